@@ -1,0 +1,97 @@
+// vekconv: reads a text file in a given code page into the system's string, shows what the string
+// knows of it (bytes, UTF-16 units, words, upper case, number texts) and converts it back, so that the
+// code-page layer can be tried from the command line.
+// Usage: vekconv <code page name or number> <file> [language [country]]
+#include "common/call_type.h"
+#include "common/error_map.h"
+#include "common/locale.h"
+#include "common/number_text.h"
+#include "common/string.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <iostream>
+#include <iterator>
+#include <string>
+
+namespace {
+
+int usage() {
+  std::cerr << "usage: vekconv <code page name or number> <file> [language [country]]\n";
+  return 2;
+}
+
+bool isNumber(const char* s) {
+  int ok = 0;
+  vekStringToInteger(s, ok);
+  return ok != 0;
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+  if (argc < 3)
+    return usage();
+  const char* codePage = argv[1];
+  std::ifstream in(argv[2], std::ios::binary);
+  if (!in) {
+    std::cerr << "vekconv: cannot read " << argv[2] << "\n";
+    return 1;
+  }
+  std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+
+  // Everything below works in UTF-8, whatever the terminal's locale says.
+  if (VEKString::setDefaultConverter(VEKString("UTF-8")) != 0) {
+    std::cerr << "vekconv: no UTF-8 converter\n";
+    return 1;
+  }
+  if (argc > 3 && VEKString::setDefaultLocale(VEKString(argv[3]), VEKString(argc > 4 ? argv[4] : "")) != 0) {
+    std::cerr << "vekconv: unknown locale " << argv[3] << "\n";
+    return 1;
+  }
+
+  VEKString sourceName(codePage);
+  UConverter* source = nullptr;
+  if (isNumber(codePage)) {
+    int ok = 0;
+    source = VEKString::createConverter(static_cast<int>(vekStringToInteger(codePage, ok)));
+  } else {
+    source = VEKString::createConverter(sourceName);
+  }
+  if (!source) {
+    std::cerr << "vekconv: unknown code page " << codePage << "\n";
+    return 1;
+  }
+  std::cout << "code page:      " << VEKString::getConverterName(*source).c_str() << "\n";
+
+  int valid = 0;
+  VEKString text = VEKString::fromCodepage(const_cast<char*>(bytes.c_str()), valid, *source);
+  text.stripTrailingBlanks();
+  std::cout << "converted:      " << (valid ? "yes" : "no") << "\n"
+            << "text (UTF-8):   " << text.c_str() << "\n"
+            << "bytes in UTF-8: " << text.length() << "\n"
+            << "UTF-16 units:   " << text.ulength() << "\n"
+            << "words:          " << text.numWords() << "\n";
+  for (unsigned i = 1; i <= text.numWords(); ++i)
+    std::cout << "  word " << i << ":       " << text.word(i).c_str() << "\n";
+
+  VEKString upper = text;
+  upper.toUpper(VEKString::getDefaultLocale());
+  std::cout << "upper case:     " << upper.c_str() << "\n";
+
+  VEKString back = text.toCodepage(valid, *source);
+  std::cout << "back to source: " << back.length() << " bytes, " << (valid ? "converted" : "failed") << "\n";
+
+  int fits = 0;
+  std::cout << "pi, 6 wide:     " << VEKString::fromRealC(3.14159265358979, fits, 15, 6).c_str() << "\n"
+            << "pi, user form:  "
+            << VEKString::fromRealNLS(3.14159265358979, fits, VEKString::getDefaultLocale(), 15, 6).c_str() << "\n";
+
+  VEKString code;
+  VEKErrorMap::getExternalError(VEK_CALLTYPE_ROUTINE, 3180, -2, code);
+  std::cout << "SQLSTATE of a clustering error 3180: " << code.c_str() << "\n";
+
+  VEKString::deleteConverter(source);
+  return valid ? 0 : 1;
+}

@@ -1,0 +1,766 @@
+// The message facility: the per-thread instance table, initialisation and nesting, catalog texts,
+// raising messages to the error log and the trace, the stored last message and the out-of-memory
+// path. The instance table changes only under the process mutex; an instance is used only by its
+// own thread. Everything that writes to a database table is reached only while a table description
+// is held, which nothing here sets.
+#include "common/message.h"
+
+#include <cerrno>
+#include <cstring>
+#include <ctime>
+#include <fcntl.h>
+#include <langinfo.h>
+#include <string>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <unicode/datefmt.h>
+#include <unicode/udata.h>
+#include <unicode/umsg.h>
+#include <unicode/unistr.h>
+#include <unicode/utf16.h>
+
+#include "common/file.h"
+#include "common/message_internal.h"
+#include "common/mutex.h"
+
+// The catalog data linked in from the vekcatalog library.
+extern "C" const char vekcatalog_dat[];
+
+std::map<long, VEKMsg*>* VEKMsg::cvInstances = nullptr;
+VEKMemoryException VEKMsg::cvMemoryException;
+VEKMsg::MsgMapSingletonCleanup VEKMsg::cvCleanup;
+
+namespace {
+
+const char* const cvNotInitialized = "Messaging not initialized !";
+const long cvNotInitializedNumber = 9999;
+
+// Writes all n bytes, retrying short writes and interruptions.
+void writeAll(int fd, const char* p, size_t n) {
+  while (n > 0) {
+    ssize_t w = ::write(fd, p, n);
+    if (w < 0) {
+      if (errno == EINTR)
+        continue;
+      return;
+    }
+    p += w;
+    n -= static_cast<size_t>(w);
+  }
+}
+
+} // namespace
+
+// ---------------------------------------------------------------------------------------------------
+// Helpers shared with the status record
+
+bool vekMsgTraceActive(VEK_Component component, int level) {
+  std::shared_ptr<VEKTrace> t = VEKTrace::getInstance();
+  return t != nullptr && t->getTraceLevel() >= level && t->isComponentActive(component);
+}
+
+void vekMsgTrace(const VEKString& text, VEK_Component component, int level) {
+  std::shared_ptr<VEKTrace> t = VEKTrace::getInstance();
+  if (t != nullptr)
+    t->trace(text.c_str(), component, level);
+}
+
+std::string vekFromUnicodeCut(UConverter* c, const UChar* units, int32_t n, unsigned maxBytes) {
+  std::string out;
+  if (c == nullptr || units == nullptr || n <= 0)
+    return out;
+  unsigned maxCharSize = ucnv_getMaxCharSize(c);
+  if (maxCharSize == 0)
+    maxCharSize = 1;
+  int32_t cut = n;
+  for (;;) {
+    if (cut > 0 && cut < n && U16_IS_LEAD(units[cut - 1]) && U16_IS_TRAIL(units[cut]))
+      --cut; // never split a surrogate pair
+    UErrorCode status = U_ZERO_ERROR;
+    ucnv_resetFromUnicode(c);
+    int32_t need = ucnv_fromUChars(c, nullptr, 0, units, cut, &status);
+    if (status != U_BUFFER_OVERFLOW_ERROR && U_FAILURE(status) && status != U_STRING_NOT_TERMINATED_WARNING)
+      return std::string();
+    if (static_cast<unsigned>(need) <= maxBytes || cut == 0) {
+      out.resize(static_cast<size_t>(need) + 1);
+      status = U_ZERO_ERROR;
+      ucnv_resetFromUnicode(c);
+      int32_t got = ucnv_fromUChars(c, &out[0], need + 1, units, cut, &status);
+      if (U_FAILURE(status))
+        return std::string();
+      out.resize(static_cast<size_t>(got));
+      return out;
+    }
+    // Dropping k units drops at most k * maxCharSize bytes, so no longer fitting cut is skipped.
+    unsigned step = (static_cast<unsigned>(need) - maxBytes + maxCharSize - 1) / maxCharSize;
+    cut = cut > static_cast<int32_t>(step) ? cut - static_cast<int32_t>(step) : 0;
+  }
+}
+
+VEKString vekCutToBytes(const VEKString& text, unsigned maxBytes, UConverter& converter) {
+  if (text.length() <= maxBytes)
+    return text;
+  const UChar* units = text.asUTF16(converter);
+  std::string cut = vekFromUnicodeCut(&converter, units, static_cast<int32_t>(VEKString::wcslen(units)),
+                                      maxBytes);
+  if (cut.empty() && text.length() > 0) {
+    // No conversion possible: a byte cut is all that is left, which keeps the length bound.
+    return VEKString(text.c_str(), maxBytes);
+  }
+  return VEKString(cut.data(), static_cast<unsigned>(cut.size()));
+}
+
+// ---------------------------------------------------------------------------------------------------
+// Reserve block and unload clean-up
+
+VEKMsg::NewHandlerBuffer::NewHandlerBuffer() : block(new char[SIZE]) {}
+
+VEKMsg::NewHandlerBuffer::~NewHandlerBuffer() { deallocate(); }
+
+void VEKMsg::NewHandlerBuffer::allocate() {
+  if (block == nullptr)
+    block = new char[SIZE];
+}
+
+void VEKMsg::NewHandlerBuffer::deallocate() {
+  delete[] block;
+  block = nullptr;
+}
+
+VEKMsg::MsgMapSingletonCleanup::~MsgMapSingletonCleanup() { VEKMsg::cleanUpMap(); }
+
+// ---------------------------------------------------------------------------------------------------
+// Construction, table of instances
+
+VEKMsg::VEKMsg(int count)
+    : useCount(count), locale(icu::Locale::getDefault()), formatBuffer(new UChar[1024]),
+      threadId(VEKMutex::getCurrentThreadID()) {}
+
+VEKMsg::~VEKMsg() {
+  // An end row of the progress table belongs here once progress tables are written.
+  if (newHandlerSet)
+    VEKNewHandler::releaseSystemHandler();
+  delete[] formatBuffer;
+  delete calendar;
+  if (converter != nullptr)
+    ucnv_close(converter);
+  if (errorLog != nullptr && errorLog != stderr)
+    std::fclose(errorLog);
+  if (catalog != nullptr)
+    ures_close(catalog);
+  closeProgressFile();
+  delete[] progressFileName;
+  freeStatusTexts();
+}
+
+VEKMsg* VEKMsg::findInstance() {
+  VEKMutex lock;
+  if (cvInstances == nullptr)
+    return nullptr;
+  auto it = cvInstances->find(VEKMutex::getCurrentThreadID());
+  return it == cvInstances->end() ? nullptr : it->second;
+}
+
+int VEKMsg::instanceExists() { return findInstance() != nullptr ? 1 : 0; }
+
+VEKMsg& VEKMsg::getInstance() {
+  VEKMsg* m = findInstance();
+  if (m == nullptr) {
+    init(nullptr, nullptr, nullptr, 0, nullptr, nullptr, nullptr);
+    m = findInstance();
+  }
+  return *m;
+}
+
+void VEKMsg::takeOverProgressSide(VEKMsg& from, VEKMsg& to) {
+  to.progressTableName = from.progressTableName;
+  to.progressTableDescr = from.progressTableDescr;
+  from.progressTableDescr = nullptr;
+  to.optionalProgressColumns = from.optionalProgressColumns;
+  to.progressFile = std::move(from.progressFile);
+  to.progressFileName = from.progressFileName;
+  from.progressFileName = nullptr;
+  to.phaseId = from.phaseId;
+  to.iteration = from.iteration;
+  to.progress = from.progress;
+  to.qualityId = from.qualityId;
+  to.qualityValue = from.qualityValue;
+  to.messageId = from.messageId;
+  for (int i = 0; i < 9; ++i) {
+    to.statusTexts[i] = from.statusTexts[i];
+    from.statusTexts[i] = nullptr;
+  }
+  to.kernelInfo = from.kernelInfo;
+  to.owner = from.owner;
+  from.owner = 0;
+}
+
+short VEKMsg::init(VEKCallType callType, const char* callName, const VEKCallId& callId,
+                   const char* catalogName, const char* errorFile, const char* errorTable,
+                   void* database, UConverter* converter, VEKLocale* locale) {
+  VEKMsg* created = nullptr;
+  VEKCallId id = callId;
+  VEKString table = errorTable != nullptr ? VEKString(errorTable) : VEKString();
+  bool tableGiven = errorTable != nullptr;
+  void* db = database;
+  {
+    VEKMutex lock;
+    if (cvInstances == nullptr)
+      cvInstances = new std::map<long, VEKMsg*>();
+    long tid = VEKMutex::getCurrentThreadID();
+    auto it = cvInstances->find(tid);
+    if (it == cvInstances->end()) {
+      created = new VEKMsg(1);
+    } else {
+      VEKMsg* old = it->second;
+      created = new VEKMsg(old->useCount + 1);
+      if (database == nullptr || database == old->database) {
+        db = old->database;
+        if (!old->callId.isNull())
+          id = old->callId;
+        if (!tableGiven) {
+          table = old->errorTableName;
+          tableGiven = !table.empty();
+        }
+        takeOverProgressSide(*old, *created);
+      }
+      delete old;
+    }
+    (*cvInstances)[tid] = created;
+  }
+  if (vekMsgTraceActive(VEK_COMP_DACC, 4))
+    vekMsgTrace(VEKString("VEKMsg::init() called, RefCount set to ") + VEKString::fromInt(created->useCount),
+                VEK_COMP_DACC, 4);
+  return created->iinit(callType, callName, id, catalogName, errorFile,
+                        tableGiven ? table.c_str() : nullptr, db, converter, locale);
+}
+
+short VEKMsg::init(const char* catalogName, const char* errorFile, const char*, long, const char*,
+                   UConverter* converter, VEKLocale* locale) {
+  return init(VEK_CALLTYPE_ROUTINE, nullptr, VEKCallId(), catalogName, errorFile, nullptr, nullptr,
+              converter, locale);
+}
+
+short VEKMsg::initForScoringConverter() {
+  return init(VEK_CALLTYPE_CONVERSION, "PMML Conversion", VEKCallId(), nullptr, nullptr, nullptr,
+              nullptr, nullptr, nullptr);
+}
+
+void VEKMsg::exit() {
+  VEKMsg* doomed = nullptr;
+  {
+    VEKMutex lock;
+    if (cvInstances == nullptr)
+      return;
+    auto it = cvInstances->find(VEKMutex::getCurrentThreadID());
+    if (it == cvInstances->end())
+      return;
+    VEKMsg* m = it->second;
+    if (vekMsgTraceActive(VEK_COMP_DACC, 4))
+      vekMsgTrace(VEKString("VEKMsg::exit() called, RefCount set to ") + VEKString::fromInt(m->useCount - 1),
+                  VEK_COMP_DACC, 4);
+    if (m->useCount-- <= 1) {
+      cvInstances->erase(it);
+      doomed = m;
+    }
+  }
+  delete doomed;
+}
+
+void VEKMsg::cleanUpMap() {
+  VEKMutex lock;
+  if (cvInstances == nullptr)
+    return;
+  for (auto& entry : *cvInstances)
+    delete entry.second;
+  delete cvInstances;
+  cvInstances = nullptr;
+}
+
+// ---------------------------------------------------------------------------------------------------
+// iinit and its steps
+
+VEKString VEKMsg::getLocaleName() const {
+  VEKString name(locale.getLanguage());
+  name += "_";
+  name += locale.getCountry();
+  return name;
+}
+
+void VEKMsg::openErrorLog(const char* errorFile, int& failed) {
+  failed = 0;
+  errorLog = stderr;
+  if (errorFile == nullptr)
+    return;
+  if (std::strcmp(errorFile, "NONE") == 0) {
+    errorLog = nullptr;
+    return;
+  }
+  // The name may come from a variable that SQL users can set: never follow a link, never write
+  // another user's file, never truncate.
+  int created = 0;
+  std::FILE* file = VEKUFile::openAppendLog(errorFile, created);
+  if (file == nullptr) {
+    failed = 1;
+    return;
+  }
+  errorLog = file;
+}
+
+int VEKMsg::openCatalog(const char* package) {
+  UErrorCode status = U_ZERO_ERROR;
+  udata_setAppData(package, vekcatalog_dat, &status);
+  if (U_FAILURE(status))
+    return -2;
+  status = U_ZERO_ERROR;
+  UResourceBundle* bundle = ures_open(package, getLocaleName().c_str(), &status);
+  if (U_FAILURE(status) || bundle == nullptr) {
+    if (bundle != nullptr)
+      ures_close(bundle);
+    return -2;
+  }
+  catalog = bundle;
+  return 0;
+}
+
+short VEKMsg::iinit(VEKCallType type, const char* name, const VEKCallId& id, const char* catalogName,
+                    const char* errorFile, const char* errorTable, void* db, UConverter* conv,
+                    VEKLocale* loc) {
+  if (vekMsgTraceActive(VEK_COMP_DACC, 2))
+    vekMsgTrace("[Start] Initializing Messaging (iinit)", VEK_COMP_DACC, 2);
+  callType = type;
+  callName = name != nullptr ? VEKString(name) : VEKString();
+  callId = id;
+  database = db;
+
+  if (conv != nullptr) {
+    VEKString convName = VEKString::getConverterName(*conv);
+    if (!convName.empty())
+      converter = VEKString::createConverter(convName);
+  }
+  if (converter == nullptr)
+    converter = VEKString::createConverter(0);
+  locale = loc != nullptr ? loc->getLocale() : icu::Locale::getDefault();
+
+  if (vekMsgTraceActive(VEK_COMP_DACC, 3)) {
+    VEKString convName = converter != nullptr ? VEKString::getConverterName(*converter) : VEKString();
+    vekMsgTrace(VEKString("Call Name: [") + (name != nullptr ? name : "Null") + "] Converter Name: [" +
+                    (convName.empty() ? VEKString("Null") : convName) + "] Error File: [" +
+                    (errorFile != nullptr ? errorFile : "Null") + "] Error Table: [" +
+                    (errorTable != nullptr ? errorTable : "Null") + "] DB Descriptor: [" +
+                    (db != nullptr ? "NOT " : "") + "NULL]",
+                VEK_COMP_DACC, 3);
+  }
+
+  int errorFileFailed = 0;
+  openErrorLog(errorFile, errorFileFailed);
+
+  const char* package = catalogName != nullptr ? catalogName : "vekcatalog";
+  int catalogFailed = openCatalog(package) != 0;
+
+  errorTableName = errorTable != nullptr ? VEKString(errorTable) : VEKString();
+  // Checking the error table and deleting the call's old rows needs the database layer; until an
+  // instance holds a table description no error row is written.
+
+  int codePageFailed = 0;
+  UConverter* system = VEKString::createConverter(0);
+  if (system == nullptr) {
+    codePageFailed = 1;
+  } else {
+    if (vekMsgTraceActive(VEK_COMP_DACC, 3))
+      vekMsgTrace(VEKString("System Codepage: [") + VEKString::getConverterName(*system) + "]",
+                  VEK_COMP_DACC, 3);
+    VEKString::deleteConverter(system);
+  }
+
+  outOfMemoryText = igetMessage(1003, "Memory allocation error occurred.");
+
+  if (errorFileFailed)
+    iexception(-2, VEK_COMP_DACC, 2097, errorFile);
+  if (catalogFailed)
+    iexception(-2, VEK_COMP_DACC, 2499, package, getLocaleName().c_str());
+  if (codePageFailed)
+    iexception(-2, VEK_COMP_DACC, 2770, ucnv_getDefaultName());
+
+  if (vekMsgTraceActive(VEK_COMP_DACC, 2))
+    vekMsgTrace("[End  ] Initializing Messaging (iinit)", VEK_COMP_DACC, 2);
+  return errorFileFailed || catalogFailed || codePageFailed ? -2 : 0;
+}
+
+// ---------------------------------------------------------------------------------------------------
+// Texts
+
+const char* VEKMsg::severity(short s) {
+  switch (s) {
+  case 0:
+    return "I";
+  case 1:
+    return "W";
+  case -3:
+    return "S";
+  default:
+    return "E";
+  }
+}
+
+VEKString VEKMsg::formatPattern(const VEKString& pattern, const char* const args[9]) {
+  VEKString argTexts[9];
+  const UChar* argUnits[9];
+  for (int i = 0; i < 9; ++i) {
+    argTexts[i] = args[i] != nullptr ? VEKString(args[i]) : VEKString("?");
+    argUnits[i] = argTexts[i].asUTF16(*converter);
+  }
+  const UChar* patternUnits = pattern.asUTF16(*converter);
+  int32_t patternLength = static_cast<int32_t>(VEKString::wcslen(patternUnits));
+  VEKString localeName = getLocaleName();
+  for (;;) {
+    UErrorCode status = U_ZERO_ERROR;
+    int32_t n = u_formatMessage(localeName.c_str(), patternUnits, patternLength, formatBuffer,
+                                formatBufferSize, &status, argUnits[0], argUnits[1], argUnits[2],
+                                argUnits[3], argUnits[4], argUnits[5], argUnits[6], argUnits[7],
+                                argUnits[8]);
+    if (status == U_BUFFER_OVERFLOW_ERROR || (U_SUCCESS(status) && n >= formatBufferSize)) {
+      int size = formatBufferSize;
+      while (size <= n)
+        size *= 2;
+      delete[] formatBuffer;
+      formatBuffer = nullptr;
+      formatBuffer = new UChar[size];
+      formatBufferSize = size;
+      continue;
+    }
+    if (U_FAILURE(status))
+      return pattern;
+    return VEKString(VEKUTF16ptr(formatBuffer), static_cast<unsigned>(n), *converter);
+  }
+}
+
+VEKString VEKMsg::igetMessage(long number, VEKString defaultText, const char* a1, const char* a2,
+                              const char* a3, const char* a4, const char* a5, const char* a6,
+                              const char* a7, const char* a8, const char* a9) {
+  if (converter == nullptr)
+    return defaultText;
+  const char* const args[9] = {a1, a2, a3, a4, a5, a6, a7, a8, a9};
+  VEKString pattern;
+  UErrorCode status = U_ZERO_ERROR;
+  int32_t length = 0;
+  const UChar* text = catalog != nullptr
+                          ? ures_getStringByKey(catalog, VEKString::fromInt(number).c_str(), &length, &status)
+                          : nullptr;
+  if (text != nullptr && U_SUCCESS(status)) {
+    pattern = VEKString(VEKUTF16ptr(text), static_cast<unsigned>(length), *converter);
+  } else {
+    pattern = defaultText;
+    int present = 0;
+    while (present < 9 && args[present] != nullptr)
+      ++present;
+    if (present > 0) {
+      pattern += " (";
+      for (int i = 0; i < present; ++i) {
+        if (i > 0)
+          pattern += ", ";
+        pattern += VEKString("{") + VEKString::fromInt(i) + "}";
+      }
+      pattern += ")";
+    }
+  }
+  return formatPattern(pattern, args);
+}
+
+VEKString VEKMsg::igetFullMessage(long number, short sev, const char* a1, const char* a2,
+                                  const char* a3, const char* a4, const char* a5, const char* a6) {
+  return VEKString(severity(sev)) + " " + VEKString::fromInt(number) + ": " +
+         igetMessage(number, "An exception occurred.", a1, a2, a3, a4, a5, a6);
+}
+
+// ---------------------------------------------------------------------------------------------------
+// Raising
+
+void VEKMsg::setCurrentTime() {
+  if (calendar == nullptr) {
+    UErrorCode status = U_ZERO_ERROR;
+    calendar = icu::Calendar::createInstance(locale, status);
+    if (U_FAILURE(status)) {
+      delete calendar;
+      calendar = nullptr;
+      return;
+    }
+  }
+  UErrorCode status = U_ZERO_ERROR;
+  calendar->setTime(icu::Calendar::getNow(), status);
+}
+
+VEKString VEKMsg::currentDateText(UConverter* out) {
+  std::string text;
+  if (calendar != nullptr && out != nullptr) {
+    std::unique_ptr<icu::DateFormat> format(
+        icu::DateFormat::createDateTimeInstance(icu::DateFormat::kMedium, icu::DateFormat::kMedium, locale));
+    if (format != nullptr) {
+      UErrorCode status = U_ZERO_ERROR;
+      icu::UnicodeString date;
+      format->format(calendar->getTime(status), date);
+      if (U_SUCCESS(status))
+        text = vekFromUnicodeCut(out, date.getBuffer(), date.length(), 500);
+    }
+  }
+  if (text.empty()) {
+    char buffer[64];
+    std::time_t now = std::time(nullptr);
+    std::tm local;
+    if (localtime_r(&now, &local) != nullptr && asctime_r(&local, buffer) != nullptr)
+      text = buffer;
+  }
+  return VEKString(text.data(), static_cast<unsigned>(text.size()));
+}
+
+void VEKMsg::writeErrorLog(const VEKString& fullMessage, VEK_Component component) {
+  if (errorLog == nullptr)
+    return;
+  UConverter* out = nullptr;
+  if (errorLog == stderr) {
+    // The standard error stream shows the terminal's character set.
+    const char* codeset = nl_langinfo(CODESET);
+    UErrorCode status = U_ZERO_ERROR;
+    out = ucnv_open(codeset, &status);
+    if (U_FAILURE(status)) {
+      out = nullptr;
+    } else if (vekMsgTraceActive(component, 4)) {
+      vekMsgTrace(VEKString("Using Windows OEM-Codepage: ") + codeset, component, 4);
+    }
+  }
+  if (out == nullptr) {
+    UErrorCode status = U_ZERO_ERROR;
+    out = ucnv_open(nullptr, &status);
+    if (U_FAILURE(status))
+      out = nullptr;
+  }
+  VEKString date = currentDateText(out);
+  std::string message;
+  if (converter != nullptr && out != nullptr) {
+    const UChar* units = fullMessage.asUTF16(*converter);
+    message = vekFromUnicodeCut(out, units, static_cast<int32_t>(VEKString::wcslen(units)), 1024);
+  }
+  if (message.empty())
+    message = "No Message here: System codepage not recognized";
+  if (out != nullptr)
+    ucnv_close(out);
+  std::string record(date.c_str(), date.length());
+  record += " TID: ";
+  record += std::to_string(threadId);
+  record += " ";
+  record.append(messageHeader.c_str(), messageHeader.length());
+  record += "\n";
+  record += message;
+  record += "\n";
+  std::fwrite(record.data(), 1, record.size(), errorLog);
+  std::fflush(errorLog);
+}
+
+void VEKMsg::storeLastMessage(short sev, VEK_Component component, long number,
+                              const VEKString& fullMessage, const char* const args[6]) {
+  bool replace = sev == 0 ? lastSeverity == 0 : sev == 1 ? lastSeverity >= 0 : true;
+  if (!replace)
+    return;
+  lastSeverity = sev;
+  lastNumber = number;
+  lastComponent = component;
+  lastMessage = fullMessage;
+  for (int i = 0; i < 6; ++i)
+    lastArgs[i] = args[i] != nullptr ? VEKString(args[i]) : VEKString();
+}
+
+short VEKMsg::iexception(short sev, VEK_Component component, long number, const char* a1,
+                         const char* a2, const char* a3, const char* a4, const char* a5,
+                         const char* a6) {
+  if (errno != 0) {
+    int osError = errno;
+    if (vekMsgTraceActive(component, 2))
+      vekMsgTrace(VEKString("OS Error ") + VEKString::fromInt(osError) + " " + std::strerror(osError) + "\n",
+                  component, 2);
+    errno = 0;
+  }
+  VEKString full = igetFullMessage(number, sev, a1, a2, a3, a4, a5, a6);
+  setCurrentTime();
+  writeErrorLog(full, component);
+  if (vekMsgTraceActive(component, 2))
+    vekMsgTrace(VEKString("TID: ") + VEKString::fromInt(threadId) + " " + messageHeader + "\n" + full + "\n",
+                component, 2);
+  // Error rows need the database layer: they are written only while an error table description
+  // is held (errorTableDescr), guarded by errorRowInProgress against writing from a failed write.
+  const char* const args[6] = {a1, a2, a3, a4, a5, a6};
+  storeLastMessage(sev, component, number, full, args);
+  return sev;
+}
+
+long VEKMsg::iresetMessage() {
+  long number = lastNumber;
+  lastSeverity = 0;
+  lastNumber = 0;
+  lastComponent = VEK_COMP_KERNEL;
+  lastMessage = VEKString();
+  for (VEKString& a : lastArgs)
+    a = VEKString();
+  return number;
+}
+
+// ---------------------------------------------------------------------------------------------------
+// Static forms
+
+VEKString VEKMsg::notInitialized() { return VEKString(cvNotInitialized); }
+
+short VEKMsg::exception(short sev, VEK_Component component, long number, const char* a1,
+                        const char* a2, const char* a3, const char* a4, const char* a5,
+                        const char* a6) {
+  VEKMsg* m = findInstance();
+  return m != nullptr ? m->iexception(sev, component, number, a1, a2, a3, a4, a5, a6) : sev;
+}
+
+short VEKMsg::errorOnlyException(short sev, VEK_Component component, long number, const char* a1,
+                                 const char* a2, const char* a3, const char* a4, const char* a5,
+                                 const char* a6) {
+  return exception(sev, component, number, a1, a2, a3, a4, a5, a6);
+}
+
+VEKString VEKMsg::getMessage(long number, VEKString defaultText, const char* a1, const char* a2,
+                             const char* a3, const char* a4, const char* a5, const char* a6) {
+  VEKMsg* m = findInstance();
+  return m != nullptr ? m->igetMessage(number, defaultText, a1, a2, a3, a4, a5, a6) : notInitialized();
+}
+
+VEKString VEKMsg::getFullMessage(long number, short sev, const char* a1, const char* a2,
+                                 const char* a3, const char* a4, const char* a5, const char* a6) {
+  VEKMsg* m = findInstance();
+  if (m == nullptr)
+    return VEKString("S ") + VEKString::fromInt(cvNotInitializedNumber) + ": " + cvNotInitialized;
+  return m->igetFullMessage(number, sev, a1, a2, a3, a4, a5, a6);
+}
+
+VEKString VEKMsg::getLastMessage() {
+  VEKMsg* m = findInstance();
+  return m != nullptr ? m->lastMessage : notInitialized();
+}
+
+long VEKMsg::getLastMessageNumber() {
+  VEKMsg* m = findInstance();
+  return m != nullptr ? m->lastNumber : cvNotInitializedNumber;
+}
+
+VEK_Component VEKMsg::getLastComponent() {
+  VEKMsg* m = findInstance();
+  return m != nullptr ? m->lastComponent : VEK_COMP_UTIL;
+}
+
+VEKString VEKMsg::getLastMessageArg1() {
+  VEKMsg* m = findInstance();
+  return m != nullptr ? m->lastArgs[0] : VEKString();
+}
+
+VEKString VEKMsg::getLastMessageArg2() {
+  VEKMsg* m = findInstance();
+  return m != nullptr ? m->lastArgs[1] : VEKString();
+}
+
+VEKString VEKMsg::getLastMessageArg3() {
+  VEKMsg* m = findInstance();
+  return m != nullptr ? m->lastArgs[2] : VEKString();
+}
+
+VEKString VEKMsg::getLastMessageArg4() {
+  VEKMsg* m = findInstance();
+  return m != nullptr ? m->lastArgs[3] : VEKString();
+}
+
+VEKString VEKMsg::getLastMessageArg5() {
+  VEKMsg* m = findInstance();
+  return m != nullptr ? m->lastArgs[4] : VEKString();
+}
+
+VEKString VEKMsg::getLastMessageArg6() {
+  VEKMsg* m = findInstance();
+  return m != nullptr ? m->lastArgs[5] : VEKString();
+}
+
+short VEKMsg::getLastErrorType() {
+  VEKMsg* m = findInstance();
+  return m != nullptr ? m->lastSeverity : -2;
+}
+
+short VEKMsg::worstExceptionCode() { return getLastErrorType(); }
+
+long VEKMsg::resetMessage() {
+  VEKMsg* m = findInstance();
+  return m != nullptr ? m->iresetMessage() : cvNotInitializedNumber;
+}
+
+void VEKMsg::ignorePreviousError() {
+  VEKMsg* m = findInstance();
+  if (m != nullptr)
+    m->lastSeverity = 0;
+}
+
+void VEKMsg::setMessageHeader(const VEKString& header) {
+  VEKMsg* m = findInstance();
+  if (m != nullptr)
+    m->messageHeader = header;
+}
+
+void VEKMsg::trace(VEK_Component component, long level, long number, const char* a1, const char* a2,
+                   const char* a3, const char* a4, const char* a5, const char* a6) {
+  if (level < 0)
+    return;
+  int lineLevel = level <= 1 ? 2 : level == 2 ? 3 : 4;
+  if (!vekMsgTraceActive(component, lineLevel))
+    return;
+  VEKMsg* m = findInstance();
+  VEKString text;
+  if (m != nullptr) {
+    text = m->igetMessage(number, "Trace information.", a1, a2, a3, a4, a5, a6);
+  } else {
+    text = "Trace information.";
+    for (const char* a : {a1, a2, a3, a4, a5, a6}) {
+      text += " ";
+      if (a != nullptr)
+        text += a;
+    }
+  }
+  vekMsgTrace(text, component, lineLevel);
+}
+
+void VEKMsg::trace(VEK_Component component, long number, const char* a1, const char* a2,
+                   const char* a3, const char* a4, const char* a5, const char* a6) {
+  trace(component, 1, number, a1, a2, a3, a4, a5, a6);
+}
+
+int VEKMsg::rcToExitCode(short rc) { return rc == 0 || rc == 1 ? 0 : 2; }
+
+// ---------------------------------------------------------------------------------------------------
+// Out of memory
+
+void VEKMsg::setNewHandler() {
+  if (newHandlerSet)
+    return;
+  previousNewHandler = std::get_new_handler();
+  VEKNewHandler::acquireSystemHandler();
+  newHandlerSet = 1;
+}
+
+void VEKMsg::newHandler() { newHandlerExtended(); }
+
+void VEKMsg::newHandlerExtended() {
+  VEKMsg* m = findInstance();
+  if (m != nullptr && !m->reserveReleased) {
+    m->reserveReleased = 1;
+    m->reserve.deallocate();
+    static const char cvStderrText[] = "S 1003: Memory allocation error occurred.\n";
+    writeAll(2, cvStderrText, sizeof(cvStderrText) - 1);
+    if (m->errorLog != nullptr && m->errorLog != stderr) {
+      std::fputs("S 1003: ", m->errorLog);
+      std::fputs(m->outOfMemoryText.c_str(), m->errorLog);
+      std::fputs("\n", m->errorLog);
+      std::fflush(m->errorLog);
+    }
+    m->iexception(-3, VEK_COMP_DACC, 1003);
+  }
+  throw VEKMemoryException(cvMemoryException);
+}

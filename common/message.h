@@ -1,0 +1,387 @@
+// The message facility: one VEKMsg instance per thread, kept in a process-wide table keyed by
+// VEKMutex::getCurrentThreadID() and guarded by the process mutex. It turns message numbers into
+// catalog texts (vekcatalog), writes raised messages to the error log and the trace, keeps the
+// thread's most serious last message, and carries a running kernel's status record, which it writes
+// to the progress file. Static operations find the calling thread's instance and forward to the
+// instance operation of the same name with the prefix i; each has a fixed answer without instance.
+#pragma once
+
+#include <cstdio>
+#include <map>
+#include <memory>
+#include <new>
+#include <fstream>
+
+#include <unicode/calendar.h>
+#include <unicode/locid.h>
+#include <unicode/ucnv.h>
+#include <unicode/ures.h>
+
+#include "common/call_id.h"
+#include "common/call_type.h"
+#include "common/component.h"
+#include "common/locale.h"
+#include "common/new_handler.h"
+#include "common/string.h"
+
+class VEKORXTableDescrCS;
+
+//! text cut to at most maxBytes bytes in converter's code page, never inside a character.
+VEKString vekCutToBytes(const VEKString& text, unsigned maxBytes, UConverter& converter);
+
+//! The answer of every status update of a running kernel.
+enum VEKCancelState {
+  VEK_CANCEL_NONE = 0,     //!< go on
+  VEK_CANCEL_REQUESTED = 1 //!< a cancel request was found (or the thread has no messaging): stop
+};
+
+//! A kernel's phases, sub-phase kind and time limit, written once as the KERNELINFO document.
+struct VEKKernelInfo {
+  //! Message numbers of the phases in the order they run (phaseCount entries).
+  const long* phaseIds;
+  //! Number of entries of phaseIds.
+  long phaseCount;
+  //! Message number naming the kind of sub-phase.
+  long subPhaseType;
+  //! Time limit: positive a limit, 0 supported but not set, negative not supported.
+  long maxExecTime;
+};
+
+class VEKMsg {
+public:
+  //! The 10000-byte reserve that is given back when memory runs out, so reporting has room.
+  class NewHandlerBuffer {
+  public:
+    //! Allocates the reserve block.
+    NewHandlerBuffer();
+    //! Frees the reserve block.
+    ~NewHandlerBuffer();
+    NewHandlerBuffer(const NewHandlerBuffer&) = delete;
+    NewHandlerBuffer& operator=(const NewHandlerBuffer&) = delete;
+    //! Allocates the block again when it is absent.
+    void allocate();
+    //! Frees the block and clears the pointer.
+    void deallocate();
+    //! Size of the reserve block in bytes.
+    static constexpr unsigned SIZE = 10000;
+
+  private:
+    char* block;
+  };
+
+  //! Destroys every instance and the table when the library is unloaded.
+  class MsgMapSingletonCleanup {
+  public:
+    //! Runs cleanUpMap().
+    ~MsgMapSingletonCleanup();
+  };
+
+  //! The kinds of progress rows.
+  enum VEKStatusType {
+    VEK_STATUS_PROGRESS = 0,   //!< every status update
+    VEK_STATUS_START = 1,      //!< start of a call that owns its progress rows
+    VEK_STATUS_END = 2,        //!< end of such a call
+    VEK_STATUS_KERNELINFO = 3, //!< the kernel's list of phases
+    VEK_STATUS_CANCEL = 4      //!< a cancel request from another connection
+  };
+
+  //! The values of a progress row made from the status record (texts already cut to their columns).
+  struct ProgressRowValues {
+    //! PROCNAME: the call name, at most 100 bytes.
+    VEKString procName;
+    //! 1 when KERNELPHASEID is NULL (phase id 0).
+    int phaseIdIsNull;
+    //! KERNELPHASEID.
+    long phaseId;
+    //! KERNELPHASE: catalog text of the phase, "---" for phase 0, at most 500 bytes.
+    VEKString phaseText;
+    //! ITERATIONNO.
+    long iteration;
+    //! PROGRESS (0 to 1).
+    double progress;
+    //! QUALITYID.
+    long qualityId;
+    //! QUALITYMEASURE: catalog text of the quality id, at most 500 bytes.
+    VEKString qualityText;
+    //! QUALITYVALUE.
+    double qualityValue;
+    //! MESSAGEID.
+    long messageId;
+    //! MESSAGE: catalog text of the message id with the status texts, at most 1000 bytes.
+    VEKString messageText;
+  };
+
+  // ---- life cycle (static) -------------------------------------------------------------------
+  //! Creates (or, nested, replaces) the thread's instance and initialises it: 0, or -2 on a failure.
+  static short init(VEKCallType callType, const char* callName, const VEKCallId& callId,
+                    const char* catalogName, const char* errorFile, const char* errorTable,
+                    void* database, UConverter* converter, VEKLocale* locale);
+  //! The first form with call type 0, no call name, a null call id, no error table, no database.
+  static short init(const char* catalogName, const char* errorFile, const char* unused1, long unused2,
+                    const char* unused3, UConverter* converter, VEKLocale* locale);
+  //! The first form for model conversion: call type 3, call name "PMML Conversion".
+  static short initForScoringConverter();
+  //! Counts one init off; the last one destroys the thread's instance.
+  static void exit();
+  //! The calling thread's instance. Callers test instanceExists() first; on a thread without one a
+  //! default instance is created so that a misuse never dereferences nothing.
+  static VEKMsg& getInstance();
+  //! 1 when the calling thread has an instance, else 0.
+  static int instanceExists();
+  //! Destroys every instance and the table.
+  static void cleanUpMap();
+
+  // ---- messages (static) ---------------------------------------------------------------------
+  //! Raises a message; returns severity (nothing is written without an instance).
+  static short exception(short severity, VEK_Component component, long number,
+                         const char* a1 = nullptr, const char* a2 = nullptr, const char* a3 = nullptr,
+                         const char* a4 = nullptr, const char* a5 = nullptr, const char* a6 = nullptr);
+  //! exception() under a second name.
+  static short errorOnlyException(short severity, VEK_Component component, long number,
+                                  const char* a1 = nullptr, const char* a2 = nullptr,
+                                  const char* a3 = nullptr, const char* a4 = nullptr,
+                                  const char* a5 = nullptr, const char* a6 = nullptr);
+  //! The catalog text of number with the arguments put in ("Messaging not initialized !" without
+  //! an instance).
+  static VEKString getMessage(long number, VEKString defaultText, const char* a1 = nullptr,
+                              const char* a2 = nullptr, const char* a3 = nullptr,
+                              const char* a4 = nullptr, const char* a5 = nullptr,
+                              const char* a6 = nullptr);
+  //! Letter, number and text ("S 9999: Messaging not initialized !" without an instance).
+  static VEKString getFullMessage(long number, short severity, const char* a1 = nullptr,
+                                  const char* a2 = nullptr, const char* a3 = nullptr,
+                                  const char* a4 = nullptr, const char* a5 = nullptr,
+                                  const char* a6 = nullptr);
+  //! The stored last message.
+  static VEKString getLastMessage();
+  //! The number of the stored last message (9999 without an instance).
+  static long getLastMessageNumber();
+  //! The component of the stored last message (0 without an instance).
+  static VEK_Component getLastComponent();
+  //! Argument 1 of the stored last message (empty when absent).
+  static VEKString getLastMessageArg1();
+  //! Argument 2 of the stored last message.
+  static VEKString getLastMessageArg2();
+  //! Argument 3 of the stored last message.
+  static VEKString getLastMessageArg3();
+  //! Argument 4 of the stored last message.
+  static VEKString getLastMessageArg4();
+  //! Argument 5 of the stored last message.
+  static VEKString getLastMessageArg5();
+  //! Argument 6 of the stored last message.
+  static VEKString getLastMessageArg6();
+  //! The severity of the stored last message (-2 without an instance).
+  static short getLastErrorType();
+  //! getLastErrorType() under a second name.
+  static short worstExceptionCode();
+  //! Clears the stored last message; returns the number it had (9999 without an instance).
+  static long resetMessage();
+  //! Sets the stored severity to 0, so that any later message replaces the stored one.
+  static void ignorePreviousError();
+  //! Sets the text written after the thread id in the error log.
+  static void setMessageHeader(const VEKString& header);
+  //! Traces the catalog text of number at the line level of level (0/1 -> 2, 2 -> 3, 3+ -> 4).
+  static void trace(VEK_Component component, long level, long number, const char* a1 = nullptr,
+                    const char* a2 = nullptr, const char* a3 = nullptr, const char* a4 = nullptr,
+                    const char* a5 = nullptr, const char* a6 = nullptr);
+  //! trace() with level 1.
+  static void trace(VEK_Component component, long number, const char* a1 = nullptr,
+                    const char* a2 = nullptr,
+                    const char* a3 = nullptr, const char* a4 = nullptr, const char* a5 = nullptr,
+                    const char* a6 = nullptr);
+  //! 0 for rc 0 or 1, 2 for every other value.
+  static int rcToExitCode(short rc);
+  //! The new-handler installed by setNewHandler(); calls newHandlerExtended().
+  static void newHandler();
+  //! Releases the reserve, records message 1003 (once per instance) and throws VEKMemoryException.
+  [[noreturn]] static void newHandlerExtended();
+
+  // ---- status and cancel (static) ------------------------------------------------------------
+  //! Keeps the progress table name and owner flag: 0, or -2 (also without an instance).
+  static short initStatus(const char* progressTable, const VEKCallId& callId, int owner);
+  //! Opens the progress file: 0, 1 (no name) or -2; the other arguments are not used.
+  static short initStatus(const char* fileName, long unused1, const char* const* unused2,
+                          int miningClass);
+  //! Writes the KERNELINFO row when there is a progress table: 0 or -2.
+  static short writeKernelInfo(const VEKKernelInfo& info);
+  //! Writes a cancel row for the call id: 0, or -2 (always -2 while no progress table is held).
+  static short writeCancelRequest();
+  //! 1 when the call with this instance's call id is running (0 while no progress table is held).
+  static int taskIsRunning();
+  //! Sets the whole status record and writes it.
+  static VEKCancelState writeStatus(long phase, long iteration, double progress, long qualityId,
+                                    double qualityValue, long messageId, const char* t1 = nullptr,
+                                    const char* t2 = nullptr, const char* t3 = nullptr,
+                                    const char* t4 = nullptr, const char* t5 = nullptr,
+                                    const char* t6 = nullptr, const char* t7 = nullptr,
+                                    const char* t8 = nullptr, const char* t9 = nullptr);
+  //! Sets phase, iteration and progress and writes the record.
+  static VEKCancelState updateStatusPhase(long phase, long iteration, double progress);
+  //! Sets iteration and progress and writes the record.
+  static VEKCancelState updateStatusIteration(long iteration, double progress);
+  //! Sets the progress (clamped to 0..1) and writes the record.
+  static VEKCancelState updateStatusProgress(double progress);
+  //! Next iteration (iteration + step) with progress 0.
+  static VEKCancelState incrementStatusIteration(long step);
+  //! Progress + step (clamped to 0..1).
+  static VEKCancelState incrementStatusProgress(double step);
+  //! Sets the quality measure and its value and writes the record.
+  static VEKCancelState updateStatusQuality(long qualityId, double qualityValue);
+  //! Sets the progress message and its texts and writes the record.
+  static VEKCancelState updateStatusMessage(long messageId, const char* t1 = nullptr,
+                                            const char* t2 = nullptr, const char* t3 = nullptr,
+                                            const char* t4 = nullptr, const char* t5 = nullptr,
+                                            const char* t6 = nullptr, const char* t7 = nullptr,
+                                            const char* t8 = nullptr, const char* t9 = nullptr);
+  //! Copies six values of the status record (unchanged without an instance).
+  static void getStatus(long& phase, long& iteration, double& progress, long& qualityId,
+                        double& qualityValue, long& messageId);
+
+  // ---- instance operations -------------------------------------------------------------------
+  //! Initialises a new instance: 0, or -2 when a step failed (the instance is usable anyway).
+  short iinit(VEKCallType callType, const char* callName, const VEKCallId& callId,
+              const char* catalogName, const char* errorFile, const char* errorTable, void* database,
+              UConverter* converter, VEKLocale* locale);
+  //! Raises a message: error log, trace, last message; returns severity.
+  short iexception(short severity, VEK_Component component, long number, const char* a1 = nullptr,
+                   const char* a2 = nullptr, const char* a3 = nullptr, const char* a4 = nullptr,
+                   const char* a5 = nullptr, const char* a6 = nullptr);
+  //! The catalog text of number with up to nine arguments; defaultText plus an argument list when
+  //! the catalog has no entry; absent arguments show as "?".
+  VEKString igetMessage(long number, VEKString defaultText, const char* a1 = nullptr,
+                        const char* a2 = nullptr, const char* a3 = nullptr, const char* a4 = nullptr,
+                        const char* a5 = nullptr, const char* a6 = nullptr, const char* a7 = nullptr,
+                        const char* a8 = nullptr, const char* a9 = nullptr);
+  //! Severity letter, " ", number, ": " and the text (fallback "An exception occurred.").
+  VEKString igetFullMessage(long number, short severity, const char* a1 = nullptr,
+                            const char* a2 = nullptr, const char* a3 = nullptr,
+                            const char* a4 = nullptr, const char* a5 = nullptr,
+                            const char* a6 = nullptr);
+  //! Clears the stored last message; returns the number it had.
+  long iresetMessage();
+  //! Installs newHandler() for the lifetime of this instance (counted with the VEKNewHandler guards).
+  void setNewHandler();
+
+  //! Keeps the progress table name and the owner flag (rows need a database; none is held yet).
+  short iinitStatus(const char* progressTable, const VEKCallId& callId, int owner);
+  //! Opens the progress file (created 0600 when missing, truncated): 0, 1 or -2.
+  short iinitStatus(const char* fileName);
+  //! Writes the KERNELINFO row when there is a progress table: 0 or -2.
+  short iwriteKernelInfo(const VEKKernelInfo& info);
+  //! 1 when the call is running (0 while no progress table is held).
+  int itaskIsRunning();
+  //! Sets the whole status record and writes it.
+  VEKCancelState iwriteStatus(long phase, long iteration, double progress, long qualityId,
+                              double qualityValue, long messageId, const char* t1 = nullptr,
+                              const char* t2 = nullptr, const char* t3 = nullptr,
+                              const char* t4 = nullptr, const char* t5 = nullptr,
+                              const char* t6 = nullptr, const char* t7 = nullptr,
+                              const char* t8 = nullptr, const char* t9 = nullptr);
+  //! Sets the phase, then as iupdateStatusIteration.
+  VEKCancelState iupdateStatusPhase(long phase, long iteration, double progress);
+  //! Sets the iteration, then as iupdateStatusProgress.
+  VEKCancelState iupdateStatusIteration(long iteration, double progress);
+  //! Stores the progress clamped to 0..1 and writes the record.
+  VEKCancelState iupdateStatusProgress(double progress);
+  //! iupdateStatusIteration(iteration + step, 0).
+  VEKCancelState iincrementStatusIteration(long step);
+  //! iupdateStatusProgress(progress + step).
+  VEKCancelState iincrementStatusProgress(double step);
+  //! Sets the quality id and value and writes the record.
+  VEKCancelState iupdateStatusQuality(long qualityId, double qualityValue);
+  //! Sets the message id, replaces the nine status texts by copies of the present ones, writes.
+  VEKCancelState iupdateStatusMessage(long messageId, const char* t1 = nullptr,
+                                      const char* t2 = nullptr, const char* t3 = nullptr,
+                                      const char* t4 = nullptr, const char* t5 = nullptr,
+                                      const char* t6 = nullptr, const char* t7 = nullptr,
+                                      const char* t8 = nullptr, const char* t9 = nullptr);
+  //! Copies six values of the status record.
+  void igetStatus(long& phase, long& iteration, double& progress, long& qualityId,
+                  double& qualityValue, long& messageId) const;
+  //! The values a progress row of the current status record carries.
+  ProgressRowValues iprogressRowValues();
+
+  //! The severity letter: "I" 0, "W" 1, "E" -2, "S" -3, "E" for any other value.
+  static const char* severity(short s);
+
+  VEKMsg(const VEKMsg&) = delete;
+  VEKMsg& operator=(const VEKMsg&) = delete;
+
+private:
+  friend class VEKMsgTestPeer;
+
+  explicit VEKMsg(int useCount);
+  ~VEKMsg();
+
+  static VEKMsg* findInstance();
+  static void takeOverProgressSide(VEKMsg& from, VEKMsg& to);
+  static VEKString notInitialized();
+
+  void setCurrentTime();
+  VEKString getLocaleName() const;
+  void openErrorLog(const char* errorFile, int& failed);
+  int openCatalog(const char* package);
+  VEKString formatPattern(const VEKString& pattern, const char* const args[9]);
+  VEKString currentDateText(UConverter* out);
+  void writeErrorLog(const VEKString& fullMessage, VEK_Component component);
+  void storeLastMessage(short severity, VEK_Component component, long number,
+                        const VEKString& fullMessage, const char* const args[6]);
+  void setStatusTexts(const char* const texts[9]);
+  void freeStatusTexts();
+  VEKCancelState writeCurrentStatus();
+  void writeProgressFile();
+  void closeProgressFile();
+  int kernelInfoAsXML(char** text);
+
+  // Reserve and new-handler.
+  NewHandlerBuffer reserve;
+  std::new_handler previousNewHandler = nullptr;
+  int newHandlerSet = 0;
+  int reserveReleased = 0;
+  VEKString outOfMemoryText;
+  int useCount;
+  // Catalog, code page, locale, error log.
+  UResourceBundle* catalog = nullptr;
+  UConverter* converter = nullptr;
+  icu::Locale locale; // a copy, so that the caller's VEKLocale may go before the instance
+  std::FILE* errorLog = stderr; // stderr, an owned file, or null for no error log
+  VEKString errorTableName;
+  VEKString progressTableName;
+  VEKString messageHeader;
+  // The stored last message.
+  short lastSeverity = 0;
+  long lastNumber = 0;
+  VEK_Component lastComponent = VEK_COMP_KERNEL;
+  VEKString lastMessage;
+  UChar* formatBuffer;
+  int formatBufferSize = 1024;
+  VEKString lastArgs[6];
+  icu::Calendar* calendar = nullptr;
+  long threadId;
+  // The call.
+  VEKCallType callType = VEK_CALLTYPE_ROUTINE;
+  VEKString callName;
+  VEKCallId callId;
+  void* database = nullptr;
+  VEKORXTableDescrCS* errorTableDescr = nullptr;    // error rows are written only while set
+  VEKORXTableDescrCS* progressTableDescr = nullptr; // progress rows are written only while set
+  int optionalErrorColumns = 0;
+  int optionalProgressColumns = 0;
+  int errorRowInProgress = 0;
+  // The status record.
+  std::unique_ptr<std::ofstream> progressFile;
+  char* progressFileName = nullptr;
+  long phaseId = 0;
+  long iteration = 0;
+  double progress = 0;
+  long qualityId = 0;
+  double qualityValue = 0;
+  long messageId = 0;
+  char* statusTexts[9] = {};
+  const VEKKernelInfo* kernelInfo = nullptr;
+  int owner = 0;
+
+  static std::map<long, VEKMsg*>* cvInstances;
+  static VEKMemoryException cvMemoryException;
+  static MsgMapSingletonCleanup cvCleanup;
+};

@@ -1,0 +1,351 @@
+// The status record of a running kernel on the thread's message instance: the update calls and
+// their cancel answers, the progress file (fifteen lines per report) and the kernel-information
+// document. Progress rows in a table are written only while a table description is held, which
+// the database layer sets; without it every report answers VEK_CANCEL_NONE.
+#include "common/message.h"
+
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <locale>
+#include <string>
+#include <unistd.h>
+
+#include "common/message_internal.h"
+#include "common/number_text.h"
+
+namespace {
+
+double clampProgress(double p) {
+  if (!(p > 0))
+    return 0; // negative values and NaN
+  return p > 1 ? 1 : p;
+}
+
+// '&', '<', '>' and '"' as entities, so that catalog texts keep the document well formed.
+std::string xmlEscaped(const char* text) {
+  std::string out;
+  for (const char* p = text; *p != 0; ++p) {
+    switch (*p) {
+    case '&':
+      out += "&amp;";
+      break;
+    case '<':
+      out += "&lt;";
+      break;
+    case '>':
+      out += "&gt;";
+      break;
+    case '"':
+      out += "&quot;";
+      break;
+    default:
+      out += *p;
+    }
+  }
+  return out;
+}
+
+} // namespace
+
+// ---------------------------------------------------------------------------------------------------
+// Start of progress reporting
+
+short VEKMsg::iinitStatus(const char* progressTable, const VEKCallId&, int ownerFlag) {
+  if (vekMsgTraceActive(VEK_COMP_DACC, 2))
+    vekMsgTrace("Initializing Progress Table (iinitStatus)", VEK_COMP_DACC, 2);
+  progressTableName = progressTable != nullptr ? VEKString(progressTable) : VEKString();
+  owner = ownerFlag;
+  // Checking the table, deleting the call's old rows and the start row need the database layer;
+  // until it sets a progress table description no progress row is written.
+  return 0;
+}
+
+short VEKMsg::iinitStatus(const char* fileName) {
+  if (vekMsgTraceActive(VEK_COMP_DACC, 2))
+    vekMsgTrace("Initializing Progress File (iinitStatus)", VEK_COMP_DACC, 2);
+  if (fileName == nullptr || *fileName == 0) {
+    iexception(1, VEK_COMP_DACC, 2187);
+    return 1;
+  }
+  closeProgressFile();
+  delete[] progressFileName;
+  progressFileName = vekNewStr(fileName);
+  int fd = ::open(fileName, O_WRONLY | O_CREAT | O_CLOEXEC, 0666);
+  bool opened = fd >= 0;
+  if (opened) {
+    ::close(fd);
+    auto file = std::make_unique<std::ofstream>(fileName, std::ios::out | std::ios::trunc);
+    opened = file->is_open();
+    if (opened) {
+      file->imbue(std::locale::classic()); // numbers in the C form whatever the global locale
+      progressFile = std::move(file);
+    }
+  }
+  if (!opened) {
+    int osError = errno;
+    iexception(-2, VEK_COMP_DACC, 2186, fileName, VEKString::fromInt(osError).c_str(),
+               std::strerror(osError));
+    return -2;
+  }
+  return 0;
+}
+
+short VEKMsg::iwriteKernelInfo(const VEKKernelInfo& info) {
+  if (progressTableDescr == nullptr)
+    return 0;
+  kernelInfo = &info;
+  // The KERNELINFO row is written by the database layer from kernelInfoAsXML().
+  return 0;
+}
+
+int VEKMsg::itaskIsRunning() { return 0; }
+
+// ---------------------------------------------------------------------------------------------------
+// Updates
+
+VEKCancelState VEKMsg::iwriteStatus(long phase, long iter, double prog, long quality, double value,
+                                    long message, const char* t1, const char* t2, const char* t3,
+                                    const char* t4, const char* t5, const char* t6, const char* t7,
+                                    const char* t8, const char* t9) {
+  phaseId = phase;
+  iteration = iter;
+  qualityId = quality;
+  qualityValue = value;
+  progress = clampProgress(prog);
+  return iupdateStatusMessage(message, t1, t2, t3, t4, t5, t6, t7, t8, t9);
+}
+
+VEKCancelState VEKMsg::iupdateStatusPhase(long phase, long iter, double prog) {
+  phaseId = phase;
+  return iupdateStatusIteration(iter, prog);
+}
+
+VEKCancelState VEKMsg::iupdateStatusIteration(long iter, double prog) {
+  iteration = iter;
+  return iupdateStatusProgress(prog);
+}
+
+VEKCancelState VEKMsg::iupdateStatusProgress(double prog) {
+  progress = clampProgress(prog);
+  return writeCurrentStatus();
+}
+
+VEKCancelState VEKMsg::iincrementStatusIteration(long step) {
+  return iupdateStatusIteration(iteration + step, 0);
+}
+
+VEKCancelState VEKMsg::iincrementStatusProgress(double step) {
+  return iupdateStatusProgress(progress + step);
+}
+
+VEKCancelState VEKMsg::iupdateStatusQuality(long quality, double value) {
+  qualityId = quality;
+  qualityValue = value;
+  return writeCurrentStatus();
+}
+
+VEKCancelState VEKMsg::iupdateStatusMessage(long message, const char* t1, const char* t2,
+                                            const char* t3, const char* t4, const char* t5,
+                                            const char* t6, const char* t7, const char* t8,
+                                            const char* t9) {
+  messageId = message;
+  const char* const texts[9] = {t1, t2, t3, t4, t5, t6, t7, t8, t9};
+  setStatusTexts(texts);
+  return writeCurrentStatus();
+}
+
+void VEKMsg::igetStatus(long& phase, long& iter, double& prog, long& quality, double& value,
+                        long& message) const {
+  phase = phaseId;
+  iter = iteration;
+  prog = progress;
+  quality = qualityId;
+  value = qualityValue;
+  message = messageId;
+}
+
+void VEKMsg::setStatusTexts(const char* const texts[9]) {
+  // Copies first: a new text may be one of the old ones.
+  char* copies[9];
+  for (int i = 0; i < 9; ++i)
+    copies[i] = texts[i] != nullptr ? vekNewStr(texts[i]) : nullptr;
+  freeStatusTexts();
+  for (int i = 0; i < 9; ++i)
+    statusTexts[i] = copies[i];
+}
+
+void VEKMsg::freeStatusTexts() {
+  for (char*& t : statusTexts) {
+    delete[] t;
+    t = nullptr;
+  }
+}
+
+VEKCancelState VEKMsg::writeCurrentStatus() {
+  VEKCancelState state = VEK_CANCEL_NONE;
+  // A progress row (and the cancel check after it) is written here once the database layer holds
+  // a progress table description.
+  if (progressFile != nullptr)
+    writeProgressFile();
+  return state;
+}
+
+void VEKMsg::writeProgressFile() {
+  std::ofstream& out = *progressFile;
+  if (!out.good()) {
+    iexception(-2, VEK_COMP_DACC, 2188);
+    closeProgressFile();
+    return;
+  }
+  out << phaseId << '\n'
+      << iteration << '\n'
+      << progress << '\n'
+      << qualityId << '\n'
+      << qualityValue << '\n'
+      << messageId << '\n';
+  for (const char* t : statusTexts)
+    out << (t != nullptr ? t : "") << '\n';
+  out.flush();
+  if (!out.good()) {
+    int osError = errno;
+    iexception(-2, VEK_COMP_DACC, 2190, VEKString::fromInt(osError).c_str(), std::strerror(osError));
+  }
+}
+
+void VEKMsg::closeProgressFile() { progressFile.reset(); }
+
+// ---------------------------------------------------------------------------------------------------
+// Documents and row values
+
+int VEKMsg::kernelInfoAsXML(char** text) {
+  *text = nullptr;
+  if (kernelInfo == nullptr)
+    return -2;
+  const VEKKernelInfo& info = *kernelInfo;
+  long count = info.phaseIds != nullptr && info.phaseCount > 0 ? info.phaseCount : 0;
+  std::string doc = "<KernelInfo>";
+  doc += "<KernelPhaseList size=\"" + std::to_string(count) + "\">";
+  for (long i = 1; i <= count; ++i) {
+    long id = info.phaseIds[i - 1];
+    VEKString fallback = VEKString("Phase ") + VEKString::fromInt(i);
+    doc += "<KernelPhase id=\"" + std::to_string(id) + "\" sequence=\"" + std::to_string(i) + "\">";
+    doc += xmlEscaped(igetMessage(id, fallback).c_str());
+    doc += "</KernelPhase>";
+  }
+  doc += "</KernelPhaseList>";
+  doc += "<SubPhaseType id=\"" + std::to_string(info.subPhaseType) + "\">";
+  doc += xmlEscaped(igetMessage(info.subPhaseType, "Subphase").c_str());
+  doc += "</SubPhaseType>";
+  if (info.maxExecTime > 0)
+    doc += "<MaxExecTime supported=\"yes\" value=\"" + std::to_string(info.maxExecTime) + "\"/>";
+  else
+    doc += std::string("<MaxExecTime supported=\"") + (info.maxExecTime == 0 ? "yes" : "no") + "\"/>";
+  doc += "</KernelInfo>";
+  *text = vekNewStr(doc.c_str());
+  return 0;
+}
+
+VEKMsg::ProgressRowValues VEKMsg::iprogressRowValues() {
+  ProgressRowValues v;
+  UConverter* c = converter != nullptr ? converter : &VEKString::getDefaultConverter();
+  v.procName = vekCutToBytes(callName, 100, *c);
+  v.phaseIdIsNull = phaseId == 0;
+  v.phaseId = phaseId;
+  v.phaseText = vekCutToBytes(igetMessage(phaseId, phaseId == 0 ? "---" : "Unknown Kernel Phase"), 500, *c);
+  v.iteration = iteration;
+  v.progress = progress;
+  v.qualityId = qualityId;
+  v.qualityText = vekCutToBytes(igetMessage(qualityId, "Unknown Quality Measure"), 500, *c);
+  v.qualityValue = qualityValue;
+  v.messageId = messageId;
+  char* const* t = statusTexts;
+  v.messageText = vekCutToBytes(
+      igetMessage(messageId, "Unknown Progress Message", t[0], t[1], t[2], t[3], t[4], t[5], t[6], t[7], t[8]),
+      1000, *c);
+  return v;
+}
+
+// ---------------------------------------------------------------------------------------------------
+// Static forms
+
+short VEKMsg::initStatus(const char* progressTable, const VEKCallId& id, int ownerFlag) {
+  VEKMsg* m = findInstance();
+  return m != nullptr ? m->iinitStatus(progressTable, id, ownerFlag) : -2;
+}
+
+short VEKMsg::initStatus(const char* fileName, long, const char* const*, int) {
+  VEKMsg* m = findInstance();
+  return m != nullptr ? m->iinitStatus(fileName) : -2;
+}
+
+short VEKMsg::writeKernelInfo(const VEKKernelInfo& info) {
+  VEKMsg* m = findInstance();
+  return m != nullptr ? m->iwriteKernelInfo(info) : -2;
+}
+
+short VEKMsg::writeCancelRequest() {
+  // A cancel row needs a progress table, which only the database layer provides.
+  return -2;
+}
+
+int VEKMsg::taskIsRunning() {
+  VEKMsg* m = findInstance();
+  return m != nullptr ? m->itaskIsRunning() : 0;
+}
+
+VEKCancelState VEKMsg::writeStatus(long phase, long iter, double prog, long quality, double value,
+                                   long message, const char* t1, const char* t2, const char* t3,
+                                   const char* t4, const char* t5, const char* t6, const char* t7,
+                                   const char* t8, const char* t9) {
+  VEKMsg* m = findInstance();
+  return m != nullptr ? m->iwriteStatus(phase, iter, prog, quality, value, message, t1, t2, t3, t4,
+                                        t5, t6, t7, t8, t9)
+                      : VEK_CANCEL_REQUESTED;
+}
+
+VEKCancelState VEKMsg::updateStatusPhase(long phase, long iter, double prog) {
+  VEKMsg* m = findInstance();
+  return m != nullptr ? m->iupdateStatusPhase(phase, iter, prog) : VEK_CANCEL_REQUESTED;
+}
+
+VEKCancelState VEKMsg::updateStatusIteration(long iter, double prog) {
+  VEKMsg* m = findInstance();
+  return m != nullptr ? m->iupdateStatusIteration(iter, prog) : VEK_CANCEL_REQUESTED;
+}
+
+VEKCancelState VEKMsg::updateStatusProgress(double prog) {
+  VEKMsg* m = findInstance();
+  return m != nullptr ? m->iupdateStatusProgress(prog) : VEK_CANCEL_REQUESTED;
+}
+
+VEKCancelState VEKMsg::incrementStatusIteration(long step) {
+  VEKMsg* m = findInstance();
+  return m != nullptr ? m->iincrementStatusIteration(step) : VEK_CANCEL_REQUESTED;
+}
+
+VEKCancelState VEKMsg::incrementStatusProgress(double step) {
+  VEKMsg* m = findInstance();
+  return m != nullptr ? m->iincrementStatusProgress(step) : VEK_CANCEL_REQUESTED;
+}
+
+VEKCancelState VEKMsg::updateStatusQuality(long quality, double value) {
+  VEKMsg* m = findInstance();
+  return m != nullptr ? m->iupdateStatusQuality(quality, value) : VEK_CANCEL_REQUESTED;
+}
+
+VEKCancelState VEKMsg::updateStatusMessage(long message, const char* t1, const char* t2,
+                                           const char* t3, const char* t4, const char* t5,
+                                           const char* t6, const char* t7, const char* t8,
+                                           const char* t9) {
+  VEKMsg* m = findInstance();
+  return m != nullptr ? m->iupdateStatusMessage(message, t1, t2, t3, t4, t5, t6, t7, t8, t9)
+                      : VEK_CANCEL_REQUESTED;
+}
+
+void VEKMsg::getStatus(long& phase, long& iter, double& prog, long& quality, double& value,
+                       long& message) {
+  VEKMsg* m = findInstance();
+  if (m != nullptr)
+    m->igetStatus(phase, iter, prog, quality, value, message);
+}

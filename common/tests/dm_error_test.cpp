@@ -1,0 +1,233 @@
+// Tests of the call status object: SQLSTATE and message text of the kept error, the error log and the
+// trace of a call, the error file fallback, converters, copies and the kept error's severity order.
+#include "common/dm_error.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <string>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <vector>
+
+#include "common/message.h"
+#include "common/trace.h"
+
+namespace {
+
+const char* const kVariables[] = {"VEK_MX_TRACEFILE", "VEK_MX_TRACELEVEL", "VEK_MX_TRACECOMP",
+                                  "VEK_MX_ERRORFILE", "TMPDIR"};
+
+// A private directory as TMPDIR, the call's variables pointing into it, all restored afterwards.
+class DMErrorTest : public ::testing::Test {
+protected:
+  void SetUp() override {
+    for (const char* v : kVariables) {
+      const char* old = getenv(v);
+      saved.emplace_back(v, old ? std::make_pair(true, std::string(old)) : std::make_pair(false, std::string()));
+      unsetenv(v);
+    }
+    char pattern[] = "/tmp/vekdmerrortestXXXXXX";
+    ASSERT_NE(mkdtemp(pattern), nullptr);
+    dir = pattern;
+    setenv("TMPDIR", dir.c_str(), 1);
+    setenv("VEK_MX_TRACEFILE", (dir + "/t.log").c_str(), 1);
+    setenv("VEK_MX_TRACELEVEL", "ALL", 1);
+    setenv("VEK_MX_ERRORFILE", (dir + "/e.log").c_str(), 1);
+  }
+  void TearDown() override {
+    VEKTrace::exit();
+    for (auto& [name, value] : saved)
+      value.first ? setenv(name.c_str(), value.second.c_str(), 1) : unsetenv(name.c_str());
+    std::system(("rm -rf '" + dir + "'").c_str());
+  }
+  std::vector<std::string> lines(const char* name) const {
+    VEKTrace::exit(); // flushes the trace file
+    std::ifstream in(dir + "/" + name);
+    std::vector<std::string> all;
+    for (std::string l; std::getline(in, l);)
+      all.push_back(l);
+    return all;
+  }
+  static bool endsWith(const std::string& s, const std::string& end) {
+    return s.size() >= end.size() && s.compare(s.size() - end.size(), end.size(), end) == 0;
+  }
+  static int count(const std::vector<std::string>& all, const std::string& end) {
+    int n = 0;
+    for (const std::string& l : all)
+      n += endsWith(l, end);
+    return n;
+  }
+  bool exists(const char* name) const { return access((dir + "/" + name).c_str(), F_OK) == 0; }
+
+  VEKLocale english{new icu::Locale("en", "US")};
+  std::vector<std::pair<std::string, std::pair<bool, std::string>>> saved;
+  std::string dir;
+};
+
+const char* const kText5000 = "E 5000: The routine ended with an error: a";
+
+TEST_F(DMErrorTest, ErrorOfARoutineReachesCodeTextLogAndTrace) {
+  {
+    short rc = 1;
+    VEKDMError status(rc, VEK_CALLTYPE_ROUTINE, "proc", english, "", VEKCallId());
+    EXPECT_EQ(rc, 0);
+    EXPECT_EQ(status.exception(-2, VEK_COMP_MODELING, 5000, "a"), -2);
+    EXPECT_STREQ(status.getExternalMsgId().c_str(), "38M01");
+    EXPECT_STREQ(status.getErrorMsg().c_str(), kText5000);
+    EXPECT_EQ(status.getErrorMsgId(), 5000);
+  }
+  std::vector<std::string> log = lines("e.log");
+  ASSERT_EQ(log.size(), 2u);
+  EXPECT_NE(log[0].find(" TID: "), std::string::npos) << log[0];
+  EXPECT_EQ(log[1], kText5000);
+
+  std::vector<std::string> trace = lines("t.log");
+  ASSERT_GT(trace.size(), 30u);
+  EXPECT_EQ(trace[1], "/--------------------------- NEW RUN ---------------------------\\");
+  EXPECT_EQ(trace[7], "Trace level:                         VEKTRC_ALL (from environment variable VEK_MX_TRACELEVEL)");
+  EXPECT_EQ(count(trace, "Tracing component initialized"), 1);
+  EXPECT_EQ(count(trace, ") VEKDMError object created."), 1);
+  EXPECT_EQ(count(trace, kText5000), 1);
+  EXPECT_EQ(count(trace, ") VEKDMError object deleted."), 1);
+  struct stat s;
+  ASSERT_EQ(stat((dir + "/t.log").c_str(), &s), 0);
+  EXPECT_EQ(s.st_mode & 0777, 0600u);
+}
+
+TEST_F(DMErrorTest, ExternalCodes) {
+  struct Case {
+    VEKCallType type;
+    short severity;
+    long number;
+    const char* code;
+  } cases[] = {{VEK_CALLTYPE_ROUTINE, -2, 3180, "38M00"},  {VEK_CALLTYPE_ROUTINE, 1, 17, "01HM0"},
+               {VEK_CALLTYPE_CONSOLE, -2, 5000, "05000"},  {VEK_CALLTYPE_CONVERSION, -2, 2097, "02097"},
+               {VEK_CALLTYPE_ROUTINE, -2, -5, "38M01"},    {VEK_CALLTYPE_ROUTINE, -2, 0, "38M01"}};
+  for (const Case& c : cases) {
+    short rc = 1;
+    VEKDMError status(rc, c.type, "proc", english, "", VEKCallId());
+    status.exception(c.severity, VEK_COMP_MODELING, c.number, "a");
+    EXPECT_STREQ(status.getExternalMsgId().c_str(), c.code) << c.type << " " << c.number;
+  }
+}
+
+TEST_F(DMErrorTest, NoErrorIsSuccess) {
+  short rc = 1;
+  VEKDMError status(rc, VEK_CALLTYPE_ROUTINE, "proc", english, "", VEKCallId());
+  EXPECT_EQ(rc, 0);
+  EXPECT_STREQ(status.getExternalMsgId().c_str(), "00000");
+  EXPECT_STREQ(status.getErrorMsg().c_str(), "");
+  EXPECT_EQ(status.synchronizeWithKernelError(), 0) << "messaging was never started";
+  EXPECT_EQ(status.getErrorMsgId(), 0);
+  EXPECT_EQ(VEKMsg::instanceExists(), 0);
+}
+
+TEST_F(DMErrorTest, WarningAfterAnErrorKeepsTheCallFailed) {
+  short rc = 1;
+  VEKDMError status(rc, VEK_CALLTYPE_ROUTINE, "proc", english, "", VEKCallId());
+  status.exception(-2, VEK_COMP_KERNEL, 3180);
+  status.exception(1, VEK_COMP_MODELING, 17);
+  status.exception(0, VEK_COMP_MODELING, 18);
+  EXPECT_EQ(status.getErrorMsgId(), 3180);
+  EXPECT_STREQ(status.getExternalMsgId().c_str(), "38M00");
+  status.resetErrorState();
+  EXPECT_STREQ(status.getExternalMsgId().c_str(), "00000");
+  EXPECT_STREQ(status.getErrorMsg().c_str(), "");
+  EXPECT_EQ(VEKMsg::getLastMessageNumber(), 0) << "the thread's last message is cleared too";
+}
+
+TEST_F(DMErrorTest, SynchronizeTakesTheFacilitysLastMessage) {
+  short rc = 1;
+  VEKDMError status(rc, VEK_CALLTYPE_ROUTINE, "proc", english, "", VEKCallId());
+  EXPECT_EQ(status.init(), 0);
+  VEKMsg::exception(-2, VEK_COMP_KERNEL, 3180);
+  EXPECT_EQ(status.synchronizeWithKernelError(), -2);
+  EXPECT_EQ(status.getErrorMsgId(), 3180);
+  EXPECT_STREQ(status.getExternalMsgId().c_str(), "38M00");
+  EXPECT_EQ(status.getErrorMsg().compare(VEKMsg::getLastMessage()), 0);
+  EXPECT_EQ(status.init(), 0) << "a second init starts the facility again";
+  EXPECT_EQ(VEKMsg::getLastMessageNumber(), 0);
+}
+
+TEST_F(DMErrorTest, ErrorFileFallsBackToTheTemporaryDirectory) {
+  setenv("VEK_MX_ERRORFILE", (dir + "/missing/e.log").c_str(), 1);
+  {
+    short rc = 1;
+    VEKDMError conversion(rc, VEK_CALLTYPE_CONVERSION, "PMML Conversion", english, "", VEKCallId());
+    conversion.exception(-2, VEK_COMP_DACC, 2097, "x");
+  }
+  EXPECT_FALSE(exists("vekMxError.log")) << "model conversion keeps no error file";
+  {
+    short rc = 1;
+    VEKDMError routine(rc, VEK_CALLTYPE_ROUTINE, "proc", english, "", VEKCallId());
+    routine.exception(-2, VEK_COMP_MODELING, 5000, "a");
+  }
+  EXPECT_EQ(lines("vekMxError.log").back(), kText5000);
+  EXPECT_FALSE(exists("missing"));
+}
+
+TEST_F(DMErrorTest, ErrorFileThatIsALinkIsNotUsed) {
+  std::string target = dir + "/target";
+  std::ofstream(target) << "precious\n";
+  ASSERT_EQ(symlink(target.c_str(), (dir + "/e.log").c_str()), 0);
+  {
+    short rc = 1;
+    VEKDMError routine(rc, VEK_CALLTYPE_ROUTINE, "proc", english, "", VEKCallId());
+    routine.exception(-2, VEK_COMP_MODELING, 5000, "a");
+  }
+  EXPECT_EQ(lines("target"), std::vector<std::string>{"precious"});
+  EXPECT_EQ(lines("vekMxError.log").back(), kText5000);
+}
+
+TEST_F(DMErrorTest, Converters) {
+  short rc = 1;
+  VEKDMError status(rc, VEK_CALLTYPE_ROUTINE, "proc", english, "1208", VEKCallId());
+  EXPECT_EQ(rc, 0);
+  ASSERT_NE(status.getConverter(), nullptr);
+  EXPECT_EQ(status.deleteConverter(status.getConverter()), -2);
+  UErrorCode e = U_ZERO_ERROR;
+  EXPECT_NE(ucnv_getName(status.getConverter(), &e), nullptr);
+  EXPECT_EQ(status.deleteConverter(status.createConverter("UTF-8", 0)), 0);
+  EXPECT_EQ(status.deleteConverter(nullptr), 0);
+  EXPECT_EQ(status.init(), 0);
+  {
+    VEKDMError copy(status);
+    ASSERT_NE(copy.getConverter(), nullptr);
+    EXPECT_NE(copy.getConverter(), status.getConverter());
+    copy.exception(1, VEK_COMP_MODELING, 17);
+    EXPECT_EQ(VEKMsg::instanceExists(), 1);
+  }
+  EXPECT_EQ(VEKMsg::instanceExists(), 1) << "the copy ends only the messaging it started itself";
+}
+
+TEST_F(DMErrorTest, UnknownCodePageRaises1601) {
+  short rc = 0;
+  VEKDMError status(rc, VEK_CALLTYPE_ROUTINE, "proc", english, "no-such-codepage", VEKCallId());
+  EXPECT_EQ(rc, -2);
+  EXPECT_EQ(status.getConverter(), nullptr);
+  EXPECT_EQ(status.getErrorMsgId(), 1601);
+  EXPECT_STREQ(status.getErrorMsg().c_str(), "E 1601: The code page no-such-codepage is not supported.");
+}
+
+TEST_F(DMErrorTest, StatusObjectPerRowKeepsTheTraceFileOpen) {
+  for (int row = 0; row < 5; ++row) {
+    short rc = 1;
+    VEKDMError status(rc, VEK_CALLTYPE_ROUTINE, "udf", english, "", VEKCallId());
+    EXPECT_EQ(rc, 0);
+  }
+  std::vector<std::string> trace = lines("t.log");
+  EXPECT_EQ(count(trace, "Tracing component initialized"), 1);
+  EXPECT_EQ(count(trace, ") VEKDMError object created."), 5);
+}
+
+TEST_F(DMErrorTest, PMMLConverterStatus) {
+  short rc = 1;
+  VEKDMError status = VEKDMError::initForPMMLConverter(rc);
+  EXPECT_EQ(rc, 0);
+  status.exception(-2, VEK_COMP_DACC, 2097, "x");
+  EXPECT_STREQ(status.getExternalMsgId().c_str(), "02097");
+}
+
+} // namespace

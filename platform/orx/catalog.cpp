@@ -1,0 +1,406 @@
+// Metadata tables and catalog views of the embedded ORX (see catalog.h for the mapping of names).
+// The SYSORX.* tables hold only what SQLite cannot tell: ORX types of columns, user types, routine
+// registrations, index options, table spaces, schemas and remarks. Everything else is read live.
+#include "platform/orx/catalog.h"
+
+#include <cstdlib>
+
+namespace orx {
+
+const char* const kBuiltinSchema = "SYSZEL";
+const char* const kDefaultSqliteSchema = "MAIN";
+const char* const kDefaultTablespace = "ORXDATA";
+const char* const kDefaultNodegroup = "ORXDEFAULTGROUP";
+
+namespace {
+
+// Persistent metadata; primary keys keep one row per object so re-creation replaces stale rows.
+const char* const kMetadataTables = R"sql(
+CREATE TABLE IF NOT EXISTS main."SYSORX.TABLES" (TABSCHEMA TEXT, TABNAME TEXT, TBSPACE TEXT,
+  INDEX_TBSPACE TEXT, LONG_TBSPACE TEXT, DBNAME TEXT, PRIMARY KEY (TABSCHEMA, TABNAME));
+CREATE TABLE IF NOT EXISTS main."SYSORX.COLUMNS" (TABSCHEMA TEXT, TABNAME TEXT, COLNAME TEXT,
+  TYPESCHEMA TEXT, TYPENAME TEXT, COLTYPE TEXT, LENGTH INTEGER, SCALE INTEGER, CODEPAGE INTEGER,
+  SUBTYPE TEXT, PARTKEYSEQ INTEGER, PRIMARY KEY (TABSCHEMA, TABNAME, COLNAME));
+CREATE TABLE IF NOT EXISTS main."SYSORX.INDEXES" (SQLINDEX TEXT PRIMARY KEY, UNIQUERULE TEXT,
+  INDEXTYPE TEXT, PCTFREE INTEGER, MINPCTUSED INTEGER, REVERSE_SCANS TEXT, INCLUDECOLS TEXT,
+  INCLUDECOUNT INTEGER);
+CREATE TABLE IF NOT EXISTS main."SYSORX.TABLESPACES" (TBSPACE TEXT PRIMARY KEY, NGNAME TEXT,
+  DBNAME TEXT);
+CREATE TABLE IF NOT EXISTS main."SYSORX.SCHEMATA" (SCHEMANAME TEXT PRIMARY KEY, OWNER TEXT);
+CREATE TABLE IF NOT EXISTS main."SYSORX.DATATYPES" (TYPESCHEMA TEXT, TYPENAME TEXT, METATYPE TEXT,
+  SOURCESCHEMA TEXT, SOURCENAME TEXT, SOURCETYPE TEXT, LENGTH INTEGER, SCALE INTEGER,
+  CODEPAGE INTEGER, AFFINITY TEXT, PRIMARY KEY (TYPESCHEMA, TYPENAME));
+CREATE TABLE IF NOT EXISTS main."SYSORX.ATTRIBUTES" (TYPESCHEMA TEXT, TYPENAME TEXT,
+  ATTR_NAME TEXT, ORDINAL INTEGER, ATTR_TYPESCHEMA TEXT, ATTR_TYPENAME TEXT, LENGTH INTEGER,
+  SCALE INTEGER, CODEPAGE INTEGER, PRIMARY KEY (TYPESCHEMA, TYPENAME, ATTR_NAME));
+CREATE TABLE IF NOT EXISTS main."SYSORX.ROUTINES" (ROUTINESCHEMA TEXT, SPECIFICNAME TEXT,
+  ROUTINENAME TEXT, ROUTINETYPE TEXT, FUNCTYPE TEXT, ORIGIN TEXT, SUBJECT_TYPESCHEMA TEXT,
+  SUBJECT_TYPENAME TEXT, FENCED TEXT, THREADSAFE TEXT, LANGUAGE TEXT, PARAMETER_STYLE TEXT,
+  IMPLEMENTATION TEXT, IMPLEMENTED TEXT, PARM_COUNT INTEGER, DETERMINISTIC TEXT,
+  RESULT_SETS INTEGER, SOURCE TEXT, TEXT TEXT, PRIMARY KEY (ROUTINESCHEMA, SPECIFICNAME));
+CREATE TABLE IF NOT EXISTS main."SYSORX.ROUTINEPARMS" (ROUTINESCHEMA TEXT, SPECIFICNAME TEXT,
+  ROWTYPE TEXT, ORDINAL INTEGER, PARMNAME TEXT, PARM_MODE TEXT, TYPESCHEMA TEXT, TYPENAME TEXT,
+  LENGTH INTEGER, SCALE INTEGER, CODEPAGE INTEGER, AS_LOCATOR TEXT,
+  PRIMARY KEY (ROUTINESCHEMA, SPECIFICNAME, ROWTYPE, ORDINAL));
+CREATE TABLE IF NOT EXISTS main."SYSORX.COMMENTS" (OBJTYPE TEXT, OBJSCHEMA TEXT, OBJNAME TEXT,
+  SUBNAME TEXT, REMARKS TEXT, PRIMARY KEY (OBJTYPE, OBJSCHEMA, OBJNAME, SUBNAME));
+)sql";
+
+// Helper views: every user object split into schema and name, then columns with their ORX types.
+// Columns without metadata (plain SQLite tables, views) get a type from their declared SQLite type.
+const char* const kHelperViews = R"sql(
+CREATE TEMP VIEW IF NOT EXISTS "SYSORX.OBJECTS" AS
+SELECT s.name AS SQLNAME, s.type AS KIND, s.tbl_name AS SQLTABLE,
+  CASE WHEN instr(s.name, '.') > 0 THEN substr(s.name, 1, instr(s.name, '.') - 1) ELSE 'MAIN' END AS SCHEMA,
+  CASE WHEN instr(s.name, '.') > 0 THEN substr(s.name, instr(s.name, '.') + 1) ELSE s.name END AS NAME
+FROM main.sqlite_schema s
+WHERE s.type IN ('table', 'view', 'index') AND s.name NOT LIKE 'sqlite!_%' ESCAPE '!'
+  AND s.name NOT LIKE 'SYSORX.%';
+CREATE TEMP VIEW IF NOT EXISTS "SYSORX.COLUMNRAW" AS
+SELECT o.SCHEMA AS TABSCHEMA, o.NAME AS TABNAME, o.KIND AS KIND, p.cid AS COLNO, p.name AS COLNAME,
+  p."notnull" AS ISNOTNULL, upper(p.type) AS DT, m.TYPESCHEMA AS M_TYPESCHEMA, m.TYPENAME AS M_TYPENAME,
+  m.COLTYPE AS M_COLTYPE, m.LENGTH AS M_LENGTH, m.SCALE AS M_SCALE, m.CODEPAGE AS M_CODEPAGE,
+  m.SUBTYPE AS M_SUBTYPE, m.PARTKEYSEQ AS M_PARTKEYSEQ
+FROM "SYSORX.OBJECTS" o JOIN pragma_table_info(o.SQLNAME, 'main') p
+  LEFT JOIN main."SYSORX.COLUMNS" m ON m.TABSCHEMA = o.SCHEMA AND m.TABNAME = o.NAME AND m.COLNAME = p.name
+WHERE o.KIND IN ('table', 'view');
+CREATE TEMP VIEW IF NOT EXISTS "SYSORX.COLUMNKIND" AS
+SELECT r.*,
+  CASE WHEN instr(DT, 'INT') > 0 THEN 'I' WHEN instr(DT, 'CLOB') > 0 THEN 'L'
+       WHEN instr(DT, 'CHAR') > 0 OR instr(DT, 'TEXT') > 0 THEN 'C'
+       WHEN instr(DT, 'BLOB') > 0 OR DT = '' THEN 'B'
+       WHEN instr(DT, 'REAL') > 0 OR instr(DT, 'FLOA') > 0 OR instr(DT, 'DOUB') > 0 THEN 'R'
+       ELSE 'N' END AS K,
+  CASE WHEN instr(DT, '(') > 0 THEN CAST(substr(DT, instr(DT, '(') + 1) AS INTEGER) END AS N
+FROM "SYSORX.COLUMNRAW" r;
+CREATE TEMP VIEW IF NOT EXISTS "SYSORX.COLUMNINFO" AS
+SELECT TABSCHEMA, TABNAME, KIND, COLNO, COLNAME, CASE WHEN ISNOTNULL THEN 'N' ELSE 'Y' END AS NULLS,
+  COALESCE(M_TYPESCHEMA, 'SYSZEL') AS TYPESCHEMA,
+  COALESCE(M_TYPENAME, CASE K WHEN 'I' THEN 'INTEGER' WHEN 'R' THEN 'DOUBLE' WHEN 'C' THEN 'VARCHAR'
+    WHEN 'L' THEN 'CLOB' WHEN 'B' THEN 'BLOB' ELSE 'DECIMAL' END) AS TYPENAME,
+  COALESCE(M_COLTYPE, CASE K WHEN 'I' THEN 'INTEGER' WHEN 'R' THEN 'FLOAT' WHEN 'C' THEN 'VARCHAR'
+    WHEN 'L' THEN 'CLOB' WHEN 'B' THEN 'BLOB' ELSE 'DECIMAL' END) AS COLTYPE,
+  COALESCE(M_LENGTH, CASE K WHEN 'I' THEN 4 WHEN 'R' THEN 8 WHEN 'C' THEN COALESCE(N, 32672)
+    WHEN 'N' THEN COALESCE(N, 31) ELSE COALESCE(N, 1048576) END) AS LENGTH,
+  COALESCE(M_SCALE, 0) AS SCALE,
+  COALESCE(M_CODEPAGE, CASE WHEN K IN ('C', 'L') THEN 1208 ELSE 0 END) AS CODEPAGE,
+  COALESCE(M_SUBTYPE, ' ') AS SUBTYPE, COALESCE(M_PARTKEYSEQ, 0) AS PARTKEYSEQ,
+  (SELECT c.REMARKS FROM main."SYSORX.COMMENTS" c WHERE c.OBJTYPE = 'COLUMN' AND c.OBJSCHEMA = TABSCHEMA
+    AND c.OBJNAME = TABNAME AND c.SUBNAME = COLNAME) AS REMARKS
+FROM "SYSORX.COLUMNKIND";
+CREATE TEMP VIEW IF NOT EXISTS "SYSORX.TABLESPACEINFO" AS
+SELECT TBSPACE, COALESCE(MAX(NGNAME), 'ORXDEFAULTGROUP') AS NGNAME, COALESCE(MAX(DBNAME), 'ORXDB') AS DBNAME
+FROM (SELECT 'ORXDATA' AS TBSPACE, NULL AS NGNAME, NULL AS DBNAME
+      UNION ALL SELECT TBSPACE, NGNAME, DBNAME FROM main."SYSORX.TABLESPACES"
+      UNION ALL SELECT TBSPACE, NULL, DBNAME FROM main."SYSORX.TABLES" WHERE TBSPACE IS NOT NULL)
+GROUP BY TBSPACE;
+CREATE TEMP VIEW IF NOT EXISTS "SYSORX.TABLEINFO" AS
+SELECT o.SCHEMA AS TABSCHEMA, o.NAME AS TABNAME, CASE o.KIND WHEN 'view' THEN 'V' ELSE 'T' END AS TYPE,
+  CASE WHEN o.KIND = 'table' THEN COALESCE(t.TBSPACE, 'ORXDATA') END AS TBSPACE,
+  t.INDEX_TBSPACE AS INDEX_TBSPACE, t.LONG_TBSPACE AS LONG_TBSPACE,
+  (SELECT count(*) FROM pragma_table_info(o.SQLNAME, 'main')) AS COLCOUNT,
+  (SELECT c.REMARKS FROM main."SYSORX.COMMENTS" c WHERE c.OBJTYPE = 'TABLE' AND c.OBJSCHEMA = o.SCHEMA
+    AND c.OBJNAME = o.NAME AND c.SUBNAME = '') AS REMARKS
+FROM "SYSORX.OBJECTS" o LEFT JOIN main."SYSORX.TABLES" t ON t.TABSCHEMA = o.SCHEMA AND t.TABNAME = o.NAME
+WHERE o.KIND IN ('table', 'view');
+CREATE TEMP VIEW IF NOT EXISTS "SYSORX.INDEXRAW" AS
+SELECT o.SCHEMA AS TABSCHEMA, o.NAME AS TABNAME, il.name AS SQLINDEX, il.origin AS ORIGIN,
+  il."unique" AS ISUNIQUE,
+  CASE WHEN il.origin <> 'c' THEN o.SCHEMA WHEN instr(il.name, '.') > 0
+    THEN substr(il.name, 1, instr(il.name, '.') - 1) ELSE 'MAIN' END AS INDSCHEMA,
+  CASE WHEN il.origin = 'c' AND instr(il.name, '.') > 0 THEN substr(il.name, instr(il.name, '.') + 1)
+    ELSE il.name END AS INDNAME,
+  (SELECT group_concat(CASE x."desc" WHEN 1 THEN '-' ELSE '+' END || x.name, '')
+     FROM pragma_index_xinfo(il.name, 'main') x WHERE x.key = 1) AS KEYNAMES,
+  (SELECT count(*) FROM pragma_index_xinfo(il.name, 'main') x WHERE x.key = 1) AS KEYCOUNT,
+  m.UNIQUERULE AS M_UNIQUERULE, m.INDEXTYPE AS M_INDEXTYPE, m.PCTFREE AS M_PCTFREE,
+  m.MINPCTUSED AS M_MINPCTUSED, m.REVERSE_SCANS AS M_REVERSE_SCANS, m.INCLUDECOLS AS M_INCLUDECOLS,
+  m.INCLUDECOUNT AS M_INCLUDECOUNT
+FROM "SYSORX.OBJECTS" o JOIN pragma_index_list(o.SQLNAME, 'main') il
+  LEFT JOIN main."SYSORX.INDEXES" m ON m.SQLINDEX = il.name
+WHERE o.KIND = 'table';
+CREATE TEMP VIEW IF NOT EXISTS "SYSORX.INDEXINFO" AS
+SELECT TABSCHEMA, TABNAME, SQLINDEX, INDSCHEMA, INDNAME,
+  CASE WHEN ORIGIN = 'pk' OR M_UNIQUERULE = 'P' THEN 'P' WHEN ISUNIQUE THEN 'U' ELSE 'D' END AS UNIQUERULE,
+  KEYNAMES || COALESCE(M_INCLUDECOLS, '') AS COLNAMES, KEYCOUNT + COALESCE(M_INCLUDECOUNT, 0) AS COLCOUNT,
+  CASE WHEN ISUNIQUE THEN KEYCOUNT ELSE -1 END AS UNIQUE_COLCOUNT,
+  COALESCE(M_INDEXTYPE, 'REG') AS INDEXTYPE, COALESCE(M_PCTFREE, 10) AS PCTFREE,
+  COALESCE(M_MINPCTUSED, 0) AS MINPCTUSED, COALESCE(M_REVERSE_SCANS, 'N') AS REVERSE_SCANS
+FROM "SYSORX.INDEXRAW";
+CREATE TEMP VIEW IF NOT EXISTS "SYSORX.ROUTINEINFO" AS
+SELECT r.*, (SELECT c.REMARKS FROM main."SYSORX.COMMENTS" c WHERE c.OBJTYPE = 'ROUTINE'
+  AND c.OBJSCHEMA = r.ROUTINESCHEMA AND c.OBJNAME = r.SPECIFICNAME AND c.SUBNAME = '') AS REMARKS
+FROM main."SYSORX.ROUTINES" r;
+)sql";
+
+// The views the system queries, with the column names and codes it reads.
+const char* const kCatalogViews = R"sql(
+CREATE TEMP VIEW IF NOT EXISTS "SYSCAT.TABLES" AS
+SELECT TABSCHEMA, TABNAME, TYPE, TBSPACE, INDEX_TBSPACE, LONG_TBSPACE, COLCOUNT, TABSCHEMA AS DEFINER,
+  REMARKS FROM "SYSORX.TABLEINFO";
+CREATE TEMP VIEW IF NOT EXISTS "SYSZEL.SYSTABLES" AS
+SELECT t.TABNAME AS NAME, t.TABSCHEMA AS CREATOR, t.TYPE, t.TBSPACE, s.NGNAME, t.TBSPACE AS TSNAME,
+  COALESCE(s.DBNAME, 'ORXDB') AS DBNAME, t.COLCOUNT, t.REMARKS
+FROM "SYSORX.TABLEINFO" t LEFT JOIN "SYSORX.TABLESPACEINFO" s ON s.TBSPACE = t.TBSPACE;
+CREATE TEMP VIEW IF NOT EXISTS "SYSCAT.COLUMNS" AS
+SELECT TABSCHEMA, TABNAME, COLNAME, COLNO, TYPESCHEMA, TYPENAME, LENGTH, SCALE, NULLS, CODEPAGE,
+  PARTKEYSEQ, 'Y' AS LOGGED, 'N' AS COMPACT, REMARKS FROM "SYSORX.COLUMNINFO";
+CREATE TEMP VIEW IF NOT EXISTS "SYSZEL.SYSCOLUMNS" AS
+SELECT COLNAME AS NAME, TABNAME AS TBNAME, TABSCHEMA AS TBCREATOR, COLNO, COLTYPE, NULLS, LENGTH, SCALE,
+  TYPENAME, TYPESCHEMA, CODEPAGE, SUBTYPE AS FOREIGNKEY, PARTKEYSEQ, REMARKS FROM "SYSORX.COLUMNINFO";
+CREATE TEMP VIEW IF NOT EXISTS "SYSCAT.TABLESPACES" AS
+SELECT TBSPACE, NGNAME, DBNAME, NULL AS REMARKS FROM "SYSORX.TABLESPACEINFO";
+CREATE TEMP VIEW IF NOT EXISTS "SYSZEL.SYSTABLESPACES" AS
+SELECT TBSPACE, NGNAME FROM "SYSORX.TABLESPACEINFO";
+CREATE TEMP VIEW IF NOT EXISTS "SYSZEL.SYSTABLESPACE" AS
+SELECT s.TBSPACE AS NAME, s.DBNAME, 0 AS PARTITIONS,
+  (SELECT count(*) FROM "SYSORX.TABLEINFO" t WHERE t.TBSPACE = s.TBSPACE) AS NTABLES,
+  'BP0' AS BPOOL, 'N' AS CLOSERULE, 'N' AS IMPLICIT FROM "SYSORX.TABLESPACEINFO" s;
+CREATE TEMP VIEW IF NOT EXISTS "SYSCAT.NODEGROUPDEF" AS
+SELECT DISTINCT NGNAME, 0 AS NODENUM, 'Y' AS IN_USE FROM "SYSORX.TABLESPACEINFO";
+CREATE TEMP VIEW IF NOT EXISTS "SYSZEL.SYSNODEGROUPDEF" AS
+SELECT NGNAME, NODENUM, 'NODE0000' AS NODENAME, IN_USE FROM "SYSCAT.NODEGROUPDEF";
+CREATE TEMP VIEW IF NOT EXISTS "SYSCAT.INDEXES" AS
+SELECT INDSCHEMA, INDNAME, TABSCHEMA, TABNAME, COLNAMES, UNIQUERULE, COLCOUNT, UNIQUE_COLCOUNT,
+  INDEXTYPE, PCTFREE, MINPCTUSED, REVERSE_SCANS, NULL AS REMARKS FROM "SYSORX.INDEXINFO";
+CREATE TEMP VIEW IF NOT EXISTS "SYSZEL.SYSINDEXES" AS
+SELECT INDNAME AS NAME, INDSCHEMA AS CREATOR, TABNAME AS TBNAME, TABSCHEMA AS TBCREATOR, COLCOUNT,
+  UNIQUERULE, COLNAMES, INDEXTYPE, PCTFREE, 'BP0' AS BPOOL, 'N' AS CLOSERULE FROM "SYSORX.INDEXINFO";
+CREATE TEMP VIEW IF NOT EXISTS "SYSZEL.SYSKEYS" AS
+SELECT i.INDNAME AS IXNAME, i.INDSCHEMA AS IXCREATOR, x.name AS COLNAME, x.cid AS COLNO,
+  x.seqno + 1 AS COLSEQ, CASE x."desc" WHEN 1 THEN 'D' ELSE 'A' END AS ORDERING
+FROM "SYSORX.INDEXINFO" i JOIN pragma_index_xinfo(i.SQLINDEX, 'main') x WHERE x.key = 1;
+CREATE TEMP VIEW IF NOT EXISTS "SYSZEL.SYSINDEXPART" AS
+SELECT INDNAME AS IXNAME, INDSCHEMA AS IXCREATOR, 0 AS PARTITION, 0 AS PQTY, 0 AS SQTY,
+  NULL AS LIMITKEY FROM "SYSORX.INDEXINFO";
+CREATE TEMP VIEW IF NOT EXISTS "SYSZEL.SYSTABLEPART" AS
+SELECT NULL AS DBNAME, NULL AS TSNAME, 0 AS PARTITION, 0 AS PQTY, 0 AS SQTY, NULL AS IXNAME,
+  NULL AS IXCREATOR, NULL AS LIMITKEY WHERE 0;
+CREATE TEMP VIEW IF NOT EXISTS "SYSZEL.SYSSTOGROUP" AS SELECT NULL AS NAME WHERE 0;
+CREATE TEMP VIEW IF NOT EXISTS "SYSCAT.DATATYPES" AS
+SELECT TYPESCHEMA, TYPENAME, METATYPE, SOURCESCHEMA, SOURCENAME, LENGTH, SCALE, CODEPAGE,
+  (SELECT c.REMARKS FROM main."SYSORX.COMMENTS" c WHERE c.OBJTYPE = 'TYPE' AND c.OBJSCHEMA = TYPESCHEMA
+    AND c.OBJNAME = TYPENAME AND c.SUBNAME = '') AS REMARKS
+FROM main."SYSORX.DATATYPES"
+UNION ALL SELECT 'SYSZEL', column1, 'S', NULL, NULL, column2, 0, column3, NULL FROM "SYSORX.BUILTINTYPES";
+CREATE TEMP VIEW IF NOT EXISTS "SYSZEL.SYSDATATYPES" AS
+SELECT TYPENAME AS NAME, TYPESCHEMA AS SCHEMA, SOURCETYPE, SOURCESCHEMA, LENGTH, SCALE, METATYPE
+FROM main."SYSORX.DATATYPES";
+CREATE TEMP VIEW IF NOT EXISTS "SYSCAT.ATTRIBUTES" AS
+SELECT TYPESCHEMA, TYPENAME, ATTR_NAME, ATTR_TYPESCHEMA, ATTR_TYPENAME, ORDINAL, LENGTH, SCALE, CODEPAGE
+FROM main."SYSORX.ATTRIBUTES";
+CREATE TEMP VIEW IF NOT EXISTS "SYSCAT.SCHEMATA" AS
+SELECT SCHEMANAME, MAX(OWNER) AS OWNER, MAX(OWNER) AS DEFINER, NULL AS REMARKS FROM (
+  SELECT SCHEMANAME, OWNER FROM main."SYSORX.SCHEMATA"
+  UNION ALL SELECT SCHEMA, SCHEMA FROM "SYSORX.OBJECTS"
+  UNION ALL SELECT TYPESCHEMA, TYPESCHEMA FROM main."SYSORX.DATATYPES"
+  UNION ALL SELECT ROUTINESCHEMA, ROUTINESCHEMA FROM main."SYSORX.ROUTINES"
+  UNION ALL SELECT 'SYSCAT', 'SYSZEL' UNION ALL SELECT 'SYSZEL', 'SYSZEL') GROUP BY SCHEMANAME;
+CREATE TEMP VIEW IF NOT EXISTS "SYSCAT.ROUTINES" AS
+SELECT ROUTINESCHEMA, ROUTINENAME, ROUTINETYPE, SPECIFICNAME, ORIGIN, FUNCTYPE AS FUNCTIONTYPE, LANGUAGE,
+  FENCED, THREADSAFE, PARAMETER_STYLE, DETERMINISTIC, IMPLEMENTATION, IMPLEMENTED, PARM_COUNT, RESULT_SETS,
+  SUBJECT_TYPESCHEMA, SUBJECT_TYPENAME, TEXT, REMARKS FROM "SYSORX.ROUTINEINFO";
+CREATE TEMP VIEW IF NOT EXISTS "SYSCAT.FUNCTIONS" AS
+SELECT ROUTINESCHEMA AS FUNCSCHEMA, ROUTINENAME AS FUNCNAME, SPECIFICNAME, ROUTINESCHEMA AS DEFINER,
+  ORIGIN, FUNCTYPE AS TYPE, CASE ROUTINETYPE WHEN 'M' THEN 'Y' ELSE 'N' END AS METHOD, LANGUAGE, FENCED,
+  THREADSAFE, PARAMETER_STYLE, DETERMINISTIC, IMPLEMENTATION, IMPLEMENTED, PARM_COUNT, SUBJECT_TYPESCHEMA,
+  SUBJECT_TYPENAME, SOURCE, REMARKS FROM "SYSORX.ROUTINEINFO" WHERE ROUTINETYPE IN ('F', 'M');
+CREATE TEMP VIEW IF NOT EXISTS "SYSCAT.PROCEDURES" AS
+SELECT ROUTINESCHEMA AS PROCSCHEMA, ROUTINENAME AS PROCNAME, SPECIFICNAME, ROUTINESCHEMA AS DEFINER,
+  ORIGIN, LANGUAGE, FENCED, THREADSAFE, PARAMETER_STYLE, DETERMINISTIC, IMPLEMENTATION, PARM_COUNT,
+  RESULT_SETS, REMARKS FROM "SYSORX.ROUTINEINFO" WHERE ROUTINETYPE = 'P';
+CREATE TEMP VIEW IF NOT EXISTS "SYSCAT.FUNCPARMS" AS
+SELECT p.ROUTINESCHEMA AS FUNCSCHEMA, r.ROUTINENAME AS FUNCNAME, p.SPECIFICNAME, p.ROWTYPE, p.ORDINAL,
+  p.PARMNAME, p.TYPESCHEMA, p.TYPENAME, p.LENGTH, p.SCALE, p.CODEPAGE, p.AS_LOCATOR
+FROM main."SYSORX.ROUTINEPARMS" p JOIN main."SYSORX.ROUTINES" r
+  ON r.ROUTINESCHEMA = p.ROUTINESCHEMA AND r.SPECIFICNAME = p.SPECIFICNAME WHERE r.ROUTINETYPE IN ('F', 'M');
+CREATE TEMP VIEW IF NOT EXISTS "SYSCAT.PROCPARMS" AS
+SELECT p.ROUTINESCHEMA AS PROCSCHEMA, r.ROUTINENAME AS PROCNAME, p.SPECIFICNAME, p.ORDINAL, p.PARMNAME,
+  p.TYPESCHEMA, p.TYPENAME, p.LENGTH, p.SCALE, p.CODEPAGE, p.PARM_MODE, p.AS_LOCATOR
+FROM main."SYSORX.ROUTINEPARMS" p JOIN main."SYSORX.ROUTINES" r
+  ON r.ROUTINESCHEMA = p.ROUTINESCHEMA AND r.SPECIFICNAME = p.SPECIFICNAME WHERE r.ROUTINETYPE = 'P';
+CREATE TEMP VIEW IF NOT EXISTS "SYSCAT.VIEWDEP" AS SELECT NULL AS VIEWSCHEMA, NULL AS VIEWNAME,
+  NULL AS BTYPE, NULL AS BSCHEMA, NULL AS BNAME WHERE 0;
+CREATE TEMP VIEW IF NOT EXISTS "SYSCAT.TRIGDEP" AS SELECT NULL AS TRIGSCHEMA, NULL AS TRIGNAME,
+  NULL AS BTYPE, NULL AS BSCHEMA, NULL AS BNAME WHERE 0;
+CREATE TEMP VIEW IF NOT EXISTS "SYSCAT.INDEXDEP" AS SELECT NULL AS INDSCHEMA, NULL AS INDNAME,
+  NULL AS BTYPE, NULL AS BSCHEMA, NULL AS BNAME WHERE 0;
+CREATE TEMP VIEW IF NOT EXISTS "SYSCAT.CONSTDEP" AS SELECT NULL AS CONSTNAME, NULL AS TABSCHEMA,
+  NULL AS TABNAME, NULL AS BTYPE, NULL AS BSCHEMA, NULL AS BNAME WHERE 0;
+CREATE TEMP VIEW IF NOT EXISTS "SYSCAT.FUNCDEP" AS SELECT NULL AS FUNCSCHEMA, NULL AS FUNCNAME,
+  NULL AS BTYPE, NULL AS BSCHEMA, NULL AS BNAME WHERE 0;
+)sql";
+
+const std::vector<BuiltinType> kBuiltins = {
+    {"CHARACTER", "CHAR", "TEXT", 1, 1208},        {"VARCHAR", "VARCHAR", "TEXT", 0, 1208},
+    {"LONG VARCHAR", "LONGVAR", "TEXT", 32700, 1208}, {"GRAPHIC", "GRAPHIC", "TEXT", 1, 1200},
+    {"VARGRAPHIC", "VARG", "TEXT", 0, 1200},        {"LONG VARGRAPHIC", "LONGVARG", "TEXT", 16350, 1200},
+    {"DATE", "DATE", "TEXT", 4, 0},                 {"TIME", "TIME", "TEXT", 3, 0},
+    {"TIMESTAMP", "TIMESTMP", "TEXT", 10, 0},       {"DECIMAL", "DECIMAL", "NUMERIC", 5, 0},
+    {"INTEGER", "INTEGER", "INTEGER", 4, 0},        {"SMALLINT", "SMALLINT", "INTEGER", 2, 0},
+    {"BIGINT", "BIGINT", "INTEGER", 8, 0},          {"REAL", "REAL", "REAL", 4, 0},
+    {"DOUBLE", "FLOAT", "REAL", 8, 0},              {"BLOB", "BLOB", "BLOB", 1048576, 0},
+    {"CLOB", "CLOB", "TEXT", 1048576, 1208},        {"DBCLOB", "DBCLOB", "TEXT", 524288, 1200},
+};
+
+int exec(sqlite3* db, const std::string& sql, std::string& error) {
+  char* message = nullptr;
+  int rc = sqlite3_exec(db, sql.c_str(), nullptr, nullptr, &message);
+  if (rc != SQLITE_OK) {
+    error = message ? message : sqlite3_errstr(rc);
+  }
+  sqlite3_free(message);
+  return rc;
+}
+
+// The built-in types as a TEMP view of VALUES rows (name, length, code page).
+std::string builtinTypesView() {
+  std::string sql = "CREATE TEMP VIEW IF NOT EXISTS \"SYSORX.BUILTINTYPES\" AS VALUES ";
+  for (size_t i = 0; i < kBuiltins.size(); ++i) {
+    const BuiltinType& b = kBuiltins[i];
+    sql += (i ? ", (" : "(") + quoteLiteral(b.typeName) + ", " + std::to_string(b.defaultLength) + ", " +
+           std::to_string(b.codepage) + ")";
+  }
+  return sql + ";";
+}
+
+}  // namespace
+
+const std::vector<BuiltinType>& builtinTypes() { return kBuiltins; }
+
+const BuiltinType* findBuiltin(const std::string& typeName) {
+  for (const BuiltinType& b : kBuiltins) {
+    if (typeName == b.typeName) return &b;
+  }
+  return nullptr;
+}
+
+std::string quoteLiteral(const std::string& text) {
+  std::string out = "'";
+  for (char c : text) {
+    out += c;
+    if (c == '\'') out += '\'';
+  }
+  return out + "'";
+}
+
+std::string quoteIdentifier(const std::string& name) {
+  std::string out = "\"";
+  for (char c : name) {
+    out += c;
+    if (c == '"') out += '"';
+  }
+  return out + "\"";
+}
+
+std::string sqliteName(const std::string& schema, const std::string& name) {
+  if (schema == kDefaultSqliteSchema) return name;
+  return schema + "." + name;
+}
+
+int createCatalog(sqlite3* db, std::string& error) {
+  std::string sql = std::string(kMetadataTables) + builtinTypesView() + kHelperViews + kCatalogViews;
+  return exec(db, sql, error);
+}
+
+bool describeResultColumn(sqlite3* db, sqlite3_stmt* stmt, int column, OrxType& type, bool& nullable) {
+  const char* table = sqlite3_column_table_name(stmt, column);
+  const char* origin = sqlite3_column_origin_name(stmt, column);
+  const char* database = sqlite3_column_database_name(stmt, column);
+  if (!table || !origin || !database || std::string(database) != "main") return false;
+  std::string sqlTable = table;
+  size_t dot = sqlTable.find('.');
+  std::string schema = dot == std::string::npos ? kDefaultSqliteSchema : sqlTable.substr(0, dot);
+  std::string name = dot == std::string::npos ? sqlTable : sqlTable.substr(dot + 1);
+  auto r = CatalogReader(db).rows(
+      "SELECT TYPESCHEMA, TYPENAME, COLTYPE, LENGTH, SCALE, CODEPAGE, SUBTYPE, NULLS FROM \"SYSORX.COLUMNINFO\" "
+      "WHERE TABSCHEMA = ? AND TABNAME = ? AND COLNAME = ?",
+      {schema, name, origin});
+  if (r.empty()) return false;
+  const std::vector<std::string>& row = r[0];
+  type = OrxType();
+  type.typeSchema = row[0];
+  type.typeName = row[1];
+  type.colType = row[2];
+  type.length = std::atoll(row[3].c_str());
+  type.scale = std::atoi(row[4].c_str());
+  type.codepage = std::atoi(row[5].c_str());
+  type.subtype = row[6].empty() ? ' ' : row[6][0];
+  type.metatype = type.colType == "DISTINCT" ? 'T' : type.colType == "STRUCT" ? 'R' : 'S';
+  const BuiltinType* b = findBuiltin(type.typeName);
+  type.affinity = type.subtype == 'B' ? "BLOB" : b ? b->affinity : "BLOB";
+  nullable = row[7] != "N";
+  return true;
+}
+
+std::vector<std::vector<std::string>> CatalogReader::rows(const char* sql,
+                                                          const std::vector<std::string>& params) const {
+  std::vector<std::vector<std::string>> out;
+  if (!db_) return out;
+  sqlite3_stmt* stmt = nullptr;
+  if (sqlite3_prepare_v2(db_, sql, -1, &stmt, nullptr) != SQLITE_OK) return out;
+  for (size_t i = 0; i < params.size(); ++i) {
+    sqlite3_bind_text(stmt, static_cast<int>(i + 1), params[i].data(), static_cast<int>(params[i].size()),
+                      SQLITE_TRANSIENT);
+  }
+  while (sqlite3_step(stmt) == SQLITE_ROW) {
+    std::vector<std::string> row;
+    for (int c = 0; c < sqlite3_column_count(stmt); ++c) {
+      const unsigned char* text = sqlite3_column_text(stmt, c);
+      row.emplace_back(text ? reinterpret_cast<const char*>(text) : "",
+                       static_cast<size_t>(sqlite3_column_bytes(stmt, c)));
+    }
+    out.push_back(std::move(row));
+  }
+  sqlite3_finalize(stmt);
+  return out;
+}
+
+std::string CatalogReader::objectKind(const std::string& sqliteObjectName) const {
+  auto r = rows("SELECT type FROM main.sqlite_schema WHERE name = ?", {sqliteObjectName});
+  return r.empty() ? std::string() : r[0][0];
+}
+
+bool CatalogReader::userType(const std::string& schema, const std::string& name, OrxType& type) const {
+  auto r = rows("SELECT METATYPE, SOURCENAME, SOURCETYPE, LENGTH, SCALE, CODEPAGE, AFFINITY FROM main."
+                "\"SYSORX.DATATYPES\" WHERE TYPESCHEMA = ? AND TYPENAME = ?",
+                {schema, name});
+  if (r.empty()) return false;
+  const std::vector<std::string>& row = r[0];
+  type = OrxType();
+  type.typeSchema = schema;
+  type.typeName = name;
+  type.metatype = row[0].empty() ? 'T' : row[0][0];
+  type.colType = type.metatype == 'T' ? "DISTINCT" : "STRUCT";
+  type.length = std::atoll(row[3].c_str());
+  type.scale = std::atoi(row[4].c_str());
+  type.codepage = std::atoi(row[5].c_str());
+  type.affinity = row[6].empty() ? "BLOB" : row[6];
+  return true;
+}
+
+bool CatalogReader::typeInUse(const std::string& schema, const std::string& name) const {
+  return !rows("SELECT 1 FROM main.\"SYSORX.COLUMNS\" WHERE TYPESCHEMA = ? AND TYPENAME = ? UNION ALL "
+               "SELECT 1 FROM main.\"SYSORX.ATTRIBUTES\" WHERE ATTR_TYPESCHEMA = ? AND ATTR_TYPENAME = ? LIMIT 1",
+               {schema, name, schema, name})
+              .empty();
+}
+
+bool CatalogReader::tablespaceExists(const std::string& name) const {
+  return !rows("SELECT 1 FROM main.\"SYSORX.TABLESPACES\" WHERE TBSPACE = ?", {name}).empty();
+}
+
+bool CatalogReader::schemaExists(const std::string& name) const {
+  return !rows("SELECT 1 FROM main.\"SYSORX.SCHEMATA\" WHERE SCHEMANAME = ?", {name}).empty() ||
+         schemaHasObjects(name);
+}
+
+bool CatalogReader::schemaHasObjects(const std::string& name) const {
+  return !rows("SELECT 1 FROM \"SYSORX.OBJECTS\" WHERE SCHEMA = ? UNION ALL "
+               "SELECT 1 FROM main.\"SYSORX.DATATYPES\" WHERE TYPESCHEMA = ? UNION ALL "
+               "SELECT 1 FROM main.\"SYSORX.ROUTINES\" WHERE ROUTINESCHEMA = ? LIMIT 1",
+               {name, name, name})
+              .empty();
+}
+
+}  // namespace orx

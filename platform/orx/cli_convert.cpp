@@ -1,0 +1,228 @@
+// Value conversions of the call-level interface. See cli_convert.h.
+#include "platform/orx/cli_convert.h"
+
+#include <charconv>
+#include <cmath>
+#include <cstring>
+#include <limits>
+
+namespace orx {
+
+namespace {
+
+std::string trimmed(const std::string& text) {
+  size_t begin = text.find_first_not_of(" \t\r\n");
+  if (begin == std::string::npos)
+    return std::string();
+  size_t end = text.find_last_not_of(" \t\r\n");
+  return text.substr(begin, end - begin + 1);
+}
+
+std::string realText(double value) {
+  char buffer[64];
+  auto result = std::to_chars(buffer, buffer + sizeof buffer, value);
+  return std::string(buffer, result.ptr);
+}
+
+// The value as a real number; false when it is text that is not a number or binary data.
+Outcome asReal(const Value& value, double& out) {
+  switch (value.type) {
+  case SQLITE_INTEGER: out = static_cast<double>(value.integer); return Outcome::Ok;
+  case SQLITE_FLOAT: out = value.real; return Outcome::Ok;
+  case SQLITE_TEXT: return parseReal(value.bytes, out) ? Outcome::Ok : Outcome::BadValue;
+  default: return Outcome::BadValue;
+  }
+}
+
+// The value as an integer within [low, high]; fractions are cut toward zero.
+Outcome asInteger(const Value& value, int64_t low, int64_t high, int64_t& out) {
+  if (value.type == SQLITE_INTEGER) {
+    out = value.integer;
+  } else if (value.type == SQLITE_TEXT && parseInteger(value.bytes, out)) {
+  } else {
+    double real = 0;
+    Outcome outcome = asReal(value, real);
+    if (outcome != Outcome::Ok)
+      return outcome;
+    if (!std::isfinite(real) || real < static_cast<double>(low) - 1 || real > static_cast<double>(high) + 1)
+      return Outcome::OutOfRange;
+    out = static_cast<int64_t>(real);
+  }
+  return out < low || out > high ? Outcome::OutOfRange : Outcome::Ok;
+}
+
+// Character or binary data from offset on, cut to the buffer; binary needs no terminator.
+Outcome writeBytes(const std::string& data, bool terminate, void* buffer, SQLINTEGER bufferLength,
+                   SQLINTEGER* indicator, size_t& offset) {
+  size_t remaining = offset < data.size() ? data.size() - offset : 0;
+  if (indicator)
+    *indicator = static_cast<SQLINTEGER>(remaining);
+  if (!buffer || bufferLength <= 0)
+    return remaining == 0 ? Outcome::Ok : Outcome::Truncated;
+  size_t room = static_cast<size_t>(bufferLength) - (terminate ? 1 : 0);
+  size_t n = remaining < room ? remaining : room;
+  if (n > 0)
+    std::memcpy(buffer, data.data() + offset, n);
+  if (terminate)
+    static_cast<char*>(buffer)[n] = 0;
+  offset += n;
+  return n < remaining ? Outcome::Truncated : Outcome::Ok;
+}
+
+bool digits(const std::string& text, size_t at, size_t count, int& out) {
+  if (at + count > text.size())
+    return false;
+  out = 0;
+  for (size_t i = at; i < at + count; ++i) {
+    if (text[i] < '0' || text[i] > '9')
+      return false;
+    out = out * 10 + (text[i] - '0');
+  }
+  return true;
+}
+
+} // namespace
+
+const char* outcomeSqlstate(Outcome outcome) {
+  switch (outcome) {
+  case Outcome::Truncated: return "01004";
+  case Outcome::OutOfRange: return "22003";
+  case Outcome::BadValue: return "22005";
+  case Outcome::BadDatetime: return "22007";
+  case Outcome::Unsupported: return "HYC00";
+  default: return "00000";
+  }
+}
+
+size_t fixedSize(SQLSMALLINT cType) {
+  switch (cType) {
+  case SQL_C_LONG: return sizeof(SQLINTEGER);
+  case SQL_C_SHORT: return sizeof(SQLSMALLINT);
+  case SQL_C_FLOAT: return sizeof(SQLREAL);
+  case SQL_C_DOUBLE: return sizeof(SQLDOUBLE);
+  case SQL_C_TIMESTAMP: return sizeof(TIMESTAMP_STRUCT);
+  default: return 0;
+  }
+}
+
+bool knownCType(SQLSMALLINT cType) { return cType == SQL_C_CHAR || cType == SQL_C_BINARY || fixedSize(cType) > 0; }
+
+std::string valueText(const Value& value) {
+  static const char hex[] = "0123456789ABCDEF";
+  switch (value.type) {
+  case SQLITE_INTEGER: return std::to_string(value.integer);
+  case SQLITE_FLOAT: return realText(value.real);
+  case SQLITE_BLOB: {
+    std::string text;
+    for (unsigned char byte : value.bytes) {
+      text += hex[byte >> 4];
+      text += hex[byte & 15];
+    }
+    return text;
+  }
+  default: return value.bytes;
+  }
+}
+
+bool parseReal(const std::string& text, double& out) {
+  std::string t = trimmed(text);
+  const char* begin = t.c_str() + (t.size() > 1 && t[0] == '+' ? 1 : 0);
+  const char* end = t.c_str() + t.size();
+  if (begin == end)
+    return false;
+  auto result = std::from_chars(begin, end, out);
+  return result.ec == std::errc() && result.ptr == end;
+}
+
+bool parseInteger(const std::string& text, int64_t& out) {
+  std::string t = trimmed(text);
+  const char* begin = t.c_str() + (t.size() > 1 && t[0] == '+' ? 1 : 0);
+  const char* end = t.c_str() + t.size();
+  if (begin == end)
+    return false;
+  auto result = std::from_chars(begin, end, out);
+  return result.ec == std::errc() && result.ptr == end;
+}
+
+bool parseTimestamp(const std::string& raw, TIMESTAMP_STRUCT& out) {
+  std::string text = trimmed(raw);
+  int year, month, day, hour = 0, minute = 0, second = 0;
+  if (!digits(text, 0, 4, year) || text.size() < 10 || text[4] != '-' || !digits(text, 5, 2, month) ||
+      text[7] != '-' || !digits(text, 8, 2, day))
+    return false;
+  long fraction = 0;
+  if (text.size() > 10) {
+    char timeSep = text[13];
+    if ((text[10] != '-' && text[10] != ' ' && text[10] != 'T') || text.size() < 19 || !digits(text, 11, 2, hour) ||
+        (timeSep != '.' && timeSep != ':') || text[16] != timeSep || !digits(text, 14, 2, minute) ||
+        !digits(text, 17, 2, second))
+      return false;
+    if (text.size() > 19) {
+      if (text[19] != '.' || text.size() == 20 || text.size() > 29)
+        return false;
+      int digit;
+      long scale = 100000000;
+      for (size_t i = 20; i < text.size(); ++i, scale /= 10) {
+        if (!digits(text, i, 1, digit))
+          return false;
+        fraction += digit * scale;
+      }
+    }
+  }
+  if (month < 1 || month > 12 || day < 1 || day > 31 || hour > 24 || minute > 59 || second > 60)
+    return false;
+  out = TIMESTAMP_STRUCT{static_cast<SQLSMALLINT>(year), static_cast<SQLUSMALLINT>(month),
+                         static_cast<SQLUSMALLINT>(day), static_cast<SQLUSMALLINT>(hour),
+                         static_cast<SQLUSMALLINT>(minute), static_cast<SQLUSMALLINT>(second),
+                         static_cast<SQLUINTEGER>(fraction)};
+  return true;
+}
+
+Outcome writeValue(const Value& value, SQLSMALLINT cType, void* buffer, SQLINTEGER bufferLength,
+                   SQLINTEGER* indicator, size_t& offset) {
+  if (value.type == SQLITE_NULL) {
+    if (indicator)
+      *indicator = SQL_NULL_DATA;
+    return Outcome::Ok;
+  }
+  if (cType == SQL_C_CHAR)
+    return writeBytes(valueText(value), true, buffer, bufferLength, indicator, offset);
+  if (cType == SQL_C_BINARY) {
+    const std::string data = value.type == SQLITE_BLOB || value.type == SQLITE_TEXT ? value.bytes : valueText(value);
+    return writeBytes(data, false, buffer, bufferLength, indicator, offset);
+  }
+  size_t size = fixedSize(cType);
+  if (size == 0)
+    return Outcome::Unsupported;
+  Outcome outcome = Outcome::Ok;
+  int64_t integer = 0;
+  double real = 0;
+  TIMESTAMP_STRUCT stamp{};
+  switch (cType) {
+  case SQL_C_LONG: outcome = asInteger(value, INT32_MIN, INT32_MAX, integer); break;
+  case SQL_C_SHORT: outcome = asInteger(value, INT16_MIN, INT16_MAX, integer); break;
+  case SQL_C_DOUBLE:
+  case SQL_C_FLOAT: outcome = asReal(value, real); break;
+  case SQL_C_TIMESTAMP:
+    outcome = value.type == SQLITE_TEXT && parseTimestamp(value.bytes, stamp) ? Outcome::Ok : Outcome::BadDatetime;
+    break;
+  }
+  if (outcome == Outcome::Ok && cType == SQL_C_FLOAT && std::isfinite(real) &&
+      std::fabs(real) > std::numeric_limits<float>::max())
+    outcome = Outcome::OutOfRange;
+  if (outcome != Outcome::Ok || !buffer)
+    return outcome;
+  switch (cType) {
+  case SQL_C_LONG: { SQLINTEGER v = static_cast<SQLINTEGER>(integer); std::memcpy(buffer, &v, size); break; }
+  case SQL_C_SHORT: { SQLSMALLINT v = static_cast<SQLSMALLINT>(integer); std::memcpy(buffer, &v, size); break; }
+  case SQL_C_DOUBLE: std::memcpy(buffer, &real, size); break;
+  case SQL_C_FLOAT: { SQLREAL v = static_cast<SQLREAL>(real); std::memcpy(buffer, &v, size); break; }
+  case SQL_C_TIMESTAMP: std::memcpy(buffer, &stamp, size); break;
+  }
+  if (indicator)
+    *indicator = static_cast<SQLINTEGER>(size);
+  offset = 1;
+  return Outcome::Ok;
+}
+
+} // namespace orx

@@ -1,0 +1,42 @@
+// Conversions between the values SQLite holds and the C types of bound buffers, in both directions.
+// Writers never touch more than the buffer length the caller gave; character results are always
+// terminated; numbers are read and written in the C convention whatever the process locale.
+#pragma once
+
+#include "platform/orx/cli_handles.h"
+
+#include <string>
+
+namespace orx {
+
+//! How a value went into a C buffer.
+enum class Outcome {
+  Ok,           //!< complete
+  Truncated,    //!< character or binary data cut to the buffer (01004)
+  OutOfRange,   //!< number does not fit the C type (22003)
+  BadValue,     //!< text is not a number (22005)
+  BadDatetime,  //!< text is not a timestamp (22007)
+  Unsupported   //!< C type not handled (HYC00)
+};
+
+//! SQLSTATE of a failed outcome.
+const char* outcomeSqlstate(Outcome outcome);
+//! Bytes one element of a fixed-size C type takes; 0 for character and binary types.
+size_t fixedSize(SQLSMALLINT cType);
+//! True for C types this interface converts.
+bool knownCType(SQLSMALLINT cType);
+//! The value as character data (numbers in the C convention, binary as upper-case hex).
+std::string valueText(const Value& value);
+//! Writes value into buffer as cType from byte offset on (character and binary data in pieces);
+//! *indicator receives -1 for null, else the bytes from offset on (fixed size for fixed types).
+//! offset advances by the bytes written.
+Outcome writeValue(const Value& value, SQLSMALLINT cType, void* buffer, SQLINTEGER bufferLength,
+                   SQLINTEGER* indicator, size_t& offset);
+//! Parses an ORX timestamp text ("YYYY-MM-DD-HH.MM.SS.FFFFFF", also with ' ' and ':' or a date alone).
+bool parseTimestamp(const std::string& text, TIMESTAMP_STRUCT& out);
+//! Parses a number text in the C convention (leading and trailing blanks allowed).
+bool parseReal(const std::string& text, double& out);
+//! Parses an integer text; false when it is not an integer.
+bool parseInteger(const std::string& text, int64_t& out);
+
+} // namespace orx

@@ -1,0 +1,539 @@
+// Result sets: describing columns, binding them (column-wise or row-wise, or to files), fetching one
+// row or a row set with per-row status, and reading values in pieces with SQLGetData. A row whose
+// value cannot be converted gets status 5 in a row set; the others are still delivered.
+#include "platform/orx/cli_convert.h"
+#include "platform/orx/cli_handles.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cctype>
+#include <cstdlib>
+#include <cstring>
+
+using namespace orx;
+
+namespace {
+
+//! What a result column reports about its type.
+struct TypeInfo {
+  SQLSMALLINT sqlType = SQL_VARCHAR;
+  SQLUINTEGER precision = 0;
+  SQLSMALLINT scale = 0;
+  const char* name = "VARCHAR";
+};
+
+bool has(const std::string& text, const char* part) { return text.find(part) != std::string::npos; }
+
+TypeInfo typeFromDeclaration(const char* declared) {
+  std::string decl;
+  for (const char* c = declared; *c; ++c)
+    decl += static_cast<char>(std::toupper(static_cast<unsigned char>(*c)));
+  long first = 0, second = 0;
+  size_t open = decl.find('(');
+  if (open != std::string::npos) {
+    first = std::strtol(decl.c_str() + open + 1, nullptr, 10);
+    size_t comma = decl.find(',', open);
+    if (comma != std::string::npos)
+      second = std::strtol(decl.c_str() + comma + 1, nullptr, 10);
+  }
+  bool bits = has(decl, "BIT DATA") || has(decl, "BINARY");
+  struct Rule {
+    const char* word;
+    SQLSMALLINT type;
+    SQLSMALLINT bitType;
+    SQLUINTEGER precision;
+    const char* name;
+  };
+  static const Rule rules[] = {
+      {"TIMESTAMP", SQL_TIMESTAMP, SQL_TIMESTAMP, 26, "TIMESTAMP"}, {"DATE", SQL_DATE, SQL_DATE, 10, "DATE"},
+      {"TIME", SQL_TIME, SQL_TIME, 8, "TIME"}, {"DBCLOB", SQL_DBCLOB, SQL_DBCLOB, 0, "DBCLOB"},
+      {"CLOB", SQL_CLOB, SQL_CLOB, 0, "CLOB"}, {"BLOB", SQL_BLOB, SQL_BLOB, 0, "BLOB"},
+      {"LONG VARGRAPHIC", SQL_LONGVARGRAPHIC, SQL_LONGVARGRAPHIC, 16350, "LONG VARGRAPHIC"},
+      {"VARGRAPHIC", SQL_VARGRAPHIC, SQL_VARGRAPHIC, 0, "VARGRAPHIC"}, {"GRAPHIC", SQL_GRAPHIC, SQL_GRAPHIC, 1, "GRAPHIC"},
+      {"LONG VARCHAR", SQL_LONGVARCHAR, SQL_LONGVARBINARY, 32700, "LONG VARCHAR"},
+      {"VARBINARY", SQL_VARBINARY, SQL_VARBINARY, 0, "VARCHAR"}, {"BINARY", SQL_BINARY, SQL_BINARY, 1, "CHAR"},
+      {"VARCHAR", SQL_VARCHAR, SQL_VARBINARY, 0, "VARCHAR"}, {"CHAR", SQL_CHAR, SQL_BINARY, 1, "CHAR"},
+      {"BIGINT", SQL_BIGINT, SQL_BIGINT, 19, "BIGINT"}, {"SMALLINT", SQL_SMALLINT, SQL_SMALLINT, 5, "SMALLINT"},
+      {"INT", SQL_INTEGER, SQL_INTEGER, 10, "INTEGER"}, {"DEC", SQL_DECIMAL, SQL_DECIMAL, 5, "DECIMAL"},
+      {"NUMERIC", SQL_DECIMAL, SQL_DECIMAL, 5, "DECIMAL"}, {"REAL", SQL_REAL, SQL_REAL, 7, "REAL"},
+      {"DOUBLE", SQL_DOUBLE, SQL_DOUBLE, 15, "DOUBLE"}, {"FLOAT", SQL_DOUBLE, SQL_DOUBLE, 15, "DOUBLE"},
+      {"TEXT", SQL_VARCHAR, SQL_VARCHAR, 0, "VARCHAR"},
+  };
+  TypeInfo info;
+  for (const Rule& rule : rules) {
+    if (has(decl, rule.word)) {
+      info = TypeInfo{bits ? rule.bitType : rule.type, rule.precision, 0, rule.name};
+      break;
+    }
+  }
+  bool fixed = info.sqlType == SQL_INTEGER || info.sqlType == SQL_SMALLINT || info.sqlType == SQL_BIGINT ||
+               info.sqlType == SQL_REAL || info.sqlType == SQL_DOUBLE || info.sqlType == SQL_TIMESTAMP ||
+               info.sqlType == SQL_DATE || info.sqlType == SQL_TIME;
+  if (first > 0 && !fixed)
+    info.precision = static_cast<SQLUINTEGER>(first);
+  if (info.sqlType == SQL_DECIMAL)
+    info.scale = static_cast<SQLSMALLINT>(second);
+  if (info.sqlType == SQL_TIMESTAMP)
+    info.scale = 6;
+  return info;
+}
+
+TypeInfo typeFromValue(const Value* value) {
+  if (!value)
+    return TypeInfo{};
+  switch (value->type) {
+  case SQLITE_INTEGER:
+    return value->integer >= INT32_MIN && value->integer <= INT32_MAX ? TypeInfo{SQL_INTEGER, 10, 0, "INTEGER"}
+                                                                        : TypeInfo{SQL_BIGINT, 19, 0, "BIGINT"};
+  case SQLITE_FLOAT: return TypeInfo{SQL_DOUBLE, 15, 0, "DOUBLE"};
+  case SQLITE_BLOB: return TypeInfo{SQL_BLOB, static_cast<SQLUINTEGER>(value->bytes.size()), 0, "BLOB"};
+  default: return TypeInfo{SQL_VARCHAR, static_cast<SQLUINTEGER>(value->bytes.size()), 0, "VARCHAR"};
+  }
+}
+
+Statement* usableStatement(SQLHSTMT hstmt, SQLRETURN& rc) {
+  Statement* stmt = findStatement(hstmt);
+  rc = SQL_INVALID_HANDLE;
+  if (!stmt)
+    return nullptr;
+  stmt->clearDiagnostics();
+  if (stmt->needData) {
+    rc = stmt->fail("HY010", "function sequence error: data at execution is pending");
+    return nullptr;
+  }
+  return stmt;
+}
+
+// The compiled main statement of a described text, or null (with a diagnostic when rc is set).
+sqlite3_stmt* mainStatement(Statement& stmt, SQLRETURN& rc) {
+  rc = SQL_SUCCESS;
+  if (!stmt.prepared) {
+    rc = stmt.fail("HY010", "function sequence error: no statement prepared");
+    return nullptr;
+  }
+  if (!stmt.isQuery)
+    return nullptr;
+  if (!compileStatement(stmt, stmt.mainIndex)) {
+    rc = SQL_ERROR;
+    return nullptr;
+  }
+  return stmt.compiled[stmt.mainIndex];
+}
+
+int columnCount(Statement& stmt, SQLRETURN& rc) {
+  sqlite3_stmt* main = mainStatement(stmt, rc);
+  return main ? sqlite3_column_count(main) : 0;
+}
+
+// The ORX declaration of a table column as the catalog metadata records it ("" when unknown), with the
+// distinct type "schema.name" when the column has one.
+std::string catalogDeclaration(Statement& stmt, int index, std::string* distinct) {
+  static const char* const lookup =
+      "SELECT C.TYPESCHEMA, C.TYPENAME, COALESCE(T.SOURCENAME, C.TYPENAME), C.LENGTH, C.SCALE, C.SUBTYPE "
+      "FROM main.\"SYSORX.COLUMNS\" C LEFT JOIN main.\"SYSORX.DATATYPES\" T "
+      "ON T.TYPESCHEMA = C.TYPESCHEMA AND T.TYPENAME = C.TYPENAME "
+      "WHERE (CASE WHEN C.TABSCHEMA = 'MAIN' THEN C.TABNAME ELSE C.TABSCHEMA || '.' || C.TABNAME END) = ?1 "
+      "AND C.COLNAME = ?2";
+  sqlite3_stmt* main = stmt.compiled[stmt.mainIndex];
+  const char* table = sqlite3_column_table_name(main, index);
+  const char* column = sqlite3_column_origin_name(main, index);
+  sqlite3_stmt* query = nullptr;
+  if (!table || !column || sqlite3_prepare_v2(stmt.session().db(), lookup, -1, &query, nullptr) != SQLITE_OK) {
+    sqlite3_finalize(query);
+    return std::string();
+  }
+  sqlite3_bind_text(query, 1, table, -1, SQLITE_TRANSIENT);
+  sqlite3_bind_text(query, 2, column, -1, SQLITE_TRANSIENT);
+  std::string declaration;
+  if (sqlite3_step(query) == SQLITE_ROW) {
+    auto text = [&](int i) {
+      const unsigned char* t = sqlite3_column_text(query, i);
+      return std::string(t ? reinterpret_cast<const char*>(t) : "");
+    };
+    declaration = text(2) + "(" + text(3) + "," + text(4) + ")" + (text(5) == "B" ? " FOR BIT DATA" : "");
+    if (distinct && text(0) != "SYSZEL" && text(0) != "SYSIBM")
+      *distinct = text(0) + "." + text(1);
+  }
+  sqlite3_finalize(query);
+  return declaration;
+}
+
+TypeInfo columnType(Statement& stmt, int index) {
+  std::string declaration = catalogDeclaration(stmt, index, nullptr);
+  if (!declaration.empty())
+    return typeFromDeclaration(declaration.c_str());
+  const char* declared = sqlite3_column_decltype(stmt.compiled[stmt.mainIndex], index);
+  if (declared)
+    return typeFromDeclaration(declared);
+  const Value* value = nullptr;
+  if (stmt.hasCurrent && static_cast<size_t>(index) < stmt.current.size())
+    value = &stmt.current[index];
+  return typeFromValue(value);
+}
+
+SQLSMALLINT columnNullable(Statement& stmt, int index) {
+  sqlite3_stmt* main = stmt.compiled[stmt.mainIndex];
+  const char* database = sqlite3_column_database_name(main, index);
+  const char* table = sqlite3_column_table_name(main, index);
+  const char* column = sqlite3_column_origin_name(main, index);
+  int notNull = 0;
+  if (table && column &&
+      sqlite3_table_column_metadata(stmt.session().db(), database, table, column, nullptr, nullptr, &notNull, nullptr,
+                                    nullptr) == SQLITE_OK)
+    return notNull ? SQL_NO_NULLS : SQL_NULLABLE;
+  return SQL_NULLABLE;
+}
+
+// Loads the next result row into stmt.current: 1 a row, 0 the end, -1 an error (diagnostic added).
+int nextRow(Statement& stmt) {
+  stmt.hasCurrent = false;
+  if (!stmt.buffered.empty()) {
+    stmt.current = std::move(stmt.buffered.front());
+    stmt.buffered.pop_front();
+    stmt.hasCurrent = true;
+    return 1;
+  }
+  if (!stmt.stepping)
+    return 0;
+  sqlite3_stmt* main = stmt.compiled[stmt.mainIndex];
+  int rc = stmt.peeked ? SQLITE_ROW : sqlite3_step(main);
+  stmt.peeked = false;
+  if (rc == SQLITE_ROW) {
+    stmt.current = readRow(main);
+    stmt.hasCurrent = true;
+    return 1;
+  }
+  if (rc != SQLITE_DONE)
+    stmt.failSqlite(stmt.session().db(), rc);
+  sqlite3_reset(main);
+  stmt.stepping = false;
+  stmt.session().removeCursor(&stmt);
+  return rc == SQLITE_DONE ? 0 : -1;
+}
+
+// Name of the file a column is bound to.
+std::string boundFileName(const ColumnBinding& b) {
+  const char* name = reinterpret_cast<const char*>(b.fileName);
+  SQLSMALLINT length = b.fileNameLength ? *b.fileNameLength : SQL_NTS;
+  if (length >= 0)
+    return std::string(name, length);
+  return std::string(name, strnlen(name, b.maxFileNameLength > 0 ? b.maxFileNameLength : 4096));
+}
+
+Outcome writeFile(Statement& stmt, const ColumnBinding& b, const Value& value) {
+  if (value.type == SQLITE_NULL) {
+    if (b.indicator)
+      *b.indicator = SQL_NULL_DATA;
+    return Outcome::Ok;
+  }
+  std::string data = value.type == SQLITE_BLOB || value.type == SQLITE_TEXT ? value.bytes : valueText(value);
+  SQLUINTEGER options = b.fileOptions ? *b.fileOptions : SQL_FILE_OVERWRITE;
+  int flags = O_WRONLY | O_CREAT | O_CLOEXEC;
+  flags |= options & SQL_FILE_APPEND ? O_APPEND : options & SQL_FILE_CREATE ? O_EXCL : O_TRUNC;
+  std::string name = boundFileName(b);
+  int fd = name.empty() ? -1 : ::open(name.c_str(), flags, 0644);
+  size_t written = 0;
+  while (fd >= 0 && written < data.size()) {
+    ssize_t n = ::write(fd, data.data() + written, data.size() - written);
+    if (n <= 0)
+      break;
+    written += static_cast<size_t>(n);
+  }
+  if (fd >= 0)
+    ::close(fd);
+  if (fd < 0 || written < data.size()) {
+    stmt.fail("58004", "cannot write the column file \"" + name + "\": " + std::strerror(errno));
+    return Outcome::Unsupported;
+  }
+  if (b.stringLength)
+    *b.stringLength = static_cast<SQLINTEGER>(data.size());
+  if (b.indicator)
+    *b.indicator = static_cast<SQLINTEGER>(data.size());
+  return Outcome::Ok;
+}
+
+// Writes the current row into the bound buffers of row-set row `row`. Returns the worst outcome;
+// a failed conversion leaves a diagnostic naming the column.
+Outcome deliverRow(Statement& stmt, size_t row) {
+  Outcome worst = Outcome::Ok;
+  for (size_t c = 0; c < stmt.columns.size() && c < stmt.current.size(); ++c) {
+    const ColumnBinding& b = stmt.columns[c];
+    const Value& value = stmt.current[c];
+    Outcome outcome;
+    if (b.toFile) {
+      if (writeFile(stmt, b, value) != Outcome::Ok)
+        return Outcome::Unsupported;
+      continue;
+    }
+    if (!b.value && !b.indicator)
+      continue;
+    char* base = static_cast<char*>(b.value);
+    SQLINTEGER* indicator = b.indicator;
+    if (stmt.bindType > 0) {
+      base = base ? base + row * stmt.bindType : nullptr;
+      indicator = indicator ? reinterpret_cast<SQLINTEGER*>(reinterpret_cast<char*>(indicator) + row * stmt.bindType) : nullptr;
+    } else {
+      size_t element = fixedSize(b.cType) ? fixedSize(b.cType) : static_cast<size_t>(b.bufferLength);
+      base = base ? base + row * element : nullptr;
+      indicator = indicator ? indicator + row : nullptr;
+    }
+    if (value.type == SQLITE_NULL && !indicator) {
+      stmt.fail("22002", "indicator variable required but not supplied (column " + std::to_string(c + 1) + ")");
+      worst = Outcome::BadValue;
+      continue;
+    }
+    size_t offset = 0;
+    outcome = writeValue(value, b.cType, base, b.bufferLength, indicator, offset);
+    if (outcome == Outcome::Truncated) {
+      stmt.warn("01004", "data truncated in column " + std::to_string(c + 1));
+      if (worst == Outcome::Ok)
+        worst = outcome;
+    } else if (outcome != Outcome::Ok) {
+      stmt.fail(outcomeSqlstate(outcome), "cannot convert the value of column " + std::to_string(c + 1));
+      worst = outcome;
+    }
+  }
+  return worst;
+}
+
+bool isFailure(Outcome outcome) { return outcome != Outcome::Ok && outcome != Outcome::Truncated; }
+
+void startRow(Statement& stmt) {
+  stmt.getDataOffset.assign(stmt.current.size(), 0);
+  stmt.getDataDone.assign(stmt.current.size(), false);
+}
+
+ColumnBinding* columnSlot(Statement& stmt, SQLUSMALLINT icol) {
+  if (icol == 0)
+    return nullptr;
+  if (stmt.columns.size() < icol)
+    stmt.columns.resize(icol);
+  return &stmt.columns[icol - 1];
+}
+
+} // namespace
+
+extern "C" SQLRETURN SQLNumResultCols(SQLHSTMT hstmt, SQLSMALLINT* count) {
+  SQLRETURN rc;
+  Statement* stmt = usableStatement(hstmt, rc);
+  if (!stmt)
+    return rc;
+  if (!count)
+    return stmt->fail("HY009", "invalid argument: null count pointer");
+  int n = columnCount(*stmt, rc);
+  if (rc != SQL_SUCCESS)
+    return rc;
+  *count = static_cast<SQLSMALLINT>(n);
+  return SQL_SUCCESS;
+}
+
+extern "C" SQLRETURN SQLDescribeCol(SQLHSTMT hstmt, SQLUSMALLINT icol, SQLCHAR* name, SQLSMALLINT nameMax,
+                                    SQLSMALLINT* nameLength, SQLSMALLINT* sqlType, SQLUINTEGER* precision,
+                                    SQLSMALLINT* scale, SQLSMALLINT* nullable) {
+  SQLRETURN rc;
+  Statement* stmt = usableStatement(hstmt, rc);
+  if (!stmt)
+    return rc;
+  int n = columnCount(*stmt, rc);
+  if (rc != SQL_SUCCESS)
+    return rc;
+  if (icol < 1 || icol > n)
+    return stmt->fail("07009", "invalid column number " + std::to_string(icol));
+  if (nameMax < 0)
+    return stmt->fail("HY090", "invalid buffer length");
+  int index = icol - 1;
+  const char* columnName = sqlite3_column_name(stmt->compiled[stmt->mainIndex], index);
+  TypeInfo type = columnType(*stmt, index);
+  if (sqlType)
+    *sqlType = type.sqlType;
+  if (precision)
+    *precision = type.precision;
+  if (scale)
+    *scale = type.scale;
+  if (nullable)
+    *nullable = columnNullable(*stmt, index);
+  if (!copyText(columnName ? columnName : "", name, nameMax, nameLength))
+    return stmt->warn("01004", "column name truncated");
+  return SQL_SUCCESS;
+}
+
+extern "C" SQLRETURN SQLColAttributes(SQLHSTMT hstmt, SQLUSMALLINT icol, SQLUSMALLINT descType, SQLPOINTER value,
+                                      SQLSMALLINT valueMax, SQLSMALLINT* valueLength, SQLINTEGER* number) {
+  SQLRETURN rc;
+  Statement* stmt = usableStatement(hstmt, rc);
+  if (!stmt)
+    return rc;
+  int n = columnCount(*stmt, rc);
+  if (rc != SQL_SUCCESS)
+    return rc;
+  if (descType == SQL_COLUMN_COUNT) {
+    if (number)
+      *number = n;
+    return SQL_SUCCESS;
+  }
+  if (icol < 1 || icol > n)
+    return stmt->fail("07009", "invalid column number " + std::to_string(icol));
+  int index = icol - 1;
+  TypeInfo type = columnType(*stmt, index);
+  std::string text;
+  SQLINTEGER numeric = 0;
+  switch (descType) {
+  case SQL_COLUMN_NAME:
+  case SQL_COLUMN_LABEL: {
+    const char* columnName = sqlite3_column_name(stmt->compiled[stmt->mainIndex], index);
+    text = columnName ? columnName : "";
+    break;
+  }
+  case SQL_COLUMN_TYPE: numeric = type.sqlType; break;
+  case SQL_COLUMN_LENGTH:
+  case SQL_COLUMN_PRECISION:
+  case SQL_COLUMN_DISPLAY_SIZE: numeric = static_cast<SQLINTEGER>(type.precision); break;
+  case SQL_COLUMN_SCALE: numeric = type.scale; break;
+  case SQL_COLUMN_NULLABLE: numeric = columnNullable(*stmt, index); break;
+  case SQL_COLUMN_TYPE_NAME: text = type.name; break;
+  case SQL_COLUMN_DISTINCT_TYPE: catalogDeclaration(*stmt, index, &text); break;
+  default: return stmt->fail("HY091", "descriptor type out of range: " + std::to_string(descType));
+  }
+  if (number)
+    *number = numeric;
+  if (!copyText(text, static_cast<SQLCHAR*>(value), valueMax, valueLength))
+    return stmt->warn("01004", "attribute text truncated");
+  return SQL_SUCCESS;
+}
+
+extern "C" SQLRETURN SQLBindCol(SQLHSTMT hstmt, SQLUSMALLINT icol, SQLSMALLINT cType, SQLPOINTER value,
+                                SQLINTEGER bufferLength, SQLINTEGER* indicator) {
+  SQLRETURN rc;
+  Statement* stmt = usableStatement(hstmt, rc);
+  if (!stmt)
+    return rc;
+  if (cType == SQL_C_DEFAULT)
+    cType = SQL_C_CHAR;
+  if (!knownCType(cType))
+    return stmt->fail("HY003", "invalid application buffer type: " + std::to_string(cType));
+  if (bufferLength < 0)
+    return stmt->fail("HY090", "invalid buffer length");
+  ColumnBinding* slot = columnSlot(*stmt, icol);
+  if (!slot)
+    return stmt->fail("07009", "invalid column number 0");
+  *slot = ColumnBinding();
+  if (value || indicator) {
+    slot->cType = cType;
+    slot->value = value;
+    slot->bufferLength = bufferLength;
+    slot->indicator = indicator;
+  }
+  return SQL_SUCCESS;
+}
+
+extern "C" SQLRETURN SQLBindFileToCol(SQLHSTMT hstmt, SQLUSMALLINT icol, SQLCHAR* fileName,
+                                      SQLSMALLINT* fileNameLength, SQLUINTEGER* fileOptions,
+                                      SQLSMALLINT maxFileNameLength, SQLINTEGER* stringLength, SQLINTEGER* indicator) {
+  SQLRETURN rc;
+  Statement* stmt = usableStatement(hstmt, rc);
+  if (!stmt)
+    return rc;
+  if (!fileName)
+    return stmt->fail("HY009", "invalid argument: no file name");
+  if (fileOptions && *fileOptions != SQL_FILE_CREATE && *fileOptions != SQL_FILE_OVERWRITE && *fileOptions != SQL_FILE_APPEND)
+    return stmt->fail("HY024", "invalid file option: " + std::to_string(*fileOptions));
+  ColumnBinding* slot = columnSlot(*stmt, icol);
+  if (!slot)
+    return stmt->fail("07009", "invalid column number 0");
+  *slot = ColumnBinding();
+  slot->toFile = true;
+  slot->fileName = fileName;
+  slot->fileNameLength = fileNameLength;
+  slot->fileOptions = fileOptions;
+  slot->maxFileNameLength = maxFileNameLength;
+  slot->stringLength = stringLength;
+  slot->indicator = indicator;
+  return SQL_SUCCESS;
+}
+
+extern "C" SQLRETURN SQLFetch(SQLHSTMT hstmt) {
+  SQLRETURN rc;
+  Statement* stmt = usableStatement(hstmt, rc);
+  if (!stmt)
+    return rc;
+  if (!stmt->cursorOpen)
+    return stmt->fail("24000", "invalid cursor state: no cursor is open");
+  int got = nextRow(*stmt);
+  if (got <= 0)
+    return got == 0 ? SQL_NO_DATA_FOUND : SQL_ERROR;
+  startRow(*stmt);
+  Outcome outcome = deliverRow(*stmt, 0);
+  if (isFailure(outcome))
+    return SQL_ERROR;
+  return outcome == Outcome::Truncated ? SQL_SUCCESS_WITH_INFO : SQL_SUCCESS;
+}
+
+extern "C" SQLRETURN SQLExtendedFetch(SQLHSTMT hstmt, SQLUSMALLINT fetchType, SQLINTEGER, SQLUINTEGER* rowCount,
+                                      SQLUSMALLINT* rowStatus) {
+  SQLRETURN rc;
+  Statement* stmt = usableStatement(hstmt, rc);
+  if (!stmt)
+    return rc;
+  if (fetchType != SQL_FETCH_NEXT)
+    return stmt->fail("HY106", "fetch type out of range: only the next row set can be fetched");
+  if (!stmt->cursorOpen)
+    return stmt->fail("24000", "invalid cursor state: no cursor is open");
+  SQLUINTEGER fetched = 0;
+  bool warned = false;
+  bool failed = false;
+  for (; fetched < stmt->rowsetSize; ++fetched) {
+    int got = nextRow(*stmt);
+    if (got < 0)
+      failed = true;
+    if (got <= 0)
+      break;
+    startRow(*stmt);
+    Outcome outcome = deliverRow(*stmt, fetched);
+    warned = warned || outcome != Outcome::Ok;
+    if (rowStatus)
+      rowStatus[fetched] = isFailure(outcome) ? SQL_ROW_ERROR : SQL_ROW_SUCCESS;
+  }
+  for (SQLUINTEGER r = fetched; rowStatus && r < stmt->rowsetSize; ++r)
+    rowStatus[r] = SQL_ROW_NOROW;
+  if (rowCount)
+    *rowCount = fetched;
+  if (failed)
+    return SQL_ERROR;
+  if (fetched == 0)
+    return SQL_NO_DATA_FOUND;
+  return warned ? SQL_SUCCESS_WITH_INFO : SQL_SUCCESS;
+}
+
+extern "C" SQLRETURN SQLGetData(SQLHSTMT hstmt, SQLUSMALLINT icol, SQLSMALLINT cType, SQLPOINTER value,
+                                SQLINTEGER bufferLength, SQLINTEGER* indicator) {
+  SQLRETURN rc;
+  Statement* stmt = usableStatement(hstmt, rc);
+  if (!stmt)
+    return rc;
+  if (!stmt->cursorOpen || !stmt->hasCurrent)
+    return stmt->fail("24000", "invalid cursor state: no row is fetched");
+  if (icol < 1 || icol > stmt->current.size())
+    return stmt->fail("07009", "invalid column number " + std::to_string(icol));
+  if (cType == SQL_C_DEFAULT)
+    cType = SQL_C_CHAR;
+  if (!knownCType(cType))
+    return stmt->fail("HY003", "invalid application buffer type: " + std::to_string(cType));
+  if (bufferLength < 0)
+    return stmt->fail("HY090", "invalid buffer length");
+  size_t index = icol - 1;
+  if (stmt->getDataDone[index])
+    return SQL_NO_DATA_FOUND;
+  const Value& current = stmt->current[index];
+  if (current.type == SQLITE_NULL && !indicator)
+    return stmt->fail("22002", "indicator variable required but not supplied");
+  size_t offset = stmt->getDataOffset[index];
+  Outcome outcome = writeValue(current, cType, value, bufferLength, indicator, offset);
+  stmt->getDataOffset[index] = offset;
+  if (outcome == Outcome::Truncated)
+    return stmt->warn("01004", "data truncated: more data of column " + std::to_string(icol) + " follows");
+  if (outcome != Outcome::Ok)
+    return stmt->fail(outcomeSqlstate(outcome), "cannot convert the value of column " + std::to_string(icol));
+  stmt->getDataDone[index] = true;
+  return SQL_SUCCESS;
+}

@@ -1,0 +1,164 @@
+// The handle registry, diagnostics recording, and the cursor side of a statement handle (draining the
+// remaining rows into memory, closing). The registry is process-wide and guarded by one mutex.
+#include "platform/orx/cli_handles.h"
+
+#include <cstring>
+#include <mutex>
+#include <unordered_map>
+
+namespace orx {
+
+namespace {
+
+std::mutex& registryMutex() {
+  static std::mutex mutex;
+  return mutex;
+}
+
+std::unordered_map<const void*, Handle*>& registry() {
+  static std::unordered_map<const void*, Handle*> handles;
+  return handles;
+}
+
+// Cuts text to at most max bytes without splitting a UTF-8 sequence.
+std::string boundedText(const std::string& text, size_t max) {
+  if (text.size() <= max)
+    return text;
+  size_t end = max;
+  while (end > 0 && (static_cast<unsigned char>(text[end]) & 0xC0) == 0x80)
+    --end;
+  return text.substr(0, end);
+}
+
+} // namespace
+
+void registerHandle(Handle* handle) {
+  std::lock_guard<std::mutex> lock(registryMutex());
+  registry()[handle] = handle;
+}
+
+void unregisterHandle(Handle* handle) {
+  std::lock_guard<std::mutex> lock(registryMutex());
+  registry().erase(handle);
+}
+
+Handle* findHandle(SQLHANDLE handle, HandleKind kind) {
+  if (!handle)
+    return nullptr;
+  std::lock_guard<std::mutex> lock(registryMutex());
+  auto found = registry().find(handle);
+  if (found == registry().end() || found->second->kind != kind)
+    return nullptr;
+  return found->second;
+}
+
+SQLRETURN Handle::fail(const std::string& sqlstate, const std::string& text, SQLINTEGER native, SQLRETURN rc) {
+  Diagnostic record;
+  record.sqlstate = sqlstate.size() == 5 ? sqlstate : "HY000";
+  record.native = native;
+  record.text = boundedText("[ORX] " + text, MAX_DIAGNOSTIC_TEXT);
+  diagnostics.push_back(std::move(record));
+  return rc;
+}
+
+SQLRETURN Handle::failSqlite(sqlite3* db, int rc) {
+  const char* message = sqlite3_errmsg(db);
+  std::string text = message && *message ? message : sqlite3_errstr(rc);
+  return fail(sqlstateFor(rc, message), text, rc);
+}
+
+Row readRow(sqlite3_stmt* stmt) {
+  int count = sqlite3_column_count(stmt);
+  Row row(count);
+  for (int i = 0; i < count; ++i) {
+    Value& value = row[i];
+    value.type = sqlite3_column_type(stmt, i);
+    switch (value.type) {
+    case SQLITE_INTEGER: value.integer = sqlite3_column_int64(stmt, i); break;
+    case SQLITE_FLOAT: value.real = sqlite3_column_double(stmt, i); break;
+    case SQLITE_TEXT:
+    case SQLITE_BLOB: {
+      const void* data = value.type == SQLITE_TEXT ? static_cast<const void*>(sqlite3_column_text(stmt, i))
+                                                   : sqlite3_column_blob(stmt, i);
+      int size = sqlite3_column_bytes(stmt, i);
+      if (data && size > 0)
+        value.bytes.assign(static_cast<const char*>(data), size);
+      break;
+    }
+    default: break;
+    }
+  }
+  return row;
+}
+
+Statement::~Statement() {
+  close();
+  clearStatements();
+}
+
+bool Statement::drain() {
+  if (!stepping)
+    return true;
+  sqlite3_stmt* main = compiled[mainIndex];
+  if (peeked)
+    buffered.push_back(readRow(main));
+  int rc;
+  while ((rc = sqlite3_step(main)) == SQLITE_ROW)
+    buffered.push_back(readRow(main));
+  sqlite3_reset(main);
+  stepping = peeked = false;
+  dbc->session->removeCursor(this);
+  return rc == SQLITE_DONE;
+}
+
+void Statement::close() {
+  if (stepping && mainIndex < compiled.size() && compiled[mainIndex])
+    sqlite3_reset(compiled[mainIndex]);
+  if (stepping && dbc->session)
+    dbc->session->removeCursor(this);
+  stepping = peeked = false;
+  buffered.clear();
+  cursorOpen = false;
+  hasCurrent = false;
+  current.clear();
+}
+
+void Statement::clearStatements() {
+  close();
+  for (sqlite3_stmt* stmt : compiled)
+    sqlite3_finalize(stmt);
+  compiled.clear();
+  sql.clear();
+  prepared = false;
+  isQuery = false;
+  needData = false;
+}
+
+void dropStatement(Statement* stmt) {
+  unregisterHandle(stmt);
+  stmt->dbc->statements.erase(stmt);
+  delete stmt;
+}
+
+long textLength(const SQLCHAR* text, long length) {
+  if (!text)
+    return -1;
+  if (length == SQL_NTS)
+    return static_cast<long>(std::strlen(reinterpret_cast<const char*>(text)));
+  return length >= 0 ? length : -1;
+}
+
+bool copyText(const std::string& text, SQLCHAR* buffer, long bufferLength, SQLSMALLINT* length) {
+  if (length)
+    *length = static_cast<SQLSMALLINT>(text.size() > 32767 ? 32767 : text.size());
+  if (!buffer)
+    return true; // the caller asked for the length only
+  if (bufferLength <= 0)
+    return text.empty();
+  size_t n = text.size() < static_cast<size_t>(bufferLength) ? text.size() : static_cast<size_t>(bufferLength - 1);
+  std::memcpy(buffer, text.data(), n);
+  buffer[n] = 0;
+  return n == text.size();
+}
+
+} // namespace orx

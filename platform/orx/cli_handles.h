@@ -1,0 +1,193 @@
+// The objects behind the call-level-interface handles and the registry of live handles. A handle value
+// is the address of its object, but it is only ever dereferenced after the registry has confirmed that
+// it is live and of the expected kind, so freed, foreign or null handles give -2 and never a crash.
+#pragma once
+
+#include "platform/orx/connection.h"
+#include "platform/orx/sqlcli.h"
+
+#include <sqlite3.h>
+
+#include <cstdint>
+#include <deque>
+#include <memory>
+#include <set>
+#include <string>
+#include <vector>
+
+namespace orx {
+
+//! One diagnostic record of a handle.
+struct Diagnostic {
+  std::string sqlstate; //!< five characters
+  SQLINTEGER native = 0; //!< SQLite result code, or 0
+  std::string text;      //!< at most MAX_TEXT bytes
+};
+
+//! Longest diagnostic text kept: fits the 1024-byte buffers of the callers with its terminator.
+constexpr size_t MAX_DIAGNOSTIC_TEXT = 1023;
+
+enum class HandleKind { Environment = SQL_HANDLE_ENV, Connection = SQL_HANDLE_DBC, Statement = SQL_HANDLE_STMT };
+
+//! Common part of every handle object: its kind and pending diagnostics.
+struct Handle {
+  explicit Handle(HandleKind k) : kind(k) {}
+  virtual ~Handle() = default;
+  //! Drops the diagnostics of the previous call.
+  void clearDiagnostics() { diagnostics.clear(); }
+  //! Adds a diagnostic; returns the result code to hand back.
+  SQLRETURN fail(const std::string& sqlstate, const std::string& text, SQLINTEGER native = 0, SQLRETURN rc = SQL_ERROR);
+  //! Adds a warning and returns 1.
+  SQLRETURN warn(const std::string& sqlstate, const std::string& text) { return fail(sqlstate, text, 0, SQL_SUCCESS_WITH_INFO); }
+  //! Adds the diagnostic of a session error.
+  SQLRETURN fail(const SessionError& error) { return fail(error.sqlstate, error.message, error.native); }
+  //! Adds the diagnostic of the last SQLite error of db.
+  SQLRETURN failSqlite(sqlite3* db, int rc);
+
+  HandleKind kind;                      //!< what the object is
+  std::vector<Diagnostic> diagnostics;  //!< pending diagnostics, oldest first
+};
+
+struct Connection;
+struct Statement;
+
+struct Environment : Handle {
+  Environment() : Handle(HandleKind::Environment) {}
+  std::set<Connection*> connections; //!< live connection handles of this environment
+};
+
+struct Connection : Handle {
+  explicit Connection(Environment* e) : Handle(HandleKind::Connection), env(e) {}
+  Environment* env;                   //!< owning environment
+  std::shared_ptr<Session> session;   //!< null while not connected
+  bool attached = false;              //!< joined the caller's session (server's own connection)
+  bool autocommit = true;             //!< each statement commits itself
+  std::string dbmsName;               //!< SQLGetInfo 17
+  std::string dbmsRelease;            //!< SQLGetInfo 18
+  std::set<Statement*> statements;    //!< live statement handles
+};
+
+//! A value of a result row or a parameter, as SQLite holds it.
+struct Value {
+  int type = SQLITE_NULL; //!< SQLITE_INTEGER, SQLITE_FLOAT, SQLITE_TEXT, SQLITE_BLOB or SQLITE_NULL
+  int64_t integer = 0;    //!< for SQLITE_INTEGER
+  double real = 0;        //!< for SQLITE_FLOAT
+  std::string bytes;      //!< for SQLITE_TEXT and SQLITE_BLOB
+};
+using Row = std::vector<Value>;
+
+//! A result column bound with SQLBindCol or SQLBindFileToCol.
+struct ColumnBinding {
+  SQLSMALLINT cType = 0;
+  SQLPOINTER value = nullptr;
+  SQLINTEGER bufferLength = 0;
+  SQLINTEGER* indicator = nullptr;
+  bool toFile = false;
+  SQLCHAR* fileName = nullptr;
+  SQLSMALLINT* fileNameLength = nullptr;
+  SQLUINTEGER* fileOptions = nullptr;
+  SQLSMALLINT maxFileNameLength = 0;
+  SQLINTEGER* stringLength = nullptr;
+};
+
+//! A parameter marker bound with SQLBindParameter or SQLBindFileToParam.
+struct ParamBinding {
+  bool bound = false;
+  SQLSMALLINT cType = 0;
+  SQLSMALLINT sqlType = 0;
+  SQLPOINTER value = nullptr;
+  SQLINTEGER bufferLength = 0;
+  SQLINTEGER* indicator = nullptr;
+  bool fromFile = false;
+  SQLCHAR* fileName = nullptr;
+  SQLSMALLINT* fileNameLength = nullptr;
+  SQLUINTEGER* fileOptions = nullptr;
+  SQLSMALLINT maxFileNameLength = 0;
+  // data at execution: the pieces sent with SQLPutData
+  bool atExecution = false;
+  bool received = false;
+  bool nullReceived = false;
+  std::string pieces;
+};
+
+struct Statement : Handle, PendingCursor {
+  explicit Statement(Connection* c) : Handle(HandleKind::Statement), dbc(c) {}
+  ~Statement() override;
+  bool drain() override;
+  void close() override;
+
+  //! Finalizes the SQLite statements of the current text.
+  void clearStatements();
+  //! Closes the cursor and forgets the current row.
+  void closeCursor() { close(); }
+  //! The session of the connection.
+  Session& session() const { return *dbc->session; }
+
+  Connection* dbc; //!< owning connection
+  // translated text
+  bool prepared = false;                  //!< a text was translated and may be executed
+  std::vector<std::string> sql;           //!< the SQLite statements, in order
+  std::vector<sqlite3_stmt*> compiled;    //!< compiled forms (null until compiled)
+  size_t mainIndex = 0;                   //!< statement with the markers and the result rows
+  bool isQuery = false;                   //!< main statement returns rows
+  bool countsNoRows = false;              //!< searched UPDATE or DELETE: 100 when no row changed
+  int parameterCount = 0;                 //!< number of markers
+  std::string newSchema;                  //!< SET SCHEMA: current schema once the statement ran
+  // cursor
+  bool cursorOpen = false;                //!< rows may be fetched
+  bool stepping = false;                  //!< the SQLite main statement is still stepping
+  bool peeked = false;                    //!< the SQLite main statement stands on an unread row
+  std::deque<Row> buffered;               //!< rows drained from SQLite, not yet fetched
+  Row current;                            //!< the row of the last fetch
+  bool hasCurrent = false;                //!< current holds a fetched row
+  std::vector<size_t> getDataOffset;      //!< bytes of each column already returned by SQLGetData
+  std::vector<bool> getDataDone;          //!< the column's value was returned completely
+  SQLINTEGER rowCount = -1;               //!< SQLRowCount
+  // options
+  SQLUINTEGER rowsetSize = 1;             //!< statement option 9
+  SQLUINTEGER bindType = 0;               //!< statement option 5: 0 column-wise, else row length
+  SQLUINTEGER cursorHold = 1;             //!< statement option 1250 (cursors always survive commit)
+  // bindings
+  std::vector<ColumnBinding> columns;     //!< index 0 = column 1
+  std::vector<ParamBinding> params;       //!< index 0 = marker 1
+  SQLUINTEGER paramsetSize = 1;           //!< SQLParamOptions rows
+  SQLUINTEGER* currentParamRow = nullptr; //!< SQLParamOptions current-row pointer
+  // data at execution
+  bool needData = false;                  //!< between SQLExecute 99 and the final SQLParamData
+  int currentDataParam = -1;              //!< marker (index) receiving SQLPutData pieces
+};
+
+//! Registers a new handle object.
+void registerHandle(Handle* handle);
+//! Removes a handle from the registry (before deleting it).
+void unregisterHandle(Handle* handle);
+//! The live handle object of that kind at address handle, or null.
+Handle* findHandle(SQLHANDLE handle, HandleKind kind);
+//! Typed lookups; null for a handle that is not live or of another kind.
+inline Environment* findEnvironment(SQLHANDLE h) { return static_cast<Environment*>(findHandle(h, HandleKind::Environment)); }
+inline Connection* findConnection(SQLHANDLE h) { return static_cast<Connection*>(findHandle(h, HandleKind::Connection)); }
+inline Statement* findStatement(SQLHANDLE h) { return static_cast<Statement*>(findHandle(h, HandleKind::Statement)); }
+
+//! Frees a statement handle and its SQLite statements.
+void dropStatement(Statement* stmt);
+//! Length of a text argument: length itself, or up to the terminator for -3; -1 when invalid.
+long textLength(const SQLCHAR* text, long length);
+//! Copies text into a caller buffer of bufferLength bytes with a terminator; *length = full length.
+//! Returns false when it was truncated.
+bool copyText(const std::string& text, SQLCHAR* buffer, long bufferLength, SQLSMALLINT* length);
+
+} // namespace orx
+
+namespace orx {
+//! The current row of a stepping SQLite statement.
+Row readRow(sqlite3_stmt* stmt);
+} // namespace orx
+
+namespace orx {
+//! Binds parameter row `row` of the statement's markers to target; false with a diagnostic on stmt.
+bool bindParameterRow(Statement& stmt, sqlite3_stmt* target, size_t row);
+//! True when marker index is a data-at-execution marker for the current parameter values.
+bool isDataAtExecution(const ParamBinding& param);
+//! Compiles SQLite statement index of the current text unless done; false with a diagnostic.
+bool compileStatement(Statement& stmt, size_t index);
+} // namespace orx

@@ -1,0 +1,334 @@
+// Parameter markers: binding buffers, files and data-at-execution pieces, parameter arrays, and the
+// conversion of each bound C value into the SQLite value of the marker's SQL type. Arrays are
+// column-wise: element r of a marker sits at value + r * element size, its indicator at indicator[r].
+#include "platform/orx/cli_convert.h"
+#include "platform/orx/cli_handles.h"
+#include "platform/orx/dialect.h"
+
+#include <cmath>
+#include <cstring>
+#include <fstream>
+#include <iterator>
+
+using namespace orx;
+
+namespace {
+
+enum class SqlFamily { Character, Binary, Integer, Real, Decimal, Unknown };
+
+SqlFamily familyOf(SQLSMALLINT sqlType) {
+  switch (sqlType) {
+  case SQL_CHAR: case SQL_VARCHAR: case SQL_LONGVARCHAR: case SQL_CLOB: case SQL_GRAPHIC: case SQL_VARGRAPHIC:
+  case SQL_LONGVARGRAPHIC: case SQL_DBCLOB: case SQL_DATE: case SQL_TIME: case SQL_TIMESTAMP:
+    return SqlFamily::Character;
+  case SQL_BINARY: case SQL_VARBINARY: case SQL_LONGVARBINARY: case SQL_BLOB: return SqlFamily::Binary;
+  case SQL_INTEGER: case SQL_SMALLINT: case SQL_BIGINT: return SqlFamily::Integer;
+  case SQL_REAL: case SQL_FLOAT: case SQL_DOUBLE: return SqlFamily::Real;
+  case SQL_DECIMAL: case SQL_NUMERIC: return SqlFamily::Decimal;
+  default: return SqlFamily::Unknown;
+  }
+}
+
+struct BindError {
+  std::string sqlstate;
+  std::string message;
+};
+
+// The raw C value of one marker and row, as an integer, real or byte string (text or binary).
+bool readCValue(const ParamBinding& p, size_t row, Value& out, BindError& error) {
+  size_t element = fixedSize(p.cType);
+  if (element == 0)
+    element = p.bufferLength > 0 ? static_cast<size_t>(p.bufferLength) : 0;
+  const char* data = static_cast<const char*>(p.value) + row * element;
+  SQLINTEGER indicator = p.indicator ? p.indicator[row]
+                                     : (p.cType == SQL_C_CHAR ? SQL_NTS : p.cType == SQL_C_BINARY ? p.bufferLength : 0);
+  if (indicator == SQL_NULL_DATA) {
+    out.type = SQLITE_NULL;
+    return true;
+  }
+  if (!p.value) {
+    error = {"HY009", "invalid argument: no value buffer bound"};
+    return false;
+  }
+  switch (p.cType) {
+  case SQL_C_CHAR:
+  case SQL_C_BINARY: {
+    size_t length;
+    if (indicator == SQL_NTS && p.cType == SQL_C_CHAR)
+      length = p.bufferLength > 0 ? strnlen(data, p.bufferLength) : std::strlen(data);
+    else if (indicator >= 0)
+      length = p.bufferLength > 0 && indicator > p.bufferLength ? p.bufferLength : indicator;
+    else {
+      error = {"HY090", "invalid string or buffer length: " + std::to_string(indicator)};
+      return false;
+    }
+    out.type = p.cType == SQL_C_CHAR ? SQLITE_TEXT : SQLITE_BLOB;
+    out.bytes.assign(data, length);
+    return true;
+  }
+  case SQL_C_LONG: { SQLINTEGER v; std::memcpy(&v, data, sizeof v); out.type = SQLITE_INTEGER; out.integer = v; return true; }
+  case SQL_C_SHORT: { SQLSMALLINT v; std::memcpy(&v, data, sizeof v); out.type = SQLITE_INTEGER; out.integer = v; return true; }
+  case SQL_C_DOUBLE: { SQLDOUBLE v; std::memcpy(&v, data, sizeof v); out.type = SQLITE_FLOAT; out.real = v; return true; }
+  case SQL_C_FLOAT: { SQLREAL v; std::memcpy(&v, data, sizeof v); out.type = SQLITE_FLOAT; out.real = v; return true; }
+  case SQL_C_TIMESTAMP: {
+    TIMESTAMP_STRUCT t;
+    std::memcpy(&t, data, sizeof t);
+    out.type = SQLITE_TEXT;
+    out.bytes = formatTimestamp(t.year, t.month, t.day, t.hour, t.minute, t.second, static_cast<long>(t.fraction));
+    return true;
+  }
+  default:
+    error = {"HY003", "invalid application buffer type: " + std::to_string(p.cType)};
+    return false;
+  }
+}
+
+bool readFile(const ParamBinding& p, Value& out, BindError& error) {
+  if (p.indicator && *p.indicator == SQL_NULL_DATA) {
+    out.type = SQLITE_NULL;
+    return true;
+  }
+  long nameLength = p.fileNameLength && *p.fileNameLength != SQL_NTS ? *p.fileNameLength : SQL_NTS;
+  std::string name;
+  if (nameLength == SQL_NTS)
+    name.assign(reinterpret_cast<const char*>(p.fileName),
+                strnlen(reinterpret_cast<const char*>(p.fileName), p.maxFileNameLength > 0 ? p.maxFileNameLength : 4096));
+  else if (nameLength >= 0)
+    name.assign(reinterpret_cast<const char*>(p.fileName), nameLength);
+  std::ifstream in(name, std::ios::binary);
+  if (name.empty() || !in) {
+    error = {"428A1", "cannot read the parameter file \"" + name + "\""};
+    return false;
+  }
+  out.type = SQLITE_BLOB;
+  out.bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  return true;
+}
+
+// The C value converted to the family of the marker's SQL type.
+bool convertToSqlType(Value& value, SQLSMALLINT sqlType, BindError& error) {
+  if (value.type == SQLITE_NULL)
+    return true;
+  SqlFamily family = familyOf(sqlType);
+  bool isBytes = value.type == SQLITE_TEXT || value.type == SQLITE_BLOB;
+  switch (family) {
+  case SqlFamily::Character:
+    if (!isBytes) {
+      value.bytes = valueText(value);
+      value.type = SQLITE_TEXT;
+    }
+    return true; // binary C data for a character column keeps its bytes (FOR BIT DATA)
+  case SqlFamily::Binary:
+    if (!isBytes) {
+      error = {"07006", "restricted data type attribute violation: a number for a binary marker"};
+      return false;
+    }
+    value.type = SQLITE_BLOB;
+    return true;
+  case SqlFamily::Integer:
+  case SqlFamily::Real:
+  case SqlFamily::Decimal: {
+    if (value.type == SQLITE_BLOB) {
+      error = {"07006", "restricted data type attribute violation: binary data for a numeric marker"};
+      return false;
+    }
+    if (value.type == SQLITE_TEXT) {
+      int64_t integer;
+      double real;
+      if (family != SqlFamily::Real && parseInteger(value.bytes, integer)) {
+        value = Value{SQLITE_INTEGER, integer, 0, {}};
+      } else if (parseReal(value.bytes, real)) {
+        value = Value{SQLITE_FLOAT, 0, real, {}};
+      } else {
+        error = {"22018", "invalid character value for cast: \"" + value.bytes.substr(0, 64) + "\""};
+        return false;
+      }
+    }
+    if (family == SqlFamily::Integer && value.type == SQLITE_FLOAT) {
+      if (!std::isfinite(value.real) || std::fabs(value.real) >= 9.2e18) {
+        error = {"22003", "numeric value out of range"};
+        return false;
+      }
+      value = Value{SQLITE_INTEGER, static_cast<int64_t>(value.real), 0, {}};
+    }
+    if (family == SqlFamily::Real && value.type == SQLITE_INTEGER)
+      value = Value{SQLITE_FLOAT, 0, static_cast<double>(value.integer), {}};
+    return true;
+  }
+  default:
+    error = {"HY004", "invalid SQL data type: " + std::to_string(sqlType)};
+    return false;
+  }
+}
+
+int bindValue(sqlite3_stmt* target, int index, const Value& value) {
+  switch (value.type) {
+  case SQLITE_INTEGER: return sqlite3_bind_int64(target, index, value.integer);
+  case SQLITE_FLOAT: return sqlite3_bind_double(target, index, value.real);
+  case SQLITE_TEXT: return sqlite3_bind_text(target, index, value.bytes.data(), static_cast<int>(value.bytes.size()), SQLITE_TRANSIENT);
+  case SQLITE_BLOB:
+    if (value.bytes.empty())
+      return sqlite3_bind_zeroblob(target, index, 0); // a zero-length value, not a null one
+    return sqlite3_bind_blob(target, index, value.bytes.data(), static_cast<int>(value.bytes.size()), SQLITE_TRANSIENT);
+  default: return sqlite3_bind_null(target, index);
+  }
+}
+
+Statement* usableStatement(SQLHSTMT hstmt, SQLRETURN& rc) {
+  Statement* stmt = findStatement(hstmt);
+  rc = SQL_INVALID_HANDLE;
+  if (!stmt)
+    return nullptr;
+  stmt->clearDiagnostics();
+  if (stmt->needData) {
+    rc = stmt->fail("HY010", "function sequence error: data at execution is pending");
+    return nullptr;
+  }
+  return stmt;
+}
+
+ParamBinding* markerSlot(Statement& stmt, SQLUSMALLINT ipar) {
+  if (ipar == 0)
+    return nullptr;
+  if (stmt.params.size() < ipar)
+    stmt.params.resize(ipar);
+  return &stmt.params[ipar - 1];
+}
+
+} // namespace
+
+namespace orx {
+
+bool isDataAtExecution(const ParamBinding& param) {
+  if (!param.bound || param.fromFile || !param.indicator)
+    return false;
+  SQLINTEGER indicator = *param.indicator;
+  return indicator == SQL_DATA_AT_EXEC || indicator <= SQL_LEN_DATA_AT_EXEC_OFFSET;
+}
+
+bool bindParameterRow(Statement& stmt, sqlite3_stmt* target, size_t row) {
+  int markers = sqlite3_bind_parameter_count(target);
+  for (int i = 0; i < markers; ++i) {
+    if (static_cast<size_t>(i) >= stmt.params.size() || !stmt.params[i].bound) {
+      stmt.fail("07002", "parameter marker " + std::to_string(i + 1) + " is not bound");
+      return false;
+    }
+    const ParamBinding& p = stmt.params[i];
+    Value value;
+    BindError error;
+    bool ok;
+    if (p.fromFile)
+      ok = readFile(p, value, error);
+    else if (p.atExecution) {
+      value.type = p.nullReceived ? SQLITE_NULL : (p.cType == SQL_C_CHAR ? SQLITE_TEXT : SQLITE_BLOB);
+      value.bytes = p.pieces;
+      ok = true;
+    } else
+      ok = readCValue(p, row, value, error);
+    if (ok)
+      ok = convertToSqlType(value, p.sqlType, error);
+    if (!ok) {
+      stmt.fail(error.sqlstate, error.message + " (parameter " + std::to_string(i + 1) + ")");
+      return false;
+    }
+    int rc = bindValue(target, i + 1, value);
+    if (rc != SQLITE_OK) {
+      stmt.failSqlite(stmt.session().db(), rc);
+      return false;
+    }
+  }
+  return true;
+}
+
+} // namespace orx
+
+extern "C" SQLRETURN SQLBindParameter(SQLHSTMT hstmt, SQLUSMALLINT ipar, SQLSMALLINT ioType, SQLSMALLINT cType,
+                                      SQLSMALLINT sqlType, SQLUINTEGER, SQLSMALLINT, SQLPOINTER value,
+                                      SQLINTEGER bufferLength, SQLINTEGER* indicator) {
+  SQLRETURN rc;
+  Statement* stmt = usableStatement(hstmt, rc);
+  if (!stmt)
+    return rc;
+  if (ioType != SQL_PARAM_INPUT)
+    return stmt->fail("HY105", "invalid parameter type: only input markers are supported");
+  if (!knownCType(cType))
+    return stmt->fail("HY003", "invalid application buffer type: " + std::to_string(cType));
+  if (familyOf(sqlType) == SqlFamily::Unknown)
+    return stmt->fail("HY004", "invalid SQL data type: " + std::to_string(sqlType));
+  if (bufferLength < 0)
+    return stmt->fail("HY090", "invalid buffer length");
+  ParamBinding* slot = markerSlot(*stmt, ipar);
+  if (!slot)
+    return stmt->fail("07009", "invalid parameter number 0");
+  *slot = ParamBinding();
+  slot->bound = true;
+  slot->cType = cType;
+  slot->sqlType = sqlType;
+  slot->value = value;
+  slot->bufferLength = bufferLength;
+  slot->indicator = indicator;
+  return SQL_SUCCESS;
+}
+
+extern "C" SQLRETURN SQLBindFileToParam(SQLHSTMT hstmt, SQLUSMALLINT ipar, SQLSMALLINT sqlType, SQLCHAR* fileName,
+                                        SQLSMALLINT* fileNameLength, SQLUINTEGER* fileOptions,
+                                        SQLSMALLINT maxFileNameLength, SQLINTEGER* indicator) {
+  SQLRETURN rc;
+  Statement* stmt = usableStatement(hstmt, rc);
+  if (!stmt)
+    return rc;
+  if (!fileName)
+    return stmt->fail("HY009", "invalid argument: no file name");
+  if (fileOptions && *fileOptions != SQL_FILE_READ)
+    return stmt->fail("HY024", "invalid file option: a parameter file is read");
+  if (familyOf(sqlType) != SqlFamily::Binary && familyOf(sqlType) != SqlFamily::Character)
+    return stmt->fail("HY004", "invalid SQL data type for a file: " + std::to_string(sqlType));
+  ParamBinding* slot = markerSlot(*stmt, ipar);
+  if (!slot)
+    return stmt->fail("07009", "invalid parameter number 0");
+  *slot = ParamBinding();
+  slot->bound = true;
+  slot->fromFile = true;
+  slot->cType = SQL_C_BINARY;
+  slot->sqlType = sqlType;
+  slot->fileName = fileName;
+  slot->fileNameLength = fileNameLength;
+  slot->fileOptions = fileOptions;
+  slot->maxFileNameLength = maxFileNameLength;
+  slot->indicator = indicator;
+  return SQL_SUCCESS;
+}
+
+extern "C" SQLRETURN SQLParamOptions(SQLHSTMT hstmt, SQLUINTEGER rows, SQLUINTEGER* currentRow) {
+  SQLRETURN rc;
+  Statement* stmt = usableStatement(hstmt, rc);
+  if (!stmt)
+    return rc;
+  if (rows == 0)
+    return stmt->fail("HY107", "row value out of range: 0 parameter rows");
+  stmt->paramsetSize = rows;
+  stmt->currentParamRow = currentRow;
+  return SQL_SUCCESS;
+}
+
+extern "C" SQLRETURN SQLPutData(SQLHSTMT hstmt, SQLPOINTER data, SQLINTEGER length) {
+  Statement* stmt = findStatement(hstmt);
+  if (!stmt)
+    return SQL_INVALID_HANDLE;
+  stmt->clearDiagnostics();
+  if (!stmt->needData || stmt->currentDataParam < 0)
+    return stmt->fail("HY010", "function sequence error: no data-at-execution marker is current");
+  ParamBinding& p = stmt->params[stmt->currentDataParam];
+  if (length == SQL_NULL_DATA) {
+    p.nullReceived = true;
+    return SQL_SUCCESS;
+  }
+  if (length == SQL_NTS)
+    length = data ? static_cast<SQLINTEGER>(std::strlen(static_cast<const char*>(data))) : 0;
+  if (length < 0)
+    return stmt->fail("HY090", "invalid string or buffer length: " + std::to_string(length));
+  if (length > 0 && !data)
+    return stmt->fail("HY009", "invalid argument: no data");
+  p.pieces.append(static_cast<const char*>(data), length);
+  return SQL_SUCCESS;
+}

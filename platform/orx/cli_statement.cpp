@@ -1,0 +1,354 @@
+// Statement handles: translation of a text into SQLite statements (compiled once, reused by every
+// SQLExecute), execution with parameter arrays and data at execution, and the unit-of-work rules.
+// An execution that runs more than one SQLite statement is wrapped in a savepoint: all or nothing.
+#include "platform/orx/cli_handles.h"
+#include "platform/orx/dialect.h"
+
+#include <cctype>
+#include <cstring>
+#include <strings.h>
+
+using namespace orx;
+
+namespace {
+
+const char* const SAVEPOINT = "SAVEPOINT orx_statement";
+const char* const RELEASE = "RELEASE orx_statement";
+const char* const ROLLBACK_TO = "ROLLBACK TO orx_statement";
+
+bool startsWithKeyword(const std::string& text, const char* keyword) {
+  size_t at = 0;
+  while (at < text.size() && (std::isspace(static_cast<unsigned char>(text[at])) || text[at] == '('))
+    ++at;
+  size_t n = std::strlen(keyword);
+  return text.size() >= at + n && strncasecmp(text.c_str() + at, keyword, n) == 0 &&
+         (text.size() == at + n || !std::isalnum(static_cast<unsigned char>(text[at + n])));
+}
+
+Statement* usableStatement(SQLHSTMT hstmt, SQLRETURN& rc) {
+  Statement* stmt = findStatement(hstmt);
+  rc = SQL_INVALID_HANDLE;
+  if (!stmt)
+    return nullptr;
+  stmt->clearDiagnostics();
+  if (stmt->needData) {
+    rc = stmt->fail("HY010", "function sequence error: data at execution is pending");
+    return nullptr;
+  }
+  return stmt;
+}
+
+} // namespace
+
+namespace orx {
+
+bool compileStatement(Statement& stmt, size_t index) {
+  if (stmt.compiled[index])
+    return true;
+  sqlite3* db = stmt.session().db();
+  const std::string& text = stmt.sql[index];
+  int rc = sqlite3_prepare_v2(db, text.c_str(), static_cast<int>(text.size()), &stmt.compiled[index], nullptr);
+  if (rc != SQLITE_OK) {
+    stmt.failSqlite(db, rc);
+    sqlite3_finalize(stmt.compiled[index]);
+    stmt.compiled[index] = nullptr;
+    return false;
+  }
+  return true;
+}
+
+} // namespace orx
+
+namespace {
+
+bool compile(Statement& stmt, size_t index) { return compileStatement(stmt, index); }
+
+SQLRETURN prepareText(Statement& stmt, SQLCHAR* text, SQLINTEGER length) {
+  long n = textLength(text, length);
+  if (!text)
+    return stmt.fail("HY009", "invalid argument: no statement text");
+  if (n < 0)
+    return stmt.fail("HY090", "invalid string or buffer length: " + std::to_string(length));
+  stmt.clearStatements();
+  stmt.rowCount = -1;
+  SessionInfo info{stmt.session().currentSchema()};
+  Translation translation = translate(stmt.session().db(), info, reinterpret_cast<const char*>(text), n);
+  if (!translation.ok)
+    return stmt.fail(translation.sqlstate, translation.message);
+  if (!translation.statements.empty() && translation.mainIndex >= translation.statements.size())
+    return stmt.fail("HY000", "statement translation without a main statement");
+  stmt.newSchema = translation.newCurrentSchema;
+  stmt.sql = std::move(translation.statements);
+  stmt.compiled.assign(stmt.sql.size(), nullptr);
+  stmt.mainIndex = translation.mainIndex;
+  stmt.isQuery = translation.isQuery && !stmt.sql.empty();
+  stmt.parameterCount = translation.parameterCount;
+  stmt.countsNoRows = !stmt.sql.empty() && !stmt.isQuery &&
+                      (startsWithKeyword(stmt.sql[stmt.mainIndex], "UPDATE") ||
+                       startsWithKeyword(stmt.sql[stmt.mainIndex], "DELETE"));
+  // Later statements may name objects that earlier ones create: those compile when they run.
+  for (size_t i = 0; i < stmt.sql.size(); ++i) {
+    if (!compile(stmt, i)) {
+      if (i == 0) {
+        stmt.clearStatements();
+        return SQL_ERROR;
+      }
+      stmt.clearDiagnostics();
+      break;
+    }
+  }
+  stmt.prepared = true;
+  return SQL_SUCCESS;
+}
+
+bool execSql(Statement& stmt, const char* sql) {
+  int rc = sqlite3_exec(stmt.session().db(), sql, nullptr, nullptr, nullptr);
+  if (rc != SQLITE_OK)
+    stmt.failSqlite(stmt.session().db(), rc);
+  return rc == SQLITE_OK;
+}
+
+// Steps once; on a lock conflict caused by this session's own read snapshot, releases it and retries.
+int firstStep(Statement& stmt, sqlite3_stmt* target, bool savepoint) {
+  int rc = sqlite3_step(target);
+  int primary = rc & 0xff;
+  if (primary != SQLITE_BUSY && primary != SQLITE_LOCKED)
+    return rc;
+  // A statement refused at its lock step stays active and keeps the snapshot: reset it first.
+  sqlite3_reset(target);
+  bool restarted = false;
+  if (!stmt.session().releaseReadSnapshot(&stmt, !stmt.dbc->autocommit, restarted))
+    return rc;
+  // A restarted unit of work lost the savepoint; it held nothing yet (the first write is this one).
+  if (restarted && savepoint && sqlite3_exec(stmt.session().db(), SAVEPOINT, nullptr, nullptr, nullptr) != SQLITE_OK)
+    return rc;
+  return sqlite3_step(target);
+}
+
+// Runs SQLite statement index for parameter row `row`; the main statement of a query stays open.
+bool runOne(Statement& stmt, size_t index, size_t row, bool savepoint) {
+  if (!compile(stmt, index))
+    return false;
+  sqlite3_stmt* target = stmt.compiled[index];
+  sqlite3* db = stmt.session().db();
+  bool main = index == stmt.mainIndex;
+  sqlite3_reset(target);
+  if (main) {
+    sqlite3_clear_bindings(target);
+    if (!bindParameterRow(stmt, target, row))
+      return false;
+  }
+  int rc = firstStep(stmt, target, savepoint);
+  if (main && stmt.isQuery) {
+    if (rc == SQLITE_ROW) {
+      stmt.stepping = stmt.peeked = true;
+      stmt.session().addCursor(&stmt);
+    } else if (rc != SQLITE_DONE) {
+      stmt.failSqlite(db, rc);
+      sqlite3_reset(target);
+      return false;
+    } else {
+      sqlite3_reset(target);
+    }
+    stmt.cursorOpen = true;
+    return true;
+  }
+  while (rc == SQLITE_ROW)
+    rc = sqlite3_step(target);
+  if (rc != SQLITE_DONE) {
+    stmt.failSqlite(db, rc);
+    sqlite3_reset(target);
+    return false;
+  }
+  if (main)
+    stmt.rowCount += sqlite3_changes(db);
+  sqlite3_reset(target);
+  return true;
+}
+
+// Executes all statements for all parameter rows, after every data-at-execution value has arrived.
+SQLRETURN run(Statement& stmt) {
+  SessionError error;
+  if (!stmt.dbc->autocommit && !stmt.session().begin(error))
+    return stmt.fail(error);
+  size_t rows = stmt.isQuery ? 1 : stmt.paramsetSize;
+  bool savepoint = rows * stmt.sql.size() > 1;
+  if (savepoint && !execSql(stmt, SAVEPOINT))
+    return SQL_ERROR;
+  stmt.rowCount = stmt.isQuery ? -1 : 0;
+  for (size_t row = 0; row < rows; ++row) {
+    if (stmt.currentParamRow)
+      *stmt.currentParamRow = static_cast<SQLUINTEGER>(row + 1);
+    for (size_t i = 0; i < stmt.sql.size(); ++i) {
+      if (!runOne(stmt, i, row, savepoint)) {
+        stmt.close();
+        if (savepoint) {
+          sqlite3_exec(stmt.session().db(), ROLLBACK_TO, nullptr, nullptr, nullptr);
+          sqlite3_exec(stmt.session().db(), RELEASE, nullptr, nullptr, nullptr);
+        }
+        if (!stmt.isQuery)
+          stmt.rowCount = -1;
+        return SQL_ERROR;
+      }
+    }
+  }
+  if (savepoint && !execSql(stmt, RELEASE)) {
+    stmt.close();
+    return SQL_ERROR;
+  }
+  if (!stmt.newSchema.empty())
+    stmt.session().setCurrentSchema(stmt.newSchema);
+  return stmt.countsNoRows && stmt.rowCount == 0 ? SQL_NO_DATA_FOUND : SQL_SUCCESS;
+}
+
+SQLRETURN execute(Statement& stmt) {
+  if (!stmt.prepared)
+    return stmt.fail("HY010", "function sequence error: no statement prepared");
+  stmt.close();
+  for (int i = 0; i < stmt.parameterCount; ++i)
+    if (static_cast<size_t>(i) >= stmt.params.size() || !stmt.params[i].bound)
+      return stmt.fail("07002", "parameter marker " + std::to_string(i + 1) + " is not bound");
+  bool pending = false;
+  for (ParamBinding& p : stmt.params) {
+    p.atExecution = isDataAtExecution(p);
+    p.received = p.nullReceived = false;
+    p.pieces.clear();
+    pending = pending || p.atExecution;
+  }
+  if (!pending)
+    return run(stmt);
+  if (stmt.paramsetSize > 1)
+    return stmt.fail("HYC00", "data at execution with parameter arrays is not supported");
+  stmt.needData = true;
+  stmt.currentDataParam = -1;
+  return SQL_NEED_DATA;
+}
+
+} // namespace
+
+extern "C" SQLRETURN SQLAllocStmt(SQLHDBC hdbc, SQLHSTMT* phstmt) {
+  Connection* dbc = findConnection(hdbc);
+  if (!dbc)
+    return SQL_INVALID_HANDLE;
+  dbc->clearDiagnostics();
+  if (!phstmt)
+    return dbc->fail("HY009", "invalid argument: null output handle pointer");
+  if (!dbc->session)
+    return dbc->fail("08003", "connection not open");
+  auto* stmt = new Statement(dbc);
+  registerHandle(stmt);
+  dbc->statements.insert(stmt);
+  *phstmt = stmt;
+  return SQL_SUCCESS;
+}
+
+extern "C" SQLRETURN SQLFreeStmt(SQLHSTMT hstmt, SQLUSMALLINT option) {
+  Statement* stmt = findStatement(hstmt);
+  if (!stmt)
+    return SQL_INVALID_HANDLE;
+  stmt->clearDiagnostics();
+  switch (option) {
+  case SQL_CLOSE:
+    stmt->close();
+    stmt->needData = false;
+    return SQL_SUCCESS;
+  case SQL_DROP: dropStatement(stmt); return SQL_SUCCESS;
+  case SQL_UNBIND: stmt->columns.clear(); return SQL_SUCCESS;
+  case SQL_RESET_PARAMS:
+    if (stmt->needData)
+      return stmt->fail("HY010", "function sequence error: data at execution is pending");
+    stmt->params.clear();
+    return SQL_SUCCESS;
+  default: return stmt->fail("HY092", "option type out of range: " + std::to_string(option));
+  }
+}
+
+extern "C" SQLRETURN SQLCloseCursor(SQLHSTMT hstmt) {
+  SQLRETURN rc;
+  Statement* stmt = usableStatement(hstmt, rc);
+  if (!stmt)
+    return rc;
+  if (!stmt->cursorOpen)
+    return stmt->fail("24000", "invalid cursor state: no cursor is open");
+  stmt->close();
+  return SQL_SUCCESS;
+}
+
+extern "C" SQLRETURN SQLSetStmtOption(SQLHSTMT hstmt, SQLUSMALLINT option, SQLUINTEGER value) {
+  SQLRETURN rc;
+  Statement* stmt = usableStatement(hstmt, rc);
+  if (!stmt)
+    return rc;
+  switch (option) {
+  case SQL_ROWSET_SIZE:
+    if (value == 0)
+      return stmt->fail("HY024", "invalid attribute value: row-set size 0");
+    stmt->rowsetSize = value;
+    return SQL_SUCCESS;
+  case SQL_BIND_TYPE: stmt->bindType = value; return SQL_SUCCESS;
+  case SQL_CURSOR_HOLD:
+    if (value > 1)
+      return stmt->fail("HY024", "invalid cursor hold value");
+    stmt->cursorHold = value;
+    return SQL_SUCCESS;
+  default: return stmt->fail("HY092", "option type out of range: " + std::to_string(option));
+  }
+}
+
+extern "C" SQLRETURN SQLPrepare(SQLHSTMT hstmt, SQLCHAR* text, SQLINTEGER length) {
+  SQLRETURN rc;
+  Statement* stmt = usableStatement(hstmt, rc);
+  if (!stmt)
+    return rc;
+  return prepareText(*stmt, text, length);
+}
+
+extern "C" SQLRETURN SQLExecDirect(SQLHSTMT hstmt, SQLCHAR* text, SQLINTEGER length) {
+  SQLRETURN rc;
+  Statement* stmt = usableStatement(hstmt, rc);
+  if (!stmt)
+    return rc;
+  rc = prepareText(*stmt, text, length);
+  return rc == SQL_SUCCESS ? execute(*stmt) : rc;
+}
+
+extern "C" SQLRETURN SQLExecute(SQLHSTMT hstmt) {
+  SQLRETURN rc;
+  Statement* stmt = usableStatement(hstmt, rc);
+  if (!stmt)
+    return rc;
+  return execute(*stmt);
+}
+
+extern "C" SQLRETURN SQLParamData(SQLHSTMT hstmt, SQLPOINTER* token) {
+  Statement* stmt = findStatement(hstmt);
+  if (!stmt)
+    return SQL_INVALID_HANDLE;
+  stmt->clearDiagnostics();
+  if (!stmt->needData)
+    return stmt->fail("HY010", "function sequence error: no data at execution is pending");
+  if (stmt->currentDataParam >= 0)
+    stmt->params[stmt->currentDataParam].received = true;
+  for (size_t i = stmt->currentDataParam + 1; i < stmt->params.size(); ++i) {
+    if (stmt->params[i].atExecution) {
+      stmt->currentDataParam = static_cast<int>(i);
+      if (token)
+        *token = stmt->params[i].value;
+      return SQL_NEED_DATA;
+    }
+  }
+  stmt->needData = false;
+  stmt->currentDataParam = -1;
+  return run(*stmt);
+}
+
+extern "C" SQLRETURN SQLRowCount(SQLHSTMT hstmt, SQLINTEGER* rows) {
+  SQLRETURN rc;
+  Statement* stmt = usableStatement(hstmt, rc);
+  if (!stmt)
+    return rc;
+  if (!rows)
+    return stmt->fail("HY009", "invalid argument: null row count pointer");
+  *rows = stmt->rowCount;
+  return SQL_SUCCESS;
+}

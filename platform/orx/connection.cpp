@@ -1,0 +1,203 @@
+// Opening and creating database files, units of work, and the mapping of SQLite results onto
+// SQLSTATEs. Every connection runs in WAL mode with a busy timeout so that other connections read
+// committed rows at once and can write while a long unit of work reads.
+#include "platform/orx/connection.h"
+
+#include "platform/orx/dialect.h"
+
+#include <fcntl.h>
+#include <pwd.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cctype>
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <vector>
+
+namespace orx {
+
+namespace {
+
+constexpr int BUSY_TIMEOUT_MS = 10000;
+
+std::string upperCased(std::string text) {
+  for (char& c : text)
+    c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  return text;
+}
+
+bool contains(const char* text, const char* part) { return text && std::strstr(text, part) != nullptr; }
+
+// WAL, busy timeout and the dialect's functions and catalog on a freshly opened connection.
+bool configure(sqlite3* db, SessionError& error) {
+  sqlite3_busy_timeout(db, BUSY_TIMEOUT_MS);
+  sqlite3_extended_result_codes(db, 1);
+  char* message = nullptr;
+  int rc = sqlite3_exec(db, "PRAGMA journal_mode=WAL", nullptr, nullptr, &message);
+  if (rc != SQLITE_OK) {
+    error = {"08001", std::string("not an ORX database: ") + (message ? message : sqlite3_errstr(rc)), rc};
+    sqlite3_free(message);
+    return false;
+  }
+  std::string text;
+  if (prepareConnection(db, text) != 0) {
+    error = {"08001", "cannot prepare the connection: " + text, 0};
+    return false;
+  }
+  return true;
+}
+
+} // namespace
+
+std::string databasePath(const std::string& name) {
+  if (name.find('/') != std::string::npos)
+    return name;
+  const char* dir = std::getenv("ORX_DB_DIR");
+  std::string base = dir && *dir ? dir : ".";
+  return base + "/" + name + ".db";
+}
+
+std::string operatingSystemUser() {
+  std::vector<char> buffer(16384);
+  passwd entry{};
+  passwd* found = nullptr;
+  if (getpwuid_r(geteuid(), &entry, buffer.data(), buffer.size(), &found) == 0 && found && found->pw_name)
+    return upperCased(found->pw_name);
+  const char* name = std::getenv("USER");
+  if (name && *name)
+    return upperCased(name);
+  return "UID" + std::to_string(geteuid());
+}
+
+std::shared_ptr<Session> Session::open(const std::string& path, const std::string& user, SessionError& error) {
+  struct stat info {};
+  if (::stat(path.c_str(), &info) != 0 || !S_ISREG(info.st_mode)) {
+    error = {"08001", "database file not found: " + path, SQLITE_CANTOPEN};
+    return nullptr;
+  }
+  sqlite3* db = nullptr;
+  int rc = sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_FULLMUTEX, nullptr);
+  if (rc != SQLITE_OK) {
+    error = {"08001", std::string("cannot open database ") + path + ": " + sqlite3_errstr(rc), rc};
+    sqlite3_close_v2(db);
+    return nullptr;
+  }
+  if (!configure(db, error)) {
+    sqlite3_close_v2(db);
+    return nullptr;
+  }
+  return std::shared_ptr<Session>(new Session(db, user));
+}
+
+bool Session::create(const std::string& path, SessionError& error) {
+  // O_EXCL: an existing database is never reinitialised, even by a racing creator.
+  int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+  if (fd < 0) {
+    error = {"58004", std::string("cannot create database ") + path + ": " + std::strerror(errno), 0};
+    return false;
+  }
+  ::close(fd);
+  sqlite3* db = nullptr;
+  int rc = sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READWRITE, nullptr);
+  bool ok = rc == SQLITE_OK && configure(db, error);
+  if (rc != SQLITE_OK)
+    error = {"58004", std::string("cannot create database ") + path + ": " + sqlite3_errstr(rc), rc};
+  sqlite3_close_v2(db);
+  if (!ok)
+    ::unlink(path.c_str());
+  return ok;
+}
+
+Session::~Session() {
+  for (PendingCursor* cursor : std::set<PendingCursor*>(cursors_))
+    cursor->close();
+  if (inTransaction())
+    sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
+  sqlite3_close_v2(db_);
+}
+
+bool Session::exec(const char* sql, SessionError& error) {
+  int rc = sqlite3_exec(db_, sql, nullptr, nullptr, nullptr);
+  if (rc == SQLITE_OK)
+    return true;
+  error = {sqlstateFor(rc, sqlite3_errmsg(db_)), sqlite3_errmsg(db_), rc};
+  return false;
+}
+
+bool Session::begin(SessionError& error) { return inTransaction() || exec("BEGIN", error); }
+
+bool Session::commit(SessionError& error) { return !inTransaction() || exec("COMMIT", error); }
+
+bool Session::rollback(SessionError& error) {
+  for (PendingCursor* cursor : std::set<PendingCursor*>(cursors_))
+    cursor->close();
+  return !inTransaction() || exec("ROLLBACK", error);
+}
+
+bool Session::releaseReadSnapshot(PendingCursor* except, bool manualCommit, bool& restarted) {
+  bool changed = false;
+  restarted = false;
+  for (PendingCursor* cursor : std::set<PendingCursor*>(cursors_)) {
+    if (cursor != except) {
+      if (!cursor->drain())
+        return false;
+      changed = true;
+    }
+  }
+  // A unit of work that has only read can end and start again: nothing is lost, and the new one reads
+  // the latest committed state, so that SQLite lets it write.
+  if (inTransaction() && sqlite3_txn_state(db_, nullptr) != SQLITE_TXN_WRITE) {
+    SessionError ignored;
+    if (!exec("ROLLBACK", ignored) || (manualCommit && !begin(ignored)))
+      return false;
+    changed = restarted = true;
+  }
+  return changed;
+}
+
+std::string sqlstateFor(int code, const char* message) {
+  // A routine or trigger may raise its own SQLSTATE as "SQLSTATE xxxxx: text" or "xxxxx: text".
+  if (message) {
+    const char* state = std::strncmp(message, "SQLSTATE ", 9) == 0 ? message + 9 : message;
+    if (std::strlen(state) >= 6 && state[5] == ':' &&
+        std::all_of(state, state + 5, [](char c) { return std::isdigit((unsigned char)c) || std::isupper((unsigned char)c); }))
+      return std::string(state, 5);
+  }
+  switch (code) {
+  case SQLITE_CONSTRAINT_UNIQUE:
+  case SQLITE_CONSTRAINT_PRIMARYKEY: return "23505";
+  case SQLITE_CONSTRAINT_NOTNULL: return "23502";
+  case SQLITE_CONSTRAINT_FOREIGNKEY: return "23503";
+  case SQLITE_CONSTRAINT_CHECK: return "23513";
+  case SQLITE_TOOBIG: return "22001";
+  case SQLITE_MISMATCH: return "22005";
+  case SQLITE_NOMEM: return "HY001";
+  case SQLITE_INTERRUPT: return "HY008";
+  case SQLITE_FULL: return "57011";
+  case SQLITE_CORRUPT:
+  case SQLITE_NOTADB: return "58004";
+  case SQLITE_READONLY: return "42501";
+  default: break;
+  }
+  int primary = code & 0xff;
+  if (primary == SQLITE_BUSY || primary == SQLITE_LOCKED)
+    return "57033";
+  if (primary == SQLITE_CONSTRAINT)
+    return "23000";
+  if (contains(message, "no such column"))
+    return "42703";
+  if (contains(message, "no such function"))
+    return "42884";
+  if (contains(message, "no such"))
+    return "42704";
+  if (contains(message, "already exists"))
+    return "42710";
+  if (contains(message, "syntax error") || contains(message, "incomplete input") || contains(message, "unrecognized token"))
+    return "42601";
+  return primary == SQLITE_ERROR ? "42000" : "58004";
+}
+
+} // namespace orx

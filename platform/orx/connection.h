@@ -1,0 +1,84 @@
+// One open ORX database: the SQLite connection with WAL journal and busy timeout, the authorization
+// id, and the units of work on it. Several connection handles may share one session (the server's own
+// connection of a routine joins its caller's); statements register their open cursors here so that a
+// unit of work can drain them into memory when SQLite would otherwise refuse a write.
+#pragma once
+
+#include <sqlite3.h>
+
+#include <memory>
+#include <set>
+#include <string>
+
+namespace orx {
+
+//! A statement whose SQLite cursor is still stepping and holds a read snapshot.
+class PendingCursor {
+public:
+  virtual ~PendingCursor() = default;
+  //! Reads the remaining rows into memory and releases the SQLite statement.
+  virtual bool drain() = 0;
+  //! Closes the cursor without reading further.
+  virtual void close() = 0;
+};
+
+//! Outcome of a session operation that can fail with an SQLSTATE.
+struct SessionError {
+  std::string sqlstate; //!< five characters
+  std::string message;  //!< reason, for the diagnostic text
+  int native = 0;       //!< SQLite result code, 0 for our own checks
+};
+
+//! Path of database name: itself when it holds '/', else $ORX_DB_DIR (default ".") + "/" + name + ".db".
+std::string databasePath(const std::string& name);
+//! Upper-cased operating-system user name of the process.
+std::string operatingSystemUser();
+
+class Session {
+public:
+  //! Opens the existing database file at path for user; null with error filled on failure.
+  static std::shared_ptr<Session> open(const std::string& path, const std::string& user, SessionError& error);
+  //! Creates a new database file at path; false with error filled when it exists or fails.
+  static bool create(const std::string& path, SessionError& error);
+  ~Session();
+  Session(const Session&) = delete;
+  Session& operator=(const Session&) = delete;
+
+  //! The SQLite connection.
+  sqlite3* db() const { return db_; }
+  //! The authorization id (upper case): the schema of unqualified names.
+  const std::string& user() const { return user_; }
+  //! The schema of unqualified names: the authorization id until SET SCHEMA changes it.
+  const std::string& currentSchema() const { return schema_; }
+  //! Changes the schema of unqualified names.
+  void setCurrentSchema(const std::string& schema) { schema_ = schema; }
+  //! True while a unit of work (SQLite transaction) is open.
+  bool inTransaction() const { return sqlite3_get_autocommit(db_) == 0; }
+  //! Opens a unit of work unless one is open (manual-commit mode before a statement).
+  bool begin(SessionError& error);
+  //! Commits the open unit of work; open cursors stay open.
+  bool commit(SessionError& error);
+  //! Rolls back the open unit of work; open cursors are closed.
+  bool rollback(SessionError& error);
+  //! Registers a cursor that holds a SQLite read snapshot.
+  void addCursor(PendingCursor* cursor) { cursors_.insert(cursor); }
+  //! Forgets a cursor (closed, drained or dropped).
+  void removeCursor(PendingCursor* cursor) { cursors_.erase(cursor); }
+  //! After SQLITE_BUSY or SQLITE_LOCKED on a statement: drains every other open cursor and, when the unit
+  //! of work has not written yet, restarts it (restarted = true); true when a retry may now succeed.
+  bool releaseReadSnapshot(PendingCursor* except, bool manualCommit, bool& restarted);
+
+private:
+  Session(sqlite3* db, const std::string& user) : db_(db), user_(user), schema_(user) {}
+  bool exec(const char* sql, SessionError& error);
+
+  sqlite3* db_;
+  std::string user_;
+  std::string schema_;
+  std::set<PendingCursor*> cursors_;
+};
+
+//! SQLSTATE for a SQLite result code and message.
+std::string sqlstateFor(int code, const char* message);
+
+} // namespace orx

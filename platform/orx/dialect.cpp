@@ -1,0 +1,428 @@
+// Entry points of the dialect and the translation of queries and DML. Query text is re-emitted token by
+// token: whitelisted keywords as written, every other word as a quoted identifier, literals re-quoted,
+// table references mapped onto their SQLite objects (with the table's own name as alias, so that
+// T.COLUMN keeps working), ORX-only clauses rewritten or dropped.
+#include "platform/orx/dialect.h"
+
+#include "platform/orx/dialect_translator.h"
+#include "platform/orx/sql_functions.h"
+
+#include <cstring>
+#include <set>
+
+namespace orx {
+
+bool isSqlKeyword(const std::string& word) {
+  static const std::set<std::string> keywords = {
+      "SELECT", "DISTINCT", "ALL",   "FROM",   "WHERE",  "AND",    "OR",    "NOT",       "NULL",
+      "IS",     "IN",       "LIKE",  "ESCAPE", "BETWEEN", "EXISTS", "CASE", "WHEN",      "THEN",
+      "ELSE",   "END",      "AS",    "ON",     "JOIN",   "INNER",  "LEFT",  "RIGHT",     "FULL",
+      "OUTER",  "CROSS",    "UNION", "INTERSECT", "EXCEPT", "ORDER", "BY",  "GROUP",     "HAVING",
+      "ASC",    "DESC",     "VALUES", "SET",   "CAST",   "INTO"};
+  return keywords.count(word) != 0;
+}
+
+namespace {
+
+// Words that end a table reference without being an alias.
+bool endsTableReference(const Token& t) {
+  return t.is("FOR") || t.is("FETCH") || t.is("OPTIMIZE") || t.is("WITH");
+}
+
+Translation failure(const std::string& sqlstate, const std::string& message) {
+  Translation t;
+  t.sqlstate = sqlstate;
+  t.message = message;
+  return t;
+}
+
+}  // namespace
+
+Translator::Translator(sqlite3* db, const SessionInfo& session, std::vector<Token> tokens)
+    : db_(db), catalog_(db), session_(session), tokens_(std::move(tokens)) {
+  if (session_.currentSchema.empty()) session_.currentSchema = kDefaultSqliteSchema;
+}
+
+const Token& Translator::peek(size_t ahead) const {
+  size_t i = pos_ + ahead;
+  return i < tokens_.size() ? tokens_[i] : tokens_.back();
+}
+
+const Token& Translator::take() {
+  const Token& t = peek();
+  if (pos_ + 1 < tokens_.size()) ++pos_;
+  return t;
+}
+
+bool Translator::accept(const char* keyword) {
+  if (!peek().is(keyword)) return false;
+  take();
+  return true;
+}
+
+bool Translator::acceptSymbol(const char* symbol) {
+  if (!peek().isSymbol(symbol)) return false;
+  take();
+  return true;
+}
+
+void Translator::expect(const char* keyword) {
+  if (!accept(keyword)) unexpected(peek());
+}
+
+void Translator::expectSymbol(const char* symbol) {
+  if (!acceptSymbol(symbol)) unexpected(peek());
+}
+
+void Translator::expectEnd() {
+  acceptSymbol(";");
+  if (peek().kind != TokenKind::End) unexpected(peek());
+}
+
+void Translator::unexpected(const Token& token) const {
+  if (token.kind == TokenKind::End) fail("42601", "Unexpected end of statement");
+  fail("42601", "Unexpected token \"" + token.raw + "\"");
+}
+
+void Translator::fail(const std::string& sqlstate, const std::string& message) const {
+  throw TranslationError{sqlstate, message};
+}
+
+std::string Translator::takeName(const char* /*what*/) {
+  if (!peek().isName()) unexpected(peek());
+  return take().text;
+}
+
+long long Translator::takeInteger() {
+  const Token& t = peek();
+  if (t.kind != TokenKind::Number || t.text.find_first_not_of("0123456789") != std::string::npos ||
+      t.text.size() > 12) {
+    unexpected(t);
+  }
+  return std::stoll(take().text);
+}
+
+QualifiedName Translator::takeQualifiedName() {
+  QualifiedName q;
+  q.name = takeName("name");
+  if (peek().isSymbol(".") && peek(1).isName()) {
+    take();
+    q.schema = q.name;
+    q.name = take().text;
+    q.qualified = true;
+    if (q.schema.find('.') != std::string::npos) fail("42602", "Invalid schema name \"" + q.schema + "\"");
+  } else {
+    q.schema = session_.currentSchema;
+  }
+  return q;
+}
+
+std::string Translator::table(const QualifiedName& name) const {
+  return quoteIdentifier(sqliteName(name.schema, name.name));
+}
+
+void Translator::noOperation() { add("SELECT 0 WHERE 0"); }
+
+Translation Translator::run() {
+  const Token& first = peek();
+  if (first.is("SELECT") || first.isSymbol("(")) {
+    translateQuery();
+  } else if (first.is("INSERT")) {
+    translateInsert();
+  } else if (first.is("UPDATE")) {
+    translateUpdate();
+  } else if (first.is("DELETE")) {
+    translateDelete();
+  } else if (first.is("CREATE")) {
+    translateCreate();
+  } else if (first.is("DROP")) {
+    translateDrop();
+  } else if (first.is("ALTER")) {
+    translateAlter();
+  } else if (first.is("COMMENT")) {
+    translateComment();
+  } else if (first.is("SET")) {
+    translateSet();
+  } else if (first.is("GRANT") || first.is("REVOKE")) {
+    // Authorization is the file system's: a grant is accepted and has no effect.
+    noOperation();
+  } else {
+    unexpected(first);
+  }
+  result_.ok = true;
+  return result_;
+}
+
+// ---- queries and DML -------------------------------------------------------------------------------
+
+void Translator::translateQuery() {
+  std::string sql;
+  emitRest(sql);
+  expectEnd();
+  checkSyntax(sql);
+  result_.isQuery = true;
+  add(sql);
+}
+
+void Translator::translateInsert() {
+  take();
+  expect("INTO");
+  QualifiedName name = takeQualifiedName();
+  std::string sql = "INSERT INTO " + table(name);
+  emitRest(sql);
+  expectEnd();
+  checkSyntax(sql);
+  add(sql);
+}
+
+void Translator::translateUpdate() {
+  take();
+  std::string sql = "UPDATE";
+  emitTarget(sql, true);
+  emitRest(sql);
+  expectEnd();
+  checkSyntax(sql);
+  add(sql);
+}
+
+void Translator::translateDelete() {
+  take();
+  expect("FROM");
+  std::string sql = "DELETE FROM";
+  emitTarget(sql, true);
+  emitRest(sql);
+  expectEnd();
+  checkSyntax(sql);
+  add(sql);
+}
+
+void Translator::translateSet() {
+  take();
+  accept("CURRENT");
+  if (accept("DEGREE")) {
+    acceptSymbol("=");
+    if (peek().kind != TokenKind::String && !peek().isName()) unexpected(peek());
+    take();
+    expectEnd();
+    noOperation();  // one engine thread per statement: the degree has no effect
+    return;
+  }
+  if (!accept("SCHEMA") && !accept("SQLID")) unexpected(peek());
+  acceptSymbol("=");
+  const Token& value = peek();
+  if (value.kind != TokenKind::String && !value.isName()) unexpected(value);
+  std::string schema = take().text;
+  expectEnd();
+  if (schema.empty() || schema.find('.') != std::string::npos) fail("42602", "Invalid schema name \"" + schema + "\"");
+  result_.newCurrentSchema = schema;
+  noOperation();
+}
+
+void Translator::emitTarget(std::string& out, bool allowAlias) {
+  QualifiedName name = takeQualifiedName();
+  out += " " + table(name);
+  if (!allowAlias) return;
+  if (accept("AS") || peek().kind == TokenKind::Delimited ||
+      (peek().kind == TokenKind::Word && !isSqlKeyword(peek().text) && !endsTableReference(peek()))) {
+    out += " AS " + quoteIdentifier(takeName("alias"));
+  } else if (sqliteName(name.schema, name.name) != name.name) {
+    out += " AS " + quoteIdentifier(name.name);
+  }
+}
+
+void Translator::emitTableRef(std::string& out) { emitTarget(out, true); }
+
+// Emits the rest of a query or DML statement up to its end (';' or End).
+void Translator::emitRest(std::string& out) {
+  std::vector<bool> inFrom{false};  // per parenthesis level: inside a FROM list
+  bool expectTable = false;
+  while (true) {
+    const Token& t = peek();
+    if (t.kind == TokenKind::End || t.isSymbol(";")) break;
+    if (expectTable) {
+      expectTable = false;
+      if (t.isName()) {
+        emitTableRef(out);
+        continue;
+      }
+    }
+    if (emitTrailingClause(out)) continue;
+    if (t.isSymbol("(")) {
+      take();
+      out += " (";
+      inFrom.push_back(false);
+    } else if (t.isSymbol(")")) {
+      if (inFrom.size() == 1) unexpected(t);
+      take();
+      out += " )";
+      inFrom.pop_back();
+    } else if (t.isSymbol(",")) {
+      take();
+      out += ",";
+      expectTable = inFrom.back();
+    } else if (t.kind == TokenKind::Word && isSqlKeyword(t.text)) {
+      take();
+      out += " " + t.text;
+      if (t.text == "FROM" || t.text == "JOIN") {
+        inFrom.back() = true;
+        expectTable = true;
+      } else if (t.text != "AS" && t.text != "INNER" && t.text != "LEFT" && t.text != "RIGHT" &&
+                 t.text != "FULL" && t.text != "OUTER" && t.text != "CROSS") {
+        inFrom.back() = false;
+      }
+    } else if (t.isName()) {
+      emitNameChain(out);
+    } else if (t.kind == TokenKind::String) {
+      out += " " + quoteLiteral(take().text);
+    } else if (t.kind == TokenKind::Hex) {
+      out += " X'" + take().text + "'";
+    } else if (t.kind == TokenKind::Number) {
+      if (t.text.find_first_of("KkMmGg") != std::string::npos) unexpected(t);
+      out += " " + take().text;
+    } else if (t.kind == TokenKind::Parameter) {
+      take();
+      out += " ?";
+      ++result_.parameterCount;
+    } else if (t.isSymbol("!=")) {
+      take();
+      out += " <>";
+    } else if (t.isSymbol("..") || t.isSymbol(":") || t.isSymbol(".")) {
+      unexpected(t);
+    } else {
+      out += " " + take().text;
+    }
+  }
+  if (inFrom.size() != 1) unexpected(peek());
+}
+
+// Names: columns (A, T.A, S.T.A), functions (F(...), S.F(...)), special registers, methods (..XMLDATA()).
+bool Translator::emitNameChain(std::string& out) {
+  const Token& first = peek();
+  if (first.kind == TokenKind::Word) {
+    static const char* const kRegisters[] = {"TIMESTAMP", "DATE", "TIME"};
+    for (const char* reg : kRegisters) {
+      if ((first.is("CURRENT") && peek(1).is(reg)) || first.text == std::string("CURRENT_") + reg) {
+        if (first.is("CURRENT")) take();
+        take();
+        out += std::string(" ") + sqliteFunctionName(std::string("CURRENT ") + reg) + "()";
+        return true;
+      }
+    }
+    if (first.is("CURRENT") && (peek(1).is("SCHEMA") || peek(1).is("SQLID"))) {
+      take();
+      take();
+      out += " " + quoteLiteral(session_.currentSchema);
+      return true;
+    }
+  }
+  std::vector<std::string> parts{take().text};
+  while (peek().isSymbol(".") && peek(1).isName()) {
+    take();
+    parts.push_back(take().text);
+  }
+  if (peek().isSymbol("(") && parts.size() <= 2) {
+    const char* builtin = parts.size() == 1 ? sqliteFunctionName(parts[0]) : nullptr;
+    out += " " + (builtin ? std::string(builtin)
+                          : quoteIdentifier(parts.size() == 2 ? sqliteName(parts[0], parts[1]) : parts[0]));
+    return true;
+  }
+  if (parts.size() > 3) unexpected(peek());
+  if (parts.size() == 3) parts.erase(parts.begin());  // SCHEMA.TABLE.COLUMN: the table's alias is its name
+  out += " " + quoteIdentifier(parts[0]);
+  if (parts.size() == 2) out += "." + quoteIdentifier(parts[1]);
+  if (peek().isSymbol(".") && peek(1).isSymbol("*")) {
+    take();
+    take();
+    out += ".*";
+  }
+  if (peek().isSymbol("..")) {
+    // Stored documents are kept as they are: the XMLDATA method yields the stored value itself.
+    take();
+    if (!peek().is("XMLDATA")) fail("42601", "Unsupported method \"" + peek().raw + "\"");
+    take();
+    expectSymbol("(");
+    expectSymbol(")");
+  }
+  return true;
+}
+
+// ORX clauses that SQLite writes differently or not at all.
+bool Translator::emitTrailingClause(std::string& out) {
+  const Token& t = peek();
+  if (t.is("FOR") && (peek(1).is("FETCH") || peek(1).is("READ")) && peek(2).is("ONLY")) {
+    pos_ += 3;  // cursors are read-only here anyway
+    return true;
+  }
+  if (t.is("FETCH") && peek(1).is("FIRST")) {
+    pos_ += 2;
+    std::string count = "1";
+    if (peek().kind == TokenKind::Number) count = std::to_string(takeInteger());
+    if (!accept("ROWS")) expect("ROW");
+    expect("ONLY");
+    out += " LIMIT " + count;
+    return true;
+  }
+  if (t.is("OPTIMIZE") && peek(1).is("FOR")) {
+    pos_ += 2;
+    takeInteger();
+    if (!accept("ROWS")) expect("ROW");
+    return true;
+  }
+  if (t.is("WITH") && (peek(1).is("UR") || peek(1).is("CS") || peek(1).is("RS") || peek(1).is("RR"))) {
+    pos_ += 2;  // isolation is the connection's
+    return true;
+  }
+  if (t.is("WITH") && (peek(1).is("CHECK") || peek(1).is("CASCADED") || peek(1).is("LOCAL"))) {
+    pos_ += 1;
+    if (!accept("CASCADED")) accept("LOCAL");
+    expect("CHECK");
+    expect("OPTION");
+    return true;
+  }
+  return false;
+}
+
+// SQLite's parser is the final judge of the rewritten text; its syntax errors are the statement's.
+void Translator::checkSyntax(const std::string& sql) const {
+  if (!db_) return;
+  sqlite3_stmt* stmt = nullptr;
+  int rc = sqlite3_prepare_v2(db_, sql.c_str(), static_cast<int>(sql.size()), &stmt, nullptr);
+  sqlite3_finalize(stmt);
+  if (rc == SQLITE_OK) return;
+  std::string message = sqlite3_errmsg(db_);
+  if (message.find("syntax error") == std::string::npos && message.find("incomplete input") == std::string::npos &&
+      message.find("unrecognized token") == std::string::npos) {
+    return;  // undefined names and the like are reported when the statement runs
+  }
+  size_t open = message.find("near \"");
+  if (open == std::string::npos) fail("42601", "Unexpected end of statement");
+  std::string near = message.substr(open + 6, message.rfind("\":") - open - 6);
+  if (near.size() >= 2 && near.front() == '"' && near.back() == '"') near = near.substr(1, near.size() - 2);
+  fail("42601", "Unexpected token \"" + near + "\"");
+}
+
+Translation translate(sqlite3* db, const SessionInfo& session, const char* sql, long length) {
+  if (!sql) return failure("42601", "Unexpected end of statement");
+  size_t n = length < 0 ? std::strlen(sql) : static_cast<size_t>(length);
+  TokenList list = tokenize(sql, n);
+  if (!list.ok) return failure("42601", "Unexpected token \"" + list.error + "\"");
+  if (list.tokens.size() == 1) return failure("42601", "Unexpected end of statement");
+  try {
+    Translator translator(db, session, std::move(list.tokens));
+    translator.setText(std::string(sql, n));
+    return translator.run();
+  } catch (const TranslationError& e) {
+    return failure(e.sqlstate, e.message);
+  }
+}
+
+int prepareConnection(sqlite3* db, std::string& error) {
+  int rc = registerFunctions(db);
+  if (rc != SQLITE_OK) {
+    error = sqlite3_errmsg(db);
+    return rc;
+  }
+  return createCatalog(db, error);
+}
+
+}  // namespace orx

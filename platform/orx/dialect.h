@@ -1,0 +1,45 @@
+// The ORX SQL dialect: translates one ORX statement into SQLite statements over the embedded database.
+// ORX names SCHEMA.NAME live in SQLite as one object named "SCHEMA.NAME" (schema MAIN: the bare name);
+// ORX types, type definitions and routine registrations are kept in the SYSORX.* metadata tables that the
+// catalog views read. Every name in the produced text is a quoted identifier and every value a quoted
+// literal, so no input text can change what a statement does. A translation is all or nothing.
+//
+// INTERFACE CHANGE: Translation::newCurrentSchema added (SET SCHEMA); statements is never empty when ok.
+#pragma once
+
+#include <sqlite3.h>
+
+#include <string>
+#include <vector>
+
+namespace orx {
+
+//! What the dialect needs to know of the session that runs a statement.
+struct SessionInfo {
+  std::string currentSchema;  //!< authorization id: unqualified names mean this schema (upper case)
+};
+
+//! An ORX statement translated into SQLite statements.
+struct Translation {
+  bool ok = false;                      //!< false: nothing may be executed
+  std::string sqlstate;                 //!< when !ok: five characters, e.g. "42601", "42704", "42710"
+  std::string message;                  //!< when !ok: a text naming the offending token
+  std::vector<std::string> statements;  //!< SQLite statements to run in order, all or none
+  size_t mainIndex = 0;                 //!< the statement with the '?' markers and, for a query, the rows
+  bool isQuery = false;                 //!< main statement returns rows
+  int parameterCount = 0;               //!< number of '?' markers
+  std::string newCurrentSchema;         //!< when not empty: the session's current schema after SET SCHEMA
+};
+
+//! Translates one ORX SQL statement (length bytes, or up to NUL when length < 0).
+Translation translate(sqlite3* db, const SessionInfo& session, const char* sql, long length);
+
+//! Prepares a freshly opened SQLite connection: registers the ORX scalar functions and creates, if
+//! missing, the metadata tables and the catalog views. Idempotent. Returns SQLITE_OK or an SQLite code.
+int prepareConnection(sqlite3* db, std::string& error);
+
+//! Texts of ORX timestamps: "YYYY-MM-DD-HH.MM.SS.FFFFFF".
+std::string formatTimestamp(int year, int month, int day, int hour, int minute, int second,
+                            long fractionNanos);
+
+}  // namespace orx

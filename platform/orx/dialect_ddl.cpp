@@ -1,0 +1,530 @@
+// Data definition: tables, views, indexes, table spaces, schemas, comments, ALTER TABLE. Each statement
+// becomes the SQLite DDL plus the metadata rows the catalog needs, run together or not at all.
+// Placement and storage clauses have no meaning in one SQLite file: they are checked and recorded.
+#include "platform/orx/dialect_translator.h"
+
+#include <algorithm>
+#include <set>
+
+namespace orx {
+namespace {
+
+const char* const kMetaColumns = "main.\"SYSORX.COLUMNS\"";
+
+std::string keyOf(const QualifiedName& n) { return quoteLiteral(n.schema) + ", " + quoteLiteral(n.name); }
+
+std::string whereTable(const QualifiedName& n) {
+  return " WHERE TABSCHEMA = " + quoteLiteral(n.schema) + " AND TABNAME = " + quoteLiteral(n.name);
+}
+
+std::string columnRow(const QualifiedName& table, const std::string& column, const OrxType& t) {
+  return "INSERT OR REPLACE INTO " + std::string(kMetaColumns) + " VALUES (" + keyOf(table) + ", " +
+         quoteLiteral(column) + ", " + quoteLiteral(t.typeSchema) + ", " + quoteLiteral(t.typeName) + ", " +
+         quoteLiteral(t.colType) + ", " + std::to_string(t.length) + ", " + std::to_string(t.scale) + ", " +
+         std::to_string(t.codepage) + ", " + quoteLiteral(std::string(1, t.subtype)) + ", 0)";
+}
+
+std::string joined(const std::vector<std::string>& items) {
+  std::string out;
+  for (const std::string& item : items) out += (out.empty() ? "" : ", ") + item;
+  return out;
+}
+
+}  // namespace
+
+void Translator::checkWritableSchema(const QualifiedName& name) const {
+  if (name.schema.compare(0, 3, "SYS") == 0) {
+    fail("42939", "The name \"" + name.schema + "." + name.name + "\" is reserved for the system");
+  }
+}
+
+void Translator::requireNewObject(const QualifiedName& name) const {
+  if (!catalog_.objectKind(sqliteName(name.schema, name.name)).empty()) {
+    fail("42710", "\"" + name.schema + "." + name.name + "\" is an existing object");
+  }
+}
+
+void Translator::translateCreate() {
+  take();
+  if (accept("TABLE")) return createTable(takeQualifiedName());
+  if (accept("VIEW")) return createView(takeQualifiedName());
+  if (accept("UNIQUE")) {
+    expect("INDEX");
+    return createIndex(true);
+  }
+  if (accept("INDEX")) return createIndex(false);
+  if (peek().is("TABLESPACE") || peek().is("REGULAR") || peek().is("LARGE") || peek().is("LONG")) {
+    return createTablespace();
+  }
+  if (accept("SCHEMA")) return createSchema();
+  if (accept("DISTINCT")) {
+    expect("TYPE");
+    return createDistinctType(takeQualifiedName());
+  }
+  if (accept("TYPE")) {
+    QualifiedName name = takeQualifiedName();
+    // CREATE TYPE ... AS <built-in type> is a distinct type.
+    if (peek().is("AS") && !peek(1).isSymbol("(")) return createDistinctType(name);
+    return createStructuredType(name);
+  }
+  if (accept("FUNCTION")) return createRoutine('F');
+  if (accept("PROCEDURE")) return createRoutine('P');
+  if (peek().is("METHOD") || (peek().is("SPECIFIC") && peek(1).is("METHOD"))) return createMethodBody();
+  unexpected(peek());
+}
+
+// ---- tables ----------------------------------------------------------------------------------------
+
+void Translator::createTable(const QualifiedName& name) {
+  checkWritableSchema(name);
+  requireNewObject(name);
+  expectSymbol("(");
+  std::vector<std::string> definitions, metadata, columns;
+  do {
+    if (peek().is("CONSTRAINT")) {
+      take();
+      takeName("constraint");
+    }
+    if (accept("PRIMARY")) {
+      expect("KEY");
+      definitions.push_back("PRIMARY KEY (" + joined(columnList(false, nullptr)) + ")");
+    } else if (accept("UNIQUE")) {
+      definitions.push_back("UNIQUE (" + joined(columnList(false, nullptr)) + ")");
+    } else {
+      columns.push_back(peek().text);
+      definitions.push_back(columnDefinition(name, metadata));
+    }
+  } while (acceptSymbol(","));
+  expectSymbol(")");
+  std::set<std::string> unique(columns.begin(), columns.end());
+  if (unique.size() != columns.size()) fail("42711", "A column name is used twice in \"" + name.name + "\"");
+  tablePlacement(name, columns, metadata);
+  expectEnd();
+  add("CREATE TABLE " + table(name) + " (" + joined(definitions) + ")");
+  add("DELETE FROM " + std::string(kMetaColumns) + whereTable(name));
+  add("DELETE FROM main.\"SYSORX.COMMENTS\" WHERE OBJSCHEMA = " + quoteLiteral(name.schema) +
+      " AND OBJNAME = " + quoteLiteral(name.name) + " AND OBJTYPE IN ('TABLE', 'COLUMN')");
+  for (std::string& m : metadata) add(std::move(m));
+}
+
+// The parenthesised list of column names (quoted); with allowOrder, ASC/DESC per column.
+std::vector<std::string> Translator::columnList(bool allowOrder, std::string* emitted) {
+  std::vector<std::string> names;
+  expectSymbol("(");
+  do {
+    std::string name = takeName("column");
+    std::string item = quoteIdentifier(name);
+    if (allowOrder) {
+      if (accept("DESC")) {
+        item += " DESC";
+      } else if (accept("ASC")) {
+        item += " ASC";
+      }
+    }
+    names.push_back(name);
+    if (emitted) *emitted += (emitted->empty() ? "" : ", ") + item;
+  } while (acceptSymbol(","));
+  expectSymbol(")");
+  if (!emitted) {
+    for (std::string& n : names) n = quoteIdentifier(n);
+  }
+  return names;
+}
+
+std::string Translator::columnDefinition(const QualifiedName& tableName, std::vector<std::string>& metadata) {
+  std::string column = takeName("column");
+  OrxType type = takeType();
+  std::string sql = quoteIdentifier(column) + " " + type.affinity;
+  while (true) {
+    if (peek().is("NOT") && peek(1).is("NULL")) {
+      pos_ += 2;
+      sql += " NOT NULL";
+    } else if ((peek().is("NOT") && (peek(1).is("LOGGED") || peek(1).is("COMPACT")))) {
+      pos_ += 2;
+    } else if (accept("LOGGED") || accept("COMPACT") || accept("NULL")) {
+    } else if (accept("WITH")) {
+      expect("DEFAULT");
+      sql += " DEFAULT " + defaultValue(type);
+    } else if (accept("DEFAULT")) {
+      sql += " DEFAULT " + defaultValue(type);
+    } else if (accept("PRIMARY")) {
+      expect("KEY");
+      sql += " PRIMARY KEY";
+    } else if (accept("UNIQUE")) {
+      sql += " UNIQUE";
+    } else if (accept("CONSTRAINT")) {
+      takeName("constraint");
+    } else {
+      break;
+    }
+  }
+  metadata.push_back(columnRow(tableName, column, type));
+  return sql;
+}
+
+// A DEFAULT value: a literal, NULL, a datetime register, or (none written) the type's own default.
+std::string Translator::defaultValue(const OrxType& type) {
+  const Token& t = peek();
+  if (t.kind == TokenKind::String) return quoteLiteral(take().text);
+  if (t.kind == TokenKind::Hex) return "X'" + take().text + "'";
+  if (t.kind == TokenKind::Number && t.text.find_first_of("KkMmGg") == std::string::npos) return take().text;
+  if ((t.isSymbol("-") || t.isSymbol("+")) && peek(1).kind == TokenKind::Number) {
+    std::string sign = take().text;
+    return "(" + sign + take().text + ")";
+  }
+  if (accept("NULL")) return "NULL";
+  if (t.is("CURRENT") && (peek(1).is("TIMESTAMP") || peek(1).is("DATE") || peek(1).is("TIME"))) {
+    take();
+    return std::string("(ORX_CURRENT_") + take().text + "())";
+  }
+  if (type.affinity == "INTEGER" || type.affinity == "REAL" || type.affinity == "NUMERIC") return "0";
+  if (type.typeName == "TIMESTAMP" || type.typeName == "DATE" || type.typeName == "TIME") {
+    return "(ORX_CURRENT_" + type.typeName + "())";
+  }
+  return type.affinity == "BLOB" ? "X''" : "''";
+}
+
+void Translator::tablePlacement(const QualifiedName& name, const std::vector<std::string>& columns,
+                                std::vector<std::string>& metadata) {
+  std::string tbspace = "NULL", indexSpace = "NULL", longSpace = "NULL", dbname = "NULL";
+  std::vector<std::string> partitionKey;
+  while (peek().kind != TokenKind::End && !peek().isSymbol(";")) {
+    if (accept("IN")) {
+      if (accept("DATABASE")) {
+        dbname = quoteLiteral(takeName("database"));
+        continue;
+      }
+      std::string first = takeName("table space");
+      if (acceptSymbol(".")) {
+        dbname = quoteLiteral(first);
+        first = takeName("table space");
+      }
+      tbspace = quoteLiteral(first);
+    } else if (accept("INDEX")) {
+      expect("IN");
+      indexSpace = quoteLiteral(takeName("table space"));
+    } else if (accept("LONG")) {
+      expect("IN");
+      longSpace = quoteLiteral(takeName("table space"));
+    } else if (accept("PARTITIONING") || (peek().is("DISTRIBUTE") && peek(1).is("BY"))) {
+      if (!accept("KEY")) {
+        pos_ += 2;
+        accept("HASH");
+      }
+      std::string ignored;
+      partitionKey = columnList(false, &ignored);
+      if (accept("USING")) expect("HASHING");
+    } else if (peek().is("NOT") && peek(1).is("LOGGED") && peek(2).is("INITIALLY")) {
+      pos_ += 3;
+    } else if (accept("DATA")) {
+      expect("CAPTURE");
+      if (!accept("NONE")) expect("CHANGES");
+    } else {
+      unexpected(peek());
+    }
+  }
+  metadata.push_back("INSERT OR REPLACE INTO main.\"SYSORX.TABLES\" VALUES (" + keyOf(name) + ", " + tbspace +
+                     ", " + indexSpace + ", " + longSpace + ", " + dbname + ")");
+  for (size_t i = 0; i < partitionKey.size(); ++i) {
+    if (std::find(columns.begin(), columns.end(), partitionKey[i]) == columns.end()) {
+      fail("42703", "\"" + partitionKey[i] + "\" is not a column of \"" + name.name + "\"");
+    }
+    metadata.push_back("UPDATE " + std::string(kMetaColumns) + " SET PARTKEYSEQ = " + std::to_string(i + 1) +
+                       whereTable(name) + " AND COLNAME = " + quoteLiteral(partitionKey[i]));
+  }
+}
+
+void Translator::createView(const QualifiedName& name) {
+  checkWritableSchema(name);
+  requireNewObject(name);
+  std::string sql = "CREATE VIEW " + table(name);
+  if (peek().isSymbol("(")) sql += " (" + joined(columnList(false, nullptr)) + ")";
+  expect("AS");
+  sql += " AS";
+  emitRest(sql);
+  expectEnd();
+  if (result_.parameterCount != 0) fail("42601", "Unexpected token \"?\"");
+  checkSyntax(sql);
+  add(sql);
+}
+
+// ---- indexes ---------------------------------------------------------------------------------------
+
+void Translator::createIndex(bool unique) {
+  QualifiedName index = takeQualifiedName();
+  checkWritableSchema(index);
+  requireNewObject(index);
+  expect("ON");
+  QualifiedName target = takeQualifiedName();
+  if (catalog_.objectKind(sqliteName(target.schema, target.name)) != "table") {
+    fail("42704", "\"" + target.schema + "." + target.name + "\" is an undefined name");
+  }
+  std::string keys;
+  columnList(true, &keys);
+  std::string includes = "NULL", type = "'REG'", pctfree = "10", minpct = "0", reverse = "'N'";
+  int includeCount = 0;
+  while (peek().kind != TokenKind::End && !peek().isSymbol(";")) {
+    if (accept("INCLUDE")) {
+      std::string ignored;
+      std::string text;
+      for (const std::string& c : columnList(false, &ignored)) text += "+" + c;
+      includeCount = static_cast<int>(std::count(text.begin(), text.end(), '+'));
+      includes = quoteLiteral(text);
+    } else if (accept("CLUSTER")) {
+      type = "'CLUS'";
+      if (peek().isSymbol("(")) {  // partitioned placement of the host: recorded nowhere
+        int depth = 0;
+        do {
+          if (peek().kind == TokenKind::End) unexpected(peek());
+          if (peek().isSymbol("(")) ++depth;
+          if (peek().isSymbol(")")) --depth;
+          take();
+        } while (depth > 0);
+      }
+    } else if (accept("PCTFREE")) {
+      pctfree = std::to_string(takeInteger());
+    } else if (accept("MINPCTUSED")) {
+      minpct = std::to_string(takeInteger());
+    } else if (accept("ALLOW") || accept("DISALLOW")) {
+      reverse = tokens_[pos_ - 1].text == "ALLOW" ? "'Y'" : "'N'";
+      expect("REVERSE");
+      expect("SCANS");
+    } else if (accept("USING")) {
+      expect("STOGROUP");
+      takeName("storage group");
+    } else if (accept("PRIQTY") || accept("SECQTY") || accept("FREEPAGE") || accept("PIECESIZE")) {
+      take();
+    } else if (accept("BUFFERPOOL") || accept("CLOSE") || accept("ERASE") || accept("COPY") || accept("DEFER")) {
+      takeName("option value");
+    } else {
+      unexpected(peek());
+    }
+  }
+  std::string sqlIndex = sqliteName(index.schema, index.name);
+  add(std::string("CREATE ") + (unique ? "UNIQUE " : "") + "INDEX " + quoteIdentifier(sqlIndex) + " ON " +
+      table(target) + " (" + keys + ")");
+  add("INSERT OR REPLACE INTO main.\"SYSORX.INDEXES\" VALUES (" + quoteLiteral(sqlIndex) + ", NULL, " + type +
+      ", " + pctfree + ", " + minpct + ", " + reverse + ", " + includes + ", " + std::to_string(includeCount) + ")");
+}
+
+void Translator::addPrimaryKey(const QualifiedName& target) {
+  std::string keys;
+  columnList(false, &keys);
+  expectEnd();
+  std::string sqlIndex = sqliteName(target.schema, generatedName());
+  add("CREATE UNIQUE INDEX " + quoteIdentifier(sqlIndex) + " ON " + table(target) + " (" + keys + ")");
+  add("INSERT OR REPLACE INTO main.\"SYSORX.INDEXES\" VALUES (" + quoteLiteral(sqlIndex) +
+      ", 'P', 'REG', 10, 0, 'N', NULL, 0)");
+}
+
+// ---- table spaces and schemas ----------------------------------------------------------------------
+
+void Translator::createTablespace() {
+  if (!accept("REGULAR") && !accept("LARGE")) accept("LONG");
+  expect("TABLESPACE");
+  std::string name = takeName("table space");
+  if (name == kDefaultTablespace || catalog_.tablespaceExists(name)) {
+    fail("42710", "\"" + name + "\" is an existing table space");
+  }
+  std::string nodegroup = "NULL", database = "NULL";
+  if (accept("IN")) {
+    if (accept("DATABASE") || !accept("NODEGROUP")) {
+      // "IN name": a node group on partitioned servers, the database on the host; both kept.
+    }
+    std::string where = takeName("node group");
+    nodegroup = quoteLiteral(where);
+    database = quoteLiteral(where);
+  }
+  // Storage clauses (MANAGED BY, USING, NUMPARTS, BUFFERPOOL, ...) do not apply to one SQLite file.
+  int depth = 0;
+  while (peek().kind != TokenKind::End && !(depth == 0 && peek().isSymbol(";"))) {
+    if (peek().isSymbol("(")) ++depth;
+    if (peek().isSymbol(")") && --depth < 0) unexpected(peek());
+    take();
+  }
+  expectEnd();
+  add("INSERT INTO main.\"SYSORX.TABLESPACES\" VALUES (" + quoteLiteral(name) + ", " + nodegroup + ", " + database +
+      ")");
+}
+
+void Translator::createSchema() {
+  std::string name = takeName("schema");
+  std::string owner = session_.currentSchema;
+  if (accept("AUTHORIZATION")) owner = takeName("owner");
+  expectEnd();
+  if (name.find('.') != std::string::npos) fail("42602", "Invalid schema name \"" + name + "\"");
+  if (name.compare(0, 3, "SYS") == 0) fail("42939", "The name \"" + name + "\" is reserved for the system");
+  if (catalog_.schemaExists(name)) fail("42710", "\"" + name + "\" is an existing schema");
+  add("INSERT INTO main.\"SYSORX.SCHEMATA\" VALUES (" + quoteLiteral(name) + ", " + quoteLiteral(owner) + ")");
+}
+
+// ---- DROP ------------------------------------------------------------------------------------------
+
+void Translator::translateDrop() {
+  take();
+  if (accept("TABLE")) return dropTable("table");
+  if (accept("VIEW")) return dropTable("view");
+  if (accept("INDEX")) return dropIndex();
+  if (accept("TABLESPACE") || accept("TABLESPACES")) return dropTablespace();
+  if (accept("SCHEMA")) return dropSchema();
+  if (accept("DISTINCT")) {
+    expect("TYPE");
+    return dropType();
+  }
+  if (accept("TYPE")) return dropType();
+  bool specific = accept("SPECIFIC");
+  if (accept("FUNCTION")) return dropRoutine('F', specific);
+  if (accept("PROCEDURE")) return dropRoutine('P', specific);
+  if (accept("METHOD")) return dropRoutine('M', specific);
+  unexpected(peek());
+}
+
+void Translator::dropTable(const char* kind) {
+  QualifiedName name = takeQualifiedName();
+  expectEnd();
+  std::string object = sqliteName(name.schema, name.name);
+  if (catalog_.objectKind(object) != kind) {
+    fail("42704", "\"" + name.schema + "." + name.name + "\" is an undefined name");
+  }
+  add("DELETE FROM main.\"SYSORX.INDEXES\" WHERE SQLINDEX IN (SELECT name FROM main.sqlite_schema WHERE "
+      "type = 'index' AND tbl_name = " + quoteLiteral(object) + ")");
+  result_.mainIndex = result_.statements.size();
+  add(std::string("DROP ") + (std::string(kind) == "table" ? "TABLE " : "VIEW ") + quoteIdentifier(object));
+  add("DELETE FROM " + std::string(kMetaColumns) + whereTable(name));
+  add("DELETE FROM main.\"SYSORX.TABLES\"" + whereTable(name));
+  add("DELETE FROM main.\"SYSORX.COMMENTS\" WHERE OBJSCHEMA = " + quoteLiteral(name.schema) +
+      " AND OBJNAME = " + quoteLiteral(name.name) + " AND OBJTYPE IN ('TABLE', 'COLUMN')");
+}
+
+void Translator::dropIndex() {
+  QualifiedName name = takeQualifiedName();
+  expectEnd();
+  std::string object = sqliteName(name.schema, name.name);
+  if (catalog_.objectKind(object) != "index") {
+    fail("42704", "\"" + name.schema + "." + name.name + "\" is an undefined name");
+  }
+  add("DROP INDEX " + quoteIdentifier(object));
+  add("DELETE FROM main.\"SYSORX.INDEXES\" WHERE SQLINDEX = " + quoteLiteral(object));
+}
+
+// Dropping a table space drops the tables that live in it.
+void Translator::dropTablespace() {
+  std::vector<std::string> names;
+  do {
+    std::string name = takeName("table space");
+    if (acceptSymbol(".")) name = takeName("table space");  // "DB"."TS" of the host
+    names.push_back(name);
+  } while (acceptSymbol(","));
+  expectEnd();
+  for (const std::string& name : names) {
+    if (!catalog_.tablespaceExists(name)) fail("42704", "\"" + name + "\" is an undefined name");
+    for (const auto& row : catalog_.rows("SELECT TABSCHEMA, TABNAME FROM main.\"SYSORX.TABLES\" WHERE TBSPACE = ?",
+                                         {name})) {
+      QualifiedName t{row[0], row[1], true};
+      if (catalog_.objectKind(sqliteName(t.schema, t.name)) != "table") continue;
+      add("DROP TABLE " + table(t));
+      add("DELETE FROM " + std::string(kMetaColumns) + whereTable(t));
+      add("DELETE FROM main.\"SYSORX.TABLES\"" + whereTable(t));
+    }
+    add("DELETE FROM main.\"SYSORX.TABLESPACES\" WHERE TBSPACE = " + quoteLiteral(name));
+  }
+}
+
+void Translator::dropSchema() {
+  std::string name = takeName("schema");
+  expect("RESTRICT");
+  expectEnd();
+  if (!catalog_.schemaExists(name)) fail("42704", "\"" + name + "\" is an undefined name");
+  if (catalog_.schemaHasObjects(name)) fail("42893", "The schema \"" + name + "\" still holds objects");
+  add("DELETE FROM main.\"SYSORX.SCHEMATA\" WHERE SCHEMANAME = " + quoteLiteral(name));
+}
+
+// ---- ALTER TABLE, COMMENT --------------------------------------------------------------------------
+
+void Translator::translateAlter() {
+  take();
+  if (accept("TYPE")) return alterType();
+  expect("TABLE");
+  QualifiedName name = takeQualifiedName();
+  std::string object = sqliteName(name.schema, name.name);
+  if (catalog_.objectKind(object) != "table") {
+    fail("42704", "\"" + name.schema + "." + name.name + "\" is an undefined name");
+  }
+  if (accept("ACTIVATE")) {
+    expect("NOT");
+    expect("LOGGED");
+    expect("INITIALLY");
+    bool empty = accept("WITH");
+    if (empty) {
+      expect("EMPTY");
+      expect("TABLE");
+    }
+    expectEnd();
+    if (empty) return add("DELETE FROM " + table(name));
+    return noOperation();
+  }
+  if (accept("DATA")) {
+    expect("CAPTURE");
+    if (!accept("NONE")) expect("CHANGES");
+    expectEnd();
+    return noOperation();
+  }
+  if (accept("PRIMARY")) {
+    expect("KEY");
+    return addPrimaryKey(name);
+  }
+  expect("ADD");
+  if (accept("CONSTRAINT")) takeName("constraint");
+  if (accept("PRIMARY")) {
+    expect("KEY");
+    return addPrimaryKey(name);
+  }
+  accept("COLUMN");
+  std::string column = peek().text;
+  if (!catalog_.rows("SELECT 1 FROM pragma_table_info(?, 'main') WHERE name = ?", {object, column}).empty()) {
+    fail("42711", "\"" + column + "\" is an existing column of \"" + name.name + "\"");
+  }
+  std::vector<std::string> metadata;
+  std::string definition = columnDefinition(name, metadata);
+  expectEnd();
+  add("ALTER TABLE " + table(name) + " ADD COLUMN " + definition);
+  for (std::string& m : metadata) add(std::move(m));
+}
+
+void Translator::translateComment() {
+  take();
+  expect("ON");
+  std::string kind = takeName("object kind");
+  std::string schema = session_.currentSchema, object, sub;
+  if (kind == "COLUMN") {
+    std::vector<std::string> parts{takeName("column")};
+    while (acceptSymbol(".")) parts.push_back(takeName("column"));
+    if (parts.size() < 2 || parts.size() > 3) unexpected(peek());
+    if (parts.size() == 3) schema = parts[0];
+    object = parts[parts.size() - 2];
+    sub = parts.back();
+    if (catalog_.rows("SELECT 1 FROM pragma_table_info(?, 'main') WHERE name = ?",
+                      {sqliteName(schema, object), sub}).empty()) {
+      fail("42704", "\"" + schema + "." + object + "." + sub + "\" is an undefined name");
+    }
+  } else {
+    if (kind == "DISTINCT") expect("TYPE");
+    if (kind == "DISTINCT") kind = "TYPE";
+    if (kind == "SPECIFIC") kind = takeName("object kind");
+    QualifiedName name = takeQualifiedName();
+    schema = name.schema;
+    object = name.name;
+    if (kind == "TABLE" && catalog_.objectKind(sqliteName(schema, object)).empty()) {
+      fail("42704", "\"" + schema + "." + object + "\" is an undefined name");
+    }
+    if (kind == "FUNCTION" || kind == "PROCEDURE" || kind == "METHOD") kind = "ROUTINE";
+  }
+  expect("IS");
+  if (peek().kind != TokenKind::String) unexpected(peek());
+  std::string remark = take().text;
+  expectEnd();
+  add("INSERT OR REPLACE INTO main.\"SYSORX.COMMENTS\" VALUES (" + quoteLiteral(kind) + ", " + quoteLiteral(schema) +
+      ", " + quoteLiteral(object) + ", " + quoteLiteral(sub) + ", " + quoteLiteral(remark) + ")");
+}
+
+}  // namespace orx

@@ -1,0 +1,39 @@
+// Tokens of an ORX statement. Regular identifiers are folded to upper case, delimited identifiers and
+// string literals carry their unescaped contents, hex literals their digits; the lexer never fails
+// silently: an unknown character or an unterminated literal is reported with its offset.
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <vector>
+
+namespace orx {
+
+//! Kinds of tokens of the dialect.
+enum class TokenKind { Word, Delimited, String, Hex, Number, Parameter, Symbol, End };
+
+//! One token with its folded or unescaped text.
+struct Token {
+  TokenKind kind = TokenKind::End;  //!< what the token is
+  std::string text;                 //!< upper-cased word, unescaped name/literal, hex digits, symbol
+  size_t offset = 0;                //!< byte offset in the statement text
+  std::string raw;                  //!< the token as written (for messages)
+  //! True for a regular word equal to keyword (which is upper case).
+  bool is(const char* keyword) const { return kind == TokenKind::Word && text == keyword; }
+  //! True for the symbol s.
+  bool isSymbol(const char* s) const { return kind == TokenKind::Symbol && text == s; }
+  //! True for a regular or delimited identifier.
+  bool isName() const { return kind == TokenKind::Word || kind == TokenKind::Delimited; }
+};
+
+//! Result of splitting a statement into tokens; the last token is always End.
+struct TokenList {
+  std::vector<Token> tokens;  //!< the tokens, End last
+  bool ok = true;             //!< false: error holds the offending text
+  std::string error;          //!< the offending token when !ok
+};
+
+//! Splits sql (length bytes) into tokens, skipping blanks and comments.
+TokenList tokenize(const char* sql, size_t length);
+
+}  // namespace orx

@@ -1,0 +1,137 @@
+// The translator behind orx::translate: a recursive-descent walk over the tokens of one statement that
+// writes SQLite text. Internal to the dialect; errors leave through TranslationError, caught in translate.
+#pragma once
+
+#include "platform/orx/catalog.h"
+#include "platform/orx/dialect.h"
+#include "platform/orx/dialect_lexer.h"
+
+#include <string>
+#include <vector>
+
+namespace orx {
+
+//! A translation failure with its SQLSTATE and text.
+struct TranslationError {
+  std::string sqlstate;  //!< five characters
+  std::string message;   //!< names the offending token or object
+};
+
+//! An ORX name, possibly schema-qualified.
+struct QualifiedName {
+  std::string schema;  //!< the schema (the session's when none was written)
+  std::string name;    //!< the object's own name
+  bool qualified = false;  //!< a schema was written
+};
+
+//! The options of a routine registration as written (defaults: fenced, C, not deterministic).
+struct RoutineOptions {
+  std::string specific;             //!< SPECIFIC name, empty: generated
+  std::string fenced = "Y";         //!< 'Y' or 'N'
+  std::string threadsafe;           //!< 'Y', 'N', empty: the default of the fenced mode
+  std::string language = "C";       //!< LANGUAGE
+  std::string parameterStyle;       //!< PARAMETER STYLE words
+  std::string implementation;       //!< EXTERNAL NAME text
+  std::string deterministic = "N"; //!< 'Y' or 'N'
+  std::string source;               //!< SOURCE function of a sourced function
+  std::string origin = "Q";         //!< 'E' external, 'U' sourced, 'Q' SQL body
+  long long resultSets = 0;         //!< DYNAMIC RESULT SETS
+};
+
+//! Translates one tokenized statement.
+class Translator {
+ public:
+  //! A translator over tokens (End last) for the session on db (may be null: empty database).
+  Translator(sqlite3* db, const SessionInfo& session, std::vector<Token> tokens);
+  //! Runs the translation; throws TranslationError.
+  Translation run();
+  //! The statement's original text (kept with routine registrations).
+  void setText(std::string sql) { text_ = std::move(sql); }
+
+ private:
+  // Token cursor.
+  const Token& peek(size_t ahead = 0) const;
+  const Token& take();
+  bool accept(const char* keyword);
+  bool acceptSymbol(const char* symbol);
+  void expect(const char* keyword);
+  void expectSymbol(const char* symbol);
+  void expectEnd();
+  [[noreturn]] void unexpected(const Token& token) const;
+  [[noreturn]] void fail(const std::string& sqlstate, const std::string& message) const;
+  std::string takeName(const char* what);
+  long long takeInteger();
+  QualifiedName takeQualifiedName();
+  std::string table(const QualifiedName& name) const;
+
+  // Queries and DML (dialect.cpp).
+  void translateQuery();
+  void translateInsert();
+  void translateUpdate();
+  void translateDelete();
+  void translateSet();
+  void emitTarget(std::string& out, bool allowAlias);
+  void emitRest(std::string& out);
+  void emitTableRef(std::string& out);
+  bool emitNameChain(std::string& out);
+  bool emitTrailingClause(std::string& out);
+  void checkSyntax(const std::string& sql) const;
+
+  // DDL (dialect_ddl.cpp).
+  void translateCreate();
+  void translateDrop();
+  void translateAlter();
+  void translateComment();
+  void createTable(const QualifiedName& name);
+  void createView(const QualifiedName& name);
+  void createIndex(bool unique);
+  void createTablespace();
+  void createSchema();
+  std::string columnDefinition(const QualifiedName& table, std::vector<std::string>& metadata);
+  std::string defaultValue(const OrxType& type);
+  void tablePlacement(const QualifiedName& name, const std::vector<std::string>& columns,
+                      std::vector<std::string>& metadata);
+  std::vector<std::string> columnList(bool allowOrder, std::string* emitted);
+  void dropTable(const char* kind);
+  void dropIndex();
+  void dropTablespace();
+  void dropSchema();
+  void addPrimaryKey(const QualifiedName& table);
+  void requireNewObject(const QualifiedName& name) const;
+  void checkWritableSchema(const QualifiedName& name) const;
+
+  // Types and routines (dialect_routines.cpp).
+  OrxType takeType();
+  long long takeLength(long long fallback);
+  void createDistinctType(const QualifiedName& name);
+  void createStructuredType(const QualifiedName& name);
+  void createRoutine(char routineType);
+  void createMethodBody();
+  void methodSpecification(const QualifiedName& type);
+  void routineOptions(RoutineOptions& options, bool stopAtComma);
+  std::vector<std::string> routineParameters(bool procedure, std::string& signature);
+  void addRoutine(const QualifiedName& name, char routineType, char functionType, const RoutineOptions& options,
+                  const std::vector<std::string>& parameters, const std::string& signature,
+                  const QualifiedName* subject, const char* implemented);
+  void dropType();
+  void dropRoutine(char routineType, bool specific);
+  void alterType();
+  std::string generatedName() const;
+
+  void add(std::string sql) { result_.statements.push_back(std::move(sql)); }
+  void noOperation();
+
+  sqlite3* db_;
+  CatalogReader catalog_;
+  SessionInfo session_;
+  std::vector<Token> tokens_;
+  std::string text_;
+  OrxType pendingType_;  //!< the structured type being created (its methods may name it)
+  size_t pos_ = 0;
+  Translation result_;
+};
+
+//! True for the words the dialect writes out as SQLite keywords (every other word becomes a name).
+bool isSqlKeyword(const std::string& word);
+
+}  // namespace orx

@@ -1,0 +1,22 @@
+// Administration of the embedded ORX beyond the call-level interface: creating a database file and
+// the test hook that plays the server calling a routine, whose connection an all-null SQLConnect
+// joins. The server connection is per thread, as a routine runs on the thread of its caller.
+#pragma once
+
+#include "platform/orx/sqlcli.h"
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+//! Creates database name (a path when it holds '/', else $ORX_DB_DIR/<name>.db); 0 on success,
+//! -1 when it exists or cannot be created, with the reason in message (zero-terminated, may be null).
+int orxCreateDatabase(const char* name, char* message, int messageSize);
+//! From now on an all-null SQLConnect on this thread joins caller's connection and transaction.
+void orxSetServerConnection(SQLHDBC caller);
+//! Ends the routine call of this thread: all-null SQLConnect fails again.
+void orxClearServerConnection(void);
+
+#ifdef __cplusplus
+}
+#endif

@@ -1,0 +1,182 @@
+// orxsql: the SQL shell of the embedded ORX. "orxsql create NAME" creates a database; "orxsql NAME"
+// runs the statements given as arguments, in a file (-f) or on standard input (each ended by ';' at a
+// line end, "--" comments skipped). It uses only the call-level interface. Exit code 0 when every
+// statement succeeded, 1 otherwise; usage errors give 2.
+#include "platform/orx/orx_admin.h"
+#include "platform/orx/sqlcli.h"
+
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <iostream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+SQLCHAR* sqlText(const std::string& text) { return reinterpret_cast<SQLCHAR*>(const_cast<char*>(text.c_str())); }
+
+void printDiagnostic(SQLHENV env, SQLHDBC dbc, SQLHSTMT stmt) {
+  SQLCHAR state[6] = {0}, text[1024] = {0};
+  SQLINTEGER native = 0;
+  SQLSMALLINT length = 0;
+  if (SQLError(env, dbc, stmt, state, &native, text, sizeof text, &length) == SQL_SUCCESS)
+    std::cerr << "SQLSTATE " << state << ": " << text << "\n";
+  else
+    std::cerr << "SQLSTATE HY000: the statement failed\n";
+}
+
+// Fetches every row as text and prints an aligned table with a header line.
+bool printResult(SQLHSTMT stmt, SQLSMALLINT columns) {
+  std::vector<std::string> header;
+  for (SQLUSMALLINT c = 1; c <= columns; ++c) {
+    SQLCHAR name[129] = {0};
+    SQLDescribeCol(stmt, c, name, sizeof name, nullptr, nullptr, nullptr, nullptr, nullptr);
+    header.push_back(reinterpret_cast<char*>(name));
+  }
+  std::vector<std::vector<std::string>> rows;
+  SQLRETURN rc;
+  while ((rc = SQLFetch(stmt)) == SQL_SUCCESS || rc == SQL_SUCCESS_WITH_INFO) {
+    std::vector<std::string> row;
+    for (SQLUSMALLINT c = 1; c <= columns; ++c) {
+      std::string value;
+      char piece[4096];
+      SQLINTEGER length = 0;
+      SQLRETURN got;
+      while ((got = SQLGetData(stmt, c, SQL_C_CHAR, piece, sizeof piece, &length)) == SQL_SUCCESS ||
+             got == SQL_SUCCESS_WITH_INFO) {
+        if (length == SQL_NULL_DATA) {
+          value = "-";
+          break;
+        }
+        value += piece;
+      }
+      row.push_back(value);
+    }
+    rows.push_back(row);
+  }
+  if (rc != SQL_NO_DATA_FOUND)
+    return false;
+  std::vector<size_t> width(columns);
+  for (size_t c = 0; c < width.size(); ++c) {
+    width[c] = header[c].size();
+    for (const auto& row : rows)
+      width[c] = std::max(width[c], row[c].size());
+  }
+  auto line = [&](const std::vector<std::string>& cells) {
+    std::string out;
+    for (size_t c = 0; c < cells.size(); ++c)
+      out += (c ? " " : "") + cells[c] + std::string(width[c] - cells[c].size(), ' ');
+    std::cout << out.substr(0, out.find_last_not_of(' ') + 1) << "\n";
+  };
+  line(header);
+  std::vector<std::string> rule;
+  for (size_t w : width)
+    rule.push_back(std::string(w, '-'));
+  line(rule);
+  for (const auto& row : rows)
+    line(row);
+  std::cout << rows.size() << " row(s) selected\n";
+  return true;
+}
+
+bool runStatement(SQLHENV env, SQLHDBC dbc, const std::string& text) {
+  SQLHSTMT stmt = nullptr;
+  if (SQLAllocStmt(dbc, &stmt) != SQL_SUCCESS) {
+    printDiagnostic(env, dbc, nullptr);
+    return false;
+  }
+  SQLRETURN rc = SQLExecDirect(stmt, sqlText(text), SQL_NTS);
+  bool ok = rc == SQL_SUCCESS || rc == SQL_SUCCESS_WITH_INFO || rc == SQL_NO_DATA_FOUND;
+  SQLSMALLINT columns = 0;
+  if (ok && SQLNumResultCols(stmt, &columns) == SQL_SUCCESS && columns > 0) {
+    ok = printResult(stmt, columns);
+  } else if (ok) {
+    SQLINTEGER rows = -1;
+    SQLRowCount(stmt, &rows);
+    if (rows >= 0)
+      std::cout << rows << " row(s) affected\n";
+  }
+  if (!ok)
+    printDiagnostic(env, dbc, stmt);
+  SQLFreeStmt(stmt, SQL_DROP);
+  return ok;
+}
+
+// Splits a script into statements: a statement ends with ';' at a line end; "--" lines are comments.
+std::vector<std::string> splitScript(std::istream& in) {
+  std::vector<std::string> statements;
+  std::string line, current;
+  while (std::getline(in, line)) {
+    if (!line.empty() && line.back() == '\r')
+      line.pop_back();
+    size_t first = line.find_first_not_of(" \t");
+    if (first == std::string::npos || line.compare(first, 2, "--") == 0)
+      continue;
+    size_t last = line.find_last_not_of(" \t");
+    bool ends = line[last] == ';';
+    current += (current.empty() ? "" : "\n") + (ends ? line.substr(0, last) : line);
+    if (ends) {
+      statements.push_back(current);
+      current.clear();
+    }
+  }
+  if (current.find_first_not_of(" \t\n") != std::string::npos)
+    statements.push_back(current);
+  return statements;
+}
+
+int usage() {
+  std::cerr << "usage: orxsql create NAME | orxsql NAME [\"statement\"...] | orxsql NAME -f file.sql\n";
+  return 2;
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+  if (argc < 2)
+    return usage();
+  if (std::strcmp(argv[1], "create") == 0) {
+    if (argc != 3)
+      return usage();
+    char message[1024];
+    if (orxCreateDatabase(argv[2], message, sizeof message) != 0) {
+      std::cerr << "SQLSTATE 58004: " << message << "\n";
+      return 1;
+    }
+    return 0;
+  }
+  std::vector<std::string> statements;
+  if (argc >= 3 && std::strcmp(argv[2], "-f") == 0) {
+    if (argc != 4)
+      return usage();
+    std::ifstream file(argv[3]);
+    if (!file) {
+      std::cerr << "cannot read " << argv[3] << "\n";
+      return 2;
+    }
+    statements = splitScript(file);
+  } else if (argc >= 3) {
+    statements.assign(argv + 2, argv + argc);
+  } else {
+    statements = splitScript(std::cin);
+  }
+  SQLHENV env = nullptr;
+  SQLHDBC dbc = nullptr;
+  SQLAllocEnv(&env);
+  SQLAllocConnect(env, &dbc);
+  if (SQLConnect(dbc, reinterpret_cast<SQLCHAR*>(argv[1]), SQL_NTS, nullptr, 0, nullptr, 0) != SQL_SUCCESS) {
+    printDiagnostic(env, dbc, nullptr);
+    SQLFreeConnect(dbc);
+    SQLFreeEnv(env);
+    return 1;
+  }
+  bool ok = true;
+  for (const std::string& statement : statements)
+    ok = runStatement(env, dbc, statement) && ok;
+  SQLDisconnect(dbc);
+  SQLFreeConnect(dbc);
+  SQLFreeEnv(env);
+  return ok ? 0 : 1;
+}

@@ -1,0 +1,30 @@
+// The ORX scalar functions on an SQLite connection (DAYS, MIDNIGHT_SECONDS, HOUR, ...), registered under
+// "ORX_"-prefixed names so SQLite's own functions of the same name (e.g. char) stay untouched; the
+// dialect maps the ORX names onto them. Datetime values are ORX texts "YYYY-MM-DD-HH.MM.SS.FFFFFF".
+#pragma once
+
+#include <sqlite3.h>
+
+#include <string>
+
+namespace orx {
+
+//! A date, a time of day, or both, as parsed from an ORX or ISO datetime text.
+struct DateTimeValue {
+  int year = 0, month = 0, day = 0;        //!< the date part (valid when hasDate)
+  int hour = 0, minute = 0, second = 0;    //!< the time part (valid when hasTime)
+  long nanos = 0;                          //!< fraction of the second
+  bool hasDate = false;                    //!< a date was given
+  bool hasTime = false;                    //!< a time of day was given
+};
+
+//! Parses "YYYY-MM-DD[-| |T]HH.MM.SS[.ffffff]", a date alone or a time alone ('.' or ':' separators).
+bool parseDateTime(const std::string& text, DateTimeValue& value);
+//! ORX DAYS: 1 for 0001-01-01, counted in the proleptic Gregorian calendar.
+long long daysSinceEpoch(int year, int month, int day);
+//! The name under which the connection knows the ORX function orxName, or null when there is none.
+const char* sqliteFunctionName(const std::string& orxName);
+//! Registers every ORX scalar function on db.
+int registerFunctions(sqlite3* db);
+
+}  // namespace orx

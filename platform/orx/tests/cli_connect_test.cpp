@@ -1,0 +1,197 @@
+// Environments, connections, units of work, SQLGetInfo and handle checking of the call-level interface.
+#include "platform/orx/tests/cli_fixture.h"
+
+#include <atomic>
+#include <thread>
+
+using namespace orx_test;
+
+namespace {
+
+std::string info(SQLHDBC dbc, SQLUSMALLINT type, SQLSMALLINT bufferLength = 129, SQLRETURN expected = SQL_SUCCESS) {
+  char buffer[256] = {0};
+  SQLSMALLINT length = 0;
+  EXPECT_EQ(SQLGetInfo(dbc, type, buffer, bufferLength, &length), expected);
+  return buffer;
+}
+
+} // namespace
+
+TEST_F(CliTest, DatabaseNamesResolveAndMissingFilesAreNotCreated) {
+  SQLHDBC c = nullptr;
+  ASSERT_EQ(SQLAllocConnect(env, &c), SQL_SUCCESS);
+  EXPECT_EQ(SQLConnect(c, sql("NOSUCHDB"), SQL_NTS, nullptr, 0, nullptr, 0), SQL_ERROR);
+  EXPECT_EQ(firstDiag(nullptr, c, nullptr).state, "08001");
+  EXPECT_NE(access((dir + "/NOSUCHDB.db").c_str(), F_OK), 0);
+
+  std::string path = dir + "/TESTDB.db"; // a name with '/' is a path
+  EXPECT_EQ(SQLConnect(c, sql(path.c_str()), SQL_NTS, nullptr, 0, nullptr, 0), SQL_SUCCESS);
+  EXPECT_EQ(SQLConnect(c, sql(path.c_str()), SQL_NTS, nullptr, 0, nullptr, 0), SQL_ERROR);
+  EXPECT_EQ(firstDiag(nullptr, c, nullptr).state, "08002");
+  EXPECT_EQ(SQLFreeConnect(c), SQL_ERROR); // still connected
+  EXPECT_EQ(SQLDisconnect(c), SQL_SUCCESS);
+  EXPECT_EQ(SQLFreeConnect(c), SQL_SUCCESS);
+
+  char message[256];
+  EXPECT_EQ(orxCreateDatabase("TESTDB", message, sizeof message), -1); // never reinitialised
+  EXPECT_NE(std::string(message).find("TESTDB"), std::string::npos);
+  EXPECT_EQ(orxCreateDatabase(nullptr, message, sizeof message), -1);
+}
+
+TEST_F(CliTest, GetInfoReportsEditionReleaseAndUser) {
+  EXPECT_EQ(info(dbc, SQL_DBMS_NAME, 18), "ORX/LINUX");
+  EXPECT_EQ(info(dbc, SQL_DBMS_VER, 11), "08.02.0000");
+  std::string user = info(dbc, SQL_USER_NAME, 31);
+  EXPECT_FALSE(user.empty());
+  for (char ch : user)
+    EXPECT_FALSE(std::islower(static_cast<unsigned char>(ch))) << user;
+  EXPECT_EQ(info(connect("alice"), SQL_USER_NAME), "ALICE");
+
+  setenv("ORX_DBMS_NAME", "ORX/PARTITN", 1);
+  setenv("ORX_DBMS_RELEASE", "02.01.0000", 1);
+  SQLHDBC other = connect();
+  unsetenv("ORX_DBMS_NAME");
+  unsetenv("ORX_DBMS_RELEASE");
+  EXPECT_EQ(info(other, SQL_DBMS_NAME, 18), "ORX/PARTITN");
+  EXPECT_EQ(info(other, SQL_DBMS_VER, 255), "02.01.0000");
+  EXPECT_EQ(info(dbc, SQL_DBMS_NAME, 18), "ORX/LINUX"); // read at connect time, per connection
+
+  EXPECT_EQ(info(dbc, SQL_DBMS_VER, 6, SQL_SUCCESS_WITH_INFO), "08.02");
+  EXPECT_EQ(firstDiag(nullptr, dbc, nullptr).state, "01004");
+  char buffer[8];
+  EXPECT_EQ(SQLGetInfo(dbc, 999, buffer, sizeof buffer, nullptr), SQL_ERROR);
+}
+
+TEST_F(CliTest, InvalidHandlesAreRefused) {
+  SQLHSTMT stmt = nullptr;
+  ASSERT_EQ(SQLAllocStmt(dbc, &stmt), SQL_SUCCESS);
+  ASSERT_EQ(SQLFreeStmt(stmt, SQL_DROP), SQL_SUCCESS);
+  int local = 0;
+  void* const bogus[] = {nullptr, &local, stmt /* freed */, env /* wrong kind */};
+  SQLINTEGER value = 0;
+  for (void* h : bogus) {
+    EXPECT_EQ(SQLExecDirect(h, sql("VALUES 1"), SQL_NTS), SQL_INVALID_HANDLE);
+    EXPECT_EQ(SQLFetch(h), SQL_INVALID_HANDLE);
+    EXPECT_EQ(SQLBindCol(h, 1, SQL_C_LONG, &value, 4, nullptr), SQL_INVALID_HANDLE);
+    EXPECT_EQ(SQLFreeStmt(h, SQL_DROP), SQL_INVALID_HANDLE);
+    EXPECT_EQ(SQLError(nullptr, nullptr, h, nullptr, nullptr, nullptr, 0, nullptr), SQL_INVALID_HANDLE);
+    EXPECT_EQ(SQLConnect(h, sql("TESTDB"), SQL_NTS, nullptr, 0, nullptr, 0), SQL_INVALID_HANDLE);
+    EXPECT_EQ(SQLTransact(nullptr, h, SQL_COMMIT), SQL_INVALID_HANDLE);
+    EXPECT_EQ(SQLGetDiagRec(SQL_HANDLE_STMT, h, 1, nullptr, nullptr, nullptr, 0, nullptr), SQL_INVALID_HANDLE);
+  }
+  EXPECT_EQ(SQLAllocHandle(7, env, reinterpret_cast<SQLHANDLE*>(&stmt)), SQL_INVALID_HANDLE);
+  EXPECT_EQ(SQLFreeHandle(SQL_HANDLE_DBC, env), SQL_INVALID_HANDLE);
+  EXPECT_EQ(SQLFreeEnv(env), SQL_ERROR); // connections are still allocated
+}
+
+TEST_F(CliTest, ManualCommitUnitsOfWork) {
+  run("CREATE TABLE T (A INTEGER)");
+  ASSERT_EQ(SQLSetConnectOption(dbc, SQL_TXN_ISOLATION, SQL_TXN_READ_UNCOMMITTED), SQL_SUCCESS);
+  ASSERT_EQ(SQLSetConnectOption(dbc, SQL_CURSOR_HOLD, SQL_CURSOR_HOLD_OFF), SQL_SUCCESS);
+  ASSERT_EQ(SQLSetConnectOption(dbc, SQL_AUTOCOMMIT, SQL_AUTOCOMMIT_OFF), SQL_SUCCESS);
+  SQLHDBC other = connect();
+  run("INSERT INTO T VALUES (1)");
+  EXPECT_EQ(count("SELECT COUNT(*) FROM T", other), 0); // not yet committed
+  EXPECT_EQ(SQLTransact(env, dbc, SQL_ROLLBACK), SQL_SUCCESS);
+  EXPECT_EQ(count("SELECT COUNT(*) FROM T"), 0);
+  run("INSERT INTO T VALUES (2)");
+  EXPECT_EQ(SQLEndTran(SQL_HANDLE_DBC, dbc, SQL_COMMIT), SQL_SUCCESS);
+  EXPECT_EQ(count("SELECT COUNT(*) FROM T", other), 1);
+
+  ASSERT_EQ(SQLSetConnectAttr(other, SQL_ATTR_AUTOCOMMIT, reinterpret_cast<SQLPOINTER>(SQL_AUTOCOMMIT_OFF), SQL_NTS),
+            SQL_SUCCESS);
+  run("INSERT INTO T VALUES (3)", other);
+  EXPECT_EQ(SQLDisconnect(other), SQL_SUCCESS); // uncommitted work ends with the connection
+  EXPECT_EQ(count("SELECT COUNT(*) FROM T"), 1);
+
+  run("INSERT INTO T VALUES (4)");
+  EXPECT_EQ(SQLSetConnectOption(dbc, SQL_AUTOCOMMIT, SQL_AUTOCOMMIT_ON), SQL_SUCCESS); // commits
+  EXPECT_EQ(SQLTransact(env, nullptr, SQL_ROLLBACK), SQL_SUCCESS);
+  EXPECT_EQ(count("SELECT COUNT(*) FROM T"), 2);
+  EXPECT_EQ(SQLSetConnectOption(dbc, 4711, 0), SQL_ERROR);
+  EXPECT_EQ(SQLTransact(env, dbc, 7), SQL_ERROR);
+}
+
+TEST_F(CliTest, ServerConnectionSharesTheCallersUnitOfWork) {
+  SQLHDBC routine = nullptr;
+  ASSERT_EQ(SQLAllocConnect(env, &routine), SQL_SUCCESS);
+  EXPECT_EQ(SQLConnect(routine, nullptr, SQL_NTS, nullptr, SQL_NTS, nullptr, SQL_NTS), SQL_ERROR); // no call active
+  EXPECT_EQ(firstDiag(nullptr, routine, nullptr).state, "08001");
+
+  run("CREATE TABLE T (A INTEGER)");
+  ASSERT_EQ(SQLSetConnectOption(dbc, SQL_AUTOCOMMIT, SQL_AUTOCOMMIT_OFF), SQL_SUCCESS);
+  run("INSERT INTO T VALUES (1)");
+  orxSetServerConnection(dbc);
+  ASSERT_EQ(SQLConnect(routine, nullptr, SQL_NTS, nullptr, SQL_NTS, nullptr, SQL_NTS), SQL_SUCCESS);
+  EXPECT_EQ(count("SELECT COUNT(*) FROM T", routine), 1); // sees the caller's uncommitted row
+  run("INSERT INTO T VALUES (2)", routine);
+  EXPECT_EQ(SQLDisconnect(routine), SQL_SUCCESS);
+  EXPECT_EQ(SQLFreeConnect(routine), SQL_SUCCESS);
+  orxClearServerConnection();
+  EXPECT_EQ(count("SELECT COUNT(*) FROM T"), 2);
+  EXPECT_EQ(SQLTransact(env, dbc, SQL_ROLLBACK), SQL_SUCCESS); // one unit of work: both rows go
+  EXPECT_EQ(count("SELECT COUNT(*) FROM T"), 0);
+}
+
+// One connection holds a long read cursor and commits progress rows while another inserts and commits
+// into the same table: both succeed and each sees the other's committed rows.
+TEST_F(CliTest, TwoConnectionsInTwoThreads) {
+  run("CREATE TABLE P (WHO INTEGER, N INTEGER)");
+  run("CREATE TABLE D (X INTEGER)");
+  for (int i = 0; i < 200; ++i)
+    run(("INSERT INTO D VALUES (" + std::to_string(i) + ")").c_str());
+  SQLHDBC writer = connect();
+  std::atomic<int> readerRows{0};
+  std::atomic<bool> readerFailed{false}, writerFailed{false};
+
+  std::thread reader([&] {
+    SQLSetConnectOption(dbc, SQL_AUTOCOMMIT, SQL_AUTOCOMMIT_OFF);
+    SQLHSTMT cursor = nullptr, insert = nullptr;
+    SQLAllocStmt(dbc, &cursor);
+    SQLAllocStmt(dbc, &insert);
+    SQLSetStmtOption(cursor, SQL_CURSOR_HOLD, SQL_CURSOR_HOLD_ON);
+    SQLINTEGER x = 0, ind = 0, n = 0;
+    if (SQLExecDirect(cursor, sql("SELECT X FROM D ORDER BY X FOR FETCH ONLY"), SQL_NTS) != SQL_SUCCESS)
+      readerFailed = true;
+    SQLBindCol(cursor, 1, SQL_C_LONG, &x, 4, &ind);
+    SQLPrepare(insert, sql("INSERT INTO P (WHO, N) VALUES (1, ?)"), SQL_NTS);
+    SQLBindParameter(insert, 1, SQL_PARAM_INPUT, SQL_C_LONG, SQL_INTEGER, 0, 0, &n, 0, nullptr);
+    SQLRETURN rc;
+    while ((rc = SQLFetch(cursor)) == SQL_SUCCESS) {
+      if (x != readerRows)
+        readerFailed = true;
+      ++readerRows;
+      if (x % 20 == 0) {
+        n = x;
+        if (SQLExecute(insert) != SQL_SUCCESS || SQLTransact(env, dbc, SQL_COMMIT) != SQL_SUCCESS) {
+          ADD_FAILURE() << firstDiag(nullptr, nullptr, insert).text << firstDiag(nullptr, dbc, nullptr).text;
+          readerFailed = true;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+      }
+    }
+    if (rc != SQL_NO_DATA_FOUND) {
+      ADD_FAILURE() << rc << firstDiag(nullptr, nullptr, cursor).text;
+      readerFailed = true;
+    }
+    SQLFreeStmt(cursor, SQL_DROP);
+    SQLFreeStmt(insert, SQL_DROP);
+  });
+  std::thread other([&] {
+    for (int i = 0; i < 20; ++i) {
+      SQLHSTMT stmt = nullptr;
+      SQLAllocStmt(writer, &stmt);
+      if (SQLExecDirect(stmt, sql("INSERT INTO P (WHO, N) VALUES (2, 0)"), SQL_NTS) != SQL_SUCCESS)
+        writerFailed = true;
+      SQLFreeStmt(stmt, SQL_DROP);
+      std::this_thread::sleep_for(std::chrono::milliseconds(3));
+    }
+  });
+  reader.join();
+  other.join();
+  EXPECT_FALSE(readerFailed);
+  EXPECT_FALSE(writerFailed);
+  EXPECT_EQ(readerRows, 200);
+  EXPECT_EQ(count("SELECT COUNT(*) FROM P WHERE WHO = 2"), 20);
+  EXPECT_EQ(count("SELECT COUNT(*) FROM P WHERE WHO = 1", writer), 10);
+}

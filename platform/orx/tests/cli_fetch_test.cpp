@@ -1,0 +1,268 @@
+// Result sets of the call-level interface: row-wise and column-wise row sets with per-row status,
+// truncation, SQLGetData in pieces, describing columns, file binding, and cursors across commits.
+#include "platform/orx/tests/cli_fixture.h"
+
+#include <fstream>
+#include <iterator>
+
+using namespace orx_test;
+
+namespace {
+
+class FetchTest : public CliTest {
+protected:
+  void SetUp() override {
+    CliTest::SetUp();
+    run("CREATE TABLE D (N INTEGER, X DOUBLE, C VARCHAR(20))");
+    for (int i = 0; i < 7; ++i) {
+      std::string c = i == 4 ? "'not a number'" : i == 2 ? "NULL" : "'" + std::to_string(i * 10) + "'";
+      run(("INSERT INTO D VALUES (" + std::to_string(i) + ", " + std::to_string(i) + ".5, " + c + ")").c_str());
+    }
+  }
+
+  SQLHSTMT query(const char* text) {
+    SQLHSTMT stmt = nullptr;
+    EXPECT_EQ(SQLAllocStmt(dbc, &stmt), SQL_SUCCESS);
+    EXPECT_EQ(SQLExecDirect(stmt, sql(text), SQL_NTS), SQL_SUCCESS) << firstDiag(nullptr, nullptr, stmt).text;
+    return stmt;
+  }
+};
+
+// The row layout of the database input cursor: per column a 4-byte indicator word, then the value.
+struct RowSlot {
+  SQLINTEGER nInd;
+  double n;
+  SQLINTEGER cInd;
+  double c;
+  SQLINTEGER tInd;
+  char t[6];
+};
+
+} // namespace
+
+TEST_F(FetchTest, RowWiseRowSetsWithRowStatus) {
+  SQLHSTMT stmt = nullptr;
+  ASSERT_EQ(SQLAllocStmt(dbc, &stmt), SQL_SUCCESS);
+  ASSERT_EQ(SQLSetStmtOption(stmt, SQL_CURSOR_HOLD, SQL_CURSOR_HOLD_ON), SQL_SUCCESS);
+  ASSERT_EQ(SQLExecDirect(stmt, sql("SELECT N, C, C FROM D ORDER BY N FOR FETCH ONLY"), SQL_NTS), SQL_SUCCESS);
+  constexpr int SET = 3;
+  RowSlot rows[SET];
+  SQLUSMALLINT status[SET];
+  ASSERT_EQ(SQLSetStmtOption(stmt, SQL_ROWSET_SIZE, SET), SQL_SUCCESS);
+  ASSERT_EQ(SQLSetStmtOption(stmt, SQL_BIND_TYPE, sizeof(RowSlot)), SQL_SUCCESS);
+  SQLBindCol(stmt, 1, SQL_C_DOUBLE, &rows[0].n, 8, &rows[0].nInd);
+  SQLBindCol(stmt, 2, SQL_C_DOUBLE, &rows[0].c, 8, &rows[0].cInd);
+  SQLBindCol(stmt, 3, SQL_C_CHAR, rows[0].t, sizeof rows[0].t, &rows[0].tInd);
+  SQLUINTEGER fetched = 0;
+
+  ASSERT_EQ(SQLExtendedFetch(stmt, SQL_FETCH_NEXT, 0, &fetched, status), SQL_SUCCESS);
+  EXPECT_EQ(fetched, 3u);
+  EXPECT_EQ(rows[0].n, 0.0);
+  EXPECT_EQ(rows[1].c, 10.0);
+  EXPECT_EQ(rows[2].cInd, SQL_NULL_DATA);
+  EXPECT_EQ(rows[2].tInd, SQL_NULL_DATA);
+  EXPECT_STREQ(rows[1].t, "10");
+
+  // Row 4 holds text that is no number: that row alone has status 5, its neighbours arrive.
+  EXPECT_EQ(SQLExtendedFetch(stmt, SQL_FETCH_NEXT, 0, &fetched, status), SQL_SUCCESS_WITH_INFO);
+  EXPECT_EQ(fetched, 3u);
+  EXPECT_EQ(status[0], SQL_ROW_SUCCESS);
+  EXPECT_EQ(status[1], SQL_ROW_ERROR);
+  EXPECT_EQ(status[2], SQL_ROW_SUCCESS);
+  EXPECT_EQ(rows[2].c, 50.0);
+  EXPECT_EQ(firstDiag(nullptr, nullptr, stmt).state, "22005");
+
+  // The last set is short; the unused entries say so.
+  EXPECT_EQ(SQLExtendedFetch(stmt, SQL_FETCH_NEXT, 0, &fetched, status), SQL_SUCCESS);
+  EXPECT_EQ(fetched, 1u);
+  EXPECT_EQ(status[1], SQL_ROW_NOROW);
+  EXPECT_EQ(rows[0].n, 6.0);
+  EXPECT_EQ(SQLExtendedFetch(stmt, SQL_FETCH_NEXT, 0, &fetched, status), SQL_NO_DATA_FOUND);
+  EXPECT_EQ(fetched, 0u);
+  EXPECT_EQ(SQLExtendedFetch(stmt, 2, 0, &fetched, status), SQL_ERROR);
+  SQLFreeStmt(stmt, SQL_DROP);
+}
+
+TEST_F(FetchTest, ColumnWiseRowSetsAndTruncation) {
+  SQLHSTMT stmt = query("SELECT N, C FROM D WHERE N >= 5 ORDER BY N");
+  SQLSMALLINT shorts[4];
+  char texts[4][3];
+  SQLINTEGER shortInd[4], textInd[4];
+  SQLUSMALLINT status[4];
+  SQLUINTEGER fetched = 0;
+  SQLSetStmtOption(stmt, SQL_ROWSET_SIZE, 4);
+  SQLBindCol(stmt, 1, SQL_C_SHORT, shorts, 2, shortInd);
+  SQLBindCol(stmt, 2, SQL_C_CHAR, texts, 3, textInd);
+  EXPECT_EQ(SQLExtendedFetch(stmt, SQL_FETCH_NEXT, 0, &fetched, status), SQL_SUCCESS);
+  EXPECT_EQ(fetched, 2u);
+  EXPECT_EQ(shorts[1], 6);
+  EXPECT_STREQ(texts[0], "50");
+  EXPECT_EQ(textInd[1], 2);
+  EXPECT_EQ(status[0], SQL_ROW_SUCCESS);
+  SQLFreeStmt(stmt, SQL_DROP);
+
+  // Text longer than the buffer is cut, terminated, and its full length reported with 01004.
+  stmt = query("SELECT C FROM D WHERE N = 4");
+  char small[5];
+  SQLINTEGER length = 0;
+  SQLBindCol(stmt, 1, SQL_C_CHAR, small, sizeof small, &length);
+  EXPECT_EQ(SQLFetch(stmt), SQL_SUCCESS_WITH_INFO);
+  EXPECT_STREQ(small, "not ");
+  EXPECT_EQ(length, 12);
+  EXPECT_EQ(firstDiag(nullptr, nullptr, stmt).state, "01004");
+  EXPECT_EQ(SQLFetch(stmt), SQL_NO_DATA_FOUND);
+  SQLFreeStmt(stmt, SQL_DROP);
+
+  // A number beyond the C type and a null without an indicator are errors of the fetch.
+  stmt = query("SELECT 70000, NULL FROM D WHERE N = 0");
+  SQLSMALLINT tiny = 0;
+  SQLINTEGER value = 0;
+  SQLBindCol(stmt, 1, SQL_C_SHORT, &tiny, 2, nullptr);
+  EXPECT_EQ(SQLFetch(stmt), SQL_ERROR);
+  EXPECT_EQ(firstDiag(nullptr, nullptr, stmt).state, "22003");
+  SQLFreeStmt(stmt, SQL_CLOSE);
+  ASSERT_EQ(SQLExecDirect(stmt, sql("SELECT N, NULL FROM D WHERE N = 0"), SQL_NTS), SQL_SUCCESS);
+  SQLBindCol(stmt, 1, SQL_C_LONG, &value, 4, nullptr);
+  SQLBindCol(stmt, 2, SQL_C_LONG, &value, 4, nullptr);
+  EXPECT_EQ(SQLFetch(stmt), SQL_ERROR);
+  EXPECT_EQ(firstDiag(nullptr, nullptr, stmt).state, "22002");
+  SQLFreeStmt(stmt, SQL_DROP);
+}
+
+TEST_F(FetchTest, GetDataInCharacterPieces) {
+  run("INSERT INTO D VALUES (100, 0, 'abcdefghij')");
+  SQLHSTMT stmt = query("SELECT C, N FROM D WHERE N = 100");
+  EXPECT_EQ(SQLGetData(stmt, 1, SQL_C_CHAR, nullptr, 0, nullptr), SQL_ERROR); // no row yet
+  EXPECT_EQ(firstDiag(nullptr, nullptr, stmt).state, "24000");
+  ASSERT_EQ(SQLFetch(stmt), SQL_SUCCESS);
+  char piece[5];
+  SQLINTEGER length = 0;
+  struct Step {
+    SQLRETURN rc;
+    SQLINTEGER length;
+    const char* text;
+  } const steps[] = {{SQL_SUCCESS_WITH_INFO, 10, "abcd"}, {SQL_SUCCESS_WITH_INFO, 6, "efgh"}, {SQL_SUCCESS, 2, "ij"}};
+  for (const Step& step : steps) {
+    EXPECT_EQ(SQLGetData(stmt, 1, SQL_C_CHAR, piece, sizeof piece, &length), step.rc);
+    EXPECT_EQ(length, step.length);
+    EXPECT_STREQ(piece, step.text);
+  }
+  EXPECT_EQ(SQLGetData(stmt, 1, SQL_C_CHAR, piece, sizeof piece, &length), SQL_NO_DATA_FOUND);
+  SQLINTEGER n = 0;
+  EXPECT_EQ(SQLGetData(stmt, 2, SQL_C_LONG, &n, 4, &length), SQL_SUCCESS);
+  EXPECT_EQ(n, 100);
+  EXPECT_EQ(SQLGetData(stmt, 3, SQL_C_LONG, &n, 4, &length), SQL_ERROR);
+  EXPECT_EQ(firstDiag(nullptr, nullptr, stmt).state, "07009");
+  SQLFreeStmt(stmt, SQL_DROP);
+
+  stmt = query("SELECT C FROM D WHERE N = 2");
+  ASSERT_EQ(SQLFetch(stmt), SQL_SUCCESS);
+  EXPECT_EQ(SQLGetData(stmt, 1, SQL_C_BINARY, piece, sizeof piece, &length), SQL_SUCCESS);
+  EXPECT_EQ(length, SQL_NULL_DATA);
+  EXPECT_EQ(SQLGetData(stmt, 1, SQL_C_BINARY, piece, sizeof piece, &length), SQL_NO_DATA_FOUND);
+  SQLFreeStmt(stmt, SQL_DROP);
+}
+
+TEST_F(FetchTest, DescribePreparedQueryWithoutExecuting) {
+  run("CREATE TABLE K (ID INTEGER NOT NULL, NAME VARCHAR(30), AT TIMESTAMP, PRICE DECIMAL(9, 2))");
+  SQLHSTMT stmt = nullptr;
+  ASSERT_EQ(SQLAllocStmt(dbc, &stmt), SQL_SUCCESS);
+  ASSERT_EQ(SQLPrepare(stmt, sql("SELECT ID, NAME, AT, PRICE FROM K"), SQL_NTS), SQL_SUCCESS);
+  SQLSMALLINT columns = 0;
+  ASSERT_EQ(SQLNumResultCols(stmt, &columns), SQL_SUCCESS);
+  ASSERT_EQ(columns, 4);
+  struct Expected {
+    const char* name;
+    SQLSMALLINT type;
+    SQLUINTEGER precision;
+    SQLSMALLINT nullable;
+  } const expected[] = {{"ID", SQL_INTEGER, 10, SQL_NO_NULLS},
+                        {"NAME", SQL_VARCHAR, 30, SQL_NULLABLE},
+                        {"AT", SQL_TIMESTAMP, 26, SQL_NULLABLE},
+                        {"PRICE", SQL_DECIMAL, 9, SQL_NULLABLE}};
+  for (SQLUSMALLINT i = 1; i <= 4; ++i) {
+    SQLCHAR name[129];
+    SQLSMALLINT nameLength, type, scale, nullable;
+    SQLUINTEGER precision;
+    ASSERT_EQ(SQLDescribeCol(stmt, i, name, sizeof name, &nameLength, &type, &precision, &scale, &nullable), SQL_SUCCESS);
+    EXPECT_STREQ(reinterpret_cast<char*>(name), expected[i - 1].name);
+    EXPECT_EQ(type, expected[i - 1].type) << i;
+    EXPECT_EQ(precision, expected[i - 1].precision) << i;
+    EXPECT_EQ(nullable, expected[i - 1].nullable) << i;
+  }
+  char typeName[129];
+  SQLSMALLINT length = 0;
+  EXPECT_EQ(SQLColAttributes(stmt, 3, SQL_COLUMN_TYPE_NAME, typeName, sizeof typeName, &length, nullptr), SQL_SUCCESS);
+  EXPECT_STREQ(typeName, "TIMESTAMP");
+  EXPECT_EQ(SQLColAttributes(stmt, 1, SQL_COLUMN_DISTINCT_TYPE, typeName, 258, &length, nullptr), SQL_SUCCESS);
+  EXPECT_EQ(SQLDescribeCol(stmt, 5, nullptr, 0, nullptr, nullptr, nullptr, nullptr, nullptr), SQL_ERROR);
+  EXPECT_EQ(firstDiag(nullptr, nullptr, stmt).state, "07009");
+  SQLFreeStmt(stmt, SQL_DROP);
+}
+
+TEST_F(FetchTest, CursorSurvivesCommitAndDdlOnOtherStatements) {
+  ASSERT_EQ(SQLSetConnectOption(dbc, SQL_AUTOCOMMIT, SQL_AUTOCOMMIT_OFF), SQL_SUCCESS);
+  SQLHSTMT stmt = query("SELECT N FROM D ORDER BY N");
+  SQLINTEGER n = -1, ind = 0;
+  SQLBindCol(stmt, 1, SQL_C_LONG, &n, 4, &ind);
+  int seen = 0;
+  while (SQLFetch(stmt) == SQL_SUCCESS) {
+    EXPECT_EQ(n, seen++);
+    run(("INSERT INTO D (N) VALUES (" + std::to_string(1000 + n) + ")").c_str());
+    ASSERT_EQ(SQLTransact(env, dbc, SQL_COMMIT), SQL_SUCCESS);
+    if (n == 3)
+      run("CREATE TABLE E (A INTEGER)"); // a table created while the cursor is open
+    if (n == 4)
+      run("DROP TABLE E");
+  }
+  EXPECT_EQ(seen, 7);
+  SQLFreeStmt(stmt, SQL_DROP);
+  EXPECT_EQ(count("SELECT COUNT(*) FROM D WHERE N >= 1000", connect()), 7);
+}
+
+TEST_F(FetchTest, FilesBoundToColumnsAndParameters) {
+  run("CREATE TABLE M (K VARCHAR(10), V BLOB(1M))");
+  std::string in = dir + "/in.bin", out = dir + "/out.bin";
+  std::string content(3000, 'x');
+  content[17] = '\0';
+  std::ofstream(in, std::ios::binary) << content;
+  std::ofstream(out) << std::string(5000, '.'); // longer than the value: must not survive
+
+  SQLHSTMT stmt = nullptr;
+  ASSERT_EQ(SQLAllocStmt(dbc, &stmt), SQL_SUCCESS);
+  ASSERT_EQ(SQLPrepare(stmt, sql("INSERT INTO M ( \"K\",\"V\" ) VALUES ( ?, ? )"), SQL_NTS), SQL_SUCCESS);
+  char key[] = "k1";
+  SQLBindParameter(stmt, 1, 1, SQL_C_CHAR, SQL_VARCHAR, 10, 0, key, 2, nullptr);
+  SQLSMALLINT nameLength = static_cast<SQLSMALLINT>(in.size());
+  SQLUINTEGER readOption = SQL_FILE_READ;
+  SQLINTEGER indicator = 0;
+  ASSERT_EQ(SQLBindFileToParam(stmt, 2, SQL_BLOB, sql(in.c_str()), &nameLength, &readOption, nameLength, &indicator),
+            SQL_SUCCESS);
+  ASSERT_EQ(SQLExecute(stmt), SQL_SUCCESS) << firstDiag(nullptr, nullptr, stmt).text;
+  SQLFreeStmt(stmt, SQL_DROP);
+
+  ASSERT_EQ(SQLAllocStmt(dbc, &stmt), SQL_SUCCESS);
+  ASSERT_EQ(SQLPrepare(stmt, sql("SELECT \"V\" FROM M WHERE \"K\" = ?"), SQL_NTS), SQL_SUCCESS);
+  SQLBindParameter(stmt, 1, 1, SQL_C_CHAR, SQL_VARCHAR, 10, 0, key, 2, nullptr);
+  nameLength = static_cast<SQLSMALLINT>(out.size());
+  SQLUINTEGER overwrite = SQL_FILE_OVERWRITE;
+  ASSERT_EQ(SQLBindFileToCol(stmt, 1, sql(out.c_str()), &nameLength, &overwrite, nameLength, nullptr, &indicator),
+            SQL_SUCCESS);
+  ASSERT_EQ(SQLExecute(stmt), SQL_SUCCESS);
+  ASSERT_EQ(SQLFetch(stmt), SQL_SUCCESS) << firstDiag(nullptr, nullptr, stmt).text;
+  EXPECT_EQ(indicator, 3000);
+  SQLFreeStmt(stmt, SQL_DROP);
+  std::ifstream back(out, std::ios::binary);
+  EXPECT_EQ(std::string(std::istreambuf_iterator<char>(back), std::istreambuf_iterator<char>()), content);
+
+  // A parameter file that does not exist fails the statement, nothing is inserted.
+  ASSERT_EQ(SQLAllocStmt(dbc, &stmt), SQL_SUCCESS);
+  ASSERT_EQ(SQLPrepare(stmt, sql("INSERT INTO M ( \"K\",\"V\" ) VALUES ( ?, ? )"), SQL_NTS), SQL_SUCCESS);
+  SQLBindParameter(stmt, 1, 1, SQL_C_CHAR, SQL_VARCHAR, 10, 0, key, 2, nullptr);
+  std::string missing = dir + "/missing.bin";
+  nameLength = static_cast<SQLSMALLINT>(missing.size());
+  SQLBindFileToParam(stmt, 2, SQL_BLOB, sql(missing.c_str()), &nameLength, &readOption, nameLength, &indicator);
+  EXPECT_EQ(SQLExecute(stmt), SQL_ERROR);
+  SQLFreeStmt(stmt, SQL_DROP);
+  EXPECT_EQ(count("SELECT COUNT(*) FROM M"), 1);
+}

@@ -1,0 +1,324 @@
+// Statements of the call-level interface: the exact shapes the message facility runs on the error and
+// progress tables, parameter arrays, data at execution, and the diagnostics of failing statements.
+#include "platform/orx/tests/cli_fixture.h"
+
+#include <vector>
+
+using namespace orx_test;
+
+namespace {
+
+const char* const ERROR_TABLE =
+    "CREATE TABLE \"U\".\"ERR\" (CALLID CHAR(19) FOR BIT DATA, RC CHAR(1) NOT NULL, SQLSTATE CHAR(5) NOT NULL, "
+    "EXCID INTEGER NOT NULL, PROCNAME VARCHAR(100) NOT NULL, COMPNAME VARCHAR(100) NOT NULL, "
+    "TIMESTMP TIMESTAMP NOT NULL, MESSAGE VARCHAR(1000) NOT NULL)";
+const char* const PROGRESS_TABLE =
+    "CREATE TABLE \"U\".\"PROG\" (CALLID CHAR(19) FOR BIT DATA, PROCNAME VARCHAR(100) NOT NULL, "
+    "KERNELPHASEID INTEGER, KERNELPHASE VARCHAR(500), KERNELINFO CLOB(32768), ITERATIONNO INTEGER, PROGRESS REAL, "
+    "QUALITYID INTEGER, QUALITYMEASURE VARCHAR(500), QUALITYVALUE REAL, TIMESTMP TIMESTAMP NOT NULL, "
+    "MESSAGEID INTEGER, MESSAGE VARCHAR(1000), CANCELREQUEST INTEGER)";
+
+struct CallId {
+  unsigned char bytes[19];
+  explicit CallId(unsigned char seed) {
+    for (int i = 0; i < 19; ++i)
+      bytes[i] = static_cast<unsigned char>(seed + i * 13); // includes zero and high bytes
+    bytes[3] = 0;
+  }
+  std::string hex() const {
+    static const char digits[] = "0123456789ABCDEF";
+    std::string text;
+    for (unsigned char b : bytes)
+      text += std::string(1, digits[b >> 4]) + digits[b & 15];
+    return text;
+  }
+};
+
+class StatementTest : public CliTest {
+protected:
+  SQLHSTMT statement() {
+    SQLHSTMT stmt = nullptr;
+    EXPECT_EQ(SQLAllocHandle(SQL_HANDLE_STMT, dbc, &stmt), SQL_SUCCESS);
+    return stmt;
+  }
+
+  // The error row as the message facility writes it: prepared INSERT, eight typed markers.
+  SQLRETURN insertErrorRow(const CallId* id, const char* message) {
+    SQLHSTMT stmt = statement();
+    EXPECT_EQ(SQLPrepare(stmt, sql("INSERT INTO \"U\".\"ERR\"  (CALLID, RC, SQLSTATE, EXCID, PROCNAME, COMPNAME, "
+                                   "TIMESTMP, MESSAGE) VALUES (?, ?, ?, ?, ?, ?, ?, ?)"),
+                          SQL_NTS),
+              SQL_SUCCESS);
+    SQLINTEGER idLength = id ? 19 : SQL_NULL_DATA, nts = SQL_NTS, zero = 0;
+    char rc[2] = "E", state[6] = "38M01", proc[101] = "vek_spbuild", comp[101] = "engine";
+    SQLINTEGER excid = 2303;
+    TIMESTAMP_STRUCT stamp = {2024, 2, 29, 23, 59, 7, 0};
+    std::vector<char> text(message, message + std::strlen(message) + 1);
+    SQLBindParameter(stmt, 1, 1, SQL_C_BINARY, SQL_BINARY, 19, 0, id ? (void*)id->bytes : nullptr, 19, &idLength);
+    SQLBindParameter(stmt, 2, 1, SQL_C_CHAR, SQL_CHAR, 1, 0, rc, 2, &nts);
+    SQLBindParameter(stmt, 3, 1, SQL_C_CHAR, SQL_CHAR, 5, 0, state, 6, &nts);
+    SQLBindParameter(stmt, 4, 1, SQL_C_LONG, SQL_INTEGER, 0, 0, &excid, 0, &zero);
+    SQLBindParameter(stmt, 5, 1, SQL_C_CHAR, SQL_VARCHAR, 100, 0, proc, 101, &nts);
+    SQLBindParameter(stmt, 6, 1, SQL_C_CHAR, SQL_VARCHAR, 100, 0, comp, 101, &nts);
+    SQLBindParameter(stmt, 7, 1, SQL_C_TIMESTAMP, SQL_TIMESTAMP, 10, 0, &stamp, 0, &zero);
+    SQLBindParameter(stmt, 8, 1, SQL_C_CHAR, SQL_VARCHAR, 1000, 0, text.data(), 1001, &nts);
+    SQLRETURN result = SQLExecute(stmt);
+    last = firstDiag(nullptr, nullptr, stmt);
+    SQLFreeStmt(stmt, SQL_DROP);
+    return result;
+  }
+
+  // A progress row: NULL columns, REAL values, a CLOB bound as character data.
+  void insertProgressRow(const CallId& id, int kind, const char* info) {
+    SQLHSTMT stmt = statement();
+    ASSERT_EQ(SQLPrepare(stmt, sql("INSERT INTO \"U\".\"PROG\"  (CALLID, PROCNAME, KERNELPHASEID, KERNELPHASE, "
+                                   "KERNELINFO, ITERATIONNO, PROGRESS, QUALITYID, QUALITYMEASURE, QUALITYVALUE, "
+                                   "TIMESTMP, MESSAGEID, MESSAGE, CANCELREQUEST) "
+                                   "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"),
+                         SQL_NTS),
+              SQL_SUCCESS);
+    SQLINTEGER idLength = 19, nts = SQL_NTS, zero = 0, null = SQL_NULL_DATA;
+    SQLINTEGER cancel = 1, iteration = 3;
+    float progress = 0.5f;
+    char proc[101] = "vek_spbuild";
+    TIMESTAMP_STRUCT stamp = {2024, 1, 2, 3, 4, 5, 0};
+    std::vector<char> infoText(info ? info : "", (info ? info : "") + (info ? std::strlen(info) : 0) + 1);
+    SQLBindParameter(stmt, 1, 1, SQL_C_BINARY, SQL_BINARY, 19, 0, (void*)id.bytes, 19, &idLength);
+    SQLBindParameter(stmt, 2, 1, SQL_C_CHAR, SQL_VARCHAR, 100, 0, proc, 101, &nts);
+    SQLBindParameter(stmt, 3, 1, SQL_C_LONG, SQL_INTEGER, 0, 0, &iteration, 0, &null);
+    SQLBindParameter(stmt, 4, 1, SQL_C_CHAR, SQL_VARCHAR, 500, 0, proc, 501, &null);
+    SQLBindParameter(stmt, 5, 1, SQL_C_CHAR, SQL_CLOB, 32768, 0, infoText.data(), 32769, kind == 3 ? &nts : &null);
+    SQLBindParameter(stmt, 6, 1, SQL_C_LONG, SQL_INTEGER, 0, 0, &iteration, 0, kind == 0 ? &zero : &null);
+    SQLBindParameter(stmt, 7, 1, SQL_C_FLOAT, SQL_REAL, 0, 0, &progress, 0, kind == 0 ? &zero : &null);
+    SQLBindParameter(stmt, 8, 1, SQL_C_LONG, SQL_INTEGER, 0, 0, &iteration, 0, &null);
+    SQLBindParameter(stmt, 9, 1, SQL_C_CHAR, SQL_VARCHAR, 500, 0, proc, 501, &null);
+    SQLBindParameter(stmt, 10, 1, SQL_C_FLOAT, SQL_REAL, 0, 0, &progress, 0, &null);
+    SQLBindParameter(stmt, 11, 1, SQL_C_TIMESTAMP, SQL_TIMESTAMP, 10, 0, &stamp, 0, &zero);
+    SQLBindParameter(stmt, 12, 1, SQL_C_LONG, SQL_INTEGER, 0, 0, &iteration, 0, &null);
+    SQLBindParameter(stmt, 13, 1, SQL_C_CHAR, SQL_VARCHAR, 1000, 0, proc, 1001, &null);
+    SQLBindParameter(stmt, 14, 1, SQL_C_LONG, SQL_INTEGER, 0, 0, &cancel, 0, kind == 4 ? &zero : &null);
+    EXPECT_EQ(SQLExecute(stmt), SQL_SUCCESS) << firstDiag(nullptr, nullptr, stmt).text;
+    SQLFreeStmt(stmt, SQL_DROP);
+  }
+};
+
+} // namespace
+
+TEST_F(StatementTest, ErrorRowsAreWrittenAndDeletedByCallId) {
+  run("CREATE SCHEMA U");
+  run(ERROR_TABLE);
+  CallId id(0xA0), other(0x11);
+  ASSERT_EQ(insertErrorRow(&id, "first"), SQL_SUCCESS) << last.state << " " << last.text;
+  ASSERT_EQ(insertErrorRow(&other, "second"), SQL_SUCCESS);
+  ASSERT_EQ(insertErrorRow(nullptr, "no call id"), SQL_SUCCESS);
+  EXPECT_EQ(count(("SELECT COUNT(*) FROM \"U\".\"ERR\" WHERE CALLID = x'" + id.hex() + "'").c_str()), 1);
+
+  // The stored timestamp is the ORX text of the bound structure.
+  SQLHSTMT stmt = statement();
+  ASSERT_EQ(SQLExecDirect(stmt, sql("SELECT TIMESTMP, MESSAGE FROM U.ERR WHERE CALLID IS NULL"), SQL_NTS), SQL_SUCCESS);
+  ASSERT_EQ(SQLFetch(stmt), SQL_SUCCESS);
+  char text[40];
+  SQLINTEGER length;
+  ASSERT_EQ(SQLGetData(stmt, 1, SQL_C_CHAR, text, sizeof text, &length), SQL_SUCCESS);
+  EXPECT_STREQ(text, "2024-02-29-23.59.07.000000");
+  TIMESTAMP_STRUCT back{};
+  ASSERT_EQ(SQLGetData(stmt, 1, SQL_C_TIMESTAMP, &back, sizeof back, &length), SQL_NO_DATA_FOUND); // already read
+  SQLFreeStmt(stmt, SQL_DROP);
+
+  // DELETE with two blanks before WHERE, the call id bound as 19 binary bytes; 100 when nothing matched.
+  for (SQLRETURN expected : {SQL_SUCCESS, SQL_NO_DATA_FOUND}) {
+    stmt = statement();
+    ASSERT_EQ(SQLPrepare(stmt, sql("DELETE FROM \"U\".\"ERR\"  WHERE CALLID = ?"), SQL_NTS), SQL_SUCCESS);
+    SQLINTEGER idLength = 19;
+    SQLBindParameter(stmt, 1, 1, SQL_C_BINARY, SQL_BINARY, 19, 0, id.bytes, 19, &idLength);
+    EXPECT_EQ(SQLExecute(stmt), expected);
+    SQLFreeStmt(stmt, SQL_DROP);
+  }
+  EXPECT_EQ(count("SELECT COUNT(*) FROM U.ERR"), 2);
+}
+
+TEST_F(StatementTest, ProgressRowsRunningCheckAndCancel) {
+  run("CREATE SCHEMA U");
+  run(PROGRESS_TABLE);
+  CallId id(0x42);
+  insertProgressRow(id, 1, nullptr); // start
+  insertProgressRow(id, 0, nullptr); // progress
+  insertProgressRow(id, 3, "kernel information");
+  std::string running = "SELECT COUNT(*) FROM \"U\".\"PROG\" WHERE KERNELINFO IS NULL AND CANCELREQUEST IS NULL AND "
+                        "KERNELPHASE IS NULL AND CALLID = x'" + id.hex() + "'";
+  EXPECT_EQ(count(running.c_str()), 2); // start and progress rows
+  std::string cancel = "UPDATE \"U\".\"PROG\" SET CANCELREQUEST = 0 WHERE (CANCELREQUEST > 0 AND CALLID = x'" +
+                       id.hex() + "')";
+  SQLHSTMT stmt = statement();
+  SQLINTEGER rows = -5;
+  EXPECT_EQ(SQLExecDirect(stmt, sql(cancel.c_str()), SQL_NTS), SQL_NO_DATA_FOUND); // no request yet
+  EXPECT_EQ(SQLRowCount(stmt, &rows), SQL_SUCCESS);
+  EXPECT_EQ(rows, 0);
+  insertProgressRow(id, 4, nullptr); // cancel request
+  EXPECT_EQ(SQLExecDirect(stmt, sql(cancel.c_str()), SQL_NTS), SQL_SUCCESS);
+  EXPECT_EQ(SQLRowCount(stmt, &rows), SQL_SUCCESS);
+  EXPECT_EQ(rows, 1);
+  EXPECT_EQ(SQLExecDirect(stmt, sql(cancel.c_str()), SQL_NTS), SQL_NO_DATA_FOUND); // consumed
+  SQLFreeStmt(stmt, SQL_DROP);
+  EXPECT_EQ(count("SELECT COUNT(*) FROM U.PROG WHERE KERNELINFO = 'kernel information'"), 1);
+}
+
+TEST_F(StatementTest, ParameterArraysInsertEveryRowOrNone) {
+  run("CREATE TABLE T (K INTEGER NOT NULL PRIMARY KEY, V DOUBLE, S VARCHAR(10))");
+  constexpr int ROWS = 5;
+  SQLINTEGER keys[ROWS] = {1, 2, 3, 4, 5}, keyInd[ROWS] = {4, 4, 4, 4, 4};
+  double values[ROWS] = {0.5, -1, 2.25, 0, 1e10};
+  SQLINTEGER valueInd[ROWS] = {8, 8, SQL_NULL_DATA, 8, 8};
+  char texts[ROWS][11] = {"a", "bb", "", "dddd", "eeeee"};
+  SQLINTEGER textInd[ROWS] = {SQL_NTS, SQL_NTS, SQL_NTS, SQL_NULL_DATA, 3};
+  SQLUINTEGER current = 0;
+  SQLHSTMT stmt = statement();
+  ASSERT_EQ(SQLPrepare(stmt, sql("INSERT INTO T  (\"K\", \"V\", \"S\"  ) VALUES ( ?, ?, ? )"), SQL_NTS), SQL_SUCCESS);
+  SQLBindParameter(stmt, 1, 1, SQL_C_LONG, SQL_INTEGER, 0, 0, keys, 4, keyInd);
+  SQLBindParameter(stmt, 2, 1, SQL_C_DOUBLE, SQL_DOUBLE, 8, 0, values, 8, valueInd);
+  SQLBindParameter(stmt, 3, 1, SQL_C_CHAR, SQL_VARCHAR, 10, 0, texts, 11, textInd);
+  ASSERT_EQ(SQLParamOptions(stmt, ROWS, &current), SQL_SUCCESS);
+  ASSERT_EQ(SQLExecute(stmt), SQL_SUCCESS) << firstDiag(nullptr, nullptr, stmt).text;
+  EXPECT_EQ(current, 5u);
+  SQLINTEGER rows = 0;
+  SQLRowCount(stmt, &rows);
+  EXPECT_EQ(rows, ROWS);
+  EXPECT_EQ(count("SELECT COUNT(*) FROM T WHERE V IS NULL AND K = 3"), 1);
+  EXPECT_EQ(count("SELECT COUNT(*) FROM T WHERE S = 'eee' AND V = 1e10"), 1);
+  EXPECT_EQ(count("SELECT COUNT(*) FROM T WHERE S IS NULL"), 1);
+
+  // A duplicate key in row 4 of the next batch: nothing of the batch stays, the row is reported.
+  for (int i = 0; i < ROWS; ++i)
+    keys[i] = 10 + i;
+  keys[3] = 1;
+  EXPECT_EQ(SQLExecute(stmt), SQL_ERROR);
+  EXPECT_EQ(current, 4u);
+  EXPECT_EQ(firstDiag(nullptr, nullptr, stmt).state, "23505");
+  EXPECT_EQ(count("SELECT COUNT(*) FROM T"), ROWS);
+  SQLFreeStmt(stmt, SQL_DROP);
+}
+
+TEST_F(StatementTest, DataAtExecutionInPieces) {
+  run("CREATE TABLE M (K VARCHAR(20) NOT NULL, V BLOB(1M))");
+  for (size_t size : {size_t(0), size_t(512), size_t(1500)}) {
+    std::string value(size, '\0');
+    for (size_t i = 0; i < size; ++i)
+      value[i] = static_cast<char>(i * 7 + 1);
+    SQLHSTMT stmt = statement();
+    ASSERT_EQ(SQLPrepare(stmt, sql("INSERT INTO M ( \"K\",\"V\" ) VALUES ( ?, ? )"), SQL_NTS), SQL_SUCCESS);
+    std::string key = "key" + std::to_string(size);
+    SQLBindParameter(stmt, 1, 1, SQL_C_CHAR, SQL_VARCHAR, 20, 0, key.data(), static_cast<SQLINTEGER>(key.size()), nullptr);
+    char token;
+    SQLINTEGER length = SQL_DATA_AT_EXEC;
+    SQLBindParameter(stmt, 2, 1, SQL_C_BINARY, SQL_BLOB, 512, 0, &token, 512, &length);
+    ASSERT_EQ(SQLExecute(stmt), SQL_NEED_DATA);
+    EXPECT_EQ(SQLFetch(stmt), SQL_ERROR); // only the data loop may run now
+    EXPECT_EQ(firstDiag(nullptr, nullptr, stmt).state, "HY010");
+    SQLPOINTER got = nullptr;
+    ASSERT_EQ(SQLParamData(stmt, &got), SQL_NEED_DATA);
+    EXPECT_EQ(got, &token);
+    for (size_t offset = 0; offset < size; offset += 512)
+      ASSERT_EQ(SQLPutData(stmt, &value[offset], static_cast<SQLINTEGER>(std::min<size_t>(512, size - offset))), SQL_SUCCESS);
+    ASSERT_EQ(SQLParamData(stmt, &got), SQL_SUCCESS) << firstDiag(nullptr, nullptr, stmt).text;
+    SQLFreeStmt(stmt, SQL_DROP);
+
+    // Read back in 512-byte pieces: the first length is the total, later ones what is still to come.
+    stmt = statement();
+    ASSERT_EQ(SQLPrepare(stmt, sql("SELECT \"V\" FROM M WHERE \"K\" = ?"), SQL_NTS), SQL_SUCCESS);
+    SQLBindParameter(stmt, 1, 1, SQL_C_CHAR, SQL_VARCHAR, 20, 0, key.data(), static_cast<SQLINTEGER>(key.size()), nullptr);
+    ASSERT_EQ(SQLExecute(stmt), SQL_SUCCESS);
+    ASSERT_EQ(SQLFetch(stmt), SQL_SUCCESS);
+    std::string back;
+    char piece[512];
+    SQLRETURN rc;
+    std::vector<SQLINTEGER> lengths;
+    while ((rc = SQLGetData(stmt, 1, SQL_C_BINARY, piece, sizeof piece, &length)) == SQL_SUCCESS ||
+           rc == SQL_SUCCESS_WITH_INFO) {
+      lengths.push_back(length);
+      back.append(piece, std::min<size_t>(length, 512));
+    }
+    EXPECT_EQ(rc, SQL_NO_DATA_FOUND);
+    EXPECT_EQ(back, value) << size;
+    if (size == 1500) {
+      EXPECT_EQ(lengths, (std::vector<SQLINTEGER>{1500, 988, 476}));
+    } else if (size == 512) {
+      EXPECT_EQ(lengths, (std::vector<SQLINTEGER>{512}));
+    }
+    SQLFreeStmt(stmt, SQL_DROP);
+  }
+  EXPECT_EQ(count("SELECT COUNT(*) FROM M WHERE V IS NOT NULL"), 3); // the empty value is not null
+}
+
+TEST_F(StatementTest, FailuresCarryTheirSqlstate) {
+  run("CREATE TABLE T (K INTEGER NOT NULL PRIMARY KEY, S VARCHAR(3))");
+  run("INSERT INTO T VALUES (1, 'a')");
+  struct Case {
+    const char* text;
+    const char* state;
+    const char* inText;
+  } const cases[] = {
+      {"SELEC * FROM T", "42601", "SELEC"},
+      {"SELECT * FROM NOSUCHTABLE", "42704", "NOSUCHTABLE"},
+      {"CREATE TABLE T (K INTEGER)", "42710", "T"},
+      {"INSERT INTO T VALUES (1, 'b')", "23505", ""},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(exec(c.text), SQL_ERROR) << c.text;
+    EXPECT_EQ(last.state, c.state) << c.text << ": " << last.text;
+    EXPECT_NE(last.text.find(c.inText), std::string::npos) << last.text;
+    EXPECT_LT(last.text.size(), 1024u);
+  }
+  EXPECT_EQ(count("SELECT COUNT(*) FROM T"), 1);
+}
+
+TEST_F(StatementTest, FirstPendingDiagnosticIsHandedOutOnce) {
+  SQLHSTMT stmt = statement();
+  EXPECT_EQ(SQLError(env, dbc, stmt, nullptr, nullptr, nullptr, 0, nullptr), SQL_NO_DATA_FOUND);
+  EXPECT_EQ(SQLExecDirect(stmt, sql("SELECT * FROM NOSUCH"), SQL_NTS), SQL_ERROR);
+  SQLCHAR state[6], text[1024], shortText[8];
+  SQLINTEGER native = 0;
+  SQLSMALLINT length = 0;
+  EXPECT_EQ(SQLGetDiagRec(SQL_HANDLE_STMT, stmt, 1, state, &native, shortText, sizeof shortText, &length),
+            SQL_SUCCESS_WITH_INFO); // truncated, terminated
+  EXPECT_EQ(std::strlen(reinterpret_cast<char*>(shortText)), 7u);
+  EXPECT_GT(length, 7);
+  EXPECT_EQ(SQLGetDiagRec(SQL_HANDLE_STMT, stmt, 2, state, &native, text, sizeof text, &length), SQL_NO_DATA_FOUND);
+  EXPECT_EQ(SQLError(env, dbc, stmt, state, &native, text, 1024, &length), SQL_SUCCESS);
+  EXPECT_STREQ(reinterpret_cast<char*>(state), "42704");
+  EXPECT_EQ(SQLError(env, dbc, stmt, state, &native, text, 1024, &length), SQL_NO_DATA_FOUND);
+  // The next call starts with no diagnostics; bad arguments are reported, not crashed on.
+  EXPECT_EQ(SQLExecDirect(stmt, nullptr, SQL_NTS), SQL_ERROR);
+  EXPECT_EQ(firstDiag(nullptr, nullptr, stmt).state, "HY009");
+  EXPECT_EQ(SQLExecDirect(stmt, sql("VALUES 1"), -17), SQL_ERROR);
+  EXPECT_EQ(firstDiag(nullptr, nullptr, stmt).state, "HY090");
+  EXPECT_EQ(SQLExecute(stmt), SQL_ERROR); // nothing prepared
+  EXPECT_EQ(firstDiag(nullptr, nullptr, stmt).state, "HY010");
+  EXPECT_EQ(SQLParamData(stmt, nullptr), SQL_ERROR);
+  EXPECT_EQ(SQLPutData(stmt, text, 3), SQL_ERROR);
+  SQLFreeStmt(stmt, SQL_DROP);
+}
+
+TEST_F(StatementTest, PreparedStatementIsReusedAndUnboundMarkersFail) {
+  run("CREATE TABLE T (K INTEGER, S VARCHAR(10))");
+  SQLHSTMT stmt = statement();
+  ASSERT_EQ(SQLPrepare(stmt, sql("INSERT INTO T (K, S) VALUES (?, ?)"), SQL_NTS), SQL_SUCCESS);
+  SQLINTEGER k = 0;
+  SQLBindParameter(stmt, 1, 1, SQL_C_LONG, SQL_INTEGER, 0, 0, &k, 0, nullptr);
+  EXPECT_EQ(SQLExecute(stmt), SQL_ERROR);
+  EXPECT_EQ(firstDiag(nullptr, nullptr, stmt).state, "07002");
+  char s[11] = "x";
+  SQLBindParameter(stmt, 2, 1, SQL_C_CHAR, SQL_VARCHAR, 10, 0, s, 11, nullptr);
+  for (k = 1; k <= 3; ++k)
+    ASSERT_EQ(SQLExecute(stmt), SQL_SUCCESS);
+  // A number given as text for an INTEGER marker is converted; a non-number is refused.
+  char number[8] = "42";
+  SQLBindParameter(stmt, 1, 1, SQL_C_CHAR, SQL_INTEGER, 0, 0, number, 8, nullptr);
+  EXPECT_EQ(SQLExecute(stmt), SQL_SUCCESS);
+  std::strcpy(number, "4x");
+  EXPECT_EQ(SQLExecute(stmt), SQL_ERROR);
+  EXPECT_EQ(firstDiag(nullptr, nullptr, stmt).state, "22018");
+  EXPECT_EQ(SQLBindParameter(stmt, 1, 1, 77, SQL_INTEGER, 0, 0, number, 8, nullptr), SQL_ERROR);
+  EXPECT_EQ(SQLBindParameter(stmt, 1, 1, SQL_C_CHAR, 1234, 0, 0, number, 8, nullptr), SQL_ERROR);
+  SQLFreeStmt(stmt, SQL_DROP);
+  EXPECT_EQ(count("SELECT COUNT(*) FROM T WHERE S = 'x' AND K IN (1, 2, 3, 42)"), 4);
+}

@@ -1,0 +1,227 @@
+// The dialect against a real database file: the statement shapes the system sends, errors with their
+// SQLSTATEs, the quoting rule, and the scalar functions on ORX timestamps.
+#include "platform/orx/dialect.h"
+#include "platform/orx/sql_functions.h"
+#include "platform/orx/tests/dialect_fixture.h"
+
+namespace orx::testing {
+namespace {
+
+const char* const kErrorTable =
+    "CREATE TABLE \"S\".\"ERRTAB\" (CALLID CHAR(19) FOR BIT DATA, RC CHAR(1) NOT NULL, SQLSTATE CHAR(5) NOT NULL, "
+    "EXCID INTEGER NOT NULL, PROCNAME VARCHAR(100) NOT NULL, COMPNAME VARCHAR(100) NOT NULL, "
+    "TIMESTMP TIMESTAMP NOT NULL, MESSAGE VARCHAR(1000) NOT NULL, PARG1 VARCHAR(100), PARG2 VARCHAR(100), "
+    "PARG3 VARCHAR(100), PARG4 VARCHAR(100), PARG5 VARCHAR(100), PARG6 VARCHAR(100))";
+const char* const kProgressTable =
+    "CREATE TABLE \"S\".\"PROGTAB\" (CALLID CHAR(19) FOR BIT DATA, PROCNAME VARCHAR(100) NOT NULL, "
+    "KERNELPHASEID INTEGER, KERNELPHASE VARCHAR(500), KERNELINFO CLOB(32768), ITERATIONNO INTEGER, PROGRESS REAL, "
+    "QUALITYID INTEGER, QUALITYMEASURE VARCHAR(500), QUALITYVALUE REAL, TIMESTMP TIMESTAMP NOT NULL, "
+    "MESSAGEID INTEGER, MESSAGE VARCHAR(1000), CANCELREQUEST INTEGER)";
+
+const std::string kCallId = std::string("x:") + std::string(19, '\x01');
+
+std::string callHex() {
+  std::string hex;
+  for (int i = 0; i < 19; ++i) hex += "01";
+  return "x'" + hex + "'";
+}
+
+using DialectTest = DialectDatabase;
+
+TEST_F(DialectTest, DiagnosticTablesRoundTrip) {
+  run(kErrorTable);
+  run(kProgressTable);
+  run("INSERT INTO \"S\".\"ERRTAB\"  (CALLID, RC, SQLSTATE, EXCID, PROCNAME, COMPNAME, TIMESTMP, MESSAGE) "
+      "VALUES (?, ?, ?, ?, ?, ?, ?, ?)",
+      {kCallId, "E", "38M01", "12", "proc", "comp", "2024-01-31-12.30.45.000000", "text"});
+  EXPECT_EQ(run("SELECT COUNT(*) FROM \"S\".\"ERRTAB\" WHERE CALLID = " + callHex() + " FOR FETCH ONLY"),
+            (Rows{{"1"}}));
+  run("INSERT INTO \"S\".\"PROGTAB\"  (CALLID, PROCNAME, TIMESTMP) VALUES (?, ?, CURRENT TIMESTAMP)", {kCallId, "p"});
+  EXPECT_EQ(run("SELECT COUNT(*) FROM \"S\".\"PROGTAB\" WHERE KERNELINFO IS NULL AND CANCELREQUEST IS NULL AND "
+                "KERNELPHASE IS NULL AND CALLID = " + callHex()),
+            (Rows{{"1"}}));
+  run("UPDATE \"S\".\"PROGTAB\" SET CANCELREQUEST = 0 WHERE (CANCELREQUEST > 0 AND CALLID = " + callHex() + ")");
+  run("DELETE FROM \"S\".\"ERRTAB\"  WHERE CALLID = ?", {kCallId});
+  EXPECT_EQ(run("SELECT COUNT(*) FROM S.ERRTAB"), (Rows{{"0"}}));
+  Rows stamp = run("SELECT TIMESTMP FROM \"S\".\"PROGTAB\"");
+  ASSERT_EQ(stamp.size(), 1u);
+  DateTimeValue v;
+  EXPECT_TRUE(parseDateTime(stamp[0][0], v) && v.hasDate && v.hasTime) << stamp[0][0];
+  EXPECT_EQ(stamp[0][0].size(), 26u);
+}
+
+TEST_F(DialectTest, QualifiedAndUnqualifiedNamesReachTheSameTable) {
+  run("CREATE TABLE T1 (A INTEGER, \"b\" VARCHAR(10))");
+  run("INSERT INTO TESTER.T1 VALUES (1, 'x'), (2, 'y')");
+  EXPECT_EQ(run("SELECT t1.a, T1.\"b\" FROM t1 ORDER BY A DESC FETCH FIRST 1 ROWS ONLY"), (Rows{{"2", "y"}}));
+  EXPECT_EQ(run("SELECT X.A FROM TESTER.T1 X WHERE X.\"b\" = 'x' FOR READ ONLY"), (Rows{{"1"}}));
+  EXPECT_EQ(run("SELECT TESTER.T1.A FROM TESTER.T1 WHERE A IN (SELECT A FROM T1 WHERE A > 1)"), (Rows{{"2"}}));
+  EXPECT_EQ(run("SELECT A FROM T1 WHERE A = 1 UNION SELECT A FROM TESTER.T1 WHERE A = 2 ORDER BY 1"),
+            (Rows{{"1"}, {"2"}}));
+  EXPECT_EQ(run("SELECT COUNT(*), MAX(A) FROM T1 GROUP BY \"b\" HAVING COUNT(*) = 1 ORDER BY 2"),
+            (Rows{{"1", "1"}, {"1", "2"}}));
+}
+
+TEST_F(DialectTest, InputCursorAndHostColumnExpressions) {
+  run("CREATE TABLE \"S\".\"D\" (\"N\" INTEGER, \"TS\" TIMESTAMP, \"TM\" TIME, \"DT\" DATE)");
+  run("INSERT INTO \"S\".\"D\"  (\"N\", \"TS\", \"TM\", \"DT\"  ) VALUES ( ?, ?, ?, ? )",
+      {"42", "0001-01-02-01.02.03.000000", "10.00.30", "1970-01-01"});
+  EXPECT_EQ(run("SELECT \"N\", DAYS (\"TS\"), MIDNIGHT_SECONDS (\"TM\"), DAYS (\"DT\") FROM \"S\".\"D\" "
+                "WHERE NODENUMBER(\"N\")=0 OR  NODENUMBER(\"N\")=1 FOR FETCH ONLY"),
+            (Rows{{"42", "2", "36030", "719163"}}));
+  EXPECT_EQ(run("SELECT CHAR (\"N\"), FLOAT(DAYS (\"DT\")), DIGITS (\"N\"), "
+                "FLOAT ( HOUR (\"TS\") * 3600 + MINUTE (\"TS\") * 60 + SECOND (\"TS\")) FROM \"S\".\"D\""),
+            (Rows{{"42", "719163.0", "0000000042", "3723.0"}}));
+}
+
+TEST_F(DialectTest, StoredDocumentMethodReadsTheValue) {
+  run("CREATE TABLE M (K VARCHAR(20), V BLOB(1M))");
+  run("INSERT INTO M ( \"K\",\"V\" ) VALUES ( ?, ? )", {"k1", "x:<doc/>"});
+  EXPECT_EQ(run("SELECT \"V\"..XMLDATA() FROM M WHERE \"K\" = ?", {"k1"}), (Rows{{"<doc/>"}}));
+  run("DELETE  FROM M WHERE \"K\" = ?", {"k1"});
+  EXPECT_EQ(run("SELECT \"K\" FROM TESTER.M WHERE \"K\" = ?", {"k1"}), Rows{});
+}
+
+TEST_F(DialectTest, MalformedStatementsNameTheOffendingToken) {
+  run("CREATE TABLE T (A INTEGER)");
+  struct Case {
+    const char* sql;
+    const char* token;
+  } cases[] = {
+      {"SELECT * FROMM T", "FROMM"},
+      {"SELEC A FROM T", "SELEC"},
+      {"SELECT A FROM T WHERE A = 'open", "'open"},
+      {"SELECT A FROM T WHERE A = x'ABC'", "x'ABC'"},
+      {"CREATE TABLE U (A VARCHAR)", ")"},
+      {"CREATE TABLE U (A INTEGER) IN", "end of statement"},
+      {"DELETE FROM T; DROP TABLE T", "DROP"},
+      {"SELECT A FROM T WHERE (A = 1", "end of statement"},
+      {"SELECT A FROM T WHERE A = 1)", ")"},
+      {"CREATE TABLE U (A INTEGER) BOGUS CLAUSE", "BOGUS"},
+  };
+  for (const Case& c : cases) {
+    Translation t = rejected(c.sql);
+    EXPECT_EQ(t.sqlstate, "42601") << c.sql;
+    EXPECT_NE(t.message.find(c.token), std::string::npos) << c.sql << " -> " << t.message;
+  }
+  EXPECT_EQ(run("SELECT COUNT(*) FROM T"), (Rows{{"0"}}));  // nothing of the rejected statements ran
+}
+
+TEST_F(DialectTest, UndefinedAndDuplicateObjects) {
+  run("CREATE TABLE T (A INTEGER)");
+  run("CREATE DISTINCT TYPE VEKMX.DM_CLASMODEL AS BLOB(1M)");
+  struct Case {
+    const char* sql;
+    const char* sqlstate;
+  } cases[] = {
+      {"CREATE TABLE T (B INTEGER)", "42710"},
+      {"CREATE TABLE TESTER.T (B INTEGER)", "42710"},
+      {"CREATE DISTINCT TYPE VEKMX.DM_CLASMODEL AS CLOB(1M)", "42710"},
+      {"CREATE INDEX T ON T (A)", "42710"},
+      {"DROP DISTINCT TYPE VEKMX.DM_NOSUCH", "42704"},
+      {"DROP TABLE NOSUCH", "42704"},
+      {"DROP VIEW T", "42704"},
+      {"DROP SPECIFIC FUNCTION VEKMX.NOSUCH", "42704"},
+      {"CREATE TABLE U (A VEKMX.DM_NOSUCH)", "42704"},
+      {"CREATE INDEX I ON NOSUCH (A)", "42704"},
+      {"ALTER TABLE T ADD COLUMN A INTEGER", "42711"},
+      {"DROP SCHEMA NOSUCH RESTRICT", "42704"},
+      {"DROP SCHEMA TESTER RESTRICT", "42893"},
+      {"CREATE TABLE SYSCAT.TABLES (A INTEGER)", "42939"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(rejected(c.sql).sqlstate, c.sqlstate) << c.sql;
+  }
+}
+
+// A delimited name is one name whatever it contains: no text can leave the identifier.
+TEST_F(DialectTest, DelimitedNamesCannotEscapeTheirQuotes) {
+  const char* const names[] = {"a\"\"; DROP TABLE T; --", "x\"\" , \"\"y", "semi;colon", "--dash", "it''s"};
+  run("CREATE TABLE T (A INTEGER)");
+  for (const char* name : names) {
+    std::string quoted = std::string("\"") + name + "\"";
+    run("CREATE TABLE " + quoted + " (" + quoted + " VARCHAR(10))");
+    run("INSERT INTO " + quoted + " VALUES ('v')");
+    EXPECT_EQ(run("SELECT " + quoted + " FROM TESTER." + quoted), (Rows{{"v"}})) << name;
+    run("DROP TABLE " + quoted);
+  }
+  EXPECT_EQ(run("SELECT COUNT(*) FROM T"), (Rows{{"0"}}));
+  Translation t = translate(db_, session_, "SELECT 'a'';DROP TABLE T;--' FROM T", -1);
+  ASSERT_TRUE(t.ok);
+  ASSERT_EQ(t.statements.size(), 1u);
+  EXPECT_EQ(run("SELECT 'a'';DROP TABLE T;--' FROM T"), Rows{});
+}
+
+TEST_F(DialectTest, PlacementClausesAndIndexOptionsAreAccepted) {
+  run("CREATE TABLESPACE \"TS\" IN \"NG\" MANAGED BY SYSTEM USING ('/tmp/x')");
+  run("CREATE TABLE \"S\".\"R\" (\"A\" INTEGER NOT NULL, \"B\" VARCHAR(10) FOR BIT DATA NOT NULL, \"C\" DOUBLE) "
+      "IN \"TS\" INDEX IN \"TS\" PARTITIONING KEY(\"A\", \"B\" ) USING HASHING NOT LOGGED INITIALLY");
+  run("CREATE UNIQUE INDEX \"S\".\"I\" ON \"S\".\"R\" (\"A\" ASC, \"B\" DESC) INCLUDE ( \"C\" ) CLUSTER PCTFREE 10 "
+      "MINPCTUSED 5 ALLOW REVERSE SCANS ");
+  run("ALTER TABLE \"S\".\"R\" ACTIVATE NOT LOGGED INITIALLY");
+  run("ALTER TABLE \"S\".\"R\" ADD PRIMARY KEY (\"A\")");
+  run("COMMENT ON TABLE \"S\".\"R\" IS 'remark'");
+  run("SET CURRENT DEGREE = 'ANY'");
+  run("GRANT EXECUTE ON FUNCTION VEKMX.F TO GROUP ORX_PROGRAM");
+  run("CREATE VIEW \"S\".\"V\" AS SELECT A, C FROM S.R WITH CHECK OPTION");
+  run("INSERT INTO S.R VALUES (1, x'00FF', 2.5)");
+  EXPECT_EQ(run("SELECT A, HEX(B) FROM S.R WHERE B = x'00ff'"), (Rows{{"1", "00FF"}}));
+  EXPECT_EQ(run("SELECT A FROM S.V"), (Rows{{"1"}}));
+  run("ALTER TABLE S.R ADD COLUMN D CLOB(1K)");
+  run("DROP VIEW S.V");
+  run("DROP INDEX S.I");
+  run("DROP TABLESPACE TS");
+}
+
+TEST_F(DialectTest, SetSchemaReportsTheNewSchema) {
+  Translation t = translate(db_, session_, "SET SCHEMA VEKMX", -1);
+  ASSERT_TRUE(t.ok);
+  EXPECT_EQ(t.newCurrentSchema, "VEKMX");
+  EXPECT_FALSE(t.statements.empty());
+}
+
+TEST(SqlFunctions, DatetimeTexts) {
+  EXPECT_EQ(formatTimestamp(2024, 2, 29, 23, 59, 58, 123456789), "2024-02-29-23.59.58.123456");
+  struct Case {
+    const char* text;
+    bool ok;
+    long long days;
+    int seconds;
+  } cases[] = {
+      {"0001-01-01-00.00.00.000000", true, 1, 0},
+      {"1970-01-01", true, 719163, 0},
+      {"2000-03-01-12.00.01", true, 730180, 43201},
+      {"2000-03-01 12:00:01", true, 730180, 43201},
+      {"1999-02-29", false, 0, 0},
+      {"2024-13-01", false, 0, 0},
+      {"12.30.00", true, -1, 45000},
+      {"garbage", false, 0, 0},
+      {"", false, 0, 0},
+  };
+  for (const Case& c : cases) {
+    DateTimeValue v;
+    ASSERT_EQ(parseDateTime(c.text, v), c.ok) << c.text;
+    if (!c.ok) continue;
+    if (c.days >= 0) {
+      EXPECT_EQ(daysSinceEpoch(v.year, v.month, v.day), c.days) << c.text;
+    }
+    EXPECT_EQ(v.hour * 3600 + v.minute * 60 + v.second, c.seconds) << c.text;
+  }
+}
+
+TEST_F(DialectTest, ScalarFunctionsOnNullAndBadValues) {
+  EXPECT_EQ(run("SELECT DAYS(NULL), HOUR(NULL), DIGITS(-7), TIMESTAMP('2024-01-02'), DATE('2024-01-02-03.04.05'), "
+                "TIME('2024-01-02-03.04.05') FROM SYSZEL.SYSSTOGROUP UNION ALL SELECT DAYS(NULL), HOUR(NULL), "
+                "DIGITS(-7), TIMESTAMP('2024-01-02'), DATE('2024-01-02-03.04.05'), TIME('2024-01-02-03.04.05') "
+                "FROM SYSCAT.SCHEMATA WHERE SCHEMANAME = 'SYSCAT'"),
+            (Rows{{"<null>", "<null>", "0000000007", "2024-01-02-00.00.00.000000", "2024-01-02", "03.04.05"}}));
+  Translation t = translate(db_, session_, "SELECT DAYS('not a date') FROM SYSCAT.SCHEMATA", -1);
+  ASSERT_TRUE(t.ok);
+  sqlite3_stmt* stmt = nullptr;
+  ASSERT_EQ(sqlite3_prepare_v2(db_, t.statements[0].c_str(), -1, &stmt, nullptr), SQLITE_OK);
+  EXPECT_EQ(sqlite3_step(stmt), SQLITE_ERROR);
+  sqlite3_finalize(stmt);
+}
+
+}  // namespace
+}  // namespace orx::testing

@@ -13,6 +13,17 @@
 
 namespace {
 
+// AddressSanitizer replaces operator new with one that aborts on a failed allocation instead of
+// calling the new-handler, so the failure paths can only be tested in the normal build.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kSanitizerOwnsNew = true;
+#else
+constexpr bool kSanitizerOwnsNew = false;
+#endif
+#define SKIP_WHEN_SANITIZER_OWNS_NEW()                                                             \
+  if (kSanitizerOwnsNew)                                                                           \
+  GTEST_SKIP() << "operator new is the sanitizer's"
+
 void outsideHandler() { throw std::bad_alloc(); }
 
 // An allocation that must fail without exhausting memory.
@@ -48,6 +59,7 @@ TEST(MemoryException, IsABadAllocWithItsText) {
 }
 
 TEST_F(NewHandlerTest, FailureWithoutMessagingThrowsAndTheHandlerComesBack) {
+  SKIP_WHEN_SANITIZER_OWNS_NEW();
   {
     VEKNewHandler guard;
     EXPECT_NE(&outsideHandler, std::get_new_handler());
@@ -57,6 +69,7 @@ TEST_F(NewHandlerTest, FailureWithoutMessagingThrowsAndTheHandlerComesBack) {
 }
 
 TEST_F(NewHandlerTest, FailureWithMessagingRaises1003Once) {
+  SKIP_WHEN_SANITIZER_OWNS_NEW();
   VEKLocale english(new icu::Locale("en", "US"));
   ASSERT_EQ(0, VEKMsg::init(VEK_CALLTYPE_ROUTINE, "proc", VEKCallId(), nullptr, "NONE", nullptr, nullptr,
                             nullptr, &english));
@@ -76,6 +89,7 @@ TEST_F(NewHandlerTest, FailureWithMessagingRaises1003Once) {
 }
 
 TEST_F(NewHandlerTest, NestedGuardsRestoreTheOutsideHandlerWhenTheLastEnds) {
+  SKIP_WHEN_SANITIZER_OWNS_NEW();
   auto* outer = new VEKNewHandler();
   auto* inner = new VEKNewHandler();
   delete outer; // ends before the inner one: the system's handler must stay
@@ -86,6 +100,7 @@ TEST_F(NewHandlerTest, NestedGuardsRestoreTheOutsideHandlerWhenTheLastEnds) {
 }
 
 TEST_F(NewHandlerTest, GuardsOverlappingInThreadsRestoreTheOutsideHandler) {
+  SKIP_WHEN_SANITIZER_OWNS_NEW();
   auto* first = new VEKNewHandler();
   std::thread other([] {
     VEKNewHandler second;

@@ -1,0 +1,207 @@
+// Tests of the timer, the single-process task services, the environment report (expected lines,
+// secrets masked, no command run, no file left behind) and the assertion hook.
+#include "common/timer.h"
+
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <chrono>
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <dirent.h>
+#include <unistd.h>
+
+#include <unicode/locid.h>
+
+#include "common/env_check.h"
+#include "common/message.h"
+
+namespace {
+
+// Sets (or unsets, for null) an environment variable and restores the old value.
+class EnvGuard {
+public:
+  EnvGuard(const char* name, const char* value) : name(name) {
+    const char* old = getenv(name);
+    hadValue = old != nullptr;
+    if (old)
+      oldValue = old;
+    if (value)
+      setenv(name, value, 1);
+    else
+      unsetenv(name);
+  }
+  ~EnvGuard() {
+    if (hadValue)
+      setenv(name.c_str(), oldValue.c_str(), 1);
+    else
+      unsetenv(name.c_str());
+  }
+
+private:
+  std::string name, oldValue;
+  bool hadValue;
+};
+
+// A private directory, removed (with the files this test leaves) afterwards.
+class TimerTempDir {
+public:
+  TimerTempDir() {
+    char pattern[] = "/tmp/vektimertestXXXXXX";
+    path = mkdtemp(pattern) != nullptr ? pattern : "";
+  }
+  ~TimerTempDir() {
+    for (const std::string& f : files())
+      std::remove((path + "/" + f).c_str());
+    rmdir(path.c_str());
+  }
+  std::vector<std::string> files() const {
+    std::vector<std::string> names;
+    if (DIR* d = opendir(path.c_str())) {
+      while (dirent* e = readdir(d))
+        if (std::string(e->d_name) != "." && std::string(e->d_name) != "..")
+          names.push_back(e->d_name);
+      closedir(d);
+    }
+    return names;
+  }
+  std::string path;
+};
+
+int cvCallbackCalls = 0;
+void countingCallback(const char*, const char*, int) { ++cvCallbackCalls; }
+
+} // namespace
+
+TEST(Timer, ElapsedTimeNeverGoesBack) {
+  VEKTimer timer;
+  double previous = timer.getElapsedTime();
+  EXPECT_GE(previous, 0.0);
+  for (int i = 0; i < 1000; ++i) {
+    double now = timer.getElapsedTime();
+    EXPECT_GE(now, previous);
+    previous = now;
+  }
+  std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  EXPECT_GE(timer.getElapsedTime(), 0.019); // a lower bound only: sleeping lasts at least this long
+  VEKTimer copy(timer);
+  EXPECT_GE(copy.getElapsedTime(), 0.019); // a copy keeps the start time
+  timer.reset();
+  EXPECT_GE(timer.getElapsedTime(), 0.0);
+}
+
+TEST(DMPI, AnswersForOneProcess) {
+  EXPECT_EQ(0, VEKDMPI::myTaskId());
+  EXPECT_EQ(1, VEKDMPI::cvIsInitialized.load());
+  EXPECT_EQ(0, VEKDMPI::myRank());
+  EXPECT_EQ(1, VEKDMPI::isMaster());
+  EXPECT_EQ(0, VEKDMPI::numberOfTasks());
+  EXPECT_STREQ("localhost", VEKDMPI::myHostName());
+  EXPECT_STREQ("", VEKDMPI::myProcessorName());
+  EXPECT_EQ(0, VEKDMPI::initialize(0, nullptr));
+  EXPECT_EQ(0, VEKDMPI::finalize());
+  EXPECT_EQ(0, VEKDMPI::copyFile("x"));
+  EXPECT_EQ(2, VEKDMPI::abort()); // and the test process goes on
+  EXPECT_EQ(0, VEKDMPI::closeMasterStream(nullptr));
+}
+
+TEST(DMPI, MasterStream) {
+  VEKLocale english(new icu::Locale("en", "US"));
+  ASSERT_EQ(0, VEKMsg::init(VEK_CALLTYPE_ROUTINE, "proc", VEKCallId(), nullptr, "NONE", nullptr,
+                            nullptr, nullptr, &english));
+  TimerTempDir dir;
+  const std::string present = dir.path + "/params.txt";
+  std::ofstream(present) << "datatype flat\n";
+  std::ifstream* in = VEKDMPI::openMasterStream(present.c_str());
+  ASSERT_NE(nullptr, in);
+  std::string word;
+  *in >> word;
+  EXPECT_EQ("datatype", word);
+  EXPECT_EQ(0, VEKDMPI::closeMasterStream(in));
+
+  const std::string missing = dir.path + "/missing.txt";
+  EXPECT_EQ(nullptr, VEKDMPI::openMasterStream(missing.c_str()));
+  EXPECT_EQ(2217, VEKMsg::getLastMessageNumber());
+  EXPECT_EQ(-2, VEKMsg::getLastErrorType());
+  EXPECT_STREQ(missing.c_str(), VEKMsg::getLastMessageArg1().c_str());
+  EXPECT_STREQ("localhost", VEKMsg::getLastMessageArg2().c_str());
+  while (VEKMsg::instanceExists())
+    VEKMsg::exit();
+}
+
+TEST(EnvCheck, PrintAndErrno) {
+  EnvGuard unset("VEKTIMERTEST_UNSET", nullptr);
+  EnvGuard plain("VEKTIMERTEST_PLAIN", "a b");
+  EnvGuard secret("VEKTIMERTEST_API_KEY", "s3cr3t");
+  std::ostringstream out;
+  vekEnvPrint("VEKTIMERTEST_UNSET", out);
+  vekEnvPrint("VEKTIMERTEST_PLAIN", out);
+  vekEnvPrint("VEKTIMERTEST_API_KEY", out);
+  errno = ENOENT;
+  vekEnvReportErrno("label", out);
+  EXPECT_EQ(0, errno);
+  vekEnvReportErrno("again", out); // errno is clear: nothing
+  EXPECT_EQ("VEKTIMERTEST_UNSET = NULL\n"
+            "VEKTIMERTEST_PLAIN = 'a b'\n"
+            "VEKTIMERTEST_API_KEY = '********'\n"
+            "label errno=2 No such file or directory\n",
+            out.str());
+}
+
+TEST(EnvCheck, TryWriteReportsBothOutcomes) {
+  TimerTempDir dir;
+  const std::string file = dir.path + "/probe";
+  std::ostringstream out;
+  errno = 0;
+  EXPECT_EQ(0, vekEnvTryWrite(file.c_str(), 123, out));
+  EXPECT_EQ("successfully wrote 123 bytes to temporary file '" + file + "'\n", out.str());
+  EXPECT_TRUE(dir.files().empty());
+
+  std::ostringstream failed;
+  const std::string unreachable = dir.path + "/no/such/dir/probe";
+  EXPECT_EQ(-1, vekEnvTryWrite(unreachable.c_str(), 10, failed));
+  EXPECT_NE(std::string::npos, failed.str().find("tryWrite:open errno=2 "));
+  EXPECT_NE(std::string::npos,
+            failed.str().find("could not open temporary file '" + unreachable + "'\n"));
+}
+
+TEST(EnvCheck, ReportHasTheExpectedLinesAndNoSecrets) {
+  TimerTempDir dir;
+  EnvGuard tmp("TMPDIR", dir.path.c_str());
+  EnvGuard base("VEK_BASE_DIR", "/opt/vek");
+  EnvGuard bin("VEK_BIN_DIR", nullptr);
+  EnvGuard classpath("CLASSPATH", nullptr);
+  EnvGuard password("VEKTIMERTEST_DB_PASSWORD", "hunter2");
+  EnvGuard token("vektimertest_token", "tok-value-9");
+  EnvGuard dsn("VEKTIMERTEST_DSN", "DSN=sample;UID=u;PWD=hunter3;");
+  EnvGuard plain("VEKTIMERTEST_PLAIN", "visible-value");
+  std::ostringstream out;
+  errno = 0;
+  vekEnvCheck(out);
+  const std::string report = out.str();
+  for (const std::string& line :
+       {std::string("VEK_BASE_DIR = '/opt/vek'\n"), std::string("CLASSPATH = NULL\n"),
+        std::string("VEK_BIN_DIR = NULL\n"),
+        "successfully wrote 10000 bytes to temporary file '" + dir.path + "/vek",
+        std::string("environment:\n"), std::string("\nVEKTIMERTEST_PLAIN=visible-value\n"),
+        std::string("\nVEKTIMERTEST_DB_PASSWORD=********\n"),
+        std::string("\nvektimertest_token=********\n"), std::string("\nEOF\n")})
+    EXPECT_NE(std::string::npos, report.find(line)) << line << "\n" << report;
+  for (const char* secret : {"hunter2", "hunter3", "tok-value-9"})
+    EXPECT_EQ(std::string::npos, report.find(secret)) << secret;
+  EXPECT_EQ(std::string::npos, report.find("shellCmd")); // no command interpreter is run
+  EXPECT_TRUE(dir.files().empty());                      // the probe file is gone
+  // The report starts with the system's variables in their order.
+  EXPECT_LT(report.find("HOSTNAME = "), report.find("USERNAME = "));
+  EXPECT_LT(report.find("ORXINSTANCE = "), report.find("TEMP = "));
+}
+
+TEST(EnvCheck, AssertionCallbackIsReplacedAndReturned) {
+  VEKAssertionCallback first = vekSetAssertionCallback(countingCallback);
+  EXPECT_EQ(countingCallback, vekSetAssertionCallback(first));
+  EXPECT_EQ(first, vekSetAssertionCallback(first));
+  vekFlushStandardStreams();
+}

@@ -1,0 +1,86 @@
+// The timer and the single-process task services. The task services hold constants only; the one
+// flag they change is atomic, so any thread may ask them at any time.
+#include "common/timer.h"
+
+#include <ctime>
+
+#include "common/component.h"
+#include "common/message.h"
+
+// ---- timer ------------------------------------------------------------------------------------
+
+VEKTimer::VEKTimer() : startTime(now()) {}
+
+void VEKTimer::reset() { startTime = now(); }
+
+double VEKTimer::getElapsedTime() const { return now() - startTime; }
+
+double VEKTimer::now() {
+  // A monotonic clock: a clock adjustment during a run must not make elapsed times negative.
+  struct timespec t;
+  clock_gettime(CLOCK_MONOTONIC, &t);
+  long milliseconds = t.tv_nsec / 1000000;
+  return static_cast<double>(t.tv_sec) + milliseconds * 0.001;
+}
+
+// ---- task services ----------------------------------------------------------------------------
+
+std::atomic<int> VEKDMPI::cvIsInitialized{0};
+int VEKDMPI::cvTaskId = 0;
+int VEKDMPI::cvNbTasks = 0;
+char VEKDMPI::cvProcessorName[VEKDMPI::ProcessorNameSize] = {};
+int VEKDMPI::cvProcessorNameLen = 0;
+
+int VEKDMPI::initialize(int, char**) {
+  // The processor name stays empty and its length 0 from static initialisation on.
+  cvIsInitialized = 1;
+  return 0;
+}
+
+void VEKDMPI::initializeOnFirstUse() {
+  if (!cvIsInitialized)
+    initialize(0, nullptr);
+}
+
+int VEKDMPI::myTaskId() {
+  initializeOnFirstUse();
+  return cvTaskId;
+}
+
+int VEKDMPI::myRank() { return myTaskId(); }
+
+int VEKDMPI::isMaster() { return myTaskId() == 0 ? 1 : 0; }
+
+int VEKDMPI::numberOfTasks() {
+  initializeOnFirstUse();
+  return cvNbTasks;
+}
+
+const char* VEKDMPI::myHostName() { return "localhost"; }
+
+const char* VEKDMPI::myProcessorName() {
+  initializeOnFirstUse();
+  return cvProcessorName;
+}
+
+int VEKDMPI::finalize() { return 0; }
+
+int VEKDMPI::abort() { return 2; }
+
+std::ifstream* VEKDMPI::openMasterStream(const char* path) {
+  std::ifstream* stream = new std::ifstream();
+  if (path != nullptr)
+    stream->open(path);
+  if (stream->is_open())
+    return stream;
+  VEKMsg::exception(-2, VEK_COMP_DACC, 2217, path, myHostName());
+  delete stream;
+  return nullptr;
+}
+
+int VEKDMPI::closeMasterStream(std::istream* stream) {
+  delete stream;
+  return 0;
+}
+
+int VEKDMPI::copyFile(const char*) { return 0; }

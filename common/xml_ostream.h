@@ -1,0 +1,101 @@
+// The XML writer of the PMML and result writers: tags, attributes, character data and CDATA sections
+// written straight to a caller's stream, one tag per line, nested elements indented by one blank per
+// level. The closing ">" or "/>" of the last tag is held back until the writer knows what follows, so
+// an element without content comes out in the empty-element form. Numbers are written with the
+// stream's flags and precision but always in the C form; the writer keeps only the element names.
+#pragma once
+
+#include <ostream>
+#include <streambuf>
+#include <string>
+#include <vector>
+
+class VEKUXMLostream {
+public:
+  //! The most element names the writer keeps; deeper elements are not pushed.
+  static constexpr int MaxDepth = 1000;
+
+  //! A writer over stream (not owned; it must outlive the writer).
+  explicit VEKUXMLostream(std::ostream& stream);
+  //! Writes whatever is still pending (flushPendingStuff(0)), so no closing characters are lost.
+  ~VEKUXMLostream();
+  VEKUXMLostream(const VEKUXMLostream&) = delete;
+  VEKUXMLostream& operator=(const VEKUXMLostream&) = delete;
+
+  //! The XML declaration with the thread's default code page as encoding, on a line of its own.
+  void writeXMLdecl();
+  //! Opens an element: "<" and the name; attributes may follow.
+  void startElem(const char* name);
+  //! startElem(name); compact sections are not offered.
+  void startElemCompact(const char* name);
+  //! startElem(name); compact sections are not offered.
+  void startElemPrettyCompact(const char* name);
+  //! An attribute with a text value; '"', '&' and '<' are written as entities.
+  void writeAttr(const char* name, const char* text);
+  //! An attribute with an integer value in decimal.
+  void writeAttr(const char* name, long value);
+  //! An attribute with a real value, formatted by the stream's flags and precision in the C form.
+  void writeAttr(const char* name, double value);
+  //! Character data; '&' and '<' are written as entities, and the '>' of "]]>" as "&gt;".
+  void writePCDATA(const char* text);
+  //! Character data: an integer in decimal.
+  void writePCDATA(long value);
+  //! Character data: a real formatted as for writeAttr.
+  void writePCDATA(double value);
+  //! Writes the pending closing characters of the last tag, when there are any.
+  void closeTag();
+  //! Ends the element just opened as an empty element ("/>" pending) and pops its name; 1.
+  int closeElemEmpty(const char* name);
+  //! Ends the current element: "/>" when it has no content, else its end tag on a line of its own.
+  void endElem(const char* name);
+  //! Starts a CDATA section: "<![CDATA[".
+  void startCDATAsect();
+  //! The stream for the content of a CDATA section: a "]]>" written through it splits the section.
+  std::ostream& cdataStream();
+  //! Ends a CDATA section: "]]>".
+  void endCDATAsect();
+  //! Writes the pending closing characters, a pending line end and the indentation of depth + extra
+  //! levels. Result writers call it with 0 after their last end tag.
+  void flushPendingStuff(int extra);
+  //! A processing instruction "<?vek name="value" ?>" on a line of its own.
+  void writePI(const char* name, int value);
+  //! "<prefix.name>" on a line of its own (nothing for a null or empty name).
+  void startElemQualified(const char* prefix, const char* name);
+  //! "</prefix.name>" on a line of its own (nothing for a null or empty name).
+  void endElemQualified(const char* prefix, const char* name);
+  //! 0, or -2 once an element was opened deeper than MaxDepth (its name was not kept).
+  int getStatus() const;
+
+private:
+  // Passes characters to the writer's stream, splitting a CDATA section wherever "]]>" would end it.
+  class CDATAGuard : public std::streambuf {
+  public:
+    explicit CDATAGuard(std::ostream& target);
+    void reset();
+
+  protected:
+    int_type overflow(int_type c) override;
+
+  private:
+    std::ostream& target;
+    int closingBrackets = 0; // ']' characters just written
+  };
+
+  void endOpenStartTag();
+  void push(const char* name);
+  void pop(const char* name);
+  void writeEscaped(const char* text, bool attribute);
+  std::string formatNumber(double value) const;
+  std::string formatNumber(long value) const;
+
+  std::ostream& stream;
+  int openStartTag = 0;
+  int closePending = 0;
+  int emptyElement = 0;
+  int indentStep = 1;
+  int indentPending = 0;
+  std::vector<std::string> elementStack;
+  int status = 0;
+  CDATAGuard cdataGuard;
+  std::ostream cdataOut;
+};

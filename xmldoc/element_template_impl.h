@@ -1,0 +1,617 @@
+// Definitions of VEKXMLElementT: the visitors that walk an element class's declared fields, and the
+// accessor helpers. Included only by xmldoc/element_template.h.
+#pragma once
+
+// ---- visitors over the declared fields ----
+
+template <class D, VEK_XMLElementKind K>
+struct VEKXMLElementT<D, K>::ClearV {
+  VEKXMLElementT* e;
+  void attr(const char*, int, VEKXMLText& a) { a = VEKXMLText(); }
+  template <int R, int RK>
+  void attr(const char*, int, VEKXMLRegText<R, RK>& a) {
+    e->releaseReferable(a.referable);
+    e->releaseReference(a.reference);
+    a.value = VEKString();
+    a.has = 0;
+  }
+  void attr(const char*, int, const VEKXMLEnumTexts&, VEKXMLEnum& a) { a = VEKXMLEnum(); }
+  void attr(const char*, int, VEKXMLReal& a) { a = VEKXMLReal(); }
+  template <class T>
+  void child(const char*, int, VEKXMLSingle<T>& s) {
+    s.elem.clear();
+    s.has = 0;
+  }
+  template <class T>
+  void child(const char*, int, VEKXMLList<T>& l) {
+    e->resizeList(l, 1);
+    l.items[0].clear();
+    l.has = 0;
+  }
+};
+
+template <class D, VEK_XMLElementKind K>
+struct VEKXMLElementT<D, K>::ReleaseV {
+  VEKXMLElementT* e;
+  template <class A>
+  void attr(const char*, int, A&) {}
+  template <int R, int RK>
+  void attr(const char*, int, VEKXMLRegText<R, RK>& a) {
+    e->releaseReferable(a.referable);
+    e->releaseReference(a.reference);
+  }
+  void attr(const char*, int, const VEKXMLEnumTexts&, VEKXMLEnum&) {}
+  template <class L>
+  void child(const char*, int, L&) {}
+};
+
+template <class D, VEK_XMLElementKind K>
+struct VEKXMLElementT<D, K>::CopyV {
+  VEKXMLElementT* e;
+  template <class A>
+  void attr(const char*, int, A& dst, const A& src) { dst = src; }
+  template <int R, int RK>
+  void attr(const char*, int, VEKXMLRegText<R, RK>& dst, const VEKXMLRegText<R, RK>& src) {
+    dst.value = src.value;
+    dst.has = src.has;
+    // Entries follow the attribute, not the source's context: a copy of a context-less element
+    // that is put into a document registers what its attributes name.
+    if (dst.has && R)
+      dst.referable = e->registerReferable(dst.value);
+    if (dst.has && RK >= 0)
+      dst.reference = e->registerReference(RK, dst.value);
+  }
+  void attr(const char*, int, const VEKXMLEnumTexts&, VEKXMLEnum& dst, const VEKXMLEnum& src) {
+    dst = src;
+  }
+  template <class T>
+  void child(const char*, int, VEKXMLSingle<T>& dst, const VEKXMLSingle<T>& src) {
+    dst.elem.assignInto(src.elem, e->context, e);
+    dst.has = src.has;
+  }
+  template <class T>
+  void child(const char*, int, VEKXMLList<T>& dst, const VEKXMLList<T>& src) {
+    if (&dst == &src)
+      return;
+    e->resizeList(dst, src.items.size());
+    for (size_t i = 0; i < src.items.size(); ++i)
+      dst.items[i].assignInto(src.items[i], e->context, e);
+    dst.has = src.has;
+  }
+};
+
+template <class D, VEK_XMLElementKind K>
+struct VEKXMLElementT<D, K>::WriteAttrsV {
+  std::string& out;
+  void open(const char* name) { out.append(" ").append(name).append("=\""); }
+  void put(const char* name, const VEKString& v) {
+    open(name);
+    out.append(v.c_str(), v.length()).append("\"");
+  }
+  void attr(const char* name, int, const VEKXMLText& a) {
+    if (a.has)
+      put(name, a.value);
+  }
+  template <int R, int RK>
+  void attr(const char* name, int, const VEKXMLRegText<R, RK>& a) {
+    if (a.has)
+      put(name, a.value);
+  }
+  void attr(const char* name, int, const VEKXMLEnumTexts& t, const VEKXMLEnum& a) {
+    if (a.has)
+      put(name, vekXMLEnumToString(t, a.code));
+  }
+  void attr(const char* name, int, const VEKXMLReal& a) {
+    int valid = 0;
+    if (a.has)
+      put(name, VEKString::fromRealC(a.value, valid, 15, 100));
+  }
+  template <class L>
+  void child(const char*, int, const L&) {}
+};
+
+template <class D, VEK_XMLElementKind K>
+struct VEKXMLElementT<D, K>::WriteChildrenV {
+  std::string& out;
+  template <class A>
+  void attr(const char*, int, const A&) {}
+  void attr(const char*, int, const VEKXMLEnumTexts&, const VEKXMLEnum&) {}
+  template <class T>
+  void child(const char*, int, const VEKXMLSingle<T>& s) {
+    if (s.has)
+      s.elem.writeXML(out);
+  }
+  template <class T>
+  void child(const char*, int, const VEKXMLList<T>& l) {
+    if (l.has)
+      for (const T& entry : l.items)
+        entry.writeXML(out);
+  }
+};
+
+template <class D, VEK_XMLElementKind K>
+struct VEKXMLElementT<D, K>::ValidV {
+  int r = 1;
+  template <class A>
+  void attr(const char*, int required, const A& a) {
+    if (required && !a.has)
+      r = 0;
+  }
+  void attr(const char* n, int required, const VEKXMLEnumTexts&, const VEKXMLEnum& a) {
+    attr(n, required, a);
+  }
+  template <class T>
+  void child(const char*, int required, VEKXMLSingle<T>& s) {
+    if (required && !s.has)
+      r = 0;
+    if (s.has)
+      r &= s.elem.isValid();
+  }
+  template <class T>
+  void child(const char*, int required, VEKXMLList<T>& l) {
+    if (required && !l.has)
+      r = 0;
+    if (l.has)
+      for (T& entry : l.items)
+        r &= entry.isValid();
+  }
+};
+
+// Gives one attribute of a start tag to the setter of the first declared attribute of its name.
+template <class D, VEK_XMLElementKind K>
+struct VEKXMLElementT<D, K>::AttrV {
+  VEKXMLElementT* e;
+  const VEKString& name;
+  const VEKString& value;
+  bool done = false;
+  bool mine(const char* n) { return !done && (done = (name == n)); }
+  template <class A>
+  void attr(const char* n, int, A& a) {
+    if (mine(n))
+      e->setText(a, value);
+  }
+  void attr(const char* n, int, const VEKXMLEnumTexts& t, VEKXMLEnum& a) {
+    if (mine(n))
+      e->setEnum(a, vekXMLEnumFromString(t, value), t);
+  }
+  void attr(const char* n, int, VEKXMLReal& a) {
+    int ok = 0;
+    if (mine(n))
+      e->setReal(a, value.asRealC(ok));
+  }
+  template <class L>
+  void child(const char*, int, L&) {}
+};
+
+// Hands a child start tag to the first declared child of its name.
+template <class D, VEK_XMLElementKind K>
+struct VEKXMLElementT<D, K>::ChildV {
+  VEKXMLElementT* e;
+  VEKXMLParser* p;
+  const VEKString& name;
+  const XMLCh* uri;
+  const XMLCh* localname;
+  const XMLCh* qname;
+  const xercesc::Attributes& attrs;
+  bool done = false;
+  template <class A>
+  void attr(const char*, int, A&) {}
+  void attr(const char*, int, const VEKXMLEnumTexts&, VEKXMLEnum&) {}
+  template <class T>
+  void child(const char* n, int, VEKXMLSingle<T>& s) {
+    if (done || !(name == n))
+      return;
+    done = true;
+    s.has = 1;
+    e->invalidate();
+    p->setCurrentElement(&s.elem);
+    s.elem.startElement(uri, localname, qname, attrs);
+    p->pushHandler(&s.elem);
+    p->addKind(T::kKind);
+  }
+  template <class T>
+  void child(const char* n, int, VEKXMLList<T>& l) {
+    if (done || !(name == n))
+      return;
+    done = true;
+    e->addEntry(l, T(nullptr, e));
+    T& entry = l.items.back();
+    p->setCurrentElement(&entry);
+    entry.startElement(uri, localname, qname, attrs);
+    p->pushHandler(&entry);
+  }
+};
+
+template <class D, VEK_XMLElementKind K>
+struct VEKXMLElementT<D, K>::EndV {
+  VEKXMLParser* p;
+  template <class A>
+  void attr(const char*, int, const A&) {}
+  void attr(const char*, int, const VEKXMLEnumTexts&, const VEKXMLEnum&) {}
+  template <class T>
+  void child(const char*, int, const VEKXMLSingle<T>&) {
+    p->removeKind(T::kKind);
+  }
+  template <class T>
+  void child(const char*, int, const VEKXMLList<T>&) {}
+};
+
+// ---- standard members ----
+
+template <class D, VEK_XMLElementKind K>
+short VEKXMLElementT<D, K>::clear() {
+  ClearV v{this};
+  D::fields(v, self());
+  invalidate();
+  return 0;
+}
+
+template <class D, VEK_XMLElementKind K>
+short VEKXMLElementT<D, K>::unregisterReferences() {
+  ReleaseV v{this};
+  D::fields(v, self());
+  return 0;
+}
+
+template <class D, VEK_XMLElementKind K>
+void VEKXMLElementT<D, K>::writeXML(std::string& out) const {
+  const char* name = elementName(K);
+  out.append("<").append(name);
+  WriteAttrsV a{out};
+  D::fields(a, self());
+  out.append(">");
+  WriteChildrenV c{out};
+  D::fields(c, self());
+  out.append("</").append(name).append(">");
+}
+
+template <class D, VEK_XMLElementKind K>
+short VEKXMLElementT<D, K>::toXML(VEKString& out) const {
+  std::string text;
+  writeXML(text);
+  out += VEKString(text.data(), static_cast<unsigned>(text.size()));
+  return 0;
+}
+
+template <class D, VEK_XMLElementKind K>
+int VEKXMLElementT<D, K>::isValid() {
+  if (validity != -1)
+    return validity;
+  ValidV v;
+  D::fields(v, self());
+  validity = v.r & (self().extraValidity() ? 1 : 0);
+  return validity;
+}
+
+template <class D, VEK_XMLElementKind K>
+void VEKXMLElementT<D, K>::startElement(const XMLCh* uri, const XMLCh* localname, const XMLCh* qname,
+                                        const xercesc::Attributes& attrs) {
+  VEKXMLParser* p = parser();
+  if (!p)
+    return;
+  VEKString name = vekXMLName(qname);
+  if (name == elementName(K)) {
+    if (p->kindSeen(K))
+      failDuplicate(D::duplicateName());
+    clear();
+    for (XMLSize_t i = 0; i < attrs.getLength(); ++i) {
+      VEKString attrName = vekXMLName(attrs.getQName(i));
+      VEKString attrValue = vekXMLName(attrs.getValue(i));
+      AttrV v{this, attrName, attrValue};
+      D::fields(v, self());
+    }
+    return;
+  }
+  ChildV v{this, p, name, uri, localname, qname, attrs};
+  D::fields(v, self());
+  if (!v.done)
+    p->getSkipHandler().begin(this, name);
+}
+
+template <class D, VEK_XMLElementKind K>
+void VEKXMLElementT<D, K>::endElement(const XMLCh*, const XMLCh*, const XMLCh*) {
+  VEKXMLParser* p = parser();
+  if (!p)
+    return;
+  EndV v{p};
+  D::fields(v, self());
+  if (parent != this) {
+    p->setCurrentElement(parent);
+    p->popHandler(this);
+  }
+}
+
+template <class D, VEK_XMLElementKind K>
+void VEKXMLElementT<D, K>::assignInto(const D& s, VEKXMLContext* c, VEKXMLElement* p) {
+  if (&s == this)
+    return;
+  parent = p ? p : this;
+  unregisterReferences();
+  VEKXMLContext* old = context;
+  int owned = ownsCtx;
+  context = c;
+  CopyV v{this};
+  D::fields(v, self(), s);
+  validity = s.validity;
+  if (owned && old != c) {
+    delete old;
+    ownsCtx = 0;
+  }
+  if (parent != this)
+    parent->invalidate();
+}
+
+template <class D, VEK_XMLElementKind K>
+short VEKXMLElementT<D, K>::assignChecked(const D& s, VEKXMLContext* c, VEKXMLElement* p) {
+  if (&s == this)
+    return 0;
+  VEKXMLElement* newParent = p ? p : this;
+  int made = 0;
+  if (!c) {
+    if (newParent != this && newParent->context)
+      c = newParent->context;
+    else if (ownsCtx)
+      c = context;
+    else {
+      c = new VEKXMLContext(this);
+      made = 1;
+    }
+  }
+  assignInto(s, c, newParent);
+  if (made)
+    ownsCtx = 1;
+  return 0;
+}
+
+template <class D, VEK_XMLElementKind K>
+void VEKXMLElementT<D, K>::assignOperator(const D& s) {
+  if (&s == this)
+    return;
+  if (!context) {
+    context = new VEKXMLContext(this);
+    ownsCtx = 1;
+  }
+  assignChecked(s, context, parent);
+}
+
+// ---- attribute helpers ----
+
+template <class D, VEK_XMLElementKind K>
+template <class A>
+VEKString VEKXMLElementT<D, K>::getText(const A& a, short& rc) const {
+  if (!a.has && rc >= -1)
+    rc = -2;
+  return vekXMLLoadText(a.value);
+}
+
+template <class D, VEK_XMLElementKind K>
+short VEKXMLElementT<D, K>::setText(VEKXMLText& a, const VEKString& v) {
+  a.value = vekXMLStoreText(v);
+  a.has = 1;
+  invalidate();
+  return 0;
+}
+
+template <class D, VEK_XMLElementKind K>
+template <int R, int RK>
+short VEKXMLElementT<D, K>::setText(VEKXMLRegText<R, RK>& a, const VEKString& v) {
+  releaseReferable(a.referable);
+  releaseReference(a.reference);
+  a.value = vekXMLStoreText(v);
+  if (R)
+    a.referable = registerReferable(a.value);
+  if (RK >= 0)
+    a.reference = registerReference(RK, a.value);
+  a.has = 1;
+  invalidate();
+  return 0;
+}
+
+template <class D, VEK_XMLElementKind K>
+short VEKXMLElementT<D, K>::unsetText(VEKXMLText& a) {
+  a = VEKXMLText();
+  invalidate();
+  return 0;
+}
+
+template <class D, VEK_XMLElementKind K>
+template <int R, int RK>
+short VEKXMLElementT<D, K>::unsetText(VEKXMLRegText<R, RK>& a) {
+  releaseReferable(a.referable);
+  releaseReference(a.reference);
+  a.value = VEKString();
+  a.has = 0;
+  invalidate();
+  return 0;
+}
+
+template <class D, VEK_XMLElementKind K>
+int VEKXMLElementT<D, K>::getEnum(const VEKXMLEnum& a, short& rc) const {
+  if (!a.has && rc >= -1)
+    rc = -2;
+  return a.code;
+}
+
+template <class D, VEK_XMLElementKind K>
+short VEKXMLElementT<D, K>::setEnum(VEKXMLEnum& a, int code, const VEKXMLEnumTexts& table) {
+  if (code < 0 || code >= table.count)
+    return -2;
+  a.code = code;
+  a.has = 1;
+  invalidate();
+  return 0;
+}
+
+template <class D, VEK_XMLElementKind K>
+short VEKXMLElementT<D, K>::unsetEnum(VEKXMLEnum& a) {
+  a = VEKXMLEnum();
+  invalidate();
+  return 0;
+}
+
+template <class D, VEK_XMLElementKind K>
+double VEKXMLElementT<D, K>::getReal(const VEKXMLReal& a, short& rc) const {
+  if (!a.has && rc >= -1)
+    rc = -2;
+  return a.value;
+}
+
+template <class D, VEK_XMLElementKind K>
+short VEKXMLElementT<D, K>::setReal(VEKXMLReal& a, double v) {
+  a.value = v;
+  a.has = 1;
+  invalidate();
+  return 0;
+}
+
+template <class D, VEK_XMLElementKind K>
+short VEKXMLElementT<D, K>::unsetReal(VEKXMLReal& a) {
+  a = VEKXMLReal();
+  invalidate();
+  return 0;
+}
+
+// ---- single child helpers ----
+
+template <class D, VEK_XMLElementKind K>
+template <class T>
+T& VEKXMLElementT<D, K>::getChild(VEKXMLSingle<T>& s, short& rc) {
+  if (!s.has && rc >= -1)
+    rc = -2;
+  return s.elem;
+}
+
+template <class D, VEK_XMLElementKind K>
+template <class T>
+T& VEKXMLElementT<D, K>::editChild(VEKXMLSingle<T>& s) {
+  s.has = 1;
+  invalidate();
+  return s.elem;
+}
+
+template <class D, VEK_XMLElementKind K>
+template <class T>
+T& VEKXMLElementT<D, K>::setChild(VEKXMLSingle<T>& s, const T& src) {
+  s.has = 1;
+  s.elem.assignInto(src, context, this);
+  invalidate();
+  return s.elem;
+}
+
+template <class D, VEK_XMLElementKind K>
+template <class T>
+short VEKXMLElementT<D, K>::unsetChild(VEKXMLSingle<T>& s) {
+  s.has = 0;
+  s.elem.clear();
+  invalidate();
+  return 0;
+}
+
+// ---- list helpers ----
+
+template <class D, VEK_XMLElementKind K>
+template <class T>
+void VEKXMLElementT<D, K>::resizeList(VEKXMLList<T>& l, size_t n) {
+  if (l.items.size() > n)
+    l.items.erase(l.items.begin() + static_cast<std::ptrdiff_t>(n), l.items.end());
+  if (l.items.size() == n)
+    return;
+  const T* before = l.items.data();
+  while (l.items.size() < n)
+    l.items.emplace_back(nullptr, this);
+  // Growing may have copied the entries to new places: the copies belong to this element again.
+  if (l.items.data() != before)
+    for (T& entry : l.items)
+      entry.parent = this;
+}
+
+template <class D, VEK_XMLElementKind K>
+template <class T>
+std::vector<T>& VEKXMLElementT<D, K>::getList(VEKXMLList<T>& l, short& rc) {
+  if (!l.has && rc >= -1)
+    rc = -2;
+  return l.items;
+}
+
+template <class D, VEK_XMLElementKind K>
+template <class T>
+T& VEKXMLElementT<D, K>::getEntry(VEKXMLList<T>& l, int i, short& rc) {
+  if (l.has && i >= 0 && static_cast<size_t>(i) < l.items.size())
+    return l.items[i];
+  if (rc >= -1)
+    rc = -2;
+  if (!l.items.empty())
+    return l.items[0];
+  if (!l.spare)
+    l.spare.reset(new T(nullptr, this));
+  return *l.spare;
+}
+
+template <class D, VEK_XMLElementKind K>
+template <class T>
+short VEKXMLElementT<D, K>::addEntry(VEKXMLList<T>& l, const T& src) {
+  if (l.has || l.items.empty()) {
+    size_t n = l.items.size() + (l.has ? 1 : 0);
+    resizeList(l, n ? n : 1);
+  }
+  l.has = 1;
+  l.items.back().assignInto(src, context, this);
+  invalidate();
+  return 0;
+}
+
+template <class D, VEK_XMLElementKind K>
+template <class T>
+short VEKXMLElementT<D, K>::removeEntry(VEKXMLList<T>& l, int i) {
+  if (!l.has || i < 0 || static_cast<size_t>(i) >= l.items.size())
+    return -2;
+  if (l.items.size() == 1) {
+    l.items[0].assignInto(T(nullptr, this), l.items[0].context, this);
+    l.has = 0;
+  } else {
+    for (size_t j = i; j + 1 < l.items.size(); ++j)
+      l.items[j].assignInto(l.items[j + 1], context, this);
+    l.items.pop_back();
+  }
+  invalidate();
+  return 0;
+}
+
+template <class D, VEK_XMLElementKind K>
+template <class T>
+std::vector<T>& VEKXMLElementT<D, K>::editList(VEKXMLList<T>& l) {
+  l.has = 1;
+  invalidate();
+  return l.items;
+}
+
+template <class D, VEK_XMLElementKind K>
+template <class T>
+void VEKXMLElementT<D, K>::setList(VEKXMLList<T>& l, const std::vector<T>& v) {
+  l.has = 1;
+  invalidate();
+  if (&v == &l.items)
+    return;
+  resizeList(l, v.size());
+  for (size_t i = 0; i < v.size(); ++i)
+    l.items[i].assignInto(v[i], context, this);
+}
+
+template <class D, VEK_XMLElementKind K>
+template <class T>
+short VEKXMLElementT<D, K>::setEntry(VEKXMLList<T>& l, int i, const T& src) {
+  if (!l.has || i < 0 || static_cast<size_t>(i) >= l.items.size())
+    return -2;
+  l.items[i].assignInto(src, context, this);
+  invalidate();
+  return 0;
+}
+
+template <class D, VEK_XMLElementKind K>
+template <class T>
+short VEKXMLElementT<D, K>::unsetList(VEKXMLList<T>& l) {
+  resizeList(l, 1);
+  l.has = 0;
+  invalidate();
+  return 0;
+}

@@ -1,0 +1,218 @@
+// Escaping, unescaping and attribute-value repair, done on the UTF-16 form of the text so that the
+// delimiters are found in any code page; a text with nothing to change is returned as it is.
+#include "xmldoc/escape.h"
+
+#include <string>
+
+namespace {
+
+const char16_t* const kEntities[] = {u"&amp;", u"&lt;", u"&gt;", u"&apos;", u"&quot;"};
+const char16_t kEntityChars[] = {u'&', u'<', u'>', u'\'', u'"'};
+
+std::u16string units(const VEKString& s) {
+  if (s.empty())
+    return std::u16string();
+  const UChar* u = s.asUTF16(VEKString::getDefaultConverter());
+  return std::u16string(reinterpret_cast<const char16_t*>(u), s.ulength());
+}
+
+VEKString fromUnits(const std::u16string& u) {
+  if (u.empty())
+    return VEKString();
+  return VEKString(VEKUTF16ptr(reinterpret_cast<const UChar*>(u.data())), u.size(),
+                   VEKString::getDefaultConverter());
+}
+
+// The index of the entity (of the first `count` in kEntities) that begins at i, or -1.
+int entityAt(const std::u16string& t, size_t i, int count) {
+  for (int e = 0; e < count; ++e) {
+    std::u16string_view ent(kEntities[e]);
+    if (t.compare(i, ent.size(), ent) == 0)
+      return e;
+  }
+  return -1;
+}
+
+const char16_t* entityOf(char16_t c) {
+  for (int e = 0; e < 5; ++e)
+    if (kEntityChars[e] == c)
+      return kEntities[e];
+  return nullptr;
+}
+
+bool hasAny(const std::u16string& t, const char16_t* chars) {
+  return t.find_first_of(chars) != std::u16string::npos;
+}
+
+// Replaces every occurrence of `from` by `to` in one left-to-right pass.
+void replaceAll(std::u16string& t, std::u16string_view from, std::u16string_view to) {
+  std::u16string out;
+  size_t pos = 0;
+  for (size_t hit; (hit = t.find(from, pos)) != std::u16string::npos; pos = hit + from.size())
+    out.append(t, pos, hit - pos).append(to);
+  if (pos == 0)
+    return;
+  out.append(t, pos, std::u16string::npos);
+  t.swap(out);
+}
+
+// Repairs one double-quoted value: ampersands not beginning one of the first `keep` entities, and
+// every < and >. Returns true when something changed.
+bool repairValue(std::u16string& value, int keep) {
+  std::u16string out;
+  bool changed = false;
+  for (size_t i = 0; i < value.size(); ++i) {
+    char16_t c = value[i];
+    if (c == u'&' && entityAt(value, i, keep) < 0) {
+      out += u"&amp;";
+      changed = true;
+    } else if (c == u'<' || c == u'>') {
+      out += c == u'<' ? u"&lt;" : u"&gt;";
+      changed = true;
+    } else {
+      out += c;
+    }
+  }
+  if (changed)
+    value.swap(out);
+  return changed;
+}
+
+// The position behind the end of the markup that begins with "<" at i and is no start tag
+// (comment, CDATA section, processing instruction, declaration, end tag).
+size_t skipOtherMarkup(const std::u16string& t, size_t i) {
+  const char16_t* end = u">";
+  if (t.compare(i, 4, u"<!--") == 0)
+    end = u"-->";
+  else if (t.compare(i, 9, u"<![CDATA[") == 0)
+    end = u"]]>";
+  else if (t.compare(i, 2, u"<?") == 0)
+    end = u"?>";
+  size_t hit = t.find(end, i + 1);
+  return hit == std::u16string::npos ? t.size() : hit + std::u16string_view(end).size();
+}
+
+bool isStartTag(const std::u16string& t, size_t i) {
+  if (i + 1 >= t.size())
+    return false;
+  char16_t c = t[i + 1];
+  return c != u'/' && c != u'!' && c != u'?';
+}
+
+// Walks one start tag from i ("<"), repairing its double-quoted values into out. Returns the
+// position behind the tag, or npos when a value's closing quote is missing.
+size_t repairStartTag(const std::u16string& t, size_t i, std::u16string& out, bool& changed) {
+  for (; i < t.size(); ++i) {
+    char16_t c = t[i];
+    if (c == u'>') {
+      out += c;
+      return i + 1;
+    }
+    if (c != u'"' && c != u'\'') {
+      out += c;
+      continue;
+    }
+    size_t close = t.find(c, i + 1);
+    if (close == std::u16string::npos) {
+      out.append(t, i, std::u16string::npos);
+      return std::u16string::npos;
+    }
+    std::u16string value = t.substr(i + 1, close - i - 1);
+    if (c == u'"' && repairValue(value, 5))
+      changed = true;
+    out.append(1, c).append(value).append(1, c);
+    i = close;
+  }
+  return i;
+}
+
+}  // namespace
+
+VEKString vekXMLEscape(const VEKString& text) {
+  std::u16string t = units(text);
+  if (!hasAny(t, u"&<>'\""))
+    return text;
+  std::u16string out;
+  for (size_t i = 0; i < t.size(); ++i) {
+    char16_t c = t[i];
+    if (c == u'&' && entityAt(t, i, 5) >= 0)
+      out += c;
+    else if (const char16_t* e = entityOf(c))
+      out += e;
+    else
+      out += c;
+  }
+  return fromUnits(out);
+}
+
+VEKString vekXMLUnescape(const VEKString& text) {
+  std::u16string t = units(text);
+  if (!hasAny(t, u"&"))
+    return text;
+  replaceAll(t, u"&amp;", u"&");
+  replaceAll(t, u"&quot;", u"\"");
+  replaceAll(t, u"&apos;", u"'");
+  replaceAll(t, u"&lt;", u"<");
+  replaceAll(t, u"&gt;", u">");
+  return fromUnits(t);
+}
+
+short vekXMLCheckAttributeValues(VEKString& text) {
+  std::u16string t = units(text);
+  if (!hasAny(t, u"\""))
+    return 0;
+  std::u16string out;
+  bool changed = false;
+  short rc = 0;
+  size_t i = 0;
+  while (i < t.size()) {
+    size_t lt = t.find(u'<', i);
+    out.append(t, i, lt == std::u16string::npos ? std::u16string::npos : lt - i);
+    if (lt == std::u16string::npos)
+      break;
+    if (isStartTag(t, lt)) {
+      i = repairStartTag(t, lt, out, changed);
+      if (i == std::u16string::npos) {
+        rc = -2;
+        break;
+      }
+    } else {
+      i = skipOtherMarkup(t, lt);
+      out.append(t, lt, i - lt);
+    }
+  }
+  if (changed)
+    text = fromUnits(out);
+  return rc;
+}
+
+VEKString vekXMLStoreText(const VEKString& text) {
+  std::u16string t = units(text);
+  if (!hasAny(t, u"&<>'\""))
+    return text;
+  std::u16string out;
+  for (char16_t c : t) {
+    if (const char16_t* e = entityOf(c))
+      out += e;
+    else
+      out += c;
+  }
+  return fromUnits(out);
+}
+
+VEKString vekXMLLoadText(const VEKString& stored) {
+  std::u16string t = units(stored);
+  if (!hasAny(t, u"&"))
+    return stored;
+  std::u16string out;
+  for (size_t i = 0; i < t.size(); ++i) {
+    int e = t[i] == u'&' ? entityAt(t, i, 5) : -1;
+    if (e < 0) {
+      out += t[i];
+      continue;
+    }
+    out += kEntityChars[e];
+    i += std::u16string_view(kEntities[e]).size() - 1;
+  }
+  return fromUnits(out);
+}

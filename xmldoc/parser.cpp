@@ -1,0 +1,246 @@
+// The parse driver, its two inner handlers and the process-wide start of the XML library. The reader
+// is hardened: no DTD, no external entity or schema is ever loaded, so a document cannot make the
+// process read files or fetch URLs; a DOCTYPE ends the parse as a document error.
+#include "xmldoc/parser.h"
+
+#include <memory>
+#include <mutex>
+
+#include <xercesc/framework/MemBufInputSource.hpp>
+#include <xercesc/sax/SAXParseException.hpp>
+#include <xercesc/sax2/XMLReaderFactory.hpp>
+#include <xercesc/util/OutOfMemoryException.hpp>
+#include <xercesc/util/PlatformUtils.hpp>
+#include <xercesc/util/SecurityManager.hpp>
+#include <xercesc/util/XMLUni.hpp>
+
+using namespace xercesc;
+
+namespace {
+
+// Terminates the library once at unload when this process started it.
+struct XMLLibrary {
+  bool started = false;
+  ~XMLLibrary() {
+    if (started)
+      XMLPlatformUtils::Terminate();
+  }
+};
+
+XMLLibrary gLibrary;
+std::once_flag gStartOnce;
+
+// A reader that never looks outside the document.
+std::unique_ptr<SAX2XMLReader> makeReader(VEKXMLParser* driver, SecurityManager& security) {
+  std::unique_ptr<SAX2XMLReader> reader(XMLReaderFactory::createXMLReader());
+  reader->setContentHandler(driver);
+  reader->setErrorHandler(driver);
+  reader->setLexicalHandler(driver);
+  reader->setEntityResolver(driver);
+  reader->setFeature(XMLUni::fgXercesLoadExternalDTD, false);
+  reader->setFeature(XMLUni::fgXercesDisableDefaultEntityResolution, true);
+  reader->setFeature(XMLUni::fgXercesLoadSchema, false);
+  security.setEntityExpansionLimit(100);
+  reader->setProperty(XMLUni::fgXercesSecurityManager, &security);
+  return reader;
+}
+
+}  // namespace
+
+void vekXMLInitialize() {
+  std::call_once(gStartOnce, [] {
+    XMLPlatformUtils::Initialize();
+    gLibrary.started = true;
+  });
+}
+
+VEKXMLSkipElement::VEKXMLSkipElement() : VEKXMLElement(nullptr, VEK_XML_SKIPELEMENT) {}
+
+VEKXMLSkipElement::VEKXMLSkipElement(const VEKString& name) : VEKXMLSkipElement() { pushName(name); }
+
+void VEKXMLSkipElement::pushName(const VEKString& name) { names.push_back(name); }
+
+VEKString VEKXMLSkipElement::getElementName() const {
+  return names.empty() ? VEKString() : names.back();
+}
+
+void VEKXMLSkipElement::begin(VEKXMLElement* ret, const VEKString& name) {
+  returnElement = ret;
+  pushName(name);
+  if (VEKXMLParser* p = parser()) {
+    p->setCurrentElement(this);
+    p->pushHandler(this);
+  }
+}
+
+void VEKXMLSkipElement::startElement(const XMLCh*, const XMLCh*, const XMLCh* qname, const Attributes&) {
+  pushName(vekXMLName(qname));
+  if (VEKXMLParser* p = parser())
+    p->pushHandler(this);
+}
+
+void VEKXMLSkipElement::endElement(const XMLCh*, const XMLCh*, const XMLCh*) {
+  VEKXMLParser* p = parser();
+  if (p)
+    p->popHandler(this);
+  if (!names.empty())
+    names.pop_back();
+  if (names.empty() && p && returnElement)
+    p->setCurrentElement(returnElement);
+}
+
+void VEKXMLSkipElement::reset() { names.clear(); }
+
+VEKXMLNamedHandler::VEKXMLNamedHandler() : VEKXMLElement(nullptr, VEK_XML_NAMEDHANDLER) {}
+
+VEKString VEKXMLNamedHandler::getElementName() const { return name; }
+
+void VEKXMLNamedHandler::begin(VEKXMLElement* ret, const VEKString& n) {
+  returnElement = ret;
+  name = n;
+  if (VEKXMLParser* p = parser()) {
+    p->setCurrentElement(this);
+    p->pushHandler(this);
+  }
+}
+
+void VEKXMLNamedHandler::startElement(const XMLCh*, const XMLCh*, const XMLCh* qname, const Attributes&) {
+  VEKXMLParser* p = parser();
+  if (p && vekXMLName(qname).compare(name) == 0) {
+    p->setCurrentElement(this);
+    p->pushHandler(this);
+  }
+}
+
+void VEKXMLNamedHandler::endElement(const XMLCh*, const XMLCh*, const XMLCh*) {
+  if (VEKXMLParser* p = parser()) {
+    p->popHandler(this);
+    if (returnElement)
+      p->setCurrentElement(returnElement);
+  }
+}
+
+VEKXMLParser::VEKXMLParser() = default;
+
+VEKXMLParser::~VEKXMLParser() = default;
+
+short VEKXMLParser::setRootElement(VEKXMLElement* e) {
+  if (!e || !e->getContext())
+    return -2;
+  root = e;
+  skip.context = e->getContext();
+  skip.parent = nullptr;
+  named.context = e->getContext();
+  named.parent = nullptr;
+  restart(e);
+  return 0;
+}
+
+VEKXMLElement* VEKXMLParser::getRootElement(short& rc) const {
+  if (!root && rc >= -1)
+    rc = -2;
+  return root;
+}
+
+VEKXMLElement* VEKXMLParser::getCurrentElement(short& rc) const {
+  if (!current && rc >= -1)
+    rc = -2;
+  return current;
+}
+
+short VEKXMLParser::pushHandler(VEKXMLElement* e) {
+  if (!root || !current)
+    return -2;
+  handlers.push_back(e);
+  return 0;
+}
+
+short VEKXMLParser::popTopHandler() {
+  if (!root || !current)
+    return -2;
+  if (!handlers.empty())
+    handlers.pop_back();
+  return 0;
+}
+
+int VEKXMLParser::popHandler(VEKXMLElement* e) {
+  if (handlers.empty() || handlers.back() != e)
+    return 0;
+  handlers.pop_back();
+  return 1;
+}
+
+void VEKXMLParser::restart(VEKXMLElement* e) {
+  kinds.clear();
+  handlers.clear();
+  current = e;
+}
+
+short VEKXMLParser::parse(const VEKString& text) {
+  if (text.empty())
+    return 0;
+  if (!current)
+    return -2;
+  VEKXMLElement* start = current;
+  short rc = 0;
+  vekXMLInitialize();
+  SecurityManager security;
+  std::unique_ptr<SAX2XMLReader> reader = makeReader(this, security);
+  MemBufInputSource source(reinterpret_cast<const XMLByte*>(text.c_str()), text.length(), "");
+  VEKString encoding = VEKString::getConverterName(VEKString::getDefaultConverter());
+  std::u16string encodingUnits(encoding.c_str(), encoding.c_str() + encoding.length());
+  source.setEncoding(reinterpret_cast<const XMLCh*>(encodingUnits.c_str()));
+  kinds.clear();
+  skip.reset();
+  named.setName(VEKString());
+  handlers.clear();
+  try {
+    reader->parse(source);
+  } catch (const SAXException&) {
+    rc = -1;
+  } catch (const XMLException&) {
+    rc = -1;
+  }
+  if (current != start)
+    rc = 1;
+  if (rc != 0) {
+    handlers.clear();
+    kinds.clear();
+  }
+  current = start;
+  return rc;
+}
+
+void VEKXMLParser::startElement(const XMLCh* uri, const XMLCh* localname, const XMLCh* qname,
+                                const Attributes& attrs) {
+  if (current)
+    current->startElement(uri, localname, qname, attrs);
+}
+
+void VEKXMLParser::endElement(const XMLCh* uri, const XMLCh* localname, const XMLCh* qname) {
+  if (current)
+    current->endElement(uri, localname, qname);
+}
+
+void VEKXMLParser::characters(const XMLCh* chars, const XMLSize_t length) {
+  if (current)
+    current->characters(chars, length);
+}
+
+void VEKXMLParser::fatalError(const SAXParseException& e) { throw e; }
+
+void VEKXMLParser::startDTD(const XMLCh*, const XMLCh*, const XMLCh*) { throw SAXException(); }
+
+InputSource* VEKXMLParser::resolveEntity(const XMLCh*, const XMLCh*) { throw SAXException(); }
+
+void VEKXMLTextBuffer::append(const XMLCh* chars, XMLSize_t length) {
+  if (chars && length)
+    units.append(reinterpret_cast<const char16_t*>(chars), length);
+}
+
+VEKString VEKXMLTextBuffer::text() const {
+  if (units.empty())
+    return VEKString();
+  return VEKString(VEKUTF16ptr(reinterpret_cast<const UChar*>(units.data())), units.size(),
+                   VEKString::getDefaultConverter());
+}

@@ -1,8 +1,8 @@
 // The message facility: the per-thread instance table, initialisation and nesting, catalog texts,
 // raising messages to the error log and the trace, the stored last message and the out-of-memory
 // path. The instance table changes only under the process mutex; an instance is used only by its
-// own thread. Everything that writes to a database table is reached only while a table description
-// is held, which nothing here sets.
+// own thread. Error rows are written only while the error table's description is held, which iinit
+// sets after a successful check (diagnostic_tables.cpp).
 #include "common/message.h"
 
 #include <cerrno>
@@ -20,6 +20,7 @@
 #include <unicode/unistr.h>
 #include <unicode/utf16.h>
 
+#include "common/database_descr.h"
 #include "common/file.h"
 #include "common/message_internal.h"
 #include "common/mutex.h"
@@ -138,7 +139,15 @@ VEKMsg::VEKMsg(int count)
       threadId(VEKMutex::getCurrentThreadID()) {}
 
 VEKMsg::~VEKMsg() {
-  // An end row of the progress table belongs here once progress tables are written.
+  if (owner && progressTableDescr != nullptr) {
+    VEKCancelState ignored = VEK_CANCEL_NONE;
+    if (writeProgressTable(VEK_STATUS_END, ignored) != 0)
+      iexception(-2, VEK_COMP_DACC, 2756, progressTableName.c_str());
+  }
+  delete errorTableDescr;
+  errorTableDescr = nullptr;
+  delete progressTableDescr;
+  progressTableDescr = nullptr;
   if (newHandlerSet)
     VEKNewHandler::releaseSystemHandler();
   delete[] formatBuffer;
@@ -360,8 +369,20 @@ short VEKMsg::iinit(VEKCallType type, const char* name, const VEKCallId& id, con
   int catalogFailed = openCatalog(package) != 0;
 
   errorTableName = errorTable != nullptr ? VEKString(errorTable) : VEKString();
-  // Checking the error table and deleting the call's old rows needs the database layer; until an
-  // instance holds a table description no error row is written.
+  long tableMessage = 0;
+  VEKString tableFirst, tableSecond;
+  if (db != nullptr && !errorTableName.empty()) {
+    // No error row while the table is examined: it is not known to be usable yet.
+    errorRowInProgress = 1;
+    tableMessage = checkTable(1, tableFirst, tableSecond);
+    if (tableMessage == 0)
+      tableMessage = deleteOldRecords(1, tableFirst, tableSecond);
+    errorRowInProgress = 0;
+    if (tableMessage != 0) {
+      delete errorTableDescr;
+      errorTableDescr = nullptr;
+    }
+  }
 
   int codePageFailed = 0;
   UConverter* system = VEKString::createConverter(0);
@@ -380,12 +401,14 @@ short VEKMsg::iinit(VEKCallType type, const char* name, const VEKCallId& id, con
     iexception(-2, VEK_COMP_DACC, 2097, errorFile);
   if (catalogFailed)
     iexception(-2, VEK_COMP_DACC, 2499, package, getLocaleName().c_str());
+  if (tableMessage != 0)
+    iexception(-2, VEK_COMP_DACC, tableMessage, tableFirst.c_str(), tableSecond.c_str());
   if (codePageFailed)
     iexception(-2, VEK_COMP_DACC, 2770, ucnv_getDefaultName());
 
   if (vekMsgTraceActive(VEK_COMP_DACC, 2))
     vekMsgTrace("[End  ] Initializing Messaging (iinit)", VEK_COMP_DACC, 2);
-  return errorFileFailed || catalogFailed || codePageFailed ? -2 : 0;
+  return errorFileFailed || catalogFailed || tableMessage != 0 || codePageFailed ? -2 : 0;
 }
 
 // ---------------------------------------------------------------------------------------------------
@@ -586,8 +609,14 @@ short VEKMsg::iexception(short sev, VEK_Component component, long number, const 
   if (vekMsgTraceActive(component, 2))
     vekMsgTrace(VEKString("TID: ") + VEKString::fromInt(threadId) + " " + messageHeader + "\n" + full + "\n",
                 component, 2);
-  // Error rows need the database layer: they are written only while an error table description
-  // is held (errorTableDescr), guarded by errorRowInProgress against writing from a failed write.
+  if (errorTableDescr != nullptr && !errorRowInProgress) {
+    // The mark stays set while a failed write is reported, so that its messages write no row.
+    errorRowInProgress = 1;
+    short rc = writeErrorTable(sev, component, number, a1, a2, a3, a4, a5, a6);
+    if (rc != 0)
+      iexception(rc, VEK_COMP_DACC, 2756, errorTableName.c_str());
+    errorRowInProgress = 0;
+  }
   const char* const args[6] = {a1, a2, a3, a4, a5, a6};
   storeLastMessage(sev, component, number, full, args);
   return sev;

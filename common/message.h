@@ -4,6 +4,8 @@
 // thread's most serious last message, and carries a running kernel's status record, which it writes
 // to the progress file. Static operations find the calling thread's instance and forward to the
 // instance operation of the same name with the prefix i; each has a fixed answer without instance.
+// With a connection descriptor (a VEKORXDatabaseDescr handed over as void*) and table names, raised
+// messages and the status record also become rows of the call's error and progress tables.
 #pragma once
 
 #include <cstdio>
@@ -24,7 +26,8 @@
 #include "common/new_handler.h"
 #include "common/string.h"
 
-class VEKORXTableDescrCS;
+class VEKORXDatabaseDescr;
+class VEKORXTableDescr;
 
 //! text cut to at most maxBytes bytes in converter's code page, never inside a character.
 VEKString vekCutToBytes(const VEKString& text, unsigned maxBytes, UConverter& converter);
@@ -111,8 +114,18 @@ public:
     VEKString messageText;
   };
 
+  //! One column of the error or progress table: what the check requires and how it is bound.
+  struct VEKColumnDefinition {
+    const char* name;     //!< column name
+    const char* typeName; //!< type name as the catalog reports it
+    long length;          //!< minimum length; 0 when the type has none
+    short cType;          //!< C type of the bound value
+    short sqlType;        //!< SQL type of the parameter
+  };
+
   // ---- life cycle (static) -------------------------------------------------------------------
   //! Creates (or, nested, replaces) the thread's instance and initialises it: 0, or -2 on a failure.
+  //! database is null or points to a VEKORXDatabaseDescr (not owned, must outlive the instance).
   static short init(VEKCallType callType, const char* callName, const VEKCallId& callId,
                     const char* catalogName, const char* errorFile, const char* errorTable,
                     void* database, UConverter* converter, VEKLocale* locale);
@@ -197,14 +210,15 @@ public:
   [[noreturn]] static void newHandlerExtended();
 
   // ---- status and cancel (static) ------------------------------------------------------------
-  //! Keeps the progress table name and owner flag: 0, or -2 (also without an instance).
+  //! Checks the progress table; an owner also deletes the call's old rows and writes the start
+  //! row: 0, or -2 (also without an instance).
   static short initStatus(const char* progressTable, const VEKCallId& callId, int owner);
   //! Opens the progress file: 0, 1 (no name) or -2; the other arguments are not used.
   static short initStatus(const char* fileName, long unused1, const char* const* unused2,
                           int miningClass);
   //! Writes the KERNELINFO row when there is a progress table: 0 or -2.
   static short writeKernelInfo(const VEKKernelInfo& info);
-  //! Writes a cancel row for the call id: 0, or -2 (always -2 while no progress table is held).
+  //! Writes a cancel row for the call id when that call is running: 0, or -2 (nothing written).
   static short writeCancelRequest();
   //! 1 when the call with this instance's call id is running (0 while no progress table is held).
   static int taskIsRunning();
@@ -262,14 +276,16 @@ public:
   //! Installs newHandler() for the lifetime of this instance (counted with the VEKNewHandler guards).
   void setNewHandler();
 
-  //! Keeps the progress table name and the owner flag (rows need a database; none is held yet).
+  //! Checks the progress table; an owner deletes the call's old rows and writes the start row.
   short iinitStatus(const char* progressTable, const VEKCallId& callId, int owner);
   //! Opens the progress file (created 0600 when missing, truncated): 0, 1 or -2.
   short iinitStatus(const char* fileName);
   //! Writes the KERNELINFO row when there is a progress table: 0 or -2.
   short iwriteKernelInfo(const VEKKernelInfo& info);
-  //! 1 when the call is running (0 while no progress table is held).
+  //! 1 when the call is running: exactly one start or end row of its call id (0 on any failure).
   int itaskIsRunning();
+  //! Writes a cancel row when the call is running: 0, or -2 (nothing written).
+  short iwriteCancelRequest();
   //! Sets the whole status record and writes it.
   VEKCancelState iwriteStatus(long phase, long iteration, double progress, long qualityId,
                               double qualityValue, long messageId, const char* t1 = nullptr,
@@ -333,6 +349,31 @@ private:
   void closeProgressFile();
   int kernelInfoAsXML(char** text);
 
+  // Error and progress tables (diagnostic_tables.cpp).
+  VEKORXDatabaseDescr* databaseDescr() const;
+  long checkTable(int errorTable, VEKString& first, VEKString& second);
+  VEKString checkColumns(const char* names, int count, const VEKColumnDefinition* columns,
+                         int columnCount);
+  VEKString rejectedColumns(VEKORXTableDescr& table, const VEKColumnDefinition* columns,
+                            int columnCount);
+  long deleteOldRecords(int errorTable, VEKString& first, VEKString& second);
+  VEKString constructInsert(int errorTable);
+  short writeErrorTable(short severity, VEK_Component component, long number, const char* a1,
+                        const char* a2, const char* a3, const char* a4, const char* a5,
+                        const char* a6);
+  short writeProgressTable(VEKStatusType kind, VEKCancelState& state);
+  struct BoundRow;
+  short writeTableRow(int errorTable, BoundRow& row);
+  VEKString qualifiedProgressTable() const;
+  VEKString callIdCondition() const;
+  VEKCancelState checkAndResetCancelRequest();
+  void dropProgressTable();
+  int checkAllocHandle(short rc, const char* statement);
+  int checkPrepare(short rc, void* hstmt, const char* statement);
+  int checkExecute(short rc, void* hstmt, const char* statement);
+  int checkBindParameter(short rc, void* hstmt, int parameter, const char* statement);
+  int checkStatement(short rc, void* hstmt, const VEKString& what);
+
   // Reserve and new-handler.
   NewHandlerBuffer reserve;
   std::new_handler previousNewHandler = nullptr;
@@ -362,9 +403,9 @@ private:
   VEKCallType callType = VEK_CALLTYPE_ROUTINE;
   VEKString callName;
   VEKCallId callId;
-  void* database = nullptr;
-  VEKORXTableDescrCS* errorTableDescr = nullptr;    // error rows are written only while set
-  VEKORXTableDescrCS* progressTableDescr = nullptr; // progress rows are written only while set
+  void* database = nullptr;                       // a VEKORXDatabaseDescr, not owned
+  VEKORXTableDescr* errorTableDescr = nullptr;    // owned; error rows are written only while set
+  VEKORXTableDescr* progressTableDescr = nullptr; // owned; progress rows are written only while set
   int optionalErrorColumns = 0;
   int optionalProgressColumns = 0;
   int errorRowInProgress = 0;
@@ -380,6 +421,15 @@ private:
   char* statusTexts[9] = {};
   const VEKKernelInfo* kernelInfo = nullptr;
   int owner = 0;
+
+  static const VEKColumnDefinition cvEmtColumnDef[];
+  static const int cvEmtColumnDefCount;
+  static const VEKColumnDefinition cvOptEmtColumnDef[];
+  static const int cvOptEmtColumnDefCount;
+  static const VEKColumnDefinition cvPitColumnDef[];
+  static const int cvPitColumnDefCount;
+  static const VEKColumnDefinition cvOptPitColumnDef[];
+  static const int cvOptPitColumnDefCount;
 
   static std::map<long, VEKMsg*>* cvInstances;
   static VEKMemoryException cvMemoryException;

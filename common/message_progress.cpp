@@ -1,7 +1,7 @@
 // The status record of a running kernel on the thread's message instance: the update calls and
 // their cancel answers, the progress file (fifteen lines per report) and the kernel-information
-// document. Progress rows in a table are written only while a table description is held, which
-// the database layer sets; without it every report answers VEK_CANCEL_NONE.
+// document. Progress rows in a table are written only while the progress table's description is
+// held (after a successful check in iinitStatus); without it every report answers VEK_CANCEL_NONE.
 #include "common/message.h"
 
 #include <cerrno>
@@ -56,8 +56,28 @@ short VEKMsg::iinitStatus(const char* progressTable, const VEKCallId&, int owner
     vekMsgTrace("Initializing Progress Table (iinitStatus)", VEK_COMP_DACC, 2);
   progressTableName = progressTable != nullptr ? VEKString(progressTable) : VEKString();
   owner = ownerFlag;
-  // Checking the table, deleting the call's old rows and the start row need the database layer;
-  // until it sets a progress table description no progress row is written.
+  dropProgressTable(); // a new name is examined afresh
+  if (database == nullptr || progressTableName.empty())
+    return 0;
+  VEKString first, second;
+  long failure = checkTable(0, first, second);
+  if (failure != 0) {
+    dropProgressTable();
+    iexception(-2, VEK_COMP_DACC, failure, first.c_str(), second.c_str());
+    return -2;
+  }
+  if (!owner)
+    return 0;
+  failure = deleteOldRecords(0, first, second);
+  if (failure != 0) {
+    iexception(-2, VEK_COMP_DACC, failure, first.c_str(), second.c_str());
+    return -2;
+  }
+  VEKCancelState ignored = VEK_CANCEL_NONE;
+  if (writeProgressTable(VEK_STATUS_START, ignored) != 0) {
+    iexception(-2, VEK_COMP_DACC, 2756, progressTableName.c_str());
+    return -2;
+  }
   return 0;
 }
 
@@ -95,11 +115,15 @@ short VEKMsg::iwriteKernelInfo(const VEKKernelInfo& info) {
   if (progressTableDescr == nullptr)
     return 0;
   kernelInfo = &info;
-  // The KERNELINFO row is written by the database layer from kernelInfoAsXML().
+  VEKCancelState ignored = VEK_CANCEL_NONE;
+  short rc = writeProgressTable(VEK_STATUS_KERNELINFO, ignored);
+  kernelInfo = nullptr; // the caller's object is read only while its row is written
+  if (rc != 0) {
+    iexception(-2, VEK_COMP_DACC, 2756, progressTableName.c_str());
+    return -2;
+  }
   return 0;
 }
-
-int VEKMsg::itaskIsRunning() { return 0; }
 
 // ---------------------------------------------------------------------------------------------------
 // Updates
@@ -184,8 +208,11 @@ void VEKMsg::freeStatusTexts() {
 
 VEKCancelState VEKMsg::writeCurrentStatus() {
   VEKCancelState state = VEK_CANCEL_NONE;
-  // A progress row (and the cancel check after it) is written here once the database layer holds
-  // a progress table description.
+  if (progressTableDescr != nullptr && writeProgressTable(VEK_STATUS_PROGRESS, state) != 0) {
+    state = VEK_CANCEL_NONE;
+    iexception(-2, VEK_COMP_DACC, 2756, progressTableName.c_str());
+    dropProgressTable(); // no further progress rows for this instance
+  }
   if (progressFile != nullptr)
     writeProgressFile();
   return state;
@@ -285,8 +312,8 @@ short VEKMsg::writeKernelInfo(const VEKKernelInfo& info) {
 }
 
 short VEKMsg::writeCancelRequest() {
-  // A cancel row needs a progress table, which only the database layer provides.
-  return -2;
+  VEKMsg* m = findInstance();
+  return m != nullptr ? m->iwriteCancelRequest() : -2;
 }
 
 int VEKMsg::taskIsRunning() {

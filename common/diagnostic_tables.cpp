@@ -1,0 +1,636 @@
+// The database half of the message facility: checking the error and progress tables, deleting a
+// call's old rows, writing error rows and the five kinds of progress rows, and the cancel protocol
+// (running check, cancel row, consuming a request). Every statement text is fixed; values travel as
+// bound parameters, names as delimited identifiers and a call id only as hex digits of its bytes,
+// so nothing from a document or a message can change what a statement does. Every successful row
+// is committed at once (commit(1)) so that the cancel procedure's connection sees it.
+#include "common/message.h"
+
+#include <algorithm>
+#include <cinttypes>
+#include <cstdio>
+#include <cstring>
+#include <ctime>
+#include <string>
+#include <vector>
+
+#include "common/database_descr.h"
+#include "common/error_map.h"
+#include "common/message_internal.h"
+#include "common/number_text.h"
+
+// Why the rows are committed on the call's own connection: progress rows and the reset of a cancel
+// request must be visible to the cancel procedure's connection while the call runs. A second,
+// autonomous connection cannot do that here: a routine's connection joins its caller's, which
+// carries no database name to connect again with, and the database takes one writer at a time, so
+// an autonomous INSERT would wait for the caller's own open unit of work, held by the same thread.
+
+const VEKMsg::VEKColumnDefinition VEKMsg::cvEmtColumnDef[] = {
+    {"CALLID", "CHAR", 19, SQL_C_BINARY, SQL_BINARY},
+    {"RC", "CHAR", 1, SQL_C_CHAR, SQL_CHAR},
+    {"SQLSTATE", "CHAR", 5, SQL_C_CHAR, SQL_CHAR},
+    {"EXCID", "INTEGER", 0, SQL_C_LONG, SQL_INTEGER},
+    {"PROCNAME", "VARCHAR", 100, SQL_C_CHAR, SQL_VARCHAR},
+    {"COMPNAME", "VARCHAR", 100, SQL_C_CHAR, SQL_VARCHAR},
+    {"TIMESTMP", "TIMESTMP", 10, SQL_C_TIMESTAMP, SQL_TIMESTAMP},
+    {"MESSAGE", "VARCHAR", 1000, SQL_C_CHAR, SQL_VARCHAR},
+};
+const int VEKMsg::cvEmtColumnDefCount = 8;
+
+const VEKMsg::VEKColumnDefinition VEKMsg::cvOptEmtColumnDef[] = {
+    {"PARG1", "VARCHAR", 100, SQL_C_CHAR, SQL_VARCHAR}, {"PARG2", "VARCHAR", 100, SQL_C_CHAR, SQL_VARCHAR},
+    {"PARG3", "VARCHAR", 100, SQL_C_CHAR, SQL_VARCHAR}, {"PARG4", "VARCHAR", 100, SQL_C_CHAR, SQL_VARCHAR},
+    {"PARG5", "VARCHAR", 100, SQL_C_CHAR, SQL_VARCHAR}, {"PARG6", "VARCHAR", 100, SQL_C_CHAR, SQL_VARCHAR},
+};
+const int VEKMsg::cvOptEmtColumnDefCount = 6;
+
+const VEKMsg::VEKColumnDefinition VEKMsg::cvPitColumnDef[] = {
+    {"CALLID", "CHAR", 19, SQL_C_BINARY, SQL_BINARY},
+    {"PROCNAME", "VARCHAR", 100, SQL_C_CHAR, SQL_VARCHAR},
+    {"KERNELPHASEID", "INTEGER", 0, SQL_C_LONG, SQL_INTEGER},
+    {"KERNELPHASE", "VARCHAR", 500, SQL_C_CHAR, SQL_VARCHAR},
+    {"KERNELINFO", "CLOB", 32768, SQL_C_CHAR, SQL_CLOB},
+    {"ITERATIONNO", "INTEGER", 0, SQL_C_LONG, SQL_INTEGER},
+    {"PROGRESS", "REAL", 0, SQL_C_DOUBLE, SQL_REAL},
+    {"QUALITYID", "INTEGER", 0, SQL_C_LONG, SQL_INTEGER},
+    {"QUALITYMEASURE", "VARCHAR", 500, SQL_C_CHAR, SQL_VARCHAR},
+    {"QUALITYVALUE", "REAL", 0, SQL_C_DOUBLE, SQL_REAL},
+    {"TIMESTMP", "TIMESTMP", 10, SQL_C_TIMESTAMP, SQL_TIMESTAMP},
+    {"MESSAGEID", "INTEGER", 0, SQL_C_LONG, SQL_INTEGER},
+    {"MESSAGE", "VARCHAR", 1000, SQL_C_CHAR, SQL_VARCHAR},
+    {"CANCELREQUEST", "INTEGER", 0, SQL_C_LONG, SQL_INTEGER},
+};
+const int VEKMsg::cvPitColumnDefCount = 14;
+
+const VEKMsg::VEKColumnDefinition VEKMsg::cvOptPitColumnDef[] = {
+    {"PARG1", "VARCHAR", 100, SQL_C_CHAR, SQL_VARCHAR}, {"PARG2", "VARCHAR", 100, SQL_C_CHAR, SQL_VARCHAR},
+    {"PARG3", "VARCHAR", 100, SQL_C_CHAR, SQL_VARCHAR}, {"PARG4", "VARCHAR", 100, SQL_C_CHAR, SQL_VARCHAR},
+    {"PARG5", "VARCHAR", 100, SQL_C_CHAR, SQL_VARCHAR}, {"PARG6", "VARCHAR", 100, SQL_C_CHAR, SQL_VARCHAR},
+    {"PARG7", "VARCHAR", 100, SQL_C_CHAR, SQL_VARCHAR}, {"PARG8", "VARCHAR", 100, SQL_C_CHAR, SQL_VARCHAR},
+    {"PARG9", "VARCHAR", 100, SQL_C_CHAR, SQL_VARCHAR},
+};
+const int VEKMsg::cvOptPitColumnDefCount = 9;
+
+namespace {
+
+const int cvNameSlot = 129; // bytes per column name in the catalog's name list
+
+bool traceOn(int level) { return vekMsgTraceActive(VEK_COMP_DACC, level); }
+
+void traceLine(const VEKString& text, int level) {
+  if (traceOn(level))
+    vekMsgTrace(text, VEK_COMP_DACC, level);
+}
+
+VEKString handleText(const void* handle) {
+  return VEKString(std::to_string(reinterpret_cast<uintptr_t>(handle)).c_str());
+}
+
+// A statement handle that is dropped when it goes out of scope, unless a check already freed it.
+class Statement {
+public:
+  Statement() = default;
+  ~Statement() { drop(); }
+  Statement(const Statement&) = delete;
+  Statement& operator=(const Statement&) = delete;
+  SQLHSTMT* out() { return &handle; }
+  SQLHSTMT get() const { return handle; }
+  void forget() { handle = nullptr; }
+  void drop() {
+    if (handle != nullptr)
+      SQLFreeStmt(handle, SQL_DROP);
+    handle = nullptr;
+  }
+
+private:
+  SQLHSTMT handle = nullptr;
+};
+
+// Statement results that count as done: success and success with information (a driver warning
+// must not lose a row or stop cancel detection); noRow also accepts "no row matched".
+bool succeeded(SQLRETURN rc, bool noRowIsFine = false) {
+  return rc == SQL_SUCCESS || rc == SQL_SUCCESS_WITH_INFO || (noRowIsFine && rc == SQL_NO_DATA);
+}
+
+} // namespace
+
+// The values of one INSERT: one slot per column in column order, NULL until set. The slots stay in
+// place while they are bound.
+struct VEKMsg::BoundRow {
+  struct Slot {
+    const VEKColumnDefinition* column = nullptr;
+    std::string bytes;
+    SQLINTEGER integer = 0;
+    SQLDOUBLE real = 0;
+    TIMESTAMP_STRUCT stamp{};
+    SQLINTEGER indicator = SQL_NULL_DATA;
+  };
+
+  BoundRow(const VEKColumnDefinition* required, int requiredCount, const VEKColumnDefinition* optional,
+           int optionalCount) {
+    for (int i = 0; i < requiredCount; ++i)
+      slots.push_back(slotFor(required[i]));
+    for (int i = 0; i < optionalCount; ++i)
+      slots.push_back(slotFor(optional[i]));
+  }
+  static Slot slotFor(const VEKColumnDefinition& column) {
+    Slot s;
+    s.column = &column;
+    return s;
+  }
+  Slot* find(const char* name) {
+    for (Slot& s : slots)
+      if (std::strcmp(s.column->name, name) == 0)
+        return &s;
+    return nullptr; // an optional column that is not used
+  }
+  void setText(const char* name, const VEKString& text) {
+    if (Slot* s = find(name)) {
+      s->bytes.assign(text.c_str(), text.length());
+      s->indicator = SQL_NTS;
+    }
+  }
+  void setCallId(const VEKCallId& id) {
+    Slot* s = find("CALLID");
+    if (s != nullptr && id.getCallId() != nullptr) {
+      s->bytes.assign(reinterpret_cast<const char*>(id.getCallId()), 19);
+      s->indicator = 19;
+    }
+  }
+  void setInteger(const char* name, long value) {
+    if (Slot* s = find(name)) {
+      s->integer = static_cast<SQLINTEGER>(value);
+      s->indicator = 0;
+    }
+  }
+  void setReal(const char* name, double value) {
+    if (Slot* s = find(name)) {
+      s->real = value;
+      s->indicator = 0;
+    }
+  }
+  void setStamp(const TIMESTAMP_STRUCT& stamp) {
+    if (Slot* s = find("TIMESTMP")) {
+      s->stamp = stamp;
+      s->indicator = 0;
+    }
+  }
+  // The buffer of a slot and its length as bound: the column's length (plus the terminator for
+  // texts), or the text's own when a longer document is written to a longer column.
+  void* buffer(Slot& s, SQLINTEGER& length) {
+    length = static_cast<SQLINTEGER>(s.column->length);
+    switch (s.column->cType) {
+    case SQL_C_CHAR:
+      length = static_cast<SQLINTEGER>(std::max<size_t>(s.bytes.size(), s.column->length) + 1);
+      return &s.bytes[0];
+    case SQL_C_BINARY:
+      return &s.bytes[0];
+    case SQL_C_LONG:
+      return &s.integer;
+    case SQL_C_DOUBLE:
+      return &s.real;
+    default:
+      return &s.stamp;
+    }
+  }
+
+  std::vector<Slot> slots;
+};
+
+// ---------------------------------------------------------------------------------------------------
+// Statement checks
+
+int VEKMsg::checkAllocHandle(short rc, const char* statement) {
+  if (succeeded(rc))
+    return 1;
+  VEKORXDatabaseDescr* db = databaseDescr();
+  db->getSqlErrorMsg();
+  traceLine(VEKString("Allocation of ") + statement + " statement handle failed (sqlrc = " +
+                VEKString::fromInt(rc) + ", hdbc = " + handleText(db->getHdbc()) + ")",
+            1);
+  return 0;
+}
+
+int VEKMsg::checkStatement(short rc, void* hstmt, const VEKString& what) {
+  if (succeeded(rc))
+    return 1;
+  databaseDescr()->getSqlErrorMsg(hstmt);
+  SQLFreeStmt(hstmt, SQL_DROP);
+  traceLine(what + " failed (sqlrc = " + VEKString::fromInt(rc) + ", hstmt = " + handleText(hstmt) + ")", 1);
+  return 0;
+}
+
+int VEKMsg::checkPrepare(short rc, void* hstmt, const char* statement) {
+  return checkStatement(rc, hstmt, VEKString("Preparation of ") + statement + " statement");
+}
+
+int VEKMsg::checkExecute(short rc, void* hstmt, const char* statement) {
+  return checkStatement(rc, hstmt, VEKString("Execution of ") + statement + " statement");
+}
+
+int VEKMsg::checkBindParameter(short rc, void* hstmt, int parameter, const char* statement) {
+  return checkStatement(rc, hstmt, VEKString("Binding of parameter ") + VEKString::fromInt(parameter) + " to " +
+                                       statement + " statement");
+}
+
+// ---------------------------------------------------------------------------------------------------
+// Table checks
+
+VEKORXDatabaseDescr* VEKMsg::databaseDescr() const { return static_cast<VEKORXDatabaseDescr*>(database); }
+
+VEKString VEKMsg::checkColumns(const char* names, int count, const VEKColumnDefinition* columns,
+                               int columnCount) {
+  VEKString missing;
+  for (int c = 0; c < columnCount; ++c) {
+    bool found = false;
+    for (int i = 0; i < count && !found; ++i)
+      found = std::strncmp(names + static_cast<size_t>(i) * cvNameSlot, columns[c].name, cvNameSlot) == 0;
+    if (!found)
+      missing += VEKString(" ") + columns[c].name;
+  }
+  return missing;
+}
+
+// " NAME (TYPE LENGTH)" for every column whose catalog type differs or whose length is too short; a
+// column the catalog cannot describe is not accepted either.
+VEKString VEKMsg::rejectedColumns(VEKORXTableDescr& table, const VEKColumnDefinition* columns, int columnCount) {
+  VEKString rejected;
+  for (int c = 0; c < columnCount; ++c) {
+    VEKString type;
+    long length = 0;
+    if (table.addColumn(columns[c].name) != 0) {
+      type = table.getLastColumnTypeName();
+      length = table.getLastColumnLength();
+    }
+    if (type != columns[c].typeName || length < columns[c].length)
+      rejected += VEKString(" ") + columns[c].name + " (" + type + " " + VEKString::fromInt(length) + ")";
+  }
+  return rejected;
+}
+
+long VEKMsg::checkTable(int errorTable, VEKString& first, VEKString& second) {
+  VEKORXTableDescr*& descr = errorTable ? errorTableDescr : progressTableDescr;
+  const VEKColumnDefinition* required = errorTable ? cvEmtColumnDef : cvPitColumnDef;
+  int requiredCount = errorTable ? cvEmtColumnDefCount : cvPitColumnDefCount;
+  const VEKColumnDefinition* optional = errorTable ? cvOptEmtColumnDef : cvOptPitColumnDef;
+  int optionalCount = errorTable ? cvOptEmtColumnDefCount : cvOptPitColumnDefCount;
+  int& optionalFlag = errorTable ? optionalErrorColumns : optionalProgressColumns;
+  long base = errorTable ? 2750 : 2760;
+
+  optionalFlag = 0;
+  if (descr == nullptr)
+    descr = databaseDescr()->newTableDescr();
+  if (descr == nullptr)
+    return base;
+  VEKString schema, table;
+  vekSplitQualifiedName(errorTable ? errorTableName : progressTableName, schema, table);
+  if (schema.empty()) {
+    descr->setSchema(nullptr);
+    descr->getCurrentUser();
+  } else {
+    descr->setSchema(vekNewStr(schema.c_str()));
+  }
+  descr->setTable(vekNewStr(table.c_str()));
+  schema = descr->getSchema() != nullptr ? VEKString(descr->getSchema()) : VEKString();
+  traceLine(VEKString("Checking Table: Schema: ") + schema + " Table: " + table, 3);
+  first = schema;
+  second = table;
+
+  int exists = 0;
+  if (descr->getSchema() == nullptr || descr->tableExists(exists) == 0 || exists == 0)
+    return base;
+  int count = 0;
+  if (descr->getNumberOfColumns(count) == 0 || count <= 0)
+    return base + 1;
+  std::vector<char> names(static_cast<size_t>(count) * cvNameSlot, 0);
+  if (descr->getAllColumnNames(names.data(), count) == 0)
+    return base + 2;
+  for (int i = 0; i < count; ++i)
+    names[static_cast<size_t>(i + 1) * cvNameSlot - 1] = 0; // every slot terminated
+  if (traceOn(4))
+    for (int i = 0; i < count; ++i)
+      traceLine(VEKString("Col. found: ") + &names[static_cast<size_t>(i) * cvNameSlot], 4);
+
+  VEKString missing = checkColumns(names.data(), count, required, requiredCount);
+  if (!missing.empty()) {
+    first = missing;
+    return base + 3;
+  }
+  if (descr->initColumns(count) == 0)
+    return base + 4;
+  VEKString rejected = rejectedColumns(*descr, required, requiredCount);
+  if (!rejected.empty()) {
+    first = rejected;
+    return base + 4;
+  }
+  missing = checkColumns(names.data(), count, optional, optionalCount);
+  if (!missing.empty())
+    traceLine(VEKString("Optional Columns not found: ") + missing, 4);
+  else
+    optionalFlag = rejectedColumns(*descr, optional, optionalCount).empty() ? 1 : 0;
+  return 0;
+}
+
+VEKString VEKMsg::callIdCondition() const {
+  const unsigned char* bytes = callId.getCallId();
+  if (bytes == nullptr)
+    return VEKString("CALLID IS NULL");
+  char hex[2 * 19 + 1];
+  for (int i = 0; i < 19; ++i)
+    std::snprintf(hex + 2 * i, 3, "%02X", bytes[i]);
+  return VEKString("CALLID = x'") + hex + "'";
+}
+
+long VEKMsg::deleteOldRecords(int errorTable, VEKString& first, VEKString& second) {
+  VEKORXTableDescr* descr = errorTable ? errorTableDescr : progressTableDescr;
+  long failure = errorTable ? 2755 : 2765;
+  traceLine("Deleting old records from error/progress table", 4);
+  first = descr != nullptr && descr->getTable() != nullptr ? VEKString(descr->getTable()) : VEKString();
+  second = VEKString();
+  if (descr == nullptr)
+    return failure;
+  // Rows without call id belong to every caller without one: deleting them would take other calls'
+  // diagnostics, so only a call with an id clears its old rows.
+  unsigned char* id = const_cast<unsigned char*>(callId.getCallId());
+  if (id == nullptr)
+    return 0;
+  char* text = nullptr;
+  if (descr->buildDeleteStmt(&text, "CALLID = ?") == 0 || text == nullptr)
+    return failure;
+  std::string statement(text);
+  delete[] text;
+  VEKORXDatabaseDescr* db = databaseDescr();
+  Statement stmt;
+  if (!checkAllocHandle(SQLAllocHandle(SQL_HANDLE_STMT, db->getHdbc(), stmt.out()), "DELETE"))
+    return failure;
+  SQLCHAR* sql = reinterpret_cast<SQLCHAR*>(&statement[0]);
+  SQLINTEGER indicator = 19;
+  bool ok = checkPrepare(SQLPrepare(stmt.get(), sql, SQL_NTS), stmt.get(), "DELETE") &&
+            checkBindParameter(SQLBindParameter(stmt.get(), 1, SQL_PARAM_INPUT, SQL_C_BINARY, SQL_BINARY, 19, 0,
+                                                id, 19, &indicator),
+                               stmt.get(), 1, "DELETE");
+  if (ok) {
+    SQLRETURN rc = SQLExecute(stmt.get());
+    ok = succeeded(rc, true) || checkExecute(rc, stmt.get(), "DELETE");
+  }
+  if (!ok) {
+    stmt.forget(); // the failed check freed it
+    return failure;
+  }
+  stmt.drop();
+  return db->commit(1) != 0 ? 0 : failure;
+}
+
+// ---------------------------------------------------------------------------------------------------
+// Writing rows
+
+VEKString VEKMsg::constructInsert(int errorTable) {
+  VEKORXTableDescr* descr = errorTable ? errorTableDescr : progressTableDescr;
+  const VEKColumnDefinition* required = errorTable ? cvEmtColumnDef : cvPitColumnDef;
+  int requiredCount = errorTable ? cvEmtColumnDefCount : cvPitColumnDefCount;
+  const VEKColumnDefinition* optional = errorTable ? cvOptEmtColumnDef : cvOptPitColumnDef;
+  int optionalCount = (errorTable ? optionalErrorColumns : optionalProgressColumns)
+                          ? (errorTable ? cvOptEmtColumnDefCount : cvOptPitColumnDefCount)
+                          : 0;
+  VEKString text("INSERT INTO ");
+  if (descr->getSchema() != nullptr)
+    text += vekQuoteIdentifier(descr->getSchema()) + "." + vekQuoteIdentifier(descr->getTable()) + " ";
+  else
+    text += vekQuoteIdentifier(descr->getTable()) + " ";
+  text += " (";
+  for (int i = 0; i < requiredCount; ++i)
+    text += VEKString(i > 0 ? ", " : "") + required[i].name;
+  for (int i = 0; i < optionalCount; ++i)
+    text += VEKString(", ") + optional[i].name;
+  text += ") VALUES (";
+  for (int i = 0; i < requiredCount; ++i)
+    text += i > 0 ? ", ?" : "?";
+  for (int i = 0; i < optionalCount; ++i)
+    text += ", ?";
+  text += ")";
+  return text;
+}
+
+short VEKMsg::writeTableRow(int errorTable, BoundRow& row) {
+  VEKString statement = constructInsert(errorTable);
+  traceLine(VEKString("Insert Stmt: ") + statement, 4);
+  VEKORXDatabaseDescr* db = databaseDescr();
+  Statement stmt;
+  if (!checkAllocHandle(SQLAllocHandle(SQL_HANDLE_STMT, db->getHdbc(), stmt.out()), "INSERT"))
+    return -2;
+  std::string text(statement.c_str(), statement.length());
+  if (!checkPrepare(SQLPrepare(stmt.get(), reinterpret_cast<SQLCHAR*>(&text[0]), SQL_NTS), stmt.get(), "INSERT")) {
+    stmt.forget();
+    return -2;
+  }
+  for (size_t i = 0; i < row.slots.size(); ++i) {
+    BoundRow::Slot& s = row.slots[i];
+    SQLINTEGER bufferLength = 0;
+    void* buffer = row.buffer(s, bufferLength);
+    SQLRETURN rc = SQLBindParameter(stmt.get(), static_cast<SQLUSMALLINT>(i + 1), SQL_PARAM_INPUT, s.column->cType,
+                                    s.column->sqlType, static_cast<SQLUINTEGER>(s.column->length), 0, buffer,
+                                    bufferLength, &s.indicator);
+    if (!checkBindParameter(rc, stmt.get(), static_cast<int>(i + 1), "INSERT")) {
+      stmt.forget();
+      return -2;
+    }
+  }
+  if (!checkExecute(SQLExecute(stmt.get()), stmt.get(), "INSERT")) {
+    stmt.forget();
+    return -2;
+  }
+  stmt.drop();
+  return db->commit(1) != 0 ? 0 : -2;
+}
+
+namespace {
+
+TIMESTAMP_STRUCT stampOf(icu::Calendar* calendar) {
+  TIMESTAMP_STRUCT t{};
+  UErrorCode status = U_ZERO_ERROR;
+  if (calendar != nullptr) {
+    t.year = static_cast<SQLSMALLINT>(calendar->get(UCAL_YEAR, status));
+    t.month = static_cast<SQLUSMALLINT>(calendar->get(UCAL_MONTH, status) + 1);
+    t.day = static_cast<SQLUSMALLINT>(calendar->get(UCAL_DATE, status));
+    t.hour = static_cast<SQLUSMALLINT>(calendar->get(UCAL_HOUR_OF_DAY, status));
+    t.minute = static_cast<SQLUSMALLINT>(calendar->get(UCAL_MINUTE, status));
+    t.second = static_cast<SQLUSMALLINT>(calendar->get(UCAL_SECOND, status));
+    if (U_SUCCESS(status))
+      return t;
+  }
+  std::time_t now = std::time(nullptr);
+  std::tm local{};
+  localtime_r(&now, &local);
+  t.year = static_cast<SQLSMALLINT>(local.tm_year + 1900);
+  t.month = static_cast<SQLUSMALLINT>(local.tm_mon + 1);
+  t.day = static_cast<SQLUSMALLINT>(local.tm_mday);
+  t.hour = static_cast<SQLUSMALLINT>(local.tm_hour);
+  t.minute = static_cast<SQLUSMALLINT>(local.tm_min);
+  t.second = static_cast<SQLUSMALLINT>(local.tm_sec);
+  return t;
+}
+
+} // namespace
+
+short VEKMsg::writeErrorTable(short sev, VEK_Component component, long number, const char* a1,
+                              const char* a2, const char* a3, const char* a4, const char* a5,
+                              const char* a6) {
+  traceLine(VEKString("[Start] Writing record to error table (excId = ") + VEKString::fromInt(number) + ")", 4);
+  UConverter& c = converter != nullptr ? *converter : VEKString::getDefaultConverter();
+  BoundRow row(cvEmtColumnDef, cvEmtColumnDefCount, cvOptEmtColumnDef,
+               optionalErrorColumns ? cvOptEmtColumnDefCount : 0);
+  VEKString code("00000");
+  VEKErrorMap::getExternalError(callType, number, sev, code);
+  row.setCallId(callId);
+  row.setText("RC", severity(sev));
+  row.setText("SQLSTATE", code);
+  row.setInteger("EXCID", number);
+  row.setText("PROCNAME", vekCutToBytes(callName, 100, c));
+  row.setText("COMPNAME", componentName(component));
+  row.setStamp(stampOf(calendar));
+  row.setText("MESSAGE", vekCutToBytes(igetFullMessage(number, sev, a1, a2, a3, a4, a5, a6), 1000, c));
+  const char* const args[6] = {a1, a2, a3, a4, a5, a6};
+  for (int i = 0; i < 6; ++i)
+    if (args[i] != nullptr)
+      row.setText(cvOptEmtColumnDef[i].name, vekCutToBytes(args[i], 100, c));
+  short rc = writeTableRow(1, row);
+  if (rc == 0)
+    traceLine("[End  ] Writing record to error table", 4);
+  return rc;
+}
+
+short VEKMsg::writeProgressTable(VEKStatusType kind, VEKCancelState& state) {
+  state = VEK_CANCEL_NONE;
+  traceLine(VEKString("[Start] Writing record to progress table (type = ") + VEKString::fromInt(kind) + ")", 4);
+  if (kind < VEK_STATUS_PROGRESS || kind > VEK_STATUS_CANCEL || progressTableDescr == nullptr)
+    return -2;
+  setCurrentTime();
+  UConverter& c = converter != nullptr ? *converter : VEKString::getDefaultConverter();
+  BoundRow row(cvPitColumnDef, cvPitColumnDefCount, cvOptPitColumnDef,
+               optionalProgressColumns ? cvOptPitColumnDefCount : 0);
+  row.setCallId(callId);
+  VEKString procName = vekCutToBytes(callName, 100, c);
+  row.setText("PROCNAME", procName);
+  traceLine(VEKString("PROCNAME: ") + procName, 4);
+  row.setStamp(stampOf(calendar));
+  if (kind == VEK_STATUS_PROGRESS) {
+    ProgressRowValues v = iprogressRowValues();
+    if (!v.phaseIdIsNull)
+      row.setInteger("KERNELPHASEID", v.phaseId);
+    row.setText("KERNELPHASE", v.phaseText);
+    row.setInteger("ITERATIONNO", v.iteration);
+    row.setReal("PROGRESS", v.progress);
+    row.setInteger("QUALITYID", v.qualityId);
+    row.setText("QUALITYMEASURE", v.qualityText);
+    row.setReal("QUALITYVALUE", v.qualityValue);
+    row.setInteger("MESSAGEID", v.messageId);
+    row.setText("MESSAGE", v.messageText);
+    if (traceOn(4)) {
+      traceLine(VEKString("KERNELPHASEID: ") + VEKString::fromInt(v.phaseId), 4);
+      traceLine(VEKString("KERNELPHASE: ") + v.phaseText, 4);
+      traceLine(VEKString("ITERATION: ") + VEKString::fromInt(v.iteration), 4);
+      traceLine(VEKString("PROGRESS: ") + std::to_string(v.progress).c_str(), 4);
+      traceLine(VEKString("QUALITYID: ") + VEKString::fromInt(v.qualityId), 4);
+      traceLine(VEKString("QUALITYMEASURE: ") + v.qualityText, 4);
+      traceLine(VEKString("QUALITYVALUE: ") + std::to_string(v.qualityValue).c_str(), 4);
+      traceLine(VEKString("MESSAGEID: ") + VEKString::fromInt(v.messageId), 4);
+      traceLine(VEKString("MESSAGE: ") + v.messageText, 4);
+    }
+    for (int i = 0; i < 9; ++i) {
+      if (statusTexts[i] != nullptr)
+        row.setText(cvOptPitColumnDef[i].name, vekCutToBytes(statusTexts[i], 100, c));
+      traceLine(VEKString("PARAMETER ") + VEKString::fromInt(i + 1) + ": " +
+                    (statusTexts[i] != nullptr ? statusTexts[i] : "NULL"),
+                4);
+    }
+  } else if (kind == VEK_STATUS_KERNELINFO) {
+    char* document = nullptr;
+    if (kernelInfoAsXML(&document) != 0 || document == nullptr)
+      return -2;
+    row.setText("KERNELINFO", document);
+    traceLine(VEKString("KERNELINFO: ") + document, 4);
+    delete[] document;
+  } else if (kind == VEK_STATUS_CANCEL) {
+    row.setInteger("CANCELREQUEST", 1);
+  }
+  short rc = writeTableRow(0, row);
+  if (rc != 0)
+    return rc;
+  traceLine("[End  ] Writing record to progress table", 4);
+  if (kind != VEK_STATUS_CANCEL)
+    state = checkAndResetCancelRequest();
+  return 0;
+}
+
+// ---------------------------------------------------------------------------------------------------
+// Cancel protocol
+
+VEKString VEKMsg::qualifiedProgressTable() const {
+  const char* schema = progressTableDescr->getSchema();
+  VEKString table = vekQuoteIdentifier(progressTableDescr->getTable() != nullptr ? progressTableDescr->getTable() : "");
+  return schema != nullptr ? vekQuoteIdentifier(schema) + "." + table : table;
+}
+
+int VEKMsg::itaskIsRunning() {
+  if (progressTableDescr == nullptr || database == nullptr)
+    return 0;
+  VEKString statement = VEKString("SELECT COUNT(*) FROM ") + qualifiedProgressTable() +
+                        " WHERE KERNELINFO IS NULL AND" + " CANCELREQUEST IS NULL AND" +
+                        " KERNELPHASE IS NULL AND " + callIdCondition();
+  traceLine(VEKString("Check for running task: ") + statement, 4);
+  Statement stmt;
+  if (!checkAllocHandle(SQLAllocHandle(SQL_HANDLE_STMT, databaseDescr()->getHdbc(), stmt.out()), "SELECT"))
+    return 0;
+  std::string text(statement.c_str(), statement.length());
+  SQLINTEGER count = 0;
+  SQLINTEGER indicator = 0;
+  if (!checkExecute(SQLExecDirect(stmt.get(), reinterpret_cast<SQLCHAR*>(&text[0]), SQL_NTS), stmt.get(), "SELECT") ||
+      !checkExecute(SQLBindCol(stmt.get(), 1, SQL_C_LONG, &count, 0, &indicator), stmt.get(),
+                    "Binding Column on SELECT") ||
+      !checkExecute(SQLFetch(stmt.get()), stmt.get(), "Fetching Result on SELECT")) {
+    stmt.forget();
+    return 0;
+  }
+  stmt.drop();
+  traceLine(VEKString("No. of records found: ") + VEKString::fromInt(count), 3);
+  return count == 1 ? 1 : 0;
+}
+
+VEKCancelState VEKMsg::checkAndResetCancelRequest() {
+  traceLine("[Start] Checking for CancelRequest", 3);
+  VEKString statement = VEKString("UPDATE ") + qualifiedProgressTable() +
+                        " SET CANCELREQUEST = 0 WHERE (CANCELREQUEST > 0 AND " + callIdCondition() + ")";
+  VEKORXDatabaseDescr* db = databaseDescr();
+  Statement stmt;
+  if (!checkAllocHandle(SQLAllocHandle(SQL_HANDLE_STMT, db->getHdbc(), stmt.out()), "UPDATE"))
+    return VEK_CANCEL_NONE;
+  std::string text(statement.c_str(), statement.length());
+  SQLRETURN rc = SQLExecDirect(stmt.get(), reinterpret_cast<SQLCHAR*>(&text[0]), SQL_NTS);
+  if (!succeeded(rc, true) && !checkExecute(rc, stmt.get(), "UPDATE")) {
+    stmt.forget();
+    return VEK_CANCEL_NONE;
+  }
+  VEKCancelState state = VEK_CANCEL_NONE;
+  SQLINTEGER changed = 0;
+  if (rc != SQL_NO_DATA && succeeded(SQLRowCount(stmt.get(), &changed)) && changed >= 1) {
+    state = VEK_CANCEL_REQUESTED;
+    traceLine(VEKString("CancelRequest found (") + VEKString::fromInt(changed) + " row updated)", 3);
+  }
+  stmt.drop();
+  db->commit(1);
+  traceLine("[End  ] Checking for CancelRequest", 3);
+  return state;
+}
+
+short VEKMsg::iwriteCancelRequest() {
+  if (progressTableDescr == nullptr || itaskIsRunning() != 1)
+    return -2;
+  VEKCancelState ignored = VEK_CANCEL_NONE;
+  return writeProgressTable(VEK_STATUS_CANCEL, ignored);
+}
+
+void VEKMsg::dropProgressTable() {
+  delete progressTableDescr;
+  progressTableDescr = nullptr;
+  optionalProgressColumns = 0;
+}

@@ -1,0 +1,96 @@
+// The description of one ORX table or view on a connection: schema, table, columns read from the
+// catalog (SYSZEL views), and the SELECT, COUNT, INSERT and DELETE texts built from them. Every
+// identifier in a generated statement is delimited and every name in a catalog query is a literal
+// with apostrophes doubled, so no name can change what a statement does. The where and order
+// clauses are SQL fragments that callers build themselves; no outside text belongs in them.
+#pragma once
+
+#include <string>
+
+#include "common/array.h"
+#include "common/database_descr.h"
+#include "db/column_descr.h"
+
+class VEKORXDatabaseDescrCS;
+
+class VEKORXTableDescrCS : public VEKORXTableDescr {
+public:
+  //! No connection, schema, table or columns.
+  VEKORXTableDescrCS();
+  //! Bound to connection (not owned), no schema, table or columns yet.
+  explicit VEKORXTableDescrCS(VEKORXDatabaseDescrCS* connection);
+  //! Taking ownership of schema and table (new[]; either may be null).
+  VEKORXTableDescrCS(char* schema, char* table);
+  //! Frees schema, table, table-space text, statement texts and every column.
+  ~VEKORXTableDescrCS() override;
+  VEKORXTableDescrCS(const VEKORXTableDescrCS&) = delete;
+  VEKORXTableDescrCS& operator=(const VEKORXTableDescrCS&) = delete;
+
+  //! Stores the schema (new[]; ownership passes) and frees the previous one.
+  void setSchema(char* schema) override;
+  //! Stores the table name (new[]; ownership passes) and frees the previous one.
+  void setTable(char* table) override;
+  //! The schema, or null.
+  const char* getSchema() const override { return ivSchema; }
+  //! The table name, or null.
+  const char* getTable() const override { return ivTable; }
+  //! The connection, or null.
+  VEKORXDatabaseDescrCS* getConnection() const { return ivConnection; }
+  //! Binds the description to a connection (not owned).
+  void setConnection(VEKORXDatabaseDescrCS* connection) { ivConnection = connection; }
+  //! The column list (owned by the description), or null before initColumns.
+  VEKArray<VEKORXColumnDescr*>* getColumns() const { return ivColumns; }
+  //! The catalog type of the table ('T', 'V'), 0 before getTableInfo found it.
+  char getTableType() const { return ivTableType; }
+
+  //! Replaces the column list by an empty one with room for max(2, count); 0 when out of memory.
+  int initColumns(int count) override;
+  //! Reads every column of the table from the catalog with its natural kind; columns of a type
+  //! that cannot be fetched are left out (message 2307). 0 on failure or for a table without
+  //! columns (message 2305).
+  int addAllColumns();
+
+  //! Without a schema, takes the connection's user id, else the server's user name (upper-cased).
+  int getCurrentUser() override;
+  //! exists = 1 when the catalog lists a column of the table, else 0; 0 when the catalog fails
+  //! (exists is then 1).
+  int tableExists(int& exists) override;
+  //! count = number of the table's columns in the catalog.
+  int getNumberOfColumns(int& count) override;
+  //! count names (129-byte slots) in column order; message 2305 and 0 when there are fewer.
+  int getAllColumnNames(char* names, int count) override;
+  //! Appends the catalog definition of one column; message 2308 and 0 when it is not there.
+  int addColumn(const char* column) override;
+  //! found = 1 and the table type kept when the catalog lists the table, else found = 0.
+  int getTableInfo(int& found);
+
+  //! Type name of the last column in the list; "" without columns.
+  const char* getLastColumnTypeName() const override;
+  //! Length (full width) of the last column in the list; 0 without columns.
+  long getLastColumnLength() const override;
+
+  //! The SELECT text of the columns (numeric kinds first), built on the first call and kept;
+  //! *out points to the kept text. 0 without a selectable column or without out.
+  int buildSelectStmt(char** out, const char* where, const char* order);
+  //! The SELECT COUNT(*) text, built on the first call and kept; *out points to the kept text.
+  int buildCountStmt(char** out, const char* where);
+  //! A new INSERT text with one parameter marker per column (caller frees with delete[]); 0
+  //! without columns or without out.
+  int buildInsertStmt(char** out);
+  //! A new DELETE text (caller frees with delete[]); 0 without a column list or without statement.
+  int buildDeleteStmt(char** statement, const char* condition) override;
+
+private:
+  void freeColumns();
+  std::string qualifiedName() const;
+  int releaseAtLeast(const char* release) const;
+
+  VEKORXDatabaseDescrCS* ivConnection = nullptr;     // not owned
+  char* ivSchema = nullptr;                          // schema (creator); null: the current user
+  char* ivTable = nullptr;                           // table name
+  char* ivTableSpaceText = nullptr;                  // 19 bytes, created empty by getTableInfo
+  char ivTableType = 0;                              // 'T' table, 'V' view
+  VEKArray<VEKORXColumnDescr*>* ivColumns = nullptr; // owned with its elements
+  char* ivSelectStmt = nullptr;                      // built once
+  char* ivCountStmt = nullptr;                       // built once
+};

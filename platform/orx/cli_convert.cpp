@@ -185,11 +185,15 @@ Outcome writeValue(const Value& value, SQLSMALLINT cType, void* buffer, SQLINTEG
       *indicator = SQL_NULL_DATA;
     return Outcome::Ok;
   }
-  if (cType == SQL_C_CHAR)
+  if (cType == SQL_C_CHAR) {
+    if (value.type == SQLITE_TEXT) // the common case: no copy of the text
+      return writeBytes(value.bytes, true, buffer, bufferLength, indicator, offset);
     return writeBytes(valueText(value), true, buffer, bufferLength, indicator, offset);
+  }
   if (cType == SQL_C_BINARY) {
-    const std::string data = value.type == SQLITE_BLOB || value.type == SQLITE_TEXT ? value.bytes : valueText(value);
-    return writeBytes(data, false, buffer, bufferLength, indicator, offset);
+    if (value.type == SQLITE_BLOB || value.type == SQLITE_TEXT)
+      return writeBytes(value.bytes, false, buffer, bufferLength, indicator, offset);
+    return writeBytes(valueText(value), false, buffer, bufferLength, indicator, offset);
   }
   size_t size = fixedSize(cType);
   if (size == 0)

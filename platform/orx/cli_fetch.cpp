@@ -200,7 +200,7 @@ int nextRow(Statement& stmt) {
   int rc = stmt.peeked ? SQLITE_ROW : sqlite3_step(main);
   stmt.peeked = false;
   if (rc == SQLITE_ROW) {
-    stmt.current = readRow(main);
+    readRow(main, stmt.current);
     stmt.hasCurrent = true;
     return 1;
   }

@@ -62,32 +62,42 @@ SQLRETURN Handle::fail(const std::string& sqlstate, const std::string& text, SQL
 }
 
 SQLRETURN Handle::failSqlite(sqlite3* db, int rc) {
-  const char* message = sqlite3_errmsg(db);
+  const char* message = raisedMessage(sqlite3_errmsg(db));
   std::string text = message && *message ? message : sqlite3_errstr(rc);
   return fail(sqlstateFor(rc, message), text, rc);
 }
 
-Row readRow(sqlite3_stmt* stmt) {
+void readRow(sqlite3_stmt* stmt, Row& row) {
   int count = sqlite3_column_count(stmt);
-  Row row(count);
+  row.resize(count);
   for (int i = 0; i < count; ++i) {
+    // One locked column access per value; the value calls below need no lock of their own.
+    sqlite3_value* column = sqlite3_column_value(stmt, i);
     Value& value = row[i];
-    value.type = sqlite3_column_type(stmt, i);
+    value.type = sqlite3_value_type(column);
     switch (value.type) {
-    case SQLITE_INTEGER: value.integer = sqlite3_column_int64(stmt, i); break;
-    case SQLITE_FLOAT: value.real = sqlite3_column_double(stmt, i); break;
+    case SQLITE_INTEGER: value.integer = sqlite3_value_int64(column); break;
+    case SQLITE_FLOAT: value.real = sqlite3_value_double(column); break;
     case SQLITE_TEXT:
     case SQLITE_BLOB: {
-      const void* data = value.type == SQLITE_TEXT ? static_cast<const void*>(sqlite3_column_text(stmt, i))
-                                                   : sqlite3_column_blob(stmt, i);
-      int size = sqlite3_column_bytes(stmt, i);
+      const void* data = value.type == SQLITE_TEXT ? static_cast<const void*>(sqlite3_value_text(column))
+                                                   : sqlite3_value_blob(column);
+      int size = sqlite3_value_bytes(column);
       if (data && size > 0)
         value.bytes.assign(static_cast<const char*>(data), size);
-      break;
+      else
+        value.bytes.clear();
+      continue;
     }
     default: break;
     }
+    value.bytes.clear();
   }
+}
+
+Row readRow(sqlite3_stmt* stmt) {
+  Row row;
+  readRow(stmt, row);
   return row;
 }
 

@@ -130,6 +130,7 @@ struct Statement : Handle, PendingCursor {
   std::vector<sqlite3_stmt*> compiled;    //!< compiled forms (null until compiled)
   size_t mainIndex = 0;                   //!< statement with the markers and the result rows
   bool isQuery = false;                   //!< main statement returns rows
+  bool countsRows = false;                //!< INSERT, UPDATE or DELETE: SQLRowCount counts changed rows
   bool countsNoRows = false;              //!< searched UPDATE or DELETE: 100 when no row changed
   int parameterCount = 0;                 //!< number of markers
   std::string newSchema;                  //!< SET SCHEMA: current schema once the statement ran
@@ -181,6 +182,8 @@ bool copyText(const std::string& text, SQLCHAR* buffer, long bufferLength, SQLSM
 namespace orx {
 //! The current row of a stepping SQLite statement.
 Row readRow(sqlite3_stmt* stmt);
+//! Reads the current row into row, reusing its storage (the per-row path of a fetch).
+void readRow(sqlite3_stmt* stmt, Row& row);
 } // namespace orx
 
 namespace orx {

@@ -25,6 +25,25 @@ bool startsWithKeyword(const std::string& text, const char* keyword) {
          (text.size() == at + n || !std::isalnum(static_cast<unsigned char>(text[at + n])));
 }
 
+// The text after leading blanks, parentheses and comments: where the statement's first keyword stands.
+std::string statementStart(const char* text, size_t length) {
+  size_t at = 0;
+  while (at < length) {
+    if (std::isspace(static_cast<unsigned char>(text[at])) || text[at] == '(') {
+      ++at;
+    } else if (at + 1 < length && text[at] == '-' && text[at + 1] == '-') {
+      while (at < length && text[at] != '\n')
+        ++at;
+    } else if (at + 1 < length && text[at] == '/' && text[at + 1] == '*') {
+      const char* end = static_cast<const char*>(memmem(text + at + 2, length - at - 2, "*/", 2));
+      at = end ? static_cast<size_t>(end - text) + 2 : length;
+    } else {
+      break;
+    }
+  }
+  return std::string(text + at, length - at < 16 ? length - at : 16);
+}
+
 Statement* usableStatement(SQLHSTMT hstmt, SQLRETURN& rc) {
   Statement* stmt = findStatement(hstmt);
   rc = SQL_INVALID_HANDLE;
@@ -83,6 +102,11 @@ SQLRETURN prepareText(Statement& stmt, SQLCHAR* text, SQLINTEGER length) {
   stmt.mainIndex = translation.mainIndex;
   stmt.isQuery = translation.isQuery && !stmt.sql.empty();
   stmt.parameterCount = translation.parameterCount;
+  // Only INSERT, UPDATE and DELETE count rows: DDL that the dialect writes as metadata inserts does not.
+  std::string start = statementStart(reinterpret_cast<const char*>(text), static_cast<size_t>(n));
+  stmt.countsRows = !stmt.sql.empty() && !stmt.isQuery &&
+                    (startsWithKeyword(start, "INSERT") || startsWithKeyword(start, "UPDATE") ||
+                     startsWithKeyword(start, "DELETE"));
   stmt.countsNoRows = !stmt.sql.empty() && !stmt.isQuery &&
                       (startsWithKeyword(stmt.sql[stmt.mainIndex], "UPDATE") ||
                        startsWithKeyword(stmt.sql[stmt.mainIndex], "DELETE"));
@@ -160,7 +184,7 @@ bool runOne(Statement& stmt, size_t index, size_t row, bool savepoint) {
     sqlite3_reset(target);
     return false;
   }
-  if (main)
+  if (main && stmt.countsRows)
     stmt.rowCount += sqlite3_changes(db);
   sqlite3_reset(target);
   return true;
@@ -175,7 +199,7 @@ SQLRETURN run(Statement& stmt) {
   bool savepoint = rows * stmt.sql.size() > 1;
   if (savepoint && !execSql(stmt, SAVEPOINT))
     return SQL_ERROR;
-  stmt.rowCount = stmt.isQuery ? -1 : 0;
+  stmt.rowCount = stmt.countsRows ? 0 : -1;
   for (size_t row = 0; row < rows; ++row) {
     if (stmt.currentParamRow)
       *stmt.currentParamRow = static_cast<SQLUINTEGER>(row + 1);

@@ -35,6 +35,10 @@ bool contains(const char* text, const char* part) { return text && std::strstr(t
 bool configure(sqlite3* db, SessionError& error) {
   sqlite3_busy_timeout(db, BUSY_TIMEOUT_MS);
   sqlite3_extended_result_codes(db, 1);
+  // A double-quoted word is always a name: SQLite would otherwise read an undefined column "X" as the
+  // text 'X' and answer a query on a misspelt column with wrong rows instead of 42703.
+  sqlite3_db_config(db, SQLITE_DBCONFIG_DQS_DML, 0, nullptr);
+  sqlite3_db_config(db, SQLITE_DBCONFIG_DQS_DDL, 0, nullptr);
   char* message = nullptr;
   int rc = sqlite3_exec(db, "PRAGMA journal_mode=WAL", nullptr, nullptr, &message);
   if (rc != SQLITE_OK) {
@@ -158,12 +162,31 @@ bool Session::releaseReadSnapshot(PendingCursor* except, bool manualCommit, bool
   return changed;
 }
 
+namespace {
+
+// True when text opens with a five-character SQLSTATE and a colon ("22001: ...").
+bool startsWithSqlstate(const char* text) {
+  return std::strlen(text) >= 6 && text[5] == ':' &&
+         std::all_of(text, text + 5, [](char c) { return std::isdigit((unsigned char)c) || std::isupper((unsigned char)c); });
+}
+
+} // namespace
+
+const char* raisedMessage(const char* message) {
+  static const char checkFailed[] = "CHECK constraint failed: ";
+  const size_t prefix = sizeof checkFailed - 1;
+  if (!message || std::strncmp(message, checkFailed, prefix) != 0)
+    return message;
+  return startsWithSqlstate(message + prefix) ? message + prefix : message;
+}
+
 std::string sqlstateFor(int code, const char* message) {
-  // A routine or trigger may raise its own SQLSTATE as "SQLSTATE xxxxx: text" or "xxxxx: text".
+  // A routine or trigger may raise its own SQLSTATE as "SQLSTATE xxxxx: text" or "xxxxx: text", and so
+  // may a check constraint named "xxxxx: text".
   if (message) {
+    message = raisedMessage(message);
     const char* state = std::strncmp(message, "SQLSTATE ", 9) == 0 ? message + 9 : message;
-    if (std::strlen(state) >= 6 && state[5] == ':' &&
-        std::all_of(state, state + 5, [](char c) { return std::isdigit((unsigned char)c) || std::isupper((unsigned char)c); }))
+    if (startsWithSqlstate(state))
       return std::string(state, 5);
   }
   switch (code) {

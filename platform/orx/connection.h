@@ -78,6 +78,8 @@ private:
   std::set<PendingCursor*> cursors_;
 };
 
+//! The message itself, or for a failed check constraint named "xxxxx: text" that name.
+const char* raisedMessage(const char* message);
 //! SQLSTATE for a SQLite result code and message.
 std::string sqlstateFor(int code, const char* message);
 

@@ -158,6 +158,14 @@ std::string Translator::columnDefinition(const QualifiedName& tableName, std::ve
       break;
     }
   }
+  // ORX refuses a character or bit-data value longer than the declared length (bytes, as UTF-8 text or
+  // binary) on every write path; the constraint's name is the diagnostic, read as SQLSTATE 22001.
+  if (type.metatype == 'S' && (type.typeName == "CHARACTER" || type.typeName == "VARCHAR") && type.length > 0) {
+    std::string limit = std::to_string(type.length);
+    sql += " CONSTRAINT " +
+           quoteIdentifier("22001: value too long for column " + column + " (at most " + limit + " bytes)") +
+           " CHECK (length(CAST(" + quoteIdentifier(column) + " AS BLOB)) <= " + limit + ")";
+  }
   metadata.push_back(columnRow(tableName, column, type));
   return sql;
 }

@@ -70,7 +70,7 @@ bool valueDateTime(sqlite3_context* ctx, sqlite3_value* arg, DateTimeValue& v) {
 }
 
 std::string formatDate(const DateTimeValue& v) {
-  char buf[16];
+  char buf[48];  // room for any int fields, so no truncation is possible
   std::snprintf(buf, sizeof buf, "%04d-%02d-%02d", v.year, v.month, v.day);
   return buf;
 }

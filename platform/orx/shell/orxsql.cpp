@@ -1,14 +1,16 @@
 // orxsql: the SQL shell of the embedded ORX. "orxsql create NAME" creates a database; "orxsql NAME"
-// runs the statements given as arguments, in a file (-f) or on standard input (each ended by ';' at a
-// line end, "--" comments skipped). It uses only the call-level interface. Exit code 0 when every
+// runs the statements given as arguments, in a file (-f) or on standard input (each ended by ';',
+// comments skipped). It uses only the call-level interface. Exit code 0 when every
 // statement succeeded, 1 otherwise; usage errors give 2.
 #include "platform/orx/orx_admin.h"
 #include "platform/orx/sqlcli.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <fstream>
 #include <iostream>
+#include <iterator>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -25,6 +27,14 @@ void printDiagnostic(SQLHENV env, SQLHDBC dbc, SQLHSTMT stmt) {
     std::cerr << "SQLSTATE " << state << ": " << text << "\n";
   else
     std::cerr << "SQLSTATE HY000: the statement failed\n";
+}
+
+// Columns a UTF-8 text takes on a terminal: one per character, not per byte.
+size_t displayWidth(const std::string& text) {
+  size_t width = 0;
+  for (unsigned char byte : text)
+    width += (byte & 0xC0) != 0x80;
+  return width;
 }
 
 // Fetches every row as text and prints an aligned table with a header line.
@@ -60,14 +70,14 @@ bool printResult(SQLHSTMT stmt, SQLSMALLINT columns) {
     return false;
   std::vector<size_t> width(columns);
   for (size_t c = 0; c < width.size(); ++c) {
-    width[c] = header[c].size();
+    width[c] = displayWidth(header[c]);
     for (const auto& row : rows)
-      width[c] = std::max(width[c], row[c].size());
+      width[c] = std::max(width[c], displayWidth(row[c]));
   }
   auto line = [&](const std::vector<std::string>& cells) {
     std::string out;
     for (size_t c = 0; c < cells.size(); ++c)
-      out += (c ? " " : "") + cells[c] + std::string(width[c] - cells[c].size(), ' ');
+      out += (c ? " " : "") + cells[c] + std::string(width[c] - displayWidth(cells[c]), ' ');
     std::cout << out.substr(0, out.find_last_not_of(' ') + 1) << "\n";
   };
   line(header);
@@ -104,26 +114,43 @@ bool runStatement(SQLHENV env, SQLHDBC dbc, const std::string& text) {
   return ok;
 }
 
-// Splits a script into statements: a statement ends with ';' at a line end; "--" lines are comments.
+// Splits a script into statements at each ';' outside string literals, delimited names and comments.
+// Comments ("--" to the line end, "/* ... */") become blanks; a last statement needs no ';'.
 std::vector<std::string> splitScript(std::istream& in) {
+  std::string script((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
   std::vector<std::string> statements;
-  std::string line, current;
-  while (std::getline(in, line)) {
-    if (!line.empty() && line.back() == '\r')
-      line.pop_back();
-    size_t first = line.find_first_not_of(" \t");
-    if (first == std::string::npos || line.compare(first, 2, "--") == 0)
-      continue;
-    size_t last = line.find_last_not_of(" \t");
-    bool ends = line[last] == ';';
-    current += (current.empty() ? "" : "\n") + (ends ? line.substr(0, last) : line);
-    if (ends) {
-      statements.push_back(current);
-      current.clear();
+  std::string current;
+  auto finish = [&]() {
+    size_t first = current.find_first_not_of(" \t\r\n");
+    if (first != std::string::npos)
+      statements.push_back(current.substr(first, current.find_last_not_of(" \t\r\n") - first + 1));
+    current.clear();
+  };
+  char quote = 0; // ' or " while inside a literal or a delimited name
+  for (size_t at = 0; at < script.size(); ++at) {
+    char c = script[at];
+    if (quote) {
+      current += c;
+      if (c == quote)
+        quote = 0; // a doubled quote closes and reopens: the text is kept as written either way
+    } else if (c == '\'' || c == '"') {
+      quote = c;
+      current += c;
+    } else if (c == '-' && at + 1 < script.size() && script[at + 1] == '-') {
+      while (at + 1 < script.size() && script[at + 1] != '\n')
+        ++at;
+      current += ' ';
+    } else if (c == '/' && at + 1 < script.size() && script[at + 1] == '*') {
+      size_t close = script.find("*/", at + 2);
+      at = close == std::string::npos ? script.size() : close + 1;
+      current += ' ';
+    } else if (c == ';') {
+      finish();
+    } else {
+      current += c;
     }
   }
-  if (current.find_first_not_of(" \t\n") != std::string::npos)
-    statements.push_back(current);
+  finish();
   return statements;
 }
 
@@ -166,7 +193,8 @@ int main(int argc, char** argv) {
   SQLHDBC dbc = nullptr;
   SQLAllocEnv(&env);
   SQLAllocConnect(env, &dbc);
-  if (SQLConnect(dbc, reinterpret_cast<SQLCHAR*>(argv[1]), SQL_NTS, nullptr, 0, nullptr, 0) != SQL_SUCCESS) {
+  SQLRETURN connected = SQLConnect(dbc, reinterpret_cast<SQLCHAR*>(argv[1]), SQL_NTS, nullptr, 0, nullptr, 0);
+  if (connected != SQL_SUCCESS && connected != SQL_SUCCESS_WITH_INFO) {
     printDiagnostic(env, dbc, nullptr);
     SQLFreeConnect(dbc);
     SQLFreeEnv(env);

@@ -1,0 +1,191 @@
+// The orxsql shell as a user runs it: the built program in a private database directory, its exit code,
+// standard output and standard error. The program is started without a shell (fork and exec), so the
+// statements reach it exactly as written here.
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+//! What one run of the shell left behind.
+struct ShellRun {
+  int exit = -1;
+  std::string out;
+  std::string err;
+};
+
+std::string readFile(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+void writeFile(const std::string& path, const std::string& text) { std::ofstream(path, std::ios::binary) << text; }
+
+class OrxsqlTest : public ::testing::Test {
+protected:
+  void SetUp() override {
+    char pattern[] = "/tmp/orxsql_test_XXXXXX";
+    ASSERT_NE(mkdtemp(pattern), nullptr);
+    dir = pattern;
+    setenv("ORX_DB_DIR", dir.c_str(), 1);
+  }
+
+  void TearDown() override {
+    unsetenv("ORX_DB_DIR");
+    std::string command = "rm -rf '" + dir + "'";
+    (void)std::system(command.c_str());
+  }
+
+  //! Runs orxsql with args, input on standard input; waits for it.
+  ShellRun orxsql(const std::vector<std::string>& args, const std::string& input = "") {
+    std::string in = dir + "/stdin.txt", out = dir + "/stdout.txt", err = dir + "/stderr.txt";
+    writeFile(in, input);
+    std::vector<char*> argv{const_cast<char*>(ORXSQL_PATH)};
+    for (const std::string& arg : args)
+      argv.push_back(const_cast<char*>(arg.c_str()));
+    argv.push_back(nullptr);
+    pid_t child = fork();
+    if (child == 0) {
+      int fds[3] = {open(in.c_str(), O_RDONLY), open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644),
+                    open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644)};
+      for (int i = 0; i < 3; ++i)
+        if (fds[i] < 0 || dup2(fds[i], i) < 0)
+          _exit(127);
+      execv(ORXSQL_PATH, argv.data());
+      _exit(127);
+    }
+    ShellRun run;
+    int status = 0;
+    if (child > 0 && waitpid(child, &status, 0) == child && WIFEXITED(status))
+      run.exit = WEXITSTATUS(status);
+    run.out = readFile(out);
+    run.err = readFile(err);
+    return run;
+  }
+
+  //! A database with table T (ID, NAME) and three rows, one of them with a null name.
+  void sampleDatabase() {
+    ASSERT_EQ(orxsql({"create", "SAMPLE"}).exit, 0);
+    ShellRun run = orxsql({"SAMPLE", "CREATE TABLE T (ID INTEGER, NAME VARCHAR(20))",
+                      "INSERT INTO T VALUES (1, 'alpha'), (22, NULL), (333, '\xC3\xA9t\xC3\xA9')"});
+    ASSERT_EQ(run.exit, 0) << run.err;
+  }
+
+  std::string dir;
+};
+
+TEST_F(OrxsqlTest, CreatesADatabaseOnceAndRefusesToOverwriteIt) {
+  ShellRun first = orxsql({"create", "NEWDB"});
+  EXPECT_EQ(first.exit, 0) << first.err;
+  EXPECT_EQ(first.out + first.err, "");
+  EXPECT_TRUE(std::ifstream(dir + "/NEWDB.db").good());
+
+  // A user table survives the refused second create.
+  ASSERT_EQ(orxsql({"NEWDB", "CREATE TABLE KEEP (A INTEGER)"}).exit, 0);
+  ShellRun again = orxsql({"create", "NEWDB"});
+  EXPECT_NE(again.exit, 0);
+  EXPECT_EQ(again.err.rfind("SQLSTATE 58004: ", 0), 0u) << again.err;
+  EXPECT_NE(again.err.find("exists"), std::string::npos) << again.err;
+  EXPECT_EQ(orxsql({"NEWDB", "SELECT A FROM KEEP"}).exit, 0);
+}
+
+TEST_F(OrxsqlTest, StatementsFromArgumentsPrintCountsAndAlignedTables) {
+  ASSERT_EQ(orxsql({"create", "SAMPLE"}).exit, 0);
+  // The row count belongs to INSERT, UPDATE and DELETE only: the DDL after an insert reports none.
+  ShellRun run = orxsql({"SAMPLE", "CREATE TABLE T (ID INTEGER, NAME VARCHAR(20))",
+                    "INSERT INTO T VALUES (1, 'alpha'), (22, NULL), (333, '\xC3\xA9t\xC3\xA9')",
+                    "CREATE INDEX T_ID ON T (ID)", "UPDATE T SET NAME = 'beta' WHERE ID = 999",
+                    "SELECT ID, NAME FROM T ORDER BY ID"});
+  EXPECT_EQ(run.exit, 0) << run.err;
+  EXPECT_EQ(run.err, "");
+  // Columns are as wide as their widest value in characters; a null value prints as '-'.
+  EXPECT_EQ(run.out, "3 row(s) affected\n"
+                     "0 row(s) affected\n"
+                     "ID  NAME\n"
+                     "--- -----\n"
+                     "1   alpha\n"
+                     "22  -\n"
+                     "333 \xC3\xA9t\xC3\xA9\n"
+                     "3 row(s) selected\n");
+}
+
+TEST_F(OrxsqlTest, ScriptsFromAFileAndFromStandardInput) {
+  sampleDatabase();
+  // Comments anywhere, statements over several lines or two on one line, ';' and "--" inside literals,
+  // a last statement without ';'.
+  const std::string script = "-- the names of a script\n"
+                             "SELECT ID,   /* first column */\n"
+                             "       NAME FROM T WHERE ID < 30 ORDER BY ID; -- trailing comment\n"
+                             "INSERT INTO T VALUES (4, 'a;b--c'); SELECT NAME FROM T WHERE ID = 4;\n"
+                             "\n"
+                             "DELETE FROM T WHERE ID = 4\n";
+  const std::string expected = "ID NAME\n"
+                               "-- -----\n"
+                               "1  alpha\n"
+                               "22 -\n"
+                               "2 row(s) selected\n"
+                               "1 row(s) affected\n"
+                               "NAME\n"
+                               "------\n"
+                               "a;b--c\n"
+                               "1 row(s) selected\n"
+                               "1 row(s) affected\n";
+  writeFile(dir + "/script.sql", script);
+  ShellRun fromFile = orxsql({"SAMPLE", "-f", dir + "/script.sql"});
+  EXPECT_EQ(fromFile.exit, 0) << fromFile.err;
+  EXPECT_EQ(fromFile.out, expected);
+  ShellRun fromInput = orxsql({"SAMPLE"}, script);
+  EXPECT_EQ(fromInput.exit, 0) << fromInput.err;
+  EXPECT_EQ(fromInput.out, expected);
+
+  ShellRun missingScript = orxsql({"SAMPLE", "-f", dir + "/none.sql"});
+  EXPECT_NE(missingScript.exit, 0);
+  EXPECT_NE(missingScript.err, "");
+}
+
+TEST_F(OrxsqlTest, FailingStatementsPrintTheirSqlstateAndTheRunGoesOn) {
+  sampleDatabase();
+  struct Case {
+    const char* statement;
+    const char* sqlstate;
+  };
+  const Case cases[] = {
+      {"SELECT NOPE FROM T", "42703"},         // an undefined column is never read as a text
+      {"SELECT ID FROM T WHERE \"NOPE\" = 1", "42703"},
+      {"SELECT ID FROM NOTABLE", "42704"},
+      {"SELEC ID FROM T", "42601"},
+      {"CREATE TABLE T (A INTEGER)", "42710"},
+  };
+  for (const Case& c : cases) {
+    ShellRun run = orxsql({"SAMPLE", c.statement, "SELECT COUNT(*) AS N FROM T"});
+    EXPECT_EQ(run.exit, 1) << c.statement;
+    EXPECT_EQ(run.err.rfind(std::string("SQLSTATE ") + c.sqlstate + ": ", 0), 0u) << c.statement << ": " << run.err;
+    EXPECT_EQ(run.out, "N\n-\n3\n1 row(s) selected\n") << c.statement;
+  }
+}
+
+TEST_F(OrxsqlTest, MissingDatabaseAndUsageErrors) {
+  ShellRun missing = orxsql({"NODB", "SELECT 1 FROM T"});
+  EXPECT_EQ(missing.exit, 1);
+  EXPECT_EQ(missing.err.rfind("SQLSTATE 08001: ", 0), 0u) << missing.err;
+  EXPECT_FALSE(std::ifstream(dir + "/NODB.db").good()); // connecting never creates a database
+
+  for (const std::vector<std::string>& args : {std::vector<std::string>{}, {"create"}, {"create", "A", "B"},
+                                               {"SAMPLE", "-f"}}) {
+    ShellRun usage = orxsql(args);
+    EXPECT_EQ(usage.exit, 2);
+    EXPECT_NE(usage.err.find("usage:"), std::string::npos);
+  }
+}
+
+} // namespace

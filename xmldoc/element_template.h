@@ -1,9 +1,9 @@
-// The one mechanism shared by every element class. A class declares its attributes and children once,
-// in document order, in a static fields() function; copying, assignment, clear, writing, the
-// completeness check, the registry entries and the SAX start and end events are all derived from that
-// declaration here. Invariants: every mutation resets the validity cache of the element and of its
-// ancestors; a list vector is never empty while the list is absent; list entries have the owner as
-// parent and live in the owner's context.
+// The one mechanism shared by every element class. A class declares its attributes, children and text
+// content once, in document order, in a static fields() function; copying, assignment, clear, writing,
+// the completeness check, the registry entries and the SAX start, end and character events are all
+// derived from that declaration here. Invariants: every mutation resets the validity cache of the
+// element and of its ancestors; a list vector is never empty while the list is absent; list entries
+// have the owner as parent and live in the owner's context.
 #pragma once
 
 #include <memory>
@@ -52,11 +52,51 @@ struct VEKXMLEnum {
   int has = 0;   //!< 1 when set
 };
 
+//! An enumerated attribute that is always present: it starts at, and is cleared back to, its
+//! initial code, and it is always written.
+struct VEKXMLFixedEnum : VEKXMLEnum {
+  //! Present with the initial code.
+  explicit VEKXMLFixedEnum(int initial) : VEKXMLEnum{initial, 1}, initial(initial) {}
+  int initial;  //!< the code after construction and clear
+};
+
 //! A number attribute.
 struct VEKXMLReal {
   double value = 0;  //!< the number, 0 while not set
   int has = 0;       //!< 1 when set
 };
+
+//! A 32-bit integer attribute.
+struct VEKXMLInt {
+  int value = 0;  //!< the number, 0 while not set
+  int has = 0;    //!< 1 when set
+};
+
+//! The text content of an element, held as received (entities resolved). Written escaped after one
+//! blank, which the reader takes off again, so the text survives any number of round trips.
+struct VEKXMLTextContent {
+  VEKString value;              //!< the text
+  int has = 0;                  //!< 1 once a text was received or set
+  VEKXMLTextBuffer received;    //!< chunks of the text being parsed
+  int pending = 0;              //!< 1 while received holds text not yet taken over
+};
+
+//! A number as the text content of an element: written after one blank with 15 digits.
+struct VEKXMLRealContent {
+  double value = 0;             //!< the number (what the conversion gives for a text that is none)
+  int has = 0;                  //!< 1 once a text was received or a value set
+  VEKXMLTextBuffer received;    //!< chunks of the text being parsed
+  int pending = 0;              //!< 1 while received holds text not yet taken over
+};
+
+//! Takes over a received text: one leading blank (the writer's separator) is dropped.
+void vekXMLTakeContent(VEKXMLTextContent& c, const VEKString& text);
+//! Takes over a received text as a number (C form; no number gives what the conversion gives).
+void vekXMLTakeContent(VEKXMLRealContent& c, const VEKString& text);
+//! Appends the content as written: one blank and the escaped text.
+void vekXMLWriteContent(std::string& out, const VEKXMLTextContent& c);
+//! Appends the content as written: one blank and the number with 15 significant digits.
+void vekXMLWriteContent(std::string& out, const VEKXMLRealContent& c);
 
 //! A single child, embedded in its owner.
 template <class T>
@@ -105,6 +145,10 @@ public:
   short unregisterReferences();
   //! The name written in the duplicate-child trace line.
   static const char* duplicateName() { return elementName(K); }
+  //! The tag of the element in documents.
+  static const char* tagName() { return elementName(K); }
+  //! Character data: collected by an element with text content, ignored by all others.
+  void characters(const XMLCh* chars, const XMLSize_t length) override;
   //! Completeness rules beyond required members and valid children (1 when none).
   int extraValidity() const { return 1; }
 
@@ -148,6 +192,12 @@ protected:
   short setReal(VEKXMLReal& a, double v);
   //! Back to 0, not set; 0.
   short unsetReal(VEKXMLReal& a);
+  //! The integer; rc -2 when not set.
+  int getInt(const VEKXMLInt& a, short& rc) const;
+  //! Stores the integer; 0.
+  short setInt(VEKXMLInt& a, int v);
+  //! Back to 0, not set; 0.
+  short unsetInt(VEKXMLInt& a);
 
   //! The embedded child; rc -2 when absent.
   template <class T>
@@ -199,7 +249,11 @@ private:
   struct AttrV;
   struct ChildV;
   struct EndV;
+  struct CharsV;
+  struct CommitV;
 
+  //! Takes over the text received so far; true when the class has text content.
+  bool commitContent();
   D& self() { return static_cast<D&>(*this); }
   const D& self() const { return static_cast<const D&>(*this); }
   template <class T>
@@ -250,6 +304,32 @@ public:                                                                         
   short set##X(double v) { return setReal(member, v); }                               \
   int has##X() const { return member.has; }                                           \
   short unset##X() { return unsetReal(member); }
+
+//! The accessors of a 32-bit integer attribute: getX, setX, hasX, unsetX.
+#define VEKXML_INT(X, member)                                                         \
+  int get##X(short& rc) const { return getInt(member, rc); }                          \
+  short set##X(int v) { return setInt(member, v); }                                   \
+  int has##X() const { return member.has; }                                           \
+  short unset##X() { return unsetInt(member); }
+
+//! The accessors of the text content: getX, editX, setX, hasX.
+#define VEKXML_CONTENT(X, T, member)                                                  \
+  T get##X(short& rc) const {                                                         \
+    if (!member.has && rc >= -1)                                                      \
+      rc = -2;                                                                        \
+    return member.value;                                                              \
+  }                                                                                   \
+  T& edit##X() {                                                                      \
+    member.has = 1;                                                                   \
+    invalidate();                                                                     \
+    return member.value;                                                              \
+  }                                                                                   \
+  void set##X(const T& v) {                                                           \
+    member.value = v;                                                                 \
+    member.has = 1;                                                                   \
+    invalidate();                                                                     \
+  }                                                                                   \
+  int has##X() const { return member.has; }
 
 //! The accessors of a single child: getC, editC, setC, hasC, unsetC.
 #define VEKXML_SINGLE(C, T, member)                                                   \

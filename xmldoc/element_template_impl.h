@@ -16,7 +16,14 @@ struct VEKXMLElementT<D, K>::ClearV {
     a.has = 0;
   }
   void attr(const char*, int, const VEKXMLEnumTexts&, VEKXMLEnum& a) { a = VEKXMLEnum(); }
+  void attr(const char*, int, const VEKXMLEnumTexts&, VEKXMLFixedEnum& a) {
+    a.code = a.initial;
+    a.has = 1;
+  }
   void attr(const char*, int, VEKXMLReal& a) { a = VEKXMLReal(); }
+  template <class C>
+  void content(int, C& c) { c = C(); }
+  void attr(const char*, int, VEKXMLInt& a) { a = VEKXMLInt(); }
   template <class T>
   void child(const char*, int, VEKXMLSingle<T>& s) {
     s.elem.clear();
@@ -43,6 +50,8 @@ struct VEKXMLElementT<D, K>::ReleaseV {
   void attr(const char*, int, const VEKXMLEnumTexts&, VEKXMLEnum&) {}
   template <class L>
   void child(const char*, int, L&) {}
+  template <class C>
+  void content(int, C&) {}
 };
 
 template <class D, VEK_XMLElementKind K>
@@ -78,6 +87,11 @@ struct VEKXMLElementT<D, K>::CopyV {
       dst.items[i].assignInto(src.items[i], e->context, e);
     dst.has = src.has;
   }
+  template <class C>
+  void content(int, C& dst, const C& src) {
+    dst.value = src.value;
+    dst.has = src.has;
+  }
 };
 
 template <class D, VEK_XMLElementKind K>
@@ -106,8 +120,14 @@ struct VEKXMLElementT<D, K>::WriteAttrsV {
     if (a.has)
       put(name, VEKString::fromRealC(a.value, valid, 15, 100));
   }
+  void attr(const char* name, int, const VEKXMLInt& a) {
+    if (a.has)
+      put(name, VEKString::fromInt(a.value));
+  }
   template <class L>
   void child(const char*, int, const L&) {}
+  template <class C>
+  void content(int, const C&) {}
 };
 
 template <class D, VEK_XMLElementKind K>
@@ -126,6 +146,11 @@ struct VEKXMLElementT<D, K>::WriteChildrenV {
     if (l.has)
       for (const T& entry : l.items)
         entry.writeXML(out);
+  }
+  template <class C>
+  void content(int, const C& c) {
+    if (c.has)
+      vekXMLWriteContent(out, c);
   }
 };
 
@@ -155,6 +180,11 @@ struct VEKXMLElementT<D, K>::ValidV {
       for (T& entry : l.items)
         r &= entry.isValid();
   }
+  template <class C>
+  void content(int required, const C& c) {
+    if (required && !c.has)
+      r = 0;
+  }
 };
 
 // Gives one attribute of a start tag to the setter of the first declared attribute of its name.
@@ -179,8 +209,16 @@ struct VEKXMLElementT<D, K>::AttrV {
     if (mine(n))
       e->setReal(a, value.asRealC(ok));
   }
+  // The integer conversion stops at the first character that is no digit ("9.5" gives 9).
+  void attr(const char* n, int, VEKXMLInt& a) {
+    int ok = 0;
+    if (mine(n))
+      e->setInt(a, static_cast<int>(value.asInteger(ok)));
+  }
   template <class L>
   void child(const char*, int, L&) {}
+  template <class C>
+  void content(int, C&) {}
 };
 
 // Hands a child start tag to the first declared child of its name.
@@ -220,6 +258,8 @@ struct VEKXMLElementT<D, K>::ChildV {
     entry.startElement(uri, localname, qname, attrs);
     p->pushHandler(&entry);
   }
+  template <class C>
+  void content(int, C&) {}
 };
 
 template <class D, VEK_XMLElementKind K>
@@ -234,6 +274,47 @@ struct VEKXMLElementT<D, K>::EndV {
   }
   template <class T>
   void child(const char*, int, const VEKXMLList<T>&) {}
+  template <class C>
+  void content(int, const C&) {}
+};
+
+// Collects one chunk of character data; the reader may split one text into several chunks.
+template <class D, VEK_XMLElementKind K>
+struct VEKXMLElementT<D, K>::CharsV {
+  const XMLCh* chars;
+  XMLSize_t length;
+  template <class A>
+  void attr(const char*, int, const A&) {}
+  void attr(const char*, int, const VEKXMLEnumTexts&, const VEKXMLEnum&) {}
+  template <class L>
+  void child(const char*, int, const L&) {}
+  template <class C>
+  void content(int, C& c) {
+    c.received.append(chars, length);
+    c.pending = 1;
+  }
+};
+
+// Takes over the text collected since the start tag or the last child element.
+template <class D, VEK_XMLElementKind K>
+struct VEKXMLElementT<D, K>::CommitV {
+  VEKXMLElementT* e;
+  bool found = false;
+  template <class A>
+  void attr(const char*, int, const A&) {}
+  void attr(const char*, int, const VEKXMLEnumTexts&, const VEKXMLEnum&) {}
+  template <class L>
+  void child(const char*, int, const L&) {}
+  template <class C>
+  void content(int, C& c) {
+    found = true;
+    if (!c.pending)
+      return;
+    vekXMLTakeContent(c, c.received.text());
+    c.received.clear();
+    c.pending = 0;
+    e->invalidate();
+  }
 };
 
 // ---- standard members ----
@@ -255,7 +336,7 @@ short VEKXMLElementT<D, K>::unregisterReferences() {
 
 template <class D, VEK_XMLElementKind K>
 void VEKXMLElementT<D, K>::writeXML(std::string& out) const {
-  const char* name = elementName(K);
+  const char* name = D::tagName();
   out.append("<").append(name);
   WriteAttrsV a{out};
   D::fields(a, self());
@@ -290,7 +371,7 @@ void VEKXMLElementT<D, K>::startElement(const XMLCh* uri, const XMLCh* localname
   if (!p)
     return;
   VEKString name = vekXMLName(qname);
-  if (name == elementName(K)) {
+  if (name == D::tagName()) {
     if (p->kindSeen(K))
       failDuplicate(D::duplicateName());
     clear();
@@ -304,8 +385,26 @@ void VEKXMLElementT<D, K>::startElement(const XMLCh* uri, const XMLCh* localname
   }
   ChildV v{this, p, name, uri, localname, qname, attrs};
   D::fields(v, self());
-  if (!v.done)
+  if (v.done)
+    return;
+  // A child element inside a text element is absorbed; the text after it replaces the text before.
+  if (commitContent())
+    p->getNamedHandler().begin(this, name);
+  else
     p->getSkipHandler().begin(this, name);
+}
+
+template <class D, VEK_XMLElementKind K>
+bool VEKXMLElementT<D, K>::commitContent() {
+  CommitV v{this};
+  D::fields(v, self());
+  return v.found;
+}
+
+template <class D, VEK_XMLElementKind K>
+void VEKXMLElementT<D, K>::characters(const XMLCh* chars, const XMLSize_t length) {
+  CharsV v{chars, length};
+  D::fields(v, self());
 }
 
 template <class D, VEK_XMLElementKind K>
@@ -313,6 +412,7 @@ void VEKXMLElementT<D, K>::endElement(const XMLCh*, const XMLCh*, const XMLCh*) 
   VEKXMLParser* p = parser();
   if (!p)
     return;
+  commitContent();
   EndV v{p};
   D::fields(v, self());
   if (parent != this) {
@@ -467,6 +567,28 @@ short VEKXMLElementT<D, K>::setReal(VEKXMLReal& a, double v) {
 template <class D, VEK_XMLElementKind K>
 short VEKXMLElementT<D, K>::unsetReal(VEKXMLReal& a) {
   a = VEKXMLReal();
+  invalidate();
+  return 0;
+}
+
+template <class D, VEK_XMLElementKind K>
+int VEKXMLElementT<D, K>::getInt(const VEKXMLInt& a, short& rc) const {
+  if (!a.has && rc >= -1)
+    rc = -2;
+  return a.value;
+}
+
+template <class D, VEK_XMLElementKind K>
+short VEKXMLElementT<D, K>::setInt(VEKXMLInt& a, int v) {
+  a.value = v;
+  a.has = 1;
+  invalidate();
+  return 0;
+}
+
+template <class D, VEK_XMLElementKind K>
+short VEKXMLElementT<D, K>::unsetInt(VEKXMLInt& a) {
+  a = VEKXMLInt();
   invalidate();
   return 0;
 }

@@ -1,0 +1,45 @@
+// Text content of elements: taking over the received text and writing it back. Content is held as
+// the plain text (entities resolved) and escaped only when written; the blank written before it is
+// taken off when it is read, so a parse-write round trip gives the same bytes again.
+#include "xmldoc/element_template.h"
+
+namespace {
+
+// Escapes what character data cannot hold as it is; quotes stay, as the category lists use them.
+std::string escapeCharacterData(const VEKString& text) {
+  std::string out;
+  const char* p = text.c_str();
+  for (unsigned i = 0; i < text.length(); ++i) {
+    switch (p[i]) {
+      case '&': out += "&amp;"; break;
+      case '<': out += "&lt;"; break;
+      case '>': out += "&gt;"; break;
+      default: out += p[i];
+    }
+  }
+  return out;
+}
+
+}  // namespace
+
+void vekXMLTakeContent(VEKXMLTextContent& c, const VEKString& text) {
+  bool separator = text.length() > 0 && text.c_str()[0] == ' ';
+  c.value = separator ? VEKString(text.c_str() + 1, text.length() - 1) : text;
+  c.has = 1;
+}
+
+void vekXMLTakeContent(VEKXMLRealContent& c, const VEKString& text) {
+  int ok = 0;
+  c.value = text.asRealC(ok);
+  c.has = 1;
+}
+
+void vekXMLWriteContent(std::string& out, const VEKXMLTextContent& c) {
+  out.append(" ").append(escapeCharacterData(c.value));
+}
+
+void vekXMLWriteContent(std::string& out, const VEKXMLRealContent& c) {
+  int valid = 0;
+  VEKString text = VEKString::fromRealC(c.value, valid, 15, 100);
+  out.append(" ").append(text.c_str(), text.length());
+}

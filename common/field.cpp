@@ -1,0 +1,518 @@
+// The field base: identity, value table and index map, discrete statistics, value descriptions from
+// a name mapping, and the common parts of the text formats. Numbers in texts are written in the C
+// form; counts are written with std::to_string so that a stream's locale cannot group their digits.
+#include "common/field.h"
+
+#include <cstdio>
+#include <cstring>
+#include <ostream>
+
+#include "common/field_statistics.h"
+#include "common/hash_table.h"
+#include "common/message.h"
+#include "common/number_text.h"
+
+namespace {
+
+// Load limit and first size of every value table a field creates.
+constexpr long kTableSize = 100;
+constexpr double kTableLoad = 0.6;
+
+// A text table as the fields create them.
+std::unique_ptr<VEKHashTable> newTextTable() {
+  return std::make_unique<VEKHashTable>(kTableSize, kTableLoad);
+}
+
+// A table of the same kind (texts or reals) as t.
+std::unique_ptr<VEKHashTable> newTableLike(const VEKHashTable* t) {
+  if (t != nullptr && t->isRealTable())
+    return std::make_unique<VEKHashTable>("use hashtable of VEKREAL", kTableSize, kTableLoad);
+  return newTextTable();
+}
+
+} // namespace
+
+// ---- record-source interfaces ---------------------------------------------------------------------
+
+VEKDataInput::~VEKDataInput() = default;
+
+short vekInputOpen(VEKDataInput* source) { return source != nullptr ? source->open() : -2; }
+
+int vekInputGetNextRecord(VEKDataInput* source) {
+  return source != nullptr ? source->getNextRecord() : 0;
+}
+
+void vekInputClose(VEKDataInput* source) {
+  if (source != nullptr)
+    source->close();
+}
+
+// ---- field description ------------------------------------------------------------------------------
+
+VEKFieldDescr::VEKFieldDescr(long width, long nonLocal) : ivWidth(10), ivNonLocal(nonLocal) {
+  setWidth(width);
+}
+
+void VEKFieldDescr::setWidth(long width) { ivWidth = width > 0 ? width : 10; }
+
+int VEKFieldDescr::computeValue(void* /*value*/, long /*event*/) { return 0; }
+
+// ---- general field ------------------------------------------------------------------------------------
+
+VEKGeneralField::VEKGeneralField() = default;
+
+VEKGeneralField::VEKGeneralField(const char* name, VEK_FieldType t, VEK_Cardinality c)
+    : ivName(name != nullptr ? name : ""), ivCardinality(c), ivFieldType(t) {}
+
+VEKGeneralField::~VEKGeneralField() = default;
+
+void VEKGeneralField::setAlias(const char* a) {
+  if (a == nullptr || ivName == a)
+    ivAlias.reset();
+  else
+    ivAlias = std::string(a);
+}
+
+VEK_FieldDataType VEKGeneralField::fieldTypeToDataType(VEK_FieldType t) {
+  switch (t) {
+  case VEK_FT_CATEGORICAL:
+  case VEK_FT_BINARY:
+    return VEK_DT_CATEGORICAL;
+  case VEK_FT_CONTINUOUS:
+  case VEK_FT_DISCRETE_NUMERIC:
+  case VEK_FT_NUMERIC:
+    return VEK_DT_NUMERIC;
+  default:
+    return VEK_DT_OTHER;
+  }
+}
+
+int VEKGeneralField::isNumeric() const { return getDataType() == VEK_DT_NUMERIC; }
+
+int VEKGeneralField::isCategorical() const { return getDataType() == VEK_DT_CATEGORICAL; }
+
+int VEKGeneralField::isDiscrete() const {
+  return isCategorical() || ivFieldType == VEK_FT_DISCRETE_NUMERIC || ivFieldType == VEK_FT_NUMERIC;
+}
+
+// ---- field: life cycle ----------------------------------------------------------------------------------
+
+VEKField::VEKField() = default;
+
+VEKField::VEKField(const char* name, VEK_FieldType t, VEKFieldDescr* d)
+    : VEKGeneralField(name, t), ivDescr(d) {}
+
+VEKField::VEKField(const char* name, VEK_FieldType t, VEKFieldDescr* d, const VEKDNameMapping* m)
+    : VEKGeneralField(name, t), ivDescr(d), ivNameMapping(m) {}
+
+VEKField::~VEKField() = default;
+
+// ---- field: virtual defaults ------------------------------------------------------------------------
+
+int VEKField::getValueIndex(long& out) {
+  out = getValueIndex();
+  return isValidValue();
+}
+
+int VEKField::getValueText(const char*& out) const {
+  out = getValueText();
+  return isValidValue();
+}
+
+int VEKField::getValueReal(double& out) const {
+  out = getValueReal();
+  return isValidValue();
+}
+
+// ---- field: description, validity, value table ----------------------------------------------------
+
+long VEKField::getFieldWidth() const { return ivDescr ? ivDescr->getWidth() : 0; }
+
+int VEKField::nonLocalCompField() const { return ivDescr && ivDescr->isNonLocal() ? 1 : 0; }
+
+int VEKField::getFieldValue(char*& out) const {
+  out = vekNewStr(getValueText());
+  return isValidValue();
+}
+
+long VEKField::getNbValues() const {
+  if (!ivHashTable)
+    return -1;
+  return ivStatisticsIncomplete ? ivMaxNbOfDiscreteValues : ivHashTable->size();
+}
+
+void VEKField::setNameMapping(const VEKDNameMapping* m) {
+  ivNameMapping = m;
+  ivDescriptions.reset();
+}
+
+void VEKField::setReplacementOfMissingValues(const char* t) {
+  detachCurrentValue();
+  if (t == nullptr)
+    ivReplacement.reset();
+  else
+    ivReplacement = std::string(t);
+}
+
+int VEKField::getReplacementOfMissingValues(const char*& out) const {
+  out = ivReplacement ? ivReplacement->c_str() : nullptr;
+  return ivReplacement ? 1 : 0;
+}
+
+// ---- field: discrete statistics ---------------------------------------------------------------------
+
+void VEKField::initStatistics() { ivDiscrStatistics = std::make_unique<VEKDiscreteStatistics>(); }
+
+void VEKField::updateStatistics() {
+  int becameContinuous = 0;
+  updateDiscrStatistics(becameContinuous);
+}
+
+void VEKField::raiseOverflowWarning() {
+  std::string maximum = std::to_string(ivMaxNbOfDiscreteValues);
+  VEKMsg::exception(1, VEK_COMP_DACC, 2700, getName(), maximum.c_str());
+  ivStatisticsIncomplete = 1;
+}
+
+void VEKField::updateDiscrStatistics(int& becameContinuous) {
+  becameContinuous = 0;
+  if (!ivDiscrStatistics)
+    initStatistics();
+  const long i = getValueIndex();
+  const int valid = isValidValue();
+  if (i < ivMaxNbOfDiscreteValues) {
+    ivDiscrStatistics->update(i, valid, 1);
+  } else if (ivFieldType == VEK_FT_NUMERIC) {
+    ivDiscrStatistics->update(i, valid, 1);
+    forceContinuous();
+    becameContinuous = 1;
+  } else if (isCategorical()) {
+    if (!ivStatisticsIncomplete)
+      raiseOverflowWarning();
+    ivDiscrStatistics->update(-1, valid, 1);
+  }
+}
+
+void VEKField::completeStatistics() {
+  if (ivDiscrStatistics)
+    ivDiscrStatistics->setComplete(1);
+  if (ivFieldType == VEK_FT_NUMERIC)
+    ivFieldType = VEK_FT_DISCRETE_NUMERIC;
+  ivValueRangeClosed = 1;
+}
+
+short VEKField::checkHashTable(const VEKArray<long>* counts) const {
+  const long values = ivHashTable ? ivHashTable->size() : 0;
+  const long entries = counts != nullptr ? counts->getCount() : 0;
+  if (values >= entries)
+    return 0;
+  std::string valueText = std::to_string(values);
+  std::string entryText = std::to_string(entries);
+  return VEKMsg::exception(-2, VEK_COMP_DACC, 2050, getName(), valueText.c_str(),
+                           entryText.c_str());
+}
+
+short VEKField::setStatistics(const VEKDiscreteStatistics& s) {
+  if (&s == ivDiscrStatistics.get())
+    return 0;
+  short rc = checkHashTable(s.getFrequencies());
+  if (rc < 0)
+    return rc;
+  ivDiscrStatistics = std::make_unique<VEKDiscreteStatistics>(s);
+  return 0;
+}
+
+short VEKField::setStatistics(const VEKArray<long>* counts, VEKRecordTotal total,
+                              VEKOutOfRangeCount outOfRange) {
+  short rc = checkHashTable(counts);
+  if (rc < 0)
+    return rc;
+  ivDiscrStatistics.reset();
+  long outside = outOfRange.value;
+  std::unique_ptr<VEKArray<long>> kept;
+  if (counts != nullptr) {
+    kept = std::make_unique<VEKArray<long>>(*counts);
+    // Entries from the maximum on were never counted by value: they belong to the overflow.
+    while (ivStatisticsIncomplete && kept->getCount() > ivMaxNbOfDiscreteValues)
+      outside += kept->remove(kept->getCount() - 1);
+  }
+  rc = 0;
+  // The statistics take the out-of-range count before the total.
+  ivDiscrStatistics = std::make_unique<VEKDiscreteStatistics>(rc, kept.get(), outside,
+                                                              total.value, getName());
+  return rc;
+}
+
+// The index under which a value of another field is counted in a merge (-1: out of range).
+long VEKField::mergeIndexOf(const char* text, int& warned) {
+  if (!ivHashTable || text == nullptr)
+    return -1;
+  const bool fixed = ivStatisticsIncomplete || ivValueRangeClosed;
+  long e = fixed ? ivHashTable->lookup(text) : ivHashTable->convert(text);
+  if (e >= ivMaxNbOfDiscreteValues && isCategorical()) {
+    if (!warned && !ivStatisticsIncomplete)
+      raiseOverflowWarning();
+    warned = 1;
+    e = -1;
+  }
+  return e;
+}
+
+short VEKField::mergeWith(const VEKField& other) {
+  if (ivName != other.ivName)
+    return VEKMsg::exception(-2, VEK_COMP_DACC, 2060, getName(), other.getName());
+  if (!ivDiscrStatistics)
+    initStatistics();
+  const VEKDiscreteStatistics* theirs = other.ivDiscrStatistics.get();
+  const long n = other.ivHashTable ? other.ivHashTable->size() : 0;
+  int warned = 0;
+  for (long i = 0; i < n; ++i) {
+    long e;
+    if (other.ivHashTable->isRealTable()) {
+      double v = 0;
+      other.ivHashTable->originalValue(i, v);
+      e = !ivHashTable ? -1
+          : (ivStatisticsIncomplete || ivValueRangeClosed) ? ivHashTable->lookup(v)
+                                                            : ivHashTable->convert(v);
+    } else {
+      e = mergeIndexOf(other.ivHashTable->original(i), warned);
+    }
+    ivDiscrStatistics->update(e, 1, theirs != nullptr ? theirs->getFrequency(i) : 0);
+  }
+  if (theirs != nullptr) {
+    ivDiscrStatistics->update(-1, 1, theirs->getOutOfRangeFrequency());
+    long invalid = theirs->getTotalFrequency() - theirs->getOutOfRangeFrequency() -
+                   theirs->getSumOfFrequencies();
+    ivDiscrStatistics->update(-1, 0, invalid);
+  }
+  clearCachedIndexes();
+  return 0;
+}
+
+void VEKField::updateHashTable(const VEKHashTable& t) {
+  if (&t == ivHashTable.get())
+    return;
+  detachCurrentValue();
+  ivHashTable = std::make_unique<VEKHashTable>(t);
+  synchronizeIndexMap();
+}
+
+// ---- field: index map -------------------------------------------------------------------------------
+
+void VEKField::clearCachedIndexes() {
+  ivIndexCached = 0;
+  ivLocalIndexSet = 0;
+}
+
+long VEKField::countedIndex(long i) const {
+  return ivStatisticsIncomplete && i >= ivMaxNbOfDiscreteValues ? -1 : i;
+}
+
+void VEKField::extendIndexMap(long i) {
+  size_t size = ivIndexMap.empty() ? 100 : ivIndexMap.size() * 2;
+  if (i >= 0 && size < static_cast<size_t>(i) + 1)
+    size = static_cast<size_t>(i) + 1;
+  ivIndexMap.resize(size, -3);
+}
+
+void VEKField::synchronizeIndexMap() {
+  clearCachedIndexes();
+  const long n = ivLocalTable ? ivLocalTable->size() : 0;
+  if (n > 0 && ivIndexMap.size() < static_cast<size_t>(n))
+    extendIndexMap(n - 1);
+  for (long j = 0; j < n; ++j) {
+    long r = ivHashTable ? ivHashTable->lookup(ivLocalTable->original(j)) : -1;
+    ivIndexMap[j] = static_cast<int32_t>(countedIndex(r));
+  }
+  ivDescriptions.reset();
+}
+
+// ---- field: descriptions ------------------------------------------------------------------------
+
+const char* VEKField::valueTextOfIndex(long i) {
+  if (!ivHashTable || i < 0 || i >= ivHashTable->size())
+    return nullptr;
+  if (!ivHashTable->isRealTable())
+    return ivHashTable->original(i);
+  double v = 0;
+  ivHashTable->originalValue(i, v);
+  char text[64];
+  {
+    VEKCNumericScope cForm;
+    std::snprintf(text, sizeof text, "%.15g", v);
+  }
+  ivIndexText = text;
+  return ivIndexText.c_str();
+}
+
+void VEKField::loadDescriptionRecords(VEKDataInput* source, const VEKField* argument,
+                                      const VEKField* description) {
+  const bool insert = !ivStatisticsIncomplete && !ivValueRangeClosed && ivHashTable->size() <= 1;
+  std::vector<std::string> texts;
+  while (vekInputGetNextRecord(source)) {
+    const char* value = argument != nullptr ? argument->getValueText() : nullptr;
+    if (value == nullptr)
+      continue;
+    long index = insert ? ivHashTable->convert(value) : ivHashTable->lookup(value);
+    if (index < 0 || countedIndex(index) < 0)
+      continue;
+    const char* text = description != nullptr ? description->getValueText() : nullptr;
+    if (texts.size() <= static_cast<size_t>(index))
+      texts.resize(static_cast<size_t>(index) + 1);
+    texts[static_cast<size_t>(index)] = text != nullptr ? text : "";
+  }
+  ivDescriptions = std::move(texts);
+}
+
+void VEKField::initDescriptions() {
+  if (ivDescriptions || ivNameMapping == nullptr)
+    return;
+  VEKDataInput* source = nullptr;
+  const VEKField* argument = nullptr;
+  const VEKField* description = nullptr;
+  ivNameMapping->get(source, argument, description);
+  if (vekInputOpen(source) < 0) {
+    const char* name = source != nullptr ? source->getName() : "";
+    VEKMsg::exception(1, VEK_COMP_DACC, 2028, name, name);
+    return;
+  }
+  // With at most one value the mapping defines the values: they get indexes in its order.
+  if (!ivHashTable || ivHashTable->size() <= 1) {
+    if (!ivStatisticsIncomplete && !ivValueRangeClosed) {
+      detachCurrentValue();
+      ivHashTable = newTableLike(ivHashTable.get());
+      synchronizeIndexMap();
+    }
+  }
+  if (ivHashTable)
+    loadDescriptionRecords(source, argument, description);
+  vekInputClose(source);
+}
+
+const char* VEKField::getDescriptionOfIndex(long i) {
+  initDescriptions();
+  if (ivDescriptions && i >= 0 && static_cast<size_t>(i) < ivDescriptions->size()) {
+    const std::string& text = (*ivDescriptions)[static_cast<size_t>(i)];
+    return text.empty() ? valueTextOfIndex(i) : text.c_str();
+  }
+  if (i < ivMaxNbOfDiscreteValues || !ivStatisticsIncomplete)
+    return valueTextOfIndex(i);
+  return nullptr;
+}
+
+VEKArray<char*>* VEKField::getAllDescriptionsOnly() {
+  initDescriptions();
+  if (!ivDescriptions)
+    return nullptr;
+  const long n = getNbValues();
+  auto* all = new VEKArray<char*>(nullptr, n);
+  for (long i = 0; i < n; ++i) {
+    const std::string* text = static_cast<size_t>(i) < ivDescriptions->size()
+                                  ? &(*ivDescriptions)[static_cast<size_t>(i)]
+                                  : nullptr;
+    const char* value = text != nullptr && !text->empty() ? text->c_str() : valueTextOfIndex(i);
+    all->add(vekNewStr(value != nullptr ? value : ""));
+  }
+  return all;
+}
+
+VEKArray<char*>* VEKField::getAllDescriptions() {
+  VEKArray<char*>* all = getAllDescriptionsOnly();
+  return all != nullptr ? all : getValueTexts();
+}
+
+void VEKField::setDescriptions(const VEKArray<char*>* d) {
+  if (d == nullptr) {
+    ivDescriptions.reset();
+    return;
+  }
+  long n = d->getCount();
+  if (ivStatisticsIncomplete && n > ivMaxNbOfDiscreteValues)
+    n = ivMaxNbOfDiscreteValues;
+  std::vector<std::string> texts;
+  for (long i = 0; i < n; ++i) {
+    const char* text = d->get(i);
+    texts.emplace_back(text != nullptr ? text : "");
+  }
+  ivDescriptions = std::move(texts);
+}
+
+const char* VEKField::getDescriptionText(const char* value) {
+  if (value == nullptr)
+    return nullptr;
+  initDescriptions();
+  long index = ivHashTable ? ivHashTable->lookup(value) : -1;
+  if (index < 0 || !ivDescriptions || static_cast<size_t>(index) >= ivDescriptions->size())
+    return value;
+  const std::string& text = (*ivDescriptions)[static_cast<size_t>(index)];
+  return text.empty() ? value : text.c_str();
+}
+
+char* VEKField::getDescriptionOfValue(long v) {
+  std::string text = std::to_string(v);
+  return vekNewStr(getDescriptionText(text.c_str()));
+}
+
+// ---- field: text formats ----------------------------------------------------------------------
+
+void VEKField::writeCommonParFormat(std::ostream& out, int omitNameMapping) const {
+  if (ivFieldType == VEK_FT_CONTINUOUS)
+    return;
+  if (ivValueRangeClosed) {
+    VEKArray<char*>* values = getValueTexts();
+    const long n = values != nullptr ? values->getCount() : 0;
+    out << "value-range " << std::to_string(n) << '\n';
+    for (long i = 0; i < n; ++i) {
+      const char* text = values->get(i);
+      out << (text != nullptr ? text : "") << '\n';
+      delete[] text;
+    }
+    delete values;
+  }
+  if (ivNameMapping != nullptr && !omitNameMapping) {
+    VEKDataInput* source = nullptr;
+    const VEKField* argument = nullptr;
+    const VEKField* description = nullptr;
+    ivNameMapping->get(source, argument, description);
+    out << "name-mapping " << (source != nullptr ? source->getName() : "") << '\n';
+  }
+}
+
+void VEKField::writeFieldMnbFormat(std::ostream& out) const {
+  out << std::to_string(static_cast<int>(ivFieldType)) << ' ';
+  writeMnbFormat(out);
+  VEKArray<char*>* values = ivValueRangeClosed ? getValueTexts() : nullptr;
+  const long n = values != nullptr ? values->getCount() : 0;
+  out << std::to_string(n) << '\n';
+  for (long i = 0; i < n; ++i) {
+    const char* text = values->get(i);
+    out << (text != nullptr ? text : "") << '\n';
+    delete[] text;
+  }
+  delete values;
+  if (ivNameMapping != nullptr) {
+    VEKDataInput* source = nullptr;
+    const VEKField* argument = nullptr;
+    const VEKField* description = nullptr;
+    ivNameMapping->get(source, argument, description);
+    out << "1 " << (source != nullptr ? source->getName() : "") << '\n';
+  } else {
+    out << "0\n";
+  }
+}
+
+// ---- field: fixed-width output helpers ----------------------------------------------------------
+
+void VEKField::fillBlanks(char* buffer, long width) {
+  if (width < 0)
+    width = 0;
+  std::memset(buffer, ' ', static_cast<size_t>(width));
+  buffer[width] = '\0';
+}
+
+void VEKField::warnWidthOnce() {
+  if (ivWidthWarningGiven)
+    return;
+  ivWidthWarningGiven = 1;
+  VEKMsg::exception(1, VEK_COMP_DACC, 2215, getName());
+}

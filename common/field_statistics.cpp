@@ -1,0 +1,1254 @@
+// Continuous and discrete field statistics: counting, bucket geometry, histogram passes, stored
+// statistics and merging. Every double that becomes a bucket number or a bucket count goes through
+// clampTrunc, so NaN, infinities and zero widths never reach an integer conversion, and a dense
+// slot is always a bucket index between 0 and n + 1.
+#include "common/field_statistics.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <limits>
+#include <ostream>
+#include <string>
+
+#include "common/component.h"
+#include "common/hash_table.h"
+#include "common/message.h"
+#include "common/number_text.h"
+
+namespace {
+
+// A bucket number that no value can have: the value is NaN or no geometry is known.
+constexpr long kNoBucket = std::numeric_limits<long>::min();
+constexpr double kFloatMin = 1.17549435e-38;
+constexpr double kFloatMax = 3.40282347e38;
+constexpr double kBucketNumberMin = -2147483648.0;
+constexpr double kBucketNumberMax = 2147483648.0;
+// Initial slots of a sparse bucket table; it grows with the buckets actually met.
+constexpr long kSparseDefaultSize = 84;
+constexpr long kSparseMaxInitialSize = 1L << 16;
+// The nice-bucket loop adds widths one by one (exact for the usual ranges) up to this count.
+constexpr double kNiceLoopLimit = 1.0e6;
+// Widening a dense histogram never moves its lower limit by more buckets than this.
+constexpr long kMaxDenseShift = 1L << 20;
+const char* const kRealTableTag = "use hashtable of VEKREAL";
+
+// trunc(q) as a long within [lo, hi]; NaN gives lo.
+long clampTrunc(double q, long lo, long hi) {
+  if (!(q >= static_cast<double>(lo)))
+    return lo;
+  if (q >= static_cast<double>(hi))
+    return hi;
+  return static_cast<long>(q);
+}
+
+// A quotient kept in the single-precision range, as bucket numbers have always been computed.
+double boundQuotient(double q) {
+  if (std::fabs(q) < kFloatMin)
+    return 0.0;
+  if (q > kFloatMax)
+    return kFloatMax;
+  if (q < -kFloatMax)
+    return -kFloatMax;
+  return q;
+}
+
+// "%f" or "%ld" texts in the C form, for message arguments.
+std::string realArg(double v) {
+  VEKCNumericScope cForm;
+  char text[400];
+  std::snprintf(text, sizeof text, "%f", v);
+  return text;
+}
+
+std::string countArg(long v) {
+  char text[32];
+  std::snprintf(text, sizeof text, "%ld", v);
+  return text;
+}
+
+// Printed reals: 15 significant digits, C form.
+std::string printed(double v) {
+  VEKCNumericScope cForm;
+  char text[64];
+  std::snprintf(text, sizeof text, "%.15g", v);
+  return text;
+}
+
+short raise(short severity, long number, const char* a1 = nullptr, const char* a2 = nullptr,
+            const char* a3 = nullptr) {
+  return VEKMsg::exception(severity, VEK_COMP_DACC, number, a1, a2, a3);
+}
+
+// The field-name message (2109 continuous, 2110 discrete) when a name is given, then the error.
+short raiseNamed(long nameNumber, const char* name, long number, const char* a1,
+                 const char* a2 = nullptr) {
+  if (name)
+    raise(-2, nameNumber, name);
+  return raise(-2, number, a1, a2);
+}
+
+template <class T>
+void addAt(VEKArray<T>* a, long slot, T v) {
+  if (slot < a->count)
+    a->items[slot] += v;
+  else
+    a->setAt(slot, v);
+}
+
+template <class T>
+VEKArray<T>* copyOf(const VEKArray<T>* a) {
+  return a ? new VEKArray<T>(*a) : nullptr;
+}
+
+// Moves the items of a (when present) k places up, the freed front slots holding the default.
+template <class T>
+void shiftedRight(VEKArray<T>*& a, long k) {
+  if (!a || k <= 0)
+    return;
+  auto* moved = new VEKArray<T>(a->defaultValue, a->count + k);
+  for (long i = 0; i < a->count; ++i)
+    moved->setAt(i + k, a->items[i]);
+  delete a;
+  a = moved;
+}
+
+bool hasItems(const VEKArray<double>* a) { return a && a->count > 0; }
+
+const char* const kWidthUnitKeywords[] = {"absolute",      "stand-dev",      "range",
+                                          "nice-absolute", "nice-stand-dev", "nice-range"};
+
+bool isStandDevUnit(VEK_WidthUnit u) {
+  return u == VEK_WIDTH_STAND_DEV || u == VEK_WIDTH_NICE_STAND_DEV;
+}
+bool isRangeUnit(VEK_WidthUnit u) { return u == VEK_WIDTH_RANGE || u == VEK_WIDTH_NICE_RANGE; }
+bool isNiceUnit(VEK_WidthUnit u) { return u >= VEK_WIDTH_NICE_ABSOLUTE && u <= VEK_WIDTH_NICE_RANGE; }
+
+} // namespace
+
+const char* vekWidthUnitKeyword(VEK_WidthUnit unit) {
+  int u = static_cast<int>(unit);
+  return u >= 0 && u <= 5 ? kWidthUnitKeywords[u] : nullptr;
+}
+
+int vekWidthUnitFromKeyword(const char* keyword, VEK_WidthUnit& unit) {
+  if (!keyword)
+    return 0;
+  for (int u = 0; u <= 5; ++u)
+    if (std::strcmp(keyword, kWidthUnitKeywords[u]) == 0) {
+      unit = static_cast<VEK_WidthUnit>(u);
+      return 1;
+    }
+  return 0;
+}
+
+// ================================================================================================
+// VEKContinuousStatistics: life cycle
+// ================================================================================================
+
+VEKContinuousStatistics::VEKContinuousStatistics() { initMembers(); }
+
+VEKContinuousStatistics::VEKContinuousStatistics(long numberOfBuckets, double bucketWidth,
+                                                 double lowerLimit, double upperLimit,
+                                                 VEK_WidthUnit unit) {
+  initMembers();
+  setBucketGeometry(numberOfBuckets, bucketWidth, lowerLimit, upperLimit, unit);
+}
+
+VEKContinuousStatistics::VEKContinuousStatistics(const VEKArray<double>* limits,
+                                                 VEK_WidthUnit unit) {
+  initMembers();
+  ivWidthUnit = unit;
+  takeBucketLimits(limits);
+}
+
+VEKContinuousStatistics::VEKContinuousStatistics(const VEKContinuousStatistics& other) {
+  initMembers();
+  copyMembers(other);
+}
+
+VEKContinuousStatistics& VEKContinuousStatistics::operator=(const VEKContinuousStatistics& other) {
+  if (this != &other) {
+    deleteMembers();
+    copyMembers(other);
+  }
+  return *this;
+}
+
+VEKContinuousStatistics::~VEKContinuousStatistics() { deleteMembers(); }
+
+void VEKContinuousStatistics::initMembers() {
+  ivHistogramComplete = 0;
+  ivBucketIndex = nullptr;
+  ivFrequencies = nullptr;
+  ivMaximum = ivMinimum = ivMean = 0.0;
+  ivHistogramActive = ivBasicComplete = ivHistogramReset = 0;
+  ivBucketOffset = 1;
+  ivLowerLimit = ivUpperLimit = ivValuesSum = ivSquaresSum = ivVariance = ivBucketWidth = 0.0;
+  ivBucketValuesSums = ivBucketSquaresSums = nullptr;
+  ivNumberOfBuckets = 10;
+  ivBucketLimits = nullptr;
+  ivWidthUnit = VEK_WIDTH_ABSOLUTE;
+  ivTotalFrequency = ivHistogramCount = ivValidCount = 0;
+  ivCachedSumOfFrequencies = -1;
+  ivOutsideShareTooHigh = 0;
+}
+
+void VEKContinuousStatistics::deleteMembers() {
+  delete ivBucketIndex;
+  delete ivFrequencies;
+  delete ivBucketValuesSums;
+  delete ivBucketSquaresSums;
+  delete ivBucketLimits;
+  ivBucketIndex = nullptr;
+  ivFrequencies = nullptr;
+  ivBucketValuesSums = ivBucketSquaresSums = ivBucketLimits = nullptr;
+}
+
+// The pointers of this object are null when this runs (constructor or after deleteMembers).
+void VEKContinuousStatistics::copyMembers(const VEKContinuousStatistics& o) {
+  ivHistogramComplete = o.ivHistogramComplete;
+  ivMaximum = o.ivMaximum;
+  ivMinimum = o.ivMinimum;
+  ivMean = o.ivMean;
+  ivHistogramActive = o.ivHistogramActive;
+  ivBasicComplete = o.ivBasicComplete;
+  ivHistogramReset = o.ivHistogramReset;
+  ivBucketOffset = o.ivBucketOffset;
+  ivLowerLimit = o.ivLowerLimit;
+  ivUpperLimit = o.ivUpperLimit;
+  ivValuesSum = o.ivValuesSum;
+  ivSquaresSum = o.ivSquaresSum;
+  ivVariance = o.ivVariance;
+  ivBucketWidth = o.ivBucketWidth;
+  ivNumberOfBuckets = o.ivNumberOfBuckets;
+  ivWidthUnit = o.ivWidthUnit;
+  ivTotalFrequency = o.ivTotalFrequency;
+  ivHistogramCount = o.ivHistogramCount;
+  ivCachedSumOfFrequencies = o.ivCachedSumOfFrequencies;
+  ivValidCount = o.ivValidCount;
+  ivOutsideShareTooHigh = o.ivOutsideShareTooHigh;
+  ivBucketLimits = copyOf(o.ivBucketLimits);
+  ivFrequencies = copyOf(o.ivFrequencies);
+  ivBucketValuesSums = copyOf(o.ivBucketValuesSums);
+  ivBucketSquaresSums = copyOf(o.ivBucketSquaresSums);
+  ivBucketIndex = o.ivBucketIndex ? new VEKHashTable(*o.ivBucketIndex) : nullptr;
+}
+
+// ================================================================================================
+// Bucket geometry
+// ================================================================================================
+
+void VEKContinuousStatistics::setBucketGeometry(long n, double width, double lower, double upper,
+                                                VEK_WidthUnit unit) {
+  ivWidthUnit = unit;
+  if (lower < upper) {
+    ivLowerLimit = lower;
+    ivUpperLimit = upper;
+  } else {
+    ivLowerLimit = ivUpperLimit = 0.0;
+  }
+  const double L = ivLowerLimit, U = ivUpperLimit;
+  n = std::min(n, MAX_BUCKETS);
+  if (width > 0 && n > 0) {
+    ivBucketWidth = width;
+    ivNumberOfBuckets = n;
+  } else if (n > 0) {
+    ivNumberOfBuckets = n;
+    ivBucketWidth = (L < U && unit == VEK_WIDTH_ABSOLUTE) ? (U - L) / n : 0.0;
+  } else if (!(width > 0)) {
+    ivNumberOfBuckets = 10;
+    ivBucketWidth = L < U ? (U - L) * 0.1 : 0.0;
+  } else {
+    ivBucketWidth = width;
+    if (L >= U) {
+      ivNumberOfBuckets = 0;
+    } else {
+      // The range is extended to a whole number of buckets.
+      long k = clampTrunc((U - L) / width, 0, MAX_BUCKETS);
+      if (k < MAX_BUCKETS && L + k * width < U)
+        ++k;
+      ivNumberOfBuckets = k;
+      ivUpperLimit = L + k * width;
+    }
+  }
+  recomputeHistogramActive();
+}
+
+void VEKContinuousStatistics::takeBucketLimits(const VEKArray<double>* limits) {
+  if (hasItems(limits)) {
+    delete ivBucketLimits;
+    ivBucketLimits = new VEKArray<double>(*limits);
+    ivNumberOfBuckets = limits->count - 1;
+    ivLowerLimit = limits->items[0];
+    ivUpperLimit = limits->items[limits->count - 1];
+  } else {
+    ivNumberOfBuckets = 10;
+  }
+  recomputeHistogramActive();
+}
+
+void VEKContinuousStatistics::recomputeHistogramActive() {
+  bool known = hasItems(ivBucketLimits) || (ivNumberOfBuckets > 0 && ivLowerLimit < ivUpperLimit) ||
+               ivBucketWidth > 0;
+  ivHistogramActive = (known && ivWidthUnit == VEK_WIDTH_ABSOLUTE) ? 1 : 0;
+}
+
+short VEKContinuousStatistics::updateLimits(double lower, double upper) {
+  if (!(lower < upper))
+    return raise(-2, 2103, realArg(lower).c_str(), realArg(upper).c_str());
+  if (lower != ivLowerLimit || upper != ivUpperLimit) {
+    setBucketGeometry(ivNumberOfBuckets, ivBucketWidth, lower, upper, VEK_WIDTH_ABSOLUTE);
+    clearHistogram();
+  }
+  return 0;
+}
+
+short VEKContinuousStatistics::updateBucketLimits(const VEKArray<double>* limits) {
+  takeBucketLimits(limits);
+  clearHistogram();
+  return 0;
+}
+
+short VEKContinuousStatistics::updateNumberOfHistoBuckets(long n) {
+  if (n > 0 && n != ivNumberOfBuckets) {
+    setBucketGeometry(n, 0.0, ivLowerLimit, ivUpperLimit, VEK_WIDTH_ABSOLUTE);
+    clearHistogram();
+  }
+  return 0;
+}
+
+void VEKContinuousStatistics::updateBucketWidth(double width) {
+  if (width > 0 && width != ivBucketWidth) {
+    setBucketGeometry(0, width, ivLowerLimit, ivUpperLimit, VEK_WIDTH_ABSOLUTE);
+    clearHistogram();
+  }
+}
+
+// ================================================================================================
+// Bucket numbers and slots
+// ================================================================================================
+
+long VEKContinuousStatistics::getBucketNumber(double value, int absolute) const {
+  if (std::isnan(value))
+    return kNoBucket;
+  const double width = ivBucketWidth;
+  if ((ivNumberOfBuckets == 0 || absolute) && width > 0) {
+    double q = boundQuotient(value / width);
+    if (q <= kBucketNumberMin || q > kBucketNumberMax) {
+      bool below = q <= kBucketNumberMin;
+      raise(1, below ? 2126 : 2127, realArg(q).c_str(), realArg(value).c_str(),
+            realArg(width).c_str());
+      return below ? -2147483648L : 2147483647L;
+    }
+    if (std::isnan(q))
+      return kNoBucket;
+    if (q >= 0)
+      return clampTrunc(q, 0, 2147483647L);
+    long k = static_cast<long>(std::trunc(q)) - 1; // floor(q), computed as it always was
+    return k + clampTrunc((value - k * width) / width, 0, 2147483647L);
+  }
+  if (hasItems(ivBucketLimits)) {
+    const double* limit = ivBucketLimits->items;
+    long lo = 0, hi = ivBucketLimits->count - 1;
+    while (lo < hi) {
+      long m = (lo + hi) / 2;
+      if (value >= limit[m])
+        lo = m + 1;
+      else
+        hi = m;
+    }
+    // Counted from the bucket offset like every other bucket number (the offset is 1 here
+    // unless an earlier width-only geometry moved it).
+    return ivBucketOffset - 1 + (value >= limit[lo] ? lo + 1 : lo);
+  }
+  if (!(width > 0))
+    return kNoBucket;
+  if (value < ivLowerLimit)
+    return ivBucketOffset - 1;
+  if (value >= ivUpperLimit)
+    return ivBucketOffset + ivNumberOfBuckets;
+  // A geometry whose upper limit lies beyond n widths puts the values past bucket n into n + 1.
+  return ivBucketOffset +
+         clampTrunc(boundQuotient((value - ivLowerLimit) / width), 0, ivNumberOfBuckets);
+}
+
+long VEKContinuousStatistics::absoluteBucketNumber(double value) const {
+  long b = getBucketNumber(value, 1);
+  return b == kNoBucket ? 0 : b;
+}
+
+long VEKContinuousStatistics::slotOfValue(double value) {
+  long b = getBucketNumber(value, 0);
+  if (b == kNoBucket)
+    return -1;
+  if (ivBucketIndex)
+    return ivBucketIndex->convert(static_cast<double>(b));
+  long slot = b - ivBucketOffset + 1; // a dense slot is the bucket index
+  return slot <= ivNumberOfBuckets + 1 ? slot : -1;
+}
+
+long VEKContinuousStatistics::lookupSlotOfValue(double value) const {
+  long b = getBucketNumber(value, 0);
+  if (b == kNoBucket)
+    return -1;
+  if (ivBucketIndex)
+    return ivBucketIndex->lookup(static_cast<double>(b));
+  return b - ivBucketOffset + 1;
+}
+
+long VEKContinuousStatistics::slotOfIndex(long index) const {
+  if (ivBucketIndex)
+    return ivBucketIndex->lookup(static_cast<double>(ivBucketOffset + index - 1));
+  return index;
+}
+
+void VEKContinuousStatistics::createDenseArrays(long slots, int withValueSums,
+                                                int withSquareSums) {
+  slots = std::max(slots, 2L);
+  ivFrequencies = new VEKArray<long>(0, slots);
+  if (withValueSums)
+    ivBucketValuesSums = new VEKArray<double>(0.0, slots);
+  if (withSquareSums)
+    ivBucketSquaresSums = new VEKArray<double>(0.0, slots);
+}
+
+void VEKContinuousStatistics::createSparseArrays(long numberOfBuckets) {
+  long size = numberOfBuckets > 0 ? std::min(2 * numberOfBuckets, kSparseMaxInitialSize)
+                                  : kSparseDefaultSize;
+  ivBucketIndex = new VEKHashTable(kRealTableTag, size, 0.6);
+  ivFrequencies = new VEKArray<long>(0, 2);
+}
+
+// Dense arrays need a bucket index range 0 to n + 1 that every value maps into; a single
+// explicit limit (n = 0) leaves bucket numbers open, so it is kept sparse.
+bool VEKContinuousStatistics::usesDenseArrays() const {
+  return ivNumberOfBuckets > 0 &&
+         (hasItems(ivBucketLimits) || ivNumberOfBuckets < DENSE_BUCKET_LIMIT);
+}
+
+void VEKContinuousStatistics::createBucketArrays() {
+  bool dense = usesDenseArrays();
+  if (!ivFrequencies) {
+    if (dense)
+      createDenseArrays(ivNumberOfBuckets + 2, 0, 0);
+    else
+      createSparseArrays(ivNumberOfBuckets);
+  }
+  long capacity = ivFrequencies->capacity;
+  if (!ivBucketValuesSums)
+    ivBucketValuesSums = new VEKArray<double>(0.0, capacity);
+  if (!ivBucketSquaresSums)
+    ivBucketSquaresSums = new VEKArray<double>(0.0, capacity);
+}
+
+// ================================================================================================
+// Counting
+// ================================================================================================
+
+void VEKContinuousStatistics::update(double value, int valid, long count) {
+  if (count < 1)
+    return;
+  ivTotalFrequency += count;
+  if (!valid)
+    return;
+  if (ivValidCount == 0) {
+    ivMinimum = ivMaximum = value;
+    ivValuesSum = value * count;
+    ivSquaresSum = value * value * count;
+  } else {
+    if (value < ivMinimum)
+      ivMinimum = value;
+    if (value > ivMaximum)
+      ivMaximum = value;
+    ivValuesSum += value * count;
+    ivSquaresSum += value * (value * count);
+  }
+  ivValidCount += count;
+  if (ivHistogramActive)
+    updateFrequency(value, count, 0.0);
+}
+
+void VEKContinuousStatistics::updateRemove(double value, int valid) {
+  ivTotalFrequency -= 1;
+  if (!valid)
+    return;
+  ivValuesSum -= value;
+  ivSquaresSum -= value * value;
+  if (ivHistogramActive)
+    updateFrequency(value, -1, 0.0);
+}
+
+void VEKContinuousStatistics::updateFrequency(double value, long count, double squares) {
+  if (!ivFrequencies || !ivBucketValuesSums || !ivBucketSquaresSums)
+    createBucketArrays();
+  long slot = slotOfValue(value);
+  if (slot < 0)
+    return;
+  ivCachedSumOfFrequencies = -1; // the counts change: a cached sum is stale
+  addAt(ivFrequencies, slot, count);
+  addAt(ivBucketValuesSums, slot, value * count);
+  addAt(ivBucketSquaresSums, slot, (squares > 0 && count > 0) ? squares : value * value * count);
+}
+
+void VEKContinuousStatistics::updateHistogram(double value, int valid, long count,
+                                              double squares) {
+  if (ivHistogramComplete || count <= 0)
+    return;
+  if (ivHistogramCount == 0)
+    initHistogram();
+  ivHistogramCount += count;
+  if (valid)
+    updateFrequency(value, count, squares);
+}
+
+void VEKContinuousStatistics::completeStatistics() {
+  if (ivBasicComplete)
+    return;
+  recomputeMeanAndVariance();
+  if (!ivHistogramActive)
+    return;
+  ivHistogramComplete = 1;
+  if (ivNumberOfBuckets == 0) {
+    // Width-only buckets: the range is known now.
+    ivBucketOffset = absoluteBucketNumber(ivMinimum);
+    ivLowerLimit = ivBucketOffset * ivBucketWidth;
+    ivNumberOfBuckets = std::min(absoluteBucketNumber(ivMaximum) + 1 - ivBucketOffset, MAX_BUCKETS);
+    ivUpperLimit = ivLowerLimit + ivNumberOfBuckets * ivBucketWidth;
+  }
+}
+
+void VEKContinuousStatistics::recomputeMeanAndVariance() {
+  ivMean = ivValidCount > 0 ? ivValuesSum / ivValidCount : 0.0;
+  ivVariance = ivValidCount >= 2 ? (ivSquaresSum - ivValuesSum * ivMean) / (ivValidCount - 1) : 0.0;
+  if (!(ivVariance >= 0))
+    ivVariance = 0.0;
+  ivBasicComplete = 1;
+}
+
+int VEKContinuousStatistics::completeHistogram() {
+  if (ivHistogramComplete)
+    return 1;
+  if (ivHistogramReset) {
+    ivHistogramReset = 0;
+    return 0;
+  }
+  if (ivHistogramCount == 0)
+    initHistogram();
+  ivTotalFrequency = ivHistogramCount = std::max(ivTotalFrequency, ivHistogramCount);
+  ivHistogramComplete = 1;
+  return 1;
+}
+
+void VEKContinuousStatistics::clearHistogram() {
+  ivHistogramCount = 0;
+  if (ivFrequencies) {
+    delete ivFrequencies;
+    delete ivBucketValuesSums;
+    delete ivBucketSquaresSums;
+    ivFrequencies = nullptr;
+    ivBucketValuesSums = ivBucketSquaresSums = nullptr;
+    ivHistogramReset = 1;
+  }
+  if (ivBucketIndex) {
+    delete ivBucketIndex;
+    ivBucketIndex = nullptr;
+    ivHistogramReset = 1;
+  }
+  ivCachedSumOfFrequencies = -1;
+  ivHistogramComplete = 0;
+}
+
+void VEKContinuousStatistics::reset() {
+  clearHistogram();
+  ivMaximum = ivMinimum = ivMean = ivValuesSum = ivSquaresSum = ivVariance = 0.0;
+  ivTotalFrequency = ivValidCount = 0;
+  ivBasicComplete = 0;
+  ivCachedSumOfFrequencies = -1;
+  recomputeHistogramActive();
+}
+
+// ================================================================================================
+// Resolving relative units (start of the histogram pass)
+// ================================================================================================
+
+void VEKContinuousStatistics::initHistogram() {
+  const double sd = std::sqrt(getVariance());
+  const double range = ivMaximum - ivMinimum;
+  const VEK_WidthUnit unit = ivWidthUnit;
+  if (ivBucketWidth > 0) {
+    if (unit == VEK_WIDTH_ABSOLUTE)
+      return;
+    alignBucketsOnMean(range, sd);
+  } else if (hasItems(ivBucketLimits)) {
+    if (isStandDevUnit(unit) || isRangeUnit(unit)) {
+      const double scale = isStandDevUnit(unit) ? sd : range, mean = getMean();
+      for (long i = 0; i < ivBucketLimits->count; ++i)
+        ivBucketLimits->items[i] = mean + scale * ivBucketLimits->items[i];
+    }
+    ivLowerLimit = ivBucketLimits->items[0];
+    ivUpperLimit = ivBucketLimits->items[ivBucketLimits->count - 1];
+    ivWidthUnit = VEK_WIDTH_ABSOLUTE;
+    recomputeHistogramActive();
+    return;
+  } else if (ivNumberOfBuckets > 0) {
+    if (unit == VEK_WIDTH_ABSOLUTE && ivUpperLimit > ivLowerLimit)
+      return;
+    resolveBucketCountLimits(range, sd);
+  }
+  if (ivBucketWidth > 0 && isNiceUnit(unit))
+    roundToNiceBuckets(sd);
+  ivWidthUnit = VEK_WIDTH_ABSOLUTE;
+  recomputeHistogramActive();
+}
+
+// A relative width made absolute, with the buckets aligned so that one limit is the mean.
+void VEKContinuousStatistics::alignBucketsOnMean(double range, double sd) {
+  const VEK_WidthUnit unit = ivWidthUnit;
+  if (isStandDevUnit(unit))
+    ivBucketWidth *= sd;
+  else if (isRangeUnit(unit))
+    ivBucketWidth *= range;
+  if (!(ivBucketWidth > 0) || std::isinf(ivBucketWidth))
+    ivBucketWidth = 1.0;
+  const double w = ivBucketWidth, mean = getMean();
+  long k = clampTrunc((mean - ivMinimum) / w, 0, MAX_BUCKETS / 2);
+  if (k < MAX_BUCKETS / 2 && mean - k * w > ivMinimum)
+    ++k;
+  ivLowerLimit = mean - k * w;
+  long m = clampTrunc((ivMaximum - mean) / w + 1.0, 0, MAX_BUCKETS / 2);
+  ivNumberOfBuckets = k + m;
+  ivUpperLimit = mean + m * w;
+}
+
+// Limits given as multiples of the standard deviation or range (or none at all) made absolute.
+void VEKContinuousStatistics::resolveBucketCountLimits(double range, double sd) {
+  const VEK_WidthUnit unit = ivWidthUnit;
+  const double mean = getMean();
+  if (isStandDevUnit(unit) || isRangeUnit(unit)) {
+    if (ivMinimum == ivMaximum) {
+      ivLowerLimit = ivMinimum;
+      ivBucketWidth = 1.0;
+      ivNumberOfBuckets = 1;
+      ivUpperLimit = ivMinimum + 1.0;
+    } else {
+      double scale = isStandDevUnit(unit) ? sd : range;
+      ivLowerLimit = mean + scale * ivLowerLimit;
+      ivUpperLimit = mean + scale * ivUpperLimit;
+    }
+  }
+  if (!(ivUpperLimit > ivLowerLimit)) {
+    ivLowerLimit = ivMinimum;
+    if (ivMaximum > 0)
+      ivUpperLimit = ivMaximum * 1.0000001;
+    else if (ivMaximum == 0)
+      ivUpperLimit = 1e-07;
+    else
+      ivUpperLimit = ivMaximum * 0.9999999;
+  }
+  ivBucketWidth = (ivUpperLimit - ivLowerLimit) / ivNumberOfBuckets;
+}
+
+// Widths of 1, 2, 2.5, 5 or 10 times a power of ten, with limits on multiples of the width.
+void VEKContinuousStatistics::roundToNiceBuckets(double sd) {
+  if (sd == 0.0 || ivBucketWidth == 0.0)
+    return;
+  const VEK_WidthUnit unit = ivWidthUnit;
+  if (isStandDevUnit(unit) || isRangeUnit(unit)) {
+    if (ivMinimum == ivMaximum && ivNumberOfBuckets == 1) {
+      ivLowerLimit = std::floor(ivMinimum);
+      ivUpperLimit = ivLowerLimit + 1.0;
+      return;
+    }
+    ivLowerLimit = std::max(ivLowerLimit, ivMinimum);
+    ivUpperLimit = std::min(ivUpperLimit, ivMaximum);
+  }
+  double width = (ivUpperLimit - ivLowerLimit) / ivNumberOfBuckets;
+  if (!(width > 0) || std::isinf(width))
+    return; // the data leave no range to divide
+  const double e = std::log10(width);
+  const double p = std::floor(e);
+  const double f = e - p;
+  double factor = 10.0;
+  if (f < std::log10(1.4999))
+    factor = 1.0;
+  else if (f < std::log10(2.4999))
+    factor = 2.0;
+  else if (f < std::log10(3.7499))
+    factor = 2.5;
+  else if (f < std::log10(7.4999))
+    factor = 5.0;
+  width = std::pow(10.0, p) * factor;
+  const double previousUpper = ivUpperLimit;
+  ivLowerLimit = std::floor(ivLowerLimit / width) * width;
+  ivBucketWidth = width;
+  const double estimate = (previousUpper - ivLowerLimit) / width;
+  if (estimate <= kNiceLoopLimit) {
+    long n = 0;
+    double u = ivLowerLimit;
+    while (u < previousUpper && u + width > u) {
+      u += width;
+      ++n;
+    }
+    ivNumberOfBuckets = n;
+    ivUpperLimit = u;
+  } else {
+    ivNumberOfBuckets = clampTrunc(std::ceil(estimate), 0, MAX_BUCKETS);
+    ivUpperLimit = ivLowerLimit + ivNumberOfBuckets * width;
+  }
+  clearHistogram();
+}
+
+// ================================================================================================
+// Getters
+// ================================================================================================
+
+double VEKContinuousStatistics::getMean() const {
+  if (!ivBasicComplete && ivValidCount > 0)
+    return ivValuesSum / ivValidCount;
+  return ivMean;
+}
+
+double VEKContinuousStatistics::getVariance() const {
+  if (ivBasicComplete)
+    return ivVariance;
+  if (ivValidCount <= 1)
+    return 0.0;
+  double v = (ivSquaresSum - getMean() * ivValuesSum) / (ivValidCount - 1);
+  return v >= 0 ? v : 0.0;
+}
+
+long VEKContinuousStatistics::getFrequency(long index) const {
+  if (!ivFrequencies)
+    return 0;
+  long slot = slotOfIndex(index);
+  return slot < 0 ? 0 : ivFrequencies->get(slot);
+}
+
+double VEKContinuousStatistics::getValuesSum(long index) const {
+  if (!ivBucketValuesSums)
+    return 0.0;
+  long slot = slotOfIndex(index);
+  return slot < 0 ? 0.0 : ivBucketValuesSums->get(slot);
+}
+
+double VEKContinuousStatistics::getSquaresSum(long index) const {
+  if (!ivBucketSquaresSums)
+    return 0.0;
+  long slot = slotOfIndex(index);
+  return slot < 0 ? 0.0 : ivBucketSquaresSums->get(slot);
+}
+
+long VEKContinuousStatistics::getSumOfFrequencies(int recompute) const {
+  if (ivCachedSumOfFrequencies >= 0 && !recompute)
+    return ivCachedSumOfFrequencies;
+  long sum = 0;
+  if (ivFrequencies)
+    for (long i = 0; i < ivFrequencies->count; ++i)
+      sum += ivFrequencies->items[i];
+  if (ivHistogramComplete)
+    ivCachedSumOfFrequencies = sum;
+  return sum;
+}
+
+int VEKContinuousStatistics::getHistoBucket(double value, long& index) const {
+  long b = getBucketNumber(value, 0);
+  index = b == kNoBucket ? -1 : b - ivBucketOffset + 1;
+  return 1;
+}
+
+int VEKContinuousStatistics::getBucketLimits(long index, double& lower, double& upper) const {
+  const long n = ivNumberOfBuckets;
+  if (index < 0 || index > n + 1)
+    return 0;
+  const bool limits = hasItems(ivBucketLimits);
+  const double first = limits ? ivBucketLimits->items[0] : ivLowerLimit;
+  const double last = limits ? ivBucketLimits->items[ivBucketLimits->count - 1] : ivUpperLimit;
+  if (index == 0) {
+    lower = first < ivMinimum ? first : ivMinimum;
+    upper = first;
+  } else if (index == n + 1) {
+    lower = last;
+    upper = ivMaximum < last ? last : ivMaximum;
+  } else if (limits) {
+    lower = ivBucketLimits->get(index - 1);
+    upper = ivBucketLimits->get(index);
+  } else {
+    lower = ivLowerLimit + (index - 1) * ivBucketWidth;
+    upper = lower + ivBucketWidth;
+  }
+  return 1;
+}
+
+int VEKContinuousStatistics::getBucketLabel(long index, char*& label) const {
+  double lower = 0, upper = 0;
+  label = nullptr;
+  int ok = getBucketLimits(index, lower, upper);
+  if (!ok)
+    return ok;
+  VEKCNumericScope cForm;
+  int size = std::snprintf(nullptr, 0, "[%f, %f)", lower, upper);
+  label = new char[size + 1];
+  std::snprintf(label, size + 1, "[%f, %f)", lower, upper);
+  return ok;
+}
+
+long VEKContinuousStatistics::getFrequencyOfValue(double value) const {
+  if (!ivFrequencies)
+    return 0;
+  long slot = lookupSlotOfValue(value);
+  return slot < 0 ? 0 : ivFrequencies->get(slot);
+}
+
+// ================================================================================================
+// Stored statistics
+// ================================================================================================
+
+VEKContinuousStatistics::VEKContinuousStatistics(
+    short& rc, double minimum, double maximum, double valuesSum,
+    const VEKArray<double>* bucketValuesSums, double squaresSum,
+    const VEKArray<double>* bucketSquaresSums, double lowerLimit, double upperLimit,
+    const VEKArray<double>* limits, const VEKArray<long>* frequencies, long totalFrequency,
+    const char* fieldName, long validCount, int complete) {
+  initMembers();
+  rc = checkStored(fieldName, minimum, maximum, lowerLimit, upperLimit, limits, totalFrequency,
+                   validCount, complete);
+  if (rc != 0)
+    return;
+  if (complete && frequencies) {
+    validCount = 0;
+    for (long i = 0; i < frequencies->count; ++i)
+      validCount += frequencies->items[i];
+  }
+  ivMinimum = minimum;
+  ivMaximum = maximum;
+  ivTotalFrequency = totalFrequency;
+  ivLowerLimit = lowerLimit;
+  ivUpperLimit = upperLimit;
+  ivValuesSum = valuesSum;
+  ivSquaresSum = squaresSum;
+  ivValidCount = validCount;
+  recomputeMeanAndVariance();
+  if (!frequencies || frequencies->count == 0)
+    return;
+  if (hasItems(limits)) {
+    ivBucketLimits = new VEKArray<double>(*limits);
+    ivNumberOfBuckets = limits->count - 1;
+  } else if (frequencies->count < 3) {
+    // Two outer buckets and nothing between them: no bucket width can be derived.
+    rc = raiseNamed(2109, fieldName, 2128, countArg(frequencies->count).c_str());
+    return;
+  } else {
+    ivNumberOfBuckets = frequencies->count - 2;
+  }
+  ivBucketWidth = ivNumberOfBuckets > 0 ? (upperLimit - lowerLimit) / ivNumberOfBuckets : 0.0;
+  rc = setBucketData(fieldName, frequencies, bucketValuesSums, bucketSquaresSums);
+  if (rc == 0)
+    ivHistogramComplete = complete;
+}
+
+short VEKContinuousStatistics::checkStored(const char* name, double minimum, double maximum,
+                                           double lowerLimit, double upperLimit,
+                                           const VEKArray<double>* limits, long totalFrequency,
+                                           long validCount, int complete) {
+  if (totalFrequency < 0)
+    return raiseNamed(2109, name, 2051, countArg(totalFrequency).c_str());
+  if (!complete && validCount < 0)
+    return raiseNamed(2109, name, 2168, countArg(validCount).c_str());
+  if (!complete && validCount > totalFrequency)
+    return raiseNamed(2109, name, 2169, countArg(validCount).c_str(),
+                      countArg(totalFrequency).c_str());
+  if (!hasItems(limits) && lowerLimit >= upperLimit)
+    return raiseNamed(2109, name, 2103, realArg(lowerLimit).c_str(), realArg(upperLimit).c_str());
+  if (minimum > maximum)
+    return raiseNamed(2109, name, 2053, realArg(minimum).c_str(), realArg(maximum).c_str());
+  return 0;
+}
+
+short VEKContinuousStatistics::setValues(const char* /*name*/, long totalFrequency,
+                                         long validCount, double minimum, double maximum,
+                                         double valuesSum, double squaresSum,
+                                         const VEKArray<long>* frequencies,
+                                         const VEKArray<double>* bucketValuesSums,
+                                         const VEKArray<double>* bucketSquaresSums) {
+  reset();
+  ivTotalFrequency = totalFrequency;
+  ivValidCount = validCount;
+  ivMinimum = minimum;
+  ivMaximum = maximum;
+  ivValuesSum = valuesSum;
+  ivSquaresSum = squaresSum;
+  if (frequencies) {
+    short rc = setBucketData(nullptr, frequencies, bucketValuesSums, bucketSquaresSums);
+    if (rc < 0)
+      return rc;
+  }
+  completeStatistics();
+  return 0;
+}
+
+// The value standing for stored bucket index i, whose bucket it falls into.
+double VEKContinuousStatistics::representativeValue(long i) const {
+  const long n = ivNumberOfBuckets;
+  const long count = ivBucketLimits ? ivBucketLimits->count : 0;
+  if (count >= 2) {
+    const double* l = ivBucketLimits->items;
+    if (i <= 0)
+      return l[0] - (l[1] - l[0]) / 2;
+    if (i > n)
+      return l[count - 1] + (l[count - 1] - l[count - 2]) / 2;
+    return (l[i - 1] + l[i]) / 2;
+  }
+  if (count == 1)
+    return i == 0 ? ivBucketLimits->items[0] - 0.5 : ivBucketLimits->items[0] + 0.5;
+  return ivLowerLimit - ivBucketWidth / 2 + i * ivBucketWidth;
+}
+
+short VEKContinuousStatistics::setBucketData(const char* name, const VEKArray<long>* frequencies,
+                                             const VEKArray<double>* valueSums,
+                                             const VEKArray<double>* squareSums) {
+  const long n = ivNumberOfBuckets;
+  delete ivFrequencies;
+  delete ivBucketValuesSums;
+  delete ivBucketSquaresSums;
+  delete ivBucketIndex;
+  ivFrequencies = nullptr;
+  ivBucketValuesSums = ivBucketSquaresSums = nullptr;
+  ivBucketIndex = nullptr;
+  if (usesDenseArrays()) {
+    createDenseArrays(n + 2, valueSums != nullptr, squareSums != nullptr);
+  } else {
+    createSparseArrays(n);
+    ivBucketOffset = absoluteBucketNumber(ivMinimum);
+    if (valueSums)
+      ivBucketValuesSums = new VEKArray<double>(0.0, 2);
+    if (squareSums)
+      ivBucketSquaresSums = new VEKArray<double>(0.0, 2);
+  }
+  ivCachedSumOfFrequencies = -1;
+  long sum = 0;
+  for (long i = 0; i <= n + 1 && i < frequencies->count; ++i) {
+    long c = frequencies->items[i];
+    if (c < 0)
+      return failBucketData(name, 2051, countArg(c).c_str(), nullptr);
+    if (c == 0)
+      continue;
+    sum += c;
+    long slot = slotOfValue(representativeValue(i));
+    if (slot < 0)
+      continue;
+    addAt(ivFrequencies, slot, c);
+    if (ivBucketValuesSums)
+      addAt(ivBucketValuesSums, slot, valueSums->get(i));
+    if (ivBucketSquaresSums)
+      addAt(ivBucketSquaresSums, slot, squareSums->get(i));
+  }
+  if (sum > 0) {
+    if (ivValidCount == 0)
+      ivValidCount = sum;
+    if (sum > ivTotalFrequency)
+      return failBucketData(name, 2052, countArg(sum).c_str(), countArg(ivTotalFrequency).c_str());
+  }
+  return 0;
+}
+
+// A failed load leaves no histogram behind; the scalar statistics stay as stored.
+short VEKContinuousStatistics::failBucketData(const char* name, long number, const char* a1,
+                                              const char* a2) {
+  delete ivFrequencies;
+  delete ivBucketValuesSums;
+  delete ivBucketSquaresSums;
+  delete ivBucketIndex;
+  ivFrequencies = nullptr;
+  ivBucketValuesSums = ivBucketSquaresSums = nullptr;
+  ivBucketIndex = nullptr;
+  return raiseNamed(2109, name, number, a1, a2);
+}
+
+// ================================================================================================
+// Merging
+// ================================================================================================
+
+short VEKContinuousStatistics::mergeWith(const VEKContinuousStatistics& otherIn, int histogramOnly,
+                                         const char* /*name*/, const char* /*otherName*/) {
+  if (&otherIn == this) {
+    VEKContinuousStatistics copy(otherIn);
+    return mergeWith(copy, histogramOnly, nullptr, nullptr);
+  }
+  const VEKContinuousStatistics& other = otherIn;
+  if (other.ivValidCount == 0) {
+    if (histogramOnly)
+      ivHistogramCount += other.ivHistogramCount;
+    else
+      ivTotalFrequency += other.ivTotalFrequency;
+    return 0;
+  }
+  if (ivValidCount == 0) {
+    const long total = ivTotalFrequency, histogramCount = ivHistogramCount;
+    *this = other;
+    ivTotalFrequency = histogramOnly ? other.ivTotalFrequency : total + other.ivTotalFrequency;
+    ivHistogramCount = histogramOnly ? histogramCount + other.ivHistogramCount : other.ivHistogramCount;
+    return 0;
+  }
+  const bool bothComplete = ivHistogramComplete && other.ivHistogramComplete;
+  if (!histogramOnly) {
+    ivHistogramComplete = bothComplete ? 1 : 0;
+    ivValuesSum += other.ivValuesSum;
+    ivSquaresSum += other.ivSquaresSum;
+    ivTotalFrequency += other.ivTotalFrequency;
+    ivValidCount += other.ivValidCount;
+    recomputeMeanAndVariance();
+    ivMinimum = std::min(ivMinimum, other.ivMinimum);
+    ivMaximum = std::max(ivMaximum, other.ivMaximum);
+    if (bothComplete)
+      widenGeometryFor(other);
+  }
+  if (bothComplete) {
+    ivHistogramComplete = 0;
+    mergeHistogramOf(other);
+    ivHistogramComplete = 1;
+    if (histogramOnly) {
+      ivValidCount = getSumOfFrequencies(1);
+      recomputeMeanAndVariance();
+    }
+  }
+  return 0;
+}
+
+void VEKContinuousStatistics::widenGeometryFor(const VEKContinuousStatistics& other) {
+  const double w = ivBucketWidth;
+  if (!(w > 0))
+    return; // buckets given by limits keep them
+  const bool dense = ivBucketIndex == nullptr;
+  bool changed = false;
+  if (ivLowerLimit - w / 2 > other.ivLowerLimit) {
+    long k = clampTrunc((ivLowerLimit - other.ivLowerLimit) / w + 0.1, 0, kMaxDenseShift + 1);
+    if (!dense || k <= kMaxDenseShift) { // a dense histogram never grows without bound
+      if (dense && ivFrequencies)
+        shiftDenseArrays(k);
+      ivLowerLimit = other.ivLowerLimit;
+      changed = true;
+    }
+  }
+  if (ivUpperLimit + w / 2 < other.ivUpperLimit &&
+      (!dense || (other.ivUpperLimit - ivUpperLimit) / w <= kMaxDenseShift)) {
+    ivUpperLimit = other.ivUpperLimit;
+    changed = true;
+  }
+  if (changed) {
+    ivNumberOfBuckets = clampTrunc((ivUpperLimit - ivLowerLimit) / w + 0.5, 0, MAX_BUCKETS);
+    if (!dense)
+      ivBucketOffset = absoluteBucketNumber(ivMinimum);
+  }
+}
+
+// k empty buckets in front of the dense per-bucket arrays.
+void VEKContinuousStatistics::shiftDenseArrays(long k) {
+  shiftedRight(ivFrequencies, k);
+  shiftedRight(ivBucketValuesSums, k);
+  shiftedRight(ivBucketSquaresSums, k);
+}
+
+// Every bucket of other enters this histogram at its mean value (or its middle).
+void VEKContinuousStatistics::mergeHistogramOf(const VEKContinuousStatistics& other) {
+  auto addIndex = [&](long i) {
+    long f = other.getFrequency(i);
+    if (f <= 0)
+      return;
+    double lower = 0, upper = 0;
+    other.getBucketLimits(i, lower, upper);
+    double representative = (other.ivBucketValuesSums && f > 0) ? other.getValuesSum(i) / f
+                                                                : (lower + upper) / 2;
+    updateHistogram(representative, 1, f, other.getSquaresSum(i));
+  };
+  const long last = other.ivNumberOfBuckets + 1;
+  if (other.ivBucketIndex) {
+    // Only the buckets met are stored: visit those rather than every index up to n + 1.
+    for (long s = 0; s < other.ivBucketIndex->size(); ++s) {
+      double b = 0;
+      other.ivBucketIndex->originalValue(s, b);
+      long i = static_cast<long>(b) - other.ivBucketOffset + 1;
+      if (i >= 0 && i <= last)
+        addIndex(i);
+    }
+  } else {
+    for (long i = 0; i <= last; ++i)
+      addIndex(i);
+  }
+}
+
+// ================================================================================================
+// Printing
+// ================================================================================================
+
+std::ostream& operator<<(std::ostream& out, const VEKContinuousStatistics& s) {
+  out << "Total frequency:    " << s.ivTotalFrequency << "\n"
+      << "Sum of frequencies: " << s.getSumOfFrequencies(0) << "\n"
+      << "Nb of valid values: " << s.ivValidCount << "\n"
+      << "Mean value:         " << printed(s.getMean()) << "\n"
+      << "Values sum:         " << printed(s.ivValuesSum) << "\n"
+      << "Minimum value:      " << printed(s.ivMinimum) << "\n"
+      << "Maximum value:      " << printed(s.ivMaximum) << "\n"
+      << "Lowest limit:       " << printed(s.ivLowerLimit) << "\n"
+      << "Highest limit:      " << printed(s.ivUpperLimit) << "\n"
+      << "Variance:           " << printed(s.getVariance()) << "\n"
+      << "Standard deviation: " << printed(std::sqrt(s.getVariance())) << "\n"
+      << "Squares sum:        " << printed(s.ivSquaresSum) << "\n"
+      << "Basic statistics:   " << s.ivBasicComplete << "\n"
+      << "Complete:           " << s.ivHistogramComplete << "\n"
+      << "Number of buckets: " << s.ivNumberOfBuckets << "\n"
+      << "Bucket width:      " << printed(s.ivBucketWidth) << "\n";
+  for (long i = 0; i <= s.ivNumberOfBuckets + 1; ++i) {
+    double lower = 0, upper = 0;
+    s.getBucketLimits(i, lower, upper);
+    out << i << " " << printed(lower) << " " << printed(upper) << " " << s.getFrequency(i) << " "
+        << printed(s.getValuesSum(i)) << " " << printed(s.getSquaresSum(i)) << "\n";
+  }
+  return out;
+}
+
+// ================================================================================================
+// VEKDiscreteStatistics
+// ================================================================================================
+
+VEKDiscreteStatistics::VEKDiscreteStatistics()
+    : ivComplete(0), ivFrequencies(new VEKArray<long>(0, 2)), ivOutOfRangeFrequency(0),
+      ivTotalFrequency(0), ivCachedSumOfFrequencies(-1) {}
+
+VEKDiscreteStatistics::VEKDiscreteStatistics(short& rc, const VEKArray<long>* frequencies,
+                                             long outOfRangeFrequency, long totalFrequency,
+                                             const char* fieldName)
+    : ivComplete(1), ivFrequencies(nullptr), ivOutOfRangeFrequency(outOfRangeFrequency),
+      ivTotalFrequency(0), ivCachedSumOfFrequencies(-1) {
+  rc = 0;
+  long sum = 0;
+  if (frequencies)
+    for (long i = 0; i < frequencies->count && rc == 0; ++i) {
+      if (frequencies->items[i] < 0)
+        rc = raiseNamed(2110, fieldName, 2051, countArg(frequencies->items[i]).c_str());
+      sum += frequencies->items[i];
+    }
+  if (rc == 0 && outOfRangeFrequency < 0)
+    rc = raiseNamed(2110, fieldName, 2082, countArg(outOfRangeFrequency).c_str());
+  if (rc == 0 && totalFrequency < outOfRangeFrequency + sum)
+    rc = raiseNamed(2110, fieldName, 2083, countArg(outOfRangeFrequency + sum).c_str(),
+                    countArg(totalFrequency).c_str());
+  if (rc != 0) {
+    ivFrequencies = new VEKArray<long>(0, 2);
+    return;
+  }
+  ivFrequencies = frequencies ? new VEKArray<long>(*frequencies) : new VEKArray<long>(0, 2);
+  ivTotalFrequency = totalFrequency;
+}
+
+VEKDiscreteStatistics::VEKDiscreteStatistics(const VEKDiscreteStatistics& o)
+    : ivComplete(o.ivComplete), ivFrequencies(copyOf(o.ivFrequencies)),
+      ivOutOfRangeFrequency(o.ivOutOfRangeFrequency), ivTotalFrequency(o.ivTotalFrequency),
+      ivCachedSumOfFrequencies(o.ivCachedSumOfFrequencies) {}
+
+VEKDiscreteStatistics& VEKDiscreteStatistics::operator=(const VEKDiscreteStatistics& o) {
+  if (this != &o) {
+    VEKArray<long>* copy = copyOf(o.ivFrequencies);
+    delete ivFrequencies;
+    ivFrequencies = copy;
+    ivComplete = o.ivComplete;
+    ivOutOfRangeFrequency = o.ivOutOfRangeFrequency;
+    ivTotalFrequency = o.ivTotalFrequency;
+    ivCachedSumOfFrequencies = o.ivCachedSumOfFrequencies;
+  }
+  return *this;
+}
+
+VEKDiscreteStatistics::~VEKDiscreteStatistics() { delete ivFrequencies; }
+
+short VEKDiscreteStatistics::update(long valueIndex, int valid, long count) {
+  ivTotalFrequency += count;
+  if (!valid)
+    return 0;
+  if (valueIndex < 0) {
+    ivOutOfRangeFrequency += count;
+    return 0;
+  }
+  if (!ivFrequencies)
+    ivFrequencies = new VEKArray<long>(0, 2);
+  ivCachedSumOfFrequencies = -1;
+  addAt(ivFrequencies, valueIndex, count);
+  return 0;
+}
+
+short VEKDiscreteStatistics::updateRemove(long valueIndex, int valid, long count) {
+  return update(valueIndex, valid, -count);
+}
+
+long VEKDiscreteStatistics::getSumOfFrequencies() const {
+  if (ivCachedSumOfFrequencies >= 0)
+    return ivCachedSumOfFrequencies;
+  long sum = 0;
+  if (ivFrequencies)
+    for (long i = 0; i < ivFrequencies->count; ++i)
+      sum += ivFrequencies->items[i];
+  if (ivComplete)
+    ivCachedSumOfFrequencies = sum;
+  return sum;
+}
+
+void VEKDiscreteStatistics::setFrequencies(VEKArray<long>* frequencies) {
+  if (frequencies != ivFrequencies)
+    delete ivFrequencies;
+  ivFrequencies = frequencies;
+  ivCachedSumOfFrequencies = -1;
+}
+
+void VEKDiscreteStatistics::setComplete(int complete) {
+  ivComplete = complete;
+  ivCachedSumOfFrequencies = -1;
+}
+
+void VEKDiscreteStatistics::reset() {
+  ivTotalFrequency = ivOutOfRangeFrequency = 0;
+  ivCachedSumOfFrequencies = -1;
+  ivComplete = 0;
+  if (ivFrequencies) {
+    for (long i = 0; i < ivFrequencies->capacity; ++i)
+      ivFrequencies->items[i] = ivFrequencies->defaultValue;
+    ivFrequencies->count = 0;
+  } else {
+    ivFrequencies = new VEKArray<long>(0, 2);
+  }
+}
+
+long VEKDiscreteStatistics::getMostFrequentIndex() const {
+  if (!ivFrequencies || ivFrequencies->count == 0)
+    return -1;
+  long best = 0;
+  for (long i = 1; i < ivFrequencies->count; ++i)
+    if (ivFrequencies->items[i] > ivFrequencies->items[best])
+      best = i;
+  return best;
+}
+
+long VEKDiscreteStatistics::getNumberOfObservedValues() const {
+  long n = 0;
+  if (ivFrequencies)
+    for (long i = 0; i < ivFrequencies->count; ++i)
+      if (ivFrequencies->items[i] > 0)
+        ++n;
+  return n;
+}
+
+long VEKDiscreteStatistics::getFrequency(long valueIndex) const {
+  return ivFrequencies ? ivFrequencies->get(valueIndex) : 0;
+}
+
+std::ostream& operator<<(std::ostream& out, const VEKDiscreteStatistics& s) {
+  out << "Total frequency:    " << s.ivTotalFrequency << "\n"
+      << "Sum of frequencies: " << s.getSumOfFrequencies() << "\n"
+      << "Complete:           " << s.ivComplete << "\n"
+      << "Out of range freq.: " << s.ivOutOfRangeFrequency << "\n"
+      << "Most frequent index:" << s.getMostFrequentIndex() << "\n";
+  if (s.ivFrequencies)
+    for (long i = 0; i < s.ivFrequencies->count; ++i)
+      out << i << ": " << s.ivFrequencies->items[i] << "\n";
+  return out;
+}

@@ -1,0 +1,295 @@
+// Per-field statistics of mining fields: VEKContinuousStatistics (counts, sums, extremes, mean,
+// variance and an optional histogram) for numeric fields, VEKDiscreteStatistics (a frequency per
+// value index) for discrete ones. A histogram with n buckets between L and U has bucket indexes
+// 0 (below L), 1..n and n + 1 (at or above U); internally a bucket number (index shifted by the
+// bucket offset) maps to a slot: the number itself in dense mode, a hash-table index in sparse mode.
+// Both classes own everything they point to and copy deeply; neither is shared between threads.
+#pragma once
+
+#include <iosfwd>
+
+#include "common/array.h"
+
+class VEKHashTable;
+
+//! How a bucket width or bucket limits given to continuous statistics are read.
+enum VEK_WidthUnit {
+  VEK_WIDTH_ABSOLUTE = 0,       //!< "absolute": values of the field itself
+  VEK_WIDTH_STAND_DEV = 1,      //!< "stand-dev": multiples of the standard deviation, from the mean
+  VEK_WIDTH_RANGE = 2,          //!< "range": multiples of maximum - minimum, from the mean
+  VEK_WIDTH_NICE_ABSOLUTE = 3,  //!< "nice-absolute": as absolute, rounded to nice buckets
+  VEK_WIDTH_NICE_STAND_DEV = 4, //!< "nice-stand-dev": as stand-dev, clamped to the data, rounded
+  VEK_WIDTH_NICE_RANGE = 5      //!< "nice-range": as range, clamped to the data, rounded
+};
+
+//! The keyword of a width unit in the field description format ("absolute" ... "nice-range");
+//! null for a value outside the enumeration.
+const char* vekWidthUnitKeyword(VEK_WidthUnit unit);
+//! The width unit of a keyword (byte-exact match): 1 and unit set, or 0 and unit unchanged.
+int vekWidthUnitFromKeyword(const char* keyword, VEK_WidthUnit& unit);
+
+class VEKContinuousStatistics {
+public:
+  //! Largest number of buckets kept: indexes 0 to n + 1 must stay 32-bit bucket numbers.
+  static constexpr long MAX_BUCKETS = 2147483645L;
+  //! Bucket counts below this (or explicit limits) keep dense per-bucket arrays; others go sparse.
+  static constexpr long DENSE_BUCKET_LIMIT = 43;
+
+  //! Empty statistics: 10 buckets, no limits, histogram inactive.
+  VEKContinuousStatistics();
+  //! Empty statistics with an equal-width histogram set up by setBucketGeometry.
+  VEKContinuousStatistics(long numberOfBuckets, double bucketWidth, double lowerLimit,
+                          double upperLimit, VEK_WidthUnit unit);
+  //! Empty statistics over explicit bucket limits (copied; null or empty: 10 buckets, no limits).
+  VEKContinuousStatistics(const VEKArray<double>* limits, VEK_WidthUnit unit);
+  //! Statistics rebuilt from stored values; rc is 0 or the result of the validation message
+  //! (2051, 2168, 2169, 2103, 2053, 2052, each after 2109 naming fieldName when one is given).
+  VEKContinuousStatistics(short& rc, double minimum, double maximum, double valuesSum,
+                          const VEKArray<double>* bucketValuesSums, double squaresSum,
+                          const VEKArray<double>* bucketSquaresSums, double lowerLimit,
+                          double upperLimit, const VEKArray<double>* limits,
+                          const VEKArray<long>* frequencies, long totalFrequency,
+                          const char* fieldName, long validCount, int complete);
+  //! Deep copy (arrays and hash table).
+  VEKContinuousStatistics(const VEKContinuousStatistics& other);
+  //! Frees its own arrays, then becomes a deep copy of other.
+  VEKContinuousStatistics& operator=(const VEKContinuousStatistics& other);
+  //! Frees the arrays and the hash table.
+  ~VEKContinuousStatistics();
+
+  // ---- counting ------------------------------------------------------------------------------
+  //! Counts count occurrences of a value (valid: into sums, extremes and an active histogram).
+  void update(double value, int valid, long count);
+  //! Removes one occurrence; the valid count, the extremes and the basic flag are left alone.
+  void updateRemove(double value, int valid);
+  //! Adds count occurrences of a value to its histogram slot; squares > 0 with count > 0 is the
+  //! square sum to add instead of value * value * count.
+  void updateFrequency(double value, long count, double squares);
+  //! Histogram pass: resolves the histogram before the first value, then adds the value.
+  void updateHistogram(double value, int valid, long count, double squares);
+  //! Mean and variance from the sums, once; fixes a width-only histogram from the data.
+  void completeStatistics();
+  //! Ends the histogram pass: 1 when the histogram is final, 0 when another pass is needed.
+  int completeHistogram();
+  //! Resolves a relative width unit into absolute limits (start of the histogram pass).
+  void initHistogram();
+  //! Discards the histogram contents (frequencies, per-bucket sums, hash table).
+  void clearHistogram();
+  //! Back to empty: histogram cleared, scalars 0, geometry kept.
+  void reset();
+
+  // ---- bucket geometry -----------------------------------------------------------------------
+  //! Stores the unit, then sets count, width and limits (see the rules in the source).
+  void setBucketGeometry(long numberOfBuckets, double bucketWidth, double lowerLimit,
+                         double upperLimit, VEK_WidthUnit unit);
+  //! Takes a copy of explicit limits (null or empty: only 10 buckets); the unit is kept.
+  void takeBucketLimits(const VEKArray<double>* limits);
+  //! New absolute limits (lower must be below upper, else 2103); clears the histogram when changed.
+  short updateLimits(double lower, double upper);
+  //! New explicit limits; clears the histogram; returns 0.
+  short updateBucketLimits(const VEKArray<double>* limits);
+  //! New positive bucket count; clears the histogram when changed; returns 0.
+  short updateNumberOfHistoBuckets(long numberOfBuckets);
+  //! New positive bucket width; clears the histogram when changed.
+  void updateBucketWidth(double width);
+  //! Sets the width unit only (the geometry is resolved later).
+  void setWidthUnit(VEK_WidthUnit unit) { ivWidthUnit = unit; }
+
+  // ---- stored values -------------------------------------------------------------------------
+  //! Replaces everything by stored values and completes; a failed bucket load is returned.
+  short setValues(const char* name, long totalFrequency, long validCount, double minimum,
+                  double maximum, double valuesSum, double squaresSum,
+                  const VEKArray<long>* frequencies, const VEKArray<double>* bucketValuesSums,
+                  const VEKArray<double>* bucketSquaresSums);
+
+  // ---- summary -------------------------------------------------------------------------------
+  //! Mean: the running one until completed, then the stored one.
+  double getMean() const;
+  //! Variance (never negative): the running one until completed, then the stored one.
+  double getVariance() const;
+  //! Number of values counted, missing ones included.
+  long getTotalFrequency() const { return ivTotalFrequency; }
+  //! Number of valid values counted.
+  long getValidCount() const { return ivValidCount; }
+  //! Sets the valid count (the clustering segment lowers it after updateRemove).
+  void setValidCount(long validCount) { ivValidCount = validCount; }
+  //! Smallest valid value (0 before any).
+  double getMinimum() const { return ivMinimum; }
+  //! Largest valid value (0 before any).
+  double getMaximum() const { return ivMaximum; }
+  //! Sum of the valid values.
+  double getSumOfValues() const { return ivValuesSum; }
+  //! Sum of the squares of the valid values.
+  double getSumOfSquares() const { return ivSquaresSum; }
+  //! 1 once mean and variance are stored.
+  int isBasicComplete() const { return ivBasicComplete; }
+  //! Sets or clears the stored-basic flag (cleared by callers that remove values).
+  void setBasicComplete(int complete) { ivBasicComplete = complete; }
+
+  // ---- histogram -----------------------------------------------------------------------------
+  //! Frequency of a bucket index (0 without histogram or for an unknown bucket).
+  long getFrequency(long index) const;
+  //! Sum of the values of a bucket index.
+  double getValuesSum(long index) const;
+  //! Sum of the squares of the values of a bucket index.
+  double getSquaresSum(long index) const;
+  //! Sum of all bucket frequencies, cached once the histogram is complete (recompute: ignore it).
+  long getSumOfFrequencies(int recompute) const;
+  //! The bucket index of a value; returns 1.
+  int getHistoBucket(double value, long& index) const;
+  //! Lower and upper limit of a bucket index: 1, or 0 outside 0 to n + 1.
+  int getBucketLimits(long index, double& lower, double& upper) const;
+  //! A new text "[lower, upper)" of a bucket index (delete[] it), null outside 0 to n + 1.
+  int getBucketLabel(long index, char*& label) const;
+  //! Frequency of the bucket of a value, looked up without inserting.
+  long getFrequencyOfValue(double value) const;
+  //! Number of buckets n (indexes 1 to n).
+  long getNumberOfBuckets() const { return ivNumberOfBuckets; }
+  //! Width of a bucket; 0 when buckets come from limits or are unknown.
+  double getBucketWidth() const { return ivBucketWidth; }
+  //! Lower limit L of bucket 1.
+  double getLowerLimit() const { return ivLowerLimit; }
+  //! Upper limit U of bucket n.
+  double getUpperLimit() const { return ivUpperLimit; }
+  //! Explicit limits L0 < ... < Ln, null when none.
+  const VEKArray<double>* getLimits() const { return ivBucketLimits; }
+  //! The unit of the width or limits (0 once resolved).
+  VEK_WidthUnit getWidthUnit() const { return ivWidthUnit; }
+  //! Bucket number of index 1.
+  long getBucketOffset() const { return ivBucketOffset; }
+  //! 1 when values go into the histogram as they are counted.
+  int isHistogramActive() const { return ivHistogramActive; }
+  //! 1 once the histogram is final.
+  int isHistogramComplete() const { return ivHistogramComplete; }
+  //! 1 when histogram contents were discarded by a geometry change.
+  int isHistogramReset() const { return ivHistogramReset; }
+  //! Number of values put through the histogram pass.
+  long getHistogramCount() const { return ivHistogramCount; }
+  //! 1 when buckets are kept in a hash table (only the buckets met are stored).
+  int isSparse() const { return ivBucketIndex != nullptr; }
+  //! Whether the outer buckets hold too many values; the owning numeric field decides and sets it.
+  int getOutsideShareTooHigh() const { return ivOutsideShareTooHigh; }
+  //! Records the owning field's decision on the outer buckets' share.
+  void setOutsideShareTooHigh(int tooHigh) { ivOutsideShareTooHigh = tooHigh; }
+
+  //! Writes the statistics, one labelled line each, then one line per bucket index.
+  friend std::ostream& operator<<(std::ostream& out, const VEKContinuousStatistics& s);
+
+protected:
+  //! Adds other's counts, sums and histogram (histogramOnly: only the histogram); returns 0.
+  short mergeWith(const VEKContinuousStatistics& other, int histogramOnly, const char* name,
+                  const char* otherName);
+
+private:
+  friend class VEKNumericField;       // merges the statistics of two partitions of a field
+  friend class VEKStatisticsExchange; // merges the statistics of other tasks
+
+  void initMembers();
+  void deleteMembers();
+  void copyMembers(const VEKContinuousStatistics& other);
+  void recomputeHistogramActive();
+  long getBucketNumber(double value, int absolute) const;
+  long absoluteBucketNumber(double value) const;
+  long slotOfValue(double value);
+  long lookupSlotOfValue(double value) const;
+  long slotOfIndex(long index) const;
+  bool usesDenseArrays() const;
+  void createBucketArrays();
+  void createDenseArrays(long slots, int withValueSums, int withSquareSums);
+  void createSparseArrays(long numberOfBuckets);
+  void roundToNiceBuckets(double standardDeviation);
+  void alignBucketsOnMean(double range, double standardDeviation);
+  void resolveBucketCountLimits(double range, double standardDeviation);
+  short checkStored(const char* fieldName, double minimum, double maximum, double lowerLimit,
+                    double upperLimit, const VEKArray<double>* limits, long totalFrequency,
+                    long validCount, int complete);
+  short setBucketData(const char* name, const VEKArray<long>* frequencies,
+                      const VEKArray<double>* valueSums, const VEKArray<double>* squareSums);
+  double representativeValue(long storedIndex) const;
+  short failBucketData(const char* name, long number, const char* a1, const char* a2);
+  void widenGeometryFor(const VEKContinuousStatistics& other);
+  void shiftDenseArrays(long k);
+  void mergeHistogramOf(const VEKContinuousStatistics& other);
+  void recomputeMeanAndVariance();
+
+  int ivHistogramComplete;
+  VEKHashTable* ivBucketIndex;
+  VEKArray<long>* ivFrequencies;
+  double ivMaximum;
+  double ivMinimum;
+  double ivMean;
+  int ivHistogramActive;
+  int ivBasicComplete;
+  int ivHistogramReset;
+  long ivBucketOffset;
+  double ivLowerLimit;
+  double ivUpperLimit;
+  double ivValuesSum;
+  VEKArray<double>* ivBucketValuesSums;
+  double ivSquaresSum;
+  VEKArray<double>* ivBucketSquaresSums;
+  double ivVariance;
+  double ivBucketWidth;
+  long ivNumberOfBuckets;
+  VEKArray<double>* ivBucketLimits;
+  VEK_WidthUnit ivWidthUnit;
+  long ivTotalFrequency;
+  long ivHistogramCount;
+  mutable long ivCachedSumOfFrequencies;
+  long ivValidCount;
+  int ivOutsideShareTooHigh;
+};
+
+class VEKDiscreteStatistics {
+public:
+  //! Empty statistics: not complete, an empty frequency array, totals 0.
+  VEKDiscreteStatistics();
+  //! Complete statistics from stored counts (copied); rc is 0 or the result of 2051, 2082 or 2083
+  //! after 2110 naming fieldName, in which case the frequency array is left empty.
+  VEKDiscreteStatistics(short& rc, const VEKArray<long>* frequencies, long outOfRangeFrequency,
+                        long totalFrequency, const char* fieldName);
+  //! Deep copy of the frequency array.
+  VEKDiscreteStatistics(const VEKDiscreteStatistics& other);
+  //! Becomes a deep copy of other.
+  VEKDiscreteStatistics& operator=(const VEKDiscreteStatistics& other);
+  //! Frees the frequency array.
+  ~VEKDiscreteStatistics();
+
+  //! Counts count occurrences of a value index (negative index: out of range); returns 0.
+  short update(long valueIndex, int valid, long count);
+  //! update with -count; returns 0.
+  short updateRemove(long valueIndex, int valid, long count);
+  //! Sum of the frequencies, cached once complete.
+  long getSumOfFrequencies() const;
+  //! Frees the present frequency array and takes ownership of the given one (may be null).
+  void setFrequencies(VEKArray<long>* frequencies);
+  //! Totals 0, not complete, frequency array emptied.
+  void reset();
+  //! The index with the largest frequency (lowest on ties), -1 when there is none.
+  long getMostFrequentIndex() const;
+  //! Number of indexes with a frequency above 0.
+  long getNumberOfObservedValues() const;
+
+  //! 1 when counting is finished.
+  int isComplete() const { return ivComplete; }
+  //! Marks counting finished (1) or open again (0); the owning field decides.
+  void setComplete(int complete);
+  //! Count per value index; may be null (after setFrequencies(nullptr)) or empty.
+  const VEKArray<long>* getFrequencies() const { return ivFrequencies; }
+  //! Frequency of a value index (0 outside the array).
+  long getFrequency(long valueIndex) const;
+  //! Valid values whose index was negative.
+  long getOutOfRangeFrequency() const { return ivOutOfRangeFrequency; }
+  //! All values counted, missing ones included.
+  long getTotalFrequency() const { return ivTotalFrequency; }
+
+  //! Writes the totals and one line per value index.
+  friend std::ostream& operator<<(std::ostream& out, const VEKDiscreteStatistics& s);
+
+private:
+  int ivComplete;
+  VEKArray<long>* ivFrequencies;
+  long ivOutOfRangeFrequency;
+  long ivTotalFrequency;
+  mutable long ivCachedSumOfFrequencies;
+};

@@ -1,0 +1,756 @@
+// The numeric mining field. Every number that goes into a text (value texts, message arguments,
+// the parameter and result formats) is written in the C form through a per-thread locale switch, so
+// neither the process-wide locale nor an imbued stream locale changes what other programs read.
+#include "common/numeric_field.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <ostream>
+#include <string>
+
+#include "common/buffer.h"
+#include "common/hash_table.h"
+#include "common/message.h"
+#include "common/number_text.h"
+#include "common/string.h"
+
+namespace {
+
+const char* const kRealTableTag = "use hashtable of VEKREAL";
+constexpr long kTableSlots = 100;
+constexpr double kTableLoadLimit = 0.6;
+// Share of the counted values that the two outer buckets may hold before another pass is needed.
+constexpr double kOutsideShareLimit = 0.02;
+// Significant digits of the reals in the parameter and result formats, unless the stream asks for
+// more: enough that a written limit reads back as the limit the user gave.
+constexpr std::streamsize kTextDigits = 15;
+// Precision and width bounds of formatValue (more digits than a double has only add zeros).
+constexpr double kMaxFormatPrecision = 100;
+
+constexpr long kMsgNegativeCycle = 1290;
+constexpr long kMsgNegativeBucketWidth = 1291;
+constexpr long kMsgNegativeBucketCount = 1292;
+constexpr long kMsgLimitsReversed = 1293;
+constexpr long kMsgInvalidValue = 1294;
+constexpr long kMsgNamesDiffer = 2060;
+constexpr long kMsgOutOfRangeLost = 2091;
+
+// v written with a "%...g" format in the C form.
+std::string cText(const char* format, int precision, double v) {
+  VEKCNumericScope cForm;
+  char text[64];
+  std::snprintf(text, sizeof text, format, precision, v);
+  return text;
+}
+
+std::string gText(double v) { return cText("%.*g", 6, v); }
+
+// A real of the text formats: C form, the stream's precision but never fewer than kTextDigits.
+std::string formatReal(const std::ostream& out, double v) {
+  std::streamsize digits = std::max(out.precision(), kTextDigits);
+  return cText("%.*g", static_cast<int>(std::min<std::streamsize>(digits, 30)), v);
+}
+
+// Parses a C-form real with nothing but blanks after it. Unlike the checked number parser this
+// accepts values that underflow to a subnormal or overflow to infinity, so every real that
+// formatReal writes ("4.94065645841247e-324", "inf") reads back.
+bool parseRealC(const char* s, double& out) {
+  if (s == nullptr || *s == '\0')
+    return false;
+  VEKCNumericScope cForm;
+  char* end = nullptr;
+  errno = 0;
+  double v = std::strtod(s, &end);
+  errno = 0;
+  if (end == s)
+    return false;
+  while (*end == ' ' || *end == '\t')
+    ++end;
+  if (*end != '\0')
+    return false;
+  out = v;
+  return true;
+}
+
+VEK_FieldType numericKind(VEK_FieldType t) {
+  return t == VEK_FT_CONTINUOUS || t == VEK_FT_DISCRETE_NUMERIC ? t : VEK_FT_NUMERIC;
+}
+
+// The keywords of the width units, in code order, for VEKBuffer::checkTokens.
+struct WidthUnitNames {
+  char* names[6];
+  long codes[6];
+  WidthUnitNames() {
+    for (int i = 0; i < 6; ++i) {
+      names[i] = const_cast<char*>(vekWidthUnitKeyword(static_cast<VEK_WidthUnit>(i)));
+      codes[i] = i;
+    }
+  }
+};
+
+// The owned C text that VEKBuffer::readToken hands out.
+struct Token {
+  char* text = nullptr;
+  ~Token() { delete[] text; }
+};
+
+} // namespace
+
+VEKNumericField* VEKGeneralField::castNumeric() { return static_cast<VEKNumericField*>(this); }
+
+// ---- construction ---------------------------------------------------------------------------------
+
+VEKNumericField::VEKNumericField() { ivFieldType = VEK_FT_NUMERIC; }
+
+VEKNumericField::VEKNumericField(double v) {
+  ivFieldType = VEK_FT_NUMERIC;
+  ivValue = v;
+  ivDescr = std::make_unique<VEKFieldDescr>(static_cast<long>(gText(v).size()));
+}
+
+VEKNumericField::VEKNumericField(const char* name, long width, VEK_FieldType t)
+    : VEKField(name, numericKind(t), nullptr) {
+  createValueTable(kTableSlots);
+  if (width <= 0)
+    width = static_cast<long>(DEFAULT_PRECISION);
+  else
+    ivPrecision = static_cast<double>(width);
+  ivDescr = std::make_unique<VEKFieldDescr>(width);
+}
+
+VEKNumericField::VEKNumericField(const char* name, VEK_FieldType t, VEKFieldDescr* d)
+    : VEKField(name, numericKind(t), d) {
+  createValueTable(kTableSlots);
+}
+
+VEKNumericField::VEKNumericField(short& rc, std::istream& in, const char* name, VEK_FieldType t,
+                                 VEKFieldDescr* d)
+    : VEKField(name, numericKind(t), d) {
+  if (ivFieldType != VEK_FT_CONTINUOUS)
+    createValueTable(kTableSlots);
+  rc = readParameters(in);
+}
+
+VEKNumericField::~VEKNumericField() = default;
+
+void VEKNumericField::createValueTable(long slots) {
+  ivHashTable = std::make_unique<VEKHashTable>(kRealTableTag, slots, kTableLoadLimit);
+}
+
+// ---- the parameter format: reading ------------------------------------------------------------------
+
+short VEKNumericField::readReal(std::istream& in, const char* keyword, double& out) {
+  Token token;
+  VEKBuffer::readToken(in, token.text);
+  if (parseRealC(token.text, out))
+    return 0;
+  return VEKMsg::exception(-2, VEK_COMP_DACC, kMsgInvalidValue, getName(), token.text, keyword);
+}
+
+short VEKNumericField::readCount(std::istream& in, const char* keyword, long& out) {
+  Token token;
+  VEKBuffer::readToken(in, token.text);
+  int ok = 0;
+  long n = vekStringToInteger(token.text, ok);
+  if (ok) {
+    out = n;
+    return 0;
+  }
+  return VEKMsg::exception(-2, VEK_COMP_DACC, kMsgInvalidValue, getName(), token.text, keyword);
+}
+
+short VEKNumericField::readParameters(std::istream& in) {
+  short rc = 0;
+  if (VEKBuffer::checkOptionalToken(in, "precision")) {
+    double precision = 0;
+    if ((rc = readReal(in, "precision", precision)) < 0)
+      return rc;
+    ivPrecision = precision;
+  }
+  if ((rc = readCycle(in)) < 0)
+    return rc;
+  if (ivFieldType != VEK_FT_DISCRETE_NUMERIC && (rc = readHistogramSettings(in)) < 0)
+    return rc;
+  if (ivFieldType != VEK_FT_CONTINUOUS)
+    rc = readValueRange(in);
+  return rc;
+}
+
+short VEKNumericField::readCycle(std::istream& in) {
+  if (!VEKBuffer::checkOptionalToken(in, "cycle-length"))
+    return 0;
+  double length = 0;
+  short rc = readReal(in, "cycle-length", length);
+  if (rc < 0)
+    return rc;
+  if (length < 0) {
+    ivCycleLength = 0;
+    ivCycleBegin = 0;
+    return VEKMsg::exception(-2, VEK_COMP_DACC, kMsgNegativeCycle, getName(),
+                             gText(length).c_str());
+  }
+  ivCycleLength = length;
+  if (!VEKBuffer::checkOptionalToken(in, "cycle-begin"))
+    return 0;
+  double begin = 0;
+  if ((rc = readReal(in, "cycle-begin", begin)) < 0)
+    return rc;
+  ivCycleBegin = begin;
+  return 0;
+}
+
+// One of: explicit bucket limits, a bucket width, or a bucket count and/or the two limits; then
+// the width unit.
+short VEKNumericField::readHistogramSettings(std::istream& in) {
+  short rc = 0;
+  if (VEKBuffer::checkOptionalToken(in, "bucket-limits")) {
+    long n = 0;
+    if ((rc = readCount(in, "bucket-limits", n)) < 0)
+      return rc;
+    if (n < 0)
+      return VEKMsg::exception(-2, VEK_COMP_DACC, kMsgInvalidValue, getName(),
+                               std::to_string(n).c_str(), "bucket-limits");
+    // The array grows with the limits actually read: a count alone allocates nothing.
+    auto limits = std::make_unique<VEKArray<double>>(0.0, 2);
+    for (long i = 0; i < n; ++i) {
+      double limit = 0;
+      if ((rc = readReal(in, "bucket-limits", limit)) < 0)
+        return rc;
+      limits->add(limit);
+    }
+    ivBucketLimits = std::move(limits);
+  } else if (VEKBuffer::checkOptionalToken(in, "bucket-width")) {
+    double width = 0;
+    if ((rc = readReal(in, "bucket-width", width)) < 0)
+      return rc;
+    if (width < 0) {
+      ivBucketWidth = 0;
+      ivNbBuckets = 0;
+      return VEKMsg::exception(-2, VEK_COMP_DACC, kMsgNegativeBucketWidth, getName(),
+                               gText(width).c_str());
+    }
+    ivBucketWidth = width;
+  } else {
+    if ((rc = readBucketCount(in)) < 0 || (rc = readLimitsSetting(in)) < 0)
+      return rc;
+  }
+  if (!VEKBuffer::checkOptionalToken(in, "width-unit"))
+    return 0;
+  WidthUnitNames units;
+  long code = 0;
+  if (!VEKBuffer::checkTokens(in, 6, units.names, units.codes, code, -2))
+    return -2;
+  ivWidthUnit = static_cast<VEK_WidthUnit>(code);
+  return 0;
+}
+
+short VEKNumericField::readBucketCount(std::istream& in) {
+  if (!VEKBuffer::checkOptionalToken(in, "nb-buckets"))
+    return 0;
+  long n = 0;
+  short rc = readCount(in, "nb-buckets", n);
+  if (rc < 0)
+    return rc;
+  if (n < 0)
+    return VEKMsg::exception(-2, VEK_COMP_DACC, kMsgNegativeBucketCount, getName(),
+                             std::to_string(n).c_str());
+  ivNbBuckets = n;
+  return 0;
+}
+
+short VEKNumericField::readLimitsSetting(std::istream& in) {
+  if (!VEKBuffer::checkOptionalToken(in, "lowest-highest-limits"))
+    return 0;
+  double low = 0;
+  double high = 0;
+  short rc = readReal(in, "lowest-highest-limits", low);
+  if (rc < 0 || (rc = readReal(in, "lowest-highest-limits", high)) < 0)
+    return rc;
+  setLimits(low, high);
+  return low > high ? -2 : 0;
+}
+
+// "value-range", a count and a line end, then one real per line.
+short VEKNumericField::readValueRange(std::istream& in) {
+  if (!VEKBuffer::checkOptionalToken(in, "value-range"))
+    return 0;
+  long n = 0;
+  short rc = readCount(in, "value-range", n);
+  if (rc < 0)
+    return rc;
+  if (n < 0)
+    return VEKMsg::exception(-2, VEK_COMP_DACC, kMsgInvalidValue, getName(),
+                             std::to_string(n).c_str(), "value-range");
+  Token rest; // the remainder of the count's line; at the very end of the input there is none
+  if (in.good() && VEKBuffer::getWholeLine(in, rest.text, 1) != 0)
+    return -2;
+  VEKArray<double> values(0.0, 2);
+  for (long i = 0; i < n; ++i) {
+    Token line;
+    if (VEKBuffer::getWholeLine(in, line.text, 1) != 0)
+      return -2;
+    double v = 0;
+    if (!parseRealC(line.text, v))
+      return VEKMsg::exception(-2, VEK_COMP_DACC, kMsgInvalidValue, getName(), line.text,
+                               "value-range");
+    values.add(v);
+  }
+  setValueRange(&values);
+  return 0;
+}
+
+// ---- the text formats: writing ----------------------------------------------------------------------
+
+void VEKNumericField::writeParFormat(std::ostream& out, int omitNameMapping) const {
+  if (ivPrecision != DEFAULT_PRECISION)
+    out << " precision " << formatReal(out, ivPrecision);
+  if (ivCycleLength > 0)
+    out << " cycle-length " << formatReal(out, ivCycleLength) << " cycle-begin "
+        << formatReal(out, ivCycleBegin);
+  if (ivFieldType == VEK_FT_CONTINUOUS || ivFieldType == VEK_FT_NUMERIC) {
+    if (ivBucketLimits) {
+      out << " bucket-limits  " << std::to_string(ivBucketLimits->count);
+      for (long i = 0; i < ivBucketLimits->count; ++i)
+        out << ' ' << formatReal(out, ivBucketLimits->get(i));
+    } else if (ivBucketWidth > 0) {
+      out << " bucket-width " << formatReal(out, ivBucketWidth);
+    } else {
+      if (ivNbBuckets > 0)
+        out << " nb-buckets " << std::to_string(ivNbBuckets);
+      if (ivLowestLimit < ivHighestLimit)
+        out << " lowest-highest-limits " << formatReal(out, ivLowestLimit) << ' '
+            << formatReal(out, ivHighestLimit);
+    }
+    const char* unit = vekWidthUnitKeyword(ivWidthUnit);
+    if (ivWidthUnit != VEK_WIDTH_ABSOLUTE && unit != nullptr)
+      out << " width-unit " << unit;
+  }
+  out << '\n';
+  writeCommonParFormat(out, omitNameMapping);
+}
+
+void VEKNumericField::writeMnbFormat(std::ostream& out) const {
+  out << formatReal(out, ivCycleLength) << ' ' << formatReal(out, ivCycleBegin) << ' '
+      << std::to_string(ivNbBuckets) << ' ' << formatReal(out, ivBucketWidth) << ' '
+      << std::to_string(static_cast<long>(ivWidthUnit)) << ' ' << formatReal(out, ivPrecision)
+      << ' ' << formatReal(out, ivLowestLimit) << ' ' << formatReal(out, ivHighestLimit) << ' '
+      << std::to_string(ivCardinality) << '\n';
+  long n = ivBucketLimits ? ivBucketLimits->count : 0;
+  out << std::to_string(n);
+  for (long i = 0; i < n; ++i)
+    out << ' ' << formatReal(out, ivBucketLimits->get(i));
+  out << '\n';
+}
+
+// ---- current value ----------------------------------------------------------------------------------
+
+void VEKNumericField::readValue(long event) {
+  ivValid = ivDescr ? ivDescr->computeValue(&ivValue, event) : 0;
+  clearCachedIndexes();
+}
+
+void VEKNumericField::setValue(double v) {
+  ivValue = v;
+  ivValid = 1;
+  clearCachedIndexes();
+}
+
+int VEKNumericField::setValueByIndex(long i) {
+  const double* real = i >= 0 && ivHashTable ? ivHashTable->originalReal(i) : nullptr;
+  clearCachedIndexes();
+  ivIndexCached = 1;
+  if (real == nullptr) {
+    ivValue = 0;
+    ivValid = 0;
+    ivCachedIndex = -1;
+    return -1;
+  }
+  ivValue = *real;
+  ivValid = 1;
+  ivCachedIndex = i;
+  return 1;
+}
+
+double VEKNumericField::getRawValue() const { return ivValue; }
+
+int VEKNumericField::getRawValue(double& out) const {
+  out = ivValue;
+  return isValidValue();
+}
+
+// With a cycle the value is brought into [begin, begin + length); an infinite length is no cycle.
+double VEKNumericField::getValueReal() const {
+  const double length = ivCycleLength;
+  if (!(length > 0) || !std::isfinite(length))
+    return ivValue;
+  double r = std::fmod(ivValue - ivCycleBegin, length);
+  if (r < 0)
+    r += length;
+  if (r >= length)
+    r = 0; // a tiny negative remainder plus the length rounds to the length itself
+  return r + ivCycleBegin;
+}
+
+const char* VEKNumericField::getValueText() const {
+  std::string text = gText(getValueReal());
+  std::snprintf(ivValueText, sizeof ivValueText, "%s", text.c_str());
+  return ivValueText;
+}
+
+long VEKNumericField::getValueIndex() {
+  if (ivIndexCached)
+    return ivCachedIndex;
+  if (!isValidValue() || !ivHashTable)
+    return -2;
+  double v = getValueReal();
+  ivCachedIndex = ivValueRangeClosed ? ivHashTable->lookup(v) : ivHashTable->convert(v);
+  ivIndexCached = 1;
+  return ivCachedIndex;
+}
+
+long VEKNumericField::indexOfValueOf(const VEKField* other) const {
+  if (other == nullptr || !other->isValidValue() || !ivHashTable)
+    return -2;
+  return ivHashTable->lookup(other->getValueReal());
+}
+
+VEKArray<char*>* VEKNumericField::getValueTexts() const {
+  if (!ivHashTable)
+    return nullptr;
+  long n = ivHashTable->size();
+  auto* texts = new VEKArray<char*>(nullptr, n);
+  for (long i = 0; i < n; ++i)
+    texts->add(vekNewStr(cText("%.*g", 15, *ivHashTable->originalReal(i)).c_str()));
+  return texts;
+}
+
+VEKArray<double>* VEKNumericField::getValueReals() const {
+  if (!ivHashTable)
+    return nullptr;
+  long n = ivHashTable->size();
+  auto* reals = new VEKArray<double>(0.0, n);
+  for (long i = 0; i < n; ++i)
+    reals->add(*ivHashTable->originalReal(i));
+  return reals;
+}
+
+int VEKNumericField::formatValue(char* buffer, long size, int cForm) {
+  if (buffer == nullptr || size <= 0)
+    return -1;
+  long width = std::min(getFieldWidth(), size - 1);
+  if (width < 0)
+    width = 0;
+  if (!isValidValue()) {
+    fillBlanks(buffer, width);
+    return static_cast<int>(width);
+  }
+  double precision = ivPrecision >= 0 ? std::min(ivPrecision, kMaxFormatPrecision) : 0;
+  int fits = 0;
+  VEKString text =
+      cForm ? VEKString::fromRealC(getValueReal(), fits, static_cast<unsigned>(precision),
+                                   static_cast<unsigned>(width))
+            : VEKString::fromRealNLS(getValueReal(), fits, VEKString::getDefaultLocale(),
+                                     static_cast<unsigned>(precision),
+                                     static_cast<unsigned>(width));
+  fillBlanks(buffer, width);
+  if (!fits) {
+    warnWidthOnce();
+    return -1;
+  }
+  std::memcpy(buffer, text.c_str(), text.length());
+  return static_cast<int>(text.length());
+}
+
+// ---- settings ---------------------------------------------------------------------------------------
+
+void VEKNumericField::setLimits(double low, double high) {
+  if (low > high) {
+    ivLowestLimit = 0;
+    ivHighestLimit = 0;
+    VEKMsg::exception(-2, VEK_COMP_DACC, kMsgLimitsReversed, getName(), gText(low).c_str(),
+                      gText(high).c_str());
+    return;
+  }
+  ivLowestLimit = low;
+  ivHighestLimit = high;
+}
+
+// The new table numbers the given reals in their order; a frequency counted under a real's old
+// index moves to its new one.
+void VEKNumericField::setValueRange(const VEKArray<double>* values) {
+  long n = values ? values->count : 0;
+  auto table = std::make_unique<VEKHashTable>(kRealTableTag, n + 1, kTableLoadLimit);
+  const VEKArray<long>* old = ivDiscrStatistics ? ivDiscrStatistics->getFrequencies() : nullptr;
+  std::unique_ptr<VEKArray<long>> moved;
+  if (ivDiscrStatistics)
+    moved = std::make_unique<VEKArray<long>>(0L, n);
+  for (long i = 0; i < n; ++i) {
+    double v = values->get(i);
+    long newIndex = table->convert(v);
+    long oldIndex = ivHashTable ? ivHashTable->lookup(v) : -1;
+    if (moved && oldIndex >= 0 && old != nullptr)
+      moved->setAt(newIndex, old->get(oldIndex));
+  }
+  if (ivDiscrStatistics)
+    ivDiscrStatistics->setFrequencies(moved.release());
+  ivHashTable = std::move(table);
+  ivValueRangeClosed = 1;
+  synchronizeIndexMap();
+  clearCachedIndexes();
+}
+
+// ---- continuous statistics --------------------------------------------------------------------------
+
+void VEKNumericField::initContStatistics() {
+  if (ivBucketLimits)
+    ivContStatistics = std::make_unique<VEKContinuousStatistics>(ivBucketLimits.get(), ivWidthUnit);
+  else
+    ivContStatistics = std::make_unique<VEKContinuousStatistics>(
+        ivNbBuckets, ivBucketWidth, ivLowestLimit, ivHighestLimit, ivWidthUnit);
+}
+
+void VEKNumericField::updateContStatistics() {
+  if (ivContStatistics)
+    ivContStatistics->update(getValueReal(), isValidValue(), 1);
+}
+
+// Statistics that have seen no value take the pending nice-stand-dev settings first (10 buckets
+// between the limits); explicit bucket limits are in the statistics from their creation already.
+// The field keeps its width unit, which the end of the pass still needs.
+void VEKNumericField::moveSettingsIntoStatistics() {
+  ivContStatistics->setBucketGeometry(10, 0, ivLowestLimit, ivHighestLimit, ivWidthUnit);
+  ivNbBuckets = 0;
+  ivBucketWidth = 0;
+  ivLowestLimit = 0;
+  ivHighestLimit = 0;
+}
+
+void VEKNumericField::updateStatistics() {
+  if (!ivContStatistics)
+    return;
+  if (ivWidthUnit == VEK_WIDTH_NICE_STAND_DEV && !ivBucketLimits &&
+      ivContStatistics->getTotalFrequency() == 0 && ivContStatistics->getHistogramCount() == 0)
+    moveSettingsIntoStatistics();
+  ivContStatistics->updateHistogram(getValueReal(), isValidValue(), 1, 0.0);
+}
+
+void VEKNumericField::completeContStatistics() {
+  if (!ivContStatistics)
+    return;
+  if (ivWidthUnit == VEK_WIDTH_NICE_STAND_DEV)
+    ivContStatistics->setOutsideShareTooHigh(outsideShareTooHigh());
+  ivContStatistics->completeStatistics();
+}
+
+int VEKNumericField::getContStatisticsState() {
+  return ivContStatistics ? ivContStatistics->completeHistogram() : 1;
+}
+
+int VEKNumericField::outsideShareTooHigh() const {
+  if (ivFieldType != VEK_FT_CONTINUOUS || ivWidthUnit == VEK_WIDTH_ABSOLUTE)
+    return 0;
+  if (!ivContStatistics)
+    return 1;
+  long total = ivContStatistics->getTotalFrequency();
+  if (total <= 0)
+    return 0;
+  long outside = ivContStatistics->getFrequency(0) +
+                 ivContStatistics->getFrequency(ivContStatistics->getNumberOfBuckets() + 1);
+  return static_cast<double>(outside) / static_cast<double>(total) > kOutsideShareLimit ? 1 : 0;
+}
+
+short VEKNumericField::mergeStatistics(const VEKNumericField& other) {
+  return mergeStatistics(other, 0);
+}
+
+// A field without statistics of its own takes a copy of other's, which is what merging into empty
+// statistics gives.
+short VEKNumericField::mergeStatistics(const VEKNumericField& other, int mode) {
+  if (std::strcmp(getName(), other.getName()) != 0) {
+    VEKMsg::exception(-2, VEK_COMP_DACC, kMsgNamesDiffer, getName(), other.getName());
+    return -2;
+  }
+  if (!other.ivContStatistics)
+    return 0;
+  if (!ivContStatistics) {
+    ivContStatistics = std::make_unique<VEKContinuousStatistics>(*other.ivContStatistics);
+    return 0;
+  }
+  if (&other == this) {
+    VEKContinuousStatistics copy(*ivContStatistics);
+    return ivContStatistics->mergeWith(copy, mode, getName(), other.getName());
+  }
+  return ivContStatistics->mergeWith(*other.ivContStatistics, mode, getName(), other.getName());
+}
+
+void VEKNumericField::setStatistics(const VEKContinuousStatistics& s) {
+  if (&s != ivContStatistics.get())
+    ivContStatistics = std::make_unique<VEKContinuousStatistics>(s);
+}
+
+short VEKNumericField::setStatistics(double minimum, double maximum, double valuesSum,
+                                     const VEKArray<double>* bucketValuesSums, double squaresSum,
+                                     const VEKArray<double>* bucketSquaresSums, double lowerLimit,
+                                     double upperLimit, const VEKArray<double>* limits,
+                                     const VEKArray<long>* frequencies, long totalFrequency,
+                                     long validCount, int complete) {
+  short rc = 0;
+  auto stored = std::make_unique<VEKContinuousStatistics>(
+      rc, minimum, maximum, valuesSum, bucketValuesSums, squaresSum, bucketSquaresSums,
+      lowerLimit, upperLimit, limits, frequencies, totalFrequency, getName(), validCount,
+      complete);
+  if (rc < 0)
+    return rc;
+  ivBucketWidth = stored->getBucketWidth();
+  ivNbBuckets = stored->getNumberOfBuckets();
+  ivContStatistics = std::move(stored);
+  return rc;
+}
+
+// Each distinct real goes in with its frequency. Nice-stand-dev buckets lie around the mean, so
+// that histogram is resolved from the counts just made, emptied and filled in a second pass.
+void VEKNumericField::fillFromDiscreteStatistics(const VEKArray<double>& reals,
+                                                 const VEKArray<long>& counts) {
+  for (long i = 0; i < reals.count; ++i)
+    if (counts.get(i) > 0)
+      ivContStatistics->update(reals.get(i), 1, counts.get(i));
+  if (ivWidthUnit != VEK_WIDTH_NICE_STAND_DEV)
+    return;
+  ivContStatistics->completeHistogram();
+  ivContStatistics->clearHistogram();
+  for (long i = 0; i < reals.count; ++i)
+    if (counts.get(i) > 0)
+      ivContStatistics->updateHistogram(reals.get(i), 1, counts.get(i), 0.0);
+}
+
+// Builds the continuous statistics from the discrete ones. Without limits of its own the field gets
+// nice-stand-dev buckets over mean +- 3 standard deviations.
+void VEKNumericField::continuousFromDiscrete() {
+  std::unique_ptr<VEKArray<double>> reals(getValueReals());
+  const VEKArray<long>* counts = ivDiscrStatistics->getFrequencies();
+  if (ivLowestLimit >= ivHighestLimit && reals && counts) {
+    ivLowestLimit = -3;
+    ivHighestLimit = 3;
+    ivWidthUnit = VEK_WIDTH_NICE_STAND_DEV;
+  }
+  initContStatistics();
+  if (reals && counts)
+    fillFromDiscreteStatistics(*reals, *counts);
+  long outOfRange = ivDiscrStatistics->getOutOfRangeFrequency();
+  if (outOfRange > 0)
+    VEKMsg::exception(1, VEK_COMP_DACC, kMsgOutOfRangeLost, getName(),
+                      std::to_string(outOfRange).c_str());
+  long missing = ivDiscrStatistics->getTotalFrequency() - ivDiscrStatistics->getSumOfFrequencies();
+  if (missing > 0)
+    ivContStatistics->update(0.0, 0, missing);
+  if (ivDiscrStatistics->isComplete())
+    ivContStatistics->completeStatistics();
+}
+
+void VEKNumericField::forceContinuous() {
+  ivFieldType = VEK_FT_CONTINUOUS;
+  clearCachedIndexes();
+  if (ivDiscrStatistics) {
+    continuousFromDiscrete();
+    ivDiscrStatistics.reset();
+  }
+  ivHashTable.reset();
+}
+
+// ---- outliers and summary ---------------------------------------------------------------------------
+
+// The statistics' limits when they have some, else the field's own; without limits every value
+// passes. A NaN lies outside no limits.
+int VEKNumericField::getOutlierValueOfValue(double v, double& out) const {
+  out = v;
+  double low = ivLowestLimit;
+  double high = ivHighestLimit;
+  if (ivContStatistics &&
+      ivContStatistics->getLowerLimit() < ivContStatistics->getUpperLimit()) {
+    low = ivContStatistics->getLowerLimit();
+    high = ivContStatistics->getUpperLimit();
+  }
+  if (!(low < high) || (!(v < low) && !(v > high)))
+    return 1;
+  if (ivOutlierTreatment == OUTLIER_AS_MISSING)
+    return 0;
+  if (ivOutlierTreatment == OUTLIER_AS_EXTREME)
+    out = v < low ? low : high;
+  return 1;
+}
+
+int VEKNumericField::getOutlierValue(double& out) const {
+  if (!getValueReal(out))
+    return 0;
+  return getOutlierValueOfValue(out, out);
+}
+
+int VEKNumericField::getOutlierIndexValue(long& out) {
+  if (!getValueIndex(out))
+    return 0;
+  double treated = 0;
+  return getOutlierValueOfValue(getValueReal(), treated);
+}
+
+int VEKNumericField::numericStats(long& n, double& mean, double& variance, double& min,
+                                  double& max) const {
+  n = 0;
+  mean = variance = min = max = 0;
+  if (!ivContStatistics)
+    return fillMomentsFromTable(n, mean, variance, min, max);
+  if (ivCycleLength != 0)
+    return 0; // sums over a cycle's raw values mean nothing; only the table form handles cycles
+  n = ivContStatistics->getValidCount();
+  mean = ivContStatistics->getMean();
+  variance = ivContStatistics->getVariance();
+  min = ivContStatistics->getMinimum();
+  max = ivContStatistics->getMaximum();
+  return 1;
+}
+
+// Moments over the table's reals weighted by their discrete frequencies. On a cycle every value
+// farther than half a cycle from the most frequent one is taken one cycle nearer to it, so that
+// values on both sides of the cycle start average to a point near that start.
+int VEKNumericField::fillMomentsFromTable(long& n, double& mean, double& variance, double& min,
+                                          double& max) const {
+  const VEKArray<long>* counts = ivDiscrStatistics ? ivDiscrStatistics->getFrequencies() : nullptr;
+  if (!ivHashTable || counts == nullptr)
+    return 0;
+  const long size = ivHashTable->size();
+  const double length = ivCycleLength;
+  const bool cyclic = length > 0 && std::isfinite(length);
+  double reference = 0;
+  long best = 0;
+  for (long i = 0; cyclic && i < size; ++i)
+    if (counts->get(i) > best) {
+      best = counts->get(i);
+      reference = *ivHashTable->originalReal(i);
+    }
+  double sum = 0;
+  double squares = 0;
+  for (long i = 0; i < size; ++i) {
+    const long f = counts->get(i);
+    if (f <= 0)
+      continue;
+    const double v = *ivHashTable->originalReal(i);
+    min = n == 0 ? v : std::min(min, v);
+    max = n == 0 ? v : std::max(max, v);
+    double x = v;
+    if (cyclic && x - reference > length / 2)
+      x -= length;
+    else if (cyclic && reference - x > length / 2)
+      x += length;
+    n += f;
+    sum += x * static_cast<double>(f);
+    squares += x * x * static_cast<double>(f);
+  }
+  if (n > 0)
+    mean = sum / static_cast<double>(n);
+  if (n > 1)
+    variance = std::max(0.0, (squares - sum * mean) / static_cast<double>(n - 1));
+  return 1;
+}

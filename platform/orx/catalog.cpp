@@ -264,6 +264,16 @@ std::string builtinTypesView() {
   return sql + ";";
 }
 
+// Text between two quote characters, each quote inside it doubled.
+std::string enclosedIn(const std::string& text, char quote) {
+  std::string out(1, quote);
+  for (char c : text) {
+    out += c;
+    if (c == quote) out += quote;
+  }
+  return out + quote;
+}
+
 }  // namespace
 
 const std::vector<BuiltinType>& builtinTypes() { return kBuiltins; }
@@ -275,23 +285,9 @@ const BuiltinType* findBuiltin(const std::string& typeName) {
   return nullptr;
 }
 
-std::string quoteLiteral(const std::string& text) {
-  std::string out = "'";
-  for (char c : text) {
-    out += c;
-    if (c == '\'') out += '\'';
-  }
-  return out + "'";
-}
+std::string quoteLiteral(const std::string& text) { return enclosedIn(text, '\''); }
 
-std::string quoteIdentifier(const std::string& name) {
-  std::string out = "\"";
-  for (char c : name) {
-    out += c;
-    if (c == '"') out += '"';
-  }
-  return out + "\"";
-}
+std::string quoteIdentifier(const std::string& name) { return enclosedIn(name, '"'); }
 
 std::string sqliteName(const std::string& schema, const std::string& name) {
   if (schema == kDefaultSqliteSchema) return name;

@@ -58,18 +58,16 @@ SQLRETURN endUnitOfWork(Connection& dbc, SQLUSMALLINT completion) {
 
 SQLRETURN transact(SQLHENV henv, SQLHDBC hdbc, SQLUSMALLINT completion) {
   if (hdbc) {
-    Connection* dbc = findConnection(hdbc);
+    Connection* dbc = startCall(findConnection(hdbc));
     if (!dbc)
       return SQL_INVALID_HANDLE;
-    dbc->clearDiagnostics();
     if (completion != SQL_COMMIT && completion != SQL_ROLLBACK)
       return dbc->fail("HY012", "invalid transaction operation code");
     return endUnitOfWork(*dbc, completion);
   }
-  Environment* env = findEnvironment(henv);
+  Environment* env = startCall(findEnvironment(henv));
   if (!env)
     return SQL_INVALID_HANDLE;
-  env->clearDiagnostics();
   if (completion != SQL_COMMIT && completion != SQL_ROLLBACK)
     return env->fail("HY012", "invalid transaction operation code");
   SQLRETURN result = SQL_SUCCESS;
@@ -113,9 +111,7 @@ SQLRETURN setConnectOption(Connection& dbc, SQLINTEGER option, uintptr_t value) 
 SQLRETURN freeConnect(Connection* dbc) {
   if (dbc->session)
     return dbc->fail("HY010", "function sequence error: the connection is still open");
-  unregisterHandle(dbc);
-  dbc->env->connections.erase(dbc);
-  delete dbc;
+  deleteChild(dbc, dbc->env->connections);
   return SQL_SUCCESS;
 }
 
@@ -139,17 +135,12 @@ extern "C" SQLRETURN SQLAllocEnv(SQLHENV* phenv) {
 }
 
 extern "C" SQLRETURN SQLAllocConnect(SQLHENV henv, SQLHDBC* phdbc) {
-  Environment* env = findEnvironment(henv);
+  Environment* env = startCall(findEnvironment(henv));
   if (!env)
     return SQL_INVALID_HANDLE;
-  env->clearDiagnostics();
   if (!phdbc)
     return env->fail("HY009", "invalid argument: null output handle pointer");
-  auto* dbc = new Connection(env);
-  registerHandle(dbc);
-  env->connections.insert(dbc);
-  *phdbc = dbc;
-  return SQL_SUCCESS;
+  return allocateChild(env, env->connections, phdbc);
 }
 
 extern "C" SQLRETURN SQLAllocHandle(SQLSMALLINT handleType, SQLHANDLE input, SQLHANDLE* output) {
@@ -163,10 +154,9 @@ extern "C" SQLRETURN SQLAllocHandle(SQLSMALLINT handleType, SQLHANDLE input, SQL
 
 extern "C" SQLRETURN SQLConnect(SQLHDBC hdbc, SQLCHAR* server, SQLSMALLINT serverLength, SQLCHAR* user,
                                 SQLSMALLINT userLength, SQLCHAR* authentication, SQLSMALLINT authenticationLength) {
-  Connection* dbc = findConnection(hdbc);
+  Connection* dbc = startCall(findConnection(hdbc));
   if (!dbc)
     return SQL_INVALID_HANDLE;
-  dbc->clearDiagnostics();
   if (dbc->session)
     return dbc->fail("08002", "connection already open");
   std::string database, userId, password; // the password is only tested for presence, never kept
@@ -191,27 +181,24 @@ extern "C" SQLRETURN SQLConnect(SQLHDBC hdbc, SQLCHAR* server, SQLSMALLINT serve
 }
 
 extern "C" SQLRETURN SQLSetConnectOption(SQLHDBC hdbc, SQLUSMALLINT option, SQLUINTEGER value) {
-  Connection* dbc = findConnection(hdbc);
+  Connection* dbc = startCall(findConnection(hdbc));
   if (!dbc)
     return SQL_INVALID_HANDLE;
-  dbc->clearDiagnostics();
   return setConnectOption(*dbc, option, value);
 }
 
 extern "C" SQLRETURN SQLSetConnectAttr(SQLHDBC hdbc, SQLINTEGER attribute, SQLPOINTER value, SQLINTEGER) {
-  Connection* dbc = findConnection(hdbc);
+  Connection* dbc = startCall(findConnection(hdbc));
   if (!dbc)
     return SQL_INVALID_HANDLE;
-  dbc->clearDiagnostics();
   return setConnectOption(*dbc, attribute, reinterpret_cast<uintptr_t>(value));
 }
 
 extern "C" SQLRETURN SQLGetInfo(SQLHDBC hdbc, SQLUSMALLINT infoType, SQLPOINTER value, SQLSMALLINT bufferLength,
                                 SQLSMALLINT* length) {
-  Connection* dbc = findConnection(hdbc);
+  Connection* dbc = startCall(findConnection(hdbc));
   if (!dbc)
     return SQL_INVALID_HANDLE;
-  dbc->clearDiagnostics();
   if (!dbc->session)
     return dbc->fail("08003", "connection not open");
   if (bufferLength < 0)
@@ -242,10 +229,9 @@ extern "C" SQLRETURN SQLEndTran(SQLSMALLINT handleType, SQLHANDLE handle, SQLSMA
 }
 
 extern "C" SQLRETURN SQLDisconnect(SQLHDBC hdbc) {
-  Connection* dbc = findConnection(hdbc);
+  Connection* dbc = startCall(findConnection(hdbc));
   if (!dbc)
     return SQL_INVALID_HANDLE;
-  dbc->clearDiagnostics();
   if (!dbc->session)
     return dbc->fail("08003", "connection not open");
   while (!dbc->statements.empty())
@@ -260,18 +246,16 @@ extern "C" SQLRETURN SQLDisconnect(SQLHDBC hdbc) {
 }
 
 extern "C" SQLRETURN SQLFreeConnect(SQLHDBC hdbc) {
-  Connection* dbc = findConnection(hdbc);
+  Connection* dbc = startCall(findConnection(hdbc));
   if (!dbc)
     return SQL_INVALID_HANDLE;
-  dbc->clearDiagnostics();
   return freeConnect(dbc);
 }
 
 extern "C" SQLRETURN SQLFreeEnv(SQLHENV henv) {
-  Environment* env = findEnvironment(henv);
+  Environment* env = startCall(findEnvironment(henv));
   if (!env)
     return SQL_INVALID_HANDLE;
-  env->clearDiagnostics();
   return freeEnv(env);
 }
 

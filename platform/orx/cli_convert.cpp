@@ -124,7 +124,10 @@ std::string valueText(const Value& value) {
   }
 }
 
-bool parseReal(const std::string& text, double& out) {
+// The whole of text (blanks around it and one leading '+' allowed) as a number of type T, read in the C
+// convention whatever the locale.
+namespace {
+template <class T> bool parseNumber(const std::string& text, T& out) {
   std::string t = trimmed(text);
   const char* begin = t.c_str() + (t.size() > 1 && t[0] == '+' ? 1 : 0);
   const char* end = t.c_str() + t.size();
@@ -133,16 +136,11 @@ bool parseReal(const std::string& text, double& out) {
   auto result = std::from_chars(begin, end, out);
   return result.ec == std::errc() && result.ptr == end;
 }
+} // namespace
 
-bool parseInteger(const std::string& text, int64_t& out) {
-  std::string t = trimmed(text);
-  const char* begin = t.c_str() + (t.size() > 1 && t[0] == '+' ? 1 : 0);
-  const char* end = t.c_str() + t.size();
-  if (begin == end)
-    return false;
-  auto result = std::from_chars(begin, end, out);
-  return result.ec == std::errc() && result.ptr == end;
-}
+bool parseReal(const std::string& text, double& out) { return parseNumber(text, out); }
+
+bool parseInteger(const std::string& text, int64_t& out) { return parseNumber(text, out); }
 
 bool parseTimestamp(const std::string& raw, TIMESTAMP_STRUCT& out) {
   std::string text = trimmed(raw);

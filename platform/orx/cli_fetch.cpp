@@ -92,19 +92,6 @@ TypeInfo typeFromValue(const Value* value) {
   }
 }
 
-Statement* usableStatement(SQLHSTMT hstmt, SQLRETURN& rc) {
-  Statement* stmt = findStatement(hstmt);
-  rc = SQL_INVALID_HANDLE;
-  if (!stmt)
-    return nullptr;
-  stmt->clearDiagnostics();
-  if (stmt->needData) {
-    rc = stmt->fail("HY010", "function sequence error: data at execution is pending");
-    return nullptr;
-  }
-  return stmt;
-}
-
 // The compiled main statement of a described text, or null (with a diagnostic when rc is set).
 sqlite3_stmt* mainStatement(Statement& stmt, SQLRETURN& rc) {
   rc = SQL_SUCCESS;
@@ -124,6 +111,16 @@ sqlite3_stmt* mainStatement(Statement& stmt, SQLRETURN& rc) {
 int columnCount(Statement& stmt, SQLRETURN& rc) {
   sqlite3_stmt* main = mainStatement(stmt, rc);
   return main ? sqlite3_column_count(main) : 0;
+}
+
+// The statement of a call that describes result columns, with their count in n (0 for a text that
+// returns no rows); null with rc set when nothing can be described.
+Statement* describedStatement(SQLHSTMT hstmt, int& n, SQLRETURN& rc) {
+  Statement* stmt = usableStatement(hstmt, rc);
+  if (!stmt)
+    return nullptr;
+  n = columnCount(*stmt, rc);
+  return rc == SQL_SUCCESS ? stmt : nullptr;
 }
 
 // The ORX declaration of a table column as the catalog metadata records it ("" when unknown), with the
@@ -212,13 +209,12 @@ int nextRow(Statement& stmt) {
   return rc == SQLITE_DONE ? 0 : -1;
 }
 
-// Name of the file a column is bound to.
+// Name of the file a column is bound to: any negative length means a terminated name.
 std::string boundFileName(const ColumnBinding& b) {
-  const char* name = reinterpret_cast<const char*>(b.fileName);
   SQLSMALLINT length = b.fileNameLength ? *b.fileNameLength : SQL_NTS;
   if (length >= 0)
-    return std::string(name, length);
-  return std::string(name, strnlen(name, b.maxFileNameLength > 0 ? b.maxFileNameLength : 4096));
+    return std::string(reinterpret_cast<const char*>(b.fileName), length);
+  return b.terminatedFileName();
 }
 
 Outcome writeFile(Statement& stmt, const ColumnBinding& b, const Value& value) {
@@ -304,12 +300,15 @@ void startRow(Statement& stmt) {
   stmt.getDataDone.assign(stmt.current.size(), false);
 }
 
-ColumnBinding* columnSlot(Statement& stmt, SQLUSMALLINT icol) {
-  if (icol == 0)
-    return nullptr;
-  if (stmt.columns.size() < icol)
-    stmt.columns.resize(icol);
-  return &stmt.columns[icol - 1];
+// Checks the C type and buffer length of SQLBindCol and SQLGetData; the default type is character.
+SQLRETURN checkTarget(Statement& stmt, SQLSMALLINT& cType, SQLINTEGER bufferLength) {
+  if (cType == SQL_C_DEFAULT)
+    cType = SQL_C_CHAR;
+  if (!knownCType(cType))
+    return stmt.fail("HY003", "invalid application buffer type: " + std::to_string(cType));
+  if (bufferLength < 0)
+    return stmt.fail("HY090", "invalid buffer length");
+  return SQL_SUCCESS;
 }
 
 } // namespace
@@ -332,11 +331,9 @@ extern "C" SQLRETURN SQLDescribeCol(SQLHSTMT hstmt, SQLUSMALLINT icol, SQLCHAR* 
                                     SQLSMALLINT* nameLength, SQLSMALLINT* sqlType, SQLUINTEGER* precision,
                                     SQLSMALLINT* scale, SQLSMALLINT* nullable) {
   SQLRETURN rc;
-  Statement* stmt = usableStatement(hstmt, rc);
+  int n = 0;
+  Statement* stmt = describedStatement(hstmt, n, rc);
   if (!stmt)
-    return rc;
-  int n = columnCount(*stmt, rc);
-  if (rc != SQL_SUCCESS)
     return rc;
   if (icol < 1 || icol > n)
     return stmt->fail("07009", "invalid column number " + std::to_string(icol));
@@ -361,11 +358,9 @@ extern "C" SQLRETURN SQLDescribeCol(SQLHSTMT hstmt, SQLUSMALLINT icol, SQLCHAR* 
 extern "C" SQLRETURN SQLColAttributes(SQLHSTMT hstmt, SQLUSMALLINT icol, SQLUSMALLINT descType, SQLPOINTER value,
                                       SQLSMALLINT valueMax, SQLSMALLINT* valueLength, SQLINTEGER* number) {
   SQLRETURN rc;
-  Statement* stmt = usableStatement(hstmt, rc);
+  int n = 0;
+  Statement* stmt = describedStatement(hstmt, n, rc);
   if (!stmt)
-    return rc;
-  int n = columnCount(*stmt, rc);
-  if (rc != SQL_SUCCESS)
     return rc;
   if (descType == SQL_COLUMN_COUNT) {
     if (number)
@@ -408,16 +403,11 @@ extern "C" SQLRETURN SQLBindCol(SQLHSTMT hstmt, SQLUSMALLINT icol, SQLSMALLINT c
   Statement* stmt = usableStatement(hstmt, rc);
   if (!stmt)
     return rc;
-  if (cType == SQL_C_DEFAULT)
-    cType = SQL_C_CHAR;
-  if (!knownCType(cType))
-    return stmt->fail("HY003", "invalid application buffer type: " + std::to_string(cType));
-  if (bufferLength < 0)
-    return stmt->fail("HY090", "invalid buffer length");
-  ColumnBinding* slot = columnSlot(*stmt, icol);
+  if ((rc = checkTarget(*stmt, cType, bufferLength)) != SQL_SUCCESS)
+    return rc;
+  ColumnBinding* slot = freshBinding(stmt->columns, icol);
   if (!slot)
     return stmt->fail("07009", "invalid column number 0");
-  *slot = ColumnBinding();
   if (value || indicator) {
     slot->cType = cType;
     slot->value = value;
@@ -438,15 +428,11 @@ extern "C" SQLRETURN SQLBindFileToCol(SQLHSTMT hstmt, SQLUSMALLINT icol, SQLCHAR
     return stmt->fail("HY009", "invalid argument: no file name");
   if (fileOptions && *fileOptions != SQL_FILE_CREATE && *fileOptions != SQL_FILE_OVERWRITE && *fileOptions != SQL_FILE_APPEND)
     return stmt->fail("HY024", "invalid file option: " + std::to_string(*fileOptions));
-  ColumnBinding* slot = columnSlot(*stmt, icol);
+  ColumnBinding* slot = freshBinding(stmt->columns, icol);
   if (!slot)
     return stmt->fail("07009", "invalid column number 0");
-  *slot = ColumnBinding();
   slot->toFile = true;
-  slot->fileName = fileName;
-  slot->fileNameLength = fileNameLength;
-  slot->fileOptions = fileOptions;
-  slot->maxFileNameLength = maxFileNameLength;
+  slot->bindFile(fileName, fileNameLength, fileOptions, maxFileNameLength);
   slot->stringLength = stringLength;
   slot->indicator = indicator;
   return SQL_SUCCESS;
@@ -515,12 +501,8 @@ extern "C" SQLRETURN SQLGetData(SQLHSTMT hstmt, SQLUSMALLINT icol, SQLSMALLINT c
     return stmt->fail("24000", "invalid cursor state: no row is fetched");
   if (icol < 1 || icol > stmt->current.size())
     return stmt->fail("07009", "invalid column number " + std::to_string(icol));
-  if (cType == SQL_C_DEFAULT)
-    cType = SQL_C_CHAR;
-  if (!knownCType(cType))
-    return stmt->fail("HY003", "invalid application buffer type: " + std::to_string(cType));
-  if (bufferLength < 0)
-    return stmt->fail("HY090", "invalid buffer length");
+  if ((rc = checkTarget(*stmt, cType, bufferLength)) != SQL_SUCCESS)
+    return rc;
   size_t index = icol - 1;
   if (stmt->getDataDone[index])
     return SQL_NO_DATA_FOUND;

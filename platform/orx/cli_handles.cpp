@@ -144,10 +144,23 @@ void Statement::clearStatements() {
   needData = false;
 }
 
-void dropStatement(Statement* stmt) {
-  unregisterHandle(stmt);
-  stmt->dbc->statements.erase(stmt);
-  delete stmt;
+void dropStatement(Statement* stmt) { deleteChild(stmt, stmt->dbc->statements); }
+
+Statement* usableStatement(SQLHSTMT hstmt, SQLRETURN& rc) {
+  Statement* stmt = startCall(findStatement(hstmt));
+  rc = SQL_INVALID_HANDLE;
+  if (!stmt)
+    return nullptr;
+  if (stmt->needData) {
+    rc = stmt->fail("HY010", "function sequence error: data at execution is pending");
+    return nullptr;
+  }
+  return stmt;
+}
+
+std::string FileArguments::terminatedFileName() const {
+  const char* name = reinterpret_cast<const char*>(fileName);
+  return std::string(name, strnlen(name, maxFileNameLength > 0 ? maxFileNameLength : 4096));
 }
 
 long textLength(const SQLCHAR* text, long length) {

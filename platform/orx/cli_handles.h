@@ -76,22 +76,36 @@ struct Value {
 };
 using Row = std::vector<Value>;
 
+//! The caller's file-name arguments of SQLBindFileToCol and SQLBindFileToParam, read at each execution.
+struct FileArguments {
+  SQLCHAR* fileName = nullptr;
+  SQLSMALLINT* fileNameLength = nullptr;
+  SQLUINTEGER* fileOptions = nullptr;
+  SQLSMALLINT maxFileNameLength = 0;
+
+  //! Keeps the file-name arguments of a bind call.
+  void bindFile(SQLCHAR* name, SQLSMALLINT* nameLength, SQLUINTEGER* options, SQLSMALLINT maxNameLength) {
+    fileName = name;
+    fileNameLength = nameLength;
+    fileOptions = options;
+    maxFileNameLength = maxNameLength;
+  }
+  //! The file name up to its terminator, at most maxFileNameLength bytes (4096 when that is not positive).
+  std::string terminatedFileName() const;
+};
+
 //! A result column bound with SQLBindCol or SQLBindFileToCol.
-struct ColumnBinding {
+struct ColumnBinding : FileArguments {
   SQLSMALLINT cType = 0;
   SQLPOINTER value = nullptr;
   SQLINTEGER bufferLength = 0;
   SQLINTEGER* indicator = nullptr;
   bool toFile = false;
-  SQLCHAR* fileName = nullptr;
-  SQLSMALLINT* fileNameLength = nullptr;
-  SQLUINTEGER* fileOptions = nullptr;
-  SQLSMALLINT maxFileNameLength = 0;
   SQLINTEGER* stringLength = nullptr;
 };
 
 //! A parameter marker bound with SQLBindParameter or SQLBindFileToParam.
-struct ParamBinding {
+struct ParamBinding : FileArguments {
   bool bound = false;
   SQLSMALLINT cType = 0;
   SQLSMALLINT sqlType = 0;
@@ -99,10 +113,6 @@ struct ParamBinding {
   SQLINTEGER bufferLength = 0;
   SQLINTEGER* indicator = nullptr;
   bool fromFile = false;
-  SQLCHAR* fileName = nullptr;
-  SQLSMALLINT* fileNameLength = nullptr;
-  SQLUINTEGER* fileOptions = nullptr;
-  SQLSMALLINT maxFileNameLength = 0;
   // data at execution: the pieces sent with SQLPutData
   bool atExecution = false;
   bool received = false;
@@ -168,6 +178,40 @@ Handle* findHandle(SQLHANDLE handle, HandleKind kind);
 inline Environment* findEnvironment(SQLHANDLE h) { return static_cast<Environment*>(findHandle(h, HandleKind::Environment)); }
 inline Connection* findConnection(SQLHANDLE h) { return static_cast<Connection*>(findHandle(h, HandleKind::Connection)); }
 inline Statement* findStatement(SQLHANDLE h) { return static_cast<Statement*>(findHandle(h, HandleKind::Statement)); }
+
+//! Starts an interface call on a looked-up handle: drops the diagnostics of the previous call. Null stays null.
+template <class H> H* startCall(H* handle) {
+  if (handle)
+    handle->clearDiagnostics();
+  return handle;
+}
+//! The statement of a call that may run now, diagnostics cleared; null with rc set (-2, or -1 with HY010
+//! while data at execution is pending).
+Statement* usableStatement(SQLHSTMT hstmt, SQLRETURN& rc);
+//! The binding of column or marker number (from 1) reset to unbound, growing bindings to it; null for 0.
+template <class Binding> Binding* freshBinding(std::vector<Binding>& bindings, SQLUSMALLINT number) {
+  if (number == 0)
+    return nullptr;
+  if (bindings.size() < number)
+    bindings.resize(number);
+  bindings[number - 1] = Binding();
+  return &bindings[number - 1];
+}
+
+//! Creates a handle object owned by parent: registered, listed in owned and handed out through *out.
+template <class Child, class Parent> SQLRETURN allocateChild(Parent* parent, std::set<Child*>& owned, SQLHANDLE* out) {
+  auto* child = new Child(parent);
+  registerHandle(child);
+  owned.insert(child);
+  *out = child;
+  return SQL_SUCCESS;
+}
+//! Deletes a handle object that owned lists: no handle value leads to it afterwards.
+template <class Child> void deleteChild(Child* child, std::set<Child*>& owned) {
+  unregisterHandle(child);
+  owned.erase(child);
+  delete child;
+}
 
 //! Frees a statement handle and its SQLite statements.
 void dropStatement(Statement* stmt);

@@ -88,11 +88,11 @@ bool readFile(const ParamBinding& p, Value& out, BindError& error) {
     out.type = SQLITE_NULL;
     return true;
   }
+  // Unlike a column file, a parameter file with a negative length other than SQL_NTS has no name.
   long nameLength = p.fileNameLength && *p.fileNameLength != SQL_NTS ? *p.fileNameLength : SQL_NTS;
   std::string name;
   if (nameLength == SQL_NTS)
-    name.assign(reinterpret_cast<const char*>(p.fileName),
-                strnlen(reinterpret_cast<const char*>(p.fileName), p.maxFileNameLength > 0 ? p.maxFileNameLength : 4096));
+    name = p.terminatedFileName();
   else if (nameLength >= 0)
     name.assign(reinterpret_cast<const char*>(p.fileName), nameLength);
   std::ifstream in(name, std::ios::binary);
@@ -174,27 +174,6 @@ int bindValue(sqlite3_stmt* target, int index, const Value& value) {
   }
 }
 
-Statement* usableStatement(SQLHSTMT hstmt, SQLRETURN& rc) {
-  Statement* stmt = findStatement(hstmt);
-  rc = SQL_INVALID_HANDLE;
-  if (!stmt)
-    return nullptr;
-  stmt->clearDiagnostics();
-  if (stmt->needData) {
-    rc = stmt->fail("HY010", "function sequence error: data at execution is pending");
-    return nullptr;
-  }
-  return stmt;
-}
-
-ParamBinding* markerSlot(Statement& stmt, SQLUSMALLINT ipar) {
-  if (ipar == 0)
-    return nullptr;
-  if (stmt.params.size() < ipar)
-    stmt.params.resize(ipar);
-  return &stmt.params[ipar - 1];
-}
-
 } // namespace
 
 namespace orx {
@@ -257,10 +236,9 @@ extern "C" SQLRETURN SQLBindParameter(SQLHSTMT hstmt, SQLUSMALLINT ipar, SQLSMAL
     return stmt->fail("HY004", "invalid SQL data type: " + std::to_string(sqlType));
   if (bufferLength < 0)
     return stmt->fail("HY090", "invalid buffer length");
-  ParamBinding* slot = markerSlot(*stmt, ipar);
+  ParamBinding* slot = freshBinding(stmt->params, ipar);
   if (!slot)
     return stmt->fail("07009", "invalid parameter number 0");
-  *slot = ParamBinding();
   slot->bound = true;
   slot->cType = cType;
   slot->sqlType = sqlType;
@@ -283,18 +261,14 @@ extern "C" SQLRETURN SQLBindFileToParam(SQLHSTMT hstmt, SQLUSMALLINT ipar, SQLSM
     return stmt->fail("HY024", "invalid file option: a parameter file is read");
   if (familyOf(sqlType) != SqlFamily::Binary && familyOf(sqlType) != SqlFamily::Character)
     return stmt->fail("HY004", "invalid SQL data type for a file: " + std::to_string(sqlType));
-  ParamBinding* slot = markerSlot(*stmt, ipar);
+  ParamBinding* slot = freshBinding(stmt->params, ipar);
   if (!slot)
     return stmt->fail("07009", "invalid parameter number 0");
-  *slot = ParamBinding();
   slot->bound = true;
   slot->fromFile = true;
   slot->cType = SQL_C_BINARY;
   slot->sqlType = sqlType;
-  slot->fileName = fileName;
-  slot->fileNameLength = fileNameLength;
-  slot->fileOptions = fileOptions;
-  slot->maxFileNameLength = maxFileNameLength;
+  slot->bindFile(fileName, fileNameLength, fileOptions, maxFileNameLength);
   slot->indicator = indicator;
   return SQL_SUCCESS;
 }
@@ -312,10 +286,9 @@ extern "C" SQLRETURN SQLParamOptions(SQLHSTMT hstmt, SQLUINTEGER rows, SQLUINTEG
 }
 
 extern "C" SQLRETURN SQLPutData(SQLHSTMT hstmt, SQLPOINTER data, SQLINTEGER length) {
-  Statement* stmt = findStatement(hstmt);
+  Statement* stmt = startCall(findStatement(hstmt));
   if (!stmt)
     return SQL_INVALID_HANDLE;
-  stmt->clearDiagnostics();
   if (!stmt->needData || stmt->currentDataParam < 0)
     return stmt->fail("HY010", "function sequence error: no data-at-execution marker is current");
   ParamBinding& p = stmt->params[stmt->currentDataParam];

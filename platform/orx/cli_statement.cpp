@@ -44,19 +44,6 @@ std::string statementStart(const char* text, size_t length) {
   return std::string(text + at, length - at < 16 ? length - at : 16);
 }
 
-Statement* usableStatement(SQLHSTMT hstmt, SQLRETURN& rc) {
-  Statement* stmt = findStatement(hstmt);
-  rc = SQL_INVALID_HANDLE;
-  if (!stmt)
-    return nullptr;
-  stmt->clearDiagnostics();
-  if (stmt->needData) {
-    rc = stmt->fail("HY010", "function sequence error: data at execution is pending");
-    return nullptr;
-  }
-  return stmt;
-}
-
 } // namespace
 
 namespace orx {
@@ -251,26 +238,20 @@ SQLRETURN execute(Statement& stmt) {
 } // namespace
 
 extern "C" SQLRETURN SQLAllocStmt(SQLHDBC hdbc, SQLHSTMT* phstmt) {
-  Connection* dbc = findConnection(hdbc);
+  Connection* dbc = startCall(findConnection(hdbc));
   if (!dbc)
     return SQL_INVALID_HANDLE;
-  dbc->clearDiagnostics();
   if (!phstmt)
     return dbc->fail("HY009", "invalid argument: null output handle pointer");
   if (!dbc->session)
     return dbc->fail("08003", "connection not open");
-  auto* stmt = new Statement(dbc);
-  registerHandle(stmt);
-  dbc->statements.insert(stmt);
-  *phstmt = stmt;
-  return SQL_SUCCESS;
+  return allocateChild(dbc, dbc->statements, phstmt);
 }
 
 extern "C" SQLRETURN SQLFreeStmt(SQLHSTMT hstmt, SQLUSMALLINT option) {
-  Statement* stmt = findStatement(hstmt);
+  Statement* stmt = startCall(findStatement(hstmt));
   if (!stmt)
     return SQL_INVALID_HANDLE;
-  stmt->clearDiagnostics();
   switch (option) {
   case SQL_CLOSE:
     stmt->close();
@@ -345,10 +326,9 @@ extern "C" SQLRETURN SQLExecute(SQLHSTMT hstmt) {
 }
 
 extern "C" SQLRETURN SQLParamData(SQLHSTMT hstmt, SQLPOINTER* token) {
-  Statement* stmt = findStatement(hstmt);
+  Statement* stmt = startCall(findStatement(hstmt));
   if (!stmt)
     return SQL_INVALID_HANDLE;
-  stmt->clearDiagnostics();
   if (!stmt->needData)
     return stmt->fail("HY010", "function sequence error: no data at execution is pending");
   if (stmt->currentDataParam >= 0)

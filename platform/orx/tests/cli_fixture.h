@@ -5,6 +5,7 @@
 
 #include "platform/orx/orx_admin.h"
 #include "platform/orx/sqlcli.h"
+#include "platform/orx/tests/scratch_dir.h"
 
 #include <gtest/gtest.h>
 
@@ -33,13 +34,14 @@ inline Diag firstDiag(SQLHENV env, SQLHDBC dbc, SQLHSTMT stmt) {
 
 inline SQLCHAR* sql(const char* text) { return reinterpret_cast<SQLCHAR*>(const_cast<char*>(text)); }
 
-class CliTest : public ::testing::Test {
+class CliTest : public ScratchDirTest {
 protected:
+  CliTest() : ScratchDirTest("orx_cli_", true) {}
+
   void SetUp() override {
-    char pattern[] = "/tmp/orx_cli_XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    dir = pattern;
-    setenv("ORX_DB_DIR", dir.c_str(), 1);
+    ScratchDirTest::SetUp();
+    if (HasFatalFailure())
+      return;
     char message[256];
     ASSERT_EQ(orxCreateDatabase("TESTDB", message, sizeof message), 0) << message;
     ASSERT_EQ(SQLAllocEnv(&env), SQL_SUCCESS);
@@ -57,9 +59,7 @@ protected:
     }
     SQLFreeEnv(env);
     orxClearServerConnection();
-    unsetenv("ORX_DB_DIR");
-    std::string command = "rm -rf '" + dir + "'";
-    (void)std::system(command.c_str());
+    ScratchDirTest::TearDown();
   }
 
   //! A new connection to the test database (freed by the fixture).
@@ -103,7 +103,6 @@ protected:
     return value;
   }
 
-  std::string dir;
   SQLHENV env = nullptr;
   SQLHDBC dbc = nullptr;
   std::vector<SQLHDBC> extra;

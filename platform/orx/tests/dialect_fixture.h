@@ -3,6 +3,7 @@
 #pragma once
 
 #include "platform/orx/dialect.h"
+#include "platform/orx/tests/scratch_dir.h"
 
 #include <gtest/gtest.h>
 #include <sqlite3.h>
@@ -16,20 +17,21 @@ namespace orx::testing {
 
 using Rows = std::vector<std::vector<std::string>>;
 
-class DialectDatabase : public ::testing::Test {
+class DialectDatabase : public orx_test::ScratchDirTest {
  protected:
+  DialectDatabase() : ScratchDirTest("orx_dialect_", false) {}
+
   void SetUp() override {
-    char dir[] = "/tmp/orx_dialect_XXXXXX";
-    ASSERT_NE(mkdtemp(dir), nullptr);
-    dir_ = dir;
-    ASSERT_EQ(sqlite3_open((dir_ + "/test.db").c_str(), &db_), SQLITE_OK);
+    ScratchDirTest::SetUp();
+    if (HasFatalFailure()) return;
+    ASSERT_EQ(sqlite3_open((dir + "/test.db").c_str(), &db_), SQLITE_OK);
     std::string error;
     ASSERT_EQ(prepareConnection(db_, error), SQLITE_OK) << error;
     session_.currentSchema = "TESTER";
   }
   void TearDown() override {
     sqlite3_close(db_);
-    std::system(("rm -rf '" + dir_ + "'").c_str());
+    ScratchDirTest::TearDown();
   }
 
   // Translates and runs sql; text parameters are bound in order (blobs when prefixed "x:").
@@ -90,7 +92,6 @@ class DialectDatabase : public ::testing::Test {
     return r;
   }
 
-  std::string dir_;
   sqlite3* db_ = nullptr;
   SessionInfo session_;
 };

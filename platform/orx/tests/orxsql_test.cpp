@@ -1,6 +1,8 @@
 // The orxsql shell as a user runs it: the built program in a private database directory, its exit code,
 // standard output and standard error. The program is started without a shell (fork and exec), so the
 // statements reach it exactly as written here.
+#include "platform/orx/tests/scratch_dir.h"
+
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
@@ -31,20 +33,9 @@ std::string readFile(const std::string& path) {
 
 void writeFile(const std::string& path, const std::string& text) { std::ofstream(path, std::ios::binary) << text; }
 
-class OrxsqlTest : public ::testing::Test {
+class OrxsqlTest : public orx_test::ScratchDirTest {
 protected:
-  void SetUp() override {
-    char pattern[] = "/tmp/orxsql_test_XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    dir = pattern;
-    setenv("ORX_DB_DIR", dir.c_str(), 1);
-  }
-
-  void TearDown() override {
-    unsetenv("ORX_DB_DIR");
-    std::string command = "rm -rf '" + dir + "'";
-    (void)std::system(command.c_str());
-  }
+  OrxsqlTest() : ScratchDirTest("orxsql_test_", true) {}
 
   //! Runs orxsql with args, input on standard input; waits for it.
   ShellRun orxsql(const std::vector<std::string>& args, const std::string& input = "") {
@@ -80,8 +71,6 @@ protected:
                       "INSERT INTO T VALUES (1, 'alpha'), (22, NULL), (333, '\xC3\xA9t\xC3\xA9')"});
     ASSERT_EQ(run.exit, 0) << run.err;
   }
-
-  std::string dir;
 };
 
 TEST_F(OrxsqlTest, CreatesADatabaseOnceAndRefusesToOverwriteIt) {

@@ -331,12 +331,16 @@ public:                                                                         
   }                                                                                   \
   int has##X() const { return member.has; }
 
-//! The accessors of a single child: getC, editC, setC, hasC, unsetC.
-#define VEKXML_SINGLE(C, T, member)                                                   \
+//! The accessors of a single child that only clear removes: getC, editC, setC, hasC.
+#define VEKXML_REQUIRED_SINGLE(C, T, member)                                          \
   T& get##C(short& rc) { return getChild(member, rc); }                               \
   T& edit##C() { return editChild(member); }                                          \
   T& set##C(const T& src) { return setChild(member, src); }                           \
-  int has##C() const { return member.has; }                                           \
+  int has##C() const { return member.has; }
+
+//! The accessors of a single child: getC, editC, setC, hasC, unsetC.
+#define VEKXML_SINGLE(C, T, member)                                                   \
+  VEKXML_REQUIRED_SINGLE(C, T, member)                                                \
   short unset##C() { return unsetChild(member); }
 
 //! The accessors of a list child: getCList, getC, addC, removeC, editCList, setCList, setC,

@@ -3,6 +3,7 @@
 #include <string>
 
 #include "xmldoc/clus_settings.h"
+#include "xmldoc/mining_settings.h"
 #include "xmldoc/tests/test_support.h"
 
 namespace {
@@ -13,19 +14,6 @@ std::string written(const E& e) {
   e.toXML(out);
   return str(out);
 }
-
-// Stands in for the settings element that holds "ClusSettings" as a single child.
-class SettingsHolder : public VEKXMLElementT<SettingsHolder, VEK_XML_MININGSETTINGS> {
-  VEKXML_STANDARD_MEMBERS(SettingsHolder)
-  template <class V, class... S>
-  static void fields(V& v, S&... s) {
-    v.child("ClusSettings", VEKXML_OPTIONAL, s.clus...);
-  }
-  VEKXML_SINGLE(ClusSettings, VEKXMLClusSettings, clus)
-
-private:
-  VEKXMLSingle<VEKXMLClusSettings> clus{getContext(), this};
-};
 
 }  // namespace
 
@@ -86,7 +74,7 @@ TEST_F(XmlDocTest, ClusSettingsSingleChildRules) {
        0, "<MiningSettings><ClusSettings maxNumberOfClusters=\"4\"></ClusSettings></MiningSettings>"},
   };
   for (const auto& c : cases) {
-    SettingsHolder s;
+    VEKXMLMiningSettings s;
     EXPECT_EQ(c.rc, s.parse(c.in)) << c.in;
     EXPECT_EQ(c.out, written(s)) << c.in;
     // The document stays usable after a failure.

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "xmldoc/field_usage.h"
+#include "xmldoc/mining_settings.h"
 #include "xmldoc/tests/test_support.h"
 
 namespace {
@@ -17,19 +18,6 @@ std::string written(const E& e) {
   e.toXML(out);
   return str(out);
 }
-
-// Stands in for the settings element that holds any number of "FieldUsageEntry" elements.
-class SettingsHolder : public VEKXMLElementT<SettingsHolder, VEK_XML_MININGSETTINGS> {
-  VEKXML_STANDARD_MEMBERS(SettingsHolder)
-  template <class V, class... S>
-  static void fields(V& v, S&... s) {
-    v.child("FieldUsageEntry", VEKXML_OPTIONAL, s.entries...);
-  }
-  VEKXML_LIST(FieldUsageEntry, VEKXMLFieldUsageEntry, entries)
-
-private:
-  VEKXMLList<VEKXMLFieldUsageEntry> entries{this};
-};
 
 size_t references(const VEKXMLElement& e, int kind, const char* name) {
   return e.getContext()->references.count(VEKXMLKey{kind, name});
@@ -189,7 +177,7 @@ TEST_F(XmlDocTest, FieldUsageCompleteness) {
 }
 
 TEST_F(XmlDocTest, FieldUsageEntriesEachHoldTheirOwnClusteringChild) {
-  SettingsHolder s;
+  VEKXMLMiningSettings s;
   ASSERT_EQ(0, s.parse("<MiningSettings><FieldUsageEntry field=\"a\"><FieldUsageClus similarityScale=\"1\"/>"
                        "</FieldUsageEntry><FieldUsageEntry field=\"a\"><FieldUsageClus similarityScale=\"2\"/>"
                        "</FieldUsageEntry></MiningSettings>"));
@@ -209,7 +197,7 @@ TEST_F(XmlDocTest, FieldUsageEntriesEachHoldTheirOwnClusteringChild) {
       "</FieldUsageEntry></MiningSettings>",
   };
   for (const char* doc : duplicates) {
-    SettingsHolder d;
+    VEKXMLMiningSettings d;
     EXPECT_EQ(1, d.parse(doc)) << doc;
     EXPECT_EQ("<MiningSettings></MiningSettings>", written(d));
     EXPECT_TRUE(d.getContext()->references.empty()) << doc;
@@ -217,7 +205,7 @@ TEST_F(XmlDocTest, FieldUsageEntriesEachHoldTheirOwnClusteringChild) {
 }
 
 TEST_F(XmlDocTest, FieldUsageReferenceEntries) {
-  SettingsHolder s;
+  VEKXMLMiningSettings s;
   VEKXMLFieldUsageEntry source(nullptr, nullptr);
   source.setField("F1");
   source.editFieldUsageClus().setSimilarityMatrix("M1");

@@ -164,8 +164,10 @@ void VEKBuffer::rejectTooLong(short severity, const char* expected) {
   VEKMsg::exception(severity, VEK_COMP_DACC, 2001, tokenForMessage(TOKEN_TOO_LONG), expected);
 }
 
-void VEKBuffer::keepPending(std::istream& in, TokenState state) {
-  if (state == TOKEN_READ && in.good())
+// A token read whole stays pending even when its extraction reached the end of the input: the
+// end sets the end-of-file state without failing the read, and the token is still the next one.
+void VEKBuffer::keepPending(TokenState state) {
+  if (state == TOKEN_READ)
     cvTokenInAuxBuffer = 1;
 }
 
@@ -190,7 +192,7 @@ int VEKBuffer::checkOptionalToken(std::istream& in, const char* keyword) {
     return 1;
   if (state == TOKEN_TOO_LONG)
     rejectTooLong(-2, keyword);
-  keepPending(in, state);
+  keepPending(state);
   return 0;
 }
 
@@ -222,7 +224,7 @@ long VEKBuffer::checkOptionalTokens(std::istream& in, long n, char** names) {
     std::string joined = joinNames(n, names);
     VEKMsg::exception(-2, VEK_COMP_DACC, 2002, tokenForMessage(state), joined.c_str());
   }
-  keepPending(in, state);
+  keepPending(state);
   return -1;
 }
 

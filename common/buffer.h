@@ -38,7 +38,7 @@ public:
   static void readToken(std::istream& in, char*& out);
   //! 1 when the token equals expected; otherwise raises 2001 with the given severity and returns 0.
   static int checkToken(std::istream& in, const char* expected, short severity);
-  //! 1 when the token equals keyword; otherwise 0, the token staying pending while the stream is good.
+  //! 1 when the token equals keyword; otherwise 0, a token that was read staying pending.
   static int checkOptionalToken(std::istream& in, const char* keyword);
   //! 1 and out = values[i] for the first names[i] equal to the token; otherwise raises 2002 and 0.
   static int checkTokens(std::istream& in, long n, char** names, long* values, long& out,
@@ -46,8 +46,8 @@ public:
   //! checkTokens storing into *out (nothing is stored for a null out).
   static int checkTokens(std::istream& in, long n, char** names, long* values, long* out,
                          short severity);
-  //! Index of the first name equal to the token; otherwise -1, the token staying pending while the
-  //! stream is good.
+  //! Index of the first name equal to the token; otherwise -1, a token that was read staying
+  //! pending.
   static long checkOptionalTokens(std::istream& in, long n, char** names);
   //! The next line (empty ones skipped when skipEmpty) without leading and trailing blanks, as a new
   //! C text: 0; at the end of the input an empty text and the result of raising warning 2006.
@@ -68,7 +68,7 @@ private:
   static TokenState extractToken(std::istream& in);
   static const char* tokenForMessage(TokenState state);
   static void rejectTooLong(short severity, const char* expected);
-  static void keepPending(std::istream& in, TokenState state);
+  static void keepPending(TokenState state);
   static void grow(long keepBytes);
   static void appendPendingToken(long& pos);
   static short endOfInput(char*& out);

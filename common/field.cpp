@@ -297,6 +297,18 @@ void VEKField::updateHashTable(const VEKHashTable& t) {
   synchronizeIndexMap();
 }
 
+// A cached index belongs to the old validity (a missing value has index -2), so it is dropped when
+// the validity seen by isValidValue() changes. The text is resolved first: a categorical value set
+// by its index is known only through that cached index.
+void VEKField::setValidity(int valid) {
+  const int wasValid = isValidValue();
+  ivValid = valid;
+  if (ivIndexCached && isValidValue() != wasValid) {
+    getValueText();
+    ivIndexCached = 0;
+  }
+}
+
 // ---- field: index map -------------------------------------------------------------------------------
 
 void VEKField::clearCachedIndexes() {

@@ -297,8 +297,8 @@ public:
   int nonLocalCompField() const;
   //! 1 when all values are valid or the current value is present.
   int isValidValue() const { return ivAllValuesValid || ivValid; }
-  //! Sets whether the current value is present.
-  void setValidity(int valid) { ivValid = valid; }
+  //! Sets whether the current value is present; the cached value index follows the new validity.
+  void setValidity(int valid);
   //! out = a new copy (delete[]) of the current text, null when there is none; returns validity.
   int getFieldValue(char*& out) const;
   //! out = the current value as a real; returns validity.

@@ -54,13 +54,16 @@ double boundQuotient(double q) {
   return q;
 }
 
-// "%f" or "%ld" texts in the C form, for message arguments.
-std::string realArg(double v) {
+// A real in the C form, whatever the thread's locale; 400 bytes hold any "%f" text of a double.
+std::string cFormReal(const char* format, double v) {
   VEKCNumericScope cForm;
   char text[400];
-  std::snprintf(text, sizeof text, "%f", v);
+  std::snprintf(text, sizeof text, format, v);
   return text;
 }
+
+// "%f" or "%ld" texts in the C form, for message arguments.
+std::string realArg(double v) { return cFormReal("%f", v); }
 
 std::string countArg(long v) {
   char text[32];
@@ -69,12 +72,7 @@ std::string countArg(long v) {
 }
 
 // Printed reals: 15 significant digits, C form.
-std::string printed(double v) {
-  VEKCNumericScope cForm;
-  char text[64];
-  std::snprintf(text, sizeof text, "%.15g", v);
-  return text;
-}
+std::string printed(double v) { return cFormReal("%.15g", v); }
 
 short raise(short severity, long number, const char* a1 = nullptr, const char* a2 = nullptr,
             const char* a3 = nullptr) {
@@ -100,6 +98,21 @@ void addAt(VEKArray<T>* a, long slot, T v) {
 template <class T>
 VEKArray<T>* copyOf(const VEKArray<T>* a) {
   return a ? new VEKArray<T>(*a) : nullptr;
+}
+
+// The item at a slot of a bucket array; 0 for a bucket without a slot (a negative slot).
+template <class T>
+T itemAtSlot(const VEKArray<T>& a, long slot) {
+  return slot < 0 ? T() : a.get(slot);
+}
+
+// The sum of the counts of a (0 when absent).
+long sumOf(const VEKArray<long>* a) {
+  long sum = 0;
+  if (a)
+    for (long i = 0; i < a->count; ++i)
+      sum += a->items[i];
+  return sum;
 }
 
 // Moves the items of a (when present) k places up, the freed front slots holding the default.
@@ -196,14 +209,9 @@ void VEKContinuousStatistics::initMembers() {
 }
 
 void VEKContinuousStatistics::deleteMembers() {
-  delete ivBucketIndex;
-  delete ivFrequencies;
-  delete ivBucketValuesSums;
-  delete ivBucketSquaresSums;
+  deleteHistogram();
   delete ivBucketLimits;
-  ivBucketIndex = nullptr;
-  ivFrequencies = nullptr;
-  ivBucketValuesSums = ivBucketSquaresSums = ivBucketLimits = nullptr;
+  ivBucketLimits = nullptr;
 }
 
 // The pointers of this object are null when this runs (constructor or after deleteMembers).
@@ -531,6 +539,9 @@ int VEKContinuousStatistics::completeHistogram() {
   if (ivHistogramComplete)
     return 1;
   if (ivHistogramReset) {
+    // The geometry changed during this pass: the histogram holds only the values counted after
+    // the change, and the next pass counts every value again, so it must start empty.
+    clearHistogram();
     ivHistogramReset = 0;
     return 0;
   }
@@ -720,33 +731,21 @@ double VEKContinuousStatistics::getVariance() const {
 }
 
 long VEKContinuousStatistics::getFrequency(long index) const {
-  if (!ivFrequencies)
-    return 0;
-  long slot = slotOfIndex(index);
-  return slot < 0 ? 0 : ivFrequencies->get(slot);
+  return ivFrequencies ? itemAtSlot(*ivFrequencies, slotOfIndex(index)) : 0;
 }
 
 double VEKContinuousStatistics::getValuesSum(long index) const {
-  if (!ivBucketValuesSums)
-    return 0.0;
-  long slot = slotOfIndex(index);
-  return slot < 0 ? 0.0 : ivBucketValuesSums->get(slot);
+  return ivBucketValuesSums ? itemAtSlot(*ivBucketValuesSums, slotOfIndex(index)) : 0.0;
 }
 
 double VEKContinuousStatistics::getSquaresSum(long index) const {
-  if (!ivBucketSquaresSums)
-    return 0.0;
-  long slot = slotOfIndex(index);
-  return slot < 0 ? 0.0 : ivBucketSquaresSums->get(slot);
+  return ivBucketSquaresSums ? itemAtSlot(*ivBucketSquaresSums, slotOfIndex(index)) : 0.0;
 }
 
 long VEKContinuousStatistics::getSumOfFrequencies(int recompute) const {
   if (ivCachedSumOfFrequencies >= 0 && !recompute)
     return ivCachedSumOfFrequencies;
-  long sum = 0;
-  if (ivFrequencies)
-    for (long i = 0; i < ivFrequencies->count; ++i)
-      sum += ivFrequencies->items[i];
+  long sum = sumOf(ivFrequencies);
   if (ivHistogramComplete)
     ivCachedSumOfFrequencies = sum;
   return sum;
@@ -795,10 +794,7 @@ int VEKContinuousStatistics::getBucketLabel(long index, char*& label) const {
 }
 
 long VEKContinuousStatistics::getFrequencyOfValue(double value) const {
-  if (!ivFrequencies)
-    return 0;
-  long slot = lookupSlotOfValue(value);
-  return slot < 0 ? 0 : ivFrequencies->get(slot);
+  return ivFrequencies ? itemAtSlot(*ivFrequencies, lookupSlotOfValue(value)) : 0;
 }
 
 // ================================================================================================
@@ -816,11 +812,8 @@ VEKContinuousStatistics::VEKContinuousStatistics(
                    validCount, complete);
   if (rc != 0)
     return;
-  if (complete && frequencies) {
-    validCount = 0;
-    for (long i = 0; i < frequencies->count; ++i)
-      validCount += frequencies->items[i];
-  }
+  if (complete && frequencies)
+    validCount = sumOf(frequencies);
   ivMinimum = minimum;
   ivMaximum = maximum;
   ivTotalFrequency = totalFrequency;
@@ -909,13 +902,7 @@ short VEKContinuousStatistics::setBucketData(const char* name, const VEKArray<lo
                                              const VEKArray<double>* valueSums,
                                              const VEKArray<double>* squareSums) {
   const long n = ivNumberOfBuckets;
-  delete ivFrequencies;
-  delete ivBucketValuesSums;
-  delete ivBucketSquaresSums;
-  delete ivBucketIndex;
-  ivFrequencies = nullptr;
-  ivBucketValuesSums = ivBucketSquaresSums = nullptr;
-  ivBucketIndex = nullptr;
+  deleteHistogram();
   if (usesDenseArrays()) {
     createDenseArrays(n + 2, valueSums != nullptr, squareSums != nullptr);
   } else {
@@ -956,6 +943,12 @@ short VEKContinuousStatistics::setBucketData(const char* name, const VEKArray<lo
 // A failed load leaves no histogram behind; the scalar statistics stay as stored.
 short VEKContinuousStatistics::failBucketData(const char* name, long number, const char* a1,
                                               const char* a2) {
+  deleteHistogram();
+  return raiseNamed(2109, name, number, a1, a2);
+}
+
+// The bucket limits are geometry, not histogram: they stay.
+void VEKContinuousStatistics::deleteHistogram() {
   delete ivFrequencies;
   delete ivBucketValuesSums;
   delete ivBucketSquaresSums;
@@ -963,7 +956,6 @@ short VEKContinuousStatistics::failBucketData(const char* name, long number, con
   ivFrequencies = nullptr;
   ivBucketValuesSums = ivBucketSquaresSums = nullptr;
   ivBucketIndex = nullptr;
-  return raiseNamed(2109, name, number, a1, a2);
 }
 
 // ================================================================================================
@@ -1184,10 +1176,7 @@ short VEKDiscreteStatistics::updateRemove(long valueIndex, int valid, long count
 long VEKDiscreteStatistics::getSumOfFrequencies() const {
   if (ivCachedSumOfFrequencies >= 0)
     return ivCachedSumOfFrequencies;
-  long sum = 0;
-  if (ivFrequencies)
-    for (long i = 0; i < ivFrequencies->count; ++i)
-      sum += ivFrequencies->items[i];
+  long sum = sumOf(ivFrequencies);
   if (ivComplete)
     ivCachedSumOfFrequencies = sum;
   return sum;

@@ -207,6 +207,7 @@ private:
                       const VEKArray<double>* valueSums, const VEKArray<double>* squareSums);
   double representativeValue(long storedIndex) const;
   short failBucketData(const char* name, long number, const char* a1, const char* a2);
+  void deleteHistogram();
   void widenGeometryFor(const VEKContinuousStatistics& other);
   void shiftDenseArrays(long k);
   void mergeHistogramOf(const VEKContinuousStatistics& other);

@@ -97,6 +97,15 @@ template <typename Next> long countLineFeeds(long limit, Next next) {
   return lines;
 }
 
+// The line feeds before pos, read from the start of stream; its state is cleared afterwards and
+// its position is left for the caller to set.
+long lineFeedsBefore(std::istream& stream, std::streampos pos) {
+  stream.seekg(0);
+  long lines = countLineFeeds(static_cast<long>(pos), [&stream] { return stream.get(); });
+  stream.clear();
+  return lines;
+}
+
 // Skips `line` line feeds; false when the input ends before.
 template <typename Next> bool skipLines(long line, Next next) {
   for (long found = 0; found < line;) {
@@ -508,9 +517,7 @@ long VEKUFile::tellgLine(std::istream& stream) {
   std::streampos here = stream.tellg();
   if (here == std::streampos(-1))
     return 0;
-  stream.seekg(0);
-  long lines = countLineFeeds(static_cast<long>(here), [&stream] { return stream.get(); });
-  stream.clear();
+  long lines = lineFeedsBefore(stream, here);
   stream.seekg(here);
   return lines;
 }
@@ -520,9 +527,7 @@ long VEKUFile::tellpLine(std::iostream& stream) {
   std::streampos read = stream.tellg();
   if (write == std::streampos(-1))
     return 0;
-  stream.seekg(0);
-  long lines = countLineFeeds(static_cast<long>(write), [&stream] { return stream.get(); });
-  stream.clear();
+  long lines = lineFeedsBefore(stream, write);
   stream.seekg(read);
   stream.seekp(write);
   return lines;
@@ -631,6 +636,22 @@ const char* VEKUError::errorArg4() { return fileErrorArg(3); }
 const int VEKUProcess::endSignals[5] = {SIGILL, SIGFPE, SIGSEGV, SIGTERM, SIGABRT};
 VEKUProcess::SigStack VEKUProcess::sigStacks[VEKUProcess::nbSignals];
 
+namespace {
+
+// atSignal for each end signal in order, with either kind of handler: 1, or the first negative
+// result (the signals after it are left as they are).
+template <class Handler>
+int atEveryEndSignal(Handler handler) {
+  for (int signal : VEKUProcess::endSignals) {
+    int rc = VEKUProcess::atSignal(signal, handler);
+    if (rc < 0)
+      return rc;
+  }
+  return 1;
+}
+
+} // namespace
+
 int VEKUProcess::atNormalExit(VoidHandler function) {
   return function && std::atexit(function) == 0 ? 0 : -2;
 }
@@ -669,23 +690,9 @@ int VEKUProcess::push(int signal, SignalHandler withSignal, VoidHandler withoutA
   return 0;
 }
 
-int VEKUProcess::atEndSignal(SignalHandler handler) {
-  for (int signal : endSignals) {
-    int rc = atSignal(signal, handler);
-    if (rc < 0)
-      return rc;
-  }
-  return 1;
-}
+int VEKUProcess::atEndSignal(SignalHandler handler) { return atEveryEndSignal(handler); }
 
-int VEKUProcess::atEndSignal(VoidHandler handler) {
-  for (int signal : endSignals) {
-    int rc = atSignal(signal, handler);
-    if (rc < 0)
-      return rc;
-  }
-  return 1;
-}
+int VEKUProcess::atEndSignal(VoidHandler handler) { return atEveryEndSignal(handler); }
 
 void VEKUProcess::defSignalStruct(struct sigaction& action, SignalHandler handler) {
   memset(&action, 0, sizeof action);

@@ -129,46 +129,41 @@ private:
   bool columnInside(long column) const { return column >= baseIndex && column - baseIndex < columns; }
 };
 
-//! The matrix numbered from 1.
-template <class T>
-class VEKMatrix : public VEKBaseMatrix<T> {
+//! A matrix whose rows and columns are numbered from First (1 or 0).
+template <class T, int32_t First>
+class VEKNumberedMatrix : public VEKBaseMatrix<T> {
 public:
   //! An empty matrix: 0 rows, 0 columns, not symmetric, no cells.
-  VEKMatrix() : VEKBaseMatrix<T>(1) {}
+  VEKNumberedMatrix() : VEKBaseMatrix<T>(First) {}
   //! rows x columns cells of defaultCell; rc: 0, 1030, 1031, 1034 or 1003 (then 0 x 0).
   template <class Rc>
-  VEKMatrix(Rc& rc, long rows, long columns, T defaultCell, int symmetric)
-      : VEKBaseMatrix<T>(1, rc, rows, columns, defaultCell, symmetric) {}
+  VEKNumberedMatrix(Rc& rc, long rows, long columns, T defaultCell, int symmetric)
+      : VEKBaseMatrix<T>(First, rc, rows, columns, defaultCell, symmetric) {}
   //! A copy: size, default, symmetric flag and cells.
-  VEKMatrix(const VEKMatrix& m) = default;
+  VEKNumberedMatrix(const VEKNumberedMatrix& m) = default;
   //! Copies size, default, symmetric flag and cells.
-  VEKMatrix& operator=(const VEKMatrix& m) = default;
-  //! Numbers from 1, then reads the text form.
+  VEKNumberedMatrix& operator=(const VEKNumberedMatrix& m) = default;
+  //! Numbers from First, then reads the text form.
   long read(std::istream& in) override {
-    this->baseIndex = 1;
+    this->baseIndex = First;
     return this->readTextForm(in);
   }
 };
 
+//! The matrix numbered from 1.
+template <class T>
+class VEKMatrix : public VEKNumberedMatrix<T, 1> {
+public:
+  //! The constructors of the matrix numbered from 1.
+  using VEKNumberedMatrix<T, 1>::VEKNumberedMatrix;
+};
+
 //! The matrix numbered from 0.
 template <class T>
-class VEKMatrix0 : public VEKBaseMatrix<T> {
+class VEKMatrix0 : public VEKNumberedMatrix<T, 0> {
 public:
-  //! An empty matrix: 0 rows, 0 columns, not symmetric, no cells.
-  VEKMatrix0() : VEKBaseMatrix<T>(0) {}
-  //! rows x columns cells of defaultCell; rc: 0, 1030, 1031, 1034 or 1003 (then 0 x 0).
-  template <class Rc>
-  VEKMatrix0(Rc& rc, long rows, long columns, T defaultCell, int symmetric)
-      : VEKBaseMatrix<T>(0, rc, rows, columns, defaultCell, symmetric) {}
-  //! A copy: size, default, symmetric flag and cells.
-  VEKMatrix0(const VEKMatrix0& m) = default;
-  //! Copies size, default, symmetric flag and cells.
-  VEKMatrix0& operator=(const VEKMatrix0& m) = default;
-  //! Numbers from 0, then reads the text form.
-  long read(std::istream& in) override {
-    this->baseIndex = 0;
-    return this->readTextForm(in);
-  }
+  //! The constructors of the matrix numbered from 0.
+  using VEKNumberedMatrix<T, 0>::VEKNumberedMatrix;
 };
 
 // ---- VEKBaseMatrix --------------------------------------------------------------------------------

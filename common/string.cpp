@@ -507,32 +507,19 @@ VEKString VEKString::word(unsigned wanted) const {
   return VEKString();
 }
 
-VEKString& VEKString::stripLeadingBlanks() {
-  if (length() == 0)
-    return *this;
-  UConverter& c = getDefaultConverter();
-  const UChar* units = asUTF16(c);
-  unsigned n = ulength();
-  unsigned blanks = blankUnitsAtStart(units, n);
-  if (blanks == 0)
-    return *this;
-  if (blanks == n) {
-    takeEmptyRep();
-    return *this;
-  }
-  makeRepWritable(1);
-  rep->moveFrontU(blanks, n - blanks + 1, 0); // the zero unit moves too
-  repFromCache(c);
-  return *this;
-}
+VEKString& VEKString::stripLeadingBlanks() { return stripBlankUnits(true); }
 
-VEKString& VEKString::stripTrailingBlanks() {
+VEKString& VEKString::stripTrailingBlanks() { return stripBlankUnits(false); }
+
+// Works on the UTF-16 cache and rebuilds the bytes from it; an all-blank text becomes the shared
+// empty text.
+VEKString& VEKString::stripBlankUnits(bool atStart) {
   if (length() == 0)
     return *this;
   UConverter& c = getDefaultConverter();
   const UChar* units = asUTF16(c);
   unsigned n = ulength();
-  unsigned blanks = blankUnitsAtEnd(units, n);
+  unsigned blanks = atStart ? blankUnitsAtStart(units, n) : blankUnitsAtEnd(units, n);
   if (blanks == 0)
     return *this;
   if (blanks == n) {
@@ -541,8 +528,12 @@ VEKString& VEKString::stripTrailingBlanks() {
   }
   makeRepWritable(1);
   unsigned kept = n - blanks;
-  reinterpret_cast<UChar*>(rep->cache)[kept] = 0;
-  rep->cacheLength = 2 * kept;
+  if (atStart) {
+    rep->moveFrontU(blanks, kept + 1, 0); // the zero unit moves too
+  } else {
+    reinterpret_cast<UChar*>(rep->cache)[kept] = 0;
+    rep->cacheLength = 2 * kept;
+  }
   repFromCache(c);
   return *this;
 }

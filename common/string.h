@@ -359,6 +359,8 @@ private:
   void setUnits(const UChar* units, unsigned n);
   unsigned blankUnitsAtStart(const UChar* units, unsigned n) const;
   unsigned blankUnitsAtEnd(const UChar* units, unsigned n) const;
+  // Removes the blanks at the start (atStart) or at the end; both strip functions use it.
+  VEKString& stripBlankUnits(bool atStart);
 
   // Conversion steps between the bytes and the cached forms.
   void repCacheUCS(UConverter* c) const;

@@ -17,6 +17,8 @@
 #include "common/message.h"
 #include "common/trace.h"
 
+#include "test_support.h"
+
 namespace {
 
 // Owns a C text handed out by the reader.
@@ -26,22 +28,9 @@ struct Text {
   std::string str() const { return p != nullptr ? p : "<null>"; }
 };
 
-// A message instance without error log for the test's thread, so raised messages can be inspected;
-// every test starts without a pending token.
-class BufferTest : public ::testing::Test {
+// The shared reader fixture, with a check of the last message raised.
+class BufferTest : public TokenReaderTest {
 protected:
-  void SetUp() override {
-    VEKLocale english(new icu::Locale("en", "US"));
-    VEKMsg::init(VEK_CALLTYPE_ROUTINE, "proc", VEKCallId(), nullptr, "NONE", nullptr, nullptr,
-                 nullptr, &english);
-    VEKBuffer::clearAuxBuffer();
-    VEKMsg::resetMessage();
-  }
-  void TearDown() override {
-    VEKBuffer::clearAuxBuffer();
-    while (VEKMsg::instanceExists())
-      VEKMsg::exit();
-  }
   static void expectMessage(long number, const char* arg1, const char* arg2) {
     EXPECT_EQ(number, VEKMsg::getLastMessageNumber());
     EXPECT_STREQ(arg1, VEKMsg::getLastMessageArg1().c_str());
@@ -94,15 +83,27 @@ TEST_F(BufferTest, PendingTokenAndLines) {
   }
 }
 
-TEST_F(BufferTest, TokenAtTheEndOfTheInputDoesNotBecomePending) {
+TEST_F(BufferTest, TokenAtTheEndOfTheInputStaysPending) {
   std::istringstream in("last");
   EXPECT_EQ(0, VEKBuffer::checkOptionalToken(in, "other"));
-  EXPECT_EQ(0, VEKBuffer::cvTokenInAuxBuffer); // the extraction reached the end: stream not good
+  EXPECT_EQ(1, VEKBuffer::cvTokenInAuxBuffer); // read whole, although the stream reached its end
+  EXPECT_EQ("last", readToken(in));
   char* names[] = {const_cast<char*>("a")};
   std::istringstream in2("b c");
   EXPECT_EQ(-1, VEKBuffer::checkOptionalTokens(in2, 1, names));
   EXPECT_EQ(1, VEKBuffer::cvTokenInAuxBuffer);
   EXPECT_EQ("b", readToken(in2));
+}
+
+TEST_F(BufferTest, FinalTokenPassesOptionalChecksToTheMandatoryOne) {
+  std::istringstream in("end-of-database-setting");
+  char* names[] = {const_cast<char*>("a")};
+  EXPECT_EQ(0, VEKBuffer::checkOptionalToken(in, "userid"));
+  EXPECT_EQ(0, VEKBuffer::checkOptionalToken(in, "password"));
+  EXPECT_EQ(-1, VEKBuffer::checkOptionalTokens(in, 1, names));
+  EXPECT_EQ(1, VEKBuffer::checkToken(in, "end-of-database-setting", -2));
+  EXPECT_EQ(0, VEKMsg::getLastMessageNumber());
+  EXPECT_EQ(0, VEKBuffer::cvTokenInAuxBuffer);
 }
 
 TEST_F(BufferTest, KeywordChecksRaiseTheirMessages) {

@@ -17,23 +17,11 @@
 #include "common/hash_table.h"
 #include "common/message.h"
 
+#include "test_support.h"
+
 namespace {
 
-class CategoricalFieldTest : public ::testing::Test {
-protected:
-  void SetUp() override {
-    VEKLocale english(new icu::Locale("en", "US"));
-    VEKMsg::init(VEK_CALLTYPE_ROUTINE, "proc", VEKCallId(), nullptr, "NONE", nullptr, nullptr,
-                 nullptr, &english);
-    VEKBuffer::clearAuxBuffer();
-    VEKMsg::resetMessage();
-  }
-  void TearDown() override {
-    VEKBuffer::clearAuxBuffer();
-    while (VEKMsg::instanceExists())
-      VEKMsg::exit();
-  }
-};
+class CategoricalFieldTest : public TokenReaderTest {};
 
 std::string text(const VEKCategoricalField& f) {
   const char* t = f.getValueText();
@@ -204,6 +192,19 @@ TEST_F(CategoricalFieldTest, ValueRangeMovesFrequencies) {
     f.setValueByIndex(l.local);
     EXPECT_EQ(l.value, f.getValueIndex()) << l.local;
   }
+}
+
+TEST_F(CategoricalFieldTest, SetValidityDropsTheCachedIndexButKeepsTheText) {
+  VEKCategoricalField f("F", 8, VEK_FT_CATEGORICAL);
+  f.allValuesAreValid(0);
+  f.setValue("kept");
+  EXPECT_EQ(0, f.getValueIndex());
+  f.setIndex(0); // known only by its index from here on
+  f.setValidity(0);
+  EXPECT_EQ(-2, f.getValueIndex());
+  EXPECT_EQ("kept", text(f));
+  f.setValidity(1);
+  EXPECT_EQ(0, f.getValueIndex());
 }
 
 TEST_F(CategoricalFieldTest, CurrentTextSurvivesANewValueRange) {

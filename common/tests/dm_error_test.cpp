@@ -14,6 +14,8 @@
 #include "common/message.h"
 #include "common/trace.h"
 
+#include "test_support.h"
+
 namespace {
 
 const char* const kVariables[] = {"VEK_MX_TRACEFILE", "VEK_MX_TRACELEVEL", "VEK_MX_TRACECOMP",
@@ -23,32 +25,16 @@ const char* const kVariables[] = {"VEK_MX_TRACEFILE", "VEK_MX_TRACELEVEL", "VEK_
 class DMErrorTest : public ::testing::Test {
 protected:
   void SetUp() override {
-    for (const char* v : kVariables) {
-      const char* old = getenv(v);
-      saved.emplace_back(v, old ? std::make_pair(true, std::string(old)) : std::make_pair(false, std::string()));
-      unsetenv(v);
-    }
-    char pattern[] = "/tmp/vekdmerrortestXXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    dir = pattern;
+    ASSERT_FALSE(dir.empty());
     setenv("TMPDIR", dir.c_str(), 1);
     setenv("VEK_MX_TRACEFILE", (dir + "/t.log").c_str(), 1);
     setenv("VEK_MX_TRACELEVEL", "ALL", 1);
     setenv("VEK_MX_ERRORFILE", (dir + "/e.log").c_str(), 1);
   }
-  void TearDown() override {
-    VEKTrace::exit();
-    for (auto& [name, value] : saved)
-      value.first ? setenv(name.c_str(), value.second.c_str(), 1) : unsetenv(name.c_str());
-    std::system(("rm -rf '" + dir + "'").c_str());
-  }
+  void TearDown() override { VEKTrace::exit(); }
   std::vector<std::string> lines(const char* name) const {
     VEKTrace::exit(); // flushes the trace file
-    std::ifstream in(dir + "/" + name);
-    std::vector<std::string> all;
-    for (std::string l; std::getline(in, l);)
-      all.push_back(l);
-    return all;
+    return readLines(temp.file(name));
   }
   static bool endsWith(const std::string& s, const std::string& end) {
     return s.size() >= end.size() && s.compare(s.size() - end.size(), end.size(), end) == 0;
@@ -62,8 +48,9 @@ protected:
   bool exists(const char* name) const { return access((dir + "/" + name).c_str(), F_OK) == 0; }
 
   VEKLocale english{new icu::Locale("en", "US")};
-  std::vector<std::pair<std::string, std::pair<bool, std::string>>> saved;
-  std::string dir;
+  ClearedEnvironment saved{kVariables};
+  TempDir temp{"vekdmerrortest"};
+  std::string dir = temp.path;
 };
 
 const char* const kText5000 = "E 5000: The routine ended with an error: a";

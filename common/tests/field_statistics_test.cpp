@@ -914,3 +914,26 @@ TEST(WidthUnitKeywords, EveryUnitRoundTrips) {
   EXPECT_EQ(VEK_WIDTH_RANGE, unit);
   EXPECT_EQ(nullptr, vekWidthUnitKeyword(static_cast<VEK_WidthUnit>(9)));
 }
+
+// A geometry change in the middle of a histogram pass ends that pass incomplete; the next pass
+// counts every value again and must not find the values counted after the change still there.
+TEST(ContinuousHistogramPasses, GeometryChangeMidPassCountsNoValueTwice) {
+  VEKContinuousStatistics s(4, 0.0, -1.0, 1.0, VEK_WIDTH_STAND_DEV);
+  const double values[] = {1.0, 2.0, 3.0, 4.0};
+  for (double v : values)
+    s.update(v, 1, 1);
+  s.completeStatistics();
+
+  s.updateHistogram(values[0], 1, 1, 0.0);
+  s.updateHistogram(values[1], 1, 1, 0.0);
+  s.updateNumberOfHistoBuckets(2);
+  s.updateHistogram(values[2], 1, 1, 0.0);
+  s.updateHistogram(values[3], 1, 1, 0.0);
+  EXPECT_EQ(0, s.completeHistogram());
+
+  for (double v : values)
+    s.updateHistogram(v, 1, 1, 0.0);
+  EXPECT_EQ(1, s.completeHistogram());
+  EXPECT_EQ(4, s.getSumOfFrequencies(1));
+  EXPECT_EQ(4, s.getTotalFrequency());
+}

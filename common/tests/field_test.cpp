@@ -18,22 +18,11 @@
 #include "common/hash_table.h"
 #include "common/message.h"
 
+#include "test_support.h"
+
 namespace {
 
-// A message instance without error log, so that raised messages can be inspected.
-class FieldTest : public ::testing::Test {
-protected:
-  void SetUp() override {
-    VEKLocale english(new icu::Locale("en", "US"));
-    VEKMsg::init(VEK_CALLTYPE_ROUTINE, "proc", VEKCallId(), nullptr, "NONE", nullptr, nullptr,
-                 nullptr, &english);
-    VEKMsg::resetMessage();
-  }
-  void TearDown() override {
-    while (VEKMsg::instanceExists())
-      VEKMsg::exit();
-  }
-};
+class FieldTest : public MessageInstanceTest {};
 
 // Frees an array of texts handed out by a field.
 std::vector<std::string> takeTexts(VEKArray<char*>* texts) {

@@ -17,32 +17,9 @@
 #include <thread>
 #include <unistd.h>
 
+#include "test_support.h"
+
 namespace {
-
-// Sets (or unsets, for null) an environment variable and restores the old value.
-class EnvGuard {
-public:
-  EnvGuard(const char* name, const char* value) : name(name) {
-    const char* old = getenv(name);
-    hadValue = old != nullptr;
-    if (old)
-      oldValue = old;
-    if (value)
-      setenv(name, value, 1);
-    else
-      unsetenv(name);
-  }
-  ~EnvGuard() {
-    if (hadValue)
-      setenv(name.c_str(), oldValue.c_str(), 1);
-    else
-      unsetenv(name.c_str());
-  }
-
-private:
-  std::string name, oldValue;
-  bool hadValue;
-};
 
 // A private directory for one test, removed with its content afterwards.
 class FileTest : public ::testing::Test {

@@ -18,26 +18,9 @@
 #include "common/mutex.h"
 #include "common/trace.h"
 
+#include "test_support.h"
+
 namespace {
-
-// A private directory for files of one test, removed with its content afterwards.
-class TempDir {
-public:
-  TempDir() {
-    char pattern[] = "/tmp/vekmsgXXXXXX";
-    path = mkdtemp(pattern);
-  }
-  ~TempDir() { std::system(("rm -rf '" + path + "'").c_str()); }
-  std::string file(const char* name) const { return path + "/" + name; }
-  std::string path;
-};
-
-std::string readFile(const std::string& path) {
-  std::ifstream in(path);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
 
 // One message instance for the test's thread: English locale, no error log unless one is named.
 class MessageTest : public ::testing::Test {
@@ -218,7 +201,7 @@ TEST_F(MessageTest, NestedInitWithAnotherDatabaseTakesNothingOver) {
 }
 
 TEST_F(MessageTest, ErrorLogGetsTwoLinesPerMessage) {
-  TempDir dir;
+  TempDir dir("vekmsg");
   std::string log = dir.file("e.log");
   ASSERT_EQ(0, start(log.c_str()));
   VEKMsg::setMessageHeader("HEADER");
@@ -244,7 +227,7 @@ TEST_F(MessageTest, ErrorLogGetsTwoLinesPerMessage) {
 }
 
 TEST_F(MessageTest, ErrorLogIsAppendedToNeverTruncated) {
-  TempDir dir;
+  TempDir dir("vekmsg");
   std::string log = dir.file("e.log");
   { std::ofstream(log) << "earlier\n"; }
   ASSERT_EQ(0, start(log.c_str()));
@@ -256,7 +239,7 @@ TEST_F(MessageTest, ErrorLogIsAppendedToNeverTruncated) {
 }
 
 TEST_F(MessageTest, ErrorLogThroughALinkIsRefused) {
-  TempDir dir;
+  TempDir dir("vekmsg");
   std::string target = dir.file("target");
   std::string link = dir.file("link.log");
   { std::ofstream(target) << "keep\n"; }
@@ -314,7 +297,7 @@ TEST(MessageCut, CutsOnCharacterBoundaries) {
 }
 
 TEST(MessageTrace, LevelsMapToLineLevels) {
-  TempDir dir;
+  TempDir dir("vekmsg");
   std::string file = dir.file("t.log");
   ASSERT_EQ(0, setenv("VEKMSGTEST_TRACEFILE", file.c_str(), 1));
   VEKTrace::init("VEKMSGTEST_TRACEFILE", nullptr, "VEKMSGTEST_TRACELEVEL", VEKTRC_MOST,

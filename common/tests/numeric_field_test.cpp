@@ -21,25 +21,13 @@
 #include "common/message.h"
 #include "common/string.h"
 
+#include "test_support.h"
+
 namespace {
 
-// A message instance without error log for the test's thread, so raised messages can be inspected;
-// every test starts without a pending token.
-class NumericFieldTest : public ::testing::Test {
+// The shared reader fixture, with helpers that read a field from its parameter text.
+class NumericFieldTest : public TokenReaderTest {
 protected:
-  void SetUp() override {
-    VEKLocale english(new icu::Locale("en", "US"));
-    VEKMsg::init(VEK_CALLTYPE_ROUTINE, "proc", VEKCallId(), nullptr, "NONE", nullptr, nullptr,
-                 nullptr, &english);
-    VEKBuffer::clearAuxBuffer();
-    VEKMsg::resetMessage();
-  }
-  void TearDown() override {
-    VEKBuffer::clearAuxBuffer();
-    while (VEKMsg::instanceExists())
-      VEKMsg::exit();
-  }
-
   // A field named F of kind t read from text; rc receives the constructor's status.
   static std::unique_ptr<VEKNumericField> read(const std::string& text, VEK_FieldType t,
                                                short& rc) {
@@ -614,6 +602,17 @@ TEST_F(NumericFieldTest, NonFiniteValuesDoNotBreakTheField) {
   double mean = 0, variance = 0, min = 0, max = 0;
   EXPECT_EQ(1, field->numericStats(n, mean, variance, min, max));
   EXPECT_EQ(3, n);
+}
+
+TEST_F(NumericFieldTest, SetValidityDropsTheCachedIndex) {
+  VEKNumericField field("F", 0, VEK_FT_DISCRETE_NUMERIC);
+  field.allValuesAreValid(0);
+  field.setValue(4);
+  EXPECT_EQ(0, field.getValueIndex());
+  field.setValidity(0);
+  EXPECT_EQ(-2, field.getValueIndex());
+  field.setValidity(1);
+  EXPECT_EQ(0, field.getValueIndex());
 }
 
 TEST_F(NumericFieldTest, ReadValueTakesTheRecordsValueAndValidity) {

@@ -13,6 +13,8 @@
 
 #include "common/message.h"
 
+#include "test_support.h"
+
 // Reaches the private document builder of an instance.
 class VEKMsgTestPeer {
 public:
@@ -39,13 +41,10 @@ protected:
     ASSERT_EQ(0, VEKMsg::init(VEK_CALLTYPE_ROUTINE, "proc", VEKCallId(), nullptr, "NONE", nullptr,
                               nullptr, utf8, &english));
     ucnv_close(utf8);
-    char pattern[] = "/tmp/vekprogXXXXXX";
-    dir = mkdtemp(pattern);
   }
   void TearDown() override {
     while (VEKMsg::instanceExists())
       VEKMsg::exit();
-    std::system(("rm -rf '" + dir + "'").c_str());
   }
   double progress() {
     long phase, iteration, quality, message;
@@ -53,15 +52,9 @@ protected:
     VEKMsg::getStatus(phase, iteration, p, quality, value, message);
     return p;
   }
-  std::string dir;
+  TempDir temp{"vekprog"};
+  std::string dir = temp.path;
 };
-
-std::string readFile(const std::string& path) {
-  std::ifstream in(path);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
 
 } // namespace
 

@@ -11,7 +11,6 @@
 #include <sstream>
 #include <string>
 #include <thread>
-#include <dirent.h>
 #include <unistd.h>
 
 #include <unicode/locid.h>
@@ -19,57 +18,9 @@
 #include "common/env_check.h"
 #include "common/message.h"
 
+#include "test_support.h"
+
 namespace {
-
-// Sets (or unsets, for null) an environment variable and restores the old value.
-class EnvGuard {
-public:
-  EnvGuard(const char* name, const char* value) : name(name) {
-    const char* old = getenv(name);
-    hadValue = old != nullptr;
-    if (old)
-      oldValue = old;
-    if (value)
-      setenv(name, value, 1);
-    else
-      unsetenv(name);
-  }
-  ~EnvGuard() {
-    if (hadValue)
-      setenv(name.c_str(), oldValue.c_str(), 1);
-    else
-      unsetenv(name.c_str());
-  }
-
-private:
-  std::string name, oldValue;
-  bool hadValue;
-};
-
-// A private directory, removed (with the files this test leaves) afterwards.
-class TimerTempDir {
-public:
-  TimerTempDir() {
-    char pattern[] = "/tmp/vektimertestXXXXXX";
-    path = mkdtemp(pattern) != nullptr ? pattern : "";
-  }
-  ~TimerTempDir() {
-    for (const std::string& f : files())
-      std::remove((path + "/" + f).c_str());
-    rmdir(path.c_str());
-  }
-  std::vector<std::string> files() const {
-    std::vector<std::string> names;
-    if (DIR* d = opendir(path.c_str())) {
-      while (dirent* e = readdir(d))
-        if (std::string(e->d_name) != "." && std::string(e->d_name) != "..")
-          names.push_back(e->d_name);
-      closedir(d);
-    }
-    return names;
-  }
-  std::string path;
-};
 
 int cvCallbackCalls = 0;
 void countingCallback(const char*, const char*, int) { ++cvCallbackCalls; }
@@ -112,7 +63,7 @@ TEST(DMPI, MasterStream) {
   VEKLocale english(new icu::Locale("en", "US"));
   ASSERT_EQ(0, VEKMsg::init(VEK_CALLTYPE_ROUTINE, "proc", VEKCallId(), nullptr, "NONE", nullptr,
                             nullptr, nullptr, &english));
-  TimerTempDir dir;
+  TempDir dir("vektimertest");
   const std::string present = dir.path + "/params.txt";
   std::ofstream(present) << "datatype flat\n";
   std::ifstream* in = VEKDMPI::openMasterStream(present.c_str());
@@ -152,7 +103,7 @@ TEST(EnvCheck, PrintAndErrno) {
 }
 
 TEST(EnvCheck, TryWriteReportsBothOutcomes) {
-  TimerTempDir dir;
+  TempDir dir("vektimertest");
   const std::string file = dir.path + "/probe";
   std::ostringstream out;
   errno = 0;
@@ -169,7 +120,7 @@ TEST(EnvCheck, TryWriteReportsBothOutcomes) {
 }
 
 TEST(EnvCheck, ReportHasTheExpectedLinesAndNoSecrets) {
-  TimerTempDir dir;
+  TempDir dir("vektimertest");
   EnvGuard tmp("TMPDIR", dir.path.c_str());
   EnvGuard base("VEK_BASE_DIR", "/opt/vek");
   EnvGuard bin("VEK_BIN_DIR", nullptr);

@@ -14,6 +14,8 @@
 #include <unistd.h>
 #include <vector>
 
+#include "test_support.h"
+
 namespace {
 
 const char* const kVariables[] = {"VEK_TRACEFILE", "VEK_TRACELEVEL", "VEK_TRACECOMP", "TMPDIR"};
@@ -22,24 +24,12 @@ const char* const kVariables[] = {"VEK_TRACEFILE", "VEK_TRACELEVEL", "VEK_TRACEC
 class TraceTest : public ::testing::Test {
 protected:
   void SetUp() override {
-    for (const char* v : kVariables) {
-      const char* old = getenv(v);
-      saved.emplace_back(v, old ? std::make_pair(true, std::string(old)) : std::make_pair(false, std::string()));
-      unsetenv(v);
-    }
-    char pattern[] = "/tmp/vektracetestXXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    dir = pattern;
+    ASSERT_FALSE(dir.empty());
     setenv("TMPDIR", dir.c_str(), 1);
     file = dir + "/t.log";
     setenv("VEK_TRACEFILE", file.c_str(), 1);
   }
-  void TearDown() override {
-    VEKTrace::exit();
-    for (auto& [name, value] : saved)
-      value.first ? setenv(name.c_str(), value.second.c_str(), 1) : unsetenv(name.c_str());
-    std::system(("rm -rf '" + dir + "'").c_str());
-  }
+  void TearDown() override { VEKTrace::exit(); }
   // A new process-wide writer from the VEK_TRACE* variables, level 1 and all components by default.
   static std::shared_ptr<VEKTrace> fresh(VEKTRCLVL level = VEKTRC_MINIMUM, int component = -2) {
     EXPECT_EQ(VEKTrace::init("VEK_TRACEFILE", nullptr, "VEK_TRACELEVEL", level, "VEK_TRACECOMP", component,
@@ -55,11 +45,7 @@ protected:
   }
   std::vector<std::string> lines() const {
     VEKTrace::exit(); // flushes and closes the file
-    std::ifstream in(file);
-    std::vector<std::string> all;
-    for (std::string l; std::getline(in, l);)
-      all.push_back(l);
-    return all;
+    return readLines(file);
   }
   static bool contains(const std::vector<std::string>& all, const std::string& line) {
     for (const std::string& l : all)
@@ -68,8 +54,10 @@ protected:
     return false;
   }
 
-  std::vector<std::pair<std::string, std::pair<bool, std::string>>> saved;
-  std::string dir, file;
+  ClearedEnvironment saved{kVariables};
+  TempDir temp{"vektracetest"};
+  std::string dir = temp.path;
+  std::string file;
 };
 
 TEST_F(TraceTest, LevelVariable) {

@@ -66,6 +66,9 @@ TEST_F(ConnectionTest, ConnectionBlocksAreReadOrRejected) {
     const char* key;
   } cases[] = {
       {"dbname TESTDB end-of-database-setting\n", 0, "TESTDB", nullptr, 0, nullptr},
+      // The last keyword counts even with nothing after it, not even a line end.
+      {"dbname TESTDB end-of-database-setting", 0, "TESTDB", nullptr, 0, nullptr},
+      {"dbname TESTDB\nuserid joe\nend-of-database-setting", 0, "TESTDB", "joe", 0, "TESTDB JOE"},
       {"dbname TESTDB\nuserid joe\nend-of-database-setting\n", 0, "TESTDB", "joe", 0, "TESTDB JOE"},
       {"dbname TESTDB\nuserid alice\npassword " + scrambled("pa ss") + "\nend-of-database-setting\n", 0,
        "TESTDB", "alice", 1, "TESTDB ALICE"},

@@ -125,6 +125,19 @@ short VEKDMMiningSettings::refuseFieldType(const VEKString& field, int refusedTy
   return failSetter(-2);
 }
 
+short VEKDMMiningSettings::refuseValue(const char* name, const char* allowed, const char* member) {
+  exception(-2, kComponent, 1236, name, allowed, member);
+  return failSetter(-2);
+}
+
+short VEKDMMiningSettings::clearValue(VEKXMLFieldUsageEntry* entry, void (*unset)(VEKXMLFieldUsageEntry&)) {
+  if (entry) {
+    unset(*entry);
+    prune(*entry);
+  }
+  return 0;
+}
+
 void VEKDMMiningSettings::prune(VEKXMLFieldUsageEntry& entry) {
   if (!entry.hasFieldUsageClus())
     return;
@@ -148,17 +161,10 @@ short VEKDMMiningSettings::setFldOutlTreat(const VEKString& field, long code, lo
     return -2;
   if (refuseFieldType(field, kCategorical, 1206) != 0)
     return -2;
-  if (nullIndicator < 0) {
-    if (entry) {
-      entry->unsetOutlierTreatment();
-      prune(*entry);
-    }
-    return 0;
-  }
-  if (code < 0 || code > 2) {
-    exception(-2, kComponent, 1236, "outlierTreatment", "0, 1, 2", "setFldOutlTreat");
-    return failSetter(-2);
-  }
+  if (nullIndicator < 0)
+    return clearValue(entry, [](VEKXMLFieldUsageEntry& e) { e.unsetOutlierTreatment(); });
+  if (code < 0 || code > 2)
+    return refuseValue("outlierTreatment", "0, 1, 2", "setFldOutlTreat");
   return entry->setOutlierTreatment(static_cast<int>(code));
 }
 
@@ -166,17 +172,10 @@ short VEKDMMiningSettings::setFldUsageType(const VEKString& field, long code, lo
   VEKXMLFieldUsageEntry* entry = nullptr;
   if (prepareSetter(field, nullIndicator, "setFldUsageType", entry) != 0)
     return -2;
-  if (nullIndicator < 0) {
-    if (entry) {
-      entry->unsetUsageType();
-      prune(*entry);
-    }
-    return 0;
-  }
-  if (!isValidUsageType(code)) {
-    exception(-2, kComponent, 1236, "usageType", "1, 2", "setFldUsageType");
-    return failSetter(-2);
-  }
+  if (nullIndicator < 0)
+    return clearValue(entry, [](VEKXMLFieldUsageEntry& e) { e.unsetUsageType(); });
+  if (!isValidUsageType(code))
+    return refuseValue("usageType", "1, 2", "setFldUsageType");
   // A derived class whose hooks disagree gets -2 here rather than a usage type outside the table.
   if (entry->setUsageType(static_cast<int>(usageTypeFromCode(code))) != 0)
     return failSetter(-2);
@@ -189,17 +188,10 @@ short VEKDMMiningSettings::setFldWeight(const VEKString& field, double weight, l
   VEKXMLFieldUsageEntry* entry = nullptr;
   if (prepareSetter(field, nullIndicator, "setFldWeight", entry) != 0)
     return -2;
-  if (nullIndicator < 0) {
-    if (entry) {
-      entry->unsetWeight();
-      prune(*entry);
-    }
-    return 0;
-  }
-  if (!(weight > 0)) {
-    exception(-2, kComponent, 1236, "weight", ">0", "setFldWeight");
-    return failSetter(-2);
-  }
+  if (nullIndicator < 0)
+    return clearValue(entry, [](VEKXMLFieldUsageEntry& e) { e.unsetWeight(); });
+  if (!(weight > 0))
+    return refuseValue("weight", ">0", "setFldWeight");
   return entry->setWeight(weight);
 }
 
@@ -209,19 +201,14 @@ short VEKDMMiningSettings::setFldSimScale(const VEKString& field, double scale, 
     return -2;
   if (refuseFieldType(field, kCategorical, 1206) != 0)
     return -2;
-  if (nullIndicator < 0) {
-    if (entry) {
+  if (nullIndicator < 0)
+    return clearValue(entry, [](VEKXMLFieldUsageEntry& e) {
       short rc = 0;
-      if (entry->hasFieldUsageClus())
-        entry->getFieldUsageClus(rc).unsetSimilarityScale();
-      prune(*entry);
-    }
-    return 0;
-  }
-  if (!(scale > 0)) {
-    exception(-2, kComponent, 1236, "simScale", ">0", "setFldSimScale");
-    return failSetter(-2);
-  }
+      if (e.hasFieldUsageClus())
+        e.getFieldUsageClus(rc).unsetSimilarityScale();
+    });
+  if (!(scale > 0))
+    return refuseValue("simScale", ">0", "setFldSimScale");
   return entry->editFieldUsageClus().setSimilarityScale(scale);
 }
 
@@ -230,20 +217,15 @@ short VEKDMMiningSettings::setFldValWeight(const VEKString& field, const VEKStri
   VEKXMLFieldUsageEntry* entry = nullptr;
   if (prepareSetter(field, nullIndicator, "setFldValWeight", entry) != 0)
     return -2;
-  if (nullIndicator < 0) {
-    if (entry) {
+  if (nullIndicator < 0)
+    return clearValue(entry, [](VEKXMLFieldUsageEntry& e) {
       short rc = 0;
-      if (entry->hasFieldUsageClus() && entry->getFieldUsageClus(rc).hasFieldUsageDemClus())
-        entry->getFieldUsageClus(rc).getFieldUsageDemClus(rc).unsetValueWeighting();
-      prune(*entry);
-    }
-    return 0;
-  }
+      if (e.hasFieldUsageClus() && e.getFieldUsageClus(rc).hasFieldUsageDemClus())
+        e.getFieldUsageClus(rc).getFieldUsageDemClus(rc).unsetValueWeighting();
+    });
   int code = vekFieldUsageDemClusValueWeightingFromString(weighting);
-  if (code < 0) {
-    exception(-2, kComponent, 1236, "valWeight", "log,prob,compLog,compProb", "setFldValWeight");
-    return failSetter(-2);
-  }
+  if (code < 0)
+    return refuseValue("valWeight", "log,prob,compLog,compProb", "setFldValWeight");
   return entry->editFieldUsageClus().editFieldUsageDemClus().setValueWeighting(code);
 }
 
@@ -253,15 +235,12 @@ short VEKDMMiningSettings::setFldSimMat(const VEKString& field, const VEKString&
     return -2;
   if (refuseFieldType(field, kNumerical, 1204) != 0)
     return -2;
-  if (nullIndicator < 0) {
-    if (entry) {
+  if (nullIndicator < 0)
+    return clearValue(entry, [](VEKXMLFieldUsageEntry& e) {
       short rc = 0;
-      if (entry->hasFieldUsageClus())
-        entry->getFieldUsageClus(rc).unsetSimilarityMatrix();
-      prune(*entry);
-    }
-    return 0;
-  }
+      if (e.hasFieldUsageClus())
+        e.getFieldUsageClus(rc).unsetSimilarityMatrix();
+    });
   if (!document.isReferable(VEK_XML_CATEGORYMATRIX, vekXMLEscape(matrix))) {
     exception(-2, kComponent, 1234, "CategoryMatrix", matrix.c_str(), "setFldSimMat");
     return failSetter(-2);

@@ -152,6 +152,20 @@ VEKXMLMiningField* VEKDMLogicalDataSpec::fieldNamed(const VEKString& field) cons
   return findField(field, position) ? &spec()->getMiningField(static_cast<int>(position - 1), rc) : nullptr;
 }
 
+VEKXMLMiningField* VEKDMLogicalDataSpec::existingField(const VEKString& field) const {
+  VEKXMLMiningField* entry = fieldNamed(field);
+  if (!entry)
+    exception(-2, VEK_COMP_MODELING, 1201, field.c_str());
+  return entry;
+}
+
+short VEKDMLogicalDataSpec::fieldFailure(long message, const VEKString& field) const {
+  if (message == 0)
+    return 0;
+  exception(-2, VEK_COMP_MODELING, message, field.c_str());
+  return -2;
+}
+
 // ---- fields ----
 
 short VEKDMLogicalDataSpec::addDataSpecFld(const VEKString& field) {
@@ -198,13 +212,11 @@ short VEKDMLogicalDataSpec::getFieldName(long position, VEKString& name) const {
   if (rc != 0)
     return rc;
   VEKXMLLogicalDataSpec* s = spec();
-  long count = s ? countOf(s->getMiningFieldList(rc), s->hasMiningFieldList()) : 0;
-  if (position > count) {
-    exception(-2, VEK_COMP_MODELING, 1202, VEKString::fromInt(position).c_str(),
-              VEKString::fromInt(count).c_str());
+  VEKXMLMiningField* entry =
+      entryAt(s && s->hasMiningFieldList() ? &s->getMiningFieldList(rc) : nullptr, position, 1202);
+  if (!entry)
     return -2;
-  }
-  name = s->getMiningField(static_cast<int>(position - 1), rc).getName(rc);
+  name = entry->getName(rc);
   return rc;
 }
 
@@ -212,11 +224,9 @@ short VEKDMLogicalDataSpec::setFieldType(const VEKString& field, long type, long
   short rc = changePrologue();
   if (rc != 0)
     return rc;
-  VEKXMLMiningField* entry = fieldNamed(field);
-  if (!entry) {
-    exception(-2, VEK_COMP_MODELING, 1201, field.c_str());
+  VEKXMLMiningField* entry = existingField(field);
+  if (!entry)
     return -2;
-  }
   if (nullIndicator < 0)
     type = 0;
   if (type != 0 && type != 1) {
@@ -237,11 +247,9 @@ short VEKDMLogicalDataSpec::getFieldType(const VEKString& field, long* type) con
   short rc = readPrologue();
   if (rc != 0)
     return rc;
-  VEKXMLMiningField* entry = fieldNamed(field);
-  if (!entry) {
-    exception(-2, VEK_COMP_MODELING, 1201, field.c_str());
+  VEKXMLMiningField* entry = existingField(field);
+  if (!entry)
     return -2;
-  }
   *type = entry->getType(rc);
   return rc;
 }
@@ -279,10 +287,7 @@ short VEKDMLogicalDataSpec::compatibleData(const VEKString& xml, long* result) c
 
 // ---- name mapping and taxonomy of a field ----
 
-namespace {
-
-// Clears one reference of a field's categorical properties; the properties go when nothing is left.
-void clearCategoricalReference(VEKXMLMiningField& field, bool nameMapping) {
+void VEKDMLogicalDataSpec::clearCategoricalReference(VEKXMLMiningField& field, bool nameMapping) {
   if (!field.hasCategoricalProperties())
     return;
   short rc = 0;
@@ -295,19 +300,16 @@ void clearCategoricalReference(VEKXMLMiningField& field, bool nameMapping) {
     field.unsetCategoricalProperties();
 }
 
-} // namespace
-
-short VEKDMLogicalDataSpec::setFldNmp(const VEKString& field, const VEKString& nameMapping, long nullIndicator) {
+short VEKDMLogicalDataSpec::setCategoricalReference(const VEKString& field, const VEKString& value,
+                                                    long nullIndicator, bool nameMapping) {
   short rc = changePrologue();
   if (rc != 0)
     return rc;
-  VEKXMLMiningField* entry = fieldNamed(field);
-  if (!entry) {
-    exception(-2, VEK_COMP_MODELING, 1201, field.c_str());
+  VEKXMLMiningField* entry = existingField(field);
+  if (!entry)
     return -2;
-  }
   if (nullIndicator < 0) {
-    clearCategoricalReference(*entry, true);
+    clearCategoricalReference(*entry, nameMapping);
     return 0;
   }
   if (entry->hasType() && entry->getType(rc) == 1) {
@@ -315,38 +317,21 @@ short VEKDMLogicalDataSpec::setFldNmp(const VEKString& field, const VEKString& n
     return -2;
   }
   long position = 0;
-  if (!findNameMapping(nameMapping, position)) {
-    exception(-2, VEK_COMP_MODELING, 1203, nameMapping.c_str());
+  if (!(nameMapping ? findNameMapping(value, position) : findTaxonomy(value, position))) {
+    exception(-2, VEK_COMP_MODELING, nameMapping ? 1203 : 1205, value.c_str());
     return -2;
   }
   editLogicalDataSpec();
-  return entry->editCategoricalProperties().setNameMapping(nameMapping);
+  VEKXMLCategoricalProperties& props = entry->editCategoricalProperties();
+  return nameMapping ? props.setNameMapping(value) : props.setTaxonomy(value);
+}
+
+short VEKDMLogicalDataSpec::setFldNmp(const VEKString& field, const VEKString& nameMapping, long nullIndicator) {
+  return setCategoricalReference(field, nameMapping, nullIndicator, true);
 }
 
 short VEKDMLogicalDataSpec::setFldTax(const VEKString& field, const VEKString& taxonomy, long nullIndicator) {
-  short rc = changePrologue();
-  if (rc != 0)
-    return rc;
-  VEKXMLMiningField* entry = fieldNamed(field);
-  if (!entry) {
-    exception(-2, VEK_COMP_MODELING, 1201, field.c_str());
-    return -2;
-  }
-  if (nullIndicator < 0) {
-    clearCategoricalReference(*entry, false);
-    return 0;
-  }
-  if (entry->hasType() && entry->getType(rc) == 1) {
-    exception(-2, VEK_COMP_MODELING, 1204, field.c_str());
-    return -2;
-  }
-  long position = 0;
-  if (!findTaxonomy(taxonomy, position)) {
-    exception(-2, VEK_COMP_MODELING, 1205, taxonomy.c_str());
-    return -2;
-  }
-  editLogicalDataSpec();
-  return entry->editCategoricalProperties().setTaxonomy(taxonomy);
+  return setCategoricalReference(field, taxonomy, nullIndicator, false);
 }
 
 namespace {
@@ -376,22 +361,14 @@ short VEKDMLogicalDataSpec::getFldNmp(const VEKString& field, VEKString& nameMap
   short rc = readPrologue();
   if (rc != 0)
     return rc;
-  long message = categoricalReference(fieldNamed(field), true, nameMapping, nullIndicator);
-  if (message == 0)
-    return 0;
-  exception(-2, VEK_COMP_MODELING, message, field.c_str());
-  return -2;
+  return fieldFailure(categoricalReference(fieldNamed(field), true, nameMapping, nullIndicator), field);
 }
 
 short VEKDMLogicalDataSpec::getFldTax(const VEKString& field, VEKString& taxonomy, long* nullIndicator) const {
   short rc = readPrologue();
   if (rc != 0)
     return rc;
-  long message = categoricalReference(fieldNamed(field), false, taxonomy, nullIndicator);
-  if (message == 0)
-    return 0;
-  exception(-2, VEK_COMP_MODELING, message, field.c_str());
-  return -2;
+  return fieldFailure(categoricalReference(fieldNamed(field), false, taxonomy, nullIndicator), field);
 }
 
 // ---- outlier limits ----
@@ -401,11 +378,9 @@ short VEKDMLogicalDataSpec::setFldOutlLim(const VEKString& field, double lower, 
   short rc = changePrologue();
   if (rc != 0)
     return rc;
-  VEKXMLMiningField* entry = fieldNamed(field);
-  if (!entry) {
-    exception(-2, VEK_COMP_MODELING, 1201, field.c_str());
+  VEKXMLMiningField* entry = existingField(field);
+  if (!entry)
     return -2;
-  }
   if (!entry->hasType() || entry->getType(rc) != 1) {
     exception(-2, VEK_COMP_MODELING, 1206, field.c_str());
     return -2;
@@ -451,20 +426,12 @@ short VEKDMLogicalDataSpec::getFldOutlLimLo(const VEKString& field, double* lowe
   short rc = readPrologue();
   if (rc != 0)
     return rc;
-  long message = numericalBound(fieldNamed(field), true, lower, nullIndicator);
-  if (message == 0)
-    return 0;
-  exception(-2, VEK_COMP_MODELING, message, field.c_str());
-  return -2;
+  return fieldFailure(numericalBound(fieldNamed(field), true, lower, nullIndicator), field);
 }
 
 short VEKDMLogicalDataSpec::getFldOutlLimUp(const VEKString& field, double* upper, long* nullIndicator) const {
   short rc = readPrologue();
   if (rc != 0)
     return rc;
-  long message = numericalBound(fieldNamed(field), false, upper, nullIndicator);
-  if (message == 0)
-    return 0;
-  exception(-2, VEK_COMP_MODELING, message, field.c_str());
-  return -2;
+  return fieldFailure(numericalBound(fieldNamed(field), false, upper, nullIndicator), field);
 }

@@ -129,12 +129,33 @@ private:
     return listPresent ? static_cast<long>(entries.size()) : 0;
   }
 
+  // Entry position (at least 1) of entries, a list that may be absent (null); null with tooFar
+  // raised (the position and the count as its texts) when the list is shorter.
+  template <class T>
+  T* entryAt(std::vector<T>* entries, long position, long tooFar) const {
+    long count = entries ? static_cast<long>(entries->size()) : 0;
+    if (position <= count)
+      return &(*entries)[static_cast<size_t>(position - 1)];
+    exception(-2, VEK_COMP_MODELING, tooFar, VEKString::fromInt(position).c_str(),
+              VEKString::fromInt(count).c_str());
+    return nullptr;
+  }
+
   short changePrologue();
   short readPrologue() const;
   VEKXMLLogicalDataSpec* spec() const;
   VEKXMLMiningField* fieldNamed(const VEKString& field) const;
+  // The field of that name; null with message 1201 raised when there is none.
+  VEKXMLMiningField* existingField(const VEKString& field) const;
+  // 0 for message 0; else -2 with that message about the field raised.
+  short fieldFailure(long message, const VEKString& field) const;
+  // setFldNmp (nameMapping true) and setFldTax (false): value is the name mapping or the taxonomy.
+  short setCategoricalReference(const VEKString& field, const VEKString& value, long nullIndicator,
+                                bool nameMapping);
   VEKXMLTaxonomy* taxonomyNamed(const VEKString& taxonomy) const;
   void clearFieldReferences(bool nameMapping, const VEKString& name);
+  // Clears one reference of a field's categorical properties; the properties go when nothing is left.
+  static void clearCategoricalReference(VEKXMLMiningField& field, bool nameMapping);
   short checkMapArguments(const VEKString& nameMapping, long mapType, long taxonomyNull, long tableNull,
                           long childNull, long parentNull, long nameMappingNull, long mapTypeNull);
   short getMapValue(const VEKString& taxonomy, long position, int which, VEKString* text, long* code,

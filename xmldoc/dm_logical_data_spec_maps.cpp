@@ -43,14 +43,8 @@ void VEKDMLogicalDataSpec::clearFieldReferences(bool nameMapping, const VEKStrin
     VEKXMLCategoricalProperties& props = field.getCategoricalProperties(rc);
     bool refers = nameMapping ? props.hasNameMapping() && props.getNameMapping(rc).compare(name) == 0
                               : props.hasTaxonomy() && props.getTaxonomy(rc).compare(name) == 0;
-    if (!refers)
-      continue;
-    if (nameMapping)
-      props.unsetNameMapping();
-    else
-      props.unsetTaxonomy();
-    if (!props.hasNameMapping() && !props.hasTaxonomy())
-      field.unsetCategoricalProperties();
+    if (refers)
+      clearCategoricalReference(field, nameMapping);
   }
 }
 
@@ -121,12 +115,11 @@ short VEKDMLogicalDataSpec::getNmpName(long position, VEKString& name) const {
   if (rc != 0)
     return rc;
   VEKXMLLogicalDataSpec* s = spec();
-  long count = s ? countOf(s->getNameMappingList(rc), s->hasNameMappingList()) : 0;
-  if (position > count) {
-    exception(-2, VEK_COMP_MODELING, 1211, decimal(position).c_str(), decimal(count).c_str());
+  VEKXMLNameMapping* entry =
+      entryAt(s && s->hasNameMappingList() ? &s->getNameMappingList(rc) : nullptr, position, 1211);
+  if (!entry)
     return -2;
-  }
-  name = s->getNameMapping(static_cast<int>(position - 1), rc).getName(rc);
+  name = entry->getName(rc);
   return 0;
 }
 
@@ -314,12 +307,10 @@ short VEKDMLogicalDataSpec::getTaxName(long position, VEKString& name) const {
   if (rc != 0)
     return rc;
   VEKXMLLogicalDataSpec* s = spec();
-  long count = s ? countOf(s->getTaxonomyList(rc), s->hasTaxonomyList()) : 0;
-  if (position > count) {
-    exception(-2, VEK_COMP_MODELING, 1220, decimal(position).c_str(), decimal(count).c_str());
+  VEKXMLTaxonomy* entry = entryAt(s && s->hasTaxonomyList() ? &s->getTaxonomyList(rc) : nullptr, position, 1220);
+  if (!entry)
     return -2;
-  }
-  name = s->getTaxonomy(static_cast<int>(position - 1), rc).getName(rc);
+  name = entry->getName(rc);
   return 0;
 }
 

@@ -128,6 +128,10 @@ private:
   short failSetter(short status);
   short refuseFieldType(const VEKString& field, int refusedType, long number);
   void prune(VEKXMLFieldUsageEntry& entry);
+  // Raises message 1236 (name, allowed values, member) and undoes what the setter added: -2.
+  short refuseValue(const char* name, const char* allowed, const char* member);
+  // The null case of a setter: unset takes the value off the entry (if any), which is then pruned; 0.
+  short clearValue(VEKXMLFieldUsageEntry* entry, void (*unset)(VEKXMLFieldUsageEntry&));
   short prepareGetter(const VEKString& field, const char* member, long& nullIndicator,
                       VEKXMLFieldUsageEntry*& entry) const;
   short checkFieldType(const VEKString& field, int refusedType, long number) const;

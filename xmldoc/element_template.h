@@ -176,7 +176,7 @@ protected:
   template <int R, int RK>
   short setText(VEKXMLRegText<R, RK>& a, const VEKString& v);
   //! Empties a text attribute; 0.
-  short unsetText(VEKXMLText& a);
+  short unsetText(VEKXMLText& a) { return unsetAttribute(a); }
   //! Empties a text attribute and releases its registry entries; 0.
   template <int R, int RK>
   short unsetText(VEKXMLRegText<R, RK>& a);
@@ -185,19 +185,16 @@ protected:
   //! Stores a code of the table; -2 for any other code.
   short setEnum(VEKXMLEnum& a, int code, const VEKXMLEnumTexts& table);
   //! Back to code 0, not set; 0.
-  short unsetEnum(VEKXMLEnum& a);
-  //! The number; rc -2 when not set.
-  double getReal(const VEKXMLReal& a, short& rc) const;
+  short unsetEnum(VEKXMLEnum& a) { return unsetAttribute(a); }
+  //! The number of a VEKXMLReal or VEKXMLInt attribute; rc -2 when not set.
+  template <class A>
+  decltype(A::value) getNumber(const A& a, short& rc) const;
   //! Stores the number; 0.
-  short setReal(VEKXMLReal& a, double v);
-  //! Back to 0, not set; 0.
-  short unsetReal(VEKXMLReal& a);
-  //! The integer; rc -2 when not set.
-  int getInt(const VEKXMLInt& a, short& rc) const;
-  //! Stores the integer; 0.
-  short setInt(VEKXMLInt& a, int v);
-  //! Back to 0, not set; 0.
-  short unsetInt(VEKXMLInt& a);
+  template <class A>
+  short setNumber(A& a, decltype(A::value) v);
+  //! Back to a default-made attribute (a text, code or number), not set; 0.
+  template <class A>
+  short unsetAttribute(A& a);
 
   //! The embedded child; rc -2 when absent.
   template <class T>
@@ -300,17 +297,17 @@ public:                                                                         
 
 //! The accessors of a number attribute: getX, setX, hasX, unsetX.
 #define VEKXML_REAL(X, member)                                                        \
-  double get##X(short& rc) const { return getReal(member, rc); }                      \
-  short set##X(double v) { return setReal(member, v); }                               \
+  double get##X(short& rc) const { return getNumber(member, rc); }                    \
+  short set##X(double v) { return setNumber(member, v); }                             \
   int has##X() const { return member.has; }                                           \
-  short unset##X() { return unsetReal(member); }
+  short unset##X() { return unsetAttribute(member); }
 
 //! The accessors of a 32-bit integer attribute: getX, setX, hasX, unsetX.
 #define VEKXML_INT(X, member)                                                         \
-  int get##X(short& rc) const { return getInt(member, rc); }                          \
-  short set##X(int v) { return setInt(member, v); }                                   \
+  int get##X(short& rc) const { return getNumber(member, rc); }                       \
+  short set##X(int v) { return setNumber(member, v); }                                \
   int has##X() const { return member.has; }                                           \
-  short unset##X() { return unsetInt(member); }
+  short unset##X() { return unsetAttribute(member); }
 
 //! The accessors of the text content: getX, editX, setX, hasX.
 #define VEKXML_CONTENT(X, T, member)                                                  \

@@ -4,6 +4,19 @@
 
 // ---- visitors over the declared fields ----
 
+// What a visitor does with the fields it has no use for: nothing. A visitor that handles some fields
+// of a kind itself brings these in with a using declaration, so its own overloads win for the rest.
+struct VEKXMLSkipFields {
+  template <class A>
+  void attr(const char*, int, const A&) {}
+  template <class A>
+  void attr(const char*, int, const VEKXMLEnumTexts&, const A&) {}
+  template <class L>
+  void child(const char*, int, const L&) {}
+  template <class C>
+  void content(int, const C&) {}
+};
+
 template <class D, VEK_XMLElementKind K>
 struct VEKXMLElementT<D, K>::ClearV {
   VEKXMLElementT* e;
@@ -38,20 +51,14 @@ struct VEKXMLElementT<D, K>::ClearV {
 };
 
 template <class D, VEK_XMLElementKind K>
-struct VEKXMLElementT<D, K>::ReleaseV {
+struct VEKXMLElementT<D, K>::ReleaseV : VEKXMLSkipFields {
   VEKXMLElementT* e;
-  template <class A>
-  void attr(const char*, int, A&) {}
+  using VEKXMLSkipFields::attr;
   template <int R, int RK>
   void attr(const char*, int, VEKXMLRegText<R, RK>& a) {
     e->releaseReferable(a.referable);
     e->releaseReference(a.reference);
   }
-  void attr(const char*, int, const VEKXMLEnumTexts&, VEKXMLEnum&) {}
-  template <class L>
-  void child(const char*, int, L&) {}
-  template <class C>
-  void content(int, C&) {}
 };
 
 template <class D, VEK_XMLElementKind K>
@@ -95,7 +102,7 @@ struct VEKXMLElementT<D, K>::CopyV {
 };
 
 template <class D, VEK_XMLElementKind K>
-struct VEKXMLElementT<D, K>::WriteAttrsV {
+struct VEKXMLElementT<D, K>::WriteAttrsV : VEKXMLSkipFields {
   std::string& out;
   void open(const char* name) { out.append(" ").append(name).append("=\""); }
   void put(const char* name, const VEKString& v) {
@@ -124,18 +131,11 @@ struct VEKXMLElementT<D, K>::WriteAttrsV {
     if (a.has)
       put(name, VEKString::fromInt(a.value));
   }
-  template <class L>
-  void child(const char*, int, const L&) {}
-  template <class C>
-  void content(int, const C&) {}
 };
 
 template <class D, VEK_XMLElementKind K>
-struct VEKXMLElementT<D, K>::WriteChildrenV {
+struct VEKXMLElementT<D, K>::WriteChildrenV : VEKXMLSkipFields {
   std::string& out;
-  template <class A>
-  void attr(const char*, int, const A&) {}
-  void attr(const char*, int, const VEKXMLEnumTexts&, const VEKXMLEnum&) {}
   template <class T>
   void child(const char*, int, const VEKXMLSingle<T>& s) {
     if (s.has)
@@ -189,7 +189,7 @@ struct VEKXMLElementT<D, K>::ValidV {
 
 // Gives one attribute of a start tag to the setter of the first declared attribute of its name.
 template <class D, VEK_XMLElementKind K>
-struct VEKXMLElementT<D, K>::AttrV {
+struct VEKXMLElementT<D, K>::AttrV : VEKXMLSkipFields {
   VEKXMLElementT* e;
   const VEKString& name;
   const VEKString& value;
@@ -207,23 +207,19 @@ struct VEKXMLElementT<D, K>::AttrV {
   void attr(const char* n, int, VEKXMLReal& a) {
     int ok = 0;
     if (mine(n))
-      e->setReal(a, value.asRealC(ok));
+      e->setNumber(a, value.asRealC(ok));
   }
   // The integer conversion stops at the first character that is no digit ("9.5" gives 9).
   void attr(const char* n, int, VEKXMLInt& a) {
     int ok = 0;
     if (mine(n))
-      e->setInt(a, static_cast<int>(value.asInteger(ok)));
+      e->setNumber(a, static_cast<int>(value.asInteger(ok)));
   }
-  template <class L>
-  void child(const char*, int, L&) {}
-  template <class C>
-  void content(int, C&) {}
 };
 
 // Hands a child start tag to the first declared child of its name.
 template <class D, VEK_XMLElementKind K>
-struct VEKXMLElementT<D, K>::ChildV {
+struct VEKXMLElementT<D, K>::ChildV : VEKXMLSkipFields {
   VEKXMLElementT* e;
   VEKXMLParser* p;
   const VEKString& name;
@@ -232,9 +228,6 @@ struct VEKXMLElementT<D, K>::ChildV {
   const XMLCh* qname;
   const xercesc::Attributes& attrs;
   bool done = false;
-  template <class A>
-  void attr(const char*, int, A&) {}
-  void attr(const char*, int, const VEKXMLEnumTexts&, VEKXMLEnum&) {}
   template <class T>
   void child(const char* n, int, VEKXMLSingle<T>& s) {
     if (done || !(name == n))
@@ -258,36 +251,23 @@ struct VEKXMLElementT<D, K>::ChildV {
     entry.startElement(uri, localname, qname, attrs);
     p->pushHandler(&entry);
   }
-  template <class C>
-  void content(int, C&) {}
 };
 
 template <class D, VEK_XMLElementKind K>
-struct VEKXMLElementT<D, K>::EndV {
+struct VEKXMLElementT<D, K>::EndV : VEKXMLSkipFields {
   VEKXMLParser* p;
-  template <class A>
-  void attr(const char*, int, const A&) {}
-  void attr(const char*, int, const VEKXMLEnumTexts&, const VEKXMLEnum&) {}
+  using VEKXMLSkipFields::child;
   template <class T>
   void child(const char*, int, const VEKXMLSingle<T>&) {
     p->removeKind(T::kKind);
   }
-  template <class T>
-  void child(const char*, int, const VEKXMLList<T>&) {}
-  template <class C>
-  void content(int, const C&) {}
 };
 
 // Collects one chunk of character data; the reader may split one text into several chunks.
 template <class D, VEK_XMLElementKind K>
-struct VEKXMLElementT<D, K>::CharsV {
+struct VEKXMLElementT<D, K>::CharsV : VEKXMLSkipFields {
   const XMLCh* chars;
   XMLSize_t length;
-  template <class A>
-  void attr(const char*, int, const A&) {}
-  void attr(const char*, int, const VEKXMLEnumTexts&, const VEKXMLEnum&) {}
-  template <class L>
-  void child(const char*, int, const L&) {}
   template <class C>
   void content(int, C& c) {
     c.received.append(chars, length);
@@ -297,14 +277,9 @@ struct VEKXMLElementT<D, K>::CharsV {
 
 // Takes over the text collected since the start tag or the last child element.
 template <class D, VEK_XMLElementKind K>
-struct VEKXMLElementT<D, K>::CommitV {
+struct VEKXMLElementT<D, K>::CommitV : VEKXMLSkipFields {
   VEKXMLElementT* e;
   bool found = false;
-  template <class A>
-  void attr(const char*, int, const A&) {}
-  void attr(const char*, int, const VEKXMLEnumTexts&, const VEKXMLEnum&) {}
-  template <class L>
-  void child(const char*, int, const L&) {}
   template <class C>
   void content(int, C& c) {
     found = true;
@@ -329,7 +304,7 @@ short VEKXMLElementT<D, K>::clear() {
 
 template <class D, VEK_XMLElementKind K>
 short VEKXMLElementT<D, K>::unregisterReferences() {
-  ReleaseV v{this};
+  ReleaseV v{{}, this};
   D::fields(v, self());
   return 0;
 }
@@ -338,10 +313,10 @@ template <class D, VEK_XMLElementKind K>
 void VEKXMLElementT<D, K>::writeXML(std::string& out) const {
   const char* name = D::tagName();
   out.append("<").append(name);
-  WriteAttrsV a{out};
+  WriteAttrsV a{{}, out};
   D::fields(a, self());
   out.append(">");
-  WriteChildrenV c{out};
+  WriteChildrenV c{{}, out};
   D::fields(c, self());
   out.append("</").append(name).append(">");
 }
@@ -378,12 +353,12 @@ void VEKXMLElementT<D, K>::startElement(const XMLCh* uri, const XMLCh* localname
     for (XMLSize_t i = 0; i < attrs.getLength(); ++i) {
       VEKString attrName = vekXMLName(attrs.getQName(i));
       VEKString attrValue = vekXMLName(attrs.getValue(i));
-      AttrV v{this, attrName, attrValue};
+      AttrV v{{}, this, attrName, attrValue};
       D::fields(v, self());
     }
     return;
   }
-  ChildV v{this, p, name, uri, localname, qname, attrs};
+  ChildV v{{}, this, p, name, uri, localname, qname, attrs};
   D::fields(v, self());
   if (v.done)
     return;
@@ -396,14 +371,14 @@ void VEKXMLElementT<D, K>::startElement(const XMLCh* uri, const XMLCh* localname
 
 template <class D, VEK_XMLElementKind K>
 bool VEKXMLElementT<D, K>::commitContent() {
-  CommitV v{this};
+  CommitV v{{}, this};
   D::fields(v, self());
   return v.found;
 }
 
 template <class D, VEK_XMLElementKind K>
 void VEKXMLElementT<D, K>::characters(const XMLCh* chars, const XMLSize_t length) {
-  CharsV v{chars, length};
+  CharsV v{{}, chars, length};
   D::fields(v, self());
 }
 
@@ -413,7 +388,7 @@ void VEKXMLElementT<D, K>::endElement(const XMLCh*, const XMLCh*, const XMLCh*) 
   if (!p)
     return;
   commitContent();
-  EndV v{p};
+  EndV v{{}, p};
   D::fields(v, self());
   if (parent != this) {
     p->setCurrentElement(parent);
@@ -508,13 +483,6 @@ short VEKXMLElementT<D, K>::setText(VEKXMLRegText<R, RK>& a, const VEKString& v)
 }
 
 template <class D, VEK_XMLElementKind K>
-short VEKXMLElementT<D, K>::unsetText(VEKXMLText& a) {
-  a = VEKXMLText();
-  invalidate();
-  return 0;
-}
-
-template <class D, VEK_XMLElementKind K>
 template <int R, int RK>
 short VEKXMLElementT<D, K>::unsetText(VEKXMLRegText<R, RK>& a) {
   releaseReferable(a.referable);
@@ -543,21 +511,16 @@ short VEKXMLElementT<D, K>::setEnum(VEKXMLEnum& a, int code, const VEKXMLEnumTex
 }
 
 template <class D, VEK_XMLElementKind K>
-short VEKXMLElementT<D, K>::unsetEnum(VEKXMLEnum& a) {
-  a = VEKXMLEnum();
-  invalidate();
-  return 0;
-}
-
-template <class D, VEK_XMLElementKind K>
-double VEKXMLElementT<D, K>::getReal(const VEKXMLReal& a, short& rc) const {
+template <class A>
+decltype(A::value) VEKXMLElementT<D, K>::getNumber(const A& a, short& rc) const {
   if (!a.has && rc >= -1)
     rc = -2;
   return a.value;
 }
 
 template <class D, VEK_XMLElementKind K>
-short VEKXMLElementT<D, K>::setReal(VEKXMLReal& a, double v) {
+template <class A>
+short VEKXMLElementT<D, K>::setNumber(A& a, decltype(A::value) v) {
   a.value = v;
   a.has = 1;
   invalidate();
@@ -565,30 +528,9 @@ short VEKXMLElementT<D, K>::setReal(VEKXMLReal& a, double v) {
 }
 
 template <class D, VEK_XMLElementKind K>
-short VEKXMLElementT<D, K>::unsetReal(VEKXMLReal& a) {
-  a = VEKXMLReal();
-  invalidate();
-  return 0;
-}
-
-template <class D, VEK_XMLElementKind K>
-int VEKXMLElementT<D, K>::getInt(const VEKXMLInt& a, short& rc) const {
-  if (!a.has && rc >= -1)
-    rc = -2;
-  return a.value;
-}
-
-template <class D, VEK_XMLElementKind K>
-short VEKXMLElementT<D, K>::setInt(VEKXMLInt& a, int v) {
-  a.value = v;
-  a.has = 1;
-  invalidate();
-  return 0;
-}
-
-template <class D, VEK_XMLElementKind K>
-short VEKXMLElementT<D, K>::unsetInt(VEKXMLInt& a) {
-  a = VEKXMLInt();
+template <class A>
+short VEKXMLElementT<D, K>::unsetAttribute(A& a) {
+  a = A();
   invalidate();
   return 0;
 }

@@ -126,16 +126,16 @@ size_t repairStartTag(const std::u16string& t, size_t i, std::u16string& out, bo
   return i;
 }
 
-}  // namespace
-
-VEKString vekXMLEscape(const VEKString& text) {
+// Writes each markup character of text as its entity. With keepEntities an "&" that already starts
+// one of the five entities stays as it is, so text escaped before is not escaped twice.
+VEKString escapeMarkup(const VEKString& text, bool keepEntities) {
   std::u16string t = units(text);
   if (!hasAny(t, u"&<>'\""))
     return text;
   std::u16string out;
   for (size_t i = 0; i < t.size(); ++i) {
     char16_t c = t[i];
-    if (c == u'&' && entityAt(t, i, 5) >= 0)
+    if (keepEntities && c == u'&' && entityAt(t, i, 5) >= 0)
       out += c;
     else if (const char16_t* e = entityOf(c))
       out += e;
@@ -144,6 +144,10 @@ VEKString vekXMLEscape(const VEKString& text) {
   }
   return fromUnits(out);
 }
+
+}  // namespace
+
+VEKString vekXMLEscape(const VEKString& text) { return escapeMarkup(text, true); }
 
 VEKString vekXMLUnescape(const VEKString& text) {
   std::u16string t = units(text);
@@ -186,19 +190,7 @@ short vekXMLCheckAttributeValues(VEKString& text) {
   return rc;
 }
 
-VEKString vekXMLStoreText(const VEKString& text) {
-  std::u16string t = units(text);
-  if (!hasAny(t, u"&<>'\""))
-    return text;
-  std::u16string out;
-  for (char16_t c : t) {
-    if (const char16_t* e = entityOf(c))
-      out += e;
-    else
-      out += c;
-  }
-  return fromUnits(out);
-}
+VEKString vekXMLStoreText(const VEKString& text) { return escapeMarkup(text, false); }
 
 VEKString vekXMLLoadText(const VEKString& stored) {
   std::u16string t = units(stored);

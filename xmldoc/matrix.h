@@ -31,15 +31,15 @@ class VEKXMLMatCell : public VEKXMLElementT<VEKXMLMatCell, VEK_XML_MATCELL> {
   }
 
   //! The column position; rc -2 when not set.
-  int getCol(short& rc) const { return getInt(col, rc); }
+  int getCol(short& rc) const { return getNumber(col, rc); }
   //! Sets the column position (no range check); 0.
-  short setCol(int v) { return setInt(col, v); }
+  short setCol(int v) { return setNumber(col, v); }
   //! 1 when the column position is set.
   int hasCol() const { return col.has; }
   //! The row position; rc -2 when not set.
-  int getRow(short& rc) const { return getInt(row, rc); }
+  int getRow(short& rc) const { return getNumber(row, rc); }
   //! Sets the row position (no range check); 0.
-  short setRow(int v) { return setInt(row, v); }
+  short setRow(int v) { return setNumber(row, v); }
   //! 1 when the row position is set.
   int hasRow() const { return row.has; }
   //! The cell value (a text that is no number gives what the C conversion yields, and counts as set).

@@ -1,27 +1,12 @@
 // Category lists, category tables and named category matrices: round trips of the text content,
 // the completeness table of the two value forms, duplicate children with their trace line, and the
 // referable name in the document registry.
-#include <unistd.h>
 
-#include <cstdio>
-#include <cstdlib>
-#include <fstream>
-#include <sstream>
-
-#include "common/component.h"
-#include "common/trace.h"
 #include "xmldoc/category_matrix.h"
 #include "xmldoc/escape.h"
 #include "xmldoc/tests/test_support.h"
 
 namespace {
-
-template <class E>
-std::string written(const E& e) {
-  VEKString out;
-  e.toXML(out);
-  return str(out);
-}
 
 const char* const kTable =
     "<CategoryTable actualValueCol=\"A\" predictedValueCol=\"P\" tableName=\"S.COST\" weightCol=\"W\">"
@@ -161,13 +146,8 @@ TEST_F(XmlDocTest, CategoryMatrixRoundTrip) {
 }
 
 TEST_F(XmlDocTest, SecondChildOfAKindEndsTheParseWithATraceLine) {
-  char dir[] = "/tmp/vekcattestXXXXXX";
-  ASSERT_NE(nullptr, mkdtemp(dir));
-  const std::string file = std::string(dir) + "/trace.log";
-  ASSERT_EQ(0, setenv("VEKCATTEST_TRACEFILE", file.c_str(), 1));
-  VEKTrace::init("VEKCATTEST_TRACEFILE", nullptr, "VEKCATTEST_TRACELEVEL", VEKTRC_MOST, "VEKCATTEST_TRACECOMP",
-                 VEK_COMP_ALL, nullptr, nullptr);
-  VEKTrace::getInstance()->setPrintTimestamp(0);
+  TraceFile trace;
+  ASSERT_NO_FATAL_FAILURE(trace.start("VEKCATTEST"));
   const struct {
     const char* doc;
     const char* line;
@@ -187,15 +167,9 @@ TEST_F(XmlDocTest, SecondChildOfAKindEndsTheParseWithATraceLine) {
     EXPECT_EQ(0, cm.parse("<CategoryMatrix name=\"m\"><Matrix><MatCell/><MatCell/></Matrix>"
                           "<MiningCategories>a</MiningCategories></CategoryMatrix>"));
   }
-  VEKTrace::exit();
-  unsetenv("VEKCATTEST_TRACEFILE");
-  std::ifstream traced(file);
-  std::stringstream content;
-  content << traced.rdbuf();
+  const std::string traced = trace.finish();
   for (const auto& c : cases)
-    EXPECT_NE(std::string::npos, content.str().find(c.line)) << content.str();
-  std::remove(file.c_str());
-  rmdir(dir);
+    EXPECT_NE(std::string::npos, traced.find(c.line)) << traced;
 }
 
 TEST_F(XmlDocTest, CategoryMatrixNameIsReferable) {

@@ -6,17 +6,6 @@
 #include "xmldoc/mining_settings.h"
 #include "xmldoc/tests/test_support.h"
 
-namespace {
-
-template <class E>
-std::string written(const E& e) {
-  VEKString out;
-  e.toXML(out);
-  return str(out);
-}
-
-}  // namespace
-
 TEST_F(XmlDocTest, ClusSettingsGoldenRoundTrips) {
   const struct {
     const char* in;
@@ -45,12 +34,9 @@ TEST_F(XmlDocTest, ClusSettingsGoldenRoundTrips) {
   };
   for (const auto& c : cases) {
     VEKXMLClusSettings cs;
-    ASSERT_EQ(0, cs.parse(c.in)) << c.in;
-    EXPECT_EQ(c.out, written(cs)) << c.in;
+    ASSERT_NO_FATAL_FAILURE(expectParsedAs(cs, c.in, c.out));
     EXPECT_EQ(1, cs.isValid()) << c.in;
-    VEKXMLClusSettings again;
-    ASSERT_EQ(0, again.parse(c.out));
-    EXPECT_EQ(c.out, written(again)) << "second round: " << c.out;
+    ASSERT_NO_FATAL_FAILURE(expectSecondRound<VEKXMLClusSettings>(c.out));
   }
 }
 

@@ -33,22 +33,9 @@ struct Script {
   const char* final;
 };
 
-// No error log file and no trace during the tests; the variables are restored afterwards.
-class LdsTest : public XmlDocTest {
+// Runs scripts of member calls on a data specification value (no error log file, no trace).
+class LdsTest : public QuietXmlDocTest {
 protected:
-  void SetUp() override {
-    XmlDocTest::SetUp();
-    for (auto& v : vars) {
-      const char* old = std::getenv(v.name);
-      v.had = old != nullptr;
-      v.old = old ? old : "";
-      setenv(v.name, v.value, 1);
-    }
-  }
-  void TearDown() override {
-    for (auto& v : vars)
-      v.had ? setenv(v.name, v.old.c_str(), 1) : unsetenv(v.name);
-  }
   std::unique_ptr<Lds> make(const char* text) {
     short rc = 1;
     auto lds = std::make_unique<Lds>(rc, VEK_CALLTYPE_ROUTINE, "DM_test", VEKLocale(), "UTF-8", text);
@@ -86,14 +73,6 @@ protected:
     EXPECT_EQ(str(lds->buildXml(rc)), script.final);
     EXPECT_EQ(rc, 0);
   }
-
-  struct Var {
-    const char* name;
-    const char* value;
-    bool had = false;
-    std::string old;
-  };
-  Var vars[2] = {{"VEK_MX_ERRORFILE", "NONE", false, ""}, {"VEK_MX_TRACELEVEL", "NONE", false, ""}};
 };
 
 // ---- step builders ----
@@ -135,33 +114,32 @@ Call remTax(const char* x) { return [=](Lds& l) { return l.remTax(x); }; }
 Call remTaxMap(const char* x, long p) { return [=](Lds& l) { return l.remTaxMap(x, p); }; }
 Call parse() { return [](Lds& l) { return l.parse(); }; }
 
-Call fieldCount(long expected) {
+// A getter of one number: when it succeeds, the number must be the expected one.
+Call number(std::function<short(Lds&, long*)> get, long expected) {
   return [=](Lds& l) {
     long n = -1;
-    short rc = l.getNOFields(&n);
+    short rc = get(l, &n);
     if (rc == 0) {
       EXPECT_EQ(n, expected);
     }
     return rc;
   };
 }
-Call fieldName(long p, const char* expected = "") {
+// getFieldName, getNmpName or getTaxName at p: the name must be the expected one, whatever the status.
+Call nameAt(short (Lds::*get)(long, VEKString&) const, long p, const char* expected) {
   return [=](Lds& l) {
     VEKString name;
-    short rc = l.getFieldName(p, name);
+    short rc = (l.*get)(p, name);
     EXPECT_EQ(str(name), expected);
     return rc;
   };
 }
+Call fieldCount(long expected) {
+  return number([](Lds& l, long* n) { return l.getNOFields(n); }, expected);
+}
+Call fieldName(long p, const char* expected = "") { return nameAt(&Lds::getFieldName, p, expected); }
 Call fieldType(const char* f, long expected) {
-  return [=](Lds& l) {
-    long t = -1;
-    short rc = l.getFieldType(f, &t);
-    if (rc == 0) {
-      EXPECT_EQ(t, expected);
-    }
-    return rc;
-  };
+  return number([=](Lds& l, long* t) { return l.getFieldType(f, t); }, expected);
 }
 // getFldNmp (nameMapping true) or getFldTax with the expected value and null indicator.
 Call fieldRef(bool nameMapping, const char* f, const char* expected, long expectedNull) {
@@ -191,14 +169,7 @@ Call limit(bool lower, const char* f, double expected, long expectedNull) {
     return rc;
   };
 }
-Call nmpName(long p, const char* expected = "") {
-  return [=](Lds& l) {
-    VEKString n;
-    short rc = l.getNmpName(p, n);
-    EXPECT_EQ(str(n), expected);
-    return rc;
-  };
-}
+Call nmpName(long p, const char* expected = "") { return nameAt(&Lds::getNmpName, p, expected); }
 // getNmpTabName, getNmpValCol and getNmpMapValCol together.
 Call nmpColumns(const char* n, const char* table, const char* value, const char* display) {
   return [=](Lds& l) {
@@ -212,23 +183,9 @@ Call nmpColumns(const char* n, const char* table, const char* value, const char*
     return rc;
   };
 }
-Call taxName(long p, const char* expected = "") {
-  return [=](Lds& l) {
-    VEKString n;
-    short rc = l.getTaxName(p, n);
-    EXPECT_EQ(str(n), expected);
-    return rc;
-  };
-}
+Call taxName(long p, const char* expected = "") { return nameAt(&Lds::getTaxName, p, expected); }
 Call mapCount(const char* x, long expected) {
-  return [=](Lds& l) {
-    long n = -1;
-    short rc = l.getNOTaxMap(x, &n);
-    if (rc == 0) {
-      EXPECT_EQ(n, expected);
-    }
-    return rc;
-  };
+  return number([=](Lds& l, long* n) { return l.getNOTaxMap(x, n); }, expected);
 }
 // Every getter of the category map at p: table, child, parent, name mapping (null when empty), type.
 Call map(const char* x, long p, const char* table, const char* nm = "", long mapType = 0) {

@@ -14,33 +14,10 @@
 #include "xmldoc/dm_mining_settings.h"
 #include "xmldoc/tests/test_support.h"
 
-//! A UTF-8 thread with error log and trace switched off while a test runs; both restored after it.
-class SettingsValueTest : public XmlDocTest {
+//! A UTF-8 thread with error log and trace switched off while a test runs, and an English locale.
+class SettingsValueTest : public QuietXmlDocTest {
 protected:
-  void SetUp() override {
-    XmlDocTest::SetUp();
-    for (auto& v : vars) {
-      const char* old = getenv(v.name);
-      v.had = old != nullptr;
-      v.old = old ? old : "";
-      setenv(v.name, v.value, 1);
-    }
-  }
-  void TearDown() override {
-    for (auto& v : vars)
-      v.had ? setenv(v.name, v.old.c_str(), 1) : unsetenv(v.name);
-  }
-
   VEKLocale english{new icu::Locale("en", "US")};
-
-private:
-  struct Var {
-    const char* name;
-    const char* value;
-    bool had = false;
-    std::string old;
-  };
-  Var vars[2] = {{"VEK_MX_ERRORFILE", "NONE", false, ""}, {"VEK_MX_TRACELEVEL", "NONE", false, ""}};
 };
 
 //! Settings of a made-up algorithm: SQL code 1 is usage type active (0), code 2 supplementary (1).

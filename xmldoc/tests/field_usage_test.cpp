@@ -10,21 +10,6 @@
 #include "xmldoc/mining_settings.h"
 #include "xmldoc/tests/test_support.h"
 
-namespace {
-
-template <class E>
-std::string written(const E& e) {
-  VEKString out;
-  e.toXML(out);
-  return str(out);
-}
-
-size_t references(const VEKXMLElement& e, int kind, const char* name) {
-  return e.getContext()->references.count(VEKXMLKey{kind, name});
-}
-
-}  // namespace
-
 TEST_F(XmlDocTest, FieldUsageEnumerationTables) {
   using FromFn = int (*)(const VEKString&);
   using ToFn = VEKString (*)(int);
@@ -84,14 +69,8 @@ TEST_F(XmlDocTest, FieldUsageGoldenRoundTrips) {
        "</FieldUsageDemClus></FieldUsageClus></FieldUsageEntry>"},
       {"<FieldUsageEntry/>", "<FieldUsageEntry></FieldUsageEntry>"},
   };
-  for (const auto& c : cases) {
-    VEKXMLFieldUsageEntry e;
-    ASSERT_EQ(0, e.parse(c.in)) << c.in;
-    EXPECT_EQ(c.out, written(e)) << c.in;
-    VEKXMLFieldUsageEntry again;
-    ASSERT_EQ(0, again.parse(c.out));
-    EXPECT_EQ(c.out, written(again)) << "second round: " << c.out;
-  }
+  for (const auto& c : cases)
+    ASSERT_NO_FATAL_FAILURE(expectRoundTrip<VEKXMLFieldUsageEntry>(c.in, c.out));
 }
 
 TEST_F(XmlDocTest, FieldUsageReadsBackValuesAndCodes) {

@@ -5,13 +5,6 @@
 
 namespace {
 
-template <class E>
-std::string written(const E& e) {
-  VEKString out;
-  e.toXML(out);
-  return str(out);
-}
-
 VEKXMLItem item(const char* name) {
   VEKXMLItem i(nullptr, nullptr);
   i.setName(name);
@@ -40,12 +33,9 @@ TEST_F(XmlDocTest, ItemConstraintsGoldenRoundTrips) {
   };
   for (const auto& c : cases) {
     VEKXMLItemConstraints ic;
-    ASSERT_EQ(0, ic.parse(c.in)) << c.in;
-    EXPECT_EQ(c.out, written(ic)) << c.in;
+    ASSERT_NO_FATAL_FAILURE(expectParsedAs(ic, c.in, c.out));
     EXPECT_EQ(c.valid, ic.isValid()) << c.in;
-    VEKXMLItemConstraints again;
-    ASSERT_EQ(0, again.parse(c.out));
-    EXPECT_EQ(c.out, written(again));
+    ASSERT_NO_FATAL_FAILURE(expectSecondRound<VEKXMLItemConstraints>(c.out));
   }
 }
 

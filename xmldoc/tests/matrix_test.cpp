@@ -4,17 +4,6 @@
 #include "xmldoc/matrix.h"
 #include "xmldoc/tests/test_support.h"
 
-namespace {
-
-template <class E>
-std::string written(const E& e) {
-  VEKString out;
-  e.toXML(out);
-  return str(out);
-}
-
-}  // namespace
-
 TEST_F(XmlDocTest, MatrixGoldenRoundTrips) {
   const struct {
     const char* in;
@@ -35,14 +24,8 @@ TEST_F(XmlDocTest, MatrixGoldenRoundTrips) {
        "<Array n=\"2\" type=\"real\"> 0.4 1</Array></Matrix>"},
       {"<Matrix><Array>\"a b\" c<x/></Array></Matrix>", "<Matrix kind=\"any\"><Array> \"a b\" c</Array></Matrix>"},
   };
-  for (const auto& c : cases) {
-    VEKXMLMatrix m;
-    ASSERT_EQ(0, m.parse(c.in)) << c.in;
-    EXPECT_EQ(c.out, written(m)) << c.in;
-    VEKXMLMatrix again;
-    ASSERT_EQ(0, again.parse(c.out));
-    EXPECT_EQ(c.out, written(again)) << "second round: " << c.out;
-  }
+  for (const auto& c : cases)
+    ASSERT_NO_FATAL_FAILURE(expectRoundTrip<VEKXMLMatrix>(c.in, c.out));
 }
 
 TEST_F(XmlDocTest, MatrixKindTexts) {

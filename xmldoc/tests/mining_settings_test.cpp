@@ -8,21 +8,9 @@
 
 namespace {
 
-std::string written(const VEKXMLMiningSettings& s) {
-  VEKString out;
-  s.toXML(out);
-  return str(out);
-}
-
-VEKString text(const std::string& s) { return VEKString(s.data(), static_cast<unsigned>(s.size())); }
-
 const std::string kSpecIn = "<LogicalDataSpec><MiningField name=\"a\" type=\"categorical\"/></LogicalDataSpec>";
 const std::string kSpecOut =
     "<LogicalDataSpec><MiningField name=\"a\" type=\"categorical\"></MiningField></LogicalDataSpec>";
-
-size_t references(const VEKXMLElement& e, int kind, const char* name) {
-  return e.getContext()->references.count(VEKXMLKey{kind, name});
-}
 
 // A reference of that key with no referable element of the same key in the document.
 bool dangles(const VEKXMLElement& e, int kind, const char* name) {
@@ -76,12 +64,9 @@ TEST_F(XmlDocTest, MiningSettingsGoldenRoundTrips) {
   };
   for (const auto& c : cases) {
     VEKXMLMiningSettings s;
-    ASSERT_EQ(0, s.parse(text(c.in))) << c.in;
-    EXPECT_EQ(c.out, written(s)) << c.in;
+    ASSERT_NO_FATAL_FAILURE(expectParsedAs(s, c.in, c.out));
     EXPECT_EQ(c.valid, s.isValid()) << c.in;
-    VEKXMLMiningSettings again;
-    ASSERT_EQ(0, again.parse(text(c.out)));
-    EXPECT_EQ(c.out, written(again)) << "second round: " << c.out;
+    ASSERT_NO_FATAL_FAILURE(expectSecondRound<VEKXMLMiningSettings>(c.out));
   }
 }
 

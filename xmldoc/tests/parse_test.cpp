@@ -10,13 +10,6 @@
 
 namespace {
 
-template <class E>
-std::string written(const E& e) {
-  VEKString out;
-  e.toXML(out);
-  return str(out);
-}
-
 const char* const kLds =
     "<LogicalDataSpec name=\"lds\">"
     "<NameMapping displayValueCol=\"D\" name=\"nm\" tableName=\"S.NM\" valueCol=\"V\"></NameMapping>"

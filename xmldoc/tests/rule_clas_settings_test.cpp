@@ -1,15 +1,7 @@
 // Rule and classification settings: golden round trips, number conversions, completeness with the
 // item constraints, the single-child rules, and the cost-matrix reference with its escaping.
-#include <unistd.h>
-
-#include <cstdio>
-#include <cstdlib>
-#include <fstream>
-#include <sstream>
 #include <string>
 
-#include "common/component.h"
-#include "common/trace.h"
 #include "xmldoc/clas_settings.h"
 #include "xmldoc/clus_settings.h"
 #include "xmldoc/field_usage.h"
@@ -18,13 +10,6 @@
 
 namespace {
 
-template <class E>
-std::string written(const E& e) {
-  VEKString out;
-  e.toXML(out);
-  return str(out);
-}
-
 struct Golden {
   const char* in;
   const char* out;
@@ -32,14 +17,8 @@ struct Golden {
 
 template <class E, size_t N>
 void expectRoundTrips(const Golden (&cases)[N]) {
-  for (const Golden& c : cases) {
-    E e;
-    ASSERT_EQ(0, e.parse(c.in)) << c.in;
-    EXPECT_EQ(c.out, written(e)) << c.in;
-    E again;
-    ASSERT_EQ(0, again.parse(c.out));
-    EXPECT_EQ(c.out, written(again)) << "second round: " << c.out;
-  }
+  for (const Golden& c : cases)
+    ASSERT_NO_FATAL_FAILURE(expectRoundTrip<E>(c.in, c.out));
 }
 
 // Stands in for the settings element that holds the algorithm settings and the field usages.
@@ -286,13 +265,8 @@ TEST_F(XmlDocTest, CostMatrixDanglesUntilAMatrixOfThatNameExists) {
 }
 
 TEST_F(XmlDocTest, SettingsDuplicateChildrenWriteTheirTraceLine) {
-  char dir[] = "/tmp/veksettestXXXXXX";
-  ASSERT_NE(nullptr, mkdtemp(dir));
-  const std::string file = std::string(dir) + "/trace.log";
-  ASSERT_EQ(0, setenv("VEKSETTEST_TRACEFILE", file.c_str(), 1));
-  VEKTrace::init("VEKSETTEST_TRACEFILE", nullptr, "VEKSETTEST_TRACELEVEL", VEKTRC_MOST, "VEKSETTEST_TRACECOMP",
-                 VEK_COMP_ALL, nullptr, nullptr);
-  VEKTrace::getInstance()->setPrintTimestamp(0);
+  TraceFile trace;
+  ASSERT_NO_FATAL_FAILURE(trace.start("VEKSETTEST"));
   const struct {
     const char* doc;
     const char* element;
@@ -316,16 +290,10 @@ TEST_F(XmlDocTest, SettingsDuplicateChildrenWriteTheirTraceLine) {
   SettingsHolder s;
   EXPECT_EQ(0, s.parse("<MiningSettings><FieldUsageEntry field=\"a\"/><FieldUsageEntry field=\"b\"/>"
                        "</MiningSettings>"));
-  VEKTrace::exit();
-  unsetenv("VEKSETTEST_TRACEFILE");
-  std::ifstream traced(file);
-  std::stringstream content;
-  content << traced.rdbuf();
+  const std::string traced = trace.finish();
   for (const auto& c : cases)
     EXPECT_NE(std::string::npos,
-              content.str().find(std::string("(MODELING) parse error: element ") + c.element + " appears twice\n"))
-        << c.element << ": " << content.str();
-  EXPECT_EQ(std::string::npos, content.str().find("FieldUsageEntry appears twice"));
-  std::remove(file.c_str());
-  rmdir(dir);
+              traced.find(std::string("(MODELING) parse error: element ") + c.element + " appears twice\n"))
+        << c.element << ": " << traced;
+  EXPECT_EQ(std::string::npos, traced.find("FieldUsageEntry appears twice"));
 }

@@ -2,36 +2,15 @@
 // completeness with the registry's answer on trainData/validData, several tasks in one document each
 // keeping its own children, table names kept exactly as given, repeated single children with their
 // trace line, and malformed or truncated documents.
-#include <unistd.h>
-
-#include <cstdio>
-#include <cstdlib>
-#include <fstream>
-#include <sstream>
 #include <string>
 #include <vector>
 
-#include "common/component.h"
-#include "common/trace.h"
 #include "xmldoc/clas_test_task.h"
 #include "xmldoc/data_mining.h"
 #include "xmldoc/mining_task.h"
 #include "xmldoc/tests/test_support.h"
 
 namespace {
-
-template <class E>
-std::string written(const E& e) {
-  VEKString out;
-  e.toXML(out);
-  return str(out);
-}
-
-VEKString text(const std::string& s) { return VEKString(s.data(), static_cast<unsigned>(s.size())); }
-
-size_t references(const VEKXMLElement& e, int kind, const char* name) {
-  return e.getContext()->references.count(VEKXMLKey{kind, name});
-}
 
 bool registryEmpty(const VEKXMLElement& e) {
   return e.getContext()->referables.empty() && e.getContext()->references.empty();
@@ -85,13 +64,10 @@ template <class E, size_t N>
 void expectGolden(const Golden (&cases)[N]) {
   for (const Golden& c : cases) {
     E e;
-    ASSERT_EQ(0, e.parse(c.in)) << c.in;
-    EXPECT_EQ(c.out, written(e)) << c.in;
+    ASSERT_NO_FATAL_FAILURE(expectParsedAs(e, c.in, c.out));
     EXPECT_EQ(c.valid, e.isValid()) << c.in;
     EXPECT_EQ(c.dangling, e.hasDanglingReferences()) << c.in;
-    E again;
-    ASSERT_EQ(0, again.parse(c.out));
-    EXPECT_EQ(c.out, written(again)) << "second round: " << c.out;
+    ASSERT_NO_FATAL_FAILURE(expectSecondRound<E>(c.out));
   }
 }
 
@@ -357,13 +333,8 @@ TEST_F(XmlDocTest, TableNamesAreKeptExactlyAsGiven) {
 }
 
 TEST_F(XmlDocTest, TaskRepeatedSingleChildrenWriteTheirTraceLine) {
-  char dir[] = "/tmp/vektasktestXXXXXX";
-  ASSERT_NE(nullptr, mkdtemp(dir));
-  const std::string file = std::string(dir) + "/trace.log";
-  ASSERT_EQ(0, setenv("VEKTASKTEST_TRACEFILE", file.c_str(), 1));
-  VEKTrace::init("VEKTASKTEST_TRACEFILE", nullptr, "VEKTASKTEST_TRACELEVEL", VEKTRC_MOST, "VEKTASKTEST_TRACECOMP",
-                 VEK_COMP_ALL, nullptr, nullptr);
-  VEKTrace::getInstance()->setPrintTimestamp(0);
+  TraceFile trace;
+  ASSERT_NO_FATAL_FAILURE(trace.start("VEKTASKTEST"));
   const struct {
     const char* doc;
     const char* element;
@@ -384,17 +355,11 @@ TEST_F(XmlDocTest, TaskRepeatedSingleChildrenWriteTheirTraceLine) {
     EXPECT_EQ(t.emptyText(), t.xml());
     EXPECT_TRUE(registryEmpty(t.root())) << c.doc;
   }
-  VEKTrace::exit();
-  unsetenv("VEKTASKTEST_TRACEFILE");
-  std::ifstream traced(file);
-  std::stringstream content;
-  content << traced.rdbuf();
+  const std::string traced = trace.finish();
   for (const auto& c : cases)
     EXPECT_NE(std::string::npos,
-              content.str().find(std::string("(MODELING) parse error: element ") + c.element + " appears twice\n"))
-        << c.element << ": " << content.str();
-  std::remove(file.c_str());
-  rmdir(dir);
+              traced.find(std::string("(MODELING) parse error: element ") + c.element + " appears twice\n"))
+        << c.element << ": " << traced;
 }
 
 TEST_F(XmlDocTest, MalformedOrTruncatedTaskDocumentsFailCleanly) {

@@ -41,19 +41,18 @@ VEKXMLParser* VEKXMLContext::getParser() {
 
 VEKXMLElement::VEKXMLElement(VEK_XMLElementKind kind)
     : kind(kind), parent(this), context(nullptr), ownsCtx(1) {
-  context = new VEKXMLContext(this);
+  holdContext(new VEKXMLContext(this));
 }
 
-VEKXMLElement::VEKXMLElement(VEKXMLContext* context, VEKXMLElement* parent, VEK_XMLElementKind kind)
-    : kind(kind), parent(parent ? parent : this), context(context), ownsCtx(0) {}
+VEKXMLElement::VEKXMLElement(VEKXMLContext* c, VEKXMLElement* parent, VEK_XMLElementKind kind)
+    : kind(kind), parent(parent ? parent : this), context(nullptr), ownsCtx(0) {
+  holdContext(c);
+}
 
 VEKXMLElement::VEKXMLElement(VEKXMLContext* context, VEK_XMLElementKind kind)
     : VEKXMLElement(context, nullptr, kind) {}
 
-VEKXMLElement::~VEKXMLElement() {
-  if (ownsCtx)
-    delete context;
-}
+VEKXMLElement::~VEKXMLElement() { holdContext(nullptr); }
 
 const char* VEKXMLElement::elementName(int kind) {
   if (kind >= 0 && kind <= VEK_XML_CLASTESTTASK)
@@ -78,11 +77,23 @@ void VEKXMLElement::invalidate() {
 void VEKXMLElement::moveToContext(VEKXMLContext* c) {
   if (c == context)
     return;
-  if (ownsCtx) {
-    delete context;
-    ownsCtx = 0;
-  }
+  ownsCtx = 0;
+  holdContext(c);
+}
+
+void VEKXMLElement::holdContext(VEKXMLContext* c) {
+  if (c == context)
+    return;
+  if (c)
+    ++c->holders;
+  VEKXMLContext* old = context;
   context = c;
+  if (!old)
+    return;
+  if (old->owner == this)
+    old->owner = nullptr;
+  if (--old->holders == 0)
+    delete old;
 }
 
 void VEKXMLElement::failDuplicate(const char* name) {

@@ -1,7 +1,7 @@
 // The base of every document element: a SAX2 event handler that knows its kind, its parent and the
 // document context it lives in, plus that context with its registries of referable names and of
 // references. Invariants: parent is never null for element classes (a root is its own parent); a
-// context is owned by exactly the element that created it; registry names are stored escaped texts.
+// context lives as long as one element holds it; registry names are stored escaped texts.
 #pragma once
 
 #include <map>
@@ -94,7 +94,11 @@ struct VEKXMLPosition {
   int set = 0;                  //!< 1 when the position names an entry
 };
 
-//! The context of one document tree, owned by the element that created it.
+//! The context of one document tree. Every element whose context it is holds it, and the last holder
+//! to let go deletes it: a copy taken out of a document shares the document's context and may outlive
+//! the document's root, and its destructor still has to release its registry entries there. The
+//! element that created it is its owner (ownsContext) until it lets go. The handlers inside the parse
+//! driver point at the context without holding it, as the context holds the driver.
 class VEKXMLContext {
 public:
   //! A context owned by owner, without parser and with empty registries.
@@ -105,7 +109,7 @@ public:
   ~VEKXMLContext();
   //! The document's parse driver, made on first call.
   VEKXMLParser* getParser();
-  //! The element that created the context.
+  //! The element that created the context, null once that element has let go of it.
   VEKXMLElement* getOwner() const { return owner; }
 
   //! Names by which elements can be referred to.
@@ -114,8 +118,10 @@ public:
   VEKXMLRegistry references;
 
 private:
+  friend class VEKXMLElement;
   VEKXMLElement* owner;
   VEKOwnedPtr<VEKXMLParser> parser;
+  int holders = 0;  // the elements holding the context
 };
 
 //! The base of every element class and of the two handlers inside the parse driver.
@@ -129,7 +135,7 @@ public:
   VEKXMLElement(VEKXMLContext* context, VEK_XMLElementKind kind);
   VEKXMLElement(const VEKXMLElement&) = delete;
   VEKXMLElement& operator=(const VEKXMLElement&) = delete;
-  //! Frees the context when this element owns it.
+  //! Lets go of the context (deleted when this element was its last holder).
   ~VEKXMLElement() override;
 
   //! The element name of this element's kind ("unknown" outside 0 to 32).
@@ -177,8 +183,11 @@ protected:
   void invalidate();
   //! Brings the element back to its empty state after a failed parse.
   virtual void resetAfterFailedParse() {}
-  //! Replaces the context by c (may be null); frees an owned context that is left.
+  //! Replaces the context by c (may be null); the context left is deleted when no one holds it.
   void moveToContext(VEKXMLContext* c);
+  //! Holds c (may be null) as the context and lets go of the one before, deleting it after its
+  //! last holder; leaves ownsCtx as it is.
+  void holdContext(VEKXMLContext* c);
   //! The parse driver of the context (null without context).
   VEKXMLParser* parser() const { return context ? context->getParser() : nullptr; }
   //! Writes the duplicate-child trace line for name and throws the parse exception.
@@ -186,8 +195,8 @@ protected:
 
   VEK_XMLElementKind kind;   //!< fixed at construction
   VEKXMLElement* parent;     //!< the holder, or the element itself
-  VEKXMLContext* context;    //!< the document context, may be null
-  int ownsCtx;               //!< 1 when this element deletes the context
+  VEKXMLContext* context;    //!< the document context, may be null; set through holdContext
+  int ownsCtx;               //!< 1 while this element holds the context it created
   int validity = -1;         //!< -1 not computed, else the last result of isValid
 
   friend class VEKXMLParser;

@@ -402,16 +402,12 @@ void VEKXMLElementT<D, K>::assignInto(const D& s, VEKXMLContext* c, VEKXMLElemen
     return;
   parent = p ? p : this;
   unregisterReferences();
-  VEKXMLContext* old = context;
-  int owned = ownsCtx;
-  context = c;
+  if (c != context)
+    ownsCtx = 0;
+  holdContext(c);
   CopyV v{this};
   D::fields(v, self(), s);
   validity = s.validity;
-  if (owned && old != c) {
-    delete old;
-    ownsCtx = 0;
-  }
   if (parent != this)
     parent->invalidate();
 }
@@ -443,7 +439,7 @@ void VEKXMLElementT<D, K>::assignOperator(const D& s) {
   if (&s == this)
     return;
   if (!context) {
-    context = new VEKXMLContext(this);
+    holdContext(new VEKXMLContext(this));
     ownsCtx = 1;
   }
   assignChecked(s, context, parent);

@@ -122,7 +122,12 @@ void VEKXMLNamedHandler::endElement(const XMLCh*, const XMLCh*, const XMLCh*) {
 
 VEKXMLParser::VEKXMLParser() = default;
 
-VEKXMLParser::~VEKXMLParser() = default;
+// The handlers point at the context that holds this driver without holding it; they must not let
+// go of it when they are destroyed with the driver.
+VEKXMLParser::~VEKXMLParser() {
+  skip.context = nullptr;
+  named.context = nullptr;
+}
 
 short VEKXMLParser::setRootElement(VEKXMLElement* e) {
   if (!e || !e->getContext())

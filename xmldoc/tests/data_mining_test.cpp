@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <memory>
 #include <sstream>
 #include <string>
 
@@ -360,6 +361,33 @@ TEST_F(DataMiningTest, CopiesAreIndependentDocuments) {
   EXPECT_EQ(0, doc.hasDanglingReferences());
   EXPECT_EQ(kTaskOutput, written(copy));
   EXPECT_EQ(1, copy.isValid());
+}
+
+TEST_F(DataMiningTest, CopiesTakenOutOfADocumentOutliveIt) {
+  std::unique_ptr<VEKXMLDataMining> doc(new VEKXMLDataMining);
+  ASSERT_EQ(0, doc->parse("<DataMining><LogicalDataSpec name=\"l\"><MiningField name=\"AGE\" type=\"numerical\"/>"
+                          "</LogicalDataSpec></DataMining>"));
+  short rc = 0;
+  VEKXMLLogicalDataSpec spec(doc->getLogicalDataSpec(rc));
+  VEKXMLMiningField field(spec.getMiningField(0, rc));
+  ASSERT_EQ(0, rc);
+  VEKXMLContext* context = field.getContext();
+  doc.reset();
+  // The copies share the document's context, which stays alive as long as one of them uses it.
+  EXPECT_EQ(context, spec.getContext());
+  EXPECT_EQ(nullptr, context->getOwner());
+  EXPECT_EQ(2u, references(field, VEK_XML_COLUMN, "AGE"));
+  EXPECT_EQ(1, field.isReferable(VEK_XML_MININGFIELD, "AGE"));
+  EXPECT_EQ(1, field.hasDanglingReferences());
+  field.setName("X");
+  EXPECT_EQ(1u, references(spec, VEK_XML_COLUMN, "AGE"));
+  EXPECT_EQ(1u, references(spec, VEK_XML_COLUMN, "X"));
+  ASSERT_EQ(0, field.parse("<MiningField name=\"Y\" type=\"categorical\"/>"));
+  EXPECT_EQ("<MiningField name=\"Y\" type=\"categorical\"></MiningField>", written(field));
+  EXPECT_EQ(0u, references(spec, VEK_XML_COLUMN, "X"));
+  EXPECT_EQ("<LogicalDataSpec name=\"l\"><MiningField name=\"AGE\" type=\"numerical\"></MiningField>"
+            "</LogicalDataSpec>",
+            written(spec));
 }
 
 TEST_F(DataMiningTest, DocumentUseSequenceRaisesItsMessages) {

@@ -53,7 +53,7 @@ protected:
   std::string dir = temp.path;
 };
 
-const char* const kText5000 = "E 5000: The routine ended with an error: a";
+const char* const kText5000 = "E 5000: A document of a bytes does not fit a result of ? bytes.";
 
 TEST_F(DMErrorTest, ErrorOfARoutineReachesCodeTextLogAndTrace) {
   {

@@ -101,7 +101,7 @@ TEST_F(MessageTest, UnknownNumberGivesFallbackWithLeadingPresentArguments) {
 
 TEST_F(MessageTest, CatalogResolvesNumbersWithArguments) {
   ASSERT_EQ(0, start());
-  EXPECT_STREQ("E 5000: The routine ended with an error: a", VEKMsg::getFullMessage(5000, -2, "a").c_str());
+  EXPECT_STREQ("E 5000: A document of a bytes does not fit a result of ? bytes.", VEKMsg::getFullMessage(5000, -2, "a").c_str());
   EXPECT_STREQ("The fields A and B cannot be merged because their names differ.",
                VEKMsg::getMessage(2060, "unused", "A", "B").c_str());
   // An argument named in the text but not given shows as "?".
@@ -114,7 +114,7 @@ TEST_F(MessageTest, LongResultsGrowTheFormatBuffer) {
   ASSERT_EQ(0, start());
   std::string big(3000, 'q');
   VEKString text = VEKMsg::getMessage(5000, "unused", big.c_str());
-  EXPECT_EQ(std::string("The routine ended with an error: ") + big, text.c_str());
+  EXPECT_EQ("A document of " + big + " bytes does not fit a result of ? bytes.", text.c_str());
 }
 
 TEST_F(MessageTest, MissingCatalogRaisesItsMessageAndTextsStillComeOut) {
@@ -215,7 +215,7 @@ TEST_F(MessageTest, ErrorLogGetsTwoLinesPerMessage) {
   EXPECT_NE(std::string::npos, line.find(tid)) << line;
   EXPECT_GT(line.find(tid), 0u); // a date comes first
   ASSERT_TRUE(std::getline(lines, line));
-  EXPECT_EQ("E 5000: The routine ended with an error: a", line);
+  EXPECT_EQ("E 5000: A document of a bytes does not fit a result of ? bytes.", line);
   ASSERT_TRUE(std::getline(lines, line));
   EXPECT_NE(std::string::npos, line.find(tid));
   ASSERT_TRUE(std::getline(lines, line));

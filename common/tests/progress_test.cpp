@@ -169,7 +169,7 @@ TEST_F(ProgressTest, ProgressRowValues) {
   EXPECT_STREQ("proc", v.procName.c_str());
   EXPECT_EQ(3, v.iteration);
   EXPECT_STREQ("Unknown Quality Measure", v.qualityText.c_str());
-  EXPECT_STREQ("The routine ended with an error: t1", v.messageText.c_str());
+  EXPECT_STREQ("A document of t1 bytes does not fit a result of ? bytes.", v.messageText.c_str());
   VEKMsg::writeStatus(4711, 3, 0.5, 0, 0, 4711);
   v = VEKMsg::getInstance().iprogressRowValues();
   EXPECT_EQ(0, v.phaseIdIsNull);
@@ -187,5 +187,5 @@ TEST_F(ProgressTest, ProgressRowTextsAreCutOnCharacterBoundaries) {
   std::string message = v.messageText.c_str();
   EXPECT_LE(message.size(), 1000u);
   EXPECT_GT(message.size(), 996u);
-  EXPECT_EQ(0u, (message.size() - std::string("The routine ended with an error: ").size()) % 3);
+  EXPECT_EQ(0u, (message.size() - std::string("A document of ").size()) % 3);
 }

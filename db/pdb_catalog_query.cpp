@@ -1,0 +1,879 @@
+// The catalog query routines of the edition managers: each runs one statement that an edition's
+// "sql4" operation built, on a statement handle of its own that is dropped before the routine
+// returns, and turns the rows into the manager's records. A routine asked to commit commits after
+// dropping the handle, on success and on failure alike. Call-level-interface failures are raised
+// once through vekCheckCliResult and traced with the routine's name and the failed call.
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "common/database_descr.h"
+#include "common/message.h"
+#include "db/pdb_manager.h"
+
+namespace {
+
+const char* const kClass = "VEKPDbManager";
+constexpr long kMsgWarningOrError = 2303;
+constexpr long kMsgDiagnosticFailed = 4793;
+constexpr long kMsgDiagnosticHandle = 4794;
+constexpr long kMsgInvalidHandle = 4795;
+constexpr long kMsgNoData = 4796;
+constexpr long kMsgBadOrdering = 4772;
+constexpr long kMsgPartitionMismatch = 4807;
+constexpr SQLINTEGER kNameSize = 129;
+constexpr SQLINTEGER kCharSize = 2;
+
+short raiseIfInstance(short severity, long number, const char* a1 = nullptr, const char* a2 = nullptr,
+                      const char* a3 = nullptr) {
+  if (VEKMsg::instanceExists())
+    VEKMsg::exception(severity, VEK_COMP_PPL, number, a1, a2, a3);
+  return severity;
+}
+
+// One result column bound to a buffer of its own; a null value leaves the target unchanged.
+class TextColumn {
+public:
+  explicit TextColumn(SQLINTEGER size = kNameSize) : buffer(static_cast<size_t>(size), '\0') {}
+  SQLSMALLINT cType() const { return SQL_C_CHAR; }
+  void* data() { return buffer.data(); }
+  SQLINTEGER size() const { return static_cast<SQLINTEGER>(buffer.size()); }
+  SQLINTEGER* indicator() { return &ind; }
+  bool isNull() const { return ind == SQL_NULL_DATA; }
+  //! The text without leading and trailing blanks; "" for a null value.
+  VEKString stripped() const { return isNull() ? VEKString() : vekStripBlanks(VEKString(buffer.data())); }
+  //! The first character; 0 for a null value.
+  char first() const { return isNull() ? '\0' : buffer[0]; }
+  void assignTo(VEKString& target) const {
+    if (!isNull())
+      target = stripped();
+  }
+  void assignTo(char& target) const {
+    if (!isNull())
+      target = buffer[0];
+  }
+
+private:
+  std::vector<char> buffer;
+  SQLINTEGER ind = 0;
+};
+
+template <typename T, SQLSMALLINT C> class NumberColumn {
+public:
+  SQLSMALLINT cType() const { return C; }
+  void* data() { return &value; }
+  SQLINTEGER size() const { return sizeof value; }
+  SQLINTEGER* indicator() { return &ind; }
+  bool isNull() const { return ind == SQL_NULL_DATA; }
+  //! The value; 0 for a null value.
+  T get() const { return isNull() ? T(0) : value; }
+  template <typename U> void assignTo(U& target) const {
+    if (!isNull())
+      target = static_cast<U>(value);
+  }
+
+private:
+  T value = 0;
+  SQLINTEGER ind = 0;
+};
+
+using ShortColumn = NumberColumn<SQLSMALLINT, SQL_C_SHORT>;
+using IntColumn = NumberColumn<SQLINTEGER, SQL_C_LONG>;
+
+} // namespace
+
+// One statement of a routine: allocated on the manager's connection, dropped by the destructor.
+// Every failing call is raised through vekCheckCliResult and traced as "Call to <call> failed.".
+class VEKPDbStatement {
+public:
+  VEKPDbStatement(VEKPDbManager& manager, SQLHENV henv, SQLHDBC hdbc, const char* operation)
+      : manager(manager), henv(henv), hdbc(hdbc), operation(operation) {}
+  ~VEKPDbStatement() {
+    if (hstmt != nullptr)
+      manager.freeStatement(hstmt);
+  }
+  VEKPDbStatement(const VEKPDbStatement&) = delete;
+  VEKPDbStatement& operator=(const VEKPDbStatement&) = delete;
+
+  //! Allocates the handle and runs sql; the status (0 or negative).
+  short run(const VEKString& sql) {
+    short rc = manager.allocStatement(&hstmt);
+    if (rc < 0) {
+      hstmt = nullptr;
+      return failed("Call to SQLAllocStmt failed.", rc);
+    }
+    return check(SQLExecDirect(hstmt, const_cast<SQLCHAR*>(sql.asSQLCHAR()), static_cast<SQLINTEGER>(sql.length())), "SQLExecDirect");
+  }
+  //! Allocates the handle and prepares sql without running it.
+  short prepare(const VEKString& sql) {
+    short rc = manager.allocStatement(&hstmt);
+    if (rc < 0) {
+      hstmt = nullptr;
+      return failed("Call to SQLAllocStmt failed.", rc);
+    }
+    return check(SQLPrepare(hstmt, const_cast<SQLCHAR*>(sql.asSQLCHAR()), static_cast<SQLINTEGER>(sql.length())), "SQLPrepare");
+  }
+  template <typename Column> short bind(SQLUSMALLINT number, Column& column) {
+    return check(SQLBindCol(hstmt, number, column.cType(), column.data(), column.size(), column.indicator()),
+                 "SQLBindCol");
+  }
+  //! The fetch result as it comes (0, 1, 100, -1, -2): callers test for 100 first.
+  SQLRETURN fetch() { return SQLFetch(hstmt); }
+  //! The status of a fetch result that is neither success nor "no data".
+  short fetchFailed(SQLRETURN rc) { return check(rc, "SQLFetch"); }
+  short check(SQLRETURN rc, const char* call) {
+    short status = vekCheckCliResult(henv, hdbc, rc, hstmt);
+    return status < 0 ? failed((VEKString("Call to ") + call + " failed.").c_str(), status) : status;
+  }
+  short failed(const char* text, short rc) {
+    VEKMsg::trace(VEK_COMP_PPL, 1, 4891, kClass, operation, text);
+    return rc;
+  }
+  SQLHSTMT handle() const { return hstmt; }
+
+private:
+  VEKPDbManager& manager;
+  SQLHENV henv;
+  SQLHDBC hdbc;
+  const char* operation;
+  SQLHSTMT hstmt = nullptr;
+};
+
+short vekCheckCliResult(SQLHENV henv, SQLHDBC hdbc, SQLRETURN rc, SQLHSTMT hstmt) {
+  auto raiseDiagnostic = [&](short severity) {
+    SQLCHAR state[SQL_SQLSTATE_SIZE + 1] = {0};
+    SQLCHAR text[SQL_MAX_MESSAGE_LENGTH + 1] = {0};
+    SQLINTEGER native = 0;
+    SQLSMALLINT length = 0;
+    SQLRETURN diag = SQLError(henv, hdbc, hstmt, state, &native, text, SQL_MAX_MESSAGE_LENGTH, &length);
+    if (diag == SQL_SUCCESS)
+      raiseIfInstance(severity, kMsgWarningOrError, reinterpret_cast<char*>(state), reinterpret_cast<char*>(text));
+    else if (diag == SQL_INVALID_HANDLE)
+      raiseIfInstance(-2, kMsgDiagnosticHandle);
+    else if (diag == SQL_ERROR)
+      raiseIfInstance(-2, kMsgDiagnosticFailed);
+  };
+  switch (rc) {
+  case SQL_SUCCESS:
+    return 0;
+  case SQL_SUCCESS_WITH_INFO:
+    raiseDiagnostic(1);
+    return 0;
+  case SQL_ERROR:
+    raiseDiagnostic(-2);
+    return -2;
+  case SQL_INVALID_HANDLE:
+    raiseIfInstance(-2, kMsgInvalidHandle);
+    return -2;
+  case SQL_NO_DATA_FOUND:
+    raiseIfInstance(-2, kMsgNoData);
+    return -2;
+  default:
+    return -2;
+  }
+}
+
+int vekSqlTypeToTypeIndex(short sqlType, int* isBitData) {
+  int bitData = 0;
+  int index = VEK_PDB_NONE;
+  switch (sqlType) {
+  case SQL_CHAR: index = VEK_PDB_CHARACTER; break;
+  case SQL_NUMERIC: case SQL_DECIMAL: index = VEK_PDB_DECIMAL; break;
+  case SQL_INTEGER: index = VEK_PDB_INTEGER; break;
+  case SQL_SMALLINT: index = VEK_PDB_SMALLINT; break;
+  case SQL_FLOAT: case SQL_DOUBLE: index = VEK_PDB_DOUBLE; break;
+  case SQL_REAL: index = VEK_PDB_REAL; break;
+  case SQL_DATE: index = VEK_PDB_DATE; break;
+  case SQL_TIME: index = VEK_PDB_TIME; break;
+  case SQL_TIMESTAMP: index = VEK_PDB_TIMESTAMP; break;
+  case SQL_VARCHAR: index = VEK_PDB_VARCHAR; break;
+  case SQL_LONGVARCHAR: index = VEK_PDB_LONG_VARCHAR; break;
+  case SQL_BINARY: index = VEK_PDB_CHARACTER; bitData = 1; break;
+  case SQL_VARBINARY: index = VEK_PDB_VARCHAR; bitData = 1; break;
+  case SQL_LONGVARBINARY: index = VEK_PDB_LONG_VARCHAR; bitData = 1; break;
+  case SQL_BIGINT: index = VEK_PDB_BIGINT; break;
+  case SQL_GRAPHIC: index = VEK_PDB_GRAPHIC; break;
+  case SQL_VARGRAPHIC: index = VEK_PDB_VARGRAPHIC; break;
+  case SQL_LONGVARGRAPHIC: index = VEK_PDB_LONG_VARGRAPHIC; break;
+  case SQL_BLOB: index = VEK_PDB_BLOB; break;
+  case SQL_CLOB: index = VEK_PDB_CLOB; break;
+  case SQL_DBCLOB: index = VEK_PDB_DBCLOB; break;
+  default: break;
+  }
+  if (isBitData != nullptr)
+    *isBitData = bitData;
+  return index;
+}
+
+// ---- handles and transactions ---------------------------------------------------------------------
+
+short VEKPDbManager::allocStatement(SQLHSTMT* hstmt) {
+  return vekCheckCliResult(ivHenv, ivHdbc, SQLAllocStmt(ivHdbc, hstmt), nullptr);
+}
+
+short VEKPDbManager::freeStatement(SQLHSTMT hstmt) {
+  return vekCheckCliResult(ivHenv, ivHdbc, SQLFreeStmt(hstmt, SQL_DROP), hstmt);
+}
+
+short VEKPDbManager::doCommit() {
+  trace(kClass, "doCommit", "COMMIT being issued.");
+  return vekCheckCliResult(ivHenv, ivHdbc, SQLTransact(ivHenv, ivHdbc, SQL_COMMIT), nullptr);
+}
+
+short VEKPDbManager::doRollback() {
+  trace(kClass, "doRollback", "ROLLBACK being issued.");
+  return vekCheckCliResult(ivHenv, ivHdbc, SQLTransact(ivHenv, ivHdbc, SQL_ROLLBACK), nullptr);
+}
+
+short VEKPDbManager::executeSql(const VEKString& sql, int commit) {
+  const char* op = "executeSql";
+  trace(kClass, op, "Input parameters:\n  SQL statement = " + sql + "\n  Commit flag   = " + VEKString::fromInt(commit));
+  short rc;
+  {
+    VEKPDbStatement stmt(*this, ivHenv, ivHdbc, op);
+    rc = stmt.run(sql);
+    if (rc < 0 && stmt.handle() != nullptr)
+      doRollback();
+    else if (rc >= 0 && commit && !ivAvoidCommits)
+      rc = doCommit();
+  }
+  return traceReturn(kClass, op, rc);
+}
+
+short VEKPDbManager::updateCurrentUser() {
+  char buffer[kNameSize] = {0};
+  SQLSMALLINT length = 0;
+  short rc = vekCheckCliResult(ivHenv, ivHdbc, SQLGetInfo(ivHdbc, SQL_USER_NAME, buffer, kNameSize, &length), nullptr);
+  if (rc >= 0) {
+    ivCurrentUser = VEKString(buffer);
+    ivCurrentUser.toUpper(VEKString::getDefaultLocale());
+  } else {
+    trace(kClass, "updateCurrentUser", "Call to SQLGetInfo for SQL_USER_NAME failed.");
+  }
+  traceReturn(kClass, "updateCurrentUser", rc);
+  trace(kClass, "updateCurrentUser", " ..Current user (" + ivCurrentUser + ")");
+  return rc;
+}
+
+// ---- table, columns, names ------------------------------------------------------------------------
+
+int VEKPDbManager::queryTable(short& rc, VEKPDbTableInfo& info, int commit, const VEKString& sql, int columns) {
+  const char* op = "queryTable for non-Tarn-platform";
+  rc = 0;
+  int found = 0;
+  {
+    VEKPDbStatement stmt(*this, ivHenv, ivHdbc, op);
+    TextColumn type(kCharSize), tablespace, placement;
+    ShortColumn partitions;
+    // Column 2 is the table space, or the node group without table spaces; the column after the
+    // table space is the node group, or the database followed by the number of partitions.
+    TextColumn* second = ivSupportsTablespaces ? &tablespace : &placement;
+    short status = stmt.run(sql);
+    if (status >= 0)
+      status = stmt.bind(1, type);
+    if (status >= 0 && columns >= 2 && (ivSupportsTablespaces || ivSupportsNodeGroups))
+      status = stmt.bind(2, *second);
+    if (status >= 0 && columns >= 3 && ivSupportsTablespaces)
+      status = stmt.bind(3, placement);
+    if (status >= 0 && columns >= 4 && ivSupportsTablespaces && !ivSupportsNodeGroups)
+      status = stmt.bind(4, partitions);
+    if (status < 0) {
+      rc = status;
+    } else {
+      SQLRETURN fetched = stmt.fetch();
+      if (fetched == SQL_SUCCESS || fetched == SQL_SUCCESS_WITH_INFO) {
+        type.assignTo(info.type);
+        tablespace.assignTo(info.tablespace);
+        placement.assignTo(ivSupportsNodeGroups ? info.ngName : info.database);
+        partitions.assignTo(info.numberOfPartitions);
+        found = 1;
+      } else if (fetched != SQL_NO_DATA_FOUND) {
+        rc = stmt.fetchFailed(fetched);
+      }
+    }
+  }
+  if (commit)
+    doCommit();
+  traceReturn(kClass, op, rc);
+  return found;
+}
+
+short VEKPDbManager::getColumnDefsUsingQuery(std::vector<VEKPDbColumnDef>& defs, int commit, const VEKString& sql,
+                                             int columns, const std::vector<VEKString>& wantedNames) {
+  const char* op = "getColumnDefsUsingQuery for non-Tarn-platform";
+  short rc;
+  {
+    VEKPDbStatement stmt(*this, ivHenv, ivHdbc, op);
+    TextColumn name, typeName, nulls(kCharSize), marker(kCharSize), typeSchema, sourceName, metaType(kCharSize);
+    IntColumn length, sixth;
+    ShortColumn scale, codePage, colNo;
+    const bool udts = ivSupportsUdts && columns >= 10;
+    rc = stmt.run(sql);
+    if (rc >= 0) rc = stmt.bind(1, name);
+    if (rc >= 0) rc = stmt.bind(2, typeName);
+    if (rc >= 0) rc = stmt.bind(3, length);
+    if (rc >= 0) rc = stmt.bind(4, scale);
+    if (rc >= 0) rc = stmt.bind(5, nulls);
+    if (rc >= 0) rc = stmt.bind(6, sixth);
+    if (rc >= 0) rc = stmt.bind(7, codePage);
+    if (rc >= 0) rc = stmt.bind(8, marker);
+    if (rc >= 0) rc = stmt.bind(9, colNo);
+    if (rc >= 0 && udts) rc = stmt.bind(10, typeSchema);
+    if (rc >= 0 && udts) rc = stmt.bind(11, sourceName);
+    if (rc >= 0 && udts) rc = stmt.bind(12, metaType);
+    const VEKString* wantedEnd = wantedNames.data() + wantedNames.size();
+    size_t taken = 0;
+    while (rc >= 0 && (wantedNames.empty() || taken < wantedNames.size())) {
+      SQLRETURN fetched = stmt.fetch();
+      if (fetched == SQL_NO_DATA_FOUND)
+        break;
+      if (fetched != SQL_SUCCESS && fetched != SQL_SUCCESS_WITH_INFO) {
+        rc = stmt.fetchFailed(fetched);
+        break;
+      }
+      VEKString columnName = name.stripped();
+      if (!wantedNames.empty() && vekFindString(wantedNames.data(), wantedEnd, columnName) == wantedEnd)
+        continue;
+      char bitData = 0;
+      if (ivBitDataByZeroCodePage)
+        bitData = codePage.get() == 0 ? 'B' : 0;
+      else if (ivBitDataByCodePage65535)
+        bitData = sixth.get() == 65535 ? 'B' : 0;
+      else
+        bitData = marker.first() == 'B' ? 'B' : 0;
+      VEKPDbColumnDef def;
+      buildColumnDef(def, columnName, sourceName.stripped(), length.get(), scale.get(), nulls.first(), bitData,
+                     metaType.first(), typeSchema.stripped(), typeName.stripped());
+      defs.push_back(def);
+      ++taken;
+    }
+  }
+  if (rc >= 0 && !wantedNames.empty()) {
+    std::vector<VEKPDbColumnDef> ordered;
+    for (const VEKString& wanted : wantedNames)
+      for (const VEKPDbColumnDef& def : defs)
+        if (def.name.compare(wanted) == 0) {
+          ordered.push_back(def);
+          break;
+        }
+    defs.swap(ordered);
+  }
+  if (commit)
+    doCommit();
+  return traceReturn(kClass, op, rc);
+}
+
+short VEKPDbManager::getNamesUsingQuery(std::vector<VEKString>& names, int commit, const VEKString& sql) {
+  const char* op = "getNamesUsingQuery for non-Tarn-platform";
+  short rc;
+  {
+    VEKPDbStatement stmt(*this, ivHenv, ivHdbc, op);
+    TextColumn name;
+    rc = stmt.run(sql);
+    if (rc >= 0)
+      rc = stmt.bind(1, name);
+    while (rc >= 0) {
+      SQLRETURN fetched = stmt.fetch();
+      if (fetched == SQL_NO_DATA_FOUND)
+        break;
+      if (fetched != SQL_SUCCESS && fetched != SQL_SUCCESS_WITH_INFO)
+        rc = stmt.fetchFailed(fetched);
+      else
+        names.push_back(name.stripped());
+    }
+  }
+  if (commit)
+    doCommit();
+  return traceReturn(kClass, op, rc);
+}
+
+short VEKPDbManager::getColumnNames(std::vector<VEKString>& names, const VEKString& table, const VEKString& schema,
+                                    int commit) {
+  names.clear();
+  VEKString owner;
+  short rc = defaultSchema(schema, owner);
+  if (rc >= 0) {
+    std::vector<VEKPDbColumnDef> defs;
+    rc = getColumnDefs(defs, table, owner, commit);
+    for (const VEKPDbColumnDef& def : defs)
+      names.push_back(def.name);
+  }
+  return traceReturn(kClass, "getColumnNames", rc);
+}
+
+// ---- indexes --------------------------------------------------------------------------------------
+
+namespace {
+
+// A record for one index row: name and creator, uniqueness from the catalog's unique rule.
+VEKPDbIndexDef newIndex(const TextColumn& name, const TextColumn& creator, const TextColumn& uniqueRule) {
+  VEKPDbIndexDef index;
+  index.name = name.stripped();
+  index.creator = creator.stripped();
+  char rule = uniqueRule.first();
+  index.isUnique = rule == 'C' || rule == 'N' || rule == 'U' || rule == 'P' ? 1 : 0;
+  index.isPrimaryKey = rule == 'P' ? 1 : 0;
+  return index;
+}
+
+} // namespace
+
+short VEKPDbManager::getIndexesUsingQuery_GEV52(std::vector<VEKPDbIndexDef>& indexes, const VEKString& tableName,
+                                                int commit, const VEKString& sql, int columns) {
+  const char* op = "getIndexesUsingQuery_GEV52 for non-Tarn-platform";
+  short rc;
+  {
+    VEKPDbStatement stmt(*this, ivHenv, ivHdbc, op);
+    TextColumn name, creator, uniqueRule(kCharSize), colNames(641), indexType(5), reverse(kCharSize);
+    ShortColumn colCount, uniqueCount, minPctUsed;
+    IntColumn pctFree;
+    const bool all = columns >= 10;
+    rc = stmt.run(sql);
+    if (rc >= 0) rc = stmt.bind(1, name);
+    if (rc >= 0) rc = stmt.bind(2, creator);
+    if (rc >= 0) rc = stmt.bind(3, colCount);
+    if (rc >= 0) rc = stmt.bind(4, uniqueRule);
+    if (rc >= 0) rc = stmt.bind(5, colNames);
+    if (rc >= 0) rc = stmt.bind(6, uniqueCount);
+    if (rc >= 0) rc = stmt.bind(7, indexType);
+    if (rc >= 0) rc = stmt.bind(8, pctFree);
+    if (rc >= 0 && all) rc = stmt.bind(9, minPctUsed);
+    if (rc >= 0 && all) rc = stmt.bind(10, reverse);
+    while (rc >= 0) {
+      SQLRETURN fetched = stmt.fetch();
+      if (fetched == SQL_NO_DATA_FOUND)
+        break;
+      if (fetched != SQL_SUCCESS && fetched != SQL_SUCCESS_WITH_INFO) {
+        rc = stmt.fetchFailed(fetched);
+        break;
+      }
+      VEKPDbIndexDef index = newIndex(name, creator, uniqueRule);
+      index.indexType = indexType.stripped();
+      index.pctFree = pctFree.get();
+      if (all) {
+        index.minPctUsed = minPctUsed.get();
+        index.reverseScans = static_cast<short>(reverse.first());
+      }
+      if (processIndexColNames(colNames.isNull() ? VEKString() : VEKString(static_cast<const char*>(colNames.data())),
+                               colCount.get(), uniqueCount.get(), tableName, index) == 0)
+        indexes.push_back(index);
+    }
+  }
+  if (commit)
+    doCommit();
+  return traceReturn(kClass, op, rc);
+}
+
+short VEKPDbManager::getIndexesUsingQuery(std::vector<VEKPDbIndexDef>& indexes, const VEKString& tableName,
+                                          int commit, const VEKString& sql, int columns) {
+  const char* op = "getIndexesUsingQuery for non-Tarn-platform";
+  short rc;
+  {
+    VEKPDbStatement stmt(*this, ivHenv, ivHdbc, op);
+    TextColumn name, creator, uniqueRule(kCharSize), colNames(641), keyName, ordering(kCharSize), bufferPool,
+        closeRule(kCharSize);
+    ShortColumn colCount, keySeq, partition;
+    const bool perKey = columns >= 6;
+    const bool placement = columns >= 8;
+    rc = stmt.run(sql);
+    if (rc >= 0) rc = stmt.bind(1, name);
+    if (rc >= 0) rc = stmt.bind(2, creator);
+    if (rc >= 0) rc = stmt.bind(3, colCount);
+    if (rc >= 0) rc = stmt.bind(4, uniqueRule);
+    if (rc >= 0) rc = perKey ? stmt.bind(5, keyName) : stmt.bind(5, colNames);
+    if (rc >= 0 && perKey) rc = stmt.bind(6, keySeq);
+    if (rc >= 0 && perKey) rc = stmt.bind(7, ordering);
+    if (rc >= 0 && placement) rc = stmt.bind(8, bufferPool);
+    if (rc >= 0 && placement) rc = stmt.bind(9, partition);
+    if (rc >= 0 && placement) rc = stmt.bind(10, closeRule);
+    // The key-per-row form: the index being built, whether a bad ordering left it out, and whether
+    // its catalog row marks it as partitioned.
+    VEKPDbIndexDef current;
+    bool building = false, badOrdering = false, partitioned = false;
+    auto complete = [&]() {
+      if (!building || badOrdering)
+        return;
+      if (partitioned && placement) {
+        trace(kClass, op, "Getting the index partition info.");
+        readIndexPartitions(current, current.creator);
+      }
+      indexes.push_back(current);
+    };
+    while (rc >= 0) {
+      SQLRETURN fetched = stmt.fetch();
+      if (fetched == SQL_NO_DATA_FOUND)
+        break;
+      if (fetched != SQL_SUCCESS && fetched != SQL_SUCCESS_WITH_INFO) {
+        rc = stmt.fetchFailed(fetched);
+        break;
+      }
+      if (!perKey) {
+        VEKPDbIndexDef index = newIndex(name, creator, uniqueRule);
+        if (processIndexColNames(VEKString(static_cast<const char*>(colNames.data())), colCount.get(), tableName,
+                                 index) == 0)
+          indexes.push_back(index);
+        continue;
+      }
+      if (!building || current.name.compare(name.stripped()) != 0 || current.creator.compare(creator.stripped()) != 0) {
+        complete();
+        current = newIndex(name, creator, uniqueRule);
+        current.bufferPool = bufferPool.stripped();
+        current.closeRule = closeRule.first();
+        partitioned = partition.get() != 0;
+        building = true;
+        badOrdering = false;
+      }
+      VEKPDbKeyColumn column;
+      column.columnName = keyName.stripped();
+      char order = ordering.first();
+      if (order == 'A') {
+        column.order = "ASC";
+      } else if (order == 'D') {
+        column.order = "DESC";
+      } else {
+        raise(kMsgBadOrdering, current.name.c_str());
+        badOrdering = true;
+      }
+      current.columns.push_back(column);
+    }
+    if (rc >= 0)
+      complete();
+  }
+  if (commit)
+    doCommit();
+  return traceReturn(kClass, op, rc);
+}
+
+short VEKPDbManager::readIndexPartitions(VEKPDbIndexDef& index, const VEKString& creator) {
+  const char* op = "getIndexesUsingQuery for non-Tarn-platform";
+  VEKString sql;
+  int ncols = 0;
+  short rc = sql4IndexPart(creator, index.name, sql, ncols);
+  if (rc < 0)
+    return rc;
+  VEKPDbStatement stmt(*this, ivHenv, ivHdbc, op);
+  ShortColumn number, secondary;
+  IntColumn primary;
+  TextColumn limitKey(513);
+  rc = stmt.run(sql);
+  if (rc >= 0) rc = stmt.bind(1, number);
+  if (rc >= 0) rc = stmt.bind(2, primary);
+  if (rc >= 0) rc = stmt.bind(3, secondary);
+  if (rc >= 0) rc = stmt.bind(4, limitKey);
+  bool first = true;
+  while (rc >= 0) {
+    SQLRETURN fetched = stmt.fetch();
+    if (fetched == SQL_NO_DATA_FOUND)
+      break;
+    if (fetched != SQL_SUCCESS && fetched != SQL_SUCCESS_WITH_INFO) {
+      if (!first)
+        rc = stmt.fetchFailed(fetched);
+      break;
+    }
+    if (first && number.get() == 0)
+      break;
+    first = false;
+    VEKPDbPartition part;
+    part.partitionNumber = number.get();
+    part.primaryQuantity = primary.get() * 4;
+    part.secondaryQuantity = secondary.get() * 4;
+    part.limitKey = limitKey.stripped();
+    index.partitions.push_back(part);
+    index.partitionCount = part.partitionNumber;
+  }
+  return rc;
+}
+
+// ---- table spaces, node groups, nodes, partitioning keys ------------------------------------------
+
+int VEKPDbManager::queryTableSpaceUsingQuery(short& rc, VEKPDbTableSpaceInfo& info, int commit, const VEKString& sql,
+                                             int columns) {
+  const char* op = "queryTableSpaceUsingQuery for non-Tarn-platform";
+  rc = 0;
+  int found = 0;
+  {
+    VEKPDbStatement stmt(*this, ivHenv, ivHdbc, op);
+    ShortColumn partitions, tables;
+    TextColumn database, bufferPool, closeRule(kCharSize), implicit(kCharSize);
+    short status = stmt.run(sql);
+    if (status >= 0 && columns >= 1) status = stmt.bind(1, partitions);
+    if (status >= 0 && columns >= 2) status = stmt.bind(2, tables);
+    if (status >= 0 && columns >= 3) status = stmt.bind(3, database);
+    if (status >= 0 && columns >= 4) status = stmt.bind(4, bufferPool);
+    if (status >= 0 && columns >= 5) status = stmt.bind(5, closeRule);
+    if (status >= 0 && columns >= 6) status = stmt.bind(6, implicit);
+    if (status < 0) {
+      rc = status;
+    } else {
+      SQLRETURN fetched = stmt.fetch();
+      if (fetched == SQL_SUCCESS || fetched == SQL_SUCCESS_WITH_INFO) {
+        found = 1;
+        info.partitionCount = partitions.get();
+        info.isPartitioned = info.partitionCount > 0 ? 1 : 0;
+        info.tableCount = tables.get();
+        if (columns >= 3) {
+          database.assignTo(info.database);
+          bufferPool.assignTo(info.bufferPool);
+          closeRule.assignTo(info.closeRule);
+          info.isImplicit = implicit.first() == 'Y' ? 1 : 0;
+          trace(kClass, op, "Getting the table space partition info.");
+          readTableSpacePartitions(rc, info);
+        }
+      } else if (fetched != SQL_NO_DATA_FOUND) {
+        rc = stmt.fetchFailed(fetched);
+      }
+    }
+  }
+  if (commit)
+    doCommit();
+  traceReturn(kClass, op, rc);
+  return found;
+}
+
+short VEKPDbManager::readTableSpacePartitions(short& rc, VEKPDbTableSpaceInfo& info) {
+  const char* op = "queryTableSpaceUsingQuery for non-Tarn-platform";
+  info.partitions.clear();
+  VEKString sql;
+  int ncols = 0;
+  short status = sql4TableSpacePart(info.database, info.name, sql, ncols);
+  if (status < 0)
+    return rc = status;
+  VEKPDbStatement stmt(*this, ivHenv, ivHdbc, op);
+  ShortColumn number, secondary;
+  IntColumn primary;
+  status = stmt.run(sql);
+  if (status >= 0) status = stmt.bind(1, number);
+  if (status >= 0) status = stmt.bind(2, primary);
+  if (status >= 0) status = stmt.bind(3, secondary);
+  if (status < 0)
+    return rc = status;
+  VEKString qualified = vekStripBlanks(info.database).empty()
+                            ? vekQuoteIdentifier(info.name)
+                            : vekQuoteIdentifier(info.database) + "." + vekQuoteIdentifier(info.name);
+  auto mismatch = [&](long number, long expected) {
+    rc = raise(kMsgPartitionMismatch, qualified.c_str(), VEKString::fromInt(number).c_str(),
+               VEKString::fromInt(expected).c_str());
+  };
+  auto append = [&]() {
+    VEKPDbPartition part;
+    part.partitionNumber = number.get();
+    part.primaryQuantity = primary.get() * 4;
+    part.secondaryQuantity = secondary.get() * 4;
+    info.partitions.push_back(part);
+  };
+  SQLRETURN fetched = stmt.fetch();
+  if (fetched == SQL_NO_DATA_FOUND)
+    return rc;
+  if (fetched != SQL_SUCCESS && fetched != SQL_SUCCESS_WITH_INFO)
+    return rc = stmt.fetchFailed(fetched);
+  if (number.get() == 0) {
+    if (info.isPartitioned)
+      mismatch(0, info.partitionCount);
+    else
+      append();
+    return rc;
+  }
+  if (!info.isPartitioned) {
+    mismatch(number.get(), 0);
+    return rc;
+  }
+  int last = 0;
+  do {
+    append();
+    last = number.get();
+    fetched = stmt.fetch();
+  } while (fetched == SQL_SUCCESS || fetched == SQL_SUCCESS_WITH_INFO);
+  if (fetched != SQL_NO_DATA_FOUND)
+    return rc = stmt.fetchFailed(fetched);
+  if (last != info.partitionCount)
+    mismatch(last, info.partitionCount);
+  return rc;
+}
+
+short VEKPDbManager::getNGNameUsingQuery(VEKPDbTableInfo& info, int commit, const VEKString& sql) {
+  const char* op = "getNGNameUsingQuery for non-Tarn-platform";
+  short rc;
+  {
+    VEKPDbStatement stmt(*this, ivHenv, ivHdbc, op);
+    TextColumn ngName;
+    rc = stmt.run(sql);
+    if (rc >= 0)
+      rc = stmt.bind(1, ngName);
+    if (rc >= 0) {
+      SQLRETURN fetched = stmt.fetch();
+      if (fetched == SQL_SUCCESS || fetched == SQL_SUCCESS_WITH_INFO) {
+        info.ngName = ngName.stripped();
+      } else {
+        rc = vekCheckCliResult(ivHenv, ivHdbc, fetched, stmt.handle());
+        stmt.failed(fetched == SQL_NO_DATA_FOUND ? "No data was fetched." : "Call to SQLFetch failed.", rc);
+      }
+    }
+  }
+  if (commit)
+    doCommit();
+  return traceReturn(kClass, op, rc);
+}
+
+short VEKPDbManager::getNodesUsingQuery(std::vector<VEKPDbNode>& nodes, int commit, const VEKString& sql,
+                                        int columns) {
+  const char* op = "getNodesUsingQuery for non-Tarn-platform";
+  short rc;
+  {
+    VEKPDbStatement stmt(*this, ivHenv, ivHdbc, op);
+    ShortColumn number;
+    TextColumn name;
+    rc = stmt.run(sql);
+    if (rc >= 0)
+      rc = stmt.bind(1, number);
+    if (rc >= 0 && columns >= 2)
+      rc = stmt.bind(2, name);
+    SQLRETURN fetched = SQL_SUCCESS;
+    while (rc >= 0) {
+      fetched = stmt.fetch();
+      if (fetched != SQL_SUCCESS && fetched != SQL_SUCCESS_WITH_INFO)
+        break;
+      VEKPDbNode node;
+      node.nodeNumber = number.get();
+      if (columns >= 2)
+        node.nodeName = name.stripped();
+      nodes.push_back(node);
+    }
+    if (rc >= 0 && (nodes.empty() || fetched != SQL_NO_DATA_FOUND))
+      rc = stmt.fetchFailed(fetched);
+  }
+  if (commit)
+    doCommit();
+  return traceReturn(kClass, op, rc);
+}
+
+short VEKPDbManager::getPartitioningKeyUsingQuery(VEKPDbIndexDef& key, int commit, const VEKString& sql) {
+  const char* op = "getPartitioningKeyUsingQuery for non-Tarn-platform";
+  short rc;
+  {
+    VEKPDbStatement stmt(*this, ivHenv, ivHdbc, op);
+    TextColumn name;
+    ShortColumn sequence;
+    rc = stmt.run(sql);
+    if (rc >= 0)
+      rc = stmt.bind(1, name);
+    if (rc >= 0)
+      rc = stmt.bind(2, sequence);
+    size_t read = 0;
+    while (rc >= 0) {
+      SQLRETURN fetched = stmt.fetch();
+      if (fetched == SQL_NO_DATA_FOUND) {
+        key.isPartitionedCluster = read > 0 ? 1 : 0;
+        rc = read > 0 ? 0 : 1;
+        break;
+      }
+      if (fetched != SQL_SUCCESS && fetched != SQL_SUCCESS_WITH_INFO) {
+        rc = stmt.fetchFailed(fetched);
+        break;
+      }
+      VEKPDbKeyColumn column;
+      column.columnName = name.stripped();
+      key.columns.push_back(column);
+      ++read;
+    }
+  }
+  if (commit)
+    doCommit();
+  return traceReturn(kClass, op, rc);
+}
+
+// ---- describing a query ---------------------------------------------------------------------------
+
+short VEKPDbManager::getResultColumnDefs(std::vector<VEKPDbColumnDef>& defs, const VEKString& sql, int commit) {
+  const char* op = "getResultColumnDefs";
+  defs.clear();
+  short rc;
+  {
+    VEKPDbStatement stmt(*this, ivHenv, ivHdbc, op);
+    rc = stmt.prepare(sql);
+    SQLHSTMT hstmt = stmt.handle();
+    {
+      SQLSMALLINT count = 0;
+      if (rc >= 0)
+        rc = stmt.check(SQLNumResultCols(hstmt, &count), "SQLNumResultCols");
+      for (SQLSMALLINT i = 1; i <= count && rc >= 0; ++i) {
+        SQLCHAR name[kNameSize] = {0};
+        SQLCHAR typeName[kNameSize] = {0};
+        SQLCHAR distinct[258] = {0};
+        SQLSMALLINT sqlType = 0, scale = 0, nullable = 0, length = 0;
+        SQLUINTEGER precision = 0;
+        SQLINTEGER numeric = 0;
+        rc = stmt.check(SQLDescribeCol(hstmt, static_cast<SQLUSMALLINT>(i), name, kNameSize, nullptr, &sqlType,
+                                       &precision, &scale, &nullable),
+                        "SQLDescribeCol");
+        if (rc >= 0)
+          rc = stmt.check(SQLColAttributes(hstmt, static_cast<SQLUSMALLINT>(i), SQL_COLUMN_TYPE_NAME, typeName,
+                                           kNameSize, &length, &numeric),
+                          "SQLColAttributes");
+        if (rc >= 0)
+          rc = stmt.check(SQLColAttributes(hstmt, static_cast<SQLUSMALLINT>(i), SQL_COLUMN_DISTINCT_TYPE, distinct,
+                                           sizeof distinct, &length, &numeric),
+                          "SQLColAttributes");
+        if (rc < 0)
+          break;
+        VEKPDbColumnDef def;
+        def.name = VEKString(reinterpret_cast<char*>(name));
+        def.definition = vekQuoteIdentifier(def.name) + " ";
+        def.length = static_cast<int>(precision);
+        int bitData = 0;
+        def.typeIndex = vekSqlTypeToTypeIndex(sqlType, &bitData);
+        if (def.typeIndex == VEK_PDB_NONE) {
+          VEKString upper(reinterpret_cast<char*>(typeName));
+          upper.toUpper(VEKString::getDefaultLocale());
+          def.typeIndex = getTypeIndex(upper, -1);
+        }
+        switch (def.typeIndex) {
+        case VEK_PDB_DATE: case VEK_PDB_TIME: case VEK_PDB_TIMESTAMP:
+          def.length = -1;
+          break;
+        case VEK_PDB_DECIMAL:
+          def.isNumeric = 1;
+          def.scale = scale;
+          break;
+        case VEK_PDB_DOUBLE: case VEK_PDB_INTEGER: case VEK_PDB_REAL: case VEK_PDB_SMALLINT: case VEK_PDB_BIGINT:
+          def.isNumeric = 1;
+          break;
+        default:
+          break;
+        }
+        std::string udt(reinterpret_cast<char*>(distinct));
+        size_t point = udt.find('.');
+        if (!udt.empty() && point != std::string::npos) {
+          def.udtSchema = VEKString(udt.substr(0, point).c_str());
+          def.udtName = VEKString(udt.substr(point + 1).c_str());
+          def.definition += vekQuoteIdentifier(def.udtSchema) + "." + vekQuoteIdentifier(def.udtName);
+        } else {
+          def.definition += getTypeName(def.typeIndex);
+          switch (def.typeIndex) {
+          case VEK_PDB_BLOB: case VEK_PDB_CHARACTER: case VEK_PDB_CLOB: case VEK_PDB_DBCLOB: case VEK_PDB_GRAPHIC:
+          case VEK_PDB_VARCHAR: case VEK_PDB_VARGRAPHIC:
+            def.definition += "(" + VEKString::fromInt(def.length) + ")";
+            break;
+          case VEK_PDB_DECIMAL:
+            def.definition += "(" + VEKString::fromInt(static_cast<long>(precision)) + ", " +
+                              VEKString::fromInt(scale) + ")";
+            break;
+          default:
+            break;
+          }
+          if (bitData)
+            def.definition += " FOR BIT DATA";
+        }
+        if (nullable == SQL_NULLABLE) {
+          def.nullable = 1;
+        } else {
+          def.nullable = 0;
+          def.definition += " NOT NULL";
+        }
+        defs.push_back(def);
+      }
+    }
+  }
+  if (commit)
+    doCommit();
+  return traceReturn(kClass, op, rc);
+}

@@ -284,6 +284,7 @@ int VEKPDbManager::queryTable(short& rc, VEKPDbTableInfo& info, const VEKString&
                               int commit) {
   rc = 0;
   info.name = name;
+  info.type = 0; // a record reused for a table that is not there must not keep an old type
   info.tablespace = VEKString();
   info.ngName = VEKString();
   info.database = VEKString();

@@ -80,20 +80,18 @@ private:
 using ShortColumn = NumberColumn<SQLSMALLINT, SQL_C_SHORT>;
 using IntColumn = NumberColumn<SQLINTEGER, SQL_C_LONG>;
 
-} // namespace
-
 // One statement of a routine: allocated on the manager's connection, dropped by the destructor.
 // Every failing call is raised through vekCheckCliResult and traced as "Call to <call> failed.".
-class VEKPDbStatement {
+class Statement {
 public:
-  VEKPDbStatement(VEKPDbManager& manager, SQLHENV henv, SQLHDBC hdbc, const char* operation)
+  Statement(VEKPDbManager& manager, SQLHENV henv, SQLHDBC hdbc, const char* operation)
       : manager(manager), henv(henv), hdbc(hdbc), operation(operation) {}
-  ~VEKPDbStatement() {
+  ~Statement() {
     if (hstmt != nullptr)
       manager.freeStatement(hstmt);
   }
-  VEKPDbStatement(const VEKPDbStatement&) = delete;
-  VEKPDbStatement& operator=(const VEKPDbStatement&) = delete;
+  Statement(const Statement&) = delete;
+  Statement& operator=(const Statement&) = delete;
 
   //! Allocates the handle and runs sql; the status (0 or negative).
   short run(const VEKString& sql) {
@@ -138,6 +136,8 @@ private:
   const char* operation;
   SQLHSTMT hstmt = nullptr;
 };
+
+} // namespace
 
 short vekCheckCliResult(SQLHENV henv, SQLHDBC hdbc, SQLRETURN rc, SQLHSTMT hstmt) {
   auto raiseDiagnostic = [&](short severity) {
@@ -230,7 +230,7 @@ short VEKPDbManager::executeSql(const VEKString& sql, int commit) {
   trace(kClass, op, "Input parameters:\n  SQL statement = " + sql + "\n  Commit flag   = " + VEKString::fromInt(commit));
   short rc;
   {
-    VEKPDbStatement stmt(*this, ivHenv, ivHdbc, op);
+    Statement stmt(*this, ivHenv, ivHdbc, op);
     rc = stmt.run(sql);
     if (rc < 0 && stmt.handle() != nullptr)
       doRollback();
@@ -262,7 +262,7 @@ int VEKPDbManager::queryTable(short& rc, VEKPDbTableInfo& info, int commit, cons
   rc = 0;
   int found = 0;
   {
-    VEKPDbStatement stmt(*this, ivHenv, ivHdbc, op);
+    Statement stmt(*this, ivHenv, ivHdbc, op);
     TextColumn type(kCharSize), tablespace, placement;
     ShortColumn partitions;
     // Column 2 is the table space, or the node group without table spaces; the column after the
@@ -303,7 +303,7 @@ short VEKPDbManager::getColumnDefsUsingQuery(std::vector<VEKPDbColumnDef>& defs,
   const char* op = "getColumnDefsUsingQuery for non-Tarn-platform";
   short rc;
   {
-    VEKPDbStatement stmt(*this, ivHenv, ivHdbc, op);
+    Statement stmt(*this, ivHenv, ivHdbc, op);
     TextColumn name, typeName, nulls(kCharSize), marker(kCharSize), typeSchema, sourceName, metaType(kCharSize);
     IntColumn length, sixth;
     ShortColumn scale, codePage, colNo;
@@ -367,7 +367,7 @@ short VEKPDbManager::getNamesUsingQuery(std::vector<VEKString>& names, int commi
   const char* op = "getNamesUsingQuery for non-Tarn-platform";
   short rc;
   {
-    VEKPDbStatement stmt(*this, ivHenv, ivHdbc, op);
+    Statement stmt(*this, ivHenv, ivHdbc, op);
     TextColumn name;
     rc = stmt.run(sql);
     if (rc >= 0)
@@ -423,7 +423,7 @@ short VEKPDbManager::getIndexesUsingQuery_GEV52(std::vector<VEKPDbIndexDef>& ind
   const char* op = "getIndexesUsingQuery_GEV52 for non-Tarn-platform";
   short rc;
   {
-    VEKPDbStatement stmt(*this, ivHenv, ivHdbc, op);
+    Statement stmt(*this, ivHenv, ivHdbc, op);
     TextColumn name, creator, uniqueRule(kCharSize), colNames(641), indexType(5), reverse(kCharSize);
     ShortColumn colCount, uniqueCount, minPctUsed;
     IntColumn pctFree;
@@ -469,7 +469,7 @@ short VEKPDbManager::getIndexesUsingQuery(std::vector<VEKPDbIndexDef>& indexes, 
   const char* op = "getIndexesUsingQuery for non-Tarn-platform";
   short rc;
   {
-    VEKPDbStatement stmt(*this, ivHenv, ivHdbc, op);
+    Statement stmt(*this, ivHenv, ivHdbc, op);
     TextColumn name, creator, uniqueRule(kCharSize), colNames(641), keyName, ordering(kCharSize), bufferPool,
         closeRule(kCharSize);
     ShortColumn colCount, keySeq, partition;
@@ -551,7 +551,7 @@ short VEKPDbManager::readIndexPartitions(VEKPDbIndexDef& index, const VEKString&
   short rc = sql4IndexPart(creator, index.name, sql, ncols);
   if (rc < 0)
     return rc;
-  VEKPDbStatement stmt(*this, ivHenv, ivHdbc, op);
+  Statement stmt(*this, ivHenv, ivHdbc, op);
   ShortColumn number, secondary;
   IntColumn primary;
   TextColumn limitKey(513);
@@ -592,7 +592,7 @@ int VEKPDbManager::queryTableSpaceUsingQuery(short& rc, VEKPDbTableSpaceInfo& in
   rc = 0;
   int found = 0;
   {
-    VEKPDbStatement stmt(*this, ivHenv, ivHdbc, op);
+    Statement stmt(*this, ivHenv, ivHdbc, op);
     ShortColumn partitions, tables;
     TextColumn database, bufferPool, closeRule(kCharSize), implicit(kCharSize);
     short status = stmt.run(sql);
@@ -638,7 +638,7 @@ short VEKPDbManager::readTableSpacePartitions(short& rc, VEKPDbTableSpaceInfo& i
   short status = sql4TableSpacePart(info.database, info.name, sql, ncols);
   if (status < 0)
     return rc = status;
-  VEKPDbStatement stmt(*this, ivHenv, ivHdbc, op);
+  Statement stmt(*this, ivHenv, ivHdbc, op);
   ShortColumn number, secondary;
   IntColumn primary;
   status = stmt.run(sql);
@@ -694,7 +694,7 @@ short VEKPDbManager::getNGNameUsingQuery(VEKPDbTableInfo& info, int commit, cons
   const char* op = "getNGNameUsingQuery for non-Tarn-platform";
   short rc;
   {
-    VEKPDbStatement stmt(*this, ivHenv, ivHdbc, op);
+    Statement stmt(*this, ivHenv, ivHdbc, op);
     TextColumn ngName;
     rc = stmt.run(sql);
     if (rc >= 0)
@@ -719,7 +719,7 @@ short VEKPDbManager::getNodesUsingQuery(std::vector<VEKPDbNode>& nodes, int comm
   const char* op = "getNodesUsingQuery for non-Tarn-platform";
   short rc;
   {
-    VEKPDbStatement stmt(*this, ivHenv, ivHdbc, op);
+    Statement stmt(*this, ivHenv, ivHdbc, op);
     ShortColumn number;
     TextColumn name;
     rc = stmt.run(sql);
@@ -750,7 +750,7 @@ short VEKPDbManager::getPartitioningKeyUsingQuery(VEKPDbIndexDef& key, int commi
   const char* op = "getPartitioningKeyUsingQuery for non-Tarn-platform";
   short rc;
   {
-    VEKPDbStatement stmt(*this, ivHenv, ivHdbc, op);
+    Statement stmt(*this, ivHenv, ivHdbc, op);
     TextColumn name;
     ShortColumn sequence;
     rc = stmt.run(sql);
@@ -783,94 +783,92 @@ short VEKPDbManager::getPartitioningKeyUsingQuery(VEKPDbIndexDef& key, int commi
 
 // ---- describing a query ---------------------------------------------------------------------------
 
+VEKPDbColumnDef VEKPDbManager::buildResultColumnDef(const char* name, short sqlType, unsigned precision, short scale,
+                                                    short nullable, const char* typeName, const char* distinctType) {
+  VEKPDbColumnDef def;
+  def.name = VEKString(name);
+  def.definition = vekQuoteIdentifier(def.name) + " ";
+  def.length = static_cast<int>(precision);
+  int bitData = 0;
+  def.typeIndex = vekSqlTypeToTypeIndex(sqlType, &bitData);
+  if (def.typeIndex == VEK_PDB_NONE) {
+    VEKString upper(typeName);
+    upper.toUpper(VEKString::getDefaultLocale());
+    def.typeIndex = getTypeIndex(upper, -1);
+  }
+  switch (def.typeIndex) {
+  case VEK_PDB_DATE: case VEK_PDB_TIME: case VEK_PDB_TIMESTAMP:
+    def.length = -1;
+    break;
+  case VEK_PDB_DECIMAL:
+    def.isNumeric = 1;
+    def.scale = scale;
+    break;
+  case VEK_PDB_DOUBLE: case VEK_PDB_INTEGER: case VEK_PDB_REAL: case VEK_PDB_SMALLINT: case VEK_PDB_BIGINT:
+    def.isNumeric = 1;
+    break;
+  default:
+    break;
+  }
+  // A distinct type comes as "schema.name".
+  std::string udt(distinctType);
+  size_t point = udt.find('.');
+  if (point != std::string::npos) {
+    def.udtSchema = VEKString(udt.substr(0, point).c_str());
+    def.udtName = VEKString(udt.substr(point + 1).c_str());
+    def.definition += vekQuoteIdentifier(def.udtSchema) + "." + vekQuoteIdentifier(def.udtName);
+  } else {
+    def.definition += getTypeName(def.typeIndex);
+    switch (def.typeIndex) {
+    case VEK_PDB_BLOB: case VEK_PDB_CHARACTER: case VEK_PDB_CLOB: case VEK_PDB_DBCLOB: case VEK_PDB_GRAPHIC:
+    case VEK_PDB_VARCHAR: case VEK_PDB_VARGRAPHIC:
+      def.definition += "(" + VEKString::fromInt(def.length) + ")";
+      break;
+    case VEK_PDB_DECIMAL:
+      def.definition += "(" + VEKString::fromInt(static_cast<long>(precision)) + ", " + VEKString::fromInt(scale) + ")";
+      break;
+    default:
+      break;
+    }
+    if (bitData)
+      def.definition += " FOR BIT DATA";
+  }
+  def.nullable = nullable == SQL_NULLABLE ? 1 : 0;
+  if (!def.nullable)
+    def.definition += " NOT NULL";
+  return def;
+}
+
 short VEKPDbManager::getResultColumnDefs(std::vector<VEKPDbColumnDef>& defs, const VEKString& sql, int commit) {
   const char* op = "getResultColumnDefs";
   defs.clear();
   short rc;
   {
-    VEKPDbStatement stmt(*this, ivHenv, ivHdbc, op);
+    Statement stmt(*this, ivHenv, ivHdbc, op);
     rc = stmt.prepare(sql);
     SQLHSTMT hstmt = stmt.handle();
-    {
-      SQLSMALLINT count = 0;
+    SQLSMALLINT count = 0;
+    if (rc >= 0)
+      rc = stmt.check(SQLNumResultCols(hstmt, &count), "SQLNumResultCols");
+    for (SQLUSMALLINT i = 1; rc >= 0 && i <= static_cast<SQLUSMALLINT>(count); ++i) {
+      SQLCHAR name[kNameSize] = {0};
+      SQLCHAR typeName[kNameSize] = {0};
+      SQLCHAR distinct[258] = {0};
+      SQLSMALLINT sqlType = 0, scale = 0, nullable = 0, length = 0;
+      SQLUINTEGER precision = 0;
+      SQLINTEGER numeric = 0;
+      rc = stmt.check(SQLDescribeCol(hstmt, i, name, kNameSize, nullptr, &sqlType, &precision, &scale, &nullable),
+                      "SQLDescribeCol");
       if (rc >= 0)
-        rc = stmt.check(SQLNumResultCols(hstmt, &count), "SQLNumResultCols");
-      for (SQLSMALLINT i = 1; i <= count && rc >= 0; ++i) {
-        SQLCHAR name[kNameSize] = {0};
-        SQLCHAR typeName[kNameSize] = {0};
-        SQLCHAR distinct[258] = {0};
-        SQLSMALLINT sqlType = 0, scale = 0, nullable = 0, length = 0;
-        SQLUINTEGER precision = 0;
-        SQLINTEGER numeric = 0;
-        rc = stmt.check(SQLDescribeCol(hstmt, static_cast<SQLUSMALLINT>(i), name, kNameSize, nullptr, &sqlType,
-                                       &precision, &scale, &nullable),
-                        "SQLDescribeCol");
-        if (rc >= 0)
-          rc = stmt.check(SQLColAttributes(hstmt, static_cast<SQLUSMALLINT>(i), SQL_COLUMN_TYPE_NAME, typeName,
-                                           kNameSize, &length, &numeric),
-                          "SQLColAttributes");
-        if (rc >= 0)
-          rc = stmt.check(SQLColAttributes(hstmt, static_cast<SQLUSMALLINT>(i), SQL_COLUMN_DISTINCT_TYPE, distinct,
-                                           sizeof distinct, &length, &numeric),
-                          "SQLColAttributes");
-        if (rc < 0)
-          break;
-        VEKPDbColumnDef def;
-        def.name = VEKString(reinterpret_cast<char*>(name));
-        def.definition = vekQuoteIdentifier(def.name) + " ";
-        def.length = static_cast<int>(precision);
-        int bitData = 0;
-        def.typeIndex = vekSqlTypeToTypeIndex(sqlType, &bitData);
-        if (def.typeIndex == VEK_PDB_NONE) {
-          VEKString upper(reinterpret_cast<char*>(typeName));
-          upper.toUpper(VEKString::getDefaultLocale());
-          def.typeIndex = getTypeIndex(upper, -1);
-        }
-        switch (def.typeIndex) {
-        case VEK_PDB_DATE: case VEK_PDB_TIME: case VEK_PDB_TIMESTAMP:
-          def.length = -1;
-          break;
-        case VEK_PDB_DECIMAL:
-          def.isNumeric = 1;
-          def.scale = scale;
-          break;
-        case VEK_PDB_DOUBLE: case VEK_PDB_INTEGER: case VEK_PDB_REAL: case VEK_PDB_SMALLINT: case VEK_PDB_BIGINT:
-          def.isNumeric = 1;
-          break;
-        default:
-          break;
-        }
-        std::string udt(reinterpret_cast<char*>(distinct));
-        size_t point = udt.find('.');
-        if (!udt.empty() && point != std::string::npos) {
-          def.udtSchema = VEKString(udt.substr(0, point).c_str());
-          def.udtName = VEKString(udt.substr(point + 1).c_str());
-          def.definition += vekQuoteIdentifier(def.udtSchema) + "." + vekQuoteIdentifier(def.udtName);
-        } else {
-          def.definition += getTypeName(def.typeIndex);
-          switch (def.typeIndex) {
-          case VEK_PDB_BLOB: case VEK_PDB_CHARACTER: case VEK_PDB_CLOB: case VEK_PDB_DBCLOB: case VEK_PDB_GRAPHIC:
-          case VEK_PDB_VARCHAR: case VEK_PDB_VARGRAPHIC:
-            def.definition += "(" + VEKString::fromInt(def.length) + ")";
-            break;
-          case VEK_PDB_DECIMAL:
-            def.definition += "(" + VEKString::fromInt(static_cast<long>(precision)) + ", " +
-                              VEKString::fromInt(scale) + ")";
-            break;
-          default:
-            break;
-          }
-          if (bitData)
-            def.definition += " FOR BIT DATA";
-        }
-        if (nullable == SQL_NULLABLE) {
-          def.nullable = 1;
-        } else {
-          def.nullable = 0;
-          def.definition += " NOT NULL";
-        }
-        defs.push_back(def);
-      }
+        rc = stmt.check(SQLColAttributes(hstmt, i, SQL_COLUMN_TYPE_NAME, typeName, kNameSize, &length, &numeric),
+                        "SQLColAttributes");
+      if (rc >= 0)
+        rc = stmt.check(
+            SQLColAttributes(hstmt, i, SQL_COLUMN_DISTINCT_TYPE, distinct, sizeof distinct, &length, &numeric),
+            "SQLColAttributes");
+      if (rc >= 0)
+        defs.push_back(buildResultColumnDef(reinterpret_cast<char*>(name), sqlType, precision, scale, nullable,
+                                            reinterpret_cast<char*>(typeName), reinterpret_cast<char*>(distinct)));
     }
   }
   if (commit)

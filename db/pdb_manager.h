@@ -286,6 +286,8 @@ protected:
   VEKString ivCurrentUser;            //!< the connection's user, filled on first use
 
 private:
+  VEKPDbColumnDef buildResultColumnDef(const char* name, short sqlType, unsigned precision, short scale,
+                                       short nullable, const char* typeName, const char* distinctType);
   short readIndexPartitions(VEKPDbIndexDef& index, const VEKString& creator);
   short readTableSpacePartitions(short& rc, VEKPDbTableSpaceInfo& info);
 };

@@ -149,8 +149,9 @@ TEST_F(CatalogTest, QueryTableOnEveryEdition) {
       expected = "T ts= ng=ORXDEFAULTGROUP part=1/0";
     EXPECT_EQ(describeTable(info), expected);
     ASSERT_EQ(1, m.queryTable(rc, info, "U", "S", 0));
-    if (isServer(e))
-      EXPECT_EQ(describeTable(info), "T ts=ORXDATA ng=ORXDEFAULTGROUP part=0/1"); // no key: one partition
+    if (isServer(e)) { // no key: one partition
+      EXPECT_EQ(describeTable(info), "T ts=ORXDATA ng=ORXDEFAULTGROUP part=0/1");
+    }
     ASSERT_EQ(1, m.queryTable(rc, info, "V", "S", 0));
     EXPECT_EQ('V', info.type);
     EXPECT_EQ(0, info.isPartitioned);
@@ -385,8 +386,9 @@ TEST_F(CatalogTest, DataDefinitionOfEveryEditionRuns) {
       ASSERT_EQ(0, m.getPartitioningKey(found, key, 0));
       EXPECT_EQ("A", str(key.columns.at(0).columnName));
     }
-    if (m.supportsActivateNli())
+    if (m.supportsActivateNli()) {
       EXPECT_EQ(0, m.activateNotLoggedInitially(table));
+    }
     std::vector<VEKPDbKeyColumn> primary = {{"A", "ASC"}};
     ASSERT_EQ(0, m.executeSql(m.getAddPrimaryKeyStatement("\"S\".\"N\"", primary), 1));
     // An index copied from the catalog of release 5.2 or later keeps its clauses.
@@ -404,10 +406,11 @@ TEST_F(CatalogTest, DataDefinitionOfEveryEditionRuns) {
     ASSERT_EQ(0, m.getIndexes(indexes, "N", "S", 0));
     ASSERT_EQ(2u, indexes.size());
     std::string described = describeIndexes(indexes);
-    if (std::string(e.className) == "VEKPDbServerV6")
+    if (std::string(e.className) == "VEKPDbServerV6") {
       EXPECT_NE(described.find("S.NX U (B DESC, C INC) CLUS 15 7 Y"), std::string::npos) << described;
-    else if (std::string(e.className) == "VEKPDbServerV52")
+    } else if (std::string(e.className) == "VEKPDbServerV52") {
       EXPECT_NE(described.find("S.NX U (B DESC, C INC) CLUS 15 50 -"), std::string::npos) << described;
+    }
     VEKPDbIndexDef candidate;
     ASSERT_EQ(1, m.queryCandidateKey(rc, candidate, "N", "S", 0));
     EXPECT_EQ(1, candidate.isPrimaryKey);
@@ -442,8 +445,9 @@ TEST_F(CatalogTest, CliResultCodes) {
   for (const Case& c : cases) {
     VEKMsg::resetMessage();
     EXPECT_EQ(c.status, vekCheckCliResult(nullptr, nullptr, c.rc, nullptr)) << c.rc;
-    if (c.message != 0)
+    if (c.message != 0) {
       EXPECT_EQ(lastMessage(), std::make_pair(c.message, short(-2))) << c.rc;
+    }
   }
   // An error diagnostic of a real statement.
   VEKPDbManager& m = open(kEditions[4]);

@@ -32,16 +32,23 @@ short raiseIfInstance(short severity, long number, const char* a1 = nullptr, con
 }
 
 // One result column bound to a buffer of its own; a null value leaves the target unchanged.
+// What SQLBindCol needs of a column buffer.
+struct Binding {
+  SQLSMALLINT cType;
+  void* data;
+  SQLINTEGER size;
+  SQLINTEGER* indicator;
+};
+
 class TextColumn {
 public:
   explicit TextColumn(SQLINTEGER size = kNameSize) : buffer(static_cast<size_t>(size), '\0') {}
-  SQLSMALLINT cType() const { return SQL_C_CHAR; }
-  void* data() { return buffer.data(); }
-  SQLINTEGER size() const { return static_cast<SQLINTEGER>(buffer.size()); }
-  SQLINTEGER* indicator() { return &ind; }
+  Binding binding() { return {SQL_C_CHAR, buffer.data(), static_cast<SQLINTEGER>(buffer.size()), &ind}; }
   bool isNull() const { return ind == SQL_NULL_DATA; }
   //! The text without leading and trailing blanks; "" for a null value.
   VEKString stripped() const { return isNull() ? VEKString() : vekStripBlanks(VEKString(buffer.data())); }
+  //! The text as fetched; "" for a null value.
+  VEKString text() const { return isNull() ? VEKString() : VEKString(buffer.data()); }
   //! The first character; 0 for a null value.
   char first() const { return isNull() ? '\0' : buffer[0]; }
   void assignTo(VEKString& target) const {
@@ -60,10 +67,7 @@ private:
 
 template <typename T, SQLSMALLINT C> class NumberColumn {
 public:
-  SQLSMALLINT cType() const { return C; }
-  void* data() { return &value; }
-  SQLINTEGER size() const { return sizeof value; }
-  SQLINTEGER* indicator() { return &ind; }
+  Binding binding() { return {C, &value, sizeof value, &ind}; }
   bool isNull() const { return ind == SQL_NULL_DATA; }
   //! The value; 0 for a null value.
   T get() const { return isNull() ? T(0) : value; }
@@ -111,9 +115,28 @@ public:
     }
     return check(SQLPrepare(hstmt, const_cast<SQLCHAR*>(sql.asSQLCHAR()), static_cast<SQLINTEGER>(sql.length())), "SQLPrepare");
   }
-  template <typename Column> short bind(SQLUSMALLINT number, Column& column) {
-    return check(SQLBindCol(hstmt, number, column.cType(), column.data(), column.size(), column.indicator()),
+  //! Runs sql and binds columns 1, 2, ... to the given buffers; the status of the first failure.
+  short runAndBind(const VEKString& sql, const std::vector<Binding>& columns) {
+    short rc = run(sql);
+    for (size_t i = 0; rc >= 0 && i < columns.size(); ++i) {
+      const Binding& b = columns[i];
+      rc = check(SQLBindCol(hstmt, static_cast<SQLUSMALLINT>(i + 1), b.cType, b.data, b.size, b.indicator),
                  "SQLBindCol");
+    }
+    return rc;
+  }
+  //! Fetches rows until "no data", calling row() after each; row() returns false to stop early.
+  //! The status: 0, or that of a failed fetch.
+  template <typename Row> short eachRow(Row row) {
+    for (;;) {
+      SQLRETURN fetched = fetch();
+      if (fetched == SQL_NO_DATA_FOUND)
+        return 0;
+      if (fetched != SQL_SUCCESS && fetched != SQL_SUCCESS_WITH_INFO)
+        return fetchFailed(fetched);
+      if (!row())
+        return 0;
+    }
   }
   //! The fetch result as it comes (0, 1, 100, -1, -2): callers test for 100 first.
   SQLRETURN fetch() { return SQLFetch(hstmt); }
@@ -267,30 +290,26 @@ int VEKPDbManager::queryTable(short& rc, VEKPDbTableInfo& info, int commit, cons
     ShortColumn partitions;
     // Column 2 is the table space, or the node group without table spaces; the column after the
     // table space is the node group, or the database followed by the number of partitions.
-    TextColumn* second = ivSupportsTablespaces ? &tablespace : &placement;
-    short status = stmt.run(sql);
-    if (status >= 0)
-      status = stmt.bind(1, type);
-    if (status >= 0 && columns >= 2 && (ivSupportsTablespaces || ivSupportsNodeGroups))
-      status = stmt.bind(2, *second);
-    if (status >= 0 && columns >= 3 && ivSupportsTablespaces)
-      status = stmt.bind(3, placement);
-    if (status >= 0 && columns >= 4 && ivSupportsTablespaces && !ivSupportsNodeGroups)
-      status = stmt.bind(4, partitions);
-    if (status < 0) {
-      rc = status;
-    } else {
-      SQLRETURN fetched = stmt.fetch();
-      if (fetched == SQL_SUCCESS || fetched == SQL_SUCCESS_WITH_INFO) {
+    std::vector<Binding> bindings = {type.binding()};
+    if (ivSupportsTablespaces) {
+      bindings.push_back(tablespace.binding());
+      bindings.push_back(placement.binding());
+      if (!ivSupportsNodeGroups)
+        bindings.push_back(partitions.binding());
+    } else if (ivSupportsNodeGroups) {
+      bindings.push_back(placement.binding());
+    }
+    bindings.resize(std::min(bindings.size(), static_cast<size_t>(std::max(columns, 1))));
+    rc = stmt.runAndBind(sql, bindings);
+    if (rc >= 0)
+      rc = stmt.eachRow([&]() {
         type.assignTo(info.type);
         tablespace.assignTo(info.tablespace);
         placement.assignTo(ivSupportsNodeGroups ? info.ngName : info.database);
         partitions.assignTo(info.numberOfPartitions);
         found = 1;
-      } else if (fetched != SQL_NO_DATA_FOUND) {
-        rc = stmt.fetchFailed(fetched);
-      }
-    }
+        return false;
+      });
   }
   if (commit)
     doCommit();
@@ -307,46 +326,31 @@ short VEKPDbManager::getColumnDefsUsingQuery(std::vector<VEKPDbColumnDef>& defs,
     TextColumn name, typeName, nulls(kCharSize), marker(kCharSize), typeSchema, sourceName, metaType(kCharSize);
     IntColumn length, sixth;
     ShortColumn scale, codePage, colNo;
-    const bool udts = ivSupportsUdts && columns >= 10;
-    rc = stmt.run(sql);
-    if (rc >= 0) rc = stmt.bind(1, name);
-    if (rc >= 0) rc = stmt.bind(2, typeName);
-    if (rc >= 0) rc = stmt.bind(3, length);
-    if (rc >= 0) rc = stmt.bind(4, scale);
-    if (rc >= 0) rc = stmt.bind(5, nulls);
-    if (rc >= 0) rc = stmt.bind(6, sixth);
-    if (rc >= 0) rc = stmt.bind(7, codePage);
-    if (rc >= 0) rc = stmt.bind(8, marker);
-    if (rc >= 0) rc = stmt.bind(9, colNo);
-    if (rc >= 0 && udts) rc = stmt.bind(10, typeSchema);
-    if (rc >= 0 && udts) rc = stmt.bind(11, sourceName);
-    if (rc >= 0 && udts) rc = stmt.bind(12, metaType);
+    std::vector<Binding> bindings = {name.binding(),  typeName.binding(), length.binding(),
+                                     scale.binding(), nulls.binding(),    sixth.binding(),
+                                     codePage.binding(), marker.binding(), colNo.binding()};
+    if (ivSupportsUdts && columns >= 10)
+      bindings.insert(bindings.end(), {typeSchema.binding(), sourceName.binding(), metaType.binding()});
     const VEKString* wantedEnd = wantedNames.data() + wantedNames.size();
-    size_t taken = 0;
-    while (rc >= 0 && (wantedNames.empty() || taken < wantedNames.size())) {
-      SQLRETURN fetched = stmt.fetch();
-      if (fetched == SQL_NO_DATA_FOUND)
-        break;
-      if (fetched != SQL_SUCCESS && fetched != SQL_SUCCESS_WITH_INFO) {
-        rc = stmt.fetchFailed(fetched);
-        break;
-      }
-      VEKString columnName = name.stripped();
-      if (!wantedNames.empty() && vekFindString(wantedNames.data(), wantedEnd, columnName) == wantedEnd)
-        continue;
-      char bitData = 0;
-      if (ivBitDataByZeroCodePage)
-        bitData = codePage.get() == 0 ? 'B' : 0;
-      else if (ivBitDataByCodePage65535)
-        bitData = sixth.get() == 65535 ? 'B' : 0;
-      else
-        bitData = marker.first() == 'B' ? 'B' : 0;
-      VEKPDbColumnDef def;
-      buildColumnDef(def, columnName, sourceName.stripped(), length.get(), scale.get(), nulls.first(), bitData,
-                     metaType.first(), typeSchema.stripped(), typeName.stripped());
-      defs.push_back(def);
-      ++taken;
-    }
+    rc = stmt.runAndBind(sql, bindings);
+    if (rc >= 0)
+      rc = stmt.eachRow([&]() {
+        VEKString columnName = name.stripped();
+        if (!wantedNames.empty() && vekFindString(wantedNames.data(), wantedEnd, columnName) == wantedEnd)
+          return true;
+        char bitData = 0;
+        if (ivBitDataByZeroCodePage)
+          bitData = codePage.get() == 0 ? 'B' : 0;
+        else if (ivBitDataByCodePage65535)
+          bitData = sixth.get() == 65535 ? 'B' : 0;
+        else
+          bitData = marker.first() == 'B' ? 'B' : 0;
+        VEKPDbColumnDef def;
+        buildColumnDef(def, columnName, sourceName.stripped(), length.get(), scale.get(), nulls.first(), bitData,
+                       metaType.first(), typeSchema.stripped(), typeName.stripped());
+        defs.push_back(def);
+        return wantedNames.empty() || defs.size() < wantedNames.size();
+      });
   }
   if (rc >= 0 && !wantedNames.empty()) {
     std::vector<VEKPDbColumnDef> ordered;
@@ -369,18 +373,12 @@ short VEKPDbManager::getNamesUsingQuery(std::vector<VEKString>& names, int commi
   {
     Statement stmt(*this, ivHenv, ivHdbc, op);
     TextColumn name;
-    rc = stmt.run(sql);
+    rc = stmt.runAndBind(sql, {name.binding()});
     if (rc >= 0)
-      rc = stmt.bind(1, name);
-    while (rc >= 0) {
-      SQLRETURN fetched = stmt.fetch();
-      if (fetched == SQL_NO_DATA_FOUND)
-        break;
-      if (fetched != SQL_SUCCESS && fetched != SQL_SUCCESS_WITH_INFO)
-        rc = stmt.fetchFailed(fetched);
-      else
+      rc = stmt.eachRow([&]() {
         names.push_back(name.stripped());
-    }
+        return true;
+      });
   }
   if (commit)
     doCommit();
@@ -416,6 +414,28 @@ VEKPDbIndexDef newIndex(const TextColumn& name, const TextColumn& creator, const
   return index;
 }
 
+// The partitions that a partition query of an index or table space returns.
+struct PartitionColumns {
+  ShortColumn number, secondary;
+  IntColumn primary;
+  TextColumn limitKey{513};
+  std::vector<Binding> bindings(bool withLimitKey) {
+    std::vector<Binding> b = {number.binding(), primary.binding(), secondary.binding()};
+    if (withLimitKey)
+      b.push_back(limitKey.binding());
+    return b;
+  }
+  // The current row; quantities come in pages of 4 kilobytes and are kept in kilobytes.
+  VEKPDbPartition partition() const {
+    VEKPDbPartition part;
+    part.partitionNumber = number.get();
+    part.primaryQuantity = primary.get() * 4;
+    part.secondaryQuantity = secondary.get() * 4;
+    part.limitKey = limitKey.stripped();
+    return part;
+  }
+};
+
 } // namespace
 
 short VEKPDbManager::getIndexesUsingQuery_GEV52(std::vector<VEKPDbIndexDef>& indexes, const VEKString& tableName,
@@ -428,36 +448,25 @@ short VEKPDbManager::getIndexesUsingQuery_GEV52(std::vector<VEKPDbIndexDef>& ind
     ShortColumn colCount, uniqueCount, minPctUsed;
     IntColumn pctFree;
     const bool all = columns >= 10;
-    rc = stmt.run(sql);
-    if (rc >= 0) rc = stmt.bind(1, name);
-    if (rc >= 0) rc = stmt.bind(2, creator);
-    if (rc >= 0) rc = stmt.bind(3, colCount);
-    if (rc >= 0) rc = stmt.bind(4, uniqueRule);
-    if (rc >= 0) rc = stmt.bind(5, colNames);
-    if (rc >= 0) rc = stmt.bind(6, uniqueCount);
-    if (rc >= 0) rc = stmt.bind(7, indexType);
-    if (rc >= 0) rc = stmt.bind(8, pctFree);
-    if (rc >= 0 && all) rc = stmt.bind(9, minPctUsed);
-    if (rc >= 0 && all) rc = stmt.bind(10, reverse);
-    while (rc >= 0) {
-      SQLRETURN fetched = stmt.fetch();
-      if (fetched == SQL_NO_DATA_FOUND)
-        break;
-      if (fetched != SQL_SUCCESS && fetched != SQL_SUCCESS_WITH_INFO) {
-        rc = stmt.fetchFailed(fetched);
-        break;
-      }
-      VEKPDbIndexDef index = newIndex(name, creator, uniqueRule);
-      index.indexType = indexType.stripped();
-      index.pctFree = pctFree.get();
-      if (all) {
-        index.minPctUsed = minPctUsed.get();
-        index.reverseScans = static_cast<short>(reverse.first());
-      }
-      if (processIndexColNames(colNames.isNull() ? VEKString() : VEKString(static_cast<const char*>(colNames.data())),
-                               colCount.get(), uniqueCount.get(), tableName, index) == 0)
-        indexes.push_back(index);
-    }
+    std::vector<Binding> bindings = {name.binding(),     creator.binding(),     colCount.binding(),
+                                     uniqueRule.binding(), colNames.binding(), uniqueCount.binding(),
+                                     indexType.binding(),  pctFree.binding()};
+    if (all)
+      bindings.insert(bindings.end(), {minPctUsed.binding(), reverse.binding()});
+    rc = stmt.runAndBind(sql, bindings);
+    if (rc >= 0)
+      rc = stmt.eachRow([&]() {
+        VEKPDbIndexDef index = newIndex(name, creator, uniqueRule);
+        index.indexType = indexType.stripped();
+        index.pctFree = pctFree.get();
+        if (all) {
+          index.minPctUsed = minPctUsed.get();
+          index.reverseScans = static_cast<short>(reverse.first());
+        }
+        if (processIndexColNames(colNames.text(), colCount.get(), uniqueCount.get(), tableName, index) == 0)
+          indexes.push_back(index);
+        return true;
+      });
   }
   if (commit)
     doCommit();
@@ -475,17 +484,13 @@ short VEKPDbManager::getIndexesUsingQuery(std::vector<VEKPDbIndexDef>& indexes, 
     ShortColumn colCount, keySeq, partition;
     const bool perKey = columns >= 6;
     const bool placement = columns >= 8;
-    rc = stmt.run(sql);
-    if (rc >= 0) rc = stmt.bind(1, name);
-    if (rc >= 0) rc = stmt.bind(2, creator);
-    if (rc >= 0) rc = stmt.bind(3, colCount);
-    if (rc >= 0) rc = stmt.bind(4, uniqueRule);
-    if (rc >= 0) rc = perKey ? stmt.bind(5, keyName) : stmt.bind(5, colNames);
-    if (rc >= 0 && perKey) rc = stmt.bind(6, keySeq);
-    if (rc >= 0 && perKey) rc = stmt.bind(7, ordering);
-    if (rc >= 0 && placement) rc = stmt.bind(8, bufferPool);
-    if (rc >= 0 && placement) rc = stmt.bind(9, partition);
-    if (rc >= 0 && placement) rc = stmt.bind(10, closeRule);
+    std::vector<Binding> bindings = {name.binding(), creator.binding(), colCount.binding(), uniqueRule.binding()};
+    if (!perKey)
+      bindings.push_back(colNames.binding());
+    else
+      bindings.insert(bindings.end(), {keyName.binding(), keySeq.binding(), ordering.binding()});
+    if (placement)
+      bindings.insert(bindings.end(), {bufferPool.binding(), partition.binding(), closeRule.binding()});
     // The key-per-row form: the index being built, whether a bad ordering left it out, and whether
     // its catalog row marks it as partitioned.
     VEKPDbIndexDef current;
@@ -499,43 +504,37 @@ short VEKPDbManager::getIndexesUsingQuery(std::vector<VEKPDbIndexDef>& indexes, 
       }
       indexes.push_back(current);
     };
-    while (rc >= 0) {
-      SQLRETURN fetched = stmt.fetch();
-      if (fetched == SQL_NO_DATA_FOUND)
-        break;
-      if (fetched != SQL_SUCCESS && fetched != SQL_SUCCESS_WITH_INFO) {
-        rc = stmt.fetchFailed(fetched);
-        break;
-      }
-      if (!perKey) {
-        VEKPDbIndexDef index = newIndex(name, creator, uniqueRule);
-        if (processIndexColNames(VEKString(static_cast<const char*>(colNames.data())), colCount.get(), tableName,
-                                 index) == 0)
-          indexes.push_back(index);
-        continue;
-      }
-      if (!building || current.name.compare(name.stripped()) != 0 || current.creator.compare(creator.stripped()) != 0) {
-        complete();
-        current = newIndex(name, creator, uniqueRule);
-        current.bufferPool = bufferPool.stripped();
-        current.closeRule = closeRule.first();
-        partitioned = partition.get() != 0;
-        building = true;
-        badOrdering = false;
-      }
-      VEKPDbKeyColumn column;
-      column.columnName = keyName.stripped();
-      char order = ordering.first();
-      if (order == 'A') {
-        column.order = "ASC";
-      } else if (order == 'D') {
-        column.order = "DESC";
-      } else {
-        raise(kMsgBadOrdering, current.name.c_str());
-        badOrdering = true;
-      }
-      current.columns.push_back(column);
-    }
+    rc = stmt.runAndBind(sql, bindings);
+    if (rc >= 0)
+      rc = stmt.eachRow([&]() {
+        if (!perKey) {
+          VEKPDbIndexDef index = newIndex(name, creator, uniqueRule);
+          if (processIndexColNames(colNames.text(), colCount.get(), tableName, index) == 0)
+            indexes.push_back(index);
+          return true;
+        }
+        if (!building || current.name.compare(name.stripped()) != 0 ||
+            current.creator.compare(creator.stripped()) != 0) {
+          complete();
+          current = newIndex(name, creator, uniqueRule);
+          current.bufferPool = bufferPool.stripped();
+          current.closeRule = closeRule.first();
+          partitioned = partition.get() != 0;
+          building = true;
+          badOrdering = false;
+        }
+        VEKPDbKeyColumn column;
+        column.columnName = keyName.stripped();
+        char order = ordering.first();
+        if (order == 'A' || order == 'D') {
+          column.order = order == 'A' ? "ASC" : "DESC";
+        } else {
+          raise(kMsgBadOrdering, current.name.c_str());
+          badOrdering = true;
+        }
+        current.columns.push_back(column);
+        return true;
+      });
     if (rc >= 0)
       complete();
   }
@@ -545,42 +544,23 @@ short VEKPDbManager::getIndexesUsingQuery(std::vector<VEKPDbIndexDef>& indexes, 
 }
 
 short VEKPDbManager::readIndexPartitions(VEKPDbIndexDef& index, const VEKString& creator) {
-  const char* op = "getIndexesUsingQuery for non-Tarn-platform";
   VEKString sql;
   int ncols = 0;
   short rc = sql4IndexPart(creator, index.name, sql, ncols);
   if (rc < 0)
     return rc;
-  Statement stmt(*this, ivHenv, ivHdbc, op);
-  ShortColumn number, secondary;
-  IntColumn primary;
-  TextColumn limitKey(513);
-  rc = stmt.run(sql);
-  if (rc >= 0) rc = stmt.bind(1, number);
-  if (rc >= 0) rc = stmt.bind(2, primary);
-  if (rc >= 0) rc = stmt.bind(3, secondary);
-  if (rc >= 0) rc = stmt.bind(4, limitKey);
-  bool first = true;
-  while (rc >= 0) {
-    SQLRETURN fetched = stmt.fetch();
-    if (fetched == SQL_NO_DATA_FOUND)
-      break;
-    if (fetched != SQL_SUCCESS && fetched != SQL_SUCCESS_WITH_INFO) {
-      if (!first)
-        rc = stmt.fetchFailed(fetched);
-      break;
-    }
-    if (first && number.get() == 0)
-      break;
-    first = false;
-    VEKPDbPartition part;
-    part.partitionNumber = number.get();
-    part.primaryQuantity = primary.get() * 4;
-    part.secondaryQuantity = secondary.get() * 4;
-    part.limitKey = limitKey.stripped();
-    index.partitions.push_back(part);
-    index.partitionCount = part.partitionNumber;
-  }
+  Statement stmt(*this, ivHenv, ivHdbc, "getIndexesUsingQuery for non-Tarn-platform");
+  PartitionColumns row;
+  rc = stmt.runAndBind(sql, row.bindings(true));
+  // A first partition number 0 marks an index that is not partitioned.
+  if (rc >= 0)
+    rc = stmt.eachRow([&]() {
+      if (index.partitions.empty() && row.number.get() == 0)
+        return false;
+      index.partitions.push_back(row.partition());
+      index.partitionCount = row.number.get();
+      return true;
+    });
   return rc;
 }
 
@@ -595,33 +575,25 @@ int VEKPDbManager::queryTableSpaceUsingQuery(short& rc, VEKPDbTableSpaceInfo& in
     Statement stmt(*this, ivHenv, ivHdbc, op);
     ShortColumn partitions, tables;
     TextColumn database, bufferPool, closeRule(kCharSize), implicit(kCharSize);
-    short status = stmt.run(sql);
-    if (status >= 0 && columns >= 1) status = stmt.bind(1, partitions);
-    if (status >= 0 && columns >= 2) status = stmt.bind(2, tables);
-    if (status >= 0 && columns >= 3) status = stmt.bind(3, database);
-    if (status >= 0 && columns >= 4) status = stmt.bind(4, bufferPool);
-    if (status >= 0 && columns >= 5) status = stmt.bind(5, closeRule);
-    if (status >= 0 && columns >= 6) status = stmt.bind(6, implicit);
-    if (status < 0) {
-      rc = status;
-    } else {
-      SQLRETURN fetched = stmt.fetch();
-      if (fetched == SQL_SUCCESS || fetched == SQL_SUCCESS_WITH_INFO) {
+    std::vector<Binding> bindings = {partitions.binding(), tables.binding(),    database.binding(),
+                                     bufferPool.binding(), closeRule.binding(), implicit.binding()};
+    bindings.resize(std::min(bindings.size(), static_cast<size_t>(std::max(columns, 1))));
+    rc = stmt.runAndBind(sql, bindings);
+    if (rc >= 0)
+      rc = stmt.eachRow([&]() {
         found = 1;
         info.partitionCount = partitions.get();
         info.isPartitioned = info.partitionCount > 0 ? 1 : 0;
         info.tableCount = tables.get();
-        if (columns >= 3) {
-          database.assignTo(info.database);
-          bufferPool.assignTo(info.bufferPool);
-          closeRule.assignTo(info.closeRule);
-          info.isImplicit = implicit.first() == 'Y' ? 1 : 0;
-          trace(kClass, op, "Getting the table space partition info.");
-          readTableSpacePartitions(rc, info);
-        }
-      } else if (fetched != SQL_NO_DATA_FOUND) {
-        rc = stmt.fetchFailed(fetched);
-      }
+        return false;
+      });
+    if (found && columns >= 3) {
+      database.assignTo(info.database);
+      bufferPool.assignTo(info.bufferPool);
+      closeRule.assignTo(info.closeRule);
+      info.isImplicit = implicit.first() == 'Y' ? 1 : 0;
+      trace(kClass, op, "Getting the table space partition info.");
+      readTableSpacePartitions(rc, info);
     }
   }
   if (commit)
@@ -631,62 +603,42 @@ int VEKPDbManager::queryTableSpaceUsingQuery(short& rc, VEKPDbTableSpaceInfo& in
 }
 
 short VEKPDbManager::readTableSpacePartitions(short& rc, VEKPDbTableSpaceInfo& info) {
-  const char* op = "queryTableSpaceUsingQuery for non-Tarn-platform";
   info.partitions.clear();
   VEKString sql;
   int ncols = 0;
   short status = sql4TableSpacePart(info.database, info.name, sql, ncols);
   if (status < 0)
     return rc = status;
-  Statement stmt(*this, ivHenv, ivHdbc, op);
-  ShortColumn number, secondary;
-  IntColumn primary;
-  status = stmt.run(sql);
-  if (status >= 0) status = stmt.bind(1, number);
-  if (status >= 0) status = stmt.bind(2, primary);
-  if (status >= 0) status = stmt.bind(3, secondary);
-  if (status < 0)
-    return rc = status;
-  VEKString qualified = vekStripBlanks(info.database).empty()
-                            ? vekQuoteIdentifier(info.name)
-                            : vekQuoteIdentifier(info.database) + "." + vekQuoteIdentifier(info.name);
+  Statement stmt(*this, ivHenv, ivHdbc, "queryTableSpaceUsingQuery for non-Tarn-platform");
+  PartitionColumns row;
+  status = stmt.runAndBind(sql, row.bindings(false));
+  const VEKString qualified = vekStripBlanks(info.database).empty()
+                                  ? vekQuoteIdentifier(info.name)
+                                  : vekQuoteIdentifier(info.database) + "." + vekQuoteIdentifier(info.name);
   auto mismatch = [&](long number, long expected) {
     rc = raise(kMsgPartitionMismatch, qualified.c_str(), VEKString::fromInt(number).c_str(),
                VEKString::fromInt(expected).c_str());
+    return false;
   };
-  auto append = [&]() {
-    VEKPDbPartition part;
-    part.partitionNumber = number.get();
-    part.primaryQuantity = primary.get() * 4;
-    part.secondaryQuantity = secondary.get() * 4;
-    info.partitions.push_back(part);
-  };
-  SQLRETURN fetched = stmt.fetch();
-  if (fetched == SQL_NO_DATA_FOUND)
-    return rc;
-  if (fetched != SQL_SUCCESS && fetched != SQL_SUCCESS_WITH_INFO)
-    return rc = stmt.fetchFailed(fetched);
-  if (number.get() == 0) {
-    if (info.isPartitioned)
-      mismatch(0, info.partitionCount);
-    else
-      append();
-    return rc;
-  }
-  if (!info.isPartitioned) {
-    mismatch(number.get(), 0);
-    return rc;
-  }
-  int last = 0;
-  do {
-    append();
-    last = number.get();
-    fetched = stmt.fetch();
-  } while (fetched == SQL_SUCCESS || fetched == SQL_SUCCESS_WITH_INFO);
-  if (fetched != SQL_NO_DATA_FOUND)
-    return rc = stmt.fetchFailed(fetched);
-  if (last != info.partitionCount)
-    mismatch(last, info.partitionCount);
+  // A table space that is not partitioned has the single partition 0; a partitioned one has the
+  // partitions 1 to its partition count.
+  if (status >= 0)
+    status = stmt.eachRow([&]() {
+      int number = row.number.get();
+      if (!info.partitions.empty()) {
+        info.partitions.push_back(row.partition());
+        return true;
+      }
+      if ((number == 0) == (info.isPartitioned != 0))
+        return mismatch(number, info.isPartitioned ? info.partitionCount : 0);
+      info.partitions.push_back(row.partition());
+      return number != 0;
+    });
+  if (status < 0)
+    return rc = status;
+  if (rc >= 0 && info.isPartitioned && !info.partitions.empty() &&
+      info.partitions.back().partitionNumber != info.partitionCount)
+    mismatch(info.partitions.back().partitionNumber, info.partitionCount);
   return rc;
 }
 
@@ -696,18 +648,16 @@ short VEKPDbManager::getNGNameUsingQuery(VEKPDbTableInfo& info, int commit, cons
   {
     Statement stmt(*this, ivHenv, ivHdbc, op);
     TextColumn ngName;
-    rc = stmt.run(sql);
+    bool found = false;
+    rc = stmt.runAndBind(sql, {ngName.binding()});
     if (rc >= 0)
-      rc = stmt.bind(1, ngName);
-    if (rc >= 0) {
-      SQLRETURN fetched = stmt.fetch();
-      if (fetched == SQL_SUCCESS || fetched == SQL_SUCCESS_WITH_INFO) {
+      rc = stmt.eachRow([&]() {
         info.ngName = ngName.stripped();
-      } else {
-        rc = vekCheckCliResult(ivHenv, ivHdbc, fetched, stmt.handle());
-        stmt.failed(fetched == SQL_NO_DATA_FOUND ? "No data was fetched." : "Call to SQLFetch failed.", rc);
-      }
-    }
+        found = true;
+        return false;
+      });
+    if (rc >= 0 && !found)
+      rc = stmt.failed("No data was fetched.", vekCheckCliResult(ivHenv, ivHdbc, SQL_NO_DATA_FOUND, stmt.handle()));
   }
   if (commit)
     doCommit();
@@ -722,24 +672,21 @@ short VEKPDbManager::getNodesUsingQuery(std::vector<VEKPDbNode>& nodes, int comm
     Statement stmt(*this, ivHenv, ivHdbc, op);
     ShortColumn number;
     TextColumn name;
-    rc = stmt.run(sql);
+    std::vector<Binding> bindings = {number.binding()};
+    if (columns >= 2)
+      bindings.push_back(name.binding());
+    rc = stmt.runAndBind(sql, bindings);
     if (rc >= 0)
-      rc = stmt.bind(1, number);
-    if (rc >= 0 && columns >= 2)
-      rc = stmt.bind(2, name);
-    SQLRETURN fetched = SQL_SUCCESS;
-    while (rc >= 0) {
-      fetched = stmt.fetch();
-      if (fetched != SQL_SUCCESS && fetched != SQL_SUCCESS_WITH_INFO)
-        break;
-      VEKPDbNode node;
-      node.nodeNumber = number.get();
-      if (columns >= 2)
-        node.nodeName = name.stripped();
-      nodes.push_back(node);
-    }
-    if (rc >= 0 && (nodes.empty() || fetched != SQL_NO_DATA_FOUND))
-      rc = stmt.fetchFailed(fetched);
+      rc = stmt.eachRow([&]() {
+        VEKPDbNode node;
+        node.nodeNumber = number.get();
+        if (columns >= 2)
+          node.nodeName = name.stripped();
+        nodes.push_back(node);
+        return true;
+      });
+    if (rc >= 0 && nodes.empty()) // a node group without nodes cannot be read in parallel
+      rc = stmt.fetchFailed(SQL_NO_DATA_FOUND);
   }
   if (commit)
     doCommit();
@@ -753,27 +700,19 @@ short VEKPDbManager::getPartitioningKeyUsingQuery(VEKPDbIndexDef& key, int commi
     Statement stmt(*this, ivHenv, ivHdbc, op);
     TextColumn name;
     ShortColumn sequence;
-    rc = stmt.run(sql);
-    if (rc >= 0)
-      rc = stmt.bind(1, name);
-    if (rc >= 0)
-      rc = stmt.bind(2, sequence);
     size_t read = 0;
-    while (rc >= 0) {
-      SQLRETURN fetched = stmt.fetch();
-      if (fetched == SQL_NO_DATA_FOUND) {
-        key.isPartitionedCluster = read > 0 ? 1 : 0;
-        rc = read > 0 ? 0 : 1;
-        break;
-      }
-      if (fetched != SQL_SUCCESS && fetched != SQL_SUCCESS_WITH_INFO) {
-        rc = stmt.fetchFailed(fetched);
-        break;
-      }
-      VEKPDbKeyColumn column;
-      column.columnName = name.stripped();
-      key.columns.push_back(column);
-      ++read;
+    rc = stmt.runAndBind(sql, {name.binding(), sequence.binding()});
+    if (rc >= 0)
+      rc = stmt.eachRow([&]() {
+        VEKPDbKeyColumn column;
+        column.columnName = name.stripped();
+        key.columns.push_back(column);
+        ++read;
+        return true;
+      });
+    if (rc >= 0) {
+      key.isPartitionedCluster = read > 0 ? 1 : 0;
+      rc = read > 0 ? 0 : 1;
     }
   }
   if (commit)

@@ -130,8 +130,6 @@ short VEKPDbCliServer::getPartitioningKey(const VEKPDbTableInfo& tbl, VEKPDbInde
   rc = sql4PartitioningKey(schema, tbl.name, sql, ncols);
   if (rc >= 0)
     rc = getPartitioningKeyUsingQuery(key, commit, sql);
-  else if (commit)
-    doCommit();
   if (rc == 1)
     rc = raise(kMsgNoKeyColumns, schema.c_str(), tbl.name.c_str());
   return traceReturn(kClass, op, rc);

@@ -94,6 +94,12 @@ short VEKPDbManager::defaultSchema(const VEKString& schema, VEKString& out) {
   return getCurrentUser(out);
 }
 
+short VEKPDbManager::refusedStatement(const char* text, VEKString& sql, int& ncols) {
+  sql = VEKString();
+  ncols = 0;
+  return refuse(kClass, text);
+}
+
 short VEKPDbManager::builtStatement(const char* className, const char* operation, const char* label,
                                     const VEKString& text, int count, VEKString& sql, int& ncols) {
   sql = text;
@@ -206,33 +212,23 @@ short VEKPDbManager::sql4IndexNames(const VEKString& schema, VEKString& sql, int
 }
 
 short VEKPDbManager::sql4IndexPart(const VEKString&, const VEKString&, VEKString& sql, int& ncols) {
-  sql = VEKString();
-  ncols = 0;
-  return refuse(kClass, "::sql4IndexPart.  Partitioned indexes are not supported by this Db Manager.");
+  return refusedStatement("::sql4IndexPart.  Partitioned indexes are not supported by this Db Manager.", sql, ncols);
 }
 
 short VEKPDbManager::sql4TableSpacePart(const VEKString&, const VEKString&, VEKString& sql, int& ncols) {
-  sql = VEKString();
-  ncols = 0;
-  return refuse(kClass, "::sql4TableSpacePart.  Partitioned table spaces are not supported by this Db Manager.");
+  return refusedStatement("::sql4TableSpacePart.  Partitioned table spaces are not supported by this Db Manager.", sql, ncols);
 }
 
 short VEKPDbManager::sql4NGName(const VEKPDbTableInfo&, VEKString& sql, int& ncols) {
-  sql = VEKString();
-  ncols = 0;
-  return refuse(kClass, "::sql4NGName.  Nodegroups are not supported by this Db Manager.");
+  return refusedStatement("::sql4NGName.  Nodegroups are not supported by this Db Manager.", sql, ncols);
 }
 
 short VEKPDbManager::sql4Nodes(const VEKString&, VEKString& sql, int& ncols) {
-  sql = VEKString();
-  ncols = 0;
-  return refuse(kClass, "::sql4Nodes.  Nodegroups and node names are not supported by this Db Manager.");
+  return refusedStatement("::sql4Nodes.  Nodegroups and node names are not supported by this Db Manager.", sql, ncols);
 }
 
 short VEKPDbManager::sql4PartitioningKey(const VEKString&, const VEKString&, VEKString& sql, int& ncols) {
-  sql = VEKString();
-  ncols = 0;
-  return refuse(kClass, "::sql4PartitioningKey.  Partioning key is not available for this table.");
+  return refusedStatement("::sql4PartitioningKey.  Partioning key is not available for this table.", sql, ncols);
 }
 
 int VEKPDbManager::isImplicitTableSpace(const VEKString&, const VEKString&) { return 0; }
@@ -315,20 +311,21 @@ int VEKPDbManager::queryTable(short& rc, const VEKString& name, const VEKString&
   return queryTable(rc, info, name, schema, commit);
 }
 
+short VEKPDbManager::readColumnDefs(std::vector<VEKPDbColumnDef>& defs, const VEKString& owner,
+                                    const VEKString& table, const VEKString& column, int commit) {
+  VEKString sql;
+  int ncols = 0;
+  short rc = sql4ColumnDefs(owner, table, column, sql, ncols);
+  return rc < 0 ? rc : getColumnDefsUsingQuery(defs, commit, sql, ncols, {});
+}
+
 short VEKPDbManager::getColumnDefs(std::vector<VEKPDbColumnDef>& defs, const VEKString& table,
                                    const VEKString& schema, int commit) {
   defs.clear();
   VEKString owner;
   short rc = defaultSchema(schema, owner);
-  if (rc < 0)
-    return traceReturn(kClass, "getColumnDefs", rc);
-  VEKString sql;
-  int ncols = 0;
-  rc = sql4ColumnDefs(owner, table, "", sql, ncols);
   if (rc >= 0)
-    rc = getColumnDefsUsingQuery(defs, commit, sql, ncols, {});
-  else if (commit)
-    doCommit();
+    rc = readColumnDefs(defs, owner, table, "", commit);
   if (rc >= 0 && defs.empty())
     rc = raise(kMsgTableMissing, owner.c_str(), table.c_str());
   if (rc >= 0)
@@ -339,18 +336,11 @@ short VEKPDbManager::getColumnDefs(std::vector<VEKPDbColumnDef>& defs, const VEK
 
 short VEKPDbManager::getColumnDef(VEKPDbColumnDef& out, const VEKString& column, const VEKString& table,
                                   const VEKString& schema, int commit) {
+  std::vector<VEKPDbColumnDef> defs;
   VEKString owner;
   short rc = defaultSchema(schema, owner);
-  if (rc < 0)
-    return traceReturn(kClass, "getColumnDef", rc);
-  VEKString sql;
-  int ncols = 0;
-  std::vector<VEKPDbColumnDef> defs;
-  rc = sql4ColumnDefs(owner, table, column, sql, ncols);
   if (rc >= 0)
-    rc = getColumnDefsUsingQuery(defs, commit, sql, ncols, {});
-  else if (commit)
-    doCommit();
+    rc = readColumnDefs(defs, owner, table, column, commit);
   if (rc >= 0 && defs.empty()) {
     short lookup = 0;
     if (queryTable(lookup, table, owner, 0))
@@ -377,8 +367,6 @@ short VEKPDbManager::getIndexes(std::vector<VEKPDbIndexDef>& indexes, const VEKS
     rc = getIndexesUsingQuery_GEV52(indexes, table, commit, sql, ncols);
   else if (rc >= 0)
     rc = getIndexesUsingQuery(indexes, table, commit, sql, ncols);
-  else if (commit)
-    doCommit();
   trace(kClass, "getIndexes", "Index count = " + number(static_cast<long>(indexes.size())));
   return traceReturn(kClass, "getIndexes", rc);
 }
@@ -394,8 +382,6 @@ short VEKPDbManager::getIndexNames(std::vector<VEKString>& names, const VEKStrin
   rc = sql4IndexNames(owner, sql, ncols);
   if (rc >= 0)
     rc = getNamesUsingQuery(names, commit, sql);
-  else if (commit)
-    doCommit();
   trace(kClass, "getIndexNames", "Index name count = " + number(static_cast<long>(names.size())));
   return traceReturn(kClass, "getIndexNames", rc);
 }
@@ -439,8 +425,6 @@ short VEKPDbManager::getNGName(VEKPDbTableInfo& tbl, int commit) {
     rc = sql4NGName(tbl, sql, ncols);
     if (rc >= 0)
       rc = getNGNameUsingQuery(tbl, commit, sql);
-    else if (commit)
-      doCommit();
   }
   return traceReturn(kClass, "getNGName", rc);
 }
@@ -458,8 +442,6 @@ short VEKPDbManager::getNodes(const VEKString& ngName, std::vector<VEKPDbNode>& 
     rc = sql4Nodes(ngName, sql, ncols);
     if (rc >= 0)
       rc = getNodesUsingQuery(nodes, commit, sql, ncols);
-    else if (commit)
-      doCommit();
   }
   return traceReturn(kClass, "getNodes", rc);
 }
@@ -488,8 +470,6 @@ int VEKPDbManager::queryTableSpace(short& rc, VEKPDbTableSpaceInfo& ts, const VE
   rc = sql4QueryTableSpace(ts, sql, ncols);
   if (rc >= 0)
     found = queryTableSpaceUsingQuery(rc, ts, commit, sql, ncols);
-  else if (commit)
-    doCommit();
   traceReturn(kClass, "queryTableSpace", rc);
   return found;
 }

@@ -286,6 +286,11 @@ protected:
   VEKString ivCurrentUser;            //!< the connection's user, filled on first use
 
 private:
+  //! Builds the edition's column statement and reads it (one column when column is not "").
+  short readColumnDefs(std::vector<VEKPDbColumnDef>& defs, const VEKString& owner, const VEKString& table,
+                       const VEKString& column, int commit);
+  //! An empty statement and the base's refusal (4799) of a statement the edition cannot build.
+  static short refusedStatement(const char* text, VEKString& sql, int& ncols);
   VEKPDbColumnDef buildResultColumnDef(const char* name, short sqlType, unsigned precision, short scale,
                                        short nullable, const char* typeName, const char* distinctType);
   short readIndexPartitions(VEKPDbIndexDef& index, const VEKString& creator);

@@ -5,13 +5,14 @@
 #include <algorithm>
 #include <cstdlib>
 #include <functional>
+#include <initializer_list>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "common/database_descr.h"
 #include "db/database_descr_cs.h"
-#include "db/pdb_cli_server.h"
+#include "db/pdb_editions.h"
 #include "db/pdb_manager.h"
 #include "db/table_descr.h"
 #include "db/tests/db_fixture.h"
@@ -486,4 +487,94 @@ TEST_F(CatalogTest, ResultColumnsOfAQuery) {
   VEKMsg::resetMessage();
   EXPECT_EQ(-2, m.getResultColumnDefs(defs, "SELECT * FROM \"S\".\"NOPE\"", 0));
   EXPECT_EQ(lastMessage(), std::make_pair(2303L, short(-2)));
+}
+
+namespace {
+
+// A server manager whose partition statements are given by the test, as an edition with
+// partitioned table spaces and indexes builds them.
+class PartitionedSpaces : public VEKPDbServerV6 {
+public:
+  using VEKPDbServerV6::VEKPDbServerV6;
+  short sql4TableSpacePart(const VEKString&, const VEKString&, VEKString& sql, int& ncols) override {
+    sql = partitions.c_str();
+    ncols = 3;
+    return 0;
+  }
+  short sql4IndexPart(const VEKString&, const VEKString&, VEKString& sql, int& ncols) override {
+    sql = partitions.c_str();
+    ncols = 4;
+    return 0;
+  }
+  std::string partitions;
+};
+
+// Constant rows: each entry becomes one "SELECT <entry>" row of a one-row catalog view.
+std::string rows(std::initializer_list<const char*> entries) {
+  std::string sql;
+  for (const char* e : entries)
+    sql += (sql.empty() ? "SELECT " : " UNION ALL SELECT ") + std::string(e) +
+           " FROM SYSZEL.SYSTABLESPACES WHERE TBSPACE = 'ORXDATA'";
+  return sql;
+}
+
+} // namespace
+
+TEST_F(CatalogTest, TableSpaceAndIndexPartitions) {
+  open(kEditions[4]);
+  PartitionedSpaces m(connection->getHenv(), connection->getHdbc());
+  VEKPDbTableSpaceInfo ts;
+  ts.name = "TS";
+  ts.database = "DB";
+  m.partitions = rows({"1, 10, 5, '100'", "2, 20, 6, '200'"});
+  short rc = 9;
+  ASSERT_EQ(1, m.queryTableSpaceUsingQuery(rc, ts, 0, rows({"2, 1, 'DB', ' BP1 ', 'Y', 'N'"}).c_str(), 6));
+  EXPECT_EQ(0, rc);
+  EXPECT_EQ(2, ts.partitionCount);
+  EXPECT_EQ("BP1", str(ts.bufferPool));
+  EXPECT_EQ('Y', ts.closeRule);
+  ASSERT_EQ(2u, ts.partitions.size());
+  EXPECT_EQ(80, ts.partitions[1].primaryQuantity); // pages of 4 kilobytes
+  EXPECT_EQ(24, ts.partitions[1].secondaryQuantity);
+  struct Case {
+    const char* space;
+    std::string partitions;
+    const char* number;
+    const char* expected;
+  } mismatches[] = {
+      {"3, 1, 'DB', 'BP1', 'N', 'N'", rows({"1, 1, 1, ''", "2, 1, 1, ''"}), "2", "3"},
+      {"2, 1, 'DB', 'BP1', 'N', 'N'", rows({"0, 1, 1, ''"}), "0", "2"},
+      {"0, 1, 'DB', 'BP1', 'N', 'N'", rows({"1, 1, 1, ''"}), "1", "0"},
+  };
+  for (const Case& c : mismatches) {
+    m.partitions = c.partitions;
+    VEKMsg::resetMessage();
+    EXPECT_EQ(1, m.queryTableSpaceUsingQuery(rc, ts, 0, rows({c.space}).c_str(), 6));
+    EXPECT_EQ(-2, rc);
+    EXPECT_EQ(lastMessage(), std::make_pair(4807L, short(-2)));
+    EXPECT_EQ("\"DB\".\"TS\"", str(VEKMsg::getLastMessageArg1()));
+    EXPECT_EQ(c.number, str(VEKMsg::getLastMessageArg2()));
+    EXPECT_EQ(c.expected, str(VEKMsg::getLastMessageArg3()));
+  }
+  m.partitions = rows({"0, 1, 1, ''"});
+  ASSERT_EQ(1, m.queryTableSpaceUsingQuery(rc, ts, 0, rows({"0, 1, 'DB', 'BP1', 'N', 'N'"}).c_str(), 6));
+  EXPECT_EQ(0, rc);
+  EXPECT_EQ(1u, ts.partitions.size()); // the single partition of a space that is not partitioned
+  // Indexes whose catalog rows mark them as partitioned get their partitions and limit keys.
+  m.partitions = rows({"1, 10, 5, ' 100 '", "2, 10, 5, '200'"});
+  std::vector<VEKPDbIndexDef> indexes;
+  ASSERT_EQ(0, m.getIndexesUsingQuery(indexes, "T", 0,
+                                      "SELECT I.NAME, I.CREATOR, I.COLCOUNT, I.UNIQUERULE, K.COLNAME, K.COLSEQ, "
+                                      "K.ORDERING, 'BP2', 1, 'N' FROM SYSZEL.SYSINDEXES I, SYSZEL.SYSKEYS K WHERE "
+                                      "I.TBCREATOR = 'S' AND I.TBNAME = 'T' AND I.CREATOR = K.IXCREATOR AND I.NAME = "
+                                      "K.IXNAME ORDER BY I.CREATOR, I.NAME, K.COLSEQ FOR FETCH ONLY",
+                                      10));
+  ASSERT_EQ(2u, indexes.size());
+  for (const VEKPDbIndexDef& index : indexes) {
+    EXPECT_EQ(2, index.partitionCount);
+    ASSERT_EQ(2u, index.partitions.size());
+    EXPECT_EQ("100", str(index.partitions[0].limitKey));
+    EXPECT_EQ("BP2", str(index.bufferPool));
+    EXPECT_EQ('N', index.closeRule);
+  }
 }

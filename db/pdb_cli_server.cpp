@@ -41,9 +41,11 @@ VEKPDbCliServer::VEKPDbCliServer(SQLHENV henv, SQLHDBC hdbc) : VEKPDbManager(hen
 
 VEKPDbCliServer::~VEKPDbCliServer() { trace(kClass, "~VEKPDbCliServer", "~VEKPDbCliServer"); }
 
-VEKString VEKPDbCliServer::getTypeName(int typeIndex) { return vekTypeNameIn(cvTypeNames, typeIndex); }
+VEKString VEKPDbCliServer::getTypeName(int typeIndex) { return vekTypeNameIn(typeNames(), typeIndex); }
 
-int VEKPDbCliServer::getTypeIndex(const VEKString& name, int) { return vekTypeIndexIn(cvTypeNames, name, 0); }
+int VEKPDbCliServer::getTypeIndex(const VEKString& name, int) {
+  return vekTypeIndexIn(typeNames(), name, unknownTypeIndex());
+}
 
 int VEKPDbCliServer::getTypeIndexFromCode(int code, int) {
   switch (code & ~1) { // the odd code of a pair marks a nullable column

@@ -50,6 +50,10 @@ public:
 protected:
   //! Sets supportsFullselectInsert.
   VEKPDbCliServer(SQLHENV henv, SQLHDBC hdbc);
+  //! The edition's type-name table, which getTypeName and getTypeIndex read.
+  virtual const VEKPDbTypeNames& typeNames() const { return cvTypeNames; }
+  //! What getTypeIndex answers for a name in no entry (the client-server editions: 0, none).
+  virtual int unknownTypeIndex() const { return VEK_PDB_NONE; }
   ~VEKPDbCliServer() override;
   //! The common text of every edition's getDebugInfo: className, " debug Info: \n", the capabilities.
   VEKString debugInfoOf(const char* className) { return className + VEKString(" debug Info: \n") + getBaseDebugInfo(); }

@@ -77,12 +77,6 @@ VEKString VEKPDbSerialV2::getTypedLiteral(const VEKString& value, int typeIndex)
 
 VEKString VEKPDbSerialV2::getDebugInfo() { return debugInfoOf(kSerialV2); }
 
-VEKString VEKPDbSerialV2::getTypeName(int typeIndex) { return vekTypeNameIn(cvTypeNames, typeIndex); }
-
-int VEKPDbSerialV2::getTypeIndex(const VEKString& name, int) {
-  return vekTypeIndexIn(cvTypeNames, name, VEK_PDB_DISTINCT);
-}
-
 short VEKPDbSerialV2::sql4ColumnDefs(const VEKString& schema, const VEKString& table, const VEKString& column,
                                      VEKString& sql, int& ncols) {
   ncols = 0;
@@ -127,12 +121,6 @@ VEKPDbServerV5::VEKPDbServerV5(SQLHENV henv, SQLHDBC hdbc) : VEKPDbSerialV2(henv
 VEK_PDB_DESTRUCTOR(VEKPDbServerV5, kServerV5)
 
 VEKString VEKPDbServerV5::getDebugInfo() { return debugInfoOf(kServerV5); }
-
-VEKString VEKPDbServerV5::getTypeName(int typeIndex) { return vekTypeNameIn(cvTypeNames, typeIndex); }
-
-int VEKPDbServerV5::getTypeIndex(const VEKString& name, int) {
-  return vekTypeIndexIn(cvTypeNames, name, VEK_PDB_DISTINCT);
-}
 
 int VEKPDbServerV5::getTypeIndexFromCode(int code, int length) {
   int index = VEKPDbSerialV2::getTypeIndexFromCode(code, length);
@@ -238,12 +226,6 @@ VEKPDbServerV52::VEKPDbServerV52(SQLHENV henv, SQLHDBC hdbc) : VEKPDbServerV5(he
 VEK_PDB_DESTRUCTOR(VEKPDbServerV52, kServerV52)
 
 VEKString VEKPDbServerV52::getDebugInfo() { return debugInfoOf(kServerV52); }
-
-VEKString VEKPDbServerV52::getTypeName(int typeIndex) { return vekTypeNameIn(cvTypeNames, typeIndex); }
-
-int VEKPDbServerV52::getTypeIndex(const VEKString& name, int) {
-  return vekTypeIndexIn(cvTypeNames, name, VEK_PDB_DISTINCT);
-}
 
 short VEKPDbServerV52::sql4Indexes(const VEKString& schema, const VEKString& table, VEKString& sql, int& ncols) {
   VEKString text = "SELECT INDNAME, INDSCHEMA, COLCOUNT, UNIQUERULE, COLNAMES, UNIQUE_COLCOUNT, INDEXTYPE, PCTFREE" +

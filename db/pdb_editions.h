@@ -25,12 +25,14 @@ public:
   ~VEKPDbSerialV2() override;
   VEKString getTypedLiteral(const VEKString& value, int typeIndex) override;
   VEKString getDebugInfo() override;
-  VEKString getTypeName(int typeIndex) override;
-  //! A name in no entry is taken as a distinct type (7).
-  int getTypeIndex(const VEKString& name, int unused) override;
   short sql4ColumnDefs(const VEKString& schema, const VEKString& table, const VEKString& column, VEKString& sql,
                        int& ncols) override;
   VEKString getPrimaryKeyClause() override;
+
+protected:
+  const VEKPDbTypeNames& typeNames() const override { return cvTypeNames; }
+  //! A name in no entry is taken as a distinct type (7).
+  int unknownTypeIndex() const override { return VEK_PDB_DISTINCT; }
 };
 
 //! Unified server release 5: the SYSCAT catalog, partitioned tables through node groups.
@@ -42,10 +44,8 @@ public:
   VEKPDbServerV5(SQLHENV henv, SQLHDBC hdbc);
   ~VEKPDbServerV5() override;
   VEKString getDebugInfo() override;
-  VEKString getTypeName(int typeIndex) override;
   //! The client-server mapping; a FLOAT of 4 bytes is REAL.
   int getTypeIndexFromCode(int code, int length) override;
-  int getTypeIndex(const VEKString& name, int unused) override;
   VEKString getCatalogSchema() override;
   short sql4QueryTable(const VEKPDbTableInfo& tbl, VEKString& sql, int& ncols) override;
   //! Partitioned when the table has partitioning-key columns; partitions from its node group.
@@ -57,6 +57,9 @@ public:
   short sql4NGName(const VEKPDbTableInfo& tbl, VEKString& sql, int& ncols) override;
   short sql4Nodes(const VEKString& ngName, VEKString& sql, int& ncols) override;
   short sql4PartitioningKey(const VEKString& schema, const VEKString& table, VEKString& sql, int& ncols) override;
+
+protected:
+  const VEKPDbTypeNames& typeNames() const override { return cvTypeNames; }
 };
 
 //! Unified server release 5.2: index query with include columns, type and PCTFREE; BIGINT.
@@ -68,11 +71,12 @@ public:
   VEKPDbServerV52(SQLHENV henv, SQLHDBC hdbc);
   ~VEKPDbServerV52() override;
   VEKString getDebugInfo() override;
-  VEKString getTypeName(int typeIndex) override;
-  int getTypeIndex(const VEKString& name, int unused) override;
   short sql4Indexes(const VEKString& schema, const VEKString& table, VEKString& sql, int& ncols) override;
   //! INCLUDE columns, CLUSTER and PCTFREE of an index copied from the catalog.
   short addCreateIndexInfo(const VEKPDbTableInfo& tbl, const VEKPDbIndexDef& index, VEKString& statement) override;
+
+protected:
+  const VEKPDbTypeNames& typeNames() const override { return cvTypeNames; }
 };
 
 //! Unified server release 6 and every later release: MINPCTUSED and reverse scans.

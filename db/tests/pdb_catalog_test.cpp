@@ -16,25 +16,16 @@
 #include "db/pdb_manager.h"
 #include "db/table_descr.h"
 #include "db/tests/db_fixture.h"
+#include "db/tests/edition_table.h"
 
 using db_test::DbTest;
+using db_test::Edition;
+using db_test::kEditions;
 
 namespace {
 
 std::string str(const VEKString& s) { return s.c_str(); }
 
-struct Edition {
-  const char* className;
-  const char* dbmsName;
-  const char* release;
-};
-
-const Edition kEditions[] = {
-    {"VEKPDbSerialV1", "ORX/LINUX", "01.01.0000"},       {"VEKPDbSerialV2", "ORX/LINUX", "02.01.0000"},
-    {"VEKPDbServerV5", "ORX/LINUX", "05.01.0000"},       {"VEKPDbServerV52", "ORX/LINUX", "05.02.0000"},
-    {"VEKPDbServerV6", "ORX/LINUX", "08.02.0000"},       {"VEKPDbPartitionedV12", "ORX/PARTITN", "01.02.0000"},
-    {"VEKPDbPartitionedV11", "ORX/PARTITN", "02.01.0000"},
-};
 
 class CatalogTest : public DbTest {
 protected:

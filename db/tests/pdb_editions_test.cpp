@@ -11,8 +11,11 @@
 #include "db/pdb_editions.h"
 #include "db/pdb_factory.h"
 #include "db/tests/db_fixture.h"
+#include "db/tests/edition_table.h"
 
 using db_test::DbTest;
+using db_test::Edition;
+using db_test::kEditions;
 
 namespace {
 
@@ -29,17 +32,6 @@ std::string className(VEKPDbManager& m) {
 }
 
 // One manager of every client-server edition, by class name.
-struct Edition {
-  const char* className;
-  const char* dbmsName;
-  const char* release;
-};
-const Edition kEditions[] = {
-    {"VEKPDbSerialV1", "ORX/LINUX", "01.01.0000"},       {"VEKPDbSerialV2", "ORX/LINUX", "02.01.0000"},
-    {"VEKPDbServerV5", "ORX/LINUX", "05.01.0000"},       {"VEKPDbServerV52", "ORX/LINUX", "05.02.0000"},
-    {"VEKPDbServerV6", "ORX/LINUX", "08.02.0000"},       {"VEKPDbPartitionedV12", "ORX/PARTITN", "01.02.0000"},
-    {"VEKPDbPartitionedV11", "ORX/PARTITN", "01.01.0000"},
-};
 
 Manager edition(const std::string& name) {
   for (const Edition& e : kEditions)

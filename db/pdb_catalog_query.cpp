@@ -757,18 +757,8 @@ VEKPDbColumnDef VEKPDbManager::buildResultColumnDef(const char* name, short sqlT
     def.udtName = VEKString(udt.substr(point + 1).c_str());
     def.definition += vekQuoteIdentifier(def.udtSchema) + "." + vekQuoteIdentifier(def.udtName);
   } else {
-    def.definition += getTypeName(def.typeIndex);
-    switch (def.typeIndex) {
-    case VEK_PDB_BLOB: case VEK_PDB_CHARACTER: case VEK_PDB_CLOB: case VEK_PDB_DBCLOB: case VEK_PDB_GRAPHIC:
-    case VEK_PDB_VARCHAR: case VEK_PDB_VARGRAPHIC:
-      def.definition += "(" + VEKString::fromInt(def.length) + ")";
-      break;
-    case VEK_PDB_DECIMAL:
-      def.definition += "(" + VEKString::fromInt(static_cast<long>(precision)) + ", " + VEKString::fromInt(scale) + ")";
-      break;
-    default:
-      break;
-    }
+    def.definition += getTypeName(def.typeIndex) +
+                      sizeClause(def.typeIndex, static_cast<long>(precision), static_cast<long>(scale));
     if (bitData)
       def.definition += " FOR BIT DATA";
   }

@@ -26,6 +26,33 @@ VEKString number(long value) { return VEKString::fromInt(value); }
 
 VEKString oneChar(char c) { return VEKString(1, c); }
 
+// How a catalog type becomes a column definition: the type it is written as (the alternative
+// catalog names fold into their types), whether it is numeric, its length (the catalog's, a fixed
+// number of digits, or -1 for none) and whether a bit-data marker applies to it.
+constexpr int kCatalogLength = -2;
+struct ColumnRule {
+  int type;
+  int numeric;
+  int length;
+  bool marker;
+};
+const ColumnRule kColumnRules[VEK_PDB_TYPE_COUNT] = {
+    {VEK_PDB_NONE, 0, -1, false},           {VEK_PDB_BLOB, 0, kCatalogLength, false},
+    {VEK_PDB_CHARACTER, 0, kCatalogLength, true}, {VEK_PDB_CLOB, 0, kCatalogLength, false},
+    {VEK_PDB_DATE, 0, -1, false},           {VEK_PDB_DBCLOB, 0, kCatalogLength, false},
+    {VEK_PDB_DECIMAL, 1, kCatalogLength, false}, {VEK_PDB_DISTINCT, 0, -1, false},
+    {VEK_PDB_DOUBLE, 1, 15, false},         {VEK_PDB_FLOAT, 1, 15, false},
+    {VEK_PDB_GRAPHIC, 0, kCatalogLength, false}, {VEK_PDB_INTEGER, 1, 10, false},
+    {VEK_PDB_LONG_VARCHAR, 0, kCatalogLength, true}, {VEK_PDB_LONG_VARGRAPHIC, 0, kCatalogLength, false},
+    {VEK_PDB_NUMERIC, 0, -1, false},        {VEK_PDB_REAL, 0, -1, false},
+    {VEK_PDB_SMALLINT, 1, 5, false},        {VEK_PDB_BIGINT, 1, 19, false},
+    {VEK_PDB_TIME, 0, -1, false},           {VEK_PDB_TIMESTAMP, 0, -1, false},
+    {VEK_PDB_VARCHAR, 0, kCatalogLength, true}, {VEK_PDB_VARGRAPHIC, 0, kCatalogLength, false},
+    {VEK_PDB_LONG_VARCHAR, 0, kCatalogLength, true}, {VEK_PDB_LONG_VARGRAPHIC, 0, kCatalogLength, false},
+    {VEK_PDB_TIMESTAMP, 0, -1, false},      {VEK_PDB_VARGRAPHIC, 0, kCatalogLength, false},
+    {VEK_PDB_CHARACTER, 0, kCatalogLength, true},
+};
+
 } // namespace
 
 int vekIsCharacterType(int t) {
@@ -92,6 +119,18 @@ short VEKPDbManager::defaultSchema(const VEKString& schema, VEKString& out) {
     return 0;
   }
   return getCurrentUser(out);
+}
+
+VEKString VEKPDbManager::sizeClause(int typeIndex, long length, long scale) {
+  switch (typeIndex) {
+  case VEK_PDB_BLOB: case VEK_PDB_CLOB: case VEK_PDB_DBCLOB: case VEK_PDB_GRAPHIC: case VEK_PDB_VARGRAPHIC:
+  case VEK_PDB_CHARACTER: case VEK_PDB_VARCHAR:
+    return "(" + number(length) + ")";
+  case VEK_PDB_DECIMAL:
+    return "(" + number(length) + ", " + number(scale) + ")";
+  default:
+    return VEKString();
+  }
 }
 
 short VEKPDbManager::refusedStatement(const char* text, VEKString& sql, int& ncols) {
@@ -539,78 +578,19 @@ short VEKPDbManager::buildColumnDef(VEKPDbColumnDef& out, const VEKString& name,
   } else {
     out.typeIndex = getTypeIndex(vekStripBlanks(typeName), -1);
   }
-  char marker = 0;
-  switch (out.typeIndex) {
-  case VEK_PDB_BLOB: case VEK_PDB_CLOB: case VEK_PDB_DBCLOB: case VEK_PDB_GRAPHIC:
-    out.length = length;
-    break;
-  case VEK_PDB_VARCHAR:
-    out.length = length;
-    marker = bitDataMarker;
-    break;
-  case VEK_PDB_CHARACTER: case VEK_PDB_CHAR:
-    out.typeIndex = VEK_PDB_CHARACTER;
-    out.length = length;
-    marker = bitDataMarker;
-    break;
-  case VEK_PDB_DECIMAL:
-    out.isNumeric = 1;
-    out.length = length;
+  const ColumnRule& rule = kColumnRules[out.typeIndex >= 0 && out.typeIndex < VEK_PDB_TYPE_COUNT ? out.typeIndex : 0];
+  out.typeIndex = rule.type;
+  out.isNumeric = rule.numeric;
+  out.length = rule.length == kCatalogLength ? length : rule.length;
+  if (out.typeIndex == VEK_PDB_DECIMAL)
     out.scale = scale;
-    break;
-  case VEK_PDB_DOUBLE: case VEK_PDB_FLOAT:
-    out.isNumeric = 1;
-    if (length == 4) {
-      out.typeIndex = VEK_PDB_REAL;
-      out.length = 7;
-    } else {
-      out.length = 15;
-    }
-    break;
-  case VEK_PDB_INTEGER:
-    out.isNumeric = 1;
-    out.length = 10;
-    break;
-  case VEK_PDB_LONG_VARCHAR: case VEK_PDB_LONGVAR:
-    out.typeIndex = VEK_PDB_LONG_VARCHAR;
-    out.length = length;
-    marker = bitDataMarker;
-    break;
-  case VEK_PDB_LONG_VARGRAPHIC: case VEK_PDB_LONGVARG:
-    out.typeIndex = VEK_PDB_LONG_VARGRAPHIC;
-    out.length = length;
-    break;
-  case VEK_PDB_SMALLINT:
-    out.isNumeric = 1;
-    out.length = 5;
-    break;
-  case VEK_PDB_BIGINT:
-    out.isNumeric = 1;
-    out.length = 19;
-    break;
-  case VEK_PDB_TIMESTAMP: case VEK_PDB_TIMESTMP:
-    out.typeIndex = VEK_PDB_TIMESTAMP;
-    break;
-  case VEK_PDB_VARGRAPHIC: case VEK_PDB_VARG:
-    out.typeIndex = VEK_PDB_VARGRAPHIC;
-    out.length = length;
-    break;
-  default:
-    break;
+  if ((out.typeIndex == VEK_PDB_DOUBLE || out.typeIndex == VEK_PDB_FLOAT) && length == 4) {
+    out.typeIndex = VEK_PDB_REAL; // a 4-byte floating-point column is a REAL of 7 digits
+    out.length = 7;
   }
   if (typeKind != 'T') {
-    out.definition += " " + getTypeName(out.typeIndex);
-    switch (out.typeIndex) {
-    case VEK_PDB_BLOB: case VEK_PDB_CLOB: case VEK_PDB_DBCLOB: case VEK_PDB_GRAPHIC: case VEK_PDB_VARGRAPHIC:
-    case VEK_PDB_CHARACTER: case VEK_PDB_VARCHAR:
-      out.definition += "(" + number(out.length) + ")";
-      break;
-    case VEK_PDB_DECIMAL:
-      out.definition += "(" + number(out.length) + ", " + number(out.scale) + ")";
-      break;
-    default:
-      break;
-    }
+    out.definition += " " + getTypeName(out.typeIndex) + sizeClause(out.typeIndex, out.length, out.scale);
+    char marker = rule.marker ? bitDataMarker : 0;
     if (marker == 'B')
       out.definition += " FOR BIT DATA";
     else if (marker == 'M')

@@ -253,6 +253,8 @@ protected:
   short defaultSchema(const VEKString& schema, VEKString& out);
   //! quoteLiteral(text, 0): a name as a catalog literal.
   VEKString lit(const VEKString& text) { return quoteLiteral(text, 0); }
+  //! "(length)" of the types with a length, "(precision, scale)" of DECIMAL, else "".
+  static VEKString sizeClause(int typeIndex, long length, long scale);
   //! Stores a built statement and its column count, traces it after label; 0.
   static short builtStatement(const char* className, const char* operation, const char* label,
                               const VEKString& text, int count, VEKString& sql, int& ncols);

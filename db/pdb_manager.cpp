@@ -106,10 +106,9 @@ short VEKPDbManager::traceReturn(const char* className, const char* operation, s
 }
 
 VEKString VEKPDbManager::qualifiedName(const VEKString& schema, const VEKString& name) {
-  VEKString stripped = vekStripBlanks(schema);
   VEKString out;
-  if (!stripped.empty())
-    out = vekQuoteIdentifier(stripped) + ".";
+  if (!vekStripBlanks(schema).empty())
+    out = vekQuoteIdentifier(schema) + ".";
   return out + vekQuoteIdentifier(name);
 }
 

@@ -569,3 +569,51 @@ TEST_F(CatalogTest, TableSpaceAndIndexPartitions) {
     EXPECT_EQ('N', index.closeRule);
   }
 }
+
+TEST_F(CatalogTest, TableSpaceChecksBeforeCreation) {
+  struct Case {
+    const Edition& edition;
+    const char* tableSpace;
+    short rc;
+    long message;
+  } cases[] = {
+      {kEditions[4], "ORXDATA", 0, 0},   // found
+      {kEditions[3], "NOPE", -2, 4803},  // missing
+      {kEditions[4], "NOPE", 0, 0},      // missing, but the database may be a federated gateway
+      {kEditions[1], "NOPE", 0, 0},
+  };
+  for (const Case& c : cases) {
+    VEKPDbManager& m = open(c.edition);
+    VEKPDbTableInfo newTable;
+    newTable.tablespace = c.tableSpace;
+    VEKPDbTableSpaceInfo ts;
+    VEKMsg::resetMessage();
+    EXPECT_EQ(c.rc, m.checkTableSpace(newTable, 1, VEKPDbTableSpaceInfo(), VEKPDbTableInfo(), ts)) << c.tableSpace;
+    if (c.message != 0) {
+      EXPECT_EQ(lastMessage(), std::make_pair(c.message, short(-2)));
+      EXPECT_EQ("\"NOPE\"", str(VEKMsg::getLastMessageArg1()));
+    }
+  }
+  // Without a taken-over key: default partitioning where the edition allows it.
+  struct Default {
+    const Edition& edition;
+    int partitionCount;
+    int partitioned;
+  } defaults[] = {{kEditions[4], 1, 0}, {kEditions[4], 2, 1}, {kEditions[5], 1, 1}, {kEditions[1], 2, 0}};
+  for (const Default& d : defaults) {
+    VEKPDbManager& m = open(d.edition);
+    VEKPDbTableInfo newTable;
+    newTable.isPartitioned = 1;
+    newTable.numberOfPartitions = 2;
+    VEKPDbTableSpaceInfo ts;
+    ts.partitionCount = d.partitionCount;
+    EXPECT_EQ(0, m.checkPartDefault(newTable, 0, ts));
+    EXPECT_EQ(d.partitioned, newTable.isPartitioned) << d.edition.className << " " << d.partitionCount;
+  }
+  VEKPDbManager& m = open(kEditions[4]);
+  VEKPDbTableInfo existing;
+  short rc = 0;
+  ASSERT_EQ(1, m.queryTable(rc, existing, "U", "S", 0));
+  EXPECT_EQ(0, m.internalDropTableView(VEKPDbTableInfo(), 0, existing, VEKPDbTableSpaceInfo()));
+  EXPECT_EQ(0, m.queryTable(rc, "U", "S", 0));
+}

@@ -104,7 +104,7 @@ public:
       hstmt = nullptr;
       return failed("Call to SQLAllocStmt failed.", rc);
     }
-    return check(SQLExecDirect(hstmt, const_cast<SQLCHAR*>(sql.asSQLCHAR()), static_cast<SQLINTEGER>(sql.length())), "SQLExecDirect");
+    return check(SQLExecDirect(hstmt, text(sql), length(sql)), "SQLExecDirect");
   }
   //! Allocates the handle and prepares sql without running it.
   short prepare(const VEKString& sql) {
@@ -113,7 +113,7 @@ public:
       hstmt = nullptr;
       return failed("Call to SQLAllocStmt failed.", rc);
     }
-    return check(SQLPrepare(hstmt, const_cast<SQLCHAR*>(sql.asSQLCHAR()), static_cast<SQLINTEGER>(sql.length())), "SQLPrepare");
+    return check(SQLPrepare(hstmt, text(sql), length(sql)), "SQLPrepare");
   }
   //! Runs sql and binds columns 1, 2, ... to the given buffers; the status of the first failure.
   short runAndBind(const VEKString& sql, const std::vector<Binding>& columns) {
@@ -153,6 +153,9 @@ public:
   SQLHSTMT handle() const { return hstmt; }
 
 private:
+  static SQLCHAR* text(const VEKString& sql) { return const_cast<SQLCHAR*>(sql.asSQLCHAR()); }
+  static SQLINTEGER length(const VEKString& sql) { return static_cast<SQLINTEGER>(sql.length()); }
+
   VEKPDbManager& manager;
   SQLHENV henv;
   SQLHDBC hdbc;
@@ -250,7 +253,8 @@ short VEKPDbManager::doRollback() {
 
 short VEKPDbManager::executeSql(const VEKString& sql, int commit) {
   const char* op = "executeSql";
-  trace(kClass, op, "Input parameters:\n  SQL statement = " + sql + "\n  Commit flag   = " + VEKString::fromInt(commit));
+  trace(kClass, op,
+        "Input parameters:\n  SQL statement = " + sql + "\n  Commit flag   = " + VEKString::fromInt(commit));
   short rc;
   {
     Statement stmt(*this, ivHenv, ivHdbc, op);

@@ -38,7 +38,8 @@ VEKPDbManager* vekNewPDbManager(const char* dbmsName, const char* release, SQLHE
     return version == 1 && minor == 2 ? make<VEKPDbPartitionedV12>(henv, hdbc) : make<VEKPDbPartitionedV11>(henv, hdbc);
   if (name == VEK_PDB_HOST_DBMS_NAME) {
     if (VEKMsg::instanceExists())
-      VEKMsg::exception(-2, VEK_COMP_PPL, 4799, "VEKPDbTarn::initPDbManager.  The host edition manager is not available.");
+      VEKMsg::exception(-2, VEK_COMP_PPL, 4799,
+                        "VEKPDbTarn::initPDbManager.  The host edition manager is not available.");
     return nullptr;
   }
   switch (version) {

@@ -254,7 +254,8 @@ short VEKPDbManager::sql4IndexPart(const VEKString&, const VEKString&, VEKString
 }
 
 short VEKPDbManager::sql4TableSpacePart(const VEKString&, const VEKString&, VEKString& sql, int& ncols) {
-  return refusedStatement("::sql4TableSpacePart.  Partitioned table spaces are not supported by this Db Manager.", sql, ncols);
+  return refusedStatement("::sql4TableSpacePart.  Partitioned table spaces are not supported by this Db Manager.",
+                          sql, ncols);
 }
 
 short VEKPDbManager::sql4NGName(const VEKPDbTableInfo&, VEKString& sql, int& ncols) {
@@ -262,7 +263,8 @@ short VEKPDbManager::sql4NGName(const VEKPDbTableInfo&, VEKString& sql, int& nco
 }
 
 short VEKPDbManager::sql4Nodes(const VEKString&, VEKString& sql, int& ncols) {
-  return refusedStatement("::sql4Nodes.  Nodegroups and node names are not supported by this Db Manager.", sql, ncols);
+  return refusedStatement("::sql4Nodes.  Nodegroups and node names are not supported by this Db Manager.",
+                          sql, ncols);
 }
 
 short VEKPDbManager::sql4PartitioningKey(const VEKString&, const VEKString&, VEKString& sql, int& ncols) {

@@ -577,3 +577,18 @@ TEST_F(EditionTest, ColumnDefinitionTexts) {
   EXPECT_EQ("DM_CLASMODEL", str(def.udtName));
   EXPECT_EQ("VEKMX", str(def.udtSchema));
 }
+
+TEST_F(EditionTest, FailedUserLookupLeavesTheUserEmptyAndIsRetried) {
+  Manager m = edition("VEKPDbServerV6"); // no connection: every call-level-interface call fails
+  VEKString user = "OLD";
+  for (int attempt = 0; attempt < 2; ++attempt) {
+    VEKMsg::resetMessage();
+    EXPECT_EQ(-2, m->getCurrentUser(user));
+    EXPECT_EQ(lastMessage(), std::make_pair(4795L, short(-2)));
+    EXPECT_EQ("OLD", str(user));
+  }
+  VEKPDbTableInfo info;
+  short rc = 0;
+  EXPECT_EQ(0, m->queryTable(rc, info, "T", "", 0)); // the empty schema needs the user
+  EXPECT_EQ(-2, rc);
+}

@@ -19,12 +19,40 @@ using xercesc::XMLString;
 
 namespace {
 
-// Model elements the record reads; the kind selects what onModel does.
-enum ModelKind { kAssociation, kClustering, kRegression, kTree, kNeural, kRBF };
-
 bool same(const XMLCh* a, const XMLCh* b) { return XMLString::equals(a, b); }
 
 bool isXMLSpace(char16_t u) { return u == u' ' || u == u'\t' || u == u'\r' || u == u'\n'; }
+
+// An attribute value that names a model type, and the trace line that says so.
+struct TypeByValue {
+  const XMLCh* value;
+  int32_t type;
+  const char* trace;
+};
+
+const TypeByValue kClusteringClasses[] = {
+    {u"distributionBased", 10, "found demographic clustering model"},
+    {u"centerBased", 13, "found neural clustering model"},
+};
+
+const TypeByValue kRegressionTypes[] = {
+    {u"stepwisePolynomialRegression", 30, "found polynomial regression model"},
+    {u"linearRegression", 24, "found linear regression model"},
+    {u"logisticRegression", 31, "found logistic regression model"},
+};
+
+// Sets type from the entry of table that value names: true, or false when none does.
+template <size_t N>
+bool typeFrom(const XMLCh* value, const TypeByValue (&table)[N], int32_t& type) {
+  for (const TypeByValue& entry : table) {
+    if (XMLString::equals(value, entry.value)) {
+      type = entry.type;
+      vekModelTrace(4, entry.trace);
+      return true;
+    }
+  }
+  return false;
+}
 
 template <class T>
 std::string line(const char* text, const T& value) {
@@ -38,21 +66,21 @@ std::string line(const char* text, const T& value) {
 // Rule 1 (content of an Extension) and rule 2 (Extension) come first in startElement; the rest in
 // this order. Other model elements of PMML are not listed: they leave the model type alone.
 const VEKPMMLHeaderScanner::Rule VEKPMMLHeaderScanner::kRules[] = {
-    {u"PMML", &VEKPMMLHeaderScanner::onPMML, 0},
-    {u"DataField", &VEKPMMLHeaderScanner::onDataField, 0},
-    {u"Value", &VEKPMMLHeaderScanner::onValue, 0},
-    {u"MiningField", &VEKPMMLHeaderScanner::onMiningField, 0},
-    {u"AssociationModel", &VEKPMMLHeaderScanner::onModel, kAssociation},
-    {u"ClusteringModel", &VEKPMMLHeaderScanner::onModel, kClustering},
-    {u"RegressionModel", &VEKPMMLHeaderScanner::onModel, kRegression},
-    {u"TreeModel", &VEKPMMLHeaderScanner::onModel, kTree},
-    {u"NeuralNetwork", &VEKPMMLHeaderScanner::onModel, kNeural},
-    {u"RBFModel", &VEKPMMLHeaderScanner::onModel, kRBF},
-    {u"MiningBuildTask", &VEKPMMLHeaderScanner::onMiningBuildTask, 0},
-    {u"Cluster", &VEKPMMLHeaderScanner::onCluster, 0},
-    {u"X-ConfusionMatrix", &VEKPMMLHeaderScanner::onConfusionMatrix, 0},
-    {u"AssocInputStats", &VEKPMMLHeaderScanner::onAssocInputStats, 0},
-    {u"Array", &VEKPMMLHeaderScanner::onArray, 0},
+    {u"PMML", &VEKPMMLHeaderScanner::onPMML, false},
+    {u"DataField", &VEKPMMLHeaderScanner::onDataField, false},
+    {u"Value", &VEKPMMLHeaderScanner::onValue, false},
+    {u"MiningField", &VEKPMMLHeaderScanner::onMiningField, false},
+    {u"AssociationModel", &VEKPMMLHeaderScanner::onAssociationModel, true},
+    {u"ClusteringModel", &VEKPMMLHeaderScanner::onClusteringModel, true},
+    {u"RegressionModel", &VEKPMMLHeaderScanner::onRegressionModel, true},
+    {u"TreeModel", &VEKPMMLHeaderScanner::onTreeModel, true},
+    {u"NeuralNetwork", &VEKPMMLHeaderScanner::onNeuralNetwork, true},
+    {u"RBFModel", &VEKPMMLHeaderScanner::onRBFModel, true},
+    {u"MiningBuildTask", &VEKPMMLHeaderScanner::onMiningBuildTask, false},
+    {u"Cluster", &VEKPMMLHeaderScanner::onCluster, false},
+    {u"X-ConfusionMatrix", &VEKPMMLHeaderScanner::onConfusionMatrix, false},
+    {u"AssocInputStats", &VEKPMMLHeaderScanner::onAssocInputStats, false},
+    {u"Array", &VEKPMMLHeaderScanner::onArray, false},
 };
 
 VEKPMMLHeaderScanner::VEKPMMLHeaderScanner(short& rc, UConverter* converter, VEKLocale* locale)
@@ -112,7 +140,9 @@ void VEKPMMLHeaderScanner::startElement(const XMLCh*, const XMLCh*, const XMLCh*
       return;
     for (const Rule& rule : kRules) {
       if (same(qname, rule.name)) {
-        (this->*rule.start)(attrs, rule.kind);
+        if (rule.model)
+          readModelName(attrs);
+        (this->*rule.start)(attrs);
         return;
       }
     }
@@ -121,7 +151,7 @@ void VEKPMMLHeaderScanner::startElement(const XMLCh*, const XMLCh*, const XMLCh*
   }
 }
 
-void VEKPMMLHeaderScanner::onPMML(const Attributes& attrs, int) {
+void VEKPMMLHeaderScanner::onPMML(const Attributes& attrs) {
   const XMLCh* version = attrs.getValue(u"version");
   if (version == nullptr) {
     raise(1824, "version");
@@ -139,7 +169,7 @@ void VEKPMMLHeaderScanner::onPMML(const Attributes& attrs, int) {
     vekModelTrace(4, line("found tag PMML=", value));
 }
 
-void VEKPMMLHeaderScanner::onDataField(const Attributes& attrs, int) {
+void VEKPMMLHeaderScanner::onDataField(const Attributes& attrs) {
   std::unique_ptr<VEKPMMLFieldInfo> field(new (std::nothrow) VEKPMMLFieldInfo);
   if (!field) {
     raise(1802, "20");
@@ -172,12 +202,12 @@ void VEKPMMLHeaderScanner::onDataField(const Attributes& attrs, int) {
   info.dataFields.push_back(*field);
 }
 
-void VEKPMMLHeaderScanner::onValue(const Attributes&, int) {
+void VEKPMMLHeaderScanner::onValue(const Attributes&) {
   if (insideContinuousDataField)
     dataFieldHasValues = true;
 }
 
-void VEKPMMLHeaderScanner::onMiningField(const Attributes& attrs, int) {
+void VEKPMMLHeaderScanner::onMiningField(const Attributes& attrs) {
   VEKString name = text(attrs.getValue(u"name"));
   const XMLCh* usageType = attrs.getValue(u"usageType");
   VEKPMMLFieldInfo* field = nullptr;
@@ -210,54 +240,44 @@ void VEKPMMLHeaderScanner::onMiningField(const Attributes& attrs, int) {
     vekModelTrace(3, line("found mining field name=", name.c_str()) + line(", usage type=", field->usage));
 }
 
-void VEKPMMLHeaderScanner::onModel(const Attributes& attrs, int kind) {
-  if (!info.modelName) {
-    if (const XMLCh* modelName = attrs.getValue(u"modelName")) {
-      vekModelTrace(4, "Allocated memory for model name");
-      info.modelName = std::make_unique<VEKString>(text(modelName));
-      if (vekModelTraceActive(3))
-        vekModelTrace(3, line("found model name=", info.modelName->c_str()));
-    }
-  }
-  int ok = 0;
-  switch (kind) {
-  case kClustering:
-    clusteringModel(attrs);
-    break;
-  case kRBF:
-    vekModelTrace(4, "found RBF model");
-    info.modelType = 16;
-    break;
-  case kRegression:
-    regressionModel(attrs);
-    break;
-  case kNeural:
-    vekModelTrace(4, "found neural network");
-    neuralNetworkSeen = true;
-    break;
-  case kTree:
-    treeModel(attrs);
-    break;
-  case kAssociation:
-    vekModelTrace(4, "found association model");
-    info.modelType = 1;
-    info.numberOfRules = integerAttribute(attrs, u"numberOfRules", ok);
-    if (ok && vekModelTraceActive(3))
-      vekModelTrace(3, line("found number of association rules=", info.numberOfRules));
-    break;
+void VEKPMMLHeaderScanner::readModelName(const Attributes& attrs) {
+  if (info.modelName)
+    return;
+  if (const XMLCh* modelName = attrs.getValue(u"modelName")) {
+    vekModelTrace(4, "Allocated memory for model name");
+    info.modelName = std::make_unique<VEKString>(text(modelName));
+    if (vekModelTraceActive(3))
+      vekModelTrace(3, line("found model name=", info.modelName->c_str()));
   }
 }
 
-void VEKPMMLHeaderScanner::clusteringModel(const Attributes& attrs) {
+void VEKPMMLHeaderScanner::readNumberOfRules(const Attributes& attrs) {
+  int ok = 0;
+  info.numberOfRules = integerAttribute(attrs, u"numberOfRules", ok);
+  if (ok && vekModelTraceActive(3))
+    vekModelTrace(3, line("found number of association rules=", info.numberOfRules));
+}
+
+void VEKPMMLHeaderScanner::onAssociationModel(const Attributes& attrs) {
+  vekModelTrace(4, "found association model");
+  info.modelType = 1;
+  readNumberOfRules(attrs);
+}
+
+void VEKPMMLHeaderScanner::onRBFModel(const Attributes&) {
+  vekModelTrace(4, "found RBF model");
+  info.modelType = 16;
+}
+
+void VEKPMMLHeaderScanner::onNeuralNetwork(const Attributes&) {
+  vekModelTrace(4, "found neural network");
+  neuralNetworkSeen = true;
+}
+
+void VEKPMMLHeaderScanner::onClusteringModel(const Attributes& attrs) {
   if (const XMLCh* modelClass = attrs.getValue(u"modelClass")) {
     info.clusteringModelClass = std::make_unique<VEKString>(text(modelClass));
-    if (same(modelClass, u"distributionBased")) {
-      info.modelType = 10;
-      vekModelTrace(4, "found demographic clustering model");
-    } else if (same(modelClass, u"centerBased")) {
-      info.modelType = 13;
-      vekModelTrace(4, "found neural clustering model");
-    }
+    typeFrom(modelClass, kClusteringClasses, info.modelType);
   }
   int ok = 0;
   info.numberOfClusters = integerAttribute(attrs, u"numberOfClusters", ok);
@@ -269,7 +289,7 @@ void VEKPMMLHeaderScanner::clusteringModel(const Attributes& attrs) {
   }
 }
 
-void VEKPMMLHeaderScanner::regressionModel(const Attributes& attrs) {
+void VEKPMMLHeaderScanner::onRegressionModel(const Attributes& attrs) {
   // Version 1.1 names the target differently and knows no usage types for regression inputs.
   const bool version11 = info.pmmlVersion == 1.1;
   if (version11)
@@ -282,23 +302,13 @@ void VEKPMMLHeaderScanner::regressionModel(const Attributes& attrs) {
     return;
   }
   info.targetField = std::make_unique<VEKString>(text(target));
-  const XMLCh* modelType = attrs.getValue(u"modelType");
-  if (same(modelType, u"stepwisePolynomialRegression")) {
-    info.modelType = 30;
-    vekModelTrace(4, "found polynomial regression model");
-  } else if (same(modelType, u"linearRegression")) {
-    info.modelType = 24;
-    vekModelTrace(4, "found linear regression model");
-  } else if (same(modelType, u"logisticRegression")) {
-    info.modelType = 31;
-    vekModelTrace(4, "found logistic regression model");
-  } else {
+  if (!typeFrom(attrs.getValue(u"modelType"), kRegressionTypes, info.modelType)) {
     raise(1829);
     vekModelTrace(2, "WARNING: found incomplete regression model");
   }
 }
 
-void VEKPMMLHeaderScanner::treeModel(const Attributes& attrs) {
+void VEKPMMLHeaderScanner::onTreeModel(const Attributes& attrs) {
   if (same(attrs.getValue(u"x-type"), u"validation")) {
     info.modelType = 5;
     vekModelTrace(4, "found tree classification test model");
@@ -313,32 +323,28 @@ void VEKPMMLHeaderScanner::treeModel(const Attributes& attrs) {
     vekModelTrace(3, line("found cost rate=", costRate));
 }
 
-void VEKPMMLHeaderScanner::onMiningBuildTask(const Attributes&, int) {
+void VEKPMMLHeaderScanner::onMiningBuildTask(const Attributes&) {
   info.task = std::make_unique<VEKString>();
   insideMiningBuildTask = true;
   collected.clear();
 }
 
-void VEKPMMLHeaderScanner::onCluster(const Attributes& attrs, int) {
+void VEKPMMLHeaderScanner::onCluster(const Attributes& attrs) {
   const XMLCh* name = attrs.getValue(u"name");
   info.clusterNames.push_back(name != nullptr ? std::make_unique<VEKString>(text(name)) : nullptr);
 }
 
-void VEKPMMLHeaderScanner::onConfusionMatrix(const Attributes&, int) {
+void VEKPMMLHeaderScanner::onConfusionMatrix(const Attributes&) {
   vekModelTrace(4, "found confusion matrix");
   insideConfusionMatrix = true;
 }
 
-void VEKPMMLHeaderScanner::onAssocInputStats(const Attributes& attrs, int) {
-  if (attrs.getValue(u"numberOfRules") == nullptr)
-    return;
-  int ok = 0;
-  info.numberOfRules = integerAttribute(attrs, u"numberOfRules", ok);
-  if (ok && vekModelTraceActive(3))
-    vekModelTrace(3, line("found number of association rules=", info.numberOfRules));
+void VEKPMMLHeaderScanner::onAssocInputStats(const Attributes& attrs) {
+  if (attrs.getValue(u"numberOfRules") != nullptr)
+    readNumberOfRules(attrs);
 }
 
-void VEKPMMLHeaderScanner::onArray(const Attributes& attrs, int) {
+void VEKPMMLHeaderScanner::onArray(const Attributes& attrs) {
   if (!insideConfusionMatrix)
     return;
   insideConfusionArray = true;

@@ -51,30 +51,34 @@ public:
   VEKPMMLHeaderInfo info;
 
 private:
-  //! One start-tag rule: the element name and what it does.
+  //! One start-tag rule: the element name, what it does, and whether it is a model element.
   struct Rule {
     const XMLCh* name;
-    void (VEKPMMLHeaderScanner::*start)(const xercesc::Attributes& attrs, int kind);
-    int kind;
+    void (VEKPMMLHeaderScanner::*start)(const xercesc::Attributes& attrs);
+    bool model;
   };
   static const Rule kRules[];
 
   VEKString text(const XMLCh* units) const;
   VEKString text(const XMLCh* units, size_t n) const;
   void raise(long number, const char* argument = nullptr);
-  void onPMML(const xercesc::Attributes& attrs, int);
-  void onDataField(const xercesc::Attributes& attrs, int);
-  void onValue(const xercesc::Attributes& attrs, int);
-  void onMiningField(const xercesc::Attributes& attrs, int);
-  void onModel(const xercesc::Attributes& attrs, int kind);
-  void onMiningBuildTask(const xercesc::Attributes& attrs, int);
-  void onCluster(const xercesc::Attributes& attrs, int);
-  void onConfusionMatrix(const xercesc::Attributes& attrs, int);
-  void onAssocInputStats(const xercesc::Attributes& attrs, int);
-  void onArray(const xercesc::Attributes& attrs, int);
-  void clusteringModel(const xercesc::Attributes& attrs);
-  void regressionModel(const xercesc::Attributes& attrs);
-  void treeModel(const xercesc::Attributes& attrs);
+  void readModelName(const xercesc::Attributes& attrs);
+  void readNumberOfRules(const xercesc::Attributes& attrs);
+  void onPMML(const xercesc::Attributes& attrs);
+  void onDataField(const xercesc::Attributes& attrs);
+  void onValue(const xercesc::Attributes& attrs);
+  void onMiningField(const xercesc::Attributes& attrs);
+  void onAssociationModel(const xercesc::Attributes& attrs);
+  void onClusteringModel(const xercesc::Attributes& attrs);
+  void onRegressionModel(const xercesc::Attributes& attrs);
+  void onTreeModel(const xercesc::Attributes& attrs);
+  void onNeuralNetwork(const xercesc::Attributes& attrs);
+  void onRBFModel(const xercesc::Attributes& attrs);
+  void onMiningBuildTask(const xercesc::Attributes& attrs);
+  void onCluster(const xercesc::Attributes& attrs);
+  void onConfusionMatrix(const xercesc::Attributes& attrs);
+  void onAssocInputStats(const xercesc::Attributes& attrs);
+  void onArray(const xercesc::Attributes& attrs);
   int32_t integerAttribute(const xercesc::Attributes& attrs, const XMLCh* name, int& ok) const;
   void readConfusionCells();
   void diagnostic(const char* kind, const xercesc::SAXParseException& e);

@@ -6,6 +6,9 @@
 #include <cstring>
 #include <new>
 #include <sstream>
+#include <vector>
+
+#include <unicode/uchar.h>
 
 #include <xercesc/sax/SAXParseException.hpp>
 #include <xercesc/util/XMLString.hpp>
@@ -380,14 +383,24 @@ void VEKPMMLHeaderScanner::characters(const XMLCh* chars, const XMLSize_t length
 }
 
 void VEKPMMLHeaderScanner::readConfusionCells() {
-  VEKString piece = text(collected.data(), collected.size());
+  // Words are runs of non-white-space units; each is read as an integer, and one that is not is
+  // dropped. One pass, so that a long Array costs time in proportion to its length.
+  std::vector<VEKString> words;
+  for (size_t at = 0; at < collected.size();) {
+    while (at < collected.size() && u_isUWhiteSpace(collected[at]))
+      ++at;
+    size_t start = at;
+    while (at < collected.size() && !u_isUWhiteSpace(collected[at]))
+      ++at;
+    if (at > start)
+      words.push_back(text(collected.data() + start, at - start));
+  }
   collected.clear();
-  const unsigned words = piece.numWords();
   if (info.confusionSize < 0)
-    info.confusionSize = static_cast<int32_t>(words);
-  for (unsigned i = 0; i < words; ++i) {
+    info.confusionSize = static_cast<int32_t>(words.size());
+  for (const VEKString& word : words) {
     int ok = 0;
-    long cell = piece.word(i).asInteger(ok);
+    long cell = word.asInteger(ok);
     if (ok)
       info.confusionCells.push_back(static_cast<int32_t>(cell));
   }

@@ -6,7 +6,14 @@
 
 #include <benchmark/benchmark.h>
 
+#include <xercesc/framework/MemBufInputSource.hpp>
+#include <xercesc/sax2/DefaultHandler.hpp>
+#include <xercesc/sax2/SAX2XMLReader.hpp>
+#include <xercesc/sax2/XMLReaderFactory.hpp>
+
 #include "results/model/model_container.h"
+#include "results/model/pmml_header_scan.h"
+#include "xmldoc/hardened_xml.h"
 
 namespace {
 
@@ -84,5 +91,36 @@ void BM_UncompressPMML(benchmark::State& state) {
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(t.size()));
 }
 BENCHMARK(BM_UncompressPMML)->Unit(benchmark::kMillisecond);
+
+void BM_ScanPMMLHeader(benchmark::State& state) {
+  const std::vector<uint8_t>& t = text();
+  for (auto _ : state) {
+    short rc = 0;
+    VEKPMMLHeaderScanner scanner(rc, nullptr, nullptr);
+    if (vekScanPMMLHeader(scanner, t.data(), t.size(), "UTF-16BE") != 0 || scanner.info.confusionCells.size() != 4)
+      state.SkipWithError("scan failed");
+  }
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(t.size()));
+}
+BENCHMARK(BM_ScanPMMLHeader)->Unit(benchmark::kMillisecond);
+
+// The yardstick: the library's own SAX2 reader with default settings and a handler that does nothing.
+void BM_BareSAX2Parse(benchmark::State& state) {
+  const std::vector<uint8_t>& t = text();
+  vekXMLInitialize();
+  xercesc::DefaultHandler empty;
+  for (auto _ : state) {
+    std::unique_ptr<xercesc::SAX2XMLReader> reader(xercesc::XMLReaderFactory::createXMLReader());
+    reader->setContentHandler(&empty);
+    reader->setErrorHandler(&empty);
+    xercesc::MemBufInputSource source(t.data(), t.size(), "", false);
+    source.setEncoding(u"UTF-16BE");
+    reader->parse(source);
+    if (reader->getErrorCount() != 0)
+      state.SkipWithError("parse failed");
+  }
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(t.size()));
+}
+BENCHMARK(BM_BareSAX2Parse)->Unit(benchmark::kMillisecond);
 
 } // namespace

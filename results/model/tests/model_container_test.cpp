@@ -14,7 +14,6 @@
 #include <vector>
 
 #include "common/message.h"
-#include "common/tests/test_support.h"
 #include "results/model/tests/model_test_support.h"
 
 using namespace modeltest;
@@ -288,6 +287,24 @@ TEST_F(ModelContainerTest, ReadingRulesForOddHeaders) {
       EXPECT_EQ(textOf(r), text);
     }
   }
+}
+
+// The trace lines that tell an operator what happened to a stored model.
+TEST_F(ModelContainerTest, TracesOddHeadersAndRetries) {
+  TraceCapture trace;
+  std::vector<uint8_t> m = build(kTinyPMML, "AB", 10);
+  EXPECT_TRUE(trace.has("WARNING: Higher compression level still insufficient, trying again with larger buffer!"));
+  setBE16(m, 38 + 16, 2);
+  setBE32(m, 38 + 4, 1208);
+  VEKModelContainer r(nullptr);
+  EXPECT_EQ(VEKModelContainer::checkHeader(m.data(), m.size()), 1);
+  EXPECT_TRUE(trace.has("unknown compression method 2"));
+  EXPECT_TRUE(trace.has("unknown codepage 1208"));
+  setBE16(m, 38 + 16, 1);
+  setBE32(m, 38 + 8, 100);
+  ASSERT_EQ(load(r, m), 0);
+  EXPECT_TRUE(trace.has("uncompress PMML, estimated length=100, actual=42"));
+  EXPECT_TRUE(trace.has("WARNING: uncompressed with faulty length from header!"));
 }
 
 TEST_F(ModelContainerTest, WhatIsNotAHeader) {

@@ -13,6 +13,8 @@
 
 #include <unicode/unistr.h>
 
+#include "common/dm_error.h"
+#include "common/tests/test_support.h"
 #include "results/model/model_container.h"
 
 namespace modeltest {
@@ -54,5 +56,33 @@ inline std::string readBytes(const std::string& path) {
 
 //! The path of a fixture document.
 inline std::string fixture(const std::string& name) { return std::string(VEK_MODEL_FIXTURES) + "/" + name; }
+
+//! Writes every trace line of the call (all levels, all components) into a private file while alive;
+//! the scanner re-reads the same settings when it is built.
+class TraceCapture {
+public:
+  TraceCapture()
+      : dir("vekmodeltrace"), file("VEK_MX_TRACEFILE", dir.file("trace.log").c_str()),
+        level("VEK_MX_TRACELEVEL", "ALL"), components("VEK_MX_TRACECOMP", "ALL") {
+    VEKDMError::initTrace(nullptr, nullptr);
+  }
+  ~TraceCapture() {
+    unsetenv("VEK_MX_TRACEFILE");
+    unsetenv("VEK_MX_TRACELEVEL");
+    unsetenv("VEK_MX_TRACECOMP");
+    VEKDMError::initTrace(nullptr, nullptr);
+  }
+  //! Everything traced so far.
+  std::string text() const {
+    std::fflush(nullptr); // the trace writer does not flush each line
+    return readBytes(dir.file("trace.log"));
+  }
+  //! 1 when some line holds part.
+  bool has(const std::string& part) const { return text().find(part) != std::string::npos; }
+
+private:
+  TempDir dir;
+  EnvGuard file, level, components;
+};
 
 } // namespace modeltest

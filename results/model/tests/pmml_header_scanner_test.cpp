@@ -11,7 +11,6 @@
 #include <vector>
 
 #include "common/message.h"
-#include "common/tests/test_support.h"
 #include "results/model/pmml_header_scan.h"
 #include "results/model/tests/model_test_support.h"
 
@@ -337,6 +336,18 @@ TEST_F(PMMLHeaderScannerTest, MiningFieldRules) {
   EXPECT_EQ(s->info.dataFields[2].usage, -1) << "an empty usage type changes nothing";
   expectText(s->info.targetField, "a", "the first predicted field is the target");
   expectText(s->info.task, "second", "a later task replaces an earlier one");
+}
+
+TEST_F(PMMLHeaderScannerTest, TracesWhatItFinds) {
+  TraceCapture trace;
+  scanned(readBytes(fixture("tree_2_0_confusion.xml")));
+  scanned("<PMML version=\"3.0\"><NeuralNetwork/></PMML>");
+  scanned(readBytes(fixture("malformed.xml")));
+  for (const char* line : {"found tag PMML=2", "found model name=Credit risk tree", "found cost rate=0.1875",
+                           "found confusion matrix", "found mining field name=RISK, usage type=-2",
+                           "WARNING: found incomplete neural network model", "Fatal Error in file , line 5, char"}) {
+    EXPECT_TRUE(trace.has(line)) << line;
+  }
 }
 
 TEST_F(PMMLHeaderScannerTest, EmptyOrMissingDocuments) {

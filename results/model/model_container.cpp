@@ -210,6 +210,7 @@ short VEKModelContainer::createHeader(int inBlock) {
     vekModelTrace(4, "Allocated memory for header");
     std::unique_ptr<uint8_t[]> block = allocate(len);
     if (!block) {
+      header = nullptr;
       headerLength = -1;
       return vekModelRaise(status, 1802, decimal(len).c_str());
     }
@@ -359,8 +360,9 @@ short VEKModelContainer::createHeadedModel() {
   vekModelTrace(4, "Allocated memory for model header");
   std::unique_ptr<uint8_t[]> block = allocate(len + capacity);
   if (!block) {
+    header = nullptr;
     headerLength = -1;
-    storedLength = -1;
+    dropStored();
     return vekModelRaise(status, 1802, decimal(len).c_str());
   }
   ownedHeader = std::move(block);

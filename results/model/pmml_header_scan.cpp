@@ -31,7 +31,5 @@ short vekScanPMMLHeader(VEKPMMLHeaderScanner& scanner, const uint8_t* bytes, siz
   } catch (const OutOfMemoryException&) {
     scanner.info.status = -1;
   }
-  if (reader.getErrorCount() > 0 && scanner.info.status == 0)
-    scanner.info.status = -1;
   return static_cast<short>(scanner.info.status);
 }

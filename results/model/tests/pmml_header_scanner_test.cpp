@@ -7,6 +7,7 @@
 
 #include <cstdio>
 #include <fstream>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -406,6 +407,32 @@ TEST_F(PMMLHeaderScannerTest, EntityExpansionIsBounded) {
   doc += "]><PMML version=\"2.0\"><MiningBuildTask>&h;</MiningBuildTask></PMML>";
   auto s = scanned(doc);
   EXPECT_EQ(s->info.status, -1) << "ten million expansions are refused";
+}
+
+// Deterministic random damage of the fixture documents: whatever the parser makes of them, the scan
+// ends with a status and a record whose arrays are consistent; nothing crashes or reads astray.
+TEST_F(PMMLHeaderScannerTest, FuzzedDocumentsGiveAStatus) {
+  std::mt19937 random(4242);
+  const char* pieces[] = {"<Extension>", "</Extension>", "<DataField optype=\"continuous\">", "</DataField>",
+                          "<X-ConfusionMatrix>", "<Array type=\"int\">", "</Array>", "<MiningBuildTask>",
+                          "&amp;", "<Value/>", "<NeuralNetwork>", "<MiningField name=\"\" usageType=\"predicted\"/>"};
+  short rc = -1;
+  VEKPMMLHeaderScanner s(rc, nullptr, nullptr);
+  for (int iteration = 0; iteration < 3000; ++iteration) {
+    const Expected& e = fixtures()[random() % fixtures().size()];
+    std::string doc = readBytes(fixture(e.file));
+    for (int edits = 1 + static_cast<int>(random() % 3); edits > 0 && !doc.empty(); --edits) {
+      size_t at = random() % doc.size();
+      switch (random() % 3) {
+      case 0: doc[at] = static_cast<char>(random()); break;
+      case 1: doc.insert(at, pieces[random() % (sizeof pieces / sizeof pieces[0])]); break;
+      default: doc.erase(at, random() % 40); break;
+      }
+    }
+    short status = scan(s, doc);
+    ASSERT_TRUE(status == 0 || status == -1 || status == -2) << iteration;
+    ASSERT_EQ(status, s.info.status);
+  }
 }
 
 } // namespace

@@ -117,14 +117,15 @@ short VEKModelContainer::readHeader(const uint8_t* bytes, size_t length, UConver
     return vekModelRaise(status, 1811);
   }
 
+  // A copy replaces the block read before only at the end: until then the old pointers stay valid.
+  std::unique_ptr<uint8_t[]> block;
   const uint8_t* base = bytes;
   if (copy) {
-    std::unique_ptr<uint8_t[]> block = allocate(total);
+    block = allocate(total);
     if (!block)
       return vekModelRaise(status, 1802, decimal(total).c_str());
     std::memcpy(block.get(), bytes, length);
-    ownedRead = std::move(block);
-    base = ownedRead.get();
+    base = block.get();
   }
 
   if (nameUnits.empty() && n > 0) {
@@ -139,27 +140,29 @@ short VEKModelContainer::readHeader(const uint8_t* bytes, size_t length, UConver
   }
   modelType = static_cast<int16_t>(getBE16(base + kModelType));
 
-  ownedHeader.reset();
-  ownedMember.reset();
-  oneBlock = false;
-  blockLength = -1;
-  if (m == kMethodGzip) {
-    pmml.reset();
-    storedLength = S;
-    pmmlLength = L;
-    std::memcpy(adler, base + inner + kAdler32, 4);
-  } else if (m == kMethodStored) {
-    std::unique_ptr<uint8_t[]> text = allocate(L + 2);
+  if (m != kMethodGzip && m != kMethodStored)
+    return vekModelRaise(status, 1813);
+  std::unique_ptr<uint8_t[]> text;
+  if (m == kMethodStored) { // the text is copied at once
+    text = allocate(L + 2);
     if (!text)
       return vekModelRaise(status, 1802, decimal(L).c_str());
     std::memcpy(text.get(), base + hdrLength, static_cast<size_t>(L));
     text[L] = text[L + 1] = 0;
-    pmml = std::move(text);
-    pmmlLength = L;
-    storedLength = L;
   } else {
-    return vekModelRaise(status, 1813);
+    std::memcpy(adler, base + inner + kAdler32, 4); // the text stays compressed until it is needed
   }
+
+  // Nothing can fail from here on: the object takes the model over.
+  pmml = std::move(text);
+  pmmlLength = L;
+  storedLength = m == kMethodGzip ? S : L;
+  ownedHeader.reset();
+  ownedMember.reset();
+  oneBlock = false;
+  blockLength = -1;
+  if (block)
+    ownedRead = std::move(block);
   method = m;
   header = base;
   headerLength = hdrLength;

@@ -85,14 +85,17 @@ public:
 
   //! The header, null while none; getHeaderLength() bytes.
   const uint8_t* getHeader() const { return header; }
+  //! Bytes of the header; -1 while unknown.
   int64_t getHeaderLength() const { return headerLength; }
   //! The stored PMML, null while none; getStoredLength() bytes.
   const uint8_t* getStoredPMML() const { return stored; }
+  //! Bytes of the stored PMML; -1 while unknown.
   int64_t getStoredLength() const { return storedLength; }
   //! The bytes that followed the stored PMML in the buffer read.
   const std::vector<uint8_t>& getTrailingBytes() const { return trailing; }
   //! The text as UTF-16BE, null while not in memory; getPMMLLength() bytes.
   const uint8_t* getPMMLText() const { return pmml.get(); }
+  //! Bytes of the text (from the header until the text is restored); -1 while unknown.
   int64_t getPMMLLength() const { return pmmlLength; }
   //! The Adler-32 of the last compression or of the header read, as it stands in the inner block.
   const uint8_t* getAdler32() const { return adler; }
@@ -100,6 +103,7 @@ public:
   uint16_t getCompressionMethod() const { return method; }
   //! 1 when header and stored PMML lie in one block (createHeadedModel).
   int isOneBlock() const { return oneBlock ? 1 : 0; }
+  //! The model type (a VEK_ResultType code).
   int16_t getModelType() const { return modelType; }
   //! The model name (empty while it has none).
   const VEKString& getName() const { return name; }

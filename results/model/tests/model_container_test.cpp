@@ -193,6 +193,22 @@ TEST_F(ModelContainerTest, RoundTripKeepsNameTypeTextAndTrailingBytes) {
   EXPECT_EQ(m, original) << "the buffer read is never written";
 }
 
+TEST_F(ModelContainerTest, AFailedReadKeepsTheModelReadBefore) {
+  std::vector<uint8_t> good = build(kTinyPMML, "AB", 10);
+  VEKModelContainer c(nullptr);
+  ASSERT_EQ(c.readHeader(good.data(), good.size(), &VEKString::getDefaultConverter(), 1), 0);
+  for (uint16_t method : {2, 0}) {
+    std::vector<uint8_t> bad = good;
+    setBE16(bad, 38 + 16, method);
+    if (method == 0)
+      setBE32(bad, 38 + 8, 0x7FFFFFFFu); // a text the buffer cannot back
+    EXPECT_EQ(c.readHeader(bad.data(), bad.size(), &VEKString::getDefaultConverter(), 1), -2);
+  }
+  ASSERT_EQ(c.uncompressPMML(), 0);
+  EXPECT_EQ(textOf(c), utf16be(kTinyPMML));
+  EXPECT_EQ(storedModel(c), good);
+}
+
 TEST_F(ModelContainerTest, NegativeModelTypesAreSignExtended) {
   std::vector<uint8_t> m = build(kTinyPMML, nullptr, -3);
   VEKModelContainer c(nullptr);

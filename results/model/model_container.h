@@ -1,10 +1,8 @@
-// The stored-model container: the byte string in which every model is stored (a model column value,
-// a headed-model file, the buffer a scoring function receives). A big-endian header of two blocks
-// (outer block with type and UTF-16BE name, inner block with lengths, method and Adler-32) is
-// followed by the PMML text (UTF-16BE), stored as one gzip member (method 1) or as it stands
-// (method 0), and by trailing bytes that carry no meaning but are written out again.
-// Invariant: nothing here reads outside the buffer it was given, and no allocation is sized from a
-// header field that the buffer cannot back (a bogus length claim cannot exhaust memory).
+// The stored-model container, the byte string in which every model is stored: a big-endian header
+// (outer block with type and UTF-16BE name, inner block with lengths, method and Adler-32), the PMML
+// text (UTF-16BE) as one gzip member (method 1) or as it stands (method 0), then trailing bytes that
+// are kept and written out again. Invariant: nothing reads outside the buffer it was given, and no
+// allocation is sized from a header field that the buffer cannot back.
 #pragma once
 
 #include <cstddef>

@@ -1,9 +1,8 @@
-// The PMML header scanner: the SAX2 event handler that reads, in one pass and without a document
-// tree, what a stored model's header cannot hold (name, kind, version, fields, target, clusters,
-// rules, cost rate, confusion matrix, task) into one VEKPMMLHeaderInfo record. It ignores every
-// element it does not know, never stops the parse itself, and keeps no text but the record's.
-// Element names are compared as written (a prefixed name does not match); the content of Extension
-// elements is skipped, except a confusion matrix.
+// The PMML header scanner: the SAX2 event handler that reads in one pass, without a document tree,
+// what a stored model's header cannot hold into one VEKPMMLHeaderInfo record. It ignores elements it
+// does not know, never stops the parse itself and keeps no text but the record's. Element names are
+// compared as written (a prefixed name does not match); Extension content is skipped, except a
+// confusion matrix.
 #pragma once
 
 #include <cstddef>

@@ -31,6 +31,17 @@ inline std::vector<uint8_t> utf16be(const std::string& utf8) {
   return out;
 }
 
+//! A document file as UTF-16BE bytes: decoded as ISO-8859-1 when its declaration says so, else as UTF-8.
+inline std::vector<uint8_t> utf16beOfDocument(const std::string& bytes) {
+  if (bytes.substr(0, 100).find("ISO-8859-1") != std::string::npos) {
+    icu::UnicodeString u(bytes.data(), static_cast<int32_t>(bytes.size()), "ISO-8859-1");
+    std::string utf8;
+    u.toUTF8String(utf8);
+    return utf16be(utf8);
+  }
+  return utf16be(bytes);
+}
+
 //! Header, stored PMML and trailing bytes of a container, as a writer puts them out.
 inline std::vector<uint8_t> storedModel(const VEKModelContainer& c) {
   std::vector<uint8_t> out(c.getHeader(), c.getHeader() + c.getHeaderLength());

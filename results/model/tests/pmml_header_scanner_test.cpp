@@ -118,6 +118,16 @@ const std::vector<Expected>& fixtures() {
        -1.0, -1, {}, nullptr, 0, 0},
       {"svm_4_4_unread.xml", 4.4, 0, nullptr, {{"x1", 1, 0}, {"label", 0, -2}}, "label", {}, -1, nullptr, -1, -1.0,
        -1, {}, nullptr, 0, 0},
+      {"association_2_1_baskets.xml", 2.1, 1, "K\xC3\xB6rbe", {{"Bon", 0, 0}, {"Artikel", 0, 0}}, nullptr, {}, -1,
+       nullptr, 1, -1.0, -1, {}, nullptr, 0, 0},
+      {"regression_3_1_linear.xml", 3.1, 24, "salary by education",
+       {{"salary", 1, -2}, {"educ", 3, 0}, {"prevexp", 1, 0}}, "salary", {}, -1, nullptr, -1, -1.0, -1, {}, nullptr, 0,
+       0},
+      {"tree_4_0_weka.xml", 4.0, 4, "J48", {{"windy", 0, 0}, {"temperature", 1, 0}, {"play", 0, -2}}, "play", {}, -1,
+       nullptr, -1, -1.0, -1, {}, nullptr, 0, 0},
+      {"regression_4_3_logistic.xml", 4.3, 31, "Logistic_Regression_Model",
+       {{"approved", 0, -2}, {"score", 1, 0}, {"branch", 0, 0}}, "approved", {}, -1, nullptr, -1, -1.0, -1, {},
+       nullptr, 0, 0},
       {"not_pmml.xml", kNoVersion, 0, nullptr, {}, nullptr, {}, -1, nullptr, -1, -1.0, -1, {}, nullptr, 0, 0},
       {"pmml_without_version.xml", kNoVersion, 0, nullptr, {{"a", 0, 0}}, nullptr, {}, -1, nullptr, -1, -1.0, -1, {},
        nullptr, -2, 1824},
@@ -165,7 +175,7 @@ TEST_F(PMMLHeaderScannerTest, StoredTextIsReadAsUTF16BE) {
     if (e.status != 0)
       continue;
     SCOPED_TRACE(e.file);
-    std::vector<uint8_t> units = utf16be(readBytes(fixture(e.file)));
+    std::vector<uint8_t> units = utf16beOfDocument(readBytes(fixture(e.file)));
     short rc = -1;
     VEKPMMLHeaderScanner s(rc, nullptr, nullptr);
     EXPECT_EQ(vekScanPMMLHeader(s, units.data(), units.size(), "UTF-16BE"), 0);

@@ -63,16 +63,22 @@ const std::vector<uint8_t>& text() {
   return t;
 }
 
-void BM_CompressPMML(benchmark::State& state) {
+// Runs step (true on success) once per iteration and counts the text's bytes as processed.
+template <class Step>
+void perText(benchmark::State& state, const char* failure, Step step) {
   const std::vector<uint8_t>& t = text();
-  for (auto _ : state) {
+  for (auto _ : state)
+    if (!step(t))
+      state.SkipWithError(failure);
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(t.size()));
+}
+
+void BM_CompressPMML(benchmark::State& state) {
+  perText(state, "compression failed", [](const std::vector<uint8_t>& t) {
     VEKModelContainer c(nullptr);
     c.setPMMLText(t.data(), t.size());
-    if (c.createHeadedModel() != 0)
-      state.SkipWithError("compression failed");
-    benchmark::DoNotOptimize(c.getStoredLength());
-  }
-  state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(t.size()));
+    return c.createHeadedModel() == 0;
+  });
 }
 BENCHMARK(BM_CompressPMML)->Unit(benchmark::kMillisecond);
 
@@ -82,44 +88,35 @@ void BM_UncompressPMML(benchmark::State& state) {
   source.setPMMLText(t.data(), t.size());
   source.createHeadedModel();
   std::vector<uint8_t> stored(source.getHeader(), source.getHeader() + source.getHeaderLength() + source.getStoredLength());
-  for (auto _ : state) {
+  perText(state, "decompression failed", [&stored](const std::vector<uint8_t>&) {
     VEKModelContainer c(nullptr);
-    if (c.readHeader(stored.data(), stored.size(), nullptr, 0) != 0 || c.uncompressPMML() != 0)
-      state.SkipWithError("decompression failed");
-    benchmark::DoNotOptimize(c.getPMMLText());
-  }
-  state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(t.size()));
+    return c.readHeader(stored.data(), stored.size(), nullptr, 0) == 0 && c.uncompressPMML() == 0;
+  });
 }
 BENCHMARK(BM_UncompressPMML)->Unit(benchmark::kMillisecond);
 
 void BM_ScanPMMLHeader(benchmark::State& state) {
-  const std::vector<uint8_t>& t = text();
-  for (auto _ : state) {
+  perText(state, "scan failed", [](const std::vector<uint8_t>& t) {
     short rc = 0;
     VEKPMMLHeaderScanner scanner(rc, nullptr, nullptr);
-    if (vekScanPMMLHeader(scanner, t.data(), t.size(), "UTF-16BE") != 0 || scanner.info.confusionCells.size() != 4)
-      state.SkipWithError("scan failed");
-  }
-  state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(t.size()));
+    return vekScanPMMLHeader(scanner, t.data(), t.size(), "UTF-16BE") == 0 && scanner.info.confusionCells.size() == 4;
+  });
 }
 BENCHMARK(BM_ScanPMMLHeader)->Unit(benchmark::kMillisecond);
 
 // The yardstick: the library's own SAX2 reader with default settings and a handler that does nothing.
 void BM_BareSAX2Parse(benchmark::State& state) {
-  const std::vector<uint8_t>& t = text();
   vekXMLInitialize();
   xercesc::DefaultHandler empty;
-  for (auto _ : state) {
+  perText(state, "parse failed", [&empty](const std::vector<uint8_t>& t) {
     std::unique_ptr<xercesc::SAX2XMLReader> reader(xercesc::XMLReaderFactory::createXMLReader());
     reader->setContentHandler(&empty);
     reader->setErrorHandler(&empty);
     xercesc::MemBufInputSource source(t.data(), t.size(), "", false);
     source.setEncoding(u"UTF-16BE");
     reader->parse(source);
-    if (reader->getErrorCount() != 0)
-      state.SkipWithError("parse failed");
-  }
-  state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(t.size()));
+    return reader->getErrorCount() == 0;
+  });
 }
 BENCHMARK(BM_BareSAX2Parse)->Unit(benchmark::kMillisecond);
 

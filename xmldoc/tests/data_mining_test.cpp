@@ -27,6 +27,13 @@ std::string replaced(std::string text, const std::string& from, const std::strin
   return text;
 }
 
+std::string repeated(const std::string& text, int times) {
+  std::string out;
+  for (int i = 0; i < times; ++i)
+    out += text;
+  return out;
+}
+
 const char* const kTaskInput =
     "<DataMining type=\"DM_Task\"><MiningTask trainData=\"d1\" name=\"t1\"><MiningData tableName=\"S.T\" "
     "name=\"d1\"><Column name=\"AGE\" alias=\"AGE\" sqlType=\"INTEGER\"/><Column alias=\"CLS\" name=\"CLASS\"/>"
@@ -407,8 +414,8 @@ TEST_F(DataMiningTest, DocumentUseSequenceRaisesItsMessages) {
       // Bare ampersands and angle brackets in values are repaired before the parse.
       {"<DataMining><MiningTask name=\"a<b&c\"/></DataMining>", kVEKDefaultMiningTaskDocument, 0, 0,
        "<DataMining><MiningTask name=\"a&lt;b&amp;c\"></MiningTask></DataMining>"},
-      // An unknown element is dropped without a message: nothing of it is left once it has ended.
-      {"<DataMining><Unknown/></DataMining>", kVEKDefaultMiningTaskDocument, 0, 0, "<DataMining></DataMining>"},
+      // An unknown element is dropped with a warning: nothing of it is left once it has ended.
+      {"<DataMining><Unknown/></DataMining>", kVEKDefaultMiningTaskDocument, 0, 1184, "<DataMining></DataMining>"},
       {"<DataMining version=\"1\"\"></DataMining>", kVEKDefaultMiningTaskDocument, -2, 1183,
        "<DataMining></DataMining>"},
       {"not a document", kVEKDefaultMiningTaskDocument, -2, 1180, "<DataMining></DataMining>"},
@@ -421,7 +428,7 @@ TEST_F(DataMiningTest, DocumentUseSequenceRaisesItsMessages) {
     EXPECT_EQ(c.rc, vekXMLReadDocument(doc, c.text, c.defaultDocument)) << c.text;
     EXPECT_EQ(c.message, VEKMsg::getLastMessageNumber()) << c.text;
     if (c.message != 0) {
-      EXPECT_EQ(-2, VEKMsg::getLastErrorType());
+      EXPECT_EQ(c.rc == 0 ? 1 : -2, VEKMsg::getLastErrorType());
       EXPECT_EQ(VEK_COMP_MODELING, VEKMsg::getLastComponent());
     }
     EXPECT_EQ(c.out, written(doc)) << c.text;
@@ -442,6 +449,23 @@ TEST_F(DataMiningTest, DocumentUseSequenceRaisesItsMessages) {
   EXPECT_EQ("Unknown", str(VEKMsg::getLastMessageArg1()));
   EXPECT_EQ("W 1184: The unknown element Unknown of the XML document was ignored.",
             str(VEKMsg::getFullMessage(1184, 1, "Unknown")));
+}
+
+// A misspelt element in a user's task is named in a warning; the rest of the document is read.
+TEST_F(DataMiningTest, UnknownElementInATaskIsNamedInAWarning) {
+  const std::string misspelt = replaced(kTaskInput, "<TaskControl ", "<MiningFeild name=\"AGE\"><MiningField/>"
+                                                                     "</MiningFeild><Typo/><TaskControl ");
+  VEKXMLDataMining doc;
+  EXPECT_EQ(0, vekXMLReadDocument(doc, text(misspelt), kVEKDefaultMiningTaskDocument));
+  EXPECT_EQ(1184, VEKMsg::getLastMessageNumber());
+  EXPECT_EQ(1, VEKMsg::getLastErrorType());
+  EXPECT_EQ("MiningFeild", str(VEKMsg::getLastMessageArg1()));
+  EXPECT_EQ(kTaskOutput, written(doc));
+
+  // A later document without unknown elements reads without a word.
+  VEKMsg::resetMessage();
+  EXPECT_EQ(0, vekXMLReadDocument(doc, kTaskInput, kVEKDefaultMiningTaskDocument));
+  EXPECT_EQ(0, VEKMsg::getLastMessageNumber());
 }
 
 // Every cut of a complete task document is refused with a status and a message, and leaves an empty
@@ -506,6 +530,13 @@ TEST_F(XmlDocTest, VekxmlPrintsStatusCompletenessReferencesAndTheDocument) {
             run.out);
   EXPECT_EQ("", run.err);
 
+  run = runTool("", replaced(kTaskInput, "<TaskControl ", "<MiningFeild/><TaskControl "));
+  EXPECT_EQ(0, run.exitCode) << run.err;
+  EXPECT_EQ(std::string("status: 0\nvalid: 1\ndangling references: 0\nskipped element: MiningFeild\n") +
+                kTaskOutput + "\n",
+            run.out);
+  EXPECT_EQ("W 1184: The unknown element MiningFeild of the XML document was ignored.\n", run.err);
+
   run = runTool("", replaced(kTaskInput, "trainData=\"d1\"", "trainData=\"d2\""));
   EXPECT_EQ(0, run.exitCode);
   EXPECT_NE(std::string::npos, run.out.find("valid: 1\ndangling references: 1\n")) << run.out;
@@ -527,6 +558,8 @@ TEST_F(XmlDocTest, VekxmlReportsBadDocumentsWithANonZeroExitCode) {
       {"", std::string(kTaskOutput).substr(0, 200), "E 1182: "},
       {"", "<DataMining><MiningData/><MiningData/></DataMining>", "E 1182: "},
       {"", "no document", "E 1180: "},
+      {"", "<!DOCTYPE DataMining SYSTEM \"/etc/passwd\"><DataMining/>", "E 1180: "},
+      {"", "<DataMining>" + repeated("<Deep>", 1100) + repeated("</Deep>", 1100) + "</DataMining>", "E 1180: "},
       {"", "<DataMining version=\"1\"\"/>", "E 1183: "},
       {"--codepage no-such-code-page", "<DataMining/>", "unknown code page"},
       {"--bad-option", "<DataMining/>", "usage: "},

@@ -91,7 +91,6 @@ VEKPMMLHeaderScanner::VEKPMMLHeaderScanner(short& rc, UConverter* converter, VEK
   rc = -2;
   try {
     info.init();
-    collected.reserve(64);
     VEKDMError::initTrace(converter, locale);
     rc = 0;
   } catch (const std::bad_alloc&) {
@@ -125,7 +124,8 @@ int32_t VEKPMMLHeaderScanner::integerAttribute(const Attributes& attrs, const XM
 void VEKPMMLHeaderScanner::startDocument() {
   info.reset();
   pendingField.reset();
-  collected.clear();
+  arrayText.clear();
+  taskText.clear();
   extensionDepth = 0;
   neuralNetworkSeen = insideConfusionMatrix = insideConfusionArray = insideMiningBuildTask = false;
   insideContinuousDataField = dataFieldHasValues = categoricalPredicted = numericPredicted = false;
@@ -329,7 +329,7 @@ void VEKPMMLHeaderScanner::onTreeModel(const Attributes& attrs) {
 void VEKPMMLHeaderScanner::onMiningBuildTask(const Attributes&) {
   info.task = std::make_unique<VEKString>();
   insideMiningBuildTask = true;
-  collected.clear();
+  taskText.clear();
 }
 
 void VEKPMMLHeaderScanner::onCluster(const Attributes& attrs) {
@@ -351,7 +351,7 @@ void VEKPMMLHeaderScanner::onArray(const Attributes& attrs) {
   if (!insideConfusionMatrix)
     return;
   insideConfusionArray = true;
-  collected.clear();
+  arrayText.clear();
   vekModelTrace(4, "found array in confusion matrix");
   if (const XMLCh* type = attrs.getValue(u"type")) {
     VEKString upper = text(type);
@@ -373,12 +373,13 @@ void VEKPMMLHeaderScanner::onArray(const Attributes& attrs) {
 void VEKPMMLHeaderScanner::characters(const XMLCh* chars, const XMLSize_t length) {
   // The parser may cut one element's text anywhere, even inside a number: the text is collected
   // and read whole at the end tag.
-  if (insideConfusionArray || insideMiningBuildTask) {
-    try {
-      collected.append(chars, length);
-    } catch (const std::bad_alloc&) {
-      raise(1802, "unknown");
-    }
+  try {
+    if (insideConfusionArray)
+      arrayText.append(chars, length);
+    else if (insideMiningBuildTask)
+      taskText.append(chars, length);
+  } catch (const std::bad_alloc&) {
+    raise(1802, "unknown");
   }
 }
 
@@ -386,16 +387,16 @@ void VEKPMMLHeaderScanner::readConfusionCells() {
   // Words are runs of non-white-space units; each is read as an integer, and one that is not is
   // dropped. One pass, so that a long Array costs time in proportion to its length.
   std::vector<VEKString> words;
-  for (size_t at = 0; at < collected.size();) {
-    while (at < collected.size() && u_isUWhiteSpace(collected[at]))
+  for (size_t at = 0; at < arrayText.size();) {
+    while (at < arrayText.size() && u_isUWhiteSpace(arrayText[at]))
       ++at;
     size_t start = at;
-    while (at < collected.size() && !u_isUWhiteSpace(collected[at]))
+    while (at < arrayText.size() && !u_isUWhiteSpace(arrayText[at]))
       ++at;
     if (at > start)
-      words.push_back(text(collected.data() + start, at - start));
+      words.push_back(text(arrayText.data() + start, at - start));
   }
-  collected.clear();
+  arrayText.clear();
   if (info.confusionSize < 0)
     info.confusionSize = static_cast<int32_t>(words.size());
   for (const VEKString& word : words) {
@@ -425,13 +426,13 @@ void VEKPMMLHeaderScanner::endElement(const XMLCh*, const XMLCh*, const XMLCh* q
       }
     } else if (insideMiningBuildTask && same(qname, u"MiningBuildTask")) {
       insideMiningBuildTask = false;
-      size_t first = 0, last = collected.size();
-      while (first < last && isXMLSpace(collected[first]))
+      size_t first = 0, last = taskText.size();
+      while (first < last && isXMLSpace(taskText[first]))
         ++first;
-      while (last > first && isXMLSpace(collected[last - 1]))
+      while (last > first && isXMLSpace(taskText[last - 1]))
         --last;
-      *info.task = text(collected.data() + first, last - first);
-      collected.clear();
+      *info.task = text(taskText.data() + first, last - first);
+      taskText.clear();
     }
   } catch (const std::bad_alloc&) {
     raise(1802, "unknown");

@@ -93,5 +93,6 @@ private:
   bool categoricalPredicted = false;
   bool numericPredicted = false;
   std::unique_ptr<VEKPMMLFieldInfo> pendingField; // a DataField of optype "continuous" still open
-  std::u16string collected;                       // text of the open confusion Array or task
+  std::u16string arrayText;                       // text of the open confusion Array
+  std::u16string taskText;                        // text of the open MiningBuildTask
 };

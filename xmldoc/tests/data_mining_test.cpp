@@ -1,6 +1,7 @@
 // The "DataMining" root and whole task documents: golden round trips of every kind of task with their
 // completeness and references, the root's children and lists, outermost children, nested and duplicate
-// elements, the document-use sequence with its messages, truncated input, and the vekxml tool.
+// elements, the document-use sequence with its messages and their texts, truncated input, and the
+// vekxml tool.
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -466,6 +467,33 @@ TEST_F(DataMiningTest, UnknownElementInATaskIsNamedInAWarning) {
   VEKMsg::resetMessage();
   EXPECT_EQ(0, vekXMLReadDocument(doc, kTaskInput, kVEKDefaultMiningTaskDocument));
   EXPECT_EQ(0, VEKMsg::getLastMessageNumber());
+}
+
+// Every way a document can fault inside a nested element gives 1182, and its text covers each of them.
+TEST_F(DataMiningTest, FaultInsideANestedElementIsDescribedTruly) {
+  const char* const faults[] = {
+      "<DataMining><MiningTask name=\"t\"><TaskControl errorTable=\"E\"/>",       // ends inside an element
+      "<DataMining><MiningTask><TaskControl></TaskCtrl></MiningTask></DataMining>",  // wrong end tag
+      "<DataMining><MiningTask><TaskControl/><TaskControl/></MiningTask></DataMining>",  // given twice
+      "<DataMining><MiningTask><MiningData name=\"a\" name=\"b\"/></MiningTask></DataMining>",  // faulty inside
+  };
+  for (const char* fault : faults) {
+    VEKMsg::resetMessage();
+    VEKXMLDataMining doc;
+    EXPECT_EQ(-2, vekXMLReadDocument(doc, fault, nullptr)) << fault;
+    EXPECT_EQ(1182, VEKMsg::getLastMessageNumber()) << fault;
+  }
+  EXPECT_EQ("E 1182: The XML document ends early or is faulty inside a nested element: for example, an element "
+            "is not closed, an end tag does not match, or an element appears more often than allowed.",
+            str(VEKMsg::getFullMessage(1182, -2)));
+}
+
+// The result messages of the routines, with their arguments in place.
+TEST_F(DataMiningTest, ResultMessagesCarryTheirArguments) {
+  EXPECT_EQ("E 5001: The parameter name minSupportX is not known.",
+            str(VEKMsg::getFullMessage(5001, -2, "minSupportX")));
+  EXPECT_EQ("E 5003: The text is 128 bytes long; it must be shorter than 128 bytes.",
+            str(VEKMsg::getFullMessage(5003, -2, "128", "128")));
 }
 
 // Every cut of a complete task document is refused with a status and a message, and leaves an empty

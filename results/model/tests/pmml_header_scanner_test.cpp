@@ -183,6 +183,26 @@ TEST_F(PMMLHeaderScannerTest, StoredTextIsReadAsUTF16BE) {
   }
 }
 
+// What a scoring function does with a stored model: inflate the member, scan the UTF-16BE text.
+TEST_F(PMMLHeaderScannerTest, StoredModelsAreScannedAfterInflating) {
+  const Expected& e = fixtures()[0];
+  std::vector<uint8_t> text = utf16beOfDocument(readBytes(fixture(e.file)));
+  VEKModelContainer writer(nullptr);
+  ASSERT_EQ(writer.setPMMLText(text.data(), text.size()), 0);
+  writer.setModelType(4);
+  ASSERT_EQ(writer.createHeadedModel(), 0);
+  std::vector<uint8_t> bytes = storedModel(writer);
+
+  VEKModelContainer reader(nullptr);
+  ASSERT_EQ(reader.readHeader(bytes.data(), bytes.size(), &VEKString::getDefaultConverter(), 0), 0);
+  ASSERT_EQ(reader.uncompressPMML(), 0);
+  short rc = -1;
+  VEKPMMLHeaderScanner s(rc, nullptr, nullptr);
+  EXPECT_EQ(vekScanPMMLHeader(s, reader.getPMMLText(), static_cast<size_t>(reader.getPMMLLength()), "UTF-16BE"), 0);
+  expectRecord(s.info, e);
+  EXPECT_EQ(s.info.modelType, reader.getModelType());
+}
+
 TEST_F(PMMLHeaderScannerTest, OneScannerServesSeveralParses) {
   short rc = -1;
   VEKPMMLHeaderScanner s(rc, nullptr, nullptr);

@@ -1,0 +1,473 @@
+// The stored-model container: header check, reading, header writing, gzip compression and
+// decompression. The gzip member is made from zlib's own stream: its 2-byte stream header gives way
+// to the 10-byte gzip header and its Adler-32 trailer to the CRC-32 and the length; the Adler-32
+// moves into the inner block, so that reading can rebuild a zlib stream with the fixed header 78 9C.
+#include "results/model/model_container.h"
+
+#include <zlib.h>
+
+#include <algorithm>
+#include <cstring>
+#include <ctime>
+#include <new>
+#include <sstream>
+
+#include "common/dm_base.h"
+#include "results/model/model_diagnostics.h"
+
+using namespace VEKModelLayout;
+
+namespace {
+
+uint16_t getBE16(const uint8_t* p) { return static_cast<uint16_t>(p[0] << 8 | p[1]); }
+
+uint32_t getBE32(const uint8_t* p) {
+  return static_cast<uint32_t>(p[0]) << 24 | static_cast<uint32_t>(p[1]) << 16 |
+         static_cast<uint32_t>(p[2]) << 8 | p[3];
+}
+
+void putBE16(uint8_t* p, uint16_t v) {
+  p[0] = static_cast<uint8_t>(v >> 8);
+  p[1] = static_cast<uint8_t>(v);
+}
+
+void putBE32(uint8_t* p, uint32_t v) {
+  putBE16(p, static_cast<uint16_t>(v >> 16));
+  putBE16(p + 2, static_cast<uint16_t>(v));
+}
+
+void putLE32(uint8_t* p, uint32_t v) {
+  for (int i = 0; i < 4; ++i)
+    p[i] = static_cast<uint8_t>(v >> (8 * i));
+}
+
+// A block of n bytes, or null when n is out of range or memory is short (never throws).
+std::unique_ptr<uint8_t[]> allocate(int64_t n) {
+  if (n < 0 || static_cast<uint64_t>(n) > static_cast<uint64_t>(PTRDIFF_MAX) / 2)
+    return nullptr;
+  return std::unique_ptr<uint8_t[]>(new (std::nothrow) uint8_t[n > 0 ? n : 1]);
+}
+
+// Deflate cannot expand its input more than 1032-fold (a 258-byte match coded in 2 bits), so a
+// length claim beyond this bound cannot be true and is never used to size a buffer.
+int64_t maxInflated(int64_t deflateBytes) { return deflateBytes * 1032 + 258; }
+
+// The enlarged member buffer: L + L/10 + extra, and never less than zlib's worst case plus the
+// 12 bytes of framing, so that short incompressible texts fit as well.
+int64_t enlargedCapacity(int64_t L, int64_t extra) {
+  int64_t bound = static_cast<int64_t>(compressBound(static_cast<uLong>(L))) + 12;
+  return std::max(L + L / 10 + extra, bound);
+}
+
+std::string decimal(int64_t v) { return std::to_string(v); }
+
+void traceNumber(int level, const char* text, int64_t v) {
+  if (vekModelTraceActive(level))
+    vekModelTrace(level, text + decimal(v));
+}
+
+} // namespace
+
+VEKModelContainer::VEKModelContainer(const VEKDMBase* status) : status(status) {}
+
+VEKModelContainer::~VEKModelContainer() = default;
+
+int VEKModelContainer::checkHeader(const uint8_t* bytes, size_t length) {
+  vekModelTrace(4, "checking for header");
+  if (bytes == nullptr || length < 4 || std::memcmp(bytes + kMagic, "VEK", 4) != 0) {
+    vekModelTrace(4, "incomplete/no header found");
+    return 0;
+  }
+  vekModelTrace(4, "found VEK");
+  size_t inner = length >= kInnerOffset + 2 ? getBE16(bytes + kInnerOffset) : length;
+  if (inner + kInnerSize > length || std::memcmp(bytes + inner + kInnerMagic, "vek", 4) != 0) {
+    vekModelTrace(4, "incomplete/no header found");
+    return 0;
+  }
+  vekModelTrace(4, "found vek, header is complete!");
+  uint16_t m = getBE16(bytes + inner + kMethod);
+  if (m != kMethodStored && m != kMethodGzip)
+    traceNumber(2, "unknown compression method ", m);
+  uint32_t codePage = getBE32(bytes + inner + kCodePage);
+  if (codePage != kCodePageUTF16BE)
+    traceNumber(2, "unknown codepage ", codePage);
+  return 1;
+}
+
+short VEKModelContainer::readHeader(const uint8_t* bytes, size_t length, UConverter* converter, int copy) {
+  if (!checkHeader(bytes, length))
+    return vekModelRaise(status, 1811);
+  const size_t inner = getBE16(bytes + kInnerOffset);
+  const int16_t n = static_cast<int16_t>(getBE16(bytes + kNameLength));
+  const int64_t hdrLength = static_cast<int64_t>(inner) + kInnerSize;
+  const uint16_t m = getBE16(bytes + inner + kMethod);
+  const int64_t L = getBE32(bytes + inner + kPMMLLength);
+  const int64_t S = getBE32(bytes + inner + kStoredLength);
+  const int64_t total = static_cast<int64_t>(length);
+
+  // The header comes from outside: the name must lie inside the outer block and the stored PMML
+  // inside the buffer, else nothing of it is used.
+  bool fits = inner >= kName + 2 && (n <= 0 || kName + 2 * static_cast<size_t>(n) <= inner);
+  if (m == kMethodGzip)
+    fits = fits && S >= static_cast<int64_t>(kGzipFraming) && hdrLength + S <= total;
+  else if (m == kMethodStored)
+    fits = fits && hdrLength + L <= total;
+  if (!fits) {
+    vekModelTrace(2, "stored model is truncated or its header lengths do not fit");
+    return vekModelRaise(status, 1811);
+  }
+
+  // A copy replaces the block read before only at the end: until then the old pointers stay valid.
+  std::unique_ptr<uint8_t[]> block;
+  const uint8_t* base = bytes;
+  if (copy) {
+    block = allocate(total);
+    if (!block)
+      return vekModelRaise(status, 1802, decimal(total).c_str());
+    std::memcpy(block.get(), bytes, length);
+    base = block.get();
+  }
+
+  if (nameUnits.empty() && n > 0) {
+    if (converter == nullptr)
+      return vekModelRaise(status, 1803, status ? status->getCodepage().c_str() : "");
+    std::u16string units(static_cast<size_t>(n), u'\0');
+    for (int16_t i = 0; i < n; ++i)
+      units[i] = static_cast<char16_t>(getBE16(base + kName + 2 * i));
+    name = VEKString(VEKUTF16ptr(reinterpret_cast<const UChar*>(units.data())), static_cast<unsigned>(n),
+                     *converter);
+    nameUnits = units;
+  }
+  modelType = static_cast<int16_t>(getBE16(base + kModelType));
+
+  if (m != kMethodGzip && m != kMethodStored)
+    return vekModelRaise(status, 1813);
+  std::unique_ptr<uint8_t[]> text;
+  if (m == kMethodStored) { // the text is copied at once
+    text = allocate(L + 2);
+    if (!text)
+      return vekModelRaise(status, 1802, decimal(L).c_str());
+    std::memcpy(text.get(), base + hdrLength, static_cast<size_t>(L));
+    text[L] = text[L + 1] = 0;
+  } else {
+    std::memcpy(adler, base + inner + kAdler32, 4); // the text stays compressed until it is needed
+  }
+
+  // Nothing can fail from here on: the object takes the model over.
+  pmml = std::move(text);
+  pmmlLength = L;
+  storedLength = m == kMethodGzip ? S : L;
+  ownedHeader.reset();
+  ownedMember.reset();
+  oneBlock = false;
+  blockLength = -1;
+  if (block)
+    ownedRead = std::move(block);
+  method = m;
+  header = base;
+  headerLength = hdrLength;
+  stored = base + hdrLength;
+  trailing.assign(base + hdrLength + storedLength, base + total);
+  return 0;
+}
+
+short VEKModelContainer::nameUnitsForHeader(int32_t& n) {
+  if (nameUnits.empty()) {
+    short rc = ensureName();
+    if (rc < 0)
+      return rc;
+  }
+  n = static_cast<int32_t>(std::min<size_t>(nameUnits.size(), kMaxNameUnits + 1));
+  if (n > kMaxNameUnits)
+    n = 0; // too long to store: written as a model without a name
+  return 0;
+}
+
+short VEKModelContainer::createHeader(int inBlock) {
+  vekModelTrace(4, "creating header");
+  if (!pmml || stored == nullptr)
+    return vekModelRaise(status, 1817);
+  const uint32_t now = static_cast<uint32_t>(std::time(nullptr));
+  int32_t n = 0;
+  short rc = nameUnitsForHeader(n);
+  if (rc < 0)
+    return rc;
+  const int64_t len = VEKModelLayout::headerLength(n);
+
+  uint8_t* h = nullptr;
+  if (inBlock) {
+    if (!oneBlock || !ownedHeader || len > blockLength)
+      return vekModelRaise(status, 1817);
+    h = ownedHeader.get();
+  } else {
+    if (oneBlock) { // the member shares the block that is about to go: give it a buffer of its own
+      std::unique_ptr<uint8_t[]> member = allocate(storedLength);
+      if (!member)
+        return vekModelRaise(status, 1802, decimal(storedLength).c_str());
+      std::memcpy(member.get(), stored, static_cast<size_t>(storedLength));
+      ownedMember = std::move(member);
+      stored = ownedMember.get();
+      oneBlock = false;
+      blockLength = -1;
+    }
+    vekModelTrace(4, "Allocated memory for header");
+    std::unique_ptr<uint8_t[]> block = allocate(len);
+    if (!block) {
+      header = nullptr;
+      headerLength = -1;
+      return vekModelRaise(status, 1802, decimal(len).c_str());
+    }
+    ownedHeader = std::move(block);
+    h = ownedHeader.get();
+  }
+
+  std::memset(h, 0, static_cast<size_t>(len));
+  std::memcpy(h + kMagic, "VEK", 4);
+  putBE16(h + kFormatWord1, 1);
+  putBE16(h + kFormatWord2, 1);
+  putBE16(h + kModelType, static_cast<uint16_t>(modelType));
+  putBE16(h + kFormatWord3, 1);
+  const size_t inner = static_cast<size_t>(len) - kInnerSize;
+  putBE16(h + kInnerOffset, static_cast<uint16_t>(inner));
+  putBE32(h + kCreationTime, now);
+  putBE16(h + kNameLength, static_cast<uint16_t>(n));
+  for (int32_t i = 0; i < n; ++i)
+    putBE16(h + kName + 2 * i, static_cast<uint16_t>(nameUnits[i]));
+  uint8_t* in = h + inner;
+  std::memcpy(in + kInnerMagic, "vek", 4);
+  putBE32(in + kCodePage, kCodePageUTF16BE);
+  putBE32(in + kPMMLLength, static_cast<uint32_t>(pmmlLength));
+  putBE32(in + kStoredLength, static_cast<uint32_t>(storedLength));
+  // The method of the PMML actually stored: 1 after every compression; a text read uncompressed
+  // and never compressed again must not be described as a gzip member.
+  putBE16(in + kMethod, method);
+  std::memcpy(in + kAdler32, adler, 4);
+  header = h;
+  headerLength = len;
+  return 0;
+}
+
+short VEKModelContainer::compressPMML(double ratio, int inBlock) {
+  if (!pmml)
+    return vekModelRaise(status, 1817);
+  const int64_t L = pmmlLength;
+  if (inBlock) {
+    if (!oneBlock || !ownedHeader || headerLength < 0)
+      return vekModelRaise(status, 1817);
+    stored = ownedHeader.get() + headerLength;
+    return compressInto(ratio, 1, ownedHeader.get() + headerLength, blockLength - headerLength);
+  }
+  const int64_t capacity = ratio > 0 ? static_cast<int64_t>(static_cast<double>(L) * ratio) : enlargedCapacity(L, 25);
+  vekModelTrace(4, "Allocated memory for compressed PMML");
+  std::unique_ptr<uint8_t[]> member = allocate(capacity);
+  if (!member) {
+    dropStored();
+    return vekModelRaise(status, 1802, decimal(capacity).c_str());
+  }
+  if (oneBlock) { // the header stays in the block; the member moves out of it
+    oneBlock = false;
+    blockLength = -1;
+  }
+  ownedMember = std::move(member);
+  stored = ownedMember.get();
+  return compressInto(ratio, 0, ownedMember.get(), capacity);
+}
+
+short VEKModelContainer::compressInto(double ratio, int inBlock, uint8_t* member, int64_t capacity) {
+  const int64_t L = pmmlLength;
+  int zrc = Z_BUF_ERROR; // a buffer without room for the framing is a buffer too small
+  uLongf streamLength = 0;
+  if (capacity > 12) {
+    streamLength = static_cast<uLongf>(capacity - 12);
+    zrc = compress(member + 8, &streamLength, pmml.get(), static_cast<uLong>(L));
+  }
+  if (zrc == Z_OK) {
+    std::memcpy(member, kGzipHeader, sizeof kGzipHeader);
+    uint8_t* trailer = member + 8 + streamLength - 4;
+    std::memcpy(adler, trailer, 4);
+    uLong crc = crc32(crc32(0L, Z_NULL, 0), pmml.get(), static_cast<uInt>(L));
+    putLE32(trailer, static_cast<uint32_t>(crc));
+    putLE32(trailer + 4, static_cast<uint32_t>(L));
+    storedLength = static_cast<int64_t>(streamLength) + 12;
+    stored = member;
+    method = kMethodGzip;
+    if (vekModelTraceActive(4)) {
+      std::ostringstream line;
+      line << "compress PMML, ratio=" << ratio << ", actual="
+           << (L > 0 ? static_cast<double>(storedLength) / static_cast<double>(L) : 0.0);
+      vekModelTrace(4, line.str());
+    }
+    if (header != nullptr && headerLength > 0) {
+      vekModelTrace(4, "old model, update header");
+      uint8_t* h = writableHeader();
+      if (h == nullptr) {
+        dropStored();
+        return vekModelRaise(status, 1802, decimal(headerLength).c_str());
+      }
+      uint8_t* in = h + getBE16(h + kInnerOffset);
+      putBE32(in + kStoredLength, static_cast<uint32_t>(storedLength));
+      putBE16(in + kMethod, kMethodGzip);
+      std::memcpy(in + kAdler32, adler, 4);
+    }
+    return 0;
+  }
+  if (zrc == Z_BUF_ERROR) {
+    if (ratio <= 0) {
+      dropStored();
+      return vekModelRaise(status, 1805);
+    }
+    vekModelTrace(2, "WARNING: Higher compression level still insufficient, trying again with larger buffer!");
+    if (!inBlock) {
+      vekModelTrace(4, "Deallocated memory for compressed PMML");
+      ownedMember.reset();
+      stored = nullptr;
+      return compressPMML(-1, 0);
+    }
+    short rc = enlargeBlock(enlargedCapacity(L, 13));
+    if (rc < 0)
+      return rc;
+    return compressInto(-1, 1, ownedHeader.get() + headerLength, blockLength - headerLength);
+  }
+  dropStored();
+  if (zrc == Z_MEM_ERROR)
+    return vekModelRaise(status, 1806);
+  return vekModelRaise(status, 1807, decimal(zrc).c_str());
+}
+
+short VEKModelContainer::enlargeBlock(int64_t memberCapacity) {
+  const int64_t size = headerLength + memberCapacity;
+  vekModelTrace(4, "Deleted memory for Header");
+  vekModelTrace(4, "Allocated memory for Header");
+  std::unique_ptr<uint8_t[]> block = allocate(size);
+  if (!block) {
+    dropStored();
+    return vekModelRaise(status, 1802, decimal(size).c_str());
+  }
+  std::memcpy(block.get(), ownedHeader.get(), static_cast<size_t>(headerLength));
+  ownedHeader = std::move(block);
+  header = ownedHeader.get();
+  blockLength = size;
+  stored = ownedHeader.get() + headerLength;
+  return 0;
+}
+
+short VEKModelContainer::createHeadedModel() {
+  if (!pmml)
+    return vekModelRaise(status, 1817);
+  int32_t n = 0;
+  short rc = nameUnitsForHeader(n);
+  if (rc < 0)
+    return rc;
+  const int64_t len = VEKModelLayout::headerLength(n);
+  const int64_t capacity = static_cast<int64_t>(0.2 * static_cast<double>(pmmlLength));
+  vekModelTrace(4, "Allocated memory for model header");
+  std::unique_ptr<uint8_t[]> block = allocate(len + capacity);
+  if (!block) {
+    header = nullptr;
+    headerLength = -1;
+    dropStored();
+    return vekModelRaise(status, 1802, decimal(len).c_str());
+  }
+  ownedHeader = std::move(block);
+  ownedMember.reset();
+  header = ownedHeader.get();
+  headerLength = len;
+  blockLength = len + capacity;
+  stored = ownedHeader.get() + len;
+  oneBlock = true;
+  rc = createHeader(1);
+  if (rc < 0)
+    return rc;
+  rc = compressPMML(0.2, 1);
+  if (rc < 0)
+    return rc;
+  oneBlock = true;
+  return 0;
+}
+
+short VEKModelContainer::uncompressPMML() {
+  if (stored == nullptr || method != kMethodGzip)
+    return vekModelRaise(status, 1817);
+  const int64_t S = storedLength;
+  if (S < static_cast<int64_t>(kGzipFraming))
+    return vekModelRaise(status, 1811);
+  const int64_t claimed = std::max<int64_t>(pmmlLength, 0);
+  const int64_t room = std::min(claimed, maxInflated(S - static_cast<int64_t>(kGzipFraming)));
+  vekModelTrace(4, "Allocated memory for PMML");
+  std::unique_ptr<uint8_t[]> text = allocate(room + 2);
+  const int64_t streamLength = S - 12;
+  std::unique_ptr<uint8_t[]> stream = text ? allocate(streamLength) : nullptr;
+  if (!text || !stream) {
+    pmml.reset();
+    return vekModelRaise(status, 1802, decimal(claimed).c_str());
+  }
+  // The zlib stream: fixed header 78 9C, the member's deflate data, the kept Adler-32.
+  stream[0] = 0x78;
+  stream[1] = 0x9C;
+  std::memcpy(stream.get() + 2, stored + sizeof kGzipHeader, static_cast<size_t>(S - kGzipFraming));
+  std::memcpy(stream.get() + 2 + (S - kGzipFraming), adler, 4);
+  uLongf actual = static_cast<uLongf>(room);
+  int zrc = uncompress(text.get(), &actual, stream.get(), static_cast<uLong>(streamLength));
+  if (zrc != Z_OK) {
+    pmml.reset();
+    if (zrc == Z_BUF_ERROR)
+      return vekModelRaise(status, 1808);
+    if (zrc == Z_MEM_ERROR)
+      return vekModelRaise(status, 1809);
+    if (zrc == Z_DATA_ERROR)
+      return vekModelRaise(status, 1811);
+    return vekModelRaise(status, 1810, decimal(zrc).c_str());
+  }
+  if (vekModelTraceActive(4))
+    vekModelTrace(4, "uncompress PMML, estimated length=" + decimal(pmmlLength) + ", actual=" +
+                         decimal(static_cast<int64_t>(actual)));
+  if (static_cast<int64_t>(actual) != pmmlLength)
+    vekModelTrace(2, "WARNING: uncompressed with faulty length from header!");
+  text[actual] = text[actual + 1] = 0;
+  pmml = std::move(text);
+  pmmlLength = static_cast<int64_t>(actual);
+  return 0;
+}
+
+short VEKModelContainer::setPMMLText(const uint8_t* utf16be, size_t bytes) {
+  const int64_t n = static_cast<int64_t>(bytes);
+  std::unique_ptr<uint8_t[]> text = n <= UINT32_MAX ? allocate(n + 2) : nullptr;
+  if (!text)
+    return vekModelRaise(status, 1802, decimal(n).c_str());
+  if (bytes > 0)
+    std::memcpy(text.get(), utf16be, bytes);
+  text[n] = text[n + 1] = 0;
+  pmml = std::move(text);
+  pmmlLength = n;
+  dropStored();
+  return 0;
+}
+
+void VEKModelContainer::setName(const VEKString& newName, UConverter& converter) {
+  name = newName;
+  const UChar* units = newName.asUTF16(converter);
+  nameUnits.assign(reinterpret_cast<const char16_t*>(units), units ? VEKString::wcslen(units) : 0);
+}
+
+void VEKModelContainer::dropStored() {
+  ownedMember.reset();
+  stored = nullptr;
+  storedLength = -1;
+  oneBlock = false;
+}
+
+uint8_t* VEKModelContainer::writableHeader() {
+  const uint8_t* own = ownedHeader.get();
+  if (own != nullptr && header == own)
+    return ownedHeader.get();
+  if (ownedRead && header == ownedRead.get())
+    return ownedRead.get();
+  // A borrowed buffer is never written: the header moves into a buffer of its own first.
+  std::unique_ptr<uint8_t[]> copy = allocate(headerLength);
+  if (!copy)
+    return nullptr;
+  std::memcpy(copy.get(), header, static_cast<size_t>(headerLength));
+  ownedHeader = std::move(copy);
+  header = ownedHeader.get();
+  return ownedHeader.get();
+}

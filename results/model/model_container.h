@@ -1,0 +1,143 @@
+// The stored-model container, the byte string in which every model is stored: a big-endian header
+// (outer block with type and UTF-16BE name, inner block with lengths, method and Adler-32), the PMML
+// text (UTF-16BE) as one gzip member (method 1) or as it stands (method 0), then trailing bytes that
+// are kept and written out again. Invariant: nothing reads outside the buffer it was given, and no
+// allocation is sized from a header field that the buffer cannot back.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <unicode/ucnv.h>
+
+#include "common/string.h"
+
+class VEKDMBase;
+
+//! Byte offsets and fixed values of the stored-model header.
+namespace VEKModelLayout {
+// Outer block, from the start of the stored model.
+constexpr size_t kMagic = 0;         //!< "VEK" and a zero byte
+constexpr size_t kFormatWord1 = 4;   //!< 1
+constexpr size_t kFormatWord2 = 6;   //!< 1
+constexpr size_t kModelType = 8;     //!< VEK_ResultType code, signed 16 bits
+constexpr size_t kFormatWord3 = 10;  //!< 1
+constexpr size_t kInnerOffset = 12;  //!< where the inner block begins
+constexpr size_t kCreationTime = 20; //!< seconds since 1970-01-01 UTC, 32 bits
+constexpr size_t kNameLength = 32;   //!< UTF-16 units of the name, signed 16 bits
+constexpr size_t kName = 34;         //!< the name in UTF-16BE (one zero unit when there is none)
+// Inner block, from the inner offset.
+constexpr size_t kInnerMagic = 0;    //!< "vek" and a zero byte
+constexpr size_t kCodePage = 4;      //!< 16: the text is UTF-16BE
+constexpr size_t kPMMLLength = 8;    //!< bytes of the uncompressed text
+constexpr size_t kStoredLength = 12; //!< bytes of the stored member
+constexpr size_t kMethod = 16;       //!< 1 gzip member, 0 stored as it stands
+constexpr size_t kAdler32 = 18;      //!< Adler-32 of the text, most significant byte first
+constexpr size_t kInnerSize = 22;    //!< length of the inner block
+
+constexpr uint32_t kCodePageUTF16BE = 16;
+constexpr uint16_t kMethodStored = 0;
+constexpr uint16_t kMethodGzip = 1;
+constexpr int32_t kMaxNameUnits = 32767;
+//! The gzip member header written in front of the deflate data: no flags, time 0, OS 11.
+constexpr uint8_t kGzipHeader[10] = {0x1F, 0x8B, 0x08, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x0B};
+//! Gzip header (10) plus CRC-32 and length (8): a member is never shorter.
+constexpr size_t kGzipFraming = 18;
+
+//! Header length for a name of n UTF-16 units: 58 + 2 * max(n - 1, 0).
+constexpr int64_t headerLength(int32_t n) { return 58 + 2 * static_cast<int64_t>(n > 1 ? n - 1 : 0); }
+} // namespace VEKModelLayout
+
+//! The container operations of a headed model and the buffers they fill. Lengths are -1 while unknown.
+class VEKModelContainer {
+public:
+  //! An empty container; messages go through status (not owned, may be null).
+  explicit VEKModelContainer(const VEKDMBase* status);
+  virtual ~VEKModelContainer();
+  VEKModelContainer(const VEKModelContainer&) = delete;
+  VEKModelContainer& operator=(const VEKModelContainer&) = delete;
+
+  //! 1 when the length bytes begin with a complete header (both magics, whole inner block), else 0.
+  static int checkHeader(const uint8_t* bytes, size_t length);
+  //! Takes a stored model apart (the loader's rules); copy 1 keeps a copy of the bytes, 0 borrows them
+  //! (they must then outlive this object). converter turns the name into the call's code page.
+  short readHeader(const uint8_t* bytes, size_t length, UConverter* converter, int copy);
+  //! Writes the header: inBlock 0 into a buffer of its own, 1 into the block in front of the member.
+  short createHeader(int inBlock);
+  //! Compresses the text into a gzip member; ratio sizes the first buffer (callers pass 0.2).
+  short compressPMML(double ratio, int inBlock);
+  //! Builds header and member together in one block.
+  short createHeadedModel();
+  //! Restores the text from a gzip member.
+  short uncompressPMML();
+
+  //! Replaces the text by a copy of bytes (UTF-16BE, no byte-order mark); drops the stored member.
+  short setPMMLText(const uint8_t* utf16be, size_t bytes);
+  //! Sets the model name (converted from the call's code page with converter).
+  void setName(const VEKString& name, UConverter& converter);
+  //! Sets the model type (a VEK_ResultType code).
+  void setModelType(int16_t type) { modelType = type; }
+
+  //! The header, null while none; getHeaderLength() bytes.
+  const uint8_t* getHeader() const { return header; }
+  //! Bytes of the header; -1 while unknown.
+  int64_t getHeaderLength() const { return headerLength; }
+  //! The stored PMML, null while none; getStoredLength() bytes.
+  const uint8_t* getStoredPMML() const { return stored; }
+  //! Bytes of the stored PMML; -1 while unknown.
+  int64_t getStoredLength() const { return storedLength; }
+  //! The bytes that followed the stored PMML in the buffer read.
+  const std::vector<uint8_t>& getTrailingBytes() const { return trailing; }
+  //! The text as UTF-16BE, null while not in memory; getPMMLLength() bytes.
+  const uint8_t* getPMMLText() const { return pmml.get(); }
+  //! Bytes of the text (from the header until the text is restored); -1 while unknown.
+  int64_t getPMMLLength() const { return pmmlLength; }
+  //! The Adler-32 of the last compression or of the header read, as it stands in the inner block.
+  const uint8_t* getAdler32() const { return adler; }
+  //! The compression method of the stored PMML.
+  uint16_t getCompressionMethod() const { return method; }
+  //! 1 when header and stored PMML lie in one block (createHeadedModel).
+  int isOneBlock() const { return oneBlock ? 1 : 0; }
+  //! The model type (a VEK_ResultType code).
+  int16_t getModelType() const { return modelType; }
+  //! The model name (empty while it has none).
+  const VEKString& getName() const { return name; }
+  //! 1 when the model has a name.
+  int hasName() const { return nameUnits.empty() ? 0 : 1; }
+
+protected:
+  //! Called by the header writers when the model has no name yet, so that an owner can find it
+  //! (the headed model reads it from its PMML); its failure is the writers' result. Default: 0.
+  virtual short ensureName() { return 0; }
+  //! The status object messages go through (may be null).
+  const VEKDMBase* getStatus() const { return status; }
+
+private:
+  short nameUnitsForHeader(int32_t& n);
+  short compressInto(double ratio, int inBlock, uint8_t* member, int64_t capacity);
+  short enlargeBlock(int64_t memberCapacity);
+  void dropStored();
+  uint8_t* writableHeader();
+
+  const VEKDMBase* status;
+  std::unique_ptr<uint8_t[]> ownedHeader; // header of its own, or header + member in one block
+  std::unique_ptr<uint8_t[]> ownedMember; // member of its own (not in one block)
+  std::unique_ptr<uint8_t[]> ownedRead;   // copy of a buffer read
+  const uint8_t* header = nullptr;        // into ownedHeader, ownedRead or a borrowed buffer
+  const uint8_t* stored = nullptr;        // likewise, or into ownedMember
+  int64_t headerLength = -1;
+  int64_t storedLength = -1;
+  int64_t blockLength = -1;               // size of ownedHeader when it holds header and member
+  std::unique_ptr<uint8_t[]> pmml;        // text + 2 zero bytes
+  int64_t pmmlLength = -1;
+  uint8_t adler[4] = {0, 0, 0, 0};
+  uint16_t method = VEKModelLayout::kMethodGzip;
+  std::vector<uint8_t> trailing;
+  bool oneBlock = false;
+  int16_t modelType = 0;
+  VEKString name;
+  std::u16string nameUnits;
+};

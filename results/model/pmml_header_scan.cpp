@@ -1,0 +1,35 @@
+// One header scan of a PMML document held in memory, through the system's hardened SAX2 reader.
+#include "results/model/pmml_header_scan.h"
+
+#include <xercesc/framework/MemBufInputSource.hpp>
+#include <xercesc/sax/SAXException.hpp>
+#include <xercesc/util/OutOfMemoryException.hpp>
+#include <xercesc/util/XMLException.hpp>
+#include <xercesc/util/XMLString.hpp>
+
+#include "xmldoc/hardened_xml.h"
+
+using namespace xercesc;
+
+short vekScanPMMLHeader(VEKPMMLHeaderScanner& scanner, const uint8_t* bytes, size_t length, const char* encoding) {
+  vekXMLInitialize();
+  VEKXMLSAXReader reader(scanner, &scanner, nullptr, VEKXMLDoctype::AcceptWithoutExternal);
+  MemBufInputSource source(reinterpret_cast<const XMLByte*>(bytes), length, "", false);
+  if (encoding != nullptr) {
+    XMLCh* name = XMLString::transcode(encoding);
+    source.setEncoding(name);
+    XMLString::release(&name);
+  }
+  // A fatal error reaches the scanner first, which sets the status; anything the reader throws
+  // without telling the scanner ends the scan the same way.
+  try {
+    reader.parse(source);
+  } catch (const SAXException&) {
+    scanner.info.status = -1;
+  } catch (const XMLException&) {
+    scanner.info.status = -1;
+  } catch (const OutOfMemoryException&) {
+    scanner.info.status = -1;
+  }
+  return static_cast<short>(scanner.info.status);
+}

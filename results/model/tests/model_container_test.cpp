@@ -1,0 +1,438 @@
+// Tests of the stored-model container: golden header bytes, a member that standard gzip reads,
+// round trips, the reading rules for odd headers, and damaged or hostile byte strings, which must
+// give their statuses without reading outside the buffer or allocating from a bogus length.
+#include "results/model/model_container.h"
+
+#include <gtest/gtest.h>
+
+#include <zlib.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "common/message.h"
+#include "results/model/tests/model_test_support.h"
+
+using namespace modeltest;
+using namespace VEKModelLayout;
+
+namespace {
+
+const std::string kTinyPMML = "<PMML version=\"2.0\"/>";
+
+uint32_t be32(const std::vector<uint8_t>& b, size_t at) {
+  return uint32_t(b[at]) << 24 | uint32_t(b[at + 1]) << 16 | uint32_t(b[at + 2]) << 8 | b[at + 3];
+}
+uint16_t be16(const std::vector<uint8_t>& b, size_t at) { return uint16_t(b[at] << 8 | b[at + 1]); }
+void setBE32(std::vector<uint8_t>& b, size_t at, uint32_t v) {
+  for (int i = 0; i < 4; ++i)
+    b[at + i] = uint8_t(v >> (24 - 8 * i));
+}
+void setBE16(std::vector<uint8_t>& b, size_t at, uint16_t v) {
+  b[at] = uint8_t(v >> 8);
+  b[at + 1] = uint8_t(v);
+}
+
+class ModelContainerTest : public MessageInstanceTest {
+protected:
+  // A stored model of text, built in one block as the database writer does it.
+  std::vector<uint8_t> build(const std::string& utf8Text, const char* name, int16_t type) {
+    VEKModelContainer c(nullptr);
+    std::vector<uint8_t> text = utf16be(utf8Text);
+    EXPECT_EQ(c.setPMMLText(text.data(), text.size()), 0);
+    if (name != nullptr)
+      c.setName(name, VEKString::getDefaultConverter());
+    c.setModelType(type);
+    EXPECT_EQ(c.createHeadedModel(), 0);
+    EXPECT_EQ(c.isOneBlock(), 1);
+    return storedModel(c);
+  }
+
+  // Reads bytes into c (borrowed) and, for a member, inflates it: the status of the first failure.
+  short load(VEKModelContainer& c, const std::vector<uint8_t>& bytes) {
+    short rc = c.readHeader(bytes.data(), bytes.size(), &VEKString::getDefaultConverter(), 0);
+    if (rc == 0 && c.getCompressionMethod() == kMethodGzip)
+      rc = c.uncompressPMML();
+    return rc;
+  }
+
+  long lastMessage() const { return VEKMsg::getLastMessageNumber(); }
+};
+
+TEST_F(ModelContainerTest, GoldenHeaderOfTheTinyDocument) {
+  std::vector<uint8_t> text = utf16be(kTinyPMML);
+  ASSERT_EQ(text.size(), 42u);
+  std::vector<uint8_t> m = build(kTinyPMML, "AB", 10);
+
+  const std::vector<uint8_t> outer = {0x56, 0x45, 0x4B, 0x00, 0x00, 0x01, 0x00, 0x01, 0x00, 0x0A, 0x00, 0x01,
+                                      0x00, 0x26, 0, 0, 0, 0, 0, 0};
+  EXPECT_EQ(std::vector<uint8_t>(m.begin(), m.begin() + 20), outer);
+  EXPECT_EQ(std::vector<uint8_t>(m.begin() + 24, m.begin() + 32), std::vector<uint8_t>(8, 0));
+  EXPECT_EQ(std::vector<uint8_t>(m.begin() + 32, m.begin() + 38),
+            (std::vector<uint8_t>{0x00, 0x02, 0x00, 0x41, 0x00, 0x42}));
+  uint32_t created = be32(m, 20);
+  EXPECT_LE(std::abs(static_cast<long>(created) - static_cast<long>(time(nullptr))), 5L);
+
+  // Inner block at 38, header length 60.
+  EXPECT_EQ(std::vector<uint8_t>(m.begin() + 38, m.begin() + 46),
+            (std::vector<uint8_t>{0x76, 0x65, 0x6B, 0x00, 0x00, 0x00, 0x00, 0x10}));
+  EXPECT_EQ(be32(m, 46), 42u);
+  uint32_t S = be32(m, 50);
+  EXPECT_EQ(be16(m, 54), 1);
+  EXPECT_EQ(be32(m, 56), 0x8AC40617u) << "Adler-32 of the text";
+  ASSERT_EQ(m.size(), 60u + S);
+
+  // S = length of zlib's own stream + 12.
+  uLongf zlen = compressBound(42);
+  std::vector<uint8_t> z(zlen);
+  ASSERT_EQ(compress(z.data(), &zlen, text.data(), 42), Z_OK);
+  EXPECT_EQ(S, zlen + 12);
+
+  const uint8_t* member = m.data() + 60;
+  EXPECT_EQ(std::memcmp(member, kGzipHeader, 10), 0);
+  EXPECT_EQ(std::vector<uint8_t>(member + S - 8, member + S),
+            (std::vector<uint8_t>{0xD0, 0x99, 0x2F, 0x4A, 0x2A, 0x00, 0x00, 0x00}));
+}
+
+TEST_F(ModelContainerTest, HeaderLayoutFollowsTheNameLength) {
+  struct Case {
+    const char* name;
+    uint16_t n, inner;
+    size_t headerLength;
+  } cases[] = {{nullptr, 0, 36, 58}, {"A", 1, 36, 58}, {"ABC", 3, 40, 62}, {"Bäume", 5, 44, 66}};
+  for (const Case& c : cases) {
+    std::vector<uint8_t> m = build(kTinyPMML, c.name, 4);
+    SCOPED_TRACE(c.name ? c.name : "(no name)");
+    EXPECT_EQ(be16(m, 32), c.n);
+    EXPECT_EQ(be16(m, 12), c.inner);
+    EXPECT_EQ(std::memcmp(m.data() + c.inner, "vek", 4), 0);
+    EXPECT_EQ(be32(m, c.inner + 12) + c.headerLength, m.size());
+    if (c.n == 0) {
+      EXPECT_EQ(be16(m, 34), 0) << "one zero unit stands for the missing name";
+    }
+  }
+}
+
+TEST_F(ModelContainerTest, SeparateBuffersGiveTheSameBytesAsOneBlock) {
+  std::vector<uint8_t> text = utf16be(readBytes(fixture("tree_2_0_confusion.xml")));
+  VEKModelContainer separate(nullptr);
+  ASSERT_EQ(separate.setPMMLText(text.data(), text.size()), 0);
+  separate.setName("Tree", VEKString::getDefaultConverter());
+  separate.setModelType(4);
+  ASSERT_EQ(separate.compressPMML(0.2, 0), 0);
+  ASSERT_EQ(separate.createHeader(0), 0);
+  EXPECT_EQ(separate.isOneBlock(), 0);
+
+  VEKModelContainer block(nullptr);
+  ASSERT_EQ(block.setPMMLText(text.data(), text.size()), 0);
+  block.setName("Tree", VEKString::getDefaultConverter());
+  block.setModelType(4);
+  ASSERT_EQ(block.createHeadedModel(), 0);
+
+  std::vector<uint8_t> a = storedModel(separate), b = storedModel(block);
+  ASSERT_EQ(a.size(), b.size());
+  std::fill(a.begin() + 20, a.begin() + 24, 0); // creation times may differ by a second
+  std::fill(b.begin() + 20, b.begin() + 24, 0);
+  EXPECT_EQ(a, b);
+}
+
+// The member must be readable by any gzip tool: Debian's gzip restores the exact UTF-16BE text.
+TEST_F(ModelContainerTest, StandardGzipRestoresTheExactText) {
+  TempDir dir("vekmodelgzip");
+  ASSERT_FALSE(dir.path.empty());
+  for (const char* doc : {"tree_2_0_confusion.xml", "neural_3_2_classification.xml"}) {
+    SCOPED_TRACE(doc);
+    std::string utf8 = readBytes(fixture(doc));
+    ASSERT_FALSE(utf8.empty());
+    std::vector<uint8_t> m = build(utf8, "gz", 4);
+    size_t hdr = be16(m, 12) + kInnerSize;
+    std::string gz = dir.file("member.gz");
+    {
+      std::ofstream out(gz, std::ios::binary);
+      out.write(reinterpret_cast<const char*>(m.data() + hdr), static_cast<std::streamsize>(m.size() - hdr));
+    }
+    std::string plain = dir.file("member.txt");
+    ASSERT_EQ(std::system(("gzip -dc '" + gz + "' > '" + plain + "'").c_str()), 0);
+    std::string restored = readBytes(plain);
+    std::vector<uint8_t> expected = utf16be(utf8);
+    EXPECT_EQ(std::vector<uint8_t>(restored.begin(), restored.end()), expected);
+  }
+}
+
+TEST_F(ModelContainerTest, RoundTripKeepsNameTypeTextAndTrailingBytes) {
+  std::string utf8 = readBytes(fixture("clustering_2_0_demographic.xml"));
+  std::vector<uint8_t> m = build(utf8, "Kunden Segmente", 10);
+  const std::vector<uint8_t> tail = {0xDE, 0xAD, 0xBE, 0xEF, 0x00};
+  m.insert(m.end(), tail.begin(), tail.end());
+  const std::vector<uint8_t> original = m;
+
+  for (int copy : {0, 1}) {
+    SCOPED_TRACE(copy ? "copied" : "borrowed");
+    VEKModelContainer c(nullptr);
+    ASSERT_EQ(VEKModelContainer::checkHeader(m.data(), m.size()), 1);
+    ASSERT_EQ(c.readHeader(m.data(), m.size(), &VEKString::getDefaultConverter(), copy), 0);
+    EXPECT_STREQ(c.getName().c_str(), "Kunden Segmente");
+    EXPECT_EQ(c.getModelType(), 10);
+    EXPECT_EQ(c.getTrailingBytes(), tail);
+    EXPECT_EQ(c.getPMMLText(), nullptr) << "the text stays compressed until needed";
+    ASSERT_EQ(c.uncompressPMML(), 0);
+    EXPECT_EQ(textOf(c), utf16be(utf8));
+
+    // Written again (as the database writer does), the trailing bytes follow the new member.
+    ASSERT_EQ(c.createHeadedModel(), 0);
+    std::vector<uint8_t> again = storedModel(c);
+    EXPECT_EQ(std::vector<uint8_t>(again.end() - 5, again.end()), tail);
+    VEKModelContainer r(nullptr);
+    ASSERT_EQ(load(r, again), 0);
+    EXPECT_EQ(textOf(r), utf16be(utf8));
+    EXPECT_STREQ(r.getName().c_str(), "Kunden Segmente");
+  }
+  EXPECT_EQ(m, original) << "the buffer read is never written";
+}
+
+TEST_F(ModelContainerTest, AFailedReadKeepsTheModelReadBefore) {
+  std::vector<uint8_t> good = build(kTinyPMML, "AB", 10);
+  VEKModelContainer c(nullptr);
+  ASSERT_EQ(c.readHeader(good.data(), good.size(), &VEKString::getDefaultConverter(), 1), 0);
+  for (uint16_t method : {2, 0}) {
+    std::vector<uint8_t> bad = good;
+    setBE16(bad, 38 + 16, method);
+    if (method == 0)
+      setBE32(bad, 38 + 8, 0x7FFFFFFFu); // a text the buffer cannot back
+    EXPECT_EQ(c.readHeader(bad.data(), bad.size(), &VEKString::getDefaultConverter(), 1), -2);
+  }
+  ASSERT_EQ(c.uncompressPMML(), 0);
+  EXPECT_EQ(textOf(c), utf16be(kTinyPMML));
+  EXPECT_EQ(storedModel(c), good);
+}
+
+TEST_F(ModelContainerTest, NegativeModelTypesAreSignExtended) {
+  std::vector<uint8_t> m = build(kTinyPMML, nullptr, -3);
+  VEKModelContainer c(nullptr);
+  ASSERT_EQ(load(c, m), 0);
+  EXPECT_EQ(c.getModelType(), -3);
+}
+
+TEST_F(ModelContainerTest, ShortIncompressibleTextsTakeTheEnlargedBuffer) {
+  std::mt19937 random(7);
+  for (size_t units : {1u, 7u, 64u, 5000u}) {
+    SCOPED_TRACE(units);
+    std::vector<uint8_t> noise(units * 2);
+    for (uint8_t& b : noise)
+      b = static_cast<uint8_t>(random());
+    for (int oneBlock : {0, 1}) {
+      VEKModelContainer c(nullptr);
+      ASSERT_EQ(c.setPMMLText(noise.data(), noise.size()), 0);
+      if (oneBlock) {
+        ASSERT_EQ(c.createHeadedModel(), 0);
+      } else {
+        ASSERT_EQ(c.compressPMML(0.2, 0), 0);
+        ASSERT_EQ(c.createHeader(0), 0);
+      }
+      VEKModelContainer r(nullptr);
+      ASSERT_EQ(load(r, storedModel(c)), 0);
+      EXPECT_EQ(textOf(r), noise);
+    }
+  }
+  // An empty text is stored too.
+  VEKModelContainer empty(nullptr);
+  ASSERT_EQ(empty.setPMMLText(nullptr, 0), 0);
+  ASSERT_EQ(empty.createHeadedModel(), 0);
+  VEKModelContainer r(nullptr);
+  ASSERT_EQ(load(r, storedModel(empty)), 0);
+  EXPECT_EQ(r.getPMMLLength(), 0);
+}
+
+TEST_F(ModelContainerTest, OperationsWithoutTextOrMemberFail) {
+  VEKModelContainer c(nullptr);
+  EXPECT_EQ(c.compressPMML(0.2, 0), -2);
+  EXPECT_EQ(lastMessage(), 1817);
+  EXPECT_EQ(c.createHeadedModel(), -2);
+  EXPECT_EQ(c.createHeader(0), -2);
+  EXPECT_EQ(c.uncompressPMML(), -2);
+  EXPECT_EQ(lastMessage(), 1817);
+  EXPECT_EQ(c.compressPMML(0.2, 1), -2) << "no block to write into";
+}
+
+// The loader's rules for headers that are odd but well formed.
+TEST_F(ModelContainerTest, ReadingRulesForOddHeaders) {
+  const std::vector<uint8_t> text = utf16be(kTinyPMML);
+  const std::vector<uint8_t> model = build(kTinyPMML, "AB", 10);
+  struct Case {
+    const char* what;
+    void (*change)(std::vector<uint8_t>&, const std::vector<uint8_t>&);
+    short rc;
+    long message;
+    int64_t textLength; // of the text restored; -1: none
+  } cases[] = {
+      {"code page other than 16 is accepted", [](auto& m, auto&) { setBE32(m, 38 + 4, 1208); }, 0, 0, 42},
+      {"method 2 is refused", [](auto& m, auto&) { setBE16(m, 38 + 16, 2); }, -2, 1813, -1},
+      {"wrong Adler-32", [](auto& m, auto&) { m[38 + 18] ^= 0x01; }, -2, 1811, -1},
+      {"wrong CRC-32 goes unnoticed", [](auto& m, auto&) { m[m.size() - 8] ^= 0xFF; }, 0, 0, 42},
+      {"wrong gzip length goes unnoticed", [](auto& m, auto&) { m[m.size() - 4] = 7; }, 0, 0, 42},
+      {"text shorter than the header says", [](auto& m, auto&) { setBE32(m, 38 + 8, 100); }, 0, 0, 42},
+      {"text longer than the header says", [](auto& m, auto&) { setBE32(m, 38 + 8, 40); }, -2, 1808, -1},
+      {"a 4 GB length claim allocates nothing of that size",
+       [](auto& m, auto&) { setBE32(m, 38 + 8, 0xFFFFFFFFu); }, 0, 0, 42},
+      {"method 0 keeps the text as it stands",
+       [](auto& m, auto& t) {
+         m.resize(60);
+         setBE16(m, 38 + 16, 0);
+         setBE32(m, 38 + 12, 0xFFFFFFFFu); // ignored for method 0
+         m.insert(m.end(), t.begin(), t.end());
+       },
+       0, 0, 42},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::vector<uint8_t> m = model;
+    c.change(m, text);
+    VEKMsg::resetMessage();
+    VEKModelContainer r(nullptr);
+    EXPECT_EQ(load(r, m), c.rc);
+    if (c.message != 0) {
+      EXPECT_EQ(lastMessage(), c.message);
+    }
+    if (c.textLength < 0) {
+      EXPECT_EQ(r.getPMMLText(), nullptr);
+    } else {
+      EXPECT_EQ(r.getPMMLLength(), c.textLength);
+      EXPECT_EQ(textOf(r), text);
+    }
+  }
+}
+
+// The trace lines that tell an operator what happened to a stored model.
+TEST_F(ModelContainerTest, TracesOddHeadersAndRetries) {
+  TraceCapture trace;
+  std::vector<uint8_t> m = build(kTinyPMML, "AB", 10);
+  EXPECT_TRUE(trace.has("WARNING: Higher compression level still insufficient, trying again with larger buffer!"));
+  setBE16(m, 38 + 16, 2);
+  setBE32(m, 38 + 4, 1208);
+  VEKModelContainer r(nullptr);
+  EXPECT_EQ(VEKModelContainer::checkHeader(m.data(), m.size()), 1);
+  EXPECT_TRUE(trace.has("unknown compression method 2"));
+  EXPECT_TRUE(trace.has("unknown codepage 1208"));
+  setBE16(m, 38 + 16, 1);
+  setBE32(m, 38 + 8, 100);
+  ASSERT_EQ(load(r, m), 0);
+  EXPECT_TRUE(trace.has("uncompress PMML, estimated length=100, actual=42"));
+  EXPECT_TRUE(trace.has("WARNING: uncompressed with faulty length from header!"));
+}
+
+TEST_F(ModelContainerTest, WhatIsNotAHeader) {
+  std::vector<uint8_t> model = build(kTinyPMML, "AB", 10);
+  std::vector<uint8_t> noInner = model;
+  noInner[38] = 'V';
+  EXPECT_EQ(VEKModelContainer::checkHeader(noInner.data(), noInner.size()), 0);
+  std::vector<uint8_t> xml = utf16be(kTinyPMML);
+  EXPECT_EQ(VEKModelContainer::checkHeader(xml.data(), xml.size()), 0);
+  EXPECT_EQ(VEKModelContainer::checkHeader(nullptr, 0), 0);
+  std::vector<uint8_t> farInner = model;
+  setBE16(farInner, 12, 0xFFFF);
+  EXPECT_EQ(VEKModelContainer::checkHeader(farInner.data(), farInner.size()), 0);
+  VEKModelContainer r(nullptr);
+  EXPECT_EQ(r.readHeader(farInner.data(), farInner.size(), &VEKString::getDefaultConverter(), 0), -2);
+  EXPECT_EQ(lastMessage(), 1811);
+}
+
+// Headers whose fields point outside the buffer: refused with 1811 before anything is used.
+TEST_F(ModelContainerTest, BogusLengthsAndOffsetsAreRefused) {
+  const std::vector<uint8_t> model = build(kTinyPMML, "AB", 10);
+  struct Case {
+    const char* what;
+    void (*change)(std::vector<uint8_t>&);
+  } cases[] = {
+      {"stored length past the end", [](auto& m) { setBE32(m, 38 + 12, uint32_t(m.size())); }},
+      {"stored length of 4 GB", [](auto& m) { setBE32(m, 38 + 12, 0xFFFFFFFFu); }},
+      {"stored length below the gzip framing", [](auto& m) { setBE32(m, 38 + 12, 17); }},
+      {"name longer than the outer block", [](auto& m) { setBE16(m, 32, 3); }},
+      {"name of 32767 units", [](auto& m) { setBE16(m, 32, 0x7FFF); }},
+      {"method 0 text past the end", [](auto& m) {
+         setBE16(m, 38 + 16, 0);
+         setBE32(m, 38 + 8, 0xFFFFFFF0u);
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::vector<uint8_t> m = model;
+    c.change(m);
+    VEKMsg::resetMessage();
+    VEKModelContainer r(nullptr);
+    EXPECT_EQ(r.readHeader(m.data(), m.size(), &VEKString::getDefaultConverter(), 1), -2);
+    EXPECT_EQ(lastMessage(), 1811);
+    EXPECT_EQ(r.getStoredPMML(), nullptr);
+  }
+  // An inner block placed inside the outer fields (offset 14): found, but the name cannot fit.
+  std::vector<uint8_t> overlap(60, 0);
+  std::memcpy(overlap.data(), "VEK", 4);
+  setBE16(overlap, 12, 14);
+  std::memcpy(overlap.data() + 14, "vek", 4);
+  ASSERT_EQ(VEKModelContainer::checkHeader(overlap.data(), overlap.size()), 1);
+  VEKModelContainer r(nullptr);
+  EXPECT_EQ(r.readHeader(overlap.data(), overlap.size(), &VEKString::getDefaultConverter(), 0), -2);
+}
+
+// Every prefix of a stored model, in a buffer of exactly that size (the sanitizer build catches any
+// read past it): the check and the loader give a status and never crash.
+TEST_F(ModelContainerTest, TruncatedModelsAreNeverOverRead) {
+  const std::vector<uint8_t> model = build(readBytes(fixture("association_2_0_rules.xml")), "Rules", 1);
+  const size_t headerLength = be16(model, 12) + kInnerSize;
+  for (size_t n = 0; n < model.size(); ++n) {
+    std::vector<uint8_t> prefix(model.begin(), model.begin() + static_cast<long>(n));
+    VEKModelContainer r(nullptr);
+    int complete = VEKModelContainer::checkHeader(prefix.data(), prefix.size());
+    EXPECT_EQ(complete, n >= headerLength ? 1 : 0) << n;
+    if (complete) {
+      EXPECT_EQ(r.readHeader(prefix.data(), prefix.size(), &VEKString::getDefaultConverter(), 0), -2) << n;
+    }
+  }
+}
+
+// Deterministic random damage of a valid model: bytes flipped, fields overwritten with extreme
+// values, buffers cut. Any outcome is allowed except a crash, an over-read or a bogus allocation;
+// a text restored is never longer than deflate can produce from the stored bytes.
+TEST_F(ModelContainerTest, FuzzedContainersGiveAStatus) {
+  const std::vector<uint8_t> model = build(readBytes(fixture("regression_3_0_logistic.xml")), "Reg", 31);
+  std::mt19937 random(20261212);
+  const size_t inner = be16(model, 12);
+  const size_t fields[] = {8, 12, 32, inner + 4, inner + 8, inner + 12, inner + 16, inner + 18};
+  const uint32_t extremes[] = {0, 1, 17, 18, 0x7FFF, 0x8000, 0xFFFF, 0x7FFFFFFF, 0x80000000u, 0xFFFFFFFFu};
+  int loaded = 0;
+  for (int iteration = 0; iteration < 20000; ++iteration) {
+    std::vector<uint8_t> m = model;
+    int edits = 1 + static_cast<int>(random() % 4);
+    for (int e = 0; e < edits; ++e) {
+      switch (random() % 4) {
+      case 0: m[random() % m.size()] ^= static_cast<uint8_t>(1 + random() % 255); break;
+      case 1: {
+        size_t at = fields[random() % (sizeof fields / sizeof fields[0])];
+        uint32_t v = extremes[random() % (sizeof extremes / sizeof extremes[0])];
+        if (at + 4 <= m.size())
+          random() % 2 ? setBE32(m, at, v) : setBE16(m, at, static_cast<uint16_t>(v));
+        break;
+      }
+      case 2: m.resize(random() % (m.size() + 1)); break;
+      default: m[60 + random() % (m.size() > 60 ? m.size() - 60 : 1) % m.size()] = static_cast<uint8_t>(random()); break;
+      }
+      if (m.empty())
+        break;
+    }
+    VEKModelContainer r(nullptr);
+    if (VEKModelContainer::checkHeader(m.data(), m.size()) != 1)
+      continue;
+    short rc = load(r, m);
+    ASSERT_TRUE(rc == 0 || rc == -2) << iteration;
+    if (rc == 0) {
+      ++loaded;
+      EXPECT_LE(r.getHeaderLength() + r.getStoredLength(), static_cast<int64_t>(m.size()));
+      EXPECT_LE(r.getPMMLLength(), r.getStoredLength() * 1032 + 258);
+    }
+  }
+  EXPECT_GT(loaded, 0) << "some damage leaves a readable model";
+}
+
+} // namespace

@@ -21,6 +21,8 @@
 #include "common/locale.h"
 #include "common/message.h"
 
+#include "test_support.h"
+
 namespace {
 
 // Merging is reserved to the field and statistics-set classes; tests reach it through a subclass.
@@ -190,13 +192,11 @@ TEST(ContinuousStatisticsBuckets, ExplicitLimitsAreSearched) {
 
 TEST(ContinuousStatisticsBuckets, LabelsUseAPointWhateverTheThreadLocale) {
   VEKContinuousStatistics s(4, 0.0, 0.0, 1.0, VEK_WIDTH_ABSOLUTE);
-  locale_t comma = newlocale(LC_NUMERIC_MASK, "de_DE.UTF-8", nullptr);
-  locale_t previous = comma ? uselocale(comma) : nullptr;
   char* label = nullptr;
-  EXPECT_EQ(1, s.getBucketLabel(2, label));
-  if (comma) {
-    uselocale(previous);
-    freelocale(comma);
+  {
+    CommaLocaleScope comma;
+    VEK_REQUIRE_COMMA_LOCALE(comma);
+    EXPECT_EQ(1, s.getBucketLabel(2, label));
   }
   ASSERT_NE(nullptr, label);
   EXPECT_STREQ("[0.250000, 0.500000)", label);

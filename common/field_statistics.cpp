@@ -198,7 +198,8 @@ void VEKContinuousStatistics::initMembers() {
   ivMaximum = ivMinimum = ivMean = 0.0;
   ivHistogramActive = ivBasicComplete = ivHistogramReset = 0;
   ivBucketOffset = 1;
-  ivLowerLimit = ivUpperLimit = ivValuesSum = ivSquaresSum = ivVariance = ivBucketWidth = 0.0;
+  ivLowerLimit = ivUpperLimit = ivVariance = ivBucketWidth = 0.0;
+  ivMoments.clear();
   ivBucketValuesSums = ivBucketSquaresSums = nullptr;
   ivNumberOfBuckets = 10;
   ivBucketLimits = nullptr;
@@ -226,8 +227,7 @@ void VEKContinuousStatistics::copyMembers(const VEKContinuousStatistics& o) {
   ivBucketOffset = o.ivBucketOffset;
   ivLowerLimit = o.ivLowerLimit;
   ivUpperLimit = o.ivUpperLimit;
-  ivValuesSum = o.ivValuesSum;
-  ivSquaresSum = o.ivSquaresSum;
+  ivMoments = o.ivMoments;
   ivVariance = o.ivVariance;
   ivBucketWidth = o.ivBucketWidth;
   ivNumberOfBuckets = o.ivNumberOfBuckets;
@@ -455,24 +455,23 @@ void VEKContinuousStatistics::createBucketArrays() {
 // Counting
 // ================================================================================================
 
+// A NaN or an infinity is counted as a missing value: it has no place among the extremes, the
+// moments or the buckets.
 void VEKContinuousStatistics::update(double value, int valid, long count) {
   if (count < 1)
     return;
   ivTotalFrequency += count;
-  if (!valid)
+  if (!valid || !std::isfinite(value))
     return;
   if (ivValidCount == 0) {
     ivMinimum = ivMaximum = value;
-    ivValuesSum = value * count;
-    ivSquaresSum = value * value * count;
   } else {
     if (value < ivMinimum)
       ivMinimum = value;
     if (value > ivMaximum)
       ivMaximum = value;
-    ivValuesSum += value * count;
-    ivSquaresSum += value * (value * count);
   }
+  ivMoments.add(value, static_cast<double>(count));
   ivValidCount += count;
   if (ivHistogramActive)
     updateFrequency(value, count, 0.0);
@@ -480,15 +479,16 @@ void VEKContinuousStatistics::update(double value, int valid, long count) {
 
 void VEKContinuousStatistics::updateRemove(double value, int valid) {
   ivTotalFrequency -= 1;
-  if (!valid)
+  if (!valid || !std::isfinite(value))
     return;
-  ivValuesSum -= value;
-  ivSquaresSum -= value * value;
+  ivMoments.add(value, -1.0);
   if (ivHistogramActive)
     updateFrequency(value, -1, 0.0);
 }
 
 void VEKContinuousStatistics::updateFrequency(double value, long count, double squares) {
+  if (!std::isfinite(value))
+    return; // counted as missing: no bucket holds it
   if (!ivFrequencies || !ivBucketValuesSums || !ivBucketSquaresSums)
     createBucketArrays();
   long slot = slotOfValue(value);
@@ -507,7 +507,7 @@ void VEKContinuousStatistics::updateHistogram(double value, int valid, long coun
   if (ivHistogramCount == 0)
     initHistogram();
   ivHistogramCount += count;
-  if (valid)
+  if (valid && std::isfinite(value))
     updateFrequency(value, count, squares);
 }
 
@@ -528,8 +528,8 @@ void VEKContinuousStatistics::completeStatistics() {
 }
 
 void VEKContinuousStatistics::recomputeMeanAndVariance() {
-  ivMean = ivValidCount > 0 ? ivValuesSum / ivValidCount : 0.0;
-  ivVariance = ivValidCount >= 2 ? (ivSquaresSum - ivValuesSum * ivMean) / (ivValidCount - 1) : 0.0;
+  ivMean = ivValidCount > 0 ? ivMoments.mean() : 0.0;
+  ivVariance = ivValidCount >= 2 ? ivMoments.variance() : 0.0;
   if (!(ivVariance >= 0))
     ivVariance = 0.0;
   ivBasicComplete = 1;
@@ -573,7 +573,8 @@ void VEKContinuousStatistics::clearHistogram() {
 
 void VEKContinuousStatistics::reset() {
   clearHistogram();
-  ivMaximum = ivMinimum = ivMean = ivValuesSum = ivSquaresSum = ivVariance = 0.0;
+  ivMaximum = ivMinimum = ivMean = ivVariance = 0.0;
+  ivMoments.clear();
   ivTotalFrequency = ivValidCount = 0;
   ivBasicComplete = 0;
   ivCachedSumOfFrequencies = -1;
@@ -717,7 +718,7 @@ void VEKContinuousStatistics::roundToNiceBuckets(double sd) {
 
 double VEKContinuousStatistics::getMean() const {
   if (!ivBasicComplete && ivValidCount > 0)
-    return ivValuesSum / ivValidCount;
+    return ivMoments.mean();
   return ivMean;
 }
 
@@ -726,8 +727,7 @@ double VEKContinuousStatistics::getVariance() const {
     return ivVariance;
   if (ivValidCount <= 1)
     return 0.0;
-  double v = (ivSquaresSum - getMean() * ivValuesSum) / (ivValidCount - 1);
-  return v >= 0 ? v : 0.0;
+  return ivMoments.variance();
 }
 
 long VEKContinuousStatistics::getFrequency(long index) const {
@@ -819,9 +819,8 @@ VEKContinuousStatistics::VEKContinuousStatistics(
   ivTotalFrequency = totalFrequency;
   ivLowerLimit = lowerLimit;
   ivUpperLimit = upperLimit;
-  ivValuesSum = valuesSum;
-  ivSquaresSum = squaresSum;
   ivValidCount = validCount;
+  ivMoments.load(static_cast<double>(validCount), valuesSum, squaresSum);
   recomputeMeanAndVariance();
   if (!frequencies || frequencies->count == 0)
     return;
@@ -837,6 +836,10 @@ VEKContinuousStatistics::VEKContinuousStatistics(
   }
   ivBucketWidth = ivNumberOfBuckets > 0 ? (upperLimit - lowerLimit) / ivNumberOfBuckets : 0.0;
   rc = setBucketData(fieldName, frequencies, bucketValuesSums, bucketSquaresSums);
+  if (ivValidCount != validCount) { // the bucket counts gave the valid count: the sums are theirs
+    ivMoments.load(static_cast<double>(ivValidCount), valuesSum, squaresSum);
+    recomputeMeanAndVariance();
+  }
   if (rc == 0)
     ivHistogramComplete = complete;
 }
@@ -870,10 +873,11 @@ short VEKContinuousStatistics::setValues(const char* /*name*/, long totalFrequen
   ivValidCount = validCount;
   ivMinimum = minimum;
   ivMaximum = maximum;
-  ivValuesSum = valuesSum;
-  ivSquaresSum = squaresSum;
+  ivMoments.load(static_cast<double>(validCount), valuesSum, squaresSum);
   if (frequencies) {
     short rc = setBucketData(nullptr, frequencies, bucketValuesSums, bucketSquaresSums);
+    if (ivValidCount != validCount) // the bucket counts gave the valid count
+      ivMoments.load(static_cast<double>(ivValidCount), valuesSum, squaresSum);
     if (rc < 0)
       return rc;
   }
@@ -986,8 +990,7 @@ short VEKContinuousStatistics::mergeWith(const VEKContinuousStatistics& otherIn,
   const bool bothComplete = ivHistogramComplete && other.ivHistogramComplete;
   if (!histogramOnly) {
     ivHistogramComplete = bothComplete ? 1 : 0;
-    ivValuesSum += other.ivValuesSum;
-    ivSquaresSum += other.ivSquaresSum;
+    ivMoments.merge(other.ivMoments);
     ivTotalFrequency += other.ivTotalFrequency;
     ivValidCount += other.ivValidCount;
     recomputeMeanAndVariance();
@@ -1079,14 +1082,14 @@ std::ostream& operator<<(std::ostream& out, const VEKContinuousStatistics& s) {
       << "Sum of frequencies: " << s.getSumOfFrequencies(0) << "\n"
       << "Nb of valid values: " << s.ivValidCount << "\n"
       << "Mean value:         " << printed(s.getMean()) << "\n"
-      << "Values sum:         " << printed(s.ivValuesSum) << "\n"
+      << "Values sum:         " << printed(s.getSumOfValues()) << "\n"
       << "Minimum value:      " << printed(s.ivMinimum) << "\n"
       << "Maximum value:      " << printed(s.ivMaximum) << "\n"
       << "Lowest limit:       " << printed(s.ivLowerLimit) << "\n"
       << "Highest limit:      " << printed(s.ivUpperLimit) << "\n"
       << "Variance:           " << printed(s.getVariance()) << "\n"
       << "Standard deviation: " << printed(std::sqrt(s.getVariance())) << "\n"
-      << "Squares sum:        " << printed(s.ivSquaresSum) << "\n"
+      << "Squares sum:        " << printed(s.getSumOfSquares()) << "\n"
       << "Basic statistics:   " << s.ivBasicComplete << "\n"
       << "Complete:           " << s.ivHistogramComplete << "\n"
       << "Number of buckets: " << s.ivNumberOfBuckets << "\n"

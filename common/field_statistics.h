@@ -9,6 +9,7 @@
 #include <iosfwd>
 
 #include "common/array.h"
+#include "common/running_moments.h"
 
 class VEKHashTable;
 
@@ -117,10 +118,10 @@ public:
   double getMinimum() const { return ivMinimum; }
   //! Largest valid value (0 before any).
   double getMaximum() const { return ivMaximum; }
-  //! Sum of the valid values.
-  double getSumOfValues() const { return ivValuesSum; }
-  //! Sum of the squares of the valid values.
-  double getSumOfSquares() const { return ivSquaresSum; }
+  //! Sum of the valid values (derived from the stable moments; stored files carry it).
+  double getSumOfValues() const { return ivMoments.valuesSum(); }
+  //! Sum of the squares of the valid values (derived from the stable moments).
+  double getSumOfSquares() const { return ivMoments.squaresSum(); }
   //! 1 once mean and variance are stored.
   int isBasicComplete() const { return ivBasicComplete; }
   //! Sets or clears the stored-basic flag (cleared by callers that remove values).
@@ -225,9 +226,10 @@ private:
   long ivBucketOffset;
   double ivLowerLimit;
   double ivUpperLimit;
-  double ivValuesSum;
+  // Count, mean and squared deviations of the valid values; the sums of values and squares that
+  // stored statistics carry are derived from them and loaded back into them.
+  VEKRunningMoments ivMoments;
   VEKArray<double>* ivBucketValuesSums;
-  double ivSquaresSum;
   VEKArray<double>* ivBucketSquaresSums;
   double ivVariance;
   double ivBucketWidth;

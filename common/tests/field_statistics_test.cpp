@@ -13,7 +13,9 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <algorithm>
 #include <limits>
+#include <random>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -936,4 +938,184 @@ TEST(ContinuousHistogramPasses, GeometryChangeMidPassCountsNoValueTwice) {
   EXPECT_EQ(1, s.completeHistogram());
   EXPECT_EQ(4, s.getSumOfFrequencies(1));
   EXPECT_EQ(4, s.getTotalFrequency());
+}
+
+// ---- mean and variance of data far from zero ------------------------------------------------------
+
+namespace {
+
+constexpr size_t kFarDataSize = 1000000;
+
+// offset + scale * N(0, 1) from a generator whose algorithm is fixed (64-bit Mersenne twister and
+// Box-Muller), so that every platform counts the same values.
+std::vector<double> normalValues(double offset, double scale) {
+  std::mt19937_64 generator(20261212);
+  const double twoPi = 6.283185307179586;
+  std::vector<double> values;
+  values.reserve(kFarDataSize);
+  while (values.size() < kFarDataSize) {
+    const double u1 = (static_cast<double>(generator() >> 11) + 0.5) * 0x1p-53; // in (0, 1)
+    const double u2 = static_cast<double>(generator() >> 11) * 0x1p-53;
+    const double r = std::sqrt(-2.0 * std::log(u1));
+    values.push_back(offset + scale * (r * std::cos(twoPi * u2)));
+    values.push_back(offset + scale * (r * std::sin(twoPi * u2)));
+  }
+  return values;
+}
+
+struct Moments {
+  double mean;
+  double variance;
+};
+
+// The reference: two passes in long double (the mean, then the squared deviations from it).
+Moments referenceMoments(const std::vector<double>& values, size_t from, size_t to) {
+  long double sum = 0;
+  for (size_t i = from; i < to; ++i)
+    sum += values[i];
+  const long double n = static_cast<long double>(to - from), mean = sum / n;
+  long double squares = 0;
+  for (size_t i = from; i < to; ++i)
+    squares += (values[i] - mean) * (values[i] - mean);
+  return {static_cast<double>(mean), static_cast<double>(squares / (n - 1))};
+}
+
+void expectMoments(const Moments& expected, double mean, double variance, const std::string& what) {
+  EXPECT_NEAR(expected.mean, mean, 1e-9 * std::fabs(expected.mean)) << what;
+  EXPECT_NEAR(expected.variance, variance, 1e-9 * expected.variance) << what;
+}
+
+struct FarData {
+  const char* name;
+  double offset;
+  double scale;
+};
+
+// Measured with the plain sums: 0.976 instead of 1.001, 0 instead of 0.9995, 8,442,035 instead of
+// 1.0e-6.
+const FarData kFarData[] = {
+    {"1e6 + N(0,1)", 1e6, 1.0}, {"1e9 + N(0,1)", 1e9, 1.0}, {"1e9 + 0.001 N(0,1)", 1e9, 1e-3}};
+
+} // namespace
+
+TEST(ContinuousStatisticsAccuracy, MeanAndVarianceOfDataFarFromZero) {
+  for (const FarData& data : kFarData) {
+    const std::vector<double> values = normalValues(data.offset, data.scale);
+    const Moments whole = referenceMoments(values, 0, values.size());
+    const std::string name = data.name;
+
+    VEKContinuousStatistics counted;
+    for (double v : values)
+      counted.update(v, 1, 1);
+    expectMoments(whole, counted.getMean(), counted.getVariance(), name + ", running");
+    counted.completeStatistics();
+    expectMoments(whole, counted.getMean(), counted.getVariance(), name + ", completed");
+
+    // Two partitions merged.
+    MergeableStatistics first, second;
+    const size_t split = values.size() / 3;
+    for (size_t i = 0; i < values.size(); ++i)
+      (i < split ? first : second).update(values[i], 1, 1);
+    first.completeStatistics();
+    second.completeStatistics();
+    ASSERT_EQ(0, first.merge(second, 0));
+    expectMoments(whole, first.getMean(), first.getVariance(), name + ", merged");
+
+    // Values removed again, as a clustering segment does: the rest remains.
+    VEKContinuousStatistics segment;
+    for (double v : values)
+      segment.update(v, 1, 1);
+    for (size_t i = split; i < values.size(); ++i)
+      segment.updateRemove(values[i], 1);
+    segment.setValidCount(static_cast<long>(split));
+    expectMoments(referenceMoments(values, 0, split), segment.getMean(), segment.getVariance(),
+                  name + ", after removals");
+  }
+}
+
+// The sums that stored statistics carry are derived when written and read back unchanged.
+TEST(ContinuousStatisticsAccuracy, StoredSumsReadBackUnchanged) {
+  const std::vector<double> values = normalValues(1e6, 1.0);
+  VEKContinuousStatistics counted;
+  for (double v : values)
+    counted.update(v, 1, 1);
+  counted.completeStatistics();
+  VEKContinuousStatistics stored;
+  ASSERT_EQ(0, stored.setValues("F", counted.getTotalFrequency(), counted.getValidCount(),
+                                counted.getMinimum(), counted.getMaximum(),
+                                counted.getSumOfValues(), counted.getSumOfSquares(), nullptr,
+                                nullptr, nullptr));
+  EXPECT_EQ(counted.getSumOfValues(), stored.getSumOfValues());
+  EXPECT_EQ(counted.getSumOfSquares(), stored.getSumOfSquares());
+  EXPECT_NEAR(counted.getMean(), stored.getMean(), 1e-12 * counted.getMean());
+  short rc = -1;
+  VEKContinuousStatistics rebuilt(rc, 0.5, 9.5, 10.5, nullptr, 90.5, nullptr, 0.0, 10.0, nullptr,
+                                  nullptr, 4, "F", 3, 0);
+  ASSERT_EQ(0, rc);
+  EXPECT_EQ(10.5, rebuilt.getSumOfValues());
+  EXPECT_EQ(90.5, rebuilt.getSumOfSquares());
+  EXPECT_DOUBLE_EQ(3.5, rebuilt.getMean());
+  EXPECT_DOUBLE_EQ((90.5 - 10.5 * 3.5) / 2, rebuilt.getVariance());
+}
+
+// ---- values that are not finite -------------------------------------------------------------------
+
+// A NaN or an infinity given as a valid value is counted as missing: in whatever order the values
+// come, extremes, moments and buckets are those of the finite values, and the total counts all.
+TEST(ContinuousStatisticsNonFinite, CountAsMissingInEveryOrder) {
+  const double inf = std::numeric_limits<double>::infinity();
+  const double values[] = {std::nan(""), 2.0, inf, 1.0, -inf, 3.0};
+  std::vector<int> order = {0, 1, 2, 3, 4, 5};
+  do {
+    std::string seen;
+    for (int i : order)
+      seen += std::to_string(values[i]) + " ";
+    VEKContinuousStatistics widthOnly(0, 1.0, 0.0, 0.0, VEK_WIDTH_ABSOLUTE);
+    VEKContinuousStatistics histogramPass(4, 0.0, 0.0, 4.0, VEK_WIDTH_STAND_DEV);
+    for (int i : order) {
+      widthOnly.update(values[i], 1, 1);
+      histogramPass.update(values[i], 1, 1);
+    }
+    widthOnly.completeStatistics();
+    histogramPass.completeStatistics();
+    for (int i : order)
+      histogramPass.updateHistogram(values[i], 1, 1, 0.0);
+    ASSERT_EQ(1, histogramPass.completeHistogram()) << seen;
+    for (const VEKContinuousStatistics* s : {&widthOnly, &histogramPass}) {
+      EXPECT_EQ(6, s->getTotalFrequency()) << seen;
+      EXPECT_EQ(3, s->getValidCount()) << seen;
+      EXPECT_EQ(1.0, s->getMinimum()) << seen;
+      EXPECT_EQ(3.0, s->getMaximum()) << seen;
+      EXPECT_DOUBLE_EQ(2.0, s->getMean()) << seen;
+      EXPECT_DOUBLE_EQ(1.0, s->getVariance()) << seen;
+      EXPECT_EQ(3, s->getSumOfFrequencies(1)) << seen;
+    }
+    EXPECT_EQ(1, widthOnly.getBucketOffset()) << seen;
+    EXPECT_EQ(3, widthOnly.getNumberOfBuckets()) << seen;
+    for (long i = 1; i <= 3; ++i)
+      EXPECT_EQ(1, widthOnly.getFrequency(i)) << seen << i;
+  } while (std::next_permutation(order.begin(), order.end()));
+
+  VEKContinuousStatistics removed;
+  removed.update(1.0, 1, 2);
+  removed.updateRemove(inf, 1); // was never among the valid values
+  EXPECT_DOUBLE_EQ(2.0, removed.getSumOfValues());
+}
+
+TEST(ContinuousStatisticsNonFinite, MeanOfHugeValuesDoesNotOverflow) {
+  const double expected = 1e308 / 3;
+  VEKContinuousStatistics s;
+  for (double v : {1e308, 1e308, -1e308})
+    s.update(v, 1, 1);
+  EXPECT_NEAR(expected, s.getMean(), 1e-15 * expected);
+  s.completeStatistics();
+  EXPECT_NEAR(expected, s.getMean(), 1e-15 * expected);
+  EXPECT_EQ(1e308, s.getSumOfValues());
+
+  MergeableStatistics first, second;
+  first.update(1e308, 1, 2);
+  second.update(-1e308, 1, 1);
+  first.merge(second, 0);
+  EXPECT_NEAR(expected, first.getMean(), 1e-15 * expected);
+  EXPECT_EQ(3, first.getValidCount());
 }

@@ -207,6 +207,7 @@ void VEKContinuousStatistics::initMembers() {
   ivTotalFrequency = ivHistogramCount = ivValidCount = 0;
   ivCachedSumOfFrequencies = -1;
   ivOutsideShareTooHigh = 0;
+  ivAbsoluteNumbering = 0;
 }
 
 void VEKContinuousStatistics::deleteMembers() {
@@ -237,6 +238,7 @@ void VEKContinuousStatistics::copyMembers(const VEKContinuousStatistics& o) {
   ivCachedSumOfFrequencies = o.ivCachedSumOfFrequencies;
   ivValidCount = o.ivValidCount;
   ivOutsideShareTooHigh = o.ivOutsideShareTooHigh;
+  ivAbsoluteNumbering = o.ivAbsoluteNumbering;
   ivBucketLimits = copyOf(o.ivBucketLimits);
   ivFrequencies = copyOf(o.ivFrequencies);
   ivBucketValuesSums = copyOf(o.ivBucketValuesSums);
@@ -251,6 +253,7 @@ void VEKContinuousStatistics::copyMembers(const VEKContinuousStatistics& o) {
 void VEKContinuousStatistics::setBucketGeometry(long n, double width, double lower, double upper,
                                                 VEK_WidthUnit unit) {
   ivWidthUnit = unit;
+  ivAbsoluteNumbering = 0;
   if (lower < upper) {
     ivLowerLimit = lower;
     ivUpperLimit = upper;
@@ -285,6 +288,7 @@ void VEKContinuousStatistics::setBucketGeometry(long n, double width, double low
 }
 
 void VEKContinuousStatistics::takeBucketLimits(const VEKArray<double>* limits) {
+  ivAbsoluteNumbering = 0;
   if (hasItems(limits)) {
     delete ivBucketLimits;
     ivBucketLimits = new VEKArray<double>(*limits);
@@ -338,24 +342,38 @@ void VEKContinuousStatistics::updateBucketWidth(double width) {
 // Bucket numbers and slots
 // ================================================================================================
 
+// Bucket limits are computed in one place, boundary(), and counting obeys them: the quotient of a
+// value by the width only proposes a bucket, and a proposal that rounding put next to the right
+// bucket is moved until the value lies within the bucket's limits. So a value is always counted in
+// the bucket whose label holds it, also where the limits are large numbers (offsets of 1e9).
+double VEKContinuousStatistics::boundary(long k) const {
+  const long n = ivNumberOfBuckets;
+  if (hasItems(ivBucketLimits))
+    return ivBucketLimits->get(std::min(std::max(k, 0L), static_cast<long>(ivBucketLimits->count) - 1));
+  if (ivAbsoluteNumbering)
+    return multipleOfWidth(ivBucketOffset + k);
+  if (k <= 0)
+    return ivLowerLimit;
+  if (k >= n)
+    return ivUpperLimit;
+  return std::min(ivLowerLimit + static_cast<double>(k) * ivBucketWidth, ivUpperLimit);
+}
+
+double VEKContinuousStatistics::multipleOfWidth(long bucketNumber) const {
+  return static_cast<double>(bucketNumber) * ivBucketWidth;
+}
+
 long VEKContinuousStatistics::getBucketNumber(double value, int absolute) const {
   if (std::isnan(value))
     return kNoBucket;
   const double width = ivBucketWidth;
-  if ((ivNumberOfBuckets == 0 || absolute) && width > 0) {
-    double q = boundQuotient(value / width);
-    if (q <= kBucketNumberMin || q > kBucketNumberMax) {
-      bool below = q <= kBucketNumberMin;
-      raise(1, below ? 2126 : 2127, realArg(q).c_str(), realArg(value).c_str(),
-            realArg(width).c_str());
-      return below ? -2147483648L : 2147483647L;
-    }
-    if (std::isnan(q))
-      return kNoBucket;
-    if (q >= 0)
-      return clampTrunc(q, 0, 2147483647L);
-    long k = static_cast<long>(std::trunc(q)) - 1; // floor(q), computed as it always was
-    return k + clampTrunc((value - k * width) / width, 0, 2147483647L);
+  const long n = ivNumberOfBuckets;
+  if ((n == 0 || absolute || ivAbsoluteNumbering) && width > 0) {
+    long b = widthMultipleNumber(value);
+    if (b == kNoBucket || absolute || n == 0)
+      return b;
+    // A fixed width-only histogram: values outside its range go to the outer buckets.
+    return std::min(std::max(b, ivBucketOffset - 1), ivBucketOffset + n);
   }
   if (hasItems(ivBucketLimits)) {
     const double* limit = ivBucketLimits->items;
@@ -376,10 +394,41 @@ long VEKContinuousStatistics::getBucketNumber(double value, int absolute) const 
   if (value < ivLowerLimit)
     return ivBucketOffset - 1;
   if (value >= ivUpperLimit)
-    return ivBucketOffset + ivNumberOfBuckets;
-  // A geometry whose upper limit lies beyond n widths puts the values past bucket n into n + 1.
-  return ivBucketOffset +
-         clampTrunc(boundQuotient((value - ivLowerLimit) / width), 0, ivNumberOfBuckets);
+    return ivBucketOffset + n;
+  long i = clampTrunc(boundQuotient((value - ivLowerLimit) / width), 0, n - 1) + 1;
+  while (i > 1 && value < boundary(i - 1))
+    --i;
+  while (i < n && value >= boundary(i))
+    ++i;
+  return ivBucketOffset + i - 1;
+}
+
+// The bucket number b with b * width <= value < (b + 1) * width (absolute numbering, used before
+// the range is known); outside the 32-bit range the smallest or largest number with a warning.
+long VEKContinuousStatistics::widthMultipleNumber(double value) const {
+  const double width = ivBucketWidth;
+  double q = boundQuotient(value / width);
+  if (q <= kBucketNumberMin || q > kBucketNumberMax) {
+    bool below = q <= kBucketNumberMin;
+    raise(1, below ? 2126 : 2127, realArg(q).c_str(), realArg(value).c_str(),
+          realArg(width).c_str());
+    return below ? -2147483648L : 2147483647L;
+  }
+  if (std::isnan(q))
+    return kNoBucket;
+  long b = 0;
+  if (q >= 0) {
+    b = clampTrunc(q, 0, 2147483647L);
+  } else {
+    long k = static_cast<long>(std::trunc(q)) - 1; // floor(q), computed as it always was
+    b = k + clampTrunc((value - k * width) / width, 0, 2147483647L);
+  }
+  // The rounded quotient can be one off near a multiple of the width; the limits decide.
+  for (int step = 0; step < 4 && b > -2147483647L && multipleOfWidth(b) > value; ++step)
+    --b;
+  for (int step = 0; step < 4 && b < 2147483646L && multipleOfWidth(b + 1) <= value; ++step)
+    ++b;
+  return b;
 }
 
 long VEKContinuousStatistics::absoluteBucketNumber(double value) const {
@@ -520,10 +569,12 @@ void VEKContinuousStatistics::completeStatistics() {
   ivHistogramComplete = 1;
   if (ivNumberOfBuckets == 0) {
     // Width-only buckets: the range is known now.
+    // The values were counted by multiples of the width, and so they stay numbered.
     ivBucketOffset = absoluteBucketNumber(ivMinimum);
-    ivLowerLimit = ivBucketOffset * ivBucketWidth;
     ivNumberOfBuckets = std::min(absoluteBucketNumber(ivMaximum) + 1 - ivBucketOffset, MAX_BUCKETS);
-    ivUpperLimit = ivLowerLimit + ivNumberOfBuckets * ivBucketWidth;
+    ivAbsoluteNumbering = 1;
+    ivLowerLimit = boundary(0);
+    ivUpperLimit = boundary(ivNumberOfBuckets);
   }
 }
 
@@ -589,6 +640,8 @@ void VEKContinuousStatistics::initHistogram() {
   const double sd = std::sqrt(getVariance());
   const double range = ivMaximum - ivMinimum;
   const VEK_WidthUnit unit = ivWidthUnit;
+  if (unit != VEK_WIDTH_ABSOLUTE)
+    ivAbsoluteNumbering = 0; // the geometry is resolved anew
   if (ivBucketWidth > 0) {
     if (unit == VEK_WIDTH_ABSOLUTE)
       return;
@@ -761,21 +814,15 @@ int VEKContinuousStatistics::getBucketLimits(long index, double& lower, double& 
   const long n = ivNumberOfBuckets;
   if (index < 0 || index > n + 1)
     return 0;
-  const bool limits = hasItems(ivBucketLimits);
-  const double first = limits ? ivBucketLimits->items[0] : ivLowerLimit;
-  const double last = limits ? ivBucketLimits->items[ivBucketLimits->count - 1] : ivUpperLimit;
   if (index == 0) {
-    lower = first < ivMinimum ? first : ivMinimum;
-    upper = first;
+    upper = boundary(0);
+    lower = upper < ivMinimum ? upper : ivMinimum;
   } else if (index == n + 1) {
-    lower = last;
-    upper = ivMaximum < last ? last : ivMaximum;
-  } else if (limits) {
-    lower = ivBucketLimits->get(index - 1);
-    upper = ivBucketLimits->get(index);
+    lower = hasItems(ivBucketLimits) ? boundary(ivBucketLimits->count - 1) : boundary(n);
+    upper = ivMaximum < lower ? lower : ivMaximum;
   } else {
-    lower = ivLowerLimit + (index - 1) * ivBucketWidth;
-    upper = lower + ivBucketWidth;
+    lower = boundary(index - 1);
+    upper = boundary(index);
   }
   return 1;
 }
@@ -1022,6 +1069,8 @@ void VEKContinuousStatistics::widenGeometryFor(const VEKContinuousStatistics& ot
     if (!dense || k <= kMaxDenseShift) { // a dense histogram never grows without bound
       if (dense && ivFrequencies)
         shiftDenseArrays(k);
+      if (dense && ivAbsoluteNumbering)
+        ivBucketOffset -= k; // the new front buckets are the k multiples below
       ivLowerLimit = other.ivLowerLimit;
       changed = true;
     }
@@ -1035,6 +1084,10 @@ void VEKContinuousStatistics::widenGeometryFor(const VEKContinuousStatistics& ot
     ivNumberOfBuckets = clampTrunc((ivUpperLimit - ivLowerLimit) / w + 0.5, 0, MAX_BUCKETS);
     if (!dense)
       ivBucketOffset = absoluteBucketNumber(ivMinimum);
+    if (ivAbsoluteNumbering) { // the limits stay multiples of the width
+      ivLowerLimit = boundary(0);
+      ivUpperLimit = boundary(ivNumberOfBuckets);
+    }
   }
 }
 

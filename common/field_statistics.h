@@ -191,6 +191,10 @@ private:
   void recomputeHistogramActive();
   long getBucketNumber(double value, int absolute) const;
   long absoluteBucketNumber(double value) const;
+  long widthMultipleNumber(double value) const;
+  double multipleOfWidth(long bucketNumber) const;
+  //! The limit between bucket indexes k and k + 1 (0 <= k <= n): every label and every count use it.
+  double boundary(long k) const;
   long slotOfValue(double value);
   long lookupSlotOfValue(double value) const;
   long slotOfIndex(long index) const;
@@ -241,6 +245,9 @@ private:
   mutable long ivCachedSumOfFrequencies;
   long ivValidCount;
   int ivOutsideShareTooHigh;
+  // 1 once a width-only histogram is fixed: its buckets stay numbered by multiples of the width, as
+  // its values were counted, and their limits are those multiples.
+  int ivAbsoluteNumbering;
 };
 
 class VEKDiscreteStatistics {

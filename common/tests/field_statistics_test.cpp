@@ -13,6 +13,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <iomanip>
 #include <algorithm>
 #include <limits>
 #include <random>
@@ -1118,4 +1119,94 @@ TEST(ContinuousStatisticsNonFinite, MeanOfHugeValuesDoesNotOverflow) {
   first.merge(second, 0);
   EXPECT_NEAR(expected, first.getMean(), 1e-15 * expected);
   EXPECT_EQ(3, first.getValidCount());
+}
+
+// ---- bucket labels and counting -------------------------------------------------------------------
+
+namespace {
+
+// The label limits of every bucket index 0 .. n + 1.
+std::vector<std::pair<double, double>> labelLimits(const VEKContinuousStatistics& s) {
+  std::vector<std::pair<double, double>> labels;
+  for (long i = 0; i <= s.getNumberOfBuckets() + 1; ++i) {
+    double lower = 0, upper = 0;
+    EXPECT_EQ(1, s.getBucketLimits(i, lower, upper));
+    labels.emplace_back(lower, upper);
+  }
+  return labels;
+}
+
+// Each value counted where its label says: below the first limit in index 0, at or above the last
+// in index n + 1, else in the index i with lower <= value < upper.
+void expectCountedWhereLabelled(const VEKContinuousStatistics& s, const std::vector<double>& values,
+                                const std::string& what) {
+  const std::vector<std::pair<double, double>> labels = labelLimits(s);
+  const long last = static_cast<long>(labels.size()) - 1;
+  for (long i = 0; i < last; ++i)
+    EXPECT_EQ(labels[i].second, labels[i + 1].first) << what << ": labels " << i << " and " << i + 1;
+  std::vector<long> expected(labels.size(), 0);
+  for (double v : values) {
+    long i = 0;
+    while (i < last && v >= labels[i].second)
+      ++i;
+    ++expected[i];
+    long counted = -1;
+    s.getHistoBucket(v, counted);
+    ASSERT_EQ(i, counted) << what << ": value " << std::setprecision(17) << v;
+  }
+  for (long i = 0; i <= last; ++i)
+    EXPECT_EQ(expected[i], s.getFrequency(i)) << what << ": bucket " << i;
+}
+
+// Values on both sides of every multiple of step between from and to, and spread between them.
+std::vector<double> valuesAroundLimits(double from, double to, double step) {
+  std::vector<double> values;
+  for (long k = 0; from + k * step <= to; ++k)
+    for (double limit : {from + k * step, static_cast<double>(std::llround(from / step) + k) * step}) {
+      values.push_back(std::nextafter(limit, -HUGE_VAL));
+      values.push_back(limit);
+      values.push_back(std::nextafter(limit, HUGE_VAL));
+    }
+  std::mt19937_64 generator(7);
+  for (int i = 0; i < 100000; ++i)
+    values.push_back(from + (to - from) * (static_cast<double>(generator() >> 11) * 0x1p-53));
+  return values;
+}
+
+} // namespace
+
+TEST(ContinuousStatisticsBuckets, NeighbouringLabelsShareTheirLimit) {
+  VEKContinuousStatistics s(10, 0.0, 0.0, 4.0, VEK_WIDTH_ABSOLUTE);
+  const std::vector<std::pair<double, double>> labels = labelLimits(s);
+  for (size_t i = 0; i + 1 < labels.size(); ++i)
+    EXPECT_EQ(labels[i].second, labels[i + 1].first) << i; // bucket 6 ended below bucket 7's start
+  EXPECT_EQ(4.0, labels[10].second);
+}
+
+TEST(ContinuousStatisticsBuckets, EveryValueIsCountedInTheBucketItsLabelHolds) {
+  const double offset = 1e9;
+  // Each with values around the multiples of its width (width-only bucket numbers must stay within
+  // 32 bits: 1e9 / 0.5 does).
+  struct Geometry {
+    const char* name;
+    VEKContinuousStatistics statistics;
+    double step;
+  } geometries[] = {
+      {"dense, 10 buckets", VEKContinuousStatistics(10, 0.0, offset, offset + 4, VEK_WIDTH_ABSOLUTE), 0.4},
+      {"sparse, 50 buckets", VEKContinuousStatistics(50, 0.0, offset, offset + 4, VEK_WIDTH_ABSOLUTE), 0.08},
+      {"width and count", VEKContinuousStatistics(12, 0.3, offset, offset + 4, VEK_WIDTH_ABSOLUTE), 0.3},
+      {"width only", VEKContinuousStatistics(0, 0.5, 0.0, 0.0, VEK_WIDTH_ABSOLUTE), 0.5},
+      {"nice standard deviations", VEKContinuousStatistics(10, 0.0, -3, 3, VEK_WIDTH_NICE_STAND_DEV), 0.5},
+  };
+  for (Geometry& g : geometries) {
+    const std::vector<double> values = valuesAroundLimits(offset, offset + 4, g.step);
+    VEKContinuousStatistics& s = g.statistics;
+    for (double v : values)
+      s.update(v, 1, 1);
+    s.completeStatistics();
+    for (double v : values)
+      s.updateHistogram(v, 1, 1, 0.0);
+    ASSERT_EQ(1, s.completeHistogram()) << g.name;
+    expectCountedWhereLabelled(s, values, g.name);
+  }
 }

@@ -129,6 +129,12 @@ void shiftedRight(VEKArray<T>*& a, long k) {
 
 bool hasItems(const VEKArray<double>* a) { return a && a->count > 0; }
 
+// The upper limit of equal-width bucket index k (1 <= k <= n) between L and U: L + k * width,
+// and U itself for the last bucket (or wherever L + k * width would pass it).
+inline double widthLimit(double L, double U, double width, long n, long k) {
+  return k >= n ? U : std::min(L + static_cast<double>(k) * width, U);
+}
+
 const char* const kWidthUnitKeywords[] = {"absolute",      "stand-dev",      "range",
                                           "nice-absolute", "nice-stand-dev", "nice-range"};
 
@@ -352,11 +358,7 @@ double VEKContinuousStatistics::boundary(long k) const {
     return ivBucketLimits->get(std::min(std::max(k, 0L), static_cast<long>(ivBucketLimits->count) - 1));
   if (ivAbsoluteNumbering)
     return multipleOfWidth(ivBucketOffset + k);
-  if (k <= 0)
-    return ivLowerLimit;
-  if (k >= n)
-    return ivUpperLimit;
-  return std::min(ivLowerLimit + static_cast<double>(k) * ivBucketWidth, ivUpperLimit);
+  return k <= 0 ? ivLowerLimit : widthLimit(ivLowerLimit, ivUpperLimit, ivBucketWidth, n, k);
 }
 
 double VEKContinuousStatistics::multipleOfWidth(long bucketNumber) const {
@@ -395,10 +397,11 @@ long VEKContinuousStatistics::getBucketNumber(double value, int absolute) const 
     return ivBucketOffset - 1;
   if (value >= ivUpperLimit)
     return ivBucketOffset + n;
-  long i = clampTrunc(boundQuotient((value - ivLowerLimit) / width), 0, n - 1) + 1;
-  while (i > 1 && value < boundary(i - 1))
+  const double L = ivLowerLimit, U = ivUpperLimit;
+  long i = clampTrunc(boundQuotient((value - L) / width), 0, n - 1) + 1;
+  while (i > 1 && value < widthLimit(L, U, width, n, i - 1))
     --i;
-  while (i < n && value >= boundary(i))
+  while (i < n && value >= widthLimit(L, U, width, n, i))
     ++i;
   return ivBucketOffset + i - 1;
 }

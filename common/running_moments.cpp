@@ -7,63 +7,15 @@
 
 #include <cmath>
 
-namespace {
-
-constexpr double kWideScale = 0x1p-64;
-
-} // namespace
-
-void VEKRunningMoments::CompensatedSum::add(double v) {
-  const double t = high + v;
-  if (!std::isfinite(t)) {
-    high = t; // an infinite sum keeps no error term (inf - inf would make it NaN)
-    return;
-  }
-  if (std::fabs(high) >= std::fabs(v))
-    low += (high - t) + v;
-  else
-    low += (v - t) + high;
-  high = t;
-}
-
-void VEKRunningMoments::CompensatedSum::addProduct(double a, double b) {
-  const double p = a * b;
-  add(p);
-  if (std::isfinite(p))
-    low += std::fma(a, b, -p); // the exact rounding error of the product
-}
-
 void VEKRunningMoments::clear() { *this = VEKRunningMoments(); }
 
 void VEKRunningMoments::scaleDown() {
-  ivScale = kWideScale;
-  ivShift *= kWideScale;
-  ivShiftedSum.high *= kWideScale;
-  ivShiftedSum.low *= kWideScale;
-  ivShiftedSquares.high *= kWideScale * kWideScale;
-  ivShiftedSquares.low *= kWideScale * kWideScale;
-}
-
-void VEKRunningMoments::add(double value, double count) {
-  if (count == 0)
-    return;
-  if (ivCount == 0) {
-    clear();
-    ivShift = value; // the first value: later ones are summed as their distance to it
-  }
-  double d = value * ivScale - ivShift;
-  if (ivScale == 1.0 && (!std::isfinite(d) || !std::isfinite(ivShiftedSum.high + d * count))) {
-    scaleDown();
-    d = value * ivScale - ivShift;
-  }
-  ivShiftedSum.addProduct(d, count);
-  const double square = d * d;
-  ivShiftedSquares.addProduct(square, count);
-  if (std::isfinite(square))
-    ivShiftedSquares.low += std::fma(d, d, -square) * count;
-  ivCount += count;
-  if (ivCount <= 0)
-    clear(); // the last value was removed
+  ivScale = WIDE_SCALE;
+  ivShift *= WIDE_SCALE;
+  ivShiftedSum.high *= WIDE_SCALE;
+  ivShiftedSum.low *= WIDE_SCALE;
+  ivShiftedSquares.high *= WIDE_SCALE * WIDE_SCALE;
+  ivShiftedSquares.low *= WIDE_SCALE * WIDE_SCALE;
 }
 
 // Chan's formula, with the difference of the two means taken as the difference of the shifts
@@ -98,10 +50,10 @@ void VEKRunningMoments::merge(const VEKRunningMoments& otherIn) {
     const double merged = mean + delta * (other.ivCount / n);
     ivCount = n;
     ivShiftedSum = CompensatedSum();
-    ivShiftedSum.addProduct(merged, n);
+    ivShiftedSum.add(merged * n);
     ivShiftedSquares = CompensatedSum();
     ivShiftedSquares.add(deviations);
-    ivShiftedSquares.addProduct(merged * merged, n);
+    ivShiftedSquares.add(merged * merged * n);
     return;
   }
 }

@@ -5,10 +5,33 @@
 // demand (a set loaded from such sums gives them back unchanged). Values must be finite.
 #pragma once
 
+#include <cmath>
+
 class VEKRunningMoments {
 public:
   //! Counts a finite value count times; a negative count removes earlier occurrences again.
-  void add(double value, double count);
+  //! (Inline: it runs once for every value a field counts.)
+  void add(double value, double count) {
+    if (count == 0)
+      return;
+    if (ivCount == 0) {
+      clear();
+      ivShift = value; // the first value: later ones are summed as their distance to it
+    }
+    double d = value * ivScale - ivShift;
+    // Below 2^990 neither a distance nor a sum of 2^31 of them can overflow.
+    if (ivScale == 1.0 && !(std::fabs(d) < 0x1p990 && std::fabs(ivShiftedSum.high) < 0x1p990)) {
+      scaleDown();
+      d = value * ivScale - ivShift;
+    }
+    // The rounding of each product is at most half a unit of that term and does not accumulate;
+    // the rounding of the running additions does, and the compensation takes it up.
+    ivShiftedSum.add(d * count);
+    ivShiftedSquares.add(d * d * count);
+    ivCount += count;
+    if (ivCount <= 0)
+      clear(); // the last value was removed
+  }
   //! Adds the values of other (Chan's formula for the combined mean and squared deviations).
   void merge(const VEKRunningMoments& other);
   //! Replaces everything by the moments of count values with the given sums of values and squares.
@@ -34,11 +57,20 @@ private:
   struct CompensatedSum {
     double high = 0.0;
     double low = 0.0;
-    void add(double v);
-    //! Adds a * b with the rounding error of the product.
-    void addProduct(double a, double b);
+    void add(double v) {
+      const double t = high + v;
+      if (!std::isfinite(t)) {
+        high = t; // an infinite sum keeps no error term (inf - inf would make it NaN)
+        return;
+      }
+      low += std::fabs(high) >= std::fabs(v) ? (high - t) + v : (v - t) + high;
+      high = t;
+    }
     double value() const { return high + low; }
   };
+
+  // Once distances of values overflow, values are counted in units of 2^64.
+  static constexpr double WIDE_SCALE = 0x1p-64;
 
   void scaleDown();
   double shiftedMean() const;

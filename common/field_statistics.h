@@ -68,7 +68,7 @@ public:
   void updateFrequency(double value, long count, double squares);
   //! Histogram pass: resolves the histogram before the first value, then adds the value.
   void updateHistogram(double value, int valid, long count, double squares);
-  //! Mean and variance from the sums, once; fixes a width-only histogram from the data.
+  //! Mean and variance from the moments, once; fixes a width-only histogram from the data.
   void completeStatistics();
   //! Ends the histogram pass: 1 when the histogram is final, 0 when another pass is needed.
   int completeHistogram();

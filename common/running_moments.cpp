@@ -20,7 +20,7 @@ void VEKRunningMoments::scaleDown() {
 
 // Chan's formula, with the difference of the two means taken as the difference of the shifts
 // (exact for nearby shifts) plus the difference of the shifted means, so no digit is lost to the
-// size of the means themselves. The result keeps this set's shift.
+// size of the means themselves.
 void VEKRunningMoments::merge(const VEKRunningMoments& otherIn) {
   if (otherIn.ivCount == 0)
     return;
@@ -29,33 +29,40 @@ void VEKRunningMoments::merge(const VEKRunningMoments& otherIn) {
     return;
   }
   VEKRunningMoments other = otherIn;
-  for (int attempt = 0; attempt < 2; ++attempt) {
-    if (ivScale != other.ivScale || attempt == 1) {
-      if (ivScale == 1.0)
-        scaleDown();
-      if (other.ivScale == 1.0)
-        other.scaleDown();
-    }
-    const double n = ivCount + other.ivCount;
-    const double mean = ivShiftedSum.value() / ivCount;
-    const double delta =
-        (other.ivShift - ivShift) + (other.ivShiftedSum.value() / other.ivCount - mean);
-    if (!std::isfinite(delta) && attempt == 0 && ivScale == 1.0)
-      continue;
-    const double squares = ivShiftedSquares.value() - ivShiftedSum.value() * mean;
-    const double otherSquares = other.ivShiftedSquares.value() -
-                                other.ivShiftedSum.value() * (other.ivShiftedSum.value() / other.ivCount);
-    const double deviations = std::fmax(squares, 0.0) + std::fmax(otherSquares, 0.0) +
-                              delta * delta * (ivCount * (other.ivCount / n));
-    const double merged = mean + delta * (other.ivCount / n);
-    ivCount = n;
-    ivShiftedSum = CompensatedSum();
-    ivShiftedSum.add(merged * n);
-    ivShiftedSquares = CompensatedSum();
-    ivShiftedSquares.add(deviations);
-    ivShiftedSquares.add(merged * merged * n);
-    return;
+  if (ivScale != other.ivScale || !std::isfinite(distanceOfMeans(other))) {
+    if (ivScale == 1.0) // both sets in the same units; wide ones when the means are too far apart
+      scaleDown();
+    if (other.ivScale == 1.0)
+      other.scaleDown();
   }
+  const double n = ivCount + other.ivCount;
+  const double delta = distanceOfMeans(other);
+  const double deviations = scaledDeviations() + other.scaledDeviations() +
+                            delta * delta * (ivCount * (other.ivCount / n));
+  const double merged = shiftedMean() + delta * (other.ivCount / n);
+  // The merged set is shifted to its own mean, so that its squared deviations are held exactly
+  // and not beside a large term (a set loaded from plain sums has the shift 0).
+  const double shift = ivShift + merged;
+  const double rest = (ivShift - shift) + merged;
+  ivCount = n;
+  ivShift = shift;
+  ivShiftedSum = CompensatedSum();
+  ivShiftedSum.add(rest * n);
+  ivShiftedSquares = CompensatedSum();
+  ivShiftedSquares.add(deviations);
+  ivShiftedSquares.add(rest * rest * n);
+}
+
+double VEKRunningMoments::distanceOfMeans(const VEKRunningMoments& other) const {
+  return (other.ivShift - ivShift) + (other.shiftedMean() - shiftedMean());
+}
+
+double VEKRunningMoments::scaledDeviations() const {
+  if (!(ivCount > 0))
+    return 0.0;
+  const double s = ivShiftedSum.value();
+  const double m2 = ivShiftedSquares.value() - s * (s / ivCount);
+  return m2 > 0 ? m2 : 0.0;
 }
 
 void VEKRunningMoments::load(double count, double valuesSum, double squaresSum) {
@@ -76,11 +83,7 @@ double VEKRunningMoments::mean() const {
 }
 
 double VEKRunningMoments::squaredDeviations() const {
-  if (!(ivCount > 0))
-    return 0.0;
-  const double s = ivShiftedSum.value();
-  const double m2 = ivShiftedSquares.value() - s * (s / ivCount);
-  return m2 > 0 ? m2 / (ivScale * ivScale) : 0.0;
+  return scaledDeviations() / (ivScale * ivScale);
 }
 
 double VEKRunningMoments::variance() const {

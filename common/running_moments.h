@@ -73,7 +73,12 @@ private:
   static constexpr double WIDE_SCALE = 0x1p-64;
 
   void scaleDown();
+  //! The mean relative to the shift, in the units of ivScale.
   double shiftedMean() const;
+  //! Squared deviations in the units of ivScale.
+  double scaledDeviations() const;
+  //! Other's mean minus this mean, in the units of ivScale (both sets in the same units).
+  double distanceOfMeans(const VEKRunningMoments& other) const;
 
   double ivCount = 0.0;
   // Values are multiplied by ivScale (1, or 2^-64 once differences of values overflowed) and taken

@@ -1059,6 +1059,23 @@ TEST(ContinuousStatisticsAccuracy, StoredSumsReadBackUnchanged) {
   EXPECT_DOUBLE_EQ((90.5 - 10.5 * 3.5) / 2, rebuilt.getVariance());
 }
 
+// Statistics read back from stored sums (two values of exactly 1e9) merged with counted values far
+// from zero: the merged moments are those of all the values.
+TEST(ContinuousStatisticsAccuracy, StoredStatisticsMergedWithCountedOnes) {
+  std::vector<double> values = normalValues(1e9, 1e-3);
+  MergeableStatistics stored;
+  ASSERT_EQ(0, stored.setValues("F", 2, 2, 1e9, 1e9, 2e9, 2e18, nullptr, nullptr, nullptr));
+  VEKContinuousStatistics counted;
+  for (double v : values)
+    counted.update(v, 1, 1);
+  counted.completeStatistics();
+  ASSERT_EQ(0, stored.merge(counted, 0));
+  values.push_back(1e9);
+  values.push_back(1e9);
+  expectMoments(referenceMoments(values, 0, values.size()), stored.getMean(), stored.getVariance(),
+                "stored and counted");
+}
+
 // ---- values that are not finite -------------------------------------------------------------------
 
 // A NaN or an infinity given as a valid value is counted as missing: in whatever order the values

@@ -3,7 +3,10 @@
 // value index) for discrete ones. A histogram with n buckets between L and U has bucket indexes
 // 0 (below L), 1..n and n + 1 (at or above U); internally a bucket number (index shifted by the
 // bucket offset) maps to a slot: the number itself in dense mode, a hash-table index in sparse mode.
-// Both classes own everything they point to and copy deeply; neither is shared between threads.
+// Mean and variance come from stable moments (the sums that stored statistics carry are derived);
+// a NaN or an infinity counted as valid is a missing value; a value is counted in the bucket whose
+// label holds it. Both classes own everything they point to and copy deeply; neither is shared
+// between threads.
 #pragma once
 
 #include <iosfwd>

@@ -1,7 +1,8 @@
 // Field statistics: bucket mapping and geometry, the two histogram passes with relative and nice
 // units, stored statistics and their validation messages, bucket-number overflow warnings, sparse
-// mode, merging, discrete counts, printing, and inputs that must not crash (NaN, infinities, zero
-// widths, huge bucket counts).
+// mode, merging, discrete counts, printing, inputs that must not crash (NaN, infinities, zero
+// widths, huge bucket counts), mean and variance of a million values far from zero against a long
+// double reference, non-finite values counted as missing, and labels that hold what is counted.
 #include "common/field_statistics.h"
 
 #include <gtest/gtest.h>

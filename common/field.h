@@ -295,8 +295,9 @@ public:
   VEKFieldDescr* getFieldDescr() const { return ivDescr.get(); }
   //! 1 when the description exists and is non-local.
   int nonLocalCompField() const;
-  //! 1 when all values are valid or the current value is present.
-  int isValidValue() const { return ivAllValuesValid || ivValid; }
+  //! 1 when all values are valid or the current value is present; never for a value that cannot be
+  //! counted (a numeric value that is NaN or infinite).
+  int isValidValue() const { return !ivValueNotFinite && (ivAllValuesValid || ivValid); }
   //! Sets whether the current value is present; the cached value index follows the new validity.
   void setValidity(int valid);
   //! out = a new copy (delete[]) of the current text, null when there is none; returns validity.
@@ -411,6 +412,8 @@ protected:
 
   std::unique_ptr<VEKFieldDescr> ivDescr;
   int32_t ivValid = 1;
+  //! 1 while the current value is a non-finite real: it counts as missing whatever the settings say.
+  int32_t ivValueNotFinite = 0;
   std::unique_ptr<VEKHashTable> ivHashTable;
   std::unique_ptr<VEKHashTable> ivLocalTable;
   //! Local-table index -> value-table index: -3 not yet known, -1 not held in the value table.

@@ -3,6 +3,7 @@
 // field description that records the events a computed field is told of, and a feeder's fields.
 #pragma once
 
+#include <cmath>
 #include <functional>
 #include <initializer_list>
 #include <string>
@@ -64,6 +65,8 @@ protected:
       return 0;
     }
     x.setValue(rows[next].x);
+    if (std::isnan(rows[next].x))
+      x.setValidity(0); // NaN stands for a missing value
     c.setValue(rows[next].c.c_str());
     ++next;
     return 1;

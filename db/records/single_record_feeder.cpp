@@ -31,6 +31,15 @@ void markMissing(VEKField& f) {
     f.castCategorical()->setValue(nullptr);
 }
 
+// Byte-wise equality of two names; names are short, so a loop beats a library call here.
+bool sameName(const char* a, const char* b) {
+  while (*a != '\0' && *a == *b) {
+    ++a;
+    ++b;
+  }
+  return *a == *b;
+}
+
 short raise(short severity, long number, const char* a1, const char* a2 = nullptr) {
   return VEKMsg::exception(severity, VEK_COMP_DACC, number, a1, a2);
 }
@@ -128,7 +137,7 @@ private:
         field = feeder.lookUp(text, matched);
         if (field == nullptr && reporting)
           raise(1, kMsgUnknownColumn, text);
-      } else if (std::strcmp(text, "true") == 0) {
+      } else if (sameName(text, "true")) {
         missing = true;
       }
       p = close + 1;
@@ -254,19 +263,19 @@ VEKField* VEKDSingleRecordFeeder::lookUp(const char* name, long hint) {
   VEKField* fallback = nullptr;
   if (hintValid) {
     VEKField* f = fields[hint];
-    if (std::strcmp(f->getAlias(), name) == 0)
+    if (sameName(f->getAlias(), name))
       return f;
-    if (std::strcmp(f->getName(), name) == 0)
+    if (sameName(f->getName(), name))
       fallback = f;
   }
   for (long i = 0; i < count; ++i) {
     VEKField* f = fields[i];
-    if (std::strcmp(f->getAlias(), name) == 0) {
+    if (sameName(f->getAlias(), name)) {
       if (hintValid && i != hint)
         std::swap(fields[i], fields[hint]);
       return f;
     }
-    if (fallback == nullptr && std::strcmp(f->getName(), name) == 0)
+    if (fallback == nullptr && sameName(f->getName(), name))
       fallback = f;
   }
   return fallback;

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "common/array.h"
+#include "common/record_state.h"
 
 class VEKHashTable;
 class VEKDiscreteStatistics;
@@ -44,14 +45,6 @@ using VEK_Cardinality = long;
 // ---- record-source interfaces (implemented by the record sources) ------------------------------
 
 class VEKDaccQueryPar;
-
-//! The state of a record source or sink.
-enum VEK_State : int32_t {
-  VEK_OK = 0,           //!< open; records can be read
-  VEK_END_OF_TABLE = 1, //!< open; the last record was delivered or the record limit is reached
-  VEK_FAIL = 2,         //!< an operation failed; the source can only be destroyed
-  VEK_CLOSED = 3        //!< not open (after construction and after close)
-};
 
 //! What a record source reads underneath: 0 flat file (and every source that does not say),
 //! 1 pipe, 2 database cursor, 3 matrix.

@@ -98,6 +98,8 @@ TEST_F(DialectTest, MalformedStatementsNameTheOffendingToken) {
       {"SELECT A FROM T WHERE (A = 1", "end of statement"},
       {"SELECT A FROM T WHERE A = 1)", ")"},
       {"CREATE TABLE U (A INTEGER) BOGUS CLAUSE", "BOGUS"},
+      {"SELECT 1 /* abc", "/* abc"},
+      {"DELETE FROM T /* the rest is swallowed; DROP TABLE T", "/* the rest"},
   };
   for (const Case& c : cases) {
     Translation t = rejected(c.sql);

@@ -319,7 +319,7 @@ void Translator::addPrimaryKey(const QualifiedName& target) {
   std::string keys;
   columnList(false, &keys);
   expectEnd();
-  std::string sqlIndex = sqliteName(target.schema, generatedName());
+  std::string sqlIndex = sqliteName(target.schema, generatedName(target.schema));
   add("CREATE UNIQUE INDEX " + quoteIdentifier(sqlIndex) + " ON " + table(target) + " (" + keys + ")");
   add("INSERT OR REPLACE INTO main.\"SYSORX.INDEXES\" VALUES (" + quoteLiteral(sqlIndex) +
       ", 'P', 'REG', 10, 0, 'N', NULL, 0)");

@@ -116,7 +116,7 @@ class Translator {
   void dropType();
   void dropRoutine(char routineType, bool specific);
   void alterType();
-  std::string generatedName() const;
+  std::string generatedName(const std::string& schema) const;
 
   void add(std::string sql) { result_.statements.push_back(std::move(sql)); }
   void noOperation();

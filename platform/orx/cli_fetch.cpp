@@ -1,6 +1,7 @@
 // Result sets: describing columns, binding them (column-wise or row-wise, or to files), fetching one
 // row or a row set with per-row status, and reading values in pieces with SQLGetData. A row whose
 // value cannot be converted gets status 5 in a row set; the others are still delivered.
+#include "platform/orx/catalog.h"
 #include "platform/orx/cli_convert.h"
 #include "platform/orx/cli_handles.h"
 
@@ -130,8 +131,7 @@ std::string catalogDeclaration(Statement& stmt, int index, std::string* distinct
       "SELECT C.TYPESCHEMA, C.TYPENAME, COALESCE(T.SOURCENAME, C.TYPENAME), C.LENGTH, C.SCALE, C.SUBTYPE "
       "FROM main.\"SYSORX.COLUMNS\" C LEFT JOIN main.\"SYSORX.DATATYPES\" T "
       "ON T.TYPESCHEMA = C.TYPESCHEMA AND T.TYPENAME = C.TYPENAME "
-      "WHERE (CASE WHEN C.TABSCHEMA = 'MAIN' THEN C.TABNAME ELSE C.TABSCHEMA || '.' || C.TABNAME END) = ?1 "
-      "AND C.COLNAME = ?2";
+      "WHERE C.TABSCHEMA = ?1 AND C.TABNAME = ?2 AND C.COLNAME = ?3";
   sqlite3_stmt* main = stmt.compiled[stmt.mainIndex];
   const char* table = sqlite3_column_table_name(main, index);
   const char* column = sqlite3_column_origin_name(main, index);
@@ -140,8 +140,11 @@ std::string catalogDeclaration(Statement& stmt, int index, std::string* distinct
     sqlite3_finalize(query);
     return std::string();
   }
-  sqlite3_bind_text(query, 1, table, -1, SQLITE_TRANSIENT);
-  sqlite3_bind_text(query, 2, column, -1, SQLITE_TRANSIENT);
+  std::string schema, name;
+  orxNameOf(table, schema, name);
+  sqlite3_bind_text(query, 1, schema.data(), static_cast<int>(schema.size()), SQLITE_TRANSIENT);
+  sqlite3_bind_text(query, 2, name.data(), static_cast<int>(name.size()), SQLITE_TRANSIENT);
+  sqlite3_bind_text(query, 3, column, -1, SQLITE_TRANSIENT);
   std::string declaration;
   if (sqlite3_step(query) == SQLITE_ROW) {
     auto text = [&](int i) {

@@ -110,7 +110,6 @@ QualifiedName Translator::takeQualifiedName() {
     q.schema = q.name;
     q.name = take().text;
     q.qualified = true;
-    if (q.schema.find('.') != std::string::npos) fail("42602", "Invalid schema name \"" + q.schema + "\"");
   } else {
     q.schema = session_.currentSchema;
   }
@@ -213,7 +212,7 @@ void Translator::translateSet() {
   if (value.kind != TokenKind::String && !value.isName()) unexpected(value);
   std::string schema = take().text;
   expectEnd();
-  if (schema.empty() || schema.find('.') != std::string::npos) fail("42602", "Invalid schema name \"" + schema + "\"");
+  if (schema.empty()) fail("42602", "Invalid schema name \"" + schema + "\"");
   result_.newCurrentSchema = schema;
   noOperation();
 }

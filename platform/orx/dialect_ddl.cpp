@@ -360,7 +360,6 @@ void Translator::createSchema() {
   std::string owner = session_.currentSchema;
   if (accept("AUTHORIZATION")) owner = takeName("owner");
   expectEnd();
-  if (name.find('.') != std::string::npos) fail("42602", "Invalid schema name \"" + name + "\"");
   if (name.compare(0, 3, "SYS") == 0) fail("42939", "The name \"" + name + "\" is reserved for the system");
   if (catalog_.schemaExists(name)) fail("42710", "\"" + name + "\" is an existing schema");
   add("INSERT INTO main.\"SYSORX.SCHEMATA\" VALUES (" + quoteLiteral(name) + ", " + quoteLiteral(owner) + ")");

@@ -4,6 +4,7 @@
 #include "platform/orx/catalog.h"
 #include "platform/orx/cli_convert.h"
 #include "platform/orx/cli_handles.h"
+#include "platform/orx/dialect.h"
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -170,6 +171,14 @@ TypeInfo columnType(Statement& stmt, int index) {
   if (stmt.hasCurrent && static_cast<size_t>(index) < stmt.current.size())
     value = &stmt.current[index];
   return typeFromValue(value);
+}
+
+// The name of result column index (from 0): an expression the server names by position gets its number.
+std::string resultColumnName(Statement& stmt, int index) {
+  const char* name = sqlite3_column_name(stmt.compiled[stmt.mainIndex], index);
+  if (name && std::strcmp(name, kPositionalColumnName) == 0)
+    return std::to_string(index + 1);
+  return name ? name : "";
 }
 
 SQLSMALLINT columnNullable(Statement& stmt, int index) {
@@ -343,7 +352,7 @@ extern "C" SQLRETURN SQLDescribeCol(SQLHSTMT hstmt, SQLUSMALLINT icol, SQLCHAR* 
   if (nameMax < 0)
     return stmt->fail("HY090", "invalid buffer length");
   int index = icol - 1;
-  const char* columnName = sqlite3_column_name(stmt->compiled[stmt->mainIndex], index);
+  std::string columnName = resultColumnName(*stmt, index);
   TypeInfo type = columnType(*stmt, index);
   if (sqlType)
     *sqlType = type.sqlType;
@@ -353,7 +362,7 @@ extern "C" SQLRETURN SQLDescribeCol(SQLHSTMT hstmt, SQLUSMALLINT icol, SQLCHAR* 
     *scale = type.scale;
   if (nullable)
     *nullable = columnNullable(*stmt, index);
-  if (!copyText(columnName ? columnName : "", name, nameMax, nameLength))
+  if (!copyText(columnName, name, nameMax, nameLength))
     return stmt->warn("01004", "column name truncated");
   return SQL_SUCCESS;
 }
@@ -378,11 +387,7 @@ extern "C" SQLRETURN SQLColAttributes(SQLHSTMT hstmt, SQLUSMALLINT icol, SQLUSMA
   SQLINTEGER numeric = 0;
   switch (descType) {
   case SQL_COLUMN_NAME:
-  case SQL_COLUMN_LABEL: {
-    const char* columnName = sqlite3_column_name(stmt->compiled[stmt->mainIndex], index);
-    text = columnName ? columnName : "";
-    break;
-  }
+  case SQL_COLUMN_LABEL: text = resultColumnName(*stmt, index); break;
   case SQL_COLUMN_TYPE: numeric = type.sqlType; break;
   case SQL_COLUMN_LENGTH:
   case SQL_COLUMN_PRECISION:

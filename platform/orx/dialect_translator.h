@@ -38,6 +38,8 @@ struct RoutineOptions {
   long long resultSets = 0;         //!< DYNAMIC RESULT SETS
 };
 
+struct SelectListNamer;
+
 //! Translates one tokenized statement.
 class Translator {
  public:
@@ -70,8 +72,9 @@ class Translator {
   void translateUpdate();
   void translateDelete();
   void translateSet();
+  void translateValues();
   void emitTarget(std::string& out, bool allowAlias);
-  void emitRest(std::string& out);
+  void emitRest(std::string& out, SelectListNamer* namer = nullptr);
   void emitTableRef(std::string& out);
   bool emitNameChain(std::string& out);
   bool emitTrailingClause(std::string& out);

@@ -4,6 +4,7 @@
 #include "platform/orx/dialect_translator.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <set>
 
 namespace orx {
@@ -105,6 +106,31 @@ void Translator::createTable(const QualifiedName& name) {
   add("DELETE FROM main.\"SYSORX.COMMENTS\" WHERE OBJSCHEMA = " + quoteLiteral(name.schema) +
       " AND OBJNAME = " + quoteLiteral(name.name) + " AND OBJTYPE IN ('TABLE', 'COLUMN')");
   for (std::string& m : metadata) add(std::move(m));
+  if (!paddedColumns_.empty()) padFixedLengthColumns(name);
+}
+
+// Fixed-length character values are stored padded with blanks to their length, whichever statement
+// wrote them (VALUES, INSERT ... SELECT, UPDATE, parameters), by two triggers that pad what a write left
+// short; the columns compare with the RTRIM collation, so trailing blanks never decide a comparison.
+// Bit data is not padded: its bytes are kept as written.
+void Translator::padFixedLengthColumns(const QualifiedName& name) {
+  std::string object = table(name);
+  std::string insertTrigger = quoteIdentifier("SYSORX.PAD_INSERT." + sqliteName(name.schema, name.name));
+  std::string updateTrigger = quoteIdentifier("SYSORX.PAD_UPDATE." + sqliteName(name.schema, name.name));
+  add("DROP TRIGGER IF EXISTS " + insertTrigger);
+  add("DROP TRIGGER IF EXISTS " + updateTrigger);
+  if (paddedColumns_.empty()) return;
+  std::string when, set, columns;
+  for (const auto& [column, length] : paddedColumns_) {
+    std::string c = quoteIdentifier(column), n = std::to_string(length);
+    when += (when.empty() ? "" : " OR ") + std::string("length(CAST(NEW.") + c + " AS BLOB)) < " + n;
+    set += (set.empty() ? "" : ", ") + c + " = ORX_PAD(" + c + ", " + n + ")";
+    columns += (columns.empty() ? "" : ", ") + c;
+  }
+  std::string body = " FOR EACH ROW WHEN " + when + " BEGIN UPDATE " + object + " SET " + set +
+                     " WHERE rowid = NEW.rowid; END";
+  add("CREATE TRIGGER " + insertTrigger + " AFTER INSERT ON " + object + body);
+  add("CREATE TRIGGER " + updateTrigger + " AFTER UPDATE OF " + columns + " ON " + object + body);
 }
 
 // The parenthesised list of column names (quoted); with allowOrder, ASC/DESC per column.
@@ -135,6 +161,10 @@ std::string Translator::columnDefinition(const QualifiedName& tableName, std::ve
   std::string column = takeName("column");
   OrxType type = takeType();
   std::string sql = quoteIdentifier(column) + " " + type.affinity;
+  if (type.metatype == 'S' && type.typeName == "CHARACTER" && type.subtype != 'B') {
+    paddedColumns_.emplace_back(column, type.length);
+    sql += " COLLATE RTRIM";
+  }
   while (true) {
     if (peek().is("NOT") && peek(1).is("NULL")) {
       pos_ += 2;
@@ -173,7 +203,15 @@ std::string Translator::columnDefinition(const QualifiedName& tableName, std::ve
 // A DEFAULT value: a literal, NULL, a datetime register, or (none written) the type's own default.
 std::string Translator::defaultValue(const OrxType& type) {
   const Token& t = peek();
-  if (t.kind == TokenKind::String) return quoteLiteral(take().text);
+  if (t.kind == TokenKind::String) {
+    std::string text = take().text;
+    // Rows that exist when a column is added get the default as stored: padded like any other value.
+    if (type.metatype == 'S' && type.typeName == "CHARACTER" && type.subtype != 'B' &&
+        static_cast<long long>(text.size()) < type.length) {
+      text.resize(static_cast<size_t>(type.length), ' ');
+    }
+    return quoteLiteral(text);
+  }
   if (t.kind == TokenKind::Hex) return "X'" + take().text + "'";
   if (t.kind == TokenKind::Number && t.text.find_first_of("KkMmGg") == std::string::npos) return take().text;
   if ((t.isSymbol("-") || t.isSymbol("+")) && peek(1).kind == TokenKind::Number) {
@@ -492,10 +530,17 @@ void Translator::translateAlter() {
     fail("42711", "\"" + column + "\" is an existing column of \"" + name.name + "\"");
   }
   std::vector<std::string> metadata;
+  for (const auto& row : catalog_.rows("SELECT COLNAME, LENGTH FROM main.\"SYSORX.COLUMNS\" WHERE TABSCHEMA = ? "
+                                       "AND TABNAME = ? AND TYPESCHEMA = 'SYSZEL' AND TYPENAME = 'CHARACTER' "
+                                       "AND SUBTYPE <> 'B'", {name.schema, name.name})) {
+    paddedColumns_.emplace_back(row[0], std::atoll(row[1].c_str()));
+  }
+  size_t padded = paddedColumns_.size();
   std::string definition = columnDefinition(name, metadata);
   expectEnd();
   add("ALTER TABLE " + table(name) + " ADD COLUMN " + definition);
   for (std::string& m : metadata) add(std::move(m));
+  if (paddedColumns_.size() != padded) padFixedLengthColumns(name);
 }
 
 void Translator::translateComment() {

@@ -100,6 +100,7 @@ class Translator {
   void dropTablespace();
   void dropSchema();
   void addPrimaryKey(const QualifiedName& table);
+  void padFixedLengthColumns(const QualifiedName& table);
   void requireNewObject(const QualifiedName& name) const;
   void checkWritableSchema(const QualifiedName& name) const;
 
@@ -130,6 +131,8 @@ class Translator {
   std::vector<Token> tokens_;
   std::string text_;
   OrxType pendingType_;  //!< the structured type being created (its methods may name it)
+  //! Fixed-length character columns (name, length) of the table being defined, kept blank-padded.
+  std::vector<std::pair<std::string, long long>> paddedColumns_;
   size_t pos_ = 0;
   Translation result_;
 };

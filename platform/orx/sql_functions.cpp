@@ -206,11 +206,22 @@ void fnDigits(sqlite3_context* ctx, int, sqlite3_value** argv) {
   resultText(ctx, buf);
 }
 
+// ORX_PAD(value, n): a character value blank-padded to n bytes (fixed-length character columns keep
+// their values padded); other values and longer texts unchanged.
+void fnPad(sqlite3_context* ctx, int, sqlite3_value** argv) {
+  if (sqlite3_value_type(argv[0]) != SQLITE_TEXT) return sqlite3_result_value(ctx, argv[0]);
+  const char* text = reinterpret_cast<const char*>(sqlite3_value_text(argv[0]));
+  std::string padded(text ? text : "", static_cast<size_t>(sqlite3_value_bytes(argv[0])));
+  sqlite3_int64 length = sqlite3_value_int64(argv[1]);
+  if (length > static_cast<sqlite3_int64>(padded.size()) && length <= 32767) padded.resize(length, ' ');
+  resultText(ctx, padded);
+}
+
 // A single-node database: every row lives on node 0.
 void fnNodeNumber(sqlite3_context* ctx, int, sqlite3_value**) { sqlite3_result_int(ctx, 0); }
 
 struct FunctionEntry {
-  const char* orxName;
+  const char* orxName;  // null: internal, no ORX statement can name it
   const char* sqliteName;
   int argc;
   bool deterministic;
@@ -236,6 +247,7 @@ const FunctionEntry kFunctions[] = {
     {"CHAR", "ORX_CHAR", 1, true, fnChar},
     {"DIGITS", "ORX_DIGITS", 1, true, fnDigits},
     {"NODENUMBER", "ORX_NODENUMBER", 1, true, fnNodeNumber},
+    {nullptr, "ORX_PAD", 2, true, fnPad},  // internal: the dialect's padding of fixed-length values
 };
 
 // SQLite's own functions that ORX statements use under the same meaning.
@@ -281,7 +293,7 @@ long long daysSinceEpoch(int y, int m, int d) {
 
 const char* sqliteFunctionName(const std::string& orxName) {
   for (const FunctionEntry& f : kFunctions) {
-    if (orxName == f.orxName) return f.sqliteName;
+    if (f.orxName && orxName == f.orxName) return f.sqliteName;
   }
   auto it = builtinFunctions().find(orxName);
   return it == builtinFunctions().end() ? nullptr : it->second;

@@ -189,6 +189,40 @@ TEST_F(DialectTest, EachQualifiedNameIsOneTableOfItsOwn) {
   EXPECT_EQ(run("SELECT V FROM X.Y"), (Rows{{"1"}}));
 }
 
+// CHAR(n) values are stored blank-padded to n bytes whichever way they are written, and compare, sort,
+// group and stay unique ignoring trailing blanks; VARCHAR and bit data keep exactly what was written.
+TEST_F(DialectTest, FixedLengthCharactersAreBlankPadded) {
+  run("CREATE TABLE P (K INTEGER, NAME CHAR(10), V VARCHAR(10), B CHAR(4) FOR BIT DATA, U CHAR(3) NOT NULL UNIQUE)");
+  run("INSERT INTO P VALUES (1, 'ann', 'ann  ', x'6100', 'a')");
+  run("INSERT INTO P (K, NAME, U) VALUES (2, ?, ?)", {"bob", "b  "});
+  run("INSERT INTO P (K, NAME, U) SELECT K + 10, V, 'c' FROM P WHERE K = 1");
+  run("INSERT INTO P (K, NAME, U) VALUES (4, NULL, 'd'), (5, '\xC3\xA9', 'e')");
+  EXPECT_EQ(run("SELECT '[' || NAME || ']', '[' || V || ']', hex(B), '[' || U || ']', length(NAME) FROM P ORDER BY K"),
+            (Rows{{"[ann       ]", "[ann  ]", "6100", "[a  ]", "10"},
+                  {"[bob       ]", "<null>", "", "[b  ]", "10"},
+                  {"<null>", "<null>", "", "[d  ]", "<null>"},
+                  {"[\xC3\xA9        ]", "<null>", "", "[e  ]", "9"},  // 10 bytes
+                  {"[ann       ]", "<null>", "", "[c  ]", "10"}}));
+  run("UPDATE P SET NAME = 'zed', U = 'z' WHERE K = 2");
+  EXPECT_EQ(run("SELECT '[' || NAME || ']', '[' || U || ']' FROM P WHERE K = 2"), (Rows{{"[zed       ]", "[z  ]"}}));
+  EXPECT_EQ(run("SELECT K FROM P WHERE NAME = 'ann' ORDER BY K"), (Rows{{"1"}, {"11"}}));
+  EXPECT_EQ(run("SELECT K FROM P WHERE NAME = ? ORDER BY K", {"ann   "}), (Rows{{"1"}, {"11"}}));
+  EXPECT_EQ(run("SELECT K FROM P WHERE V = 'ann'"), Rows{});
+  EXPECT_EQ(run("SELECT COUNT(*) FROM P GROUP BY NAME HAVING COUNT(*) > 1"), (Rows{{"2"}}));
+  EXPECT_EQ(run("SELECT K FROM P WHERE NAME < 'ann!' AND NAME > 'an'"), (Rows{{"1"}, {"11"}}));
+  Translation duplicate = translate(db_, session_, "INSERT INTO P (K, U) VALUES (9, 'a ')", -1);
+  ASSERT_TRUE(duplicate.ok);
+  EXPECT_NE(sqlite3_exec(db_, duplicate.statements[0].c_str(), nullptr, nullptr, nullptr), SQLITE_OK);
+
+  // A column added later pads its default for the rows already there, and then pads like the others.
+  run("ALTER TABLE P ADD COLUMN R CHAR(2) NOT NULL WITH DEFAULT 'x'");
+  run("UPDATE P SET NAME = 'amy' WHERE K = 1");
+  run("INSERT INTO P (K, R, U) VALUES (6, 'y', 'f')");
+  EXPECT_EQ(run("SELECT '[' || NAME || R || ']' FROM P WHERE K IN (1, 6) ORDER BY K"),
+            (Rows{{"[amy       x ]"}, {"<null>"}}));
+  EXPECT_EQ(run("SELECT '[' || R || ']' FROM P WHERE K = 6"), (Rows{{"[y ]"}}));
+}
+
 TEST_F(DialectTest, PlacementClausesAndIndexOptionsAreAccepted) {
   run("CREATE TABLESPACE \"TS\" IN \"NG\" MANAGED BY SYSTEM USING ('/tmp/x')");
   run("CREATE TABLE \"S\".\"R\" (\"A\" INTEGER NOT NULL, \"B\" VARCHAR(10) FOR BIT DATA NOT NULL, \"C\" DOUBLE) "

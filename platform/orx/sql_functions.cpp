@@ -2,6 +2,7 @@
 // of the statement (the function sets an error, SQLite stops the statement).
 #include "platform/orx/sql_functions.h"
 
+#include "platform/orx/decimal.h"
 #include "platform/orx/dialect.h"
 
 #include <cmath>
@@ -253,7 +254,7 @@ const FunctionEntry kFunctions[] = {
 // SQLite's own functions that ORX statements use under the same meaning.
 const std::map<std::string, const char*>& builtinFunctions() {
   static const std::map<std::string, const char*> names = {
-      {"COUNT", "count"}, {"SUM", "sum"},       {"AVG", "avg"},           {"MIN", "min"},
+      {"COUNT", "count"}, {"SUM", "ORX_SUM"},       {"AVG", "avg"},           {"MIN", "min"},
       {"MAX", "max"},     {"ABS", "abs"},       {"COALESCE", "coalesce"}, {"VALUE", "coalesce"},
       {"NULLIF", "nullif"}, {"UPPER", "upper"}, {"UCASE", "upper"},       {"LOWER", "lower"},
       {"LCASE", "lower"}, {"SUBSTR", "substr"}, {"LENGTH", "length"},     {"RTRIM", "rtrim"},
@@ -305,7 +306,7 @@ int registerFunctions(sqlite3* db) {
     int rc = sqlite3_create_function_v2(db, f.sqliteName, f.argc, flags, nullptr, f.fn, nullptr, nullptr, nullptr);
     if (rc != SQLITE_OK) return rc;
   }
-  return SQLITE_OK;
+  return registerDecimalFunctions(db);
 }
 
 std::string formatTimestamp(int year, int month, int day, int hour, int minute, int second, long fractionNanos) {

@@ -352,3 +352,50 @@ TEST_F(FetchTest, ValuesStatementsReturnRows) {
     EXPECT_EQ(last.state, b.state) << b.sql;
   }
 }
+
+// DECIMAL through the interface: exact text in, exact text and doubles out, whatever the C types.
+TEST_F(FetchTest, DecimalValuesKeepTheirDigitsThroughTheInterface) {
+  run("CREATE TABLE MONEY (K INTEGER, D DECIMAL(31, 2))");
+  SQLHSTMT insert = nullptr;
+  ASSERT_EQ(SQLAllocStmt(dbc, &insert), SQL_SUCCESS);
+  ASSERT_EQ(SQLPrepare(insert, sql("INSERT INTO MONEY VALUES (?, ?)"), SQL_NTS), SQL_SUCCESS);
+  SQLINTEGER k = 1;
+  char text[40] = "12345678901234567890123456.78";
+  double real = 1200.5;
+  SQLBindParameter(insert, 1, 1, SQL_C_LONG, SQL_INTEGER, 0, 0, &k, 0, nullptr);
+  SQLBindParameter(insert, 2, 1, SQL_C_CHAR, SQL_DECIMAL, 31, 2, text, sizeof text, nullptr);
+  ASSERT_EQ(SQLExecute(insert), SQL_SUCCESS) << firstDiag(nullptr, nullptr, insert).text;
+  k = 2;
+  SQLBindParameter(insert, 2, 1, SQL_C_DOUBLE, SQL_DECIMAL, 31, 2, &real, 0, nullptr);
+  ASSERT_EQ(SQLExecute(insert), SQL_SUCCESS) << firstDiag(nullptr, nullptr, insert).text;
+  SQLFreeStmt(insert, SQL_DROP);
+
+  SQLHSTMT stmt = query("SELECT D, D, D FROM MONEY WHERE K = 2 UNION ALL SELECT D, D, K FROM MONEY WHERE K = 1 "
+                        "UNION ALL SELECT SUM(D), SUM(D), COUNT(*) FROM MONEY ORDER BY 1");
+  char chars[40];
+  double number = 0;
+  SQLINTEGER whole = 0, charsInd = 0, numberInd = 0, wholeInd = 0;
+  SQLBindCol(stmt, 1, SQL_C_CHAR, chars, sizeof chars, &charsInd);
+  SQLBindCol(stmt, 2, SQL_C_DOUBLE, &number, 0, &numberInd);
+  SQLBindCol(stmt, 3, SQL_C_LONG, &whole, 0, &wholeInd);
+  ASSERT_EQ(SQLFetch(stmt), SQL_SUCCESS);
+  EXPECT_STREQ(chars, "1200.50");
+  EXPECT_EQ(number, 1200.5);
+  EXPECT_EQ(whole, 1200);
+  ASSERT_EQ(SQLFetch(stmt), SQL_SUCCESS);
+  EXPECT_STREQ(chars, "12345678901234567890123456.78");
+  EXPECT_EQ(number, 12345678901234567890123456.78);
+  ASSERT_EQ(SQLFetch(stmt), SQL_SUCCESS);
+  EXPECT_STREQ(chars, "12345678901234567890124657.28");
+  EXPECT_EQ(whole, 2);
+  SQLFreeStmt(stmt, SQL_DROP);
+
+  SQLHSTMT described = query("SELECT D FROM MONEY");
+  SQLSMALLINT type = 0, scale = 0;
+  SQLUINTEGER precision = 0;
+  ASSERT_EQ(SQLDescribeCol(described, 1, nullptr, 0, nullptr, &type, &precision, &scale, nullptr), SQL_SUCCESS);
+  EXPECT_EQ(type, SQL_DECIMAL);
+  EXPECT_EQ(precision, 31u);
+  EXPECT_EQ(scale, 2);
+  SQLFreeStmt(described, SQL_DROP);
+}

@@ -1,10 +1,12 @@
 // The dialect against a real database file: the statement shapes the system sends, errors with their
 // SQLSTATEs, the quoting rule, and the scalar functions on ORX timestamps.
+#include "platform/orx/decimal.h"
 #include "platform/orx/dialect.h"
 #include "platform/orx/sql_functions.h"
 #include "platform/orx/tests/dialect_fixture.h"
 
 #include <algorithm>
+#include <cstring>
 
 namespace orx::testing {
 namespace {
@@ -221,6 +223,92 @@ TEST_F(DialectTest, FixedLengthCharactersAreBlankPadded) {
   EXPECT_EQ(run("SELECT '[' || NAME || R || ']' FROM P WHERE K IN (1, 6) ORDER BY K"),
             (Rows{{"[amy       x ]"}, {"<null>"}}));
   EXPECT_EQ(run("SELECT '[' || R || ']' FROM P WHERE K = 6"), (Rows{{"[y ]"}}));
+}
+
+// DECIMAL values keep every digit up to 31 and their scale, compare and sort by value and sum exactly.
+TEST_F(DialectTest, DecimalValuesAreExact) {
+  run("CREATE TABLE M (K INTEGER, D DECIMAL(31, 2), S DECIMAL(10, 2), Z DECIMAL(5) NOT NULL WITH DEFAULT 7)");
+  run("INSERT INTO M (K, D, S) VALUES (1, 12345678901234567890123456.78, 1200.50)");
+  run("INSERT INTO M (K, D, S) VALUES (2, ?, ?)", {"-12345678901234567890123456.70", " 3 "});
+  run("INSERT INTO M (K, D, S) VALUES (3, 0.1, -0.005), (4, 9, 10), (5, NULL, 1e2)");
+  run("INSERT INTO M (K, D, S) SELECT K + 10, S, S * 2 FROM M WHERE K = 1");
+  EXPECT_EQ(run("SELECT K, D, S, Z FROM M ORDER BY K"),
+            (Rows{{"1", "12345678901234567890123456.78", "1200.50", "7"},
+                  {"2", "-12345678901234567890123456.70", "3.00", "7"},
+                  {"3", "0.10", "0.00", "7"},
+                  {"4", "9.00", "10.00", "7"},
+                  {"5", "<null>", "100.00", "7"},
+                  {"11", "1200.50", "2401.00", "7"}}));
+  // Sorted and compared by value, not as text; exact sums keep the scale.
+  EXPECT_EQ(run("SELECT K FROM M ORDER BY D DESC, K"), (Rows{{"1"}, {"11"}, {"4"}, {"3"}, {"2"}, {"5"}}));
+  EXPECT_EQ(run("SELECT K FROM M WHERE S > 9.5 AND S < 1200.5 ORDER BY K"), (Rows{{"4"}, {"5"}}));
+  EXPECT_EQ(run("SELECT K FROM M WHERE D = 12345678901234567890123456.78"), (Rows{{"1"}}));
+  EXPECT_EQ(run("SELECT K FROM M WHERE D = 12345678901234567890123456.77"), Rows{});
+  EXPECT_EQ(run("SELECT SUM(D), SUM(S), MAX(S), MIN(D), COUNT(DISTINCT Z) FROM M"),
+            (Rows{{"1209.68", "3714.50", "2401.00", "-12345678901234567890123456.70", "1"}}));
+  EXPECT_EQ(run("SELECT SUM(D) FROM M WHERE K IN (1, 4)"), (Rows{{"12345678901234567890123465.78"}}));
+  EXPECT_EQ(run("SELECT SUM(K), SUM(K * 0.5) FROM M WHERE K < 3"), (Rows{{"3", "1.5"}}));
+  run("UPDATE M SET S = S + 1, D = '-0.001' WHERE K = 4");
+  EXPECT_EQ(run("SELECT D, S FROM M WHERE K = 4"), (Rows{{"0.00", "11.00"}}));
+  run("ALTER TABLE M ADD COLUMN A DECIMAL(4, 3) NOT NULL WITH DEFAULT 1.5");
+  EXPECT_EQ(run("SELECT DISTINCT A FROM M"), (Rows{{"1.500"}}));
+
+  // Out of range or not a number: the statement fails and writes nothing.
+  struct Bad {
+    const char* sql;
+    const char* state;
+  } const bad[] = {{"INSERT INTO M (K, S) VALUES (6, 123456789)", "22003"},
+                   {"UPDATE M SET Z = 100000 WHERE K = 1", "22003"},
+                   {"INSERT INTO M (K, S) VALUES (6, 'ten')", "22018"},
+                   {"INSERT INTO M (K, S) VALUES (6, x'01')", "22018"}};
+  for (const Bad& b : bad) {
+    Translation t = translate(db_, session_, b.sql, -1);
+    ASSERT_TRUE(t.ok) << b.sql;
+    ASSERT_NE(sqlite3_exec(db_, t.statements[0].c_str(), nullptr, nullptr, nullptr), SQLITE_OK) << b.sql;
+    EXPECT_EQ(std::string(sqlite3_errmsg(db_)).substr(0, 5), b.state) << b.sql << ": " << sqlite3_errmsg(db_);
+  }
+  EXPECT_EQ(run("SELECT COUNT(*) FROM M WHERE K = 6 OR Z <> 7"), (Rows{{"0"}}));
+}
+
+TEST(DecimalTexts, ParseCompareAddAndFormat) {
+  struct Case {
+    const char* a;
+    const char* b;
+    int compare;
+    const char* sum;
+  } const cases[] = {
+      {"1200.50", "1200.5", 0, "2401.00"},
+      {"-0.005", "0", -1, "-0.005"},
+      {"1.0e+20", "99999999999999999999.99", 1, "199999999999999999999.99"},
+      {"-12345678901234567890123456.78", "12345678901234567890123456.78", -1, "0.00"},
+      {" +.5 ", "-1", 1, "-0.5"},
+      {"0.00", "-0", 0, "0.00"},
+  };
+  for (const Case& c : cases) {
+    Decimal a, b;
+    ASSERT_TRUE(parseDecimal(c.a, std::strlen(c.a), a)) << c.a;
+    ASSERT_TRUE(parseDecimal(c.b, std::strlen(c.b), b)) << c.b;
+    EXPECT_EQ(compareDecimal(a, b), c.compare) << c.a << " " << c.b;
+    EXPECT_EQ(compareDecimal(b, a), -c.compare) << c.a << " " << c.b;
+    Decimal sum = addDecimal(a, b);
+    EXPECT_EQ(formatDecimal(sum, sum.scale()), c.sum) << c.a << " + " << c.b;
+  }
+  for (const char* bad : {"", "-", ".", "1.2.3", "1e", "12abc", "1e999", "0x10"}) {
+    Decimal d;
+    EXPECT_FALSE(parseDecimal(bad, std::strlen(bad), d)) << bad;
+  }
+  Decimal d;
+  ASSERT_TRUE(parseDecimal("-1.239", 6, d));
+  EXPECT_EQ(formatDecimal(d, 2), "-1.23");
+  EXPECT_EQ(formatDecimal(d, 0), "-1");
+  EXPECT_EQ(formatDecimal(d, 5), "-1.23900");
+  ASSERT_TRUE(parseDecimal("-0.001", 6, d));
+  EXPECT_EQ(formatDecimal(d, 2), "0.00");
+  EXPECT_TRUE(needsExactLiteral("12345678901234567890123456.78"));
+  EXPECT_TRUE(needsExactLiteral("9223372036854775808"));
+  EXPECT_FALSE(needsExactLiteral("9223372036854775807"));
+  EXPECT_FALSE(needsExactLiteral("1200.50"));
+  EXPECT_FALSE(needsExactLiteral("1.23456789012345678E5"));
 }
 
 TEST_F(DialectTest, PlacementClausesAndIndexOptionsAreAccepted) {

@@ -200,3 +200,23 @@ TEST_F(OrxsqlTest, GeneratedNamesDifferAcrossProcesses) {
   EXPECT_NE(first, std::string::npos) << names.out;
   EXPECT_NE(names.out.rfind("\n4\n"), first) << names.out; // both counts are 4
 }
+
+// What a user sees of stored values: DECIMAL with its scale and every digit, CHAR padded, expressions
+// headed by their position, VALUES as a statement.
+TEST_F(OrxsqlTest, ValuesPrintAsStored) {
+  ASSERT_EQ(orxsql({"create", "SHOW"}).exit, 0);
+  ShellRun run = orxsql({"SHOW", "CREATE TABLE P (NAME CHAR(10), PRICE DECIMAL(10, 2), BIG DECIMAL(31, 2))",
+                         "INSERT INTO P VALUES ('ann', 1200.50, 12345678901234567890123456.78)",
+                         "SELECT '[' || NAME || ']', PRICE, BIG FROM P", "VALUES (1, 'a'), (2, 'b')"});
+  EXPECT_EQ(run.exit, 0) << run.err;
+  EXPECT_EQ(run.out, "1 row(s) affected\n"
+                     "1            PRICE   BIG\n"
+                     "------------ ------- -----------------------------\n"
+                     "[ann       ] 1200.50 12345678901234567890123456.78\n"
+                     "1 row(s) selected\n"
+                     "1 2\n"
+                     "- -\n"
+                     "1 a\n"
+                     "2 b\n"
+                     "2 row(s) selected\n");
+}

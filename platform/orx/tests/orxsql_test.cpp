@@ -161,6 +161,12 @@ TEST_F(OrxsqlTest, FailingStatementsPrintTheirSqlstateAndTheRunGoesOn) {
     EXPECT_EQ(run.err.rfind(std::string("SQLSTATE ") + c.sqlstate + ": ", 0), 0u) << c.statement << ": " << run.err;
     EXPECT_EQ(run.out, "N\n-\n3\n1 row(s) selected\n") << c.statement;
   }
+  // A script whose last comment never ends: that statement fails instead of running without it.
+  writeFile(dir + "/open.sql", "SELECT COUNT(*) AS N FROM T;\nDELETE FROM T /* keep all rows; DELETE FROM T WHERE ID = 1");
+  ShellRun open = orxsql({"SAMPLE", "-f", dir + "/open.sql"});
+  EXPECT_EQ(open.exit, 1);
+  EXPECT_EQ(open.err.rfind("SQLSTATE 42601: ", 0), 0u) << open.err;
+  EXPECT_EQ(orxsql({"SAMPLE", "SELECT COUNT(*) AS N FROM T"}).out, "N\n-\n3\n1 row(s) selected\n");
 }
 
 TEST_F(OrxsqlTest, MissingDatabaseAndUsageErrors) {

@@ -247,6 +247,7 @@ std::string Translator::defaultValue(const OrxType& type) {
     take();
     return std::string("(ORX_CURRENT_") + take().text + "())";
   }
+  if (type.metatype == 'S' && type.typeName == "DECIMAL") return quoteLiteral(formatDecimal(Decimal(), type.scale));
   if (type.affinity == "INTEGER" || type.affinity == "REAL" || type.affinity == "NUMERIC") return "0";
   if (type.typeName == "TIMESTAMP" || type.typeName == "DATE" || type.typeName == "TIME") {
     return "(ORX_CURRENT_" + type.typeName + "())";

@@ -251,7 +251,8 @@ TEST_F(DialectTest, DecimalValuesAreExact) {
   run("UPDATE M SET S = S + 1, D = '-0.001' WHERE K = 4");
   EXPECT_EQ(run("SELECT D, S FROM M WHERE K = 4"), (Rows{{"0.00", "11.00"}}));
   run("ALTER TABLE M ADD COLUMN A DECIMAL(4, 3) NOT NULL WITH DEFAULT 1.5");
-  EXPECT_EQ(run("SELECT DISTINCT A FROM M"), (Rows{{"1.500"}}));
+  run("ALTER TABLE M ADD COLUMN B DECIMAL(4, 1) NOT NULL WITH DEFAULT");
+  EXPECT_EQ(run("SELECT DISTINCT A, B FROM M"), (Rows{{"1.500", "0.0"}}));
 
   // Out of range or not a number: the statement fails and writes nothing.
   struct Bad {

@@ -1,0 +1,226 @@
+// The Array readers of the document layer. An Array's entries are the white-space separated words of
+// its first child's text; "n", when given, must match their number. Numbers are read in the C form
+// straight from the parser's UTF-16 text (no intermediate strings: models carry long Arrays). In
+// string Arrays an entry may be enclosed in double quotes, and a backslash before a double quote
+// stands for the quote, inside and outside quotes.
+#include "results/model/dom_document.h"
+
+#include <charconv>
+#include <climits>
+
+#include <unicode/uchar.h>
+
+#include "common/message.h"
+#include "common/number_text.h"
+
+using namespace xercesc;
+
+namespace {
+
+bool isBlank(XMLCh c) {
+  return c < 0x80 ? (c == 0x20 || (c >= 0x09 && c <= 0x0d)) : u_isWhitespace(c) != 0;
+}
+
+const XMLCh* skipBlanks(const XMLCh* p, const XMLCh* end) {
+  while (p < end && isBlank(*p))
+    ++p;
+  return p;
+}
+
+const XMLCh* trimEnd(const XMLCh* begin, const XMLCh* end) {
+  while (end > begin && isBlank(end[-1]))
+    --end;
+  return end;
+}
+
+// Calls take(wordBegin, wordEnd) for every word of [p, end); stops with false when take does.
+template <class Take>
+bool forEachWord(const XMLCh* p, const XMLCh* end, Take take) {
+  for (p = skipBlanks(p, end); p < end; p = skipBlanks(p, end)) {
+    const XMLCh* word = p;
+    while (p < end && !isBlank(*p))
+      ++p;
+    if (!take(word, p))
+      return false;
+  }
+  return true;
+}
+
+// A word as ASCII bytes in buffer (false for other characters, which no number contains).
+bool asciiWord(const XMLCh* begin, const XMLCh* end, std::string& buffer) {
+  buffer.clear();
+  for (; begin < end; ++begin) {
+    if (*begin >= 0x80 || *begin == 0)
+      return false;
+    buffer.push_back(static_cast<char>(*begin));
+  }
+  return true;
+}
+
+// The C-form conversions of the system strings: a fast exact read of the common forms, the checked
+// conversions for everything else (signs, hexadecimal, "12.0" as a whole number).
+bool convertWord(const std::string& word, double& value) {
+  const char* end = word.data() + word.size();
+  auto result = std::from_chars(word.data(), end, value);
+  if (result.ec == std::errc() && result.ptr == end)
+    return true;
+  int ok = 0;
+  std::string copy(word);
+  value = vekStringToRealC(&copy[0], ok);
+  return ok != 0;
+}
+
+bool convertWord(const std::string& word, long& value) {
+  const char* end = word.data() + word.size();
+  auto result = std::from_chars(word.data(), end, value);
+  if (result.ec == std::errc() && result.ptr == end && value >= INT_MIN && value <= INT_MAX)
+    return true;
+  int ok = 0;
+  value = vekStringToInteger(word.c_str(), ok);
+  return ok != 0;
+}
+
+void releaseEntries(VEKArray<char*>* array) {
+  for (int32_t i = 0; i < array->count; ++i)
+    delete[] array->items[i];
+}
+void releaseEntries(void*) {}
+
+template <class T>
+short dropArray(VEKArray<T>*& out) {
+  releaseEntries(out);
+  delete out;
+  out = nullptr;
+  return -2;
+}
+
+// Capacity of a new Array: n when known, but never more slots than the text can hold entries
+// (a document cannot make the reader allocate what its content does not fill).
+long arrayCapacity(long n, const XMLCh* begin, const XMLCh* end) {
+  long most = static_cast<long>((end - begin) / 2 + 1);
+  return n > most ? most : n;
+}
+
+// Position of the first double quote at or after from that does not follow a backslash.
+size_t unescapedQuote(const std::u16string& s, size_t from) {
+  for (size_t i = from; i < s.size(); ++i) {
+    if (s[i] == u'"' && (i == 0 || s[i - 1] != u'\\'))
+      return i;
+  }
+  return std::u16string::npos;
+}
+
+std::u16string unescaped(std::u16string s) {
+  for (size_t at = s.find(u"\\\""); at != std::u16string::npos; at = s.find(u"\\\"", at + 1))
+    s.replace(at, 2, u"\"");
+  return s;
+}
+
+std::u16string trimmed(const std::u16string& s) {
+  const XMLCh* begin = skipBlanks(s.data(), s.data() + s.size());
+  return std::u16string(begin, trimEnd(begin, s.data() + s.size()));
+}
+
+} // namespace
+
+short VEKDOMDocument::arrayContent(DOM_Node const& node, long& n, const XMLCh*& begin,
+                                   const XMLCh*& end) const {
+  if (!node || node->getNodeType() != DOMNode::ELEMENT_NODE)
+    return -2;
+  n = -1;
+  if (getAttributeValue(node, "n", n) < 0)
+    n = -1;
+  if (n == 0)
+    return 1;
+  const XMLCh* text = nullptr;
+  if (!firstChildText(node, text) || !text)
+    return -2;
+  begin = skipBlanks(text, text + XMLString::stringLen(text));
+  end = trimEnd(begin, text + XMLString::stringLen(text));
+  return begin == end ? -2 : 0;
+}
+
+template <class T, class Convert>
+short VEKDOMDocument::readNumberArray(DOM_Node const& node, VEKArray<T>*& out, T defaultValue,
+                                      Convert convert) const {
+  long n = -1;
+  const XMLCh *begin = nullptr, *end = nullptr;
+  short rc = arrayContent(node, n, begin, end);
+  if (rc != 0) {
+    if (rc > 0)
+      out = new VEKArray<T>(defaultValue, 2);
+    return rc > 0 ? 0 : rc;
+  }
+  out = new VEKArray<T>(defaultValue, arrayCapacity(n, begin, end));
+  std::string word;
+  bool read = forEachWord(begin, end, [&](const XMLCh* b, const XMLCh* e) {
+    T value;
+    if (!asciiWord(b, e, word) || !convert(word, value))
+      return false;
+    out->add(value);
+    return true;
+  });
+  if (!read || (n >= 0 && out->count != n))
+    return dropArray(out);
+  return 0;
+}
+
+template <class T, class Make>
+short VEKDOMDocument::readStringArray(DOM_Node const& node, VEKArray<T>*& out, T defaultValue,
+                                      Make make) const {
+  long n = -1;
+  const XMLCh *begin = nullptr, *end = nullptr;
+  short rc = arrayContent(node, n, begin, end);
+  if (rc != 0) {
+    if (rc > 0)
+      out = new VEKArray<T>(defaultValue, 2);
+    return rc > 0 ? 0 : rc;
+  }
+  out = new VEKArray<T>(defaultValue, arrayCapacity(n, begin, end));
+  auto addWords = [&](const std::u16string& text) {
+    forEachWord(text.data(), text.data() + text.size(), [&](const XMLCh* b, const XMLCh* e) {
+      out->add(make(b, static_cast<size_t>(e - b)));
+      return true;
+    });
+  };
+  std::u16string rest(begin, end);
+  for (size_t open = unescapedQuote(rest, 0); open != std::u16string::npos; open = unescapedQuote(rest, 0)) {
+    size_t close = unescapedQuote(rest, open + 1);
+    if (close == std::u16string::npos) {
+      VEKString remaining = DOMStringToVEKString(rest.data(), rest.size());
+      VEKMsg::exception(-2, VEK_COMP_DACC, 2497, remaining.c_str());
+      return -2; // out keeps the entries read so far
+    }
+    // Words before the quote; one written right against the quote keeps all its characters.
+    addWords(unescaped(trimmed(rest.substr(0, open))));
+    std::u16string entry = unescaped(rest.substr(open + 1, close - open - 1));
+    out->add(make(entry.data(), entry.size()));
+    rest = trimmed(rest.substr(close + 1));
+  }
+  addWords(unescaped(rest));
+  if (n >= 0 && out->count != n)
+    return dropArray(out);
+  return 0;
+}
+
+short VEKDOMDocument::getContentArray(DOM_Node const& node, VEKArray<long>*& out, long defaultValue) const {
+  return readNumberArray(node, out, defaultValue,
+                         [](const std::string& w, long& v) { return convertWord(w, v); });
+}
+
+short VEKDOMDocument::getContentArray(DOM_Node const& node, VEKArray<double>*& out,
+                                      double defaultValue) const {
+  return readNumberArray(node, out, defaultValue,
+                         [](const std::string& w, double& v) { return convertWord(w, v); });
+}
+
+short VEKDOMDocument::getContentArray(DOM_Node const& node, VEKArray<VEKString>*& out,
+                                      VEKString defaultValue) const {
+  return readStringArray(node, out, defaultValue,
+                         [this](const XMLCh* p, size_t n) { return DOMStringToVEKString(p, n); });
+}
+
+short VEKDOMDocument::getContentArray(DOM_Node const& node, VEKArray<char*>*& out, char* defaultValue) const {
+  return readStringArray(node, out, defaultValue,
+                         [this](const XMLCh* p, size_t n) { return vekNewStr(DOMStringToVEKString(p, n).c_str()); });
+}

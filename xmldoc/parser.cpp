@@ -1,58 +1,13 @@
-// The parse driver, its two inner handlers and the process-wide start of the XML library. The reader
-// is hardened: no DTD, no external entity or schema is ever loaded, so a document cannot make the
-// process read files or fetch URLs; a DOCTYPE ends the parse as a document error.
+// The parse driver and its two inner handlers. The reader is the hardened one: no DTD, no external
+// entity or schema is ever loaded, so a document cannot make the process read files or fetch URLs; a
+// DOCTYPE or nesting past the depth cap ends the parse as a document error.
 #include "xmldoc/parser.h"
-
-#include <memory>
-#include <mutex>
 
 #include <xercesc/framework/MemBufInputSource.hpp>
 #include <xercesc/sax/SAXParseException.hpp>
-#include <xercesc/sax2/XMLReaderFactory.hpp>
-#include <xercesc/util/OutOfMemoryException.hpp>
-#include <xercesc/util/PlatformUtils.hpp>
-#include <xercesc/util/SecurityManager.hpp>
-#include <xercesc/util/XMLUni.hpp>
+#include <xercesc/util/XMLException.hpp>
 
 using namespace xercesc;
-
-namespace {
-
-// Terminates the library once at unload when this process started it.
-struct XMLLibrary {
-  bool started = false;
-  ~XMLLibrary() {
-    if (started)
-      XMLPlatformUtils::Terminate();
-  }
-};
-
-XMLLibrary gLibrary;
-std::once_flag gStartOnce;
-
-// A reader that never looks outside the document.
-std::unique_ptr<SAX2XMLReader> makeReader(VEKXMLParser* driver, SecurityManager& security) {
-  std::unique_ptr<SAX2XMLReader> reader(XMLReaderFactory::createXMLReader());
-  reader->setContentHandler(driver);
-  reader->setErrorHandler(driver);
-  reader->setLexicalHandler(driver);
-  reader->setEntityResolver(driver);
-  reader->setFeature(XMLUni::fgXercesLoadExternalDTD, false);
-  reader->setFeature(XMLUni::fgXercesDisableDefaultEntityResolution, true);
-  reader->setFeature(XMLUni::fgXercesLoadSchema, false);
-  security.setEntityExpansionLimit(100);
-  reader->setProperty(XMLUni::fgXercesSecurityManager, &security);
-  return reader;
-}
-
-}  // namespace
-
-void vekXMLInitialize() {
-  std::call_once(gStartOnce, [] {
-    XMLPlatformUtils::Initialize();
-    gLibrary.started = true;
-  });
-}
 
 VEKXMLSkipElement::VEKXMLSkipElement() : VEKXMLElement(nullptr, VEK_XML_SKIPELEMENT) {}
 
@@ -188,9 +143,7 @@ short VEKXMLParser::parse(const VEKString& text) {
     return -2;
   VEKXMLElement* start = current;
   short rc = 0;
-  vekXMLInitialize();
-  SecurityManager security;
-  std::unique_ptr<SAX2XMLReader> reader = makeReader(this, security);
+  VEKXMLSAXReader reader(*this, this, nullptr, VEKXMLDoctype::Refuse);
   MemBufInputSource source(reinterpret_cast<const XMLByte*>(text.c_str()), text.length(), "");
   VEKString encoding = VEKString::getConverterName(VEKString::getDefaultConverter());
   std::u16string encodingUnits(encoding.c_str(), encoding.c_str() + encoding.length());
@@ -200,13 +153,14 @@ short VEKXMLParser::parse(const VEKString& text) {
   named.setName(VEKString());
   handlers.clear();
   try {
-    reader->parse(source);
+    reader.parse(source);
   } catch (const SAXException&) {
     rc = -1;
   } catch (const XMLException&) {
     rc = -1;
   }
-  if (current != start)
+  // A document refused by the hardening is not well-formed for its reader, however deep it got.
+  if (current != start && reader.getRefusal() == VEKXMLRefusal::None)
     rc = 1;
   if (rc != 0) {
     handlers.clear();
@@ -233,10 +187,6 @@ void VEKXMLParser::characters(const XMLCh* chars, const XMLSize_t length) {
 }
 
 void VEKXMLParser::fatalError(const SAXParseException& e) { throw e; }
-
-void VEKXMLParser::startDTD(const XMLCh*, const XMLCh*, const XMLCh*) { throw SAXException(); }
-
-InputSource* VEKXMLParser::resolveEntity(const XMLCh*, const XMLCh*) { throw SAXException(); }
 
 void VEKXMLTextBuffer::append(const XMLCh* chars, XMLSize_t length) {
   if (chars && length)

@@ -1,4 +1,4 @@
-// The parse driver of a document context: it runs a hardened SAX2 reader over a document text and
+// The parse driver of a document context: it runs the hardened SAX2 reader over a document text and
 // forwards each element event to the current element, which hands child tags on. The driver also
 // holds the skip handler (unknown elements with their subtrees) and the named handler (children of
 // text elements). After every parse the element parsed into is current again and the stacks are empty.
@@ -9,9 +9,7 @@
 #include <string>
 
 #include "xmldoc/element.h"
-
-//! Starts the XML library once per process; later calls do nothing. Thread-safe.
-void vekXMLInitialize();
+#include "xmldoc/hardened_xml.h"
 
 //! Drops an unknown element with everything inside it.
 class VEKXMLSkipElement : public VEKXMLElement {
@@ -111,10 +109,6 @@ public:
   void characters(const XMLCh* chars, const XMLSize_t length) override;
   //! A fatal error of the reader ends the parse.
   void fatalError(const xercesc::SAXParseException& e) override;
-  //! Document type declarations are refused: documents never pull in files or URLs.
-  void startDTD(const XMLCh* name, const XMLCh* publicId, const XMLCh* systemId) override;
-  //! No entity is ever resolved from outside the document.
-  xercesc::InputSource* resolveEntity(const XMLCh* publicId, const XMLCh* systemId) override;
 
 private:
   std::deque<VEKXMLElement*> handlers;

@@ -151,20 +151,25 @@ TEST_F(XmlDocTest, DocumentTypesAndExternalEntitiesAreRefused) {
   std::remove(secret);
 }
 
-TEST_F(XmlDocTest, VeryDeepNestingIsSkippedWithoutRecursion) {
-  const int depth = 20000;
-  std::string doc = "<MiningData tableName=\"T\">";
-  for (int i = 0; i < depth; ++i)
-    doc += "<Deep>";
-  for (int i = 0; i < depth; ++i)
-    doc += "</Deep>";
-  doc += "<Column alias=\"a\" name=\"n\"/></MiningData>";
-  VEKXMLMiningData md;
-  EXPECT_EQ(0, md.parse(VEKString(doc.data(), doc.size())));
-  EXPECT_EQ("<MiningData tableName=\"T\"><Column alias=\"a\" name=\"n\"></Column></MiningData>", written(md));
-  short rc = 0;
-  EXPECT_EQ("", str(md.getContext()->getParser()->getSkipHandler().getElementName()));
-  EXPECT_EQ(0, rc);
+TEST_F(XmlDocTest, NestingUpToTheCapIsSkippedAndDeeperIsRefused) {
+  const struct {
+    int inner;  // levels of unknown elements inside the root
+    short rc;
+  } cases[] = {{VEK_XML_MAX_DEPTH - 1, 0}, {VEK_XML_MAX_DEPTH, -1}, {200000, -1}};
+  for (const auto& c : cases) {
+    std::string doc = "<MiningData tableName=\"T\">";
+    for (int i = 0; i < c.inner; ++i)
+      doc += "<Deep>";
+    for (int i = 0; i < c.inner; ++i)
+      doc += "</Deep>";
+    doc += "<Column alias=\"a\" name=\"n\"/></MiningData>";
+    VEKXMLMiningData md;
+    EXPECT_EQ(c.rc, md.parse(VEKString(doc.data(), doc.size()))) << c.inner;
+    EXPECT_EQ(c.rc == 0 ? "<MiningData tableName=\"T\"><Column alias=\"a\" name=\"n\"></Column></MiningData>"
+                        : "<MiningData></MiningData>",
+              written(md))
+        << c.inner;
+  }
 }
 
 TEST_F(XmlDocTest, SkippedNameRemainsVisibleAfterAnUnclosedUnknownElement) {

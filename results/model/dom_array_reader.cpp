@@ -5,13 +5,11 @@
 // stands for the quote, inside and outside quotes.
 #include "results/model/dom_document.h"
 
-#include <charconv>
-#include <climits>
-
 #include <unicode/uchar.h>
 
 #include "common/message.h"
 #include "common/number_text.h"
+#include "results/model/dom_number_text.h"
 
 using namespace xercesc;
 
@@ -44,40 +42,6 @@ bool forEachWord(const XMLCh* p, const XMLCh* end, Take take) {
       return false;
   }
   return true;
-}
-
-// A word as ASCII bytes in buffer (false for other characters, which no number contains).
-bool asciiWord(const XMLCh* begin, const XMLCh* end, std::string& buffer) {
-  buffer.clear();
-  for (; begin < end; ++begin) {
-    if (*begin >= 0x80 || *begin == 0)
-      return false;
-    buffer.push_back(static_cast<char>(*begin));
-  }
-  return true;
-}
-
-// The C-form conversions of the system strings: a fast exact read of the common forms, the checked
-// conversions for everything else (signs, hexadecimal, "12.0" as a whole number).
-bool convertWord(const std::string& word, double& value) {
-  const char* end = word.data() + word.size();
-  auto result = std::from_chars(word.data(), end, value);
-  if (result.ec == std::errc() && result.ptr == end)
-    return true;
-  int ok = 0;
-  std::string copy(word);
-  value = vekStringToRealC(&copy[0], ok);
-  return ok != 0;
-}
-
-bool convertWord(const std::string& word, long& value) {
-  const char* end = word.data() + word.size();
-  auto result = std::from_chars(word.data(), end, value);
-  if (result.ec == std::errc() && result.ptr == end && value >= INT_MIN && value <= INT_MAX)
-    return true;
-  int ok = 0;
-  value = vekStringToInteger(word.c_str(), ok);
-  return ok != 0;
 }
 
 void releaseEntries(VEKArray<char*>* array) {
@@ -155,7 +119,7 @@ short VEKDOMDocument::readNumberArray(DOM_Node const& node, VEKArray<T>*& out, T
   std::string word;
   bool read = forEachWord(begin, end, [&](const XMLCh* b, const XMLCh* e) {
     T value;
-    if (!asciiWord(b, e, word) || !convert(word, value))
+    if (!vekDOMAsciiText(b, e, word) || !convert(word, value))
       return false;
     out->add(value);
     return true;
@@ -205,13 +169,13 @@ short VEKDOMDocument::readStringArray(DOM_Node const& node, VEKArray<T>*& out, T
 
 short VEKDOMDocument::getContentArray(DOM_Node const& node, VEKArray<long>*& out, long defaultValue) const {
   return readNumberArray(node, out, defaultValue,
-                         [](const std::string& w, long& v) { return convertWord(w, v); });
+                         [](const std::string& w, long& v) { return vekDOMTextToNumber(w, v); });
 }
 
 short VEKDOMDocument::getContentArray(DOM_Node const& node, VEKArray<double>*& out,
                                       double defaultValue) const {
   return readNumberArray(node, out, defaultValue,
-                         [](const std::string& w, double& v) { return convertWord(w, v); });
+                         [](const std::string& w, double& v) { return vekDOMTextToNumber(w, v); });
 }
 
 short VEKDOMDocument::getContentArray(DOM_Node const& node, VEKArray<VEKString>*& out,

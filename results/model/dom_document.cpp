@@ -4,11 +4,14 @@
 // absent, the string readers tell them apart through the attribute node.
 #include "results/model/dom_document.h"
 
+#include <algorithm>
+
 #include <xercesc/util/XMLString.hpp>
 
 #include "common/message.h"
 #include "common/number_text.h"
-#include "xmldoc/parser.h"
+#include "results/model/dom_number_text.h"
+#include "xmldoc/hardened_xml.h"
 
 using namespace xercesc;
 
@@ -20,6 +23,13 @@ bool isElement(DOM_Node const& node) {
 
 bool hasElementParent(DOM_Node const& node) {
   return isElement(node) && isElement(node->getParentNode());
+}
+
+// Names and numbers are ASCII almost always; in a code page that keeps ASCII bytes as they are they
+// pass between the two string forms without a conversion.
+bool keepsAscii(UConverter& c) {
+  UConverterType type = ucnv_getType(&c);
+  return type == UCNV_UTF8 || type == UCNV_LATIN_1 || type == UCNV_US_ASCII;
 }
 
 } // namespace
@@ -49,6 +59,10 @@ DOM_Element VEKDOMDocument::getDocumentElement() const {
 }
 
 DOMString VEKDOMDocument::VEKStringToDOMString(VEKString const& s) const {
+  const char* bytes = s.c_str();
+  unsigned n = s.length();
+  if (keepsAscii(converter()) && std::all_of(bytes, bytes + n, [](char b) { return (b & 0x80) == 0; }))
+    return DOMString(bytes, bytes + n);
   const UChar* units = s.asUTF16(converter());
   return units ? DOMString(units, VEKString::wcslen(units)) : DOMString();
 }
@@ -60,6 +74,9 @@ VEKString VEKDOMDocument::DOMStringToVEKString(const XMLCh* s) const {
 VEKString VEKDOMDocument::DOMStringToVEKString(const XMLCh* s, size_t n) const {
   if (!s || n == 0)
     return VEKString();
+  std::string ascii;
+  if (keepsAscii(converter()) && vekDOMAsciiText(s, s + n, ascii))
+    return VEKString(ascii.data(), static_cast<unsigned>(ascii.size()));
   return VEKString(VEKUTF16ptr(s), static_cast<unsigned>(n), converter());
 }
 
@@ -149,9 +166,10 @@ DOM_Element VEKDOMDocument::getUniqueElementByTagName(VEKString const& name) con
   if (domDocument.isNull())
     return nullptr;
   DOMNodeList* all = domDocument.get()->getElementsByTagName(VEKStringToDOMString(name).c_str());
-  if (!all || all->getLength() == 0)
+  // item() walks only as far as asked; the length would walk the whole document.
+  if (!all || !all->item(0))
     return nullptr;
-  if (all->getLength() > 1)
+  if (all->item(1))
     VEKMsg::exception(-2, VEK_COMP_DACC, 2498, name.c_str());
   return toElement(all->item(0));
 }
@@ -164,12 +182,23 @@ int VEKDOMDocument::elementHasTagName(DOM_Element element, VEKString const& name
 
 namespace {
 
-// The converted value of a numeric reader: ok tells whether the text was one number.
-long toNumber(VEKString const& text, int& ok, long*) {
-  return text.asInteger(ok);
+// The number of a parser text: read directly when it is ASCII, else through the system string.
+// value is what the conversion gave, also when the text is no number.
+bool textToNumber(const VEKDOMDocument& doc, const XMLCh* text, long& value) {
+  std::string ascii;
+  if (vekDOMAsciiText(text, text + XMLString::stringLen(text), ascii))
+    return vekDOMTextToNumber(ascii, value);
+  int ok = 0;
+  value = doc.DOMStringToVEKString(text).asInteger(ok);
+  return ok != 0;
 }
-double toNumber(VEKString const& text, int& ok, double*) {
-  return text.asRealC(ok);
+bool textToNumber(const VEKDOMDocument& doc, const XMLCh* text, double& value) {
+  std::string ascii;
+  if (vekDOMAsciiText(text, text + XMLString::stringLen(text), ascii))
+    return vekDOMTextToNumber(ascii, value);
+  int ok = 0;
+  value = doc.DOMStringToVEKString(text).asRealC(ok);
+  return ok != 0;
 }
 
 } // namespace
@@ -183,8 +212,8 @@ double toNumber(VEKString const& text, int& ok, double*) {
     const XMLCh* value = toElement(node)->getAttribute(VEKStringToDOMString(name).c_str());            \
     if (!value || !*value)                                                                             \
       return -2;                                                                                       \
-    int ok = 0;                                                                                        \
-    Type number = toNumber(DOMStringToVEKString(value), ok, static_cast<Type*>(nullptr));              \
+    Type number = 0;                                                                                   \
+    bool ok = textToNumber(*this, value, number);                                                      \
     if (ok || !(keepOnFailure))                                                                        \
       out = number;                                                                                    \
     return ok ? 0 : -2;                                                                                \
@@ -241,9 +270,7 @@ bool VEKDOMDocument::firstChildText(DOM_Node const& node, const XMLCh*& text) co
       out = 0;                                                                            \
       return 0;                                                                           \
     }                                                                                     \
-    int ok = 0;                                                                           \
-    out = toNumber(DOMStringToVEKString(text), ok, static_cast<Type*>(nullptr));          \
-    return ok ? 0 : -2;                                                                   \
+    return textToNumber(*this, text, out) ? 0 : -2;                                       \
   }
 VEK_NUMERIC_CONTENT_READER(long)
 VEK_NUMERIC_CONTENT_READER(double)

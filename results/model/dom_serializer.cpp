@@ -34,15 +34,21 @@ bool present(const XMLCh* s) {
   return s && *s;
 }
 
-// " KEYWORD "value"" for an identifier that is present.
-void putQuotedId(XMLFormatter& f, const char16_t* keyword, const XMLCh* id) {
-  if (!present(id))
-    return;
-  put(f, u" ");
-  put(f, keyword);
-  put(f, u"\"");
-  put(f, id);
-  put(f, u"\"");
+// The external identifiers of a document type or entity: ' PUBLIC "p" "s"' or ' SYSTEM "s"' (a
+// SYSTEM keyword after a public id would not parse back).
+void putExternalId(XMLFormatter& f, const XMLCh* publicId, const XMLCh* systemId) {
+  if (present(publicId)) {
+    put(f, u" PUBLIC \"");
+    put(f, publicId);
+    put(f, u"\"");
+  } else if (present(systemId)) {
+    put(f, u" SYSTEM");
+  }
+  if (present(systemId)) {
+    put(f, u" \"");
+    put(f, systemId);
+    put(f, u"\"");
+  }
 }
 
 // A container being written: its node and the next child to write.
@@ -91,9 +97,11 @@ short openNode(DOM_Node node, XMLFormatter& f, std::vector<Frame>& stack) {
     DOMEntity* entity = static_cast<DOMEntity*>(node);
     put(f, u"<!ENTITY ");
     put(f, node->getNodeName());
-    putQuotedId(f, u"PUBLIC ", entity->getPublicId());
-    putQuotedId(f, u"SYSTEM ", entity->getSystemId());
-    putQuotedId(f, u"NDATA ", entity->getNotationName());
+    putExternalId(f, entity->getPublicId(), entity->getSystemId());
+    if (present(entity->getNotationName())) {
+      put(f, u" NDATA ");
+      put(f, entity->getNotationName());
+    }
     put(f, u">\r\n");
     return 0;
   }
@@ -119,8 +127,7 @@ short openNode(DOM_Node node, XMLFormatter& f, std::vector<Frame>& stack) {
     DOMDocumentType* type = static_cast<DOMDocumentType*>(node);
     put(f, u"<!DOCTYPE ");
     put(f, node->getNodeName());
-    putQuotedId(f, u"PUBLIC ", type->getPublicId());
-    putQuotedId(f, u"SYSTEM ", type->getSystemId());
+    putExternalId(f, type->getPublicId(), type->getSystemId());
     if (present(type->getInternalSubset())) {
       put(f, u"[");
       put(f, type->getInternalSubset());

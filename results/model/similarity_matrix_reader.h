@@ -84,7 +84,9 @@ short VEKSimilarityStorage<T>::readMatrixXML(VEKDOMDocument const& document, DOM
   DOM_NodeList cells = nullptr;
   if (document.getElementsByTagName(matrixNode, "MatCell", cells) < 0 || !cells)
     return -2;
-  for (XMLSize_t i = 0; i < cells->getLength(); ++i) {
+  // The list is live: its length walks the tree, so it is taken once.
+  const XMLSize_t count = cells->getLength();
+  for (XMLSize_t i = 0; i < count; ++i) {
     rc = readMatCell(document, cells->item(i));
     if (rc < 0)
       return rc;

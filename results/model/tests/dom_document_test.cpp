@@ -8,6 +8,7 @@
 
 #include "common/message.h"
 #include "results/model/dom_parse.h"
+#include "xmldoc/hardened_xml.h"
 
 #include <xercesc/sax/SAXParseException.hpp>
 
@@ -338,6 +339,7 @@ TEST_F(DomTest, FatalErrorLeavesTheOutputAsItWas) {
 // The hardened parser does not validate, so documents give fatal errors only; the handler's
 // recoverable path (status 1) is checked on the handler itself.
 TEST_F(DomTest, ErrorHandlerReportsRecoverableErrorsAsWarnings) {
+  vekXMLInitialize(); // the exceptions below need the XML library
   VEKDOMErrorHandler handler(langContext(utf8));
   VEKMsg::resetMessage();
   handler.warning(xercesc::SAXParseException(u"just a warning", nullptr, nullptr, 1, 1));

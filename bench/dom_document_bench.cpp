@@ -59,6 +59,7 @@ void LayerParseOnly(benchmark::State& state) {
   block.data = const_cast<char*>(text.data());
   block.length = long(text.size());
   VEKLangContext context;
+  context.converter = &VEKString::getDefaultConverter();
   for (auto _ : state) {
     VEKDOMDocument doc;
     if (VEKDOMDocument::parseDocument(block, 0, &context, doc) != 0)
@@ -112,6 +113,7 @@ void LayerParseAndReadArrays(benchmark::State& state) {
   block.data = const_cast<char*>(text.data());
   block.length = long(text.size());
   VEKLangContext context;
+  context.converter = &VEKString::getDefaultConverter();
   for (auto _ : state) {
     VEKDOMDocument doc;
     if (VEKDOMDocument::parseDocument(block, 0, &context, doc) != 0)
@@ -129,6 +131,7 @@ void ReadEveryArrayOnly(benchmark::State& state) {
   block.data = const_cast<char*>(text.data());
   block.length = long(text.size());
   VEKLangContext context;
+  context.converter = &VEKString::getDefaultConverter();
   VEKDOMDocument doc;
   if (VEKDOMDocument::parseDocument(block, 0, &context, doc) != 0)
     state.SkipWithError("parse failed");
@@ -144,6 +147,7 @@ void LayerParseAndReadArraysByTagName(benchmark::State& state) {
   block.data = const_cast<char*>(text.data());
   block.length = long(text.size());
   VEKLangContext context;
+  context.converter = &VEKString::getDefaultConverter();
   for (auto _ : state) {
     VEKDOMDocument doc;
     if (VEKDOMDocument::parseDocument(block, 0, &context, doc) != 0)

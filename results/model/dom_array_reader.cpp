@@ -91,22 +91,24 @@ short VEKDOMDocument::arrayContent(DOM_Node const& node, long& n, const XMLCh*& 
                                    const XMLCh*& end) const {
   if (!node || node->getNodeType() != DOMNode::ELEMENT_NODE)
     return -2;
+  // "n" as getAttributeValue reads a whole number (the name needs no conversion here).
+  const XMLCh* count = toElement(node)->getAttribute(u"n");
   n = -1;
-  if (getAttributeValue(node, "n", n) < 0)
-    n = -1;
+  if (count && *count && vekDOMTextToNumber(count, count + XMLString::stringLen(count), n) != 1)
+    n = -1; // a count beyond ASCII is no number either
   if (n == 0)
     return 1;
   const XMLCh* text = nullptr;
   if (!firstChildText(node, text) || !text)
     return -2;
-  begin = skipBlanks(text, text + XMLString::stringLen(text));
-  end = trimEnd(begin, text + XMLString::stringLen(text));
+  const XMLCh* textEnd = text + XMLString::stringLen(text);
+  begin = skipBlanks(text, textEnd);
+  end = trimEnd(begin, textEnd);
   return begin == end ? -2 : 0;
 }
 
-template <class T, class Convert>
-short VEKDOMDocument::readNumberArray(DOM_Node const& node, VEKArray<T>*& out, T defaultValue,
-                                      Convert convert) const {
+template <class T>
+short VEKDOMDocument::readNumberArray(DOM_Node const& node, VEKArray<T>*& out, T defaultValue) const {
   long n = -1;
   const XMLCh *begin = nullptr, *end = nullptr;
   short rc = arrayContent(node, n, begin, end);
@@ -116,10 +118,9 @@ short VEKDOMDocument::readNumberArray(DOM_Node const& node, VEKArray<T>*& out, T
     return rc > 0 ? 0 : rc;
   }
   out = new VEKArray<T>(defaultValue, arrayCapacity(n, begin, end));
-  std::string word;
   bool read = forEachWord(begin, end, [&](const XMLCh* b, const XMLCh* e) {
     T value;
-    if (!vekDOMAsciiText(b, e, word) || !convert(word, value))
+    if (vekDOMTextToNumber(b, e, value) != 1) // a word beyond ASCII is no number either
       return false;
     out->add(value);
     return true;
@@ -168,14 +169,12 @@ short VEKDOMDocument::readStringArray(DOM_Node const& node, VEKArray<T>*& out, T
 }
 
 short VEKDOMDocument::getContentArray(DOM_Node const& node, VEKArray<long>*& out, long defaultValue) const {
-  return readNumberArray(node, out, defaultValue,
-                         [](const std::string& w, long& v) { return vekDOMTextToNumber(w, v); });
+  return readNumberArray(node, out, defaultValue);
 }
 
 short VEKDOMDocument::getContentArray(DOM_Node const& node, VEKArray<double>*& out,
                                       double defaultValue) const {
-  return readNumberArray(node, out, defaultValue,
-                         [](const std::string& w, double& v) { return vekDOMTextToNumber(w, v); });
+  return readNumberArray(node, out, defaultValue);
 }
 
 short VEKDOMDocument::getContentArray(DOM_Node const& node, VEKArray<VEKString>*& out,

@@ -184,20 +184,17 @@ namespace {
 
 // The number of a parser text: read directly when it is ASCII, else through the system string.
 // value is what the conversion gave, also when the text is no number.
-bool textToNumber(const VEKDOMDocument& doc, const XMLCh* text, long& value) {
-  std::string ascii;
-  if (vekDOMAsciiText(text, text + XMLString::stringLen(text), ascii))
-    return vekDOMTextToNumber(ascii, value);
+template <class T>
+bool textToNumber(const VEKDOMDocument& doc, const XMLCh* text, T& value) {
+  int read = vekDOMTextToNumber(text, text + XMLString::stringLen(text), value);
+  if (read >= 0)
+    return read == 1;
   int ok = 0;
-  value = doc.DOMStringToVEKString(text).asInteger(ok);
-  return ok != 0;
-}
-bool textToNumber(const VEKDOMDocument& doc, const XMLCh* text, double& value) {
-  std::string ascii;
-  if (vekDOMAsciiText(text, text + XMLString::stringLen(text), ascii))
-    return vekDOMTextToNumber(ascii, value);
-  int ok = 0;
-  value = doc.DOMStringToVEKString(text).asRealC(ok);
+  VEKString converted = doc.DOMStringToVEKString(text);
+  if constexpr (std::is_same_v<T, long>)
+    value = converted.asInteger(ok);
+  else
+    value = converted.asRealC(ok);
   return ok != 0;
 }
 

@@ -165,8 +165,8 @@ private:
   bool firstChildText(DOM_Node const& node, const XMLCh*& text) const;
   // Reports a DOM exception (2497) and returns the facility's status.
   short reportDOMException(const xercesc::DOMException& e) const;
-  template <class T, class Convert>
-  short readNumberArray(DOM_Node const& node, VEKArray<T>*& out, T defaultValue, Convert convert) const;
+  template <class T>
+  short readNumberArray(DOM_Node const& node, VEKArray<T>*& out, T defaultValue) const;
   template <class T, class Make>
   short readStringArray(DOM_Node const& node, VEKArray<T>*& out, T defaultValue, Make make) const;
   // The "n" of an Array (-1 when unknown) and its content without surrounding blanks: 1 for n 0

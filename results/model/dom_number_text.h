@@ -9,7 +9,8 @@
 
 //! The units [begin, end) as ASCII bytes in buffer; false when one is beyond ASCII or zero.
 bool vekDOMAsciiText(const XMLCh* begin, const XMLCh* end, std::string& buffer);
-//! A whole number as asInteger reads it: true when the whole text is one; value as the conversion gave it.
-bool vekDOMTextToNumber(const std::string& text, long& value);
-//! A real in the C form as asRealC reads it: true when the whole text is one; value as the conversion gave it.
-bool vekDOMTextToNumber(const std::string& text, double& value);
+//! Reads [begin, end) as asInteger reads a text: 1 when it is one whole number, 0 when it is not
+//! (value as the conversion gave it), -1 when the text is not ASCII (value untouched).
+int vekDOMTextToNumber(const XMLCh* begin, const XMLCh* end, long& value);
+//! Reads [begin, end) as asRealC reads a text: 1, 0 or -1 as above.
+int vekDOMTextToNumber(const XMLCh* begin, const XMLCh* end, double& value);

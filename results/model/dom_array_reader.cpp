@@ -74,10 +74,16 @@ size_t unescapedQuote(const std::u16string& s, size_t from) {
   return std::u16string::npos;
 }
 
-std::u16string unescaped(std::u16string s) {
-  for (size_t at = s.find(u"\\\""); at != std::u16string::npos; at = s.find(u"\\\"", at + 1))
-    s.replace(at, 2, u"\"");
-  return s;
+// Every backslash-quote pair becomes one double quote, in one pass from the left.
+std::u16string unescaped(const std::u16string& s) {
+  std::u16string out;
+  out.reserve(s.size());
+  for (size_t i = 0; i < s.size(); ++i) {
+    if (s[i] == u'\\' && i + 1 < s.size() && s[i + 1] == u'"')
+      ++i;
+    out += s[i];
+  }
+  return out;
 }
 
 std::u16string trimmed(const std::u16string& s) {

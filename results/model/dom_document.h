@@ -51,7 +51,7 @@ public:
 
   // ---- parse and create ---------------------------------------------------------------------
   //! Parses the buffer: 0, 1 with recoverable errors (message 2497 as a warning), -2 on failure
-  //! (out unchanged). validate 1 switches validation on (never loads a DTD).
+  //! (out unchanged). validate is not used: validation would need the DTD, which is never loaded.
   static short parseDocument(VEKDMemData const& buffer, int validate, const VEKLangContext* context,
                              VEKDOMDocument& out);
   //! A new document with a root element of that name: 0, or -2.

@@ -136,6 +136,10 @@ Call array() {
     VEKArray<T>* values = nullptr;
     short rc = d.getContentArray(n, values, T());
     out = joined(values);
+    if constexpr (std::is_same_v<T, char*>) {
+      for (int32_t i = 0; values && i < values->count; ++i)
+        delete[] values->items[i]; // the entries belong to the caller
+    }
     delete values;
     return rc;
   };

@@ -39,6 +39,30 @@ const std::string& pmmlDocument() {
   return text;
 }
 
+// The document as the layer's input block, and the context the readers get.
+VEKDMemData documentBlock() {
+  const std::string& text = pmmlDocument();
+  VEKDMemData block;
+  block.data = const_cast<char*>(text.data());
+  block.length = long(text.size());
+  return block;
+}
+
+VEKLangContext benchContext() {
+  VEKLangContext context;
+  context.converter = &VEKString::getDefaultConverter();
+  return context;
+}
+
+// A document parsed through the layer (an error in state when the parse fails).
+VEKDOMDocument parsedDocument(benchmark::State& state) {
+  VEKLangContext context = benchContext();
+  VEKDOMDocument doc;
+  if (VEKDOMDocument::parseDocument(documentBlock(), 0, &context, doc) != 0)
+    state.SkipWithError("parse failed");
+  return doc;
+}
+
 void BareXercesParse(benchmark::State& state) {
   vekXMLInitialize();
   const std::string& text = pmmlDocument();
@@ -48,24 +72,15 @@ void BareXercesParse(benchmark::State& state) {
     parser.parse(source);
     benchmark::DoNotOptimize(parser.getDocument());
   }
-  state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(text.size()));
+  state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(pmmlDocument().size()));
 }
 BENCHMARK(BareXercesParse)->Unit(benchmark::kMillisecond);
 
 // The parse alone, to tell the parser set-up's share from the readers'.
 void LayerParseOnly(benchmark::State& state) {
-  const std::string& text = pmmlDocument();
-  VEKDMemData block;
-  block.data = const_cast<char*>(text.data());
-  block.length = long(text.size());
-  VEKLangContext context;
-  context.converter = &VEKString::getDefaultConverter();
-  for (auto _ : state) {
-    VEKDOMDocument doc;
-    if (VEKDOMDocument::parseDocument(block, 0, &context, doc) != 0)
-      state.SkipWithError("parse failed");
-  }
-  state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(text.size()));
+  for (auto _ : state)
+    benchmark::DoNotOptimize(parsedDocument(state).getDocumentElement());
+  state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(pmmlDocument().size()));
 }
 BENCHMARK(LayerParseOnly)->Unit(benchmark::kMillisecond);
 
@@ -108,33 +123,15 @@ long readEveryArray(const VEKDOMDocument& doc) {
 }
 
 void LayerParseAndReadArrays(benchmark::State& state) {
-  const std::string& text = pmmlDocument();
-  VEKDMemData block;
-  block.data = const_cast<char*>(text.data());
-  block.length = long(text.size());
-  VEKLangContext context;
-  context.converter = &VEKString::getDefaultConverter();
-  for (auto _ : state) {
-    VEKDOMDocument doc;
-    if (VEKDOMDocument::parseDocument(block, 0, &context, doc) != 0)
-      state.SkipWithError("parse failed");
-    benchmark::DoNotOptimize(readEveryArray(doc));
-  }
-  state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(text.size()));
+  for (auto _ : state)
+    benchmark::DoNotOptimize(readEveryArray(parsedDocument(state)));
+  state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(pmmlDocument().size()));
 }
 BENCHMARK(LayerParseAndReadArrays)->Unit(benchmark::kMillisecond);
 
 // The reading alone, over a document parsed once.
 void ReadEveryArrayOnly(benchmark::State& state) {
-  const std::string& text = pmmlDocument();
-  VEKDMemData block;
-  block.data = const_cast<char*>(text.data());
-  block.length = long(text.size());
-  VEKLangContext context;
-  context.converter = &VEKString::getDefaultConverter();
-  VEKDOMDocument doc;
-  if (VEKDOMDocument::parseDocument(block, 0, &context, doc) != 0)
-    state.SkipWithError("parse failed");
+  VEKDOMDocument doc = parsedDocument(state);
   for (auto _ : state)
     benchmark::DoNotOptimize(readEveryArray(doc));
 }
@@ -142,16 +139,8 @@ BENCHMARK(ReadEveryArrayOnly)->Unit(benchmark::kMillisecond);
 
 // The same reading with the Arrays found through the tag-name list (the parser's own walk).
 void LayerParseAndReadArraysByTagName(benchmark::State& state) {
-  const std::string& text = pmmlDocument();
-  VEKDMemData block;
-  block.data = const_cast<char*>(text.data());
-  block.length = long(text.size());
-  VEKLangContext context;
-  context.converter = &VEKString::getDefaultConverter();
   for (auto _ : state) {
-    VEKDOMDocument doc;
-    if (VEKDOMDocument::parseDocument(block, 0, &context, doc) != 0)
-      state.SkipWithError("parse failed");
+    VEKDOMDocument doc = parsedDocument(state);
     DOM_NodeList arrays = nullptr;
     doc.getElementsByTagName(doc.getDocumentElement(), "Array", arrays);
     long entries = 0;
@@ -160,7 +149,7 @@ void LayerParseAndReadArraysByTagName(benchmark::State& state) {
       entries += readArray(doc, arrays->item(i));
     benchmark::DoNotOptimize(entries);
   }
-  state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(text.size()));
+  state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(pmmlDocument().size()));
 }
 BENCHMARK(LayerParseAndReadArraysByTagName)->Unit(benchmark::kMillisecond);
 

@@ -113,44 +113,33 @@ short VEKDOMDocument::arrayContent(DOM_Node const& node, long& n, const XMLCh*& 
   return begin == end ? -2 : 0;
 }
 
+namespace {
+
+// How filling an array from an Array's text ended.
+enum class Filled {
+  Read,     // every entry read
+  Malformed, // a word that is no entry of the type: no array is left
+  Unclosed, // an opening quote without its closing one: the entries read so far stay
+};
+
 template <class T>
-short VEKDOMDocument::readNumberArray(DOM_Node const& node, VEKArray<T>*& out, T defaultValue) const {
-  long n = -1;
-  const XMLCh *begin = nullptr, *end = nullptr;
-  short rc = arrayContent(node, n, begin, end);
-  if (rc != 0) {
-    if (rc > 0)
-      out = new VEKArray<T>(defaultValue, 2);
-    return rc > 0 ? 0 : rc;
-  }
-  out = new VEKArray<T>(defaultValue, arrayCapacity(n, begin, end));
+Filled fillNumbers(const XMLCh* begin, const XMLCh* end, VEKArray<T>& out) {
   bool read = forEachWord(begin, end, [&](const XMLCh* b, const XMLCh* e) {
     T value;
     if (vekDOMTextToNumber(b, e, value) != 1) // a word beyond ASCII is no number either
       return false;
-    out->add(value);
+    out.add(value);
     return true;
   });
-  if (!read || (n >= 0 && out->count != n))
-    return dropArray(out);
-  return 0;
+  return read ? Filled::Read : Filled::Malformed;
 }
 
+// Words and quoted entries; make turns units into an entry.
 template <class T, class Make>
-short VEKDOMDocument::readStringArray(DOM_Node const& node, VEKArray<T>*& out, T defaultValue,
-                                      Make make) const {
-  long n = -1;
-  const XMLCh *begin = nullptr, *end = nullptr;
-  short rc = arrayContent(node, n, begin, end);
-  if (rc != 0) {
-    if (rc > 0)
-      out = new VEKArray<T>(defaultValue, 2);
-    return rc > 0 ? 0 : rc;
-  }
-  out = new VEKArray<T>(defaultValue, arrayCapacity(n, begin, end));
+Filled fillStrings(const VEKDOMDocument& doc, const XMLCh* begin, const XMLCh* end, VEKArray<T>& out, Make make) {
   auto addWords = [&](const std::u16string& text) {
     forEachWord(text.data(), text.data() + text.size(), [&](const XMLCh* b, const XMLCh* e) {
-      out->add(make(b, static_cast<size_t>(e - b)));
+      out.add(make(b, static_cast<size_t>(e - b)));
       return true;
     });
   };
@@ -158,38 +147,63 @@ short VEKDOMDocument::readStringArray(DOM_Node const& node, VEKArray<T>*& out, T
   for (size_t open = unescapedQuote(rest, 0); open != std::u16string::npos; open = unescapedQuote(rest, 0)) {
     size_t close = unescapedQuote(rest, open + 1);
     if (close == std::u16string::npos) {
-      VEKString remaining = DOMStringToVEKString(rest.data(), rest.size());
+      VEKString remaining = doc.DOMStringToVEKString(rest.data(), rest.size());
       VEKMsg::exception(-2, VEK_COMP_DACC, 2497, remaining.c_str());
-      return -2; // out keeps the entries read so far
+      return Filled::Unclosed;
     }
     // Words before the quote; one written right against the quote keeps all its characters.
     addWords(unescaped(trimmed(rest.substr(0, open))));
     std::u16string entry = unescaped(rest.substr(open + 1, close - open - 1));
-    out->add(make(entry.data(), entry.size()));
+    out.add(make(entry.data(), entry.size()));
     rest = trimmed(rest.substr(close + 1));
   }
   addWords(unescaped(rest));
-  if (n >= 0 && out->count != n)
+  return Filled::Read;
+}
+
+} // namespace
+
+// The steps every Array reader shares: "n" 0 gives an empty array whatever the content, a missing
+// or blank content gives -2 with out untouched, then fill reads the entries and the count is checked.
+template <class T, class Fill>
+short VEKDOMDocument::readArray(DOM_Node const& node, VEKArray<T>*& out, T defaultValue, Fill fill) const {
+  long n = -1;
+  const XMLCh *begin = nullptr, *end = nullptr;
+  short rc = arrayContent(node, n, begin, end);
+  if (rc != 0) {
+    if (rc > 0)
+      out = new VEKArray<T>(defaultValue, 2);
+    return rc > 0 ? 0 : rc;
+  }
+  out = new VEKArray<T>(defaultValue, arrayCapacity(n, begin, end));
+  Filled filled = fill(begin, end, *out);
+  if (filled == Filled::Unclosed)
+    return -2;
+  if (filled == Filled::Malformed || (n >= 0 && out->count != n))
     return dropArray(out);
   return 0;
 }
 
 short VEKDOMDocument::getContentArray(DOM_Node const& node, VEKArray<long>*& out, long defaultValue) const {
-  return readNumberArray(node, out, defaultValue);
+  return readArray(node, out, defaultValue, fillNumbers<long>);
 }
 
 short VEKDOMDocument::getContentArray(DOM_Node const& node, VEKArray<double>*& out,
                                       double defaultValue) const {
-  return readNumberArray(node, out, defaultValue);
+  return readArray(node, out, defaultValue, fillNumbers<double>);
 }
 
 short VEKDOMDocument::getContentArray(DOM_Node const& node, VEKArray<VEKString>*& out,
                                       VEKString defaultValue) const {
-  return readStringArray(node, out, defaultValue,
-                         [this](const XMLCh* p, size_t n) { return DOMStringToVEKString(p, n); });
+  auto make = [this](const XMLCh* p, size_t n) { return DOMStringToVEKString(p, n); };
+  return readArray(node, out, defaultValue, [&](const XMLCh* b, const XMLCh* e, VEKArray<VEKString>& a) {
+    return fillStrings(*this, b, e, a, make);
+  });
 }
 
 short VEKDOMDocument::getContentArray(DOM_Node const& node, VEKArray<char*>*& out, char* defaultValue) const {
-  return readStringArray(node, out, defaultValue,
-                         [this](const XMLCh* p, size_t n) { return vekNewStr(DOMStringToVEKString(p, n).c_str()); });
+  auto make = [this](const XMLCh* p, size_t n) { return vekNewStr(DOMStringToVEKString(p, n).c_str()); };
+  return readArray(node, out, defaultValue, [&](const XMLCh* b, const XMLCh* e, VEKArray<char*>& a) {
+    return fillStrings(*this, b, e, a, make);
+  });
 }

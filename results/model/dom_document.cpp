@@ -119,18 +119,14 @@ short VEKDOMDocument::getFirstElementChild(DOM_Node const& node, DOM_Node& out) 
 
 short VEKDOMDocument::getFirstElementChildWithName(DOM_Node const& node, VEKString const& name,
                                                    DOM_Node& out) const {
-  if (!node)
-    return found(nullptr, out);
   DOMString n = VEKStringToDOMString(name);
-  return found(elementFrom(node->getFirstChild(), n.c_str(), false), out);
+  return found(node ? elementFrom(node->getFirstChild(), n.c_str(), false) : nullptr, out);
 }
 
 short VEKDOMDocument::getFirstElementChildNotNamed(DOM_Node const& node, VEKString const& name,
                                                    DOM_Node& out) const {
-  if (!node)
-    return found(nullptr, out);
   DOMString n = VEKStringToDOMString(name);
-  return found(elementFrom(node->getFirstChild(), n.c_str(), true), out);
+  return found(node ? elementFrom(node->getFirstChild(), n.c_str(), true) : nullptr, out);
 }
 
 short VEKDOMDocument::getNextElementSibling(DOM_Node const& node, DOM_Node& out) const {
@@ -139,10 +135,8 @@ short VEKDOMDocument::getNextElementSibling(DOM_Node const& node, DOM_Node& out)
 
 short VEKDOMDocument::getNextElementSiblingWithName(DOM_Node const& node, VEKString const& name,
                                                     DOM_Node& out) const {
-  if (!node)
-    return found(nullptr, out);
   DOMString n = VEKStringToDOMString(name);
-  return found(elementFrom(node->getNextSibling(), n.c_str(), false), out);
+  return found(node ? elementFrom(node->getNextSibling(), n.c_str(), false) : nullptr, out);
 }
 
 short VEKDOMDocument::getParentElement(DOM_Node const& node, DOM_Node& out) const {

@@ -165,10 +165,8 @@ private:
   bool firstChildText(DOM_Node const& node, const XMLCh*& text) const;
   // Reports a DOM exception (2497) and returns the facility's status.
   short reportDOMException(const xercesc::DOMException& e) const;
-  template <class T>
-  short readNumberArray(DOM_Node const& node, VEKArray<T>*& out, T defaultValue) const;
-  template <class T, class Make>
-  short readStringArray(DOM_Node const& node, VEKArray<T>*& out, T defaultValue, Make make) const;
+  template <class T, class Fill>
+  short readArray(DOM_Node const& node, VEKArray<T>*& out, T defaultValue, Fill fill) const;
   // The "n" of an Array (-1 when unknown) and its content without surrounding blanks: 1 for n 0
   // (content not read), 0 with a non-empty content, -2 when there is none.
   short arrayContent(DOM_Node const& node, long& n, const XMLCh*& begin, const XMLCh*& end) const;

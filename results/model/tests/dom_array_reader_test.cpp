@@ -26,25 +26,8 @@ std::string read(const VEKDOMDocument& doc, DOM_Node node, short& status, T defa
   status = doc.getContentArray(node, out, defaultValue);
   if (out == sentinel)
     return "untouched";
-  if (!out)
-    return "null";
-  std::string text;
-  for (int32_t i = 0; i < out->count; ++i) {
-    if (i)
-      text += "|";
-    if constexpr (std::is_same_v<T, double>) {
-      char number[40];
-      snprintf(number, sizeof number, "%.15g", out->items[i]);
-      text += number;
-    } else if constexpr (std::is_same_v<T, long>) {
-      text += std::to_string(out->items[i]);
-    } else {
-      text += static_cast<const char*>(out->items[i]);
-    }
-    if constexpr (std::is_same_v<T, char*>)
-      delete[] out->items[i];
-  }
-  delete out;
+  std::string text = joined(out);
+  deleteArray(out);
   return text;
 }
 

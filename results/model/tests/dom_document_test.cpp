@@ -21,30 +21,6 @@ std::string nodeName(const VEKDOMDocument& doc, DOM_Node node) {
   return node ? doc.DOMStringToVEKString(node->getNodeName()).c_str() : "null";
 }
 
-std::string realText(double v) {
-  char text[40];
-  snprintf(text, sizeof text, "%.15g", v);
-  return text;
-}
-
-template <class T>
-std::string joined(const VEKArray<T>* array) {
-  if (!array)
-    return "null";
-  std::string text;
-  for (int32_t i = 0; i < array->count; ++i) {
-    if (i)
-      text += "|";
-    if constexpr (std::is_same_v<T, double>)
-      text += realText(array->items[i]);
-    else if constexpr (std::is_same_v<T, long>)
-      text += std::to_string(array->items[i]);
-    else
-      text += static_cast<const char*>(array->items[i]);
-  }
-  return text;
-}
-
 Call attrLong(const char* name) {
   return [=](const VEKDOMDocument& d, DOM_Node n, std::string& out) {
     long v = -999;
@@ -136,11 +112,7 @@ Call array() {
     VEKArray<T>* values = nullptr;
     short rc = d.getContentArray(n, values, T());
     out = joined(values);
-    if constexpr (std::is_same_v<T, char*>) {
-      for (int32_t i = 0; values && i < values->count; ++i)
-        delete[] values->items[i]; // the entries belong to the caller
-    }
-    delete values;
+    deleteArray(values);
     return rc;
   };
 }

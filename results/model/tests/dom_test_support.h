@@ -8,6 +8,7 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <type_traits>
 
 #include "common/tests/test_support.h"
 #include "results/model/dom_document.h"
@@ -45,6 +46,42 @@ inline DOM_Node nthElement(const VEKDOMDocument& doc, const char* tag, int i = 0
   if (std::string(tag) == doc.DOMStringToVEKString(doc.getDocumentElement()->getTagName()).c_str())
     return i == 0 ? doc.getDocumentElement() : (list ? list->item(i - 1) : nullptr);
   return list ? list->item(i) : nullptr;
+}
+
+//! A real as the tables write it (15 significant digits).
+inline std::string realText(double v) {
+  char text[40];
+  snprintf(text, sizeof text, "%.15g", v);
+  return text;
+}
+
+//! The entries of an array joined by "|"; "null" for no array.
+template <class T>
+std::string joined(const VEKArray<T>* array) {
+  if (!array)
+    return "null";
+  std::string text;
+  for (int32_t i = 0; i < array->count; ++i) {
+    if (i)
+      text += "|";
+    if constexpr (std::is_same_v<T, double>)
+      text += realText(array->items[i]);
+    else if constexpr (std::is_same_v<T, long>)
+      text += std::to_string(array->items[i]);
+    else
+      text += static_cast<const char*>(array->items[i]);
+  }
+  return text;
+}
+
+//! Deletes an array the readers made, with its C-text entries.
+template <class T>
+void deleteArray(VEKArray<T>* array) {
+  if constexpr (std::is_same_v<T, char*>) {
+    for (int32_t i = 0; array && i < array->count; ++i)
+      delete[] array->items[i];
+  }
+  delete array;
 }
 
 //! A message instance for the test's thread and converters for UTF-8 and ISO-8859-1.

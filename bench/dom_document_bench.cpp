@@ -1,8 +1,9 @@
 // The document layer against the bare parser: a 10 MB PMML clustering model (data dictionary with
-// category values, clusters with real centres, string Arrays of values) parsed through the layer with
+// category values, clusters with real centres of 16 significant digits, string Arrays of values) parsed through the layer with
 // every Array read, against a plain Xerces DOM parse of the same bytes. Goal: at most 1.3 times.
 #include <benchmark/benchmark.h>
 
+#include <cstdio>
 #include <string>
 
 #include <xercesc/framework/MemBufInputSource.hpp>
@@ -29,8 +30,11 @@ const std::string& pmmlDocument() {
     int cluster = 0;
     while (t.size() < (size_t(10) << 20)) {
       t += "    <Cluster name=\"Cluster " + std::to_string(cluster++) + "\" size=\"1234\">\n      <Array n=\"40\" type=\"real\">";
-      for (int f = 0; f < 40; ++f)
-        t += std::to_string(0.001 * ((cluster * 37 + f * 11) % 1000)) + " ";
+      for (int f = 0; f < 40; ++f) { // reals as the system writes them: 16 significant digits
+        char number[32];
+        snprintf(number, sizeof number, "%.16g ", 1000.0 * ((cluster * 37 + f * 11) % 1009) / 997.0);
+        t += number;
+      }
       t += "</Array>\n      <Extension name=\"Values\"><Array n=\"4\" type=\"string\">a \"b c\" d \"e\"</Array></Extension>\n    </Cluster>\n";
     }
     t += "  </ClusteringModel>\n</PMML>\n";

@@ -15,12 +15,12 @@ VEKXMLSkipElement::VEKXMLSkipElement(const VEKString& name) : VEKXMLSkipElement(
 
 void VEKXMLSkipElement::pushName(const VEKString& name) { names.push_back(name); }
 
-VEKString VEKXMLSkipElement::getElementName() const {
-  return names.empty() ? VEKString() : names.back();
-}
+VEKString VEKXMLSkipElement::getElementName() const { return names.empty() ? firstSkipped : names.back(); }
 
 void VEKXMLSkipElement::begin(VEKXMLElement* ret, const VEKString& name) {
   returnElement = ret;
+  if (firstSkipped.empty())
+    firstSkipped = name;
   pushName(name);
   if (VEKXMLParser* p = parser()) {
     p->setCurrentElement(this);
@@ -44,7 +44,10 @@ void VEKXMLSkipElement::endElement(const XMLCh*, const XMLCh*, const XMLCh*) {
     p->setCurrentElement(returnElement);
 }
 
-void VEKXMLSkipElement::reset() { names.clear(); }
+void VEKXMLSkipElement::reset() {
+  names.clear();
+  firstSkipped = VEKString();
+}
 
 VEKXMLNamedHandler::VEKXMLNamedHandler() : VEKXMLElement(nullptr, VEK_XML_NAMEDHANDLER) {}
 
@@ -137,6 +140,8 @@ void VEKXMLParser::restart(VEKXMLElement* e) {
 }
 
 short VEKXMLParser::parse(const VEKString& text) {
+  // Whatever this parse gives, a name skipped by an earlier one is no longer news.
+  skip.reset();
   if (text.empty())
     return 0;
   if (!current)
@@ -149,7 +154,6 @@ short VEKXMLParser::parse(const VEKString& text) {
   std::u16string encodingUnits(encoding.c_str(), encoding.c_str() + encoding.length());
   source.setEncoding(reinterpret_cast<const XMLCh*>(encodingUnits.c_str()));
   kinds.clear();
-  skip.reset();
   named.setName(VEKString());
   handlers.clear();
   try {

@@ -11,7 +11,8 @@
 #include "xmldoc/element.h"
 #include "xmldoc/hardened_xml.h"
 
-//! Drops an unknown element with everything inside it.
+//! Drops an unknown element with everything inside it, and remembers the first one it dropped in a
+//! parse so that the document's users can warn about it (1184) once the parse is over.
 class VEKXMLSkipElement : public VEKXMLElement {
 public:
   //! A skip handler with no name and no return element.
@@ -20,7 +21,8 @@ public:
   explicit VEKXMLSkipElement(const VEKString& name);
   //! Pushes a name of a skipped element.
   void pushName(const VEKString& name);
-  //! The name on top of the stack, empty when none.
+  //! The name on top of the stack while an unknown element is open; otherwise the first unknown
+  //! element skipped since the parse began (empty when none), which a parse of 0 leaves behind.
   VEKString getElementName() const override;
   //! Takes over the unknown tag name from ret, which becomes current again at its end.
   void begin(VEKXMLElement* ret, const VEKString& name);
@@ -29,12 +31,13 @@ public:
                     const xercesc::Attributes& attrs) override;
   //! Pops one name; the return element becomes current when none is left.
   void endElement(const XMLCh* uri, const XMLCh* localname, const XMLCh* qname) override;
-  //! Empties the name stack.
+  //! Empties the name stack and forgets the first skipped name: a parse begins.
   void reset();
 
 private:
   VEKXMLElement* returnElement = nullptr;
   std::deque<VEKString> names;
+  VEKString firstSkipped;
 };
 
 //! Absorbs a child element of a text element.

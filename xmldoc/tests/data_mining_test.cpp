@@ -1,6 +1,7 @@
 // The "DataMining" root and whole task documents: golden round trips of every kind of task with their
 // completeness and references, the root's children and lists, outermost children, nested and duplicate
-// elements, the document-use sequence with its messages, truncated input, and the vekxml tool.
+// elements, the document-use sequence with its messages and their texts, truncated input, and the
+// vekxml tool.
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -25,6 +26,13 @@ std::string replaced(std::string text, const std::string& from, const std::strin
   if (at != std::string::npos)
     text.replace(at, from.size(), to);
   return text;
+}
+
+std::string repeated(const std::string& text, int times) {
+  std::string out;
+  for (int i = 0; i < times; ++i)
+    out += text;
+  return out;
 }
 
 const char* const kTaskInput =
@@ -407,8 +415,8 @@ TEST_F(DataMiningTest, DocumentUseSequenceRaisesItsMessages) {
       // Bare ampersands and angle brackets in values are repaired before the parse.
       {"<DataMining><MiningTask name=\"a<b&c\"/></DataMining>", kVEKDefaultMiningTaskDocument, 0, 0,
        "<DataMining><MiningTask name=\"a&lt;b&amp;c\"></MiningTask></DataMining>"},
-      // An unknown element is dropped without a message: nothing of it is left once it has ended.
-      {"<DataMining><Unknown/></DataMining>", kVEKDefaultMiningTaskDocument, 0, 0, "<DataMining></DataMining>"},
+      // An unknown element is dropped with a warning: nothing of it is left once it has ended.
+      {"<DataMining><Unknown/></DataMining>", kVEKDefaultMiningTaskDocument, 0, 1184, "<DataMining></DataMining>"},
       {"<DataMining version=\"1\"\"></DataMining>", kVEKDefaultMiningTaskDocument, -2, 1183,
        "<DataMining></DataMining>"},
       {"not a document", kVEKDefaultMiningTaskDocument, -2, 1180, "<DataMining></DataMining>"},
@@ -421,7 +429,7 @@ TEST_F(DataMiningTest, DocumentUseSequenceRaisesItsMessages) {
     EXPECT_EQ(c.rc, vekXMLReadDocument(doc, c.text, c.defaultDocument)) << c.text;
     EXPECT_EQ(c.message, VEKMsg::getLastMessageNumber()) << c.text;
     if (c.message != 0) {
-      EXPECT_EQ(-2, VEKMsg::getLastErrorType());
+      EXPECT_EQ(c.rc == 0 ? 1 : -2, VEKMsg::getLastErrorType());
       EXPECT_EQ(VEK_COMP_MODELING, VEKMsg::getLastComponent());
     }
     EXPECT_EQ(c.out, written(doc)) << c.text;
@@ -442,6 +450,50 @@ TEST_F(DataMiningTest, DocumentUseSequenceRaisesItsMessages) {
   EXPECT_EQ("Unknown", str(VEKMsg::getLastMessageArg1()));
   EXPECT_EQ("W 1184: The unknown element Unknown of the XML document was ignored.",
             str(VEKMsg::getFullMessage(1184, 1, "Unknown")));
+}
+
+// A misspelt element in a user's task is named in a warning; the rest of the document is read.
+TEST_F(DataMiningTest, UnknownElementInATaskIsNamedInAWarning) {
+  const std::string misspelt = replaced(kTaskInput, "<TaskControl ", "<MiningFeild name=\"AGE\"><MiningField/>"
+                                                                     "</MiningFeild><Typo/><TaskControl ");
+  VEKXMLDataMining doc;
+  EXPECT_EQ(0, vekXMLReadDocument(doc, text(misspelt), kVEKDefaultMiningTaskDocument));
+  EXPECT_EQ(1184, VEKMsg::getLastMessageNumber());
+  EXPECT_EQ(1, VEKMsg::getLastErrorType());
+  EXPECT_EQ("MiningFeild", str(VEKMsg::getLastMessageArg1()));
+  EXPECT_EQ(kTaskOutput, written(doc));
+
+  // A later document without unknown elements reads without a word.
+  VEKMsg::resetMessage();
+  EXPECT_EQ(0, vekXMLReadDocument(doc, kTaskInput, kVEKDefaultMiningTaskDocument));
+  EXPECT_EQ(0, VEKMsg::getLastMessageNumber());
+}
+
+// Every way a document can fault inside a nested element gives 1182, and its text covers each of them.
+TEST_F(DataMiningTest, FaultInsideANestedElementIsDescribedTruly) {
+  const char* const faults[] = {
+      "<DataMining><MiningTask name=\"t\"><TaskControl errorTable=\"E\"/>",       // ends inside an element
+      "<DataMining><MiningTask><TaskControl></TaskCtrl></MiningTask></DataMining>",  // wrong end tag
+      "<DataMining><MiningTask><TaskControl/><TaskControl/></MiningTask></DataMining>",  // given twice
+      "<DataMining><MiningTask><MiningData name=\"a\" name=\"b\"/></MiningTask></DataMining>",  // faulty inside
+  };
+  for (const char* fault : faults) {
+    VEKMsg::resetMessage();
+    VEKXMLDataMining doc;
+    EXPECT_EQ(-2, vekXMLReadDocument(doc, fault, nullptr)) << fault;
+    EXPECT_EQ(1182, VEKMsg::getLastMessageNumber()) << fault;
+  }
+  EXPECT_EQ("E 1182: The XML document ends early or is faulty inside a nested element: for example, an element "
+            "is not closed, an end tag does not match, or an element appears more often than allowed.",
+            str(VEKMsg::getFullMessage(1182, -2)));
+}
+
+// The result messages of the routines, with their arguments in place.
+TEST_F(DataMiningTest, ResultMessagesCarryTheirArguments) {
+  EXPECT_EQ("E 5001: The parameter name minSupportX is not known.",
+            str(VEKMsg::getFullMessage(5001, -2, "minSupportX")));
+  EXPECT_EQ("E 5003: The text is 128 bytes long; it must be shorter than 128 bytes.",
+            str(VEKMsg::getFullMessage(5003, -2, "128", "128")));
 }
 
 // Every cut of a complete task document is refused with a status and a message, and leaves an empty
@@ -506,6 +558,13 @@ TEST_F(XmlDocTest, VekxmlPrintsStatusCompletenessReferencesAndTheDocument) {
             run.out);
   EXPECT_EQ("", run.err);
 
+  run = runTool("", replaced(kTaskInput, "<TaskControl ", "<MiningFeild/><TaskControl "));
+  EXPECT_EQ(0, run.exitCode) << run.err;
+  EXPECT_EQ(std::string("status: 0\nvalid: 1\ndangling references: 0\nskipped element: MiningFeild\n") +
+                kTaskOutput + "\n",
+            run.out);
+  EXPECT_EQ("W 1184: The unknown element MiningFeild of the XML document was ignored.\n", run.err);
+
   run = runTool("", replaced(kTaskInput, "trainData=\"d1\"", "trainData=\"d2\""));
   EXPECT_EQ(0, run.exitCode);
   EXPECT_NE(std::string::npos, run.out.find("valid: 1\ndangling references: 1\n")) << run.out;
@@ -527,6 +586,8 @@ TEST_F(XmlDocTest, VekxmlReportsBadDocumentsWithANonZeroExitCode) {
       {"", std::string(kTaskOutput).substr(0, 200), "E 1182: "},
       {"", "<DataMining><MiningData/><MiningData/></DataMining>", "E 1182: "},
       {"", "no document", "E 1180: "},
+      {"", "<!DOCTYPE DataMining SYSTEM \"/etc/passwd\"><DataMining/>", "E 1180: "},
+      {"", "<DataMining>" + repeated("<Deep>", 1100) + repeated("</Deep>", 1100) + "</DataMining>", "E 1180: "},
       {"", "<DataMining version=\"1\"\"/>", "E 1183: "},
       {"--codepage no-such-code-page", "<DataMining/>", "unknown code page"},
       {"--bad-option", "<DataMining/>", "usage: "},

@@ -247,6 +247,10 @@ TEST_F(LdsTest, DocumentsParsedAndWrittenBack) {
        0, 0, kTwoFieldsBuilt},
       {"<DataMining><MiningTask/></DataMining>", 0, 0,
        "<DataMining><LogicalDataSpec></LogicalDataSpec></DataMining>"},
+      // A misspelt element is dropped with a warning; the rest is read.
+      {"<LogicalDataSpec><MiningFeild name=\"X\"/><MiningField name=\"A\" type=\"categorical\"/><MiningField "
+       "name=\"B\" type=\"numerical\"/></LogicalDataSpec>",
+       0, 1184, kTwoFieldsBuilt},
       // Failures: the text stays as given.
       {"junk", -2, 1230, "junk"},
       {"<DataMining><LogicalDataSpec>", -2, 1182, "<DataMining><LogicalDataSpec>"},
@@ -260,6 +264,9 @@ TEST_F(LdsTest, DocumentsParsedAndWrittenBack) {
     EXPECT_EQ(str(lds->buildXml(rc)), c.built);
     EXPECT_EQ(rc, c.status);
     EXPECT_EQ(lds->getErrorMsgId(), c.message);
+    if (c.message == 1184) {
+      EXPECT_EQ(str(lds->getErrorMsg()), "W 1184: The unknown element MiningFeild of the XML document was ignored.");
+    }
     // After a failed parse the readers refuse; after a good one they answer.
     long n = -1;
     EXPECT_EQ(lds->getNOFields(&n), c.status);

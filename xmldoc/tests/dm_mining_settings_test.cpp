@@ -67,6 +67,9 @@ TEST_F(MiningSettingsValueTest, ConstructionParseAndBuild) {
        0, 0,
        "<DataMining><MiningSettings name=\"own\"></MiningSettings><MiningTask name=\"t1\"><MiningSettings "
        "name=\"s1\"></MiningSettings></MiningTask></DataMining>"},
+      // A misspelt element is dropped with a warning naming it; the rest is read.
+      {std::string("<DataMining><MiningSettings><FieldUsageEntri field=\"A\"/>") + kSpec + "</MiningSettings></DataMining>", 0,
+       1184, "<DataMining><MiningSettings>" + kSpecOut + "</MiningSettings></DataMining>"},
       {"<DataMining><MiningSettings name=\"a\"\"/></DataMining>", -2, 1183, ""},
       {"not a document", -2, 1180, ""},
       {"<DataMining><MiningSettings/><MiningSettings/></DataMining>", -2, 1182, ""},
@@ -75,6 +78,9 @@ TEST_F(MiningSettingsValueTest, ConstructionParseAndBuild) {
     auto s = fresh(c.in);
     EXPECT_EQ(c.status, s->parse()) << c.in;
     EXPECT_EQ(c.message, s->getErrorMsgId()) << c.in;
+    if (c.message == 1184) {
+      EXPECT_NE(std::string::npos, str(s->getErrorMsg()).find("element FieldUsageEntri")) << str(s->getErrorMsg());
+    }
     if (c.status == 0) {
       EXPECT_EQ(c.out, built(*s)) << c.in;
       // A built text is handed out again as it is.

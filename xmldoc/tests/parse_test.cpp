@@ -172,10 +172,22 @@ TEST_F(XmlDocTest, NestingUpToTheCapIsSkippedAndDeeperIsRefused) {
   }
 }
 
-TEST_F(XmlDocTest, SkippedNameRemainsVisibleAfterAnUnclosedUnknownElement) {
+TEST_F(XmlDocTest, SkipHandlerNamesTheFirstUnknownElementOfTheLastParse) {
+  const struct {
+    const char* text;
+    const char* skipped;
+  } parses[] = {
+      {"<MiningData tableName=\"T\"><Other/></MiningData>", "Other"},
+      {"<MiningData><Columm a=\"1\"><In/></Columm><Column alias=\"a\"/><Later/></MiningData>", "Columm"},
+      {"<MiningData tableName=\"T\"/>", ""},  // the next parse starts afresh
+      {"<MiningData><Other/></MiningData>", "Other"},
+      {"", ""},
+  };
   VEKXMLMiningData md;
-  EXPECT_EQ(0, md.parse("<MiningData tableName=\"T\"><Other/></MiningData>"));
-  EXPECT_EQ("", str(md.getContext()->getParser()->getSkipHandler().getElementName()));
+  for (const auto& p : parses) {
+    EXPECT_EQ(0, md.parse(p.text)) << p.text;
+    EXPECT_EQ(p.skipped, str(md.getContext()->getParser()->getSkipHandler().getElementName())) << p.text;
+  }
 }
 
 TEST_F(XmlDocTest, EmptyTextLeavesTheTree) {

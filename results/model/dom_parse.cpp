@@ -30,7 +30,8 @@ void VEKDOMErrorHandler::fatalError(const SAXParseException& e) {
 
 void VEKDOMErrorHandler::report(short severity, const SAXParseException& e) {
   VEKDOMDocument texts(DOM_Document(), &context);
-  VEKString systemId = e.getSystemId() ? texts.DOMStringToVEKString(e.getSystemId()) : VEKString("0");
+  const XMLCh* id = e.getSystemId();
+  VEKString systemId = id && *id ? texts.DOMStringToVEKString(id) : VEKString("0");
   VEKString line = VEKString::fromNumber(static_cast<unsigned long>(e.getLineNumber()));
   VEKString column = VEKString::fromNumber(static_cast<unsigned long>(e.getColumnNumber()));
   VEKString message = texts.DOMStringToVEKString(e.getMessage());
@@ -40,8 +41,8 @@ void VEKDOMErrorHandler::report(short severity, const SAXParseException& e) {
 
 namespace {
 
-// Identifies the in-memory source in parser messages.
-const char* const kSourceId = "VEKDOMDocument";
+// The in-memory source has no system id of its own: its messages name "0" as the failing entity.
+const char* const kSourceId = "";
 
 short reportXMLException(long number, const XMLException& e) {
   VEKString text(VEKUTF16ptr(e.getMessage()), VEKString::getDefaultConverter());

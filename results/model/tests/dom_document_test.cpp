@@ -304,6 +304,7 @@ TEST_F(DomTest, FatalErrorLeavesTheOutputAsItWas) {
   EXPECT_EQ(parse("<PMML><Header></PMML>", langContext(utf8), doc), -2);
   EXPECT_EQ(VEKMsg::getLastMessageNumber(), 2497);
   EXPECT_EQ(VEKMsg::getLastErrorType(), -2);
+  EXPECT_EQ(std::string(VEKMsg::getLastMessageArg1().c_str()), "0"); // no system id
   EXPECT_EQ(std::string(VEKMsg::getLastMessageArg2().c_str()), "1"); // line
   EXPECT_EQ(nodeName(doc, doc.getDocumentElement()), "Kept");
   EXPECT_EQ(parse("", langContext(utf8), doc), -2);

@@ -15,27 +15,49 @@
 
 namespace {
 
+// A clustering model as the system writes it: 1,000 fields (every fourth categorical, with its
+// values), per categorical field a value-similarity matrix, and 550 clusters whose centres are Arrays of
+// 1,000 reals with 16 significant digits; about 10 MB.
 const std::string& pmmlDocument() {
   static const std::string text = [] {
+    const int fields = 1000, clusters = 550;
+    auto real = [](int i, int j) {
+      char number[32];
+      snprintf(number, sizeof number, "%.16g", 1000.0 * ((i * 37 + j * 11) % 1009) / 997.0);
+      return std::string(number);
+    };
     std::string t = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<PMML version=\"2.0\">\n"
                     "  <Header copyright=\"Example\"><Application name=\"Example Miner\" version=\"4.1\"/></Header>\n"
-                    "  <DataDictionary numberOfFields=\"40\">\n";
-    for (int f = 0; f < 40; ++f) {
-      t += "    <DataField name=\"FIELD" + std::to_string(f) + "\" optype=\"categorical\">";
-      for (int v = 0; v < 20; ++v)
-        t += "<Value value=\"v" + std::to_string(v) + "\"/>";
-      t += "</DataField>\n";
-    }
-    t += "  </DataDictionary>\n  <ClusteringModel modelName=\"Big\" functionName=\"clustering\">\n";
-    int cluster = 0;
-    while (t.size() < (size_t(10) << 20)) {
-      t += "    <Cluster name=\"Cluster " + std::to_string(cluster++) + "\" size=\"1234\">\n      <Array n=\"40\" type=\"real\">";
-      for (int f = 0; f < 40; ++f) { // reals as the system writes them: 16 significant digits
-        char number[32];
-        snprintf(number, sizeof number, "%.16g ", 1000.0 * ((cluster * 37 + f * 11) % 1009) / 997.0);
-        t += number;
+                    "  <DataDictionary numberOfFields=\"1000\">\n";
+    for (int f = 0; f < fields; ++f) {
+      bool categorical = f % 4 == 0;
+      t += "    <DataField name=\"FIELD" + std::to_string(f) + "\" optype=\"" +
+           (categorical ? "categorical\">" : "continuous\"/>\n");
+      if (categorical) {
+        for (int v = 0; v < 5; ++v)
+          t += "<Value value=\"value " + std::to_string(v) + "\"/>";
+        t += "</DataField>\n";
       }
-      t += "</Array>\n      <Extension name=\"Values\"><Array n=\"4\" type=\"string\">a \"b c\" d \"e\"</Array></Extension>\n    </Cluster>\n";
+    }
+    t += "  </DataDictionary>\n  <ClusteringModel modelName=\"Big\" functionName=\"clustering\" "
+         "modelClass=\"distributionBased\" numberOfClusters=\"550\">\n";
+    for (int f = 0; f < fields; f += 4) {
+      t += "    <ClusteringField field=\"FIELD" + std::to_string(f) + "\" compareFunction=\"table\"><Comparisons>"
+           "<Matrix kind=\"symmetric\" nbRows=\"5\" nbCols=\"5\">";
+      for (int r = 0; r < 5; ++r) {
+        t += "<Array n=\"" + std::to_string(r + 1) + "\" type=\"real\">";
+        for (int c = 0; c < r; ++c)
+          t += real(r, c) + " ";
+        t += "1</Array>";
+      }
+      t += "</Matrix></Comparisons></ClusteringField>\n";
+    }
+    for (int c = 0; c < clusters; ++c) {
+      t += "    <Cluster name=\"Cluster " + std::to_string(c) + "\" size=\"1234\">\n      <Array n=\"1000\" type=\"real\">";
+      for (int f = 0; f < fields; ++f)
+        t += real(c, f) + (f + 1 < fields ? " " : "");
+      t += "</Array>\n      <Extension name=\"Values\"><Array n=\"4\" type=\"string\">\"value 0\" \"value 1\" b c</Array>"
+           "</Extension>\n    </Cluster>\n";
     }
     t += "  </ClusteringModel>\n</PMML>\n";
     return t;

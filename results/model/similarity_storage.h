@@ -277,6 +277,50 @@ public:
     }
   }
 
+  //! Grows the matrix to R rows and C columns keeping every stored value; new cells read their
+  //! defaults. 0, or -2 (nothing changed) for a smaller size or a symmetric matrix made non-square.
+  short resize(int32_t R, int32_t C) {
+    if (R < rows || C < cols || (symmetric && R != C))
+      return -2;
+    if (R == rows && C == cols)
+      return 0;
+    bool square = R == C;
+    const T& newDiagonal = square ? diagDefault : offDiagDefault;
+    if (storageKind == Diagonal || storageKind == DiagonalSparse) {
+      T* diagonal = new T[R > 0 ? R : 1];
+      std::copy(values, values + rows, diagonal);
+      std::fill(diagonal + rows, diagonal + R, newDiagonal);
+      delete[] values;
+      values = diagonal;
+    }
+    if (storageKind == DiagonalSparse || storageKind == Sparse) {
+      int64_t capacity = (int64_t(R) + C) / 2;
+      allocateCells(static_cast<int32_t>(std::max<int64_t>({capacity, sparseCount, 1})));
+    }
+    if (storageKind == Packed) {
+      T* packed = new T[int64_t(R) * (R + 1) / 2];
+      int64_t old = int64_t(rows) * (rows + 1) / 2; // the first rows keep their places
+      std::copy(values, values + old, packed);
+      std::fill(packed + old, packed + int64_t(R) * (R + 1) / 2, offDiagDefault);
+      for (int32_t i = rows; i < R; ++i)
+        packed[int64_t(i) * (i + 1) / 2 + i] = diagDefault;
+      delete[] values;
+      values = packed;
+    } else if (storageKind == Full) {
+      T* full = new T[std::max<int64_t>(int64_t(R) * C, 1)];
+      std::fill(full, full + int64_t(R) * C, offDiagDefault);
+      for (int32_t r = 0; r < rows; ++r)
+        std::copy(values + int64_t(r) * cols, values + int64_t(r) * cols + cols, full + int64_t(r) * C);
+      for (int32_t i = rows; i < R && i < C; ++i)
+        full[int64_t(i) * C + i] = newDiagonal;
+      delete[] values;
+      values = full;
+    }
+    rows = R;
+    cols = C;
+    return 0;
+  }
+
   //! Reads a Matrix element into this matrix: 0, -2, or the status of a failing MatCell. A read
   //! that fails part-way keeps the cells stored so far.
   short readMatrixXML(VEKDOMDocument const& document, DOM_Node const& matrixNode);

@@ -148,6 +148,9 @@ VEKLangContext contextFor(const std::string& source, UConverter* utf8) {
 }
 
 const char* const kAttrs = "<E a=\"12.5\" b=\"12abc\" c=\"12  \" d=\"2.5x\" e=\"\" f=\"7\" g=\"1e3\"/>";
+const char* const kNamespaced = "<PMML xmlns=\"http://www.dmg.org/PMML-3_2\" "
+                                "xmlns:xsi=\"http://www.w3.org/2001/XMLSchema-instance\" version=\"3.2\">"
+                                "<Header xsi:type=\"h\"/></PMML>";
 const char* const kMixed = "<R><E><C/>text</E><V>42 </V><W>4x</W><T>\n  <X/>\n</T><X/><X/></R>";
 
 class DocumentReaders : public DomTest, public ::testing::WithParamInterface<Case> {};
@@ -222,6 +225,8 @@ INSTANTIATE_TEST_SUITE_P(
         Case{kAttrs, "E", 0, "C string of an empty value", attrCString("e"), 0, ""},
         Case{kAttrs, "E", 0, "string of a missing attribute", attrString("z"), -2, "untouched"},
         Case{kAttrs, "E", 0, "double of a missing attribute", attrDouble("z"), -2, "untouched"},
+        Case{kNamespaced, "PMML", 0, "names in a default namespace", navigate(&D::getFirstElementChildWithName, "Header"), 0, "Header"},
+        Case{kNamespaced, "Header", 0, "prefixed attribute", attrString("xsi:type"), 0, "h"},
         Case{kMixed, "E", 0, "string content: child element", contentString(), 0, ""},
         Case{kMixed, "E", 0, "long content: child element", content<long>(), 0, "0"},
         Case{kMixed, "V", 0, "long content", content<long>(), 0, "42"},

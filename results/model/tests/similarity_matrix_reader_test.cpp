@@ -3,6 +3,8 @@
 // the matrix.
 #include "results/model/tests/dom_test_support.h"
 
+#include <random>
+
 #include "results/model/similarity_storage.h"
 
 namespace {
@@ -139,6 +141,49 @@ TEST_F(MatrixReader, RefusesCellsOutsideTheMatrix) {
   Matrix* none = nullptr;
   VEKDOMDocument doc;
   EXPECT_EQ(doc.getContentMatrix(nullptr, none), -2);
+}
+
+} // namespace
+
+namespace {
+
+// Random Matrix elements (sizes, kinds, defaults, rows and cells inside, on and outside the bounds,
+// numbers and words): every read ends with a status, and every cell of the matrix stays readable.
+TEST_F(MatrixReader, RandomDocumentsNeverAddressOutsideTheMatrix) {
+  std::mt19937 random(121);
+  auto pick = [&](std::initializer_list<const char*> options) {
+    return std::string(options.begin()[random() % options.size()]);
+  };
+  for (int round = 0; round < 300; ++round) {
+    std::string text = "<Matrix kind=\"" + pick({"symmetric", "diagonal", "any", "Symmetric"}) + "\" nbRows=\"" +
+                       pick({"0", "1", "3", "4", "-2", "x"}) + "\" nbCols=\"" + pick({"0", "1", "3", "4", "7"}) +
+                       "\" diagDefault=\"" + pick({"1", "0", "", "1e400"}) + "\">";
+    int children = int(random() % 6);
+    bool rows = random() % 2 == 0;
+    for (int i = 0; i < children; ++i) {
+      if (rows) {
+        text += "<Array>";
+        int n = int(random() % 9);
+        for (int j = 0; j < n; ++j)
+          text += pick({"0.5", "1", "0", "-3", "nan", "z"}) + " ";
+        text += "</Array>";
+      } else {
+        text += "<MatCell row=\"" + pick({"0", "1", "2", "3", "4", "-1", "99"}) + "\" col=\"" +
+                pick({"0", "1", "2", "3", "6", "-1"}) + "\">" + pick({"0.25", "1", "", "q"}) + "</MatCell>";
+      }
+    }
+    text += "</Matrix>";
+    Matrix m(0, 0);
+    short status = readInto(text, m);
+    EXPECT_TRUE(status == 0 || status == -2) << text;
+    // Every cell is read back (the sanitizer build checks that each read stays in the storage).
+    for (int r = 0; r < m.getRows(); ++r) {
+      for (int c = 0; c < m.getCols(); ++c) {
+        volatile double value = m.cell(r, c);
+        (void)value;
+      }
+    }
+  }
 }
 
 } // namespace

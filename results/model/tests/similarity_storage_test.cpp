@@ -247,6 +247,54 @@ TEST(SimilarityStorage, IntegerTwinFollowsTheSameRules) {
   EXPECT_EQ(m.cell(2, 1), 9);
 }
 
+// Growing keeps every stored value in every kind; the new cells read their defaults.
+TEST(SimilarityStorage, ResizeKeepsValuesInEveryKind) {
+  for (int kind = 0; kind <= 5; ++kind) {
+    for (bool symmetric : {false, true}) {
+      if ((kind == 4 && !symmetric) || (kind == 5 && symmetric))
+        continue;
+      const int n = 12, grown = 15;
+      Matrix m = makeMatrix(n, n, symmetric, 1.0, 0.0);
+      Reference before(n, n, symmetric, 1.0, 0.0);
+      auto set = [&](int r, int c, double v) {
+        m.setValue(r, c, v);
+        before.set(r, c, v);
+      };
+      if (kind == 3)
+        set(3, 1, 0.5); // an off-diagonal cell first: kind 3, which keeps diagonal cells as cells
+      if (kind != 0)
+        set(2, 2, 3.0);
+      if (kind == 2 || kind >= 4)
+        set(9, 4, 0.5);
+      if (kind >= 4)
+        m.convertStorage(kind);
+      std::string where = "kind " + std::to_string(kind) + (symmetric ? " symmetric" : "");
+      ASSERT_EQ(m.getStorageKind(), kind) << where;
+      ASSERT_EQ(m.resize(grown, grown), 0) << where;
+      EXPECT_EQ(m.getStorageKind(), kind) << where;
+      Reference after(grown, grown, symmetric, 1.0, 0.0);
+      for (int r = 0; r < n; ++r)
+        for (int c = 0; c < n; ++c)
+          after.cells[size_t(r) * grown + c] = before.cells[size_t(r) * n + c];
+      expectSame(m, after, where);
+      m.setValue(14, 13, 0.25); // the grown storage takes new cells
+      after.set(14, 13, 0.25);
+      expectSame(m, after, where + " after a new cell");
+    }
+  }
+  Matrix symmetric = makeMatrix(3, 3, true, 1.0, 0.0);
+  EXPECT_EQ(symmetric.resize(3, 4), -2);
+  EXPECT_EQ(symmetric.resize(2, 2), -2);
+  EXPECT_EQ(symmetric.getRows(), 3);
+  Matrix plain = makeMatrix(2, 2, false, 1.0, 0.0);
+  plain.setValue(0, 1, 2.0);
+  plain.convertStorage(5);
+  ASSERT_EQ(plain.resize(3, 4), 0);
+  EXPECT_EQ(plain.cell(0, 1), 2.0);
+  EXPECT_EQ(plain.cell(0, 0), 1.0);
+  EXPECT_EQ(plain.cell(2, 2), 0.0); // a non-square matrix has no diagonal default
+}
+
 // Random settings on matrices of many shapes: whatever the path through the kinds, no value is lost.
 TEST(SimilarityStorage, RandomSequencesNeverLoseAValue) {
   std::mt19937 random(27);

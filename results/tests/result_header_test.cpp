@@ -132,6 +132,34 @@ TEST_F(ResultHeaderTest, DataSamplesFollowTheRewrittenBody) {
   EXPECT_STREQ(reread.getDataSampleText(), "sample 1\nsample 1 line 2\nsample 2\n");
 }
 
+// A file of an older writer (no offset-base line, other spacing) gets the full header when it is
+// written again, so the rewrite covers the fresh header exactly and no body byte is overwritten.
+TEST_F(ResultHeaderTest, OlderFileIsRewrittenWithTheFullHeader) {
+  std::stringstream in("VEK-RESULT-TYPE 10\nVEK-DATA-SAMPLE-OFFSETS 3 0\nbody\nsample\n");
+  TestResult read;
+  ASSERT_EQ(read.readResultHeader(in), 0);
+  std::string body;
+  std::getline(in, body);
+  read.readTrailingText(in);
+  EXPECT_EQ(read.getTrailingText(), nullptr);
+  read.readDataSample(in);
+  EXPECT_STREQ(read.getDataSampleText(), "sample\n");
+
+  std::stringstream out(std::ios::in | std::ios::out);
+  read.writeResultHeader(out);
+  out << "new body\n";
+  ASSERT_EQ(read.writeDataSample(out), 0);
+  std::vector<std::string> lines;
+  std::istringstream written(out.str());
+  for (std::string line; std::getline(written, line);)
+    lines.push_back(line);
+  ASSERT_EQ(lines.size(), 5u) << out.str();
+  EXPECT_EQ(lines[1], "VEK-DATA-SAMPLE-OFFSET-BASE 1" + std::string(30, ' '));
+  EXPECT_EQ(lines[2], "VEK-DATA-SAMPLE-OFFSETS 3 0" + std::string(198, ' '));
+  EXPECT_EQ(lines[3], "new body");
+  EXPECT_EQ(lines[4], "sample");
+}
+
 TEST_F(ResultHeaderTest, StatisticsLines) {
   short rc = 0;
   VEKArray<long> frequencies = arrayOf<long>({6, 5});

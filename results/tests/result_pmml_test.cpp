@@ -5,6 +5,7 @@
 #include "results/tests/result_test_support.h"
 
 #include <clocale>
+#include <cmath>
 #include <cstring>
 #include <fstream>
 #include <locale>
@@ -36,6 +37,32 @@ TEST_F(ResultPMMLTest, CommonSectionsMatchTheGoldenDocument) {
   std::string text = document(result);
   EXPECT_EQ(text.rfind("<?xml version=\"1.0\" encoding=\"", 0), 0u) << text;
   EXPECT_EQ(fromTag(text, "<PMML"), golden("common_sections.pmml"));
+}
+
+// The document layer reads the numbers back as written: 16 significant digits keep them to 1e-15.
+TEST_F(ResultPMMLTest, NumbersReadBackToSixteenDigits) {
+  TestResult result;
+  fields.age = continuousField("AGE", {0.1, 1.0 / 3, 2.5}, {0.2, 0.3, 1.0 / 7, 2.6}, 1);
+  ASSERT_EQ(fields.initialize(result), 0);
+  VEKDOMDocument parsed;
+  ASSERT_EQ(reparse(document(result), parsed), 0);
+  const VEKContinuousStatistics& s = *fields.age->getContStatistics();
+  DOM_NodeList infos = nullptr;
+  ASSERT_EQ(parsed.getElementsByTagName(parsed.getDocumentElement(), "NumericInfo", infos), 0);
+  ASSERT_EQ(infos->getLength(), 1u);
+  double mean = 0, deviation = 0;
+  EXPECT_EQ(parsed.getAttributeValue(infos->item(0), "mean", mean), 0);
+  EXPECT_EQ(parsed.getAttributeValue(infos->item(0), "standardDeviation", deviation), 0);
+  EXPECT_NEAR(mean, s.getMean(), std::fabs(s.getMean()) * 1e-15);
+  EXPECT_NEAR(deviation, std::sqrt(s.getVariance()), deviation * 1e-15);
+  DOM_NodeList arrays = nullptr;
+  ASSERT_EQ(parsed.getElementsByTagName(parsed.getDocumentElement(), "Array", arrays), 0);
+  VEKArray<double>* squares = nullptr;
+  ASSERT_EQ(parsed.getContentArray(arrays->item(arrays->getLength() - 1), squares, -1.0), 0);
+  ASSERT_EQ(squares->count, 4); // three limits: two buckets and the two outer ones
+  for (long i = 0; i < 4; ++i)
+    EXPECT_NEAR(squares->items[i], s.getSquaresSum(i), std::fabs(s.getSquaresSum(i)) * 1e-15) << i;
+  delete squares;
 }
 
 TEST_F(ResultPMMLTest, SettingsThatAreNoDocumentGiveNoMiningBuildTask) {

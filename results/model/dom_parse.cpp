@@ -6,6 +6,7 @@
 
 #include <xercesc/framework/MemBufInputSource.hpp>
 #include <xercesc/sax/SAXParseException.hpp>
+#include <xercesc/util/OutOfMemoryException.hpp>
 
 #include "common/message.h"
 #include "xmldoc/hardened_xml.h"
@@ -92,6 +93,8 @@ short VEKDOMDocument::parseDocument(VEKDMemData const& buffer, int validate, con
     return status;
   } catch (const SAXException&) {
     return -2; // a refusal of the hardening: the handler has reported it as a fatal error
+  } catch (const OutOfMemoryException&) {
+    return VEKMsg::exception(-2, VEK_COMP_DACC, 1003); // a document too large for the memory left
   } catch (const XMLException& e) {
     return reportXMLException(2497, e);
   } catch (const DOMException& e) {

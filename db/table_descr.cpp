@@ -13,6 +13,7 @@
 #include "common/number_text.h"
 #include "common/trace.h"
 #include "db/database_descr_cs.h"
+#include "db/pdb_manager.h"
 
 namespace {
 
@@ -133,6 +134,7 @@ VEKORXTableDescrCS::~VEKORXTableDescrCS() {
   delete[] ivTableSpaceText;
   delete[] ivSelectStmt;
   delete[] ivCountStmt;
+  delete ivPDbManager;
 }
 
 void VEKORXTableDescrCS::freeColumns() {

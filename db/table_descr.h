@@ -12,6 +12,7 @@
 #include "db/column_descr.h"
 
 class VEKORXDatabaseDescrCS;
+class VEKPDbManager;
 
 class VEKORXTableDescrCS : public VEKORXTableDescr {
 public:
@@ -40,6 +41,12 @@ public:
   void setConnection(VEKORXDatabaseDescrCS* connection) { ivConnection = connection; }
   //! The column list (owned by the description), or null before initColumns.
   VEKArray<VEKORXColumnDescr*>* getColumns() const { return ivColumns; }
+  //! The edition manager of the connection (owned by the description), or null before
+  //! initPDbManager.
+  VEKPDbManager* getPDbManager() const { return ivPDbManager; }
+  //! Replaces the edition manager by a new one for the connection's DBMS name and release; 1
+  //! when one was created, else 0 (the description then has none).
+  int initPDbManager(VEKORXDatabaseDescrCS* connection);
   //! The catalog type of the table ('T', 'V'), 0 before getTableInfo found it.
   char getTableType() const { return ivTableType; }
 
@@ -93,4 +100,5 @@ private:
   VEKArray<VEKORXColumnDescr*>* ivColumns = nullptr; // owned with its elements
   char* ivSelectStmt = nullptr;                      // built once
   char* ivCountStmt = nullptr;                       // built once
+  VEKPDbManager* ivPDbManager = nullptr;             // owned; made by initPDbManager
 };

@@ -4,6 +4,7 @@
 // set stays, as every field was reset to missing before the row.
 #include "db/records/single_record_feeder.h"
 
+#include <cstdint>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -29,6 +30,46 @@ void markMissing(VEKField& f) {
     f.setValidity(0);
   else
     f.castCategorical()->setValue(nullptr);
+}
+
+// Byte-wise equality of two names; names are short, so a loop beats a library call here.
+bool sameName(const char* a, const char* b) {
+  while (*a != '\0' && *a == *b) {
+    ++a;
+    ++b;
+  }
+  return *a == *b;
+}
+
+// Plain decimals ("-12", "3.5", "3,5") of at most 15 digits: the digits as an integer divided by a
+// power of ten. Both are exact doubles and the division rounds once, so the result is the one the
+// general conversion gives; every other text goes to the general conversion.
+bool plainDecimal(const char* s, double& out) {
+  static const double powers[] = {1e0, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6, 1e7,
+                                  1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
+  const bool negative = *s == '-';
+  if (*s == '-' || *s == '+')
+    ++s;
+  int64_t digits = 0;
+  int count = 0, fraction = -1;
+  for (; *s != '\0'; ++s) {
+    if (*s >= '0' && *s <= '9') {
+      if (++count > 15)
+        return false;
+      digits = digits * 10 + (*s - '0');
+      if (fraction >= 0)
+        ++fraction;
+    } else if ((*s == '.' || *s == ',') && fraction < 0) {
+      fraction = 0;
+    } else {
+      return false;
+    }
+  }
+  if (count == 0)
+    return false;
+  const double v = static_cast<double>(digits) / powers[fraction > 0 ? fraction : 0];
+  out = negative ? -v : v;
+  return true;
 }
 
 short raise(short severity, long number, const char* a1, const char* a2 = nullptr) {
@@ -128,7 +169,7 @@ private:
         field = feeder.lookUp(text, matched);
         if (field == nullptr && reporting)
           raise(1, kMsgUnknownColumn, text);
-      } else if (std::strcmp(text, "true") == 0) {
+      } else if (sameName(text, "true")) {
         missing = true;
       }
       p = close + 1;
@@ -151,8 +192,10 @@ private:
       return false;
     ++matched;
     if (field.isNumeric()) {
-      int ok = 0;
-      const double v = vekStringToRealAnySep(lookup.buffer, ok);
+      int ok = 1;
+      double v = 0;
+      if (!plainDecimal(lookup.buffer, v))
+        v = vekStringToRealAnySep(lookup.buffer, ok);
       VEKNumericField* n = field.castNumeric();
       if (ok) {
         n->setValue(v);
@@ -254,19 +297,19 @@ VEKField* VEKDSingleRecordFeeder::lookUp(const char* name, long hint) {
   VEKField* fallback = nullptr;
   if (hintValid) {
     VEKField* f = fields[hint];
-    if (std::strcmp(f->getAlias(), name) == 0)
+    if (sameName(f->getAlias(), name))
       return f;
-    if (std::strcmp(f->getName(), name) == 0)
+    if (sameName(f->getName(), name))
       fallback = f;
   }
   for (long i = 0; i < count; ++i) {
     VEKField* f = fields[i];
-    if (std::strcmp(f->getAlias(), name) == 0) {
+    if (sameName(f->getAlias(), name)) {
       if (hintValid && i != hint)
         std::swap(fields[i], fields[hint]);
       return f;
     }
-    if (fallback == nullptr && std::strcmp(f->getName(), name) == 0)
+    if (fallback == nullptr && sameName(f->getName(), name))
       fallback = f;
   }
   return fallback;

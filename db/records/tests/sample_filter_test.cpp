@@ -146,6 +146,25 @@ TEST_F(SampleFilterTest, RandomSamplesRepeatAfterRewindAndForTheSameSeed) {
   EXPECT_EQ(7, std::set<double>(reservoir.begin(), reservoir.end()).size());
 }
 
+TEST_F(SampleFilterTest, RandomPercentageKeepsItsShare) {
+  const V sample = pass([](VEKInSampleFilter& f) {
+    f.setRandomSample(25.9f);
+    f.setRandomSeed(7);
+  }, 10000);
+  EXPECT_GT(sample.size(), 2300u) << "25.9 percent is taken as 25";
+  EXPECT_LT(sample.size(), 2700u);
+}
+
+TEST_F(SampleFilterTest, FailedLowerSourceFailsTheFilter) {
+  VectorInput lower(numberedRows(10));
+  lower.failAfter = 4;
+  VEKInSampleFilter f(&lower, 0);
+  f.setSystematicSample(2);
+  f.open();
+  EXPECT_EQ((V{2, 4}), readAll(f, lower.x));
+  EXPECT_EQ(VEK_FAIL, f.getState());
+}
+
 TEST_F(SampleFilterTest, TrainingAndTestBlocks) {
   VectorInput lower(numberedRows(10));
   VEKInSampleFilter f(&lower, 0);

@@ -5,10 +5,13 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <memory>
+#include <random>
 #include <string>
 
 #include "common/categorical_field.h"
+#include "common/number_text.h"
 #include "common/numeric_field.h"
 #include "common/tests/test_support.h"
 #include "db/records/row_document.h"
@@ -327,4 +330,30 @@ TEST(RowDocumentPruneTest, ContentOfTheRow) {
   long length = 0;
   EXPECT_EQ(nullptr, vekRecordPruneRowTags(nullptr, &length));
   EXPECT_EQ(-1, length);
+}
+
+TEST_F(FeederTest, NumbersReadExactlyAsTheGeneralConversion) {
+  std::mt19937 rng(5);
+  std::vector<std::string> texts = {"0",  "-0", "+7",        "1.",   ".5",   "-.25", "3,5",
+                                    "1e3", "0.1", "123456789012345", "1234567890123456",
+                                    "0.000000000000001", "9007199254740993", "-"};
+  const char chars[] = "0123456789.,-";
+  for (int i = 0; i < 20000; ++i) {
+    std::string t;
+    const int n = 1 + static_cast<int>(rng() % 18);
+    for (int k = 0; k < n; ++k)
+      t += chars[rng() % (k == 0 ? 13 : 12)];
+    texts.push_back(t);
+  }
+  for (const std::string& t : texts) {
+    std::string copy = t;
+    int ok = 0;
+    const double expected = vekStringToRealAnySep(&copy[0], ok);
+    feed("<column name=\"AGE\">" + t + "</column><column name=\"SEX\">M</column>");
+    ASSERT_EQ(ok != 0, age.isValidValue()) << t;
+    if (ok) {
+      const double got = age.getRawValue();
+      ASSERT_EQ(0, std::memcmp(&expected, &got, sizeof got)) << t << " " << expected << " " << got;
+    }
+  }
 }

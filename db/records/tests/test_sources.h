@@ -36,6 +36,8 @@ public:
 
   // What the next open2 does: succeed or fail the source.
   bool failOpen = false;
+  // The number of records read before the source fails (-1: never).
+  long failAfter = -1;
   std::vector<Row> rows;
   size_t next = 0;
   int close2Calls = 0;
@@ -60,6 +62,10 @@ protected:
     return 1;
   }
   int getNextRecord2() override {
+    if (failAfter >= 0 && next >= static_cast<size_t>(failAfter)) {
+      ivState = VEK_FAIL;
+      return 0;
+    }
     if (next >= rows.size()) {
       ivState = VEK_END_OF_TABLE;
       return 0;

@@ -24,6 +24,7 @@ constexpr long kMsgNotOpened = 2309;
 constexpr long kMsgRowTooLong = 2319;
 constexpr long kMsgEndOfData = 2318;
 constexpr long kMsgEmptyTable = 2320;
+constexpr long kMsgNotOneClause = 2362;
 constexpr unsigned long kRowBufferSize = 100000;
 constexpr long kMaxRowLength = std::numeric_limits<short>::max();
 // Servers from this release on fetch row sets; older ones fetch row by row.
@@ -37,6 +38,26 @@ const char* textOf(const char* text) { return text != nullptr ? text : ""; }
 char* copyOf(const char* text) { return text != nullptr ? vekNewStr(text) : nullptr; }
 
 bool isNumericKind(int kind) { return kind == 1 || kind == 2 || kind == 4; }
+
+// 1 when a where or order text stays one clause of the SELECT: no statement separator and no
+// comment outside its literals and delimited identifiers, so it can neither end the statement nor
+// hide the rest of it. A clause may come from a user's document.
+int isSingleClause(const char* text) {
+  char quote = 0;
+  for (const char* p = text; p != nullptr && *p != '\0'; ++p) {
+    if (quote != 0) {
+      if (*p == quote)
+        quote = 0; // a doubled quote closes and reopens: the same outcome
+    } else if (*p == '\'' || *p == '"') {
+      quote = *p;
+    } else if (*p == ';' || (p[0] == '-' && p[1] == '-') || (p[0] == '/' && p[1] == '*')) {
+      return 0;
+    }
+  }
+  return quote == 0;
+}
+
+short refuseClause(const char* text) { return VEKMsg::exception(-2, VEK_COMP_DACC, kMsgNotOneClause, text); }
 
 } // namespace
 
@@ -171,6 +192,13 @@ short VEKORXBaseCursor::readWhereClause(std::istream& in, char** where, char** o
     delete[] token;
     if (n > 0 && !readLines(in, clause.text, n))
       return -2;
+    if (!isSingleClause(*clause.text)) {
+      short rc = refuseClause(*clause.text);
+      delete[] *where;
+      delete[] *order;
+      *where = *order = nullptr;
+      return rc;
+    }
   }
   if (!VEKBuffer::checkToken(in, "endofORXsettings", -2))
     return -2;
@@ -465,11 +493,15 @@ VEKORXDataCursorCS::~VEKORXDataCursorCS() {
 void VEKORXDataCursorCS::trace(const char* text) const { VEKMsg::trace(VEK_COMP_DACC, 1, kMsgTrace, text); }
 
 short VEKORXDataCursorCS::setWhereClause(const char* where) {
+  if (!isSingleClause(where))
+    return refuseClause(where);
   ivWhereClause.reset(copyOf(where));
   return 0;
 }
 
 short VEKORXDataCursorCS::setOrderByClause(const char* order) {
+  if (!isSingleClause(order))
+    return refuseClause(order);
   ivOrderClause.reset(copyOf(order));
   return 0;
 }

@@ -338,6 +338,7 @@ TEST_F(OrxCursorTest, BadBlocksAndNamesAreRefusedWithTheirMessages) {
       {"table TRAIN\nnumberOfColumns 1\nAGE\nreal single\n precision 10\nendofORXsettings\n", 2002},
       {"table TRAIN\nnumberOfColumns 1\nAGE\ncont some\n precision 10\nendofORXsettings\n", 2002},
       {"table TRAIN\nallcolumns\nwhereClause 1\nAGE > 3\n", 2001},
+      {"table TRAIN\nallcolumns\nwhereClause 2\nAGE > 3;\nDELETE FROM TRAIN\nendofORXsettings\n", 2362},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.block);
@@ -358,9 +359,28 @@ TEST_F(OrxCursorTest, BadBlocksAndNamesAreRefusedWithTheirMessages) {
   EXPECT_EQ(rc, -2);
   EXPECT_EQ(VEKMsg::getLastMessageNumber(), 2308);
   EXPECT_EQ(count("SELECT COUNT(*) FROM TRAIN"), 3);
-  auto none = byName("TRAIN", {"AGE"}, {VEK_FT_CONTINUOUS}, rc);
+  auto cursor = byName("TRAIN", {"AGE"}, {VEK_FT_CONTINUOUS}, rc);
   EXPECT_EQ(rc, 0);
   EXPECT_EQ(db->getConnectCount(), 0);
+  // A where or order text stays one clause of the SELECT.
+  struct Clause {
+    const char* text;
+    short rc;
+  };
+  const Clause clauses[] = {
+      {"\"SEX\" = 'a;b' AND \"NAME\" <> 'x--y'", 0}, {"\"A--B\" > 1", 0}, {"\"AGE\" > 3; DELETE FROM TRAIN", -2},
+      {"\"AGE\" > 3 --", -2}, {"1 = 1 /* rest */", -2}, {"\"NAME\" = 'open", -2}, {nullptr, 0},
+  };
+  for (const Clause& c : clauses) {
+    SCOPED_TRACE(c.text != nullptr ? c.text : "null");
+    EXPECT_EQ(cursor->setWhereClause(c.text), c.rc);
+    EXPECT_EQ(cursor->setOrderByClause(c.text), c.rc);
+  }
+  ASSERT_EQ(cursor->setWhereClause("\"AGE\" > 1"), 0);
+  ASSERT_EQ(cursor->setWhereClause("\"AGE\" > 1; DROP TABLE TRAIN"), -2);
+  EXPECT_EQ(VEKMsg::getLastMessageNumber(), 2362);
+  EXPECT_STREQ(cursor->getWhereClause(), "\"AGE\" > 1");
+  EXPECT_EQ(cursor->getInputSize(), 2);
 }
 
 TEST_F(OrxCursorTest, PartitioningKeyColumnsAreReadAndCarriedIntoResults) {

@@ -9,19 +9,15 @@
 #include <memory>
 #include <string>
 
-#include "db/database_descr_cs.h"
 #include "db/records/lob_handler.h"
-#include "db/tests/db_fixture.h"
+#include "db/records/tests/orx_fixture.h"
 
 namespace {
 
-class LobHandlerTest : public db_test::DbTest {
+class LobHandlerTest : public records_test::OrxTest {
 protected:
   void SetUp() override {
-    DbTest::SetUp();
-    short rc = 0;
-    db = std::make_unique<VEKORXDatabaseDescrCS>(rc, 0, VEKString("TESTDB"));
-    ASSERT_EQ(rc, 0);
+    OrxTest::SetUp();
     run("CREATE DISTINCT TYPE DM_CLASMODEL AS BLOB(10M) WITH COMPARISONS");
     run("CREATE DISTINCT TYPE DM_CLUSTERINGMODEL AS BLOB(10M) WITH COMPARISONS");
     run("CREATE TYPE DM_TASK AS (DOC CLOB(1M))");
@@ -32,10 +28,8 @@ protected:
   }
   void TearDown() override {
     handler.reset();
-    db.reset();
-    DbTest::TearDown();
+    OrxTest::TearDown();
   }
-  void run(const std::string& text) { ASSERT_EQ(exec(text.c_str()), SQL_SUCCESS) << text; }
 
   static std::string bytes(size_t n, unsigned seed) {
     std::string s(n, '\0');
@@ -81,7 +75,6 @@ protected:
   }
 
   char sentinel[1] = {0};
-  std::unique_ptr<VEKORXDatabaseDescrCS> db;
   std::unique_ptr<VEKDBLobHandler> handler;
 };
 

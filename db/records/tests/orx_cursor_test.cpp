@@ -12,30 +12,15 @@
 
 #include "common/buffer.h"
 #include "common/number_text.h"
-#include "db/database_descr_cs.h"
 #include "db/records/orx_cursor.h"
-#include "db/tests/db_fixture.h"
+#include "db/records/tests/orx_fixture.h"
 
 namespace {
 
 using db_test::sql;
 
-class OrxCursorTest : public db_test::DbTest {
+class OrxCursorTest : public records_test::OrxTest {
 protected:
-  void SetUp() override {
-    DbTest::SetUp();
-    short rc = 0;
-    db = std::make_unique<VEKORXDatabaseDescrCS>(rc, 0, VEKString("TESTDB"));
-    ASSERT_EQ(rc, 0);
-  }
-  void TearDown() override {
-    db.reset();
-    DbTest::TearDown();
-  }
-
-  // Runs a statement on the raw connection and expects it to succeed.
-  void run(const std::string& text) { ASSERT_EQ(exec(text.c_str()), SQL_SUCCESS) << text; }
-
   // TRAIN: ID 1..n, AGE = ID % 90, SEX 'M' for odd IDs else 'F', NAME 'n<ID>' (VARCHAR).
   void makeTrain(int n) {
     run("CREATE TABLE TRAIN (ID INTEGER, AGE DOUBLE, SEX CHAR(1), NAME VARCHAR(20))");
@@ -109,8 +94,6 @@ protected:
       EXPECT_STREQ(VEKMsg::getLastMessageArg2().c_str(), a2);
     }
   }
-
-  std::unique_ptr<VEKORXDatabaseDescrCS> db;
 };
 
 double numberOf(VEKDataInput& in, const char* name) {

@@ -217,6 +217,18 @@ void BM_LobHandlerWriteRead(benchmark::State& state) {
 }
 BENCHMARK(BM_LobHandlerWriteRead)->Unit(benchmark::kMillisecond);
 
+// The cost of one connection use on its own: what a handler call pays when nobody holds the
+// connection open around it.
+void BM_ConnectionUse(benchmark::State& state) {
+  BenchDatabase& bench = database();
+  for (auto _ : state) {
+    if (!bench.db()->DbConnect())
+      fail("cannot connect");
+    bench.db()->DbTerminate();
+  }
+}
+BENCHMARK(BM_ConnectionUse)->Unit(benchmark::kMillisecond);
+
 void BM_LobSqliteWriteRead(benchmark::State& state) {
   BenchDatabase& bench = database();
   const std::string bytes = model();

@@ -1,7 +1,8 @@
 // The database input cursor. Row layout in the row-set buffer: for every bound field (numeric
 // shortcuts first, then categorical ones, as the SELECT list orders them) a 4-byte indicator word
-// followed by the column's buffer; row r starts at r x row length. The row length is a 16-bit value
-// on the interface, so columns that need more than 32,767 bytes per row are refused at open.
+// followed by the column's buffer, padded only where alignment needs it; row r starts at r x row
+// length. The row length is a 16-bit value on the interface, so columns that need more than 32,767
+// bytes per row are refused at open.
 #include "db/records/orx_cursor.h"
 
 #include <cstring>
@@ -550,13 +551,21 @@ int VEKORXDataCursorCS::failStatement(const char* step) {
   return 0;
 }
 
-int VEKORXDataCursorCS::bindSlots() {
+int VEKORXDataCursorCS::bindSlots(long& rowLength) {
+  // Every indicator word lies on a 4-byte boundary and every double on an 8-byte one, in every
+  // row: the call-level interface stores them as typed values. Padding is added only where a slot
+  // would break that, so rows of text columns keep their natural length.
   ivSlots.clear();
   long offset = 0;
+  bool anyNumeric = false;
   auto add = [&](VEKField* field, int numeric) {
     auto* descr = dynamic_cast<VEKORXFieldDescr*>(field->getFieldDescr());
     if (descr == nullptr)
       return false;
+    offset = (offset + 3) / 4 * 4;
+    if (numeric && offset % 8 != 4)
+      offset += 4;
+    anyNumeric = anyNumeric || numeric;
     ivSlots.push_back(Slot{field, descr, offset, numeric});
     offset += kIndicatorBytes + descr->getColumn()->ivBufferLength;
     return true;
@@ -567,6 +576,8 @@ int VEKORXDataCursorCS::bindSlots() {
   for (VEKCategoricalField* f : ivCategoricalShortcuts)
     if (!add(f, 0))
       return 0;
+  const long unit = anyNumeric ? 8 : 4;
+  rowLength = (offset + unit - 1) / unit * unit;
   return 1;
 }
 
@@ -581,12 +592,9 @@ int VEKORXDataCursorCS::DbOpenCursor(char* select) {
     return failStatement("SQLSetStmtOption(SQL_CURSOR_HOLD)");
   if (!succeeded(SQLExecDirect(ivHstmt, reinterpret_cast<SQLCHAR*>(select), SQL_NTS)))
     return failStatement("SQLExecDirect");
-  if (!bindSlots())
+  long rowLength = 0;
+  if (!bindSlots(rowLength))
     return failStatement("the field binding");
-  long columnCount = ivTableDescr->getColumns() != nullptr ? ivTableDescr->getColumns()->getCount() : 0;
-  long rowLength = kIndicatorBytes * columnCount;
-  for (const Slot& slot : ivSlots)
-    rowLength += slot.descr->getColumn()->ivBufferLength;
   if (rowLength > kMaxRowLength || rowLength <= 0) {
     VEKMsg::exception(-2, VEK_COMP_DACC, kMsgRowTooLong, textOf(ivTableDescr->getSchema()),
                       textOf(ivTableDescr->getTable()), std::to_string(rowLength).c_str());

@@ -168,7 +168,7 @@ private:
   int DbOpenCursor(char* select);
   int DbFetchRecords();
   void DbCloseCursor();
-  int bindSlots();
+  int bindSlots(long& rowLength);
   int failStatement(const char* step);
   void decodeRow(const char* row);
   int rowSetsSupported() const;

@@ -397,7 +397,7 @@ TEST_F(OrxCursorTest, PartitioningKeyColumnsAreReadAndCarriedIntoResults) {
   ASSERT_TRUE(descr->initPDbManager(db.get())); // a manager lives on the handles of one connection
   EXPECT_EQ(descr->outPartKeyInFieldNames(&names), 1);
   EXPECT_EQ(descr->outPartKeyInFieldNames(&empty), 1);
-  names.remove(2);
+  delete[] names.remove(2);
   EXPECT_EQ(descr->outPartKeyInFieldNames(&names), 0);
   EXPECT_EQ(descr->outPartKeyInInputTable(descr->getColumns()), 1);
   db->DbTerminate();

@@ -88,6 +88,11 @@ TEST_F(LobHandlerTest, AKind4ModelIsStoredAndReadBackByteForByte) {
   EXPECT_EQ(read("MODELS", "MODEL", "tree1"), second);
   EXPECT_EQ(count("SELECT COUNT(*) FROM MODELS"), 1);
   EXPECT_EQ(db->getConnectCount(), 0);
+  // The same into a column of a structured DM_CLASMODEL type.
+  run("CREATE TYPE OTHER.DM_CLASMODEL AS (PMML BLOB(10M))");
+  run("CREATE TABLE SMODELS (ID VARCHAR(40) NOT NULL, MODEL OTHER.DM_CLASMODEL)");
+  EXPECT_EQ(write("SMODELS", "MODEL", "tree1", model, 1, VEK_RT_TREE_CLASSIFICATION), 0);
+  EXPECT_EQ(read("SMODELS", "MODEL", "tree1"), model);
 }
 
 TEST_F(LobHandlerTest, ValuesAroundThePieceSizeAndAnEmptyValueSurviveTheRoundTrip) {

@@ -8,7 +8,7 @@
 #include <istream>
 
 #include "results/model/dom_document.h"
-#include "results/result_type.h"
+#include "common/result_type.h"
 
 const char* const VEKDResTypeCheck::STATISTICS_HEADER =
     "STAT Statistic result,string,STAT Linear regression result";

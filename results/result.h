@@ -19,8 +19,8 @@
 #include "common/field_statistics.h"
 #include "common/numeric_field.h"
 #include "results/model/lang_context.h"
-#include "results/model/mem_data.h"
-#include "results/result_type.h"
+#include "common/mem_data.h"
+#include "common/result_type.h"
 
 class VEKUXMLostream;
 

@@ -15,7 +15,7 @@
 #include "common/array.h"
 #include "common/string.h"
 #include "results/model/lang_context.h"
-#include "results/model/mem_data.h"
+#include "common/mem_data.h"
 
 //! A node of a document tree; valid while a handle of its tree lives. Null: no node.
 using DOM_Node = xercesc::DOMNode*;

@@ -29,7 +29,7 @@ Outcome asReal(const Value& value, double& out) {
   switch (value.type) {
   case SQLITE_INTEGER: out = static_cast<double>(value.integer); return Outcome::Ok;
   case SQLITE_FLOAT: out = value.real; return Outcome::Ok;
-  case SQLITE_TEXT: return parseReal(value.bytes, out) ? Outcome::Ok : Outcome::BadValue;
+  case SQLITE_TEXT: return parseReal(std::string(value.data()), out) ? Outcome::Ok : Outcome::BadValue;
   default: return Outcome::BadValue;
   }
 }
@@ -38,7 +38,7 @@ Outcome asReal(const Value& value, double& out) {
 Outcome asInteger(const Value& value, int64_t low, int64_t high, int64_t& out) {
   if (value.type == SQLITE_INTEGER) {
     out = value.integer;
-  } else if (value.type == SQLITE_TEXT && parseInteger(value.bytes, out)) {
+  } else if (value.type == SQLITE_TEXT && parseInteger(std::string(value.data()), out)) {
   } else {
     double real = 0;
     Outcome outcome = asReal(value, real);
@@ -52,7 +52,7 @@ Outcome asInteger(const Value& value, int64_t low, int64_t high, int64_t& out) {
 }
 
 // Character or binary data from offset on, cut to the buffer; binary needs no terminator.
-Outcome writeBytes(const std::string& data, bool terminate, void* buffer, SQLINTEGER bufferLength,
+Outcome writeBytes(std::string_view data, bool terminate, void* buffer, SQLINTEGER bufferLength,
                    SQLINTEGER* indicator, size_t& offset) {
   size_t remaining = offset < data.size() ? data.size() - offset : 0;
   if (indicator)
@@ -114,13 +114,13 @@ std::string valueText(const Value& value) {
   case SQLITE_FLOAT: return realText(value.real);
   case SQLITE_BLOB: {
     std::string text;
-    for (unsigned char byte : value.bytes) {
+    for (unsigned char byte : value.data()) {
       text += hex[byte >> 4];
       text += hex[byte & 15];
     }
     return text;
   }
-  default: return value.bytes;
+  default: return std::string(value.data());
   }
 }
 
@@ -185,12 +185,12 @@ Outcome writeValue(const Value& value, SQLSMALLINT cType, void* buffer, SQLINTEG
   }
   if (cType == SQL_C_CHAR) {
     if (value.type == SQLITE_TEXT) // the common case: no copy of the text
-      return writeBytes(value.bytes, true, buffer, bufferLength, indicator, offset);
+      return writeBytes(value.data(), true, buffer, bufferLength, indicator, offset);
     return writeBytes(valueText(value), true, buffer, bufferLength, indicator, offset);
   }
   if (cType == SQL_C_BINARY) {
     if (value.type == SQLITE_BLOB || value.type == SQLITE_TEXT)
-      return writeBytes(value.bytes, false, buffer, bufferLength, indicator, offset);
+      return writeBytes(value.data(), false, buffer, bufferLength, indicator, offset);
     return writeBytes(valueText(value), false, buffer, bufferLength, indicator, offset);
   }
   size_t size = fixedSize(cType);
@@ -206,7 +206,7 @@ Outcome writeValue(const Value& value, SQLSMALLINT cType, void* buffer, SQLINTEG
   case SQL_C_DOUBLE:
   case SQL_C_FLOAT: outcome = asReal(value, real); break;
   case SQL_C_TIMESTAMP:
-    outcome = value.type == SQLITE_TEXT && parseTimestamp(value.bytes, stamp) ? Outcome::Ok : Outcome::BadDatetime;
+    outcome = value.type == SQLITE_TEXT && parseTimestamp(std::string(value.data()), stamp) ? Outcome::Ok : Outcome::BadDatetime;
     break;
   }
   if (outcome == Outcome::Ok && cType == SQL_C_FLOAT && std::isfinite(real) &&

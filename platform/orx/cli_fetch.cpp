@@ -89,8 +89,8 @@ TypeInfo typeFromValue(const Value* value) {
     return value->integer >= INT32_MIN && value->integer <= INT32_MAX ? TypeInfo{SQL_INTEGER, 10, 0, "INTEGER"}
                                                                         : TypeInfo{SQL_BIGINT, 19, 0, "BIGINT"};
   case SQLITE_FLOAT: return TypeInfo{SQL_DOUBLE, 15, 0, "DOUBLE"};
-  case SQLITE_BLOB: return TypeInfo{SQL_BLOB, static_cast<SQLUINTEGER>(value->bytes.size()), 0, "BLOB"};
-  default: return TypeInfo{SQL_VARCHAR, static_cast<SQLUINTEGER>(value->bytes.size()), 0, "VARCHAR"};
+  case SQLITE_BLOB: return TypeInfo{SQL_BLOB, static_cast<SQLUINTEGER>(value->data().size()), 0, "BLOB"};
+  default: return TypeInfo{SQL_VARCHAR, static_cast<SQLUINTEGER>(value->data().size()), 0, "VARCHAR"};
   }
 }
 
@@ -209,10 +209,11 @@ int nextRow(Statement& stmt) {
   int rc = stmt.peeked ? SQLITE_ROW : sqlite3_step(main);
   stmt.peeked = false;
   if (rc == SQLITE_ROW) {
-    readRow(main, stmt.current);
+    readRow(main, stmt.current, true);
     stmt.hasCurrent = true;
     return 1;
   }
+  stmt.current.clear(); // its borrowed values went with the step
   if (rc != SQLITE_DONE)
     stmt.failSqlite(stmt.session().db(), rc);
   sqlite3_reset(main);
@@ -235,7 +236,8 @@ Outcome writeFile(Statement& stmt, const ColumnBinding& b, const Value& value) {
       *b.indicator = SQL_NULL_DATA;
     return Outcome::Ok;
   }
-  std::string data = value.type == SQLITE_BLOB || value.type == SQLITE_TEXT ? value.bytes : valueText(value);
+  std::string converted = value.type == SQLITE_BLOB || value.type == SQLITE_TEXT ? std::string() : valueText(value);
+  std::string_view data = value.type == SQLITE_BLOB || value.type == SQLITE_TEXT ? value.data() : converted;
   SQLUINTEGER options = b.fileOptions ? *b.fileOptions : SQL_FILE_OVERWRITE;
   int flags = O_WRONLY | O_CREAT | O_CLOEXEC;
   flags |= options & SQL_FILE_APPEND ? O_APPEND : options & SQL_FILE_CREATE ? O_EXCL : O_TRUNC;

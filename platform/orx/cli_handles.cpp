@@ -67,7 +67,7 @@ SQLRETURN Handle::failSqlite(sqlite3* db, int rc) {
   return fail(sqlstateFor(rc, message), text, rc);
 }
 
-void readRow(sqlite3_stmt* stmt, Row& row) {
+void readRow(sqlite3_stmt* stmt, Row& row, bool borrowLarge) {
   int count = sqlite3_column_count(stmt);
   row.resize(count);
   for (int i = 0; i < count; ++i) {
@@ -75,6 +75,8 @@ void readRow(sqlite3_stmt* stmt, Row& row) {
     sqlite3_value* column = sqlite3_column_value(stmt, i);
     Value& value = row[i];
     value.type = sqlite3_value_type(column);
+    value.borrowed = nullptr;
+    value.borrowedSize = 0;
     switch (value.type) {
     case SQLITE_INTEGER: value.integer = sqlite3_value_int64(column); break;
     case SQLITE_FLOAT: value.real = sqlite3_value_double(column); break;
@@ -83,7 +85,11 @@ void readRow(sqlite3_stmt* stmt, Row& row) {
       const void* data = value.type == SQLITE_TEXT ? static_cast<const void*>(sqlite3_value_text(column))
                                                    : sqlite3_value_blob(column);
       int size = sqlite3_value_bytes(column);
-      if (data && size > 0)
+      if (data && size >= kBorrowedValueBytes && borrowLarge) {
+        value.borrowed = static_cast<const char*>(data);
+        value.borrowedSize = static_cast<size_t>(size);
+        value.bytes.clear();
+      } else if (data && size > 0)
         value.bytes.assign(static_cast<const char*>(data), size);
       else
         value.bytes.clear();
@@ -110,6 +116,8 @@ bool Statement::drain() {
   if (!stepping)
     return true;
   sqlite3_stmt* main = compiled[mainIndex];
+  for (Value& value : current) // the fetched row outlives the statement's reset
+    value.own();
   if (peeked)
     buffered.push_back(readRow(main));
   int rc;

@@ -13,6 +13,8 @@
 #include <memory>
 #include <set>
 #include <string>
+#include <string_view>
+#include <utility>
 #include <vector>
 
 namespace orx {
@@ -72,7 +74,21 @@ struct Value {
   int type = SQLITE_NULL; //!< SQLITE_INTEGER, SQLITE_FLOAT, SQLITE_TEXT, SQLITE_BLOB or SQLITE_NULL
   int64_t integer = 0;    //!< for SQLITE_INTEGER
   double real = 0;        //!< for SQLITE_FLOAT
-  std::string bytes;      //!< for SQLITE_TEXT and SQLITE_BLOB
+  std::string bytes;      //!< for SQLITE_TEXT and SQLITE_BLOB, unless borrowed
+  //! A large text or binary value left where the stepping SQLite statement holds it: valid until
+  //! that statement steps, resets or is finalized (see own()).
+  const char* borrowed = nullptr;
+  size_t borrowedSize = 0;
+
+  //! The bytes of a text or binary value, wherever they are held.
+  std::string_view data() const { return borrowed ? std::string_view(borrowed, borrowedSize) : std::string_view(bytes); }
+  //! Copies a borrowed value into bytes, before the statement that holds it moves on.
+  void own() {
+    if (borrowed)
+      bytes.assign(borrowed, borrowedSize);
+    borrowed = nullptr;
+    borrowedSize = 0;
+  }
 };
 using Row = std::vector<Value>;
 
@@ -104,6 +120,33 @@ struct ColumnBinding : FileArguments {
   SQLINTEGER* stringLength = nullptr;
 };
 
+//! The bytes of a data-at-execution value, collected from SQLPutData pieces. Growth is geometric and
+//! uses realloc, which moves large blocks by remapping their pages rather than copying them; the
+//! whole block is then handed to SQLite, which frees it, so the value is never copied again.
+class PieceBuffer {
+public:
+  PieceBuffer() = default;
+  PieceBuffer(PieceBuffer&& other) noexcept { *this = std::move(other); }
+  PieceBuffer& operator=(PieceBuffer&& other) noexcept;
+  PieceBuffer(const PieceBuffer&) = delete;
+  PieceBuffer& operator=(const PieceBuffer&) = delete;
+  ~PieceBuffer() { clear(); }
+
+  //! Appends n bytes; false when the memory cannot be had (the bytes so far are kept).
+  bool append(const char* piece, size_t n);
+  //! Frees the bytes.
+  void clear();
+  const char* data() const { return data_; }
+  size_t size() const { return size_; }
+  //! Hands the block over to the caller, who frees it with std::free; the buffer is empty after.
+  char* release();
+
+private:
+  char* data_ = nullptr;
+  size_t size_ = 0;
+  size_t capacity_ = 0;
+};
+
 //! A parameter marker bound with SQLBindParameter or SQLBindFileToParam.
 struct ParamBinding : FileArguments {
   bool bound = false;
@@ -117,7 +160,7 @@ struct ParamBinding : FileArguments {
   bool atExecution = false;
   bool received = false;
   bool nullReceived = false;
-  std::string pieces;
+  PieceBuffer pieces;
 };
 
 struct Statement : Handle, PendingCursor {
@@ -226,8 +269,11 @@ bool copyText(const std::string& text, SQLCHAR* buffer, long bufferLength, SQLSM
 namespace orx {
 //! The current row of a stepping SQLite statement.
 Row readRow(sqlite3_stmt* stmt);
-//! Reads the current row into row, reusing its storage (the per-row path of a fetch).
-void readRow(sqlite3_stmt* stmt, Row& row);
+//! Text and binary values from this size on are borrowed by a fetch rather than copied.
+constexpr int kBorrowedValueBytes = 4096;
+//! Reads the current row into row, reusing its storage (the per-row path of a fetch). With borrowLarge,
+//! large text and binary values stay where SQLite holds them (Value::borrowed) until the next step.
+void readRow(sqlite3_stmt* stmt, Row& row, bool borrowLarge = false);
 } // namespace orx
 
 namespace orx {

@@ -7,6 +7,7 @@
 #include "platform/orx/dialect.h"
 
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <iterator>
@@ -182,9 +183,68 @@ int bindValue(sqlite3_stmt* target, int index, const Value& value) {
   }
 }
 
+// True when a value for a marker of that SQL type keeps its bytes as sent (no conversion).
+bool bindsBytes(SQLSMALLINT sqlType) {
+  SqlFamily family = familyOf(sqlType);
+  return family == SqlFamily::Character || family == SqlFamily::Binary;
+}
+
+// Binds the collected pieces to marker index without copying them: SQLite takes the block over.
+int bindPieces(sqlite3_stmt* target, int index, PieceBuffer& pieces, bool text) {
+  sqlite3_uint64 size = pieces.size();
+  char* block = pieces.release();
+  if (text)
+    return sqlite3_bind_text64(target, index, block, size, std::free, SQLITE_UTF8);
+  return sqlite3_bind_blob64(target, index, block, size, std::free);
+}
+
 } // namespace
 
 namespace orx {
+
+PieceBuffer& PieceBuffer::operator=(PieceBuffer&& other) noexcept {
+  if (this != &other) {
+    clear();
+    std::swap(data_, other.data_);
+    std::swap(size_, other.size_);
+    std::swap(capacity_, other.capacity_);
+  }
+  return *this;
+}
+
+bool PieceBuffer::append(const char* piece, size_t n) {
+  if (n == 0)
+    return true;
+  if (n > capacity_ - size_) {
+    size_t wanted = size_ + n;
+    if (wanted < size_)
+      return false;
+    size_t capacity = capacity_ < 4096 ? 4096 : capacity_;
+    while (capacity < wanted)
+      capacity = capacity > SIZE_MAX / 2 ? wanted : capacity * 2;
+    char* grown = static_cast<char*>(std::realloc(data_, capacity));
+    if (!grown)
+      return false;
+    data_ = grown;
+    capacity_ = capacity;
+  }
+  std::memcpy(data_ + size_, piece, n);
+  size_ += n;
+  return true;
+}
+
+void PieceBuffer::clear() {
+  std::free(data_);
+  data_ = nullptr;
+  size_ = capacity_ = 0;
+}
+
+char* PieceBuffer::release() {
+  char* block = data_;
+  data_ = nullptr;
+  size_ = capacity_ = 0;
+  return block;
+}
 
 bool isDataAtExecution(const ParamBinding& param) {
   if (!param.bound || param.fromFile || !param.indicator)
@@ -208,7 +268,18 @@ bool bindParameterRow(Statement& stmt, sqlite3_stmt* target, size_t row) {
       ok = readFile(p, value, error);
     else if (p.atExecution) {
       value.type = p.nullReceived ? SQLITE_NULL : (p.cType == SQL_C_CHAR ? SQLITE_TEXT : SQLITE_BLOB);
-      value.bytes = p.pieces;
+      if (value.type != SQLITE_NULL && p.pieces.size() > 0 && bindsBytes(p.sqlType)) {
+        // The collected block goes to SQLite as it is, which frees it; a marker is bound once per
+        // execution and every execution collects its pieces anew.
+        bool text = value.type == SQLITE_TEXT && familyOf(p.sqlType) == SqlFamily::Character;
+        int rc = bindPieces(target, i + 1, stmt.params[i].pieces, text);
+        if (rc != SQLITE_OK) {
+          stmt.failSqlite(stmt.session().db(), rc);
+          return false;
+        }
+        continue;
+      }
+      value.bytes.assign(p.pieces.data() ? p.pieces.data() : "", p.pieces.size());
       ok = true;
     } else
       ok = readCValue(p, row, value, error);
@@ -324,6 +395,7 @@ extern "C" SQLRETURN SQLPutData(SQLHSTMT hstmt, SQLPOINTER data, SQLINTEGER leng
     return stmt->fail("HY090", "invalid string or buffer length: " + std::to_string(length));
   if (length > 0 && !data)
     return stmt->fail("HY009", "invalid argument: no data");
-  p.pieces.append(static_cast<const char*>(data), length);
+  if (!p.pieces.append(static_cast<const char*>(data), static_cast<size_t>(length)))
+    return stmt->fail("HY001", "memory allocation failure: the value has " + std::to_string(p.pieces.size()) + " bytes");
   return SQL_SUCCESS;
 }

@@ -2,6 +2,7 @@
 // truncation, SQLGetData in pieces, describing columns, file binding, and cursors across commits.
 #include "platform/orx/tests/cli_fixture.h"
 
+#include <algorithm>
 #include <fstream>
 #include <iterator>
 
@@ -239,6 +240,55 @@ TEST_F(FetchTest, CursorSurvivesCommitAndDdlOnOtherStatements) {
   EXPECT_EQ(seen, 7);
   SQLFreeStmt(stmt, SQL_DROP);
   EXPECT_EQ(count("SELECT COUNT(*) FROM D WHERE N >= 1000", connect()), 7);
+}
+
+// Large texts sent as character pieces and read back in pieces, with the cursor drained between
+// the fetch and the reads: another connection commits, so a write of this one must give up its
+// read snapshot and the open cursor keeps its rows in memory.
+TEST_F(FetchTest, LargeTextsSurviveADrainedCursor) {
+  run("CREATE TABLE L (K INTEGER NOT NULL, V CLOB(1M))");
+  std::vector<std::string> texts;
+  for (int k = 0; k < 3; ++k) {
+    std::string text(20000 + 3000 * k, ' ');
+    for (size_t i = 0; i < text.size(); ++i)
+      text[i] = static_cast<char>('a' + (i * 7 + k) % 26);
+    texts.push_back(text);
+    SQLHSTMT stmt = prepared("INSERT INTO L (K, V) VALUES (?, ?)");
+    SQLINTEGER key = k, atExecution = SQL_DATA_AT_EXEC;
+    char token = 0;
+    SQLBindParameter(stmt, 1, 1, SQL_C_LONG, SQL_INTEGER, 0, 0, &key, 0, nullptr);
+    SQLBindParameter(stmt, 2, 1, SQL_C_CHAR, SQL_CLOB, 1000, 0, &token, 1000, &atExecution);
+    ASSERT_EQ(SQLExecute(stmt), SQL_NEED_DATA);
+    SQLPOINTER got = nullptr;
+    ASSERT_EQ(SQLParamData(stmt, &got), SQL_NEED_DATA);
+    for (size_t offset = 0; offset < text.size(); offset += 1000)
+      ASSERT_EQ(SQLPutData(stmt, &text[offset], static_cast<SQLINTEGER>(std::min<size_t>(1000, text.size() - offset))),
+                SQL_SUCCESS);
+    ASSERT_EQ(SQLParamData(stmt, &got), SQL_SUCCESS) << firstDiag(nullptr, nullptr, stmt).text;
+    SQLFreeStmt(stmt, SQL_DROP);
+  }
+  auto readText = [](SQLHSTMT stmt) {
+    std::string back;
+    char piece[777];
+    SQLINTEGER length = 0;
+    SQLRETURN rc;
+    while ((rc = SQLGetData(stmt, 1, SQL_C_CHAR, piece, sizeof piece, &length)) == SQL_SUCCESS_WITH_INFO ||
+           rc == SQL_SUCCESS)
+      back += piece;
+    EXPECT_EQ(rc, SQL_NO_DATA_FOUND);
+    return back;
+  };
+  SQLHSTMT stmt = query("SELECT V FROM L ORDER BY K");
+  ASSERT_EQ(SQLFetch(stmt), SQL_SUCCESS);
+  EXPECT_EQ(exec("INSERT INTO D (N) VALUES (500)", connect()), SQL_SUCCESS);
+  EXPECT_EQ(exec("INSERT INTO D (N) VALUES (501)"), SQL_SUCCESS) << last.text;
+  EXPECT_TRUE(readText(stmt) == texts[0]);
+  for (int k = 1; k < 3; ++k) {
+    ASSERT_EQ(SQLFetch(stmt), SQL_SUCCESS);
+    EXPECT_TRUE(readText(stmt) == texts[k]) << k;
+  }
+  EXPECT_EQ(SQLFetch(stmt), SQL_NO_DATA_FOUND);
+  SQLFreeStmt(stmt, SQL_DROP);
 }
 
 TEST_F(FetchTest, FilesBoundToColumnsAndParameters) {

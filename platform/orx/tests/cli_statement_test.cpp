@@ -199,8 +199,10 @@ TEST_F(StatementTest, ParameterArraysInsertEveryRowOrNone) {
 }
 
 TEST_F(StatementTest, DataAtExecutionInPieces) {
-  run("CREATE TABLE M (K VARCHAR(20) NOT NULL, V BLOB(1M))");
-  for (size_t size : {size_t(0), size_t(512), size_t(1500)}) {
+  run("CREATE TABLE M (K VARCHAR(20) NOT NULL, V BLOB(20M))");
+  // Small values are copied when fetched, large ones read where SQLite holds them; the largest needs
+  // many growths of the piece buffer.
+  for (size_t size : {size_t(0), size_t(512), size_t(1500), size_t(5000), size_t(17u << 20)}) {
     std::string value(size, '\0');
     for (size_t i = 0; i < size; ++i)
       value[i] = static_cast<char>(i * 7 + 1);
@@ -238,7 +240,9 @@ TEST_F(StatementTest, DataAtExecutionInPieces) {
       back.append(piece, std::min<size_t>(length, 512));
     }
     EXPECT_EQ(rc, SQL_NO_DATA_FOUND);
-    EXPECT_EQ(back, value) << size;
+    EXPECT_TRUE(back == value) << size; // byte-identical (no dump of 17 MB on failure)
+    ASSERT_FALSE(lengths.empty());
+    EXPECT_EQ(static_cast<size_t>(lengths.front()), size);
     if (size == 1500) {
       EXPECT_EQ(lengths, (std::vector<SQLINTEGER>{1500, 988, 476}));
     } else if (size == 512) {
@@ -246,7 +250,7 @@ TEST_F(StatementTest, DataAtExecutionInPieces) {
     }
     SQLFreeStmt(stmt, SQL_DROP);
   }
-  EXPECT_EQ(count("SELECT COUNT(*) FROM M WHERE V IS NOT NULL"), 3); // the empty value is not null
+  EXPECT_EQ(count("SELECT COUNT(*) FROM M WHERE V IS NOT NULL"), 5); // the empty value is not null
 }
 
 TEST_F(StatementTest, FailuresCarryTheirSqlstate) {

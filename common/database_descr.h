@@ -7,14 +7,14 @@
 
 #include <istream>
 
+#include "common/field.h"
 #include "common/string.h"
 #include "platform/orx/sqlcli.h"
 
 class VEKORXTableDescr;
 
-//! State of a record source or sink; the connection descriptor uses VEK_OK and VEK_FAIL for the
-//! soundness of its unit of work.
-enum VEK_State { VEK_OK = 0, VEK_END_OF_TABLE = 1, VEK_FAIL = 2, VEK_CLOSED = 3 };
+// VEK_State (declared with the record-source interfaces): the connection descriptor uses VEK_OK and
+// VEK_FAIL for the soundness of its unit of work.
 
 //! One ORX database: names, server texts and the counted connection. Not copyable.
 class VEKORXDatabaseDescr {

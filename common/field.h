@@ -43,27 +43,155 @@ using VEK_Cardinality = long;
 
 // ---- record-source interfaces (implemented by the record sources) ------------------------------
 
-//! A record source as far as the fields need one: a name and open / next record / close.
+class VEKDaccQueryPar;
+
+//! The state of a record source or sink.
+enum VEK_State : int32_t {
+  VEK_OK = 0,           //!< open; records can be read
+  VEK_END_OF_TABLE = 1, //!< open; the last record was delivered or the record limit is reached
+  VEK_FAIL = 2,         //!< an operation failed; the source can only be destroyed
+  VEK_CLOSED = 3        //!< not open (after construction and after close)
+};
+
+//! What a record source reads underneath: 0 flat file (and every source that does not say),
+//! 1 pipe, 2 database cursor, 3 matrix.
+enum VEK_TableType : int32_t {
+  VEK_TT_FILE = 0,
+  VEK_TT_PIPE = 1,
+  VEK_TT_DATABASE = 2,
+  VEK_TT_MATRIX = 3
+};
+
+//! A record source: a set of fields whose current values are replaced by every record delivered.
+//! The fields sit in the lists below; the source's subclass owns them, the lists never do. The
+//! virtual operations are declared here so that the fields can read a source; the field lookups,
+//! the field lists and the record sources themselves are implemented with the record sources
+//! (db/records/). Operations a source cannot answer default to "nothing there".
 class VEKDataInput {
 public:
+  //! The kind of a record source (2 and 5 are not used).
+  enum InputType : int32_t {
+    VEK_IT_OTHER = 0,    //!< no kind of its own (also the single-record feeder)
+    VEK_IT_FILTER = 1,   //!< a filter over a lower-level source
+    VEK_IT_DATABASE = 3, //!< a database cursor
+    VEK_IT_FILE = 4,     //!< a flat-file or pipe input
+    VEK_IT_MATRIX = 6    //!< a matrix input
+  };
+
   VEKDataInput(const VEKDataInput&) = delete;
   VEKDataInput& operator=(const VEKDataInput&) = delete;
-  //! Frees the name.
+  //! Frees the name and the lists, never the fields.
   virtual ~VEKDataInput();
   //! The source's name for messages and text formats; "" when it has none.
   const char* getName() const { return ivName.c_str(); }
+
+  // ---- virtual operations, in slot order --------------------------------------------------------
+  //! The kind of source; 0 here.
+  virtual InputType getInputType() const { return VEK_IT_OTHER; }
+  //! What the source reads underneath; 0 here.
+  virtual VEK_TableType getBaseTableType() const { return VEK_TT_FILE; }
+  //! The source a filter reads; null for a source of its own.
+  virtual VEKDataInput* getLowerLevelInput() const { return nullptr; }
+  //! 1 when the source takes over the query description; every source declines (0).
+  virtual int willHandleQueryPar(VEKDaccQueryPar*) { return 0; }
   //! Opens the source; negative when it cannot be read.
   virtual short open() = 0;
+  //! *out = this (the object called, filter or not), then open().
+  virtual short openO(VEKDataInput** out) {
+    if (out != nullptr)
+      *out = this;
+    return open();
+  }
+  //! The number of records a pass delivers; -1 when unknown.
+  virtual long getInputSize() { return -1; }
   //! Moves to the next record and makes its values the fields' current values; 0 when none is left.
   virtual int getNextRecord() = 0;
+  //! Moves n records forward (n <= 0: 1 and nothing moves); 0 when the data ended first.
+  virtual int skipRecord(long n) {
+    int rc = 1;
+    for (long i = 0; i < n && rc; ++i)
+      rc = getNextRecord();
+    return rc;
+  }
+  //! The state; VEK_OK here.
+  virtual VEK_State getState() const { return VEK_OK; }
+  //! Repositions before the first record: 0, or negative when refused; -2 here.
+  virtual short rewind() { return -2; }
   //! Closes the source.
   virtual void close() = 0;
+  //! Records delivered since the last open or rewind; 0 here.
+  virtual long getRecordNumber() const { return 0; }
+
+  // ---- field lookups (first match of the name, byte for byte) -----------------------------------
+  //! Numeric list, else categorical list; null when absent.
+  VEKField* findField(const char* name) const;
+  //! A numeric field.
+  VEKNumericField* findNumericField(const char* name) const;
+  //! A numeric field of kind 1.
+  VEKNumericField* findContinuousField(const char* name) const;
+  //! A numeric field of any kind but 1.
+  VEKNumericField* findDiscreteNumericField(const char* name) const;
+  //! A categorical field.
+  VEKCategoricalField* findCategoricalField(const char* name) const;
+  //! A discrete numeric field, else a categorical one.
+  VEKField* findDiscreteField(const char* name) const;
+  //! The get forms: the find above into the out-parameter; 1 when found, else 0 (out null).
+  int getFieldByName(const char* name, VEKField*& field) const;
+  int getNumericField(const char* name, VEKNumericField*& field) const;
+  int getContinuousField(const char* name, VEKNumericField*& field) const;
+  int getDiscreteNumericField(const char* name, VEKNumericField*& field) const;
+  int getCategoricalField(const char* name, VEKCategoricalField*& field) const;
+  int getDiscreteField(const char* name, VEKField*& field) const;
+  //! A discrete numeric field in num (cat null), else a categorical one in cat; 1 when found.
+  int getDiscreteField(const char* name, VEKNumericField*& num, VEKCategoricalField*& cat) const;
+  //! A continuous field in cont (discrete null), else findDiscreteField in discrete; 1 when found.
+  int getContinuousOrDiscreteField(const char* name, VEKNumericField*& cont,
+                                   VEKField*& discrete) const;
+  //! A continuous field in cont, else a discrete numeric one in discrNum, else a categorical one
+  //! in cat (the other two null); 1 when found.
+  int getField(const char* name, VEKNumericField*& cont, VEKNumericField*& discrNum,
+               VEKCategoricalField*& cat) const;
+
+  // ---- field lists: new arrays the caller deletes; the fields stay the source's ----------------
+  //! The ordered list when it holds a field, else the numeric fields followed by the categorical.
+  VEKArray<VEKField*>* getAllFields() const;
+  VEKArray<VEKField*>* getFields(const VEKArray<char*>& names) const;
+  VEKArray<VEKNumericField*>* getAllNumericFields() const;
+  VEKArray<VEKNumericField*>* getNumericFields(const VEKArray<char*>& names) const;
+  VEKArray<VEKNumericField*>* getAllContinuousFields() const;
+  VEKArray<VEKNumericField*>* getContinuousFields(const VEKArray<char*>& names) const;
+  //! The categorical fields followed by the numeric fields of kinds other than 1.
+  VEKArray<VEKField*>* getAllDiscreteFields() const;
+  VEKArray<VEKField*>* getDiscreteFields(const VEKArray<char*>& names) const;
+  VEKArray<VEKNumericField*>* getAllDiscreteNumericFields() const;
+  VEKArray<VEKNumericField*>* getDiscreteNumericFields(const VEKArray<char*>& names) const;
+  VEKArray<VEKCategoricalField*>* getAllCategoricalFields() const;
+  VEKArray<VEKCategoricalField*>* getAllDiscreteNonNumericFields() const;
+  VEKArray<VEKCategoricalField*>* getAllBinaryFields() const;
+  VEKArray<VEKCategoricalField*>* getDiscreteNonNumericFields(const VEKArray<char*>& names) const;
+
+  //! Sets the all-values-valid flag of every field in the numeric, categorical and extra lists.
+  void allValuesAreValid(int flag);
+  //! The source's name, or null for a null source.
+  static const char* getInputName(const VEKDataInput* source);
 
 protected:
-  //! A source without a name.
+  //! A source without a name and with empty lists.
   VEKDataInput() = default;
   //! Sets the name (a copy; null: none).
   void setName(const char* name) { ivName = name != nullptr ? name : ""; }
+  //! Appends the fields of from's numeric, categorical and extra lists to the same lists here.
+  void appendFieldListsOf(const VEKDataInput& from);
+  //! Appends a field to its kind's list (kinds 1, 2 and 4 numeric) and to the ordered list.
+  void appendField(VEKField* field);
+
+  VEKArray<VEKNumericField*> ivNumericFields{nullptr, 2};
+  VEKArray<VEKCategoricalField*> ivCategoricalFields{nullptr, 2};
+  //! Further lists that only filters fill (from the source they wrap).
+  VEKArray<VEKField*> ivExtraNumericFields{nullptr, 2};
+  VEKArray<VEKField*> ivExtraCategoricalFields{nullptr, 2};
+  //! Every field in the order of definition, numeric and categorical mixed.
+  VEKArray<VEKField*> ivFieldList{nullptr, 2};
 
 private:
   std::string ivName;
@@ -75,6 +203,10 @@ short vekInputOpen(VEKDataInput* source);
 int vekInputGetNextRecord(VEKDataInput* source);
 //! source->close(); nothing for a null source.
 void vekInputClose(VEKDataInput* source);
+//! source->getState(); VEK_CLOSED for a null source.
+inline VEK_State vekInputGetState(VEKDataInput* source) {
+  return source != nullptr ? source->getState() : VEK_CLOSED;
+}
 
 //! Where the descriptions of a field's values come from: a record source whose argument field holds
 //! a value and whose description field holds its description. A field never frees its mapping.

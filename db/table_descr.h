@@ -5,11 +5,13 @@
 // clauses are SQL fragments that callers build themselves; no outside text belongs in them.
 #pragma once
 
+#include <functional>
 #include <string>
 
 #include "common/array.h"
 #include "common/database_descr.h"
 #include "db/column_descr.h"
+#include "db/pdb_records.h"
 
 class VEKORXDatabaseDescrCS;
 class VEKPDbManager;
@@ -87,7 +89,26 @@ public:
   //! A new DELETE text (caller frees with delete[]); 0 without a column list or without statement.
   int buildDeleteStmt(char** statement, const char* condition) override;
 
+  // ---- partitioning key (table_partitioning.cpp) ---------------------------------------------
+  //! Fills the key record with the table's partitioning key through the manager; the record stays
+  //! empty when the edition has no partitioning or the table is not partitioned. 0 without a
+  //! manager or when the lookup failed.
+  int determinePartitioningKey();
+  //! The key record that determinePartitioningKey filled.
+  const VEKPDbIndexDef& getPartitioningKey() const { return ivPartitioningKey; }
+  //! Appends (as new[] copies) the key columns that names lacks, in key order; 1.
+  int appendPartitioningKey(VEKArray<char*>* names);
+  //! 1 when the table has a partitioning key and every key column is among columns.
+  int outPartKeyInInputTable(VEKArray<VEKORXColumnDescr*>* columns);
+  //! The same test against a list of names, without trace lines.
+  int outPartKeyInFieldNames(VEKArray<char*>* names);
+  //! 1 when a column's name equals name exactly.
+  static int containsColumn(const VEKString& name, const VEKArray<VEKORXColumnDescr*>* columns);
+  //! 1 when an entry equals name exactly.
+  static int containsName(const VEKString& name, const VEKArray<char*>* names);
+
 private:
+  int keyColumnsIn(const std::function<int(const VEKString&)>& contains, int traced);
   void freeColumns();
   std::string qualifiedName() const;
   int releaseAtLeast(const char* release) const;
@@ -101,4 +122,5 @@ private:
   char* ivSelectStmt = nullptr;                      // built once
   char* ivCountStmt = nullptr;                       // built once
   VEKPDbManager* ivPDbManager = nullptr;             // owned; made by initPDbManager
+  VEKPDbIndexDef ivPartitioningKey;                  // filled by determinePartitioningKey
 };

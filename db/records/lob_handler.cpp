@@ -1,0 +1,421 @@
+// The large-object transfer. Each public call is one connection use with its own table description
+// and one statement handle, all released on every path (the Call object below). Reads take the
+// value with SQLGetData in 512-byte pieces into one block sized from the first piece's total
+// length; writes send it with SQLPutData in 512-byte pieces (data at execution).
+#include "db/records/lob_handler.h"
+
+#include <algorithm>
+#include <cstring>
+#include <memory>
+#include <string>
+
+#include "common/database_descr.h"
+#include "common/message.h"
+#include "common/number_text.h"
+#include "db/database_descr_cs.h"
+#include "db/table_descr.h"
+
+namespace {
+
+constexpr long kMsgTrace = 2099;
+constexpr long kMsgNoRow = 2355;
+constexpr long kMsgOneColumnMissing = 2356;
+constexpr long kMsgColumnsMissing = 2357;
+constexpr long kMsgNotLobType = 2358;
+constexpr long kMsgNoTable = 2359;
+constexpr long kMsgWrongModelType = 2360;
+constexpr long kMsgNullValue = 2361;
+constexpr int kNameSlot = 129;
+constexpr SQLINTEGER kPiece = 512;
+
+// Trace levels: 1 entry, statements and end; 2 parameters and return codes; 3 the missing row.
+void trace(long level, const std::string& text) { VEKMsg::trace(VEK_COMP_DACC, level, kMsgTrace, text.c_str()); }
+
+void traceRc(const char* call, SQLRETURN rc) { trace(2, std::string(call) + " rc = " + std::to_string(rc)); }
+
+bool succeeded(SQLRETURN rc) { return rc == SQL_SUCCESS || rc == SQL_SUCCESS_WITH_INFO; }
+
+SQLCHAR* sqlText(const std::string& text) { return reinterpret_cast<SQLCHAR*>(const_cast<char*>(text.c_str())); }
+
+std::string quoted(const VEKString& name) { return vekQuoteIdentifier(name).c_str(); }
+
+// The table reference: "schema"."table", or "table" alone when the name has no schema part.
+std::string tableReference(const VEKString& tableName) {
+  VEKString schema;
+  VEKString table;
+  vekSplitQualifiedName(tableName, schema, table);
+  if (schema.empty())
+    return quoted(table);
+  return quoted(schema) + "." + quoted(table);
+}
+
+// The structured type a model kind needs in its column, or null for kinds without one.
+const char* requiredTypeName(VEK_ResultType type) {
+  switch (type) {
+  case VEK_RT_RULES: return "DM_RULEMODEL";
+  case VEK_RT_TREE_CLASSIFICATION: return "DM_CLASMODEL";
+  case VEK_RT_TREE_TEST: return "DM_CLASTESTRESULT";
+  case VEK_RT_DEMOGRAPHIC: return "DM_CLUSTERINGMODEL";
+  default: return nullptr;
+  }
+}
+
+VEKORXColumnDescr* columnAt(VEKORXTableDescrCS* descr, long i) {
+  return descr->getColumns() != nullptr ? descr->getColumns()->get(i) : nullptr;
+}
+
+} // namespace
+
+// One public call: its connection use, table description and statement handle, released in
+// reverse order on every path.
+struct VEKDBLobHandler::Call {
+  explicit Call(VEKORXDatabaseDescrCS* db) : db(db) {}
+  ~Call() {
+    if (hstmt != nullptr) {
+      SQLFreeStmt(hstmt, SQL_CLOSE);
+      SQLFreeHandle(SQL_HANDLE_STMT, hstmt);
+    }
+    delete descr;
+    if (connected)
+      db->DbTerminate();
+  }
+  Call(const Call&) = delete;
+  Call& operator=(const Call&) = delete;
+
+  // A statement handle on the connection; 0, or the diagnostic's status.
+  short allocate() {
+    SQLRETURN rc = SQLAllocHandle(SQL_HANDLE_STMT, db->getHdbc(), &hstmt);
+    traceRc("SQLAllocHandle", rc);
+    if (succeeded(rc))
+      return 0;
+    hstmt = nullptr;
+    short status = db->getSqlErrorMsg(nullptr);
+    return status < 0 ? status : -2;
+  }
+
+  VEKORXDatabaseDescrCS* db;
+  int connected = 0;
+  VEKORXTableDescrCS* descr = nullptr;
+  SQLHSTMT hstmt = nullptr;
+};
+
+short VEKDBLobHandler::report(SQLHSTMT hstmt) {
+  // A call that failed with only a warning pending still failed: nothing was read or written.
+  short status = ivDbDescr->getSqlErrorMsg(hstmt);
+  return status < 0 ? status : -2;
+}
+
+int VEKDBLobHandler::checkColumns(const char* names, int count, VEKString lobColName, VEKString lobIdColName,
+                                  VEKString tableName) {
+  bool lobSeen = false;
+  bool idSeen = false;
+  for (int i = 0; i < count && !(lobSeen && idSeen); ++i) {
+    VEKString name(names + static_cast<size_t>(i) * kNameSlot);
+    lobSeen = lobSeen || name.compare(lobColName) == 0;
+    idSeen = idSeen || name.compare(lobIdColName) == 0;
+  }
+  if (lobSeen && idSeen)
+    return 1;
+  if (lobSeen)
+    VEKMsg::exception(-2, VEK_COMP_DACC, kMsgOneColumnMissing, lobIdColName.c_str(), tableName.c_str());
+  else if (idSeen)
+    VEKMsg::exception(-2, VEK_COMP_DACC, kMsgOneColumnMissing, lobColName.c_str(), tableName.c_str());
+  else
+    VEKMsg::exception(-2, VEK_COMP_DACC, kMsgColumnsMissing, lobColName.c_str(), lobIdColName.c_str(),
+                      tableName.c_str());
+  return 0;
+}
+
+short VEKDBLobHandler::checkTable(VEKString tableName, VEKString lobColName, VEKString lobIdColName,
+                                  VEK_ResultType type, VEKORXTableDescrCS*& descr) {
+  descr = new VEKORXTableDescrCS(ivDbDescr);
+  VEKString schema;
+  VEKString table;
+  vekSplitQualifiedName(tableName, schema, table);
+  if (!schema.empty())
+    descr->setSchema(vekNewStr(schema.c_str()));
+  descr->setTable(vekNewStr(table.c_str()));
+  if (schema.empty() && !descr->getCurrentUser())
+    return -2;
+  int exists = 0;
+  if (!descr->tableExists(exists) || !exists)
+    return VEKMsg::exception(-2, VEK_COMP_DACC, kMsgNoTable, tableName.c_str());
+  int count = 0;
+  if (!descr->getNumberOfColumns(count))
+    return -2;
+  std::string names(static_cast<size_t>(std::max(count, 0)) * kNameSlot + 1, '\0');
+  if (count > 0 && !descr->getAllColumnNames(&names[0], count))
+    return -2;
+  if (!checkColumns(names.c_str(), count, lobColName, lobIdColName, tableName))
+    return -2;
+  if (!descr->initColumns(2) || !descr->addColumn(lobColName.c_str()))
+    return -2;
+  const VEKORXColumnDescr* value = columnAt(descr, 0);
+  if (value->ivTypeName.compare(VEKString("BLOB")) != 0 && value->ivTypeName.compare(VEKString("STRUCT")) != 0)
+    return VEKMsg::exception(-2, VEK_COMP_DACC, kMsgNotLobType, lobColName.c_str(), tableName.c_str());
+  if (const char* required = requiredTypeName(type);
+      required != nullptr && value->ivDistinctType.compare(VEKString(required)) != 0)
+    return VEKMsg::exception(-2, VEK_COMP_DACC, kMsgWrongModelType, lobColName.c_str(), tableName.c_str(), required);
+  if (!descr->addColumn(lobIdColName.c_str()))
+    return -2;
+  // Only the SQL type code matters here: the key is bound with it.
+  columnAt(descr, 1)->checkType(0);
+  return 0;
+}
+
+short VEKDBLobHandler::bindKey(VEKORXTableDescrCS* descr, SQLHSTMT hstmt, const VEKString& lobId) {
+  const VEKORXColumnDescr* key = columnAt(descr, 1);
+  // The column size travels as a 16-bit length, sign-extended.
+  auto size = static_cast<SQLUINTEGER>(static_cast<long>(static_cast<short>(key->ivLength)));
+  SQLRETURN rc = SQLBindParameter(hstmt, 1, SQL_PARAM_INPUT, SQL_C_CHAR, key->ivSqlType, size, key->ivScale,
+                                  const_cast<char*>(lobId.c_str()), static_cast<SQLINTEGER>(lobId.length()), nullptr);
+  traceRc("SQLBindParameter(key)", rc);
+  return succeeded(rc) ? 0 : report(hstmt);
+}
+
+short VEKDBLobHandler::checkLobExistence(VEKORXTableDescrCS* descr, SQLHSTMT hstmt, VEKString tableName,
+                                         VEKString lobIdColName, VEKString lobId, int& exists) {
+  std::string text = "SELECT " + quoted(lobIdColName) + " FROM " + tableReference(tableName) + " WHERE " +
+                     quoted(lobIdColName) + " = ?";
+  trace(1, text);
+  SQLRETURN rc = SQLPrepare(hstmt, sqlText(text), SQL_NTS);
+  traceRc("SQLPrepare", rc);
+  if (!succeeded(rc))
+    return report(hstmt);
+  if (short status = bindKey(descr, hstmt, lobId); status != 0)
+    return status;
+  rc = SQLExecute(hstmt);
+  traceRc("SQLExecute", rc);
+  if (!succeeded(rc))
+    return report(hstmt);
+  rc = SQLFetch(hstmt);
+  traceRc("SQLFetch", rc);
+  if (rc == SQL_NO_DATA_FOUND) {
+    exists = 0;
+    return 0;
+  }
+  if (!succeeded(rc))
+    return report(hstmt);
+  exists = 1;
+  return 0;
+}
+
+short VEKDBLobHandler::deleteLob(VEKORXTableDescrCS* descr, SQLHSTMT hstmt, VEKString tableName,
+                                 VEKString lobIdColName, VEKString lobId) {
+  std::string text = "DELETE  FROM " + tableReference(tableName) + " WHERE " + quoted(lobIdColName) + " = ?";
+  trace(1, text);
+  if (short status = bindKey(descr, hstmt, lobId); status != 0)
+    return status;
+  SQLRETURN rc = SQLExecDirect(hstmt, sqlText(text), SQL_NTS);
+  traceRc("SQLExecDirect", rc);
+  return succeeded(rc) || rc == SQL_NO_DATA_FOUND ? 0 : report(hstmt);
+}
+
+namespace {
+
+std::string insertText(const VEKString& tableName, const VEKString& lobColName, const VEKString& lobIdColName) {
+  return "INSERT INTO " + tableReference(tableName) + " ( " + quoted(lobIdColName) + "," + quoted(lobColName) +
+         " ) VALUES ( ?, ? )";
+}
+
+} // namespace
+
+short VEKDBLobHandler::insertLobFromBuffer(VEKORXTableDescrCS* descr, SQLHSTMT hstmt, VEKString tableName,
+                                           VEKString lobColName, VEKString lobIdColName, VEKString lobId,
+                                           VEKDMemData* buffer) {
+  std::string text = insertText(tableName, lobColName, lobIdColName);
+  trace(1, text);
+  SQLRETURN rc = SQLPrepare(hstmt, sqlText(text), SQL_NTS);
+  if (!succeeded(rc))
+    return report(hstmt);
+  if (short status = bindKey(descr, hstmt, lobId); status != 0)
+    return status;
+  static char token = 0; // only handed back by SQLParamData
+  SQLINTEGER atExecution = SQL_DATA_AT_EXEC;
+  rc = SQLBindParameter(hstmt, 2, SQL_PARAM_INPUT, SQL_C_BINARY, SQL_BLOB, kPiece, 0, &token, kPiece, &atExecution);
+  if (!succeeded(rc))
+    return report(hstmt);
+  rc = SQLExecute(hstmt);
+  traceRc("SQLExecute", rc);
+  if (rc == SQL_SUCCESS)
+    return 0;
+  if (rc != SQL_NEED_DATA)
+    return report(hstmt);
+  SQLPOINTER handedBack = nullptr;
+  rc = SQLParamData(hstmt, &handedBack);
+  if (rc == SQL_SUCCESS)
+    return 0;
+  if (rc != SQL_NEED_DATA)
+    return report(hstmt);
+  const long length = buffer->length;
+  for (long offset = 0; offset < length; offset += kPiece) {
+    rc = SQLPutData(hstmt, buffer->data + offset, static_cast<SQLINTEGER>(std::min<long>(kPiece, length - offset)));
+    if (rc != SQL_SUCCESS)
+      return report(hstmt);
+  }
+  rc = SQLParamData(hstmt, &handedBack);
+  traceRc("SQLParamData", rc);
+  return rc == SQL_SUCCESS ? 0 : report(hstmt);
+}
+
+short VEKDBLobHandler::insertLobFromFile(VEKORXTableDescrCS* descr, SQLHSTMT hstmt, VEKString tableName,
+                                         VEKString lobColName, VEKString lobIdColName, VEKString lobId,
+                                         VEKString fileName) {
+  std::string text = insertText(tableName, lobColName, lobIdColName);
+  trace(1, text);
+  SQLRETURN rc = SQLPrepare(hstmt, sqlText(text), SQL_NTS);
+  if (!succeeded(rc))
+    return report(hstmt);
+  if (short status = bindKey(descr, hstmt, lobId); status != 0)
+    return status;
+  auto nameLength = static_cast<SQLSMALLINT>(fileName.length());
+  SQLUINTEGER option = SQL_FILE_READ;
+  SQLINTEGER indicator = 0;
+  rc = SQLBindFileToParam(hstmt, 2, SQL_BLOB, reinterpret_cast<SQLCHAR*>(const_cast<char*>(fileName.c_str())),
+                          &nameLength, &option, nameLength, &indicator);
+  if (!succeeded(rc))
+    return report(hstmt);
+  rc = SQLExecute(hstmt);
+  traceRc("SQLExecute", rc);
+  return succeeded(rc) ? 0 : report(hstmt);
+}
+
+short VEKDBLobHandler::read(VEKString tableName, VEKString lobColName, VEKString lobIdColName, VEKString lobId,
+                            const VEKString* fileName, VEKDMemData* buffer, int structType) {
+  trace(1, "VEKDBLobHandler read begin.");
+  trace(2, std::string("table ") + tableName.c_str() + ", column " + lobColName.c_str() + ", key column " +
+               lobIdColName.c_str() + ", key " + lobId.c_str());
+  if (ivDbDescr == nullptr || !ivDbDescr->DbConnect())
+    return -2;
+  Call call(ivDbDescr);
+  call.connected = 1;
+  short status = checkTable(tableName, lobColName, lobIdColName, VEK_RT_NONE, call.descr);
+  if (status < 0)
+    return status;
+  if (short rc = call.allocate(); rc != 0)
+    return rc;
+  SQLHSTMT h = call.hstmt;
+  std::string text = "SELECT " + quoted(lobColName) + (structType ? "..XMLDATA()" : "") + " FROM " +
+                     tableReference(tableName) + " WHERE " + quoted(lobIdColName) + " = ?";
+  trace(1, text);
+  SQLRETURN rc = SQLPrepare(h, sqlText(text), SQL_NTS);
+  if (!succeeded(rc))
+    return report(h);
+  if (short bound = bindKey(call.descr, h, lobId); bound != 0)
+    return bound;
+  auto nameLength = static_cast<SQLSMALLINT>(fileName != nullptr ? fileName->length() : 0);
+  SQLUINTEGER option = SQL_FILE_OVERWRITE;
+  SQLINTEGER indicator = 0;
+  if (fileName != nullptr &&
+      !succeeded(SQLBindFileToCol(h, 1, reinterpret_cast<SQLCHAR*>(const_cast<char*>(fileName->c_str())),
+                                  &nameLength, &option, nameLength, nullptr, &indicator)))
+    return report(h);
+  rc = SQLExecute(h);
+  traceRc("SQLExecute", rc);
+  if (!succeeded(rc))
+    return report(h);
+  rc = SQLFetch(h);
+  traceRc("SQLFetch", rc);
+  auto noRow = [&]() {
+    trace(3, std::string("No row with key ") + lobId.c_str());
+    return VEKMsg::exception(-2, VEK_COMP_DACC, kMsgNoRow, lobId.c_str(), tableName.c_str(), lobColName.c_str());
+  };
+  if (rc == SQL_NO_DATA_FOUND)
+    return noRow();
+  if (!succeeded(rc))
+    return report(h);
+  if (buffer != nullptr) {
+    char piece[kPiece];
+    SQLINTEGER length = 0;
+    rc = SQLGetData(h, 1, SQL_C_BINARY, piece, kPiece, &length);
+    traceRc("SQLGetData", rc);
+    if (rc == SQL_NO_DATA_FOUND)
+      return noRow();
+    if (!succeeded(rc))
+      return report(h);
+    if (length == SQL_NULL_DATA || length < 0)
+      return VEKMsg::exception(-2, VEK_COMP_DACC, kMsgNullValue, lobId.c_str(), tableName.c_str(),
+                               lobColName.c_str());
+    const long total = length;
+    char* block = new char[static_cast<size_t>(total) + 1];
+    block[total] = '\0';
+    buffer->data = block;
+    buffer->length = total;
+    buffer->flag = 0;
+    for (long offset = 0; succeeded(rc); offset += kPiece) {
+      // Never beyond the block, whatever the lengths reported.
+      long bytes = std::min<long>({static_cast<long>(length), kPiece, total - offset});
+      if (bytes > 0)
+        std::memcpy(block + offset, piece, static_cast<size_t>(bytes));
+      rc = SQLGetData(h, 1, SQL_C_BINARY, piece, kPiece, &length);
+    }
+    if (rc != SQL_NO_DATA_FOUND)
+      return report(h);
+  }
+  trace(1, "VEKDBLobHandler read end.");
+  return status;
+}
+
+short VEKDBLobHandler::write(VEKString tableName, VEKString lobColName, VEKString lobIdColName, VEKString lobId,
+                             int overwrite, const VEKString* fileName, VEKDMemData* buffer, VEK_ResultType type) {
+  trace(1, "VEKDBLobHandler write begin.");
+  trace(2, std::string("table ") + tableName.c_str() + ", column " + lobColName.c_str() + ", key column " +
+               lobIdColName.c_str() + ", key " + lobId.c_str() + ", overwrite " + std::to_string(overwrite) +
+               ", kind " + std::to_string(type));
+  int exists = 1;
+  if (ivDbDescr == nullptr || !ivDbDescr->DbConnect())
+    return -2;
+  Call call(ivDbDescr);
+  call.connected = 1;
+  short status = checkTable(tableName, lobColName, lobIdColName, type, call.descr);
+  if (status < 0)
+    return status;
+  if (short rc = call.allocate(); rc != 0)
+    return rc;
+  SQLHSTMT h = call.hstmt;
+  if ((status = checkLobExistence(call.descr, h, tableName, lobIdColName, lobId, exists)) < 0)
+    return status;
+  if (!succeeded(SQLFreeStmt(h, SQL_CLOSE)))
+    return report(h);
+  if (exists && !overwrite) {
+    trace(1, "VEKDBLobHandler write end: the stored value is kept.");
+    return 0;
+  }
+  if (exists && (status = deleteLob(call.descr, h, tableName, lobIdColName, lobId)) < 0)
+    return status;
+  status = fileName != nullptr
+               ? insertLobFromFile(call.descr, h, tableName, lobColName, lobIdColName, lobId, *fileName)
+               : insertLobFromBuffer(call.descr, h, tableName, lobColName, lobIdColName, lobId, buffer);
+  if (status < 0) {
+    // The old value was deleted in this unit of work: it must be rolled back, not committed.
+    if (exists)
+      ivDbDescr->ivState = VEK_FAIL;
+    return status;
+  }
+  trace(1, "VEKDBLobHandler write end.");
+  return status;
+}
+
+short VEKDBLobHandler::readLOBIntoFile(VEKString tableName, VEKString lobColName, VEKString lobIdColName,
+                                       VEKString lobId, VEKString fileName, int structType) {
+  return read(tableName, lobColName, lobIdColName, lobId, &fileName, nullptr, structType);
+}
+
+short VEKDBLobHandler::readLOBIntoBuffer(VEKString tableName, VEKString lobColName, VEKString lobIdColName,
+                                         VEKString lobId, VEKDMemData* buffer, int structType) {
+  if (buffer == nullptr)
+    return -2;
+  return read(tableName, lobColName, lobIdColName, lobId, nullptr, buffer, structType);
+}
+
+short VEKDBLobHandler::writeLOBFromFile(VEKString tableName, VEKString lobColName, VEKString lobIdColName,
+                                        VEKString lobId, int overwrite, VEKString fileName, VEK_ResultType type) {
+  return write(tableName, lobColName, lobIdColName, lobId, overwrite, &fileName, nullptr, type);
+}
+
+short VEKDBLobHandler::writeLOBFromBuffer(VEKString tableName, VEKString lobColName, VEKString lobIdColName,
+                                          VEKString lobId, int overwrite, VEKDMemData* buffer, VEK_ResultType type) {
+  if (buffer == nullptr || (buffer->data == nullptr && buffer->length > 0) || buffer->length < 0)
+    return -2;
+  return write(tableName, lobColName, lobIdColName, lobId, overwrite, nullptr, buffer, type);
+}

@@ -1,0 +1,352 @@
+// Reading a row document into the registered fields. The reader walks the text once without
+// copying it; only decoded names and values go through one buffer that grows to the longest text.
+// A form that fails is read again in the next form from the row's start; what the failed attempt
+// set stays, as every field was reset to missing before the row.
+#include "db/records/single_record_feeder.h"
+
+#include <cstdint>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "common/categorical_field.h"
+#include "common/message.h"
+#include "common/number_text.h"
+#include "common/numeric_field.h"
+#include "db/records/row_document.h"
+
+namespace {
+
+constexpr long kMsgTextAfterRow = 2500;
+constexpr long kMsgNotNumeric = 2501;
+constexpr long kMsgUnknownColumn = 2502;
+constexpr long kMsgRowIncomplete = 2503;
+constexpr long kMsgRowOvercomplete = 2504;
+constexpr int kFirstBufferSize = 256;
+
+// A field the row does not set is missing, as a column marked null="true" would make it.
+void markMissing(VEKField& f) {
+  if (f.isNumeric())
+    f.setValidity(0);
+  else
+    f.castCategorical()->setValue(nullptr);
+}
+
+// Byte-wise equality of two names; names are short, so a loop beats a library call here.
+bool sameName(const char* a, const char* b) {
+  while (*a != '\0' && *a == *b) {
+    ++a;
+    ++b;
+  }
+  return *a == *b;
+}
+
+// Plain decimals ("-12", "3.5", "3,5") of at most 15 digits: the digits as an integer divided by a
+// power of ten. Both are exact doubles and the division rounds once, so the result is the one the
+// general conversion gives; every other text goes to the general conversion.
+bool plainDecimal(const char* s, double& out) {
+  static const double powers[] = {1e0, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6, 1e7,
+                                  1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
+  const bool negative = *s == '-';
+  if (*s == '-' || *s == '+')
+    ++s;
+  int64_t digits = 0;
+  int count = 0, fraction = -1;
+  for (; *s != '\0'; ++s) {
+    if (*s >= '0' && *s <= '9') {
+      if (++count > 15)
+        return false;
+      digits = digits * 10 + (*s - '0');
+      if (fraction >= 0)
+        ++fraction;
+    } else if ((*s == '.' || *s == ',') && fraction < 0) {
+      fraction = 0;
+    } else {
+      return false;
+    }
+  }
+  if (count == 0)
+    return false;
+  const double v = static_cast<double>(digits) / powers[fraction > 0 ? fraction : 0];
+  out = negative ? -v : v;
+  return true;
+}
+
+short raise(short severity, long number, const char* a1, const char* a2 = nullptr) {
+  return VEKMsg::exception(severity, VEK_COMP_DACC, number, a1, a2);
+}
+
+}  // namespace
+
+struct VEKDSingleRecordFeeder::NameLookup {
+  NameLookup() : buffer(new char[kFirstBufferSize]), capacity(kFirstBufferSize) {}
+  ~NameLookup() { delete[] buffer; }
+  NameLookup(const NameLookup&) = delete;
+  NameLookup& operator=(const NameLookup&) = delete;
+
+  //! The registered fields, reordered as rows find them.
+  std::vector<VEKField*> fields;
+  //! Decoded names and values (owned; delete[]).
+  char* buffer;
+  int capacity;
+};
+
+// One pass over one row document.
+class VEKDSingleRecordFeeder::RowReader {
+public:
+  RowReader(VEKDSingleRecordFeeder& feeder, const char* row, bool reporting)
+      : feeder(feeder), lookup(*feeder.ivLookup), end(row + std::strlen(row)),
+        reporting(reporting) {}
+
+  //! Form 1: "<row>" elements "</row>".
+  bool readWrapped(const char*& p) {
+    const char* q = p;
+    if (vekRowNextToken(q) != VEK_RT_ROW_START)
+      return false;
+    readColumns(q);
+    if (vekRowNextToken(q) != VEK_RT_ROW_END)
+      return false;
+    p = q;
+    return true;
+  }
+
+  //! Form 3: elements while they parse.
+  void readColumns(const char*& p) {
+    while (readColumn(p)) {
+    }
+  }
+
+  long matched = 0;
+
+private:
+  // One column element at p; p moves behind it when it parses, else stays.
+  bool readColumn(const char*& p) {
+    const char* q = p;
+    if (vekRowNextToken(q) != VEK_RT_COLUMN_START)
+      return false;
+    VEKField* field = nullptr;
+    bool missing = false;
+    const VEKRowToken t = readAttributes(q, field, missing);
+    if (t == VEK_RT_CLOSE) {
+      const char* after = nullptr;
+      const char* stop = vekRowFindColumnEnd(q, end, &after);
+      if (stop == nullptr)
+        return false;
+      if (field != nullptr && !setValue(*field, q, stop, missing))
+        return false;
+      p = after;
+      return true;
+    }
+    if (t != VEK_RT_EMPTY_CLOSE)
+      return false;
+    if (field != nullptr) {
+      ++matched;
+      setEmpty(*field, missing);
+    }
+    p = q;
+    return true;
+  }
+
+  // Attributes while they parse, then the token that follows them, with p behind it. An attribute
+  // that does not parse ends the list at its start: its own token is returned and p stays there.
+  VEKRowToken readAttributes(const char*& p, VEKField*& field, bool& missing) {
+    for (;;) {
+      const char* q = p;
+      const VEKRowToken t = vekRowNextToken(q);
+      if (t != VEK_RT_NAME && t != VEK_RT_NULL) {
+        p = q;
+        return t;
+      }
+      if (vekRowNextToken(q) != VEK_RT_QUOTE)
+        return t;
+      const char* close = static_cast<const char*>(std::memchr(q, '"', end - q));
+      if (close == nullptr)
+        return t;
+      const char* text = decode(q, close);
+      if (text == nullptr)
+        return t;
+      if (t == VEK_RT_NAME) {
+        field = feeder.lookUp(text, matched);
+        if (field == nullptr && reporting)
+          raise(1, kMsgUnknownColumn, text);
+      } else if (sameName(text, "true")) {
+        missing = true;
+      }
+      p = close + 1;
+    }
+  }
+
+  const char* decode(const char* begin, const char* stop) {
+    return vekXMLUnescapeInto(begin, stop, &lookup.buffer, &lookup.capacity);
+  }
+
+  // Sets the field from the raw value between begin and stop; false when it cannot be decoded.
+  bool setValue(VEKField& field, const char* begin, const char* stop, bool missing) {
+    if (!field.isNumeric() && (missing || std::memchr(begin, '&', stop - begin) == nullptr)) {
+      ++matched; // nothing to decode: the field copies the text straight from the row
+      field.castCategorical()->setValueN(missing ? nullptr : begin, stop - begin, 1);
+      return true;
+    }
+    const char* value = decode(begin, stop);
+    if (value == nullptr)
+      return false;
+    ++matched;
+    if (field.isNumeric()) {
+      int ok = 1;
+      double v = 0;
+      if (!plainDecimal(lookup.buffer, v))
+        v = vekStringToRealAnySep(lookup.buffer, ok);
+      VEKNumericField* n = field.castNumeric();
+      if (ok) {
+        n->setValue(v);
+        n->setValidity(!missing);
+      } else {
+        n->setValidity(0);
+        if (reporting)
+          raise(1, kMsgNotNumeric, value, field.getName());
+      }
+      return true;
+    }
+    field.castCategorical()->setValueN(value, static_cast<long>(std::strlen(value)), 1);
+    return true;
+  }
+
+  void setEmpty(VEKField& field, bool missing) {
+    if (field.isNumeric()) {
+      VEKNumericField* n = field.castNumeric();
+      n->setValue(0);
+      n->setValidity(!missing);
+      return;
+    }
+    VEKCategoricalField* c = field.castCategorical();
+    c->setValue(missing ? nullptr : "");
+    if (!missing)
+      c->setValidity(1);
+  }
+
+  VEKDSingleRecordFeeder& feeder;
+  NameLookup& lookup;
+  const char* const end;
+  const bool reporting;
+};
+
+VEKDSingleRecordFeeder::VEKDSingleRecordFeeder() = default;
+
+VEKDSingleRecordFeeder::~VEKDSingleRecordFeeder() = default;
+
+short VEKDSingleRecordFeeder::open() {
+  ivState = VEK_OK;
+  return 0;
+}
+
+int VEKDSingleRecordFeeder::getNextRecord() {
+  if (!ivRecordPending)
+    return 0;
+  ivRecordPending = 0;
+  return 1;
+}
+
+short VEKDSingleRecordFeeder::rewind() {
+  ivCallCount = 0;
+  return 0;
+}
+
+short VEKDSingleRecordFeeder::setFields(const VEKArray<VEKField*>* fields) {
+  for (long i = 0; fields != nullptr && i < fields->getCount(); ++i) {
+    if (VEKField* f = fields->get(i))
+      appendField(f);
+  }
+  rebuildLookup();
+  return 0;
+}
+
+short VEKDSingleRecordFeeder::setFieldArrays(const VEKArray<VEKField*>* numericFields,
+                                             const VEKArray<VEKField*>* categoricalFields) {
+  ivNumericFields = VEKArray<VEKNumericField*>(nullptr, 2);
+  ivCategoricalFields = VEKArray<VEKCategoricalField*>(nullptr, 2);
+  for (long i = 0; numericFields != nullptr && i < numericFields->getCount(); ++i) {
+    if (VEKField* f = numericFields->get(i)) {
+      ivNumericFields.add(f->castNumeric());
+      ivFieldList.add(f);
+    }
+  }
+  for (long i = 0; categoricalFields != nullptr && i < categoricalFields->getCount(); ++i) {
+    if (VEKField* f = categoricalFields->get(i)) {
+      ivCategoricalFields.add(f->castCategorical());
+      ivFieldList.add(f);
+    }
+  }
+  rebuildLookup();
+  return 0;
+}
+
+void VEKDSingleRecordFeeder::rebuildLookup() {
+  if (!ivLookup)
+    ivLookup = std::make_unique<NameLookup>();
+  ivLookup->fields.assign(ivFieldList.items, ivFieldList.items + ivFieldList.getCount());
+  for (VEKField* f : ivLookup->fields)
+    f->setValidity(0);
+}
+
+VEKField* VEKDSingleRecordFeeder::lookUp(const char* name, long hint) {
+  if (!ivLookup || ivLookup->fields.empty() || name == nullptr)
+    return nullptr;
+  std::vector<VEKField*>& fields = ivLookup->fields;
+  const long count = static_cast<long>(fields.size());
+  const bool hintValid = hint >= 0 && hint < count;
+  VEKField* fallback = nullptr;
+  if (hintValid) {
+    VEKField* f = fields[hint];
+    if (sameName(f->getAlias(), name))
+      return f;
+    if (sameName(f->getName(), name))
+      fallback = f;
+  }
+  for (long i = 0; i < count; ++i) {
+    VEKField* f = fields[i];
+    if (sameName(f->getAlias(), name)) {
+      if (hintValid && i != hint)
+        std::swap(fields[i], fields[hint]);
+      return f;
+    }
+    if (fallback == nullptr && sameName(f->getName(), name))
+      fallback = f;
+  }
+  return fallback;
+}
+
+short VEKDSingleRecordFeeder::setRecordValues(const char* row) {
+  ivRecordPending = 0;
+  ++ivCallCount;
+  const bool reporting = ivCallCount == 1;
+  if (row == nullptr || row[0] == '\0')
+    return raise(-2, kMsgRowIncomplete, row != nullptr ? row : "");
+  if (!ivLookup)
+    ivLookup = std::make_unique<NameLookup>();
+  for (VEKField* f : ivLookup->fields)
+    markMissing(*f);
+
+  RowReader reader(*this, row, reporting);
+  const char* p = row;
+  const char* q = row;
+  if (vekRowNextToken(q) == VEK_RT_EMPTY_ROW) {
+    const char* rest = q;
+    if (reporting && vekRowNextToken(rest) == VEK_RT_END)
+      return raise(1, kMsgRowIncomplete, row); // no record from an empty first row
+    p = q;
+  } else if (!reader.readWrapped(p)) {
+    p = row;
+    reader.readColumns(p);
+  }
+  const char* rest = p;
+  if (vekRowNextToken(rest) != VEK_RT_END)
+    return raise(-2, kMsgTextAfterRow, std::to_string(p - row).c_str(), row);
+
+  ivRecordPending = 1;
+  const long fields = ivFieldList.getCount();
+  if (reader.matched < fields)
+    return reporting ? raise(1, kMsgRowIncomplete, row) : 1;
+  if (reader.matched > fields && reporting)
+    raise(0, kMsgRowOvercomplete, row);
+  return 0;
+}

@@ -1,0 +1,359 @@
+// The single-record feeder: row documents as scoring calls write them, read into a numeric field
+// AGE and a categorical field SEX; results and messages on the first call after construction or
+// rewind and on later calls; bad input; name lookup; the writer functions and the row-tag pruning.
+#include "db/records/single_record_feeder.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <memory>
+#include <random>
+#include <string>
+
+#include "common/categorical_field.h"
+#include "common/number_text.h"
+#include "common/numeric_field.h"
+#include "common/tests/test_support.h"
+#include "db/records/row_document.h"
+#include "db/records/tests/test_sources.h"
+
+namespace {
+
+class FeederTest : public MessageInstanceTest {
+protected:
+  void SetUp() override {
+    MessageInstanceTest::SetUp();
+    records_test::registerFields(feeder, {&age, &sex});
+    feeder.open();
+  }
+
+  // setRecordValues with the last message number raised by it (0 for none).
+  short feed(const std::string& row) {
+    VEKMsg::resetMessage();
+    return feeder.setRecordValues(row.c_str());
+  }
+  long lastMessage() const { return VEKMsg::getLastMessageNumber(); }
+  std::string arg(int i) const {
+    return std::string(i == 1 ? VEKMsg::getLastMessageArg1() : VEKMsg::getLastMessageArg2());
+  }
+  std::string sexText() const { return sex.getValueText() ? sex.getValueText() : "(null)"; }
+
+  VEKNumericField age{"AGE", 10, VEK_FT_CONTINUOUS};
+  VEKCategoricalField sex{"SEX", 10, VEK_FT_CATEGORICAL};
+  VEKDSingleRecordFeeder feeder;
+};
+
+std::string taken(char* text) {
+  std::string s = text != nullptr ? text : "(null)";
+  vekRecordFree(text);
+  return s;
+}
+
+}  // namespace
+
+TEST_F(FeederTest, WrappedRowWithCommaDecimal) {
+  EXPECT_EQ(0, feed("<row> <column name=\"SEX\">M</column> <column name=\"AGE\">3,5</column> </row>"));
+  EXPECT_EQ(0, lastMessage());
+  EXPECT_EQ(3.5, age.getValueReal());
+  EXPECT_TRUE(age.isValidValue());
+  EXPECT_EQ("M", sexText());
+  EXPECT_TRUE(sex.isValidValue());
+  EXPECT_EQ(1, feeder.getNextRecord());
+  EXPECT_EQ(0, feeder.getNextRecord()) << "one record per row";
+}
+
+TEST_F(FeederTest, EmptyColumnElements) {
+  EXPECT_EQ(1, feed("<column name=\"AGE\"/>")) << "SEX is not in the row";
+  EXPECT_EQ(2503, lastMessage());
+  EXPECT_EQ(0.0, age.getValueReal());
+  EXPECT_TRUE(age.isValidValue()) << "an empty numeric element is 0, valid";
+
+  feeder.rewind();
+  feed("<column name=\"AGE\" null=\"true\"/><column name=\"SEX\"/>");
+  EXPECT_FALSE(age.isValidValue());
+  EXPECT_EQ("", sexText()) << "an empty categorical element is the empty value";
+  EXPECT_TRUE(sex.isValidValue());
+
+  feed("<column name=\"SEX\" null=\"true\"/><column name=\"AGE\" null=\"TRUE\"/>");
+  EXPECT_FALSE(sex.isValidValue());
+  EXPECT_TRUE(age.isValidValue()) << "only \"true\" marks a missing value";
+
+  feed("<column name=\"AGE\" null=\"true\">12</column><column name=\"SEX\" null=\"true\">F</column>");
+  EXPECT_FALSE(age.isValidValue());
+  EXPECT_FALSE(sex.isValidValue());
+}
+
+TEST_F(FeederTest, EmptyRowOnTheFirstCallAndLater) {
+  EXPECT_EQ(1, feed("<row/>"));
+  EXPECT_EQ(2503, lastMessage());
+  EXPECT_EQ(0, feeder.getNextRecord()) << "no record from an empty first row";
+
+  feed("<row><column name=\"AGE\">4</column><column name=\"SEX\">F</column></row>");
+  EXPECT_EQ(1, feed("<row />"));
+  EXPECT_EQ(0, lastMessage()) << "later calls report no warning";
+  EXPECT_EQ(1, feeder.getNextRecord());
+  EXPECT_FALSE(age.isValidValue()) << "no value of the earlier row is scored again";
+  EXPECT_FALSE(sex.isValidValue());
+
+  feeder.rewind();
+  EXPECT_EQ(1, feed("<row/>"));
+  EXPECT_EQ(2503, lastMessage()) << "rewind makes the next row a first call";
+}
+
+TEST_F(FeederTest, TextAfterTheRowIsAnErrorOnEveryCall) {
+  const std::string row = "<row><column name=\"AGE\">1</column></row> x";
+  EXPECT_EQ(-2, feed(row));
+  EXPECT_EQ(2500, lastMessage());
+  EXPECT_EQ("40", arg(1)) << "the offset of the unread rest";
+  EXPECT_EQ(row, arg(2));
+  EXPECT_EQ(0, feeder.getNextRecord());
+  EXPECT_EQ(-2, feed(row)) << "a later call is not scored with a broken row either";
+  EXPECT_EQ(2500, lastMessage());
+  EXPECT_EQ(0, feed("<row><column name=\"AGE\">1</column><column name=\"SEX\">M</column></row> \r\n\t"))
+      << "white space may follow";
+}
+
+TEST_F(FeederTest, ValuesThatAreNoNumbers) {
+  EXPECT_EQ(0, feed("<column name=\"AGE\">abc</column><column name=\"SEX\">M</column>"));
+  EXPECT_EQ(2501, lastMessage());
+  EXPECT_EQ("abc", arg(1));
+  EXPECT_EQ("AGE", arg(2));
+  EXPECT_FALSE(age.isValidValue());
+  EXPECT_EQ(0, feed("<column name=\"AGE\">x</column><column name=\"SEX\">M</column>"));
+  EXPECT_EQ(0, lastMessage()) << "reported on the first call only";
+  EXPECT_FALSE(age.isValidValue());
+}
+
+TEST_F(FeederTest, EntitiesDecodeOnce) {
+  feed("<column name=\"SEX\">&amp;lt;&lt;&gt;&quot;&apos;&#65;&bogus; &amp</column>");
+  EXPECT_EQ("&lt;<>\"'&#65;&bogus; &amp", sexText());
+  feeder.rewind();
+  feed("<column name=\"S&amp;X\">v</column><column name=\"AGE\">1</column><column name=\"SEX\">M</column>");
+  EXPECT_EQ(2502, lastMessage());
+  EXPECT_EQ("S&X", arg(1)) << "names are decoded before the lookup";
+}
+
+TEST_F(FeederTest, ValuesAreNotTrimmedButCategoricalTrailingBlanksGo) {
+  feed("<column name=\"SEX\">  two words  </column><column name=\"AGE\"> 7 </column>");
+  EXPECT_EQ("  two words", sexText());
+  EXPECT_EQ(7.0, age.getValueReal());
+  feed("<column name=\"SEX\">   </column><column name=\"AGE\">1</column>");
+  EXPECT_FALSE(sex.isValidValue()) << "a value that is blank is missing";
+  feed("<column name=\"SEX\">a</column  ><column name=\"AGE\">2</column\n>");
+  EXPECT_EQ("a", sexText());
+  EXPECT_EQ(2.0, age.getValueReal());
+  feed("<column name=\"SEX\">x</columns></column><column name=\"AGE\">2</column>");
+  EXPECT_EQ("x</columns>", sexText()) << "the value ends at the first real column end";
+}
+
+TEST_F(FeederTest, MarkupVariants) {
+  struct Case {
+    const char* row;
+    short result;
+    double age;
+    const char* sex;
+  };
+  const Case cases[] = {
+      {"\n<row>\n\t<column name = \"AGE\" >5</column>\r\n<column\tname=\"SEX\"null=\"false\">F</column></row>", 0, 5, "F"},
+      {"<row ><column name=\"AGE\">6</column><column name=\"SEX\">M</column></row >", 0, 6, "M"},
+      {"<column name=\"AGE\" name=\"SEX\">Q</column><column name=\"AGE\">8</column>", 0, 8, "Q"},
+      {"<column name=\"SEX\">\xc3\xa9t\xc3\xa9</column><column name=\"AGE\">9</column>", 0, 9, "\xc3\xa9t\xc3\xa9"},
+  };
+  for (const Case& c : cases) {
+    feeder.rewind();
+    EXPECT_EQ(c.result, feed(c.row)) << c.row;
+    EXPECT_EQ(c.age, age.getValueReal()) << c.row;
+    EXPECT_EQ(c.sex, sexText()) << c.row;
+  }
+}
+
+TEST_F(FeederTest, BadInputGivesItsMessages) {
+  const std::string big(1 << 20, 'z');
+  struct Case {
+    std::string row;
+    short result;
+    long message;
+  };
+  const Case cases[] = {
+      {"<row><column name=\"AGE\">3</column>", -2, 2500},
+      {"<row><column name=\"AGE\">3</colu", -2, 2500},
+      {"<column name=\"AGE\">3", -2, 2500},
+      {"<column name=\"AGE", -2, 2500},
+      {"<column name=\"AGE\" foo=\"1\">3</column>", -2, 2500},
+      {"<column name=\"AGE>3</column>", -2, 2500},
+      {"<columnname=\"AGE\">3</column>", -2, 2500},
+      {"<Column name=\"AGE\">3</Column>", -2, 2500},
+      {"<row><column name=\"AGE\">1</column></row><row></row>", -2, 2500},
+      {"hello", -2, 2500},
+      {"<?xml version=\"1.0\"?><row/>", -2, 2500},
+      {"<!DOCTYPE r [<!ENTITY e SYSTEM \"file:///etc/passwd\">]><row>&e;</row>", -2, 2500},
+      {"<row>&amp;</row>", -2, 2500},
+      {"", -2, 2503},
+      {"<row></row>", 1, 2503},
+      {"   ", 1, 2503},
+      {"<column name=\"AGE\">" + big + "</column><column name=\"SEX\">" + big + "</column>", 0, 2501},
+      {"<column name=\"\xff\xfe\">1</column><column name=\"AGE\">1</column><column name=\"SEX\">\xc3</column>", 0, 2502},
+  };
+  for (const Case& c : cases) {
+    feeder.rewind();
+    EXPECT_EQ(c.result, feed(c.row)) << c.row.substr(0, 80);
+    EXPECT_EQ(c.message, lastMessage()) << c.row.substr(0, 80);
+    EXPECT_EQ(c.result >= 0 ? 1 : 0, feeder.getNextRecord()) << c.row.substr(0, 80);
+  }
+  EXPECT_EQ(-2, feeder.setRecordValues(nullptr));
+  EXPECT_EQ(2503, lastMessage());
+  feed("<column name=\"SEX\">" + big + "</column><column name=\"AGE\">1</column>");
+  EXPECT_EQ(big, sexText()) << "a long value widens the field";
+}
+
+TEST_F(FeederTest, MoreColumnsThanFields) {
+  EXPECT_EQ(0, feed("<column name=\"AGE\">1</column><column name=\"AGE\">2</column><column name=\"SEX\">M</column>"));
+  EXPECT_EQ(2504, lastMessage());
+  EXPECT_EQ(2.0, age.getValueReal()) << "the later column wins";
+}
+
+TEST_F(FeederTest, UnknownColumnsAreSkipped) {
+  EXPECT_EQ(0, feed("<row><column name=\"FOO\">1</column><column name=\"AGE\">2</column>"
+                    "<column name=\"age\">3</column><column name=\"SEX\">M</column></row>"));
+  EXPECT_EQ(2502, lastMessage());
+  EXPECT_EQ("age", arg(1)) << "names are compared case and all";
+  EXPECT_EQ(2.0, age.getValueReal());
+}
+
+TEST_F(FeederTest, RecordSourceOperations) {
+  EXPECT_EQ(VEKDataInput::VEK_IT_OTHER, feeder.getInputType());
+  EXPECT_EQ(nullptr, feeder.getLowerLevelInput());
+  EXPECT_EQ(-1, feeder.getInputSize());
+  EXPECT_EQ(1, feeder.getRecordNumber());
+  EXPECT_EQ(VEK_OK, feeder.getState());
+  feeder.close();
+  EXPECT_EQ(VEK_CLOSED, feeder.getState());
+  feed("<column name=\"AGE\">1</column><column name=\"SEX\">M</column>");
+  EXPECT_EQ(1, feeder.skipRecord(10)) << "a row is read in any state";
+  EXPECT_EQ(0, feeder.skipRecord(1));
+  std::unique_ptr<VEKArray<VEKField*>> all(feeder.getAllFields());
+  ASSERT_EQ(2, all->getCount());
+  EXPECT_EQ(&age, feeder.findNumericField("AGE"));
+  EXPECT_EQ(&sex, feeder.findCategoricalField("SEX"));
+}
+
+TEST(FeederLookupTest, AliasFirstThenNameAndReordering) {
+  VEKNumericField x("X", 10, VEK_FT_NUMERIC);
+  VEKNumericField q("Q", 10, VEK_FT_NUMERIC);
+  VEKCategoricalField r("R", 10, VEK_FT_CATEGORICAL);
+  x.setAlias("P");
+  q.setAlias("X");
+  VEKArray<VEKField*> numeric(nullptr, 2), categorical(nullptr, 2);
+  numeric.add(&x);
+  numeric.add(&q);
+  categorical.add(&r);
+  VEKDSingleRecordFeeder feeder;
+  feeder.setFieldArrays(&numeric, &categorical);
+
+  EXPECT_EQ(&q, feeder.lookUp("X", 0)) << "an alias beats a name, even at the hint";
+  EXPECT_EQ(&q, feeder.lookUp("X", 1)) << "Q moved to position 0 and back to 1";
+  EXPECT_EQ(&x, feeder.lookUp("P", 9));
+  EXPECT_EQ(&q, feeder.lookUp("Q", 0)) << "the name is the fallback";
+  EXPECT_EQ(&r, feeder.lookUp("R", 0));
+  EXPECT_EQ(nullptr, feeder.lookUp(nullptr, 0));
+
+  EXPECT_EQ(0, feeder.setRecordValues("<column name=\"R\">r</column><column name=\"X\">2</column>"
+                                      "<column name=\"P\">1</column>"));
+  EXPECT_EQ(1.0, x.getValueReal());
+  EXPECT_EQ(2.0, q.getValueReal());
+  EXPECT_STREQ("r", r.getValueText());
+  EXPECT_EQ(&r, feeder.lookUp("R", 0)) << "the lookup keeps the row's column order";
+  EXPECT_EQ(&q, feeder.lookUp("X", 1));
+  EXPECT_EQ(&x, feeder.lookUp("P", 2));
+}
+
+TEST(FeederNoFieldsTest, ColumnsMatchNothingBeforeSetFields) {
+  VEKDSingleRecordFeeder feeder;
+  EXPECT_EQ(0, feeder.setRecordValues("<row><column name=\"A\">1</column></row>"));
+  EXPECT_EQ(1, feeder.getNextRecord());
+}
+
+TEST(RowDocumentWriterTest, ColumnElements) {
+  EXPECT_EQ("<column name=\"AGE\">3.5</column>", taken(vekRecordAddRealColumn(nullptr, "AGE", 3.5)));
+  EXPECT_EQ("<column name=\"SEX\" null=\"true\"/>", taken(vekRecordAddNullColumn(nullptr, "SEX")));
+  EXPECT_EQ("<column name=\"a&quot;b&lt;\">x&amp;lt;&gt;&apos;</column>",
+            taken(vekRecordMakeColumn("a\"b<", "x&lt;>'")));
+  char* row = vekRecordAddTextColumn(nullptr, "A", "1");
+  char* longer = vekRecordAddColumn(row, "B", "2");
+  EXPECT_EQ("<column name=\"A\">1</column><column name=\"B\">2</column>", taken(longer));
+  vekRecordFree(row);
+}
+
+TEST(RowDocumentWriterTest, WrittenRowsReadBackExactly) {
+  const double reals[] = {0.1, -123456789.123456, 1e-300, 6.02214076e23, 0};
+  const char* texts[] = {"<&>\"'", "&amp;", "plain", "\xc3\xa9"};
+  for (double v : reals) {
+    for (const char* t : texts) {
+      VEKNumericField n("N&<", 10, VEK_FT_CONTINUOUS);
+      VEKCategoricalField c("C\"", 10, VEK_FT_CATEGORICAL);
+      VEKDSingleRecordFeeder feeder;
+      records_test::registerFields(feeder, {&c, &n});
+      char* row = vekRecordAddRealColumn(nullptr, n.getName(), v);
+      char* full = vekRecordAddTextColumn(row, c.getName(), t);
+      EXPECT_EQ(0, feeder.setRecordValues(full)) << full;
+      EXPECT_EQ(v, n.getValueReal()) << full;
+      EXPECT_STREQ(t, c.getValueText()) << full;
+      vekRecordFree(row);
+      vekRecordFree(full);
+    }
+  }
+}
+
+TEST(RowDocumentPruneTest, ContentOfTheRow) {
+  struct Case {
+    const char* text;
+    long start;
+    long length;
+  };
+  const Case cases[] = {
+      {"<row/>", 0, 6},
+      {"  <row>  <column name=\"A\">1</column> <column name=\"B\"/>\n </row>  ", 9, 46},
+      {"<column name=\"A\">1</column>", 0, 27},
+      {"", 0, 0},
+      {"   ", 0, 3},
+      {"<row", 0, 4},
+      {"<rows>x</rows>", 0, 14},
+      {"<row></row>", 5, 0},
+  };
+  for (const Case& c : cases) {
+    std::string text = c.text;
+    long length = -5;
+    char* start = vekRecordPruneRowTags(&text[0], &length);
+    EXPECT_EQ(c.start, start - &text[0]) << c.text;
+    EXPECT_EQ(c.length, length) << c.text;
+  }
+  long length = 0;
+  EXPECT_EQ(nullptr, vekRecordPruneRowTags(nullptr, &length));
+  EXPECT_EQ(-1, length);
+}
+
+TEST_F(FeederTest, NumbersReadExactlyAsTheGeneralConversion) {
+  std::mt19937 rng(5);
+  std::vector<std::string> texts = {"0",  "-0", "+7",        "1.",   ".5",   "-.25", "3,5",
+                                    "1e3", "0.1", "123456789012345", "1234567890123456",
+                                    "0.000000000000001", "9007199254740993", "-"};
+  const char chars[] = "0123456789.,-";
+  for (int i = 0; i < 20000; ++i) {
+    std::string t;
+    const int n = 1 + static_cast<int>(rng() % 18);
+    for (int k = 0; k < n; ++k)
+      t += chars[rng() % (k == 0 ? 13 : 12)];
+    texts.push_back(t);
+  }
+  for (const std::string& t : texts) {
+    std::string copy = t;
+    int ok = 0;
+    const double expected = vekStringToRealAnySep(&copy[0], ok);
+    feed("<column name=\"AGE\">" + t + "</column><column name=\"SEX\">M</column>");
+    ASSERT_EQ(ok != 0, age.isValidValue()) << t;
+    if (ok) {
+      const double got = age.getRawValue();
+      ASSERT_EQ(0, std::memcmp(&expected, &got, sizeof got)) << t << " " << expected << " " << got;
+    }
+  }
+}

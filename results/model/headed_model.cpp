@@ -99,7 +99,15 @@ short VEKHeadedModel::getName(VEKString& name, int& missing) {
   return 0;
 }
 
-short VEKHeadedModel::getType(int& type) {
+short VEKHeadedModel::getType(VEK_ResultType& type) {
+  int code = 0;
+  short rc = getTypeCode(code);
+  if (rc >= 0)
+    type = static_cast<VEK_ResultType>(code);
+  return rc;
+}
+
+short VEKHeadedModel::getTypeCode(int& type) {
   if (info.modelType == 0) {
     short rc = ensureHeaderInfo();
     if (rc < 0)
@@ -119,7 +127,7 @@ short VEKHeadedModel::getPMMLVersion(double& version) {
 
 short VEKHeadedModel::getErrorRate(double& rate, int& missing) {
   int type = 0;
-  short rc = getType(type);
+  short rc = getTypeCode(type);
   if (rc < 0)
     return rc;
   if ((rc = typedGetter(inRange(type, 4, 6), missing)) < 0 || !inRange(type, 4, 6))
@@ -146,7 +154,7 @@ short VEKHeadedModel::getErrorRate(double& rate, int& missing) {
 
 short VEKHeadedModel::getCostRate(double& rate, int& missing) {
   int type = 0;
-  short rc = getType(type);
+  short rc = getTypeCode(type);
   if (rc < 0 || (rc = typedGetter(inRange(type, 4, 6), missing)) < 0)
     return rc;
   if (inRange(type, 4, 6) && info.costRate >= 0) {
@@ -158,7 +166,7 @@ short VEKHeadedModel::getCostRate(double& rate, int& missing) {
 
 short VEKHeadedModel::getTargetField(VEKString& field, int& missing) {
   int type = 0;
-  short rc = getType(type);
+  short rc = getTypeCode(type);
   bool applies = inRange(type, 4, 9) || inRange(type, 16, 19) || type == 24 || type == 30 || type == 31;
   if (rc < 0 || (rc = typedGetter(applies, missing)) < 0 || !applies)
     return rc;
@@ -173,7 +181,7 @@ short VEKHeadedModel::getTargetField(VEKString& field, int& missing) {
 
 short VEKHeadedModel::getNumberOfClusters(long& number, int& missing) {
   int type = 0;
-  short rc = getType(type);
+  short rc = getTypeCode(type);
   if (rc < 0 || (rc = typedGetter(inRange(type, 10, 15), missing)) < 0 || !inRange(type, 10, 15))
     return rc;
   if (info.numberOfClusters < 0) {
@@ -187,7 +195,7 @@ short VEKHeadedModel::getNumberOfClusters(long& number, int& missing) {
 
 short VEKHeadedModel::getClusterName(long clusterId, VEKString& name, int& missing) {
   int type = 0;
-  short rc = getType(type);
+  short rc = getTypeCode(type);
   if (rc < 0 || (rc = typedGetter(inRange(type, 10, 15), missing)) < 0 || !inRange(type, 10, 15))
     return rc;
   if (clusterId < 1 || clusterId > info.numberOfClusters) {
@@ -205,7 +213,7 @@ short VEKHeadedModel::getClusterName(long clusterId, VEKString& name, int& missi
 
 short VEKHeadedModel::getClusteringModelType(VEKString& type, int& missing) {
   int t = 0;
-  short rc = getType(t);
+  short rc = getTypeCode(t);
   if (rc < 0 || (rc = typedGetter(inRange(t, 10, 15), missing)) < 0 || !inRange(t, 10, 15))
     return rc;
   if (!info.clusteringModelClass)
@@ -217,7 +225,7 @@ short VEKHeadedModel::getClusteringModelType(VEKString& type, int& missing) {
 
 short VEKHeadedModel::getNumberOfAssocRules(long& number, int& missing) {
   int type = 0;
-  short rc = getType(type);
+  short rc = getTypeCode(type);
   if (rc < 0 || (rc = typedGetter(type == 1, missing)) < 0 || type != 1)
     return rc;
   if (info.numberOfRules < 0)

@@ -14,12 +14,18 @@
 
 #include "common/dm_base.h"
 #include "common/string.h"
-#include "results/model/mem_data.h"
+#include "db/records/mem_data.h"
 #include "results/model/model_container.h"
 #include "results/model/pmml_header_info.h"
 
+class VEKORXDatabaseDescr;
+class VEKXMLModelLocator;
+
 class VEKHeadedModel : public VEKDMBase, public VEKModelContainer {
 public:
+  //! A model from the model value of the table row that locator names, read through db.
+  VEKHeadedModel(short& rc, VEKCallType callType, const VEKString& callName, const VEKLocale& locale,
+                 const VEKString& codepage, VEKORXDatabaseDescr* db, VEKXMLModelLocator* locator);
   //! A model from a file holding a stored model or PMML text in encoding (empty: detected).
   VEKHeadedModel(short& rc, VEKCallType callType, const VEKString& callName, const VEKLocale& locale,
                  const VEKString& codepage, const VEKString& fileName, const VEKString& encoding);
@@ -40,8 +46,7 @@ public:
 
   // Queries: 0, or the negative status of a failed step. missing is 1 when the value is not there.
   short getName(VEKString& name, int& missing);
-  //! The model type, a VEK_ResultType code.
-  short getType(int& type);
+  short getType(VEK_ResultType& type);
   short getPMMLVersion(double& version);
   short getErrorRate(double& rate, int& missing);
   short getCostRate(double& rate, int& missing);
@@ -75,6 +80,11 @@ public:
   long getHeadedModelLength();
 
   // Writers: the length written, or a negative code.
+  //! Writes the stored model into the row that locator names (replacing its model); a failed
+  //! write keeps the row's old model and carries the database's message into the status.
+  long copyHeadedModelIntoDb(VEKORXDatabaseDescr* db, VEKXMLModelLocator* locator);
+  //! Writes the PMML text in the call's code page into the row that locator names.
+  long copyPMMLIntoDb(VEKORXDatabaseDescr* db, VEKXMLModelLocator* locator);
   //! Writes the stored model; the file is replaced only once the whole model is written.
   long copyHeadedModelIntoFile(const VEKString& fileName);
   //! Writes the PMML text in the call's code page.
@@ -101,6 +111,10 @@ private:
   short ensureText();
   short makeStoredForm();
   short typedGetter(bool applies, int& missing);
+  short getTypeCode(int& type);
+  short readLocator(VEKXMLModelLocator* locator, VEKString (&values)[4]);
+  long writeRow(VEKORXDatabaseDescr* db, const VEKString (&values)[4], const uint8_t* bytes, long length,
+                VEK_ResultType type);
   const uint8_t* contiguousModel();
   long writeFile(const VEKString& fileName, const uint8_t* const* parts, const size_t* sizes, int count);
   void freeBuffers();

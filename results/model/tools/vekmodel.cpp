@@ -2,6 +2,7 @@
 // encoding given, else the one the document declares, else UTF-8) through the headed model and
 // prints what the scoring functions would learn from it, or converts between the two forms.
 // Usage: vekmodel info FILE [ENCODING] | vekmodel convert IN.pmml OUT | vekmodel pmml IN OUT.pmml
+// A model kept in a table row is named, as input or output, by row:DB/TABLE/MODELCOL/IDCOL/ID.
 #include <cstdio>
 #include <iostream>
 #include <memory>
@@ -11,14 +12,17 @@
 #include "common/call_type.h"
 #include "common/message.h"
 #include "common/string.h"
+#include "db/database_descr_cs.h"
 #include "results/model/headed_model.h"
+#include "xmldoc/model_locator.h"
 
 namespace {
 
 int usage() {
   std::cerr << "usage: vekmodel info FILE [ENCODING]\n"
                "       vekmodel convert IN.pmml OUT\n"
-               "       vekmodel pmml IN OUT.pmml\n";
+               "       vekmodel pmml IN OUT.pmml\n"
+               "FILE, IN and OUT may name a table row: row:DB/TABLE/MODELCOL/IDCOL/ID\n";
   return 2;
 }
 
@@ -50,9 +54,10 @@ void line(VEKHeadedModel& m, const char* label, short rc, int missing, const std
 }
 
 int info(VEKHeadedModel& m) {
-  int type = 0, missing = 0;
+  VEK_ResultType type = VEK_RT_NONE;
+  int missing = 0;
   short rc = m.getType(type);
-  line(m, "type", rc, 0, std::to_string(type));
+  line(m, "type", rc, 0, std::to_string(static_cast<int>(type)));
   VEKString text;
   rc = m.getName(text, missing);
   line(m, "name", rc, missing, str(text));
@@ -83,6 +88,34 @@ int info(VEKHeadedModel& m) {
   return 0;
 }
 
+// A table row named by "row:DB/TABLE/MODELCOL/IDCOL/ID": its database and locator.
+struct Row {
+  std::unique_ptr<VEKORXDatabaseDescrCS> db;
+  VEKXMLModelLocator locator;
+};
+
+// Fills row when name addresses a table row; false for a file name (or a malformed address).
+bool parseRow(const std::string& name, Row& row) {
+  if (name.rfind("row:", 0) != 0)
+    return false;
+  std::string parts[5];
+  size_t at = 4;
+  for (int i = 0; i < 5; ++i) {
+    size_t slash = i < 4 ? name.find('/', at) : name.size();
+    if (slash == std::string::npos)
+      return false;
+    parts[i] = name.substr(at, slash - at);
+    at = slash + 1;
+  }
+  short rc = 0;
+  row.db.reset(new VEKORXDatabaseDescrCS(rc, 0, VEKString(parts[0].c_str())));
+  row.locator.setTableName(parts[1].c_str());
+  row.locator.setModelCol(parts[2].c_str());
+  row.locator.setIdCol(parts[3].c_str());
+  row.locator.setId(parts[4].c_str());
+  return rc >= 0;
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -98,7 +131,11 @@ int main(int argc, char** argv) {
   short rc = 0;
   VEKString file(argv[2]);
   std::unique_ptr<VEKHeadedModel> model;
-  if (command == "info" && argc == 4)
+  Row in, out;
+  if (parseRow(argv[2], in))
+    model.reset(new VEKHeadedModel(rc, VEK_CALLTYPE_CONSOLE, "vekmodel", VEKString::getDefaultLocale(), "",
+                                   in.db.get(), &in.locator));
+  else if (command == "info" && argc == 4)
     model.reset(new VEKHeadedModel(rc, VEK_CALLTYPE_CONSOLE, "vekmodel", VEKString::getDefaultLocale(), "",
                                    file, VEKString(argv[3])));
   else
@@ -110,8 +147,12 @@ int main(int argc, char** argv) {
   } else if (command == "info") {
     exitCode = info(*model);
   } else {
-    VEKString out(argv[3]);
-    long written = command == "convert" ? model->copyHeadedModelIntoFile(out) : model->copyPMMLIntoFile(out);
+    VEKString target(argv[3]);
+    bool row = parseRow(argv[3], out);
+    long written = command == "convert" ? (row ? model->copyHeadedModelIntoDb(out.db.get(), &out.locator)
+                                               : model->copyHeadedModelIntoFile(target))
+                                        : (row ? model->copyPMMLIntoDb(out.db.get(), &out.locator)
+                                               : model->copyPMMLIntoFile(target));
     if (written < 0)
       exitCode = fail(model.get(), "cannot write " + std::string(argv[3]));
     else

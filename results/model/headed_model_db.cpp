@@ -51,6 +51,7 @@ VEKHeadedModel::VEKHeadedModel(short& rc, VEKCallType callType, const VEKString&
     : VEKDMBase(rc, callType, callName, locale, codepage, VEKCallId()), VEKModelContainer(this) {
   if (rc < 0)
     return;
+  init(); // the large-object transfer's message becomes the model's
   VEKString values[4];
   traceRow(3, "Reading from DB, Name=", {"", " ModelCol=", " IdCol=", " Id="}, locator);
   if ((rc = readLocator(locator, values)) < 0)

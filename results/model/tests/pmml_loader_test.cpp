@@ -148,6 +148,12 @@ TEST_F(PMMLLoaderTest, TheThreadDefaultConverterIsNotChangedByAModel) {
 }
 
 TEST_F(PMMLLoaderTest, TextOutsideTheCallsCodePageSurvivesTheCodePageBuffer) {
+  // The call's status object makes the call's code page the thread's; the test puts it back.
+  UErrorCode e = U_ZERO_ERROR;
+  struct Restore {
+    std::string name;
+    ~Restore() { VEKString::setDefaultConverter(VEKString(name.c_str())); }
+  } restore{ucnv_getName(&VEKString::getDefaultConverter(), &e)};
   short rc = 0;
   // The call works in ISO-8859-1, which has no euro sign.
   auto m = fromBytes(rc, kDoc, "UTF-8", 1, "ISO-8859-1");

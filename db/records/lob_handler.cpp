@@ -173,18 +173,23 @@ short VEKDBLobHandler::bindKey(VEKORXTableDescrCS* descr, SQLHSTMT hstmt, const 
   return succeeded(rc) ? 0 : report(hstmt);
 }
 
-short VEKDBLobHandler::checkLobExistence(VEKORXTableDescrCS* descr, SQLHSTMT hstmt, VEKString tableName,
-                                         VEKString lobIdColName, VEKString lobId, int& exists) {
-  std::string text = "SELECT " + quoted(lobIdColName) + " FROM " + tableReference(tableName) + " WHERE " +
-                     quoted(lobIdColName) + " = ?";
+short VEKDBLobHandler::prepareWithKey(VEKORXTableDescrCS* descr, SQLHSTMT hstmt, const std::string& text,
+                                      const VEKString& lobId) {
   trace(1, text);
   SQLRETURN rc = SQLPrepare(hstmt, sqlText(text), SQL_NTS);
   traceRc("SQLPrepare", rc);
   if (!succeeded(rc))
     return report(hstmt);
-  if (short status = bindKey(descr, hstmt, lobId); status != 0)
+  return bindKey(descr, hstmt, lobId);
+}
+
+short VEKDBLobHandler::checkLobExistence(VEKORXTableDescrCS* descr, SQLHSTMT hstmt, VEKString tableName,
+                                         VEKString lobIdColName, VEKString lobId, int& exists) {
+  std::string text = "SELECT " + quoted(lobIdColName) + " FROM " + tableReference(tableName) + " WHERE " +
+                     quoted(lobIdColName) + " = ?";
+  if (short status = prepareWithKey(descr, hstmt, text, lobId); status != 0)
     return status;
-  rc = SQLExecute(hstmt);
+  SQLRETURN rc = SQLExecute(hstmt);
   traceRc("SQLExecute", rc);
   if (!succeeded(rc))
     return report(hstmt);
@@ -224,15 +229,11 @@ short VEKDBLobHandler::insertLobFromBuffer(VEKORXTableDescrCS* descr, SQLHSTMT h
                                            VEKString lobColName, VEKString lobIdColName, VEKString lobId,
                                            VEKDMemData* buffer) {
   std::string text = insertText(tableName, lobColName, lobIdColName);
-  trace(1, text);
-  SQLRETURN rc = SQLPrepare(hstmt, sqlText(text), SQL_NTS);
-  if (!succeeded(rc))
-    return report(hstmt);
-  if (short status = bindKey(descr, hstmt, lobId); status != 0)
+  if (short status = prepareWithKey(descr, hstmt, text, lobId); status != 0)
     return status;
   static char token = 0; // only handed back by SQLParamData
   SQLINTEGER atExecution = SQL_DATA_AT_EXEC;
-  rc = SQLBindParameter(hstmt, 2, SQL_PARAM_INPUT, SQL_C_BINARY, SQL_BLOB, kPiece, 0, &token, kPiece, &atExecution);
+  SQLRETURN rc = SQLBindParameter(hstmt, 2, SQL_PARAM_INPUT, SQL_C_BINARY, SQL_BLOB, kPiece, 0, &token, kPiece, &atExecution);
   if (!succeeded(rc))
     return report(hstmt);
   rc = SQLExecute(hstmt);
@@ -262,16 +263,12 @@ short VEKDBLobHandler::insertLobFromFile(VEKORXTableDescrCS* descr, SQLHSTMT hst
                                          VEKString lobColName, VEKString lobIdColName, VEKString lobId,
                                          VEKString fileName) {
   std::string text = insertText(tableName, lobColName, lobIdColName);
-  trace(1, text);
-  SQLRETURN rc = SQLPrepare(hstmt, sqlText(text), SQL_NTS);
-  if (!succeeded(rc))
-    return report(hstmt);
-  if (short status = bindKey(descr, hstmt, lobId); status != 0)
+  if (short status = prepareWithKey(descr, hstmt, text, lobId); status != 0)
     return status;
   auto nameLength = static_cast<SQLSMALLINT>(fileName.length());
   SQLUINTEGER option = SQL_FILE_READ;
   SQLINTEGER indicator = 0;
-  rc = SQLBindFileToParam(hstmt, 2, SQL_BLOB, reinterpret_cast<SQLCHAR*>(const_cast<char*>(fileName.c_str())),
+  SQLRETURN rc = SQLBindFileToParam(hstmt, 2, SQL_BLOB, reinterpret_cast<SQLCHAR*>(const_cast<char*>(fileName.c_str())),
                           &nameLength, &option, nameLength, &indicator);
   if (!succeeded(rc))
     return report(hstmt);
@@ -280,29 +277,31 @@ short VEKDBLobHandler::insertLobFromFile(VEKORXTableDescrCS* descr, SQLHSTMT hst
   return succeeded(rc) ? 0 : report(hstmt);
 }
 
+short VEKDBLobHandler::begin(Call& call, VEKString tableName, VEKString lobColName, VEKString lobIdColName,
+                             VEK_ResultType type) {
+  if (ivDbDescr == nullptr || !ivDbDescr->DbConnect())
+    return -2;
+  call.connected = 1;
+  short status = checkTable(tableName, lobColName, lobIdColName, type, call.descr);
+  if (status < 0)
+    return status;
+  return call.allocate();
+}
+
 short VEKDBLobHandler::read(VEKString tableName, VEKString lobColName, VEKString lobIdColName, VEKString lobId,
                             const VEKString* fileName, VEKDMemData* buffer, int structType) {
   trace(1, "VEKDBLobHandler read begin.");
   trace(2, std::string("table ") + tableName.c_str() + ", column " + lobColName.c_str() + ", key column " +
                lobIdColName.c_str() + ", key " + lobId.c_str());
-  if (ivDbDescr == nullptr || !ivDbDescr->DbConnect())
-    return -2;
   Call call(ivDbDescr);
-  call.connected = 1;
-  short status = checkTable(tableName, lobColName, lobIdColName, VEK_RT_NONE, call.descr);
-  if (status < 0)
+  short status = begin(call, tableName, lobColName, lobIdColName, VEK_RT_NONE);
+  if (status != 0)
     return status;
-  if (short rc = call.allocate(); rc != 0)
-    return rc;
   SQLHSTMT h = call.hstmt;
   std::string text = "SELECT " + quoted(lobColName) + (structType ? "..XMLDATA()" : "") + " FROM " +
                      tableReference(tableName) + " WHERE " + quoted(lobIdColName) + " = ?";
-  trace(1, text);
-  SQLRETURN rc = SQLPrepare(h, sqlText(text), SQL_NTS);
-  if (!succeeded(rc))
-    return report(h);
-  if (short bound = bindKey(call.descr, h, lobId); bound != 0)
-    return bound;
+  if (short prepared = prepareWithKey(call.descr, h, text, lobId); prepared != 0)
+    return prepared;
   auto nameLength = static_cast<SQLSMALLINT>(fileName != nullptr ? fileName->length() : 0);
   SQLUINTEGER option = SQL_FILE_OVERWRITE;
   SQLINTEGER indicator = 0;
@@ -310,7 +309,7 @@ short VEKDBLobHandler::read(VEKString tableName, VEKString lobColName, VEKString
       !succeeded(SQLBindFileToCol(h, 1, reinterpret_cast<SQLCHAR*>(const_cast<char*>(fileName->c_str())),
                                   &nameLength, &option, nameLength, nullptr, &indicator)))
     return report(h);
-  rc = SQLExecute(h);
+  SQLRETURN rc = SQLExecute(h);
   traceRc("SQLExecute", rc);
   if (!succeeded(rc))
     return report(h);
@@ -363,15 +362,10 @@ short VEKDBLobHandler::write(VEKString tableName, VEKString lobColName, VEKStrin
                lobIdColName.c_str() + ", key " + lobId.c_str() + ", overwrite " + std::to_string(overwrite) +
                ", kind " + std::to_string(type));
   int exists = 1;
-  if (ivDbDescr == nullptr || !ivDbDescr->DbConnect())
-    return -2;
   Call call(ivDbDescr);
-  call.connected = 1;
-  short status = checkTable(tableName, lobColName, lobIdColName, type, call.descr);
-  if (status < 0)
+  short status = begin(call, tableName, lobColName, lobIdColName, type);
+  if (status != 0)
     return status;
-  if (short rc = call.allocate(); rc != 0)
-    return rc;
   SQLHSTMT h = call.hstmt;
   if ((status = checkLobExistence(call.descr, h, tableName, lobIdColName, lobId, exists)) < 0)
     return status;

@@ -4,6 +4,8 @@
 // identifiers and the key only as a bound parameter. Values move in pieces of 512 bytes.
 #pragma once
 
+#include <string>
+
 #include "common/string.h"
 #include "db/records/mem_data.h"
 #include "platform/orx/sqlcli.h"
@@ -53,6 +55,8 @@ private:
              const VEKString* fileName, VEKDMemData* buffer, int structType);
   short write(VEKString tableName, VEKString lobColName, VEKString lobIdColName, VEKString lobId, int overwrite,
               const VEKString* fileName, VEKDMemData* buffer, VEK_ResultType type);
+  short begin(Call& call, VEKString tableName, VEKString lobColName, VEKString lobIdColName, VEK_ResultType type);
+  short prepareWithKey(VEKORXTableDescrCS* descr, SQLHSTMT hstmt, const std::string& text, const VEKString& lobId);
   short bindKey(VEKORXTableDescrCS* descr, SQLHSTMT hstmt, const VEKString& lobId);
   short report(SQLHSTMT hstmt);
 

@@ -1,7 +1,8 @@
 // The database input cursor. Row layout in the row-set buffer: for every bound field (numeric
 // shortcuts first, then categorical ones, as the SELECT list orders them) a 4-byte indicator word
-// followed by the column's buffer; row r starts at r x row length. The row length is a 16-bit value
-// on the interface, so columns that need more than 32,767 bytes per row are refused at open.
+// followed by the column's buffer, padded only where alignment needs it; row r starts at r x row
+// length. The row length is a 16-bit value on the interface, so columns that need more than 32,767
+// bytes per row are refused at open.
 #include "db/records/orx_cursor.h"
 
 #include <cstring>
@@ -24,6 +25,7 @@ constexpr long kMsgNotOpened = 2309;
 constexpr long kMsgRowTooLong = 2319;
 constexpr long kMsgEndOfData = 2318;
 constexpr long kMsgEmptyTable = 2320;
+constexpr long kMsgNotOneClause = 2362;
 constexpr unsigned long kRowBufferSize = 100000;
 constexpr long kMaxRowLength = std::numeric_limits<short>::max();
 // Servers from this release on fetch row sets; older ones fetch row by row.
@@ -37,6 +39,26 @@ const char* textOf(const char* text) { return text != nullptr ? text : ""; }
 char* copyOf(const char* text) { return text != nullptr ? vekNewStr(text) : nullptr; }
 
 bool isNumericKind(int kind) { return kind == 1 || kind == 2 || kind == 4; }
+
+// 1 when a where or order text stays one clause of the SELECT: no statement separator and no
+// comment outside its literals and delimited identifiers, so it can neither end the statement nor
+// hide the rest of it. A clause may come from a user's document.
+int isSingleClause(const char* text) {
+  char quote = 0;
+  for (const char* p = text; p != nullptr && *p != '\0'; ++p) {
+    if (quote != 0) {
+      if (*p == quote)
+        quote = 0; // a doubled quote closes and reopens: the same outcome
+    } else if (*p == '\'' || *p == '"') {
+      quote = *p;
+    } else if (*p == ';' || (p[0] == '-' && p[1] == '-') || (p[0] == '/' && p[1] == '*')) {
+      return 0;
+    }
+  }
+  return quote == 0;
+}
+
+short refuseClause(const char* text) { return VEKMsg::exception(-2, VEK_COMP_DACC, kMsgNotOneClause, text); }
 
 } // namespace
 
@@ -171,6 +193,13 @@ short VEKORXBaseCursor::readWhereClause(std::istream& in, char** where, char** o
     delete[] token;
     if (n > 0 && !readLines(in, clause.text, n))
       return -2;
+    if (!isSingleClause(*clause.text)) {
+      short rc = refuseClause(*clause.text);
+      delete[] *where;
+      delete[] *order;
+      *where = *order = nullptr;
+      return rc;
+    }
   }
   if (!VEKBuffer::checkToken(in, "endofORXsettings", -2))
     return -2;
@@ -465,11 +494,15 @@ VEKORXDataCursorCS::~VEKORXDataCursorCS() {
 void VEKORXDataCursorCS::trace(const char* text) const { VEKMsg::trace(VEK_COMP_DACC, 1, kMsgTrace, text); }
 
 short VEKORXDataCursorCS::setWhereClause(const char* where) {
+  if (!isSingleClause(where))
+    return refuseClause(where);
   ivWhereClause.reset(copyOf(where));
   return 0;
 }
 
 short VEKORXDataCursorCS::setOrderByClause(const char* order) {
+  if (!isSingleClause(order))
+    return refuseClause(order);
   ivOrderClause.reset(copyOf(order));
   return 0;
 }
@@ -518,13 +551,21 @@ int VEKORXDataCursorCS::failStatement(const char* step) {
   return 0;
 }
 
-int VEKORXDataCursorCS::bindSlots() {
+int VEKORXDataCursorCS::bindSlots(long& rowLength) {
+  // Every indicator word lies on a 4-byte boundary and every double on an 8-byte one, in every
+  // row: the call-level interface stores them as typed values. Padding is added only where a slot
+  // would break that, so rows of text columns keep their natural length.
   ivSlots.clear();
   long offset = 0;
+  bool anyNumeric = false;
   auto add = [&](VEKField* field, int numeric) {
     auto* descr = dynamic_cast<VEKORXFieldDescr*>(field->getFieldDescr());
     if (descr == nullptr)
       return false;
+    offset = (offset + 3) / 4 * 4;
+    if (numeric && offset % 8 != 4)
+      offset += 4;
+    anyNumeric = anyNumeric || numeric;
     ivSlots.push_back(Slot{field, descr, offset, numeric});
     offset += kIndicatorBytes + descr->getColumn()->ivBufferLength;
     return true;
@@ -535,6 +576,8 @@ int VEKORXDataCursorCS::bindSlots() {
   for (VEKCategoricalField* f : ivCategoricalShortcuts)
     if (!add(f, 0))
       return 0;
+  const long unit = anyNumeric ? 8 : 4;
+  rowLength = (offset + unit - 1) / unit * unit;
   return 1;
 }
 
@@ -549,12 +592,9 @@ int VEKORXDataCursorCS::DbOpenCursor(char* select) {
     return failStatement("SQLSetStmtOption(SQL_CURSOR_HOLD)");
   if (!succeeded(SQLExecDirect(ivHstmt, reinterpret_cast<SQLCHAR*>(select), SQL_NTS)))
     return failStatement("SQLExecDirect");
-  if (!bindSlots())
+  long rowLength = 0;
+  if (!bindSlots(rowLength))
     return failStatement("the field binding");
-  long columnCount = ivTableDescr->getColumns() != nullptr ? ivTableDescr->getColumns()->getCount() : 0;
-  long rowLength = kIndicatorBytes * columnCount;
-  for (const Slot& slot : ivSlots)
-    rowLength += slot.descr->getColumn()->ivBufferLength;
   if (rowLength > kMaxRowLength || rowLength <= 0) {
     VEKMsg::exception(-2, VEK_COMP_DACC, kMsgRowTooLong, textOf(ivTableDescr->getSchema()),
                       textOf(ivTableDescr->getTable()), std::to_string(rowLength).c_str());

@@ -132,9 +132,10 @@ public:
   VEKORXDataCursorCS(const VEKORXDataCursorCS&) = delete;
   VEKORXDataCursorCS& operator=(const VEKORXDataCursorCS&) = delete;
 
-  //! The WHERE condition (without the keyword) of the next open; null clears it. 0.
+  //! The WHERE condition (without the keyword) of the next open; null clears it. 0, or -2
+  //! (message 2362, the clause kept) for a text with a statement separator or a comment.
   short setWhereClause(const char* where);
-  //! The ORDER BY clause of the next open; null clears it. 0.
+  //! The ORDER BY clause of the next open; null clears it. 0, or -2 as for the WHERE condition.
   short setOrderByClause(const char* order);
   //! The WHERE condition, or null.
   const char* getWhereClause() const { return ivWhereClause.get(); }
@@ -167,7 +168,7 @@ private:
   int DbOpenCursor(char* select);
   int DbFetchRecords();
   void DbCloseCursor();
-  int bindSlots();
+  int bindSlots(long& rowLength);
   int failStatement(const char* step);
   void decodeRow(const char* row);
   int rowSetsSupported() const;

@@ -9,19 +9,15 @@
 #include <memory>
 #include <string>
 
-#include "db/database_descr_cs.h"
 #include "db/records/lob_handler.h"
-#include "db/tests/db_fixture.h"
+#include "db/records/tests/orx_fixture.h"
 
 namespace {
 
-class LobHandlerTest : public db_test::DbTest {
+class LobHandlerTest : public records_test::OrxTest {
 protected:
   void SetUp() override {
-    DbTest::SetUp();
-    short rc = 0;
-    db = std::make_unique<VEKORXDatabaseDescrCS>(rc, 0, VEKString("TESTDB"));
-    ASSERT_EQ(rc, 0);
+    OrxTest::SetUp();
     run("CREATE DISTINCT TYPE DM_CLASMODEL AS BLOB(10M) WITH COMPARISONS");
     run("CREATE DISTINCT TYPE DM_CLUSTERINGMODEL AS BLOB(10M) WITH COMPARISONS");
     run("CREATE TYPE DM_TASK AS (DOC CLOB(1M))");
@@ -32,10 +28,8 @@ protected:
   }
   void TearDown() override {
     handler.reset();
-    db.reset();
-    DbTest::TearDown();
+    OrxTest::TearDown();
   }
-  void run(const std::string& text) { ASSERT_EQ(exec(text.c_str()), SQL_SUCCESS) << text; }
 
   static std::string bytes(size_t n, unsigned seed) {
     std::string s(n, '\0');
@@ -81,7 +75,6 @@ protected:
   }
 
   char sentinel[1] = {0};
-  std::unique_ptr<VEKORXDatabaseDescrCS> db;
   std::unique_ptr<VEKDBLobHandler> handler;
 };
 
@@ -95,6 +88,11 @@ TEST_F(LobHandlerTest, AKind4ModelIsStoredAndReadBackByteForByte) {
   EXPECT_EQ(read("MODELS", "MODEL", "tree1"), second);
   EXPECT_EQ(count("SELECT COUNT(*) FROM MODELS"), 1);
   EXPECT_EQ(db->getConnectCount(), 0);
+  // The same into a column of a structured DM_CLASMODEL type.
+  run("CREATE TYPE OTHER.DM_CLASMODEL AS (PMML BLOB(10M))");
+  run("CREATE TABLE SMODELS (ID VARCHAR(40) NOT NULL, MODEL OTHER.DM_CLASMODEL)");
+  EXPECT_EQ(write("SMODELS", "MODEL", "tree1", model, 1, VEK_RT_TREE_CLASSIFICATION), 0);
+  EXPECT_EQ(read("SMODELS", "MODEL", "tree1"), model);
 }
 
 TEST_F(LobHandlerTest, ValuesAroundThePieceSizeAndAnEmptyValueSurviveTheRoundTrip) {

@@ -12,30 +12,15 @@
 
 #include "common/buffer.h"
 #include "common/number_text.h"
-#include "db/database_descr_cs.h"
 #include "db/records/orx_cursor.h"
-#include "db/tests/db_fixture.h"
+#include "db/records/tests/orx_fixture.h"
 
 namespace {
 
 using db_test::sql;
 
-class OrxCursorTest : public db_test::DbTest {
+class OrxCursorTest : public records_test::OrxTest {
 protected:
-  void SetUp() override {
-    DbTest::SetUp();
-    short rc = 0;
-    db = std::make_unique<VEKORXDatabaseDescrCS>(rc, 0, VEKString("TESTDB"));
-    ASSERT_EQ(rc, 0);
-  }
-  void TearDown() override {
-    db.reset();
-    DbTest::TearDown();
-  }
-
-  // Runs a statement on the raw connection and expects it to succeed.
-  void run(const std::string& text) { ASSERT_EQ(exec(text.c_str()), SQL_SUCCESS) << text; }
-
   // TRAIN: ID 1..n, AGE = ID % 90, SEX 'M' for odd IDs else 'F', NAME 'n<ID>' (VARCHAR).
   void makeTrain(int n) {
     run("CREATE TABLE TRAIN (ID INTEGER, AGE DOUBLE, SEX CHAR(1), NAME VARCHAR(20))");
@@ -109,8 +94,6 @@ protected:
       EXPECT_STREQ(VEKMsg::getLastMessageArg2().c_str(), a2);
     }
   }
-
-  std::unique_ptr<VEKORXDatabaseDescrCS> db;
 };
 
 double numberOf(VEKDataInput& in, const char* name) {
@@ -338,6 +321,7 @@ TEST_F(OrxCursorTest, BadBlocksAndNamesAreRefusedWithTheirMessages) {
       {"table TRAIN\nnumberOfColumns 1\nAGE\nreal single\n precision 10\nendofORXsettings\n", 2002},
       {"table TRAIN\nnumberOfColumns 1\nAGE\ncont some\n precision 10\nendofORXsettings\n", 2002},
       {"table TRAIN\nallcolumns\nwhereClause 1\nAGE > 3\n", 2001},
+      {"table TRAIN\nallcolumns\nwhereClause 2\nAGE > 3;\nDELETE FROM TRAIN\nendofORXsettings\n", 2362},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.block);
@@ -358,9 +342,28 @@ TEST_F(OrxCursorTest, BadBlocksAndNamesAreRefusedWithTheirMessages) {
   EXPECT_EQ(rc, -2);
   EXPECT_EQ(VEKMsg::getLastMessageNumber(), 2308);
   EXPECT_EQ(count("SELECT COUNT(*) FROM TRAIN"), 3);
-  auto none = byName("TRAIN", {"AGE"}, {VEK_FT_CONTINUOUS}, rc);
+  auto cursor = byName("TRAIN", {"AGE"}, {VEK_FT_CONTINUOUS}, rc);
   EXPECT_EQ(rc, 0);
   EXPECT_EQ(db->getConnectCount(), 0);
+  // A where or order text stays one clause of the SELECT.
+  struct Clause {
+    const char* text;
+    short rc;
+  };
+  const Clause clauses[] = {
+      {"\"SEX\" = 'a;b' AND \"NAME\" <> 'x--y'", 0}, {"\"A--B\" > 1", 0}, {"\"AGE\" > 3; DELETE FROM TRAIN", -2},
+      {"\"AGE\" > 3 --", -2}, {"1 = 1 /* rest */", -2}, {"\"NAME\" = 'open", -2}, {nullptr, 0},
+  };
+  for (const Clause& c : clauses) {
+    SCOPED_TRACE(c.text != nullptr ? c.text : "null");
+    EXPECT_EQ(cursor->setWhereClause(c.text), c.rc);
+    EXPECT_EQ(cursor->setOrderByClause(c.text), c.rc);
+  }
+  ASSERT_EQ(cursor->setWhereClause("\"AGE\" > 1"), 0);
+  ASSERT_EQ(cursor->setWhereClause("\"AGE\" > 1; DROP TABLE TRAIN"), -2);
+  EXPECT_EQ(VEKMsg::getLastMessageNumber(), 2362);
+  EXPECT_STREQ(cursor->getWhereClause(), "\"AGE\" > 1");
+  EXPECT_EQ(cursor->getInputSize(), 2);
 }
 
 TEST_F(OrxCursorTest, PartitioningKeyColumnsAreReadAndCarriedIntoResults) {
@@ -394,7 +397,7 @@ TEST_F(OrxCursorTest, PartitioningKeyColumnsAreReadAndCarriedIntoResults) {
   ASSERT_TRUE(descr->initPDbManager(db.get())); // a manager lives on the handles of one connection
   EXPECT_EQ(descr->outPartKeyInFieldNames(&names), 1);
   EXPECT_EQ(descr->outPartKeyInFieldNames(&empty), 1);
-  names.remove(2);
+  delete[] names.remove(2);
   EXPECT_EQ(descr->outPartKeyInFieldNames(&names), 0);
   EXPECT_EQ(descr->outPartKeyInInputTable(descr->getColumns()), 1);
   db->DbTerminate();

@@ -225,6 +225,27 @@ TEST_F(HeadedModelRowTest, ARowGivesBackTheBytesWritten) {
   EXPECT_EQ(storedBytes(*fromRow()), big);
 }
 
+TEST_F(HeadedModelRowTest, PMMLTextInARowIsReadAsPlainPMML) {
+  ASSERT_EQ(exec("CREATE TABLE DOCS (ID VARCHAR(40) NOT NULL, DOC BLOB(1M))"), SQL_SUCCESS);
+  locator.setTableName("DOCS");
+  locator.setModelCol("DOC");
+  short rc = 0;
+  auto m = fromFile(rc, fixture("association_2_1_baskets.xml"));
+  VEKDMemData text;
+  ASSERT_EQ(m->getPMMLInBuffer(text), 0);
+  EXPECT_EQ(m->copyPMMLIntoDb(db.get(), &locator), text.length);
+  auto back = fromRow();
+  ASSERT_EQ(lastRc, 0);
+  // The same document; its declaration now names the code page the text was written in.
+  const std::string read = textUTF8(*back), written = textUTF8(*m);
+  EXPECT_EQ(read.substr(read.find("?>")), written.substr(written.find("?>")));
+  EXPECT_NE(read.find("encoding=\"UTF-8\""), std::string::npos);
+  VEKString name;
+  int missing = 1;
+  EXPECT_EQ(back->getName(name, missing), 0);
+  EXPECT_STREQ(name.c_str(), "Körbe");
+}
+
 TEST_F(HeadedModelRowTest, AFailedWriteKeepsTheOldModel) {
   short rc = 0;
   auto first = fromFile(rc, fixture("tree_2_0_confusion.xml"));

@@ -9,8 +9,7 @@
 #include <memory>
 #include <string>
 
-#include "db/database_descr_cs.h"
-#include "db/tests/db_fixture.h"
+#include "db/records/tests/orx_fixture.h"
 #include "results/model/tests/headed_model_test_support.h"
 #include "xmldoc/model_locator.h"
 
@@ -172,24 +171,16 @@ TEST_F(HeadedModelTest, TrailingBytesSurviveTheNextWrite) {
 
 // ---- table rows ----
 
-class HeadedModelRowTest : public db_test::DbTest {
+class HeadedModelRowTest : public records_test::OrxTest {
 protected:
   void SetUp() override {
-    DbTest::SetUp();
-    short rc = 0;
-    db = std::make_unique<VEKORXDatabaseDescrCS>(rc, 0, VEKString("TESTDB"));
-    ASSERT_EQ(rc, 0);
-    ASSERT_EQ(exec("CREATE DISTINCT TYPE DM_CLASMODEL AS BLOB(10M) WITH COMPARISONS"), SQL_SUCCESS);
-    ASSERT_EQ(exec("CREATE TABLE MODELS (ID VARCHAR(40) NOT NULL, MODEL DM_CLASMODEL, OWNER VARCHAR(8))"),
-              SQL_SUCCESS);
+    OrxTest::SetUp();
+    run("CREATE DISTINCT TYPE DM_CLASMODEL AS BLOB(10M) WITH COMPARISONS");
+    run("CREATE TABLE MODELS (ID VARCHAR(40) NOT NULL, MODEL DM_CLASMODEL, OWNER VARCHAR(8))");
     locator.setTableName("MODELS");
     locator.setModelCol("MODEL");
     locator.setIdCol("ID");
     locator.setId("tree1");
-  }
-  void TearDown() override {
-    db.reset();
-    DbTest::TearDown();
   }
   std::unique_ptr<VEKHeadedModel> fromRow() {
     short rc = 0;
@@ -198,7 +189,6 @@ protected:
     lastRc = rc;
     return m;
   }
-  std::unique_ptr<VEKORXDatabaseDescrCS> db;
   VEKXMLModelLocator locator;
   short lastRc = 0;
 };
@@ -226,7 +216,7 @@ TEST_F(HeadedModelRowTest, ARowGivesBackTheBytesWritten) {
 }
 
 TEST_F(HeadedModelRowTest, PMMLTextInARowIsReadAsPlainPMML) {
-  ASSERT_EQ(exec("CREATE TABLE DOCS (ID VARCHAR(40) NOT NULL, DOC BLOB(1M))"), SQL_SUCCESS);
+  run("CREATE TABLE DOCS (ID VARCHAR(40) NOT NULL, DOC BLOB(1M))");
   locator.setTableName("DOCS");
   locator.setModelCol("DOC");
   short rc = 0;
@@ -251,9 +241,8 @@ TEST_F(HeadedModelRowTest, AFailedWriteKeepsTheOldModel) {
   auto first = fromFile(rc, fixture("tree_2_0_confusion.xml"));
   ASSERT_GT(first->copyHeadedModelIntoDb(db.get(), &locator), 0);
   // A NOT NULL column the writer does not fill makes the insert fail after the old row was deleted.
-  ASSERT_EQ(exec("CREATE TABLE STRICT (ID VARCHAR(40) NOT NULL, MODEL DM_CLASMODEL, OWNER VARCHAR(8) NOT NULL)"),
-            SQL_SUCCESS);
-  ASSERT_EQ(exec("INSERT INTO STRICT SELECT ID, MODEL, 'me' FROM MODELS"), SQL_SUCCESS);
+  run("CREATE TABLE STRICT (ID VARCHAR(40) NOT NULL, MODEL DM_CLASMODEL, OWNER VARCHAR(8) NOT NULL)");
+  run("INSERT INTO STRICT SELECT ID, MODEL, 'me' FROM MODELS");
   locator.setTableName("STRICT");
   const std::string old = storedBytes(*fromRow());
   auto second = fromFile(rc, fixture("tree_4_0_weka.xml"));

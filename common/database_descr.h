@@ -7,14 +7,11 @@
 
 #include <istream>
 
-#include "common/field.h"
+#include "common/record_state.h"
 #include "common/string.h"
 #include "platform/orx/sqlcli.h"
 
 class VEKORXTableDescr;
-
-// VEK_State (declared with the record-source interfaces): the connection descriptor uses VEK_OK and
-// VEK_FAIL for the soundness of its unit of work.
 
 //! One ORX database: names, server texts and the counted connection. Not copyable.
 class VEKORXDatabaseDescr {

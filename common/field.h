@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "common/array.h"
+#include "common/record_state.h"
 
 class VEKHashTable;
 class VEKDiscreteStatistics;
@@ -44,14 +45,6 @@ using VEK_Cardinality = long;
 // ---- record-source interfaces (implemented by the record sources) ------------------------------
 
 class VEKDaccQueryPar;
-
-//! The state of a record source or sink.
-enum VEK_State : int32_t {
-  VEK_OK = 0,           //!< open; records can be read
-  VEK_END_OF_TABLE = 1, //!< open; the last record was delivered or the record limit is reached
-  VEK_FAIL = 2,         //!< an operation failed; the source can only be destroyed
-  VEK_CLOSED = 3        //!< not open (after construction and after close)
-};
 
 //! What a record source reads underneath: 0 flat file (and every source that does not say),
 //! 1 pipe, 2 database cursor, 3 matrix.
@@ -427,8 +420,9 @@ public:
   VEKFieldDescr* getFieldDescr() const { return ivDescr.get(); }
   //! 1 when the description exists and is non-local.
   int nonLocalCompField() const;
-  //! 1 when all values are valid or the current value is present.
-  int isValidValue() const { return ivAllValuesValid || ivValid; }
+  //! 1 when all values are valid or the current value is present; never for a value that cannot be
+  //! counted (a numeric value that is NaN or infinite).
+  int isValidValue() const { return !ivValueNotFinite && (ivAllValuesValid || ivValid); }
   //! Sets whether the current value is present; the cached value index follows the new validity.
   void setValidity(int valid);
   //! out = a new copy (delete[]) of the current text, null when there is none; returns validity.
@@ -543,6 +537,8 @@ protected:
 
   std::unique_ptr<VEKFieldDescr> ivDescr;
   int32_t ivValid = 1;
+  //! 1 while the current value is a non-finite real: it counts as missing whatever the settings say.
+  int32_t ivValueNotFinite = 0;
   std::unique_ptr<VEKHashTable> ivHashTable;
   std::unique_ptr<VEKHashTable> ivLocalTable;
   //! Local-table index -> value-table index: -3 not yet known, -1 not held in the value table.

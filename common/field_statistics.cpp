@@ -129,6 +129,12 @@ void shiftedRight(VEKArray<T>*& a, long k) {
 
 bool hasItems(const VEKArray<double>* a) { return a && a->count > 0; }
 
+// The upper limit of equal-width bucket index k (1 <= k <= n) between L and U: L + k * width,
+// and U itself for the last bucket (or wherever L + k * width would pass it).
+inline double widthLimit(double L, double U, double width, long n, long k) {
+  return k >= n ? U : std::min(L + static_cast<double>(k) * width, U);
+}
+
 const char* const kWidthUnitKeywords[] = {"absolute",      "stand-dev",      "range",
                                           "nice-absolute", "nice-stand-dev", "nice-range"};
 
@@ -198,7 +204,8 @@ void VEKContinuousStatistics::initMembers() {
   ivMaximum = ivMinimum = ivMean = 0.0;
   ivHistogramActive = ivBasicComplete = ivHistogramReset = 0;
   ivBucketOffset = 1;
-  ivLowerLimit = ivUpperLimit = ivValuesSum = ivSquaresSum = ivVariance = ivBucketWidth = 0.0;
+  ivLowerLimit = ivUpperLimit = ivVariance = ivBucketWidth = 0.0;
+  ivMoments.clear();
   ivBucketValuesSums = ivBucketSquaresSums = nullptr;
   ivNumberOfBuckets = 10;
   ivBucketLimits = nullptr;
@@ -206,6 +213,7 @@ void VEKContinuousStatistics::initMembers() {
   ivTotalFrequency = ivHistogramCount = ivValidCount = 0;
   ivCachedSumOfFrequencies = -1;
   ivOutsideShareTooHigh = 0;
+  ivAbsoluteNumbering = 0;
 }
 
 void VEKContinuousStatistics::deleteMembers() {
@@ -226,8 +234,7 @@ void VEKContinuousStatistics::copyMembers(const VEKContinuousStatistics& o) {
   ivBucketOffset = o.ivBucketOffset;
   ivLowerLimit = o.ivLowerLimit;
   ivUpperLimit = o.ivUpperLimit;
-  ivValuesSum = o.ivValuesSum;
-  ivSquaresSum = o.ivSquaresSum;
+  ivMoments = o.ivMoments;
   ivVariance = o.ivVariance;
   ivBucketWidth = o.ivBucketWidth;
   ivNumberOfBuckets = o.ivNumberOfBuckets;
@@ -237,6 +244,7 @@ void VEKContinuousStatistics::copyMembers(const VEKContinuousStatistics& o) {
   ivCachedSumOfFrequencies = o.ivCachedSumOfFrequencies;
   ivValidCount = o.ivValidCount;
   ivOutsideShareTooHigh = o.ivOutsideShareTooHigh;
+  ivAbsoluteNumbering = o.ivAbsoluteNumbering;
   ivBucketLimits = copyOf(o.ivBucketLimits);
   ivFrequencies = copyOf(o.ivFrequencies);
   ivBucketValuesSums = copyOf(o.ivBucketValuesSums);
@@ -251,6 +259,7 @@ void VEKContinuousStatistics::copyMembers(const VEKContinuousStatistics& o) {
 void VEKContinuousStatistics::setBucketGeometry(long n, double width, double lower, double upper,
                                                 VEK_WidthUnit unit) {
   ivWidthUnit = unit;
+  ivAbsoluteNumbering = 0;
   if (lower < upper) {
     ivLowerLimit = lower;
     ivUpperLimit = upper;
@@ -285,6 +294,7 @@ void VEKContinuousStatistics::setBucketGeometry(long n, double width, double low
 }
 
 void VEKContinuousStatistics::takeBucketLimits(const VEKArray<double>* limits) {
+  ivAbsoluteNumbering = 0;
   if (hasItems(limits)) {
     delete ivBucketLimits;
     ivBucketLimits = new VEKArray<double>(*limits);
@@ -338,24 +348,34 @@ void VEKContinuousStatistics::updateBucketWidth(double width) {
 // Bucket numbers and slots
 // ================================================================================================
 
+// Bucket limits are computed in one place, boundary(), and counting obeys them: the quotient of a
+// value by the width only proposes a bucket, and a proposal that rounding put next to the right
+// bucket is moved until the value lies within the bucket's limits. So a value is always counted in
+// the bucket whose label holds it, also where the limits are large numbers (offsets of 1e9).
+double VEKContinuousStatistics::boundary(long k) const {
+  const long n = ivNumberOfBuckets;
+  if (hasItems(ivBucketLimits))
+    return ivBucketLimits->get(std::min(std::max(k, 0L), static_cast<long>(ivBucketLimits->count) - 1));
+  if (ivAbsoluteNumbering)
+    return multipleOfWidth(ivBucketOffset + k);
+  return k <= 0 ? ivLowerLimit : widthLimit(ivLowerLimit, ivUpperLimit, ivBucketWidth, n, k);
+}
+
+double VEKContinuousStatistics::multipleOfWidth(long bucketNumber) const {
+  return static_cast<double>(bucketNumber) * ivBucketWidth;
+}
+
 long VEKContinuousStatistics::getBucketNumber(double value, int absolute) const {
   if (std::isnan(value))
     return kNoBucket;
   const double width = ivBucketWidth;
-  if ((ivNumberOfBuckets == 0 || absolute) && width > 0) {
-    double q = boundQuotient(value / width);
-    if (q <= kBucketNumberMin || q > kBucketNumberMax) {
-      bool below = q <= kBucketNumberMin;
-      raise(1, below ? 2126 : 2127, realArg(q).c_str(), realArg(value).c_str(),
-            realArg(width).c_str());
-      return below ? -2147483648L : 2147483647L;
-    }
-    if (std::isnan(q))
-      return kNoBucket;
-    if (q >= 0)
-      return clampTrunc(q, 0, 2147483647L);
-    long k = static_cast<long>(std::trunc(q)) - 1; // floor(q), computed as it always was
-    return k + clampTrunc((value - k * width) / width, 0, 2147483647L);
+  const long n = ivNumberOfBuckets;
+  if ((n == 0 || absolute || ivAbsoluteNumbering) && width > 0) {
+    long b = widthMultipleNumber(value);
+    if (b == kNoBucket || absolute || n == 0)
+      return b;
+    // A fixed width-only histogram: values outside its range go to the outer buckets.
+    return std::min(std::max(b, ivBucketOffset - 1), ivBucketOffset + n);
   }
   if (hasItems(ivBucketLimits)) {
     const double* limit = ivBucketLimits->items;
@@ -376,10 +396,42 @@ long VEKContinuousStatistics::getBucketNumber(double value, int absolute) const 
   if (value < ivLowerLimit)
     return ivBucketOffset - 1;
   if (value >= ivUpperLimit)
-    return ivBucketOffset + ivNumberOfBuckets;
-  // A geometry whose upper limit lies beyond n widths puts the values past bucket n into n + 1.
-  return ivBucketOffset +
-         clampTrunc(boundQuotient((value - ivLowerLimit) / width), 0, ivNumberOfBuckets);
+    return ivBucketOffset + n;
+  const double L = ivLowerLimit, U = ivUpperLimit;
+  long i = clampTrunc(boundQuotient((value - L) / width), 0, n - 1) + 1;
+  while (i > 1 && value < widthLimit(L, U, width, n, i - 1))
+    --i;
+  while (i < n && value >= widthLimit(L, U, width, n, i))
+    ++i;
+  return ivBucketOffset + i - 1;
+}
+
+// The bucket number b with b * width <= value < (b + 1) * width (absolute numbering, used before
+// the range is known); outside the 32-bit range the smallest or largest number with a warning.
+long VEKContinuousStatistics::widthMultipleNumber(double value) const {
+  const double width = ivBucketWidth;
+  double q = boundQuotient(value / width);
+  if (q <= kBucketNumberMin || q > kBucketNumberMax) {
+    bool below = q <= kBucketNumberMin;
+    raise(1, below ? 2126 : 2127, realArg(q).c_str(), realArg(value).c_str(),
+          realArg(width).c_str());
+    return below ? -2147483648L : 2147483647L;
+  }
+  if (std::isnan(q))
+    return kNoBucket;
+  long b = 0;
+  if (q >= 0) {
+    b = clampTrunc(q, 0, 2147483647L);
+  } else {
+    long k = static_cast<long>(std::trunc(q)) - 1; // floor(q), computed as it always was
+    b = k + clampTrunc((value - k * width) / width, 0, 2147483647L);
+  }
+  // The rounded quotient can be one off near a multiple of the width; the limits decide.
+  for (int step = 0; step < 4 && b > -2147483647L && multipleOfWidth(b) > value; ++step)
+    --b;
+  for (int step = 0; step < 4 && b < 2147483646L && multipleOfWidth(b + 1) <= value; ++step)
+    ++b;
+  return b;
 }
 
 long VEKContinuousStatistics::absoluteBucketNumber(double value) const {
@@ -455,24 +507,23 @@ void VEKContinuousStatistics::createBucketArrays() {
 // Counting
 // ================================================================================================
 
+// A NaN or an infinity is counted as a missing value: it has no place among the extremes, the
+// moments or the buckets.
 void VEKContinuousStatistics::update(double value, int valid, long count) {
   if (count < 1)
     return;
   ivTotalFrequency += count;
-  if (!valid)
+  if (!valid || !std::isfinite(value))
     return;
   if (ivValidCount == 0) {
     ivMinimum = ivMaximum = value;
-    ivValuesSum = value * count;
-    ivSquaresSum = value * value * count;
   } else {
     if (value < ivMinimum)
       ivMinimum = value;
     if (value > ivMaximum)
       ivMaximum = value;
-    ivValuesSum += value * count;
-    ivSquaresSum += value * (value * count);
   }
+  ivMoments.add(value, static_cast<double>(count));
   ivValidCount += count;
   if (ivHistogramActive)
     updateFrequency(value, count, 0.0);
@@ -480,15 +531,16 @@ void VEKContinuousStatistics::update(double value, int valid, long count) {
 
 void VEKContinuousStatistics::updateRemove(double value, int valid) {
   ivTotalFrequency -= 1;
-  if (!valid)
+  if (!valid || !std::isfinite(value))
     return;
-  ivValuesSum -= value;
-  ivSquaresSum -= value * value;
+  ivMoments.add(value, -1.0);
   if (ivHistogramActive)
     updateFrequency(value, -1, 0.0);
 }
 
 void VEKContinuousStatistics::updateFrequency(double value, long count, double squares) {
+  if (!std::isfinite(value))
+    return; // counted as missing: no bucket holds it
   if (!ivFrequencies || !ivBucketValuesSums || !ivBucketSquaresSums)
     createBucketArrays();
   long slot = slotOfValue(value);
@@ -507,7 +559,7 @@ void VEKContinuousStatistics::updateHistogram(double value, int valid, long coun
   if (ivHistogramCount == 0)
     initHistogram();
   ivHistogramCount += count;
-  if (valid)
+  if (valid && std::isfinite(value))
     updateFrequency(value, count, squares);
 }
 
@@ -520,16 +572,18 @@ void VEKContinuousStatistics::completeStatistics() {
   ivHistogramComplete = 1;
   if (ivNumberOfBuckets == 0) {
     // Width-only buckets: the range is known now.
+    // The values were counted by multiples of the width, and so they stay numbered.
     ivBucketOffset = absoluteBucketNumber(ivMinimum);
-    ivLowerLimit = ivBucketOffset * ivBucketWidth;
     ivNumberOfBuckets = std::min(absoluteBucketNumber(ivMaximum) + 1 - ivBucketOffset, MAX_BUCKETS);
-    ivUpperLimit = ivLowerLimit + ivNumberOfBuckets * ivBucketWidth;
+    ivAbsoluteNumbering = 1;
+    ivLowerLimit = boundary(0);
+    ivUpperLimit = boundary(ivNumberOfBuckets);
   }
 }
 
 void VEKContinuousStatistics::recomputeMeanAndVariance() {
-  ivMean = ivValidCount > 0 ? ivValuesSum / ivValidCount : 0.0;
-  ivVariance = ivValidCount >= 2 ? (ivSquaresSum - ivValuesSum * ivMean) / (ivValidCount - 1) : 0.0;
+  ivMean = ivValidCount > 0 ? ivMoments.mean() : 0.0;
+  ivVariance = ivValidCount >= 2 ? ivMoments.variance() : 0.0;
   if (!(ivVariance >= 0))
     ivVariance = 0.0;
   ivBasicComplete = 1;
@@ -573,7 +627,8 @@ void VEKContinuousStatistics::clearHistogram() {
 
 void VEKContinuousStatistics::reset() {
   clearHistogram();
-  ivMaximum = ivMinimum = ivMean = ivValuesSum = ivSquaresSum = ivVariance = 0.0;
+  ivMaximum = ivMinimum = ivMean = ivVariance = 0.0;
+  ivMoments.clear();
   ivTotalFrequency = ivValidCount = 0;
   ivBasicComplete = 0;
   ivCachedSumOfFrequencies = -1;
@@ -588,6 +643,8 @@ void VEKContinuousStatistics::initHistogram() {
   const double sd = std::sqrt(getVariance());
   const double range = ivMaximum - ivMinimum;
   const VEK_WidthUnit unit = ivWidthUnit;
+  if (unit != VEK_WIDTH_ABSOLUTE)
+    ivAbsoluteNumbering = 0; // the geometry is resolved anew
   if (ivBucketWidth > 0) {
     if (unit == VEK_WIDTH_ABSOLUTE)
       return;
@@ -717,7 +774,7 @@ void VEKContinuousStatistics::roundToNiceBuckets(double sd) {
 
 double VEKContinuousStatistics::getMean() const {
   if (!ivBasicComplete && ivValidCount > 0)
-    return ivValuesSum / ivValidCount;
+    return ivMoments.mean();
   return ivMean;
 }
 
@@ -726,8 +783,7 @@ double VEKContinuousStatistics::getVariance() const {
     return ivVariance;
   if (ivValidCount <= 1)
     return 0.0;
-  double v = (ivSquaresSum - getMean() * ivValuesSum) / (ivValidCount - 1);
-  return v >= 0 ? v : 0.0;
+  return ivMoments.variance();
 }
 
 long VEKContinuousStatistics::getFrequency(long index) const {
@@ -761,21 +817,15 @@ int VEKContinuousStatistics::getBucketLimits(long index, double& lower, double& 
   const long n = ivNumberOfBuckets;
   if (index < 0 || index > n + 1)
     return 0;
-  const bool limits = hasItems(ivBucketLimits);
-  const double first = limits ? ivBucketLimits->items[0] : ivLowerLimit;
-  const double last = limits ? ivBucketLimits->items[ivBucketLimits->count - 1] : ivUpperLimit;
   if (index == 0) {
-    lower = first < ivMinimum ? first : ivMinimum;
-    upper = first;
+    upper = boundary(0);
+    lower = upper < ivMinimum ? upper : ivMinimum;
   } else if (index == n + 1) {
-    lower = last;
-    upper = ivMaximum < last ? last : ivMaximum;
-  } else if (limits) {
-    lower = ivBucketLimits->get(index - 1);
-    upper = ivBucketLimits->get(index);
+    lower = hasItems(ivBucketLimits) ? boundary(ivBucketLimits->count - 1) : boundary(n);
+    upper = ivMaximum < lower ? lower : ivMaximum;
   } else {
-    lower = ivLowerLimit + (index - 1) * ivBucketWidth;
-    upper = lower + ivBucketWidth;
+    lower = boundary(index - 1);
+    upper = boundary(index);
   }
   return 1;
 }
@@ -819,9 +869,8 @@ VEKContinuousStatistics::VEKContinuousStatistics(
   ivTotalFrequency = totalFrequency;
   ivLowerLimit = lowerLimit;
   ivUpperLimit = upperLimit;
-  ivValuesSum = valuesSum;
-  ivSquaresSum = squaresSum;
   ivValidCount = validCount;
+  ivMoments.load(static_cast<double>(validCount), valuesSum, squaresSum);
   recomputeMeanAndVariance();
   if (!frequencies || frequencies->count == 0)
     return;
@@ -837,6 +886,10 @@ VEKContinuousStatistics::VEKContinuousStatistics(
   }
   ivBucketWidth = ivNumberOfBuckets > 0 ? (upperLimit - lowerLimit) / ivNumberOfBuckets : 0.0;
   rc = setBucketData(fieldName, frequencies, bucketValuesSums, bucketSquaresSums);
+  if (ivValidCount != validCount) { // the bucket counts gave the valid count: the sums are theirs
+    ivMoments.load(static_cast<double>(ivValidCount), valuesSum, squaresSum);
+    recomputeMeanAndVariance();
+  }
   if (rc == 0)
     ivHistogramComplete = complete;
 }
@@ -870,10 +923,11 @@ short VEKContinuousStatistics::setValues(const char* /*name*/, long totalFrequen
   ivValidCount = validCount;
   ivMinimum = minimum;
   ivMaximum = maximum;
-  ivValuesSum = valuesSum;
-  ivSquaresSum = squaresSum;
+  ivMoments.load(static_cast<double>(validCount), valuesSum, squaresSum);
   if (frequencies) {
     short rc = setBucketData(nullptr, frequencies, bucketValuesSums, bucketSquaresSums);
+    if (ivValidCount != validCount) // the bucket counts gave the valid count
+      ivMoments.load(static_cast<double>(ivValidCount), valuesSum, squaresSum);
     if (rc < 0)
       return rc;
   }
@@ -986,8 +1040,7 @@ short VEKContinuousStatistics::mergeWith(const VEKContinuousStatistics& otherIn,
   const bool bothComplete = ivHistogramComplete && other.ivHistogramComplete;
   if (!histogramOnly) {
     ivHistogramComplete = bothComplete ? 1 : 0;
-    ivValuesSum += other.ivValuesSum;
-    ivSquaresSum += other.ivSquaresSum;
+    ivMoments.merge(other.ivMoments);
     ivTotalFrequency += other.ivTotalFrequency;
     ivValidCount += other.ivValidCount;
     recomputeMeanAndVariance();
@@ -1019,6 +1072,8 @@ void VEKContinuousStatistics::widenGeometryFor(const VEKContinuousStatistics& ot
     if (!dense || k <= kMaxDenseShift) { // a dense histogram never grows without bound
       if (dense && ivFrequencies)
         shiftDenseArrays(k);
+      if (dense && ivAbsoluteNumbering)
+        ivBucketOffset -= k; // the new front buckets are the k multiples below
       ivLowerLimit = other.ivLowerLimit;
       changed = true;
     }
@@ -1032,6 +1087,10 @@ void VEKContinuousStatistics::widenGeometryFor(const VEKContinuousStatistics& ot
     ivNumberOfBuckets = clampTrunc((ivUpperLimit - ivLowerLimit) / w + 0.5, 0, MAX_BUCKETS);
     if (!dense)
       ivBucketOffset = absoluteBucketNumber(ivMinimum);
+    if (ivAbsoluteNumbering) { // the limits stay multiples of the width
+      ivLowerLimit = boundary(0);
+      ivUpperLimit = boundary(ivNumberOfBuckets);
+    }
   }
 }
 
@@ -1079,14 +1138,14 @@ std::ostream& operator<<(std::ostream& out, const VEKContinuousStatistics& s) {
       << "Sum of frequencies: " << s.getSumOfFrequencies(0) << "\n"
       << "Nb of valid values: " << s.ivValidCount << "\n"
       << "Mean value:         " << printed(s.getMean()) << "\n"
-      << "Values sum:         " << printed(s.ivValuesSum) << "\n"
+      << "Values sum:         " << printed(s.getSumOfValues()) << "\n"
       << "Minimum value:      " << printed(s.ivMinimum) << "\n"
       << "Maximum value:      " << printed(s.ivMaximum) << "\n"
       << "Lowest limit:       " << printed(s.ivLowerLimit) << "\n"
       << "Highest limit:      " << printed(s.ivUpperLimit) << "\n"
       << "Variance:           " << printed(s.getVariance()) << "\n"
       << "Standard deviation: " << printed(std::sqrt(s.getVariance())) << "\n"
-      << "Squares sum:        " << printed(s.ivSquaresSum) << "\n"
+      << "Squares sum:        " << printed(s.getSumOfSquares()) << "\n"
       << "Basic statistics:   " << s.ivBasicComplete << "\n"
       << "Complete:           " << s.ivHistogramComplete << "\n"
       << "Number of buckets: " << s.ivNumberOfBuckets << "\n"

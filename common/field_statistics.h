@@ -3,12 +3,16 @@
 // value index) for discrete ones. A histogram with n buckets between L and U has bucket indexes
 // 0 (below L), 1..n and n + 1 (at or above U); internally a bucket number (index shifted by the
 // bucket offset) maps to a slot: the number itself in dense mode, a hash-table index in sparse mode.
-// Both classes own everything they point to and copy deeply; neither is shared between threads.
+// Mean and variance come from stable moments (the sums that stored statistics carry are derived);
+// a NaN or an infinity counted as valid is a missing value; a value is counted in the bucket whose
+// label holds it. Both classes own everything they point to and copy deeply; neither is shared
+// between threads.
 #pragma once
 
 #include <iosfwd>
 
 #include "common/array.h"
+#include "common/running_moments.h"
 
 class VEKHashTable;
 
@@ -67,7 +71,7 @@ public:
   void updateFrequency(double value, long count, double squares);
   //! Histogram pass: resolves the histogram before the first value, then adds the value.
   void updateHistogram(double value, int valid, long count, double squares);
-  //! Mean and variance from the sums, once; fixes a width-only histogram from the data.
+  //! Mean and variance from the moments, once; fixes a width-only histogram from the data.
   void completeStatistics();
   //! Ends the histogram pass: 1 when the histogram is final, 0 when another pass is needed.
   int completeHistogram();
@@ -117,10 +121,10 @@ public:
   double getMinimum() const { return ivMinimum; }
   //! Largest valid value (0 before any).
   double getMaximum() const { return ivMaximum; }
-  //! Sum of the valid values.
-  double getSumOfValues() const { return ivValuesSum; }
-  //! Sum of the squares of the valid values.
-  double getSumOfSquares() const { return ivSquaresSum; }
+  //! Sum of the valid values (derived from the stable moments; stored files carry it).
+  double getSumOfValues() const { return ivMoments.valuesSum(); }
+  //! Sum of the squares of the valid values (derived from the stable moments).
+  double getSumOfSquares() const { return ivMoments.squaresSum(); }
   //! 1 once mean and variance are stored.
   int isBasicComplete() const { return ivBasicComplete; }
   //! Sets or clears the stored-basic flag (cleared by callers that remove values).
@@ -190,6 +194,10 @@ private:
   void recomputeHistogramActive();
   long getBucketNumber(double value, int absolute) const;
   long absoluteBucketNumber(double value) const;
+  long widthMultipleNumber(double value) const;
+  double multipleOfWidth(long bucketNumber) const;
+  //! The limit between bucket indexes k and k + 1 (0 <= k <= n): every label and every count use it.
+  double boundary(long k) const;
   long slotOfValue(double value);
   long lookupSlotOfValue(double value) const;
   long slotOfIndex(long index) const;
@@ -225,9 +233,10 @@ private:
   long ivBucketOffset;
   double ivLowerLimit;
   double ivUpperLimit;
-  double ivValuesSum;
+  // Count, mean and squared deviations of the valid values; the sums of values and squares that
+  // stored statistics carry are derived from them and loaded back into them.
+  VEKRunningMoments ivMoments;
   VEKArray<double>* ivBucketValuesSums;
-  double ivSquaresSum;
   VEKArray<double>* ivBucketSquaresSums;
   double ivVariance;
   double ivBucketWidth;
@@ -239,6 +248,9 @@ private:
   mutable long ivCachedSumOfFrequencies;
   long ivValidCount;
   int ivOutsideShareTooHigh;
+  // 1 once a width-only histogram is fixed: its buckets stay numbered by multiples of the width, as
+  // its values were counted, and their limits are those multiples.
+  int ivAbsoluteNumbering;
 };
 
 class VEKDiscreteStatistics {

@@ -16,6 +16,7 @@
 #include "common/hash_table.h"
 #include "common/message.h"
 #include "common/number_text.h"
+#include "common/running_moments.h"
 #include "common/string.h"
 
 namespace {
@@ -108,7 +109,7 @@ VEKNumericField::VEKNumericField() { ivFieldType = VEK_FT_NUMERIC; }
 
 VEKNumericField::VEKNumericField(double v) {
   ivFieldType = VEK_FT_NUMERIC;
-  ivValue = v;
+  takeValue(v, 1);
   ivDescr = std::make_unique<VEKFieldDescr>(static_cast<long>(gText(v).size()));
 }
 
@@ -348,14 +349,23 @@ void VEKNumericField::writeMnbFormat(std::ostream& out) const {
 
 // ---- current value ----------------------------------------------------------------------------------
 
+// Every value a numeric field takes passes here: a NaN or an infinity is kept as read but counts as
+// missing, so it reaches neither the value table nor the statistics.
+void VEKNumericField::takeValue(double v, int valid) {
+  ivValue = v;
+  ivValid = valid;
+  ivValueNotFinite = std::isfinite(v) ? 0 : 1;
+}
+
 void VEKNumericField::readValue(long event) {
-  ivValid = ivDescr ? ivDescr->computeValue(&ivValue, event) : 0;
+  double v = ivValue;
+  int valid = ivDescr ? ivDescr->computeValue(&v, event) : 0;
+  takeValue(v, valid);
   clearCachedIndexes();
 }
 
 void VEKNumericField::setValue(double v) {
-  ivValue = v;
-  ivValid = 1;
+  takeValue(v, 1);
   clearCachedIndexes();
 }
 
@@ -364,13 +374,11 @@ int VEKNumericField::setValueByIndex(long i) {
   clearCachedIndexes();
   ivIndexCached = 1;
   if (real == nullptr) {
-    ivValue = 0;
-    ivValid = 0;
+    takeValue(0, 0);
     ivCachedIndex = -1;
     return -1;
   }
-  ivValue = *real;
-  ivValid = 1;
+  takeValue(*real, 1);
   ivCachedIndex = i;
   return 1;
 }
@@ -730,13 +738,12 @@ int VEKNumericField::fillMomentsFromTable(long& n, double& mean, double& varianc
       best = counts->get(i);
       reference = *ivHashTable->originalReal(i);
     }
-  double sum = 0;
-  double squares = 0;
+  VEKRunningMoments moments;
   for (long i = 0; i < size; ++i) {
     const long f = counts->get(i);
-    if (f <= 0)
-      continue;
     const double v = *ivHashTable->originalReal(i);
+    if (f <= 0 || !std::isfinite(v))
+      continue; // a non-finite real of a value range given in the settings is no value
     min = n == 0 ? v : std::min(min, v);
     max = n == 0 ? v : std::max(max, v);
     double x = v;
@@ -745,12 +752,9 @@ int VEKNumericField::fillMomentsFromTable(long& n, double& mean, double& varianc
     else if (cyclic && reference - x > length / 2)
       x += length;
     n += f;
-    sum += x * static_cast<double>(f);
-    squares += x * x * static_cast<double>(f);
+    moments.add(x, static_cast<double>(f));
   }
-  if (n > 0)
-    mean = sum / static_cast<double>(n);
-  if (n > 1)
-    variance = std::max(0.0, (squares - sum * mean) / static_cast<double>(n - 1));
+  mean = moments.mean();
+  variance = moments.variance();
   return 1;
 }

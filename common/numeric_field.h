@@ -157,6 +157,7 @@ private:
   static constexpr int ValueTextSize = 32;
 
   void initNumeric(VEK_FieldType t);
+  void takeValue(double v, int valid);
   void createValueTable(long slots);
   short readParameters(std::istream& in);
   short readCycle(std::istream& in);

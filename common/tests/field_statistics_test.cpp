@@ -1,7 +1,8 @@
 // Field statistics: bucket mapping and geometry, the two histogram passes with relative and nice
 // units, stored statistics and their validation messages, bucket-number overflow warnings, sparse
-// mode, merging, discrete counts, printing, and inputs that must not crash (NaN, infinities, zero
-// widths, huge bucket counts).
+// mode, merging, discrete counts, printing, inputs that must not crash (NaN, infinities, zero
+// widths, huge bucket counts), mean and variance of a million values far from zero against a long
+// double reference, non-finite values counted as missing, and labels that hold what is counted.
 #include "common/field_statistics.h"
 
 #include <gtest/gtest.h>
@@ -13,13 +14,18 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <iomanip>
+#include <algorithm>
 #include <limits>
+#include <random>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include "common/locale.h"
 #include "common/message.h"
+
+#include "test_support.h"
 
 namespace {
 
@@ -190,13 +196,11 @@ TEST(ContinuousStatisticsBuckets, ExplicitLimitsAreSearched) {
 
 TEST(ContinuousStatisticsBuckets, LabelsUseAPointWhateverTheThreadLocale) {
   VEKContinuousStatistics s(4, 0.0, 0.0, 1.0, VEK_WIDTH_ABSOLUTE);
-  locale_t comma = newlocale(LC_NUMERIC_MASK, "de_DE.UTF-8", nullptr);
-  locale_t previous = comma ? uselocale(comma) : nullptr;
   char* label = nullptr;
-  EXPECT_EQ(1, s.getBucketLabel(2, label));
-  if (comma) {
-    uselocale(previous);
-    freelocale(comma);
+  {
+    CommaLocaleScope comma;
+    VEK_REQUIRE_COMMA_LOCALE(comma);
+    EXPECT_EQ(1, s.getBucketLabel(2, label));
   }
   ASSERT_NE(nullptr, label);
   EXPECT_STREQ("[0.250000, 0.500000)", label);
@@ -936,4 +940,291 @@ TEST(ContinuousHistogramPasses, GeometryChangeMidPassCountsNoValueTwice) {
   EXPECT_EQ(1, s.completeHistogram());
   EXPECT_EQ(4, s.getSumOfFrequencies(1));
   EXPECT_EQ(4, s.getTotalFrequency());
+}
+
+// ---- mean and variance of data far from zero ------------------------------------------------------
+
+namespace {
+
+constexpr size_t kFarDataSize = 1000000;
+
+// offset + scale * N(0, 1) from a generator whose algorithm is fixed (64-bit Mersenne twister and
+// Box-Muller), so that every platform counts the same values.
+std::vector<double> normalValues(double offset, double scale) {
+  std::mt19937_64 generator(20261212);
+  const double twoPi = 6.283185307179586;
+  std::vector<double> values;
+  values.reserve(kFarDataSize);
+  while (values.size() < kFarDataSize) {
+    const double u1 = (static_cast<double>(generator() >> 11) + 0.5) * 0x1p-53; // in (0, 1)
+    const double u2 = static_cast<double>(generator() >> 11) * 0x1p-53;
+    const double r = std::sqrt(-2.0 * std::log(u1));
+    values.push_back(offset + scale * (r * std::cos(twoPi * u2)));
+    values.push_back(offset + scale * (r * std::sin(twoPi * u2)));
+  }
+  return values;
+}
+
+struct Moments {
+  double mean;
+  double variance;
+};
+
+// The reference: two passes in long double (the mean, then the squared deviations from it).
+Moments referenceMoments(const std::vector<double>& values, size_t from, size_t to) {
+  long double sum = 0;
+  for (size_t i = from; i < to; ++i)
+    sum += values[i];
+  const long double n = static_cast<long double>(to - from), mean = sum / n;
+  long double squares = 0;
+  for (size_t i = from; i < to; ++i)
+    squares += (values[i] - mean) * (values[i] - mean);
+  return {static_cast<double>(mean), static_cast<double>(squares / (n - 1))};
+}
+
+void expectMoments(const Moments& expected, double mean, double variance, const std::string& what) {
+  EXPECT_NEAR(expected.mean, mean, 1e-9 * std::fabs(expected.mean)) << what;
+  EXPECT_NEAR(expected.variance, variance, 1e-9 * expected.variance) << what;
+}
+
+struct FarData {
+  const char* name;
+  double offset;
+  double scale;
+};
+
+// Measured with the plain sums: 0.976 instead of 1.001, 0 instead of 0.9995, 8,442,035 instead of
+// 1.0e-6.
+const FarData kFarData[] = {
+    {"1e6 + N(0,1)", 1e6, 1.0}, {"1e9 + N(0,1)", 1e9, 1.0}, {"1e9 + 0.001 N(0,1)", 1e9, 1e-3}};
+
+} // namespace
+
+TEST(ContinuousStatisticsAccuracy, MeanAndVarianceOfDataFarFromZero) {
+  for (const FarData& data : kFarData) {
+    const std::vector<double> values = normalValues(data.offset, data.scale);
+    const Moments whole = referenceMoments(values, 0, values.size());
+    const std::string name = data.name;
+
+    VEKContinuousStatistics counted;
+    for (double v : values)
+      counted.update(v, 1, 1);
+    expectMoments(whole, counted.getMean(), counted.getVariance(), name + ", running");
+    counted.completeStatistics();
+    expectMoments(whole, counted.getMean(), counted.getVariance(), name + ", completed");
+
+    // Two partitions merged.
+    MergeableStatistics first, second;
+    const size_t split = values.size() / 3;
+    for (size_t i = 0; i < values.size(); ++i)
+      (i < split ? first : second).update(values[i], 1, 1);
+    first.completeStatistics();
+    second.completeStatistics();
+    ASSERT_EQ(0, first.merge(second, 0));
+    expectMoments(whole, first.getMean(), first.getVariance(), name + ", merged");
+
+    // Values removed again, as a clustering segment does: the rest remains.
+    VEKContinuousStatistics segment;
+    for (double v : values)
+      segment.update(v, 1, 1);
+    for (size_t i = split; i < values.size(); ++i)
+      segment.updateRemove(values[i], 1);
+    segment.setValidCount(static_cast<long>(split));
+    expectMoments(referenceMoments(values, 0, split), segment.getMean(), segment.getVariance(),
+                  name + ", after removals");
+  }
+}
+
+// The sums that stored statistics carry are derived when written and read back unchanged.
+TEST(ContinuousStatisticsAccuracy, StoredSumsReadBackUnchanged) {
+  const std::vector<double> values = normalValues(1e6, 1.0);
+  VEKContinuousStatistics counted;
+  for (double v : values)
+    counted.update(v, 1, 1);
+  counted.completeStatistics();
+  VEKContinuousStatistics stored;
+  ASSERT_EQ(0, stored.setValues("F", counted.getTotalFrequency(), counted.getValidCount(),
+                                counted.getMinimum(), counted.getMaximum(),
+                                counted.getSumOfValues(), counted.getSumOfSquares(), nullptr,
+                                nullptr, nullptr));
+  EXPECT_EQ(counted.getSumOfValues(), stored.getSumOfValues());
+  EXPECT_EQ(counted.getSumOfSquares(), stored.getSumOfSquares());
+  EXPECT_NEAR(counted.getMean(), stored.getMean(), 1e-12 * counted.getMean());
+  short rc = -1;
+  VEKContinuousStatistics rebuilt(rc, 0.5, 9.5, 10.5, nullptr, 90.5, nullptr, 0.0, 10.0, nullptr,
+                                  nullptr, 4, "F", 3, 0);
+  ASSERT_EQ(0, rc);
+  EXPECT_EQ(10.5, rebuilt.getSumOfValues());
+  EXPECT_EQ(90.5, rebuilt.getSumOfSquares());
+  EXPECT_DOUBLE_EQ(3.5, rebuilt.getMean());
+  EXPECT_DOUBLE_EQ((90.5 - 10.5 * 3.5) / 2, rebuilt.getVariance());
+}
+
+// Statistics read back from stored sums (two values of exactly 1e9) merged with counted values far
+// from zero: the merged moments are those of all the values.
+TEST(ContinuousStatisticsAccuracy, StoredStatisticsMergedWithCountedOnes) {
+  std::vector<double> values = normalValues(1e9, 1e-3);
+  MergeableStatistics stored;
+  ASSERT_EQ(0, stored.setValues("F", 2, 2, 1e9, 1e9, 2e9, 2e18, nullptr, nullptr, nullptr));
+  VEKContinuousStatistics counted;
+  for (double v : values)
+    counted.update(v, 1, 1);
+  counted.completeStatistics();
+  ASSERT_EQ(0, stored.merge(counted, 0));
+  values.push_back(1e9);
+  values.push_back(1e9);
+  expectMoments(referenceMoments(values, 0, values.size()), stored.getMean(), stored.getVariance(),
+                "stored and counted");
+}
+
+// ---- values that are not finite -------------------------------------------------------------------
+
+// A NaN or an infinity given as a valid value is counted as missing: in whatever order the values
+// come, extremes, moments and buckets are those of the finite values, and the total counts all.
+TEST(ContinuousStatisticsNonFinite, CountAsMissingInEveryOrder) {
+  const double inf = std::numeric_limits<double>::infinity();
+  const double values[] = {std::nan(""), 2.0, inf, 1.0, -inf, 3.0};
+  std::vector<int> order = {0, 1, 2, 3, 4, 5};
+  do {
+    std::string seen;
+    for (int i : order)
+      seen += std::to_string(values[i]) + " ";
+    VEKContinuousStatistics widthOnly(0, 1.0, 0.0, 0.0, VEK_WIDTH_ABSOLUTE);
+    VEKContinuousStatistics histogramPass(4, 0.0, 0.0, 4.0, VEK_WIDTH_STAND_DEV);
+    for (int i : order) {
+      widthOnly.update(values[i], 1, 1);
+      histogramPass.update(values[i], 1, 1);
+    }
+    widthOnly.completeStatistics();
+    histogramPass.completeStatistics();
+    for (int i : order)
+      histogramPass.updateHistogram(values[i], 1, 1, 0.0);
+    ASSERT_EQ(1, histogramPass.completeHistogram()) << seen;
+    for (const VEKContinuousStatistics* s : {&widthOnly, &histogramPass}) {
+      EXPECT_EQ(6, s->getTotalFrequency()) << seen;
+      EXPECT_EQ(3, s->getValidCount()) << seen;
+      EXPECT_EQ(1.0, s->getMinimum()) << seen;
+      EXPECT_EQ(3.0, s->getMaximum()) << seen;
+      EXPECT_DOUBLE_EQ(2.0, s->getMean()) << seen;
+      EXPECT_DOUBLE_EQ(1.0, s->getVariance()) << seen;
+      EXPECT_EQ(3, s->getSumOfFrequencies(1)) << seen;
+    }
+    EXPECT_EQ(1, widthOnly.getBucketOffset()) << seen;
+    EXPECT_EQ(3, widthOnly.getNumberOfBuckets()) << seen;
+    for (long i = 1; i <= 3; ++i)
+      EXPECT_EQ(1, widthOnly.getFrequency(i)) << seen << i;
+  } while (std::next_permutation(order.begin(), order.end()));
+
+  VEKContinuousStatistics removed;
+  removed.update(1.0, 1, 2);
+  removed.updateRemove(inf, 1); // was never among the valid values
+  EXPECT_DOUBLE_EQ(2.0, removed.getSumOfValues());
+}
+
+TEST(ContinuousStatisticsNonFinite, MeanOfHugeValuesDoesNotOverflow) {
+  const double expected = 1e308 / 3;
+  VEKContinuousStatistics s;
+  for (double v : {1e308, 1e308, -1e308})
+    s.update(v, 1, 1);
+  EXPECT_NEAR(expected, s.getMean(), 1e-15 * expected);
+  s.completeStatistics();
+  EXPECT_NEAR(expected, s.getMean(), 1e-15 * expected);
+  EXPECT_EQ(1e308, s.getSumOfValues());
+
+  MergeableStatistics first, second;
+  first.update(1e308, 1, 2);
+  second.update(-1e308, 1, 1);
+  first.merge(second, 0);
+  EXPECT_NEAR(expected, first.getMean(), 1e-15 * expected);
+  EXPECT_EQ(3, first.getValidCount());
+}
+
+// ---- bucket labels and counting -------------------------------------------------------------------
+
+namespace {
+
+// The label limits of every bucket index 0 .. n + 1.
+std::vector<std::pair<double, double>> labelLimits(const VEKContinuousStatistics& s) {
+  std::vector<std::pair<double, double>> labels;
+  for (long i = 0; i <= s.getNumberOfBuckets() + 1; ++i) {
+    double lower = 0, upper = 0;
+    EXPECT_EQ(1, s.getBucketLimits(i, lower, upper));
+    labels.emplace_back(lower, upper);
+  }
+  return labels;
+}
+
+// Each value counted where its label says: below the first limit in index 0, at or above the last
+// in index n + 1, else in the index i with lower <= value < upper.
+void expectCountedWhereLabelled(const VEKContinuousStatistics& s, const std::vector<double>& values,
+                                const std::string& what) {
+  const std::vector<std::pair<double, double>> labels = labelLimits(s);
+  const long last = static_cast<long>(labels.size()) - 1;
+  for (long i = 0; i < last; ++i)
+    EXPECT_EQ(labels[i].second, labels[i + 1].first) << what << ": labels " << i << " and " << i + 1;
+  std::vector<long> expected(labels.size(), 0);
+  for (double v : values) {
+    long i = 0;
+    while (i < last && v >= labels[i].second)
+      ++i;
+    ++expected[i];
+    long counted = -1;
+    s.getHistoBucket(v, counted);
+    ASSERT_EQ(i, counted) << what << ": value " << std::setprecision(17) << v;
+  }
+  for (long i = 0; i <= last; ++i)
+    EXPECT_EQ(expected[i], s.getFrequency(i)) << what << ": bucket " << i;
+}
+
+// Values on both sides of every multiple of step between from and to, and spread between them.
+std::vector<double> valuesAroundLimits(double from, double to, double step) {
+  std::vector<double> values;
+  for (long k = 0; from + k * step <= to; ++k)
+    for (double limit : {from + k * step, static_cast<double>(std::llround(from / step) + k) * step}) {
+      values.push_back(std::nextafter(limit, -HUGE_VAL));
+      values.push_back(limit);
+      values.push_back(std::nextafter(limit, HUGE_VAL));
+    }
+  std::mt19937_64 generator(7);
+  for (int i = 0; i < 100000; ++i)
+    values.push_back(from + (to - from) * (static_cast<double>(generator() >> 11) * 0x1p-53));
+  return values;
+}
+
+} // namespace
+
+TEST(ContinuousStatisticsBuckets, NeighbouringLabelsShareTheirLimit) {
+  VEKContinuousStatistics s(10, 0.0, 0.0, 4.0, VEK_WIDTH_ABSOLUTE);
+  const std::vector<std::pair<double, double>> labels = labelLimits(s);
+  for (size_t i = 0; i + 1 < labels.size(); ++i)
+    EXPECT_EQ(labels[i].second, labels[i + 1].first) << i; // bucket 6 ended below bucket 7's start
+  EXPECT_EQ(4.0, labels[10].second);
+}
+
+TEST(ContinuousStatisticsBuckets, EveryValueIsCountedInTheBucketItsLabelHolds) {
+  const double offset = 1e9;
+  // Each with values around the multiples of its width (width-only bucket numbers must stay within
+  // 32 bits: 1e9 / 0.5 does).
+  struct Geometry {
+    const char* name;
+    VEKContinuousStatistics statistics;
+    double step;
+  } geometries[] = {
+      {"dense, 10 buckets", VEKContinuousStatistics(10, 0.0, offset, offset + 4, VEK_WIDTH_ABSOLUTE), 0.4},
+      {"sparse, 50 buckets", VEKContinuousStatistics(50, 0.0, offset, offset + 4, VEK_WIDTH_ABSOLUTE), 0.08},
+      {"width and count", VEKContinuousStatistics(12, 0.3, offset, offset + 4, VEK_WIDTH_ABSOLUTE), 0.3},
+      {"width only", VEKContinuousStatistics(0, 0.5, 0.0, 0.0, VEK_WIDTH_ABSOLUTE), 0.5},
+      {"nice standard deviations", VEKContinuousStatistics(10, 0.0, -3, 3, VEK_WIDTH_NICE_STAND_DEV), 0.5},
+  };
+  for (Geometry& g : geometries) {
+    const std::vector<double> values = valuesAroundLimits(offset, offset + 4, g.step);
+    VEKContinuousStatistics& s = g.statistics;
+    for (double v : values)
+      s.update(v, 1, 1);
+    s.completeStatistics();
+    for (double v : values)
+      s.updateHistogram(v, 1, 1, 0.0);
+    ASSERT_EQ(1, s.completeHistogram()) << g.name;
+    expectCountedWhereLabelled(s, values, g.name);
+  }
 }

@@ -1,10 +1,11 @@
-// The process mutex excludes every thread whatever resource it is given, and fixed-thread-id mode
-// makes every thread report the same id.
+// The process mutex excludes every thread whatever resource it is given and lets its owner re-enter,
+// and fixed-thread-id mode makes every thread report the same id.
 #include "common/mutex.h"
 
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <cstdlib>
 #include <thread>
 
@@ -29,10 +30,33 @@ TEST(VEKMutexTest, ObjectsWithDifferentResourcesExcludeEachOther) {
   EXPECT_EQ(counter, 40000);
 }
 
+// The owner re-enters the lock (the nested lock completes), and another thread stays out until the
+// owner has released both: it records how many releases it saw when it got in. The pauses only give a
+// faulty lock the chance to let it in early; the test does not depend on their length.
 TEST(VEKMutexTest, IsRecursiveForItsOwner) {
-  VEKMutex outer(nullptr);
-  VEKMutex inner(&outer); // must not block
-  SUCCEED();
+  std::atomic<int> releases{0};
+  std::atomic<bool> contenderStarted{false};
+  int releasesSeenByContender = -1;
+  std::thread contender;
+  {
+    VEKMutex outer(nullptr);
+    {
+      VEKMutex inner(&releases); // re-entry by the owner: completes at once
+      contender = std::thread([&] {
+        contenderStarted = true;
+        VEKMutex lock(nullptr);
+        releasesSeenByContender = releases.load();
+      });
+      while (!contenderStarted)
+        std::this_thread::yield();
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+      releases = 1; // counted before the inner release
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    releases = 2; // counted before the outer release
+  }
+  contender.join();
+  EXPECT_EQ(2, releasesSeenByContender);
 }
 
 TEST(VEKMutexTest, ThreadsHaveDistinctStableIds) {

@@ -14,6 +14,8 @@
 #include <string>
 #include <vector>
 
+#include "test_support.h"
+
 namespace {
 
 struct CText {
@@ -271,26 +273,8 @@ TEST(NumberTextFormat, BadArgumentsDoNotWrite) {
 
 class NumberTextCommaLocale : public ::testing::Test {
 protected:
-  void SetUp() override {
-    for (const char* name : {"de_DE.UTF-8", "de_DE.utf8", "de_DE", "fr_FR.UTF-8", "fr_FR.utf8", "nl_NL.UTF-8"}) {
-      comma = newlocale(LC_ALL_MASK, name, static_cast<locale_t>(0));
-      if (comma)
-        break;
-    }
-    if (!comma)
-      GTEST_SKIP() << "no locale with a decimal comma is installed";
-    previous = uselocale(comma);
-    if (std::strcmp(localeconv()->decimal_point, ",") != 0)
-      GTEST_SKIP() << "the locale found does not use a decimal comma";
-  }
-  void TearDown() override {
-    if (previous)
-      uselocale(previous);
-    if (comma)
-      freelocale(comma);
-  }
-  locale_t comma = static_cast<locale_t>(0);
-  locale_t previous = static_cast<locale_t>(0);
+  void SetUp() override { VEK_REQUIRE_COMMA_LOCALE(comma); }
+  CommaLocaleScope comma;
 };
 
 TEST_F(NumberTextCommaLocale, CFormsKeepThePointAndRuntimeFormsFollowTheLocale) {

@@ -559,7 +559,7 @@ TEST_F(NumericFieldTest, FormatValue) {
       {10, 5, 1, 123456, 1, "    ", -1}, // the buffer bounds the width
       {5, 20, 1, 0.123456789, 1, "0.123", 5},
       {4, 20, 1, 99, 0, "    ", 4},
-      {3, 20, 1, std::nan(""), 1, "nan", 3},
+      {3, 20, 1, std::nan(""), 1, "   ", 3}, // a NaN is a missing value
   };
   VEKString::setDefaultLocale("de", "DE");
   for (const Case& c : cases) {
@@ -586,22 +586,45 @@ TEST_F(NumericFieldTest, FormatValueOverflowWarnsOncePerField) {
   EXPECT_STREQ("   ", buffer);
 }
 
-TEST_F(NumericFieldTest, NonFiniteValuesDoNotBreakTheField) {
+// A NaN or an infinity taken as a value counts as missing, even where every value is declared
+// valid: it gets no index, passes no outlier treatment and is counted only in the total.
+TEST_F(NumericFieldTest, NonFiniteValuesCountAsMissing) {
   auto field = read(" cycle-length 24 lowest-highest-limits 0 10", VEK_FT_NUMERIC);
   field->setOutlierTreatment(VEKNumericField::OUTLIER_AS_MISSING);
+  field->allValuesAreValid(1);
   for (double v : {std::nan(""), std::numeric_limits<double>::infinity(),
                    -std::numeric_limits<double>::infinity()}) {
     field->setValue(v);
-    EXPECT_TRUE(std::isnan(field->getValueReal())) << v;
-    EXPECT_EQ(0, field->getValueIndex()); // every NaN is one value of the table
+    EXPECT_EQ(0, field->isValidValue()) << v;
+    EXPECT_TRUE(std::isnan(field->getValueReal())) << v; // kept as read (cycle-normalised)
+    EXPECT_EQ(-2, field->getValueIndex()) << v;
     double out = 0;
-    EXPECT_EQ(1, field->getOutlierValue(out));
+    EXPECT_EQ(0, field->getOutlierValue(out)) << v;
     count(*field, v, 1);
   }
+  field->setValue(5);
+  EXPECT_EQ(1, field->isValidValue());
+  count(*field, 5, 1);
   long n = 0;
   double mean = 0, variance = 0, min = 0, max = 0;
   EXPECT_EQ(1, field->numericStats(n, mean, variance, min, max));
-  EXPECT_EQ(3, n);
+  EXPECT_EQ(1, n);
+  EXPECT_EQ(5, mean);
+  EXPECT_EQ(5, min);
+  EXPECT_EQ(5, max);
+  EXPECT_EQ(4, field->getDiscrStatistics()->getTotalFrequency());
+
+  // A record column that delivers a non-finite value, and a constant field of one.
+  struct InfinityDescr : VEKFieldDescr {
+    int computeValue(void* value, long) override {
+      *static_cast<double*>(value) = std::numeric_limits<double>::infinity();
+      return 1;
+    }
+  };
+  VEKNumericField column("C", VEK_FT_CONTINUOUS, new InfinityDescr);
+  column.readValue(1);
+  EXPECT_EQ(0, column.isValidValue());
+  EXPECT_EQ(0, VEKNumericField(std::nan("")).isValidValue());
 }
 
 TEST_F(NumericFieldTest, SetValidityDropsTheCachedIndex) {

@@ -1,18 +1,22 @@
 // Shared fixtures of the common tests: environment variables set or cleared for a scope, a private
-// temporary directory, reading a file back, and a message instance for the test's thread (with or
-// without a pending token of the reader). Everything a fixture changes is given back afterwards.
+// temporary directory, reading a file back, a decimal-comma locale for the test's thread, and a
+// message instance for the test's thread (with or without a pending token of the reader). Everything
+// a fixture changes is given back afterwards.
 #pragma once
 
 #include <gtest/gtest.h>
 
+#include <clocale>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <list>
 #include <sstream>
 #include <string>
 #include <vector>
 #include <dirent.h>
+#include <locale.h>
 
 #include <unicode/locid.h>
 
@@ -113,6 +117,55 @@ inline std::vector<std::string> readLines(const std::string& path) {
     all.push_back(l);
   return all;
 }
+
+//! Switches the calling thread to an installed locale with a decimal comma while alive (glibc
+//! lists the generated German locale as "de_DE.utf8"; both spellings are tried).
+class CommaLocaleScope {
+public:
+  //! Looks for a decimal-comma locale and makes it the thread's locale; active() tells whether one
+  //! was found.
+  CommaLocaleScope() {
+    for (const char* name : {"de_DE.UTF-8", "de_DE.utf8", "de_DE", "fr_FR.UTF-8", "fr_FR.utf8",
+                             "nl_NL.UTF-8"}) {
+      comma = newlocale(LC_ALL_MASK, name, static_cast<locale_t>(0));
+      if (comma)
+        break;
+    }
+    if (comma)
+      previous = uselocale(comma);
+  }
+  //! Gives the thread its previous locale back.
+  ~CommaLocaleScope() {
+    if (previous)
+      uselocale(previous);
+    if (comma)
+      freelocale(comma);
+  }
+  CommaLocaleScope(const CommaLocaleScope&) = delete;
+  CommaLocaleScope& operator=(const CommaLocaleScope&) = delete;
+
+  //! 1 when the thread now runs under a locale whose decimal separator is a comma.
+  bool active() const { return comma && std::strcmp(localeconv()->decimal_point, ",") == 0; }
+  //! Continuous integration generates the locale in its setup, so a missing one is a fault there.
+  static bool required() {
+    const char* ci = std::getenv("CI");
+    return ci && std::strcmp(ci, "true") == 0;
+  }
+
+private:
+  locale_t comma = static_cast<locale_t>(0);
+  locale_t previous = static_cast<locale_t>(0);
+};
+
+//! Ends the test (skipped, or failed where the locale must exist) when no comma locale is active.
+#define VEK_REQUIRE_COMMA_LOCALE(scope)                                                            \
+  do {                                                                                             \
+    if (!(scope).active()) {                                                                       \
+      if (CommaLocaleScope::required())                                                            \
+        FAIL() << "no locale with a decimal comma is installed (scripts/setup.sh generates one)"; \
+      GTEST_SKIP() << "no locale with a decimal comma is installed";                              \
+    }                                                                                              \
+  } while (0)
 
 //! A message instance without error log for the test's thread, so raised messages can be inspected.
 class MessageInstanceTest : public ::testing::Test {

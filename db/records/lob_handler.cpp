@@ -52,10 +52,10 @@ std::string tableReference(const VEKString& tableName) {
 // The structured type a model kind needs in its column, or null for kinds without one.
 const char* requiredTypeName(VEK_ResultType type) {
   switch (type) {
-  case VEK_RT_RULES: return "DM_RULEMODEL";
+  case VEK_RT_ASSOCIATION_RULES: return "DM_RULEMODEL";
   case VEK_RT_TREE_CLASSIFICATION: return "DM_CLASMODEL";
-  case VEK_RT_TREE_TEST: return "DM_CLASTESTRESULT";
-  case VEK_RT_DEMOGRAPHIC: return "DM_CLUSTERINGMODEL";
+  case VEK_RT_TREE_CLASSIFICATION_TEST: return "DM_CLASTESTRESULT";
+  case VEK_RT_DEMOGRAPHIC_CLUSTERING: return "DM_CLUSTERINGMODEL";
   default: return nullptr;
   }
 }

@@ -7,7 +7,8 @@
 #include <string>
 
 #include "common/string.h"
-#include "db/records/mem_data.h"
+#include "common/mem_data.h"
+#include "common/result_type.h"
 #include "platform/orx/sqlcli.h"
 
 class VEKORXDatabaseDescrCS;

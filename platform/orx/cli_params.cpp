@@ -3,6 +3,7 @@
 // column-wise: element r of a marker sits at value + r * element size, its indicator at indicator[r].
 #include "platform/orx/cli_convert.h"
 #include "platform/orx/cli_handles.h"
+#include "platform/orx/decimal.h"
 #include "platform/orx/dialect.h"
 
 #include <cmath>
@@ -132,11 +133,15 @@ bool convertToSqlType(Value& value, SQLSMALLINT sqlType, BindError& error) {
       error = {"07006", "restricted data type attribute violation: binary data for a numeric marker"};
       return false;
     }
+    Decimal exact;
     if (value.type == SQLITE_TEXT) {
       int64_t integer;
       double real;
       if (family != SqlFamily::Real && parseInteger(value.bytes, integer)) {
         value = Value{SQLITE_INTEGER, integer, 0, {}};
+      } else if (family == SqlFamily::Decimal && parseDecimal(value.bytes.data(), value.bytes.size(), exact)) {
+        // Decimal text stays text, every digit of it: a double would round what DECIMAL columns keep.
+        value = Value{SQLITE_TEXT, 0, 0, formatDecimal(exact, exact.scale())};
       } else if (parseReal(value.bytes, real)) {
         value = Value{SQLITE_FLOAT, 0, real, {}};
       } else {
@@ -144,6 +149,9 @@ bool convertToSqlType(Value& value, SQLSMALLINT sqlType, BindError& error) {
         return false;
       }
     }
+    // A double for a decimal marker means the 15 digits a double holds exactly, not its binary tail.
+    if (family == SqlFamily::Decimal && value.type == SQLITE_FLOAT && decimalFromReal(value.real, exact))
+      value = Value{SQLITE_TEXT, 0, 0, formatDecimal(exact, exact.scale())};
     if (family == SqlFamily::Integer && value.type == SQLITE_FLOAT) {
       if (!std::isfinite(value.real) || std::fabs(value.real) >= 9.2e18) {
         error = {"22003", "numeric value out of range"};
@@ -221,6 +229,20 @@ bool bindParameterRow(Statement& stmt, sqlite3_stmt* target, size_t row) {
 
 } // namespace orx
 
+namespace {
+
+// The fresh binding of marker ipar; null with 07009 when there is no such marker. Binding before the
+// text is prepared is allowed; once it is, the marker must exist.
+ParamBinding* markerSlot(Statement& stmt, SQLUSMALLINT ipar, SQLRETURN& rc) {
+  if (ipar == 0 || (stmt.prepared && ipar > stmt.parameterCount)) {
+    rc = stmt.fail("07009", "invalid parameter number " + std::to_string(ipar));
+    return nullptr;
+  }
+  return freshBinding(stmt.params, ipar);
+}
+
+} // namespace
+
 extern "C" SQLRETURN SQLBindParameter(SQLHSTMT hstmt, SQLUSMALLINT ipar, SQLSMALLINT ioType, SQLSMALLINT cType,
                                       SQLSMALLINT sqlType, SQLUINTEGER, SQLSMALLINT, SQLPOINTER value,
                                       SQLINTEGER bufferLength, SQLINTEGER* indicator) {
@@ -236,9 +258,9 @@ extern "C" SQLRETURN SQLBindParameter(SQLHSTMT hstmt, SQLUSMALLINT ipar, SQLSMAL
     return stmt->fail("HY004", "invalid SQL data type: " + std::to_string(sqlType));
   if (bufferLength < 0)
     return stmt->fail("HY090", "invalid buffer length");
-  ParamBinding* slot = freshBinding(stmt->params, ipar);
+  ParamBinding* slot = markerSlot(*stmt, ipar, rc);
   if (!slot)
-    return stmt->fail("07009", "invalid parameter number 0");
+    return rc;
   slot->bound = true;
   slot->cType = cType;
   slot->sqlType = sqlType;
@@ -261,9 +283,9 @@ extern "C" SQLRETURN SQLBindFileToParam(SQLHSTMT hstmt, SQLUSMALLINT ipar, SQLSM
     return stmt->fail("HY024", "invalid file option: a parameter file is read");
   if (familyOf(sqlType) != SqlFamily::Binary && familyOf(sqlType) != SqlFamily::Character)
     return stmt->fail("HY004", "invalid SQL data type for a file: " + std::to_string(sqlType));
-  ParamBinding* slot = freshBinding(stmt->params, ipar);
+  ParamBinding* slot = markerSlot(*stmt, ipar, rc);
   if (!slot)
-    return stmt->fail("07009", "invalid parameter number 0");
+    return rc;
   slot->bound = true;
   slot->fromFile = true;
   slot->cType = SQL_C_BINARY;

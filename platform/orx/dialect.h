@@ -1,5 +1,7 @@
 // The ORX SQL dialect: translates one ORX statement into SQLite statements over the embedded database.
-// ORX names SCHEMA.NAME live in SQLite as one object named "SCHEMA.NAME" (schema MAIN: the bare name);
+// ORX names SCHEMA.NAME live in SQLite as one object named "SCHEMA.NAME" (schema MAIN: the bare name;
+// '%' and '.' inside either part escaped, see sqliteName); DECIMAL and CHAR values are kept in one
+// stored form (decimal.h, the normalizing triggers of dialect_ddl.cpp);
 // ORX types, type definitions and routine registrations are kept in the SYSORX.* metadata tables that the
 // catalog views read. Every name in the produced text is a quoted identifier and every value a quoted
 // literal, so no input text can change what a statement does. A translation is all or nothing.
@@ -30,6 +32,11 @@ struct Translation {
   int parameterCount = 0;               //!< number of '?' markers
   std::string newCurrentSchema;         //!< when not empty: the session's current schema after SET SCHEMA
 };
+
+//! The name a query's result column gets when the server names it by its position (an expression
+//! without AS): whoever describes result columns reports the column's number for it. A control
+//! character, so that no name a user writes is taken for it.
+extern const char* const kPositionalColumnName;
 
 //! Translates one ORX SQL statement (length bytes, or up to NUL when length < 0).
 Translation translate(sqlite3* db, const SessionInfo& session, const char* sql, long length);

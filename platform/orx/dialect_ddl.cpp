@@ -1,9 +1,11 @@
 // Data definition: tables, views, indexes, table spaces, schemas, comments, ALTER TABLE. Each statement
 // becomes the SQLite DDL plus the metadata rows the catalog needs, run together or not at all.
 // Placement and storage clauses have no meaning in one SQLite file: they are checked and recorded.
+#include "platform/orx/decimal.h"
 #include "platform/orx/dialect_translator.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <set>
 
 namespace orx {
@@ -31,6 +33,9 @@ std::string joined(const std::vector<std::string>& items) {
 }
 
 }  // namespace
+
+// Bit data is stored as BLOB and keeps its bytes as written.
+bool isBlankPadded(const OrxType& type) { return type.builtinName == "CHARACTER" && type.affinity != "BLOB"; }
 
 void Translator::checkWritableSchema(const QualifiedName& name) const {
   if (name.schema.compare(0, 3, "SYS") == 0) {
@@ -105,6 +110,45 @@ void Translator::createTable(const QualifiedName& name) {
   add("DELETE FROM main.\"SYSORX.COMMENTS\" WHERE OBJSCHEMA = " + quoteLiteral(name.schema) +
       " AND OBJNAME = " + quoteLiteral(name.name) + " AND OBJTYPE IN ('TABLE', 'COLUMN')");
   for (std::string& m : metadata) add(std::move(m));
+  if (!normalizedColumns_.empty()) normalizeStoredValues(name);
+}
+
+// Values of some types are stored in one normal form, whichever statement wrote them (VALUES,
+// INSERT ... SELECT, UPDATE, parameters): fixed-length character values blank-padded to their length
+// (the column compares with the RTRIM collation, so trailing blanks never decide a comparison; bit data
+// keeps its bytes as written), DECIMAL values as their exact text with the column's scale. Two triggers
+// rewrite what a write left in another form; a value out of range fails the statement.
+void Translator::addNormalizedColumn(const std::string& column, const OrxType& type) {
+  if (isBlankPadded(type)) {
+    normalizedColumns_.emplace_back(column, "ORX_PAD(%, " + std::to_string(type.length) + ")");
+  } else if (type.builtinName == "DECIMAL") {
+    normalizedColumns_.emplace_back(
+        column, "ORX_DECIMAL(%, " + std::to_string(type.length) + ", " + std::to_string(type.scale) + ")");
+  }
+}
+
+void Translator::normalizeStoredValues(const QualifiedName& name) {
+  std::string object = table(name);
+  std::string insertTrigger = quoteIdentifier("SYSORX.NORMALIZE_INSERT." + sqliteName(name.schema, name.name));
+  std::string updateTrigger = quoteIdentifier("SYSORX.NORMALIZE_UPDATE." + sqliteName(name.schema, name.name));
+  add("DROP TRIGGER IF EXISTS " + insertTrigger);
+  add("DROP TRIGGER IF EXISTS " + updateTrigger);
+  if (normalizedColumns_.empty()) return;
+  auto call = [](const std::string& pattern, const std::string& value) {
+    std::string text = pattern;
+    return text.replace(text.find('%'), 1, value);
+  };
+  std::string when, set, columns;
+  for (const auto& [column, pattern] : normalizedColumns_) {
+    std::string c = quoteIdentifier(column);
+    when += (when.empty() ? "" : " OR ") + ("NEW." + c) + " IS NOT " + call(pattern, "NEW." + c) + " COLLATE BINARY";
+    set += (set.empty() ? "" : ", ") + c + " = " + call(pattern, c);
+    columns += (columns.empty() ? "" : ", ") + c;
+  }
+  std::string body = " FOR EACH ROW WHEN " + when + " BEGIN UPDATE " + object + " SET " + set +
+                     " WHERE rowid = NEW.rowid; END";
+  add("CREATE TRIGGER " + insertTrigger + " AFTER INSERT ON " + object + body);
+  add("CREATE TRIGGER " + updateTrigger + " AFTER UPDATE OF " + columns + " ON " + object + body);
 }
 
 // The parenthesised list of column names (quoted); with allowOrder, ASC/DESC per column.
@@ -135,6 +179,9 @@ std::string Translator::columnDefinition(const QualifiedName& tableName, std::ve
   std::string column = takeName("column");
   OrxType type = takeType();
   std::string sql = quoteIdentifier(column) + " " + type.affinity;
+  if (isBlankPadded(type)) sql += " COLLATE RTRIM";
+  if (type.builtinName == "DECIMAL") sql = quoteIdentifier(column) + " TEXT COLLATE ORX_DECIMAL";
+  addNormalizedColumn(column, type);
   while (true) {
     if (peek().is("NOT") && peek(1).is("NULL")) {
       pos_ += 2;
@@ -173,18 +220,35 @@ std::string Translator::columnDefinition(const QualifiedName& tableName, std::ve
 // A DEFAULT value: a literal, NULL, a datetime register, or (none written) the type's own default.
 std::string Translator::defaultValue(const OrxType& type) {
   const Token& t = peek();
-  if (t.kind == TokenKind::String) return quoteLiteral(take().text);
+  if (t.kind == TokenKind::String) {
+    std::string text = take().text;
+    // Rows that exist when a column is added get the default as stored: padded like any other value.
+    if (isBlankPadded(type) && static_cast<long long>(text.size()) < type.length) {
+      text.resize(static_cast<size_t>(type.length), ' ');
+    }
+    return quoteLiteral(text);
+  }
   if (t.kind == TokenKind::Hex) return "X'" + take().text + "'";
-  if (t.kind == TokenKind::Number && t.text.find_first_of("KkMmGg") == std::string::npos) return take().text;
-  if ((t.isSymbol("-") || t.isSymbol("+")) && peek(1).kind == TokenKind::Number) {
-    std::string sign = take().text;
-    return "(" + sign + take().text + ")";
+  bool signed_ = (t.isSymbol("-") || t.isSymbol("+")) && peek(1).kind == TokenKind::Number;
+  if ((t.kind == TokenKind::Number || signed_) && peek(signed_ ? 1 : 0).text.find_first_of("KkMmGg") == std::string::npos) {
+    std::string number = signed_ ? take().text : "";
+    number += take().text;
+    // A decimal default is stored in the column's form: rows that exist when the column is added get it.
+    Decimal value;
+    std::string text, error;
+    if (type.builtinName == "DECIMAL" && parseDecimal(number.data(), number.size(), value)) {
+      if (!decimalText(value, static_cast<int>(type.length), type.scale, text, error)) fail(error.substr(0, 5), error.substr(7));
+      return quoteLiteral(text);
+    }
+    if (needsExactLiteral(number)) return quoteLiteral(number);
+    return signed_ ? "(" + number + ")" : number;
   }
   if (accept("NULL")) return "NULL";
   if (t.is("CURRENT") && (peek(1).is("TIMESTAMP") || peek(1).is("DATE") || peek(1).is("TIME"))) {
     take();
     return std::string("(ORX_CURRENT_") + take().text + "())";
   }
+  if (type.builtinName == "DECIMAL") return quoteLiteral(formatDecimal(Decimal(), type.scale));
   if (type.affinity == "INTEGER" || type.affinity == "REAL" || type.affinity == "NUMERIC") return "0";
   if (type.typeName == "TIMESTAMP" || type.typeName == "DATE" || type.typeName == "TIME") {
     return "(ORX_CURRENT_" + type.typeName + "())";
@@ -319,7 +383,7 @@ void Translator::addPrimaryKey(const QualifiedName& target) {
   std::string keys;
   columnList(false, &keys);
   expectEnd();
-  std::string sqlIndex = sqliteName(target.schema, generatedName());
+  std::string sqlIndex = sqliteName(target.schema, generatedName(target.schema));
   add("CREATE UNIQUE INDEX " + quoteIdentifier(sqlIndex) + " ON " + table(target) + " (" + keys + ")");
   add("INSERT OR REPLACE INTO main.\"SYSORX.INDEXES\" VALUES (" + quoteLiteral(sqlIndex) +
       ", 'P', 'REG', 10, 0, 'N', NULL, 0)");
@@ -360,7 +424,6 @@ void Translator::createSchema() {
   std::string owner = session_.currentSchema;
   if (accept("AUTHORIZATION")) owner = takeName("owner");
   expectEnd();
-  if (name.find('.') != std::string::npos) fail("42602", "Invalid schema name \"" + name + "\"");
   if (name.compare(0, 3, "SYS") == 0) fail("42939", "The name \"" + name + "\" is reserved for the system");
   if (catalog_.schemaExists(name)) fail("42710", "\"" + name + "\" is an existing schema");
   add("INSERT INTO main.\"SYSORX.SCHEMATA\" VALUES (" + quoteLiteral(name) + ", " + quoteLiteral(owner) + ")");
@@ -493,10 +556,25 @@ void Translator::translateAlter() {
     fail("42711", "\"" + column + "\" is an existing column of \"" + name.name + "\"");
   }
   std::vector<std::string> metadata;
+  for (const auto& row : catalog_.rows(
+           "SELECT c.COLNAME, COALESCE(d.SOURCENAME, c.TYPENAME), c.LENGTH, c.SCALE, "
+           "COALESCE(d.AFFINITY, CASE c.SUBTYPE WHEN 'B' THEN 'BLOB' ELSE 'TEXT' END) FROM main.\"SYSORX.COLUMNS\" c "
+           "LEFT JOIN main.\"SYSORX.DATATYPES\" d ON d.TYPESCHEMA = c.TYPESCHEMA AND d.TYPENAME = c.TYPENAME "
+           "WHERE c.TABSCHEMA = ? AND c.TABNAME = ? AND (c.TYPESCHEMA = 'SYSZEL' OR d.METATYPE = 'T')",
+           {name.schema, name.name})) {
+    OrxType type;
+    type.builtinName = row[1];
+    type.length = std::atoll(row[2].c_str());
+    type.scale = std::atoi(row[3].c_str());
+    type.affinity = row[4];
+    addNormalizedColumn(row[0], type);
+  }
+  size_t normalized = normalizedColumns_.size();
   std::string definition = columnDefinition(name, metadata);
   expectEnd();
   add("ALTER TABLE " + table(name) + " ADD COLUMN " + definition);
   for (std::string& m : metadata) add(std::move(m));
+  if (normalizedColumns_.size() != normalized) normalizeStoredValues(name);
 }
 
 void Translator::translateComment() {

@@ -38,6 +38,8 @@ struct RoutineOptions {
   long long resultSets = 0;         //!< DYNAMIC RESULT SETS
 };
 
+struct SelectListNamer;
+
 //! Translates one tokenized statement.
 class Translator {
  public:
@@ -70,10 +72,12 @@ class Translator {
   void translateUpdate();
   void translateDelete();
   void translateSet();
+  void translateValues();
   void emitTarget(std::string& out, bool allowAlias);
-  void emitRest(std::string& out);
+  void emitRest(std::string& out, SelectListNamer* namer = nullptr);
   void emitTableRef(std::string& out);
   bool emitNameChain(std::string& out);
+  void emitCast(std::string& out);
   bool emitTrailingClause(std::string& out);
   void checkSyntax(const std::string& sql) const;
 
@@ -97,6 +101,8 @@ class Translator {
   void dropTablespace();
   void dropSchema();
   void addPrimaryKey(const QualifiedName& table);
+  void normalizeStoredValues(const QualifiedName& table);
+  void addNormalizedColumn(const std::string& column, const OrxType& type);
   void requireNewObject(const QualifiedName& name) const;
   void checkWritableSchema(const QualifiedName& name) const;
 
@@ -116,7 +122,7 @@ class Translator {
   void dropType();
   void dropRoutine(char routineType, bool specific);
   void alterType();
-  std::string generatedName() const;
+  std::string generatedName(const std::string& schema) const;
 
   void add(std::string sql) { result_.statements.push_back(std::move(sql)); }
   void noOperation();
@@ -127,11 +133,16 @@ class Translator {
   std::vector<Token> tokens_;
   std::string text_;
   OrxType pendingType_;  //!< the structured type being created (its methods may name it)
+  //! Columns of the table being defined whose values are normalized on every write: the column name
+  //! and the SQL call that normalizes a value ("ORX_PAD(%, 10)", "ORX_DECIMAL(%, 9, 2)"; % the value).
+  std::vector<std::pair<std::string, std::string>> normalizedColumns_;
   size_t pos_ = 0;
   Translation result_;
 };
 
 //! True for the words the dialect writes out as SQLite keywords (every other word becomes a name).
 bool isSqlKeyword(const std::string& word);
+//! True for fixed-length character types (not bit data): their values are blank-padded to their length.
+bool isBlankPadded(const OrxType& type);
 
 }  // namespace orx

@@ -14,7 +14,8 @@
 
 #include "common/dm_base.h"
 #include "common/string.h"
-#include "db/records/mem_data.h"
+#include "common/mem_data.h"
+#include "common/result_type.h"
 #include "results/model/model_container.h"
 #include "results/model/pmml_header_info.h"
 

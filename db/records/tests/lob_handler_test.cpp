@@ -140,7 +140,7 @@ TEST_F(LobHandlerTest, ATaskDocumentIsReadFromAStructuredColumn) {
 TEST_F(LobHandlerTest, CatalogAndTypeChecksRefuseWithTheirMessages) {
   EXPECT_EQ(write("PLAIN", "V", "1", "x", 1, VEK_RT_TREE_CLASSIFICATION), -2);
   expectLastMessage(2360, "V", "PLAIN", "DM_CLASMODEL");
-  EXPECT_EQ(write("MODELS", "MODEL", "1", "x", 1, VEK_RT_DEMOGRAPHIC), -2);
+  EXPECT_EQ(write("MODELS", "MODEL", "1", "x", 1, VEK_RT_DEMOGRAPHIC_CLUSTERING), -2);
   expectLastMessage(2360, "MODEL", "MODELS", "DM_CLUSTERINGMODEL");
   EXPECT_EQ(write("PLAIN", "T", "1", "x", 1, VEK_RT_NONE), -2);
   expectLastMessage(2358, "T", "PLAIN");

@@ -161,6 +161,12 @@ TEST_F(OrxsqlTest, FailingStatementsPrintTheirSqlstateAndTheRunGoesOn) {
     EXPECT_EQ(run.err.rfind(std::string("SQLSTATE ") + c.sqlstate + ": ", 0), 0u) << c.statement << ": " << run.err;
     EXPECT_EQ(run.out, "N\n-\n3\n1 row(s) selected\n") << c.statement;
   }
+  // A script whose last comment never ends: that statement fails instead of running without it.
+  writeFile(dir + "/open.sql", "SELECT COUNT(*) AS N FROM T;\nDELETE FROM T /* keep all rows; DELETE FROM T WHERE ID = 1");
+  ShellRun open = orxsql({"SAMPLE", "-f", dir + "/open.sql"});
+  EXPECT_EQ(open.exit, 1);
+  EXPECT_EQ(open.err.rfind("SQLSTATE 42601: ", 0), 0u) << open.err;
+  EXPECT_EQ(orxsql({"SAMPLE", "SELECT COUNT(*) AS N FROM T"}).out, "N\n-\n3\n1 row(s) selected\n");
 }
 
 TEST_F(OrxsqlTest, MissingDatabaseAndUsageErrors) {
@@ -178,3 +184,45 @@ TEST_F(OrxsqlTest, MissingDatabaseAndUsageErrors) {
 }
 
 } // namespace
+
+// Each run is its own process with its own counters: the names it generates must still differ from
+// those of the runs before it within the same second.
+TEST_F(OrxsqlTest, GeneratedNamesDifferAcrossProcesses) {
+  ASSERT_EQ(orxsql({"create", "GEN"}).exit, 0);
+  const std::vector<std::string> tables = {"T1", "T2", "T3", "T4"};
+  for (const std::string& t : tables)
+    ASSERT_EQ(orxsql({"GEN", "CREATE TABLE " + t + " (A INTEGER NOT NULL)"}).exit, 0);
+  for (const std::string& t : tables) {
+    ShellRun run = orxsql({"GEN", "ALTER TABLE " + t + " ADD PRIMARY KEY (A)"});
+    EXPECT_EQ(run.exit, 0) << t << ": " << run.err;
+    run = orxsql({"GEN", "CREATE FUNCTION F" + t + " (INTEGER) RETURNS INTEGER EXTERNAL NAME 'lib!f' LANGUAGE C "
+                         "PARAMETER STYLE SQL NO SQL DETERMINISTIC"});
+    EXPECT_EQ(run.exit, 0) << t << ": " << run.err;
+  }
+  ShellRun names = orxsql({"GEN", "SELECT COUNT(DISTINCT INDNAME) FROM SYSCAT.INDEXES WHERE UNIQUERULE = 'P'",
+                           "SELECT COUNT(DISTINCT SPECIFICNAME) FROM SYSCAT.ROUTINES"});
+  EXPECT_EQ(names.exit, 0) << names.err;
+  size_t first = names.out.find("\n4\n");
+  EXPECT_NE(first, std::string::npos) << names.out;
+  EXPECT_NE(names.out.rfind("\n4\n"), first) << names.out; // both counts are 4
+}
+
+// What a user sees of stored values: DECIMAL with its scale and every digit, CHAR padded, expressions
+// headed by their position, VALUES as a statement.
+TEST_F(OrxsqlTest, ValuesPrintAsStored) {
+  ASSERT_EQ(orxsql({"create", "SHOW"}).exit, 0);
+  ShellRun run = orxsql({"SHOW", "CREATE TABLE P (NAME CHAR(10), PRICE DECIMAL(10, 2), BIG DECIMAL(31, 2))",
+                         "INSERT INTO P VALUES ('ann', 1200.50, 12345678901234567890123456.78)",
+                         "SELECT '[' || NAME || ']', PRICE, BIG FROM P", "VALUES (1, 'a'), (2, 'b')"});
+  EXPECT_EQ(run.exit, 0) << run.err;
+  EXPECT_EQ(run.out, "1 row(s) affected\n"
+                     "1            PRICE   BIG\n"
+                     "------------ ------- -----------------------------\n"
+                     "[ann       ] 1200.50 12345678901234567890123456.78\n"
+                     "1 row(s) selected\n"
+                     "1 2\n"
+                     "- -\n"
+                     "1 a\n"
+                     "2 b\n"
+                     "2 row(s) selected\n");
+}

@@ -1,0 +1,14 @@
+// The memory block in which documents and models pass between the large-object transfer, the
+// stored-model container and the document layer: data pointer, length in bytes and a flag word.
+// Who owns the bytes is said by the operation that hands the block over.
+#pragma once
+
+//! A block of bytes with its length and a flag word.
+struct VEKDMemData {
+  //! The bytes (not necessarily NUL-terminated).
+  char* data = nullptr;
+  //! Number of bytes at data.
+  long length = 0;
+  //! Flag word; 0 for blocks handed out by the headed model and the document layer.
+  int flag = 0;
+};

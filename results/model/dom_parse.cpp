@@ -1,0 +1,104 @@
+// The parse of the document layer: the system's one hardened DOM parser over a memory block, the
+// encoding chosen by the context (UTF-16BE flag, then an encoding name, else detected from the
+// bytes), parser errors reported as message 2497 (recoverable ones as warnings) and the result 0, 1
+// or -2. A failed parse leaves the output wrapper as it was.
+#include "results/model/dom_parse.h"
+
+#include <xercesc/framework/MemBufInputSource.hpp>
+#include <xercesc/sax/SAXParseException.hpp>
+#include <xercesc/util/OutOfMemoryException.hpp>
+
+#include "common/message.h"
+#include "xmldoc/hardened_xml.h"
+
+using namespace xercesc;
+
+VEKDOMErrorHandler::VEKDOMErrorHandler(const VEKLangContext& context) : context(context) {}
+
+void VEKDOMErrorHandler::warning(const SAXParseException&) {
+  sawWarning = 1;
+}
+
+void VEKDOMErrorHandler::error(const SAXParseException& e) {
+  sawError = 1;
+  report(1, e);
+}
+
+void VEKDOMErrorHandler::fatalError(const SAXParseException& e) {
+  sawFatalError = 1;
+  report(-2, e);
+}
+
+void VEKDOMErrorHandler::report(short severity, const SAXParseException& e) {
+  VEKDOMDocument texts(DOM_Document(), &context);
+  const XMLCh* id = e.getSystemId();
+  VEKString systemId = id && *id ? texts.DOMStringToVEKString(id) : VEKString("0");
+  VEKString line = VEKString::fromNumber(static_cast<unsigned long>(e.getLineNumber()));
+  VEKString column = VEKString::fromNumber(static_cast<unsigned long>(e.getColumnNumber()));
+  VEKString message = texts.DOMStringToVEKString(e.getMessage());
+  VEKMsg::exception(severity, VEK_COMP_DACC, 2497, systemId.c_str(), line.c_str(), column.c_str(),
+                    message.c_str());
+}
+
+namespace {
+
+// The in-memory source has no system id of its own: its messages name "0" as the failing entity.
+const char* const kSourceId = "";
+
+short reportXMLException(long number, const XMLException& e) {
+  VEKString text(VEKUTF16ptr(e.getMessage()), VEKString::getDefaultConverter());
+  return VEKMsg::exception(-2, VEK_COMP_DACC, number, text.c_str());
+}
+
+} // namespace
+
+short VEKDOMDocument::parseDocument(VEKDMemData const& buffer, int validate, const VEKLangContext* context,
+                                    VEKDOMDocument& out) {
+  try {
+    vekXMLInitialize();
+  } catch (const XMLException& e) {
+    return reportXMLException(2496, e);
+  }
+  VEKLangContext defaults;
+  const VEKLangContext& used = context ? *context : defaults;
+  try {
+    // PMML of other tools names a public DTD: accepted, never loaded. Validation would need that DTD,
+    // so `validate` asks for nothing the hardened parser could do.
+    (void)validate;
+    std::unique_ptr<VEKXMLDOMParser> parser = vekXMLMakeDOMParser(VEKXMLDoctype::AcceptWithoutExternal);
+    VEKDOMErrorHandler handler(used);
+    parser->setErrorHandler(&handler);
+    static const XMLByte empty[1] = {0};
+    MemBufInputSource source(buffer.data ? reinterpret_cast<const XMLByte*>(buffer.data) : empty,
+                             buffer.data && buffer.length > 0 ? static_cast<XMLSize_t>(buffer.length) : 0,
+                             kSourceId, false);
+    if (used.isUTF16BE) {
+      source.setEncoding(u"UTF-16BE");
+    } else if (!used.encodingName.empty()) {
+      const UChar* name = used.encodingName.asUTF16(VEKString::getDefaultConverter());
+      source.setEncoding(name);
+    }
+    parser->parse(source);
+    short status = handler.getSawFatalError() ? -2 : (handler.getSawError() ? 1 : 0);
+    if (status < 0)
+      return status;
+    xercesc::DOMDocument* tree = parser->adoptDocument();
+    if (!tree)
+      return -2;
+    VEKDOMDocument parsed(DOM_Document(tree), &used);
+    const XMLCh* declared = tree->getXmlEncoding();
+    parsed.setEncoding(declared ? VEKString(VEKUTF16ptr(declared), VEKString::getDefaultConverter())
+                                : VEKString());
+    out = parsed;
+    return status;
+  } catch (const SAXException&) {
+    return -2; // a refusal of the hardening: the handler has reported it as a fatal error
+  } catch (const OutOfMemoryException&) {
+    return VEKMsg::exception(-2, VEK_COMP_DACC, 1003); // a document too large for the memory left
+  } catch (const XMLException& e) {
+    return reportXMLException(2497, e);
+  } catch (const DOMException& e) {
+    VEKDOMDocument texts(DOM_Document(), &used);
+    return texts.reportDOMException(e);
+  }
+}

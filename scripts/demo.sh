@@ -40,3 +40,14 @@ cat > "$work/task.xml" <<'XML'
 <DataMining type="DM_Task"><MiningTask trainData="d1" name="t1"><MiningData tableName="S.T" name="d1"><Column name="AGE" alias="AGE" sqlType="INTEGER"/><Column alias="CLS" name="CLASS"/></MiningData><MiningSettings><LogicalDataSpec><MiningField name="AGE" type="numerical"/><MiningField name="CLS" type="categorical"/></LogicalDataSpec><ClasSettings/><FieldUsageEntry usageType="target" field="CLS"/></MiningSettings><TaskControl errorTable="MINING.ERRTAB" progressTable="MINING.PROGTAB"/></MiningTask></DataMining>
 XML
 "$bin/xmldoc/vekxml" "$work/task.xml"
+
+echo
+echo "== A PMML clustering model made a stored model by vekmodel, written into a table row and read back"
+"$bin/platform/orx/orxsql" DEMO \
+  "CREATE DISTINCT TYPE DM_CLUSTERINGMODEL AS BLOB(10M) WITH COMPARISONS" \
+  "CREATE TABLE MODELS (ID VARCHAR(40) NOT NULL, MODEL DM_CLUSTERINGMODEL)"
+"$bin/results/model/vekmodel" convert "$top/results/model/tests/fixtures/clustering_2_0_demographic.xml" \
+  "$work/segments.vek"
+"$bin/results/model/vekmodel" convert "$work/segments.vek" row:DEMO/MODELS/MODEL/ID/segments
+"$bin/platform/orx/orxsql" DEMO "SELECT ID, LENGTH(MODEL) FROM MODELS"
+"$bin/results/model/vekmodel" info row:DEMO/MODELS/MODEL/ID/segments

@@ -1,0 +1,149 @@
+// The headed model: the one object through which a model is stored and read. It holds a stored
+// model (header and compressed PMML), the PMML text as compacted UTF-16BE and the header
+// information of the PMML, and makes each of them lazily from whichever of the others it has.
+// The PMML text as UTF-16BE stays the source of truth: the text in the call's code page is a
+// derived copy, and no constructor changes the calling thread's default converter.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <unicode/ucnv.h>
+
+#include "common/dm_base.h"
+#include "common/string.h"
+#include "common/mem_data.h"
+#include "common/result_type.h"
+#include "results/model/model_container.h"
+#include "results/model/pmml_header_info.h"
+
+class VEKORXDatabaseDescr;
+class VEKXMLModelLocator;
+
+class VEKHeadedModel : public VEKDMBase, public VEKModelContainer {
+public:
+  //! A model from the model value of the table row that locator names, read through db.
+  VEKHeadedModel(short& rc, VEKCallType callType, const VEKString& callName, const VEKLocale& locale,
+                 const VEKString& codepage, VEKORXDatabaseDescr* db, VEKXMLModelLocator* locator);
+  //! A model from a file holding a stored model or PMML text in encoding (empty: detected).
+  VEKHeadedModel(short& rc, VEKCallType callType, const VEKString& callName, const VEKLocale& locale,
+                 const VEKString& codepage, const VEKString& fileName, const VEKString& encoding);
+  //! The same, the encoding detected.
+  VEKHeadedModel(short& rc, VEKCallType callType, const VEKString& callName, const VEKLocale& locale,
+                 const VEKString& codepage, const VEKString& fileName);
+  //! A model from length bytes in memory, plain text in encoding (empty: "system"). copy 1 copies
+  //! the bytes; any other value uses a stored model in place (the bytes must outlive the model).
+  VEKHeadedModel(short& rc, VEKCallType callType, const VEKString& callName, const VEKLocale& locale,
+                 const VEKString& codepage, const signed char* bytes, long length, const VEKString& encoding,
+                 int copy);
+  //! The same, the encoding of plain text detected.
+  VEKHeadedModel(short& rc, VEKCallType callType, const VEKString& callName, const VEKLocale& locale,
+                 const VEKString& codepage, const signed char* bytes, long length, int copy);
+  ~VEKHeadedModel() override;
+  VEKHeadedModel(const VEKHeadedModel&) = delete;
+  VEKHeadedModel& operator=(const VEKHeadedModel&) = delete;
+
+  // Queries: 0, or the negative status of a failed step. missing is 1 when the value is not there.
+  short getName(VEKString& name, int& missing);
+  short getType(VEK_ResultType& type);
+  short getPMMLVersion(double& version);
+  short getErrorRate(double& rate, int& missing);
+  short getCostRate(double& rate, int& missing);
+  //! A DataMining LogicalDataSpec document of the active data fields (kept for later calls).
+  short getLogicalDataSpec(VEKString& xml);
+  short getTargetField(VEKString& field, int& missing);
+  short getNumberOfClusters(long& number, int& missing);
+  //! The name of cluster clusterId, counted from 1.
+  short getClusterName(long clusterId, VEKString& name, int& missing);
+  short getClusteringModelType(VEKString& type, int& missing);
+  short getNumberOfAssocRules(long& number, int& missing);
+  short getTask(VEKString& task, int& missing);
+  //! The data fields of the header information; rc gets the status of the scan.
+  const std::vector<VEKPMMLFieldInfo>& getMiningFields(short& rc);
+
+  // Buffers: flag 0, owned by the model, valid until the model changes or is destroyed.
+  //! Header, stored PMML and trailing bytes as one block.
+  short getHeadedModelInBuffer(VEKDMemData& out);
+  //! The PMML text in the call's code page.
+  short getPMMLInBuffer(VEKDMemData& out);
+  //! The PMML text as UTF-16BE without byte-order mark.
+  short getPMMLUTF16BEInBuffer(VEKDMemData& out);
+
+  //! Bytes of the header, made when needed (-1, -2, -3 when that fails).
+  long getHeaderLength();
+  //! Bytes of the stored PMML, made when needed (-13 when that fails).
+  long getStoredLength();
+  //! Bytes of the PMML text in the call's code page (-11 when it cannot be had).
+  long getPMMLLength();
+  //! Header, stored PMML and trailing bytes; -1 when either length cannot be had.
+  long getHeadedModelLength();
+
+  // Writers: the length written, or a negative code.
+  //! Writes the stored model into the row that locator names (replacing its model); a failed
+  //! write keeps the row's old model and carries the database's message into the status.
+  long copyHeadedModelIntoDb(VEKORXDatabaseDescr* db, VEKXMLModelLocator* locator);
+  //! Writes the PMML text in the call's code page into the row that locator names.
+  long copyPMMLIntoDb(VEKORXDatabaseDescr* db, VEKXMLModelLocator* locator);
+  //! Writes the stored model; the file is replaced only once the whole model is written.
+  long copyHeadedModelIntoFile(const VEKString& fileName);
+  //! Writes the PMML text in the call's code page.
+  long copyPMMLIntoFile(const VEKString& fileName);
+
+  //! The header information is valid: scans the PMML text (inflating it first) when it is not.
+  short ensureHeaderInfo();
+  //! Makes the text in the call's code page (pivPMMLEncoded); the UTF-16BE text stays.
+  short encodePMML();
+
+protected:
+  short ensureName() override;
+
+private:
+  short construct(const VEKString* fileName, const signed char* bytes, long length, const VEKString* encoding,
+                  int copy, bool systemWhenEmpty);
+  short useEncoding(const VEKString& encoding, bool systemWhenEmpty);
+  short readModelFromFile(const VEKString& fileName, char*& buffer, long& length);
+  short readModelFromMemory(const signed char* bytes, long length, char*& buffer);
+  short loadModel(const signed char* bytes, long& length, int owned);
+  short convertPlainText(const uint8_t* bytes, size_t length);
+  short storePMML(const unsigned short* text);
+  short parsePMMLHeader();
+  short ensureText();
+  short makeStoredForm();
+  short typedGetter(bool applies, int& missing);
+  short getTypeCode(int& type);
+  short readLocator(VEKXMLModelLocator* locator, VEKString (&values)[4]);
+  long writeRow(VEKORXDatabaseDescr* db, const VEKString (&values)[4], const uint8_t* bytes, long length,
+                VEK_ResultType type);
+  const uint8_t* contiguousModel();
+  long writeFile(const VEKString& fileName, const uint8_t* const* parts, const size_t* sizes, int count);
+  void freeBuffers();
+  void takeHeaderNameAndType();
+
+  UConverter* modelConverter = nullptr;             // encoding of the PMML text; closed by the model
+  std::unique_ptr<VEKString> pivPMMLEncoded;        // the text in the call's code page
+  std::unique_ptr<VEKString> logicalDataSpec;       // kept result of getLogicalDataSpec
+  int headerInfoComplete = 0;
+  int fromHeader = 0;
+  bool bytesAsRead = false;                         // header, member and trailing bytes lie as read
+  std::vector<uint8_t> joined;                      // a contiguous copy when they do not
+  const uint8_t* plainBytes = nullptr;              // plain text during its first scan (borrowed)
+  size_t plainLength = 0;
+  long pendingLength = -1;                          // bytes of the UTF-16BE text handed to storePMML
+  VEKPMMLHeaderInfo info;
+  double errorRate = -1.0;
+};
+
+//! Compacts n UTF-16 units (host order) into out (room for n units): line breaks with the
+//! indentation after them and the blanks before them become one space, or nothing before a
+//! less-than sign (or one of its look-alikes); a lone carriage return stays. Returns the units written.
+size_t vekCompactPMMLUnits(const char16_t* in, size_t n, char16_t* out);
+
+//! The encoding named by the XML declaration of a document held in bytes (ASCII-compatible or
+//! UTF-16 of either order, with or without byte-order mark); empty when it names none.
+VEKString vekDeclaredEncoding(const uint8_t* bytes, size_t length);
+
+//! Where the encoding named by the XML declaration at the start of text lies: [begin, end); false
+//! when the text has no declaration or it names no encoding.
+bool vekFindDeclaredEncoding(const std::string& text, size_t& begin, size_t& end);

@@ -1,0 +1,371 @@
+// Loading a headed model: the constructors that read a file or memory, telling a stored model from
+// plain PMML text, finding the encoding of plain text (given, declared, byte-order mark, else UTF-8),
+// converting it to compacted UTF-16BE, and scanning the header information from the PMML.
+#include "results/model/headed_model.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cstring>
+#include <fstream>
+#include <new>
+#include <string>
+
+#include "common/file.h"
+#include "results/model/model_diagnostics.h"
+#include "results/model/pmml_header_scan.h"
+#include "results/model/pmml_header_scanner.h"
+
+namespace {
+
+std::string decimal(long v) { return std::to_string(v); }
+
+bool isBlank(char16_t u) { return u == u' ' || u == u'\t'; }
+
+// The units that may follow a dropped line break without a space: the less-than sign and the
+// characters that look like one.
+bool opensTag(char16_t u) { return u == 0x003C || u == 0x2039 || u == 0x2329 || u == 0x3008; }
+
+// The length of a line break at i (LF or CR LF), 0 when there is none.
+size_t lineBreakAt(const char16_t* in, size_t n, size_t i) {
+  if (in[i] == u'\n')
+    return 1;
+  if (in[i] == u'\r' && i + 1 < n && in[i + 1] == u'\n')
+    return 2;
+  return 0;
+}
+
+} // namespace
+
+size_t vekCompactPMMLUnits(const char16_t* in, size_t n, char16_t* out) {
+  size_t o = 0;
+  size_t segmentStart = 0; // blanks before a break are dropped back to here, never further
+  size_t i = 0;
+  while (i < n) {
+    size_t br = lineBreakAt(in, n, i);
+    if (br == 0) {
+      out[o++] = in[i++];
+      continue;
+    }
+    while (o > segmentStart && isBlank(out[o - 1]))
+      --o;
+    i += br;
+    while (i < n && (isBlank(in[i]) || lineBreakAt(in, n, i) != 0))
+      i += in[i] == u'\r' ? 2 : 1;
+    if (i < n && !opensTag(in[i]))
+      out[o++] = u' ';
+    segmentStart = o;
+  }
+  return o;
+}
+
+VEKString vekDeclaredEncoding(const uint8_t* bytes, size_t length) {
+  // Decode the start of the document as far as the end of a declaration could be.
+  size_t at = 0;
+  int width = 1, high = 0; // bytes per unit; for two, the index of the significant byte
+  if (length >= 2 && ((bytes[0] == 0xFE && bytes[1] == 0xFF) || (bytes[0] == 0xFF && bytes[1] == 0xFE))) {
+    width = 2;
+    high = bytes[0] == 0xFE ? 1 : 0;
+    at = 2;
+  } else if (length >= 3 && bytes[0] == 0xEF && bytes[1] == 0xBB && bytes[2] == 0xBF) {
+    at = 3;
+  } else if (length >= 2 && bytes[0] == 0 && bytes[1] == '<') {
+    width = 2, high = 1;
+  } else if (length >= 2 && bytes[0] == '<' && bytes[1] == 0) {
+    width = 2, high = 0;
+  }
+  std::string head;
+  for (size_t i = at; i + width <= length && head.size() < 256; i += width) {
+    if (width == 2 && bytes[i + 1 - high] != 0)
+      break; // a declaration is ASCII
+    char c = static_cast<char>(bytes[i + high]);
+    head += c;
+    if (head.size() >= 2 && head.compare(head.size() - 2, 2, "?>") == 0)
+      break;
+  }
+  size_t begin = 0, end = 0;
+  if (!vekFindDeclaredEncoding(head, begin, end))
+    return VEKString();
+  return VEKString(head.substr(begin, end - begin).c_str());
+}
+
+bool vekFindDeclaredEncoding(const std::string& text, size_t& begin, size_t& end) {
+  size_t close = text.find("?>");
+  if (text.compare(0, 5, "<?xml") != 0 || close == std::string::npos)
+    return false;
+  size_t e = text.find("encoding");
+  if (e == std::string::npos || e > close)
+    return false;
+  size_t eq = text.find('=', e);
+  size_t q = text.find_first_of("\"'", e);
+  if (q == std::string::npos || eq == std::string::npos || eq > q || q > close)
+    return false;
+  end = text.find(text[q], q + 1);
+  begin = q + 1;
+  return end != std::string::npos && end < close;
+}
+
+VEKHeadedModel::VEKHeadedModel(short& rc, VEKCallType callType, const VEKString& callName,
+                               const VEKLocale& locale, const VEKString& codepage, const VEKString& fileName,
+                               const VEKString& encoding)
+    : VEKDMBase(rc, callType, callName, locale, codepage, VEKCallId()), VEKModelContainer(this) {
+  if (rc >= 0)
+    rc = construct(&fileName, nullptr, 0, &encoding, 1, false);
+}
+
+VEKHeadedModel::VEKHeadedModel(short& rc, VEKCallType callType, const VEKString& callName,
+                               const VEKLocale& locale, const VEKString& codepage, const VEKString& fileName)
+    : VEKDMBase(rc, callType, callName, locale, codepage, VEKCallId()), VEKModelContainer(this) {
+  if (rc >= 0)
+    rc = construct(&fileName, nullptr, 0, nullptr, 1, false);
+}
+
+VEKHeadedModel::VEKHeadedModel(short& rc, VEKCallType callType, const VEKString& callName,
+                               const VEKLocale& locale, const VEKString& codepage, const signed char* bytes,
+                               long length, const VEKString& encoding, int copy)
+    : VEKDMBase(rc, callType, callName, locale, codepage, VEKCallId()), VEKModelContainer(this) {
+  if (rc >= 0)
+    rc = construct(nullptr, bytes, length, &encoding, copy, true);
+}
+
+VEKHeadedModel::VEKHeadedModel(short& rc, VEKCallType callType, const VEKString& callName,
+                               const VEKLocale& locale, const VEKString& codepage, const signed char* bytes,
+                               long length, int copy)
+    : VEKDMBase(rc, callType, callName, locale, codepage, VEKCallId()), VEKModelContainer(this) {
+  if (rc >= 0)
+    rc = construct(nullptr, bytes, length, nullptr, copy, false);
+}
+
+short VEKHeadedModel::construct(const VEKString* fileName, const signed char* bytes, long length,
+                                const VEKString* encoding, int copy, bool systemWhenEmpty) {
+  try {
+    if (encoding != nullptr) {
+      short rc = useEncoding(*encoding, systemWhenEmpty);
+      if (rc < 0)
+        return rc;
+    }
+    if (fileName == nullptr && copy != 1)
+      return loadModel(bytes, length, 0);
+    char* buffer = nullptr;
+    short rc = fileName != nullptr ? readModelFromFile(*fileName, buffer, length)
+                                   : readModelFromMemory(bytes, length, buffer);
+    if (rc >= 0)
+      rc = loadModel(reinterpret_cast<const signed char*>(buffer), length, 1);
+    delete[] buffer; // the container keeps a copy of what it needs
+    return rc;
+  } catch (...) {
+    freeBuffers();
+    throw;
+  }
+}
+
+short VEKHeadedModel::useEncoding(const VEKString& encoding, bool systemWhenEmpty) {
+  if (encoding.empty() && !systemWhenEmpty)
+    return 0; // detected from the bytes
+  std::string upper(encoding.c_str());
+  for (char& c : upper)
+    c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  // The model gets a converter of its own: the thread's default converter stays as it was.
+  VEKString name = encoding.empty() || upper == "SYSTEM" ? VEKString("0") : encoding;
+  modelConverter = createConverter(name, 0);
+  if (modelConverter == nullptr)
+    return vekModelRaise(this, 1803, encoding.c_str());
+  return 0;
+}
+
+short VEKHeadedModel::readModelFromFile(const VEKString& fileName, char*& buffer, long& length) {
+  length = VEKUFile::getFileSize(fileName.c_str());
+  if (vekModelTraceActive(4))
+    vekModelTrace(4, "reading from file, length =" + decimal(length));
+  std::ifstream in(fileName.c_str(), std::ios::binary);
+  if (!in || length < 0)
+    return vekModelRaise(this, 1801, fileName.c_str());
+  buffer = new (std::nothrow) char[static_cast<size_t>(length) + 2];
+  if (buffer == nullptr)
+    return vekModelRaise(this, 1802, decimal(length).c_str());
+  // A file that shrank meanwhile gives what it holds; one that grew is read up to its size.
+  in.read(buffer, length);
+  length = static_cast<long>(in.gcount());
+  buffer[length] = buffer[length + 1] = 0;
+  return 0;
+}
+
+short VEKHeadedModel::readModelFromMemory(const signed char* bytes, long length, char*& buffer) {
+  if (vekModelTraceActive(4))
+    vekModelTrace(4, "reading model from memory, " + decimal(length) + " bytes");
+  if (bytes == nullptr || length < 0)
+    length = 0;
+  buffer = new (std::nothrow) char[static_cast<size_t>(length) + 2];
+  if (buffer == nullptr)
+    return vekModelRaise(this, 1802, decimal(length).c_str());
+  if (length > 0)
+    std::memcpy(buffer, bytes, static_cast<size_t>(length));
+  buffer[length] = buffer[length + 1] = 0;
+  return 0;
+}
+
+short VEKHeadedModel::loadModel(const signed char* sbytes, long& length, int owned) {
+  const uint8_t* bytes = reinterpret_cast<const uint8_t*>(sbytes);
+  const size_t n = bytes != nullptr && length > 0 ? static_cast<size_t>(length) : 0;
+  if (checkHeader(bytes, n)) {
+    fromHeader = 1;
+    if (modelConverter == nullptr) {
+      VEKString name = VEKString::getConverterName(VEKString::getDefaultConverter());
+      modelConverter = createConverter(name, 0);
+      if (modelConverter == nullptr)
+        return vekModelRaise(this, 1803, name.c_str());
+    }
+    vekModelTrace(4, "Allocated memory for header");
+    // An owned buffer is copied by the container (the caller frees its own); a borrowed one is
+    // used in place.
+    short rc = readHeader(bytes, n, getConverter(), owned);
+    if (rc < 0)
+      return rc;
+    vekModelTrace(4, getCompressionMethod() == VEKModelLayout::kMethodGzip ? "PMML compressed" : "PMML uncompressed");
+    takeHeaderNameAndType();
+    bytesAsRead = true;
+    return 0;
+  }
+  if (modelConverter != nullptr) {
+    vekModelTrace(4, "received plain PMML and encoding was provided, converting to UTF-16BE");
+  } else {
+    vekModelTrace(4, "received plain PMML but encoding is lacking, try to detect");
+    plainBytes = bytes;
+    plainLength = n;
+    short rc = parsePMMLHeader();
+    plainBytes = nullptr;
+    plainLength = 0;
+    if (rc < 0)
+      return -2;
+    if (modelConverter == nullptr) {
+      // A byte-order mark tells UTF-16 when no declaration names an encoding.
+      bool utf16 = n >= 2 && ((bytes[0] == 0xFE && bytes[1] == 0xFF) || (bytes[0] == 0xFF && bytes[1] == 0xFE));
+      const char* guess = utf16 ? "UTF-16" : "UTF-8";
+      if (!utf16)
+        vekModelTrace(4, "we still could not find out about the encoding, finally try UTF-8");
+      modelConverter = createConverter(guess, 0);
+      if (modelConverter == nullptr)
+        return vekModelRaise(this, 1803, guess);
+    }
+    info.reset();
+    headerInfoComplete = 0;
+  }
+  return convertPlainText(bytes, n);
+}
+
+short VEKHeadedModel::convertPlainText(const uint8_t* bytes, size_t length) {
+  if (length > static_cast<size_t>(INT32_MAX) / 2)
+    return vekModelRaise(this, 1802, decimal(static_cast<long>(length)).c_str());
+  UErrorCode status = U_ZERO_ERROR;
+  ucnv_resetToUnicode(modelConverter);
+  const int32_t capacity = static_cast<int32_t>(length) * 2 + 2;
+  std::unique_ptr<UChar[]> units(new (std::nothrow) UChar[static_cast<size_t>(capacity)]);
+  if (!units)
+    return vekModelRaise(this, 1802, decimal(capacity).c_str());
+  int32_t count = ucnv_toUChars(modelConverter, units.get(), capacity, reinterpret_cast<const char*>(bytes),
+                                static_cast<int32_t>(length), &status);
+  if (U_FAILURE(status))
+    return vekModelRaise(this, 1803, ucnv_getName(modelConverter, &status));
+  // The kept text has no byte-order mark, whichever converter read it.
+  int32_t first = count > 0 && units[0] == 0xFEFF ? 1 : 0;
+  std::unique_ptr<unsigned short[]> be(new (std::nothrow) unsigned short[static_cast<size_t>(count - first) + 1]);
+  if (!be)
+    return vekModelRaise(this, 1802, decimal(count).c_str());
+  uint8_t* out = reinterpret_cast<uint8_t*>(be.get());
+  for (int32_t i = first; i < count; ++i) {
+    out[2 * (i - first)] = static_cast<uint8_t>(units[i] >> 8);
+    out[2 * (i - first) + 1] = static_cast<uint8_t>(units[i]);
+  }
+  pendingLength = 2L * (count - first);
+  return storePMML(be.get());
+}
+
+short VEKHeadedModel::storePMML(const unsigned short* text) {
+  vekModelTrace(4, "Allocated memory for PMML");
+  const size_t units = pendingLength > 0 ? static_cast<size_t>(pendingLength) / 2 : 0;
+  std::unique_ptr<char16_t[]> in(new (std::nothrow) char16_t[units + 1]);
+  std::unique_ptr<char16_t[]> compact(new (std::nothrow) char16_t[units + 1]);
+  if (!in || !compact)
+    return vekModelRaise(this, 1802, decimal(pendingLength).c_str());
+  const uint8_t* b = reinterpret_cast<const uint8_t*>(text);
+  for (size_t i = 0; i < units; ++i)
+    in[i] = static_cast<char16_t>(b[2 * i] << 8 | b[2 * i + 1]);
+  size_t n = vekCompactPMMLUnits(in.get(), units, compact.get());
+  uint8_t* out = reinterpret_cast<uint8_t*>(in.get()); // reused: the BE bytes are never longer
+  for (size_t i = 0; i < n; ++i) {
+    out[2 * i] = static_cast<uint8_t>(compact[i] >> 8);
+    out[2 * i + 1] = static_cast<uint8_t>(compact[i]);
+  }
+  short rc = setPMMLText(out, 2 * n);
+  if (rc < 0)
+    return rc;
+  pivPMMLEncoded.reset();
+  joined.clear();
+  bytesAsRead = false;
+  return 0;
+}
+
+short VEKHeadedModel::parsePMMLHeader() {
+  info.reset();
+  const uint8_t* text = plainBytes;
+  size_t length = plainLength;
+  const char* encoding = nullptr;
+  if (modelConverter != nullptr || text == nullptr) {
+    text = getPMMLText();
+    length = text != nullptr ? static_cast<size_t>(VEKModelContainer::getPMMLLength()) : 0;
+    encoding = "UTF-16BE"; // stored text is UTF-16BE whatever its declaration names
+  }
+  if (text == nullptr)
+    return vekModelRaise(this, 1817);
+  UConverter* callConverter = getConverter();
+  if (callConverter == nullptr)
+    return vekModelRaise(this, 1803, getCodepage().c_str());
+  init();
+  short rc = 0;
+  VEKLocale locale = getLocale();
+  std::unique_ptr<VEKPMMLHeaderScanner> scanner(new (std::nothrow) VEKPMMLHeaderScanner(rc, callConverter, &locale));
+  if (!scanner)
+    return vekModelRaise(this, 1814);
+  if (rc < 0) {
+    synchronizeWithKernelError();
+    return -2;
+  }
+  vekModelTrace(4, "START parsing PMML");
+  vekScanPMMLHeader(*scanner, text, length, encoding);
+  info.assign(scanner->info);
+  headerInfoComplete = 1;
+  scanner.reset();
+  vekModelTrace(4, "END parsing PMML");
+
+  if (info.status >= 0 && (info.pmmlVersion != VEK_PMML_VERSION_NOT_FOUND || modelConverter == nullptr)) {
+    if (modelConverter == nullptr) {
+      VEKString declared = vekDeclaredEncoding(text, length);
+      if (!declared.empty()) {
+        headerInfoComplete = 0; // scanned again from the converted text
+        if (vekModelTraceActive(4))
+          vekModelTrace(4, std::string("Found encoding string in document header ") + declared.c_str());
+        modelConverter = createConverter(declared, 0);
+        if (modelConverter == nullptr)
+          return vekModelRaise(this, 1803, declared.c_str());
+      }
+    }
+    if (info.modelName && !hasName())
+      setName(*info.modelName, *callConverter);
+    if (info.modelType != 0)
+      setModelType(static_cast<int16_t>(info.modelType));
+    return 0;
+  }
+  if (info.status == -3)
+    return vekModelRaise(this, 1802, "unknown");
+  if (info.status == -2) {
+    synchronizeWithKernelError();
+    return -2;
+  }
+  return vekModelRaise(this, 1830);
+}
+
+void VEKHeadedModel::takeHeaderNameAndType() {
+  // Until the first scan, name and type are those of the stored header.
+  if (hasName())
+    info.modelName.reset(new VEKString(VEKModelContainer::getName()));
+  info.modelType = getModelType();
+}

@@ -1,0 +1,307 @@
+// Tests of the headed model: the getters by model type, the logical data specification, the lazy
+// members (type and name of a stored model answered without inflating), the buffers, the file
+// writers and a table row of a real database file (same bytes back, trailing bytes kept, a failed
+// write keeping the old model), and the vekmodel tool over fixture documents of every kind.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <fstream>
+#include <memory>
+#include <string>
+
+#include "db/records/tests/orx_fixture.h"
+#include "results/model/tests/headed_model_test_support.h"
+#include "xmldoc/model_locator.h"
+
+using namespace headedtest;
+using namespace modeltest;
+
+namespace {
+
+class HeadedModelTest : public MessageInstanceTest {
+protected:
+  std::unique_ptr<VEKHeadedModel> load(const std::string& pmml) {
+    short rc = 0;
+    auto m = fromBytes(rc, pmml);
+    EXPECT_EQ(rc, 0);
+    return m;
+  }
+};
+
+std::string tree(const std::string& cells, int n) {
+  return "<PMML version=\"2.0\"><TreeModel modelName=\"t\"><Extension><X-ConfusionMatrix>" + cells +
+         "</X-ConfusionMatrix></Extension><MiningSchema><MiningField name=\"C\" usageType=\"predicted\"/>"
+         "</MiningSchema></TreeModel></PMML>" + std::string(n, ' ');
+}
+
+TEST_F(HeadedModelTest, ErrorRateFromTheConfusionMatrix) {
+  struct Case {
+    std::string cells;
+    int missing;
+    double rate;
+  } cases[] = {
+      {"<Array n=\"2\" type=\"int\">40 10</Array><Array n=\"2\" type=\"int\">5 45</Array>", 0, 15.0},
+      {"<Array n=\"3\" type=\"int\">1 2 3</Array><Array n=\"2\" type=\"int\">4 5</Array>", 1, 0}, // five cells
+      {"<Array n=\"2\" type=\"int\">0 0</Array><Array n=\"2\" type=\"int\">0 0</Array>", 1, 0},  // nothing counted
+  };
+  for (const Case& c : cases) {
+    auto m = load(tree(c.cells, 0));
+    double rate = 0;
+    int missing = -1;
+    EXPECT_EQ(m->getErrorRate(rate, missing), 0);
+    EXPECT_EQ(missing, c.missing) << c.cells;
+    if (!c.missing)
+      EXPECT_DOUBLE_EQ(rate, c.rate);
+  }
+}
+
+TEST_F(HeadedModelTest, GettersAnswerOnlyForTheirTypes) {
+  short rc = 0;
+  auto clustering = fromFile(rc, fixture("clustering_2_0_demographic.xml"));
+  ASSERT_EQ(rc, 0);
+  long number = 0;
+  int missing = 0;
+  VEKString text;
+  EXPECT_EQ(clustering->getNumberOfClusters(number, missing), 0);
+  EXPECT_EQ(number, 3);
+  EXPECT_EQ(clustering->getClusterName(2, text, missing), 0);
+  EXPECT_STREQ(text.c_str(), "Families");
+  EXPECT_EQ(clustering->getClusterName(3, text, missing), 0); // a Cluster without a name
+  EXPECT_EQ(missing, 1);
+  for (long bad : {0L, 4L}) {
+    EXPECT_EQ(clustering->getClusterName(bad, text, missing), -2);
+    EXPECT_EQ(lastMessage(*clustering), 1822);
+  }
+  EXPECT_EQ(clustering->getNumberOfAssocRules(number, missing), 0);
+  EXPECT_EQ(missing, 1);
+  EXPECT_EQ(clustering->getTargetField(text, missing), 0);
+  EXPECT_EQ(missing, 1);
+
+  auto rules = fromFile(rc, fixture("association_2_0_rules.xml"));
+  EXPECT_EQ(rules->getTargetField(text, missing), 0);
+  EXPECT_EQ(missing, 1);
+  EXPECT_EQ(rules->getNumberOfClusters(number, missing), 0);
+  EXPECT_EQ(missing, 1);
+
+  // A linear regression always names its target: the scanner refuses one without (1824), so the
+  // getter's own message 1825 concerns models built from results only.
+  auto regression = fromFile(rc, fixture("regression_1_1_linear.xml"));
+  EXPECT_EQ(regression->getTargetField(text, missing), 0);
+  EXPECT_STREQ(text.c_str(), "price");
+}
+
+TEST_F(HeadedModelTest, LogicalDataSpecOfTheActiveFieldsIsKept) {
+  auto m = load("<PMML version=\"2.0\"><DataDictionary><DataField name=\"a\" displayName=\"Alter\" "
+                "optype=\"continuous\"/><DataField name=\"b\" optype=\"categorical\"/><DataField name=\"c\" "
+                "optype=\"continuous\"/><DataField name=\"d\" optype=\"continuous\"/></DataDictionary>"
+                "<ClusteringModel modelName=\"m\" modelClass=\"centerBased\" numberOfClusters=\"0\"><MiningSchema><MiningField name=\"a\"/>"
+                "<MiningField name=\"b\"/><MiningField name=\"c\" usageType=\"supplementary\"/>"
+                "<MiningField name=\"d\" usageType=\"predicted\"/></MiningSchema></ClusteringModel></PMML>");
+  VEKString first, second;
+  ASSERT_EQ(m->getLogicalDataSpec(first), 0);
+  EXPECT_STREQ(first.c_str(), "<DataMining><LogicalDataSpec><MiningField name=\"Alter\" type=\"numerical\">"
+                              "</MiningField><MiningField name=\"b\" type=\"categorical\"></MiningField>"
+                              "</LogicalDataSpec></DataMining>");
+  ASSERT_EQ(m->getLogicalDataSpec(second), 0);
+  EXPECT_STREQ(second.c_str(), first.c_str());
+}
+
+TEST_F(HeadedModelTest, StoredModelAnswersTypeAndNameFromItsHeader) {
+  short rc = 0;
+  auto source = fromFile(rc, fixture("tree_2_0_confusion.xml"));
+  ASSERT_EQ(rc, 0);
+  const std::string stored = storedBytes(*source);
+  auto m = fromBytes(rc, stored, nullptr, 0);
+  ASSERT_EQ(rc, 0);
+  VEK_ResultType type = VEK_RT_NONE;
+  VEKString name;
+  int missing = 1;
+  EXPECT_EQ(m->getType(type), 0);
+  EXPECT_EQ(m->getName(name, missing), 0);
+  EXPECT_EQ(type, VEK_RT_TREE_CLASSIFICATION);
+  EXPECT_STREQ(name.c_str(), "Credit risk tree");
+  EXPECT_EQ(m->getPMMLText(), nullptr); // still compressed
+  double version = 0;
+  EXPECT_EQ(m->getPMMLVersion(version), 0);
+  EXPECT_DOUBLE_EQ(version, 2.0);
+  EXPECT_NE(m->getPMMLText(), nullptr);
+}
+
+TEST_F(HeadedModelTest, FileRoundTripKeepsTypeNameAndText) {
+  TempDir dir("headedfile");
+  short rc = 0;
+  auto m = fromFile(rc, fixture("neural_3_2_classification.xml"));
+  ASSERT_EQ(rc, 0);
+  const std::string path = dir.file("model.vek");
+  long written = m->copyHeadedModelIntoFile(path.c_str());
+  EXPECT_EQ(written, static_cast<long>(storedBytes(*m).size()));
+  EXPECT_EQ(readBytes(path), storedBytes(*m));
+  auto back = fromFile(rc, path);
+  ASSERT_EQ(rc, 0);
+  VEK_ResultType a = VEK_RT_NONE, b = VEK_RT_NONE;
+  VEKString na, nb;
+  int missing = 0;
+  m->getType(a);
+  back->getType(b);
+  m->getName(na, missing);
+  back->getName(nb, missing);
+  EXPECT_EQ(a, b);
+  EXPECT_STREQ(na.c_str(), nb.c_str());
+  EXPECT_EQ(textUTF8(*back), textUTF8(*m));
+
+  // A write that cannot happen keeps the file that was there.
+  const std::string pmmlPath = dir.file("model.pmml");
+  EXPECT_GT(m->copyPMMLIntoFile(pmmlPath.c_str()), 0);
+  EXPECT_EQ(m->copyPMMLIntoFile((dir.file("missing") + "/x.pmml").c_str()), -2);
+  EXPECT_EQ(lastMessage(*m), 1801);
+  auto pmml = fromFile(rc, pmmlPath);
+  ASSERT_EQ(rc, 0);
+  EXPECT_EQ(textUTF8(*pmml), textUTF8(*m));
+}
+
+TEST_F(HeadedModelTest, TrailingBytesSurviveTheNextWrite) {
+  auto m = load(tree("", 0));
+  std::string stored = storedBytes(*m) + "TAIL";
+  short rc = 0;
+  auto back = fromBytes(rc, stored);
+  ASSERT_EQ(rc, 0);
+  EXPECT_EQ(back->getHeadedModelLength(), static_cast<long>(stored.size()));
+  EXPECT_EQ(storedBytes(*back), stored);
+}
+
+// ---- table rows ----
+
+class HeadedModelRowTest : public records_test::OrxTest {
+protected:
+  void SetUp() override {
+    OrxTest::SetUp();
+    run("CREATE DISTINCT TYPE DM_CLASMODEL AS BLOB(10M) WITH COMPARISONS");
+    run("CREATE TABLE MODELS (ID VARCHAR(40) NOT NULL, MODEL DM_CLASMODEL, OWNER VARCHAR(8))");
+    locator.setTableName("MODELS");
+    locator.setModelCol("MODEL");
+    locator.setIdCol("ID");
+    locator.setId("tree1");
+  }
+  std::unique_ptr<VEKHeadedModel> fromRow() {
+    short rc = 0;
+    VEKLocale english(new icu::Locale("en", "US"));
+    auto m = std::make_unique<VEKHeadedModel>(rc, VEK_CALLTYPE_ROUTINE, "proc", english, "", db.get(), &locator);
+    lastRc = rc;
+    return m;
+  }
+  VEKXMLModelLocator locator;
+  short lastRc = 0;
+};
+
+TEST_F(HeadedModelRowTest, ARowGivesBackTheBytesWritten) {
+  short rc = 0;
+  auto m = fromFile(rc, fixture("tree_2_0_confusion.xml"));
+  ASSERT_EQ(rc, 0);
+  const std::string stored = storedBytes(*m);
+  EXPECT_EQ(m->copyHeadedModelIntoDb(db.get(), &locator), static_cast<long>(stored.size()));
+  auto back = fromRow();
+  ASSERT_EQ(lastRc, 0);
+  EXPECT_EQ(storedBytes(*back), stored);
+  double rate = 0;
+  int missing = 1;
+  EXPECT_EQ(back->getErrorRate(rate, missing), 0);
+  EXPECT_DOUBLE_EQ(rate, 16.40625);
+
+  // A model read from a row, trailing bytes and all, is written again as it was read (32 KB and more).
+  std::string big = stored + std::string(40000, 'x');
+  auto withTail = fromBytes(rc, big);
+  locator.setId("tree2");
+  EXPECT_EQ(withTail->copyHeadedModelIntoDb(db.get(), &locator), static_cast<long>(big.size()));
+  EXPECT_EQ(storedBytes(*fromRow()), big);
+}
+
+TEST_F(HeadedModelRowTest, PMMLTextInARowIsReadAsPlainPMML) {
+  run("CREATE TABLE DOCS (ID VARCHAR(40) NOT NULL, DOC BLOB(1M))");
+  locator.setTableName("DOCS");
+  locator.setModelCol("DOC");
+  short rc = 0;
+  auto m = fromFile(rc, fixture("association_2_1_baskets.xml"));
+  VEKDMemData text;
+  ASSERT_EQ(m->getPMMLInBuffer(text), 0);
+  EXPECT_EQ(m->copyPMMLIntoDb(db.get(), &locator), text.length);
+  auto back = fromRow();
+  ASSERT_EQ(lastRc, 0);
+  // The same document; its declaration now names the code page the text was written in.
+  const std::string read = textUTF8(*back), written = textUTF8(*m);
+  EXPECT_EQ(read.substr(read.find("?>")), written.substr(written.find("?>")));
+  EXPECT_NE(read.find("encoding=\"UTF-8\""), std::string::npos);
+  VEKString name;
+  int missing = 1;
+  EXPECT_EQ(back->getName(name, missing), 0);
+  EXPECT_STREQ(name.c_str(), "Körbe");
+}
+
+TEST_F(HeadedModelRowTest, AFailedWriteKeepsTheOldModel) {
+  short rc = 0;
+  auto first = fromFile(rc, fixture("tree_2_0_confusion.xml"));
+  ASSERT_GT(first->copyHeadedModelIntoDb(db.get(), &locator), 0);
+  // A NOT NULL column the writer does not fill makes the insert fail after the old row was deleted.
+  run("CREATE TABLE STRICT (ID VARCHAR(40) NOT NULL, MODEL DM_CLASMODEL, OWNER VARCHAR(8) NOT NULL)");
+  run("INSERT INTO STRICT SELECT ID, MODEL, 'me' FROM MODELS");
+  locator.setTableName("STRICT");
+  const std::string old = storedBytes(*fromRow());
+  auto second = fromFile(rc, fixture("tree_4_0_weka.xml"));
+  EXPECT_EQ(second->copyHeadedModelIntoDb(db.get(), &locator), -2);
+  EXPECT_NE(second->getErrorMsgId(), 0);
+  EXPECT_EQ(storedBytes(*fromRow()), old);
+}
+
+TEST_F(HeadedModelRowTest, MissingRowsAndIncompleteLocatorsGiveTheirMessages) {
+  auto none = fromRow();
+  EXPECT_LT(lastRc, 0);
+  EXPECT_NE(none->getErrorMsgId(), 0);
+  VEKXMLModelLocator incomplete;
+  incomplete.setTableName("MODELS");
+  short rc = 0;
+  VEKLocale english(new icu::Locale("en", "US"));
+  VEKHeadedModel m(rc, VEK_CALLTYPE_ROUTINE, "proc", english, "", db.get(), &incomplete);
+  EXPECT_EQ(rc, -2);
+  EXPECT_EQ(m.getErrorMsgId(), 1804);
+  auto plain = fromFile(rc, fixture("tree_2_0_confusion.xml"));
+  EXPECT_EQ(plain->copyHeadedModelIntoDb(db.get(), &incomplete), -15);
+  EXPECT_EQ(plain->copyPMMLIntoDb(db.get(), &incomplete), -15);
+}
+
+// ---- the tool ----
+
+std::string run(const std::string& arguments) {
+  std::string command = std::string(VEKMODEL_PATH) + " " + arguments + " 2>&1";
+  std::string out;
+  FILE* p = popen(command.c_str(), "r");
+  char buffer[4096];
+  size_t n;
+  while ((n = fread(buffer, 1, sizeof buffer, p)) > 0)
+    out.append(buffer, n);
+  pclose(p);
+  return out;
+}
+
+TEST(VekModelTool, ConvertThenInfoAnswersAsThePMML) {
+  TempDir dir("vekmodeltool");
+  for (const char* kind : {"association_2_0_rules", "association_2_1_baskets", "clustering_2_0_demographic",
+                           "clustering_4_1_center", "neural_3_2_classification", "neural_4_4_regression",
+                           "rbf_2_0_prediction", "regression_1_1_linear", "regression_3_0_logistic",
+                           "tree_2_0_confusion", "tree_4_0_weka"}) {
+    const std::string pmml = fixture(std::string(kind) + ".xml");
+    const std::string stored = dir.file((std::string(kind) + ".vek").c_str());
+    const std::string back = dir.file((std::string(kind) + ".pmml").c_str());
+    const std::string expected = run("info '" + pmml + "'");
+    EXPECT_NE(expected.find("type: "), std::string::npos) << expected;
+    EXPECT_EQ(expected.find("(error)"), std::string::npos) << expected;
+    run("convert '" + pmml + "' '" + stored + "'");
+    EXPECT_EQ(run("info '" + stored + "'"), expected) << kind;
+    run("pmml '" + stored + "' '" + back + "'");
+    EXPECT_EQ(run("info '" + back + "'"), expected) << kind;
+  }
+  const std::string clustering = run("info '" + fixture("clustering_2_0_demographic.xml") + "'");
+  EXPECT_NE(clustering.find("cluster 2: Families\n"), std::string::npos) << clustering;
+  EXPECT_NE(run("info /nonexistent/file").find("E 1801"), std::string::npos);
+  EXPECT_NE(run("info").find("usage"), std::string::npos);
+}
+
+} // namespace

@@ -1,0 +1,217 @@
+// Tests of loading a headed model: the compaction of the kept text, the encoding matrix (given,
+// declared, byte-order mark, none, a declaration that lies, unreadable text), the thread's default
+// converter left alone, text outside the call's code page surviving, and copy 0 against copy 1.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "results/model/tests/headed_model_test_support.h"
+
+using namespace headedtest;
+using namespace modeltest;
+
+namespace {
+
+std::string compact(const std::u16string& in) {
+  std::u16string out(in.size(), u'\0');
+  out.resize(vekCompactPMMLUnits(in.data(), in.size(), &out[0]));
+  std::string utf8;
+  icu::UnicodeString(reinterpret_cast<const UChar*>(out.data()), static_cast<int32_t>(out.size())).toUTF8String(utf8);
+  return utf8;
+}
+
+TEST(PMMLCompaction, LineStructureBetweenElementsDisappears) {
+  struct Case {
+    std::u16string in;
+    const char* out;
+  } cases[] = {
+      {u"<a>\n  <b>x\n  y</b>\n</a>", "<a><b>x y</b></a>"},   // the four-line document
+      {u"<a>\r\n\t<b/>\r\n</a>\r\n", "<a><b/></a>"},          // CR LF, tabs, final break dropped
+      {u"<a>x\ry</a>", "<a>x\ry</a>"},                          // a lone CR is text
+      {u"  <a>x  \n  y</a>", "  <a>x y</a>"},                    // leading blanks stay, blanks before a break go
+      {u"<a>x\n\n   \n  y</a>", "<a>x y</a>"},                  // blank lines are one break
+      {u"<a>x\n  \u2039y</a>", "<a>x\u2039y</a>"},              // a look-alike of '<' takes no space
+      {u"<a>x  </a>", "<a>x  </a>"},                            // text after the last break stays as it is
+      {u"", ""},
+  };
+  for (const Case& c : cases) {
+    std::string expected = c.out;
+    EXPECT_EQ(compact(c.in), expected);
+  }
+}
+
+TEST(DeclaredEncoding, FoundInEveryByteFamily) {
+  const std::string decl = "<?xml version=\"1.0\" encoding='ISO-8859-1'?><a/>";
+  EXPECT_STREQ(vekDeclaredEncoding(reinterpret_cast<const uint8_t*>(decl.data()), decl.size()).c_str(), "ISO-8859-1");
+  for (const char* enc : {"UTF-16BE", "UTF-16LE", "UTF-16"}) {
+    std::string bytes = encode("<?xml version=\"1.0\" encoding=\"UTF-16\"?><a/>", enc);
+    EXPECT_STREQ(vekDeclaredEncoding(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size()).c_str(), "UTF-16")
+        << enc;
+  }
+  for (const char* none : {"<a encoding=\"x\"/>", "<?xml version=\"1.0\"?><a encoding=\"x\"/>", "<?xml encoding=\"x",
+                           "\xEF\xBB\xBF<?xml version=\"1.0\"?>"}) {
+    EXPECT_TRUE(vekDeclaredEncoding(reinterpret_cast<const uint8_t*>(none), std::strlen(none)).empty()) << none;
+  }
+}
+
+class PMMLLoaderTest : public MessageInstanceTest {};
+
+const char* const kDoc = "<PMML version=\"2.0\">\n  <DataDictionary>\n    <DataField name=\"Größe\" optype=\"continuous\"/>\n"
+                         "  </DataDictionary>\n  <ClusteringModel modelName=\"Straße €\" modelClass=\"centerBased\" "
+                         "numberOfClusters=\"1\">\n    <MiningSchema><MiningField name=\"Größe\"/></MiningSchema>\n"
+                         "    <Cluster name=\"c\"/>\n  </ClusteringModel>\n</PMML>\n";
+
+// What the model reads from kDoc in some encoding: its name, or "<rc>" of a failed load.
+std::string nameAfterLoad(const std::string& bytes, const char* encoding) {
+  short rc = 0;
+  auto m = fromBytes(rc, bytes, encoding);
+  if (rc < 0)
+    return "<" + std::to_string(rc) + ">";
+  VEKString name;
+  int missing = 1;
+  if (m->getName(name, missing) < 0 || missing)
+    return "<no name>";
+  return name.c_str();
+}
+
+TEST_F(PMMLLoaderTest, EncodingMatrix) {
+  const std::string doc = kDoc;
+  const std::string latinDoc = "<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?>\n" +
+                               std::string(kDoc).replace(doc.find(" €"), std::strlen(" €"), "");
+  struct Case {
+    const char* what;
+    std::string bytes;
+    const char* encoding;
+    const char* name;
+  } cases[] = {
+      {"UTF-8 without declaration", doc, nullptr, "Straße €"},
+      {"UTF-8 declared", "<?xml version=\"1.0\" encoding=\"UTF-8\"?>" + doc, nullptr, "Straße €"},
+      {"ISO-8859-1 declared", encode(latinDoc, "ISO-8859-1"), nullptr, "Straße"},
+      {"ISO-8859-1 given, no declaration", encode(doc.substr(0), "ISO-8859-15"), "ISO-8859-15", "Straße €"},
+      {"UTF-16 with byte-order mark, declared",
+       encode("<?xml version=\"1.0\" encoding=\"UTF-16\"?>" + doc, "UTF-16"), nullptr, "Straße €"},
+      {"UTF-16 with byte-order mark, no declaration", encode(doc, "UTF-16"), nullptr, "Straße €"},
+      {"UTF-16BE given", encode(doc, "UTF-16BE"), "UTF-16BE", "Straße €"},
+      {"System given", doc, "system", "Straße €"},
+      {"code-page number given", doc, "1208", "Straße €"},
+      // A declaration that lies: the bytes are UTF-8, the declaration names ISO-8859-1; loaded as declared.
+      {"declaration lies", "<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?>" + doc, nullptr, "StraÃ\u009Fe â\u0082¬"},
+      // Declarations that name the wrong width: a message, never a crash.
+      {"UTF-8 bytes declared UTF-16", "<?xml version=\"1.0\" encoding=\"UTF-16\"?>" + doc, nullptr, "<no name>"},
+      {"UTF-16 declared UTF-8", encode("<?xml version=\"1.0\" encoding=\"UTF-8\"?>" + doc, "UTF-16"), nullptr, "<-2>"},
+      // Bytes that are not UTF-8, with nothing to say otherwise: the parser refuses them.
+      {"ISO-8859-1 undeclared", encode(latinDoc.substr(latinDoc.find("?>") + 2), "ISO-8859-1"), nullptr, "<-2>"},
+      {"unknown encoding given", doc, "no-such-encoding", "<-2>"},
+      {"not XML", "just text", nullptr, "<-2>"},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(nameAfterLoad(c.bytes, c.encoding), std::string(c.name)) << c.what;
+}
+
+TEST_F(PMMLLoaderTest, DeclaredEncodingIsTracedAndTheTextScannedAgain) {
+  TraceCapture trace;
+  const std::string latin = encode("<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?><PMML version=\"2.0\">"
+                                   "<TreeModel modelName=\"Bäume\"/></PMML>", "ISO-8859-1");
+  short rc = 0;
+  auto m = fromBytes(rc, latin);
+  ASSERT_EQ(rc, 0);
+  EXPECT_TRUE(trace.has("Found encoding string in document header ISO-8859-1"));
+  VEK_ResultType type = VEK_RT_NONE;
+  EXPECT_EQ(m->getType(type), 0);
+  EXPECT_EQ(type, VEK_RT_TREE_CLASSIFICATION);
+  EXPECT_EQ(textUTF8(*m).find("Bäume") != std::string::npos, true);
+}
+
+TEST_F(PMMLLoaderTest, UnreadableDocumentGivesItsMessageAndStaysUsable) {
+  short rc = 0;
+  auto m = fromBytes(rc, "<PMML version=\"2.0\"><unclosed></PMML>");
+  EXPECT_EQ(rc, -2);
+  EXPECT_EQ(lastMessage(*m), 1830);
+  // The getters report what the scan found: nothing.
+  VEKString name;
+  int missing = 0;
+  EXPECT_EQ(m->getName(name, missing), 0);
+  EXPECT_EQ(missing, 1);
+  EXPECT_LT(m->copyHeadedModelIntoFile("/nonexistent/x"), 0);
+}
+
+TEST_F(PMMLLoaderTest, TheThreadDefaultConverterIsNotChangedByAModel) {
+  UErrorCode e = U_ZERO_ERROR;
+  std::string before = ucnv_getName(&VEKString::getDefaultConverter(), &e);
+  {
+    short rc = 0;
+    auto m = fromBytes(rc, encode(kDoc, "UTF-16BE"), "UTF-16BE");
+    ASSERT_EQ(rc, 0);
+    auto s = fromBytes(rc, kDoc, "System");
+    ASSERT_EQ(rc, 0);
+  }
+  EXPECT_EQ(before, ucnv_getName(&VEKString::getDefaultConverter(), &e));
+}
+
+TEST_F(PMMLLoaderTest, TextOutsideTheCallsCodePageSurvivesTheCodePageBuffer) {
+  // The call's status object makes the call's code page the thread's; the test puts it back.
+  UErrorCode e = U_ZERO_ERROR;
+  struct Restore {
+    std::string name;
+    ~Restore() { VEKString::setDefaultConverter(VEKString(name.c_str())); }
+  } restore{ucnv_getName(&VEKString::getDefaultConverter(), &e)};
+  short rc = 0;
+  // The call works in ISO-8859-1, which has no euro sign.
+  auto m = fromBytes(rc, kDoc, "UTF-8", 1, "ISO-8859-1");
+  ASSERT_EQ(rc, 0);
+  VEKDMemData encoded;
+  ASSERT_EQ(m->getPMMLInBuffer(encoded), 0);
+  EXPECT_EQ(std::string(encoded.data, encoded.length).find("\xE2\x82\xAC"), std::string::npos);
+  EXPECT_NE(textUTF8(*m).find("Straße €"), std::string::npos);
+  // and the stored model made afterwards still holds it
+  short rc2 = 0;
+  auto back = fromBytes(rc2, storedBytes(*m));
+  ASSERT_EQ(rc2, 0);
+  EXPECT_NE(textUTF8(*back).find("Straße €"), std::string::npos);
+}
+
+TEST_F(PMMLLoaderTest, CopyZeroBorrowsTheBytesAndCopyOneOwnsThem) {
+  short rc = 0;
+  auto source = fromBytes(rc, kDoc);
+  ASSERT_EQ(rc, 0);
+  const std::string stored = storedBytes(*source);
+  ASSERT_FALSE(stored.empty());
+
+  // copy 1: the caller frees its bytes at once (the sanitizer sees any later use).
+  std::vector<char>* bytes = new std::vector<char>(stored.begin(), stored.end());
+  short rc1 = 0;
+  VEKLocale english(new icu::Locale("en", "US"));
+  VEKHeadedModel owned(rc1, VEK_CALLTYPE_ROUTINE, "proc", english, "",
+                       reinterpret_cast<const signed char*>(bytes->data()), static_cast<long>(bytes->size()), 1);
+  delete bytes;
+  ASSERT_EQ(rc1, 0);
+  EXPECT_NE(textUTF8(owned).find("Straße €"), std::string::npos);
+  EXPECT_EQ(storedBytes(owned), stored);
+
+  // copy 0: the model hands out the caller's own bytes.
+  short rc0 = 0;
+  VEKHeadedModel borrowed(rc0, VEK_CALLTYPE_ROUTINE, "proc", english, "",
+                          reinterpret_cast<const signed char*>(stored.data()), static_cast<long>(stored.size()), 0);
+  ASSERT_EQ(rc0, 0);
+  VEKDMemData d;
+  ASSERT_EQ(borrowed.getHeadedModelInBuffer(d), 0);
+  EXPECT_EQ(d.data, stored.data());
+  EXPECT_NE(textUTF8(borrowed).find("Straße €"), std::string::npos);
+}
+
+TEST_F(PMMLLoaderTest, FilesOfEveryKindLoadAndAMissingFileGives1801) {
+  short rc = 0;
+  auto m = fromFile(rc, fixture("association_2_1_baskets.xml")); // ISO-8859-1, declared
+  ASSERT_EQ(rc, 0);
+  VEKString name;
+  int missing = 1;
+  EXPECT_EQ(m->getName(name, missing), 0);
+  EXPECT_STREQ(name.c_str(), "Körbe");
+  auto none = fromFile(rc, "/nonexistent/model.pmml");
+  EXPECT_EQ(rc, -2);
+  EXPECT_EQ(lastMessage(*none), 1801);
+}
+
+} // namespace

@@ -1,0 +1,164 @@
+// vekmodel: how a user looks into a model. Reads a stored-model file or a plain PMML file (in the
+// encoding given, else the one the document declares, else UTF-8) through the headed model and
+// prints what the scoring functions would learn from it, or converts between the two forms.
+// Usage: vekmodel info FILE [ENCODING] | vekmodel convert IN.pmml OUT | vekmodel pmml IN OUT.pmml
+// A model kept in a table row is named, as input or output, by row:DB/TABLE/MODELCOL/IDCOL/ID.
+#include <cstdio>
+#include <iostream>
+#include <memory>
+#include <string>
+
+#include "common/call_id.h"
+#include "common/call_type.h"
+#include "common/message.h"
+#include "common/string.h"
+#include "db/database_descr_cs.h"
+#include "results/model/headed_model.h"
+#include "xmldoc/model_locator.h"
+
+namespace {
+
+int usage() {
+  std::cerr << "usage: vekmodel info FILE [ENCODING]\n"
+               "       vekmodel convert IN.pmml OUT\n"
+               "       vekmodel pmml IN OUT.pmml\n"
+               "FILE, IN and OUT may name a table row: row:DB/TABLE/MODELCOL/IDCOL/ID\n";
+  return 2;
+}
+
+std::string str(const VEKString& s) { return std::string(s.c_str(), s.length()); }
+
+std::string real(double v) {
+  char text[32];
+  std::snprintf(text, sizeof text, "%.15g", v);
+  return text;
+}
+
+// The model's message on standard error, and exit code 2.
+int fail(VEKHeadedModel* model, const std::string& what) {
+  std::cerr << "vekmodel: " << what << "\n";
+  if (model != nullptr && model->getErrorMsgId() != 0)
+    std::cerr << str(model->getErrorMsg()) << "\n";
+  return 2;
+}
+
+// One line "label: value", or "label: (none)" when the getter finds nothing; a failed getter
+// prints its message instead.
+void line(VEKHeadedModel& m, const char* label, short rc, int missing, const std::string& value) {
+  std::cout << label << ": ";
+  if (rc < 0)
+    std::cout << "(error) " << str(m.getErrorMsg());
+  else
+    std::cout << (missing ? std::string("(none)") : value);
+  std::cout << "\n";
+}
+
+int info(VEKHeadedModel& m) {
+  VEK_ResultType type = VEK_RT_NONE;
+  int missing = 0;
+  short rc = m.getType(type);
+  line(m, "type", rc, 0, std::to_string(static_cast<int>(type)));
+  VEKString text;
+  rc = m.getName(text, missing);
+  line(m, "name", rc, missing, str(text));
+  double version = 0;
+  rc = m.getPMMLVersion(version);
+  line(m, "PMML version", rc, version == VEK_PMML_VERSION_NOT_FOUND,
+       real(version));
+  rc = m.getTargetField(text, missing);
+  line(m, "target", rc, missing, str(text));
+  double rate = 0;
+  rc = m.getErrorRate(rate, missing);
+  line(m, "error rate", rc, missing, real(rate));
+  long clusters = 0;
+  rc = m.getNumberOfClusters(clusters, missing);
+  line(m, "clusters", rc, missing, std::to_string(clusters));
+  for (long id = 1; rc >= 0 && !missing && id <= clusters; ++id) {
+    int nameMissing = 0;
+    short nrc = m.getClusterName(id, text, nameMissing);
+    line(m, ("cluster " + std::to_string(id)).c_str(), nrc, nameMissing, str(text));
+  }
+  rc = m.getClusteringModelType(text, missing);
+  line(m, "clustering model type", rc < 0 && missing ? 0 : rc, missing, str(text));
+  long rules = 0;
+  rc = m.getNumberOfAssocRules(rules, missing);
+  line(m, "rules", rc, missing, std::to_string(rules));
+  rc = m.getLogicalDataSpec(text);
+  line(m, "logical data specification", rc, 0, str(text));
+  return 0;
+}
+
+// A table row named by "row:DB/TABLE/MODELCOL/IDCOL/ID": its database and locator.
+struct Row {
+  std::unique_ptr<VEKORXDatabaseDescrCS> db;
+  VEKXMLModelLocator locator;
+};
+
+// Fills row when name addresses a table row; false for a file name (or a malformed address).
+bool parseRow(const std::string& name, Row& row) {
+  if (name.rfind("row:", 0) != 0)
+    return false;
+  std::string parts[5];
+  size_t at = 4;
+  for (int i = 0; i < 5; ++i) {
+    size_t slash = i < 4 ? name.find('/', at) : name.size();
+    if (slash == std::string::npos)
+      return false;
+    parts[i] = name.substr(at, slash - at);
+    at = slash + 1;
+  }
+  short rc = 0;
+  row.db.reset(new VEKORXDatabaseDescrCS(rc, 0, VEKString(parts[0].c_str())));
+  row.locator.setTableName(parts[1].c_str());
+  row.locator.setModelCol(parts[2].c_str());
+  row.locator.setIdCol(parts[3].c_str());
+  row.locator.setId(parts[4].c_str());
+  return rc >= 0;
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+  if (argc < 3)
+    return usage();
+  const std::string command = argv[1];
+  if (!((command == "info" && argc <= 4) || ((command == "convert" || command == "pmml") && argc == 4)))
+    return usage();
+  VEKMsg::init(VEK_CALLTYPE_CONSOLE, "vekmodel", VEKCallId(), nullptr, "NONE", nullptr, nullptr,
+               &VEKString::getDefaultConverter(), nullptr);
+  VEKMsg::resetMessage();
+
+  short rc = 0;
+  VEKString file(argv[2]);
+  std::unique_ptr<VEKHeadedModel> model;
+  Row in, out;
+  if (parseRow(argv[2], in))
+    model.reset(new VEKHeadedModel(rc, VEK_CALLTYPE_CONSOLE, "vekmodel", VEKString::getDefaultLocale(), "",
+                                   in.db.get(), &in.locator));
+  else if (command == "info" && argc == 4)
+    model.reset(new VEKHeadedModel(rc, VEK_CALLTYPE_CONSOLE, "vekmodel", VEKString::getDefaultLocale(), "",
+                                   file, VEKString(argv[3])));
+  else
+    model.reset(new VEKHeadedModel(rc, VEK_CALLTYPE_CONSOLE, "vekmodel", VEKString::getDefaultLocale(), "",
+                                   file));
+  int exitCode = 0;
+  if (rc < 0) {
+    exitCode = fail(model.get(), "cannot load " + std::string(argv[2]));
+  } else if (command == "info") {
+    exitCode = info(*model);
+  } else {
+    VEKString target(argv[3]);
+    bool row = parseRow(argv[3], out);
+    long written = command == "convert" ? (row ? model->copyHeadedModelIntoDb(out.db.get(), &out.locator)
+                                               : model->copyHeadedModelIntoFile(target))
+                                        : (row ? model->copyPMMLIntoDb(out.db.get(), &out.locator)
+                                               : model->copyPMMLIntoFile(target));
+    if (written < 0)
+      exitCode = fail(model.get(), "cannot write " + std::string(argv[3]));
+    else
+      std::cout << written << " bytes written to " << argv[3] << "\n";
+  }
+  model.reset();
+  VEKMsg::exit();
+  return exitCode;
+}

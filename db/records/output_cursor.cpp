@@ -5,6 +5,7 @@
 #include "db/records/output_cursor.h"
 
 #include <cstdio>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <istream>
@@ -71,20 +72,7 @@ short VEKOutputCursor::close() {
 // ---- VEKORXOutBaseCursor --------------------------------------------------------------------------
 
 short VEKORXOutBaseCursor::readTable(std::istream& in, VEKORXTableDescrCS* descr) {
-  if (VEKBuffer::checkOptionalToken(in, "schema")) {
-    char* schema = nullptr;
-    VEKBuffer::readToken(in, schema);
-    descr->setSchema(schema);
-  }
-  if (!VEKBuffer::checkToken(in, "table", -2))
-    return -2;
-  char* table = nullptr;
-  if (VEKBuffer::getLine(in, table, 1, 1) < 0) {
-    delete[] table;
-    return -2;
-  }
-  descr->setTable(table);
-  if (descr->getSchema() == nullptr && !descr->getCurrentUser())
+  if (vekReadSchemaAndTable(in, descr) != 0)
     return -2;
   if (VEKBuffer::checkOptionalToken(in, "tablespace")) {
     char* ts = nullptr;
@@ -348,13 +336,23 @@ short VEKORXOutputCursorCS::open2(long) {
     if (ivCommitCount > 0 && static_cast<unsigned long>(ivCommitCount) < ivRowsPerBatch)
       ivRowsPerBatch = static_cast<unsigned long>(ivCommitCount);
   }
-  ivParamBuffer.reset(new char[ivRowsPerBatch * static_cast<unsigned long>(ivRowLength) + 1]());
+  // Column after column: the indicator array, then the value array; each array starts on an
+  // 8-byte boundary so that indicators and doubles are aligned whatever the text lengths are.
+  auto aligned = [](unsigned long bytes) { return (bytes + 7) & ~7UL; };
+  std::vector<unsigned long> offsets;
+  unsigned long total = 0;
+  for (long i = 0; i < ivFieldCount; ++i) {
+    offsets.push_back(total);
+    total += aligned(ivRowsPerBatch * sizeof(SQLINTEGER)) +
+             aligned(ivRowsPerBatch * static_cast<unsigned long>(elementSize(columns->get(i))));
+  }
+  ivParamBuffer.reset(new char[total + 8]());
+  char* base = ivParamBuffer.get() + (8 - reinterpret_cast<uintptr_t>(ivParamBuffer.get()) % 8) % 8;
   ivParamSlots.clear();
-  char* position = ivParamBuffer.get();
   for (long i = 0; i < ivFieldCount; ++i) {
     const VEKORXColumnDescr* column = columns->get(i);
-    Slot slot{reinterpret_cast<SQLINTEGER*>(position), position + ivRowsPerBatch * sizeof(SQLINTEGER)};
-    position = slot.values + ivRowsPerBatch * static_cast<unsigned long>(elementSize(column));
+    char* start = base + offsets[i];
+    Slot slot{reinterpret_cast<SQLINTEGER*>(start), start + aligned(ivRowsPerBatch * sizeof(SQLINTEGER))};
     ivParamSlots.push_back(slot);
     if (SQLBindParameter(ivHstmt, static_cast<SQLUSMALLINT>(i + 1), SQL_PARAM_INPUT, column->ivCType,
                          column->ivSqlType, static_cast<SQLUINTEGER>(column->ivLength), column->ivScale, slot.values,

@@ -1,7 +1,8 @@
 // Cost of the database output cursor over plain SQLite on the same file: 1,000,000 result records of
 // 5 numeric and 5 categorical fields written through VEKORXOutputCursorCS (result table created,
 // batched parameter arrays, commit at close) against a prepared sqlite3 INSERT loop in one
-// transaction into a table of the same columns. OUTPUT_BENCH_ROWS overrides the record count.
+// transaction into a table of the same columns. OUTPUT_BENCH_ROWS overrides the record count;
+// OUTPUT_BENCH_WIDTH the width of the categorical fields (24: CHAR columns, 255 and more: VARCHAR).
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
 
@@ -32,6 +33,12 @@ long rowCount() {
 [[noreturn]] void fail(const char* what) {
   std::fprintf(stderr, "output_cursor_bench: %s\n", what);
   std::abort();
+}
+
+long textWidth() {
+  const char* text = std::getenv("OUTPUT_BENCH_WIDTH");
+  long n = text ? std::atol(text) : 0;
+  return n > 0 ? n : 24;
 }
 
 const char* const kTexts[] = {"alpha", "beta", "gamma", "delta", "epsilon", "zeta", "eta"};
@@ -76,7 +83,7 @@ void BM_OutputCursor(benchmark::State& state) {
     fields.add(numbers.back().get());
   }
   for (int c = 0; c < kText; ++c) {
-    texts.push_back(std::make_unique<VEKCategoricalField>(("S" + std::to_string(c)).c_str(), 24, VEK_FT_CATEGORICAL));
+    texts.push_back(std::make_unique<VEKCategoricalField>(("S" + std::to_string(c)).c_str(), textWidth(), VEK_FT_CATEGORICAL));
     fields.add(texts.back().get());
   }
   for (auto _ : state) {

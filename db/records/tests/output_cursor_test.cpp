@@ -236,6 +236,49 @@ TEST_F(OutputCursorTest, ExistingTablesAndViews) {
   }
 }
 
+TEST_F(OutputCursorTest, ReplacedTableGetsItsIndexesAgain) {
+  // Without a database input the indexes of the table the result replaces are made again; one
+  // whose column the new table lacks is a warning (2321) and the other is still made.
+  run("CREATE TABLE RESULT (X DOUBLE, C CHAR(5), OLD INTEGER)");
+  run("CREATE INDEX RX ON RESULT (X)");
+  run("CREATE INDEX RO ON RESULT (OLD)");
+  VEKNumericField x{"X", 10, VEK_FT_CONTINUOUS};
+  VEKCategoricalField c{"C", 5, VEK_FT_CATEGORICAL};
+  VEKArray<VEKField*> fields(nullptr, 2);
+  fields.add(&x);
+  fields.add(&c);
+  auto out = output("RESULT", 0);
+  ASSERT_EQ(0, out->initRecord(&fields));
+  ASSERT_EQ(0, out->open(0));
+  x.setValue(1.5);
+  c.setValue("abc");
+  ASSERT_EQ(0, out->putRecord2());
+  EXPECT_EQ(1, out->close()) << "a warning";
+  EXPECT_EQ(2321, VEKMsg::getLastMessageNumber());
+  EXPECT_EQ(1, count("SELECT COUNT(*) FROM SYSCAT.INDEXES WHERE TABNAME = 'RESULT' AND INDNAME = 'RX'"));
+  EXPECT_EQ(1, count("SELECT COUNT(*) FROM RESULT WHERE X = 1.5 AND C = 'abc'"));
+  EXPECT_EQ(0, count("SELECT COUNT(*) FROM SYSCAT.COLUMNS WHERE TABNAME = 'RESULT' AND COLNAME = 'OLD'"));
+}
+
+TEST_F(OutputCursorTest, OutputTableBlockWithTableSpace) {
+  VEKBuffer::clearAuxBuffer();
+  std::istringstream in("dbname TESTDB\nend-of-database-setting\nschema S\ntable R 1\ntablespace  ORXDATA \n"
+                        "Tarn-database DB1\noutput-append-data 1\nendofORXsettings\n");
+  short rc = 0;
+  VEKORXOutputCursorCS out(rc, parFile().c_str(), in, "BLOCK");
+  ASSERT_EQ(0, rc);
+  EXPECT_STREQ("S", out.getTableDescr()->getSchema());
+  EXPECT_STREQ("R 1", out.getTableDescr()->getTable());
+  EXPECT_EQ("ORXDATA", std::string(out.getTableDescr()->getOutTableSpace().c_str()));
+  EXPECT_EQ("DB1", std::string(out.getTableDescr()->getOutDatabase().c_str()));
+  EXPECT_EQ(1, out.getTableDescr()->getAppend());
+  VEKBuffer::clearAuxBuffer();
+  std::istringstream missing("dbname TESTDB\nend-of-database-setting\ntable R\nendofORXsettings\n");
+  VEKORXOutputCursorCS bad(rc, parFile().c_str(), missing, "BAD");
+  EXPECT_EQ(-2, rc);
+  EXPECT_EQ(2001, VEKMsg::getLastMessageNumber());
+}
+
 TEST_F(OutputCursorTest, FailureAfterAnIntermediateCommitLeavesNoPartialResult) {
   makeTrain(30, true);
   setenv("VEK_DB_COMMIT_COUNT", "5", 1);

@@ -5,7 +5,6 @@
 #include <string>
 
 #include "common/array.h"
-#include "common/field.h"
 #include "common/message.h"
 #include "db/database_descr_cs.h"
 #include "db/pdb_manager.h"
@@ -58,7 +57,7 @@ VEKPDbTableInfo VEKORXTableDescrCS::newTableInfo() const {
   return info;
 }
 
-int VEKORXTableDescrCS::createTablePDb(VEKDataInput* input, VEKORXTableDescrCS* inputTable) {
+int VEKORXTableDescrCS::createTablePDb(VEKArray<char*>* inputFieldNames, VEKORXTableDescrCS* inputTable) {
   trace("Begin VEKORXTableDescr::createTablePDb");
   if (ivPDbManager == nullptr)
     return 0;
@@ -103,12 +102,9 @@ int VEKORXTableDescrCS::createTablePDb(VEKDataInput* input, VEKORXTableDescrCS* 
       }
     }
   } else {
-    VEKArray<char*> names(nullptr, 2);
-    VEKArray<VEKField*>* fields = input != nullptr ? input->getAllFields() : nullptr;
-    for (long i = 0; fields != nullptr && i < fields->getCount(); ++i)
-      names.add(const_cast<char*>(fields->get(i)->getName()));
-    delete fields;
-    int partitioning = resultExists() && outPartKeyInFieldNames(&names) ? 1 : 0;
+    VEKArray<char*> none(nullptr, 2);
+    int partitioning =
+        resultExists() && outPartKeyInFieldNames(inputFieldNames != nullptr ? inputFieldNames : &none) ? 1 : 0;
     rc = manager.createTable(info, ivColumns, outputOption, partitioning, VEKString(), commit);
   }
   if (rc >= 0 && manager.supportsActivateNli())

@@ -14,7 +14,6 @@
 #include "db/column_descr.h"
 #include "db/pdb_records.h"
 
-class VEKDataInput;
 class VEKORXDatabaseDescrCS;
 class VEKPDbManager;
 
@@ -123,8 +122,9 @@ public:
   std::vector<VEKPDbIndexDef>& getSavedIndexes() { return ivSavedIndexes; }
   //! Creates the described result table: based on inputTable (a table description of the
   //! records' source, or null) and its partitioning, else from the own columns, keeping the
-  //! partitioning of a table it replaces when input's fields hold its key. 1 success, 0 failure.
-  int createTablePDb(VEKDataInput* input, VEKORXTableDescrCS* inputTable);
+  //! partitioning of a table it replaces when the input's field names (may be null) hold its key.
+  //! 1 success, 0 failure.
+  int createTablePDb(VEKArray<char*>* inputFieldNames, VEKORXTableDescrCS* inputTable);
   //! Gives the result table its indexes: those of inputTable, or the saved ones without it. 1 when
   //! every index was made; 0 (warning 2321 per failed index) otherwise.
   int createIndexPDb(VEKORXTableDescrCS* inputTable);

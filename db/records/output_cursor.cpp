@@ -166,7 +166,11 @@ int VEKORXOutBaseCursor::initResultTable(VEKORXTableDescrCS* descr) {
   VEKORXTableDescrCS* input = inputTableDescr();
   if (input == nullptr && exists && existing.type == 'T')
     manager->getIndexes(descr->getSavedIndexes(), table, schema, 0);
-  if (!descr->createTablePDb(ivInputSource, input))
+  VEKArray<char*> names(nullptr, 2);
+  std::unique_ptr<VEKArray<VEKField*>> inputFields(ivInputSource != nullptr ? ivInputSource->getAllFields() : nullptr);
+  for (long i = 0; inputFields != nullptr && i < inputFields->getCount(); ++i)
+    names.add(const_cast<char*>(inputFields->get(i)->getName()));
+  if (!descr->createTablePDb(&names, input))
     return 0;
   if (descr->getAppend() == 1 && !descr->checkTableColumns())
     return 0;

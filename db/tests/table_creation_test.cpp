@@ -8,6 +8,8 @@
 
 #include "common/array.h"
 #include "common/message.h"
+#include "common/number_text.h"
+#include "platform/orx/orx_admin.h"
 #include "db/column_descr.h"
 #include "db/tests/edition_db_fixture.h"
 
@@ -260,6 +262,37 @@ TEST_F(TableCreationTest, AsColumnInfoFromDescriptions) {
   VEKORXColumnDescr unknown("U", "X", "", "", 'Y', 1, 0, 0, 1, 1, 999);
   EXPECT_EQ(-2, m.asColumnInfo(def, unknown));
   EXPECT_EQ(4799, VEKMsg::getLastMessageNumber());
+}
+
+TEST_F(TableCreationTest, ResultInAnotherDatabasePlacedAndIndexedLikeTheInput) {
+  char message[256];
+  ASSERT_EQ(0, orxCreateDatabase("OTHERDB", message, sizeof message)) << message;
+  short rc = 0;
+  VEKORXDatabaseDescrCS inDb(rc, 0, "TESTDB");
+  VEKORXDatabaseDescrCS outDb(rc, 0, "OTHERDB");
+  ASSERT_EQ(1, inDb.DbConnect());
+  ASSERT_EQ(1, outDb.DbConnect());
+  VEKORXTableDescrCS input(vekNewStr("S"), vekNewStr("IN"));
+  input.setConnection(&inDb);
+  ASSERT_EQ(1, input.initPDbManager(&inDb));
+  ASSERT_EQ(1, input.addAllColumns());
+  VEKORXTableDescrCS result(vekNewStr("S"), vekNewStr("OUT"));
+  result.setConnection(&outDb);
+  ASSERT_EQ(1, result.initPDbManager(&outDb));
+  ASSERT_EQ(1, result.initColumns(4));
+  for (long i = 0; i < input.getColumns()->getCount(); ++i)
+    result.getColumns()->add(new VEKORXColumnDescr(*input.getColumns()->get(i)));
+  EXPECT_EQ(1, result.createTablePDb(nullptr, &input));
+  EXPECT_EQ(1, result.createIndexPDb(&input));
+  VEKPDbManager& m = *result.getPDbManager();
+  std::vector<std::string> got = indexNames(m, "OUT");
+  ASSERT_EQ(2u, got.size()) << "both indexes, under their own names: the schema has none of them";
+  EXPECT_EQ(0u, got[0].find("IX1 U: A ASC C DESC")) << got[0];
+  EXPECT_EQ(1, result.checkTableColumns());
+  EXPECT_EQ(1, result.createIndexPDb(&input)) << "a table with indexes gets no second copy";
+  EXPECT_EQ(2u, indexNames(m, "OUT").size());
+  outDb.DbTerminate();
+  inDb.DbTerminate();
 }
 
 } // namespace

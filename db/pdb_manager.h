@@ -12,6 +12,9 @@
 #include "db/pdb_records.h"
 #include "platform/orx/sqlcli.h"
 
+template <class T> class VEKArray;
+class VEKORXColumnDescr;
+
 //! Turns a call-level-interface return code into a status (0 or -2) and raises the statement's
 //! (or connection's) first diagnostic as message 2303, or 4793 to 4796 (component 2).
 short vekCheckCliResult(SQLHENV henv, SQLHDBC hdbc, SQLRETURN rc, SQLHSTMT hstmt);
@@ -173,6 +176,42 @@ public:
   short processIndexColNames(const VEKString& colNames, int colCount, int uniqueColCount,
                              const VEKString& tableName, VEKPDbIndexDef& index);
 
+  // ---- table and index creation (pdb_create.cpp) ------------------------------------------------
+  //! Creates newTable with the given column definitions; its partitioning follows the existing
+  //! table basedOnSchema.basedOnName, whose indexes are copied when appending (output option 2).
+  short createTable(VEKPDbTableInfo& newTable, const std::vector<VEKPDbColumnDef>& columns,
+                    const VEKString& basedOnSchema, const VEKString& basedOnName, int outputOption,
+                    int partitioningOption, const VEKString& remark, int commit);
+  //! Creates newTable placed like the given table space, partitioned by key when every key
+  //! column is one of the new columns.
+  short createTable(VEKPDbTableInfo& newTable, const std::vector<VEKPDbColumnDef>& columns,
+                    const VEKPDbIndexDef& key, const VEKPDbTableSpaceInfo& basedOnTableSpace, int outputOption,
+                    int partitioningOption, const VEKString& remark, int commit);
+  //! Creates newTable from column descriptions (converted with asColumnInfo).
+  short createTable(VEKPDbTableInfo& newTable, VEKArray<VEKORXColumnDescr*>* columns, int outputOption,
+                    int partitioningOption, const VEKString& remark, int commit);
+  //! Copies the indexes of basedOnSchema.basedOnName to newTable (only those whose columns are all
+  //! in newColumnNames when that is not empty); mode 2 copies nothing. Warning 2321 on a failure.
+  short alterTable(VEKPDbTableInfo& newTable, const std::vector<VEKString>& newColumnNames,
+                   const VEKString& basedOnSchema, const VEKString& basedOnName, int mode, int commit);
+  //! Creates index on table, renamed when its name is taken in the schema (indexNames: name cache).
+  short createIndex(const VEKPDbTableInfo& table, VEKPDbIndexDef& index, std::vector<VEKString>& indexNames);
+  //! Decides what happens to an output table that may exist: create = 0 to append to an existing
+  //! table; 4771 (option 0, exists), 4788 (append to a view), 4708 (neither table nor append).
+  short checkOutputOption(int outputOption, VEKPDbTableInfo& newTable, int& create, int& exists,
+                          VEKPDbTableInfo& existing, VEKString& qualifiedName);
+  //! Reuses the existing output table's partitioning key (kind 1) when it still fits; 0.
+  short checkPartExisting(int& kind, VEKPDbIndexDef& key, const VEKPDbTableInfo& newTable, int exists,
+                          const VEKPDbTableInfo& existing, const std::vector<VEKString>& newColumnNames,
+                          const VEKPDbTableSpaceInfo& tableSpace);
+  //! Runs CREATE TABLE, then COMMENT ON TABLE when remark is not empty; no commit.
+  short executeCreateTable(const VEKString& statement, const VEKString& qualifiedName, const VEKString& remark);
+  //! CREATE INDEX (mode 1: plain, no UNIQUE and no primary key) and the primary key; no commit.
+  short internalCreateIndex(const VEKPDbTableInfo& table, VEKPDbIndexDef& index, int mode,
+                            std::vector<VEKString>& indexNames);
+  //! The column definition of a column description (4799 when its type has no type index).
+  short asColumnInfo(VEKPDbColumnDef& out, const VEKORXColumnDescr& column);
+
   // ---- catalog query routines ---------------------------------------------------------------
   //! Allocates a statement handle on the connection.
   short allocStatement(SQLHSTMT* hstmt);
@@ -288,6 +327,10 @@ protected:
   VEKString ivCurrentUser;            //!< the connection's user, filled on first use
 
 private:
+  struct CreateRequest;
+  //! The course that the three createTable forms share; request says how they differ.
+  short createTableForm(VEKPDbTableInfo& newTable, const CreateRequest& request, int outputOption,
+                        int partitioningOption, const VEKString& remark, int commit);
   //! Builds the edition's column statement and reads it (one column when column is not "").
   short readColumnDefs(std::vector<VEKPDbColumnDef>& defs, const VEKString& owner, const VEKString& table,
                        const VEKString& column, int commit);

@@ -7,6 +7,7 @@
 
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "common/array.h"
 #include "common/database_descr.h"
@@ -107,7 +108,34 @@ public:
   //! 1 when an entry equals name exactly.
   static int containsName(const VEKString& name, const VEKArray<char*>* names);
 
+  // ---- result table (table_creation.cpp) --------------------------------------------------------
+  //! The table space of the output-table block ("" for none).
+  void setOutTableSpace(const VEKString& ts) { ivOutTableSpace = ts; }
+  const VEKString& getOutTableSpace() const { return ivOutTableSpace; }
+  //! The host-edition database of that table space ("" for none).
+  void setOutDatabase(const VEKString& db) { ivOutDatabase = db; }
+  const VEKString& getOutDatabase() const { return ivOutDatabase; }
+  //! 1: records are appended to an existing table; 0: an existing table is replaced.
+  void setAppend(int append) { ivAppend = append; }
+  int getAppend() const { return ivAppend; }
+  //! The indexes that the result table gets again after it replaced a table (createIndexPDb).
+  std::vector<VEKPDbIndexDef>& getSavedIndexes() { return ivSavedIndexes; }
+  //! Creates the described result table: based on inputTable (a table description of the
+  //! records' source, or null) and its partitioning, else from the own columns, keeping the
+  //! partitioning of a table it replaces when the input's field names (may be null) hold its key.
+  //! 1 success, 0 failure.
+  int createTablePDb(VEKArray<char*>* inputFieldNames, VEKORXTableDescrCS* inputTable);
+  //! Gives the result table its indexes: those of inputTable, or the saved ones without it. 1 when
+  //! every index was made; 0 (warning 2321 per failed index) otherwise.
+  int createIndexPDb(VEKORXTableDescrCS* inputTable);
+  //! Before appending: the table has every described column and its other columns are nullable
+  //! (2323, 2325, 2326 otherwise). 1 success, 0 failure.
+  int checkTableColumns();
+
 private:
+  int sameDatabase(const VEKORXTableDescrCS* other) const;
+  int resultExists();
+  VEKPDbTableInfo newTableInfo() const;
   int keyColumnsIn(const std::function<int(const VEKString&)>& contains, int traced);
   void freeColumns();
   std::string qualifiedName() const;
@@ -123,4 +151,8 @@ private:
   char* ivCountStmt = nullptr;                       // built once
   VEKPDbManager* ivPDbManager = nullptr;             // owned; made by initPDbManager
   VEKPDbIndexDef ivPartitioningKey;                  // filled by determinePartitioningKey
+  VEKString ivOutTableSpace;                         // output-table block: table space
+  VEKString ivOutDatabase;                           // output-table block: host database
+  int ivAppend = 0;                                  // output-table block: append flag
+  std::vector<VEKPDbIndexDef> ivSavedIndexes;        // indexes of the table a result replaced
 };

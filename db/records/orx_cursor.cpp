@@ -127,7 +127,7 @@ VEKString VEKORXBaseCursor::getLocator() const {
   return VEKString((std::string(schema) + "." + table).c_str());
 }
 
-short VEKORXBaseCursor::readTable(std::istream& in, VEKORXTableDescrCS* descr) {
+short vekReadSchemaAndTable(std::istream& in, VEKORXTableDescrCS* descr) {
   if (VEKBuffer::checkOptionalToken(in, "schema")) {
     char* schema = nullptr;
     VEKBuffer::readToken(in, schema);
@@ -142,6 +142,12 @@ short VEKORXBaseCursor::readTable(std::istream& in, VEKORXTableDescrCS* descr) {
   }
   descr->setTable(table);
   if (descr->getSchema() == nullptr && !descr->getCurrentUser())
+    return -2;
+  return 0;
+}
+
+short VEKORXBaseCursor::readTable(std::istream& in, VEKORXTableDescrCS* descr) {
+  if (vekReadSchemaAndTable(in, descr) != 0)
     return -2;
   int found = 0;
   if (!descr->getTableInfo(found))

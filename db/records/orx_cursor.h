@@ -52,6 +52,10 @@ private:
   int ivPresent = 0;
 };
 
+//! The start of a table block: optional "schema" and its token, "table" and a line with the table
+//! name; without a schema the current user's. 0, or -2 (message 2001 for a missing "table").
+short vekReadSchemaAndTable(std::istream& in, VEKORXTableDescrCS* descr);
+
 class VEKORXBaseCursor : public VEKDataSourceInput {
 public:
   //! Deletes the fields the cursor made (fields added by callers stay theirs).

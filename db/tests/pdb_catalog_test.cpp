@@ -16,7 +16,7 @@
 #include "db/pdb_manager.h"
 #include "db/table_descr.h"
 #include "db/tests/db_fixture.h"
-#include "db/tests/edition_table.h"
+#include "db/tests/edition_db_fixture.h"
 
 using db_test::DbTest;
 using db_test::Edition;
@@ -27,10 +27,10 @@ namespace {
 std::string str(const VEKString& s) { return s.c_str(); }
 
 
-class CatalogTest : public DbTest {
+class CatalogTest : public db_test::EditionDbTest {
 protected:
   void SetUp() override {
-    DbTest::SetUp();
+    EditionDbTest::SetUp();
     const char* setup[] = {
         "CREATE DISTINCT TYPE \"S\".\"MONEY\" AS DECIMAL(9, 2) WITH COMPARISONS",
         "CREATE TABLE \"S\".\"T\" (\"A\" INTEGER NOT NULL, \"B\" VARCHAR(10) FOR BIT DATA NOT NULL, \"C\" DOUBLE, "
@@ -49,50 +49,6 @@ protected:
     for (const char* statement : setup)
       ASSERT_EQ(SQL_SUCCESS, exec(statement)) << statement;
   }
-  void TearDown() override {
-    close();
-    unsetenv("ORX_DBMS_NAME");
-    unsetenv("ORX_DBMS_RELEASE");
-    DbTest::TearDown();
-  }
-
-  //! Connects as the given edition and returns the manager the factory made for it.
-  VEKPDbManager& open(const Edition& e) {
-    close();
-    setenv("ORX_DBMS_NAME", e.dbmsName, 1);
-    setenv("ORX_DBMS_RELEASE", e.release, 1);
-    short rc = 0;
-    connection = std::make_unique<VEKORXDatabaseDescrCS>(rc, 0, "TESTDB");
-    EXPECT_EQ(1, connection->DbConnect());
-    description = std::make_unique<VEKORXTableDescrCS>(connection.get());
-    EXPECT_EQ(1, description->initPDbManager(connection.get()));
-    VEKPDbManager* m = description->getPDbManager();
-    std::string info = m->getDebugInfo().c_str();
-    EXPECT_EQ(info.substr(0, info.find(' ')), e.className);
-    return *m;
-  }
-  void close() {
-    description.reset();
-    if (connection) {
-      connection->DbTerminate();
-      connection.reset();
-    }
-  }
-  //! Runs check once per edition, each on a connection of its own.
-  void forEachEdition(const std::function<void(const Edition&, VEKPDbManager&)>& check) {
-    for (const Edition& e : kEditions) {
-      SCOPED_TRACE(e.className);
-      check(e, open(e));
-      close();
-    }
-  }
-  static bool isServer(const Edition& e) { return std::string(e.className).find("Server") != std::string::npos; }
-  static bool isPartitioned(const Edition& e) {
-    return std::string(e.className).find("Partitioned") != std::string::npos;
-  }
-
-  std::unique_ptr<VEKORXDatabaseDescrCS> connection;
-  std::unique_ptr<VEKORXTableDescrCS> description;
 };
 
 std::string describeTable(const VEKPDbTableInfo& t) {

@@ -68,18 +68,7 @@ void VEKDBasicDescrStatsResult::writePartition(VEKUXMLostream& out, const VEKDBa
     writeNumericCounts(out, *s);
     writeNumericInfo(out, *s);
     const VEKContinuousStatistics* own = field.getContStatistics();
-    long n = (own ? own->getNumberOfBuckets() : s->getNumberOfBuckets()) + 2;
-    VEKArray<long> frequencies(0L, n);
-    VEKArray<double> sums(0.0, n);
-    VEKArray<double> squares(0.0, n);
-    for (long b = 0; b < n; ++b) {
-      frequencies.add(s->getFrequency(b));
-      sums.add(s->getValuesSum(b));
-      squares.add(s->getSquaresSum(b));
-    }
-    vekWriteIntArrayXML(out, &frequencies, n);
-    vekWriteRealArrayXML(out, &sums, n);
-    vekWriteRealArrayXML(out, &squares, n);
+    writeBucketArrays(out, *s, own ? own->getNumberOfBuckets() : s->getNumberOfBuckets());
     out.endElem("PartitionFieldStats");
   }
   out.endElem("Partition");

@@ -138,6 +138,21 @@ public:
   //! A Partition element with one PartitionFieldStats per statistics; nothing for null.
   void writePartition(VEKUXMLostream& out, const VEKDBasicPartition* partition) const;
 
+  // ---- transfer of stored statistics by field name -------------------------------------------
+  //! Copies each field's value table and statistics from the result field of its name: the status
+  //! of the last field that failed (2117 type mismatch, 2118 unknown name), else 0.
+  short checkFieldsForStatistic(const VEKArray<VEKField*>* fields) const;
+  //! Matches a new run's input fields against the active result fields (copying value tables and,
+  //! unless layoutOnly, statistics when copy is set); the matched arrays are new (caller frees).
+  short matchInputFields(const VEKArray<VEKField*>* inputFields, VEKArray<VEKField*>*& matchedCategorical,
+                         VEKArray<VEKNumericField*>*& matchedNumeric, int copy, int layoutOnly);
+  //! The per-field step for the predicted result field of the field's name (2125 when none).
+  short checkPredictedField(VEKField* field, int copy, int layoutOnly);
+  //! A discrete target against a stored field: 0, or 2117 when the kinds differ.
+  static short checkDiscreteField(VEKField* target, const VEKField* source, int copy, int layoutOnly);
+  //! A continuous target against a stored field: 0, or 2117 when the kinds differ.
+  static short checkContinuousField(VEKField* target, const VEKNumericField* source, int copy, int layoutOnly);
+
   // ---- loading --------------------------------------------------------------------------------
   //! Makes load build results of the types first to last with the factory.
   static void registerResultClass(long first, long last, ResultFactory factory);

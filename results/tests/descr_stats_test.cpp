@@ -309,3 +309,72 @@ TEST_F(DescrStatsTest, LoadBuildsOnlyRegisteredClasses) {
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(DescrStatsTest, InputFieldsMatchedByName) {
+  short rc = -1;
+  StatsResult result(rc, "m", "r.txt");
+  build(result); // INCOME is supplementary
+  VEKCategoricalField color("COLOR", 10, VEK_FT_CATEGORICAL);
+  VEKNumericField size("SIZE", 12, VEK_FT_NUMERIC);
+  VEKNumericField age("AGE", 12, VEK_FT_NUMERIC);
+  VEKNumericField ageAgain("AGE", 12, VEK_FT_NUMERIC);
+  VEKNumericField income("INCOME", 12, VEK_FT_CONTINUOUS);
+  VEKCategoricalField other("OTHER", 10, VEK_FT_CATEGORICAL);
+  VEKArray<VEKField*> inputs = arrayOf<VEKField*>({&color, &size, &age, &ageAgain, &income, &other});
+  VEKArray<VEKField*>* categorical = nullptr;
+  VEKArray<VEKNumericField*>* numeric = nullptr;
+  VEKMsg::resetMessage();
+  EXPECT_EQ(result.matchInputFields(&inputs, categorical, numeric, 1, 0), 1);
+  ASSERT_NE(categorical, nullptr);
+  ASSERT_NE(numeric, nullptr);
+  EXPECT_EQ(categorical->count, 2);
+  EXPECT_EQ(numeric->count, 1);
+  EXPECT_EQ(size.getFieldType(), VEK_FT_DISCRETE_NUMERIC);
+  EXPECT_EQ(size.getNbValues(), 3);
+  EXPECT_EQ(age.getFieldType(), VEK_FT_CONTINUOUS);
+  ASSERT_NE(age.getContStatistics(), nullptr);
+  EXPECT_EQ(age.getContStatistics()->getTotalFrequency(), 8);
+  EXPECT_EQ(color.getDiscrStatistics()->getTotalFrequency(), 12);
+  // The last warning is for the unknown field; the result has no OTHER.
+  EXPECT_EQ(VEKMsg::getLastMessageNumber(), 2118);
+  delete categorical;
+  delete numeric;
+
+  // Predicted fields: none here; a stored categorical field against a continuous target.
+  EXPECT_EQ(result.checkPredictedField(&color, 1, 0), -2);
+  EXPECT_EQ(VEKMsg::getLastMessageNumber(), 2125);
+  VEKNumericField wrong("COLOR", 12, VEK_FT_CONTINUOUS);
+  VEKArray<VEKField*> check = arrayOf<VEKField*>({&wrong});
+  EXPECT_EQ(result.checkFieldsForStatistic(&check), -2);
+  EXPECT_EQ(VEKMsg::getLastMessageNumber(), 2117);
+}
+
+TEST_F(DescrStatsTest, RepeatedInputIsWarnedAndMissingFieldsFail) {
+  short rc = -1;
+  StatsResult result(rc, "m", "r.txt");
+  build(result);
+  VEKCategoricalField color("COLOR", 10, VEK_FT_CATEGORICAL);
+  VEKNumericField size("SIZE", 12, VEK_FT_DISCRETE_NUMERIC);
+  VEKNumericField age("AGE", 12, VEK_FT_CONTINUOUS);
+  VEKNumericField income("INCOME", 12, VEK_FT_CONTINUOUS);
+  VEKNumericField again("INCOME", 12, VEK_FT_CONTINUOUS);
+  VEKArray<VEKField*>* categorical = nullptr;
+  VEKArray<VEKNumericField*>* numeric = nullptr;
+  VEKArray<VEKField*> inputs = arrayOf<VEKField*>({&color, &size, &age, &income, &again});
+  VEKMsg::resetMessage();
+  EXPECT_EQ(result.matchInputFields(&inputs, categorical, numeric, 0, 0), 1);
+  EXPECT_EQ(VEKMsg::getLastMessageNumber(), 2216);
+  EXPECT_STREQ(VEKMsg::getLastMessageArg1().c_str(), "INCOME");
+  delete categorical;
+  delete numeric;
+  // Without COLOR, SIZE and AGE the match fails.
+  VEKArray<VEKField*> partial = arrayOf<VEKField*>({&income});
+  EXPECT_EQ(result.matchInputFields(&partial, categorical, numeric, 0, 0), -2);
+  EXPECT_EQ(VEKMsg::getLastMessageNumber(), 2120);
+  delete categorical;
+  delete numeric;
+}
+
+} // namespace

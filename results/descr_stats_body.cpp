@@ -62,6 +62,20 @@ short writeTextLines(std::ostream& out, const VEKArray<char*>* texts) {
   return 0;
 }
 
+//! A field's own statistics followed by each partition's statistics of the field at index.
+template <class S>
+VEKArray<S*> statisticsOfField(S* own, long index, const VEKArray<VEKDBasicPartition*>* partitions,
+                               const VEKArray<S*>* (VEKDBasicPartition::*of)() const) {
+  long count = partitions ? partitions->count : 0;
+  VEKArray<S*> statistics(nullptr, count + 1);
+  statistics.add(own);
+  for (long p = 0; p < count; ++p) {
+    const VEKArray<S*>* kept = (partitions->items[p]->*of)();
+    statistics.add(kept ? kept->get(index) : nullptr);
+  }
+  return statistics;
+}
+
 } // namespace
 
 // ---- writing ------------------------------------------------------------------------------------
@@ -88,12 +102,9 @@ short VEKDBasicDescrStatsResult::writeCategoricalRecord(std::ostream& out, const
   out << (descriptions ? descriptions->count : 0) << '\n';
   if (short rc = writeTextLines(out, descriptions.get()))
     return rc;
-  VEKArray<VEKDiscreteStatistics*> statistics(nullptr, getPartitionCount() + 1);
-  statistics.add(field.getDiscrStatistics());
   long index = ivCategoricalFields->find(const_cast<VEKField*>(&field));
-  for (long p = 0; p < getPartitionCount(); ++p)
-    statistics.add(ivPartitions->items[p]->ivDiscrete ? ivPartitions->items[p]->ivDiscrete->get(index) : nullptr);
-  writeDiscreteStatisticsLines(out, v, statistics);
+  writeDiscreteStatisticsLines(out, v, statisticsOfField(field.getDiscrStatistics(), index, ivPartitions.get(),
+                                                         &VEKDBasicPartition::getDiscreteStatistics));
   return 0;
 }
 
@@ -118,12 +129,9 @@ short VEKDBasicDescrStatsResult::writeNumericRecord(std::ostream& out, const VEK
   if (s.getWidthUnit() != VEK_WIDTH_ABSOLUTE)
     out << ' ' << static_cast<long>(s.getWidthUnit());
   out << '\n';
-  VEKArray<VEKContinuousStatistics*> statistics(nullptr, getPartitionCount() + 1);
-  statistics.add(field.getContStatistics());
   long index = ivNumericFields->find(const_cast<VEKNumericField*>(&field));
-  for (long p = 0; p < getPartitionCount(); ++p)
-    statistics.add(ivPartitions->items[p]->ivContinuous ? ivPartitions->items[p]->ivContinuous->get(index) : nullptr);
-  writeContinuousStatisticsLines(out, k, statistics);
+  writeContinuousStatisticsLines(out, k, statisticsOfField(field.getContStatistics(), index, ivPartitions.get(),
+                                                           &VEKDBasicPartition::getContinuousStatistics));
   return 0;
 }
 
@@ -235,7 +243,7 @@ public:
         in >> x;
         values.add(x);
       }
-      if (!in)
+      if (!in && oldVariant < 0)
         return failed("537");
       numeric->setValueRange(&values);
     }
@@ -254,15 +262,15 @@ public:
     }
     long total = 0, outOfRange = 0;
     VEKArray<long> counts(0L, v > 0 ? v : 2);
-    readDiscreteLine(v, total, outOfRange, counts);
-    if (!in)
+    readDiscreteLine(v, total, outOfRange, counts, recordCount);
+    if (!in && oldVariant < 0)
       return failed(type == VEK_FT_CATEGORICAL || type == VEK_FT_BINARY ? "480" : "580");
     if (short rc = field->setStatistics(&counts, VEKRecordTotal(total), VEKOutOfRangeCount(outOfRange)))
       return rc;
     long index = r.ivCategoricalFields->count - 1;
     for (long p = 0; p < partitionCount; ++p) {
       VEKArray<long> frequencies(0L, v > 0 ? v : 2);
-      readDiscreteLine(v, total, outOfRange, frequencies);
+      readDiscreteLine(v, total, outOfRange, frequencies, sizes.get(p));
       short rc = 0;
       auto* s = new VEKDiscreteStatistics(rc, &frequencies, outOfRange, total, name.c_str());
       slot(discrete, p, fieldCount)->setAt(index, s);
@@ -272,8 +280,15 @@ public:
     return 0;
   }
 
-  void readDiscreteLine(long v, long& total, long& outOfRange, VEKArray<long>& counts) {
-    in >> total >> outOfRange;
+  //! One statistics line; the older layout has no out-of-range count, variant 0 no total either
+  //! (then the given size is the total).
+  void readDiscreteLine(long v, long& total, long& outOfRange, VEKArray<long>& counts, long size) {
+    outOfRange = 0;
+    total = size;
+    if (oldVariant != 0)
+      in >> total;
+    if (oldVariant < 0)
+      in >> outOfRange;
     for (long i = 0; i < v; ++i) {
       long f = 0;
       in >> f;
@@ -283,12 +298,10 @@ public:
 
   //! Reads one statistics pair into a copy of the empty layout: the status of setValues.
   short readContinuousPair(const VEKContinuousStatistics& layout, long k, const char* name,
-                           VEKContinuousStatistics*& s, int positions) {
+                           VEKContinuousStatistics*& s) {
     double minimum = 0, maximum = 0, sum = 0, squares = 0;
     long total = 0, first = 0;
     in >> minimum >> maximum >> sum >> squares >> total;
-    if (positions && !in)
-      return failed("693");
     in >> first;
     long valid = 0;
     std::unique_ptr<VEKArray<long>> frequencies;
@@ -325,8 +338,70 @@ public:
                         sums[1].get());
   }
 
+  //! One older statistics run: extremes, sums, the total (variant 1; else the given size) and k
+  //! frequencies, padded by an empty bucket below and above the histogram.
+  short readOldContinuous(long k, double lower, double upper, long size, const char* name,
+                          VEKContinuousStatistics*& s) {
+    double minimum = 0, maximum = 0, sum = 0, squares = 0;
+    long total = size;
+    in >> minimum >> maximum >> sum >> squares;
+    if (oldVariant != 0)
+      in >> total;
+    VEKArray<long> frequencies(0L, k + 2);
+    frequencies.add(0);
+    for (long i = 0; i < k; ++i) {
+      long f = 0;
+      in >> f;
+      frequencies.add(f);
+    }
+    frequencies.add(0);
+    if (!in)
+      return -2;
+    short rc = 0;
+    s = new VEKContinuousStatistics(rc, minimum, maximum, sum, nullptr, squares, nullptr, lower, upper, nullptr,
+                                    &frequencies, total, name, 0, 1);
+    return rc;
+  }
+
+  //! A continuous record of the older layout after its type: 0, or the status that stops.
+  short oldContinuousRecord(const std::string& name) {
+    auto* field = new VEKNumericField(name.c_str(), 0, VEK_FT_CONTINUOUS);
+    own(field);
+    r.ivNumericFields->add(field);
+    long k = 0;
+    double lower = 0, upper = 0;
+    in >> k >> lower >> upper;
+    return takeContinuous(field, [&](long size, const char* name, VEKContinuousStatistics*& s) {
+      return readOldContinuous(k, lower, upper, size, name, s);
+    });
+  }
+
+  //! The field's own statistics (read with its name and the record count), then each partition's
+  //! (read with its size): 0, or the status that stops.
+  template <class ReadOne>
+  short takeContinuous(VEKNumericField* field, ReadOne readOne) {
+    VEKContinuousStatistics* s = nullptr;
+    short rc = readOne(recordCount, field->getName(), s);
+    std::unique_ptr<VEKContinuousStatistics> kept(s);
+    if (rc)
+      return rc;
+    field->setStatistics(*s);
+    long index = r.ivNumericFields->count - 1;
+    for (long p = 0; p < partitionCount; ++p) {
+      VEKContinuousStatistics* ps = nullptr;
+      rc = readOne(sizes.get(p), nullptr, ps);
+      if (ps)
+        slot(continuous, p, fieldCount)->setAt(index, ps);
+      if (rc)
+        return rc;
+    }
+    return 0;
+  }
+
   //! A continuous record after its type: 0, or the status that stops.
   short continuousRecord(const std::string& name) {
+    if (oldVariant >= 0)
+      return oldContinuousRecord(name);
     auto* field = new VEKNumericField(name.c_str(), 0, VEK_FT_CONTINUOUS);
     own(field);
     r.ivNumericFields->add(field);
@@ -355,24 +430,10 @@ public:
     std::unique_ptr<VEKContinuousStatistics> layout =
         d < 0 ? std::make_unique<VEKContinuousStatistics>(&limits, unit)
               : std::make_unique<VEKContinuousStatistics>(k, width, lower, upper, unit);
-    VEKContinuousStatistics* s = nullptr;
-    short rc = readContinuousPair(*layout, k, name.c_str(), s, 1);
-    std::unique_ptr<VEKContinuousStatistics> own(s);
-    if (rc == -2 && !in)
-      return failed("693");
-    if (rc)
-      return rc;
-    field->setStatistics(*s);
-    long index = r.ivNumericFields->count - 1;
-    for (long p = 0; p < partitionCount; ++p) {
-      VEKContinuousStatistics* ps = nullptr;
-      rc = readContinuousPair(*layout, k, nullptr, ps, 0);
-      if (ps)
-        slot(continuous, p, fieldCount)->setAt(index, ps);
-      if (rc)
-        return rc;
-    }
-    return 0;
+    return takeContinuous(field, [&](long, const char* owner, VEKContinuousStatistics*& s) {
+      short rc = readContinuousPair(*layout, k, owner, s);
+      return rc == -2 && owner && !in ? failed("693") : rc;
+    });
   }
 
   void own(VEKField* field) { r.ivOwnedFields->add(field); }
@@ -401,9 +462,11 @@ public:
       continuous->add(nullptr);
       discrete->add(nullptr);
     }
-    for (long i = 0; i <= partitionCount; ++i) {
+    in >> recordCount;
+    for (long i = 0; i < partitionCount; ++i) {
       long size = 0;
       in >> size;
+      sizes.add(size);
     }
     short stopped = 0;
     for (long i = 0; i < n && !stopped && in; ++i) {
@@ -423,6 +486,12 @@ public:
     }
     if (stopped)
       return -2;
+    if (oldVariant >= 0) {
+      if (!in)
+        return failed(nullptr);
+      r.ivInitialized = 1;
+      return 0;
+    }
     if (r.ivApplicationVersion >= 6.0) {
       in >> r.ivOutlierTreatment;
       for (int32_t i = 0; i < r.ivNumericFields->count; ++i)
@@ -462,6 +531,8 @@ public:
   std::unique_ptr<VEKArray<long>> readIndicators() {
     long count = 0;
     in >> count;
+    if (oldVariant >= 0 && count <= 0)
+      return nullptr;
     auto indicators = std::make_unique<VEKArray<long>>(0L, count > 0 ? count : 2);
     for (long i = 0; i < count && in; ++i) {
       long x = 0;
@@ -479,6 +550,12 @@ private:
   DiscreteArrays*& discrete;
   long partitionCount = 0;
   long fieldCount = 0;
+  long recordCount = 0;
+  VEKArray<long> sizes{0L, 2};
+
+public:
+  //! -1 for the current layout, else the variant (0 or 1) of the older one.
+  long oldVariant = -1;
 };
 
 short VEKDBasicDescrStatsResult::readFieldStatistics(std::istream& in, long, double& value,
@@ -490,6 +567,20 @@ short VEKDBasicDescrStatsResult::readFieldStatistics(std::istream& in, long, dou
   discrete = nullptr;
   fieldCount = 0;
   return BodyReader(*this, in, partitionNames, continuous, discrete).read(value, fieldCount);
+}
+
+short VEKDBasicDescrStatsResult::readOldFieldStatistics(std::istream& in, long variant, double& value,
+                                                        VEKArray<char*>*& partitionNames,
+                                                        ContinuousArrays*& continuous, DiscreteArrays*& discrete,
+                                                        long& fieldCount) {
+  ClassicLocaleScope classic(in);
+  partitionNames = nullptr;
+  continuous = nullptr;
+  discrete = nullptr;
+  fieldCount = 0;
+  BodyReader reader(*this, in, partitionNames, continuous, discrete);
+  reader.oldVariant = variant == 0 ? 0 : 1;
+  return reader.read(value, fieldCount);
 }
 
 void VEKDBasicDescrStatsResult::freeReadArrays(long fieldCount, VEKArray<char*>* names, ContinuousArrays* continuous,

@@ -121,6 +121,9 @@ public:
   //! with freeReadArrays (also after a failure).
   short readFieldStatistics(std::istream& in, long variant, double& value, VEKArray<char*>*& partitionNames,
                             ContinuousArrays*& continuous, DiscreteArrays*& discrete, long& fieldCount);
+  //! Reads the older body of variant 0 (version 1.0) or 1 (version 1.1); same hand-over.
+  short readOldFieldStatistics(std::istream& in, long variant, double& value, VEKArray<char*>*& partitionNames,
+                               ContinuousArrays*& continuous, DiscreteArrays*& discrete, long& fieldCount);
   //! Frees what the body readers handed out; null arguments are skipped.
   static void freeReadArrays(long fieldCount, VEKArray<char*>* names, ContinuousArrays* continuous,
                              DiscreteArrays* discrete);

@@ -193,6 +193,8 @@ TEST_F(DescrStatsTest, ReaderStopsWithPositionAndType) {
       {"\nCOLOR\n0\n3\n", "\nCOLOR\n3\n3\n", 2003, "3"},
       {"12 1 5 3 2 ", "12 1 5 x 2 ", 2038, "r.txt  (480)"},
       {"\n-3 10 20 30\n", "\n-3 10 x 30\n", 2038, "r.txt  (660)"},
+      {"12 0 4 4 3 ", "12 0 4 x 3 ", 2038, "r.txt  (580)"},
+      {"\n5 44 135 4015\n", "\n5 44 x 4015\n", 2038, "r.txt  (693)"},
   };
   for (const Case& c : cases) {
     std::string broken = text;
@@ -375,6 +377,58 @@ TEST_F(DescrStatsTest, RepeatedInputIsWarnedAndMissingFieldsFail) {
   EXPECT_EQ(VEKMsg::getLastMessageNumber(), 2120);
   delete categorical;
   delete numeric;
+}
+
+} // namespace
+
+namespace {
+
+//! An older body: variant 1 carries the totals, variant 0 takes them from the sizes line.
+std::string oldBody(long variant) {
+  auto t = [&](const char* value) { return variant ? std::string(value) + " " : std::string(); };
+  return "\nold model\n3 2\n0.5\n0\n0\np1\np2\n10 6 4 \nCOLOR\n0\n2\nred\nblue\n0\n" + t("10") + "6 4 \n" +
+         t("6") + "4 2 \n" + t("4") + "2 2 \nAGE\n1\n2 0 20 1 19 95 1205 " + t("10") + "4 6 \n1 9 40 350 " +
+         t("6") + "4 2 \n11 19 55 855 " + t("4") + "0 4 \n";
+}
+
+TEST_F(DescrStatsTest, OlderBodyVariants) {
+  for (long variant : {0L, 1L}) {
+    SCOPED_TRACE(variant);
+    short rc = -1;
+    StatsResult result(rc, "r.txt");
+    std::istringstream in(oldBody(variant));
+    double value = 0;
+    VEKArray<char*>* names = nullptr;
+    VEKDBasicDescrStatsResult::ContinuousArrays* continuous = nullptr;
+    VEKDBasicDescrStatsResult::DiscreteArrays* discrete = nullptr;
+    long fieldCount = 0;
+    ASSERT_EQ(result.readOldFieldStatistics(in, variant, value, names, continuous, discrete, fieldCount), 0)
+        << VEKMsg::getLastMessage().c_str();
+    EXPECT_EQ(value, 0.5);
+    EXPECT_EQ(result.getNumericIndicators(), nullptr);
+    const VEKField& color = *result.getCategoricalFields()->get(0);
+    EXPECT_EQ(color.getDiscrStatistics()->getTotalFrequency(), 10);
+    EXPECT_EQ(color.getDiscrStatistics()->getOutOfRangeFrequency(), 0);
+    const VEKContinuousStatistics& age = *result.getNumericFields()->get(0)->getContStatistics();
+    EXPECT_EQ(age.getTotalFrequency(), 10);
+    const long padded[] = {0, 4, 6, 0};
+    for (long i = 0; i < 4; ++i)
+      EXPECT_EQ(age.getFrequency(i), padded[i]);
+    EXPECT_EQ(continuous->get(1)->get(0)->getTotalFrequency(), 4);
+    EXPECT_EQ(discrete->get(0)->get(0)->getTotalFrequency(), 6);
+    for (long p = 0; p < 2; ++p) {
+      auto* partition = new VEKDBasicPartition(rc, names->get(p), &result, continuous->get(p), discrete->get(p));
+      EXPECT_EQ(rc, 0);
+      (void)partition;
+    }
+    VEKDBasicDescrStatsResult::freeReadArrays(fieldCount, names, continuous, discrete);
+    std::ostringstream out;
+    out.precision(16);
+    ASSERT_EQ(result.writeFieldStatistics(out, value), 0);
+    EXPECT_NE(out.str().find("p2\n10 6 4 \nCOLOR\n0\n2\nred\nblue\n0\n10 0 6 4 \n6 0 4 2 \n4 0 2 2 \n"),
+              std::string::npos)
+        << out.str();
+  }
 }
 
 } // namespace

@@ -6,6 +6,7 @@
 
 #include <cstring>
 #include <istream>
+#include <limits>
 #include <locale>
 #include <ostream>
 #include <sstream>
@@ -496,8 +497,9 @@ public:
       in >> r.ivOutlierTreatment;
       for (int32_t i = 0; i < r.ivNumericFields->count; ++i)
         r.ivNumericFields->items[i]->setOutlierTreatment(r.ivOutlierTreatment);
-      in.get();
     }
+    // The settings count stands on a line of its own: leave the line of the last number read.
+    in.ignore(std::numeric_limits<std::streamsize>::max(), '\n');
     if (!in)
       return failed(nullptr);
     r.setMiningSettings(nullptr);

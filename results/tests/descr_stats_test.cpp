@@ -432,3 +432,22 @@ TEST_F(DescrStatsTest, OlderBodyVariants) {
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(DescrStatsTest, StatisticsWithoutBucketSumsKeepTheirMarks) {
+  short rc = -1;
+  StatsResult result(rc, "m", "r.txt");
+  build(result);
+  result.setMiningSettings("<s>\n</s>"); // below version 6.0: no outlier line before it
+  std::string text = body(result, rc);
+  const std::string withSums = "8 1 2 1 2 + 5 30 25 75 + 25 468 625 2897 \n";
+  size_t at = text.find(withSums);
+  ASSERT_NE(at, std::string::npos);
+  text.replace(at, withSums.size(), "8 1 2 1 2 - - \n");
+  StatsResult copy(rc, "r.txt");
+  ASSERT_EQ(copy.readFieldStatisticsFromBuffer(("\n" + text).c_str()), 0);
+  EXPECT_EQ(body(copy, rc), text);
+}
+
+} // namespace

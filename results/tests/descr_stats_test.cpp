@@ -451,3 +451,28 @@ TEST_F(DescrStatsTest, StatisticsWithoutBucketSumsKeepTheirMarks) {
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(DescrStatsTest, NamesAndTextsInTheBody) {
+  short rc = -1;
+  StatsResult result(rc, "  padded name  ", "r.txt");
+  fields.color = categoricalField("COLOR", {" red ", "green", "blue"}, {5, 3, 2}, 12, 1);
+  build(result);
+  StatsResult copy(rc, "r.txt");
+  ASSERT_EQ(copy.readFieldStatisticsFromBuffer(("\n" + body(result, rc)).c_str()), 0);
+  // Names lose their outer blanks, value texts keep them.
+  EXPECT_STREQ(copy.getName(), "padded name");
+  std::unique_ptr<VEKArray<char*>> values(copy.getCategoricalFields()->get(0)->getAllValues());
+  EXPECT_STREQ(values->get(0), " red ");
+  for (int32_t i = 0; i < values->count; ++i)
+    delete[] values->items[i];
+
+  // A line feed in a partition name stops the writer.
+  result.getPartitions()->get(1)->setName("two\nlines");
+  body(result, rc);
+  EXPECT_EQ(rc, -2);
+  EXPECT_EQ(VEKMsg::getLastMessageNumber(), 2213);
+}
+
+} // namespace

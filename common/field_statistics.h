@@ -137,6 +137,10 @@ public:
   double getValuesSum(long index) const;
   //! Sum of the squares of the values of a bucket index.
   double getSquaresSum(long index) const;
+  //! 1 when the histogram keeps a sum of the values per bucket (stored statistics may have none).
+  int hasBucketValuesSums() const { return ivBucketValuesSums != nullptr; }
+  //! 1 when the histogram keeps a sum of the squares per bucket.
+  int hasBucketSquaresSums() const { return ivBucketSquaresSums != nullptr; }
   //! Sum of all bucket frequencies, cached once the histogram is complete (recompute: ignore it).
   long getSumOfFrequencies(int recompute) const;
   //! The bucket index of a value; returns 1.

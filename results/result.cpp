@@ -484,14 +484,15 @@ void VEKDResult::writeContinuousStatisticsLines(std::ostream& out, long bucketCo
     }
     for (long i = 0; i <= bucketCount + 1; ++i)
       out << vekCFormText(out, s.getFrequency(i)) << ' ';
-    // The statistics do not tell whether they keep per-bucket sums; a histogram always has room
-    // for them (buckets without sums give 0).
-    out << "+ ";
-    for (long i = 0; i <= bucketCount + 1; ++i)
-      out << vekCFormText(out, s.getValuesSum(i)) << ' ';
-    out << "+ ";
-    for (long i = 0; i <= bucketCount + 1; ++i)
-      out << vekCFormText(out, s.getSquaresSum(i)) << ' ';
+    for (int squares = 0; squares <= 1; ++squares) {
+      if (!(squares ? s.hasBucketSquaresSums() : s.hasBucketValuesSums())) {
+        out << "- ";
+        continue;
+      }
+      out << "+ ";
+      for (long i = 0; i <= bucketCount + 1; ++i)
+        out << vekCFormText(out, squares ? s.getSquaresSum(i) : s.getValuesSum(i)) << ' ';
+    }
     out << '\n';
   }
 }

@@ -237,6 +237,9 @@ protected:
   void writeNumericInfo(VEKUXMLostream& out, const VEKContinuousStatistics& s) const;
   void writeIntervals(VEKUXMLostream& out, const VEKContinuousStatistics& s) const;
   void writeContStats(VEKUXMLostream& out, const VEKContinuousStatistics& s) const;
+  //! The int Array of the frequencies and the real Arrays of the value and square sums of bucket
+  //! indexes 0 to k + 1.
+  void writeBucketArrays(VEKUXMLostream& out, const VEKContinuousStatistics& s, long k) const;
   void writeNumericUnivariateStats(VEKUXMLostream& out, const VEKNumericField& field) const;
 
   std::unique_ptr<VEKArray<long>> ivDataSampleOffsets;

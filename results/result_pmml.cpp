@@ -375,8 +375,13 @@ void VEKDResult::writeContStats(VEKUXMLostream& out, const VEKContinuousStatisti
   out.writeAttr("totalValuesSum", s.getSumOfValues());
   out.writeAttr("totalSquaresSum", s.getSumOfSquares());
   writeIntervals(out, s);
+  writeBucketArrays(out, s, s.getNumberOfBuckets());
+  out.endElem("ContStats");
+}
+
+void VEKDResult::writeBucketArrays(VEKUXMLostream& out, const VEKContinuousStatistics& s, long k) const {
   // Bucket indexes 0 to k + 1; buckets the statistics do not hold read as 0.
-  long n = s.getNumberOfBuckets() + 2;
+  long n = k + 2;
   VEKArray<long> frequencies(0L, n);
   VEKArray<double> sums(0.0, n);
   VEKArray<double> squares(0.0, n);
@@ -388,7 +393,6 @@ void VEKDResult::writeContStats(VEKUXMLostream& out, const VEKContinuousStatisti
   vekWriteIntArrayXML(out, &frequencies, n);
   vekWriteRealArrayXML(out, &sums, n);
   vekWriteRealArrayXML(out, &squares, n);
-  out.endElem("ContStats");
 }
 
 void VEKDResult::writeNumericUnivariateStats(VEKUXMLostream& out, const VEKNumericField& field) const {

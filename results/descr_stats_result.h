@@ -1,0 +1,184 @@
+// VEKDBasicDescrStatsResult, the result that carries descriptive statistics of its fields once for
+// all records and once per named partition (VEKDBasicPartition), base of the clustering,
+// classification, quantile and prediction results: the common body of their result text files,
+// the statistics PMML pieces (Partition, DerivedField, the standalone BivariateStats document),
+// the transfer of stored statistics into the fields of a new run and the factory that loads a
+// result text file by its result type. Numbers are written and read in the C form whatever locale
+// the process, the thread or the stream has.
+#pragma once
+
+#include <iosfwd>
+#include <memory>
+
+#include "results/result.h"
+
+class VEKDBasicDescrStatsResult;
+
+//! A piecewise-linear normalisation of a field (or the indicator of one category value) as the
+//! clustering model writes it into a DerivedField.
+struct VEKDNormalizedField {
+  //! The normalised field (not owned); its name is written.
+  const VEKField* field = nullptr;
+  //! Non-null: the field is an indicator of this category value.
+  const char* categoryValue = nullptr;
+  //! Number of points of the normalisation.
+  long pointCount = 0;
+  //! Input value of each point ("orig").
+  VEKArray<double> inputValues{0.0, 2};
+  //! Normalised value of each point ("norm").
+  VEKArray<double> normalizedValues{0.0, 2};
+};
+
+//! A named subset of a result's records with its own statistics per field.
+class VEKDBasicPartition {
+public:
+  //! All members null.
+  VEKDBasicPartition();
+  //! An empty partition for a run that counts records into it; registered with the result on rc 0.
+  VEKDBasicPartition(short& rc, const char* name, VEKDBasicDescrStatsResult* result);
+  //! A partition with copies of the given statistics (one per field of each kind, same order);
+  //! registered with the result on rc 0.
+  VEKDBasicPartition(short& rc, const char* name, VEKDBasicDescrStatsResult* result,
+                     const VEKArray<VEKContinuousStatistics*>* continuous,
+                     const VEKArray<VEKDiscreteStatistics*>* discrete);
+  VEKDBasicPartition(const VEKDBasicPartition&) = delete;
+  VEKDBasicPartition& operator=(const VEKDBasicPartition&) = delete;
+  //! Leaves its result's list (only this entry) and frees its name and statistics.
+  virtual ~VEKDBasicPartition();
+
+  //! The name; null when none.
+  const char* getName() const { return ivName ? ivName->c_str() : nullptr; }
+  //! Replaces the name by a copy; null clears it.
+  void setName(const char* name);
+  //! Counts the current record of the result's fields into the partition.
+  void update();
+  //! Marks the discrete statistics complete and completes the continuous ones.
+  void complete();
+  //! The number of records: the largest total count among its statistics (0 without any).
+  long getFrequency() const;
+  //! The discrete statistics, one per categorical field (may be null).
+  const VEKArray<VEKDiscreteStatistics*>* getDiscreteStatistics() const { return ivDiscrete.get(); }
+  //! The continuous statistics, one per numeric field (may be null).
+  const VEKArray<VEKContinuousStatistics*>* getContinuousStatistics() const { return ivContinuous.get(); }
+  //! The result the partition belongs to (may be null).
+  VEKDBasicDescrStatsResult* getResult() const { return ivResult; }
+
+private:
+  friend class VEKDBasicDescrStatsResult;
+  void freeStatistics();
+
+  std::unique_ptr<std::string> ivName;
+  VEKDBasicDescrStatsResult* ivResult = nullptr;
+  std::unique_ptr<VEKArray<VEKDiscreteStatistics*>> ivDiscrete;
+  std::unique_ptr<VEKArray<VEKContinuousStatistics*>> ivContinuous;
+};
+
+class VEKDBasicDescrStatsResult : public VEKDResult {
+public:
+  //! Per-partition statistics arrays as the body readers hand them out.
+  using ContinuousArrays = VEKArray<VEKArray<VEKContinuousStatistics*>*>;
+  using DiscreteArrays = VEKArray<VEKArray<VEKDiscreteStatistics*>*>;
+  //! Builds a result of one class from its result text file (the class reads the file itself).
+  using ResultFactory = VEKDBasicDescrStatsResult* (*)(short& rc, const char* file);
+
+  //! An empty result with an empty partition list.
+  VEKDBasicDescrStatsResult();
+  //! A result that a mining run fills and writes; a null or empty file name raises 2024 into rc.
+  VEKDBasicDescrStatsResult(short& rc, const char* name, const char* resultFile);
+  //! A result that a derived class reads from the file (initialized, no partition list yet).
+  VEKDBasicDescrStatsResult(short& rc, const char* resultFile);
+  //! As the file form; opens the file into the stream when it has none open (failure: stream failed).
+  VEKDBasicDescrStatsResult(short& rc, const char* resultFile, std::ifstream& stream);
+  //! As the file form; the derived class reads from the stream.
+  VEKDBasicDescrStatsResult(short& rc, std::istream& stream, const char* resultFile);
+  //! clear(), then the base destructor.
+  ~VEKDBasicDescrStatsResult() override;
+
+  //! Frees the name, the field and indicator arrays, the owned fields and every partition; keeps
+  //! the result file, the settings and the initialized flag.
+  void clear();
+
+  //! The ModelStats section.
+  short writeResultXML(VEKUXMLostream& out) override;
+  //! The standalone BivariateStats document at the stream's default precision: the ModelStats
+  //! status, or -2 when the file cannot be written.
+  virtual short saveModelXML(const char* file);
+
+  // ---- partitions ---------------------------------------------------------------------------
+  //! The partitions in order of registration (may be null before a body was read).
+  const VEKArray<VEKDBasicPartition*>* getPartitions() const { return ivPartitions.get(); }
+  //! Number of partitions.
+  long getPartitionCount() const { return ivPartitions ? ivPartitions->count : 0; }
+  //! Counts the current record into a partition: 0, or 2027 for an index out of range.
+  short updatePartition(long index);
+  //! Completes every partition.
+  void completePartitions();
+
+  // ---- result body text ----------------------------------------------------------------------
+  //! Writes the statistics body with the result-level value: 0 or a negative status.
+  short writeFieldStatistics(std::ostream& out, double value);
+  //! Reads the current body; the caller gets the partition names and statistics and frees them
+  //! with freeReadArrays (also after a failure).
+  short readFieldStatistics(std::istream& in, long variant, double& value, VEKArray<char*>*& partitionNames,
+                            ContinuousArrays*& continuous, DiscreteArrays*& discrete, long& fieldCount);
+  //! Reads the older body of variant 0 (version 1.0) or 1 (version 1.1); same hand-over.
+  short readOldFieldStatistics(std::istream& in, long variant, double& value, VEKArray<char*>*& partitionNames,
+                               ContinuousArrays*& continuous, DiscreteArrays*& discrete, long& fieldCount);
+  //! Frees what the body readers handed out; null arguments are skipped.
+  static void freeReadArrays(long fieldCount, VEKArray<char*>* names, ContinuousArrays* continuous,
+                             DiscreteArrays* discrete);
+  //! Reads a body (no header) from a text and builds its partitions: the reader's status.
+  short readFieldStatisticsFromBuffer(const char* text);
+
+  // ---- PMML -----------------------------------------------------------------------------------
+  //! The PMML model (writeResultXML) at 16 digits in a new buffer (delete[]) of length bytes,
+  //! NUL-terminated; the buffer grows with the text, so size never makes it fail.
+  short getResultXMLInBuffer(char*& buffer, long& length);
+  //! A size hint (bytes) for the result's PMML text.
+  long estimateResultsSize() const;
+  //! A DerivedField with NormContinuous or NormDiscrete: 1 (nothing written) without field, else 0.
+  short writeNormalizedField(VEKUXMLostream& out, const VEKDNormalizedField* field, long) const;
+  //! A Partition element with one PartitionFieldStats per statistics; nothing for null.
+  void writePartition(VEKUXMLostream& out, const VEKDBasicPartition* partition) const;
+
+  // ---- transfer of stored statistics by field name -------------------------------------------
+  //! Copies each field's value table and statistics from the result field of its name: the status
+  //! of the last field that failed (2117 type mismatch, 2118 unknown name), else 0.
+  short checkFieldsForStatistic(const VEKArray<VEKField*>* fields) const;
+  //! Matches a new run's input fields against the active result fields (copying value tables and,
+  //! unless layoutOnly, statistics when copy is set); the matched arrays are new (caller frees).
+  short matchInputFields(const VEKArray<VEKField*>* inputFields, VEKArray<VEKField*>*& matchedCategorical,
+                         VEKArray<VEKNumericField*>*& matchedNumeric, int copy, int layoutOnly);
+  //! The per-field step for the predicted result field of the field's name (2125 when none).
+  short checkPredictedField(VEKField* field, int copy, int layoutOnly);
+  //! A discrete target against a stored field: 0, or 2117 when the kinds differ.
+  static short checkDiscreteField(VEKField* target, const VEKField* source, int copy, int layoutOnly);
+  //! A continuous target against a stored field: 0, or 2117 when the kinds differ.
+  static short checkContinuousField(VEKField* target, const VEKNumericField* source, int copy, int layoutOnly);
+
+  // ---- loading --------------------------------------------------------------------------------
+  //! Makes load build results of the types first to last with the factory.
+  static void registerResultClass(long first, long last, ResultFactory factory);
+  //! Reads the result type of a result text file and builds the matching result (null when no
+  //! class is registered for it); the caller owns the result, also on a negative status.
+  static short load(const char* file, VEKDBasicDescrStatsResult*& result, VEK_ResultType& type);
+
+private:
+  friend class VEKDBasicPartition;
+  class BodyReader;
+
+  //! The file name and initialized flag shared by the reading constructors.
+  void prepareReading(short& rc, const char* resultFile);
+  void removePartition(const VEKDBasicPartition* partition);
+  long recordCount() const;
+  short writeCategoricalRecord(std::ostream& out, const VEKField& field) const;
+  short writeNumericRecord(std::ostream& out, const VEKNumericField& field) const;
+
+  std::unique_ptr<VEKArray<VEKDBasicPartition*>> ivPartitions;
+  long ivNumericFieldCount = -1;
+  long ivCategoricalFieldCount = -1;
+  long ivPartitionCount = -1;
+  long ivPairCursorFirst = 0;
+  long ivPairCursorSecond = 0;
+  long ivFieldCursor = 0;
+};

@@ -179,10 +179,32 @@ int bindValue(sqlite3_stmt* target, int index, const Value& value) {
 namespace orx {
 
 bool isDataAtExecution(const ParamBinding& param) {
-  if (!param.bound || param.fromFile || !param.indicator)
+  if (!param.bound || param.fromFile || !param.indicator || param.ioType == SQL_PARAM_OUTPUT)
     return false;
   SQLINTEGER indicator = *param.indicator;
   return indicator == SQL_DATA_AT_EXEC || indicator <= SQL_LEN_DATA_AT_EXEC_OFFSET;
+}
+
+bool parameterValue(Statement& stmt, size_t index, size_t row, Value& value) {
+  const ParamBinding& p = stmt.params[index];
+  BindError error;
+  bool ok;
+  if (p.ioType == SQL_PARAM_OUTPUT) {
+    value.type = SQLITE_NULL; // the buffer of an output-only marker holds nothing yet
+    ok = true;
+  } else if (p.fromFile)
+    ok = readFile(p, value, error);
+  else if (p.atExecution) {
+    value.type = p.nullReceived ? SQLITE_NULL : (p.cType == SQL_C_CHAR ? SQLITE_TEXT : SQLITE_BLOB);
+    value.bytes = p.pieces;
+    ok = true;
+  } else
+    ok = readCValue(p, row, value, error);
+  if (ok)
+    ok = convertToSqlType(value, p.sqlType, error);
+  if (!ok)
+    stmt.fail(error.sqlstate, error.message + " (parameter " + std::to_string(index + 1) + ")");
+  return ok;
 }
 
 bool bindParameterRow(Statement& stmt, sqlite3_stmt* target, size_t row) {
@@ -192,24 +214,9 @@ bool bindParameterRow(Statement& stmt, sqlite3_stmt* target, size_t row) {
       stmt.fail("07002", "parameter marker " + std::to_string(i + 1) + " is not bound");
       return false;
     }
-    const ParamBinding& p = stmt.params[i];
     Value value;
-    BindError error;
-    bool ok;
-    if (p.fromFile)
-      ok = readFile(p, value, error);
-    else if (p.atExecution) {
-      value.type = p.nullReceived ? SQLITE_NULL : (p.cType == SQL_C_CHAR ? SQLITE_TEXT : SQLITE_BLOB);
-      value.bytes = p.pieces;
-      ok = true;
-    } else
-      ok = readCValue(p, row, value, error);
-    if (ok)
-      ok = convertToSqlType(value, p.sqlType, error);
-    if (!ok) {
-      stmt.fail(error.sqlstate, error.message + " (parameter " + std::to_string(i + 1) + ")");
+    if (!parameterValue(stmt, static_cast<size_t>(i), row, value))
       return false;
-    }
     int rc = bindValue(target, i + 1, value);
     if (rc != SQLITE_OK) {
       stmt.failSqlite(stmt.session().db(), rc);
@@ -228,8 +235,8 @@ extern "C" SQLRETURN SQLBindParameter(SQLHSTMT hstmt, SQLUSMALLINT ipar, SQLSMAL
   Statement* stmt = usableStatement(hstmt, rc);
   if (!stmt)
     return rc;
-  if (ioType != SQL_PARAM_INPUT)
-    return stmt->fail("HY105", "invalid parameter type: only input markers are supported");
+  if (ioType != SQL_PARAM_INPUT && ioType != SQL_PARAM_OUTPUT && ioType != SQL_PARAM_INPUT_OUTPUT)
+    return stmt->fail("HY105", "invalid parameter type: " + std::to_string(ioType));
   if (!knownCType(cType))
     return stmt->fail("HY003", "invalid application buffer type: " + std::to_string(cType));
   if (familyOf(sqlType) == SqlFamily::Unknown)
@@ -240,6 +247,7 @@ extern "C" SQLRETURN SQLBindParameter(SQLHSTMT hstmt, SQLUSMALLINT ipar, SQLSMAL
   if (!slot)
     return stmt->fail("07009", "invalid parameter number 0");
   slot->bound = true;
+  slot->ioType = ioType;
   slot->cType = cType;
   slot->sqlType = sqlType;
   slot->value = value;
@@ -303,5 +311,18 @@ extern "C" SQLRETURN SQLPutData(SQLHSTMT hstmt, SQLPOINTER data, SQLINTEGER leng
   if (length > 0 && !data)
     return stmt->fail("HY009", "invalid argument: no data");
   p.pieces.append(static_cast<const char*>(data), length);
+  return SQL_SUCCESS;
+}
+
+extern "C" SQLRETURN SQLNumParams(SQLHSTMT hstmt, SQLSMALLINT* count) {
+  SQLRETURN rc;
+  Statement* stmt = usableStatement(hstmt, rc);
+  if (!stmt)
+    return rc;
+  if (!count)
+    return stmt->fail("HY009", "invalid argument: null count pointer");
+  if (!stmt->prepared)
+    return stmt->fail("HY010", "function sequence error: no statement prepared");
+  *count = static_cast<SQLSMALLINT>(stmt->parameterCount);
   return SQL_SUCCESS;
 }

@@ -143,6 +143,8 @@ Translation Translator::run() {
     translateComment();
   } else if (first.is("SET")) {
     translateSet();
+  } else if (first.is("CALL")) {
+    translateCall();
   } else if (first.is("GRANT") || first.is("REVOKE")) {
     // Authorization is the file system's: a grant is accepted and has no effect.
     noOperation();
@@ -249,12 +251,12 @@ void Translator::emitRest(std::string& out) {
     if (emitTrailingClause(out)) continue;
     if (t.isSymbol("(")) {
       take();
-      out += " (";
+      emitOpenParenthesis(out);
       inFrom.push_back(false);
     } else if (t.isSymbol(")")) {
       if (inFrom.size() == 1) unexpected(t);
       take();
-      out += " )";
+      emitCloseParenthesis(out);
       inFrom.pop_back();
     } else if (t.isSymbol(",")) {
       take();
@@ -271,7 +273,9 @@ void Translator::emitRest(std::string& out) {
         inFrom.back() = false;
       }
     } else if (t.isName()) {
+      nameStart_ = out.size();
       emitNameChain(out);
+      nameEnd_ = out.size();
     } else if (t.kind == TokenKind::String) {
       out += " " + quoteLiteral(take().text);
     } else if (t.kind == TokenKind::Hex) {
@@ -286,6 +290,8 @@ void Translator::emitRest(std::string& out) {
     } else if (t.isSymbol("!=")) {
       take();
       out += " <>";
+    } else if (t.isSymbol("..") && primaryEnd_ == out.size()) {
+      emitMethodCall(out, primaryStart_);
     } else if (t.isSymbol("..") || t.isSymbol(":") || t.isSymbol(".")) {
       unexpected(t);
     } else {
@@ -315,12 +321,14 @@ bool Translator::emitNameChain(std::string& out) {
       return true;
     }
   }
+  size_t start = out.size();
   std::vector<std::string> parts{take().text};
   while (peek().isSymbol(".") && peek(1).isName()) {
     take();
     parts.push_back(take().text);
   }
   if (peek().isSymbol("(") && parts.size() <= 2) {
+    if (emitRoutineCall(parts, out)) return true;
     const char* builtin = parts.size() == 1 ? sqliteFunctionName(parts[0]) : nullptr;
     out += " " + (builtin ? std::string(builtin)
                           : quoteIdentifier(parts.size() == 2 ? sqliteName(parts[0], parts[1]) : parts[0]));
@@ -335,14 +343,7 @@ bool Translator::emitNameChain(std::string& out) {
     take();
     out += ".*";
   }
-  if (peek().isSymbol("..")) {
-    // Stored documents are kept as they are: the XMLDATA method yields the stored value itself.
-    take();
-    if (!peek().is("XMLDATA")) fail("42601", "Unsupported method \"" + peek().raw + "\"");
-    take();
-    expectSymbol("(");
-    expectSymbol(")");
-  }
+  if (peek().isSymbol("..")) emitMethodCall(out, start);
   return true;
 }
 

@@ -297,6 +297,41 @@ void Translator::routineOptions(RoutineOptions& o, bool stopAtComma) {
         std::string ignored;
         routineParameters(false, ignored);
       }
+    } else if (accept("SCRATCHPAD")) {
+      o.scratchpad = peek().kind == TokenKind::Number ? takeInteger() : 100;
+      if (o.scratchpad < 1 || o.scratchpad > 32767) fail("42820", "Scratchpad length out of range");
+      o.callOptionsGiven = true;
+    } else if (peek().is("FINAL") && peek(1).is("CALL")) {
+      pos_ += 2;
+      o.finalCall = "Y";
+      o.callOptionsGiven = true;
+    } else if (accept("DBINFO")) {
+      o.dbinfo = "Y";
+      o.callOptionsGiven = true;
+    } else if (peek().is("NO") && (peek(1).is("SCRATCHPAD") || peek(1).is("FINAL") || peek(1).is("DBINFO") ||
+                                   peek(1).is("SQL"))) {
+      take();
+      std::string what = take().text;
+      if (what == "FINAL") expect("CALL");
+      if (what == "SCRATCHPAD") o.scratchpad = -1;
+      (what == "FINAL" ? o.finalCall : what == "DBINFO" ? o.dbinfo : o.sqlAccess) = "N";
+      o.callOptionsGiven = true;
+    } else if ((peek().is("CALLED") || peek().is("RETURNS")) && peek(1).is("NULL") == peek().is("RETURNS")) {
+      bool called = take().is("CALLED");
+      if (!called) expect("NULL");
+      expect("ON");
+      expect("NULL");
+      expect("INPUT");
+      o.nullCall = called ? "Y" : "N";
+      o.callOptionsGiven = true;
+    } else if ((peek().is("READS") || peek().is("MODIFIES")) && peek(1).is("SQL") && peek(2).is("DATA")) {
+      o.sqlAccess = take().is("READS") ? "R" : "M";
+      pos_ += 2;
+      o.callOptionsGiven = true;
+    } else if (peek().is("CONTAINS") && peek(1).is("SQL")) {
+      pos_ += 2;
+      o.sqlAccess = "C";
+      o.callOptionsGiven = true;
     } else if (peek().is("RESULT") && peek(1).is("SETS")) {
       pos_ += 2;
       o.resultSets = takeInteger();
@@ -340,6 +375,15 @@ void Translator::addRoutine(const QualifiedName& name, char routineType, char fu
     add("INSERT INTO " + std::string(kParms) + " VALUES (" + quoteLiteral(name.schema) + ", " + quoteLiteral(specific) +
         ", " + p + ")");
   }
+  add(routineCallOptions(name.schema, specific, o));
+}
+
+// The calling options of a routine, replacing any recorded before.
+std::string Translator::routineCallOptions(const std::string& schema, const std::string& specific,
+                                           const RoutineOptions& o) const {
+  return "INSERT OR REPLACE INTO main.\"SYSORX.ROUTINECALLS\" VALUES (" + quoteLiteral(schema) + ", " +
+         quoteLiteral(specific) + ", " + num(o.scratchpad) + ", " + quoteLiteral(o.finalCall) + ", " +
+         quoteLiteral(o.dbinfo) + ", " + quoteLiteral(o.nullCall) + ", " + quoteLiteral(o.sqlAccess) + ")";
 }
 
 void Translator::createRoutine(char routineType) {
@@ -434,6 +478,7 @@ void Translator::createMethodBody() {
       ", THREADSAFE = " + quoteLiteral(threadsafe) + ", LANGUAGE = " + quoteLiteral(o.language) +
       ", PARAMETER_STYLE = " + quoteLiteral(o.parameterStyle) + ", TEXT = " + quoteLiteral(text_) +
       whereRoutine(type.schema, found[0][0]));
+  if (o.callOptionsGiven) add(routineCallOptions(type.schema, found[0][0], o));
 }
 
 // DROP [SPECIFIC] FUNCTION|PROCEDURE|METHOD. Dropping a method removes its body; the declaration stays

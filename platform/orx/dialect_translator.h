@@ -36,6 +36,19 @@ struct RoutineOptions {
   std::string source;               //!< SOURCE function of a sourced function
   std::string origin = "Q";         //!< 'E' external, 'U' sourced, 'Q' SQL body
   long long resultSets = 0;         //!< DYNAMIC RESULT SETS
+  long long scratchpad = -1;        //!< SCRATCHPAD bytes, -1: none
+  std::string finalCall = "N";      //!< FINAL CALL: 'Y' or 'N'
+  std::string dbinfo = "N";         //!< DBINFO: 'Y' or 'N'
+  std::string nullCall = "N";       //!< CALLED ON NULL INPUT: 'Y'; RETURNS NULL ON NULL INPUT: 'N'
+  std::string sqlAccess = "C";      //!< 'N' no SQL, 'C' contains, 'R' reads, 'M' modifies SQL data
+  bool callOptionsGiven = false;    //!< one of the five above was written
+};
+
+//! A routine found for a call: its schema and specific name, and its result type's name.
+struct RoutineMatch {
+  std::string schema;
+  std::string specific;
+  std::string resultType;  //!< "SCHEMA.TYPE" of the result, empty for procedures
 };
 
 //! Translates one tokenized statement.
@@ -117,6 +130,17 @@ class Translator {
   void dropRoutine(char routineType, bool specific);
   void alterType();
   std::string generatedName() const;
+  std::string routineCallOptions(const std::string& schema, const std::string& specific, const RoutineOptions& o) const;
+
+  // Calls of registered routines (dialect_calls.cpp).
+  bool emitRoutineCall(const std::vector<std::string>& parts, std::string& out);
+  void emitMethodCall(std::string& out, size_t subjectStart);
+  void translateCall();
+  size_t countArguments() const;
+  bool findRoutine(const std::string& schema, bool qualified, const std::string& name, char routineType, size_t arity,
+                   RoutineMatch& match) const;
+  void emitOpenParenthesis(std::string& out);
+  void emitCloseParenthesis(std::string& out);
 
   void add(std::string sql) { result_.statements.push_back(std::move(sql)); }
   void noOperation();
@@ -129,6 +153,10 @@ class Translator {
   OrxType pendingType_;  //!< the structured type being created (its methods may name it)
   size_t pos_ = 0;
   Translation result_;
+  std::string callPrefix_;            //!< hidden arguments written right after the next '('
+  size_t nameStart_ = 0, nameEnd_ = std::string::npos;        //!< output span of the last name chain
+  size_t primaryStart_ = 0, primaryEnd_ = std::string::npos;  //!< output span of the last closed '(...)'
+  std::vector<size_t> openStarts_;    //!< per open '(': where its primary starts in the output
 };
 
 //! True for the words the dialect writes out as SQLite keywords (every other word becomes a name).

@@ -1,0 +1,159 @@
+// Calls of registered routines in statements: a function call becomes ORX_ROUTINE with the routine's
+// schema and specific name as hidden constant arguments, a method call expr..name(args) the same with the
+// subject as first argument, CALL a procedure statement run by the statement handle. Distinct-type cast
+// functions and the source-type casts pass the value through (a distinct value is stored as its source);
+// a structured type's constructor gives an empty document, and its attribute observer the document.
+#include "platform/orx/dialect_translator.h"
+#include "platform/orx/procedure_call.h"
+#include "platform/orx/routine_function.h"
+
+#include <memory>
+
+namespace orx {
+
+void Translator::emitOpenParenthesis(std::string& out) {
+  openStarts_.push_back(nameEnd_ == out.size() ? nameStart_ : out.size());
+  out += " (" + callPrefix_;
+  callPrefix_.clear();
+}
+
+void Translator::emitCloseParenthesis(std::string& out) {
+  out += " )";
+  primaryStart_ = openStarts_.empty() ? out.size() : openStarts_.back();
+  if (!openStarts_.empty()) openStarts_.pop_back();
+  primaryEnd_ = out.size();
+}
+
+// Arguments of the parenthesised list at the cursor: top-level commas plus one, 0 for "()".
+size_t Translator::countArguments() const {
+  if (peek(1).isSymbol(")")) return 0;
+  size_t count = 1;
+  int depth = 0;
+  for (size_t i = 0;; ++i) {
+    const Token& t = peek(i);
+    if (t.kind == TokenKind::End) return count;
+    if (t.isSymbol("(")) ++depth;
+    if (t.isSymbol(")") && --depth == 0) return count;
+    if (t.isSymbol(",") && depth == 1) ++count;
+  }
+}
+
+bool Translator::findRoutine(const std::string& schema, bool qualified, const std::string& name, char routineType,
+                             size_t arity, RoutineMatch& match) const {
+  // Unqualified names prefer the current schema; several routines of one name and arity are told apart
+  // only by their specific names (the first wins).
+  auto found = catalog_.rows(
+      "SELECT r.ROUTINESCHEMA, r.SPECIFICNAME, (SELECT p.TYPESCHEMA || '.' || p.TYPENAME FROM "
+      "main.\"SYSORX.ROUTINEPARMS\" p WHERE p.ROUTINESCHEMA = r.ROUTINESCHEMA AND p.SPECIFICNAME = r.SPECIFICNAME "
+      "AND p.ROWTYPE = 'R' LIMIT 1) FROM main.\"SYSORX.ROUTINES\" r WHERE r.ROUTINENAME = ? AND r.ROUTINETYPE = ? "
+      "AND (? = 'N' OR r.ROUTINESCHEMA = ?) AND (SELECT COUNT(*) FROM main.\"SYSORX.ROUTINEPARMS\" p WHERE "
+      "p.ROUTINESCHEMA = r.ROUTINESCHEMA AND p.SPECIFICNAME = r.SPECIFICNAME AND p.ROWTYPE = 'P') = CAST(? AS INTEGER) "
+      "ORDER BY r.ROUTINESCHEMA = ? DESC, r.SPECIFICNAME LIMIT 1",
+      {name, std::string(1, routineType), qualified ? "Y" : "N", schema, std::to_string(arity), schema});
+  if (found.empty()) return false;
+  match = RoutineMatch{found[0][0], found[0][1], found[0][2]};
+  return true;
+}
+
+bool Translator::emitRoutineCall(const std::vector<std::string>& parts, std::string& out) {
+  bool qualified = parts.size() == 2;
+  std::string schema = qualified ? parts[0] : session_.currentSchema;
+  const std::string& name = parts.back();
+  OrxType type;
+  if (catalog_.userType(schema, name, type)) {
+    if (type.metatype == 'T') {
+      out += " ";  // the cast function of a distinct type: "(value)" stays as it is
+      return true;
+    }
+    expectSymbol("(");
+    expectSymbol(")");
+    primaryStart_ = out.size();
+    out += " ''";  // a new instance: an empty document
+    primaryEnd_ = out.size();
+    return true;
+  }
+  if (!qualified && (name == "BLOB" || name == "CLOB" || name == "DBCLOB")) {
+    out += " ";  // from a distinct type back to its source: the stored value itself
+    return true;
+  }
+  size_t arity = countArguments();
+  RoutineMatch match;
+  if (!findRoutine(schema, qualified, name, 'F', arity, match)) return false;
+  out += std::string(" ") + kRoutineFunction;
+  callPrefix_ = " " + quoteLiteral(match.schema) + ", " + quoteLiteral(match.specific) + (arity ? "," : "");
+  return true;
+}
+
+void Translator::emitMethodCall(std::string& out, size_t subjectStart) {
+  take();  // ..
+  const Token& at = peek();
+  std::string method = takeName("method");
+  std::string subject = out.substr(subjectStart);
+  out.erase(subjectStart);
+  bool call = peek().isSymbol("(");
+  size_t arity = call ? countArguments() : 0;
+  RoutineMatch match;
+  if (call && findRoutine(session_.currentSchema, false, method, 'M', arity, match)) {
+    out += std::string(" ") + kRoutineFunction;
+    nameStart_ = subjectStart;
+    nameEnd_ = out.size();
+    callPrefix_ = " " + quoteLiteral(match.schema) + ", " + quoteLiteral(match.specific) + "," + subject +
+                  (arity ? "," : "");
+    return;
+  }
+  // Attribute observers: the value is its one attribute's document.
+  bool attribute = method == "XMLDATA" ||
+                   !catalog_.rows("SELECT 1 FROM main.\"SYSORX.ATTRIBUTES\" WHERE ATTR_NAME = ?", {method}).empty();
+  if (!attribute || arity != 0) fail("42884", "No method \"" + at.raw + "\" with " + std::to_string(arity) + " arguments exists");
+  if (call) {
+    expectSymbol("(");
+    expectSymbol(")");
+  }
+  out += subject;
+  primaryStart_ = subjectStart;
+  primaryEnd_ = out.size();
+}
+
+void Translator::translateCall() {
+  take();
+  QualifiedName name = takeQualifiedName();
+  auto call = std::make_shared<CallStatement>();
+  if (acceptSymbol("(") && !acceptSymbol(")")) {
+    do {
+      CallArgument argument;
+      const Token& t = peek();
+      if (t.kind == TokenKind::Parameter) {
+        take();
+        argument.kind = CallArgument::Marker;
+        argument.marker = result_.parameterCount++;
+      } else if (t.is("NULL")) {
+        take();
+        argument.kind = CallArgument::Null;
+      } else if (t.kind == TokenKind::String) {
+        argument.kind = CallArgument::Text;
+        argument.text = take().text;
+      } else if (t.kind == TokenKind::Number || ((t.isSymbol("-") || t.isSymbol("+")) && peek(1).kind == TokenKind::Number)) {
+        argument.kind = CallArgument::Number;
+        if (t.kind != TokenKind::Number) argument.text = take().text == "-" ? "-" : "";
+        if (peek().text.find_first_of("KkMmGg") != std::string::npos) unexpected(peek());
+        argument.text += take().text;
+      } else {
+        unexpected(t);
+      }
+      call->arguments.push_back(argument);
+    } while (acceptSymbol(","));
+    expectSymbol(")");
+  }
+  expectEnd();
+  RoutineMatch match;
+  if (!findRoutine(name.schema, name.qualified, name.name, 'P', call->arguments.size(), match)) {
+    fail("42884", "No procedure \"" + name.schema + "." + name.name + "\" with " +
+                      std::to_string(call->arguments.size()) + " arguments exists");
+  }
+  call->schema = match.schema;
+  call->specific = match.specific;
+  result_.call = call;
+  noOperation();
+}
+
+}  // namespace orx

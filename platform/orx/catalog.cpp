@@ -57,8 +57,7 @@ CREATE TABLE IF NOT EXISTS main."SYSORX.COMMENTS" (OBJTYPE TEXT, OBJSCHEMA TEXT,
 const char* const kHelperViews = R"sql(
 CREATE TEMP VIEW IF NOT EXISTS "SYSORX.OBJECTS" AS
 SELECT s.name AS SQLNAME, s.type AS KIND, s.tbl_name AS SQLTABLE,
-  CASE WHEN instr(s.name, '.') > 0 THEN substr(s.name, 1, instr(s.name, '.') - 1) ELSE 'MAIN' END AS SCHEMA,
-  CASE WHEN instr(s.name, '.') > 0 THEN substr(s.name, instr(s.name, '.') + 1) ELSE s.name END AS NAME
+  ORX_SCHEMA_OF(s.name) AS SCHEMA, ORX_NAME_OF(s.name) AS NAME
 FROM main.sqlite_schema s
 WHERE s.type IN ('table', 'view', 'index') AND s.name NOT LIKE 'sqlite!_%' ESCAPE '!'
   AND s.name NOT LIKE 'SYSORX.%';
@@ -112,10 +111,8 @@ WHERE o.KIND IN ('table', 'view');
 CREATE TEMP VIEW IF NOT EXISTS "SYSORX.INDEXRAW" AS
 SELECT o.SCHEMA AS TABSCHEMA, o.NAME AS TABNAME, il.name AS SQLINDEX, il.origin AS ORIGIN,
   il."unique" AS ISUNIQUE,
-  CASE WHEN il.origin <> 'c' THEN o.SCHEMA WHEN instr(il.name, '.') > 0
-    THEN substr(il.name, 1, instr(il.name, '.') - 1) ELSE 'MAIN' END AS INDSCHEMA,
-  CASE WHEN il.origin = 'c' AND instr(il.name, '.') > 0 THEN substr(il.name, instr(il.name, '.') + 1)
-    ELSE il.name END AS INDNAME,
+  CASE WHEN il.origin <> 'c' THEN o.SCHEMA ELSE ORX_SCHEMA_OF(il.name) END AS INDSCHEMA,
+  CASE WHEN il.origin = 'c' THEN ORX_NAME_OF(il.name) ELSE il.name END AS INDNAME,
   (SELECT group_concat(CASE x."desc" WHEN 1 THEN '-' ELSE '+' END || x.name, '')
      FROM pragma_index_xinfo(il.name, 'main') x WHERE x.key = 1) AS KEYNAMES,
   (SELECT count(*) FROM pragma_index_xinfo(il.name, 'main') x WHERE x.key = 1) AS KEYCOUNT,
@@ -301,12 +298,74 @@ std::string quoteLiteral(const std::string& text) { return enclosedIn(text, '\''
 
 std::string quoteIdentifier(const std::string& name) { return enclosedIn(name, '"'); }
 
-std::string sqliteName(const std::string& schema, const std::string& name) {
-  if (schema == kDefaultSqliteSchema) return name;
-  return schema + "." + name;
+// The stored form of one part of an ORX name: '%' and '.' written as "%25" and "%2E", so that the one
+// '.' of a stored name separates schema and name, whatever characters a delimited identifier holds.
+static std::string escapedPart(const std::string& part) {
+  std::string out;
+  for (char c : part) {
+    if (c == '%') {
+      out += "%25";
+    } else if (c == '.') {
+      out += "%2E";
+    } else {
+      out += c;
+    }
+  }
+  return out;
 }
 
+// The reverse of escapedPart; a '%' that starts no escape (names made outside the dialect) stays.
+static std::string unescapedPart(const std::string& stored) {
+  std::string out;
+  for (size_t i = 0; i < stored.size(); ++i) {
+    if (stored[i] == '%' && stored.compare(i + 1, 2, "25") == 0) {
+      out += '%';
+      i += 2;
+    } else if (stored[i] == '%' && stored.compare(i + 1, 2, "2E") == 0) {
+      out += '.';
+      i += 2;
+    } else {
+      out += stored[i];
+    }
+  }
+  return out;
+}
+
+std::string sqliteName(const std::string& schema, const std::string& name) {
+  if (schema == kDefaultSqliteSchema) return escapedPart(name);
+  return escapedPart(schema) + "." + escapedPart(name);
+}
+
+void orxNameOf(const std::string& sqliteObject, std::string& schema, std::string& name) {
+  size_t dot = sqliteObject.find('.');
+  schema = dot == std::string::npos ? kDefaultSqliteSchema : unescapedPart(sqliteObject.substr(0, dot));
+  name = unescapedPart(dot == std::string::npos ? sqliteObject : sqliteObject.substr(dot + 1));
+}
+
+namespace {
+
+// ORX_SCHEMA_OF(stored name) and ORX_NAME_OF(stored name): orxNameOf for the catalog views.
+template <bool schemaPart>
+void fnOrxNameOf(sqlite3_context* ctx, int, sqlite3_value** argv) {
+  const unsigned char* text = sqlite3_value_text(argv[0]);
+  if (!text) return sqlite3_result_null(ctx);
+  std::string schema, name;
+  orxNameOf(std::string(reinterpret_cast<const char*>(text), sqlite3_value_bytes(argv[0])), schema, name);
+  const std::string& part = schemaPart ? schema : name;
+  sqlite3_result_text(ctx, part.data(), static_cast<int>(part.size()), SQLITE_TRANSIENT);
+}
+
+}  // namespace
+
 int createCatalog(sqlite3* db, std::string& error) {
+  const int flags = SQLITE_UTF8 | SQLITE_DETERMINISTIC | SQLITE_INNOCUOUS;
+  if (sqlite3_create_function_v2(db, "ORX_SCHEMA_OF", 1, flags, nullptr, fnOrxNameOf<true>, nullptr, nullptr,
+                                 nullptr) != SQLITE_OK ||
+      sqlite3_create_function_v2(db, "ORX_NAME_OF", 1, flags, nullptr, fnOrxNameOf<false>, nullptr, nullptr,
+                                 nullptr) != SQLITE_OK) {
+    error = sqlite3_errmsg(db);
+    return sqlite3_errcode(db);
+  }
   std::string sql = std::string(kMetadataTables) + builtinTypesView() + kHelperViews + kCatalogViews;
   return exec(db, sql, error);
 }
@@ -316,10 +375,8 @@ bool describeResultColumn(sqlite3* db, sqlite3_stmt* stmt, int column, OrxType& 
   const char* origin = sqlite3_column_origin_name(stmt, column);
   const char* database = sqlite3_column_database_name(stmt, column);
   if (!table || !origin || !database || std::string(database) != "main") return false;
-  std::string sqlTable = table;
-  size_t dot = sqlTable.find('.');
-  std::string schema = dot == std::string::npos ? kDefaultSqliteSchema : sqlTable.substr(0, dot);
-  std::string name = dot == std::string::npos ? sqlTable : sqlTable.substr(dot + 1);
+  std::string schema, name;
+  orxNameOf(table, schema, name);
   auto r = CatalogReader(db).rows(
       "SELECT TYPESCHEMA, TYPENAME, COLTYPE, LENGTH, SCALE, CODEPAGE, SUBTYPE, NULLS FROM \"SYSORX.COLUMNINFO\" "
       "WHERE TABSCHEMA = ? AND TABNAME = ? AND COLNAME = ?",

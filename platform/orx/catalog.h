@@ -2,6 +2,7 @@
 // tables, and the SYSCAT.* / SYSZEL.* views computed from sqlite_schema, the table pragmas and that
 // metadata. The views are TEMP views created per connection, so they always match this code and always
 // show the database as it is, including tables created with plain SQLite (schema from "S.NAME", else MAIN).
+// Existing files of an earlier mapping (dots in names stored unescaped) are not converted.
 #pragma once
 
 #include <sqlite3.h>
@@ -51,8 +52,11 @@ const BuiltinType* findBuiltin(const std::string& typeName);
 std::string quoteLiteral(const std::string& text);
 //! Name as an SQL delimited identifier ("..." with quotes doubled).
 std::string quoteIdentifier(const std::string& name);
-//! The SQLite object name of ORX name schema.name.
+//! The SQLite object name of ORX name schema.name: "SCHEMA.NAME", or "NAME" in schema MAIN, with '%' and
+//! '.' inside either part escaped as "%25" and "%2E". One ORX name maps to one object and back.
 std::string sqliteName(const std::string& schema, const std::string& name);
+//! The ORX name of a SQLite object name (the reverse of sqliteName; no '.': schema MAIN).
+void orxNameOf(const std::string& sqliteObject, std::string& schema, std::string& name);
 
 //! Creates the metadata tables (if missing) and the per-connection catalog views.
 int createCatalog(sqlite3* db, std::string& error);

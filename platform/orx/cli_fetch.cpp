@@ -1,8 +1,10 @@
 // Result sets: describing columns, binding them (column-wise or row-wise, or to files), fetching one
 // row or a row set with per-row status, and reading values in pieces with SQLGetData. A row whose
 // value cannot be converted gets status 5 in a row set; the others are still delivered.
+#include "platform/orx/catalog.h"
 #include "platform/orx/cli_convert.h"
 #include "platform/orx/cli_handles.h"
+#include "platform/orx/dialect.h"
 #include "platform/orx/routine_function.h"
 
 #include <fcntl.h>
@@ -131,8 +133,7 @@ std::string catalogDeclaration(Statement& stmt, int index, std::string* distinct
       "SELECT C.TYPESCHEMA, C.TYPENAME, COALESCE(T.SOURCENAME, C.TYPENAME), C.LENGTH, C.SCALE, C.SUBTYPE "
       "FROM main.\"SYSORX.COLUMNS\" C LEFT JOIN main.\"SYSORX.DATATYPES\" T "
       "ON T.TYPESCHEMA = C.TYPESCHEMA AND T.TYPENAME = C.TYPENAME "
-      "WHERE (CASE WHEN C.TABSCHEMA = 'MAIN' THEN C.TABNAME ELSE C.TABSCHEMA || '.' || C.TABNAME END) = ?1 "
-      "AND C.COLNAME = ?2";
+      "WHERE C.TABSCHEMA = ?1 AND C.TABNAME = ?2 AND C.COLNAME = ?3";
   sqlite3_stmt* main = stmt.compiled[stmt.mainIndex];
   const char* table = sqlite3_column_table_name(main, index);
   const char* column = sqlite3_column_origin_name(main, index);
@@ -141,8 +142,11 @@ std::string catalogDeclaration(Statement& stmt, int index, std::string* distinct
     sqlite3_finalize(query);
     return std::string();
   }
-  sqlite3_bind_text(query, 1, table, -1, SQLITE_TRANSIENT);
-  sqlite3_bind_text(query, 2, column, -1, SQLITE_TRANSIENT);
+  std::string schema, name;
+  orxNameOf(table, schema, name);
+  sqlite3_bind_text(query, 1, schema.data(), static_cast<int>(schema.size()), SQLITE_TRANSIENT);
+  sqlite3_bind_text(query, 2, name.data(), static_cast<int>(name.size()), SQLITE_TRANSIENT);
+  sqlite3_bind_text(query, 3, column, -1, SQLITE_TRANSIENT);
   std::string declaration;
   if (sqlite3_step(query) == SQLITE_ROW) {
     auto text = [&](int i) {
@@ -168,6 +172,14 @@ TypeInfo columnType(Statement& stmt, int index) {
   if (stmt.hasCurrent && static_cast<size_t>(index) < stmt.current.size())
     value = &stmt.current[index];
   return typeFromValue(value);
+}
+
+// The name of result column index (from 0): an expression the server names by position gets its number.
+std::string resultColumnName(Statement& stmt, int index) {
+  const char* name = sqlite3_column_name(stmt.compiled[stmt.mainIndex], index);
+  if (name && std::strcmp(name, kPositionalColumnName) == 0)
+    return std::to_string(index + 1);
+  return name ? name : "";
 }
 
 SQLSMALLINT columnNullable(Statement& stmt, int index) {
@@ -341,7 +353,7 @@ extern "C" SQLRETURN SQLDescribeCol(SQLHSTMT hstmt, SQLUSMALLINT icol, SQLCHAR* 
   if (nameMax < 0)
     return stmt->fail("HY090", "invalid buffer length");
   int index = icol - 1;
-  const char* columnName = sqlite3_column_name(stmt->compiled[stmt->mainIndex], index);
+  std::string columnName = resultColumnName(*stmt, index);
   TypeInfo type = columnType(*stmt, index);
   if (sqlType)
     *sqlType = type.sqlType;
@@ -351,7 +363,7 @@ extern "C" SQLRETURN SQLDescribeCol(SQLHSTMT hstmt, SQLUSMALLINT icol, SQLCHAR* 
     *scale = type.scale;
   if (nullable)
     *nullable = columnNullable(*stmt, index);
-  if (!copyText(columnName ? columnName : "", name, nameMax, nameLength))
+  if (!copyText(columnName, name, nameMax, nameLength))
     return stmt->warn("01004", "column name truncated");
   return SQL_SUCCESS;
 }
@@ -376,11 +388,7 @@ extern "C" SQLRETURN SQLColAttributes(SQLHSTMT hstmt, SQLUSMALLINT icol, SQLUSMA
   SQLINTEGER numeric = 0;
   switch (descType) {
   case SQL_COLUMN_NAME:
-  case SQL_COLUMN_LABEL: {
-    const char* columnName = sqlite3_column_name(stmt->compiled[stmt->mainIndex], index);
-    text = columnName ? columnName : "";
-    break;
-  }
+  case SQL_COLUMN_LABEL: text = resultColumnName(*stmt, index); break;
   case SQL_COLUMN_TYPE: numeric = type.sqlType; break;
   case SQL_COLUMN_LENGTH:
   case SQL_COLUMN_PRECISION:

@@ -228,6 +228,20 @@ bool bindParameterRow(Statement& stmt, sqlite3_stmt* target, size_t row) {
 
 } // namespace orx
 
+namespace {
+
+// The fresh binding of marker ipar; null with 07009 when there is no such marker. Binding before the
+// text is prepared is allowed; once it is, the marker must exist.
+ParamBinding* markerSlot(Statement& stmt, SQLUSMALLINT ipar, SQLRETURN& rc) {
+  if (ipar == 0 || (stmt.prepared && ipar > stmt.parameterCount)) {
+    rc = stmt.fail("07009", "invalid parameter number " + std::to_string(ipar));
+    return nullptr;
+  }
+  return freshBinding(stmt.params, ipar);
+}
+
+} // namespace
+
 extern "C" SQLRETURN SQLBindParameter(SQLHSTMT hstmt, SQLUSMALLINT ipar, SQLSMALLINT ioType, SQLSMALLINT cType,
                                       SQLSMALLINT sqlType, SQLUINTEGER, SQLSMALLINT, SQLPOINTER value,
                                       SQLINTEGER bufferLength, SQLINTEGER* indicator) {
@@ -243,9 +257,9 @@ extern "C" SQLRETURN SQLBindParameter(SQLHSTMT hstmt, SQLUSMALLINT ipar, SQLSMAL
     return stmt->fail("HY004", "invalid SQL data type: " + std::to_string(sqlType));
   if (bufferLength < 0)
     return stmt->fail("HY090", "invalid buffer length");
-  ParamBinding* slot = freshBinding(stmt->params, ipar);
+  ParamBinding* slot = markerSlot(*stmt, ipar, rc);
   if (!slot)
-    return stmt->fail("07009", "invalid parameter number 0");
+    return rc;
   slot->bound = true;
   slot->ioType = ioType;
   slot->cType = cType;
@@ -269,9 +283,9 @@ extern "C" SQLRETURN SQLBindFileToParam(SQLHSTMT hstmt, SQLUSMALLINT ipar, SQLSM
     return stmt->fail("HY024", "invalid file option: a parameter file is read");
   if (familyOf(sqlType) != SqlFamily::Binary && familyOf(sqlType) != SqlFamily::Character)
     return stmt->fail("HY004", "invalid SQL data type for a file: " + std::to_string(sqlType));
-  ParamBinding* slot = freshBinding(stmt->params, ipar);
+  ParamBinding* slot = markerSlot(*stmt, ipar, rc);
   if (!slot)
-    return stmt->fail("07009", "invalid parameter number 0");
+    return rc;
   slot->bound = true;
   slot->fromFile = true;
   slot->cType = SQL_C_BINARY;

@@ -55,6 +55,41 @@ bool configure(sqlite3* db, SessionError& error) {
   return true;
 }
 
+// The path as an SQLite file URI: every byte but unreserved ones and '/' percent-encoded.
+std::string fileUri(const std::string& path) {
+  static const char hex[] = "0123456789ABCDEF";
+  std::string uri = "file:";
+  for (unsigned char c : path) {
+    if (std::isalnum(c) || c == '/' || c == '-' || c == '_' || c == '.' || c == '~') {
+      uri += static_cast<char>(c);
+    } else {
+      uri += '%';
+      uri += hex[c >> 4];
+      uri += hex[c & 15];
+    }
+  }
+  return uri;
+}
+
+// True when the file holds the ORX catalog. The file is read as immutable: no lock, no journal, no
+// WAL or shared-memory file is created, so a file that is not an ORX database stays as it was. The
+// catalog tables are written when the database is created and checkpointed when that connection
+// closes, so they are always in the main file.
+bool holdsOrxCatalog(const std::string& path) {
+  sqlite3* probe = nullptr;
+  std::string uri = fileUri(path) + "?immutable=1";
+  bool found = false;
+  if (sqlite3_open_v2(uri.c_str(), &probe, SQLITE_OPEN_READONLY | SQLITE_OPEN_URI, nullptr) == SQLITE_OK) {
+    sqlite3_stmt* stmt = nullptr;
+    if (sqlite3_prepare_v2(probe, "SELECT 1 FROM sqlite_schema WHERE type = 'table' AND name = 'SYSORX.TABLES'", -1,
+                           &stmt, nullptr) == SQLITE_OK)
+      found = sqlite3_step(stmt) == SQLITE_ROW;
+    sqlite3_finalize(stmt);
+  }
+  sqlite3_close_v2(probe);
+  return found;
+}
+
 } // namespace
 
 std::string databasePath(const std::string& name) {
@@ -81,6 +116,11 @@ std::shared_ptr<Session> Session::open(const std::string& path, const std::strin
   struct stat info {};
   if (::stat(path.c_str(), &info) != 0 || !S_ISREG(info.st_mode)) {
     error = {"08001", "database file not found: " + path, SQLITE_CANTOPEN};
+    return nullptr;
+  }
+  // Only `create` makes a database: any other file is refused before it is opened for writing.
+  if (!holdsOrxCatalog(path)) {
+    error = {"08001", "not an ORX database: " + path, SQLITE_NOTADB};
     return nullptr;
   }
   sqlite3* db = nullptr;

@@ -12,6 +12,8 @@
 
 namespace orx {
 
+const char* const kPositionalColumnName = "\x1F";
+
 bool isSqlKeyword(const std::string& word) {
   static const std::set<std::string> keywords = {
       "SELECT", "DISTINCT", "ALL",   "FROM",   "WHERE",  "AND",    "OR",    "NOT",       "NULL",
@@ -29,6 +31,17 @@ bool endsTableReference(const Token& t) {
   return t.is("FOR") || t.is("FETCH") || t.is("OPTIMIZE") || t.is("WITH");
 }
 
+// Where a token ends the select list it stands in.
+bool endsSelectList(const Token& t) {
+  static const char* const words[] = {"FROM", "INTO", "WHERE", "GROUP", "HAVING", "ORDER", "UNION",
+                                      "INTERSECT", "EXCEPT", "FOR", "FETCH", "OPTIMIZE", "WITH"};
+  if (t.kind == TokenKind::End || t.isSymbol(";") || t.isSymbol(")")) return true;
+  for (const char* w : words) {
+    if (t.is(w)) return true;
+  }
+  return false;
+}
+
 Translation failure(const std::string& sqlstate, const std::string& message) {
   Translation t;
   t.sqlstate = sqlstate;
@@ -37,6 +50,66 @@ Translation failure(const std::string& sqlstate, const std::string& message) {
 }
 
 }  // namespace
+
+// Result columns of the first select list of a query are named as the server names them: a column
+// reference by its column, an item with a name (AS or a trailing alias) by that name, any other
+// expression by its position ("1", "2", ...: kPositionalColumnName, resolved when described). Only the items at the select list's own parenthesis level
+// are looked at; what they contain does not matter.
+struct SelectListNamer {
+  //! What one emitted piece is to the item it stands in.
+  enum class Unit { Column, Operand, Operator, Star };
+
+  //! Called with each token before it is handled at parenthesis level depth.
+  void before(const Token& t, size_t depth, std::string& out) {
+    if (state_ == State::Waiting) {
+      if (t.is("SELECT")) {
+        state_ = State::Listing;
+        depth_ = depth;
+        skip_ = true;
+      }
+      return;
+    }
+    if (state_ != State::Listing || depth != depth_) return;
+    if (t.isSymbol(",") || endsSelectList(t)) {
+      // The position is the column's, which "*" items make known only to the prepared statement.
+      if (units_ > 0 && !named_ && !(units_ == 1 && last_ == Unit::Column)) {
+        out += " AS " + quoteIdentifier(kPositionalColumnName);
+      }
+      units_ = 0;
+      named_ = false;
+      first_ = false;
+      if (!t.isSymbol(",")) state_ = State::Done;
+      skip_ = true;
+    } else if (units_ == 0 && first_ && (t.is("DISTINCT") || t.is("ALL"))) {
+      skip_ = true;
+    } else if (t.is("AS")) {
+      named_ = true;
+    }
+  }
+
+  //! Called after one piece was emitted at depth (a name chain, a literal, a symbol, a keyword).
+  void after(Unit unit, size_t depth) {
+    if (skip_ || state_ != State::Listing || depth != depth_) {
+      skip_ = false;
+      return;
+    }
+    if (unit == Unit::Star) unit = units_ == 0 ? Unit::Column : Unit::Operator;
+    // "expr name": a trailing alias without AS.
+    if (unit == Unit::Column && units_ > 0 && (last_ == Unit::Column || last_ == Unit::Operand)) named_ = true;
+    ++units_;
+    last_ = unit;
+  }
+
+ private:
+  enum class State { Waiting, Listing, Done };
+  State state_ = State::Waiting;
+  size_t depth_ = 0;
+  bool first_ = true;  // the first item: DISTINCT or ALL may open it
+  int units_ = 0;
+  bool named_ = false;
+  bool skip_ = false;  // the piece just announced is no part of an item (SELECT, DISTINCT, ',')
+  Unit last_ = Unit::Operator;
+};
 
 Translator::Translator(sqlite3* db, const SessionInfo& session, std::vector<Token> tokens)
     : db_(db), catalog_(db), session_(session), tokens_(std::move(tokens)) {
@@ -110,7 +183,6 @@ QualifiedName Translator::takeQualifiedName() {
     q.schema = q.name;
     q.name = take().text;
     q.qualified = true;
-    if (q.schema.find('.') != std::string::npos) fail("42602", "Invalid schema name \"" + q.schema + "\"");
   } else {
     q.schema = session_.currentSchema;
   }
@@ -127,6 +199,8 @@ Translation Translator::run() {
   const Token& first = peek();
   if (first.is("SELECT") || first.isSymbol("(")) {
     translateQuery();
+  } else if (first.is("VALUES")) {
+    translateValues();
   } else if (first.is("INSERT")) {
     translateInsert();
   } else if (first.is("UPDATE")) {
@@ -159,8 +233,65 @@ Translation Translator::run() {
 
 void Translator::translateQuery() {
   std::string sql;
-  emitRest(sql);
+  SelectListNamer namer;
+  emitRest(sql, &namer);
   expectEnd();
+  checkSyntax(sql);
+  result_.isQuery = true;
+  add(sql);
+}
+
+// VALUES row, row, ... as a statement: each row an expression or a parenthesised list of them, every
+// row with the same number of columns, named "1", "2", ... as the columns of any other expression.
+void Translator::translateValues() {
+  take();
+  std::vector<std::vector<Token>> rows{{}};
+  int depth = 0;
+  while (peek().kind != TokenKind::End && !peek().isSymbol(";")) {
+    const Token& t = take();
+    if (t.isSymbol("(")) ++depth;
+    if (t.isSymbol(")") && --depth < 0) unexpected(t);
+    if (depth == 0 && t.isSymbol(",")) {
+      rows.emplace_back();
+    } else {
+      rows.back().push_back(t);
+    }
+  }
+  expectEnd();
+  size_t columns = 0;
+  std::string sql;
+  for (std::vector<Token>& row : rows) {
+    if (row.empty()) unexpected(peek());
+    // "(a, b)" is a row of two columns; "(a) + 1" and "(SELECT ...)" are one expression.
+    size_t rowColumns = 1;
+    bool list = row.front().isSymbol("(") && row.back().isSymbol(")") && !row[1].is("SELECT");
+    for (size_t i = 1, level = 0; list && i + 1 < row.size(); ++i) {
+      if (row[i].isSymbol("(")) ++level;
+      if (row[i].isSymbol(")") && level-- == 0) list = false;  // the first parenthesis closes early
+      if (level == 0 && row[i].isSymbol(",")) ++rowColumns;
+    }
+    if (!list) rowColumns = 1;
+    if (columns != 0 && rowColumns != columns) {
+      fail("42826", "The rows of a VALUES statement do not have the same number of columns");
+    }
+    columns = rowColumns;
+    Token end;
+    end.offset = row.back().offset;
+    if (list) {
+      row.erase(row.begin());
+      row.back() = end;
+    } else {
+      row.push_back(end);
+    }
+    Translator expressions(db_, session_, std::move(row));
+    std::string text;
+    expressions.emitRest(text);
+    result_.parameterCount += expressions.result_.parameterCount;
+    sql += (sql.empty() ? "(" : ", (") + text + " )";
+  }
+  std::string names;
+  for (size_t c = 1; c <= columns; ++c) names += (c > 1 ? ", " : "") + quoteIdentifier(std::to_string(c));
+  sql = "WITH \"ORX.VALUES\" (" + names + ") AS (VALUES " + sql + ") SELECT * FROM \"ORX.VALUES\"";
   checkSyntax(sql);
   result_.isQuery = true;
   add(sql);
@@ -215,7 +346,7 @@ void Translator::translateSet() {
   if (value.kind != TokenKind::String && !value.isName()) unexpected(value);
   std::string schema = take().text;
   expectEnd();
-  if (schema.empty() || schema.find('.') != std::string::npos) fail("42602", "Invalid schema name \"" + schema + "\"");
+  if (schema.empty()) fail("42602", "Invalid schema name \"" + schema + "\"");
   result_.newCurrentSchema = schema;
   noOperation();
 }
@@ -235,11 +366,14 @@ void Translator::emitTarget(std::string& out, bool allowAlias) {
 void Translator::emitTableRef(std::string& out) { emitTarget(out, true); }
 
 // Emits the rest of a query or DML statement up to its end (';' or End).
-void Translator::emitRest(std::string& out) {
+void Translator::emitRest(std::string& out, SelectListNamer* namer) {
+  using Unit = SelectListNamer::Unit;
   std::vector<bool> inFrom{false};  // per parenthesis level: inside a FROM list
   bool expectTable = false;
   while (true) {
     const Token& t = peek();
+    const size_t depth = inFrom.size();
+    if (namer) namer->before(t, depth, out);
     if (t.kind == TokenKind::End || t.isSymbol(";")) break;
     if (expectTable) {
       expectTable = false;
@@ -249,6 +383,7 @@ void Translator::emitRest(std::string& out) {
       }
     }
     if (emitTrailingClause(out)) continue;
+    Unit unit = Unit::Operand;
     if (t.isSymbol("(")) {
       take();
       emitOpenParenthesis(out);
@@ -262,6 +397,7 @@ void Translator::emitRest(std::string& out) {
       take();
       out += ",";
       expectTable = inFrom.back();
+      unit = Unit::Operator;
     } else if (t.kind == TokenKind::Word && isSqlKeyword(t.text)) {
       take();
       out += " " + t.text;
@@ -272,10 +408,13 @@ void Translator::emitRest(std::string& out) {
                  t.text != "FULL" && t.text != "OUTER" && t.text != "CROSS") {
         inFrom.back() = false;
       }
+      if (t.text != "END" && t.text != "NULL") unit = Unit::Operator;
     } else if (t.isName()) {
+      bool special = t.is("CURRENT") || t.is("CURRENT_TIMESTAMP") || t.is("CURRENT_DATE") || t.is("CURRENT_TIME");
       nameStart_ = out.size();
       emitNameChain(out);
       nameEnd_ = out.size();
+      if (!special && !peek().isSymbol("(") && !peek().isSymbol("..")) unit = Unit::Column;
     } else if (t.kind == TokenKind::String) {
       out += " " + quoteLiteral(take().text);
     } else if (t.kind == TokenKind::Hex) {
@@ -290,13 +429,16 @@ void Translator::emitRest(std::string& out) {
     } else if (t.isSymbol("!=")) {
       take();
       out += " <>";
+      unit = Unit::Operator;
     } else if (t.isSymbol("..") && primaryEnd_ == out.size()) {
       emitMethodCall(out, primaryStart_);
     } else if (t.isSymbol("..") || t.isSymbol(":") || t.isSymbol(".")) {
       unexpected(t);
     } else {
+      unit = t.isSymbol("*") ? Unit::Star : Unit::Operator;
       out += " " + take().text;
     }
+    if (namer) namer->after(unit, depth);
   }
   if (inFrom.size() != 1) unexpected(peek());
 }

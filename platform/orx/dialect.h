@@ -35,6 +35,11 @@ struct Translation {
   std::shared_ptr<const CallStatement> call;  //!< CALL: the procedure and its arguments (run by the caller)
 };
 
+//! The name a query's result column gets when the server names it by its position (an expression
+//! without AS): whoever describes result columns reports the column's number for it. A control
+//! character, so that no name a user writes is taken for it.
+extern const char* const kPositionalColumnName;
+
 //! Translates one ORX SQL statement (length bytes, or up to NUL when length < 0).
 Translation translate(sqlite3* db, const SessionInfo& session, const char* sql, long length);
 

@@ -319,7 +319,7 @@ void Translator::addPrimaryKey(const QualifiedName& target) {
   std::string keys;
   columnList(false, &keys);
   expectEnd();
-  std::string sqlIndex = sqliteName(target.schema, generatedName());
+  std::string sqlIndex = sqliteName(target.schema, generatedName(target.schema));
   add("CREATE UNIQUE INDEX " + quoteIdentifier(sqlIndex) + " ON " + table(target) + " (" + keys + ")");
   add("INSERT OR REPLACE INTO main.\"SYSORX.INDEXES\" VALUES (" + quoteLiteral(sqlIndex) +
       ", 'P', 'REG', 10, 0, 'N', NULL, 0)");
@@ -360,7 +360,6 @@ void Translator::createSchema() {
   std::string owner = session_.currentSchema;
   if (accept("AUTHORIZATION")) owner = takeName("owner");
   expectEnd();
-  if (name.find('.') != std::string::npos) fail("42602", "Invalid schema name \"" + name + "\"");
   if (name.compare(0, 3, "SYS") == 0) fail("42939", "The name \"" + name + "\" is reserved for the system");
   if (catalog_.schemaExists(name)) fail("42710", "\"" + name + "\" is an existing schema");
   add("INSERT INTO main.\"SYSORX.SCHEMATA\" VALUES (" + quoteLiteral(name) + ", " + quoteLiteral(owner) + ")");

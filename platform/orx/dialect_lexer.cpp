@@ -20,7 +20,12 @@ class Lexer {
   TokenList run() {
     TokenList out;
     while (out.ok) {
-      skipBlanksAndComments();
+      size_t comment = 0;
+      if (!skipBlanksAndComments(comment)) {
+        out.ok = false;  // an unterminated comment would silently swallow the rest of the statement
+        out.error = std::string(s_ + comment, std::min<size_t>(n_ - comment, 20));
+        break;
+      }
       if (i_ >= n_) break;
       Token t;
       t.offset = i_;
@@ -39,7 +44,8 @@ class Lexer {
   }
 
  private:
-  void skipBlanksAndComments() {
+  // Skips blanks and comments; false at a comment without its closing "*/" (comment = its offset).
+  bool skipBlanksAndComments(size_t& comment) {
     while (i_ < n_) {
       unsigned char c = s_[i_];
       if (std::isspace(c)) {
@@ -49,11 +55,16 @@ class Lexer {
       } else if (c == '/' && i_ + 1 < n_ && s_[i_ + 1] == '*') {
         size_t close = i_ + 2;
         while (close + 1 < n_ && !(s_[close] == '*' && s_[close + 1] == '/')) ++close;
-        i_ = close + 1 < n_ ? close + 2 : n_;
+        if (close + 1 >= n_) {
+          comment = i_;
+          return false;
+        }
+        i_ = close + 2;
       } else {
-        return;
+        return true;
       }
     }
+    return true;
   }
 
   // Reads a literal closed by quote, where a doubled quote stands for one.

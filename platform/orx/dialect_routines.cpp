@@ -7,6 +7,7 @@
 #include <set>
 #include <cstdio>
 #include <ctime>
+#include <unistd.h>
 
 namespace orx {
 namespace {
@@ -348,7 +349,7 @@ void Translator::routineOptions(RoutineOptions& o, bool stopAtComma) {
 void Translator::addRoutine(const QualifiedName& name, char routineType, char functionType, const RoutineOptions& o,
                             const std::vector<std::string>& parameters, const std::string& signature,
                             const QualifiedName* subject, const char* implemented) {
-  std::string specific = o.specific.empty() ? generatedName() : o.specific;
+  std::string specific = o.specific.empty() ? generatedName(name.schema) : o.specific;
   if (!catalog_.rows("SELECT 1 FROM main.\"SYSORX.ROUTINES\" WHERE ROUTINESCHEMA = ? AND SPECIFICNAME = ?",
                      {name.schema, specific}).empty()) {
     fail("42710", "\"" + name.schema + "." + specific + "\" is an existing specific name");
@@ -561,15 +562,31 @@ void Translator::alterType() {
 }
 
 // Generated names follow the server's pattern "SQL" + yymmddhhmmss + a sequence within the process.
-std::string Translator::generatedName() const {
-  static std::atomic<unsigned> sequence{0};
-  std::time_t now = std::time(nullptr);
-  std::tm local{};
-  localtime_r(&now, &local);
-  char buf[32];
-  std::snprintf(buf, sizeof buf, "SQL%02d%02d%02d%02d%02d%02d%03u", local.tm_year % 100, local.tm_mon + 1,
-                local.tm_mday, local.tm_hour, local.tm_min, local.tm_sec, sequence++ % 1000);
-  return buf;
+// "SQL" + the local time (yymmddhhmmss) + the process id and a per-process sequence (base 36): no two
+// live processes share an id, so names made by concurrent processes in the same second differ; a name
+// already taken in the schema (a clock set back, a recycled process id) is skipped.
+std::string Translator::generatedName(const std::string& schema) const {
+  static std::atomic<unsigned long> sequence{0};
+  static const char digits[] = "0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZ";
+  auto base36 = [](unsigned long value, size_t width) {
+    std::string text(width, '0');
+    for (size_t i = width; i-- > 0; value /= 36) text[i] = digits[value % 36];
+    return text;
+  };
+  while (true) {
+    std::time_t now = std::time(nullptr);
+    std::tm local{};
+    localtime_r(&now, &local);
+    char stamp[32];
+    std::snprintf(stamp, sizeof stamp, "SQL%02d%02d%02d%02d%02d%02d", local.tm_year % 100, local.tm_mon + 1,
+                  local.tm_mday, local.tm_hour, local.tm_min, local.tm_sec);
+    std::string name = stamp + base36(static_cast<unsigned long>(getpid()), 5) + base36(sequence++, 4);
+    if (catalog_.objectKind(sqliteName(schema, name)).empty() &&
+        catalog_.rows("SELECT 1 FROM main.\"SYSORX.ROUTINES\" WHERE ROUTINESCHEMA = ? AND SPECIFICNAME = ?",
+                      {schema, name}).empty()) {
+      return name;
+    }
+  }
 }
 
 }  // namespace orx

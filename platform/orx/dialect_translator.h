@@ -51,6 +51,8 @@ struct RoutineMatch {
   std::string resultType;  //!< "SCHEMA.TYPE" of the result, empty for procedures
 };
 
+struct SelectListNamer;
+
 //! Translates one tokenized statement.
 class Translator {
  public:
@@ -83,8 +85,9 @@ class Translator {
   void translateUpdate();
   void translateDelete();
   void translateSet();
+  void translateValues();
   void emitTarget(std::string& out, bool allowAlias);
-  void emitRest(std::string& out);
+  void emitRest(std::string& out, SelectListNamer* namer = nullptr);
   void emitTableRef(std::string& out);
   bool emitNameChain(std::string& out);
   bool emitTrailingClause(std::string& out);
@@ -129,7 +132,7 @@ class Translator {
   void dropType();
   void dropRoutine(char routineType, bool specific);
   void alterType();
-  std::string generatedName() const;
+  std::string generatedName(const std::string& schema) const;
   std::string routineCallOptions(const std::string& schema, const std::string& specific, const RoutineOptions& o) const;
 
   // Calls of registered routines (dialect_calls.cpp).

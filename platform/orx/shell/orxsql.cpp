@@ -142,7 +142,11 @@ std::vector<std::string> splitScript(std::istream& in) {
       current += ' ';
     } else if (c == '/' && at + 1 < script.size() && script[at + 1] == '*') {
       size_t close = script.find("*/", at + 2);
-      at = close == std::string::npos ? script.size() : close + 1;
+      if (close == std::string::npos) {
+        current += script.substr(at); // unterminated: the statement keeps it and fails with 42601
+        break;
+      }
+      at = close + 1;
       current += ' ';
     } else if (c == ';') {
       finish();

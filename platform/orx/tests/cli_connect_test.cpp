@@ -1,7 +1,11 @@
 // Environments, connections, units of work, SQLGetInfo and handle checking of the call-level interface.
 #include "platform/orx/tests/cli_fixture.h"
 
+#include <sqlite3.h>
+
 #include <atomic>
+#include <fstream>
+#include <iterator>
 #include <thread>
 
 using namespace orx_test;
@@ -36,6 +40,41 @@ TEST_F(CliTest, DatabaseNamesResolveAndMissingFilesAreNotCreated) {
   EXPECT_EQ(orxCreateDatabase("TESTDB", message, sizeof message), -1); // never reinitialised
   EXPECT_NE(std::string(message).find("TESTDB"), std::string::npos);
   EXPECT_EQ(orxCreateDatabase(nullptr, message, sizeof message), -1);
+}
+
+namespace {
+
+std::string fileBytes(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+} // namespace
+
+// A file that holds no ORX catalog is refused and left exactly as it was: no catalog written, no
+// journal mode changed, no WAL or shared-memory file left beside it.
+TEST_F(CliTest, FilesThatAreNoOrxDatabaseAreRefusedUntouched) {
+  std::string foreign = dir + "/other.sqlite";
+  sqlite3* db = nullptr;
+  ASSERT_EQ(sqlite3_open(foreign.c_str(), &db), SQLITE_OK);
+  ASSERT_EQ(sqlite3_exec(db, "CREATE TABLE T (A INTEGER); INSERT INTO T VALUES (1)", nullptr, nullptr, nullptr),
+            SQLITE_OK);
+  sqlite3_close(db);
+  std::string empty = dir + "/empty.db";
+  std::ofstream(empty).close();
+  std::string text = dir + "/notes.db";
+  std::ofstream(text) << "not a database at all\n";
+  for (const std::string& path : {foreign, empty, text}) {
+    std::string before = fileBytes(path);
+    SQLHDBC c = nullptr;
+    ASSERT_EQ(SQLAllocConnect(env, &c), SQL_SUCCESS);
+    EXPECT_EQ(SQLConnect(c, sql(path.c_str()), SQL_NTS, nullptr, 0, nullptr, 0), SQL_ERROR) << path;
+    EXPECT_EQ(firstDiag(nullptr, c, nullptr).state, "08001") << path;
+    EXPECT_EQ(SQLFreeConnect(c), SQL_SUCCESS);
+    EXPECT_EQ(fileBytes(path), before) << path;
+    for (const char* suffix : {"-wal", "-shm", "-journal"})
+      EXPECT_NE(access((path + suffix).c_str(), F_OK), 0) << path << suffix;
+  }
 }
 
 TEST_F(CliTest, GetInfoReportsEditionReleaseAndUser) {

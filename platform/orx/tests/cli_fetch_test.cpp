@@ -266,3 +266,89 @@ TEST_F(FetchTest, FilesBoundToColumnsAndParameters) {
   SQLFreeStmt(stmt, SQL_DROP);
   EXPECT_EQ(count("SELECT COUNT(*) FROM M"), 1);
 }
+
+namespace {
+
+// The names of the result columns of text, prepared on a fresh statement.
+std::vector<std::string> columnNames(SQLHDBC dbc, const char* text) {
+  SQLHSTMT stmt = nullptr;
+  EXPECT_EQ(SQLAllocStmt(dbc, &stmt), SQL_SUCCESS);
+  EXPECT_EQ(SQLPrepare(stmt, sql(text), SQL_NTS), SQL_SUCCESS) << text << ": " << firstDiag(nullptr, nullptr, stmt).text;
+  SQLSMALLINT columns = 0;
+  SQLNumResultCols(stmt, &columns);
+  std::vector<std::string> names;
+  for (SQLUSMALLINT i = 1; i <= columns; ++i) {
+    SQLCHAR name[129] = {0};
+    SQLDescribeCol(stmt, i, name, sizeof name, nullptr, nullptr, nullptr, nullptr, nullptr);
+    names.emplace_back(reinterpret_cast<char*>(name));
+  }
+  SQLFreeStmt(stmt, SQL_DROP);
+  return names;
+}
+
+using Names = std::vector<std::string>;
+
+} // namespace
+
+// A column reference keeps its column's name, a named item its name; any other expression is named by
+// its position, never by the text the dialect made of it.
+TEST_F(FetchTest, ExpressionColumnsAreNamedByPosition) {
+  run("CREATE TABLE S.W (A INTEGER, \"b c\" VARCHAR(5), T TIMESTAMP)");
+  struct Case {
+    const char* sql;
+    Names names;
+  } const cases[] = {
+      {"SELECT A, DAYS(T), CHAR(A), A + 1, S.W.A, W.\"b c\" FROM S.W", {"A", "2", "3", "4", "A", "b c"}},
+      {"SELECT DISTINCT A AS X, COUNT(*) N, CAST(A AS CHAR(40)), 'lit' FROM S.W GROUP BY A",
+       {"X", "N", "3", "4"}},
+      {"SELECT * FROM S.W", {"A", "b c", "T"}},
+      {"SELECT W.*, (SELECT MAX(N) FROM D) FROM S.W", {"A", "b c", "T", "4"}},
+      {"SELECT CURRENT TIMESTAMP, CASE WHEN A > 1 THEN 1 ELSE 0 END, (A) FROM S.W", {"1", "2", "3"}},
+      {"SELECT A * 2 FROM S.W UNION SELECT N FROM D", {"1"}},
+      {"SELECT N FROM D WHERE N IN (SELECT A + 1 FROM S.W) ORDER BY 1 FETCH FIRST 2 ROWS ONLY", {"N"}},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(columnNames(dbc, c.sql), c.names) << c.sql;
+}
+
+// VALUES as a statement: one row per item, a parenthesised item a row of several columns.
+TEST_F(FetchTest, ValuesStatementsReturnRows) {
+  EXPECT_EQ(columnNames(dbc, "VALUES CURRENT TIMESTAMP"), Names{"1"});
+  EXPECT_EQ(columnNames(dbc, "VALUES (1, 'a'), (2, 'b')"), (Names{"1", "2"}));
+  SQLHSTMT stmt = query("VALUES (1, 'a'), (2 + 1, 'b' || 'c'), ((1 + 1) * 3, NULL)");
+  SQLINTEGER number = 0, numberInd = 0, textInd = 0;
+  char text[8];
+  SQLBindCol(stmt, 1, SQL_C_LONG, &number, 0, &numberInd);
+  SQLBindCol(stmt, 2, SQL_C_CHAR, text, sizeof text, &textInd);
+  std::string seen;
+  while (SQLFetch(stmt) == SQL_SUCCESS)
+    seen += std::to_string(number) + ":" + (textInd == SQL_NULL_DATA ? "-" : text) + " ";
+  EXPECT_EQ(seen, "1:a 3:bc 6:- ");
+  SQLFreeStmt(stmt, SQL_DROP);
+  EXPECT_EQ(count("VALUES (SELECT COUNT(*) FROM D)"), 7);
+  EXPECT_EQ(count("VALUES (2) * 3, 4"), 6);
+
+  SQLHSTMT prepared = nullptr;
+  ASSERT_EQ(SQLAllocStmt(dbc, &prepared), SQL_SUCCESS);
+  ASSERT_EQ(SQLPrepare(prepared, sql("VALUES ?, ? + 1"), SQL_NTS), SQL_SUCCESS);
+  SQLINTEGER in = 41;
+  EXPECT_EQ(SQLBindParameter(prepared, 2, 1, SQL_C_LONG, SQL_INTEGER, 0, 0, &in, 0, nullptr), SQL_SUCCESS);
+  EXPECT_EQ(SQLBindParameter(prepared, 1, 1, SQL_C_LONG, SQL_INTEGER, 0, 0, &in, 0, nullptr), SQL_SUCCESS);
+  ASSERT_EQ(SQLExecute(prepared), SQL_SUCCESS);
+  SQLBindCol(prepared, 1, SQL_C_LONG, &number, 0, &numberInd);
+  ASSERT_EQ(SQLFetch(prepared), SQL_SUCCESS);
+  EXPECT_EQ(number, 41);
+  ASSERT_EQ(SQLFetch(prepared), SQL_SUCCESS);
+  EXPECT_EQ(number, 42);
+  SQLFreeStmt(prepared, SQL_DROP);
+
+  struct Bad {
+    const char* sql;
+    const char* state;
+  } const bad[] = {{"VALUES (1, 2), 3", "42826"}, {"VALUES", "42601"}, {"VALUES 1,", "42601"},
+                   {"VALUES (1", "42601"}, {"VALUES 1) + (2", "42601"}};
+  for (const Bad& b : bad) {
+    EXPECT_EQ(exec(b.sql), SQL_ERROR) << b.sql;
+    EXPECT_EQ(last.state, b.state) << b.sql;
+  }
+}

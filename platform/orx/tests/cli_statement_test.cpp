@@ -319,6 +319,12 @@ TEST_F(StatementTest, PreparedStatementIsReusedAndUnboundMarkersFail) {
   EXPECT_EQ(firstDiag(nullptr, nullptr, stmt).state, "22018");
   EXPECT_EQ(SQLBindParameter(stmt, 1, 1, 77, SQL_INTEGER, 0, 0, number, 8, nullptr), SQL_ERROR);
   EXPECT_EQ(SQLBindParameter(stmt, 1, 1, SQL_C_CHAR, 1234, 0, 0, number, 8, nullptr), SQL_ERROR);
+  // Markers the prepared text does not have are refused.
+  for (SQLUSMALLINT marker : {0, 3, 999}) {
+    EXPECT_EQ(SQLBindParameter(stmt, marker, 1, SQL_C_CHAR, SQL_VARCHAR, 10, 0, s, 11, nullptr), SQL_ERROR);
+    EXPECT_EQ(firstDiag(nullptr, nullptr, stmt).state, "07009") << marker;
+  }
+  EXPECT_EQ(SQLExecute(stmt), SQL_ERROR); // marker 1 still holds the bad number
   SQLFreeStmt(stmt, SQL_DROP);
   EXPECT_EQ(count("SELECT COUNT(*) FROM T WHERE S = 'x' AND K IN (1, 2, 3, 42)"), 4);
 }

@@ -4,6 +4,8 @@
 #include "platform/orx/sql_functions.h"
 #include "platform/orx/tests/dialect_fixture.h"
 
+#include <algorithm>
+
 namespace orx::testing {
 namespace {
 
@@ -98,6 +100,8 @@ TEST_F(DialectTest, MalformedStatementsNameTheOffendingToken) {
       {"SELECT A FROM T WHERE (A = 1", "end of statement"},
       {"SELECT A FROM T WHERE A = 1)", ")"},
       {"CREATE TABLE U (A INTEGER) BOGUS CLAUSE", "BOGUS"},
+      {"SELECT 1 /* abc", "/* abc"},
+      {"DELETE FROM T /* the rest is swallowed; DROP TABLE T", "/* the rest"},
   };
   for (const Case& c : cases) {
     Translation t = rejected(c.sql);
@@ -150,6 +154,39 @@ TEST_F(DialectTest, DelimitedNamesCannotEscapeTheirQuotes) {
   ASSERT_TRUE(t.ok);
   ASSERT_EQ(t.statements.size(), 1u);
   EXPECT_EQ(run("SELECT 'a'';DROP TABLE T;--' FROM T"), Rows{});
+}
+
+// Names that differ only in where the schema ends are different tables, and the catalog reports each
+// one exactly as it was written (dots, quotes, blanks and '%' included), indexes too.
+TEST_F(DialectTest, EachQualifiedNameIsOneTableOfItsOwn) {
+  const std::vector<std::pair<std::string, std::string>> names = {
+      {"MAIN", "X.Y"}, {"X", "Y"},           {"A.B", "C"},   {"A", "B.C"},     {"MAIN", "X%2EY"},
+      {"MAIN", "X%Y"}, {"Q\"Q", "a \"b\" c"}, {"S P", "t.."}, {"TESTER", "X.Y"}};
+  auto qualified = [](const std::pair<std::string, std::string>& n) {
+    auto quote = [](std::string text) {
+      for (size_t at = 0; (at = text.find('"', at)) != std::string::npos; at += 2) text.insert(at, 1, '"');
+      return "\"" + text + "\"";
+    };
+    return quote(n.first) + "." + quote(n.second);
+  };
+  for (size_t i = 0; i < names.size(); ++i) {
+    run("CREATE TABLE " + qualified(names[i]) + " (V INTEGER)");
+    run("INSERT INTO " + qualified(names[i]) + " VALUES (" + std::to_string(i) + ")");
+    run("CREATE INDEX " + qualified({names[i].first, names[i].second + "_I"}) + " ON " + qualified(names[i]) + " (V)");
+  }
+  Rows expected;
+  for (size_t i = 0; i < names.size(); ++i) {
+    EXPECT_EQ(run("SELECT V FROM " + qualified(names[i])), (Rows{{std::to_string(i)}})) << qualified(names[i]);
+    expected.push_back({names[i].first, names[i].second, names[i].first, names[i].second + "_I"});
+  }
+  EXPECT_EQ(run("SELECT V FROM X.Y"), (Rows{{"1"}}));
+  EXPECT_EQ(run("SELECT V FROM \"X.Y\""), (Rows{{"8"}}));  // the current schema's
+  std::sort(expected.begin(), expected.end());
+  EXPECT_EQ(run("SELECT T.TABSCHEMA, T.TABNAME, I.INDSCHEMA, I.INDNAME FROM SYSCAT.TABLES T JOIN SYSCAT.INDEXES I "
+                "ON I.TABSCHEMA = T.TABSCHEMA AND I.TABNAME = T.TABNAME ORDER BY 1, 2"),
+            expected);
+  run("DROP TABLE MAIN.\"X.Y\"");
+  EXPECT_EQ(run("SELECT V FROM X.Y"), (Rows{{"1"}}));
 }
 
 TEST_F(DialectTest, PlacementClausesAndIndexOptionsAreAccepted) {

@@ -178,3 +178,25 @@ TEST_F(OrxsqlTest, MissingDatabaseAndUsageErrors) {
 }
 
 } // namespace
+
+// Each run is its own process with its own counters: the names it generates must still differ from
+// those of the runs before it within the same second.
+TEST_F(OrxsqlTest, GeneratedNamesDifferAcrossProcesses) {
+  ASSERT_EQ(orxsql({"create", "GEN"}).exit, 0);
+  const std::vector<std::string> tables = {"T1", "T2", "T3", "T4"};
+  for (const std::string& t : tables)
+    ASSERT_EQ(orxsql({"GEN", "CREATE TABLE " + t + " (A INTEGER NOT NULL)"}).exit, 0);
+  for (const std::string& t : tables) {
+    ShellRun run = orxsql({"GEN", "ALTER TABLE " + t + " ADD PRIMARY KEY (A)"});
+    EXPECT_EQ(run.exit, 0) << t << ": " << run.err;
+    run = orxsql({"GEN", "CREATE FUNCTION F" + t + " (INTEGER) RETURNS INTEGER EXTERNAL NAME 'lib!f' LANGUAGE C "
+                         "PARAMETER STYLE SQL NO SQL DETERMINISTIC"});
+    EXPECT_EQ(run.exit, 0) << t << ": " << run.err;
+  }
+  ShellRun names = orxsql({"GEN", "SELECT COUNT(DISTINCT INDNAME) FROM SYSCAT.INDEXES WHERE UNIQUERULE = 'P'",
+                           "SELECT COUNT(DISTINCT SPECIFICNAME) FROM SYSCAT.ROUTINES"});
+  EXPECT_EQ(names.exit, 0) << names.err;
+  size_t first = names.out.find("\n4\n");
+  EXPECT_NE(first, std::string::npos) << names.out;
+  EXPECT_NE(names.out.rfind("\n4\n"), first) << names.out; // both counts are 4
+}

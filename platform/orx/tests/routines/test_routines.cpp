@@ -152,7 +152,8 @@ ROUTINE void orxtest_codepage(int32_t* result, int16_t* resultInd, char*, char*,
 
 //! Procedure (IN a INTEGER, IN b VARCHAR(20), OUT total INTEGER, INOUT text VARCHAR(40), OUT doc CLOB(1K))
 //! with an array of null indicators: total = a + length(b), text = text || b, doc = a document with a NUL
-//! after it. Through the server's own connection it logs the call in table CALLLOG, when that exists.
+//! after it. Through the server's own connection it logs the call in table CALLLOG, when that exists;
+//! a = 99 fails after that.
 ROUTINE int orxtest_procedure(int32_t* a, const char* b, int32_t* total, char* text, sqludf_lob* doc,
                               int16_t* indicators, char* sqlstate, char*, char*, char* message, sqludf_dbinfo*) {
   if (indicators[0] < 0 || indicators[1] < 0) {
@@ -189,10 +190,12 @@ ROUTINE int orxtest_procedure(int32_t* a, const char* b, int32_t* total, char* t
   }
   SQLFreeConnect(dbc);
   SQLFreeEnv(env);
+  if (*a == 99)
+    setError(sqlstate, message, "38T06", "refused after logging");
   return 0;
 }
 
-//! Method fieldCount() of a structured type (one CLOB document): the number of "<Field" in it. The
+//! Method fieldCount() of a structured type (one CLOB document): the number of Field elements. The
 //! subject comes with two null indicators.
 ROUTINE void orxtest_field_count(sqludf_lob* self, int32_t* result, int16_t* selfInd, int16_t* attributeInd,
                                  int16_t* resultInd, char* sqlstate, char*, char*, char* message) {
@@ -203,7 +206,7 @@ ROUTINE void orxtest_field_count(sqludf_lob* self, int32_t* result, int16_t* sel
   std::string doc(self->data, self->length);
   int32_t count = 0;
   for (size_t at = doc.find("<Field"); at != std::string::npos; at = doc.find("<Field", at + 1))
-    ++count;
+    count += doc.compare(at, 7, "<Fields") != 0;
   *result = count;
   *resultInd = 0;
 }

@@ -112,6 +112,13 @@ bool RoutineInvocation::prepare(const RoutineDefinition& definition, sqlite3* db
     slot.storage.assign(words(bytes), 0);
   }
   indicators_.assign(indicatorCount, 0);
+  outputSlots_.clear();
+  usesLocators_ = false;
+  for (size_t i = 0; i < slots_.size(); ++i) {
+    if (slots_[i].argument.mode != 'I')
+      outputSlots_.push_back(i);
+    usesLocators_ = usesLocators_ || slots_[i].argument.locator;
+  }
   if (definition.scratchpad > 0) {
     size_t data = std::max<size_t>(static_cast<size_t>(definition.scratchpad), SQLUDF_SCRATCHPAD_DEFAULT);
     scratchpad_.assign(words(sizeof(uint32_t) + data), 0);
@@ -274,10 +281,10 @@ void RoutineInvocation::resetOutput(Slot& slot) {
 
 bool RoutineInvocation::call(sqludf_call_type callType, RoutineStatus& status, RoutineStatus& warning) {
   std::memcpy(sqlstate_, "00000", SQLUDF_SQLSTATE_SIZE);
-  std::memset(message_, 0, sizeof message_);
+  message_[0] = 0; // what a routine writes is read up to 70 characters, terminated or not
   callType_ = callType;
-  for (Slot& slot : slots_)
-    resetOutput(slot);
+  for (size_t i : outputSlots_)
+    resetOutput(slots_[i]);
   LocatorScope scope(&locators_);
   try {
     ffi_arg returned = 0;
@@ -289,9 +296,9 @@ bool RoutineInvocation::call(sqludf_call_type callType, RoutineStatus& status, R
     status = {"38503", "The routine \"" + routineName_ + "\" ended with an exception"};
     return false;
   }
-  std::string state(sqlstate_, 5);
-  if (state == "00000")
+  if (std::memcmp(sqlstate_, "00000", 5) == 0)
     return true;
+  std::string state(sqlstate_, 5);
   std::string text(message_, strnlen(message_, kMessageChars));
   if (!validSqlstate(sqlstate_)) {
     status = {"39001", "The routine \"" + routineName_ + "\" returned an invalid SQLSTATE"};
@@ -364,6 +371,8 @@ bool RoutineInvocation::output(long index, RoutineValue& value, RoutineStatus& s
 }
 
 void RoutineInvocation::releaseCallLocators() {
+  if (!usesLocators_)
+    return;
   for (Slot& slot : slots_) {
     if (slot.locator)
       locators_.release(slot.locator);

@@ -72,6 +72,8 @@ private:
   RoutineDefinition definition_;
   void* entry_ = nullptr;
   std::vector<Slot> slots_;  // arguments, then the result
+  std::vector<size_t> outputSlots_;  // slots the routine writes (result, OUT and INOUT)
+  bool usesLocators_ = false;        // some slot travels as a locator
   std::vector<int16_t> indicators_;
   char sqlstate_[SQLUDF_SQLSTATE_SIZE] = {0};
   char message_[SQLUDF_MESSAGE_SIZE] = {0};

@@ -3,6 +3,9 @@
 // refused, so SQL text can only name libraries that the administrator placed on ORX_ROUTINE_PATH.
 #include "platform/orx/routine_library.h"
 
+#include "platform/orx/sqlcli.h"
+#include "platform/orx/sqludf.h"
+
 #include <dlfcn.h>
 #include <sys/stat.h>
 
@@ -16,6 +19,33 @@
 
 namespace orx {
 namespace {
+
+// Routine libraries call back into the program that loads them: the locator functions and the whole
+// call-level interface (a procedure's own connection). Referencing them here links them into every
+// program that can call routines, and the library's -rdynamic exports them to the loaded modules.
+__attribute__((used)) void* const kExportedToRoutines[] = {
+    reinterpret_cast<void*>(&SQLAllocEnv), reinterpret_cast<void*>(&SQLAllocConnect),
+    reinterpret_cast<void*>(&SQLAllocHandle), reinterpret_cast<void*>(&SQLConnect),
+    reinterpret_cast<void*>(&SQLSetConnectOption), reinterpret_cast<void*>(&SQLSetConnectAttr),
+    reinterpret_cast<void*>(&SQLGetInfo), reinterpret_cast<void*>(&SQLTransact), reinterpret_cast<void*>(&SQLEndTran),
+    reinterpret_cast<void*>(&SQLDisconnect), reinterpret_cast<void*>(&SQLFreeConnect),
+    reinterpret_cast<void*>(&SQLFreeEnv), reinterpret_cast<void*>(&SQLFreeHandle),
+    reinterpret_cast<void*>(&SQLAllocStmt), reinterpret_cast<void*>(&SQLFreeStmt),
+    reinterpret_cast<void*>(&SQLCloseCursor), reinterpret_cast<void*>(&SQLSetStmtOption),
+    reinterpret_cast<void*>(&SQLExecDirect), reinterpret_cast<void*>(&SQLPrepare),
+    reinterpret_cast<void*>(&SQLExecute), reinterpret_cast<void*>(&SQLNumResultCols),
+    reinterpret_cast<void*>(&SQLNumParams), reinterpret_cast<void*>(&SQLDescribeCol),
+    reinterpret_cast<void*>(&SQLColAttributes), reinterpret_cast<void*>(&SQLBindCol),
+    reinterpret_cast<void*>(&SQLBindFileToCol), reinterpret_cast<void*>(&SQLBindParameter),
+    reinterpret_cast<void*>(&SQLBindFileToParam), reinterpret_cast<void*>(&SQLParamOptions),
+    reinterpret_cast<void*>(&SQLParamData), reinterpret_cast<void*>(&SQLPutData),
+    reinterpret_cast<void*>(&SQLGetData), reinterpret_cast<void*>(&SQLFetch),
+    reinterpret_cast<void*>(&SQLExtendedFetch), reinterpret_cast<void*>(&SQLRowCount),
+    reinterpret_cast<void*>(&SQLError), reinterpret_cast<void*>(&SQLGetDiagRec),
+    reinterpret_cast<void*>(&sqludf_length), reinterpret_cast<void*>(&sqludf_substr),
+    reinterpret_cast<void*>(&sqludf_create_locator), reinterpret_cast<void*>(&sqludf_append),
+    reinterpret_cast<void*>(&sqludf_free_locator),
+};
 
 std::mutex libraryMutex;
 std::map<std::string, void*>& loadedLibraries() {

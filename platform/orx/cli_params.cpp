@@ -3,6 +3,7 @@
 // column-wise: element r of a marker sits at value + r * element size, its indicator at indicator[r].
 #include "platform/orx/cli_convert.h"
 #include "platform/orx/cli_handles.h"
+#include "platform/orx/decimal.h"
 #include "platform/orx/dialect.h"
 
 #include <cmath>
@@ -135,8 +136,12 @@ bool convertToSqlType(Value& value, SQLSMALLINT sqlType, BindError& error) {
     if (value.type == SQLITE_TEXT) {
       int64_t integer;
       double real;
+      Decimal exact;
       if (family != SqlFamily::Real && parseInteger(value.bytes, integer)) {
         value = Value{SQLITE_INTEGER, integer, 0, {}};
+      } else if (family == SqlFamily::Decimal && parseDecimal(value.bytes.data(), value.bytes.size(), exact)) {
+        // Decimal text stays text, every digit of it: a double would round what DECIMAL columns keep.
+        value = Value{SQLITE_TEXT, 0, 0, formatDecimal(exact, exact.scale())};
       } else if (parseReal(value.bytes, real)) {
         value = Value{SQLITE_FLOAT, 0, real, {}};
       } else {

@@ -4,6 +4,7 @@
 // T.COLUMN keeps working), ORX-only clauses rewritten or dropped.
 #include "platform/orx/dialect.h"
 
+#include "platform/orx/decimal.h"
 #include "platform/orx/dialect_translator.h"
 #include "platform/orx/sql_functions.h"
 
@@ -421,7 +422,9 @@ void Translator::emitRest(std::string& out, SelectListNamer* namer) {
       out += " X'" + take().text + "'";
     } else if (t.kind == TokenKind::Number) {
       if (t.text.find_first_of("KkMmGg") != std::string::npos) unexpected(t);
-      out += " " + take().text;
+      // A number a double cannot hold goes to SQLite as its text, so DECIMAL columns receive it exactly.
+      out += " " + (needsExactLiteral(t.text) ? quoteLiteral(t.text) : t.text);
+      take();
     } else if (t.kind == TokenKind::Parameter) {
       take();
       out += " ?";

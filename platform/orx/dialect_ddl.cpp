@@ -1,9 +1,11 @@
 // Data definition: tables, views, indexes, table spaces, schemas, comments, ALTER TABLE. Each statement
 // becomes the SQLite DDL plus the metadata rows the catalog needs, run together or not at all.
 // Placement and storage clauses have no meaning in one SQLite file: they are checked and recorded.
+#include "platform/orx/decimal.h"
 #include "platform/orx/dialect_translator.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <set>
 
 namespace orx {
@@ -105,6 +107,46 @@ void Translator::createTable(const QualifiedName& name) {
   add("DELETE FROM main.\"SYSORX.COMMENTS\" WHERE OBJSCHEMA = " + quoteLiteral(name.schema) +
       " AND OBJNAME = " + quoteLiteral(name.name) + " AND OBJTYPE IN ('TABLE', 'COLUMN')");
   for (std::string& m : metadata) add(std::move(m));
+  if (!normalizedColumns_.empty()) normalizeStoredValues(name);
+}
+
+// Values of some types are stored in one normal form, whichever statement wrote them (VALUES,
+// INSERT ... SELECT, UPDATE, parameters): fixed-length character values blank-padded to their length
+// (the column compares with the RTRIM collation, so trailing blanks never decide a comparison; bit data
+// keeps its bytes as written), DECIMAL values as their exact text with the column's scale. Two triggers
+// rewrite what a write left in another form; a value out of range fails the statement.
+void Translator::addNormalizedColumn(const std::string& column, const OrxType& type) {
+  if (type.metatype != 'S') return;
+  if (type.typeName == "CHARACTER" && type.subtype != 'B') {
+    normalizedColumns_.emplace_back(column, "ORX_PAD(%, " + std::to_string(type.length) + ")");
+  } else if (type.typeName == "DECIMAL") {
+    normalizedColumns_.emplace_back(
+        column, "ORX_DECIMAL(%, " + std::to_string(type.length) + ", " + std::to_string(type.scale) + ")");
+  }
+}
+
+void Translator::normalizeStoredValues(const QualifiedName& name) {
+  std::string object = table(name);
+  std::string insertTrigger = quoteIdentifier("SYSORX.NORMALIZE_INSERT." + sqliteName(name.schema, name.name));
+  std::string updateTrigger = quoteIdentifier("SYSORX.NORMALIZE_UPDATE." + sqliteName(name.schema, name.name));
+  add("DROP TRIGGER IF EXISTS " + insertTrigger);
+  add("DROP TRIGGER IF EXISTS " + updateTrigger);
+  if (normalizedColumns_.empty()) return;
+  auto call = [](const std::string& pattern, const std::string& value) {
+    std::string text = pattern;
+    return text.replace(text.find('%'), 1, value);
+  };
+  std::string when, set, columns;
+  for (const auto& [column, pattern] : normalizedColumns_) {
+    std::string c = quoteIdentifier(column);
+    when += (when.empty() ? "" : " OR ") + ("NEW." + c) + " IS NOT " + call(pattern, "NEW." + c) + " COLLATE BINARY";
+    set += (set.empty() ? "" : ", ") + c + " = " + call(pattern, c);
+    columns += (columns.empty() ? "" : ", ") + c;
+  }
+  std::string body = " FOR EACH ROW WHEN " + when + " BEGIN UPDATE " + object + " SET " + set +
+                     " WHERE rowid = NEW.rowid; END";
+  add("CREATE TRIGGER " + insertTrigger + " AFTER INSERT ON " + object + body);
+  add("CREATE TRIGGER " + updateTrigger + " AFTER UPDATE OF " + columns + " ON " + object + body);
 }
 
 // The parenthesised list of column names (quoted); with allowOrder, ASC/DESC per column.
@@ -135,6 +177,9 @@ std::string Translator::columnDefinition(const QualifiedName& tableName, std::ve
   std::string column = takeName("column");
   OrxType type = takeType();
   std::string sql = quoteIdentifier(column) + " " + type.affinity;
+  if (type.metatype == 'S' && type.typeName == "CHARACTER" && type.subtype != 'B') sql += " COLLATE RTRIM";
+  if (type.metatype == 'S' && type.typeName == "DECIMAL") sql = quoteIdentifier(column) + " TEXT COLLATE ORX_DECIMAL";
+  addNormalizedColumn(column, type);
   while (true) {
     if (peek().is("NOT") && peek(1).is("NULL")) {
       pos_ += 2;
@@ -173,18 +218,36 @@ std::string Translator::columnDefinition(const QualifiedName& tableName, std::ve
 // A DEFAULT value: a literal, NULL, a datetime register, or (none written) the type's own default.
 std::string Translator::defaultValue(const OrxType& type) {
   const Token& t = peek();
-  if (t.kind == TokenKind::String) return quoteLiteral(take().text);
+  if (t.kind == TokenKind::String) {
+    std::string text = take().text;
+    // Rows that exist when a column is added get the default as stored: padded like any other value.
+    if (type.metatype == 'S' && type.typeName == "CHARACTER" && type.subtype != 'B' &&
+        static_cast<long long>(text.size()) < type.length) {
+      text.resize(static_cast<size_t>(type.length), ' ');
+    }
+    return quoteLiteral(text);
+  }
   if (t.kind == TokenKind::Hex) return "X'" + take().text + "'";
-  if (t.kind == TokenKind::Number && t.text.find_first_of("KkMmGg") == std::string::npos) return take().text;
-  if ((t.isSymbol("-") || t.isSymbol("+")) && peek(1).kind == TokenKind::Number) {
-    std::string sign = take().text;
-    return "(" + sign + take().text + ")";
+  bool signed_ = (t.isSymbol("-") || t.isSymbol("+")) && peek(1).kind == TokenKind::Number;
+  if ((t.kind == TokenKind::Number || signed_) && peek(signed_ ? 1 : 0).text.find_first_of("KkMmGg") == std::string::npos) {
+    std::string number = signed_ ? take().text : "";
+    number += take().text;
+    // A decimal default is stored in the column's form: rows that exist when the column is added get it.
+    Decimal value;
+    std::string text, error;
+    if (type.metatype == 'S' && type.typeName == "DECIMAL" && parseDecimal(number.data(), number.size(), value)) {
+      if (!decimalText(value, static_cast<int>(type.length), type.scale, text, error)) fail(error.substr(0, 5), error.substr(7));
+      return quoteLiteral(text);
+    }
+    if (needsExactLiteral(number)) return quoteLiteral(number);
+    return signed_ ? "(" + number + ")" : number;
   }
   if (accept("NULL")) return "NULL";
   if (t.is("CURRENT") && (peek(1).is("TIMESTAMP") || peek(1).is("DATE") || peek(1).is("TIME"))) {
     take();
     return std::string("(ORX_CURRENT_") + take().text + "())";
   }
+  if (type.metatype == 'S' && type.typeName == "DECIMAL") return quoteLiteral(formatDecimal(Decimal(), type.scale));
   if (type.affinity == "INTEGER" || type.affinity == "REAL" || type.affinity == "NUMERIC") return "0";
   if (type.typeName == "TIMESTAMP" || type.typeName == "DATE" || type.typeName == "TIME") {
     return "(ORX_CURRENT_" + type.typeName + "())";
@@ -492,10 +555,22 @@ void Translator::translateAlter() {
     fail("42711", "\"" + column + "\" is an existing column of \"" + name.name + "\"");
   }
   std::vector<std::string> metadata;
+  for (const auto& row : catalog_.rows("SELECT COLNAME, TYPENAME, LENGTH, SCALE, SUBTYPE FROM main.\"SYSORX.COLUMNS\" "
+                                       "WHERE TABSCHEMA = ? AND TABNAME = ? AND TYPESCHEMA = 'SYSZEL'",
+                                       {name.schema, name.name})) {
+    OrxType type;
+    type.typeName = row[1];
+    type.length = std::atoll(row[2].c_str());
+    type.scale = std::atoi(row[3].c_str());
+    type.subtype = row[4].empty() ? ' ' : row[4][0];
+    addNormalizedColumn(row[0], type);
+  }
+  size_t normalized = normalizedColumns_.size();
   std::string definition = columnDefinition(name, metadata);
   expectEnd();
   add("ALTER TABLE " + table(name) + " ADD COLUMN " + definition);
   for (std::string& m : metadata) add(std::move(m));
+  if (normalizedColumns_.size() != normalized) normalizeStoredValues(name);
 }
 
 void Translator::translateComment() {

@@ -113,6 +113,8 @@ class Translator {
   void dropTablespace();
   void dropSchema();
   void addPrimaryKey(const QualifiedName& table);
+  void normalizeStoredValues(const QualifiedName& table);
+  void addNormalizedColumn(const std::string& column, const OrxType& type);
   void requireNewObject(const QualifiedName& name) const;
   void checkWritableSchema(const QualifiedName& name) const;
 
@@ -154,6 +156,9 @@ class Translator {
   std::vector<Token> tokens_;
   std::string text_;
   OrxType pendingType_;  //!< the structured type being created (its methods may name it)
+  //! Columns of the table being defined whose values are normalized on every write: the column name
+  //! and the SQL call that normalizes a value ("ORX_PAD(%, 10)", "ORX_DECIMAL(%, 9, 2)"; % the value).
+  std::vector<std::pair<std::string, std::string>> normalizedColumns_;
   size_t pos_ = 0;
   Translation result_;
   std::string callPrefix_;            //!< hidden arguments written right after the next '('

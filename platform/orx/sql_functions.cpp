@@ -2,6 +2,7 @@
 // of the statement (the function sets an error, SQLite stops the statement).
 #include "platform/orx/sql_functions.h"
 
+#include "platform/orx/decimal.h"
 #include "platform/orx/dialect.h"
 
 #include <cmath>
@@ -206,11 +207,22 @@ void fnDigits(sqlite3_context* ctx, int, sqlite3_value** argv) {
   resultText(ctx, buf);
 }
 
+// ORX_PAD(value, n): a character value blank-padded to n bytes (fixed-length character columns keep
+// their values padded); other values and longer texts unchanged.
+void fnPad(sqlite3_context* ctx, int, sqlite3_value** argv) {
+  if (sqlite3_value_type(argv[0]) != SQLITE_TEXT) return sqlite3_result_value(ctx, argv[0]);
+  const char* text = reinterpret_cast<const char*>(sqlite3_value_text(argv[0]));
+  std::string padded(text ? text : "", static_cast<size_t>(sqlite3_value_bytes(argv[0])));
+  sqlite3_int64 length = sqlite3_value_int64(argv[1]);
+  if (length > static_cast<sqlite3_int64>(padded.size()) && length <= 32767) padded.resize(length, ' ');
+  resultText(ctx, padded);
+}
+
 // A single-node database: every row lives on node 0.
 void fnNodeNumber(sqlite3_context* ctx, int, sqlite3_value**) { sqlite3_result_int(ctx, 0); }
 
 struct FunctionEntry {
-  const char* orxName;
+  const char* orxName;  // null: internal, no ORX statement can name it
   const char* sqliteName;
   int argc;
   bool deterministic;
@@ -236,12 +248,13 @@ const FunctionEntry kFunctions[] = {
     {"CHAR", "ORX_CHAR", 1, true, fnChar},
     {"DIGITS", "ORX_DIGITS", 1, true, fnDigits},
     {"NODENUMBER", "ORX_NODENUMBER", 1, true, fnNodeNumber},
+    {nullptr, "ORX_PAD", 2, true, fnPad},  // internal: the dialect's padding of fixed-length values
 };
 
 // SQLite's own functions that ORX statements use under the same meaning.
 const std::map<std::string, const char*>& builtinFunctions() {
   static const std::map<std::string, const char*> names = {
-      {"COUNT", "count"}, {"SUM", "sum"},       {"AVG", "avg"},           {"MIN", "min"},
+      {"COUNT", "count"}, {"SUM", "ORX_SUM"},       {"AVG", "avg"},           {"MIN", "min"},
       {"MAX", "max"},     {"ABS", "abs"},       {"COALESCE", "coalesce"}, {"VALUE", "coalesce"},
       {"NULLIF", "nullif"}, {"UPPER", "upper"}, {"UCASE", "upper"},       {"LOWER", "lower"},
       {"LCASE", "lower"}, {"SUBSTR", "substr"}, {"LENGTH", "length"},     {"RTRIM", "rtrim"},
@@ -281,7 +294,7 @@ long long daysSinceEpoch(int y, int m, int d) {
 
 const char* sqliteFunctionName(const std::string& orxName) {
   for (const FunctionEntry& f : kFunctions) {
-    if (orxName == f.orxName) return f.sqliteName;
+    if (f.orxName && orxName == f.orxName) return f.sqliteName;
   }
   auto it = builtinFunctions().find(orxName);
   return it == builtinFunctions().end() ? nullptr : it->second;
@@ -293,7 +306,7 @@ int registerFunctions(sqlite3* db) {
     int rc = sqlite3_create_function_v2(db, f.sqliteName, f.argc, flags, nullptr, f.fn, nullptr, nullptr, nullptr);
     if (rc != SQLITE_OK) return rc;
   }
-  return SQLITE_OK;
+  return registerDecimalFunctions(db);
 }
 
 std::string formatTimestamp(int year, int month, int day, int hour, int minute, int second, long fractionNanos) {

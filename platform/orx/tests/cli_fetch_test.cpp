@@ -20,6 +20,29 @@ protected:
     }
   }
 
+  //! A fresh statement with text prepared, not executed.
+  SQLHSTMT prepared(const char* text) {
+    SQLHSTMT stmt = nullptr;
+    EXPECT_EQ(SQLAllocStmt(dbc, &stmt), SQL_SUCCESS);
+    EXPECT_EQ(SQLPrepare(stmt, sql(text), SQL_NTS), SQL_SUCCESS) << text << ": " << firstDiag(nullptr, nullptr, stmt).text;
+    return stmt;
+  }
+
+  //! The names of the result columns of text.
+  std::vector<std::string> columnNames(const char* text) {
+    SQLHSTMT stmt = prepared(text);
+    SQLSMALLINT columns = 0;
+    SQLNumResultCols(stmt, &columns);
+    std::vector<std::string> names;
+    for (SQLUSMALLINT i = 1; i <= columns; ++i) {
+      SQLCHAR name[129] = {0};
+      SQLDescribeCol(stmt, i, name, sizeof name, nullptr, nullptr, nullptr, nullptr, nullptr);
+      names.emplace_back(reinterpret_cast<char*>(name));
+    }
+    SQLFreeStmt(stmt, SQL_DROP);
+    return names;
+  }
+
   SQLHSTMT query(const char* text) {
     SQLHSTMT stmt = nullptr;
     EXPECT_EQ(SQLAllocStmt(dbc, &stmt), SQL_SUCCESS);
@@ -165,9 +188,7 @@ TEST_F(FetchTest, GetDataInCharacterPieces) {
 
 TEST_F(FetchTest, DescribePreparedQueryWithoutExecuting) {
   run("CREATE TABLE K (ID INTEGER NOT NULL, NAME VARCHAR(30), AT TIMESTAMP, PRICE DECIMAL(9, 2))");
-  SQLHSTMT stmt = nullptr;
-  ASSERT_EQ(SQLAllocStmt(dbc, &stmt), SQL_SUCCESS);
-  ASSERT_EQ(SQLPrepare(stmt, sql("SELECT ID, NAME, AT, PRICE FROM K"), SQL_NTS), SQL_SUCCESS);
+  SQLHSTMT stmt = prepared("SELECT ID, NAME, AT, PRICE FROM K");
   SQLSMALLINT columns = 0;
   ASSERT_EQ(SQLNumResultCols(stmt, &columns), SQL_SUCCESS);
   ASSERT_EQ(columns, 4);
@@ -269,23 +290,6 @@ TEST_F(FetchTest, FilesBoundToColumnsAndParameters) {
 
 namespace {
 
-// The names of the result columns of text, prepared on a fresh statement.
-std::vector<std::string> columnNames(SQLHDBC dbc, const char* text) {
-  SQLHSTMT stmt = nullptr;
-  EXPECT_EQ(SQLAllocStmt(dbc, &stmt), SQL_SUCCESS);
-  EXPECT_EQ(SQLPrepare(stmt, sql(text), SQL_NTS), SQL_SUCCESS) << text << ": " << firstDiag(nullptr, nullptr, stmt).text;
-  SQLSMALLINT columns = 0;
-  SQLNumResultCols(stmt, &columns);
-  std::vector<std::string> names;
-  for (SQLUSMALLINT i = 1; i <= columns; ++i) {
-    SQLCHAR name[129] = {0};
-    SQLDescribeCol(stmt, i, name, sizeof name, nullptr, nullptr, nullptr, nullptr, nullptr);
-    names.emplace_back(reinterpret_cast<char*>(name));
-  }
-  SQLFreeStmt(stmt, SQL_DROP);
-  return names;
-}
-
 using Names = std::vector<std::string>;
 
 } // namespace
@@ -308,13 +312,13 @@ TEST_F(FetchTest, ExpressionColumnsAreNamedByPosition) {
       {"SELECT N FROM D WHERE N IN (SELECT A + 1 FROM S.W) ORDER BY 1 FETCH FIRST 2 ROWS ONLY", {"N"}},
   };
   for (const Case& c : cases)
-    EXPECT_EQ(columnNames(dbc, c.sql), c.names) << c.sql;
+    EXPECT_EQ(columnNames(c.sql), c.names) << c.sql;
 }
 
 // VALUES as a statement: one row per item, a parenthesised item a row of several columns.
 TEST_F(FetchTest, ValuesStatementsReturnRows) {
-  EXPECT_EQ(columnNames(dbc, "VALUES CURRENT TIMESTAMP"), Names{"1"});
-  EXPECT_EQ(columnNames(dbc, "VALUES (1, 'a'), (2, 'b')"), (Names{"1", "2"}));
+  EXPECT_EQ(columnNames("VALUES CURRENT TIMESTAMP"), Names{"1"});
+  EXPECT_EQ(columnNames("VALUES (1, 'a'), (2, 'b')"), (Names{"1", "2"}));
   SQLHSTMT stmt = query("VALUES (1, 'a'), (2 + 1, 'b' || 'c'), ((1 + 1) * 3, NULL)");
   SQLINTEGER number = 0, numberInd = 0, textInd = 0;
   char text[8];
@@ -328,19 +332,17 @@ TEST_F(FetchTest, ValuesStatementsReturnRows) {
   EXPECT_EQ(count("VALUES (SELECT COUNT(*) FROM D)"), 7);
   EXPECT_EQ(count("VALUES (2) * 3, 4"), 6);
 
-  SQLHSTMT prepared = nullptr;
-  ASSERT_EQ(SQLAllocStmt(dbc, &prepared), SQL_SUCCESS);
-  ASSERT_EQ(SQLPrepare(prepared, sql("VALUES ?, ? + 1"), SQL_NTS), SQL_SUCCESS);
+  SQLHSTMT markers = prepared("VALUES ?, ? + 1");
   SQLINTEGER in = 41;
-  EXPECT_EQ(SQLBindParameter(prepared, 2, 1, SQL_C_LONG, SQL_INTEGER, 0, 0, &in, 0, nullptr), SQL_SUCCESS);
-  EXPECT_EQ(SQLBindParameter(prepared, 1, 1, SQL_C_LONG, SQL_INTEGER, 0, 0, &in, 0, nullptr), SQL_SUCCESS);
-  ASSERT_EQ(SQLExecute(prepared), SQL_SUCCESS);
-  SQLBindCol(prepared, 1, SQL_C_LONG, &number, 0, &numberInd);
-  ASSERT_EQ(SQLFetch(prepared), SQL_SUCCESS);
+  EXPECT_EQ(SQLBindParameter(markers, 2, 1, SQL_C_LONG, SQL_INTEGER, 0, 0, &in, 0, nullptr), SQL_SUCCESS);
+  EXPECT_EQ(SQLBindParameter(markers, 1, 1, SQL_C_LONG, SQL_INTEGER, 0, 0, &in, 0, nullptr), SQL_SUCCESS);
+  ASSERT_EQ(SQLExecute(markers), SQL_SUCCESS);
+  SQLBindCol(markers, 1, SQL_C_LONG, &number, 0, &numberInd);
+  ASSERT_EQ(SQLFetch(markers), SQL_SUCCESS);
   EXPECT_EQ(number, 41);
-  ASSERT_EQ(SQLFetch(prepared), SQL_SUCCESS);
+  ASSERT_EQ(SQLFetch(markers), SQL_SUCCESS);
   EXPECT_EQ(number, 42);
-  SQLFreeStmt(prepared, SQL_DROP);
+  SQLFreeStmt(markers, SQL_DROP);
 
   struct Bad {
     const char* sql;
@@ -351,4 +353,49 @@ TEST_F(FetchTest, ValuesStatementsReturnRows) {
     EXPECT_EQ(exec(b.sql), SQL_ERROR) << b.sql;
     EXPECT_EQ(last.state, b.state) << b.sql;
   }
+}
+
+// DECIMAL through the interface: exact text in, exact text and doubles out, whatever the C types.
+TEST_F(FetchTest, DecimalValuesKeepTheirDigitsThroughTheInterface) {
+  run("CREATE TABLE MONEY (K INTEGER, D DECIMAL(31, 2))");
+  SQLHSTMT insert = prepared("INSERT INTO MONEY VALUES (?, ?)");
+  SQLINTEGER k = 1;
+  char text[40] = "12345678901234567890123456.78";
+  double real = 1200.5;
+  SQLBindParameter(insert, 1, 1, SQL_C_LONG, SQL_INTEGER, 0, 0, &k, 0, nullptr);
+  SQLBindParameter(insert, 2, 1, SQL_C_CHAR, SQL_DECIMAL, 31, 2, text, sizeof text, nullptr);
+  ASSERT_EQ(SQLExecute(insert), SQL_SUCCESS) << firstDiag(nullptr, nullptr, insert).text;
+  k = 2;
+  SQLBindParameter(insert, 2, 1, SQL_C_DOUBLE, SQL_DECIMAL, 31, 2, &real, 0, nullptr);
+  ASSERT_EQ(SQLExecute(insert), SQL_SUCCESS) << firstDiag(nullptr, nullptr, insert).text;
+  SQLFreeStmt(insert, SQL_DROP);
+
+  SQLHSTMT stmt = query("SELECT D, D, D FROM MONEY WHERE K = 2 UNION ALL SELECT D, D, K FROM MONEY WHERE K = 1 "
+                        "UNION ALL SELECT SUM(D), SUM(D), COUNT(*) FROM MONEY ORDER BY 1");
+  char chars[40];
+  double number = 0;
+  SQLINTEGER whole = 0, charsInd = 0, numberInd = 0, wholeInd = 0;
+  SQLBindCol(stmt, 1, SQL_C_CHAR, chars, sizeof chars, &charsInd);
+  SQLBindCol(stmt, 2, SQL_C_DOUBLE, &number, 0, &numberInd);
+  SQLBindCol(stmt, 3, SQL_C_LONG, &whole, 0, &wholeInd);
+  ASSERT_EQ(SQLFetch(stmt), SQL_SUCCESS);
+  EXPECT_STREQ(chars, "1200.50");
+  EXPECT_EQ(number, 1200.5);
+  EXPECT_EQ(whole, 1200);
+  ASSERT_EQ(SQLFetch(stmt), SQL_SUCCESS);
+  EXPECT_STREQ(chars, "12345678901234567890123456.78");
+  EXPECT_EQ(number, 12345678901234567890123456.78);
+  ASSERT_EQ(SQLFetch(stmt), SQL_SUCCESS);
+  EXPECT_STREQ(chars, "12345678901234567890124657.28");
+  EXPECT_EQ(whole, 2);
+  SQLFreeStmt(stmt, SQL_DROP);
+
+  SQLHSTMT described = query("SELECT D FROM MONEY");
+  SQLSMALLINT type = 0, scale = 0;
+  SQLUINTEGER precision = 0;
+  ASSERT_EQ(SQLDescribeCol(described, 1, nullptr, 0, nullptr, &type, &precision, &scale, nullptr), SQL_SUCCESS);
+  EXPECT_EQ(type, SQL_DECIMAL);
+  EXPECT_EQ(precision, 31u);
+  EXPECT_EQ(scale, 2);
+  SQLFreeStmt(described, SQL_DROP);
 }

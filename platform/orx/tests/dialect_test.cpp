@@ -1,10 +1,12 @@
 // The dialect against a real database file: the statement shapes the system sends, errors with their
 // SQLSTATEs, the quoting rule, and the scalar functions on ORX timestamps.
+#include "platform/orx/decimal.h"
 #include "platform/orx/dialect.h"
 #include "platform/orx/sql_functions.h"
 #include "platform/orx/tests/dialect_fixture.h"
 
 #include <algorithm>
+#include <cstring>
 
 namespace orx::testing {
 namespace {
@@ -187,6 +189,127 @@ TEST_F(DialectTest, EachQualifiedNameIsOneTableOfItsOwn) {
             expected);
   run("DROP TABLE MAIN.\"X.Y\"");
   EXPECT_EQ(run("SELECT V FROM X.Y"), (Rows{{"1"}}));
+}
+
+// CHAR(n) values are stored blank-padded to n bytes whichever way they are written, and compare, sort,
+// group and stay unique ignoring trailing blanks; VARCHAR and bit data keep exactly what was written.
+TEST_F(DialectTest, FixedLengthCharactersAreBlankPadded) {
+  run("CREATE TABLE P (K INTEGER, NAME CHAR(10), V VARCHAR(10), B CHAR(4) FOR BIT DATA, U CHAR(3) NOT NULL UNIQUE)");
+  run("INSERT INTO P VALUES (1, 'ann', 'ann  ', x'6100', 'a')");
+  run("INSERT INTO P (K, NAME, U) VALUES (2, ?, ?)", {"bob", "b  "});
+  run("INSERT INTO P (K, NAME, U) SELECT K + 10, V, 'c' FROM P WHERE K = 1");
+  run("INSERT INTO P (K, NAME, U) VALUES (4, NULL, 'd'), (5, '\xC3\xA9', 'e')");
+  EXPECT_EQ(run("SELECT '[' || NAME || ']', '[' || V || ']', hex(B), '[' || U || ']', length(NAME) FROM P ORDER BY K"),
+            (Rows{{"[ann       ]", "[ann  ]", "6100", "[a  ]", "10"},
+                  {"[bob       ]", "<null>", "", "[b  ]", "10"},
+                  {"<null>", "<null>", "", "[d  ]", "<null>"},
+                  {"[\xC3\xA9        ]", "<null>", "", "[e  ]", "9"},  // 10 bytes
+                  {"[ann       ]", "<null>", "", "[c  ]", "10"}}));
+  run("UPDATE P SET NAME = 'zed', U = 'z' WHERE K = 2");
+  EXPECT_EQ(run("SELECT '[' || NAME || ']', '[' || U || ']' FROM P WHERE K = 2"), (Rows{{"[zed       ]", "[z  ]"}}));
+  EXPECT_EQ(run("SELECT K FROM P WHERE NAME = 'ann' ORDER BY K"), (Rows{{"1"}, {"11"}}));
+  EXPECT_EQ(run("SELECT K FROM P WHERE NAME = ? ORDER BY K", {"ann   "}), (Rows{{"1"}, {"11"}}));
+  EXPECT_EQ(run("SELECT K FROM P WHERE V = 'ann'"), Rows{});
+  EXPECT_EQ(run("SELECT COUNT(*) FROM P GROUP BY NAME HAVING COUNT(*) > 1"), (Rows{{"2"}}));
+  EXPECT_EQ(run("SELECT K FROM P WHERE NAME < 'ann!' AND NAME > 'an'"), (Rows{{"1"}, {"11"}}));
+  Translation duplicate = translate(db_, session_, "INSERT INTO P (K, U) VALUES (9, 'a ')", -1);
+  ASSERT_TRUE(duplicate.ok);
+  EXPECT_NE(sqlite3_exec(db_, duplicate.statements[0].c_str(), nullptr, nullptr, nullptr), SQLITE_OK);
+
+  // A column added later pads its default for the rows already there, and then pads like the others.
+  run("ALTER TABLE P ADD COLUMN R CHAR(2) NOT NULL WITH DEFAULT 'x'");
+  run("UPDATE P SET NAME = 'amy' WHERE K = 1");
+  run("INSERT INTO P (K, R, U) VALUES (6, 'y', 'f')");
+  EXPECT_EQ(run("SELECT '[' || NAME || R || ']' FROM P WHERE K IN (1, 6) ORDER BY K"),
+            (Rows{{"[amy       x ]"}, {"<null>"}}));
+  EXPECT_EQ(run("SELECT '[' || R || ']' FROM P WHERE K = 6"), (Rows{{"[y ]"}}));
+}
+
+// DECIMAL values keep every digit up to 31 and their scale, compare and sort by value and sum exactly.
+TEST_F(DialectTest, DecimalValuesAreExact) {
+  run("CREATE TABLE M (K INTEGER, D DECIMAL(31, 2), S DECIMAL(10, 2), Z DECIMAL(5) NOT NULL WITH DEFAULT 7)");
+  run("INSERT INTO M (K, D, S) VALUES (1, 12345678901234567890123456.78, 1200.50)");
+  run("INSERT INTO M (K, D, S) VALUES (2, ?, ?)", {"-12345678901234567890123456.70", " 3 "});
+  run("INSERT INTO M (K, D, S) VALUES (3, 0.1, -0.005), (4, 9, 10), (5, NULL, 1e2)");
+  run("INSERT INTO M (K, D, S) SELECT K + 10, S, S * 2 FROM M WHERE K = 1");
+  EXPECT_EQ(run("SELECT K, D, S, Z FROM M ORDER BY K"),
+            (Rows{{"1", "12345678901234567890123456.78", "1200.50", "7"},
+                  {"2", "-12345678901234567890123456.70", "3.00", "7"},
+                  {"3", "0.10", "0.00", "7"},
+                  {"4", "9.00", "10.00", "7"},
+                  {"5", "<null>", "100.00", "7"},
+                  {"11", "1200.50", "2401.00", "7"}}));
+  // Sorted and compared by value, not as text; exact sums keep the scale.
+  EXPECT_EQ(run("SELECT K FROM M ORDER BY D DESC, K"), (Rows{{"1"}, {"11"}, {"4"}, {"3"}, {"2"}, {"5"}}));
+  EXPECT_EQ(run("SELECT K FROM M WHERE S > 9.5 AND S < 1200.5 ORDER BY K"), (Rows{{"4"}, {"5"}}));
+  EXPECT_EQ(run("SELECT K FROM M WHERE D = 12345678901234567890123456.78"), (Rows{{"1"}}));
+  EXPECT_EQ(run("SELECT K FROM M WHERE D = 12345678901234567890123456.77"), Rows{});
+  EXPECT_EQ(run("SELECT SUM(D), SUM(S), MAX(S), MIN(D), COUNT(DISTINCT Z) FROM M"),
+            (Rows{{"1209.68", "3714.50", "2401.00", "-12345678901234567890123456.70", "1"}}));
+  EXPECT_EQ(run("SELECT SUM(D) FROM M WHERE K IN (1, 4)"), (Rows{{"12345678901234567890123465.78"}}));
+  EXPECT_EQ(run("SELECT SUM(K), SUM(K * 0.5) FROM M WHERE K < 3"), (Rows{{"3", "1.5"}}));
+  run("UPDATE M SET S = S + 1, D = '-0.001' WHERE K = 4");
+  EXPECT_EQ(run("SELECT D, S FROM M WHERE K = 4"), (Rows{{"0.00", "11.00"}}));
+  run("ALTER TABLE M ADD COLUMN A DECIMAL(4, 3) NOT NULL WITH DEFAULT 1.5");
+  run("ALTER TABLE M ADD COLUMN B DECIMAL(4, 1) NOT NULL WITH DEFAULT");
+  EXPECT_EQ(run("SELECT DISTINCT A, B FROM M"), (Rows{{"1.500", "0.0"}}));
+
+  // Out of range or not a number: the statement fails and writes nothing.
+  struct Bad {
+    const char* sql;
+    const char* state;
+  } const bad[] = {{"INSERT INTO M (K, S) VALUES (6, 123456789)", "22003"},
+                   {"UPDATE M SET Z = 100000 WHERE K = 1", "22003"},
+                   {"INSERT INTO M (K, S) VALUES (6, 'ten')", "22018"},
+                   {"INSERT INTO M (K, S) VALUES (6, x'01')", "22018"}};
+  for (const Bad& b : bad) {
+    Translation t = translate(db_, session_, b.sql, -1);
+    ASSERT_TRUE(t.ok) << b.sql;
+    ASSERT_NE(sqlite3_exec(db_, t.statements[0].c_str(), nullptr, nullptr, nullptr), SQLITE_OK) << b.sql;
+    EXPECT_EQ(std::string(sqlite3_errmsg(db_)).substr(0, 5), b.state) << b.sql << ": " << sqlite3_errmsg(db_);
+  }
+  EXPECT_EQ(run("SELECT COUNT(*) FROM M WHERE K = 6 OR Z <> 7"), (Rows{{"0"}}));
+}
+
+TEST(DecimalTexts, ParseCompareAddAndFormat) {
+  struct Case {
+    const char* a;
+    const char* b;
+    int compare;
+    const char* sum;
+  } const cases[] = {
+      {"1200.50", "1200.5", 0, "2401.00"},
+      {"-0.005", "0", -1, "-0.005"},
+      {"1.0e+20", "99999999999999999999.99", 1, "199999999999999999999.99"},
+      {"-12345678901234567890123456.78", "12345678901234567890123456.78", -1, "0.00"},
+      {" +.5 ", "-1", 1, "-0.5"},
+      {"0.00", "-0", 0, "0.00"},
+  };
+  for (const Case& c : cases) {
+    Decimal a, b;
+    ASSERT_TRUE(parseDecimal(c.a, std::strlen(c.a), a)) << c.a;
+    ASSERT_TRUE(parseDecimal(c.b, std::strlen(c.b), b)) << c.b;
+    EXPECT_EQ(compareDecimal(a, b), c.compare) << c.a << " " << c.b;
+    EXPECT_EQ(compareDecimal(b, a), -c.compare) << c.a << " " << c.b;
+    Decimal sum = addDecimal(a, b);
+    EXPECT_EQ(formatDecimal(sum, sum.scale()), c.sum) << c.a << " + " << c.b;
+  }
+  for (const char* bad : {"", "-", ".", "1.2.3", "1e", "12abc", "1e999", "0x10"}) {
+    Decimal d;
+    EXPECT_FALSE(parseDecimal(bad, std::strlen(bad), d)) << bad;
+  }
+  Decimal d;
+  ASSERT_TRUE(parseDecimal("-1.239", 6, d));
+  EXPECT_EQ(formatDecimal(d, 2), "-1.23");
+  EXPECT_EQ(formatDecimal(d, 0), "-1");
+  EXPECT_EQ(formatDecimal(d, 5), "-1.23900");
+  ASSERT_TRUE(parseDecimal("-0.001", 6, d));
+  EXPECT_EQ(formatDecimal(d, 2), "0.00");
+  EXPECT_TRUE(needsExactLiteral("12345678901234567890123456.78"));
+  EXPECT_TRUE(needsExactLiteral("9223372036854775808"));
+  EXPECT_FALSE(needsExactLiteral("9223372036854775807"));
+  EXPECT_FALSE(needsExactLiteral("1200.50"));
+  EXPECT_FALSE(needsExactLiteral("1.23456789012345678E5"));
 }
 
 TEST_F(DialectTest, PlacementClausesAndIndexOptionsAreAccepted) {

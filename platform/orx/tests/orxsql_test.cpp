@@ -161,6 +161,12 @@ TEST_F(OrxsqlTest, FailingStatementsPrintTheirSqlstateAndTheRunGoesOn) {
     EXPECT_EQ(run.err.rfind(std::string("SQLSTATE ") + c.sqlstate + ": ", 0), 0u) << c.statement << ": " << run.err;
     EXPECT_EQ(run.out, "N\n-\n3\n1 row(s) selected\n") << c.statement;
   }
+  // A script whose last comment never ends: that statement fails instead of running without it.
+  writeFile(dir + "/open.sql", "SELECT COUNT(*) AS N FROM T;\nDELETE FROM T /* keep all rows; DELETE FROM T WHERE ID = 1");
+  ShellRun open = orxsql({"SAMPLE", "-f", dir + "/open.sql"});
+  EXPECT_EQ(open.exit, 1);
+  EXPECT_EQ(open.err.rfind("SQLSTATE 42601: ", 0), 0u) << open.err;
+  EXPECT_EQ(orxsql({"SAMPLE", "SELECT COUNT(*) AS N FROM T"}).out, "N\n-\n3\n1 row(s) selected\n");
 }
 
 TEST_F(OrxsqlTest, MissingDatabaseAndUsageErrors) {
@@ -230,4 +236,24 @@ SELECT TOTAL FROM CALLLOG;
             std::string::npos)
       << run.out;
   EXPECT_NE(run.out.find("TOTAL\n-----\n7\n"), std::string::npos) << run.out;
+}
+
+// What a user sees of stored values: DECIMAL with its scale and every digit, CHAR padded, expressions
+// headed by their position, VALUES as a statement.
+TEST_F(OrxsqlTest, ValuesPrintAsStored) {
+  ASSERT_EQ(orxsql({"create", "SHOW"}).exit, 0);
+  ShellRun run = orxsql({"SHOW", "CREATE TABLE P (NAME CHAR(10), PRICE DECIMAL(10, 2), BIG DECIMAL(31, 2))",
+                         "INSERT INTO P VALUES ('ann', 1200.50, 12345678901234567890123456.78)",
+                         "SELECT '[' || NAME || ']', PRICE, BIG FROM P", "VALUES (1, 'a'), (2, 'b')"});
+  EXPECT_EQ(run.exit, 0) << run.err;
+  EXPECT_EQ(run.out, "1 row(s) affected\n"
+                     "1            PRICE   BIG\n"
+                     "------------ ------- -----------------------------\n"
+                     "[ann       ] 1200.50 12345678901234567890123456.78\n"
+                     "1 row(s) selected\n"
+                     "1 2\n"
+                     "- -\n"
+                     "1 a\n"
+                     "2 b\n"
+                     "2 row(s) selected\n");
 }

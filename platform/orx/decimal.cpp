@@ -1,0 +1,296 @@
+// Exact decimal arithmetic on digit strings, and the SQLite collation, normalizing function and SUM
+// aggregate built on it. Digit strings are short (DECIMAL has at most 31 digits; texts of doubles are
+// bounded by the exponent limit), so plain schoolbook arithmetic is all that is needed.
+#include "platform/orx/decimal.h"
+
+#include <cctype>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+namespace orx {
+namespace {
+
+// Widest exponent a number text may have: beyond every DOUBLE, so digit strings stay bounded.
+constexpr long kMaxExponent = 400;
+
+bool isBlank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
+
+std::string stripLeadingZeros(const std::string& digits) {
+  size_t first = digits.find_first_not_of('0');
+  return first == std::string::npos ? std::string() : digits.substr(first);
+}
+
+// digits of value aligned to exponent (which is at most value.exponent).
+std::string aligned(const Decimal& value, long exponent) {
+  return value.digits + std::string(static_cast<size_t>(value.exponent - exponent), '0');
+}
+
+// Compares two digit strings without leading zeros as whole numbers.
+int compareMagnitude(const std::string& a, const std::string& b) {
+  if (a.size() != b.size()) return a.size() < b.size() ? -1 : 1;
+  int c = a.compare(b);
+  return c < 0 ? -1 : c > 0 ? 1 : 0;
+}
+
+std::string addMagnitudes(const std::string& a, const std::string& b) {
+  std::string sum;
+  int carry = 0;
+  for (size_t i = 0; i < a.size() || i < b.size() || carry; ++i) {
+    int d = carry + (i < a.size() ? a[a.size() - 1 - i] - '0' : 0) + (i < b.size() ? b[b.size() - 1 - i] - '0' : 0);
+    sum.insert(sum.begin(), static_cast<char>('0' + d % 10));
+    carry = d / 10;
+  }
+  return sum;
+}
+
+// a - b for a >= b.
+std::string subtractMagnitudes(const std::string& a, const std::string& b) {
+  std::string difference;
+  int borrow = 0;
+  for (size_t i = 0; i < a.size(); ++i) {
+    int d = (a[a.size() - 1 - i] - '0') - borrow - (i < b.size() ? b[b.size() - 1 - i] - '0' : 0);
+    borrow = d < 0;
+    difference.insert(difference.begin(), static_cast<char>('0' + (d + 10) % 10));
+  }
+  return stripLeadingZeros(difference);
+}
+
+Decimal fromInteger(sqlite3_int64 value) {
+  Decimal d;
+  std::string text = std::to_string(value);
+  parseDecimal(text.data(), text.size(), d);
+  return d;
+}
+
+// A double as the 15 significant digits SQLite itself keeps when it turns one into text.
+bool fromReal(double value, Decimal& out) {
+  char text[64];
+  int n = std::snprintf(text, sizeof text, "%.15g", value);
+  return n > 0 && parseDecimal(text, static_cast<size_t>(n), out);
+}
+
+void resultText(sqlite3_context* ctx, const std::string& text) {
+  sqlite3_result_text(ctx, text.data(), static_cast<int>(text.size()), SQLITE_TRANSIENT);
+}
+
+// ---- SQL functions ---------------------------------------------------------------------------------
+
+// Collation of DECIMAL columns: numbers by value; any other text after all numbers, by its bytes.
+int collateDecimal(void*, int lengthA, const void* a, int lengthB, const void* b) {
+  Decimal x, y;
+  bool numberA = parseDecimal(static_cast<const char*>(a), static_cast<size_t>(lengthA), x);
+  bool numberB = parseDecimal(static_cast<const char*>(b), static_cast<size_t>(lengthB), y);
+  if (numberA && numberB) return compareDecimal(x, y);
+  if (numberA != numberB) return numberA ? -1 : 1;
+  int c = std::memcmp(a, b, static_cast<size_t>(lengthA < lengthB ? lengthA : lengthB));
+  return c != 0 ? c : lengthA - lengthB;
+}
+
+// ORX_DECIMAL(value, precision, scale): the stored text of a DECIMAL(precision, scale) value.
+void fnDecimal(sqlite3_context* ctx, int, sqlite3_value** argv) {
+  Decimal value;
+  bool ok = false;
+  switch (sqlite3_value_type(argv[0])) {
+    case SQLITE_NULL: return sqlite3_result_null(ctx);
+    case SQLITE_INTEGER:
+      value = fromInteger(sqlite3_value_int64(argv[0]));
+      ok = true;
+      break;
+    case SQLITE_FLOAT: ok = fromReal(sqlite3_value_double(argv[0]), value); break;
+    case SQLITE_TEXT:
+      ok = parseDecimal(reinterpret_cast<const char*>(sqlite3_value_text(argv[0])),
+                        static_cast<size_t>(sqlite3_value_bytes(argv[0])), value);
+      break;
+    default: break;
+  }
+  if (!ok) return sqlite3_result_error(ctx, "22018: The value is not a valid decimal number", -1);
+  std::string text, error;
+  if (!decimalText(value, sqlite3_value_int(argv[1]), sqlite3_value_int(argv[2]), text, error)) {
+    return sqlite3_result_error(ctx, error.c_str(), -1);
+  }
+  resultText(ctx, text);
+}
+
+// SUM: whole numbers summed as 64-bit integers, decimal texts exactly, anything with a double as double.
+struct SumState {
+  enum Kind { None, Integer, Exact, Real } kind = None;
+  sqlite3_int64 integer = 0;
+  Decimal exact;
+  double real = 0;
+
+  void toReal() {
+    if (kind == Integer) real = static_cast<double>(integer);
+    if (kind == Exact) real = std::strtod(formatDecimal(exact, exact.scale()).c_str(), nullptr);
+    kind = Real;
+  }
+};
+
+void sumStep(sqlite3_context* ctx, int, sqlite3_value** argv) {
+  int type = sqlite3_value_type(argv[0]);
+  if (type == SQLITE_NULL) return;
+  auto** slot = static_cast<SumState**>(sqlite3_aggregate_context(ctx, sizeof(SumState*)));
+  if (!slot) return sqlite3_result_error_nomem(ctx);
+  if (!*slot) *slot = new SumState();
+  SumState& s = **slot;
+  Decimal value;
+  if (type == SQLITE_TEXT && s.kind != SumState::Real &&
+      parseDecimal(reinterpret_cast<const char*>(sqlite3_value_text(argv[0])),
+                   static_cast<size_t>(sqlite3_value_bytes(argv[0])), value)) {
+    if (s.kind == SumState::Integer) s.exact = fromInteger(s.integer);
+    s.exact = addDecimal(s.exact, value);
+    s.kind = SumState::Exact;
+  } else if (type == SQLITE_INTEGER && s.kind == SumState::Exact) {
+    s.exact = addDecimal(s.exact, fromInteger(sqlite3_value_int64(argv[0])));
+  } else if (type == SQLITE_INTEGER && s.kind != SumState::Real) {
+    s.kind = SumState::Integer;
+    if (__builtin_add_overflow(s.integer, sqlite3_value_int64(argv[0]), &s.integer)) {
+      sqlite3_result_error(ctx, "22003: The sum is out of range", -1);
+    }
+  } else {
+    if (s.kind != SumState::Real) s.toReal();
+    s.real += sqlite3_value_double(argv[0]);
+  }
+}
+
+void sumFinal(sqlite3_context* ctx) {
+  auto** slot = static_cast<SumState**>(sqlite3_aggregate_context(ctx, 0));
+  SumState* s = slot ? *slot : nullptr;
+  if (!s) return sqlite3_result_null(ctx);
+  switch (s->kind) {
+    case SumState::Integer: sqlite3_result_int64(ctx, s->integer); break;
+    case SumState::Exact: resultText(ctx, formatDecimal(s->exact, s->exact.scale())); break;
+    case SumState::Real: sqlite3_result_double(ctx, s->real); break;
+    default: sqlite3_result_null(ctx); break;
+  }
+  delete s;
+  *slot = nullptr;
+}
+
+}  // namespace
+
+bool parseDecimal(const char* text, size_t length, Decimal& out) {
+  if (!text) return false;
+  size_t i = 0;
+  while (i < length && isBlank(text[i])) ++i;
+  while (length > i && isBlank(text[length - 1])) --length;
+  Decimal d;
+  if (i < length && (text[i] == '+' || text[i] == '-')) d.negative = text[i++] == '-';
+  std::string digits;
+  long fraction = 0;
+  bool point = false;
+  for (; i < length; ++i) {
+    char c = text[i];
+    if (c >= '0' && c <= '9') {
+      digits += c;
+      if (point) ++fraction;
+    } else if (c == '.' && !point) {
+      point = true;
+    } else {
+      break;
+    }
+  }
+  if (digits.empty()) return false;
+  long exponent = 0;
+  if (i < length && (text[i] == 'e' || text[i] == 'E')) {
+    ++i;
+    bool negative = i < length && text[i] == '-';
+    if (i < length && (text[i] == '+' || text[i] == '-')) ++i;
+    if (i == length) return false;
+    for (; i < length && text[i] >= '0' && text[i] <= '9'; ++i) {
+      exponent = exponent * 10 + (text[i] - '0');
+      if (exponent > kMaxExponent) return false;
+    }
+    if (negative) exponent = -exponent;
+  }
+  if (i != length || digits.size() > static_cast<size_t>(kMaxExponent)) return false;
+  d.exponent = exponent - fraction;
+  d.digits = stripLeadingZeros(digits);
+  if (d.digits.empty()) d.negative = false;
+  out = d;
+  return true;
+}
+
+int compareDecimal(const Decimal& a, const Decimal& b) {
+  bool zeroA = a.digits.empty(), zeroB = b.digits.empty();
+  if (zeroA || zeroB) {
+    if (zeroA && zeroB) return 0;
+    return zeroA ? (b.negative ? 1 : -1) : (a.negative ? -1 : 1);
+  }
+  if (a.negative != b.negative) return a.negative ? -1 : 1;
+  long exponent = a.exponent < b.exponent ? a.exponent : b.exponent;
+  int magnitude = compareMagnitude(aligned(a, exponent), aligned(b, exponent));
+  return a.negative ? -magnitude : magnitude;
+}
+
+Decimal addDecimal(const Decimal& a, const Decimal& b) {
+  Decimal sum;
+  sum.exponent = a.exponent < b.exponent ? a.exponent : b.exponent;
+  std::string x = aligned(a, sum.exponent), y = aligned(b, sum.exponent);
+  if (a.digits.empty() || b.digits.empty() || a.negative == b.negative) {
+    sum.digits = stripLeadingZeros(addMagnitudes(x, y));
+    sum.negative = a.digits.empty() ? b.negative : a.negative;
+  } else if (compareMagnitude(x, y) >= 0) {
+    sum.digits = subtractMagnitudes(x, y);
+    sum.negative = a.negative;
+  } else {
+    sum.digits = subtractMagnitudes(y, x);
+    sum.negative = b.negative;
+  }
+  if (sum.digits.empty()) sum.negative = false;
+  return sum;
+}
+
+std::string formatDecimal(const Decimal& value, int scale) {
+  // The digits of value × 10^scale, cut toward zero.
+  std::string digits = value.digits;
+  long shift = value.exponent + scale;
+  if (shift >= 0) {
+    if (!digits.empty()) digits += std::string(static_cast<size_t>(shift), '0');
+  } else {
+    size_t cut = static_cast<size_t>(-shift);
+    digits = cut >= digits.size() ? std::string() : digits.substr(0, digits.size() - cut);
+  }
+  bool zero = stripLeadingZeros(digits).empty();
+  if (digits.size() < static_cast<size_t>(scale) + 1) digits.insert(0, static_cast<size_t>(scale) + 1 - digits.size(), '0');
+  if (scale > 0) digits.insert(digits.size() - static_cast<size_t>(scale), 1, '.');
+  return (value.negative && !zero ? "-" : "") + digits;
+}
+
+bool decimalText(const Decimal& value, int precision, int scale, std::string& text, std::string& error) {
+  text = formatDecimal(value, scale);
+  size_t point = text.find('.');
+  std::string whole = stripLeadingZeros(text.substr(text[0] == '-' ? 1 : 0, point == std::string::npos
+                                                                                ? std::string::npos
+                                                                                : point - (text[0] == '-' ? 1 : 0)));
+  if (static_cast<long>(whole.size()) > precision - scale) {
+    error = "22003: The value is out of range for DECIMAL(" + std::to_string(precision) + "," + std::to_string(scale) + ")";
+    return false;
+  }
+  return true;
+}
+
+bool needsExactLiteral(const std::string& literal) {
+  if (literal.find_first_of("eE") != std::string::npos) return false;
+  std::string digits;
+  for (char c : literal) {
+    if (c >= '0' && c <= '9') digits += c;
+  }
+  size_t significant = stripLeadingZeros(digits).size();
+  if (literal.find('.') == std::string::npos) {
+    // Whole numbers stay integers while they fit 64 bits.
+    return significant > 18 && compareMagnitude(stripLeadingZeros(digits), "9223372036854775807") > 0;
+  }
+  return significant > 15;
+}
+
+int registerDecimalFunctions(sqlite3* db) {
+  const int flags = SQLITE_UTF8 | SQLITE_DETERMINISTIC | SQLITE_INNOCUOUS;
+  int rc = sqlite3_create_collation_v2(db, "ORX_DECIMAL", SQLITE_UTF8, nullptr, collateDecimal, nullptr);
+  if (rc == SQLITE_OK) rc = sqlite3_create_function_v2(db, "ORX_DECIMAL", 3, flags, nullptr, fnDecimal, nullptr, nullptr, nullptr);
+  if (rc == SQLITE_OK) rc = sqlite3_create_function_v2(db, "ORX_SUM", 1, flags, nullptr, nullptr, sumStep, sumFinal, nullptr);
+  return rc;
+}
+
+}  // namespace orx

@@ -479,6 +479,7 @@ bool Translator::emitNameChain(std::string& out) {
                           : quoteIdentifier(parts.size() == 2 ? sqliteName(parts[0], parts[1]) : parts[0]));
     return true;
   }
+  if (parts.size() <= 2 && emitUserTypeName(parts, out)) return true;
   if (parts.size() > 3) unexpected(peek());
   if (parts.size() == 3) parts.erase(parts.begin());  // SCHEMA.TABLE.COLUMN: the table's alias is its name
   out += " " + quoteIdentifier(parts[0]);

@@ -517,6 +517,9 @@ void Translator::dropRoutine(char routineType, bool specific) {
   for (const auto& row : found) {
     if (!withSignature || row[1] == signature) matches.push_back(row[0]);
   }
+  if (matches.empty() && withSignature && !found.empty()) {
+    fail("42883", "No routine \"" + name.schema + "." + name.name + "\" of this signature exists");
+  }
   if (matches.empty()) fail("42704", "\"" + name.schema + "." + name.name + "\" is an undefined routine");
   if (matches.size() > 1) fail("42725", "\"" + name.schema + "." + name.name + "\" names several routines");
   if (routineType == 'M') {

@@ -34,6 +34,50 @@ TEST_F(RoutineTest, DistinctTypeWithItsCastFunctions) {
   EXPECT_EQ(column("SELECT TST.MODELSIZE(M) FROM TST.MODELS"), (Values{std::to_string(3 + (2 << 16))}));
   EXPECT_EQ(column("SELECT TST.MODELSIZE(TST.MODEL(x'01')) FROM TST.MODELS"), (Values{std::to_string(1 + (1 << 16))}));
   EXPECT_EQ(column("SELECT HEX(BLOB(M)) FROM TST.MODELS"), (Values{"020304"}));
+  EXPECT_EQ(column("SELECT TST.MODELSIZE(CAST(x'0506' AS TST.MODEL)) FROM TST.MODELS"),
+            (Values{std::to_string(2 + (5 << 16))}));
+  // A function whose routine returns the source type of the distinct type it is declared to return.
+  run("CREATE DISTINCT TYPE TST.DOC AS CLOB(1K)");
+  run("CREATE FUNCTION TST.TODOC(CLOB(100)) RETURNS TST.DOC CAST FROM CLOB(12) LANGUAGE C PARAMETER STYLE SQL "
+      "EXTERNAL NAME 'orxtestroutines!orxtest_bracket'");
+  EXPECT_EQ(column("SELECT CLOB(TST.TODOC('doc')) FROM TST.MODELS"), (Values{"[doc]"}));
+  // Re-running an install script: the errors it may ignore.
+  EXPECT_EQ(exec("CREATE DISTINCT TYPE TST.DOC AS CLOB(1K)"), SQL_ERROR);
+  EXPECT_EQ(last.state, "42710");
+  EXPECT_EQ(exec("CREATE FUNCTION TST.TODOC(CLOB(100)) RETURNS TST.DOC LANGUAGE C EXTERNAL NAME 'a!b'"), SQL_ERROR);
+  EXPECT_EQ(last.state, "42723");
+  EXPECT_EQ(exec("DROP FUNCTION TST.TODOC(INTEGER)"), SQL_ERROR);
+  EXPECT_EQ(last.state, "42883");
+  EXPECT_EQ(exec("DROP FUNCTION TST.NOSUCH"), SQL_ERROR);
+  EXPECT_EQ(last.state, "42704");
+  run("DROP FUNCTION TST.TODOC(CLOB(100))");
+}
+
+TEST_F(RoutineTest, DroppingSpecificRoutinesMethodsAndTheSchema) {
+  EXPECT_EQ(exec("DROP SCHEMA TST RESTRICT"), SQL_ERROR);
+  EXPECT_EQ(last.state, "42893");
+  run("DROP TABLE TST.T");
+  for (const char* statement :
+       {"DROP SPECIFIC METHOD TST.NOSUCH", "ALTER TYPE TST.FIELDS DROP SPECIFIC METHOD NOSUCH"}) {
+    EXPECT_EQ(exec(statement), SQL_ERROR) << statement;
+    EXPECT_EQ(last.state, "42704") << statement;
+  }
+  for (auto& row : column("SELECT SPECIFICNAME || ' ' || SUBJECT_TYPENAME FROM SYSCAT.FUNCTIONS WHERE "
+                          "FUNCSCHEMA = 'TST' AND METHOD = 'Y'")) {
+    std::string specific = row.substr(0, row.find(' ')), type = row.substr(row.find(' ') + 1);
+    run(("DROP SPECIFIC METHOD TST." + specific).c_str());
+    run(("ALTER TYPE TST." + type + " DROP SPECIFIC METHOD " + specific).c_str());
+  }
+  for (auto& specific : column("SELECT SPECIFICNAME FROM SYSCAT.FUNCTIONS WHERE FUNCSCHEMA = 'TST'"))
+    run(("DROP SPECIFIC FUNCTION TST." + specific).c_str());
+  for (auto& specific : column("SELECT SPECIFICNAME FROM SYSCAT.PROCEDURES WHERE PROCSCHEMA = 'TST'"))
+    run(("DROP SPECIFIC PROCEDURE TST." + specific).c_str());
+  run("DROP TYPE TST.FIELDS");
+  run("DROP TYPE TST.MODEL");
+  EXPECT_EQ(count("SELECT COUNT(*) FROM SYSORX.ROUTINECALLS"), 0);
+  EXPECT_EQ(count("SELECT COUNT(*) FROM SYSCAT.ROUTINES WHERE ROUTINESCHEMA = 'TST'"), 0);
+  EXPECT_EQ(exec("DROP SCHEMA TST RESTRICT"), SQL_ERROR);
+  EXPECT_EQ(last.state, "42704");  // nothing is left of the schema
 }
 
 } // namespace

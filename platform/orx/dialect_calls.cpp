@@ -27,34 +27,95 @@ void Translator::emitCloseParenthesis(std::string& out) {
   primaryEnd_ = out.size();
 }
 
-// Arguments of the parenthesised list at the cursor: top-level commas plus one, 0 for "()".
-size_t Translator::countArguments() const {
-  if (peek(1).isSymbol(")")) return 0;
-  size_t count = 1;
+namespace {
+
+const char* const kNumberClass = "NUM";
+const char* const kTextClass = "CHAR";
+const char* const kBinaryClass = "BIN";
+
+// The class a parameter type accepts: numbers, texts, bytes, or the user type itself ("SCHEMA.TYPE").
+std::string parameterClass(const std::string& typeSchema, const std::string& typeName) {
+  if (typeSchema != kBuiltinSchema) return typeSchema + "." + typeName;
+  static const char* const numbers[] = {"SMALLINT", "INTEGER", "BIGINT", "REAL", "DOUBLE", "DECIMAL"};
+  for (const char* n : numbers)
+    if (typeName == n) return kNumberClass;
+  return typeName == "BLOB" ? kBinaryClass : kTextClass;
+}
+
+// How well an argument of class hint fits a parameter of class parameter: 2 exactly, 0 unknown or
+// convertible, -1 not at all (a candidate that fits worse loses to one that fits better).
+int fit(const std::string& hint, const std::string& parameter) {
+  if (hint.empty()) return 0;
+  if (hint == parameter) return 2;
+  if (hint == kBinaryClass && parameter == kTextClass) return 0;  // FOR BIT DATA
+  return -1;
+}
+
+}  // namespace
+
+// What is evident of each argument of the parenthesised list at the cursor: the class of a literal, the
+// type of a user-type cast; empty when only the value will tell. Its size is the number of arguments.
+std::vector<std::string> Translator::argumentHints() const {
+  std::vector<std::string> hints;
+  if (peek(1).isSymbol(")")) return hints;
+  size_t first = 1;
   int depth = 0;
   for (size_t i = 0;; ++i) {
     const Token& t = peek(i);
-    if (t.kind == TokenKind::End) return count;
+    bool closes = t.kind == TokenKind::End || (t.isSymbol(")") && depth == 1);
+    if (closes || (t.isSymbol(",") && depth == 1)) {
+      const Token& a = peek(first);
+      std::string hint;
+      if (i == first + 1 && a.kind == TokenKind::String) hint = kTextClass;
+      if (i == first + 1 && a.kind == TokenKind::Number) hint = kNumberClass;
+      if (i == first + 1 && a.kind == TokenKind::Hex) hint = kBinaryClass;
+      if (a.isName()) {
+        bool qualified = peek(first + 1).isSymbol(".") && peek(first + 2).isName();
+        OrxType type;
+        const Token& open = peek(first + (qualified ? 3 : 1));
+        if (open.isSymbol("(") &&
+            catalog_.userType(qualified ? a.text : session_.currentSchema, peek(first + (qualified ? 2 : 0)).text, type)) {
+          hint = type.typeSchema + "." + type.typeName;
+        }
+      }
+      hints.push_back(hint);
+      first = i + 1;
+      if (closes) return hints;
+    }
     if (t.isSymbol("(")) ++depth;
-    if (t.isSymbol(")") && --depth == 0) return count;
-    if (t.isSymbol(",") && depth == 1) ++count;
+    if (t.isSymbol(")")) --depth;
   }
 }
 
 bool Translator::findRoutine(const std::string& schema, bool qualified, const std::string& name, char routineType,
-                             size_t arity, RoutineMatch& match) const {
-  // Unqualified names prefer the current schema; several routines of one name and arity are told apart
-  // only by their specific names (the first wins).
+                             const std::vector<std::string>& hints, RoutineMatch& match) const {
+  // Candidates of the name and number of arguments, the current schema's first for an unqualified
+  // name; the one whose parameters fit the evident argument types best wins, the first among equals.
   auto found = catalog_.rows(
       "SELECT r.ROUTINESCHEMA, r.SPECIFICNAME, (SELECT p.TYPESCHEMA || '.' || p.TYPENAME FROM "
       "main.\"SYSORX.ROUTINEPARMS\" p WHERE p.ROUTINESCHEMA = r.ROUTINESCHEMA AND p.SPECIFICNAME = r.SPECIFICNAME "
       "AND p.ROWTYPE = 'R' LIMIT 1) FROM main.\"SYSORX.ROUTINES\" r WHERE r.ROUTINENAME = ? AND r.ROUTINETYPE = ? "
       "AND (? = 'N' OR r.ROUTINESCHEMA = ?) AND (SELECT COUNT(*) FROM main.\"SYSORX.ROUTINEPARMS\" p WHERE "
       "p.ROUTINESCHEMA = r.ROUTINESCHEMA AND p.SPECIFICNAME = r.SPECIFICNAME AND p.ROWTYPE = 'P') = CAST(? AS INTEGER) "
-      "ORDER BY r.ROUTINESCHEMA = ? DESC, r.SPECIFICNAME LIMIT 1",
-      {name, std::string(1, routineType), qualified ? "Y" : "N", schema, std::to_string(arity), schema});
+      "ORDER BY r.ROUTINESCHEMA = ? DESC, r.SPECIFICNAME",
+      {name, std::string(1, routineType), qualified ? "Y" : "N", schema, std::to_string(hints.size()), schema});
   if (found.empty()) return false;
-  match = RoutineMatch{found[0][0], found[0][1], found[0][2]};
+  int best = 0;
+  size_t chosen = 0;
+  for (size_t c = 0; c < found.size(); ++c) {
+    if (found[c][0] != found[0][0]) break;  // a routine of the preferred schema wins over other schemas
+    auto parameters = catalog_.rows("SELECT TYPESCHEMA, TYPENAME FROM main.\"SYSORX.ROUTINEPARMS\" WHERE "
+                                    "ROUTINESCHEMA = ? AND SPECIFICNAME = ? AND ROWTYPE = 'P' ORDER BY ORDINAL",
+                                    {found[c][0], found[c][1]});
+    int score = 0;
+    for (size_t i = 0; i < parameters.size() && i < hints.size(); ++i)
+      score += fit(hints[i], parameterClass(parameters[i][0], parameters[i][1]));
+    if (c == 0 || score > best) {
+      best = score;
+      chosen = c;
+    }
+  }
+  match = RoutineMatch{found[chosen][0], found[chosen][1], found[chosen][2]};
   return true;
 }
 
@@ -90,9 +151,10 @@ bool Translator::emitRoutineCall(const std::vector<std::string>& parts, std::str
     out += " ";  // from a distinct type back to its source: the stored value itself
     return true;
   }
-  size_t arity = countArguments();
+  std::vector<std::string> hints = argumentHints();
+  size_t arity = hints.size();
   RoutineMatch match;
-  if (!findRoutine(schema, qualified, name, 'F', arity, match)) return false;
+  if (!findRoutine(schema, qualified, name, 'F', hints, match)) return false;
   out += std::string(" ") + kRoutineFunction;
   callPrefix_ = " " + quoteLiteral(match.schema) + ", " + quoteLiteral(match.specific) + (arity ? "," : "");
   return true;
@@ -105,9 +167,10 @@ void Translator::emitMethodCall(std::string& out, size_t subjectStart) {
   std::string subject = out.substr(subjectStart);
   out.erase(subjectStart);
   bool call = peek().isSymbol("(");
-  size_t arity = call ? countArguments() : 0;
+  std::vector<std::string> hints = call ? argumentHints() : std::vector<std::string>();
+  size_t arity = hints.size();
   RoutineMatch match;
-  if (call && findRoutine(session_.currentSchema, false, method, 'M', arity, match)) {
+  if (call && findRoutine(session_.currentSchema, false, method, 'M', hints, match)) {
     out += std::string(" ") + kRoutineFunction;
     nameStart_ = subjectStart;
     nameEnd_ = out.size();
@@ -160,7 +223,10 @@ void Translator::translateCall() {
   }
   expectEnd();
   RoutineMatch match;
-  if (!findRoutine(name.schema, name.qualified, name.name, 'P', call->arguments.size(), match)) {
+  std::vector<std::string> hints;
+  for (const CallArgument& a : call->arguments)
+    hints.push_back(a.kind == CallArgument::Number ? kNumberClass : a.kind == CallArgument::Text ? kTextClass : "");
+  if (!findRoutine(name.schema, name.qualified, name.name, 'P', hints, match)) {
     fail("42884", "No procedure \"" + name.schema + "." + name.name + "\" with " +
                       std::to_string(call->arguments.size()) + " arguments exists");
   }

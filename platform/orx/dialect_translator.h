@@ -141,9 +141,9 @@ class Translator {
   bool emitRoutineCall(const std::vector<std::string>& parts, std::string& out);
   void emitMethodCall(std::string& out, size_t subjectStart);
   void translateCall();
-  size_t countArguments() const;
-  bool findRoutine(const std::string& schema, bool qualified, const std::string& name, char routineType, size_t arity,
-                   RoutineMatch& match) const;
+  std::vector<std::string> argumentHints() const;
+  bool findRoutine(const std::string& schema, bool qualified, const std::string& name, char routineType,
+                   const std::vector<std::string>& hints, RoutineMatch& match) const;
   bool emitUserTypeName(const std::vector<std::string>& parts, std::string& out);
   void emitOpenParenthesis(std::string& out);
   void emitCloseParenthesis(std::string& out);

@@ -53,6 +53,18 @@ TEST_F(RoutineTest, DistinctTypeWithItsCastFunctions) {
   run("DROP FUNCTION TST.TODOC(CLOB(100))");
 }
 
+TEST_F(RoutineTest, OverloadedFunctionsAreChosenByTheirArguments) {
+  run("CREATE FUNCTION TST.KIND(CLOB(10)) RETURNS CLOB(12) LANGUAGE C PARAMETER STYLE SQL "
+      "EXTERNAL NAME 'orxtestroutines!orxtest_bracket'");
+  run("CREATE FUNCTION TST.KIND(TST.MODEL) RETURNS INTEGER LANGUAGE C PARAMETER STYLE SQL "
+      "EXTERNAL NAME 'orxtestroutines!orxtest_model_size'");
+  run("CREATE FUNCTION TST.KIND(DOUBLE) RETURNS DOUBLE LANGUAGE C PARAMETER STYLE SQL "
+      "EXTERNAL NAME 'orxtestroutines!orxtest_twice'");
+  EXPECT_EQ(column("SELECT TST.KIND(4) FROM TST.T WHERE X = 1"), (Values{"8"}));
+  EXPECT_EQ(column("SELECT TST.KIND('ab') FROM TST.T WHERE X = 1"), (Values{"[ab]"}));
+  EXPECT_EQ(column("SELECT TST.KIND(TST.MODEL(x'01')) FROM TST.T WHERE X = 1"), (Values{std::to_string(1 + (1 << 16))}));
+}
+
 TEST_F(RoutineTest, DroppingSpecificRoutinesMethodsAndTheSchema) {
   EXPECT_EQ(exec("DROP SCHEMA TST RESTRICT"), SQL_ERROR);
   EXPECT_EQ(last.state, "42893");

@@ -22,6 +22,14 @@ struct ProcedureCall {
 
 class ProcedureTest : public RoutineTest {
 protected:
+  //! Binds the OUT values of a call with literal IN values: markers 1 (TOTAL) and 2 (DOC).
+  void bindOutputs(SQLHSTMT stmt, ProcedureCall& c) {
+    ASSERT_EQ(SQLBindParameter(stmt, 1, SQL_PARAM_OUTPUT, SQL_C_LONG, SQL_INTEGER, 0, 0, &c.total, 0, &c.totalInd),
+              SQL_SUCCESS);
+    ASSERT_EQ(SQLBindParameter(stmt, 2, SQL_PARAM_OUTPUT, SQL_C_CHAR, SQL_CLOB, 1024, 0, c.doc, sizeof c.doc, &c.docInd),
+              SQL_SUCCESS);
+  }
+
   //! Binds the five markers of call on stmt.
   void bind(SQLHSTMT stmt, ProcedureCall& c) {
     ASSERT_EQ(SQLBindParameter(stmt, 1, SQL_PARAM_INPUT, SQL_C_LONG, SQL_INTEGER, 0, 0, &c.a, 0, &c.aInd), SQL_SUCCESS);
@@ -71,10 +79,7 @@ TEST_F(ProcedureTest, LiteralsAndMarkersMix) {
   SQLHSTMT stmt = nullptr;
   ASSERT_EQ(SQLAllocStmt(dbc, &stmt), SQL_SUCCESS);
   ProcedureCall c;
-  ASSERT_EQ(SQLBindParameter(stmt, 1, SQL_PARAM_OUTPUT, SQL_C_LONG, SQL_INTEGER, 0, 0, &c.total, 0, &c.totalInd),
-            SQL_SUCCESS);
-  ASSERT_EQ(SQLBindParameter(stmt, 2, SQL_PARAM_OUTPUT, SQL_C_CHAR, SQL_CLOB, 1024, 0, c.doc, sizeof c.doc, &c.docInd),
-            SQL_SUCCESS);
+  bindOutputs(stmt, c);
   ASSERT_EQ(SQLExecDirect(stmt, sql("CALL TST.PROC(-7, 'xy', ?, 'pre-', ?)"), SQL_NTS), SQL_SUCCESS);
   EXPECT_EQ(c.total, -5);
   EXPECT_STREQ(c.doc, "<doc a=\"-7\">xy</doc>");
@@ -125,10 +130,7 @@ TEST_F(ProcedureTest, ManualCommitKeepsTheProceduresWorkInTheCallersUnitOfWork) 
   SQLHSTMT stmt = nullptr;
   ASSERT_EQ(SQLAllocStmt(dbc, &stmt), SQL_SUCCESS);
   ProcedureCall c;
-  ASSERT_EQ(SQLBindParameter(stmt, 1, SQL_PARAM_OUTPUT, SQL_C_LONG, SQL_INTEGER, 0, 0, &c.total, 0, &c.totalInd),
-            SQL_SUCCESS);
-  ASSERT_EQ(SQLBindParameter(stmt, 2, SQL_PARAM_OUTPUT, SQL_C_CHAR, SQL_CLOB, 1024, 0, c.doc, sizeof c.doc, &c.docInd),
-            SQL_SUCCESS);
+  bindOutputs(stmt, c);
   ASSERT_EQ(SQLExecDirect(stmt, sql("CALL TST.PROC(5, 'x', ?, NULL, ?)"), SQL_NTS), SQL_SUCCESS);
   SQLFreeStmt(stmt, SQL_DROP);
   EXPECT_EQ(count("SELECT COUNT(*) FROM CALLLOG"), 1);

@@ -446,7 +446,8 @@ void Translator::emitRest(std::string& out, SelectListNamer* namer) {
   if (inFrom.size() != 1) unexpected(peek());
 }
 
-// Names: columns (A, T.A, S.T.A), functions (F(...), S.F(...)), special registers, methods (..XMLDATA()).
+// Names: columns (A, T.A, S.T.A), functions (F(...), S.F(...), registered routines), special registers,
+// methods (expr..NAME(...)) and CAST targets of user types.
 bool Translator::emitNameChain(std::string& out) {
   const Token& first = peek();
   if (first.kind == TokenKind::Word) {

@@ -1,5 +1,6 @@
-// ORX types (built-in, distinct, structured) and routine registrations. Routines are only recorded:
-// the catalog lists them with their parameters and EXTERNAL NAME; binding them for calls is separate.
+// ORX types (built-in, distinct, structured) and routine registrations: the catalog lists routines with
+// their parameters, EXTERNAL NAME and calling options (SYSORX.ROUTINECALLS); calls of them are written
+// by dialect_calls.cpp and run by routine_function.cpp and procedure_call.cpp.
 #include "platform/orx/dialect_translator.h"
 
 #include <atomic>

@@ -43,7 +43,9 @@ SQLRETURN attachToServer(Connection& dbc) {
     return dbc.fail("08001", "no routine call is active on this thread: a database name is required");
   dbc.session = caller->shared_from_this();
   dbc.attached = true;
-  dbc.autocommit = false; // a routine works inside its caller's unit of work
+  // A routine works inside its caller's unit of work; when the caller has none open (a function in an
+  // autocommitted query), each of the routine's statements commits itself, so nothing is left pending.
+  dbc.autocommit = !caller->inTransaction();
   return SQL_SUCCESS;
 }
 

@@ -131,6 +131,21 @@ TEST_F(RoutineTest, AWarningOfARoutineLeavesItsResult) {
   SQLFreeStmt(stmt, SQL_DROP);
 }
 
+TEST_F(RoutineTest, AFunctionWritesThroughTheCallersConnection) {
+  run("CREATE TABLE CALLLOG (TOTAL INTEGER)");
+  // An autocommitted query: each of the routine's inserts commits, another connection sees them all.
+  EXPECT_EQ(column("SELECT TST.LOG(X) FROM TST.T"), (Values{"0", "0", "0", "0", "0"}));
+  SQLHDBC other = connect();
+  EXPECT_EQ(count("SELECT COUNT(*) FROM CALLLOG", other), 5);
+  // In a unit of work: the routine's inserts are the caller's, and go with its rollback.
+  ASSERT_EQ(SQLSetConnectOption(dbc, SQL_AUTOCOMMIT, SQL_AUTOCOMMIT_OFF), SQL_SUCCESS);
+  run("INSERT INTO TST.T VALUES (6)");
+  EXPECT_EQ(column("SELECT TST.LOG(X) FROM TST.T WHERE X = 6"), (Values{"0"}));
+  EXPECT_EQ(count("SELECT COUNT(*) FROM CALLLOG"), 6);
+  ASSERT_EQ(SQLTransact(env, dbc, SQL_ROLLBACK), SQL_SUCCESS);
+  EXPECT_EQ(count("SELECT COUNT(*) FROM CALLLOG", other), 5);
+}
+
 TEST_F(RoutineTest, DatabaseInformationGivesTheUtf8CodePage) {
   EXPECT_EQ(column("SELECT TST.CODEPAGE() FROM TST.T WHERE X = 1"), (Values{"1208"}));
 }

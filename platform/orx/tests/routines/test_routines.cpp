@@ -29,7 +29,35 @@ struct Pad {
   int32_t firstSeen;
 };
 
+// Inserts value into table CALLLOG through the server's own connection: the insert's result code, or
+// -2 when there is no server connection.
+int logValue(int32_t value) {
+  SQLHENV env = nullptr;
+  SQLHDBC dbc = nullptr;
+  SQLHSTMT stmt = nullptr;
+  SQLAllocEnv(&env);
+  SQLAllocConnect(env, &dbc);
+  int rc = -2;
+  if (SQLConnect(dbc, nullptr, 0, nullptr, 0, nullptr, 0) == SQL_SUCCESS) {
+    SQLAllocStmt(dbc, &stmt);
+    std::string insert = "INSERT INTO CALLLOG VALUES (" + std::to_string(value) + ")";
+    rc = SQLExecDirect(stmt, reinterpret_cast<SQLCHAR*>(&insert[0]), SQL_NTS);
+    SQLFreeStmt(stmt, SQL_DROP);
+    SQLDisconnect(dbc);
+  }
+  SQLFreeConnect(dbc);
+  SQLFreeEnv(env);
+  return rc;
+}
+
 } // namespace
+
+//! INTEGER -> INTEGER: logs the value in table CALLLOG through the server's own connection and returns
+//! the insert's result code.
+ROUTINE void orxtest_log(int32_t* value, int32_t* result, int16_t*, int16_t* resultInd, char*, char*, char*, char*) {
+  *result = logValue(*value);
+  *resultInd = 0;
+}
 
 //! Counters of the calls by call type: first, normal, final.
 ROUTINE void orxtest_counters(long* first, long* normal, long* final) {
@@ -174,22 +202,8 @@ ROUTINE int orxtest_procedure(int32_t* a, const char* b, int32_t* total, char* t
   doc->length = static_cast<uint32_t>(document.size());
   indicators[4] = 0;
 
-  SQLHENV env = nullptr;
-  SQLHDBC dbc = nullptr;
-  SQLHSTMT stmt = nullptr;
-  SQLAllocEnv(&env);
-  SQLAllocConnect(env, &dbc);
-  if (SQLConnect(dbc, nullptr, 0, nullptr, 0, nullptr, 0) == SQL_SUCCESS) {
-    SQLAllocStmt(dbc, &stmt);
-    std::string insert = "INSERT INTO CALLLOG VALUES (" + std::to_string(*total) + ")";
-    SQLExecDirect(stmt, reinterpret_cast<SQLCHAR*>(&insert[0]), SQL_NTS);
-    SQLFreeStmt(stmt, SQL_DROP);
-    SQLDisconnect(dbc);
-  } else {
+  if (logValue(*total) < -1)
     setError(sqlstate, message, "01T02", "no server connection");
-  }
-  SQLFreeConnect(dbc);
-  SQLFreeEnv(env);
   if (*a == 99)
     setError(sqlstate, message, "38T06", "refused after logging");
   return 0;

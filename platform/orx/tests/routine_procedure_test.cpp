@@ -132,8 +132,12 @@ TEST_F(ProcedureTest, ManualCommitKeepsTheProceduresWorkInTheCallersUnitOfWork) 
   ProcedureCall c;
   bindOutputs(stmt, c);
   ASSERT_EQ(SQLExecDirect(stmt, sql("CALL TST.PROC(5, 'x', ?, NULL, ?)"), SQL_NTS), SQL_SUCCESS);
+  // A warning of the procedure keeps its work and its output values.
+  ASSERT_EQ(SQLExecDirect(stmt, sql("CALL TST.PROC(98, 'x', ?, NULL, ?)"), SQL_NTS), SQL_SUCCESS_WITH_INFO);
+  EXPECT_EQ(firstDiag(nullptr, nullptr, stmt).state, "01T03");
+  EXPECT_EQ(c.total, 99);
   SQLFreeStmt(stmt, SQL_DROP);
-  EXPECT_EQ(count("SELECT COUNT(*) FROM CALLLOG"), 1);
+  EXPECT_EQ(count("SELECT COUNT(*) FROM CALLLOG"), 2);
   ASSERT_EQ(SQLTransact(env, dbc, SQL_ROLLBACK), SQL_SUCCESS);
   EXPECT_EQ(count("SELECT COUNT(*) FROM CALLLOG"), 0);
 }

@@ -181,7 +181,7 @@ ROUTINE void orxtest_codepage(int32_t* result, int16_t* resultInd, char*, char*,
 //! Procedure (IN a INTEGER, IN b VARCHAR(20), OUT total INTEGER, INOUT text VARCHAR(40), OUT doc CLOB(1K))
 //! with an array of null indicators: total = a + length(b), text = text || b, doc = a document with a NUL
 //! after it. Through the server's own connection it logs the call in table CALLLOG, when that exists;
-//! a = 99 fails after that.
+//! a = 99 fails after that, a = 98 warns.
 ROUTINE int orxtest_procedure(int32_t* a, const char* b, int32_t* total, char* text, sqludf_lob* doc,
                               int16_t* indicators, char* sqlstate, char*, char*, char* message, sqludf_dbinfo*) {
   if (indicators[0] < 0 || indicators[1] < 0) {
@@ -206,6 +206,8 @@ ROUTINE int orxtest_procedure(int32_t* a, const char* b, int32_t* total, char* t
     setError(sqlstate, message, "01T02", "no server connection");
   if (*a == 99)
     setError(sqlstate, message, "38T06", "refused after logging");
+  if (*a == 98)
+    setError(sqlstate, message, "01T03", "logged with a warning");
   return 0;
 }
 

@@ -13,6 +13,7 @@
 #include <cstring>
 #include <exception>
 #include <limits>
+#include <mutex>
 
 namespace orx {
 namespace {
@@ -20,6 +21,11 @@ namespace {
 constexpr uint32_t kUtf8CodePage = 1208;
 constexpr uint32_t kUcs2CodePage = 1200;
 constexpr size_t kMessageChars = SQLUDF_MESSAGE_SIZE - 1;
+
+std::recursive_mutex& exclusiveRoutines() {
+  static std::recursive_mutex mutex;
+  return mutex;
+}
 
 size_t words(size_t bytes) { return (bytes + sizeof(uint64_t) - 1) / sizeof(uint64_t); }
 
@@ -286,6 +292,11 @@ bool RoutineInvocation::call(sqludf_call_type callType, RoutineStatus& status, R
   for (size_t i : outputSlots_)
     resetOutput(slots_[i]);
   LocatorScope scope(&locators_);
+  // Every routine runs inside this process, also a fenced one: those not registered THREADSAFE take
+  // turns. The lock is recursive, as such a routine may run SQL that calls another.
+  std::unique_lock<std::recursive_mutex> turn(exclusiveRoutines(), std::defer_lock);
+  if (!definition_.threadsafe)
+    turn.lock();
   try {
     ffi_arg returned = 0;
     ffi_call(&cif_, reinterpret_cast<void (*)()>(entry_), &returned, values_.data());

@@ -83,7 +83,7 @@ bool loadRoutineDefinition(sqlite3* db, const std::string& schema, const std::st
   CatalogReader catalog(db);
   auto routine = catalog.rows(
       "SELECT r.ROUTINENAME, r.ROUTINETYPE, r.IMPLEMENTATION, r.PARAMETER_STYLE, COALESCE(o.SCRATCHPAD, 0), "
-      "COALESCE(o.FINAL_CALL, 'N'), COALESCE(o.DBINFO, 'N'), COALESCE(o.NULL_CALL, 'N') "
+      "COALESCE(o.FINAL_CALL, 'N'), COALESCE(o.DBINFO, 'N'), COALESCE(o.NULL_CALL, 'N'), r.THREADSAFE "
       "FROM main.\"SYSORX.ROUTINES\" r LEFT JOIN main.\"SYSORX.ROUTINECALLS\" o "
       "ON o.ROUTINESCHEMA = r.ROUTINESCHEMA AND o.SPECIFICNAME = r.SPECIFICNAME "
       "WHERE r.ROUTINESCHEMA = ? AND r.SPECIFICNAME = ?",
@@ -105,6 +105,7 @@ bool loadRoutineDefinition(sqlite3* db, const std::string& schema, const std::st
   d.finalCall = r[5] == "Y";
   d.dbinfo = r[6] == "Y";
   d.calledOnNull = r[7] == "Y" || d.routineType == 'P';
+  d.threadsafe = r[8] != "N";
   if (d.externalName.empty()) {
     sqlstate = "42724";
     message = "The routine \"" + d.qualifiedName() + "\" has no external name";

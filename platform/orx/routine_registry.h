@@ -42,6 +42,7 @@ struct RoutineDefinition {
   bool finalCall = false;        //!< FINAL CALL: call type passed, final call made
   bool dbinfo = false;           //!< DBINFO: database information passed
   bool calledOnNull = false;     //!< CALLED ON NULL INPUT: called even when an argument is null
+  bool threadsafe = true;        //!< THREADSAFE; a routine that is not is never called on two threads at once
   std::vector<RoutineArgument> arguments;  //!< parameters in order (a method's subject first)
   bool hasResult = false;        //!< functions and methods
   RoutineArgument result;        //!< the result as the routine writes it (the CAST FROM type if any)

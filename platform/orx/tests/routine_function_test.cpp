@@ -191,5 +191,26 @@ TEST_F(RoutineTest, TwoThreadsCallRoutinesOnTwoConnections) {
   EXPECT_EQ(counts().final, 100);
 }
 
+TEST_F(RoutineTest, ARoutineThatIsNotThreadsafeNeverRunsTwiceAtOnce) {
+  SQLHDBC connections[2] = {connect(), connect()};
+  std::vector<std::string> results[2];
+  std::thread threads[2];
+  for (int t = 0; t < 2; ++t) {
+    threads[t] = std::thread([&, t] {
+      for (int round = 0; round < 40; ++round) {
+        std::vector<std::string> values = column("SELECT TST.EXCLUSIVE(X) FROM TST.T", connections[t]);
+        results[t].insert(results[t].end(), values.begin(), values.end());
+      }
+    });
+  }
+  for (std::thread& thread : threads)
+    thread.join();
+  for (const auto& values : results) {
+    ASSERT_EQ(values.size(), 200u);
+    for (size_t i = 0; i < values.size(); ++i)
+      ASSERT_EQ(values[i], std::to_string(i % 5 + 1)) << i;
+  }
+}
+
 } // namespace
 } // namespace orx_test

@@ -59,6 +59,19 @@ ROUTINE void orxtest_log(int32_t* value, int32_t* result, int16_t*, int16_t* res
   *resultInd = 0;
 }
 
+//! INTEGER -> INTEGER: x, or -1 once two calls of it have overlapped (it is registered NOT THREADSAFE).
+ROUTINE void orxtest_exclusive(int32_t* x, int32_t* result, int16_t*, int16_t* resultInd, char*, char*, char*, char*) {
+  static std::atomic<int> inside{0};
+  static std::atomic<bool> overlapped{false};
+  if (++inside > 1)
+    overlapped = true;
+  for (volatile int spin = 0; spin < 20000; ++spin) {
+  }
+  --inside;
+  *result = overlapped ? -1 : *x;
+  *resultInd = 0;
+}
+
 //! Counters of the calls by call type: first, normal, final.
 ROUTINE void orxtest_counters(long* first, long* normal, long* final) {
   *first = firstCalls;

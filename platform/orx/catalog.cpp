@@ -441,6 +441,7 @@ bool CatalogReader::userType(const std::string& schema, const std::string& name,
   type.scale = std::atoi(row[4].c_str());
   type.codepage = std::atoi(row[5].c_str());
   type.affinity = row[6].empty() ? "BLOB" : row[6];
+  if (type.metatype == 'T') type.builtinName = row[1];
   return true;
 }
 

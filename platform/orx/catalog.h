@@ -32,6 +32,8 @@ struct OrxType {
   char subtype = ' ';                       //!< 'B' bit data, 'S' single-byte, 'M' mixed, ' ' other
   std::string affinity;                     //!< SQLite declared type giving the storage affinity
   char metatype = 'S';                      //!< 'S' built-in, 'T' distinct, 'R' structured
+  std::string builtinName;                  //!< built-in type of the values: typeName, a distinct type's
+                                            //!< source, empty for structured types
 };
 
 //! A built-in type: the names and defaults the catalog lists for it.

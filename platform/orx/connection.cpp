@@ -55,38 +55,27 @@ bool configure(sqlite3* db, SessionError& error) {
   return true;
 }
 
-// The path as an SQLite file URI: every byte but unreserved ones and '/' percent-encoded.
-std::string fileUri(const std::string& path) {
-  static const char hex[] = "0123456789ABCDEF";
-  std::string uri = "file:";
-  for (unsigned char c : path) {
-    if (std::isalnum(c) || c == '/' || c == '-' || c == '_' || c == '.' || c == '~') {
-      uri += static_cast<char>(c);
-    } else {
-      uri += '%';
-      uri += hex[c >> 4];
-      uri += hex[c & 15];
-    }
-  }
-  return uri;
+// True when the file starts with the header of an SQLite database in WAL mode, as every ORX database is
+// from its creation on. Read with plain file reads: a file that is no ORX database is never opened by
+// SQLite, so no journal, no WAL file and no change of its journal mode can reach it.
+bool hasWalDatabaseHeader(const std::string& path) {
+  unsigned char header[100];
+  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0)
+    return false;
+  ssize_t n = ::read(fd, header, sizeof header);
+  ::close(fd);
+  return n == static_cast<ssize_t>(sizeof header) && std::memcmp(header, "SQLite format 3", 16) == 0 &&
+         header[18] == 2 && header[19] == 2;
 }
 
-// True when the file holds the ORX catalog. The file is read as immutable: no lock, no journal, no
-// WAL or shared-memory file is created, so a file that is not an ORX database stays as it was. The
-// catalog tables are written when the database is created and checkpointed when that connection
-// closes, so they are always in the main file.
-bool holdsOrxCatalog(const std::string& path) {
-  sqlite3* probe = nullptr;
-  std::string uri = fileUri(path) + "?immutable=1";
-  bool found = false;
-  if (sqlite3_open_v2(uri.c_str(), &probe, SQLITE_OPEN_READONLY | SQLITE_OPEN_URI, nullptr) == SQLITE_OK) {
-    sqlite3_stmt* stmt = nullptr;
-    if (sqlite3_prepare_v2(probe, "SELECT 1 FROM sqlite_schema WHERE type = 'table' AND name = 'SYSORX.TABLES'", -1,
-                           &stmt, nullptr) == SQLITE_OK)
-      found = sqlite3_step(stmt) == SQLITE_ROW;
-    sqlite3_finalize(stmt);
-  }
-  sqlite3_close_v2(probe);
+// True when the open database holds the ORX catalog (read only: nothing is written to find out).
+bool holdsOrxCatalog(sqlite3* db) {
+  sqlite3_stmt* stmt = nullptr;
+  bool found = sqlite3_prepare_v2(db, "SELECT 1 FROM main.sqlite_schema WHERE type = 'table' AND name = 'SYSORX.TABLES'",
+                                  -1, &stmt, nullptr) == SQLITE_OK &&
+               sqlite3_step(stmt) == SQLITE_ROW;
+  sqlite3_finalize(stmt);
   return found;
 }
 
@@ -118,15 +107,17 @@ std::shared_ptr<Session> Session::open(const std::string& path, const std::strin
     error = {"08001", "database file not found: " + path, SQLITE_CANTOPEN};
     return nullptr;
   }
-  // Only `create` makes a database: any other file is refused before it is opened for writing.
-  if (!holdsOrxCatalog(path)) {
-    error = {"08001", "not an ORX database: " + path, SQLITE_NOTADB};
+  // Only `create` makes a database: any other file is refused before anything is written to it.
+  const std::string notOrx = "not an ORX database: " + path;
+  if (!hasWalDatabaseHeader(path)) {
+    error = {"08001", notOrx, SQLITE_NOTADB};
     return nullptr;
   }
   sqlite3* db = nullptr;
   int rc = sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_FULLMUTEX, nullptr);
-  if (rc != SQLITE_OK) {
-    error = {"08001", std::string("cannot open database ") + path + ": " + sqlite3_errstr(rc), rc};
+  if (rc != SQLITE_OK || !holdsOrxCatalog(db)) {
+    error = rc != SQLITE_OK ? SessionError{"08001", std::string("cannot open database ") + path + ": " + sqlite3_errstr(rc), rc}
+                            : SessionError{"08001", notOrx, SQLITE_NOTADB};
     sqlite3_close_v2(db);
     return nullptr;
   }
@@ -152,7 +143,9 @@ bool Session::create(const std::string& path, SessionError& error) {
   ::close(fd);
   sqlite3* db = nullptr;
   int rc = sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READWRITE, nullptr);
-  bool ok = rc == SQLITE_OK && configure(db, error);
+  // The catalog is written before the switch to WAL, straight into the file: opening finds it there.
+  std::string text;
+  bool ok = rc == SQLITE_OK && prepareConnection(db, text) == SQLITE_OK && configure(db, error);
   if (rc != SQLITE_OK)
     error = {"58004", std::string("cannot create database ") + path + ": " + sqlite3_errstr(rc), rc};
   sqlite3_close_v2(db);

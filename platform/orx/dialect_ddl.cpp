@@ -15,6 +15,9 @@ const char* const kMetaColumns = "main.\"SYSORX.COLUMNS\"";
 
 std::string keyOf(const QualifiedName& n) { return quoteLiteral(n.schema) + ", " + quoteLiteral(n.name); }
 
+// Fixed-length character values (not bit data, which is stored as BLOB) are kept blank-padded.
+bool isBlankPadded(const OrxType& type) { return type.builtinName == "CHARACTER" && type.affinity != "BLOB"; }
+
 std::string whereTable(const QualifiedName& n) {
   return " WHERE TABSCHEMA = " + quoteLiteral(n.schema) + " AND TABNAME = " + quoteLiteral(n.name);
 }
@@ -116,10 +119,9 @@ void Translator::createTable(const QualifiedName& name) {
 // keeps its bytes as written), DECIMAL values as their exact text with the column's scale. Two triggers
 // rewrite what a write left in another form; a value out of range fails the statement.
 void Translator::addNormalizedColumn(const std::string& column, const OrxType& type) {
-  if (type.metatype != 'S') return;
-  if (type.typeName == "CHARACTER" && type.subtype != 'B') {
+  if (isBlankPadded(type)) {
     normalizedColumns_.emplace_back(column, "ORX_PAD(%, " + std::to_string(type.length) + ")");
-  } else if (type.typeName == "DECIMAL") {
+  } else if (type.builtinName == "DECIMAL") {
     normalizedColumns_.emplace_back(
         column, "ORX_DECIMAL(%, " + std::to_string(type.length) + ", " + std::to_string(type.scale) + ")");
   }
@@ -177,8 +179,8 @@ std::string Translator::columnDefinition(const QualifiedName& tableName, std::ve
   std::string column = takeName("column");
   OrxType type = takeType();
   std::string sql = quoteIdentifier(column) + " " + type.affinity;
-  if (type.metatype == 'S' && type.typeName == "CHARACTER" && type.subtype != 'B') sql += " COLLATE RTRIM";
-  if (type.metatype == 'S' && type.typeName == "DECIMAL") sql = quoteIdentifier(column) + " TEXT COLLATE ORX_DECIMAL";
+  if (isBlankPadded(type)) sql += " COLLATE RTRIM";
+  if (type.builtinName == "DECIMAL") sql = quoteIdentifier(column) + " TEXT COLLATE ORX_DECIMAL";
   addNormalizedColumn(column, type);
   while (true) {
     if (peek().is("NOT") && peek(1).is("NULL")) {
@@ -221,8 +223,7 @@ std::string Translator::defaultValue(const OrxType& type) {
   if (t.kind == TokenKind::String) {
     std::string text = take().text;
     // Rows that exist when a column is added get the default as stored: padded like any other value.
-    if (type.metatype == 'S' && type.typeName == "CHARACTER" && type.subtype != 'B' &&
-        static_cast<long long>(text.size()) < type.length) {
+    if (isBlankPadded(type) && static_cast<long long>(text.size()) < type.length) {
       text.resize(static_cast<size_t>(type.length), ' ');
     }
     return quoteLiteral(text);
@@ -235,7 +236,7 @@ std::string Translator::defaultValue(const OrxType& type) {
     // A decimal default is stored in the column's form: rows that exist when the column is added get it.
     Decimal value;
     std::string text, error;
-    if (type.metatype == 'S' && type.typeName == "DECIMAL" && parseDecimal(number.data(), number.size(), value)) {
+    if (type.builtinName == "DECIMAL" && parseDecimal(number.data(), number.size(), value)) {
       if (!decimalText(value, static_cast<int>(type.length), type.scale, text, error)) fail(error.substr(0, 5), error.substr(7));
       return quoteLiteral(text);
     }
@@ -247,7 +248,7 @@ std::string Translator::defaultValue(const OrxType& type) {
     take();
     return std::string("(ORX_CURRENT_") + take().text + "())";
   }
-  if (type.metatype == 'S' && type.typeName == "DECIMAL") return quoteLiteral(formatDecimal(Decimal(), type.scale));
+  if (type.builtinName == "DECIMAL") return quoteLiteral(formatDecimal(Decimal(), type.scale));
   if (type.affinity == "INTEGER" || type.affinity == "REAL" || type.affinity == "NUMERIC") return "0";
   if (type.typeName == "TIMESTAMP" || type.typeName == "DATE" || type.typeName == "TIME") {
     return "(ORX_CURRENT_" + type.typeName + "())";
@@ -555,14 +556,17 @@ void Translator::translateAlter() {
     fail("42711", "\"" + column + "\" is an existing column of \"" + name.name + "\"");
   }
   std::vector<std::string> metadata;
-  for (const auto& row : catalog_.rows("SELECT COLNAME, TYPENAME, LENGTH, SCALE, SUBTYPE FROM main.\"SYSORX.COLUMNS\" "
-                                       "WHERE TABSCHEMA = ? AND TABNAME = ? AND TYPESCHEMA = 'SYSZEL'",
-                                       {name.schema, name.name})) {
+  for (const auto& row : catalog_.rows(
+           "SELECT c.COLNAME, COALESCE(d.SOURCENAME, c.TYPENAME), c.LENGTH, c.SCALE, "
+           "COALESCE(d.AFFINITY, CASE c.SUBTYPE WHEN 'B' THEN 'BLOB' ELSE 'TEXT' END) FROM main.\"SYSORX.COLUMNS\" c "
+           "LEFT JOIN main.\"SYSORX.DATATYPES\" d ON d.TYPESCHEMA = c.TYPESCHEMA AND d.TYPENAME = c.TYPENAME "
+           "WHERE c.TABSCHEMA = ? AND c.TABNAME = ? AND (c.TYPESCHEMA = 'SYSZEL' OR d.METATYPE = 'T')",
+           {name.schema, name.name})) {
     OrxType type;
-    type.typeName = row[1];
+    type.builtinName = row[1];
     type.length = std::atoll(row[2].c_str());
     type.scale = std::atoi(row[3].c_str());
-    type.subtype = row[4].empty() ? ' ' : row[4][0];
+    type.affinity = row[4];
     addNormalizedColumn(row[0], type);
   }
   size_t normalized = normalizedColumns_.size();

@@ -23,6 +23,7 @@ OrxType builtin(const std::string& typeName, long long length, int scale) {
   const BuiltinType* b = findBuiltin(typeName);
   OrxType t;
   t.typeName = b->typeName;
+  t.builtinName = b->typeName;
   t.colType = b->colType;
   t.affinity = b->affinity;
   t.codepage = b->codepage;

@@ -60,11 +60,16 @@ TEST_F(CliTest, FilesThatAreNoOrxDatabaseAreRefusedUntouched) {
   ASSERT_EQ(sqlite3_exec(db, "CREATE TABLE T (A INTEGER); INSERT INTO T VALUES (1)", nullptr, nullptr, nullptr),
             SQLITE_OK);
   sqlite3_close(db);
+  std::string walFile = dir + "/other-wal.sqlite";
+  ASSERT_EQ(sqlite3_open(walFile.c_str(), &db), SQLITE_OK);
+  ASSERT_EQ(sqlite3_exec(db, "PRAGMA journal_mode=WAL; CREATE TABLE T (A INTEGER)", nullptr, nullptr, nullptr),
+            SQLITE_OK);
+  sqlite3_close(db);
   std::string empty = dir + "/empty.db";
   std::ofstream(empty).close();
   std::string text = dir + "/notes.db";
   std::ofstream(text) << "not a database at all\n";
-  for (const std::string& path : {foreign, empty, text}) {
+  for (const std::string& path : {foreign, walFile, empty, text}) {
     std::string before = fileBytes(path);
     SQLHDBC c = nullptr;
     ASSERT_EQ(SQLAllocConnect(env, &c), SQL_SUCCESS);

@@ -269,6 +269,16 @@ TEST_F(DialectTest, DecimalValuesAreExact) {
     EXPECT_EQ(std::string(sqlite3_errmsg(db_)).substr(0, 5), b.state) << b.sql << ": " << sqlite3_errmsg(db_);
   }
   EXPECT_EQ(run("SELECT COUNT(*) FROM M WHERE K = 6 OR Z <> 7"), (Rows{{"0"}}));
+
+  // Distinct types store their values as their source type does.
+  run("CREATE DISTINCT TYPE MONEY AS DECIMAL(31, 2) WITH COMPARISONS");
+  run("CREATE DISTINCT TYPE CODE AS CHAR(4) WITH COMPARISONS");
+  run("CREATE TABLE U (C CODE, M MONEY)");
+  run("INSERT INTO U VALUES ('ab', 12345678901234567890123456.7)");
+  run("ALTER TABLE U ADD COLUMN N MONEY");
+  run("UPDATE U SET N = 5");
+  EXPECT_EQ(run("SELECT '[' || C || ']', M, N FROM U WHERE C = 'ab'"),
+            (Rows{{"[ab  ]", "12345678901234567890123456.70", "5.00"}}));
 }
 
 TEST(DecimalTexts, ParseCompareAddAndFormat) {

@@ -251,7 +251,8 @@ bool RoutineInvocation::setArgument(size_t index, const RoutineValue& value, Rou
     std::memcpy(out, &slot.locator, sizeof slot.locator);
     return true;
   }
-  reserve(slot, sizeof(uint32_t) + size + 1);
+  // An INOUT value may come back longer than it went in: its buffer holds the registered length.
+  reserve(slot, sizeof(uint32_t) + (a.mode == 'B' ? static_cast<size_t>(a.length) : size) + 1);
   out = buffer(slot);
   uint32_t length = static_cast<uint32_t>(size);
   std::memcpy(out, &length, sizeof length);
@@ -261,27 +262,22 @@ bool RoutineInvocation::setArgument(size_t index, const RoutineValue& value, Rou
   return true;
 }
 
+// Prepares an output slot (result, OUT or INOUT) before a call.
 void RoutineInvocation::resetOutput(Slot& slot) {
   const RoutineArgument& a = slot.argument;
   char* out = buffer(slot);
-  if (a.mode == 'O')
-    setIndicators(slot, slot.argument.mode == 'O' && definition_.routineType == 'P' ? -1 : 0);
-  if (a.mode == 'O' || a.mode == 'B') {
-    if (a.locator) {
-      if (a.mode == 'O')
-        std::memset(out, 0, sizeof(uint64_t));
-    } else if (a.kind == ArgumentKind::Lob) {
-      // The length word holds the capacity on entry; an INOUT value keeps its input bytes.
-      reserve(slot, sizeof(uint32_t) + static_cast<size_t>(a.length) + 1);
-      out = buffer(slot);
-      if (a.mode == 'O') {
-        uint32_t capacity = static_cast<uint32_t>(a.length);
-        std::memcpy(out, &capacity, sizeof capacity);
-        out[sizeof capacity] = 0;
-      }
-    } else if (a.kind == ArgumentKind::Text && a.mode == 'O') {
-      out[0] = 0;
-    }
+  if (a.mode == 'B')
+    return;  // an INOUT value keeps its input (its buffer was sized for the registered length)
+  // A procedure's OUT value is null until the procedure sets its indicator; a function's result is not.
+  setIndicators(slot, definition_.routineType == 'P' ? -1 : 0);
+  if (a.locator) {
+    std::memset(out, 0, sizeof(uint64_t));
+  } else if (a.kind == ArgumentKind::Lob) {
+    uint32_t capacity = static_cast<uint32_t>(a.length);  // the length word holds the capacity on entry
+    std::memcpy(out, &capacity, sizeof capacity);
+    out[sizeof capacity] = 0;
+  } else if (a.kind == ArgumentKind::Text) {
+    out[0] = 0;
   }
 }
 

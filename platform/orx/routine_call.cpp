@@ -199,6 +199,10 @@ bool RoutineInvocation::setArgument(size_t index, const RoutineValue& value, Rou
     return true;
   }
   setIndicators(slot, 0);
+  if (value.type == RoutineValue::Real && a.kind == ArgumentKind::Double) {  // the common case, directly
+    std::memcpy(out, &value.real, sizeof value.real);
+    return true;
+  }
   auto tooLong = [&](size_t size) {
     status = {"22001", "A value of " + std::to_string(size) + " bytes is longer than the " +
                            std::to_string(a.length) + " bytes of parameter " + std::to_string(index + 1) + " (" +

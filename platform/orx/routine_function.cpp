@@ -96,7 +96,9 @@ public:
                                " arguments, not " + std::to_string(argc)});
       return;
     }
-    RoutineStatus status, warning;
+    RoutineStatus& status = status_;
+    RoutineStatus& warning = warning_;
+    warning.sqlstate.clear();
     for (int i = 0; i < argc; ++i) {
       RoutineValue value = routineValue(argv[i]);
       if (value.type == RoutineValue::Null && !d.calledOnNull) {
@@ -143,6 +145,7 @@ private:
 
   Session* session_;
   bool called_ = false;
+  RoutineStatus status_, warning_;  // kept between rows: no strings are made for a call that succeeds
 };
 
 void destroyCallSite(void* site) { delete static_cast<CallSite*>(site); }

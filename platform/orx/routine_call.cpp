@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cmath>
+#include <cstddef>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -17,6 +18,10 @@
 
 namespace orx {
 namespace {
+
+// Routines read the code pages at these byte offsets, whatever the structure is called on their side.
+static_assert(offsetof(sqludf_dbinfo, db_cdpg) == 260, "single-byte code page at byte 260");
+static_assert(offsetof(sqludf_dbinfo, db_cdpg.composite) == 268, "composite code page at byte 268");
 
 constexpr uint32_t kUtf8CodePage = 1208;
 constexpr uint32_t kUcs2CodePage = 1200;

@@ -45,7 +45,7 @@ SQLRETURN attachToServer(Connection& dbc) {
   dbc.attached = true;
   // A routine works inside its caller's unit of work; when the caller has none open (a function in an
   // autocommitted query), each of the routine's statements commits itself, so nothing is left pending.
-  dbc.autocommit = !caller->inTransaction();
+  dbc.autocommit = !(serverManualCommit() || caller->inTransaction());
   return SQL_SUCCESS;
 }
 
@@ -283,7 +283,7 @@ extern "C" int orxCreateDatabase(const char* name, char* message, int messageSiz
 
 extern "C" void orxSetServerConnection(SQLHDBC caller) {
   Connection* dbc = findConnection(caller);
-  setServerSession(dbc && dbc->session ? dbc->session.get() : nullptr);
+  setServerSession(dbc && dbc->session ? dbc->session.get() : nullptr, dbc && !dbc->autocommit);
 }
 
-extern "C" void orxClearServerConnection(void) { setServerSession(nullptr); }
+extern "C" void orxClearServerConnection(void) { setServerSession(nullptr, false); }

@@ -5,14 +5,28 @@
 namespace orx {
 namespace {
 thread_local Session* current = nullptr;
+thread_local bool currentManualCommit = false;
 }
 
 Session* serverSession() { return current; }
 
-void setServerSession(Session* session) { current = session; }
+bool serverManualCommit() { return currentManualCommit; }
 
-ServerSessionScope::ServerSessionScope(Session* session) : previous_(current) { current = session; }
+void setServerSession(Session* session, bool manualCommit) {
+  current = session;
+  currentManualCommit = session && manualCommit;
+}
 
-ServerSessionScope::~ServerSessionScope() { current = previous_; }
+// Inside a routine call the caller's statement is running: a caller in manual-commit mode has begun its
+// unit of work, so the session's transaction state tells its mode.
+ServerSessionScope::ServerSessionScope(Session* session) : previous_(current), previousManualCommit_(currentManualCommit) {
+  current = session;
+  currentManualCommit = false;
+}
+
+ServerSessionScope::~ServerSessionScope() {
+  current = previous_;
+  currentManualCommit = previousManualCommit_;
+}
 
 } // namespace orx

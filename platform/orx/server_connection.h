@@ -8,8 +8,11 @@ namespace orx {
 
 //! The session an all-null SQLConnect on this thread joins, or null outside a routine call.
 Session* serverSession();
-//! Sets the session of this thread outside any scope (the administration hook); null clears it.
-void setServerSession(Session* session);
+//! Sets the session of this thread outside any routine call (the administration hook); null clears it.
+//! manualCommit: the caller's connection is in manual-commit mode, even before its unit of work began.
+void setServerSession(Session* session, bool manualCommit);
+//! True when the server session was set by the hook for a caller in manual-commit mode.
+bool serverManualCommit();
 
 //! Makes session the server connection of this thread while a routine runs.
 class ServerSessionScope {
@@ -21,6 +24,7 @@ public:
 
 private:
   Session* previous_;
+  bool previousManualCommit_;
 };
 
 } // namespace orx

@@ -8,6 +8,7 @@
 #include <dlfcn.h>
 
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace orx_test {
@@ -51,6 +52,24 @@ protected:
     EXPECT_EQ(rc, SQL_NO_DATA_FOUND) << text << ": " << firstDiag(nullptr, nullptr, stmt).text;
     SQLFreeStmt(stmt, SQL_DROP);
     return values;
+  }
+
+  //! Runs query `rounds` times on each of two new connections in two threads: the rows of each thread.
+  std::vector<std::vector<std::string>> onTwoThreads(const char* query, int rounds) {
+    SQLHDBC connections[2] = {connect(), connect()};
+    std::vector<std::vector<std::string>> results(2);
+    std::thread threads[2];
+    for (int t = 0; t < 2; ++t) {
+      threads[t] = std::thread([&, t] {
+        for (int round = 0; round < rounds; ++round) {
+          std::vector<std::string> values = column(query, connections[t]);
+          results[t].insert(results[t].end(), values.begin(), values.end());
+        }
+      });
+    }
+    for (std::thread& thread : threads)
+      thread.join();
+    return results;
   }
 
   //! Runs a query and fetches every row; the result code of the last call, its diagnostic in last.

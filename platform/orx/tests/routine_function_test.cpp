@@ -4,7 +4,6 @@
 // from routines, results longer than registered, missing libraries and entries, two threads at once.
 #include "platform/orx/tests/routine_fixture.h"
 
-#include <thread>
 
 namespace orx_test {
 namespace {
@@ -169,20 +168,7 @@ TEST_F(RoutineTest, RegistrationsShowInTheCatalog) {
 }
 
 TEST_F(RoutineTest, TwoThreadsCallRoutinesOnTwoConnections) {
-  SQLHDBC connections[2] = {connect(), connect()};
-  std::vector<std::string> results[2];
-  std::thread threads[2];
-  for (int t = 0; t < 2; ++t) {
-    threads[t] = std::thread([&, t] {
-      for (int round = 0; round < 50; ++round) {
-        std::vector<std::string> values = column("SELECT TST.COUNTER('m', X) + TST.TWICE(X) FROM TST.T", connections[t]);
-        results[t].insert(results[t].end(), values.begin(), values.end());
-      }
-    });
-  }
-  for (std::thread& thread : threads)
-    thread.join();
-  for (const auto& values : results) {
+  for (const Values& values : onTwoThreads("SELECT TST.COUNTER('m', X) + TST.TWICE(X) FROM TST.T", 50)) {
     ASSERT_EQ(values.size(), 250u);
     for (size_t i = 0; i < values.size(); ++i)
       EXPECT_EQ(values[i], std::to_string(3 * (i % 5 + 1))) << i;
@@ -192,20 +178,7 @@ TEST_F(RoutineTest, TwoThreadsCallRoutinesOnTwoConnections) {
 }
 
 TEST_F(RoutineTest, ARoutineThatIsNotThreadsafeNeverRunsTwiceAtOnce) {
-  SQLHDBC connections[2] = {connect(), connect()};
-  std::vector<std::string> results[2];
-  std::thread threads[2];
-  for (int t = 0; t < 2; ++t) {
-    threads[t] = std::thread([&, t] {
-      for (int round = 0; round < 40; ++round) {
-        std::vector<std::string> values = column("SELECT TST.EXCLUSIVE(X) FROM TST.T", connections[t]);
-        results[t].insert(results[t].end(), values.begin(), values.end());
-      }
-    });
-  }
-  for (std::thread& thread : threads)
-    thread.join();
-  for (const auto& values : results) {
+  for (const Values& values : onTwoThreads("SELECT TST.EXCLUSIVE(X) FROM TST.T", 40)) {
     ASSERT_EQ(values.size(), 200u);
     for (size_t i = 0; i < values.size(); ++i)
       ASSERT_EQ(values[i], std::to_string(i % 5 + 1)) << i;

@@ -133,10 +133,10 @@ bool convertToSqlType(Value& value, SQLSMALLINT sqlType, BindError& error) {
       error = {"07006", "restricted data type attribute violation: binary data for a numeric marker"};
       return false;
     }
+    Decimal exact;
     if (value.type == SQLITE_TEXT) {
       int64_t integer;
       double real;
-      Decimal exact;
       if (family != SqlFamily::Real && parseInteger(value.bytes, integer)) {
         value = Value{SQLITE_INTEGER, integer, 0, {}};
       } else if (family == SqlFamily::Decimal && parseDecimal(value.bytes.data(), value.bytes.size(), exact)) {
@@ -149,6 +149,9 @@ bool convertToSqlType(Value& value, SQLSMALLINT sqlType, BindError& error) {
         return false;
       }
     }
+    // A double for a decimal marker means the 15 digits a double holds exactly, not its binary tail.
+    if (family == SqlFamily::Decimal && value.type == SQLITE_FLOAT && decimalFromReal(value.real, exact))
+      value = Value{SQLITE_TEXT, 0, 0, formatDecimal(exact, exact.scale())};
     if (family == SqlFamily::Integer && value.type == SQLITE_FLOAT) {
       if (!std::isfinite(value.real) || std::fabs(value.real) >= 9.2e18) {
         error = {"22003", "numeric value out of range"};

@@ -64,13 +64,6 @@ Decimal fromInteger(sqlite3_int64 value) {
   return d;
 }
 
-// A double as the 15 significant digits SQLite itself keeps when it turns one into text.
-bool fromReal(double value, Decimal& out) {
-  char text[64];
-  int n = std::snprintf(text, sizeof text, "%.15g", value);
-  return n > 0 && parseDecimal(text, static_cast<size_t>(n), out);
-}
-
 void resultText(sqlite3_context* ctx, const std::string& text) {
   sqlite3_result_text(ctx, text.data(), static_cast<int>(text.size()), SQLITE_TRANSIENT);
 }
@@ -98,7 +91,7 @@ void fnDecimal(sqlite3_context* ctx, int, sqlite3_value** argv) {
       value = fromInteger(sqlite3_value_int64(argv[0]));
       ok = true;
       break;
-    case SQLITE_FLOAT: ok = fromReal(sqlite3_value_double(argv[0]), value); break;
+    case SQLITE_FLOAT: ok = decimalFromReal(sqlite3_value_double(argv[0]), value); break;
     case SQLITE_TEXT:
       ok = parseDecimal(reinterpret_cast<const char*>(sqlite3_value_text(argv[0])),
                         static_cast<size_t>(sqlite3_value_bytes(argv[0])), value);
@@ -210,6 +203,12 @@ bool parseDecimal(const char* text, size_t length, Decimal& out) {
   if (d.digits.empty()) d.negative = false;
   out = d;
   return true;
+}
+
+bool decimalFromReal(double value, Decimal& out) {
+  char text[64];
+  int n = std::snprintf(text, sizeof text, "%.15g", value);
+  return n > 0 && parseDecimal(text, static_cast<size_t>(n), out);
 }
 
 int compareDecimal(const Decimal& a, const Decimal& b) {

@@ -24,6 +24,8 @@ struct Decimal {
 //! Parses a number text ("-12.50", " +3 ", ".5", "1.0e+20"); false when it is no number or its exponent
 //! lies beyond what any DECIMAL or DOUBLE value needs.
 bool parseDecimal(const char* text, size_t length, Decimal& out);
+//! A double as the 15 significant digits it holds exactly (what SQLite keeps when it makes text of one).
+bool decimalFromReal(double value, Decimal& out);
 //! -1, 0 or 1 as a is less than, equal to or greater than b.
 int compareDecimal(const Decimal& a, const Decimal& b);
 //! The exact sum a + b (its exponent the smaller of the two).

@@ -399,6 +399,8 @@ void Translator::emitRest(std::string& out, SelectListNamer* namer) {
       out += ",";
       expectTable = inFrom.back();
       unit = Unit::Operator;
+    } else if (t.is("CAST") && peek(1).isSymbol("(")) {
+      emitCast(out);
     } else if (t.kind == TokenKind::Word && isSqlKeyword(t.text)) {
       take();
       out += " " + t.text;
@@ -492,6 +494,45 @@ bool Translator::emitNameChain(std::string& out) {
   }
   if (peek().isSymbol("..")) emitMethodCall(out, start);
   return true;
+}
+
+// CAST(expression AS type): to the value an ORX column of that type stores (DECIMAL exact with the
+// type's scale, CHAR blank-padded), to the type's storage class otherwise.
+void Translator::emitCast(std::string& out) {
+  take();
+  const Token& open = take();
+  std::vector<Token> expression;
+  size_t as = 0;
+  for (int depth = 0; !(depth == 0 && peek().isSymbol(")"));) {
+    const Token& t = take();
+    if (t.kind == TokenKind::End || t.isSymbol(";")) unexpected(t);
+    if (t.isSymbol("(")) ++depth;
+    if (t.isSymbol(")")) --depth;
+    if (depth == 0 && t.is("AS")) as = expression.size();
+    expression.push_back(t);
+  }
+  take();
+  if (as == 0) unexpected(expression.empty() ? open : expression.back());
+  Token end;
+  end.offset = expression[as].offset;
+  std::vector<Token> typeTokens(expression.begin() + static_cast<long>(as) + 1, expression.end());
+  typeTokens.push_back(end);
+  expression.resize(as);
+  expression.push_back(end);
+  Translator value(db_, session_, std::move(expression));
+  std::string text;
+  value.emitRest(text);
+  result_.parameterCount += value.result_.parameterCount;
+  Translator target(db_, session_, std::move(typeTokens));
+  OrxType type = target.takeType();
+  target.expectEnd();
+  if (type.builtinName == "DECIMAL") {
+    out += " ORX_DECIMAL (" + text + ", " + std::to_string(type.length) + ", " + std::to_string(type.scale) + " )";
+  } else if (isBlankPadded(type)) {
+    out += " ORX_PAD ( CAST (" + text + " AS TEXT ), " + std::to_string(type.length) + " )";
+  } else {
+    out += " CAST (" + text + " AS " + type.affinity + " )";
+  }
 }
 
 // ORX clauses that SQLite writes differently or not at all.

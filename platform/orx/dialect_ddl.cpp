@@ -15,9 +15,6 @@ const char* const kMetaColumns = "main.\"SYSORX.COLUMNS\"";
 
 std::string keyOf(const QualifiedName& n) { return quoteLiteral(n.schema) + ", " + quoteLiteral(n.name); }
 
-// Fixed-length character values (not bit data, which is stored as BLOB) are kept blank-padded.
-bool isBlankPadded(const OrxType& type) { return type.builtinName == "CHARACTER" && type.affinity != "BLOB"; }
-
 std::string whereTable(const QualifiedName& n) {
   return " WHERE TABSCHEMA = " + quoteLiteral(n.schema) + " AND TABNAME = " + quoteLiteral(n.name);
 }
@@ -36,6 +33,9 @@ std::string joined(const std::vector<std::string>& items) {
 }
 
 }  // namespace
+
+// Bit data is stored as BLOB and keeps its bytes as written.
+bool isBlankPadded(const OrxType& type) { return type.builtinName == "CHARACTER" && type.affinity != "BLOB"; }
 
 void Translator::checkWritableSchema(const QualifiedName& name) const {
   if (name.schema.compare(0, 3, "SYS") == 0) {

@@ -90,6 +90,7 @@ class Translator {
   void emitRest(std::string& out, SelectListNamer* namer = nullptr);
   void emitTableRef(std::string& out);
   bool emitNameChain(std::string& out);
+  void emitCast(std::string& out);
   bool emitTrailingClause(std::string& out);
   void checkSyntax(const std::string& sql) const;
 
@@ -171,5 +172,7 @@ class Translator {
 
 //! True for the words the dialect writes out as SQLite keywords (every other word becomes a name).
 bool isSqlKeyword(const std::string& word);
+//! True for fixed-length character types (not bit data): their values are blank-padded to their length.
+bool isBlankPadded(const OrxType& type);
 
 }  // namespace orx

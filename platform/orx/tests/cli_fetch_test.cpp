@@ -368,6 +368,11 @@ TEST_F(FetchTest, DecimalValuesKeepTheirDigitsThroughTheInterface) {
   k = 2;
   SQLBindParameter(insert, 2, 1, SQL_C_DOUBLE, SQL_DECIMAL, 31, 2, &real, 0, nullptr);
   ASSERT_EQ(SQLExecute(insert), SQL_SUCCESS) << firstDiag(nullptr, nullptr, insert).text;
+  k = 3;
+  real = 0.29; // 0.28999999999999998 in binary: never cut to 0.28
+  ASSERT_EQ(SQLExecute(insert), SQL_SUCCESS) << firstDiag(nullptr, nullptr, insert).text;
+  EXPECT_EQ(count("SELECT COUNT(*) FROM MONEY WHERE K = 3 AND D = '0.29'"), 1);
+  run("DELETE FROM MONEY WHERE K = 3");
   SQLFreeStmt(insert, SQL_DROP);
 
   SQLHSTMT stmt = query("SELECT D, D, D FROM MONEY WHERE K = 2 UNION ALL SELECT D, D, K FROM MONEY WHERE K = 1 "

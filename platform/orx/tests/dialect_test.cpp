@@ -281,6 +281,33 @@ TEST_F(DialectTest, DecimalValuesAreExact) {
             (Rows{{"[ab  ]", "12345678901234567890123456.70", "5.00"}}));
 }
 
+// CAST gives the value a column of the target type would store.
+TEST_F(DialectTest, CastsGiveTheStoredFormOfTheirType) {
+  run("CREATE TABLE C (T VARCHAR(40), D DECIMAL(31, 3))");
+  run("INSERT INTO C VALUES ('12345678901234567890123456.789', 1.5)");
+  struct Case {
+    const char* expression;
+    const char* value;
+  } const cases[] = {
+      {"CAST(T AS DECIMAL(31, 2))", "12345678901234567890123456.78"},
+      {"CAST(D AS DECIMAL(5, 1))", "1.5"},
+      {"CAST((D + 1) * 2 AS DECIMAL(4))", "5"},
+      {"CAST('ab' AS CHAR(4)) || '|'", "ab  |"},
+      {"CAST(CAST(D AS INTEGER) AS VARCHAR(5)) || '|'", "1|"},
+      {"CAST(D AS DOUBLE) * 2", "3.0"},
+      {"CAST(? AS INTEGER) + 1", "42"},
+  };
+  for (const Case& c : cases) {
+    std::vector<std::string> params;
+    if (std::string(c.expression).find('?') != std::string::npos) params.push_back("41");
+    EXPECT_EQ(run(std::string("SELECT ") + c.expression + " FROM C", params), (Rows{{c.value}})) << c.expression;
+  }
+  for (const char* bad : {"SELECT CAST(D) FROM C", "SELECT CAST(D AS) FROM C", "SELECT CAST(D AS DECIMAL(40)) FROM C",
+                          "SELECT CAST(D AS NOSUCHTYPE) FROM C", "SELECT CAST(D AS INTEGER FROM C"}) {
+    EXPECT_FALSE(translate(db_, session_, bad, -1).ok) << bad;
+  }
+}
+
 TEST(DecimalTexts, ParseCompareAddAndFormat) {
   struct Case {
     const char* a;

@@ -449,7 +449,7 @@ void Translator::emitRest(std::string& out, SelectListNamer* namer) {
 }
 
 // Names: columns (A, T.A, S.T.A), functions (F(...), S.F(...), registered routines), special registers,
-// methods (expr..NAME(...)) and CAST targets of user types.
+// methods (expr..NAME(...)).
 bool Translator::emitNameChain(std::string& out) {
   const Token& first = peek();
   if (first.kind == TokenKind::Word) {
@@ -482,7 +482,6 @@ bool Translator::emitNameChain(std::string& out) {
                           : quoteIdentifier(parts.size() == 2 ? sqliteName(parts[0], parts[1]) : parts[0]));
     return true;
   }
-  if (parts.size() <= 2 && emitUserTypeName(parts, out)) return true;
   if (parts.size() > 3) unexpected(peek());
   if (parts.size() == 3) parts.erase(parts.begin());  // SCHEMA.TABLE.COLUMN: the table's alias is its name
   out += " " + quoteIdentifier(parts[0]);

@@ -13,8 +13,6 @@ namespace orx {
 
 void Translator::emitOpenParenthesis(std::string& out) {
   openStarts_.push_back(nameEnd_ == out.size() ? nameStart_ : out.size());
-  static const std::string kCast = " CAST";
-  castOpen_.push_back(out.size() >= kCast.size() && out.compare(out.size() - kCast.size(), kCast.size(), kCast) == 0);
   out += " (" + callPrefix_;
   callPrefix_.clear();
 }
@@ -23,7 +21,6 @@ void Translator::emitCloseParenthesis(std::string& out) {
   out += " )";
   primaryStart_ = openStarts_.empty() ? out.size() : openStarts_.back();
   if (!openStarts_.empty()) openStarts_.pop_back();
-  if (!castOpen_.empty()) castOpen_.pop_back();
   primaryEnd_ = out.size();
 }
 
@@ -116,17 +113,6 @@ bool Translator::findRoutine(const std::string& schema, bool qualified, const st
     }
   }
   match = RoutineMatch{found[chosen][0], found[chosen][1], found[chosen][2]};
-  return true;
-}
-
-// The target of CAST(value AS type) when type is a user type: its stored form's SQLite type.
-bool Translator::emitUserTypeName(const std::vector<std::string>& parts, std::string& out) {
-  static const std::string kAs = " AS";
-  if (castOpen_.empty() || !castOpen_.back()) return false;
-  if (out.size() < kAs.size() || out.compare(out.size() - kAs.size(), kAs.size(), kAs) != 0) return false;
-  OrxType type;
-  if (!catalog_.userType(parts.size() == 2 ? parts[0] : session_.currentSchema, parts.back(), type)) return false;
-  out += " " + (type.metatype == 'R' ? std::string("TEXT") : type.affinity);
   return true;
 }
 

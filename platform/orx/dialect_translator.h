@@ -145,7 +145,6 @@ class Translator {
   std::vector<std::string> argumentHints() const;
   bool findRoutine(const std::string& schema, bool qualified, const std::string& name, char routineType,
                    const std::vector<std::string>& hints, RoutineMatch& match) const;
-  bool emitUserTypeName(const std::vector<std::string>& parts, std::string& out);
   void emitOpenParenthesis(std::string& out);
   void emitCloseParenthesis(std::string& out);
 
@@ -167,7 +166,6 @@ class Translator {
   size_t nameStart_ = 0, nameEnd_ = std::string::npos;        //!< output span of the last name chain
   size_t primaryStart_ = 0, primaryEnd_ = std::string::npos;  //!< output span of the last closed '(...)'
   std::vector<size_t> openStarts_;    //!< per open '(': where its primary starts in the output
-  std::vector<bool> castOpen_;        //!< per open '(': it opens CAST(... AS type)
 };
 
 //! True for the words the dialect writes out as SQLite keywords (every other word becomes a name).

@@ -491,7 +491,14 @@ bool Translator::emitNameChain(std::string& out) {
     take();
     out += ".*";
   }
-  if (peek().isSymbol("..")) emitMethodCall(out, start);
+  if (peek().isSymbol("..")) {
+    // A column of a user type: the type of every column of that name, when they agree.
+    auto types = catalog_.rows("SELECT DISTINCT TYPESCHEMA || '.' || TYPENAME FROM main.\"SYSORX.COLUMNS\" WHERE "
+                               "COLNAME = ? AND TYPESCHEMA <> ?",
+                               {parts.back(), kBuiltinSchema});
+    knownTypeAtEnd(types.size() == 1 ? types[0][0] : "", out);
+    emitMethodCall(out, start);
+  }
   return true;
 }
 

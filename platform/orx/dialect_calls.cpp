@@ -13,6 +13,8 @@ namespace orx {
 
 void Translator::emitOpenParenthesis(std::string& out) {
   openStarts_.push_back(nameEnd_ == out.size() ? nameStart_ : out.size());
+  openTypes_.push_back(nameEnd_ == out.size() ? pendingCallType_ : "");
+  pendingCallType_.clear();
   out += " (" + callPrefix_;
   callPrefix_.clear();
 }
@@ -22,6 +24,17 @@ void Translator::emitCloseParenthesis(std::string& out) {
   primaryStart_ = openStarts_.empty() ? out.size() : openStarts_.back();
   if (!openStarts_.empty()) openStarts_.pop_back();
   primaryEnd_ = out.size();
+  if (!openTypes_.empty()) {
+    knownTypeAtEnd(openTypes_.back(), out);
+    openTypes_.pop_back();
+  }
+}
+
+// Records that the output written so far ends with a value of type ("SCHEMA.TYPE"; empty: unknown), so
+// that a method called on it is looked up among that type's methods.
+void Translator::knownTypeAtEnd(const std::string& type, const std::string& out) {
+  typeAtEnd_ = type;
+  typeAtEndPos_ = type.empty() ? std::string::npos : out.size();
 }
 
 namespace {
@@ -85,17 +98,21 @@ std::vector<std::string> Translator::argumentHints() const {
 }
 
 bool Translator::findRoutine(const std::string& schema, bool qualified, const std::string& name, char routineType,
-                             const std::vector<std::string>& hints, RoutineMatch& match) const {
-  // Candidates of the name and number of arguments, the current schema's first for an unqualified
-  // name; the one whose parameters fit the evident argument types best wins, the first among equals.
+                             const std::vector<std::string>& hints, RoutineMatch& match,
+                             const std::string& subjectType) const {
+  // Candidates of the name and number of arguments (methods of the subject's type when it is known),
+  // the current schema's first for an unqualified name; the one whose parameters fit the evident
+  // argument types best wins, the first among equals.
   auto found = catalog_.rows(
       "SELECT r.ROUTINESCHEMA, r.SPECIFICNAME, (SELECT p.TYPESCHEMA || '.' || p.TYPENAME FROM "
       "main.\"SYSORX.ROUTINEPARMS\" p WHERE p.ROUTINESCHEMA = r.ROUTINESCHEMA AND p.SPECIFICNAME = r.SPECIFICNAME "
       "AND p.ROWTYPE = 'R' LIMIT 1) FROM main.\"SYSORX.ROUTINES\" r WHERE r.ROUTINENAME = ? AND r.ROUTINETYPE = ? "
       "AND (? = 'N' OR r.ROUTINESCHEMA = ?) AND (SELECT COUNT(*) FROM main.\"SYSORX.ROUTINEPARMS\" p WHERE "
       "p.ROUTINESCHEMA = r.ROUTINESCHEMA AND p.SPECIFICNAME = r.SPECIFICNAME AND p.ROWTYPE = 'P') = CAST(? AS INTEGER) "
+      "AND (? = '' OR r.SUBJECT_TYPESCHEMA || '.' || r.SUBJECT_TYPENAME = ?) "
       "ORDER BY r.ROUTINESCHEMA = ? DESC, r.SPECIFICNAME",
-      {name, std::string(1, routineType), qualified ? "Y" : "N", schema, std::to_string(hints.size()), schema});
+      {name, std::string(1, routineType), qualified ? "Y" : "N", schema, std::to_string(hints.size()), subjectType,
+       subjectType, schema});
   if (found.empty()) return false;
   int best = 0;
   size_t chosen = 0;
@@ -131,6 +148,7 @@ bool Translator::emitRoutineCall(const std::vector<std::string>& parts, std::str
     primaryStart_ = out.size();
     out += " ''";  // a new instance: an empty document
     primaryEnd_ = out.size();
+    knownTypeAtEnd(type.typeSchema + "." + type.typeName, out);
     return true;
   }
   if (!qualified && (name == "BLOB" || name == "CLOB" || name == "DBCLOB")) {
@@ -142,6 +160,7 @@ bool Translator::emitRoutineCall(const std::vector<std::string>& parts, std::str
   RoutineMatch match;
   if (!findRoutine(schema, qualified, name, 'F', hints, match)) return false;
   out += std::string(" ") + kRoutineFunction;
+  pendingCallType_ = match.resultType;
   callPrefix_ = " " + quoteLiteral(match.schema) + ", " + quoteLiteral(match.specific) + (arity ? "," : "");
   return true;
 }
@@ -150,14 +169,16 @@ void Translator::emitMethodCall(std::string& out, size_t subjectStart) {
   take();  // ..
   const Token& at = peek();
   std::string method = takeName("method");
+  std::string subjectType = typeAtEndPos_ == out.size() ? typeAtEnd_ : "";
   std::string subject = out.substr(subjectStart);
   out.erase(subjectStart);
   bool call = peek().isSymbol("(");
   std::vector<std::string> hints = call ? argumentHints() : std::vector<std::string>();
   size_t arity = hints.size();
   RoutineMatch match;
-  if (call && findRoutine(session_.currentSchema, false, method, 'M', hints, match)) {
+  if (call && findRoutine(session_.currentSchema, false, method, 'M', hints, match, subjectType)) {
     out += std::string(" ") + kRoutineFunction;
+    pendingCallType_ = match.resultType;
     nameStart_ = subjectStart;
     nameEnd_ = out.size();
     callPrefix_ = " " + quoteLiteral(match.schema) + ", " + quoteLiteral(match.specific) + "," + subject +
@@ -175,6 +196,7 @@ void Translator::emitMethodCall(std::string& out, size_t subjectStart) {
   out += subject;
   primaryStart_ = subjectStart;
   primaryEnd_ = out.size();
+  knownTypeAtEnd(subjectType, out);  // the observer gives the value itself
 }
 
 void Translator::translateCall() {

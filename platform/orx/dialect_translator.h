@@ -144,7 +144,8 @@ class Translator {
   void translateCall();
   std::vector<std::string> argumentHints() const;
   bool findRoutine(const std::string& schema, bool qualified, const std::string& name, char routineType,
-                   const std::vector<std::string>& hints, RoutineMatch& match) const;
+                   const std::vector<std::string>& hints, RoutineMatch& match, const std::string& subjectType = "") const;
+  void knownTypeAtEnd(const std::string& type, const std::string& out);
   void emitOpenParenthesis(std::string& out);
   void emitCloseParenthesis(std::string& out);
 
@@ -166,6 +167,10 @@ class Translator {
   size_t nameStart_ = 0, nameEnd_ = std::string::npos;        //!< output span of the last name chain
   size_t primaryStart_ = 0, primaryEnd_ = std::string::npos;  //!< output span of the last closed '(...)'
   std::vector<size_t> openStarts_;    //!< per open '(': where its primary starts in the output
+  std::vector<std::string> openTypes_;  //!< per open '(': the result type of the call it opens, if known
+  std::string pendingCallType_;       //!< result type of the call whose '(' comes next
+  std::string typeAtEnd_;             //!< "SCHEMA.TYPE" of the output that ends at typeAtEndPos_
+  size_t typeAtEndPos_ = std::string::npos;
 };
 
 //! True for the words the dialect writes out as SQLite keywords (every other word becomes a name).

@@ -28,6 +28,18 @@ TEST_F(RoutineTest, MethodsOfAStructuredType) {
   EXPECT_EQ(last.state, "42724");
 }
 
+TEST_F(RoutineTest, AMethodNameOfTwoTypesIsTheSubjectTypes) {
+  run("CREATE TYPE TST.OTHER AS (DOC CLOB(1K)) METHOD FIELDCOUNT() RETURNS INTEGER LANGUAGE C PARAMETER STYLE SQL");
+  run("CREATE METHOD FIELDCOUNT FOR TST.OTHER EXTERNAL NAME 'orxtestroutines!orxtest_doc_length'");
+  run("CREATE TABLE TST.O (ODOC TST.OTHER, FDOC TST.FIELDS)");
+  const char* doc = "'<Fields><Field/><Field/><Field/></Fields>'";
+  run((std::string("INSERT INTO TST.O VALUES (") + doc + ", " + doc + ")").c_str());
+  EXPECT_EQ(column("SELECT ODOC..FIELDCOUNT(), FDOC..FIELDCOUNT() FROM TST.O"), (Values{"41"}));
+  EXPECT_EQ(column("SELECT FDOC..FIELDCOUNT() FROM TST.O"), (Values{"3"}));
+  EXPECT_EQ(column("SELECT TST.OTHER()..FIELDCOUNT() + 10 FROM TST.O"), (Values{"10"}));
+  EXPECT_EQ(column("SELECT TST.FIELDS()..ADDFIELD('a')..FIELDCOUNT() FROM TST.O"), (Values{"1"}));
+}
+
 TEST_F(RoutineTest, DistinctTypeWithItsCastFunctions) {
   run("CREATE TABLE TST.MODELS (ID INTEGER, M TST.MODEL)");
   run("INSERT INTO TST.MODELS VALUES (1, TST.MODEL(x'020304'))");

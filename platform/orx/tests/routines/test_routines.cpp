@@ -240,6 +240,13 @@ ROUTINE void orxtest_field_count(sqludf_lob* self, int32_t* result, int16_t* sel
   *resultInd = 0;
 }
 
+//! Method fieldCount() of another structured type: the byte length of its document.
+ROUTINE void orxtest_doc_length(sqludf_lob* self, int32_t* result, int16_t*, int16_t*, int16_t* resultInd, char*, char*,
+                                char*, char*) {
+  *result = static_cast<int32_t>(self->length);
+  *resultInd = 0;
+}
+
 //! Method addField(VARCHAR(30)) of the structured type: the document with one more field, returned as
 //! the type (two result indicators).
 ROUTINE void orxtest_add_field(sqludf_lob* self, const char* name, sqludf_lob* result, int16_t*, int16_t*, int16_t*,

@@ -35,6 +35,18 @@ SELECT SQLSTATE, EXCID, PROCNAME, MESSAGE FROM MINING.ERRTAB
 SQL
 
 echo
+echo "== An external routine: a scalar function with a scratchpad from the sample library, called per row"
+export ORX_ROUTINE_PATH="$bin/platform/orx"
+"$bin/platform/orx/orxsql" DEMO <<'SQL'
+CREATE FUNCTION MINING.RUNNING_SUM(DOUBLE) RETURNS DOUBLE LANGUAGE C PARAMETER STYLE SQL NO SQL
+  NOT DETERMINISTIC SCRATCHPAD 16 FINAL CALL FENCED EXTERNAL NAME 'orxsamples!orxsample_running_sum';
+CREATE TABLE MINING.STEPS (ITERATIONNO INTEGER, PROGRESS REAL);
+INSERT INTO MINING.STEPS VALUES (1, 0.25), (2, 0.5), (3, 0.125), (4, 0.125);
+SELECT ITERATIONNO, PROGRESS, MINING.RUNNING_SUM(PROGRESS) AS DONE FROM MINING.STEPS;
+SELECT FUNCNAME, SCRATCHPAD, FINAL_CALL, IMPLEMENTATION FROM SYSCAT.FUNCTIONS WHERE FUNCSCHEMA = 'MINING';
+SQL
+
+echo
 echo "== A classification task document read and written back by vekxml"
 cat > "$work/task.xml" <<'XML'
 <DataMining type="DM_Task"><MiningTask trainData="d1" name="t1"><MiningData tableName="S.T" name="d1"><Column name="AGE" alias="AGE" sqlType="INTEGER"/><Column alias="CLS" name="CLASS"/></MiningData><MiningSettings><LogicalDataSpec><MiningField name="AGE" type="numerical"/><MiningField name="CLS" type="categorical"/></LogicalDataSpec><ClasSettings/><FieldUsageEntry usageType="target" field="CLS"/></MiningSettings><TaskControl errorTable="MINING.ERRTAB" progressTable="MINING.PROGTAB"/></MiningTask></DataMining>

@@ -9,6 +9,7 @@ packages=(
   libxerces-c-dev
   zlib1g-dev
   libsqlite3-dev sqlite3
+  libffi-dev
   googletest libgtest-dev libgmock-dev
   libbenchmark-dev
   locales

@@ -3,6 +3,7 @@
 // overridable per process by ORX_DBMS_NAME and ORX_DBMS_RELEASE.
 #include "platform/orx/cli_handles.h"
 #include "platform/orx/orx_admin.h"
+#include "platform/orx/server_connection.h"
 
 #include <cctype>
 #include <cstdint>
@@ -15,8 +16,6 @@ namespace {
 
 const char* const DEFAULT_DBMS_NAME = "ORX/LINUX";
 const char* const DEFAULT_DBMS_RELEASE = "08.02.0000";
-
-thread_local SQLHDBC serverConnection = nullptr;
 
 std::string environmentText(const char* variable, const char* fallback) {
   const char* value = std::getenv(variable);
@@ -39,12 +38,14 @@ std::string upperCased(std::string text) {
 }
 
 SQLRETURN attachToServer(Connection& dbc) {
-  Connection* caller = findConnection(serverConnection);
-  if (!caller || !caller->session)
+  Session* caller = serverSession();
+  if (!caller)
     return dbc.fail("08001", "no routine call is active on this thread: a database name is required");
-  dbc.session = caller->session;
+  dbc.session = caller->shared_from_this();
   dbc.attached = true;
-  dbc.autocommit = false; // a routine works inside its caller's unit of work
+  // A routine works inside its caller's unit of work; when the caller has none open (a function in an
+  // autocommitted query), each of the routine's statements commits itself, so nothing is left pending.
+  dbc.autocommit = !(serverManualCommit() || caller->inTransaction());
   return SQL_SUCCESS;
 }
 
@@ -280,6 +281,9 @@ extern "C" int orxCreateDatabase(const char* name, char* message, int messageSiz
   return ok ? 0 : -1;
 }
 
-extern "C" void orxSetServerConnection(SQLHDBC caller) { serverConnection = caller; }
+extern "C" void orxSetServerConnection(SQLHDBC caller) {
+  Connection* dbc = findConnection(caller);
+  setServerSession(dbc && dbc->session ? dbc->session.get() : nullptr, dbc && !dbc->autocommit);
+}
 
-extern "C" void orxClearServerConnection(void) { serverConnection = nullptr; }
+extern "C" void orxClearServerConnection(void) { setServerSession(nullptr, false); }

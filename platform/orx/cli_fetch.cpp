@@ -5,6 +5,7 @@
 #include "platform/orx/cli_convert.h"
 #include "platform/orx/cli_handles.h"
 #include "platform/orx/dialect.h"
+#include "platform/orx/routine_function.h"
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -455,6 +456,7 @@ extern "C" SQLRETURN SQLFetch(SQLHSTMT hstmt) {
     return rc;
   if (!stmt->cursorOpen)
     return stmt->fail("24000", "invalid cursor state: no cursor is open");
+  RoutineWarnings warnings;
   int got = nextRow(*stmt);
   if (got <= 0)
     return got == 0 ? SQL_NO_DATA_FOUND : SQL_ERROR;
@@ -462,7 +464,7 @@ extern "C" SQLRETURN SQLFetch(SQLHSTMT hstmt) {
   Outcome outcome = deliverRow(*stmt, 0);
   if (isFailure(outcome))
     return SQL_ERROR;
-  return outcome == Outcome::Truncated ? SQL_SUCCESS_WITH_INFO : SQL_SUCCESS;
+  return outcome == Outcome::Truncated ? SQL_SUCCESS_WITH_INFO : warnings.report(*stmt, SQL_SUCCESS);
 }
 
 extern "C" SQLRETURN SQLExtendedFetch(SQLHSTMT hstmt, SQLUSMALLINT fetchType, SQLINTEGER, SQLUINTEGER* rowCount,

@@ -64,7 +64,10 @@ SQLRETURN Handle::fail(const std::string& sqlstate, const std::string& text, SQL
 SQLRETURN Handle::failSqlite(sqlite3* db, int rc) {
   const char* message = raisedMessage(sqlite3_errmsg(db));
   std::string text = message && *message ? message : sqlite3_errstr(rc);
-  return fail(sqlstateFor(rc, message), text, rc);
+  std::string sqlstate = sqlstateFor(rc, message);
+  if (text.compare(0, 7, sqlstate + ": ") == 0) // a raised SQLSTATE is the diagnostic's, not its text's
+    text.erase(0, 7);
+  return fail(sqlstate, text, rc);
 }
 
 void readRow(sqlite3_stmt* stmt, Row& row, bool borrowLarge) {
@@ -148,6 +151,7 @@ void Statement::clearStatements() {
   compiled.clear();
   sql.clear();
   prepared = false;
+  call.reset();
   isQuery = false;
   needData = false;
 }

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "platform/orx/connection.h"
+#include "platform/orx/dialect.h"
 #include "platform/orx/sqlcli.h"
 
 #include <sqlite3.h>
@@ -150,6 +151,7 @@ private:
 //! A parameter marker bound with SQLBindParameter or SQLBindFileToParam.
 struct ParamBinding : FileArguments {
   bool bound = false;
+  SQLSMALLINT ioType = SQL_PARAM_INPUT;  //!< input, output or both (output only for CALL)
   SQLSMALLINT cType = 0;
   SQLSMALLINT sqlType = 0;
   SQLPOINTER value = nullptr;
@@ -187,6 +189,7 @@ struct Statement : Handle, PendingCursor {
   bool countsNoRows = false;              //!< searched UPDATE or DELETE: 100 when no row changed
   int parameterCount = 0;                 //!< number of markers
   std::string newSchema;                  //!< SET SCHEMA: current schema once the statement ran
+  std::shared_ptr<const CallStatement> call; //!< CALL: the procedure run instead of the SQLite statements
   // cursor
   bool cursorOpen = false;                //!< rows may be fetched
   bool stepping = false;                  //!< the SQLite main statement is still stepping
@@ -279,6 +282,9 @@ void readRow(sqlite3_stmt* stmt, Row& row, bool borrowLarge = false);
 namespace orx {
 //! Binds parameter row `row` of the statement's markers to target; false with a diagnostic on stmt.
 bool bindParameterRow(Statement& stmt, sqlite3_stmt* target, size_t row);
+//! The value of marker index (0-based) in parameter row `row`, converted to its SQL type; false with a
+//! diagnostic on stmt.
+bool parameterValue(Statement& stmt, size_t index, size_t row, Value& value);
 //! True when marker index is a data-at-execution marker for the current parameter values.
 bool isDataAtExecution(const ParamBinding& param);
 //! Compiles SQLite statement index of the current text unless done; false with a diagnostic.

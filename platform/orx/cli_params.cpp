@@ -247,10 +247,32 @@ char* PieceBuffer::release() {
 }
 
 bool isDataAtExecution(const ParamBinding& param) {
-  if (!param.bound || param.fromFile || !param.indicator)
+  if (!param.bound || param.fromFile || !param.indicator || param.ioType == SQL_PARAM_OUTPUT)
     return false;
   SQLINTEGER indicator = *param.indicator;
   return indicator == SQL_DATA_AT_EXEC || indicator <= SQL_LEN_DATA_AT_EXEC_OFFSET;
+}
+
+bool parameterValue(Statement& stmt, size_t index, size_t row, Value& value) {
+  const ParamBinding& p = stmt.params[index];
+  BindError error;
+  bool ok;
+  if (p.ioType == SQL_PARAM_OUTPUT) {
+    value.type = SQLITE_NULL; // the buffer of an output-only marker holds nothing yet
+    ok = true;
+  } else if (p.fromFile)
+    ok = readFile(p, value, error);
+  else if (p.atExecution) {
+    value.type = p.nullReceived ? SQLITE_NULL : (p.cType == SQL_C_CHAR ? SQLITE_TEXT : SQLITE_BLOB);
+    value.bytes.assign(p.pieces.data() ? p.pieces.data() : "", p.pieces.size());
+    ok = true;
+  } else
+    ok = readCValue(p, row, value, error);
+  if (ok)
+    ok = convertToSqlType(value, p.sqlType, error);
+  if (!ok)
+    stmt.fail(error.sqlstate, error.message + " (parameter " + std::to_string(index + 1) + ")");
+  return ok;
 }
 
 bool bindParameterRow(Statement& stmt, sqlite3_stmt* target, size_t row) {
@@ -260,35 +282,22 @@ bool bindParameterRow(Statement& stmt, sqlite3_stmt* target, size_t row) {
       stmt.fail("07002", "parameter marker " + std::to_string(i + 1) + " is not bound");
       return false;
     }
-    const ParamBinding& p = stmt.params[i];
     Value value;
-    BindError error;
-    bool ok;
-    if (p.fromFile)
-      ok = readFile(p, value, error);
-    else if (p.atExecution) {
-      value.type = p.nullReceived ? SQLITE_NULL : (p.cType == SQL_C_CHAR ? SQLITE_TEXT : SQLITE_BLOB);
-      if (value.type != SQLITE_NULL && p.pieces.size() > 0 && bindsBytes(p.sqlType)) {
-        // The collected block goes to SQLite as it is, which frees it; a marker is bound once per
-        // execution and every execution collects its pieces anew.
-        bool text = value.type == SQLITE_TEXT && familyOf(p.sqlType) == SqlFamily::Character;
-        int rc = bindPieces(target, i + 1, stmt.params[i].pieces, text);
-        if (rc != SQLITE_OK) {
-          stmt.failSqlite(stmt.session().db(), rc);
-          return false;
-        }
-        continue;
+    const ParamBinding& p = stmt.params[i];
+    if (p.atExecution && !p.nullReceived && p.ioType != SQL_PARAM_OUTPUT && p.pieces.size() > 0 &&
+        bindsBytes(p.sqlType)) {
+      // The collected block goes to SQLite as it is, which frees it; a marker is bound once per
+      // execution and every execution collects its pieces anew.
+      bool text = p.cType == SQL_C_CHAR && familyOf(p.sqlType) == SqlFamily::Character;
+      int rc = bindPieces(target, i + 1, stmt.params[i].pieces, text);
+      if (rc != SQLITE_OK) {
+        stmt.failSqlite(stmt.session().db(), rc);
+        return false;
       }
-      value.bytes.assign(p.pieces.data() ? p.pieces.data() : "", p.pieces.size());
-      ok = true;
-    } else
-      ok = readCValue(p, row, value, error);
-    if (ok)
-      ok = convertToSqlType(value, p.sqlType, error);
-    if (!ok) {
-      stmt.fail(error.sqlstate, error.message + " (parameter " + std::to_string(i + 1) + ")");
-      return false;
+      continue;
     }
+    if (!parameterValue(stmt, static_cast<size_t>(i), row, value))
+      return false;
     int rc = bindValue(target, i + 1, value);
     if (rc != SQLITE_OK) {
       stmt.failSqlite(stmt.session().db(), rc);
@@ -321,8 +330,8 @@ extern "C" SQLRETURN SQLBindParameter(SQLHSTMT hstmt, SQLUSMALLINT ipar, SQLSMAL
   Statement* stmt = usableStatement(hstmt, rc);
   if (!stmt)
     return rc;
-  if (ioType != SQL_PARAM_INPUT)
-    return stmt->fail("HY105", "invalid parameter type: only input markers are supported");
+  if (ioType != SQL_PARAM_INPUT && ioType != SQL_PARAM_OUTPUT && ioType != SQL_PARAM_INPUT_OUTPUT)
+    return stmt->fail("HY105", "invalid parameter type: " + std::to_string(ioType));
   if (!knownCType(cType))
     return stmt->fail("HY003", "invalid application buffer type: " + std::to_string(cType));
   if (familyOf(sqlType) == SqlFamily::Unknown)
@@ -333,6 +342,7 @@ extern "C" SQLRETURN SQLBindParameter(SQLHSTMT hstmt, SQLUSMALLINT ipar, SQLSMAL
   if (!slot)
     return rc;
   slot->bound = true;
+  slot->ioType = ioType;
   slot->cType = cType;
   slot->sqlType = sqlType;
   slot->value = value;
@@ -397,5 +407,18 @@ extern "C" SQLRETURN SQLPutData(SQLHSTMT hstmt, SQLPOINTER data, SQLINTEGER leng
     return stmt->fail("HY009", "invalid argument: no data");
   if (!p.pieces.append(static_cast<const char*>(data), static_cast<size_t>(length)))
     return stmt->fail("HY001", "memory allocation failure: the value has " + std::to_string(p.pieces.size()) + " bytes");
+  return SQL_SUCCESS;
+}
+
+extern "C" SQLRETURN SQLNumParams(SQLHSTMT hstmt, SQLSMALLINT* count) {
+  SQLRETURN rc;
+  Statement* stmt = usableStatement(hstmt, rc);
+  if (!stmt)
+    return rc;
+  if (!count)
+    return stmt->fail("HY009", "invalid argument: null count pointer");
+  if (!stmt->prepared)
+    return stmt->fail("HY010", "function sequence error: no statement prepared");
+  *count = static_cast<SQLSMALLINT>(stmt->parameterCount);
   return SQL_SUCCESS;
 }

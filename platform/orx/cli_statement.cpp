@@ -3,6 +3,8 @@
 // An execution that runs more than one SQLite statement is wrapped in a savepoint: all or nothing.
 #include "platform/orx/cli_handles.h"
 #include "platform/orx/dialect.h"
+#include "platform/orx/procedure_call.h"
+#include "platform/orx/routine_function.h"
 
 #include <cctype>
 #include <cstring>
@@ -84,6 +86,7 @@ SQLRETURN prepareText(Statement& stmt, SQLCHAR* text, SQLINTEGER length) {
   if (!translation.statements.empty() && translation.mainIndex >= translation.statements.size())
     return stmt.fail("HY000", "statement translation without a main statement");
   stmt.newSchema = translation.newCurrentSchema;
+  stmt.call = translation.call;
   stmt.sql = std::move(translation.statements);
   stmt.compiled.assign(stmt.sql.size(), nullptr);
   stmt.mainIndex = translation.mainIndex;
@@ -179,6 +182,8 @@ bool runOne(Statement& stmt, size_t index, size_t row, bool savepoint) {
 
 // Executes all statements for all parameter rows, after every data-at-execution value has arrived.
 SQLRETURN run(Statement& stmt) {
+  if (stmt.call)
+    return executeCall(stmt);
   SessionError error;
   if (!stmt.dbc->autocommit && !stmt.session().begin(error))
     return stmt.fail(error);
@@ -226,8 +231,10 @@ SQLRETURN execute(Statement& stmt) {
     p.pieces.clear();
     pending = pending || p.atExecution;
   }
-  if (!pending)
-    return run(stmt);
+  if (!pending) {
+    RoutineWarnings warnings;
+    return warnings.report(stmt, run(stmt));
+  }
   if (stmt.paramsetSize > 1)
     return stmt.fail("HYC00", "data at execution with parameter arrays is not supported");
   stmt.needData = true;

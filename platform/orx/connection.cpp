@@ -4,6 +4,7 @@
 #include "platform/orx/connection.h"
 
 #include "platform/orx/dialect.h"
+#include "platform/orx/routine_function.h"
 
 #include <fcntl.h>
 #include <pwd.h>
@@ -124,7 +125,12 @@ std::shared_ptr<Session> Session::open(const std::string& path, const std::strin
     sqlite3_close_v2(db);
     return nullptr;
   }
-  return std::shared_ptr<Session>(new Session(db, user));
+  std::shared_ptr<Session> session(new Session(db, user));
+  if (registerRoutineFunction(*session) != SQLITE_OK) {
+    error = {"08001", std::string("cannot prepare the connection: ") + sqlite3_errmsg(db), 0};
+    return nullptr;
+  }
+  return session;
 }
 
 bool Session::create(const std::string& path, SessionError& error) {

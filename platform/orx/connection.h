@@ -34,7 +34,7 @@ std::string databasePath(const std::string& name);
 //! Upper-cased operating-system user name of the process.
 std::string operatingSystemUser();
 
-class Session {
+class Session : public std::enable_shared_from_this<Session> {
 public:
   //! Opens the existing database file at path for user; null with error filled on failure.
   static std::shared_ptr<Session> open(const std::string& path, const std::string& user, SessionError& error);

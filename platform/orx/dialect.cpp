@@ -218,6 +218,8 @@ Translation Translator::run() {
     translateComment();
   } else if (first.is("SET")) {
     translateSet();
+  } else if (first.is("CALL")) {
+    translateCall();
   } else if (first.is("GRANT") || first.is("REVOKE")) {
     // Authorization is the file system's: a grant is accepted and has no effect.
     noOperation();
@@ -385,12 +387,12 @@ void Translator::emitRest(std::string& out, SelectListNamer* namer) {
     Unit unit = Unit::Operand;
     if (t.isSymbol("(")) {
       take();
-      out += " (";
+      emitOpenParenthesis(out);
       inFrom.push_back(false);
     } else if (t.isSymbol(")")) {
       if (inFrom.size() == 1) unexpected(t);
       take();
-      out += " )";
+      emitCloseParenthesis(out);
       inFrom.pop_back();
     } else if (t.isSymbol(",")) {
       take();
@@ -412,8 +414,10 @@ void Translator::emitRest(std::string& out, SelectListNamer* namer) {
       if (t.text != "END" && t.text != "NULL") unit = Unit::Operator;
     } else if (t.isName()) {
       bool special = t.is("CURRENT") || t.is("CURRENT_TIMESTAMP") || t.is("CURRENT_DATE") || t.is("CURRENT_TIME");
+      nameStart_ = out.size();
       emitNameChain(out);
-      if (!special && !peek().isSymbol("(")) unit = Unit::Column;
+      nameEnd_ = out.size();
+      if (!special && !peek().isSymbol("(") && !peek().isSymbol("..")) unit = Unit::Column;
     } else if (t.kind == TokenKind::String) {
       out += " " + quoteLiteral(take().text);
     } else if (t.kind == TokenKind::Hex) {
@@ -431,6 +435,8 @@ void Translator::emitRest(std::string& out, SelectListNamer* namer) {
       take();
       out += " <>";
       unit = Unit::Operator;
+    } else if (t.isSymbol("..") && primaryEnd_ == out.size()) {
+      emitMethodCall(out, primaryStart_);
     } else if (t.isSymbol("..") || t.isSymbol(":") || t.isSymbol(".")) {
       unexpected(t);
     } else {
@@ -442,7 +448,8 @@ void Translator::emitRest(std::string& out, SelectListNamer* namer) {
   if (inFrom.size() != 1) unexpected(peek());
 }
 
-// Names: columns (A, T.A, S.T.A), functions (F(...), S.F(...)), special registers, methods (..XMLDATA()).
+// Names: columns (A, T.A, S.T.A), functions (F(...), S.F(...), registered routines), special registers,
+// methods (expr..NAME(...)).
 bool Translator::emitNameChain(std::string& out) {
   const Token& first = peek();
   if (first.kind == TokenKind::Word) {
@@ -462,12 +469,14 @@ bool Translator::emitNameChain(std::string& out) {
       return true;
     }
   }
+  size_t start = out.size();
   std::vector<std::string> parts{take().text};
   while (peek().isSymbol(".") && peek(1).isName()) {
     take();
     parts.push_back(take().text);
   }
   if (peek().isSymbol("(") && parts.size() <= 2) {
+    if (emitRoutineCall(parts, out)) return true;
     const char* builtin = parts.size() == 1 ? sqliteFunctionName(parts[0]) : nullptr;
     out += " " + (builtin ? std::string(builtin)
                           : quoteIdentifier(parts.size() == 2 ? sqliteName(parts[0], parts[1]) : parts[0]));
@@ -483,12 +492,12 @@ bool Translator::emitNameChain(std::string& out) {
     out += ".*";
   }
   if (peek().isSymbol("..")) {
-    // Stored documents are kept as they are: the XMLDATA method yields the stored value itself.
-    take();
-    if (!peek().is("XMLDATA")) fail("42601", "Unsupported method \"" + peek().raw + "\"");
-    take();
-    expectSymbol("(");
-    expectSymbol(")");
+    // A column of a user type: the type of every column of that name, when they agree.
+    auto types = catalog_.rows("SELECT DISTINCT TYPESCHEMA || '.' || TYPENAME FROM main.\"SYSORX.COLUMNS\" WHERE "
+                               "COLNAME = ? AND TYPESCHEMA <> ?",
+                               {parts.back(), kBuiltinSchema});
+    knownTypeAtEnd(types.size() == 1 ? types[0][0] : "", out);
+    emitMethodCall(out, start);
   }
   return true;
 }

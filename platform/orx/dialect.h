@@ -11,10 +11,13 @@
 
 #include <sqlite3.h>
 
+#include <memory>
 #include <string>
 #include <vector>
 
 namespace orx {
+
+struct CallStatement;
 
 //! What the dialect needs to know of the session that runs a statement.
 struct SessionInfo {
@@ -31,6 +34,7 @@ struct Translation {
   bool isQuery = false;                 //!< main statement returns rows
   int parameterCount = 0;               //!< number of '?' markers
   std::string newCurrentSchema;         //!< when not empty: the session's current schema after SET SCHEMA
+  std::shared_ptr<const CallStatement> call;  //!< CALL: the procedure and its arguments (run by the caller)
 };
 
 //! The name a query's result column gets when the server names it by its position (an expression

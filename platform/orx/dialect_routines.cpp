@@ -1,5 +1,6 @@
-// ORX types (built-in, distinct, structured) and routine registrations. Routines are only recorded:
-// the catalog lists them with their parameters and EXTERNAL NAME; binding them for calls is separate.
+// ORX types (built-in, distinct, structured) and routine registrations: the catalog lists routines with
+// their parameters, EXTERNAL NAME and calling options (SYSORX.ROUTINECALLS); calls of them are written
+// by dialect_calls.cpp and run by routine_function.cpp and procedure_call.cpp.
 #include "platform/orx/dialect_translator.h"
 
 #include <atomic>
@@ -299,6 +300,41 @@ void Translator::routineOptions(RoutineOptions& o, bool stopAtComma) {
         std::string ignored;
         routineParameters(false, ignored);
       }
+    } else if (accept("SCRATCHPAD")) {
+      o.scratchpad = peek().kind == TokenKind::Number ? takeInteger() : 100;
+      if (o.scratchpad < 1 || o.scratchpad > 32767) fail("42820", "Scratchpad length out of range");
+      o.callOptionsGiven = true;
+    } else if (peek().is("FINAL") && peek(1).is("CALL")) {
+      pos_ += 2;
+      o.finalCall = "Y";
+      o.callOptionsGiven = true;
+    } else if (accept("DBINFO")) {
+      o.dbinfo = "Y";
+      o.callOptionsGiven = true;
+    } else if (peek().is("NO") && (peek(1).is("SCRATCHPAD") || peek(1).is("FINAL") || peek(1).is("DBINFO") ||
+                                   peek(1).is("SQL"))) {
+      take();
+      std::string what = take().text;
+      if (what == "FINAL") expect("CALL");
+      if (what == "SCRATCHPAD") o.scratchpad = -1;
+      (what == "FINAL" ? o.finalCall : what == "DBINFO" ? o.dbinfo : o.sqlAccess) = "N";
+      o.callOptionsGiven = true;
+    } else if ((peek().is("CALLED") || peek().is("RETURNS")) && peek(1).is("NULL") == peek().is("RETURNS")) {
+      bool called = take().is("CALLED");
+      if (!called) expect("NULL");
+      expect("ON");
+      expect("NULL");
+      expect("INPUT");
+      o.nullCall = called ? "Y" : "N";
+      o.callOptionsGiven = true;
+    } else if ((peek().is("READS") || peek().is("MODIFIES")) && peek(1).is("SQL") && peek(2).is("DATA")) {
+      o.sqlAccess = take().is("READS") ? "R" : "M";
+      pos_ += 2;
+      o.callOptionsGiven = true;
+    } else if (peek().is("CONTAINS") && peek(1).is("SQL")) {
+      pos_ += 2;
+      o.sqlAccess = "C";
+      o.callOptionsGiven = true;
     } else if (peek().is("RESULT") && peek(1).is("SETS")) {
       pos_ += 2;
       o.resultSets = takeInteger();
@@ -342,6 +378,15 @@ void Translator::addRoutine(const QualifiedName& name, char routineType, char fu
     add("INSERT INTO " + std::string(kParms) + " VALUES (" + quoteLiteral(name.schema) + ", " + quoteLiteral(specific) +
         ", " + p + ")");
   }
+  add(routineCallOptions(name.schema, specific, o));
+}
+
+// The calling options of a routine, replacing any recorded before.
+std::string Translator::routineCallOptions(const std::string& schema, const std::string& specific,
+                                           const RoutineOptions& o) const {
+  return "INSERT OR REPLACE INTO main.\"SYSORX.ROUTINECALLS\" VALUES (" + quoteLiteral(schema) + ", " +
+         quoteLiteral(specific) + ", " + num(o.scratchpad) + ", " + quoteLiteral(o.finalCall) + ", " +
+         quoteLiteral(o.dbinfo) + ", " + quoteLiteral(o.nullCall) + ", " + quoteLiteral(o.sqlAccess) + ")";
 }
 
 void Translator::createRoutine(char routineType) {
@@ -436,6 +481,7 @@ void Translator::createMethodBody() {
       ", THREADSAFE = " + quoteLiteral(threadsafe) + ", LANGUAGE = " + quoteLiteral(o.language) +
       ", PARAMETER_STYLE = " + quoteLiteral(o.parameterStyle) + ", TEXT = " + quoteLiteral(text_) +
       whereRoutine(type.schema, found[0][0]));
+  if (o.callOptionsGiven) add(routineCallOptions(type.schema, found[0][0], o));
 }
 
 // DROP [SPECIFIC] FUNCTION|PROCEDURE|METHOD. Dropping a method removes its body; the declaration stays
@@ -472,6 +518,9 @@ void Translator::dropRoutine(char routineType, bool specific) {
   std::vector<std::string> matches;
   for (const auto& row : found) {
     if (!withSignature || row[1] == signature) matches.push_back(row[0]);
+  }
+  if (matches.empty() && withSignature && !found.empty()) {
+    fail("42883", "No routine \"" + name.schema + "." + name.name + "\" of this signature exists");
   }
   if (matches.empty()) fail("42704", "\"" + name.schema + "." + name.name + "\" is an undefined routine");
   if (matches.size() > 1) fail("42725", "\"" + name.schema + "." + name.name + "\" names several routines");

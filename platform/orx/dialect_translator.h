@@ -36,6 +36,19 @@ struct RoutineOptions {
   std::string source;               //!< SOURCE function of a sourced function
   std::string origin = "Q";         //!< 'E' external, 'U' sourced, 'Q' SQL body
   long long resultSets = 0;         //!< DYNAMIC RESULT SETS
+  long long scratchpad = -1;        //!< SCRATCHPAD bytes, -1: none
+  std::string finalCall = "N";      //!< FINAL CALL: 'Y' or 'N'
+  std::string dbinfo = "N";         //!< DBINFO: 'Y' or 'N'
+  std::string nullCall = "N";       //!< CALLED ON NULL INPUT: 'Y'; RETURNS NULL ON NULL INPUT: 'N'
+  std::string sqlAccess = "C";      //!< 'N' no SQL, 'C' contains, 'R' reads, 'M' modifies SQL data
+  bool callOptionsGiven = false;    //!< one of the five above was written
+};
+
+//! A routine found for a call: its schema and specific name, and its result type's name.
+struct RoutineMatch {
+  std::string schema;
+  std::string specific;
+  std::string resultType;  //!< "SCHEMA.TYPE" of the result, empty for procedures
 };
 
 struct SelectListNamer;
@@ -123,6 +136,18 @@ class Translator {
   void dropRoutine(char routineType, bool specific);
   void alterType();
   std::string generatedName(const std::string& schema) const;
+  std::string routineCallOptions(const std::string& schema, const std::string& specific, const RoutineOptions& o) const;
+
+  // Calls of registered routines (dialect_calls.cpp).
+  bool emitRoutineCall(const std::vector<std::string>& parts, std::string& out);
+  void emitMethodCall(std::string& out, size_t subjectStart);
+  void translateCall();
+  std::vector<std::string> argumentHints() const;
+  bool findRoutine(const std::string& schema, bool qualified, const std::string& name, char routineType,
+                   const std::vector<std::string>& hints, RoutineMatch& match, const std::string& subjectType = "") const;
+  void knownTypeAtEnd(const std::string& type, const std::string& out);
+  void emitOpenParenthesis(std::string& out);
+  void emitCloseParenthesis(std::string& out);
 
   void add(std::string sql) { result_.statements.push_back(std::move(sql)); }
   void noOperation();
@@ -138,6 +163,14 @@ class Translator {
   std::vector<std::pair<std::string, std::string>> normalizedColumns_;
   size_t pos_ = 0;
   Translation result_;
+  std::string callPrefix_;            //!< hidden arguments written right after the next '('
+  size_t nameStart_ = 0, nameEnd_ = std::string::npos;        //!< output span of the last name chain
+  size_t primaryStart_ = 0, primaryEnd_ = std::string::npos;  //!< output span of the last closed '(...)'
+  std::vector<size_t> openStarts_;    //!< per open '(': where its primary starts in the output
+  std::vector<std::string> openTypes_;  //!< per open '(': the result type of the call it opens, if known
+  std::string pendingCallType_;       //!< result type of the call whose '(' comes next
+  std::string typeAtEnd_;             //!< "SCHEMA.TYPE" of the output that ends at typeAtEndPos_
+  size_t typeAtEndPos_ = std::string::npos;
 };
 
 //! True for the words the dialect writes out as SQLite keywords (every other word becomes a name).

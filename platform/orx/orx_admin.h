@@ -1,6 +1,7 @@
-// Administration of the embedded ORX beyond the call-level interface: creating a database file and
-// the test hook that plays the server calling a routine, whose connection an all-null SQLConnect
-// joins. The server connection is per thread, as a routine runs on the thread of its caller.
+// Administration of the embedded ORX beyond the call-level interface: creating a database file, and
+// the hook with which a test plays the server calling a routine outside SQL (inside a real routine call
+// an all-null SQLConnect joins the caller's connection by itself). The server connection is per thread,
+// as a routine runs on the thread of its caller.
 #pragma once
 
 #include "platform/orx/sqlcli.h"

@@ -101,6 +101,8 @@ typedef struct {
 
 /* Parameter direction. */
 #define SQL_PARAM_INPUT 1
+#define SQL_PARAM_INPUT_OUTPUT 2
+#define SQL_PARAM_OUTPUT 4
 
 /* Nullability reported by SQLDescribeCol. */
 #define SQL_NO_NULLS 0
@@ -211,6 +213,7 @@ SQLRETURN SQLPrepare(SQLHSTMT hstmt, SQLCHAR* text, SQLINTEGER length);
 SQLRETURN SQLExecute(SQLHSTMT hstmt);
 //! Number of result columns of the prepared or executed statement (0 for no result set).
 SQLRETURN SQLNumResultCols(SQLHSTMT hstmt, SQLSMALLINT* count);
+SQLRETURN SQLNumParams(SQLHSTMT hstmt, SQLSMALLINT* count);
 //! Name, SQL type, precision, scale and nullability of result column icol (from 1).
 SQLRETURN SQLDescribeCol(SQLHSTMT hstmt, SQLUSMALLINT icol, SQLCHAR* name, SQLSMALLINT nameMax,
                          SQLSMALLINT* nameLength, SQLSMALLINT* sqlType, SQLUINTEGER* precision,

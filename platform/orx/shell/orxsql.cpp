@@ -1,11 +1,13 @@
 // orxsql: the SQL shell of the embedded ORX. "orxsql create NAME" creates a database; "orxsql NAME"
 // runs the statements given as arguments, in a file (-f) or on standard input (each ended by ';',
-// comments skipped). It uses only the call-level interface. Exit code 0 when every
+// comments skipped), and prints result sets and the output parameters of CALL statements (each '?' of
+// a CALL is bound for output). It uses only the call-level interface. Exit code 0 when every
 // statement succeeded, 1 otherwise; usage errors give 2.
 #include "platform/orx/orx_admin.h"
 #include "platform/orx/sqlcli.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cstdio>
 #include <cstring>
 #include <fstream>
@@ -13,6 +15,7 @@
 #include <iterator>
 #include <sstream>
 #include <string>
+#include <strings.h>
 #include <vector>
 
 namespace {
@@ -91,16 +94,61 @@ bool printResult(SQLHSTMT stmt, SQLSMALLINT columns) {
   return true;
 }
 
+// True when text is a CALL statement.
+bool isCall(const std::string& text) {
+  size_t start = text.find_first_not_of(" \t\r\n");
+  return start != std::string::npos && text.size() >= start + 5 && strncasecmp(text.c_str() + start, "CALL", 4) == 0 &&
+         std::isspace(static_cast<unsigned char>(text[start + 4]));
+}
+
+//! Output values of a CALL: one buffer per parameter marker.
+struct CallOutputs {
+  std::vector<std::vector<char>> buffers;
+  std::vector<SQLINTEGER> indicators;
+};
+
+// Prepares text and binds every marker of a CALL for output: OUT and INOUT values come back into the
+// buffers (an IN parameter written as a marker receives null). Returns the execution's result code.
+SQLRETURN executeCall(SQLHSTMT stmt, const std::string& text, CallOutputs& outputs) {
+  constexpr SQLINTEGER kOutputBytes = 1 << 20;
+  SQLRETURN rc = SQLPrepare(stmt, sqlText(text), SQL_NTS);
+  SQLSMALLINT markers = 0;
+  if (rc != SQL_SUCCESS || SQLNumParams(stmt, &markers) != SQL_SUCCESS)
+    return SQL_ERROR;
+  outputs.buffers.assign(markers, std::vector<char>(kOutputBytes));
+  outputs.indicators.assign(markers, SQL_NULL_DATA);
+  for (SQLSMALLINT i = 0; i < markers; ++i)
+    SQLBindParameter(stmt, i + 1, SQL_PARAM_INPUT_OUTPUT, SQL_C_CHAR, SQL_VARCHAR, kOutputBytes, 0,
+                     outputs.buffers[i].data(), kOutputBytes, &outputs.indicators[i]);
+  return SQLExecute(stmt);
+}
+
+void printOutputs(const CallOutputs& outputs) {
+  if (outputs.buffers.empty())
+    return;
+  std::cout << "Value of output parameters\n";
+  for (size_t i = 0; i < outputs.buffers.size(); ++i)
+    std::cout << "Parameter " << i + 1 << ": "
+              << (outputs.indicators[i] == SQL_NULL_DATA ? std::string("-") : std::string(outputs.buffers[i].data()))
+              << "\n";
+}
+
 bool runStatement(SQLHENV env, SQLHDBC dbc, const std::string& text) {
   SQLHSTMT stmt = nullptr;
   if (SQLAllocStmt(dbc, &stmt) != SQL_SUCCESS) {
     printDiagnostic(env, dbc, nullptr);
     return false;
   }
-  SQLRETURN rc = SQLExecDirect(stmt, sqlText(text), SQL_NTS);
+  CallOutputs outputs;
+  bool call = isCall(text);
+  SQLRETURN rc = call ? executeCall(stmt, text, outputs) : SQLExecDirect(stmt, sqlText(text), SQL_NTS);
   bool ok = rc == SQL_SUCCESS || rc == SQL_SUCCESS_WITH_INFO || rc == SQL_NO_DATA_FOUND;
+  if (call && rc == SQL_SUCCESS_WITH_INFO)
+    printDiagnostic(env, dbc, stmt); // the procedure's warning
   SQLSMALLINT columns = 0;
-  if (ok && SQLNumResultCols(stmt, &columns) == SQL_SUCCESS && columns > 0) {
+  if (ok && call) {
+    printOutputs(outputs);
+  } else if (ok && SQLNumResultCols(stmt, &columns) == SQL_SUCCESS && columns > 0) {
     ok = printResult(stmt, columns);
   } else if (ok) {
     SQLINTEGER rows = -1;

@@ -207,6 +207,37 @@ TEST_F(OrxsqlTest, GeneratedNamesDifferAcrossProcesses) {
   EXPECT_NE(names.out.rfind("\n4\n"), first) << names.out; // both counts are 4
 }
 
+// A script registers a function, a procedure and a method of a structured type from the test routine
+// library and runs them; the shell prints the CALL's output parameters.
+TEST_F(OrxsqlTest, RegistersAndRunsRoutinesFromAScript) {
+  setenv("ORX_ROUTINE_PATH", ORX_TEST_ROUTINE_DIR, 1);
+  ASSERT_EQ(orxsql({"create", "RTN"}).exit, 0);
+  writeFile(dir + "/routines.sql", R"sql(
+CREATE TABLE CALLLOG (TOTAL INTEGER);
+CREATE FUNCTION APP.TWICE(DOUBLE) RETURNS DOUBLE LANGUAGE C PARAMETER STYLE SQL NO SQL
+  EXTERNAL NAME 'orxtestroutines!orxtest_twice';
+CREATE PROCEDURE APP.PROC(IN A INTEGER, IN B VARCHAR(20), OUT TOTAL INTEGER, INOUT TEXT VARCHAR(40),
+  OUT DOC CLOB(1K)) LANGUAGE C PARAMETER STYLE INDICATOR_ARRAY DBINFO
+  EXTERNAL NAME 'orxtestroutines!orxtest_procedure';
+CREATE TYPE APP.FIELDS AS (DOC CLOB(1K)) METHOD FIELDCOUNT() RETURNS INTEGER LANGUAGE C PARAMETER STYLE SQL;
+CREATE METHOD FIELDCOUNT FOR APP.FIELDS EXTERNAL NAME 'orxtestroutines!orxtest_field_count';
+CREATE TABLE APP.F (D APP.FIELDS);
+INSERT INTO APP.F VALUES ('<Fields><Field/><Field/></Fields>');
+SELECT APP.TWICE(21) AS TWICE, D..FIELDCOUNT() AS FIELDS FROM APP.F;
+CALL APP.PROC(4, 'abc', ?, ?, ?);
+SELECT TOTAL FROM CALLLOG;
+)sql");
+  ShellRun run = orxsql({"RTN", "-f", dir + "/routines.sql"});
+  unsetenv("ORX_ROUTINE_PATH");
+  EXPECT_EQ(run.exit, 0) << run.err;
+  EXPECT_NE(run.out.find("TWICE FIELDS\n----- ------\n42    2\n"), std::string::npos) << run.out;
+  EXPECT_NE(run.out.find("Value of output parameters\nParameter 1: 7\nParameter 2: abc\n"
+                         "Parameter 3: <doc a=\"4\">abc</doc>\n"),
+            std::string::npos)
+      << run.out;
+  EXPECT_NE(run.out.find("TOTAL\n-----\n7\n"), std::string::npos) << run.out;
+}
+
 // What a user sees of stored values: DECIMAL with its scale and every digit, CHAR padded, expressions
 // headed by their position, VALUES as a statement.
 TEST_F(OrxsqlTest, ValuesPrintAsStored) {

@@ -1,0 +1,247 @@
+// Calls of registered routines in statements: a function call becomes ORX_ROUTINE with the routine's
+// schema and specific name as hidden constant arguments, a method call expr..name(args) the same with the
+// subject as first argument, CALL a procedure statement run by the statement handle. Distinct-type cast
+// functions and the source-type casts pass the value through (a distinct value is stored as its source);
+// a structured type's constructor gives an empty document, and its attribute observer the document.
+#include "platform/orx/dialect_translator.h"
+#include "platform/orx/procedure_call.h"
+#include "platform/orx/routine_function.h"
+
+#include <memory>
+
+namespace orx {
+
+void Translator::emitOpenParenthesis(std::string& out) {
+  openStarts_.push_back(nameEnd_ == out.size() ? nameStart_ : out.size());
+  openTypes_.push_back(nameEnd_ == out.size() ? pendingCallType_ : "");
+  pendingCallType_.clear();
+  out += " (" + callPrefix_;
+  callPrefix_.clear();
+}
+
+void Translator::emitCloseParenthesis(std::string& out) {
+  out += " )";
+  primaryStart_ = openStarts_.empty() ? out.size() : openStarts_.back();
+  if (!openStarts_.empty()) openStarts_.pop_back();
+  primaryEnd_ = out.size();
+  if (!openTypes_.empty()) {
+    knownTypeAtEnd(openTypes_.back(), out);
+    openTypes_.pop_back();
+  }
+}
+
+// Records that the output written so far ends with a value of type ("SCHEMA.TYPE"; empty: unknown), so
+// that a method called on it is looked up among that type's methods.
+void Translator::knownTypeAtEnd(const std::string& type, const std::string& out) {
+  typeAtEnd_ = type;
+  typeAtEndPos_ = type.empty() ? std::string::npos : out.size();
+}
+
+namespace {
+
+const char* const kNumberClass = "NUM";
+const char* const kTextClass = "CHAR";
+const char* const kBinaryClass = "BIN";
+
+// The class a parameter type accepts: numbers, texts, bytes, or the user type itself ("SCHEMA.TYPE").
+std::string parameterClass(const std::string& typeSchema, const std::string& typeName) {
+  if (typeSchema != kBuiltinSchema) return typeSchema + "." + typeName;
+  static const char* const numbers[] = {"SMALLINT", "INTEGER", "BIGINT", "REAL", "DOUBLE", "DECIMAL"};
+  for (const char* n : numbers)
+    if (typeName == n) return kNumberClass;
+  return typeName == "BLOB" ? kBinaryClass : kTextClass;
+}
+
+// How well an argument of class hint fits a parameter of class parameter: 2 exactly, 0 unknown or
+// convertible, -1 not at all (a candidate that fits worse loses to one that fits better).
+int fit(const std::string& hint, const std::string& parameter) {
+  if (hint.empty()) return 0;
+  if (hint == parameter) return 2;
+  if (hint == kBinaryClass && parameter == kTextClass) return 0;  // FOR BIT DATA
+  return -1;
+}
+
+}  // namespace
+
+// What is evident of each argument of the parenthesised list at the cursor: the class of a literal, the
+// type of a user-type cast; empty when only the value will tell. Its size is the number of arguments.
+std::vector<std::string> Translator::argumentHints() const {
+  std::vector<std::string> hints;
+  if (peek(1).isSymbol(")")) return hints;
+  size_t first = 1;
+  int depth = 0;
+  for (size_t i = 0;; ++i) {
+    const Token& t = peek(i);
+    bool closes = t.kind == TokenKind::End || (t.isSymbol(")") && depth == 1);
+    if (closes || (t.isSymbol(",") && depth == 1)) {
+      const Token& a = peek(first);
+      std::string hint;
+      if (i == first + 1 && a.kind == TokenKind::String) hint = kTextClass;
+      if (i == first + 1 && a.kind == TokenKind::Number) hint = kNumberClass;
+      if (i == first + 1 && a.kind == TokenKind::Hex) hint = kBinaryClass;
+      if (a.isName()) {
+        bool qualified = peek(first + 1).isSymbol(".") && peek(first + 2).isName();
+        OrxType type;
+        const Token& open = peek(first + (qualified ? 3 : 1));
+        if (open.isSymbol("(") &&
+            catalog_.userType(qualified ? a.text : session_.currentSchema, peek(first + (qualified ? 2 : 0)).text, type)) {
+          hint = type.typeSchema + "." + type.typeName;
+        }
+      }
+      hints.push_back(hint);
+      first = i + 1;
+      if (closes) return hints;
+    }
+    if (t.isSymbol("(")) ++depth;
+    if (t.isSymbol(")")) --depth;
+  }
+}
+
+bool Translator::findRoutine(const std::string& schema, bool qualified, const std::string& name, char routineType,
+                             const std::vector<std::string>& hints, RoutineMatch& match,
+                             const std::string& subjectType) const {
+  // Candidates of the name and number of arguments (methods of the subject's type when it is known),
+  // the current schema's first for an unqualified name; the one whose parameters fit the evident
+  // argument types best wins, the first among equals.
+  auto found = catalog_.rows(
+      "SELECT r.ROUTINESCHEMA, r.SPECIFICNAME, (SELECT p.TYPESCHEMA || '.' || p.TYPENAME FROM "
+      "main.\"SYSORX.ROUTINEPARMS\" p WHERE p.ROUTINESCHEMA = r.ROUTINESCHEMA AND p.SPECIFICNAME = r.SPECIFICNAME "
+      "AND p.ROWTYPE = 'R' LIMIT 1) FROM main.\"SYSORX.ROUTINES\" r WHERE r.ROUTINENAME = ? AND r.ROUTINETYPE = ? "
+      "AND (? = 'N' OR r.ROUTINESCHEMA = ?) AND (SELECT COUNT(*) FROM main.\"SYSORX.ROUTINEPARMS\" p WHERE "
+      "p.ROUTINESCHEMA = r.ROUTINESCHEMA AND p.SPECIFICNAME = r.SPECIFICNAME AND p.ROWTYPE = 'P') = CAST(? AS INTEGER) "
+      "AND (? = '' OR r.SUBJECT_TYPESCHEMA || '.' || r.SUBJECT_TYPENAME = ?) "
+      "ORDER BY r.ROUTINESCHEMA = ? DESC, r.SPECIFICNAME",
+      {name, std::string(1, routineType), qualified ? "Y" : "N", schema, std::to_string(hints.size()), subjectType,
+       subjectType, schema});
+  if (found.empty()) return false;
+  int best = 0;
+  size_t chosen = 0;
+  for (size_t c = 0; c < found.size(); ++c) {
+    if (found[c][0] != found[0][0]) break;  // a routine of the preferred schema wins over other schemas
+    auto parameters = catalog_.rows("SELECT TYPESCHEMA, TYPENAME FROM main.\"SYSORX.ROUTINEPARMS\" WHERE "
+                                    "ROUTINESCHEMA = ? AND SPECIFICNAME = ? AND ROWTYPE = 'P' ORDER BY ORDINAL",
+                                    {found[c][0], found[c][1]});
+    int score = 0;
+    for (size_t i = 0; i < parameters.size() && i < hints.size(); ++i)
+      score += fit(hints[i], parameterClass(parameters[i][0], parameters[i][1]));
+    if (c == 0 || score > best) {
+      best = score;
+      chosen = c;
+    }
+  }
+  match = RoutineMatch{found[chosen][0], found[chosen][1], found[chosen][2]};
+  return true;
+}
+
+bool Translator::emitRoutineCall(const std::vector<std::string>& parts, std::string& out) {
+  bool qualified = parts.size() == 2;
+  std::string schema = qualified ? parts[0] : session_.currentSchema;
+  const std::string& name = parts.back();
+  OrxType type;
+  if (catalog_.userType(schema, name, type)) {
+    if (type.metatype == 'T') {
+      out += " ";  // the cast function of a distinct type: "(value)" stays as it is
+      return true;
+    }
+    expectSymbol("(");
+    expectSymbol(")");
+    primaryStart_ = out.size();
+    out += " ''";  // a new instance: an empty document
+    primaryEnd_ = out.size();
+    knownTypeAtEnd(type.typeSchema + "." + type.typeName, out);
+    return true;
+  }
+  if (!qualified && (name == "BLOB" || name == "CLOB" || name == "DBCLOB")) {
+    out += " ";  // from a distinct type back to its source: the stored value itself
+    return true;
+  }
+  std::vector<std::string> hints = argumentHints();
+  size_t arity = hints.size();
+  RoutineMatch match;
+  if (!findRoutine(schema, qualified, name, 'F', hints, match)) return false;
+  out += std::string(" ") + kRoutineFunction;
+  pendingCallType_ = match.resultType;
+  callPrefix_ = " " + quoteLiteral(match.schema) + ", " + quoteLiteral(match.specific) + (arity ? "," : "");
+  return true;
+}
+
+void Translator::emitMethodCall(std::string& out, size_t subjectStart) {
+  take();  // ..
+  const Token& at = peek();
+  std::string method = takeName("method");
+  std::string subjectType = typeAtEndPos_ == out.size() ? typeAtEnd_ : "";
+  std::string subject = out.substr(subjectStart);
+  out.erase(subjectStart);
+  bool call = peek().isSymbol("(");
+  std::vector<std::string> hints = call ? argumentHints() : std::vector<std::string>();
+  size_t arity = hints.size();
+  RoutineMatch match;
+  if (call && findRoutine(session_.currentSchema, false, method, 'M', hints, match, subjectType)) {
+    out += std::string(" ") + kRoutineFunction;
+    pendingCallType_ = match.resultType;
+    nameStart_ = subjectStart;
+    nameEnd_ = out.size();
+    callPrefix_ = " " + quoteLiteral(match.schema) + ", " + quoteLiteral(match.specific) + "," + subject +
+                  (arity ? "," : "");
+    return;
+  }
+  // Attribute observers: the value is its one attribute's document.
+  bool attribute = method == "XMLDATA" ||
+                   !catalog_.rows("SELECT 1 FROM main.\"SYSORX.ATTRIBUTES\" WHERE ATTR_NAME = ?", {method}).empty();
+  if (!attribute || arity != 0) fail("42884", "No method \"" + at.raw + "\" with " + std::to_string(arity) + " arguments exists");
+  if (call) {
+    expectSymbol("(");
+    expectSymbol(")");
+  }
+  out += subject;
+  primaryStart_ = subjectStart;
+  primaryEnd_ = out.size();
+  knownTypeAtEnd(subjectType, out);  // the observer gives the value itself
+}
+
+void Translator::translateCall() {
+  take();
+  QualifiedName name = takeQualifiedName();
+  auto call = std::make_shared<CallStatement>();
+  if (acceptSymbol("(") && !acceptSymbol(")")) {
+    do {
+      CallArgument argument;
+      const Token& t = peek();
+      if (t.kind == TokenKind::Parameter) {
+        take();
+        argument.kind = CallArgument::Marker;
+        argument.marker = result_.parameterCount++;
+      } else if (t.is("NULL")) {
+        take();
+        argument.kind = CallArgument::Null;
+      } else if (t.kind == TokenKind::String) {
+        argument.kind = CallArgument::Text;
+        argument.text = take().text;
+      } else if (t.kind == TokenKind::Number || ((t.isSymbol("-") || t.isSymbol("+")) && peek(1).kind == TokenKind::Number)) {
+        argument.kind = CallArgument::Number;
+        if (t.kind != TokenKind::Number) argument.text = take().text == "-" ? "-" : "";
+        if (peek().text.find_first_of("KkMmGg") != std::string::npos) unexpected(peek());
+        argument.text += take().text;
+      } else {
+        unexpected(t);
+      }
+      call->arguments.push_back(argument);
+    } while (acceptSymbol(","));
+    expectSymbol(")");
+  }
+  expectEnd();
+  RoutineMatch match;
+  std::vector<std::string> hints;
+  for (const CallArgument& a : call->arguments)
+    hints.push_back(a.kind == CallArgument::Number ? kNumberClass : a.kind == CallArgument::Text ? kTextClass : "");
+  if (!findRoutine(name.schema, name.qualified, name.name, 'P', hints, match)) {
+    fail("42884", "No procedure \"" + name.schema + "." + name.name + "\" with " +
+                      std::to_string(call->arguments.size()) + " arguments exists");
+  }
+  call->schema = match.schema;
+  call->specific = match.specific;
+  result_.call = call;
+  noOperation();
+}
+
+}  // namespace orx

@@ -1,0 +1,141 @@
+// Running a CALL: IN and INOUT values from literals and bound markers, the procedure called with the
+// caller's session as the server's own connection, OUT and INOUT values written into the bound
+// buffers. The call is one statement: a failing procedure leaves nothing of what it changed.
+#include "platform/orx/procedure_call.h"
+
+#include "platform/orx/cli_convert.h"
+#include "platform/orx/cli_handles.h"
+#include "platform/orx/routine_call.h"
+#include "platform/orx/server_connection.h"
+
+#include <cstdlib>
+
+namespace orx {
+namespace {
+
+// Literal and marker values in the routine's terms; value keeps the bytes alive.
+bool argumentValue(Statement& stmt, const CallArgument& argument, Value& value, RoutineValue& out) {
+  out = RoutineValue();
+  switch (argument.kind) {
+  case CallArgument::Null: return true;
+  case CallArgument::Text:
+    value.bytes = argument.text;
+    out.type = RoutineValue::Text;
+    break;
+  case CallArgument::Number: {
+    int64_t integer;
+    if (parseInteger(argument.text, integer)) {
+      out.type = RoutineValue::Integer;
+      out.integer = integer;
+    } else {
+      out.type = RoutineValue::Real;
+      parseReal(argument.text, out.real);
+    }
+    return true;
+  }
+  case CallArgument::Marker:
+    if (!parameterValue(stmt, static_cast<size_t>(argument.marker), 0, value))
+      return false;
+    switch (value.type) {
+    case SQLITE_INTEGER: out.type = RoutineValue::Integer; out.integer = value.integer; return true;
+    case SQLITE_FLOAT: out.type = RoutineValue::Real; out.real = value.real; return true;
+    case SQLITE_TEXT: out.type = RoutineValue::Text; break;
+    case SQLITE_BLOB: out.type = RoutineValue::Bytes; break;
+    default: return true;
+    }
+    break;
+  }
+  out.data = value.bytes.data();
+  out.size = value.bytes.size();
+  return true;
+}
+
+Value sqlValue(const RoutineValue& v) {
+  Value value;
+  switch (v.type) {
+  case RoutineValue::Integer: value.type = SQLITE_INTEGER; value.integer = v.integer; break;
+  case RoutineValue::Real: value.type = SQLITE_FLOAT; value.real = v.real; break;
+  case RoutineValue::Text: value.type = SQLITE_TEXT; value.bytes.assign(v.data, v.size); break;
+  case RoutineValue::Bytes: value.type = SQLITE_BLOB; value.bytes.assign(v.data, v.size); break;
+  default: break;
+  }
+  return value;
+}
+
+// Writes the OUT and INOUT values into the buffers of their output markers.
+SQLRETURN writeOutputs(Statement& stmt, const CallStatement& call, RoutineInvocation& invocation) {
+  SQLRETURN rc = SQL_SUCCESS;
+  const RoutineDefinition& d = invocation.definition();
+  for (size_t i = 0; i < call.arguments.size(); ++i) {
+    const CallArgument& argument = call.arguments[i];
+    if (d.arguments[i].mode == 'I' || argument.kind != CallArgument::Marker)
+      continue;
+    ParamBinding& p = stmt.params[static_cast<size_t>(argument.marker)];
+    if (p.ioType == SQL_PARAM_INPUT)
+      continue;
+    RoutineValue out;
+    RoutineStatus status;
+    if (!invocation.output(static_cast<long>(i), out, status))
+      return stmt.fail(status.sqlstate, status.message);
+    size_t offset = 0;
+    Outcome outcome = writeValue(sqlValue(out), p.cType, p.value, p.bufferLength, p.indicator, offset);
+    if (outcome == Outcome::Truncated)
+      rc = stmt.warn(outcomeSqlstate(outcome), "parameter " + std::to_string(argument.marker + 1) + " was truncated");
+    else if (outcome != Outcome::Ok)
+      return stmt.fail(outcomeSqlstate(outcome), "parameter " + std::to_string(argument.marker + 1) +
+                                                     " cannot take the value of " + d.arguments[i].name);
+  }
+  return rc;
+}
+
+bool exec(Statement& stmt, const char* sql) {
+  return sqlite3_exec(stmt.session().db(), sql, nullptr, nullptr, nullptr) == SQLITE_OK;
+}
+
+} // namespace
+
+SQLRETURN executeCall(Statement& stmt) {
+  const CallStatement& call = *stmt.call;
+  Session& session = stmt.session();
+  stmt.rowCount = -1;
+  RoutineDefinition definition;
+  RoutineStatus status, warning;
+  if (!loadRoutineDefinition(session.db(), call.schema, call.specific, definition, status.sqlstate, status.message))
+    return stmt.fail(status.sqlstate, status.message);
+  RoutineInvocation invocation;
+  if (!invocation.prepare(definition, session.db(), session.user(), status))
+    return stmt.fail(status.sqlstate, status.message);
+  for (size_t i = 0; i < call.arguments.size(); ++i) {
+    Value held;
+    RoutineValue value;
+    if (definition.arguments[i].mode != 'O' && !argumentValue(stmt, call.arguments[i], held, value))
+      return SQL_ERROR;
+    if (!invocation.setArgument(i, value, status))
+      return stmt.fail(status.sqlstate, status.message);
+  }
+  SessionError error;
+  if (!stmt.dbc->autocommit && !session.begin(error))
+    return stmt.fail(error);
+  if (!exec(stmt, "SAVEPOINT orx_call"))
+    return stmt.failSqlite(session.db(), sqlite3_errcode(session.db()));
+  bool ok;
+  {
+    ServerSessionScope server(&session);
+    ok = invocation.call(SQLUDF_NORMAL_CALL, status, warning);
+  }
+  // The procedure may have ended the unit of work itself (a commit through its own connection).
+  if (!ok) {
+    exec(stmt, "ROLLBACK TO orx_call");
+    exec(stmt, "RELEASE orx_call");
+    invocation.releaseCallLocators();
+    return stmt.fail(status.sqlstate, status.message);
+  }
+  exec(stmt, "RELEASE orx_call");
+  SQLRETURN rc = writeOutputs(stmt, call, invocation);
+  invocation.releaseCallLocators();
+  if (rc == SQL_SUCCESS && !warning.sqlstate.empty())
+    rc = stmt.warn(warning.sqlstate, warning.message);
+  return rc;
+}
+
+} // namespace orx

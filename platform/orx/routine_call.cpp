@@ -1,0 +1,403 @@
+// Calling external routines through libffi. Every buffer a routine receives is owned here and sized from
+// the registration: a routine that writes past the registered length of a text or large-object result
+// is caught after the call (22001) instead of being copied; an escaping C++ exception becomes 38503.
+#include "platform/orx/routine_call.h"
+
+#include "platform/orx/routine_library.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cmath>
+#include <cstddef>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <exception>
+#include <limits>
+#include <mutex>
+
+namespace orx {
+namespace {
+
+// Routines read the code pages at these byte offsets, whatever the structure is called on their side.
+static_assert(offsetof(sqludf_dbinfo, db_cdpg) == 260, "single-byte code page at byte 260");
+static_assert(offsetof(sqludf_dbinfo, db_cdpg.composite) == 268, "composite code page at byte 268");
+
+constexpr uint32_t kUtf8CodePage = 1208;
+constexpr uint32_t kUcs2CodePage = 1200;
+constexpr size_t kMessageChars = SQLUDF_MESSAGE_SIZE - 1;
+
+std::recursive_mutex& exclusiveRoutines() {
+  static std::recursive_mutex mutex;
+  return mutex;
+}
+
+size_t words(size_t bytes) { return (bytes + sizeof(uint64_t) - 1) / sizeof(uint64_t); }
+
+bool fixedKind(ArgumentKind kind) { return kind != ArgumentKind::Text && kind != ArgumentKind::Lob; }
+
+bool validSqlstate(const char* state) {
+  return std::all_of(state, state + 5, [](char c) { return std::isdigit((unsigned char)c) || std::isupper((unsigned char)c); });
+}
+
+std::string numberText(const RoutineValue& v) {
+  if (v.type == RoutineValue::Integer)
+    return std::to_string(v.integer);
+  char text[40];
+  std::snprintf(text, sizeof text, "%.17g", v.real);
+  return text;
+}
+
+// The value as a number; false when it is text that is not one.
+bool numberOf(const RoutineValue& v, bool& integral, int64_t& integer, double& real) {
+  if (v.type == RoutineValue::Integer) {
+    integral = true;
+    integer = v.integer;
+    real = static_cast<double>(v.integer);
+    return true;
+  }
+  if (v.type == RoutineValue::Real) {
+    integral = false;
+    real = v.real;
+    return true;
+  }
+  std::string text(v.data, v.size);
+  char* end = nullptr;
+  real = std::strtod(text.c_str(), &end);
+  while (end && *end == ' ')
+    ++end;
+  if (text.empty() || !end || *end)
+    return false;
+  integral = false;
+  return true;
+}
+
+template <class T> bool storeIntegral(char* buffer, bool integral, int64_t integer, double real) {
+  if (!integral) {
+    if (!std::isfinite(real) || real < static_cast<double>(std::numeric_limits<T>::min()) ||
+        real > static_cast<double>(std::numeric_limits<T>::max()))
+      return false;
+    integer = static_cast<int64_t>(real);
+  }
+  if (integer < std::numeric_limits<T>::min() || integer > std::numeric_limits<T>::max())
+    return false;
+  T value = static_cast<T>(integer);
+  std::memcpy(buffer, &value, sizeof value);
+  return true;
+}
+
+} // namespace
+
+bool RoutineInvocation::prepare(const RoutineDefinition& definition, sqlite3* db, const std::string& authid,
+                                RoutineStatus& status) {
+  definition_ = definition;
+  // The database name is the file's name without its ".db".
+  const char* file = sqlite3_db_filename(db, "main");
+  std::string databaseName = file ? file : "";
+  databaseName = databaseName.substr(databaseName.rfind('/') + 1);
+  if (databaseName.size() > 3 && databaseName.compare(databaseName.size() - 3, 3, ".db") == 0)
+    databaseName.resize(databaseName.size() - 3);
+  RoutineLoadError error;
+  entry_ = resolveRoutineEntry(definition.externalName, error);
+  if (!entry_) {
+    status = {error.sqlstate, error.message};
+    return false;
+  }
+  routineName_ = definition.qualifiedName();
+  specificName_ = definition.specific;
+  std::vector<RoutineArgument> all = definition.arguments;
+  if (definition.hasResult)
+    all.push_back(definition.result);
+  slots_.assign(all.size(), Slot());
+  size_t indicatorCount = 0;
+  for (size_t i = 0; i < all.size(); ++i) {
+    Slot& slot = slots_[i];
+    slot.argument = all[i];
+    slot.firstIndicator = indicatorCount;
+    indicatorCount += slot.argument.structured ? 2 : 1;
+    const RoutineArgument& a = slot.argument;
+    size_t bytes = fixedKind(a.kind) || a.locator ? sizeof(uint64_t)
+                   : a.kind == ArgumentKind::Text ? static_cast<size_t>(a.length) + 1
+                   : a.mode == 'I'                ? sizeof(uint32_t) + 64
+                                                  : sizeof(uint32_t) + static_cast<size_t>(a.length) + 1;
+    slot.storage.assign(words(bytes), 0);
+  }
+  indicators_.assign(indicatorCount, 0);
+  outputSlots_.clear();
+  usesLocators_ = false;
+  for (size_t i = 0; i < slots_.size(); ++i) {
+    if (slots_[i].argument.mode != 'I')
+      outputSlots_.push_back(i);
+    usesLocators_ = usesLocators_ || slots_[i].argument.locator;
+  }
+  if (definition.scratchpad > 0) {
+    size_t data = std::max<size_t>(static_cast<size_t>(definition.scratchpad), SQLUDF_SCRATCHPAD_DEFAULT);
+    scratchpad_.assign(words(sizeof(uint32_t) + data), 0);
+    uint32_t length = static_cast<uint32_t>(definition.scratchpad);
+    std::memcpy(scratchpad_.data(), &length, sizeof length);
+  }
+  dbinfo_ = sqludf_dbinfo{};
+  dbinfo_.dbnamelen = static_cast<uint16_t>(std::min<size_t>(databaseName.size(), sizeof dbinfo_.dbname));
+  std::memcpy(dbinfo_.dbname, databaseName.data(), dbinfo_.dbnamelen);
+  dbinfo_.authidlen = static_cast<uint16_t>(std::min<size_t>(authid.size(), sizeof dbinfo_.authid));
+  std::memcpy(dbinfo_.authid, authid.data(), dbinfo_.authidlen);
+  dbinfo_.db_cdpg.sbcs = kUtf8CodePage;
+  dbinfo_.db_cdpg.dbcs = kUcs2CodePage;
+  dbinfo_.db_cdpg.composite = kUtf8CodePage;
+
+  pointers_.clear();
+  bool procedure = definition.routineType == 'P';
+  size_t argumentCount = definition.arguments.size();
+  for (size_t i = 0; i < argumentCount; ++i)
+    pointers_.push_back(buffer(slots_[i]));
+  if (procedure) {
+    pointers_.push_back(indicators_.data());
+  } else {
+    if (definition.hasResult)
+      pointers_.push_back(buffer(slots_.back()));
+    for (int16_t& indicator : indicators_)
+      pointers_.push_back(&indicator);
+  }
+  pointers_.push_back(sqlstate_);
+  pointers_.push_back(const_cast<char*>(routineName_.c_str()));
+  pointers_.push_back(const_cast<char*>(specificName_.c_str()));
+  pointers_.push_back(message_);
+  if (!procedure && !scratchpad_.empty())
+    pointers_.push_back(scratchpad_.data());
+  if (!procedure && definition.finalCall)
+    pointers_.push_back(&callType_);
+  if (definition.dbinfo)
+    pointers_.push_back(&dbinfo_);
+  values_.resize(pointers_.size());
+  for (size_t i = 0; i < pointers_.size(); ++i)
+    values_[i] = &pointers_[i];
+  types_.assign(pointers_.size(), &ffi_type_pointer);
+  if (ffi_prep_cif(&cif_, FFI_DEFAULT_ABI, static_cast<unsigned>(types_.size()),
+                   procedure ? &ffi_type_sint : &ffi_type_void, types_.data()) != FFI_OK) {
+    status = {"58004", "The call of routine \"" + routineName_ + "\" cannot be prepared"};
+    return false;
+  }
+  return true;
+}
+
+void RoutineInvocation::reserve(Slot& slot, size_t bytes) {
+  if (slot.storage.size() * sizeof(uint64_t) < bytes)
+    slot.storage.resize(words(bytes));
+  size_t index = static_cast<size_t>(&slot - slots_.data());
+  if (index < definition_.arguments.size())
+    pointers_[index] = buffer(slot);
+}
+
+void RoutineInvocation::setIndicators(const Slot& slot, int16_t value) {
+  indicators_[slot.firstIndicator] = value;
+  if (slot.argument.structured)
+    indicators_[slot.firstIndicator + 1] = value;
+}
+
+bool RoutineInvocation::setArgument(size_t index, const RoutineValue& value, RoutineStatus& status) {
+  Slot& slot = slots_[index];
+  const RoutineArgument& a = slot.argument;
+  char* out = buffer(slot);
+  if (value.type == RoutineValue::Null) {
+    setIndicators(slot, -1);
+    std::memset(out, 0, std::min<size_t>(slot.storage.size() * sizeof(uint64_t), 8));
+    return true;
+  }
+  setIndicators(slot, 0);
+  if (value.type == RoutineValue::Real && a.kind == ArgumentKind::Double) {  // the common case, directly
+    std::memcpy(out, &value.real, sizeof value.real);
+    return true;
+  }
+  auto tooLong = [&](size_t size) {
+    status = {"22001", "A value of " + std::to_string(size) + " bytes is longer than the " +
+                           std::to_string(a.length) + " bytes of parameter " + std::to_string(index + 1) + " (" +
+                           a.typeName + ") of routine \"" + routineName_ + "\""};
+    return false;
+  };
+  bool bytes = value.type == RoutineValue::Text || value.type == RoutineValue::Bytes;
+  if (fixedKind(a.kind)) {
+    bool integral = false;
+    int64_t integer = 0;
+    double real = 0;
+    if (!numberOf(value, integral, integer, real)) {
+      status = {"22018", "Parameter " + std::to_string(index + 1) + " of routine \"" + routineName_ +
+                             "\" is not a number"};
+      return false;
+    }
+    bool ok = true;
+    switch (a.kind) {
+    case ArgumentKind::SmallInt: ok = storeIntegral<int16_t>(out, integral, integer, real); break;
+    case ArgumentKind::Integer: ok = storeIntegral<int32_t>(out, integral, integer, real); break;
+    case ArgumentKind::BigInt: ok = storeIntegral<int64_t>(out, integral, integer, real); break;
+    case ArgumentKind::Real: { float f = static_cast<float>(real); std::memcpy(out, &f, sizeof f); break; }
+    default: std::memcpy(out, &real, sizeof real); break;
+    }
+    if (!ok)
+      status = {"22003", "Parameter " + std::to_string(index + 1) + " of routine \"" + routineName_ +
+                             "\" is out of range"};
+    return ok;
+  }
+  std::string converted;
+  const char* data = value.data;
+  size_t size = value.size;
+  if (!bytes) {
+    converted = numberText(value);
+    data = converted.data();
+    size = converted.size();
+  }
+  if (a.length > 0 && size > static_cast<size_t>(a.length))
+    return tooLong(size);
+  if (a.kind == ArgumentKind::Text) {
+    if (size)
+      std::memcpy(out, data, size);
+    out[size] = 0;
+    return true;
+  }
+  if (a.locator) {
+    if (slot.locator)
+      locators_.release(slot.locator);
+    slot.locator = locators_.add(std::string(data, size), a.binary ? SQLUDF_LOCATOR_BLOB : SQLUDF_LOCATOR_CLOB);
+    std::memcpy(out, &slot.locator, sizeof slot.locator);
+    return true;
+  }
+  // An INOUT value may come back longer than it went in: its buffer holds the registered length.
+  reserve(slot, sizeof(uint32_t) + (a.mode == 'B' ? static_cast<size_t>(a.length) : size) + 1);
+  out = buffer(slot);
+  uint32_t length = static_cast<uint32_t>(size);
+  std::memcpy(out, &length, sizeof length);
+  if (size)
+    std::memcpy(out + sizeof length, data, size);
+  out[sizeof length + size] = 0;
+  return true;
+}
+
+// Prepares an output slot (result, OUT or INOUT) before a call.
+void RoutineInvocation::resetOutput(Slot& slot) {
+  const RoutineArgument& a = slot.argument;
+  char* out = buffer(slot);
+  if (a.mode == 'B')
+    return;  // an INOUT value keeps its input (its buffer was sized for the registered length)
+  // A procedure's OUT value is null until the procedure sets its indicator; a function's result is not.
+  setIndicators(slot, definition_.routineType == 'P' ? -1 : 0);
+  if (a.locator) {
+    std::memset(out, 0, sizeof(uint64_t));
+  } else if (a.kind == ArgumentKind::Lob) {
+    uint32_t capacity = static_cast<uint32_t>(a.length);  // the length word holds the capacity on entry
+    std::memcpy(out, &capacity, sizeof capacity);
+    out[sizeof capacity] = 0;
+  } else if (a.kind == ArgumentKind::Text) {
+    out[0] = 0;
+  }
+}
+
+bool RoutineInvocation::call(sqludf_call_type callType, RoutineStatus& status, RoutineStatus& warning) {
+  std::memcpy(sqlstate_, "00000", SQLUDF_SQLSTATE_SIZE);
+  message_[0] = 0; // what a routine writes is read up to 70 characters, terminated or not
+  callType_ = callType;
+  for (size_t i : outputSlots_)
+    resetOutput(slots_[i]);
+  LocatorScope scope(&locators_);
+  // Every routine runs inside this process, also a fenced one: those not registered THREADSAFE take
+  // turns. The lock is recursive, as such a routine may run SQL that calls another.
+  std::unique_lock<std::recursive_mutex> turn(exclusiveRoutines(), std::defer_lock);
+  if (!definition_.threadsafe)
+    turn.lock();
+  try {
+    ffi_arg returned = 0;
+    ffi_call(&cif_, reinterpret_cast<void (*)()>(entry_), &returned, values_.data());
+  } catch (const std::exception& e) {
+    status = {"38503", "The routine \"" + routineName_ + "\" ended with an exception: " + e.what()};
+    return false;
+  } catch (...) {
+    status = {"38503", "The routine \"" + routineName_ + "\" ended with an exception"};
+    return false;
+  }
+  if (std::memcmp(sqlstate_, "00000", 5) == 0)
+    return true;
+  std::string state(sqlstate_, 5);
+  std::string text(message_, strnlen(message_, kMessageChars));
+  if (!validSqlstate(sqlstate_)) {
+    status = {"39001", "The routine \"" + routineName_ + "\" returned an invalid SQLSTATE"};
+    return false;
+  }
+  if (text.empty())
+    text = "The routine \"" + routineName_ + "\" (specific name \"" + specificName_ + "\") returned SQLSTATE " + state;
+  if (state.compare(0, 2, "01") == 0) {
+    warning = {state, text};
+    return true;
+  }
+  status = {state, text};
+  return false;
+}
+
+bool RoutineInvocation::readSlot(Slot& slot, RoutineValue& value, RoutineStatus& status) {
+  const RoutineArgument& a = slot.argument;
+  value = RoutineValue();
+  if (indicators_[slot.firstIndicator] < 0)
+    return true;
+  const char* in = buffer(slot);
+  auto tooLong = [&]() {
+    status = {"22001", "The routine \"" + routineName_ + "\" wrote a value longer than the registered " +
+                           std::to_string(a.length) + " bytes of its " + a.typeName + (a.name.empty() ? "" : " " + a.name)};
+    return false;
+  };
+  switch (a.kind) {
+  case ArgumentKind::SmallInt: { int16_t v; std::memcpy(&v, in, sizeof v); value.type = RoutineValue::Integer; value.integer = v; return true; }
+  case ArgumentKind::Integer: { int32_t v; std::memcpy(&v, in, sizeof v); value.type = RoutineValue::Integer; value.integer = v; return true; }
+  case ArgumentKind::BigInt: { int64_t v; std::memcpy(&v, in, sizeof v); value.type = RoutineValue::Integer; value.integer = v; return true; }
+  case ArgumentKind::Real: { float v; std::memcpy(&v, in, sizeof v); value.type = RoutineValue::Real; value.real = v; return true; }
+  case ArgumentKind::Double: { std::memcpy(&value.real, in, sizeof value.real); value.type = RoutineValue::Real; return true; }
+  default: break;
+  }
+  value.type = a.binary ? RoutineValue::Bytes : RoutineValue::Text;
+  if (a.kind == ArgumentKind::Text) {
+    const void* end = std::memchr(in, 0, static_cast<size_t>(a.length) + 1);
+    if (!end)
+      return tooLong();
+    value.data = in;
+    value.size = static_cast<size_t>(static_cast<const char*>(end) - in);
+    return true;
+  }
+  if (a.locator) {
+    std::memcpy(&slot.locator, in, sizeof slot.locator);
+    LocatorStore::Object* object = locators_.find(slot.locator);
+    if (!object) {
+      status = {"0F001", "The routine \"" + routineName_ + "\" returned an invalid locator"};
+      slot.locator = 0;
+      return false;
+    }
+    if (a.length > 0 && object->bytes.size() > static_cast<size_t>(a.length))
+      return tooLong();
+    value.data = object->bytes.data();
+    value.size = object->bytes.size();
+    return true;
+  }
+  uint32_t length;
+  std::memcpy(&length, in, sizeof length);
+  if (length > static_cast<uint64_t>(a.length))
+    return tooLong();
+  value.data = in + sizeof length;
+  value.size = length;
+  return true;
+}
+
+bool RoutineInvocation::output(long index, RoutineValue& value, RoutineStatus& status) {
+  Slot& slot = index < 0 ? slots_.back() : slots_[static_cast<size_t>(index)];
+  return readSlot(slot, value, status);
+}
+
+void RoutineInvocation::releaseCallLocators() {
+  if (!usesLocators_)
+    return;
+  for (Slot& slot : slots_) {
+    if (slot.locator)
+      locators_.release(slot.locator);
+    slot.locator = 0;
+  }
+}
+
+const char* RoutineInvocation::scratchpad() const {
+  return scratchpad_.empty() ? nullptr : reinterpret_cast<const char*>(scratchpad_.data()) + sizeof(uint32_t);
+}
+
+} // namespace orx

@@ -1,0 +1,92 @@
+// One prepared invocation of an external routine through libffi: the buffers of every argument, the
+// result, the null indicators, SQLSTATE and message, scratchpad, call type and database information,
+// laid out once per call site and reused for every call. Scalar functions and methods use the
+// PARAMETER STYLE SQL order; procedures pass one array of null indicators after their parameters.
+#pragma once
+
+#include "platform/orx/lob_locators.h"
+#include "platform/orx/routine_registry.h"
+#include "platform/orx/sqludf.h"
+
+#include <ffi.h>
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace orx {
+
+//! A failure or warning raised by or about a routine call.
+struct RoutineStatus {
+  std::string sqlstate;  //!< five characters; empty: none
+  std::string message;   //!< text for the diagnostic
+};
+
+//! A value handed in or out: null, an integer, a real or bytes (text or binary).
+struct RoutineValue {
+  enum Type { Null, Integer, Real, Text, Bytes } type = Null;
+  int64_t integer = 0;
+  double real = 0;
+  const char* data = nullptr;  //!< Text and Bytes: valid until the next call
+  size_t size = 0;
+};
+
+class RoutineInvocation {
+public:
+  //! Lays out the call of definition for a caller on db as authid, resolving its entry; false with status.
+  bool prepare(const RoutineDefinition& definition, sqlite3* db, const std::string& authid, RoutineStatus& status);
+  RoutineInvocation() = default;
+  RoutineInvocation(const RoutineInvocation&) = delete;
+  RoutineInvocation& operator=(const RoutineInvocation&) = delete;
+
+  //! The definition being called.
+  const RoutineDefinition& definition() const { return definition_; }
+  //! Sets argument index (0-based) for the next call; false with status (22001 when longer than declared).
+  bool setArgument(size_t index, const RoutineValue& value, RoutineStatus& status);
+  //! Calls the routine. call type is passed when registered with FINAL CALL. False with status for an
+  //! error SQLSTATE or an escaping exception; warning receives a class-01 SQLSTATE.
+  bool call(sqludf_call_type callType, RoutineStatus& status, RoutineStatus& warning);
+  //! The result (index -1) or an OUT/INOUT argument after a call; false with status when the routine
+  //! wrote more than the registered length or an unknown locator.
+  bool output(long index, RoutineValue& value, RoutineStatus& status);
+  //! Frees the locators made for arguments and results of the last call.
+  void releaseCallLocators();
+  //! The statement's locators (for objects a routine creates and keeps).
+  LocatorStore& locators() { return locators_; }
+  //! The scratchpad data area (null when none), for tests of persistence.
+  const char* scratchpad() const;
+
+private:
+  struct Slot {
+    RoutineArgument argument;
+    std::vector<uint64_t> storage;  // the buffer passed by address (8-byte aligned)
+    size_t firstIndicator = 0;      // into indicators_
+    sqludf_locator locator = 0;     // locator made for this call
+  };
+  char* buffer(Slot& slot) { return reinterpret_cast<char*>(slot.storage.data()); }
+  void reserve(Slot& slot, size_t bytes);
+  void setIndicators(const Slot& slot, int16_t value);
+  bool readSlot(Slot& slot, RoutineValue& value, RoutineStatus& status);
+  void resetOutput(Slot& slot);
+
+  RoutineDefinition definition_;
+  void* entry_ = nullptr;
+  std::vector<Slot> slots_;  // arguments, then the result
+  std::vector<size_t> outputSlots_;  // slots the routine writes (result, OUT and INOUT)
+  bool usesLocators_ = false;        // some slot travels as a locator
+  std::vector<int16_t> indicators_;
+  char sqlstate_[SQLUDF_SQLSTATE_SIZE] = {0};
+  char message_[SQLUDF_MESSAGE_SIZE] = {0};
+  std::string routineName_;
+  std::string specificName_;
+  std::vector<uint64_t> scratchpad_;
+  sqludf_call_type callType_ = SQLUDF_FIRST_CALL;
+  sqludf_dbinfo dbinfo_{};
+  std::vector<void*> pointers_;  // the argument values of the call: one pointer each
+  std::vector<void*> values_;    // libffi's view: the address of each pointer
+  std::vector<ffi_type*> types_;
+  ffi_cif cif_{};
+  LocatorStore locators_;
+};
+
+} // namespace orx

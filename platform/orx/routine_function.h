@@ -1,0 +1,42 @@
+// External scalar functions and methods inside SQL: the dialect writes every call of a registered
+// routine as ORX_ROUTINE('schema', 'specific', arguments...). The two leading constants are the call
+// site's hidden arguments: SQLite keeps per-call-site state only as auxdata on a constant argument, so
+// the call site's state (loaded routine, buffers, scratchpad, locators) hangs there for one execution of
+// the statement, and its destructor (statement reset or finalize) makes the final call.
+#pragma once
+
+#include <sqlite3.h>
+
+#include <string>
+
+namespace orx {
+
+class Session;
+
+//! Name of the SQLite function that calls registered routines.
+extern const char* const kRoutineFunction;
+
+struct Handle;
+
+//! Collects the class-01 SQLSTATEs routines raise on this thread while it lives (one CLI call that steps
+//! a statement) and reports the first as a warning of the handle.
+class RoutineWarnings {
+public:
+  RoutineWarnings();
+  ~RoutineWarnings();
+  RoutineWarnings(const RoutineWarnings&) = delete;
+  RoutineWarnings& operator=(const RoutineWarnings&) = delete;
+  //! rc, or SQL_SUCCESS_WITH_INFO with the first warning added to handle when rc is SQL_SUCCESS.
+  short report(Handle& handle, short rc);
+  //! Records a warning of a routine call on this thread (kept only while a collector lives).
+  static void raise(const std::string& sqlstate, const std::string& message);
+
+private:
+  RoutineWarnings* previous_;
+  std::string sqlstate_, message_;
+};
+
+//! Registers the routine function on session's connection.
+int registerRoutineFunction(Session& session);
+
+} // namespace orx

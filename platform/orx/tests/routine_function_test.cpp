@@ -1,0 +1,189 @@
+// External scalar functions called from SQL: per-row calls, null input, the scratchpad of each call site
+// across the rows of one execution (also when the model argument comes from a join or a subquery), the
+// first/normal/final call types, the final call on early stop and on error, SQLSTATEs and exceptions
+// from routines, results longer than registered, missing libraries and entries, two threads at once.
+#include "platform/orx/tests/routine_fixture.h"
+
+
+namespace orx_test {
+namespace {
+
+using Values = std::vector<std::string>;
+
+TEST_F(RoutineTest, ScalarFunctionRunsPerRowAndNullInputGivesNullWithoutACall) {
+  run("CREATE TABLE TST.D (V DOUBLE)");
+  run("INSERT INTO TST.D VALUES (1.5), (NULL), (-2)");
+  EXPECT_EQ(column("SELECT TST.TWICE(V) FROM TST.D ORDER BY V"), (Values{"-", "-4", "3"}));
+  EXPECT_EQ(column("SELECT SUM(TST.TWICE(X)) FROM TST.T"), (Values{"30"}));
+  // Unqualified names find the routine through the current schema.
+  run("SET SCHEMA TST");
+  EXPECT_EQ(column("SELECT TWICE(2) FROM T WHERE X = 1"), (Values{"4"}));
+}
+
+TEST_F(RoutineTest, ScratchpadLivesForOneExecutionOfEachCallSite) {
+  EXPECT_EQ(column("SELECT TST.COUNTER('m', X) FROM TST.T"), (Values{"1", "2", "3", "4", "5"}));
+  CallCounts c = counts();
+  EXPECT_EQ(c.first, 1);
+  EXPECT_EQ(c.normal, 4);
+  EXPECT_EQ(c.final, 1);
+  // Two call sites in one statement: a scratchpad each.
+  resetCounts();
+  EXPECT_EQ(column("SELECT TST.COUNTER('a', X) + 10 * TST.COUNTER('b', X) FROM TST.T"),
+            (Values{"11", "22", "33", "44", "55"}));
+  EXPECT_EQ(counts().first, 2);
+  EXPECT_EQ(counts().final, 2);
+}
+
+TEST_F(RoutineTest, ScratchpadSurvivesModelArgumentsFromJoinsAndSubqueries) {
+  run("CREATE TABLE TST.M (ID INTEGER, NAME VARCHAR(20))");
+  run("INSERT INTO TST.M VALUES (0, 'even'), (1, 'odd')");
+  const char* const queries[] = {
+      "SELECT TST.COUNTER(M.NAME, T.X) FROM TST.T T JOIN TST.M M ON M.ID = T.X - 2 * (T.X / 2) ORDER BY T.X",
+      "SELECT TST.COUNTER((SELECT NAME FROM TST.M WHERE ID = T.X - 2 * (T.X / 2)), T.X) FROM TST.T T ORDER BY T.X",
+      "SELECT C FROM (SELECT TST.COUNTER(M.NAME, T.X) AS C FROM TST.M M, TST.T T WHERE M.ID = 1) S",
+  };
+  for (const char* query : queries) {
+    resetCounts();
+    Values values = column(query);
+    EXPECT_EQ(values.size(), query == queries[2] ? 5u : 5u) << query;
+    for (size_t i = 0; i < values.size(); ++i)
+      EXPECT_EQ(values[i], std::to_string(i + 1)) << query;
+    EXPECT_EQ(counts().first, 1) << query;
+    EXPECT_EQ(counts().final, 1) << query;
+  }
+}
+
+TEST_F(RoutineTest, EachExecutionOfAPreparedStatementStartsAFreshScratchpad) {
+  SQLHSTMT stmt = nullptr;
+  ASSERT_EQ(SQLAllocStmt(dbc, &stmt), SQL_SUCCESS);
+  ASSERT_EQ(SQLPrepare(stmt, sql("SELECT TST.COUNTER('m', X) FROM TST.T"), SQL_NTS), SQL_SUCCESS);
+  SQLINTEGER value = 0, indicator = 0;
+  SQLBindCol(stmt, 1, SQL_C_LONG, &value, sizeof value, &indicator);
+  for (int execution = 1; execution <= 2; ++execution) {
+    ASSERT_EQ(SQLExecute(stmt), SQL_SUCCESS);
+    int rows = 0;
+    while (SQLFetch(stmt) == SQL_SUCCESS)
+      EXPECT_EQ(value, ++rows);
+    EXPECT_EQ(rows, 5);
+    SQLFreeStmt(stmt, SQL_CLOSE);
+    EXPECT_EQ(counts().first, execution);
+    EXPECT_EQ(counts().final, execution);
+  }
+  SQLFreeStmt(stmt, SQL_DROP);
+}
+
+TEST_F(RoutineTest, FinalCallOnEarlyStopAndOnError) {
+  SQLHSTMT stmt = nullptr;
+  ASSERT_EQ(SQLAllocStmt(dbc, &stmt), SQL_SUCCESS);
+  ASSERT_EQ(SQLExecDirect(stmt, sql("SELECT TST.COUNTER('m', X) FROM TST.T"), SQL_NTS), SQL_SUCCESS);
+  ASSERT_EQ(SQLFetch(stmt), SQL_SUCCESS);
+  ASSERT_EQ(SQLFetch(stmt), SQL_SUCCESS);
+  EXPECT_EQ(counts().final, 0);
+  SQLFreeStmt(stmt, SQL_CLOSE);
+  EXPECT_EQ(counts().final, 1);
+  SQLFreeStmt(stmt, SQL_DROP);
+
+  resetCounts();
+  run("INSERT INTO TST.T VALUES (-1)");
+  EXPECT_EQ(drain("SELECT TST.COUNTER('m', X) FROM TST.T"), SQL_ERROR);
+  EXPECT_EQ(last.state, "38T01");
+  EXPECT_NE(last.text.find("negative input -1"), std::string::npos) << last.text;
+  EXPECT_EQ(counts().first, 1);
+  EXPECT_EQ(counts().final, 1);
+}
+
+TEST_F(RoutineTest, RoutineFailuresBecomeStatementErrorsAndKeepTheCallersData) {
+  struct Case {
+    const char* statement;
+    const char* sqlstate;
+    const char* inMessage;
+  } cases[] = {
+      {"SELECT TST.BOOM(X) FROM TST.T", "38503", "the routine gave up"},
+      {"SELECT TST.TOOLONG(X) FROM TST.T", "22001", "5 bytes"},
+      {"SELECT TST.BRACKET('0123456789a') FROM TST.T", "22001", "12 bytes"},
+      {"SELECT TST.NOLIB(X) FROM TST.T", "42724", "\"nosuchlibrary\" of routine entry \"orxtest_twice\""},
+      {"SELECT TST.NOENTRY(X) FROM TST.T", "42724", "\"no_such_entry\" is not in the library \"orxtestroutines\""},
+      {"SELECT TST.ELSEWHERE(X) FROM TST.T", "42724", "plain library file name"},
+      {"INSERT INTO TST.T SELECT TST.BOOM(X) FROM TST.T", "38503", "the routine gave up"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(exec(c.statement), SQL_ERROR) << c.statement;
+    EXPECT_EQ(last.state, c.sqlstate) << c.statement << ": " << last.text;
+    EXPECT_NE(last.text.find(c.inMessage), std::string::npos) << c.statement << ": " << last.text;
+  }
+  EXPECT_EQ(count("SELECT COUNT(*) FROM TST.T"), 5);
+}
+
+TEST_F(RoutineTest, AWarningOfARoutineLeavesItsResult) {
+  run("INSERT INTO TST.T VALUES (0)");
+  EXPECT_EQ(drain("SELECT TST.COUNTER('m', X) FROM TST.T WHERE X = 0"), SQL_SUCCESS_WITH_INFO);
+  EXPECT_EQ(last.state, "01T01");
+  EXPECT_NE(last.text.find("zero input"), std::string::npos) << last.text;
+  SQLHSTMT stmt = nullptr;
+  ASSERT_EQ(SQLAllocStmt(dbc, &stmt), SQL_SUCCESS);
+  ASSERT_EQ(SQLExecDirect(stmt, sql("SELECT TST.COUNTER('m', X) FROM TST.T WHERE X = 0"), SQL_NTS),
+            SQL_SUCCESS_WITH_INFO);
+  SQLINTEGER value = 0, indicator = 0;
+  SQLBindCol(stmt, 1, SQL_C_LONG, &value, sizeof value, &indicator);
+  EXPECT_EQ(SQLFetch(stmt), SQL_SUCCESS);
+  EXPECT_EQ(value, 1);  // the warning's row keeps its result
+  SQLFreeStmt(stmt, SQL_DROP);
+}
+
+TEST_F(RoutineTest, AFunctionWritesThroughTheCallersConnection) {
+  run("CREATE TABLE CALLLOG (TOTAL INTEGER)");
+  // An autocommitted query: each of the routine's inserts commits, another connection sees them all.
+  EXPECT_EQ(column("SELECT TST.LOG(X) FROM TST.T"), (Values{"0", "0", "0", "0", "0"}));
+  SQLHDBC other = connect();
+  EXPECT_EQ(count("SELECT COUNT(*) FROM CALLLOG", other), 5);
+  // In a unit of work: the routine's inserts are the caller's, and go with its rollback.
+  ASSERT_EQ(SQLSetConnectOption(dbc, SQL_AUTOCOMMIT, SQL_AUTOCOMMIT_OFF), SQL_SUCCESS);
+  run("INSERT INTO TST.T VALUES (6)");
+  EXPECT_EQ(column("SELECT TST.LOG(X) FROM TST.T WHERE X = 6"), (Values{"0"}));
+  EXPECT_EQ(count("SELECT COUNT(*) FROM CALLLOG"), 6);
+  ASSERT_EQ(SQLTransact(env, dbc, SQL_ROLLBACK), SQL_SUCCESS);
+  EXPECT_EQ(count("SELECT COUNT(*) FROM CALLLOG", other), 5);
+}
+
+TEST_F(RoutineTest, DatabaseInformationGivesTheUtf8CodePage) {
+  EXPECT_EQ(column("SELECT TST.CODEPAGE() FROM TST.T WHERE X = 1"), (Values{"1208"}));
+}
+
+TEST_F(RoutineTest, RegistrationsShowInTheCatalog) {
+  EXPECT_EQ(column("SELECT SCRATCHPAD || FINAL_CALL || NULL_CALL || FENCED FROM SYSCAT.FUNCTIONS WHERE "
+                   "FUNCSCHEMA = 'TST' AND FUNCNAME = 'COUNTER'"),
+            (Values{"64YYN"}));
+  EXPECT_EQ(column("SELECT SPECIFICNAME FROM SYSCAT.ROUTINES WHERE ROUTINESCHEMA = 'TST' AND ROUTINENAME = 'COUNTER'"),
+            (Values{"TST_COUNTER"}));
+  EXPECT_EQ(column("SELECT AS_LOCATOR FROM SYSCAT.FUNCPARMS WHERE FUNCSCHEMA = 'TST' AND FUNCNAME = 'REVERSE' "
+                   "ORDER BY ROWTYPE"),
+            (Values{"Y", "Y"}));
+  EXPECT_EQ(column("SELECT DBINFO || PARAMETER_STYLE FROM SYSCAT.PROCEDURES WHERE PROCSCHEMA = 'TST'"),
+            (Values{"YINDICATOR_ARRAY"}));
+  EXPECT_EQ(column("SELECT PARM_MODE FROM SYSCAT.PROCPARMS WHERE PROCSCHEMA = 'TST' ORDER BY ORDINAL"),
+            (Values{"IN", "IN", "OUT", "INOUT", "OUT"}));
+  run("DROP SPECIFIC FUNCTION TST.TST_COUNTER");
+  EXPECT_EQ(count("SELECT COUNT(*) FROM SYSORX.ROUTINECALLS WHERE SPECIFICNAME = 'TST_COUNTER'"), 0);
+  EXPECT_EQ(exec("SELECT TST.COUNTER('m', X) FROM TST.T"), SQL_ERROR);
+}
+
+TEST_F(RoutineTest, TwoThreadsCallRoutinesOnTwoConnections) {
+  for (const Values& values : onTwoThreads("SELECT TST.COUNTER('m', X) + TST.TWICE(X) FROM TST.T", 50)) {
+    ASSERT_EQ(values.size(), 250u);
+    for (size_t i = 0; i < values.size(); ++i)
+      EXPECT_EQ(values[i], std::to_string(3 * (i % 5 + 1))) << i;
+  }
+  EXPECT_EQ(counts().first, 100);
+  EXPECT_EQ(counts().final, 100);
+}
+
+TEST_F(RoutineTest, ARoutineThatIsNotThreadsafeNeverRunsTwiceAtOnce) {
+  for (const Values& values : onTwoThreads("SELECT TST.EXCLUSIVE(X) FROM TST.T", 40)) {
+    ASSERT_EQ(values.size(), 200u);
+    for (size_t i = 0; i < values.size(); ++i)
+      ASSERT_EQ(values[i], std::to_string(i % 5 + 1)) << i;
+  }
+}
+
+} // namespace
+} // namespace orx_test

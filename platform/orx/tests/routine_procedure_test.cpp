@@ -1,0 +1,146 @@
+// CALL statements: IN, OUT and INOUT parameters through markers and literals, the array of null
+// indicators, OUT values written into the bound buffers, the procedure's own SQL through the caller's
+// connection (an all-null SQLConnect inside the call), a failing procedure leaving nothing behind.
+#include "platform/orx/tests/routine_fixture.h"
+
+#include <cstring>
+
+namespace orx_test {
+namespace {
+
+//! The buffers of one CALL TST.PROC(?, ?, ?, ?, ?).
+struct ProcedureCall {
+  SQLINTEGER a = 0, aInd = 0;
+  char b[21] = {0};
+  SQLINTEGER bInd = SQL_NTS;
+  SQLINTEGER total = -1, totalInd = 0;
+  char text[41] = {0};
+  SQLINTEGER textInd = SQL_NTS;
+  char doc[1100] = {0};
+  SQLINTEGER docInd = 0;
+};
+
+class ProcedureTest : public RoutineTest {
+protected:
+  //! Binds the OUT values of a call with literal IN values: markers 1 (TOTAL) and 2 (DOC).
+  void bindOutputs(SQLHSTMT stmt, ProcedureCall& c) {
+    ASSERT_EQ(SQLBindParameter(stmt, 1, SQL_PARAM_OUTPUT, SQL_C_LONG, SQL_INTEGER, 0, 0, &c.total, 0, &c.totalInd),
+              SQL_SUCCESS);
+    ASSERT_EQ(SQLBindParameter(stmt, 2, SQL_PARAM_OUTPUT, SQL_C_CHAR, SQL_CLOB, 1024, 0, c.doc, sizeof c.doc, &c.docInd),
+              SQL_SUCCESS);
+  }
+
+  //! Binds the five markers of call on stmt.
+  void bind(SQLHSTMT stmt, ProcedureCall& c) {
+    ASSERT_EQ(SQLBindParameter(stmt, 1, SQL_PARAM_INPUT, SQL_C_LONG, SQL_INTEGER, 0, 0, &c.a, 0, &c.aInd), SQL_SUCCESS);
+    ASSERT_EQ(SQLBindParameter(stmt, 2, SQL_PARAM_INPUT, SQL_C_CHAR, SQL_VARCHAR, 20, 0, c.b, sizeof c.b, &c.bInd),
+              SQL_SUCCESS);
+    ASSERT_EQ(SQLBindParameter(stmt, 3, SQL_PARAM_OUTPUT, SQL_C_LONG, SQL_INTEGER, 0, 0, &c.total, 0, &c.totalInd),
+              SQL_SUCCESS);
+    ASSERT_EQ(SQLBindParameter(stmt, 4, SQL_PARAM_INPUT_OUTPUT, SQL_C_CHAR, SQL_VARCHAR, 40, 0, c.text, sizeof c.text,
+                               &c.textInd),
+              SQL_SUCCESS);
+    ASSERT_EQ(SQLBindParameter(stmt, 5, SQL_PARAM_OUTPUT, SQL_C_CHAR, SQL_CLOB, 1024, 0, c.doc, sizeof c.doc, &c.docInd),
+              SQL_SUCCESS);
+  }
+};
+
+TEST_F(ProcedureTest, OutAndInoutValuesComeBackIntoTheBoundBuffers) {
+  run("CREATE TABLE CALLLOG (TOTAL INTEGER)");
+  SQLHSTMT stmt = nullptr;
+  ASSERT_EQ(SQLAllocStmt(dbc, &stmt), SQL_SUCCESS);
+  ASSERT_EQ(SQLPrepare(stmt, sql("CALL TST.PROC(?, ?, ?, ?, ?)"), SQL_NTS), SQL_SUCCESS);
+  SQLSMALLINT markers = 0;
+  EXPECT_EQ(SQLNumParams(stmt, &markers), SQL_SUCCESS);
+  EXPECT_EQ(markers, 5);
+  ProcedureCall c;
+  bind(stmt, c);
+  c.a = 10;
+  std::strcpy(c.b, "abc");
+  std::strcpy(c.text, "in:");
+  ASSERT_EQ(SQLExecute(stmt), SQL_SUCCESS) << firstDiag(nullptr, nullptr, stmt).text;
+  EXPECT_EQ(c.total, 13);
+  EXPECT_EQ(c.totalInd, 4);
+  EXPECT_STREQ(c.text, "in:abc");
+  EXPECT_EQ(c.textInd, 6);
+  EXPECT_STREQ(c.doc, "<doc a=\"10\">abc</doc>");
+  // A second execution with new inputs, and a null INOUT value.
+  c.a = 1;
+  c.textInd = SQL_NULL_DATA;
+  ASSERT_EQ(SQLExecute(stmt), SQL_SUCCESS) << firstDiag(nullptr, nullptr, stmt).text;
+  EXPECT_EQ(c.total, 4);
+  EXPECT_STREQ(c.text, "abc");
+  SQLFreeStmt(stmt, SQL_DROP);
+  // The procedure wrote through the caller's connection, in the caller's unit of work.
+  EXPECT_EQ(count("SELECT COUNT(*) FROM CALLLOG WHERE TOTAL IN (13, 4)"), 2);
+}
+
+TEST_F(ProcedureTest, LiteralsAndMarkersMix) {
+  SQLHSTMT stmt = nullptr;
+  ASSERT_EQ(SQLAllocStmt(dbc, &stmt), SQL_SUCCESS);
+  ProcedureCall c;
+  bindOutputs(stmt, c);
+  ASSERT_EQ(SQLExecDirect(stmt, sql("CALL TST.PROC(-7, 'xy', ?, 'pre-', ?)"), SQL_NTS), SQL_SUCCESS);
+  EXPECT_EQ(c.total, -5);
+  EXPECT_STREQ(c.doc, "<doc a=\"-7\">xy</doc>");
+  SQLFreeStmt(stmt, SQL_DROP);
+}
+
+TEST_F(ProcedureTest, AFailingProcedureLeavesNothingBehind) {
+  run("CREATE TABLE CALLLOG (TOTAL INTEGER)");
+  SQLHSTMT stmt = nullptr;
+  ASSERT_EQ(SQLAllocStmt(dbc, &stmt), SQL_SUCCESS);
+  ProcedureCall c;
+  ASSERT_EQ(SQLPrepare(stmt, sql("CALL TST.PROC(?, ?, ?, ?, ?)"), SQL_NTS), SQL_SUCCESS);
+  bind(stmt, c);
+  c.a = 1;
+  std::strcpy(c.b, "0123456789");
+  std::strcpy(c.text, "0123456789012345678901234567890123");  // with b longer than 40: the procedure refuses
+  EXPECT_EQ(SQLExecute(stmt), SQL_ERROR);
+  Diag d = firstDiag(nullptr, nullptr, stmt);
+  EXPECT_EQ(d.state, "38T03");
+  c.bInd = SQL_NULL_DATA;
+  EXPECT_EQ(SQLExecute(stmt), SQL_ERROR);
+  EXPECT_EQ(firstDiag(nullptr, nullptr, stmt).state, "38T02");
+  // The procedure logs through its own connection, then fails: its insert is undone.
+  c.a = 99;
+  c.bInd = SQL_NTS;
+  c.textInd = SQL_NULL_DATA;
+  EXPECT_EQ(SQLExecute(stmt), SQL_ERROR);
+  EXPECT_EQ(firstDiag(nullptr, nullptr, stmt).state, "38T06");
+  SQLFreeStmt(stmt, SQL_DROP);
+  EXPECT_EQ(count("SELECT COUNT(*) FROM CALLLOG"), 0);
+  struct Case {
+    const char* statement;
+    const char* sqlstate;
+  } cases[] = {
+      {"CALL TST.PROC(1, 2)", "42884"},
+      {"CALL TST.NOSUCH()", "42884"},
+      {"CALL TST.PROC(1, 'a', ?, ?, X)", "42601"},
+  };
+  for (const Case& k : cases) {
+    EXPECT_EQ(exec(k.statement), SQL_ERROR) << k.statement;
+    EXPECT_EQ(last.state, k.sqlstate) << k.statement << ": " << last.text;
+  }
+}
+
+TEST_F(ProcedureTest, ManualCommitKeepsTheProceduresWorkInTheCallersUnitOfWork) {
+  run("CREATE TABLE CALLLOG (TOTAL INTEGER)");
+  ASSERT_EQ(SQLSetConnectOption(dbc, SQL_AUTOCOMMIT, SQL_AUTOCOMMIT_OFF), SQL_SUCCESS);
+  SQLHSTMT stmt = nullptr;
+  ASSERT_EQ(SQLAllocStmt(dbc, &stmt), SQL_SUCCESS);
+  ProcedureCall c;
+  bindOutputs(stmt, c);
+  ASSERT_EQ(SQLExecDirect(stmt, sql("CALL TST.PROC(5, 'x', ?, NULL, ?)"), SQL_NTS), SQL_SUCCESS);
+  // A warning of the procedure keeps its work and its output values.
+  ASSERT_EQ(SQLExecDirect(stmt, sql("CALL TST.PROC(98, 'x', ?, NULL, ?)"), SQL_NTS), SQL_SUCCESS_WITH_INFO);
+  EXPECT_EQ(firstDiag(nullptr, nullptr, stmt).state, "01T03");
+  EXPECT_EQ(c.total, 99);
+  SQLFreeStmt(stmt, SQL_DROP);
+  EXPECT_EQ(count("SELECT COUNT(*) FROM CALLLOG"), 2);
+  ASSERT_EQ(SQLTransact(env, dbc, SQL_ROLLBACK), SQL_SUCCESS);
+  EXPECT_EQ(count("SELECT COUNT(*) FROM CALLLOG"), 0);
+}
+
+} // namespace
+} // namespace orx_test

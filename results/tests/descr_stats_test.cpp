@@ -2,6 +2,7 @@
 // text written, read and written again under any locale, the Partition PMML against a golden file,
 // the standalone BivariateStats document, the PMML text in a buffer and the load factory.
 #include <fstream>
+#include <functional>
 #include <string>
 
 #include "results/descr_stats_result.h"
@@ -34,12 +35,14 @@ protected:
   std::unique_ptr<VEKNumericField> income = rangeField(VEK_WIDTH_ABSOLUTE);
 
   //! A result over COLOR, SIZE (categorical) and AGE, INCOME (numeric) with two partitions whose
-  //! records were counted from the fields' current values.
-  void build(StatsResult& result) {
+  //! records were counted from the fields' current values. INCOME is supplementary, and so is SIZE
+  //! when sizeActive is false.
+  void build(StatsResult& result, bool sizeActive = true) {
     VEKArray<VEKField*> categorical = arrayOf<VEKField*>({fields.color.get(), fields.size.get()});
     VEKArray<VEKNumericField*> numeric = arrayOf<VEKNumericField*>({fields.age.get(), income.get()});
     VEKArray<long> numericIndicators = arrayOf<long>({0, -1});
-    ASSERT_EQ(result.initialize(&numeric, &categorical, &numericIndicators, nullptr), 0);
+    VEKArray<long> categoricalIndicators = arrayOf<long>({0, sizeActive ? 0 : -1});
+    ASSERT_EQ(result.initialize(&numeric, &categorical, &numericIndicators, &categoricalIndicators), 0);
     short rc = -1;
     new VEKDBasicPartition(rc, "young", &result);
     ASSERT_EQ(rc, 0);
@@ -151,31 +154,112 @@ TEST_F(DescrStatsTest, PartitionsRegisterCountAndLeave) {
   result.clear(); // destruction afterwards frees nothing twice
 }
 
+//! Copies of a partition's statistics that a case may change before they are given to a new
+//! partition; a flag withholds an array.
+struct GivenStatistics {
+  std::vector<std::unique_ptr<VEKDiscreteStatistics>> discrete;
+  std::vector<std::unique_ptr<VEKContinuousStatistics>> continuous;
+  bool withDiscrete = true, withContinuous = true;
+
+  explicit GivenStatistics(const VEKDBasicPartition& from) {
+    for (int32_t i = 0; i < from.getDiscreteStatistics()->count; ++i)
+      discrete.push_back(std::make_unique<VEKDiscreteStatistics>(*from.getDiscreteStatistics()->items[i]));
+    for (int32_t i = 0; i < from.getContinuousStatistics()->count; ++i)
+      continuous.push_back(std::make_unique<VEKContinuousStatistics>(*from.getContinuousStatistics()->items[i]));
+  }
+  //! AGE's histogram over other bucket limits.
+  void ageLimits(std::initializer_list<double> limits) {
+    VEKArray<double> l = arrayOf<double>(limits);
+    continuous[0]->updateBucketLimits(&l);
+  }
+  //! SIZE's statistics with the given number of frequency entries.
+  void sizeEntries(long entries) {
+    auto* counts = new VEKArray<long>(0L, entries);
+    for (long i = 0; i < entries; ++i)
+      counts->add(1);
+    discrete[1]->setFrequencies(counts);
+  }
+  template <class T>
+  static VEKArray<T*> pointers(const std::vector<std::unique_ptr<T>>& items) {
+    VEKArray<T*> a(nullptr, 2);
+    for (const auto& item : items)
+      a.add(item.get());
+    return a;
+  }
+};
+
 TEST_F(DescrStatsTest, GivenStatisticsAreChecked) {
   short rc = -1;
   StatsResult result(rc, "m", "r.txt");
   build(result);
   const VEKDBasicPartition& young = *result.getPartitions()->get(0);
+  // AGE's own histogram has the limits 10, 20 and 30; INCOME's 5 buckets run from 0 to 100.
+  const std::string ageBuckets = std::to_string(young.getContinuousStatistics()->get(0)->getNumberOfBuckets());
   struct Case {
-    double lowerShift;
+    const char* label;
+    std::function<void(GivenStatistics&)> change;
     long message;
-  } cases[] = {{5e-7, 0}, {2e-6, 2074}};
+    std::vector<std::string> arguments;
+  } cases[] = {
+      {"lower limit within the tolerance", [](GivenStatistics& g) { g.ageLimits({10 + 5e-7, 20, 30}); }, 0, {}},
+      {"upper limit within the tolerance", [](GivenStatistics& g) { g.ageLimits({10, 20, 30 - 5e-7}); }, 0, {}},
+      {"fewer frequency entries", [](GivenStatistics& g) { g.sizeEntries(2); }, 0, {}},
+      {"lower limit just outside", [](GivenStatistics& g) { g.ageLimits({10 + 2e-6, 20, 30}); }, 2074,
+       {"AGE", "given", "10", "m", "10"}},
+      {"lower limit", [](GivenStatistics& g) { g.ageLimits({9.5, 20, 30}); }, 2074,
+       {"AGE", "given", "9.5", "m", "10"}},
+      {"upper limit", [](GivenStatistics& g) { g.ageLimits({10, 20, 30.5}); }, 2075,
+       {"AGE", "given", "30.5", "m", "30"}},
+      {"bucket count before limits", [](GivenStatistics& g) { g.ageLimits({10, 20, 30, 40}); }, 2073,
+       {"AGE", "given", std::to_string(std::stol(ageBuckets) + 1), "m", ageBuckets}},
+      {"bucket count of the second field",
+       [](GivenStatistics& g) {
+         g.continuous[1] = std::make_unique<VEKContinuousStatistics>(4, 25.0, 0.0, 100.0, VEK_WIDTH_ABSOLUTE);
+       },
+       2073, {"INCOME", "given", "4", "m", "5"}},
+      {"more frequency entries", [](GivenStatistics& g) { g.sizeEntries(4); }, 2071,
+       {"SIZE", "given", "4", "m", "3"}},
+      {"no discrete statistics", [](GivenStatistics& g) { g.withDiscrete = false; }, 2070,
+       {"given", "0", "m", "2"}},
+      {"too few discrete statistics", [](GivenStatistics& g) { g.discrete.pop_back(); }, 2070,
+       {"given", "1", "m", "2"}},
+      {"too many discrete statistics",
+       [](GivenStatistics& g) { g.discrete.push_back(std::make_unique<VEKDiscreteStatistics>()); }, 2070,
+       {"given", "3", "m", "2"}},
+      {"no continuous statistics", [](GivenStatistics& g) { g.withContinuous = false; }, 2072,
+       {"given", "0", "m", "2"}},
+      {"too few continuous statistics", [](GivenStatistics& g) { g.continuous.pop_back(); }, 2072,
+       {"given", "1", "m", "2"}},
+  };
+  long registered = result.getPartitionCount();
   for (const Case& c : cases) {
-    VEKArray<VEKContinuousStatistics*> continuous(nullptr, 2);
-    VEKContinuousStatistics age(*young.getContinuousStatistics()->get(0));
-    VEKArray<double> limits = arrayOf<double>({10 + c.lowerShift, 20, 30});
-    age.updateBucketLimits(&limits);
-    continuous.add(&age);
-    continuous.add(young.getContinuousStatistics()->get(1));
-    VEKDBasicPartition given(rc, "given", &result, &continuous, young.getDiscreteStatistics());
-    EXPECT_EQ(rc, c.message ? -2 : 0);
-    if (c.message)
-      EXPECT_EQ(VEKMsg::getLastMessageNumber(), c.message);
-    EXPECT_EQ(result.getPartitionCount(), c.message ? 2 : 3);
+    SCOPED_TRACE(c.label);
+    GivenStatistics g(young);
+    c.change(g);
+    VEKArray<VEKDiscreteStatistics*> discrete = GivenStatistics::pointers(g.discrete);
+    VEKArray<VEKContinuousStatistics*> continuous = GivenStatistics::pointers(g.continuous);
+    VEKMsg::resetMessage();
+    auto* given = new VEKDBasicPartition(rc, "given", &result, g.withContinuous ? &continuous : nullptr,
+                                         g.withDiscrete ? &discrete : nullptr);
+    if (!c.message) {
+      EXPECT_EQ(rc, 0);
+      EXPECT_EQ(VEKMsg::getLastMessageNumber(), 0);
+      EXPECT_EQ(result.getPartitionCount(), ++registered);
+      continue; // the result owns it now
+    }
+    EXPECT_EQ(rc, -2);
+    EXPECT_EQ(VEKMsg::getLastMessageNumber(), c.message);
+    EXPECT_EQ(VEKMsg::getLastErrorType(), -2);
+    EXPECT_EQ(VEKMsg::getLastComponent(), VEK_COMP_DACC);
+    const VEKString arguments[] = {VEKMsg::getLastMessageArg1(), VEKMsg::getLastMessageArg2(),
+                                   VEKMsg::getLastMessageArg3(), VEKMsg::getLastMessageArg4(),
+                                   VEKMsg::getLastMessageArg5()};
+    for (size_t i = 0; i < c.arguments.size(); ++i)
+      EXPECT_STREQ(arguments[i].c_str(), c.arguments[i].c_str()) << "argument " << i + 1;
+    EXPECT_EQ(result.getPartitionCount(), registered);
+    delete given; // not registered: its destructor leaves the result's list alone
+    EXPECT_EQ(result.getPartitionCount(), registered);
   }
-  VEKDBasicPartition none(rc, "none", &result, nullptr, young.getDiscreteStatistics());
-  EXPECT_EQ(VEKMsg::getLastMessageNumber(), 2072);
-  EXPECT_STREQ(VEKMsg::getLastMessageArg2().c_str(), "0");
   VEKDBasicPartition orphan(rc, "orphan", nullptr, nullptr, nullptr);
   EXPECT_EQ(VEKMsg::getLastMessageNumber(), 2069);
 }
@@ -286,13 +370,30 @@ TEST_F(DescrStatsTest, PMMLBufferNeverTooSmall) {
 
 TEST_F(DescrStatsTest, LoadBuildsOnlyRegisteredClasses) {
   TempDir dir("descr_load_");
-  std::string statistics = dir.file("s.txt");
-  std::ofstream(statistics) << "VEK-RESULT-TYPE 24\n";
-  VEKDBasicDescrStatsResult* result = reinterpret_cast<VEKDBasicDescrStatsResult*>(1);
+  VEKDBasicDescrStatsResult* result = nullptr;
   VEK_ResultType type = VEK_RT_NONE;
-  EXPECT_EQ(VEKDBasicDescrStatsResult::load(statistics.c_str(), result, type), 0);
-  EXPECT_EQ(result, nullptr);
-  EXPECT_EQ(static_cast<long>(type), 24);
+  // Texts of no result class: a statistics text with or without its type line, and a text that
+  // is no result at all.
+  struct Unloaded {
+    const char* text;
+    long type;
+  } unloaded[] = {
+      {"VEK-RESULT-TYPE 24\n", 24},
+      {"\n  STAT Statistic result,string,STAT Linear regression result\nAGE,12,30.5\nINCOME,12,5000\n", 24},
+      {"AGE,12,30.5\n", 0},
+  };
+  for (const Unloaded& u : unloaded) {
+    SCOPED_TRACE(u.text);
+    std::string file = dir.file("s.txt");
+    std::ofstream(file, std::ios::trunc) << u.text;
+    result = reinterpret_cast<VEKDBasicDescrStatsResult*>(1);
+    type = static_cast<VEK_ResultType>(-1);
+    VEKMsg::resetMessage();
+    EXPECT_EQ(VEKDBasicDescrStatsResult::load(file.c_str(), result, type), 0);
+    EXPECT_EQ(result, nullptr);
+    EXPECT_EQ(static_cast<long>(type), u.type);
+    EXPECT_EQ(VEKMsg::getLastMessageNumber(), 0);
+  }
 
   VEKDBasicDescrStatsResult::registerResultClass(20, 20, [](short& rc, const char* file) -> VEKDBasicDescrStatsResult* {
     return new StatsResult(rc, file);
@@ -473,6 +574,109 @@ TEST_F(DescrStatsTest, NamesAndTextsInTheBody) {
   body(result, rc);
   EXPECT_EQ(rc, -2);
   EXPECT_EQ(VEKMsg::getLastMessageNumber(), 2213);
+}
+
+} // namespace
+
+namespace {
+
+//! The statistics fixture with an error log in a temporary directory, so that a warning raised
+//! after an error (which the last message no longer shows) can be seen in the order raised.
+class DescrStatsLogTest : public DescrStatsTest {
+protected:
+  TempDir dir{"descr_log_"};
+  std::string log = dir.file("e.log");
+
+  void SetUp() override {
+    DescrStatsTest::SetUp();
+    VEKLocale english(new icu::Locale("en", "US"));
+    ASSERT_EQ(VEKMsg::init(VEK_CALLTYPE_ROUTINE, "proc", VEKCallId(), nullptr, log.c_str(), nullptr, nullptr,
+                           nullptr, &english),
+              0);
+  }
+  //! "<kind letter> <number>" of each message logged since the last call, in the order raised.
+  std::vector<std::string> logged() {
+    std::string text = readFile(log);
+    std::vector<std::string> messages;
+    std::istringstream lines(text.substr(seen));
+    for (std::string line; std::getline(lines, line);)
+      if (line.size() > 7 && line.compare(6, 2, ": ") == 0)
+        messages.push_back(line.substr(0, 6));
+    seen = text.size();
+    return messages;
+  }
+  size_t seen = 0;
+};
+
+TEST_F(DescrStatsLogTest, InactiveResultFieldsAreWarned) {
+  short rc = -1;
+  StatsResult result(rc, "m", "r.txt");
+  build(result, false); // SIZE and INCOME are not active
+  VEKCategoricalField color("COLOR", 10, VEK_FT_CATEGORICAL);
+  VEKNumericField age("AGE", 12, VEK_FT_NUMERIC);
+  VEKNumericField size("SIZE", 12, VEK_FT_NUMERIC);
+  VEKNumericField income("INCOME", 12, VEK_FT_NUMERIC);
+  VEKArray<VEKField*>* categorical = nullptr;
+  VEKArray<VEKNumericField*>* numeric = nullptr;
+  VEKArray<VEKField*> inputs = arrayOf<VEKField*>({&color, &age, &size, &income});
+  logged();
+  EXPECT_EQ(result.matchInputFields(&inputs, categorical, numeric, 1, 0), 1);
+  EXPECT_EQ(logged(), (std::vector<std::string>{"W 2118", "W 2119"}));
+  EXPECT_EQ(VEKMsg::getLastMessageNumber(), 2119);
+  EXPECT_EQ(VEKMsg::getLastErrorType(), 1);
+  EXPECT_EQ(VEKMsg::getLastComponent(), VEK_COMP_RESULT);
+  EXPECT_STREQ(VEKMsg::getLastMessageArg1().c_str(), "INCOME");
+  ASSERT_NE(categorical, nullptr);
+  ASSERT_NE(numeric, nullptr);
+  EXPECT_EQ(categorical->count, 1);
+  EXPECT_EQ(numeric->count, 1);
+  // Fields that are not active take nothing from the result.
+  EXPECT_EQ(size.getFieldType(), VEK_FT_NUMERIC);
+  EXPECT_EQ(income.getFieldType(), VEK_FT_NUMERIC);
+  delete categorical;
+  delete numeric;
+
+  // The warning for SIZE, an inactive categorical field, names the result.
+  VEKArray<VEKField*> withSizeLast = arrayOf<VEKField*>({&color, &age, &size});
+  EXPECT_EQ(result.matchInputFields(&withSizeLast, categorical, numeric, 0, 0), 1);
+  EXPECT_EQ(VEKMsg::getLastMessageNumber(), 2118);
+  EXPECT_EQ(VEKMsg::getLastErrorType(), 1);
+  EXPECT_EQ(VEKMsg::getLastComponent(), VEK_COMP_RESULT);
+  EXPECT_STREQ(VEKMsg::getLastMessageArg1().c_str(), "SIZE");
+  EXPECT_STREQ(VEKMsg::getLastMessageArg2().c_str(), "m");
+  delete categorical;
+  delete numeric;
+
+  // Without COLOR the match fails, and the warning for INCOME still follows the error.
+  VEKArray<VEKField*> noColor = arrayOf<VEKField*>({&age, &income});
+  logged();
+  EXPECT_EQ(result.matchInputFields(&noColor, categorical, numeric, 0, 0), -2);
+  EXPECT_EQ(logged(), (std::vector<std::string>{"E 2120", "W 2119"}));
+  delete categorical;
+  delete numeric;
+}
+
+TEST_F(DescrStatsLogTest, FieldsForStatisticTakeEveryStoredField) {
+  short rc = -1;
+  StatsResult result(rc, "m", "r.txt");
+  build(result, false);
+  // Inactive stored fields still give their statistics; an unknown field fails but does not stop
+  // the fields after it.
+  VEKNumericField income("INCOME", 12, VEK_FT_NUMERIC);
+  VEKCategoricalField other("OTHER", 10, VEK_FT_CATEGORICAL);
+  VEKNumericField size("SIZE", 12, VEK_FT_NUMERIC);
+  VEKArray<VEKField*> fieldsToCheck = arrayOf<VEKField*>({&income, &other, &size});
+  logged();
+  EXPECT_EQ(result.checkFieldsForStatistic(&fieldsToCheck), -2);
+  EXPECT_EQ(logged(), (std::vector<std::string>{"E 2118"}));
+  EXPECT_EQ(VEKMsg::getLastComponent(), VEK_COMP_RESULT);
+  EXPECT_STREQ(VEKMsg::getLastMessageArg1().c_str(), "OTHER");
+  EXPECT_STREQ(VEKMsg::getLastMessageArg2().c_str(), "m");
+  EXPECT_EQ(income.getFieldType(), VEK_FT_CONTINUOUS);
+  ASSERT_NE(income.getContStatistics(), nullptr);
+  EXPECT_EQ(income.getContStatistics()->getNumberOfBuckets(), 5);
+  EXPECT_EQ(size.getFieldType(), VEK_FT_DISCRETE_NUMERIC);
+  EXPECT_EQ(size.getNbValues(), 3);
 }
 
 } // namespace

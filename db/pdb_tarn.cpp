@@ -47,6 +47,16 @@ VEKString indexText(const VEKPDbIndexDef& index) {
   return text + vekQuoteIdentifier(index.name);
 }
 
+// The buffer pool (as the catalog gives it) and the close rule of a table space or index.
+void appendStorageOptions(VEKString& statement, const VEKString& bufferPool, char closeRule) {
+  if (!bufferPool.empty())
+    statement += " BUFFERPOOL " + bufferPool;
+  if (closeRule == 'Y')
+    statement += " CLOSE YES";
+  else if (closeRule == 'N')
+    statement += " CLOSE NO";
+}
+
 } // namespace
 
 VEKPDbTarn::VEKPDbTarn(SQLHENV henv, SQLHDBC hdbc) : VEKPDbManager(henv, hdbc) {
@@ -423,14 +433,8 @@ short VEKPDbTarn::addCreateIndexInfo(const VEKPDbTableInfo& tbl, const VEKPDbInd
                      number(index.partitions[0].secondaryQuantity);
     }
   }
-  if (rc >= 0) {
-    if (!index.bufferPool.empty())
-      statement += " BUFFERPOOL " + index.bufferPool;
-    if (index.closeRule == 'Y')
-      statement += " CLOSE YES";
-    else if (index.closeRule == 'N')
-      statement += " CLOSE NO";
-  }
+  if (rc >= 0)
+    appendStorageOptions(statement, index.bufferPool, index.closeRule);
   return traceReturn(kClass, "addCreateIndexInfo", rc);
 }
 
@@ -500,11 +504,6 @@ short VEKPDbTarn::buildCreateTableSpace(const VEKPDbTableSpaceInfo& ts, const st
         quantities(ts.partitions[0]);
     }
   }
-  if (!ts.bufferPool.empty())
-    statement += " BUFFERPOOL " + ts.bufferPool;
-  if (ts.closeRule == 'Y')
-    statement += " CLOSE YES";
-  else if (ts.closeRule == 'N')
-    statement += " CLOSE NO";
+  appendStorageOptions(statement, ts.bufferPool, ts.closeRule);
   return 0;
 }

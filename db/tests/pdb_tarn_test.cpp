@@ -38,6 +38,15 @@ VEKPDbIndexDef integerKey(int count) {
   return key;
 }
 
+// The test table S.T as the catalog describes it.
+VEKPDbTableInfo tableT() {
+  VEKPDbTableInfo tbl;
+  tbl.name = "T";
+  tbl.schema = "S";
+  tbl.type = 'T';
+  return tbl;
+}
+
 class TarnTest : public db_test::EditionDbTest {
 protected:
   void SetUp() override {
@@ -278,10 +287,8 @@ TEST_F(TarnTest, PartitionedTablesGoWithTheirTableSpace) {
   VEKPDbTarn& m = host();
   ASSERT_EQ(SQL_SUCCESS, exec("CREATE TABLESPACE \"PS\" IN \"DB\""));
   ASSERT_EQ(SQL_SUCCESS, exec("CREATE TABLE \"S\".\"P\" (\"A\" INTEGER) IN \"DB\".\"PS\""));
-  VEKPDbTableInfo tbl;
+  VEKPDbTableInfo tbl = tableT();
   tbl.name = "P";
-  tbl.schema = "S";
-  tbl.type = 'T';
   tbl.isPartitioned = 1;
   tbl.database = "DB";
   tbl.tablespace = "PS";
@@ -294,13 +301,64 @@ TEST_F(TarnTest, PartitionedTablesGoWithTheirTableSpace) {
   EXPECT_EQ(lastMessage(), std::make_pair(4801L, short(-2)));
 }
 
+TEST_F(TarnTest, ReplacingAResultTableChecksItsTableSpace) {
+  VEKPDbTarn& m = host();
+  VEKPDbTableInfo existing = tableT();
+  existing.database = "DB";
+  existing.tablespace = "TS";
+  VEKPDbTableInfo replacement = existing;
+  VEKPDbTableSpaceInfo ts;
+  ts.name = "TS";
+  ts.database = "DB";
+  struct Case {
+    int implicit, partitioned, tables, existingPartitioned, newPartitioned, kind;
+    const char* newSpace;
+    long message;
+  } cases[] = {
+      {1, 0, 1, 0, 0, 0, "TS", 4811},  // an implicit table space cannot be kept
+      {0, 1, 2, 0, 0, 0, "OTHER", 4806}, // another partitioned space that holds tables
+      {0, 0, 1, 1, 0, 1, "TS", 4801},  // a partitioned table replaced by a non-partitioned one
+      {0, 1, 1, 0, 1, 1, "TS", 4809},  // the space to re-create has a partition without quantities
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.message);
+    ts.isImplicit = c.implicit;
+    ts.isPartitioned = c.partitioned;
+    ts.tableCount = c.tables;
+    ts.partitions = {{1, 4, 0, "100"}};
+    existing.isPartitioned = c.existingPartitioned;
+    replacement.isPartitioned = c.newPartitioned;
+    replacement.tablespace = c.newSpace;
+    VEKMsg::resetMessage();
+    EXPECT_EQ(-2, m.internalDropTableView(replacement, c.kind, existing, ts));
+    EXPECT_EQ(c.message, VEKMsg::getLastMessageNumber());
+    short rc = 0;
+    EXPECT_EQ(1, m.queryTable(rc, "T", "S", 0)); // nothing was dropped
+  }
+  // A plain table in a plain space is simply dropped.
+  ts = VEKPDbTableSpaceInfo();
+  ts.name = "TS";
+  replacement.tablespace = "TS";
+  existing.isPartitioned = 0;
+  ASSERT_EQ(0, m.internalDropTableView(replacement, 0, existing, ts));
+  short rc = 0;
+  EXPECT_EQ(0, m.queryTable(rc, "T", "S", 0));
+  // Default partitioning of a partitioned table space and keys of plain tables are refused.
+  VEKPDbTableSpaceInfo partitioned;
+  partitioned.isPartitioned = 1;
+  VEKMsg::resetMessage();
+  EXPECT_EQ(-2, m.checkPartDefault(replacement, 0, partitioned));
+  EXPECT_EQ(4800L, VEKMsg::getLastMessageNumber());
+  replacement.isPartitioned = 0;
+  VEKMsg::resetMessage();
+  EXPECT_EQ(-2, m.createPartitioningKey(replacement, integerKey(2), 0));
+  EXPECT_EQ(4799L, VEKMsg::getLastMessageNumber());
+}
+
 TEST_F(TarnTest, ReadersSplitTenPartitionsAndTwo) {
   open(kHost);
   KeyedTarn m(connection->getHenv(), connection->getHdbc());
-  VEKPDbTableInfo tbl;
-  tbl.name = "T";
-  tbl.schema = "S";
-  tbl.type = 'T';
+  VEKPDbTableInfo tbl = tableT();
   tbl.isPartitioned = 1;
   struct Case {
     int partitions;
@@ -339,9 +397,7 @@ TEST_F(TarnTest, ReadersSplitTenPartitionsAndTwo) {
 TEST_F(TarnTest, RangeConditionsFromLimitKeys) {
   open(kHost);
   KeyedTarn m(connection->getHenv(), connection->getHdbc());
-  VEKPDbTableInfo tbl;
-  tbl.name = "T";
-  tbl.schema = "S";
+  VEKPDbTableInfo tbl = tableT();
   VEKPDbIndexDef key = integerKey(2);
   VEKString low;
   VEKString high;

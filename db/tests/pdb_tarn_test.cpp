@@ -355,6 +355,38 @@ TEST_F(TarnTest, ReplacingAResultTableChecksItsTableSpace) {
   EXPECT_EQ(4799L, VEKMsg::getLastMessageNumber());
 }
 
+TEST_F(TarnTest, MissingTableSpaceIsCreatedFromItsTemplate) {
+  VEKPDbTarn& m = host();
+  VEKPDbTableInfo newTable = tableT();
+  newTable.name = "R";
+  newTable.database = "DB";
+  newTable.tablespace = "NEWTS";
+  VEKPDbTableSpaceInfo out;
+  VEKMsg::resetMessage();
+  EXPECT_EQ(-2, m.checkTableSpace(newTable, 0, VEKPDbTableSpaceInfo(), VEKPDbTableInfo(), out));
+  EXPECT_EQ(4803L, VEKMsg::getLastMessageNumber());
+  EXPECT_EQ("\"DB\".\"NEWTS\"", str(VEKMsg::getLastMessageArg1()));
+  // A partitioned template becomes one plain partition when the result is not partitioned.
+  VEKPDbTableSpaceInfo basedOn;
+  basedOn.name = "OLD";
+  basedOn.database = "DB";
+  basedOn.isPartitioned = 1;
+  basedOn.partitionCount = 2;
+  basedOn.bufferPool = "BP9";
+  basedOn.partitions = {{1, 12, 4, "100"}, {2, 12, 4, "200"}};
+  ASSERT_EQ(0, m.checkTableSpace(newTable, 0, basedOn, VEKPDbTableInfo(), out));
+  EXPECT_EQ("NEWTS", str(out.name));
+  EXPECT_EQ(0, out.isPartitioned);
+  ASSERT_EQ(1u, out.partitions.size());
+  EXPECT_EQ("0", str(out.partitions[0].limitKey));
+  EXPECT_EQ("", str(out.bufferPool));
+  short rc = 0;
+  VEKPDbTableSpaceInfo found;
+  EXPECT_EQ(1, m.queryTableSpace(rc, found, "NEWTS", "DB", 0));
+  // An existing table space is left as it is.
+  ASSERT_EQ(0, m.checkTableSpace(newTable, 0, basedOn, VEKPDbTableInfo(), out));
+}
+
 TEST_F(TarnTest, ReadersSplitTenPartitionsAndTwo) {
   open(kHost);
   KeyedTarn m(connection->getHenv(), connection->getHdbc());

@@ -10,6 +10,7 @@
 #include "common/message.h"
 #include "db/database_descr_cs.h"
 #include "db/pdb_editions.h"
+#include "db/pdb_tarn.h"
 #include "db/table_descr.h"
 
 const char* const VEK_PDB_PARTITIONED_DBMS_NAME = "ORX/PARTITN";
@@ -36,12 +37,8 @@ VEKPDbManager* vekNewPDbManager(const char* dbmsName, const char* release, SQLHE
   const int minor = releaseNumber(release, 3);
   if (name == VEK_PDB_PARTITIONED_DBMS_NAME)
     return version == 1 && minor == 2 ? make<VEKPDbPartitionedV12>(henv, hdbc) : make<VEKPDbPartitionedV11>(henv, hdbc);
-  if (name == VEK_PDB_HOST_DBMS_NAME) {
-    if (VEKMsg::instanceExists())
-      VEKMsg::exception(-2, VEK_COMP_PPL, 4799,
-                        "VEKPDbTarn::initPDbManager.  The host edition manager is not available.");
-    return nullptr;
-  }
+  if (name == VEK_PDB_HOST_DBMS_NAME)
+    return make<VEKPDbTarn>(henv, hdbc);
   switch (version) {
   case 1:
     return make<VEKPDbSerialV1>(henv, hdbc);

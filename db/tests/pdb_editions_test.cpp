@@ -67,11 +67,11 @@ TEST_F(EditionTest, FactoryPicksTheClassByDbmsNameAndRelease) {
   }
 }
 
-TEST_F(EditionTest, FactoryHostEditionIsNotAvailableYet) {
-  for (const char* release : {"07.01.0000", "01.02.0000"}) {
-    VEKMsg::resetMessage();
-    EXPECT_EQ(make("ORX", release), nullptr);
-    EXPECT_EQ(lastMessage(), std::make_pair(4799L, short(-2)));
+TEST_F(EditionTest, FactoryGivesTheHostEditionWhateverTheRelease) {
+  for (const char* release : {"07.01.0000", "01.02.0000", "05.02.0000"}) {
+    Manager m = make("ORX", release);
+    ASSERT_NE(m, nullptr) << release;
+    EXPECT_EQ(className(*m), "VEKPDbTarn") << release;
   }
 }
 

@@ -14,6 +14,7 @@
 
 class VEKDBasicDescrStatsResult;
 class VEKDFTestResult;
+class VEKDChiSquareTestResult;
 
 //! A piecewise-linear normalisation of a field (or the indicator of one category value) as the
 //! clustering model writes it into a DerivedField.
@@ -67,6 +68,7 @@ public:
 private:
   friend class VEKDBasicDescrStatsResult;
 class VEKDFTestResult;
+class VEKDChiSquareTestResult;
   void freeStatistics();
 
   std::unique_ptr<std::string> ivName;
@@ -158,7 +160,7 @@ public:
   //! A continuous target against a stored field: 0, or 2117 when the kinds differ.
   static short checkContinuousField(VEKField* target, const VEKNumericField* source, int copy, int layoutOnly);
 
-  // ---- F tests over the stored fields (field_tests.cpp) ----------------------------------------
+  // ---- F and chi-square tests over the stored fields (field_tests.cpp) ----------------------------------------
   //! Caches the numeric, categorical and partition counts, each only while still unset (-1).
   void updateCounters();
   //! a (a - 1) / 2 with a the numeric fields plus the categorical-array entries of numeric kind.
@@ -170,6 +172,16 @@ public:
   //! The F test of two numeric fields by name: 0, or the status of 2170 (null name), 2171 (not a
   //! numeric field of the result) or of the test's own messages.
   short computeFTest(const char* name1, const char* name2, VEKDFTestResult& test);
+
+  //! n + c when the result has at least 2 partitions, else 0.
+  long getNumberOfContingencyTables();
+  //! Restarts the field iteration and tests the first field: 1 with rc its status, 0 at the end.
+  int getFirstContingencyTable(short& rc, VEKDChiSquareTestResult& table);
+  //! The next field, as getFirstContingencyTable.
+  int getNextContingencyTable(short& rc, VEKDChiSquareTestResult& table);
+  //! The chi-square test of a field against the partitions: 0, or the status of 2170 (null name),
+  //! 2118 (no field of that name) or of the test's own messages.
+  short computeContingencyTable(const char* fieldName, VEKDChiSquareTestResult& table);
 
   // ---- loading --------------------------------------------------------------------------------
   //! Makes load build results of the types first to last with the factory.

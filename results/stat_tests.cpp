@@ -160,6 +160,7 @@ void VEKDChiSquareTestResult::reset() {
   empty(ivRowTotals);
   empty(ivColumnTotals);
   empty(ivKeptColumns);
+  ivOwnedRows.clear();
   ivStatistic = ivProbability = 0;
   ivBelow1 = ivBelow5 = 0;
   ivDegreesOfFreedom = 0;
@@ -195,6 +196,12 @@ void VEKDChiSquareTestResult::setRow(long index, const VEKArray<long>* counts, c
   }
   ivRows->setAt(index, counts);
   delete[] ivRowLabels->setAt(index, label);
+}
+
+void VEKDChiSquareTestResult::setOwnedRow(long index, std::unique_ptr<VEKArray<long>> counts, char* label,
+                                          long capacity) {
+  setRow(index, counts.get(), label, capacity);
+  ivOwnedRows.push_back(std::move(counts));
 }
 
 // A row index below the row count that was never given counts would be read as a row; such gaps

@@ -5,6 +5,8 @@
 #pragma once
 
 #include <iosfwd>
+#include <memory>
+#include <vector>
 
 #include "common/array.h"
 
@@ -74,6 +76,8 @@ public:
   void setColumnLabels(VEKArray<char*>* labels);
   //! Lends the counts (indexed by column) of row index and takes its label (from new char[]).
   void setRow(long index, const VEKArray<long>* counts, char* label, long capacity);
+  //! setRow with counts that the test keeps until it is reset or destroyed (counts built for it).
+  void setOwnedRow(long index, std::unique_ptr<VEKArray<long>> counts, char* label, long capacity);
   //! Computes statistic, degrees of freedom and probability: 0, or the status of message 2174
   //! (fewer than 2 rows), 2175 (fewer than 2 columns with counts) or 2176 (no probability).
   //! Row indexes that were given no counts are dropped first. resultName is for messages only.
@@ -125,4 +129,5 @@ private:
   VEKArray<long>* ivKeptColumns = nullptr;
   int ivReliable = 0;
   int ivValid = 0;
+  std::vector<std::unique_ptr<VEKArray<long>>> ivOwnedRows;
 };

@@ -105,4 +105,89 @@ TEST_F(FieldTests, OneUsableFieldOffersNoPair) {
   EXPECT_EQ(rc, 7);
 }
 
+// Partitions "young" and an unnamed one with records, and "empty" without any.
+class ContingencyTests : public FieldTests {
+protected:
+  void build(FieldTestsResult& result) {
+    initialize(result, false);
+    short rc = -1;
+    new VEKDBasicPartition(rc, "young", &result);
+    ASSERT_EQ(rc, 0);
+    new VEKDBasicPartition(rc, nullptr, &result);
+    ASSERT_EQ(rc, 0);
+    new VEKDBasicPartition(rc, "empty", &result);
+    ASSERT_EQ(rc, 0);
+    struct Record {
+      const char* color;
+      double size, age;
+      long partition;
+    } records[] = {{"red", 1.5, 12, 0}, {"blue", 2, 25, 0}, {"red", 1.5, 18, 0}, {"green", 3.25, 44, 1},
+                   {"red", 2, 31, 1}};
+    for (const Record& r : records) {
+      fields.color->setValue(r.color);
+      fields.size->setValue(r.size);
+      fields.age->setValue(r.age);
+      ASSERT_EQ(result.updatePartition(r.partition), 0);
+    }
+    result.completePartitions();
+  }
+};
+
+TEST_F(ContingencyTests, EveryFieldAgainstThePartitionsWithCounts) {
+  FieldTestsResult result;
+  build(result);
+  EXPECT_EQ(result.getNumberOfContingencyTables(), 3);
+  std::vector<std::string> names;
+  VEKDChiSquareTestResult table;
+  short rc = 1;
+  for (int more = result.getFirstContingencyTable(rc, table); more; more = result.getNextContingencyTable(rc, table)) {
+    EXPECT_EQ(rc, 0) << table.getFieldName();
+    EXPECT_EQ(table.getRowCount(), 2) << table.getFieldName();
+    EXPECT_STREQ(table.getRowLabel(0), "young");
+    EXPECT_STREQ(table.getRowLabel(1), "1");
+    names.push_back(table.getFieldName());
+  }
+  EXPECT_EQ(names, (std::vector<std::string>{"AGE", "COLOR", "SIZE"}));
+}
+
+TEST_F(ContingencyTests, CategoricalTablePrintsItsValuesAndCounts) {
+  FieldTestsResult result;
+  build(result);
+  VEKDChiSquareTestResult table;
+  ASSERT_EQ(result.computeContingencyTable("COLOR", table), 0);
+  EXPECT_EQ(table.getDegreesOfFreedom(), 2);
+  std::ostringstream out;
+  out << table;
+  // Statistic 20/9 with 2 df: probability e^(-10/9).
+  EXPECT_EQ(out.str(), "Field name:                COLOR\n"
+                       "Is valid result:           1\n"
+                       "Is reliable result:        0\n"
+                       "Degree of freedom:         2\n"
+                       "Chi Square Stat:           2.22222\n"
+                       "Probability > C:           0.329193\n"
+                       "Expected values  < 1:      4\n"
+                       "Expected values  < 5:      6\n"
+                       "Contingency table with expected values: \n"
+                       "     red  green  blue  : \n"
+                       "young: 2(1.8) 0(0.6) 1(0.6) : 3\n"
+                       "1: 1(1.2) 1(0.4) 0(0.4) : 2\n"
+                       "------------------------\n"
+                       "  3    1    1  : 5\n");
+}
+
+TEST_F(ContingencyTests, OnePartitionOffersNoTableAndUnknownNamesFail) {
+  FieldTestsResult result;
+  initialize(result, false);
+  short rc = -1;
+  new VEKDBasicPartition(rc, "all", &result);
+  ASSERT_EQ(rc, 0);
+  VEKDChiSquareTestResult table;
+  EXPECT_EQ(result.getNumberOfContingencyTables(), 0);
+  EXPECT_EQ(result.getFirstContingencyTable(rc, table), 0);
+  EXPECT_EQ(result.computeContingencyTable("NOPE", table), -2);
+  EXPECT_EQ(VEKMsg::getLastMessageNumber(), 2118);
+  EXPECT_EQ(result.computeContingencyTable(nullptr, table), -2);
+  EXPECT_EQ(VEKMsg::getLastMessageNumber(), 2170);
+}
+
 } // namespace

@@ -13,6 +13,8 @@
 #include "results/result.h"
 
 class VEKDBasicDescrStatsResult;
+class VEKDFTestResult;
+class VEKDChiSquareTestResult;
 
 //! A piecewise-linear normalisation of a field (or the indicator of one category value) as the
 //! clustering model writes it into a DerivedField.
@@ -65,6 +67,8 @@ public:
 
 private:
   friend class VEKDBasicDescrStatsResult;
+class VEKDFTestResult;
+class VEKDChiSquareTestResult;
   void freeStatistics();
 
   std::unique_ptr<std::string> ivName;
@@ -156,6 +160,29 @@ public:
   //! A continuous target against a stored field: 0, or 2117 when the kinds differ.
   static short checkContinuousField(VEKField* target, const VEKNumericField* source, int copy, int layoutOnly);
 
+  // ---- F and chi-square tests over the stored fields (field_tests.cpp) ----------------------------------------
+  //! Caches the numeric, categorical and partition counts, each only while still unset (-1).
+  void updateCounters();
+  //! a (a - 1) / 2 with a the numeric fields plus the categorical-array entries of numeric kind.
+  long getNumberOfFTests();
+  //! Restarts the pair iteration and computes the first pair: 1 with rc its status, 0 without pair.
+  int getFirstFTest(short& rc, VEKDFTestResult& test);
+  //! The next pair, as getFirstFTest.
+  int getNextFTest(short& rc, VEKDFTestResult& test);
+  //! The F test of two numeric fields by name: 0, or the status of 2170 (null name), 2171 (not a
+  //! numeric field of the result) or of the test's own messages.
+  short computeFTest(const char* name1, const char* name2, VEKDFTestResult& test);
+
+  //! n + c when the result has at least 2 partitions, else 0.
+  long getNumberOfContingencyTables();
+  //! Restarts the field iteration and tests the first field: 1 with rc its status, 0 at the end.
+  int getFirstContingencyTable(short& rc, VEKDChiSquareTestResult& table);
+  //! The next field, as getFirstContingencyTable.
+  int getNextContingencyTable(short& rc, VEKDChiSquareTestResult& table);
+  //! The chi-square test of a field against the partitions: 0, or the status of 2170 (null name),
+  //! 2118 (no field of that name) or of the test's own messages.
+  short computeContingencyTable(const char* fieldName, VEKDChiSquareTestResult& table);
+
   // ---- loading --------------------------------------------------------------------------------
   //! Makes load build results of the types first to last with the factory.
   static void registerResultClass(long first, long last, ResultFactory factory);
@@ -173,6 +200,7 @@ private:
   long recordCount() const;
   short writeCategoricalRecord(std::ostream& out, const VEKField& field) const;
   short writeNumericRecord(std::ostream& out, const VEKNumericField& field) const;
+  const VEKNumericField* fTestField(long position) const;
 
   std::unique_ptr<VEKArray<VEKDBasicPartition*>> ivPartitions;
   long ivNumericFieldCount = -1;

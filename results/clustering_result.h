@@ -137,11 +137,17 @@ public:
   short writeResultsText(std::ostream& out);
   //! Reads the current text (versions 6.2, 6.1, 2.0) or the older headerless one (1.0, 1.1).
   short readResultsText(std::istream& in);
+  //! Writes the ClusteringModel document: 0, or the first negative status.
+  short saveResultsXML(VEKUXMLostream& out);
+  //! saveResultsXML into the named file (truncated) at the stream's default precision.
+  short saveResultsXMLToFile(const char* file);
   //! Writes the PMML model and then trailing text and data sample into the result file.
   short saveResults();
 
   // ---- virtual operations ----------------------------------------------------------------------
   short writeExtensions(VEKUXMLostream&) override { return 0; }
+  //! The ClusteringModel document (saveResultsXML).
+  short writeResultXML(VEKUXMLostream& out) override { return saveResultsXML(out); }
   //! Reading a ClusteringModel document back is the import's job; not available here: -2.
   short loadResults(VEKDMemData, const VEKLangContext*) override { return -2; }
 
@@ -162,6 +168,13 @@ private:
   void registerCluster(VEKDCluster* cluster, VEK_ClusterUseMode mode);
   short readCurrentForm(std::istream& in);
   short readOlderForm(std::istream& in);
+  short writeModel(VEKUXMLostream& out);
+  void writeSimilarityExtension(VEKUXMLostream& out) const;
+  void writeComparisonMeasure(VEKUXMLostream& out) const;
+  void writeClusteringFields(VEKUXMLostream& out) const;
+  short writeCenterFields(VEKUXMLostream& out) const;
+  short writeClusters(VEKUXMLostream& out) const;
+  short writeCluster(VEKUXMLostream& out, const VEKDCluster& cluster, const VEKDCluster* twin, bool named) const;
   short readClusterTail(std::istream& in, int withWeights, const VEKArray<char*>* names,
                         ContinuousArrays* continuous, DiscreteArrays* discrete);
 

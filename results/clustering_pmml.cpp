@@ -26,16 +26,19 @@ struct FieldAttributes {
   const VEKArray<double>* qualities;
 };
 
-void writeFieldAttributes(VEKUXMLostream& out, const char* name, long k, long active, const FieldAttributes& a) {
+// Weights, weighting types and qualities belong to the active fields and are looked up by the
+// field's position among them, as the kernel fills them and the import reads them back (a field
+// that takes no part in the clustering has no entry, so its array position would pick a neighbour's).
+void writeFieldAttributes(VEKUXMLostream& out, const char* name, long active, const FieldAttributes& a) {
   out.writeAttr("field", name ? name : "");
   if (a.weights)
-    out.writeAttr("fieldWeight", a.weights->get(k));
+    out.writeAttr("fieldWeight", a.weights->get(active));
   if (a.scales)
     out.writeAttr("similarityScale", a.scales->get(a.scaleIndex));
   if (a.compareFunction)
     out.writeAttr("compareFunction", a.compareFunction);
   if (a.weightingTypes)
-    if (const char* text = weightingTypeText(a.weightingTypes->get(k)))
+    if (const char* text = weightingTypeText(a.weightingTypes->get(active)))
       out.writeAttr("x-weightingType", text);
   if (a.qualities && a.qualities->get(active) > 0)
     out.writeAttr("x-quality", a.qualities->get(active));
@@ -126,7 +129,7 @@ void VEKDClusteringResult::writeClusteringFields(VEKUXMLostream& out) const {
     else if (isCenterBased(type))
       compare = "absDiff";
     out.startElem("ClusteringField");
-    writeFieldAttributes(out, field->getName(), k, active,
+    writeFieldAttributes(out, field->getName(), active,
                          {discrFieldWeights.get(), fieldType == 2 ? discrFieldDistanceUnits.get() : nullptr, type2,
                           compare, discrValueWeightingTypes.get(), discrFieldCondorcetValues.get()});
     if (matrix) {
@@ -147,8 +150,8 @@ void VEKDClusteringResult::writeClusteringFields(VEKUXMLostream& out) const {
       continue;
     const char* compare = isDemographic(type) ? "gaussSim" : isCenterBased(type) ? "absDiff" : nullptr;
     out.startElem("ClusteringField");
-    writeFieldAttributes(out, numeric->items[k]->getName(), k, active,
-                         {contFieldWeights.get(), contFieldDistanceUnits.get(), k, compare,
+    writeFieldAttributes(out, numeric->items[k]->getName(), active,
+                         {contFieldWeights.get(), contFieldDistanceUnits.get(), active, compare,
                           contValueWeightingTypes.get(), contFieldCondorcetValues.get()});
     out.endElem("ClusteringField");
     ++active;

@@ -21,6 +21,8 @@
 
 class VEKORXDatabaseDescr;
 class VEKXMLModelLocator;
+class VEKDResult;
+class VEKDClusteringResult;
 
 class VEKHeadedModel : public VEKDMBase, public VEKModelContainer {
 public:
@@ -41,6 +43,10 @@ public:
   //! The same, the encoding of plain text detected.
   VEKHeadedModel(short& rc, VEKCallType callType, const VEKString& callName, const VEKLocale& locale,
                  const VEKString& codepage, const signed char* bytes, long length, int copy);
+  // A model that a mining result writes (defined with the results, which may build headed models).
+  //! The ClusteringModel of a clustering result, with its clusters and clustering model class.
+  VEKHeadedModel(short& rc, VEKCallType callType, const VEKString& callName, const VEKLocale& locale,
+                 const VEKString& codepage, VEKDClusteringResult* result);
   ~VEKHeadedModel() override;
   VEKHeadedModel(const VEKHeadedModel&) = delete;
   VEKHeadedModel& operator=(const VEKHeadedModel&) = delete;
@@ -108,6 +114,7 @@ private:
   short loadModel(const signed char* bytes, long& length, int owned);
   short convertPlainText(const uint8_t* bytes, size_t length);
   short storePMML(const unsigned short* text);
+  short savePMMLFromResult(VEKDResult* result);
   short parsePMMLHeader();
   short ensureText();
   short makeStoredForm();

@@ -57,6 +57,30 @@ TEST_F(ClusteringPMMLTest, EmptyResultWritesNoClusters) {
   EXPECT_EQ(document.find("x-quality"), std::string::npos);
 }
 
+// Weights belong to the active fields: with the first field inactive, the second field gets the
+// first weight, weighting type and quality.
+TEST_F(ClusteringPMMLTest, FieldAttributesFollowTheActiveFields) {
+  short rc = 0;
+  VEKDClusteringResult result(rc, "weights", "r.txt");
+  result.setResultType(VEK_RT_DEMOGRAPHIC_CLUSTERING);
+  VEKArray<long> categoricalIndicators = arrayOf<long>({-1, 0});
+  ASSERT_EQ(fixture.fields.initialize(result, &categoricalIndicators, nullptr), 0);
+  VEKArray<double> weights = arrayOf<double>({3.0});
+  result.setDiscrFieldWeights(&weights);
+  VEKArray<VEK_WeightingType> types = arrayOf<VEK_WeightingType>({VEK_WT_COMP_INFO});
+  result.setDiscrValueWeightingTypes(&types);
+  VEKArray<double> units = arrayOf<double>({0.5});
+  result.setDiscrFieldDistanceUnits(&units);
+  std::string document = writtenDocument(result, rc);
+  ASSERT_EQ(rc, 0) << VEKMsg::getLastMessage().c_str();
+  EXPECT_EQ(document.find("<ClusteringField field=\"COLOR\""), std::string::npos);
+  EXPECT_NE(document.find("<ClusteringField field=\"SIZE\" fieldWeight=\"3\" similarityScale=\"0.5\" "
+                          "compareFunction=\"gaussSim\" x-weightingType=\"compInfo\"/>"),
+            std::string::npos)
+      << document;
+  EXPECT_NE(document.find("<ClusteringField field=\"AGE\" compareFunction=\"gaussSim\"/>"), std::string::npos);
+}
+
 // The Matrix encoding follows the storage: defaults only, packed rows, sparse MatCells from 0.
 TEST_F(ClusteringPMMLTest, MatrixEncodingByStorage) {
   struct Case {

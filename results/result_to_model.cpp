@@ -6,6 +6,7 @@
 #include <string>
 
 #include "common/xml_ostream.h"
+#include "results/association_result.h"
 #include "results/clustering_result.h"
 #include "results/model/headed_model.h"
 #include "results/model/model_diagnostics.h"
@@ -87,4 +88,14 @@ VEKHeadedModel::VEKHeadedModel(short& rc, VEKCallType callType, const VEKString&
   if (info.modelType >= 10 && info.modelType <= 15)
     info.clusteringModelClass =
         std::make_unique<VEKString>(info.modelType <= 12 ? "distributionBased" : "centerBased");
+}
+
+VEKHeadedModel::VEKHeadedModel(short& rc, VEKCallType callType, const VEKString& callName, const VEKLocale& locale,
+                               const VEKString& codepage, VEKDAssociationResult* result)
+    : VEKDMBase(rc, callType, callName, locale, codepage, VEKCallId()), VEKModelContainer(this) {
+  if (rc < 0)
+    return;
+  vekModelTrace(3, "Reading from Association Result");
+  info.numberOfRules = result->getRules() ? result->getRules()->count : 0;
+  rc = savePMMLFromResult(result);
 }

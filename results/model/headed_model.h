@@ -23,6 +23,7 @@ class VEKORXDatabaseDescr;
 class VEKXMLModelLocator;
 class VEKDResult;
 class VEKDClusteringResult;
+class VEKDAssociationResult;
 
 class VEKHeadedModel : public VEKDMBase, public VEKModelContainer {
 public:
@@ -47,6 +48,9 @@ public:
   //! The ClusteringModel of a clustering result, with its clusters and clustering model class.
   VEKHeadedModel(short& rc, VEKCallType callType, const VEKString& callName, const VEKLocale& locale,
                  const VEKString& codepage, VEKDClusteringResult* result);
+  //! The AssociationModel of an association result, with its number of rules.
+  VEKHeadedModel(short& rc, VEKCallType callType, const VEKString& callName, const VEKLocale& locale,
+                 const VEKString& codepage, VEKDAssociationResult* result);
   ~VEKHeadedModel() override;
   VEKHeadedModel(const VEKHeadedModel&) = delete;
   VEKHeadedModel& operator=(const VEKHeadedModel&) = delete;

@@ -7,6 +7,7 @@
 #include "results/association_result.h"
 #include "results/model/headed_model.h"
 #include "results/model/pmml_header_scan.h"
+#include "results/tests/model_tool_support.h"
 #include "results/tests/result_test_support.h"
 
 namespace {
@@ -123,14 +124,7 @@ TEST_F(AssociationResultTest, HeadedModelReportsItsRules) {
   TempDir dir("assocmodel");
   const std::string file = dir.file("baskets.model");
   ASSERT_GT(back.copyHeadedModelIntoFile(file.c_str()), 0);
-  std::string shown;
-  if (FILE* p = popen((std::string(VEKMODEL_PATH) + " info '" + file + "' 2>&1").c_str(), "r")) {
-    char buffer[4096];
-    size_t n;
-    while ((n = fread(buffer, 1, sizeof buffer, p)) > 0)
-      shown.append(buffer, n);
-    pclose(p);
-  }
+  const std::string shown = modelInfo(file);
   EXPECT_NE(shown.find("baskets"), std::string::npos) << shown;
   EXPECT_NE(shown.find("rules"), std::string::npos) << shown;
 }

@@ -7,6 +7,7 @@
 #include "db/records/tests/orx_fixture.h"
 #include "results/model/headed_model.h"
 #include "results/tests/clustering_test_support.h"
+#include "results/tests/model_tool_support.h"
 #include "xmldoc/model_locator.h"
 
 namespace {
@@ -35,19 +36,6 @@ void expectClusters(VEKHeadedModel& m) {
   }
   EXPECT_EQ(m.getName(text, missing), 0);
   EXPECT_STREQ(text.c_str(), "clusters");
-}
-
-//! What `vekmodel info` prints for a stored-model file.
-std::string modelInfo(const std::string& file) {
-  std::string out;
-  if (FILE* p = popen((std::string(VEKMODEL_PATH) + " info '" + file + "' 2>&1").c_str(), "r")) {
-    char buffer[4096];
-    size_t n;
-    while ((n = fread(buffer, 1, sizeof buffer, p)) > 0)
-      out.append(buffer, n);
-    pclose(p);
-  }
-  return out;
 }
 
 class ClusteringModelRowTest : public records_test::OrxTest {

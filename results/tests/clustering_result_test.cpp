@@ -135,6 +135,16 @@ TEST_F(ClusteringResultTest, OlderVersionsAreRead) {
   EXPECT_EQ(old.getNbOfPasses(), 2);
   EXPECT_EQ(old.getClusters()->count, 3);
 
+  // "10.0" compares smaller than "2.0" byte by byte: no weighting section, current version.
+  std::string v10 = v20;
+  v10.replace(v10.find(" 2.0\n"), 5, " 10.0\n");
+  std::istringstream in10(v10);
+  VEKDClusteringResult ten(rc, in10, "r.txt");
+  ASSERT_EQ(rc, 0) << VEKMsg::getLastMessage().c_str();
+  EXPECT_DOUBLE_EQ(ten.getApplicationVersion(), 6.2);
+  EXPECT_EQ(ten.getDiscrFieldWeights(), nullptr);
+  EXPECT_EQ(ten.getNbOfPasses(), 2);
+
   // A per-cluster line with the quality only: use mode 0, both lists.
   std::string noMode = current;
   size_t line = noMode.rfind(" 0.5 2\n");

@@ -21,6 +21,9 @@
 
 class VEKORXDatabaseDescr;
 class VEKXMLModelLocator;
+class VEKDResult;
+class VEKDClusteringResult;
+class VEKDAssociationResult;
 
 class VEKHeadedModel : public VEKDMBase, public VEKModelContainer {
 public:
@@ -41,6 +44,13 @@ public:
   //! The same, the encoding of plain text detected.
   VEKHeadedModel(short& rc, VEKCallType callType, const VEKString& callName, const VEKLocale& locale,
                  const VEKString& codepage, const signed char* bytes, long length, int copy);
+  // A model that a mining result writes (defined with the results, which may build headed models).
+  //! The ClusteringModel of a clustering result, with its clusters and clustering model class.
+  VEKHeadedModel(short& rc, VEKCallType callType, const VEKString& callName, const VEKLocale& locale,
+                 const VEKString& codepage, VEKDClusteringResult* result);
+  //! The AssociationModel of an association result, with its number of rules.
+  VEKHeadedModel(short& rc, VEKCallType callType, const VEKString& callName, const VEKLocale& locale,
+                 const VEKString& codepage, VEKDAssociationResult* result);
   ~VEKHeadedModel() override;
   VEKHeadedModel(const VEKHeadedModel&) = delete;
   VEKHeadedModel& operator=(const VEKHeadedModel&) = delete;
@@ -108,6 +118,7 @@ private:
   short loadModel(const signed char* bytes, long& length, int owned);
   short convertPlainText(const uint8_t* bytes, size_t length);
   short storePMML(const unsigned short* text);
+  short savePMMLFromResult(VEKDResult* result);
   short parsePMMLHeader();
   short ensureText();
   short makeStoredForm();

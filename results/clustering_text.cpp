@@ -1,0 +1,199 @@
+// The clustering result text: the result-file header, a type line with the version, the statistics
+// body, then weights, weighting types, the cluster similarities, distance units, qualities, the
+// number of passes and one block per cluster. The reader also takes versions 6.1 and 2.0 and the
+// older headerless form (1.0, 1.1). Numbers are read and written in the C form whatever locale the
+// stream has (only the stream's locale is switched: the process locale belongs to every thread).
+#include <cstring>
+#include <istream>
+#include <ostream>
+#include <string>
+
+#include "common/buffer.h"
+#include "common/message.h"
+#include "results/clustering_result.h"
+
+namespace {
+
+const char kTypeKeyword[] = "VEK-CLUSTERING-RESULTS";
+const char kVersion[] = "6.2";
+
+//! An array line: count, default and the values; an absent array is "-1".
+template <class T>
+void writeArrayLine(std::ostream& out, const VEKArray<T>* a) {
+  if (!a) {
+    out << "-1\n";
+    return;
+  }
+  out << a->count << ' ' << a->defaultValue;
+  for (int32_t i = 0; i < a->count; ++i)
+    out << ' ' << a->items[i];
+  out << '\n';
+}
+
+//! Reads an array line: absent for a negative count, else a present array (possibly empty). The
+//! values are appended as they are read, so a damaged count never allocates more than was read.
+template <class T, class Read = T>
+void readArrayLine(std::istream& in, std::unique_ptr<VEKArray<T>>& a) {
+  long count = -1;
+  a.reset();
+  if (!(in >> count) || count < 0)
+    return;
+  Read value{};
+  in >> value;
+  a = std::make_unique<VEKArray<T>>(static_cast<T>(value), 2);
+  for (long i = 0; i < count && (in >> value); ++i)
+    a->add(static_cast<T>(value));
+}
+
+using WeightingArray = VEKDClusteringResult::WeightingArray;
+
+void writeWeightingLine(std::ostream& out, const WeightingArray* a) {
+  if (!a) {
+    out << "-1\n";
+    return;
+  }
+  VEKArray<long> codes(static_cast<long>(a->defaultValue), a->count);
+  for (int32_t i = 0; i < a->count; ++i)
+    codes.add(a->items[i]);
+  writeArrayLine(out, &codes);
+}
+
+}  // namespace
+
+short VEKDClusteringResult::writeResultsText(std::ostream& out) {
+  vek_matrix::ClassicLocaleScope classic(out);
+  writeResultHeader(out);
+  out << kTypeKeyword << ' ' << kVersion << '\n';
+  if (out.fail())
+    return -2;
+  short rc = writeFieldStatistics(out, quality);
+  if (rc < 0)
+    return rc;
+  out << "weighting-flags\n";
+  writeArrayLine(out, contFieldWeights.get());
+  writeArrayLine(out, discrFieldWeights.get());
+  writeWeightingLine(out, contValueWeightingTypes.get());
+  writeWeightingLine(out, discrValueWeightingTypes.get());
+  clusterSimilarities.write(out);
+  writeArrayLine(out, contFieldDistanceUnits.get());
+  writeArrayLine(out, discrFieldDistanceUnits.get());
+  writeArrayLine(out, contFieldCondorcetValues.get());
+  writeArrayLine(out, discrFieldCondorcetValues.get());
+  out << auxiliaryValue << '\n' << nbOfPasses << '\n';
+  const VEKArray<VEKDBasicPartition*>* partitions = getPartitions();
+  for (int32_t i = 0; partitions && i < partitions->count; ++i) {
+    const auto* cluster = dynamic_cast<const VEKDCluster*>(partitions->items[i]);
+    out << ' ' << (cluster ? cluster->quality : 0.0) << ' ' << (cluster ? cluster->useMode : VEK_CU_BOTH) << '\n';
+    writeArrayLine(out, cluster ? cluster->contFieldCondorcetValues.get() : nullptr);
+    writeArrayLine(out, cluster ? cluster->discrFieldCondorcetValues.get() : nullptr);
+  }
+  return rc;
+}
+
+short VEKDClusteringResult::readResultsText(std::istream& in) {
+  if (!in.good())
+    return VEKMsg::exception(-2, VEK_COMP_DACC, 2038, getResultFile() ? getResultFile() : "");
+  vek_matrix::ClassicLocaleScope classic(in);
+  VEKBuffer::clearAuxBuffer();
+  if (VEKBuffer::checkOptionalToken(in, kTypeKeyword))
+    return readOlderForm(in);
+  return readCurrentForm(in);
+}
+
+short VEKDClusteringResult::readOlderForm(std::istream& in) {
+  char* versions[] = {const_cast<char*>("1.0"), const_cast<char*>("1.1")};
+  long variants[] = {0, 1};
+  long variant = 0;
+  if (!VEKBuffer::checkTokens(in, 2, versions, variants, variant, -2))
+    return -2;
+  double value = 0;
+  VEKArray<char*>* names = nullptr;
+  ContinuousArrays* continuous = nullptr;
+  DiscreteArrays* discrete = nullptr;
+  long fieldCount = 0;
+  short rc = readOldFieldStatistics(in, variant, value, names, continuous, discrete, fieldCount);
+  if (rc >= 0) {
+    quality = value;
+    for (int32_t p = 0; names && p < names->count; ++p) {
+      short crc = 0;
+      auto* cluster = new VEKDCluster(crc, names->items[p], this, continuous->items[p], discrete->items[p], VEK_CU_BOTH);
+      if (crc < 0) {
+        delete cluster;
+        rc = crc;
+        break;
+      }
+      in >> cluster->quality;
+    }
+  }
+  freeReadArrays(fieldCount, names, continuous, discrete);
+  return rc;
+}
+
+short VEKDClusteringResult::readCurrentForm(std::istream& in) {
+  short rc = readResultHeader(in);
+  if (rc < 0)
+    return rc;
+  VEKBuffer::clearAuxBuffer();
+  if (!VEKBuffer::checkToken(in, kTypeKeyword, -2))
+    return -2;
+  char* token = nullptr;
+  VEKBuffer::readToken(in, token);
+  std::string version(token ? token : "");
+  delete[] token;
+  version.erase(0, version.find_first_not_of(' ') == std::string::npos ? version.size() : version.find_first_not_of(' '));
+  setApplicationVersion(version == "2.0" ? 2.0 : version == "6.1" ? 6.1 : 6.2);
+
+  double value = 0;
+  VEKArray<char*>* names = nullptr;
+  ContinuousArrays* continuous = nullptr;
+  DiscreteArrays* discrete = nullptr;
+  long fieldCount = 0;
+  rc = readFieldStatistics(in, 2, value, names, continuous, discrete, fieldCount);
+  if (rc >= 0) {
+    quality = value;
+    rc = readClusterTail(in, std::strcmp(version.c_str(), "2.0") > 0, names, continuous, discrete);
+  }
+  freeReadArrays(fieldCount, names, continuous, discrete);
+  return rc;
+}
+
+short VEKDClusteringResult::readClusterTail(std::istream& in, int withWeights, const VEKArray<char*>* names,
+                                            ContinuousArrays* continuous, DiscreteArrays* discrete) {
+  if (withWeights) {
+    std::string keyword;
+    in >> keyword; // "weighting-flags", not compared
+    readArrayLine(in, contFieldWeights);
+    readArrayLine(in, discrFieldWeights);
+    readArrayLine<VEK_WeightingType, long>(in, contValueWeightingTypes);
+    readArrayLine<VEK_WeightingType, long>(in, discrValueWeightingTypes);
+  }
+  clusterSimilarities.read(in);
+  readArrayLine(in, contFieldDistanceUnits);
+  readArrayLine(in, discrFieldDistanceUnits);
+  readArrayLine(in, contFieldCondorcetValues);
+  readArrayLine(in, discrFieldCondorcetValues);
+  in >> auxiliaryValue >> nbOfPasses;
+
+  long n = names ? names->count : 0;
+  clusters = std::make_unique<VEKArray<VEKDCluster*>>(nullptr, n);
+  finalPassClusters = std::make_unique<VEKArray<VEKDCluster*>>(nullptr, n);
+  for (long p = 0; p < n; ++p) {
+    double clusterQuality = 0;
+    in >> clusterQuality;
+    long mode = VEK_CU_BOTH;
+    int next = in.get();
+    if (next != '\n' && next != '\r' && next != std::char_traits<char>::eof())
+      in >> mode;
+    short rc = 0;
+    auto* cluster = new VEKDCluster(rc, names->items[p], this, continuous->items[p], discrete->items[p],
+                                    static_cast<VEK_ClusterUseMode>(mode));
+    if (rc < 0) {
+      delete cluster;
+      return rc;
+    }
+    cluster->quality = clusterQuality;
+    readArrayLine(in, cluster->contFieldCondorcetValues);
+    readArrayLine(in, cluster->discrFieldCondorcetValues);
+  }
+  return 0;
+}

@@ -1,0 +1,101 @@
+// Headed models made from mining results: the result writes its PMML model into memory, the text
+// becomes the model's PMML, and the header information (name, type, PMML version, mining fields,
+// clusters, rules) is taken from the result itself instead of a scan of the text it wrote. This is
+// the one place where the results build a stored model.
+#include <sstream>
+#include <string>
+
+#include "common/xml_ostream.h"
+#include "results/association_result.h"
+#include "results/clustering_result.h"
+#include "results/model/headed_model.h"
+#include "results/model/model_diagnostics.h"
+
+namespace {
+
+//! Appends one data-field entry per field, last index first, with the field's usage indicator.
+template <class F>
+void appendMiningFields(std::vector<VEKPMMLFieldInfo>& out, const VEKArray<F*>* fields, const VEKArray<long>* usage,
+                        const char* kind, bool numeric) {
+  if (!fields || !usage) {
+    vekModelTrace(4, std::string("no ") + kind + " fields found");
+    return;
+  }
+  for (long i = fields->count - 1; i >= 0; --i) {
+    VEKPMMLFieldInfo entry;
+    const F* field = fields->items[i];
+    entry.name = VEKString(field && field->getName() ? field->getName() : "");
+    entry.fieldKind = numeric ? 1 : (field ? field->getFieldType() : 0);
+    entry.usage = static_cast<int32_t>(usage->get(i));
+    if (vekModelTraceActive(4))
+      vekModelTrace(4, std::string("found ") + kind + " mining field, name=" + entry.name.c_str() +
+                           ", usage type=" + std::to_string(entry.usage));
+    out.push_back(std::move(entry));
+  }
+}
+
+}  // namespace
+
+short VEKHeadedModel::savePMMLFromResult(VEKDResult* result) {
+  std::ostringstream text;
+  text.precision(16);
+  {
+    VEKUXMLostream out(text);
+    vekModelTrace(4, "save VEKResult to stream");
+    if (result->writeResultXML(out) < 0)
+      return vekModelRaise(this, 1818);
+    out.flushPendingStuff(0);
+  }
+  const std::string pmml = text.str();
+  if (useEncoding(VEKString(""), true) < 0 ||
+      convertPlainText(reinterpret_cast<const uint8_t*>(pmml.data()), pmml.size()) < 0)
+    return -2;
+
+  vekModelTrace(4, "get trival information");
+  if (!info.modelName) {
+    vekModelTrace(4, "Allocated memory for model name");
+    info.modelName = std::make_unique<VEKString>(result->getName() ? result->getName() : "");
+  }
+  UConverter* converter = getConverter();
+  if (converter != nullptr)
+    setName(*info.modelName, *converter);
+  info.pmmlVersion = 2.0;
+  info.modelType = result->getResultType();
+  setModelType(static_cast<int16_t>(info.modelType));
+  vekModelTrace(4, "get numeric mining fields");
+  appendMiningFields(info.dataFields, result->getNumericFields(), result->getNumericIndicators(), "numeric", true);
+  vekModelTrace(4, "get categorcial mining fields");
+  appendMiningFields(info.dataFields, result->getCategoricalFields(), result->getCategoricalIndicators(), "categorical",
+                     false);
+  vekModelTrace(4, "finished reading from VEKResult");
+  headerInfoComplete = 1;
+  return 0;
+}
+
+VEKHeadedModel::VEKHeadedModel(short& rc, VEKCallType callType, const VEKString& callName, const VEKLocale& locale,
+                               const VEKString& codepage, VEKDClusteringResult* result)
+    : VEKDMBase(rc, callType, callName, locale, codepage, VEKCallId()), VEKModelContainer(this) {
+  if (rc < 0)
+    return;
+  vekModelTrace(3, "Reading from Clustering Result");
+  const VEKArray<VEKDCluster*>* clusters = result->getFinalPassClusters();
+  info.numberOfClusters = clusters ? clusters->count : 0;
+  for (int32_t i = 0; clusters && i < clusters->count; ++i) {
+    const VEKDCluster* c = clusters->items[i];
+    info.clusterNames.push_back(c && c->getName() ? std::make_unique<VEKString>(c->getName()) : nullptr);
+  }
+  rc = savePMMLFromResult(result);
+  if (info.modelType >= 10 && info.modelType <= 15)
+    info.clusteringModelClass =
+        std::make_unique<VEKString>(info.modelType <= 12 ? "distributionBased" : "centerBased");
+}
+
+VEKHeadedModel::VEKHeadedModel(short& rc, VEKCallType callType, const VEKString& callName, const VEKLocale& locale,
+                               const VEKString& codepage, VEKDAssociationResult* result)
+    : VEKDMBase(rc, callType, callName, locale, codepage, VEKCallId()), VEKModelContainer(this) {
+  if (rc < 0)
+    return;
+  vekModelTrace(3, "Reading from Association Result");
+  info.numberOfRules = result->getRules() ? result->getRules()->count : 0;
+  rc = savePMMLFromResult(result);
+}

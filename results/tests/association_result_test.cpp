@@ -1,0 +1,132 @@
+// Tests of the association result: the golden AssociationModel of 5 items (one without name), 3
+// itemsets and 2 rules, read by the header scanner and stored as a headed model; the optional
+// attributes and the ownership of the setters.
+#include <cstdlib>
+#include <fstream>
+
+#include "results/association_result.h"
+#include "results/model/headed_model.h"
+#include "results/model/pmml_header_scan.h"
+#include "results/tests/model_tool_support.h"
+#include "results/tests/result_test_support.h"
+
+namespace {
+
+class AssociationResultTest : public MessageInstanceTest {
+protected:
+  VEKCategoricalField item{"ITEM", 20, VEK_FT_CATEGORICAL};
+  VEKCategoricalField transaction{"BASKET", 20, VEK_FT_CATEGORICAL};
+
+  //! Items a, b, (none), d, e with mapped names, weights for the first three, 3 itemsets, 2 rules.
+  void fill(VEKDAssociationResult& result) {
+    result.updateName("baskets");
+    auto* names = new VEKArray<VEKString>(VEKString(), 2);
+    auto* mapped = new VEKArray<VEKString>(VEKString(), 2);
+    const char* texts[][2] = {{"a", "Apples"}, {"b", "b"}, {"", ""}, {"d", ""}, {"e", "Eggs & Ham"}};
+    for (auto& t : texts) {
+      names->add(VEKString(t[0]));
+      mapped->add(VEKString(t[1]));
+    }
+    result.setItems(names, mapped);
+    VEKArray<double> weights = arrayOf<double>({1.5, 2.0, 0.5});
+    weights.defaultValue = 1.0;
+    result.setItemWeights(weights);
+    auto* sets = new VEKArray<VEKDAssocItemset*>(nullptr, 2);
+    VEKArray<long> ids0 = arrayOf<long>({0}), ids1 = arrayOf<long>({4}), ids2 = arrayOf<long>({0, 4});
+    sets->add(new VEKDAssocItemset(&ids0, 6));
+    sets->add(new VEKDAssocItemset(&ids1, 4));
+    sets->add(new VEKDAssocItemset(&ids2, 3));
+    result.setItemsets(sets);
+    auto* rules = new VEKArray<VEKDAssocRule*>(nullptr, 2);
+    rules->add(new VEKDAssocRule(0, 1, 2, 3, 0.5));
+    rules->add(new VEKDAssocRule(1, 0, 2, 3, 0.75));
+    result.setRules(rules);
+    result.numberOfTransactions = 8;
+    result.numberOfItems = 5;
+    result.maxNumberOfItemsPerTA = 3;
+    result.avgNumberOfItemsPerTA = 1.625;
+    result.minimumSupport = 0.25;
+    result.minimumConfidence = 0.5;
+  }
+};
+
+TEST_F(AssociationResultTest, DocumentMatchesGoldenAndIsScanned) {
+  VEKDAssociationResult result(&item, &transaction);
+  fill(result);
+  short rc = 0;
+  std::string document = writtenDocument(result, rc);
+  ASSERT_EQ(rc, 0) << VEKMsg::getLastMessage().c_str();
+  if (const char* out = std::getenv("VEK_WRITE_GOLDEN"))
+    std::ofstream(std::string(out) + "/association_model.pmml", std::ios::binary) << document;
+  EXPECT_EQ(document, golden("association_model.pmml"));
+  VEKDOMDocument parsed;
+  EXPECT_EQ(reparse(document, parsed), 0);
+
+  auto scanner = std::make_unique<VEKPMMLHeaderScanner>(rc, nullptr, nullptr);
+  EXPECT_EQ(vekScanPMMLHeader(*scanner, reinterpret_cast<const uint8_t*>(document.data()), document.size(), nullptr), 0);
+  EXPECT_EQ(scanner->info.modelType, VEK_RT_ASSOCIATION_RULES);
+  EXPECT_EQ(scanner->info.numberOfRules, 2);
+  EXPECT_EQ(result.loadResults(VEKDMemData(), nullptr), -2);
+}
+
+TEST_F(AssociationResultTest, OptionalAttributesAndEmptyResult) {
+  VEKDAssociationResult result(&item, &transaction);
+  result.avgNumberOfItemsPerTA = 0.0;
+  result.lengthLimit = 0;
+  short rc = 0;
+  std::string document = writtenDocument(result, rc);
+  ASSERT_EQ(rc, 0) << VEKMsg::getLastMessage().c_str();
+  EXPECT_EQ(document.find("modelName"), std::string::npos);
+  EXPECT_EQ(document.find("maxNumberOfItemsPerTA"), std::string::npos);
+  EXPECT_NE(document.find("avgNumberOfItemsPerTA=\"0\""), std::string::npos);
+  EXPECT_NE(document.find("lengthLimit=\"0\""), std::string::npos);
+  EXPECT_NE(document.find("numberOfItemsets=\"0\" numberOfRules=\"0\""), std::string::npos);
+  EXPECT_EQ(document.find("<Itemset"), std::string::npos);
+
+  // Copies leave the caller's elements alone; setItems without mapped names drops the old ones.
+  VEKArray<VEKString> names(VEKString(), 2);
+  names.add(VEKString("x"));
+  result.setItems(names, &names);
+  result.setItems(names, nullptr);
+  EXPECT_EQ(result.getMappedItemNames(), nullptr);
+  VEKDAssocRule rule(0, 1, 2, 3, 0.5);
+  VEKArray<VEKDAssocRule*> rules(nullptr, 2);
+  rules.add(&rule);
+  result.setRules(rules);
+  ASSERT_EQ(result.getRules()->count, 1);
+  EXPECT_NE(result.getRules()->items[0], &rule);
+  EXPECT_DOUBLE_EQ(result.getRules()->items[0]->confidence, 0.5);
+}
+
+TEST_F(AssociationResultTest, HeadedModelReportsItsRules) {
+  VEKDAssociationResult result(&item, &transaction);
+  fill(result);
+  short rc = 0;
+  VEKLocale english(new icu::Locale("en", "US"));
+  VEKHeadedModel model(rc, VEK_CALLTYPE_ROUTINE, "proc", english, "", &result);
+  ASSERT_EQ(rc, 0);
+  long rules = 0;
+  int missing = 1;
+  EXPECT_EQ(model.getNumberOfAssocRules(rules, missing), 0);
+  EXPECT_EQ(rules, 2);
+  VEK_ResultType type = VEK_RT_NONE;
+  EXPECT_EQ(model.getType(type), 0);
+  EXPECT_EQ(type, VEK_RT_ASSOCIATION_RULES);
+
+  // The stored model read back from bytes and shown by the model tool.
+  VEKDMemData stored;
+  ASSERT_EQ(model.getHeadedModelInBuffer(stored), 0);
+  VEKHeadedModel back(rc, VEK_CALLTYPE_ROUTINE, "proc", english, "", reinterpret_cast<const signed char*>(stored.data),
+                      stored.length, 1);
+  ASSERT_EQ(rc, 0);
+  EXPECT_EQ(back.getNumberOfAssocRules(rules, missing), 0);
+  EXPECT_EQ(rules, 2);
+  TempDir dir("assocmodel");
+  const std::string file = dir.file("baskets.model");
+  ASSERT_GT(back.copyHeadedModelIntoFile(file.c_str()), 0);
+  const std::string shown = modelInfo(file);
+  EXPECT_NE(shown.find("baskets"), std::string::npos) << shown;
+  EXPECT_NE(shown.find("rules"), std::string::npos) << shown;
+}
+
+}  // namespace

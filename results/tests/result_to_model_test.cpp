@@ -1,0 +1,109 @@
+// Tests of headed models made from results: the clustering model of a kernel-like result goes into
+// a DM_CLUSTERINGMODEL column of a fresh database file and is read back with its kind, class and
+// clusters; the header information of a new model comes from the result, not from a scan.
+#include <cstdio>
+#include <memory>
+
+#include "db/records/tests/orx_fixture.h"
+#include "results/model/headed_model.h"
+#include "results/tests/clustering_test_support.h"
+#include "results/tests/model_tool_support.h"
+#include "xmldoc/model_locator.h"
+
+namespace {
+
+std::unique_ptr<VEKHeadedModel> modelOf(short& rc, VEKDClusteringResult& result) {
+  VEKLocale english(new icu::Locale("en", "US"));
+  return std::make_unique<VEKHeadedModel>(rc, VEK_CALLTYPE_ROUTINE, "proc", english, "", &result);
+}
+
+//! Asserts the clustering answers of a model: type, class and the three cluster names.
+void expectClusters(VEKHeadedModel& m) {
+  VEK_ResultType type = VEK_RT_NONE;
+  EXPECT_EQ(m.getType(type), 0);
+  EXPECT_EQ(type, VEK_RT_DEMOGRAPHIC_CLUSTERING);
+  VEKString text;
+  int missing = 1;
+  EXPECT_EQ(m.getClusteringModelType(text, missing), 0);
+  EXPECT_STREQ(text.c_str(), "distributionBased");
+  long number = 0;
+  EXPECT_EQ(m.getNumberOfClusters(number, missing), 0);
+  EXPECT_EQ(number, 3);
+  for (long id = 1; id <= 3; ++id) {
+    EXPECT_EQ(m.getClusterName(id, text, missing), 0);
+    EXPECT_EQ(missing, 0);
+    EXPECT_EQ(std::string(text.c_str()), std::to_string(id));
+  }
+  EXPECT_EQ(m.getName(text, missing), 0);
+  EXPECT_STREQ(text.c_str(), "clusters");
+}
+
+class ClusteringModelRowTest : public records_test::OrxTest {
+protected:
+  ClusteringFixture fixture;
+};
+
+TEST_F(ClusteringModelRowTest, ClusteringResultIsStoredAndReadBack) {
+  short rc = 0;
+  VEKDClusteringResult result(rc, "clusters", "r.txt");
+  fixture.fill(result);
+  auto model = modelOf(rc, result);
+  ASSERT_EQ(rc, 0);
+  expectClusters(*model);
+  double version = 0;
+  EXPECT_EQ(model->getPMMLVersion(version), 0);
+  EXPECT_DOUBLE_EQ(version, 2.0);
+  short fieldsRc = 0;
+  const std::vector<VEKPMMLFieldInfo>& fields = model->getMiningFields(fieldsRc);
+  ASSERT_EQ(fields.size(), 3u);
+  EXPECT_STREQ(fields[0].name.c_str(), "AGE");
+  EXPECT_EQ(fields[0].usage, -1);
+  EXPECT_STREQ(fields[1].name.c_str(), "SIZE");
+
+  run("CREATE DISTINCT TYPE DM_CLUSTERINGMODEL AS BLOB(10M) WITH COMPARISONS");
+  run("CREATE TABLE CLUSTERS (ID VARCHAR(40) NOT NULL, MODEL DM_CLUSTERINGMODEL)");
+  VEKXMLModelLocator locator;
+  locator.setTableName("CLUSTERS");
+  locator.setModelCol("MODEL");
+  locator.setIdCol("ID");
+  locator.setId("segments");
+  ASSERT_GT(model->copyHeadedModelIntoDb(db.get(), &locator), 0);
+
+  VEKLocale english(new icu::Locale("en", "US"));
+  VEKHeadedModel back(rc, VEK_CALLTYPE_ROUTINE, "proc", english, "", db.get(), &locator);
+  ASSERT_EQ(rc, 0);
+  expectClusters(back);
+
+  // The stored text is the document the result writes.
+  VEKDMemData pmml;
+  ASSERT_EQ(back.getPMMLInBuffer(pmml), 0);
+  std::string stored(static_cast<const char*>(pmml.data), static_cast<size_t>(pmml.length));
+  EXPECT_NE(stored.find("<ClusteringModel modelName=\"clusters\""), std::string::npos);
+  EXPECT_NE(stored.find("<Extension name=\"Cluster\">"), std::string::npos);
+
+  // The model tool shows the stored model.
+  TempDir dir("clusmodel");
+  const std::string file = dir.file("clusters.model");
+  ASSERT_GT(back.copyHeadedModelIntoFile(file.c_str()), 0);
+  const std::string shown = modelInfo(file);
+  for (const char* expected : {"10", "clusters", "distributionBased", "cluster 3"})
+    EXPECT_NE(shown.find(expected), std::string::npos) << expected << " in\n" << shown;
+}
+
+TEST_F(ClusteringModelRowTest, CenterBasedResultGivesItsClass) {
+  short rc = 0;
+  VEKDClusteringResult result(rc, "neural", "r.txt");
+  ASSERT_EQ(fixture.fields.initialize(result), 0);
+  result.setResultType(VEK_RT_NEURAL_CLUSTERING);
+  auto model = modelOf(rc, result);
+  ASSERT_EQ(rc, 0);
+  VEKString text;
+  int missing = 1;
+  EXPECT_EQ(model->getClusteringModelType(text, missing), 0);
+  EXPECT_STREQ(text.c_str(), "centerBased");
+  long number = -1;
+  EXPECT_EQ(model->getNumberOfClusters(number, missing), 0);
+  EXPECT_EQ(number, 0);
+}
+
+}  // namespace

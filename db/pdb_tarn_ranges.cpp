@@ -112,51 +112,53 @@ short VEKPDbTarn::prepareWhereClause(const VEKPDbTableInfo& tbl, const VEKPDbInd
     rc = getColumnDefs(defs, tbl.name, tbl.schema, 0);
     if (rc < 0)
       return traceReturn(kClass, "prepareWhereClause", rc);
-    VEKString lowText = lowKey;
-    VEKString highText = highKey;
-    bool lowActive = true;
-    bool highActive = true;
-    bool inequality = false;
-    for (size_t k = 0; k < columns.size(); ++k) {
-      const VEKString& n = columns[k].columnName;
+    // The values of a limit key, one per key column in order; a key may name fewer values than the
+    // key has columns (the rest then counts as its highest value).
+    std::vector<const VEKPDbColumnDef*> columnDefs;
+    for (const VEKPDbKeyColumn& c : columns) {
       const VEKPDbColumnDef* def = nullptr;
       for (const VEKPDbColumnDef& d : defs)
-        if (d.name == n)
+        if (d.name == c.columnName)
           def = &d;
-      if (def == nullptr) {
-        rc = raise(4773, n.c_str(), tbl.schema.c_str(), tbl.name.c_str());
-        continue;
+      if (def == nullptr)
+        rc = raise(4773, c.columnName.c_str(), tbl.schema.c_str(), tbl.name.c_str());
+      columnDefs.push_back(def);
+    }
+    auto limitValues = [&](const VEKString& keyText) {
+      std::vector<VEKString> values;
+      VEKString text = keyText;
+      for (const VEKPDbColumnDef* def : columnDefs) {
+        VEKString value;
+        if (def == nullptr || text.empty())
+          break;
+        getNextLimitKey(*def, text, value);
+        if (value.empty())
+          break;
+        values.push_back(value);
       }
-      VEKString vl;
-      VEKString vh;
-      if (lowActive) {
-        getNextLimitKey(*def, lowText, vl);
-        lowActive = !vl.empty();
+      return values;
+    };
+    // Rows of a partition lie between two limit keys in the order of the whole key, so the conditions
+    // compare the key columns as one tuple: (c1 > v1) OR (c1 = v1 AND c2 > v2) OR ..., the last term
+    // strict for the lower limit and inclusive for the upper one. Comparing each column on its own
+    // would drop every row whose later columns fall outside the limits' own values.
+    auto tupleCondition = [&](const std::vector<VEKString>& values, bool lower) {
+      VEKString condition;
+      for (size_t j = 0; j < values.size(); ++j) {
+        VEKString term;
+        for (size_t k = 0; k < j; ++k)
+          term += (k > 0 ? " AND (" : "(") + columns[k].columnName + "=" + values[k] + ")";
+        bool ascending = asc(columns[j]);
+        bool last = j + 1 == values.size();
+        const char* op = lower ? (ascending ? ">" : "<") : (ascending ? (last ? "<=" : "<") : (last ? ">=" : ">"));
+        term += (j > 0 ? " AND (" : "(") + columns[j].columnName + op + values[j] + ")";
+        condition += (j > 0 ? " OR (" : " (") + term + ")";
       }
-      if (highActive) {
-        getNextLimitKey(*def, highText, vh);
-        highActive = !vh.empty();
-      }
-      if (!lowActive && !highActive)
-        break;
-      VEKString lowPart = k > 0 ? " AND (" : " (";
-      VEKString highPart = lowPart;
-      bool last = k + 1 == columns.size() || (!vl.empty() && lowText.empty());
-      if (!last && (inequality || !(vl == vh))) {
-        inequality = true;
-        lowPart += n + (asc(columns[k]) ? ">=" : "<=") + vl;
-        highPart += n + (asc(columns[k]) ? "<=" : ">=") + vh;
-      } else if (!last) {
-        lowPart += n + "=" + vl;
-        highPart += n + "=" + vh;
-      } else {
-        lowPart += n + (asc(columns[k]) ? ">" : "<") + vl;
-        highPart += n + (asc(columns[k]) ? "<=" : ">=") + vh;
-      }
-      if (lowActive)
-        low += lowPart + ")";
-      if (highActive)
-        high += highPart + ")";
+      return condition;
+    };
+    if (rc >= 0) {
+      low = tupleCondition(limitValues(lowKey), true);
+      high = tupleCondition(limitValues(highKey), false);
     }
   } else if (!columns.empty()) {
     VEKPDbColumnDef def;

@@ -442,8 +442,26 @@ TEST_F(TarnTest, RangeConditionsFromLimitKeys) {
   EXPECT_EQ("", str(high));
   key.columns = {{"N", "ASC"}, {"V", "ASC"}};
   ASSERT_EQ(0, m.prepareWhereClause(tbl, key, "100,'AB'", "100,'CD'", low, high));
-  EXPECT_EQ(" (N=100) AND (V>'AB')", str(low));
-  EXPECT_EQ(" (N=100) AND (V<='CD')", str(high));
+  EXPECT_EQ(" ((N>100)) OR ((N=100) AND (V>'AB'))", str(low));
+  EXPECT_EQ(" ((N<100)) OR ((N=100) AND (V<='CD'))", str(high));
+  // Ranges over a two-column key compare the key as one tuple: the rows between two limit keys
+  // are found whatever their second column holds, and every row lies in exactly one range.
+  ASSERT_EQ(SQL_SUCCESS, exec("UPDATE \"S\".\"T\" SET \"V\" = CASE WHEN \"N\" < 500 THEN 'A' ELSE 'Z' END"));
+  const char* limits[] = {"", "250,'M'", "650,'B'", ""};
+  long total = 0;
+  for (int r = 0; r < 3; ++r) {
+    ASSERT_EQ(0, m.prepareWhereClause(tbl, key, limits[r], limits[r + 1], low, high));
+    std::string where;
+    if (!low.empty())
+      where += "(" + std::string(str(low)) + ")";
+    if (!high.empty())
+      where += (where.empty() ? "(" : " AND (") + std::string(str(high)) + ")";
+    std::string select = "SELECT COUNT(*) FROM \"S\".\"T\"" + (where.empty() ? "" : " WHERE " + where);
+    long rows = count(select.c_str());
+    EXPECT_EQ(r == 0 ? 3 : r == 1 ? 3 : 4, rows) << select;
+    total += rows;
+  }
+  EXPECT_EQ(10, total);
   key.columns = {{"X", "ASC"}, {"V", "ASC"}};
   VEKMsg::resetMessage();
   EXPECT_EQ(-2, m.prepareWhereClause(tbl, key, "1,'AB'", "2,'CD'", low, high));

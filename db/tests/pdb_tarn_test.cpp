@@ -136,7 +136,12 @@ TEST_F(TarnTest, CatalogStatementsRunOnTheHostCatalog) {
   EXPECT_EQ(VEK_PDB_VARCHAR, defs[1].typeIndex);
   EXPECT_EQ(VEK_PDB_DECIMAL, defs[2].typeIndex);
   std::vector<VEKPDbIndexDef> indexes;
-  EXPECT_EQ(0, m.getIndexes(indexes, "T", "S", 0)); // the statement runs; its rows are the catalog's
+  ASSERT_EQ(0, m.getIndexes(indexes, "T", "S", 0));
+  ASSERT_EQ(1u, indexes.size());
+  EXPECT_EQ("TX", str(indexes[0].name));
+  ASSERT_EQ(2u, indexes[0].columns.size());
+  EXPECT_EQ("N", str(indexes[0].columns[0].columnName));
+  EXPECT_EQ("V", str(indexes[0].columns[1].columnName));
   VEKPDbTableSpaceInfo ts;
   EXPECT_EQ(0, m.queryTableSpace(rc, ts, "NOPE'S", "", 0));
   EXPECT_EQ(0, rc);

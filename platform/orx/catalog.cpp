@@ -140,7 +140,9 @@ FROM main."SYSORX.ROUTINES" r LEFT JOIN main."SYSORX.ROUTINECALLS" o
   ON o.ROUTINESCHEMA = r.ROUTINESCHEMA AND o.SPECIFICNAME = r.SPECIFICNAME;
 )sql";
 
-// The views the system queries, with the column names and codes it reads.
+// The views the system queries, with the column names and codes it reads. SYSKEYS ends with LIMIT -1
+// so that SQLite never flattens it into an outer query: flattened, a join of it with two other index
+// views and an ORDER BY returned no rows.
 const char* const kCatalogViews = R"sql(
 CREATE TEMP VIEW IF NOT EXISTS "SYSCAT.TABLES" AS
 SELECT TABSCHEMA, TABNAME, TYPE, TBSPACE, INDEX_TBSPACE, LONG_TBSPACE, COLCOUNT, TABSCHEMA AS DEFINER,
@@ -176,7 +178,8 @@ SELECT INDNAME AS NAME, INDSCHEMA AS CREATOR, TABNAME AS TBNAME, TABSCHEMA AS TB
 CREATE TEMP VIEW IF NOT EXISTS "SYSZEL.SYSKEYS" AS
 SELECT i.INDNAME AS IXNAME, i.INDSCHEMA AS IXCREATOR, x.name AS COLNAME, x.cid AS COLNO,
   x.seqno + 1 AS COLSEQ, CASE x."desc" WHEN 1 THEN 'D' ELSE 'A' END AS ORDERING
-FROM "SYSORX.INDEXINFO" i JOIN pragma_index_xinfo(i.SQLINDEX, 'main') x WHERE x.key = 1;
+FROM "SYSORX.INDEXINFO" i JOIN pragma_index_xinfo(i.SQLINDEX, 'main') x WHERE x.key = 1
+LIMIT -1;
 CREATE TEMP VIEW IF NOT EXISTS "SYSZEL.SYSINDEXPART" AS
 SELECT INDNAME AS IXNAME, INDSCHEMA AS IXCREATOR, 0 AS PARTITION, 0 AS PQTY, 0 AS SQTY,
   NULL AS LIMITKEY FROM "SYSORX.INDEXINFO";

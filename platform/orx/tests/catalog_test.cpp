@@ -129,6 +129,13 @@ TEST_F(CatalogTest, IndexesTableSpacesAndNodeGroups) {
   EXPECT_EQ(run("SELECT NAME, CREATOR, COLCOUNT, UNIQUERULE, COLNAMES FROM SYSZEL.SYSINDEXES WHERE TBNAME = 'T' "
                 "AND TBCREATOR = 'S'"),
             (Rows{{"I", "S", "3", "U", "+A-B+C"}}));
+  // The key columns joined with their index and its parts, in key order: a join of three catalog views
+  // with an ORDER BY must not lose the rows of the view built on the index pragma.
+  EXPECT_EQ(run("SELECT I.NAME, K.COLNAME, K.COLSEQ, K.ORDERING, IP.PARTITION FROM SYSZEL.SYSINDEXES I, SYSZEL.SYSKEYS K, "
+                "SYSZEL.SYSINDEXPART IP WHERE I.TBCREATOR = 'S' AND I.TBNAME = 'T' AND I.CREATOR = K.IXCREATOR AND "
+                "I.NAME = K.IXNAME AND I.CREATOR = IP.IXCREATOR AND I.NAME = IP.IXNAME ORDER BY I.CREATOR, I.NAME, "
+                "K.COLSEQ FOR FETCH ONLY"),
+            (Rows{{"I", "A", "1", "A", "0"}, {"I", "B", "2", "D", "0"}}));
   EXPECT_EQ(run("SELECT T.TYPE, T.TBSPACE, S.NGNAME FROM SYSCAT.TABLES T, SYSCAT.TABLESPACES S WHERE T.TABNAME = 'T' "
                 "AND T.TABSCHEMA = 'S' AND T.TBSPACE = S.TBSPACE AND T.TYPE = 'T' UNION SELECT T.TYPE, '', '' FROM "
                 "SYSCAT.TABLES T WHERE T.TABNAME = 'T' AND T.TABSCHEMA = 'S' AND T.TYPE <> 'T' FOR FETCH ONLY"),

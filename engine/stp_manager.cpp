@@ -106,7 +106,8 @@ void VEKStpManager::copyIntoBuffers(const VEKDMBase& source) {
   // Without a status object (it could not be allocated) the failure must not read as success.
   if (state.empty()) {
     state = VEKString("38M01");
-    message = VEKMsg::getFullMessage(1003, -2);
+    message = VEKMsg::instanceExists() ? VEKMsg::getFullMessage(1003, -2)
+                                       : VEKString("E 1003: Memory allocation error occurred.");
   }
   vekStpFillBuffers(sqlStateBuffer, messageBuffer, state, message);
 }

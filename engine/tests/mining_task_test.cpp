@@ -153,6 +153,14 @@ TEST(MiningTaskTest, DataAndSettingsAsTexts) {
   EXPECT_EQ(position, 1);
   EXPECT_FALSE(t->findMiningData("d2", position));
 
+  // An entry without usage type does not hide the entries after it.
+  auto untyped = make("<DataMining><MiningTask trainData=\"d\"><MiningSettings><FieldUsageEntry field=\"A\"/>"
+                      "<FieldUsageEntry field=\"B\" usageType=\"group\"/></MiningSettings></MiningTask></DataMining>");
+  ASSERT_EQ(untyped->parse(), 0);
+  EXPECT_TRUE(untyped->hasFieldUsage(-1));
+  EXPECT_TRUE(untyped->hasFieldUsage(4));
+  EXPECT_FALSE(untyped->hasFieldUsage(0));
+
   // A trainData that names no MiningData gives no text and no error.
   auto dangling = make("<DataMining><MiningTask trainData=\"nosuch\"><MiningData name=\"d1\" tableName=\"T\"/>"
                        "</MiningTask></DataMining>");

@@ -145,6 +145,19 @@ TEST_F(StpCallTest, FailuresComeBackAsSQLSTATEAndMessageCutTo70Characters) {
   EXPECT_EQ(count("SELECT COUNT(*) FROM RULES"), 0);
 }
 
+TEST_F(StpCallTest, TheTasksErrorTableReceivesItsErrors) {
+  run("CREATE TABLE U.ERRS (CALLID CHAR(19) FOR BIT DATA, RC CHAR(1), SQLSTATE CHAR(5), EXCID INTEGER, "
+      "PROCNAME VARCHAR(100), COMPNAME VARCHAR(100), TIMESTMP TIMESTAMP, MESSAGE VARCHAR(1000))");
+  EXPECT_EQ(call("<DataMining><MiningTask name=\"fail:NOSUCH\"><TaskControl errorTable=\"U.ERRS\"/></MiningTask>"
+                 "</DataMining>",
+                 "RULES", "m1"),
+            SQL_ERROR);
+  EXPECT_EQ(last.state, "38M01");
+  EXPECT_EQ(count("SELECT COUNT(*) FROM U.ERRS WHERE EXCID = 1105 AND PROCNAME = 'DM_buildRuleModel' "
+                  "AND SQLSTATE = '38M01'"),
+            1);
+}
+
 TEST_F(StpCallTest, AFailedWriteLeavesThePreviousModel) {
   // A row with columns the model write cannot fill: the write deletes the row, its insert fails, and
   // the row must come back with its old model.
@@ -155,6 +168,16 @@ TEST_F(StpCallTest, AFailedWriteLeavesThePreviousModel) {
   ASSERT_NE(before, "<none>");
   EXPECT_EQ(call("<DataMining><MiningTask name=\"again\"/></DataMining>", "OWNED", "m1"), SQL_ERROR);
   EXPECT_EQ(last.state, "38M01") << last.text;
+  EXPECT_EQ(blob("SELECT MODEL FROM OWNED WHERE ID = 'm1'"), before);
+  EXPECT_EQ(count("SELECT COUNT(*) FROM OWNED WHERE OWNER = 'me'"), 1);
+  // The same when the task writes its errors into an error table of its own (rows written there are
+  // committed at once; the deleted row must not be committed with them).
+  run("CREATE TABLE U.ERRS (CALLID CHAR(19) FOR BIT DATA, RC CHAR(1), SQLSTATE CHAR(5), EXCID INTEGER, "
+      "PROCNAME VARCHAR(100), COMPNAME VARCHAR(100), TIMESTMP TIMESTAMP, MESSAGE VARCHAR(1000))");
+  EXPECT_EQ(call("<DataMining><MiningTask name=\"again\"><TaskControl errorTable=\"U.ERRS\"/></MiningTask>"
+                 "</DataMining>",
+                 "OWNED", "m1"),
+            SQL_ERROR);
   EXPECT_EQ(blob("SELECT MODEL FROM OWNED WHERE ID = 'm1'"), before);
   EXPECT_EQ(count("SELECT COUNT(*) FROM OWNED WHERE OWNER = 'me'"), 1);
 }

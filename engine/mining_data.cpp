@@ -35,6 +35,8 @@ bool same(const VEKString& a, const VEKString& b) { return a.compare(b) == 0; }
 VEKDMMiningData::VEKDMMiningData(short& rc, VEKCallType callType, const VEKString& callName,
                                  const VEKLocale& locale, const VEKString& codePage, const VEKString& xml)
     : VEKDMBase(rc, callType, callName, locale, codePage, VEKCallId()), text(xml) {
+  // The empty document, parsed. Its text is kept, so that a later parse reads a document without
+  // MiningData: an empty validation text gives a task no validation data.
   if (text.empty()) {
     text = VEKString(kEmptyDocument);
     parsed = 1;

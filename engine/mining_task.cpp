@@ -14,9 +14,6 @@ namespace {
 
 constexpr VEK_Component kComponent = VEK_COMP_MODELING;
 
-// The text that a task built from an empty text stands for.
-constexpr const char kEmptyDocument[] = "<DataMining></DataMining>";
-
 // Field types of a MiningField: 0 categorical, 1 numerical. SQL type codes: SMALLINT (6) to DECIMAL
 // (12) are numbers, REAL (9) to DECIMAL (12) are not whole numbers.
 bool fieldFitsColumn(int fieldType, int sqlType) {
@@ -33,10 +30,10 @@ VEKDMMiningTask::VEKDMMiningTask(short& rc, VEKCallType callType, const VEKStrin
                                  const VEKLocale& locale, const VEKString& codePage, const VEKString& taskXml,
                                  const VEKCallId& callId, const VEKORXDatabaseDescr* descriptor)
     : VEKDMTask(rc, callType, callName, locale, codePage, callId), taskText(taskXml), descriptor(descriptor) {
-  if (taskText.empty()) {
-    taskText = VEKString(kEmptyDocument);
+  // An empty text stands for the empty document, which the fresh tree is: the tree is current and
+  // writes "<DataMining></DataMining>"; a parse asked for later reads the default task document.
+  if (taskText.empty())
     parseState = 1;
-  }
 }
 
 VEKDMMiningTask::VEKDMMiningTask(short& rc, VEKCallType callType, const VEKString& callName,

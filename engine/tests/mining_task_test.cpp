@@ -60,9 +60,17 @@ TEST(MiningTaskTest, ParsingAndWritingADocument) {
   auto again = make(written);
   EXPECT_EQ(again->parse(), 0);
   EXPECT_EQ(text(*again), written);
-  // A task made from an empty text is the empty document, already parsed.
+  // A task made from an empty text is the empty document, already parsed; parsed again, it is a task
+  // with one empty MiningTask and no table names.
   auto empty = make("");
   EXPECT_EQ(text(*empty), "<DataMining></DataMining>");
+  auto parsed = make("");
+  EXPECT_EQ(parsed->parse(), 0);
+  EXPECT_EQ(text(*parsed), "<DataMining><MiningTask></MiningTask></DataMining>");
+  VEKString table;
+  long nullFlag = 0;
+  EXPECT_EQ(parsed->getErrorTable(table, nullFlag), -2);
+  EXPECT_EQ(parsed->getErrorMsgId(), 1250);
 }
 
 TEST(MiningTaskTest, DocumentsThatDoNotMakeATask) {

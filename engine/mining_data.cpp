@@ -278,23 +278,7 @@ VEKXMLMiningData& VEKDMMiningData::getMiningData(short& rc) const {
 
 VEKXMLMiningData& VEKDMMiningData::editMiningData() { return document.editMiningData(); }
 
-int VEKDMMiningData::findColumnByName(const VEKString& name, long* position) const {
-  *position = 0;
-  if (checkParsed() != 0)
-    return 0;
-  std::vector<VEKXMLColumn>* list = columns();
-  if (list == nullptr)
-    return 0;
-  for (size_t i = 0; i < list->size(); ++i) {
-    if ((*list)[i].hasName() && same(nameOf((*list)[i]), name)) {
-      *position = static_cast<long>(i + 1);
-      return 1;
-    }
-  }
-  return 0;
-}
-
-int VEKDMMiningData::findColumnByAlias(const VEKString& alias, long* position) const {
+int VEKDMMiningData::findColumn(bool byAlias, const VEKString& text, long* position) const {
   *position = 0;
   if (checkParsed() != 0)
     return 0;
@@ -303,10 +287,20 @@ int VEKDMMiningData::findColumnByAlias(const VEKString& alias, long* position) c
     return 0;
   for (size_t i = 0; i < list->size(); ++i) {
     const VEKXMLColumn& c = (*list)[i];
-    if ((c.hasAlias() || c.hasName()) && same(aliasOrName(c), alias)) {
+    const bool match = byAlias ? (c.hasAlias() || c.hasName()) && same(aliasOrName(c), text)
+                               : c.hasName() && same(nameOf(c), text);
+    if (match) {
       *position = static_cast<long>(i + 1);
       return 1;
     }
   }
   return 0;
+}
+
+int VEKDMMiningData::findColumnByName(const VEKString& name, long* position) const {
+  return findColumn(false, name, position);
+}
+
+int VEKDMMiningData::findColumnByAlias(const VEKString& alias, long* position) const {
+  return findColumn(true, alias, position);
 }

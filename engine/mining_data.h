@@ -62,6 +62,7 @@ private:
   short checkParsed() const;
   short changePrologue();
   std::vector<VEKXMLColumn>* columns() const;
+  int findColumn(bool byAlias, const VEKString& text, long* position) const;
 
   VEKString text;
   int parsed = 0;  // 1: the tree is authoritative

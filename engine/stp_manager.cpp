@@ -40,9 +40,6 @@ VEKStpManager::VEKStpManager(short& rc, VEKCallType callType, const VEKString& c
                              const VEKString& codePage, const VEKCallId& callId, char* sqlState, char* msgText,
                              int connect)
     : VEKDMBase(rc, callType, callName, locale, codePage, callId), sqlStateBuffer(sqlState), messageBuffer(msgText) {
-  // A status object that failed to start keeps its failure: messaging over it would hide it.
-  if (rc < 0)
-    return;
   rc = init();
   if (rc < 0 || connect == 0)
     return;

@@ -42,6 +42,11 @@ ROUTINE int vekenginetest_buildrules(sqludf_lob* task, const char* table, const 
   }
   const VEKString text = indicators[0] < 0 ? VEKString() : VEKString(task->data, task->length);
   VEKORXDatabaseDescrCS* descriptor = manager.getDatabaseDescr(rc);
+  // A connected manager keeps its one descriptor.
+  if (manager.stpInit() != 0 || manager.getDatabaseDescr(rc) != descriptor) {
+    vekStpFillBuffers(sqlstate, message, "38T01", "a second descriptor was made");
+    return 0;
+  }
   VEKTestRuleTask build(rc, VEK_CALLTYPE_ROUTINE, callName, locale, codePage, text, VEKCallId(), descriptor);
   if (rc < 0) {
     manager.reportSQLError();

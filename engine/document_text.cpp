@@ -1,0 +1,40 @@
+// The one sequence by which the engine's value classes read their document text.
+#include "engine/document_text.h"
+
+#include "common/component.h"
+#include "engine/stp_trace.h"
+#include "xmldoc/escape.h"
+
+namespace {
+
+// The error message of a failed parse result.
+long parseMessage(short parseResult) {
+  switch (parseResult) {
+    case -2: return 1181;
+    case 1: return 1182;
+    default: return 1180;
+  }
+}
+
+} // namespace
+
+short vekStpReadDocument(const VEKDMBase& owner, VEKXMLDataMining& doc, VEKString& text, const char* defaultText,
+                         bool traceResult) {
+  if (text.empty()) {
+    text = VEKString(defaultText);
+  } else if (vekXMLCheckAttributeValues(text) != 0) {
+    owner.exception(-2, VEK_COMP_MODELING, 1183);
+    return -2;
+  }
+  short result = doc.parse(text);
+  if (traceResult)
+    vekStpTrace(4, VEKString("Parse rc=: ") + VEKString::fromInt(result));
+  if (result != 0) {
+    owner.exception(-2, VEK_COMP_MODELING, parseMessage(result));
+    return -2;
+  }
+  VEKString skipped = doc.getContext()->getParser()->getSkipHandler().getElementName();
+  if (!skipped.empty())
+    owner.exception(1, VEK_COMP_MODELING, 1184, skipped.c_str());
+  return 0;
+}

@@ -1,0 +1,379 @@
+// The build-task base: parsing and writing the task document, the table names of its TaskControl, the
+// data and settings getters, and the definition of a new task from data and settings documents with
+// its completeness and type checks. Messages are of component 12 on the task's own base part.
+#include "engine/mining_task.h"
+
+#include "common/component.h"
+#include "engine/document_text.h"
+#include "engine/mining_data.h"
+#include "engine/stp_trace.h"
+#include "results/model/headed_model.h"
+#include "xmldoc/dm_mining_settings.h"
+
+namespace {
+
+constexpr VEK_Component kComponent = VEK_COMP_MODELING;
+
+// Field types of a MiningField: 0 categorical, 1 numerical. SQL type codes: SMALLINT (6) to DECIMAL
+// (12) are numbers, REAL (9) to DECIMAL (12) are not whole numbers.
+bool fieldFitsColumn(int fieldType, int sqlType) {
+  if (fieldType == 0)
+    return sqlType < 9 || sqlType > 12;
+  return sqlType >= 6 && sqlType <= 12;
+}
+
+bool same(const VEKString& a, const VEKString& b) { return a.compare(b) == 0; }
+
+} // namespace
+
+VEKDMMiningTask::VEKDMMiningTask(short& rc, VEKCallType callType, const VEKString& callName,
+                                 const VEKLocale& locale, const VEKString& codePage, const VEKString& taskXml,
+                                 const VEKCallId& callId, const VEKORXDatabaseDescr* descriptor)
+    : VEKDMTask(rc, callType, callName, locale, codePage, callId), taskText(taskXml), descriptor(descriptor) {
+  // An empty text stands for the empty document, which the fresh tree is: the tree is current and
+  // writes "<DataMining></DataMining>"; a parse asked for later reads the default task document.
+  if (taskText.empty())
+    parseState = 1;
+}
+
+VEKDMMiningTask::VEKDMMiningTask(short& rc, VEKCallType callType, const VEKString& callName,
+                                 const VEKLocale& locale, const VEKString& codePage, const VEKString& taskXml,
+                                 const VEKCallId& callId)
+    : VEKDMMiningTask(rc, callType, callName, locale, codePage, taskXml, callId, nullptr) {}
+
+VEKDMMiningTask::~VEKDMMiningTask() { delete model; }
+
+short VEKDMMiningTask::run() { return -2; }
+
+// ---- the document --------------------------------------------------------------------------------
+
+short VEKDMMiningTask::parse() {
+  resetErrorState();
+  parseState = 0;
+  if (vekStpReadDocument(*this, document, taskText, kVEKDefaultMiningTaskDocument, true) != 0)
+    return -2;
+  parseState = 1;
+  if (!document.hasMiningTaskList()) {
+    vekStpTrace(4, "no mining task found");
+    exception(-2, kComponent, 1258);
+    return -2;
+  }
+  short rc = 0;
+  VEKXMLMiningTask& task = document.getMiningTask(0, rc);
+  if (!task.hasTaskControl()) {
+    vekStpTrace(3, "no task control found ");
+    return 0;
+  }
+  vekStpTrace(4, "we have found a task control...");
+  VEKXMLTaskControl& control = task.getTaskControl(rc);
+  short unset = 0;  // an attribute that is not set reads as the empty text
+  const VEKString errorTable = control.getErrorTable(unset), progressTable = control.getProgressTable(unset);
+  vekStpTrace(4, VEKString("error table   : ") + errorTable);
+  vekStpTrace(4, VEKString("progress table: ") + progressTable);
+  setTables(errorTable, progressTable, descriptor);
+  return 0;
+}
+
+VEKString VEKDMMiningTask::buildXml(short& rc) {
+  rc = 0;
+  resetErrorState();
+  if (parseState == 2)
+    return taskText;
+  if (parseState == 0 && (rc = parse()) != 0)
+    return VEKString();
+  taskText = VEKString();
+  rc = document.toXML(taskText);
+  if (rc >= 0)
+    parseState = 2;
+  return taskText;
+}
+
+short VEKDMMiningTask::checkParsed() const {
+  if (parseState != 0)
+    return 0;
+  exception(-2, kComponent, 1111);
+  return -2;
+}
+
+short VEKDMMiningTask::changePrologue() {
+  resetErrorState();
+  if (parseState == 0 && parse() != 0)
+    return -2;
+  if (parseState == 2)
+    parseState = 1;
+  return 0;
+}
+
+VEKXMLMiningTask& VEKDMMiningTask::firstTask(short& rc) const {
+  if (!document.hasMiningTaskList())
+    rc = -2;
+  return document.getMiningTask(0, rc);
+}
+
+// ---- table names ---------------------------------------------------------------------------------
+
+short VEKDMMiningTask::setErrorTable(const VEKString& table, long nullFlag) {
+  if (changePrologue() != 0)
+    return -2;
+  if (!document.hasMiningTaskList())
+    document.addMiningTask(VEKXMLMiningTask());
+  short rc = 0;
+  VEKXMLMiningTask& task = document.getMiningTask(0, rc);
+  if (nullFlag >= 0)
+    return task.editTaskControl().setErrorTable(table);
+  // Removing from an absent TaskControl changes nothing.
+  return task.hasTaskControl() ? task.editTaskControl().unsetErrorTable() : 0;
+}
+
+short VEKDMMiningTask::setProgressTable(const VEKString& table, long nullFlag) {
+  if (changePrologue() != 0)
+    return -2;
+  if (!document.hasMiningTaskList())
+    document.addMiningTask(VEKXMLMiningTask());
+  short rc = 0;
+  VEKXMLTaskControl& control = document.getMiningTask(0, rc).editTaskControl();
+  return nullFlag >= 0 ? control.setProgressTable(table) : control.unsetProgressTable();
+}
+
+short VEKDMMiningTask::getTableName(bool error, VEKString& table, long& nullFlag) const {
+  short rc = checkParsed();
+  if (rc != 0)
+    return rc;
+  VEKXMLMiningTask& task = firstTask(rc);
+  if (rc < 0 || !task.hasTaskControl()) {
+    exception(-2, kComponent, 1250, error ? "getErrorTable" : "getProgressTable");
+    return -2;
+  }
+  VEKXMLTaskControl& control = task.getTaskControl(rc);
+  short status = 0;
+  table = error ? control.getErrorTable(status) : control.getProgressTable(status);
+  nullFlag = status != 0 ? -1 : 0;
+  return status;
+}
+
+short VEKDMMiningTask::getErrorTable(VEKString& table, long& nullFlag) const {
+  return getTableName(true, table, nullFlag);
+}
+
+short VEKDMMiningTask::getProgressTable(VEKString& table, long& nullFlag) const {
+  return getTableName(false, table, nullFlag);
+}
+
+// ---- data and settings ---------------------------------------------------------------------------
+
+short VEKDMMiningTask::getReferencedData(bool training, VEKString& xml, long& nullFlag) const {
+  nullFlag = -1;
+  xml = VEKString();
+  short rc = checkParsed();
+  if (rc != 0)
+    return rc;
+  const long message = training ? 1261 : 1262;
+  VEKXMLMiningTask& task = firstTask(rc);
+  const VEKString name = rc < 0 ? VEKString() : training ? task.getTrainData(rc) : task.getValidData(rc);
+  if (rc < 0) {
+    exception(-2, kComponent, message);
+    return -2;
+  }
+  long position = 0;
+  if (!findMiningData(name, position))
+    return 0;
+  if (task.getMiningData(static_cast<int>(position - 1), rc).toXML(xml) < 0) {
+    vekStpTrace(4, "error building train data...");
+    exception(-2, kComponent, message);
+    return -2;
+  }
+  nullFlag = 0;
+  return 0;
+}
+
+short VEKDMMiningTask::getTrainData(VEKString& xml, long& nullFlag) const {
+  return getReferencedData(true, xml, nullFlag);
+}
+
+short VEKDMMiningTask::getValiData(VEKString& xml, long& nullFlag) const {
+  return getReferencedData(false, xml, nullFlag);
+}
+
+short VEKDMMiningTask::getSettings(VEKString& xml, long& nullFlag) const {
+  nullFlag = -1;
+  xml = VEKString();
+  short rc = checkParsed();
+  if (rc != 0)
+    return rc;
+  VEKXMLMiningTask& task = firstTask(rc);
+  if (rc == 0 && task.hasMiningSettings()) {
+    task.getMiningSettings(rc).toXML(xml);
+    nullFlag = rc < 0 ? -1 : 0;
+  }
+  return 0;
+}
+
+int VEKDMMiningTask::hasFieldUsage(int usageType) const {
+  if (parseState == 0 || usageType < -1 || usageType > 4)
+    return 0;
+  short rc = 0;
+  VEKXMLMiningTask& task = firstTask(rc);
+  if (rc < 0 || !task.hasMiningSettings())
+    return 0;
+  VEKXMLMiningSettings& settings = task.getMiningSettings(rc);
+  if (!settings.hasFieldUsageEntryList())
+    return 0;
+  // Each entry is read on its own: an entry without usage type hides none of the entries after it.
+  for (const VEKXMLFieldUsageEntry& entry : settings.getFieldUsageEntryList(rc)) {
+    if (usageType == -1 ? !entry.hasUsageType() : entry.hasUsageType() && entry.getUsageType(rc) == usageType)
+      return 1;
+  }
+  return 0;
+}
+
+int VEKDMMiningTask::findMiningData(const VEKString& name, long& position) const {
+  position = 0;
+  short rc = 0;
+  VEKXMLMiningTask& task = firstTask(rc);
+  if (rc < 0 || !task.hasMiningDataList())
+    return 0;
+  std::vector<VEKXMLMiningData>& list = task.getMiningDataList(rc);
+  for (size_t i = 0; i < list.size(); ++i) {
+    short ignored = 0;
+    if (list[i].hasName() && same(list[i].getName(ignored), name)) {
+      position = static_cast<long>(i + 1);
+      return 1;
+    }
+  }
+  return 0;
+}
+
+// ---- defining a task -----------------------------------------------------------------------------
+
+short VEKDMMiningTask::defMiningTask(const VEKString& trainXml, const VEKString& validXml,
+                                     const VEKString& settingsXml, long trainNull, long validNull,
+                                     long settingsNull, int kind) {
+  if (kind < 0 || kind > 2)
+    return -3;
+  if (settingsNull < 0) {
+    exception(-2, kComponent, 1264);
+    return -2;
+  }
+  if (trainNull < 0) {
+    exception(-2, kComponent, 1261);
+    return -2;
+  }
+  short rc = 0;
+  VEKDMMiningSettings settings(rc, getCallType(), getCallName(), getLocale(), getCodepage(), settingsXml);
+  if (rc < 0 || (rc = settings.parse()) != 0) {
+    exception(-2, kComponent, 1267);
+    return rc;
+  }
+  VEKXMLMiningSettings& algorithm = settings.editMiningSettings();
+  if (kind == 0 && !algorithm.hasClusSettings())
+    algorithm.setClusSettings(VEKXMLClusSettings());
+  if (kind == 1 && !algorithm.hasClasSettings())
+    algorithm.setClasSettings(VEKXMLClasSettings());
+  if (kind == 2 && !algorithm.hasRuleSettings())
+    algorithm.setRuleSettings(VEKXMLRuleSettings());
+  VEKDMMiningData train(rc, getCallType(), getCallName(), getLocale(), getCodepage(), trainXml);
+  if (rc < 0 || (rc = train.parse()) != 0) {
+    exception(-2, kComponent, 1265);
+    return rc;
+  }
+  VEKDMMiningData valid(rc, getCallType(), getCallName(), getLocale(), getCodepage(), validXml);
+  if (rc < 0 || (rc = valid.parse()) != 0) {
+    exception(-2, kComponent, 1266);
+    return rc;
+  }
+  return setTaskData(train, valid, settings, validNull, kind);
+}
+
+VEKString VEKDMMiningTask::placeData(VEKXMLMiningTask& task, const VEKXMLMiningData& data, const char* defaultName,
+                                     bool add) {
+  short rc = 0;
+  int index = 0;
+  if (add) {
+    task.addMiningData(data);
+    index = static_cast<int>(task.getMiningDataList(rc).size()) - 1;
+  } else {
+    task.setMiningData(0, data);
+  }
+  VEKXMLMiningData& entry = task.getMiningData(index, rc);
+  if (!entry.hasName())
+    entry.setName(defaultName);
+  return entry.getName(rc);
+}
+
+short VEKDMMiningTask::setTaskData(const VEKDMMiningData& train, const VEKDMMiningData& valid,
+                                   const VEKDMMiningSettings& settings, long, int kind) {
+  if (!document.hasMiningTaskList())
+    document.addMiningTask(VEKXMLMiningTask());
+  short rc = 0;
+  VEKXMLMiningTask& task = document.getMiningTask(0, rc);
+  if (kind < 0 || kind > 2)
+    return -3;
+  VEKXMLMiningSettings& given = settings.getMiningSettings(rc);
+  if (rc < 0) {
+    exception(-2, kComponent, 1264);
+    return -2;
+  }
+  task.setMiningSettings(given);
+  const VEKXMLMiningData& trainData = train.getMiningData(rc);
+  if (rc < 0) {
+    exception(-2, kComponent, 1261);
+    return -2;
+  }
+  if (!task.getMiningSettings(rc).hasLogicalDataSpec()) {
+    exception(-2, kComponent, 1253);
+    return -2;
+  }
+  parseState = 1;
+  task.unsetMiningDataList();
+  task.setTrainData(placeData(task, trainData, "trainData", true));
+  if ((rc = checkTask()) != 0)
+    return rc;
+  short validRc = 0;
+  const VEKXMLMiningData& validData = valid.getMiningData(validRc);
+  const bool withValidation = kind == 1 && validRc == 0;
+  if (withValidation) {
+    // The validation data passes the same checks as training data, in the training data's place.
+    task.setTrainData(placeData(task, validData, "validData", false));
+    if ((rc = checkTask()) != 0)
+      return rc;
+  }
+  task.setTrainData(placeData(task, trainData, "trainData", false));
+  if (withValidation)
+    task.setValidData(placeData(task, validData, "validData", true));
+  return 0;
+}
+
+short VEKDMMiningTask::checkTask() {
+  short rc = checkParsed();
+  if (rc != 0)
+    return rc;
+  VEKXMLMiningTask& task = firstTask(rc);
+  if (rc < 0 || !task.isValid() || document.hasDanglingReferences()) {
+    exception(-2, kComponent, 1268);
+    return -2;
+  }
+  if (!task.hasMiningDataList() || !task.hasMiningSettings())
+    return 0;
+  VEKXMLMiningSettings& settings = task.getMiningSettings(rc);
+  if (!settings.hasLogicalDataSpec() || !settings.getLogicalDataSpec(rc).hasMiningFieldList())
+    return 0;
+  for (const VEKXMLMiningField& field : settings.getLogicalDataSpec(rc).getMiningFieldList(rc)) {
+    short ignored = 0;
+    const int fieldType = field.getType(ignored);
+    const VEKString fieldName = field.getName(ignored);
+    for (VEKXMLMiningData& data : task.getMiningDataList(rc)) {
+      if (!data.hasColumnList())
+        continue;
+      for (const VEKXMLColumn& column : data.getColumnList(rc)) {
+        if (!column.hasAlias() || !column.hasSqlType() || !same(column.getAlias(ignored), fieldName))
+          continue;
+        if (!fieldFitsColumn(fieldType, column.getSqlType(ignored))) {
+          exception(-2, kComponent, 1269);
+          return -2;
+        }
+        break;
+      }
+    }
+  }
+  return 0;
+}

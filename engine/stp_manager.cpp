@@ -1,0 +1,152 @@
+// The stored-procedure manager: construction with the server's own connection, the SQLSTATE and
+// message buffers of the caller, and the run of a task followed by the write of its model.
+#include "engine/stp_manager.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "common/component.h"
+#include "common/message.h"
+#include "db/database_descr_cs.h"
+#include "engine/dm_task.h"
+#include "engine/stp_trace.h"
+#include "results/model/headed_model.h"
+#include "xmldoc/model_locator.h"
+
+namespace {
+
+constexpr VEK_Component kComponent = VEK_COMP_MODELING;
+
+// Buffer sizes of the external-routine interface: five characters and seventy characters, each with
+// a terminating zero byte.
+constexpr size_t kSqlStateSize = 6;
+constexpr size_t kMessageSize = 71;
+
+void fill(char* buffer, size_t size, const VEKString& text) {
+  std::memset(buffer, 0, size);
+  std::memcpy(buffer, text.c_str(), std::min<size_t>(text.length(), size - 1));
+}
+
+} // namespace
+
+void vekStpFillBuffers(char* sqlState, char* msgText, const VEKString& state, const VEKString& message) {
+  if (sqlState == nullptr || msgText == nullptr)
+    return;
+  fill(sqlState, kSqlStateSize, state);
+  fill(msgText, kMessageSize, message);
+}
+
+VEKStpManager::VEKStpManager(short& rc, VEKCallType callType, const VEKString& callName, const VEKLocale& locale,
+                             const VEKString& codePage, const VEKCallId& callId, char* sqlState, char* msgText,
+                             int connect)
+    : VEKDMBase(rc, callType, callName, locale, codePage, callId), sqlStateBuffer(sqlState), messageBuffer(msgText) {
+  rc = init();
+  if (rc < 0 || connect == 0)
+    return;
+  rc = stpInit();
+  if (rc < 0)
+    return;
+  rc = setTables(VEKString(), VEKString(), descriptor);
+  rc = init();
+}
+
+VEKStpManager::~VEKStpManager() {
+  deleteErrorObject();
+  term();
+}
+
+short VEKStpManager::stpInit() {
+  vekStpTrace(4, "Calling VEKStpManager::stpInit()");
+  if (connected == 1)
+    return 0;
+  delete descriptor;
+  descriptor = nullptr;
+  short rcD = 0;
+  descriptor = new VEKORXDatabaseDescrCS(rcD, 1, VEKString());
+  vekStpTrace(4, rcD < 0 ? "Error creating Database descriptor." : "Database descriptor successfully created.");
+  if (rcD < 0) {
+    raiseSQLError(rcD, kComponent, 1051);
+    return rcD;
+  }
+  if (descriptor->DbConnect()) {
+    connected = 1;
+    return rcD;
+  }
+  raiseSQLError(-2, kComponent, 1052);
+  return -2;
+}
+
+short VEKStpManager::term() {
+  bool ended = true;
+  if (connected == 1 && descriptor != nullptr)
+    ended = descriptor->DbTerminate() != 0;
+  delete descriptor;
+  descriptor = nullptr;
+  connected = 0;
+  return ended ? 0 : -2;
+}
+
+short VEKStpManager::commit() {
+  if (descriptor == nullptr)
+    return -2;
+  return descriptor->commit(1) ? 0 : -2;
+}
+
+VEKORXDatabaseDescrCS* VEKStpManager::getDatabaseDescr(short& rc) {
+  rc = descriptor != nullptr ? 0 : -2;
+  return descriptor;
+}
+
+void VEKStpManager::copyIntoBuffers(const VEKDMBase& source) {
+  VEKString state = source.getExternalMsgId();
+  VEKString message = source.getErrorMsg();
+  // Without a status object (it could not be allocated) the failure must not read as success.
+  if (state.empty()) {
+    state = VEKString("38M01");
+    message = VEKMsg::instanceExists() ? VEKMsg::getFullMessage(1003, -2)
+                                       : VEKString("E 1003: Memory allocation error occurred.");
+  }
+  vekStpFillBuffers(sqlStateBuffer, messageBuffer, state, message);
+}
+
+void VEKStpManager::reportSQLError() { copyIntoBuffers(*this); }
+
+void VEKStpManager::raiseSQLError(short severity, VEK_Component component, long messageNumber, const char* text1,
+                                  const char* text2, const char* text3, const char* text4, const char* text5,
+                                  const char* text6) {
+  exception(severity, component, messageNumber, text1, text2, text3, text4, text5, text6);
+  reportSQLError();
+}
+
+short VEKStpManager::run(VEKDMTask& task, const VEKString& table, const VEKString& modelColumn,
+                         const VEKString& idColumn, const VEKString& id) {
+  resetErrorState();
+  task.set(id);
+  short status = task.run();
+  if (status < 0) {
+    vekStpTrace(4, "VEKStpManager: run was not successful...");
+    copyIntoBuffers(task);
+    return status;
+  }
+  vekStpTrace(4, "the mining run was successful so write the model into the db...");
+  VEKXMLModelLocator locator;
+  locator.setId(id);
+  locator.setIdCol(idColumn);
+  locator.setTableName(table);
+  locator.setModelCol(modelColumn);
+  VEKHeadedModel* model = task.getModel();
+  if (model == nullptr) {
+    vekStpTrace(3, "No model found, but mining run was successfull???");
+    raiseSQLError(-2, kComponent, 1054);
+    return status;
+  }
+  vekStpTrace(4, "call copyHeadedModelIntoDb()...");
+  const long written = model->copyHeadedModelIntoDb(descriptor, &locator);
+  if (written < 0) {
+    vekStpTrace(3, "Could not write the model into the database.");
+    copyIntoBuffers(*model);
+    return static_cast<short>(std::max<long>(written, -32768));
+  }
+  vekStpTrace(4, VEKString("The mining run was successful and the model ") + "was written into the database.");
+  return 0;
+}

@@ -1,0 +1,57 @@
+// A test-only procedure library, loaded by the embedded ORX from ORX_ROUTINE_PATH: one build procedure
+// in the engine's calling convention that runs the test rule task through the stored-procedure manager
+// and writes its model into the target row. The engine is not linked in: its symbols come from the
+// program that loads the library, so the procedure works on the caller's connection and instances.
+#include <cstdint>
+#include <cstring>
+
+#include "db/database_descr_cs.h"
+#include "engine/stp_manager.h"
+#include "engine/tests/test_rule_task.h"
+#include "platform/orx/sqludf.h"
+
+#define ROUTINE extern "C" __attribute__((visibility("default")))
+
+namespace {
+
+// The CCSID of the database information: the word at byte 8 of the code-page block at byte 260 when it
+// is not 0, else the word at byte 0 of that block.
+uint32_t ccsidOf(const sqludf_dbinfo* dbinfo) {
+  unsigned char block[48];
+  std::memcpy(block, reinterpret_cast<const unsigned char*>(dbinfo) + 260, sizeof block);
+  uint32_t composite = 0, first = 0;
+  std::memcpy(&composite, block + 8, 4);
+  std::memcpy(&first, block, 4);
+  return composite != 0 ? composite : first;
+}
+
+} // namespace
+
+//! (task CLOB, model table, model column, id column, id): builds the test task's model into the row.
+ROUTINE int vekenginetest_buildrules(sqludf_lob* task, const char* table, const char* column, const char* idColumn,
+                                     const char* id, int16_t* indicators, char* sqlstate, char*, char*,
+                                     char* message, sqludf_dbinfo* dbinfo) {
+  const VEKString callName("DM_buildRuleModel");
+  const VEKString codePage = VEKString::fromInt(static_cast<long>(ccsidOf(dbinfo)));
+  const VEKLocale& locale = VEKString::getDefaultLocale();
+  short rc = 0;
+  VEKStpManager manager(rc, VEK_CALLTYPE_ROUTINE, callName, locale, codePage, VEKCallId(), sqlstate, message, 1);
+  if (rc < 0) {
+    manager.reportSQLError();
+    return 0;
+  }
+  const VEKString text = indicators[0] < 0 ? VEKString() : VEKString(task->data, task->length);
+  VEKORXDatabaseDescrCS* descriptor = manager.getDatabaseDescr(rc);
+  // A connected manager keeps its one descriptor.
+  if (manager.stpInit() != 0 || manager.getDatabaseDescr(rc) != descriptor) {
+    vekStpFillBuffers(sqlstate, message, "38T01", "a second descriptor was made");
+    return 0;
+  }
+  VEKTestRuleTask build(rc, VEK_CALLTYPE_ROUTINE, callName, locale, codePage, text, VEKCallId(), descriptor);
+  if (rc < 0) {
+    manager.reportSQLError();
+    return 0;
+  }
+  manager.run(build, table, column, idColumn, id);
+  return 0;
+}

@@ -5,7 +5,9 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <functional>
 #include <ostream>
+#include <string_view>
 
 #include "common/number_text.h"
 
@@ -14,6 +16,7 @@ VEKDTreeHashTable::VEKDTreeHashTable(int32_t slotCount, float loadFactor)
   keys = new char*[slots]();
   indexes = new int32_t[slots]();
   updateGrowthLimit();
+  rebuildIndex();
 }
 
 VEKDTreeHashTable::~VEKDTreeHashTable() {
@@ -46,11 +49,44 @@ int32_t VEKDTreeHashTable::hash(const char* text) const {
   return static_cast<int32_t>(h % static_cast<uint32_t>(slots));
 }
 
-int32_t VEKDTreeHashTable::findSlot(const char* text) const {
+uint32_t VEKDTreeHashTable::textHash(const char* text) {
+  return static_cast<uint32_t>(std::hash<std::string_view>()(std::string_view(text)));
+}
+
+int32_t VEKDTreeHashTable::findSlot(const char* text, uint32_t h) const {
+  for (uint32_t i = h & indexMask;; i = (i + 1) & indexMask) {
+    const IndexEntry& e = index[i];
+    if (e.slot < 0)
+      return -1;
+    if (e.hash == h && std::strcmp(keys[e.slot], text) == 0)
+      return e.slot;
+  }
+}
+
+int32_t VEKDTreeHashTable::freeSlotFor(const char* text) const {
   int32_t slot = hash(text);
-  while (keys[slot] && std::strcmp(keys[slot], text) != 0)
+  while (keys[slot])
     slot = slot + 1 == slots ? 0 : slot + 1;
   return slot;
+}
+
+void VEKDTreeHashTable::indexSlot(uint32_t h, int32_t slot) {
+  uint32_t i = h & indexMask;
+  while (index[i].slot >= 0)
+    i = (i + 1) & indexMask;
+  index[i] = IndexEntry{h, slot};
+}
+
+void VEKDTreeHashTable::rebuildIndex() {
+  uint32_t size = 2;
+  while (size < 2 * uint32_t(slots))
+    size *= 2;
+  index.reset(new IndexEntry[size]);
+  std::fill(index.get(), index.get() + size, IndexEntry{0, -1});
+  indexMask = size - 1;
+  for (int32_t i = 0; i < slots; ++i)
+    if (keys[i])
+      indexSlot(textHash(keys[i]), i);
 }
 
 void VEKDTreeHashTable::expand_ht() {
@@ -63,25 +99,29 @@ void VEKDTreeHashTable::expand_ht() {
   for (int32_t i = 0; i < oldSlots; ++i) {
     if (!oldKeys[i])
       continue;
-    int32_t slot = findSlot(oldKeys[i]);
+    int32_t slot = freeSlotFor(oldKeys[i]); // the keys are distinct
     keys[slot] = oldKeys[i];
     indexes[slot] = oldIndexes[i];
   }
   delete[] oldKeys;
   delete[] oldIndexes;
   updateGrowthLimit();
+  rebuildIndex();
 }
 
 int32_t VEKDTreeHashTable::convert(const char* text, bool lookupOnly) {
   if (entries > growAt)
     expand_ht();
-  int32_t slot = findSlot(text);
-  if (keys[slot])
+  const uint32_t h = textHash(text);
+  int32_t slot = findSlot(text, h);
+  if (slot >= 0)
     return indexes[slot];
   if (lookupOnly)
     return entries + 1;
+  slot = freeSlotFor(text);
   keys[slot] = vekNewStr(text);
   indexes[slot] = entries;
+  indexSlot(h, slot);
   return entries++;
 }
 
@@ -91,8 +131,8 @@ int32_t VEKDTreeHashTable::convert(float value, bool lookupOnly) {
 }
 
 int32_t VEKDTreeHashTable::lookup(const char* text) const {
-  int32_t slot = findSlot(text);
-  return keys[slot] ? indexes[slot] : -1;
+  int32_t slot = findSlot(text, textHash(text));
+  return slot >= 0 ? indexes[slot] : -1;
 }
 
 const char* VEKDTreeHashTable::lookup(int32_t index) const {

@@ -4,10 +4,17 @@
 // ratio of entries to slots exceeds the load factor, checked before every conversion. The way back
 // from an index to its text is a scan, meant for printing and writing models (gen_map builds a
 // direct array when many such look-ups are needed).
+// The positional hash sees little of a text beyond its first bytes (its weights are multiples of
+// the slot count from the fifth byte on), so values that differ only further right, as codes with a
+// common prefix do, all start at a few slots. Only the placement of a new value follows the
+// positional probe; finding a stored value goes through a side index keyed by a hash of the whole
+// text, so a lookup stays a few steps whatever the values look like, and the slots, indexes and
+// growth are exactly those of the positional table.
 #pragma once
 
 #include <cstdint>
 #include <iosfwd>
+#include <memory>
 
 #include "results/model/dom_document.h"
 
@@ -55,8 +62,21 @@ public:
   float getLoadFactor() const { return loadFactor; }
 
 private:
-  // The slot holding text, or the empty slot where it would go.
-  int32_t findSlot(const char* text) const;
+  //! One entry of the side index: the whole-text hash of a stored value and its slot (-1: empty).
+  struct IndexEntry {
+    uint32_t hash;
+    int32_t slot;
+  };
+  // The hash of the whole text that keys the side index.
+  static uint32_t textHash(const char* text);
+  // The slot holding text, or -1.
+  int32_t findSlot(const char* text, uint32_t textHash) const;
+  // The first empty slot of the positional probe for a text that is not stored.
+  int32_t freeSlotFor(const char* text) const;
+  // Enters a used slot into the side index.
+  void indexSlot(uint32_t textHash, int32_t slot);
+  // Makes the side index anew for the present slots.
+  void rebuildIndex();
   // Sets growAt for the present number of slots.
   void updateGrowthLimit();
 
@@ -71,4 +91,7 @@ private:
   // slot stays free after one more insertion: past it, the next conversion grows the table.
   int32_t growAt = 0;
   char numberText[80];
+  //! The side index: a power of two of at least twice the slots, so it is never more than half full.
+  std::unique_ptr<IndexEntry[]> index;
+  uint32_t indexMask = 0;
 };

@@ -3,7 +3,9 @@
 // text, the printed form, and values taken from a PMML document.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <memory>
+#include <set>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -143,6 +145,106 @@ TEST(CategoryTable, DisplayListsUsedSlotsInSlotOrder) {
   std::ostringstream three;
   table.display(three);
   EXPECT_EQ(three.str(), "3 items. \n(ab -> 2)\t(a -> 0)\t(b -> 1)\t\n");
+}
+
+// Codes with a common prefix start at a handful of slots (the positional weights are multiples of
+// the slot count from the fifth byte on); whatever the values, every value sits where the positional
+// probe from its hash puts it, keeps its index, and is found again.
+TEST(CategoryTable, SlotsFollowThePositionalProbe) {
+  std::vector<std::string> codes, words;
+  for (int i = 0; i < 1000; ++i) {
+    char code[16];
+    std::snprintf(code, sizeof code, "PRD-%06d", i);
+    codes.push_back(code);
+    words.push_back(std::string(1, char('a' + i % 26)) + std::to_string(i * 7919 % 1000) + "x");
+  }
+  for (const auto* values : {&codes, &words}) {
+    VEKDTreeHashTable table;
+    for (size_t i = 0; i < values->size(); ++i)
+      ASSERT_EQ(table.convert((*values)[i].c_str(), false), int32_t(i));
+    EXPECT_EQ(table.slotCount(), 1600);
+    // Walk the slots in order as display shows them: from its hash slot to its own slot, a value
+    // meets only used slots.
+    std::ostringstream out;
+    table.display(out);
+    std::istringstream shown(out.str().substr(out.str().find('\n') + 1));
+    std::string entry;
+    int listed = 0;
+    while (std::getline(shown, entry, '\t') && entry.size() > 1) {
+      std::string value = entry.substr(1, entry.find(" -> ") - 1);
+      int32_t index = std::stoi(entry.substr(entry.find(" -> ") + 4));
+      EXPECT_EQ(value, (*values)[index]);
+      ++listed;
+    }
+    EXPECT_EQ(listed, 1000);
+    std::set<int32_t> starts;
+    for (size_t i = 0; i < values->size(); ++i) {
+      const char* v = (*values)[i].c_str();
+      starts.insert(table.hash(v));
+      EXPECT_EQ(table.lookup(v), int32_t(i));
+      EXPECT_EQ(table.convert(v, true), int32_t(i));
+      EXPECT_STREQ(table.lookup(int32_t(i)), v);
+    }
+    if (values == &codes) {
+      EXPECT_LE(starts.size(), 20u); // the reason lookups do not walk the positional chains
+    }
+  }
+}
+
+// A plain positional table, as the slots are laid out: the listing of the real table must be the
+// same, slot for slot, through every growth.
+std::string positionalListing(const std::vector<std::string>& values) {
+  std::vector<std::pair<std::string, int>> cells(50, {"", -1});
+  int entries = 0;
+  auto start = [&](const std::string& v) {
+    uint32_t h = 0, w = 2;
+    for (char c : v) {
+      h += uint32_t(int32_t(static_cast<signed char>(c))) * w;
+      w *= 10;
+    }
+    return size_t(h % cells.size());
+  };
+  auto place = [&](std::vector<std::pair<std::string, int>>& into, const std::pair<std::string, int>& cell) {
+    size_t s = start(cell.first);
+    while (into[s].second >= 0 && into[s].first != cell.first)
+      s = (s + 1) % into.size();
+    if (into[s].second < 0)
+      into[s] = cell;
+    return into[s].second;
+  };
+  for (const std::string& v : values) {
+    if (double(entries) / cells.size() > double(0.8f)) {
+      std::vector<std::pair<std::string, int>> old = cells;
+      cells.assign(old.size() * 2, {"", -1});
+      for (const auto& cell : old)
+        if (cell.second >= 0)
+          place(cells, cell);
+    }
+    if (place(cells, {v, entries}) == entries)
+      ++entries;
+  }
+  std::string listing = std::to_string(entries) + " items. \n";
+  for (const auto& cell : cells)
+    if (cell.second >= 0)
+      listing += "(" + cell.first + " -> " + std::to_string(cell.second) + ")\t";
+  return listing + "\n";
+}
+
+TEST(CategoryTable, PlacementIsThePositionalOne) {
+  std::vector<std::vector<std::string>> sets(3);
+  for (int i = 0; i < 700; ++i) {
+    sets[0].push_back("ZIP" + std::to_string(10000 + i * 3));
+    sets[1].push_back(std::to_string(i * 37 % 1000));
+    sets[2].push_back(i % 3 ? "repeat" + std::to_string(i % 40) : "v" + std::to_string(i));
+  }
+  for (const auto& values : sets) {
+    VEKDTreeHashTable table;
+    for (const std::string& v : values)
+      table.convert(v.c_str(), false);
+    std::ostringstream out;
+    table.display(out);
+    EXPECT_EQ(out.str(), positionalListing(values)) << values[0];
+  }
 }
 
 } // namespace

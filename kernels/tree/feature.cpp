@@ -25,8 +25,11 @@ void VEKDTreeFeature::updateStats(float value) {
 
 bool VEKDTreeFeature::valid(IString value) const {
   if (featureType == 0) {
+    // atof's conversion through strtod, whose range errors are reported in errno (atof itself may
+    // be taken as a pure function whose unused result need not be computed at all).
     errno = 0;
-    (void)std::atof(value.c_str());
+    volatile double converted = std::strtod(value.c_str(), nullptr);
+    (void)converted;
     return errno == 0;
   }
   value.stripTrailingBlanks();

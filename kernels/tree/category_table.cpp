@@ -126,7 +126,10 @@ int32_t VEKDTreeHashTable::convert(const char* text, bool lookupOnly) {
 }
 
 int32_t VEKDTreeHashTable::convert(float value, bool lookupOnly) {
-  std::snprintf(numberText, sizeof numberText, "%f", double(value));
+  {
+    VEKCNumericScope cForm; // the same text in every locale: 1.5 is "1.500000", never "1,500000"
+    std::snprintf(numberText, sizeof numberText, "%f", double(value));
+  }
   return convert(numberText, lookupOnly);
 }
 

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "common/tests/test_support.h"
 #include "kernels/tree/category_table.h"
 
 namespace {
@@ -113,6 +114,10 @@ TEST(CategoryTable, NumbersAreLookedUpAsSixDecimals) {
   EXPECT_EQ(table.convert(1.25f, false), 2);
   EXPECT_EQ(table.lookup("1.250000"), 2);
   EXPECT_EQ(table.convert(3.4e38f, false), 3); // the widest float still fits the number text
+  CommaLocaleScope comma;
+  if (comma.active()) {
+    EXPECT_EQ(table.convert(1.5f, true), 0); // the thread's decimal comma changes nothing
+  }
 }
 
 TEST(CategoryTable, LongestValueAndDirectMap) {

@@ -121,8 +121,10 @@ const Split& split(int32_t perMille) {
   return *cached[perMille];
 }
 
-// Marks and routes one split through a probe; the sum of the answers keeps the work alive.
-int64_t route(Probe& probe, const Split& s) {
+// Marks and routes one split through a probe; the sum of the answers keeps the work alive. With P
+// the base class every call is dispatched; with a final class the calls are inlined.
+template <class P>
+int64_t route(P& probe, const Split& s) {
   for (int32_t id : s.splitOrder)
     probe.insert(id, s.probed[id] != 0);
   int64_t child1 = 0;
@@ -136,7 +138,7 @@ void routeThrough(benchmark::State& state, MakeProbe make) {
   const Split& s = split(int32_t(state.range(0)));
   for (auto _ : state) {
     std::unique_ptr<Probe> probe(make(s));
-    int64_t child1 = route(*probe, s);
+    int64_t child1 = route<Probe>(*probe, s);
     if (child1 != s.probedCount)
       state.SkipWithError("wrong routing");
     benchmark::DoNotOptimize(child1);
@@ -146,6 +148,19 @@ void routeThrough(benchmark::State& state, MakeProbe make) {
 
 void BM_BitProbe_Route(benchmark::State& state) {
   routeThrough(state, [](const Split&) { return std::make_unique<BitProbe>(kRecords); });
+}
+
+// The same through the final class, as a caller that knows the kind of its probe would call it.
+void BM_BitProbe_RouteDirect(benchmark::State& state) {
+  const Split& s = split(int32_t(state.range(0)));
+  for (auto _ : state) {
+    BitProbe probe(kRecords);
+    int64_t child1 = route(probe, s);
+    if (child1 != s.probedCount)
+      state.SkipWithError("wrong routing");
+    benchmark::DoNotOptimize(child1);
+  }
+  state.SetItemsProcessed(state.iterations() * int64_t(kRecords));
 }
 
 void BM_HashProbe_Route(benchmark::State& state) {
@@ -196,6 +211,7 @@ void BM_StdUnorderedSet_Route(benchmark::State& state) {
 
 // 1 % of the records on the probed side (where the choice takes a hash probe) and 50 % (a bit probe).
 BENCHMARK(BM_BitProbe_Route)->Arg(10)->Arg(500)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_BitProbe_RouteDirect)->Arg(10)->Arg(500)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_StdVectorBool_Route)->Arg(10)->Arg(500)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_HashProbe_Route)->Arg(10)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_IndexProbe_Route)->Arg(10)->Unit(benchmark::kMillisecond);

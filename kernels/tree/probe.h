@@ -43,11 +43,10 @@ public:
   bool insert(int32_t id, bool flag) override {
     if (id < 0 || id >= capacity)
       return false;
+    // Without a branch on the flag: the sides of a split come in no order a predictor could learn.
     const uint8_t bit = uint8_t(1u << (id & 7));
-    if (flag)
-      bits[id >> 3] |= bit;
-    else
-      bits[id >> 3] &= uint8_t(~bit);
+    uint8_t& byte = bits[id >> 3];
+    byte = uint8_t((byte & ~bit) | (uint8_t(-uint8_t(flag)) & bit));
     return true;
   }
   //! The bit of id, or -1 outside 0 to N - 1.

@@ -92,8 +92,19 @@ short VEKSimilarityMatrix::scaleRowAndColumn(int32_t row, double factor) {
   return 0;
 }
 
+namespace {
+
+// A field without a value table reports -1 values: its matrix has no rows rather than a negative
+// size.
+int32_t rowsOfField(const VEKField* field) {
+  const long n = field ? field->getNbValues() : 0;
+  return n > 0 ? static_cast<int32_t>(n) : 0;
+}
+
+}  // namespace
+
 VEKSFieldSimilarityMatrix::VEKSFieldSimilarityMatrix(const VEKField* field)
-    : VEKSValueSimilarityMatrix(field ? static_cast<int32_t>(field->getNbValues()) : 0), field(field) {}
+    : VEKSValueSimilarityMatrix(rowsOfField(field)), field(field) {}
 
 VEKSPackedSymMatrix::VEKSPackedSymMatrix(int32_t n)
     : n(n > 0 ? n : 0), values(new double[static_cast<size_t>(this->n) * (this->n + 1) / 2 + 1]()) {}

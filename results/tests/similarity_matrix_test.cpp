@@ -35,6 +35,44 @@ TEST(SimilarityMatrixTest, FieldMatrixHasOneRowPerValue) {
   EXPECT_EQ(copy.getField(), fields.size.get());
 }
 
+TEST(SimilarityMatrixTest, PackedTwoByTwoBecomesAGeneralMatrix) {
+  VEKSPackedSymMatrix p(2);
+  p.setValue(0, 0, 1.0);
+  p.setValue(1, 0, 0.5);
+  p.setValue(1, 1, 1.0);
+  std::unique_ptr<VEKMatrix<double>> m(p.toMatrix());
+  ASSERT_NE(m, nullptr);
+  EXPECT_DOUBLE_EQ(m->getValue(1, 2), 0.5);
+  EXPECT_DOUBLE_EQ(m->getValue(2, 1), 0.5);
+  EXPECT_DOUBLE_EQ(m->getValue(1, 1), 1.0);
+  EXPECT_DOUBLE_EQ(m->getValue(2, 2), 1.0);
+}
+
+// Row listings in every storage kind: unstored cells compare by their defaults.
+TEST(SimilarityMatrixTest, ColumnsNotEqualToAValue) {
+  VEKSValueSimilarityMatrix fresh(4);
+  std::unique_ptr<VEKArray<int>> own(fresh.columnsNotEqualTo(2, 0.0));
+  ASSERT_EQ(own->count, 1); // only the diagonal cell differs from 0
+  EXPECT_EQ(own->items[0], 2);
+  EXPECT_GE(own->capacity, 4);
+  VEKSValueSimilarityMatrix m(12);
+  m.setValue(5, 9, 0.25); // stored as (9, 5)
+  m.setValue(5, 1, 0.0);  // a default: nothing stored
+  m.setValue(5, 2, 0.75);
+  for (int32_t kind : {3, 4}) {
+    if (kind == 4)
+      m.convertStorage(4);
+    ASSERT_EQ(m.getStorageKind(), kind);
+    std::unique_ptr<VEKArray<int>> columns(m.columnsNotEqualTo(5, 0.0));
+    ASSERT_EQ(columns->count, 3) << kind;
+    EXPECT_EQ(columns->items[0], 2);
+    EXPECT_EQ(columns->items[1], 5);
+    EXPECT_EQ(columns->items[2], 9);
+    std::unique_ptr<VEKArray<int>> notQuarter(m.columnsNotEqualTo(9, 0.25));
+    EXPECT_EQ(notQuarter->count, 11) << kind; // every column of row 9 but 5
+  }
+}
+
 TEST(SimilarityMatrixTest, PackedMatrixBecomesAGeneralMatrix) {
   VEKSPackedSymMatrix p(3);
   EXPECT_EQ(p.setValue(0, 2, 0.5), 0);

@@ -78,6 +78,19 @@ void PrintTo(const Sequence& s, std::ostream* os) {
   *os << s.name;
 }
 
+// 10 x 10, not symmetric (limit 33): a non-default diagonal cell makes kind 1; off-diagonal cells
+// then go to the list (kind 2) while 10 + cells + 1 < 33, that is up to 22 cells; the 23rd turns
+// the matrix full (kind 5).
+Sequence tenByTenPlain() {
+  Sequence s{"10x10 plain to full", 10, 10, false, 1.0, 0.0, {{4, 4, 2.0, 1, 0}}};
+  for (int k = 0; k < 23; ++k) {
+    int r = k % 10, c = (r + 1 + k / 10) % 10;
+    s.steps.push_back(k < 22 ? Step{r, c, 0.5 + k, 2, k + 1} : Step{r, c, 0.5 + k, 5, 0});
+  }
+  s.steps.push_back({4, 4, 1.0, 5, 0}); // dense for good: a default is stored like any value
+  return s;
+}
+
 class StorageSequence : public ::testing::TestWithParam<Sequence> {};
 
 TEST_P(StorageSequence, KindsAndCellsAfterEachStep) {
@@ -99,6 +112,13 @@ TEST_P(StorageSequence, KindsAndCellsAfterEachStep) {
 INSTANTIATE_TEST_SUITE_P(
     Sequences, StorageSequence,
     ::testing::Values(
+        tenByTenPlain(),
+        // Symmetric 3 x 3 (limit 2): the first off-diagonal cell goes to the list, the second turns
+        // the matrix packed with both values in place.
+        Sequence{"3x3 symmetric", 3, 3, true, 1.0, 0.0, {{0, 2, 0.5, 3, 1}, {1, 0, 0.25, 4, 0}}},
+        // 2 x 2 (limit 1 either way) turns dense with its first non-default value.
+        Sequence{"2x2 plain", 2, 2, false, 1.0, 0.0, {{1, 1, 1.0, 0, 0}, {0, 1, 0.5, 5, 0}}},
+        Sequence{"2x2 symmetric", 2, 2, true, 1.0, 0.0, {{1, 1, 3.0, 4, 0}}},
         // 3 x 3, limit 3: the first off-diagonal cell goes sparse, the third stored cell turns dense.
         Sequence{"3x3 plain", 3, 3, false, 1.0, 0.0,
                  {{0, 1, 0.5, 3, 1}, {1, 0, 0.25, 3, 2}, {2, 1, 0.75, 5, 0}, {2, 1, 0.0, 5, 0}}},
@@ -133,6 +153,36 @@ INSTANTIATE_TEST_SUITE_P(
           c = '_';
       return name;
     });
+
+// A symmetric matrix keeps a cell once, as row >= column; both orders read it.
+TEST(SimilarityStorage, SymmetricCellsAreStoredBelowTheDiagonal) {
+  Matrix m = makeMatrix(5, 5, true, 1.0, 0.0);
+  m.setValue(0, 2, 0.5);
+  EXPECT_EQ(m.cell(2, 0), 0.5);
+  EXPECT_EQ(m.cell(0, 2), 0.5);
+  ASSERT_EQ(m.getSparseCount(), 1);
+  EXPECT_EQ(m.getSparseCells()[0].row, 2);
+  EXPECT_EQ(m.getSparseCells()[0].col, 0);
+  EXPECT_EQ(m.findSparseCell(2, 0), 0);
+  EXPECT_EQ(m.findSparseCell(0, 2), -1); // the list operations take coordinates as given
+}
+
+// The first cell of a row in the sorted list, or -1 when the row has none.
+TEST(SimilarityStorage, FirstCellOfARow) {
+  Matrix m(5, 5); // limit 8: three cells stay in the list
+  m.setValue(3, 2, 0.5);
+  m.setValue(1, 0, 0.5);
+  m.setValue(3, 1, 0.5);
+  ASSERT_EQ(m.getStorageKind(), 3);
+  struct Case {
+    int32_t row, col, index;
+  };
+  const Case cases[] = {{3, -1, 1}, {2, -1, -1}, {1, -1, 0}, {4, -1, -1}, {0, -1, -1},
+                        {3, 2, 2},  {3, 1, 1},   {3, 0, -1}};
+  for (const Case& c : cases)
+    EXPECT_EQ(m.findSparseCell(c.row, c.col), c.index) << c.row << "," << c.col;
+  EXPECT_EQ(Matrix(4, 4).findSparseCell(0, -1), -1); // no list at all
+}
 
 TEST(SimilarityStorage, LimitsOfSymmetricAndPlainMatrices) {
   EXPECT_EQ(makeMatrix(10, 10, true, 1, 0).sparseLimit(), 18);

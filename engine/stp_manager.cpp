@@ -22,9 +22,16 @@ constexpr VEK_Component kComponent = VEK_COMP_MODELING;
 constexpr size_t kSqlStateSize = 6;
 constexpr size_t kMessageSize = 71;
 
+// A text cut to the buffer never ends inside a UTF-8 sequence: the caller would read a broken
+// character at the end of the message.
 void fill(char* buffer, size_t size, const VEKString& text) {
   std::memset(buffer, 0, size);
-  std::memcpy(buffer, text.c_str(), std::min<size_t>(text.length(), size - 1));
+  const char* bytes = text.c_str();
+  size_t kept = std::min<size_t>(text.length(), size - 1);
+  if (kept < text.length())
+    while (kept > 0 && (static_cast<unsigned char>(bytes[kept]) & 0xC0) == 0x80)
+      --kept;
+  std::memcpy(buffer, bytes, kept);
 }
 
 } // namespace

@@ -234,6 +234,14 @@ TEST(StpBuffersTest, TextsAreCutAndTheRestIsZero) {
     for (size_t i = c.kept; i < sizeof b.message; ++i)
       EXPECT_EQ(b.message[i], 0) << c.length << " at " << i;
   }
+  // A two-byte character across the cut is left out whole.
+  {
+    Buffers b;
+    vekStpFillBuffers(b.state, b.message, "38M01", VEKString((std::string(69, 'm') + "\xC3\xA4z").c_str()));
+    EXPECT_EQ(std::string(b.message), std::string(69, 'm'));
+    vekStpFillBuffers(b.state, b.message, "38M01", VEKString((std::string(68, 'm') + "\xC3\xA4z").c_str()));
+    EXPECT_EQ(std::string(b.message), std::string(68, 'm') + "\xC3\xA4");
+  }
   Buffers b;
   vekStpFillBuffers(b.state, nullptr, "38M01", "text");
   vekStpFillBuffers(nullptr, b.message, "38M01", "text");

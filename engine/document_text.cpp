@@ -5,19 +5,6 @@
 #include "engine/stp_trace.h"
 #include "xmldoc/escape.h"
 
-namespace {
-
-// The error message of a failed parse result.
-long parseMessage(short parseResult) {
-  switch (parseResult) {
-    case -2: return 1181;
-    case 1: return 1182;
-    default: return 1180;
-  }
-}
-
-} // namespace
-
 short vekStpReadDocument(const VEKDMBase& owner, VEKXMLDataMining& doc, VEKString& text, const char* defaultText,
                          bool traceResult) {
   if (text.empty()) {
@@ -30,7 +17,7 @@ short vekStpReadDocument(const VEKDMBase& owner, VEKXMLDataMining& doc, VEKStrin
   if (traceResult)
     vekStpTrace(4, VEKString("Parse rc=: ") + VEKString::fromInt(result));
   if (result != 0) {
-    owner.exception(-2, VEK_COMP_MODELING, parseMessage(result));
+    owner.exception(-2, VEK_COMP_MODELING, vekXMLParseResultMessage(result));
     return -2;
   }
   VEKString skipped = doc.getContext()->getParser()->getSkipHandler().getElementName();

@@ -10,10 +10,7 @@ int vekDataMiningTypeFromString(const VEKString& text) { return vekXMLEnumFromSt
 
 VEKString vekDataMiningTypeToString(int code) { return vekXMLEnumToString(kDataMiningTypes, code); }
 
-namespace {
-
-// The error message of a failed parse result.
-long parseMessage(short parseResult) {
+long vekXMLParseResultMessage(short parseResult) {
   switch (parseResult) {
     case -2: return 1181;
     case 1: return 1182;
@@ -21,11 +18,9 @@ long parseMessage(short parseResult) {
   }
 }
 
-}  // namespace
-
 short vekXMLReportParseResult(short parseResult, const VEKString& skipped) {
   if (parseResult != 0) {
-    VEKMsg::exception(-2, VEK_COMP_MODELING, parseMessage(parseResult));
+    VEKMsg::exception(-2, VEK_COMP_MODELING, vekXMLParseResultMessage(parseResult));
     return -2;
   }
   if (!skipped.empty())

@@ -80,6 +80,9 @@ inline constexpr const char kVEKDefaultMiningTaskDocument[] = "<DataMining><Mini
 //! The default classification test task document.
 inline constexpr const char kVEKDefaultClasTestTaskDocument[] = "<DataMining><ClasTestTask/></DataMining>";
 
+//! The message of a failed parse result: 1181 for -2, 1182 for 1, 1180 otherwise.
+long vekXMLParseResultMessage(short parseResult);
+
 //! Reads a document text into doc as every document user does: an empty text becomes
 //! defaultDocument; the attribute values are repaired (failure: error 1183); the text is parsed
 //! (-2: error 1181, -1: error 1180, 1: error 1182, all of component 12); after a parse of 0 a name

@@ -57,6 +57,18 @@ const std::vector<Triple>& candidates() {
 constexpr long kLeafSize = 5 + 10 / 3;
 constexpr long kFanoutHint = 2 * kItems;
 
+// The candidates in a tree (which owns them), and the same itemsets in candidate order.
+struct CandidateTree {
+  CandidateTree() : tree(kLeafSize, kFanoutHint) {
+    for (const Triple& c : candidates()) {
+      stored.push_back(new VEKAItemset(3, c.data(), 0));
+      tree.insert(stored.back());
+    }
+  }
+  VEKAHashTree tree;
+  std::vector<VEKAItemset*> stored;
+};
+
 long countWithTree(VEKAHashTree& tree, VEKATransaction& t) {
   for (const auto& items : transactions()) {
     t.clearItems();
@@ -70,12 +82,8 @@ long countWithTree(VEKAHashTree& tree, VEKATransaction& t) {
 }
 
 void BM_HashTreeCount(benchmark::State& state) {
-  VEKAHashTree tree(kLeafSize, kFanoutHint);
-  std::vector<VEKAItemset*> stored;
-  for (const Triple& c : candidates()) {
-    stored.push_back(new VEKAItemset(3, c.data(), 0));
-    tree.insert(stored.back());
-  }
+  CandidateTree fixture;
+  VEKAHashTree& tree = fixture.tree;
   VEKATransaction t(64);
   t.reserveMarks(kItems + 1);
   for (auto _ : state)
@@ -114,20 +122,16 @@ BENCHMARK(BM_SortedVectorCount)->Unit(benchmark::kMillisecond);
 
 // One pass of each method must give the same supports; a benchmark of a wrong count is worthless.
 void BM_CountsAgree(benchmark::State& state) {
-  VEKAHashTree tree(kLeafSize, kFanoutHint);
-  std::vector<VEKAItemset*> stored;
-  for (const Triple& c : candidates()) {
-    stored.push_back(new VEKAItemset(3, c.data(), 0));
-    tree.insert(stored.back());
-  }
+  CandidateTree fixture;
+  VEKAHashTree& tree = fixture.tree;
   VEKATransaction t(64);
   t.reserveMarks(kItems + 1);
   std::vector<long> support(candidates().size(), 0);
   for (auto _ : state) {
     countWithTree(tree, t);
     countWithSortedVector(candidates(), support);
-    for (size_t i = 0; i < stored.size(); ++i)
-      if (stored[i]->supportCount != support[i]) {
+    for (size_t i = 0; i < fixture.stored.size(); ++i)
+      if (fixture.stored[i]->supportCount != support[i]) {
         state.SkipWithError("the hash tree and the sorted-vector counter disagree");
         break;
       }

@@ -185,28 +185,31 @@ VEKALargeItemset::VEKALargeItemset(long count, const long* itemValues, long supp
 
 // ---- free functions -----------------------------------------------------------------------------
 
+namespace {
+
+// The difference of the first items that differ at positions from to n - 1; 0 when none do.
+long firstDifference(const long* x, const long* y, long from, long n) {
+  for (long i = from; i < n; ++i)
+    if (x[i] != y[i])
+      return x[i] - y[i];
+  return 0;
+}
+
+} // namespace
+
 long vekACompareItemsets(const VEKAItemset* a, const VEKAItemset* b) {
   const long n = a->length();
   if (n != b->length())
     return n - b->length();
-  const long* x = a->itemData();
-  const long* y = b->itemData();
-  for (long i = 0; i < n; ++i)
-    if (x[i] != y[i])
-      return x[i] - y[i];
-  return 0;
+  return firstDifference(a->itemData(), b->itemData(), 0, n);
 }
 
 long vekACompareItemsetsFromSecond(const VEKAItemset* a, const VEKAItemset* b) {
   const long n = a->length();
   if (n != b->length())
     return n - b->length();
-  const long* x = a->itemData();
-  const long* y = b->itemData();
-  for (long i = 1; i < n; ++i)
-    if (x[i] != y[i])
-      return x[i] - y[i];
-  return n > 0 ? x[0] - y[0] : 0;
+  const long rest = firstDifference(a->itemData(), b->itemData(), 1, n);
+  return rest != 0 ? rest : firstDifference(a->itemData(), b->itemData(), 0, n > 0 ? 1 : 0);
 }
 
 VEKAItemset* vekAItemsetWithout(const VEKAItemset& itemset, long position) {

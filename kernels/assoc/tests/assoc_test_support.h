@@ -1,4 +1,4 @@
-// Shared pieces of the association kernel tests: a message instance for the test's thread, a trace
+// Shared pieces of the association kernel tests: the common message-instance fixture, a trace
 // captured into a private file, itemsets made from brace lists, and a brute-force subset counter.
 #pragma once
 
@@ -12,9 +12,8 @@
 #include <unistd.h>
 #include <vector>
 
-#include <unicode/locid.h>
-
 #include "common/message.h"
+#include "common/tests/test_support.h"
 #include "common/trace.h"
 #include "kernels/assoc/itemset.h"
 
@@ -48,19 +47,7 @@ inline bool isSubset(const std::vector<long>& want, const std::vector<long>& hav
 }
 
 //! A message instance for the test's thread, so raised messages can be inspected.
-class AssocMessageTest : public ::testing::Test {
-protected:
-  void SetUp() override {
-    VEKLocale english(new icu::Locale("en", "US"));
-    VEKMsg::init(VEK_CALLTYPE_ROUTINE, "proc", VEKCallId(), nullptr, "NONE", nullptr, nullptr, nullptr,
-                 &english);
-    VEKMsg::resetMessage();
-  }
-  void TearDown() override {
-    while (VEKMsg::instanceExists())
-      VEKMsg::exit();
-  }
-};
+using AssocMessageTest = MessageInstanceTest;
 
 //! The kernel's trace lines written while alive, at a chosen level and with the kernel component on
 //! or off, read back without their component prefix.

@@ -1,0 +1,449 @@
+// The candidate hash tree: insertion with leaf splits, the finds, removal with collapsing, the
+// counting walk, snapshots and the iterator over them.
+#include "kernels/assoc/hash_tree.h"
+
+#include <cstring>
+#include <memory>
+#include <vector>
+
+#include "common/message.h"
+
+namespace {
+
+constexpr long kTreeBytes = 32;
+constexpr long kNodeBytes = 44;
+constexpr long kSlotBytes = 4;
+constexpr long kMinInteriorWidth = 64;
+
+// Deletes the itemsets taken out of a splitting leaf that are not yet back in the tree.
+struct PendingEntries {
+  std::vector<VEKAItemset*> items;
+  ~PendingEntries() {
+    for (VEKAItemset* s : items)
+      delete s;
+  }
+};
+
+} // namespace
+
+// ---- end-here lists -----------------------------------------------------------------------------
+
+void VEKAEndHereList::append(VEKAItemset* itemset, long& memory) {
+  if (count == 0) {
+    single = itemset;
+  } else if (count == 1 || count % 2 == 0) {
+    VEKAItemset** grown = new VEKAItemset*[count + 2];
+    if (count == 1)
+      grown[0] = single;
+    else
+      std::memcpy(grown, array, sizeof(VEKAItemset*) * count);
+    grown[count] = itemset;
+    if (count > 1)
+      delete[] array;
+    array = grown;
+    const long added = kSlotBytes * (slotsFor(count + 1) - slotsFor(count));
+    memory += added;
+    ownMemory += added;
+  } else {
+    array[count] = itemset;
+  }
+  ++count;
+  ownMemory += itemset->memorySize();
+}
+
+void VEKAEndHereList::removeAt(long i, long& memory) {
+  ownMemory -= at(i)->memorySize();
+  if (count == 1) {
+    single = nullptr;
+    count = 0;
+    return;
+  }
+  std::memmove(array + i, array + i + 1, sizeof(VEKAItemset*) * (count - i - 1));
+  const long freed = kSlotBytes * (slotsFor(count) - slotsFor(count - 1));
+  --count;
+  if (count == 1) {
+    VEKAItemset* remaining = array[0];
+    delete[] array;
+    single = remaining;
+  } else if (count % 2 == 0) {
+    VEKAItemset** shrunk = new VEKAItemset*[count];
+    std::memcpy(shrunk, array, sizeof(VEKAItemset*) * count);
+    delete[] array;
+    array = shrunk;
+  }
+  memory -= freed;
+  ownMemory -= freed;
+}
+
+void VEKAEndHereList::clear(long& memory) {
+  if (count >= 2) {
+    delete[] array;
+    memory -= kSlotBytes * slotsFor(count);
+  }
+  single = nullptr;
+  count = 0;
+  ownMemory = 16;
+}
+
+// ---- construction and destruction ---------------------------------------------------------------
+
+VEKAHashTree::VEKAHashTree(long leafSize, long fanoutHint) : leafCapacity(leafSize < 1 ? 1 : leafSize) {
+  fanoutValue = 1;
+  while (fanoutValue < fanoutHint)
+    fanoutValue *= 2;
+  memory = kTreeBytes + kSlotBytes * auxiliaryCapacity;
+  root = newLeaf();
+}
+
+VEKAHashTree::~VEKAHashTree() { freeNode(root, true); }
+
+void VEKAHashTree::reset() {
+  VEKAHashTreeNode* old = root;
+  root = nullptr;
+  freeNode(old, true);
+  memory = kTreeBytes + kSlotBytes * auxiliaryCapacity;
+  root = newLeaf();
+}
+
+VEKAHashTreeNode* VEKAHashTree::newLeaf() {
+  VEKAHashTreeNode* node = new VEKAHashTreeNode;
+  node->width = leafCapacity;
+  memory += kNodeBytes;
+  return node;
+}
+
+void VEKAHashTree::freeNode(VEKAHashTreeNode* node, bool deleteItemsets) {
+  if (node == nullptr)
+    return;
+  if (node->leaf) {
+    if (node->entries != nullptr) {
+      if (deleteItemsets && node->owns == 1)
+        for (long i = 0; i < node->count; ++i) {
+          if (node->entries[i] != nullptr)
+            memory -= node->entries[i]->memorySize();
+          delete node->entries[i];
+        }
+      delete[] node->entries;
+      memory -= kSlotBytes * node->width;
+    }
+  } else {
+    for (long i = 0; i < node->width; ++i)
+      freeNode(node->children[i], deleteItemsets);
+    delete[] node->children;
+    memory -= kSlotBytes * node->width;
+  }
+  VEKAEndHereList& list = node->endHere;
+  if (deleteItemsets && list.owns == 1)
+    for (long i = 0; i < list.count; ++i) {
+      memory -= list.at(i)->memorySize();
+      delete list.at(i);
+    }
+  list.clear(memory);
+  memory -= kNodeBytes;
+  delete node;
+}
+
+// ---- insertion ----------------------------------------------------------------------------------
+
+VEKAHashTreeNode* VEKAHashTree::childFor(VEKAHashTreeNode* node, long item) {
+  VEKAHashTreeNode*& slot = node->children[item & (node->width - 1)];
+  if (slot == nullptr)
+    slot = newLeaf();
+  return slot;
+}
+
+void VEKAHashTree::insert(VEKAItemset* itemset) { insertAt(root, itemset, 0); }
+
+void VEKAHashTree::insertAt(VEKAHashTreeNode* node, VEKAItemset* itemset, long depth) {
+  const long length = itemset->length();
+  for (;;) {
+    if (depth == length) {
+      node->endHere.append(itemset, memory);
+      memory += itemset->memorySize();
+      return;
+    }
+    if (node->leaf && node->count < leafCapacity) {
+      if (node->entries == nullptr) {
+        node->entries = new VEKAItemset*[leafCapacity]();
+        memory += kSlotBytes * leafCapacity;
+      }
+      node->entries[node->count++] = itemset;
+      memory += itemset->memorySize();
+      return;
+    }
+    if (node->leaf)
+      split(node, depth);
+    ++node->count;
+    node = childFor(node, itemset->item(depth));
+    ++depth;
+  }
+}
+
+// The leaf becomes an interior node of width max(64, F / 4^depth) and its entries move one level
+// down; its count (the itemsets now below it) stays the leaf size.
+void VEKAHashTree::split(VEKAHashTreeNode* node, long depth) {
+  PendingEntries pending;
+  pending.items.assign(node->entries, node->entries + node->count);
+  for (VEKAItemset* s : pending.items)
+    memory -= s->memorySize();
+  delete[] node->entries;
+  node->entries = nullptr;
+  memory -= kSlotBytes * node->width;
+
+  const long shift = 2 * depth;
+  const long quarter = shift < 62 ? fanoutValue >> shift : 0;
+  const long width = quarter > kMinInteriorWidth ? quarter : kMinInteriorWidth;
+  node->children = new VEKAHashTreeNode*[width]();
+  node->leaf = 0;
+  node->width = width;
+  memory += kSlotBytes * width;
+
+  for (size_t i = 0; i < pending.items.size(); ++i) {
+    VEKAItemset* s = pending.items[i];
+    insertAt(childFor(node, s->item(depth)), s, depth + 1);
+    pending.items[i] = nullptr; // stored: no longer pending
+  }
+}
+
+// ---- finding ------------------------------------------------------------------------------------
+
+template <class ItemAt, class Matches>
+VEKAItemset* VEKAHashTree::findPath(long length, ItemAt itemAt, Matches matches) const {
+  const VEKAHashTreeNode* node = root;
+  long depth = 0;
+  while (depth < length && !node->leaf) {
+    node = node->children[itemAt(depth) & (node->width - 1)];
+    if (node == nullptr)
+      return nullptr;
+    ++depth;
+  }
+  if (depth == length) {
+    for (long i = 0; i < node->endHere.count; ++i)
+      if (matches(*node->endHere.at(i)))
+        return node->endHere.at(i);
+  } else if (node->entries != nullptr) {
+    for (long i = 0; i < node->count; ++i)
+      if (matches(*node->entries[i]))
+        return node->entries[i];
+  }
+  return nullptr;
+}
+
+VEKAItemset* VEKAHashTree::find(const VEKAItemset& probe) const {
+  return findPath(
+      probe.length(), [&](long d) { return probe.item(d); },
+      [&](const VEKAItemset& stored) { return stored.equals(probe); });
+}
+
+VEKAItemset* VEKAHashTree::findWithFirst(long item, const VEKAItemset& probe) const {
+  return findPath(
+      probe.length() + 1, [&](long d) { return d == 0 ? item : probe.item(d - 1); },
+      [&](const VEKAItemset& stored) { return stored.equalsPrepended(item, probe); });
+}
+
+VEKAItemset* VEKAHashTree::findWithLast(const VEKAItemset& probe, long item) const {
+  const long n = probe.length();
+  return findPath(
+      n + 1, [&](long d) { return d == n ? item : probe.item(d); },
+      [&](const VEKAItemset& stored) { return stored.equalsAppended(probe, item); });
+}
+
+VEKAItemset* VEKAHashTree::findSingle(long item) const {
+  if (root->leaf) {
+    for (long i = 0; root->entries != nullptr && i < root->count; ++i)
+      if (root->entries[i]->length() == 1 && root->entries[i]->item(0) == item)
+        return root->entries[i];
+    return nullptr;
+  }
+  const VEKAHashTreeNode* child = root->children[item & (root->width - 1)];
+  if (child == nullptr)
+    return nullptr;
+  for (long i = 0; i < child->endHere.count; ++i)
+    if (child->endHere.at(i)->length() >= 1 && child->endHere.at(i)->item(0) == item)
+      return child->endHere.at(i);
+  return nullptr;
+}
+
+// ---- removal ------------------------------------------------------------------------------------
+
+// The path is found before anything changes, so that an itemset that is not stored leaves every
+// count as it was.
+void VEKAHashTree::remove(short& status, const VEKAItemset* itemset) {
+  status = 0;
+  const long length = itemset != nullptr ? itemset->length() : 0;
+  std::vector<VEKAHashTreeNode*> path;
+  VEKAHashTreeNode* node = itemset != nullptr ? root : nullptr;
+  long depth = 0;
+  while (node != nullptr && depth < length && !node->leaf) {
+    path.push_back(node);
+    node = node->children[itemset->item(depth) & (node->width - 1)];
+    ++depth;
+  }
+  long position = -1;
+  if (node != nullptr && depth < length) {
+    for (long i = 0; node->entries != nullptr && i < node->count && position < 0; ++i)
+      if (node->entries[i]->equals(*itemset))
+        position = i;
+  } else if (node != nullptr) {
+    for (long i = 0; i < node->endHere.count && position < 0; ++i)
+      if (node->endHere.at(i)->equals(*itemset))
+        position = i;
+  }
+  if (position < 0) {
+    if (VEKMsg::instanceExists())
+      VEKMsg::exception(-2, VEK_COMP_KERNEL, 8093);
+    status = -2;
+    return;
+  }
+
+  for (VEKAHashTreeNode* n : path)
+    --n->count;
+  if (depth < length) {
+    memory -= node->entries[position]->memorySize();
+    std::memmove(node->entries + position, node->entries + position + 1,
+                 sizeof(VEKAItemset*) * (node->count - position - 1));
+    node->entries[--node->count] = nullptr;
+  } else {
+    memory -= node->endHere.at(position)->memorySize();
+    node->endHere.removeAt(position, memory);
+  }
+
+  if (path.empty() || !node->leaf || node->count != 0 || node->endHere.count != 0)
+    return;
+  VEKAHashTreeNode* parent = path.back();
+  parent->children[itemset->item(depth - 1) & (parent->width - 1)] = nullptr;
+  freeNode(node, false);
+  if (parent->count < leafCapacity)
+    collapse(parent);
+}
+
+// The node's children (collapsed first when interior) give their end-here itemsets and then their
+// entries, in slot order, to one entry array of leaf size; the node becomes a leaf with the same
+// count and its own end-here list.
+void VEKAHashTree::collapse(VEKAHashTreeNode* node) {
+  std::unique_ptr<VEKAItemset*[]> entries(new VEKAItemset*[leafCapacity]());
+  long moved = 0;
+  for (long c = 0; c < node->width; ++c) {
+    VEKAHashTreeNode* child = node->children[c];
+    if (child == nullptr)
+      continue;
+    if (!child->leaf)
+      collapse(child);
+    for (long i = 0; i < child->endHere.count && moved < leafCapacity; ++i)
+      entries[moved++] = child->endHere.at(i);
+    for (long i = 0; child->entries != nullptr && i < child->count && moved < leafCapacity; ++i)
+      entries[moved++] = child->entries[i];
+  }
+  memory += kSlotBytes * leafCapacity;
+  // The itemsets now belong to the new entry array; only the children's own storage goes.
+  for (long c = 0; c < node->width; ++c)
+    freeNode(node->children[c], false);
+  delete[] node->children;
+  node->children = nullptr;
+  memory -= kSlotBytes * node->width;
+  node->leaf = 1;
+  node->width = leafCapacity;
+  node->count = moved;
+  node->entries = entries.release();
+}
+
+// ---- counting -----------------------------------------------------------------------------------
+
+void VEKAHashTree::countContained(const VEKATransaction& transaction, unsigned char perCustomer) {
+  if (++visit == 0) {
+    clearMarks(root);
+    ++visit;
+  }
+  walkTransaction = &transaction;
+  walkItems = transaction.itemData();
+  walkLength = transaction.length();
+  walkPerCustomer = perCustomer;
+  walk(root, 0);
+  walkTransaction = nullptr;
+}
+
+void VEKAHashTree::clearMarks(VEKAHashTreeNode* node) {
+  node->visitMark = 0;
+  if (!node->leaf)
+    for (long i = 0; i < node->width; ++i)
+      if (node->children[i] != nullptr)
+        clearMarks(node->children[i]);
+}
+
+inline void VEKAHashTree::countOne(VEKAItemset* candidate) {
+  if (!walkTransaction->contains(*candidate)) // final: no virtual call in the hot loop
+    return;
+  if (walkPerCustomer) {
+    if (candidate->lastCountedId == walkTransaction->lastCountedId)
+      return;
+    candidate->lastCountedId = walkTransaction->lastCountedId;
+  }
+  ++candidate->supportCount;
+}
+
+// Positions are tried in ascending order, so the first arrival at a node comes with the smallest
+// possible next position; later arrivals could only find a subset of what the first one found.
+void VEKAHashTree::walk(VEKAHashTreeNode* node, long position) {
+  node->visitMark = visit;
+  const long ends = node->endHere.count;
+  examined += ends;
+  for (long i = 0; i < ends; ++i)
+    countOne(node->endHere.at(i));
+  if (node->leaf) {
+    examined += node->count;
+    for (long i = 0; i < node->count; ++i)
+      countOne(node->entries[i]);
+    return;
+  }
+  const long mask = node->width - 1;
+  VEKAHashTreeNode** children = node->children;
+  for (long q = position; q < walkLength; ++q) {
+    VEKAHashTreeNode* child = children[walkItems[q] & mask];
+    if (child != nullptr && child->visitMark != visit)
+      walk(child, q + 1);
+  }
+}
+
+// ---- ownership and snapshots --------------------------------------------------------------------
+
+void VEKAHashTree::disown() { disownNode(root); }
+
+void VEKAHashTree::disownNode(VEKAHashTreeNode* node) {
+  node->owns = 0;
+  node->endHere.owns = 0;
+  if (!node->leaf)
+    for (long i = 0; i < node->width; ++i)
+      if (node->children[i] != nullptr)
+        disownNode(node->children[i]);
+}
+
+VEKAItemsetList* VEKAHashTree::toList() const {
+  auto list = std::make_unique<VEKAItemsetList>(root->count);
+  list->ownsItemsets = 0; // the tree still owns them should the list be dropped half-way
+  appendTo(*list, root);
+  list->ownsItemsets = 1;
+  return list.release();
+}
+
+void VEKAHashTree::appendTo(VEKAItemsetList& list, const VEKAHashTreeNode* node) const {
+  for (long i = 0; i < node->endHere.count; ++i)
+    list.append(node->endHere.at(i));
+  if (node->leaf) {
+    for (long i = 0; node->entries != nullptr && i < node->count; ++i)
+      list.append(node->entries[i]);
+    return;
+  }
+  for (long i = 0; i < node->width; ++i)
+    if (node->children[i] != nullptr)
+      appendTo(list, node->children[i]);
+}
+
+VEKAHashTreeIterator::VEKAHashTreeIterator(const VEKAHashTree& tree) : snapshot(tree.toList()) {
+  snapshot->ownsItemsets = 0;
+}
+
+VEKAItemset* VEKAHashTreeIterator::next() {
+  if (position >= snapshot->entryCount() - snapshot->holeCount)
+    return nullptr;
+  return snapshot->at(position++);
+}

@@ -1,0 +1,203 @@
+// The candidate hash tree: interior nodes hash the item at their depth into a power-of-two array of
+// children, leaves hold up to leaf-size itemsets and split when one more arrives, and an itemset that
+// is exhausted at a node sits in that node's end-here list. The counting walk adds one to the support
+// of every stored itemset a transaction contains, entering each node at most once per transaction
+// (visit marks instead of clearing). Invariants: an interior node's count is the number of itemsets
+// stored below it (not its own end-here list); memory always equals 32 + 256 (auxiliary buffer)
+// + 44 per node + 4 per allocated slot + the stored itemsets' memory sizes.
+#pragma once
+
+#include <cstdint>
+
+#include "kernels/assoc/itemset.h"
+#include "kernels/assoc/itemset_list.h"
+
+//! The itemsets whose length equals the depth of their node. One itemset is stored without an
+//! array; arrays hold the smallest even number of slots not below the count.
+class VEKAEndHereList {
+public:
+  VEKAEndHereList() = default;
+  VEKAEndHereList(const VEKAEndHereList&) = delete;
+  VEKAEndHereList& operator=(const VEKAEndHereList&) = delete;
+
+  //! The itemset at i (0 <= i < count).
+  VEKAItemset* at(long i) const { return count == 1 ? single : array[i]; }
+  //! Appends; memory grows by the array slots made.
+  void append(VEKAItemset* itemset, long& memory);
+  //! Takes out the entry at i, moving the later ones down; memory shrinks by the slots freed.
+  void removeAt(long i, long& memory);
+  //! Forgets every itemset (not deleted) and frees the array; memory shrinks by its slots.
+  void clear(long& memory);
+  //! Array slots in use for count entries.
+  static long slotsFor(long n) { return n < 2 ? 0 : (n + 1) & ~1L; }
+
+  //! Number of itemsets.
+  long count = 0;
+  //! 1: destroying the list deletes its itemsets.
+  long owns = 1;
+  //! 16 + 4 per array slot + the memory sizes of the itemsets.
+  long ownMemory = 16;
+
+private:
+  union {
+    VEKAItemset* single = nullptr;
+    VEKAItemset** array;
+  };
+};
+
+//! A node of the tree: a leaf with entry slots, or an interior node with child slots.
+struct VEKAHashTreeNode {
+  //! 1 leaf, 0 interior.
+  unsigned char leaf = 1;
+  //! Leaf: entry slots (the leaf size); interior: fanout (a power of two).
+  long width = 0;
+  //! Leaf: entries; interior: itemsets stored below, not counting the own end-here list.
+  long count = 0;
+  //! 1: freeing the node deletes its entries.
+  long owns = 1;
+  //! Leaf: entry slots (made at the first entry); interior: children (null where none).
+  VEKAItemset** entries = nullptr;
+  VEKAHashTreeNode** children = nullptr;
+  //! The itemsets exhausted at this node.
+  VEKAEndHereList endHere;
+  //! Value of the tree's visit counter when a walk last entered the node.
+  uint32_t visitMark = 0;
+};
+
+class VEKAHashTree {
+public:
+  //! An empty root leaf; the fanout is the smallest power of two not below fanoutHint (1 for hints
+  //! of 1 or less).
+  VEKAHashTree(long leafSize, long fanoutHint);
+  //! Frees every node and, where still owned, every stored itemset.
+  ~VEKAHashTree();
+  VEKAHashTree(const VEKAHashTree&) = delete;
+  VEKAHashTree& operator=(const VEKAHashTree&) = delete;
+
+  //! Frees every node (and owned itemset) and starts over with an empty root leaf; leaf size,
+  //! fanout, visit counter and examined count stay.
+  void reset();
+  //! Stores the itemset (the tree takes ownership); duplicates are not detected.
+  void insert(VEKAItemset* itemset);
+  //! The stored itemset equal to probe, or null.
+  VEKAItemset* find(const VEKAItemset& probe) const;
+  //! The stored itemset equal to item followed by probe's items, or null.
+  VEKAItemset* findWithFirst(long item, const VEKAItemset& probe) const;
+  //! The stored itemset equal to probe's items followed by item, or null.
+  VEKAItemset* findWithLast(const VEKAItemset& probe, long item) const;
+  //! The stored one-item itemset of item, or null.
+  VEKAItemset* findSingle(long item) const;
+  //! Takes the stored itemset equal to itemset out without deleting it: status 0, or -2 with message
+  //! 8093 when none is stored (the tree is then unchanged).
+  void remove(short& status, const VEKAItemset* itemset);
+  //! Adds one to the support of every stored itemset that the transaction contains; with
+  //! perCustomer, at most once per customer number (the itemsets' lastCountedId).
+  void countContained(const VEKATransaction& transaction, unsigned char perCustomer);
+  //! Stops every node and end-here list from deleting its itemsets when freed.
+  void disown();
+  //! A new list of every stored itemset, depth first (end-here lists before entries or children);
+  //! the list owns them unless the caller clears ownsItemsets.
+  VEKAItemsetList* toList() const;
+
+  //! Number of stored itemsets (end-here list of the root not included).
+  long size() const { return root->count; }
+  //! The root node.
+  const VEKAHashTreeNode* rootNode() const { return root; }
+  //! Most entries per leaf.
+  long leafSize() const { return leafCapacity; }
+  //! The fanout F.
+  long fanout() const { return fanoutValue; }
+
+  //! Bytes held (see the invariant above).
+  long memory = 0;
+  //! Visit counter of the counting walks; all bits set when made.
+  uint32_t visit = UINT32_MAX;
+  //! Running number of itemsets examined by counting walks.
+  long examined = 0;
+
+private:
+  VEKAHashTreeNode* newLeaf();
+  void freeNode(VEKAHashTreeNode* node, bool deleteItemsets);
+  VEKAHashTreeNode* childFor(VEKAHashTreeNode* node, long item);
+  void insertAt(VEKAHashTreeNode* node, VEKAItemset* itemset, long depth);
+  void split(VEKAHashTreeNode* node, long depth);
+  void collapse(VEKAHashTreeNode* node);
+  void clearMarks(VEKAHashTreeNode* node);
+  void walk(VEKAHashTreeNode* node, long position);
+  void countOne(VEKAItemset* candidate);
+  void appendTo(VEKAItemsetList& list, const VEKAHashTreeNode* node) const;
+  void disownNode(VEKAHashTreeNode* node);
+  template <class ItemAt, class Matches>
+  VEKAItemset* findPath(long length, ItemAt itemAt, Matches matches) const;
+
+  VEKAHashTreeNode* root = nullptr;
+  long leafCapacity;
+  long fanoutValue;
+  // Kept (and counted) for the memory budgets calibrated with it; nothing reads it.
+  VEKAItemset* auxiliary[64] = {};
+  long auxiliaryCapacity = 64;
+  // The transaction of the running walk.
+  const VEKATransaction* walkTransaction = nullptr;
+  const long* walkItems = nullptr;
+  long walkLength = 0;
+  unsigned char walkPerCustomer = 0;
+};
+
+//! Walks a snapshot of a tree taken when it is made: later insertions and removals (also of the
+//! itemset just returned) do not change what it returns.
+class VEKAHashTreeIterator {
+public:
+  explicit VEKAHashTreeIterator(const VEKAHashTree& tree);
+  //! Deletes the snapshot, never the itemsets.
+  ~VEKAHashTreeIterator() { delete snapshot; }
+  VEKAHashTreeIterator(const VEKAHashTreeIterator&) = delete;
+  VEKAHashTreeIterator& operator=(const VEKAHashTreeIterator&) = delete;
+
+  //! The next itemset, or null after the last.
+  VEKAItemset* next();
+
+private:
+  VEKAItemsetList* snapshot;
+  long position = 0;
+};
+
+template <class ItemStatistics>
+void VEKAItemset::splitCountRange(const VEKArray<VEKAHashTree*>& treesByLength,
+                                  const ItemStatistics& statistics, long& minCount, long& maxCount,
+                                  VEKAHashTree* fallbackTree) const {
+  const long n = length();
+  const long transactions = statistics.transactionCount;
+  minCount = transactions;
+  maxCount = 0;
+  // 2^(n-1) - 1 splits: beyond 62 items the count no longer fits a mask (and could never be
+  // enumerated); such itemsets are left with the no-split answer.
+  if (n < 2 || n > 62 || transactions <= 0)
+    return;
+  VEKAItemset a(n, 0), b(n, 0);
+  const uint64_t splits = (uint64_t{1} << (n - 1)) - 1;
+  for (uint64_t mask = 1; mask <= splits; ++mask) {
+    a.clearItems();
+    b.clearItems();
+    for (long k = 0; k < n; ++k)
+      ((mask >> k) & 1u ? a : b).addItem(item(k));
+    long supports[2];
+    const VEKAItemset* parts[2] = {&a, &b};
+    bool known = true;
+    for (int p = 0; p < 2 && known; ++p) {
+      VEKAHashTree* tree = treesByLength.get(parts[p]->length());
+      const VEKAItemset* found = tree != nullptr ? tree->find(*parts[p]) : nullptr;
+      if (found == nullptr && fallbackTree != nullptr)
+        found = fallbackTree->find(*parts[p]);
+      known = found != nullptr;
+      if (known)
+        supports[p] = found->supportCount;
+    }
+    if (!known)
+      continue;
+    const long c = supports[0] * supports[1] / transactions;
+    if (c < minCount)
+      minCount = c;
+    if (c > maxCount)
+      maxCount = c;
+  }
+}

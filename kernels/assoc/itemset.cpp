@@ -1,0 +1,223 @@
+// Itemsets, transactions and frequent itemsets: construction, containment, sorting, comparison.
+#include "kernels/assoc/itemset.h"
+
+#include <cstring>
+#include <memory>
+
+#include "kernels/assoc/quick_sort.h"
+
+namespace {
+
+long compareItems(long a, long b) { return a < b ? -1 : (a > b ? 1 : 0); }
+
+// The ordered merge test over two ascending lists.
+bool mergeContains(const long* have, long haveCount, const long* want, long wantCount) {
+  long p = 0;
+  for (long k = 0; k < wantCount; ++k) {
+    while (p < haveCount && have[p] != want[k])
+      ++p;
+    if (p == haveCount)
+      return false;
+    ++p;
+  }
+  return true;
+}
+
+} // namespace
+
+VEKArray<long>* VEKAItemset::newItemArray(long capacity) { return new VEKArray<long>(0, capacity); }
+
+VEKAItemset::VEKAItemset(long capacity, long support) {
+  items = newItemArray(capacity);
+  supportCount = support;
+}
+
+VEKAItemset::VEKAItemset(long count, const long* itemValues, long support) {
+  items = newItemArray(count);
+  for (long i = 0; i < count; ++i)
+    items->items[i] = itemValues[i];
+  items->count = static_cast<int32_t>(count < 0 ? 0 : count);
+  supportCount = support;
+}
+
+VEKAItemset::VEKAItemset(const VEKAItemset& other) : VEKDAssocItemset() {
+  items = new VEKArray<long>(*other.items);
+  supportCount = other.supportCount;
+  lastCountedId = other.lastCountedId;
+}
+
+VEKAItemset::VEKAItemset(const VEKAItemset& prefix, long item) {
+  const long n = prefix.length();
+  items = newItemArray(n + 1);
+  std::memcpy(items->items, prefix.itemData(), sizeof(long) * n);
+  items->items[n] = item;
+  items->count = static_cast<int32_t>(n + 1);
+}
+
+void VEKAItemset::reserve(long n) {
+  if (n <= length())
+    return;
+  VEKArray<long>* grown = newItemArray(n);
+  std::memcpy(grown->items, items->items, sizeof(long) * length());
+  grown->count = items->count;
+  delete items;
+  items = grown;
+}
+
+bool VEKAItemset::equals(const VEKAItemset& other) const {
+  const long n = length();
+  return n == other.length() && std::memcmp(itemData(), other.itemData(), sizeof(long) * n) == 0;
+}
+
+bool VEKAItemset::contains(const VEKAItemset& candidate) const {
+  return mergeContains(itemData(), length(), candidate.itemData(), candidate.length());
+}
+
+void VEKAItemset::sortItems() {
+  sortRange(0, length() - 1);
+  removeDuplicates();
+}
+
+long VEKAItemset::memorySize() const { return 32 + 4L * items->capacity; }
+
+void VEKAItemset::sortRange(long lo, long hi) {
+  if (lo >= 0 && hi < length())
+    vekA::quickSortRange(items->items, lo, hi, compareItems);
+}
+
+void VEKAItemset::insertionSortRange(long lo, long hi) {
+  if (lo >= 0 && hi < length())
+    vekA::insertionSortRange(items->items, lo, hi, compareItems);
+}
+
+void VEKAItemset::swapItems(long i, long j) {
+  long t = items->items[i];
+  items->items[i] = items->items[j];
+  items->items[j] = t;
+}
+
+void VEKAItemset::removeDuplicates() {
+  const long n = length();
+  if (n < 2)
+    return;
+  long* a = items->items;
+  long first = 1;
+  while (first < n && a[first] != a[first - 1])
+    ++first;
+  if (first == n)
+    return;
+  long w = first; // a[first] repeats a[first - 1], the last retained item
+  for (long r = first + 1; r < n; ++r)
+    if (a[r] != a[w - 1])
+      a[w++] = a[r];
+  for (long r = w; r < n; ++r)
+    a[r] = items->defaultValue; // slots beyond the count hold the default
+  items->count = static_cast<int32_t>(w);
+}
+
+bool VEKAItemset::equalsPrepended(long item, const VEKAItemset& other) const {
+  const long n = other.length();
+  return length() == n + 1 && itemData()[0] == item &&
+         std::memcmp(itemData() + 1, other.itemData(), sizeof(long) * n) == 0;
+}
+
+bool VEKAItemset::equalsAppended(const VEKAItemset& other, long item) const {
+  const long n = other.length();
+  return length() == n + 1 && itemData()[n] == item &&
+         std::memcmp(itemData(), other.itemData(), sizeof(long) * n) == 0;
+}
+
+bool VEKAItemset::anyItemInMask(const VEKAItemBitmap& mask) const {
+  for (long i = 0; i < length(); ++i)
+    if (mask.test(itemData()[i]))
+      return true;
+  return false;
+}
+
+// ---- transactions -------------------------------------------------------------------------------
+
+VEKATransaction::VEKATransaction(long capacity) : VEKAItemset(capacity, 0) {}
+
+VEKATransaction::~VEKATransaction() { delete[] marks; }
+
+long VEKATransaction::memorySize() const { return VEKAItemset::memorySize() + marksLength + 16; }
+
+void VEKATransaction::reserveMarks(long n) {
+  if (n <= marksLength)
+    return;
+  unsigned char* grown = new unsigned char[n];
+  if (marksLength > 0)
+    std::memcpy(grown, marks, marksLength);
+  std::memset(grown + marksLength, 0, n - marksLength);
+  delete[] marks;
+  marks = grown;
+  marksLength = n;
+}
+
+void VEKATransaction::setMarks() {
+  const long* a = itemData();
+  const long n = length();
+  for (long i = 0; i < n; ++i)
+    if (a[i] < 0 || a[i] >= marksLength)
+      return; // an item the buffer was not sized for: the merge test answers instead
+  for (long i = 0; i < n; ++i)
+    marks[a[i]] = 1;
+  marksValid = 1;
+}
+
+void VEKATransaction::clearMarks() {
+  const long* a = itemData();
+  for (long i = 0; i < length(); ++i)
+    if (a[i] >= 0 && a[i] < marksLength)
+      marks[a[i]] = 0;
+  marksValid = 0;
+}
+
+// ---- frequent itemsets --------------------------------------------------------------------------
+
+VEKALargeItemset::VEKALargeItemset(const VEKAItemset& itemset, double supportDifference, double supportRatio,
+                                   double supportLowerBound, double supportUpperBound)
+    : VEKAItemset(itemset), supportDifference(supportDifference), supportRatio(supportRatio),
+      supportLowerBound(supportLowerBound), supportUpperBound(supportUpperBound) {}
+
+VEKALargeItemset::VEKALargeItemset(long count, const long* itemValues, long support)
+    : VEKAItemset(count, itemValues, support) {}
+
+// ---- free functions -----------------------------------------------------------------------------
+
+namespace {
+
+// The difference of the first items that differ at positions from to n - 1; 0 when none do.
+long firstDifference(const long* x, const long* y, long from, long n) {
+  for (long i = from; i < n; ++i)
+    if (x[i] != y[i])
+      return x[i] - y[i];
+  return 0;
+}
+
+} // namespace
+
+long vekACompareItemsets(const VEKAItemset* a, const VEKAItemset* b) {
+  const long n = a->length();
+  if (n != b->length())
+    return n - b->length();
+  return firstDifference(a->itemData(), b->itemData(), 0, n);
+}
+
+long vekACompareItemsetsFromSecond(const VEKAItemset* a, const VEKAItemset* b) {
+  const long n = a->length();
+  if (n != b->length())
+    return n - b->length();
+  const long rest = firstDifference(a->itemData(), b->itemData(), 1, n);
+  return rest != 0 ? rest : firstDifference(a->itemData(), b->itemData(), 0, n > 0 ? 1 : 0);
+}
+
+VEKAItemset* vekAItemsetWithout(const VEKAItemset& itemset, long position) {
+  const long n = itemset.length();
+  auto result = std::make_unique<VEKAItemset>(n - 1, 0);
+  for (long i = 0; i < n; ++i)
+    if (i != position)
+      result->addItem(itemset.item(i));
+  result->sortItems();
+  return result.release();
+}

@@ -1,0 +1,134 @@
+// Tests of the itemset list (holes, compaction, sorting, indexes, memory, dense renumbering) and the
+// rule list (removal, compaction, hand-over).
+#include "kernels/assoc/itemset_list.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <memory>
+#include <random>
+
+#include "assoc_test_support.h"
+
+namespace {
+
+std::vector<std::vector<long>> contents(const VEKAItemsetList& list) {
+  std::vector<std::vector<long>> out;
+  for (long i = 0; i < list.entryCount(); ++i)
+    out.push_back(list.at(i) != nullptr ? itemsOf(*list.at(i)) : std::vector<long>{-99});
+  return out;
+}
+
+} // namespace
+
+TEST(ItemsetListTest, HolesAreCompactedInOrderAndSortingCompactsFirst) {
+  VEKAItemsetList list(0);
+  list.append(newItemset({3, 4}));
+  list.append(nullptr);
+  list.append(newItemset({1, 9}));
+  list.append(nullptr);
+  list.append(nullptr);
+  EXPECT_EQ(5, list.entryCount());
+  EXPECT_EQ(3, list.holeCount);
+  list.append(newItemset({2}));
+  list.append(newItemset({1, 2}));
+  EXPECT_EQ(4, list.liveCount());
+
+  list.compact();
+  EXPECT_EQ((std::vector<std::vector<long>>{{3, 4}, {1, 9}, {2}, {1, 2}}), contents(list));
+  EXPECT_EQ(0, list.holeCount);
+  EXPECT_EQ(nullptr, list.itemsets->items[4]); // slots past the count are cleared
+
+  list.append(nullptr);
+  list.sort(vekACompareItemsets);
+  EXPECT_EQ((std::vector<std::vector<long>>{{2}, {1, 2}, {1, 9}, {3, 4}}), contents(list));
+  list.sort(vekACompareItemsetsFromSecond);
+  EXPECT_EQ((std::vector<std::vector<long>>{{2}, {1, 2}, {3, 4}, {1, 9}}), contents(list));
+}
+
+TEST(ItemsetListTest, SortsManyEntriesLikeAReference) {
+  std::mt19937 random(11);
+  VEKAItemsetList list(2);
+  std::vector<std::vector<long>> expected;
+  for (int i = 0; i < 500; ++i) {
+    std::vector<long> v(1 + random() % 4);
+    for (long& x : v)
+      x = static_cast<long>(random() % 12);
+    std::sort(v.begin(), v.end());
+    list.append(new VEKAItemset(static_cast<long>(v.size()), v.data(), 0));
+    expected.push_back(v);
+  }
+  // Shorter first, then lexicographic.
+  std::sort(expected.begin(), expected.end(), [](const std::vector<long>& a, const std::vector<long>& b) {
+    return a.size() != b.size() ? a.size() < b.size() : a < b;
+  });
+  list.sort(vekACompareItemsets);
+  EXPECT_EQ(expected, contents(list));
+}
+
+TEST(ItemsetListTest, IndexesAndMemory) {
+  VEKAItemsetList list(4);
+  std::unique_ptr<VEKAItemset> s(newItemset({1, 2, 3}));
+  list.append(new VEKALargeItemset(*s, 0, 0, 0, 0));
+  list.append(nullptr);
+  list.append(new VEKALargeItemset(*s, 0, 0, 0, 0));
+  list.assignIndexes();
+  EXPECT_EQ(0, list.at(0)->getIndex());
+  EXPECT_EQ(2, list.at(2)->getIndex());
+  const long itemset = 32 + 4 * 3 + 40;
+  EXPECT_EQ(32 + 4 * 4 + 2 * itemset, list.memorySize());
+  list.ownsItemsets = 0;
+  EXPECT_EQ(32 + 4 * 4, list.memorySize());
+  list.ownsItemsets = 1;
+}
+
+TEST(ItemsetListTest, RenumberingNumbersTheUsedItemsDensely) {
+  VEKAItemsetList list(2);
+  list.append(newItemset({3, 7}));
+  list.append(newItemset({3, 12}));
+  VEKArray<long>* map = new VEKArray<long>(0, 2); // replaced
+  long newCount = 0;
+  std::unique_ptr<VEKArray<VEKAItemset*>> itemsets(list.renumberItems(20, map, newCount));
+  std::unique_ptr<VEKArray<long>> owned(map);
+  EXPECT_EQ(3, newCount);
+  ASSERT_EQ(20, map->count);
+  for (long x = 0; x < 20; ++x)
+    EXPECT_EQ(x == 3 ? 0 : x == 7 ? 1 : x == 12 ? 2 : -1, map->get(x)) << x;
+  ASSERT_EQ(2, itemsets->count);
+  EXPECT_EQ((std::vector<long>{0, 1}), itemsOf(*itemsets->get(0)));
+  EXPECT_EQ((std::vector<long>{0, 2}), itemsOf(*itemsets->get(1)));
+  EXPECT_EQ(nullptr, list.itemsets);
+  for (long i = 0; i < itemsets->count; ++i)
+    delete itemsets->get(i);
+
+  // An item beyond itemCount extends the flags and the map.
+  VEKAItemsetList beyond(2);
+  beyond.append(newItemset({1, 30}));
+  VEKArray<long>* map2 = nullptr;
+  std::unique_ptr<VEKArray<VEKAItemset*>> moved(beyond.renumberItems(5, map2, newCount));
+  std::unique_ptr<VEKArray<long>> owned2(map2);
+  EXPECT_EQ(2, newCount);
+  EXPECT_EQ(1, map2->get(30));
+  EXPECT_EQ((std::vector<long>{0, 1}), itemsOf(*moved->get(0)));
+  delete moved->get(0);
+}
+
+TEST(RuleListTest, RemovalCompactionAndHandOver) {
+  VEKARuleList rules(0);
+  for (long i = 0; i < 5; ++i)
+    rules.append(new VEKARule(i, i + 1, i + 2, 10 * i, 0.5, -1.0, -1.0));
+  rules.removeAt(1);
+  rules.removeAt(3);
+  rules.removeAt(17); // nothing there
+  rules.compact();
+  ASSERT_EQ(3, rules.rules->count);
+  EXPECT_EQ(0, rules.rules->get(0)->antecedent);
+  EXPECT_EQ(2, rules.rules->get(1)->antecedent);
+  EXPECT_EQ(4, rules.rules->get(2)->antecedent);
+  EXPECT_EQ(nullptr, rules.rules->items[3]);
+  EXPECT_EQ(-1.0, rules.rules->get(0)->lift);
+  std::unique_ptr<VEKArray<VEKARule*>> released(rules.release());
+  EXPECT_EQ(nullptr, rules.rules);
+  for (long i = 0; i < released->count; ++i)
+    delete released->get(i);
+}

@@ -168,6 +168,11 @@ TEST_F(ClusteringImportTest, StoredModelReadsBackAndWritesTheSameDocument) {
   EXPECT_DOUBLE_EQ(loaded.comparisonMatrices->get(0)->cell(2, 2), 1.0);
   EXPECT_EQ(loaded.getClusterSimilarities().getNbRows(), 0);
 
+  // A second import into the same result replaces the first (its clusters were freed with it).
+  ASSERT_EQ(loaded.loadResults(text, &context), 0);
+  EXPECT_EQ(loaded.getClusters()->count, 3);
+  EXPECT_EQ(items(loaded.getDiscrFieldWeights()), (std::vector<double>{1.0, 2.5}));
+
   // Written again, the document is the original without what the import does not read: the cluster
   // similarities and the cluster centres.
   std::string expected = std::regex_replace(document, std::regex("  <Extension name=\"Matrix\">[\\s\\S]*?</Extension>\n"), "");
@@ -281,6 +286,57 @@ TEST_F(ClusteringImportTest, UnnamedClustersAreNumberedAndExtraClustersKept) {
   VEKDClusteringResult numbered;
   EXPECT_GE(load(numbered, d.text()), 0) << VEKMsg::getLastMessage().c_str();
   EXPECT_EQ(clusterNames(numbered.getClusters()), (std::vector<std::string>{"0", "p"}));
+}
+
+// The Header tells the system's own documents from those of other tools: only its own carry the
+// mining settings, twins and per-field qualities that the system reads.
+TEST_F(ClusteringImportTest, HeaderDecidesWhatIsRead) {
+  struct Case {
+    const char* application;
+    const char* pmmlVersion;
+    const char* settings;   // expected mining settings; null: none read
+    double applicationVersion;
+    long twins;
+  };
+  const Case cases[] = {
+      {"Zel ORX Delvora", "2.0", "<settings/>", 7.5, 1},
+      {"Zel Delvora Scoring", "3.0", "<settings/>", 7.5, 1},
+      {"Zel ORX Delvora", "1.1", nullptr, 7.5, 1},
+      {"Zel ORX Delvora ", "2.0", nullptr, 8.0, 0},
+      {"Other Miner", "2.0", nullptr, 8.0, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.application) + " " + c.pmmlVersion);
+    SmallDocument d;
+    d.pmml = std::string("<PMML version=\"") + c.pmmlVersion + "\">";
+    d.header = std::string("<Header><Application name=\"") + c.application +
+               "\" version=\"7.5\"/></Header><MiningBuildTask><Extension>&lt;settings/&gt;</Extension></MiningBuildTask>";
+    // PMML before 2.0 has no functionName.
+    d.model = "modelClass=\"distributionBased\" numberOfClusters=\"1\"";
+    d.clusters = "<Cluster name=\"c\" x-quality=\"0.25\"><Extension name=\"Cluster\"><Cluster/></Extension>"
+                 "<Extension name=\"X-FieldQuality\"><X-FieldQuality><Array type=\"real\">0.5 0.75 1</Array>"
+                 "</X-FieldQuality></Extension></Cluster>";
+    VEKDClusteringResult result;
+    short rc = load(result, d.text());
+    if (std::string(c.pmmlVersion) >= "2.0") {
+      EXPECT_EQ(rc, -2); // functionName is required from PMML 2.0 on
+      EXPECT_EQ(VEKMsg::getLastMessageNumber(), 2531);
+      d.model += " functionName=\"clustering\"";
+      rc = load(result, d.text());
+    }
+    ASSERT_GE(rc, 0) << VEKMsg::getLastMessage().c_str();
+    if (c.settings)
+      EXPECT_STREQ(result.getMiningSettings(), c.settings);
+    else
+      EXPECT_EQ(result.getMiningSettings(), nullptr);
+    EXPECT_DOUBLE_EQ(result.getApplicationVersion(), c.applicationVersion);
+    EXPECT_EQ(result.getFinalPassClusters() ? result.getFinalPassClusters()->count : 0, c.twins);
+    const VEKDCluster& cluster = *result.getClusters()->items[0];
+    EXPECT_DOUBLE_EQ(cluster.quality, 0.25);
+    // One categorical field: the first quality is its own, the others belong to the numeric fields.
+    EXPECT_EQ(items(cluster.getDiscrFieldCondorcetValues()), c.twins ? std::vector<double>{0.5} : std::vector<double>{});
+    EXPECT_EQ(items(cluster.getContFieldCondorcetValues()), c.twins ? (std::vector<double>{0.75, 1}) : std::vector<double>{});
+  }
 }
 
 // ---- common sections ------------------------------------------------------------------------------
@@ -490,6 +546,7 @@ TEST_F(ClusteringImportTest, DamagedDocumentsNeverCrash) {
                         "ClusteringField", "MiningField", "UnivariateStats", "PartitionFieldStats", "X-FieldQuality"};
   const char* numbers[] = {"-1", "0", "1e308", "-1e308", "nan", "2147483648", "99999999999999999999", "1e-320", ""};
   std::mt19937 random(20261212);
+  int loaded = 0, refused = 0;
   for (int round = 0; round < 3000; ++round) {
     std::string text = seeds[round % seeds.size()];
     const int changes = 1 + static_cast<int>(random() % 4);
@@ -524,12 +581,73 @@ TEST_F(ClusteringImportTest, DamagedDocumentsNeverCrash) {
     }
     VEKDClusteringResult result;
     short status = load(result, text);
+    ++(status >= 0 ? loaded : refused);
     if (status >= 0) {
       // A loaded model can be written again.
       std::string again = writtenDocument(result, rc);
       EXPECT_FALSE(again.empty() && rc >= 0);
     }
   }
+  // Both ways are taken often.
+  EXPECT_GT(loaded, 300);
+  EXPECT_GT(refused, 300);
+
+  // Damage to the tree itself reaches the readers with documents that always parse: elements
+  // removed, repeated, moved and renamed, attributes removed or set to extreme values.
+  loaded = refused = 0;
+  for (int round = 0; round < 3000; ++round) {
+    VEKDOMDocument doc;
+    ASSERT_EQ(reparse(seeds[round % seeds.size()], doc), 0);
+    xercesc::DOMDocument* tree = doc.getDOMDocument().get();
+    const int changes = 1 + static_cast<int>(random() % 4);
+    for (int k = 0; k < changes; ++k) {
+      std::vector<DOM_Node> all = vekPMMLDescendants(doc, doc.getDocumentElement(), "*");
+      if (all.empty())
+        break;
+      DOM_Node node = all[random() % all.size()];
+      DOM_Node other = all[random() % all.size()];
+      DOM_Element element = VEKDOMDocument::toElement(node);
+      xercesc::DOMNamedNodeMap* attributes = node->getAttributes();
+      const XMLSize_t attributeCount = attributes ? attributes->getLength() : 0;
+      switch (random() % 6) {
+      case 0:
+        node->getParentNode()->removeChild(node);
+        break;
+      case 1:
+        node->getParentNode()->insertBefore(node->cloneNode(true), node);
+        break;
+      case 2: {
+        bool inside = false;
+        for (DOM_Node p = other; p && !inside; p = p->getParentNode())
+          inside = p == node;
+        if (!inside)
+          other->appendChild(node);
+        break;
+      }
+      case 3:
+        tree->renameNode(node, node->getNamespaceURI(),
+                         doc.VEKStringToDOMString(tags[random() % (sizeof tags / sizeof *tags)]).c_str());
+        break;
+      case 4:
+        if (attributeCount > 0)
+          element->removeAttributeNode(
+              static_cast<xercesc::DOMAttr*>(attributes->item(random() % attributeCount)));
+        break;
+      default:
+        if (attributeCount > 0)
+          attributes->item(random() % attributeCount)
+              ->setNodeValue(doc.VEKStringToDOMString(numbers[random() % (sizeof numbers / sizeof *numbers)]).c_str());
+        break;
+      }
+    }
+    VEKDClusteringResult result;
+    short status = result.loadResults(doc);
+    ++(status >= 0 ? loaded : refused);
+    if (status >= 0)
+      writtenDocument(result, rc);
+  }
+  EXPECT_GT(loaded, 300);
+  EXPECT_GT(refused, 300);
 }
 
 } // namespace

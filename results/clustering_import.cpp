@@ -106,35 +106,28 @@ short VEKDClusteringResult::loadResults(VEKDOMDocument document) {
 
   vekPMMLUseLocalNames(document);
   short status = 0;
-  auto keep = [&status](short rc) {
-    if (rc > status)
+  // Keeps the largest status of a reader; false when it failed (its status is then the one kept).
+  auto step = [&status](short rc) {
+    if (rc < 0 || rc > status)
       status = rc;
-    return rc;
+    return rc >= 0;
   };
   DOM_Node header = document.getUniqueElementByTagName("Header");
   if (!header)
     return vekReportMissingElement(-2, nullptr, "Header");
-  if (short rc = readHeaderXML(document, header); rc < 0)
-    return rc;
-  else
-    keep(rc);
+  if (!step(readHeaderXML(document, header)))
+    return status;
   if (!ivOwnApplication)
     setApplicationVersion(8.0);
   DOM_Node task = nullptr;
   document.getNextElementSiblingWithName(header, "MiningBuildTask", task);
-  if (task) {
-    short rc = readMiningBuildTaskXML(document, task);
-    if (rc < 0)
-      return rc;
-    keep(rc);
-  }
+  if (task && !step(readMiningBuildTaskXML(document, task)))
+    return status;
   DOM_Node dictionary = document.getUniqueElementByTagName("DataDictionary");
   if (!dictionary)
     return vekReportMissingElement(-2, nullptr, "DataDictionary");
-  if (short rc = readDataDictionaryXML(document, dictionary); rc < 0)
-    return rc;
-  else
-    keep(rc);
+  if (!step(readDataDictionaryXML(document, dictionary)))
+    return status;
   DOM_Node model = vekPMMLChild(document, document.getDocumentElement(), "ClusteringModel");
   if (!model)
     return vekReportMissingElement(-2, nullptr, "ClusteringModel");
@@ -161,25 +154,14 @@ short VEKDClusteringResult::loadResults(VEKDOMDocument document) {
   DOM_Node schema = vekPMMLChild(document, model, "MiningSchema");
   if (!schema)
     return vekReportMissingElement(-2, nullptr, "MiningSchema");
-  if (short rc = readMiningSchemaXML(document, schema); rc < 0)
-    return rc;
-  else
-    keep(rc);
-  if (DOM_Node stats = vekPMMLChild(document, model, "ModelStats")) {
-    if (short rc = readModelStatsXML(document, stats); rc < 0)
-      return rc;
-    else
-      keep(rc);
-  } else {
-    keep(vekReportMissingElement(1, nullptr, "ModelStats"));
-  }
-  for (auto read : {&VEKDClusteringResult::readComparisonMeasure, &VEKDClusteringResult::readClusteringFields,
-                    &VEKDClusteringResult::readClusters}) {
-    short rc = (this->*read)(document, model);
-    if (rc < 0)
-      return rc;
-    keep(rc);
-  }
+  if (!step(readMiningSchemaXML(document, schema)))
+    return status;
+  DOM_Node stats = vekPMMLChild(document, model, "ModelStats");
+  if (!step(stats ? readModelStatsXML(document, stats) : vekReportMissingElement(1, nullptr, "ModelStats")))
+    return status;
+  if (!step(readComparisonMeasure(document, model)) || !step(readClusteringFields(document, model)))
+    return status;
+  step(readClusters(document, model));
   return status;
 }
 

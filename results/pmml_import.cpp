@@ -116,6 +116,22 @@ bool vekPMMLHasTag(const VEKDOMDocument& doc, DOM_Node node, const char* name) {
          doc.elementHasTagName(VEKDOMDocument::toElement(node), name);
 }
 
+short vekPMMLExpect(const VEKDOMDocument& doc, DOM_Node node, const char* name) {
+  return vekPMMLHasTag(doc, node, name) ? 0 : vekReportMissingElement(-2, node, name);
+}
+
+std::vector<DOM_Node> vekPMMLChildrenWarned(const VEKDOMDocument& doc, DOM_Node parent, const char* name) {
+  std::vector<DOM_Node> children;
+  DOM_Node child = nullptr;
+  for (doc.getFirstElementChild(parent, child); child; doc.getNextElementSibling(child, child)) {
+    if (vekPMMLHasTag(doc, child, name))
+      children.push_back(child);
+    else if (!vekPMMLHasTag(doc, child, "Extension"))
+      vekReportMissingElement(1, child, name);
+  }
+  return children;
+}
+
 short vekPMMLRaise(short severity, long number, const char* a1, const char* a2, const char* a3) {
   return VEKMsg::exception(severity, VEK_COMP_DACC, number, a1, a2, a3);
 }
@@ -241,12 +257,12 @@ short VEKDBasicDescrStatsResult::readDataDictionaryMiningSchemaModelStats(VEKDOM
 }
 
 short VEKDBasicDescrStatsResult::readHeaderXML(VEKDOMDocument& doc, PMMLNode header) {
-  if (!vekPMMLHasTag(doc, header, "Header"))
-    return vekReportMissingElement(-2, header, "Header");
+  if (short rc = vekPMMLExpect(doc, header, "Header"); rc < 0)
+    return rc;
   DOM_Node pmml = nullptr;
   doc.getParentElement(header, pmml);
-  if (!vekPMMLHasTag(doc, pmml, "PMML"))
-    return vekReportMissingElement(-2, pmml, "PMML");
+  if (short rc = vekPMMLExpect(doc, pmml, "PMML"); rc < 0)
+    return rc;
   double version = 0;
   if (vekPMMLReal(doc, pmml, "version", version))
     ivPMMLVersion = version;
@@ -267,12 +283,12 @@ short VEKDBasicDescrStatsResult::readHeaderXML(VEKDOMDocument& doc, PMMLNode hea
 short VEKDBasicDescrStatsResult::readMiningBuildTaskXML(VEKDOMDocument& doc, PMMLNode task) {
   if (!ivOwnApplication || ivPMMLVersion < 2.0 || !task)
     return 1;
-  if (!vekPMMLHasTag(doc, task, "MiningBuildTask"))
-    return vekReportMissingElement(-2, task, "MiningBuildTask");
+  if (short rc = vekPMMLExpect(doc, task, "MiningBuildTask"); rc < 0)
+    return rc;
   DOM_Node extension = nullptr;
   doc.getFirstElementChild(task, extension);
-  if (!vekPMMLHasTag(doc, extension, "Extension"))
-    return vekReportMissingElement(-2, extension, "Extension");
+  if (short rc = vekPMMLExpect(doc, extension, "Extension"); rc < 0)
+    return rc;
   VEKString settings;
   if (doc.getContent(extension, settings) < 0 || settings.empty() || settings.c_str()[0] != '<')
     return 1;
@@ -281,8 +297,8 @@ short VEKDBasicDescrStatsResult::readMiningBuildTaskXML(VEKDOMDocument& doc, PMM
 }
 
 short VEKDBasicDescrStatsResult::readDataDictionaryXML(VEKDOMDocument& doc, PMMLNode dictionary) {
-  if (!vekPMMLHasTag(doc, dictionary, "DataDictionary"))
-    return vekReportMissingElement(-2, dictionary, "DataDictionary");
+  if (short rc = vekPMMLExpect(doc, dictionary, "DataDictionary"); rc < 0)
+    return rc;
   for (DOM_Node dataField : vekPMMLDescendants(doc, dictionary, "DataField")) {
     std::optional<std::string> name = vekPMMLText(doc, dataField, "name");
     if (!name)
@@ -486,8 +502,8 @@ long VEKDBasicDescrStatsResult::outlierTreatmentFromString(const char* outliers)
 }
 
 short VEKDBasicDescrStatsResult::readMiningSchemaXML(VEKDOMDocument& doc, PMMLNode schema) {
-  if (!vekPMMLHasTag(doc, schema, "MiningSchema"))
-    return vekReportMissingElement(-2, schema, "MiningSchema");
+  if (short rc = vekPMMLExpect(doc, schema, "MiningSchema"); rc < 0)
+    return rc;
   auto categorical = std::make_unique<VEKArray<VEKField*>>(nullptr, 2);
   auto numeric = std::make_unique<VEKArray<VEKNumericField*>>(nullptr, 2);
   auto owned = std::make_unique<VEKArray<VEKField*>>(nullptr, 2);

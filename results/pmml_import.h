@@ -42,6 +42,10 @@ std::string vekPMMLTagName(const VEKDOMDocument& doc, DOM_Node node);
 std::string vekPMMLNumberText(double value);
 //! 1 when the node is an element of that tag name.
 bool vekPMMLHasTag(const VEKDOMDocument& doc, DOM_Node node, const char* name);
+//! 0 when the node is an element of that tag name, else the status of error 2530 naming it.
+short vekPMMLExpect(const VEKDOMDocument& doc, DOM_Node node, const char* name);
+//! The child elements of that name; other children but Extensions give warning 2530 naming it.
+std::vector<DOM_Node> vekPMMLChildrenWarned(const VEKDOMDocument& doc, DOM_Node parent, const char* name);
 //! Raises a message of the PMML readers (component 1); returns its status.
 short vekPMMLRaise(short severity, long number, const char* a1 = nullptr, const char* a2 = nullptr,
                    const char* a3 = nullptr);

@@ -107,6 +107,16 @@ struct BucketArrays {
   }
 };
 
+// The minimum and maximum of a NumericInfo child: true when there is one.
+bool readExtremes(const VEKDOMDocument& doc, DOM_Node parent, double& minimum, double& maximum) {
+  DOM_Node info = vekPMMLChild(doc, parent, "NumericInfo");
+  if (info) {
+    vekPMMLReal(doc, info, "minimum", minimum);
+    vekPMMLReal(doc, info, "maximum", maximum);
+  }
+  return info != nullptr;
+}
+
 std::string marginText(double margin, const char* infinity) {
   return margin == kNoMargin ? std::string(infinity) : vekPMMLNumberText(margin);
 }
@@ -230,7 +240,12 @@ VEKDiscreteStatistics* VEKDBasicDescrStatsResult::readDiscreteStatisticsXML(VEKD
             if (reals->items[k] == real)
               index = k;
         } else {
+          // Looked up only: a value the table does not hold must not become one of its values.
+          const int closed = target->valueRangeIsClosed();
+          target->closeValueRange();
           long k = target->castCategorical()->indexOfText(text);
+          if (!closed)
+            target->openValueRange();
           index = k >= 0 ? k : -1;
         }
         if (index < 0) {
@@ -259,11 +274,7 @@ VEKContinuousStatistics* VEKDBasicDescrStatsResult::readContinuousStatisticsXML(
   Counts counts;
   counts.read(doc, univariateStats, name);
   double minimum = 0, maximum = 0;
-  DOM_Node info = vekPMMLChild(doc, univariateStats, "NumericInfo");
-  if (info) {
-    vekPMMLReal(doc, info, "minimum", minimum);
-    vekPMMLReal(doc, info, "maximum", maximum);
-  }
+  const bool withExtremes = readExtremes(doc, univariateStats, minimum, maximum);
   DOM_Node contStats = vekPMMLChild(doc, univariateStats, "ContStats");
   double sum = 0, squares = 0;
   vekPMMLReal(doc, contStats, "totalValuesSum", sum);
@@ -273,22 +284,14 @@ VEKContinuousStatistics* VEKDBasicDescrStatsResult::readContinuousStatisticsXML(
   BucketArrays buckets;
   buckets.read(doc, vekPMMLDescendants(doc, contStats, "Array"));
   auto* s = new VEKContinuousStatistics(limits && limits->count > 0 ? limits.get() : nullptr, VEK_WIDTH_ABSOLUTE);
-  return continuousStatistics(s, name, counts, info != nullptr, minimum, maximum, sum, squares, buckets);
+  return continuousStatistics(s, name, counts, withExtremes, minimum, maximum, sum, squares, buckets);
 }
 
 short VEKDBasicDescrStatsResult::readModelStatsXML(VEKDOMDocument& doc, PMMLNode stats) {
-  if (!stats || !doc.elementHasTagName(VEKDOMDocument::toElement(stats), "ModelStats"))
-    return vekReportMissingElement(-2, stats, "ModelStats");
+  if (short rc = vekPMMLExpect(doc, stats, "ModelStats"); rc < 0)
+    return rc;
   long position = 0;
-  DOM_Node child = nullptr;
-  for (doc.getFirstElementChild(stats, child); child; doc.getNextElementSibling(child, child)) {
-    const std::string tag = vekPMMLTagName(doc, child);
-    if (tag == "Extension")
-      continue;
-    if (tag != "UnivariateStats") {
-      vekReportMissingElement(1, child, "UnivariateStats");
-      continue;
-    }
+  for (DOM_Node child : vekPMMLChildrenWarned(doc, stats, "UnivariateStats")) {
     VEKField* field = nullptr;
     if (std::optional<std::string> name = vekPMMLText(doc, child, "field")) {
       field = const_cast<VEKField*>(findFieldByName(name->c_str()));
@@ -315,19 +318,11 @@ short VEKDBasicDescrStatsResult::readPartitionXML(VEKDOMDocument& doc, PMMLNode 
                                                   VEKArray<VEKDiscreteStatistics*>& discrete,
                                                   VEKArray<VEKContinuousStatistics*>& continuous, char*& name) {
   name = nullptr;
-  if (!partition || !doc.elementHasTagName(VEKDOMDocument::toElement(partition), "Partition"))
-    return vekReportMissingElement(-2, partition, "Partition");
+  if (short rc = vekPMMLExpect(doc, partition, "Partition"); rc < 0)
+    return rc;
   if (std::optional<std::string> text = vekPMMLText(doc, partition, "name"))
     name = vekNewStr(text->c_str());
-  DOM_Node child = nullptr;
-  for (doc.getFirstElementChild(partition, child); child; doc.getNextElementSibling(child, child)) {
-    const std::string tag = vekPMMLTagName(doc, child);
-    if (tag == "Extension")
-      continue;
-    if (tag != "PartitionFieldStats") {
-      vekReportMissingElement(1, child, "PartitionFieldStats");
-      continue;
-    }
+  for (DOM_Node child : vekPMMLChildrenWarned(doc, partition, "PartitionFieldStats")) {
     std::optional<std::string> fieldName = vekPMMLText(doc, child, "field");
     if (!fieldName)
       return vekPMMLRaise(-2, 2170);
@@ -355,12 +350,8 @@ short VEKDBasicDescrStatsResult::readPartitionXML(VEKDOMDocument& doc, PMMLNode 
       auto* s = own ? new VEKContinuousStatistics(*own) : new VEKContinuousStatistics();
       s->reset();
       double minimum = 0, maximum = 0;
-      DOM_Node info = vekPMMLChild(doc, child, "NumericInfo");
-      if (info) {
-        vekPMMLReal(doc, info, "minimum", minimum);
-        vekPMMLReal(doc, info, "maximum", maximum);
-      }
-      continuousStatistics(s, field->getName(), counts, info != nullptr, minimum, maximum, 0, 0, buckets);
+      const bool withExtremes = readExtremes(doc, child, minimum, maximum);
+      continuousStatistics(s, field->getName(), counts, withExtremes, minimum, maximum, 0, 0, buckets);
       long at = indexOfField(ivNumericFields.get(), field->getName());
       delete (at >= 0 ? continuous.setAt(at, s) : s);
     }

@@ -1,9 +1,8 @@
-// The import of a ClusteringModel document into a clustering result, as the scoring of a stored
-// clustering model needs it: the common sections, the model attributes, the comparison measure, the
-// clustering fields with their weights, distance units, weighting types, qualities and value
-// comparison matrices, and the clusters with their statistics, qualities and (in the system's own
-// documents) their final-pass twins and per-field qualities. The cluster similarities, the centre
-// fields and the centre vectors are not read.
+// The import of a ClusteringModel document into a clustering result, as scoring a stored clustering
+// model needs it: the common sections, the model attributes, the comparison measure, the clustering
+// fields (weights, distance units, weighting types, qualities, value comparison matrices) and the
+// clusters with their statistics, qualities and, in the system's own documents, their final-pass
+// twins and per-field qualities. Cluster similarities, centre fields and centres are not read.
 #include <algorithm>
 #include <cstring>
 #include <memory>

@@ -1,9 +1,8 @@
 // The import of the common PMML sections into a statistics result: Header, MiningBuildTask,
 // DataDictionary (fields with value tables, descriptions and cycles) and MiningSchema (the fields
 // kept, their usage, outlier treatment, limits and replacements), plus the helpers that every PMML
-// reader of the results shares. The statistics sections are in pmml_import_stats.cpp. Documents of
-// other tools are read as far as they carry what a result needs; what a reader does not know is
-// ignored, and nothing in a document decides how much memory is touched.
+// reader of the results shares. What a reader does not know is ignored; nothing in a document
+// decides how much memory is touched. The statistics sections are in pmml_import_stats.cpp.
 #include "results/pmml_import.h"
 
 #include <algorithm>

@@ -1,8 +1,7 @@
-// The import of statistics from PMML into a statistics result: ModelStats (one UnivariateStats per
-// field, discrete ones as frequencies by value, continuous ones with their histogram over the
-// Interval margins) and the PartitionFieldStats of a Partition. Counts are read as the writer of the
-// common sections writes them: invalidFreq is the number of valid values outside the value table,
-// missingFreq the number of missing values. Margins that do not make increasing bucket limits are
+// The import of statistics from PMML: ModelStats (discrete fields as frequencies by value, continuous
+// ones with a histogram over their Interval margins) and the PartitionFieldStats of a Partition.
+// Counts are read as the common sections write them: invalidFreq counts the valid values outside the
+// value table, missingFreq the missing ones. Margins that do not make increasing bucket limits are
 // reported and leave the field without a histogram; reading goes on.
 #include <cfloat>
 #include <cmath>

@@ -182,30 +182,36 @@ TEST_F(ClusteringImportTest, StoredModelReadsBackAndWritesTheSameDocument) {
   EXPECT_EQ(again, expected);
 }
 
-// Weights and qualities belong to the active fields: an inactive first field takes no position.
+// Weights and qualities belong to the active fields: an inactive first field takes no position. Both
+// kinds of clustering model write and read them alike.
 TEST_F(ClusteringImportTest, FieldAttributesLandAtActivePositions) {
-  short rc = 0;
-  VEKDClusteringResult original(rc, "weights", "r.txt");
-  original.setResultType(VEK_RT_DEMOGRAPHIC_CLUSTERING);
-  VEKArray<long> categoricalIndicators = arrayOf<long>({-1, 0});
-  VEKArray<long> numericIndicators = arrayOf<long>({0});
-  ASSERT_EQ(fixture.fields.initialize(original, &categoricalIndicators, &numericIndicators), 0);
-  new VEKDCluster(rc, "only", &original, VEK_CU_MODEL);
-  VEKArray<double> weights = arrayOf<double>({3.0});
-  original.setDiscrFieldWeights(&weights);
-  VEKArray<double> ageWeights = arrayOf<double>({0.5});
-  original.setContFieldWeights(&ageWeights);
-  VEKArray<VEK_WeightingType> types = arrayOf<VEK_WeightingType>({VEK_WT_COMP_INFO});
-  original.setDiscrValueWeightingTypes(&types);
-  const std::string document = writtenDocument(original, rc);
-  ASSERT_EQ(rc, 0);
+  for (VEK_ResultType type : {VEK_RT_DEMOGRAPHIC_CLUSTERING, VEK_RT_NEURAL_CLUSTERING}) {
+    SCOPED_TRACE(type);
+    short rc = 0;
+    VEKDClusteringResult original(rc, "weights", "r.txt");
+    original.setResultType(type);
+    VEKArray<long> categoricalIndicators = arrayOf<long>({-1, 0});
+    VEKArray<long> numericIndicators = arrayOf<long>({0});
+    GoldenFields fields;
+    ASSERT_EQ(fields.initialize(original, &categoricalIndicators, &numericIndicators), 0);
+    new VEKDCluster(rc, "only", &original, VEK_CU_MODEL);
+    VEKArray<double> weights = arrayOf<double>({3.0});
+    original.setDiscrFieldWeights(&weights);
+    VEKArray<double> ageWeights = arrayOf<double>({0.5});
+    original.setContFieldWeights(&ageWeights);
+    VEKArray<VEK_WeightingType> types = arrayOf<VEK_WeightingType>({VEK_WT_COMP_INFO});
+    original.setDiscrValueWeightingTypes(&types);
+    const std::string document = writtenDocument(original, rc);
+    ASSERT_EQ(rc, 0);
 
-  VEKDClusteringResult loaded;
-  EXPECT_GE(load(loaded, document), 0) << VEKMsg::getLastMessage().c_str();
-  EXPECT_EQ(items(loaded.getDiscrFieldWeights()), (std::vector<double>{3.0}));
-  EXPECT_EQ(items(loaded.getContFieldWeights()), (std::vector<double>{0.5}));
-  EXPECT_EQ(items(loaded.getDiscrValueWeightingTypes()), (std::vector<VEK_WeightingType>{VEK_WT_COMP_INFO}));
-  EXPECT_EQ(writtenDocument(loaded, rc), document);
+    VEKDClusteringResult loaded;
+    EXPECT_EQ(load(loaded, document), 0) << VEKMsg::getLastMessage().c_str();
+    EXPECT_EQ(loaded.getResultType(), type);
+    EXPECT_EQ(items(loaded.getDiscrFieldWeights()), (std::vector<double>{3.0}));
+    EXPECT_EQ(items(loaded.getContFieldWeights()), (std::vector<double>{0.5}));
+    EXPECT_EQ(items(loaded.getDiscrValueWeightingTypes()), (std::vector<VEK_WeightingType>{VEK_WT_COMP_INFO}));
+    EXPECT_EQ(writtenDocument(loaded, rc), document);
+  }
 }
 
 // ---- documents of other tools ---------------------------------------------------------------------

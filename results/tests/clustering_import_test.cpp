@@ -431,6 +431,17 @@ TEST_F(ClusteringImportTest, CommonSectionsEdgeCases) {
     EXPECT_GE(result.readDataDictionaryMiningSchemaModelStats(doc), 0) << VEKMsg::getLastMessage().c_str();
     c.check(result);
   }
+  // A UnivariateStats without field past the last kept field belongs to none.
+  VEKDOMDocument doc;
+  ASSERT_EQ(reparse("<PMML><Header/><DataDictionary>" + abc + "</DataDictionary><TestModel><MiningSchema>"
+                    "<MiningField name=\"A\"/><MiningField name=\"B\"/></MiningSchema><ModelStats><UnivariateStats/>"
+                    "<UnivariateStats/><UnivariateStats/></ModelStats></TestModel></PMML>",
+                    doc),
+            0);
+  VEKDClusteringResult result;
+  EXPECT_EQ(result.readDataDictionaryMiningSchemaModelStats(doc), -2);
+  EXPECT_EQ(VEKMsg::getLastMessageNumber(), 2541);
+  EXPECT_STREQ(VEKMsg::getLastMessageArg1().c_str(), "2");
 }
 
 // ---- errors and warnings ----------------------------------------------------------------------------

@@ -6,6 +6,9 @@
 
 #include <iosfwd>
 #include <memory>
+#include <optional>
+#include <string>
+#include <vector>
 
 #include "common/matrix.h"
 #include "results/descr_stats_result.h"
@@ -148,14 +151,33 @@ public:
   short writeExtensions(VEKUXMLostream&) override { return 0; }
   //! The ClusteringModel document (saveResultsXML).
   short writeResultXML(VEKUXMLostream& out) override { return saveResultsXML(out); }
-  //! Reading a ClusteringModel document back is the import's job; not available here: -2.
-  short loadResults(VEKDMemData, const VEKLangContext*) override { return -2; }
+  // ---- PMML import (clustering_import.cpp) ------------------------------------------------------
+  //! Parses the ClusteringModel document in the context's encoding and reads it: the parse's
+  //! negative status, else that of loadResults(document).
+  short loadResults(VEKDMemData pmml, const VEKLangContext* context) override;
+  //! Reads a parsed ClusteringModel document into the result: 0, the largest warning, or the first
+  //! negative status (the result keeps what was read before it).
+  short loadResults(VEKDOMDocument document);
+  //! The ComparisonMeasure of the ClusteringModel: its default compare function and checks.
+  short readComparisonMeasure(VEKDOMDocument document, PMMLNode model);
+  //! The ClusteringField elements: weights, distance units, weighting types, qualities, matrices.
+  short readClusteringFields(VEKDOMDocument document, PMMLNode model);
+  //! The Cluster children of the ClusteringModel (model clusters, use mode 2).
+  short readClusters(VEKDOMDocument document, PMMLNode model);
+  //! One Cluster element with its statistics, quality and, for own documents, twin and qualities.
+  short readCluster(VEKDOMDocument document, PMMLNode cluster, long index, VEK_ClusterUseMode mode,
+                    const char* parentName);
+
+  //! The compare function of the ComparisonMeasure read last; none when absent.
+  std::optional<std::string> defaultCompareFunction;
 
   //! The model's quality (x-quality); 0 when not set.
   double quality = 0.0;
   //! Value-comparison matrix of each categorical field by position (null entries: none); the
   //! array is owned, the matrices are not.
   std::unique_ptr<VEKArray<VEKSimilarityMatrix*>> comparisonMatrices;
+  //! The comparison matrices an import created; freed with the result.
+  std::vector<std::shared_ptr<VEKSimilarityMatrix>> importedMatrices;
 
 private:
   friend class VEKDCluster;

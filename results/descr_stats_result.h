@@ -10,8 +10,15 @@
 #include <iosfwd>
 #include <memory>
 
+#include <xercesc/util/XercesDefs.hpp>
+
 #include "results/result.h"
 
+XERCES_CPP_NAMESPACE_BEGIN
+class DOMNode;
+XERCES_CPP_NAMESPACE_END
+
+class VEKDOMDocument;
 class VEKDBasicDescrStatsResult;
 class VEKDFTestResult;
 class VEKDChiSquareTestResult;
@@ -182,6 +189,45 @@ public:
   //! The chi-square test of a field against the partitions: 0, or the status of 2170 (null name),
   //! 2118 (no field of that name) or of the test's own messages.
   short computeContingencyTable(const char* fieldName, VEKDChiSquareTestResult& table);
+
+  // ---- PMML import of the common sections (pmml_import.cpp, pmml_import_stats.cpp) ------------
+  //! An element of a parsed document (null: none).
+  using PMMLNode = xercesc::DOMNode*;
+  //! Empties the result for a PMML import: no name, empty field, owned-field and partition arrays.
+  void resetForPMML();
+  //! resetForPMML, then DataDictionary, MiningSchema and ModelStats of the document: the
+  //! status of the last section read (1 without ModelStats), or the first negative one.
+  short readDataDictionaryMiningSchemaModelStats(VEKDOMDocument& doc);
+  //! The PMML version and, for the system's own applications, the application version.
+  short readHeaderXML(VEKDOMDocument& doc, PMMLNode header);
+  //! The mining settings of an own application's document (PMML 2.0 or later); else 1.
+  short readMiningBuildTaskXML(VEKDOMDocument& doc, PMMLNode task);
+  //! Creates the result's fields (owned) with value tables, descriptions and cycles.
+  short readDataDictionaryXML(VEKDOMDocument& doc, PMMLNode dictionary);
+  //! Keeps the fields the schema names, in its order, with usages, limits and replacements.
+  short readMiningSchemaXML(VEKDOMDocument& doc, PMMLNode schema);
+  //! The statistics of the kept fields.
+  short readModelStatsXML(VEKDOMDocument& doc, PMMLNode stats);
+  //! The statistics of a Partition element, appended to the lists (new objects the caller frees),
+  //! and its name (new C text, delete[]; null when it has none).
+  short readPartitionXML(VEKDOMDocument& doc, PMMLNode partition, VEKArray<VEKDiscreteStatistics*>& discrete,
+                         VEKArray<VEKContinuousStatistics*>& continuous, char*& name);
+  //! The value table and descriptions of a discrete field from its Value elements.
+  short readValuesXML(VEKDOMDocument& doc, PMMLNode dataField, VEKField* field);
+  //! The value table of a discrete field from the first Array of its DiscrStats in ModelStats.
+  short readValuesFromModelStats(VEKDOMDocument& doc, VEKField* field);
+  //! New discrete statistics of a UnivariateStats element (the caller deletes them).
+  VEKDiscreteStatistics* readDiscreteStatisticsXML(VEKDOMDocument& doc, PMMLNode univariateStats,
+                                                   const VEKField* field);
+  //! New continuous statistics of a UnivariateStats element (the caller deletes them).
+  VEKContinuousStatistics* readContinuousStatisticsXML(VEKDOMDocument& doc, PMMLNode univariateStats,
+                                                       const VEKField* field);
+  //! The margins of an Interval (an absent one: the smallest positive normal double).
+  static short readIntervalXML(VEKDOMDocument& doc, PMMLNode interval, double& left, double& right);
+  //! The usage indicator of a usageType text (null: active).
+  static long usageIndicatorFromString(const char* usage);
+  //! The outlier treatment of an outliers text (null: 0).
+  static long outlierTreatmentFromString(const char* outliers);
 
   // ---- loading --------------------------------------------------------------------------------
   //! Makes load build results of the types first to last with the factory.

@@ -1,0 +1,569 @@
+// The import of the common PMML sections into a statistics result: Header, MiningBuildTask,
+// DataDictionary (fields with value tables, descriptions and cycles) and MiningSchema (the fields
+// kept, their usage, outlier treatment, limits and replacements), plus the helpers that every PMML
+// reader of the results shares. What a reader does not know is ignored; nothing in a document
+// decides how much memory is touched. The statistics sections are in pmml_import_stats.cpp.
+#include "results/pmml_import.h"
+
+#include <algorithm>
+#include <charconv>
+#include <cstring>
+#include <limits>
+#include <memory>
+#include <ostream>
+#include <sstream>
+
+#include "common/categorical_field.h"
+#include "common/message.h"
+#include "common/numeric_field.h"
+#include "results/descr_stats_result.h"
+
+using namespace xercesc;
+
+// ---- shared helpers -------------------------------------------------------------------------------
+
+short vekReportMissingElement(short severity, DOM_Node element, const char* expected) {
+  std::string found = "NULL";
+  if (element && element->getNodeType() == DOMNode::ELEMENT_NODE)
+    found = VEKString(VEKUTF16ptr(element->getNodeName()), VEKString::getDefaultConverter()).c_str();
+  return VEKMsg::exception(severity, VEK_COMP_DACC, 2530, expected, found.c_str());
+}
+
+std::ostream& operator<<(std::ostream& out, const DOMString& text) {
+  VEKString converted(VEKUTF16ptr(text.c_str()), static_cast<unsigned>(text.size()),
+                      VEKString::getDefaultConverter());
+  return out << converted.c_str();
+}
+
+void vekPMMLUseLocalNames(VEKDOMDocument& doc) {
+  DOM_Element root = doc.getDocumentElement();
+  if (!root || !root->getNamespaceURI())
+    return;
+  const DOMString uri(root->getNamespaceURI());
+  xercesc::DOMDocument* tree = doc.getDOMDocument().get();
+  // Depth first without recursion: the parser allows deep documents.
+  std::vector<DOM_Node> pending{root};
+  try {
+    while (!pending.empty()) {
+      DOM_Node node = pending.back();
+      pending.pop_back();
+      for (DOM_Node child = node->getFirstChild(); child; child = child->getNextSibling())
+        if (child->getNodeType() == DOMNode::ELEMENT_NODE)
+          pending.push_back(child);
+      const XMLCh* ns = node->getNamespaceURI();
+      if (node->getPrefix() && ns && uri == ns)
+        tree->renameNode(node, ns, node->getLocalName());
+    }
+  } catch (const DOMException&) {
+    // A name the tree refuses stays prefixed; its reader reports the element as missing.
+  }
+}
+
+std::optional<std::string> vekPMMLText(const VEKDOMDocument& doc, DOM_Node node, const char* name) {
+  VEKString value;
+  if (doc.getAttributeValue(node, name, value) < 0)
+    return std::nullopt;
+  return std::string(value.c_str(), value.length());
+}
+
+bool vekPMMLReal(const VEKDOMDocument& doc, DOM_Node node, const char* name, double& out) {
+  double value = 0;
+  if (doc.getAttributeValue(node, name, value) < 0)
+    return false;
+  out = value;
+  return true;
+}
+
+bool vekPMMLLong(const VEKDOMDocument& doc, DOM_Node node, const char* name, long& out) {
+  return doc.getAttributeValue(node, name, out) == 0;
+}
+
+std::vector<DOM_Node> vekPMMLChildren(const VEKDOMDocument& doc, DOM_Node node, const char* name) {
+  std::vector<DOM_Node> children;
+  DOM_Node child = nullptr;
+  for (doc.getFirstElementChildWithName(node, name, child); child;
+       doc.getNextElementSiblingWithName(child, name, child))
+    children.push_back(child);
+  return children;
+}
+
+DOM_Node vekPMMLChild(const VEKDOMDocument& doc, DOM_Node node, const char* name) {
+  DOM_Node child = nullptr;
+  doc.getFirstElementChildWithName(node, name, child);
+  return child;
+}
+
+std::vector<DOM_Node> vekPMMLDescendants(const VEKDOMDocument& doc, DOM_Node node, const char* name) {
+  std::vector<DOM_Node> found;
+  DOM_NodeList list = nullptr;
+  if (doc.getElementsByTagName(node, name, list) < 0 || !list)
+    return found;
+  // item() walks on from the last item asked for, so one pass in order stays linear.
+  for (XMLSize_t i = 0; DOM_Node item = list->item(i); ++i)
+    found.push_back(item);
+  return found;
+}
+
+std::string vekPMMLTagName(const VEKDOMDocument& doc, DOM_Node node) {
+  if (!node || node->getNodeType() != DOMNode::ELEMENT_NODE)
+    return std::string();
+  return doc.DOMStringToVEKString(node->getNodeName()).c_str();
+}
+
+bool vekPMMLHasTag(const VEKDOMDocument& doc, DOM_Node node, const char* name) {
+  return node && node->getNodeType() == DOMNode::ELEMENT_NODE &&
+         doc.elementHasTagName(VEKDOMDocument::toElement(node), name);
+}
+
+short vekPMMLExpect(const VEKDOMDocument& doc, DOM_Node node, const char* name) {
+  return vekPMMLHasTag(doc, node, name) ? 0 : vekReportMissingElement(-2, node, name);
+}
+
+std::vector<DOM_Node> vekPMMLChildrenWarned(const VEKDOMDocument& doc, DOM_Node parent, const char* name) {
+  std::vector<DOM_Node> children;
+  DOM_Node child = nullptr;
+  for (doc.getFirstElementChild(parent, child); child; doc.getNextElementSibling(child, child)) {
+    if (vekPMMLHasTag(doc, child, name))
+      children.push_back(child);
+    else if (!vekPMMLHasTag(doc, child, "Extension"))
+      vekReportMissingElement(1, child, name);
+  }
+  return children;
+}
+
+short vekPMMLRaise(short severity, long number, const char* a1, const char* a2, const char* a3) {
+  return VEKMsg::exception(severity, VEK_COMP_DACC, number, a1, a2, a3);
+}
+
+std::string vekPMMLNumberText(double value) {
+  char buffer[64];
+  auto result = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::general, 15);
+  return std::string(buffer, result.ptr);
+}
+
+// ---- local helpers --------------------------------------------------------------------------------
+
+namespace {
+
+// Texts handed out as new C texts with their array, freed together.
+struct OwnedTexts {
+  VEKArray<char*>* texts = nullptr;
+  ~OwnedTexts() {
+    for (int32_t i = 0; texts && i < texts->count; ++i)
+      delete[] texts->items[i];
+    delete texts;
+  }
+};
+
+// A numeric field; a cycle (length > 0) is given to it through its parameter text, the one way a
+// field takes a cycle.
+VEKNumericField* newNumericField(const char* name, VEK_FieldType type, double begin, double length) {
+  if (!(length > 0))
+    return new VEKNumericField(name, 0, type);
+  // The shortest exact C form: the cycle is the one the document gives, to the last bit.
+  char b[64], l[64];
+  auto eb = std::to_chars(b, b + sizeof b, begin);
+  auto el = std::to_chars(l, l + sizeof l, length);
+  std::istringstream in("cycle-length " + std::string(l, el.ptr) + " cycle-begin " + std::string(b, eb.ptr));
+  short rc = 0;
+  return new VEKNumericField(rc, in, name, type, nullptr);
+}
+
+// The kept values of Value elements: reals for numeric kinds, texts otherwise.
+struct KeptValues {
+  VEKArray<double> reals{0.0, 2};
+  std::vector<std::string> texts;
+  std::vector<std::optional<std::string>> descriptions;
+  long count() const { return static_cast<long>(descriptions.size()); }
+};
+
+// Makes the kept values the field's value table and their display values its descriptions.
+void applyValues(VEKField* field, const KeptValues& kept) {
+  if (field->isNumericField()) {
+    field->castNumeric()->setValueRange(&kept.reals);
+  } else {
+    VEKArray<char*> texts(nullptr, kept.count());
+    for (const std::string& t : kept.texts)
+      texts.add(const_cast<char*>(t.c_str()));
+    field->castCategorical()->setValueRange(&texts);
+  }
+  bool described = false;
+  for (const auto& d : kept.descriptions)
+    described = described || d.has_value();
+  if (!described)
+    return;
+  VEKArray<char*> descriptions(nullptr, kept.count());
+  for (const auto& d : kept.descriptions)
+    descriptions.add(const_cast<char*>(d ? d->c_str() : ""));
+  field->setDescriptions(&descriptions);
+}
+
+// The cycle of a discrete numeric field from its values: start the minimum, length the range.
+VEKField* withCycleFromValues(VEKField* field) {
+  std::unique_ptr<VEKArray<double>> reals(field->getAllRealValues());
+  if (!reals || reals->count == 0)
+    return field;
+  double low = reals->items[0], high = reals->items[0];
+  for (int32_t i = 1; i < reals->count; ++i) {
+    low = std::min(low, reals->items[i]);
+    high = std::max(high, reals->items[i]);
+  }
+  if (!(high > low))
+    return field;
+  VEKNumericField* cyclic = newNumericField(field->getName(), field->getFieldType(), low, high - low);
+  cyclic->setValueRange(reals.get());
+  OwnedTexts descriptions{field->getAllDescriptionsOnly()};
+  if (descriptions.texts)
+    cyclic->setDescriptions(descriptions.texts);
+  if (std::strcmp(field->getAlias(), field->getName()) != 0)
+    cyclic->setAlias(field->getAlias());
+  delete field;
+  return cyclic;
+}
+
+} // namespace
+
+// ---- the result's readers -------------------------------------------------------------------------
+
+void VEKDBasicDescrStatsResult::resetForPMML() {
+  clear();
+  ivCategoricalFields = std::make_unique<VEKArray<VEKField*>>(nullptr, 2);
+  ivNumericFields = std::make_unique<VEKArray<VEKNumericField*>>(nullptr, 2);
+  ivOwnedFields = std::make_unique<VEKArray<VEKField*>>(nullptr, 2);
+  ivPartitions = std::make_unique<VEKArray<VEKDBasicPartition*>>(nullptr, 2);
+}
+
+short VEKDBasicDescrStatsResult::readDataDictionaryMiningSchemaModelStats(VEKDOMDocument& doc) {
+  resetForPMML();
+  vekPMMLUseLocalNames(doc);
+  DOM_Node dictionary = doc.getUniqueElementByTagName("DataDictionary");
+  if (!dictionary)
+    return vekReportMissingElement(-2, nullptr, "DataDictionary");
+  short rc = readDataDictionaryXML(doc, dictionary);
+  if (rc < 0)
+    return rc;
+  DOM_Node schema = doc.getUniqueElementByTagName("MiningSchema");
+  if (!schema)
+    return vekReportMissingElement(-2, nullptr, "MiningSchema");
+  if ((rc = readMiningSchemaXML(doc, schema)) < 0)
+    return rc;
+  DOM_Node stats = doc.getUniqueElementByTagName("ModelStats");
+  if (!stats) {
+    vekReportMissingElement(1, nullptr, "ModelStats");
+    return rc;
+  }
+  return readModelStatsXML(doc, stats);
+}
+
+short VEKDBasicDescrStatsResult::readHeaderXML(VEKDOMDocument& doc, PMMLNode header) {
+  if (short rc = vekPMMLExpect(doc, header, "Header"); rc < 0)
+    return rc;
+  DOM_Node pmml = nullptr;
+  doc.getParentElement(header, pmml);
+  if (short rc = vekPMMLExpect(doc, pmml, "PMML"); rc < 0)
+    return rc;
+  double version = 0;
+  if (vekPMMLReal(doc, pmml, "version", version))
+    ivPMMLVersion = version;
+  ivOwnApplication = 0;
+  for (DOM_Node application : vekPMMLChildren(doc, header, "Application")) {
+    std::optional<std::string> name = vekPMMLText(doc, application, "name");
+    if (!name || (*name != "Zel Delvora Scoring" && *name != APPLICATION_NAME))
+      continue;
+    ivOwnApplication = 1;
+    double applicationVersion = 0;
+    if (vekPMMLReal(doc, application, "version", applicationVersion) && applicationVersion > 0)
+      setApplicationVersion(applicationVersion);
+    break;
+  }
+  return 0;
+}
+
+short VEKDBasicDescrStatsResult::readMiningBuildTaskXML(VEKDOMDocument& doc, PMMLNode task) {
+  if (!ivOwnApplication || ivPMMLVersion < 2.0 || !task)
+    return 1;
+  if (short rc = vekPMMLExpect(doc, task, "MiningBuildTask"); rc < 0)
+    return rc;
+  DOM_Node extension = nullptr;
+  doc.getFirstElementChild(task, extension);
+  if (short rc = vekPMMLExpect(doc, extension, "Extension"); rc < 0)
+    return rc;
+  VEKString settings;
+  if (doc.getContent(extension, settings) < 0 || settings.empty() || settings.c_str()[0] != '<')
+    return 1;
+  setMiningSettings(settings.c_str());
+  return 0;
+}
+
+short VEKDBasicDescrStatsResult::readDataDictionaryXML(VEKDOMDocument& doc, PMMLNode dictionary) {
+  if (short rc = vekPMMLExpect(doc, dictionary, "DataDictionary"); rc < 0)
+    return rc;
+  for (DOM_Node dataField : vekPMMLDescendants(doc, dictionary, "DataField")) {
+    std::optional<std::string> name = vekPMMLText(doc, dataField, "name");
+    if (!name)
+      return vekPMMLRaise(-2, 2170);
+    std::optional<std::string> displayName = vekPMMLText(doc, dataField, "displayName");
+    std::optional<std::string> optype = vekPMMLText(doc, dataField, "optype");
+    if (!optype)
+      return vekPMMLRaise(-2, 2310, name->c_str());
+    long cyclic = 0, numeric = 0;
+    vekPMMLLong(doc, dataField, "isCyclic", cyclic);
+    vekPMMLLong(doc, dataField, "x-isNumeric", numeric);
+    std::optional<std::string> taxonomy = vekPMMLText(doc, dataField, "taxonomy");
+    if (taxonomy && !taxonomy->empty())
+      vekPMMLRaise(1, 2549, name->c_str(), taxonomy->c_str());
+    if (*optype == "ordinal") {
+      vekPMMLRaise(1, 2701, name->c_str());
+      optype = "categorical";
+    }
+    const bool withValues = vekPMMLChild(doc, dataField, "Value") != nullptr;
+    VEKField* field = nullptr;
+    if (*optype == "categorical") {
+      if (numeric)
+        field = newNumericField(name->c_str(), VEK_FT_DISCRETE_NUMERIC, 0, 0);
+      else
+        field = new VEKCategoricalField(name->c_str(), 0, VEK_FT_CATEGORICAL);
+    } else if (*optype == "continuous") {
+      field = newNumericField(name->c_str(), withValues ? VEK_FT_DISCRETE_NUMERIC : VEK_FT_CONTINUOUS, 0, 0);
+    } else {
+      return vekPMMLRaise(-2, 2508, optype->c_str());
+    }
+    if (displayName && !displayName->empty())
+      field->setAlias(displayName->c_str());
+    if (field->getFieldType() != VEK_FT_CONTINUOUS) {
+      if (withValues)
+        readValuesXML(doc, dataField, field);
+      else
+        readValuesFromModelStats(doc, field);
+      if (cyclic && field->getFieldType() == VEK_FT_DISCRETE_NUMERIC)
+        field = withCycleFromValues(field);
+    } else if (std::vector<DOM_Node> intervals = vekPMMLChildren(doc, dataField, "Interval"); !intervals.empty()) {
+      double left = 0, right = 0;
+      if (cyclic && intervals.size() == 1 && vekPMMLReal(doc, intervals[0], "leftMargin", left) &&
+          vekPMMLReal(doc, intervals[0], "rightMargin", right)) {
+        if (right > left) {
+          VEKField* plain = field;
+          field = newNumericField(name->c_str(), VEK_FT_CONTINUOUS, left, right - left);
+          if (displayName && !displayName->empty())
+            field->setAlias(displayName->c_str());
+          delete plain;
+        }
+      } else {
+        vekPMMLRaise(1, 2533, name->c_str());
+      }
+    }
+    ivOwnedFields->add(field);
+    if (vekPMMLIsDiscreteKind(field->getFieldType()))
+      ivCategoricalFields->add(field);
+    else
+      ivNumericFields->add(field->castNumeric());
+  }
+  DOM_Node transformations = nullptr;
+  doc.getNextElementSiblingWithName(dictionary, "TransformationDictionary", transformations);
+  if (transformations && !vekPMMLDescendants(doc, transformations, "DerivedField").empty())
+    return vekPMMLRaise(-2, 2550);
+  return 0;
+}
+
+short VEKDBasicDescrStatsResult::readValuesXML(VEKDOMDocument& doc, PMMLNode dataField, VEKField* field) {
+  if (!field || !vekPMMLIsDiscreteKind(field->getFieldType()))
+    return 1;
+  const bool numeric = vekPMMLIsNumericKind(field->getFieldType());
+  KeptValues kept;
+  struct Named {
+    bool isReal;
+    double real;
+    std::string text;
+  };
+  std::vector<Named> notValid;
+  for (DOM_Node value : vekPMMLChildren(doc, dataField, "Value")) {
+    std::optional<std::string> property = vekPMMLText(doc, value, "property");
+    const bool valid = !property || (*property != "invalid" && *property != "missing");
+    std::optional<std::string> text = vekPMMLText(doc, value, "value");
+    if (!text) {
+      vekPMMLRaise(1, 2537, "", field->getName());
+      continue;
+    }
+    double real = 0;
+    const bool isReal = vekPMMLReal(doc, value, "value", real);
+    if (!valid) {
+      notValid.push_back({isReal, real, *text});
+      continue;
+    }
+    if (numeric) {
+      if (!isReal)
+        continue;
+      kept.reals.add(real);
+    }
+    kept.texts.push_back(*text);
+    kept.descriptions.push_back(vekPMMLText(doc, value, "displayValue"));
+  }
+  if (kept.count() > 0) {
+    applyValues(field, kept);
+    return 0;
+  }
+  // Every Value is marked invalid or missing: the values are those of the statistics without them.
+  short rc = readValuesFromModelStats(doc, field);
+  if (!field->getHashTable() || field->getNbValues() <= 0)
+    return rc;
+  KeptValues rest;
+  if (numeric) {
+    std::unique_ptr<VEKArray<double>> reals(field->getAllRealValues());
+    std::vector<bool> removed(reals ? reals->count : 0, false);
+    for (const Named& n : notValid)
+      for (int32_t i = 0; reals && i < reals->count; ++i)
+        if (n.isReal && !removed[i] && reals->items[i] == n.real) {
+          removed[i] = true;
+          break;
+        }
+    for (int32_t i = 0; reals && i < reals->count; ++i)
+      if (!removed[i]) {
+        rest.reals.add(reals->items[i]);
+        rest.texts.emplace_back();
+        rest.descriptions.emplace_back();
+      }
+  } else {
+    OwnedTexts texts{field->getAllValues()};
+    std::vector<bool> removed(texts.texts ? texts.texts->count : 0, false);
+    for (const Named& n : notValid)
+      for (int32_t i = 0; texts.texts && i < texts.texts->count; ++i)
+        if (!removed[i] && n.text == texts.texts->items[i]) {
+          removed[i] = true;
+          break;
+        }
+    for (int32_t i = 0; texts.texts && i < texts.texts->count; ++i)
+      if (!removed[i]) {
+        rest.texts.emplace_back(texts.texts->items[i]);
+        rest.descriptions.emplace_back();
+      }
+  }
+  applyValues(field, rest);
+  if (rest.count() == 0)
+    return vekPMMLRaise(1, 2532, field->getName());
+  return rc;
+}
+
+short VEKDBasicDescrStatsResult::readValuesFromModelStats(VEKDOMDocument& doc, VEKField* field) {
+  if (!field)
+    return 1;
+  if (!vekPMMLIsDiscreteKind(field->getFieldType()))
+    return -2;
+  DOM_Node stats = doc.getUniqueElementByTagName("ModelStats");
+  if (!stats)
+    return 1;
+  DOM_Node univariate = nullptr;
+  for (DOM_Node candidate : vekPMMLDescendants(doc, stats, "UnivariateStats")) {
+    std::optional<std::string> name = vekPMMLText(doc, candidate, "field");
+    if (name && *name == field->getName()) {
+      univariate = candidate;
+      break;
+    }
+  }
+  if (!univariate)
+    return 1;
+  DOM_Node discrStats = vekPMMLChild(doc, univariate, "DiscrStats");
+  std::vector<DOM_Node> arrays = vekPMMLDescendants(doc, discrStats, "Array");
+  if (arrays.size() != 2)
+    return vekPMMLRaise(1, 2532, field->getName());
+  if (field->isNumericField()) {
+    VEKArray<double>* reals = nullptr;
+    short rc = doc.getContentArray(arrays[0], reals, 0.0);
+    std::unique_ptr<VEKArray<double>> owned(reals);
+    if (rc < 0 || !reals || reals->count == 0)
+      return vekPMMLRaise(1, 2532, field->getName());
+    field->castNumeric()->setValueRange(reals);
+    return 0;
+  }
+  OwnedTexts texts;
+  short rc = doc.getContentArray(arrays[0], texts.texts, static_cast<char*>(nullptr));
+  if (rc < 0 || !texts.texts || texts.texts->count == 0)
+    return vekPMMLRaise(1, 2532, field->getName());
+  field->castCategorical()->setValueRange(texts.texts);
+  return 0;
+}
+
+long VEKDBasicDescrStatsResult::usageIndicatorFromString(const char* usage) {
+  if (!usage || std::strcmp(usage, "active") == 0)
+    return VEK_USAGE_ACTIVE;
+  if (std::strcmp(usage, "predicted") == 0)
+    return VEK_USAGE_PREDICTED;
+  if (std::strcmp(usage, "group") == 0)
+    return VEK_USAGE_GROUP;
+  return VEK_USAGE_SUPPLEMENTARY;
+}
+
+long VEKDBasicDescrStatsResult::outlierTreatmentFromString(const char* outliers) {
+  if (outliers && std::strcmp(outliers, "asMissingValues") == 0)
+    return VEKNumericField::OUTLIER_AS_MISSING;
+  if (outliers && std::strcmp(outliers, "asExtremeValues") == 0)
+    return VEKNumericField::OUTLIER_AS_EXTREME;
+  return 0;
+}
+
+short VEKDBasicDescrStatsResult::readMiningSchemaXML(VEKDOMDocument& doc, PMMLNode schema) {
+  if (short rc = vekPMMLExpect(doc, schema, "MiningSchema"); rc < 0)
+    return rc;
+  auto categorical = std::make_unique<VEKArray<VEKField*>>(nullptr, 2);
+  auto numeric = std::make_unique<VEKArray<VEKNumericField*>>(nullptr, 2);
+  auto owned = std::make_unique<VEKArray<VEKField*>>(nullptr, 2);
+  std::vector<DOM_Node> miningFields;
+  DOM_Node next = nullptr;
+  for (doc.getFirstElementChild(schema, next); next; doc.getNextElementSibling(next, next)) {
+    if (!vekPMMLHasTag(doc, next, "MiningField")) {
+      vekReportMissingElement(1, next, "MiningField");
+      continue;
+    }
+    std::optional<std::string> name = vekPMMLText(doc, next, "name");
+    if (!name)
+      return vekPMMLRaise(-2, 2170);
+    VEKField* field = const_cast<VEKField*>(findFieldByName(name->c_str()));
+    if (!field || !ivOwnedFields || ivOwnedFields->find(field) < 0)
+      return vekPMMLRaise(-2, 2534, name->c_str());
+    // A field named twice would be owned twice and freed twice: such a schema is refused.
+    if (owned->find(field) >= 0)
+      return vekPMMLRaise(-2, 2535, name->c_str());
+    owned->add(field);
+    if (vekPMMLIsDiscreteKind(field->getFieldType()))
+      categorical->add(field);
+    else
+      numeric->add(field->castNumeric());
+    miningFields.push_back(next);
+  }
+  for (int32_t i = ivOwnedFields->count - 1; i >= 0; --i)
+    if (owned->find(ivOwnedFields->items[i]) < 0)
+      delete ivOwnedFields->items[i];
+  ivOwnedFields = std::move(owned);
+  ivCategoricalFields = std::move(categorical);
+  ivNumericFields = std::move(numeric);
+  ivCategoricalIndicators = std::make_unique<VEKArray<long>>(0L, 2);
+  ivNumericIndicators = std::make_unique<VEKArray<long>>(0L, 2);
+  bool resultTreatmentSet = false;
+  for (DOM_Node miningField : miningFields) {
+    std::optional<std::string> name = vekPMMLText(doc, miningField, "name");
+    VEKField* field = const_cast<VEKField*>(findFieldByName(name->c_str()));
+    std::optional<std::string> usage = vekPMMLText(doc, miningField, "usageType");
+    long indicator = usageIndicatorFromString(usage ? usage->c_str() : nullptr);
+    (vekPMMLIsDiscreteKind(field->getFieldType()) ? ivCategoricalIndicators : ivNumericIndicators)->add(indicator);
+    if (vekPMMLIsNumericKind(field->getFieldType())) {
+      VEKNumericField* n = field->castNumeric();
+      if (indicator == VEK_USAGE_ACTIVE) {
+        std::optional<std::string> outliers = vekPMMLText(doc, miningField, "outliers");
+        long treatment = outlierTreatmentFromString(outliers ? outliers->c_str() : nullptr);
+        n->setOutlierTreatment(treatment);
+        if (!resultTreatmentSet && n->getFieldType() == VEK_FT_CONTINUOUS) {
+          ivOutlierTreatment = treatment;
+          resultTreatmentSet = true;
+        }
+      }
+      double low = 0, high = 0;
+      vekPMMLReal(doc, miningField, "lowValue", low);
+      vekPMMLReal(doc, miningField, "highValue", high);
+      if (low < high)
+        n->setLimits(low, high);
+    }
+    if (std::optional<std::string> replacement = vekPMMLText(doc, miningField, "missingValueReplacement"))
+      field->setReplacementOfMissingValues(replacement->c_str());
+  }
+  ivInitialized = 1;
+  return 0;
+}

@@ -1,0 +1,59 @@
+// Helpers shared by the PMML readers of the results: the missing-element message, element lookups
+// that hand out plain lists (the parser's node lists are live and walk the tree on every call),
+// attribute values as optional texts, and the step that lets documents whose PMML elements carry a
+// namespace prefix read like documents in the default namespace.
+#pragma once
+
+#include <iosfwd>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "common/field.h"
+#include "results/model/dom_document.h"
+
+//! Raises 2530 (component 1) with the expected element name and the tag name of the element found
+//! ("NULL" when there is none) at the given severity; returns its status.
+short vekReportMissingElement(short severity, DOM_Node element, const char* expected);
+
+//! Writes a parser string converted to the thread's code page.
+std::ostream& operator<<(std::ostream& out, const DOMString& text);
+
+//! Renames every element in the namespace of the document element that carries a prefix to its
+//! local name, so that "p:Cluster" reads as "Cluster"; elements of other namespaces (extensions of
+//! other tools) keep their prefixed names.
+void vekPMMLUseLocalNames(VEKDOMDocument& doc);
+
+//! The value of an attribute that is present (possibly empty).
+std::optional<std::string> vekPMMLText(const VEKDOMDocument& doc, DOM_Node node, const char* name);
+//! The attribute as a C-form real: true when present and a number.
+bool vekPMMLReal(const VEKDOMDocument& doc, DOM_Node node, const char* name, double& out);
+//! The attribute as a whole number: true when present and one.
+bool vekPMMLLong(const VEKDOMDocument& doc, DOM_Node node, const char* name, long& out);
+//! The child elements of that name, in document order.
+std::vector<DOM_Node> vekPMMLChildren(const VEKDOMDocument& doc, DOM_Node node, const char* name);
+//! The first child element of that name; null when there is none.
+DOM_Node vekPMMLChild(const VEKDOMDocument& doc, DOM_Node node, const char* name);
+//! The descendant elements of that name, in document order.
+std::vector<DOM_Node> vekPMMLDescendants(const VEKDOMDocument& doc, DOM_Node node, const char* name);
+//! The tag name of an element as a system text ("" for null).
+std::string vekPMMLTagName(const VEKDOMDocument& doc, DOM_Node node);
+//! A real in the C form with 15 significant digits, as messages carry margins and values.
+std::string vekPMMLNumberText(double value);
+//! 1 when the node is an element of that tag name.
+bool vekPMMLHasTag(const VEKDOMDocument& doc, DOM_Node node, const char* name);
+//! 0 when the node is an element of that tag name, else the status of error 2530 naming it.
+short vekPMMLExpect(const VEKDOMDocument& doc, DOM_Node node, const char* name);
+//! The child elements of that name; other children but Extensions give warning 2530 naming it.
+std::vector<DOM_Node> vekPMMLChildrenWarned(const VEKDOMDocument& doc, DOM_Node parent, const char* name);
+//! Raises a message of the PMML readers (component 1); returns its status.
+short vekPMMLRaise(short severity, long number, const char* a1 = nullptr, const char* a2 = nullptr,
+                   const char* a3 = nullptr);
+//! Kinds 1, 2 and 4: the field holds reals.
+inline bool vekPMMLIsNumericKind(VEK_FieldType t) {
+  return t == VEK_FT_CONTINUOUS || t == VEK_FT_DISCRETE_NUMERIC || t == VEK_FT_NUMERIC;
+}
+//! Kinds 0, 2, 4 and 5: the field has a value table and sits in the categorical array.
+inline bool vekPMMLIsDiscreteKind(VEK_FieldType t) {
+  return t == VEK_FT_CATEGORICAL || t == VEK_FT_DISCRETE_NUMERIC || t == VEK_FT_NUMERIC || t == VEK_FT_BINARY;
+}

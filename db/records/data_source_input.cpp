@@ -131,6 +131,13 @@ void VEKDataSourceInput::addField(VEKField* field) {
     ivHasNonLocalCompFields = 1;
 }
 
+void VEKDataSourceInput::addOwnedField(VEKField* field) {
+  if (field == nullptr)
+    return;
+  ivOwnedAddedFields.emplace_back(field);
+  addField(field);
+}
+
 VEKField* VEKDataSourceInput::findAddedField(const char* name) const {
   if (name == nullptr)
     return nullptr;

@@ -9,6 +9,7 @@
 #include <memory>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "common/buffer.h"
@@ -26,6 +27,14 @@ using records_test::TableInput;
 // What a computed field delivered: one text per record ("-" for a missing value) and its width.
 struct Outcome {
   short rc;
+  std::vector<std::string> values;
+  long width;
+};
+
+// A function definition, its rows (X, Y, Z, T, S), the values it gives and the width it sets.
+struct FunctionCase {
+  const char* definition;
+  std::vector<Cells> rows;
   std::vector<std::string> values;
   long width;
 };
@@ -78,6 +87,17 @@ protected:
     return compute(*sources.back(), text, definition);
   }
 
+  // Each case's definition over its rows gives its values and width.
+  void check(bool text, const std::vector<FunctionCase>& cases) {
+    for (const FunctionCase& c : cases) {
+      SCOPED_TRACE(c.definition);
+      Outcome out = compute(text, std::string("function ") + c.definition + "\n", c.rows);
+      ASSERT_EQ(0, out.rc) << VEKMsg::getLastMessage().c_str();
+      EXPECT_EQ(c.values, out.values);
+      EXPECT_EQ(c.width, out.width);
+    }
+  }
+
   static std::string shown(const VEKField& f) {
     if (!f.isValidValue())
       return "-";
@@ -94,12 +114,7 @@ protected:
 const std::optional<std::string> kMissing = std::nullopt;
 
 TEST_F(ComputedFieldTest, RealFunctions) {
-  struct Case {
-    const char* definition;
-    std::vector<Cells> rows; // X, Y, Z, T, S
-    std::vector<std::string> values;
-    long width;
-  } cases[] = {
+  const std::vector<FunctionCase> cases = {
       {"abs 1\nFX", {{"-1.5"}, {kMissing}}, {"1.5", "-"}, 5},
       {"round 1\nFX", {{"2.5"}, {"-2.5"}, {"2.6"}, {"-2.6"}, {"0.5"}, {kMissing}}, {"2", "-2", "3", "-3", "0", "-"}, 5},
       {"sqrt 1\nFX", {{"9"}, {"-1"}}, {"3", "-"}, 10},
@@ -128,13 +143,7 @@ TEST_F(ComputedFieldTest, RealFunctions) {
       {"stringToReal 1\nFT", {{kMissing, kMissing, kMissing, "3.5"}, {kMissing, kMissing, kMissing, "3.5x"}}, {"3.5", "-"}, 10},
       {"stringEqual 2\nFT\nFS", {{kMissing, kMissing, kMissing, "a", "a"}, {kMissing, kMissing, kMissing, "a", "b"}, {kMissing, kMissing, kMissing, "a", kMissing}}, {"1", "0", "-"}, 3},
   };
-  for (Case& c : cases) {
-    SCOPED_TRACE(c.definition);
-    Outcome out = compute(false, std::string("function ") + c.definition + "\n", c.rows);
-    ASSERT_EQ(0, out.rc) << VEKMsg::getLastMessage().c_str();
-    EXPECT_EQ(c.values, out.values);
-    EXPECT_EQ(c.width, out.width);
-  }
+  check(false, cases);
 }
 
 TEST_F(ComputedFieldTest, WidthsOfConstantArguments) {
@@ -144,12 +153,7 @@ TEST_F(ComputedFieldTest, WidthsOfConstantArguments) {
 }
 
 TEST_F(ComputedFieldTest, TextFunctions) {
-  struct Case {
-    const char* definition;
-    std::vector<Cells> rows; // X, Y, Z, T, S
-    std::vector<std::string> values;
-    long width;
-  } cases[] = {
+  const std::vector<FunctionCase> cases = {
       {"stringToUpper 1\nFT", {{kMissing, kMissing, kMissing, "aBc"}, {}}, {"[ABC]", "-"}, 5},
       {"stringToLower 1\nFT", {{kMissing, kMissing, kMissing, "aBc"}}, {"[abc]"}, 5},
       {"realToString 1\nFX", {{"3.5"}, {kMissing}}, {"[3.5]", "-"}, 10},
@@ -161,13 +165,7 @@ TEST_F(ComputedFieldTest, TextFunctions) {
         {"2", "-1", {}, "abcde"}, {kMissing, "1", {}, "abcde"}, {"2.9", "1.9", {}, "abcde"}},
        {"[de]", "[]", "[bc]", "[]", "[]", "[]", "[b]"}, 5},
   };
-  for (Case& c : cases) {
-    SCOPED_TRACE(c.definition);
-    Outcome out = compute(true, std::string("function ") + c.definition + "\n", c.rows);
-    ASSERT_EQ(0, out.rc) << VEKMsg::getLastMessage().c_str();
-    EXPECT_EQ(c.values, out.values);
-    EXPECT_EQ(c.width, out.width);
-  }
+  check(true, cases);
 }
 
 TEST_F(ComputedFieldTest, TextResultsStopAtTheWidth) {
@@ -238,6 +236,39 @@ TEST_F(ComputedFieldTest, BadComputationsGiveTheirMessages) {
     EXPECT_STREQ(c.arg2, VEKMsg::getLastMessageArg2().c_str());
     EXPECT_EQ(nullptr, sources.back()->findField("R"));
   }
+}
+
+TEST_F(ComputedFieldTest, ThreadsReadDescriptionsAtOnce) {
+  // Each thread reads computations of both libraries over a table of its own while the others do;
+  // the first of them fills the libraries. Meant for the sanitizer build as much as for this one.
+  std::vector<std::string> results(6);
+  std::vector<std::thread> threads;
+  for (size_t t = 0; t < results.size(); ++t)
+    threads.emplace_back([t, &results] {
+      auto source = table({{std::to_string(t), {}, {}, "ab"}});
+      for (const char* text : {"function sum 2\nFX\nCnum 0.5\n", "function concat 2\nFT\nCcat !\n"}) {
+        VEKBuffer::clearAuxBuffer();
+        std::istringstream in(text);
+        VEKFieldDescr* descr = nullptr;
+        char name[] = "R";
+        const bool categorical = text[9] == 'c';
+        short rc = categorical ? vekReadCategoricalComputation(in, name, VEK_FT_CATEGORICAL, 0, source.get(), descr)
+                               : vekReadNumericComputation(in, name, VEK_FT_CONTINUOUS, 0, source.get(), descr);
+        if (rc < 0)
+          return;
+        source->addOwnedField(categorical
+                                  ? static_cast<VEKField*>(new VEKCategoricalField("RT", VEK_FT_CATEGORICAL, descr, nullptr))
+                                  : new VEKNumericField("RX", VEK_FT_CONTINUOUS, descr));
+      }
+      source->open();
+      if (source->getNextRecord())
+        results[t] = shown(*source->findField("RX")) + " " + shown(*source->findField("RT"));
+      source->close();
+    });
+  for (std::thread& t : threads)
+    t.join();
+  for (size_t t = 0; t < results.size(); ++t)
+    EXPECT_EQ(std::to_string(t) + ".5 [ab!]", results[t]);
 }
 
 int constantOne(VEKField**, long, long, void* value, long*, void**) {

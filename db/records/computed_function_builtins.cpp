@@ -215,8 +215,10 @@ int realFunction(VEKField** a, long n, long event, void* value, long* width, voi
 
 // ---- movingAverage ------------------------------------------------------------------------------
 
-// The last n values of the second argument; a rejected record's value is taken back.
+// The last n values of the second argument; a rejected record's value is taken back. The ring
+// grows with the values it holds, so a huge window length costs nothing until values arrive.
 struct Window {
+  long length;
   std::vector<double> ring;
   double sum = 0;
   long held = 0;
@@ -224,13 +226,36 @@ struct Window {
   double previous = 0;  // what that slot held before
   bool grew = false;    // the last write added a value rather than replacing one
 
-  explicit Window(long n) : ring(static_cast<size_t>(n), 0.0) {}
-  long size() const { return static_cast<long>(ring.size()); }
+  explicit Window(long n) : length(n) {}
   void clear() {
+    ring.clear();
     sum = 0;
     held = 0;
     last = -1;
     grew = false;
+  }
+  void add(double x) {
+    const long slot = (last + 1) % length;
+    grew = held < length;
+    previous = grew ? 0.0 : ring[static_cast<size_t>(slot)];
+    if (slot < static_cast<long>(ring.size()))
+      ring[static_cast<size_t>(slot)] = x;
+    else
+      ring.push_back(x);
+    sum += x - previous;
+    held += grew ? 1 : 0;
+    last = slot;
+  }
+  void takeBack() {
+    if (last < 0)
+      return;
+    double& slot = ring[static_cast<size_t>(last)];
+    sum += previous - slot;
+    slot = previous;
+    held -= grew ? 1 : 0;
+    last = last == 0 ? length - 1 : last - 1;
+    if (held == 0)
+      clear();
   }
 };
 
@@ -238,8 +263,8 @@ Window* openWindow(VEKField** a, long n, void** state) {
   delete static_cast<Window*>(*state);
   double length = 0;
   long size = 10;
-  if (n > 0 && realOf(a[0], length) && length >= 1 && length < 1e9)
-    size = static_cast<long>(length);
+  if (n > 0 && realOf(a[0], length) && length >= 1)
+    size = length < 2147483647.0 ? static_cast<long>(length) : 2147483647L;
   auto* window = new Window(size);
   *state = window;
   return window;
@@ -252,32 +277,15 @@ int movingAverage(VEKField** a, long n, long event, void* value, long* width, vo
     *width = widthOf(a, n, 1);
     openWindow(a, n, state);
     return 0;
-  case VEK_EV_RECORD: {
+  case VEK_EV_RECORD:
     if (window == nullptr)
       window = openWindow(a, n, state);
-    const long slot = (window->last + 1) % window->size();
-    window->grew = window->held < window->size();
-    window->previous = window->grew ? 0.0 : window->ring[static_cast<size_t>(slot)];
-    const double x = n > 1 ? a[1]->getValueReal() : 0.0;
-    window->ring[static_cast<size_t>(slot)] = x;
-    window->sum += x - window->previous;
-    if (window->grew)
-      ++window->held;
-    window->last = slot;
+    window->add(n > 1 ? a[1]->getValueReal() : 0.0);
     *static_cast<double*>(value) = window->sum / static_cast<double>(window->held);
     return 1;
-  }
   case VEK_EV_REJECTED:
-    if (window != nullptr && window->last >= 0) {
-      double& slot = window->ring[static_cast<size_t>(window->last)];
-      window->sum += window->previous - slot;
-      slot = window->previous;
-      if (window->grew)
-        --window->held;
-      window->last = window->last == 0 ? window->size() - 1 : window->last - 1;
-      if (window->held == 0)
-        window->clear();
-    }
+    if (window != nullptr)
+      window->takeBack();
     return 0;
   case VEK_EV_REWIND:
     if (window != nullptr)

@@ -197,6 +197,9 @@ TEST_F(ComputedFieldTest, MovingAverageTakesBackARejectedRecord) {
   Outcome tens = compute(false, "function movingAverage 2\nCnum 0\nFX\n",
                          {{"1"}, {"2"}, {"3"}, {"4"}, {"5"}, {"6"}, {"7"}, {"8"}, {"9"}, {"10"}, {"21"}});
   EXPECT_EQ("7.5", tens.values.back()) << "(2 + ... + 10 + 21) / 10";
+  // A window longer than the data holds only what arrived (nothing is set aside for the rest).
+  Outcome huge = compute(false, "function movingAverage 2\nCnum 1e15\nFX\n", {{"1"}, {"2"}, {"3"}});
+  EXPECT_EQ((std::vector<std::string>{"1", "1.5", "2"}), huge.values);
 }
 
 TEST_F(ComputedFieldTest, RulesFieldIsNeverPresent) {

@@ -1,16 +1,18 @@
 // The look for a user-function program: when "UserFunc.exe" exists in the VEK_BIN_DIR directory the
-// first lookup in either function library raises message 2207 once, nothing is executed and the
-// built-ins stay usable. The look happens once per process, so the test runs in a child process of
-// its own.
+// first lookup in either function library raises message 2207 once (with its trace line at trace
+// level 2 and above), nothing is executed and the built-ins stay usable. The look happens once per
+// process, so the test runs in a child process of its own.
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
 
 #include <cstdlib>
 #include <fstream>
+#include <iterator>
 #include <string>
 
 #include "common/file.h"
+#include "common/trace.h"
 #include "common/tests/test_support.h"
 #include "db/records/computed_function.h"
 
@@ -26,6 +28,10 @@ namespace {
   }
   chmod(program.c_str(), 0700);
   setenv("VEK_BIN_DIR", dir.c_str(), 1);
+  const std::string traceFile = dir + "/trace.log";
+  setenv("VEK_TRACEFILE", traceFile.c_str(), 1);
+  setenv("VEK_TRACELEVEL", "BASIC", 1);
+  setenv("VEK_TRACECOMP", "ALL", 1);
   VEKLocale english(new icu::Locale("en", "US"));
   VEKMsg::init(VEK_CALLTYPE_ROUTINE, "proc", VEKCallId(), nullptr, "NONE", nullptr, nullptr, nullptr, &english);
   VEKMsg::resetMessage();
@@ -44,6 +50,11 @@ namespace {
     std::exit(5);
   if (vekLoadUserFunctionProgram(nullptr, nullptr) != -2 || VEKMsg::getLastMessageNumber() != 2206)
     std::exit(6);
+  VEKTrace::exit();
+  std::ifstream trace(traceFile);
+  const std::string lines((std::istreambuf_iterator<char>(trace)), std::istreambuf_iterator<char>());
+  if (lines.find("dataIO/vekdfdcl: load user-exe '" + program + "' ''") == std::string::npos)
+    std::exit(7);
   std::exit(0);
 }
 

@@ -131,6 +131,13 @@ void VEKDataSourceInput::addField(VEKField* field) {
     ivHasNonLocalCompFields = 1;
 }
 
+void VEKDataSourceInput::addOwnedField(VEKField* field) {
+  if (field == nullptr)
+    return;
+  ivOwnedAddedFields.emplace_back(field);
+  addField(field);
+}
+
 VEKField* VEKDataSourceInput::findAddedField(const char* name) const {
   if (name == nullptr)
     return nullptr;
@@ -145,7 +152,8 @@ VEKField* VEKDataSourceInput::findAddedField(const char* name) const {
 int vekResolveFieldOperand(VEKDataInput* source, const char* operand,
                            VEKArray<VEKField*>** constants, VEKField** field) {
   *field = nullptr;
-  if (operand == nullptr)
+  // An empty operand has no name after its kind character.
+  if (operand == nullptr || *operand == '\0')
     return 0;
   if (operand[0] != 'C')
     return source != nullptr ? source->getFieldByName(operand + 1, *field) : 0;
@@ -170,7 +178,7 @@ int vekResolveFieldOperand(VEKDataInput* source, const char* operand,
 int vekResolveNumericOperand(VEKDataInput* source, const char* operand,
                              VEKArray<VEKField*>** constants, VEKField** field) {
   *field = nullptr;
-  if (operand == nullptr)
+  if (operand == nullptr || *operand == '\0')
     return 0;
   if (operand[0] != 'C') {
     VEKNumericField* f = nullptr;

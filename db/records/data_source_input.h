@@ -5,6 +5,7 @@
 #pragma once
 
 #include <memory>
+#include <vector>
 
 #include "common/field.h"
 #include "db/records/record_filter.h"
@@ -23,7 +24,7 @@ enum VEK_InputEvent : long {
 
 class VEKDataSourceInput : public VEKDataInput {
 public:
-  //! Deletes the record filter; the added fields stay the caller's.
+  //! Deletes the record filter and the owned added fields; other added fields stay the caller's.
   ~VEKDataSourceInput() override;
 
   VEK_TableType getBaseTableType() const override { return ivBaseTableType; }
@@ -44,6 +45,8 @@ public:
 
   //! Adds a field (a computed field): to its kind's list, to the added and to the ordered list.
   void addField(VEKField* field);
+  //! addField for a field the source owns from now on (deleted with the source).
+  void addOwnedField(VEKField* field);
   //! The added field of that name, or null.
   VEKField* findAddedField(const char* name) const;
   //! Maximum number of records delivered per pass; -1 no limit.
@@ -81,6 +84,8 @@ protected:
   VEK_CursorType ivCursorType;
   std::unique_ptr<VEKRecordFilter> ivRecordFilter;
   VEKArray<VEKField*> ivAddedFields{nullptr, 2};
+  //! The added fields the source owns; deleted after the subclass let go of its own fields.
+  std::vector<std::unique_ptr<VEKField>> ivOwnedAddedFields;
 
 private:
   bool limitReached() const { return ivRecordLimit >= 0 && ivRecordNumber >= ivRecordLimit; }

@@ -14,6 +14,7 @@
 #include "common/message.h"
 #include "common/number_text.h"
 #include "db/pdb_manager.h"
+#include "db/records/argument_types.h"
 
 namespace {
 
@@ -276,11 +277,6 @@ short VEKORXBaseCursor::readColumnDescr(std::istream& in, VEKORXTableDescrCS* de
   delete[] token;
   if (!descr->initColumns(static_cast<int>(n)))
     return -2;
-  static const char* kindNames[] = {"cont", "num", "cat", "discr-num", "bin"};
-  static long kindValues[] = {VEK_FT_CONTINUOUS, VEK_FT_NUMERIC, VEK_FT_CATEGORICAL, VEK_FT_DISCRETE_NUMERIC,
-                              VEK_FT_BINARY};
-  static const char* cardinalityNames[] = {"single", "multiple"};
-  static long cardinalityValues[] = {0, 1};
   for (long i = 0; i < n; ++i) {
     char* name = nullptr;
     if (VEKBuffer::getLine(in, name, 1, 1) < 0 || !descr->addColumn(name)) {
@@ -288,14 +284,12 @@ short VEKORXBaseCursor::readColumnDescr(std::istream& in, VEKORXTableDescrCS* de
       return -2;
     }
     delete[] name;
-    long kind = 0;
-    long cardinality = 0;
-    if (!VEKBuffer::checkTokens(in, 5, const_cast<char**>(kindNames), kindValues, kind, -2))
+    VEK_FieldType kind = VEK_FT_CATEGORICAL;
+    VEK_Cardinality cardinality = 0;
+    if (vekReadFieldKind(in, kind, cardinality) < 0)
       return -2;
     VEKORXColumnDescr* column = descr->getColumns()->get(descr->getColumns()->getCount() - 1);
     if (!column->checkType(static_cast<unsigned>(kind)))
-      return -2;
-    if (!VEKBuffer::checkTokens(in, 2, const_cast<char**>(cardinalityNames), cardinalityValues, cardinality, -2))
       return -2;
     short rc = 0;
     setFieldDescription(rc, in, column, cardinality);

@@ -237,6 +237,9 @@ TEST_F(DataSourceInputTest, OperandResolution) {
   EXPECT_EQ(nullptr, constants) << "a field reference makes no constant";
   EXPECT_EQ(0, vekResolveFieldOperand(&in, "FNONE", &constants, &f));
   EXPECT_EQ(0, vekResolveFieldOperand(&in, nullptr, &constants, &f));
+  // An empty line (the input ended where an operand was expected) names nothing.
+  EXPECT_EQ(0, vekResolveFieldOperand(&in, "", &constants, &f));
+  EXPECT_EQ(0, vekResolveNumericOperand(&in, "", &constants, &f));
 
   struct Case {
     const char* operand;

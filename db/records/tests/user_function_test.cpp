@@ -1,0 +1,72 @@
+// The look for a user-function program: when "UserFunc.exe" exists in the VEK_BIN_DIR directory the
+// first lookup in either function library raises message 2207 once (with its trace line at trace
+// level 2 and above), nothing is executed and the built-ins stay usable. The look happens once per
+// process, so the test runs in a child process of its own.
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
+#include <string>
+
+#include "common/file.h"
+#include "common/trace.h"
+#include "common/tests/test_support.h"
+#include "db/records/computed_function.h"
+
+namespace {
+
+// Exits with 0 when every check holds, else with the number of the first check that failed.
+[[noreturn]] void lookForTheProgram(const std::string& dir) {
+  const std::string program = dir + "/UserFunc.exe";
+  const std::string marker = dir + "/ran";
+  {
+    std::ofstream out(program);
+    out << "#!/bin/sh\ntouch '" << marker << "'\n";
+  }
+  chmod(program.c_str(), 0700);
+  setenv("VEK_BIN_DIR", dir.c_str(), 1);
+  const std::string traceFile = dir + "/trace.log";
+  setenv("VEK_TRACEFILE", traceFile.c_str(), 1);
+  setenv("VEK_TRACELEVEL", "BASIC", 1);
+  setenv("VEK_TRACECOMP", "ALL", 1);
+  VEKLocale english(new icu::Locale("en", "US"));
+  VEKMsg::init(VEK_CALLTYPE_ROUTINE, "proc", VEKCallId(), nullptr, "NONE", nullptr, nullptr, nullptr, &english);
+  VEKMsg::resetMessage();
+  if (VEKComputedFunction::get(VEK_FR_REAL, "round") == nullptr)
+    std::exit(1);
+  if (VEKMsg::getLastMessageNumber() != 2207 || VEKMsg::getLastMessageArg1() != VEKString(program.c_str()) ||
+      VEKMsg::getLastMessageArg3() != VEKString("-1"))
+    std::exit(2);
+  VEKMsg::resetMessage();
+  // The other library and later lookups do not look again.
+  if (VEKComputedFunction::get(VEK_FR_TEXT, "concat") == nullptr || VEKMsg::getLastMessageNumber() == 2207)
+    std::exit(3);
+  if (vekLoadUserFunctions() != -2 || VEKMsg::getLastMessageNumber() == 2207)
+    std::exit(4);
+  if (VEKUFile::exists(marker.c_str()))
+    std::exit(5);
+  if (vekLoadUserFunctionProgram(nullptr, nullptr) != -2 || VEKMsg::getLastMessageNumber() != 2206)
+    std::exit(6);
+  VEKTrace::exit();
+  std::ifstream trace(traceFile);
+  const std::string lines((std::istreambuf_iterator<char>(trace)), std::istreambuf_iterator<char>());
+  if (lines.find("dataIO/vekdfdcl: load user-exe '" + program + "' ''") == std::string::npos)
+    std::exit(7);
+  std::exit(0);
+}
+
+TEST(UserFunctionProgram, ReportedOnceAndNeverRun) {
+  char pattern[] = "/tmp/vek_userfunc_XXXXXX";
+  ASSERT_NE(nullptr, mkdtemp(pattern));
+  const std::string dir = pattern;
+  // A fresh process: earlier tests of this binary may have made the first lookup already.
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(lookForTheProgram(dir), ::testing::ExitedWithCode(0), "");
+  EXPECT_FALSE(VEKUFile::exists((dir + "/ran").c_str())) << "the program was run";
+  (void)std::system(("rm -rf '" + dir + "'").c_str());
+}
+
+} // namespace

@@ -127,7 +127,9 @@ void VEKDClusteringResult::writeClusteringFields(VEKUXMLostream& out) const {
     if (isDemographic(type))
       compare = matrix ? "table" : (fieldType == 1 || fieldType == 2 || fieldType == 4) ? "gaussSim" : "equal";
     else if (isCenterBased(type))
-      compare = "absDiff";
+      // A difference means something only between numbers; other categories compare as equal or not,
+      // which is also what the import accepts for them.
+      compare = (fieldType == 1 || fieldType == 2 || fieldType == 4) ? "absDiff" : "delta";
     out.startElem("ClusteringField");
     writeFieldAttributes(out, field->getName(), active,
                          {discrFieldWeights.get(), fieldType == 2 ? discrFieldDistanceUnits.get() : nullptr, type2,

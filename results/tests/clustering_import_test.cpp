@@ -214,6 +214,26 @@ TEST_F(ClusteringImportTest, FieldAttributesLandAtActivePositions) {
   }
 }
 
+// A centre-based model compares categories by equality and numbers by their difference, so its own
+// document reads back without a warning about the compare functions.
+TEST_F(ClusteringImportTest, CenterBasedCompareFunctionsSuitTheirFields) {
+  short rc = 0;
+  VEKDClusteringResult original(rc, "centres", "r.txt");
+  original.setResultType(VEK_RT_NEURAL_CLUSTERING);
+  GoldenFields fields;
+  ASSERT_EQ(fields.initialize(original), 0);
+  new VEKDCluster(rc, "only", &original, VEK_CU_MODEL);
+  const std::string document = writtenDocument(original, rc);
+  ASSERT_EQ(rc, 0);
+  EXPECT_NE(document.find("field=\"COLOR\" compareFunction=\"delta\""), std::string::npos) << document;
+  EXPECT_NE(document.find("field=\"SIZE\" compareFunction=\"absDiff\""), std::string::npos) << document;
+
+  VEKMsg::exception(1, VEK_COMP_MODELING, 2701);
+  VEKDClusteringResult loaded;
+  EXPECT_EQ(load(loaded, document), 0) << VEKMsg::getLastMessage().c_str();
+  EXPECT_NE(VEKMsg::getLastMessageNumber(), 2507);
+}
+
 // ---- documents of other tools ---------------------------------------------------------------------
 
 TEST_F(ClusteringImportTest, CenterBasedModelOfAnotherToolLoads) {

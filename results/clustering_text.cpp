@@ -35,11 +35,7 @@ void writeWeightingLine(std::ostream& out, const WeightingArray* a) {
 
 short VEKDClusteringResult::writeResultsText(std::ostream& out) {
   vek_matrix::ClassicLocaleScope classic(out);
-  writeResultHeader(out);
-  out << kTypeKeyword << ' ' << kVersion << '\n';
-  if (out.fail())
-    return -2;
-  short rc = writeFieldStatistics(out, quality);
+  short rc = writeTextStart(out, kTypeKeyword, kVersion, quality);
   if (rc < 0)
     return rc;
   out << "weighting-flags\n";

@@ -179,17 +179,8 @@ VEKDDescrStatsQuantResult::VEKDDescrStatsQuantResult(short& rc, const char* name
 VEKDDescrStatsQuantResult::VEKDDescrStatsQuantResult(short& rc, const char* resultFile)
     : VEKDBasicDescrStatsResult(rc, resultFile) {
   ivResultType = VEK_RT_QUANTILE_STATISTICS;
-  if (rc < 0)
-    return;
-  std::ifstream in(resultFile, std::ios::in | std::ios::binary);
-  if (!in.is_open())
-    in.setstate(std::ios::failbit);
-  rc = readResultsText(in);
-  if (rc >= 0) {
-    in.get(); // the line feed that ends the text
-    readTrailingText(in);
-    readDataSample(in);
-  }
+  if (rc >= 0)
+    rc = readResultFile(resultFile, [this](std::istream& in) { return readResultsText(in); });
 }
 
 VEKDDescrStatsQuantResult::~VEKDDescrStatsQuantResult() { deleteRecords(); }
@@ -268,11 +259,7 @@ short VEKDDescrStatsQuantResult::updatePartition(const char* partitionName, long
 
 short VEKDDescrStatsQuantResult::writeResultsText(std::ostream& out) {
   vek_matrix::ClassicLocaleScope classic(out);
-  writeResultHeader(out);
-  out << TYPE_KEYWORD << ' ' << VERSION << '\n';
-  if (out.fail())
-    return -2;
-  short rc = writeFieldStatistics(out, 0.0);
+  short rc = writeTextStart(out, TYPE_KEYWORD, VERSION, 0.0);
   if (rc < 0)
     return rc;
   const char* selected = getSelectedFieldName();

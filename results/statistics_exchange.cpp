@@ -16,7 +16,7 @@
 #include "common/hash_table.h"
 #include "common/message.h"
 #include "common/statistics_exchange.h"
-#include "results/c_number.h"
+#include "results/result.h"
 
 namespace {
 
@@ -139,15 +139,7 @@ public:
       for (long i = 0; i <= k + 1; ++i)
         out << s.getFrequency(i) << ' ';
     }
-    for (int squares = 0; squares <= 1; ++squares) {
-      if (!(squares ? s.hasBucketSquaresSums() : s.hasBucketValuesSums())) {
-        out << "- ";
-        continue;
-      }
-      out << "+ ";
-      for (long i = 0; i <= k + 1; ++i)
-        out << (squares ? s.getSquaresSum(i) : s.getValuesSum(i)) << ' ';
-    }
+    VEKDResult::writeBucketSums(out, s, k);
     out << '\n';
     return 0;
   }

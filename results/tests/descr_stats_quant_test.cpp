@@ -5,6 +5,7 @@
 #include <clocale>
 #include <cmath>
 #include <fstream>
+#include <random>
 #include <string>
 
 #include "results/descr_stats_quant_result.h"
@@ -274,6 +275,9 @@ TEST_F(QuantileResultTest, RefusedFilesLeaveTheProcessLocaleAlone) {
       {"unknown selected field", replaced("1 AGE\n", "1 HEIGHT\n"), 2161},
       {"bad record", replaced("3 0 10 20.25 30", "3 0 30 20.25 10"), 2155},
       {"duplicate record", replaced("COLOR\n1 0 0.5", "AGE\n1 0 0.5"), 2160},
+      {"huge partition count", replaced("quantiles\n3 3", "quantiles\n999999999999 3"), 2038},
+      {"huge value count", replaced("COLOR\n0\n3\n", "COLOR\n0\n99999999999\n"), 2038},
+      {"huge bucket count", replaced("-3 10 20 30", "-9223372036854775807 10 20 30"), 2038},
   };
   std::string before = std::setlocale(LC_NUMERIC, nullptr);
   for (const Case& c : cases) {
@@ -302,6 +306,43 @@ TEST_F(QuantileResultTest, NumbersStayInTheCFormUnderACommaLocale) {
   VEKDDescrStatsQuantResult read(rc, file.c_str());
   ASSERT_EQ(rc, 0) << VEKMsg::getLastMessage().c_str();
   EXPECT_DOUBLE_EQ(read.findQuantileRecord("AGE")->getQuantileValues()->items[1], 20.25);
+}
+
+// Damaged copies of a full result file (bytes changed, digits added, lines cut) never crash the
+// reader, which goes through the header, the statistics body, partitions and records.
+TEST_F(QuantileResultTest, DamagedFilesNeverCrashTheReader) {
+  const std::string good = readFile(writeFull("fuzz.txt"));
+  const size_t body = good.find("VEK-DESCR-STATS-QUANT-RESULTS 2.0\n") + 34; // keep the header readable
+  const char pieces[] = "-+ \n0123456789e.x99999999999999999999";
+  std::mt19937 random(1212);
+  std::string file = dir.file("damaged.txt");
+  for (int round = 0; round < 400; ++round) {
+    std::string text = good;
+    int edits = 1 + static_cast<int>(random() % 3);
+    for (int e = 0; e < edits && text.size() > body; ++e) {
+      size_t at = body + random() % (text.size() - body);
+      switch (random() % 4) {
+      case 0:
+        text[at] = pieces[random() % (sizeof pieces - 1)];
+        break;
+      case 1:
+        text.insert(at, std::string(1 + random() % 14, pieces[5 + random() % 10]));
+        break;
+      case 2:
+        text.erase(at, 1 + random() % 8);
+        break;
+      default:
+        text.resize(at);
+        break;
+      }
+    }
+    std::ofstream(file, std::ios::binary | std::ios::trunc) << text;
+    short rc = 0;
+    VEKDDescrStatsQuantResult read(rc, file.c_str());
+    EXPECT_LE(rc, 0);
+    std::ostringstream out;
+    read.writeResultsText(out);
+  }
 }
 
 } // namespace

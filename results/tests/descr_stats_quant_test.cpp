@@ -5,7 +5,6 @@
 #include <clocale>
 #include <cmath>
 #include <fstream>
-#include <random>
 #include <string>
 
 #include "results/descr_stats_quant_result.h"
@@ -313,29 +312,10 @@ TEST_F(QuantileResultTest, NumbersStayInTheCFormUnderACommaLocale) {
 TEST_F(QuantileResultTest, DamagedFilesNeverCrashTheReader) {
   const std::string good = readFile(writeFull("fuzz.txt"));
   const size_t body = good.find("VEK-DESCR-STATS-QUANT-RESULTS 2.0\n") + 34; // keep the header readable
-  const char pieces[] = "-+ \n0123456789e.x99999999999999999999";
   std::mt19937 random(1212);
   std::string file = dir.file("damaged.txt");
   for (int round = 0; round < 400; ++round) {
-    std::string text = good;
-    int edits = 1 + static_cast<int>(random() % 3);
-    for (int e = 0; e < edits && text.size() > body; ++e) {
-      size_t at = body + random() % (text.size() - body);
-      switch (random() % 4) {
-      case 0:
-        text[at] = pieces[random() % (sizeof pieces - 1)];
-        break;
-      case 1:
-        text.insert(at, std::string(1 + random() % 14, pieces[5 + random() % 10]));
-        break;
-      case 2:
-        text.erase(at, 1 + random() % 8);
-        break;
-      default:
-        text.resize(at);
-        break;
-      }
-    }
+    std::string text = damagedCopy(good, body, random);
     std::ofstream(file, std::ios::binary | std::ios::trunc) << text;
     short rc = 0;
     VEKDDescrStatsQuantResult read(rc, file.c_str());

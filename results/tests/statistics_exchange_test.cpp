@@ -2,7 +2,6 @@
 // unchanged, refused texts (line feeds, damaged or cut texts, absurd counts) with their messages,
 // merging in both modes with the moves between the discrete and continuous lists, the copy into a
 // task's fields, the transport seen by the record-source filters, and a short fuzz of the reader.
-#include <random>
 #include <string>
 
 #include "common/statistics_exchange.h"
@@ -523,30 +522,9 @@ TEST_F(StatisticsExchangeTest, DamagedTextsNeverCrashTheReader) {
   short rc = -1;
   VEKStatisticsExchange view(rc, &continuous, &discrete);
   const std::string valid = textOf(view);
-  const char pieces[] = "-+ \n0123456789e.x9999999999999999999";
   std::mt19937 random(20261212);
   for (int round = 0; round < 3000; ++round) {
-    std::string text = valid;
-    int edits = 1 + static_cast<int>(random() % 4);
-    for (int e = 0; e < edits; ++e) {
-      size_t at = random() % text.size();
-      switch (random() % 4) {
-      case 0:
-        text[at] = pieces[random() % (sizeof pieces - 1)];
-        break;
-      case 1:
-        text.insert(at, std::string(1 + random() % 12, pieces[5 + random() % 10]));
-        break;
-      case 2:
-        text.erase(at, 1 + random() % 8);
-        break;
-      default:
-        text.resize(at);
-        break;
-      }
-      if (text.empty())
-        text = "\n";
-    }
+    std::string text = damagedCopy(valid, 0, random);
     VEKStatisticsExchange read(rc, text.c_str());
     EXPECT_LE(rc, 0) << text;
     char* again = nullptr;

@@ -76,17 +76,8 @@ VEKDClusteringResult::VEKDClusteringResult(short& rc, const char* name, const ch
 VEKDClusteringResult::VEKDClusteringResult(short& rc, const char* resultFile)
     : VEKDBasicDescrStatsResult(rc, resultFile) {
   initialiseMembers();
-  if (rc < 0)
-    return;
-  std::ifstream in(resultFile, std::ios::in | std::ios::binary);
-  if (!in.is_open())
-    in.setstate(std::ios::failbit);
-  rc = readResultsText(in);
-  if (rc >= 0) {
-    in.get(); // the line feed that ends the text
-    readTrailingText(in);
-    readDataSample(in);
-  }
+  if (rc >= 0)
+    rc = readResultFile(resultFile, [this](std::istream& in) { return readResultsText(in); });
 }
 
 VEKDClusteringResult::VEKDClusteringResult(short& rc, const char* resultFile, std::ifstream& stream)

@@ -10,40 +10,13 @@
 
 #include "common/buffer.h"
 #include "common/message.h"
+#include "results/array_line.h"
 #include "results/clustering_result.h"
 
 namespace {
 
 const char kTypeKeyword[] = "VEK-CLUSTERING-RESULTS";
 const char kVersion[] = "6.2";
-
-//! An array line: count, default and the values; an absent array is "-1".
-template <class T>
-void writeArrayLine(std::ostream& out, const VEKArray<T>* a) {
-  if (!a) {
-    out << "-1\n";
-    return;
-  }
-  out << a->count << ' ' << a->defaultValue;
-  for (int32_t i = 0; i < a->count; ++i)
-    out << ' ' << a->items[i];
-  out << '\n';
-}
-
-//! Reads an array line: absent for a negative count, else a present array (possibly empty). The
-//! values are appended as they are read, so a damaged count never allocates more than was read.
-template <class T, class Read = T>
-void readArrayLine(std::istream& in, std::unique_ptr<VEKArray<T>>& a) {
-  long count = -1;
-  a.reset();
-  if (!(in >> count) || count < 0)
-    return;
-  Read value{};
-  in >> value;
-  a = std::make_unique<VEKArray<T>>(static_cast<T>(value), 2);
-  for (long i = 0; i < count && (in >> value); ++i)
-    a->add(static_cast<T>(value));
-}
 
 using WeightingArray = VEKDClusteringResult::WeightingArray;
 
@@ -62,11 +35,7 @@ void writeWeightingLine(std::ostream& out, const WeightingArray* a) {
 
 short VEKDClusteringResult::writeResultsText(std::ostream& out) {
   vek_matrix::ClassicLocaleScope classic(out);
-  writeResultHeader(out);
-  out << kTypeKeyword << ' ' << kVersion << '\n';
-  if (out.fail())
-    return -2;
-  short rc = writeFieldStatistics(out, quality);
+  short rc = writeTextStart(out, kTypeKeyword, kVersion, quality);
   if (rc < 0)
     return rc;
   out << "weighting-flags\n";

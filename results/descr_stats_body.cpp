@@ -41,6 +41,10 @@ std::string trimmed(const std::string& s) {
   return s.substr(begin, end - begin + 1);
 }
 
+//! Capacity for n items counted by a text: a small start that grows with what is actually read, so
+//! a damaged or hostile count never reserves memory of its own.
+long startCapacity(long n) { return n > 64 ? 64 : n < 2 ? 2 : n; }
+
 //! Frees an array of new[] texts and the array.
 void freeTexts(VEKArray<char*>* texts) {
   for (int32_t i = 0; texts && i < texts->count; ++i)
@@ -213,7 +217,7 @@ public:
   template <class S>
   static VEKArray<S*>* slot(VEKArray<VEKArray<S*>*>* arrays, long p, long n) {
     if (!arrays->items[p])
-      arrays->items[p] = new VEKArray<S*>(nullptr, n);
+      arrays->items[p] = new VEKArray<S*>(nullptr, startCapacity(n));
     return arrays->items[p];
   }
 
@@ -227,7 +231,7 @@ public:
       own(categorical);
       field = categorical;
       skipLine();
-      VEKArray<char*> values(nullptr, v > 0 ? v : 2);
+      VEKArray<char*> values(nullptr, startCapacity(v));
       std::vector<std::string> kept;
       for (long i = 0; i < v && in; ++i)
         kept.push_back(line());
@@ -238,8 +242,8 @@ public:
       auto* numeric = new VEKNumericField(name.c_str(), 0, static_cast<VEK_FieldType>(type));
       own(numeric);
       field = numeric;
-      VEKArray<double> values(0.0, v > 0 ? v : 2);
-      for (long i = 0; i < v; ++i) {
+      VEKArray<double> values(0.0, startCapacity(v));
+      for (long i = 0; i < v && in; ++i) {
         double x = 0;
         in >> x;
         values.add(x);
@@ -256,13 +260,13 @@ public:
       std::vector<std::string> kept;
       for (long i = 0; i < d && in; ++i)
         kept.push_back(line());
-      VEKArray<char*> descriptions(nullptr, d);
+      VEKArray<char*> descriptions(nullptr, startCapacity(d));
       for (std::string& text : kept)
         descriptions.add(&text[0]);
       field->setDescriptions(&descriptions);
     }
     long total = 0, outOfRange = 0;
-    VEKArray<long> counts(0L, v > 0 ? v : 2);
+    VEKArray<long> counts(0L, startCapacity(v));
     readDiscreteLine(v, total, outOfRange, counts, recordCount);
     if (!in && oldVariant < 0)
       return failed(type == VEK_FT_CATEGORICAL || type == VEK_FT_BINARY ? "480" : "580");
@@ -270,7 +274,7 @@ public:
       return rc;
     long index = r.ivCategoricalFields->count - 1;
     for (long p = 0; p < partitionCount; ++p) {
-      VEKArray<long> frequencies(0L, v > 0 ? v : 2);
+      VEKArray<long> frequencies(0L, startCapacity(v));
       readDiscreteLine(v, total, outOfRange, frequencies, sizes.get(p));
       short rc = 0;
       auto* s = new VEKDiscreteStatistics(rc, &frequencies, outOfRange, total, name.c_str());
@@ -290,7 +294,7 @@ public:
       in >> total;
     if (oldVariant < 0)
       in >> outOfRange;
-    for (long i = 0; i < v; ++i) {
+    for (long i = 0; i < v && in; ++i) {
       long f = 0;
       in >> f;
       counts.add(f);
@@ -309,10 +313,10 @@ public:
     if (first < 0) {
       in >> valid;
     } else {
-      frequencies = std::make_unique<VEKArray<long>>(0L, k + 2);
+      frequencies = std::make_unique<VEKArray<long>>(0L, startCapacity(k + 2));
       frequencies->add(first);
       valid = first;
-      for (long i = 1; i <= k + 1; ++i) {
+      for (long i = 1; i <= k + 1 && in; ++i) {
         long f = 0;
         in >> f;
         frequencies->add(f);
@@ -325,8 +329,8 @@ public:
       in >> mark;
       if (mark != '+')
         continue;
-      target = std::make_unique<VEKArray<double>>(0.0, k + 2);
-      for (long i = 0; i <= k + 1; ++i) {
+      target = std::make_unique<VEKArray<double>>(0.0, startCapacity(k + 2));
+      for (long i = 0; i <= k + 1 && in; ++i) {
         double x = 0;
         in >> x;
         target->add(x);
@@ -348,9 +352,11 @@ public:
     in >> minimum >> maximum >> sum >> squares;
     if (oldVariant != 0)
       in >> total;
-    VEKArray<long> frequencies(0L, k + 2);
+    if (k < 0 || k > VEKContinuousStatistics::MAX_BUCKETS)
+      return -2;
+    VEKArray<long> frequencies(0L, startCapacity(k + 2));
     frequencies.add(0);
-    for (long i = 0; i < k; ++i) {
+    for (long i = 0; i < k && in; ++i) {
       long f = 0;
       in >> f;
       frequencies.add(f);
@@ -410,16 +416,18 @@ public:
     in >> d;
     long k = 0;
     double lower = 0, upper = 0, width = 0;
-    VEKArray<double> limits(0.0, d < 0 ? -d : 2);
+    VEKArray<double> limits(0.0, 64);
     if (d < 0) {
-      for (long i = 0; i < -d; ++i) {
+      for (long i = d; i < 0 && in; ++i) {
         double x = 0;
         in >> x;
         limits.add(x);
       }
-      k = -d - 1;
+      k = limits.count - 1;
     } else if (d > 0) {
       in >> lower >> upper;
+      if (d > VEKContinuousStatistics::MAX_BUCKETS)
+        in.setstate(std::ios::failbit); // no histogram has that many buckets
       k = d;
     } else {
       in >> width;
@@ -427,7 +435,10 @@ public:
     if (!in)
       return failed("660");
     std::string rest = trimmed(line());
-    VEK_WidthUnit unit = static_cast<VEK_WidthUnit>(rest.empty() ? 0 : std::atol(rest.c_str()));
+    long code = rest.empty() ? 0 : std::atol(rest.c_str());
+    if (code < VEK_WIDTH_ABSOLUTE || code > VEK_WIDTH_NICE_RANGE)
+      return failed("660"); // no width unit has that code
+    VEK_WidthUnit unit = static_cast<VEK_WidthUnit>(code);
     std::unique_ptr<VEKContinuousStatistics> layout =
         d < 0 ? std::make_unique<VEKContinuousStatistics>(&limits, unit)
               : std::make_unique<VEKContinuousStatistics>(k, width, lower, upper, unit);
@@ -455,16 +466,16 @@ public:
     r.ivNumericIndicators = readIndicators();
     r.ivCategoricalIndicators = readIndicators();
     in.get();
-    names = new VEKArray<char*>(nullptr, partitionCount);
-    continuous = new ContinuousArrays(nullptr, partitionCount);
-    discrete = new DiscreteArrays(nullptr, partitionCount);
+    names = new VEKArray<char*>(nullptr, startCapacity(partitionCount));
+    continuous = new ContinuousArrays(nullptr, startCapacity(partitionCount));
+    discrete = new DiscreteArrays(nullptr, startCapacity(partitionCount));
     for (long p = 0; p < partitionCount && in; ++p) {
       names->add(vekNewStr(trimmed(line()).c_str()));
       continuous->add(nullptr);
       discrete->add(nullptr);
     }
     in >> recordCount;
-    for (long i = 0; i < partitionCount; ++i) {
+    for (long i = 0; i < partitionCount && in; ++i) {
       long size = 0;
       in >> size;
       sizes.add(size);
@@ -535,7 +546,7 @@ public:
     in >> count;
     if (oldVariant >= 0 && count <= 0)
       return nullptr;
-    auto indicators = std::make_unique<VEKArray<long>>(0L, count > 0 ? count : 2);
+    auto indicators = std::make_unique<VEKArray<long>>(0L, startCapacity(count));
     for (long i = 0; i < count && in; ++i) {
       long x = 0;
       in >> x;

@@ -324,6 +324,31 @@ short VEKDBasicDescrStatsResult::getResultXMLInBuffer(char*& buffer, long& lengt
   return 0;
 }
 
+// ---- result files of derived results --------------------------------------------------------------
+
+short VEKDBasicDescrStatsResult::writeTextStart(std::ostream& out, const char* keyword, const char* version,
+                                                double value) {
+  writeResultHeader(out);
+  out << keyword << ' ' << version << '\n';
+  if (out.fail())
+    return -2;
+  return writeFieldStatistics(out, value);
+}
+
+short VEKDBasicDescrStatsResult::readResultFile(const char* resultFile,
+                                                const std::function<short(std::istream&)>& readText) {
+  std::ifstream in(resultFile, std::ios::in | std::ios::binary);
+  if (!in.is_open())
+    in.setstate(std::ios::failbit);
+  short rc = readText(in);
+  if (rc >= 0) {
+    in.get(); // the line feed that ends the text
+    readTrailingText(in);
+    readDataSample(in);
+  }
+  return rc;
+}
+
 // ---- loading ------------------------------------------------------------------------------------
 
 void VEKDBasicDescrStatsResult::registerResultClass(long first, long last, ResultFactory factory) {

@@ -7,6 +7,7 @@
 // the process, the thread or the stream has.
 #pragma once
 
+#include <functional>
 #include <iosfwd>
 #include <memory>
 
@@ -235,6 +236,14 @@ public:
   //! Reads the result type of a result text file and builds the matching result (null when no
   //! class is registered for it); the caller owns the result, also on a negative status.
   static short load(const char* file, VEKDBasicDescrStatsResult*& result, VEK_ResultType& type);
+
+protected:
+  //! The start of a derived result's text: header, type line ("keyword version") and body with the
+  //! result-level value; -2 when the stream failed after the type line, else the body's status.
+  short writeTextStart(std::ostream& out, const char* keyword, const char* version, double value);
+  //! Reads the result file with the derived class's text reader, then the trailing text and the
+  //! data sample; the reader's status (an unopenable file reaches it as a failed stream).
+  short readResultFile(const char* resultFile, const std::function<short(std::istream&)>& readText);
 
 private:
   friend class VEKDBasicPartition;

@@ -484,15 +484,19 @@ void VEKDResult::writeContinuousStatisticsLines(std::ostream& out, long bucketCo
     }
     for (long i = 0; i <= bucketCount + 1; ++i)
       out << vekCFormText(out, s.getFrequency(i)) << ' ';
-    for (int squares = 0; squares <= 1; ++squares) {
-      if (!(squares ? s.hasBucketSquaresSums() : s.hasBucketValuesSums())) {
-        out << "- ";
-        continue;
-      }
-      out << "+ ";
-      for (long i = 0; i <= bucketCount + 1; ++i)
-        out << vekCFormText(out, squares ? s.getSquaresSum(i) : s.getValuesSum(i)) << ' ';
-    }
+    writeBucketSums(out, s, bucketCount);
     out << '\n';
+  }
+}
+
+void VEKDResult::writeBucketSums(std::ostream& out, const VEKContinuousStatistics& s, long bucketCount) {
+  for (int squares = 0; squares <= 1; ++squares) {
+    if (!(squares ? s.hasBucketSquaresSums() : s.hasBucketValuesSums())) {
+      out << "- ";
+      continue;
+    }
+    out << "+ ";
+    for (long i = 0; i <= bucketCount + 1; ++i)
+      out << vekCFormText(out, squares ? s.getSquaresSum(i) : s.getValuesSum(i)) << ' ';
   }
 }

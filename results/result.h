@@ -182,6 +182,10 @@ public:
   static void writeContinuousStatisticsLines(std::ostream& out, long bucketCount,
                                              const VEKArray<VEKContinuousStatistics*>& statistics);
 
+  //! The per-bucket value sums, then the square sums, of bucket indexes 0 to bucketCount + 1: each
+  //! "+ " and the sums (every one followed by a blank), or "- " when the statistics keep none.
+  static void writeBucketSums(std::ostream& out, const VEKContinuousStatistics& s, long bucketCount);
+
   //! Raises 2213 with the text (a name or value holding a line feed) and returns its status.
   static short reportLineBreak(const char* text);
 

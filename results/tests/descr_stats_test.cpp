@@ -395,11 +395,12 @@ TEST_F(DescrStatsTest, LoadBuildsOnlyRegisteredClasses) {
     EXPECT_EQ(VEKMsg::getLastMessageNumber(), 0);
   }
 
-  VEKDBasicDescrStatsResult::registerResultClass(20, 20, [](short& rc, const char* file) -> VEKDBasicDescrStatsResult* {
+  // A code no result class of the system uses (the quantile result has 20 and 29).
+  VEKDBasicDescrStatsResult::registerResultClass(99, 99, [](short& rc, const char* file) -> VEKDBasicDescrStatsResult* {
     return new StatsResult(rc, file);
   });
   std::string quantile = dir.file("q.txt");
-  std::ofstream(quantile) << "VEK-RESULT-TYPE 20\n";
+  std::ofstream(quantile) << "VEK-RESULT-TYPE 99\n";
   EXPECT_EQ(VEKDBasicDescrStatsResult::load(quantile.c_str(), result, type), 0);
   ASSERT_NE(result, nullptr);
   EXPECT_STREQ(result->getResultFile(), quantile.c_str());

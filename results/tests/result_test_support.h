@@ -1,4 +1,4 @@
-// Shared pieces of the result tests: a result class whose PMML model element only holds the common
+// Shared fragments of the result tests: a result class whose PMML model element only holds the common
 // sections, fields built with their statistics as a kernel leaves them, and a re-parse of written
 // documents through the hardened document layer.
 #pragma once
@@ -7,6 +7,7 @@
 
 #include <initializer_list>
 #include <memory>
+#include <random>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -144,3 +145,29 @@ inline std::string fromTag(const std::string& text, const std::string& from) {
 
 //! The content of a golden file of the results tests.
 inline std::string golden(const std::string& name) { return readFile(std::string(VEK_RESULTS_GOLDEN) + "/" + name); }
+
+//! A damaged copy of text for fuzzing a reader: one to four edits (a byte replaced, digits inserted,
+//! bytes erased, the rest cut off) at positions from keep on; never empty.
+inline std::string damagedCopy(const std::string& text, size_t keep, std::mt19937& random) {
+  static const char fragments[] = "-+ \n0123456789e.x99999999999999999999";
+  std::string copy = text;
+  int edits = 1 + static_cast<int>(random() % 4);
+  for (int e = 0; e < edits && copy.size() > keep; ++e) {
+    size_t at = keep + random() % (copy.size() - keep);
+    switch (random() % 4) {
+    case 0:
+      copy[at] = fragments[random() % (sizeof fragments - 1)];
+      break;
+    case 1:
+      copy.insert(at, std::string(1 + random() % 14, fragments[5 + random() % 10]));
+      break;
+    case 2:
+      copy.erase(at, 1 + random() % 8);
+      break;
+    default:
+      copy.resize(at);
+      break;
+    }
+  }
+  return copy.empty() ? std::string("\n") : copy;
+}

@@ -283,8 +283,8 @@ namespace orx {
 //! Binds parameter row `row` of the statement's markers to target; false with a diagnostic on stmt.
 bool bindParameterRow(Statement& stmt, sqlite3_stmt* target, size_t row);
 //! The value of marker index (0-based) in parameter row `row`, converted to its SQL type; false with a
-//! diagnostic on stmt.
-bool parameterValue(Statement& stmt, size_t index, size_t row, Value& value);
+//! diagnostic on stmt. With borrow, a text or binary value may be left in the caller's buffer.
+bool parameterValue(Statement& stmt, size_t index, size_t row, Value& value, bool borrow = false);
 //! True when marker index is a data-at-execution marker for the current parameter values.
 bool isDataAtExecution(const ParamBinding& param);
 //! Compiles SQLite statement index of the current text unless done; false with a diagnostic.

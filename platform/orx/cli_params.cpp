@@ -36,7 +36,8 @@ struct BindError {
   std::string message;
 };
 
-// The raw C value of one marker and row, as an integer, real or byte string (text or binary).
+// The raw C value of one marker and row, as an integer, real or byte string (text or binary); a byte
+// string is left where the caller's buffer holds it (borrowed).
 bool readCValue(const ParamBinding& p, size_t row, Value& out, BindError& error) {
   size_t element = fixedSize(p.cType);
   if (element == 0)
@@ -65,7 +66,8 @@ bool readCValue(const ParamBinding& p, size_t row, Value& out, BindError& error)
       return false;
     }
     out.type = p.cType == SQL_C_CHAR ? SQLITE_TEXT : SQLITE_BLOB;
-    out.bytes.assign(data, length);
+    out.borrowed = data;
+    out.borrowedSize = length;
     return true;
   }
   case SQL_C_LONG: { SQLINTEGER v; std::memcpy(&v, data, sizeof v); out.type = SQLITE_INTEGER; out.integer = v; return true; }
@@ -130,6 +132,7 @@ bool convertToSqlType(Value& value, SQLSMALLINT sqlType, BindError& error) {
   case SqlFamily::Integer:
   case SqlFamily::Real:
   case SqlFamily::Decimal: {
+    value.own();
     if (value.type == SQLITE_BLOB) {
       error = {"07006", "restricted data type attribute violation: binary data for a numeric marker"};
       return false;
@@ -170,15 +173,18 @@ bool convertToSqlType(Value& value, SQLSMALLINT sqlType, BindError& error) {
   }
 }
 
+// Binds value; a borrowed text or binary value is bound where it stands, anything else copied.
 int bindValue(sqlite3_stmt* target, int index, const Value& value) {
+  std::string_view bytes = value.data();
+  sqlite3_destructor_type keep = value.borrowed ? SQLITE_STATIC : SQLITE_TRANSIENT;
   switch (value.type) {
   case SQLITE_INTEGER: return sqlite3_bind_int64(target, index, value.integer);
   case SQLITE_FLOAT: return sqlite3_bind_double(target, index, value.real);
-  case SQLITE_TEXT: return sqlite3_bind_text(target, index, value.bytes.data(), static_cast<int>(value.bytes.size()), SQLITE_TRANSIENT);
+  case SQLITE_TEXT: return sqlite3_bind_text64(target, index, bytes.data(), bytes.size(), keep, SQLITE_UTF8);
   case SQLITE_BLOB:
-    if (value.bytes.empty())
+    if (bytes.empty())
       return sqlite3_bind_zeroblob(target, index, 0); // a zero-length value, not a null one
-    return sqlite3_bind_blob(target, index, value.bytes.data(), static_cast<int>(value.bytes.size()), SQLITE_TRANSIENT);
+    return sqlite3_bind_blob64(target, index, bytes.data(), bytes.size(), keep);
   default: return sqlite3_bind_null(target, index);
   }
 }
@@ -253,7 +259,7 @@ bool isDataAtExecution(const ParamBinding& param) {
   return indicator == SQL_DATA_AT_EXEC || indicator <= SQL_LEN_DATA_AT_EXEC_OFFSET;
 }
 
-bool parameterValue(Statement& stmt, size_t index, size_t row, Value& value) {
+bool parameterValue(Statement& stmt, size_t index, size_t row, Value& value, bool borrow) {
   const ParamBinding& p = stmt.params[index];
   BindError error;
   bool ok;
@@ -270,6 +276,8 @@ bool parameterValue(Statement& stmt, size_t index, size_t row, Value& value) {
     ok = readCValue(p, row, value, error);
   if (ok)
     ok = convertToSqlType(value, p.sqlType, error);
+  if (!borrow)
+    value.own();
   if (!ok)
     stmt.fail(error.sqlstate, error.message + " (parameter " + std::to_string(index + 1) + ")");
   return ok;
@@ -296,7 +304,9 @@ bool bindParameterRow(Statement& stmt, sqlite3_stmt* target, size_t row) {
       }
       continue;
     }
-    if (!parameterValue(stmt, static_cast<size_t>(i), row, value))
+    // A statement that is no query runs to its end within the execution, while the caller's buffers
+    // must stay as they are: its text and binary values are bound without a copy.
+    if (!parameterValue(stmt, static_cast<size_t>(i), row, value, !stmt.isQuery))
       return false;
     int rc = bindValue(target, i + 1, value);
     if (rc != SQLITE_OK) {

@@ -1,7 +1,7 @@
 // The ORX SQL dialect: translates one ORX statement into SQLite statements over the embedded database.
 // ORX names SCHEMA.NAME live in SQLite as one object named "SCHEMA.NAME" (schema MAIN: the bare name;
 // '%' and '.' inside either part escaped, see sqliteName); DECIMAL and CHAR values are kept in one
-// stored form (decimal.h, the normalizing triggers of dialect_ddl.cpp);
+// stored form (decimal.h; every INSERT writes that form, a trigger of dialect_ddl.cpp mends UPDATEs);
 // ORX types, type definitions and routine registrations are kept in the SYSORX.* metadata tables that the
 // catalog views read. Every name in the produced text is a quoted identifier and every value a quoted
 // literal, so no input text can change what a statement does. A translation is all or nothing.

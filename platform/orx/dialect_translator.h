@@ -82,6 +82,7 @@ class Translator {
   // Queries and DML (dialect.cpp).
   void translateQuery();
   void translateInsert();
+  bool emitNormalizedRows(const std::vector<std::string>& forms, std::string& out);
   void translateUpdate();
   void translateDelete();
   void translateSet();
@@ -91,6 +92,7 @@ class Translator {
   void emitTableRef(std::string& out);
   bool emitNameChain(std::string& out);
   void emitCast(std::string& out);
+  std::string emitTokens(std::vector<Token> tokens, size_t endOffset);
   bool emitTrailingClause(std::string& out);
   void checkSyntax(const std::string& sql) const;
 
@@ -116,6 +118,7 @@ class Translator {
   void addPrimaryKey(const QualifiedName& table);
   void normalizeStoredValues(const QualifiedName& table);
   void addNormalizedColumn(const std::string& column, const OrxType& type);
+  void loadNormalizedColumns(const QualifiedName& table);
   void requireNewObject(const QualifiedName& name) const;
   void checkWritableSchema(const QualifiedName& name) const;
 
@@ -158,8 +161,8 @@ class Translator {
   std::vector<Token> tokens_;
   std::string text_;
   OrxType pendingType_;  //!< the structured type being created (its methods may name it)
-  //! Columns of the table being defined whose values are normalized on every write: the column name
-  //! and the SQL call that normalizes a value ("ORX_PAD(%, 10)", "ORX_DECIMAL(%, 9, 2)"; % the value).
+  //! Columns of the table being defined or written whose values are normalized on every write: the
+  //! column name and its normalForm.
   std::vector<std::pair<std::string, std::string>> normalizedColumns_;
   size_t pos_ = 0;
   Translation result_;
@@ -177,5 +180,10 @@ class Translator {
 bool isSqlKeyword(const std::string& word);
 //! True for fixed-length character types (not bit data): their values are blank-padded to their length.
 bool isBlankPadded(const OrxType& type);
+//! The SQL call that brings a value of type to its stored form, % standing for the value
+//! ("ORX_PAD(%, 10)", "ORX_DECIMAL(%, 9, 2)"); empty for types stored as written.
+std::string normalForm(const OrxType& type);
+//! form (of normalForm) applied to the SQL expression value.
+std::string inNormalForm(const std::string& form, const std::string& value);
 
 }  // namespace orx

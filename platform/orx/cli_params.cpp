@@ -189,6 +189,30 @@ int bindValue(sqlite3_stmt* target, int index, const Value& value) {
   }
 }
 
+// The value a CHAR column of `width` stores, as the dialect's ORX_PAD makes it: a number as the text
+// SQLite makes of it, a shorter text blank-padded (in `padded`, which the value then borrows); NULL,
+// bit data and texts of the column's length or longer as they are.
+void padForCharColumn(Value& value, long long width, std::string& padded) {
+  if (width > 32767)
+    return;
+  if (value.type == SQLITE_INTEGER) {
+    padded = std::to_string(value.integer);
+  } else if (value.type == SQLITE_FLOAT && !std::isnan(value.real)) {
+    char text[64];
+    sqlite3_snprintf(sizeof text, text, "%!.15g", value.real);
+    padded = text;
+  } else if (value.type == SQLITE_TEXT && static_cast<long long>(value.data().size()) < width) {
+    padded.assign(value.data());
+  } else {
+    return;
+  }
+  if (static_cast<long long>(padded.size()) < width)
+    padded.resize(static_cast<size_t>(width), ' ');
+  value.type = SQLITE_TEXT;
+  value.borrowed = padded.data();
+  value.borrowedSize = padded.size();
+}
+
 // True when a value for a marker of that SQL type keeps its bytes as sent (no conversion).
 bool bindsBytes(SQLSMALLINT sqlType) {
   SqlFamily family = familyOf(sqlType);
@@ -259,6 +283,15 @@ bool isDataAtExecution(const ParamBinding& param) {
   return indicator == SQL_DATA_AT_EXEC || indicator <= SQL_LEN_DATA_AT_EXEC_OFFSET;
 }
 
+bool bindsDirectly(const ParamBinding& param) {
+  if (!param.bound || param.ioType == SQL_PARAM_OUTPUT || param.fromFile || param.atExecution)
+    return false;
+  SqlFamily family = familyOf(param.sqlType);
+  return (param.cType == SQL_C_CHAR && family == SqlFamily::Character) ||
+         (param.cType == SQL_C_DOUBLE && family == SqlFamily::Real) ||
+         (param.cType == SQL_C_LONG && family == SqlFamily::Integer);
+}
+
 bool parameterValue(Statement& stmt, size_t index, size_t row, Value& value, bool borrow) {
   const ParamBinding& p = stmt.params[index];
   BindError error;
@@ -274,7 +307,7 @@ bool parameterValue(Statement& stmt, size_t index, size_t row, Value& value, boo
     ok = true;
   } else
     ok = readCValue(p, row, value, error);
-  if (ok)
+  if (ok && !p.direct)
     ok = convertToSqlType(value, p.sqlType, error);
   if (!borrow)
     value.own();
@@ -285,19 +318,30 @@ bool parameterValue(Statement& stmt, size_t index, size_t row, Value& value, boo
 
 bool bindParameterRow(Statement& stmt, sqlite3_stmt* target, size_t row) {
   int markers = sqlite3_bind_parameter_count(target);
+  Value value; // one for all markers: its buffer is kept from marker to marker
   for (int i = 0; i < markers; ++i) {
     if (static_cast<size_t>(i) >= stmt.params.size() || !stmt.params[i].bound) {
       stmt.fail("07002", "parameter marker " + std::to_string(i + 1) + " is not bound");
       return false;
     }
-    Value value;
+    value.type = SQLITE_NULL;
+    value.borrowed = nullptr;
+    value.bytes.clear();
     const ParamBinding& p = stmt.params[i];
     if (p.atExecution && !p.nullReceived && p.ioType != SQL_PARAM_OUTPUT && p.pieces.size() > 0 &&
         bindsBytes(p.sqlType)) {
       // The collected block goes to SQLite as it is, which frees it; a marker is bound once per
       // execution and every execution collects its pieces anew.
       bool text = p.cType == SQL_C_CHAR && familyOf(p.sqlType) == SqlFamily::Character;
-      int rc = bindPieces(target, i + 1, stmt.params[i].pieces, text);
+      PieceBuffer& pieces = stmt.params[i].pieces;
+      long long width = static_cast<size_t>(i) < stmt.markerPadding.size() ? stmt.markerPadding[i] : 0;
+      if (text && width <= 32767 && static_cast<long long>(pieces.size()) < width &&
+          !pieces.append(std::string(static_cast<size_t>(width) - pieces.size(), ' ').data(),
+                         static_cast<size_t>(width) - pieces.size())) {
+        stmt.fail("HY001", "memory allocation failure");
+        return false;
+      }
+      int rc = bindPieces(target, i + 1, pieces, text);
       if (rc != SQLITE_OK) {
         stmt.failSqlite(stmt.session().db(), rc);
         return false;
@@ -308,6 +352,8 @@ bool bindParameterRow(Statement& stmt, sqlite3_stmt* target, size_t row) {
     // must stay as they are: its text and binary values are bound without a copy.
     if (!parameterValue(stmt, static_cast<size_t>(i), row, value, !stmt.isQuery))
       return false;
+    if (static_cast<size_t>(i) < stmt.markerPadding.size() && stmt.markerPadding[i] > 0)
+      padForCharColumn(value, stmt.markerPadding[i], stmt.paddedValues[i]);
     int rc = bindValue(target, i + 1, value);
     if (rc != SQLITE_OK) {
       stmt.failSqlite(stmt.session().db(), rc);

@@ -331,27 +331,28 @@ void Translator::translateInsert() {
       list += (list.empty() ? "" : ", ") + quoteIdentifier(row[0]);
     }
   }
-  std::vector<std::string> forms(columns.size());
+  std::vector<const NormalizedColumn*> normalized(columns.size());
   for (size_t i = 0; i < columns.size(); ++i) {
-    for (const auto& [column, form] : normalizedColumns_) {
-      if (sqlite3_stricmp(column.c_str(), columns[i].c_str()) == 0) forms[i] = form;
+    for (const NormalizedColumn& c : normalizedColumns_) {
+      if (sqlite3_stricmp(c.name.c_str(), columns[i].c_str()) == 0) normalized[i] = &c;
     }
   }
   sql += " (" + list + ")";
   size_t start = pos_;
   int parameters = result_.parameterCount;
   std::string rows;
-  if (emitNormalizedRows(forms, rows)) {
+  if (emitNormalizedRows(normalized, rows)) {
     sql += rows;
   } else {
     pos_ = start;
     result_.parameterCount = parameters;
+    result_.markerPadding.clear();
     std::string query, names, values;
     emitRest(query);
-    for (size_t i = 0; i < forms.size(); ++i) {
+    for (size_t i = 0; i < normalized.size(); ++i) {
       std::string source = quoteIdentifier(std::to_string(i + 1));
       names += (i ? ", " : "") + source;
-      values += (i ? ", " : "") + (forms[i].empty() ? source : inNormalForm(forms[i], source));
+      values += (i ? ", " : "") + (normalized[i] ? inNormalForm(normalized[i]->form, source) : source);
     }
     // No SQLite name of an ORX object holds two dots in a row: the name cannot hide a table.
     sql = "WITH \"ORX..ROWS\" (" + names + ") AS (" + query + " ) " + sql + " SELECT " + values +
@@ -363,7 +364,9 @@ void Translator::translateInsert() {
 }
 
 // VALUES (a, b), (c, d) with each value in its column's form; false when a row is no parenthesised list.
-bool Translator::emitNormalizedRows(const std::vector<std::string>& forms, std::string& out) {
+// A marker alone for a CHAR column stays a marker that the binder pads (markerPadding): a call per value
+// written would cost an allocation and a release per row of a parameter array.
+bool Translator::emitNormalizedRows(const std::vector<const NormalizedColumn*>& columns, std::string& out) {
   if (!accept("VALUES")) return false;
   out += " VALUES";
   do {
@@ -378,8 +381,14 @@ bool Translator::emitNormalizedRows(const std::vector<std::string>& forms, std::
         value.push_back(take());
       }
       if (value.empty()) unexpected(peek());
+      const NormalizedColumn* target = column < columns.size() ? columns[column] : nullptr;
+      bool padded = target && target->padding > 0 && value.size() == 1 && value[0].kind == TokenKind::Parameter;
+      if (padded) {
+        result_.markerPadding.resize(static_cast<size_t>(result_.parameterCount) + 1);
+        result_.markerPadding.back() = target->padding;
+      }
       std::string text = emitTokens(std::move(value), peek().offset);
-      if (column < forms.size() && !forms[column].empty()) text = inNormalForm(forms[column], text);
+      if (target && !padded) text = inNormalForm(target->form, text);
       out += (column == 0 ? " (" : ", ") + text;
       if (acceptSymbol(")")) break;
       take();

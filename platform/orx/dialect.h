@@ -33,6 +33,9 @@ struct Translation {
   size_t mainIndex = 0;                 //!< the statement with the '?' markers and, for a query, the rows
   bool isQuery = false;                 //!< main statement returns rows
   int parameterCount = 0;               //!< number of '?' markers
+  //! Per marker, in order (shorter: 0 for the rest): the length that whoever binds a value to it pads
+  //! that value to with blanks, as ORX_PAD would, because it stands for a CHAR column of an INSERT.
+  std::vector<long long> markerPadding;
   std::string newCurrentSchema;         //!< when not empty: the session's current schema after SET SCHEMA
   std::shared_ptr<const CallStatement> call;  //!< CALL: the procedure and its arguments (run by the caller)
 };

@@ -134,7 +134,7 @@ std::string inNormalForm(const std::string& form, const std::string& value) {
 
 void Translator::addNormalizedColumn(const std::string& column, const OrxType& type) {
   std::string form = normalForm(type);
-  if (!form.empty()) normalizedColumns_.emplace_back(column, form);
+  if (!form.empty()) normalizedColumns_.push_back({column, form, isBlankPadded(type) ? type.length : 0});
 }
 
 // The normalized columns of an existing table (built-in types and distinct types over them).
@@ -166,7 +166,7 @@ void Translator::normalizeStoredValues(const QualifiedName& name) {
   add("DROP TRIGGER IF EXISTS " + updateTrigger);
   if (normalizedColumns_.empty()) return;
   std::string when, set, columns;
-  for (const auto& [column, form] : normalizedColumns_) {
+  for (const auto& [column, form, padding] : normalizedColumns_) {
     std::string c = quoteIdentifier(column);
     when += (when.empty() ? "" : " OR ") + ("NEW." + c) + " IS NOT " + inNormalForm(form, "NEW." + c) + " COLLATE BINARY";
     set += (set.empty() ? "" : ", ") + c + " = " + inNormalForm(form, c);

@@ -53,6 +53,13 @@ struct RoutineMatch {
 
 struct SelectListNamer;
 
+//! A column whose values are stored in a normal form (see normalForm).
+struct NormalizedColumn {
+  std::string name;
+  std::string form;       //!< the call that normalizes a value
+  long long padding = 0;  //!< CHAR: the length its values are blank-padded to
+};
+
 //! Translates one tokenized statement.
 class Translator {
  public:
@@ -82,7 +89,7 @@ class Translator {
   // Queries and DML (dialect.cpp).
   void translateQuery();
   void translateInsert();
-  bool emitNormalizedRows(const std::vector<std::string>& forms, std::string& out);
+  bool emitNormalizedRows(const std::vector<const NormalizedColumn*>& columns, std::string& out);
   void translateUpdate();
   void translateDelete();
   void translateSet();
@@ -163,7 +170,7 @@ class Translator {
   OrxType pendingType_;  //!< the structured type being created (its methods may name it)
   //! Columns of the table being defined or written whose values are normalized on every write: the
   //! column name and its normalForm.
-  std::vector<std::pair<std::string, std::string>> normalizedColumns_;
+  std::vector<NormalizedColumn> normalizedColumns_;
   size_t pos_ = 0;
   Translation result_;
   std::string callPrefix_;            //!< hidden arguments written right after the next '('

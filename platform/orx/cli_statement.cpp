@@ -124,14 +124,6 @@ bool execSql(Statement& stmt, const char* sql) {
   return rc == SQLITE_OK;
 }
 
-// Opens the savepoint of one execution. The unit of work's pages changed before it go to the log first:
-// a page changed before a savepoint and written out of a full page cache while it is open must be copied
-// to the statement journal as well (a page write per page for a large parameter array).
-int openSavepoint(sqlite3* db) {
-  sqlite3_db_cacheflush(db); // only saves work: pages it cannot write stay in the cache
-  return sqlite3_exec(db, SAVEPOINT, nullptr, nullptr, nullptr);
-}
-
 // Steps once; on a lock conflict caused by this session's own read snapshot, releases it and retries.
 int firstStep(Statement& stmt, sqlite3_stmt* target, bool savepoint) {
   int rc = sqlite3_step(target);
@@ -144,7 +136,7 @@ int firstStep(Statement& stmt, sqlite3_stmt* target, bool savepoint) {
   if (!stmt.session().releaseReadSnapshot(&stmt, !stmt.dbc->autocommit, restarted))
     return rc;
   // A restarted unit of work lost the savepoint; it held nothing yet (the first write is this one).
-  if (restarted && savepoint && openSavepoint(stmt.session().db()) != SQLITE_OK)
+  if (restarted && savepoint && sqlite3_exec(stmt.session().db(), SAVEPOINT, nullptr, nullptr, nullptr) != SQLITE_OK)
     return rc;
   return sqlite3_step(target);
 }
@@ -197,8 +189,8 @@ SQLRETURN run(Statement& stmt) {
     return stmt.fail(error);
   size_t rows = stmt.isQuery ? 1 : stmt.paramsetSize;
   bool savepoint = rows * stmt.sql.size() > 1;
-  if (savepoint && openSavepoint(stmt.session().db()) != SQLITE_OK)
-    return stmt.failSqlite(stmt.session().db(), sqlite3_extended_errcode(stmt.session().db()));
+  if (savepoint && !execSql(stmt, SAVEPOINT))
+    return SQL_ERROR;
   stmt.rowCount = stmt.countsRows ? 0 : -1;
   for (size_t row = 0; row < rows; ++row) {
     if (stmt.currentParamRow)

@@ -6,6 +6,7 @@
 #include "platform/orx/decimal.h"
 #include "platform/orx/dialect.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -195,22 +196,32 @@ int bindValue(sqlite3_stmt* target, int index, const Value& value) {
 void padForCharColumn(Value& value, long long width, std::string& padded) {
   if (width > 32767)
     return;
-  if (value.type == SQLITE_INTEGER) {
-    padded = std::to_string(value.integer);
-  } else if (value.type == SQLITE_FLOAT && !std::isnan(value.real)) {
-    char text[64];
-    sqlite3_snprintf(sizeof text, text, "%!.15g", value.real);
-    padded = text;
+  char number[64];
+  std::string_view text;
+  if (value.type == SQLITE_INTEGER || (value.type == SQLITE_FLOAT && !std::isnan(value.real))) {
+    if (value.type == SQLITE_INTEGER)
+      sqlite3_snprintf(sizeof number, number, "%lld", static_cast<long long>(value.integer));
+    else
+      sqlite3_snprintf(sizeof number, number, "%!.15g", value.real);
+    text = number;
   } else if (value.type == SQLITE_TEXT && static_cast<long long>(value.data().size()) < width) {
-    padded.assign(value.data());
+    text = value.data();
   } else {
     return;
   }
-  if (static_cast<long long>(padded.size()) < width)
-    padded.resize(static_cast<size_t>(width), ' ');
+  // The buffer keeps its size from row to row: only the bytes are written.
+  padded.resize(std::max(text.size(), static_cast<size_t>(width)));
+  std::memcpy(&padded[0], text.data(), text.size());
+  std::memset(&padded[text.size()], ' ', padded.size() - text.size());
   value.type = SQLITE_TEXT;
   value.borrowed = padded.data();
   value.borrowedSize = padded.size();
+}
+
+// False, with the error as the diagnostic of marker index.
+bool failParameter(Statement& stmt, size_t index, const BindError& error) {
+  stmt.fail(error.sqlstate, error.message + " (parameter " + std::to_string(index + 1) + ")");
+  return false;
 }
 
 // True when a value for a marker of that SQL type keeps its bytes as sent (no conversion).
@@ -311,9 +322,7 @@ bool parameterValue(Statement& stmt, size_t index, size_t row, Value& value, boo
     ok = convertToSqlType(value, p.sqlType, error);
   if (!borrow)
     value.own();
-  if (!ok)
-    stmt.fail(error.sqlstate, error.message + " (parameter " + std::to_string(index + 1) + ")");
-  return ok;
+  return ok || failParameter(stmt, index, error);
 }
 
 bool bindParameterRow(Statement& stmt, sqlite3_stmt* target, size_t row) {
@@ -350,8 +359,13 @@ bool bindParameterRow(Statement& stmt, sqlite3_stmt* target, size_t row) {
     }
     // A statement that is no query runs to its end within the execution, while the caller's buffers
     // must stay as they are: its text and binary values are bound without a copy.
-    if (!parameterValue(stmt, static_cast<size_t>(i), row, value, !stmt.isQuery))
+    if (p.direct && !stmt.isQuery) {
+      BindError error;
+      if (!readCValue(p, row, value, error))
+        return failParameter(stmt, static_cast<size_t>(i), error);
+    } else if (!parameterValue(stmt, static_cast<size_t>(i), row, value, !stmt.isQuery)) {
       return false;
+    }
     if (static_cast<size_t>(i) < stmt.markerPadding.size() && stmt.markerPadding[i] > 0)
       padForCharColumn(value, stmt.markerPadding[i], stmt.paddedValues[i]);
     int rc = bindValue(target, i + 1, value);

@@ -303,6 +303,7 @@ TEST_F(DialectTest, EveryInsertFormStoresTheNormalForm) {
       {"INSERT INTO F SELECT K + 20, T, N, T, T, N, T FROM SRC WHERE K = 1", {}},
       {"INSERT INTO F (C, K) SELECT T, K + 30 FROM SRC WHERE K = ? ORDER BY 1 FETCH FIRST 1 ROW ONLY", {"1"}},
       {"INSERT INTO F (K) VALUES (50)", {}},
+      {"INSERT INTO F (C, K) SELECT 'u', 51 FROM SRC WHERE K = 1 UNION ALL SELECT ?, 52 FROM SRC WHERE K = 1", {"v"}},
   };
   for (const Case& c : cases) run(c.sql, c.params);
   EXPECT_EQ(run("SELECT K, '[' || C || ']', D, '[' || V || ']', '[' || E || ']', G, '[' || H || ']' FROM F ORDER BY K"),
@@ -317,7 +318,9 @@ TEST_F(DialectTest, EveryInsertFormStoresTheNormalForm) {
                   {"12", "<null>", "-3.00", "<null>", "[   ]", "2.2", "[h    ]"},
                   {"21", "[ab  ]", "1.00", "[ab]", "[ab ]", "1.0", "[ab   ]"},
                   {"31", "[ab  ]", "<null>", "<null>", "[   ]", "2.2", "[h    ]"},
-                  {"50", "<null>", "<null>", "<null>", "[   ]", "2.2", "[h    ]"}}));
+                  {"50", "<null>", "<null>", "<null>", "[   ]", "2.2", "[h    ]"},
+                  {"51", "[u   ]", "<null>", "<null>", "[   ]", "2.2", "[h    ]"},
+                  {"52", "[v   ]", "<null>", "<null>", "[   ]", "2.2", "[h    ]"}}));
 
   // What fails still fails, and writes nothing.
   struct Bad {

@@ -158,6 +158,8 @@ struct ParamBinding : FileArguments {
   SQLINTEGER bufferLength = 0;
   SQLINTEGER* indicator = nullptr;
   bool fromFile = false;
+  //! Set at each execution: the value reaches SQLite as the caller's array holds it (bindsDirectly).
+  bool direct = false;
   // data at execution: the pieces sent with SQLPutData
   bool atExecution = false;
   bool received = false;
@@ -188,6 +190,8 @@ struct Statement : Handle, PendingCursor {
   bool countsRows = false;                //!< INSERT, UPDATE or DELETE: SQLRowCount counts changed rows
   bool countsNoRows = false;              //!< searched UPDATE or DELETE: 100 when no row changed
   int parameterCount = 0;                 //!< number of markers
+  std::vector<long long> markerPadding;   //!< per marker: CHAR length its values are padded to (0: none)
+  std::vector<std::string> paddedValues;  //!< per marker: the padded value of the row being bound
   std::string newSchema;                  //!< SET SCHEMA: current schema once the statement ran
   std::shared_ptr<const CallStatement> call; //!< CALL: the procedure run instead of the SQLite statements
   // cursor
@@ -283,10 +287,13 @@ namespace orx {
 //! Binds parameter row `row` of the statement's markers to target; false with a diagnostic on stmt.
 bool bindParameterRow(Statement& stmt, sqlite3_stmt* target, size_t row);
 //! The value of marker index (0-based) in parameter row `row`, converted to its SQL type; false with a
-//! diagnostic on stmt.
-bool parameterValue(Statement& stmt, size_t index, size_t row, Value& value);
+//! diagnostic on stmt. With borrow, a text or binary value may be left in the caller's buffer.
+bool parameterValue(Statement& stmt, size_t index, size_t row, Value& value, bool borrow = false);
 //! True when marker index is a data-at-execution marker for the current parameter values.
 bool isDataAtExecution(const ParamBinding& param);
+//! True when the marker's C type is what its SQL type stores (text for a character marker, a double for a
+//! floating-point one, a long for an integer one): its values need no conversion.
+bool bindsDirectly(const ParamBinding& param);
 //! Compiles SQLite statement index of the current text unless done; false with a diagnostic.
 bool compileStatement(Statement& stmt, size_t index);
 } // namespace orx

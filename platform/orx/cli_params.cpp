@@ -6,6 +6,7 @@
 #include "platform/orx/decimal.h"
 #include "platform/orx/dialect.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -36,7 +37,8 @@ struct BindError {
   std::string message;
 };
 
-// The raw C value of one marker and row, as an integer, real or byte string (text or binary).
+// The raw C value of one marker and row, as an integer, real or byte string (text or binary); a byte
+// string is left where the caller's buffer holds it (borrowed).
 bool readCValue(const ParamBinding& p, size_t row, Value& out, BindError& error) {
   size_t element = fixedSize(p.cType);
   if (element == 0)
@@ -65,7 +67,8 @@ bool readCValue(const ParamBinding& p, size_t row, Value& out, BindError& error)
       return false;
     }
     out.type = p.cType == SQL_C_CHAR ? SQLITE_TEXT : SQLITE_BLOB;
-    out.bytes.assign(data, length);
+    out.borrowed = data;
+    out.borrowedSize = length;
     return true;
   }
   case SQL_C_LONG: { SQLINTEGER v; std::memcpy(&v, data, sizeof v); out.type = SQLITE_INTEGER; out.integer = v; return true; }
@@ -130,6 +133,7 @@ bool convertToSqlType(Value& value, SQLSMALLINT sqlType, BindError& error) {
   case SqlFamily::Integer:
   case SqlFamily::Real:
   case SqlFamily::Decimal: {
+    value.own();
     if (value.type == SQLITE_BLOB) {
       error = {"07006", "restricted data type attribute violation: binary data for a numeric marker"};
       return false;
@@ -170,17 +174,54 @@ bool convertToSqlType(Value& value, SQLSMALLINT sqlType, BindError& error) {
   }
 }
 
+// Binds value; a borrowed text or binary value is bound where it stands, anything else copied.
 int bindValue(sqlite3_stmt* target, int index, const Value& value) {
+  std::string_view bytes = value.data();
+  sqlite3_destructor_type keep = value.borrowed ? SQLITE_STATIC : SQLITE_TRANSIENT;
   switch (value.type) {
   case SQLITE_INTEGER: return sqlite3_bind_int64(target, index, value.integer);
   case SQLITE_FLOAT: return sqlite3_bind_double(target, index, value.real);
-  case SQLITE_TEXT: return sqlite3_bind_text(target, index, value.bytes.data(), static_cast<int>(value.bytes.size()), SQLITE_TRANSIENT);
+  case SQLITE_TEXT: return sqlite3_bind_text64(target, index, bytes.data(), bytes.size(), keep, SQLITE_UTF8);
   case SQLITE_BLOB:
-    if (value.bytes.empty())
+    if (bytes.empty())
       return sqlite3_bind_zeroblob(target, index, 0); // a zero-length value, not a null one
-    return sqlite3_bind_blob(target, index, value.bytes.data(), static_cast<int>(value.bytes.size()), SQLITE_TRANSIENT);
+    return sqlite3_bind_blob64(target, index, bytes.data(), bytes.size(), keep);
   default: return sqlite3_bind_null(target, index);
   }
+}
+
+// The value a CHAR column of `width` stores, as the dialect's ORX_PAD makes it: a number as the text
+// SQLite makes of it, a shorter text blank-padded (in `padded`, which the value then borrows); NULL,
+// bit data and texts of the column's length or longer as they are.
+void padForCharColumn(Value& value, long long width, std::string& padded) {
+  if (width > 32767)
+    return;
+  char number[64];
+  std::string_view text;
+  if (value.type == SQLITE_INTEGER || (value.type == SQLITE_FLOAT && !std::isnan(value.real))) {
+    if (value.type == SQLITE_INTEGER)
+      sqlite3_snprintf(sizeof number, number, "%lld", static_cast<long long>(value.integer));
+    else
+      sqlite3_snprintf(sizeof number, number, "%!.15g", value.real);
+    text = number;
+  } else if (value.type == SQLITE_TEXT && static_cast<long long>(value.data().size()) < width) {
+    text = value.data();
+  } else {
+    return;
+  }
+  // The buffer keeps its size from row to row: only the bytes are written.
+  padded.resize(std::max(text.size(), static_cast<size_t>(width)));
+  std::memcpy(&padded[0], text.data(), text.size());
+  std::memset(&padded[text.size()], ' ', padded.size() - text.size());
+  value.type = SQLITE_TEXT;
+  value.borrowed = padded.data();
+  value.borrowedSize = padded.size();
+}
+
+// False, with the error as the diagnostic of marker index.
+bool failParameter(Statement& stmt, size_t index, const BindError& error) {
+  stmt.fail(error.sqlstate, error.message + " (parameter " + std::to_string(index + 1) + ")");
+  return false;
 }
 
 // True when a value for a marker of that SQL type keeps its bytes as sent (no conversion).
@@ -253,7 +294,16 @@ bool isDataAtExecution(const ParamBinding& param) {
   return indicator == SQL_DATA_AT_EXEC || indicator <= SQL_LEN_DATA_AT_EXEC_OFFSET;
 }
 
-bool parameterValue(Statement& stmt, size_t index, size_t row, Value& value) {
+bool bindsDirectly(const ParamBinding& param) {
+  if (!param.bound || param.ioType == SQL_PARAM_OUTPUT || param.fromFile || param.atExecution)
+    return false;
+  SqlFamily family = familyOf(param.sqlType);
+  return (param.cType == SQL_C_CHAR && family == SqlFamily::Character) ||
+         (param.cType == SQL_C_DOUBLE && family == SqlFamily::Real) ||
+         (param.cType == SQL_C_LONG && family == SqlFamily::Integer);
+}
+
+bool parameterValue(Statement& stmt, size_t index, size_t row, Value& value, bool borrow) {
   const ParamBinding& p = stmt.params[index];
   BindError error;
   bool ok;
@@ -268,36 +318,56 @@ bool parameterValue(Statement& stmt, size_t index, size_t row, Value& value) {
     ok = true;
   } else
     ok = readCValue(p, row, value, error);
-  if (ok)
+  if (ok && !p.direct)
     ok = convertToSqlType(value, p.sqlType, error);
-  if (!ok)
-    stmt.fail(error.sqlstate, error.message + " (parameter " + std::to_string(index + 1) + ")");
-  return ok;
+  if (!borrow)
+    value.own();
+  return ok || failParameter(stmt, index, error);
 }
 
 bool bindParameterRow(Statement& stmt, sqlite3_stmt* target, size_t row) {
   int markers = sqlite3_bind_parameter_count(target);
+  Value value; // one for all markers: its buffer is kept from marker to marker
   for (int i = 0; i < markers; ++i) {
     if (static_cast<size_t>(i) >= stmt.params.size() || !stmt.params[i].bound) {
       stmt.fail("07002", "parameter marker " + std::to_string(i + 1) + " is not bound");
       return false;
     }
-    Value value;
+    value.type = SQLITE_NULL;
+    value.borrowed = nullptr;
+    value.bytes.clear();
     const ParamBinding& p = stmt.params[i];
     if (p.atExecution && !p.nullReceived && p.ioType != SQL_PARAM_OUTPUT && p.pieces.size() > 0 &&
         bindsBytes(p.sqlType)) {
       // The collected block goes to SQLite as it is, which frees it; a marker is bound once per
       // execution and every execution collects its pieces anew.
       bool text = p.cType == SQL_C_CHAR && familyOf(p.sqlType) == SqlFamily::Character;
-      int rc = bindPieces(target, i + 1, stmt.params[i].pieces, text);
+      PieceBuffer& pieces = stmt.params[i].pieces;
+      long long width = static_cast<size_t>(i) < stmt.markerPadding.size() ? stmt.markerPadding[i] : 0;
+      if (text && width <= 32767 && static_cast<long long>(pieces.size()) < width &&
+          !pieces.append(std::string(static_cast<size_t>(width) - pieces.size(), ' ').data(),
+                         static_cast<size_t>(width) - pieces.size())) {
+        stmt.fail("HY001", "memory allocation failure");
+        return false;
+      }
+      int rc = bindPieces(target, i + 1, pieces, text);
       if (rc != SQLITE_OK) {
         stmt.failSqlite(stmt.session().db(), rc);
         return false;
       }
       continue;
     }
-    if (!parameterValue(stmt, static_cast<size_t>(i), row, value))
+    // A statement that is no query runs to its end within the execution, while the caller's buffers
+    // must stay as they are: its text and binary values are bound without a copy.
+    if (p.direct && !stmt.isQuery) {
+      BindError error;
+      if (!readCValue(p, row, value, error))
+        return failParameter(stmt, static_cast<size_t>(i), error);
+    } else if (!parameterValue(stmt, static_cast<size_t>(i), row, value, !stmt.isQuery)) {
       return false;
+    }
+    if (static_cast<size_t>(i) < stmt.markerPadding.size() && stmt.markerPadding[i] > 0)
+      padForCharColumn(value, stmt.markerPadding[i], stmt.paddedValues[i]);
     int rc = bindValue(target, i + 1, value);
     if (rc != SQLITE_OK) {
       stmt.failSqlite(stmt.session().db(), rc);

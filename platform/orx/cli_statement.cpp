@@ -92,6 +92,8 @@ SQLRETURN prepareText(Statement& stmt, SQLCHAR* text, SQLINTEGER length) {
   stmt.mainIndex = translation.mainIndex;
   stmt.isQuery = translation.isQuery && !stmt.sql.empty();
   stmt.parameterCount = translation.parameterCount;
+  stmt.markerPadding = std::move(translation.markerPadding);
+  stmt.paddedValues.assign(stmt.markerPadding.size(), std::string());
   // Only INSERT, UPDATE and DELETE count rows: DDL that the dialect writes as metadata inserts does not.
   std::string start = statementStart(reinterpret_cast<const char*>(text), static_cast<size_t>(n));
   stmt.countsRows = !stmt.sql.empty() && !stmt.isQuery &&
@@ -147,11 +149,9 @@ bool runOne(Statement& stmt, size_t index, size_t row, bool savepoint) {
   sqlite3* db = stmt.session().db();
   bool main = index == stmt.mainIndex;
   sqlite3_reset(target);
-  if (main) {
-    sqlite3_clear_bindings(target);
-    if (!bindParameterRow(stmt, target, row))
-      return false;
-  }
+  // Every marker is bound anew for each row.
+  if (main && !bindParameterRow(stmt, target, row))
+    return false;
   int rc = firstStep(stmt, target, savepoint);
   if (main && stmt.isQuery) {
     if (rc == SQLITE_ROW) {
@@ -227,6 +227,7 @@ SQLRETURN execute(Statement& stmt) {
   bool pending = false;
   for (ParamBinding& p : stmt.params) {
     p.atExecution = isDataAtExecution(p);
+    p.direct = bindsDirectly(p);
     p.received = p.nullReceived = false;
     p.pieces.clear();
     pending = pending || p.atExecution;

@@ -276,19 +276,12 @@ void Translator::translateValues() {
       fail("42826", "The rows of a VALUES statement do not have the same number of columns");
     }
     columns = rowColumns;
-    Token end;
-    end.offset = row.back().offset;
+    size_t endOffset = row.back().offset;
     if (list) {
       row.erase(row.begin());
-      row.back() = end;
-    } else {
-      row.push_back(end);
+      row.pop_back();
     }
-    Translator expressions(db_, session_, std::move(row));
-    std::string text;
-    expressions.emitRest(text);
-    result_.parameterCount += expressions.result_.parameterCount;
-    sql += (sql.empty() ? "(" : ", (") + text + " )";
+    sql += (sql.empty() ? "(" : ", (") + emitTokens(std::move(row), endOffset) + " )";
   }
   std::string names;
   for (size_t c = 1; c <= columns; ++c) names += (c > 1 ? ", " : "") + quoteIdentifier(std::to_string(c));
@@ -298,15 +291,111 @@ void Translator::translateValues() {
   add(sql);
 }
 
+// The text of an expression's tokens (without End), translated on their own; endOffset places its end.
+std::string Translator::emitTokens(std::vector<Token> tokens, size_t endOffset) {
+  Token end;
+  end.offset = endOffset;
+  tokens.push_back(end);
+  Translator part(db_, session_, std::move(tokens));
+  std::string text;
+  part.emitRest(text);
+  result_.parameterCount += part.result_.parameterCount;
+  return text;
+}
+
+// INSERT writes CHAR and DECIMAL values in their stored form (normalForm) itself, so that a row is
+// written once and a one-row INSERT needs no statement journal. Rows of VALUES get each value wrapped
+// where it stands; rows of a query are numbered columns of a common table expression that the insert
+// reads in normal form.
 void Translator::translateInsert() {
   take();
   expect("INTO");
   QualifiedName name = takeQualifiedName();
   std::string sql = "INSERT INTO " + table(name);
-  emitRest(sql);
+  loadNormalizedColumns(name);
+  if (normalizedColumns_.empty()) {
+    emitRest(sql);
+    expectEnd();
+    checkSyntax(sql);
+    return add(sql);
+  }
+  std::vector<std::string> columns;
+  std::string list;
+  const Token& next = peek(1);
+  if (peek().isSymbol("(") && next.isName() && !next.is("SELECT") && !next.is("VALUES") && !next.is("WITH")) {
+    columns = columnList(false, &list);
+  } else {
+    for (const auto& row : catalog_.rows("SELECT name FROM pragma_table_info(?, 'main') ORDER BY cid",
+                                         {sqliteName(name.schema, name.name)})) {
+      columns.push_back(row[0]);
+      list += (list.empty() ? "" : ", ") + quoteIdentifier(row[0]);
+    }
+  }
+  std::vector<const NormalizedColumn*> normalized(columns.size());
+  for (size_t i = 0; i < columns.size(); ++i) {
+    for (const NormalizedColumn& c : normalizedColumns_) {
+      if (sqlite3_stricmp(c.name.c_str(), columns[i].c_str()) == 0) normalized[i] = &c;
+    }
+  }
+  sql += " (" + list + ")";
+  size_t start = pos_;
+  int parameters = result_.parameterCount;
+  std::string rows;
+  if (emitNormalizedRows(normalized, rows)) {
+    sql += rows;
+  } else {
+    pos_ = start;
+    result_.parameterCount = parameters;
+    result_.markerPadding.clear();
+    std::string query, names, values;
+    emitRest(query);
+    for (size_t i = 0; i < normalized.size(); ++i) {
+      std::string source = quoteIdentifier(std::to_string(i + 1));
+      names += (i ? ", " : "") + source;
+      values += (i ? ", " : "") + (normalized[i] ? inNormalForm(normalized[i]->form, source) : source);
+    }
+    // No SQLite name of an ORX object holds two dots in a row: the name cannot hide a table.
+    sql = "WITH \"ORX..ROWS\" (" + names + ") AS (" + query + " ) " + sql + " SELECT " + values +
+          " FROM \"ORX..ROWS\"";
+  }
   expectEnd();
   checkSyntax(sql);
   add(sql);
+}
+
+// VALUES (a, b), (c, d) with each value in its column's form; false when a row is no parenthesised list.
+// A marker alone for a CHAR column stays a marker that the binder pads (markerPadding): a call per value
+// written would cost an allocation and a release per row of a parameter array.
+bool Translator::emitNormalizedRows(const std::vector<const NormalizedColumn*>& columns, std::string& out) {
+  if (!accept("VALUES")) return false;
+  out += " VALUES";
+  do {
+    if (!acceptSymbol("(")) return false;
+    for (size_t column = 0;; ++column) {
+      std::vector<Token> value;
+      for (int depth = 0; depth > 0 || !(peek().isSymbol(",") || peek().isSymbol(")"));) {
+        const Token& t = peek();
+        if (t.kind == TokenKind::End || t.isSymbol(";")) unexpected(t);
+        if (t.isSymbol("(")) ++depth;
+        if (t.isSymbol(")")) --depth;
+        value.push_back(take());
+      }
+      if (value.empty()) unexpected(peek());
+      const NormalizedColumn* target = column < columns.size() ? columns[column] : nullptr;
+      bool padded = target && target->padding > 0 && value.size() == 1 && value[0].kind == TokenKind::Parameter;
+      if (padded) {
+        result_.markerPadding.resize(static_cast<size_t>(result_.parameterCount) + 1);
+        result_.markerPadding.back() = target->padding;
+      }
+      std::string text = emitTokens(std::move(value), peek().offset);
+      if (target && !padded) text = inNormalForm(target->form, text);
+      out += (column == 0 ? " (" : ", ") + text;
+      if (acceptSymbol(")")) break;
+      take();
+    }
+    out += " )";
+  } while (acceptSymbol(",") && (out += ",", true));
+  return true;
 }
 
 void Translator::translateUpdate() {
@@ -524,11 +613,7 @@ void Translator::emitCast(std::string& out) {
   std::vector<Token> typeTokens(expression.begin() + static_cast<long>(as) + 1, expression.end());
   typeTokens.push_back(end);
   expression.resize(as);
-  expression.push_back(end);
-  Translator value(db_, session_, std::move(expression));
-  std::string text;
-  value.emitRest(text);
-  result_.parameterCount += value.result_.parameterCount;
+  std::string text = emitTokens(std::move(expression), end.offset);
   Translator target(db_, session_, std::move(typeTokens));
   OrxType type = target.takeType();
   target.expectEnd();

@@ -1,7 +1,7 @@
 // The ORX SQL dialect: translates one ORX statement into SQLite statements over the embedded database.
 // ORX names SCHEMA.NAME live in SQLite as one object named "SCHEMA.NAME" (schema MAIN: the bare name;
 // '%' and '.' inside either part escaped, see sqliteName); DECIMAL and CHAR values are kept in one
-// stored form (decimal.h, the normalizing triggers of dialect_ddl.cpp);
+// stored form (decimal.h; every INSERT writes that form, a trigger of dialect_ddl.cpp mends UPDATEs);
 // ORX types, type definitions and routine registrations are kept in the SYSORX.* metadata tables that the
 // catalog views read. Every name in the produced text is a quoted identifier and every value a quoted
 // literal, so no input text can change what a statement does. A translation is all or nothing.
@@ -33,6 +33,9 @@ struct Translation {
   size_t mainIndex = 0;                 //!< the statement with the '?' markers and, for a query, the rows
   bool isQuery = false;                 //!< main statement returns rows
   int parameterCount = 0;               //!< number of '?' markers
+  //! Per marker, in order (shorter: 0 for the rest): the length that whoever binds a value to it pads
+  //! that value to with blanks, as ORX_PAD would, because it stands for a CHAR column of an INSERT.
+  std::vector<long long> markerPadding;
   std::string newCurrentSchema;         //!< when not empty: the session's current schema after SET SCHEMA
   std::shared_ptr<const CallStatement> call;  //!< CALL: the procedure and its arguments (run by the caller)
 };

@@ -116,17 +116,48 @@ void Translator::createTable(const QualifiedName& name) {
 // Values of some types are stored in one normal form, whichever statement wrote them (VALUES,
 // INSERT ... SELECT, UPDATE, parameters): fixed-length character values blank-padded to their length
 // (the column compares with the RTRIM collation, so trailing blanks never decide a comparison; bit data
-// keeps its bytes as written), DECIMAL values as their exact text with the column's scale. Two triggers
-// rewrite what a write left in another form; a value out of range fails the statement.
+// keeps its bytes as written), DECIMAL values as their exact text with the column's scale. The form is
+// an SQL call around the value ("ORX_PAD(%, 10)", % the value), empty for other types; a value out of
+// range fails the statement.
+std::string normalForm(const OrxType& type) {
+  if (isBlankPadded(type)) return "ORX_PAD(%, " + std::to_string(type.length) + ")";
+  if (type.builtinName == "DECIMAL") {
+    return "ORX_DECIMAL(%, " + std::to_string(type.length) + ", " + std::to_string(type.scale) + ")";
+  }
+  return "";
+}
+
+std::string inNormalForm(const std::string& form, const std::string& value) {
+  std::string text = form;
+  return text.replace(text.find('%'), 1, value);
+}
+
 void Translator::addNormalizedColumn(const std::string& column, const OrxType& type) {
-  if (isBlankPadded(type)) {
-    normalizedColumns_.emplace_back(column, "ORX_PAD(%, " + std::to_string(type.length) + ")");
-  } else if (type.builtinName == "DECIMAL") {
-    normalizedColumns_.emplace_back(
-        column, "ORX_DECIMAL(%, " + std::to_string(type.length) + ", " + std::to_string(type.scale) + ")");
+  std::string form = normalForm(type);
+  if (!form.empty()) normalizedColumns_.push_back({column, form, isBlankPadded(type) ? type.length : 0});
+}
+
+// The normalized columns of an existing table (built-in types and distinct types over them).
+void Translator::loadNormalizedColumns(const QualifiedName& name) {
+  for (const auto& row : catalog_.rows(
+           "SELECT c.COLNAME, COALESCE(d.SOURCENAME, c.TYPENAME), c.LENGTH, c.SCALE, "
+           "COALESCE(d.AFFINITY, CASE c.SUBTYPE WHEN 'B' THEN 'BLOB' ELSE 'TEXT' END) FROM main.\"SYSORX.COLUMNS\" c "
+           "LEFT JOIN main.\"SYSORX.DATATYPES\" d ON d.TYPESCHEMA = c.TYPESCHEMA AND d.TYPENAME = c.TYPENAME "
+           "WHERE c.TABSCHEMA = ? AND c.TABNAME = ? AND (c.TYPESCHEMA = 'SYSZEL' OR d.METATYPE = 'T')",
+           {name.schema, name.name})) {
+    OrxType type;
+    type.builtinName = row[1];
+    type.length = std::atoll(row[2].c_str());
+    type.scale = std::atoi(row[3].c_str());
+    type.affinity = row[4];
+    addNormalizedColumn(row[0], type);
   }
 }
 
+// INSERT statements write their values in normal form themselves (translateInsert): an AFTER INSERT
+// trigger would give every INSERT a statement journal, which inside a parameter array's savepoint grows
+// by a page a row. UPDATE keeps a trigger that rewrites what an assignment left in another form. A
+// trigger for INSERT left by an earlier release is dropped here too.
 void Translator::normalizeStoredValues(const QualifiedName& name) {
   std::string object = table(name);
   std::string insertTrigger = quoteIdentifier("SYSORX.NORMALIZE_INSERT." + sqliteName(name.schema, name.name));
@@ -134,21 +165,15 @@ void Translator::normalizeStoredValues(const QualifiedName& name) {
   add("DROP TRIGGER IF EXISTS " + insertTrigger);
   add("DROP TRIGGER IF EXISTS " + updateTrigger);
   if (normalizedColumns_.empty()) return;
-  auto call = [](const std::string& pattern, const std::string& value) {
-    std::string text = pattern;
-    return text.replace(text.find('%'), 1, value);
-  };
   std::string when, set, columns;
-  for (const auto& [column, pattern] : normalizedColumns_) {
+  for (const auto& [column, form, padding] : normalizedColumns_) {
     std::string c = quoteIdentifier(column);
-    when += (when.empty() ? "" : " OR ") + ("NEW." + c) + " IS NOT " + call(pattern, "NEW." + c) + " COLLATE BINARY";
-    set += (set.empty() ? "" : ", ") + c + " = " + call(pattern, c);
+    when += (when.empty() ? "" : " OR ") + ("NEW." + c) + " IS NOT " + inNormalForm(form, "NEW." + c) + " COLLATE BINARY";
+    set += (set.empty() ? "" : ", ") + c + " = " + inNormalForm(form, c);
     columns += (columns.empty() ? "" : ", ") + c;
   }
-  std::string body = " FOR EACH ROW WHEN " + when + " BEGIN UPDATE " + object + " SET " + set +
-                     " WHERE rowid = NEW.rowid; END";
-  add("CREATE TRIGGER " + insertTrigger + " AFTER INSERT ON " + object + body);
-  add("CREATE TRIGGER " + updateTrigger + " AFTER UPDATE OF " + columns + " ON " + object + body);
+  add("CREATE TRIGGER " + updateTrigger + " AFTER UPDATE OF " + columns + " ON " + object + " FOR EACH ROW WHEN " +
+      when + " BEGIN UPDATE " + object + " SET " + set + " WHERE rowid = NEW.rowid; END");
 }
 
 // The parenthesised list of column names (quoted); with allowOrder, ASC/DESC per column.
@@ -217,38 +242,48 @@ std::string Translator::columnDefinition(const QualifiedName& tableName, std::ve
   return sql;
 }
 
-// A DEFAULT value: a literal, NULL, a datetime register, or (none written) the type's own default.
+// A DEFAULT value: a literal, NULL, a datetime register, or (none written) the type's own default. Rows
+// that take it (and rows that exist when a column is added) get it as stored: in the column's normal form.
 std::string Translator::defaultValue(const OrxType& type) {
   const Token& t = peek();
+  const bool decimal = type.builtinName == "DECIMAL";
+  auto exactDecimal = [&](const std::string& number) {
+    Decimal value;
+    std::string text, error;
+    if (!parseDecimal(number.data(), number.size(), value)) fail("22018", "The value is not a valid decimal number");
+    if (!decimalText(value, static_cast<int>(type.length), type.scale, text, error)) fail(error.substr(0, 5), error.substr(7));
+    return quoteLiteral(text);
+  };
+  auto padded = [&](std::string text) {
+    if (static_cast<long long>(text.size()) < type.length) text.resize(static_cast<size_t>(type.length), ' ');
+    return quoteLiteral(text);
+  };
   if (t.kind == TokenKind::String) {
     std::string text = take().text;
-    // Rows that exist when a column is added get the default as stored: padded like any other value.
-    if (isBlankPadded(type) && static_cast<long long>(text.size()) < type.length) {
-      text.resize(static_cast<size_t>(type.length), ' ');
-    }
-    return quoteLiteral(text);
+    if (decimal) return exactDecimal(text);
+    return isBlankPadded(type) ? padded(text) : quoteLiteral(text);
   }
   if (t.kind == TokenKind::Hex) return "X'" + take().text + "'";
   bool signed_ = (t.isSymbol("-") || t.isSymbol("+")) && peek(1).kind == TokenKind::Number;
   if ((t.kind == TokenKind::Number || signed_) && peek(signed_ ? 1 : 0).text.find_first_of("KkMmGg") == std::string::npos) {
     std::string number = signed_ ? take().text : "";
     number += take().text;
-    // A decimal default is stored in the column's form: rows that exist when the column is added get it.
-    Decimal value;
-    std::string text, error;
-    if (type.builtinName == "DECIMAL" && parseDecimal(number.data(), number.size(), value)) {
-      if (!decimalText(value, static_cast<int>(type.length), type.scale, text, error)) fail(error.substr(0, 5), error.substr(7));
-      return quoteLiteral(text);
-    }
-    if (needsExactLiteral(number)) return quoteLiteral(number);
-    return signed_ ? "(" + number + ")" : number;
+    if (decimal) return exactDecimal(number);
+    std::string literal = needsExactLiteral(number) ? quoteLiteral(number) : signed_ ? "(" + number + ")" : number;
+    if (!isBlankPadded(type)) return literal;
+    // A number in a character column is the text SQLite makes of it.
+    auto text = catalog_.rows(("SELECT CAST(" + literal + " AS TEXT)").c_str(), {});
+    return padded(text.empty() ? number : text[0][0]);
   }
   if (accept("NULL")) return "NULL";
+  std::string form = normalForm(type);
   if (t.is("CURRENT") && (peek(1).is("TIMESTAMP") || peek(1).is("DATE") || peek(1).is("TIME"))) {
     take();
-    return std::string("(ORX_CURRENT_") + take().text + "())";
+    std::string value = std::string("ORX_CURRENT_") + take().text + "()";
+    return "(" + (form.empty() ? value : inNormalForm(form, value)) + ")";
   }
-  if (type.builtinName == "DECIMAL") return quoteLiteral(formatDecimal(Decimal(), type.scale));
+  if (decimal) return quoteLiteral(formatDecimal(Decimal(), type.scale));
+  if (isBlankPadded(type)) return padded("");
   if (type.affinity == "INTEGER" || type.affinity == "REAL" || type.affinity == "NUMERIC") return "0";
   if (type.typeName == "TIMESTAMP" || type.typeName == "DATE" || type.typeName == "TIME") {
     return "(ORX_CURRENT_" + type.typeName + "())";
@@ -556,19 +591,7 @@ void Translator::translateAlter() {
     fail("42711", "\"" + column + "\" is an existing column of \"" + name.name + "\"");
   }
   std::vector<std::string> metadata;
-  for (const auto& row : catalog_.rows(
-           "SELECT c.COLNAME, COALESCE(d.SOURCENAME, c.TYPENAME), c.LENGTH, c.SCALE, "
-           "COALESCE(d.AFFINITY, CASE c.SUBTYPE WHEN 'B' THEN 'BLOB' ELSE 'TEXT' END) FROM main.\"SYSORX.COLUMNS\" c "
-           "LEFT JOIN main.\"SYSORX.DATATYPES\" d ON d.TYPESCHEMA = c.TYPESCHEMA AND d.TYPENAME = c.TYPENAME "
-           "WHERE c.TABSCHEMA = ? AND c.TABNAME = ? AND (c.TYPESCHEMA = 'SYSZEL' OR d.METATYPE = 'T')",
-           {name.schema, name.name})) {
-    OrxType type;
-    type.builtinName = row[1];
-    type.length = std::atoll(row[2].c_str());
-    type.scale = std::atoi(row[3].c_str());
-    type.affinity = row[4];
-    addNormalizedColumn(row[0], type);
-  }
+  loadNormalizedColumns(name);
   size_t normalized = normalizedColumns_.size();
   std::string definition = columnDefinition(name, metadata);
   expectEnd();

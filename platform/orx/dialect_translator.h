@@ -53,6 +53,13 @@ struct RoutineMatch {
 
 struct SelectListNamer;
 
+//! A column whose values are stored in a normal form (see normalForm).
+struct NormalizedColumn {
+  std::string name;
+  std::string form;       //!< the call that normalizes a value
+  long long padding = 0;  //!< CHAR: the length its values are blank-padded to
+};
+
 //! Translates one tokenized statement.
 class Translator {
  public:
@@ -82,6 +89,7 @@ class Translator {
   // Queries and DML (dialect.cpp).
   void translateQuery();
   void translateInsert();
+  bool emitNormalizedRows(const std::vector<const NormalizedColumn*>& columns, std::string& out);
   void translateUpdate();
   void translateDelete();
   void translateSet();
@@ -91,6 +99,7 @@ class Translator {
   void emitTableRef(std::string& out);
   bool emitNameChain(std::string& out);
   void emitCast(std::string& out);
+  std::string emitTokens(std::vector<Token> tokens, size_t endOffset);
   bool emitTrailingClause(std::string& out);
   void checkSyntax(const std::string& sql) const;
 
@@ -116,6 +125,7 @@ class Translator {
   void addPrimaryKey(const QualifiedName& table);
   void normalizeStoredValues(const QualifiedName& table);
   void addNormalizedColumn(const std::string& column, const OrxType& type);
+  void loadNormalizedColumns(const QualifiedName& table);
   void requireNewObject(const QualifiedName& name) const;
   void checkWritableSchema(const QualifiedName& name) const;
 
@@ -158,9 +168,9 @@ class Translator {
   std::vector<Token> tokens_;
   std::string text_;
   OrxType pendingType_;  //!< the structured type being created (its methods may name it)
-  //! Columns of the table being defined whose values are normalized on every write: the column name
-  //! and the SQL call that normalizes a value ("ORX_PAD(%, 10)", "ORX_DECIMAL(%, 9, 2)"; % the value).
-  std::vector<std::pair<std::string, std::string>> normalizedColumns_;
+  //! Columns of the table being defined or written whose values are normalized on every write: the
+  //! column name and its normalForm.
+  std::vector<NormalizedColumn> normalizedColumns_;
   size_t pos_ = 0;
   Translation result_;
   std::string callPrefix_;            //!< hidden arguments written right after the next '('
@@ -177,5 +187,10 @@ class Translator {
 bool isSqlKeyword(const std::string& word);
 //! True for fixed-length character types (not bit data): their values are blank-padded to their length.
 bool isBlankPadded(const OrxType& type);
+//! The SQL call that brings a value of type to its stored form, % standing for the value
+//! ("ORX_PAD(%, 10)", "ORX_DECIMAL(%, 9, 2)"); empty for types stored as written.
+std::string normalForm(const OrxType& type);
+//! form (of normalForm) applied to the SQL expression value.
+std::string inNormalForm(const std::string& form, const std::string& value);
 
 }  // namespace orx

@@ -208,14 +208,32 @@ void fnDigits(sqlite3_context* ctx, int, sqlite3_value** argv) {
 }
 
 // ORX_PAD(value, n): a character value blank-padded to n bytes (fixed-length character columns keep
-// their values padded); other values and longer texts unchanged.
+// their values padded). A number is padded as the text a character column stores for it; NULL, bit data
+// and texts of n bytes or more come back as they are. Called for every CHAR value written, so short
+// values are padded on the stack and copied once, into the result SQLite keeps.
 void fnPad(sqlite3_context* ctx, int, sqlite3_value** argv) {
-  if (sqlite3_value_type(argv[0]) != SQLITE_TEXT) return sqlite3_result_value(ctx, argv[0]);
-  const char* text = reinterpret_cast<const char*>(sqlite3_value_text(argv[0]));
-  std::string padded(text ? text : "", static_cast<size_t>(sqlite3_value_bytes(argv[0])));
+  int type = sqlite3_value_type(argv[0]);
+  if (type == SQLITE_NULL || type == SQLITE_BLOB) return sqlite3_result_value(ctx, argv[0]);
+  // A text is read as bytes: SQLite would otherwise copy a bound text to terminate it.
+  const char* text = reinterpret_cast<const char*>(type == SQLITE_TEXT ? sqlite3_value_blob(argv[0])
+                                                                       : sqlite3_value_text(argv[0]));
+  size_t bytes = static_cast<size_t>(sqlite3_value_bytes(argv[0]));
+  if (!text && bytes > 0) return sqlite3_result_error_nomem(ctx);
+  if (!text) text = "";
   sqlite3_int64 length = sqlite3_value_int64(argv[1]);
-  if (length > static_cast<sqlite3_int64>(padded.size()) && length <= 32767) padded.resize(length, ' ');
-  resultText(ctx, padded);
+  if (length <= static_cast<sqlite3_int64>(bytes) || length > 32767) {
+    return sqlite3_result_text64(ctx, text, bytes, SQLITE_TRANSIENT, SQLITE_UTF8);
+  }
+  char small[256];
+  std::string large;
+  char* padded = small;
+  if (length > static_cast<sqlite3_int64>(sizeof small)) {
+    large.resize(static_cast<size_t>(length));
+    padded = &large[0];
+  }
+  std::memcpy(padded, text, bytes);
+  std::memset(padded + bytes, ' ', static_cast<size_t>(length) - bytes);
+  sqlite3_result_text64(ctx, padded, static_cast<sqlite3_uint64>(length), SQLITE_TRANSIENT, SQLITE_UTF8);
 }
 
 // A single-node database: every row lives on node 0.

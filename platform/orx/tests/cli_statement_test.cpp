@@ -198,6 +198,49 @@ TEST_F(StatementTest, ParameterArraysInsertEveryRowOrNone) {
   SQLFreeStmt(stmt, SQL_DROP);
 }
 
+// Markers for CHAR columns: whatever the C type (text, number, pieces at execution), the stored value is
+// the padded text; bit data keeps its bytes; NULL stays NULL.
+TEST_F(StatementTest, MarkersForFixedLengthColumnsStorePaddedValues) {
+  run("CREATE TABLE C (K INTEGER, S CHAR(4), N CHAR(6), B CHAR(3) FOR BIT DATA)");
+  constexpr int ROWS = 3;
+  SQLINTEGER keys[ROWS] = {1, 2, 3};
+  char texts[ROWS][5] = {"ab", "abcd", ""};
+  SQLINTEGER textInd[ROWS] = {SQL_NTS, SQL_NTS, SQL_NULL_DATA};
+  double reals[ROWS] = {2.5, -1, 0.1};
+  unsigned char bytes[ROWS][3] = {{'a', 0, 0}, {'b', 'c', 0}, {0, 0, 0}};
+  SQLINTEGER byteInd[ROWS] = {1, 2, 0};
+  SQLHSTMT stmt = statement();
+  ASSERT_EQ(SQLPrepare(stmt, sql("INSERT INTO C (K, S, N, B) VALUES (?, ?, ?, ?)"), SQL_NTS), SQL_SUCCESS);
+  SQLBindParameter(stmt, 1, 1, SQL_C_LONG, SQL_INTEGER, 0, 0, keys, 4, nullptr);
+  SQLBindParameter(stmt, 2, 1, SQL_C_CHAR, SQL_CHAR, 4, 0, texts, 5, textInd);
+  SQLBindParameter(stmt, 3, 1, SQL_C_DOUBLE, SQL_DOUBLE, 0, 0, reals, 8, nullptr);
+  SQLBindParameter(stmt, 4, 1, SQL_C_BINARY, SQL_BINARY, 3, 0, bytes, 3, byteInd);
+  ASSERT_EQ(SQLParamOptions(stmt, ROWS, nullptr), SQL_SUCCESS);
+  ASSERT_EQ(SQLExecute(stmt), SQL_SUCCESS) << firstDiag(nullptr, nullptr, stmt).text;
+
+  // The same markers once more: a whole number for N, a value at execution for S.
+  SQLINTEGER whole = 7, key = 4, atExecution = SQL_DATA_AT_EXEC;
+  ASSERT_EQ(SQLParamOptions(stmt, 1, nullptr), SQL_SUCCESS);
+  SQLBindParameter(stmt, 1, 1, SQL_C_LONG, SQL_INTEGER, 0, 0, &key, 4, nullptr);
+  SQLBindParameter(stmt, 2, 1, SQL_C_CHAR, SQL_CHAR, 4, 0, texts, 5, &atExecution);
+  SQLBindParameter(stmt, 3, 1, SQL_C_LONG, SQL_INTEGER, 0, 0, &whole, 4, nullptr);
+  ASSERT_EQ(SQLExecute(stmt), SQL_NEED_DATA);
+  SQLPOINTER token = nullptr;
+  ASSERT_EQ(SQLParamData(stmt, &token), SQL_NEED_DATA);
+  ASSERT_EQ(SQLPutData(stmt, const_cast<char*>("x"), 1), SQL_SUCCESS);
+  ASSERT_EQ(SQLParamData(stmt, &token), SQL_SUCCESS) << firstDiag(nullptr, nullptr, stmt).text;
+  SQLFreeStmt(stmt, SQL_DROP);
+
+  const char* const expected[] = {
+      "K = 1 AND S || '|' = 'ab  |' AND N || '|' = '2.5   |' AND hex(B) = '61'",
+      "K = 2 AND S || '|' = 'abcd|' AND N || '|' = '-1.0  |' AND hex(B) = '6263'",
+      "K = 3 AND S IS NULL AND N || '|' = '0.1   |' AND hex(B) = ''",
+      "K = 4 AND S || '|' = 'x   |' AND N || '|' = '7     |'",
+  };
+  for (const char* condition : expected)
+    EXPECT_EQ(count(("SELECT COUNT(*) FROM C WHERE " + std::string(condition)).c_str()), 1) << condition;
+}
+
 TEST_F(StatementTest, DataAtExecutionInPieces) {
   run("CREATE TABLE M (K VARCHAR(20) NOT NULL, V BLOB(20M))");
   // Small values are copied when fetched, large ones read where SQLite holds them; the largest needs

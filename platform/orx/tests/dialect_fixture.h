@@ -47,7 +47,7 @@ class DialectDatabase : public orx_test::ScratchDirTest {
       int rc = sqlite3_prepare_v2(db_, t.statements[i].c_str(), -1, &stmt, nullptr);
       EXPECT_EQ(rc, SQLITE_OK) << t.statements[i] << ": " << sqlite3_errmsg(db_);
       if (rc != SQLITE_OK) break;
-      if (i == t.mainIndex) bind(stmt, params);
+      if (i == t.mainIndex) bind(stmt, params, t.markerPadding);
       while ((rc = sqlite3_step(stmt)) == SQLITE_ROW) {
         if (i == t.mainIndex && t.isQuery) rows.push_back(row(stmt));
       }
@@ -72,12 +72,14 @@ class DialectDatabase : public orx_test::ScratchDirTest {
     sqlite3_free(message);
   }
 
-  static void bind(sqlite3_stmt* stmt, const std::vector<std::string>& params) {
+  // Texts for markers of CHAR columns are padded as the call-level interface pads them.
+  static void bind(sqlite3_stmt* stmt, const std::vector<std::string>& params, const std::vector<long long>& padding) {
     for (size_t p = 0; p < params.size(); ++p) {
-      const std::string& v = params[p];
+      std::string v = params[p];
       if (v.compare(0, 2, "x:") == 0) {
         sqlite3_bind_blob(stmt, static_cast<int>(p + 1), v.data() + 2, static_cast<int>(v.size() - 2), SQLITE_TRANSIENT);
       } else {
+        if (p < padding.size() && static_cast<long long>(v.size()) < padding[p]) v.resize(padding[p], ' ');
         sqlite3_bind_text(stmt, static_cast<int>(p + 1), v.data(), static_cast<int>(v.size()), SQLITE_TRANSIENT);
       }
     }

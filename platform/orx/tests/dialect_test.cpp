@@ -1,5 +1,6 @@
 // The dialect against a real database file: the statement shapes the system sends, errors with their
 // SQLSTATEs, the quoting rule, and the scalar functions on ORX timestamps.
+#include "platform/orx/connection.h"
 #include "platform/orx/decimal.h"
 #include "platform/orx/dialect.h"
 #include "platform/orx/sql_functions.h"
@@ -279,6 +280,68 @@ TEST_F(DialectTest, DecimalValuesAreExact) {
   run("UPDATE U SET N = 5");
   EXPECT_EQ(run("SELECT '[' || C || ']', M, N FROM U WHERE C = 'ab'"),
             (Rows{{"[ab  ]", "12345678901234567890123456.70", "5.00"}}));
+}
+
+// Every form of INSERT stores CHAR and DECIMAL values in the same form: literals and markers, one row or
+// several, with or without a column list (in any order), rows from a query, numbers written to a CHAR
+// column, and columns left to their defaults.
+TEST_F(DialectTest, EveryInsertFormStoresTheNormalForm) {
+  run("CREATE TABLE F (K INTEGER, C CHAR(4), D DECIMAL(6, 2), V VARCHAR(4), E CHAR(3) NOT NULL WITH DEFAULT, "
+      "G DECIMAL(5, 1) NOT NULL WITH DEFAULT '2.25', H CHAR(5) WITH DEFAULT 'h')");
+  run("CREATE TABLE SRC (K INTEGER, T VARCHAR(10), N DOUBLE)");
+  run("INSERT INTO SRC VALUES (1, 'ab', 1.005), (2, NULL, -3)");
+  struct Case {
+    const char* sql;
+    std::vector<std::string> params;
+  } const cases[] = {
+      {"INSERT INTO F (K, C, D, V) VALUES (1, 'a', 1.5, 'v')", {}},
+      {"INSERT INTO F VALUES (2, 'b', 2, 'v ', 'e', 7, 'hh')", {}},
+      {"INSERT INTO F (D, K, C) VALUES (?, ?, ?)", {"3.456", "3", "c"}},
+      {"INSERT INTO F (K, C, D) VALUES (4, 'd', -0.5), (5, (SELECT T FROM SRC WHERE K = 1), ?)", {"1e1"}},
+      {"INSERT INTO F (K, C, D) VALUES (6, 7, 8.25), (7, 2.5, NULL)", {}},
+      {"INSERT INTO F (K, C, D) SELECT K + 10, T, N FROM SRC", {}},
+      {"INSERT INTO F SELECT K + 20, T, N, T, T, N, T FROM SRC WHERE K = 1", {}},
+      {"INSERT INTO F (C, K) SELECT T, K + 30 FROM SRC WHERE K = ? ORDER BY 1 FETCH FIRST 1 ROW ONLY", {"1"}},
+      {"INSERT INTO F (K) VALUES (50)", {}},
+      {"INSERT INTO F (C, K) SELECT 'u', 51 FROM SRC WHERE K = 1 UNION ALL SELECT ?, 52 FROM SRC WHERE K = 1", {"v"}},
+  };
+  for (const Case& c : cases) run(c.sql, c.params);
+  EXPECT_EQ(run("SELECT K, '[' || C || ']', D, '[' || V || ']', '[' || E || ']', G, '[' || H || ']' FROM F ORDER BY K"),
+            (Rows{{"1", "[a   ]", "1.50", "[v]", "[   ]", "2.2", "[h    ]"},
+                  {"2", "[b   ]", "2.00", "[v ]", "[e  ]", "7.0", "[hh   ]"},
+                  {"3", "[c   ]", "3.45", "<null>", "[   ]", "2.2", "[h    ]"},
+                  {"4", "[d   ]", "-0.50", "<null>", "[   ]", "2.2", "[h    ]"},
+                  {"5", "[ab  ]", "10.00", "<null>", "[   ]", "2.2", "[h    ]"},
+                  {"6", "[7   ]", "8.25", "<null>", "[   ]", "2.2", "[h    ]"},
+                  {"7", "[2.5 ]", "<null>", "<null>", "[   ]", "2.2", "[h    ]"},
+                  {"11", "[ab  ]", "1.00", "<null>", "[   ]", "2.2", "[h    ]"},
+                  {"12", "<null>", "-3.00", "<null>", "[   ]", "2.2", "[h    ]"},
+                  {"21", "[ab  ]", "1.00", "[ab]", "[ab ]", "1.0", "[ab   ]"},
+                  {"31", "[ab  ]", "<null>", "<null>", "[   ]", "2.2", "[h    ]"},
+                  {"50", "<null>", "<null>", "<null>", "[   ]", "2.2", "[h    ]"},
+                  {"51", "[u   ]", "<null>", "<null>", "[   ]", "2.2", "[h    ]"},
+                  {"52", "[v   ]", "<null>", "<null>", "[   ]", "2.2", "[h    ]"}}));
+
+  // What fails still fails, and writes nothing.
+  struct Bad {
+    const char* sql;
+    const char* state;
+  } const bad[] = {{"INSERT INTO F (K, C) VALUES (60, 'abcde')", "22001"},
+                   {"INSERT INTO F (K, D) SELECT 60, 12345 FROM SRC", "22003"},
+                   {"INSERT INTO F (K, D) VALUES (60, 1), (61, 'x')", "22018"},
+                   {"INSERT INTO F (K, C) VALUES (60)", "42000"},
+                   {"INSERT INTO F (K, C) SELECT K FROM SRC", "42000"}};
+  for (const Bad& b : bad) {
+    Translation t = translate(db_, session_, b.sql, -1);
+    ASSERT_TRUE(t.ok) << b.sql;
+    sqlite3_stmt* stmt = nullptr;
+    int rc = sqlite3_prepare_v2(db_, t.statements[0].c_str(), -1, &stmt, nullptr);
+    if (rc == SQLITE_OK) rc = sqlite3_step(stmt);
+    sqlite3_finalize(stmt);
+    ASSERT_NE(rc, SQLITE_DONE) << b.sql;
+    EXPECT_EQ(sqlstateFor(sqlite3_extended_errcode(db_), sqlite3_errmsg(db_)), b.state) << b.sql << ": " << sqlite3_errmsg(db_);
+  }
+  EXPECT_EQ(run("SELECT COUNT(*) FROM F WHERE K >= 60"), (Rows{{"0"}}));
 }
 
 // CAST gives the value a column of the target type would store.

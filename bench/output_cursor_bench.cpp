@@ -108,7 +108,10 @@ void BM_OutputCursor(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations() * rows);
 }
 
-void BM_SqliteInsertLoop(benchmark::State& state) {
+// The plain loop binds either the short texts themselves or, for a second reference, the same texts
+// blank-padded to the column width as the result table stores fixed-length values: the two figures
+// separate the cursor's own cost from the bytes a CHAR column makes the file write.
+void sqliteInsertLoop(benchmark::State& state, bool padded) {
   BenchDatabase& db = database();
   const long rows = rowCount();
   sqlite3* sqlite = nullptr;
@@ -119,6 +122,13 @@ void BM_SqliteInsertLoop(benchmark::State& state) {
     columns += "D" + std::to_string(c) + " DOUBLE, ";
   for (int c = 0; c < kText; ++c)
     columns += "S" + std::to_string(c) + " VARCHAR(24)" + (c + 1 < kText ? ", " : "");
+  std::vector<std::string> values;
+  for (const char* text : kTexts) {
+    std::string value = text;
+    if (padded && textWidth() < 255 && value.size() < static_cast<size_t>(textWidth()))
+      value.append(static_cast<size_t>(textWidth()) - value.size(), ' ');
+    values.push_back(value);
+  }
   for (auto _ : state) {
     sqlite3_exec(sqlite, "DROP TABLE IF EXISTS RAWOUT", nullptr, nullptr, nullptr);
     if (sqlite3_exec(sqlite, ("CREATE TABLE RAWOUT (" + columns + ")").c_str(), nullptr, nullptr, nullptr) != SQLITE_OK)
@@ -130,7 +140,7 @@ void BM_SqliteInsertLoop(benchmark::State& state) {
       for (int c = 0; c < kNumeric; ++c)
         sqlite3_bind_double(insert, c + 1, static_cast<double>(r) * 0.5 + c);
       for (int c = 0; c < kText; ++c)
-        sqlite3_bind_text(insert, kNumeric + c + 1, kTexts[(r + c) % 7], -1, SQLITE_STATIC);
+        sqlite3_bind_text(insert, kNumeric + c + 1, values[(r + c) % 7].c_str(), -1, SQLITE_STATIC);
       if (sqlite3_step(insert) != SQLITE_DONE)
         fail("step");
       sqlite3_reset(insert);
@@ -142,7 +152,11 @@ void BM_SqliteInsertLoop(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations() * rows);
 }
 
+void BM_SqliteInsertLoop(benchmark::State& state) { sqliteInsertLoop(state, false); }
+void BM_SqliteInsertLoopPaddedTexts(benchmark::State& state) { sqliteInsertLoop(state, true); }
+
 BENCHMARK(BM_OutputCursor)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(BM_SqliteInsertLoop)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_SqliteInsertLoopPaddedTexts)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 } // namespace

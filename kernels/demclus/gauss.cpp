@@ -51,28 +51,6 @@ void vekFillGaussTable(VEKSGaussTable& table, const double* normalTable, double 
     table.cumulative[k] = u * normalTable[k] * kSqrtPiOverLn2;
 }
 
-namespace {
-
-// The integral from minus infinity to t of the similarity centred on x.
-inline double integralUpTo(double t, double x, const VEKSGaussTable& table) {
-  const double z = (t - x) * table.scale;
-  if (z < -kTableEnd)
-    return 0.0;
-  if (z > kTableEnd)
-    return table.total;
-  if (z > 0.0)
-    return table.cumulative[static_cast<long>(200.0 * z + 0.5)];
-  return table.total - table.cumulative[static_cast<long>(-200.0 * z + 0.5)];
-}
-
-} // namespace
-
-double vekGaussIntegral(double x, double lower, double upper, const VEKSGaussTable* table) {
-  if (table == nullptr || std::isnan(x))
-    return 0.0;
-  return integralUpTo(upper, x, *table) - integralUpTo(lower, x, *table);
-}
-
 void vekBuildGaussTables(const VEKArray<double>& units, VEKArray<VEKSGaussTable*>& tables) {
   double* normal = vekNewNormalCdfTable();
   try {

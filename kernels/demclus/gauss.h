@@ -25,8 +25,26 @@ double vekNormalCdf(double z);
 double* vekNewNormalCdfTable();
 //! Fills a table for distance unit u from a normal table.
 void vekFillGaussTable(VEKSGaussTable& table, const double* normalTable, double u);
+//! The integral of 2^(-((t - x)/u)^2) for t from minus infinity to t, by the table of u: z is t
+//! in standard units from x; beyond +-3.5 the whole or nothing, else the nearest table entry.
+inline double vekGaussIntegralUpTo(double t, double x, const VEKSGaussTable& table) {
+  const double z = (t - x) * table.scale;
+  if (z < -3.5)
+    return 0.0;
+  if (z > 3.5)
+    return table.total;
+  if (z > 0.0)
+    return table.cumulative[static_cast<long>(200.0 * z + 0.5)];
+  if (z <= 0.0)
+    return table.total - table.cumulative[static_cast<long>(-200.0 * z + 0.5)];
+  return 0.0; // z is not a number
+}
 //! The integral of 2^(-((t - x)/u)^2) for t from lower to upper, by the table of u.
-double vekGaussIntegral(double x, double lower, double upper, const VEKSGaussTable* table);
+inline double vekGaussIntegral(double x, double lower, double upper, const VEKSGaussTable* table) {
+  if (table == nullptr)
+    return 0.0;
+  return vekGaussIntegralUpTo(upper, x, *table) - vekGaussIntegralUpTo(lower, x, *table);
+}
 //! Appends one new table per distance unit to tables (the caller owns them), in unit order.
 void vekBuildGaussTables(const VEKArray<double>& units, VEKArray<VEKSGaussTable*>& tables);
 

@@ -205,7 +205,8 @@ short VEKSSegmentContinuousField::valueSimilarity81(double x, long first, long l
     last = n + 1;
   const long type = weightingTypeOf(weights, weighted);
   long bx = -1;
-  statistics.getHistoBucket(x, bx);
+  if (type != VEK_WEIGHT_NONE) // only the weights need the record's own bucket
+    statistics.getHistoBucket(x, bx);
   const double px = probWeight(bx);
   const double rootX = vekIsProbWeighting(type) ? std::sqrt(px)
                        : (vekIsInfoWeighting(type) && px > 0) ? std::sqrt(std::log(px))

@@ -20,6 +20,12 @@ long weightingTypeOf(const VEKSValueWeights* weights, int weighted) {
   return (weighted == 1 && weights != nullptr) ? weights->getWeightingType() : VEK_WEIGHT_NONE;
 }
 
+// A matrix whose off-diagonal cells are all 0.0: only the value itself can agree with it.
+bool diagonalOnly(const VEKSimilarityMatrix& m) {
+  const int32_t kind = m.getStorageKind();
+  return kind == 1 || (kind == 0 && m.getOffDiagDefault() == 0.0);
+}
+
 } // namespace
 
 // ---- shared part ------------------------------------------------------------------------------
@@ -96,11 +102,16 @@ short VEKSSegmentIndexField::oldSimilarity(long v, long J, const VEKSimilarityMa
   if (v < 0)
     return 1;
   const long type = weightingTypeOf(weights, weighted);
-  const long entries = J < getEntries() ? J : getEntries();
+  // Off-diagonal cells of 0.0 add nothing to any of the sums below.
+  long from = 0, to = J < getEntries() ? J : getEntries();
+  if (M && diagonalOnly(*M)) {
+    from = v;
+    to = v < to ? v + 1 : v;
+  }
   if (vekIsInfoWeighting(type)) {
     double agree = 0.0, complement = 0.0;
     if (M) {
-      for (long j = 0; j < entries; ++j) {
+      for (long j = from; j < to; ++j) {
         const long n = countOf(j);
         if (n <= 0)
           continue;
@@ -118,7 +129,7 @@ short VEKSSegmentIndexField::oldSimilarity(long v, long J, const VEKSimilarityMa
   }
   const bool prob = vekIsProbWeighting(type);
   if (M) {
-    for (long j = 0; j < entries; ++j) {
+    for (long j = from; j < to; ++j) {
       const long n = countOf(j);
       if (n != 0)
         sim += n * vekMatrixCell(*M, v, j) * (prob ? weights->getProbWeight(j) : 1.0);
@@ -137,10 +148,9 @@ short VEKSSegmentIndexField::currentSimilarity(long v, long J, const VEKSimilari
   sim = dis = 0.0;
   if (v < 0)
     return 1;
-  const int32_t kind = M ? M->getStorageKind() : 1;
   if (!M) {
     sim = static_cast<double>(countOf(v));
-  } else if (kind == 1 || (kind == 0 && M->getOffDiagDefault() == 0.0)) {
+  } else if (diagonalOnly(*M)) {
     sim = v < J ? countOf(v) * vekMatrixCell(*M, v, v) : 0.0;
   } else {
     const long entries = J < getEntries() ? J : getEntries();

@@ -53,7 +53,11 @@ VEKSSegmentContinuousField* newContinuousPart(VEKSModelContext* model, const VEK
 } // namespace
 
 void VEKSSegment::createArrays(long nCont, long nDisc, long nCat, long nSuppCont, long nSuppDisc,
-                               long nSuppCat) {
+                               long nSuppCat, const VEKArray<VEKSValueWeights*>*& wCont,
+                               const VEKArray<VEKSValueWeights*>*& wDisc,
+                               const VEKArray<VEKSValueWeights*>*& wCat) {
+  if (model->appliesValueWeighting())
+    model->getValueWeights(wCont, wDisc, wCat);
   discreteParts = new DiscreteParts(nullptr, nDisc);
   categoricalParts = new CategoricalParts(nullptr, nCat);
   continuousParts = new ContinuousParts(nullptr, nCont);
@@ -91,11 +95,10 @@ VEKSSegment::VEKSSegment(short& rc, const NumericFields* continuous, const Numer
     : model(model), activeDiscreteFields(discrete) {
   rc = 0;
   try {
-    createArrays(countOf(continuous), countOf(discrete), countOf(categorical),
-                 countOf(suppContinuous), countOf(suppDiscrete), countOf(suppCategorical));
     const VEKArray<VEKSValueWeights*>*wCont = nullptr, *wDisc = nullptr, *wCat = nullptr;
-    if (model->appliesValueWeighting())
-      model->getValueWeights(wCont, wDisc, wCat);
+    createArrays(countOf(continuous), countOf(discrete), countOf(categorical),
+                 countOf(suppContinuous), countOf(suppDiscrete), countOf(suppCategorical), wCont,
+                 wDisc, wCat);
     short st = 0;
     for (long i = 0; i < countOf(categorical); ++i) {
       const VEKSValueWeights* w = weightsOf(wCat, i);
@@ -144,11 +147,10 @@ VEKSSegment::VEKSSegment(short& rc, const ContinuousStats* continuous, const Dis
     return s ? *s : noContinuous;
   };
   try {
-    createArrays(countOf(continuous), countOf(discrete), countOf(categorical),
-                 countOf(suppContinuous), countOf(suppDiscrete), countOf(suppCategorical));
     const VEKArray<VEKSValueWeights*>*wCont = nullptr, *wDisc = nullptr, *wCat = nullptr;
-    if (model->appliesValueWeighting())
-      model->getValueWeights(wCont, wDisc, wCat);
+    createArrays(countOf(continuous), countOf(discrete), countOf(categorical),
+                 countOf(suppContinuous), countOf(suppDiscrete), countOf(suppCategorical), wCont,
+                 wDisc, wCat);
     short st = 0;
     for (long i = 0; i < countOf(categorical); ++i) {
       const VEKSValueWeights* w = weightsOf(wCat, i);

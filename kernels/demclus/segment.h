@@ -85,8 +85,11 @@ public:
   const VEKArray<double>* getContinuousQualities() const { return continuousQualities; }
 
 private:
+  //! Creates the part and quality arrays and fetches the value weights (null when not weighted).
   void createArrays(long nCont, long nDisc, long nCat, long nSuppCont, long nSuppDisc,
-                    long nSuppCat);
+                    long nSuppCat, const VEKArray<VEKSValueWeights*>*& wCont,
+                    const VEKArray<VEKSValueWeights*>*& wDisc,
+                    const VEKArray<VEKSValueWeights*>*& wCat);
   void release();
   template <bool Current>
   short scoreRecord(const NumericFields* continuous, const NumericFields* discrete,

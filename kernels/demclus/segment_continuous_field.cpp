@@ -7,14 +7,6 @@
 #include "kernels/demclus/segment_fields.h"
 #include "kernels/demclus/value_weights.h"
 
-namespace {
-
-long weightingTypeOf(const VEKSValueWeights* weights, int weighted) {
-  return (weighted == 1 && weights != nullptr) ? weights->getWeightingType() : VEK_WEIGHT_NONE;
-}
-
-} // namespace
-
 VEKSSegmentContinuousField::VEKSSegmentContinuousField(
     short& rc, VEKSModelContext* model, long n, double width, double lower, double upper,
     double globalMinimum, double globalMaximum, const VEKSValueWeights* weights,
@@ -45,7 +37,7 @@ VEKSSegmentContinuousField::VEKSSegmentContinuousField(
   model->setBucketRange(f);
   const long first = model->getFirstBucket();
   const long last = statistics.getNumberOfBuckets() + model->getExtraBuckets();
-  const long type = weightingTypeOf(weights, this->weighted);
+  const long type = vekWeightingTypeOf(weights, this->weighted);
   for (long i = first; i <= last; ++i) {
     const double m = static_cast<double>(statistics.getFrequency(i));
     const double p = probWeight(i);
@@ -118,7 +110,7 @@ short VEKSSegmentContinuousField::changeValue(VEKField* field, int sign) {
   }
   long b = -1;
   statistics.getHistoBucket(x, b);
-  const long type = weightingTypeOf(weights, weighted);
+  const long type = vekWeightingTypeOf(weights, weighted);
   if (vekIsProbWeighting(type)) {
     weightedCount += sign * probWeight(b);
   } else if (vekIsInfoWeighting(type)) {
@@ -160,7 +152,7 @@ short VEKSSegmentContinuousField::valueSimilarity(double x, double& sim, double&
   const long n = static_cast<long>(counts.size()) - 2;
   const long first = model->getFirstBucket();
   const long last = std::min(n + model->getExtraBuckets(), n + 1);
-  const long type = weightingTypeOf(weights, weighted);
+  const long type = vekWeightingTypeOf(weights, weighted);
   const double* density = bucketDensities->items;
   double complement = 0.0;
   for (long i = first < 0 ? 0 : first; i <= last; ++i) {
@@ -203,9 +195,9 @@ short VEKSSegmentContinuousField::valueSimilarity81(double x, long first, long l
   const long n = static_cast<long>(counts.size()) - 2;
   if (last > n + 1)
     last = n + 1;
-  const long type = weightingTypeOf(weights, weighted);
+  const long type = vekWeightingTypeOf(weights, weighted);
   long bx = -1;
-  if (type != VEK_WEIGHT_NONE) // only the weights need the record's own bucket
+  if (type != VEK_WT_NONE) // only the weights need the record's own bucket
     statistics.getHistoBucket(x, bx);
   const double px = probWeight(bx);
   const double rootX = vekIsProbWeighting(type) ? std::sqrt(px)

@@ -11,25 +11,20 @@
 
 #include "common/field_statistics.h"
 #include "kernels/demclus/model_context.h"
+#include "results/clustering_result.h"
 
 class VEKField;
 class VEKNumericField;
 class VEKSimilarityMatrix;
-
-//! The value-weighting type of a field.
-enum VEK_WeightingType : long {
-  VEK_WEIGHT_NONE = 0,
-  VEK_WEIGHT_INFO = 1,
-  VEK_WEIGHT_PROB = 2,
-  VEK_WEIGHT_COMP_INFO = 3,
-  VEK_WEIGHT_COMP_PROB = 4
-};
+class VEKSValueWeights;
 
 //! 1 for the information types (1 and 3).
-inline int vekIsInfoWeighting(long type) { return type == VEK_WEIGHT_INFO || type == VEK_WEIGHT_COMP_INFO; }
+inline int vekIsInfoWeighting(long type) { return type == VEK_WT_INFO || type == VEK_WT_COMP_INFO; }
 //! 1 for the probability types (2 and 4).
-inline int vekIsProbWeighting(long type) { return type == VEK_WEIGHT_PROB || type == VEK_WEIGHT_COMP_PROB; }
+inline int vekIsProbWeighting(long type) { return type == VEK_WT_PROB || type == VEK_WT_COMP_PROB; }
 
+//! The weighting type a part applies: its weights' type when it is weighted, else 0.
+long vekWeightingTypeOf(const VEKSValueWeights* weights, int weighted);
 //! A matrix cell, or the default that applies to it when (r, c) lies outside the matrix.
 double vekMatrixCell(const VEKSimilarityMatrix& m, long r, long c);
 
@@ -69,6 +64,9 @@ protected:
                           double& dis) const;
   //! The count of index j (0 outside the frequency array).
   long countOf(long j) const;
+  //! Starts a comparison with the field's value index v (sim and dis 0.0): 1 when the field holds
+  //! none, 0 when the part has no counts (nothing to compare), 2 to go on.
+  short startComparison(long v, double& sim, double& dis) const;
 
   const VEKSValueWeights* weights;
   int weighted;

@@ -14,11 +14,12 @@ double vekMatrixCell(const VEKSimilarityMatrix& m, long r, long c) {
   return m.cell(static_cast<int32_t>(r), static_cast<int32_t>(c));
 }
 
-namespace {
-
-long weightingTypeOf(const VEKSValueWeights* weights, int weighted) {
-  return (weighted == 1 && weights != nullptr) ? weights->getWeightingType() : VEK_WEIGHT_NONE;
+long vekWeightingTypeOf(const VEKSValueWeights* weights, int weighted) {
+  return (weighted == 1 && weights != nullptr) ? weights->getWeightingType()
+                                               : static_cast<long>(VEK_WT_NONE);
 }
+
+namespace {
 
 // A matrix whose off-diagonal cells are all 0.0: only the value itself can agree with it.
 bool diagonalOnly(const VEKSimilarityMatrix& m) {
@@ -63,7 +64,7 @@ short VEKSSegmentIndexField::countIndex(long v, int sign, double unweightedStep)
   if (v < 0)
     return 1;
   frequencySum += sign;
-  const long type = weightingTypeOf(weights, weighted);
+  const long type = vekWeightingTypeOf(weights, weighted);
   if (vekIsProbWeighting(type)) {
     weightedCount += sign * weights->getProbWeight(v);
   } else if (vekIsInfoWeighting(type)) {
@@ -80,7 +81,7 @@ short VEKSSegmentIndexField::countIndex(long v, int sign, double unweightedStep)
 void VEKSSegmentIndexField::countMissing(int sign) { update(-1, 0, sign); }
 
 void VEKSSegmentIndexField::weightedSumsFromCounts() {
-  const long type = weightingTypeOf(weights, weighted);
+  const long type = vekWeightingTypeOf(weights, weighted);
   weightedCount = complementWeightedCount = 0.0;
   for (long j = 0; j < getEntries(); ++j) {
     const double n = static_cast<double>(countOf(j));
@@ -101,7 +102,7 @@ short VEKSSegmentIndexField::oldSimilarity(long v, long J, const VEKSimilarityMa
   sim = dis = 0.0;
   if (v < 0)
     return 1;
-  const long type = weightingTypeOf(weights, weighted);
+  const long type = vekWeightingTypeOf(weights, weighted);
   // Off-diagonal cells of 0.0 add nothing to any of the sums below.
   long from = 0, to = J < getEntries() ? J : getEntries();
   if (M && diagonalOnly(*M)) {
@@ -229,26 +230,25 @@ short VEKSSegmentCategoricalField::valueSimilarity81(long v, long J, const VEKSi
   return currentSimilarity(v, J, M, sim, dis);
 }
 
-short VEKSSegmentCategoricalField::fieldSimilarity(VEKField* field, double& sim, double& dis,
-                                                   long f) const {
+short VEKSSegmentIndexField::startComparison(long v, double& sim, double& dis) const {
   sim = dis = 0.0;
-  const long v = heldIndex(field);
   if (v < 0)
     return 1;
-  if (getEntries() == 0)
-    return 0;
-  return valueSimilarity(v, getEntries(), sim, dis, f);
+  return getEntries() == 0 ? 0 : 2;
+}
+
+short VEKSSegmentCategoricalField::fieldSimilarity(VEKField* field, double& sim, double& dis,
+                                                   long f) const {
+  const long v = heldIndex(field);
+  const short st = startComparison(v, sim, dis);
+  return st != 2 ? st : valueSimilarity(v, getEntries(), sim, dis, f);
 }
 
 short VEKSSegmentCategoricalField::fieldSimilarity81(VEKField* field, double& sim, double& dis,
                                                      const VEKSimilarityMatrix* M) const {
-  sim = dis = 0.0;
   const long v = heldIndex(field);
-  if (v < 0)
-    return 1;
-  if (getEntries() == 0)
-    return 0;
-  return valueSimilarity81(v, getEntries(), M, sim, dis);
+  const short st = startComparison(v, sim, dis);
+  return st != 2 ? st : valueSimilarity81(v, getEntries(), M, sim, dis);
 }
 
 // ---- discrete ---------------------------------------------------------------------------------
@@ -322,11 +322,9 @@ short VEKSSegmentDiscreteField::fieldSimilarity(VEKField* field, double& sim, do
 
 short VEKSSegmentDiscreteField::fieldSimilarity81(VEKField* field, double& sim, double& dis,
                                                   const VEKSimilarityMatrix* M) const {
-  sim = dis = 0.0;
   long v = -1;
-  if (!field->castNumeric()->getOutlierIndexValue(v) || v < 0)
-    return 1;
-  if (getEntries() == 0)
-    return 0;
-  return valueSimilarity81(v, getEntries(), M, sim, dis);
+  if (!field->castNumeric()->getOutlierIndexValue(v))
+    v = -1;
+  const short st = startComparison(v, sim, dis);
+  return st != 2 ? st : valueSimilarity81(v, getEntries(), M, sim, dis);
 }

@@ -331,13 +331,13 @@ TEST(ValueWeights, ProbAndInfoWeights) {
   VEKDiscreteStatistics global;
   for (long v : {0, 0, 0, 2})
     global.update(v, 1, 1);
-  VEKSValueWeights prob(&m.model, global, VEK_WEIGHT_PROB, 0);
+  VEKSValueWeights prob(&m.model, global, VEK_WT_PROB, 0);
   EXPECT_DOUBLE_EQ(prob.getProbWeight(0), 4.0 / 3.0);
   EXPECT_EQ(prob.getProbWeight(1), 0.0); // a value with count 0
   EXPECT_DOUBLE_EQ(prob.getProbWeight(2), 4.0);
   EXPECT_EQ(prob.getInfoWeight(0), 0.0);
 
-  VEKSValueWeights info(&m.model, global, VEK_WEIGHT_INFO, 0);
+  VEKSValueWeights info(&m.model, global, VEK_WT_INFO, 0);
   EXPECT_DOUBLE_EQ(info.getInfoWeight(0), -std::log(0.75));
   EXPECT_DOUBLE_EQ(info.getComplementInfoWeight(0), -std::log(0.25));
   EXPECT_EQ(info.getInfoWeight(1), 0.0); // q = 0: no weight
@@ -345,9 +345,57 @@ TEST(ValueWeights, ProbAndInfoWeights) {
   VEKDiscreteStatistics uniform;
   for (int i = 0; i < 4; ++i)
     uniform.update(1, 1, 1);
-  VEKSValueWeights all(&m.model, uniform, VEK_WEIGHT_COMP_INFO, 0);
+  VEKSValueWeights all(&m.model, uniform, VEK_WT_COMP_INFO, 0);
   EXPECT_EQ(all.getInfoWeight(1), 0.0);             // q = 1
   EXPECT_EQ(all.getComplementInfoWeight(1), 0.0);
+}
+
+TEST(ValueWeights, DiscreteAndContinuous) {
+  TestModel model;
+  // Discrete with an identity matrix: the prob weight is N / n_j as for categorical fields.
+  auto n = discreteField("n", {1.0, 2.0, 7.0});
+  VEKSFieldSimilarityMatrix identity(n.get());
+  VEKDiscreteStatistics global;
+  for (long v : {0, 0, 0, 2})
+    global.update(v, 1, 1);
+  VEKSValueWeights discrete(&model, 1.0, global, n.get(), VEK_WT_COMP_PROB, &identity);
+  EXPECT_DOUBLE_EQ(discrete.getProbWeight(0), 4.0 / 3.0);
+  EXPECT_EQ(discrete.getProbWeight(1), 0.0);
+  EXPECT_DOUBLE_EQ(discrete.getProbWeight(2), 4.0);
+
+  // Continuous: empty buckets weigh 0; members far from the rest weigh more than crowded ones.
+  ContinuousModel m({1.0, 1.2, 1.4, 1.6, 9.0});
+  model.contFields.push_back(m.x.get());
+  model.addGaussTable(1.0);
+  long first = 0, extra = 1;
+  model.setBucketRange(0);
+  first = model.getFirstBucket();
+  extra = model.getExtraBuckets();
+  VEKSValueWeights weights(&model, 1.0, *m.x->getContStatistics(), VEK_WT_INFO, 0, first, extra);
+  EXPECT_EQ(weights.getNumberOfValues(), 5);
+  EXPECT_EQ(weights.getProbWeight(2), 0.0);
+  EXPECT_GT(weights.getProbWeight(5), weights.getProbWeight(1));
+  EXPECT_GT(weights.getProbWeight(1), 1.0);
+  EXPECT_GT(weights.getInfoWeight(5), weights.getInfoWeight(1));
+
+  // A weighted part keeps C and B as the sums over its counts: adding the values one by one and
+  // copying the statistics give the same.
+  model.contValueWeights.add(&weights);
+  model.valueWeighting = 1;
+  short rc = 1;
+  VEKSSegmentContinuousField added(rc, &model, 5, 2.0, 0.0, 10.0, 1.0, 9.0, &weights, 1.0, 1);
+  for (double v : {1.0, 1.2, 9.0}) {
+    m.x->setValue(v);
+    added.addValue(m.x.get());
+  }
+  VEKSSegmentContinuousField copied(rc, &model, &weights, added.getStatistics(), 1.0, 1, 0);
+  EXPECT_NEAR(added.getWeightedCount(), copied.getWeightedCount(), 1e-12);
+  EXPECT_NEAR(added.getComplementWeightedCount(), copied.getComplementWeightedCount(), 1e-12);
+  EXPECT_GT(added.getComplementWeightedCount(), 0.0);
+  double sim = -1, dis = -1;
+  added.valueSimilarity81(1.1, 0, 6, model.getGaussTable(0), sim, dis);
+  EXPECT_GT(sim, 0.0);
+  EXPECT_GE(dis, 0.0);
 }
 
 TEST(ValueWeights, OldAndCurrentVariantsAgree) {
@@ -357,7 +405,7 @@ TEST(ValueWeights, OldAndCurrentVariantsAgree) {
   VEKDiscreteStatistics global;
   for (long v : {0, 0, 0, 1, 2, 2})
     global.update(v, 1, 1);
-  VEKSValueWeights prob(&m.model, global, VEK_WEIGHT_PROB, 0);
+  VEKSValueWeights prob(&m.model, global, VEK_WT_PROB, 0);
   m.model.catValueWeights.add(&prob);
   m.model.valueWeighting = 1;
   VEKSFieldSimilarityMatrix scaled(m.colour.get());

@@ -87,44 +87,63 @@ void VEKSSegment::release() {
 
 VEKSSegment::~VEKSSegment() { release(); }
 
+// Both constructors: the arrays, then the parts of each kind from its maker (given the position
+// and the field's value weights), active kinds categorical, discrete, continuous, then the
+// supplementary ones; out of memory frees what was built and passes the exception on.
+template <class Cat, class Disc, class Cont, class SuppCat, class SuppDisc, class SuppCont>
+void VEKSSegment::buildParts(short& rc, const long (&n)[6], Cat cat, Disc disc, Cont cont,
+                             SuppCat suppCat, SuppDisc suppDisc, SuppCont suppCont) {
+  rc = 0;
+  try {
+    const VEKArray<VEKSValueWeights*>*wCont = nullptr, *wDisc = nullptr, *wCat = nullptr;
+    createArrays(n[0], n[1], n[2], n[3], n[4], n[5], wCont, wDisc, wCat);
+    for (long i = 0; i < n[2]; ++i)
+      categoricalParts->add(cat(i, weightsOf(wCat, i)));
+    for (long i = 0; i < n[1]; ++i)
+      discreteParts->add(disc(i, weightsOf(wDisc, i)));
+    for (long i = 0; i < n[0]; ++i)
+      continuousParts->add(cont(i, weightsOf(wCont, i)));
+    for (long i = 0; i < n[5]; ++i)
+      suppCategoricalParts->add(suppCat(i));
+    for (long i = 0; i < n[4]; ++i)
+      suppDiscreteParts->add(suppDisc(i));
+    for (long i = 0; i < n[3]; ++i)
+      suppContinuousParts->add(suppCont(i));
+  } catch (const VEKMemoryException&) {
+    rc = -2;
+    release();
+    throw;
+  }
+}
+
 VEKSSegment::VEKSSegment(short& rc, const NumericFields* continuous, const NumericFields* discrete,
                          const CategoricalFields* categorical, const NumericFields* suppContinuous,
                          const NumericFields* suppDiscrete, const CategoricalFields* suppCategorical,
                          const VEKArray<double>* continuousUnits,
                          const VEKArray<double>* discreteUnits, VEKSModelContext* model)
     : model(model), activeDiscreteFields(discrete) {
-  rc = 0;
-  try {
-    const VEKArray<VEKSValueWeights*>*wCont = nullptr, *wDisc = nullptr, *wCat = nullptr;
-    createArrays(countOf(continuous), countOf(discrete), countOf(categorical),
-                 countOf(suppContinuous), countOf(suppDiscrete), countOf(suppCategorical), wCont,
-                 wDisc, wCat);
-    short st = 0;
-    for (long i = 0; i < countOf(categorical); ++i) {
-      const VEKSValueWeights* w = weightsOf(wCat, i);
-      categoricalParts->add(new VEKSSegmentCategoricalField(st, model, w, w != nullptr));
-    }
-    for (long i = 0; i < countOf(discrete); ++i) {
-      const VEKSValueWeights* w = weightsOf(wDisc, i);
-      discreteParts->add(new VEKSSegmentDiscreteField(st, model, w, discrete->get(i),
-                                                      discreteUnits ? discreteUnits->get(i) : -1.0,
-                                                      w != nullptr));
-    }
-    for (long i = 0; i < countOf(continuous); ++i)
-      continuousParts->add(newContinuousPart(model, continuous->get(i), weightsOf(wCont, i),
-                                             continuousUnits ? continuousUnits->get(i) : -1.0));
-    for (long i = 0; i < countOf(suppCategorical); ++i)
-      suppCategoricalParts->add(new VEKSSegmentCategoricalField(st, model, nullptr, 0));
-    for (long i = 0; i < countOf(suppDiscrete); ++i)
-      suppDiscreteParts->add(
-          new VEKSSegmentDiscreteField(st, model, nullptr, suppDiscrete->get(i), -1.0, 0));
-    for (long i = 0; i < countOf(suppContinuous); ++i)
-      suppContinuousParts->add(newContinuousPart(model, suppContinuous->get(i), nullptr, -1.0));
-  } catch (const VEKMemoryException&) {
-    rc = -2;
-    release();
-    throw;
-  }
+  short st = 0;
+  const long n[6] = {countOf(continuous),     countOf(discrete),     countOf(categorical),
+                     countOf(suppContinuous), countOf(suppDiscrete), countOf(suppCategorical)};
+  buildParts(
+      rc, n,
+      [&](long, const VEKSValueWeights* w) {
+        return new VEKSSegmentCategoricalField(st, model, w, w != nullptr);
+      },
+      [&](long i, const VEKSValueWeights* w) {
+        return new VEKSSegmentDiscreteField(st, model, w, discrete->get(i),
+                                            discreteUnits ? discreteUnits->get(i) : -1.0,
+                                            w != nullptr);
+      },
+      [&](long i, const VEKSValueWeights* w) {
+        return newContinuousPart(model, continuous->get(i), w,
+                                 continuousUnits ? continuousUnits->get(i) : -1.0);
+      },
+      [&](long) { return new VEKSSegmentCategoricalField(st, model, nullptr, 0); },
+      [&](long i) {
+        return new VEKSSegmentDiscreteField(st, model, nullptr, suppDiscrete->get(i), -1.0, 0);
+      },
+      [&](long i) { return newContinuousPart(model, suppContinuous->get(i), nullptr, -1.0); });
 }
 
 VEKSSegment::VEKSSegment(short& rc, const ContinuousStats* continuous, const DiscreteStats* discrete,
@@ -135,7 +154,6 @@ VEKSSegment::VEKSSegment(short& rc, const ContinuousStats* continuous, const Dis
                          const VEKArray<double>* continuousUnits,
                          const VEKArray<double>* discreteUnits, VEKSModelContext* model)
     : model(model), activeDiscreteFields(discreteFields) {
-  rc = 0;
   static const VEKDiscreteStatistics noDiscrete;
   static const VEKContinuousStatistics noContinuous;
   auto discreteOf = [](const DiscreteStats* a, long i) -> const VEKDiscreteStatistics& {
@@ -146,44 +164,38 @@ VEKSSegment::VEKSSegment(short& rc, const ContinuousStats* continuous, const Dis
     const VEKContinuousStatistics* s = itemOf(a, i);
     return s ? *s : noContinuous;
   };
-  try {
-    const VEKArray<VEKSValueWeights*>*wCont = nullptr, *wDisc = nullptr, *wCat = nullptr;
-    createArrays(countOf(continuous), countOf(discrete), countOf(categorical),
-                 countOf(suppContinuous), countOf(suppDiscrete), countOf(suppCategorical), wCont,
-                 wDisc, wCat);
-    short st = 0;
-    for (long i = 0; i < countOf(categorical); ++i) {
-      const VEKSValueWeights* w = weightsOf(wCat, i);
-      categoricalParts->add(
-          new VEKSSegmentCategoricalField(st, model, w, discreteOf(categorical, i), w != nullptr));
-    }
-    for (long i = 0; i < countOf(discrete); ++i) {
-      const VEKSValueWeights* w = weightsOf(wDisc, i);
-      discreteParts->add(new VEKSSegmentDiscreteField(
-          st, model, w, discreteOf(discrete, i), itemOf(discreteFields, i),
-          discreteUnits ? discreteUnits->get(i) : -1.0, w != nullptr));
-    }
-    for (long i = 0; i < countOf(continuous); ++i) {
-      const VEKSValueWeights* w = weightsOf(wCont, i);
-      continuousParts->add(new VEKSSegmentContinuousField(
-          st, model, w, continuousOf(continuous, i),
-          continuousUnits ? continuousUnits->get(i) : -1.0, w != nullptr, i));
-    }
-    for (long i = 0; i < countOf(suppCategorical); ++i)
-      suppCategoricalParts->add(
-          new VEKSSegmentCategoricalField(st, model, nullptr, discreteOf(suppCategorical, i), 0));
-    for (long i = 0; i < countOf(suppDiscrete); ++i)
-      suppDiscreteParts->add(new VEKSSegmentDiscreteField(st, model, nullptr,
-                                                          discreteOf(suppDiscrete, i),
-                                                          itemOf(suppDiscreteFields, i), -1.0, 0));
-    for (long i = 0; i < countOf(suppContinuous); ++i)
-      suppContinuousParts->add(new VEKSSegmentContinuousField(
-          st, model, nullptr, continuousOf(suppContinuous, i), -1.0, 0, -1));
-  } catch (const VEKMemoryException&) {
-    rc = -2;
-    release();
-    throw;
-  }
+  short st = 0;
+  const long n[6] = {countOf(continuous),     countOf(discrete),     countOf(categorical),
+                     countOf(suppContinuous), countOf(suppDiscrete), countOf(suppCategorical)};
+  buildParts(
+      rc, n,
+      [&](long i, const VEKSValueWeights* w) {
+        return new VEKSSegmentCategoricalField(st, model, w, discreteOf(categorical, i),
+                                               w != nullptr);
+      },
+      [&](long i, const VEKSValueWeights* w) {
+        return new VEKSSegmentDiscreteField(st, model, w, discreteOf(discrete, i),
+                                            itemOf(discreteFields, i),
+                                            discreteUnits ? discreteUnits->get(i) : -1.0,
+                                            w != nullptr);
+      },
+      [&](long i, const VEKSValueWeights* w) {
+        return new VEKSSegmentContinuousField(st, model, w, continuousOf(continuous, i),
+                                              continuousUnits ? continuousUnits->get(i) : -1.0,
+                                              w != nullptr, i);
+      },
+      [&](long i) {
+        return new VEKSSegmentCategoricalField(st, model, nullptr, discreteOf(suppCategorical, i),
+                                               0);
+      },
+      [&](long i) {
+        return new VEKSSegmentDiscreteField(st, model, nullptr, discreteOf(suppDiscrete, i),
+                                            itemOf(suppDiscreteFields, i), -1.0, 0);
+      },
+      [&](long i) {
+        return new VEKSSegmentContinuousField(st, model, nullptr, continuousOf(suppContinuous, i),
+                                              -1.0, 0, -1);
+      });
 }
 
 namespace {

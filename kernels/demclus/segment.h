@@ -91,6 +91,9 @@ private:
                     const VEKArray<VEKSValueWeights*>*& wDisc,
                     const VEKArray<VEKSValueWeights*>*& wCat);
   void release();
+  template <class Cat, class Disc, class Cont, class SuppCat, class SuppDisc, class SuppCont>
+  void buildParts(short& rc, const long (&n)[6], Cat cat, Disc disc, Cont cont, SuppCat suppCat,
+                  SuppDisc suppDisc, SuppCont suppCont);
   template <bool Current>
   short scoreRecord(const NumericFields* continuous, const NumericFields* discrete,
                     const CategoricalFields* categorical, double& score, double& similarity,

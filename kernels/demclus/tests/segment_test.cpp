@@ -79,6 +79,26 @@ TEST(Segment, ScoreIsAgreementMinusDisagreement) {
   }
 }
 
+TEST(Segment, UserMatrixCellsAgreeInPart) {
+  // A sparse user matrix: blue agrees half with red. Both variants read the cell.
+  for (double version : {8.0, 8.1}) {
+    ColourModel m;
+    m.model.version = version;
+    m.identity.setValue(1, 0, 0.5);
+    ASSERT_EQ(m.identity.getStorageKind(), 3);
+    auto s = m.segment();
+    for (const char* v : {"red", "red", "red", "blue"})
+      m.add(*s, v);
+    double score, sim;
+    int any;
+    m.score(*s, "red", score, sim, any);
+    EXPECT_DOUBLE_EQ(sim, 3.5);
+    EXPECT_DOUBLE_EQ(score, 2 * (3.5 - 0.5 * 4));
+    m.score(*s, "blue", score, sim, any);
+    EXPECT_DOUBLE_EQ(sim, 1.0 + 1.5);
+  }
+}
+
 TEST(Segment, MissingValuesAndEmptySegments) {
   for (double version : {8.0, 8.1}) {
     ColourModel m;

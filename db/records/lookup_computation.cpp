@@ -63,6 +63,18 @@ short readDefaultLine(std::istream& in, std::unique_ptr<char[]>& line) {
   return rc > 0 ? -2 : rc;
 }
 
+// Reads the name line of a lookup computation and finds what is registered under it; when
+// nothing is, the message names it.
+template <class T>
+short findRegistered(std::istream& in, T* (*lookup)(const char*), long message,
+                     std::unique_ptr<char[]>& name, T*& found) {
+  const short rc = vekReadNameLine(in, name);
+  if (rc < 0)
+    return rc;
+  found = lookup(name.get());
+  return found != nullptr ? 0 : raise(message, name.get());
+}
+
 }  // namespace
 
 // ---- discretization descriptions ----------------------------------------------------------------
@@ -93,12 +105,10 @@ short vekReadDiscretizationComputation(std::istream& in, const char* fieldName, 
                                        VEK_Cardinality cardinality, VEKDataSourceInput* source,
                                        VEKFieldDescr*& description) {
   std::unique_ptr<char[]> name;
-  short rc = vekReadNameLine(in, name);
+  const VEKDDiscretization* discretization = nullptr;
+  short rc = findRegistered(in, &VEKDDiscretization::get, kMsgNoDiscretization, name, discretization);
   if (rc < 0)
     return rc;
-  const VEKDDiscretization* discretization = VEKDDiscretization::get(name.get());
-  if (discretization == nullptr)
-    return raise(kMsgNoDiscretization, name.get());
   VEKDataInput* table = nullptr;
   const VEKNumericField* boundary = nullptr;
   const VEKCategoricalField* flag = nullptr;
@@ -146,31 +156,20 @@ bool VEKValueMappingDescr::setDefault(const char* text) {
 int VEKValueMappingDescr::computeValue(void* value, long event) {
   if (event != VEK_EV_RECORD)
     return 0;
+  return ivCategorical ? mapInto<const char*>(value, ivDefaultText.c_str())
+                       : mapInto<double>(value, ivDefaultReal);
+}
+
+template <class T>
+int VEKValueMappingDescr::mapInto(void* value, T defaultValue) {
+  T found{};
   const long count = static_cast<long>(ivArguments.size());
-  long v;
-  if (ivCategorical) {
-    const char* text = nullptr;
-    v = ivMapping->evalCurrentRecord(count, ivArguments.data(), text);
-    if (v >= 0) {
-      *static_cast<const char**>(value) = text != nullptr ? text : "";
-      return 1;
-    }
-    if (v == VEKDValueMapping::kNoMatch && ivDefaultSet) {
-      *static_cast<const char**>(value) = ivDefaultText.c_str();
-      return 1;
-    }
-  } else {
-    double real = 0.0;
-    v = ivMapping->evalCurrentRecord(count, ivArguments.data(), real);
-    if (v >= 0) {
-      *static_cast<double*>(value) = real;
-      return 1;
-    }
-    if (v == VEKDValueMapping::kNoMatch && ivDefaultSet) {
-      *static_cast<double*>(value) = ivDefaultReal;
-      return 1;
-    }
+  const long v = ivMapping->evalCurrentRecord(count, ivArguments.data(), found);
+  if (v >= 0 || (v == VEKDValueMapping::kNoMatch && ivDefaultSet)) {
+    *static_cast<T*>(value) = v >= 0 ? found : defaultValue;
+    return 1;
   }
+  // No row and no default: the value stays as it was; a row without value: nothing.
   if (v != VEKDValueMapping::kNoMatch)
     storeNothing(ivCategorical, value);
   return 0;
@@ -180,12 +179,10 @@ short vekReadValueMappingComputation(std::istream& in, const char* fieldName, VE
                                      VEK_Cardinality cardinality, VEKDataSourceInput* source,
                                      VEKFieldDescr*& description) {
   std::unique_ptr<char[]> name;
-  short rc = vekReadNameLine(in, name);
+  VEKDValueMapping* mapping = nullptr;
+  short rc = findRegistered(in, &VEKDValueMapping::get, kMsgNoValueMapping, name, mapping);
   if (rc < 0)
     return rc;
-  VEKDValueMapping* mapping = VEKDValueMapping::get(name.get());
-  if (mapping == nullptr)
-    return raise(kMsgNoValueMapping, name.get());
   VEKDataInput* table = nullptr;
   const VEKArray<VEKField*>* mappingArguments = nullptr;
   const VEKField* valueField = nullptr;

@@ -47,6 +47,10 @@ public:
   bool setDefault(const char* text);
 
 private:
+  //! The mapped value (a text pointer or a real) into value; the default when no row matches.
+  template <class T>
+  int mapInto(void* value, T defaultValue);
+
   bool ivCategorical;
   VEKDValueMapping* ivMapping;
   VEKArray<VEKField*>* ivConstants = nullptr;

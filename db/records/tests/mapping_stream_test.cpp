@@ -95,6 +95,24 @@ protected:
     return out;
   }
 
+  // A computed field of PEOPLE that the input description refuses: message number and first
+  // argument.
+  struct Refusal {
+    const char* computed;
+    long message;
+    const char* arg1;
+  };
+  void expectRefused(const std::vector<Refusal>& refusals, const char* field) {
+    for (const Refusal& c : refusals) {
+      SCOPED_TRACE(c.computed);
+      short read = 0;
+      people(std::string("computed-fields 1\n") + c.computed, field, &read);
+      EXPECT_EQ(-2, read);
+      EXPECT_EQ(c.message, VEKMsg::getLastMessageNumber());
+      EXPECT_STREQ(c.arg1, VEKMsg::getLastMessageArg1().c_str());
+    }
+  }
+
   std::unique_ptr<VEKDDiscretization> discretization(const std::string& text, short& rc) {
     VEKBuffer::clearAuxBuffer();
     VEKMsg::resetMessage();
@@ -130,25 +148,12 @@ TEST_F(MappingStreamTest, DiscretizationRegistersOnceAndComputesAtTheBoundaries)
   EXPECT_EQ((std::vector<std::string>{"high", "high", "high", "high", "high"}),
             people("computed-fields 1\nBAND\ncat single\ndiscr\nAGE-BANDS\nCcont 25\n", "BAND"));
 
-  const struct {
-    const char* computed;
-    long message;
-    const char* arg1;
-  } refused[] = {
-      {"BAND\ncat single\ndiscr\nAGE-BANDS\nFREGION\n", 2163, "P"},
-      {"BAND\ncat single\ndiscr\nAGE-BANDS\nCcat x\n", 2163, "P"},
-      {"BAND\ncat single\ndiscr\nAGE-NUMBERS\nFAGE\n", 2035, "BAND"},
-      {"BAND\ncat multiple\ndiscr\nAGE-BANDS\nFAGE\n", 2034, "BAND"},
-      {"BAND\ncat single\ndiscr\nNO-BANDS\nFAGE\n", 2017, "NO-BANDS"},
-  };
-  for (const auto& c : refused) {
-    SCOPED_TRACE(c.computed);
-    short read = 0;
-    people(std::string("computed-fields 1\n") + c.computed, "BAND", &read);
-    EXPECT_EQ(-2, read);
-    EXPECT_EQ(c.message, VEKMsg::getLastMessageNumber());
-    EXPECT_STREQ(c.arg1, VEKMsg::getLastMessageArg1().c_str());
-  }
+  expectRefused({{"BAND\ncat single\ndiscr\nAGE-BANDS\nFREGION\n", 2163, "P"},
+                 {"BAND\ncat single\ndiscr\nAGE-BANDS\nCcat x\n", 2163, "P"},
+                 {"BAND\ncat single\ndiscr\nAGE-NUMBERS\nFAGE\n", 2035, "BAND"},
+                 {"BAND\ncat multiple\ndiscr\nAGE-BANDS\nFAGE\n", 2034, "BAND"},
+                 {"BAND\ncat single\ndiscr\nNO-BANDS\nFAGE\n", 2017, "NO-BANDS"}},
+                "BAND");
 }
 
 TEST_F(MappingStreamTest, DiscretizationFieldErrorsAreNotRegistered) {
@@ -195,25 +200,12 @@ TEST_F(MappingStreamTest, ValueMappingFromAStreamServesValueFields) {
   EXPECT_EQ((std::vector<std::string>{"30", "33", "31", "30", "32"}),
             people("computed-fields 1\nPRICE\ncont single\nvalue\nPRICE-LIST\nCcat east\nFSIZE\n", "PRICE"));
 
-  const struct {
-    const char* computed;
-    long message;
-    const char* arg1;
-  } refused[] = {
-      {"PRICE\ncont single\nvalue\nPRICE-BOOK\nFREGION\nFSIZE\n", 2016, "PRICE-BOOK"},
-      {"PRICE\ncont single\nvalue\nPRICE-LIST\nFAGE\nFSIZE\n", 2020, "P"},
-      {"PRICE\ncont single\nvalue\nPRICE-LIST\nFREGION\nFCOLOUR\n", 2009, "P"},
-      {"PRICE\ncont multiple\nvalue\nPRICE-LIST\nFREGION\nFSIZE\n", 2021, "PRICE"},
-      {"PRICE\ncat single\nvalue\nPRICE-LIST\nFREGION\nFSIZE\n", 2022, "PRICE"},
-  };
-  for (const auto& c : refused) {
-    SCOPED_TRACE(c.computed);
-    short read = 0;
-    people(std::string("computed-fields 1\n") + c.computed, "PRICE", &read);
-    EXPECT_EQ(-2, read);
-    EXPECT_EQ(c.message, VEKMsg::getLastMessageNumber());
-    EXPECT_STREQ(c.arg1, VEKMsg::getLastMessageArg1().c_str());
-  }
+  expectRefused({{"PRICE\ncont single\nvalue\nPRICE-BOOK\nFREGION\nFSIZE\n", 2016, "PRICE-BOOK"},
+                 {"PRICE\ncont single\nvalue\nPRICE-LIST\nFAGE\nFSIZE\n", 2020, "P"},
+                 {"PRICE\ncont single\nvalue\nPRICE-LIST\nFREGION\nFCOLOUR\n", 2009, "P"},
+                 {"PRICE\ncont multiple\nvalue\nPRICE-LIST\nFREGION\nFSIZE\n", 2021, "PRICE"},
+                 {"PRICE\ncat single\nvalue\nPRICE-LIST\nFREGION\nFSIZE\n", 2022, "PRICE"}},
+                "PRICE");
 }
 
 TEST_F(MappingStreamTest, ValueMappingStreamErrors) {

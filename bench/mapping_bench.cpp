@@ -94,6 +94,8 @@ void BM_ValueMappingLookup(benchmark::State& state) {
   VEKCategoricalField pa("A", 12, VEK_FT_CATEGORICAL), pb("B", 12, VEK_FT_CATEGORICAL),
       pc("C", 12, VEK_FT_CATEGORICAL);
   VEKField* fields[] = {&pa, &pb, &pc};
+  // Argument 0 only sets the probe values: the part of the time that is not the lookup.
+  const bool lookUp = state.range(0) != 0;
   long found = 0;
   for (auto _ : state) {
     for (int i = 0; i < kLookups; ++i) {
@@ -101,13 +103,16 @@ void BM_ValueMappingLookup(benchmark::State& state) {
       pb.setValue(probes[3 * i + 1]);
       pc.setValue(probes[3 * i + 2]);
       const char* value = nullptr;
-      found += mapping.evalCurrentRecord(3, fields, value) >= 0;
+      if (lookUp)
+        found += mapping.evalCurrentRecord(3, fields, value) >= 0;
+      else
+        benchmark::DoNotOptimize(fields[2]->getValueText());
     }
   }
   benchmark::DoNotOptimize(found);
   state.SetItemsProcessed(state.iterations() * kLookups);
   state.counters["found"] = static_cast<double>(found) / static_cast<double>(state.iterations());
 }
-BENCHMARK(BM_ValueMappingLookup)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ValueMappingLookup)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond);
 
 }  // namespace

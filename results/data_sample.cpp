@@ -87,6 +87,17 @@ bool readMessage(std::istream& in, long& number, std::vector<std::string>& args)
   return true;
 }
 
+// The offset base and the sample offsets of a result-file header; no token stays pending.
+short readHeader(std::istream& in, long& base, int& basePresent, std::unique_ptr<VEKArray<long>>& offsets) {
+  long type = 0;
+  VEKArray<long>* read = nullptr;
+  VEKBuffer::clearAuxBuffer();
+  const short rc = VEKDResult::readResultHeaderValues(in, type, base, basePresent, read);
+  offsets.reset(read);
+  VEKBuffer::clearAuxBuffer();
+  return rc;
+}
+
 }  // namespace
 
 VEKDDataSample::VEKDDataSample() : VEKDResult(kResultType) {}
@@ -142,14 +153,10 @@ short VEKDDataSample::loadDataSamples(const char* path, VEKArray<VEKDDataSample*
   std::ifstream in(path, std::ios::binary);
   if (!in.is_open())
     return raise(kMsgCannotRead, path);
-  long type = 0;
   long base = 0;
   int basePresent = 0;
-  VEKArray<long>* read = nullptr;
-  VEKBuffer::clearAuxBuffer();
-  short rc = readResultHeaderValues(in, type, base, basePresent, read);
-  std::unique_ptr<VEKArray<long>> offsets(read);
-  VEKBuffer::clearAuxBuffer();
+  std::unique_ptr<VEKArray<long>> offsets;
+  short rc = readHeader(in, base, basePresent, offsets);
   if (rc < 0)
     return rc;
   if (samples != nullptr)
@@ -233,14 +240,10 @@ short VEKDDataSample::appendTo(FILE* file, const std::string& existing) {
   }
   content += prefix;
   std::istringstream in(content);
-  long type = 0;
   long base = 0;
   int basePresent = 0;
-  VEKArray<long>* read = nullptr;
-  VEKBuffer::clearAuxBuffer();
-  short rc = readResultHeaderValues(in, type, base, basePresent, read);
-  delete read;
-  VEKBuffer::clearAuxBuffer();
+  std::unique_ptr<VEKArray<long>> offsets;
+  short rc = readHeader(in, base, basePresent, offsets);
   if (rc < 0)
     return rc;
   const long lines = static_cast<long>(std::count(content.begin(), content.end(), '\n'));

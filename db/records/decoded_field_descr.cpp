@@ -17,19 +17,14 @@ namespace {
 
 constexpr long kMsgFieldKind = 2003;
 
-// A real of the given locale followed by blanks only; ok 0 otherwise.
+// A real of the given numeric locale (0: the thread's own), followed by blanks only; ok 0 otherwise.
 double parseReal(const char* text, locale_t numbers, int& ok) {
   if (numbers == static_cast<locale_t>(0))
     return vekParseDouble(text, ok);
-  ok = 0;
-  char* end = nullptr;
-  const double value = strtod_l(text, &end, numbers);
-  if (end == text)
-    return 0;
-  for (const char* p = end; *p != '\0'; ++p)
-    if (*p != ' ')
-      return 0;
-  ok = 1;
+  // Switches the calling thread only, never the process-wide locale.
+  const locale_t previous = uselocale(numbers);
+  const double value = vekParseDouble(text, ok);
+  uselocale(previous);
   return value;
 }
 

@@ -295,13 +295,11 @@ int VEKDFileInput::nextFile() {
   return 1;
 }
 
-int VEKDFileInput::getNextRecord2() {
-  if (ivState != VEK_OK)
-    return 0;
+int VEKDFileInput::advance() {
   for (;;) {
     const int r = readRecord();
     if (r == 1)
-      break;
+      return 1;
     if (r < 0) {
       ivState = VEK_FAIL;
       raise(kMsgFileInError, ivFileNames[static_cast<size_t>(ivFileIndex)]);
@@ -312,27 +310,22 @@ int VEKDFileInput::getNextRecord2() {
       return 0;
     }
   }
+}
+
+int VEKDFileInput::getNextRecord2() {
+  if (ivState != VEK_OK)
+    return 0;
+  if (!advance())
+    return 0;
   for (size_t i = 0; i < ivOwnedFields.size(); ++i)
     vekDecodeFieldText(ivOwnedFields[i].get(), ivDescrs[i], ivDescrs[i]->assemble(ivRecord.get()), ivNumbers);
   return 1;
 }
 
 int VEKDFileInput::skipRecord2(long n) {
-  for (long i = 0; i < n; ++i) {
-    for (;;) {
-      const int r = readRecord();
-      if (r == 1)
-        break;
-      if (r < 0) {
-        ivState = VEK_FAIL;
-        return 0;
-      }
-      if (!nextFile()) {
-        ivState = VEK_END_OF_TABLE;
-        return 0;
-      }
-    }
-  }
+  for (long i = 0; i < n; ++i)
+    if (!advance())
+      return 0;
   return 1;
 }
 

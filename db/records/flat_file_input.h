@@ -67,6 +67,9 @@ protected:
   //! Reads one record of the current file into the record buffer: 1 read, 0 end of file,
   //! -1 read error.
   int readRecord();
+  //! The next record of the sequence in the record buffer: 1, or 0 with VEK_END_OF_TABLE after
+  //! the last file or VEK_FAIL (message 2048) on a read error.
+  int advance();
   //! Takes the next file; 0 after the last one.
   int nextFile();
 

@@ -250,14 +250,13 @@ short VEKDFileInput::open2() {
   if (ivCursorType == VEK_CT_0)
     ivInputSize = ivRecordLimit >= 0 && ivRecordLimit < count ? ivRecordLimit : count;
   ivFile = ivFiles.empty() ? nullptr : ivFiles[0];
-  ivRecord[ivRecordLength] = '\0';
   ivState = VEK_OK;
   return 0;
 }
 
 int VEKDFileInput::readRecord() {
-  if (ivFile == nullptr)
-    return 0;
+  if (ivFile == nullptr || !ivRecord)
+    return 0; // no file, or a source made without a record layout
   char* record = ivRecord.get();
   if (ivLineRecords) {
     std::memset(record, 0, static_cast<size_t>(ivRecordLength) + 2);

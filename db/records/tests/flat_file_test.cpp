@@ -243,6 +243,15 @@ TEST_F(FlatFileTest, OpenFailsOnMissingFileAndOnTooFewLines) {
   EXPECT_EQ(2088, VEKMsg::getLastMessageNumber());
 }
 
+TEST_F(FlatFileTest, SourceWithoutBlockEndsAtOnce) {
+  VEKDFileInput empty;
+  EXPECT_EQ(-1, empty.getInputSize());
+  EXPECT_EQ(VEK_CLOSED, empty.getState());
+  ASSERT_EQ(0, empty.open());
+  EXPECT_EQ(0, empty.getNextRecord());
+  EXPECT_EQ(VEK_END_OF_TABLE, empty.getState());
+}
+
 TEST_F(FlatFileTest, PipeInputNeverRunsItsCommand) {
   const std::string marker = dir.file("ran");
   ASSERT_EQ(0, read("datatype PIPE\ncommand touch " + marker +

@@ -72,8 +72,9 @@ TEST_F(MatrixInputTest, CellsBecomeFieldValues) {
     EXPECT_STREQ(r.name, text ? text : "");
     double v = 0;
     EXPECT_EQ(r.xValid, x->getValueReal(v) != 0);
-    if (r.xValid)
+    if (r.xValid) {
       EXPECT_EQ(r.x, v);
+    }
   }
   EXPECT_EQ(0, source->getNextRecord());
   EXPECT_EQ(VEK_END_OF_TABLE, source->getState());

@@ -12,6 +12,8 @@
 #include "common/numeric_field.h"
 #include "db/records/argument_types.h"
 #include "db/records/computed_field.h"
+#include "db/records/flat_file_input.h"
+#include "db/records/matrix_input.h"
 #include "db/records/orx_cursor.h"
 
 namespace {
@@ -21,6 +23,18 @@ constexpr long kMsgParameterFile = 2087;
 
 using SourceCreator = VEKDataSourceInput* (*)(short& rc, std::istream& in, char* name,
                                              VEK_CursorType cursorType);
+
+VEKDataSourceInput* newFileInput(short& rc, std::istream& in, char* name, VEK_CursorType cursorType) {
+  return new VEKDFileInput(rc, in, name, cursorType, nullptr, 0);
+}
+
+VEKDataSourceInput* newPipeInput(short& rc, std::istream& in, char* name, VEK_CursorType cursorType) {
+  return new VEKDPipeInput(rc, in, name, cursorType);
+}
+
+VEKDataSourceInput* newMatrixInput(short& rc, std::istream& in, char* name, VEK_CursorType cursorType) {
+  return new VEKDMatrixInput(rc, in, name, cursorType);
+}
 
 VEKDataSourceInput* newDatabaseCursor(short& rc, std::istream& in, char* name, VEK_CursorType cursorType) {
   return new VEKORXDataCursorCS(rc, in, name, cursorType);
@@ -32,9 +46,9 @@ struct SourceKind {
   SourceCreator create;
 };
 constexpr SourceKind kSourceKinds[] = {
-    {"QOBFILE", nullptr},
-    {"PIPE", nullptr},
-    {"MATRIX", nullptr},
+    {"QOBFILE", newFileInput},
+    {"PIPE", newPipeInput},
+    {"MATRIX", newMatrixInput},
     {"ORX", newDatabaseCursor},
 };
 constexpr long kSourceKindCount = sizeof kSourceKinds / sizeof kSourceKinds[0];

@@ -181,7 +181,7 @@ TEST_F(InputDescriptionTest, BadDescriptionsLeaveNoSource) {
   } cases[] = {
       {"keyword case", "P\nDatatype ORX\n", 2001, "Datatype"},
       {"data type case", "P\ndatatype orx\n", 2002, "orx"},
-      {"kind not built", "P\ndatatype MATRIX\n", 2002, "MATRIX"},
+      {"matrix without its size", "P\ndatatype MATRIX\n", 2001, ""},
       {"missing parameter file", "P\noutput-parameter-file " + dir + "/none.par\n" + tail, 2087, dir + "/none.par"},
       {"self-referring parameter file", "P\noutput-parameter-file " + self + "\n" + tail, 2001, "output-parameter-file"},
       {"offset not a number", "P\noutput-parameter-file " + notANumber + "\n" + tail, 2001, "first"},
@@ -201,9 +201,9 @@ TEST_F(InputDescriptionTest, BadDescriptionsLeaveNoSource) {
     EXPECT_EQ(c.message, VEKMsg::getLastMessageNumber());
     EXPECT_EQ(c.arg1, VEKMsg::getLastMessageArg1().c_str());
   }
-  // A kind this build has no source for names the kinds it has.
+  // Every kind has its source: a flat-file kind without its block asks for the block.
   EXPECT_LT(read("P\ndatatype QOBFILE\n"), 0);
-  EXPECT_STREQ("ORX", VEKMsg::getLastMessageArg2().c_str());
+  EXPECT_STREQ("datafiles", VEKMsg::getLastMessageArg2().c_str());
   EXPECT_LT(read(""), 0) << "no name";
   EXPECT_EQ(nullptr, source);
 }

@@ -10,40 +10,13 @@
 
 #include "common/buffer.h"
 #include "common/message.h"
+#include "results/array_line.h"
 #include "results/clustering_result.h"
 
 namespace {
 
 const char kTypeKeyword[] = "VEK-CLUSTERING-RESULTS";
 const char kVersion[] = "6.2";
-
-//! An array line: count, default and the values; an absent array is "-1".
-template <class T>
-void writeArrayLine(std::ostream& out, const VEKArray<T>* a) {
-  if (!a) {
-    out << "-1\n";
-    return;
-  }
-  out << a->count << ' ' << a->defaultValue;
-  for (int32_t i = 0; i < a->count; ++i)
-    out << ' ' << a->items[i];
-  out << '\n';
-}
-
-//! Reads an array line: absent for a negative count, else a present array (possibly empty). The
-//! values are appended as they are read, so a damaged count never allocates more than was read.
-template <class T, class Read = T>
-void readArrayLine(std::istream& in, std::unique_ptr<VEKArray<T>>& a) {
-  long count = -1;
-  a.reset();
-  if (!(in >> count) || count < 0)
-    return;
-  Read value{};
-  in >> value;
-  a = std::make_unique<VEKArray<T>>(static_cast<T>(value), 2);
-  for (long i = 0; i < count && (in >> value); ++i)
-    a->add(static_cast<T>(value));
-}
 
 using WeightingArray = VEKDClusteringResult::WeightingArray;
 
@@ -55,7 +28,7 @@ void writeWeightingLine(std::ostream& out, const WeightingArray* a) {
   VEKArray<long> codes(static_cast<long>(a->defaultValue), a->count);
   for (int32_t i = 0; i < a->count; ++i)
     codes.add(a->items[i]);
-  writeArrayLine(out, &codes);
+  vekWriteArrayLine(out, &codes);
 }
 
 }  // namespace
@@ -70,22 +43,22 @@ short VEKDClusteringResult::writeResultsText(std::ostream& out) {
   if (rc < 0)
     return rc;
   out << "weighting-flags\n";
-  writeArrayLine(out, contFieldWeights.get());
-  writeArrayLine(out, discrFieldWeights.get());
+  vekWriteArrayLine(out, contFieldWeights.get());
+  vekWriteArrayLine(out, discrFieldWeights.get());
   writeWeightingLine(out, contValueWeightingTypes.get());
   writeWeightingLine(out, discrValueWeightingTypes.get());
   clusterSimilarities.write(out);
-  writeArrayLine(out, contFieldDistanceUnits.get());
-  writeArrayLine(out, discrFieldDistanceUnits.get());
-  writeArrayLine(out, contFieldCondorcetValues.get());
-  writeArrayLine(out, discrFieldCondorcetValues.get());
+  vekWriteArrayLine(out, contFieldDistanceUnits.get());
+  vekWriteArrayLine(out, discrFieldDistanceUnits.get());
+  vekWriteArrayLine(out, contFieldCondorcetValues.get());
+  vekWriteArrayLine(out, discrFieldCondorcetValues.get());
   out << auxiliaryValue << '\n' << nbOfPasses << '\n';
   const VEKArray<VEKDBasicPartition*>* partitions = getPartitions();
   for (int32_t i = 0; partitions && i < partitions->count; ++i) {
     const auto* cluster = dynamic_cast<const VEKDCluster*>(partitions->items[i]);
     out << ' ' << (cluster ? cluster->quality : 0.0) << ' ' << (cluster ? cluster->useMode : VEK_CU_BOTH) << '\n';
-    writeArrayLine(out, cluster ? cluster->contFieldCondorcetValues.get() : nullptr);
-    writeArrayLine(out, cluster ? cluster->discrFieldCondorcetValues.get() : nullptr);
+    vekWriteArrayLine(out, cluster ? cluster->contFieldCondorcetValues.get() : nullptr);
+    vekWriteArrayLine(out, cluster ? cluster->discrFieldCondorcetValues.get() : nullptr);
   }
   return rc;
 }
@@ -162,16 +135,16 @@ short VEKDClusteringResult::readClusterTail(std::istream& in, int withWeights, c
   if (withWeights) {
     std::string keyword;
     in >> keyword; // "weighting-flags", not compared
-    readArrayLine(in, contFieldWeights);
-    readArrayLine(in, discrFieldWeights);
-    readArrayLine<VEK_WeightingType, long>(in, contValueWeightingTypes);
-    readArrayLine<VEK_WeightingType, long>(in, discrValueWeightingTypes);
+    vekReadArrayLine(in, contFieldWeights);
+    vekReadArrayLine(in, discrFieldWeights);
+    vekReadArrayLine<VEK_WeightingType, long>(in, contValueWeightingTypes);
+    vekReadArrayLine<VEK_WeightingType, long>(in, discrValueWeightingTypes);
   }
   clusterSimilarities.read(in);
-  readArrayLine(in, contFieldDistanceUnits);
-  readArrayLine(in, discrFieldDistanceUnits);
-  readArrayLine(in, contFieldCondorcetValues);
-  readArrayLine(in, discrFieldCondorcetValues);
+  vekReadArrayLine(in, contFieldDistanceUnits);
+  vekReadArrayLine(in, discrFieldDistanceUnits);
+  vekReadArrayLine(in, contFieldCondorcetValues);
+  vekReadArrayLine(in, discrFieldCondorcetValues);
   in >> auxiliaryValue >> nbOfPasses;
 
   long n = names ? names->count : 0;
@@ -192,8 +165,8 @@ short VEKDClusteringResult::readClusterTail(std::istream& in, int withWeights, c
       return rc;
     }
     cluster->quality = clusterQuality;
-    readArrayLine(in, cluster->contFieldCondorcetValues);
-    readArrayLine(in, cluster->discrFieldCondorcetValues);
+    vekReadArrayLine(in, cluster->contFieldCondorcetValues);
+    vekReadArrayLine(in, cluster->discrFieldCondorcetValues);
   }
   return 0;
 }

@@ -410,9 +410,10 @@ public:
     in >> d;
     long k = 0;
     double lower = 0, upper = 0, width = 0;
-    VEKArray<double> limits(0.0, d < 0 ? -d : 2);
+    // The limits are appended as they are read: a damaged count reserves nothing it does not hold.
+    VEKArray<double> limits(0.0, 2);
     if (d < 0) {
-      for (long i = 0; i < -d; ++i) {
+      for (long i = 0; i < -d && in; ++i) {
         double x = 0;
         in >> x;
         limits.add(x);
@@ -427,7 +428,10 @@ public:
     if (!in)
       return failed("660");
     std::string rest = trimmed(line());
-    VEK_WidthUnit unit = static_cast<VEK_WidthUnit>(rest.empty() ? 0 : std::atol(rest.c_str()));
+    const long unitCode = rest.empty() ? 0 : std::atol(rest.c_str());
+    if (unitCode < VEK_WIDTH_ABSOLUTE || unitCode > VEK_WIDTH_NICE_RANGE)
+      return failed("660");
+    VEK_WidthUnit unit = static_cast<VEK_WidthUnit>(unitCode);
     std::unique_ptr<VEKContinuousStatistics> layout =
         d < 0 ? std::make_unique<VEKContinuousStatistics>(&limits, unit)
               : std::make_unique<VEKContinuousStatistics>(k, width, lower, upper, unit);

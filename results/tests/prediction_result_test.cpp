@@ -195,6 +195,15 @@ TEST_F(PredictionResultTest, DamagedTextNeverCrashes) {
     VEKDPredictionResult result(rc, in, "r.txt");
     EXPECT_LT(rc, 0) << count;
   }
+  // Bucket layouts of the body with an unknown width unit or a limit count far beyond the text.
+  for (const char* layout : {"AGE\n1\n-3 10 20 30 30\n", "AGE\n1\n-999999999999 10 20 30\n"}) {
+    std::string damaged = valid;
+    damaged.replace(damaged.find("AGE\n1\n-3 10 20 30\n"), 19, layout);
+    short rc = 0;
+    std::istringstream in(damaged);
+    VEKDPredictionResult result(rc, in, "r.txt");
+    EXPECT_EQ(rc, -2) << layout;
+  }
   std::mt19937 random(12345);
   for (int round = 0; round < 200; ++round) {
     std::string damaged = valid;

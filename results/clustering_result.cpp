@@ -10,6 +10,7 @@
 #include "common/string.h"
 #include "common/xml_ostream.h"
 #include "results/pmml_array.h"
+#include "results/result_text.h"
 
 const char* weightingTypeText(long type) {
   static const char* const texts[] = {nullptr, "info", "prob", "compInfo", "compProb"};
@@ -78,15 +79,7 @@ VEKDClusteringResult::VEKDClusteringResult(short& rc, const char* resultFile)
   initialiseMembers();
   if (rc < 0)
     return;
-  std::ifstream in(resultFile, std::ios::in | std::ios::binary);
-  if (!in.is_open())
-    in.setstate(std::ios::failbit);
-  rc = readResultsText(in);
-  if (rc >= 0) {
-    in.get(); // the line feed that ends the text
-    readTrailingText(in);
-    readDataSample(in);
-  }
+  rc = vekReadResultFile(*this, resultFile);
 }
 
 VEKDClusteringResult::VEKDClusteringResult(short& rc, const char* resultFile, std::ifstream& stream)

@@ -12,6 +12,7 @@
 #include "common/message.h"
 #include "results/array_line.h"
 #include "results/clustering_result.h"
+#include "results/result_text.h"
 
 namespace {
 
@@ -103,17 +104,10 @@ short VEKDClusteringResult::readOlderForm(std::istream& in) {
 }
 
 short VEKDClusteringResult::readCurrentForm(std::istream& in) {
-  short rc = readResultHeader(in);
+  std::string version;
+  short rc = vekReadResultTypeLine(*this, in, kTypeKeyword, version);
   if (rc < 0)
     return rc;
-  VEKBuffer::clearAuxBuffer();
-  if (!VEKBuffer::checkToken(in, kTypeKeyword, -2))
-    return -2;
-  char* token = nullptr;
-  VEKBuffer::readToken(in, token);
-  std::string version(token ? token : "");
-  delete[] token;
-  version.erase(0, version.find_first_not_of(' ') == std::string::npos ? version.size() : version.find_first_not_of(' '));
   setApplicationVersion(version == "2.0" ? 2.0 : version == "6.1" ? 6.1 : 6.2);
 
   double value = 0;

@@ -16,6 +16,7 @@
 #include "common/matrix.h"
 #include "common/message.h"
 #include "results/array_line.h"
+#include "results/result_text.h"
 
 namespace {
 
@@ -124,18 +125,7 @@ VEKDPredictionResult::VEKDPredictionResult(short& rc, const char* resultFile)
   setApplicationVersion(6.1);
   if (rc < 0)
     return;
-  std::ifstream in(resultFile, std::ios::in | std::ios::binary);
-  if (!in.is_open())
-    in.setstate(std::ios::failbit);
-  rc = readResultsText(in);
-  if (rc >= 0) {
-    if (in.peek() == '\r')
-      in.get();
-    if (in.peek() == '\n')
-      in.get();
-    readTrailingText(in);
-    readDataSample(in);
-  }
+  rc = vekReadResultFile(*this, resultFile);
 }
 
 VEKDPredictionResult::VEKDPredictionResult(short& rc, const char* resultFile, std::ifstream& stream)
@@ -288,16 +278,10 @@ short VEKDPredictionResult::readResultsText(std::istream& in) {
 }
 
 short VEKDPredictionResult::readCurrentForm(std::istream& in) {
-  short rc = readResultHeader(in);
+  std::string version;
+  short rc = vekReadResultTypeLine(*this, in, kTypeKeyword, version);
   if (rc < 0)
     return rc;
-  VEKBuffer::clearAuxBuffer();
-  if (!VEKBuffer::checkToken(in, kTypeKeyword, -2))
-    return -2;
-  char* token = nullptr;
-  VEKBuffer::readToken(in, token);
-  const std::string version = trimmedBlanks(token ? token : "");
-  delete[] token;
   setApplicationVersion(version == "2.0" ? 2.0 : 6.1);
   return readModelPart(in, version);
 }
@@ -341,14 +325,9 @@ short VEKDPredictionResult::readModelPart(std::istream& in, const std::string& v
     vekReadArrayLine(in, quantileAux);
   }
   for (int32_t p = 0; names && p < names->count && in; ++p) {
-    short crc = 0;
-    auto* region = new VEKDRegion(crc, names->items[p], this, continuous->items[p], discrete->items[p], nullptr,
-                                  nullptr, nullptr, nullptr, 0.0, 0);
-    rc = crc;
-    if (crc < 0) {
-      delete region;
+    VEKDRegion* region = bodyRegion(rc, names->items[p], continuous->items[p], discrete->items[p]);
+    if (!region)
       break;
-    }
     in >> region->kind >> region->weight >> region->regionValue >> region->rootMeanSquaredError >>
         region->averageError >> region->maxError >> region->normalizedError;
     region->parentName = restOfLine(in);
@@ -358,6 +337,17 @@ short VEKDPredictionResult::readModelPart(std::istream& in, const std::string& v
   }
   freeReadArrays(fieldCount, names, continuous, discrete);
   return rc;
+}
+
+VEKDRegion* VEKDPredictionResult::bodyRegion(short& rc, const char* name,
+                                             const VEKArray<VEKContinuousStatistics*>* continuous,
+                                             const VEKArray<VEKDiscreteStatistics*>* discrete) {
+  rc = 0;
+  auto* region = new VEKDRegion(rc, name, this, continuous, discrete, nullptr, nullptr, nullptr, nullptr, 0.0, 0);
+  if (rc >= 0)
+    return region;
+  delete region; // not registered: nothing refers to it
+  return nullptr;
 }
 
 short VEKDPredictionResult::readClusteringForm(std::istream& in) {
@@ -379,17 +369,12 @@ short VEKDPredictionResult::readClusteringForm(std::istream& in) {
   if (rc >= 0) {
     bodyValue = value;
     for (int32_t p = 0; names && p < names->count; ++p) {
-      short crc = 0;
-      auto* region = new VEKDRegion(crc, names->items[p], this, continuous->items[p], discrete->items[p], nullptr,
-                                    nullptr, nullptr, nullptr, 0.0, 0);
-      rc = crc;
-      if (crc < 0) {
-        delete region;
+      VEKDRegion* region = bodyRegion(rc, names->items[p], continuous->items[p], discrete->items[p]);
+      if (!region)
         break;
-      }
       regions.push_back(region);
       in >> region->regionValue;
-      if (crc != 0)
+      if (rc != 0)
         break;
     }
   }

@@ -152,11 +152,20 @@ private:
   short readCurrentForm(std::istream& in);
   short readModelPart(std::istream& in, const std::string& version);
   short readClusteringForm(std::istream& in);
+  //! A region of a partition the body named (weight 0.0, kind 0); null with rc negative when it
+  //! cannot be made.
+  VEKDRegion* bodyRegion(short& rc, const char* name, const VEKArray<VEKContinuousStatistics*>* continuous,
+                         const VEKArray<VEKDiscreteStatistics*>* discrete);
   short writeModel(VEKUXMLostream& out);
   short writeRegion(VEKUXMLostream& out, VEKDRegion& region);
   short writeCategoricalPredictedValues(VEKUXMLostream& out, short status);
   short readRegions(VEKDOMDocument& document);
   short readRegion(VEKDOMDocument& document, PMMLNode element);
+  //! Reads the Partition child of element and makes a region of it with the given figures: the
+  //! status (the region is made only when it is not negative).
+  short regionOfPartition(VEKDOMDocument& document, PMMLNode element, const char* name, const VEKArray<double>* centers,
+                          const VEKArray<double>* coVariances, const VEKArray<double>* variances,
+                          const char* parentName, double weight, long kind, VEKDRegion*& region);
   short readCategoricalPredictedValues(VEKDOMDocument& document);
   void numberActiveFields();
 

@@ -242,16 +242,28 @@ short VEKDPredictionResult::readRegion(VEKDOMDocument& document, PMMLNode elemen
       (rc = readRealArrayChild(document, element, "Variances", variances)) < 0 ||
       (rc = readRealArrayChild(document, element, "CoVariances", coVariances)) < 0)
     return rc;
+  VEKDRegion* region = nullptr;
+  return regionOfPartition(document, element, name->c_str(), centers.get(), coVariances.get(), variances.get(),
+                           parent ? parent->c_str() : nullptr, weight, kind, region);
+}
+
+short VEKDPredictionResult::regionOfPartition(VEKDOMDocument& document, PMMLNode element, const char* name,
+                                              const VEKArray<double>* centers, const VEKArray<double>* coVariances,
+                                              const VEKArray<double>* variances, const char* parentName,
+                                              double weight, long kind, VEKDRegion*& region) {
+  region = nullptr;
   VEKPMMLPartitionStatistics statistics;
-  rc = readPartitionXML(document, vekPMMLChild(document, element, "Partition"), statistics.discrete,
-                        statistics.continuous, statistics.name);
+  short rc = readPartitionXML(document, vekPMMLChild(document, element, "Partition"), statistics.discrete,
+                              statistics.continuous, statistics.name);
   if (rc < 0)
     return rc;
   statistics.completeFor(getCategoricalFields(), getNumericFields());
-  auto* region = new VEKDRegion(rc, name->c_str(), this, &statistics.continuous, &statistics.discrete, centers.get(),
-                                coVariances.get(), variances.get(), parent ? parent->c_str() : nullptr, weight, kind);
-  if (rc < 0)
+  region = new VEKDRegion(rc, name, this, &statistics.continuous, &statistics.discrete, centers, coVariances,
+                          variances, parentName, weight, kind);
+  if (rc < 0) {
     delete region; // not registered: nothing refers to it
+    region = nullptr;
+  }
   return rc;
 }
 
@@ -330,18 +342,11 @@ short VEKDPredictionResult::readQuantiles(VEKDOMDocument& document) {
     for (int k = 0; k < 4; ++k)
       if (!vekPMMLReal(document, errors, figureNames[k], figures[k]))
         return vekPMMLRaise(-2, 2531, figureNames[k], "RBFErrors");
-    VEKPMMLPartitionStatistics statistics;
-    rc = readPartitionXML(document, vekPMMLChild(document, element, "Partition"), statistics.discrete,
-                          statistics.continuous, statistics.name);
+    VEKDRegion* region = nullptr;
+    rc = regionOfPartition(document, element, name ? name->c_str() : nullptr, nullptr, nullptr, nullptr, "", 0.0,
+                           VEK_RK_QUANTILE, region);
     if (rc < 0)
       return rc;
-    statistics.completeFor(getCategoricalFields(), getNumericFields());
-    auto* region = new VEKDRegion(rc, name ? name->c_str() : nullptr, this, &statistics.continuous,
-                                  &statistics.discrete, nullptr, nullptr, nullptr, "", 0.0, VEK_RK_QUANTILE);
-    if (rc < 0) {
-      delete region;
-      return rc;
-    }
     region->rootMeanSquaredError = figures[0];
     region->averageError = figures[1];
     region->maxError = figures[2];

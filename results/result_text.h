@@ -1,0 +1,43 @@
+// Steps that the readers of the result text files share: reading a whole result file into a result
+// (its text, then the trailing text and the data sample), and the start of the current forms (the
+// result-file header, the type keyword and the version token after it).
+#pragma once
+
+#include <fstream>
+#include <string>
+
+#include "common/buffer.h"
+#include "results/result.h"
+
+//! Opens the file and reads it into the result: its readResultsText, then, when that did not fail,
+//! the line end after the text, the trailing text and the data sample. The status of the text.
+template <class R>
+short vekReadResultFile(R& result, const char* file) {
+  std::ifstream in(file ? file : "", std::ios::in | std::ios::binary);
+  if (!in.is_open())
+    in.setstate(std::ios::failbit);
+  short rc = result.readResultsText(in);
+  if (rc >= 0) {
+    in.get(); // the line feed that ends the text
+    result.readTrailingText(in);
+    result.readDataSample(in);
+  }
+  return rc;
+}
+
+//! The result-file header, then the keyword and the version token after it (leading blanks
+//! removed): 0, or the header's status, or -2 with 2001 when the keyword is missing.
+inline short vekReadResultTypeLine(VEKDResult& result, std::istream& in, const char* keyword, std::string& version) {
+  short rc = result.readResultHeader(in);
+  if (rc < 0)
+    return rc;
+  VEKBuffer::clearAuxBuffer();
+  if (!VEKBuffer::checkToken(in, keyword, -2))
+    return -2;
+  char* token = nullptr;
+  VEKBuffer::readToken(in, token);
+  version = token ? token : "";
+  delete[] token;
+  version.erase(0, version.find_first_not_of(' ') == std::string::npos ? version.size() : version.find_first_not_of(' '));
+  return 0;
+}

@@ -15,17 +15,17 @@ struct PredictionFixture {
     VEKArray<long> categoricalIndicators = arrayOf<long>({VEK_USAGE_PREDICTED, VEK_USAGE_ACTIVE});
     VEKArray<long> numericIndicators = arrayOf<long>({VEK_USAGE_ACTIVE});
     ASSERT_EQ(fields.initialize(result, &categoricalIndicators, &numericIndicators), 0);
-    struct RegionSpec {
+    struct RegionPlan {
       const char* name;
       long kind;
       const char* parent;
-    } specs[] = {{"1", VEK_RK_BRANCH, ""}, {"2", VEK_RK_CONSTANT, "1"}, {"3", VEK_RK_LEAF, "1"}, {"10", VEK_RK_QUANTILE, ""}};
+    } plans[] = {{"1", VEK_RK_BRANCH, ""}, {"2", VEK_RK_CONSTANT, "1"}, {"3", VEK_RK_LEAF, "1"}, {"10", VEK_RK_QUANTILE, ""}};
     VEKDRegion* regions[4] = {};
     for (int i = 0; i < 4; ++i) {
       short rc = 0;
-      regions[i] = new VEKDRegion(rc, specs[i].name, &result, specs[i].kind);
+      regions[i] = new VEKDRegion(rc, plans[i].name, &result, plans[i].kind);
       ASSERT_EQ(rc, 0);
-      regions[i]->parentName = specs[i].parent;
+      regions[i]->parentName = plans[i].parent;
       regions[i]->weight = 1.0 / (i + 3);
       regions[i]->regionValue = 0.5 * i;
       regions[i]->rootMeanSquaredError = 0.25 + i;

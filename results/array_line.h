@@ -1,7 +1,6 @@
-// The array line of the result text files: the count, the array's default value and the items on one
-// line, or "-1" for an absent array. An absent array stays apart from an empty one ("0 <default>").
-// The reader appends the items as it reads them, so a damaged count never allocates more than the
-// line holds.
+// The one-line array form of the result text files: the count, the default value and the entries,
+// separated by single blanks; an absent array is "-1". Reading appends the entries as they are
+// read, so a damaged or huge count never allocates more than the input holds.
 #pragma once
 
 #include <istream>
@@ -10,9 +9,9 @@
 
 #include "common/array.h"
 
-//! Writes the array line of a (count, default, items; "-1" when a is null).
+//! Writes an array line; "-1" for an absent array.
 template <class T>
-void writeArrayLine(std::ostream& out, const VEKArray<T>* a) {
+void vekWriteArrayLine(std::ostream& out, const VEKArray<T>* a) {
   if (!a) {
     out << "-1\n";
     return;
@@ -23,10 +22,10 @@ void writeArrayLine(std::ostream& out, const VEKArray<T>* a) {
   out << '\n';
 }
 
-//! Reads an array line: absent for a negative count, else a present array (possibly empty) of the
-//! items read (Read is the type the items are written as).
+//! Reads an array line: absent for a negative count, else a present array (possibly empty) whose
+//! default is the value read. Read is the type the numbers are read as.
 template <class T, class Read = T>
-void readArrayLine(std::istream& in, std::unique_ptr<VEKArray<T>>& a) {
+void vekReadArrayLine(std::istream& in, std::unique_ptr<VEKArray<T>>& a) {
   long count = -1;
   a.reset();
   if (!(in >> count) || count < 0)

@@ -45,33 +45,7 @@ VEK_WeightingType weightingTypeOf(const std::string& text) {
   return VEK_WT_NONE;
 }
 
-// Partition statistics as readPartitionXML hands them out, freed with their lists.
-struct PartitionStatistics {
-  VEKArray<VEKDiscreteStatistics*> discrete{nullptr, 2};
-  VEKArray<VEKContinuousStatistics*> continuous{nullptr, 2};
-  char* name = nullptr;
-  ~PartitionStatistics() {
-    for (int32_t i = 0; i < discrete.count; ++i)
-      delete discrete.items[i];
-    for (int32_t i = 0; i < continuous.count; ++i)
-      delete continuous.items[i];
-    delete[] name;
-  }
-  // Empty statistics for every field the partition does not list, so that the lists follow the
-  // result's field arrays.
-  void completeFor(const VEKArray<VEKField*>* categorical, const VEKArray<VEKNumericField*>* numeric) {
-    for (int32_t i = 0; categorical && i < categorical->count; ++i)
-      if (!discrete.get(i))
-        discrete.setAt(i, new VEKDiscreteStatistics());
-    for (int32_t i = 0; numeric && i < numeric->count; ++i)
-      if (!continuous.get(i)) {
-        const VEKContinuousStatistics* own = numeric->items[i]->getContStatistics();
-        auto* s = own ? new VEKContinuousStatistics(*own) : new VEKContinuousStatistics();
-        s->reset();
-        continuous.setAt(i, s);
-      }
-  }
-};
+using PartitionStatistics = VEKPMMLPartitionStatistics;
 
 } // namespace
 

@@ -10,6 +10,7 @@
 #include "common/string.h"
 #include "common/xml_ostream.h"
 #include "results/pmml_array.h"
+#include "results/result_text.h"
 
 const char* weightingTypeText(long type) {
   static const char* const texts[] = {nullptr, "info", "prob", "compInfo", "compProb"};

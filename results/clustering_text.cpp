@@ -12,6 +12,7 @@
 #include "common/message.h"
 #include "results/array_line.h"
 #include "results/clustering_result.h"
+#include "results/result_text.h"
 
 namespace {
 
@@ -28,7 +29,7 @@ void writeWeightingLine(std::ostream& out, const WeightingArray* a) {
   VEKArray<long> codes(static_cast<long>(a->defaultValue), a->count);
   for (int32_t i = 0; i < a->count; ++i)
     codes.add(a->items[i]);
-  writeArrayLine(out, &codes);
+  vekWriteArrayLine(out, &codes);
 }
 
 }  // namespace
@@ -39,22 +40,22 @@ short VEKDClusteringResult::writeResultsText(std::ostream& out) {
   if (rc < 0)
     return rc;
   out << "weighting-flags\n";
-  writeArrayLine(out, contFieldWeights.get());
-  writeArrayLine(out, discrFieldWeights.get());
+  vekWriteArrayLine(out, contFieldWeights.get());
+  vekWriteArrayLine(out, discrFieldWeights.get());
   writeWeightingLine(out, contValueWeightingTypes.get());
   writeWeightingLine(out, discrValueWeightingTypes.get());
   clusterSimilarities.write(out);
-  writeArrayLine(out, contFieldDistanceUnits.get());
-  writeArrayLine(out, discrFieldDistanceUnits.get());
-  writeArrayLine(out, contFieldCondorcetValues.get());
-  writeArrayLine(out, discrFieldCondorcetValues.get());
+  vekWriteArrayLine(out, contFieldDistanceUnits.get());
+  vekWriteArrayLine(out, discrFieldDistanceUnits.get());
+  vekWriteArrayLine(out, contFieldCondorcetValues.get());
+  vekWriteArrayLine(out, discrFieldCondorcetValues.get());
   out << auxiliaryValue << '\n' << nbOfPasses << '\n';
   const VEKArray<VEKDBasicPartition*>* partitions = getPartitions();
   for (int32_t i = 0; partitions && i < partitions->count; ++i) {
     const auto* cluster = dynamic_cast<const VEKDCluster*>(partitions->items[i]);
     out << ' ' << (cluster ? cluster->quality : 0.0) << ' ' << (cluster ? cluster->useMode : VEK_CU_BOTH) << '\n';
-    writeArrayLine(out, cluster ? cluster->contFieldCondorcetValues.get() : nullptr);
-    writeArrayLine(out, cluster ? cluster->discrFieldCondorcetValues.get() : nullptr);
+    vekWriteArrayLine(out, cluster ? cluster->contFieldCondorcetValues.get() : nullptr);
+    vekWriteArrayLine(out, cluster ? cluster->discrFieldCondorcetValues.get() : nullptr);
   }
   return rc;
 }
@@ -99,17 +100,10 @@ short VEKDClusteringResult::readOlderForm(std::istream& in) {
 }
 
 short VEKDClusteringResult::readCurrentForm(std::istream& in) {
-  short rc = readResultHeader(in);
+  std::string version;
+  short rc = vekReadResultTypeLine(*this, in, kTypeKeyword, version);
   if (rc < 0)
     return rc;
-  VEKBuffer::clearAuxBuffer();
-  if (!VEKBuffer::checkToken(in, kTypeKeyword, -2))
-    return -2;
-  char* token = nullptr;
-  VEKBuffer::readToken(in, token);
-  std::string version(token ? token : "");
-  delete[] token;
-  version.erase(0, version.find_first_not_of(' ') == std::string::npos ? version.size() : version.find_first_not_of(' '));
   setApplicationVersion(version == "2.0" ? 2.0 : version == "6.1" ? 6.1 : 6.2);
 
   double value = 0;
@@ -131,16 +125,16 @@ short VEKDClusteringResult::readClusterTail(std::istream& in, int withWeights, c
   if (withWeights) {
     std::string keyword;
     in >> keyword; // "weighting-flags", not compared
-    readArrayLine(in, contFieldWeights);
-    readArrayLine(in, discrFieldWeights);
-    readArrayLine<VEK_WeightingType, long>(in, contValueWeightingTypes);
-    readArrayLine<VEK_WeightingType, long>(in, discrValueWeightingTypes);
+    vekReadArrayLine(in, contFieldWeights);
+    vekReadArrayLine(in, discrFieldWeights);
+    vekReadArrayLine<VEK_WeightingType, long>(in, contValueWeightingTypes);
+    vekReadArrayLine<VEK_WeightingType, long>(in, discrValueWeightingTypes);
   }
   clusterSimilarities.read(in);
-  readArrayLine(in, contFieldDistanceUnits);
-  readArrayLine(in, discrFieldDistanceUnits);
-  readArrayLine(in, contFieldCondorcetValues);
-  readArrayLine(in, discrFieldCondorcetValues);
+  vekReadArrayLine(in, contFieldDistanceUnits);
+  vekReadArrayLine(in, discrFieldDistanceUnits);
+  vekReadArrayLine(in, contFieldCondorcetValues);
+  vekReadArrayLine(in, discrFieldCondorcetValues);
   in >> auxiliaryValue >> nbOfPasses;
 
   long n = names ? names->count : 0;
@@ -161,8 +155,8 @@ short VEKDClusteringResult::readClusterTail(std::istream& in, int withWeights, c
       return rc;
     }
     cluster->quality = clusterQuality;
-    readArrayLine(in, cluster->contFieldCondorcetValues);
-    readArrayLine(in, cluster->discrFieldCondorcetValues);
+    vekReadArrayLine(in, cluster->contFieldCondorcetValues);
+    vekReadArrayLine(in, cluster->discrFieldCondorcetValues);
   }
   return 0;
 }

@@ -83,10 +83,10 @@ VEKDQuantileRecord::VEKDQuantileRecord(short& rc, VEKDDescrStatsQuantResult* res
   std::string name;
   std::getline(in, name);
   fieldName = trimmed(name);
-  readArrayLine(in, quantileLevels);
-  readArrayLine(in, quantileValues);
-  readArrayLine(in, boundedValues1);
-  readArrayLine(in, boundedValues2);
+  vekReadArrayLine(in, quantileLevels);
+  vekReadArrayLine(in, quantileValues);
+  vekReadArrayLine(in, boundedValues1);
+  vekReadArrayLine(in, boundedValues2);
   if (!in) {
     const char* file = result ? result->getResultFile() : nullptr;
     rc = raise(2038, file ? file : "");
@@ -157,10 +157,10 @@ short VEKDQuantileRecord::write(std::ostream& out) const {
   if (name && std::strchr(name, '\n'))
     return VEKDResult::reportLineBreak(name);
   out << (name ? name : "") << '\n';
-  writeArrayLine(out, quantileLevels.get());
-  writeArrayLine(out, quantileValues.get());
-  writeArrayLine(out, boundedValues1.get());
-  writeArrayLine(out, boundedValues2.get());
+  vekWriteArrayLine(out, quantileLevels.get());
+  vekWriteArrayLine(out, quantileValues.get());
+  vekWriteArrayLine(out, boundedValues1.get());
+  vekWriteArrayLine(out, boundedValues2.get());
   return 0;
 }
 

@@ -10,6 +10,8 @@
 #include <vector>
 
 #include "common/field.h"
+#include "common/field_statistics.h"
+#include "common/numeric_field.h"
 #include "results/model/dom_document.h"
 
 //! Raises 2530 (component 1) with the expected element name and the tag name of the element found
@@ -57,3 +59,34 @@ inline bool vekPMMLIsNumericKind(VEK_FieldType t) {
 inline bool vekPMMLIsDiscreteKind(VEK_FieldType t) {
   return t == VEK_FT_CATEGORICAL || t == VEK_FT_DISCRETE_NUMERIC || t == VEK_FT_NUMERIC || t == VEK_FT_BINARY;
 }
+
+// Partition statistics as readPartitionXML hands them out, freed with their lists.
+struct VEKPMMLPartitionStatistics {
+  VEKArray<VEKDiscreteStatistics*> discrete{nullptr, 2};
+  VEKArray<VEKContinuousStatistics*> continuous{nullptr, 2};
+  char* name = nullptr;
+  VEKPMMLPartitionStatistics() = default;
+  VEKPMMLPartitionStatistics(const VEKPMMLPartitionStatistics&) = delete;
+  VEKPMMLPartitionStatistics& operator=(const VEKPMMLPartitionStatistics&) = delete;
+  ~VEKPMMLPartitionStatistics() {
+    for (int32_t i = 0; i < discrete.count; ++i)
+      delete discrete.items[i];
+    for (int32_t i = 0; i < continuous.count; ++i)
+      delete continuous.items[i];
+    delete[] name;
+  }
+  // Empty statistics for every field the partition does not list, so that the lists follow the
+  // result's field arrays.
+  void completeFor(const VEKArray<VEKField*>* categorical, const VEKArray<VEKNumericField*>* numeric) {
+    for (int32_t i = 0; categorical && i < categorical->count; ++i)
+      if (!discrete.get(i))
+        discrete.setAt(i, new VEKDiscreteStatistics());
+    for (int32_t i = 0; numeric && i < numeric->count; ++i)
+      if (!continuous.get(i)) {
+        const VEKContinuousStatistics* own = numeric->items[i]->getContStatistics();
+        auto* s = own ? new VEKContinuousStatistics(*own) : new VEKContinuousStatistics();
+        s->reset();
+        continuous.setAt(i, s);
+      }
+  }
+};

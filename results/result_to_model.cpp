@@ -8,6 +8,7 @@
 #include "common/xml_ostream.h"
 #include "results/association_result.h"
 #include "results/clustering_result.h"
+#include "results/prediction_result.h"
 #include "results/model/headed_model.h"
 #include "results/model/model_diagnostics.h"
 
@@ -97,5 +98,14 @@ VEKHeadedModel::VEKHeadedModel(short& rc, VEKCallType callType, const VEKString&
     return;
   vekModelTrace(3, "Reading from Association Result");
   info.numberOfRules = result->getRules() ? result->getRules()->count : 0;
+  rc = savePMMLFromResult(result);
+}
+
+VEKHeadedModel::VEKHeadedModel(short& rc, VEKCallType callType, const VEKString& callName, const VEKLocale& locale,
+                               const VEKString& codepage, VEKDPredictionResult* result)
+    : VEKDMBase(rc, callType, callName, locale, codepage, VEKCallId()), VEKModelContainer(this) {
+  if (rc < 0)
+    return;
+  vekModelTrace(3, "Reading from Prediction Result");
   rc = savePMMLFromResult(result);
 }

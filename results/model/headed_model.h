@@ -24,6 +24,7 @@ class VEKXMLModelLocator;
 class VEKDResult;
 class VEKDClusteringResult;
 class VEKDAssociationResult;
+class VEKDPredictionResult;
 
 class VEKHeadedModel : public VEKDMBase, public VEKModelContainer {
 public:
@@ -51,6 +52,9 @@ public:
   //! The AssociationModel of an association result, with its number of rules.
   VEKHeadedModel(short& rc, VEKCallType callType, const VEKString& callName, const VEKLocale& locale,
                  const VEKString& codepage, VEKDAssociationResult* result);
+  //! The RBFModel of a prediction result.
+  VEKHeadedModel(short& rc, VEKCallType callType, const VEKString& callName, const VEKLocale& locale,
+                 const VEKString& codepage, VEKDPredictionResult* result);
   ~VEKHeadedModel() override;
   VEKHeadedModel(const VEKHeadedModel&) = delete;
   VEKHeadedModel& operator=(const VEKHeadedModel&) = delete;

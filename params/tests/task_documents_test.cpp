@@ -23,8 +23,8 @@ struct DocumentCase {
   short readRc;
   short checkRc; // only when reading succeeded
   Raised raised; // the last message of the whole run (0: none)
-  std::function<void(Params&)> afterRead;
-  std::function<void(Params&)> afterCheck;
+  std::function<void(Params&)> afterRead = nullptr;
+  std::function<void(Params&)> afterCheck = nullptr;
 };
 
 std::vector<double> weightsOf(const Params& p) {

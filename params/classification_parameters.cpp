@@ -5,16 +5,10 @@
 
 #include <cstring>
 
+#include "common/number_text.h"
 #include "common/numeric_field.h"
 
 namespace {
-
-char* newText(const char* s) {
-  size_t n = std::strlen(s);
-  char* copy = new char[n + 1];
-  std::memcpy(copy, s, n + 1);
-  return copy;
-}
 
 // The first input field whose display name is name, or null.
 const VEKField* inputNamed(const VEKArray<VEKField*>& inputs, const char* name) {
@@ -98,7 +92,7 @@ short VEKClassificationParameters::readTestFieldsXML(VEKDOMDocument& model,
     if (t.usage == VEK_USAGE_PREDICTED)
       if ((rc = takeClassField(name, input)) < 0)
         return rc;
-    ivInputFields->add(newText(name));
+    ivInputFields->add(vekNewStr(name));
   }
   return 0;
 }
@@ -156,13 +150,13 @@ short VEKClassificationParameters::readBuildSettingsXML(VEKDOMDocument& settings
   reinit(ivInputFields);
   ivInputFields = new VEKArray<char*>(nullptr, inputs.getCount());
   for (long i = 0; i < inputs.getCount(); ++i)
-    ivInputFields->add(newText(inputs.get(i)->getName()));
+    ivInputFields->add(vekNewStr(inputs.get(i)->getName()));
   return 0;
 }
 
 short VEKClassificationParameters::readParameterXML(VEKDOMDocument& settings, VEKDOMDocument& model) {
-  short rc = VEKMiningParameters::readParameterXML(settings);
-  vekParamsTrace(3, "VEKMiningParameters::readParameterXML returned " + std::to_string(rc));
+  short rc = vekParamsTraceStatus("VEKMiningParameters::readParameterXML",
+                                  VEKMiningParameters::readParameterXML(settings));
   if (rc < 0)
     return rc;
   ivUseMode = VEK_UM_BUILD;
@@ -191,8 +185,7 @@ short VEKClassificationParameters::readParameterXML(VEKDOMDocument& settings, VE
 }
 
 short VEKClassificationParameters::checkParameters() {
-  short rc = VEKMiningParameters::checkParameters();
-  vekParamsTrace(3, "VEKMiningParameters::checkParameters returned " + std::to_string(rc));
+  short rc = vekParamsTraceStatus("VEKMiningParameters::checkParameters", VEKMiningParameters::checkParameters());
   if (rc < 0)
     return rc;
   if (ivCostRate < 0.0 || ivCostRate > 100.0) {

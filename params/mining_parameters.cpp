@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "common/component.h"
+#include "common/number_text.h"
 #include "common/message.h"
 #include "common/numeric_field.h"
 #include "common/trace.h"
@@ -28,14 +29,12 @@ void vekParamsTrace(int level, const std::string& text) {
   VEKTrace::getInstance()->trace(text.c_str(), VEK_COMP_DACC, level);
 }
 
-namespace {
-
-char* newText(const char* s) {
-  size_t n = std::strlen(s);
-  char* copy = new char[n + 1];
-  std::memcpy(copy, s, n + 1);
-  return copy;
+short vekParamsTraceStatus(const char* step, short rc) {
+  vekParamsTrace(3, std::string(step) + " returned " + std::to_string(rc));
+  return rc;
 }
+
+namespace {
 
 // The number of elements of a node list (null: none).
 XMLSize_t lengthOf(DOM_NodeList list) { return list ? list->getLength() : 0; }
@@ -226,7 +225,7 @@ short VEKMiningParameters::readParameterXML(VEKDOMDocument& document) {
   reinit(ivStatisticsFields);
   ivStatisticsFields = new VEKArray<char*>(nullptr, fieldCount);
   for (long i = 0; i < fieldCount; ++i)
-    ivStatisticsFields->add(newText(fields->get(i)->getName()));
+    ivStatisticsFields->add(vekNewStr(fields->get(i)->getName()));
 
   VEKString validName;
   if (buildTask && hasAttribute(document, task, "validData", validName)) {

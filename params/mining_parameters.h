@@ -36,6 +36,8 @@ short vekParamsRaise(short severity, long number, const char* a1 = nullptr, cons
 void vekParamsTrace(int level, const std::string& text);
 //! True when a trace line of component 1 at that level would be written.
 bool vekParamsTraceOn(int level);
+//! Traces "<step> returned <rc>" at level 3 and gives rc back.
+short vekParamsTraceStatus(const char* step, short rc);
 
 class VEKMiningParameters {
 public:

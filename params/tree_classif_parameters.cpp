@@ -29,8 +29,8 @@ VEKTreeClassifParameters::VEKTreeClassifParameters(short& rc, const char* settin
     context.encodingName = VEKString::getConverterName(*context.converter);
     status = VEKDOMDocument::parseDocument(block, 0, &context, settingsDocument);
     if (status >= 0) {
-      status = readParameterXML(settingsDocument, modelDocument);
-      vekParamsTrace(3, "VEKTreeClassifParameters::readParameterXML returned " + std::to_string(status));
+      status = vekParamsTraceStatus("VEKTreeClassifParameters::readParameterXML",
+                                    readParameterXML(settingsDocument, modelDocument));
     }
     ivMiningSettings = settings ? settings : "";
     const VEK_ResultType type = getUseMode() == VEK_UM_TEST ? VEK_RT_TREE_CLASSIFICATION_TEST
@@ -67,8 +67,8 @@ void VEKTreeClassifParameters::reinitStaticVars() {
 }
 
 short VEKTreeClassifParameters::readParameterXML(VEKDOMDocument& settings, VEKDOMDocument& model) {
-  short rc = VEKClassificationParameters::readParameterXML(settings, model);
-  vekParamsTrace(3, "VEKClassificationParameters::readParameterXML returned " + std::to_string(rc));
+  short rc = vekParamsTraceStatus("VEKClassificationParameters::readParameterXML",
+                                  VEKClassificationParameters::readParameterXML(settings, model));
   if (rc < 0)
     return rc;
   if (getUseMode() == VEK_UM_TEST)
@@ -92,8 +92,8 @@ short VEKTreeClassifParameters::readParameterXML(VEKDOMDocument& settings, VEKDO
 }
 
 short VEKTreeClassifParameters::checkParameters() {
-  short rc = VEKClassificationParameters::checkParameters();
-  vekParamsTrace(3, "VEKClassificationParameters::checkParameters returned " + std::to_string(rc));
+  short rc = vekParamsTraceStatus("VEKClassificationParameters::checkParameters",
+                                  VEKClassificationParameters::checkParameters());
   if (rc < 0)
     return rc;
   if (ivMaxTreeDepth < 0)

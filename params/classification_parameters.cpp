@@ -121,13 +121,7 @@ short VEKClassificationParameters::readBuildSettingsXML(VEKDOMDocument& settings
     if (!ivErrorWeights)
       return vekParamsRaise(-2, 2660, costMatrix.c_str());
   }
-  VEKString costRate;
-  if (settings.getAttributeValue(clasSettings, "costRate", costRate) == 0) {
-    int ok = 0;
-    double rate = costRate.asRealC(ok);
-    if (ok)
-      ivCostRate = rate;
-  }
+  vekParamsReadReal(settings, clasSettings, "costRate", ivCostRate);
 
   DOM_NodeList entries = nullptr;
   settings.getElementsByTagName(miningSettings, "FieldUsageEntry", entries);

@@ -34,6 +34,16 @@ short vekParamsTraceStatus(const char* step, short rc) {
   return rc;
 }
 
+void vekParamsReadReal(VEKDOMDocument& document, DOM_Node node, const char* name, double& out) {
+  VEKString text;
+  if (document.getAttributeValue(node, name, text) != 0)
+    return;
+  int ok = 0;
+  double value = text.asRealC(ok);
+  if (ok)
+    out = value;
+}
+
 namespace {
 
 // The number of elements of a node list (null: none).

@@ -36,6 +36,9 @@ short vekParamsRaise(short severity, long number, const char* a1 = nullptr, cons
 void vekParamsTrace(int level, const std::string& text);
 //! True when a trace line of component 1 at that level would be written.
 bool vekParamsTraceOn(int level);
+//! Stores the C-form real of the attribute in out when the node has it and it is a number;
+//! otherwise out keeps its value.
+void vekParamsReadReal(VEKDOMDocument& document, DOM_Node node, const char* name, double& out);
 //! Traces "<step> returned <rc>" at level 3 and gives rc back.
 short vekParamsTraceStatus(const char* step, short rc);
 

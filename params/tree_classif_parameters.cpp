@@ -80,13 +80,7 @@ short VEKTreeClassifParameters::readParameterXML(VEKDOMDocument& settings, VEKDO
       settings.getFirstElementChildWithName(clasSettings, "TreeClasSettings", tree) != 0)
     return 0;
   settings.getAttributeValue(tree, "maxTreeDepth", ivMaxTreeDepth);
-  VEKString purity;
-  if (settings.getAttributeValue(tree, "maxPurity", purity) == 0) {
-    int ok = 0;
-    double value = purity.asRealC(ok);
-    if (ok)
-      ivPurity = value;
-  }
+  vekParamsReadReal(settings, tree, "maxPurity", ivPurity);
   settings.getAttributeValue(tree, "minRecords", ivMinRecords);
   return 0;
 }

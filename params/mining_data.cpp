@@ -149,10 +149,7 @@ VEKDataSourceInput* VEKMiningParameters::newMiningDataXML(VEKDOMDocument& docume
                                                      &types, VEK_CT_0);
   vekParamsTrace(4, "Creating a ORX data cursor out of MiningData returned " + std::to_string(status));
   if (status < 0) {
-    VEKString locator = schema;
-    locator.append(".");
-    locator.append(table);
-    VEKMsg::exception(-2, VEK_COMP_DACC, 2621, locator.c_str());
+    VEKMsg::exception(-2, VEK_COMP_DACC, 2621, vekParamsLocator(schema, table).c_str());
     return nullptr;
   }
   // A where clause the cursor refuses (it would end or hide the statement) fails the reading; the

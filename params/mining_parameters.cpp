@@ -34,6 +34,13 @@ short vekParamsTraceStatus(const char* step, short rc) {
   return rc;
 }
 
+VEKString vekParamsLocator(const VEKString& schema, const VEKString& table) {
+  VEKString locator = schema;
+  locator.append(".");
+  locator.append(table);
+  return locator;
+}
+
 void vekParamsReadReal(VEKDOMDocument& document, DOM_Node node, const char* name, double& out) {
   VEKString text;
   if (document.getAttributeValue(node, name, text) != 0)

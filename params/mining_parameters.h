@@ -18,6 +18,8 @@
 #include "results/model/dom_document.h"
 
 class VEKORXDatabaseDescrCS;
+class VEKDSourceNameMapping;
+class VEKDValueMapping;
 
 //! The kind of mining function a parameter object serves; 0 while not set.
 enum VEK_MiningClass : int32_t {
@@ -36,6 +38,8 @@ short vekParamsRaise(short severity, long number, const char* a1 = nullptr, cons
 void vekParamsTrace(int level, const std::string& text);
 //! True when a trace line of component 1 at that level would be written.
 bool vekParamsTraceOn(int level);
+//! The text schema "." table of a message (an unqualified table gives "." and the table).
+VEKString vekParamsLocator(const VEKString& schema, const VEKString& table);
 //! Stores the C-form real of the attribute in out when the node has it and it is a number;
 //! otherwise out keeps its value.
 void vekParamsReadReal(VEKDOMDocument& document, DOM_Node node, const char* name, double& out);
@@ -109,6 +113,12 @@ protected:
   //! under their names; null after a message.
   VEKDataSourceInput* newMiningDataXML(VEKDOMDocument& document, DOM_Element miningData,
                                        DOM_Element logicalDataSpec);
+  //! A new name mapping over the table a "NameMapping" element names (owned by the caller); null
+  //! after a message.
+  VEKDSourceNameMapping* newNameMappingXML(VEKDOMDocument& document, DOM_Element nameMapping);
+  //! A new value mapping from a matrix in the document or a category table (owned by the caller);
+  //! null after a message (of this class, or of the record source or the mapping).
+  VEKDValueMapping* newValueMappingXML(VEKDOMDocument& document, DOM_Element element);
   //! The first "MiningData" below the task whose "name" is wanted: 0 and the element, or -2 after
   //! 2620 (a candidate without name) or 2611 (none).
   short findMiningDataXML(VEKDOMDocument& document, DOM_Element task, const VEKString& wanted,

@@ -1,7 +1,8 @@
 // Fixture of the parameter tests: a fresh ORX database with the tables the task documents name
-// (CUSTOMERS, BANK.CUSTOMERS, a table with a double quote in its name and DOCUMENTS, whose
-// SEX column is a BLOB that no field can read), the engine's connection
-// descriptor on it, and helpers that read a fixture document and build a tree parameter object.
+// (CUSTOMERS, BANK.CUSTOMERS, a table with a double quote in its name, DOCUMENTS whose SEX column is
+// a BLOB that no field can read, the name table SEXNAMES and the cost table COSTS), the engine's
+// connection descriptor on it, and helpers that read a fixture document and build a tree
+// parameter object.
 #pragma once
 
 #include <fstream>
@@ -63,6 +64,10 @@ protected:
     run(std::string("CREATE TABLE \"CUST\"\"Q\"") + columns);
     run("INSERT INTO \"CUST\"\"Q\" VALUES (70, 10, 'M', 'high'), (71, 20, 'F', 'low')");
     run("CREATE TABLE DOCUMENTS (AGE INTEGER, INCOME DOUBLE, SEX BLOB(100), RISK VARCHAR(10))");
+    run("CREATE TABLE SEXNAMES (CODE CHAR(1), LABEL VARCHAR(20))");
+    run("INSERT INTO SEXNAMES VALUES ('F', 'female'), ('M', 'male')");
+    run("CREATE TABLE COSTS (ACTUAL VARCHAR(10), PREDICTED VARCHAR(10), WEIGHT DOUBLE)");
+    run("INSERT INTO COSTS VALUES ('high', 'low', 5), ('low', 'high', 1)");
     VEKMsg::resetMessage();
   }
 

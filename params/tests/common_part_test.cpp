@@ -175,3 +175,26 @@ TEST_F(PowerOptionsTest, ReleasingTwiceLeavesTheDefaults) {
 }
 
 } // namespace
+
+namespace {
+
+class NoMessagingTest : public params_test::ParamsTest {};
+
+// A thread without a message facility still gets the statuses: -2 for errors, the warning's value
+// changed all the same.
+TEST_F(NoMessagingTest, StatusesDoNotDependOnAMessageFacility) {
+  while (VEKMsg::instanceExists())
+    VEKMsg::exit();
+  short rc = 1;
+  auto refused = make(params_test::fixture("type_unknown.xml"), rc);
+  EXPECT_EQ(rc, -2);
+  auto warned = make(params_test::fixture("min_percent_without_limit.xml"), rc);
+  ASSERT_EQ(rc, 0);
+  EXPECT_EQ(warned->checkParameters(), 0);
+  EXPECT_EQ(warned->getMinPercentData(), 100.0);
+  auto failing = make(params_test::fixture("tree_limits_bad_depth.xml"), rc);
+  ASSERT_EQ(rc, 0);
+  EXPECT_EQ(failing->checkParameters(), -2);
+}
+
+} // namespace

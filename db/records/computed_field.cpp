@@ -1,6 +1,6 @@
 // The computations of computed fields and their reader. The four kinds are one table of readers;
-// "discr" and "value" look their discretization or value mapping up by name, and until those
-// lookups exist no name is found, so such a definition is refused with its message.
+// "discr" and "value" look their registered discretization or value mapping up by name
+// (lookup_computation.h).
 #include "db/records/computed_field.h"
 
 #include <cstring>
@@ -10,13 +10,12 @@
 #include "common/message.h"
 #include "db/records/argument_types.h"
 #include "db/records/data_source_input.h"
+#include "db/records/lookup_computation.h"
 #include "db/records/predicate.h"
 
 namespace {
 
 constexpr long kMsgArgumentNotFound = 2009;
-constexpr long kMsgNoValueMapping = 2016;
-constexpr long kMsgNoDiscretization = 2017;
 constexpr long kMsgNoFunction = 2019;
 constexpr long kMsgNegativeArgumentCount = 2076;
 
@@ -73,22 +72,14 @@ short readRules(std::istream&, const Target&, VEKFieldDescr*& description) {
   return 0;
 }
 
-// The name line of a lookup computation, refused with message when no such object is registered.
-short refuseUnknownName(std::istream& in, long message) {
-  char* nameText = nullptr;
-  short rc = VEKBuffer::getLine(in, nameText, 1, 1);
-  std::unique_ptr<char[]> name(nameText);
-  if (rc < 0)
-    return rc;
-  return VEKMsg::exception(-2, VEK_COMP_DACC, message, name.get());
+short readDiscretization(std::istream& in, const Target& target, VEKFieldDescr*& description) {
+  return vekReadDiscretizationComputation(in, target.fieldName, target.dataType, target.cardinality,
+                                          target.source, description);
 }
 
-short readDiscretization(std::istream& in, const Target&, VEKFieldDescr*&) {
-  return refuseUnknownName(in, kMsgNoDiscretization);
-}
-
-short readValueMapping(std::istream& in, const Target&, VEKFieldDescr*&) {
-  return refuseUnknownName(in, kMsgNoValueMapping);
+short readValueMapping(std::istream& in, const Target& target, VEKFieldDescr*& description) {
+  return vekReadValueMappingComputation(in, target.fieldName, target.dataType, target.cardinality,
+                                        target.source, description);
 }
 
 short readComputation(std::istream& in, const Target& target, VEKFieldDescr*& description) {

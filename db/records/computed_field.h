@@ -2,7 +2,7 @@
 // fields of the same source and from constants, and the reader of their parameter-file form. Kind
 // "function" calls a function of the libraries (computed_function.h); kind "rules" holds rules
 // guarded by predicate disjunctions (the file has no syntax for rules, so such a field is never
-// present); the kinds "discr" and "value" are read by their own readers (see the .cpp).
+// present); the kinds "discr" and "value" look up registered tables (lookup_computation.h).
 #pragma once
 
 #include <iosfwd>

@@ -5,6 +5,7 @@
 // parameter object.
 #pragma once
 
+#include <cstdio>
 #include <fstream>
 #include <memory>
 #include <sstream>
@@ -12,6 +13,7 @@
 #include <vector>
 
 #include "common/message.h"
+#include "db/records/value_mapping.h"
 #include "db/records/tests/orx_fixture.h"
 #include "params/tree_classif_parameters.h"
 
@@ -114,6 +116,28 @@ inline std::vector<std::string> fieldsOf(VEKDataInput* source) {
   std::unique_ptr<VEKArray<VEKField*>> fields(source->getAllFields());
   for (long i = 0; i < fields->getCount(); ++i)
     out.push_back(std::string(fields->get(i)->getName()) + "/" + fields->get(i)->getAlias());
+  return out;
+}
+
+//! "argument|argument|value" of every row the value mapping's source delivers.
+inline std::vector<std::string> cellsOf(const VEKDValueMapping& mapping) {
+  VEKDataInput* source = nullptr;
+  const VEKArray<VEKField*>* arguments = nullptr;
+  const VEKField* value = nullptr;
+  mapping.get(source, arguments, value);
+  std::vector<std::string> out;
+  if (!source || !arguments || arguments->getCount() != 2 || !value || source->open() < 0)
+    return out;
+  while (source->getNextRecord()) {
+    double number = 0;
+    value->getValueReal(number);
+    char text[32];
+    std::snprintf(text, sizeof text, "%g", number);
+    out.push_back(std::string(arguments->get(0)->getValueText()) + "|" + arguments->get(1)->getValueText() + "|" +
+                  text);
+  }
+  source->close();
+  VEKMsg::resetMessage();
   return out;
 }
 

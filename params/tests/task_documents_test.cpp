@@ -133,6 +133,50 @@ TEST_F(TaskDocumentsTest, EachDocumentGivesItsStatusMessageAndValues) {
       {"no_target.xml", nullptr, -2, 0, {2665, {}}},
       {"usage_supplementary.xml", nullptr, -2, 0, {2646, {"supplementary", "sex"}}},
       {"no_clas_settings.xml", nullptr, -2, 0, {2615, {}}},
+      {"name_mapping.xml", nullptr, 0, 0, {2667, {}},
+       [](Params& p) {
+         VEKField* sex = p.getDataSourceInput()->findField("SEX");
+         ASSERT_NE(sex, nullptr);
+         ASSERT_NE(sex->getNameMapping(), nullptr);
+         VEKDataInput* source = nullptr;
+         const VEKField* value = nullptr;
+         const VEKField* description = nullptr;
+         sex->getNameMapping()->get(source, value, description);
+         EXPECT_STREQ(VEKDataInput::getInputName(source), "sexNames");
+         EXPECT_STREQ(value->getName(), "CODE");
+         EXPECT_STREQ(description->getName(), "LABEL");
+         EXPECT_EQ(recordCount(source), 2);
+         EXPECT_EQ(p.getDataSourceInput()->findField("RISK")->getNameMapping(), nullptr);
+       }},
+      {"name_mapping_twice.xml", nullptr, -2, 0, {2602, {"sexNames"}}},
+      {"name_mapping_missing_column.xml", nullptr, -2, 0, {2601, {"sexNames", ".SEXNAMES", "CODE", "NOPE"}}},
+      {"name_mapping_incomplete.xml", nullptr, -2, 0, {2600, {"sexNames"}}},
+      {"cost_matrix.xml", nullptr, 0, 0, {2667, {}},
+       [](Params& p) {
+         ASSERT_NE(p.getErrorWeightVmp(), nullptr);
+         EXPECT_STREQ(p.getErrorWeightVmp()->getName(), "costs");
+         EXPECT_EQ(params_test::cellsOf(*p.getErrorWeightVmp()),
+                   (Strings{"high|high|0", "high|low|5", "low|high|1", "low|low|0"}));
+       }},
+      {"cost_matrix_table.xml", nullptr, 0, 0, {2667, {}},
+       [](Params& p) {
+         ASSERT_NE(p.getErrorWeightVmp(), nullptr);
+         EXPECT_EQ(params_test::cellsOf(*p.getErrorWeightVmp()), (Strings{"high|low|5", "low|high|1"}));
+       }},
+      {"cost_matrix_unused.xml", nullptr, 0, 0, {2667, {}},
+       [](Params& p) { EXPECT_EQ(p.getErrorWeightVmp(), nullptr); }},
+      {"cost_matrix_twice.xml", nullptr, -2, 0, {2608, {"costs"}}},
+      {"cost_matrix_unused_malformed.xml", nullptr, -2, 0, {2606, {"bad"}}},
+      {"cost_matrix_without_categories.xml", nullptr, -2, 0, {2605, {"costs"}}},
+      {"cost_matrix_other_source.xml", nullptr, -2, 0, {2606, {"costs"}}},
+      {"cost_matrix_rows_missing.xml", nullptr, -2, 0, {2606, {"costs"}}},
+      {"cost_matrix_row_too_long.xml", nullptr, -2, 0, {2606, {"costs"}}},
+      {"cost_matrix_size_larger.xml", nullptr, -2, 0, {2606, {"costs"}}},
+      {"cost_matrix_cell_outside.xml", nullptr, -2, 0, {2606, {"costs"}}},
+      {"cost_matrix_table_incomplete.xml", nullptr, -2, 0, {2605, {"costs"}}},
+      {"cost_matrix_table_missing.xml", nullptr, -2, 0,
+       {2607, {"costs", ".NOSUCH", "ACTUAL", "PREDICTED", "WEIGHT"}}},
+      {"cost_matrix_unnamed.xml", nullptr, -2, 0, {2605, {}}},
       {"cost_matrix_unknown.xml", nullptr, -2, 0, {2660, {"costs"}}},
       {"tree_limits_bad_depth.xml", nullptr, 0, -2, {2669, {"-1"}}},
       {"tree_limits_bad_purity.xml", nullptr, 0, -2, {2670, {"150"}}},

@@ -24,6 +24,9 @@ protected:
       out += " input=" + f;
     out += " options=" + std::string(p->getOptions() ? p->getOptions() : "-");
     out += " records=" + std::to_string(recordCount(p->getDataSourceInput()));
+    out += " costs=" + std::string(p->getErrorWeightVmp() ? p->getErrorWeightVmp()->getName() : "-");
+    VEKField* sex = p->getDataSourceInput()->findField("SEX");
+    out += " sexNames=" + std::string(sex && sex->getNameMapping() ? "yes" : "no");
     out += " depth=" + std::to_string(p->getMaxTreeDepth()) + " check=" + std::to_string(p->checkParameters());
     return out;
   }
@@ -36,7 +39,8 @@ TEST_F(WrittenDocumentsTest, DocumentsWrittenByTheDocumentClassesReadAlike) {
   } cases[] = {
       {"build_full.xml", ""},        {"names_normalised.xml", ""},   {"where_clause.xml", ""},
       {"table_with_quote.xml", ""},  {"validation_data.xml", ""},    {"table_name_injection.xml", ""},
-      {"two_targets.xml", ""},       {"test_task.xml", "model_risk.pmml"},
+      {"two_targets.xml", ""},       {"test_task.xml", "model_risk.pmml"}, {"name_mapping.xml", ""},
+      {"cost_matrix.xml", ""},       {"cost_matrix_table.xml", ""},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.document);

@@ -1,0 +1,167 @@
+// VEKMiningParameters, the common part of every mining parameter object: it reads what all task
+// documents share (task kind, training and validation data with their logical data specification,
+// field bounds, execution-time settings, power options, field usage), opens the training data as a
+// database record source and answers the kernels through getters. Subclasses call the protected
+// readers and checks first and then do their own part; the class has no virtual operations.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "common/array.h"
+#include "common/result_type.h"
+#include "common/string.h"
+#include "db/records/data_source_input.h"
+#include "results/model/dom_document.h"
+
+class VEKORXDatabaseDescrCS;
+class VEKDSourceNameMapping;
+class VEKDValueMapping;
+
+//! The kind of mining function a parameter object serves; 0 while not set.
+enum VEK_MiningClass : int32_t {
+  VEK_MC_NONE = 0,                //!< not set
+  VEK_MC_ASSOCIATION_RULES = 8,   //!< association rules and sequential patterns
+  VEK_MC_TREE_CLASSIFICATION = 11, //!< decision-tree classification
+  VEK_MC_DEMOGRAPHIC_CLUSTERING = 12 //!< demographic clustering
+};
+
+//! Raises a message of the parameter classes (component 1): the facility's status, or the severity
+//! itself when the thread has no message facility.
+short vekParamsRaise(short severity, long number, const char* a1 = nullptr, const char* a2 = nullptr,
+                     const char* a3 = nullptr, const char* a4 = nullptr, const char* a5 = nullptr,
+                     const char* a6 = nullptr);
+//! Writes a trace line of component 1 when the level and the component are on.
+void vekParamsTrace(int level, const std::string& text);
+//! True when a trace line of component 1 at that level would be written.
+bool vekParamsTraceOn(int level);
+//! The text schema "." table of a message (an unqualified table gives "." and the table).
+VEKString vekParamsLocator(const VEKString& schema, const VEKString& table);
+//! Stores the C-form real of the attribute in out when the node has it and it is a number;
+//! otherwise out keeps its value.
+void vekParamsReadReal(VEKDOMDocument& document, DOM_Node node, const char* name, double& out);
+//! Traces "<step> returned <rc>" at level 3 and gives rc back.
+short vekParamsTraceStatus(const char* step, short rc);
+
+class VEKMiningParameters {
+public:
+  //! The training record source (null until read).
+  VEKDataSourceInput* getDataSourceInput() const { return ivTraining.get(); }
+  //! The training record source under its other name.
+  VEKDataSourceInput* getDataCursor() const { return ivTraining.get(); }
+  //! The validation record source, or null.
+  VEKDataSourceInput* getValidationDataSourceInput() const { return ivValidation.get(); }
+  //! The "version" of the document ("7.2" when it has none); null before reading.
+  const char* getVQVersion() const { return text(ivVersion); }
+  //! Always null: no reading step names the settings.
+  const char* getSettingsName() const { return nullptr; }
+  //! The whole settings document as given to the constructor.
+  const char* getMiningSettings() const { return text(ivMiningSettings); }
+  //! The kind of mining function.
+  VEK_MiningClass getMiningClassType() const { return ivMiningClass; }
+  //! The kind of model the kernel produces.
+  VEK_ResultType getResultType() const { return ivResultType; }
+  //! The working directory of the power options, or null.
+  const char* getWorkingDirectory() const { return text(ivWorkingDirectory); }
+  //! The temporary directory (a second copy of the working directory), or null.
+  const char* getTempDirectory() const { return text(ivTempDirectory); }
+  //! The maximum number of numeric values (100 unless the power options set it).
+  long getMaxNbOfNumericValues() const { return ivMaxNbOfNumericValues; }
+  //! The power options text as the document gives it, or null.
+  const char* getOptions() const { return text(ivOptions); }
+  //! The names of all training fields in record-source order (owned here).
+  const VEKArray<char*>* getStatisticsFields() const { return ivStatisticsFields; }
+  //! One weight per training field index; unset indexes read as 1.0. Null after a check dropped it.
+  const VEKArray<double>* getFieldWeights() const { return ivFieldWeights.get(); }
+  //! The desired execution time; 0 means no limit.
+  long getMaxExecTime() const { return ivMaxExecTime; }
+  //! The minimum percentage of data (0 to 100).
+  double getMinPercentData() const { return ivMinPercentData; }
+
+  //! Replaces the text by its normal form: XML references turned back into characters once more,
+  //! then trailing blanks removed. When dotPosition is given and the text holds a '.', the byte
+  //! index of the first one is stored there.
+  static void processSQLNameXML(VEKString& name, unsigned int* dotPosition = nullptr);
+  //! Splits the normal form of tableName at its first '.' into schema and table (no dot: empty
+  //! schema, the whole text as table); 0.
+  static short processTableLocatorXML(const VEKString& tableName, VEKString& schema, VEKString& table);
+
+protected:
+  //! Defaults: nothing read, 100 numeric values, 100 percent of the data, no time limit.
+  VEKMiningParameters();
+  //! Releases everything through reinitStaticVars.
+  ~VEKMiningParameters();
+  VEKMiningParameters(const VEKMiningParameters&) = delete;
+  VEKMiningParameters& operator=(const VEKMiningParameters&) = delete;
+
+  //! Reads the common part of a parsed task document: 0, or -2 after a message.
+  short readParameterXML(VEKDOMDocument& document);
+  //! Checks the common values: 0 (warnings may have been raised), or -2 after a message.
+  short checkParameters();
+  //! Releases what this level owns and restores its defaults; safe to call repeatedly.
+  void reinitStaticVars();
+  //! Removes from the array every text equal to one at a lower index (freeing it), keeping order.
+  static void removeDublicateStrings(VEKArray<char*>* array);
+  //! Frees every text of the array and the array; null afterwards.
+  static void reinit(VEKArray<char*>*& array);
+
+  //! A new record source over the table of a "MiningData" element, whose fields are the columns
+  //! that the "MiningField" elements of the logical data specification name, in their order and
+  //! under their names; null after a message.
+  VEKDataSourceInput* newMiningDataXML(VEKDOMDocument& document, DOM_Element miningData,
+                                       DOM_Element logicalDataSpec);
+  //! A new name mapping over the table a "NameMapping" element names (owned by the caller); null
+  //! after a message.
+  VEKDSourceNameMapping* newNameMappingXML(VEKDOMDocument& document, DOM_Element nameMapping);
+  //! A new value mapping from a matrix in the document or a category table (owned by the caller);
+  //! null after a message (of this class, or of the record source or the mapping).
+  VEKDValueMapping* newValueMappingXML(VEKDOMDocument& document, DOM_Element element);
+  //! The first "MiningData" below the task whose "name" is wanted: 0 and the element, or -2 after
+  //! 2620 (a candidate without name) or 2611 (none).
+  short findMiningDataXML(VEKDOMDocument& document, DOM_Element task, const VEKString& wanted,
+                          DOM_Element& found);
+  //! Applies the bounds and name mappings of the "MiningField" elements to the source's fields.
+  short applyMiningFieldsXML(VEKDOMDocument& document, VEKDataSourceInput* source,
+                             DOM_NodeList miningFields);
+
+  //! Reads "powerOptions" of the settings; fields are the training fields.
+  short readPowerOptionsXML(VEKDOMDocument& document, DOM_Node settings, VEKArray<VEKField*>* fields);
+  //! Reads the "FieldUsageEntry" elements of the settings (outlier treatment, weight).
+  short readFieldUsageXML(VEKDOMDocument& document, DOM_Node settings, VEKArray<VEKField*>* fields);
+  //! Reads every "NameMapping" of the logical data specification: 0, or -2 after a message.
+  short readNameMappingsXML(VEKDOMDocument& document, DOM_Element logicalDataSpec);
+  //! The name mapping of that name, or null.
+  const VEKDNameMapping* findNameMapping(const char* name) const;
+  //! Destroys every name mapping (each with its record source).
+  void releaseNameMappings() { ivNameMappings.clear(); }
+
+  static const char* text(const std::optional<std::string>& s) { return s ? s->c_str() : nullptr; }
+
+  //! A name mapping with the name it is found by.
+  struct NamedMapping {
+    std::string name;
+    std::unique_ptr<VEKDNameMapping> mapping;
+  };
+
+  std::unique_ptr<VEKDataSourceInput> ivTraining;
+  std::optional<std::string> ivVersion;
+  std::optional<std::string> ivMiningSettings;
+  VEK_MiningClass ivMiningClass = VEK_MC_NONE;
+  std::optional<std::string> ivWorkingDirectory;
+  std::optional<std::string> ivTempDirectory;
+  long ivMaxNbOfNumericValues = 100;
+  std::optional<std::string> ivOptions;
+  VEK_ResultType ivResultType = VEK_RT_NONE;
+  VEKArray<char*>* ivStatisticsFields = nullptr;
+  std::unique_ptr<VEKArray<double>> ivFieldWeights;
+  std::unique_ptr<VEKDataSourceInput> ivValidation;
+  long ivMaxExecTime = 0;
+  double ivMinPercentData = 100.0;
+  //! Borrowed: every record source of this object is opened on it.
+  const VEKORXDatabaseDescrCS* ivDatabase = nullptr;
+  //! Released by reinitStaticVars after the record sources whose fields point to them.
+  std::vector<NamedMapping> ivNameMappings;
+};

@@ -236,6 +236,9 @@ const OptionWord optionWords[] = {
     {"-rulekind", Takes::Nothing, none},
     {"-multi", Takes::Nothing, none},
     {"-newResultFormat", Takes::Nothing, none},
+    // Options that the settings reader takes from the same text: skipped here with their value.
+    {"-VEK_MAX_DISCR_COUNT", Takes::Word, none},
+    {"-VEK_WORKING_DIRECTORY", Takes::Word, none},
 };
 
 const OptionWord* findOptionWord(const char* word) {

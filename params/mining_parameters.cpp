@@ -369,3 +369,37 @@ const VEKDNameMapping* VEKMiningParameters::findNameMapping(const char* name) co
       return m.mapping.get();
   return nullptr;
 }
+
+short VEKMiningParameters::parseSettingsXML(const char* settings, VEKDOMDocument& document) {
+  VEKDMemData block;
+  block.data = const_cast<char*>(settings ? settings : "");
+  block.length = static_cast<long>(std::strlen(block.data));
+  VEKLangContext context;
+  context.converter = &VEKString::getDefaultConverter();
+  context.encodingName = VEKString::getConverterName(*context.converter);
+  return VEKDOMDocument::parseDocument(block, 0, &context, document);
+}
+
+short VEKMiningParameters::dropFieldWeights(long warning) {
+  if (!ivFieldWeights)
+    return 0;
+  const bool given = ivFieldWeights->getCount() > 0;
+  ivFieldWeights.reset();
+  return given ? vekParamsRaise(1, warning) : 0;
+}
+
+short VEKMiningParameters::resetOutlierTreatments(long warning) {
+  if (!ivTraining)
+    return 0;
+  std::unique_ptr<VEKArray<VEKField*>> inputs(ivTraining->getAllFields());
+  bool changed = false;
+  const long count = ivStatisticsFields ? ivStatisticsFields->getCount() : 0;
+  for (long i = 0; i < count && i < inputs->getCount(); ++i) {
+    VEKField* field = inputs->get(i);
+    if (field->isNumeric() && field->castNumeric()->getOutlierTreatment() != 0) {
+      field->castNumeric()->setOutlierTreatment(0);
+      changed = true;
+    }
+  }
+  return changed ? vekParamsRaise(1, warning) : 0;
+}

@@ -103,6 +103,15 @@ protected:
   short checkParameters();
   //! Releases what this level owns and restores its defaults; safe to call repeatedly.
   void reinitStaticVars();
+  //! Parses a settings text in the thread's default code page (null reads as empty), without
+  //! validation: the parser's status.
+  static short parseSettingsXML(const char* settings, VEKDOMDocument& document);
+  //! Drops the field weights: warning `warning` when any was given (its status, else 0); the
+  //! weights are null afterwards.
+  short dropFieldWeights(long warning);
+  //! Sets every numeric training field's outlier treatment to "as is": warning `warning` when one
+  //! was changed (its status, else 0).
+  short resetOutlierTreatments(long warning);
   //! Removes from the array every text equal to one at a lower index (freeing it), keeping order.
   static void removeDublicateStrings(VEKArray<char*>* array);
   //! Frees every text of the array and the array; null afterwards.

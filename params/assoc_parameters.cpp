@@ -51,11 +51,7 @@ VEKAssocSeqPatParameters::VEKAssocSeqPatParameters(short& rc, const char* settin
     status = parseSettingsXML(settings, document);
     if (status >= 0)
       status = vekParamsTraceStatus("VEKAssocSeqPatParameters::readParameterXML", readParameterXML(document));
-    ivMiningSettings = settings ? settings : "";
-    ivMiningClass = VEK_MC_ASSOCIATION_RULES;
-    ivResultType = VEK_RT_ASSOCIATION_RULES;
-    if (ivResult)
-      ivResult->setMiningSettings(ivMiningSettings->c_str());
+    setTaskKind(settings, VEK_MC_ASSOCIATION_RULES, VEK_RT_ASSOCIATION_RULES, ivResult.get());
   } catch (VEKMemoryException&) {
     rc = -2;
     reinitStaticVars();
@@ -185,41 +181,14 @@ short VEKAssocSeqPatParameters::readTaxonomyXML(VEKDOMDocument& document, DOM_No
 VEKDTaxonomyPath* VEKAssocSeqPatParameters::newTaxonomyPathXML(VEKDOMDocument& document, DOM_Element& categoryMap,
                                                                long level) {
   vekParamsTrace(3, "Entering VEKAssocSeqPatParameters::newTaxonomyPathXML");
-  VEKString mapType, parentCol, childCol, tableName, name;
-  const bool complete = document.getAttributeValue(categoryMap, "mapType", mapType) == 0 &&
-                        document.getAttributeValue(categoryMap, "parentCol", parentCol) == 0 &&
-                        document.getAttributeValue(categoryMap, "childCol", childCol) == 0 &&
-                        document.getAttributeValue(categoryMap, "tableName", tableName) == 0;
-  if (document.getAttributeValue(categoryMap, "name", name) != 0 || !complete) {
-    vekParamsRaise(-2, 2675, name.c_str());
+  VEKString mapType, name, childCol, parentCol;
+  const bool typed = document.getAttributeValue(categoryMap, "mapType", mapType) == 0;
+  std::unique_ptr<VEKDataSourceInput> cursor = openColumnPairXML(document, categoryMap, "childCol", "parentCol", typed,
+                                                                 2675, 2677, name, childCol, parentCol);
+  if (!cursor)
     return nullptr;
-  }
-  processSQLNameXML(name);
-  processSQLNameXML(childCol);
-  processSQLNameXML(parentCol);
-  vekParamsTrace(3, std::string("name=") + name.c_str());
   const long recursive = mapType.compare("non-recursive") == 0 ? 0 : 1;
-  VEKString schema, table;
-  if (processTableLocatorXML(tableName, schema, table) < 0)
-    return nullptr;
-
-  VEKArray<VEKString> columns(VEKString(), 2);
-  columns.add(childCol);
-  columns.add(parentCol);
-  VEKArray<VEK_FieldType> kinds(VEK_FT_UNDEFINED, 2);
-  kinds.add(VEK_FT_CATEGORICAL);
-  kinds.add(VEK_FT_CATEGORICAL);
-  short status = 0;
-  auto cursor = std::make_unique<VEKORXDataCursorCS>(status, name, ivDatabase, schema, table, &columns,
-                                                     &kinds, VEK_CT_1);
-  std::unique_ptr<VEKArray<VEKCategoricalField*>> fields;
-  if (status >= 0)
-    fields.reset(cursor->getAllCategoricalFields());
-  if (status < 0 || !fields || fields->getCount() != 2) {
-    vekParamsRaise(-2, 2677, name.c_str(), vekParamsLocator(schema, table).c_str(), childCol.c_str(),
-                   parentCol.c_str());
-    return nullptr;
-  }
+  std::unique_ptr<VEKArray<VEKCategoricalField*>> fields(cursor->getAllCategoricalFields());
   VEKArray<long> levels(0, 2);
   levels.add(level);
   levels.add(level + 1);

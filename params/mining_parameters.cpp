@@ -10,6 +10,7 @@
 #include "common/message.h"
 #include "common/numeric_field.h"
 #include "common/trace.h"
+#include "results/result.h"
 
 short vekParamsRaise(short severity, long number, const char* a1, const char* a2, const char* a3,
                      const char* a4, const char* a5, const char* a6) {
@@ -368,6 +369,15 @@ const VEKDNameMapping* VEKMiningParameters::findNameMapping(const char* name) co
     if (m.name == name)
       return m.mapping.get();
   return nullptr;
+}
+
+void VEKMiningParameters::setTaskKind(const char* settings, VEK_MiningClass kind, VEK_ResultType type,
+                                      VEKDResult* result) {
+  ivMiningSettings = settings ? settings : "";
+  ivMiningClass = kind;
+  ivResultType = type;
+  if (result)
+    result->setMiningSettings(ivMiningSettings->c_str());
 }
 
 short VEKMiningParameters::parseSettingsXML(const char* settings, VEKDOMDocument& document) {

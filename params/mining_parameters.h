@@ -20,6 +20,7 @@
 class VEKORXDatabaseDescrCS;
 class VEKDSourceNameMapping;
 class VEKDValueMapping;
+class VEKDResult;
 
 //! The kind of mining function a parameter object serves; 0 while not set.
 enum VEK_MiningClass : int32_t {
@@ -103,6 +104,10 @@ protected:
   short checkParameters();
   //! Releases what this level owns and restores its defaults; safe to call repeatedly.
   void reinitStaticVars();
+  //! What a constructor stores whatever its reading gave: a copy of the settings text (null reads
+  //! as empty), the mining class and the result type; the result, when there is one, receives the
+  //! same settings text.
+  void setTaskKind(const char* settings, VEK_MiningClass kind, VEK_ResultType type, VEKDResult* result);
   //! Parses a settings text in the thread's default code page (null reads as empty), without
   //! validation: the parser's status.
   static short parseSettingsXML(const char* settings, VEKDOMDocument& document);
@@ -125,6 +130,16 @@ protected:
   //! A new name mapping over the table a "NameMapping" element names (owned by the caller); null
   //! after a message.
   VEKDSourceNameMapping* newNameMappingXML(VEKDOMDocument& document, DOM_Element nameMapping);
+  //! The record source, named by its "name", over two columns (attributes firstColumn and
+  //! secondColumn, both read as categorical) of the table "tableName" of an element that describes
+  //! a two-column table. complete is the caller's verdict on its other required attributes. Raises
+  //! incomplete (the name) when an attribute is missing, unreadable (the name, schema.table and the
+  //! two columns) when the columns cannot be read; null then. name, first and second receive the
+  //! normal forms.
+  std::unique_ptr<VEKDataSourceInput> openColumnPairXML(VEKDOMDocument& document, DOM_Element element,
+                                                        const char* firstColumn, const char* secondColumn,
+                                                        bool complete, long incomplete, long unreadable,
+                                                        VEKString& name, VEKString& first, VEKString& second);
   //! A new value mapping from a matrix in the document or a category table (owned by the caller);
   //! null after a message (of this class, or of the record source or the mapping).
   VEKDValueMapping* newValueMappingXML(VEKDOMDocument& document, DOM_Element element);

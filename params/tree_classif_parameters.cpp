@@ -24,15 +24,11 @@ VEKTreeClassifParameters::VEKTreeClassifParameters(short& rc, const char* settin
       status = vekParamsTraceStatus("VEKTreeClassifParameters::readParameterXML",
                                     readParameterXML(settingsDocument, modelDocument));
     }
-    ivMiningSettings = settings ? settings : "";
     const VEK_ResultType type = getUseMode() == VEK_UM_TEST ? VEK_RT_TREE_CLASSIFICATION_TEST
                                                            : VEK_RT_TREE_CLASSIFICATION;
-    ivMiningClass = VEK_MC_TREE_CLASSIFICATION;
-    ivResultType = type;
-    if (VEKDClassificationResult* result = getResult()) {
-      result->setMiningSettings(ivMiningSettings->c_str());
-      result->setResultType(type);
-    }
+    setTaskKind(settings, VEK_MC_TREE_CLASSIFICATION, type, getResult());
+    if (getResult())
+      getResult()->setResultType(type);
   } catch (VEKMemoryException&) {
     rc = -2;
     reinitStaticVars();

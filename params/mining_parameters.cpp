@@ -10,6 +10,7 @@
 #include "common/message.h"
 #include "common/numeric_field.h"
 #include "common/trace.h"
+#include "results/result.h"
 
 short vekParamsRaise(short severity, long number, const char* a1, const char* a2, const char* a3,
                      const char* a4, const char* a5, const char* a6) {
@@ -369,6 +370,15 @@ const VEKDNameMapping* VEKMiningParameters::findNameMapping(const char* name) co
   return nullptr;
 }
 
+void VEKMiningParameters::setTaskKind(const char* settings, VEK_MiningClass kind, VEK_ResultType type,
+                                      VEKDResult* result) {
+  ivMiningSettings = settings ? settings : "";
+  ivMiningClass = kind;
+  ivResultType = type;
+  if (result)
+    result->setMiningSettings(ivMiningSettings->c_str());
+}
+
 short VEKMiningParameters::parseSettingsXML(const char* settings, VEKDOMDocument& document) {
   VEKDMemData block;
   block.data = const_cast<char*>(settings ? settings : "");
@@ -377,4 +387,28 @@ short VEKMiningParameters::parseSettingsXML(const char* settings, VEKDOMDocument
   context.converter = &VEKString::getDefaultConverter();
   context.encodingName = VEKString::getConverterName(*context.converter);
   return VEKDOMDocument::parseDocument(block, 0, &context, document);
+}
+
+short VEKMiningParameters::dropFieldWeights(long warning) {
+  if (!ivFieldWeights)
+    return 0;
+  const bool given = ivFieldWeights->getCount() > 0;
+  ivFieldWeights.reset();
+  return given ? vekParamsRaise(1, warning) : 0;
+}
+
+short VEKMiningParameters::resetOutlierTreatments(long warning) {
+  if (!ivTraining)
+    return 0;
+  std::unique_ptr<VEKArray<VEKField*>> inputs(ivTraining->getAllFields());
+  bool changed = false;
+  const long count = ivStatisticsFields ? ivStatisticsFields->getCount() : 0;
+  for (long i = 0; i < count && i < inputs->getCount(); ++i) {
+    VEKField* field = inputs->get(i);
+    if (field->isNumeric() && field->castNumeric()->getOutlierTreatment() != 0) {
+      field->castNumeric()->setOutlierTreatment(0);
+      changed = true;
+    }
+  }
+  return changed ? vekParamsRaise(1, warning) : 0;
 }

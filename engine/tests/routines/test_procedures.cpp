@@ -9,35 +9,21 @@
 #include <cstring>
 #include <thread>
 
-#include "db/database_descr_cs.h"
 #include "common/message.h"
+#include "db/database_descr_cs.h"
+#include "engine/stp_frame.h"
 #include "engine/stp_manager.h"
 #include "engine/tests/test_rule_task.h"
 #include "platform/orx/sqludf.h"
 
-#define ROUTINE extern "C" __attribute__((visibility("default")))
-
-namespace {
-
-// The CCSID of the database information: the word at byte 8 of the code-page block at byte 260 when it
-// is not 0, else the word at byte 0 of that block.
-uint32_t ccsidOf(const sqludf_dbinfo* dbinfo) {
-  unsigned char block[48];
-  std::memcpy(block, reinterpret_cast<const unsigned char*>(dbinfo) + 260, sizeof block);
-  uint32_t composite = 0, first = 0;
-  std::memcpy(&composite, block + 8, 4);
-  std::memcpy(&first, block, 4);
-  return composite != 0 ? composite : first;
-}
-
-} // namespace
+#define ROUTINE VEK_STP_EXPORT
 
 //! (task CLOB, model table, model column, id column, id): builds the test task's model into the row.
 ROUTINE int vekenginetest_buildrules(sqludf_lob* task, const char* table, const char* column, const char* idColumn,
                                      const char* id, int16_t* indicators, char* sqlstate, char*, char*,
                                      char* message, sqludf_dbinfo* dbinfo) {
   const VEKString callName("DM_buildRuleModel");
-  const VEKString codePage = VEKString::fromInt(static_cast<long>(ccsidOf(dbinfo)));
+  const VEKString codePage = VEKString::fromInt(static_cast<long>(vekStpCcsid(dbinfo)));
   const VEKLocale& locale = VEKString::getDefaultLocale();
   short rc = 0;
   VEKStpManager manager(rc, VEK_CALLTYPE_ROUTINE, callName, locale, codePage, VEKCallId(), sqlstate, message, 1);
@@ -69,7 +55,7 @@ ROUTINE int vekenginetest_untilcancelled(const char* progressTable, unsigned cha
                                          char* sqlstate, char*, char*, char* message, sqludf_dbinfo* dbinfo) {
   constexpr long kMaxReports = 6000;
   const VEKCallId callId = indicators[1] < 0 ? VEKCallId() : VEKCallId(callIdBytes);
-  const VEKString codePage = VEKString::fromInt(static_cast<long>(ccsidOf(dbinfo)));
+  const VEKString codePage = VEKString::fromInt(static_cast<long>(vekStpCcsid(dbinfo)));
   short rc = 0;
   VEKStpManager manager(rc, VEK_CALLTYPE_ROUTINE, "DM_buildRuleModel", VEKString::getDefaultLocale(), codePage, callId,
                         sqlstate, message, 1);

@@ -152,7 +152,11 @@ TEST_F(CancelTest, FailuresComeBackAsSQLSTATEAndMessage) {
   EXPECT_EQ(cancel("U.SHORT", &x), SQL_ERROR);
   EXPECT_EQ(last.state, "38M01");
   EXPECT_EQ(count("SELECT COUNT(*) FROM U.SHORT"), 0);
-  EXPECT_EQ(count("SELECT COUNT(*) FROM U.PROGTAB"), 0);
+  // A name is a name: text that tries to change the statements names no table.
+  startRow(&x);
+  EXPECT_EQ(cancel("U.PROGTAB\" WHERE 1=1 --", &x), SQL_ERROR);
+  EXPECT_EQ(last.state, "38M01");
+  EXPECT_EQ(count("SELECT COUNT(*) FROM U.PROGTAB"), 1);
 }
 
 TEST_F(CancelTest, ARunningBuildOnAnotherConnectionStops) {

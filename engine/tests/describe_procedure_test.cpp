@@ -103,6 +103,8 @@ TEST_F(DescribeTest, FailuresComeBackAsSQLSTATEAndMessage) {
   } cases[] = {
       {nullptr, fullMessage(5400)},
       {"S.NOSUCH", fullMessage(2305, "S", "NOSUCH")},
+      // A name is a name: text that tries to change the catalog queries names no table.
+      {"S.BLOBS' OR '1'='1", fullMessage(2305, "S", "BLOBS' OR '1'='1")},
       // No column of a type the system reads.
       {"S.BLOBS", ""},
   };

@@ -106,17 +106,14 @@ TEST_F(DescribeTest, FailuresComeBackAsSQLSTATEAndMessage) {
       // A name is a name: text that tries to change the catalog queries names no table.
       {"S.BLOBS' OR '1'='1", fullMessage(2305, "S", "BLOBS' OR '1'='1")},
       // No column of a type the system reads.
-      {"S.BLOBS", ""},
+      {"S.BLOBS", fullMessage(2306, "0")},
   };
   for (const Case& c : cases) {
     std::string document;
     const char* shown = c.table ? c.table : "null";
     EXPECT_EQ(describe(c.table, document), SQL_ERROR) << shown;
     EXPECT_EQ(last.state, "38M01") << shown;
-    if (!c.message.empty())
-      EXPECT_EQ(last.text, callMessage(c.message)) << shown;
-    else
-      EXPECT_EQ(last.text.compare(0, 8, "[ORX] E "), 0) << shown << ": " << last.text;
+    EXPECT_EQ(last.text, callMessage(c.message)) << shown;
   }
 }
 

@@ -514,15 +514,19 @@ short VEKDClassificationResult::loadResults(VEKDMemData data, const VEKLangConte
     return vekReportMissingElement(-2, nullptr, "MiningSchema");
   if (!step(readMiningSchemaXML(document, schema)))
     return status;
+  // With the tree reader the statistics are optional: a tree whose nodes kept no distributions
+  // is written without them, and must load again.
+  VEKDTreeModelReader reader = treeReader();
   DOM_Node stats = vekPMMLChild(document, model, "ModelStats");
-  if (!stats)
+  if (!stats && !reader)
     return vekReportMissingElement(-2, nullptr, "ModelStats");
-  if (!step(readModelStatsXML(document, stats)))
+  if (!stats)
+    vekReportMissingElement(1, nullptr, "ModelStats");
+  else if (!step(readModelStatsXML(document, stats)))
     return status;
   if (!vekPMMLChild(document, model, "Node"))
     return vekReportMissingElement(-2, nullptr, "Node");
   // The nodes are the tree kernel's to read; a program without it cannot hold the tree.
-  VEKDTreeModelReader reader = treeReader();
   if (!reader)
     return VEKMsg::exception(-2, VEK_COMP_DACC, 8671);
   std::unique_ptr<VEKDClassifierModel> tree;
@@ -531,6 +535,10 @@ short VEKDClassificationResult::loadResults(VEKDMemData data, const VEKLangConte
     return rc;
   if (const VEKField* predicted = findFieldByIndicator(VEK_USAGE_PREDICTED))
     setClassFieldName(predicted->getName());
+  // The cost rate belongs to the model, so that writing it again states the same rate.
+  double rate = 0.0;
+  if (document.getAttributeValue(model, "x-costRate", rate) == 0)
+    costRate = rate;
   classifier = std::move(tree);
   return 0;
 }

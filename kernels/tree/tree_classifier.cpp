@@ -250,7 +250,8 @@ void VEKDTreeClassifier::printClassificationTree(int argc, char** argv, const ch
     const VEKDTreeFeature* feature = (*features)[i];
     if (!feature)
       continue;
-    feature->print(out);
+    // The base form: name and type; the categories follow in index order below.
+    feature->VEKDTreeFeature::print(out);
     if (const auto* categorical = dynamic_cast<const VEKDTreeCategFtr*>(feature)) {
       out << categorical->size() << '\n';
       for (int32_t c = 0; c < categorical->size(); ++c) {

@@ -168,3 +168,76 @@ TEST_F(TreeModelTest, RecordsFollowTheTests) {
 }
 
 } // namespace
+
+// ---- features from the settings of a run ----------------------------------------------------------
+
+#include "db/records/tests/test_sources.h"
+
+namespace {
+
+// The getters of the tree parameters, as the adapter reads them.
+struct RunParameters {
+  VEKDataSourceInput* training = nullptr;
+  VEKDataSourceInput* validation = nullptr;
+  VEKArray<char*>* inputs = nullptr;
+  const char* classField = nullptr;
+  int distributions = 0;
+  int useMode = 0;
+  VEKDResult* result = nullptr;
+  VEKDataSourceInput* getDataCursor() const { return training; }
+  VEKDataSourceInput* getValidationDataSourceInput() const { return validation; }
+  const VEKArray<char*>* getInputFields() const { return inputs; }
+  const char* getClassField() const { return classField; }
+  int getProdDistributions() const { return distributions; }
+  int getUseMode() const { return useMode; }
+  VEKDResult* getResult() const { return result; }
+};
+
+TEST_F(TreeModelTest, FeaturesFromTheSettingsOfARun) {
+  records_test::VectorInput training({{1.0, "a"}, {2.0, "b"}});
+  VEKArray<char*> names(nullptr, 2);
+  names.add(const_cast<char*>("C"));
+  names.add(const_cast<char*>("X"));
+  struct Case {
+    const char* classField;
+    int useMode;
+    short rc;
+    VEKFTRTYPE inputType, classType;
+  };
+  const Case cases[] = {{"C", 0, 0, 0, 2}, {"X", 1, 0, 1, 3}, {"Z", 0, -2, -1, -1}};
+  for (const Case& c : cases) {
+    VEKMsg::resetMessage();
+    RunParameters p{&training, nullptr, &names, c.classField, 1, c.useMode, nullptr};
+    VEKDTreeParameterAdapter<RunParameters> view(p);
+    VEKDTreeGlobal global;
+    global.parameters = &view;
+    VEKDTreeClassifier classifier(&global);
+    EXPECT_EQ(classifier.readSettings(), c.rc) << c.classField;
+    if (c.rc < 0) {
+      EXPECT_EQ(VEKMsg::getLastMessageNumber(), 8450);
+      EXPECT_EQ(classifier.features, nullptr);
+      continue;
+    }
+    ASSERT_EQ(classifier.features->size(), 2);
+    EXPECT_EQ((*classifier.features)[0]->type(), c.inputType);
+    EXPECT_EQ((*classifier.features)[0]->featureNumber(), 0);
+    EXPECT_EQ((*classifier.features)[1]->type(), c.classType);
+    EXPECT_STREQ((*classifier.features)[1]->name().c_str(), c.classField);
+    EXPECT_EQ(classifier.numberOfInputFeatures, 1);
+    EXPECT_EQ(global.classification, c.classType == 2 ? 1 : 0);
+    EXPECT_EQ(global.regression, c.classType == 3 ? 1 : 0);
+    EXPECT_EQ(global.testRun, c.useMode);
+    EXPECT_EQ(global.settingsPending, 0);
+    EXPECT_EQ(global.fieldList->items[1], global.classField);
+  }
+  // A source that cannot be opened gives its status.
+  training.failOpen = true;
+  RunParameters p{&training, nullptr, &names, "C", 1, 0, nullptr};
+  VEKDTreeParameterAdapter<RunParameters> view(p);
+  VEKDTreeGlobal global;
+  global.parameters = &view;
+  VEKDTreeClassifier classifier(&global);
+  EXPECT_LT(classifier.readSettings(), 0);
+}
+
+} // namespace

@@ -4,6 +4,7 @@
 // from the result.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <string>
 
 #include "common/call_type.h"
@@ -123,6 +124,28 @@ TEST_F(TreeResultTest, StoredModelOfAResult) {
   double version = 0;
   ASSERT_EQ(model.getPMMLVersion(version), 0);
   EXPECT_EQ(version, 2.0);
+}
+
+TEST_F(TreeResultTest, ModelToolShowsAStoredTree) {
+  VEKDClassificationResult result;
+  ASSERT_GE(loadResult(unpruned(treeFixture("own_tree.xml")), result), 0);
+  short rc = 0;
+  VEKLocale locale;
+  VEKHeadedModel model(rc, VEK_CALLTYPE_ROUTINE, VEKString("test"), locale, VEKString(""), &result);
+  ASSERT_EQ(rc, 0);
+  TempDir dir("vektreemodel");
+  const std::string file = dir.file("tree.mdl");
+  ASSERT_GT(model.copyHeadedModelIntoFile(VEKString(file.c_str())), 0);
+  FILE* p = popen((std::string(VEKMODEL_PATH) + " info " + file + " 2>&1").c_str(), "r");
+  ASSERT_NE(p, nullptr);
+  std::string output;
+  char buffer[512];
+  while (size_t n = fread(buffer, 1, sizeof buffer, p))
+    output.append(buffer, n);
+  EXPECT_EQ(pclose(p), 0) << output;
+  for (const char* line : {"name: buyers\n", "target: class\n", "class field: class\n", "classes: 2\n",
+                           "nodes: 5\n", "leaves: 3\n"})
+    EXPECT_NE(output.find(line), std::string::npos) << line << output;
 }
 
 } // namespace

@@ -17,7 +17,7 @@ namespace {
 constexpr int kRecords = 1000000;
 constexpr int kFeatures = 5;
 
-void node(std::string& out, int depth, std::mt19937& rng, const std::string& predicate, bool cut) {
+void node(std::string& out, int depth, std::mt19937& rng, const std::string& predicate, bool cut, bool& cutDone) {
   out += "<Node score=\"c" + std::to_string(rng() % 4) + "\">" + predicate;
   if (depth < 8 && !cut) {
     std::string first;
@@ -30,11 +30,10 @@ void node(std::string& out, int depth, std::mt19937& rng, const std::string& pre
               std::to_string(rng() % 1000) + "\"/>";
     }
     // One subtree at depth 7 stays a leaf: 256 - 2 + 1 = 255 leaves.
-    static bool cutDone = false;
     const bool cutHere = depth == 6 && !cutDone;
     cutDone = cutDone || cutHere;
-    node(out, depth + 1, rng, first, cutHere);
-    node(out, depth + 1, rng, "<True/>", false);
+    node(out, depth + 1, rng, first, cutHere, cutDone);
+    node(out, depth + 1, rng, "<True/>", false, cutDone);
   }
   out += "</Node>";
 }
@@ -53,7 +52,8 @@ std::string treeDocument() {
   for (const char* f : {"x0", "x1", "x2", "x3", "colour"})
     text += std::string("<MiningField name=\"") + f + "\"/>";
   text += "<MiningField name=\"class\" usageType=\"predicted\"/></MiningSchema>";
-  node(text, 0, rng, "<True/>", false);
+  bool cutDone = false;
+  node(text, 0, rng, "<True/>", false, cutDone);
   return text + "</TreeModel></PMML>";
 }
 
@@ -84,7 +84,8 @@ struct Model {
 
 void BM_ClassifyRecords(benchmark::State& state) {
   Model model;
-  if (model.read(model.classifier) != 0 || model.classifier.root->countLeaves() != 255) {
+  const short rc = model.read(model.classifier);
+  if (rc != 0 || model.classifier.root->countLeaves() != 255) {
     state.SkipWithError("the model could not be read");
     return;
   }

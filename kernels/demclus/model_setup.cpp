@@ -238,7 +238,8 @@ short VEKSSegmentationModel::dropLowVariabilityFields() {
     else if (vekFindFieldIndex(name, contFields, index), index >= 0) {
       const VEKContinuousStatistics* c = contFields.items[index]->getContStatistics();
       if (c != nullptr) {
-        for (long b = 0; b < c->getNumberOfBuckets(); ++b)
+        // Every bucket, the outer ones too: the histogram numbers its inner buckets from 1.
+        for (long b = 0; b <= c->getNumberOfBuckets() + 1; ++b)
           walk(c->getFrequency(b));
         total = c->getValidCount();
       }

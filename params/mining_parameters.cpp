@@ -34,6 +34,11 @@ short vekParamsTraceStatus(const char* step, short rc) {
   return rc;
 }
 
+VEKString vekParamsRealText(double value) {
+  int ok = 0;
+  return VEKString::fromRealC(value, ok, 15, 100);
+}
+
 VEKString vekParamsLocator(const VEKString& schema, const VEKString& table) {
   VEKString locator = schema;
   locator.append(".");
@@ -60,12 +65,6 @@ DOM_Element elementAt(DOM_NodeList list, XMLSize_t i) { return VEKDOMDocument::t
 
 bool hasAttribute(VEKDOMDocument& doc, DOM_Node node, const char* name, VEKString& value) {
   return doc.getAttributeValue(node, name, value) == 0;
-}
-
-// The C-form text of a real for a message argument (precision 15).
-VEKString realText(double v) {
-  int ok = 0;
-  return VEKString::fromRealC(v, ok, 15, 100);
 }
 
 // Outlier treatment codes of the "outlierTreatment" texts; -1 for an unknown text.
@@ -353,13 +352,13 @@ short VEKMiningParameters::checkParameters() {
   if (ivValidation && ivValidation->getState() == VEK_FAIL)
     return vekParamsRaise(-2, 2621);
   if (ivMaxExecTime < 0)
-    return vekParamsRaise(-2, 2639, realText(static_cast<double>(ivMaxExecTime)).c_str());
+    return vekParamsRaise(-2, 2639, vekParamsRealText(static_cast<double>(ivMaxExecTime)).c_str());
   if (ivMaxExecTime == 0 && ivMinPercentData != 100.0) {
     ivMinPercentData = 100.0;
-    vekParamsRaise(1, 2640, realText(100.0).c_str());
+    vekParamsRaise(1, 2640, vekParamsRealText(100.0).c_str());
   }
   if (ivMinPercentData < 0.0 || ivMinPercentData > 100.0)
-    return vekParamsRaise(-2, 2641, realText(ivMinPercentData).c_str());
+    return vekParamsRaise(-2, 2641, vekParamsRealText(ivMinPercentData).c_str());
   return 0;
 }
 
@@ -368,4 +367,14 @@ const VEKDNameMapping* VEKMiningParameters::findNameMapping(const char* name) co
     if (m.name == name)
       return m.mapping.get();
   return nullptr;
+}
+
+short VEKMiningParameters::parseSettingsXML(const char* settings, VEKDOMDocument& document) {
+  VEKDMemData block;
+  block.data = const_cast<char*>(settings ? settings : "");
+  block.length = static_cast<long>(std::strlen(block.data));
+  VEKLangContext context;
+  context.converter = &VEKString::getDefaultConverter();
+  context.encodingName = VEKString::getConverterName(*context.converter);
+  return VEKDOMDocument::parseDocument(block, 0, &context, document);
 }

@@ -9,6 +9,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "common/array.h"
@@ -29,6 +30,9 @@ enum VEK_MiningClass : int32_t {
   VEK_MC_DEMOGRAPHIC_CLUSTERING = 12 //!< demographic clustering
 };
 
+//! Whether a task builds a model (0) or tests one (1).
+enum VEK_UseMode : int32_t { VEK_UM_BUILD = 0, VEK_UM_TEST = 1 };
+
 //! Raises a message of the parameter classes (component 1): the facility's status, or the severity
 //! itself when the thread has no message facility.
 short vekParamsRaise(short severity, long number, const char* a1 = nullptr, const char* a2 = nullptr,
@@ -38,6 +42,8 @@ short vekParamsRaise(short severity, long number, const char* a1 = nullptr, cons
 void vekParamsTrace(int level, const std::string& text);
 //! True when a trace line of component 1 at that level would be written.
 bool vekParamsTraceOn(int level);
+//! The C-form text of a real for a message argument (precision 15, at most 100 characters).
+VEKString vekParamsRealText(double value);
 //! The text schema "." table of a message (an unqualified table gives "." and the table).
 VEKString vekParamsLocator(const VEKString& schema, const VEKString& table);
 //! Stores the C-form real of the attribute in out when the node has it and it is a number;
@@ -137,6 +143,30 @@ protected:
   const VEKDNameMapping* findNameMapping(const char* name) const;
   //! Destroys every name mapping (each with its record source).
   void releaseNameMappings() { ivNameMappings.clear(); }
+
+  //! A value mapping with the name it is found by; shared so that a level holding one never needs
+  //! the mapping's definition to release it.
+  using NamedValueMapping = std::pair<std::string, std::shared_ptr<VEKDValueMapping>>;
+  //! Builds the value mapping of every "CategoryMatrix" below the settings element (none when it is
+  //! null), in document order: 0, or -2 after a message (2608 for a name met twice, or the
+  //! reader's own).
+  short collectCategoryMatricesXML(VEKDOMDocument& document, DOM_Node miningSettings,
+                                   std::vector<NamedValueMapping>& out);
+  //! Parses the settings text (the thread's default code page, no validation) into document: the
+  //! parser's status.
+  static short parseSettingsXML(const char* settings, VEKDOMDocument& document);
+  //! What every public constructor records whatever the reading gave: a copy of the settings text
+  //! (handed to the result too), the mining class and the result type (also the result's).
+  template <class Result>
+  void recordSettings(const char* settings, Result* result, VEK_MiningClass miningClass, VEK_ResultType type) {
+    ivMiningSettings = settings ? settings : "";
+    ivMiningClass = miningClass;
+    ivResultType = type;
+    if (result) {
+      result->setMiningSettings(ivMiningSettings->c_str());
+      result->setResultType(type);
+    }
+  }
 
   static const char* text(const std::optional<std::string>& s) { return s ? s->c_str() : nullptr; }
 

@@ -180,7 +180,10 @@ TEST_F(DemographicKernelTest, ACancelRequestDuringTheRunIsSeenAtTheNextStatusUpd
     VEKMsg::init(VEK_CALLTYPE_ROUTINE, "proc", VEKCallId(), nullptr, "NONE", nullptr,
                  static_cast<VEKORXDatabaseDescr*>(&other), nullptr, &english);
     VEKMsg::initStatus("KPROG.PROGTAB", VEKCallId(), 0);
-    VEKMsg::writeCancelRequest();
+    // The running call may hold the database for a moment: try again until the request is in.
+    while (VEKMsg::writeCancelRequest() != 0 &&
+           finished.wait_for(std::chrono::milliseconds(1)) != std::future_status::ready) {
+    }
     VEKMsg::exit();
     other.DbTerminate();
     SQLDisconnect(watch);

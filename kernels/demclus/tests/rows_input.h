@@ -1,9 +1,9 @@
-// Test support for the segmentation model: a record source over rows of texts (one column per
-// field, numeric columns parsed, an empty text is a missing value), the message facility of a test
-// with its error file (every raised message lands there), and the settings of a run over a source.
+// Test support for the segmentation model (used by the benchmarks too): a record source over rows
+// of texts (one column per field, numeric columns parsed once, an empty text is a missing value),
+// the message facility of a test with its error file (every raised message lands there), and the
+// settings of a run over a source.
 #pragma once
 
-#include <gtest/gtest.h>
 #include <unistd.h>
 
 #include <cmath>
@@ -37,15 +37,22 @@ class RowsInput : public VEKDataSourceInput {
 public:
   RowsInput(const std::vector<Column>& columns, Rows rows) : rows(std::move(rows)) {
     setName("ROWS");
+    for (const std::vector<std::string>& row : this->rows) {
+      numbers.emplace_back();
+      for (const std::string& text : row)
+        numbers.back().push_back(text.empty() ? 0.0 : std::strtod(text.c_str(), nullptr));
+    }
     for (const Column& c : columns) {
       if (c.kind == VEK_FT_CATEGORICAL) {
         auto field = std::make_unique<VEKCategoricalField>(c.name.c_str(), 20, VEK_FT_CATEGORICAL);
         appendField(field.get());
         fields.push_back(std::move(field));
+        categorical.push_back(true);
       } else {
         auto field = std::make_unique<VEKNumericField>(c.name.c_str(), 12, c.kind);
         appendField(field.get());
         fields.push_back(std::move(field));
+        categorical.push_back(false);
       }
     }
   }
@@ -77,16 +84,18 @@ protected:
       ivState = VEK_END_OF_TABLE;
       return 0;
     }
-    const std::vector<std::string>& row = rows[next++];
+    const std::vector<std::string>& row = rows[next];
+    const std::vector<double>& number = numbers[next++];
     for (size_t i = 0; i < fields.size(); ++i) {
-      const std::string& text = i < row.size() ? row[i] : std::string();
-      if (auto* cat = dynamic_cast<VEKCategoricalField*>(fields[i].get())) {
-        cat->setValue(text.c_str());
-        cat->setValidity(text.empty() ? 0 : 1);
+      const bool missing = i >= row.size() || row[i].empty();
+      if (categorical[i]) {
+        auto* cat = static_cast<VEKCategoricalField*>(fields[i].get());
+        cat->setValue(missing ? "" : row[i].c_str());
+        cat->setValidity(missing ? 0 : 1);
       } else {
         auto* num = static_cast<VEKNumericField*>(fields[i].get());
-        num->setValue(text.empty() ? 0.0 : std::stod(text));
-        num->setValidity(text.empty() ? 0 : 1);
+        num->setValue(missing ? 0.0 : number[i]);
+        num->setValidity(missing ? 0 : 1);
       }
     }
     return 1;
@@ -99,6 +108,8 @@ protected:
   void close2() override {}
 
 private:
+  std::vector<std::vector<double>> numbers;
+  std::vector<bool> categorical;
   std::vector<std::unique_ptr<VEKField>> fields;
 };
 
@@ -110,10 +121,10 @@ public:
     dir = mkdtemp(pattern);
     errorFile = dir + "/errors.txt";
     VEKLocale english(new icu::Locale("en", "US"));
-    UErrorCode status = U_ZERO_ERROR;
-    UConverter* utf8 = ucnv_open("UTF-8", &status);
-    EXPECT_EQ(0, VEKMsg::init(VEK_CALLTYPE_ROUTINE, "proc", VEKCallId(), nullptr, errorFile.c_str(), nullptr,
-                              nullptr, utf8, &english));
+    UErrorCode icuStatus = U_ZERO_ERROR;
+    UConverter* utf8 = ucnv_open("UTF-8", &icuStatus);
+    status = VEKMsg::init(VEK_CALLTYPE_ROUTINE, "proc", VEKCallId(), nullptr, errorFile.c_str(), nullptr, nullptr,
+                          utf8, &english);
     ucnv_close(utf8);
   }
   ~Messaging() {
@@ -135,6 +146,7 @@ public:
   }
   std::string dir;
   std::string errorFile;
+  short status = 0; //!< of starting the facility
 };
 
 //! The names and settings of a run over a source: every column active unless named supplementary.

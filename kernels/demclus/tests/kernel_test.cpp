@@ -17,6 +17,7 @@
 #include "kernels/demclus/demographic_kernel.h"
 #include "params/clustering_parameters.h"
 #include "results/model/headed_model.h"
+#include "results/similarity_matrix.h"
 #include "results/tests/model_tool_support.h"
 
 namespace {
@@ -158,6 +159,36 @@ TEST_F(DemographicKernelTest, ThreeGroupsOfATableBecomeAHeadedModelWithThreeClus
   EXPECT_NE(std::string::npos, info.find("clusters: 3")) << info;
   EXPECT_NE(std::string::npos, info.find("cluster 3: 3")) << info;
   EXPECT_NE(std::string::npos, info.find("distributionBased")) << info;
+}
+
+TEST_F(DemographicKernelTest, AUserSimilarityMatrixReachesTheResultAsItsOwnCopy) {
+  startMessaging();
+  ASSERT_EQ(0, runKernel("      <FieldUsageEntry field=\"a\" usageType=\"active\">\n"
+                         "        <FieldUsageClus similarityMatrix=\"aSim\"/>\n"
+                         "      </FieldUsageEntry>\n"
+                         "      <CategoryMatrix name=\"aSim\">\n"
+                         "        <MiningCategories>a0 a1 a2</MiningCategories>\n"
+                         "        <Matrix kind=\"symmetric\" nbRows=\"3\" nbCols=\"3\">\n"
+                         "          <Array n=\"1\">1</Array>\n"
+                         "          <Array n=\"2\">0.25 1</Array>\n"
+                         "          <Array n=\"3\">0 0 1</Array>\n"
+                         "        </Matrix>\n"
+                         "      </CategoryMatrix>\n"
+                         "      <ClusSettings/>\n"));
+  ASSERT_NE(nullptr, model);
+  // The model that built them is gone: the result's matrices are its own.
+  VEKDClusteringResult* result = parameters->getResult();
+  ASSERT_NE(nullptr, result->comparisonMatrices);
+  ASSERT_EQ(3, result->comparisonMatrices->count); // N, then A and B
+  EXPECT_EQ(nullptr, result->comparisonMatrices->get(0));
+  EXPECT_EQ(nullptr, result->comparisonMatrices->get(2));
+  const VEKSimilarityMatrix* a = result->comparisonMatrices->get(1);
+  ASSERT_NE(nullptr, a);
+  EXPECT_DOUBLE_EQ(0.25, a->cell(0, 1));
+  EXPECT_DOUBLE_EQ(0.25, a->cell(1, 0));
+  EXPECT_DOUBLE_EQ(0.0, a->cell(2, 0));
+  EXPECT_DOUBLE_EQ(1.0, a->cell(2, 2));
+  ASSERT_EQ(3, result->getClusters()->count);
 }
 
 TEST_F(DemographicKernelTest, ACancelRequestDuringTheRunIsSeenAtTheNextStatusUpdate) {

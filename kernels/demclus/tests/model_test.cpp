@@ -363,3 +363,26 @@ TEST(SegmentationModelTime, EstimatesByPhase) {
 }
 
 } // namespace
+
+namespace {
+
+TEST(SegmentationModelResult, ClusterNamesCountFromOneInCurrentModelsAndFromZeroInOlderOnes) {
+  const struct {
+    double version;
+    const char* first;
+    const char* last;
+  } cases[] = {{8.1, "1", "3"}, {8.0, "0", "2"}, {6.0, "0", "2"}};
+  for (const auto& c : cases) {
+    Messaging messaging;
+    ModelRun run(threeGroupColumns(), threeGroups(20, true));
+    run.result.setApplicationVersion(c.version);
+    ASSERT_EQ(0, run.build()) << c.version;
+    const VEKArray<VEKDCluster*>* clusters = run.result.getClusters();
+    ASSERT_NE(nullptr, clusters);
+    ASSERT_EQ(3, clusters->count) << c.version;
+    EXPECT_STREQ(c.first, clusters->items[0]->getName());
+    EXPECT_STREQ(c.last, clusters->items[2]->getName());
+  }
+}
+
+} // namespace

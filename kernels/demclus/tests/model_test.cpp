@@ -56,8 +56,9 @@ TEST(SegmentationModel, ThreeSeparatedGroupsGiveThreeClustersAtTheirMeans) {
     ASSERT_EQ(3, similarities.getNbRows());
     for (long i = 1; i <= 3; ++i)
       for (long j = 1; j <= 3; ++j)
-        if (i != j)
+        if (i != j) {
           EXPECT_LT(similarities.getValue(i, j), similarities.getValue(i, i));
+        }
     EXPECT_EQ(0, messaging.raised(3184));
   }
 }
@@ -250,8 +251,9 @@ TEST(SegmentationModelPasses, EdgeCasesOfTheAssignment) {
     std::vector<Column> columns = threeGroupColumns();
     columns.resize(c.rows[0].size());
     ModelRun run(columns, c.rows);
-    VEKArray<int> byUser(1, 2); // keep every field, whatever its values
-    byUser.count = 4;
+    VEKArray<int> byUser(0, 2); // keep every field, whatever its values
+    for (int i = 0; i < 4; ++i)
+      byUser.add(1);
     run.settings.activeFieldsSetByUser = &byUser;
     run.settings.maxClusters = c.maxClusters;
     ASSERT_EQ(0, run.build()) << c.what;
@@ -311,8 +313,9 @@ TEST(SegmentationModelPasses, APredictedTimeAboveTheLimitSamplesOrFails) {
     run.settings.minPercentData = c.minPercent;
     EXPECT_EQ(c.status, run.setUp()) << c.factor << " " << c.minPercent;
     EXPECT_EQ(c.status < 0 ? 1 : 0, messaging.raised(3181));
-    if (c.status == 0)
+    if (c.status == 0) {
       EXPECT_EQ(c.sampled, run.model->getNumberOfRecords() < 120) << run.model->getNumberOfRecords();
+    }
   }
   unsetenv("ORX_MACHINE_FACTOR");
 }

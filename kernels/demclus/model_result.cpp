@@ -10,6 +10,7 @@
 #include "common/hash_table.h"
 #include "common/numeric_field.h"
 #include "results/clustering_result.h"
+#include "kernels/demclus/statistics_set.h"
 #include "results/similarity_matrix.h"
 
 namespace {
@@ -268,6 +269,49 @@ short VEKSSegmentationModel::writeResult() {
     give(userDiscMatrices, discFields.count);
     give(userCatMatrices, catFields.count);
     result->comparisonMatrices = std::move(matrices);
+  }
+  return status;
+}
+
+short VEKSSegmentationModel::createSegmentsFromResult(VEKDClusteringResult* result) {
+  if (result == nullptr)
+    return -2;
+  // Where each field of the model sits among the result's fields (-1: not there).
+  auto positions = [](const auto& fields, const auto* among) {
+    std::vector<long> at;
+    for (long i = 0; i < fields.count; ++i)
+      at.push_back(VEKDResult::indexOfField(among, fields.items[i]->getName()));
+    return at;
+  };
+  const VEKArray<VEKNumericField*>* numeric = result->getNumericFields();
+  const VEKArray<VEKField*>* discrete = result->getCategoricalFields();
+  const std::vector<long> at[6] = {positions(contFields, numeric),     positions(discFields, discrete),
+                                   positions(catFields, discrete),      positions(suppContFields, numeric),
+                                   positions(suppDiscFields, discrete), positions(suppCatFields, discrete)};
+  const VEKArray<VEKDCluster*>* clusters = result->getClusters();
+  short status = 0;
+  for (long c = 0; clusters != nullptr && c < clusters->count; ++c) {
+    const VEKDCluster* cluster = clusters->items[c];
+    const VEKArray<VEKContinuousStatistics*>* contStats = cluster->getContinuousStatistics();
+    const VEKArray<VEKDiscreteStatistics*>* discStats = cluster->getDiscreteStatistics();
+    VEKSStatisticsSet set;
+    auto collect = [&](const std::vector<long>& where, auto& into, const auto* stats) {
+      for (long p : where)
+        set.add(into, stats != nullptr ? stats->get(p) : nullptr);
+    };
+    collect(at[0], set.cont, contStats);
+    collect(at[1], set.disc, discStats);
+    collect(at[2], set.cat, discStats);
+    collect(at[3], set.suppCont, contStats);
+    collect(at[4], set.suppDisc, discStats);
+    collect(at[5], set.suppCat, discStats);
+    short rc = 0;
+    VEKSSegment* segment = set.newSegment(rc, &discFields, &suppDiscFields, contUnits.get(), discUnits.get(), this);
+    status = rc;
+    if (rc < 0)
+      delete segment;
+    else
+      segments.push_back(segment);
   }
   return status;
 }

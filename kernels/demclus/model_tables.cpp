@@ -14,6 +14,7 @@
 #include "db/records/value_mapping.h"
 #include "kernels/demclus/model_trace.h"
 #include "kernels/demclus/set_up_rules.h"
+#include "kernels/demclus/statistics_set.h"
 #include "results/similarity_matrix.h"
 
 void VEKSSegmentationModel::warnManyValues(const VEKField* field, long values) {
@@ -148,48 +149,31 @@ void VEKSSegmentationModel::applyUserSimilarityMatrices() {
 }
 
 short VEKSSegmentationModel::constructGlobalSegment() {
-  VEKSSegment::ContinuousStats cont(nullptr, 2), suppCont(nullptr, 2);
-  VEKSSegment::DiscreteStats disc(nullptr, 2), cat(nullptr, 2), suppDisc(nullptr, 2), suppCat(nullptr, 2);
-  // Fields without statistics take empty ones, so that every field keeps its position.
-  std::vector<std::unique_ptr<VEKContinuousStatistics>> emptyCont;
-  std::vector<std::unique_ptr<VEKDiscreteStatistics>> emptyDisc;
-  auto contOf = [&](const VEKArray<VEKNumericField*>& fields, VEKSSegment::ContinuousStats& into) {
-    for (long i = 0; i < fields.count; ++i) {
-      VEKContinuousStatistics* s = fields.items[i]->getContStatistics();
-      if (s == nullptr) {
-        emptyCont.push_back(std::make_unique<VEKContinuousStatistics>(10, 0.0, 0.0, 0.0, VEK_WIDTH_ABSOLUTE));
-        s = emptyCont.back().get();
-      }
-      into.add(s);
-    }
+  VEKSStatisticsSet set;
+  auto contOf = [&set](const VEKArray<VEKNumericField*>& fields, VEKSSegment::ContinuousStats& into) {
+    for (long i = 0; i < fields.count; ++i)
+      set.add(into, fields.items[i]->getContStatistics());
   };
-  auto discOf = [&](auto& fields, VEKSSegment::DiscreteStats& into) {
-    for (long i = 0; i < fields.count; ++i) {
-      VEKDiscreteStatistics* s = fields.items[i]->getDiscrStatistics();
-      if (s == nullptr) {
-        emptyDisc.push_back(std::make_unique<VEKDiscreteStatistics>());
-        s = emptyDisc.back().get();
-      }
-      into.add(s);
-    }
+  auto discOf = [&set](const auto& fields, VEKSSegment::DiscreteStats& into) {
+    for (long i = 0; i < fields.count; ++i)
+      set.add(into, fields.items[i]->getDiscrStatistics());
   };
-  contOf(contFields, cont);
-  contOf(suppContFields, suppCont);
-  discOf(discFields, disc);
-  discOf(catFields, cat);
-  discOf(suppDiscFields, suppDisc);
-  discOf(suppCatFields, suppCat);
+  contOf(contFields, set.cont);
+  contOf(suppContFields, set.suppCont);
+  discOf(discFields, set.disc);
+  discOf(catFields, set.cat);
+  discOf(suppDiscFields, set.suppDisc);
+  discOf(suppCatFields, set.suppCat);
   short rc = 0;
   delete globalSegment;
-  globalSegment = new VEKSSegment(rc, &cont, &disc, &cat, &suppCont, &suppDisc, &suppCat, &discFields,
-                                  &suppDiscFields, contUnits.get(), discUnits.get(), this);
+  globalSegment = set.newSegment(rc, &discFields, &suppDiscFields, contUnits.get(), discUnits.get(), this);
   long N = -1;
-  if (cat.count > 0)
-    N = cat.items[0]->getTotalFrequency();
-  else if (disc.count > 0)
-    N = disc.items[0]->getTotalFrequency();
-  else if (cont.count > 0)
-    N = cont.items[0]->getTotalFrequency();
+  if (set.cat.count > 0)
+    N = set.cat.items[0]->getTotalFrequency();
+  else if (set.disc.count > 0)
+    N = set.disc.items[0]->getTotalFrequency();
+  else if (set.cont.count > 0)
+    N = set.cont.items[0]->getTotalFrequency();
   if (N >= 0)
     globalSegment->setRecordCount(N);
   numberOfRecords = N;

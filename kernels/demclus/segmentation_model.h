@@ -151,6 +151,9 @@ public:
   //! A new array with the centre vector of the segment; the caller owns it.
   VEKArray<double>* segmentFieldMeans(const VEKSSegment& segment) const;
   short writeResult();
+  //! Appends one segment per model cluster of the result, made from the cluster's statistics of
+  //! the model's fields: the last status (a segment that cannot be made is left out).
+  short createSegmentsFromResult(VEKDClusteringResult* result);
 
   // ---- what the run found (read by the kernel and the tests) ---------------------------------------
   const Segments& getSegments() const { return segments; }

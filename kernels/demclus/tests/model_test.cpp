@@ -389,3 +389,31 @@ TEST(SegmentationModelResult, ClusterNamesCountFromOneInCurrentModelsAndFromZero
 }
 
 } // namespace
+
+namespace {
+
+TEST(SegmentationModelResult, SegmentsMadeFromTheResultHaveTheCentresOfItsClusters) {
+  Messaging messaging;
+  ModelRun run(threeGroupColumns(), threeGroups(20, true));
+  ASSERT_EQ(0, run.build());
+  ASSERT_EQ(3u, run.model->getSegments().size());
+  EXPECT_EQ(0, run.model->createSegmentsFromResult(&run.result));
+  ASSERT_EQ(6u, run.model->getSegments().size());
+  for (size_t i = 0; i < 3; ++i) {
+    std::unique_ptr<VEKArray<double>> built(run.model->segmentFieldMeans(*run.model->getSegments()[i]));
+    std::unique_ptr<VEKArray<double>> read(run.model->segmentFieldMeans(*run.model->getSegments()[i + 3]));
+    ASSERT_EQ(built->count, read->count);
+    for (long k = 0; k < built->count; ++k)
+      EXPECT_NEAR(built->items[k], read->items[k], 1e-9) << i << " " << k;
+    // A segment is most like the one it was read from, exactly as like as to itself.
+    const double own = run.model->segmentSimilarity(run.model->getSegments()[i], run.model->getSegments()[i + 3]);
+    EXPECT_NEAR(run.model->segmentSimilarity(run.model->getSegments()[i], run.model->getSegments()[i]), own, 1e-12);
+    for (size_t j = 0; j < 3; ++j)
+      if (j != i) {
+        EXPECT_LT(run.model->segmentSimilarity(run.model->getSegments()[j], run.model->getSegments()[i + 3]), own);
+      }
+  }
+  EXPECT_EQ(-2, run.model->createSegmentsFromResult(nullptr));
+}
+
+} // namespace

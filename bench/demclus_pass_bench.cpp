@@ -2,7 +2,8 @@
 // categorical with 10 values, 6 discrete with 8 values, 6 continuous), drawn around 5 groups with
 // 20 % noise, at most 10 clusters. Measures the segmentation (one pass and the final pass, no time
 // limit) after the set-up; reports records per second per pass (items) and the process's peak
-// memory. The goal: one pass in at most 1 s on one core.
+// memory. The goal: one pass in at most 1 s on one core. Argument 1 feeds the records with their
+// numbers parsed beforehand (the model's own work); 0 parses every numeric cell on every read.
 #include <benchmark/benchmark.h>
 #include <sys/resource.h>
 
@@ -51,6 +52,50 @@ const Data& data() {
   return d;
 }
 
+//! The table source with its numbers parsed once: a read only hands values to the fields.
+class ParsedInput : public records_test::TableInput {
+public:
+  ParsedInput(std::vector<records_test::Column> columns, std::vector<records_test::Cells> cells)
+      : TableInput(std::move(columns), std::move(cells)) {
+    for (const records_test::Cells& row : rows) {
+      numbers.emplace_back();
+      for (const auto& cell : row)
+        numbers.back().push_back(cell ? std::strtod(cell->c_str(), nullptr) : 0.0);
+    }
+  }
+
+protected:
+  short open2() override {
+    row = 0;
+    return TableInput::open2();
+  }
+  short rewind2() override {
+    row = 0;
+    return TableInput::rewind2();
+  }
+  int getNextRecord2() override {
+    if (row >= rows.size()) {
+      ivState = VEK_END_OF_TABLE;
+      return 0;
+    }
+    for (long i = 0; i < ivFieldList.count; ++i) {
+      VEKField* f = ivFieldList.items[i];
+      const auto& cell = rows[row][i];
+      if (f->isNumericField())
+        static_cast<VEKNumericField*>(f)->setValue(numbers[row][i]);
+      else
+        static_cast<VEKCategoricalField*>(f)->setValue(cell ? cell->c_str() : "");
+      f->setValidity(cell ? 1 : 0);
+    }
+    ++row;
+    return 1;
+  }
+
+private:
+  std::vector<std::vector<double>> numbers;
+  size_t row = 0;
+};
+
 long peakKiB() {
   rusage usage{};
   getrusage(RUSAGE_SELF, &usage);
@@ -64,6 +109,14 @@ void BM_SegmentationPass(benchmark::State& state) {
     state.PauseTiming();
     auto messaging = std::make_unique<Messaging>();
     auto run = std::make_unique<ModelRun>(d.columns, d.rows);
+    std::unique_ptr<ParsedInput> parsed;
+    if (state.range(0) == 1) {
+      std::vector<records_test::Column> columns;
+      for (size_t i = 0; i < d.columns.size(); ++i)
+        columns.push_back({run->names[i].c_str(), d.columns[i].kind, 20});
+      parsed = std::make_unique<ParsedInput>(columns, cellsOf(d.rows));
+      run->settings.input = parsed.get();
+    }
     if (run->setUp() < 0 || run->model->createFirstSegment() < 0) {
       state.SkipWithError("the set-up failed");
       return;
@@ -76,6 +129,7 @@ void BM_SegmentationPass(benchmark::State& state) {
     state.PauseTiming();
     clusters = static_cast<long>(run->model->getSegments().size());
     run.reset();
+    parsed.reset();
     messaging.reset();
     state.ResumeTiming();
   }
@@ -84,6 +138,6 @@ void BM_SegmentationPass(benchmark::State& state) {
   state.counters["clusters"] = static_cast<double>(clusters);
   state.counters["peak_MiB"] = static_cast<double>(peakKiB()) / 1024.0;
 }
-BENCHMARK(BM_SegmentationPass)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_SegmentationPass)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 } // namespace

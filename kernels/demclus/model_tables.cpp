@@ -237,46 +237,45 @@ double VEKSSegmentationModel::segmentSimilarity(VEKSSegment* a, VEKSSegment* b) 
     S += w * Sf;
     P += w * (Sf - threshold * (Sf + Df));
   };
-  for (long f = 0; ak != nullptr && f < ak->count; ++f) {
-    const VEKSSegmentCategoricalField* pa = ak->items[f];
-    const VEKSSegmentCategoricalField* pb = bk->items[f];
-    const VEKArray<long>* counts = pa->getFrequencies();
-    double Sf = 0.0, Df = 0.0;
+  // Over the values j counted in a's part: c_j times b's answer for j (an answer may skip j).
+  auto sumOverCounts = [](const VEKSSegmentIndexField& part, auto answer, double& Sf, double& Df) {
+    const VEKArray<long>* counts = part.getFrequencies();
     for (long j = 0; counts != nullptr && j < counts->count; ++j) {
       const long c = counts->items[j];
-      if (c <= 0)
-        continue;
       double s = 0.0, d = 0.0;
+      if (c <= 0 || !answer(j, s, d))
+        continue;
+      Sf += c * s;
+      Df += c * d;
+    }
+  };
+  for (long f = 0; ak != nullptr && f < ak->count; ++f) {
+    const VEKSSegmentCategoricalField* pb = bk->items[f];
+    double Sf = 0.0, Df = 0.0;
+    sumOverCounts(*ak->items[f], [&](long j, double& s, double& d) {
       if (current)
         pb->valueSimilarity81(j, pb->getEntries(), getCategoricalMatrix(f), s, d);
       else
         pb->valueSimilarity(j, pb->getEntries(), s, d, f);
-      Sf += c * s;
-      Df += c * d;
-    }
+      return true;
+    }, Sf, Df);
     accumulate(Sf, Df, weight(wk, f));
   }
   for (long f = 0; ad != nullptr && f < ad->count; ++f) {
-    const VEKSSegmentDiscreteField* pa = ad->items[f];
     const VEKSSegmentDiscreteField* pb = bd->items[f];
-    const VEKArray<long>* counts = pa->getFrequencies();
     std::unique_ptr<VEKArray<double>> values(current ? discFields.items[f]->getValueReals() : nullptr);
     double Sf = 0.0, Df = 0.0;
-    for (long j = 0; counts != nullptr && j < counts->count; ++j) {
-      const long c = counts->items[j];
-      if (c <= 0)
-        continue;
-      double s = 0.0, d = 0.0;
-      if (current) {
-        if (!VEKSSegmentDiscreteField::keepsValue(discFields.items[f], values.get(), j))
-          continue;
-        pb->valueSimilarity81(j, pb->getEntries(), getDiscreteMatrix(f), s, d);
-      } else {
+    sumOverCounts(*ad->items[f], [&](long j, double& s, double& d) {
+      if (!current) {
         pb->valueSimilarity(j, s, d, getDiscreteMatrix(f));
+        return true;
       }
-      Sf += c * s;
-      Df += c * d;
-    }
+      // The current variant leaves out values the field's outlier treatment drops.
+      if (!VEKSSegmentDiscreteField::keepsValue(discFields.items[f], values.get(), j))
+        return false;
+      pb->valueSimilarity81(j, pb->getEntries(), getDiscreteMatrix(f), s, d);
+      return true;
+    }, Sf, Df);
     accumulate(Sf, Df, weight(wd, f));
   }
   for (long f = 0; ac != nullptr && f < ac->count; ++f) {

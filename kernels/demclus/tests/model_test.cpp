@@ -154,9 +154,8 @@ TEST(SegmentationModelSetUp, ContinuousDistanceUnitIsHalfTheStandardDeviation) {
 TEST(SegmentationModelSetUp, ComplementWeightingDividesTheFieldWeightByTheNumberOfValues) {
   Messaging messaging;
   ModelRun run({{"C", VEK_FT_CATEGORICAL}, {"G", VEK_FT_CATEGORICAL}}, cycling(50, 5));
-  run.input.rows.back()[1] = "h"; // G varies a little
   for (int i = 0; i < 5; ++i)
-    run.input.rows[i][1] = "h";
+    run.input.rows[i][1] = "h"; // G varies a little
   VEKArray<double> weights(1.0, 2);
   weights.add(2.0);
   VEKArray<long> flags(0L, 2);

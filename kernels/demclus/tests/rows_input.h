@@ -1,7 +1,6 @@
-// Test support for the segmentation model (used by the benchmarks too): a record source over rows
-// of texts (one column per field, numeric columns parsed once, an empty text is a missing value),
-// the message facility of a test with its error file (every raised message lands there), and the
-// settings of a run over a source.
+// Test support for the segmentation model (used by the benchmarks too): rows of texts (one column
+// per field, an empty text is a missing value) as a table source, the message facility of a test
+// with its error file (every raised message lands there), and the settings of a run over a source.
 #pragma once
 
 #include <unistd.h>
@@ -20,7 +19,7 @@
 #include "common/categorical_field.h"
 #include "common/message.h"
 #include "common/numeric_field.h"
-#include "db/records/data_source_input.h"
+#include "db/records/tests/table_input.h"
 #include "kernels/demclus/segmentation_model.h"
 #include "results/clustering_result.h"
 
@@ -32,86 +31,16 @@ struct Column {
 };
 using Rows = std::vector<std::vector<std::string>>;
 
-//! The rows as records; the fields belong to the source.
-class RowsInput : public VEKDataSourceInput {
-public:
-  RowsInput(const std::vector<Column>& columns, Rows rows) : rows(std::move(rows)) {
-    setName("ROWS");
-    for (const std::vector<std::string>& row : this->rows) {
-      numbers.emplace_back();
-      for (const std::string& text : row)
-        numbers.back().push_back(text.empty() ? 0.0 : std::strtod(text.c_str(), nullptr));
-    }
-    for (const Column& c : columns) {
-      if (c.kind == VEK_FT_CATEGORICAL) {
-        auto field = std::make_unique<VEKCategoricalField>(c.name.c_str(), 20, VEK_FT_CATEGORICAL);
-        appendField(field.get());
-        fields.push_back(std::move(field));
-        categorical.push_back(true);
-      } else {
-        auto field = std::make_unique<VEKNumericField>(c.name.c_str(), 12, c.kind);
-        appendField(field.get());
-        fields.push_back(std::move(field));
-        categorical.push_back(false);
-      }
-    }
+//! The cells of rows as a table source: an empty text is a missing value.
+inline std::vector<records_test::Cells> cellsOf(const Rows& rows) {
+  std::vector<records_test::Cells> cells;
+  for (const std::vector<std::string>& row : rows) {
+    cells.emplace_back();
+    for (const std::string& text : row)
+      cells.back().push_back(text.empty() ? std::nullopt : std::optional<std::string>(text));
   }
-  long getInputSize() override { return static_cast<long>(rows.size()); }
-
-  Rows rows;
-  size_t next = 0;
-  //! Record number after which the source fails (-1: never).
-  long failAfter = -1;
-
-protected:
-  short open2() override {
-    next = 0;
-    ivState = VEK_OK;
-    return 0;
-  }
-  int skipRecord2(long n) override {
-    for (long i = 0; i < n; ++i)
-      if (!getNextRecord2())
-        return 0;
-    return 1;
-  }
-  int getNextRecord2() override {
-    if (failAfter >= 0 && next >= static_cast<size_t>(failAfter)) {
-      ivState = VEK_FAIL;
-      return 0;
-    }
-    if (next >= rows.size()) {
-      ivState = VEK_END_OF_TABLE;
-      return 0;
-    }
-    const std::vector<std::string>& row = rows[next];
-    const std::vector<double>& number = numbers[next++];
-    for (size_t i = 0; i < fields.size(); ++i) {
-      const bool missing = i >= row.size() || row[i].empty();
-      if (categorical[i]) {
-        auto* cat = static_cast<VEKCategoricalField*>(fields[i].get());
-        cat->setValue(missing ? "" : row[i].c_str());
-        cat->setValidity(missing ? 0 : 1);
-      } else {
-        auto* num = static_cast<VEKNumericField*>(fields[i].get());
-        num->setValue(missing ? 0.0 : number[i]);
-        num->setValidity(missing ? 0 : 1);
-      }
-    }
-    return 1;
-  }
-  short rewind2() override {
-    next = 0;
-    ivState = VEK_OK;
-    return 0;
-  }
-  void close2() override {}
-
-private:
-  std::vector<std::vector<double>> numbers;
-  std::vector<bool> categorical;
-  std::vector<std::unique_ptr<VEKField>> fields;
-};
+  return cells;
+}
 
 //! The thread's message facility for one test, raising into an error file of its own.
 class Messaging {
@@ -151,11 +80,8 @@ public:
 
 //! The names and settings of a run over a source: every column active unless named supplementary.
 struct ModelRun {
-  ModelRun(const std::vector<Column>& columns, Rows rows, std::vector<std::string> supplementary = {})
-      : input(columns, std::move(rows)) {
-    for (const Column& c : columns) {
-      names.push_back(c.name);
-    }
+  ModelRun(const std::vector<Column>& columns, const Rows& rows, std::vector<std::string> supplementary = {})
+      : names(namesOf(columns)), input(tableColumns(columns), cellsOf(rows)) {
     for (const std::string& n : names) {
       bool supp = false;
       for (const std::string& s : supplementary)
@@ -188,14 +114,28 @@ struct ModelRun {
     return status;
   }
 
-  RowsInput input;
   std::vector<std::string> names;
+  records_test::TableInput input;
   VEKArray<char*> activeNames{nullptr, 2};
   VEKArray<char*> suppNames{nullptr, 2};
   VEKArray<char*> statNames{nullptr, 2};
   VEKDClusteringResult result;
   VEKSModelSettings settings;
   std::unique_ptr<VEKSSegmentationModel> model;
+
+private:
+  static std::vector<std::string> namesOf(const std::vector<Column>& columns) {
+    std::vector<std::string> out;
+    for (const Column& c : columns)
+      out.push_back(c.name);
+    return out;
+  }
+  std::vector<records_test::Column> tableColumns(const std::vector<Column>& columns) const {
+    std::vector<records_test::Column> out;
+    for (size_t i = 0; i < columns.size(); ++i)
+      out.push_back({names[i].c_str(), columns[i].kind, 20});
+    return out;
+  }
 };
 
 //! count records of each of three groups (0, 1, 2): two categorical fields with the group's own

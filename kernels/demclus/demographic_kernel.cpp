@@ -10,7 +10,6 @@
 VEKSModelSettings vekModelSettingsOf(const VEKDemoClusteringParameters& p) {
   VEKSModelSettings s;
   s.input = p.getDataSourceInput();
-  s.tempDirectory = p.getTempDirectory();
   s.miningSettings = p.getMiningSettings();
   s.maxExecTime = p.getMaxExecTime();
   s.minPercentData = p.getMinPercentData();

@@ -151,14 +151,13 @@ short VEKSSegmentationModel::doPrePass(int n) {
     statisticsComplete = 1;
   for (;;) {
     if (!input->getNextRecord()) {
+      // A source that delivers nothing more while it calls itself fine has ended too.
       const VEK_State state = input->getState();
-      if (state == VEK_OK)
-        continue;
-      if (state == VEK_END_OF_TABLE && readInPass > 0)
+      if ((state == VEK_END_OF_TABLE || state == VEK_OK) && readInPass > 0)
         break;
-      if (state != VEK_END_OF_TABLE)
+      if (state != VEK_END_OF_TABLE && state != VEK_OK)
         input->close();
-      return failedRead(state);
+      return failedRead(state == VEK_OK ? VEK_END_OF_TABLE : state);
     }
     ++readInPass;
     ++recordVisits;
@@ -225,8 +224,9 @@ short VEKSSegmentationModel::controlTime(int32_t* extraPasses) {
     return -2;
   comparisonCost = estimate.c2;
   int64_t P = estimate.predicted;
-  static const char* const kPhaseNames[] = {"STARTING after ", "STATISTICS after ", "SEGMENTATION after ",
-                                            "FINISHED after ", "", "", "WRITING_RESULT after "};
+  // By phase - 3050: set-up, pre-passes, passes, (none), end, (none), final pass.
+  static const char* const kPhaseNames[] = {"STARTING after ", "STATISTICS after ", "SEGMENTATION after ", "",
+                                            "FINISHED after ",  "",                  "WRITING_RESULT after "};
   mdlTrace(2, kPhaseNames[phase - VEK_PHASE_SETUP], in.elapsed, " sec");
   mdlTrace(4, "   + statTime = ", estimate.statTime);
   mdlTrace(4, "   + trainTime = ", estimate.trainTime);

@@ -37,7 +37,6 @@ constexpr long VEK_QUALITY_MEASURE = 3060;
 //! What a run hands the model: the values of the parameter object (nothing here is owned).
 struct VEKSModelSettings {
   VEKDataInput* input = nullptr;                           //!< the training records
-  const char* tempDirectory = nullptr;                     //!< where a sample may keep records
   const char* miningSettings = nullptr;                    //!< the settings text, for the result
   long maxExecTime = 0;                                    //!< minutes; 0: no limit
   double minPercentData = 100.0;                           //!< the smallest sample, in percent

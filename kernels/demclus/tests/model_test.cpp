@@ -180,6 +180,13 @@ TEST(SegmentationModelSetUp, NoWeightsGivenLeavesTheResultWithoutWeights) {
   EXPECT_EQ(nullptr, run.result.getContFieldWeights());
 }
 
+TEST(SegmentationModelSetUp, AnInputWithoutRecordsFailsThePrePass) {
+  Messaging messaging;
+  ModelRun run({{"A", VEK_FT_CATEGORICAL}}, Rows());
+  EXPECT_EQ(-2, run.setUp());
+  EXPECT_EQ(1, messaging.raised(3101));
+}
+
 TEST(SegmentationModelSetUp, WithoutAMessageFacilityNothingRuns) {
   ASSERT_EQ(0, VEKMsg::instanceExists());
   ModelRun run({{"A", VEK_FT_CATEGORICAL}}, cycling(20, 4));

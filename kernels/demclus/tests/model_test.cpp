@@ -299,28 +299,30 @@ TEST(SegmentationModelPasses, ATimeLimitAddsPassesUntilFewRecordsMove) {
 }
 
 TEST(SegmentationModelPasses, APredictedTimeAboveTheLimitSamplesOrFails) {
-  // 120 records of 4 fields, 7 comparisons a record: the set-up predicts about 14,880 c1 seconds.
+  // 600 records of 4 fields, 7 comparisons a record: the set-up predicts about 74,400 c1 seconds
+  // (c1 = 5 times the machine factor). The sample is drawn at random: 600 records keep its size
+  // within a few percent of the planned share, so that the estimates after it stay below the limit.
   const struct {
     const char* factor;
     double minPercent;
     short status;
     bool sampled;
   } cases[] = {
-      {"1", 100.0, -2, false},          // far too slow, no sampling allowed: 3181
-      {"0.001344", 100.0, -2, false},   // 100 s predicted for 60 s, no sampling allowed
-      {"0.001344", 10.0, 0, true},      // 48 % of the records
-      {"1", 10.0, -2, false},           // 60 / 74,400 is below 10 %: no sampling, 3181
+      {"1", 100.0, -2, false},         // far too slow, no sampling allowed: 3181
+      {"0.000215", 100.0, -2, false},  // 80 s predicted for 60 s, no sampling allowed
+      {"0.000215", 10.0, 0, true},     // 60 % of the records
+      {"1", 10.0, -2, false},          // 60 s are far below 10 % of the prediction: no sampling, 3181
   };
   for (const auto& c : cases) {
     setenv("ORX_MACHINE_FACTOR", c.factor, 1);
     Messaging messaging;
-    ModelRun run(threeGroupColumns(), threeGroups(40, true));
+    ModelRun run(threeGroupColumns(), threeGroups(200, true));
     run.settings.maxExecTime = 1;
     run.settings.minPercentData = c.minPercent;
     EXPECT_EQ(c.status, run.setUp()) << c.factor << " " << c.minPercent;
     EXPECT_EQ(c.status < 0 ? 1 : 0, messaging.raised(3181));
     if (c.status == 0) {
-      EXPECT_EQ(c.sampled, run.model->getNumberOfRecords() < 120) << run.model->getNumberOfRecords();
+      EXPECT_EQ(c.sampled, run.model->getNumberOfRecords() < 500) << run.model->getNumberOfRecords();
     }
   }
   unsetenv("ORX_MACHINE_FACTOR");

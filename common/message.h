@@ -420,6 +420,9 @@ private:
   long messageId = 0;
   char* statusTexts[9] = {};
   const VEKKernelInfo* kernelInfo = nullptr;
+  // A cancel request consumed while the kernel-information row was written: handed to the next
+  // status report, which is where a kernel asks whether to stop.
+  bool pendingCancel = false;
   int owner = 0;
 
   static const VEKColumnDefinition cvEmtColumnDef[];

@@ -115,9 +115,13 @@ short VEKMsg::iwriteKernelInfo(const VEKKernelInfo& info) {
   if (progressTableDescr == nullptr)
     return 0;
   kernelInfo = &info;
-  VEKCancelState ignored = VEK_CANCEL_NONE;
-  short rc = writeProgressTable(VEK_STATUS_KERNELINFO, ignored);
+  VEKCancelState seen = VEK_CANCEL_NONE;
+  short rc = writeProgressTable(VEK_STATUS_KERNELINFO, seen);
   kernelInfo = nullptr; // the caller's object is read only while its row is written
+  // Reading the cancel state resets the request in the table: keep it for the kernel's next report
+  // instead of losing a cancel that arrived before the kernel started.
+  if (seen == VEK_CANCEL_REQUESTED)
+    pendingCancel = true;
   if (rc != 0) {
     iexception(-2, VEK_COMP_DACC, 2756, progressTableName.c_str());
     return -2;
@@ -212,6 +216,10 @@ VEKCancelState VEKMsg::writeCurrentStatus() {
     state = VEK_CANCEL_NONE;
     iexception(-2, VEK_COMP_DACC, 2756, progressTableName.c_str());
     dropProgressTable(); // no further progress rows for this instance
+  }
+  if (pendingCancel) {
+    pendingCancel = false;
+    state = VEK_CANCEL_REQUESTED;
   }
   if (progressFile != nullptr)
     writeProgressFile();

@@ -488,6 +488,40 @@ TEST_F(DiagnosticTablesTest, ACancelFromAnotherConnectionIsSeenOnceByTheRunningC
   EXPECT_EQ("1", query("SELECT COUNT(*) FROM U.PROGTAB WHERE CANCELREQUEST IS NOT NULL")[0][0].value_or(""));
 }
 
+TEST_F(DiagnosticTablesTest, ACancelBeforeTheKernelInformationReachesTheFirstStatusReport) {
+  createProgressTable();
+  VEKCallId id = callIdOf('k');
+  std::promise<void> started, cancelled;
+  std::promise<std::vector<int>> answers;
+  std::thread running([&] {
+    auto descr = connectDescr();
+    std::vector<int> seen;
+    startMessaging(descr, id, nullptr);
+    seen.push_back(VEKMsg::initStatus("U.PROGTAB", VEKCallId(), 1));
+    started.set_value();
+    cancelled.get_future().wait();
+    const long phases[] = {3050};
+    seen.push_back(VEKMsg::writeKernelInfo(VEKKernelInfo{phases, 1, 0, 0})); // consumes the request
+    seen.push_back(VEKMsg::updateStatusProgress(0.1));                         // ... and answers it here
+    seen.push_back(VEKMsg::updateStatusProgress(0.2));
+    VEKMsg::exit();
+    descr->DbTerminate();
+    answers.set_value(seen);
+  });
+  started.get_future().wait();
+  {
+    auto descr = connectDescr();
+    startMessaging(descr, id, nullptr);
+    ASSERT_EQ(0, VEKMsg::initStatus("U.PROGTAB", VEKCallId(), 0));
+    EXPECT_EQ(0, VEKMsg::writeCancelRequest());
+    VEKMsg::exit();
+    descr->DbTerminate();
+  }
+  cancelled.set_value();
+  running.join();
+  EXPECT_EQ((std::vector<int>{0, 0, VEK_CANCEL_REQUESTED, VEK_CANCEL_NONE}), answers.get_future().get());
+}
+
 // ---------------------------------------------------------------------------------------------------
 // Failing writes
 

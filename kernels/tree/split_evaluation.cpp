@@ -20,6 +20,15 @@ int64_t total(const int32_t* counts, int32_t n) {
   return t;
 }
 
+// The Gini measure from the side counts and their sums of squared class counts; the one formula of
+// both the measure and the evaluator's running form, so that both give the same bits.
+inline double giniMeasure(int64_t countP, int64_t countQ, int64_t squaresP, int64_t squaresQ) {
+  const double nP = double(countP), nQ = double(countQ), n = nP + nQ;
+  // nP x sum pj(1 - pj) = nP - sum Pj^2 / nP, and the same for side 1; the reciprocal of n is
+  // computed beside the other division instead of after it.
+  return -(n - (double(squaresP) * nQ + double(squaresQ) * nP) / (nP * nQ)) * (1.0 / n);
+}
+
 // The two sides of a subset search: the count rows, the sums, and the per-category tables whose
 // rows move between them.
 struct SubsetSides {
@@ -93,7 +102,15 @@ double SplitSearchNode::splitMeasure(const int32_t* p, const int32_t* q, const S
   const int32_t k = numberOfClasses();
   if (k <= 0)
     return noSplit;
-  const int64_t countP = total(p, k), countQ = total(q, k);
+  // Counts and sums of squared counts in one pass; the squares are exact integers (a side's sum of
+  // squares is at most its count squared), so mirrored sides measure exactly alike.
+  int64_t countP = 0, countQ = 0, squaresP = 0, squaresQ = 0;
+  for (int32_t j = 0; j < k; ++j) {
+    countP += p[j];
+    countQ += q[j];
+    squaresP += int64_t(p[j]) * p[j];
+    squaresQ += int64_t(q[j]) * q[j];
+  }
   if (countP == 0 || countQ == 0)
     return noSplit;
   const double nP = double(countP), nQ = double(countQ), n = nP + nQ;
@@ -104,15 +121,8 @@ double SplitSearchNode::splitMeasure(const int32_t* p, const int32_t* q, const S
     return -(errorP + errorQ) / n;
   }
   switch (kernel->splitMeasure) {
-  case TREE_MEASURE_GINI: {
-    // nP x sum pj(1 - pj) = nP - sum Pj^2 / nP; the squares are exact, so mirrored sides measure alike.
-    double squaresP = 0.0, squaresQ = 0.0;
-    for (int32_t j = 0; j < k; ++j) {
-      squaresP += double(p[j]) * p[j];
-      squaresQ += double(q[j]) * q[j];
-    }
-    return -((nP - squaresP / nP) + (nQ - squaresQ / nQ)) / n;
-  }
+  case TREE_MEASURE_GINI:
+    return giniMeasure(countP, countQ, squaresP, squaresQ);
   case TREE_MEASURE_TWOING:
   case TREE_MEASURE_ABSOLUTE_DIFF: {
     double difference = 0.0;
@@ -136,31 +146,38 @@ double SplitSearchNode::splitMeasure(const int32_t* p, const int32_t* q, const S
 bool SplitSearchNode::scaledMeasure(const VEKDTreeFeature& feature, const int32_t* p, const int32_t* q,
                                     const SideSums& sums, double& m) const {
   m = splitMeasure(p, q, sums);
-  if (m == noSplit)
-    return false;
-  m = feature.factor() > 0.0f ? m / feature.factor() : noSplit;
-  if (!split)
-    return true;
-  // Ties keep the held split unless the candidate's attribute comes first.
-  return m > split->measure ||
-         (m == split->measure && feature.secondFeatureNumber() < split->feature().secondFeatureNumber());
+  return wouldTake(feature, m);
 }
 
-void SplitSearchNode::takeSplit(TreeNodeSplit* newSplit, const int32_t* p, const SideSums& sums) {
+bool SplitSearchNode::wouldTake(const VEKDTreeFeature& feature, double& m) const {
+  if (m == noSplit)
+    return false;
+  const float factor = feature.factor();
+  if (factor != 1.0f) // the usual factor leaves m as it is, without a division per candidate
+    m = factor > 0.0f ? m / factor : noSplit;
+  if (!pending && !split)
+    return true;
+  const double held = pending ? pendingMeasure : split->measure;
+  const int32_t heldNumber = (pending ? *pendingFeature : split->feature()).secondFeatureNumber();
+  // Ties keep the held split unless the candidate's attribute comes first.
+  return m > held || (m == held && feature.secondFeatureNumber() < heldNumber);
+}
+
+void SplitSearchNode::setSplit(TreeNodeSplit* newSplit) {
   delete split;
   split = newSplit;
-  auto* sprint = dynamic_cast<SPRINTEvaluator*>(evaluator);
-  if (!sprint)
-    return;
-  if (numericClass()) {
-    sprint->bestLeftCount = p[0];
-    sprint->bestLeftSum = sums.sum[0];
-    sprint->bestLeftSquareSum = sums.squareSum[0];
-    return;
-  }
-  sprint->bestLeftCount = static_cast<int32_t>(total(p, numberOfClasses()));
-  if (sprint->bestLeftClassCounts)
-    std::copy(p, p + numberOfClasses(), sprint->bestLeftClassCounts.get());
+  pending = false;
+}
+
+TreeNodeSplit* SplitSearchNode::getSplit() {
+  if (pending)
+    setSplit(new TreeNodeSplit(*pendingFeature, pendingThreshold, pendingMeasure));
+  return split;
+}
+
+void SplitSearchNode::recordBestSide(const int32_t* p, const SideSums& sums) {
+  if (evaluator)
+    evaluator->recordBestSide(p, numberOfClasses(), numericClass(), sums);
 }
 
 bool SplitSearchNode::offerNumericSplit(const VEKDTreeFeature& feature, float threshold, const int32_t* p,
@@ -168,7 +185,14 @@ bool SplitSearchNode::offerNumericSplit(const VEKDTreeFeature& feature, float th
   double m;
   if (!scaledMeasure(feature, p, q, sums, m))
     return false;
-  takeSplit(new TreeNodeSplit(feature, threshold, m), p, sums);
+  // The numeric split stays pending until it is asked for: a sweep may improve it at many of its
+  // records, and only the last improvement needs a split object.
+  setSplit(nullptr);
+  pending = true;
+  pendingFeature = &feature;
+  pendingThreshold = threshold;
+  pendingMeasure = m;
+  recordBestSide(p, sums);
   return true;
 }
 
@@ -177,7 +201,8 @@ bool SplitSearchNode::offerCategoricalSplit(const VEKDTreeFeature& feature, cons
   double m;
   if (!scaledMeasure(feature, p, q, sums, m))
     return false;
-  takeSplit(new TreeNodeSplit(feature, set, m), p, sums);
+  setSplit(new TreeNodeSplit(feature, set, m));
+  recordBestSide(p, sums);
   return true;
 }
 
@@ -324,7 +349,20 @@ void HistogramEvaluator::beginAttribute(const VEKDTreeFeature& feature) {
       }
     }
   }
+  // The Gini measure of a categorical class can follow the sweep with running sums.
+  runningGini = !numericClass && classCount > 0 && node->kernel->splitMeasure == TREE_MEASURE_GINI;
+  countP = squaresP = 0;
+  countQ = squaresQ = 0;
+  for (int32_t j = 0; j < classCount; ++j) {
+    countQ += q[j];
+    squaresQ += int64_t(q[j]) * q[j];
+  }
   hasPrevious = false;
+}
+
+bool HistogramEvaluator::giniCandidateTaken(const VEKDTreeFeature& feature) const {
+  double m = countP == 0 || countQ == 0 ? SplitSearchNode::noSplit : giniMeasure(countP, countQ, squaresP, squaresQ);
+  return node->wouldTake(feature, m);
 }
 
 void HistogramEvaluator::addRecord(const VEKDTreeFeature& feature, float value, float classValue,
@@ -332,7 +370,7 @@ void HistogramEvaluator::addRecord(const VEKDTreeFeature& feature, float value, 
   int32_t* p = sides.get();
   int32_t* q = p + classCount;
   if (treeNumericType(feature.type())) {
-    if (hasPrevious && value != previousValue) {
+    if (hasPrevious && value != previousValue && (!runningGini || giniCandidateTaken(feature))) {
       // The threshold lies halfway; when rounding brings it back onto the previous value, the
       // current value itself separates the sides (values below it go to child 0).
       const long double mean = (static_cast<long double>(previousValue) + value) / 2;
@@ -353,6 +391,10 @@ void HistogramEvaluator::addRecord(const VEKDTreeFeature& feature, float value, 
     } else {
       const int32_t k = treeCategoryIndex(classValue);
       if (k >= 0 && k < classCount) {
+        squaresP += 2 * int64_t(p[k]) + 1;
+        squaresQ -= 2 * int64_t(q[k]) - 1;
+        ++countP;
+        --countQ;
         ++p[k];
         --q[k];
       }
@@ -375,6 +417,20 @@ void HistogramEvaluator::addRecord(const VEKDTreeFeature& feature, float value, 
   const int32_t k = treeCategoryIndex(classValue);
   if (k >= 0 && k < classCount)
     ++row[k];
+}
+
+void HistogramEvaluator::recordBestSide(const int32_t*, int32_t, bool, const SideSums&) {}
+
+void SPRINTEvaluator::recordBestSide(const int32_t* p, int32_t classes, bool numeric, const SideSums& sums) {
+  if (numeric) {
+    bestLeftCount = p[0];
+    bestLeftSum = sums.sum[0];
+    bestLeftSquareSum = sums.squareSum[0];
+    return;
+  }
+  bestLeftCount = static_cast<int32_t>(total(p, classes));
+  if (bestLeftClassCounts)
+    std::copy(p, p + classes, bestLeftClassCounts.get());
 }
 
 void HistogramEvaluator::endAttribute(const VEKDTreeFeature& feature) {

@@ -30,8 +30,10 @@ public:
   //! one offers 2^(c-1) - 1 sets.
   static constexpr int32_t exhaustiveSearchCap = 24;
 
-  //! A node without split or evaluator, charging nothing itself.
-  explicit SplitSearchNode(TreeKernelState& kernel) : kernel(&kernel) {}
+  //! A node of that many classes (1 for a numeric class, which numeric tells) without split or
+  //! evaluator, charging nothing itself.
+  SplitSearchNode(TreeKernelState& kernel, int32_t classes, bool numeric)
+      : kernel(&kernel), classes(classes), numeric(numeric) {}
   //! Deletes the split and the evaluator.
   virtual ~SplitSearchNode();
   SplitSearchNode(const SplitSearchNode&) = delete;
@@ -39,7 +41,9 @@ public:
 
   // ---- the node's counts ---------------------------------------------------------------------
   //! Number of classes (1 for a numeric class; 0 when none is known).
-  virtual int32_t numberOfClasses() const = 0;
+  int32_t numberOfClasses() const { return classes; }
+  //! The class is numeric (the kernel's regression flag).
+  bool numericClass() const { return numeric; }
   //! Records per class (a numeric class: one entry, the record count).
   virtual const int32_t* classCounts() const = 0;
   //! Records of the node.
@@ -48,8 +52,6 @@ public:
   virtual double classSum() const = 0;
   //! Sum of the squared class values (numeric class).
   virtual double classSquareSum() const = 0;
-  //! The class is numeric (the kernel's regression flag).
-  virtual bool numericClass() const = 0;
   //! Records of the parent node; -1 at the root.
   virtual int32_t parentRecordCount() const = 0;
 
@@ -74,19 +76,35 @@ public:
                             int32_t* q, SideSums& sums, const double* categorySums,
                             const double* categorySquareSums);
 
-  //! The best split found (owned).
-  TreeNodeSplit* split = nullptr;
+  //! Whether the node takes a candidate of that feature and measure m; on return m is scaled by
+  //! the feature's factor (noSplit for a factor of 0 or less).
+  bool wouldTake(const VEKDTreeFeature& feature, double& m) const;
+  //! The best split found (owned by the node); null when none was taken.
+  TreeNodeSplit* getSplit();
+  //! Replaces the split (deleting the held one); the node owns newSplit.
+  void setSplit(TreeNodeSplit* newSplit);
+
   //! The split evaluator while the node's level is evaluated (owned).
   HistogramEvaluator* evaluator = nullptr;
   //! Settings and memory accounting of the run.
   TreeKernelState* kernel;
 
 private:
-  // m scaled by the feature's factor, or noSplit when the candidate cannot replace the held split.
+  // The candidate's measure, scaled by the feature's factor, in m; whether the node takes it.
   bool scaledMeasure(const VEKDTreeFeature& feature, const int32_t* p, const int32_t* q,
                      const SideSums& sums, double& m) const;
-  // Makes the new split the node's and tells a SPRINT evaluator its side 0.
-  void takeSplit(TreeNodeSplit* newSplit, const int32_t* p, const SideSums& sums);
+  // Tells the evaluator the side 0 of the split just taken.
+  void recordBestSide(const int32_t* p, const SideSums& sums);
+
+  // Fixed for the node's life; read for every candidate.
+  int32_t classes;
+  bool numeric;
+  TreeNodeSplit* split = nullptr;
+  // A numeric split taken but not yet made into a split object.
+  bool pending = false;
+  const VEKDTreeFeature* pendingFeature = nullptr;
+  float pendingThreshold = 0.0f;
+  double pendingMeasure = 0.0;
 };
 
 //! The evaluator interface the classifiers feed.
@@ -122,6 +140,9 @@ public:
   virtual void allocateTables();
   //! Frees what allocateTables made.
   virtual void freeTables();
+  //! Told the side 0 of every split its node takes (counts of classes entries; sums of a numeric
+  //! class); nothing here.
+  virtual void recordBestSide(const int32_t* p, int32_t classes, bool numeric, const SideSums& sums);
 
   //! Side counts: classes entries for side 0, then for side 1.
   int32_t* sideCounts() { return sides.get(); }
@@ -131,6 +152,9 @@ protected:
 
 private:
   void freeCategoryTables();
+  // Whether the node would take the threshold candidate at this point of the sweep, from the
+  // running Gini sums (the same value the node's measure gives).
+  bool giniCandidateTaken(const VEKDTreeFeature& feature) const;
 
   int32_t classCount = 0;      // row length of the tables, from the node when they were made
   bool numericClass = false;   // the node's class is numeric
@@ -140,6 +164,11 @@ private:
   std::unique_ptr<int32_t[]> categoryCounts;
   std::unique_ptr<double[]> categorySums;
   std::unique_ptr<double[]> categorySquareSums;
+  // Sweeps of a categorical class under the Gini measure offer only the candidates the node takes
+  // (a refused offer changes nothing): side totals and sums of squared class counts follow the
+  // records, so a candidate costs no pass over the classes.
+  bool runningGini = false;
+  int64_t countP = 0, countQ = 0, squaresP = 0, squaresQ = 0;
   float previousValue = 0.0f;
   bool hasPrevious = false;
 };
@@ -147,6 +176,8 @@ private:
 class SPRINTEvaluator : public HistogramEvaluator {
 public:
   using HistogramEvaluator::HistogramEvaluator;
+  //! Keeps the side 0 of the node's best split.
+  void recordBestSide(const int32_t* p, int32_t classes, bool numeric, const SideSums& sums) override;
 
   //! Position of the node's first record in the level's shared lists.
   int32_t listStart = 0;

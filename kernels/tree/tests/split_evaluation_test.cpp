@@ -5,7 +5,9 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <algorithm>
 #include <memory>
+#include <random>
 #include <set>
 #include <string>
 #include <utility>
@@ -20,9 +22,9 @@ class CountNode : public SplitSearchNode {
 public:
   CountNode(TreeKernelState& kernel, std::vector<int32_t> counts, bool numeric = false, double sum = 0.0,
             double squareSum = 0.0)
-      : SplitSearchNode(kernel), counts(std::move(counts)), numeric(numeric), sum(sum), squareSum(squareSum) {}
+      : SplitSearchNode(kernel, static_cast<int32_t>(counts.size()), numeric), counts(std::move(counts)), sum(sum),
+        squareSum(squareSum) {}
 
-  int32_t numberOfClasses() const override { return static_cast<int32_t>(counts.size()); }
   const int32_t* classCounts() const override { return counts.data(); }
   int32_t recordCount() const override {
     int32_t n = 0;
@@ -32,7 +34,6 @@ public:
   }
   double classSum() const override { return sum; }
   double classSquareSum() const override { return squareSum; }
-  bool numericClass() const override { return numeric; }
   int32_t parentRecordCount() const override { return parentRecords; }
 
   bool offerNumericSplit(const VEKDTreeFeature& f, float threshold, const int32_t* p, const int32_t* q,
@@ -51,7 +52,6 @@ public:
   }
 
   std::vector<int32_t> counts;
-  bool numeric;
   double sum, squareSum;
   int32_t parentRecords = -1;
   std::vector<float> thresholds;
@@ -153,15 +153,64 @@ TEST(NumericSweep, ThresholdsLieBetweenDistinctValuesOnly) {
   EXPECT_EQ(node.thresholds, (std::vector<float>{1.5f, 3.0f}));
   // At each offer side 0 holds exactly the records below the current value.
   EXPECT_EQ(node.leftCounts, (std::vector<std::vector<int32_t>>{{1, 1}, {2, 1}}));
-  ASSERT_NE(node.split, nullptr);
-  EXPECT_EQ(node.split->threshold(), 3.0f); // (2,1 | 0,1) beats (1,1 | 1,1)
+  ASSERT_NE(node.getSplit(), nullptr);
+  EXPECT_EQ(node.getSplit()->threshold(), 3.0f); // (2,1 | 0,1) beats (1,1 | 1,1)
   auto* sprint = static_cast<SPRINTEvaluator*>(node.evaluator);
   EXPECT_EQ(sprint->bestLeftCount, 3);
 
   CountNode single(kernel, {3, 0});
   evaluate(single, *x, {{5, 0}, {5, 0}, {5, 0}});
   EXPECT_TRUE(single.thresholds.empty());
-  EXPECT_EQ(single.split, nullptr);
+  EXPECT_EQ(single.getSplit(), nullptr);
+}
+
+TEST(NumericSweep, TakesTheFirstBestThresholdOfRandomSweeps) {
+  // The node's measure of every candidate, recounted from scratch: the sweep must end with the
+  // first candidate of the largest measure, bit for bit, whatever the measure.
+  std::mt19937 random(3);
+  for (int32_t measure : {TREE_MEASURE_GINI, TREE_MEASURE_TWOING, TREE_MEASURE_ABSOLUTE_DIFF}) {
+    for (int round = 0; round < 40; ++round) {
+      const int32_t classes = 2 + int32_t(random() % 4);
+      const int32_t n = 5 + int32_t(random() % 60);
+      std::vector<std::pair<float, float>> records;
+      std::vector<int32_t> counts(size_t(classes), 0);
+      for (int32_t i = 0; i < n; ++i) {
+        const float cls = float(random() % uint32_t(classes));
+        records.emplace_back(float(random() % 12), cls);
+        ++counts[size_t(cls)];
+      }
+      std::sort(records.begin(), records.end(),
+                [](const std::pair<float, float>& a, const std::pair<float, float>& b) { return a.first < b.first; });
+      TreeKernelState kernel;
+      kernel.splitMeasure = measure;
+      CountNode node(kernel, counts);
+      const auto x = numericFeature(0);
+      evaluate(node, *x, records);
+
+      double best = SplitSearchNode::noSplit;
+      float bestThreshold = 0.0f;
+      std::vector<int32_t> p(size_t(classes), 0), q = counts;
+      for (size_t i = 0; i < records.size(); ++i) {
+        if (i > 0 && records[i].first != records[i - 1].first) {
+          const double m = node.splitMeasure(p.data(), q.data(), SideSums());
+          if (m > best) {
+            best = m;
+            bestThreshold = (records[i - 1].first + records[i].first) / 2;
+          }
+        }
+        ++p[size_t(records[i].second)];
+        --q[size_t(records[i].second)];
+      }
+      SCOPED_TRACE(testing::Message() << "measure " << measure << " round " << round);
+      if (best == SplitSearchNode::noSplit) {
+        EXPECT_EQ(node.getSplit(), nullptr);
+        continue;
+      }
+      ASSERT_NE(node.getSplit(), nullptr);
+      EXPECT_EQ(node.getSplit()->threshold(), bestThreshold);
+      EXPECT_EQ(node.getSplit()->measure, best);
+    }
+  }
 }
 
 TEST(NumericSweep, ThresholdRoundedOntoThePreviousValueBecomesTheValue) {
@@ -172,9 +221,9 @@ TEST(NumericSweep, ThresholdRoundedOntoThePreviousValueBecomesTheValue) {
   evaluate(node, *x, {{1.0f, 0}, {next, 1}});
   ASSERT_EQ(node.thresholds.size(), 1u);
   EXPECT_EQ(node.thresholds[0], next);
-  ASSERT_NE(node.split, nullptr);
-  EXPECT_TRUE(node.split->routeValue(1.0f));
-  EXPECT_FALSE(node.split->routeValue(next));
+  ASSERT_NE(node.getSplit(), nullptr);
+  EXPECT_TRUE(node.getSplit()->routeValue(1.0f));
+  EXPECT_FALSE(node.getSplit()->routeValue(next));
 }
 
 TEST(Offers, TiesKeepTheEarlierCandidateUnlessAnAttributeComesFirst) {
@@ -188,20 +237,20 @@ TEST(Offers, TiesKeepTheEarlierCandidateUnlessAnAttributeComesFirst) {
   EXPECT_TRUE(node.offerNumericSplit(*a3, 3.0f, p, q, SideSums()));  // lower attribute replaces
   EXPECT_FALSE(node.offerNumericSplit(*a4, 4.0f, p, q, SideSums()));
   EXPECT_FALSE(node.offerNumericSplit(*a5, 5.0f, p, q, SideSums()));
-  EXPECT_EQ(node.split->ftrNum(), 3);
-  EXPECT_EQ(node.split->threshold(), 3.0f);
+  EXPECT_EQ(node.getSplit()->ftrNum(), 3);
+  EXPECT_EQ(node.getSplit()->threshold(), 3.0f);
 
   // The other order gives the same winner.
   CountNode other(kernel, {1, 1});
   other.offerNumericSplit(*a3, 3.0f, p, q, SideSums());
   other.offerNumericSplit(*a5, 5.0f, p, q, SideSums());
-  EXPECT_EQ(other.split->ftrNum(), 3);
+  EXPECT_EQ(other.getSplit()->ftrNum(), 3);
 
   // Empty sides are refused even by a node without a split.
   const int32_t empty[] = {0, 0};
   CountNode fresh(kernel, {1, 1});
   EXPECT_FALSE(fresh.offerNumericSplit(*a3, 1.0f, p, empty, SideSums()));
-  EXPECT_EQ(fresh.split, nullptr);
+  EXPECT_EQ(fresh.getSplit(), nullptr);
 }
 
 TEST(Offers, FeatureFactorScalesTheMeasure) {
@@ -212,7 +261,7 @@ TEST(Offers, FeatureFactorScalesTheMeasure) {
   halved->setFactor(2.0f);
   CountNode node(kernel, {10, 10});
   EXPECT_TRUE(node.offerNumericSplit(*halved, 1.0f, p, q, SideSums()));
-  EXPECT_NEAR(node.split->measure, 0.3, 1e-12);
+  EXPECT_NEAR(node.getSplit()->measure, 0.3, 1e-12);
 
   // A factor of 0 makes every candidate the no-split value: taken only by a node without split.
   const auto ignored = numericFeature(0);
@@ -220,7 +269,7 @@ TEST(Offers, FeatureFactorScalesTheMeasure) {
   EXPECT_FALSE(node.offerNumericSplit(*ignored, 2.0f, p, q, SideSums()));
   CountNode fresh(kernel, {10, 10});
   EXPECT_TRUE(fresh.offerNumericSplit(*ignored, 2.0f, p, q, SideSums()));
-  EXPECT_EQ(fresh.split->measure, SplitSearchNode::noSplit);
+  EXPECT_EQ(fresh.getSplit()->measure, SplitSearchNode::noSplit);
 }
 
 TEST(SubsetSearch, ExhaustiveOrderOverThreeCategories) {
@@ -235,8 +284,8 @@ TEST(SubsetSearch, ExhaustiveOrderOverThreeCategories) {
   evaluate(node, *colour, records);
   EXPECT_EQ(node.sets, (std::vector<std::set<int32_t>>{{2}, {1, 2}, {0, 2}}));
   EXPECT_EQ(kernel.subsetSearchCategories, 3);
-  ASSERT_NE(node.split, nullptr);
-  EXPECT_EQ(node.split->set()->size(), 1); // every measure is 0.0: the first set stays
+  ASSERT_NE(node.getSplit(), nullptr);
+  EXPECT_EQ(node.getSplit()->set()->size(), 1); // every measure is 0.0: the first set stays
 }
 
 TEST(SubsetSearch, ExhaustiveSearchFindsThePureSplit) {
@@ -250,12 +299,12 @@ TEST(SubsetSearch, ExhaustiveSearchFindsThePureSplit) {
   addCategory(records, 3, 1, 1);
   evaluate(node, *colour, records);
   EXPECT_EQ(node.sets.size(), 7u); // 2^(4-1) - 1
-  ASSERT_NE(node.split, nullptr);
+  ASSERT_NE(node.getSplit(), nullptr);
   std::set<int32_t> chosen;
-  for (int32_t i = 0; i < node.split->set()->size(); ++i)
-    chosen.insert((*node.split->set())[i]);
+  for (int32_t i = 0; i < node.getSplit()->set()->size(); ++i)
+    chosen.insert((*node.getSplit()->set())[i]);
   EXPECT_EQ(chosen, (std::set<int32_t>{1, 3})); // every set holds category 3
-  EXPECT_NEAR(node.split->measure, 0.0, 1e-15);
+  EXPECT_NEAR(node.getSplit()->measure, 0.0, 1e-15);
 }
 
 TEST(SubsetSearch, OneCategoryOrRecordsInOneCategoryGiveNoSplit) {
@@ -266,7 +315,7 @@ TEST(SubsetSearch, OneCategoryOrRecordsInOneCategoryGiveNoSplit) {
   addCategory(records, 1, 0, 2);
   addCategory(records, 1, 1, 2);
   evaluate(node, *colour, records);
-  EXPECT_EQ(node.split, nullptr);
+  EXPECT_EQ(node.getSplit(), nullptr);
 
   const auto lone = categoricalFeature(0, 1);
   CountNode one(kernel, {2, 2});
@@ -293,8 +342,8 @@ TEST(SubsetSearch, GreedyWorkedExample) {
   addCategory(records, 3, 1, 9);
   evaluate(node, *colour, records);
   EXPECT_EQ(node.sets, (std::vector<std::set<int32_t>>{{0, 2}})); // offered once
-  ASSERT_NE(node.split, nullptr);
-  EXPECT_NEAR(node.split->measure, -5.5 / 40, 1e-12);
+  ASSERT_NE(node.getSplit(), nullptr);
+  EXPECT_NEAR(node.getSplit()->measure, -5.5 / 40, 1e-12);
   EXPECT_EQ(evaluator->bestLeftCount, 20);
   EXPECT_EQ(evaluator->bestLeftClassCounts[0], 18);
   EXPECT_EQ(evaluator->bestLeftClassCounts[1], 2);
@@ -311,9 +360,9 @@ TEST(SubsetSearch, GreedyStopsAfterAPhaseThatMovedOneCategory) {
   addCategory(records, 2, 1, 5);
   evaluate(node, *colour, records);
   EXPECT_EQ(node.sets, (std::vector<std::set<int32_t>>{{0}}));
-  ASSERT_NE(node.split, nullptr);
-  EXPECT_TRUE(node.split->routeValue(0.0f));
-  EXPECT_FALSE(node.split->routeValue(2.0f));
+  ASSERT_NE(node.getSplit(), nullptr);
+  EXPECT_TRUE(node.getSplit()->routeValue(0.0f));
+  EXPECT_FALSE(node.getSplit()->routeValue(2.0f));
   EXPECT_EQ(static_cast<SPRINTEvaluator*>(node.evaluator)->bestLeftCount, 10);
 }
 
@@ -328,8 +377,8 @@ TEST(SubsetSearch, ExhaustiveModeFallsBackToGreedyForManyCategories) {
   CountNode node(kernel, {many / 2, many / 2});
   evaluate(node, *colour, records);
   EXPECT_EQ(node.sets.size(), 1u); // one greedy offer instead of 2^29 - 1
-  ASSERT_NE(node.split, nullptr);
-  EXPECT_NEAR(node.split->measure, 0.0, 1e-15);
+  ASSERT_NE(node.getSplit(), nullptr);
+  EXPECT_NEAR(node.getSplit()->measure, 0.0, 1e-15);
 
   kernel.subsetSearchMode = 7; // neither mode, above the limit: nothing is searched
   CountNode none(kernel, {many / 2, many / 2});
@@ -344,8 +393,8 @@ TEST(NumericClass, SweepAndCategorySearchUseSums) {
   CountNode node(kernel, {4}, true, 22.0, 202.0);
   evaluate(node, *x, {{1, 1}, {2, 1}, {3, 10}, {4, 10}});
   EXPECT_EQ(node.thresholds, (std::vector<float>{1.5f, 2.5f, 3.5f}));
-  ASSERT_NE(node.split, nullptr);
-  EXPECT_EQ(node.split->threshold(), 2.5f);
+  ASSERT_NE(node.getSplit(), nullptr);
+  EXPECT_EQ(node.getSplit()->threshold(), 2.5f);
   auto* sprint = static_cast<SPRINTEvaluator*>(node.evaluator);
   EXPECT_EQ(sprint->bestLeftCount, 2);
   EXPECT_EQ(sprint->bestLeftSum, 2.0);
@@ -354,8 +403,8 @@ TEST(NumericClass, SweepAndCategorySearchUseSums) {
   const auto colour = categoricalFeature(1, 3);
   CountNode byColour(kernel, {4}, true, 22.0, 202.0);
   evaluate(byColour, *colour, {{2, 1}, {0, 10}, {2, 1}, {0, 10}});
-  ASSERT_NE(byColour.split, nullptr);
-  EXPECT_NEAR(byColour.split->measure, 0.0, 1e-12);
+  ASSERT_NE(byColour.getSplit(), nullptr);
+  EXPECT_NEAR(byColour.getSplit()->measure, 0.0, 1e-12);
 }
 
 TEST(Evaluator, ValuesOutsideTheTablesAreIgnored) {

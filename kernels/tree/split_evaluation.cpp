@@ -88,7 +88,7 @@ double SplitSearchNode::entropy(int32_t total, const int32_t* counts) const {
   if (total == 0 || parentRecordCount() == total)
     return 0.0;
   double h = 0.0;
-  const int32_t k = numberOfClasses();
+  const int32_t k = splitClassCount();
   for (int32_t j = 0; j < k; ++j) {
     if (counts[j] > 0) {
       const double share = double(counts[j]) / total;
@@ -99,7 +99,7 @@ double SplitSearchNode::entropy(int32_t total, const int32_t* counts) const {
 }
 
 double SplitSearchNode::splitMeasure(const int32_t* p, const int32_t* q, const SideSums& sums) const {
-  const int32_t k = numberOfClasses();
+  const int32_t k = splitClassCount();
   if (k <= 0)
     return noSplit;
   // Counts and sums of squared counts in one pass; the squares are exact integers (a side's sum of
@@ -133,7 +133,7 @@ double SplitSearchNode::splitMeasure(const int32_t* p, const int32_t* q, const S
     return 2.0 * nP * nQ * difference / (n * n);
   }
   case TREE_MEASURE_GAIN_RATIO: {
-    const double gain = entropy(recordCount(), classCounts()) -
+    const double gain = entropy(nodeRecordCount(), nodeClassCounts()) -
                         (nP * entropy(int32_t(countP), p) + nQ * entropy(int32_t(countQ), q)) / n;
     const double wP = nP / n, wQ = nQ / n;
     return gain / -(wP * std::log(wP) + wQ * std::log(wQ));
@@ -169,6 +169,12 @@ void SplitSearchNode::setSplit(TreeNodeSplit* newSplit) {
   pending = false;
 }
 
+TreeNodeSplit* SplitSearchNode::releaseSplit() {
+  TreeNodeSplit* held = getSplit();
+  split = nullptr;
+  return held;
+}
+
 TreeNodeSplit* SplitSearchNode::getSplit() {
   if (pending)
     setSplit(new TreeNodeSplit(*pendingFeature, pendingThreshold, pendingMeasure));
@@ -177,7 +183,7 @@ TreeNodeSplit* SplitSearchNode::getSplit() {
 
 void SplitSearchNode::recordBestSide(const int32_t* p, const SideSums& sums) {
   if (evaluator)
-    evaluator->recordBestSide(p, numberOfClasses(), numericClass(), sums);
+    evaluator->recordBestSide(p, splitClassCount(), numericClass(), sums);
 }
 
 bool SplitSearchNode::offerNumericSplit(const VEKDTreeFeature& feature, float threshold, const int32_t* p,
@@ -213,7 +219,7 @@ void SplitSearchNode::findCategoricalSplit(const VEKDTreeFeature& feature, const
   kernel->subsetSearchCategories = c;
   if (c <= 1)
     return;
-  SubsetSides sides{{p, q}, sums, categoryCounts, categorySums, categorySquareSums, numberOfClasses()};
+  SubsetSides sides{{p, q}, sums, categoryCounts, categorySums, categorySquareSums, splitClassCount()};
   const bool exhaustiveAsked = kernel->subsetSearchMode == TREE_SUBSET_EXHAUSTIVE && c <= exhaustiveSearchCap;
   if (c < kernel->subsetSearchLimit || exhaustiveAsked) {
     std::vector<int32_t> inSet{c - 1};
@@ -296,7 +302,7 @@ HistogramEvaluator::~HistogramEvaluator() {
 void HistogramEvaluator::allocateTables() {
   if (sides)
     return;
-  classCount = std::max<int32_t>(node->numberOfClasses(), 0);
+  classCount = std::max<int32_t>(node->splitClassCount(), 0);
   numericClass = node->numericClass();
   sides.reset(new int32_t[2 * size_t(classCount)]());
   node->kernel->chargeMemory(2 * 4 + 2 * 4 * int64_t(classCount));
@@ -330,11 +336,11 @@ void HistogramEvaluator::beginAttribute(const VEKDTreeFeature& feature) {
   int32_t* p = sides.get();
   int32_t* q = p + classCount;
   std::fill(p, p + classCount, 0);
-  std::copy(node->classCounts(), node->classCounts() + classCount, q);
+  std::copy(node->nodeClassCounts(), node->nodeClassCounts() + classCount, q);
   sums = SideSums();
   if (numericClass) {
-    sums.sum[1] = node->classSum();
-    sums.squareSum[1] = node->classSquareSum();
+    sums.sum[1] = node->nodeClassSum();
+    sums.squareSum[1] = node->nodeClassSquareSum();
   }
   freeCategoryTables();
   if (treeCategoricalType(feature.type())) {

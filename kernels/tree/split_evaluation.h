@@ -41,17 +41,17 @@ public:
 
   // ---- the node's counts ---------------------------------------------------------------------
   //! Number of classes (1 for a numeric class; 0 when none is known).
-  int32_t numberOfClasses() const { return classes; }
+  int32_t splitClassCount() const { return classes; }
   //! The class is numeric (the kernel's regression flag).
   bool numericClass() const { return numeric; }
   //! Records per class (a numeric class: one entry, the record count).
-  virtual const int32_t* classCounts() const = 0;
+  virtual const int32_t* nodeClassCounts() const = 0;
   //! Records of the node.
-  virtual int32_t recordCount() const = 0;
+  virtual int32_t nodeRecordCount() const = 0;
   //! Sum of the class values (numeric class).
-  virtual double classSum() const = 0;
+  virtual double nodeClassSum() const = 0;
   //! Sum of the squared class values (numeric class).
-  virtual double classSquareSum() const = 0;
+  virtual double nodeClassSquareSum() const = 0;
   //! Records of the parent node; -1 at the root.
   virtual int32_t parentRecordCount() const = 0;
 
@@ -69,7 +69,7 @@ public:
   virtual bool offerCategoricalSplit(const VEKDTreeFeature& feature, const VEKDTreeSet& set,
                                      const int32_t* p, const int32_t* q, const SideSums& sums);
   //! The subset search over the categories of feature: categoryCounts holds one row of
-  //! numberOfClasses() counts per category, categorySums and categorySquareSums one value per
+  //! splitClassCount() counts per category, categorySums and categorySquareSums one value per
   //! category (numeric class; null else). p, q and sums start as the sides of the empty set and are
   //! worked on.
   void findCategoricalSplit(const VEKDTreeFeature& feature, const int32_t* categoryCounts, int32_t* p,
@@ -83,6 +83,8 @@ public:
   TreeNodeSplit* getSplit();
   //! Replaces the split (deleting the held one); the node owns newSplit.
   void setSplit(TreeNodeSplit* newSplit);
+  //! Hands the split over to the caller; the node has none afterwards.
+  TreeNodeSplit* releaseSplit();
 
   //! The split evaluator while the node's level is evaluated (owned).
   HistogramEvaluator* evaluator = nullptr;

@@ -18,6 +18,16 @@ inline int32_t treeCategoryIndex(float value) {
   return value > -2147483649.0f && value < 2147483648.0f ? static_cast<int32_t>(value) : -1;
 }
 
+//! Whether a test sends a value to child 0: a numeric value below the threshold or not comparable
+//! with it, a categorical value whose category is in the set; any other feature type goes to child 1.
+inline bool treeTestSendsToFirst(const VEKDTreeTestCondition& test, float value) {
+  if (treeNumericType(test.ftrType()))
+    return !(value >= test.threshold());
+  if (treeCategoricalType(test.ftrType()))
+    return test.set() && test.set()->present(treeCategoryIndex(value));
+  return false;
+}
+
 class TreeNodeSplit : public VEKDTreeTestCondition {
 public:
   //! A numeric split: values below the threshold go to child 0.
@@ -27,15 +37,8 @@ public:
   //! A new split with the feature and threshold or set of a model's test; measure 0.
   static TreeNodeSplit* fromTest(const VEKDTreeTestCondition& test);
 
-  //! true (child 0) or false (child 1): a numeric value below the threshold or not comparable with
-  //! it, a categorical value whose category is in the set; any other feature type goes to child 1.
-  bool routeValue(float value) const {
-    if (treeNumericType(ftrType()))
-      return !(value >= threshold());
-    if (treeCategoricalType(ftrType()))
-      return set()->present(treeCategoryIndex(value));
-    return false;
-  }
+  //! true (child 0) or false (child 1), as treeTestSendsToFirst.
+  bool routeValue(float value) const { return treeTestSendsToFirst(*this, value); }
   //! routeValue of the split feature's value in a record's values (indexed by feature number).
   bool routeRecord(const float* values) const { return routeValue(values[ftrNum()]); }
   //! Cost in the description length of the tree: the kernel's numeric test cost for a numeric

@@ -25,15 +25,15 @@ public:
       : SplitSearchNode(kernel, static_cast<int32_t>(counts.size()), numeric), counts(std::move(counts)), sum(sum),
         squareSum(squareSum) {}
 
-  const int32_t* classCounts() const override { return counts.data(); }
-  int32_t recordCount() const override {
+  const int32_t* nodeClassCounts() const override { return counts.data(); }
+  int32_t nodeRecordCount() const override {
     int32_t n = 0;
     for (int32_t c : counts)
       n += c;
     return n;
   }
-  double classSum() const override { return sum; }
-  double classSquareSum() const override { return squareSum; }
+  double nodeClassSum() const override { return sum; }
+  double nodeClassSquareSum() const override { return squareSum; }
   int32_t parentRecordCount() const override { return parentRecords; }
 
   bool offerNumericSplit(const VEKDTreeFeature& f, float threshold, const int32_t* p, const int32_t* q,

@@ -677,7 +677,11 @@ float TreeNode::pruneMDLFull(const int32_t* setCounts) {
   return leaf;
 }
 
-void TreeNode::pruneMDLPartial(const int32_t* setCounts) {
+void TreeNode::pruneMDLPartial(const int32_t* setCounts) { prunePartially(setCounts, true); }
+
+void TreeNode::pruneMDLPartialNoLeaf(const int32_t* setCounts) { prunePartially(setCounts, false); }
+
+void TreeNode::prunePartially(const int32_t* setCounts, bool leafChoice) {
   if (recordCount == 0) {
     pruningCost = 0.0f;
     return;
@@ -686,10 +690,11 @@ void TreeNode::pruneMDLPartial(const int32_t* setCounts) {
     pruningCost = noSubtree;
     return;
   }
+  // With the leaf choice, children already dropped are not visited again.
   bool visited = false;
   for (int32_t i = 0; _childrenT && !prunedByAlgorithm && i < _numChildren; ++i) {
-    if (_childrenT[i] && !_childrenT[i]->prunedAway) {
-      _childrenT[i]->pruneMDLPartial(setCounts);
+    if (_childrenT[i] && !(leafChoice && _childrenT[i]->prunedAway)) {
+      _childrenT[i]->prunePartially(setCounts, leafChoice);
       visited = true;
     }
   }
@@ -704,46 +709,10 @@ void TreeNode::pruneMDLPartial(const int32_t* setCounts) {
   const float keepFirst = inner + (_childrenT[0]->pruningCost + _childrenT[1]->parentErrorCost());
   const float m = std::min(both, std::min(keepSecond, keepFirst));
   // Ties favour the leaf, then dropping child 0, then dropping child 1, then keeping both.
-  if (leaf <= m) {
+  if (leafChoice && leaf <= m) {
     prunedByAlgorithm = 1;
     pruningCost = leaf;
   } else if (m == keepSecond) {
-    _childrenT[0]->prunedAway = 1;
-    pruningCost = keepSecond;
-  } else if (m == keepFirst) {
-    _childrenT[1]->prunedAway = 1;
-    pruningCost = keepFirst;
-  } else {
-    pruningCost = both;
-  }
-}
-
-void TreeNode::pruneMDLPartialNoLeaf(const int32_t* setCounts) {
-  if (recordCount == 0) {
-    pruningCost = 0.0f;
-    return;
-  }
-  if (parentT && parentT->recordCount == recordCount) {
-    pruningCost = noSubtree;
-    return;
-  }
-  bool visited = false;
-  for (int32_t i = 0; _childrenT && !prunedByAlgorithm && i < _numChildren; ++i) {
-    if (_childrenT[i]) {
-      _childrenT[i]->pruneMDLPartialNoLeaf(setCounts);
-      visited = true;
-    }
-  }
-  if (!visited || _numChildren < 2 || !_childrenT[0] || !_childrenT[1]) {
-    pruningCost = leafCost();
-    return;
-  }
-  const float inner = innerNodeCost(setCounts);
-  const float both = inner + (_childrenT[0]->pruningCost + _childrenT[1]->pruningCost);
-  const float keepSecond = inner + (_childrenT[1]->pruningCost + _childrenT[0]->parentErrorCost());
-  const float keepFirst = inner + (_childrenT[0]->pruningCost + _childrenT[1]->parentErrorCost());
-  const float m = std::min(both, std::min(keepSecond, keepFirst));
-  if (m == keepSecond) {
     _childrenT[0]->prunedAway = 1;
     pruningCost = keepSecond;
   } else if (m == keepFirst) {
@@ -795,39 +764,32 @@ void TreeNode::pruneByDescriptionLength(const int32_t* setCounts) {
 // ---- pruning by size, depth and accuracy ------------------------------------------------------------
 
 void TreeNode::pruneBySize() {
-  if (!_childrenT || prunedByAlgorithm)
-    return;
-  if (recordCount < kernelGlobal->pruneSize) {
-    prunedByAlgorithm = 1;
-    return;
-  }
-  for (int32_t i = 0; i < _numChildren; ++i)
-    if (_childrenT[i])
-      _childrenT[i]->pruneBySize();
+  pruneWhere([](const TreeNode& n) { return n.recordCount < n.kernelGlobal->pruneSize; });
 }
 
 void TreeNode::pruneByDepth() {
-  if (!_childrenT || prunedByAlgorithm)
-    return;
-  if (depth == kernelGlobal->pruneDepth) {
-    prunedByAlgorithm = 1;
-    return;
-  }
-  for (int32_t i = 0; i < _numChildren; ++i)
-    if (_childrenT[i])
-      _childrenT[i]->pruneByDepth();
+  pruneWhere([](const TreeNode& n) { return n.depth == n.kernelGlobal->pruneDepth; });
 }
 
 void TreeNode::pruneByAccuracy() {
-  if (!_childrenT || prunedByAlgorithm || numericClass())
+  if (numericClass())
     return;
-  const int32_t k = treeCategoryIndex(label);
-  const int32_t labelCount = k >= 0 && k < numberOfClasses ? classCounts[k] : 0;
-  if (double(labelCount) >= double(recordCount) * kernelGlobal->accuracy) {
+  pruneWhere([](const TreeNode& n) {
+    const int32_t k = treeCategoryIndex(n.label);
+    const int32_t labelCount = k >= 0 && k < n.numberOfClasses ? n.classCounts[k] : 0;
+    return double(labelCount) >= double(n.recordCount) * n.kernelGlobal->accuracy;
+  });
+}
+
+template <class Cut>
+void TreeNode::pruneWhere(const Cut& cut) {
+  if (!_childrenT || prunedByAlgorithm)
+    return;
+  if (cut(*this)) {
     prunedByAlgorithm = 1;
     return;
   }
   for (int32_t i = 0; i < _numChildren; ++i)
     if (_childrenT[i])
-      _childrenT[i]->pruneByAccuracy();
+      _childrenT[i]->pruneWhere(cut);
 }

@@ -152,6 +152,11 @@ private:
   void descend(const float* values, int32_t classIndex, double weight, bool usePredicate,
                const VEKDTreeFeatureArray* features, FeatureDOMList* names, bool updateCounts, const char* valid,
                const VEKDOMDocument* document, std::vector<int64_t>& reached, float& predicted);
+  // The partial pruning, with or without the choice of a leaf.
+  void prunePartially(const int32_t* setCounts, bool leafChoice);
+  // Marks the inner nodes that cut selects (and not their subtrees) prunedByAlgorithm.
+  template <class Cut>
+  void pruneWhere(const Cut& cut);
   // Whether the split is also the test (then they are one object).
   bool testIsSplit();
 };

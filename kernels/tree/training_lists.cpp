@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -54,11 +55,19 @@ short vekTreeCheckMissingValues(float* values, int32_t count, int check, const V
     VEKDTreeFeature* feature = features[i];
     VEKField* field = fields.items[i];
     const VEKFTRTYPE kind = feature->type();
-    const char* raw = nullptr;
-    bool usable = field && field->getValueText(raw) && raw;
-    if (usable) {
-      text.assign(raw, strnlen(raw, vekTreeMaxValueText));
-      usable = feature->valid(text.c_str());
+    // A number is usable when present and finite: its text, made from the value, would read back
+    // without overflow, so the value itself is asked and never turned into text and back.
+    bool usable = false;
+    double number = 0.0;
+    if (!categoricalKind(kind)) {
+      usable = field && field->getValueReal(number) && std::isfinite(number);
+    } else {
+      const char* raw = nullptr;
+      usable = field && field->getValueText(raw) && raw;
+      if (usable) {
+        text.assign(raw, strnlen(raw, vekTreeMaxValueText));
+        usable = feature->valid(text.c_str());
+      }
     }
     int32_t valid = 1;
     if (!usable) {
@@ -83,7 +92,7 @@ short vekTreeCheckMissingValues(float* values, int32_t count, int check, const V
       }
     }
     if (!categoricalKind(kind)) {
-      values[i] = static_cast<float>(field->getValueReal());
+      values[i] = static_cast<float>(number);
       if (validFlags)
         validFlags[i] = valid;
       continue;

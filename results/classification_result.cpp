@@ -17,6 +17,7 @@
 #include "results/clustering_result.h"
 #include "results/model/dom_document.h"
 #include "results/pmml_import.h"
+#include "results/result_text.h"
 
 namespace {
 
@@ -55,18 +56,6 @@ std::string wholeLine(std::istream& in) {
     line.pop_back();
   return line;
 }
-
-class PrecisionScope {
-public:
-  PrecisionScope(std::ios_base& s, std::streamsize p) : stream(s), previous(s.precision(p)) {}
-  ~PrecisionScope() { stream.precision(previous); }
-  PrecisionScope(const PrecisionScope&) = delete;
-  PrecisionScope& operator=(const PrecisionScope&) = delete;
-
-private:
-  std::ios_base& stream;
-  std::streamsize previous;
-};
 
 // The load of a result text file builds classification results for the tree result types.
 const bool registeredForLoad = [] {
@@ -492,12 +481,8 @@ short VEKDClassificationResult::loadResults(VEKDMemData data, const VEKLangConte
     return parsed;
   resetForPMML();
   vekPMMLUseLocalNames(document);
-  short status = 0;
-  auto step = [&status](short rc) {
-    if (rc < 0 || rc > status)
-      status = rc;
-    return rc >= 0;
-  };
+  VEKPMMLStatus step;
+  short& status = step.status;
   DOM_Node dictionary = document.getUniqueElementByTagName("DataDictionary");
   if (!dictionary)
     return vekReportMissingElement(-2, nullptr, "DataDictionary");

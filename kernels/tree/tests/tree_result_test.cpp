@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <tuple>
 #include <string>
 
 #include "common/call_type.h"
@@ -77,6 +78,21 @@ TEST_F(TreeResultTest, OwnModelWithoutPrunedNodesRoundTripsWhole) {
   ASSERT_EQ(resultXML(again, twice), 0);
   EXPECT_EQ(twice, written);
   EXPECT_NE(written.find("<MiningField usageType=\"active\" name=\"colour\"/>"), std::string::npos);
+}
+
+TEST_F(TreeResultTest, ValidationModelsAreMarked) {
+  VEKDClassificationResult result;
+  ASSERT_GE(loadResult(treeFixture("own_tree.xml"), result), 0);
+  auto* tree = dynamic_cast<VEKDTreeClassifier*>(result.getClassifier());
+  ASSERT_NE(tree, nullptr);
+  const std::string marked = "splitCharacteristic=\"binarySplit\" x-type=\"validation\" x-costRate";
+  for (auto [useMode, validation, expected] : {std::tuple{2, 0, false}, {1, 0, true}, {0, 0x100, false}, {0, 1, true}}) {
+    tree->global->useMode = useMode;
+    tree->global->validation = validation;
+    std::string text;
+    ASSERT_EQ(resultXML(result, text), 0);
+    EXPECT_EQ(text.find(marked) != std::string::npos, expected) << useMode << " " << validation;
+  }
 }
 
 TEST_F(TreeResultTest, OtherToolsDocumentLoadsIntoAResult) {

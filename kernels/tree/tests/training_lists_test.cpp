@@ -1,7 +1,8 @@
 // Reading training data from a table of a real database file into attribute lists: ids shared by
 // every list in reading order, category indexes, the rules for missing values (with and without the
-// environment switches), sampling, batches under a small memory limit, and the failures of data
-// without records or with a single class value; the record reader's answers outside the build.
+// environment switches), sampling, batches under a small memory limit, the failures of data without
+// records or with a single class value, and a cancel from another connection seen through the real
+// progress table; the record reader's answers outside the build.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -196,6 +197,18 @@ TEST_F(TrainingListsTest, SamplingTakesAboutTheFractionWithIdsCountingTakenRecor
     EXPECT_GT((*lists[0])[i].value, last); // taken in table order
     last = (*lists[0])[i].value;
   }
+}
+
+TEST_F(TrainingListsTest, ACancelFromAnotherConnectionEndsTheReading) {
+  insert(alternating(300));
+  ASSERT_NO_FATAL_FAILURE(watchCall());
+  ASSERT_NO_FATAL_FAILURE(setUpRun());
+  ASSERT_EQ(cancelFromAnotherConnection(), 0);
+  EXPECT_EQ(read(), -2);
+  EXPECT_EQ(VEKMsg::getLastMessageNumber(), 8667);
+  EXPECT_EQ(rowsOf("ERRTAB WHERE EXCID = 8667"), 1);
+  // The reading reported progress before the request was seen.
+  EXPECT_GE(rowsOf("PROGTAB WHERE PROGRESS > 0"), 1);
 }
 
 TEST_F(TrainingListsTest, DataThatCannotMakeATreeFail) {

@@ -1,8 +1,10 @@
 // Building a tree on the classic synthetic classification data (function F2, 1,000,000 rows, set by
 // TREE_BENCH_ROWS) stored in a table of an embedded-ORX database file, read through the tree
-// parameters and the input cursor as a build reads it. Counters: rows per second and the kernel's
-// bytes per training row. TREE_BENCH_KEEP names a directory that keeps the database file
-// (TREEBENCH.db, tables BENCH.F2TRAIN and BENCH.F2TEST) for the comparison script tree_compare.py.
+// parameters and the input cursor as a build reads it: the reading into attribute lists alone, and
+// the whole build through its entry point. Counters: rows per second, the kernel's bytes per row of
+// the lists, the growth of the peak resident size per row, the training error. TREE_BENCH_KEEP names
+// a directory that keeps the database file (TREEBENCH.db, tables BENCH.F2TRAIN and BENCH.F2TEST) for
+// the comparison script tree_compare.py.
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
@@ -17,6 +19,8 @@
 #include "common/message.h"
 #include "db/database_descr_cs.h"
 #include "kernels/tree/training_lists.h"
+#include "kernels/tree/tree_entry.h"
+#include "results/model/headed_model.h"
 #include "kernels/tree/tree_classifier.h"
 #include "params/tree_classif_parameters.h"
 #include "platform/orx/orx_admin.h"
@@ -148,5 +152,33 @@ void BM_TreeReadListsF2(benchmark::State& state) {
       static_cast<double>(peakResidentKiB() - residentBefore) * 1024.0 / rows;
 }
 BENCHMARK(BM_TreeReadListsF2)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The whole build through its entry point: reading, growing, pruning, classifying the training rows
+// and making the headed model.
+void BM_TreeBuildF2(benchmark::State& state) {
+  TreeBenchDatabase& bench = database();
+  const std::string text = settings("BENCH.F2TRAIN");
+  const long residentBefore = peakResidentKiB();
+  double errorRate = -1;
+  for (auto _ : state) {
+    short rc = 0;
+    VEKTreeClassifParameters parameters(rc, text.c_str(), bench.descriptor.get(), nullptr, nullptr);
+    if (rc < 0 || parameters.checkParameters() < 0)
+      TreeBenchDatabase::fail("the settings were refused");
+    VEKHeadedModel* model = nullptr;
+    if (vekTreeClassBuild(&parameters, model, VEK_CALLTYPE_ROUTINE) < 0 || !model)
+      TreeBenchDatabase::fail("the build failed");
+    int missing = 1;
+    model->getErrorRate(errorRate, missing);
+    delete model;
+  }
+  const double rows = static_cast<double>(rowCount());
+  state.SetItemsProcessed(static_cast<int64_t>(state.iterations() * rowCount()));
+  state.counters["rows/s"] = benchmark::Counter(rows, benchmark::Counter::kIsIterationInvariantRate);
+  state.counters["training_error_percent"] = errorRate;
+  state.counters["peak_rss_growth_bytes/row"] =
+      static_cast<double>(peakResidentKiB() - residentBefore) * 1024.0 / rows;
+}
+BENCHMARK(BM_TreeBuildF2)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 } // namespace

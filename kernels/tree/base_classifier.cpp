@@ -45,7 +45,7 @@ BaseClassifier::BaseClassifier(short& status, TreeKernelGlobal* global)
     global->listsOnDisk = 1;
   }
   global->recordCount = static_cast<int32_t>(records > INT32_MAX ? INT32_MAX : records);
-  const int64_t estimate = int64_t(TreeKernelState::recordBytes) * (numberOfInputFeatures + 1 + 2) * records;
+  const int64_t estimate = int64_t(TreeKernelState::recordBytes) * (numberOfInputFeatures + 2) * records;
   if (estimate > int64_t(global->memoryLimit) - global->memoryInUse)
     global->listsOnDisk = 1;
   if (global->listsOnDisk) {

@@ -42,6 +42,10 @@ private:
   bool nextSuffixJoin(const VEKAItemset*& base, long& item);
   bool nextChainJoin(const VEKAItemset*& base, long& item);
   bool nextPrefixJoin(const VEKAItemset*& base, long& item);
+  // Moves outer and inner to the next pair of entries of one group of list (inner after outer, or
+  // from the group's start with the self-join flag); groups are runs of entries agreeing at
+  // positions [from, to). False once the list is exhausted.
+  bool nextPair(const VEKAItemsetList& list, long from, long to, long& groupStart, long& groupEnd);
   // True when the candidate in work lacks a required subset: the subsets without position p, for p
   // from first to last in steps of step (both included), are looked up in this order.
   bool pruned(long first, long last, long step);
@@ -51,7 +55,7 @@ private:
   void countPruned();
   // The end of the group of list that starts at start: entries agreeing with it at positions
   // [from, to).
-  static long groupEnd(const VEKAItemsetList& list, long start, long from, long to);
+  static long findGroupEnd(const VEKAItemsetList& list, long start, long from, long to);
 
   const VEKAHashTree& checkTree;
   VEKAPassStatistics& statistics;

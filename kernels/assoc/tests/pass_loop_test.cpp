@@ -7,9 +7,12 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <fstream>
 #include <map>
 #include <random>
 #include <string>
+#include <unistd.h>
 #include <memory>
 #include <set>
 #include <vector>
@@ -400,6 +403,49 @@ TEST_F(PassFixture, TaxonomyRunsCountAncestorsButNoItemBesideItsAncestor) {
     // Below the two departments no three items are unrelated once common ancestors count.
     EXPECT_EQ(nonEmpty(want).size(), noCommonAncestor == 0 ? 4u : 2u) << "the longest itemsets";
     EXPECT_EQ(nonEmpty(levelsOf(frequent)), nonEmpty(want)) << noCommonAncestor;
+  }
+}
+
+// One status row as the progress file holds it.
+struct ProgressRow {
+  long iteration;
+  long message;
+  double progress;
+};
+
+// The progress rows of a run over four baskets with one frequent pair: the first pass, the second
+// pass with its scan reported in quarters between 0.1 and 0.9, and the level of the triples,
+// whose candidates (none) are not counted.
+TEST_F(PassFixture, ProgressRowsFollowThePasses) {
+  char pattern[] = "/tmp/vekpassesXXXXXX";
+  ASSERT_NE(mkdtemp(pattern), nullptr);
+  const std::string file = std::string(pattern) + "/progress.txt";
+  ASSERT_EQ(0, VEKMsg::initStatus(file.c_str(), 0, nullptr, 0));
+  Run run(*this, {{1, 2}, {1, 2, 3}, {1, 2}, {3, 4}}, 2);
+  delete run.passes();
+  ASSERT_EQ(run.status, 0);
+  std::vector<ProgressRow> rows;
+  std::ifstream in(file);
+  std::vector<std::string> lines;
+  for (std::string line; std::getline(in, line);)
+    lines.push_back(line);
+  for (size_t at = 0; at + 15 <= lines.size(); at += 15)
+    rows.push_back({std::stol(lines[at + 1]), std::stol(lines[at + 5]), std::stod(lines[at + 2])});
+  std::remove(file.c_str());
+  rmdir(pattern);
+  const std::vector<ProgressRow> want = {
+      {1, 8107, 0.0},                                                 // before the first pass
+      {2, 8107, 0.0},                                                 // before the second
+      {2, 8106, 0.0},  {2, 8106, 0.1},                                // rows made
+      {2, 8107, 0.3},  {2, 8107, 0.5}, {2, 8107, 0.7}, {2, 8107, 0.9}, // the scan
+      {2, 8107, 0.9},  {2, 8107, 1.0},                                // pairs taken
+      {3, 8106, 0.0},  {3, 8106, 0.1},                                // the triples: none
+      {4, 8106, 0.0}};                                                // level loop done
+  ASSERT_EQ(rows.size(), want.size());
+  for (size_t i = 0; i < want.size(); ++i) {
+    EXPECT_EQ(rows[i].iteration, want[i].iteration) << i;
+    EXPECT_EQ(rows[i].message, want[i].message) << i;
+    EXPECT_NEAR(rows[i].progress, want[i].progress, 1e-6) << i;
   }
 }
 

@@ -102,6 +102,7 @@ TEST_P(PassLoopBudgetTest, FrequentItemsetsEqualTheBruteForceCount) {
     if (c.budget == 2) {
       EXPECT_EQ(VEKMsg::getLastMessageNumber(), 8012);
       EXPECT_EQ(VEKMsg::getLastMessageArg1(), "2");
+      EXPECT_NE(std::string(VEKMsg::getLastMessage().c_str()).find("up to the length 2"), std::string::npos);
       EXPECT_EQ(run.parameters.maxItemsetLength, 2);
       EXPECT_EQ(run.frequent.get(3), nullptr);
       for (long k = 3; k <= 16; ++k)

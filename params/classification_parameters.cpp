@@ -188,22 +188,8 @@ short VEKClassificationParameters::checkParameters() {
     ivCostRate = 100.0;
     rc = vekParamsRaise(1, 2693, rate.c_str());
   }
-  if (ivFieldWeights) {
-    if (ivFieldWeights->getCount() > 0)
-      vekParamsRaise(1, 2667);
-    ivFieldWeights.reset();
-  }
-  std::unique_ptr<VEKArray<VEKField*>> inputs(getDataSourceInput()->getAllFields());
-  bool changed = false;
-  const long count = ivStatisticsFields ? ivStatisticsFields->getCount() : 0;
-  for (long i = 0; i < count && i < inputs->getCount(); ++i) {
-    VEKField* field = inputs->get(i);
-    if (field->isNumeric() && field->castNumeric()->getOutlierTreatment() != 0) {
-      field->castNumeric()->setOutlierTreatment(0);
-      changed = true;
-    }
-  }
-  if (changed)
-    rc = vekParamsRaise(1, 2668);
+  dropFieldWeights(2667);
+  if (short warned = resetOutlierTreatments(2668); warned != 0)
+    rc = warned;
   return rc;
 }

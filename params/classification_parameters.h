@@ -13,9 +13,6 @@
 
 class VEKDValueMapping;
 
-//! Whether a classification task builds a model (0) or tests one (1).
-enum VEK_UseMode : int32_t { VEK_UM_BUILD = 0, VEK_UM_TEST = 1 };
-
 class VEKClassificationParameters : public VEKMiningParameters {
 public:
   //! Build or test.
@@ -47,12 +44,6 @@ protected:
   void reinitStaticVars();
 
 private:
-  //! A value mapping with the name it is found by.
-  using NamedValueMapping = std::pair<std::string, std::shared_ptr<VEKDValueMapping>>;
-  //! Builds the value mapping of every "CategoryMatrix" below the settings: 0, or -2 after a
-  //! message (2608 for a name met twice, or the reader's own).
-  short collectCategoryMatricesXML(VEKDOMDocument& settings, DOM_Node miningSettings,
-                                   std::vector<NamedValueMapping>& out);
   short readTestFieldsXML(VEKDOMDocument& model, const VEKArray<VEKField*>& inputs);
   short readBuildSettingsXML(VEKDOMDocument& settings, DOM_Node task, const VEKArray<VEKField*>& inputs);
   short takeClassField(const char* name, const VEKField* input);
@@ -61,7 +52,6 @@ private:
   VEK_UseMode ivUseMode = VEK_UM_BUILD;
   VEKArray<char*>* ivInputFields = nullptr;
   std::optional<std::string> ivClassField;
-  //! Shared so that this level never needs the mapping's definition to release it.
   std::shared_ptr<VEKDValueMapping> ivErrorWeights;
   double ivCostRate = 100.0;
   std::unique_ptr<VEKDClassificationResult> ivResult;

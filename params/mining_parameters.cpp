@@ -10,6 +10,7 @@
 #include "common/message.h"
 #include "common/numeric_field.h"
 #include "common/trace.h"
+#include "results/result.h"
 
 short vekParamsRaise(short severity, long number, const char* a1, const char* a2, const char* a3,
                      const char* a4, const char* a5, const char* a6) {
@@ -32,6 +33,11 @@ void vekParamsTrace(int level, const std::string& text) {
 short vekParamsTraceStatus(const char* step, short rc) {
   vekParamsTrace(3, std::string(step) + " returned " + std::to_string(rc));
   return rc;
+}
+
+VEKString vekParamsRealText(double value) {
+  int ok = 0;
+  return VEKString::fromRealC(value, ok, 15, 100);
 }
 
 VEKString vekParamsLocator(const VEKString& schema, const VEKString& table) {
@@ -60,12 +66,6 @@ DOM_Element elementAt(DOM_NodeList list, XMLSize_t i) { return VEKDOMDocument::t
 
 bool hasAttribute(VEKDOMDocument& doc, DOM_Node node, const char* name, VEKString& value) {
   return doc.getAttributeValue(node, name, value) == 0;
-}
-
-// The C-form text of a real for a message argument (precision 15).
-VEKString realText(double v) {
-  int ok = 0;
-  return VEKString::fromRealC(v, ok, 15, 100);
 }
 
 // Outlier treatment codes of the "outlierTreatment" texts; -1 for an unknown text.
@@ -353,13 +353,13 @@ short VEKMiningParameters::checkParameters() {
   if (ivValidation && ivValidation->getState() == VEK_FAIL)
     return vekParamsRaise(-2, 2621);
   if (ivMaxExecTime < 0)
-    return vekParamsRaise(-2, 2639, realText(static_cast<double>(ivMaxExecTime)).c_str());
+    return vekParamsRaise(-2, 2639, vekParamsRealText(static_cast<double>(ivMaxExecTime)).c_str());
   if (ivMaxExecTime == 0 && ivMinPercentData != 100.0) {
     ivMinPercentData = 100.0;
-    vekParamsRaise(1, 2640, realText(100.0).c_str());
+    vekParamsRaise(1, 2640, vekParamsRealText(100.0).c_str());
   }
   if (ivMinPercentData < 0.0 || ivMinPercentData > 100.0)
-    return vekParamsRaise(-2, 2641, realText(ivMinPercentData).c_str());
+    return vekParamsRaise(-2, 2641, vekParamsRealText(ivMinPercentData).c_str());
   return 0;
 }
 
@@ -368,4 +368,47 @@ const VEKDNameMapping* VEKMiningParameters::findNameMapping(const char* name) co
     if (m.name == name)
       return m.mapping.get();
   return nullptr;
+}
+
+void VEKMiningParameters::setTaskKind(const char* settings, VEK_MiningClass kind, VEK_ResultType type,
+                                      VEKDResult* result) {
+  ivMiningSettings = settings ? settings : "";
+  ivMiningClass = kind;
+  ivResultType = type;
+  if (result)
+    result->setMiningSettings(ivMiningSettings->c_str());
+}
+
+short VEKMiningParameters::parseSettingsXML(const char* settings, VEKDOMDocument& document) {
+  VEKDMemData block;
+  block.data = const_cast<char*>(settings ? settings : "");
+  block.length = static_cast<long>(std::strlen(block.data));
+  VEKLangContext context;
+  context.converter = &VEKString::getDefaultConverter();
+  context.encodingName = VEKString::getConverterName(*context.converter);
+  return VEKDOMDocument::parseDocument(block, 0, &context, document);
+}
+
+short VEKMiningParameters::dropFieldWeights(long warning) {
+  if (!ivFieldWeights)
+    return 0;
+  const bool given = ivFieldWeights->getCount() > 0;
+  ivFieldWeights.reset();
+  return given ? vekParamsRaise(1, warning) : 0;
+}
+
+short VEKMiningParameters::resetOutlierTreatments(long warning) {
+  if (!ivTraining)
+    return 0;
+  std::unique_ptr<VEKArray<VEKField*>> inputs(ivTraining->getAllFields());
+  bool changed = false;
+  const long count = ivStatisticsFields ? ivStatisticsFields->getCount() : 0;
+  for (long i = 0; i < count && i < inputs->getCount(); ++i) {
+    VEKField* field = inputs->get(i);
+    if (field->isNumeric() && field->castNumeric()->getOutlierTreatment() != 0) {
+      field->castNumeric()->setOutlierTreatment(0);
+      changed = true;
+    }
+  }
+  return changed ? vekParamsRaise(1, warning) : 0;
 }

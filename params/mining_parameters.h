@@ -9,6 +9,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "common/array.h"
@@ -20,6 +21,7 @@
 class VEKORXDatabaseDescrCS;
 class VEKDSourceNameMapping;
 class VEKDValueMapping;
+class VEKDResult;
 
 //! The kind of mining function a parameter object serves; 0 while not set.
 enum VEK_MiningClass : int32_t {
@@ -28,6 +30,9 @@ enum VEK_MiningClass : int32_t {
   VEK_MC_TREE_CLASSIFICATION = 11, //!< decision-tree classification
   VEK_MC_DEMOGRAPHIC_CLUSTERING = 12 //!< demographic clustering
 };
+
+//! Whether a task builds a model (0) or tests one (1).
+enum VEK_UseMode : int32_t { VEK_UM_BUILD = 0, VEK_UM_TEST = 1 };
 
 //! Raises a message of the parameter classes (component 1): the facility's status, or the severity
 //! itself when the thread has no message facility.
@@ -38,6 +43,8 @@ short vekParamsRaise(short severity, long number, const char* a1 = nullptr, cons
 void vekParamsTrace(int level, const std::string& text);
 //! True when a trace line of component 1 at that level would be written.
 bool vekParamsTraceOn(int level);
+//! The C-form text of a real for a message argument (precision 15, at most 100 characters).
+VEKString vekParamsRealText(double value);
 //! The text schema "." table of a message (an unqualified table gives "." and the table).
 VEKString vekParamsLocator(const VEKString& schema, const VEKString& table);
 //! Stores the C-form real of the attribute in out when the node has it and it is a number;
@@ -103,6 +110,19 @@ protected:
   short checkParameters();
   //! Releases what this level owns and restores its defaults; safe to call repeatedly.
   void reinitStaticVars();
+  //! What a constructor stores whatever its reading gave: a copy of the settings text (null reads
+  //! as empty), the mining class and the result type; the result, when there is one, receives the
+  //! same settings text.
+  void setTaskKind(const char* settings, VEK_MiningClass kind, VEK_ResultType type, VEKDResult* result);
+  //! Parses a settings text in the thread's default code page (null reads as empty), without
+  //! validation: the parser's status.
+  static short parseSettingsXML(const char* settings, VEKDOMDocument& document);
+  //! Drops the field weights: warning `warning` when any was given (its status, else 0); the
+  //! weights are null afterwards.
+  short dropFieldWeights(long warning);
+  //! Sets every numeric training field's outlier treatment to "as is": warning `warning` when one
+  //! was changed (its status, else 0).
+  short resetOutlierTreatments(long warning);
   //! Removes from the array every text equal to one at a lower index (freeing it), keeping order.
   static void removeDublicateStrings(VEKArray<char*>* array);
   //! Frees every text of the array and the array; null afterwards.
@@ -116,6 +136,16 @@ protected:
   //! A new name mapping over the table a "NameMapping" element names (owned by the caller); null
   //! after a message.
   VEKDSourceNameMapping* newNameMappingXML(VEKDOMDocument& document, DOM_Element nameMapping);
+  //! The record source, named by its "name", over two columns (attributes firstColumn and
+  //! secondColumn, both read as categorical) of the table "tableName" of an element that describes
+  //! a two-column table. complete is the caller's verdict on its other required attributes. Raises
+  //! incomplete (the name) when an attribute is missing, unreadable (the name, schema.table and the
+  //! two columns) when the columns cannot be read; null then. name, first and second receive the
+  //! normal forms.
+  std::unique_ptr<VEKDataSourceInput> openColumnPairXML(VEKDOMDocument& document, DOM_Element element,
+                                                        const char* firstColumn, const char* secondColumn,
+                                                        bool complete, long incomplete, long unreadable,
+                                                        VEKString& name, VEKString& first, VEKString& second);
   //! A new value mapping from a matrix in the document or a category table (owned by the caller);
   //! null after a message (of this class, or of the record source or the mapping).
   VEKDValueMapping* newValueMappingXML(VEKDOMDocument& document, DOM_Element element);
@@ -137,6 +167,23 @@ protected:
   const VEKDNameMapping* findNameMapping(const char* name) const;
   //! Destroys every name mapping (each with its record source).
   void releaseNameMappings() { ivNameMappings.clear(); }
+
+  //! A value mapping with the name it is found by; shared so that a level holding one never needs
+  //! the mapping's definition to release it.
+  using NamedValueMapping = std::pair<std::string, std::shared_ptr<VEKDValueMapping>>;
+  //! Builds the value mapping of every "CategoryMatrix" below the settings element (none when it is
+  //! null), in document order: 0, or -2 after a message (2608 for a name met twice, or the
+  //! reader's own).
+  short collectCategoryMatricesXML(VEKDOMDocument& document, DOM_Node miningSettings,
+                                   std::vector<NamedValueMapping>& out);
+  //! What every public constructor records whatever the reading gave: a copy of the settings text
+  //! (handed to the result too), the mining class and the result type (also the result's).
+  template <class Result>
+  void recordSettings(const char* settings, Result* result, VEK_MiningClass miningClass, VEK_ResultType type) {
+    setTaskKind(settings, miningClass, type, result);
+    if (result)
+      result->setResultType(type);
+  }
 
   static const char* text(const std::optional<std::string>& s) { return s ? s->c_str() : nullptr; }
 

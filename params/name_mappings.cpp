@@ -5,38 +5,48 @@
 #include "db/records/value_mapping.h"
 #include "params/mining_parameters.h"
 
-VEKDSourceNameMapping* VEKMiningParameters::newNameMappingXML(VEKDOMDocument& document, DOM_Element element) {
-  vekParamsTrace(3, "Entering VEKMiningParameters::newNameMappingXML");
-  VEKString display, value, tableName, name;
-  const bool complete = document.getAttributeValue(element, "displayValueCol", display) == 0 &&
-                        document.getAttributeValue(element, "valueCol", value) == 0 &&
-                        document.getAttributeValue(element, "tableName", tableName) == 0;
+std::unique_ptr<VEKDataSourceInput> VEKMiningParameters::openColumnPairXML(
+    VEKDOMDocument& document, DOM_Element element, const char* firstColumn, const char* secondColumn, bool complete,
+    long incomplete, long unreadable, VEKString& name, VEKString& first, VEKString& second) {
+  VEKString tableName;
+  complete = document.getAttributeValue(element, secondColumn, second) == 0 &&
+             document.getAttributeValue(element, firstColumn, first) == 0 &&
+             document.getAttributeValue(element, "tableName", tableName) == 0 && complete;
   if (document.getAttributeValue(element, "name", name) != 0 || !complete) {
-    vekParamsRaise(-2, 2600, name.c_str());
+    vekParamsRaise(-2, incomplete, name.c_str());
     return nullptr;
   }
   processSQLNameXML(name);
-  processSQLNameXML(value);
-  processSQLNameXML(display);
+  processSQLNameXML(first);
+  processSQLNameXML(second);
   vekParamsTrace(3, std::string("name=") + name.c_str());
   VEKString schema, table;
   processTableLocatorXML(tableName, schema, table);
 
   VEKArray<VEKString> columns(VEKString(), 2);
-  columns.add(value);
-  columns.add(display);
+  columns.add(first);
+  columns.add(second);
   VEKArray<VEK_FieldType> kinds(VEK_FT_UNDEFINED, 2);
   kinds.add(VEK_FT_CATEGORICAL);
   kinds.add(VEK_FT_CATEGORICAL);
   short status = 0;
-  auto cursor = std::make_unique<VEKORXDataCursorCS>(status, name, ivDatabase, schema, table, &columns,
-                                                     &kinds, VEK_CT_1);
-  if (status < 0) {
-    vekParamsRaise(-2, 2601, name.c_str(), vekParamsLocator(schema, table).c_str(), value.c_str(),
-                   display.c_str());
+  std::unique_ptr<VEKDataSourceInput> cursor =
+      std::make_unique<VEKORXDataCursorCS>(status, name, ivDatabase, schema, table, &columns, &kinds, VEK_CT_1);
+  // Both columns must arrive as fields of their own (one column named twice gives one).
+  if (status >= 0 && std::unique_ptr<VEKArray<VEKCategoricalField*>>(cursor->getAllCategoricalFields())->getCount() == 2)
+    return cursor;
+  vekParamsRaise(-2, unreadable, name.c_str(), vekParamsLocator(schema, table).c_str(), first.c_str(), second.c_str());
+  return nullptr;
+}
+
+VEKDSourceNameMapping* VEKMiningParameters::newNameMappingXML(VEKDOMDocument& document, DOM_Element element) {
+  vekParamsTrace(3, "Entering VEKMiningParameters::newNameMappingXML");
+  VEKString name, value, display;
+  std::unique_ptr<VEKDataSourceInput> cursor =
+      openColumnPairXML(document, element, "valueCol", "displayValueCol", true, 2600, 2601, name, value, display);
+  if (!cursor)
     return nullptr;
-  }
-  status = 0;
+  short status = 0;
   auto mapping = std::make_unique<VEKDSourceNameMapping>(status, cursor.release(), value, display);
   return status < 0 ? nullptr : mapping.release();
 }

@@ -2,8 +2,6 @@
 // documents, the tree growth limits of "TreeClasSettings" and their checks (2669 to 2671).
 #include "params/tree_classif_parameters.h"
 
-#include <cstring>
-
 #include "common/new_handler.h"
 
 VEKTreeClassifParameters::VEKTreeClassifParameters(short& rc, const char* settings,
@@ -21,26 +19,13 @@ VEKTreeClassifParameters::VEKTreeClassifParameters(short& rc, const char* settin
       short parsed = VEKDOMDocument::parseDocument(*model, 0, modelContext, modelDocument);
       vekParamsTrace(3, "VEKTreeClassifParameters ctor: parse input model returned " + std::to_string(parsed));
     }
-    VEKDMemData block;
-    block.data = const_cast<char*>(settings ? settings : "");
-    block.length = static_cast<long>(std::strlen(block.data));
-    VEKLangContext context;
-    context.converter = &VEKString::getDefaultConverter();
-    context.encodingName = VEKString::getConverterName(*context.converter);
-    status = VEKDOMDocument::parseDocument(block, 0, &context, settingsDocument);
+    status = parseSettingsXML(settings, settingsDocument);
     if (status >= 0) {
       status = vekParamsTraceStatus("VEKTreeClassifParameters::readParameterXML",
                                     readParameterXML(settingsDocument, modelDocument));
     }
-    ivMiningSettings = settings ? settings : "";
-    const VEK_ResultType type = getUseMode() == VEK_UM_TEST ? VEK_RT_TREE_CLASSIFICATION_TEST
-                                                           : VEK_RT_TREE_CLASSIFICATION;
-    ivMiningClass = VEK_MC_TREE_CLASSIFICATION;
-    ivResultType = type;
-    if (VEKDClassificationResult* result = getResult()) {
-      result->setMiningSettings(ivMiningSettings->c_str());
-      result->setResultType(type);
-    }
+    recordSettings(settings, getResult(), VEK_MC_TREE_CLASSIFICATION,
+                   getUseMode() == VEK_UM_TEST ? VEK_RT_TREE_CLASSIFICATION_TEST : VEK_RT_TREE_CLASSIFICATION);
   } catch (VEKMemoryException&) {
     rc = -2;
     reinitStaticVars();

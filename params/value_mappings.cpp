@@ -4,7 +4,7 @@
 #include "db/records/orx_cursor.h"
 #include "db/records/value_mapping.h"
 #include "results/category_matrix_input.h"
-#include "params/classification_parameters.h"
+#include "params/mining_parameters.h"
 
 namespace {
 
@@ -152,8 +152,8 @@ VEKDValueMapping* VEKMiningParameters::newValueMappingXML(VEKDOMDocument& docume
   return status < 0 ? nullptr : mapping.release();
 }
 
-short VEKClassificationParameters::collectCategoryMatricesXML(VEKDOMDocument& settings, DOM_Node miningSettings,
-                                                              std::vector<NamedValueMapping>& out) {
+short VEKMiningParameters::collectCategoryMatricesXML(VEKDOMDocument& settings, DOM_Node miningSettings,
+                                                      std::vector<NamedValueMapping>& out) {
   out.clear();
   DOM_NodeList matrices = nullptr;
   if (miningSettings)

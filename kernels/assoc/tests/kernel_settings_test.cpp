@@ -183,6 +183,9 @@ TEST_F(KernelSettingsTest, AcceptedOptionWords) {
          EXPECT_EQ(fieldsOf(plain), fieldsOf(b));
        }},
       {" \t \n\t ", [](const Blocks& b) { EXPECT_EQ(-2, b.parameters.minSupportCount); }},
+      // Words of the settings' own reader in the same text.
+      {"-VEK_MAX_DISCR_COUNT 20 -VEK_WORKING_DIRECTORY /w -exact",
+       [](const Blocks& b) { EXPECT_EQ(1, b.parameters.exactCount); }},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.options);
@@ -200,6 +203,7 @@ TEST_F(KernelSettingsTest, RefusedOptionWords) {
     const char* text;
   } cases[] = {
       {"-Sup 5", 8030, "-Sup"},
+      {"-VEK_WORKING_DIRECTORY", 8030, "-VEK_WORKING_DIRECTORY "},
       {"-exact bogus", 8030, "bogus"},
       {"-merge abc", 8030, "-merge abc"},
       {"-merge", 8030, "-merge "},

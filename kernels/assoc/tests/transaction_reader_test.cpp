@@ -391,3 +391,23 @@ TEST_F(TransactionTest, MissingFieldsOrSource) {
   VEKATransactionCache nothing(status, none, reader, nullptr, 0, nullptr, 0, 0);
   EXPECT_EQ(-2, status);
 }
+
+TEST_F(TransactionTest, FixedWidthIdsAndItems) {
+  // Values of CHAR columns group and name items by their text without the padding blanks.
+  run("CREATE TABLE FIXED (TID CHAR(4), ITEM CHAR(3))");
+  run("INSERT INTO FIXED VALUES ('1', 'A'), ('1', 'B'), ('22', 'A'), ('22', 'AB')");
+  sources.push_back(cursor("FIXED", {"TID", "ITEM"}));
+  VEKATrainingData data;
+  data.cursor = sources.back().get();
+  data.transactionIdField = "TID";
+  data.itemIdField = "ITEM";
+  short status = 1;
+  VEKATransactionReader reader(status, data, 0, 0, 0, nullptr, 0, nullptr);
+  EXPECT_EQ((std::vector<Seen>{{{1, 2}, 1, 1}, {{1, 3}, 2, 2}}), pass(data, reader, status));
+  EXPECT_EQ(3, reader.itemHash->itemCount);
+  char** keys = reader.itemHash->newNameTable();
+  VEKAStringArrayOwner owner;
+  owner.set(keys, 4);
+  EXPECT_EQ((std::vector<std::string>{"-1@A", "-1@B", "-1@AB"}),
+            (std::vector<std::string>{keys[1], keys[2], keys[3]}));
+}

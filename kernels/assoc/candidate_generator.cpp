@@ -16,7 +16,9 @@ VEKACandidateGenerator::VEKACandidateGenerator(const VEKAHashTree& listTree,
       prefixList(listTree.toList()), inner(selfJoin ? -1 : 0), phase(itemMask != nullptr ? 0 : 2) {
   prefixList->ownsItemsets = 0;
   prefixList->sort(vekACompareItemsets);
-  scratch.reset(new VEKAItemset(*prefixList->at(0)));
+  // An empty list joins nothing: every phase finds its list exhausted.
+  scratch.reset(prefixList->entryCount() > 0 ? new VEKAItemset(*prefixList->at(0))
+                                             : new VEKAItemset(2, 0));
   joinLength = scratch->length();
   work.resize(joinLength + 1);
   if (itemMask != nullptr) {

@@ -17,7 +17,7 @@ struct VEKAStatusReporter;
 
 class VEKACandidateGenerator {
 public:
-  //! Joins the itemsets of listTree (at least one, all of one length m) into candidates of length
+  //! Joins the itemsets of listTree (all of one length m; none gives no candidate) into candidates of length
   //! m + 1 whose subsets are looked up in checkTree. With itemMask, only subsets holding a masked
   //! item are required, the suffix joins run first and pairs already in filledTree are skipped.
   //! Sets the reporter's last progress to 0 and its span (1.0; with a mask 0.3333 for m = 2, else

@@ -162,8 +162,9 @@ TEST_F(SetUpRules, DistanceUnits) {
     const short st = vekComputeDistanceUnit(c.categorical, u, w, c.variance, c.range);
     EXPECT_NEAR(u, c.unit, 1e-12) << c.u << " " << c.width;
     EXPECT_EQ(st, c.warning ? 1 : 0) << c.u;
-    if (c.warning)
+    if (c.warning) {
       EXPECT_EQ(VEKMsg::getLastMessageNumber(), c.warning) << c.u;
+    }
   }
 }
 

@@ -12,6 +12,27 @@ namespace {
 constexpr double defaultProgressStep = 0.01;
 } // namespace
 
+VEKACacheFeed::VEKACacheFeed(const VEKATrainingData& data, VEKATransactionReader& reader,
+                           unsigned char customerMode)
+    : data(data), reader(reader), customerMode(customerMode) {}
+
+void VEKACacheFeed::open(short& status, const VEKAFlatTaxonomy* replacement, long markLength,
+                         const VEKAItemBitmap* filter) {
+  status = 0;
+  cache.reset(new VEKATransactionCache(status, data, reader, replacement, markLength, filter, 0,
+                                       customerMode));
+  if (status < 0)
+    cache.reset();
+}
+
+VEKATransaction* VEKACacheFeed::next(short& status) {
+  if (!cache) {
+    status = -2;
+    return nullptr;
+  }
+  return cache->next(status);
+}
+
 bool vekACancelled(short& status, const VEKAStatusReporter& reporter) {
   if (reporter.cancelState != 1)
     return false;

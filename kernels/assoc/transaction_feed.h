@@ -5,12 +5,13 @@
 #pragma once
 
 #include <functional>
+#include <memory>
 
 #include "kernels/assoc/itemset.h"
 #include "kernels/assoc/kernel_utils.h"
+#include "kernels/assoc/transaction_reader.h"
 
 struct VEKAStatusReporter;
-class VEKAFlatTaxonomy;
 
 class VEKATransactionFeed {
 public:
@@ -25,6 +26,24 @@ public:
   virtual VEKATransaction* next(short& status) = 0;
   //! Ends the pass.
   virtual void close() = 0;
+};
+
+//! The kernel's feed: every pass reads the training data anew through a transaction cache.
+class VEKACacheFeed : public VEKATransactionFeed {
+public:
+  //! Passes over data through reader (both must outlive the feed).
+  VEKACacheFeed(const VEKATrainingData& data, VEKATransactionReader& reader,
+                unsigned char customerMode);
+  void open(short& status, const VEKAFlatTaxonomy* replacement, long markLength,
+            const VEKAItemBitmap* filter) override;
+  VEKATransaction* next(short& status) override;
+  void close() override { cache.reset(); }
+
+private:
+  const VEKATrainingData& data;
+  VEKATransactionReader& reader;
+  unsigned char customerMode;
+  std::unique_ptr<VEKATransactionCache> cache;
 };
 
 //! One pass over feed that calls visit for every transaction, reporting progress i / transactions

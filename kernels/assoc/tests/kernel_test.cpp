@@ -4,6 +4,7 @@
 // (negative, exact, thresholds, item constraints), and the derivation of the minimum support.
 #include "kernels/assoc/kernel.h"
 
+#include <algorithm>
 #include <memory>
 #include <string>
 #include <vector>
@@ -15,6 +16,8 @@
 #include "kernels/assoc/item_statistics.h"
 #include "kernels/assoc/itemset_list.h"
 #include "kernels/assoc/kernel_settings.h"
+#include "kernels/assoc/pass_statistics.h"
+#include "kernels/assoc/result_stage.h"
 #include "kernels/assoc/tests/assoc_orx_fixture.h"
 #include "kernels/assoc/tests/assoc_test_support.h"
 #include "params/assoc_parameters.h"
@@ -208,6 +211,220 @@ TEST_F(KernelTest, FiveBasketsGiveTheirItemsetsRulesMeasuresAndModel) {
       phases.push_back(r.first);
   EXPECT_EQ((std::vector<long>{8100, 8101, 8102}), phases);
   EXPECT_EQ(8108, rows.back().second);
+}
+
+// A basket in which A and B go together: {A,B} x2, {C} x2, {A,B,C}.
+const std::vector<Row> kPaired = {{"1", "A"}, {"1", "B"}, {"2", "A"}, {"2", "B"}, {"3", "C"},
+                                  {"4", "C"}, {"5", "A"}, {"5", "B"}, {"5", "C"}};
+
+TEST_F(KernelTest, ModesThresholdsAndConstraintsChangeItemsetsAndRules) {
+  struct Case {
+    const char* what;
+    const std::vector<Row>* rows;
+    std::string powerOptions;
+    std::string constraints;
+    std::vector<std::string> itemsets; // sorted
+    std::vector<std::string> rules;    // sorted
+  };
+  const std::vector<std::string> all = {"A4", "AB3", "ABC2", "AC3", "B4", "BC3", "C4"};
+  const Case cases[] = {
+      {"defaults", &kPaired, "", "", {"A3", "AB3", "B3", "C3"}, {"A=>B", "B=>A"}},
+      {"negative itemsets, no rules", &kBasket, "-neg", "", all, {}},
+      {"exact: whole transactions only", &kBasket, "-exact", "", {"ABC2"}, {}},
+      {"interest 2 marks ratios near 1", &kBasket, "-interest 2", "", all, {}},
+      {"interest 1.5 keeps A with B", &kPaired, "-interest 1.5", "", {"A3", "AB3", "B3", "C3"}, {"A=>B", "B=>A"}},
+      {"lift 2 marks the pair", &kPaired, "-lift 2", "", {"A3", "AB3", "B3", "C3"}, {}},
+      {"lift 1.5 keeps it", &kPaired, "-lift 1.5", "", {"A3", "AB3", "B3", "C3"}, {"A=>B", "B=>A"}},
+      {"p-value 1 prunes rules above their consequent", &kPaired, "-pvalue 1", "", {"A3", "AB3", "B3", "C3"}, {}},
+      {"support count 3", &kBasket, "-supcnt 3", "", {"A4", "AB3", "AC3", "B4", "BC3", "C4"},
+       {"A=>B", "A=>C", "B=>A", "B=>C", "C=>A", "C=>B"}},
+      {"including C", &kBasket, "", "<ItemConstraints><Item name=\"C\"/></ItemConstraints>", {},
+       {"A=>C", "AB=>C", "AC=>B", "B=>C", "BC=>A", "C=>A", "C=>B"}},
+      {"excluding C", &kBasket, "", "<ItemConstraints type=\"excluding\"><Item name=\"C\"/></ItemConstraints>",
+       {"A4", "AB3", "B4", "C4"}, {"A=>B", "B=>A"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    TearDown();
+    SetUp();
+    basket(*c.rows);
+    ASSERT_EQ(0, build(taskDocument("minSupport=\"40\" minConfidence=\"60\"", c.powerOptions, c.constraints)));
+    ASSERT_NE(nullptr, model);
+    std::vector<std::string> sets = itemsetTexts(), rules = ruleTexts();
+    std::sort(sets.begin(), sets.end());
+    std::sort(rules.begin(), rules.end());
+    if (!c.itemsets.empty())
+      EXPECT_EQ(c.itemsets, sets);
+    EXPECT_EQ(c.rules, rules);
+    if (c.rules.empty())
+      EXPECT_EQ(8113, VEKMsg::getLastMessageNumber());
+  }
+}
+
+TEST_F(KernelTest, StopsWithoutAModel) {
+  struct Case {
+    const char* what;
+    std::vector<Row> rows;
+    std::string powerOptions;
+    long message;
+  };
+  const Case cases[] = {
+      {"no transaction", {}, "", 2320},
+      {"support count from options below 1", kBasket, "-sup -5", 8036},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    TearDown();
+    SetUp();
+    basket(c.rows);
+    EXPECT_EQ(-2, build(taskDocument("minSupport=\"40\" minConfidence=\"60\"", c.powerOptions)));
+    EXPECT_EQ(nullptr, model);
+    EXPECT_EQ(c.message, VEKMsg::getLastMessageNumber());
+    EXPECT_EQ(nullptr, result().getItemsets());
+    EXPECT_EQ(nullptr, result().getRules());
+  }
+}
+
+// Derivation of the support count from first-pass statistics of generated baskets.
+class StageTest : public KernelTest {
+protected:
+  // n transactions; item i (0-based) occurs in the first counts[i] of them (a transaction without
+  // items does not exist).
+  VEKAItemStatistics& statisticsOf(long n, const std::vector<long>& counts) {
+    std::vector<Row> rows;
+    names.clear();
+    for (long t = 0; t < n; ++t)
+      for (size_t i = 0; i < counts.size(); ++i)
+        if (t < counts[i])
+          names.emplace_back(std::to_string(t), "I" + std::to_string(i));
+    run("CREATE TABLE BASKET (TID VARCHAR(10), ITEM VARCHAR(10))");
+    for (size_t from = 0; from < names.size(); from += 500) {
+      std::string insert = "INSERT INTO BASKET VALUES ";
+      for (size_t k = from; k < names.size() && k < from + 500; ++k)
+        insert += (k > from ? ", ('" : "('") + names[k].first + "', '" + names[k].second + "')";
+      run(insert);
+    }
+    source = cursor("BASKET", {"TID", "ITEM"});
+    data.cursor = source.get();
+    data.transactionIdField = "TID";
+    data.itemIdField = "ITEM";
+    short status = 0;
+    reader = std::make_unique<VEKATransactionReader>(status, data, 0, 0, 0, nullptr, 0, nullptr);
+    EXPECT_EQ(0, status);
+    statistics = std::make_unique<VEKAItemStatistics>(status, data, *reader, 0, 0);
+    EXPECT_EQ(0, status);
+    return *statistics;
+  }
+  void TearDown() override {
+    statistics.reset();
+    reader.reset();
+    source.reset();
+    KernelTest::TearDown();
+  }
+
+  std::vector<std::pair<std::string, std::string>> names;
+  std::unique_ptr<VEKORXDataCursorCS> source;
+  VEKATrainingData data;
+  std::unique_ptr<VEKATransactionReader> reader;
+  std::unique_ptr<VEKAItemStatistics> statistics;
+};
+
+TEST_F(StageTest, CountFractionAndAutomaticDerivation) {
+  {
+    // 401 items over 50 transactions (one in every transaction), the 101st largest count 7:
+    // raised to 10.
+    std::vector<long> counts(401, 7);
+    counts[0] = 50;
+    for (long i = 1; i < 100; ++i)
+      counts[i] = 20;
+    VEKAItemStatistics& s = statisticsOf(50, counts);
+    VEKAKernelParameters automatic;
+    automatic.minSupport = -0.01;
+    automatic.minSupportCount = -2;
+    EXPECT_EQ(0, vekADeriveMinSupport(automatic, s));
+    EXPECT_EQ(10, automatic.minSupportCount);
+    EXPECT_DOUBLE_EQ(0.2, automatic.minSupport);
+  }
+  TearDown();
+  SetUp();
+  {
+    // The same with a 101st largest of 12: taken as it is.
+    std::vector<long> counts(401, 7);
+    counts[0] = 50;
+    for (long i = 1; i < 101; ++i)
+      counts[i] = i < 100 ? 20 : 12;
+    VEKAItemStatistics& s = statisticsOf(50, counts);
+    VEKAKernelParameters automatic;
+    automatic.minSupport = -0.01;
+    EXPECT_EQ(0, vekADeriveMinSupport(automatic, s));
+    EXPECT_EQ(12, automatic.minSupportCount);
+  }
+  TearDown();
+  SetUp();
+  {
+    VEKAItemStatistics& s = statisticsOf(8, {8, 5, 3});
+    VEKAKernelParameters automatic;
+    EXPECT_EQ(0, vekADeriveMinSupport(automatic, s));
+    EXPECT_EQ(8, automatic.minSupportCount);
+    EXPECT_DOUBLE_EQ(1.0, automatic.minSupport);
+  }
+  TearDown();
+  SetUp();
+  {
+    VEKAItemStatistics& s = statisticsOf(200, {200});
+    VEKAKernelParameters byCount;
+    byCount.minSupportCount = 5;
+    byCount.minSupport = -2.0;
+    EXPECT_EQ(0, vekADeriveMinSupport(byCount, s));
+    EXPECT_DOUBLE_EQ(0.025, byCount.minSupport);
+    // 7 percent of 200 is 14, not one more from the rounding of 0.07 x 200.
+    VEKAKernelParameters byFraction;
+    byFraction.minSupport = 0.07;
+    EXPECT_EQ(0, vekADeriveMinSupport(byFraction, s));
+    EXPECT_EQ(14, byFraction.minSupportCount);
+    byFraction.minSupport = 0.0701;
+    byFraction.minSupportCount = 0;
+    EXPECT_EQ(0, vekADeriveMinSupport(byFraction, s));
+    EXPECT_EQ(15, byFraction.minSupportCount);
+  }
+}
+
+TEST_F(StageTest, ACancelStopsThePassesAndIsOnlyNotedAfterThem) {
+  withProgressTable();
+  VEKAItemStatistics& s = statisticsOf(5, {4, 4, 4});
+  VEKAKernelParameters parameters;
+  parameters.minSupportCount = 2;
+  VEKAKernelOptions options;
+  VEKAPassHitStatistics passes(0);
+  VEKARuleList rules(1024);
+  VEKAHashTree* tree = nullptr;
+  VEKAItemsetList* list = nullptr;
+  long largeCount = 0;
+  {
+    VEKAStatusReporter reporter;
+    reporter.phase = 8101;
+    ASSERT_EQ(0, VEKMsg::writeCancelRequest());
+    EXPECT_EQ(-2, vekAMineRules(rules, *reader, parameters, options, s, passes, reporter, data, nullptr, tree, list,
+                                largeCount));
+    EXPECT_EQ(8114, VEKMsg::getLastMessageNumber());
+    EXPECT_EQ(nullptr, tree);
+    EXPECT_EQ(nullptr, list);
+  }
+  // After the passes: a note, once.
+  VEKMsg::resetMessage();
+  VEKAStatusReporter reporter;
+  reporter.phase = 8102;
+  reporter.message = 8108;
+  ASSERT_EQ(0, VEKMsg::writeCancelRequest());
+  vekAReportAfterPasses(reporter, 0.0);
+  EXPECT_EQ(1, reporter.cancelState);
+  EXPECT_EQ(8115, VEKMsg::getLastMessageNumber());
+  EXPECT_EQ(0, VEKMsg::getLastErrorType());
+  VEKMsg::resetMessage();
+  ASSERT_EQ(0, VEKMsg::writeCancelRequest());
+  vekAReportAfterPasses(reporter, 1.0);
+  EXPECT_EQ(1, reporter.cancelState);
+  EXPECT_EQ(0, VEKMsg::getLastMessageNumber());
 }
 
 } // namespace

@@ -5,6 +5,7 @@
 #include "kernels/assoc/kernel.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <memory>
 #include <string>
 #include <vector>
@@ -23,6 +24,7 @@
 #include "params/assoc_parameters.h"
 #include "platform/orx/sqlcli.h"
 #include "results/model/headed_model.h"
+#include "xmldoc/model_locator.h"
 
 using assoc_test::AssocOrxTest;
 using assoc_test::Row;
@@ -64,6 +66,19 @@ std::string taskDocument(const std::string& ruleAttributes, const std::string& p
 
 const std::vector<Row> kBasket = {{"1", "A"}, {"1", "B"}, {"1", "C"}, {"2", "A"}, {"2", "B"}, {"3", "A"},
                                   {"3", "C"}, {"4", "B"}, {"4", "C"}, {"5", "A"}, {"5", "B"}, {"5", "C"}};
+
+// Everything the model tool writes for arguments.
+std::string toolOutput(const std::string& arguments) {
+  std::string out;
+  FILE* p = popen((std::string(VEKMODEL_PATH) + " " + arguments + " 2>&1").c_str(), "r");
+  if (p == nullptr)
+    return out;
+  char buffer[4096];
+  for (size_t n; (n = fread(buffer, 1, sizeof buffer, p)) > 0;)
+    out.append(buffer, n);
+  pclose(p);
+  return out;
+}
 
 class KernelTest : public AssocOrxTest {
 protected:
@@ -163,6 +178,9 @@ protected:
 
 TEST_F(KernelTest, FiveBasketsGiveTheirItemsetsRulesMeasuresAndModel) {
   basket(kBasket);
+  run("CREATE DISTINCT TYPE DM_RULEMODEL AS BLOB(10M) WITH COMPARISONS");
+  run("CREATE TABLE MODELS (ID VARCHAR(40) NOT NULL, MODEL DM_RULEMODEL)");
+  run("INSERT INTO MODELS (ID) VALUES ('r1')");
   withProgressTable();
   ASSERT_EQ(0, build(taskDocument("minSupport=\"40\" minConfidence=\"60\"")));
   ASSERT_NE(nullptr, model);
@@ -211,6 +229,18 @@ TEST_F(KernelTest, FiveBasketsGiveTheirItemsetsRulesMeasuresAndModel) {
       phases.push_back(r.first);
   EXPECT_EQ((std::vector<long>{8100, 8101, 8102}), phases);
   EXPECT_EQ(8108, rows.back().second);
+
+  // Stored in its row, the model shows itself to the model tool as a rule model of 9 rules.
+  VEKXMLModelLocator locator;
+  locator.setTableName("MODELS");
+  locator.setModelCol("MODEL");
+  locator.setIdCol("ID");
+  locator.setId("r1");
+  ASSERT_GT(model->copyHeadedModelIntoDb(db.get(), &locator), 0);
+  db->commit(1);
+  const std::string info = toolOutput("info row:TESTDB/MODELS/MODEL/ID/r1");
+  EXPECT_NE(std::string::npos, info.find("name: r1\n")) << info;
+  EXPECT_NE(std::string::npos, info.find("rules: 9\n")) << info;
 }
 
 // A basket in which A and B go together: {A,B} x2, {C} x2, {A,B,C}.

@@ -283,11 +283,13 @@ TEST_F(KernelTest, ModesThresholdsAndConstraintsChangeItemsetsAndRules) {
     std::vector<std::string> sets = itemsetTexts(), rules = ruleTexts();
     std::sort(sets.begin(), sets.end());
     std::sort(rules.begin(), rules.end());
-    if (!c.itemsets.empty())
+    if (!c.itemsets.empty()) {
       EXPECT_EQ(c.itemsets, sets);
+    }
     EXPECT_EQ(c.rules, rules);
-    if (c.rules.empty())
+    if (c.rules.empty()) {
       EXPECT_EQ(8113, VEKMsg::getLastMessageNumber());
+    }
   }
 }
 

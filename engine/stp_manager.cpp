@@ -43,6 +43,12 @@ void vekStpFillBuffers(char* sqlState, char* msgText, const VEKString& state, co
   fill(msgText, kMessageSize, message);
 }
 
+void vekStpReportOutOfMemory(char* sqlState, char* msgText) {
+  vekStpFillBuffers(sqlState, msgText, "38M01",
+                    VEKMsg::instanceExists() ? VEKMsg::getFullMessage(1003, -2)
+                                             : VEKString("E 1003: Memory allocation error occurred."));
+}
+
 VEKStpManager::VEKStpManager(short& rc, VEKCallType callType, const VEKString& callName, const VEKLocale& locale,
                              const VEKString& codePage, const VEKCallId& callId, char* sqlState, char* msgText,
                              int connect)
@@ -109,9 +115,8 @@ void VEKStpManager::copyIntoBuffers(const VEKDMBase& source) {
   VEKString message = source.getErrorMsg();
   // Without a status object (it could not be allocated) the failure must not read as success.
   if (state.empty()) {
-    state = VEKString("38M01");
-    message = VEKMsg::instanceExists() ? VEKMsg::getFullMessage(1003, -2)
-                                       : VEKString("E 1003: Memory allocation error occurred.");
+    vekStpReportOutOfMemory(sqlStateBuffer, messageBuffer);
+    return;
   }
   vekStpFillBuffers(sqlStateBuffer, messageBuffer, state, message);
 }

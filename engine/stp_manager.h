@@ -53,3 +53,5 @@ private:
 //! Writes SQLSTATE (at most five characters) and message (at most 70) with their terminating zero
 //! bytes into the caller's 6-byte and 71-byte buffers; the remaining bytes become zero.
 void vekStpFillBuffers(char* sqlState, char* msgText, const VEKString& state, const VEKString& message);
+//! Reports an out-of-memory failure into the caller's buffers: SQLSTATE "38M01" and message 1003.
+void vekStpReportOutOfMemory(char* sqlState, char* msgText);

@@ -217,6 +217,11 @@ void Translator::translateCall() {
       } else if (t.kind == TokenKind::String) {
         argument.kind = CallArgument::Text;
         argument.text = take().text;
+      } else if (t.kind == TokenKind::Hex) {  // bytes: a call id, for example
+        argument.kind = CallArgument::Bytes;
+        const std::string digits = take().text;
+        for (size_t i = 0; i + 1 < digits.size(); i += 2)
+          argument.text += static_cast<char>(std::stoi(digits.substr(i, 2), nullptr, 16));
       } else if (t.kind == TokenKind::Number || ((t.isSymbol("-") || t.isSymbol("+")) && peek(1).kind == TokenKind::Number)) {
         argument.kind = CallArgument::Number;
         if (t.kind != TokenKind::Number) argument.text = take().text == "-" ? "-" : "";
@@ -233,7 +238,10 @@ void Translator::translateCall() {
   RoutineMatch match;
   std::vector<std::string> hints;
   for (const CallArgument& a : call->arguments)
-    hints.push_back(a.kind == CallArgument::Number ? kNumberClass : a.kind == CallArgument::Text ? kTextClass : "");
+    hints.push_back(a.kind == CallArgument::Number ? kNumberClass
+                    : a.kind == CallArgument::Text ? kTextClass
+                    : a.kind == CallArgument::Bytes ? kBinaryClass
+                                                    : "");
   if (!findRoutine(name.schema, name.qualified, name.name, 'P', hints, match)) {
     fail("42884", "No procedure \"" + name.schema + "." + name.name + "\" with " +
                       std::to_string(call->arguments.size()) + " arguments exists");

@@ -22,6 +22,10 @@ bool argumentValue(Statement& stmt, const CallArgument& argument, Value& value, 
     value.bytes = argument.text;
     out.type = RoutineValue::Text;
     break;
+  case CallArgument::Bytes:
+    value.bytes = argument.text;
+    out.type = RoutineValue::Bytes;
+    break;
   case CallArgument::Number: {
     int64_t integer;
     if (parseInteger(argument.text, integer)) {

@@ -12,9 +12,9 @@ namespace orx {
 
 //! One argument of a CALL as written.
 struct CallArgument {
-  enum Kind { Marker, Null, Number, Text } kind = Null;
+  enum Kind { Marker, Null, Number, Text, Bytes } kind = Null;
   int marker = -1;   //!< Marker: index of the '?' (0-based)
-  std::string text;  //!< Number and Text: the literal
+  std::string text;  //!< Number and Text: the literal; Bytes: the bytes of an x'..' literal
 };
 
 //! A translated CALL.

@@ -1,0 +1,42 @@
+// The common frame of the engine's stored procedures: code page, out-of-memory guard and report.
+#include "engine/stp_frame.h"
+
+#include <cstring>
+
+#include "engine/stp_manager.h"
+#include "engine/stp_trace.h"
+
+namespace {
+
+// Byte offsets of the database information that the calling convention fixes.
+constexpr size_t kCodePageBlock = 260;
+constexpr size_t kCodePageBlockSize = 48;
+constexpr size_t kCompositeWord = 8;
+
+} // namespace
+
+uint32_t vekStpCcsid(const void* dbinfo) {
+  if (dbinfo == nullptr)
+    return 0;
+  unsigned char block[kCodePageBlockSize];
+  std::memcpy(block, static_cast<const unsigned char*>(dbinfo) + kCodePageBlock, sizeof block);
+  uint32_t composite = 0;
+  uint32_t first = 0;
+  std::memcpy(&composite, block + kCompositeWord, sizeof composite);
+  std::memcpy(&first, block, sizeof first);
+  return composite != 0 ? composite : first;
+}
+
+VEKStpFrame::VEKStpFrame(const char* exportName, const void* dbinfo, char* sqlState, char* msgText)
+    : name(exportName), sqlStateBuffer(sqlState), messageBuffer(msgText), ccsidValue(vekStpCcsid(dbinfo)),
+      codePageText(VEKString::fromInt(static_cast<long>(ccsidValue))) {}
+
+void VEKStpFrame::leave(int level) const {
+  if (vekStpTraceActive(level))
+    vekStpTrace(level, VEKString("Leaving ") + name);
+}
+
+void VEKStpFrame::outOfMemory() {
+  vekStpTrace(2, VEKString("Memory exception in ") + name);
+  vekStpReportOutOfMemory(sqlStateBuffer, messageBuffer);
+}

@@ -16,7 +16,9 @@ VEKACandidateGenerator::VEKACandidateGenerator(const VEKAHashTree& listTree,
       prefixList(listTree.toList()), inner(selfJoin ? -1 : 0), phase(itemMask != nullptr ? 0 : 2) {
   prefixList->ownsItemsets = 0;
   prefixList->sort(vekACompareItemsets);
-  scratch.reset(new VEKAItemset(*prefixList->at(0)));
+  // An empty list joins nothing: every phase finds its list exhausted.
+  scratch.reset(prefixList->entryCount() > 0 ? new VEKAItemset(*prefixList->at(0))
+                                             : new VEKAItemset(2, 0));
   joinLength = scratch->length();
   work.resize(joinLength + 1);
   if (itemMask != nullptr) {
@@ -53,7 +55,7 @@ bool VEKACandidateGenerator::next(const VEKAItemset*& base, long& item, VEKAStat
   return nextPrefixJoin(base, item);
 }
 
-long VEKACandidateGenerator::groupEnd(const VEKAItemsetList& list, long start, long from, long to) {
+long VEKACandidateGenerator::findGroupEnd(const VEKAItemsetList& list, long start, long from, long to) {
   const VEKAItemset* first = list.at(start);
   long end = start + 1;
   for (; end < list.entryCount(); ++end) {
@@ -71,21 +73,7 @@ long VEKACandidateGenerator::groupEnd(const VEKAItemsetList& list, long start, l
 // a and b themselves, so the ones without the later items are checked, last first.
 bool VEKACandidateGenerator::nextSuffixJoin(const VEKAItemset*& base, long& item) {
   const long m = joinLength;
-  for (;;) {
-    if (outer >= suffixGroupEnd) {
-      if (suffixGroupEnd >= suffixList->entryCount())
-        return false;
-      suffixGroupStart = suffixGroupEnd;
-      suffixGroupEnd = groupEnd(*suffixList, suffixGroupStart, 1, m);
-      outer = suffixGroupStart;
-      inner = selfJoin ? suffixGroupStart - 1 : outer;
-      continue;
-    }
-    if (++inner >= suffixGroupEnd) {
-      ++outer;
-      inner = selfJoin ? suffixGroupStart - 1 : outer;
-      continue;
-    }
+  while (nextPair(*suffixList, 1, m, suffixGroupStart, suffixGroupEnd)) {
     const VEKAItemset* a = suffixList->at(outer);
     const VEKAItemset* b = suffixList->at(inner);
     const long a0 = a->item(0);
@@ -103,6 +91,7 @@ bool VEKACandidateGenerator::nextSuffixJoin(const VEKAItemset*& base, long& item
     item = a0;
     return true;
   }
+  return false;
 }
 
 // Phase 1 (pairs only): (e, f) and (f, j) give (e, f, j), which both other joins miss when (e, j) is
@@ -114,7 +103,7 @@ bool VEKACandidateGenerator::nextChainJoin(const VEKAItemset*& base, long& item)
       if (prefixGroupEnd >= prefixList->entryCount())
         return false;
       prefixGroupStart = prefixGroupEnd;
-      prefixGroupEnd = groupEnd(*prefixList, prefixGroupStart, 0, 1);
+      prefixGroupEnd = findGroupEnd(*prefixList, prefixGroupStart, 0, 1);
       const long f = prefixList->at(prefixGroupStart)->item(0);
       if (suffixSearch >= suffixCount)
         suffixSearch = 0;
@@ -155,21 +144,7 @@ bool VEKACandidateGenerator::nextChainJoin(const VEKAItemset*& base, long& item)
 // checked, first first.
 bool VEKACandidateGenerator::nextPrefixJoin(const VEKAItemset*& base, long& item) {
   const long m = joinLength;
-  for (;;) {
-    if (outer >= prefixGroupEnd) {
-      if (prefixGroupEnd >= prefixList->entryCount())
-        return false;
-      prefixGroupStart = prefixGroupEnd;
-      prefixGroupEnd = groupEnd(*prefixList, prefixGroupStart, 0, m - 1);
-      outer = prefixGroupStart;
-      inner = selfJoin ? prefixGroupStart - 1 : outer;
-      continue;
-    }
-    if (++inner >= prefixGroupEnd) {
-      ++outer;
-      inner = selfJoin ? prefixGroupStart - 1 : outer;
-      continue;
-    }
+  while (nextPair(*prefixList, 0, m - 1, prefixGroupStart, prefixGroupEnd)) {
     const VEKAItemset* p = prefixList->at(outer);
     const long last = prefixList->at(inner)->item(m - 1);
     if (filledTree != nullptr && filledTree->findWithLast(*p, last) != nullptr)
@@ -185,6 +160,26 @@ bool VEKACandidateGenerator::nextPrefixJoin(const VEKAItemset*& base, long& item
     base = p;
     item = last;
     return true;
+  }
+  return false;
+}
+
+bool VEKACandidateGenerator::nextPair(const VEKAItemsetList& list, long from, long to,
+                                      long& groupStart, long& groupEnd) {
+  for (;;) {
+    if (outer >= groupEnd) {
+      if (groupEnd >= list.entryCount())
+        return false;
+      groupStart = groupEnd;
+      groupEnd = findGroupEnd(list, groupStart, from, to);
+      outer = groupStart;
+      inner = selfJoin ? groupStart - 1 : outer;
+    } else if (++inner >= groupEnd) {
+      ++outer;
+      inner = selfJoin ? groupStart - 1 : outer;
+    } else {
+      return true;
+    }
   }
 }
 

@@ -17,7 +17,7 @@ struct VEKAStatusReporter;
 
 class VEKACandidateGenerator {
 public:
-  //! Joins the itemsets of listTree (at least one, all of one length m) into candidates of length
+  //! Joins the itemsets of listTree (all of one length m; none gives no candidate) into candidates of length
   //! m + 1 whose subsets are looked up in checkTree. With itemMask, only subsets holding a masked
   //! item are required, the suffix joins run first and pairs already in filledTree are skipped.
   //! Sets the reporter's last progress to 0 and its span (1.0; with a mask 0.3333 for m = 2, else
@@ -42,6 +42,10 @@ private:
   bool nextSuffixJoin(const VEKAItemset*& base, long& item);
   bool nextChainJoin(const VEKAItemset*& base, long& item);
   bool nextPrefixJoin(const VEKAItemset*& base, long& item);
+  // Moves outer and inner to the next pair of entries of one group of list (inner after outer, or
+  // from the group's start with the self-join flag); groups are runs of entries agreeing at
+  // positions [from, to). False once the list is exhausted.
+  bool nextPair(const VEKAItemsetList& list, long from, long to, long& groupStart, long& groupEnd);
   // True when the candidate in work lacks a required subset: the subsets without position p, for p
   // from first to last in steps of step (both included), are looked up in this order.
   bool pruned(long first, long last, long step);
@@ -51,7 +55,7 @@ private:
   void countPruned();
   // The end of the group of list that starts at start: entries agreeing with it at positions
   // [from, to).
-  static long groupEnd(const VEKAItemsetList& list, long start, long from, long to);
+  static long findGroupEnd(const VEKAItemsetList& list, long start, long from, long to);
 
   const VEKAHashTree& checkTree;
   VEKAPassStatistics& statistics;

@@ -3,6 +3,7 @@
 // loop makes is held by owners of the loop object, so a cancel or failure at any report frees it.
 #include "kernels/assoc/pass_loop.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <memory>
 
@@ -29,7 +30,8 @@ public:
         negative(negative), itemStatistics(itemStatistics), statistics(statistics),
         reporter(reporter), constrained(parameters.constraintMode == 1 || parameters.constraintMode == 3),
         negativeMode(parameters.negativeBorder != 0),
-        longest(itemStatistics.maxTransactionLength) {}
+        longest(itemStatistics.maxTransactionLength),
+        maxPasses(std::min(parameters.maxPasses, std::min(frequent.size(), negative.size()) - 2)) {}
 
   VEKAHashTree* run(short& status);
 
@@ -78,6 +80,8 @@ private:
   const bool negativeMode;
   // The longest transaction: no itemset is longer.
   const long longest;
+  // The maximum number of passes, and no more than the level arrays can hold.
+  const long maxPasses;
   VEKAMemoryBudget memory;
   std::unique_ptr<VEKAItemBitmap> filter;
   std::unique_ptr<VEKAFlatTaxonomy> frequentTaxonomy;
@@ -101,7 +105,7 @@ VEKAHashTree* PassLoop::run(short& status) {
   memory.largeItemsets = frequent.get(1)->memory;
   writeMemory(0);
   statistics.endPass(true);
-  if (frequent.get(1)->size() == 0 || parameters.maxPasses < 2)
+  if (frequent.get(1)->size() == 0 || maxPasses < 2)
     return nullptr;
 
   rebuildFilter(*frequent.get(1), false);
@@ -128,7 +132,7 @@ VEKAHashTree* PassLoop::run(short& status) {
   rebuildFilter(pairs, true);
 
   long k = 2;
-  while (k < parameters.maxPasses && k < longest && frequent.get(k) != nullptr &&
+  while (k < maxPasses && k < longest && frequent.get(k) != nullptr &&
          frequent.get(k)->size() > 0) {
     const bool finished = level(status, k);
     if (status < 0)
@@ -297,7 +301,7 @@ void PassLoop::mergedPass(short& status, long& k, VEKAHashTree& candidates,
   long iteration = k + 1;
   long newest = candidates.memory;
   bool rowFull = false;
-  while (k < parameters.maxPasses - 1 && k < longest - 1 && load < parameters.mergeThreshold &&
+  while (k < maxPasses - 1 && k < longest - 1 && load < parameters.mergeThreshold &&
          1.5 * newest < memory.freeBytes() - candidates.memory) {
     statistics.endPass(false);
     --statistics.passNumber[statistics.currentRow];
@@ -325,7 +329,7 @@ void PassLoop::mergedPass(short& status, long& k, VEKAHashTree& candidates,
       break;
     vekAInsertAll(candidates, *further);
     further->disown();
-    if (k >= parameters.maxPasses - 1)
+    if (k >= maxPasses - 1)
       break;
   }
   further.reset();

@@ -70,3 +70,15 @@ VEKAHashTree* vekARunPasses(short& status, const VEKATrainingData& data,
                             VEKALevelTrees& frequent, const VEKAItemStatistics& itemStatistics,
                             VEKAPassHitStatistics& statistics, VEKAStatusReporter& reporter,
                             const VEKANumName* itemNames, VEKALevelTrees& negative);
+
+//! vekARunPasses over the training data of association parameters.
+inline VEKAHashTree* vekARunPasses(short& status, const VEKAssocSeqPatParameters& assocParameters,
+                                   VEKATransactionReader& reader, VEKAKernelParameters& parameters,
+                                   VEKALevelTrees& frequent,
+                                   const VEKAItemStatistics& itemStatistics,
+                                   VEKAPassHitStatistics& statistics, VEKAStatusReporter& reporter,
+                                   const VEKANumName* itemNames, VEKALevelTrees& negative) {
+  const VEKATrainingData data = vekATrainingData(assocParameters);
+  return vekARunPasses(status, data, reader, parameters, frequent, itemStatistics, statistics,
+                       reporter, itemNames, negative);
+}

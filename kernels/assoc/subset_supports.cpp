@@ -33,12 +33,20 @@ void forEachItemset(const VEKALevelTrees& frequent, long first, long last,
   }
 }
 
-// The reports around the count and the count itself; the result or null.
-VEKAHashTree* countSubsets(short& status, std::unique_ptr<VEKAHashTree> result,
-                           VEKATransactionFeed& feed, const VEKAItemStatistics& itemStatistics,
-                           VEKAPassHitStatistics& statistics, VEKAStatusReporter& reporter,
-                           unsigned char perCustomer, const VEKAFlatTaxonomy* taxonomy,
-                           const VEKAItemBitmap* itemFilter) {
+// Makes the result tree, lets collect fill it from the levels and counts it over one pass, with
+// the reports around the count: the result, or null on cancel or a failing pass.
+VEKAHashTree* collectAndCount(short& status, VEKATransactionFeed& feed,
+                              const VEKAItemStatistics& itemStatistics,
+                              VEKAPassHitStatistics& statistics, VEKAStatusReporter& reporter,
+                              unsigned char perCustomer, const VEKAFlatTaxonomy* taxonomy,
+                              const VEKAItemBitmap* itemFilter,
+                              const std::function<void(VEKAHashTree&)>& collect) {
+  status = 0;
+  std::unique_ptr<VEKAHashTree> result(vekANewMergeTree(itemStatistics));
+  if (vekAReportStage(status, reporter, 8106, reporter.base, reporter.span, 0.0,
+                      reporter.lastProgress))
+    return nullptr;
+  collect(*result);
   if (vekAReportStage(status, reporter, 8106, 0.1, 0.8, 0.1, 0.1))
     return nullptr;
   vekACountPass(status, feed, *result, itemStatistics, statistics, reporter, perCustomer, taxonomy,
@@ -57,34 +65,30 @@ VEKAHashTree* vekASubsetSupports(short& status, VEKATransactionFeed& feed,
                                  VEKAPassHitStatistics& statistics, VEKAStatusReporter& reporter,
                                  unsigned char perCustomer, const VEKAFlatTaxonomy* taxonomy,
                                  const VEKAItemBitmap* itemFilter) {
-  status = 0;
-  std::unique_ptr<VEKAHashTree> result(vekANewMergeTree(itemStatistics));
-  if (vekAReportStage(status, reporter, 8106, reporter.base, reporter.span, 0.0,
-                      reporter.lastProgress))
-    return nullptr;
-  VEKAItemset subset(2, 0);
-  forEachItemset(frequent, 2, 2, [&](const VEKAItemset& pair) {
-    for (long i = 0; i < pair.length(); ++i) {
-      subset.clearItems();
-      subset.addItem(pair.item(i));
-      addSubset(*result, frequent, subset);
-    }
+  return collectAndCount(status, feed, itemStatistics, statistics, reporter, perCustomer, taxonomy,
+                         itemFilter, [&](VEKAHashTree& result) {
+    VEKAItemset subset(2, 0);
+    forEachItemset(frequent, 2, 2, [&](const VEKAItemset& pair) {
+      for (long i = 0; i < pair.length(); ++i) {
+        subset.clearItems();
+        subset.addItem(pair.item(i));
+        addSubset(result, frequent, subset);
+      }
+    });
+    forEachItemset(frequent, 3, statistics.currentRow, [&](const VEKAItemset& itemset) {
+      const long k = itemset.length();
+      if (k > 62)
+        return;
+      const uint64_t full = (uint64_t{1} << k) - 1;
+      for (uint64_t bits = 1; bits < full; ++bits) {
+        subset.clearItems();
+        for (long i = 0; i < k; ++i)
+          if ((bits >> i) & 1u)
+            subset.addItem(itemset.item(i));
+        addSubset(result, frequent, subset);
+      }
+    });
   });
-  forEachItemset(frequent, 3, statistics.currentRow, [&](const VEKAItemset& itemset) {
-    const long k = itemset.length();
-    if (k > 62)
-      return;
-    const uint64_t full = (uint64_t{1} << k) - 1;
-    for (uint64_t bits = 1; bits < full; ++bits) {
-      subset.clearItems();
-      for (long i = 0; i < k; ++i)
-        if ((bits >> i) & 1u)
-          subset.addItem(itemset.item(i));
-      addSubset(*result, frequent, subset);
-    }
-  });
-  return countSubsets(status, std::move(result), feed, itemStatistics, statistics, reporter,
-                      perCustomer, taxonomy, itemFilter);
 }
 
 VEKAHashTree* vekARestSupports(short& status, VEKATransactionFeed& feed,
@@ -93,24 +97,20 @@ VEKAHashTree* vekARestSupports(short& status, VEKATransactionFeed& feed,
                                VEKAPassHitStatistics& statistics, VEKAStatusReporter& reporter,
                                unsigned char perCustomer, const VEKAFlatTaxonomy* taxonomy,
                                const VEKAItemBitmap* itemFilter, long lastLevel) {
-  status = 0;
-  std::unique_ptr<VEKAHashTree> result(vekANewMergeTree(itemStatistics));
-  if (vekAReportStage(status, reporter, 8106, reporter.base, reporter.span, 0.0,
-                      reporter.lastProgress))
-    return nullptr;
-  VEKAItemset rest(2, 0);
-  forEachItemset(frequent, 3, lastLevel, [&](const VEKAItemset& itemset) {
-    rest.clearItems();
-    long selected = 0;
-    for (long i = 0; i < itemset.length(); ++i) {
-      if (constraintItems.test(itemset.item(i)))
-        ++selected;
-      else
-        rest.addItem(itemset.item(i));
-    }
-    if (selected <= 1)
-      addSubset(*result, frequent, rest);
+  return collectAndCount(status, feed, itemStatistics, statistics, reporter, perCustomer, taxonomy,
+                         itemFilter, [&](VEKAHashTree& result) {
+    VEKAItemset rest(2, 0);
+    forEachItemset(frequent, 3, lastLevel, [&](const VEKAItemset& itemset) {
+      rest.clearItems();
+      long selected = 0;
+      for (long i = 0; i < itemset.length(); ++i) {
+        if (constraintItems.test(itemset.item(i)))
+          ++selected;
+        else
+          rest.addItem(itemset.item(i));
+      }
+      if (selected <= 1)
+        addSubset(result, frequent, rest);
+    });
   });
-  return countSubsets(status, std::move(result), feed, itemStatistics, statistics, reporter,
-                      perCustomer, taxonomy, itemFilter);
 }

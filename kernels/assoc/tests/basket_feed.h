@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "common/message.h"
+#include "kernels/assoc/hash_tree.h"
 #include "kernels/assoc/transaction_feed.h"
 
 namespace assoc_test {
@@ -51,6 +52,17 @@ inline std::map<Items, long> supports(const Baskets& baskets, long maxLength) {
       ++out[s];
     }
   }
+  return out;
+}
+
+//! The itemsets of a tree with their supports (none for a null tree).
+inline std::map<Items, long> countsOf(const VEKAHashTree* tree) {
+  std::map<Items, long> out;
+  if (tree == nullptr)
+    return out;
+  VEKAHashTreeIterator it(*tree);
+  while (const VEKAItemset* s = it.next())
+    out[Items(s->itemData(), s->itemData() + s->length())] = s->supportCount;
   return out;
 }
 

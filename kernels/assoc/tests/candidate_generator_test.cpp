@@ -117,6 +117,9 @@ TEST(CandidateGenerator, SpanAndBaseFollowThePhases) {
 
   VEKACandidateGenerator plain(*level, *level, statistics, reporter);
   EXPECT_DOUBLE_EQ(reporter.span, 1.0);
+  VEKAHashTree none(3, 4);
+  VEKACandidateGenerator empty(none, none, statistics, reporter, mask.get(), &none);
+  EXPECT_TRUE(drain(empty, reporter).empty());
   EXPECT_EQ(plain.memorySize(), 68 + (32 + 4 * 2) + (32 + 4 * 2));
 }
 

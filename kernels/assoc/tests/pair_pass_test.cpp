@@ -19,15 +19,6 @@ namespace {
 
 using namespace assoc_test;
 
-std::map<Items, long> pairsOf(const VEKAHashTree* tree) {
-  std::map<Items, long> out;
-  if (tree == nullptr)
-    return out;
-  VEKAHashTreeIterator it(*tree);
-  while (const VEKAItemset* s = it.next())
-    out[itemsOf(*s)] = s->supportCount;
-  return out;
-}
 
 class PairPassTest : public PassFixture {
 protected:
@@ -45,7 +36,7 @@ TEST_F(PairPassTest, CountsEveryPairOfFrequentItemsOnce) {
   std::unique_ptr<VEKAHashTree> pairs(secondPass(run, 1L << 20));
   ASSERT_NE(pairs, nullptr);
   EXPECT_EQ(run.status, 0);
-  EXPECT_EQ(pairsOf(pairs.get()), (std::map<Items, long>{{{3, 7}, 2}, {{3, 9}, 2}, {{7, 9}, 2}}));
+  EXPECT_EQ(countsOf(pairs.get()), (std::map<Items, long>{{{3, 7}, 2}, {{3, 9}, 2}, {{7, 9}, 2}}));
   EXPECT_EQ(run.feed.opens, 1);
   EXPECT_EQ(run.statistics.candidateCount[0], 3);
   EXPECT_EQ(run.statistics.frequentCount[0], 3);
@@ -100,7 +91,7 @@ TEST_F(PairPassTest, CustomerModeCountsACustomerOnce) {
   Run run(*this, {{3, 7}, {3, 7, 9}, {3, 9}}, 2, {1, 1, 2});
   run.parameters.customerMode = 1;
   std::unique_ptr<VEKAHashTree> pairs(secondPass(run, 1L << 20));
-  EXPECT_EQ(pairsOf(pairs.get()), (std::map<Items, long>{{{3, 9}, 2}}));
+  EXPECT_EQ(countsOf(pairs.get()), (std::map<Items, long>{{{3, 9}, 2}}));
 }
 
 TEST_F(PairPassTest, ConstrainedLayoutCountsOnlyPairsWithASelectedItem) {
@@ -112,7 +103,7 @@ TEST_F(PairPassTest, ConstrainedLayoutCountsOnlyPairsWithASelectedItem) {
   std::unique_ptr<VEKAHashTree> pairs(vekASecondPassConstrained(
       run.status, run.feed, *run.itemStatistics, run.statistics, run.reporter, run.parameters,
       1L << 20, nullptr, nullptr));
-  EXPECT_EQ(pairsOf(pairs.get()), (std::map<Items, long>{{{3, 7}, 2}, {{7, 9}, 2}}));
+  EXPECT_EQ(countsOf(pairs.get()), (std::map<Items, long>{{{3, 7}, 2}, {{7, 9}, 2}}));
   EXPECT_EQ(run.statistics.candidateCount[0], 2);
 
   // Two selected items: their pair is counted once, in the row of the smaller.
@@ -123,7 +114,7 @@ TEST_F(PairPassTest, ConstrainedLayoutCountsOnlyPairsWithASelectedItem) {
   pairs.reset(vekASecondPassConstrained(both.status, both.feed, *both.itemStatistics,
                                         both.statistics, both.reporter, both.parameters, 1L << 20,
                                         nullptr, nullptr));
-  EXPECT_EQ(pairsOf(pairs.get()),
+  EXPECT_EQ(countsOf(pairs.get()),
             (std::map<Items, long>{{{3, 7}, 2}, {{3, 9}, 3}, {{7, 9}, 2}}));
 }
 
@@ -134,7 +125,7 @@ TEST_F(PairPassTest, ExcludedItemsTakeNoPart) {
   run.parameters.constraintItems = &excluded;
   run.parameters.constraintMode = 2;
   std::unique_ptr<VEKAHashTree> pairs(secondPass(run, 1L << 20));
-  EXPECT_EQ(pairsOf(pairs.get()), (std::map<Items, long>{{{3, 9}, 2}}));
+  EXPECT_EQ(countsOf(pairs.get()), (std::map<Items, long>{{{3, 9}, 2}}));
 }
 
 TEST_F(PairPassTest, NegativePairsMissTheirExpectedCount) {
@@ -144,9 +135,9 @@ TEST_F(PairPassTest, NegativePairsMissTheirExpectedCount) {
   run.parameters.negativeBorder = 1;
   VEKAHashTree negative(5, 4);
   std::unique_ptr<VEKAHashTree> pairs(secondPass(run, 1L << 20, &negative));
-  EXPECT_EQ(pairsOf(&negative), (std::map<Items, long>{{{3, 4}, 0}}));
+  EXPECT_EQ(countsOf(&negative), (std::map<Items, long>{{{3, 4}, 0}}));
   EXPECT_EQ(run.statistics.negativeCount[0], 1);
-  EXPECT_EQ(pairsOf(pairs.get()),
+  EXPECT_EQ(countsOf(pairs.get()),
             (std::map<Items, long>{{{1, 2}, 4}, {{1, 3}, 4}, {{1, 4}, 2}, {{2, 3}, 4}, {{2, 4}, 2}}));
 }
 

@@ -7,12 +7,19 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <fstream>
 #include <map>
+#include <random>
+#include <string>
+#include <unistd.h>
 #include <memory>
 #include <set>
 #include <vector>
 
+#include "kernels/assoc/item_statistics.h"
 #include "kernels/assoc/kernel_settings.h"
+#include "kernels/assoc/taxonomy.h"
 #include "kernels/assoc/tests/assoc_pass_fixture.h"
 #include "kernels/assoc/tests/assoc_test_support.h"
 
@@ -95,6 +102,7 @@ TEST_P(PassLoopBudgetTest, FrequentItemsetsEqualTheBruteForceCount) {
     if (c.budget == 2) {
       EXPECT_EQ(VEKMsg::getLastMessageNumber(), 8012);
       EXPECT_EQ(VEKMsg::getLastMessageArg1(), "2");
+      EXPECT_NE(std::string(VEKMsg::getLastMessage().c_str()).find("up to the length 2"), std::string::npos);
       EXPECT_EQ(run.parameters.maxItemsetLength, 2);
       EXPECT_EQ(run.frequent.get(3), nullptr);
       for (long k = 3; k <= 16; ++k)
@@ -314,6 +322,131 @@ TEST_F(PassFixture, CancelAfterAnyTransactionEndsTheLoop) {
       EXPECT_EQ(run.status, -2) << at;
       EXPECT_EQ(extra, nullptr);
     }
+  }
+}
+
+// With a taxonomy the transactions carry the ancestors of their items, and no itemset holds an
+// item beside its own ancestor (nor, with the common-ancestor option, two items below one
+// ancestor): the frequent itemsets of the expanded baskets without such pairs.
+TEST_F(PassFixture, TaxonomyRunsCountAncestorsButNoItemBesideItsAncestor) {
+  const char* products[] = {"apple", "pear", "plum", "bread", "roll", "milk"};
+  std::mt19937 random(3);
+  std::vector<Row> rows;
+  std::vector<std::string> ids;
+  for (int t = 0; t < 60; ++t)
+    ids.push_back(std::to_string(1000 + t));
+  for (int t = 0; t < 60; ++t)
+    for (int p = 0; p < 6; ++p)
+      if (random() % 100 < 45)
+        rows.push_back({ids[t].c_str(), products[p]});
+  createTable("SHOPPING", "TID", "ITEM", rows);
+  auto source = cursor("SHOPPING", {"TID", "ITEM"});
+  PathList paths({pathOf("PRODUCTS", 0, 0,
+                         {{"apple", "fruit"}, {"pear", "fruit"}, {"plum", "fruit"}, {"bread", "bakery"},
+                          {"roll", "bakery"}, {"milk", "dairy"}}),
+                  pathOf("DEPARTMENTS", 1, 0, {{"fruit", "fresh"}, {"dairy", "fresh"}, {"bakery", "dry"}})});
+  VEKATrainingData data;
+  data.cursor = source.get();
+  data.transactionIdField = "TID";
+  data.itemIdField = "ITEM";
+  data.taxonomyPaths = &paths.paths;
+  data.taxonomyPresent = 1;
+
+  for (long noCommonAncestor : {0L, -1L}) {
+    short status = 0;
+    VEKATransactionReader reader(status, data, 1, 0, 0, nullptr, 0, nullptr);
+    ASSERT_EQ(status, 0);
+    VEKAItemStatistics itemStatistics(status, data, reader, 0, 0);
+    ASSERT_EQ(status, 0);
+    const long minimum = 6;
+    itemStatistics.countFrequentItems(minimum);
+    itemStatistics.supportBase = itemStatistics.transactionCount;
+    VEKAKernelParameters parameters;
+    parameters.minSupportCount = minimum;
+    parameters.noCommonAncestor = noCommonAncestor;
+    VEKALevelTrees frequent(260), negative(260);
+    VEKAPassHitStatistics statistics(1);
+    VEKAStatusReporter reporter;
+    delete vekARunPasses(status, data, reader, parameters, frequent, itemStatistics, statistics,
+                         reporter, nullptr, negative);
+    ASSERT_EQ(status, 0);
+
+    // The reference over the baskets expanded by every ancestor.
+    const VEKATaxonomy& taxonomy = *reader.getTaxonomy();
+    const long items = reader.itemHash->itemCount;
+    auto related = [&](long a, long b) {
+      if (taxonomy.isAncestor(a, b) || taxonomy.isAncestor(b, a))
+        return true;
+      for (long c = 1; noCommonAncestor != 0 && c <= items; ++c)
+        if (taxonomy.isAncestor(a, c) && taxonomy.isAncestor(b, c))
+          return true;
+      return false;
+    };
+    std::map<std::string, std::set<long>> byId;
+    for (const Row& r : rows) {
+      const long x = reader.itemHash->findItemNumber((std::string("0@") + r.second).c_str());
+      for (long y = 1; y <= items; ++y)
+        if (y == x || taxonomy.isAncestor(x, y))
+          byId[r.first].insert(y);
+    }
+    Baskets expanded;
+    for (const auto& entry : byId)
+      expanded.emplace_back(entry.second.begin(), entry.second.end());
+    auto want = frequentOf(expanded, minimum, 12);
+    for (auto& [k, level] : want)
+      for (auto it = level.begin(); it != level.end();) {
+        bool drop = false;
+        for (size_t i = 0; i < it->first.size() && !drop; ++i)
+          for (size_t j = i + 1; j < it->first.size() && !drop; ++j)
+            drop = k > 1 && related(it->first[i], it->first[j]);
+        it = drop ? level.erase(it) : std::next(it);
+      }
+    // Below the two departments no three items are unrelated once common ancestors count.
+    EXPECT_EQ(nonEmpty(want).size(), noCommonAncestor == 0 ? 4u : 2u) << "the longest itemsets";
+    EXPECT_EQ(nonEmpty(levelsOf(frequent)), nonEmpty(want)) << noCommonAncestor;
+  }
+}
+
+// One status row as the progress file holds it.
+struct ProgressRow {
+  long iteration;
+  long message;
+  double progress;
+};
+
+// The progress rows of a run over four baskets with one frequent pair: the first pass, the second
+// pass with its scan reported in quarters between 0.1 and 0.9, and the level of the triples,
+// whose candidates (none) are not counted.
+TEST_F(PassFixture, ProgressRowsFollowThePasses) {
+  char pattern[] = "/tmp/vekpassesXXXXXX";
+  ASSERT_NE(mkdtemp(pattern), nullptr);
+  const std::string file = std::string(pattern) + "/progress.txt";
+  ASSERT_EQ(0, VEKMsg::initStatus(file.c_str(), 0, nullptr, 0));
+  Run run(*this, {{1, 2}, {1, 2, 3}, {1, 2}, {3, 4}}, 2);
+  delete run.passes();
+  ASSERT_EQ(run.status, 0);
+  std::vector<ProgressRow> rows;
+  std::ifstream in(file);
+  std::vector<std::string> lines;
+  for (std::string line; std::getline(in, line);)
+    lines.push_back(line);
+  for (size_t at = 0; at + 15 <= lines.size(); at += 15)
+    rows.push_back({std::stol(lines[at + 1]), std::stol(lines[at + 5]), std::stod(lines[at + 2])});
+  std::remove(file.c_str());
+  rmdir(pattern);
+  const std::vector<ProgressRow> want = {
+      {1, 8107, 0.0},                                                 // before the first pass
+      {2, 8107, 0.0},                                                 // before the second
+      {2, 8106, 0.0},  {2, 8106, 0.1},                                // rows made
+      {2, 8107, 0.3},  {2, 8107, 0.5}, {2, 8107, 0.7}, {2, 8107, 0.9}, // the scan
+      {2, 8107, 0.9},  {2, 8107, 1.0},                                // pairs taken
+      {3, 8106, 0.0},  {3, 8106, 0.1},                                // the triples: none
+      {4, 8106, 0.0}};                                                // level loop done
+  ASSERT_EQ(rows.size(), want.size());
+  for (size_t i = 0; i < want.size(); ++i) {
+    EXPECT_EQ(rows[i].iteration, want[i].iteration) << i;
+    EXPECT_EQ(rows[i].message, want[i].message) << i;
+    EXPECT_NEAR(rows[i].progress, want[i].progress, 1e-6) << i;
   }
 }
 

@@ -17,15 +17,6 @@ namespace {
 
 using namespace assoc_test;
 
-std::map<Items, long> contentsOf(const VEKAHashTree* tree) {
-  std::map<Items, long> out;
-  if (tree == nullptr)
-    return out;
-  VEKAHashTreeIterator it(*tree);
-  while (const VEKAItemset* s = it.next())
-    out[itemsOf(*s)] = s->supportCount;
-  return out;
-}
 
 class SubsetSupportsTest : public PassFixture {
 protected:
@@ -59,7 +50,7 @@ TEST_F(SubsetSupportsTest, GeneralConstraintsCollectEveryProperSubsetNotFrequent
                                                          run.reporter, 0, nullptr, nullptr));
   ASSERT_NE(extra, nullptr);
   EXPECT_EQ(run.status, 0);
-  EXPECT_EQ(contentsOf(extra.get()), counted(kBaskets, {{1}, {2}, {3}, {1, 3}, {2, 3}}));
+  EXPECT_EQ(countsOf(extra.get()), counted(kBaskets, {{1}, {2}, {3}, {1, 3}, {2, 3}}));
   EXPECT_EQ(run.feed.opens, 1);
   EXPECT_DOUBLE_EQ(run.reporter.lastProgress, 0.0);
 }
@@ -71,7 +62,7 @@ TEST_F(SubsetSupportsTest, GeneralConstraintsWithPairsOnlyCollectTheirItems) {
   std::unique_ptr<VEKAHashTree> extra(vekASubsetSupports(run.status, run.feed, run.frequent,
                                                          *run.itemStatistics, run.statistics,
                                                          run.reporter, 0, nullptr, nullptr));
-  EXPECT_EQ(contentsOf(extra.get()), counted(kBaskets, {{1}, {2}, {3}, {4}}));
+  EXPECT_EQ(countsOf(extra.get()), counted(kBaskets, {{1}, {2}, {3}, {4}}));
 }
 
 TEST_F(SubsetSupportsTest, SingleItemConstraintsCollectTheUnselectedRest) {
@@ -85,7 +76,7 @@ TEST_F(SubsetSupportsTest, SingleItemConstraintsCollectTheUnselectedRest) {
   std::unique_ptr<VEKAHashTree> extra(vekARestSupports(run.status, run.feed, run.frequent, selected,
                                                        *run.itemStatistics, run.statistics,
                                                        run.reporter, 0, nullptr, nullptr, 4));
-  EXPECT_EQ(contentsOf(extra.get()), counted(kBaskets, {{1, 2}}));
+  EXPECT_EQ(countsOf(extra.get()), counted(kBaskets, {{1, 2}}));
 }
 
 TEST_F(SubsetSupportsTest, CancelAtTheFirstReportDeletesTheTree) {

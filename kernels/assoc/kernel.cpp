@@ -53,13 +53,7 @@ const long kPhases[] = {8100, 8101, 8102};
 class KernelRun {
 public:
   KernelRun(VEKAssocSeqPatParameters& parameters, VEKCallType callType)
-      : assoc(parameters), callType(callType), rules(1024) {
-    data.cursor = assoc.getDataCursor();
-    data.transactionIdField = assoc.getTransactionIdField();
-    data.itemIdField = assoc.getItemIdField();
-    data.taxonomyPaths = assoc.getTaxonomyPaths();
-    data.taxonomyPresent = assoc.taxonomyPresent();
-  }
+      : assoc(parameters), callType(callType), data(vekATrainingData(parameters)), rules(1024) {}
 
   short run(VEKHeadedModel** model);
 

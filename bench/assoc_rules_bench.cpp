@@ -14,6 +14,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <functional>
 #include <map>
@@ -140,19 +141,14 @@ std::map<Itemset, long> referenceCount(const std::vector<Basket>& baskets, long 
   return result;
 }
 
-// Peak resident memory in kB (VmHWM), and its reset to the current size.
-long peakKilobytes() {
+// A memory figure of the process in kB ("VmHWM:" the peak, "VmRSS:" the current size), and the
+// reset of the peak to the current size.
+long statusKilobytes(const char* key) {
   std::ifstream status("/proc/self/status");
+  const size_t length = std::strlen(key);
   for (std::string line; std::getline(status, line);)
-    if (line.compare(0, 6, "VmHWM:") == 0)
-      return std::atol(line.c_str() + 6);
-  return -1;
-}
-long residentKilobytes() {
-  std::ifstream status("/proc/self/status");
-  for (std::string line; std::getline(status, line);)
-    if (line.compare(0, 6, "VmRSS:") == 0)
-      return std::atol(line.c_str() + 6);
+    if (line.compare(0, length, key) == 0)
+      return std::atol(line.c_str() + length);
   return -1;
 }
 void resetPeak() { std::ofstream("/proc/self/clear_refs") << "5"; }
@@ -300,12 +296,12 @@ void BM_AssocRulesSyntheticBaskets(benchmark::State& state) {
   long itemsets = 0, rules = 0, addedKilobytes = 0;
   for (auto _ : state) {
     state.PauseTiming();
-    const long before = residentKilobytes();
+    const long before = statusKilobytes("VmRSS:");
     resetPeak();
     state.ResumeTiming();
     std::unique_ptr<VEKAssocSeqPatParameters> parameters = database.run();
     state.PauseTiming();
-    addedKilobytes = std::max(addedKilobytes, peakKilobytes() - before);
+    addedKilobytes = std::max(addedKilobytes, statusKilobytes("VmHWM:") - before);
     itemsets = parameters->getResult()->getItemsets()->count;
     rules = parameters->getResult()->getRules()->count;
     parameters.reset();

@@ -2,8 +2,6 @@
 // stage that turns the tree into the result's itemset list and rule list.
 #include "kernels/assoc/result_stage.h"
 
-#include <cstdarg>
-#include <cstdio>
 #include <memory>
 
 #include "common/message.h"
@@ -19,15 +17,6 @@
 #include "kernels/assoc/transaction_feed.h"
 
 namespace {
-
-void traceLine(const char* format, ...) {
-  char line[256];
-  va_list args;
-  va_start(args, format);
-  std::vsnprintf(line, sizeof line, format, args);
-  va_end(args);
-  vekAKernelTrace(line, VEKTRC_BASIC);
-}
 
 // The marks of the thresholds, in the order interest, p-value, lift, each counted when it marked.
 struct MarkTally {
@@ -137,11 +126,11 @@ VEKAHashTree* vekACollectLargeItemsets(VEKATransactionReader& reader, VEKAKernel
     large.set(k, nullptr);
   }
   if (options.interest != 1.0)
-    traceLine("Interest measure: %f pruned %ld rules.", options.interest, tally.interest);
+    vekATraceLine("Interest measure: %f pruned %ld rules.", options.interest, tally.interest);
   if (options.pValue != 0.0)
-    traceLine("P-value measure: %f pruned %ld rules.", options.pValue, tally.pValue);
+    vekATraceLine("P-value measure: %f pruned %ld rules.", options.pValue, tally.pValue);
   if (options.lift > 0.0)
-    traceLine("Lift measure pruned %ld sets.", tally.lift);
+    vekATraceLine("Lift measure pruned %ld sets.", tally.lift);
 
   if (parameters.negativeBorder)
     for (long k = 2; k < negative.size() && negative.get(k) != nullptr; ++k) {
@@ -189,7 +178,7 @@ void vekACountExactItemsets(short& status, const VEKATrainingData& data, VEKATra
     return;
   const long minimum = parameters.minSupportCount;
   const long left = removeWhere(status, tree, [minimum](const VEKAItemset& s) { return s.supportCount < minimum; });
-  traceLine("Number of Exact Large Itemsets = %ld", left);
+  vekATraceLine("Number of Exact Large Itemsets = %ld", left);
 }
 
 short vekAMineRules(VEKARuleList& rules, VEKATransactionReader& reader, VEKAKernelParameters& parameters,
@@ -229,7 +218,7 @@ short vekAMineRules(VEKARuleList& rules, VEKATransactionReader& reader, VEKAKern
     // the levels are traced and the rules made once.
     for (long i = 0; options.interestLevels != nullptr && i < options.interestLevelCount; ++i) {
       options.interest = options.interestLevels[i];
-      traceLine("Interest Level[%ld] = %f", i, options.interest);
+      vekATraceLine("Interest Level[%ld] = %f", i, options.interest);
     }
     vekAGenerateRules(parameters, *tree, reader.getTaxonomy(), rules);
     vekAReportAfterPasses(reporter, 0.2);

@@ -17,16 +17,6 @@
 
 namespace {
 
-// A kernel trace line at the basic level, formatted as printf does.
-void traceLine(const char* format, ...) {
-  char line[256];
-  va_list args;
-  va_start(args, format);
-  std::vsnprintf(line, sizeof line, format, args);
-  va_end(args);
-  vekAKernelTrace(line, VEKTRC_BASIC);
-}
-
 // Deletes every rule that doomed selects; returns how many.
 template <class Doomed>
 long pruneRules(VEKARuleList& rules, Doomed doomed) {
@@ -42,6 +32,15 @@ long pruneRules(VEKARuleList& rules, Doomed doomed) {
 }
 
 } // namespace
+
+void vekATraceLine(const char* format, ...) {
+  char line[256];
+  va_list args;
+  va_start(args, format);
+  std::vsnprintf(line, sizeof line, format, args);
+  va_end(args);
+  vekAKernelTrace(line, VEKTRC_BASIC);
+}
 
 double vekANormalDensity(double x) { return std::exp(-x * x / 2.0) * 0.3989422804; }
 
@@ -208,13 +207,13 @@ long vekAPruneRulesByPValue(double threshold, VEKARuleList& rules, bool quiet) {
   const double limit = std::log(threshold);
   const long removed = pruneRules(rules, [limit](const VEKARule& r) { return r.confidenceDifference > limit; });
   if (!quiet)
-    traceLine("P-value measure pruned %ld rules.", removed);
+    vekATraceLine("P-value measure pruned %ld rules.", removed);
   return removed;
 }
 
 long vekAPruneRulesByLift(double threshold, VEKARuleList& rules, bool quiet) {
   const long removed = pruneRules(rules, [threshold](const VEKARule& r) { return r.lift < threshold; });
   if (!quiet)
-    traceLine("Lift measure pruned %ld rules.", removed);
+    vekATraceLine("Lift measure pruned %ld rules.", removed);
   return removed;
 }

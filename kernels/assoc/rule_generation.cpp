@@ -2,6 +2,7 @@
 // rule pruning, with the normal-tail and bisection routines behind the support interval.
 #include "kernels/assoc/rule_generation.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdarg>
 #include <cstdio>
@@ -142,13 +143,22 @@ void vekAGenerateRulesFromTree(VEKARuleList& rules, const VEKAHashTree& tree, co
   if (parameters.negativeBorder)
     return;
   const long mode = parameters.constraintMode;
-  // General constraints are tested against the items' ancestors; without a taxonomy the flattened
-  // one stays empty and every item stands for itself.
+  // General constraints are tested against the lists of every item with its ancestors, which must
+  // cover every item of the tree (an item outside the taxonomy, or every item without one, is its
+  // list's only entry).
   std::unique_ptr<VEKAFlatTaxonomy> flat;
   if (mode == 3) {
+    long highestItem = 0;
+    VEKAHashTreeIterator items(tree);
+    for (const VEKAItemset* s = items.next(); s != nullptr; s = items.next())
+      if (s->length() > 0)
+        highestItem = std::max(highestItem, s->item(s->length() - 1));
+    VEKAItemBitmap everything(highestItem + 1);
+    for (long i = 0; i <= highestItem; ++i)
+      everything.set(i);
+    const VEKATaxonomy none;
     flat = std::make_unique<VEKAFlatTaxonomy>();
-    if (taxonomy != nullptr)
-      flat->build(*taxonomy, nullptr);
+    flat->build(taxonomy != nullptr ? *taxonomy : none, &everything);
   }
   VEKAHashTreeIterator walk(tree);
   for (const VEKAItemset* source = walk.next(); source != nullptr; source = walk.next()) {

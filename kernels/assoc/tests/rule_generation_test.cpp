@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "kernels/assoc/item_constraints.h"
 #include "kernels/assoc/item_statistics.h"
 #include "kernels/assoc/kernel_settings.h"
 #include "kernels/assoc/tests/assoc_orx_fixture.h"
@@ -199,6 +200,7 @@ TEST_F(RuleTest, SourcesByConfidenceMarksModesAndMissingAntecedents) {
     std::vector<long> markedItems; // an itemset marked before generation
     std::vector<long> removed;     // an itemset taken out of the tree before generation
     size_t rules;
+    std::vector<long> conjunction; // mode 3: the one set of items the constraints ask for together
   };
   const Case cases[] = {
       {"all", 0.0, 0, 0, {}, {}, {}, 9},
@@ -210,6 +212,8 @@ TEST_F(RuleTest, SourcesByConfidenceMarksModesAndMissingAntecedents) {
       {"mode 2 takes every itemset", 0.0, 2, 0, {}, {}, {}, 9},
       {"antecedent gone", 0.0, 0, 0, {}, {}, {1, 2}, 6},
       {"consequent and antecedent gone", 0.0, 0, 0, {}, {}, {3}, 4},
+      {"mode 3: A and C together", 0.0, 3, 0, {}, {}, {}, 5, {1, 3}},
+      {"mode 3: an item no itemset holds", 0.0, 3, 0, {}, {}, {}, 0, {4}},
   };
   for (const Case& c : cases) {
     buildTree(2);
@@ -225,7 +229,15 @@ TEST_F(RuleTest, SourcesByConfidenceMarksModesAndMissingAntecedents) {
     VEKAItemBitmap mask(8);
     for (long x : c.mask)
       mask.set(x);
+    VEKAConstraintList constraints;
+    constraints.sets.emplace_back();
+    for (long x : c.conjunction) {
+      VEKAConstraintItem item;
+      item.itemNumber = x;
+      constraints.sets.back().items.push_back(item);
+    }
     VEKAKernelParameters p;
+    p.constraintList = &constraints;
     p.negativeBorder = c.negative;
     p.constraintMode = c.constraintMode;
     p.constraintItems = &mask;

@@ -11,6 +11,7 @@
 #include "common/file.h"
 #include "common/message.h"
 #include "kernels/tree/attribute_list.h"
+#include "kernels/tree/tree_kernel_global.h"
 
 namespace {
 
@@ -43,8 +44,11 @@ short AttributeList::openNewFile(bool merging) {
     global->chargeMemory(2 * int64_t(nameBytes));
     fileName[0] = '\0';
   }
-  const VEKString& space = global->spaceDirectory;
-  std::unique_ptr<char[]> made(VEKUFile::newTempDirFileName(space.length() ? space.c_str() : nullptr, "SLIQ"));
+  // The working directory ("-space") belongs to the global of a run; a bare kernel state (and an
+  // empty directory) means the temporary directory.
+  const auto* run = dynamic_cast<const VEKDTreeGlobal*>(global);
+  const char* space = run && run->spaceDirectory.length() ? run->spaceDirectory.c_str() : nullptr;
+  std::unique_ptr<char[]> made(VEKUFile::newTempDirFileName(space, "SLIQ"));
   if (!made || std::strlen(made.get()) >= size_t(nameBytes)) {
     if (made)
       std::remove(made.get());

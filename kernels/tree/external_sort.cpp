@@ -29,7 +29,6 @@ short ExternalListSorter::sort() {
   if (status == 0)
     status = merge();
   runs.clear();
-  runCount = 0;
   return status;
 }
 

@@ -12,29 +12,9 @@
 #include <unistd.h>
 
 #include "common/file.h"
-#include "common/tests/test_support.h"
-#include "kernels/tree/attribute_list.h"
+#include "kernels/tree/tests/disk_list_support.h"
 
 namespace {
-
-std::vector<ListRecord> readAll(AttributeList& list, short& status) {
-  std::vector<ListRecord> records;
-  AttributeListIterator walk(list);
-  while (const ListRecord* r = walk.next(status))
-    records.push_back(*r);
-  return records;
-}
-
-class DiskListTest : public MessageInstanceTest {
-protected:
-  void SetUp() override {
-    MessageInstanceTest::SetUp();
-    ASSERT_FALSE(dir.path.empty());
-    kernel.spaceDirectory = dir.path.c_str();
-  }
-  TempDir dir{"treedisk"};
-  TreeKernelGlobal kernel;
-};
 
 TEST_F(DiskListTest, FileLivesInTheWorkingDirectoryWhileTheListLives) {
   short status = -1;

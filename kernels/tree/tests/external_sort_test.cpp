@@ -7,26 +7,16 @@
 #include <random>
 #include <vector>
 
-#include "common/tests/test_support.h"
 #include "kernels/tree/external_sort.h"
-#include "kernels/tree/tree_kernel_global.h"
+#include "kernels/tree/tests/disk_list_support.h"
 
 namespace {
 
-class ExternalSortTest : public MessageInstanceTest {
+class ExternalSortTest : public DiskListTest {
 protected:
-  void SetUp() override {
-    MessageInstanceTest::SetUp();
-    ASSERT_FALSE(dir.path.empty());
-    kernel.spaceDirectory = dir.path.c_str();
-  }
-
   std::vector<ListRecord> readAll(AttributeList& list) {
     short status = 0;
-    std::vector<ListRecord> records;
-    AttributeListIterator walk(list);
-    while (const ListRecord* r = walk.next(status))
-      records.push_back(*r);
+    std::vector<ListRecord> records = ::readAll(list, status);
     EXPECT_EQ(status, 0);
     return records;
   }
@@ -47,8 +37,6 @@ protected:
     }
   }
 
-  TempDir dir{"treesort"};
-  TreeKernelGlobal kernel;
 };
 
 TEST_F(ExternalSortTest, RandomRecordsUnderATinyMemoryLimit) {

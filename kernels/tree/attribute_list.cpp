@@ -97,6 +97,10 @@ AttributeList::~AttributeList() {
 
 short AttributeList::append(const ListRecord& record) {
   if (onDisk) {
+    if (reading && file) {
+      std::fseek(file, long(count) * TreeKernelState::recordBytes, SEEK_SET);
+      reading = false;
+    }
     const short status = writeRecord(file, record);
     if (status == 0)
       ++count;
@@ -155,8 +159,10 @@ int32_t AttributeList::truncate(int32_t n) {
     dropped = count;
     count = 0;
   }
-  if (onDisk && file)
-    fseek(file, long(count) * TreeKernelState::recordBytes, SEEK_SET);
+  if (onDisk && file) {
+    std::fseek(file, long(count) * TreeKernelState::recordBytes, SEEK_SET);
+    reading = false;
+  }
   return dropped;
 }
 

@@ -1,10 +1,15 @@
 // Attribute lists of the tree kernel, held in memory: one ListRecord per training record of one
 // attribute, in a record block served by the kernel's pool. Lists of numeric attributes are sorted by
 // value once; readers walk a list with an AttributeListIterator, which can drop records during the
-// walk and squeezes the survivors together in place, so the list shrinks when the walk ends.
+// walk and squeezes the survivors together in place, so the list shrinks when the walk ends. A list
+// can also live in a temporary file of the run's working directory (a disk list), written and read
+// one field at a time and sorted by the external merge sort (external_sort.h).
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <cstdio>
+#include <memory>
 
 #include "kernels/tree/list_record.h"
 #include "kernels/tree/tree_array.h"
@@ -84,6 +89,8 @@ private:
   FILE* file = nullptr;
   // The record last read from the file; disk walks return its address.
   ListRecord readRecord;
+  // The file was read since it was last positioned for writing: appends go to the list's end first.
+  bool reading = false;
 };
 
 //! A walk over a list, which may remove the records it delivered; the list is compacted as the walk

@@ -108,6 +108,7 @@ ListRecord* AttributeList::nextFromDisk(AttributeListIterator& walk, short& stat
     }
     std::fseek(file, 0, SEEK_SET);
     std::clearerr(file);
+    reading = true;
   }
   // Records beyond count are left over from before a truncation; like a memory list, the walk
   // stops at count.

@@ -38,6 +38,14 @@ TEST_F(DiskListTest, FileLivesInTheWorkingDirectoryWhileTheListLives) {
     EXPECT_EQ(back[4].recordId, 4);
     EXPECT_EQ(back[4].classValue, 0.0f);
     EXPECT_EQ(VEKUFile::getFileSize(list.getFileName()), 60);
+    // An append after a walk that stopped early goes to the end, not where the walk stopped.
+    AttributeListIterator partial(list);
+    partial.next(status);
+    ASSERT_EQ(list.append({1.5f, 5, 1.0f}), 0);
+    const std::vector<ListRecord> longer = readAll(list, status);
+    ASSERT_EQ(longer.size(), 6u);
+    EXPECT_EQ(longer[0].recordId, 0);
+    EXPECT_EQ(longer[5].recordId, 5);
   }
   EXPECT_TRUE(dir.files().empty());
   EXPECT_EQ(kernel.memoryInUse, 0);

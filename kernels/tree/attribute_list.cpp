@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "common/message.h"
+#include "kernels/tree/external_sort.h"
 
 namespace {
 
@@ -67,8 +68,14 @@ void quickSort(ListRecord* items, int32_t lo, int32_t hi) {
 
 } // namespace
 
-AttributeList::AttributeList(short& status, TreeKernelState& global, int32_t capacity, int32_t attributeIndex)
-    : VEKDTreeArray<ListRecord>(ListRecord(), 0), global(&global), attributeIndex(attributeIndex) {
+AttributeList::AttributeList(short& status, TreeKernelState& global, int32_t capacity, int32_t attributeIndex,
+                             bool onDisk)
+    : VEKDTreeArray<ListRecord>(ListRecord(), 0), global(&global), attributeIndex(attributeIndex), onDisk(onDisk) {
+  if (onDisk) {
+    this->capacity = capacity;
+    status = openNewFile(false);
+    return;
+  }
   items = global.allocateRecordBlock(status, capacity);
   if (status < 0)
     return;
@@ -78,11 +85,27 @@ AttributeList::AttributeList(short& status, TreeKernelState& global, int32_t cap
 }
 
 AttributeList::~AttributeList() {
+  if (onDisk) {
+    removeFile();
+    if (fileName)
+      global->chargeMemory(-2 * int64_t(nameBytes));
+    return;
+  }
   global->releaseRecordBlock(capacity, items);
   items = nullptr; // the block belongs to the pool, not to the array base
 }
 
 short AttributeList::append(const ListRecord& record) {
+  if (onDisk) {
+    if (reading && file) {
+      std::fseek(file, long(count) * TreeKernelState::recordBytes, SEEK_SET);
+      reading = false;
+    }
+    const short status = writeRecord(file, record);
+    if (status == 0)
+      ++count;
+    return status;
+  }
   if (count == capacity) {
     const short status = grow(defaultValue, 0);
     if (status < 0)
@@ -98,6 +121,10 @@ short AttributeList::grow(const ListRecord& fill, int32_t needed) {
     newCapacity *= 2;
   if (newCapacity > INT32_MAX)
     return global->reportMemoryExceeded();
+  if (onDisk) {
+    capacity = static_cast<int32_t>(newCapacity);
+    return 0;
+  }
   short status = 0;
   ListRecord* block = global->allocateRecordBlock(status, static_cast<int32_t>(newCapacity));
   if (status < 0)
@@ -117,22 +144,32 @@ short AttributeList::sort() {
   }
   if (count == 0)
     return 1;
+  if (onDisk)
+    return ExternalListSorter(*this).sort();
   quickSort(items, 0, count - 1);
   return 0;
 }
 
 int32_t AttributeList::truncate(int32_t n) {
+  int32_t dropped;
   if (n >= 0 && n < count) {
     count -= n;
-    return n;
+    dropped = n;
+  } else {
+    dropped = count;
+    count = 0;
   }
-  const int32_t former = count;
-  count = 0;
-  return former;
+  if (onDisk && file) {
+    std::fseek(file, long(count) * TreeKernelState::recordBytes, SEEK_SET);
+    reading = false;
+  }
+  return dropped;
 }
 
 ListRecord* AttributeListIterator::next(short& status) {
   status = 0;
+  if (list->onDisk)
+    return list->nextFromDisk(*this, status);
   if (position < end) {
     ListRecord* record = &list->items[position++];
     if (writePosition != -1)
@@ -153,13 +190,17 @@ ListRecord* AttributeListIterator::next(short& status) {
 }
 
 void AttributeListIterator::removeCurrent() {
-  if (position == 0)
+  if (position == 0 || list->onDisk)
     return;
   writePosition = writePosition == -1 ? position - 1 : writePosition - 1;
   ++removedCount;
 }
 
-ListRecord* AttributeListIterator::current() { return position >= end ? nullptr : &list->items[position]; }
+ListRecord* AttributeListIterator::current() {
+  if (position >= end)
+    return nullptr;
+  return list->onDisk ? &list->readRecord : &list->items[position];
+}
 
 bool fillList(short& status, AttributeListIterator& source, AttributeList& target) {
   status = 0;

@@ -1,0 +1,155 @@
+// Disk attribute lists: the temporary "SLIQ" file of a list (made exclusively in the kernel's working
+// directory, opened without following links, registered for removal at the end of the process), the
+// field-by-field record writes and reads, and copying or writing out whole lists.
+#include <cerrno>
+#include <cstring>
+#include <string>
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include "common/file.h"
+#include "common/message.h"
+#include "kernels/tree/attribute_list.h"
+#include "kernels/tree/tree_kernel_global.h"
+
+namespace {
+
+constexpr const char* fileMode = "w+b";
+
+short raise(long number, const char* a1 = nullptr, const char* a2 = nullptr, const char* a3 = nullptr,
+            const char* a4 = nullptr) {
+  VEKMsg::exception(-2, VEK_COMP_KERNEL, number, a1, a2, a3, a4);
+  return -2;
+}
+
+// Opens the file just made for this list for reading and writing, emptied. The name was created
+// exclusively; a link put in its place since then is not followed.
+FILE* openMadeFile(const char* name) {
+  const int fd = ::open(name, O_RDWR | O_TRUNC | O_NOFOLLOW | O_CLOEXEC);
+  if (fd < 0)
+    return nullptr;
+  FILE* file = fdopen(fd, fileMode);
+  if (!file)
+    ::close(fd);
+  return file;
+}
+
+} // namespace
+
+short AttributeList::openNewFile(bool merging) {
+  if (!fileName) {
+    fileName.reset(new char[nameBytes]);
+    spareName.reset(new char[nameBytes]);
+    global->chargeMemory(2 * int64_t(nameBytes));
+    fileName[0] = '\0';
+  }
+  // The working directory ("-space") belongs to the global of a run; a bare kernel state (and an
+  // empty directory) means the temporary directory.
+  const auto* run = dynamic_cast<const VEKDTreeGlobal*>(global);
+  const char* space = run && run->spaceDirectory.length() ? run->spaceDirectory.c_str() : nullptr;
+  std::unique_ptr<char[]> made(VEKUFile::newTempDirFileName(space, "SLIQ"));
+  if (!made || std::strlen(made.get()) >= size_t(nameBytes)) {
+    if (made)
+      std::remove(made.get());
+    fileName[0] = '\0';
+    return raise(8511, merging ? "4" : "1");
+  }
+  std::strcpy(fileName.get(), made.get());
+  file = openMadeFile(fileName.get());
+  if (!file) {
+    std::remove(fileName.get());
+    const std::string name = fileName.get();
+    fileName[0] = '\0';
+    if (merging)
+      return raise(8514, name.c_str(), fileMode);
+    return raise(8512, name.c_str(), fileMode, std::to_string(attributeIndex).c_str(), "1");
+  }
+  VEKUFile::onTriggerRemove(fileName.get(), 1);
+  readRecord = ListRecord();
+  return 0;
+}
+
+void AttributeList::removeFile() {
+  if (file) {
+    std::fclose(file);
+    file = nullptr;
+  }
+  if (fileName && fileName[0]) {
+    std::remove(fileName.get());
+    fileName[0] = '\0';
+  }
+}
+
+short AttributeList::writeField(FILE* target, const void* data, size_t length) {
+  if (target && std::fwrite(data, length, 1, target) == 1)
+    return 0;
+  return raise(8503, getFileName());
+}
+
+short AttributeList::writeRecord(FILE* target, const ListRecord& record) {
+  short status = writeField(target, &record.value, sizeof record.value);
+  if (status == 0)
+    status = writeField(target, &record.recordId, sizeof record.recordId);
+  if (status == 0)
+    status = writeField(target, &record.classValue, sizeof record.classValue);
+  return status;
+}
+
+ListRecord* AttributeList::nextFromDisk(AttributeListIterator& walk, short& status) {
+  if (!file)
+    return nullptr;
+  if (walk.position == 0) {
+    // Writes still buffered must reach the file before it is read: a full disk shows here at the
+    // latest, and a list cut short must never be read as complete.
+    if (std::fflush(file) != 0 || std::ferror(file)) {
+      status = raise(8503, getFileName());
+      return nullptr;
+    }
+    std::fseek(file, 0, SEEK_SET);
+    std::clearerr(file);
+    reading = true;
+  }
+  // Records beyond count are left over from before a truncation; like a memory list, the walk
+  // stops at count.
+  if (walk.position >= walk.end || std::feof(file))
+    return nullptr;
+  ListRecord record;
+  if (std::fread(&record.value, sizeof record.value, 1, file) != 1 || std::ferror(file))
+    return nullptr;
+  if (std::fread(&record.recordId, sizeof record.recordId, 1, file) != 1) {
+    status = raise(8509, getFileName(), "1");
+    return nullptr;
+  }
+  if (std::fread(&record.classValue, sizeof record.classValue, 1, file) != 1) {
+    status = raise(8509, getFileName(), "3");
+    return nullptr;
+  }
+  readRecord = record;
+  ++walk.position;
+  return &readRecord;
+}
+
+AttributeList* AttributeList::copyToDiskList(short& status) {
+  status = 0;
+  std::unique_ptr<AttributeList> copy(new AttributeList(status, *global, count, attributeIndex, true));
+  if (status < 0)
+    return nullptr;
+  AttributeListIterator walk(*this);
+  while (const ListRecord* record = walk.next(status)) {
+    status = copy->append(*record);
+    if (status < 0)
+      break;
+  }
+  return copy.release();
+}
+
+short AttributeList::writeAllRecords(FILE* target) {
+  for (int32_t i = 0; i < count; ++i) {
+    const short status = writeRecord(target, items[i]);
+    if (status < 0)
+      return status;
+  }
+  count = 0;
+  return 0;
+}

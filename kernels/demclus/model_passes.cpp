@@ -1,0 +1,544 @@
+// The passes of the segmentation model: the statistics pre-passes, the time control that may sample
+// the input and plans the number of passes, the assignment of one record, one pass, and the pass
+// loop with its final pass. Every status update doubles as the check for a cancel request.
+#include "kernels/demclus/segmentation_model.h"
+
+#include <cmath>
+#include <memory>
+#include <string>
+
+#include "common/categorical_field.h"
+#include "common/message.h"
+#include "common/numeric_field.h"
+#include "db/records/sample_filter.h"
+#include "db/records/statistics_filter.h"
+#include "kernels/demclus/model_trace.h"
+#include "platform/orx/system_function.h"
+#include "results/similarity_matrix.h"
+
+namespace {
+
+const double kDefaultCostPerFieldAndRecord = 1e-6;
+
+std::string decimal(int64_t v) { return std::to_string(v); }
+
+} // namespace
+
+// ---- time estimates --------------------------------------------------------------------------------
+
+VEKSTimeEstimate vekEstimateTime(const VEKSTimeInputs& in) {
+  VEKSTimeEstimate out;
+  out.c2 = in.c2;
+  const double E = in.elapsed;
+  double N = in.records;
+  const double q = in.nF > 0 ? in.nA / in.nF : 0.0;
+  auto perVisit = [&](double c2) {
+    const double denominator = static_cast<double>(in.comparisons) * c2 * q + static_cast<double>(in.visits);
+    return denominator != 0.0 ? E / denominator : 0.0;
+  };
+  switch (in.phase) {
+  case VEK_PHASE_SETUP:
+    out.statTime = in.nF * N * in.c1;
+    out.trainTime = (in.nA * in.comparisonsPerRecord * in.c2 + in.nF) * N * in.c1;
+    out.resultTime = out.trainTime;
+    out.predicted = static_cast<int64_t>(2.0 * out.trainTime + out.statTime + E);
+    break;
+  case VEK_PHASE_STATISTICS: {
+    const double r = static_cast<double>(in.readInPass);
+    if (r > N)
+      N = r;
+    const double u = in.nF * in.c1;
+    out.statTime = (N - r) * u;
+    if (!in.statisticsComplete && in.nF > 0)
+      out.statTime += N * u * in.nX / in.nF;
+    out.trainTime = (1.0 + (in.nF > 0 ? in.comparisonsPerRecord * in.c2 * in.nA / in.nF : 0.0)) * N * u;
+    out.resultTime = out.trainTime;
+    out.predicted = static_cast<int64_t>(2.0 * out.trainTime + out.statTime + E);
+    break;
+  }
+  case VEK_PHASE_SEGMENTATION: {
+    // The cost of a comparison, relative to a record visit, from the time the passes took so far;
+    // 64-bit counts, and the previous cost stays when nothing was counted.
+    const double W = static_cast<double>(in.visits - static_cast<int64_t>(in.prePasses * N)) * in.nF +
+                     static_cast<double>(in.comparisons) * in.nA;
+    const double statCost = (in.prePasses == 1 ? in.nF : in.nF + in.nX) * N * in.c1;
+    if (W > 0.0 && in.c1 > 0.0) {
+      const double c2 = (E - statCost) / W / in.c1;
+      if (c2 > 0.0)
+        out.c2 = c2;
+    }
+    const double t = perVisit(out.c2);
+    out.trainTime = t * (N - static_cast<double>(in.readInPass));
+    out.resultTime = (static_cast<double>(in.segments) * out.c2 * q + 1.0) * N * t;
+    out.predicted = static_cast<int64_t>(out.resultTime + out.trainTime + E);
+    break;
+  }
+  case VEK_PHASE_FINAL_PASS:
+    out.resultTime = perVisit(in.c2) * (N - static_cast<double>(in.readInPass));
+    out.predicted = static_cast<int64_t>(out.resultTime + E);
+    break;
+  case VEK_PHASE_END:
+    out.predicted = static_cast<int64_t>(E);
+    break;
+  default:
+    out.known = 0;
+  }
+  return out;
+}
+
+int64_t vekExtraPasses(double allowed, int64_t predicted, double resultTime) {
+  const double d = resultTime == 0.0 ? 1.0 : 1.2 * resultTime;
+  return static_cast<int64_t>((allowed - static_cast<double>(predicted)) / d);
+}
+
+long vekSamplingPercent(int64_t predicted, double allowed, double minPercentData) {
+  if (predicted <= 0 || static_cast<double>(predicted) <= allowed)
+    return 0;
+  double G = allowed / static_cast<double>(predicted) * 100.0;
+  if (G < minPercentData)
+    return 0;
+  G *= 0.8;
+  if (!(G > minPercentData))
+    G = minPercentData;
+  return static_cast<long>(G);
+}
+
+// ---- status updates --------------------------------------------------------------------------------
+
+short VEKSSegmentationModel::cancelCheck(int answer) {
+  if (!VEKMsg::instanceExists() || answer == VEK_CANCEL_REQUESTED)
+    return VEKMsg::exception(-2, VEK_COMP_KERNEL, 3180);
+  return 0;
+}
+
+short VEKSSegmentationModel::reportProgress(double fraction) {
+  if (fraction < progress + 0.01)
+    return 0;
+  progress = fraction;
+  if (!VEKMsg::instanceExists())
+    return cancelCheck(VEK_CANCEL_REQUESTED);
+  return cancelCheck(VEKMsg::getInstance().iupdateStatusProgress(progress));
+}
+
+short VEKSSegmentationModel::failedRead(long state) {
+  switch (state) {
+  case VEK_END_OF_TABLE:
+    return VEKMsg::exception(-2, VEK_COMP_KERNEL, 3101);
+  case VEK_FAIL:
+    return VEKMsg::exception(-2, VEK_COMP_KERNEL, 3102);
+  case VEK_CLOSED:
+    return VEKMsg::exception(-2, VEK_COMP_KERNEL, 3103);
+  default:
+    return 0;
+  }
+}
+
+// ---- pre-passes and time ---------------------------------------------------------------------------
+
+short VEKSSegmentationModel::doPrePass(int n) {
+  prePassNumber = n;
+  phase = VEK_PHASE_STATISTICS;
+  iteration = n;
+  progress = 0.0;
+  if (!VEKMsg::instanceExists())
+    return cancelCheck(VEK_CANCEL_REQUESTED);
+  short status = cancelCheck(VEKMsg::getInstance().iupdateStatusPhase(phase, iteration, progress));
+  if (status < 0)
+    return status;
+  readInPass = 0;
+  mdlTrace(3, "MDL::doPrePass(", n, ") - begin");
+  if (statisticsFilter->statisticsAvailable())
+    statisticsComplete = 1;
+  for (;;) {
+    if (!input->getNextRecord()) {
+      const VEK_State state = input->getState();
+      if (state == VEK_OK)
+        continue;
+      if (state == VEK_END_OF_TABLE && readInPass > 0)
+        break;
+      if (state != VEK_END_OF_TABLE)
+        input->close();
+      return failedRead(state);
+    }
+    ++readInPass;
+    ++recordVisits;
+    const double fraction = numberOfRecords > 0 ? static_cast<double>(readInPass) / numberOfRecords : 0.0;
+    if ((status = reportProgress(fraction)) < 0)
+      return status;
+  }
+  if (!statisticsComplete && statisticsFilter->statisticsFinal() && histogramsComplete())
+    statisticsComplete = 1;
+  input->rewind();
+  status = cancelCheck(VEKMsg::getInstance().iupdateStatusProgress(1.0));
+  mdlTrace(3, "MDL::doPrePass(", n, ") - end rc=", status);
+  return status;
+}
+
+// The filter calls its statistics final once a pass is done, but the histograms of fields that
+// turned continuous during that pass are filled only in the next one.
+int VEKSSegmentationModel::histogramsComplete() const {
+  std::unique_ptr<VEKArray<VEKNumericField*>> fields(input->getContinuousFields(*statNames));
+  for (long i = 0; fields && i < fields->count; ++i) {
+    const VEKContinuousStatistics* s = fields->items[i]->getContStatistics();
+    if (s != nullptr && s->getValidCount() > 0 && !s->isHistogramComplete())
+      return 0;
+  }
+  return 1;
+}
+
+void VEKSSegmentationModel::getMachineFactor() {
+  // The factor is read only when the call succeeded; otherwise the default cost stays.
+  float factor = 0.0f;
+  sqlfx_factor_request request{SQLFX_MACHINE_FACTOR, &factor};
+  char ca[SQLFX_CA_SIZE];
+  const int32_t rc = sqlfxsys(SQLFX_REQUEST_TYPE_SYSTEM, &request, ca);
+  costPerFieldAndRecord = rc == 0 && factor > 0.0f ? 5.0 * static_cast<double>(factor)
+                                                    : kDefaultCostPerFieldAndRecord;
+}
+
+short VEKSSegmentationModel::controlTime(int32_t* extraPasses) {
+  if (extraPasses != nullptr)
+    *extraPasses = 0;
+  if (allowedTime == 0.0)
+    return 0;
+  if (phase == VEK_PHASE_SETUP)
+    getMachineFactor();
+  VEKSTimeInputs in;
+  in.phase = phase;
+  in.elapsed = timer.getElapsedTime();
+  in.records = numberOfRecords != 0 ? numberOfRecords : static_cast<double>(input->getInputSize());
+  in.comparisonsPerRecord =
+      std::trunc(static_cast<double>(maxClusters > 0 ? maxClusters : 10) * std::sqrt(threshold));
+  in.nA = activeNames->count;
+  in.nF = activeNames->count + suppNames->count;
+  in.nX = contFields.count + suppContFields.count;
+  in.c1 = costPerFieldAndRecord;
+  in.c2 = comparisonCost;
+  in.visits = recordVisits;
+  in.comparisons = comparisons;
+  in.readInPass = readInPass;
+  in.prePasses = prePassNumber;
+  in.segments = static_cast<long>(segments.size());
+  in.statisticsComplete = statisticsComplete;
+  const VEKSTimeEstimate estimate = vekEstimateTime(in);
+  if (!estimate.known)
+    return -2;
+  comparisonCost = estimate.c2;
+  int64_t P = estimate.predicted;
+  static const char* const kPhaseNames[] = {"STARTING after ", "STATISTICS after ", "SEGMENTATION after ",
+                                            "FINISHED after ", "", "", "WRITING_RESULT after "};
+  mdlTrace(2, kPhaseNames[phase - VEK_PHASE_SETUP], in.elapsed, " sec");
+  mdlTrace(4, "   + statTime = ", estimate.statTime);
+  mdlTrace(4, "   + trainTime = ", estimate.trainTime);
+  mdlTrace(4, "   + resultTime = ", estimate.resultTime);
+  if (phase == VEK_PHASE_SETUP && static_cast<double>(P) > allowedTime) {
+    const long G = vekSamplingPercent(P, allowedTime, settings.minPercentData);
+    if (G > 0) {
+      mdlTrace(2, "   => sampling to ", G, "%");
+      sampleFilter = std::make_unique<VEKInSampleFilter>(input, 0);
+      sampleFilter->setRandomSample(static_cast<float>(G));
+      input = sampleFilter.get();
+      P = P * G / 100;
+    }
+  }
+  predictedTime = P;
+  mdlTrace(2, "   => predicted time = ", P, " sec, allowed time = ", allowedTime, " sec");
+  if (phase == VEK_PHASE_SEGMENTATION && extraPasses != nullptr) {
+    const int64_t extra = vekExtraPasses(allowedTime, P, estimate.resultTime);
+    *extraPasses = static_cast<int32_t>(extra < 0 ? extra : extra > INT32_MAX ? INT32_MAX : extra);
+    if (*extraPasses != 0)
+      mdlTrace(2, "   => extended predicted time = ",
+               static_cast<int64_t>(2.0 * estimate.resultTime + estimate.trainTime + in.elapsed), " sec");
+  }
+  if (static_cast<double>(P) > allowedTime)
+    return VEKMsg::exception(-2, VEK_COMP_KERNEL, 3181, decimal(P).c_str(),
+                             decimal(static_cast<int64_t>(allowedTime)).c_str(),
+                             decimal(static_cast<int64_t>(in.elapsed)).c_str());
+  return 0;
+}
+
+// ---- records and segments --------------------------------------------------------------------------
+
+VEKSSegment* VEKSSegmentationModel::newSegment(short& rc) {
+  rc = 0;
+  return new VEKSSegment(rc, &contFields, &discFields, &catFields, &suppContFields, &suppDiscFields,
+                         &suppCatFields, contUnits.get(), discUnits.get(), this);
+}
+
+void VEKSSegmentationModel::addRecordTo(VEKSSegment* segment) {
+  segment->addRecord(&contFields, &discFields, &catFields, &suppContFields, &suppDiscFields,
+                     &suppCatFields);
+}
+
+short VEKSSegmentationModel::createFirstSegment() {
+  short rc = input->rewind();
+  if (rc < 0)
+    return rc;
+  if (!input->getNextRecord() && (rc = failedRead(input->getState())) < 0)
+    return rc;
+  VEKSSegment* segment = newSegment(rc);
+  if (rc < 0) {
+    delete segment;
+    return rc;
+  }
+  if (segments.empty()) {
+    segments.push_back(segment);
+  } else {
+    delete segments[0];
+    segments[0] = segment;
+  }
+  addRecordTo(segment);
+  return 0;
+}
+
+short VEKSSegmentationModel::processOneRecord(int32_t, int32_t type, int32_t* notAssigned) {
+  Segments& pass = useMode != 0 ? segments : *passSegments;
+  int32_t unassigned = 0;
+  const bool current = usesCurrentVariant();
+  bestSegment = secondSegment = -1;
+  bestScore = secondScore = 0.0;
+  const long n = static_cast<long>(segments.size());
+  for (long i = 0; i < n; ++i) {
+    double score = 0.0, similarity = 0.0;
+    int any = 0;
+    VEKSSegment* s = segments[i];
+    if (current)
+      s->recordSimilarity81(&contFields, &discFields, &catFields, score, similarity, any);
+    else
+      s->recordSimilarity(&contFields, &discFields, &catFields, score, similarity, any);
+    ++comparisons;
+    if (!any) {
+      bestSegment = secondSegment = -1;
+      bestScore = secondScore = 0.0;
+      if (passCounter == 1 && ++recordsWithoutValues <= 10)
+        VEKMsg::exception(1, VEK_COMP_KERNEL, 3135);
+      if (notAssigned != nullptr)
+        *notAssigned = 0;
+      return 1;
+    }
+    if (i == 0 || score >= bestScore) {
+      secondSegment = i == 0 ? -1 : bestSegment;
+      secondScore = i == 0 ? 0.0 : bestScore;
+      bestSegment = i;
+      bestScore = score;
+    } else if (secondSegment < 0 || score > secondScore) {
+      secondSegment = i;
+      secondScore = score;
+    }
+  }
+  short status = 0;
+  if (type == 1 || type == 2) {
+    if (!(bestScore > 0.0) && n < maxClusters) {
+      if (type == 1) {
+        mdlTrace(4, "MDL::processOneRecord - create new segment ", n, " after reading record ", readInPass);
+        VEKSSegment* fresh = newSegment(status);
+        if (status < 0) {
+          delete fresh;
+          return status;
+        }
+        pass.push_back(fresh);
+        if (&pass != &segments) {
+          VEKSSegment* twin = newSegment(status);
+          if (status < 0) {
+            delete twin;
+            return status;
+          }
+          segments.push_back(twin);
+        }
+        bestSegment = static_cast<long>(pass.size()) - 1;
+      } else {
+        unassigned = 1;
+      }
+    }
+    if (useMode == 0 && !unassigned && bestSegment >= 0) {
+      addRecordTo(pass[bestSegment]);
+      if (&pass != &segments && !finalPass)
+        addRecordTo(segments[bestSegment]);
+    }
+  }
+  if (notAssigned != nullptr)
+    *notAssigned = unassigned;
+  ++recordVisits;
+  return status;
+}
+
+void VEKSSegmentationModel::prepareSegmentsOfPass() {
+  for (VEKSSegment* s : segments)
+    s->startPass();
+  if (useMode == 0 && modeWord == 3 && passCounter > 1) {
+    short rc = 0;
+    freshSegments.clear();
+    freshSegments.reserve(segments.size() < 2 ? 2 : segments.size());
+    for (size_t i = 0; i < segments.size(); ++i)
+      freshSegments.push_back(newSegment(rc));
+    passSegments = &freshSegments;
+  } else {
+    passSegments = &segments;
+  }
+}
+
+void VEKSSegmentationModel::swapPassSegments() {
+  if (passSegments == &segments)
+    return;
+  for (VEKSSegment* s : segments)
+    delete s;
+  segments.swap(freshSegments);
+  freshSegments.clear();
+  passSegments = &segments;
+}
+
+void VEKSSegmentationModel::dropEmptySegments() {
+  size_t kept = 0;
+  for (VEKSSegment* s : segments) {
+    if (s->getRecordCount() == 0)
+      delete s;
+    else
+      segments[kept++] = s;
+  }
+  const bool dropped = kept < segments.size();
+  segments.resize(kept);
+  if (dropped)
+    droppedSegments = 1;
+}
+
+short VEKSSegmentationModel::doPass(int32_t) {
+  mdlTrace(3, "MDL::doPass - begin of pass ", passCounter);
+  readInPass = passCounter == 1 ? 1 : 0;
+  progress = 0.0;
+  short status = 0;
+  while (status >= 0) {
+    ++readInPass;
+    int32_t notAssigned = 0;
+    status = processOneRecord(0, 1, &notAssigned);
+    if (status < 0)
+      return status;
+    const double fraction = numberOfRecords > 0 ? static_cast<double>(readInPass) / numberOfRecords : 0.0;
+    short rc = reportProgress(fraction);
+    if (rc < 0)
+      return rc;
+    if (!input->getNextRecord()) {
+      const VEK_State state = input->getState();
+      if (state == VEK_FAIL || state == VEK_CLOSED)
+        status = failedRead(state);
+      break; // the end of the data (a source that delivers nothing more ends the pass too)
+    }
+  }
+  mdlTrace(3, "MDL::doPass - end of pass ", passCounter);
+  return status;
+}
+
+short VEKSSegmentationModel::doSegmentation() {
+  mdlTrace(3, "MDL::doSegmentation - begin");
+  passCounter = 0;
+  short status = 0;
+  VEKMsg* msg = VEKMsg::instanceExists() ? &VEKMsg::getInstance() : nullptr;
+  auto check = [&](auto update) -> short { return msg == nullptr ? cancelCheck(1) : cancelCheck(update(*msg)); };
+  if (useMode == 0) {
+    phase = VEK_PHASE_SEGMENTATION;
+    iteration = 1;
+    progress = 0.0;
+    if ((status = check([&](VEKMsg& m) { return m.iupdateStatusPhase(phase, iteration, progress); })) < 0)
+      return status;
+    iteration = 0;
+    for (;;) {
+      ++passCounter;
+      ++iteration;
+      if ((status = check([&](VEKMsg& m) { return m.iupdateStatusIteration(iteration, progress); })) < 0)
+        return status;
+      if (passCounter > 1 && (status = input->rewind()) < 0)
+        return status;
+      if (!input->getNextRecord()) {
+        const VEK_State state = input->getState();
+        if (state == VEK_END_OF_TABLE && passCounter == 1)
+          break;
+        if (state == VEK_END_OF_TABLE || state == VEK_FAIL || state == VEK_CLOSED) {
+          input->close();
+          return failedRead(state);
+        }
+        break;
+      }
+      prepareSegmentsOfPass();
+      if ((status = doPass(0)) < 0)
+        return status;
+      int32_t extra = 0;
+      if ((status = controlTime(&extra)) < 0)
+        return status;
+      if (extra == 0 && passCounter < numberOfPasses)
+        numberOfPasses = passCounter;
+      else if (extra > 0)
+        ++numberOfPasses;
+      calcMinPercOfMovedRecords();
+      swapPassSegments();
+      if (passCounter >= 2 && modeWord == 3) {
+        droppedSegments = 0;
+        dropEmptySegments();
+        if (droppedSegments &&
+            (status = check([&](VEKMsg& m) { return m.iupdateStatusMessage(3072); })) < 0)
+          return status;
+      }
+      computeSegmentSimilarities();
+      computeQuality(qualitySim, qualityTotal, lastQuality);
+      if ((status = check([&](VEKMsg& m) { return m.iupdateStatusQuality(VEK_QUALITY_MEASURE, lastQuality); })) < 0)
+        return status;
+      for (size_t i = 0; i < segments.size(); ++i)
+        VEKMsg::trace(VEK_COMP_KERNEL, 1, 3020, decimal(passCounter).c_str(), decimal(static_cast<int64_t>(i)).c_str(),
+                      std::to_string(segments[i]->getQuality()).c_str());
+      VEKMsg::trace(VEK_COMP_KERNEL, 1, 3021, decimal(passCounter).c_str(), std::to_string(lastQuality).c_str());
+      char quality[64];
+      std::snprintf(quality, sizeof quality, "%.3f", lastQuality);
+      if ((status = check([&](VEKMsg& m) {
+             return m.iupdateStatusMessage(3071, decimal(passCounter).c_str(),
+                                           decimal(static_cast<int64_t>(segments.size())).c_str(), quality);
+           })) < 0)
+        return status;
+      if (!(passCounter < numberOfPasses && !fewRecordsMoved()))
+        break;
+    }
+  }
+  // The final pass: every record once more, no new segments, threshold 0.5.
+  mdlTrace(3, "MDL::doSegmentation - after ", passCounter, " passes.");
+  if (useMode == 0) {
+    initResultFields();
+    createResultClusters(2);
+  }
+  ++passCounter;
+  finalPass = 1;
+  threshold = 0.5;
+  phase = VEK_PHASE_FINAL_PASS;
+  iteration = 1;
+  progress = 0.0;
+  if ((status = check([&](VEKMsg& m) { return m.iupdateStatusPhase(phase, iteration, progress); })) < 0)
+    return status;
+  maxClusters = static_cast<long>(segments.size());
+  if (input->rewind() >= 0 && !input->getNextRecord()) {
+    const VEK_State state = input->getState();
+    if (state == VEK_END_OF_TABLE || state == VEK_FAIL || state == VEK_CLOSED) {
+      input->close();
+      return failedRead(state);
+    }
+  }
+  prepareSegmentsOfPass();
+  if ((status = doPass(0)) < 0)
+    return status;
+  controlTime(nullptr);
+  swapPassSegments();
+  if (useMode == 0) {
+    computeSegmentSimilarities();
+    computeQuality(qualitySim, qualityTotal, lastQuality);
+    if ((status = check([&](VEKMsg& m) { return m.iupdateStatusQuality(VEK_QUALITY_MEASURE, lastQuality); })) < 0)
+      return status;
+    traceFieldQualities();
+  }
+  if (recordsWithoutValues > 10)
+    VEKMsg::exception(1, VEK_COMP_KERNEL, 3184, decimal(recordsWithoutValues).c_str());
+  input->close();
+  phase = VEK_PHASE_END;
+  if (msg != nullptr)
+    msg->iupdateStatusPhase(phase, iteration, 1.0);
+  status = 0;
+  if (useMode == 0)
+    status = createResultClusters(1);
+  controlTime(nullptr);
+  mdlTrace(3, "MDL::doSegmentation - end with rc=", status);
+  return status;
+}

@@ -1,0 +1,279 @@
+// VEKSSegmentationModel, the demographic clustering model of one run: it reads the settings of the
+// run, gathers the field statistics in pre-passes, sets up distance units, weights and the
+// value-similarity tables, forms segments in timed passes over the records (a record joins the
+// segment it scores best with, or opens a new one while the maximum allows), and writes the
+// segments into the clustering result. It is the model context its segments read.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "common/array.h"
+#include "common/timer.h"
+#include "kernels/demclus/model_context.h"
+#include "kernels/demclus/piecewise_linear.h"
+#include "kernels/demclus/segment.h"
+
+class VEKDataInput;
+class VEKDClusteringResult;
+class VEKDValueMapping;
+class VEKField;
+class VEKInStatisticsFilter;
+class VEKInSampleFilter;
+class VEKSFieldSimilarityMatrix;
+class VEKSPackedSymMatrix;
+
+//! Kernel phases and the quality measure the clustering kernel reports.
+enum VEKSClusteringPhase : long {
+  VEK_PHASE_SETUP = 3050,
+  VEK_PHASE_STATISTICS = 3051,
+  VEK_PHASE_SEGMENTATION = 3052,
+  VEK_PHASE_END = 3054,
+  VEK_PHASE_FINAL_PASS = 3056
+};
+constexpr long VEK_QUALITY_MEASURE = 3060;
+
+//! What a run hands the model: the values of the parameter object (nothing here is owned).
+struct VEKSModelSettings {
+  VEKDataInput* input = nullptr;                           //!< the training records
+  const char* tempDirectory = nullptr;                     //!< where a sample may keep records
+  const char* miningSettings = nullptr;                    //!< the settings text, for the result
+  long maxExecTime = 0;                                    //!< minutes; 0: no limit
+  double minPercentData = 100.0;                           //!< the smallest sample, in percent
+  long useMode = 0;                                        //!< 0: a model is built
+  const VEKArray<char*>* activeFields = nullptr;           //!< active field names
+  const VEKArray<char*>* supplementaryFields = nullptr;    //!< supplementary field names
+  const VEKArray<int>* activeFieldsSetByUser = nullptr;    //!< parallel to the active fields
+  const VEKArray<char*>* statisticsFields = nullptr;       //!< all input fields, input order
+  const VEKArray<double>* distanceUnits = nullptr;         //!< by input field; -1.0: none
+  const VEKArray<long>* widthUnits = nullptr;              //!< by input field
+  const VEKArray<double>* fieldWeights = nullptr;          //!< by input field; null: none
+  const VEKArray<long>* weightingFlags = nullptr;          //!< by input field; null: none
+  const VEKArray<VEKDValueMapping*>* simMatrixVmps = nullptr; //!< by input field
+  VEKDClusteringResult* result = nullptr;                  //!< filled by writeResult
+  long maxClusters = 0;                                    //!< 0: the default (10)
+  double similarityThreshold = 0.5;                        //!< alpha
+};
+
+//! The time-control estimate of one phase (see controlTime).
+struct VEKSTimeInputs {
+  long phase = VEK_PHASE_SETUP;
+  double elapsed = 0.0;           //!< E, seconds
+  double records = 0.0;           //!< N
+  double comparisonsPerRecord = 0; //!< K
+  double nA = 0, nF = 0, nX = 0;  //!< active, all and continuous fields
+  double c1 = 1e-6, c2 = 2.0;     //!< cost per field and record, relative cost of a comparison
+  int64_t visits = 0;             //!< R
+  int64_t comparisons = 0;        //!< S
+  int64_t readInPass = 0;         //!< r
+  int prePasses = 1;              //!< p
+  long segments = 0;              //!< m
+  int statisticsComplete = 1;
+};
+struct VEKSTimeEstimate {
+  double statTime = 0, trainTime = 0, resultTime = 0;
+  double c2 = 2.0;   //!< recalibrated in the segmentation phase
+  int64_t predicted = 0; //!< P, seconds
+  short known = 1;   //!< 0 for an unknown phase
+};
+//! The estimates of a phase (no extra passes, no sampling).
+VEKSTimeEstimate vekEstimateTime(const VEKSTimeInputs& in);
+//! The number of further passes that fit: int((A - P) / (1.2 result)), 1.0 for a zero result.
+int64_t vekExtraPasses(double allowed, int64_t predicted, double resultTime);
+//! The sample percentage when the predicted time P exceeds the allowed time A: 0 (no sampling)
+//! when A/P in percent is below the minimum percentage, else 80 % of it, at least the minimum.
+long vekSamplingPercent(int64_t predicted, double allowed, double minPercentData);
+
+class VEKSSegmentationModel : public VEKSModelContext {
+public:
+  using Segments = std::vector<VEKSSegment*>;
+
+  //! Sets the model up from the settings: status 0 or a positive warning when it is ready,
+  //! negative when it is not (then only the destructor may be called).
+  VEKSSegmentationModel(short& status, const VEKSModelSettings& settings);
+  ~VEKSSegmentationModel() override;
+  VEKSSegmentationModel(const VEKSSegmentationModel&) = delete;
+  VEKSSegmentationModel& operator=(const VEKSSegmentationModel&) = delete;
+
+  // ---- the model context -------------------------------------------------------------------------
+  double getSimilarityThreshold() const override { return threshold; }
+  double getModelVersion() const override { return modelVersion; }
+  int appliesFieldWeights() const override { return fieldWeightsGiven; }
+  int appliesValueWeighting() const override { return valueWeightingGiven; }
+  short getFieldWeights(const VEKArray<double>*& continuous, const VEKArray<double>*& discrete,
+                        const VEKArray<double>*& categorical) const override;
+  short getValueWeights(const VEKArray<VEKSValueWeights*>*& continuous,
+                        const VEKArray<VEKSValueWeights*>*& discrete,
+                        const VEKArray<VEKSValueWeights*>*& categorical) const override;
+  const VEKSimilarityMatrix* getCategoricalMatrix(long f) const override;
+  const VEKSimilarityMatrix* getDiscreteMatrix(long f) const override;
+  const VEKSGaussTable* getGaussTable(long f) const override;
+  const VEKNumericField* getContinuousField(long f) const override { return contFields.get(f); }
+
+  // ---- passes --------------------------------------------------------------------------------------
+  //! Statistics pre-pass n (1 or 2).
+  short doPrePass(int n);
+  //! The time control of the current phase; extraPasses (may be null) receives the further passes
+  //! that fit in the allowed time.
+  short controlTime(int32_t* extraPasses);
+  //! The cost per field and record from the database system.
+  void getMachineFactor();
+  //! The first record of the input becomes the first segment.
+  short createFirstSegment();
+  //! Assigns the current record (type 1 may open a segment, 2 never does); notAssigned receives 1
+  //! when a record of type 2 joined nothing.
+  short processOneRecord(int32_t unused, int32_t type, int32_t* notAssigned);
+  //! One pass from the current record on.
+  short doPass(int32_t writeRecords);
+  //! The segmentation passes and the final pass.
+  short doSegmentation();
+  //! Chooses the segments the coming pass fills.
+  void prepareSegmentsOfPass();
+
+  // ---- similarity tables and quality ---------------------------------------------------------------
+  void createSimilarityMatrices();
+  void applyUserSimilarityMatrices();
+  short constructGlobalSegment();
+  void calcMinPercOfMovedRecords();
+  long fewRecordsMoved() const { return passCounter > 1 && movedFraction < minMovedFraction ? 1 : 0; }
+  double computeQuality(double& sim, double& total, double& quality);
+  double segmentSimilarity(VEKSSegment* a, VEKSSegment* b);
+  void computeSegmentSimilarities();
+  void traceFieldQualities();
+
+  // ---- result exchange -----------------------------------------------------------------------------
+  short initResultFields();
+  //! New mappings, one per centre field; the caller owns the array and the mappings.
+  VEKArray<VEKPiecewiseLinear*>* createFieldScales();
+  //! One cluster per non-empty segment: type 2 the model's clusters, 1 those of the final pass.
+  short createResultClusters(int32_t type);
+  //! A new array with the centre vector of the segment; the caller owns it.
+  VEKArray<double>* segmentFieldMeans(const VEKSSegment& segment) const;
+  short writeResult();
+
+  // ---- what the run found (read by the kernel and the tests) ---------------------------------------
+  const Segments& getSegments() const { return segments; }
+  VEKSSegment* getGlobalSegment() const { return globalSegment; }
+  long getPassCounter() const { return passCounter; }
+  long getNumberOfPasses() const { return numberOfPasses; }
+  double getMovedFraction() const { return movedFraction; }
+  double getLastQuality() const { return lastQuality; }
+  long getNumberOfRecords() const { return numberOfRecords; }
+  long getRecordsWithoutValues() const { return recordsWithoutValues; }
+  int64_t getPredictedTime() const { return predictedTime; }
+  long getMaxClusters() const { return maxClusters; }
+  const VEKArray<char*>& getActiveNames() const { return *activeNames; }
+  const VEKArray<char*>& getSupplementaryNames() const { return *suppNames; }
+  const VEKArray<char*>& getStatisticsNames() const { return *statNames; }
+  const VEKArray<double>& getContinuousUnits() const { return *contUnits; }
+  const VEKArray<double>& getDiscreteUnits() const { return *discUnits; }
+  const VEKArray<double>* getCategoricalFieldWeights() const { return catFieldWeights.get(); }
+  const VEKSPackedSymMatrix* getSegmentSimilarities() const { return segmentSimilarities.get(); }
+  //! Sets the model version (the result's, normally); selects the old variants below 8.1.
+  void setModelVersion(double version) { modelVersion = version; }
+
+private:
+  short setUp(const VEKSModelSettings& settings);
+  void elimFields();
+  void splitFieldsByKind();
+  short dropLowVariabilityFields();
+  void createPerFieldArrays();
+  short computeDistanceUnits();
+  void prepareWeighting();
+  void distributeFieldWeights();
+  void createValueWeights();
+  void applyValueWeights();
+  void createCategoricalMatrices();
+  void createDiscreteMatrices();
+  void warnManyValues(const VEKField* field, long values);
+  //! A status update: 3180 when it answers a cancel request (or there is no message facility).
+  short cancelCheck(int answer);
+  short reportProgress(double fraction);
+  int histogramsComplete() const;
+  short failedRead(long state);
+  VEKSSegment* newSegment(short& rc);
+  void addRecordTo(VEKSSegment* segment);
+  void swapPassSegments();
+  void dropEmptySegments();
+  void releaseSegments();
+  template <class F>
+  void forEachActiveField(F&& visit) const;
+
+  VEKSModelSettings settings;
+  std::unique_ptr<VEKArray<char*>> activeNames;
+  std::unique_ptr<VEKArray<char*>> suppNames;
+  std::unique_ptr<VEKArray<char*>> statNames;
+  // The six field arrays (the fields stay the input's).
+  VEKArray<VEKNumericField*> contFields{nullptr, 2};
+  VEKArray<VEKNumericField*> discFields{nullptr, 2};
+  VEKArray<VEKCategoricalField*> catFields{nullptr, 2};
+  VEKArray<VEKNumericField*> suppContFields{nullptr, 2};
+  VEKArray<VEKNumericField*> suppDiscFields{nullptr, 2};
+  VEKArray<VEKCategoricalField*> suppCatFields{nullptr, 2};
+  // Similarity tables by field position.
+  std::vector<std::unique_ptr<VEKSFieldSimilarityMatrix>> catMatrices;
+  std::vector<long> catMatrixFlags;
+  std::vector<std::unique_ptr<VEKSFieldSimilarityMatrix>> discMatrices;
+  VEKArray<VEKSGaussTable*> gaussTables{nullptr, 2};
+  std::vector<std::unique_ptr<VEKSFieldSimilarityMatrix>> userCatMatrices;
+  std::vector<std::unique_ptr<VEKSFieldSimilarityMatrix>> userDiscMatrices;
+  std::unique_ptr<VEKSPackedSymMatrix> segmentSimilarities;
+
+  double threshold = 0.5;
+  long maxClusters = 0;
+  long useMode = 0;
+  long modeWord = 3;
+  long numberOfPasses = 2;
+  double minMovedFraction = 2.0;
+  double movedFraction = 0.0;
+  long passCounter = 0;
+  Segments segments;
+  Segments* passSegments = &segments;
+  Segments freshSegments;
+  VEKSSegment* globalSegment = nullptr;
+  std::unique_ptr<VEKArray<double>> catFieldWeights, discFieldWeights, contFieldWeights;
+  std::unique_ptr<VEKArray<long>> catWeightingKinds, discWeightingKinds, contWeightingKinds;
+  VEKArray<VEKSValueWeights*> catValueWeights{nullptr, 2};
+  VEKArray<VEKSValueWeights*> discValueWeights{nullptr, 2};
+  VEKArray<VEKSValueWeights*> contValueWeights{nullptr, 2};
+  std::unique_ptr<VEKArray<double>> contUnits, discUnits;
+  std::unique_ptr<VEKArray<double>> activeUnits;
+  std::unique_ptr<VEKArray<long>> activeWidthTypes;
+  std::unique_ptr<VEKArray<double>> activeWeights;
+  std::unique_ptr<VEKArray<long>> activeFlags;
+  double modelVersion = VEK_CURRENT_SIMILARITY_VERSION;
+  int fieldWeightsGiven = 0;
+  int valueWeightingGiven = 0;
+
+  // The inputs: the base (the settings'), a sample filter over it, the statistics filter on top.
+  VEKDataInput* input = nullptr;
+  std::unique_ptr<VEKInSampleFilter> sampleFilter;
+  std::unique_ptr<VEKInStatisticsFilter> statisticsFilter;
+  int statisticsComplete = 0;
+  int prePassNumber = 1;
+
+  // Passes, time and progress.
+  VEKTimer timer;
+  long phase = VEK_PHASE_SETUP;
+  long iteration = 1;
+  double progress = 0.0;
+  double allowedTime = 0.0;
+  int64_t predictedTime = 0;
+  double costPerFieldAndRecord = 1e-6;
+  double comparisonCost = 2.0;
+  int64_t recordVisits = 0;
+  int64_t comparisons = 0;
+  int64_t readInPass = 0;
+  long numberOfRecords = 0;
+  long recordsWithoutValues = 0;
+  int finalPass = 0;
+  int droppedSegments = 0;
+  long statusMessage = 0;
+  long bestSegment = -1;
+  double bestScore = 0.0;
+  long secondSegment = -1;
+  double secondScore = 0.0;
+  double lastQuality = 0.0;
+  double qualitySim = 0.0, qualityTotal = 0.0;
+};

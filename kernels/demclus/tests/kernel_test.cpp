@@ -1,0 +1,208 @@
+// The kernel entry on real tables of the embedded ORX: a clustering task document read into the
+// parameter object, the training data through the database cursor, the progress rows of the run in
+// a real progress table, a cancel request written by another connection, and the headed model that
+// comes out as the model tool shows it.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <fstream>
+#include <future>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "common/message.h"
+#include "db/records/tests/orx_fixture.h"
+#include "kernels/demclus/demographic_kernel.h"
+#include "params/clustering_parameters.h"
+#include "results/model/headed_model.h"
+#include "results/tests/model_tool_support.h"
+
+namespace {
+
+const char* const kProgressColumns =
+    "CALLID CHAR(19) FOR BIT DATA, PROCNAME VARCHAR(100) NOT NULL, KERNELPHASEID INTEGER, "
+    "KERNELPHASE VARCHAR(500), KERNELINFO CLOB(32768), ITERATIONNO INTEGER, PROGRESS REAL, QUALITYID INTEGER, "
+    "QUALITYMEASURE VARCHAR(500), QUALITYVALUE REAL, TIMESTMP TIMESTAMP NOT NULL, MESSAGEID INTEGER, "
+    "MESSAGE VARCHAR(1000), CANCELREQUEST INTEGER, PARG1 VARCHAR(100), PARG2 VARCHAR(100), "
+    "PARG3 VARCHAR(100), PARG4 VARCHAR(100), PARG5 VARCHAR(100), PARG6 VARCHAR(100), PARG7 VARCHAR(100), "
+    "PARG8 VARCHAR(100), PARG9 VARCHAR(100)";
+
+//! A clustering task over table CLUS: categorical A and B, numeric X and N; settings inside
+//! MiningSettings are added as given.
+std::string task(const std::string& settings) {
+  return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+         "<DataMining type=\"DM_Task\" version=\"8.1\">\n"
+         "  <MiningTask name=\"segment\" trainData=\"train\">\n"
+         "    <MiningData name=\"train\" tableName=\"CLUS\">\n"
+         "      <Column name=\"A\" alias=\"a\" sqlType=\"VARCHAR\"/>\n"
+         "      <Column name=\"B\" alias=\"b\" sqlType=\"VARCHAR\"/>\n"
+         "      <Column name=\"X\" alias=\"x\" sqlType=\"DOUBLE\"/>\n"
+         "      <Column name=\"N\" alias=\"n\" sqlType=\"INTEGER\"/>\n"
+         "    </MiningData>\n"
+         "    <MiningSettings>\n"
+         "      <LogicalDataSpec>\n"
+         "        <MiningField name=\"a\" type=\"categorical\"/>\n"
+         "        <MiningField name=\"b\" type=\"categorical\"/>\n"
+         "        <MiningField name=\"x\" type=\"numerical\"/>\n"
+         "        <MiningField name=\"n\" type=\"numerical\"/>\n"
+         "      </LogicalDataSpec>\n" +
+         settings +
+         "    </MiningSettings>\n"
+         "  </MiningTask>\n"
+         "</DataMining>\n";
+}
+
+class DemographicKernelTest : public records_test::OrxTest {
+protected:
+  void SetUp() override {
+    OrxTest::SetUp();
+    if (HasFatalFailure())
+      return;
+    run("CREATE TABLE CLUS (A VARCHAR(10), B VARCHAR(10), X DOUBLE, N INTEGER)");
+    insertGroups(40);
+    run(std::string("CREATE TABLE KPROG.PROGTAB (") + kProgressColumns + ")");
+  }
+  void TearDown() override {
+    model.reset();
+    parameters.reset();
+    while (VEKMsg::instanceExists())
+      VEKMsg::exit(); // its end row needs the connection, which goes next
+    OrxTest::TearDown();
+  }
+
+  //! count records of each of three groups, taking turns: A and B name the group, X lies near 100
+  //! times the group (111 values: continuous), N is 1, 5 or 9.
+  void insertGroups(int count) {
+    std::string values;
+    for (int i = 0; i < 3 * count; ++i) {
+      const int g = i % 3;
+      values += std::string(values.empty() ? "" : ", ") + "('a" + std::to_string(g) + "', 'b" + std::to_string(g) +
+                "', " + std::to_string(100.0 * g + 0.1 * (i % 37) - 1.8) + ", " + std::to_string(1 + 4 * g) + ")";
+    }
+    run("INSERT INTO CLUS VALUES " + values);
+  }
+
+  //! Restarts the thread's message facility for a call on the test database with the progress table.
+  void startMessaging() {
+    while (VEKMsg::instanceExists())
+      VEKMsg::exit();
+    ASSERT_EQ(1, db->DbConnect());
+    VEKLocale english(new icu::Locale("en", "US"));
+    ASSERT_EQ(0, VEKMsg::init(VEK_CALLTYPE_ROUTINE, "proc", VEKCallId(), nullptr, "NONE", nullptr,
+                              static_cast<VEKORXDatabaseDescr*>(db.get()), nullptr, &english));
+    ASSERT_EQ(0, VEKMsg::initStatus("KPROG.PROGTAB", VEKCallId(), 1));
+  }
+
+  //! Reads and checks the task, then runs the kernel: its status.
+  short runKernel(const std::string& settings = "      <ClusSettings/>\n") {
+    short rc = 0;
+    parameters = std::make_unique<VEKDemoClusteringParameters>(rc, task(settings).c_str(), db.get());
+    EXPECT_EQ(0, rc) << VEKMsg::getLastMessageNumber();
+    EXPECT_LE(0, parameters->checkParameters());
+    VEKHeadedModel* built = nullptr;
+    rc = vekDemoClusteringKernel(parameters.get(), &built, VEK_CALLTYPE_ROUTINE);
+    model.reset(built);
+    return rc;
+  }
+
+  //! The phases of the progress rows, each change once.
+  std::vector<long> phases() {
+    std::vector<long> out;
+    SQLHSTMT stmt = nullptr;
+    EXPECT_EQ(SQL_SUCCESS, SQLAllocStmt(raw, &stmt));
+    EXPECT_EQ(SQL_SUCCESS, SQLExecDirect(stmt, db_test::sql("SELECT KERNELPHASEID FROM KPROG.PROGTAB "
+                                                            "WHERE KERNELPHASEID IS NOT NULL"), SQL_NTS));
+    SQLINTEGER phase = 0;
+    SQLINTEGER indicator = 0;
+    SQLBindCol(stmt, 1, SQL_C_LONG, &phase, sizeof phase, &indicator);
+    while (SQLFetch(stmt) == SQL_SUCCESS)
+      if (out.empty() || out.back() != phase)
+        out.push_back(phase);
+    SQLFreeStmt(stmt, SQL_DROP);
+    return out;
+  }
+
+  std::unique_ptr<VEKDemoClusteringParameters> parameters;
+  std::unique_ptr<VEKHeadedModel> model;
+};
+
+TEST_F(DemographicKernelTest, ThreeGroupsOfATableBecomeAHeadedModelWithThreeClusters) {
+  startMessaging();
+  ASSERT_EQ(0, runKernel("      <ClusSettings maxNumberOfClusters=\"5\"/>\n"));
+  ASSERT_NE(nullptr, model);
+  VEKDClusteringResult* result = parameters->getResult();
+  ASSERT_NE(nullptr, result->getClusters());
+  ASSERT_EQ(3, result->getClusters()->count);
+  EXPECT_EQ(1, result->getNbOfPasses());
+  for (int g = 0; g < 3; ++g) {
+    const VEKDCluster* c = result->getClusters()->items[g];
+    EXPECT_STREQ(std::to_string(g + 1).c_str(), c->getName());
+    ASSERT_NE(nullptr, c->getCenterVector());
+    EXPECT_NEAR(100.0 * g, c->getCenterVector()->get(0), 1.0); // X, continuous
+    EXPECT_DOUBLE_EQ(1.0 + 4 * g, c->getCenterVector()->get(1)); // N, discrete
+  }
+  EXPECT_EQ((std::vector<long>{3050, 3051, 3052, 3056, 3054}), phases());
+  // Every row carries the status record as it stands: the quality from the first pass on.
+  EXPECT_LE(1, count("SELECT COUNT(*) FROM KPROG.PROGTAB WHERE QUALITYID = 3060 AND KERNELPHASEID = 3056"));
+  EXPECT_EQ(0, count("SELECT COUNT(*) FROM KPROG.PROGTAB WHERE QUALITYID = 3060 AND KERNELPHASEID = 3051"));
+  EXPECT_LE(1, count("SELECT COUNT(*) FROM KPROG.PROGTAB WHERE MESSAGEID = 3071 AND PARG1 = '1' AND PARG2 = '3'"));
+
+  // The model as the model tool sees it.
+  VEKDMemData pmml;
+  ASSERT_EQ(0, model->getPMMLInBuffer(pmml));
+  const std::string file = dir + "/model.pmml";
+  std::ofstream(file, std::ios::binary).write(pmml.data, pmml.length);
+  const std::string info = modelInfo(file);
+  EXPECT_NE(std::string::npos, info.find("clusters: 3")) << info;
+  EXPECT_NE(std::string::npos, info.find("cluster 3: 3")) << info;
+  EXPECT_NE(std::string::npos, info.find("distributionBased")) << info;
+}
+
+TEST_F(DemographicKernelTest, ACancelRequestDuringTheRunIsSeenAtTheNextStatusUpdate) {
+  insertGroups(10000);
+  startMessaging();
+  std::promise<void> done;
+  std::thread canceller([this, finished = done.get_future()]() mutable {
+    SQLHDBC watch = nullptr;
+    SQLAllocConnect(env, &watch);
+    SQLConnect(watch, db_test::sql("TESTDB"), SQL_NTS, nullptr, 0, nullptr, 0);
+    // Wait for the pre-passes to report progress, then ask for the cancel as the stored procedure
+    // does: another connection, the same call.
+    while (finished.wait_for(std::chrono::milliseconds(1)) != std::future_status::ready &&
+           count("SELECT COUNT(*) FROM KPROG.PROGTAB WHERE KERNELPHASEID = 3051 AND PROGRESS > 0", watch) < 1) {
+    }
+    short rc = 0;
+    VEKORXDatabaseDescrCS other(rc, 0, VEKString("TESTDB"));
+    other.DbConnect();
+    VEKLocale english(new icu::Locale("en", "US"));
+    VEKMsg::init(VEK_CALLTYPE_ROUTINE, "proc", VEKCallId(), nullptr, "NONE", nullptr,
+                 static_cast<VEKORXDatabaseDescr*>(&other), nullptr, &english);
+    VEKMsg::initStatus("KPROG.PROGTAB", VEKCallId(), 0);
+    VEKMsg::writeCancelRequest();
+    VEKMsg::exit();
+    other.DbTerminate();
+    SQLDisconnect(watch);
+    SQLFreeConnect(watch);
+  });
+  const short rc = runKernel();
+  done.set_value();
+  canceller.join();
+  EXPECT_EQ(-2, rc);
+  EXPECT_EQ(nullptr, model);
+  EXPECT_EQ(3180, VEKMsg::getLastMessageNumber());
+}
+
+TEST_F(DemographicKernelTest, WithoutMessageFacilityTheKernelGivesNoModel) {
+  while (VEKMsg::instanceExists())
+    VEKMsg::exit();
+  short rc = 0;
+  parameters = std::make_unique<VEKDemoClusteringParameters>(rc, task("      <ClusSettings/>\n").c_str(), db.get());
+  ASSERT_EQ(0, rc);
+  VEKHeadedModel* built = nullptr;
+  EXPECT_EQ(-2, vekDemoClusteringKernel(parameters.get(), &built, VEK_CALLTYPE_ROUTINE));
+  EXPECT_EQ(nullptr, built);
+}
+
+} // namespace

@@ -8,7 +8,7 @@
 #include <utility>
 #include <vector>
 
-#include "params/classification_result.h"
+#include "results/classification_result.h"
 #include "params/mining_parameters.h"
 
 class VEKDValueMapping;

@@ -78,13 +78,8 @@ short VEKDClusteringResult::loadResults(VEKDOMDocument document) {
   setAndManageCenterFields(nullptr);
 
   vekPMMLUseLocalNames(document);
-  short status = 0;
-  // Keeps the largest status of a reader; false when it failed (its status is then the one kept).
-  auto step = [&status](short rc) {
-    if (rc < 0 || rc > status)
-      status = rc;
-    return rc >= 0;
-  };
+  VEKPMMLStatus step;
+  short& status = step.status;
   DOM_Node header = document.getUniqueElementByTagName("Header");
   if (!header)
     return vekReportMissingElement(-2, nullptr, "Header");

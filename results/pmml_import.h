@@ -26,6 +26,17 @@ std::ostream& operator<<(std::ostream& out, const DOMString& text);
 //! other tools) keep their prefixed names.
 void vekPMMLUseLocalNames(VEKDOMDocument& doc);
 
+//! The status of an import's section readers: the largest status taken, or the first negative one.
+struct VEKPMMLStatus {
+  short status = 0;
+  //! Takes a reader's status: false when it failed (the status is then that failure).
+  bool operator()(short rc) {
+    if (rc < 0 || rc > status)
+      status = rc;
+    return rc >= 0;
+  }
+};
+
 //! The value of an attribute that is present (possibly empty).
 std::optional<std::string> vekPMMLText(const VEKDOMDocument& doc, DOM_Node node, const char* name);
 //! The attribute as a C-form real: true when present and a number.

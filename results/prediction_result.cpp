@@ -58,19 +58,6 @@ void readOlderArray(std::istream& in, std::unique_ptr<VEKArray<double>>& a) {
     a->add(value);
 }
 
-//! Keeps the stream's precision for the text and gives the previous one back.
-class PrecisionScope {
-public:
-  PrecisionScope(std::ios_base& s, std::streamsize p) : stream(s), previous(s.precision(p)) {}
-  ~PrecisionScope() { stream.precision(previous); }
-  PrecisionScope(const PrecisionScope&) = delete;
-  PrecisionScope& operator=(const PrecisionScope&) = delete;
-
-private:
-  std::ios_base& stream;
-  std::streamsize previous;
-};
-
 } // namespace
 
 // ---- VEKDRegion -----------------------------------------------------------------------------------

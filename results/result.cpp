@@ -90,6 +90,20 @@ VEKDResult::~VEKDResult() {
 
 short VEKDResult::writeExtensions(VEKUXMLostream&) { return 0; }
 
+void VEKDResult::takeFieldsFrom(VEKDResult& other) {
+  if (&other == this)
+    return;
+  if (ivOwnedFields)
+    for (long i = ivOwnedFields->count - 1; i >= 0; --i)
+      delete ivOwnedFields->items[i];
+  ivOwnedFields = std::move(other.ivOwnedFields);
+  ivCategoricalFields = std::move(other.ivCategoricalFields);
+  ivNumericFields = std::move(other.ivNumericFields);
+  ivCategoricalIndicators = std::move(other.ivCategoricalIndicators);
+  ivNumericIndicators = std::move(other.ivNumericIndicators);
+  ivInitialized = other.ivInitialized;
+}
+
 // ---- names and settings -----------------------------------------------------------------------
 
 void VEKDResult::updateName(const char* name) {

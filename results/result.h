@@ -104,6 +104,9 @@ public:
                    const VEKArray<long>* numericIndicators, const VEKArray<long>* categoricalIndicators);
   //! 1 once the field arrays were set.
   int isInitialized() const { return ivInitialized; }
+  //! Moves the other result's field and indicator arrays and the fields it owns into this result
+  //! (what this result held of them is released); the other result is left without fields.
+  void takeFieldsFrom(VEKDResult& other);
   //! The categorical fields (may be null).
   const VEKArray<VEKField*>* getCategoricalFields() const { return ivCategoricalFields.get(); }
   //! The numeric fields (may be null).

@@ -1,7 +1,8 @@
-// A step that the readers of the result text files share: the start of the current forms (the
-// result-file header, the type keyword and the version token after it).
+// What the readers and writers of the result text files share: the start of the current forms (the
+// result-file header, the type keyword and the version token after it), and the precision of a text.
 #pragma once
 
+#include <ios>
 #include <string>
 
 #include "common/buffer.h"
@@ -23,3 +24,16 @@ inline short vekReadResultTypeLine(VEKDResult& result, std::istream& in, const c
   version.erase(0, version.find_first_not_of(' ') == std::string::npos ? version.size() : version.find_first_not_of(' '));
   return 0;
 }
+
+//! Keeps the stream's precision for the text and gives the previous one back.
+class PrecisionScope {
+public:
+  PrecisionScope(std::ios_base& s, std::streamsize p) : stream(s), previous(s.precision(p)) {}
+  ~PrecisionScope() { stream.precision(previous); }
+  PrecisionScope(const PrecisionScope&) = delete;
+  PrecisionScope& operator=(const PrecisionScope&) = delete;
+
+private:
+  std::ios_base& stream;
+  std::streamsize previous;
+};

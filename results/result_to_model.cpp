@@ -7,6 +7,7 @@
 
 #include "common/xml_ostream.h"
 #include "results/association_result.h"
+#include "results/classification_result.h"
 #include "results/clustering_result.h"
 #include "results/prediction_result.h"
 #include "results/model/headed_model.h"
@@ -107,5 +108,18 @@ VEKHeadedModel::VEKHeadedModel(short& rc, VEKCallType callType, const VEKString&
   if (rc < 0)
     return;
   vekModelTrace(3, "Reading from Prediction Result");
+  rc = savePMMLFromResult(result);
+}
+
+VEKHeadedModel::VEKHeadedModel(short& rc, VEKCallType callType, const VEKString& callName, const VEKLocale& locale,
+                               const VEKString& codepage, VEKDClassificationResult* result)
+    : VEKDMBase(rc, callType, callName, locale, codepage, VEKCallId()), VEKModelContainer(this) {
+  if (rc < 0)
+    return;
+  const char* target = result->getClassFieldName();
+  vekModelTrace(3, std::string("Reading from Classification Result, target field=") + (target ? target : ""));
+  info.targetField = std::make_unique<VEKString>(target ? target : "");
+  errorRate = result->getErrorRate();
+  info.costRate = result->getCostRate();
   rc = savePMMLFromResult(result);
 }

@@ -25,6 +25,7 @@ class VEKDResult;
 class VEKDClusteringResult;
 class VEKDAssociationResult;
 class VEKDPredictionResult;
+class VEKDClassificationResult;
 
 class VEKHeadedModel : public VEKDMBase, public VEKModelContainer {
 public:
@@ -55,6 +56,9 @@ public:
   //! The RBFModel of a prediction result.
   VEKHeadedModel(short& rc, VEKCallType callType, const VEKString& callName, const VEKLocale& locale,
                  const VEKString& codepage, VEKDPredictionResult* result);
+  //! The TreeModel of a classification result, with its class field, error rate and cost rate.
+  VEKHeadedModel(short& rc, VEKCallType callType, const VEKString& callName, const VEKLocale& locale,
+                 const VEKString& codepage, VEKDClassificationResult* result);
   ~VEKHeadedModel() override;
   VEKHeadedModel(const VEKHeadedModel&) = delete;
   VEKHeadedModel& operator=(const VEKHeadedModel&) = delete;

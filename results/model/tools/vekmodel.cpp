@@ -7,12 +7,14 @@
 #include <iostream>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "common/call_id.h"
 #include "common/call_type.h"
 #include "common/message.h"
 #include "common/string.h"
 #include "db/database_descr_cs.h"
+#include "results/model/dom_document.h"
 #include "results/model/headed_model.h"
 #include "xmldoc/model_locator.h"
 
@@ -53,6 +55,58 @@ void line(VEKHeadedModel& m, const char* label, short rc, int missing, const std
   std::cout << "\n";
 }
 
+// The element children of a node with that name.
+std::vector<DOM_Node> childElements(DOM_Node node, const char16_t* name) {
+  std::vector<DOM_Node> out;
+  for (DOM_Node c = node ? node->getFirstChild() : nullptr; c; c = c->getNextSibling())
+    if (c->getNodeType() == xercesc::DOMNode::ELEMENT_NODE && std::u16string(c->getNodeName()) == name)
+      out.push_back(c);
+  return out;
+}
+
+// What a tree model holds: its class field's classes and the nodes and leaves of its tree (the
+// nodes of pruned subtrees, kept inside extensions, are not part of it).
+void treeSummary(VEKHeadedModel& m) {
+  VEKDMemData text;
+  VEKLangContext context;
+  context.isUTF16BE = 1;
+  VEKDOMDocument doc;
+  if (m.getPMMLUTF16BEInBuffer(text) < 0 || VEKDOMDocument::parseDocument(text, 0, &context, doc) < 0) {
+    std::cout << "tree: (error) " << str(m.getErrorMsg()) << "\n";
+    return;
+  }
+  DOM_Node root = doc.getDocumentElement();
+  std::vector<DOM_Node> models = childElements(root, u"TreeModel");
+  if (models.empty()) {
+    std::cout << "tree: (none)\n";
+    return;
+  }
+  std::u16string classField;
+  for (DOM_Node schema : childElements(models[0], u"MiningSchema"))
+    for (DOM_Node f : childElements(schema, u"MiningField"))
+      if (std::u16string(static_cast<DOM_Element>(f)->getAttribute(u"usageType")) == u"predicted")
+        classField = static_cast<DOM_Element>(f)->getAttribute(u"name");
+  long classes = 0;
+  for (DOM_Node dictionary : childElements(root, u"DataDictionary"))
+    for (DOM_Node f : childElements(dictionary, u"DataField"))
+      if (!classField.empty() && std::u16string(static_cast<DOM_Element>(f)->getAttribute(u"name")) == classField)
+        classes = static_cast<long>(childElements(f, u"Value").size());
+  long nodes = 0, leaves = 0;
+  std::vector<DOM_Node> pending = childElements(models[0], u"Node");
+  while (!pending.empty()) {
+    DOM_Node node = pending.back();
+    pending.pop_back();
+    std::vector<DOM_Node> children = childElements(node, u"Node");
+    ++nodes;
+    leaves += children.empty();
+    pending.insert(pending.end(), children.begin(), children.end());
+  }
+  std::cout << "class field: " << str(doc.DOMStringToVEKString(classField.c_str())) << "\n";
+  std::cout << "classes: " << classes << "\n";
+  std::cout << "nodes: " << nodes << "\n";
+  std::cout << "leaves: " << leaves << "\n";
+}
+
 int info(VEKHeadedModel& m) {
   VEK_ResultType type = VEK_RT_NONE;
   int missing = 0;
@@ -85,6 +139,8 @@ int info(VEKHeadedModel& m) {
   line(m, "rules", rc, missing, std::to_string(rules));
   rc = m.getLogicalDataSpec(text);
   line(m, "logical data specification", rc, 0, str(text));
+  if (type >= VEK_RT_TREE_CLASSIFICATION && type <= VEK_RT_TREE_CLASSIFICATION + 2)
+    treeSummary(m);
   return 0;
 }
 

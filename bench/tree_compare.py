@@ -1,0 +1,81 @@
+#!/usr/bin/env python3
+"""Runs the tree build benchmark and, when python3-sklearn is installed, scikit-learn's default
+decision tree on the same rows (read from the benchmark's database file), and prints both side by
+side: training rows per second, memory per training row and accuracy on the 100,000-row test set.
+
+Usage: tree_compare.py BENCH_BINARY [repetitions]
+"""
+import json
+import os
+import resource
+import sqlite3
+import subprocess
+import sys
+import tempfile
+import time
+
+COLUMNS = ["SALARY", "COMMISSION", "AGE", "ELEVEL", "CAR", "ZIPCODE", "HVALUE", "HYEARS", "LOAN"]
+
+
+def run_benchmark(binary, keep, repetitions):
+    env = dict(os.environ, TREE_BENCH_KEEP=keep)
+    out = subprocess.run([binary, "--benchmark_format=json", "--benchmark_repetitions=%d" % repetitions],
+                         env=env, check=True, capture_output=True, text=True).stdout
+    return json.loads(out)["benchmarks"]
+
+
+def rows_of(db, table):
+    cursor = db.execute('SELECT %s, CLASS FROM "BENCH.%s"' % (", ".join(COLUMNS), table))
+    x, y = [], []
+    for row in cursor:
+        x.append(row[:-1])
+        y.append(row[-1])
+    return x, y
+
+
+def sklearn_figures(path):
+    try:
+        from sklearn.tree import DecisionTreeClassifier
+    except ImportError:
+        return None
+    db = sqlite3.connect(path)
+    x, y = rows_of(db, "F2TRAIN")
+    tx, ty = rows_of(db, "F2TEST")
+    before = resource.getrusage(resource.RUSAGE_SELF).ru_maxrss
+    start = time.perf_counter()
+    tree = DecisionTreeClassifier().fit(x, y)
+    seconds = time.perf_counter() - start
+    grown = (resource.getrusage(resource.RUSAGE_SELF).ru_maxrss - before) * 1024.0
+    accuracy = float((tree.predict(tx) == __import__("numpy").array(ty)).mean())
+    return {"rows/s": len(x) / seconds, "bytes/row": grown / len(x), "accuracy": accuracy}
+
+
+def main():
+    if len(sys.argv) < 2:
+        print(__doc__)
+        return 2
+    repetitions = int(sys.argv[2]) if len(sys.argv) > 2 else 5
+    keep = tempfile.mkdtemp(prefix="tree_compare_")
+    ours = {}
+    for b in run_benchmark(sys.argv[1], keep, repetitions):
+        if b.get("aggregate_name") in ("mean", "median"):
+            ours["%s %s" % (b["run_name"], b["aggregate_name"])] = b
+    theirs = sklearn_figures(os.path.join(keep, "TREEBENCH.db"))
+    for name, b in sorted(ours.items()):
+        line = "%-40s rows/s %12.0f" % (name, b.get("rows/s", 0))
+        for key in ("kernel_bytes/row", "peak_rss_growth_bytes/row", "accuracy"):
+            if key in b:
+                line += "  %s %.4g" % (key, b[key])
+        if theirs:
+            line += "  | ratio to scikit-learn rows/s %.2f" % (b.get("rows/s", 0) / theirs["rows/s"])
+        print(line)
+    if theirs:
+        print("scikit-learn default tree: rows/s %.0f  bytes/row %.1f  accuracy %.4f" %
+              (theirs["rows/s"], theirs["bytes/row"], theirs["accuracy"]))
+    else:
+        print("scikit-learn is not installed (Debian package python3-sklearn): no comparison")
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())

@@ -1,0 +1,248 @@
+// Reading the training data into attribute lists; see training_lists.h.
+#include "kernels/tree/training_lists.h"
+
+#include <algorithm>
+#include <atomic>
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "common/message.h"
+#include "common/number_text.h"
+#include "kernels/tree/feature.h"
+#include "kernels/tree/tree_progress.h"
+#include "results/classification_result.h"
+
+namespace {
+
+std::atomic<uint32_t> sampleState{1};
+
+// The value a missing categorical value stands for: its own category.
+constexpr char missingCategory[] = "\"\"";
+
+bool categoricalKind(VEKFTRTYPE type) { return type == 1 || type == 2; }
+
+// Rows read when no memory is left for a batch: small enough to stay near the limit, large enough
+// that the progress reports of one batch per row do not dominate the reading.
+constexpr int32_t rowsWithoutMemory = 1024;
+
+} // namespace
+
+float vekTreeSampleDraw() {
+  uint32_t x = sampleState.load(std::memory_order_relaxed);
+  uint32_t next;
+  do
+    next = x * 1103515245u + 12345u;
+  while (!sampleState.compare_exchange_weak(x, next, std::memory_order_relaxed));
+  return static_cast<float>((next & 2147483647u) * 4.656613e-10);
+}
+
+void vekTreeAddUnknownClassLabel(const char* text, VEKDClassificationResult* result) {
+  if (result && !result->getPredictions(text))
+    result->addLabel(text);
+}
+
+short vekTreeCheckMissingValues(float* values, int32_t count, int check, const VEKDTreeFeatureArray& features,
+                                int32_t* validFlags, const VEKArray<VEKField*>& fields, VEKDTreeGlobal& tree,
+                                const TreeKernelState& kernel) {
+  if (!check)
+    return 0;
+  const bool readingTraining = tree.useMode == 0 && kernel.buildState == TREE_BUILD_NONE;
+  std::string text;
+  for (int32_t i = 0; i < count && i < features.size() && i < fields.count; ++i) {
+    VEKDTreeFeature* feature = features[i];
+    VEKField* field = fields.items[i];
+    const VEKFTRTYPE kind = feature->type();
+    // A number is usable when present and finite: its text, made from the value, would read back
+    // without overflow, so the value itself is asked and never turned into text and back.
+    bool usable = false;
+    double number = 0.0;
+    if (!categoricalKind(kind)) {
+      usable = field && field->getValueReal(number) && std::isfinite(number);
+    } else {
+      const char* raw = nullptr;
+      usable = field && field->getValueText(raw) && raw;
+      if (usable) {
+        text.assign(raw, strnlen(raw, vekTreeMaxValueText));
+        usable = feature->valid(text.c_str());
+      }
+    }
+    int32_t valid = 1;
+    if (!usable) {
+      valid = 0;
+      if (kind == 2 || kind == 3)
+        return 1;
+      if (kind == 1) {
+        text = missingCategory;
+        valid = 1;
+      } else {
+        values[i] = 0.0f;
+        if (!readingTraining) {
+          if (validFlags)
+            validFlags[i] = 0;
+          continue;
+        }
+        if (std::getenv("VEK_MISS_VAL_X_ROW"))
+          return 1;
+        if (validFlags)
+          validFlags[i] = std::getenv("VEK_MISS_VAL_X_COL") ? 0 : 1;
+        continue;
+      }
+    }
+    if (!categoricalKind(kind)) {
+      values[i] = static_cast<float>(number);
+      if (validFlags)
+        validFlags[i] = valid;
+      continue;
+    }
+    vekRemoveTrailingBlanks(&text[0]);
+    text.resize(std::strlen(text.c_str()));
+    VEKDTreeHashTable& table = static_cast<VEKDTreeCategFtr*>(feature)->categoryTable();
+    const bool lookupOnly = tree.useMode != 0 && kind != 2;
+    const int32_t index = table.convert(text.c_str(), lookupOnly);
+    if (kind == 2 && tree.testRun && index >= tree.classCount) {
+      vekTreeAddUnknownClassLabel(text.c_str(), tree.testResult);
+    } else if (index > table.size()) {
+      valid = kernel.unknownCategory == 1 && text != missingCategory ? valid : 0;
+    }
+    values[i] = valid ? static_cast<float>(index) : 0.0f;
+    if (validFlags)
+      validFlags[i] = valid;
+  }
+  return 0;
+}
+
+TrainingListReader::TrainingListReader(VEKDTreeGlobal& tree, TreeKernelState& kernel,
+                                       const VEKDTreeFeatureArray& features)
+    : tree(tree), kernel(kernel), features(features) {}
+
+int32_t TrainingListReader::batchRows(int32_t recordCount, int64_t memoryLimit, int64_t memoryInUse,
+                                      int32_t fieldCount) {
+  const int64_t records = std::max<int64_t>(recordCount, 1);
+  const int64_t free = memoryLimit - memoryInUse;
+  if (free <= 0)
+    return static_cast<int32_t>(std::min<int64_t>(records, rowsWithoutMemory));
+  const int64_t rows = free / (4 * static_cast<int64_t>(std::max(fieldCount, 0)) + 8);
+  return static_cast<int32_t>(std::max<int64_t>(1, std::min(records, rows)));
+}
+
+short TrainingListReader::createLists(float sampleFraction, AttributeList**& lists, int32_t& listCount) {
+  const int32_t inputs = features.size() - 1;
+  listCount = inputs + 1;
+  lists = new AttributeList*[listCount]();
+  for (int32_t i = 0; i < inputs; ++i) {
+    short rc = 0;
+    auto* list = new AttributeList(rc, kernel, tree.recordCount > 0 ? tree.recordCount : 1, i);
+    if (rc < 0) {
+      delete list;
+      for (int32_t j = 0; j < i; ++j)
+        delete lists[j];
+      delete[] lists;
+      lists = nullptr;
+      listCount = 0;
+      return rc;
+    }
+    lists[i] = list;
+  }
+  short rc = readTrainingData(sampleFraction, lists);
+  if (rc < 0)
+    return rc;
+  const int32_t n = inputs > 0 ? lists[0]->size() : 0;
+  if (n == 0)
+    return VEKMsg::exception(-2, VEK_COMP_KERNEL, 8454);
+  tree.recordCount = n;
+  if (tree.classification) {
+    const auto* classFeature = static_cast<const VEKDTreeCategFtr*>(features[inputs]);
+    if (classFeature->size() <= 1) {
+      const char* only = classFeature->categoryTable().lookup(0);
+      return VEKMsg::exception(-2, VEK_COMP_KERNEL, 8452, only ? only : "", "2");
+    }
+  }
+  return 0;
+}
+
+short TrainingListReader::readTrainingData(float sampleFraction, AttributeList** lists) {
+  const int32_t fieldCount = tree.fieldCount;
+  const int32_t capacity = batchRows(tree.recordCount, kernel.memoryLimit, kernel.memoryInUse, fieldCount);
+  const int64_t charged = 4 * static_cast<int64_t>(fieldCount) * capacity + 4 * static_cast<int64_t>(capacity);
+  std::vector<float> block;
+  try {
+    block.resize(static_cast<size_t>(capacity) * static_cast<size_t>(std::max(fieldCount, 1)));
+  } catch (const std::bad_alloc&) {
+    return kernel.reportMemoryExceeded();
+  }
+  kernel.chargeMemory(charged);
+  kernel.checkMemory();
+  short rc = 0;
+  for (bool end = false; !end;) {
+    int32_t rows = 0;
+    end = readBatch(rc, sampleFraction, block.data(), capacity, rows);
+    if (rc < 0)
+      break;
+    rc = appendRows(block.data(), rows, lists);
+    if (rc < 0)
+      break;
+    const double done = tree.recordCount > 0 ? static_cast<double>(lists[0] ? lists[0]->size() : 0) / tree.recordCount : 1.0;
+    rc = vekTreeReportProgress(done);
+    if (rc < 0)
+      break;
+  }
+  kernel.chargeMemory(-charged);
+  return rc;
+}
+
+bool TrainingListReader::readBatch(short& status, float sampleFraction, float* block, int32_t capacity,
+                                   int32_t& rows) {
+  VEKDataInput* input = tree.dataInput;
+  const int32_t records = tree.recordCount > 0 ? tree.recordCount : 1;
+  const int32_t step = std::max(records / 100, 1);
+  const int32_t fieldCount = tree.fieldCount;
+  while (input && input->getNextRecord()) {
+    if (vekTreeSampleDraw() > sampleFraction)
+      continue;
+    float* row = block + static_cast<size_t>(rows) * fieldCount;
+    const short rc = vekTreeCheckMissingValues(row, fieldCount, 1, features, nullptr, *tree.fieldList, tree, kernel);
+    if (rc < 0) {
+      status = rc;
+      return true;
+    }
+    if (rc == 1)
+      continue;
+    ++rows;
+    if (rows % step == 0 && (status = vekTreeAdvanceProgress(static_cast<double>(step) / records)) < 0)
+      return true;
+    if (rows == capacity)
+      return false;
+  }
+  status = vekTreeReportProgress(1.0);
+  if (status < 0)
+    return true;
+  status = input ? input->rewind() : -2;
+  return true;
+}
+
+short TrainingListReader::appendRows(const float* block, int32_t rows, AttributeList** lists) {
+  const int32_t fieldCount = tree.fieldCount;
+  const int32_t classIndex = features.size() - 1;
+  for (int32_t i = 0; i < features.size(); ++i) {
+    VEKDTreeFeature* feature = features[i];
+    const bool listed = feature->type() == 0 || feature->type() == 1;
+    AttributeList* list = listed && i < classIndex ? lists[i] : nullptr;
+    for (int32_t r = 0; r < rows; ++r) {
+      const float* row = block + static_cast<size_t>(r) * fieldCount;
+      feature->updateStats(row[i]);
+      if (!list)
+        continue;
+      ListRecord record;
+      record.value = row[i];
+      record.recordId = list->size();
+      record.classValue = row[classIndex];
+      const short rc = list->append(record);
+      if (rc < 0)
+        return rc;
+    }
+  }
+  return 0;
+}

@@ -1,0 +1,602 @@
+// Reading a decision-tree model from a PMML TreeModel document: whether the system wrote it and in
+// which PMML version, the features (from the document or from the run), category values, numeric
+// ranges, class values and costs, then the node tree, where a Node of k children becomes a chain
+// of binary decisions. The system's own documents come back with their tests; the trees of other
+// tools keep each decision as its predicate element. Everything a document states is checked
+// before it is used as an index: a document can only be refused, never make the reader write
+// outside the model.
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include <xercesc/util/XMLString.hpp>
+
+#include "common/message.h"
+#include "kernels/tree/tree_classifier.h"
+#include "kernels/tree/tree_dom.h"
+#include "results/pmml_import.h"
+
+namespace {
+
+using xercesc::XMLString;
+
+short raise(long number, const char* a1 = nullptr, const char* a2 = nullptr) {
+  if (!VEKMsg::instanceExists())
+    return -2;
+  VEKMsg::exception(-2, VEK_COMP_KERNEL, number, a1, a2);
+  return -2;
+}
+
+short refuse(const char* why) { return raise(8670, why); }
+
+bool isElement(DOM_Node node) { return node && node->getNodeType() == xercesc::DOMNode::ELEMENT_NODE; }
+
+// Every element of that name in the document, in document order.
+std::vector<DOM_Node> elementsNamed(const VEKDOMDocument& doc, const XMLCh* name) {
+  std::vector<DOM_Node> out;
+  xercesc::DOMDocument* tree = doc.getDOMDocument().get();
+  xercesc::DOMNodeList* list = tree ? tree->getElementsByTagName(name) : nullptr;
+  const XMLSize_t n = list ? list->getLength() : 0;
+  out.reserve(n);
+  for (XMLSize_t i = 0; i < n; ++i)
+    out.push_back(list->item(i));
+  return out;
+}
+
+DOM_Node firstElementNamed(const VEKDOMDocument& doc, const XMLCh* name) {
+  xercesc::DOMDocument* tree = doc.getDOMDocument().get();
+  xercesc::DOMNodeList* list = tree ? tree->getElementsByTagName(name) : nullptr;
+  return list && list->getLength() > 0 ? list->item(0) : nullptr;
+}
+
+std::string text(const DOMString& s, const VEKDOMDocument& doc) { return vekTreeDomToString(s, doc).c_str(); }
+
+// The attribute converted through the document.
+IString attribute(DOM_Node node, const char16_t* name, const VEKDOMDocument& doc) {
+  return vekTreeDomToString(vekTreeElementAttribute(node, name), doc);
+}
+
+// The attribute as a C-form real: false when it is no number.
+bool realAttribute(DOM_Node node, const char16_t* name, const VEKDOMDocument& doc, double& out) {
+  int ok = 0;
+  out = attribute(node, name, doc).asRealC(ok);
+  return ok != 0;
+}
+
+int atoiOf(const IString& s) { return std::atoi(s.c_str()); }
+
+// The next sibling element of that name.
+DOM_Node nextSiblingNamed(DOM_Node node, const XMLCh* name) {
+  for (DOM_Node n = node ? node->getNextSibling() : nullptr; n; n = n->getNextSibling())
+    if (isElement(n) && XMLString::equals(n->getNodeName(), name))
+      return n;
+  return nullptr;
+}
+
+// Deepest nesting of elements below a predicate element (0 for one without element children).
+int nestingDepth(DOM_Node element, int limit) {
+  struct Item {
+    DOM_Node node;
+    int depth;
+  };
+  std::vector<Item> pending{{element, 0}};
+  int deepest = 0;
+  while (!pending.empty()) {
+    Item item = pending.back();
+    pending.pop_back();
+    if (item.depth > deepest)
+      deepest = item.depth;
+    if (deepest > limit)
+      return deepest;
+    for (DOM_Node c = item.node->getFirstChild(); c; c = c->getNextSibling())
+      if (isElement(c))
+        pending.push_back({c, item.depth + 1});
+  }
+  return deepest;
+}
+
+// Kept predicates are evaluated recursively: nesting beyond this is refused when the tree is read.
+constexpr int maxPredicateNesting = 200;
+
+} // namespace
+
+// ---- predicates ---------------------------------------------------------------------------------------
+
+relationType relMapping(const XMLCh* t) {
+  static const char16_t* const texts[] = {u"equal", u"notEqual", u"lessThan", u"lessOrEqual", u"greaterThan",
+                                          u"greaterOrEqual"};
+  for (int i = 0; t && i < 6; ++i)
+    if (XMLString::equals(t, texts[i]))
+      return static_cast<relationType>(i);
+  return relUnknown;
+}
+
+relationType relMapping(const DOMString& t) { return relMapping(t.c_str()); }
+
+FeatureDOMList::FeatureDOMList(int32_t capacity, const DOMString& initialName)
+    : names(std::make_unique<VEKDTreeArray<DOMString>>(initialName, capacity)) {}
+
+int32_t FeatureDOMList::getIndex(const XMLCh* name) {
+  if (!name)
+    return -1;
+  if (cachedIndex >= 0 && XMLString::equals(cachedName.c_str(), name))
+    return cachedIndex;
+  for (int32_t i = 0; i < names->size(); ++i)
+    if (XMLString::equals(names->items[i].c_str(), name)) {
+      cachedName = names->items[i];
+      cachedIndex = i;
+      return i;
+    }
+  return -1;
+}
+
+int32_t FeatureDOMList::getIndex(const DOMString& name) { return getIndex(name.c_str()); }
+
+void FeatureDOMList::add(const DOMString& name) {
+  if (names->append(name) < 0)
+    return;
+  cachedName = name;
+  cachedIndex = names->size() - 1;
+}
+
+const XMLCh* VEKDTreePredicateNames::simple(int versionCode) {
+  return versionCode == 1 ? u"Predicate" : u"SimplePredicate";
+}
+
+const XMLCh* VEKDTreePredicateNames::surrogate(int versionCode) { return versionCode == 1 ? u"cascade" : u"surrogate"; }
+
+bool vekTreeIsElement(DOM_Node node, const XMLCh* name) {
+  return isElement(node) && XMLString::equals(node->getNodeName(), name);
+}
+
+int vekTreeCompoundOperator(DOM_Node element, int versionCode) {
+  const XMLCh* op = static_cast<xercesc::DOMElement*>(element)->getAttribute(u"booleanOperator");
+  if (XMLString::equals(op, u"and"))
+    return 1;
+  if (XMLString::equals(op, u"xor"))
+    return 2;
+  if (XMLString::equals(op, VEKDTreePredicateNames::surrogate(versionCode)))
+    return 3;
+  return 0;
+}
+
+// ---- document kind ------------------------------------------------------------------------------------
+
+short VEKDTreeClassifier::checkPMMLOrigin(const VEKDOMDocument& doc) {
+  foreignPMML = 1;
+  DOM_Node header = firstElementNamed(doc, u"Header");
+  if (!header)
+    return 0;
+  const std::string copyright = text(vekTreeElementAttribute(header, u"copyright"), doc);
+  const char* prefix = VEKDResult::COPYRIGHT_NOTICE;
+  if (copyright.compare(0, std::strlen(prefix), prefix) == 0)
+    foreignPMML = 0;
+  return 0;
+}
+
+short VEKDTreeClassifier::checkPMMLVersion(const VEKDOMDocument& doc) {
+  DOM_Node pmml = firstElementNamed(doc, u"PMML");
+  pmmlVersion = pmml && vekTreeElementAttribute(pmml, u"version") == u"1.1" ? 1 : 2;
+  global->pmmlReaderWord = pmmlVersion;
+  return 0;
+}
+
+// ---- the whole model ------------------------------------------------------------------------------------
+
+short VEKDTreeClassifier::readTreeXML(const VEKDOMDocument& given, int& hasScoreDistributions, int readFields) {
+  // Documents whose PMML elements carry a namespace prefix read like those in the default one.
+  VEKDOMDocument doc = given;
+  vekPMMLUseLocalNames(doc);
+  checkPMMLOrigin(doc);
+  checkPMMLVersion(doc);
+  short rc = 0;
+  if (readFields)
+    rc = readFieldsXML(doc);
+  else if (foreignPMML)
+    rc = raise(8668);
+  else if (pmmlVersion == 1)
+    rc = raise(8669);
+  if (rc == 0) {
+    if (foreignPMML) {
+      rc = readPredicateValuesXML(doc);
+    } else if (pmmlVersion == 2) {
+      rc = readCategoryValuesXML(doc);
+      if (rc == 0)
+        rc = readFieldRangesXML(doc);
+    }
+    if (rc == 0 && (foreignPMML || pmmlVersion == 1))
+      rc = readClassValuesXML(doc);
+  }
+  readCostMatrix();
+  readCostMatrixXML(doc);
+  if (rc != 0)
+    return rc;
+  if (!features || numberOfInputFeatures < 0 || numberOfInputFeatures >= features->size())
+    return refuse("the model has no class field");
+
+  DOM_Node treeModel = vekTreeFirstChildElement(doc.getDocumentElement(), u"TreeModel");
+  DOM_Node rootElement = vekTreeFirstChildElement(treeModel, u"Node");
+  if (!rootElement)
+    return refuse(treeModel ? "the TreeModel has no Node" : "the document has no TreeModel");
+  delete root;
+  root = new VEKDTreeNodeCl(numberOfClasses, numberOfInputFeatures, global);
+  root->depth = 0;
+  rc = root->readNodeXML(rootElement, vekTreeFirstChildElement(rootElement, u"Node"), *features, 0, 0, foreignPMML, doc,
+                         hasScoreDistributions);
+  if (rc < 0) {
+    raise(8660);
+    return rc;
+  }
+  return 0;
+}
+
+short VEKDTreeClassifier::readFieldsXML(const VEKDOMDocument& doc) {
+  struct Entry {
+    DOMString name;
+    int type;
+  };
+  std::vector<Entry> dictionary;
+  for (DOM_Node field : elementsNamed(doc, u"DataField")) {
+    const DOMString name = vekTreeElementAttribute(field, u"name");
+    const DOMString optype = vekTreeElementAttribute(field, u"optype");
+    int type = -1;
+    if (optype == u"continuous")
+      type = 0;
+    else if (optype == u"ordinal" || optype == u"categorical")
+      type = 1;
+    if (type < 0)
+      return raise(8657, text(name, doc).c_str(), text(optype, doc).c_str());
+    dictionary.push_back({name, type});
+  }
+  const std::vector<DOM_Node> miningFields = elementsNamed(doc, u"MiningField");
+  deleteFeatures();
+  features = new VEKDTreeFeatureArray(nullptr, static_cast<int32_t>(miningFields.size()));
+  std::unique_ptr<VEKDTreeFeature> classFeature;
+  bool predictedSeen = false;
+  short rc = 0;
+  for (DOM_Node mf : miningFields) {
+    const DOMString name = vekTreeElementAttribute(mf, u"name");
+    const DOMString usage = vekTreeElementAttribute(mf, u"usageType");
+    const bool predicted = usage == u"predicted";
+    if (predicted && predictedSeen) {
+      rc = raise(8652);
+      break;
+    }
+    predictedSeen = predictedSeen || predicted;
+    const Entry* entry = nullptr;
+    for (const Entry& e : dictionary)
+      if (e.name == name) {
+        entry = &e;
+        break;
+      }
+    if (!entry) {
+      rc = raise(8664, text(name, doc).c_str());
+      continue;
+    }
+    if (rc != 0 || usage == u"supplementary")
+      continue;
+    const IString featureName = vekTreeDomToString(name, doc);
+    if (predicted) {
+      global->classification = entry->type == 1 ? 1 : 0;
+      global->regression = entry->type == 1 ? 0 : 1;
+      classFeature = vekTreeNewFeature(featureName, entry->type == 1 ? 2 : 3);
+    } else {
+      features->append(vekTreeNewFeature(featureName, entry->type == 1 ? 1 : 0).release());
+    }
+  }
+  if (rc != 0)
+    return rc;
+  for (int32_t i = 0; i < features->size(); ++i) {
+    (*features)[i]->setFeatureNumber(i);
+    (*features)[i]->setSecondFeatureNumber(i);
+    (*features)[i]->setFactor(1.0f);
+  }
+  if (!classFeature)
+    return raise(8659);
+  features->append(classFeature.release());
+  numberOfInputFeatures = features->size() - 1;
+  if (foreignPMML) {
+    delete featureNames;
+    featureNames = new FeatureDOMList(features->size(), DOMString());
+    for (int32_t i = 0; i < features->size(); ++i)
+      featureNames->add(vekTreeStringToDom((*features)[i]->name(), doc));
+  }
+  return 0;
+}
+
+short VEKDTreeClassifier::readPredicateValuesXML(const VEKDOMDocument& doc) {
+  if (!featureNames)
+    return refuse("the fields of the model are not known");
+  for (DOM_Node p : elementsNamed(doc, VEKDTreePredicateNames::simple(pmmlVersion))) {
+    const DOMString field = vekTreeElementAttribute(p, u"field");
+    const int32_t index = featureNames->getIndex(field);
+    if (index < 0)
+      return raise(8665, text(field, doc).c_str());
+    auto* feature = dynamic_cast<VEKDTreeCategFtr*>((*features)[index]);
+    if (feature && feature->type() == 1) {
+      const IString value = attribute(p, u"value", doc);
+      feature->categoryTable().convert(value.c_str(), false);
+    }
+  }
+  return 0;
+}
+
+short VEKDTreeClassifier::readCategoryValuesXML(const VEKDOMDocument& doc) {
+  numberOfClasses = 1;
+  DOM_Node dictionary = vekTreeFirstChildElement(firstElementNamed(doc, u"PMML"), u"DataDictionary");
+  for (int32_t i = 0; features && i < features->size(); ++i) {
+    auto* feature = dynamic_cast<VEKDTreeCategFtr*>((*features)[i]);
+    if (!feature || (feature->type() != 1 && feature->type() != 2))
+      continue;
+    const DOMString name = vekTreeStringToDom(feature->name(), doc);
+    DOM_Node field = vekTreeFirstChildElement(dictionary, u"DataField");
+    while (field && vekTreeElementAttribute(field, u"name") != name)
+      field = vekTreeNextSiblingOfOwnName(field);
+    if (!field)
+      return raise(8664, feature->name().c_str());
+    for (DOM_Node value = vekTreeFirstChildElement(field, u"Value"); value; value = vekTreeNextSiblingOfOwnName(value))
+      feature->categoryTable().convert(attribute(value, u"value", doc).c_str(), false);
+    if (feature->type() == 2)
+      numberOfClasses = feature->size();
+  }
+  global->classCount = numberOfClasses;
+  return 0;
+}
+
+short VEKDTreeClassifier::readFieldRangesXML(const VEKDOMDocument& doc) {
+  if (!global->distributions)
+    return 0;
+  global->distributions = 0;
+  DOM_Node stats = vekTreeFirstChildElement(firstElementNamed(doc, u"PMML"), u"TreeModel");
+  stats = vekTreeFirstChildElement(stats, u"ModelStats");
+  DOM_Node first = vekTreeFirstChildElement(stats, u"UnivariateStats");
+  if (!first)
+    return 0;
+  for (int32_t i = 0; features && i < features->size(); ++i) {
+    VEKDTreeFeature* feature = (*features)[i];
+    if (feature->type() != 0 && feature->type() != 3)
+      continue;
+    const DOMString name = vekTreeStringToDom(feature->name(), doc);
+    DOM_Node u = first;
+    while (u && vekTreeElementAttribute(u, u"field") != name)
+      u = vekTreeNextSiblingOfOwnName(u);
+    DOM_Node info = vekTreeFirstChildElement(u, u"NumericInfo");
+    double minimum = 0, maximum = 0;
+    if (!info || !realAttribute(info, u"minimum", doc, minimum) || !realAttribute(info, u"maximum", doc, maximum))
+      return 0;
+    feature->setMin(minimum);
+    feature->setMax(maximum);
+  }
+  global->distributions = 1;
+  return 0;
+}
+
+short VEKDTreeClassifier::readClassValuesXML(const VEKDOMDocument& doc) {
+  VEKDTreeHashTable* table = getCategoryTable(numberOfInputFeatures);
+  if (global->classification && table) {
+    table->addAttrValues(doc, u"Node", u"score");
+    table->addAttrValues(doc, u"ScoreDistribution", u"value");
+    numberOfClasses = table->size();
+  } else {
+    numberOfClasses = 1;
+  }
+  global->classCount = numberOfClasses;
+  return 0;
+}
+
+short VEKDTreeClassifier::readCostMatrixXML(const VEKDOMDocument& doc) {
+  if (foreignPMML || pmmlVersion != 2)
+    return 0;
+  DOM_Node node = firstElementNamed(doc, u"PMML");
+  for (const char16_t* step : {u"TreeModel", u"Extension", u"X-TreeModelExtension", u"X-CostMatrix", u"Matrix"})
+    node = vekTreeFirstChildElement(node, step);
+  if (!node)
+    return 0;
+  VEKDTreeMatrix* costs = global->costMatrix;
+  VEKDTreeMatrix* stated = global->statedCostMatrix;
+  const int32_t n = costs ? costs->rows() : 0;
+  int32_t row = 0;
+  for (DOM_Node array = vekTreeFirstChildElement(node, u"Array"); array; array = vekTreeNextSiblingOfOwnName(array)) {
+    DOM_Node content = array->getFirstChild();
+    while (content && content->getNodeType() != xercesc::DOMNode::TEXT_NODE)
+      content = content->getNextSibling();
+    if (!content)
+      continue;
+    const std::string words = text(DOMString(content->getNodeValue()), doc);
+    size_t at = 0;
+    for (int32_t c = 0;; ++c) {
+      at = words.find_first_not_of(" \t\r\n", at);
+      if (at == std::string::npos)
+        break;
+      const size_t end = words.find_first_of(" \t\r\n", at);
+      const std::string word = words.substr(at, end == std::string::npos ? std::string::npos : end - at);
+      at = end;
+      int ok = 0;
+      // Cells beyond the class-by-class matrices are ignored.
+      const double value = VEKString(word.c_str()).asRealC(ok);
+      if (row < n && c < n)
+        costs->val(row, c) = stated->val(row, c) = value;
+      if (end == std::string::npos)
+        break;
+    }
+    ++row;
+  }
+  for (int32_t i = 0; i < n && i < numberOfClasses; ++i)
+    costs->val(i, i) = stated->val(i, i) = 0.0;
+  global->costsGiven = 1;
+  global->nonUnitCosts = 0;
+  return 0;
+}
+
+// ---- nodes --------------------------------------------------------------------------------------------
+
+short VEKDTreeNodeCl::readNodeXML(DOM_Node element, DOM_Node firstChildNode, VEKDTreeFeatureArray& features,
+                                  int readTest, int continuation, int foreign, const VEKDOMDocument& doc,
+                                  int& hasScoreDistributions) {
+  if (depth > maxDepth)
+    return refuse("the nodes are nested too deeply");
+  const IString score = attribute(element, u"score", doc);
+  if (score.empty())
+    return raise(8654);
+  auto* classFeature = dynamic_cast<VEKDTreeCategFtr*>(features[classFieldIndex]);
+  const bool categorical = global->classification && classFeature;
+  if (categorical) {
+    const int32_t index = classFeature->categoryTable().convert(score.c_str(), false);
+    // A score that is no class value of the model has no count slot.
+    if (index < 0 || index >= numberOfClasses)
+      return refuse("a node's score is not a class value of the model");
+    label = static_cast<float>(index);
+  } else {
+    label = static_cast<float>(std::atof(score.c_str()));
+  }
+  recordCount = 0;
+  if (!categorical) {
+    sumOfValues = 0.0;
+    sumOfSquares = 0.0;
+  } else if (continuation) {
+    setDistributionFromParent();
+  } else if (DOM_Node sd = vekTreeFirstChildElement(element, u"ScoreDistribution")) {
+    readScoreDistributionXML(sd, classFeature->categoryTable(), doc);
+  } else {
+    hasScoreDistributions = 0;
+    setDistributionFromScore(static_cast<int32_t>(label));
+  }
+  short rc = 0;
+  if (readTest && parent)
+    rc = foreign ? parent->findPredicateXML(element, features) : parent->readPredicateXML(element, features, doc);
+  if (rc != 0)
+    return rc;
+  if (!firstChildNode) {
+    _numChildren = 0;
+    return 0;
+  }
+  DOM_Node second = nextSiblingNamed(firstChildNode, u"Node");
+  if (!second)
+    return raise(8656);
+  makeChildren();
+  for (int slot = 0; slot < 2; ++slot) {
+    auto* child = new VEKDTreeNodeCl(numberOfClasses, classFieldIndex, global);
+    child->depth = depth + 1;
+    child->parent = this;
+    _children[slot] = child;
+  }
+  rc = _children[0]->readNodeXML(firstChildNode, vekTreeFirstChildElement(firstChildNode, u"Node"), features, 1, 0,
+                                 foreign, doc, hasScoreDistributions);
+  if (rc < 0)
+    return rc;
+  if (!nextSiblingNamed(second, u"Node"))
+    return _children[1]->readNodeXML(second, vekTreeFirstChildElement(second, u"Node"), features, 0, 0, foreign, doc,
+                                     hasScoreDistributions);
+  return _children[1]->readNodeXML(element, second, features, 0, 1, foreign, doc, hasScoreDistributions);
+}
+
+short VEKDTreeNodeCl::readScoreDistributionXML(DOM_Node first, const VEKDTreeHashTable& classTable,
+                                               const VEKDOMDocument& doc) {
+  const bool costs = global->costsGiven != 0;
+  for (int32_t i = 0; i < numberOfClasses; ++i) {
+    classCounts[i] = 0;
+    secondClassCounts[i] = 0;
+    classPresent[i] = 1;
+  }
+  for (DOM_Node sd = first; sd; sd = nextSiblingNamed(sd, u"ScoreDistribution")) {
+    const int32_t index = classTable.lookup(attribute(sd, u"value", doc).c_str());
+    // A value that is no class of the model has no count slot: the element is skipped.
+    if (index < 0 || index >= numberOfClasses)
+      continue;
+    // A document that states costs of 1.0 only carries no x-recordCount: its recordCount holds
+    // the counts then.
+    const DOMString extra = vekTreeElementAttribute(sd, u"x-recordCount");
+    const bool useExtra = costs && static_cast<xercesc::DOMElement*>(sd)->hasAttribute(u"x-recordCount");
+    secondClassCounts[index] = atoiOf(vekTreeDomToString(useExtra ? extra : vekTreeElementAttribute(sd, u"recordCount"), doc));
+  }
+  return 0;
+}
+
+void VEKDTreeNodeCl::setDistributionFromScore(int32_t scoreIndex) {
+  for (int32_t i = 0; i < numberOfClasses; ++i) {
+    classCounts[i] = 0;
+    secondClassCounts[i] = 0;
+    classPresent[i] = 1;
+  }
+  if (scoreIndex >= 0 && scoreIndex < numberOfClasses)
+    secondClassCounts[scoreIndex] = 1;
+}
+
+void VEKDTreeNodeCl::setDistributionFromParent() {
+  const VEKDTreeNodeCl* first = parent && parent->_children ? parent->_children[0] : nullptr;
+  for (int32_t i = 0; i < numberOfClasses; ++i) {
+    classCounts[i] = 0;
+    secondClassCounts[i] = parent ? parent->secondClassCounts[i] - (first ? first->secondClassCounts[i] : 0) : 0;
+    classPresent[i] = 1;
+  }
+}
+
+short VEKDTreeNodeCl::readPredicateXML(DOM_Node childElement, VEKDTreeFeatureArray& features,
+                                       const VEKDOMDocument& doc) {
+  const int versionCode = global->pmmlReaderWord;
+  const XMLCh* predicateName = VEKDTreePredicateNames::simple(versionCode);
+  DOM_Node first = nullptr;
+  if (DOM_Node compound = vekTreeFirstChildElement(childElement, u"CompoundPredicate")) {
+    const DOMString op = vekTreeElementAttribute(compound, u"booleanOperator");
+    if (op != u"or")
+      return raise(8644, text(op, doc).c_str(), "CompoundPredicate");
+    first = vekTreeFirstChildElement(compound, predicateName);
+  } else {
+    first = vekTreeFirstChildElement(childElement, predicateName);
+  }
+  if (!first)
+    return raise(8645);
+  const DOMString field = vekTreeElementAttribute(first, u"field");
+  const IString fieldText = vekTreeDomToString(field, doc);
+  const int index = vekFindFeatureIndex(features, fieldText);
+  if (index < 0)
+    return raise(8405, fieldText.c_str(), "2");
+  VEKDTreeFeature* feature = features[index];
+  const std::string nameText = text(DOMString(predicateName), doc);
+  delete test;
+  test = nullptr;
+  if (feature->type() == 0) {
+    if (nextSiblingNamed(first, predicateName))
+      return raise(8646, fieldText.c_str(), nameText.c_str());
+    const DOMString op = vekTreeElementAttribute(first, u"operator");
+    if (op != u"lessThan")
+      return raise(8647, fieldText.c_str(), text(op, doc).c_str());
+    double threshold = 0;
+    if (!realAttribute(first, u"value", doc, threshold))
+      return raise(8648, fieldText.c_str(), attribute(first, u"value", doc).c_str());
+    test = new VEKDTreeTestCondition(*feature, static_cast<float>(threshold));
+    return 0;
+  }
+  auto* categorical = dynamic_cast<VEKDTreeCategFtr*>(feature);
+  if (feature->type() != 1 || !categorical)
+    return 0;
+  VEKDTreeSet set(20);
+  for (DOM_Node p = first; p; p = nextSiblingNamed(p, predicateName)) {
+    const DOMString other = vekTreeElementAttribute(p, u"field");
+    if (other != field)
+      return raise(8649, fieldText.c_str(), text(other, doc).c_str());
+    const DOMString op = vekTreeElementAttribute(p, u"operator");
+    if (op != u"equal")
+      return raise(8650, fieldText.c_str(), text(op, doc).c_str());
+    set.append(categorical->categoryTable().convert(attribute(p, u"value", doc).c_str(), false));
+  }
+  test = new VEKDTreeTestCondition(*feature, set);
+  return 0;
+}
+
+short VEKDTreeNodeCl::findPredicateXML(DOM_Node childElement, VEKDTreeFeatureArray&) {
+  const int versionCode = global->pmmlReaderWord;
+  predicate = nullptr;
+  for (const XMLCh* name : {static_cast<const XMLCh*>(u"CompoundPredicate"), VEKDTreePredicateNames::simple(versionCode),
+                            static_cast<const XMLCh*>(u"True"), static_cast<const XMLCh*>(u"False")})
+    if ((predicate = vekTreeFirstChildElement(childElement, name)))
+      break;
+  if (!predicate)
+    return raise(8645);
+  if (nestingDepth(predicate, maxPredicateNesting) > maxPredicateNesting) {
+    predicate = nullptr;
+    return refuse("a predicate is nested too deeply");
+  }
+  return 0;
+}

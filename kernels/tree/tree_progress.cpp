@@ -1,0 +1,32 @@
+// The kernel's trace lines and status reports; see tree_progress.h.
+#include "kernels/tree/tree_progress.h"
+
+#include <memory>
+
+#include "common/trace.h"
+
+void vekTreeTrace(const char* text) {
+  std::shared_ptr<VEKTrace> trace = VEKTrace::getInstance();
+  if (trace && trace->getTraceLevel() > 2 && trace->isComponentActive(VEK_COMP_KERNEL))
+    trace->trace(text, VEK_COMP_KERNEL, 3);
+}
+
+short vekTreeStatusAnswer(VEKCancelState answer) {
+  // Without a facility the update could not have been written: the run cannot be watched or
+  // cancelled, so it stops without a message (there is nowhere to put one).
+  if (!VEKMsg::instanceExists())
+    return -2;
+  if (answer == VEK_CANCEL_REQUESTED) {
+    VEKMsg::exception(-2, VEK_COMP_KERNEL, 8667);
+    return -2;
+  }
+  return 0;
+}
+
+short vekTreeReportPhase(long phase) { return vekTreeStatusAnswer(VEKMsg::updateStatusPhase(phase, 0, 0.0)); }
+
+short vekTreeReportProgress(double progress) {
+  return vekTreeStatusAnswer(VEKMsg::updateStatusProgress(progress));
+}
+
+short vekTreeAdvanceProgress(double step) { return vekTreeStatusAnswer(VEKMsg::incrementStatusProgress(step)); }

@@ -1,0 +1,226 @@
+// The candidate generator: three resumable joins over sorted views of one level's itemsets, each
+// followed by the subset check, and the filling of a candidate tree up to a memory limit.
+#include "kernels/assoc/candidate_generator.h"
+
+#include "kernels/assoc/kernel_settings.h"
+#include "kernels/assoc/quick_sort.h"
+
+VEKACandidateGenerator::VEKACandidateGenerator(const VEKAHashTree& listTree,
+                                               const VEKAHashTree& checkTree,
+                                               VEKAPassStatistics& statistics,
+                                               VEKAStatusReporter& reporter,
+                                               const VEKAItemBitmap* itemMask,
+                                               const VEKAHashTree* filledTree, unsigned char selfJoin)
+    : checkTree(checkTree), statistics(statistics), itemMask(itemMask),
+      filledTree(itemMask != nullptr ? filledTree : nullptr), selfJoin(selfJoin),
+      prefixList(listTree.toList()), inner(selfJoin ? -1 : 0), phase(itemMask != nullptr ? 0 : 2) {
+  prefixList->ownsItemsets = 0;
+  prefixList->sort(vekACompareItemsets);
+  scratch.reset(new VEKAItemset(*prefixList->at(0)));
+  joinLength = scratch->length();
+  work.resize(joinLength + 1);
+  if (itemMask != nullptr) {
+    suffixList.reset(listTree.toList());
+    suffixList->ownsItemsets = 0;
+    suffixList->sort(vekACompareItemsetsFromSecond);
+  }
+  reporter.lastProgress = 0.0;
+  reporter.span = itemMask == nullptr ? 1.0 : joinLength == 2 ? 0.3333 : 0.5;
+}
+
+VEKACandidateGenerator::~VEKACandidateGenerator() = default;
+
+long VEKACandidateGenerator::memorySize() const {
+  return 68 + prefixList->memorySize() + (suffixList ? suffixList->memorySize() : 0) +
+         scratch->memorySize();
+}
+
+bool VEKACandidateGenerator::next(const VEKAItemset*& base, long& item, VEKAStatusReporter& reporter) {
+  if (phase == 0) {
+    if (nextSuffixJoin(base, item))
+      return true;
+    reporter.base = reporter.span;
+    phase = joinLength == 2 ? 1 : 2;
+    outer = prefixGroupStart = prefixGroupEnd = suffixGroupStart = suffixGroupEnd = 0;
+  }
+  if (phase == 1) {
+    if (nextChainJoin(base, item))
+      return true;
+    reporter.base += reporter.span;
+    phase = 2;
+    outer = prefixGroupStart = prefixGroupEnd = suffixGroupStart = suffixGroupEnd = 0;
+  }
+  return nextPrefixJoin(base, item);
+}
+
+long VEKACandidateGenerator::groupEnd(const VEKAItemsetList& list, long start, long from, long to) {
+  const VEKAItemset* first = list.at(start);
+  long end = start + 1;
+  for (; end < list.entryCount(); ++end) {
+    const VEKAItemset* other = list.at(end);
+    long i = from;
+    while (i < to && other->item(i) == first->item(i))
+      ++i;
+    if (i < to)
+      break;
+  }
+  return end;
+}
+
+// Phase 0: a = (a0, s...) and b = (b0, s...) give (a0, b0, s...); the subsets without a0 and b0 are
+// a and b themselves, so the ones without the later items are checked, last first.
+bool VEKACandidateGenerator::nextSuffixJoin(const VEKAItemset*& base, long& item) {
+  const long m = joinLength;
+  for (;;) {
+    if (outer >= suffixGroupEnd) {
+      if (suffixGroupEnd >= suffixList->entryCount())
+        return false;
+      suffixGroupStart = suffixGroupEnd;
+      suffixGroupEnd = groupEnd(*suffixList, suffixGroupStart, 1, m);
+      outer = suffixGroupStart;
+      inner = selfJoin ? suffixGroupStart - 1 : outer;
+      continue;
+    }
+    if (++inner >= suffixGroupEnd) {
+      ++outer;
+      inner = selfJoin ? suffixGroupStart - 1 : outer;
+      continue;
+    }
+    const VEKAItemset* a = suffixList->at(outer);
+    const VEKAItemset* b = suffixList->at(inner);
+    const long a0 = a->item(0);
+    if (filledTree != nullptr && filledTree->findWithFirst(a0, *b) != nullptr)
+      continue;
+    work[0] = a0;
+    for (long i = 0; i < m; ++i)
+      work[i + 1] = b->item(i);
+    vekA::insertionSortRange(work.data(), 0, m, [](long x, long y) { return x - y; });
+    if (pruned(m, 2, -1)) {
+      countPruned();
+      continue;
+    }
+    base = b;
+    item = a0;
+    return true;
+  }
+}
+
+// Phase 1 (pairs only): (e, f) and (f, j) give (e, f, j), which both other joins miss when (e, j) is
+// not in the level (it lacks a selected item); (e, j) is the one subset left to check.
+bool VEKACandidateGenerator::nextChainJoin(const VEKAItemset*& base, long& item) {
+  const long suffixCount = suffixList->entryCount();
+  for (;;) {
+    if (outer >= prefixGroupEnd) {
+      if (prefixGroupEnd >= prefixList->entryCount())
+        return false;
+      prefixGroupStart = prefixGroupEnd;
+      prefixGroupEnd = groupEnd(*prefixList, prefixGroupStart, 0, 1);
+      const long f = prefixList->at(prefixGroupStart)->item(0);
+      if (suffixSearch >= suffixCount)
+        suffixSearch = 0;
+      while (suffixSearch < suffixCount && suffixList->at(suffixSearch)->item(1) < f)
+        ++suffixSearch;
+      suffixGroupStart = suffixSearch;
+      while (suffixSearch < suffixCount && suffixList->at(suffixSearch)->item(1) == f)
+        ++suffixSearch;
+      suffixGroupEnd = suffixSearch;
+      outer = suffixGroupStart < suffixGroupEnd ? prefixGroupStart : prefixGroupEnd;
+      inner = suffixGroupStart - 1;
+      continue;
+    }
+    if (++inner >= suffixGroupEnd) {
+      ++outer;
+      inner = suffixGroupStart - 1;
+      continue;
+    }
+    const VEKAItemset* ef = suffixList->at(inner);
+    const long j = prefixList->at(outer)->item(1);
+    if (filledTree != nullptr && filledTree->findWithLast(*ef, j) != nullptr)
+      continue;
+    work[0] = ef->item(0);
+    work[1] = ef->item(1);
+    work[2] = j;
+    if (missing(1)) {
+      countPruned();
+      continue;
+    }
+    base = ef;
+    item = j;
+    return true;
+  }
+}
+
+// Phase 2: p and q agreeing on their first m - 1 items give p followed by q's last item; the
+// subsets without p's and q's last items are p and q, so those without the earlier items are
+// checked, first first.
+bool VEKACandidateGenerator::nextPrefixJoin(const VEKAItemset*& base, long& item) {
+  const long m = joinLength;
+  for (;;) {
+    if (outer >= prefixGroupEnd) {
+      if (prefixGroupEnd >= prefixList->entryCount())
+        return false;
+      prefixGroupStart = prefixGroupEnd;
+      prefixGroupEnd = groupEnd(*prefixList, prefixGroupStart, 0, m - 1);
+      outer = prefixGroupStart;
+      inner = selfJoin ? prefixGroupStart - 1 : outer;
+      continue;
+    }
+    if (++inner >= prefixGroupEnd) {
+      ++outer;
+      inner = selfJoin ? prefixGroupStart - 1 : outer;
+      continue;
+    }
+    const VEKAItemset* p = prefixList->at(outer);
+    const long last = prefixList->at(inner)->item(m - 1);
+    if (filledTree != nullptr && filledTree->findWithLast(*p, last) != nullptr)
+      continue;
+    for (long i = 0; i < m; ++i)
+      work[i] = p->item(i);
+    work[m] = last;
+    vekA::insertionSortRange(work.data(), 0, m, [](long x, long y) { return x - y; });
+    if (pruned(0, m - 2, 1)) {
+      countPruned();
+      continue;
+    }
+    base = p;
+    item = last;
+    return true;
+  }
+}
+
+bool VEKACandidateGenerator::pruned(long first, long last, long step) {
+  if ((last - first) * step < 0)
+    return false;
+  for (long p = first;; p += step) {
+    if (missing(p))
+      return true;
+    if (p == last)
+      return false;
+  }
+}
+
+bool VEKACandidateGenerator::missing(long skip) {
+  scratch->clearItems();
+  for (long i = 0; i <= joinLength; ++i)
+    if (i != skip)
+      scratch->addItem(work[i]);
+  if (itemMask != nullptr && !scratch->anyItemInMask(*itemMask))
+    return false;
+  return checkTree.find(*scratch) == nullptr;
+}
+
+void VEKACandidateGenerator::countPruned() { ++statistics.prunedCount[statistics.currentRow]; }
+
+bool vekAFillCandidates(VEKACandidateGenerator& generator, VEKAHashTree& tree, long freeBytes,
+                        VEKAStatusReporter& reporter) {
+  const VEKAItemset* base = nullptr;
+  long item = 0;
+  while (generator.next(base, item, reporter)) {
+    VEKAItemset* candidate = new VEKAItemset(*base, item);
+    candidate->sortRange(0, candidate->length() - 1);
+    tree.insert(candidate);
+    if (freeBytes - tree.memory <= 8192)
+      return true;
+  }
+  return false;
+}

@@ -1,0 +1,162 @@
+// The level trees and the transfers of counted candidates: every transfer walks a snapshot of the
+// candidate tree once and sorts each candidate into frequent, negative or neither, keeping a tally
+// per length for the pass statistics.
+#include "kernels/assoc/level_trees.h"
+
+#include <memory>
+#include <vector>
+
+
+VEKALevelTrees::VEKALevelTrees(long entries)
+    : trees(nullptr, entries), entries(entries < 0 ? 0 : entries) {}
+
+VEKALevelTrees::~VEKALevelTrees() {
+  for (long k = 0; k < trees.getCount(); ++k)
+    delete trees.get(k);
+}
+
+void VEKALevelTrees::set(long k, VEKAHashTree* tree) {
+  if (k < 0 || k >= entries) {
+    delete tree;
+    return;
+  }
+  VEKAHashTree* old = trees.get(k);
+  if (old != tree)
+    delete old;
+  trees.setAt(k, tree);
+}
+
+namespace {
+
+// Where the counted candidates go: into one tree, or into the level tree of their length (and the
+// negative tree of their length in negative mode).
+struct TransferTargets {
+  VEKAHashTree* single = nullptr;
+  VEKALevelTrees* frequent = nullptr;
+  VEKALevelTrees* negative = nullptr;
+  const VEKANegativeTest* isNegative = nullptr;
+  // Frequent candidates are taken out of the candidate tree (and deleted) rather than copied.
+  bool removeTaken = false;
+  bool checkDuplicates = false;
+};
+
+// Inserts a frequent-itemset copy of c into target unless a duplicate check finds it there.
+bool insertCopy(VEKAHashTree* target, const VEKAItemset& c, bool checkDuplicates) {
+  if (target == nullptr || (checkDuplicates && target->find(c) != nullptr))
+    return false;
+  target->insert(new VEKALargeItemset(c.length(), c.itemData(), c.supportCount));
+  return true;
+}
+
+// Sorts the candidates of lengths first .. last; tallies[i] receives length first + i. A first of 0
+// stands for a tree of one length, whatever it is, tallied in tallies[0].
+void transfer(short& status, VEKAHashTree& candidates, const TransferTargets& to,
+              long minSupportCount, long first, std::vector<VEKALengthTally>& tallies) {
+  status = 0;
+  VEKAHashTreeIterator iterator(candidates);
+  while (VEKAItemset* c = iterator.next()) {
+    const long length = c->length();
+    const long slot = first == 0 ? 0 : length - first;
+    if (slot < 0 || slot >= static_cast<long>(tallies.size()))
+      continue;
+    VEKALengthTally& tally = tallies[slot];
+    ++tally.candidates;
+    tally.candidateSupport += c->supportCount;
+    if (c->supportCount >= minSupportCount) {
+      std::unique_ptr<VEKAItemset> taken;
+      if (to.removeTaken) {
+        candidates.remove(status, c);
+        if (status < 0)
+          return;
+        taken.reset(c);
+      }
+      VEKAHashTree* target = to.single != nullptr ? to.single : to.frequent->get(length);
+      if (insertCopy(target, *c, to.checkDuplicates)) {
+        ++tally.frequent;
+        tally.frequentSupport += c->supportCount;
+      }
+    } else if (to.negative != nullptr) {
+      if ((*to.isNegative)(*c) && insertCopy(to.negative->get(length), *c, to.checkDuplicates)) {
+        ++tally.negative;
+        tally.negativeSupport += c->supportCount;
+      }
+    }
+  }
+}
+
+// Adds a one-length tally to the current row.
+void addToCurrentRow(VEKAPassStatistics& statistics, const VEKALengthTally& tally) {
+  const long row = statistics.currentRow;
+  statistics.candidateCount[row] += tally.candidates;
+  statistics.candidateSupport[row] += tally.candidateSupport;
+  statistics.frequentCount[row] += tally.frequent;
+  statistics.frequentSupport[row] += tally.frequentSupport;
+  statistics.negativeCount[row] += tally.negative;
+  statistics.negativeSupport[row] += tally.negativeSupport;
+}
+
+// Hands the tallies of several lengths to the rows ending at the current one.
+void recordTallies(VEKAPassStatistics& statistics, const std::vector<VEKALengthTally>& tallies,
+                   bool withNegative) {
+  const size_t n = tallies.size();
+  std::vector<long> frequent(n), frequentSupport(n), candidates(n), candidateSupport(n),
+      negative(n), negativeSupport(n);
+  for (size_t i = 0; i < n; ++i) {
+    frequent[i] = tallies[i].frequent;
+    frequentSupport[i] = tallies[i].frequentSupport;
+    candidates[i] = tallies[i].candidates;
+    candidateSupport[i] = tallies[i].candidateSupport;
+    negative[i] = tallies[i].negative;
+    negativeSupport[i] = tallies[i].negativeSupport;
+  }
+  statistics.recordLengths(1, static_cast<long>(n), frequent.data(), frequentSupport.data(),
+                           candidates.data(), candidateSupport.data(),
+                           withNegative ? negative.data() : nullptr,
+                           withNegative ? negativeSupport.data() : nullptr);
+}
+
+} // namespace
+
+void vekATakeFrequent(short& status, VEKAHashTree& candidates, VEKAHashTree& frequent,
+                      VEKAPassStatistics& statistics, long minSupportCount, bool checkDuplicates) {
+  TransferTargets to;
+  to.single = &frequent;
+  to.removeTaken = true;
+  to.checkDuplicates = checkDuplicates;
+  std::vector<VEKALengthTally> tally(1);
+  transfer(status, candidates, to, minSupportCount, 0, tally);
+  addToCurrentRow(statistics, tally[0]);
+}
+
+void vekATakeFrequentLevels(VEKAHashTree& candidates, VEKALevelTrees& frequent,
+                            VEKALevelTrees* negative, const VEKANegativeTest& isNegative,
+                            VEKAPassStatistics& statistics, long minSupportCount, long first,
+                            long last, bool checkDuplicates) {
+  TransferTargets to;
+  to.frequent = &frequent;
+  to.negative = negative;
+  to.isNegative = &isNegative;
+  to.checkDuplicates = checkDuplicates;
+  std::vector<VEKALengthTally> tallies(last >= first ? last - first + 1 : 0);
+  short status = 0;
+  transfer(status, candidates, to, minSupportCount, first, tallies);
+  if (tallies.size() == 1)
+    addToCurrentRow(statistics, tallies[0]);
+  else
+    recordTallies(statistics, tallies, negative != nullptr);
+}
+
+void vekAInsertAll(VEKAHashTree& target, const VEKAHashTree& source) {
+  VEKAHashTreeIterator iterator(source);
+  while (VEKAItemset* itemset = iterator.next())
+    target.insert(itemset);
+}
+
+VEKAItemBitmap* vekAItemMaskOfTree(long n, const VEKAHashTree& tree) {
+  std::unique_ptr<VEKAItemBitmap> mask(new VEKAItemBitmap(n));
+  VEKAHashTreeIterator iterator(tree);
+  while (const VEKAItemset* itemset = iterator.next())
+    for (long i = 0; i < itemset->length(); ++i)
+      mask->set(itemset->item(i));
+  return mask.release();
+}

@@ -1,0 +1,419 @@
+// The pass loop: first and second pass, the level loop with its candidate batches and merged
+// passes, the memory-exhausted stop, and the extra subset counts of constrained runs. Everything the
+// loop makes is held by owners of the loop object, so a cancel or failure at any report frees it.
+#include "kernels/assoc/pass_loop.h"
+
+#include <cstdio>
+#include <memory>
+
+#include "common/component.h"
+#include "common/message.h"
+#include "kernels/assoc/candidate_generator.h"
+#include "kernels/assoc/counting_pass.h"
+#include "kernels/assoc/item_constraints.h"
+#include "kernels/assoc/item_names.h"
+#include "kernels/assoc/item_statistics.h"
+#include "kernels/assoc/kernel_settings.h"
+#include "kernels/assoc/pair_pass.h"
+#include "kernels/assoc/subset_supports.h"
+#include "kernels/assoc/taxonomy_pruning.h"
+
+namespace {
+
+class PassLoop {
+public:
+  PassLoop(const VEKAPassData& data, VEKAKernelParameters& parameters, VEKALevelTrees& frequent,
+           const VEKAItemStatistics& itemStatistics, VEKAPassHitStatistics& statistics,
+           VEKAStatusReporter& reporter, VEKALevelTrees& negative)
+      : data(data), feed(*data.feed), parameters(parameters), frequent(frequent),
+        negative(negative), itemStatistics(itemStatistics), statistics(statistics),
+        reporter(reporter), constrained(parameters.constraintMode == 1 || parameters.constraintMode == 3),
+        negativeMode(parameters.negativeBorder != 0),
+        longest(itemStatistics.maxTransactionLength) {}
+
+  VEKAHashTree* run(short& status);
+
+private:
+  // Reports progress and checks for a cancel request (8114, status -2): true when cancelled.
+  bool report(short& status, double progress) {
+    reporter.report(progress);
+    return vekACancelled(status, reporter);
+  }
+  bool stage(short& status, long message, double base, double span, double progress,
+             double lastProgress) {
+    return vekAReportStage(status, reporter, message, base, span, progress, lastProgress);
+  }
+  // The memory figure of the current row: used plus the candidate trees being filled.
+  void writeMemory(long candidates) {
+    statistics.memoryBytes[statistics.currentRow] = memory.used() + candidates;
+  }
+  VEKANegativeTest negativeTest() const {
+    return negativeMode ? vekANegativeTest(frequent, itemStatistics, parameters.minSupportCount)
+                        : VEKANegativeTest();
+  }
+  double quality(long k) const { return longest > 0 ? static_cast<double>(k) / longest : 0.0; }
+  bool secondPass(short& status);
+  void rebuildFilter(const VEKAHashTree& tree, bool always);
+  // One level: the candidates of length k + 1 (and, merged, further lengths; k then names the last
+  // level whose candidates were counted). False when memory ran out; status negative on a stop.
+  bool level(short& status, long& k);
+  void mergedPass(short& status, long& k, VEKAHashTree& candidates,
+                  std::unique_ptr<VEKACandidateGenerator>& generator, double expectedMisses);
+  void newLevelTrees(long length);
+  VEKACandidateGenerator* newGenerator(const VEKAHashTree& list, const VEKAHashTree& check,
+                                       const VEKAHashTree* filled);
+  void countCandidates(short& status, VEKAHashTree& candidates);
+  void memoryExhausted(short& status, long k);
+  VEKAHashTree* extraItemsets(short& status);
+
+  const VEKAPassData& data;
+  VEKATransactionFeed& feed;
+  VEKAKernelParameters& parameters;
+  VEKALevelTrees& frequent;
+  VEKALevelTrees& negative;
+  const VEKAItemStatistics& itemStatistics;
+  VEKAPassHitStatistics& statistics;
+  VEKAStatusReporter& reporter;
+  const bool constrained;
+  const bool negativeMode;
+  // The longest transaction: no itemset is longer.
+  const long longest;
+  VEKAMemoryBudget memory;
+  std::unique_ptr<VEKAItemBitmap> filter;
+  std::unique_ptr<VEKAFlatTaxonomy> frequentTaxonomy;
+};
+
+VEKAHashTree* PassLoop::run(short& status) {
+  status = 0;
+  memory.budget = parameters.memoryBudget;
+  memory.itemStatistics = itemStatistics.memorySize;
+  memory.itemHash = data.itemHashBytes;
+  memory.itemNames = data.itemNamesBytes;
+  memory.taxonomy = data.taxonomy != nullptr ? data.taxonomy->memorySize() : 0;
+  const long n = itemStatistics.itemTableSize;
+
+  reporter.iteration = 1;
+  reporter.message = 8107;
+  if (report(status, 0.0))
+    return nullptr;
+  frequent.set(1, vekAFirstPass(itemStatistics, statistics, parameters.minSupportCount,
+                                parameters.constraintItems));
+  memory.largeItemsets = frequent.get(1)->memory;
+  writeMemory(0);
+  statistics.endPass(true);
+  if (frequent.get(1)->size() == 0 || parameters.maxPasses < 2)
+    return nullptr;
+
+  rebuildFilter(*frequent.get(1), false);
+  if (data.taxonomy != nullptr) {
+    frequentTaxonomy.reset(vekANewFlatTaxonomyOfTree(*data.taxonomy, *frequent.get(1), n));
+    memory.frequentTaxonomy = frequentTaxonomy->memorySize();
+  }
+
+  reporter.iteration = 2;
+  reporter.qualityValue = longest > 0 ? 1.0 / longest : 0.0;
+  if (report(status, 0.0) || !secondPass(status))
+    return nullptr;
+  VEKAHashTree& pairs = *frequent.get(2);
+  if (data.taxonomy != nullptr) {
+    vekADropItemWithAncestor(status, pairs, *data.taxonomy, &statistics);
+    if (status >= 0 && parameters.noCommonAncestor != 0)
+      vekADropCommonAncestorPairs(status, pairs, *data.taxonomy, n);
+    if (status < 0)
+      return nullptr;
+  }
+  memory.largeItemsets += pairs.memory;
+  writeMemory(0);
+  statistics.endPass(true);
+  rebuildFilter(pairs, true);
+
+  long k = 2;
+  while (k < parameters.maxPasses && k < longest && frequent.get(k) != nullptr &&
+         frequent.get(k)->size() > 0) {
+    const bool finished = level(status, k);
+    if (status < 0)
+      return nullptr;
+    if (!finished) {
+      memoryExhausted(status, k);
+      if (status < 0)
+        return nullptr;
+      break;
+    }
+    ++k;
+    reporter.iteration = k + 1;
+    if (report(status, 0.0))
+      return nullptr;
+  }
+  return extraItemsets(status);
+}
+
+// Pass 2 into frequent[2]: false on a stop (status negative).
+bool PassLoop::secondPass(short& status) {
+  // With the hash filter the item statistics only hold approximate pair counts, which cannot give
+  // the frequent pairs; the pairs are counted here all the same.
+  const long freeBytes = memory.freeBytes();
+  VEKAHashTree* pairs;
+  if (constrained) {
+    pairs = vekASecondPassConstrained(status, feed, itemStatistics, statistics, reporter,
+                                      parameters, freeBytes, frequentTaxonomy.get(), filter.get());
+  } else {
+    if (negativeMode)
+      negative.set(2, vekANewLargeTree(itemStatistics));
+    pairs = vekASecondPass(status, feed, itemStatistics, statistics, reporter, parameters,
+                           freeBytes, negative.get(2), frequentTaxonomy.get(), filter.get());
+  }
+  if (pairs == nullptr) {
+    if (status >= 0)
+      status = -2;
+    return false;
+  }
+  frequent.set(2, pairs);
+  return true;
+}
+
+// The item filter drops items outside the frequent ones from the transactions when they make up a
+// small enough share of the data; with a taxonomy the transactions need their ancestors, so none.
+void PassLoop::rebuildFilter(const VEKAHashTree& tree, bool always) {
+  if (parameters.itemFilterRatio == 0.0 || data.taxonomy != nullptr)
+    return;
+  if ((always && filter) || vekAItemCoverage(itemStatistics, tree) < parameters.itemFilterRatio)
+    filter.reset(vekAItemMaskOfTree(itemStatistics.itemTableSize, tree));
+}
+
+void PassLoop::newLevelTrees(long length) {
+  frequent.set(length, vekANewLargeTree(itemStatistics));
+  if (negativeMode)
+    negative.set(length, vekANewLargeTree(itemStatistics));
+}
+
+VEKACandidateGenerator* PassLoop::newGenerator(const VEKAHashTree& list, const VEKAHashTree& check,
+                                               const VEKAHashTree* filled) {
+  if (constrained)
+    return new VEKACandidateGenerator(list, check, statistics, reporter, parameters.constraintItems,
+                                      filled);
+  return new VEKACandidateGenerator(list, check, statistics, reporter);
+}
+
+// Counts the candidates over the data between the reports 0.1 and 0.9.
+void PassLoop::countCandidates(short& status, VEKAHashTree& candidates) {
+  if (constrained && data.taxonomy != nullptr) {
+    vekADropItemWithAncestor(status, candidates, *data.taxonomy, nullptr);
+    if (status < 0)
+      return;
+  }
+  if (stage(status, reporter.message, 0.1, 0.8, 0.1, 0.1))
+    return;
+  vekACountPass(status, feed, candidates, itemStatistics, statistics, reporter,
+                parameters.customerMode, frequentTaxonomy.get(), filter.get());
+  if (status < 0)
+    return;
+  stage(status, reporter.message, 0.9, 0.1, 0.9, 0.9);
+}
+
+bool PassLoop::level(short& status, long& k) {
+  bool full = true;
+  bool firstBatch = true;
+  bool append = false;
+  reporter.message = 8106;
+  reporter.iteration = k + 1;
+  reporter.base = 0.0;
+  reporter.span = 1.0;
+  reporter.qualityValue = quality(k);
+  if (report(status, 0.0))
+    return true;
+  reporter.lastProgress = 0.0;
+  if (data.taxonomy != nullptr) {
+    vekAResetFlatTaxonomyOfTree(frequentTaxonomy, *data.taxonomy, *frequent.get(k),
+                                itemStatistics.itemTableSize);
+    memory.frequentTaxonomy = frequentTaxonomy->memorySize();
+  }
+  newLevelTrees(k + 1);
+  std::unique_ptr<VEKAHashTree> candidates(vekANewCandidateTree(itemStatistics, k + 1, 0));
+  std::unique_ptr<VEKACandidateGenerator> generator(
+      newGenerator(*frequent.get(k), *frequent.get(k), candidates.get()));
+  memory.candidateGenerator = generator->memorySize();
+  long previousFrequent = 0;
+  long previousNegative = 0;
+
+  for (;;) {
+    const long freeBytes = memory.freeBytes();
+    if (freeBytes <= parameters.memoryFloor)
+      break;
+    full = vekAFillCandidates(*generator, *candidates, freeBytes, reporter);
+    writeMemory(candidates->memory);
+    const long count = candidates->size();
+    const long size = candidates->memory;
+    const double expectedMisses = (1.0 - statistics.frequentRatio(k)) * count;
+    reporter.message = 8106;
+    if (report(status, 0.1))
+      return true;
+    if (firstBatch && parameters.mergeThreshold > 0 && !full && 1.5 * size < freeBytes - size &&
+        count > 0 && expectedMisses < parameters.mergeThreshold) {
+      mergedPass(status, k, *candidates, generator, expectedMisses);
+      full = false;
+      break;
+    }
+    writeMemory(candidates->memory);
+    if (count > 0) {
+      reporter.message = 8107;
+      countCandidates(status, *candidates);
+      if (status < 0)
+        return true;
+      VEKAHashTree& next = *frequent.get(k + 1);
+      if (negativeMode) {
+        vekATakeFrequentLevels(*candidates, frequent, &negative, negativeTest(), statistics,
+                               parameters.minSupportCount, k + 1, k + 1, append);
+      } else {
+        vekATakeFrequent(status, *candidates, next, statistics, parameters.minSupportCount, append);
+        if (status < 0)
+          return true;
+      }
+      append = true;
+      const long negativeNow = negativeMode ? negative.get(k + 1)->memory : 0;
+      memory.largeItemsets += next.memory - previousFrequent + negativeNow - previousNegative;
+      previousFrequent = next.memory;
+      previousNegative = negativeNow;
+      if (stage(status, reporter.message, 0.0, 1.0, 1.0, 1.0))
+        return true;
+    }
+    candidates->reset();
+    statistics.endPass(true);
+    statistics.itemsetLength[statistics.currentRow] = full ? k + 1 : k + 2;
+    if (!full)
+      break;
+    firstBatch = false;
+  }
+  generator.reset();
+  memory.candidateGenerator = 0;
+  return !full;
+}
+
+void PassLoop::mergedPass(short& status, long& k, VEKAHashTree& candidates,
+                          std::unique_ptr<VEKACandidateGenerator>& generator,
+                          double expectedMisses) {
+  const long firstLevel = k;
+  std::unique_ptr<VEKAHashTree> further(vekANewMergeTree(itemStatistics));
+  long load = static_cast<long>(candidates.size() * expectedMisses);
+  long iteration = k + 1;
+  long newest = candidates.memory;
+  bool rowFull = false;
+  while (k < parameters.maxPasses - 1 && k < longest - 1 && load < parameters.mergeThreshold &&
+         1.5 * newest < memory.freeBytes() - candidates.memory) {
+    statistics.endPass(false);
+    --statistics.passNumber[statistics.currentRow];
+    generator.reset();
+    memory.candidateGenerator = 0;
+    generator.reset(k == firstLevel ? newGenerator(candidates, candidates, further.get())
+                                    : newGenerator(*further, candidates, further.get()));
+    memory.candidateGenerator = generator->memorySize();
+    further->reset();
+    rowFull = vekAFillCandidates(*generator, *further, memory.freeBytes() - candidates.memory,
+                                 reporter);
+    writeMemory(further->memory + candidates.memory);
+    if (rowFull)
+      break;
+    reporter.iteration = iteration + 1;
+    reporter.qualityValue = quality(iteration);
+    if (stage(status, reporter.message, 0.0, 1.0, 0.0, 0.0))
+      return;
+    newest = further->memory;
+    load += static_cast<long>(further->size() * expectedMisses);
+    ++k;
+    ++iteration;
+    newLevelTrees(k + 1);
+    if (further->size() == 0)
+      break;
+    vekAInsertAll(candidates, *further);
+    further->disown();
+    if (k >= parameters.maxPasses - 1)
+      break;
+  }
+  further.reset();
+  reporter.message = 8106;
+  countCandidates(status, candidates);
+  if (status < 0)
+    return;
+  vekATakeFrequentLevels(candidates, frequent, negativeMode ? &negative : nullptr, negativeTest(),
+                         statistics, parameters.minSupportCount, firstLevel + 1, k + 1, false);
+  for (long length = firstLevel + 1; length <= k + 1; ++length) {
+    memory.largeItemsets += frequent.get(length)->memory;
+    if (negativeMode)
+      memory.largeItemsets += negative.get(length)->memory;
+  }
+  if (stage(status, reporter.message, 0.0, 1.0, 1.0, 1.0))
+    return;
+  statistics.printRemaining();
+  if (!rowFull) {
+    statistics.endPass(true);
+    statistics.itemsetLength[statistics.currentRow] = k + 2;
+  }
+}
+
+// Level k could not be finished: its candidates' level goes, the warning records the length reached.
+void PassLoop::memoryExhausted(short& status, long k) {
+  frequent.set(k + 1, nullptr);
+  parameters.maxItemsetLength = k;
+  char text[32];
+  std::snprintf(text, sizeof text, "%ld", k);
+  if (VEKMsg::instanceExists())
+    VEKMsg::getInstance().iexception(1, VEK_COMP_KERNEL, 8012, text);
+  reporter.message = 8012;
+  reporter.text = text;
+  reporter.base = 0.0;
+  reporter.span = 1.0;
+  reporter.report(1.0);
+  reporter.lastProgress = 1.0;
+  reporter.text = nullptr;
+  vekACancelled(status, reporter);
+}
+
+// The itemsets of mode 3 that the constraints reject go; with a minimum confidence, the subsets
+// rule generation needs (modes 1 and 3) are counted into a tree of extra itemsets.
+VEKAHashTree* PassLoop::extraItemsets(short& status) {
+  const unsigned char perCustomer = parameters.customerMode;
+  if (parameters.constraintMode == 3 && parameters.constraintList != nullptr) {
+    vekAPruneByConstraints(status, frequent.byLength(), statistics.currentRow,
+                           *parameters.constraintList, data.taxonomy);
+    if (status < 0)
+      return nullptr;
+    if (parameters.minConfidence > 0.0)
+      return vekASubsetSupports(status, feed, frequent, itemStatistics, statistics, reporter,
+                                perCustomer, frequentTaxonomy.get(), filter.get());
+  }
+  if (parameters.constraintMode == 1 && parameters.minConfidence > 0.0 &&
+      parameters.constraintItems != nullptr) {
+    long highest = frequent.size() - 1;
+    while (highest > 2 && frequent.get(highest) == nullptr)
+      --highest;
+    return vekARestSupports(status, feed, frequent, *parameters.constraintItems, itemStatistics,
+                            statistics, reporter, perCustomer, frequentTaxonomy.get(),
+                            filter.get(), highest);
+  }
+  return nullptr;
+}
+
+} // namespace
+
+VEKAHashTree* vekARunPasses(short& status, const VEKAPassData& data,
+                            VEKAKernelParameters& parameters, VEKALevelTrees& frequent,
+                            const VEKAItemStatistics& itemStatistics,
+                            VEKAPassHitStatistics& statistics, VEKAStatusReporter& reporter,
+                            VEKALevelTrees& negative) {
+  PassLoop loop(data, parameters, frequent, itemStatistics, statistics, reporter, negative);
+  return loop.run(status);
+}
+
+VEKAHashTree* vekARunPasses(short& status, const VEKATrainingData& data,
+                            VEKATransactionReader& reader, VEKAKernelParameters& parameters,
+                            VEKALevelTrees& frequent, const VEKAItemStatistics& itemStatistics,
+                            VEKAPassHitStatistics& statistics, VEKAStatusReporter& reporter,
+                            const VEKANumName* itemNames, VEKALevelTrees& negative) {
+  VEKACacheFeed feed(data, reader, parameters.customerMode);
+  VEKAPassData passData;
+  passData.feed = &feed;
+  passData.taxonomy = reader.getTaxonomy();
+  passData.itemHashBytes = reader.itemHash ? reader.itemHash->memorySize() : 0;
+  passData.itemNamesBytes = itemNames != nullptr ? itemNames->memorySize() : 0;
+  return vekARunPasses(status, passData, parameters, frequent, itemStatistics, statistics,
+                       reporter, negative);
+}

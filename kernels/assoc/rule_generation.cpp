@@ -1,0 +1,220 @@
+// Itemset measures and marks, rule generation from the frequent-itemset tree, rule measures and
+// rule pruning, with the normal-tail and bisection routines behind the support interval.
+#include "kernels/assoc/rule_generation.h"
+
+#include <cmath>
+#include <cstdarg>
+#include <cstdio>
+#include <iostream>
+#include <memory>
+
+#include "common/trace.h"
+#include "kernels/assoc/item_constraints.h"
+#include "kernels/assoc/item_statistics.h"
+#include "kernels/assoc/kernel_settings.h"
+#include "kernels/assoc/kernel_utils.h"
+#include "kernels/assoc/taxonomy.h"
+
+namespace {
+
+// A kernel trace line at the basic level, formatted as printf does.
+void traceLine(const char* format, ...) {
+  char line[256];
+  va_list args;
+  va_start(args, format);
+  std::vsnprintf(line, sizeof line, format, args);
+  va_end(args);
+  vekAKernelTrace(line, VEKTRC_BASIC);
+}
+
+// Deletes every rule that doomed selects; returns how many.
+template <class Doomed>
+long pruneRules(VEKARuleList& rules, Doomed doomed) {
+  long removed = 0;
+  for (long i = 0; i < rules.rules->count; ++i) {
+    const VEKARule* rule = rules.rules->get(i);
+    if (rule != nullptr && doomed(*rule)) {
+      rules.removeAt(i);
+      ++removed;
+    }
+  }
+  return removed;
+}
+
+} // namespace
+
+double vekANormalDensity(double x) { return std::exp(-x * x / 2.0) * 0.3989422804; }
+
+double vekANormalUpperTail(double z) {
+  static const double points[][2] = {{0.1, 0.4602}, {0.2, 0.4207}, {0.3, 0.3821}, {0.5, 0.3085},
+                                     {0.8, 0.2119}, {1.0, 0.1587}, {2.0, 0.0228}, {3.0, 0.0013}};
+  double d = z - 0.002;
+  double tail = 0.0;
+  for (const auto& point : points)
+    if (point[0] >= z) {
+      d = point[0];
+      tail = point[1];
+      break;
+    }
+  return tail + (d - z) * 0.25 *
+                    (vekANormalDensity(z) + 2.0 * vekANormalDensity((z + d) / 2.0) + vekANormalDensity(d));
+}
+
+void vekABisect(double (*f)(double), double target, double& lo, double& hi, double tol) {
+  double width = hi - lo;
+  const double fLo = f(lo);
+  double fHi = f(hi);
+  if ((fLo - target) * (fHi - target) > 0.0) {
+    std::cerr << "Bad starting interval!  Exiting.\n" << fLo << "," << fHi << "\n";
+    return;
+  }
+  while (width > tol) {
+    const double middle = (lo + hi) * 0.5;
+    const double fMiddle = f(middle);
+    if ((fMiddle - target) * (fHi - target) > 0.0) {
+      hi = middle;
+      fHi = fMiddle;
+      width = middle - lo;
+    } else {
+      lo = middle;
+      width = hi - middle;
+    }
+  }
+}
+
+double vekANormalQuantile(double q) {
+  double lo = 0.0, hi = 100.0;
+  vekABisect(vekANormalUpperTail, q, lo, hi, 1e-6);
+  return lo;
+}
+
+std::pair<double, double> vekAWilsonInterval(double a, double p, long n) {
+  const double z = vekANormalQuantile(a * 0.5);
+  const double z2n = z * z / static_cast<double>(n);
+  const double A = 1.0 + z2n;
+  const double B = -(z2n + 2.0 * p);
+  const double centre = -B / (2.0 * A);
+  const double half = std::sqrt(B * B - 4.0 * A * p * p) / (2.0 * A);
+  return {centre - half, centre + half};
+}
+
+void vekASetItemsetMeasures(VEKALargeItemset& itemset, const VEKAItemStatistics& statistics, long units,
+                            double confidenceLevel) {
+  const double s = static_cast<double>(itemset.supportCount) / static_cast<double>(units);
+  const double e = itemset.expectedFrequency(statistics);
+  itemset.supportRatio = s / e;
+  itemset.supportDifference = (s - e) * 100.0;
+  std::pair<double, double> bounds{0.0, 0.0};
+  if (confidenceLevel > 0.0)
+    bounds = vekAWilsonInterval(1.0 - confidenceLevel, s, units);
+  itemset.supportLowerBound = bounds.first;
+  itemset.supportUpperBound = bounds.second;
+}
+
+bool vekAMarkUninteresting(VEKALargeItemset& itemset, double interest) {
+  const double r = itemset.supportRatio;
+  if (r >= interest || r <= 1.0 / interest)
+    return true;
+  itemset.supportRatio = -4.0;
+  return false;
+}
+
+bool vekAMarkByPValue(VEKALargeItemset& itemset, double threshold) {
+  if (itemset.supportRatio < 0.0 || itemset.length() < 2 || !(itemset.supportDifference < threshold))
+    return false;
+  itemset.supportRatio = -6.0;
+  return true;
+}
+
+bool vekAMarkLowLift(VEKALargeItemset& itemset, double threshold) {
+  if (itemset.supportRatio < 0.0 || !(itemset.supportRatio < threshold))
+    return false;
+  itemset.supportRatio = -5.0;
+  return true;
+}
+
+void vekAGenerateRules(const VEKAKernelParameters& parameters, const VEKAHashTree& tree,
+                       const VEKATaxonomy* taxonomy, VEKARuleList& rules) {
+  vekAGenerateRulesFromTree(rules, tree, taxonomy, parameters.minConfidence, parameters);
+}
+
+void vekAGenerateRulesFromTree(VEKARuleList& rules, const VEKAHashTree& tree, const VEKATaxonomy* taxonomy,
+                               double minConfidence, const VEKAKernelParameters& parameters) {
+  if (parameters.negativeBorder)
+    return;
+  const long mode = parameters.constraintMode;
+  // General constraints are tested against the items' ancestors; without a taxonomy the flattened
+  // one stays empty and every item stands for itself.
+  std::unique_ptr<VEKAFlatTaxonomy> flat;
+  if (mode == 3) {
+    flat = std::make_unique<VEKAFlatTaxonomy>();
+    if (taxonomy != nullptr)
+      flat->build(*taxonomy, nullptr);
+  }
+  VEKAHashTreeIterator walk(tree);
+  for (const VEKAItemset* source = walk.next(); source != nullptr; source = walk.next()) {
+    if (source->length() < 2 || source->secondMeasure() < 0.0)
+      continue;
+    if (mode == 3 && (parameters.constraintList == nullptr || !parameters.constraintList->matches(*source, *flat)))
+      continue;
+    if (mode == 1 && (parameters.constraintItems == nullptr || !source->anyItemInMask(*parameters.constraintItems)))
+      continue;
+    vekAGenerateItemsetRules(rules, tree, minConfidence, *source);
+  }
+}
+
+void vekAGenerateItemsetRules(VEKARuleList& rules, const VEKAHashTree& tree, double minConfidence,
+                              const VEKAItemset& source) {
+  const VEKAItemset* stored = tree.find(source);
+  const long index = stored != nullptr ? stored->getIndex() : source.getIndex();
+  for (long k = 0; k < source.length(); ++k) {
+    const VEKAItemset* antecedent = nullptr;
+    {
+      std::unique_ptr<VEKAItemset> probe(vekAItemsetWithout(source, k));
+      antecedent = tree.find(*probe);
+    }
+    // An itemset that the exact recount removed leaves its supersets without this antecedent.
+    if (antecedent == nullptr || antecedent->supportCount <= 0)
+      continue;
+    const double confidence =
+        static_cast<double>(source.supportCount) / static_cast<double>(antecedent->supportCount);
+    if (confidence < minConfidence)
+      continue;
+    const VEKAItemset* consequent = tree.findSingle(source.item(k));
+    if (consequent == nullptr)
+      continue;
+    rules.append(new VEKARule(antecedent->getIndex(), consequent->getIndex(), index, source.supportCount,
+                              confidence, -1.0, -1.0));
+  }
+}
+
+void vekASetRuleMeasures(VEKARuleList& rules, const VEKAItemsetList& itemsets,
+                         const VEKAItemStatistics& statistics) {
+  const double transactions = static_cast<double>(statistics.transactionCount);
+  for (long i = 0; i < rules.rules->count; ++i) {
+    VEKARule* rule = rules.rules->get(i);
+    if (rule == nullptr)
+      continue;
+    const VEKAItemset* consequent = itemsets.at(rule->consequent);
+    if (consequent == nullptr)
+      continue;
+    const double b = static_cast<double>(consequent->supportCount) / transactions;
+    rule->confidenceDifference = (rule->confidence - b) * 100.0;
+    rule->lift = rule->confidence / b;
+  }
+}
+
+long vekAPruneRulesByPValue(double threshold, VEKARuleList& rules, bool quiet) {
+  const double limit = std::log(threshold);
+  const long removed = pruneRules(rules, [limit](const VEKARule& r) { return r.confidenceDifference > limit; });
+  if (!quiet)
+    traceLine("P-value measure pruned %ld rules.", removed);
+  return removed;
+}
+
+long vekAPruneRulesByLift(double threshold, VEKARuleList& rules, bool quiet) {
+  const long removed = pruneRules(rules, [threshold](const VEKARule& r) { return r.lift < threshold; });
+  if (!quiet)
+    traceLine("Lift measure pruned %ld rules.", removed);
+  return removed;
+}

@@ -1,0 +1,208 @@
+// The candidate generator: the three joins and their subset checks on small levels, and on random
+// levels the complete candidate set, produced once, however many memory-limited batches it takes.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <memory>
+#include <random>
+#include <set>
+#include <vector>
+
+#include "kernels/assoc/candidate_generator.h"
+#include "kernels/assoc/kernel_settings.h"
+#include "kernels/assoc/tests/assoc_test_support.h"
+
+namespace {
+
+using Items = std::vector<long>;
+
+std::unique_ptr<VEKAHashTree> treeOf(const std::vector<Items>& itemsets) {
+  std::unique_ptr<VEKAHashTree> tree(new VEKAHashTree(3, 4));
+  for (const Items& items : itemsets)
+    tree->insert(new VEKAItemset(static_cast<long>(items.size()), items.data(), 0));
+  return tree;
+}
+
+std::unique_ptr<VEKAItemBitmap> maskOf(const Items& items, long n = 64) {
+  std::unique_ptr<VEKAItemBitmap> mask(new VEKAItemBitmap(n));
+  for (long x : items)
+    mask->set(x);
+  return mask;
+}
+
+// Every candidate in the order handed out (base items followed by the item, sorted).
+std::vector<Items> drain(VEKACandidateGenerator& generator, VEKAStatusReporter& reporter) {
+  std::vector<Items> out;
+  const VEKAItemset* base = nullptr;
+  long item = 0;
+  while (generator.next(base, item, reporter)) {
+    Items c = itemsOf(*base);
+    c.push_back(item);
+    std::sort(c.begin(), c.end());
+    out.push_back(c);
+  }
+  return out;
+}
+
+struct GeneratorCase {
+  const char* name;
+  std::vector<Items> level;
+  Items mask; // empty: no item mask
+  std::vector<Items> expected;
+  long pruned;
+};
+
+void PrintTo(const GeneratorCase& c, std::ostream* os) { *os << c.name; }
+
+class CandidateGeneratorTest : public ::testing::TestWithParam<GeneratorCase> {};
+
+// With a mask the candidates are filled into the tree the generator checks for duplicates.
+TEST_P(CandidateGeneratorTest, HandsOutTheJoinedCandidatesWithTheirSubsetsPresent) {
+  const GeneratorCase& c = GetParam();
+  auto level = treeOf(c.level);
+  auto mask = maskOf(c.mask);
+  VEKAPassHitStatistics statistics(1);
+  VEKAStatusReporter reporter;
+  VEKAHashTree filled(3, 4);
+  VEKACandidateGenerator generator(*level, *level, statistics, reporter,
+                                   c.mask.empty() ? nullptr : mask.get(), &filled);
+  EXPECT_FALSE(vekAFillCandidates(generator, filled, 1L << 30, reporter));
+  std::vector<Items> got;
+  VEKAHashTreeIterator it(filled);
+  while (const VEKAItemset* s = it.next())
+    got.push_back(itemsOf(*s));
+  std::sort(got.begin(), got.end());
+  EXPECT_EQ(got, c.expected);
+  EXPECT_EQ(statistics.prunedCount[0], c.pruned);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Joins, CandidateGeneratorTest,
+    ::testing::Values(
+        // {1,2,4} and {1,3,4} lack {2,4} and {3,4}.
+        GeneratorCase{"plain", {{1, 2}, {1, 3}, {1, 4}, {2, 3}}, {}, {{1, 2, 3}}, 2},
+        GeneratorCase{"plainTriples",
+                      {{1, 2, 3}, {1, 2, 4}, {1, 3, 4}, {2, 3, 4}, {1, 2, 5}},
+                      {},
+                      {{1, 2, 3, 4}},
+                      2},
+        // {2,3} holds no selected item and is not required.
+        GeneratorCase{"maskedPrefixJoin", {{1, 2}, {1, 3}}, {1}, {{1, 2, 3}}, 0},
+        // (1,2) and (2,3) chain into (1,2,3); (1,3) is required only when it holds a selected item.
+        GeneratorCase{"chainJoin", {{1, 2}, {2, 3}}, {2}, {{1, 2, 3}}, 0},
+        GeneratorCase{"chainJoinPruned", {{1, 2}, {2, 3}}, {2, 3}, {}, 1},
+        // (1,3) and (2,3) differ in their first item only: the suffix join finds (1,2,3).
+        GeneratorCase{"suffixJoin", {{1, 3}, {2, 3}}, {3}, {{1, 2, 3}}, 0},
+        // All three joins find {1,2,3}; it is handed out once and never counted as pruned.
+        GeneratorCase{"duplicatesSkipped", {{1, 2}, {1, 3}, {2, 3}}, {1, 2, 3}, {{1, 2, 3}}, 0},
+        // Triples with a selected item 4 in the middle: the suffix join of (1,4,5) and (2,4,5).
+        GeneratorCase{"suffixJoinTriples",
+                      {{1, 4, 5}, {2, 4, 5}, {1, 2, 4}},
+                      {4},
+                      {{1, 2, 4, 5}},
+                      0}),
+    [](const ::testing::TestParamInfo<GeneratorCase>& info) { return std::string(info.param.name); });
+
+TEST(CandidateGenerator, SpanAndBaseFollowThePhases) {
+  auto level = treeOf({{1, 2}, {2, 3}});
+  auto mask = maskOf({2});
+  VEKAPassHitStatistics statistics(1);
+  VEKAStatusReporter reporter;
+  reporter.lastProgress = 0.7;
+  VEKACandidateGenerator masked(*level, *level, statistics, reporter, mask.get(), nullptr);
+  EXPECT_DOUBLE_EQ(reporter.lastProgress, 0.0);
+  EXPECT_DOUBLE_EQ(reporter.span, 0.3333);
+  drain(masked, reporter);
+  EXPECT_DOUBLE_EQ(reporter.base, 2 * 0.3333);
+
+  VEKACandidateGenerator plain(*level, *level, statistics, reporter);
+  EXPECT_DOUBLE_EQ(reporter.span, 1.0);
+  EXPECT_EQ(plain.memorySize(), 68 + (32 + 4 * 2) + (32 + 4 * 2));
+}
+
+// All (k+1)-itemsets over items 1..n whose k-subsets are all in the level, or, with a mask, that
+// hold a selected item and whose subsets with a selected item are all in the level.
+std::set<Items> reference(const std::set<Items>& level, long k, long n, const std::set<long>& mask) {
+  std::set<Items> out;
+  auto selected = [&](const Items& s) {
+    return mask.empty() || std::any_of(s.begin(), s.end(), [&](long x) { return mask.count(x) > 0; });
+  };
+  for (unsigned long bits = 0; bits < (1ul << n); ++bits) {
+    Items c;
+    for (long i = 0; i < n; ++i)
+      if (bits >> i & 1)
+        c.push_back(i + 1);
+    if (static_cast<long>(c.size()) != k + 1 || !selected(c))
+      continue;
+    bool ok = true;
+    for (size_t skip = 0; skip < c.size() && ok; ++skip) {
+      Items s;
+      for (size_t i = 0; i < c.size(); ++i)
+        if (i != skip)
+          s.push_back(c[i]);
+      ok = !selected(s) || level.count(s) > 0;
+    }
+    if (ok)
+      out.insert(c);
+  }
+  return out;
+}
+
+// Random levels, batches forced by a budget that holds a handful of candidates: every candidate
+// comes exactly once (with a mask: once per batch; a later batch may repeat an earlier one).
+TEST(CandidateGenerator, BatchesTogetherHandOutTheCompleteCandidateSet) {
+  std::mt19937 random(7);
+  const long n = 11;
+  for (int round = 0; round < 40; ++round) {
+    const long k = 2 + round % 3;
+    const bool masked = round % 2 == 1;
+    std::set<long> mask;
+    if (masked)
+      mask = {1 + static_cast<long>(random() % n), 1 + static_cast<long>(random() % n)};
+    std::set<Items> level;
+    for (unsigned long bits = 0; bits < (1ul << n); ++bits) {
+      Items s;
+      for (long i = 0; i < n; ++i)
+        if (bits >> i & 1)
+          s.push_back(i + 1);
+      const bool hasSelected =
+          std::any_of(s.begin(), s.end(), [&](long x) { return mask.count(x) > 0; });
+      if (static_cast<long>(s.size()) == k && (!masked || hasSelected) && random() % 100 < 45)
+        level.insert(s);
+    }
+    if (level.empty())
+      continue;
+    auto tree = treeOf(std::vector<Items>(level.begin(), level.end()));
+    Items maskItems(mask.begin(), mask.end());
+    auto bitmap = maskOf(maskItems);
+    VEKAPassHitStatistics statistics(1);
+    VEKAStatusReporter reporter;
+    VEKAHashTree batch(4, 8);
+    VEKACandidateGenerator generator(*tree, *tree, statistics, reporter,
+                                     masked ? bitmap.get() : nullptr, &batch);
+    std::multiset<Items> all;
+    bool full = true;
+    long batches = 0;
+    while (full) {
+      full = vekAFillCandidates(generator, batch, batch.memory + 8192 + 200, reporter);
+      std::set<Items> inBatch;
+      VEKAHashTreeIterator it(batch);
+      while (const VEKAItemset* s = it.next()) {
+        EXPECT_TRUE(inBatch.insert(itemsOf(*s)).second) << "duplicate within a batch";
+        all.insert(itemsOf(*s));
+      }
+      batch.reset();
+      ++batches;
+    }
+    const std::set<Items> distinct(all.begin(), all.end());
+    EXPECT_EQ(distinct, reference(level, k, n, mask)) << "round " << round;
+    if (!masked) {
+      EXPECT_EQ(all.size(), distinct.size()) << "round " << round;
+    }
+    if (distinct.size() > 10) {
+      EXPECT_GT(batches, 1) << "round " << round;
+    }
+  }
+}
+
+} // namespace

@@ -1,0 +1,320 @@
+// The pass loop on random baskets against a brute-force count: the frequent itemsets of every
+// length under the default budget, under budgets that force several batches per level and under a
+// budget too small for the third level (warning 8012), with and without merged passes; the limits
+// of passes and transaction length; negative and constrained runs; and a cancel after any
+// transaction, which must leave nothing behind.
+#include "kernels/assoc/pass_loop.h"
+
+#include <gtest/gtest.h>
+
+#include <map>
+#include <memory>
+#include <set>
+#include <vector>
+
+#include "kernels/assoc/kernel_settings.h"
+#include "kernels/assoc/tests/assoc_pass_fixture.h"
+#include "kernels/assoc/tests/assoc_test_support.h"
+
+namespace {
+
+using namespace assoc_test;
+
+// The frequent itemsets of every length of the levels, by length.
+std::map<long, std::set<std::pair<Items, long>>> levelsOf(const VEKALevelTrees& levels) {
+  std::map<long, std::set<std::pair<Items, long>>> out;
+  for (long k = 1; k < levels.size(); ++k) {
+    const VEKAHashTree* tree = levels.get(k);
+    if (tree == nullptr)
+      continue;
+    VEKAHashTreeIterator it(*tree);
+    while (const VEKAItemset* s = it.next())
+      out[k].insert({itemsOf(*s), s->supportCount});
+  }
+  return out;
+}
+
+// The reference: every itemset of at most maxLength items whose support reaches minimum.
+std::map<long, std::set<std::pair<Items, long>>> frequentOf(const Baskets& baskets, long minimum,
+                                                             long maxLength,
+                                                             const std::set<long>& selected = {}) {
+  std::map<long, std::set<std::pair<Items, long>>> out;
+  for (const auto& [items, count] : supports(baskets, maxLength)) {
+    const bool hasSelected = selected.empty() || std::any_of(items.begin(), items.end(),
+                                                             [&](long x) { return selected.count(x); });
+    if (count >= minimum && hasSelected)
+      out[static_cast<long>(items.size())].insert({items, count});
+  }
+  return out;
+}
+
+// A budget that leaves room for a few candidates per batch (with the memory floor at 1000 bytes)
+// once the pairs are in, and holds the itemsets of length 3 (with a quarter more for a different
+// tree shape) but not necessarily the longer ones: what a run under the default budget used.
+long batchBudget(const VEKAPassHitStatistics& statistics, const VEKALevelTrees& levels) {
+  const VEKAHashTree* triples = levels.get(3);
+  const long held = triples != nullptr ? triples->memory * 5 / 4 + 8 * triples->size() : 0;
+  return statistics.memoryBytes[1] + held + 200 + 8192 + 1000 + 3000;
+}
+
+struct BudgetCase {
+  const char* name;
+  // The budget: 0 the default; 1 enough for every level but only a few candidates per batch; 2 too
+  // little for the candidates of length 3.
+  int budget;
+  long merge; // merge threshold
+};
+
+void PrintTo(const BudgetCase& c, std::ostream* os) { *os << c.name; }
+
+class PassLoopBudgetTest : public PassFixture, public ::testing::WithParamInterface<BudgetCase> {};
+
+TEST_P(PassLoopBudgetTest, FrequentItemsetsEqualTheBruteForceCount) {
+  const BudgetCase& c = GetParam();
+  for (unsigned seed : {1u, 2u, 3u}) {
+    const Baskets baskets = randomBaskets(seed, 120, 16, 2, 9);
+    const long minimum = 6 + seed;
+    // A run under the default budget gives the memory figures the budgets are set from.
+    Run probe(*this, baskets, minimum);
+    delete probe.passes();
+    const long afterPairs = probe.statistics.memoryBytes[1];
+
+    Run run(*this, baskets, minimum);
+    run.parameters.mergeThreshold = c.merge;
+    if (c.budget == 1) {
+      run.parameters.memoryFloor = 1000;
+      run.parameters.memoryBudget = batchBudget(probe.statistics, probe.frequent);
+    } else if (c.budget == 2) {
+      run.parameters.memoryBudget = afterPairs + run.parameters.memoryFloor / 2;
+    }
+    VEKMsg::resetMessage();
+    std::unique_ptr<VEKAHashTree> extra(run.passes());
+    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(extra, nullptr);
+    auto want = frequentOf(baskets, minimum, 16);
+    if (c.budget == 2) {
+      EXPECT_EQ(VEKMsg::getLastMessageNumber(), 8012);
+      EXPECT_EQ(VEKMsg::getLastMessageArg1(), "2");
+      EXPECT_EQ(run.parameters.maxItemsetLength, 2);
+      EXPECT_EQ(run.frequent.get(3), nullptr);
+      for (long k = 3; k <= 16; ++k)
+        want.erase(k);
+    }
+    if (c.budget == 1) {
+      // Memory may run out at a longer level; the levels up to the length reached are exact.
+      EXPECT_GT(run.feed.opens, probe.feed.opens + 2) << "batches: one more pass each";
+      if (run.parameters.maxItemsetLength > 0) {
+        EXPECT_GE(run.parameters.maxItemsetLength, 3);
+        EXPECT_EQ(run.frequent.get(run.parameters.maxItemsetLength + 1), nullptr);
+        for (long k = run.parameters.maxItemsetLength + 1; k <= 16; ++k)
+          want.erase(k);
+      }
+    }
+    auto got = levelsOf(run.frequent);
+    for (auto it = got.begin(); it != got.end();)
+      it = it->second.empty() ? got.erase(it) : std::next(it);
+    EXPECT_EQ(got, want) << c.name << " seed " << seed;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Budgets, PassLoopBudgetTest,
+                         ::testing::Values(BudgetCase{"defaultMerged", 0, 1000},
+                                           BudgetCase{"defaultUnmerged", 0, 0},
+                                           BudgetCase{"batchesMerged", 1, 1000},
+                                           BudgetCase{"batchesUnmerged", 1, 0},
+                                           BudgetCase{"tinyMerged", 2, 1000},
+                                           BudgetCase{"tinyUnmerged", 2, 0}),
+                         [](const ::testing::TestParamInfo<BudgetCase>& info) {
+                           return std::string(info.param.name);
+                         });
+
+// Drops the empty levels.
+std::map<long, std::set<std::pair<Items, long>>> nonEmpty(std::map<long, std::set<std::pair<Items, long>>> levels) {
+  for (auto it = levels.begin(); it != levels.end();)
+    it = it->second.empty() ? levels.erase(it) : std::next(it);
+  return levels;
+}
+
+TEST_F(PassFixture, NoFrequentItemEndsAfterTheFirstPass) {
+  Run run(*this, {{1, 2}, {3}}, 2);
+  std::unique_ptr<VEKAHashTree> extra(run.passes());
+  EXPECT_EQ(run.status, 0);
+  ASSERT_NE(run.frequent.get(1), nullptr);
+  EXPECT_EQ(run.frequent.get(1)->size(), 0);
+  EXPECT_EQ(run.frequent.get(2), nullptr);
+  EXPECT_EQ(run.feed.opens, 0);
+}
+
+// No itemset is longer than the maximum number of passes or the longest transaction.
+TEST_F(PassFixture, PassesAndTransactionLengthBoundTheLevels) {
+  const Baskets baskets = randomBaskets(5, 80, 10, 2, 7);
+  for (long passes : {1L, 2L, 3L, 4L}) {
+    Run run(*this, baskets, 4);
+    run.parameters.maxPasses = passes;
+    delete run.passes();
+    EXPECT_EQ(nonEmpty(levelsOf(run.frequent)), frequentOf(baskets, 4, passes)) << passes;
+  }
+  // Every basket holds the same three items: nothing longer than three.
+  Run run(*this, Baskets(5, Items{1, 2, 3}), 2);
+  delete run.passes();
+  EXPECT_EQ(nonEmpty(levelsOf(run.frequent)), frequentOf(Baskets(5, Items{1, 2, 3}), 2, 3));
+  EXPECT_EQ(run.frequent.get(4), nullptr);
+}
+
+// Merged lengths share the pass number of the data pass that counted them.
+TEST_F(PassFixture, MergedLengthsShareOnePassNumber) {
+  const Baskets baskets = randomBaskets(11, 100, 12, 4, 9);
+  Run run(*this, baskets, 5);
+  delete run.passes();
+  Run apart(*this, baskets, 5);
+  apart.parameters.mergeThreshold = 0;
+  delete apart.passes();
+  EXPECT_LT(run.feed.opens, apart.feed.opens);
+  bool shared = false;
+  for (long row = 1; row < run.statistics.currentRow; ++row)
+    shared = shared || run.statistics.passNumber[row] == run.statistics.passNumber[row - 1];
+  EXPECT_TRUE(shared);
+  for (long row = 1; row < apart.statistics.currentRow; ++row)
+    EXPECT_EQ(apart.statistics.passNumber[row], apart.statistics.passNumber[row - 1] + 1);
+}
+
+TEST_F(PassFixture, CustomerModeCountsACustomerOnce) {
+  // Baskets 1 and 2, and 3 and 4, belong to one customer each.
+  Run run(*this, {{1, 2, 3}, {1, 2, 3}, {1, 2, 3}, {1, 2, 3}, {1, 2}}, 2, {1, 1, 2, 2, 3});
+  run.parameters.customerMode = 1;
+  delete run.passes();
+  auto got = nonEmpty(levelsOf(run.frequent));
+  EXPECT_EQ(got[3], (std::set<std::pair<Items, long>>{{{1, 2, 3}, 2}}));
+  EXPECT_EQ(got[2].count({{1, 2}, 3}), 1u);
+}
+
+// Negative itemsets of length 3 and more: counted candidates whose best split into two frequent
+// parts expects at least the minimum more than their support (no merging, so that every level is
+// complete when the next is split).
+TEST_F(PassFixture, NegativeItemsetsMissTheirExpectedCount) {
+  const Baskets baskets = randomBaskets(21, 150, 10, 3, 8);
+  const long minimum = 8;
+  Run run(*this, baskets, minimum);
+  run.parameters.negativeBorder = 1;
+  run.parameters.mergeThreshold = 0;
+  delete run.passes();
+  EXPECT_EQ(run.status, 0);
+  const auto all = supports(baskets, 10);
+  auto support = [&](const Items& s) { return all.count(s) ? all.at(s) : 0L; };
+  const long n = static_cast<long>(baskets.size());
+  std::map<long, std::set<std::pair<Items, long>>> want;
+  // Candidates: itemsets whose subsets one shorter are all frequent.
+  for (unsigned long bits = 1; bits < (1ul << 10); ++bits) {
+    Items c;
+    for (long i = 0; i < 10; ++i)
+      if (bits >> i & 1)
+        c.push_back(i + 1);
+    const long k = static_cast<long>(c.size());
+    if (k < 2 || support(c) >= minimum)
+      continue;
+    bool candidate = true;
+    for (long skip = 0; skip < k && candidate; ++skip) {
+      Items s;
+      for (long i = 0; i < k; ++i)
+        if (i != skip)
+          s.push_back(c[i]);
+      candidate = support(s) >= minimum;
+    }
+    if (!candidate)
+      continue;
+    long greatest = 0;
+    for (unsigned long split = 1; split + 1 < (1ul << k); ++split) {
+      Items a, b;
+      for (long i = 0; i < k; ++i)
+        (split >> i & 1 ? a : b).push_back(c[i]);
+      greatest = std::max(greatest, support(a) * support(b) / n);
+    }
+    if (greatest - support(c) >= minimum)
+      want[k].insert({c, support(c)});
+  }
+  EXPECT_EQ(nonEmpty(levelsOf(run.negative)), want);
+  EXPECT_EQ(nonEmpty(levelsOf(run.frequent)), frequentOf(baskets, minimum, 10));
+}
+
+// Single selected items: the levels from 2 on hold only itemsets with a selected item, also when
+// the joins that find them repeat across batches; the extra tree holds the unselected rests.
+TEST_F(PassFixture, SelectedItemsOnlyAndTheirRests) {
+  const Baskets baskets = randomBaskets(31, 140, 12, 3, 9);
+  const long minimum = 7;
+  VEKAItemBitmap selected(32);
+  selected.set(2);
+  selected.set(5);
+  long budget = 0;
+  for (bool batches : {false, true}) {
+    Run run(*this, baskets, minimum);
+    run.parameters.constraintMode = 1;
+    run.parameters.constraintItems = &selected;
+    run.parameters.minConfidence = 0.5;
+    if (batches) {
+      run.parameters.memoryFloor = 1000;
+      run.parameters.mergeThreshold = 0;
+      run.parameters.memoryBudget = budget;
+    }
+    std::unique_ptr<VEKAHashTree> extra(run.passes());
+    ASSERT_EQ(run.status, 0);
+    auto want = frequentOf(baskets, minimum, 12, {2, 5});
+    want[1] = frequentOf(baskets, minimum, 1)[1];
+    // A budget that forces batches may run out at a longer level: exact up to the length reached.
+    for (long k = run.parameters.maxItemsetLength + 1; run.parameters.maxItemsetLength > 0 && k <= 12; ++k)
+      want.erase(k);
+    auto got = nonEmpty(levelsOf(run.frequent));
+    EXPECT_EQ(got, want) << (batches ? "batches" : "one batch");
+
+    const auto all = supports(baskets, 12);
+    std::map<Items, long> rests;
+    for (const auto& [k, level] : want)
+      for (const auto& [items, count] : level) {
+        if (k < 3)
+          continue;
+        Items rest;
+        for (long x : items)
+          if (x != 2 && x != 5)
+            rest.push_back(x);
+        if (k - static_cast<long>(rest.size()) <= 1 && !want[static_cast<long>(rest.size())].count({rest, all.at(rest)}))
+          rests[rest] = all.at(rest);
+      }
+    std::map<Items, long> gotRests;
+    if (extra) {
+      VEKAHashTreeIterator it(*extra);
+      while (const VEKAItemset* s = it.next())
+        gotRests[itemsOf(*s)] = s->supportCount;
+    }
+    EXPECT_EQ(gotRests, rests);
+    budget = batchBudget(run.statistics, run.frequent);
+    if (batches)
+      EXPECT_GT(run.statistics.currentRow, 8) << "several batches per level";
+  }
+}
+
+// A cancel found at the report after any transaction (or at the first report, without a message
+// instance) ends the loop with -2; what the loop made is freed (the sanitizer build checks).
+TEST_F(PassFixture, CancelAfterAnyTransactionEndsTheLoop) {
+  const Baskets baskets = randomBaskets(41, 40, 9, 2, 7);
+  Run whole(*this, baskets, 3);
+  delete whole.passes();
+  ASSERT_EQ(whole.status, 0);
+  for (long at = -1; at <= whole.feed.delivered; ++at) {
+    if (!VEKMsg::instanceExists())
+      restartMessages();
+    Run run(*this, baskets, 3);
+    run.parameters.mergeThreshold = at % 2 == 0 ? 1000 : 0;
+    if (at < 0)
+      VEKMsg::exit();
+    run.feed.onTransaction = [at](long delivered) {
+      if (delivered == at)
+        VEKMsg::exit();
+    };
+    std::unique_ptr<VEKAHashTree> extra(run.passes());
+    if (at < whole.feed.delivered) {
+      EXPECT_EQ(run.status, -2) << at;
+      EXPECT_EQ(extra, nullptr);
+    }
+  }
+}
+
+} // namespace

@@ -1,0 +1,359 @@
+// Reading transactions: the reader of a run, the scanner that groups records by transaction id and
+// the cache of one pass with its demo limit, taxonomy expansion and item filter.
+#include "kernels/assoc/transaction_reader.h"
+
+#include <algorithm>
+#include <climits>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "common/categorical_field.h"
+#include "common/component.h"
+#include "common/message.h"
+#include "common/record_state.h"
+#include "db/records/data_source_input.h"
+#include "db/records/taxonomy.h"
+#include "kernels/assoc/kernel_settings.h"
+#include "kernels/assoc/kernel_utils.h"
+
+namespace {
+
+constexpr int32_t kItemHashSlots = 16384;
+constexpr double kItemHashLoad = 0.6;
+constexpr long kTransactionCapacity = 64;
+
+// A reserved temporary file name ("" when none could be made).
+std::string reserveName(const char* directory) {
+  std::unique_ptr<char[]> name(vekATempFileName(directory));
+  return name ? std::string(name.get()) : std::string();
+}
+
+// The hierarchy level of the data items: the child level of the first path, then of each later path
+// that stands directly below the level found so far.
+int32_t dataItemLevel(const VEKArray<VEKDTaxonomyPath*>* paths) {
+  int32_t level = -1;
+  for (long j = 0; paths != nullptr && j < paths->getCount(); ++j) {
+    const VEKDTaxonomyPath* path = paths->get(j);
+    if (path == nullptr)
+      continue;
+    if (j == 0 || path->getLevels().get(1) == level)
+      level = static_cast<int32_t>(path->getLevels().get(0));
+  }
+  return level;
+}
+
+} // namespace
+
+// ---- reader --------------------------------------------------------------------------------------
+
+VEKATransactionReader::VEKATransactionReader(short& status, const VEKATrainingData& trainingData,
+                                             int taxonomyRequested, long demo, long format,
+                                             const char* workDirectory, long cache, const char*)
+    : data(trainingData), itemHash(std::make_unique<VEKAItemHash>(kItemHashSlots, kItemHashLoad)),
+      demoLimit(static_cast<int32_t>(demo)), dateFormat(static_cast<int32_t>(format)), cacheRequest(cache) {
+  status = 0;
+  if (cacheRequest != 0)
+    cacheFileName = reserveName(workDirectory);
+  if (workDirectory != nullptr)
+    workFileName = reserveName(workDirectory);
+  if (!taxonomyRequested)
+    return;
+
+  itemLevel = dataItemLevel(data.taxonomyPaths);
+  {
+    // One pass only to give every item of the data its number before the categories get theirs.
+    VEKATransactionCache pass(status, data, *this, nullptr, 0, nullptr, 0, 0);
+    while (status >= 0 && pass.next(status) != nullptr) {
+    }
+    if (status < 0)
+      return;
+  }
+  if (itemHash->itemCount < 1) {
+    VEKMsg::exception(-2, VEK_COMP_KERNEL, 8110);
+    status = -2;
+    return;
+  }
+  itemHash->dataItemCount = itemHash->itemCount;
+  taxonomyBuilt = 1;
+  taxonomy = std::make_unique<VEKATaxonomy>();
+  taxonomy->build(*itemHash, itemLevel, status, data.taxonomyPaths);
+  if (status < 0)
+    return;
+  if (itemHash->itemCount - itemHash->dataItemCount < 1)
+    VEKMsg::exception(1, VEK_COMP_KERNEL, 8111);
+}
+
+VEKATransactionReader::~VEKATransactionReader() { releaseFileNames(); }
+
+void VEKATransactionReader::releaseFileNames() {
+  // Reserving a name created the file (so that no one else can take the name): it is ours to
+  // remove whether or not a pass completed it.
+  if (!workFileName.empty())
+    std::remove(workFileName.c_str());
+  if (!cacheFileName.empty())
+    std::remove(cacheFileName.c_str());
+  workFileName.clear();
+  cacheFileName.clear();
+}
+
+void VEKATransactionReader::restartCache(long, const char* workDirectory) {
+  if (!cacheFileName.empty())
+    std::remove(cacheFileName.c_str());
+  cacheComplete = 0;
+  cacheFileName = reserveName(workDirectory);
+}
+
+// ---- scanner -------------------------------------------------------------------------------------
+
+VEKATransactionScanner::VEKATransactionScanner(short& status, const VEKATrainingData& data, VEKAItemHash& itemHash,
+                                               long format, long level)
+    : cursor(data.cursor), hash(itemHash), dateFormat(format), itemLevel(level) {
+  status = 0;
+  if (cursor != nullptr) {
+    idField = data.transactionIdField != nullptr ? cursor->findCategoricalField(data.transactionIdField) : nullptr;
+    itemField = data.itemIdField != nullptr ? cursor->findCategoricalField(data.itemIdField) : nullptr;
+  }
+  // A pass that ended early (demo limit, failure) may have left the source open.
+  if (cursor != nullptr && (cursor->getState() == VEK_OK || cursor->getState() == VEK_END_OF_TABLE))
+    cursor->close();
+  if (idField == nullptr || itemField == nullptr || vekInputOpen(cursor) < 0) {
+    status = -2;
+    return;
+  }
+  // Missing values must be seen: they end or leave out records.
+  cursor->allValuesAreValid(0);
+  while (vekInputGetNextRecord(cursor) && cursor->getState() == VEK_OK)
+    if (validId() && validItem() != nullptr) {
+      savedId = idField->getValueText();
+      transactionNumber = 1;
+      timeValue = static_cast<int32_t>(dateFormat >= VEKA_DATE_SIMPLE_INTEGER && dateFormat <= VEKA_DATE_YYDDD
+                                           ? timeOf(savedId.c_str(), dateFormat)
+                                           : 1);
+      return;
+    }
+  if (cursor->getState() != VEK_END_OF_TABLE)
+    status = -2;
+}
+
+bool VEKATransactionScanner::validId() const {
+  const char* text = nullptr;
+  return idField->getValueText(text) && text != nullptr;
+}
+
+const char* VEKATransactionScanner::validItem() const {
+  const char* text = nullptr;
+  if (!itemField->getValueText(text) || text == nullptr || *text == '\0')
+    return nullptr;
+  return text;
+}
+
+void VEKATransactionScanner::appendItem(VEKATransaction& transaction, const char* value) {
+  key = std::to_string(itemLevel);
+  key += '@';
+  key += value;
+  transaction.addItem(hash.getItemNumber(key.c_str()));
+}
+
+long VEKATransactionScanner::timeOf(const char* id, long format) {
+  static const int monthDays[12] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+  const size_t n = std::strlen(id);
+  auto digit = [id](int i) { return static_cast<long>(id[i] - '0'); };
+  switch (format) {
+  case VEKA_DATE_SIMPLE_INTEGER: {
+    const long value = std::strtol(id, nullptr, 10);
+    return std::max<long>(INT32_MIN, std::min<long>(INT32_MAX, value));
+  }
+  case VEKA_DATE_YYMMDD: {
+    if (n < 6)
+      return 0;
+    const long y = 10 * digit(0) + digit(1), m = 10 * digit(2) + digit(3), d = 10 * digit(4) + digit(5);
+    if (m < 1 || m > 12)
+      return 0;
+    long value = 365 * y + (y - 1) / 4 + d;
+    for (long k = 0; k < m - 1; ++k)
+      value += monthDays[k];
+    if (y % 4 == 0 && m >= 3)
+      ++value;
+    return value;
+  }
+  case VEKA_DATE_YYDDD: {
+    // The third character separates year and day ("98-123", "98.123") and is not read.
+    if (n < 6)
+      return 0;
+    const long y = 10 * digit(0) + digit(1);
+    return 1461 * (y / 4) + 365 * (y % 4) + 100 * digit(3) + 10 * digit(4) + digit(5);
+  }
+  default:
+    return 0;
+  }
+}
+
+void VEKATransactionScanner::startTransaction() {
+  savedId = idField->getValueText();
+  ++transactionNumber;
+  if (dateFormat >= VEKA_DATE_SIMPLE_INTEGER && dateFormat <= VEKA_DATE_YYDDD)
+    timeValue = static_cast<int32_t>(timeOf(savedId.c_str(), dateFormat));
+  else
+    ++timeValue;
+}
+
+long VEKATransactionScanner::readTransaction(VEKATransaction& transaction, short& status) {
+  status = 0;
+  transaction.clearItems();
+  switch (cursor->getState()) {
+  case VEK_OK:
+    break;
+  case VEK_END_OF_TABLE:
+    cursor->close();
+    return -1;
+  case VEK_CLOSED:
+    return -1;
+  default:
+    status = -2;
+    return -1;
+  }
+  if (const char* value = validItem())
+    appendItem(transaction, value);
+  bool haveRecord = vekInputGetNextRecord(cursor) != 0;
+  while (haveRecord && validId() && savedId == idField->getValueText()) {
+    if (const char* value = validItem())
+      appendItem(transaction, value);
+    haveRecord = vekInputGetNextRecord(cursor) != 0;
+  }
+  transaction.lastCountedId = transactionNumber;
+  transaction.time = timeValue;
+
+  // The next transaction starts at the next record with an id and an item.
+  while (haveRecord && cursor->getState() == VEK_OK) {
+    if (validId() && validItem() != nullptr) {
+      startTransaction();
+      return 0;
+    }
+    haveRecord = vekInputGetNextRecord(cursor) != 0;
+  }
+  if (cursor->getState() == VEK_END_OF_TABLE) {
+    if (transaction.length() == 0)
+      cursor->close();
+    return 0;
+  }
+  cursor->close();
+  status = -2;
+  return -1;
+}
+
+// ---- cache ---------------------------------------------------------------------------------------
+
+VEKATransactionCache::VEKATransactionCache(short& status, const VEKATrainingData& data,
+                                           VEKATransactionReader& transactionReader,
+                                           const VEKAFlatTaxonomy* replacementTable, long marksLength,
+                                           const VEKAItemBitmap* itemFilter, long, unsigned char customer)
+    : customerMode(customer), reader(transactionReader), replacement(replacementTable), filter(itemFilter),
+      transaction(std::make_unique<VEKATransaction>(kTransactionCapacity)), marksActive(marksLength > 0) {
+  if (marksActive)
+    transaction->reserveMarks(marksLength);
+  scanner = std::make_unique<VEKATransactionScanner>(status, data, *reader.itemHash, reader.dateFormat,
+                                                     reader.itemLevel);
+}
+
+VEKATransaction* VEKATransactionCache::next(short& status) {
+  status = 0;
+  for (;;) {
+    if (marksActive)
+      transaction->clearMarks();
+    long more = scanner->readTransaction(*transaction, status);
+    if (status < 0)
+      return nullptr;
+    while (transaction->length() == 0 && more != -1) {
+      more = scanner->readTransaction(*transaction, status);
+      if (status < 0)
+        return nullptr;
+    }
+    if (transaction->length() == 0)
+      break;
+    if (reader.demoLimit != 0) {
+      if (demoCount == reader.demoLimit)
+        break;
+      ++demoCount;
+    }
+    transaction->sortItems();
+    rawLength = static_cast<int32_t>(transaction->length());
+    if (filter == nullptr && reader.taxonomy == nullptr) {
+      if (marksActive)
+        transaction->setMarks();
+      return transaction.get();
+    }
+    rawItemTotal += rawLength;
+    ++expandedTransactions;
+    if (reader.taxonomy != nullptr)
+      expandItems();
+    if (filter != nullptr) {
+      long* items = transaction->items->items;
+      long kept = 0;
+      for (long i = 0; i < transaction->length(); ++i)
+        if (filter->test(items[i]))
+          items[kept++] = items[i];
+      transaction->items->count = static_cast<int32_t>(kept);
+    }
+    keptItemTotal += static_cast<int32_t>(transaction->length());
+    if (marksActive)
+      transaction->setMarks();
+    if (transaction->length() > 0)
+      return transaction.get();
+  }
+  if (!reader.cacheFileName.empty() && !reader.cacheComplete)
+    reader.cacheComplete = 1;
+  return nullptr;
+}
+
+void VEKATransactionCache::makeRoom(long more) {
+  transaction->items->extend(more);
+}
+
+void VEKATransactionCache::expandItems() {
+  VEKArray<long>& items = *transaction->items;
+  if (replacement != nullptr) {
+    // From the last position down, so that the entries appended at the end are not visited again.
+    for (long i = items.getCount() - 1; i >= 0; --i) {
+      const long x = items.items[i];
+      const long n = replacement->length(x);
+      if (n == 0) {
+        items.items[i] = items.items[items.getCount() - 1];
+        --items.count;
+        continue;
+      }
+      makeRoom(n);
+      const long* list = replacement->list(x);
+      for (long k = 0; k < n - 1; ++k)
+        items.add(list[k]);
+      items.items[i] = list[n - 1];
+    }
+  } else {
+    // Appended parents are visited in turn, so every ancestor joins. An ancestor reached a second
+    // way (a diamond) is not appended again: it would only be removed by the sort, after its own
+    // ancestors had been walked once more.
+    const VEKATaxonomy& taxonomy = *reader.taxonomy;
+    if (static_cast<long>(present.size()) <= taxonomy.highestEntry)
+      present.resize(taxonomy.highestEntry + 1, 0);
+    for (long i = 0; i < items.getCount(); ++i)
+      if (items.items[i] >= 0 && items.items[i] < static_cast<long>(present.size()))
+        present[items.items[i]] = 1;
+    for (long i = 0; i < items.getCount(); ++i) {
+      const VEKATaxonomyEntry* e = taxonomy.entry(items.items[i]);
+      if (e == nullptr)
+        continue;
+      makeRoom(e->parentCount);
+      for (long k = 0; k < e->parentCount; ++k) {
+        const long parent = e->parents()[k];
+        if (present[parent])
+          continue;
+        present[parent] = 1;
+        items.add(parent);
+      }
+    }
+    for (long i = 0; i < items.getCount(); ++i)
+      if (items.items[i] >= 0 && items.items[i] < static_cast<long>(present.size()))
+        present[items.items[i]] = 0;
+  }
+  transaction->sortItems();
+}

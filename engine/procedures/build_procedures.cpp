@@ -4,6 +4,7 @@
 #include <cstdint>
 
 #include "engine/clus_task.h"
+#include "engine/rule_task.h"
 #include "engine/stp_families.h"
 #include "engine/stp_frame.h"
 #include "platform/orx/sqludf.h"
@@ -19,6 +20,17 @@ const VEKStpProcedure kClusT{"vek_spbuildClusModelT", "DM_buildClusModelCmd",
                              "Stored Precedure: vek_spbuildClusModelCmd(locator without callid)", 0,
                              vekStpMakeTask<VEKDMClusTask>, true};
 
+const VEKStpProcedure kRuleLob{"vek_spbuildRuleModel", "DM_buildRuleModel",
+                               "Stored Procedure: vek_spbuildRuleModel(CLOB + callid)", 2,
+                               vekStpMakeTask<VEKDMRuleTask>, false};
+const VEKStpProcedure kRuleTC{"vek_spbuildRuleModelTC", "DM_buildRuleModel",
+                              "Stored Precedure: vek_spbuildRuleModelTC(locator with callid)", 2,
+                              vekStpMakeTask<VEKDMRuleTask>, false};
+const VEKStpProcedure kRuleT{"vek_spbuildRuleModelT", "DM_buildRuleModelCmd",
+                             "Stored Precedure: vek_spbuildRuleModelCmd(locator without callid)", 2,
+                             vekStpMakeTask<VEKDMRuleTask>, false};
+
 } // namespace
 
 VEK_STP_TASK_PROCEDURES(vek_spbuildClusModel, kClusLob, kClusTC, kClusT)
+VEK_STP_TASK_PROCEDURES(vek_spbuildRuleModel, kRuleLob, kRuleTC, kRuleT)

@@ -1,4 +1,4 @@
-#!/usr/bin/env python3
+#!/usr/bin/python3
 """Runs the tree build benchmark and, when python3-sklearn is installed, scikit-learn's default
 decision tree on the same rows (read from the benchmark's database file), and prints both side by
 side: training rows per second, memory per training row and accuracy on the 100,000-row test set.
@@ -8,6 +8,7 @@ Usage: tree_compare.py BENCH_BINARY [repetitions]
 import json
 import os
 import resource
+import shutil
 import sqlite3
 import subprocess
 import sys
@@ -35,6 +36,7 @@ def rows_of(db, table):
 
 def sklearn_figures(path):
     try:
+        import numpy
         from sklearn.tree import DecisionTreeClassifier
     except ImportError:
         return None
@@ -46,7 +48,7 @@ def sklearn_figures(path):
     tree = DecisionTreeClassifier().fit(x, y)
     seconds = time.perf_counter() - start
     grown = (resource.getrusage(resource.RUSAGE_SELF).ru_maxrss - before) * 1024.0
-    accuracy = float((tree.predict(tx) == __import__("numpy").array(ty)).mean())
+    accuracy = float((tree.predict(tx) == numpy.array(ty)).mean())
     return {"rows/s": len(x) / seconds, "bytes/row": grown / len(x), "accuracy": accuracy}
 
 
@@ -60,7 +62,10 @@ def main():
     for b in run_benchmark(sys.argv[1], keep, repetitions):
         if b.get("aggregate_name") in ("mean", "median"):
             ours["%s %s" % (b["run_name"], b["aggregate_name"])] = b
-    theirs = sklearn_figures(os.path.join(keep, "TREEBENCH.db"))
+    try:
+        theirs = sklearn_figures(os.path.join(keep, "TREEBENCH.db"))
+    finally:
+        shutil.rmtree(keep, ignore_errors=True)
     for name, b in sorted(ours.items()):
         line = "%-40s rows/s %12.0f" % (name, b.get("rows/s", 0))
         for key in ("kernel_bytes/row", "peak_rss_growth_bytes/row", "accuracy"):

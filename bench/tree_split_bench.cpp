@@ -20,10 +20,10 @@ class BenchNode : public SplitSearchNode {
 public:
   BenchNode(TreeKernelState& kernel, std::vector<int32_t> counts)
       : SplitSearchNode(kernel, static_cast<int32_t>(counts.size()), false), counts(std::move(counts)) {}
-  const int32_t* classCounts() const override { return counts.data(); }
-  int32_t recordCount() const override { return kRecords; }
-  double classSum() const override { return 0.0; }
-  double classSquareSum() const override { return 0.0; }
+  const int32_t* nodeClassCounts() const override { return counts.data(); }
+  int32_t nodeRecordCount() const override { return kRecords; }
+  double nodeClassSum() const override { return 0.0; }
+  double nodeClassSquareSum() const override { return 0.0; }
   int32_t parentRecordCount() const override { return -1; }
 
 private:

@@ -58,12 +58,8 @@ std::string wholeLine(std::istream& in) {
 }
 
 // The load of a result text file builds classification results for the tree result types.
-const bool registeredForLoad = [] {
-  VEKDBasicDescrStatsResult::registerResultClass(
-      VEK_RT_TREE_CLASSIFICATION, VEK_RT_TREE_CLASSIFICATION_TEST + 1,
-      [](short& rc, const char* file) -> VEKDBasicDescrStatsResult* { return new VEKDClassificationResult(rc, file); });
-  return true;
-}();
+const bool registeredForLoad = VEKDBasicDescrStatsResult::registerResultFileClass<VEKDClassificationResult>(
+    VEK_RT_TREE_CLASSIFICATION, VEK_RT_TREE_CLASSIFICATION_TEST + 1);
 
 } // namespace
 

@@ -233,6 +233,15 @@ public:
   // ---- loading --------------------------------------------------------------------------------
   //! Makes load build results of the types first to last with the factory.
   static void registerResultClass(long first, long last, ResultFactory factory);
+  //! registerResultClass for a class T that reads itself from a result file (T(rc, file)); true,
+  //! so that a static flag can register at start-up.
+  template <class T>
+  static bool registerResultFileClass(long first, long last) {
+    registerResultClass(first, last, [](short& rc, const char* file) -> VEKDBasicDescrStatsResult* {
+      return new T(rc, file);
+    });
+    return true;
+  }
   //! Reads the result type of a result text file and builds the matching result (null when no
   //! class is registered for it); the caller owns the result, also on a negative status.
   static short load(const char* file, VEKDBasicDescrStatsResult*& result, VEK_ResultType& type);

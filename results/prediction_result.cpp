@@ -87,12 +87,8 @@ VEKDRegion::~VEKDRegion() = default;
 namespace {
 
 // The load of a result text file builds prediction results for the prediction result types.
-const bool registeredForLoad = [] {
-  VEKDBasicDescrStatsResult::registerResultClass(
-      VEK_RT_RBF_PREDICTION, VEK_RT_RBF_PREDICTION + 1,
-      [](short& rc, const char* file) -> VEKDBasicDescrStatsResult* { return new VEKDPredictionResult(rc, file); });
-  return true;
-}();
+const bool registeredForLoad = VEKDBasicDescrStatsResult::registerResultFileClass<VEKDPredictionResult>(
+    VEK_RT_RBF_PREDICTION, VEK_RT_RBF_PREDICTION + 1);
 
 } // namespace
 

@@ -14,6 +14,10 @@ public:
   //! holds no item). pairFilterSize > 0 asks for a pair-count table of at least that many slots.
   VEKAItemStatistics(short& status, const VEKATrainingData& data, VEKATransactionReader& reader,
                      unsigned char customerMode, long pairFilterSize);
+  //! The first pass over the training data of association parameters.
+  VEKAItemStatistics(short& status, const VEKAssocSeqPatParameters& parameters, VEKATransactionReader& reader,
+                     unsigned char customerMode, long pairFilterSize)
+      : VEKAItemStatistics(status, vekATrainingData(parameters), reader, customerMode, pairFilterSize) {}
   VEKAItemStatistics(const VEKAItemStatistics&) = delete;
   VEKAItemStatistics& operator=(const VEKAItemStatistics&) = delete;
 

@@ -15,6 +15,7 @@
 #include "common/number_text.h"
 #include "common/trace.h"
 #include "kernels/assoc/kernel_utils.h"
+#include "params/assoc_parameters.h"
 
 long VEKAStatusReporter::report(double progress) {
   if (!VEKMsg::instanceExists()) {
@@ -352,6 +353,19 @@ short vekAParseKernelOptions(VEKAKernelParameters& parameters, VEKAKernelOptions
     i += option->takes == Takes::Nothing ? 1 : option->takes == Takes::TwoWords ? 3 : 2;
   }
   return 0;
+}
+
+short vekAReadKernelSettings(VEKAKernelParameters& parameters, VEKAKernelOptions& options,
+                             const VEKAssocSeqPatParameters& assocParameters) {
+  VEKAKernelSettings settings;
+  settings.minSupport = assocParameters.getMinSupport();
+  settings.minConfidence = assocParameters.getMinConfidence();
+  settings.maxRuleSize = assocParameters.getMaxRuleSize();
+  settings.taxonomyPresent = assocParameters.taxonomyPresent();
+  settings.nameMappingsPresent = assocParameters.nameMappingsPresent();
+  settings.itemConstraints = assocParameters.getItemConstraints();
+  settings.options = assocParameters.getOptions();
+  return vekAReadKernelSettings(parameters, options, settings);
 }
 
 short vekAReadKernelSettings(VEKAKernelParameters& parameters, VEKAKernelOptions& options,

@@ -5,9 +5,9 @@
 #pragma once
 
 #include <memory>
-#include <type_traits>
 
 class VEKAConstraintList;
+class VEKAssocSeqPatParameters;
 class VEKAItemBitmap;
 class VEKDItemConstraints;
 
@@ -151,20 +151,8 @@ short vekAReadKernelSettings(VEKAKernelParameters& parameters, VEKAKernelOptions
 
 //! vekAReadKernelSettings over association parameters: their minimum support and confidence,
 //! maximum rule size, taxonomy and name-mapping presence, item constraints and power options.
-template <class AssocParameters,
-          class = std::enable_if_t<!std::is_same<std::decay_t<AssocParameters>, VEKAKernelSettings>::value>>
 short vekAReadKernelSettings(VEKAKernelParameters& parameters, VEKAKernelOptions& options,
-                             AssocParameters& assocParameters) {
-  VEKAKernelSettings settings;
-  settings.minSupport = assocParameters.getMinSupport();
-  settings.minConfidence = assocParameters.getMinConfidence();
-  settings.maxRuleSize = assocParameters.getMaxRuleSize();
-  settings.taxonomyPresent = assocParameters.taxonomyPresent();
-  settings.nameMappingsPresent = assocParameters.nameMappingsPresent();
-  settings.itemConstraints = assocParameters.getItemConstraints();
-  settings.options = assocParameters.getOptions();
-  return vekAReadKernelSettings(parameters, options, settings);
-}
+                             const VEKAssocSeqPatParameters& assocParameters);
 
 //! Splits text in place at blanks, tabs and newlines: argv becomes a new array (delete[]; the
 //! words stay inside text) whose entry 0 is null, entries 1.. the words, then a null. Returns the

@@ -14,6 +14,7 @@
 #include "db/records/taxonomy.h"
 #include "kernels/assoc/item_hash.h"
 #include "kernels/assoc/kernel_utils.h"
+#include "params/assoc_parameters.h"
 
 namespace {
 
@@ -85,6 +86,11 @@ void VEKATaxonomy::addParent(long parent, long child) {
   }
   ++c.parentCount;
   ++entries[parent]->childCount;
+}
+
+void VEKATaxonomy::build(VEKAItemHash& hash, long itemLevel, short& status,
+                         const VEKAssocSeqPatParameters& parameters) {
+  build(hash, itemLevel, status, parameters.getTaxonomyPaths());
 }
 
 void VEKATaxonomy::build(VEKAItemHash& hash, long itemLevel, short& status,

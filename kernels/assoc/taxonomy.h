@@ -12,6 +12,7 @@
 class VEKAItemHash;
 class VEKAItemBitmap;
 class VEKDTaxonomyPath;
+class VEKAssocSeqPatParameters;
 
 //! The links of one item that takes part in the taxonomy.
 struct VEKATaxonomyEntry {
@@ -49,10 +50,7 @@ public:
   void build(VEKAItemHash& hash, long itemLevel, short& status,
              const VEKArray<VEKDTaxonomyPath*>* paths);
   //! build over the taxonomy paths of association parameters.
-  template <class AssocParameters>
-  void build(VEKAItemHash& hash, long itemLevel, short& status, AssocParameters& parameters) {
-    build(hash, itemLevel, status, parameters.getTaxonomyPaths());
-  }
+  void build(VEKAItemHash& hash, long itemLevel, short& status, const VEKAssocSeqPatParameters& parameters);
   //! Records parent as a parent of child (once; a self link is ignored).
   void addParent(long parent, long child);
   //! True when y is reachable from x by parent links.

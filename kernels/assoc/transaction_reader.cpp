@@ -16,6 +16,7 @@
 #include "db/records/taxonomy.h"
 #include "kernels/assoc/kernel_settings.h"
 #include "kernels/assoc/kernel_utils.h"
+#include "params/assoc_parameters.h"
 
 namespace {
 
@@ -44,6 +45,16 @@ int32_t dataItemLevel(const VEKArray<VEKDTaxonomyPath*>* paths) {
 }
 
 } // namespace
+
+VEKATrainingData vekATrainingData(const VEKAssocSeqPatParameters& parameters) {
+  VEKATrainingData data;
+  data.cursor = parameters.getDataCursor();
+  data.transactionIdField = parameters.getTransactionIdField();
+  data.itemIdField = parameters.getItemIdField();
+  data.taxonomyPaths = parameters.getTaxonomyPaths();
+  data.taxonomyPresent = parameters.taxonomyPresent();
+  return data;
+}
 
 // ---- reader --------------------------------------------------------------------------------------
 

@@ -18,6 +18,7 @@ class VEKCategoricalField;
 class VEKDataSourceInput;
 class VEKDTaxonomyPath;
 class VEKAItemBitmap;
+class VEKAssocSeqPatParameters;
 
 //! What the reader takes from the association parameters: the training data's record source with
 //! the names of its transaction-id and item fields, and the taxonomy paths.
@@ -34,6 +35,10 @@ struct VEKATrainingData {
   int taxonomyPresent = 0;
 };
 
+//! The training data of association parameters: their ordered cursor, the transaction-id and item
+//! fields and the taxonomy paths.
+VEKATrainingData vekATrainingData(const VEKAssocSeqPatParameters& parameters);
+
 class VEKATransactionReader {
 public:
   //! The reader of a run. With taxonomy: one pass enters the items of the data into the hash, then
@@ -42,6 +47,12 @@ public:
   VEKATransactionReader(short& status, const VEKATrainingData& data, int taxonomyRequested, long demoLimit,
                         long dateFormat, const char* workDirectory, long cacheRequest,
                         const char* externalDataPath);
+  //! The reader over the training data of association parameters.
+  VEKATransactionReader(short& status, const VEKAssocSeqPatParameters& parameters, int taxonomyRequested,
+                        long demoLimit, long dateFormat, const char* workDirectory, long cacheRequest,
+                        const char* externalDataPath)
+      : VEKATransactionReader(status, vekATrainingData(parameters), taxonomyRequested, demoLimit, dateFormat,
+                              workDirectory, cacheRequest, externalDataPath) {}
   //! Deletes hash and taxonomy and the files whose names it reserved.
   ~VEKATransactionReader();
   VEKATransactionReader(const VEKATransactionReader&) = delete;
@@ -122,6 +133,12 @@ public:
   VEKATransactionCache(short& status, const VEKATrainingData& data, VEKATransactionReader& reader,
                        const VEKAFlatTaxonomy* replacement, long marksLength, const VEKAItemBitmap* filter,
                        long unused, unsigned char customerMode);
+  //! A pass over the training data of association parameters.
+  VEKATransactionCache(short& status, const VEKAssocSeqPatParameters& parameters, VEKATransactionReader& reader,
+                       const VEKAFlatTaxonomy* replacement, long marksLength, const VEKAItemBitmap* filter,
+                       long unused, unsigned char customerMode)
+      : VEKATransactionCache(status, vekATrainingData(parameters), reader, replacement, marksLength, filter,
+                             unused, customerMode) {}
   virtual ~VEKATransactionCache() = default;
   VEKATransactionCache(const VEKATransactionCache&) = delete;
   VEKATransactionCache& operator=(const VEKATransactionCache&) = delete;

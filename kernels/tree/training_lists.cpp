@@ -45,7 +45,7 @@ void vekTreeAddUnknownClassLabel(const char* text, VEKDClassificationResult* res
 }
 
 short vekTreeCheckMissingValues(float* values, int32_t count, int check, const VEKDTreeFeatureArray& features,
-                                int32_t* validFlags, const VEKArray<VEKField*>& fields, VEKDTreeGlobal& tree,
+                                char* validFlags, const VEKArray<VEKField*>& fields, VEKDTreeGlobal& tree,
                                 const TreeKernelState& kernel) {
   if (!check)
     return 0;
@@ -94,7 +94,7 @@ short vekTreeCheckMissingValues(float* values, int32_t count, int check, const V
     if (!categoricalKind(kind)) {
       values[i] = static_cast<float>(number);
       if (validFlags)
-        validFlags[i] = valid;
+        validFlags[i] = static_cast<char>(valid);
       continue;
     }
     vekRemoveTrailingBlanks(&text[0]);
@@ -109,7 +109,7 @@ short vekTreeCheckMissingValues(float* values, int32_t count, int check, const V
     }
     values[i] = valid ? static_cast<float>(index) : 0.0f;
     if (validFlags)
-      validFlags[i] = valid;
+      validFlags[i] = static_cast<char>(valid);
   }
   return 0;
 }

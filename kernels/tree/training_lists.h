@@ -31,7 +31,7 @@ float vekTreeSampleDraw();
 //! read and for the class always; elsewhere they are invalid (unless the unknown-category flag
 //! accepts them), and an unknown class value of a test run becomes a label of the test result.
 short vekTreeCheckMissingValues(float* values, int32_t count, int check, const VEKDTreeFeatureArray& features,
-                                int32_t* validFlags, const VEKArray<VEKField*>& fields, VEKDTreeGlobal& tree,
+                                char* validFlags, const VEKArray<VEKField*>& fields, VEKDTreeGlobal& tree,
                                 const TreeKernelState& kernel);
 
 //! Adds text as a label of result unless the result already counts predictions for it.

@@ -1,11 +1,16 @@
 // The tree kernel's entry points; see tree_entry.h.
 #include "kernels/tree/tree_entry.h"
 
+#include <cstdlib>
+#include <memory>
 #include <string>
 
 #include "common/mem_data.h"
+#include "kernels/tree/sprint_classifier.h"
 #include "kernels/tree/tree_progress.h"
+#include "params/tree_classif_parameters.h"
 #include "results/model/headed_model.h"
+#include "results/model/lang_context.h"
 
 namespace {
 
@@ -45,7 +50,178 @@ size_t findTreeModelStart(const std::u16string& text) {
   return std::u16string::npos;
 }
 
+// One build or test run: the global, the view of the parameters it reads them through, and the
+// classifier. Handing the classifier to the result hands the global with it: the classifier's
+// nodes report to the global until they are deleted, which is when the result goes.
+struct TreeRun {
+  explicit TreeRun(VEKTreeClassifParameters& parameters)
+      : global(std::make_unique<TreeKernelGlobal>()), view(parameters) {
+    global->parameters = &view;
+  }
+  std::unique_ptr<TreeKernelGlobal> global;
+  VEKDTreeParameterAdapter<VEKTreeClassifParameters> view;
+  std::unique_ptr<SPRINTClassifier> classifier;
+
+  // Runs step while the status is not negative, after its trace line.
+  template <class Step>
+  void step(short& rc, const char* trace, Step&& run) {
+    if (rc < 0)
+      return;
+    vekTreeTrace(trace);
+    rc = run();
+  }
+
+  // The classifier, its global and the rates go to the result; then the headed model of the
+  // result, or null with a negative status.
+  VEKHeadedModel* handOver(short& rc, VEKTreeClassifParameters& parameters, VEKCallType callType) {
+    VEKDClassificationResult* result = parameters.getResult();
+    if (!result) {
+      rc = -2;
+      return nullptr;
+    }
+    vekTreeTrace("setTreeClassifier called");
+    result->setClassFieldName(parameters.getClassField());
+    result->setErrorRate(global->errorRate);
+    result->setCostRate(global->costRate);
+    global->parameters = nullptr;
+    global->dataInput = nullptr;
+    classifier->ownGlobal = std::move(global);
+    result->setClassifier(std::move(classifier));
+    vekTreeTrace("VEKHeadedModel ctor called");
+    UErrorCode error = U_ZERO_ERROR;
+    const char* converter = ucnv_getName(&VEKString::getDefaultConverter(), &error);
+    auto* model = new VEKHeadedModel(rc, callType, VEKString(result->getName() ? result->getName() : ""),
+                                     VEKString::getDefaultLocale(), VEKString(U_SUCCESS(error) ? converter : ""),
+                                     result);
+    if (rc < 0) {
+      delete model;
+      return nullptr;
+    }
+    return model;
+  }
+};
+
+short runTest(VEKTreeClassifParameters* parameters, VEKHeadedModel*& testModel, VEKCallType callType,
+              VEKHeadedModel* input, bool validation) {
+  testModel = nullptr;
+  vekTreeTrace("vekTreeClassTest begin");
+  if (!parameters || !input) {
+    vekTreeTrace("vekTreeClassTest end");
+    return -2;
+  }
+  TreeRun run(*parameters);
+  // A test inside a build classifies the validation data, not the training data again.
+  run.global->validation = validation ? 1 : 0;
+  short rc = 0;
+  run.step(rc, "modelingInit(pTreeSettings, GlobalObj) called", [&] { return modelingInit(*parameters, *run.global); });
+  if (rc >= 0)
+    run.classifier = std::make_unique<SPRINTClassifier>(rc, run.global.get());
+  if (rc >= 0)
+    run.classifier->errorWeights = parameters->getErrorWeightVmp();
+  run.step(rc, "classifier->initialize() called", [&] { return run.classifier->initialize(); });
+  VEKDMemData text;
+  UConverter* converter = nullptr;
+  run.step(rc, "getPMMLUTF16BEInBuffer called", [&] {
+    short got = input->getPMMLUTF16BEInBuffer(text);
+    converter = input->getConverter();
+    return got < 0 ? got : converter ? got : short(-2);
+  });
+  VEKDOMDocument document;
+  run.step(rc, "parseDocument called", [&] {
+    VEKLangContext context;
+    context.converter = converter;
+    context.isUTF16BE = 1;
+    return VEKDOMDocument::parseDocument(text, 0, &context, document);
+  });
+  run.step(rc, "readTreeXML called", [&] {
+    int hasScoreDistributions = 1;
+    return run.classifier->readTreeXML(document, hasScoreDistributions, 0);
+  });
+  if (rc >= 0)
+    run.classifier->normalizeCostMatrix();
+  run.step(rc, "prepareTree4Classify called", [&] { return run.classifier->prepareTree4Classify(); });
+  if (rc >= 0) {
+    run.classifier->checkDistributionSize(run.global->distributions, run.global->distributionSizeThreshold);
+    rc = run.classifier->computeDistributions();
+  }
+  run.step(rc, "classifyData called", [&] { return run.classifier->classifyData(1); });
+  // The validation run of a build fills the build's result, whose fields the build has handed over
+  // already (the same fields: the validation data have the training data's columns).
+  if (!validation)
+    run.step(rc, "initializeResult called", [&] { return run.classifier->initializeResult(); });
+  if (rc >= 0)
+    testModel = run.handOver(rc, *parameters, callType);
+  vekTreeTrace("vekTreeClassTest end");
+  return rc;
+}
+
 } // namespace
+
+short modelingInit(VEKTreeClassifParameters& parameters, TreeKernelGlobal& global) {
+  if (vekTreeStatusAnswer(VEKMsg::writeStatus(0, 0, 0.0, 0, 0.0, 0)) < 0)
+    return -2;
+  global.costRate = parameters.getCostRate();
+  if (std::getenv("VEK_TREE_SKIP_CATEG_KEY_FIELDS"))
+    global.skipCategoricalKeyFields = 1;
+  applyParameterDefaults(parameters, global);
+  const char* options = parameters.getOptions();
+  short rc = parsePowerOptions(VEKString(options ? options : ""), global);
+  if (rc >= 0)
+    rc = checkModeLetters(global);
+  return rc;
+}
+
+short vekTreeClassBuild(VEKTreeClassifParameters* parameters, VEKHeadedModel*& model, VEKCallType callType) {
+  model = nullptr;
+  vekTreeTrace("vekTreeClassBuild begin");
+  if (!parameters) {
+    vekTreeTrace("vekTreeClassBuild end");
+    return -2;
+  }
+  TreeRun run(*parameters);
+  const bool test = parameters->getValidationDataSourceInput() != nullptr;
+  short rc = 0;
+  run.step(rc, "modelingInit called", [&] { return modelingInit(*parameters, *run.global); });
+  if (rc >= 0)
+    run.classifier = std::make_unique<SPRINTClassifier>(rc, run.global.get());
+  if (rc >= 0)
+    run.classifier->errorWeights = parameters->getErrorWeightVmp();
+  run.step(rc, "initialize called", [&] { return run.classifier->initialize(); });
+  run.step(rc, "build called", [&] { return run.classifier->build(); });
+  run.step(rc, "pruneTree called", [&] { return run.classifier->pruneTree(); });
+  if (rc >= 0) {
+    run.classifier->checkDistributionSize(run.global->distributions, run.global->distributionSizeThreshold);
+    rc = run.classifier->computeDistributions();
+  }
+  run.step(rc, "classifyData called", [&] { return run.classifier->classifyData(0); });
+  run.step(rc, "initializeResult called", [&] { return run.classifier->initializeResult(); });
+  if (rc >= 0)
+    model = run.handOver(rc, *parameters, callType);
+  if (rc >= 0 && test) {
+    vekTreeTrace("vekTreeClassTest called");
+    VEKHeadedModel* testModel = nullptr;
+    rc = runTest(parameters, testModel, callType, model, true);
+    if (rc < 0) {
+      delete model;
+      model = nullptr;
+    } else {
+      vekTreeTrace("vekTreeClassCombineTrainingAndTest called");
+      rc = vekTreeClassCombineTrainingAndTest(testModel, model);
+      if (rc < 0) {
+        delete model;
+        model = nullptr;
+      }
+    }
+    delete testModel;
+  }
+  vekTreeTrace("vekTreeClassBuild end");
+  return rc;
+}
+
+short vekTreeClassTest(VEKTreeClassifParameters* parameters, VEKHeadedModel*& testModel, VEKCallType callType,
+                       VEKHeadedModel* input) {
+  return runTest(parameters, testModel, callType, input, false);
+}
 
 short vekTreeClassCombineTrainingAndTest(VEKHeadedModel* test, VEKHeadedModel*& training) {
   vekTreeTrace("vekTreeClassCombineTrainingAndTest begin");

@@ -75,7 +75,7 @@ double optionLocaleReal(const VEKString& word) {
 }
 
 // The class whose confidence alone is reported.
-void setConfidenceClass(TreeKernelState& s, const VEKString& label) {
+void setConfidenceClass(TreeKernelGlobal& s, const VEKString& label) {
   s.confidenceClassLabel = label;
   s.confidenceClassLabel.stripTrailingBlanks();
   s.confidenceClassFlag = 1;
@@ -85,48 +85,48 @@ void setConfidenceClass(TreeKernelState& s, const VEKString& label) {
 struct PowerOption {
   const char* name;
   bool takesValue;
-  void (*apply)(TreeKernelState& s, const VEKString& value);
+  void (*apply)(TreeKernelGlobal& s, const VEKString& value);
 };
 
 const PowerOption powerOptions[] = {
-    {"-space", true, [](TreeKernelState& s, const VEKString& v) { s.spaceDirectory = v; }},
-    {"-pruning", true, [](TreeKernelState& s, const VEKString& v) { s.pruningLetter = v.c_str()[0]; }},
+    {"-space", true, [](TreeKernelGlobal& s, const VEKString& v) { s.spaceDirectory = v; }},
+    {"-pruning", true, [](TreeKernelGlobal& s, const VEKString& v) { s.pruningLetter = v.c_str()[0]; }},
     {"-buf", true,
-     [](TreeKernelState& s, const VEKString& v) {
+     [](TreeKernelGlobal& s, const VEKString& v) {
        // MiB to bytes; the limit is a 32-bit number, so what does not fit is held at its bounds.
        const int64_t bytes = int64_t(optionInteger(v)) * (int64_t(1) << 20);
        s.memoryLimit = static_cast<int32_t>(bytes > INT32_MAX ? INT32_MAX : bytes < INT32_MIN ? INT32_MIN : bytes);
      }},
     {"-memChkRelax", true,
-     [](TreeKernelState& s, const VEKString& v) { s.memoryCheckRelaxation = static_cast<float>(optionReal(v)); }},
-    {"-list", true, [](TreeKernelState& s, const VEKString& v) { s.listOption = optionInteger(v); }},
-    {"-scale", false, [](TreeKernelState& s, const VEKString&) { s.scaleFlag = 1; }},
-    {"-growthSize", true, [](TreeKernelState& s, const VEKString& v) { s.growthSize = optionInteger(v); }},
-    {"-pruneSize", true, [](TreeKernelState& s, const VEKString& v) { s.pruneSize = optionInteger(v); }},
-    {"-growthDepth", true, [](TreeKernelState& s, const VEKString& v) { s.growthDepth = optionInteger(v); }},
-    {"-pruneDepth", true, [](TreeKernelState& s, const VEKString& v) { s.pruneDepth = optionInteger(v); }},
+     [](TreeKernelGlobal& s, const VEKString& v) { s.memoryCheckRelaxation = static_cast<float>(optionReal(v)); }},
+    {"-list", true, [](TreeKernelGlobal& s, const VEKString& v) { s.listOption = optionInteger(v); }},
+    {"-scale", false, [](TreeKernelGlobal& s, const VEKString&) { s.scaleFlag = 1; }},
+    {"-growthSize", true, [](TreeKernelGlobal& s, const VEKString& v) { s.growthSize = optionInteger(v); }},
+    {"-pruneSize", true, [](TreeKernelGlobal& s, const VEKString& v) { s.pruneSize = optionInteger(v); }},
+    {"-growthDepth", true, [](TreeKernelGlobal& s, const VEKString& v) { s.growthDepth = optionInteger(v); }},
+    {"-pruneDepth", true, [](TreeKernelGlobal& s, const VEKString& v) { s.pruneDepth = optionInteger(v); }},
     {"-growthPurity", true,
-     [](TreeKernelState& s, const VEKString& v) { s.growthPurity = static_cast<float>(optionReal(v) * 0.01); }},
+     [](TreeKernelGlobal& s, const VEKString& v) { s.growthPurity = static_cast<float>(optionReal(v) * 0.01); }},
     {"-acc", true,
-     [](TreeKernelState& s, const VEKString& v) { s.accuracy = static_cast<float>(optionReal(v) * 0.01); }},
-    {"-mdl", false, [](TreeKernelState& s, const VEKString&) { s.costBasedPruning = 1; }},
-    {"-S", false, [](TreeKernelState& s, const VEKString&) { s.sampling = 1; }},
-    {"-sub", true, [](TreeKernelState& s, const VEKString& v) { s.subsetLetter = v.c_str()[0]; }},
-    {"-i", true, [](TreeKernelState& s, const VEKString& v) { s.measureLetter = v.c_str()[0]; }},
-    {"-onDisk", false, [](TreeKernelState& s, const VEKString&) { s.listsOnDisk = 1; }},
-    {"-multiple", false, [](TreeKernelState& s, const VEKString&) { s.multiple = 1; }},
-    {"-unified", false, [](TreeKernelState& s, const VEKString&) { s.unified = 1; }},
-    {"-depthFirst", false, [](TreeKernelState& s, const VEKString&) { s.depthFirst = 1; }},
-    {"-numGainCharts", true, [](TreeKernelState& s, const VEKString& v) { s.gainCharts = optionInteger(v); }},
-    {"-pruningWeighting", true, [](TreeKernelState& s, const VEKString& v) { s.pruningWeighting = optionReal(v); }},
+     [](TreeKernelGlobal& s, const VEKString& v) { s.accuracy = static_cast<float>(optionReal(v) * 0.01); }},
+    {"-mdl", false, [](TreeKernelGlobal& s, const VEKString&) { s.costBasedPruning = 1; }},
+    {"-S", false, [](TreeKernelGlobal& s, const VEKString&) { s.sampling = 1; }},
+    {"-sub", true, [](TreeKernelGlobal& s, const VEKString& v) { s.subsetLetter = v.c_str()[0]; }},
+    {"-i", true, [](TreeKernelGlobal& s, const VEKString& v) { s.measureLetter = v.c_str()[0]; }},
+    {"-onDisk", false, [](TreeKernelGlobal& s, const VEKString&) { s.listsOnDisk = 1; }},
+    {"-multiple", false, [](TreeKernelGlobal& s, const VEKString&) { s.multiple = 1; }},
+    {"-unified", false, [](TreeKernelGlobal& s, const VEKString&) { s.unified = 1; }},
+    {"-depthFirst", false, [](TreeKernelGlobal& s, const VEKString&) { s.depthFirst = 1; }},
+    {"-numGainCharts", true, [](TreeKernelGlobal& s, const VEKString& v) { s.gainCharts = optionInteger(v); }},
+    {"-pruningWeighting", true, [](TreeKernelGlobal& s, const VEKString& v) { s.pruningWeighting = optionReal(v); }},
     {"-sampleFraction", true,
-     [](TreeKernelState& s, const VEKString& v) { s.sampleFraction = static_cast<float>(optionReal(v)); }},
-    {"-pruneFactor", true, [](TreeKernelState& s, const VEKString& v) { s.pruneFactor = optionLocaleReal(v); }},
+     [](TreeKernelGlobal& s, const VEKString& v) { s.sampleFraction = static_cast<float>(optionReal(v)); }},
+    {"-pruneFactor", true, [](TreeKernelGlobal& s, const VEKString& v) { s.pruneFactor = optionLocaleReal(v); }},
     {"-confidenceOnlyforClass", true, setConfidenceClass},
     {"-gains", true, setConfidenceClass},
     {"-distrSizeThreshold", true,
-     [](TreeKernelState& s, const VEKString& v) { s.distributionSizeThreshold = optionInteger(v); }},
-    {"-par", true, [](TreeKernelState&, const VEKString&) {}},
+     [](TreeKernelGlobal& s, const VEKString& v) { s.distributionSizeThreshold = optionInteger(v); }},
+    {"-par", true, [](TreeKernelGlobal&, const VEKString&) {}},
 };
 
 // A letter as the one-character text of a message.
@@ -229,7 +229,7 @@ VEKString powerOptionWord(const VEKString& text, unsigned n, int& more) {
   return words[n - 1];
 }
 
-short parsePowerOptions(const VEKString& options, TreeKernelState& state) {
+short parsePowerOptions(const VEKString& options, TreeKernelGlobal& state) {
   const std::vector<VEKString> words = powerOptionWords(options);
   for (size_t i = 0; i < words.size(); ++i) {
     for (const PowerOption& option : powerOptions) {
@@ -247,7 +247,7 @@ short parsePowerOptions(const VEKString& options, TreeKernelState& state) {
   return 0;
 }
 
-short checkModeLetters(TreeKernelState& state, bool settingsPending) {
+short checkModeLetters(TreeKernelGlobal& state) {
   switch (state.pruningLetter) {
   case 'B': state.pruningMode = 2; break;
   case 'M': state.pruningMode = 1; break;
@@ -273,7 +273,7 @@ short checkModeLetters(TreeKernelState& state, bool settingsPending) {
     VEKMsg::exception(-2, VEK_COMP_KERNEL, 8415, letterText(state.subsetLetter).c_str());
     return -2;
   }
-  if (settingsPending)
+  if (state.settingsPending)
     state.costBasedPruning = 1;
   return 0;
 }

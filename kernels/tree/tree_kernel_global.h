@@ -1,8 +1,9 @@
 // The tree-growing kernel's own settings and running state (TreeKernelState): the memory limit and
 // the memory in use that every kernel structure charges, the growth and pruning parameters, the
 // switches of the power options, and the pool of record blocks that memory attribute lists are served
-// from. The kernel global of a run joins this state to the model's shared tree settings.
-// parsePowerOptions reads the power options text; checkModeLetters turns its letters into modes.
+// from. TreeKernelGlobal, the global of a build or test run, joins this state to the tree settings
+// the model classes share. parsePowerOptions reads the power options text; checkModeLetters turns
+// its letters into modes.
 #pragma once
 
 #include <cstdint>
@@ -10,6 +11,7 @@
 
 #include "common/string.h"
 #include "kernels/tree/list_record.h"
+#include "kernels/tree/tree_global.h"
 
 //! Phases of a build as the kernel state records them.
 enum TreeBuildState : int32_t {
@@ -172,8 +174,6 @@ public:
   int32_t unified = 0;
   //! "-depthFirst".
   int32_t depthFirst = 0;
-  //! Directory of temporary attribute-list files ("-space"; empty: the temporary directory).
-  VEKString spaceDirectory;
 
 private:
   // A run of pooled records; origin is the allocation it belongs to, so that only pieces of one
@@ -189,6 +189,16 @@ private:
   std::vector<RecordBlock> allBlocks;
 };
 
+//! The global of one build or test run: the tree settings the model classes share, and the
+//! kernel's own state. The kernel's structures charge their memory to it.
+class TreeKernelGlobal : public VEKDTreeGlobal, public TreeKernelState {
+public:
+  TreeKernelGlobal() = default;
+  //! Frees the record blocks, then the shared part deletes the field list, the cost matrices and
+  //! the test result.
+  ~TreeKernelGlobal() override = default;
+};
+
 //! The n-th word (from 1) of a power options text: blank-separated words, except that the text from
 //! a double quote to the next one (or the end) is one word without its quotes. Beyond the last
 //! word: the empty text and more = 0 (more is left alone otherwise).
@@ -196,18 +206,18 @@ VEKString powerOptionWord(const VEKString& text, unsigned n, int& more);
 
 //! Reads the power options text into the state: options are matched exactly, an option's value is
 //! the next word (empty when missing), unknown words are skipped. Returns 0.
-short parsePowerOptions(const VEKString& options, TreeKernelState& state);
+short parsePowerOptions(const VEKString& options, TreeKernelGlobal& global);
 
 //! Turns the pruning, measure and subset letters into modes, in that order; the first bad letter
 //! raises 8413, 8414 or 8415 with the letter and gives -2. A good subset letter while the
 //! classifier's settings are pending also switches the cost-based pruning on. 0 or -2.
-short checkModeLetters(TreeKernelState& state, bool settingsPending);
+short checkModeLetters(TreeKernelGlobal& global);
 
 //! Takes the space directory (empty), the memory limit (128 MiB), and, where the tree parameters
 //! give them (non-zero), the growth depth, purity (percent) and size. Returns 0. Parameters is any
 //! object with the tree parameters' getters.
 template <class Parameters>
-short applyParameterDefaults(const Parameters& parameters, TreeKernelState& state) {
+short applyParameterDefaults(const Parameters& parameters, TreeKernelGlobal& state) {
   state.spaceDirectory = VEKString();
   state.memoryLimit = TreeKernelState::defaultMemoryLimit;
   if (parameters.getMaxTreeDepth() != 0)

@@ -99,7 +99,7 @@ TEST_F(TrainingListsTest, MissingNumbersFollowTheEnvironmentSwitches) {
   ASSERT_TRUE(tree->dataInput->getNextRecord());
   ASSERT_TRUE(tree->dataInput->getNextRecord());
   float values[3] = {9, 9, 9};
-  int32_t valid[3] = {9, 9, 9};
+  char valid[3] = {9, 9, 9};
   kernel.buildState = TREE_BUILD_PRUNED;
   EXPECT_EQ(vekTreeCheckMissingValues(values, 3, 1, *model->features, valid, *tree->fieldList, *tree, kernel), 0);
   EXPECT_EQ(values[0], 0.0f);
@@ -123,7 +123,7 @@ TEST_F(TrainingListsTest, UnknownCategoriesOutsideTheBuildAreLookedUpOnly) {
   // The first two records make the categories; the third is then read as in a test run.
   ASSERT_EQ(tree->dataInput->open(), 0);
   float values[3];
-  int32_t valid[3];
+  char valid[3];
   for (int i = 0; i < 2; ++i) {
     ASSERT_TRUE(tree->dataInput->getNextRecord());
     ASSERT_EQ(vekTreeCheckMissingValues(values, 3, 1, *model->features, valid, *tree->fieldList, *tree, kernel), 0);

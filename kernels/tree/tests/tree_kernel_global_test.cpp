@@ -49,71 +49,71 @@ TEST(PowerOptionWord, BlankSeparatedAndQuotedWords) {
 TEST(PowerOptions, EachOptionSetsItsMember) {
   struct Case {
     const char* options;
-    std::function<void(const TreeKernelState&)> check;
+    std::function<void(const TreeKernelGlobal&)> check;
   };
   const Case cases[] = {
-      {"-buf 64", [](const TreeKernelState& s) { EXPECT_EQ(s.memoryLimit, 67108864); }},
-      {"-buf", [](const TreeKernelState& s) { EXPECT_EQ(s.memoryLimit, 0); }},
-      {"-buf 4096", [](const TreeKernelState& s) { EXPECT_EQ(s.memoryLimit, INT32_MAX); }},
-      {"-buf 12abc", [](const TreeKernelState& s) { EXPECT_EQ(s.memoryLimit, 12 << 20); }},
-      {"-growthPurity 95", [](const TreeKernelState& s) { EXPECT_EQ(s.growthPurity, 0.95f); }},
+      {"-buf 64", [](const TreeKernelGlobal& s) { EXPECT_EQ(s.memoryLimit, 67108864); }},
+      {"-buf", [](const TreeKernelGlobal& s) { EXPECT_EQ(s.memoryLimit, 0); }},
+      {"-buf 4096", [](const TreeKernelGlobal& s) { EXPECT_EQ(s.memoryLimit, INT32_MAX); }},
+      {"-buf 12abc", [](const TreeKernelGlobal& s) { EXPECT_EQ(s.memoryLimit, 12 << 20); }},
+      {"-growthPurity 95", [](const TreeKernelGlobal& s) { EXPECT_EQ(s.growthPurity, 0.95f); }},
       {"-acc 80 -memChkRelax 1.5 -sampleFraction 0.25",
-       [](const TreeKernelState& s) {
+       [](const TreeKernelGlobal& s) {
          EXPECT_EQ(s.accuracy, 0.8f);
          EXPECT_EQ(s.memoryCheckRelaxation, 1.5f);
          EXPECT_EQ(s.sampleFraction, 0.25f);
        }},
       {"-list 7 -onDisk",
-       [](const TreeKernelState& s) {
+       [](const TreeKernelGlobal& s) {
          EXPECT_EQ(s.listOption, 7);
          EXPECT_EQ(s.listsOnDisk, 1);
        }},
       {"-list -onDisk", // "-onDisk" is the value of "-list"
-       [](const TreeKernelState& s) {
+       [](const TreeKernelGlobal& s) {
          EXPECT_EQ(s.listOption, 0);
          EXPECT_EQ(s.listsOnDisk, 0);
        }},
       {"-confidenceOnlyforClass \"very good  \" -S",
-       [](const TreeKernelState& s) {
+       [](const TreeKernelGlobal& s) {
          EXPECT_STREQ(s.confidenceClassLabel.c_str(), "very good");
          EXPECT_EQ(s.confidenceClassFlag, 1);
          EXPECT_EQ(s.sampling, 1);
        }},
-      {"-gains yes", [](const TreeKernelState& s) { EXPECT_STREQ(s.confidenceClassLabel.c_str(), "yes"); }},
+      {"-gains yes", [](const TreeKernelGlobal& s) { EXPECT_STREQ(s.confidenceClassLabel.c_str(), "yes"); }},
       {"-growthSize 3 -pruneSize 4 -growthDepth 6 -pruneDepth 5",
-       [](const TreeKernelState& s) {
+       [](const TreeKernelGlobal& s) {
          EXPECT_EQ(s.growthSize, 3);
          EXPECT_EQ(s.pruneSize, 4);
          EXPECT_EQ(s.growthDepth, 6);
          EXPECT_EQ(s.pruneDepth, 5);
        }},
       {"-pruning Mx -i t -sub e",
-       [](const TreeKernelState& s) {
+       [](const TreeKernelGlobal& s) {
          EXPECT_EQ(s.pruningLetter, 'M');
          EXPECT_EQ(s.measureLetter, 't');
          EXPECT_EQ(s.subsetLetter, 'e');
        }},
       {"-space \"/tmp/a b\" -pruneFactor 0.5 -pruningWeighting 2",
-       [](const TreeKernelState& s) {
+       [](const TreeKernelGlobal& s) {
          EXPECT_STREQ(s.spaceDirectory.c_str(), "/tmp/a b");
          EXPECT_EQ(s.pruneFactor, 0.5);
          EXPECT_EQ(s.pruningWeighting, 2.0);
        }},
       {"-multiple -unified -depthFirst -scale -numGainCharts 3 -distrSizeThreshold 9",
-       [](const TreeKernelState& s) {
+       [](const TreeKernelGlobal& s) {
          EXPECT_EQ(s.multiple + s.unified + s.depthFirst + s.scaleFlag, 4);
          EXPECT_EQ(s.gainCharts, 3);
          EXPECT_EQ(s.distributionSizeThreshold, 9);
        }},
       {"-par -S -BUF 1 junk -S", // "-par" skips its value; names are case-sensitive
-       [](const TreeKernelState& s) {
+       [](const TreeKernelGlobal& s) {
          EXPECT_EQ(s.sampling, 1);
          EXPECT_EQ(s.memoryLimit, TreeKernelState::defaultMemoryLimit);
        }},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.options);
-    TreeKernelState state;
+    TreeKernelGlobal state;
     EXPECT_EQ(parsePowerOptions(VEKString(c.options), state), 0);
     c.check(state);
   }
@@ -143,10 +143,10 @@ TEST_F(TreeKernelMessageTest, ModeLettersGiveModesOrTheirMessage) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.options);
     VEKMsg::resetMessage();
-    TreeKernelState state;
+    TreeKernelGlobal state; // its settings are pending
     state.costBasedPruning = 0;
     parsePowerOptions(VEKString(c.options), state);
-    EXPECT_EQ(checkModeLetters(state, true), c.status);
+    EXPECT_EQ(checkModeLetters(state), c.status);
     if (c.message) {
       EXPECT_EQ(VEKMsg::getLastMessageNumber(), c.message);
       EXPECT_EQ(VEKMsg::getLastErrorType(), -2);
@@ -159,9 +159,10 @@ TEST_F(TreeKernelMessageTest, ModeLettersGiveModesOrTheirMessage) {
     EXPECT_EQ(state.subsetSearchMode, c.subset);
     EXPECT_EQ(state.costBasedPruning, 1); // switched on while the settings are pending
   }
-  TreeKernelState settled;
+  TreeKernelGlobal settled;
+  settled.settingsPending = 0;
   settled.costBasedPruning = 0;
-  EXPECT_EQ(checkModeLetters(settled, false), 0);
+  EXPECT_EQ(checkModeLetters(settled), 0);
   EXPECT_EQ(settled.costBasedPruning, 0);
 }
 
@@ -202,8 +203,8 @@ struct TreeLimits {
   long getMinNbRecordsPerNode() const { return minRecords; }
 };
 
-TEST(TreeKernelState, ParameterDefaultsTakeOnlyGivenLimits) {
-  TreeKernelState state;
+TEST(TreeKernelGlobal, ParameterDefaultsTakeOnlyGivenLimits) {
+  TreeKernelGlobal state;
   state.spaceDirectory = "/somewhere";
   state.memoryLimit = 5;
   EXPECT_EQ(applyParameterDefaults(TreeLimits{0, 0.0, 0}, state), 0);

@@ -33,6 +33,16 @@ std::string unpruned(std::string text) {
   return text;
 }
 
+// Loads a document into a result, writes it, loads what was written and writes that again.
+void roundTrip(const std::string& text, std::string& written, std::string& again) {
+  VEKDClassificationResult first;
+  ASSERT_GE(loadResult(text, first), 0);
+  ASSERT_EQ(resultXML(first, written), 0);
+  VEKDClassificationResult second;
+  ASSERT_GE(loadResult(written, second), 0);
+  ASSERT_EQ(resultXML(second, again), 0);
+}
+
 TEST_F(TreeResultTest, WrittenReadAndWrittenAgainIsTheSameDocument) {
   VEKDClassificationResult first;
   ASSERT_GE(loadResult(treeFixture("own_tree.xml"), first), 0);
@@ -40,13 +50,8 @@ TEST_F(TreeResultTest, WrittenReadAndWrittenAgainIsTheSameDocument) {
   EXPECT_STREQ(first.getName(), "buyers");
   EXPECT_STREQ(first.getClassFieldName(), "class");
   EXPECT_EQ(first.getCostRate(), 80.0);
-  std::string written;
-  ASSERT_EQ(resultXML(first, written), 0);
-
-  VEKDClassificationResult second;
-  ASSERT_GE(loadResult(written, second), 0);
-  std::string again;
-  ASSERT_EQ(resultXML(second, again), 0);
+  std::string written, again;
+  roundTrip(treeFixture("own_tree.xml"), written, again);
   EXPECT_EQ(again, withoutSupplementary(written));
 
   // What was written is the document read, but for the pruned subtree (a leaf now) and the
@@ -67,15 +72,8 @@ TEST_F(TreeResultTest, WrittenReadAndWrittenAgainIsTheSameDocument) {
 }
 
 TEST_F(TreeResultTest, OwnModelWithoutPrunedNodesRoundTripsWhole) {
-  std::string own = unpruned(treeFixture("own_tree.xml"));
-  VEKDClassificationResult result;
-  ASSERT_GE(loadResult(own, result), 0);
-  std::string written;
-  ASSERT_EQ(resultXML(result, written), 0);
-  VEKDClassificationResult again;
-  ASSERT_GE(loadResult(written, again), 0);
-  std::string twice;
-  ASSERT_EQ(resultXML(again, twice), 0);
+  std::string written, twice;
+  roundTrip(unpruned(treeFixture("own_tree.xml")), written, twice);
   EXPECT_EQ(twice, written);
   EXPECT_NE(written.find("<MiningField usageType=\"active\" name=\"colour\"/>"), std::string::npos);
 }

@@ -1,0 +1,121 @@
+// The attribute lists of a build and the level-wise growing loop; see list_classifier.h.
+#include "kernels/tree/list_classifier.h"
+
+#include <cstring>
+#include <string>
+
+#include "kernels/tree/feature.h"
+#include "kernels/tree/training_lists.h"
+#include "kernels/tree/tree_progress.h"
+
+ListClassifier::ListClassifier(short& status, TreeKernelGlobal* global) : BaseClassifier(status, global) {
+  const int32_t inputs = numberOfInputFeatures > 0 ? numberOfInputFeatures : 0;
+  evaluateFirst.reset(new char[inputs + 1]());
+  evaluateSecond.reset(new char[inputs + 1]);
+  std::memset(evaluateSecond.get(), 1, static_cast<size_t>(inputs) + 1);
+  splitMarks.reset(new char[inputs + 1]());
+}
+
+ListClassifier::~ListClassifier() { deleteLists(); }
+
+void ListClassifier::deleteLists() {
+  for (int32_t i = 0; attributeLists && i < listCount; ++i)
+    delete attributeLists[i];
+  delete[] attributeLists;
+  attributeLists = nullptr;
+  listCount = 0;
+}
+
+short ListClassifier::createLists(float sampleFraction) {
+  deleteLists();
+  TrainingListReader reader(*kernelGlobal, *kernelGlobal, *features);
+  return reader.createLists(sampleFraction, attributeLists, listCount);
+}
+
+short ListSplitClassifier::prepareLists() {
+  for (int32_t i = 0; i < numberOfClasses; ++i)
+    trainingRoot->classPresent[i] = 1;
+  return initializeLists();
+}
+
+void ListSplitClassifier::releaseTrainingData() {
+  if (trainingRoot)
+    releaseNodeData(trainingRoot);
+  deleteLists();
+}
+
+short ListSplitClassifier::growTree() {
+  TreeLevel level(nullptr, 20), next(nullptr, 20);
+  level.append(trainingRoot);
+  short rc = evaluateLevel(level);
+  if (rc >= 0 && trainingRoot->collectLevel(0, next) == -2)
+    rc = VEKMsg::exception(-2, VEK_COMP_KERNEL, 8420);
+  for (int32_t k = 0; rc >= 0;) {
+    rc = splitLevel(k, level);
+    if (rc == -2) {
+      VEKMsg::exception(-2, VEK_COMP_KERNEL, 8421);
+      break;
+    }
+    ++k;
+    if (vekTreeStatusAnswer(VEKMsg::updateStatusMessage(8632, std::to_string(k).c_str())) < 0) {
+      rc = -2;
+      break;
+    }
+    level.count = 0;
+    for (int32_t i = 0; i < next.size(); ++i)
+      level.append(next[i]);
+    next.count = 0;
+    kernelGlobal->checkMemory();
+    if (level.size() == 0) {
+      deleteLists();
+      return rc;
+    }
+    rc = evaluateLevel(level);
+    if (rc >= 0 && trainingRoot->collectLevel(k, next) == -2)
+      rc = VEKMsg::exception(-2, VEK_COMP_KERNEL, 8420);
+  }
+  return -2;
+}
+
+short ListSplitClassifier::evaluateLevel(TreeLevel& level) {
+  // Nodes not to be split are finished and leave the level; the others keep their order.
+  int32_t kept = 0;
+  for (int32_t i = 0; i < level.size(); ++i) {
+    TreeNode* node = level[i];
+    if (node->shouldSplit()) {
+      createEvaluator(node);
+      level[kept++] = node;
+    } else {
+      releaseNodeData(node);
+    }
+  }
+  level.count = kept;
+  if (kept == 0)
+    return 0;
+  for (const char* sweep : {evaluateFirst.get(), evaluateSecond.get()})
+    for (int32_t i = 0; i < numberOfInputFeatures; ++i)
+      if (sweep[i]) {
+        const short rc = evaluateAttribute(i, level);
+        if (rc < 0)
+          return rc;
+      }
+  for (int32_t i = 0; i < level.size(); ++i)
+    if (level[i]->evaluator)
+      level[i]->evaluator->freeTables();
+  return 0;
+}
+
+short ListSplitClassifier::evaluateAttribute(int32_t attribute, TreeLevel& level) {
+  const VEKDTreeFeature& feature = *(*features)[attribute];
+  if (kernelGlobal->skipCategoricalKeyFields == 1 && feature.type() == 1 &&
+      static_cast<const VEKDTreeCategFtr&>(feature).size() == kernelGlobal->recordCount)
+    return 0;
+  for (int32_t i = 0; i < level.size(); ++i)
+    if (level[i]->evaluator)
+      level[i]->evaluator->beginAttribute(feature);
+  const short rc = scanAttribute(feature, level);
+  for (int32_t i = 0; i < level.size(); ++i)
+    if (level[i]->evaluator)
+      level[i]->evaluator->endAttribute(feature);
+  return rc;
+}

@@ -1,0 +1,157 @@
+// Building and testing a tree on a table of a real database file through the tree parameters and the
+// input cursor: a 200-row table with three inputs and two classes grows a tree that classifies its
+// training rows without error and comes back as a headed TreeModel; validation data named by the
+// settings are classified and carried inside the training model as well-formed PMML; a cancel from
+// another connection ends the build with 8667 and no model; options whose list storage is not
+// offered end the build with 8429.
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "kernels/tree/tests/tree_model_support.h"
+#include "kernels/tree/tests/tree_run_support.h"
+#include "kernels/tree/tree_entry.h"
+#include "results/model/headed_model.h"
+
+namespace {
+
+using tree_run_test::BuyRow;
+
+// Class yes exactly for the young who do not like green; the third input, income, is noise.
+std::vector<BuyRow> buyers(int n, int shift) {
+  std::vector<BuyRow> rows;
+  const char* colours[] = {"red", "blue", "green"};
+  for (int i = 0; i < n; ++i) {
+    const int age = 20 + (i * 37 + shift) % 60;
+    const std::string colour = colours[(i * 7 + shift) % 3];
+    rows.push_back({std::to_string(age), colour, age < 40 && colour != "green" ? "yes" : "no"});
+  }
+  return rows;
+}
+
+// The settings of a build on BUY3 (the fixture's BUY with an income column), validation data in
+// VALID when validation is set.
+std::string settings(bool validation, const std::string& powerOptions = std::string()) {
+  std::string text = tree_run_test::buySettings(powerOptions, "BUY3");
+  auto insertAfter = [&](const std::string& at, const std::string& what) {
+    const size_t pos = text.find(at);
+    text.insert(pos + at.size(), what);
+  };
+  insertAfter("<Column name=\"COLOUR\" alias=\"colour\" sqlType=\"VARCHAR\"/>\n",
+              "   <Column name=\"INCOME\" alias=\"income\" sqlType=\"DOUBLE\"/>\n");
+  insertAfter("<MiningField name=\"colour\" type=\"categorical\"/>\n",
+              "    <MiningField name=\"income\" type=\"numerical\"/>\n");
+  if (validation) {
+    text.replace(text.find("trainData=\"train\""), 17, "trainData=\"train\" validData=\"valid\"");
+    std::string valid = text.substr(text.find("  <MiningData"), text.find("</MiningData>") + 14 - text.find("  <MiningData"));
+    valid.replace(valid.find("name=\"train\" tableName=\"BUY3\""), 29, "name=\"valid\" tableName=\"VALID\"");
+    insertAfter("</MiningData>\n", valid);
+  }
+  return text;
+}
+
+class TreeBuildTest : public tree_run_test::TreeRunTest {
+protected:
+  void SetUp() override {
+    TreeRunTest::SetUp();
+    if (HasFatalFailure())
+      return;
+    run("CREATE TABLE BUY3 (AGE DOUBLE, COLOUR VARCHAR(20), INCOME DOUBLE, CLASS VARCHAR(10))");
+    fill("BUY3", buyers(200, 0));
+  }
+  void fill(const std::string& table, const std::vector<BuyRow>& rows) {
+    std::string text = "INSERT INTO " + table + " VALUES ";
+    for (size_t i = 0; i < rows.size(); ++i)
+      text += (i ? ", (" : "(") + rows[i].age + ", '" + rows[i].colour + "', " + std::to_string(1000 + (i * 13) % 97) +
+              ", '" + rows[i].cls + "')";
+    run(text);
+  }
+  std::unique_ptr<VEKTreeClassifParameters> makeParameters(const std::string& text) {
+    short rc = 0;
+    auto p = std::make_unique<VEKTreeClassifParameters>(rc, text.c_str(), db.get(), nullptr, nullptr);
+    EXPECT_EQ(rc, 0);
+    EXPECT_GE(p->checkParameters(), 0);
+    return p;
+  }
+  // The PMML of a model as text (ASCII: the low byte of each UTF-16BE unit).
+  static std::string textOf(VEKHeadedModel& model) {
+    VEKDMemData block;
+    EXPECT_EQ(model.getPMMLUTF16BEInBuffer(block), 0);
+    std::string text;
+    for (long i = 1; i < block.length; i += 2)
+      text.push_back(block.data[i]);
+    return text;
+  }
+};
+
+TEST_F(TreeBuildTest, BuildGrowsATreeThatClassifiesItsTrainingRowsWithoutError) {
+  auto p = makeParameters(settings(false));
+  VEKHeadedModel* model = nullptr;
+  ASSERT_EQ(vekTreeClassBuild(p.get(), model, VEK_CALLTYPE_ROUTINE), 0) << VEKMsg::getLastMessageNumber();
+  ASSERT_NE(model, nullptr);
+  std::unique_ptr<VEKHeadedModel> owned(model);
+  VEK_ResultType type = VEK_RT_NONE;
+  EXPECT_EQ(model->getType(type), 0);
+  EXPECT_EQ(type, VEK_RT_TREE_CLASSIFICATION);
+  double rate = -1;
+  int missing = 1;
+  EXPECT_EQ(model->getErrorRate(rate, missing), 0);
+  EXPECT_EQ(rate, 0.0);
+  const std::string text = textOf(*model);
+  EXPECT_NE(text.find("<TreeModel "), std::string::npos);
+  EXPECT_NE(text.find("<SimplePredicate field=\"AGE\" operator=\"lessThan\""), std::string::npos) << text;
+  EXPECT_NE(text.find("field=\"COLOUR\""), std::string::npos);
+  // The noise is never tested.
+  EXPECT_EQ(text.find("<SimplePredicate field=\"INCOME\""), std::string::npos);
+  ParsedDocument doc;
+  EXPECT_EQ(doc.parse(text), 0);
+  // The parameter object and its result go after the model; nothing of the run is left behind.
+  p.reset();
+}
+
+TEST_F(TreeBuildTest, ValidationDataAreClassifiedAndCarriedInsideTheTrainingModel) {
+  run("CREATE TABLE VALID (AGE DOUBLE, COLOUR VARCHAR(20), INCOME DOUBLE, CLASS VARCHAR(10))");
+  std::vector<BuyRow> rows = buyers(50, 5);
+  rows[0].cls = rows[0].cls == "yes" ? "no" : "yes"; // one record the tree gets wrong
+  fill("VALID", rows);
+  auto p = makeParameters(settings(true));
+  VEKHeadedModel* model = nullptr;
+  ASSERT_EQ(vekTreeClassBuild(p.get(), model, VEK_CALLTYPE_ROUTINE), 0) << VEKMsg::getLastMessageNumber();
+  ASSERT_NE(model, nullptr);
+  std::unique_ptr<VEKHeadedModel> owned(model);
+  const std::string text = textOf(*model);
+  const size_t inner = text.find("<Extension><TreeModel ");
+  ASSERT_NE(inner, std::string::npos) << text;
+  EXPECT_NE(text.find("x-type=\"validation\"", inner), std::string::npos);
+  EXPECT_EQ(text.find("</TreeModel></Extension></TreeModel>"), text.rfind("</TreeModel>") - 24);
+  ParsedDocument doc;
+  EXPECT_EQ(doc.parse(text), 0);
+}
+
+TEST_F(TreeBuildTest, ACancelFromAnotherConnectionEndsTheBuildWithoutAModel) {
+  ASSERT_NO_FATAL_FAILURE(watchCall());
+  auto p = makeParameters(settings(false));
+  ASSERT_EQ(cancelFromAnotherConnection(), 0);
+  VEKHeadedModel* model = reinterpret_cast<VEKHeadedModel*>(1);
+  EXPECT_EQ(vekTreeClassBuild(p.get(), model, VEK_CALLTYPE_ROUTINE), -2);
+  EXPECT_EQ(model, nullptr);
+  EXPECT_EQ(VEKMsg::getLastMessageNumber(), 8667);
+  EXPECT_EQ(rowsOf("ERRTAB WHERE EXCID = 8667"), 1);
+}
+
+TEST_F(TreeBuildTest, OptionsOfListsNotOfferedEndTheBuild) {
+  const char* options[] = {"-onDisk", "-unified", "-depthFirst", "-buf 0"};
+  for (const char* option : options) {
+    SCOPED_TRACE(option);
+    VEKMsg::resetMessage();
+    auto p = makeParameters(settings(false, option));
+    VEKHeadedModel* model = nullptr;
+    EXPECT_EQ(vekTreeClassBuild(p.get(), model, VEK_CALLTYPE_ROUTINE), -2);
+    EXPECT_EQ(model, nullptr);
+    EXPECT_EQ(VEKMsg::getLastMessageNumber(), 8429);
+  }
+}
+
+} // namespace

@@ -1,0 +1,833 @@
+// The training node: counting and labels, the decision to split and the children of a level, the
+// passes after growing (trivial splits, set inversion, splits and tests), the cost-based pruning in
+// its three modes and the pruning by size, depth and accuracy, the classification of one record, and
+// the evaluation of kept simple predicates.
+#include "kernels/tree/training_node.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <memory>
+#include <sstream>
+#include <string>
+
+#include "common/message.h"
+#include "common/number_text.h"
+#include "common/trace.h"
+#include "kernels/tree/tree_dom.h"
+#include "results/classification_result.h"
+
+namespace {
+
+constexpr float noSubtree = 2147483648.0f;
+
+// Level-4 lines of the node's life cycle, written when the kernel component is traced that deep.
+class NodeTrace {
+public:
+  NodeTrace() : trace(VEKTrace::getInstance()) {
+    if (trace && !(trace->getTraceLevel() > 3 && trace->isComponentActive(VEK_COMP_KERNEL)))
+      trace.reset();
+  }
+  template <class... Parts>
+  void line(const Parts&... parts) const {
+    if (!trace)
+      return;
+    std::ostringstream text;
+    (text << ... << parts);
+    trace->trace(text.str().c_str(), VEK_COMP_KERNEL, 4);
+  }
+
+private:
+  std::shared_ptr<VEKTrace> trace;
+};
+
+// The number a text holds in the C form; ok = 0 when it is no number.
+double predicateNumber(const IString& text, int& ok) {
+  std::string copy(text.c_str(), text.length());
+  return vekStringToRealC(&copy[0], ok);
+}
+
+} // namespace
+
+// ---- life cycle ----------------------------------------------------------------------------------
+
+TreeNode::TreeNode(int numberOfClasses, int classFieldIndex, TreeKernelGlobal* global)
+    : VEKDTreeNodeCl(numberOfClasses, classFieldIndex, global),
+      SplitSearchNode(*global, numberOfClasses, global->regression != 0), kernelGlobal(global) {
+  global->chargeMemory(nodeBytes(this->numberOfClasses));
+}
+
+TreeNode::~TreeNode() {
+  const NodeTrace trace;
+  trace.line("TreeNode::~TreeNode() begin : ", static_cast<const void*>(this));
+  kernelGlobal->chargeMemory(-nodeBytes(numberOfClasses));
+  deleteChildrenT();
+  makeLeaf();
+  trace.line("TreeNode::~TreeNode() end   : ", static_cast<const void*>(this));
+}
+
+TreeNode* TreeNode::copyModelTree(const VEKDTreeNodeCl& model, TreeKernelGlobal* global) {
+  auto* node = new TreeNode(model.numberOfClasses, model.classFieldIndex, global);
+  const int32_t n = model.numberOfClasses > 0 ? model.numberOfClasses : 1;
+  std::copy(model.classCounts, model.classCounts + n, node->classCounts);
+  std::copy(model.secondClassCounts, model.secondClassCounts + n, node->secondClassCounts);
+  std::copy(model.classPresent, model.classPresent + n, node->classPresent);
+  node->label = model.label;
+  node->depth = model.depth;
+  node->recordCount = model.recordCount;
+  node->sumOfSquares = model.sumOfSquares;
+  node->sumOfValues = model.sumOfValues;
+  node->prunedAway = model.prunedAway;
+  node->predicate = model.predicate;
+  node->points = model.points;
+  node->prunedByAlgorithm = model.prunedByAlgorithm;
+  node->_numChildren = model._numChildren;
+  if (model.test)
+    node->test = TreeNodeSplit::fromTest(*model.test);
+  if (model._children && model._numChildren > 0) {
+    node->_childrenT = new TreeNode*[size_t(model._numChildren)]();
+    node->_children = new VEKDTreeNodeCl*[size_t(model._numChildren)]();
+    global->chargeMemory(4 * int64_t(model._numChildren));
+    for (int32_t i = 0; i < model._numChildren; ++i) {
+      if (!model._children[i])
+        continue;
+      TreeNode* child = copyModelTree(*model._children[i], global);
+      child->parentT = node;
+      child->parent = node;
+      node->_childrenT[i] = child;
+      node->_children[i] = child;
+    }
+  }
+  return node;
+}
+
+void TreeNode::deleteChildrenT() {
+  if (!_childrenT)
+    return;
+  const NodeTrace trace;
+  trace.line("TreeNode::deleteChildrenT() begin _numChildren: ", _numChildren);
+  for (int32_t i = 0; i < _numChildren; ++i) {
+    trace.line("TreeNode::deleteChildrenT() delete _childrenT[", i, "]: ", static_cast<const void*>(_childrenT[i]));
+    delete _childrenT[i];
+    _childrenT[i] = nullptr;
+    if (_children) {
+      trace.line("TreeNode::deleteChildrenT() null _children[", i, "]: ", static_cast<const void*>(_children[i]));
+      _children[i] = nullptr;
+    }
+  }
+  delete[] _childrenT;
+  delete[] _children;
+  _childrenT = nullptr;
+  _children = nullptr;
+  kernelGlobal->chargeMemory(-4 * int64_t(_numChildren));
+  _numChildren = 0;
+  trace.line("TreeNode::deleteChildrenT() end");
+}
+
+bool TreeNode::testIsSplit() { return test && test == static_cast<VEKDTreeTestCondition*>(getSplit()); }
+
+void TreeNode::makeLeaf() {
+  deleteChildrenT(); // a leaf without child slots keeps no children either
+  if (testIsSplit())
+    test = nullptr; // one object: deleted as the split
+  else
+    VEKDTreeNodeCl::deleteSolution();
+  test = nullptr;
+  setSplit(nullptr);
+  _numChildren = 0;
+}
+
+void TreeNode::deleteSolution() {
+  if (testIsSplit())
+    releaseSplit();
+  VEKDTreeNodeCl::deleteSolution();
+}
+
+// ---- counting and labels -------------------------------------------------------------------------
+
+bool TreeNode::isCategoricalClass() const { return !numericClass(); }
+
+double TreeNode::cost(int32_t j, int32_t i) const {
+  const VEKDTreeMatrix* costs = kernelGlobal->costMatrix;
+  if (costs && j < costs->rows() && i < costs->columns())
+    return costs->val(j, i);
+  return j == i ? 0.0 : 1.0;
+}
+
+void TreeNode::addClassValue(float classValue) {
+  ++recordCount;
+  if (numericClass()) {
+    ++classCounts[0];
+    ++secondClassCounts[0];
+    sumOfValues += classValue;
+    sumOfSquares += double(classValue) * classValue;
+    return;
+  }
+  const int32_t k = treeCategoryIndex(classValue);
+  if (k < 0 || k >= numberOfClasses)
+    return; // no class of this node: counted as a record only
+  ++classCounts[k];
+  ++secondClassCounts[k];
+  classPresent[k] = 1;
+}
+
+float TreeNode::computeLabel() const {
+  if (numericClass())
+    return recordCount ? static_cast<float>(sumOfValues / recordCount) : 0.0f;
+  double best = 2147483647.0;
+  int32_t label = 0;
+  for (int32_t i = 0; i < numberOfClasses; ++i) {
+    double c = 0.0;
+    for (int32_t j = 0; j < numberOfClasses; ++j)
+      if (j != i)
+        c += classCounts[j] * cost(j, i);
+    if (c < best) {
+      best = c;
+      label = i;
+    }
+  }
+  return float(label);
+}
+
+TreeNode* TreeNode::shouldSplit() {
+  label = computeLabel();
+  bool leaf = kernelGlobal->stopTest != 0 || recordCount < kernelGlobal->growthSize || recordCount == 0 ||
+              depth + 1 == kernelGlobal->growthDepth || (parentT && parentT->recordCount == recordCount);
+  if (!leaf && isCategoricalClass()) {
+    const int32_t k = static_cast<int32_t>(label);
+    const int32_t labelCount = k >= 0 && k < numberOfClasses ? classCounts[k] : 0;
+    leaf = double(labelCount) / recordCount >= kernelGlobal->growthPurity || entropy(recordCount, classCounts) == 0.0;
+  } else if (!leaf && parentT) {
+    leaf = sumOfValues / recordCount == parentT->sumOfValues / parentT->recordCount;
+  }
+  if (leaf) {
+    makeLeaf();
+    return nullptr;
+  }
+  return this;
+}
+
+// ---- children and levels -------------------------------------------------------------------------
+
+short TreeNode::createChildren() {
+  if (!shouldSplit() || !getSplit())
+    return -3;
+  if (_numChildren <= 0)
+    _numChildren = 2;
+  delete[] _children; // the model part's empty slots, if any
+  _childrenT = new TreeNode*[size_t(_numChildren)]();
+  _children = new VEKDTreeNodeCl*[size_t(_numChildren)]();
+  kernelGlobal->chargeMemory(4 * int64_t(_numChildren));
+  for (int32_t i = 0; i < _numChildren; ++i) {
+    auto* child = new TreeNode(numberOfClasses, classFieldIndex, kernelGlobal);
+    child->parentT = this;
+    child->parent = this;
+    child->label = float(i);
+    child->depth = depth + 1;
+    _childrenT[i] = child;
+    _children[i] = child;
+  }
+  return 0;
+}
+
+short TreeNode::collectLevel(int32_t level, VEKDTreeArray<TreeNode*>& nextLevel) {
+  if (_childrenT) {
+    for (int32_t i = 0; i < _numChildren; ++i) {
+      if (_childrenT[i] && _childrenT[i]->collectLevel(level, nextLevel) == -2) {
+        VEKMsg::exception(-2, VEK_COMP_KERNEL, 8420);
+        return -2;
+      }
+    }
+    return 0;
+  }
+  if (depth > level)
+    return -2;
+  if (depth < level)
+    return 0;
+  const short rc = createChildren();
+  if (rc != 0)
+    return rc;
+  for (int32_t i = 0; i < _numChildren; ++i)
+    nextLevel.append(_childrenT[i]);
+  return 0;
+}
+
+TreeNode* TreeNode::childForValue(float value) {
+  if (!_childrenT || !getSplit())
+    return nullptr;
+  return _childrenT[getSplit()->routeValue(value) ? 0 : 1];
+}
+
+int32_t TreeNode::splitAttribute() { return getSplit() ? getSplit()->ftrNum() : -1; }
+
+int TreeNode::routeBySplit(const float* values, const char* valid) {
+  // A tree read from a model routes by its tests until splits are made from them.
+  const VEKDTreeTestCondition* decision = getSplit() ? getSplit() : test;
+  if (!decision)
+    return 1;
+  if (valid && !valid[decision->ftrNum()])
+    return 2;
+  return treeTestSendsToFirst(*decision, values[decision->ftrNum()]) ? 0 : 1;
+}
+
+double TreeNode::splitCodeLength(const int32_t* setCounts) {
+  return getSplit() ? getSplit()->codeLength(setCounts, *kernelGlobal) : 0.0;
+}
+
+// ---- predicates ------------------------------------------------------------------------------------
+
+int TreeNode::routeByPredicate(const float* values, const VEKDTreeFeatureArray& features, FeatureDOMList& names,
+                               const char* valid, const VEKDOMDocument& document) {
+  if (!valid || !predicate)
+    return -1;
+  auto simple = [&](DOM_Node element) {
+    return evaluateSimplePredicate(element, values, features, names, valid, document);
+  };
+  switch (vekTreeEvaluatePredicate(predicate, kernelGlobal->pmmlReaderWord, simple)) {
+  case vekPredicateFalse: return 1;
+  case vekPredicateTrue: return 0;
+  case vekPredicateUnknown: return 2;
+  default: return -1;
+  }
+}
+
+int TreeNode::evaluateSimplePredicate(DOM_Node element, const float* values, const VEKDTreeFeatureArray& features,
+                                      FeatureDOMList& names, const char* valid, const VEKDOMDocument& document) {
+  const DOMString fieldText = vekTreeElementAttribute(element, u"field");
+  const DOMString operatorText = vekTreeElementAttribute(element, u"operator");
+  const IString field = vekTreeDomToString(fieldText, document);
+  const IString op = vekTreeDomToString(operatorText, document);
+  const IString value = vekTreeDomToString(vekTreeElementAttribute(element, u"value"), document);
+  const int32_t index = names.getIndex(fieldText);
+  if (index < 0 || index >= features.size() || !features[index]) {
+    VEKMsg::exception(-2, VEK_COMP_KERNEL, 8661, field.c_str());
+    return 1;
+  }
+  if (valid && !valid[index])
+    return 2;
+  const relationType code = relMapping(operatorText);
+  const VEKDTreeFeature& feature = *features[index];
+  if (treeCategoricalType(feature.type())) {
+    if (code != relEqual && code != relNotEqual) {
+      VEKMsg::exception(-2, VEK_COMP_KERNEL, 8650, field.c_str(), op.c_str());
+      return 1;
+    }
+    const char* name =
+        static_cast<const VEKDTreeCategFtr&>(feature).categoryTable().lookup(treeCategoryIndex(values[index]));
+    const bool equal = name && std::strcmp(name, value.c_str()) == 0;
+    return code == relEqual ? equal : !equal;
+  }
+  if (!treeNumericType(feature.type())) {
+    VEKMsg::exception(-2, VEK_COMP_KERNEL, 8662, field.c_str());
+    return 1;
+  }
+  int ok = 0;
+  const double number = predicateNumber(value, ok);
+  if (!ok) {
+    VEKMsg::exception(-2, VEK_COMP_KERNEL, 8663, field.c_str(), value.c_str());
+    return 1;
+  }
+  const double v = values[index];
+  switch (code) {
+  case relEqual: return v == number;
+  case relNotEqual: return v != number;
+  case relLessThan: return v < number;
+  case relLessOrEqual: return v <= number;
+  case relGreaterThan: return v > number;
+  case relGreaterOrEqual: return v >= number;
+  default:
+    VEKMsg::exception(-2, VEK_COMP_KERNEL, 8647, field.c_str(), op.c_str());
+    return 1;
+  }
+}
+
+// ---- classifying -----------------------------------------------------------------------------------
+
+void TreeNode::descend(const float* values, int32_t classIndex, double weight, bool usePredicate,
+                       const VEKDTreeFeatureArray* features, FeatureDOMList* names, bool updateCounts,
+                       const char* valid, const VEKDOMDocument* document, std::vector<int64_t>& reached,
+                       float& predicted) {
+  if (updateCounts) {
+    if (kernelGlobal->classLast) {
+      if (numericClass()) {
+        ++classCounts[0];
+      } else {
+        const int32_t k = treeCategoryIndex(values[classIndex]);
+        if (k >= 0 && k < numberOfClasses)
+          ++classCounts[k];
+      }
+    }
+    ++recordCount;
+  }
+  ++points;
+  if (kernelGlobal->distributions && features)
+    for (int32_t n = 0; n < int32_t(weight); ++n)
+      updateDistributions(*features, values);
+  bool leaf = !_childrenT || prunedByAlgorithm;
+  TreeNode* next = nullptr;
+  if (!leaf) {
+    int way;
+    if (usePredicate && features && names && document) {
+      way = routeByPredicate(values, *features, *names, valid, *document);
+      leaf = way != 0 && way != 1;
+    } else {
+      way = routeBySplit(values, valid);
+      if (way == 2) {
+        if (_childrenT[0] || _childrenT[1]) {
+          // A missing split value: the record goes down both sides, its weight shared from the
+          // second level of missing values on.
+          const double first = weight < 2 ? weight : weight / 2, second = weight < 2 ? 0.0 : weight / 2;
+          if (_childrenT[0])
+            _childrenT[0]->descend(values, classIndex, first, false, features, names, updateCounts, valid, document,
+                                   reached, predicted);
+          if (_childrenT[1])
+            _childrenT[1]->descend(values, classIndex, second, false, features, names, updateCounts, valid,
+                                   document, reached, predicted);
+          return;
+        }
+        leaf = true;
+      }
+    }
+    if (!leaf) {
+      next = way >= 0 && way < _numChildren ? _childrenT[way] : nullptr;
+      leaf = next == nullptr;
+    }
+  }
+  if (!leaf) {
+    next->descend(values, classIndex, weight, usePredicate, features, names, updateCounts, valid, document, reached,
+                  predicted);
+    return;
+  }
+  const int32_t* counts = kernelGlobal->useMode == 0 ? classCounts : secondClassCounts;
+  for (int32_t i = 0; i < numberOfClasses && i < int32_t(reached.size()); ++i)
+    reached[size_t(i)] += counts[i];
+  predicted = predicted == 3.4028235e38f ? label : (predicted + label) / 2;
+}
+
+double TreeNode::classifyRecord(short& status, int32_t classIndex, const float* values, bool usePredicate,
+                                const VEKDTreeFeatureArray* features, FeatureDOMList* names, bool updateCounts,
+                                const char* valid, const VEKDOMDocument* document, TreeRecordResult* result) {
+  status = 0;
+  std::vector<int64_t> reached(size_t(numberOfClasses > 0 ? numberOfClasses : 0), 0);
+  float predicted = 3.4028235e38f;
+  descend(values, classIndex, 1.0, usePredicate, features, names, updateCounts, valid, document, reached, predicted);
+  const bool classPresentInRecord = kernelGlobal->classLast != 0;
+  if (numericClass()) {
+    if (!classPresentInRecord)
+      return 0.0;
+    const double d = double(values[classIndex]) - predicted;
+    kernelGlobal->sum1 += d;
+    kernelGlobal->sum2 += static_cast<float>(d * d);
+    return d * d;
+  }
+  int32_t predictedClass = 0;
+  if (kernelGlobal->confidenceClassFlag) {
+    predictedClass = kernelGlobal->confidenceClassIndex;
+  } else {
+    double best = 2147483647.0;
+    for (int32_t i = 0; i < numberOfClasses; ++i) {
+      double c = 0.0;
+      for (int32_t j = 0; j < numberOfClasses; ++j)
+        if (j != i)
+          c += double(reached[size_t(j)]) * cost(j, i);
+      if (c < best) {
+        best = c;
+        predictedClass = i;
+      }
+    }
+  }
+  double confidence = 0.0;
+  if (kernelGlobal->confidence) {
+    int64_t total = 0;
+    for (int64_t r : reached)
+      total += r;
+    if (total > 0 && predictedClass >= 0 && predictedClass < numberOfClasses)
+      confidence = double(reached[size_t(predictedClass)]) / double(total);
+  }
+  const int32_t actual = classPresentInRecord ? treeCategoryIndex(values[classIndex]) : -1;
+  if (classPresentInRecord && kernelGlobal->testResult)
+    kernelGlobal->testResult->updatePrediction(actual, predictedClass);
+  if (result) {
+    result->confidence = confidence;
+    result->predictedClass = VEKString();
+    if (features && classIndex >= 0 && classIndex < features->size() && (*features)[classIndex] &&
+        treeCategoricalType((*features)[classIndex]->type())) {
+      const char* name =
+          static_cast<const VEKDTreeCategFtr*>((*features)[classIndex])->categoryTable().lookup(predictedClass);
+      if (name)
+        result->predictedClass = VEKString(name);
+    }
+  }
+  if (!classPresentInRecord)
+    return 0.0;
+  if (actual >= 0 && actual < numberOfClasses && predictedClass < numberOfClasses)
+    return cost(actual, predictedClass);
+  return actual != predictedClass ? 1.0 : 0.0;
+}
+
+// ---- field distributions ------------------------------------------------------------------------
+
+bool TreeNode::buildDistributions(const VEKDTreeFeatureArray& features) {
+  if (!kernelGlobal->distributions)
+    return true;
+  deleteDistr();
+  // Rows and fields as the model node deletes and writes them: classes + 1 rows of classFieldIndex
+  // + 1 distributions, none of them null (a field of another type gets an empty distribution).
+  const int32_t rows = numberOfClasses + 1, fields = classFieldIndex + 1;
+  fieldDistributions = new VEKDTreeDistribution**[size_t(rows)]();
+  for (int32_t r = 0; r < rows; ++r) {
+    fieldDistributions[r] = new VEKDTreeDistribution*[size_t(fields)]();
+    for (int32_t f = 0; f < fields; ++f) {
+      const VEKDTreeFeature* feature = f < features.size() ? features[f] : nullptr;
+      if (feature && treeCategoricalType(feature->type()))
+        fieldDistributions[r][f] = new VEKDTreeDistribution(static_cast<const VEKDTreeCategFtr*>(feature)->size());
+      else if (feature && treeNumericType(feature->type()))
+        fieldDistributions[r][f] = new VEKDTreeContDistribution(float(feature->mmax()), float(feature->mmin()), 10);
+      else
+        fieldDistributions[r][f] = new VEKDTreeDistribution(0);
+      if (kernelGlobal->warnMemoryExceeded()) {
+        deleteDistr();
+        return false;
+      }
+    }
+  }
+  if (prunedByAlgorithm || !_childrenT)
+    return true;
+  for (int32_t i = 0; i < _numChildren; ++i)
+    if (_childrenT[i] && !_childrenT[i]->buildDistributions(features))
+      return false;
+  return true;
+}
+
+void TreeNode::updateDistributions(const VEKDTreeFeatureArray& features, const float* values) {
+  if (!fieldDistributions)
+    return;
+  int32_t row = 1;
+  if (!numericClass())
+    row = 1 + (kernelGlobal->classLast ? treeCategoryIndex(values[classFieldIndex]) : treeCategoryIndex(label));
+  const bool classRow = row >= 1 && row <= numberOfClasses;
+  for (int32_t f = 0; f <= classFieldIndex; ++f) {
+    const VEKDTreeFeature* feature = f < features.size() ? features[f] : nullptr;
+    if (!feature)
+      continue;
+    // Without the class in the record, the class position holds the node's label.
+    const float value = f == classFieldIndex && !kernelGlobal->classLast ? label : values[f];
+    for (int32_t r : {0, row}) {
+      if (r != 0 && !classRow)
+        break;
+      VEKDTreeDistribution* d = fieldDistributions[r][f];
+      if (treeCategoricalType(feature->type()))
+        d->addElem(treeCategoryIndex(value));
+      else if (treeNumericType(feature->type()))
+        static_cast<VEKDTreeContDistribution*>(d)->addElem(value);
+    }
+  }
+}
+
+// ---- passes after growing ------------------------------------------------------------------------
+
+void TreeNode::collapseTrivialSplits() {
+  if (!_childrenT)
+    return;
+  for (int32_t i = 0; i < _numChildren; ++i) {
+    TreeNode* child = _childrenT[i];
+    if (!child)
+      continue;
+    if (child->recordCount == recordCount) {
+      deleteChildrenT();
+      makeLeaf();
+      label = computeLabel();
+      return;
+    }
+    child->collapseTrivialSplits();
+  }
+}
+
+void TreeNode::invertLargeSetSplits(const VEKDTreeFeatureArray& features) {
+  if (!_childrenT)
+    return;
+  TreeNodeSplit* split = getSplit();
+  if (split && split->set() && treeCategoricalType(split->ftrType()) && _numChildren == 2) {
+    const int32_t attribute = split->ftrNum();
+    const VEKDTreeFeature* tested = attribute >= 0 && attribute < features.size() ? features[attribute] : nullptr;
+    const auto* feature = dynamic_cast<const VEKDTreeCategFtr*>(tested ? tested : &split->feature());
+    const int32_t c = feature ? feature->size() : 0;
+    const int32_t inSet = split->set()->size();
+    if (c - inSet < inSet) {
+      std::vector<int32_t> complement;
+      for (int32_t k = 0; k < c; ++k)
+        if (!split->set()->present(k))
+          complement.push_back(k);
+      const VEKDTreeSet set(static_cast<int32_t>(complement.size()), complement.data());
+      const bool wasTest = testIsSplit();
+      auto* inverted = new TreeNodeSplit(split->feature(), set, split->measure);
+      if (wasTest)
+        test = inverted;
+      setSplit(inverted);
+      std::swap(_childrenT[0], _childrenT[1]);
+      std::swap(_children[0], _children[1]);
+    }
+  }
+  for (int32_t i = 0; i < _numChildren; ++i)
+    if (_childrenT[i])
+      _childrenT[i]->invertLargeSetSplits(features);
+}
+
+void TreeNode::setTestsFromSplits() {
+  if (!_childrenT)
+    return;
+  if (getSplit() && !testIsSplit()) {
+    VEKDTreeNodeCl::deleteSolution();
+    _numChildren = 2;
+    test = getSplit();
+  }
+  for (int32_t i = 0; i < _numChildren; ++i)
+    if (_childrenT[i])
+      _childrenT[i]->setTestsFromSplits();
+}
+
+void TreeNode::createSplitsFromTests() {
+  if (!_childrenT)
+    return;
+  if (test && !testIsSplit())
+    setSplit(TreeNodeSplit::fromTest(*test));
+  for (int32_t i = 0; i < _numChildren; ++i)
+    if (_childrenT[i])
+      _childrenT[i]->createSplitsFromTests();
+}
+
+void TreeNode::collectCategoricalSets(TreeCategoricalSets& tables) {
+  if (!_childrenT)
+    return;
+  const TreeNodeSplit* split = getSplit();
+  if (split && split->set() && treeCategoricalType(split->ftrType()) && split->ftrNum() >= 0) {
+    if (size_t(split->ftrNum()) >= tables.size())
+      tables.resize(size_t(split->ftrNum()) + 1);
+    std::vector<const VEKDTreeSet*>& list = tables[size_t(split->ftrNum())];
+    if (std::find(list.begin(), list.end(), split->set()) == list.end())
+      list.push_back(split->set());
+  }
+  for (int32_t i = 0; i < _numChildren; ++i)
+    if (_childrenT[i])
+      _childrenT[i]->collectCategoricalSets(tables);
+}
+
+std::vector<int32_t> TreeNode::categoricalSetCounts(int32_t featureCount) {
+  TreeCategoricalSets tables(size_t(featureCount > 0 ? featureCount : 0));
+  collectCategoricalSets(tables);
+  std::vector<int32_t> counts(tables.size());
+  for (size_t i = 0; i < tables.size(); ++i)
+    counts[i] = static_cast<int32_t>(tables[i].size());
+  return counts;
+}
+
+// ---- cost-based pruning ----------------------------------------------------------------------------
+
+float TreeNode::leafMarkerCost() const {
+  switch (kernelGlobal->pruningMode) {
+  case 0: return 1.0f;
+  case 1: return 2.0f;
+  default: return 0.0f;
+  }
+}
+
+float TreeNode::innerNodeCost(const int32_t* setCounts) {
+  const float s = static_cast<float>(splitCodeLength(setCounts));
+  switch (kernelGlobal->pruningMode) {
+  case 0: return 1.0f + s;
+  case 1: return 2.0f + s;
+  case 3: return static_cast<float>(std::log(3.0)) + s;
+  default: return 0.0f;
+  }
+}
+
+float TreeNode::errorCost(float asLabel) const {
+  double e = 0.0;
+  if (numericClass()) {
+    e = double(asLabel) * asLabel * recordCount + sumOfSquares - 2.0 * asLabel * sumOfValues;
+  } else {
+    const int32_t l = treeCategoryIndex(asLabel);
+    for (int32_t i = 0; i < numberOfClasses; ++i)
+      if (classPresent[i] && i != l)
+        e += classCounts[i] * (l >= 0 && l < numberOfClasses ? cost(i, l) : 1.0);
+  }
+  const double factor = kernelGlobal->pruneFactor;
+  return static_cast<float>(factor > 0.0 ? e / factor : e * 2147483648.0);
+}
+
+float TreeNode::pruneMDLFull(const int32_t* setCounts) {
+  if (recordCount == 0)
+    return 0.0f;
+  if (parentT && parentT->recordCount == recordCount)
+    return noSubtree;
+  bool anyChild = false;
+  for (int32_t i = 0; _childrenT && i < _numChildren; ++i)
+    anyChild = anyChild || _childrenT[i];
+  if (!anyChild || prunedByAlgorithm)
+    return leafCost();
+  float subtree = 0.0f;
+  for (int32_t i = 0; i < _numChildren; ++i)
+    if (_childrenT[i])
+      subtree += _childrenT[i]->pruneMDLFull(setCounts);
+  subtree += innerNodeCost(setCounts);
+  const float leaf = leafCost();
+  if (subtree < leaf)
+    return subtree;
+  prunedByAlgorithm = 1;
+  return leaf;
+}
+
+void TreeNode::pruneMDLPartial(const int32_t* setCounts) {
+  if (recordCount == 0) {
+    pruningCost = 0.0f;
+    return;
+  }
+  if (parentT && parentT->recordCount == recordCount) {
+    pruningCost = noSubtree;
+    return;
+  }
+  bool visited = false;
+  for (int32_t i = 0; _childrenT && !prunedByAlgorithm && i < _numChildren; ++i) {
+    if (_childrenT[i] && !_childrenT[i]->prunedAway) {
+      _childrenT[i]->pruneMDLPartial(setCounts);
+      visited = true;
+    }
+  }
+  const float leaf = leafCost();
+  if (!visited || _numChildren < 2 || !_childrenT[0] || !_childrenT[1]) {
+    pruningCost = leaf;
+    return;
+  }
+  const float inner = innerNodeCost(setCounts);
+  const float both = inner + (_childrenT[0]->pruningCost + _childrenT[1]->pruningCost);
+  const float keepSecond = inner + (_childrenT[1]->pruningCost + _childrenT[0]->parentErrorCost());
+  const float keepFirst = inner + (_childrenT[0]->pruningCost + _childrenT[1]->parentErrorCost());
+  const float m = std::min(both, std::min(keepSecond, keepFirst));
+  // Ties favour the leaf, then dropping child 0, then dropping child 1, then keeping both.
+  if (leaf <= m) {
+    prunedByAlgorithm = 1;
+    pruningCost = leaf;
+  } else if (m == keepSecond) {
+    _childrenT[0]->prunedAway = 1;
+    pruningCost = keepSecond;
+  } else if (m == keepFirst) {
+    _childrenT[1]->prunedAway = 1;
+    pruningCost = keepFirst;
+  } else {
+    pruningCost = both;
+  }
+}
+
+void TreeNode::pruneMDLPartialNoLeaf(const int32_t* setCounts) {
+  if (recordCount == 0) {
+    pruningCost = 0.0f;
+    return;
+  }
+  if (parentT && parentT->recordCount == recordCount) {
+    pruningCost = noSubtree;
+    return;
+  }
+  bool visited = false;
+  for (int32_t i = 0; _childrenT && !prunedByAlgorithm && i < _numChildren; ++i) {
+    if (_childrenT[i]) {
+      _childrenT[i]->pruneMDLPartialNoLeaf(setCounts);
+      visited = true;
+    }
+  }
+  if (!visited || _numChildren < 2 || !_childrenT[0] || !_childrenT[1]) {
+    pruningCost = leafCost();
+    return;
+  }
+  const float inner = innerNodeCost(setCounts);
+  const float both = inner + (_childrenT[0]->pruningCost + _childrenT[1]->pruningCost);
+  const float keepSecond = inner + (_childrenT[1]->pruningCost + _childrenT[0]->parentErrorCost());
+  const float keepFirst = inner + (_childrenT[0]->pruningCost + _childrenT[1]->parentErrorCost());
+  const float m = std::min(both, std::min(keepSecond, keepFirst));
+  if (m == keepSecond) {
+    _childrenT[0]->prunedAway = 1;
+    pruningCost = keepSecond;
+  } else if (m == keepFirst) {
+    _childrenT[1]->prunedAway = 1;
+    pruningCost = keepFirst;
+  } else {
+    pruningCost = both;
+  }
+}
+
+void TreeNode::applyPrunedChildren() {
+  if (!_childrenT || prunedByAlgorithm)
+    return;
+  for (int32_t i = 0; i < _numChildren; ++i) {
+    TreeNode* child = _childrenT[i];
+    if (!child)
+      continue;
+    if (child->prunedAway) {
+      child->prunedAway = 0;
+      child->label = label;
+      child->prunedByAlgorithm = 1;
+    } else {
+      child->applyPrunedChildren();
+    }
+  }
+}
+
+void TreeNode::pruneByDescriptionLength(const int32_t* setCounts) {
+  switch (kernelGlobal->pruningMode) {
+  case 0:
+    pruneMDLFull(setCounts);
+    break;
+  case 1:
+    pruneMDLPartial(setCounts);
+    applyPrunedChildren();
+    break;
+  case 2:
+    kernelGlobal->pruningMode = 0;
+    pruneMDLFull(setCounts);
+    kernelGlobal->pruningMode = 3;
+    pruneMDLPartialNoLeaf(setCounts);
+    applyPrunedChildren();
+    break;
+  default:
+    break;
+  }
+}
+
+// ---- pruning by size, depth and accuracy ------------------------------------------------------------
+
+void TreeNode::pruneBySize() {
+  if (!_childrenT || prunedByAlgorithm)
+    return;
+  if (recordCount < kernelGlobal->pruneSize) {
+    prunedByAlgorithm = 1;
+    return;
+  }
+  for (int32_t i = 0; i < _numChildren; ++i)
+    if (_childrenT[i])
+      _childrenT[i]->pruneBySize();
+}
+
+void TreeNode::pruneByDepth() {
+  if (!_childrenT || prunedByAlgorithm)
+    return;
+  if (depth == kernelGlobal->pruneDepth) {
+    prunedByAlgorithm = 1;
+    return;
+  }
+  for (int32_t i = 0; i < _numChildren; ++i)
+    if (_childrenT[i])
+      _childrenT[i]->pruneByDepth();
+}
+
+void TreeNode::pruneByAccuracy() {
+  if (!_childrenT || prunedByAlgorithm || numericClass())
+    return;
+  const int32_t k = treeCategoryIndex(label);
+  const int32_t labelCount = k >= 0 && k < numberOfClasses ? classCounts[k] : 0;
+  if (double(labelCount) >= double(recordCount) * kernelGlobal->accuracy) {
+    prunedByAlgorithm = 1;
+    return;
+  }
+  for (int32_t i = 0; i < _numChildren; ++i)
+    if (_childrenT[i])
+      _childrenT[i]->pruneByAccuracy();
+}

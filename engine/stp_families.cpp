@@ -8,7 +8,9 @@
 #include "common/component.h"
 #include "db/database_descr_cs.h"
 #include "db/records/lob_handler.h"
+#include "engine/clas_test_task.h"
 #include "engine/dm_task.h"
+#include "engine/mining_data.h"
 #include "engine/stp_frame.h"
 #include "engine/stp_manager.h"
 #include "engine/stp_trace.h"
@@ -159,5 +161,94 @@ int32_t vekStpTaskFromTable(const VEKStpProcedure& procedure, const VEKStpRow& t
     if (checkArguments(manager, arguments, indicators, firstTarget + 3, withCallId ? 5 : 0) &&
         readRow(manager, procedure, taskRow, text))
       runTask(manager, procedure, frame.codePage(), text, id, target);
+  });
+}
+
+namespace {
+
+// Steps 3 to 10 of families B and E: the mining-data document, the test task over it, the input
+// model's row stored in the task, and the run into the target row.
+void runTestFromData(VEKStpManager& manager, const VEKStpProcedure& procedure, const VEKString& codePage,
+                     const VEKString& documentText, bool fromTable, const VEKStpRow& inputRow,
+                     const VEKStpRow& target) {
+  short rc = 0;
+  VEKORXDatabaseDescrCS* descriptor = manager.getDatabaseDescr(rc);
+  VEKDMMiningData data(rc, VEK_CALLTYPE_ROUTINE, procedure.callName, VEKStpFrame::locale(), codePage, documentText);
+  if (rc >= 0) {
+    vekStpTrace(4, "Parsing VEKDMMiningData object...");
+    rc = data.parse();
+  }
+  if (rc >= 0) {
+    VEKString name;
+    rc = data.getColumnName(1, name);
+    vekStpTrace(4, VEKString("getting first column name: ") + name);
+  }
+  if (rc < 0) {
+    manager.raiseSQLError(-2, kComponent, 1076);
+    return;
+  }
+  if (fromTable)
+    vekStpTrace(4, "Creating a new VEKDMClasTestTask object...");
+  rc = 0;
+  VEKDMClasTestTask task(rc, VEK_CALLTYPE_ROUTINE, procedure.callName, VEKStpFrame::locale(), codePage, data,
+                         VEKCallId(), descriptor);
+  if (rc < 0) {
+    manager.raiseSQLError(-2, kComponent, 1076);
+    return;
+  }
+  vekStpTrace(4, fromTable ? "The new clas test task object was created successfully."
+                           : "The new task object was created successfully.");
+  rc = task.setModelLocator(inputRow.table, inputRow.column, inputRow.idColumn, inputRow.id);
+  manager.synchronizeWithKernelError();
+  if (rc < 0) {
+    manager.reportSQLError();
+    return;
+  }
+  manager.run(task, target.table, target.column, target.idColumn, target.id);
+}
+
+} // namespace
+
+int32_t vekStpTestFromData(const VEKStpProcedure& procedure, const sqludf_lob* data, const VEKStpRow* dataRow,
+                           const VEKStpRow& inputRow, const VEKStpRow& target, const int16_t* indicators,
+                           char* sqlState, char* msgText, const void* dbinfo) {
+  return procedureFrame(procedure, VEKCallId(), sqlState, msgText, dbinfo, [&](VEKStpManager& manager,
+                                                                                VEKStpFrame& frame) {
+    std::vector<Argument> arguments;
+    VEKString text;
+    const bool fromTable = dataRow != nullptr;
+    if (!fromTable) {
+      const bool hasData = indicators[0] >= 0 && data != nullptr;
+      text = hasData ? VEKString(data->data, data->length) : VEKString();
+      static const char* const kLabels[4] = {"TableName     : ", "Col.Name      : ", "IdColName     : ",
+                                             "Id            : "};
+      static const char* const kInputLabels[4] = {"InputTable    : ", "InputColName  : ", "InputIdColName: ",
+                                                  "InputId       : "};
+      arguments = {{"CCSID         : ", VEKString::fromInt(static_cast<long>(frame.ccsid())), 0},
+                   {"MinDat->data  : ", hasData ? text : VEKString("NULL"), 1},
+                   {"MinDat->Length: ", VEKString::fromInt(hasData ? static_cast<long>(data->length) : 0), 0}};
+      addTarget(arguments, kLabels, target, indicators, 6);
+      addTarget(arguments, kInputLabels, inputRow, indicators, 2);
+    } else {
+      static const char* const kTaskLabels[4] = {"TaskTable    : ", "TaskColName  : ", "TaskIdColName: ",
+                                                 "TaskId       : "};
+      static const char* const kLabels[4] = {"TableName: ", "Col.Name : ", "IdColName: ", "Id       : "};
+      static const char* const kInputLabels[4] = {"InputTable: ", "InputColName: ", "InputIdColName: ",
+                                                  "InputId       : "};
+      arguments = {{"CCSID    : ", VEKString::fromInt(static_cast<long>(frame.ccsid())), 0}};
+      addTarget(arguments, kTaskLabels, *dataRow, indicators, 1);
+      addTarget(arguments, kLabels, target, indicators, 9);
+      addTarget(arguments, kInputLabels, inputRow, indicators, 5);
+    }
+    if (!checkArguments(manager, arguments, indicators, fromTable ? 12 : 9, 0))
+      return;
+    if (!fromTable)
+      vekStpTrace(4, "Creating a new task object...");
+    if (fromTable) {
+      if (!readRow(manager, procedure, *dataRow, text))
+        return;
+      vekStpTrace(4, "Creating a new VEKDMMiningData object...");
+    }
+    runTestFromData(manager, procedure, frame.codePage(), text, fromTable, inputRow, target);
   });
 }

@@ -57,6 +57,12 @@ int32_t vekStpTaskFromTable(const VEKStpProcedure& procedure, const VEKStpRow& t
                             const VEKStpRow& target, const int16_t* indicators, char* sqlState, char* msgText,
                             const void* dbinfo);
 
+//! Family B (data: the mining-data document) and E (dataRow: the row holding it; data null): the
+//! classification test of the model in inputRow over the described data, into the target row.
+int32_t vekStpTestFromData(const VEKStpProcedure& procedure, const sqludf_lob* data, const VEKStpRow* dataRow,
+                           const VEKStpRow& inputRow, const VEKStpRow& target, const int16_t* indicators,
+                           char* sqlState, char* msgText, const void* dbinfo);
+
 //! Declares the three exports of a task class: family A as name, C as name "TC", D as name "T".
 #define VEK_STP_TASK_PROCEDURES(name, procA, procC, procD)                                                         \
   VEK_STP_EXPORT int32_t name(sqludf_lob* task, unsigned char* callId, const char* table, const char* column,      \

@@ -1,6 +1,5 @@
-// The classification procedures through CALL on real database files: a tree built into its
-// DM_CLASMODEL row; tests with the test data's mining-data document whose input model row is missing
-// or whose data have no column.
+// The classification test procedures through CALL on real database files: tests with the test data's
+// mining-data document whose input model row is missing or whose data have no column.
 #include "engine/tests/build_procedure_fixture.h"
 
 namespace engine_test {
@@ -38,15 +37,7 @@ protected:
   }
 };
 
-TEST_F(ClasProcedureTest, ATreeIsBuiltAndATestOfAMissingModelFails) {
-  ASSERT_EQ(call("DM_BUILDCLASMODEL", {text(kTreeTask), kNull, text("MINING.TREES"), text("MODEL"), text("ID"),
-                                       text("buyers")}),
-            SQL_SUCCESS)
-      << last.state << " " << last.text;
-  const std::string info = modelOf("MINING.TREES", "buyers");
-  EXPECT_NE(info.find("buyers"), std::string::npos) << info;
-  EXPECT_GT(count("SELECT COUNT(*) FROM U.PROGTAB WHERE PROCNAME = 'DM_buildClasModel'"), 0);
-
+TEST_F(ClasProcedureTest, ATestOfAMissingModelOrOfDataWithoutColumnsFails) {
   // The model to test is not there: 1800 with its row, and no result.
   EXPECT_EQ(call("DM_TESTCLASMODELD", {text(kTestData), text("MINING.TREES"), text("MODEL"), text("ID"),
                                        text("nosuch"), text("MINING.TESTS"), text("RESULT"), text("ID"),

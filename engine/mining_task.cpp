@@ -4,6 +4,8 @@
 #include "engine/mining_task.h"
 
 #include "common/component.h"
+#include "db/database_descr_cs.h"
+#include "engine/build_task.h"
 #include "engine/document_text.h"
 #include "engine/mining_data.h"
 #include "engine/stp_trace.h"
@@ -376,4 +378,22 @@ short VEKDMMiningTask::checkTask() {
     }
   }
   return 0;
+}
+
+// ---- the build run -------------------------------------------------------------------------------
+
+short VEKDMMiningTask::runBuild(const VEKBuildTaskTexts& texts, VEKBuildRun& run) {
+  vekStpTrace(3, texts.entering);
+  resetErrorState();
+  short rc = 0;
+  if (parseState == 0 && (rc = parse()) < 0) {
+    vekStpTrace(3, texts.noParse);
+    exception(-2, kComponent, 1259);
+  } else if ((rc = vekStartTaskMessaging(*this)) >= 0) {
+    rc = vekRunParametersAndKernel(*this, texts, run, taskText,
+                                   dynamic_cast<const VEKORXDatabaseDescrCS*>(descriptor), modelName, &model);
+  }
+  vekStpTrace(4, texts.cleanUp);
+  vekStpTrace(4, texts.leaving);
+  return rc;
 }

@@ -11,6 +11,8 @@
 
 class VEKORXDatabaseDescr;
 class VEKDMMiningData;
+class VEKBuildRun;
+struct VEKBuildTaskTexts;
 class VEKDMMiningSettings;
 
 class VEKDMMiningTask : public VEKDMTask {
@@ -74,6 +76,9 @@ public:
   short checkTask();
 
 protected:
+  //! The run of a build task: parses when needed (1259 on failure), starts messaging and progress,
+  //! and runs the parameter object and kernel of run into the model; texts are the task's trace lines.
+  short runBuild(const VEKBuildTaskTexts& texts, VEKBuildRun& run);
   //! The first MiningTask; rc -2 when the document has none.
   VEKXMLMiningTask& firstTask(short& rc) const;
   //! The text of the task document.

@@ -1,5 +1,8 @@
 #!/usr/bin/env bash
-# The main job: sets up, builds, and runs a demonstration of what Delvora can do today.
+# The main job: sets up, builds, and trains models the way the system is meant to be used, with CALL
+# statements on a database: a fresh database of the embedded ORX gets the engine's procedures and
+# generated sample tables, the clustering and rule builds run through CALL (the task as a large object
+# and from a task table), and the stored models, the progress rows and a failed call are shown.
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
 bash "$top/scripts/setup.sh"
@@ -8,58 +11,89 @@ bin="$top/build"
 
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
-
-# "Grüße aus Köln, café ½" in Windows code page 1252, as a file from an older system would hold it.
-printf 'Gr\xfc\xdfe aus K\xf6ln,  caf\xe9 \xbd\n' > "$work/greeting.txt"
-echo "== A code-page 1252 text read by vekconv, German locale"
-"$bin/demo/vekconv" 1252 "$work/greeting.txt" de DE
-
-echo
-echo "== The embedded ORX: a database with the error and progress tables of a mining call"
 export ORX_DB_DIR="$work"
+export ORX_ROUTINE_PATH="$bin/engine"
+sql() { "$bin/platform/orx/orxsql" DEMO "$@"; }
+
+echo "== A database with the engine's procedures and mining types, and the tables of the calls"
 "$bin/platform/orx/orxsql" create DEMO
-"$bin/platform/orx/orxsql" DEMO <<'SQL'
-CREATE TABLE MINING.ERRTAB (CALLID CHAR(19) FOR BIT DATA, RC CHAR(1) NOT NULL, SQLSTATE CHAR(5) NOT NULL,
-  EXCID INTEGER NOT NULL, PROCNAME VARCHAR(100) NOT NULL, COMPNAME VARCHAR(100) NOT NULL,
-  TIMESTMP TIMESTAMP NOT NULL, MESSAGE VARCHAR(1000) NOT NULL);
+sql -f "$top/engine/sql/procedures.sql"
+sql <<'SQL'
 CREATE TABLE MINING.PROGTAB (CALLID CHAR(19) FOR BIT DATA, PROCNAME VARCHAR(100) NOT NULL,
   KERNELPHASEID INTEGER, KERNELPHASE VARCHAR(500), KERNELINFO CLOB(32768), ITERATIONNO INTEGER,
   PROGRESS REAL, QUALITYID INTEGER, QUALITYMEASURE VARCHAR(500), QUALITYVALUE REAL,
-  TIMESTMP TIMESTAMP NOT NULL, MESSAGEID INTEGER, MESSAGE VARCHAR(1000), CANCELREQUEST INTEGER);
-INSERT INTO MINING.ERRTAB VALUES (x'000102030405060708090A0B0C0D0E0F101112', 'E', '38M00', 3180,
-  'DM_buildClusModel', 'Kernel', CURRENT TIMESTAMP, 'The clustering kernel stopped.');
-SELECT NAME, COLTYPE, LENGTH FROM SYSZEL.SYSCOLUMNS WHERE TBCREATOR = 'MINING' AND TBNAME = 'PROGTAB'
-  ORDER BY COLNO FOR FETCH ONLY;
-SELECT SQLSTATE, EXCID, PROCNAME, MESSAGE FROM MINING.ERRTAB
-  WHERE CALLID = x'000102030405060708090A0B0C0D0E0F101112';
+  TIMESTMP TIMESTAMP NOT NULL, MESSAGEID INTEGER, MESSAGE VARCHAR(1000), CANCELREQUEST INTEGER,
+  PARG1 VARCHAR(100), PARG2 VARCHAR(100), PARG3 VARCHAR(100), PARG4 VARCHAR(100), PARG5 VARCHAR(100),
+  PARG6 VARCHAR(100), PARG7 VARCHAR(100), PARG8 VARCHAR(100), PARG9 VARCHAR(100));
+CREATE TABLE MINING.ERRTAB (CALLID CHAR(19) FOR BIT DATA, RC CHAR(1) NOT NULL, SQLSTATE CHAR(5) NOT NULL,
+  EXCID INTEGER NOT NULL, PROCNAME VARCHAR(100) NOT NULL, COMPNAME VARCHAR(100) NOT NULL,
+  TIMESTMP TIMESTAMP NOT NULL, MESSAGE VARCHAR(1000) NOT NULL);
+CREATE TABLE MINING.CLUSMODELS (ID VARCHAR(40) NOT NULL, MODEL VEKMX.DM_CLUSTERINGMODEL);
+CREATE TABLE MINING.RULEMODELS (ID VARCHAR(40) NOT NULL, MODEL VEKMX.DM_RULEMODEL);
+CREATE TABLE MINING.RULETASKS (ID VARCHAR(40) NOT NULL, TASK VEKMX.DM_RULEBLDTASK);
+CREATE TABLE MINING.CUSTOMERS (ID INTEGER, REGION VARCHAR(10), PLAN VARCHAR(10), AGE INTEGER, SPEND DOUBLE);
+CREATE TABLE MINING.BASKETS (TID CHAR(6), ITEM VARCHAR(12));
+SELECT PROCNAME, IMPLEMENTATION FROM SYSCAT.PROCEDURES WHERE PROCSCHEMA = 'VEKMX' ORDER BY PROCNAME;
 SQL
 
 echo
-echo "== An external routine: a scalar function with a scratchpad from the sample library, called per row"
-export ORX_ROUTINE_PATH="$bin/platform/orx"
-"$bin/platform/orx/orxsql" DEMO <<'SQL'
-CREATE FUNCTION MINING.RUNNING_SUM(DOUBLE) RETURNS DOUBLE LANGUAGE C PARAMETER STYLE SQL NO SQL
-  NOT DETERMINISTIC SCRATCHPAD 16 FINAL CALL FENCED EXTERNAL NAME 'orxsamples!orxsample_running_sum';
-CREATE TABLE MINING.STEPS (ITERATIONNO INTEGER, PROGRESS REAL);
-INSERT INTO MINING.STEPS VALUES (1, 0.25), (2, 0.5), (3, 0.125), (4, 0.125);
-SELECT ITERATIONNO, PROGRESS, MINING.RUNNING_SUM(PROGRESS) AS DONE FROM MINING.STEPS;
-SELECT FUNCNAME, SCRATCHPAD, FINAL_CALL, IMPLEMENTATION FROM SYSCAT.FUNCTIONS WHERE FUNCSCHEMA = 'MINING';
-SQL
+echo "== Generated sample tables: 600 customers in three kinds, 400 shopping baskets"
+awk 'BEGIN {
+  srand(7);
+  split("north south west", region, " "); split("basic plus family", plan, " ");
+  for (i = 1; i <= 600; i++) {
+    k = i % 3 + 1;
+    printf "INSERT INTO MINING.CUSTOMERS VALUES (%d, '\''%s'\'', '\''%s'\'', %d, %.2f);\n", i,
+      (rand() < 0.8 ? region[k] : region[int(rand() * 3) + 1]), (rand() < 0.8 ? plan[k] : plan[int(rand() * 3) + 1]),
+      20 + 15 * k + int(rand() * 10), 40 * k * k + rand() * 30;
+  }
+  split("bread butter jam milk coffee sugar tea biscuits", item, " ");
+  for (t = 1; t <= 400; t++) {
+    for (j = 1; j <= 8; j++) {
+      p = (j <= 3 && t % 2 == 0) ? 0.7 : (j >= 4 && j <= 6 && t % 3 == 0) ? 0.6 : 0.15;
+      if (rand() < p) printf "INSERT INTO MINING.BASKETS VALUES ('\''%06d'\'', '\''%s'\'');\n", t, item[j];
+    }
+  }
+}' > "$work/samples.sql"
+sql -f "$work/samples.sql" > /dev/null
+sql "SELECT COUNT(*) AS CUSTOMERS FROM MINING.CUSTOMERS" "SELECT COUNT(*) AS BASKET_ITEMS FROM MINING.BASKETS"
+
+clus_task='<DataMining type="DM_Task" version="8.1"><MiningTask name="segments" trainData="customers">
+<MiningData name="customers" tableName="MINING.CUSTOMERS"><Column name="REGION" alias="region" sqlType="VARCHAR"/>
+<Column name="PLAN" alias="plan" sqlType="VARCHAR"/><Column name="AGE" alias="age" sqlType="INTEGER"/>
+<Column name="SPEND" alias="spend" sqlType="DOUBLE"/></MiningData><MiningSettings><LogicalDataSpec>
+<MiningField name="region" type="categorical"/><MiningField name="plan" type="categorical"/>
+<MiningField name="age" type="numerical"/><MiningField name="spend" type="numerical"/></LogicalDataSpec>
+<ClusSettings maxNumberOfClusters="5"/></MiningSettings>
+<TaskControl errorTable="MINING.ERRTAB" progressTable="MINING.PROGTAB"/></MiningTask></DataMining>'
+rule_task='<DataMining type="DM_Task" version="8.1"><MiningTask name="baskets" trainData="baskets">
+<MiningData name="baskets" tableName="MINING.BASKETS"><Column name="TID" alias="TID" sqlType="CHAR"/>
+<Column name="ITEM" alias="ITEM" sqlType="VARCHAR"/></MiningData><MiningSettings><LogicalDataSpec>
+<MiningField name="TID" type="categorical"/><MiningField name="ITEM" type="categorical"/></LogicalDataSpec>
+<FieldUsageEntry field="TID" usageType="group"/><FieldUsageEntry field="ITEM" usageType="item"/>
+<RuleSettings minSupport="0.1" minConfidence="0.5" maxRuleLength="3"/></MiningSettings>
+<TaskControl errorTable="MINING.ERRTAB" progressTable="MINING.PROGTAB"/></MiningTask></DataMining>'
 
 echo
-echo "== A classification task document read and written back by vekxml"
-cat > "$work/task.xml" <<'XML'
-<DataMining type="DM_Task"><MiningTask trainData="d1" name="t1"><MiningData tableName="S.T" name="d1"><Column name="AGE" alias="AGE" sqlType="INTEGER"/><Column alias="CLS" name="CLASS"/></MiningData><MiningSettings><LogicalDataSpec><MiningField name="AGE" type="numerical"/><MiningField name="CLS" type="categorical"/></LogicalDataSpec><ClasSettings/><FieldUsageEntry usageType="target" field="CLS"/></MiningSettings><TaskControl errorTable="MINING.ERRTAB" progressTable="MINING.PROGTAB"/></MiningTask></DataMining>
-XML
-"$bin/xmldoc/vekxml" "$work/task.xml"
+echo "== CALL the clustering build, the task passed as a large object with a call id"
+sql "CALL VEKMX.DM_BUILDCLUSMODEL('$clus_task', x'00000000000000000000000000000000000001', 'MINING.CLUSMODELS', 'MODEL', 'ID', 'customer_segments')"
 
 echo
-echo "== A PMML clustering model made a stored model by vekmodel, written into a table row and read back"
-"$bin/platform/orx/orxsql" DEMO \
-  "CREATE DISTINCT TYPE DM_CLUSTERINGMODEL AS BLOB(10M) WITH COMPARISONS" \
-  "CREATE TABLE MODELS (ID VARCHAR(40) NOT NULL, MODEL DM_CLUSTERINGMODEL)"
-"$bin/results/model/vekmodel" convert "$top/results/model/tests/fixtures/clustering_2_0_demographic.xml" \
-  "$work/segments.vek"
-"$bin/results/model/vekmodel" convert "$work/segments.vek" row:DEMO/MODELS/MODEL/ID/segments
-"$bin/platform/orx/orxsql" DEMO "SELECT ID, LENGTH(MODEL) FROM MODELS"
-"$bin/results/model/vekmodel" info row:DEMO/MODELS/MODEL/ID/segments
+echo "== CALL the rule build, the task read from a task table"
+sql "INSERT INTO MINING.RULETASKS VALUES ('basket_task', '$rule_task')"
+sql "CALL VEKMX.DM_BUILDRULEMODELCMD('MINING.RULETASKS', 'TASK', 'ID', 'basket_task', 'MINING.RULEMODELS', 'MODEL', 'ID', 'basket_rules')"
+
+echo
+echo "== A call that fails reports its SQLSTATE and message, and writes no model"
+sql "CALL VEKMX.DM_BUILDRULEMODELCMD('MINING.RULETASKS', 'TASK', 'ID', 'no_such_task', 'MINING.RULEMODELS', 'MODEL', 'ID', 'lost')" || true
+
+echo
+echo "== The stored models"
+sql "SELECT ID, LENGTH(MODEL) AS BYTES FROM MINING.CLUSMODELS" "SELECT ID, LENGTH(MODEL) AS BYTES FROM MINING.RULEMODELS"
+"$bin/results/model/vekmodel" info row:DEMO/MINING.CLUSMODELS/MODEL/ID/customer_segments
+"$bin/results/model/vekmodel" info row:DEMO/MINING.RULEMODELS/MODEL/ID/basket_rules
+
+echo
+echo "== The progress rows of the calls, one line per kernel phase, and the error table"
+sql "SELECT PROCNAME, KERNELPHASEID, KERNELPHASE, COUNT(*) AS REPORTS, MAX(PROGRESS) AS LAST_PROGRESS FROM MINING.PROGTAB WHERE KERNELPHASEID IS NOT NULL GROUP BY PROCNAME, KERNELPHASEID, KERNELPHASE ORDER BY MIN(TIMESTMP), KERNELPHASEID" \
+  "SELECT SQLSTATE, EXCID, PROCNAME, MESSAGE FROM MINING.ERRTAB"

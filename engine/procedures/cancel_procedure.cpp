@@ -2,7 +2,6 @@
 // running row of the call id, a cancel-request row is inserted and committed at once, so that the
 // running call, on its own connection, finds it at its next progress report. Always returns 0.
 #include <cstdint>
-#include <cstdio>
 
 #include "common/component.h"
 #include "common/message.h"
@@ -14,24 +13,13 @@ namespace {
 
 constexpr VEK_Component kComponent = VEK_COMP_MODELING;
 
-// The call id as 38 upper-case hexadecimal digits, or "NULL".
-VEKString callIdText(const VEKCallId& callId) {
-  const unsigned char* bytes = callId.getCallId();
-  if (bytes == nullptr)
-    return "NULL";
-  char text[2 * VEKCallId::SIZE + 1];
-  for (unsigned i = 0; i < VEKCallId::SIZE; ++i)
-    std::snprintf(text + 2 * i, 3, "%02X", bytes[i]);
-  return text;
-}
-
 // The cancel steps once the manager stands: the progress table checked, the request written when
 // exactly one row shows the call running. A table the message facility cannot use, or a request
 // that cannot be written, is reported: a cancel that did nothing must not read as success.
 void requestCancel(VEKStpManager& manager, const char* progressTable, const VEKCallId& callId) {
   if (vekStpTraceActive(2)) {
     vekStpTrace(2, VEKString("Calling vek_spCancelRequest with 1. progress table ") + progressTable);
-    vekStpTrace(2, VEKString("Calling vek_spCancelRequest with 2. callid ") + callIdText(callId));
+    vekStpTrace(2, VEKString("Calling vek_spCancelRequest with 2. callid ") + vekStpCallIdText(callId));
   }
   manager.setProgressTable(progressTable);
   if (manager.initStatus(0) < 0) {

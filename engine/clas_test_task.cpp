@@ -1,0 +1,370 @@
+// The classification test task: its test-task document (parse, table names, test data, the model
+// locator, the generated logical data specification, definition from parts) and its run, which reads
+// the model to test from its row and runs the tree test kernel with the model's PMML.
+#include "engine/clas_test_task.h"
+
+#include "common/component.h"
+#include "common/mem_data.h"
+#include "db/database_descr_cs.h"
+#include "engine/document_text.h"
+#include "engine/mining_data.h"
+#include "engine/stp_trace.h"
+#include "engine/tree_run.h"
+#include "results/model/headed_model.h"
+#include "results/model/lang_context.h"
+
+namespace {
+
+constexpr VEK_Component kComponent = VEK_COMP_MODELING;
+
+constexpr VEKBuildTaskTexts kTexts{"Entering run() methode of VEKDMClasTestTask...\n",
+                                   "Create a new VEKTreeClassifParameters object...\n",
+                                   "classification parameter object was created successfully...",
+                                   "checking classification parameters...",
+                                   "Calling the classification kernel...",
+                                   "VEKDMClasTestTask::run() clean up...",
+                                   "Leaving VEKDMClasTestTask::run()...",
+                                   "could not parse the classification task..."};
+
+// SQL types of numerical test fields: SMALLINT (6) to DECIMAL (12) in the column type table.
+bool numericColumn(const VEKXMLColumn& column) {
+  short rc = 0;
+  if (!column.hasSqlType())
+    return true;
+  const int type = column.getSqlType(rc);
+  return type >= 6 && type <= 12;
+}
+
+void traceStatus(const char* text, short rc) {
+  if (vekStpTraceActive(3)) {
+    vekStpTrace(3, text);
+    vekStpTrace(3, VEKString("The error was rc = ") + VEKString::fromInt(rc) + "\n");
+  }
+}
+
+} // namespace
+
+VEKDMClasTestTask::VEKDMClasTestTask(short& rc, VEKCallType callType, const VEKString& callName,
+                                     const VEKLocale& locale, const VEKString& codePage, const VEKString& taskXml,
+                                     const VEKCallId& callId, const VEKORXDatabaseDescr* descriptor)
+    : VEKDMTask(rc, callType, callName, locale, codePage, callId), taskText(taskXml), descriptor(descriptor) {
+  if (taskText.empty())
+    parseState = 1;
+}
+
+VEKDMClasTestTask::VEKDMClasTestTask(short& rc, VEKCallType callType, const VEKString& callName,
+                                     const VEKLocale& locale, const VEKString& codePage, const VEKString& taskXml,
+                                     const VEKCallId& callId)
+    : VEKDMClasTestTask(rc, callType, callName, locale, codePage, taskXml, callId, nullptr) {}
+
+VEKDMClasTestTask::VEKDMClasTestTask(short& rc, VEKCallType callType, const VEKString& callName,
+                                     const VEKLocale& locale, const VEKString& codePage, const VEKDMMiningData& data,
+                                     const VEKCallId& callId, const VEKORXDatabaseDescr* descriptor)
+    : VEKDMTask(rc, callType, callName, locale, codePage, callId), descriptor(descriptor), parseState(1) {
+  if (rc < 0)
+    return;
+  rc = document.addClasTestTask(VEKXMLClasTestTask());
+  vekStpTrace(3, "VEKDMClasTestTask:: after openClasTestTask");
+  if (rc < 0)
+    return;
+  const VEKXMLMiningData& testData = data.getMiningData(rc);
+  if (vekStpTraceActive(3))
+    vekStpTrace(3, VEKString("VEKDMClasTestTask:: after getMiningData ") + VEKString::fromInt(rc));
+  if (rc < 0)
+    return;
+  short ignored = 0;
+  document.getClasTestTask(0, ignored).setMiningData(testData);
+  rc = genLogDataSpec();
+  vekStpTrace(3, "VEKDMClasTestTask:: after genLogDataSpec");
+  if (rc < 0)
+    return;
+  parseState = 1;
+  buildXml(rc);
+  vekStpTrace(3, "VEKDMClasTestTask:: after buildXML");
+}
+
+VEKDMClasTestTask::~VEKDMClasTestTask() { delete model; }
+
+// ---- the document --------------------------------------------------------------------------------
+
+short VEKDMClasTestTask::parse() {
+  resetErrorState();
+  parseState = 0;
+  if (vekStpReadDocument(*this, document, taskText, kVEKDefaultClasTestTaskDocument, true) != 0)
+    return -2;
+  parseState = 1;
+  if (!document.hasClasTestTaskList()) {
+    vekStpTrace(4, "no mining classification test task found");
+    exception(-2, kComponent, 1281);
+    return -2;
+  }
+  short rc = 0;
+  VEKXMLClasTestTask& task = document.getClasTestTask(0, rc);
+  if (task.hasTaskControl()) {
+    vekStpTrace(4, "we have found a task control...");
+    VEKXMLTaskControl& control = task.getTaskControl(rc);
+    short unset = 0;
+    const VEKString errorTable = control.getErrorTable(unset), progressTable = control.getProgressTable(unset);
+    vekStpTrace(4, VEKString("error table   : ") + errorTable);
+    vekStpTrace(4, VEKString("progress table: ") + progressTable);
+    setTables(errorTable, progressTable, descriptor);
+  }
+  return task.hasLogicalDataSpec() ? 0 : genLogDataSpec();
+}
+
+VEKString VEKDMClasTestTask::buildXml(short& rc) {
+  rc = 0;
+  resetErrorState();
+  if (parseState == 2)
+    return taskText;
+  if (parseState == 0 && (rc = parse()) != 0)
+    return VEKString();
+  taskText = VEKString();
+  rc = document.toXML(taskText);
+  if (rc >= 0)
+    parseState = 2;
+  return taskText;
+}
+
+short VEKDMClasTestTask::checkParsed() const {
+  if (parseState != 0)
+    return 0;
+  exception(-2, kComponent, 1111);
+  return -2;
+}
+
+short VEKDMClasTestTask::changePrologue() {
+  resetErrorState();
+  if (parseState == 0 && parse() != 0)
+    return -2;
+  if (parseState == 2)
+    parseState = 1;
+  return 0;
+}
+
+VEKXMLClasTestTask& VEKDMClasTestTask::firstTask(short& rc) const {
+  if (!document.hasClasTestTaskList())
+    rc = -2;
+  return document.getClasTestTask(0, rc);
+}
+
+// ---- table names ---------------------------------------------------------------------------------
+
+short VEKDMClasTestTask::setErrorTable(const VEKString& table, long nullFlag) {
+  if (changePrologue() != 0)
+    return -2;
+  if (!document.hasClasTestTaskList())
+    document.addClasTestTask(VEKXMLClasTestTask());
+  short rc = 0;
+  VEKXMLTaskControl& control = document.getClasTestTask(0, rc).editTaskControl();
+  return nullFlag >= 0 ? control.setErrorTable(table) : control.unsetErrorTable();
+}
+
+short VEKDMClasTestTask::setProgressTable(const VEKString& table, long nullFlag) {
+  if (changePrologue() != 0)
+    return -2;
+  if (!document.hasClasTestTaskList())
+    document.addClasTestTask(VEKXMLClasTestTask());
+  short rc = 0;
+  VEKXMLTaskControl& control = document.getClasTestTask(0, rc).editTaskControl();
+  return nullFlag >= 0 ? control.setProgressTable(table) : control.unsetProgressTable();
+}
+
+short VEKDMClasTestTask::getTableName(bool error, VEKString& table, long& nullFlag) const {
+  nullFlag = -1;
+  short rc = checkParsed();
+  if (rc != 0)
+    return rc;
+  VEKXMLClasTestTask& task = firstTask(rc);
+  if (rc < 0 || !task.hasTaskControl()) {
+    exception(-2, kComponent, 1250, error ? "getErrorTable" : "getProgressTable");
+    return -2;
+  }
+  VEKXMLTaskControl& control = task.getTaskControl(rc);
+  short status = 0;
+  table = error ? control.getErrorTable(status) : control.getProgressTable(status);
+  nullFlag = status != 0 ? -1 : 0;
+  return 0;
+}
+
+short VEKDMClasTestTask::getErrorTable(VEKString& table, long& nullFlag) const {
+  return getTableName(true, table, nullFlag);
+}
+
+short VEKDMClasTestTask::getProgressTable(VEKString& table, long& nullFlag) const {
+  return getTableName(false, table, nullFlag);
+}
+
+// ---- test data and model locator -----------------------------------------------------------------
+
+short VEKDMClasTestTask::getClasTestData(VEKString& xml, long& nullFlag) const {
+  xml = VEKString();
+  nullFlag = -1;
+  short rc = checkParsed();
+  if (rc != 0)
+    return rc;
+  VEKXMLClasTestTask& task = firstTask(rc);
+  if (rc < 0 || !task.hasMiningData())
+    return 0;
+  nullFlag = 0;
+  return task.getMiningData(rc).toXML(xml);
+}
+
+short VEKDMClasTestTask::getLocatorText(int which, VEKString& value) const {
+  value = VEKString();
+  short rc = checkParsed();
+  if (rc != 0)
+    return rc;
+  VEKXMLClasTestTask& task = firstTask(rc);
+  if (rc < 0 || !task.hasModelLocator())
+    return 0;
+  VEKXMLModelLocator& locator = task.getModelLocator(rc);
+  short unset = 0;  // an attribute that is not set reads as the empty text
+  value = which == 0 ? locator.getTableName(unset)
+          : which == 1 ? locator.getModelCol(unset)
+          : which == 2 ? locator.getIdCol(unset)
+                       : locator.getId(unset);
+  return 0;
+}
+
+short VEKDMClasTestTask::getClasMdlTab(VEKString& value, long) const { return getLocatorText(0, value); }
+short VEKDMClasTestTask::getClasMdlCol(VEKString& value, long) const { return getLocatorText(1, value); }
+short VEKDMClasTestTask::getClasMdlIDCol(VEKString& value, long) const { return getLocatorText(2, value); }
+short VEKDMClasTestTask::getClasMdlID(VEKString& value, long) const { return getLocatorText(3, value); }
+
+short VEKDMClasTestTask::setModelLocator(const VEKString& tableName, const VEKString& modelCol,
+                                         const VEKString& idCol, const VEKString& id) {
+  if (changePrologue() != 0)
+    return -2;
+  short rc = 0;
+  VEKXMLClasTestTask& task = firstTask(rc);
+  if (rc < 0)
+    return -2;
+  VEKXMLModelLocator& locator = task.editModelLocator();
+  locator.setTableName(tableName);
+  locator.setModelCol(modelCol);
+  locator.setIdCol(idCol);
+  locator.setId(id);
+  return 0;
+}
+
+short VEKDMClasTestTask::genLogDataSpec() {
+  if (changePrologue() != 0)
+    return -2;
+  short rc = 0;
+  VEKXMLClasTestTask& task = firstTask(rc);
+  std::vector<VEKXMLColumn>* columns = nullptr;
+  if (rc >= 0 && task.hasMiningData() && task.getMiningData(rc).hasColumnList())
+    columns = &task.getMiningData(rc).getColumnList(rc);
+  if (columns == nullptr) {
+    exception(-2, kComponent, 1102);
+    return -2;
+  }
+  VEKXMLLogicalDataSpec spec;
+  for (const VEKXMLColumn& column : *columns) {
+    VEKXMLMiningField field;
+    short unset = 0;
+    field.setName(column.hasAlias() ? column.getAlias(unset) : column.getName(unset));
+    field.setType(numericColumn(column) ? 1 : 0);
+    spec.addMiningField(field);
+  }
+  task.setLogicalDataSpec(spec);
+  return 0;
+}
+
+short VEKDMClasTestTask::checkTask() {
+  short rc = 0;
+  VEKXMLClasTestTask& task = firstTask(rc);
+  if (rc >= 0 && task.isValid())
+    return 0;
+  exception(-2, kComponent, 1268);
+  return -2;
+}
+
+short VEKDMClasTestTask::defClasTestTask(const VEKString& testDataXml, const VEKString& modelTable,
+                                         const VEKString& modelColumn, const VEKString& idColumn,
+                                         const VEKString& modelId, long testDataNull, long tableNull,
+                                         long columnNull, long idColumnNull, long idNull) {
+  if (testDataNull < 0 || tableNull < 0 || columnNull < 0 || idColumnNull < 0 || idNull < 0) {
+    exception(-2, kComponent, 1280);
+    return -2;
+  }
+  short rc = 0;
+  VEKDMMiningData data(rc, getCallType(), getCallName(), getLocale(), getCodepage(), testDataXml);
+  if (rc < 0 || (rc = data.parse()) != 0) {
+    exception(-2, kComponent, 1266);
+    return rc;
+  }
+  const VEKXMLMiningData& testData = data.getMiningData(rc);
+  if (rc < 0) {
+    exception(-2, kComponent, 1262);
+    return -2;
+  }
+  if (changePrologue() != 0)
+    return -2;
+  if (!document.hasClasTestTaskList())
+    document.addClasTestTask(VEKXMLClasTestTask());
+  VEKXMLClasTestTask fresh;
+  fresh.setMiningData(testData);
+  VEKXMLModelLocator& locator = fresh.editModelLocator();
+  locator.setId(modelId);
+  locator.setIdCol(idColumn);
+  locator.setModelCol(modelColumn);
+  locator.setTableName(modelTable);
+  document.setClasTestTask(0, fresh);
+  rc = genLogDataSpec();
+  return rc < 0 ? rc : checkTask();
+}
+
+// ---- the test run --------------------------------------------------------------------------------
+
+short VEKDMClasTestTask::run() {
+  vekStpTrace(3, kTexts.entering);
+  resetErrorState();
+  short rc = 0;
+  if (parseState == 0 && (rc = parse()) < 0) {
+    vekStpTrace(3, kTexts.noParse);
+    exception(-2, kComponent, 1259);
+  } else if ((rc = vekStartTaskMessaging(*this)) >= 0) {
+    rc = testLocatedModel();
+  }
+  vekStpTrace(4, kTexts.cleanUp);
+  vekStpTrace(4, kTexts.leaving);
+  return rc;
+}
+
+short VEKDMClasTestTask::testLocatedModel() {
+  short rc = 0;
+  VEKXMLClasTestTask& task = firstTask(rc);
+  if (rc < 0 || !task.hasModelLocator()) {
+    rc = -2;
+    traceStatus("could not found an input model...", rc);
+    exception(-2, kComponent, 1263);
+    return rc;
+  }
+  VEKXMLModelLocator locator(task.getModelLocator(rc));
+  VEKHeadedModel input(rc, getCallType(), getCallName(), getLocale(), getCodepage(),
+                       const_cast<VEKORXDatabaseDescr*>(descriptor), &locator);
+  if (rc < 0) {
+    traceStatus("could not create an Headedmodel from given input model...", rc);
+    VEKString table, column, idColumn, id;
+    getClasMdlTab(table, 0);
+    getClasMdlCol(column, 0);
+    getClasMdlIDCol(idColumn, 0);
+    getClasMdlID(id, 0);
+    exception(-2, kComponent, 1800, table, column, idColumn, id);
+    return rc;
+  }
+  vekStpTrace(4, "input model was found...\n");
+  VEKLangContext context;
+  context.converter = getConverter();
+  context.isUTF16BE = 1;
+  VEKDMemData pmml;
+  input.getPMMLUTF16BEInBuffer(pmml);
+  VEKTreeRun test(&input, &pmml, &context);
+  // A task made from mining data and a locator has its current document in the tree only.
+  short built = 0;
+  const VEKString text = parseState == 1 ? buildXml(built) : taskText;
+  return vekRunParametersAndKernel(*this, kTexts, test, text,
+                                   dynamic_cast<const VEKORXDatabaseDescrCS*>(descriptor), modelName, &model);
+}

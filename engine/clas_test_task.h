@@ -1,0 +1,97 @@
+// VEKDMClasTestTask: the test of a stored decision-tree classification model. Its document is a
+// "DataMining" with a "ClasTestTask": the test data, their logical data specification (generated
+// from the columns when absent), the locator of the model to test and the TaskControl. Its run reads
+// the model from its row, opens the tree parameters with the model's PMML, runs the tree test kernel
+// and keeps the test result as a new headed model. Only the first ClasTestTask is read or written.
+#pragma once
+
+#include "engine/dm_task.h"
+#include "xmldoc/data_mining.h"
+
+class VEKORXDatabaseDescr;
+class VEKDMMiningData;
+
+class VEKDMClasTestTask : public VEKDMTask {
+public:
+  //! The base part (rc), the text unparsed and the call's connection (not owned); an empty text
+  //! stands for an empty "DataMining" document (parse state 1).
+  VEKDMClasTestTask(short& rc, VEKCallType callType, const VEKString& callName, const VEKLocale& locale,
+                    const VEKString& codePage, const VEKString& taskXml, const VEKCallId& callId,
+                    const VEKORXDatabaseDescr* descriptor);
+  //! The same without a connection.
+  VEKDMClasTestTask(short& rc, VEKCallType callType, const VEKString& callName, const VEKLocale& locale,
+                    const VEKString& codePage, const VEKString& taskXml, const VEKCallId& callId);
+  //! A test task over the MiningData of data, with its generated logical data specification; the
+  //! model to test is set with setModelLocator. rc: the first failing step's status.
+  VEKDMClasTestTask(short& rc, VEKCallType callType, const VEKString& callName, const VEKLocale& locale,
+                    const VEKString& codePage, const VEKDMMiningData& data, const VEKCallId& callId,
+                    const VEKORXDatabaseDescr* descriptor);
+  //! Deletes the model (when there is one), the document and the texts.
+  ~VEKDMClasTestTask() override;
+  VEKDMClasTestTask(const VEKDMClasTestTask&) = delete;
+  VEKDMClasTestTask& operator=(const VEKDMClasTestTask&) = delete;
+
+  //! Tests the located model on the test data: 0 with the test result stored, negative after a message.
+  short run() override;
+  //! The test result of the last run, or null (the task keeps it).
+  VEKHeadedModel* getModel() override { return model; }
+  //! The name the next run gives its result.
+  void set(const VEKString& modelName) override { this->modelName = modelName; }
+
+  //! The task text, rebuilt from the tree when stale (parsing first when not parsed).
+  VEKString buildXml(short& rc);
+  //! Parses the text: 0, or -2 with 1183, 1180 to 1182 or 1281 (no ClasTestTask); generates the
+  //! logical data specification when the task has none.
+  short parse();
+  //! 0 when parsed, else 1111 and -2.
+  short checkParsed() const;
+
+  //! Sets (nullFlag below 0: removes) the TaskControl's error table.
+  short setErrorTable(const VEKString& table, long nullFlag);
+  //! Sets (nullFlag below 0: removes) the TaskControl's progress table.
+  short setProgressTable(const VEKString& table, long nullFlag);
+  //! The error table (nullFlag -1 when not set, result 0; 1250 and -2 without a TaskControl).
+  short getErrorTable(VEKString& table, long& nullFlag) const;
+  //! The progress table, as getErrorTable.
+  short getProgressTable(VEKString& table, long& nullFlag) const;
+
+  //! The test data as a MiningData element text (null flag -1 when there are none).
+  short getClasTestData(VEKString& xml, long& nullFlag) const;
+  //! The table of the model to test (empty without locator).
+  short getClasMdlTab(VEKString& value, long unused) const;
+  //! The model column of the model to test.
+  short getClasMdlCol(VEKString& value, long unused) const;
+  //! The id column of the model to test.
+  short getClasMdlIDCol(VEKString& value, long unused) const;
+  //! The id of the model to test.
+  short getClasMdlID(VEKString& value, long unused) const;
+  //! Names the row of the model to test: 0, or -2 when the task does not parse.
+  short setModelLocator(const VEKString& tableName, const VEKString& modelCol, const VEKString& idCol,
+                        const VEKString& id);
+
+  //! Rebuilds the logical data specification from the test data's columns (1102 without columns).
+  short genLogDataSpec();
+  //! 0 when the first ClasTestTask is complete, else 1268 and -2.
+  short checkTask();
+  //! Defines the first ClasTestTask from test data and the model's row: 0, or -2 with 1280 (a null
+  //! argument), 1266 (the data do not parse), 1262 (no MiningData) or the checks' messages.
+  short defClasTestTask(const VEKString& testDataXml, const VEKString& modelTable, const VEKString& modelColumn,
+                        const VEKString& idColumn, const VEKString& modelId, long testDataNull, long tableNull,
+                        long columnNull, long idColumnNull, long idNull);
+
+private:
+  //! The first ClasTestTask; rc -2 when the document has none.
+  VEKXMLClasTestTask& firstTask(short& rc) const;
+  short changePrologue();
+  short getTableName(bool error, VEKString& table, long& nullFlag) const;
+  short getLocatorText(int which, VEKString& value) const;
+  //! The run's steps once messaging stands: input model, parameters, kernel.
+  short testLocatedModel();
+
+  VEKString taskText;
+  VEKHeadedModel* model = nullptr;  // owned: the test result
+  VEKString modelName;
+  const VEKORXDatabaseDescr* descriptor = nullptr;
+  mutable VEKXMLDataMining document;
+  int parseState = 0;
+};

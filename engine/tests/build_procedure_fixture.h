@@ -1,0 +1,98 @@
+// Fixture of the build and test procedure tests: the registered procedures on a fresh database, a
+// progress table, CALL statements with bound parameters (texts, call ids and nulls) on any
+// connection, and the model tool's view of a stored model row.
+#pragma once
+
+#include <algorithm>
+#include <optional>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "engine/tests/procedure_fixture.h"
+#include "results/tests/model_tool_support.h"
+
+namespace engine_test {
+
+//! One bound parameter of a CALL: a text, 19 call-id bytes, or null.
+struct CallArg {
+  std::optional<std::string> value;
+  bool binary = false;
+};
+inline CallArg text(const std::string& value) { return {value, false}; }
+inline CallArg callIdArg(const std::string& bytes) { return {bytes, true}; }
+inline const CallArg kNull{std::nullopt, false};
+
+//! A call id of 19 bytes from first on.
+inline std::string callIdOf(unsigned char first) {
+  std::string id;
+  for (unsigned char b = first; id.size() < 19; ++b)
+    id += static_cast<char>(b);
+  return id;
+}
+
+//! Bytes as upper-case hexadecimal digits.
+inline std::string hexOf(const std::string& bytes) {
+  std::ostringstream out;
+  for (unsigned char b : bytes)
+    out << "0123456789ABCDEF"[b >> 4] << "0123456789ABCDEF"[b & 15];
+  return out.str();
+}
+
+inline const char kProgressColumns[] =
+    "CALLID CHAR(19) FOR BIT DATA, PROCNAME VARCHAR(100) NOT NULL, KERNELPHASEID INTEGER, "
+    "KERNELPHASE VARCHAR(500), KERNELINFO CLOB(32768), ITERATIONNO INTEGER, PROGRESS REAL, QUALITYID INTEGER, "
+    "QUALITYMEASURE VARCHAR(500), QUALITYVALUE REAL, TIMESTMP TIMESTAMP NOT NULL, MESSAGEID INTEGER, "
+    "MESSAGE VARCHAR(1000), CANCELREQUEST INTEGER, PARG1 VARCHAR(100), PARG2 VARCHAR(100), "
+    "PARG3 VARCHAR(100), PARG4 VARCHAR(100), PARG5 VARCHAR(100), PARG6 VARCHAR(100), PARG7 VARCHAR(100), "
+    "PARG8 VARCHAR(100), PARG9 VARCHAR(100)";
+
+class BuildProcedureTest : public ProcedureTest {
+protected:
+  void SetUp() override {
+    ProcedureTest::SetUp();
+    if (HasFatalFailure())
+      return;
+    run((std::string("CREATE TABLE U.PROGTAB (") + kProgressColumns + ")").c_str());
+  }
+
+  //! CALL procedure with the arguments bound in order, on connection c (null: the fixture's); the
+  //! diagnostic goes to last (the fixture's connection) or other.
+  SQLRETURN call(const std::string& procedure, const std::vector<CallArg>& args, SQLHDBC c = nullptr) {
+    std::string statement = "CALL VEKMX." + procedure + "(";
+    for (size_t i = 0; i < args.size(); ++i)
+      statement += i == 0 ? "?" : ", ?";
+    statement += ")";
+    SQLHSTMT stmt = nullptr;
+    EXPECT_EQ(SQLAllocStmt(c ? c : dbc, &stmt), SQL_SUCCESS);
+    std::vector<std::string> values(args.size());
+    std::vector<SQLINTEGER> indicators(args.size());
+    for (size_t i = 0; i < args.size(); ++i) {
+      values[i] = args[i].value.value_or("");
+      indicators[i] = !args[i].value ? SQL_NULL_DATA
+                      : args[i].binary ? static_cast<SQLINTEGER>(values[i].size())
+                                       : SQL_NTS;
+      const SQLUSMALLINT n = static_cast<SQLUSMALLINT>(i + 1);
+      if (args[i].binary)
+        SQLBindParameter(stmt, n, SQL_PARAM_INPUT, SQL_C_BINARY, SQL_BINARY, 19, 0, values[i].data(), 19,
+                         &indicators[i]);
+      else
+        SQLBindParameter(stmt, n, SQL_PARAM_INPUT, SQL_C_CHAR, SQL_VARCHAR,
+                         std::max<size_t>(values[i].size(), 1), 0, values[i].data(), 0, &indicators[i]);
+    }
+    const SQLRETURN rc = SQLExecDirect(stmt, orx_test::sql(statement.c_str()), SQL_NTS);
+    orx_test::Diag d = orx_test::firstDiag(nullptr, nullptr, stmt);
+    SQLFreeStmt(stmt, SQL_DROP);
+    (c == nullptr || c == dbc ? last : other) = d;
+    return rc;
+  }
+
+  //! What the model tool shows of the model in the row of table whose ID is id.
+  std::string modelOf(const std::string& table, const std::string& id, const std::string& column = "MODEL") {
+    return modelInfo("row:TESTDB/" + table + "/" + column + "/ID/" + id);
+  }
+
+  orx_test::Diag other;
+};
+
+} // namespace engine_test

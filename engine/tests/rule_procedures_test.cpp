@@ -1,0 +1,87 @@
+// The rule build procedures through CALL on real database files: the model of a basket table in its
+// DM_RULEMODEL row from the task as a large object and from a task table, the progress rows, and a task
+// the association parameters refuse.
+#include "engine/tests/build_procedure_fixture.h"
+
+namespace engine_test {
+namespace {
+
+//! A rule task over MINING.BASKETS (TID, ITEM) with the given usages and its progress in U.PROGTAB.
+std::string ruleTask(const std::string& usages = "<FieldUsageEntry field=\"TID\" usageType=\"group\"/>"
+                                                 "<FieldUsageEntry field=\"ITEM\" usageType=\"item\"/>") {
+  return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+         "<DataMining type=\"DM_Task\" version=\"8.1\">\n"
+         "  <MiningTask name=\"rules\" trainData=\"basket\">\n"
+         "    <MiningData name=\"basket\" tableName=\"MINING.BASKETS\">\n"
+         "      <Column name=\"TID\" alias=\"TID\" sqlType=\"CHAR\"/>\n"
+         "      <Column name=\"ITEM\" alias=\"ITEM\" sqlType=\"VARCHAR\"/>\n"
+         "    </MiningData>\n"
+         "    <MiningSettings>\n"
+         "      <LogicalDataSpec>\n"
+         "        <MiningField name=\"TID\" type=\"categorical\"/>\n"
+         "        <MiningField name=\"ITEM\" type=\"categorical\"/>\n"
+         "      </LogicalDataSpec>\n" + usages +
+         "      <RuleSettings minSupport=\"0.3\" minConfidence=\"0.5\" maxRuleLength=\"3\"/>\n"
+         "    </MiningSettings>\n"
+         "    <TaskControl progressTable=\"U.PROGTAB\"/>\n"
+         "  </MiningTask>\n"
+         "</DataMining>\n";
+}
+
+class RuleProcedureTest : public BuildProcedureTest {
+protected:
+  void SetUp() override {
+    BuildProcedureTest::SetUp();
+    if (HasFatalFailure())
+      return;
+    run("CREATE TABLE MINING.BASKETS (TID CHAR(4), ITEM VARCHAR(10))");
+    run("INSERT INTO MINING.BASKETS VALUES ('1', 'bread'), ('1', 'jam'), ('1', 'milk'), ('2', 'bread'), "
+        "('2', 'jam'), ('3', 'bread'), ('3', 'milk'), ('4', 'jam'), ('4', 'milk'), ('5', 'bread'), ('5', 'jam')");
+    run("CREATE TABLE MINING.RULEMODELS (ID VARCHAR(40) NOT NULL, MODEL VEKMX.DM_RULEMODEL)");
+    run("CREATE TABLE MINING.RULETASKS (ID VARCHAR(40) NOT NULL, TASK VEKMX.DM_RULEBLDTASK)");
+    run(("INSERT INTO MINING.RULETASKS VALUES ('t1', '" + ruleTask() + "')").c_str());
+  }
+  std::vector<CallArg> target(const std::string& id) {
+    return {text("MINING.RULEMODELS"), text("MODEL"), text("ID"), text(id)};
+  }
+};
+
+TEST_F(RuleProcedureTest, TheRulesOfTheBasketsGoIntoTheirRow) {
+  std::vector<CallArg> args{text(ruleTask()), callIdArg(callIdOf(0x61))};
+  for (const CallArg& a : target("basket1"))
+    args.push_back(a);
+  ASSERT_EQ(call("DM_BUILDRULEMODEL", args), SQL_SUCCESS) << last.state << " " << last.text;
+  const std::string info = modelOf("MINING.RULEMODELS", "basket1");
+  EXPECT_NE(info.find("basket1"), std::string::npos) << info;
+  EXPECT_NE(info.find("rules"), std::string::npos) << info;
+  EXPECT_GT(count(("SELECT COUNT(*) FROM U.PROGTAB WHERE PROCNAME = 'DM_buildRuleModel' AND CALLID = x'" +
+                   hexOf(callIdOf(0x61)) + "'").c_str()),
+            0);
+
+  // The same task from the task table, with and without call id.
+  std::vector<CallArg> fromTable{text("MINING.RULETASKS"), text("TASK"), text("ID"), text("t1")};
+  std::vector<CallArg> withId = fromTable;
+  withId.push_back(kNull);
+  for (const CallArg& a : target("basket2")) {
+    withId.push_back(a);
+  }
+  for (const CallArg& a : target("basket3"))
+    fromTable.push_back(a);
+  ASSERT_EQ(call("DM_BUILDRULEMODELTC", withId), SQL_SUCCESS) << last.state << " " << last.text;
+  ASSERT_EQ(call("DM_BUILDRULEMODELCMD", fromTable), SQL_SUCCESS) << last.state << " " << last.text;
+  EXPECT_EQ(rows("SELECT ID FROM MINING.RULEMODELS WHERE MODEL IS NOT NULL ORDER BY ID"),
+            (std::vector<std::string>{"basket1", "basket2", "basket3"}));
+  EXPECT_GT(count("SELECT COUNT(*) FROM U.PROGTAB WHERE PROCNAME = 'DM_buildRuleModelCmd'"), 0);
+}
+
+TEST_F(RuleProcedureTest, ATaskWithoutItemFieldFailsWithTheParametersMessage) {
+  std::vector<CallArg> args{text(ruleTask("<FieldUsageEntry field=\"TID\" usageType=\"group\"/>")), kNull};
+  for (const CallArg& a : target("r"))
+    args.push_back(a);
+  EXPECT_EQ(call("DM_BUILDRULEMODEL", args), SQL_ERROR);
+  EXPECT_EQ(last.state, "38M01") << last.text;
+  EXPECT_EQ(count("SELECT COUNT(*) FROM MINING.RULEMODELS"), 0);
+}
+
+} // namespace
+} // namespace engine_test

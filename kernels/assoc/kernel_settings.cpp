@@ -29,16 +29,6 @@ long VEKAStatusReporter::report(double progress) {
 
 namespace {
 
-// A kernel trace line at the basic level, formatted as printf does.
-void traceSetting(const char* format, ...) {
-  char line[256];
-  va_list args;
-  va_start(args, format);
-  std::vsnprintf(line, sizeof line, format, args);
-  va_end(args);
-  vekAKernelTrace(line, VEKTRC_BASIC);
-}
-
 short raise(long number, const char* text = nullptr) {
   VEKMsg::exception(-2, VEK_COMP_KERNEL, number, text);
   return -2;
@@ -377,7 +367,7 @@ short vekAReadKernelSettings(VEKAKernelParameters& parameters, VEKAKernelOptions
     std::snprintf(number, sizeof number, "%g", parameters.minSupport);
     return raise(8028, number);
   }
-  traceSetting("Minimum support (between 0 and 1) = %g", parameters.minSupport);
+  vekATraceLine("Minimum support (between 0 and 1) = %g", parameters.minSupport);
 
   parameters.minConfidence = settings.minConfidence * 0.01;
   if (parameters.minConfidence == 0.0)
@@ -386,27 +376,27 @@ short vekAReadKernelSettings(VEKAKernelParameters& parameters, VEKAKernelOptions
     std::snprintf(number, sizeof number, "%g", parameters.minConfidence);
     return raise(8029, number);
   }
-  traceSetting("Minimum confidence (between 0 and 1) = %g", parameters.minConfidence);
+  vekATraceLine("Minimum confidence (between 0 and 1) = %g", parameters.minConfidence);
 
   if (settings.maxRuleSize < 1) {
-    traceSetting("MaxItemsetLength **not** set");
+    vekATraceLine("MaxItemsetLength **not** set");
   } else {
     parameters.maxItemsetLength = settings.maxRuleSize;
     parameters.maxPasses = settings.maxRuleSize;
-    traceSetting("MaxItemsetLength = %ld", settings.maxRuleSize);
+    vekATraceLine("MaxItemsetLength = %ld", settings.maxRuleSize);
   }
 
   options.taxonomy = settings.taxonomyPresent ? 1 : 0;
-  traceSetting(options.taxonomy ? "Taxonomy present" : "Taxonomy **not** present");
+  vekATraceLine(options.taxonomy ? "Taxonomy present" : "Taxonomy **not** present");
   options.nameMapping = settings.nameMappingsPresent ? 1 : 0;
-  traceSetting(options.nameMapping ? "Name mapping present" : "Name mapping **not** present");
+  vekATraceLine(options.nameMapping ? "Name mapping present" : "Name mapping **not** present");
   options.itemConstraints = settings.itemConstraints;
   options.constraintsPresent = settings.itemConstraints != nullptr ? 1 : 0;
-  traceSetting(options.constraintsPresent ? "Item constraints present"
+  vekATraceLine(options.constraintsPresent ? "Item constraints present"
                                           : "Item constraint **not** present");
 
   if (settings.options == nullptr) {
-    traceSetting("No power options present");
+    vekATraceLine("No power options present");
     return 0;
   }
   std::unique_ptr<char[]> copy = copyOf(settings.options);

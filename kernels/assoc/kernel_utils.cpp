@@ -1,6 +1,8 @@
 // The item bit set, temporary file names, the string-array guard and the kernel's trace line.
 #include "kernels/assoc/kernel_utils.h"
 
+#include <cstdarg>
+#include <cstdio>
 #include <cstring>
 
 #include "common/component.h"
@@ -46,4 +48,13 @@ void vekAKernelTrace(const char* text, int level) {
   std::shared_ptr<VEKTrace> trace = VEKTrace::getInstance();
   if (trace && trace->getTraceLevel() >= level && trace->isComponentActive(VEK_COMP_KERNEL))
     trace->trace(text, VEK_COMP_KERNEL, level);
+}
+
+void vekATraceLine(const char* format, ...) {
+  char line[256];
+  va_list args;
+  va_start(args, format);
+  std::vsnprintf(line, sizeof line, format, args);
+  va_end(args);
+  vekAKernelTrace(line, VEKTRC_BASIC);
 }

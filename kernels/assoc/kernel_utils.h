@@ -57,3 +57,5 @@ private:
 //! Writes text to the trace as a line of the kernel component at level, when the trace level and
 //! the kernel component let it through.
 void vekAKernelTrace(const char* text, int level);
+//! A kernel trace line at the basic level, formatted as printf does (cut at 255 bytes).
+void vekATraceLine(const char* format, ...);

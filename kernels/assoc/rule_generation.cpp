@@ -34,15 +34,6 @@ long pruneRules(VEKARuleList& rules, Doomed doomed) {
 
 } // namespace
 
-void vekATraceLine(const char* format, ...) {
-  char line[256];
-  va_list args;
-  va_start(args, format);
-  std::vsnprintf(line, sizeof line, format, args);
-  va_end(args);
-  vekAKernelTrace(line, VEKTRC_BASIC);
-}
-
 double vekANormalDensity(double x) { return std::exp(-x * x / 2.0) * 0.3989422804; }
 
 double vekANormalUpperTail(double z) {

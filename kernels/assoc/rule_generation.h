@@ -13,8 +13,6 @@ class VEKAItemStatistics;
 class VEKATaxonomy;
 struct VEKAKernelParameters;
 
-//! A kernel trace line at the basic level, formatted as printf does (at most 255 characters).
-void vekATraceLine(const char* format, ...);
 
 // ---- numerical routines ----------------------------------------------------------------------
 //! The standard normal density at x.

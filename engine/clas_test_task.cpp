@@ -47,10 +47,7 @@ void traceStatus(const char* text, short rc) {
 VEKDMClasTestTask::VEKDMClasTestTask(short& rc, VEKCallType callType, const VEKString& callName,
                                      const VEKLocale& locale, const VEKString& codePage, const VEKString& taskXml,
                                      const VEKCallId& callId, const VEKORXDatabaseDescr* descriptor)
-    : VEKDMTask(rc, callType, callName, locale, codePage, callId), taskText(taskXml), descriptor(descriptor) {
-  if (taskText.empty())
-    parseState = 1;
-}
+    : VEKDMTaskDocument(rc, callType, callName, locale, codePage, taskXml, callId, descriptor) {}
 
 VEKDMClasTestTask::VEKDMClasTestTask(short& rc, VEKCallType callType, const VEKString& callName,
                                      const VEKLocale& locale, const VEKString& codePage, const VEKString& taskXml,
@@ -60,7 +57,7 @@ VEKDMClasTestTask::VEKDMClasTestTask(short& rc, VEKCallType callType, const VEKS
 VEKDMClasTestTask::VEKDMClasTestTask(short& rc, VEKCallType callType, const VEKString& callName,
                                      const VEKLocale& locale, const VEKString& codePage, const VEKDMMiningData& data,
                                      const VEKCallId& callId, const VEKORXDatabaseDescr* descriptor)
-    : VEKDMTask(rc, callType, callName, locale, codePage, callId), descriptor(descriptor), parseState(1) {
+    : VEKDMTaskDocument(rc, callType, callName, locale, codePage, VEKString(), callId, descriptor) {
   if (rc < 0)
     return;
   rc = document.addClasTestTask(VEKXMLClasTestTask());
@@ -83,116 +80,12 @@ VEKDMClasTestTask::VEKDMClasTestTask(short& rc, VEKCallType callType, const VEKS
   vekStpTrace(3, "VEKDMClasTestTask:: after buildXML");
 }
 
-VEKDMClasTestTask::~VEKDMClasTestTask() { delete model; }
+VEKDMClasTestTask::~VEKDMClasTestTask() = default;
 
 // ---- the document --------------------------------------------------------------------------------
 
-short VEKDMClasTestTask::parse() {
-  resetErrorState();
-  parseState = 0;
-  if (vekStpReadDocument(*this, document, taskText, kVEKDefaultClasTestTaskDocument, true) != 0)
-    return -2;
-  parseState = 1;
-  if (!document.hasClasTestTaskList()) {
-    vekStpTrace(4, "no mining classification test task found");
-    exception(-2, kComponent, 1281);
-    return -2;
-  }
-  short rc = 0;
-  VEKXMLClasTestTask& task = document.getClasTestTask(0, rc);
-  if (task.hasTaskControl()) {
-    vekStpTrace(4, "we have found a task control...");
-    VEKXMLTaskControl& control = task.getTaskControl(rc);
-    short unset = 0;
-    const VEKString errorTable = control.getErrorTable(unset), progressTable = control.getProgressTable(unset);
-    vekStpTrace(4, VEKString("error table   : ") + errorTable);
-    vekStpTrace(4, VEKString("progress table: ") + progressTable);
-    setTables(errorTable, progressTable, descriptor);
-  }
+short VEKDMClasTestTask::completeParsed(VEKXMLClasTestTask& task) {
   return task.hasLogicalDataSpec() ? 0 : genLogDataSpec();
-}
-
-VEKString VEKDMClasTestTask::buildXml(short& rc) {
-  rc = 0;
-  resetErrorState();
-  if (parseState == 2)
-    return taskText;
-  if (parseState == 0 && (rc = parse()) != 0)
-    return VEKString();
-  taskText = VEKString();
-  rc = document.toXML(taskText);
-  if (rc >= 0)
-    parseState = 2;
-  return taskText;
-}
-
-short VEKDMClasTestTask::checkParsed() const {
-  if (parseState != 0)
-    return 0;
-  exception(-2, kComponent, 1111);
-  return -2;
-}
-
-short VEKDMClasTestTask::changePrologue() {
-  resetErrorState();
-  if (parseState == 0 && parse() != 0)
-    return -2;
-  if (parseState == 2)
-    parseState = 1;
-  return 0;
-}
-
-VEKXMLClasTestTask& VEKDMClasTestTask::firstTask(short& rc) const {
-  if (!document.hasClasTestTaskList())
-    rc = -2;
-  return document.getClasTestTask(0, rc);
-}
-
-// ---- table names ---------------------------------------------------------------------------------
-
-short VEKDMClasTestTask::setErrorTable(const VEKString& table, long nullFlag) {
-  if (changePrologue() != 0)
-    return -2;
-  if (!document.hasClasTestTaskList())
-    document.addClasTestTask(VEKXMLClasTestTask());
-  short rc = 0;
-  VEKXMLTaskControl& control = document.getClasTestTask(0, rc).editTaskControl();
-  return nullFlag >= 0 ? control.setErrorTable(table) : control.unsetErrorTable();
-}
-
-short VEKDMClasTestTask::setProgressTable(const VEKString& table, long nullFlag) {
-  if (changePrologue() != 0)
-    return -2;
-  if (!document.hasClasTestTaskList())
-    document.addClasTestTask(VEKXMLClasTestTask());
-  short rc = 0;
-  VEKXMLTaskControl& control = document.getClasTestTask(0, rc).editTaskControl();
-  return nullFlag >= 0 ? control.setProgressTable(table) : control.unsetProgressTable();
-}
-
-short VEKDMClasTestTask::getTableName(bool error, VEKString& table, long& nullFlag) const {
-  nullFlag = -1;
-  short rc = checkParsed();
-  if (rc != 0)
-    return rc;
-  VEKXMLClasTestTask& task = firstTask(rc);
-  if (rc < 0 || !task.hasTaskControl()) {
-    exception(-2, kComponent, 1250, error ? "getErrorTable" : "getProgressTable");
-    return -2;
-  }
-  VEKXMLTaskControl& control = task.getTaskControl(rc);
-  short status = 0;
-  table = error ? control.getErrorTable(status) : control.getProgressTable(status);
-  nullFlag = status != 0 ? -1 : 0;
-  return 0;
-}
-
-short VEKDMClasTestTask::getErrorTable(VEKString& table, long& nullFlag) const {
-  return getTableName(true, table, nullFlag);
-}
-
-short VEKDMClasTestTask::getProgressTable(VEKString& table, long& nullFlag) const {
-  return getTableName(false, table, nullFlag);
 }
 
 // ---- test data and model locator -----------------------------------------------------------------
@@ -302,8 +195,7 @@ short VEKDMClasTestTask::defClasTestTask(const VEKString& testDataXml, const VEK
   }
   if (changePrologue() != 0)
     return -2;
-  if (!document.hasClasTestTaskList())
-    document.addClasTestTask(VEKXMLClasTestTask());
+  editFirstTask();
   VEKXMLClasTestTask fresh;
   fresh.setMiningData(testData);
   VEKXMLModelLocator& locator = fresh.editModelLocator();

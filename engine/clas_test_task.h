@@ -5,13 +5,12 @@
 // and keeps the test result as a new headed model. Only the first ClasTestTask is read or written.
 #pragma once
 
-#include "engine/dm_task.h"
-#include "xmldoc/data_mining.h"
+#include "engine/task_document.h"
 
 class VEKORXDatabaseDescr;
 class VEKDMMiningData;
 
-class VEKDMClasTestTask : public VEKDMTask {
+class VEKDMClasTestTask : public VEKDMTaskDocument<VEKClasTestTaskElement> {
 public:
   //! The base part (rc), the text unparsed and the call's connection (not owned); an empty text
   //! stands for an empty "DataMining" document (parse state 1).
@@ -33,28 +32,6 @@ public:
 
   //! Tests the located model on the test data: 0 with the test result stored, negative after a message.
   short run() override;
-  //! The test result of the last run, or null (the task keeps it).
-  VEKHeadedModel* getModel() override { return model; }
-  //! The name the next run gives its result.
-  void set(const VEKString& modelName) override { this->modelName = modelName; }
-
-  //! The task text, rebuilt from the tree when stale (parsing first when not parsed).
-  VEKString buildXml(short& rc);
-  //! Parses the text: 0, or -2 with 1183, 1180 to 1182 or 1281 (no ClasTestTask); generates the
-  //! logical data specification when the task has none.
-  short parse();
-  //! 0 when parsed, else 1111 and -2.
-  short checkParsed() const;
-
-  //! Sets (nullFlag below 0: removes) the TaskControl's error table.
-  short setErrorTable(const VEKString& table, long nullFlag);
-  //! Sets (nullFlag below 0: removes) the TaskControl's progress table.
-  short setProgressTable(const VEKString& table, long nullFlag);
-  //! The error table (nullFlag -1 when not set, result 0; 1250 and -2 without a TaskControl).
-  short getErrorTable(VEKString& table, long& nullFlag) const;
-  //! The progress table, as getErrorTable.
-  short getProgressTable(VEKString& table, long& nullFlag) const;
-
   //! The test data as a MiningData element text (null flag -1 when there are none).
   short getClasTestData(VEKString& xml, long& nullFlag) const;
   //! The table of the model to test (empty without locator).
@@ -79,19 +56,12 @@ public:
                         const VEKString& idColumn, const VEKString& modelId, long testDataNull, long tableNull,
                         long columnNull, long idColumnNull, long idNull);
 
+protected:
+  //! Generates the logical data specification when the parsed task has none.
+  short completeParsed(VEKXMLClasTestTask& task) override;
+
 private:
-  //! The first ClasTestTask; rc -2 when the document has none.
-  VEKXMLClasTestTask& firstTask(short& rc) const;
-  short changePrologue();
-  short getTableName(bool error, VEKString& table, long& nullFlag) const;
   short getLocatorText(int which, VEKString& value) const;
   //! The run's steps once messaging stands: input model, parameters, kernel.
   short testLocatedModel();
-
-  VEKString taskText;
-  VEKHeadedModel* model = nullptr;  // owned: the test result
-  VEKString modelName;
-  const VEKORXDatabaseDescr* descriptor = nullptr;
-  mutable VEKXMLDataMining document;
-  int parseState = 0;
 };

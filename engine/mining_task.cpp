@@ -1,5 +1,4 @@
-// The build-task base: parsing and writing the task document, the table names of its TaskControl, the
-// data and settings getters, and the definition of a new task from data and settings documents with
+// The build-task base: the data and settings getters, and the definition of a new task from data and settings documents with
 // its completeness and type checks. Messages are of component 12 on the task's own base part.
 #include "engine/mining_task.h"
 
@@ -31,135 +30,16 @@ bool same(const VEKString& a, const VEKString& b) { return a.compare(b) == 0; }
 VEKDMMiningTask::VEKDMMiningTask(short& rc, VEKCallType callType, const VEKString& callName,
                                  const VEKLocale& locale, const VEKString& codePage, const VEKString& taskXml,
                                  const VEKCallId& callId, const VEKORXDatabaseDescr* descriptor)
-    : VEKDMTask(rc, callType, callName, locale, codePage, callId), taskText(taskXml), descriptor(descriptor) {
-  // An empty text stands for the empty document, which the fresh tree is: the tree is current and
-  // writes "<DataMining></DataMining>"; a parse asked for later reads the default task document.
-  if (taskText.empty())
-    parseState = 1;
-}
+    : VEKDMTaskDocument(rc, callType, callName, locale, codePage, taskXml, callId, descriptor) {}
 
 VEKDMMiningTask::VEKDMMiningTask(short& rc, VEKCallType callType, const VEKString& callName,
                                  const VEKLocale& locale, const VEKString& codePage, const VEKString& taskXml,
                                  const VEKCallId& callId)
     : VEKDMMiningTask(rc, callType, callName, locale, codePage, taskXml, callId, nullptr) {}
 
-VEKDMMiningTask::~VEKDMMiningTask() { delete model; }
+VEKDMMiningTask::~VEKDMMiningTask() = default;
 
 short VEKDMMiningTask::run() { return -2; }
-
-// ---- the document --------------------------------------------------------------------------------
-
-short VEKDMMiningTask::parse() {
-  resetErrorState();
-  parseState = 0;
-  if (vekStpReadDocument(*this, document, taskText, kVEKDefaultMiningTaskDocument, true) != 0)
-    return -2;
-  parseState = 1;
-  if (!document.hasMiningTaskList()) {
-    vekStpTrace(4, "no mining task found");
-    exception(-2, kComponent, 1258);
-    return -2;
-  }
-  short rc = 0;
-  VEKXMLMiningTask& task = document.getMiningTask(0, rc);
-  if (!task.hasTaskControl()) {
-    vekStpTrace(3, "no task control found ");
-    return 0;
-  }
-  vekStpTrace(4, "we have found a task control...");
-  VEKXMLTaskControl& control = task.getTaskControl(rc);
-  short unset = 0;  // an attribute that is not set reads as the empty text
-  const VEKString errorTable = control.getErrorTable(unset), progressTable = control.getProgressTable(unset);
-  vekStpTrace(4, VEKString("error table   : ") + errorTable);
-  vekStpTrace(4, VEKString("progress table: ") + progressTable);
-  setTables(errorTable, progressTable, descriptor);
-  return 0;
-}
-
-VEKString VEKDMMiningTask::buildXml(short& rc) {
-  rc = 0;
-  resetErrorState();
-  if (parseState == 2)
-    return taskText;
-  if (parseState == 0 && (rc = parse()) != 0)
-    return VEKString();
-  taskText = VEKString();
-  rc = document.toXML(taskText);
-  if (rc >= 0)
-    parseState = 2;
-  return taskText;
-}
-
-short VEKDMMiningTask::checkParsed() const {
-  if (parseState != 0)
-    return 0;
-  exception(-2, kComponent, 1111);
-  return -2;
-}
-
-short VEKDMMiningTask::changePrologue() {
-  resetErrorState();
-  if (parseState == 0 && parse() != 0)
-    return -2;
-  if (parseState == 2)
-    parseState = 1;
-  return 0;
-}
-
-VEKXMLMiningTask& VEKDMMiningTask::firstTask(short& rc) const {
-  if (!document.hasMiningTaskList())
-    rc = -2;
-  return document.getMiningTask(0, rc);
-}
-
-// ---- table names ---------------------------------------------------------------------------------
-
-short VEKDMMiningTask::setErrorTable(const VEKString& table, long nullFlag) {
-  if (changePrologue() != 0)
-    return -2;
-  if (!document.hasMiningTaskList())
-    document.addMiningTask(VEKXMLMiningTask());
-  short rc = 0;
-  VEKXMLMiningTask& task = document.getMiningTask(0, rc);
-  if (nullFlag >= 0)
-    return task.editTaskControl().setErrorTable(table);
-  // Removing from an absent TaskControl changes nothing.
-  return task.hasTaskControl() ? task.editTaskControl().unsetErrorTable() : 0;
-}
-
-short VEKDMMiningTask::setProgressTable(const VEKString& table, long nullFlag) {
-  if (changePrologue() != 0)
-    return -2;
-  if (!document.hasMiningTaskList())
-    document.addMiningTask(VEKXMLMiningTask());
-  short rc = 0;
-  VEKXMLTaskControl& control = document.getMiningTask(0, rc).editTaskControl();
-  return nullFlag >= 0 ? control.setProgressTable(table) : control.unsetProgressTable();
-}
-
-short VEKDMMiningTask::getTableName(bool error, VEKString& table, long& nullFlag) const {
-  short rc = checkParsed();
-  if (rc != 0)
-    return rc;
-  VEKXMLMiningTask& task = firstTask(rc);
-  if (rc < 0 || !task.hasTaskControl()) {
-    exception(-2, kComponent, 1250, error ? "getErrorTable" : "getProgressTable");
-    return -2;
-  }
-  VEKXMLTaskControl& control = task.getTaskControl(rc);
-  short status = 0;
-  table = error ? control.getErrorTable(status) : control.getProgressTable(status);
-  nullFlag = status != 0 ? -1 : 0;
-  return status;
-}
-
-short VEKDMMiningTask::getErrorTable(VEKString& table, long& nullFlag) const {
-  return getTableName(true, table, nullFlag);
-}
-
-short VEKDMMiningTask::getProgressTable(VEKString& table, long& nullFlag) const {
-  return getTableName(false, table, nullFlag);
-}
 
 // ---- data and settings ---------------------------------------------------------------------------
 
@@ -304,10 +184,8 @@ VEKString VEKDMMiningTask::placeData(VEKXMLMiningTask& task, const VEKXMLMiningD
 
 short VEKDMMiningTask::setTaskData(const VEKDMMiningData& train, const VEKDMMiningData& valid,
                                    const VEKDMMiningSettings& settings, long, int kind) {
-  if (!document.hasMiningTaskList())
-    document.addMiningTask(VEKXMLMiningTask());
+  VEKXMLMiningTask& task = editFirstTask();
   short rc = 0;
-  VEKXMLMiningTask& task = document.getMiningTask(0, rc);
   if (kind < 0 || kind > 2)
     return -3;
   VEKXMLMiningSettings& given = settings.getMiningSettings(rc);

@@ -15,6 +15,7 @@
 #include "kernels/tree/tests/tree_model_support.h"
 #include "kernels/tree/tests/tree_run_support.h"
 #include "kernels/tree/tree_entry.h"
+#include "kernels/tree/tree_handle.h"
 #include "results/model/lang_context.h"
 #include "results/model/headed_model.h"
 
@@ -229,3 +230,63 @@ TEST_F(TreeBuildTest, AStoredModelIsTestedOnNewRowsWithRightConfusionCounts) {
   EXPECT_EQ(rowTotals, (std::multiset<long>{actualYes, 40 - actualYes}));
 }
 
+// The model handle scores rows of a built model one at a time: young buyers of red say yes, old ones
+// no, green never; a row the feeder cannot read fails with 8651 and leaves no prediction; reset and
+// free work on an open handle.
+TEST_F(TreeBuildTest, AModelHandleClassifiesOneRowAtATime) {
+  auto p = makeParameters(settings(false));
+  VEKHeadedModel* built = nullptr;
+  ASSERT_EQ(vekTreeClassBuild(p.get(), built, VEK_CALLTYPE_ROUTINE), 0) << VEKMsg::getLastMessageNumber();
+  std::unique_ptr<VEKHeadedModel> stored(built);
+  VEKDMemData pmml;
+  ASSERT_EQ(stored->getPMMLUTF16BEInBuffer(pmml), 0);
+  VEKLangContext context;
+  context.converter = stored->getConverter();
+  context.isUTF16BE = 1;
+  VEKTreeModelHandle* handle = nullptr;
+  ASSERT_EQ(vekTreeModelOpen(pmml, &context, handle), 0) << VEKMsg::getLastMessageNumber();
+  ASSERT_NE(handle, nullptr);
+  struct Case {
+    const char* age;
+    const char* colour;
+    const char* expected;
+  };
+  const Case cases[] = {{"25", "red", "yes"}, {"30", "blue", "yes"}, {"65", "red", "no"}, {"25", "green", "no"}};
+  for (const Case& c : cases) {
+    const std::string row = std::string("<row> <column name=\"AGE\">") + c.age + "</column> <column name=\"COLOUR\">" +
+                            c.colour + "</column> </row>";
+    VEKTreeRowResult* result = nullptr;
+    ASSERT_EQ(vekTreeModelClassify(handle, row.c_str(), result), 0) << row;
+    ASSERT_NE(result, nullptr);
+    ASSERT_NE(result->predictedClass, nullptr);
+    EXPECT_STREQ(result->predictedClass, c.expected) << row;
+    EXPECT_GT(result->confidence, 0.0);
+    EXPECT_LE(result->confidence, 1.0);
+    EXPECT_EQ(result->hasScoreDistributions, 1);
+  }
+  VEKTreeRowResult* result = nullptr;
+  VEKMsg::resetMessage();
+  EXPECT_EQ(vekTreeModelClassify(handle, "<row> <column name=\"AGE\">", result), -2);
+  EXPECT_EQ(VEKMsg::getLastMessageNumber(), 8651);
+  ASSERT_NE(result, nullptr);
+  EXPECT_EQ(result->predictedClass, nullptr);
+  EXPECT_EQ(result->confidence, -1.0);
+  EXPECT_EQ(vekTreeClasReset(handle), 0);
+  EXPECT_EQ(vekTreeModelClassify(handle, "<row> <column name=\"AGE\">22</column> <column name=\"COLOUR\">blue</column> </row>",
+                                 result), 0);
+  EXPECT_STREQ(result->predictedClass, "yes");
+  EXPECT_EQ(vekTreeModelFree(handle), 0);
+}
+
+// A block that is not a document opens no handle.
+TEST_F(TreeBuildTest, AModelHandleIsNotOpenedOnTextThatDoesNotParse) {
+  const char bytes[] = {0, '<', 0, 'P', 0, 'M'};
+  VEKDMemData pmml;
+  pmml.data = const_cast<char*>(bytes);
+  pmml.length = sizeof bytes;
+  VEKLangContext context;
+  context.isUTF16BE = 1;
+  VEKTreeModelHandle* handle = reinterpret_cast<VEKTreeModelHandle*>(&pmml);
+  EXPECT_EQ(vekTreeModelOpen(pmml, &context, handle), -2);
+  EXPECT_EQ(handle, nullptr);
+}

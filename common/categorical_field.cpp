@@ -272,10 +272,28 @@ long VEKCategoricalField::getLocalIndex() {
   return j;
 }
 
+// Whether the current text lives in storage of the field's own (the replacement or a table entry),
+// found by address alone: a text borrowed from a record source may already be gone (the source was
+// rewound or closed) and must not be read.
+bool VEKCategoricalField::currentTextIsOwnEntry() const {
+  if (ivReplacement && ivCurrentText == ivReplacement->c_str())
+    return true;
+  for (const VEKHashTable* table : {ivHashTable.get(), ivLocalTable.get()})
+    for (long i = 0; table != nullptr && i < table->size(); ++i)
+      if (ivCurrentText == table->original(i))
+        return true;
+  return false;
+}
+
 void VEKCategoricalField::detachCurrentValue() {
   if (ivCurrentText == nullptr || (ivValueBuffer && ivCurrentText == ivValueBuffer.get()))
     return;
-  // Copy first: the text may be the replacement or a table entry that is about to go.
+  if (!currentTextIsOwnEntry()) {
+    // A borrowed text outlives no table change of ours; only the indexes of the old table go.
+    clearCachedIndexes();
+    return;
+  }
+  // Copy first: the text is the replacement or a table entry that is about to go.
   std::string text(ivCurrentText);
   storeText(text.c_str(), static_cast<long>(text.size()));
 }

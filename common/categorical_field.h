@@ -93,6 +93,8 @@ protected:
   void detachCurrentValue() override;
 
 private:
+  //! Whether the current text is the replacement or an entry of one of the field's tables.
+  bool currentTextIsOwnEntry() const;
   void initValue(long width);
   void ensureBuffer(long bytes);
   void storeText(const char* v, long n);

@@ -92,7 +92,8 @@ short VEKClassificationParameters::readTestFieldsXML(VEKDOMDocument& model,
     if (t.usage == VEK_USAGE_PREDICTED)
       if ((rc = takeClassField(name, input)) < 0)
         return rc;
-    ivInputFields->add(vekNewStr(name));
+    // Matched by its display name, the field is read by its own name, as the build read it.
+    ivInputFields->add(vekNewStr(t.field->getName()));
   }
   return 0;
 }

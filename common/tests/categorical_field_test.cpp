@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <memory>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -372,6 +373,45 @@ TEST_F(CategoricalFieldTest, ReadValueTakesTheDescriptionsText) {
   f.readValue(5);
   EXPECT_EQ(0, f.isValidValue());
   EXPECT_EQ(-2, f.getValueIndex());
+}
+
+// A record source that owns its row buffer: a rewind frees the row the field's text points into.
+class RowBufferDescr : public VEKFieldDescr {
+public:
+  RowBufferDescr() : VEKFieldDescr(6), row(new std::string("blue")) {}
+  int computeValue(void* value, long) override {
+    *static_cast<const char**>(value) = row ? row->c_str() : nullptr;
+    return row ? 1 : 0;
+  }
+  std::unique_ptr<std::string> row;
+};
+
+// Changing the value range or the table after the source was rewound must not read the gone row
+// (the sanitizer build sees such a read); the next record is indexed in the new range.
+TEST_F(CategoricalFieldTest, ANewRangeAfterTheSourceWasRewoundLeavesTheGoneRowAlone) {
+  char red[] = "red", blue[] = "blue";
+  VEKArray<char*> range(nullptr, 2);
+  range.add(red);
+  range.add(blue);
+  for (int viaTable = 0; viaTable < 2; ++viaTable) {
+    auto* descr = new RowBufferDescr();
+    VEKCategoricalField f("F", VEK_FT_CATEGORICAL, descr, nullptr);
+    f.readValue(0);
+    EXPECT_EQ("blue", text(f));
+    descr->row.reset(); // the rewind
+    if (viaTable) {
+      VEKHashTable table;
+      table.convert("red");
+      table.convert("blue");
+      f.updateHashTable(table);
+    } else {
+      f.setValueRange(&range);
+    }
+    descr->row.reset(new std::string("blue"));
+    f.readValue(0);
+    EXPECT_EQ(1, f.getValueIndex()) << viaTable;
+    EXPECT_EQ("blue", text(f));
+  }
 }
 
 TEST_F(CategoricalFieldTest, ValueListsAndReals) {

@@ -236,7 +236,10 @@ short BaseClassifier::classifyRecord(const VEKArray<VEKField*>& fields, TreeReco
   std::unique_ptr<float[]> values(new float[n > 0 ? n : 1]());
   std::unique_ptr<char[]> valid(new char[n + 1]());
   resolveConfidenceClass();
-  short rc = vekTreeCheckMissingValues(values.get(), n, 1, *features, valid.get(), fields, *kernelGlobal, *kernelGlobal);
+  // A row to be scored has no class value: only the inputs are checked.
+  const int32_t inputs = numberOfInputFeatures < n ? numberOfInputFeatures : n;
+  short rc =
+      vekTreeCheckMissingValues(values.get(), inputs, 1, *features, valid.get(), fields, *kernelGlobal, *kernelGlobal);
   if (rc != 0 || !trainingRoot)
     return rc;
   trainingRoot->classifyRecord(rc, numberOfInputFeatures, values.get(), foreignPMML != 0, features, featureNames,

@@ -7,12 +7,16 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <set>
+#include <sstream>
 #include <string>
 #include <vector>
 
 #include "kernels/tree/tests/tree_model_support.h"
 #include "kernels/tree/tests/tree_run_support.h"
 #include "kernels/tree/tree_entry.h"
+#include "kernels/tree/tree_handle.h"
+#include "results/model/lang_context.h"
 #include "results/model/headed_model.h"
 
 namespace {
@@ -155,3 +159,134 @@ TEST_F(TreeBuildTest, OptionsOfListsNotOfferedEndTheBuild) {
 }
 
 } // namespace
+
+// A stored model tested through the test entry point: the test task names the model's fields by the
+// aliases of its own data, so the written model must name its fields consistently, in the field list
+// and in the predicates alike, or the test stops with 2666 (a field of the model not among the
+// inputs) or 8450 (no class field).
+TEST_F(TreeBuildTest, AStoredModelIsTestedOnNewRowsWithRightConfusionCounts) {
+  auto p = makeParameters(settings(false));
+  VEKHeadedModel* built = nullptr;
+  ASSERT_EQ(vekTreeClassBuild(p.get(), built, VEK_CALLTYPE_ROUTINE), 0) << VEKMsg::getLastMessageNumber();
+  std::unique_ptr<VEKHeadedModel> stored(built);
+  run("CREATE TABLE TESTROWS (AGE DOUBLE, COLOUR VARCHAR(20), INCOME DOUBLE, CLASS VARCHAR(10))");
+  std::vector<BuyRow> rows = buyers(40, 3);
+  int yes = 0;
+  for (const BuyRow& r : rows)
+    yes += r.cls == "yes";
+  rows[0].cls = rows[0].cls == "yes" ? "no" : "yes"; // one record the tree gets wrong
+  const bool firstWasYes = rows[0].cls == "no";
+  fill("TESTROWS", rows);
+
+  std::string text = settings(false);
+  text.replace(text.find("<MiningTask name=\"build\" trainData=\"train\">"), 43, "<ClasTestTask name=\"test\">");
+  text.replace(text.find("</MiningTask>"), 13, "</ClasTestTask>");
+  text.replace(text.find("DM_Task"), 7, "DM_TestTask");
+  text.replace(text.find("tableName=\"BUY3\""), 16, "tableName=\"TESTROWS\"");
+  // The test task has its data specification right under the task and no settings.
+  text.erase(text.find("  <MiningSettings"), text.find("   <LogicalDataSpec>") - text.find("  <MiningSettings"));
+  const size_t specEnd = text.find("</LogicalDataSpec>\n") + 19;
+  text.erase(specEnd, text.find("</MiningSettings>\n") + 18 - specEnd);
+
+  VEKDMemData pmml;
+  ASSERT_EQ(stored->getPMMLUTF16BEInBuffer(pmml), 0);
+  VEKLangContext context;
+  context.converter = stored->getConverter();
+  context.isUTF16BE = 1;
+  short rc = 0;
+  auto t = std::make_unique<VEKTreeClassifParameters>(rc, text.c_str(), db.get(), &pmml, &context);
+  ASSERT_EQ(rc, 0) << VEKMsg::getLastMessageNumber() << "\n" << textOf(*stored);
+  ASSERT_GE(t->checkParameters(), 0);
+  VEKHeadedModel* tested = nullptr;
+  ASSERT_EQ(vekTreeClassTest(t.get(), tested, VEK_CALLTYPE_ROUTINE, stored.get()), 0)
+      << VEKMsg::getLastMessageNumber();
+  std::unique_ptr<VEKHeadedModel> owned(tested);
+  const std::string result = textOf(*tested);
+  const size_t matrix = result.find("<X-ConfusionMatrix>");
+  ASSERT_NE(matrix, std::string::npos) << result;
+  // One row per actual class, one column per predicted class: all 40 rows counted, only the flipped
+  // one off the diagonal, and the row totals are the classes' counts in the test rows.
+  std::vector<std::vector<long>> cells;
+  const size_t end = result.find("</X-ConfusionMatrix>", matrix);
+  for (size_t at = result.find("<Array", matrix); at < end; at = result.find("<Array", at + 1)) {
+    const size_t open = result.find('>', at) + 1;
+    std::istringstream in(result.substr(open, result.find("</Array>", open) - open));
+    cells.emplace_back();
+    for (long v; in >> v;)
+      cells.back().push_back(v);
+  }
+  ASSERT_EQ(cells.size(), 2u) << result;
+  long total = 0, diagonal = 0;
+  std::multiset<long> rowTotals;
+  for (size_t i = 0; i < 2; ++i) {
+    ASSERT_EQ(cells[i].size(), 2u);
+    rowTotals.insert(cells[i][0] + cells[i][1]);
+    total += cells[i][0] + cells[i][1];
+    diagonal += cells[i][i];
+  }
+  const int actualYes = yes + (firstWasYes ? -1 : 1);
+  EXPECT_EQ(total, 40);
+  EXPECT_EQ(diagonal, 39);
+  EXPECT_EQ(rowTotals, (std::multiset<long>{actualYes, 40 - actualYes}));
+}
+
+// The model handle scores rows of a built model one at a time: young buyers of red say yes, old ones
+// no, green never; a row the feeder cannot read fails with 8651 and leaves no prediction; reset and
+// free work on an open handle.
+TEST_F(TreeBuildTest, AModelHandleClassifiesOneRowAtATime) {
+  auto p = makeParameters(settings(false));
+  VEKHeadedModel* built = nullptr;
+  ASSERT_EQ(vekTreeClassBuild(p.get(), built, VEK_CALLTYPE_ROUTINE), 0) << VEKMsg::getLastMessageNumber();
+  std::unique_ptr<VEKHeadedModel> stored(built);
+  VEKDMemData pmml;
+  ASSERT_EQ(stored->getPMMLUTF16BEInBuffer(pmml), 0);
+  VEKLangContext context;
+  context.converter = stored->getConverter();
+  context.isUTF16BE = 1;
+  VEKTreeModelHandle* handle = nullptr;
+  ASSERT_EQ(vekTreeModelOpen(pmml, &context, handle), 0) << VEKMsg::getLastMessageNumber();
+  ASSERT_NE(handle, nullptr);
+  struct Case {
+    const char* age;
+    const char* colour;
+    const char* expected;
+  };
+  const Case cases[] = {{"25", "red", "yes"}, {"30", "blue", "yes"}, {"65", "red", "no"}, {"25", "green", "no"}};
+  for (const Case& c : cases) {
+    const std::string row = std::string("<row> <column name=\"AGE\">") + c.age + "</column> <column name=\"COLOUR\">" +
+                            c.colour + "</column> </row>";
+    VEKTreeRowResult* result = nullptr;
+    ASSERT_EQ(vekTreeModelClassify(handle, row.c_str(), result), 0) << row;
+    ASSERT_NE(result, nullptr);
+    ASSERT_NE(result->predictedClass, nullptr);
+    EXPECT_STREQ(result->predictedClass, c.expected) << row;
+    EXPECT_GT(result->confidence, 0.0);
+    EXPECT_LE(result->confidence, 1.0);
+    EXPECT_EQ(result->hasScoreDistributions, 1);
+  }
+  VEKTreeRowResult* result = nullptr;
+  VEKMsg::resetMessage();
+  EXPECT_EQ(vekTreeModelClassify(handle, "<row> <column name=\"AGE\">", result), -2);
+  EXPECT_EQ(VEKMsg::getLastMessageNumber(), 8651);
+  ASSERT_NE(result, nullptr);
+  EXPECT_EQ(result->predictedClass, nullptr);
+  EXPECT_EQ(result->confidence, -1.0);
+  EXPECT_EQ(vekTreeClasReset(handle), 0);
+  EXPECT_EQ(vekTreeModelClassify(handle, "<row> <column name=\"AGE\">22</column> <column name=\"COLOUR\">blue</column> </row>",
+                                 result), 0);
+  EXPECT_STREQ(result->predictedClass, "yes");
+  EXPECT_EQ(vekTreeModelFree(handle), 0);
+}
+
+// A block that is not a document opens no handle.
+TEST_F(TreeBuildTest, AModelHandleIsNotOpenedOnTextThatDoesNotParse) {
+  const char bytes[] = {0, '<', 0, 'P', 0, 'M'};
+  VEKDMemData pmml;
+  pmml.data = const_cast<char*>(bytes);
+  pmml.length = sizeof bytes;
+  VEKLangContext context;
+  context.isUTF16BE = 1;
+  VEKTreeModelHandle* handle = reinterpret_cast<VEKTreeModelHandle*>(&pmml);
+  EXPECT_EQ(vekTreeModelOpen(pmml, &context, handle), -2);
+  EXPECT_EQ(handle, nullptr);
+}

@@ -1,0 +1,103 @@
+// The tree model handle: opening a stored model for scoring one row at a time, classifying rows,
+// rewinding and freeing. The handle holds the classifier, one field per model feature, the single-
+// record feeder over those fields, the row result, the parsed document and its own kernel global.
+#include "kernels/tree/tree_handle.h"
+
+#include <memory>
+
+#include "common/categorical_field.h"
+#include "common/message.h"
+#include "common/number_text.h"
+#include "common/numeric_field.h"
+#include "db/records/single_record_feeder.h"
+#include "kernels/tree/sprint_classifier.h"
+#include "kernels/tree/tree_progress.h"
+#include "results/model/dom_document.h"
+#include "results/model/lang_context.h"
+
+struct VEKTreeModelHandle {
+  std::unique_ptr<SPRINTClassifier> classifier;
+  std::unique_ptr<VEKArray<VEKField*>> fields;
+  std::unique_ptr<VEKDSingleRecordFeeder> feeder;
+  VEKTreeRowResult rowResult;
+  std::unique_ptr<VEKDOMDocument> document;
+  std::unique_ptr<TreeKernelGlobal> global;
+
+  // The classifier goes first: its nodes report their sizes to the global while they are deleted.
+  ~VEKTreeModelHandle() {
+    classifier.reset();
+    document.reset();
+    feeder.reset();
+    for (long i = 0; fields && i < fields->getCount(); ++i)
+      delete fields->get(i);
+    fields.reset();
+    delete[] rowResult.predictedClass;
+    global.reset();
+  }
+};
+
+short vekTreeModelOpen(const VEKDMemData& pmml, const VEKLangContext* context, VEKTreeModelHandle*& handle) {
+  handle = nullptr;
+  auto h = std::make_unique<VEKTreeModelHandle>();
+  h->global = std::make_unique<TreeKernelGlobal>();
+  h->global->scoring = 1;
+  h->global->confidence = 1;
+  h->global->unknownCategory = 1;
+  h->document = std::make_unique<VEKDOMDocument>();
+  short rc = 0;
+  h->classifier = std::make_unique<SPRINTClassifier>(rc, h->global.get());
+  if (rc < 0)
+    return rc;
+  if (VEKDOMDocument::parseDocument(pmml, 0, context, *h->document) < 0)
+    return -2;
+  if ((rc = h->classifier->readTreeXML(*h->document, h->rowResult.hasScoreDistributions, 1)) < 0)
+    return rc;
+  h->classifier->normalizeCostMatrix();
+  if ((rc = h->classifier->prepareTree4Classify()) < 0)
+    return rc;
+  const VEKDTreeFeatureArray* features = h->classifier->features;
+  const int32_t n = features ? features->size() : 0;
+  h->fields = std::make_unique<VEKArray<VEKField*>>(nullptr, n > 2 ? n : 2);
+  for (int32_t i = 0; i < n; ++i) {
+    const VEKDTreeFeature* feature = (*features)[i];
+    const char* name = feature->name().c_str();
+    // Types 1 and 2 are the categorical input and class; 0 and 3 the numeric ones.
+    const bool categorical = feature->type() == 1 || feature->type() == 2;
+    if (categorical)
+      h->fields->add(new VEKCategoricalField(name, 0, VEK_FT_CATEGORICAL));
+    else
+      h->fields->add(new VEKNumericField(name, 0, VEK_FT_CONTINUOUS));
+  }
+  h->feeder = std::make_unique<VEKDSingleRecordFeeder>();
+  if ((rc = h->feeder->setFields(h->fields.get())) < 0)
+    return rc;
+  h->feeder->allValuesAreValid(0);
+  handle = h.release();
+  return 0;
+}
+
+short vekTreeModelClassify(VEKTreeModelHandle* handle, const char* row, VEKTreeRowResult*& result) {
+  result = handle ? &handle->rowResult : nullptr;
+  if (!handle)
+    return -2;
+  VEKTreeRowResult& out = handle->rowResult;
+  delete[] out.predictedClass;
+  out.predictedClass = nullptr;
+  out.confidence = -1.0;
+  if (handle->feeder->setRecordValues(row) == -2)
+    return VEKMsg::exception(-2, VEK_COMP_KERNEL, 8651);
+  TreeRecordResult record;
+  const short rc = handle->classifier->classifyRecord(*handle->fields, record, handle->document.get());
+  if (rc == 0) {
+    out.predictedClass = vekNewStr(record.predictedClass.c_str());
+    out.confidence = record.confidence;
+  }
+  return rc;
+}
+
+short vekTreeModelFree(VEKTreeModelHandle* handle) {
+  delete handle;
+  return 0;
+}
+
+short vekTreeClasReset(VEKTreeModelHandle* handle) { return handle ? handle->feeder->rewind() : -2; }

@@ -96,20 +96,32 @@ short AttributeList::writeRecord(FILE* target, const ListRecord& record) {
   return status;
 }
 
+short AttributeList::positionForReading(int32_t at) {
+  // Writes still buffered must reach the file before it is read: a full disk shows here at the
+  // latest, and a list cut short must never be read as complete.
+  if (std::fflush(file) != 0 || std::ferror(file))
+    return raise(8503, getFileName());
+  std::fseek(file, long(at) * TreeKernelState::recordBytes, SEEK_SET);
+  std::clearerr(file);
+  reading = true;
+  return 0;
+}
+
+short AttributeListIterator::moveTo(int32_t at) {
+  if (list->onDisk && list->file) {
+    const short status = list->positionForReading(at);
+    if (status < 0)
+      return status;
+  }
+  position = at;
+  return 0;
+}
+
 ListRecord* AttributeList::nextFromDisk(AttributeListIterator& walk, short& status) {
   if (!file)
     return nullptr;
-  if (walk.position == 0) {
-    // Writes still buffered must reach the file before it is read: a full disk shows here at the
-    // latest, and a list cut short must never be read as complete.
-    if (std::fflush(file) != 0 || std::ferror(file)) {
-      status = raise(8503, getFileName());
-      return nullptr;
-    }
-    std::fseek(file, 0, SEEK_SET);
-    std::clearerr(file);
-    reading = true;
-  }
+  if (walk.position == 0 && (status = positionForReading(0)) < 0)
+    return nullptr;
   // Records beyond count are left over from before a truncation; like a memory list, the walk
   // stops at count.
   if (walk.position >= walk.end || std::feof(file))

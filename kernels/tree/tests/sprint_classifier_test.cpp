@@ -2,11 +2,13 @@
 // (lists on disk, a memory limit of 0, lists per node on disk, unified evaluation, depth-first
 // growing and their combinations) grows the tree of the in-memory build on three data sets; list
 // files live only in the working directory and are gone after a build, a failed build and a
-// cancel; a full disk fails the build; the probe takes the smaller side; the shared list sets are
+// cancel; a full disk fails the build; lists on disk raise the open-file limit; the probe takes the
+// smaller side; the shared list sets are
 // made only for lists on disk without "-multiple"; a list that ends early stops the build with 8416;
 // unified evaluation stops at the growth depth.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <csignal>
 #include <memory>
 #include <string>
@@ -20,6 +22,7 @@
 #include "common/tests/test_support.h"
 #include "kernels/tree/sprint_classifier.h"
 #include "kernels/tree/split_evaluation.h"
+#include "kernels/tree/tests/tree_model_support.h"
 #include "kernels/tree/tests/tree_run_support.h"
 #include "kernels/tree/tree_entry.h"
 #include "results/model/headed_model.h"
@@ -29,16 +32,6 @@
 namespace {
 
 using tree_run_test::BuyRow;
-
-// The PMML of a model as text (ASCII: the low byte of each UTF-16BE unit).
-std::string textOf(VEKHeadedModel& model) {
-  VEKDMemData block;
-  EXPECT_EQ(model.getPMMLUTF16BEInBuffer(block), 0);
-  std::string text;
-  for (long i = 1; i < block.length; i += 2)
-    text.push_back(block.data[i]);
-  return text;
-}
 
 // A column of a test table; the last column of a table is its class.
 struct Column {
@@ -284,6 +277,39 @@ TEST_F(SprintTest, AFullDiskFailsTheBuild) {
     const std::string model = build(settings, &rc);
     const long message = VEKMsg::getLastMessageNumber();
     _exit(rc != -2 ? 10 : !model.empty() ? 11 : message != 8503 && message != 8508 ? 12 : !space.files().empty() ? 13 : 0);
+  }
+  int wstatus = 0;
+  ASSERT_EQ(waitpid(child, &wstatus, 0), child);
+  ASSERT_TRUE(WIFEXITED(wstatus));
+  EXPECT_EQ(WEXITSTATUS(wstatus), 0);
+}
+
+// Lists on disk keep files open: the soft limit of open files goes up to 2048, never above the hard
+// limit, and only for lists on disk. The child reports through its exit code.
+TEST_F(SprintTest, ListsOnDiskRaiseTheOpenFileLimit) {
+  fillAges(100, 30);
+  const pid_t child = fork();
+  ASSERT_NE(child, -1);
+  if (child == 0) {
+    rlimit start{};
+    getrlimit(RLIMIT_NOFILE, &start);
+    const rlim_t hard = start.rlim_max, low = std::min<rlim_t>(hard, 1000);
+    struct Case {
+      const char* options;
+      rlim_t hard, expected;
+    } cases[] = {{"", hard, 256}, {"-onDisk", hard, std::min<rlim_t>(hard, 2048)}, {"-onDisk", low, low}};
+    int code = 0; // the hard limit only goes down, as an unprivileged process may lower it
+    for (const Case& k : cases) {
+      rlimit files{256, k.hard};
+      if (setrlimit(RLIMIT_NOFILE, &files) != 0)
+        _exit(20);
+      classifierFor(k.options);
+      getrlimit(RLIMIT_NOFILE, &files);
+      if (!code && (files.rlim_cur != k.expected || files.rlim_max != k.hard))
+        code = int(&k - cases) + 1;
+    }
+    classifier.reset();
+    _exit(code);
   }
   int wstatus = 0;
   ASSERT_EQ(waitpid(child, &wstatus, 0), child);

@@ -41,15 +41,6 @@ protected:
     EXPECT_GE(p->checkParameters(), 0);
     return p;
   }
-  // The PMML of a model as text (ASCII: the low byte of each UTF-16BE unit).
-  static std::string textOf(VEKHeadedModel& model) {
-    VEKDMemData block;
-    EXPECT_EQ(model.getPMMLUTF16BEInBuffer(block), 0);
-    std::string text;
-    for (long i = 1; i < block.length; i += 2)
-      text.push_back(block.data[i]);
-    return text;
-  }
 };
 
 TEST_F(TreeBuildTest, BuildGrowsATreeThatClassifiesItsTrainingRowsWithoutError) {

@@ -3,7 +3,7 @@
 // value once; readers walk a list with an AttributeListIterator, which can drop records during the
 // walk and squeezes the survivors together in place, so the list shrinks when the walk ends. A list
 // can also live in a temporary file of the run's working directory (a disk list), written and read
-// one field at a time and sorted by the external merge sort (external_sort.h).
+// one record at a time and sorted by the external merge sort (external_sort.h).
 #pragma once
 
 #include <cstddef>

@@ -132,7 +132,7 @@ short ExternalListSorter::mergeRuns() {
       break;
     Source& s = sources[best];
     const ListRecord* record = s.bufferWalk->next(status);
-    if (std::fwrite(record, sizeof *record, 1, list->file) != 1)
+    if (fwrite_unlocked(record, sizeof *record, 1, list->file) != 1)
       return raise8508();
     if (s.bufferWalk->position < s.bufferWalk->end)
       continue;

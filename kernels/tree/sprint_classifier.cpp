@@ -257,13 +257,15 @@ short SPRINTClassifier::splitLevel(int32_t levelNumber, TreeLevel& level) {
         break;
       }
       const short trial = trialSplit(node, probe);
-      if (trial < 0) {
+      if (trial != 0) {
         releaseNodeData(node);
         node->deleteChildrenT();
         node->makeLeaf();
         // The node is a leaf now, but a tree grown on without the records that could not be
-        // divided (a full disk, a list cut short) is not the tree of the data: the growing stops.
-        rc = trial;
+        // divided (a full disk, a list cut short) is not the tree of the data: an error stops the
+        // growing.
+        if (trial < 0)
+          rc = trial;
       } else {
         rc = splitRemainingAttributes(node, *probe);
         if (rc > 0)
@@ -402,8 +404,9 @@ void SPRINTClassifier::finishAttribute(TreeNode* node, int32_t attribute) {
 short SPRINTClassifier::trialSplit(TreeNode* node, Probe*& probe) {
   SPRINTEvaluator* evaluator = sprintOf(node);
   const int32_t a = node->splitAttribute();
+  // A node without evaluator (8417) or split has nothing to divide: it becomes a leaf.
   if (!evaluator || a < 0 || a >= numberOfInputFeatures)
-    return -2;
+    return 1;
   const VEKDTreeFeature& feature = *(*features)[a];
   const int32_t n = node->recordCount;
   const int32_t left = evaluator->bestLeftCount;

@@ -53,7 +53,8 @@ protected:
   short evaluateLevel(TreeLevel& level) override;
   short splitLevel(int32_t levelNumber, TreeLevel& level) override;
   short scanAttribute(const VEKDTreeFeature& feature, TreeLevel& level) override;
-  //! Divides the node's list of its split attribute between the children and fills the probe.
+  //! Divides the node's list of its split attribute between the children and fills the probe: 0,
+  //! 1 when the node has no evaluator or split, or negative after a message.
   virtual short trialSplit(TreeNode* node, Probe*& probe);
 
 private:

@@ -138,7 +138,9 @@ protected:
   }
 
   // A watched classifier of a run on BUY with options, set up as the build entry point sets it up.
-  WatchedSprint& classifierFor(const std::string& options) {
+  // charged: bytes in use before the classifier is made (the lists go to disk when their estimate
+  // exceeds what is left).
+  WatchedSprint& classifierFor(const std::string& options, int64_t charged = 0) {
     classifier.reset(); // before the global it reports to
     short rc = 0;
     const std::string settings = tree_run_test::buySettings(inSpace(options));
@@ -149,6 +151,7 @@ protected:
     global = std::make_unique<TreeKernelGlobal>();
     global->parameters = runView.get();
     EXPECT_EQ(modelingInit(*runParameters, *global), 0);
+    global->chargeMemory(charged);
     classifier = std::make_unique<WatchedSprint>(rc, global.get());
     EXPECT_EQ(rc, 0);
     return *classifier;
@@ -337,18 +340,24 @@ TEST_F(SprintTest, TheProbeMarksTheSmallerSide) {
   }
 }
 
-// The shared list sets exist only for lists on disk without "-multiple": three more lists per
-// attribute beside the root's, each a file of the working directory.
+// The shared list sets exist only for lists on disk ("-onDisk", a limit of 0, or an estimate over
+// the memory left) without "-multiple": three more lists per attribute beside the root's, each a
+// file of the working directory.
 TEST_F(SprintTest, SharedListSetsOnlyForListsOnDiskWithoutMultiple) {
   fillAges(100, 30);
+  // 100 records of two attributes are estimated at 12 x 4 x 100 bytes.
+  const int64_t littleLeft = TreeKernelState::defaultMemoryLimit - 4000;
   struct Case {
     const char* options;
+    int64_t charged;
     bool shared;
     size_t files; // two attributes
-  } cases[] = {{"", false, 0}, {"-multiple", false, 0}, {"-onDisk", true, 8}, {"-buf 0", true, 8}, {"-onDisk -multiple", false, 2}};
+  } cases[] = {{"", 0, false, 0},       {"-multiple", 0, false, 0},         {"-onDisk", 0, true, 8},
+               {"-buf 0", 0, true, 8},  {"-onDisk -multiple", 0, false, 2}, {"", littleLeft, true, 8}};
   for (const Case& k : cases) {
     SCOPED_TRACE(k.options);
-    WatchedSprint& c = classifierFor(k.options);
+    SCOPED_TRACE(k.charged);
+    WatchedSprint& c = classifierFor(k.options, k.charged);
     bool shared = !k.shared;
     size_t files = 99;
     c.afterInitialize = [&](WatchedSprint& w) {

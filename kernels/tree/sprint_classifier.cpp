@@ -2,8 +2,10 @@
 // or shared by a level, unified evaluation and depth-first growing; see sprint_classifier.h.
 #include "kernels/tree/sprint_classifier.h"
 
+#include <algorithm>
 #include <cstring>
 #include <new>
+#include <vector>
 
 #include "common/message.h"
 #include "kernels/tree/feature.h"

@@ -3,7 +3,7 @@
 // value once; readers walk a list with an AttributeListIterator, which can drop records during the
 // walk and squeezes the survivors together in place, so the list shrinks when the walk ends. A list
 // can also live in a temporary file of the run's working directory (a disk list), written and read
-// one field at a time and sorted by the external merge sort (external_sort.h).
+// one record at a time and sorted by the external merge sort (external_sort.h).
 #pragma once
 
 #include <cstddef>
@@ -80,6 +80,9 @@ private:
   short writeRecord(FILE* file, const ListRecord& record);
   // The next record of a disk walk (see AttributeListIterator::next).
   ListRecord* nextFromDisk(AttributeListIterator& walk, short& status);
+  // Makes everything written reach the file and positions it at record at for reading: 0 or -2
+  // after 8503.
+  short positionForReading(int32_t at);
 
   TreeKernelState* global;
   int32_t attributeIndex;
@@ -105,6 +108,9 @@ struct AttributeListIterator {
   //! (after a check that everything written reached it, 8503) up to count records; a record cut
   //! short raises 8509 and gives status -2. Removals leave a disk list unchanged.
   ListRecord* next(short& status);
+  //! Moves the walk so that the next record delivered is record at (0 <= at <= end): 0, or -2
+  //! after 8503 when what was written to a disk list cannot reach its file.
+  short moveTo(int32_t at);
   //! Removes the record last delivered (nothing before the first).
   void removeCurrent();
   //! The record in slot position, or null at the end (also once the end moved back below it).

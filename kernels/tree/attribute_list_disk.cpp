@@ -1,7 +1,9 @@
 // Disk attribute lists: the temporary "SLIQ" file of a list (made exclusively in the kernel's working
 // directory, opened without following links, registered for removal at the end of the process), the
-// field-by-field record writes and reads, and copying or writing out whole lists.
+// record writes and reads (the three fields in file order, as one item), and copying or writing out
+// whole lists.
 #include <cerrno>
+#include <cstddef>
 #include <cstring>
 #include <string>
 
@@ -82,46 +84,60 @@ void AttributeList::removeFile() {
 }
 
 short AttributeList::writeField(FILE* target, const void* data, size_t length) {
-  if (target && std::fwrite(data, length, 1, target) == 1)
+  // A list file belongs to one build on one thread: the stream needs no lock.
+  if (target && fwrite_unlocked(data, length, 1, target) == 1)
     return 0;
   return raise(8503, getFileName());
 }
 
 short AttributeList::writeRecord(FILE* target, const ListRecord& record) {
-  short status = writeField(target, &record.value, sizeof record.value);
-  if (status == 0)
-    status = writeField(target, &record.recordId, sizeof record.recordId);
-  if (status == 0)
-    status = writeField(target, &record.classValue, sizeof record.classValue);
-  return status;
+  // The record's three fields lie in file order without padding: one write puts down all three.
+  static_assert(offsetof(ListRecord, recordId) == 4 && offsetof(ListRecord, classValue) == 8,
+                "list records are written as they lie in memory");
+  return writeField(target, &record, sizeof record);
+}
+
+short AttributeList::positionForReading(int32_t at) {
+  // Writes still buffered must reach the file before it is read: a full disk shows here at the
+  // latest, and a list cut short must never be read as complete.
+  if (std::fflush(file) != 0 || std::ferror(file))
+    return raise(8503, getFileName());
+  std::fseek(file, long(at) * TreeKernelState::recordBytes, SEEK_SET);
+  std::clearerr(file);
+  reading = true;
+  return 0;
+}
+
+short AttributeListIterator::moveTo(int32_t at) {
+  if (list->onDisk && list->file) {
+    const short status = list->positionForReading(at);
+    if (status < 0)
+      return status;
+  }
+  position = at;
+  return 0;
 }
 
 ListRecord* AttributeList::nextFromDisk(AttributeListIterator& walk, short& status) {
   if (!file)
     return nullptr;
-  if (walk.position == 0) {
-    // Writes still buffered must reach the file before it is read: a full disk shows here at the
-    // latest, and a list cut short must never be read as complete.
-    if (std::fflush(file) != 0 || std::ferror(file)) {
-      status = raise(8503, getFileName());
-      return nullptr;
-    }
-    std::fseek(file, 0, SEEK_SET);
-    std::clearerr(file);
-    reading = true;
-  }
+  if (walk.position == 0 && (status = positionForReading(0)) < 0)
+    return nullptr;
   // Records beyond count are left over from before a truncation; like a memory list, the walk
   // stops at count.
   if (walk.position >= walk.end || std::feof(file))
     return nullptr;
+  // One read of the whole record; where a short read stops tells which field was cut: nothing of
+  // the value ends the walk, a missing record id or class value is an error.
   ListRecord record;
-  if (std::fread(&record.value, sizeof record.value, 1, file) != 1 || std::ferror(file))
+  const size_t got = fread_unlocked(&record, 1, sizeof record, file);
+  if (got < sizeof record.value || std::ferror(file))
     return nullptr;
-  if (std::fread(&record.recordId, sizeof record.recordId, 1, file) != 1) {
+  if (got < offsetof(ListRecord, classValue)) {
     status = raise(8509, getFileName(), "1");
     return nullptr;
   }
-  if (std::fread(&record.classValue, sizeof record.classValue, 1, file) != 1) {
+  if (got < sizeof record) {
     status = raise(8509, getFileName(), "3");
     return nullptr;
   }

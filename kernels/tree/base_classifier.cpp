@@ -19,6 +19,24 @@ namespace {
 // Records assumed when the data input cannot tell how many it holds.
 constexpr int32_t unknownRecordCount = 50000;
 
+// Open files that lists on disk may need at once: four per attribute with shared lists, and every
+// run of an external sort until the runs are merged.
+constexpr rlim_t openFilesForLists = 2048;
+
+// Raises the process's soft limit of open files to what lists on disk need, as far as the hard
+// limit allows; a higher limit stays.
+void raiseOpenFileLimit() {
+  rlimit files{};
+  if (getrlimit(RLIMIT_NOFILE, &files) != 0 || files.rlim_cur >= openFilesForLists)
+    return;
+  const rlim_t wanted = files.rlim_max == RLIM_INFINITY || files.rlim_max >= openFilesForLists ? openFilesForLists
+                                                                                               : files.rlim_max;
+  if (wanted > files.rlim_cur) {
+    files.rlim_cur = wanted;
+    setrlimit(RLIMIT_NOFILE, &files);
+  }
+}
+
 } // namespace
 
 BaseClassifier::BaseClassifier(short& status, TreeKernelGlobal* global)
@@ -48,13 +66,8 @@ BaseClassifier::BaseClassifier(short& status, TreeKernelGlobal* global)
   const int64_t estimate = int64_t(TreeKernelState::recordBytes) * (numberOfInputFeatures + 2) * records;
   if (estimate > int64_t(global->memoryLimit) - global->memoryInUse)
     global->listsOnDisk = 1;
-  if (global->listsOnDisk) {
-    rlimit files{};
-    if (getrlimit(RLIMIT_NOFILE, &files) == 0 && files.rlim_cur < 2048 && files.rlim_max >= 2048) {
-      files.rlim_cur = 2048;
-      setrlimit(RLIMIT_NOFILE, &files);
-    }
-  }
+  if (global->listsOnDisk)
+    raiseOpenFileLimit();
 }
 
 BaseClassifier::~BaseClassifier() {

@@ -18,6 +18,10 @@ int64_t freeRecords(const TreeKernelState& global) {
   return (int64_t(global.memoryLimit) - global.memoryInUse) / TreeKernelState::recordBytes;
 }
 
+// Records the sort works with when nothing is free below the limit (a limit of 0 puts every list
+// on disk): runs of nothing would lose records, runs of one record would open a file per record.
+constexpr int64_t recordsWithoutMemory = 16384;
+
 } // namespace
 
 ExternalListSorter::ExternalListSorter(AttributeList& list) : list(&list), global(&list.kernel()) {}
@@ -34,10 +38,7 @@ short ExternalListSorter::sort() {
 
 short ExternalListSorter::makeRuns() {
   const int64_t room = freeRecords(*global);
-  // Without room for a single record a run would look empty and records would be lost.
-  if (room <= 0)
-    return global->reportMemoryExceeded();
-  runLength = static_cast<int32_t>(std::min<int64_t>(list->count, room));
+  runLength = static_cast<int32_t>(std::min<int64_t>(list->count, room > 0 ? room : recordsWithoutMemory));
   short status = 0;
   std::unique_ptr<AttributeList> buffer(new AttributeList(status, *global, runLength, list->getAttributeIndex()));
   if (status < 0)
@@ -93,8 +94,9 @@ short ExternalListSorter::mergeRuns() {
   int64_t pooled = 0;
   for (int32_t i = 0; i < global->freeBlockCount(); ++i)
     pooled += global->freeBlockRecords(i);
-  const int32_t bufferLength =
-      static_cast<int32_t>(std::max<int64_t>(1, std::min<int64_t>(INT32_MAX, (freeRecords(*global) + pooled) / k)));
+  const int64_t room = freeRecords(*global);
+  const int64_t available = room > 0 ? room + pooled : std::max(pooled, recordsWithoutMemory);
+  const int32_t bufferLength = static_cast<int32_t>(std::max<int64_t>(1, std::min<int64_t>(INT32_MAX, available / k)));
 
   struct Source {
     std::unique_ptr<AttributeList> run;
@@ -130,7 +132,7 @@ short ExternalListSorter::mergeRuns() {
       break;
     Source& s = sources[best];
     const ListRecord* record = s.bufferWalk->next(status);
-    if (std::fwrite(record, sizeof *record, 1, list->file) != 1)
+    if (fwrite_unlocked(record, sizeof *record, 1, list->file) != 1)
       return raise8508();
     if (s.bufferWalk->position < s.bufferWalk->end)
       continue;

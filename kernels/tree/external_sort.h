@@ -1,6 +1,7 @@
 // ExternalListSorter, the merge sort of one disk attribute list: runs as long as the free memory
 // allows are sorted in memory and written to run files, then all runs are merged into a new file of
-// the list through one memory buffer per run. It lives only while the list is sorted.
+// the list through one memory buffer per run. With no memory free below the limit it still sorts,
+// in runs of a small fixed size. It lives only while the list is sorted.
 #pragma once
 
 #include <cstdint>

@@ -1,9 +1,11 @@
-// The SPRINT way of dividing attribute lists between the children of a split; see
-// sprint_classifier.h.
+// The SPRINT way of dividing attribute lists between the children of a split, with lists per node
+// or shared by a level, unified evaluation and depth-first growing; see sprint_classifier.h.
 #include "kernels/tree/sprint_classifier.h"
 
+#include <algorithm>
 #include <cstring>
-#include <memory>
+#include <new>
+#include <vector>
 
 #include "common/message.h"
 #include "kernels/tree/feature.h"
@@ -13,18 +15,36 @@ namespace {
 
 SPRINTEvaluator* sprintOf(TreeNode* node) { return node ? static_cast<SPRINTEvaluator*>(node->evaluator) : nullptr; }
 
-// The node's list of an attribute, made for capacity records when missing.
-AttributeList* listOf(short& status, SPRINTEvaluator& evaluator, TreeKernelState& kernel, int32_t attribute,
-                      int32_t capacity) {
-  AttributeList*& list = evaluator.nodeLists[static_cast<size_t>(attribute)];
-  if (!list) {
-    list = new AttributeList(status, kernel, capacity > 0 ? capacity : 1, attribute);
-    if (status < 0) {
-      delete list;
-      list = nullptr;
-    }
+// Gives the next n records of a walk to take, which answers 0 to go on or anything else to stop
+// with that answer. The walk's failure, or -2 after 8416 with text when the records run out first.
+template <class Take>
+short feedRecords(AttributeListIterator* walk, int32_t n, const char* text, Take&& take) {
+  short status = 0;
+  for (int32_t r = 0; r < n; ++r) {
+    const ListRecord* record = walk ? walk->next(status) : nullptr;
+    if (!record)
+      return status < 0 ? status : VEKMsg::exception(-2, VEK_COMP_KERNEL, 8416, text);
+    const short answer = take(*record);
+    if (answer != 0)
+      return answer;
   }
-  return list;
+  return 0;
+}
+
+// A child's counts from its parent's best split: records, per class counts (categorical class) or
+// the sums of class values and of their squares (numeric class).
+void takeCounts(TreeNode& child, int32_t records, const int32_t* counts, double sum, double squareSum) {
+  child.recordCount = records;
+  if (child.numericClass()) {
+    child.classCounts[0] = child.secondClassCounts[0] = records;
+    child.sumOfValues = sum;
+    child.sumOfSquares = squareSum;
+    return;
+  }
+  for (int32_t k = 0; k < child.numberOfClasses; ++k) {
+    child.classCounts[k] = child.secondClassCounts[k] = counts[k];
+    child.classPresent[k] = counts[k] > 0 ? 1 : 0;
+  }
 }
 
 } // namespace
@@ -33,17 +53,27 @@ SPRINTClassifier::SPRINTClassifier(short& status, TreeKernelGlobal* global) : Li
   if (status < 0)
     return;
   listsPerNode = !global->listsOnDisk || global->multiple ? 1 : 0;
-  // Lists shared by a level, the unified evaluation and depth-first growing come with the lists on
-  // disk; until then a run that needs them stops here instead of growing another tree than asked.
-  const char* missing = global->listsOnDisk ? "-onDisk"
-                        : global->unified  ? "-unified"
-                        : global->depthFirst ? "-depthFirst"
-                                             : nullptr;
-  if (missing && !global->scoring && !global->testRun)
-    status = VEKMsg::exception(-2, VEK_COMP_KERNEL, 8429, missing);
+  unified = global->unified ? 1 : 0;
+  depthFirst = global->depthFirst ? 1 : 0;
 }
 
 SPRINTClassifier::~SPRINTClassifier() { releaseTrainingData(); }
+
+void SPRINTClassifier::releaseTrainingData() {
+  ListSplitClassifier::releaseTrainingData();
+  deleteSharedLists();
+}
+
+void SPRINTClassifier::deleteSharedLists() {
+  for (auto& readers : setReaders)
+    readers.clear();
+  for (auto& set : listSets)
+    for (auto& side : set) {
+      for (AttributeList* list : side)
+        delete list;
+      side.clear();
+    }
+}
 
 short SPRINTClassifier::initializeLists() {
   for (int32_t i = 0; i < numberOfInputFeatures; ++i)
@@ -53,12 +83,19 @@ short SPRINTClassifier::initializeLists() {
         return rc;
     }
   if (numberOfInputFeatures > 0) {
-    const AttributeList& first = *attributeLists[0];
-    for (int32_t r = 0; r < first.size(); ++r)
-      trainingRoot->addClassValue(first[r].classValue);
+    // Through a walk: a list on disk has no records to index.
+    AttributeListIterator walk(*attributeLists[0]);
+    short status = 0;
+    while (const ListRecord* record = walk.next(status))
+      trainingRoot->addClassValue(record->classValue);
+    if (status < 0)
+      return status;
   }
   adjustCostsForSkewedData();
   normalizeCostMatrix();
+  // Lists on disk leave the pooled blocks (the sort's buffers) unused.
+  if (kernelGlobal->listsOnDisk)
+    kernelGlobal->freeRecordBlocks();
   auto* evaluator = new SPRINTEvaluator(*trainingRoot);
   evaluator->nodeLists.assign(attributeLists, attributeLists + numberOfInputFeatures);
   trainingRoot->evaluator = evaluator;
@@ -66,12 +103,126 @@ short SPRINTClassifier::initializeLists() {
   delete[] attributeLists;
   attributeLists = nullptr;
   listCount = 0;
+  // Growing over list sets that could not be made would read lists that do not exist.
+  return setUpLists();
+}
+
+short SPRINTClassifier::setUpLists() {
+  SPRINTEvaluator* root = sprintOf(trainingRoot);
+  if (listsPerNode || !root)
+    return 0;
+  const size_t n = static_cast<size_t>(numberOfInputFeatures);
+  try {
+    std::vector<AttributeList*> rootLists = root->nodeLists;
+    for (auto& set : listSets)
+      for (auto& side : set)
+        side.assign(n, nullptr);
+    for (auto& readers : setReaders)
+      readers.resize(n);
+    // Set 0 side 0 owns the root's lists from here on.
+    listSets[0][0].swap(rootLists);
+  } catch (const std::bad_alloc&) {
+    for (auto& set : listSets)
+      for (auto& side : set)
+        side.clear();
+    // The root keeps its lists as lists of its own.
+    listsPerNode = 1;
+    return VEKMsg::exception(-2, VEK_COMP_KERNEL, 8505, "list setup for SPRINTClassifier");
+  }
+  root->listStart = 0;
+  for (size_t i = 0; i < n; ++i) {
+    const int32_t capacity = listSets[0][0][i]->getCapacity();
+    for (auto* slot : {&listSets[0][1][i], &listSets[1][0][i], &listSets[1][1][i]}) {
+      short status = 0;
+      *slot = new AttributeList(status, *kernelGlobal, capacity, static_cast<int32_t>(i), kernelGlobal->listsOnDisk);
+      if (status < 0)
+        return status;
+    }
+    setReaders[0][i].reset(new AttributeListIterator(*listSets[0][0][i]));
+  }
+  return 0;
+}
+
+short SPRINTClassifier::growTree() {
+  const short rc = depthFirst ? growDepthFirst() : ListSplitClassifier::growTree();
+  // A failed growth leaves nodes holding lists; they go now, while the pooled blocks under memory
+  // lists still exist (the build frees the pool next).
+  if (rc < 0 && trainingRoot)
+    releaseNodeData(trainingRoot);
+  deleteSharedLists();
+  return rc;
+}
+
+short SPRINTClassifier::growDepthFirst() {
+  TreeLevel pending(nullptr, 20);
+  for (TreeNode* node = trainingRoot; node;) {
+    TreeLevel alone(nullptr, 1);
+    alone.append(node);
+    if (evaluateLevel(alone) < 0)
+      return -2;
+    // Only this node can have children to collect: its siblings may hold splits (unified mode)
+    // whose children come when they are grown themselves.
+    if (node->collectLevel(node->depth, pending) == -2)
+      return VEKMsg::exception(-2, VEK_COMP_KERNEL, 8420);
+    if (splitLevel(node->depth, alone) < 0)
+      return VEKMsg::exception(-2, VEK_COMP_KERNEL, 8421);
+    node = nullptr;
+    while (!node && pending.size() > 0) {
+      TreeNode* next = pending[--pending.count];
+      if (next->evaluator && next->shouldSplit())
+        node = next;
+      else
+        releaseNodeData(next);
+    }
+    kernelGlobal->checkMemory();
+  }
   return 0;
 }
 
 void SPRINTClassifier::createEvaluator(TreeNode* node) {
-  if (node->evaluator)
-    node->evaluator->allocateTables();
+  SPRINTEvaluator* evaluator = sprintOf(node);
+  if (!evaluator)
+    return;
+  if (unified && !node->numericClass() && !evaluator->bestLeftClassCounts) {
+    SPRINTEvaluator* parent = sprintOf(node->parentT);
+    if (parent && parent->bestLeftClassCounts)
+      evaluator->bestLeftClassCounts = std::move(parent->bestLeftClassCounts);
+    else
+      evaluator->bestLeftClassCounts.reset(new int32_t[size_t(std::max(node->splitClassCount(), 1))]());
+  }
+  evaluator->allocateTables();
+}
+
+short SPRINTClassifier::evaluateLevel(TreeLevel& level) {
+  // In unified mode only the root's level is evaluated by itself; every later level is evaluated
+  // while its lists are written.
+  if (unified) {
+    if (!firstLevel)
+      return 0;
+    firstLevel = 0;
+  }
+  return ListSplitClassifier::evaluateLevel(level);
+}
+
+AttributeListIterator* SPRINTClassifier::nodeReader(short& status, SPRINTEvaluator& evaluator, int32_t attribute,
+                                                   std::unique_ptr<AttributeListIterator>& owned) {
+  status = 0;
+  AttributeListIterator* walk = nullptr;
+  const size_t a = static_cast<size_t>(attribute);
+  if (listsPerNode || depthFirst) {
+    AttributeList* list = a < evaluator.nodeLists.size() ? evaluator.nodeLists[a] : nullptr;
+    if (!list)
+      return nullptr;
+    owned.reset(new AttributeListIterator(*list));
+    walk = owned.get();
+  } else {
+    walk = a < setReaders[evaluator.listSet].size() ? setReaders[evaluator.listSet][a].get() : nullptr;
+    if (!walk)
+      return nullptr;
+  }
+  if (!listsPerNode && walk->position != evaluator.listStart && (status = walk->moveTo(evaluator.listStart)) < 0)
+    return nullptr;
+  return walk;
 }
 
 short SPRINTClassifier::scanAttribute(const VEKDTreeFeature& feature, TreeLevel& level) {
@@ -81,19 +232,22 @@ short SPRINTClassifier::scanAttribute(const VEKDTreeFeature& feature, TreeLevel&
     SPRINTEvaluator* evaluator = sprintOf(node);
     if (!evaluator)
       continue;
-    const AttributeList* list = evaluator->nodeLists[static_cast<size_t>(attribute)];
-    const int32_t n = node->recordCount;
-    if (!list || list->size() < n)
-      return VEKMsg::exception(-2, VEK_COMP_KERNEL, 8416, "core initialization of SPRINTClassifier");
-    for (int32_t r = 0; r < n; ++r) {
-      const ListRecord& record = (*list)[r];
-      evaluator->addRecord(feature, record.value, record.classValue, *kernelGlobal);
-    }
+    short status = 0;
+    std::unique_ptr<AttributeListIterator> owned;
+    AttributeListIterator* walk = nodeReader(status, *evaluator, attribute, owned);
+    if (status < 0)
+      return status;
+    status = feedRecords(walk, node->recordCount, "core initialization of SPRINTClassifier", [&](const ListRecord& r) {
+      evaluator->addRecord(feature, r.value, r.classValue, *kernelGlobal);
+      return short(0);
+    });
+    if (status < 0)
+      return status;
   }
   return 0;
 }
 
-short SPRINTClassifier::splitLevel(int32_t, TreeLevel& level) {
+short SPRINTClassifier::splitLevel(int32_t levelNumber, TreeLevel& level) {
   Probe* probe = nullptr;
   short rc = 0;
   for (int32_t i = 0; i < level.size() && rc >= 0; ++i) {
@@ -104,14 +258,24 @@ short SPRINTClassifier::splitLevel(int32_t, TreeLevel& level) {
         rc = status;
         break;
       }
-      if (trialSplit(node, probe) < 0) {
+      const short trial = trialSplit(node, probe);
+      if (trial != 0) {
         releaseNodeData(node);
         node->deleteChildrenT();
         node->makeLeaf();
+        // The node is a leaf now, but a tree grown on without the records that could not be
+        // divided (a full disk, a list cut short) is not the tree of the data: an error stops the
+        // growing.
+        if (trial < 0)
+          rc = trial;
       } else {
         rc = splitRemainingAttributes(node, *probe);
         if (rc > 0)
           rc = 0;
+        if (rc == 0 && unified)
+          for (int32_t c = 0; c < 2; ++c)
+            if (SPRINTEvaluator* child = sprintOf(node->_childrenT ? node->_childrenT[c] : nullptr))
+              child->freeTables();
       }
       if (probe && std::strcmp(probe->name(), "BitProbe") != 0) {
         delete probe;
@@ -125,64 +289,162 @@ short SPRINTClassifier::splitLevel(int32_t, TreeLevel& level) {
     }
   }
   delete probe;
-  return rc;
+  if (rc < 0)
+    return rc;
+  if (!listsPerNode && !depthFirst && sharedListsMade()) {
+    // The children just written are the next level: read them from their start; the lists just
+    // read are emptied for the level after.
+    const int32_t next = (levelNumber + 1) % 2, done = levelNumber % 2;
+    for (size_t a = 0; a < setReaders[0].size(); ++a) {
+      for (int32_t side = 0; side < 2; ++side) {
+        setReaders[side][a].reset(new AttributeListIterator(*listSets[next][side][a]));
+        listSets[done][side][a]->truncate(-1);
+      }
+    }
+  }
+  return 0;
 }
 
 int32_t SPRINTClassifier::initChildren(short& status, TreeNode* node) {
+  status = 0;
   if (!node->_childrenT)
     return 0;
-  if (!node->evaluator) {
+  SPRINTEvaluator* evaluator = sprintOf(node);
+  if (!evaluator) {
     status = VEKMsg::exception(1, VEK_COMP_KERNEL, 8417, "initialization of children in the SPRINTClassifier");
     return 0;
   }
+  const int32_t childDepth = node->depth + 1;
+  if (unified && childDepth == kernelGlobal->growthDepth)
+    unified = 0;
+  if (unified) {
+    const int32_t classes = node->numericClass() ? 1 : node->numberOfClasses;
+    std::vector<int32_t> left(size_t(std::max(classes, 1)), 0), right(left.size(), 0);
+    if (!node->numericClass() && evaluator->bestLeftClassCounts)
+      std::copy(evaluator->bestLeftClassCounts.get(), evaluator->bestLeftClassCounts.get() + classes, left.begin());
+    for (int32_t k = 0; k < classes; ++k)
+      right[size_t(k)] = node->classCounts[k] - left[size_t(k)];
+    TreeNode* zero = node->_childrenT[0];
+    TreeNode* one = node->_numChildren > 1 ? node->_childrenT[1] : nullptr;
+    if (zero)
+      takeCounts(*zero, evaluator->bestLeftCount, left.data(), evaluator->bestLeftSum, evaluator->bestLeftSquareSum);
+    if (one)
+      takeCounts(*one, node->recordCount - evaluator->bestLeftCount, right.data(),
+                 node->sumOfValues - evaluator->bestLeftSum, node->sumOfSquares - evaluator->bestLeftSquareSum);
+  }
   int32_t given = 0;
-  for (int32_t i = 0; i < node->_numChildren; ++i) {
+  for (int32_t i = 0; i < node->_numChildren && i < 2; ++i) {
     TreeNode* child = node->_childrenT[i];
-    if (!child)
+    if (!child || (unified && !child->shouldSplit()))
       continue;
-    auto* evaluator = new SPRINTEvaluator(*child);
-    evaluator->listSet = static_cast<uint8_t>(i);
-    evaluator->nodeLists.assign(static_cast<size_t>(numberOfInputFeatures), nullptr);
-    child->evaluator = evaluator;
+    auto* childEvaluator = new SPRINTEvaluator(*child);
+    childEvaluator->listSet = static_cast<uint8_t>(i);
+    try {
+      if (listsPerNode)
+        childEvaluator->nodeLists.assign(static_cast<size_t>(numberOfInputFeatures), nullptr);
+      else
+        childEvaluator->nodeLists = listSets[childDepth % 2][i];
+    } catch (const std::bad_alloc&) {
+      delete childEvaluator;
+      status = VEKMsg::exception(-2, VEK_COMP_KERNEL, 8505, "children initialization within SPRINTClassifier");
+      return given;
+    }
+    child->evaluator = childEvaluator;
     ++given;
   }
   return given;
 }
 
+short SPRINTClassifier::prepareChildLists(TreeNode* node, int32_t attribute, AttributeList* targets[2]) {
+  const SPRINTEvaluator* evaluator = sprintOf(node);
+  const int32_t n = node->recordCount;
+  const int32_t left = evaluator->bestLeftCount;
+  const VEKDTreeFeature& feature = *(*features)[attribute];
+  for (int32_t c = 0; c < 2; ++c) {
+    targets[c] = nullptr;
+    TreeNode* child = node->_childrenT[c];
+    SPRINTEvaluator* childEvaluator = sprintOf(child);
+    if (!childEvaluator)
+      continue;
+    AttributeList*& list = childEvaluator->nodeLists[static_cast<size_t>(attribute)];
+    if (!list && listsPerNode) {
+      const int32_t capacity = c == 0 ? left : n - left;
+      short status = 0;
+      list = new AttributeList(status, *kernelGlobal, capacity > 0 ? capacity : 1, attribute, kernelGlobal->listsOnDisk);
+      if (status < 0) {
+        delete list;
+        list = nullptr;
+        return status;
+      }
+    }
+    if (!list)
+      return VEKMsg::exception(-2, VEK_COMP_KERNEL, 8416, "trial splitting within the  SPRINTClassifier");
+    childEvaluator->listStart = list->size();
+    targets[c] = list;
+    if (unified) {
+      createEvaluator(child);
+      childEvaluator->beginAttribute(feature);
+    }
+  }
+  return 0;
+}
+
+void SPRINTClassifier::finishAttribute(TreeNode* node, int32_t attribute) {
+  if (unified) {
+    const VEKDTreeFeature& feature = *(*features)[attribute];
+    for (int32_t c = 0; c < 2; ++c)
+      if (SPRINTEvaluator* child = sprintOf(node->_childrenT[c]))
+        child->endAttribute(feature);
+  }
+  if (listsPerNode) {
+    AttributeList*& list = sprintOf(node)->nodeLists[static_cast<size_t>(attribute)];
+    delete list;
+    list = nullptr;
+  }
+}
+
 short SPRINTClassifier::trialSplit(TreeNode* node, Probe*& probe) {
   SPRINTEvaluator* evaluator = sprintOf(node);
   const int32_t a = node->splitAttribute();
+  // A node without evaluator (8417) or split has nothing to divide: it becomes a leaf.
+  if (!evaluator || a < 0 || a >= numberOfInputFeatures)
+    return 1;
+  const VEKDTreeFeature& feature = *(*features)[a];
   const int32_t n = node->recordCount;
   const int32_t left = evaluator->bestLeftCount;
-  AttributeList* source = evaluator->nodeLists[static_cast<size_t>(a)];
-  short status = 0;
-  AttributeList* targets[2] = {nullptr, nullptr};
-  for (int32_t c = 0; c < 2; ++c) {
-    SPRINTEvaluator* child = sprintOf(node->_childrenT[c]);
-    if (child && !(targets[c] = listOf(status, *child, *kernelGlobal, a, c == 0 ? left : n - left)))
-      return status;
-  }
+  AttributeList* targets[2];
+  short status = prepareChildLists(node, a, targets);
+  if (status < 0)
+    return status;
   // The smaller side's ids go into the probe.
   const int32_t smaller = left >= n / 2 ? 1 : 0;
   if (!probe)
     probe = makeProbe(smaller == 0 ? left : n - left);
   if (!probe)
     return VEKMsg::exception(-2, VEK_COMP_KERNEL, 8418, "");
-  if (!source || source->size() < n)
-    return VEKMsg::exception(-2, VEK_COMP_KERNEL, 8416, "trial splitting within the  SPRINTClassifier");
-  for (int32_t r = 0; r < n; ++r) {
-    const ListRecord& record = (*source)[r];
-    TreeNode* child = node->childForValue(record.value);
+  std::unique_ptr<AttributeListIterator> owned;
+  AttributeListIterator* walk = nodeReader(status, *evaluator, a, owned);
+  if (status < 0)
+    return status;
+  status = feedRecords(walk, n, "trial splitting within the  SPRINTClassifier", [&](const ListRecord& r) {
+    TreeNode* child = node->childForValue(r.value);
     const int32_t side = child == node->_childrenT[0] ? 0 : 1;
     if (child && child->evaluator) {
-      child->addClassValue(record.classValue);
-      if ((status = targets[side]->append(record)) < 0)
-        return status;
+      if (unified)
+        child->evaluator->addRecord(feature, r.value, r.classValue, *kernelGlobal);
+      else
+        child->addClassValue(r.classValue);
+      const short appended = targets[side]->append(r);
+      if (appended < 0)
+        return appended;
     }
-    probe->insert(record.recordId, side == smaller);
-  }
-  delete source;
-  evaluator->nodeLists[static_cast<size_t>(a)] = nullptr;
+    probe->insert(r.recordId, side == smaller);
+    return short(0);
+  });
+  if (status < 0)
+    return status;
+  owned.reset();
+  finishAttribute(node, a);
   return 0;
 }
 
@@ -196,46 +458,59 @@ short SPRINTClassifier::splitRemainingAttributes(TreeNode* node, Probe& probe) {
   for (int32_t attribute = 0; attribute < numberOfInputFeatures; ++attribute) {
     if (attribute == a)
       continue;
-    short status = 0;
-    AttributeList* targets[2] = {nullptr, nullptr};
-    for (int32_t c = 0; c < 2; ++c) {
-      SPRINTEvaluator* child = sprintOf(node->_childrenT[c]);
-      if (child && !(targets[c] = listOf(status, *child, *kernelGlobal, attribute, c == 0 ? left : n - left)))
-        return status;
-    }
-    AttributeList* source = evaluator->nodeLists[static_cast<size_t>(attribute)];
-    if (!source || source->size() < n)
-      return VEKMsg::exception(-2, VEK_COMP_KERNEL, 8416, "splitting remaining attributes within the SPRINTClassifier");
-    for (int32_t r = 0; r < n; ++r) {
-      const ListRecord& record = (*source)[r];
-      const int32_t side = probed && probe.test(record.recordId) == 1 ? smaller : 1 - smaller;
+    AttributeList* targets[2];
+    short status = prepareChildLists(node, attribute, targets);
+    if (status < 0)
+      return status;
+    const VEKDTreeFeature& feature = *(*features)[attribute];
+    std::unique_ptr<AttributeListIterator> owned;
+    AttributeListIterator* walk = nodeReader(status, *evaluator, attribute, owned);
+    if (status < 0)
+      return status;
+    status = feedRecords(walk, n, "splitting remaining attributes within the SPRINTClassifier", [&](const ListRecord& r) {
+      const int32_t side = probed && probe.test(r.recordId) == 1 ? smaller : 1 - smaller;
       TreeNode* child = node->_childrenT[side];
-      if (!child) {
-        releaseNodeData(node);
-        node->deleteChildrenT();
-        node->makeLeaf();
-        VEKMsg::exception(1, VEK_COMP_KERNEL, 8419);
-        return 1;
+      if (!child)
+        return short(1);
+      if (child->evaluator) {
+        if (unified)
+          child->evaluator->addRecord(feature, r.value, r.classValue, *kernelGlobal);
+        const short appended = targets[side]->append(r);
+        if (appended < 0)
+          return appended;
       }
-      if (child->evaluator && (status = targets[side]->append(record)) < 0)
-        return status;
+      return short(0);
+    });
+    if (status == 1) {
+      releaseNodeData(node);
+      node->deleteChildrenT();
+      node->makeLeaf();
+      VEKMsg::exception(1, VEK_COMP_KERNEL, 8419);
+      return 1;
     }
-    delete source;
-    evaluator->nodeLists[static_cast<size_t>(attribute)] = nullptr;
+    if (status < 0)
+      return status;
+    owned.reset();
+    finishAttribute(node, attribute);
   }
   return 0;
 }
 
-Probe* SPRINTClassifier::makeProbe(int32_t count) {
-  return ::makeProbe(kernelGlobal->recordCount, count);
-}
+Probe* SPRINTClassifier::makeProbe(int32_t count) { return ::makeProbe(kernelGlobal->recordCount, count); }
 
 void SPRINTClassifier::freeNodeLists(TreeNode* node) {
   SPRINTEvaluator* evaluator = sprintOf(node);
   if (!evaluator)
     return;
-  for (AttributeList* list : evaluator->nodeLists)
-    delete list;
+  if (listsPerNode) {
+    for (AttributeList* list : evaluator->nodeLists)
+      delete list;
+  } else if (depthFirst && sharedListsMade()) {
+    // Depth-first growing finishes the node written last: its records end every shared list.
+    for (AttributeList* list : evaluator->nodeLists)
+      if (list)
+        list->truncate(node->recordCount);
+  }
   evaluator->nodeLists.clear();
 }
 

@@ -134,7 +134,7 @@ short TrainingListReader::createLists(float sampleFraction, AttributeList**& lis
   lists = new AttributeList*[listCount]();
   for (int32_t i = 0; i < inputs; ++i) {
     short rc = 0;
-    auto* list = new AttributeList(rc, kernel, tree.recordCount > 0 ? tree.recordCount : 1, i);
+    auto* list = new AttributeList(rc, kernel, tree.recordCount > 0 ? tree.recordCount : 1, i, kernel.listsOnDisk != 0);
     if (rc < 0) {
       delete list;
       for (int32_t j = 0; j < i; ++j)

@@ -1,5 +1,5 @@
 // The external merge sort of disk attribute lists: many runs under a tiny memory limit, a list that
-// fits one run, equal and very large values, the memory limit already reached, and the files left
+// fits one run, equal and very large values, no memory free below the limit, and the files left
 // behind (only the list's own).
 #include <gtest/gtest.h>
 
@@ -93,19 +93,23 @@ TEST_F(ExternalSortTest, SortThroughTheList) {
   EXPECT_EQ(after[2].recordId, 3);
 }
 
-TEST_F(ExternalSortTest, NoFreeMemoryFailsAndKeepsTheList) {
+// A memory limit of 0 puts the lists of a build on disk; the sort must still sort them, in runs of
+// its own small size (several runs here), without losing or inventing a record.
+TEST_F(ExternalSortTest, NoFreeMemorySortsInSmallRuns) {
   short status;
-  AttributeList list(status, kernel, 3, 0, true);
-  for (float v : {3.0f, 1.0f, 2.0f})
-    ASSERT_EQ(list.append({v, int32_t(v), 0.0f}), 0);
-  const std::string file = list.getFileName();
-  kernel.memoryLimit = int32_t(kernel.memoryInUse);
-  EXPECT_EQ(list.sort(), -2);
-  EXPECT_EQ(VEKMsg::getLastMessageNumber(), 8505);
-  EXPECT_EQ(file, list.getFileName());
-  const std::vector<ListRecord> after = readAll(list);
-  ASSERT_EQ(after.size(), 3u);
-  EXPECT_EQ(after[0].value, 3.0f);
+  const int32_t n = 40000;
+  AttributeList list(status, kernel, n, 0, true);
+  std::vector<ListRecord> before;
+  std::mt19937 random(11);
+  for (int32_t i = 0; i < n; ++i) {
+    before.push_back({float(random() % 1000), i, 0.0f});
+    ASSERT_EQ(list.append(before.back()), 0);
+  }
+  kernel.memoryLimit = 0;
+  ExternalListSorter sorter(list);
+  ASSERT_EQ(sorter.sort(), 0);
+  EXPECT_EQ(sorter.runCount, 3);
+  expectSortedPermutation(before, readAll(list));
   EXPECT_EQ(dir.files().size(), 1u);
 }
 

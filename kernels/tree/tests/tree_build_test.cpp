@@ -2,8 +2,7 @@
 // input cursor: a 200-row table with three inputs and two classes grows a tree that classifies its
 // training rows without error and comes back as a headed TreeModel; validation data named by the
 // settings are classified and carried inside the training model as well-formed PMML; a cancel from
-// another connection ends the build with 8667 and no model; options whose list storage is not
-// offered end the build with 8429.
+// another connection ends the build with 8667 and no model.
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -22,39 +21,8 @@
 namespace {
 
 using tree_run_test::BuyRow;
-
-// Class yes exactly for the young who do not like green; the third input, income, is noise.
-std::vector<BuyRow> buyers(int n, int shift) {
-  std::vector<BuyRow> rows;
-  const char* colours[] = {"red", "blue", "green"};
-  for (int i = 0; i < n; ++i) {
-    const int age = 20 + (i * 37 + shift) % 60;
-    const std::string colour = colours[(i * 7 + shift) % 3];
-    rows.push_back({std::to_string(age), colour, age < 40 && colour != "green" ? "yes" : "no"});
-  }
-  return rows;
-}
-
-// The settings of a build on BUY3 (the fixture's BUY with an income column), validation data in
-// VALID when validation is set.
-std::string settings(bool validation, const std::string& powerOptions = std::string()) {
-  std::string text = tree_run_test::buySettings(powerOptions, "BUY3");
-  auto insertAfter = [&](const std::string& at, const std::string& what) {
-    const size_t pos = text.find(at);
-    text.insert(pos + at.size(), what);
-  };
-  insertAfter("<Column name=\"COLOUR\" alias=\"colour\" sqlType=\"VARCHAR\"/>\n",
-              "   <Column name=\"INCOME\" alias=\"income\" sqlType=\"DOUBLE\"/>\n");
-  insertAfter("<MiningField name=\"colour\" type=\"categorical\"/>\n",
-              "    <MiningField name=\"income\" type=\"numerical\"/>\n");
-  if (validation) {
-    text.replace(text.find("trainData=\"train\""), 17, "trainData=\"train\" validData=\"valid\"");
-    std::string valid = text.substr(text.find("  <MiningData"), text.find("</MiningData>") + 14 - text.find("  <MiningData"));
-    valid.replace(valid.find("name=\"train\" tableName=\"BUY3\""), 29, "name=\"valid\" tableName=\"VALID\"");
-    insertAfter("</MiningData>\n", valid);
-  }
-  return text;
-}
+using tree_run_test::buyers;
+using tree_run_test::buy3Settings;
 
 class TreeBuildTest : public tree_run_test::TreeRunTest {
 protected:
@@ -65,13 +33,7 @@ protected:
     run("CREATE TABLE BUY3 (AGE DOUBLE, COLOUR VARCHAR(20), INCOME DOUBLE, CLASS VARCHAR(10))");
     fill("BUY3", buyers(200, 0));
   }
-  void fill(const std::string& table, const std::vector<BuyRow>& rows) {
-    std::string text = "INSERT INTO " + table + " VALUES ";
-    for (size_t i = 0; i < rows.size(); ++i)
-      text += (i ? ", (" : "(") + rows[i].age + ", '" + rows[i].colour + "', " + std::to_string(1000 + (i * 13) % 97) +
-              ", '" + rows[i].cls + "')";
-    run(text);
-  }
+  void fill(const std::string& table, const std::vector<BuyRow>& rows) { run(tree_run_test::buy3Insert(table, rows)); }
   std::unique_ptr<VEKTreeClassifParameters> makeParameters(const std::string& text) {
     short rc = 0;
     auto p = std::make_unique<VEKTreeClassifParameters>(rc, text.c_str(), db.get(), nullptr, nullptr);
@@ -79,19 +41,10 @@ protected:
     EXPECT_GE(p->checkParameters(), 0);
     return p;
   }
-  // The PMML of a model as text (ASCII: the low byte of each UTF-16BE unit).
-  static std::string textOf(VEKHeadedModel& model) {
-    VEKDMemData block;
-    EXPECT_EQ(model.getPMMLUTF16BEInBuffer(block), 0);
-    std::string text;
-    for (long i = 1; i < block.length; i += 2)
-      text.push_back(block.data[i]);
-    return text;
-  }
 };
 
 TEST_F(TreeBuildTest, BuildGrowsATreeThatClassifiesItsTrainingRowsWithoutError) {
-  auto p = makeParameters(settings(false));
+  auto p = makeParameters(buy3Settings(false));
   VEKHeadedModel* model = nullptr;
   ASSERT_EQ(vekTreeClassBuild(p.get(), model, VEK_CALLTYPE_ROUTINE), 0) << VEKMsg::getLastMessageNumber();
   ASSERT_NE(model, nullptr);
@@ -120,7 +73,7 @@ TEST_F(TreeBuildTest, ValidationDataAreClassifiedAndCarriedInsideTheTrainingMode
   std::vector<BuyRow> rows = buyers(50, 5);
   rows[0].cls = rows[0].cls == "yes" ? "no" : "yes"; // one record the tree gets wrong
   fill("VALID", rows);
-  auto p = makeParameters(settings(true));
+  auto p = makeParameters(buy3Settings(true));
   VEKHeadedModel* model = nullptr;
   ASSERT_EQ(vekTreeClassBuild(p.get(), model, VEK_CALLTYPE_ROUTINE), 0) << VEKMsg::getLastMessageNumber();
   ASSERT_NE(model, nullptr);
@@ -136,26 +89,13 @@ TEST_F(TreeBuildTest, ValidationDataAreClassifiedAndCarriedInsideTheTrainingMode
 
 TEST_F(TreeBuildTest, ACancelFromAnotherConnectionEndsTheBuildWithoutAModel) {
   ASSERT_NO_FATAL_FAILURE(watchCall());
-  auto p = makeParameters(settings(false));
+  auto p = makeParameters(buy3Settings(false));
   ASSERT_EQ(cancelFromAnotherConnection(), 0);
   VEKHeadedModel* model = reinterpret_cast<VEKHeadedModel*>(1);
   EXPECT_EQ(vekTreeClassBuild(p.get(), model, VEK_CALLTYPE_ROUTINE), -2);
   EXPECT_EQ(model, nullptr);
   EXPECT_EQ(VEKMsg::getLastMessageNumber(), 8667);
   EXPECT_EQ(rowsOf("ERRTAB WHERE EXCID = 8667"), 1);
-}
-
-TEST_F(TreeBuildTest, OptionsOfListsNotOfferedEndTheBuild) {
-  const char* options[] = {"-onDisk", "-unified", "-depthFirst", "-buf 0"};
-  for (const char* option : options) {
-    SCOPED_TRACE(option);
-    VEKMsg::resetMessage();
-    auto p = makeParameters(settings(false, option));
-    VEKHeadedModel* model = nullptr;
-    EXPECT_EQ(vekTreeClassBuild(p.get(), model, VEK_CALLTYPE_ROUTINE), -2);
-    EXPECT_EQ(model, nullptr);
-    EXPECT_EQ(VEKMsg::getLastMessageNumber(), 8429);
-  }
 }
 
 } // namespace
@@ -165,7 +105,7 @@ TEST_F(TreeBuildTest, OptionsOfListsNotOfferedEndTheBuild) {
 // and in the predicates alike, or the test stops with 2666 (a field of the model not among the
 // inputs) or 8450 (no class field).
 TEST_F(TreeBuildTest, AStoredModelIsTestedOnNewRowsWithRightConfusionCounts) {
-  auto p = makeParameters(settings(false));
+  auto p = makeParameters(buy3Settings(false));
   VEKHeadedModel* built = nullptr;
   ASSERT_EQ(vekTreeClassBuild(p.get(), built, VEK_CALLTYPE_ROUTINE), 0) << VEKMsg::getLastMessageNumber();
   std::unique_ptr<VEKHeadedModel> stored(built);
@@ -178,7 +118,7 @@ TEST_F(TreeBuildTest, AStoredModelIsTestedOnNewRowsWithRightConfusionCounts) {
   const bool firstWasYes = rows[0].cls == "no";
   fill("TESTROWS", rows);
 
-  std::string text = settings(false);
+  std::string text = buy3Settings(false);
   text.replace(text.find("<MiningTask name=\"build\" trainData=\"train\">"), 43, "<ClasTestTask name=\"test\">");
   text.replace(text.find("</MiningTask>"), 13, "</ClasTestTask>");
   text.replace(text.find("DM_Task"), 7, "DM_TestTask");
@@ -234,7 +174,7 @@ TEST_F(TreeBuildTest, AStoredModelIsTestedOnNewRowsWithRightConfusionCounts) {
 // no, green never; a row the feeder cannot read fails with 8651 and leaves no prediction; reset and
 // free work on an open handle.
 TEST_F(TreeBuildTest, AModelHandleClassifiesOneRowAtATime) {
-  auto p = makeParameters(settings(false));
+  auto p = makeParameters(buy3Settings(false));
   VEKHeadedModel* built = nullptr;
   ASSERT_EQ(vekTreeClassBuild(p.get(), built, VEK_CALLTYPE_ROUTINE), 0) << VEKMsg::getLastMessageNumber();
   std::unique_ptr<VEKHeadedModel> stored(built);

@@ -32,16 +32,6 @@ VEKHeadedModel* modelOf(const std::string& text, const char* callName = "build")
   return model;
 }
 
-// The PMML of a model as text (the fixtures are ASCII: the low byte of each UTF-16BE unit).
-std::string textOf(VEKHeadedModel& model) {
-  VEKDMemData block;
-  EXPECT_EQ(model.getPMMLUTF16BEInBuffer(block), 0);
-  std::string text;
-  for (long i = 1; i < block.length; i += 2)
-    text.push_back(block.data[i]);
-  return text;
-}
-
 size_t occurrences(const std::string& text, const std::string& what) {
   size_t n = 0;
   for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1))

@@ -1,6 +1,6 @@
 // Shared pieces of the tree model tests: a document parsed from text as the scoring path parses
 // model texts, a small hand-built model (age < 30, then colour in {red, blue}; classes yes and no),
-// and the writer's output of one node or of a whole result as text.
+// the writer's output of one node or of a whole result as text, and the PMML of a headed model.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -14,6 +14,7 @@
 #include "common/xml_ostream.h"
 #include "kernels/tree/tree_classifier.h"
 #include "results/classification_result.h"
+#include "results/model/headed_model.h"
 
 //! A parsed document with its UTF-8 converter; the converter lives as long as the document.
 class ParsedDocument {
@@ -161,4 +162,14 @@ inline short loadResult(const std::string& text, VEKDClassificationResult& resul
   VEKLangContext context;
   context.converter = converter;
   return result.loadResults(ParsedDocument::block(text), &context);
+}
+
+//! The PMML of a headed model as text (ASCII documents: the low byte of each UTF-16BE unit).
+inline std::string textOf(VEKHeadedModel& model) {
+  VEKDMemData block;
+  EXPECT_EQ(model.getPMMLUTF16BEInBuffer(block), 0);
+  std::string text;
+  for (long i = 1; i < block.length; i += 2)
+    text.push_back(block.data[i]);
+  return text;
 }

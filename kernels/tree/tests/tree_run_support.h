@@ -48,6 +48,49 @@ inline std::string buySettings(const std::string& powerOptions = std::string(), 
          "</DataMining>\n";
 }
 
+//! BUY3 rows (BUY with an income column): class yes exactly for the young who do not like green;
+//! income is noise.
+inline std::vector<BuyRow> buyers(int n, int shift) {
+  std::vector<BuyRow> rows;
+  const char* colours[] = {"red", "blue", "green"};
+  for (int i = 0; i < n; ++i) {
+    const int age = 20 + (i * 37 + shift) % 60;
+    const std::string colour = colours[(i * 7 + shift) % 3];
+    rows.push_back({std::to_string(age), colour, age < 40 && colour != "green" ? "yes" : "no"});
+  }
+  return rows;
+}
+
+//! The statement that appends rows to a table shaped like BUY3, the income made up from the row's
+//! place.
+inline std::string buy3Insert(const std::string& table, const std::vector<BuyRow>& rows) {
+  std::string text = "INSERT INTO " + table + " VALUES ";
+  for (size_t i = 0; i < rows.size(); ++i)
+    text += (i ? ", (" : "(") + rows[i].age + ", '" + rows[i].colour + "', " + std::to_string(1000 + (i * 13) % 97) +
+            ", '" + rows[i].cls + "')";
+  return text;
+}
+
+//! The settings of a build on BUY3, validation data in VALID when validation is set.
+inline std::string buy3Settings(bool validation, const std::string& powerOptions = std::string()) {
+  std::string text = buySettings(powerOptions, "BUY3");
+  auto insertAfter = [&](const std::string& at, const std::string& what) {
+    const size_t pos = text.find(at);
+    text.insert(pos + at.size(), what);
+  };
+  insertAfter("<Column name=\"COLOUR\" alias=\"colour\" sqlType=\"VARCHAR\"/>\n",
+              "   <Column name=\"INCOME\" alias=\"income\" sqlType=\"DOUBLE\"/>\n");
+  insertAfter("<MiningField name=\"colour\" type=\"categorical\"/>\n",
+              "    <MiningField name=\"income\" type=\"numerical\"/>\n");
+  if (validation) {
+    text.replace(text.find("trainData=\"train\""), 17, "trainData=\"train\" validData=\"valid\"");
+    std::string valid = text.substr(text.find("  <MiningData"), text.find("</MiningData>") + 14 - text.find("  <MiningData"));
+    valid.replace(valid.find("name=\"train\" tableName=\"BUY3\""), 29, "name=\"valid\" tableName=\"VALID\"");
+    insertAfter("</MiningData>\n", valid);
+  }
+  return text;
+}
+
 inline constexpr const char* errorColumns =
     "CALLID CHAR(19) FOR BIT DATA, RC CHAR(1) NOT NULL, SQLSTATE CHAR(5) NOT NULL, EXCID INTEGER NOT NULL, "
     "PROCNAME VARCHAR(100) NOT NULL, COMPNAME VARCHAR(100) NOT NULL, TIMESTMP TIMESTAMP NOT NULL, "

@@ -1,24 +1,58 @@
-// The classification test procedures through CALL on real database files: tests with the test data's
-// mining-data document whose input model row is missing or whose data have no column.
+// The classification build and test procedures through CALL on real database files: the tree of a
+// buyer table built into its DM_CLASMODEL row from the task as a large object and from a task table,
+// with and without a call id; its progress rows; failures as the CALL's SQLSTATE and message; a cancel
+// from a second connection; the stored tree tested over rows of known classes, its confusion counts
+// read back from the DM_CLASTESTRESULT row.
+#include <chrono>
+#include <cstdlib>
+#include <fstream>
+#include <future>
+#include <sstream>
+#include <thread>
+
 #include "engine/tests/build_procedure_fixture.h"
 
 namespace engine_test {
 namespace {
 
-const char kTreeTask[] =
-    "<DataMining type=\"DM_Task\" version=\"8.1\"><MiningTask name=\"build\" trainData=\"train\">"
-    "<MiningData name=\"train\" tableName=\"MINING.BUY\"><Column name=\"AGE\" alias=\"age\" sqlType=\"DOUBLE\"/>"
-    "<Column name=\"COLOUR\" alias=\"colour\" sqlType=\"VARCHAR\"/>"
-    "<Column name=\"CLASS\" alias=\"class\" sqlType=\"VARCHAR\"/></MiningData><MiningSettings><LogicalDataSpec>"
-    "<MiningField name=\"age\" type=\"numerical\"/><MiningField name=\"colour\" type=\"categorical\"/>"
-    "<MiningField name=\"class\" type=\"categorical\"/></LogicalDataSpec>"
-    "<FieldUsageEntry field=\"class\" usageType=\"target\"/><ClasSettings><TreeClasSettings/></ClasSettings>"
-    "</MiningSettings><TaskControl progressTable=\"U.PROGTAB\"/></MiningTask></DataMining>";
+//! The columns of the buyer tables as a mining-data description, and the fields they give.
+const char kBuyColumns[] = "<Column name=\"AGE\" alias=\"age\" sqlType=\"DOUBLE\"/>"
+                           "<Column name=\"COLOUR\" alias=\"colour\" sqlType=\"VARCHAR\"/>"
+                           "<Column name=\"CLASS\" alias=\"class\" sqlType=\"VARCHAR\"/>";
 
-const char kTestData[] =
-    "<DataMining><MiningData tableName=\"MINING.BUY\"><Column name=\"AGE\" alias=\"age\" sqlType=\"DOUBLE\"/>"
-    "<Column name=\"COLOUR\" alias=\"colour\" sqlType=\"VARCHAR\"/>"
-    "<Column name=\"CLASS\" alias=\"class\" sqlType=\"VARCHAR\"/></MiningData></DataMining>";
+//! A tree task over table (AGE, COLOUR, CLASS) predicting the class; progress goes to U.PROGTAB.
+std::string treeTask(const std::string& table = "MINING.BUY",
+                     const std::string& usage = "<FieldUsageEntry field=\"class\" usageType=\"target\"/>") {
+  return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+         "<DataMining type=\"DM_Task\" version=\"8.1\"><MiningTask name=\"build\" trainData=\"train\">"
+         "<MiningData name=\"train\" tableName=\"" + table + "\">" + kBuyColumns + "</MiningData>"
+         "<MiningSettings><LogicalDataSpec><MiningField name=\"age\" type=\"numerical\"/>"
+         "<MiningField name=\"colour\" type=\"categorical\"/><MiningField name=\"class\" type=\"categorical\"/>"
+         "</LogicalDataSpec>" + usage + "<ClasSettings><TreeClasSettings/></ClasSettings></MiningSettings>"
+         "<TaskControl progressTable=\"U.PROGTAB\"/></MiningTask></DataMining>";
+}
+
+//! The test data as a mining-data document.
+std::string testData(const std::string& table = "MINING.BUYTEST") {
+  return "<DataMining type=\"DM_MiningData\"><MiningData tableName=\"" + table + "\">" + kBuyColumns +
+         "</MiningData></DataMining>";
+}
+
+//! A test task over the test data that names the stored tree tree1 as the model to test.
+std::string testTask() {
+  return "<DataMining type=\"DM_TestTask\"><ClasTestTask name=\"test\"><MiningData tableName=\"MINING.BUYTEST\">" +
+         std::string(kBuyColumns) +
+         "</MiningData><ModelLocator tableName=\"MINING.TREES\" modelCol=\"MODEL\" idCol=\"ID\" id=\"tree1\"/>"
+         "<TaskControl progressTable=\"U.PROGTAB\"/></ClasTestTask></DataMining>";
+}
+
+//! A test row: its age and its actual class (the tree of the buyers says "no" below 50, "yes" above).
+struct TestRow {
+  int age;
+  const char* cls;
+};
+const TestRow kTestRows[] = {{22, "no"},  {27, "no"},  {33, "no"},  {41, "no"},  {46, "no"},  {57, "no"},
+                             {72, "no"},  {38, "yes"}, {55, "yes"}, {61, "yes"}, {68, "yes"}, {77, "yes"}};
 
 class ClasProcedureTest : public BuildProcedureTest {
 protected:
@@ -26,20 +60,213 @@ protected:
     BuildProcedureTest::SetUp();
     if (HasFatalFailure())
       return;
+    // Buyers of 20 to 79 years: below 50 they say no, from 50 on yes; the colour tells nothing.
     run("CREATE TABLE MINING.BUY (AGE DOUBLE, COLOUR VARCHAR(20), CLASS VARCHAR(10))");
     std::string values;
     for (int i = 0; i < 60; ++i)
       values += std::string(i ? ", " : "") + "(" + std::to_string(20 + i) + ", '" + (i % 2 ? "red" : "blue") +
                 "', '" + (i < 30 ? "no" : "yes") + "')";
     run(("INSERT INTO MINING.BUY VALUES " + values).c_str());
+    run("CREATE TABLE MINING.BUYTEST (AGE DOUBLE, COLOUR VARCHAR(20), CLASS VARCHAR(10))");
+    values.clear();
+    for (const TestRow& r : kTestRows)
+      values += std::string(values.empty() ? "" : ", ") + "(" + std::to_string(r.age) + ", 'red', '" + r.cls + "')";
+    run(("INSERT INTO MINING.BUYTEST VALUES " + values).c_str());
     run("CREATE TABLE MINING.TREES (ID VARCHAR(40) NOT NULL, MODEL VEKMX.DM_CLASMODEL)");
     run("CREATE TABLE MINING.TESTS (ID VARCHAR(40) NOT NULL, RESULT VEKMX.DM_CLASTESTRESULT)");
+    run("CREATE TABLE MINING.CLASTASKS (ID VARCHAR(40) NOT NULL, TASK VEKMX.DM_CLASBLDTASK)");
+    run(("INSERT INTO MINING.CLASTASKS VALUES ('t1', '" + treeTask() + "')").c_str());
+  }
+
+  std::vector<CallArg> target(const std::string& id, const std::string& table = "MINING.TREES",
+                              const std::string& column = "MODEL") {
+    return {text(table), text(column), text("ID"), text(id)};
+  }
+  //! The arguments of a procedure: first, then the target row's.
+  std::vector<CallArg> withTarget(std::vector<CallArg> first, const std::vector<CallArg>& row) {
+    first.insert(first.end(), row.begin(), row.end());
+    return first;
+  }
+  SQLRETURN buildFromLob(const CallArg& task, const CallArg& callId, const std::string& id, SQLHDBC c = nullptr) {
+    return call("DM_BUILDCLASMODEL", withTarget({task, callId}, target(id)), c);
+  }
+  //! Builds the tree tree1 from the buyers.
+  void buildTree() {
+    ASSERT_EQ(buildFromLob(text(treeTask()), kNull, "tree1"), SQL_SUCCESS) << last.state << " " << last.text;
+  }
+
+  //! The confusion counts of the test result in row id of MINING.TESTS, row by row.
+  std::vector<std::vector<long>> confusionOf(const std::string& id) {
+    const std::string file = dir + "/" + id + ".pmml";
+    const std::string command = std::string(VEKMODEL_PATH) + " pmml 'row:TESTDB/MINING.TESTS/RESULT/ID/" + id +
+                                "' '" + file + "' > /dev/null 2>&1";
+    EXPECT_EQ(std::system(command.c_str()), 0) << command;
+    std::ifstream in(file);
+    std::stringstream pmml;
+    pmml << in.rdbuf();
+    const std::string result = pmml.str();
+    std::vector<std::vector<long>> cells;
+    const size_t matrix = result.find("<X-ConfusionMatrix>");
+    EXPECT_NE(matrix, std::string::npos) << result;
+    const size_t end = result.find("</X-ConfusionMatrix>", matrix);
+    for (size_t at = result.find("<Array", matrix); matrix != std::string::npos && at < end;
+         at = result.find("<Array", at + 1)) {
+      const size_t open = result.find('>', at) + 1;
+      std::istringstream row(result.substr(open, result.find("</Array>", open) - open));
+      cells.emplace_back();
+      for (long v; row >> v;)
+        cells.back().push_back(v);
+    }
+    return cells;
   }
 };
 
+TEST_F(ClasProcedureTest, TheTaskAsLargeObjectBuildsTheTreeIntoItsRow) {
+  const std::string x = callIdOf(0x71);
+  ASSERT_EQ(buildFromLob(text(treeTask()), callIdArg(x), "tree1"), SQL_SUCCESS) << last.state << " " << last.text;
+  EXPECT_EQ(last.state, "");
+  EXPECT_EQ(rows("SELECT ID FROM MINING.TREES WHERE MODEL IS NOT NULL"), std::vector<std::string>{"tree1"});
+  // A tree named after its row that predicts the class from the age: one split, two leaves.
+  const std::string info = modelOf("MINING.TREES", "tree1");
+  for (const char* line : {"type: 4\n", "name: tree1\n", "target: CLASS\n", "error rate: 0\n", "class field: CLASS\n",
+                           "classes: 2\n",
+                           "nodes: 3\n", "leaves: 2\n"})
+    EXPECT_NE(info.find(line), std::string::npos) << line << " in\n" << info;
+  // The progress rows carry the call id, the call name and the texts of the tree kernel's phases.
+  EXPECT_EQ(rows("SELECT DISTINCT KERNELPHASEID, KERNELPHASE FROM U.PROGTAB WHERE PROCNAME = 'DM_buildClasModel' "
+                 "AND KERNELPHASEID IN (8630, 8631) AND CALLID = x'" + hexOf(x) + "' ORDER BY KERNELPHASEID"),
+            (std::vector<std::string>{"8630|Initializing the tree build", "8631|Growing the tree"}));
+  EXPECT_EQ(count("SELECT COUNT(*) FROM U.PROGTAB WHERE KERNELPHASE = 'Unknown Kernel Phase'"), 0);
+  // A null call id is allowed.
+  ASSERT_EQ(buildFromLob(text(treeTask()), kNull, "tree2"), SQL_SUCCESS) << last.state << " " << last.text;
+  EXPECT_GT(count("SELECT COUNT(*) FROM U.PROGTAB WHERE PROCNAME = 'DM_buildClasModel' AND CALLID IS NULL"), 0);
+  EXPECT_EQ(count("SELECT COUNT(*) FROM MINING.TREES WHERE MODEL IS NOT NULL"), 2);
+}
+
+TEST_F(ClasProcedureTest, TheTaskFromATableBuildsWithAndWithoutCallId) {
+  const std::string x = callIdOf(0x81);
+  const std::vector<CallArg> taskRow{text("MINING.CLASTASKS"), text("TASK"), text("ID"), text("t1")};
+  std::vector<CallArg> withId = taskRow;
+  withId.push_back(callIdArg(x));
+  ASSERT_EQ(call("DM_BUILDCLASMODELTC", withTarget(withId, target("tree1"))), SQL_SUCCESS)
+      << last.state << " " << last.text;
+  ASSERT_EQ(call("DM_BUILDCLASMODELCMD", withTarget(taskRow, target("tree2"))), SQL_SUCCESS)
+      << last.state << " " << last.text;
+  EXPECT_EQ(rows("SELECT ID FROM MINING.TREES WHERE MODEL IS NOT NULL ORDER BY ID"),
+            (std::vector<std::string>{"tree1", "tree2"}));
+  EXPECT_NE(modelOf("MINING.TREES", "tree2").find("leaves: 2\n"), std::string::npos);
+  EXPECT_GT(count(("SELECT COUNT(*) FROM U.PROGTAB WHERE PROCNAME = 'DM_buildClasModel' AND CALLID = x'" + hexOf(x) +
+                   "'").c_str()),
+            0);
+  EXPECT_GT(count("SELECT COUNT(*) FROM U.PROGTAB WHERE PROCNAME = 'DM_buildClasModelCmd' AND CALLID IS NULL"), 0);
+}
+
+TEST_F(ClasProcedureTest, BuildFailuresComeBackAsTheCallsSqlstateAndMessage) {
+  struct Case {
+    const char* what;
+    const char* procedure;
+    std::vector<CallArg> args;
+    long message; // 0: any message of the reading or checking parts
+  };
+  const std::vector<CallArg> row = target("lost");
+  const std::vector<Case> cases{
+      {"a null model table", "DM_BUILDCLASMODEL",
+       {text(treeTask()), kNull, kNull, text("MODEL"), text("ID"), text("lost")}, 5400},
+      {"a null task and id", "DM_BUILDCLASMODEL", withTarget({kNull, kNull}, {row[0], row[1], row[2], kNull}), 5400},
+      {"a task that does not parse", "DM_BUILDCLASMODEL", withTarget({text("<DataMining><MiningTask"), kNull}, row),
+       1259},
+      {"a null task table of the table form", "DM_BUILDCLASMODELTC",
+       withTarget({kNull, text("TASK"), text("ID"), text("t1"), kNull}, row), 5400},
+      {"a missing task row", "DM_BUILDCLASMODELCMD",
+       withTarget({text("MINING.CLASTASKS"), text("TASK"), text("ID"), text("nosuch")}, row), 0},
+      {"a missing training table", "DM_BUILDCLASMODEL", withTarget({text(treeTask("MINING.NOSUCH")), kNull}, row),
+       0},
+      {"a task without target field", "DM_BUILDCLASMODEL", withTarget({text(treeTask("MINING.BUY", "")), kNull}, row),
+       0},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(call(c.procedure, c.args), SQL_ERROR) << c.what;
+    EXPECT_EQ(last.state, "38M01") << c.what << ": " << last.text;
+    if (c.message != 0)
+      EXPECT_EQ(last.text, callMessage(fullMessage(c.message))) << c.what;
+    else
+      EXPECT_NE(last.text.find("[ORX] E "), std::string::npos) << c.what << ": " << last.text;
+  }
+  EXPECT_EQ(count("SELECT COUNT(*) FROM MINING.TREES"), 0);
+}
+
+TEST_F(ClasProcedureTest, ACancelFromASecondConnectionStopsTheTreeBuild) {
+  // 216,000 buyers: long enough a build that it reports progress many times after its first report.
+  run("CREATE TABLE MINING.MANY (AGE DOUBLE, COLOUR VARCHAR(20), CLASS VARCHAR(10))");
+  run("INSERT INTO MINING.MANY SELECT a.AGE + b.AGE / 100.0 + c.AGE / 10000.0, b.COLOUR, "
+      "CASE WHEN c.AGE < 35 THEN a.CLASS ELSE c.CLASS END FROM MINING.BUY a, MINING.BUY b, MINING.BUY c");
+  const std::string x = callIdOf(0x91);
+  SQLHDBC building = connect();
+  std::future<SQLRETURN> build = std::async(
+      std::launch::async, [&] { return buildFromLob(text(treeTask("MINING.MANY")), callIdArg(x), "big", building); });
+  const std::string started =
+      "SELECT COUNT(*) FROM U.PROGTAB WHERE KERNELPHASEID IS NOT NULL AND CALLID = x'" + hexOf(x) + "'";
+  for (int i = 0; i < 60000 && count(started.c_str()) == 0; ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  ASSERT_GT(count(started.c_str()), 0);
+  EXPECT_EQ(call("DM_CANCELTASK", {text("U.PROGTAB"), callIdArg(x)}), SQL_SUCCESS) << last.text;
+  ASSERT_EQ(build.get(), SQL_ERROR);
+  EXPECT_EQ(other.state, "38M00") << other.text;
+  EXPECT_NE(other.text.find(" 8667"), std::string::npos) << other.text;
+  EXPECT_EQ(count("SELECT COUNT(*) FROM MINING.TREES"), 0);
+}
+
+TEST_F(ClasProcedureTest, TheStoredTreeIsTestedOverRowsOfKnownClass) {
+  buildTree();
+  run("CREATE TABLE MINING.DATADOCS (ID VARCHAR(40) NOT NULL, DATA VEKMX.DM_MININGDATA)");
+  run(("INSERT INTO MINING.DATADOCS VALUES ('buytest', '" + testData() + "')").c_str());
+  run("CREATE TABLE MINING.TESTTASKS (ID VARCHAR(40) NOT NULL, TASK VEKMX.DM_CLASTESTTASK)");
+  run(("INSERT INTO MINING.TESTTASKS VALUES ('t1', '" + testTask() + "')").c_str());
+  const std::vector<CallArg> tree{text("MINING.TREES"), text("MODEL"), text("ID"), text("tree1")};
+  const std::vector<CallArg> taskRow{text("MINING.TESTTASKS"), text("TASK"), text("ID"), text("t1")};
+  std::vector<CallArg> taskRowWithId = taskRow;
+  taskRowWithId.push_back(callIdArg(callIdOf(0xA1)));
+  std::vector<CallArg> dataRow{text("MINING.DATADOCS"), text("DATA"), text("ID"), text("buytest")};
+  dataRow.insert(dataRow.end(), tree.begin(), tree.end());
+  std::vector<CallArg> data{text(testData())};
+  data.insert(data.end(), tree.begin(), tree.end());
+  struct Case {
+    const char* procedure;
+    const char* callName; // of the progress rows; null: the data's description names no progress table
+    std::vector<CallArg> first;
+  };
+  const std::vector<Case> cases{
+      {"DM_TESTCLASMODELD", nullptr, data},
+      {"DM_TESTCLASMODELCMDD", nullptr, dataRow},
+      {"DM_TESTCLASMODEL", "DM_testClasModelT", {text(testTask()), kNull}},
+      {"DM_TESTCLASMODELTC", "DM_testClasModelT", taskRowWithId},
+      {"DM_TESTCLASMODELCMDT", "DM_testClasModelCmdT", taskRow},
+  };
+  // Rows are actual classes, columns predicted ones, both in the model's class order (no, yes).
+  long expected[2][2] = {};
+  for (const TestRow& r : kTestRows)
+    ++expected[std::string(r.cls) == "yes"][r.age >= 50];
+  const std::vector<std::vector<long>> matrix{{expected[0][0], expected[0][1]}, {expected[1][0], expected[1][1]}};
+  for (const Case& c : cases) {
+    const std::string id = c.procedure;
+    ASSERT_EQ(call(c.procedure, withTarget(c.first, target(id, "MINING.TESTS", "RESULT"))), SQL_SUCCESS)
+        << c.procedure << ": " << last.state << " " << last.text;
+    EXPECT_EQ(last.state, "") << c.procedure;
+    const std::string info = modelOf("MINING.TESTS", id, "RESULT");
+    EXPECT_NE(info.find("type: 5\n"), std::string::npos) << c.procedure << "\n" << info;
+    EXPECT_NE(info.find("name: " + id + "\n"), std::string::npos) << c.procedure << "\n" << info;
+    EXPECT_EQ(confusionOf(id), matrix) << c.procedure;
+    if (c.callName != nullptr)
+      EXPECT_GT(count(("SELECT COUNT(*) FROM U.PROGTAB WHERE PROCNAME = '" + std::string(c.callName) + "'").c_str()),
+                0)
+          << c.procedure;
+  }
+  EXPECT_EQ(count("SELECT COUNT(*) FROM MINING.TESTS WHERE RESULT IS NOT NULL"), 5);
+}
+
 TEST_F(ClasProcedureTest, ATestOfAMissingModelOrOfDataWithoutColumnsFails) {
   // The model to test is not there: 1800 with its row, and no result.
-  EXPECT_EQ(call("DM_TESTCLASMODELD", {text(kTestData), text("MINING.TREES"), text("MODEL"), text("ID"),
+  EXPECT_EQ(call("DM_TESTCLASMODELD", {text(testData("MINING.BUY")), text("MINING.TREES"), text("MODEL"), text("ID"),
                                        text("nosuch"), text("MINING.TESTS"), text("RESULT"), text("ID"),
                                        text("lost")}),
             SQL_ERROR);

@@ -89,6 +89,14 @@ TEST_F(ClusProcedureTest, TheTaskAsLargeObjectBuildsTheModelIntoItsRow) {
   EXPECT_GT(count(("SELECT COUNT(*) FROM U.PROGTAB WHERE PROCNAME = 'DM_buildClusModel' AND KERNELPHASEID IS NOT "
                    "NULL AND CALLID = x'" + hexOf(x) + "'").c_str()),
             0);
+  // Every phase of the clustering kernel and its quality measure are named in the rows.
+  EXPECT_EQ(rows("SELECT DISTINCT KERNELPHASEID, KERNELPHASE FROM U.PROGTAB WHERE KERNELPHASEID IS NOT NULL "
+                 "ORDER BY KERNELPHASEID"),
+            (std::vector<std::string>{"3050|Setting up the clustering", "3051|Computing the statistics of the fields",
+                                      "3052|Segmenting the data", "3054|Ending the clustering",
+                                      "3056|Assigning the records to the clusters in the final pass"}));
+  EXPECT_EQ(rows("SELECT DISTINCT QUALITYMEASURE FROM U.PROGTAB WHERE QUALITYID = 3060"),
+            std::vector<std::string>{"Quality of the clustering model"});
   // A null call id is allowed.
   ASSERT_EQ(fromLob(text(clusTask()), kNull, "seg2"), SQL_SUCCESS) << last.text;
   EXPECT_EQ(count("SELECT COUNT(*) FROM MINING.CLUSMODELS"), 2);

@@ -95,6 +95,30 @@ protected:
     ASSERT_EQ(buildFromLob(text(treeTask()), kNull, "tree1"), SQL_SUCCESS) << last.state << " " << last.text;
   }
 
+  //! The trace of the calls that calls makes, with the trace level of the engine's calls at level. The
+  //! trace file stays open between calls, so only what was added to it counts. The diagnostic of the
+  //! last call is kept.
+  template <class Calls> std::string traceOf(const char* level, Calls&& calls) {
+    const std::string file = dir + "/trace.log";
+    std::ifstream before(file, std::ios::ate);
+    const std::streamoff start = before ? static_cast<std::streamoff>(before.tellg()) : 0;
+    setenv("VEK_MX_TRACEFILE", file.c_str(), 1);
+    setenv("VEK_MX_TRACELEVEL", level, 1);
+    calls();
+    const orx_test::Diag kept = last;
+    // The writer is buffered and kept while the settings stay; a call with other settings closes it.
+    setenv("VEK_MX_TRACELEVEL", "NONE", 1);
+    call("DM_BUILDCLASMODEL", std::vector<CallArg>(6, kNull));
+    unsetenv("VEK_MX_TRACELEVEL");
+    unsetenv("VEK_MX_TRACEFILE");
+    last = kept;
+    std::ifstream in(file);
+    in.seekg(start);
+    std::stringstream trace;
+    trace << in.rdbuf();
+    return trace.str();
+  }
+
   //! The confusion counts of the test result in row id of MINING.TESTS, row by row.
   std::vector<std::vector<long>> confusionOf(const std::string& id) {
     const std::string file = dir + "/" + id + ".pmml";
@@ -187,10 +211,11 @@ TEST_F(ClasProcedureTest, BuildFailuresComeBackAsTheCallsSqlstateAndMessage) {
   for (const Case& c : cases) {
     EXPECT_EQ(call(c.procedure, c.args), SQL_ERROR) << c.what;
     EXPECT_EQ(last.state, "38M01") << c.what << ": " << last.text;
-    if (c.message != 0)
+    if (c.message != 0) {
       EXPECT_EQ(last.text, callMessage(fullMessage(c.message))) << c.what;
-    else
+    } else {
       EXPECT_NE(last.text.find("[ORX] E "), std::string::npos) << c.what << ": " << last.text;
+    }
   }
   EXPECT_EQ(count("SELECT COUNT(*) FROM MINING.TREES"), 0);
 }
@@ -214,6 +239,10 @@ TEST_F(ClasProcedureTest, ACancelFromASecondConnectionStopsTheTreeBuild) {
   EXPECT_EQ(other.state, "38M00") << other.text;
   EXPECT_NE(other.text.find(" 8667"), std::string::npos) << other.text;
   EXPECT_EQ(count("SELECT COUNT(*) FROM MINING.TREES"), 0);
+  // The build took the request: its row now says so.
+  EXPECT_EQ(rows("SELECT PROCNAME, CANCELREQUEST FROM U.PROGTAB WHERE CANCELREQUEST IS NOT NULL AND CALLID = x'" +
+                 hexOf(x) + "'"),
+            std::vector<std::string>{"DM_cancelTask|0"});
 }
 
 TEST_F(ClasProcedureTest, TheStoredTreeIsTestedOverRowsOfKnownClass) {
@@ -256,10 +285,11 @@ TEST_F(ClasProcedureTest, TheStoredTreeIsTestedOverRowsOfKnownClass) {
     EXPECT_NE(info.find("type: 5\n"), std::string::npos) << c.procedure << "\n" << info;
     EXPECT_NE(info.find("name: " + id + "\n"), std::string::npos) << c.procedure << "\n" << info;
     EXPECT_EQ(confusionOf(id), matrix) << c.procedure;
-    if (c.callName != nullptr)
+    if (c.callName != nullptr) {
       EXPECT_GT(count(("SELECT COUNT(*) FROM U.PROGTAB WHERE PROCNAME = '" + std::string(c.callName) + "'").c_str()),
                 0)
           << c.procedure;
+    }
   }
   EXPECT_EQ(count("SELECT COUNT(*) FROM MINING.TESTS WHERE RESULT IS NOT NULL"), 5);
 }
@@ -277,6 +307,118 @@ TEST_F(ClasProcedureTest, ATestOfAMissingModelOrOfDataWithoutColumnsFails) {
                                        text("MINING.TESTS"), text("RESULT"), text("ID"), text("lost")}),
             SQL_ERROR);
   EXPECT_EQ(last.text, callMessage(fullMessage(1076)));
+  EXPECT_EQ(count("SELECT COUNT(*) FROM MINING.TESTS"), 0);
+}
+
+TEST_F(ClasProcedureTest, NullParametersAreTracedAndOnlyTheCallIdMayBeNull) {
+  struct Case {
+    const char* procedure;
+    std::vector<CallArg> args;
+    std::vector<int> nulls;               // positions traced as null
+    std::vector<const char*> traced;      // argument lines that must be in the trace
+    bool runs;                            // the call goes on (only the call id is null)
+  };
+  const std::vector<CallArg> taskRow{text("MINING.CLASTASKS"), text("TASK"), text("ID"), text("t1")};
+  const std::vector<Case> cases{
+      {"DM_BUILDCLASMODEL", withTarget({text(treeTask()), kNull}, target("a")), {2}, {"CallId      : NULL"}, true},
+      {"DM_BUILDCLASMODEL",
+       {text(treeTask()), kNull, kNull, text("MODEL"), text("ID"), kNull},
+       {2, 3, 6},
+       {"TableName   : NULL", "Col.Name    : MODEL", "Id          : NULL", "Task->Length: "},
+       false},
+      {"DM_BUILDCLASMODELTC", withTarget({taskRow[0], taskRow[1], taskRow[2], taskRow[3], kNull}, target("c")), {5},
+       {"TaskId       : t1", "Id       : c"}, true},
+      {"DM_BUILDCLASMODELCMD", withTarget({taskRow[0], kNull, taskRow[2], taskRow[3]}, target("d")), {2},
+       {"TaskColName  : NULL", "TableName: MINING.TREES"}, false},
+      {"DM_TESTCLASMODELD",
+       {kNull, text("MINING.TREES"), text("MODEL"), text("ID"), kNull, text("MINING.TESTS"), text("RESULT"),
+        text("ID"), text("e")},
+       {1, 5},
+       {"MinDat->data  : NULL", "InputId       : NULL", "TableName     : MINING.TESTS"},
+       false},
+      {"DM_TESTCLASMODELCMDD",
+       {text("MINING.DATADOCS"), text("DATA"), text("ID"), text("buytest"), text("MINING.TREES"), text("MODEL"),
+        kNull, text("tree1"), text("MINING.TESTS"), text("RESULT"), text("ID"), text("f")},
+       {7},
+       {"InputIdColName: NULL", "TaskTable    : MINING.DATADOCS"},
+       false},
+  };
+  for (const Case& c : cases) {
+    SQLRETURN rc = SQL_ERROR;
+    const std::string trace = traceOf("4", [&] { rc = call(c.procedure, c.args); });
+    for (int position : c.nulls)
+      EXPECT_NE(trace.find("Null value found at parameter " + std::to_string(position) + "\n"), std::string::npos)
+          << c.procedure << " " << position << "\n" << trace;
+    for (const char* line : c.traced)
+      EXPECT_NE(trace.find(line), std::string::npos) << c.procedure << ": " << line << "\n" << trace;
+    if (c.runs) {
+      EXPECT_EQ(rc, SQL_SUCCESS) << c.procedure << ": " << last.text;
+      EXPECT_NE(trace.find("The new task object was created successfully."), std::string::npos) << c.procedure;
+    } else {
+      // Refused once, before any task is made.
+      EXPECT_EQ(rc, SQL_ERROR) << c.procedure;
+      EXPECT_EQ(last.state, "38M01") << c.procedure;
+      EXPECT_EQ(last.text, callMessage(fullMessage(5400))) << c.procedure;
+      EXPECT_EQ(trace.find("task object"), std::string::npos) << c.procedure << "\n" << trace;
+      EXPECT_EQ(trace.find("readLOBIntoBuffer"), std::string::npos) << c.procedure << "\n" << trace;
+    }
+  }
+  EXPECT_EQ(rows("SELECT ID FROM MINING.TREES ORDER BY ID"), (std::vector<std::string>{"a", "c"}));
+  EXPECT_EQ(count("SELECT COUNT(*) FROM MINING.TESTS"), 0);
+}
+
+TEST_F(ClasProcedureTest, TestProceduresSayTheyLeaveOnlyAtTheHighestTraceLevel) {
+  const auto calls = [&] {
+    call("DM_BUILDCLASMODELCMD", withTarget({kNull, kNull, kNull, kNull}, target("x")));
+    call("DM_TESTCLASMODELCMDT", withTarget({kNull, kNull, kNull, kNull}, target("x")));
+    call("DM_TESTCLASMODELTC", withTarget({kNull, kNull, kNull, kNull, kNull}, target("x")));
+  };
+  const std::string basic = traceOf("2", calls);
+  EXPECT_NE(basic.find("Leaving vek_spbuildClasModelT\n"), std::string::npos) << basic;
+  EXPECT_EQ(basic.find("Leaving vek_sptest"), std::string::npos) << basic;
+  EXPECT_EQ(basic.find("Null value found"), std::string::npos) << basic;
+  const std::string all = traceOf("4", calls);
+  for (const char* line : {"Stored Precedure: vek_spbuildClasModelT(locator without callid)\n",
+                           "Leaving vek_spbuildClasModelT\n",
+                           "Stored Precedure: vek_sptestClasModelCmdT(locator without callid)\n",
+                           "Leaving vek_sptestClasModelT\n", "Leaving vek_sptestClasModelTC\n"})
+    EXPECT_NE(all.find(line), std::string::npos) << line << "\n" << all;
+}
+
+TEST_F(ClasProcedureTest, TestTaskAndDataRowFailuresReachTheCaller) {
+  buildTree();
+  run("CREATE TABLE MINING.DATADOCS (ID VARCHAR(40) NOT NULL, DATA VEKMX.DM_MININGDATA)");
+  run("INSERT INTO MINING.DATADOCS VALUES ('empty', '<DataMining><MiningData tableName=\"MINING.BUY\"/></DataMining>')");
+  std::string noLocator = testTask();
+  noLocator.erase(noLocator.find("<ModelLocator"), noLocator.find("<TaskControl") - noLocator.find("<ModelLocator"));
+  std::string otherRow = testTask();
+  otherRow.replace(otherRow.find("id=\"tree1\""), 10, "id=\"tree9\"");
+  const std::vector<CallArg> tree{text("MINING.TREES"), text("MODEL"), text("ID"), text("tree1")};
+  const std::vector<CallArg> results = target("lost", "MINING.TESTS", "RESULT");
+  struct Case {
+    const char* what;
+    const char* procedure;
+    std::vector<CallArg> args;
+    const char* number;
+  };
+  const std::vector<Case> cases{
+      {"a test task without model locator", "DM_TESTCLASMODEL", withTarget({text(noLocator), kNull}, results),
+       " 1263"},
+      {"a locator of a missing row", "DM_TESTCLASMODEL", withTarget({text(otherRow), kNull}, results), " 1800"},
+      {"a missing data row", "DM_TESTCLASMODELCMDD",
+       withTarget(withTarget({text("MINING.DATADOCS"), text("DATA"), text("ID"), text("nosuch")}, tree), results),
+       " 2355"},
+      {"a data row without columns", "DM_TESTCLASMODELCMDD",
+       withTarget(withTarget({text("MINING.DATADOCS"), text("DATA"), text("ID"), text("empty")}, tree), results),
+       " 1076"},
+      {"a missing task row", "DM_TESTCLASMODELCMDT",
+       withTarget({text("MINING.DATADOCS"), text("DATA"), text("ID"), text("nosuch")}, results), " 2355"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(call(c.procedure, c.args), SQL_ERROR) << c.what;
+    EXPECT_EQ(last.state, "38M01") << c.what;
+    EXPECT_NE(last.text.find(c.number), std::string::npos) << c.what << ": " << last.text;
+  }
   EXPECT_EQ(count("SELECT COUNT(*) FROM MINING.TESTS"), 0);
 }
 

@@ -1,9 +1,11 @@
 // Fixture of the build and test procedure tests: the registered procedures on a fresh database, a
 // progress table, CALL statements with bound parameters (texts, call ids and nulls) on any
-// connection, and the model tool's view of a stored model row.
+// connection, the model tool's view of a stored model row, and the trace of calls.
 #pragma once
 
 #include <algorithm>
+#include <cstdlib>
+#include <fstream>
 #include <optional>
 #include <sstream>
 #include <string>
@@ -90,6 +92,30 @@ protected:
   //! What the model tool shows of the model in the row of table whose ID is id.
   std::string modelOf(const std::string& table, const std::string& id, const std::string& column = "MODEL") {
     return modelInfo("row:TESTDB/" + table + "/" + column + "/ID/" + id);
+  }
+
+  //! The trace of the calls that calls makes, with the trace level of the engine's calls at level. The
+  //! trace file stays open between calls, so only what was added to it counts. The diagnostic of the
+  //! last call is kept.
+  template <class Calls> std::string traceOf(const char* level, Calls&& calls) {
+    const std::string file = dir + "/trace.log";
+    std::ifstream before(file, std::ios::ate);
+    const std::streamoff start = before ? static_cast<std::streamoff>(before.tellg()) : 0;
+    setenv("VEK_MX_TRACEFILE", file.c_str(), 1);
+    setenv("VEK_MX_TRACELEVEL", level, 1);
+    calls();
+    const orx_test::Diag kept = last;
+    // The writer is buffered and kept while the settings stay; a call with other settings closes it.
+    setenv("VEK_MX_TRACELEVEL", "NONE", 1);
+    call("DM_BUILDCLASMODEL", std::vector<CallArg>(6, kNull));
+    unsetenv("VEK_MX_TRACELEVEL");
+    unsetenv("VEK_MX_TRACEFILE");
+    last = kept;
+    std::ifstream in(file);
+    in.seekg(start);
+    std::stringstream trace;
+    trace << in.rdbuf();
+    return trace.str();
   }
 
   orx_test::Diag other;

@@ -6,7 +6,8 @@
 namespace engine_test {
 
 //! From now on counts the allocations that code of the engine library makes while a new-handler is
-//! installed, and makes the failAt-th of them fail once (0: none fails).
+//! installed, and makes the failAt-th of them fail once (0: none fails). Under the address sanitizer,
+//! what is allocated until counting stops is not checked for leaks when one is to fail.
 void countEngineAllocations(long failAt);
 //! The allocations counted since countEngineAllocations; counting stops.
 long stopCountingEngineAllocations();

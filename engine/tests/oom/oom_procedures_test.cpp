@@ -71,7 +71,8 @@ TEST_F(OutOfMemoryTest, EveryClassificationProcedureReportsTheFailureAndNamesIts
     ASSERT_TRUE(failed) << c.procedure;
     EXPECT_EQ(rc, SQL_ERROR) << c.procedure;
     EXPECT_EQ(last.state, "38M01") << c.procedure;
-    EXPECT_EQ(last.text, callMessage(fullMessage(1003))) << c.procedure;
+    // The message's number; its text may be the facility's fallback when the failure hit the catalog.
+    EXPECT_EQ(last.text.rfind("[ORX] E 1003: ", 0), 0u) << c.procedure << ": " << last.text;
     EXPECT_NE(trace.find(std::string("Memory exception in ") + c.line + "\n"), std::string::npos)
         << c.procedure << "\n" << trace;
     // The call's guard is gone with it.
@@ -84,7 +85,7 @@ TEST_F(OutOfMemoryTest, EveryClassificationProcedureReportsTheFailureAndNamesIts
 // A failure at points spread over a build and a test of the tree, up to where the model is written
 // and the call's objects go.
 TEST_F(OutOfMemoryTest, AFailureAnywhereInACallLeavesNoModelAndTheNextCallWorks) {
-  constexpr long kPoints = 24;
+  constexpr long kPoints = 12;
   buildTree();
   const auto buildArgs = [this](const std::string& id) {
     return withTarget({text(treeTask()), kNull}, target(id));

@@ -57,29 +57,31 @@ TEST_F(ClasProcedureTest, BuildFailuresComeBackAsTheCallsSqlstateAndMessage) {
     const char* what;
     const char* procedure;
     std::vector<CallArg> args;
-    long message; // 0: any message of the reading or checking parts
+    std::string message; // empty: any message of the reading or checking parts
   };
   const std::vector<CallArg> row = target("lost");
   const std::vector<Case> cases{
       {"a null model table", "DM_BUILDCLASMODEL",
-       {text(treeTask()), kNull, kNull, text("MODEL"), text("ID"), text("lost")}, 5400},
-      {"a null task and id", "DM_BUILDCLASMODEL", withTarget({kNull, kNull}, {row[0], row[1], row[2], kNull}), 5400},
+       {text(treeTask()), kNull, kNull, text("MODEL"), text("ID"), text("lost")}, fullMessage(5400)},
+      {"a null task and id", "DM_BUILDCLASMODEL", withTarget({kNull, kNull}, {row[0], row[1], row[2], kNull}),
+       fullMessage(5400)},
       {"a task that does not parse", "DM_BUILDCLASMODEL", withTarget({text("<DataMining><MiningTask"), kNull}, row),
-       1259},
+       fullMessage(1259)},
       {"a null task table of the table form", "DM_BUILDCLASMODELTC",
-       withTarget({kNull, text("TASK"), text("ID"), text("t1"), kNull}, row), 5400},
+       withTarget({kNull, text("TASK"), text("ID"), text("t1"), kNull}, row), fullMessage(5400)},
       {"a missing task row", "DM_BUILDCLASMODELCMD",
-       withTarget({text("MINING.CLASTASKS"), text("TASK"), text("ID"), text("nosuch")}, row), 0},
+       withTarget({text("MINING.CLASTASKS"), text("TASK"), text("ID"), text("nosuch")}, row),
+       fullMessage(2355, "nosuch", "MINING.CLASTASKS", "TASK")},
       {"a missing training table", "DM_BUILDCLASMODEL", withTarget({text(treeTask("MINING.NOSUCH")), kNull}, row),
-       0},
+       ""},
       {"a task without target field", "DM_BUILDCLASMODEL", withTarget({text(treeTask("MINING.BUY", "")), kNull}, row),
-       0},
+       ""},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(call(c.procedure, c.args), SQL_ERROR) << c.what;
     EXPECT_EQ(last.state, "38M01") << c.what << ": " << last.text;
-    if (c.message != 0) {
-      EXPECT_EQ(last.text, callMessage(fullMessage(c.message))) << c.what;
+    if (!c.message.empty()) {
+      EXPECT_EQ(last.text, callMessage(c.message)) << c.what;
     } else {
       EXPECT_NE(last.text.find("[ORX] E "), std::string::npos) << c.what << ": " << last.text;
     }
@@ -266,25 +268,27 @@ TEST_F(ClasProcedureTest, TestTaskAndDataRowFailuresReachTheCaller) {
     const char* what;
     const char* procedure;
     std::vector<CallArg> args;
-    const char* number;
+    std::string message;
   };
   const std::vector<Case> cases{
       {"a test task without model locator", "DM_TESTCLASMODEL", withTarget({text(noLocator), kNull}, results),
-       " 1263"},
-      {"a locator of a missing row", "DM_TESTCLASMODEL", withTarget({text(otherRow), kNull}, results), " 1800"},
+       fullMessage(1263)},
+      {"a locator of a missing row", "DM_TESTCLASMODEL", withTarget({text(otherRow), kNull}, results),
+       fullMessage(1800, "MINING.TREES", "MODEL", "ID", "tree9")},
       {"a missing data row", "DM_TESTCLASMODELCMDD",
        withTarget(withTarget({text("MINING.DATADOCS"), text("DATA"), text("ID"), text("nosuch")}, tree), results),
-       " 2355"},
+       fullMessage(2355, "nosuch", "MINING.DATADOCS", "DATA")},
       {"a data row without columns", "DM_TESTCLASMODELCMDD",
        withTarget(withTarget({text("MINING.DATADOCS"), text("DATA"), text("ID"), text("empty")}, tree), results),
-       " 1076"},
+       fullMessage(1076)},
       {"a missing task row", "DM_TESTCLASMODELCMDT",
-       withTarget({text("MINING.DATADOCS"), text("DATA"), text("ID"), text("nosuch")}, results), " 2355"},
+       withTarget({text("MINING.DATADOCS"), text("DATA"), text("ID"), text("nosuch")}, results),
+       fullMessage(2355, "nosuch", "MINING.DATADOCS", "DATA")},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(call(c.procedure, c.args), SQL_ERROR) << c.what;
     EXPECT_EQ(last.state, "38M01") << c.what;
-    EXPECT_NE(last.text.find(c.number), std::string::npos) << c.what << ": " << last.text;
+    EXPECT_EQ(last.text, callMessage(c.message)) << c.what;
   }
   EXPECT_EQ(count("SELECT COUNT(*) FROM MINING.TESTS"), 0);
 }

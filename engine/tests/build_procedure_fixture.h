@@ -1,14 +1,18 @@
 // Fixture of the build and test procedure tests: the registered procedures on a fresh database, a
 // progress table, CALL statements with bound parameters (texts, call ids and nulls) on any
-// connection, the model tool's view of a stored model row, and the trace of calls.
+// connection, a build cancelled from a second connection, the model tool's view of a stored model
+// row, and the trace of calls.
 #pragma once
 
 #include <algorithm>
+#include <chrono>
 #include <cstdlib>
 #include <fstream>
+#include <future>
 #include <optional>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "engine/tests/procedure_fixture.h"
@@ -87,6 +91,21 @@ protected:
     SQLFreeStmt(stmt, SQL_DROP);
     (c == nullptr || c == dbc ? last : other) = d;
     return rc;
+  }
+
+  //! Runs build (a CALL on the connection it is given) on a second connection and thread, waits for
+  //! its first progress row of the kernel with call id callId, and cancels it from the fixture's
+  //! connection; the build's result (its diagnostic in other).
+  template <class Build> SQLRETURN cancelWhileRunning(const std::string& callId, Build&& build) {
+    SQLHDBC building = connect();
+    std::future<SQLRETURN> running = std::async(std::launch::async, [&] { return build(building); });
+    const std::string started =
+        "SELECT COUNT(*) FROM U.PROGTAB WHERE KERNELPHASEID IS NOT NULL AND CALLID = x'" + hexOf(callId) + "'";
+    for (int i = 0; i < 60000 && count(started.c_str()) == 0; ++i)
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    EXPECT_GT(count(started.c_str()), 0);
+    EXPECT_EQ(call("DM_CANCELTASK", {text("U.PROGTAB"), callIdArg(callId)}), SQL_SUCCESS) << last.text;
+    return running.get();
   }
 
   //! What the model tool shows of the model in the row of table whose ID is id.

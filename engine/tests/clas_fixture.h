@@ -85,6 +85,20 @@ protected:
     first.insert(first.end(), row.begin(), row.end());
     return first;
   }
+  //! The row of table whose ID is id, with its column.
+  std::vector<CallArg> row(const std::string& table, const std::string& column, const std::string& id) {
+    return {text(table), text(column), text("ID"), text(id)};
+  }
+  //! The row of the tree tree1.
+  std::vector<CallArg> treeRow() { return row("MINING.TREES", "MODEL", "tree1"); }
+  //! The test data's description in the row buytest of MINING.DATADOCS, the test task in the row t1
+  //! of MINING.TESTTASKS.
+  void addTestTables() {
+    run("CREATE TABLE MINING.DATADOCS (ID VARCHAR(40) NOT NULL, DATA VEKMX.DM_MININGDATA)");
+    run(("INSERT INTO MINING.DATADOCS VALUES ('buytest', '" + testData() + "')").c_str());
+    run("CREATE TABLE MINING.TESTTASKS (ID VARCHAR(40) NOT NULL, TASK VEKMX.DM_CLASTESTTASK)");
+    run(("INSERT INTO MINING.TESTTASKS VALUES ('t1', '" + testTask() + "')").c_str());
+  }
   SQLRETURN buildFromLob(const CallArg& task, const CallArg& callId, const std::string& id, SQLHDBC c = nullptr) {
     return call("DM_BUILDCLASMODEL", withTarget({task, callId}, target(id)), c);
   }

@@ -3,10 +3,6 @@
 // with and without a call id; its progress rows; failures as the CALL's SQLSTATE and message; a cancel
 // from a second connection; the stored tree tested over rows of known classes, its confusion counts
 // read back from the DM_CLASTESTRESULT row.
-#include <chrono>
-#include <future>
-#include <thread>
-
 #include "engine/tests/clas_fixture.h"
 
 namespace engine_test {
@@ -59,22 +55,22 @@ TEST_F(ClasProcedureTest, BuildFailuresComeBackAsTheCallsSqlstateAndMessage) {
     std::vector<CallArg> args;
     std::string message; // empty: any message of the reading or checking parts
   };
-  const std::vector<CallArg> row = target("lost");
+  const std::vector<CallArg> lost = target("lost");
   const std::vector<Case> cases{
       {"a null model table", "DM_BUILDCLASMODEL",
        {text(treeTask()), kNull, kNull, text("MODEL"), text("ID"), text("lost")}, fullMessage(5400)},
-      {"a null task and id", "DM_BUILDCLASMODEL", withTarget({kNull, kNull}, {row[0], row[1], row[2], kNull}),
+      {"a null task and id", "DM_BUILDCLASMODEL", withTarget({kNull, kNull}, {lost[0], lost[1], lost[2], kNull}),
        fullMessage(5400)},
-      {"a task that does not parse", "DM_BUILDCLASMODEL", withTarget({text("<DataMining><MiningTask"), kNull}, row),
+      {"a task that does not parse", "DM_BUILDCLASMODEL", withTarget({text("<DataMining><MiningTask"), kNull}, lost),
        fullMessage(1259)},
       {"a null task table of the table form", "DM_BUILDCLASMODELTC",
-       withTarget({kNull, text("TASK"), text("ID"), text("t1"), kNull}, row), fullMessage(5400)},
+       withTarget({kNull, text("TASK"), text("ID"), text("t1"), kNull}, lost), fullMessage(5400)},
       {"a missing task row", "DM_BUILDCLASMODELCMD",
-       withTarget({text("MINING.CLASTASKS"), text("TASK"), text("ID"), text("nosuch")}, row),
+       withTarget({text("MINING.CLASTASKS"), text("TASK"), text("ID"), text("nosuch")}, lost),
        fullMessage(2355, "nosuch", "MINING.CLASTASKS", "TASK")},
-      {"a missing training table", "DM_BUILDCLASMODEL", withTarget({text(treeTask("MINING.NOSUCH")), kNull}, row),
+      {"a missing training table", "DM_BUILDCLASMODEL", withTarget({text(treeTask("MINING.NOSUCH")), kNull}, lost),
        ""},
-      {"a task without target field", "DM_BUILDCLASMODEL", withTarget({text(treeTask("MINING.BUY", "")), kNull}, row),
+      {"a task without target field", "DM_BUILDCLASMODEL", withTarget({text(treeTask("MINING.BUY", "")), kNull}, lost),
        ""},
   };
   for (const Case& c : cases) {
@@ -95,16 +91,9 @@ TEST_F(ClasProcedureTest, ACancelFromASecondConnectionStopsTheTreeBuild) {
   run("INSERT INTO MINING.MANY SELECT a.AGE + b.AGE / 100.0 + c.AGE / 10000.0, b.COLOUR, "
       "CASE WHEN c.AGE < 35 THEN a.CLASS ELSE c.CLASS END FROM MINING.BUY a, MINING.BUY b, MINING.BUY c");
   const std::string x = callIdOf(0x91);
-  SQLHDBC building = connect();
-  std::future<SQLRETURN> build = std::async(
-      std::launch::async, [&] { return buildFromLob(text(treeTask("MINING.MANY")), callIdArg(x), "big", building); });
-  const std::string started =
-      "SELECT COUNT(*) FROM U.PROGTAB WHERE KERNELPHASEID IS NOT NULL AND CALLID = x'" + hexOf(x) + "'";
-  for (int i = 0; i < 60000 && count(started.c_str()) == 0; ++i)
-    std::this_thread::sleep_for(std::chrono::milliseconds(1));
-  ASSERT_GT(count(started.c_str()), 0);
-  EXPECT_EQ(call("DM_CANCELTASK", {text("U.PROGTAB"), callIdArg(x)}), SQL_SUCCESS) << last.text;
-  ASSERT_EQ(build.get(), SQL_ERROR);
+  ASSERT_EQ(cancelWhileRunning(
+                x, [&](SQLHDBC c) { return buildFromLob(text(treeTask("MINING.MANY")), callIdArg(x), "big", c); }),
+            SQL_ERROR);
   EXPECT_EQ(other.state, "38M00") << other.text;
   EXPECT_NE(other.text.find(" 8667"), std::string::npos) << other.text;
   EXPECT_EQ(count("SELECT COUNT(*) FROM MINING.TREES"), 0);
@@ -116,18 +105,11 @@ TEST_F(ClasProcedureTest, ACancelFromASecondConnectionStopsTheTreeBuild) {
 
 TEST_F(ClasProcedureTest, TheStoredTreeIsTestedOverRowsOfKnownClass) {
   buildTree();
-  run("CREATE TABLE MINING.DATADOCS (ID VARCHAR(40) NOT NULL, DATA VEKMX.DM_MININGDATA)");
-  run(("INSERT INTO MINING.DATADOCS VALUES ('buytest', '" + testData() + "')").c_str());
-  run("CREATE TABLE MINING.TESTTASKS (ID VARCHAR(40) NOT NULL, TASK VEKMX.DM_CLASTESTTASK)");
-  run(("INSERT INTO MINING.TESTTASKS VALUES ('t1', '" + testTask() + "')").c_str());
-  const std::vector<CallArg> tree{text("MINING.TREES"), text("MODEL"), text("ID"), text("tree1")};
-  const std::vector<CallArg> taskRow{text("MINING.TESTTASKS"), text("TASK"), text("ID"), text("t1")};
-  std::vector<CallArg> taskRowWithId = taskRow;
-  taskRowWithId.push_back(callIdArg(callIdOf(0xA1)));
-  std::vector<CallArg> dataRow{text("MINING.DATADOCS"), text("DATA"), text("ID"), text("buytest")};
-  dataRow.insert(dataRow.end(), tree.begin(), tree.end());
-  std::vector<CallArg> data{text(testData())};
-  data.insert(data.end(), tree.begin(), tree.end());
+  addTestTables();
+  const std::vector<CallArg> taskRow = row("MINING.TESTTASKS", "TASK", "t1");
+  const std::vector<CallArg> taskRowWithId = withTarget(taskRow, {callIdArg(callIdOf(0xA1))});
+  const std::vector<CallArg> dataRow = withTarget(row("MINING.DATADOCS", "DATA", "buytest"), treeRow());
+  const std::vector<CallArg> data = withTarget({text(testData())}, treeRow());
   struct Case {
     const char* procedure;
     const char* callName; // of the progress rows; null: the data's description names no progress table
@@ -262,7 +244,7 @@ TEST_F(ClasProcedureTest, TestTaskAndDataRowFailuresReachTheCaller) {
   noLocator.erase(noLocator.find("<ModelLocator"), noLocator.find("<TaskControl") - noLocator.find("<ModelLocator"));
   std::string otherRow = testTask();
   otherRow.replace(otherRow.find("id=\"tree1\""), 10, "id=\"tree9\"");
-  const std::vector<CallArg> tree{text("MINING.TREES"), text("MODEL"), text("ID"), text("tree1")};
+  const std::vector<CallArg> tree = treeRow();
   const std::vector<CallArg> results = target("lost", "MINING.TESTS", "RESULT");
   struct Case {
     const char* what;

@@ -28,21 +28,17 @@ protected:
   }
   //! The arguments of a test of tree1 over the test rows into the row id of MINING.TESTS.
   std::vector<CallArg> testArgs(const std::string& id) {
-    return withTarget({text(testData()), text("MINING.TREES"), text("MODEL"), text("ID"), text("tree1")},
-                      target(id, "MINING.TESTS", "RESULT"));
+    return withTarget(withTarget({text(testData())}, treeRow()), target(id, "MINING.TESTS", "RESULT"));
   }
 };
 
 TEST_F(OutOfMemoryTest, EveryClassificationProcedureReportsTheFailureAndNamesItself) {
   buildTree();
-  run("CREATE TABLE MINING.DATADOCS (ID VARCHAR(40) NOT NULL, DATA VEKMX.DM_MININGDATA)");
-  run(("INSERT INTO MINING.DATADOCS VALUES ('buytest', '" + testData() + "')").c_str());
-  run("CREATE TABLE MINING.TESTTASKS (ID VARCHAR(40) NOT NULL, TASK VEKMX.DM_CLASTESTTASK)");
-  run(("INSERT INTO MINING.TESTTASKS VALUES ('t1', '" + testTask() + "')").c_str());
-  const std::vector<CallArg> tree{text("MINING.TREES"), text("MODEL"), text("ID"), text("tree1")};
-  const std::vector<CallArg> buildTask{text("MINING.CLASTASKS"), text("TASK"), text("ID"), text("t1")};
-  const std::vector<CallArg> testTaskRow{text("MINING.TESTTASKS"), text("TASK"), text("ID"), text("t1")};
-  const std::vector<CallArg> dataRow{text("MINING.DATADOCS"), text("DATA"), text("ID"), text("buytest")};
+  addTestTables();
+  const std::vector<CallArg> tree = treeRow();
+  const std::vector<CallArg> buildTask = row("MINING.CLASTASKS", "TASK", "t1");
+  const std::vector<CallArg> testTaskRow = row("MINING.TESTTASKS", "TASK", "t1");
+  const std::vector<CallArg> dataRow = row("MINING.DATADOCS", "DATA", "buytest");
   struct Case {
     const char* procedure;
     std::vector<CallArg> first; // the arguments before the target row

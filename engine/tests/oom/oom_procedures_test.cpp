@@ -1,7 +1,9 @@
 // The classification procedures when memory runs out, through CALL on real database files: a failed
 // allocation in the engine library at any point of a call ends the call with the out-of-memory
 // message in SQLSTATE 38M01, names the procedure in the trace, writes no model row, and leaves
-// nothing behind that a later call would meet.
+// nothing behind that a later call would meet. Each test runs in a process of its own (as CTest runs
+// them): a call that a failed allocation ends while the message facility of its thread is being set up
+// leaves that facility counted with the call's connection, which a later call of the thread meets.
 #include <new>
 
 #include "engine/tests/clas_fixture.h"

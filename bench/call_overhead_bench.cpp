@@ -2,8 +2,8 @@
 // embedded ORX: BM_ClusteringByCall runs CALL VEKMX.DM_BUILDCLUSMODEL (engine library loaded by the
 // database, manager connection, task parse, parameters, kernel, model written into its row);
 // BM_ClusteringKernel runs the same task's parameters and kernel in the process with the messaging
-// started as a call starts it. The same pair for the rule build. The ratio of the two is the
-// overhead of the procedure frame.
+// started as a call starts it. The same pair for the rule build and the tree build. The ratio of the
+// two is the overhead of the procedure frame.
 #include <benchmark/benchmark.h>
 
 #include <cstdlib>
@@ -15,8 +15,10 @@
 #include "db/database_descr_cs.h"
 #include "kernels/assoc/kernel.h"
 #include "kernels/demclus/demographic_kernel.h"
+#include "kernels/tree/tree_entry.h"
 #include "params/assoc_parameters.h"
 #include "params/clustering_parameters.h"
+#include "params/tree_classif_parameters.h"
 #include "platform/orx/orx_admin.h"
 #include "platform/orx/sqlcli.h"
 #include "results/model/headed_model.h"
@@ -43,9 +45,19 @@ const char kRuleTask[] =
     "<FieldUsageEntry field=\"ITEM\" usageType=\"item\"/><RuleSettings minSupport=\"0.05\" minConfidence=\"0.5\"/>"
     "</MiningSettings><TaskControl progressTable=\"B.PROGTAB\"/></MiningTask></DataMining>";
 
+const char kTreeTask[] =
+    "<DataMining type=\"DM_Task\"><MiningTask name=\"tree\" trainData=\"d\">"
+    "<MiningData name=\"d\" tableName=\"B.BUYERS\"><Column name=\"AGE\" alias=\"age\" sqlType=\"DOUBLE\"/>"
+    "<Column name=\"COLOUR\" alias=\"colour\" sqlType=\"VARCHAR\"/>"
+    "<Column name=\"CLASS\" alias=\"class\" sqlType=\"VARCHAR\"/></MiningData><MiningSettings><LogicalDataSpec>"
+    "<MiningField name=\"age\" type=\"numerical\"/><MiningField name=\"colour\" type=\"categorical\"/>"
+    "<MiningField name=\"class\" type=\"categorical\"/></LogicalDataSpec>"
+    "<FieldUsageEntry field=\"class\" usageType=\"target\"/><ClasSettings><TreeClasSettings/></ClasSettings>"
+    "</MiningSettings><TaskControl progressTable=\"B.PROGTAB\"/></MiningTask></DataMining>";
+
 SQLCHAR* sql(const std::string& text) { return reinterpret_cast<SQLCHAR*>(const_cast<char*>(text.c_str())); }
 
-// A database in a fresh directory with the engine's script run, the two 1,000-row tables, the model
+// A database in a fresh directory with the engine's script run, the three 1,000-row tables, the model
 // tables and the progress table; one connection for the calls.
 struct Database {
   SQLHENV env = nullptr;
@@ -82,16 +94,25 @@ struct Database {
     run("CREATE TABLE B.BASKETS (TID VARCHAR(10), ITEM VARCHAR(10))");
     run("CREATE TABLE B.CLUSMODELS (ID VARCHAR(40) NOT NULL, MODEL VEKMX.DM_CLUSTERINGMODEL)");
     run("CREATE TABLE B.RULEMODELS (ID VARCHAR(40) NOT NULL, MODEL VEKMX.DM_RULEMODEL)");
-    std::string customers, baskets;
+    run("CREATE TABLE B.BUYERS (AGE DOUBLE, COLOUR VARCHAR(10), CLASS VARCHAR(10))");
+    run("CREATE TABLE B.TREEMODELS (ID VARCHAR(40) NOT NULL, MODEL VEKMX.DM_CLASMODEL)");
+    std::string customers, baskets, buyers;
     for (int i = 0; i < kRows; ++i) {
       const int g = i % 3;
       customers += std::string(i ? ", " : "") + "('a" + std::to_string(g) + "', 'b" + std::to_string((i / 3) % 4) +
                    "', " + std::to_string(100.0 * g + (i % 37)) + ")";
       baskets += std::string(i ? ", " : "") + "('" + std::to_string(i / 4) + "', 'item" +
                  std::to_string((i * 7 + i / 4) % 12) + "')";
+      // Young buyers of red and blue say yes, one in eleven the other way.
+      const int age = 18 + (i * 37) % 60;
+      const char* colour = i % 3 == 0 ? "red" : i % 3 == 1 ? "blue" : "green";
+      const bool yes = (age < 40 && i % 3 != 2) != (i % 11 == 0);
+      buyers += std::string(i ? ", " : "") + "(" + std::to_string(age) + ", '" + colour + "', '" +
+                (yes ? "yes" : "no") + "')";
     }
     run("INSERT INTO B.CUSTOMERS VALUES " + customers);
     run("INSERT INTO B.BASKETS VALUES " + baskets);
+    run("INSERT INTO B.BUYERS VALUES " + buyers);
   }
   ~Database() {
     SQLDisconnect(dbc);
@@ -128,6 +149,19 @@ void byCall(benchmark::State& state, const char* procedure, const char* task, co
   }
 }
 
+// The parameters of a build task, as the task makes them.
+template <class P> std::unique_ptr<P> buildParameters(short& rc, const char* task, const VEKORXDatabaseDescrCS* db) {
+  return std::make_unique<P>(rc, task, db);
+}
+template <>
+std::unique_ptr<VEKTreeClassifParameters> buildParameters(short& rc, const char* task,
+                                                          const VEKORXDatabaseDescrCS* db) {
+  return std::make_unique<VEKTreeClassifParameters>(rc, task, db, nullptr, nullptr);
+}
+short treeKernel(VEKTreeClassifParameters* parameters, VEKHeadedModel** model, VEKCallType callType) {
+  return vekTreeClassBuild(parameters, *model, callType);
+}
+
 // The same build in the process: messaging as a call starts it, parameters, checks, kernel.
 template <class P, short (*Kernel)(P*, VEKHeadedModel**, VEKCallType)>
 void direct(benchmark::State& state, const char* task) {
@@ -139,10 +173,10 @@ void direct(benchmark::State& state, const char* task) {
     VEKMsg::init(VEK_CALLTYPE_ROUTINE, "bench", VEKCallId(), nullptr, "NONE", nullptr,
                  static_cast<VEKORXDatabaseDescr*>(&descr), nullptr, nullptr);
     VEKMsg::initStatus("B.PROGTAB", VEKCallId(), 1);
-    P parameters(rc, task, &descr);
-    parameters.checkParameters();
+    std::unique_ptr<P> parameters = buildParameters<P>(rc, task, &descr);
+    parameters->checkParameters();
     VEKHeadedModel* model = nullptr;
-    if (Kernel(&parameters, &model, VEK_CALLTYPE_ROUTINE) < 0)
+    if (Kernel(parameters.get(), &model, VEK_CALLTYPE_ROUTINE) < 0)
       state.SkipWithError("the kernel failed");
     delete model;
     VEKMsg::exit();
@@ -161,9 +195,14 @@ void BM_RulesKernel(benchmark::State& state) {
   direct<VEKAssocSeqPatParameters, vekAssocSeqPatKernel>(state, kRuleTask);
 }
 
+void BM_TreeByCall(benchmark::State& state) { byCall(state, "DM_BUILDCLASMODEL", kTreeTask, "B.TREEMODELS"); }
+void BM_TreeKernel(benchmark::State& state) { direct<VEKTreeClassifParameters, treeKernel>(state, kTreeTask); }
+
 BENCHMARK(BM_ClusteringByCall)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ClusteringKernel)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_RulesByCall)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_RulesKernel)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_TreeByCall)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_TreeKernel)->Unit(benchmark::kMillisecond);
 
 } // namespace

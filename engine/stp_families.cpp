@@ -108,7 +108,7 @@ bool readRow(VEKStpManager& manager, const VEKStpProcedure& procedure, const VEK
 template <class Body>
 int32_t procedureFrame(const VEKStpProcedure& procedure, const VEKCallId& callId, char* sqlState, char* msgText,
                        const void* dbinfo, Body&& body) {
-  VEKStpFrame frame(procedure.exportName, dbinfo, sqlState, msgText);
+  VEKStpFrame frame(procedure.exportName, dbinfo, sqlState, msgText, procedure.outOfMemoryName);
   frame.run([&] {
     short rc = 0;
     VEKStpManager manager(rc, VEK_CALLTYPE_ROUTINE, procedure.callName, VEKStpFrame::locale(), frame.codePage(),

@@ -37,6 +37,7 @@ struct VEKStpProcedure {
   int leavingLevel;           //!< level of "Leaving ...", 0 for none
   VEKStpTaskFactory makeTask;
   bool reportBeforeTrace;     //!< a failed task read is reported before its trace line (with the report)
+  const char* outOfMemoryName = nullptr; //!< the name in "Memory exception in ...", when not exportName
 };
 
 //! A row of a table: table, value column, key column and key.

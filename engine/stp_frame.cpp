@@ -27,16 +27,25 @@ uint32_t vekStpCcsid(const void* dbinfo) {
   return composite != 0 ? composite : first;
 }
 
-VEKStpFrame::VEKStpFrame(const char* exportName, const void* dbinfo, char* sqlState, char* msgText)
-    : name(exportName), sqlStateBuffer(sqlState), messageBuffer(msgText), ccsidValue(vekStpCcsid(dbinfo)),
-      codePageText(VEKString::fromInt(static_cast<long>(ccsidValue))) {}
+VEKStpFrame::VEKStpFrame(const char* exportName, const void* dbinfo, char* sqlState, char* msgText,
+                         const char* memoryName)
+    : name(exportName), memoryLineName(memoryName != nullptr ? memoryName : exportName), sqlStateBuffer(sqlState),
+      messageBuffer(msgText), ccsidValue(vekStpCcsid(dbinfo)) {}
 
+// Nothing the frame does after its guard is installed may let a failed allocation leave the entry
+// point: the server would see an exception instead of the call's SQLSTATE.
 void VEKStpFrame::leave(int level) const {
-  if (vekStpTraceActive(level))
-    vekStpTrace(level, VEKString("Leaving ") + name);
+  try {
+    if (vekStpTraceActive(level))
+      vekStpTrace(level, VEKString("Leaving ") + name);
+  } catch (const std::bad_alloc&) {
+  }
 }
 
 void VEKStpFrame::outOfMemory() {
-  vekStpTrace(2, VEKString("Memory exception in ") + name);
+  try {
+    vekStpTrace(2, VEKString("Memory exception in ") + memoryLineName);
+  } catch (const std::bad_alloc&) {
+  }
   vekStpReportOutOfMemory(sqlStateBuffer, messageBuffer);
 }

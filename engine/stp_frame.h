@@ -21,8 +21,10 @@ uint32_t vekStpCcsid(const void* dbinfo);
 class VEKStpFrame {
 public:
   //! Installs the out-of-memory guard for the call of exportName (kept, not copied); sqlState and
-  //! msgText are the caller's buffers, which receive the report of an out-of-memory failure.
-  VEKStpFrame(const char* exportName, const void* dbinfo, char* sqlState, char* msgText);
+  //! msgText are the caller's buffers, which receive the report of an out-of-memory failure, which
+  //! names the call memoryName when that is given (one procedure's line names it differently).
+  VEKStpFrame(const char* exportName, const void* dbinfo, char* sqlState, char* msgText,
+              const char* memoryName = nullptr);
   //! Puts the previous new-handler back.
   ~VEKStpFrame() = default;
   VEKStpFrame(const VEKStpFrame&) = delete;
@@ -30,7 +32,7 @@ public:
 
   //! The CCSID of the database information.
   uint32_t ccsid() const { return ccsidValue; }
-  //! The CCSID as decimal text: the code page of the call's objects.
+  //! The CCSID as decimal text: the code page of the call's objects (made by run, under the guard).
   const VEKString& codePage() const { return codePageText; }
   //! The thread's default locale.
   static const VEKLocale& locale() { return VEKString::getDefaultLocale(); }
@@ -41,6 +43,7 @@ public:
   //! that the failure never reads as success.
   template <class Body> bool run(Body&& body) {
     try {
+      codePageText = VEKString::fromInt(static_cast<long>(ccsidValue));
       body();
       return true;
     } catch (const std::bad_alloc&) {
@@ -49,7 +52,7 @@ public:
     }
   }
 
-  //! Traces "Leaving " and the export name at level.
+  //! Traces "Leaving " and the export name at level (left out when no memory is left for it).
   void leave(int level) const;
 
 private:
@@ -57,6 +60,7 @@ private:
 
   VEKNewHandler guard;
   const char* name;
+  const char* memoryLineName;
   char* sqlStateBuffer;
   char* messageBuffer;
   uint32_t ccsidValue;

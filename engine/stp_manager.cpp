@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <new>
 
 #include "common/component.h"
 #include "common/message.h"
@@ -44,9 +45,17 @@ void vekStpFillBuffers(char* sqlState, char* msgText, const VEKString& state, co
 }
 
 void vekStpReportOutOfMemory(char* sqlState, char* msgText) {
-  vekStpFillBuffers(sqlState, msgText, "38M01",
-                    VEKMsg::instanceExists() ? VEKMsg::getFullMessage(1003, -2)
-                                             : VEKString("E 1003: Memory allocation error occurred."));
+  static const char kFixedText[] = "E 1003: Memory allocation error occurred.";
+  try {
+    vekStpFillBuffers(sqlState, msgText, "38M01",
+                      VEKMsg::instanceExists() ? VEKMsg::getFullMessage(1003, -2) : VEKString(kFixedText));
+  } catch (const std::bad_alloc&) {
+    // Not even the message finds memory: the fixed text is copied as it stands.
+    if (sqlState == nullptr || msgText == nullptr)
+      return;
+    std::memcpy(sqlState, "38M01", kSqlStateSize);
+    std::memcpy(msgText, kFixedText, sizeof kFixedText);
+  }
 }
 
 VEKStpManager::VEKStpManager(short& rc, VEKCallType callType, const VEKString& callName, const VEKLocale& locale,

@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # The main job: sets up, builds, and trains models the way the system is meant to be used, with CALL
 # statements on a database: a fresh database of the embedded ORX gets the engine's procedures and
-# generated sample tables, the clustering and rule builds run through CALL (the task as a large object
-# and from a task table), and the stored models, the progress rows and a failed call are shown.
+# generated sample tables, the tree, clustering and rule builds run through CALL (the task as a large
+# object and from a task table), the stored tree is tested on new rows, and the stored models, the test
+# result, the progress rows and a failed call are shown.
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
 bash "$top/scripts/setup.sh"
@@ -33,11 +34,15 @@ CREATE TABLE MINING.RULEMODELS (ID VARCHAR(40) NOT NULL, MODEL VEKMX.DM_RULEMODE
 CREATE TABLE MINING.RULETASKS (ID VARCHAR(40) NOT NULL, TASK VEKMX.DM_RULEBLDTASK);
 CREATE TABLE MINING.CUSTOMERS (ID INTEGER, REGION VARCHAR(10), PLAN VARCHAR(10), AGE INTEGER, SPEND DOUBLE);
 CREATE TABLE MINING.BASKETS (TID CHAR(6), ITEM VARCHAR(12));
+CREATE TABLE MINING.APPLICANTS (ID INTEGER, AGE INTEGER, INCOME DOUBLE, REGION VARCHAR(10), RISK VARCHAR(6));
+CREATE TABLE MINING.NEWAPPLICANTS (ID INTEGER, AGE INTEGER, INCOME DOUBLE, REGION VARCHAR(10), RISK VARCHAR(6));
+CREATE TABLE MINING.TREEMODELS (ID VARCHAR(40) NOT NULL, MODEL VEKMX.DM_CLASMODEL);
+CREATE TABLE MINING.TESTRESULTS (ID VARCHAR(40) NOT NULL, RESULT VEKMX.DM_CLASTESTRESULT);
 SELECT PROCNAME, IMPLEMENTATION FROM SYSCAT.PROCEDURES WHERE PROCSCHEMA = 'VEKMX' ORDER BY PROCNAME;
 SQL
 
 echo
-echo "== Generated sample tables: 600 customers in three kinds, 400 shopping baskets"
+echo "== Generated sample tables: 600 customers in three kinds, 400 shopping baskets, 1000 credit applicants"
 awk 'BEGIN {
   srand(7);
   split("north south west", region, " "); split("basic plus family", plan, " ");
@@ -54,9 +59,19 @@ awk 'BEGIN {
       if (rand() < p) printf "INSERT INTO MINING.BASKETS VALUES ('\''%06d'\'', '\''%s'\'');\n", t, item[j];
     }
   }
+  # Applicants are a high risk when young with a low income, or in the west with a middle income;
+  # one in twenty is labelled the other way. The last 200 are new applicants to test the tree on.
+  for (i = 1; i <= 1000; i++) {
+    age = 18 + int(rand() * 50); income = 15000 + int(rand() * 60000); r = region[int(rand() * 3) + 1];
+    risk = ((age < 30 && income < 35000) || (r == "west" && income < 45000)) ? "high" : "low";
+    if (rand() < 0.05) risk = risk == "high" ? "low" : "high";
+    printf "INSERT INTO MINING.%s VALUES (%d, %d, %d, '\''%s'\'', '\''%s'\'');\n",
+      (i <= 800 ? "APPLICANTS" : "NEWAPPLICANTS"), i, age, income, r, risk;
+  }
 }' > "$work/samples.sql"
 sql -f "$work/samples.sql" > /dev/null
-sql "SELECT COUNT(*) AS CUSTOMERS FROM MINING.CUSTOMERS" "SELECT COUNT(*) AS BASKET_ITEMS FROM MINING.BASKETS"
+sql "SELECT COUNT(*) AS CUSTOMERS FROM MINING.CUSTOMERS" "SELECT COUNT(*) AS BASKET_ITEMS FROM MINING.BASKETS" \
+  "SELECT COUNT(*) AS APPLICANTS FROM MINING.APPLICANTS" "SELECT COUNT(*) AS NEW_APPLICANTS FROM MINING.NEWAPPLICANTS"
 
 clus_task='<DataMining type="DM_Task" version="8.1"><MiningTask name="segments" trainData="customers">
 <MiningData name="customers" tableName="MINING.CUSTOMERS"><Column name="REGION" alias="region" sqlType="VARCHAR"/>
@@ -74,6 +89,24 @@ rule_task='<DataMining type="DM_Task" version="8.1"><MiningTask name="baskets" t
 <RuleSettings minSupport="0.1" minConfidence="0.5" maxRuleLength="3"/></MiningSettings>
 <TaskControl errorTable="MINING.ERRTAB" progressTable="MINING.PROGTAB"/></MiningTask></DataMining>'
 
+applicant_columns='<Column name="AGE" alias="age" sqlType="INTEGER"/><Column name="INCOME" alias="income" sqlType="DOUBLE"/>
+<Column name="REGION" alias="region" sqlType="VARCHAR"/><Column name="RISK" alias="risk" sqlType="VARCHAR"/>'
+tree_task='<DataMining type="DM_Task" version="8.1"><MiningTask name="risk" trainData="applicants">
+<MiningData name="applicants" tableName="MINING.APPLICANTS">'"$applicant_columns"'</MiningData><MiningSettings>
+<LogicalDataSpec><MiningField name="age" type="numerical"/><MiningField name="income" type="numerical"/>
+<MiningField name="region" type="categorical"/><MiningField name="risk" type="categorical"/></LogicalDataSpec>
+<FieldUsageEntry field="risk" usageType="target"/><ClasSettings><TreeClasSettings/></ClasSettings></MiningSettings>
+<TaskControl errorTable="MINING.ERRTAB" progressTable="MINING.PROGTAB"/></MiningTask></DataMining>'
+new_applicants='<DataMining type="DM_MiningData"><MiningData tableName="MINING.NEWAPPLICANTS">'"$applicant_columns"'</MiningData></DataMining>'
+
+echo
+echo "== CALL the tree build, the task passed as a large object with a call id"
+sql "CALL VEKMX.DM_BUILDCLASMODEL('$tree_task', x'00000000000000000000000000000000000002', 'MINING.TREEMODELS', 'MODEL', 'ID', 'credit_risk')"
+
+echo
+echo "== CALL the classification test of the stored tree on the new applicants"
+sql "CALL VEKMX.DM_TESTCLASMODELD('$new_applicants', 'MINING.TREEMODELS', 'MODEL', 'ID', 'credit_risk', 'MINING.TESTRESULTS', 'RESULT', 'ID', 'credit_risk_test')"
+
 echo
 echo "== CALL the clustering build, the task passed as a large object with a call id"
 sql "CALL VEKMX.DM_BUILDCLUSMODEL('$clus_task', x'00000000000000000000000000000000000001', 'MINING.CLUSMODELS', 'MODEL', 'ID', 'customer_segments')"
@@ -89,9 +122,21 @@ sql "CALL VEKMX.DM_BUILDRULEMODELCMD('MINING.RULETASKS', 'TASK', 'ID', 'no_such_
 
 echo
 echo "== The stored models"
-sql "SELECT ID, LENGTH(MODEL) AS BYTES FROM MINING.CLUSMODELS" "SELECT ID, LENGTH(MODEL) AS BYTES FROM MINING.RULEMODELS"
+sql "SELECT ID, LENGTH(MODEL) AS BYTES FROM MINING.TREEMODELS" "SELECT ID, LENGTH(MODEL) AS BYTES FROM MINING.CLUSMODELS" \
+  "SELECT ID, LENGTH(MODEL) AS BYTES FROM MINING.RULEMODELS"
+"$bin/results/model/vekmodel" info row:DEMO/MINING.TREEMODELS/MODEL/ID/credit_risk
 "$bin/results/model/vekmodel" info row:DEMO/MINING.CLUSMODELS/MODEL/ID/customer_segments
 "$bin/results/model/vekmodel" info row:DEMO/MINING.RULEMODELS/MODEL/ID/basket_rules
+
+echo
+echo "== The test result of the tree: its error rate on the new applicants and the confusion counts"
+echo "   (one row per actual class, one column per predicted class)"
+"$bin/results/model/vekmodel" info row:DEMO/MINING.TESTRESULTS/RESULT/ID/credit_risk_test
+"$bin/results/model/vekmodel" pmml row:DEMO/MINING.TESTRESULTS/RESULT/ID/credit_risk_test "$work/test.pmml" > /dev/null
+echo "classes in the model's order: $(grep -o '<DataField name="RISK"[^>]*>\(<Value value="[^"]*"/>\)*' "$work/test.pmml" |
+  grep -o 'value="[^"]*"' | cut -d'"' -f2 | tr '\n' ' ')"
+grep -o '<X-ConfusionMatrix>.*</X-ConfusionMatrix>' "$work/test.pmml" | grep -o '<Array[^>]*>[^<]*' | sed 's/<Array[^>]*> *//'
+sql "SELECT RISK, COUNT(*) AS NEW_APPLICANTS FROM MINING.NEWAPPLICANTS GROUP BY RISK ORDER BY RISK"
 
 echo
 echo "== The progress rows of the calls, one line per kernel phase, and the error table"

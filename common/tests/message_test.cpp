@@ -170,12 +170,12 @@ TEST_F(MessageTest, LastMessageMovesOnlyTowardsMoreSeriousSeverities) {
 TEST_F(MessageTest, NestedInitWithTheSameDatabaseKeepsTheStatusRecord) {
   int db = 0;
   ASSERT_EQ(0, start("NONE", nullptr, &db));
-  VEKMsg::updateStatusPhase(3050, 4, 0.5);
+  VEKMsg::updateStatusPhase(9050, 4, 0.5);
   ASSERT_EQ(0, start("NONE", nullptr, &db));
   long phase = 0, iteration = 0, quality = 0, message = 0;
   double progress = 0, value = 0;
   VEKMsg::getStatus(phase, iteration, progress, quality, value, message);
-  EXPECT_EQ(3050, phase);
+  EXPECT_EQ(9050, phase);
   EXPECT_EQ(4, iteration);
   VEKMsg::exit();
   EXPECT_EQ(1, VEKMsg::instanceExists()); // use count back to 1
@@ -187,7 +187,7 @@ TEST_F(MessageTest, NestedInitWithTheSameDatabaseKeepsTheStatusRecord) {
 TEST_F(MessageTest, NestedInitWithAnotherDatabaseTakesNothingOver) {
   int db1 = 0, db2 = 0;
   ASSERT_EQ(0, start("NONE", nullptr, &db1));
-  VEKMsg::updateStatusPhase(3050, 4, 0.5);
+  VEKMsg::updateStatusPhase(9050, 4, 0.5);
   VEKMsg::exception(-2, VEK_COMP_KERNEL, 3000);
   ASSERT_EQ(0, start("NONE", nullptr, &db2));
   long phase = -1, iteration = -1, quality = -1, message = -1;

@@ -98,9 +98,9 @@ TEST_F(ProgressTest, ProgressIsClampedAndANewIterationStartsAtZero) {
   VEKMsg::getStatus(phase, iteration, p, quality, value, message);
   EXPECT_EQ(5, iteration);
   EXPECT_DOUBLE_EQ(0, p);
-  EXPECT_EQ(VEK_CANCEL_NONE, VEKMsg::writeStatus(3051, 2, 7.0, 11, 0.125, 12));
+  EXPECT_EQ(VEK_CANCEL_NONE, VEKMsg::writeStatus(9051, 2, 7.0, 11, 0.125, 12));
   VEKMsg::getStatus(phase, iteration, p, quality, value, message);
-  EXPECT_EQ(3051, phase);
+  EXPECT_EQ(9051, phase);
   EXPECT_DOUBLE_EQ(1, p);
   EXPECT_EQ(11, quality);
   EXPECT_DOUBLE_EQ(0.125, value);
@@ -111,11 +111,11 @@ TEST_F(ProgressTest, ProgressFileGetsFifteenLinesPerReport) {
   std::string file = dir + "/progress.txt";
   { std::ofstream(file) << "old content\n"; }
   ASSERT_EQ(0, VEKMsg::initStatus(file.c_str(), 0, nullptr, 0));
-  VEKMsg::writeStatus(3050, 1, 0.5, 7, 2.5, 9, "a", nullptr, "c");
+  VEKMsg::writeStatus(9050, 1, 0.5, 7, 2.5, 9, "a", nullptr, "c");
   VEKMsg::updateStatusProgress(1.0 / 3);
   VEKMsg::exit();
-  EXPECT_EQ("3050\n1\n0.5\n7\n2.5\n9\na\n\nc\n\n\n\n\n\n\n"
-            "3050\n1\n0.333333\n7\n2.5\n9\na\n\nc\n\n\n\n\n\n\n",
+  EXPECT_EQ("9050\n1\n0.5\n7\n2.5\n9\na\n\nc\n\n\n\n\n\n\n"
+            "9050\n1\n0.333333\n7\n2.5\n9\na\n\nc\n\n\n\n\n\n\n",
             readFile(file));
 }
 
@@ -135,7 +135,7 @@ TEST_F(ProgressTest, ProgressFileErrors) {
 TEST_F(ProgressTest, ProgressTableNameWithoutDatabaseWritesNothing) {
   EXPECT_EQ(0, VEKMsg::initStatus("", VEKCallId(), 1));
   EXPECT_EQ(0, VEKMsg::initStatus("U.PROG", VEKCallId(), 1));
-  const long phases[] = {3050};
+  const long phases[] = {9050};
   EXPECT_EQ(0, VEKMsg::writeKernelInfo(VEKKernelInfo{phases, 1, 0, 0}));
   EXPECT_EQ(0, VEKMsg::taskIsRunning());
   EXPECT_EQ(-2, VEKMsg::writeCancelRequest());
@@ -143,9 +143,9 @@ TEST_F(ProgressTest, ProgressTableNameWithoutDatabaseWritesNothing) {
 }
 
 TEST_F(ProgressTest, KernelInfoDocuments) {
-  const long phases[] = {3050, 3051};
-  const std::string list = "<KernelInfo><KernelPhaseList size=\"2\"><KernelPhase id=\"3050\" sequence=\"1\">Phase 1"
-                           "</KernelPhase><KernelPhase id=\"3051\" sequence=\"2\">Phase 2</KernelPhase>"
+  const long phases[] = {9050, 9051};
+  const std::string list = "<KernelInfo><KernelPhaseList size=\"2\"><KernelPhase id=\"9050\" sequence=\"1\">Phase 1"
+                           "</KernelPhase><KernelPhase id=\"9051\" sequence=\"2\">Phase 2</KernelPhase>"
                            "</KernelPhaseList><SubPhaseType id=\"0\">Subphase</SubPhaseType>";
   const struct {
     long maxExecTime;

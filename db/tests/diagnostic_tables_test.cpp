@@ -355,10 +355,10 @@ TEST_F(DiagnosticTablesTest, TheFiveKindsOfProgressRowsSetExactlyTheirColumns) {
   VEKCallId id = callIdOf('a');
   ASSERT_EQ(0, startMessaging(descr, id, nullptr));
   ASSERT_EQ(0, VEKMsg::initStatus("U.PROGTAB", VEKCallId(), 1));
-  const long phases[] = {3050, 3051};
+  const long phases[] = {9050, 9051};
   EXPECT_EQ(0, VEKMsg::writeKernelInfo(VEKKernelInfo{phases, 2, 0, 0}));
   EXPECT_EQ(VEK_CANCEL_NONE, VEKMsg::updateStatusPhase(0, 2, 0.25));
-  EXPECT_EQ(VEK_CANCEL_NONE, VEKMsg::writeStatus(3050, 3, 0.5, 4711, 0.75, 4712, "t1", nullptr, "t3"));
+  EXPECT_EQ(VEK_CANCEL_NONE, VEKMsg::writeStatus(9050, 3, 0.5, 4711, 0.75, 4712, "t1", nullptr, "t3"));
   EXPECT_EQ(1, VEKMsg::taskIsRunning());
   EXPECT_EQ(0, VEKMsg::writeCancelRequest());
   VEKMsg::exit();
@@ -386,8 +386,8 @@ TEST_F(DiagnosticTablesTest, TheFiveKindsOfProgressRowsSetExactlyTheirColumns) {
   };
   nullsFrom(rows[0], 3);
   nullsFrom(rows[5], 3);
-  EXPECT_EQ("<KernelInfo><KernelPhaseList size=\"2\"><KernelPhase id=\"3050\" sequence=\"1\">Phase 1</KernelPhase>"
-            "<KernelPhase id=\"3051\" sequence=\"2\">Phase 2</KernelPhase></KernelPhaseList>"
+  EXPECT_EQ("<KernelInfo><KernelPhaseList size=\"2\"><KernelPhase id=\"9050\" sequence=\"1\">Phase 1</KernelPhase>"
+            "<KernelPhase id=\"9051\" sequence=\"2\">Phase 2</KernelPhase></KernelPhaseList>"
             "<SubPhaseType id=\"0\">Subphase</SubPhaseType><MaxExecTime supported=\"yes\"/></KernelInfo>",
             rows[1][5].value_or(""));
   nullsFrom(rows[1], 3, 5);
@@ -399,7 +399,7 @@ TEST_F(DiagnosticTablesTest, TheFiveKindsOfProgressRowsSetExactlyTheirColumns) {
   EXPECT_EQ(0.25, std::stod(phaseZero[7].value_or("-1")));
   EXPECT_EQ(Cell(), phaseZero[13]);
   const Row& full = rows[3];
-  EXPECT_EQ("3050", full[3].value_or(""));
+  EXPECT_EQ("9050", full[3].value_or(""));
   EXPECT_EQ("Unknown Kernel Phase", full[4].value_or(""));
   EXPECT_EQ("3", full[6].value_or(""));
   EXPECT_EQ(0.5, std::stod(full[7].value_or("-1")));
@@ -500,7 +500,7 @@ TEST_F(DiagnosticTablesTest, ACancelBeforeTheKernelInformationReachesTheFirstSta
     seen.push_back(VEKMsg::initStatus("U.PROGTAB", VEKCallId(), 1));
     started.set_value();
     cancelled.get_future().wait();
-    const long phases[] = {3050};
+    const long phases[] = {9050};
     seen.push_back(VEKMsg::writeKernelInfo(VEKKernelInfo{phases, 1, 0, 0})); // consumes the request
     seen.push_back(VEKMsg::updateStatusProgress(0.1));                         // ... and answers it here
     seen.push_back(VEKMsg::updateStatusProgress(0.2));

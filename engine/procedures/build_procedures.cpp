@@ -44,9 +44,10 @@ const VEKStpProcedure kClasT{"vek_spbuildClasModelT", "DM_buildClasModelCmd",
 const VEKStpProcedure kTestLob{"vek_sptestClasModel", "DM_testClasModelT",
                                "Stored Procedure: vek_sptestClasModel(CLOB + callid)", 2,
                                vekStpMakeTask<VEKDMClasTestTask>, false};
+// Its out-of-memory line names it "vek_stestClasModelTC"; readers of the trace look for that text.
 const VEKStpProcedure kTestTC{"vek_sptestClasModelTC", "DM_testClasModelT",
                               "Stored Precedure: vek_sptestClasModelTC(locator with callid)", 4,
-                              vekStpMakeTask<VEKDMClasTestTask>, false};
+                              vekStpMakeTask<VEKDMClasTestTask>, false, "vek_stestClasModelTC"};
 const VEKStpProcedure kTestT{"vek_sptestClasModelT", "DM_testClasModelCmdT",
                              "Stored Precedure: vek_sptestClasModelCmdT(locator without callid)", 4,
                              vekStpMakeTask<VEKDMClasTestTask>, false};

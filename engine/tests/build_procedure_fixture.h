@@ -1,12 +1,18 @@
 // Fixture of the build and test procedure tests: the registered procedures on a fresh database, a
 // progress table, CALL statements with bound parameters (texts, call ids and nulls) on any
-// connection, and the model tool's view of a stored model row.
+// connection, a build cancelled from a second connection, the model tool's view of a stored model
+// row, and the trace of calls.
 #pragma once
 
 #include <algorithm>
+#include <chrono>
+#include <cstdlib>
+#include <fstream>
+#include <future>
 #include <optional>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "engine/tests/procedure_fixture.h"
@@ -87,9 +93,48 @@ protected:
     return rc;
   }
 
+  //! Runs build (a CALL on the connection it is given) on a second connection and thread, waits for
+  //! its first progress row of the kernel with call id callId, and cancels it from the fixture's
+  //! connection; the build's result (its diagnostic in other).
+  template <class Build> SQLRETURN cancelWhileRunning(const std::string& callId, Build&& build) {
+    SQLHDBC building = connect();
+    std::future<SQLRETURN> running = std::async(std::launch::async, [&] { return build(building); });
+    const std::string started =
+        "SELECT COUNT(*) FROM U.PROGTAB WHERE KERNELPHASEID IS NOT NULL AND CALLID = x'" + hexOf(callId) + "'";
+    for (int i = 0; i < 60000 && count(started.c_str()) == 0; ++i)
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    EXPECT_GT(count(started.c_str()), 0);
+    EXPECT_EQ(call("DM_CANCELTASK", {text("U.PROGTAB"), callIdArg(callId)}), SQL_SUCCESS) << last.text;
+    return running.get();
+  }
+
   //! What the model tool shows of the model in the row of table whose ID is id.
   std::string modelOf(const std::string& table, const std::string& id, const std::string& column = "MODEL") {
     return modelInfo("row:TESTDB/" + table + "/" + column + "/ID/" + id);
+  }
+
+  //! The trace of the calls that calls makes, with the trace level of the engine's calls at level. The
+  //! trace file stays open between calls, so only what was added to it counts. The diagnostic of the
+  //! last call is kept.
+  template <class Calls> std::string traceOf(const char* level, Calls&& calls) {
+    const std::string file = dir + "/trace.log";
+    std::ifstream before(file, std::ios::ate);
+    const std::streamoff start = before ? static_cast<std::streamoff>(before.tellg()) : 0;
+    setenv("VEK_MX_TRACEFILE", file.c_str(), 1);
+    setenv("VEK_MX_TRACELEVEL", level, 1);
+    calls();
+    const orx_test::Diag kept = last;
+    // The writer is buffered and kept while the settings stay; a call with other settings closes it.
+    setenv("VEK_MX_TRACELEVEL", "NONE", 1);
+    call("DM_BUILDCLASMODEL", std::vector<CallArg>(6, kNull));
+    unsetenv("VEK_MX_TRACELEVEL");
+    unsetenv("VEK_MX_TRACEFILE");
+    last = kept;
+    std::ifstream in(file);
+    in.seekg(start);
+    std::stringstream trace;
+    trace << in.rdbuf();
+    return trace.str();
   }
 
   orx_test::Diag other;

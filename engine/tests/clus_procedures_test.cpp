@@ -1,10 +1,6 @@
 // The clustering build procedures through CALL on real database files: the task as a large object and
 // from a task table, with and without a call id; the model in its DM_CLUSTERINGMODEL row; the progress
 // rows; failures as the CALL's SQLSTATE and message; a cancel from a second connection.
-#include <chrono>
-#include <future>
-#include <thread>
-
 #include "engine/tests/build_procedure_fixture.h"
 
 namespace engine_test {
@@ -89,6 +85,14 @@ TEST_F(ClusProcedureTest, TheTaskAsLargeObjectBuildsTheModelIntoItsRow) {
   EXPECT_GT(count(("SELECT COUNT(*) FROM U.PROGTAB WHERE PROCNAME = 'DM_buildClusModel' AND KERNELPHASEID IS NOT "
                    "NULL AND CALLID = x'" + hexOf(x) + "'").c_str()),
             0);
+  // Every phase of the clustering kernel and its quality measure are named in the rows.
+  EXPECT_EQ(rows("SELECT DISTINCT KERNELPHASEID, KERNELPHASE FROM U.PROGTAB WHERE KERNELPHASEID IS NOT NULL "
+                 "ORDER BY KERNELPHASEID"),
+            (std::vector<std::string>{"3050|Setting up the clustering", "3051|Computing the statistics of the fields",
+                                      "3052|Segmenting the data", "3054|Ending the clustering",
+                                      "3056|Assigning the records to the clusters in the final pass"}));
+  EXPECT_EQ(rows("SELECT DISTINCT QUALITYMEASURE FROM U.PROGTAB WHERE QUALITYID = 3060"),
+            std::vector<std::string>{"Quality of the clustering model"});
   // A null call id is allowed.
   ASSERT_EQ(fromLob(text(clusTask()), kNull, "seg2"), SQL_SUCCESS) << last.text;
   EXPECT_EQ(count("SELECT COUNT(*) FROM MINING.CLUSMODELS"), 2);
@@ -150,16 +154,8 @@ TEST_F(ClusProcedureTest, AMissingTaskRowOrTrainingTableFailsWithoutAModel) {
 TEST_F(ClusProcedureTest, ACancelFromASecondConnectionStopsTheBuild) {
   insertCustomers(10000);
   const std::string x = callIdOf(0x51);
-  SQLHDBC building = connect();
-  std::future<SQLRETURN> build =
-      std::async(std::launch::async, [&] { return fromLob(text(clusTask()), callIdArg(x), "seg1", building); });
-  const std::string started = "SELECT COUNT(*) FROM U.PROGTAB WHERE KERNELPHASEID IS NOT NULL AND CALLID = x'" +
-                              hexOf(x) + "'";
-  for (int i = 0; i < 60000 && count(started.c_str()) == 0; ++i)
-    std::this_thread::sleep_for(std::chrono::milliseconds(1));
-  ASSERT_GT(count(started.c_str()), 0);
-  EXPECT_EQ(call("DM_CANCELTASK", {text("U.PROGTAB"), callIdArg(x)}), SQL_SUCCESS) << last.text;
-  ASSERT_EQ(build.get(), SQL_ERROR);
+  ASSERT_EQ(cancelWhileRunning(x, [&](SQLHDBC c) { return fromLob(text(clusTask()), callIdArg(x), "seg1", c); }),
+            SQL_ERROR);
   EXPECT_EQ(other.state, "38M00") << other.text;
   EXPECT_NE(other.text.find(" 3180"), std::string::npos) << other.text;
   EXPECT_EQ(count("SELECT COUNT(*) FROM MINING.CLUSMODELS"), 0);

@@ -41,11 +41,12 @@ inline std::vector<std::string> scriptStatements(const std::string& path) {
 }
 
 //! The full text of an error message ("E nnnn: ...") as the status object of a routine call keeps it.
-inline std::string fullMessage(long number, const char* text1 = nullptr, const char* text2 = nullptr) {
+inline std::string fullMessage(long number, const char* text1 = nullptr, const char* text2 = nullptr,
+                               const char* text3 = nullptr, const char* text4 = nullptr) {
   short rc = 0;
   VEKDMMiningData raiser(rc, VEK_CALLTYPE_ROUTINE, VEKString("DM_test"), VEKString::getDefaultLocale(), VEKString(),
                          VEKString());
-  raiser.exception(-2, VEK_COMP_MODELING, number, text1, text2);
+  raiser.exception(-2, VEK_COMP_MODELING, number, text1, text2, text3, text4);
   return raiser.getErrorMsg().c_str();
 }
 

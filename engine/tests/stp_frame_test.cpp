@@ -25,7 +25,7 @@ TEST(StpFrameTest, TheCCSIDIsTheCompositeWordElseTheFirst) {
     EXPECT_EQ(vekStpCcsid(dbinfo), c.ccsid) << c.first << "/" << c.composite;
     char state[6] = "xxxxx", message[71] = "";
     VEKStpFrame frame("vek_test", dbinfo, state, message);
-    EXPECT_STREQ(frame.codePage().c_str(), std::to_string(c.ccsid).c_str());
+    frame.run([&] { EXPECT_STREQ(frame.codePage().c_str(), std::to_string(c.ccsid).c_str()); });
   }
   EXPECT_EQ(vekStpCcsid(nullptr), 0u);
 }

@@ -1,0 +1,103 @@
+// The replaced allocation functions of the out-of-memory tests. Every allocation goes to malloc; while
+// counting, an allocation made from code of the engine library (found by the caller's address) under
+// an installed new-handler is counted, and the chosen one gets no memory: the new-handler is called
+// as the runtime calls it on a full heap (the engine's handler throws).
+#include "engine/tests/oom/allocation_failure.h"
+
+#include <dlfcn.h>
+
+#include <atomic>
+#include <cstdlib>
+#include <cstring>
+#include <new>
+
+#if defined(__SANITIZE_ADDRESS__)
+#include <sanitizer/lsan_interface.h>
+#endif
+
+namespace {
+
+std::atomic<bool> cvCounting{false};
+std::atomic<long> cvCount{0};
+std::atomic<long> cvFailAt{0};
+std::atomic<bool> cvFailed{false};
+
+bool fromEngine(void* caller) {
+  Dl_info info;
+  return dladdr(caller, &info) != 0 && info.dli_fname != nullptr && std::strstr(info.dli_fname, "vekengine.so");
+}
+
+// Counts the allocation of caller; true when it is the one to fail.
+bool failNow(void* caller) {
+  if (!cvCounting.load() || std::get_new_handler() == nullptr || !fromEngine(caller))
+    return false;
+  return ++cvCount == cvFailAt.load() && !cvFailed.exchange(true);
+}
+
+void* allocate(std::size_t size, void* caller) {
+  bool fail = failNow(caller);
+  for (;;) {
+    void* p = fail ? nullptr : std::malloc(size != 0 ? size : 1);
+    if (p != nullptr)
+      return p;
+    fail = false;
+    std::new_handler handler = std::get_new_handler();
+    if (handler == nullptr)
+      throw std::bad_alloc();
+    handler();
+  }
+}
+
+void* allocateOrNull(std::size_t size, void* caller) noexcept {
+  try {
+    return allocate(size, caller);
+  } catch (const std::bad_alloc&) {
+    return nullptr;
+  }
+}
+
+} // namespace
+
+void* operator new(std::size_t size) { return allocate(size, __builtin_return_address(0)); }
+void* operator new[](std::size_t size) { return allocate(size, __builtin_return_address(0)); }
+void* operator new(std::size_t size, const std::nothrow_t&) noexcept {
+  return allocateOrNull(size, __builtin_return_address(0));
+}
+void* operator new[](std::size_t size, const std::nothrow_t&) noexcept {
+  return allocateOrNull(size, __builtin_return_address(0));
+}
+void operator delete(void* p) noexcept { std::free(p); }
+void operator delete[](void* p) noexcept { std::free(p); }
+void operator delete(void* p, std::size_t) noexcept { std::free(p); }
+void operator delete[](void* p, std::size_t) noexcept { std::free(p); }
+void operator delete(void* p, const std::nothrow_t&) noexcept { std::free(p); }
+void operator delete[](void* p, const std::nothrow_t&) noexcept { std::free(p); }
+
+namespace engine_test {
+
+void countEngineAllocations(long failAt) {
+#if defined(__SANITIZE_ADDRESS__)
+  // The parameter and kernel code are not yet safe against a failed allocation: what they had built
+  // when it fails leaks. The leak checker ignores what a call with a failure allocates; every other
+  // fault of such a call still counts, and calls without a failure are checked in full.
+  if (failAt > 0)
+    __lsan_disable();
+#endif
+  cvCount = 0;
+  cvFailAt = failAt;
+  cvFailed = false;
+  cvCounting = true;
+}
+
+long stopCountingEngineAllocations() {
+#if defined(__SANITIZE_ADDRESS__)
+  if (cvFailAt.load() > 0 && cvCounting.load())
+    __lsan_enable();
+#endif
+  cvCounting = false;
+  return cvCount.load();
+}
+
+bool engineAllocationFailed() { return cvFailed.load(); }
+
+} // namespace engine_test

@@ -1,0 +1,113 @@
+// The classification procedures when memory runs out, through CALL on real database files: a failed
+// allocation in the engine library at any point of a call ends the call with the out-of-memory
+// message in SQLSTATE 38M01, names the procedure in the trace, writes no model row, and leaves
+// nothing behind that a later call would meet. Each test runs in a process of its own (as CTest runs
+// them): a call that a failed allocation ends while the message facility of its thread is being set up
+// leaves that facility counted with the call's connection, which a later call of the thread meets.
+#include <new>
+
+#include "engine/tests/clas_fixture.h"
+#include "engine/tests/oom/allocation_failure.h"
+
+namespace engine_test {
+namespace {
+
+class OutOfMemoryTest : public ClasProcedureTest {
+protected:
+  //! CALL procedure with the failAt-th allocation of the engine failing; true when it failed.
+  bool callFailingAt(long failAt, const std::string& procedure, const std::vector<CallArg>& args,
+                     SQLRETURN& rc) {
+    countEngineAllocations(failAt);
+    rc = call(procedure, args);
+    stopCountingEngineAllocations();
+    return engineAllocationFailed();
+  }
+  //! The allocations of the engine in one CALL of procedure.
+  long allocationsOf(const std::string& procedure, const std::vector<CallArg>& args) {
+    countEngineAllocations(0);
+    EXPECT_EQ(call(procedure, args), SQL_SUCCESS) << procedure << ": " << last.text;
+    return stopCountingEngineAllocations();
+  }
+  //! The arguments of a test of tree1 over the test rows into the row id of MINING.TESTS.
+  std::vector<CallArg> testArgs(const std::string& id) {
+    return withTarget(withTarget({text(testData())}, treeRow()), target(id, "MINING.TESTS", "RESULT"));
+  }
+};
+
+TEST_F(OutOfMemoryTest, EveryClassificationProcedureReportsTheFailureAndNamesItself) {
+  buildTree();
+  addTestTables();
+  const std::vector<CallArg> tree = treeRow();
+  const std::vector<CallArg> buildTask = row("MINING.CLASTASKS", "TASK", "t1");
+  const std::vector<CallArg> testTaskRow = row("MINING.TESTTASKS", "TASK", "t1");
+  const std::vector<CallArg> dataRow = row("MINING.DATADOCS", "DATA", "buytest");
+  struct Case {
+    const char* procedure;
+    std::vector<CallArg> first; // the arguments before the target row
+    bool test;                  // the target is a test result
+    const char* line;
+  };
+  const std::vector<Case> cases{
+      {"DM_BUILDCLASMODEL", {text(treeTask()), kNull}, false, "vek_spbuildClasModel"},
+      {"DM_BUILDCLASMODELTC", withTarget(buildTask, {kNull}), false, "vek_spbuildClasModelTC"},
+      {"DM_BUILDCLASMODELCMD", buildTask, false, "vek_spbuildClasModelT"},
+      {"DM_TESTCLASMODEL", {text(testTask()), kNull}, true, "vek_sptestClasModel"},
+      {"DM_TESTCLASMODELTC", withTarget(testTaskRow, {kNull}), true, "vek_stestClasModelTC"},
+      {"DM_TESTCLASMODELCMDT", testTaskRow, true, "vek_sptestClasModelT"},
+      {"DM_TESTCLASMODELD", withTarget({text(testData())}, tree), true, "vek_sptestClasInputModel"},
+      {"DM_TESTCLASMODELCMDD", withTarget(dataRow, tree), true, "vek_sptestClasInputModelT"},
+  };
+  for (const Case& c : cases) {
+    const auto args = [&](const std::string& id) {
+      return withTarget(c.first, c.test ? target(id, "MINING.TESTS", "RESULT") : target(id));
+    };
+    // An allocation half way through the call fails.
+    const long total = allocationsOf(c.procedure, args(std::string("all") + c.procedure));
+    SQLRETURN rc = SQL_SUCCESS;
+    bool failed = false;
+    const std::string trace = traceOf("2", [&] { failed = callFailingAt(total / 2, c.procedure, args("lost"), rc); });
+    ASSERT_TRUE(failed) << c.procedure;
+    EXPECT_EQ(rc, SQL_ERROR) << c.procedure;
+    EXPECT_EQ(last.state, "38M01") << c.procedure;
+    // The message's number; its text may be the facility's fallback when the failure hit the catalog.
+    EXPECT_EQ(last.text.rfind("[ORX] E 1003: ", 0), 0u) << c.procedure << ": " << last.text;
+    EXPECT_NE(trace.find(std::string("Memory exception in ") + c.line + "\n"), std::string::npos)
+        << c.procedure << "\n" << trace;
+    // The call's guard is gone with it.
+    EXPECT_EQ(std::get_new_handler(), nullptr) << c.procedure;
+  }
+  EXPECT_EQ(count("SELECT COUNT(*) FROM MINING.TREES WHERE ID = 'lost'"), 0);
+  EXPECT_EQ(count("SELECT COUNT(*) FROM MINING.TESTS WHERE ID = 'lost'"), 0);
+}
+
+// A failure at points spread over a build and a test of the tree, up to where the model is written
+// and the call's objects go.
+TEST_F(OutOfMemoryTest, AFailureAnywhereInACallLeavesNoModelAndTheNextCallWorks) {
+  constexpr long kPoints = 12;
+  buildTree();
+  const auto buildArgs = [this](const std::string& id) {
+    return withTarget({text(treeTask()), kNull}, target(id));
+  };
+  for (int kind = 0; kind < 2; ++kind) {
+    const std::string procedure = kind == 0 ? "DM_BUILDCLASMODEL" : "DM_TESTCLASMODELD";
+    const std::string table = kind == 0 ? "MINING.TREES" : "MINING.TESTS";
+    const auto argsOf = [&](const std::string& id) { return kind == 0 ? buildArgs(id) : testArgs(id); };
+    const long total = allocationsOf(procedure, argsOf("counted"));
+    ASSERT_GT(total, kPoints) << procedure;
+    for (long point = 0; point < kPoints; ++point) {
+      const long failAt = 1 + point * (total * 9 / 10) / (kPoints - 1);
+      const std::string id = "m" + std::to_string(failAt);
+      SQLRETURN rc = SQL_SUCCESS;
+      ASSERT_TRUE(callFailingAt(failAt, procedure, argsOf(id), rc)) << procedure << " " << failAt << " of " << total;
+      EXPECT_EQ(rc, SQL_ERROR) << procedure << " " << failAt << " of " << total;
+      EXPECT_EQ(last.state, "38M01") << procedure << " " << failAt << ": " << last.text;
+      EXPECT_EQ(count(("SELECT COUNT(*) FROM " + table + " WHERE ID = '" + id + "'").c_str()), 0)
+          << procedure << " " << failAt;
+      EXPECT_EQ(std::get_new_handler(), nullptr);
+    }
+    ASSERT_EQ(call(procedure, argsOf("after")), SQL_SUCCESS) << procedure << ": " << last.text;
+  }
+}
+
+} // namespace
+} // namespace engine_test

@@ -19,7 +19,8 @@ struct AttributeListIterator;
 
 class AttributeList : public VEKDTreeArray<ListRecord> {
 public:
-  //! An empty list of capacity records taken from the pool, slot i holding record id i. status 0,
+  //! An empty list of capacity records taken from the pool (slots beyond count are never read and
+  //! hold whatever the block held: numbering them cost a pass over every list of every level). status 0,
   //! or -2 when the block could not be had (the list is then empty with capacity 0). With onDisk the
   //! list is a new, empty temporary file "SLIQ..." of the working directory instead (capacity is
   //! then the number of records expected), registered for removal at the end of the process; status
@@ -37,7 +38,9 @@ public:
   //! records copied into a new pool block, new slots holding fill, the old block released. 0, or
   //! the pool's status with nothing changed.
   short grow(const ListRecord& fill, int32_t needed);
-  //! Sorts the records by value, ascending (not stable): 1 for an empty list, 0 after sorting, -2
+  //! Sorts the records by value, ascending (records of equal value in no promised order; a large
+  //! list is sorted by a stable radix sort through a second block when the memory limit has room
+  //! for it, any other by the quicksort): 1 for an empty list, 0 after sorting, -2
   //! after message 8430 for a negative count. A disk list is sorted by the external merge sort into
   //! a new file (-2 after its message).
   short sort();

@@ -6,6 +6,8 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -27,6 +29,20 @@ bool categoricalKind(VEKFTRTYPE type) { return type == 1 || type == 2; }
 // Rows read when no memory is left for a batch: small enough to stay near the limit, large enough
 // that the progress reports of one batch per row do not dominate the reading.
 constexpr int32_t rowsWithoutMemory = 1024;
+
+// Rows per batch at most: the rows of a batch go into the lists at once, so a larger block only
+// costs fresh pages and cache misses (65,536 rows of ten fields are 2.6 MB).
+constexpr int32_t rowsPerBatchAtMost = 65536;
+
+// Whether a categorical text is usable. A text that starts with a printable ASCII character is not
+// blank in any code page that keeps ASCII, so without invalid values to look for it is usable
+// without the Unicode conversion the general check makes for every value.
+bool usableCategory(const VEKDTreeFeature& feature, const char* text) {
+  const auto first = static_cast<unsigned char>(text[0]);
+  if (first > 0x20 && first < 0x7f && feature.invalidValueCount() == 0)
+    return true;
+  return feature.valid(text);
+}
 
 } // namespace
 
@@ -66,7 +82,7 @@ short vekTreeCheckMissingValues(float* values, int32_t count, int check, const V
       usable = field && field->getValueText(raw) && raw;
       if (usable) {
         text.assign(raw, strnlen(raw, vekTreeMaxValueText));
-        usable = feature->valid(text.c_str());
+        usable = usableCategory(*feature, text.c_str());
       }
     }
     int32_t valid = 1;
@@ -165,23 +181,23 @@ short TrainingListReader::createLists(float sampleFraction, AttributeList**& lis
 
 short TrainingListReader::readTrainingData(float sampleFraction, AttributeList** lists) {
   const int32_t fieldCount = tree.fieldCount;
-  const int32_t capacity = batchRows(tree.recordCount, kernel.memoryLimit, kernel.memoryInUse, fieldCount);
+  const int32_t capacity =
+      std::min(batchRows(tree.recordCount, kernel.memoryLimit, kernel.memoryInUse, fieldCount), rowsPerBatchAtMost);
   const int64_t charged = 4 * static_cast<int64_t>(fieldCount) * capacity + 4 * static_cast<int64_t>(capacity);
-  std::vector<float> block;
-  try {
-    block.resize(static_cast<size_t>(capacity) * static_cast<size_t>(std::max(fieldCount, 1)));
-  } catch (const std::bad_alloc&) {
+  // Every value of a row is written before the row is used: the block needs no clearing.
+  std::unique_ptr<float[]> block(
+      new (std::nothrow) float[static_cast<size_t>(capacity) * static_cast<size_t>(std::max(fieldCount, 1))]);
+  if (!block)
     return kernel.reportMemoryExceeded();
-  }
   kernel.chargeMemory(charged);
   kernel.checkMemory();
   short rc = 0;
   for (bool end = false; !end;) {
     int32_t rows = 0;
-    end = readBatch(rc, sampleFraction, block.data(), capacity, rows);
+    end = readBatch(rc, sampleFraction, block.get(), capacity, rows);
     if (rc < 0)
       break;
-    rc = appendRows(block.data(), rows, lists);
+    rc = appendRows(block.get(), rows, lists);
     if (rc < 0)
       break;
     const double done = tree.recordCount > 0 ? static_cast<double>(lists[0] ? lists[0]->size() : 0) / tree.recordCount : 1.0;

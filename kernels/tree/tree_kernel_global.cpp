@@ -8,12 +8,27 @@
 #include <cstring>
 #include <new>
 #include <string>
+#include <sys/mman.h>
 
 #include "common/locale.h"
 #include "common/message.h"
 #include "common/number_text.h"
 
 namespace {
+
+// Blocks of this size and larger are asked to be backed by huge pages: the lists of a large build
+// fill hundreds of megabytes at once, and one fault per 2 MiB instead of per 4 KiB saves most of
+// the time spent taking the block into use.
+constexpr size_t hugePageBytes = size_t(2) << 20;
+
+void adviseHugePages(void* block, size_t bytes) {
+#ifdef MADV_HUGEPAGE
+  madvise(block, bytes, MADV_HUGEPAGE); // advice only: refused, the block works as well
+#else
+  (void)block;
+  (void)bytes;
+#endif
+}
 
 // The words of a power options text, as powerOptionWord counts them.
 std::vector<VEKString> powerOptionWords(const VEKString& text) {
@@ -155,7 +170,12 @@ ListRecord* TreeKernelState::allocateRecordBlock(short& status, int32_t n) {
       return block;
     }
   }
-  ListRecord* block = new (std::nothrow) ListRecord[static_cast<size_t>(n)];
+  // The records are left as they come: a list writes every record it counts before reading it, so
+  // filling a block with defaults first was a pass over memory that nothing read.
+  const size_t bytes = static_cast<size_t>(n) * sizeof(ListRecord);
+  auto* block = static_cast<ListRecord*>(std::malloc(bytes));
+  if (block && bytes >= hugePageBytes)
+    adviseHugePages(block, bytes);
   if (!block) {
     status = reportMemoryExceeded();
     return nullptr;
@@ -193,7 +213,7 @@ void TreeKernelState::releaseRecordBlock(int32_t n, ListRecord* block) {
 void TreeKernelState::freeRecordBlocks() {
   for (const RecordBlock& b : allBlocks) {
     chargeMemory(-int64_t(b.records) * recordBytes);
-    delete[] b.start;
+    std::free(b.start);
   }
   allBlocks.clear();
   freeBlocks.clear();

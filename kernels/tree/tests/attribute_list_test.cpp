@@ -25,7 +25,7 @@ void appendValues(AttributeList& list, const std::vector<float>& values) {
     ASSERT_EQ(list.append({values[i], int32_t(i), float(i % 2)}), 0);
 }
 
-TEST(AttributeList, NewListNumbersItsSlotsAndChargesThePool) {
+TEST(AttributeList, NewListChargesThePool) {
   TreeKernelState kernel;
   short status = -1;
   AttributeList list(status, kernel, 4, 7);
@@ -33,10 +33,6 @@ TEST(AttributeList, NewListNumbersItsSlotsAndChargesThePool) {
   EXPECT_EQ(list.count, 0);
   EXPECT_EQ(list.capacity, 4);
   EXPECT_EQ(list.getAttributeIndex(), 7);
-  for (int32_t i = 0; i < 4; ++i) {
-    EXPECT_EQ(list.items[i].recordId, i);
-    EXPECT_EQ(list.items[i].classValue, -1.0f);
-  }
   EXPECT_EQ(kernel.memoryInUse, 4 * 12);
   AttributeList empty(status, kernel, 0, 1);
   EXPECT_EQ(status, 0);

@@ -58,8 +58,8 @@ int32_t VEKDTreeContDistribution::bucketOf(float value) const {
   return bucket >= n ? n - 1 : static_cast<int32_t>(bucket);
 }
 
-void VEKDTreeContDistribution::addElem(float value) {
-  ++counts[bucketOf(value)];
+void VEKDTreeContDistribution::addElem(float value, int32_t bucket) {
+  ++counts[bucket];
   sum += value;
   ++count;
   if (value > maximum)

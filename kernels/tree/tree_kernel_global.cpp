@@ -16,18 +16,27 @@
 
 namespace {
 
-// Blocks of this size and larger are asked to be backed by huge pages: the lists of a large build
-// fill hundreds of megabytes at once, and one fault per 2 MiB instead of per 4 KiB saves most of
-// the time spent taking the block into use.
-constexpr size_t hugePageBytes = size_t(2) << 20;
+// Blocks of this size and larger are mapped with their pages taken at once: the lists of a large
+// build fill hundreds of megabytes, and one fault per page on first write cost more than the
+// writing itself. Smaller blocks come from the heap.
+constexpr size_t mappedBlockBytes = size_t(2) << 20;
 
-void adviseHugePages(void* block, size_t bytes) {
-#ifdef MADV_HUGEPAGE
-  madvise(block, bytes, MADV_HUGEPAGE); // advice only: refused, the block works as well
-#else
-  (void)block;
-  (void)bytes;
+ListRecord* newRecordBlock(size_t bytes) {
+  if (bytes < mappedBlockBytes)
+    return static_cast<ListRecord*>(std::malloc(bytes));
+  int flags = MAP_PRIVATE | MAP_ANONYMOUS;
+#ifdef MAP_POPULATE
+  flags |= MAP_POPULATE;
 #endif
+  void* block = mmap(nullptr, bytes, PROT_READ | PROT_WRITE, flags, -1, 0);
+  return block == MAP_FAILED ? nullptr : static_cast<ListRecord*>(block);
+}
+
+void deleteRecordBlock(ListRecord* block, size_t bytes) {
+  if (bytes < mappedBlockBytes)
+    std::free(block);
+  else
+    munmap(block, bytes);
 }
 
 // The words of a power options text, as powerOptionWord counts them.
@@ -173,9 +182,7 @@ ListRecord* TreeKernelState::allocateRecordBlock(short& status, int32_t n) {
   // The records are left as they come: a list writes every record it counts before reading it, so
   // filling a block with defaults first was a pass over memory that nothing read.
   const size_t bytes = static_cast<size_t>(n) * sizeof(ListRecord);
-  auto* block = static_cast<ListRecord*>(std::malloc(bytes));
-  if (block && bytes >= hugePageBytes)
-    adviseHugePages(block, bytes);
+  ListRecord* block = newRecordBlock(bytes);
   if (!block) {
     status = reportMemoryExceeded();
     return nullptr;
@@ -213,7 +220,7 @@ void TreeKernelState::releaseRecordBlock(int32_t n, ListRecord* block) {
 void TreeKernelState::freeRecordBlocks() {
   for (const RecordBlock& b : allBlocks) {
     chargeMemory(-int64_t(b.records) * recordBytes);
-    std::free(b.start);
+    deleteRecordBlock(b.start, static_cast<size_t>(b.records) * sizeof(ListRecord));
   }
   allBlocks.clear();
   freeBlocks.clear();

@@ -196,15 +196,17 @@ short AttributeList::sort() {
     return 1;
   if (onDisk)
     return ExternalListSorter(*this).sort();
+  // The second block comes from the pool and goes back to it, where the first lists of the
+  // growing take it up again.
   const int64_t scratchBytes = int64_t(count) * TreeKernelState::recordBytes;
   if (count >= radixSortRecords && global->memoryInUse + scratchBytes <= global->memoryLimit) {
-    if (void* scratch = std::malloc(static_cast<size_t>(scratchBytes))) {
-      global->chargeMemory(scratchBytes);
-      radixSort(items, static_cast<ListRecord*>(scratch), count);
-      global->chargeMemory(-scratchBytes);
-      std::free(scratch);
-      return 0;
-    }
+    short status = 0;
+    ListRecord* scratch = global->allocateRecordBlock(status, count);
+    if (status < 0)
+      return status;
+    radixSort(items, scratch, count);
+    global->releaseRecordBlock(count, scratch);
+    return 0;
   }
   quickSort(items, 0, count - 1);
   return 0;

@@ -39,10 +39,10 @@ public:
   //! the pool's status with nothing changed.
   short grow(const ListRecord& fill, int32_t needed);
   //! Sorts the records by value, ascending (records of equal value in no promised order; a large
-  //! list is sorted by a stable radix sort through a second block when the memory limit has room
-  //! for it, any other by the quicksort): 1 for an empty list, 0 after sorting, -2
-  //! after message 8430 for a negative count. A disk list is sorted by the external merge sort into
-  //! a new file (-2 after its message).
+  //! list is sorted by a stable radix sort through a second pool block when the memory limit has
+  //! room for it, any other by the quicksort): 1 for an empty list, 0 after sorting, -2 when that
+  //! block cannot be had (8505), -2 after message 8430 for a negative count. A disk list is sorted
+  //! by the external merge sort into a new file (-2 after its message).
   short sort();
   //! With 0 <= n < count drops the last n records and returns n; otherwise empties the list and
   //! returns the former count. A disk list's next append overwrites the dropped records.

@@ -75,14 +75,24 @@ short vekTreeCheckMissingValues(float* values, int32_t count, int check, const V
     // without overflow, so the value itself is asked and never turned into text and back.
     bool usable = false;
     double number = 0.0;
+    // The category text: the field's own when it needs no cut and no trailing blanks removed (the
+    // common case, read without a copy), else a trimmed copy in text.
+    const char* category = nullptr;
     if (!categoricalKind(kind)) {
       usable = field && field->getValueReal(number) && std::isfinite(number);
     } else {
       const char* raw = nullptr;
       usable = field && field->getValueText(raw) && raw;
       if (usable) {
-        text.assign(raw, strnlen(raw, vekTreeMaxValueText));
-        usable = usableCategory(*feature, text.c_str());
+        const size_t length = strnlen(raw, vekTreeMaxValueText);
+        if (length < size_t(vekTreeMaxValueText) && (length == 0 || raw[length - 1] != ' ')) {
+          category = raw;
+        } else {
+          text.assign(raw, length);
+          vekRemoveTrailingBlanks(&text[0]);
+          category = text.c_str();
+        }
+        usable = usableCategory(*feature, category);
       }
     }
     int32_t valid = 1;
@@ -91,7 +101,7 @@ short vekTreeCheckMissingValues(float* values, int32_t count, int check, const V
       if (kind == 2 || kind == 3)
         return 1;
       if (kind == 1) {
-        text = missingCategory;
+        category = missingCategory;
         valid = 1;
       } else {
         values[i] = 0.0f;
@@ -113,15 +123,13 @@ short vekTreeCheckMissingValues(float* values, int32_t count, int check, const V
         validFlags[i] = static_cast<char>(valid);
       continue;
     }
-    vekRemoveTrailingBlanks(&text[0]);
-    text.resize(std::strlen(text.c_str()));
     VEKDTreeHashTable& table = static_cast<VEKDTreeCategFtr*>(feature)->categoryTable();
     const bool lookupOnly = tree.useMode != 0 && kind != 2;
-    const int32_t index = table.convert(text.c_str(), lookupOnly);
+    const int32_t index = table.convert(category, lookupOnly);
     if (kind == 2 && tree.testRun && index >= tree.classCount) {
-      vekTreeAddUnknownClassLabel(text.c_str(), tree.testResult);
+      vekTreeAddUnknownClassLabel(category, tree.testResult);
     } else if (index > table.size()) {
-      valid = kernel.unknownCategory == 1 && text != missingCategory ? valid : 0;
+      valid = kernel.unknownCategory == 1 && std::strcmp(category, missingCategory) != 0 ? valid : 0;
     }
     values[i] = valid ? static_cast<float>(index) : 0.0f;
     if (validFlags)

@@ -145,7 +145,7 @@ AttributeList::~AttributeList() {
   items = nullptr; // the block belongs to the pool, not to the array base
 }
 
-short AttributeList::append(const ListRecord& record) {
+short AttributeList::appendSlowly(const ListRecord& record) {
   if (onDisk) {
     if (reading && file) {
       std::fseek(file, long(count) * TreeKernelState::recordBytes, SEEK_SET);

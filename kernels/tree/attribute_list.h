@@ -33,7 +33,14 @@ public:
 
   //! Appends a record, growing a full memory list first: 0, or the growth's status (count
   //! unchanged); a disk list writes the three fields (-2 after 8503, count unchanged).
-  short append(const ListRecord& record);
+  short append(const ListRecord& record) {
+    // A memory list with room, the case of every list the build reads and splits, stays inline.
+    if (!onDisk && count < capacity) {
+      items[count++] = record;
+      return 0;
+    }
+    return appendSlowly(record);
+  }
   //! Capacity doubled (at least 20, doubled again until needed records are free beyond count), the
   //! records copied into a new pool block, new slots holding fill, the old block released. 0, or
   //! the pool's status with nothing changed.
@@ -74,6 +81,8 @@ private:
   friend struct AttributeListIterator;
   friend class ExternalListSorter;
 
+  // append of a full memory list or of a disk list.
+  short appendSlowly(const ListRecord& record);
   // Makes a new unique "SLIQ" file in the working directory as the list's file; merging tells the
   // messages apart (8511 "4" and 8514 instead of 8511 "1" and 8512). 0 or -2.
   short openNewFile(bool merging);

@@ -288,8 +288,9 @@ TEST(AttributeList, LargeListSortsThroughAPoolBlockOnlyWithinTheMemoryLimit) {
     for (int32_t i = 1; i < n; ++i)
       ASSERT_LE(list.items[i - 1].value, list.items[i].value) << i;
     EXPECT_EQ(kernel.freeBlockCount(), room ? 1 : 0);
-    if (room)
+    if (room) {
       EXPECT_EQ(kernel.freeBlockRecords(0), n);
+    }
     EXPECT_EQ(kernel.memoryInUse, (room ? 2 : 1) * int64_t(n) * 12);
   }
 }

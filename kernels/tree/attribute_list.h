@@ -17,7 +17,7 @@
 
 struct AttributeListIterator;
 
-class AttributeList : public VEKDTreeArray<ListRecord> {
+class AttributeList final : public VEKDTreeArray<ListRecord> {
 public:
   //! An empty list of capacity records taken from the pool (slots beyond count are never read and
   //! hold whatever the block held: numbering them cost a pass over every list of every level). status 0,

@@ -4,12 +4,15 @@
 // the whole build through its entry point. Counters: rows per second, the kernel's bytes per row of
 // the lists, the growth of the peak resident size per row, the training error. TREE_BENCH_KEEP names
 // a directory that keeps the database file (TREEBENCH.db, tables BENCH.F2TRAIN and BENCH.F2TEST) for
-// the comparison script tree_compare.py.
+// the comparison script tree_compare.py. The built tree classifies the 100,000 rows of BENCH.F2TEST
+// (drawn with another seed) through the test entry point, and its accuracy there is a counter too;
+// TREE_BENCH_PMML names a file that receives the built model's PMML (to compare trees of two builds).
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
+#include <sstream>
 #include <string>
 
 #include <sys/resource.h>
@@ -21,6 +24,7 @@
 #include "kernels/tree/training_lists.h"
 #include "kernels/tree/tree_entry.h"
 #include "results/model/headed_model.h"
+#include "results/model/lang_context.h"
 #include "kernels/tree/tree_classifier.h"
 #include "params/tree_classif_parameters.h"
 #include "platform/orx/orx_admin.h"
@@ -33,8 +37,9 @@ long rowCount() {
   return n > 0 ? n : 1000000;
 }
 
-// The settings of a build on a table of people: car and zip code categorical, the rest numbers.
-std::string settings(const std::string& table) {
+// The settings of a build on a table of people (car and zip code categorical, the rest numbers), or
+// with test those of a test task on the table, which names its data right under the task.
+std::string settings(const std::string& table, bool test = false) {
   std::string columns, fields;
   const char* names[] = {"SALARY", "COMMISSION", "AGE", "ELEVEL", "CAR", "ZIPCODE", "HVALUE", "HYEARS", "LOAN", "CLASS"};
   for (int c = 0; c < 10; ++c) {
@@ -44,10 +49,14 @@ std::string settings(const std::string& table) {
     fields += std::string("<MiningField name=\"") + names[c] + "\" type=\"" +
               (categorical ? "categorical" : "numerical") + "\"/>";
   }
+  const std::string data = "<MiningData name=\"train\" tableName=\"" + table + "\">" + columns + "</MiningData>";
+  const std::string spec = "<LogicalDataSpec>" + fields + "</LogicalDataSpec>";
+  if (test)
+    return "<?xml version=\"1.0\" encoding=\"UTF-8\"?><DataMining type=\"DM_TestTask\" version=\"8.1\">"
+           "<ClasTestTask name=\"test\">" + data + spec + "</ClasTestTask></DataMining>";
   return "<?xml version=\"1.0\" encoding=\"UTF-8\"?><DataMining type=\"DM_Task\" version=\"8.1\">"
-         "<MiningTask name=\"build\" trainData=\"train\"><MiningData name=\"train\" tableName=\"" + table + "\">" +
-         columns + "</MiningData><MiningSettings><LogicalDataSpec>" + fields +
-         "</LogicalDataSpec><FieldUsageEntry field=\"CLASS\" usageType=\"target\"/>"
+         "<MiningTask name=\"build\" trainData=\"train\">" + data + "<MiningSettings>" + spec +
+         "<FieldUsageEntry field=\"CLASS\" usageType=\"target\"/>"
          "<ClasSettings><TreeClasSettings/></ClasSettings></MiningSettings></MiningTask></DataMining>";
 }
 
@@ -113,6 +122,53 @@ long peakResidentKiB() {
   return usage.ru_maxrss;
 }
 
+// The PMML of a model as text (ASCII: the low byte of each UTF-16BE unit).
+std::string pmmlText(VEKHeadedModel& model) {
+  VEKDMemData block;
+  std::string text;
+  if (model.getPMMLUTF16BEInBuffer(block) < 0)
+    return text;
+  for (long i = 1; i < block.length; i += 2)
+    text.push_back(block.data[i]);
+  return text;
+}
+
+// The share of the test rows that model classifies right: the diagonal of the confusion matrix the
+// test task returns over all its cells.
+double testAccuracy(TreeBenchDatabase& bench, VEKHeadedModel& model) {
+  VEKDMemData pmml;
+  if (model.getPMMLUTF16BEInBuffer(pmml) < 0)
+    TreeBenchDatabase::fail("the model has no PMML");
+  VEKLangContext context;
+  context.converter = model.getConverter();
+  context.isUTF16BE = 1;
+  short rc = 0;
+  const std::string text = settings("BENCH.F2TEST", true);
+  VEKTreeClassifParameters parameters(rc, text.c_str(), bench.descriptor.get(), &pmml, &context);
+  if (rc < 0 || parameters.checkParameters() < 0)
+    TreeBenchDatabase::fail("the test settings were refused");
+  VEKHeadedModel* tested = nullptr;
+  if (vekTreeClassTest(&parameters, tested, VEK_CALLTYPE_ROUTINE, &model) < 0 || !tested)
+    TreeBenchDatabase::fail("the test failed");
+  const std::string result = pmmlText(*tested);
+  delete tested;
+  const size_t matrix = result.find("<X-ConfusionMatrix>");
+  const size_t end = result.find("</X-ConfusionMatrix>", matrix);
+  double total = 0, diagonal = 0;
+  size_t row = 0;
+  for (size_t at = result.find("<Array", matrix); matrix != std::string::npos && at < end;
+       at = result.find("<Array", at + 1), ++row) {
+    const size_t open = result.find('>', at) + 1;
+    std::istringstream in(result.substr(open, result.find("</Array>", open) - open));
+    size_t column = 0;
+    for (double cell; in >> cell; ++column) {
+      total += cell;
+      diagonal += column == row ? cell : 0;
+    }
+  }
+  return total > 0 ? diagonal / total : -1;
+}
+
 // Reading the training rows into attribute lists through the parameters and the cursor: the part of
 // the build before the tree grows.
 void BM_TreeReadListsF2(benchmark::State& state) {
@@ -154,12 +210,13 @@ void BM_TreeReadListsF2(benchmark::State& state) {
 BENCHMARK(BM_TreeReadListsF2)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // The whole build through its entry point: reading, growing, pruning, classifying the training rows
-// and making the headed model.
+// and making the headed model. The last model built is tested afterwards, outside the timing.
 void BM_TreeBuildF2(benchmark::State& state) {
   TreeBenchDatabase& bench = database();
   const std::string text = settings("BENCH.F2TRAIN");
   const long residentBefore = peakResidentKiB();
   double errorRate = -1;
+  std::unique_ptr<VEKHeadedModel> last;
   for (auto _ : state) {
     short rc = 0;
     VEKTreeClassifParameters parameters(rc, text.c_str(), bench.descriptor.get(), nullptr, nullptr);
@@ -170,14 +227,24 @@ void BM_TreeBuildF2(benchmark::State& state) {
       TreeBenchDatabase::fail("the build failed");
     int missing = 1;
     model->getErrorRate(errorRate, missing);
-    delete model;
+    last.reset(model);
+  }
+  const long residentAfter = peakResidentKiB();
+  const double accuracy = testAccuracy(bench, *last);
+  if (const char* file = std::getenv("TREE_BENCH_PMML")) {
+    const std::string text = pmmlText(*last);
+    if (FILE* out = std::fopen(file, "w")) {
+      std::fwrite(text.data(), 1, text.size(), out);
+      std::fclose(out);
+    }
   }
   const double rows = static_cast<double>(rowCount());
   state.SetItemsProcessed(static_cast<int64_t>(state.iterations() * rowCount()));
   state.counters["rows/s"] = benchmark::Counter(rows, benchmark::Counter::kIsIterationInvariantRate);
   state.counters["training_error_percent"] = errorRate;
+  state.counters["accuracy"] = accuracy;
   state.counters["peak_rss_growth_bytes/row"] =
-      static_cast<double>(peakResidentKiB() - residentBefore) * 1024.0 / rows;
+      static_cast<double>(residentAfter - residentBefore) * 1024.0 / rows;
 }
 BENCHMARK(BM_TreeBuildF2)->Unit(benchmark::kMillisecond)->UseRealTime();
 

@@ -68,14 +68,18 @@ def main():
         shutil.rmtree(keep, ignore_errors=True)
     for name, b in sorted(ours.items()):
         line = "%-40s rows/s %12.0f" % (name, b.get("rows/s", 0))
-        for key in ("kernel_bytes/row", "peak_rss_growth_bytes/row", "accuracy"):
+        for key in ("kernel_bytes/row", "peak_rss_growth_bytes/row"):
             if key in b:
                 line += "  %s %.4g" % (key, b[key])
+        if "accuracy" in b:
+            line += "  accuracy %.5f" % b["accuracy"]
         if theirs:
             line += "  | ratio to scikit-learn rows/s %.2f" % (b.get("rows/s", 0) / theirs["rows/s"])
+            if "accuracy" in b and theirs["accuracy"] > 0:
+                line += "  accuracy %.2f" % (b["accuracy"] / theirs["accuracy"])
         print(line)
     if theirs:
-        print("scikit-learn default tree: rows/s %.0f  bytes/row %.1f  accuracy %.4f" %
+        print("scikit-learn default tree: rows/s %.0f  bytes/row %.1f  accuracy %.5f" %
               (theirs["rows/s"], theirs["bytes/row"], theirs["accuracy"]))
     else:
         print("scikit-learn is not installed (Debian package python3-sklearn): no comparison")

@@ -1,9 +1,13 @@
-// Memory attribute lists: pool blocks, growth, the walk with in-place compaction, and the quicksort
-// by value (median of three, insertion below 11 records).
+// Memory attribute lists: pool blocks, growth, the walk with in-place compaction, and the sort by
+// value: a radix sort for large lists, else the quicksort (median of three, insertion below 11
+// records).
 #include "kernels/tree/attribute_list.h"
 
 #include <algorithm>
+#include <cstdlib>
+#include <cstring>
 #include <utility>
+#include <vector>
 
 #include "common/message.h"
 #include "kernels/tree/external_sort.h"
@@ -66,6 +70,54 @@ void quickSort(ListRecord* items, int32_t lo, int32_t hi) {
   insertionSort(items, lo, hi);
 }
 
+// Lists of at least this many records are sorted by radix when the memory limit leaves room for a
+// second block: three linear passes instead of n log n comparisons and swaps of whole records.
+constexpr int32_t radixSortRecords = 4096;
+
+// The value's bits turned so that their unsigned order is the order of the values: negative values
+// have every bit inverted, the others their sign bit set. -0.0 comes right before +0.0 and NaNs
+// after the infinities, so no input can unsettle the sort.
+inline uint32_t orderedBits(float value) {
+  uint32_t bits;
+  std::memcpy(&bits, &value, sizeof bits);
+  return (bits & 0x80000000u) ? ~bits : bits | 0x80000000u;
+}
+
+// Stable least-significant-digit radix sort of n records by value, through scratch (n records), in
+// three passes of 11, 11 and 10 bits; a pass whose digit is the same in every record is skipped.
+// Records of equal value keep their order, where the quicksort leaves them in partition order:
+// nothing reads that order, split search looks only at where the value changes.
+void radixSort(ListRecord* items, ListRecord* scratch, int32_t n) {
+  constexpr int passes = 3;
+  constexpr int shifts[passes] = {0, 11, 22};
+  constexpr uint32_t digits = 2048;
+  std::vector<uint32_t> counts(passes * digits, 0);
+  for (int32_t i = 0; i < n; ++i) {
+    const uint32_t key = orderedBits(items[i].value);
+    for (int p = 0; p < passes; ++p)
+      ++counts[p * digits + ((key >> shifts[p]) & (digits - 1))];
+  }
+  ListRecord* from = items;
+  ListRecord* to = scratch;
+  for (int p = 0; p < passes; ++p) {
+    uint32_t* offsets = &counts[p * digits];
+    const uint32_t first = offsets[(orderedBits(items[0].value) >> shifts[p]) & (digits - 1)];
+    if (first == static_cast<uint32_t>(n))
+      continue;
+    uint32_t sum = 0;
+    for (uint32_t d = 0; d < digits; ++d) {
+      const uint32_t c = offsets[d];
+      offsets[d] = sum;
+      sum += c;
+    }
+    for (int32_t i = 0; i < n; ++i)
+      to[offsets[(orderedBits(from[i].value) >> shifts[p]) & (digits - 1)]++] = from[i];
+    std::swap(from, to);
+  }
+  if (from != items)
+    std::memcpy(items, from, static_cast<size_t>(n) * sizeof(ListRecord));
+}
+
 } // namespace
 
 AttributeList::AttributeList(short& status, TreeKernelState& global, int32_t capacity, int32_t attributeIndex,
@@ -80,8 +132,6 @@ AttributeList::AttributeList(short& status, TreeKernelState& global, int32_t cap
   if (status < 0)
     return;
   this->capacity = items ? capacity : 0;
-  for (int32_t i = 0; i < this->capacity; ++i)
-    items[i].recordId = i;
 }
 
 AttributeList::~AttributeList() {
@@ -95,7 +145,7 @@ AttributeList::~AttributeList() {
   items = nullptr; // the block belongs to the pool, not to the array base
 }
 
-short AttributeList::append(const ListRecord& record) {
+short AttributeList::appendSlowly(const ListRecord& record) {
   if (onDisk) {
     if (reading && file) {
       std::fseek(file, long(count) * TreeKernelState::recordBytes, SEEK_SET);
@@ -146,6 +196,18 @@ short AttributeList::sort() {
     return 1;
   if (onDisk)
     return ExternalListSorter(*this).sort();
+  // The second block comes from the pool and goes back to it, where the first lists of the
+  // growing take it up again.
+  const int64_t scratchBytes = int64_t(count) * TreeKernelState::recordBytes;
+  if (count >= radixSortRecords && global->memoryInUse + scratchBytes <= global->memoryLimit) {
+    short status = 0;
+    ListRecord* scratch = global->allocateRecordBlock(status, count);
+    if (status < 0)
+      return status;
+    radixSort(items, scratch, count);
+    global->releaseRecordBlock(count, scratch);
+    return 0;
+  }
   quickSort(items, 0, count - 1);
   return 0;
 }

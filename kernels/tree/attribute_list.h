@@ -17,9 +17,10 @@
 
 struct AttributeListIterator;
 
-class AttributeList : public VEKDTreeArray<ListRecord> {
+class AttributeList final : public VEKDTreeArray<ListRecord> {
 public:
-  //! An empty list of capacity records taken from the pool, slot i holding record id i. status 0,
+  //! An empty list of capacity records taken from the pool (slots beyond count are never read and
+  //! hold whatever the block held: numbering them cost a pass over every list of every level). status 0,
   //! or -2 when the block could not be had (the list is then empty with capacity 0). With onDisk the
   //! list is a new, empty temporary file "SLIQ..." of the working directory instead (capacity is
   //! then the number of records expected), registered for removal at the end of the process; status
@@ -32,14 +33,23 @@ public:
 
   //! Appends a record, growing a full memory list first: 0, or the growth's status (count
   //! unchanged); a disk list writes the three fields (-2 after 8503, count unchanged).
-  short append(const ListRecord& record);
+  short append(const ListRecord& record) {
+    // A memory list with room, the case of every list the build reads and splits, stays inline.
+    if (!onDisk && count < capacity) {
+      items[count++] = record;
+      return 0;
+    }
+    return appendSlowly(record);
+  }
   //! Capacity doubled (at least 20, doubled again until needed records are free beyond count), the
   //! records copied into a new pool block, new slots holding fill, the old block released. 0, or
   //! the pool's status with nothing changed.
   short grow(const ListRecord& fill, int32_t needed);
-  //! Sorts the records by value, ascending (not stable): 1 for an empty list, 0 after sorting, -2
-  //! after message 8430 for a negative count. A disk list is sorted by the external merge sort into
-  //! a new file (-2 after its message).
+  //! Sorts the records by value, ascending (records of equal value in no promised order; a large
+  //! list is sorted by a stable radix sort through a second pool block when the memory limit has
+  //! room for it, any other by the quicksort): 1 for an empty list, 0 after sorting, -2 when that
+  //! block cannot be had (8505), -2 after message 8430 for a negative count. A disk list is sorted
+  //! by the external merge sort into a new file (-2 after its message).
   short sort();
   //! With 0 <= n < count drops the last n records and returns n; otherwise empties the list and
   //! returns the former count. A disk list's next append overwrites the dropped records.
@@ -71,6 +81,8 @@ private:
   friend struct AttributeListIterator;
   friend class ExternalListSorter;
 
+  // append of a full memory list or of a disk list.
+  short appendSlowly(const ListRecord& record);
   // Makes a new unique "SLIQ" file in the working directory as the list's file; merging tells the
   // messages apart (8511 "4" and 8514 instead of 8511 "1" and 8512). 0 or -2.
   short openNewFile(bool merging);

@@ -216,8 +216,9 @@ short BaseClassifier::classifyData(int testFlag) {
     filter.close();
     return -2;
   }
-  // The fields of the record source become what the model knows of them, while the current
-  // record they hold is still the source's (a rewind leaves them pointing at freed rows).
+  if (rc >= 0)
+    rc = filter.rewind();
+  // The fields of the record source become what the model knows of them.
   const VEKArray<VEKField*>& fields = *kernelGlobal->fieldList;
   for (int32_t i = 0; i < fields.count && i < features->size(); ++i) {
     VEKField* field = fields.items[i];
@@ -233,8 +234,6 @@ short BaseClassifier::classifyData(int testFlag) {
       table.delete_map(names);
     }
   }
-  if (rc >= 0)
-    rc = filter.rewind();
   filter.close();
   if (classified == 0)
     return VEKMsg::exception(-2, VEK_COMP_KERNEL, 8451);

@@ -9,11 +9,6 @@ VEKDTreeDistribution::VEKDTreeDistribution(int32_t classes)
 
 VEKDTreeDistribution::~VEKDTreeDistribution() = default;
 
-void VEKDTreeDistribution::addElem(int32_t classIndex) {
-  if (classIndex >= 0 && classIndex < classCount)
-    ++counts[classIndex];
-}
-
 short VEKDTreeDistribution::read(std::istream& in) {
   for (int32_t i = 0; i < classCount; ++i)
     if (!(in >> counts[i]))
@@ -56,16 +51,6 @@ int32_t VEKDTreeContDistribution::bucketOf(float value) const {
   if (!(bucket >= 0))
     return 0;
   return bucket >= n ? n - 1 : static_cast<int32_t>(bucket);
-}
-
-void VEKDTreeContDistribution::addElem(float value) {
-  ++counts[bucketOf(value)];
-  sum += value;
-  ++count;
-  if (value > maximum)
-    maximum = value;
-  if (value < minimum)
-    minimum = value;
 }
 
 short VEKDTreeContDistribution::read(std::istream& in) {

@@ -28,7 +28,10 @@ public:
                     int32_t& iS, int32_t& iX, int32_t& iN);
 
   //! Adds one to the class's count when the index is a class; otherwise nothing.
-  void addElem(int32_t classIndex);
+  void addElem(int32_t classIndex) {
+    if (classIndex >= 0 && classIndex < classCount)
+      ++counts[classIndex];
+  }
   //! Number of classes (buckets of the derived form).
   int32_t classes() const { return classCount; }
   //! The count of class i.
@@ -58,7 +61,21 @@ public:
             int32_t& iX, int32_t& iN) override;
 
   //! Counts a value into its bucket and the statistics.
-  void addElem(float value);
+  void addElem(float value) { addElem(value, bucketOf(value)); }
+  //! The same with the value's bucket known (bucketOf of this or a distribution of the same buckets).
+  void addElem(float value, int32_t bucket) {
+    ++counts[bucket];
+    sum += value;
+    ++count;
+    if (value > maximum)
+      maximum = value;
+    if (value < minimum)
+      minimum = value;
+  }
+  //! Whether a value falls into the same bucket here as in other: same bounds, same bucket count.
+  bool sameBuckets(const VEKDTreeContDistribution& other) const {
+    return upper == other.upper && lower == other.lower && classCount == other.classCount;
+  }
   //! The bucket of a value: 0 at or below the lower bound, the last at or above the upper bound
   //! (and always when the bounds are equal), else the equal-width bucket.
   int32_t bucketOf(float value) const;

@@ -6,6 +6,8 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -27,6 +29,20 @@ bool categoricalKind(VEKFTRTYPE type) { return type == 1 || type == 2; }
 // Rows read when no memory is left for a batch: small enough to stay near the limit, large enough
 // that the progress reports of one batch per row do not dominate the reading.
 constexpr int32_t rowsWithoutMemory = 1024;
+
+// Rows per batch at most: the rows of a batch go into the lists at once, so a larger block only
+// costs fresh pages and cache misses (65,536 rows of ten fields are 2.6 MB).
+constexpr int32_t rowsPerBatchAtMost = 65536;
+
+// Whether a categorical text is usable. A text that starts with a printable ASCII character is not
+// blank in any code page that keeps ASCII, so without invalid values to look for it is usable
+// without the Unicode conversion the general check makes for every value.
+bool usableCategory(const VEKDTreeFeature& feature, const char* text) {
+  const auto first = static_cast<unsigned char>(text[0]);
+  if (first > 0x20 && first < 0x7f && feature.invalidValueCount() == 0)
+    return true;
+  return feature.valid(text);
+}
 
 } // namespace
 
@@ -59,14 +75,24 @@ short vekTreeCheckMissingValues(float* values, int32_t count, int check, const V
     // without overflow, so the value itself is asked and never turned into text and back.
     bool usable = false;
     double number = 0.0;
+    // The category text: the field's own when it needs no cut and no trailing blanks removed (the
+    // common case, read without a copy), else a trimmed copy in text.
+    const char* category = nullptr;
     if (!categoricalKind(kind)) {
       usable = field && field->getValueReal(number) && std::isfinite(number);
     } else {
       const char* raw = nullptr;
       usable = field && field->getValueText(raw) && raw;
       if (usable) {
-        text.assign(raw, strnlen(raw, vekTreeMaxValueText));
-        usable = feature->valid(text.c_str());
+        const size_t length = strnlen(raw, vekTreeMaxValueText);
+        if (length < size_t(vekTreeMaxValueText) && (length == 0 || raw[length - 1] != ' ')) {
+          category = raw;
+        } else {
+          text.assign(raw, length);
+          vekRemoveTrailingBlanks(&text[0]);
+          category = text.c_str();
+        }
+        usable = usableCategory(*feature, category);
       }
     }
     int32_t valid = 1;
@@ -75,7 +101,7 @@ short vekTreeCheckMissingValues(float* values, int32_t count, int check, const V
       if (kind == 2 || kind == 3)
         return 1;
       if (kind == 1) {
-        text = missingCategory;
+        category = missingCategory;
         valid = 1;
       } else {
         values[i] = 0.0f;
@@ -97,15 +123,13 @@ short vekTreeCheckMissingValues(float* values, int32_t count, int check, const V
         validFlags[i] = static_cast<char>(valid);
       continue;
     }
-    vekRemoveTrailingBlanks(&text[0]);
-    text.resize(std::strlen(text.c_str()));
     VEKDTreeHashTable& table = static_cast<VEKDTreeCategFtr*>(feature)->categoryTable();
     const bool lookupOnly = tree.useMode != 0 && kind != 2;
-    const int32_t index = table.convert(text.c_str(), lookupOnly);
+    const int32_t index = table.convert(category, lookupOnly);
     if (kind == 2 && tree.testRun && index >= tree.classCount) {
-      vekTreeAddUnknownClassLabel(text.c_str(), tree.testResult);
+      vekTreeAddUnknownClassLabel(category, tree.testResult);
     } else if (index > table.size()) {
-      valid = kernel.unknownCategory == 1 && text != missingCategory ? valid : 0;
+      valid = kernel.unknownCategory == 1 && std::strcmp(category, missingCategory) != 0 ? valid : 0;
     }
     values[i] = valid ? static_cast<float>(index) : 0.0f;
     if (validFlags)
@@ -165,23 +189,23 @@ short TrainingListReader::createLists(float sampleFraction, AttributeList**& lis
 
 short TrainingListReader::readTrainingData(float sampleFraction, AttributeList** lists) {
   const int32_t fieldCount = tree.fieldCount;
-  const int32_t capacity = batchRows(tree.recordCount, kernel.memoryLimit, kernel.memoryInUse, fieldCount);
+  const int32_t capacity =
+      std::min(batchRows(tree.recordCount, kernel.memoryLimit, kernel.memoryInUse, fieldCount), rowsPerBatchAtMost);
   const int64_t charged = 4 * static_cast<int64_t>(fieldCount) * capacity + 4 * static_cast<int64_t>(capacity);
-  std::vector<float> block;
-  try {
-    block.resize(static_cast<size_t>(capacity) * static_cast<size_t>(std::max(fieldCount, 1)));
-  } catch (const std::bad_alloc&) {
+  // Every value of a row is written before the row is used: the block needs no clearing.
+  std::unique_ptr<float[]> block(
+      new (std::nothrow) float[static_cast<size_t>(capacity) * static_cast<size_t>(std::max(fieldCount, 1))]);
+  if (!block)
     return kernel.reportMemoryExceeded();
-  }
   kernel.chargeMemory(charged);
   kernel.checkMemory();
   short rc = 0;
   for (bool end = false; !end;) {
     int32_t rows = 0;
-    end = readBatch(rc, sampleFraction, block.data(), capacity, rows);
+    end = readBatch(rc, sampleFraction, block.get(), capacity, rows);
     if (rc < 0)
       break;
-    rc = appendRows(block.data(), rows, lists);
+    rc = appendRows(block.get(), rows, lists);
     if (rc < 0)
       break;
     const double done = tree.recordCount > 0 ? static_cast<double>(lists[0] ? lists[0]->size() : 0) / tree.recordCount : 1.0;

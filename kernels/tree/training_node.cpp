@@ -345,8 +345,7 @@ int TreeNode::evaluateSimplePredicate(DOM_Node element, const float* values, con
 
 void TreeNode::descend(const float* values, int32_t classIndex, double weight, bool usePredicate,
                        const VEKDTreeFeatureArray* features, FeatureDOMList* names, bool updateCounts,
-                       const char* valid, const VEKDOMDocument* document, std::vector<int64_t>& reached,
-                       float& predicted) {
+                       const char* valid, const VEKDOMDocument* document, Descent& walk) {
   if (updateCounts) {
     if (kernelGlobal->classLast) {
       if (numericClass()) {
@@ -362,7 +361,7 @@ void TreeNode::descend(const float* values, int32_t classIndex, double weight, b
   ++points;
   if (kernelGlobal->distributions && features)
     for (int32_t n = 0; n < int32_t(weight); ++n)
-      updateDistributions(*features, values);
+      updateDistributions(*features, values, walk.found.data());
   bool leaf = !_childrenT || prunedByAlgorithm;
   TreeNode* next = nullptr;
   if (!leaf) {
@@ -379,10 +378,10 @@ void TreeNode::descend(const float* values, int32_t classIndex, double weight, b
           const double first = weight < 2 ? weight : weight / 2, second = weight < 2 ? 0.0 : weight / 2;
           if (_childrenT[0])
             _childrenT[0]->descend(values, classIndex, first, false, features, names, updateCounts, valid, document,
-                                   reached, predicted);
+                                   walk);
           if (_childrenT[1])
             _childrenT[1]->descend(values, classIndex, second, false, features, names, updateCounts, valid,
-                                   document, reached, predicted);
+                                   document, walk);
           return;
         }
         leaf = true;
@@ -394,23 +393,26 @@ void TreeNode::descend(const float* values, int32_t classIndex, double weight, b
     }
   }
   if (!leaf) {
-    next->descend(values, classIndex, weight, usePredicate, features, names, updateCounts, valid, document, reached,
-                  predicted);
+    next->descend(values, classIndex, weight, usePredicate, features, names, updateCounts, valid, document, walk);
     return;
   }
   const int32_t* counts = kernelGlobal->useMode == 0 ? classCounts : secondClassCounts;
-  for (int32_t i = 0; i < numberOfClasses && i < int32_t(reached.size()); ++i)
-    reached[size_t(i)] += counts[i];
-  predicted = predicted == 3.4028235e38f ? label : (predicted + label) / 2;
+  for (int32_t i = 0; i < numberOfClasses && i < int32_t(walk.reached.size()); ++i)
+    walk.reached[size_t(i)] += counts[i];
+  walk.predicted = walk.predicted == 3.4028235e38f ? label : (walk.predicted + label) / 2;
 }
 
 double TreeNode::classifyRecord(short& status, int32_t classIndex, const float* values, bool usePredicate,
                                 const VEKDTreeFeatureArray* features, FeatureDOMList* names, bool updateCounts,
                                 const char* valid, const VEKDOMDocument* document, TreeRecordResult* result) {
   status = 0;
-  std::vector<int64_t> reached(size_t(numberOfClasses > 0 ? numberOfClasses : 0), 0);
-  float predicted = 3.4028235e38f;
-  descend(values, classIndex, 1.0, usePredicate, features, names, updateCounts, valid, document, reached, predicted);
+  Descent walk;
+  walk.reached.assign(size_t(numberOfClasses > 0 ? numberOfClasses : 0), 0);
+  if (kernelGlobal->distributions && features)
+    walk.found.resize(size_t(classFieldIndex + 1));
+  descend(values, classIndex, 1.0, usePredicate, features, names, updateCounts, valid, document, walk);
+  const std::vector<int64_t>& reached = walk.reached;
+  const float predicted = walk.predicted;
   const bool classPresentInRecord = kernelGlobal->classLast != 0;
   if (numericClass()) {
     if (!classPresentInRecord)
@@ -499,7 +501,7 @@ bool TreeNode::buildDistributions(const VEKDTreeFeatureArray& features) {
   return true;
 }
 
-void TreeNode::updateDistributions(const VEKDTreeFeatureArray& features, const float* values) {
+void TreeNode::updateDistributions(const VEKDTreeFeatureArray& features, const float* values, FoundBucket* found) {
   if (!fieldDistributions)
     return;
   int32_t row = 1;
@@ -516,10 +518,20 @@ void TreeNode::updateDistributions(const VEKDTreeFeatureArray& features, const f
       if (r != 0 && !classRow)
         break;
       VEKDTreeDistribution* d = fieldDistributions[r][f];
-      if (treeCategoricalType(feature->type()))
+      if (treeCategoricalType(feature->type())) {
         d->addElem(treeCategoryIndex(value));
-      else if (treeNumericType(feature->type()))
-        static_cast<VEKDTreeContDistribution*>(d)->addElem(value);
+      } else if (treeNumericType(feature->type())) {
+        auto* continuous = static_cast<VEKDTreeContDistribution*>(d);
+        // The node's label stands in for a missing class: it changes from node to node.
+        if (!found || (f == classFieldIndex && !kernelGlobal->classLast)) {
+          continuous->addElem(value);
+          continue;
+        }
+        FoundBucket& known = found[f];
+        if (!known.by || !continuous->sameBuckets(*known.by))
+          known = {continuous, continuous->bucketOf(value)};
+        continuous->addElem(value, known.bucket);
+      }
     }
   }
 }

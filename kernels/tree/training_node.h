@@ -126,8 +126,16 @@ public:
   //! field of the features (categorical over its categories, continuous over its range in 10
   //! intervals); false, with this node's distributions deleted, once the memory warning fires.
   bool buildDistributions(const VEKDTreeFeatureArray& features);
-  //! Counts a record into the distributions of all records and of its class.
-  void updateDistributions(const VEKDTreeFeatureArray& features, const float* values);
+  //! A numeric value's bucket as a distribution found it, kept while a record descends: the nodes
+  //! on its way share their bounds, so the bucket is found once instead of twice per node.
+  struct FoundBucket {
+    const VEKDTreeContDistribution* by = nullptr;
+    int32_t bucket = 0;
+  };
+  //! Counts a record into the distributions of all records and of its class. found (null, or one
+  //! entry per field, cleared for each new record) keeps the buckets found for the next nodes.
+  void updateDistributions(const VEKDTreeFeatureArray& features, const float* values,
+                           FoundBucket* found = nullptr);
 
   // ---- fields -----------------------------------------------------------------------------------
   //! The training children (each also in _children); null for a leaf.
@@ -148,10 +156,17 @@ private:
   float errorCost(float asLabel) const;
   float leafCost() const { return leafMarkerCost() + errorCost(label); }
   float parentErrorCost() const { return errorCost(parentT ? parentT->label : 0.0f); }
+  // What a record's descent gathers: the class counts of the leaves reached, the prediction, the
+  // buckets of its numeric values.
+  struct Descent {
+    std::vector<int64_t> reached;
+    float predicted = 3.4028235e38f;
+    std::vector<FoundBucket> found;
+  };
   // One step of a record's descent (classifyRecord).
   void descend(const float* values, int32_t classIndex, double weight, bool usePredicate,
                const VEKDTreeFeatureArray* features, FeatureDOMList* names, bool updateCounts, const char* valid,
-               const VEKDOMDocument* document, std::vector<int64_t>& reached, float& predicted);
+               const VEKDOMDocument* document, Descent& walk);
   // The partial pruning, with or without the choice of a leaf.
   void prunePartially(const int32_t* setCounts, bool leafChoice);
   // Marks the inner nodes that cut selects (and not their subtrees) prunedByAlgorithm.

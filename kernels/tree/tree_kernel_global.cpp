@@ -3,17 +3,61 @@
 #include "kernels/tree/tree_kernel_global.h"
 
 #include <cerrno>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <new>
 #include <string>
+#include <sys/mman.h>
+#include <unistd.h>
 
 #include "common/locale.h"
 #include "common/message.h"
 #include "common/number_text.h"
 
 namespace {
+
+// Blocks of this size and larger are mapped on their own, aligned to it and backed by huge pages
+// where the system offers them, their pages taken at once: the lists of a large build fill hundreds
+// of megabytes, and taking fresh memory into use page by page cost more than writing the records.
+// Smaller blocks come from the heap.
+constexpr size_t mappedBlockBytes = size_t(2) << 20;
+
+ListRecord* newRecordBlock(size_t bytes) {
+  if (bytes < mappedBlockBytes)
+    return static_cast<ListRecord*>(std::malloc(bytes));
+  // Mapped with room to spare, then cut to an aligned block, so that munmap of the block alone
+  // gives everything back.
+  const size_t spare = mappedBlockBytes;
+  void* mapped = mmap(nullptr, bytes + spare, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+  if (mapped == MAP_FAILED)
+    return nullptr;
+  const auto base = reinterpret_cast<uintptr_t>(mapped);
+  const uintptr_t aligned = (base + spare - 1) & ~uintptr_t(spare - 1);
+  if (aligned > base)
+    munmap(mapped, aligned - base);
+  const size_t page = static_cast<size_t>(sysconf(_SC_PAGESIZE));
+  const uintptr_t end = (aligned + bytes + page - 1) & ~uintptr_t(page - 1);
+  if (base + bytes + spare > end)
+    munmap(reinterpret_cast<void*>(end), base + bytes + spare - end);
+  void* block = reinterpret_cast<void*>(aligned);
+  // Both are advice: where refused, the pages come one fault at a time.
+#ifdef MADV_HUGEPAGE
+  madvise(block, bytes, MADV_HUGEPAGE);
+#endif
+#ifdef MADV_POPULATE_WRITE
+  madvise(block, bytes, MADV_POPULATE_WRITE);
+#endif
+  return static_cast<ListRecord*>(block);
+}
+
+void deleteRecordBlock(ListRecord* block, size_t bytes) {
+  if (bytes < mappedBlockBytes)
+    std::free(block);
+  else
+    munmap(block, bytes);
+}
 
 // The words of a power options text, as powerOptionWord counts them.
 std::vector<VEKString> powerOptionWords(const VEKString& text) {
@@ -155,7 +199,10 @@ ListRecord* TreeKernelState::allocateRecordBlock(short& status, int32_t n) {
       return block;
     }
   }
-  ListRecord* block = new (std::nothrow) ListRecord[static_cast<size_t>(n)];
+  // The records are left as they come: a list writes every record it counts before reading it, so
+  // filling a block with defaults first was a pass over memory that nothing read.
+  const size_t bytes = static_cast<size_t>(n) * sizeof(ListRecord);
+  ListRecord* block = newRecordBlock(bytes);
   if (!block) {
     status = reportMemoryExceeded();
     return nullptr;
@@ -193,7 +240,7 @@ void TreeKernelState::releaseRecordBlock(int32_t n, ListRecord* block) {
 void TreeKernelState::freeRecordBlocks() {
   for (const RecordBlock& b : allBlocks) {
     chargeMemory(-int64_t(b.records) * recordBytes);
-    delete[] b.start;
+    deleteRecordBlock(b.start, static_cast<size_t>(b.records) * sizeof(ListRecord));
   }
   allBlocks.clear();
   freeBlocks.clear();

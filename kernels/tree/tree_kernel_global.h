@@ -53,9 +53,10 @@ public:
 
   // ---- record-block pool ---------------------------------------------------------------------
   //! A block of n records for a memory list: a free block of exactly n, else the first n records of
-  //! the first larger free block, else a new block of default records (charged 12 bytes a record,
-  //! then checkMemory, whose answer does not stop the allocation). Null for n <= 0. status 0, or -2
-  //! after message 8505 when no memory could be had.
+  //! the first larger free block, else a new block (charged 12 bytes a record, then checkMemory,
+  //! whose answer does not stop the allocation). The records are not initialised: the list that
+  //! takes a block writes each record before it counts it. Null for n <= 0. status 0, or -2 after
+  //! message 8505 when no memory could be had.
   ListRecord* allocateRecordBlock(short& status, int32_t n);
   //! Gives n records back to the free blocks, merged with every free neighbour of the same
   //! allocation; nothing for n <= 0 or a null block. The memory in use is unchanged.

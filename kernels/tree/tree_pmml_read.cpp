@@ -258,7 +258,8 @@ short VEKDTreeClassifier::readFieldsXML(const VEKDOMDocument& doc) {
   for (DOM_Node mf : miningFields) {
     const DOMString name = vekTreeElementAttribute(mf, u"name");
     const DOMString usage = vekTreeElementAttribute(mf, u"usageType");
-    const bool predicted = usage == u"predicted";
+    // PMML 4.3 renamed the usage "predicted" to "target"; models of other tools use either.
+    const bool predicted = usage == u"predicted" || usage == u"target";
     if (predicted && predictedSeen) {
       rc = raise(8652);
       break;

@@ -25,7 +25,7 @@ void appendValues(AttributeList& list, const std::vector<float>& values) {
     ASSERT_EQ(list.append({values[i], int32_t(i), float(i % 2)}), 0);
 }
 
-TEST(AttributeList, NewListNumbersItsSlotsAndChargesThePool) {
+TEST(AttributeList, NewListChargesThePool) {
   TreeKernelState kernel;
   short status = -1;
   AttributeList list(status, kernel, 4, 7);
@@ -33,10 +33,6 @@ TEST(AttributeList, NewListNumbersItsSlotsAndChargesThePool) {
   EXPECT_EQ(list.count, 0);
   EXPECT_EQ(list.capacity, 4);
   EXPECT_EQ(list.getAttributeIndex(), 7);
-  for (int32_t i = 0; i < 4; ++i) {
-    EXPECT_EQ(list.items[i].recordId, i);
-    EXPECT_EQ(list.items[i].classValue, -1.0f);
-  }
   EXPECT_EQ(kernel.memoryInUse, 4 * 12);
   AttributeList empty(status, kernel, 0, 1);
   EXPECT_EQ(status, 0);
@@ -224,16 +220,21 @@ TEST(AttributeList, SortBelowElevenRecordsIsStableAboveItPartitionsOnce) {
 TEST(AttributeList, SortOrdersAnyInputByValue) {
   TreeKernelState kernel;
   std::mt19937 random(7);
-  const std::vector<int32_t> sizes = {1, 2, 9, 11, 12, 50, 1000, 4097};
+  // 4097 records and more go through the radix sort.
+  const std::vector<int32_t> sizes = {1, 2, 9, 11, 12, 50, 1000, 4097, 20000};
+  const float specials[] = {0.0f, -0.0f, INFINITY, -INFINITY, 1e-40f, -1e-40f, 3.4e38f, -3.4e38f};
+  std::uniform_real_distribution<float> anyFloat(-1e6f, 1e6f);
   for (int32_t n : sizes) {
-    for (int shape = 0; shape < 4; ++shape) {
+    for (int shape = 0; shape < 5; ++shape) {
       std::vector<float> values(static_cast<size_t>(n));
       for (int32_t i = 0; i < n; ++i) {
         switch (shape) {
         case 0: values[size_t(i)] = float(random() % 1000) - 500.0f; break;
         case 1: values[size_t(i)] = float(i); break;             // already sorted
         case 2: values[size_t(i)] = float(n - i); break;         // reversed
-        default: values[size_t(i)] = float(random() % 3) * 3e9f; // few values, beyond int range
+        case 3: values[size_t(i)] = float(random() % 3) * 3e9f; break; // few values, beyond int range
+        default: // fractions of both signs, zeros of both signs, infinities, denormals
+          values[size_t(i)] = i % 5 == 0 ? specials[random() % 8] : anyFloat(random);
         }
       }
       short status;
@@ -248,21 +249,50 @@ TEST(AttributeList, SortOrdersAnyInputByValue) {
         EXPECT_EQ(list.items[i].value, values[size_t(list.items[i].recordId)]); // records move whole
       }
       std::sort(values.begin(), values.end());
-      EXPECT_EQ(sorted, values) << n << " " << shape;
+      ASSERT_EQ(sorted.size(), values.size());
+      for (size_t i = 0; i < sorted.size(); ++i)
+        ASSERT_TRUE(sorted[i] == values[i]) << n << " " << shape << " " << i; // -0.0 equals 0.0
       std::sort(ids.begin(), ids.end());
       for (int32_t i = 0; i < n; ++i)
         ASSERT_EQ(ids[size_t(i)], i);
     }
   }
-  // NaN compares equal to everything: the sort ends and keeps every record.
-  short status;
-  AttributeList withNaN(status, kernel, 30, 0);
+  // NaN compares equal to everything: the sort ends and keeps every record, in both sorts.
+  for (int32_t n : {30, 5000}) {
+    short status;
+    AttributeList withNaN(status, kernel, n, 0);
+    std::vector<float> values;
+    for (int i = 0; i < n; ++i)
+      values.push_back(i % 7 == 0 ? std::nanf("") : float(n - i));
+    appendValues(withNaN, values);
+    EXPECT_EQ(withNaN.sort(), 0);
+    EXPECT_EQ(withNaN.count, n);
+  }
+}
+
+// The radix sort's second block comes from the pool and stays there as a free block for the lists
+// that follow; with no room for it under the memory limit the list is sorted in place all the same.
+TEST(AttributeList, LargeListSortsThroughAPoolBlockOnlyWithinTheMemoryLimit) {
+  const int32_t n = 5000;
   std::vector<float> values;
-  for (int i = 0; i < 30; ++i)
-    values.push_back(i % 7 == 0 ? std::nanf("") : float(30 - i));
-  appendValues(withNaN, values);
-  EXPECT_EQ(withNaN.sort(), 0);
-  EXPECT_EQ(withNaN.count, 30);
+  for (int32_t i = 0; i < n; ++i)
+    values.push_back(float((i * 7919) % n) - 2500.5f);
+  for (const bool room : {true, false}) {
+    SCOPED_TRACE(room);
+    TreeKernelState kernel;
+    kernel.memoryLimit = room ? 2 * n * 12 : n * 12 + 100;
+    short status;
+    AttributeList list(status, kernel, n, 0);
+    appendValues(list, values);
+    ASSERT_EQ(list.sort(), 0);
+    for (int32_t i = 1; i < n; ++i)
+      ASSERT_LE(list.items[i - 1].value, list.items[i].value) << i;
+    EXPECT_EQ(kernel.freeBlockCount(), room ? 1 : 0);
+    if (room) {
+      EXPECT_EQ(kernel.freeBlockRecords(0), n);
+    }
+    EXPECT_EQ(kernel.memoryInUse, (room ? 2 : 1) * int64_t(n) * 12);
+  }
 }
 
 TEST(AttributeList, TruncateDropsTheTailOrEmpties) {

@@ -238,11 +238,20 @@ short VEKMsg::init(VEKCallType callType, const char* callName, const VEKCallId& 
     }
     (*cvInstances)[tid] = created;
   }
-  if (vekMsgTraceActive(VEK_COMP_DACC, 4))
-    vekMsgTrace(VEKString("VEKMsg::init() called, RefCount set to ") + VEKString::fromInt(created->useCount),
-                VEK_COMP_DACC, 4);
-  return created->iinit(callType, callName, id, catalogName, errorFile,
-                        tableGiven ? table.c_str() : nullptr, db, converter, locale);
+  // The instance is counted before it is set up: when the set-up throws (a full heap), the count must
+  // be given back here, since the caller never learns that it has an instance to end. A stale count
+  // would keep this call's connection in the table, and a later call on the thread would end it
+  // through that connection after it was closed.
+  try {
+    if (vekMsgTraceActive(VEK_COMP_DACC, 4))
+      vekMsgTrace(VEKString("VEKMsg::init() called, RefCount set to ") + VEKString::fromInt(created->useCount),
+                  VEK_COMP_DACC, 4);
+    return created->iinit(callType, callName, id, catalogName, errorFile,
+                          tableGiven ? table.c_str() : nullptr, db, converter, locale);
+  } catch (...) {
+    exit();
+    throw;
+  }
 }
 
 short VEKMsg::init(const char* catalogName, const char* errorFile, const char*, long, const char*,

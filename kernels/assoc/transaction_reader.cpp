@@ -119,7 +119,8 @@ void VEKATransactionReader::restartCache(long, const char* workDirectory) {
 
 VEKATransactionScanner::VEKATransactionScanner(short& status, const VEKATrainingData& data, VEKAItemHash& itemHash,
                                                long format, long level)
-    : cursor(data.cursor), hash(itemHash), dateFormat(format), itemLevel(level) {
+    : cursor(data.cursor), hash(itemHash), dateFormat(format), itemLevel(level),
+      key(std::to_string(level) + '@'), keyPrefix(key.size()) {
   status = 0;
   if (cursor != nullptr) {
     idField = data.transactionIdField != nullptr ? cursor->findCategoricalField(data.transactionIdField) : nullptr;
@@ -160,8 +161,7 @@ const char* VEKATransactionScanner::validItem() const {
 }
 
 void VEKATransactionScanner::appendItem(VEKATransaction& transaction, const char* value) {
-  key = std::to_string(itemLevel);
-  key += '@';
+  key.resize(keyPrefix);
   key += value;
   transaction.addItem(hash.getItemNumber(key.c_str()));
 }

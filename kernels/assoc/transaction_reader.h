@@ -159,7 +159,9 @@ private:
   VEKAItemHash& hash;
   long dateFormat;
   long itemLevel;
+  // The item key being built; its first keyPrefix characters are the level and "@".
   std::string key;
+  size_t keyPrefix;
 };
 
 class VEKATransactionCache {

@@ -60,6 +60,7 @@ protected:
       seen.push_back({itemsOf(*t), t->lastCountedId, t->time});
     lastRawTotal = cache.rawItemTotal;
     lastKeptTotal = cache.keptItemTotal;
+    lastDemoCount = cache.demoCount;
     return seen;
   }
 
@@ -70,7 +71,7 @@ protected:
   }
 
   std::vector<std::unique_ptr<VEKORXDataCursorCS>> sources;
-  long lastRawTotal = 0, lastKeptTotal = 0;
+  long lastRawTotal = 0, lastKeptTotal = 0, lastDemoCount = 0;
 };
 
 // The rows of the small basket: 5 transactions over A, B, C.
@@ -138,11 +139,22 @@ TEST_F(TransactionTest, DemoLimitHoldsForEveryPass) {
   for (const char* id : ids)
     rows.push_back({id, "x"});
   VEKATrainingData data = basket(rows);
-  short status = 1;
-  VEKATransactionReader reader(status, data, 0, 5, 0, nullptr, 0, nullptr);
-  EXPECT_EQ(5u, pass(data, reader, status).size());
-  EXPECT_EQ(5u, pass(data, reader, status).size()); // the source left open by the limit reopens
-  EXPECT_EQ(0, status);
+  for (long limit : {0L, 1L << 20}) {
+    SCOPED_TRACE(limit);
+    short status = 1;
+    VEKATransactionReader reader(status, data, 0, 5, 0, nullptr, 0, nullptr);
+    reader.holdLimit = limit;
+    const std::vector<Seen> first = pass(data, reader, status);
+    EXPECT_EQ(5u, first.size());
+    // The five are held, and the pass that the limit ended gave the source back; or the source
+    // left open by the limit reopens.
+    EXPECT_EQ(limit != 0 ? 5 : 0, reader.held ? reader.held->count() : 0);
+    if (limit != 0)
+      EXPECT_EQ(VEK_CLOSED, data.cursor->getState());
+    EXPECT_EQ(first, pass(data, reader, status));
+    EXPECT_EQ(5, lastDemoCount);
+    EXPECT_EQ(0, status);
+  }
 }
 
 TEST_F(TransactionTest, FilteredTransactionsAreSkipped) {
@@ -494,29 +506,6 @@ TEST_F(TransactionTest, HeldTransactionsServeEveryLaterPassAlike) {
   pear.addItem(3);
   EXPECT_FALSE(first->contains(pear));
   EXPECT_TRUE(marked.next(status)->contains(pear));
-}
-
-TEST_F(TransactionTest, HeldTransactionsKeepTheDemoLimit) {
-  std::vector<Row> rows;
-  static const char* const ids[] = {"1", "2", "3", "4", "5", "6", "7", "8"};
-  for (const char* id : ids)
-    rows.push_back({id, "x"});
-  VEKATrainingData data = basket(rows);
-  short status = 1;
-  VEKATransactionReader reader(status, data, 0, 5, 0, nullptr, 0, nullptr);
-  reader.holdLimit = 1 << 20;
-  const std::vector<Seen> first = pass(data, reader, status);
-  EXPECT_EQ(5u, first.size());
-  ASSERT_NE(nullptr, reader.held);
-  EXPECT_EQ(5, reader.held->count());
-  // The pass that the limit ended gives the source back.
-  EXPECT_EQ(VEK_CLOSED, data.cursor->getState());
-  VEKATransactionCache again(status, data, reader, nullptr, 0, nullptr, 0, 0);
-  std::vector<Seen> second;
-  while (VEKATransaction* t = again.next(status))
-    second.push_back({itemsOf(*t), t->lastCountedId, t->time});
-  EXPECT_EQ(first, second);
-  EXPECT_EQ(5, again.demoCount);
 }
 
 TEST_F(TransactionTest, PassesReadTheTableWhenNothingIsHeld) {

@@ -260,12 +260,15 @@ long VEKATransactionScanner::readTransaction(VEKATransaction& transaction, short
 
 // ---- held transactions ---------------------------------------------------------------------------
 
-void VEKAHeldTransactions::add(const VEKATransaction& transaction) {
+bool VEKAHeldTransactions::add(const VEKATransaction& transaction) {
+  if (items.size() + static_cast<size_t>(transaction.length()) > UINT32_MAX)
+    return false;
   const long* from = transaction.itemData();
   items.insert(items.end(), from, from + transaction.length());
   ends.push_back(static_cast<uint32_t>(items.size()));
   numbers.push_back(static_cast<int32_t>(transaction.lastCountedId));
   times.push_back(static_cast<int32_t>(transaction.time));
+  return true;
 }
 
 long VEKAHeldTransactions::bytes() const {
@@ -342,11 +345,8 @@ bool VEKATransactionCache::readRaw(short& status) {
   }
   transaction->sortItems();
   rawLength = static_cast<int32_t>(transaction->length());
-  if (filling) {
-    filling->add(*transaction);
-    if (filling->bytes() > reader.holdLimit)
-      filling.reset();
-  }
+  if (filling && (!filling->add(*transaction) || filling->bytes() > reader.holdLimit))
+    filling.reset();
   return true;
 }
 

@@ -47,8 +47,8 @@ VEKATrainingData vekATrainingData(const VEKAssocSeqPatParameters& parameters);
 //! numbers and time values: 4 bytes per item and 12 per transaction.
 class VEKAHeldTransactions {
 public:
-  //! Appends a sorted transaction.
-  void add(const VEKATransaction& transaction);
+  //! Appends a sorted transaction; false (nothing added) when the items would pass 2^32 - 1.
+  bool add(const VEKATransaction& transaction);
   //! Number of transactions held.
   long count() const { return static_cast<long>(numbers.size()); }
   //! Bytes held (by the elements, not the spare room).
@@ -85,7 +85,8 @@ public:
   VEKATransactionReader(const VEKATransactionReader&) = delete;
   VEKATransactionReader& operator=(const VEKATransactionReader&) = delete;
 
-  //! Starts the cache afresh for the next pass: a new cache file name (the step is not used).
+  //! Starts the cache afresh for the next pass: a new cache file name (the step is not used). Held
+  //! transactions stay: they are the data as read.
   void restartCache(long step, const char* workDirectory);
   //! The source taxonomy, or null.
   VEKATaxonomy* getTaxonomy() const { return taxonomy.get(); }

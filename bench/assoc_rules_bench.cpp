@@ -17,6 +17,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <malloc.h>
 #include <functional>
 #include <map>
 #include <memory>
@@ -310,6 +311,9 @@ void BM_AssocRulesSyntheticBaskets(benchmark::State& state) {
   long itemsets = 0, rules = 0, addedKilobytes = 0;
   for (auto _ : state) {
     state.PauseTiming();
+    // Memory the allocator kept from earlier runs goes back first, so the peak shows what this
+    // run needed rather than what it found already resident.
+    malloc_trim(0);
     const long before = statusKilobytes("VmRSS:");
     resetPeak();
     state.ResumeTiming();

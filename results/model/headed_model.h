@@ -18,6 +18,7 @@
 #include "common/result_type.h"
 #include "results/model/model_container.h"
 #include "results/model/pmml_header_info.h"
+#include "results/model/pmml_text_buffer.h"
 
 class VEKORXDatabaseDescr;
 class VEKXMLModelLocator;
@@ -125,6 +126,8 @@ private:
   short readModelFromMemory(const signed char* bytes, long length, char*& buffer);
   short loadModel(const signed char* bytes, long& length, int owned);
   short convertPlainText(const uint8_t* bytes, size_t length);
+  // The same for text in pieces (ASCII as UTF-8 is widened piece by piece, no copy).
+  short convertPlainText(const std::vector<VEKTextSpan>& spans);
   // Keeps units of text (host order) from unit first of block (room for blockUnits units, more
   // than first + units) as the compacted UTF-16BE PMML text.
   short storePMML(std::unique_ptr<uint8_t[]> block, size_t blockUnits, size_t first, size_t units);

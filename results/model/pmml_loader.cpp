@@ -253,18 +253,38 @@ short VEKHeadedModel::loadModel(const signed char* sbytes, long& length, int own
 }
 
 short VEKHeadedModel::convertPlainText(const uint8_t* bytes, size_t length) {
+  return convertPlainText(std::vector<VEKTextSpan>{{bytes, length}});
+}
+
+short VEKHeadedModel::convertPlainText(const std::vector<VEKTextSpan>& spans) {
+  size_t length = 0;
+  uint8_t high = 0;
+  for (const VEKTextSpan& span : spans) {
+    length += span.length;
+    for (size_t i = 0; i < span.length; ++i)
+      high |= span.bytes[i];
+  }
   if (length > static_cast<size_t>(INT32_MAX) / 2)
     return vekModelRaise(this, 1802, decimal(static_cast<long>(length)).c_str());
   // ASCII read as UTF-8 (what the results write) widens unit for unit, with no converter pass.
-  if (ucnv_getType(modelConverter) == UCNV_UTF8 &&
-      std::all_of(bytes, bytes + length, [](uint8_t b) { return b < 0x80; })) {
+  if (ucnv_getType(modelConverter) == UCNV_UTF8 && high < 0x80) {
     std::unique_ptr<uint8_t[]> block(new (std::nothrow) uint8_t[2 * length + 2]);
     if (!block)
       return vekModelRaise(this, 1802, decimal(static_cast<long>(2 * length + 2)).c_str());
     char16_t* units = reinterpret_cast<char16_t*>(block.get());
-    for (size_t i = 0; i < length; ++i)
-      units[i] = bytes[i];
+    for (const VEKTextSpan& span : spans)
+      for (size_t i = 0; i < span.length; ++i)
+        *units++ = span.bytes[i];
     return storePMML(std::move(block), length + 1, 0, length);
+  }
+  // The converter takes the text in one piece.
+  std::string whole;
+  const uint8_t* bytes = spans.empty() ? nullptr : spans.front().bytes;
+  if (spans.size() > 1) {
+    whole.reserve(length);
+    for (const VEKTextSpan& span : spans)
+      whole.append(reinterpret_cast<const char*>(span.bytes), span.length);
+    bytes = reinterpret_cast<const uint8_t*>(whole.data());
   }
   UErrorCode status = U_ZERO_ERROR;
   ucnv_resetToUnicode(modelConverter);

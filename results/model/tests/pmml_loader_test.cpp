@@ -1,10 +1,11 @@
 // Tests of loading a headed model: the compaction of the kept text, the encoding matrix (given,
 // declared, byte-order mark, none, a declaration that lies, unreadable text), the thread's default
 // converter left alone, text outside the call's code page surviving, copy 0 against copy 1, and the
-// same kept text whichever way the bytes were converted.
+// same kept text whichever way the bytes were converted; the block-wise buffer of written text.
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -41,6 +42,25 @@ TEST(PMMLCompaction, LineStructureBetweenElementsDisappears) {
     std::string expected = c.out;
     EXPECT_EQ(compact(c.in), expected);
   }
+}
+
+TEST(PMMLTextBuffer, BlocksHoldTheTextInOrder) {
+  // Single characters, a write that crosses two block ends, numbers: the spans give the text back.
+  VEKPMMLTextBuffer buffer;
+  std::ostream out(&buffer);
+  std::string expected;
+  out << 'x';
+  expected += 'x';
+  const std::string big(5 * 500000 + 17, 'b');
+  out << big << 1.5;
+  expected += big + "1.5";
+  EXPECT_TRUE(out.good());
+  std::string joined;
+  for (const VEKTextSpan& span : buffer.spans())
+    joined.append(reinterpret_cast<const char*>(span.bytes), span.length);
+  EXPECT_EQ(buffer.spans().size(), 3u);
+  EXPECT_EQ(joined, expected);
+  EXPECT_TRUE(VEKPMMLTextBuffer().spans().empty());
 }
 
 TEST(DeclaredEncoding, FoundInEveryByteFamily) {

@@ -5,7 +5,8 @@
 // BASKET table of an embedded ORX database; each iteration reads a task document into association
 // parameters and runs the kernel at a minimum support of 0.1 percent. Before timing, the frequent
 // itemsets of one run are checked against an independent vertical tid-list count (every itemset
-// and every support must agree). Counters: itemsets, rules, and the peak memory the run added.
+// and every support must agree), and a fingerprint of the model text is printed so that two builds
+// can be compared. Counters: itemsets, rules, and the peak memory the run added.
 #include <benchmark/benchmark.h>
 
 #include <sqlite3.h>
@@ -16,6 +17,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <malloc.h>
 #include <functional>
 #include <map>
 #include <memory>
@@ -25,6 +27,7 @@
 #include <unicode/locid.h>
 #include <vector>
 
+#include "common/mem_data.h"
 #include "common/message.h"
 #include "db/database_descr_cs.h"
 #include "kernels/assoc/kernel.h"
@@ -194,14 +197,24 @@ public:
     (void)std::system(("rm -rf '" + dir + "'").c_str());
   }
 
-  // One kernel run; the parameters hold the filled result.
-  std::unique_ptr<VEKAssocSeqPatParameters> run() {
+  // One kernel run; the parameters hold the filled result. fingerprint, when given, receives the
+  // length and an FNV-1a hash of the model's PMML text.
+  std::unique_ptr<VEKAssocSeqPatParameters> run(std::string* fingerprint = nullptr) {
     short rc = 0;
     auto parameters = std::make_unique<VEKAssocSeqPatParameters>(rc, kDocument, db.get());
     if (rc < 0 || parameters->checkParameters() < 0)
       fail("the task document was rejected");
     VEKHeadedModel* model = nullptr;
     const short status = vekAssocSeqPatKernel(parameters.get(), &model, VEK_CALLTYPE_ROUTINE);
+    VEKDMemData text;
+    if (fingerprint != nullptr && model != nullptr && model->getPMMLUTF16BEInBuffer(text) >= 0) {
+      unsigned long long hash = 14695981039346656037ull;
+      for (long i = 0; i < text.length; ++i)
+        hash = (hash ^ static_cast<unsigned char>(text.data[i])) * 1099511628211ull;
+      char line[64];
+      std::snprintf(line, sizeof line, "%ld bytes, %016llx", text.length, hash);
+      *fingerprint = line;
+    }
     delete model;
     if (status < 0)
       fail("the kernel failed: message " + std::to_string(VEKMsg::getLastMessageNumber()));
@@ -275,7 +288,8 @@ void BM_AssocRulesSyntheticBaskets(benchmark::State& state) {
   static BasketDatabase database;
   static const bool checked = [] {
     const std::map<Itemset, long> expected = referenceCount(database.baskets, database.minCount);
-    std::unique_ptr<VEKAssocSeqPatParameters> parameters = database.run();
+    std::string fingerprint;
+    std::unique_ptr<VEKAssocSeqPatParameters> parameters = database.run(&fingerprint);
     const std::map<Itemset, long> got = BasketDatabase::itemsetsOf(*parameters->getResult());
     if (got != expected) {
       long missing = 0, extra = 0, wrong = 0;
@@ -290,12 +304,16 @@ void BM_AssocRulesSyntheticBaskets(benchmark::State& state) {
            " extra, " + std::to_string(wrong) + " with another support");
     }
     std::fprintf(stderr, "assoc_rules_bench: %zu frequent itemsets agree with the reference count\n", got.size());
+    std::fprintf(stderr, "assoc_rules_bench: model text %s\n", fingerprint.c_str());
     return true;
   }();
   (void)checked;
   long itemsets = 0, rules = 0, addedKilobytes = 0;
   for (auto _ : state) {
     state.PauseTiming();
+    // Memory the allocator kept from earlier runs goes back first, so the peak shows what this
+    // run needed rather than what it found already resident.
+    malloc_trim(0);
     const long before = statusKilobytes("VmRSS:");
     resetPeak();
     state.ResumeTiming();

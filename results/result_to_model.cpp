@@ -2,7 +2,7 @@
 // becomes the model's PMML, and the header information (name, type, PMML version, mining fields,
 // clusters, rules) is taken from the result itself instead of a scan of the text it wrote. This is
 // the one place where the results build a stored model.
-#include <sstream>
+#include <ostream>
 #include <string>
 
 #include "common/xml_ostream.h"
@@ -39,7 +39,8 @@ void appendMiningFields(std::vector<VEKPMMLFieldInfo>& out, const VEKArray<F*>* 
 }  // namespace
 
 short VEKHeadedModel::savePMMLFromResult(VEKDResult* result) {
-  std::ostringstream text;
+  VEKPMMLTextBuffer buffer;
+  std::ostream text(&buffer);
   text.precision(16);
   {
     VEKUXMLostream out(text);
@@ -48,9 +49,7 @@ short VEKHeadedModel::savePMMLFromResult(VEKDResult* result) {
       return vekModelRaise(this, 1818);
     out.flushPendingStuff(0);
   }
-  const std::string pmml = text.str();
-  if (useEncoding(VEKString(""), true) < 0 ||
-      convertPlainText(reinterpret_cast<const uint8_t*>(pmml.data()), pmml.size()) < 0)
+  if (useEncoding(VEKString(""), true) < 0 || convertPlainText(buffer.spans()) < 0)
     return -2;
 
   vekModelTrace(4, "get trival information");

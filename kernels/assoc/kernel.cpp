@@ -164,6 +164,10 @@ short KernelRun::readItems() {
                                                    automatic ? 100 : 0, nullptr);
   if (status < 0)
     return status;
+  // The transactions of the first pass stay in memory for the later ones while they take no more
+  // than half of the budget (which the pass loop then has that much less of); larger data is read
+  // from the table in every pass.
+  reader->holdLimit = parameters.memoryBudget / 2;
   if (stopped(status, 0.3, 8104))
     return status;
   if (options.taxonomy && reader->getTaxonomy() != nullptr)

@@ -90,6 +90,7 @@ private:
 VEKAHashTree* PassLoop::run(short& status) {
   status = 0;
   memory.budget = parameters.memoryBudget;
+  memory.reserved = data.heldTransactionBytes;
   memory.itemStatistics = itemStatistics.memorySize;
   memory.itemHash = data.itemHashBytes;
   memory.itemNames = data.itemNamesBytes;
@@ -418,6 +419,7 @@ VEKAHashTree* vekARunPasses(short& status, const VEKATrainingData& data,
   passData.taxonomy = reader.getTaxonomy();
   passData.itemHashBytes = reader.itemHash ? reader.itemHash->memorySize() : 0;
   passData.itemNamesBytes = itemNames != nullptr ? itemNames->memorySize() : 0;
+  passData.heldTransactionBytes = reader.heldBytes();
   return vekARunPasses(status, passData, parameters, frequent, itemStatistics, statistics,
                        reporter, negative);
 }

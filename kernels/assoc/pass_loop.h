@@ -49,6 +49,8 @@ struct VEKAPassData {
   //! Memory sizes of the item hash and the item-name table (0 when there is none).
   long itemHashBytes = 0;
   long itemNamesBytes = 0;
+  //! Bytes of the transactions the reader holds in memory: set aside from the budget.
+  long heldTransactionBytes = 0;
 };
 
 //! Fills frequent[1], frequent[2], ... with the frequent itemsets (and, in negative mode, negative
@@ -63,8 +65,8 @@ VEKAHashTree* vekARunPasses(short& status, const VEKAPassData& data,
                             VEKALevelTrees& negative);
 
 //! vekARunPasses over the training data through the reader: every counting pass reads a new
-//! transaction cache; the item hash, the item names (or null) and the reader's taxonomy count in
-//! the memory budget.
+//! transaction cache; the item hash, the item names (or null), the reader's taxonomy and the
+//! transactions it holds count in the memory budget.
 VEKAHashTree* vekARunPasses(short& status, const VEKATrainingData& data,
                             VEKATransactionReader& reader, VEKAKernelParameters& parameters,
                             VEKALevelTrees& frequent, const VEKAItemStatistics& itemStatistics,

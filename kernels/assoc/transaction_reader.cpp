@@ -119,7 +119,8 @@ void VEKATransactionReader::restartCache(long, const char* workDirectory) {
 
 VEKATransactionScanner::VEKATransactionScanner(short& status, const VEKATrainingData& data, VEKAItemHash& itemHash,
                                                long format, long level)
-    : cursor(data.cursor), hash(itemHash), dateFormat(format), itemLevel(level) {
+    : cursor(data.cursor), hash(itemHash), dateFormat(format), itemLevel(level),
+      key(std::to_string(level) + '@'), keyPrefix(key.size()) {
   status = 0;
   if (cursor != nullptr) {
     idField = data.transactionIdField != nullptr ? cursor->findCategoricalField(data.transactionIdField) : nullptr;
@@ -160,8 +161,7 @@ const char* VEKATransactionScanner::validItem() const {
 }
 
 void VEKATransactionScanner::appendItem(VEKATransaction& transaction, const char* value) {
-  key = std::to_string(itemLevel);
-  key += '@';
+  key.resize(keyPrefix);
   key += value;
   transaction.addItem(hash.getItemNumber(key.c_str()));
 }
@@ -198,6 +198,11 @@ long VEKATransactionScanner::timeOf(const char* id, long format) {
   default:
     return 0;
   }
+}
+
+void VEKATransactionScanner::release() {
+  if (cursor != nullptr && (cursor->getState() == VEK_OK || cursor->getState() == VEK_END_OF_TABLE))
+    cursor->close();
 }
 
 void VEKATransactionScanner::startTransaction() {
@@ -253,6 +258,44 @@ long VEKATransactionScanner::readTransaction(VEKATransaction& transaction, short
   return -1;
 }
 
+// ---- held transactions ---------------------------------------------------------------------------
+
+bool VEKAHeldTransactions::add(const VEKATransaction& transaction) {
+  if (items.size() + static_cast<size_t>(transaction.length()) > UINT32_MAX)
+    return false;
+  const long* from = transaction.itemData();
+  items.insert(items.end(), from, from + transaction.length());
+  ends.push_back(static_cast<uint32_t>(items.size()));
+  numbers.push_back(static_cast<int32_t>(transaction.lastCountedId));
+  times.push_back(static_cast<int32_t>(transaction.time));
+  return true;
+}
+
+long VEKAHeldTransactions::bytes() const {
+  return static_cast<long>(items.size() * sizeof(int32_t) +
+                           numbers.size() * (sizeof(uint32_t) + 2 * sizeof(int32_t)));
+}
+
+void VEKAHeldTransactions::load(long i, VEKATransaction& transaction) const {
+  const uint32_t begin = i > 0 ? ends[static_cast<size_t>(i) - 1] : 0;
+  const uint32_t end = ends[static_cast<size_t>(i)];
+  VEKArray<long>& to = *transaction.items;
+  to.count = 0;
+  to.extend(end - begin);
+  for (uint32_t k = begin; k < end; ++k)
+    to.items[k - begin] = items[k];
+  to.count = static_cast<int32_t>(end - begin);
+  transaction.lastCountedId = numbers[static_cast<size_t>(i)];
+  transaction.time = times[static_cast<size_t>(i)];
+}
+
+void VEKAHeldTransactions::trim() {
+  items.shrink_to_fit();
+  ends.shrink_to_fit();
+  numbers.shrink_to_fit();
+  times.shrink_to_fit();
+}
+
 // ---- cache ---------------------------------------------------------------------------------------
 
 VEKATransactionCache::VEKATransactionCache(short& status, const VEKATrainingData& data,
@@ -263,8 +306,48 @@ VEKATransactionCache::VEKATransactionCache(short& status, const VEKATrainingData
       transaction(std::make_unique<VEKATransaction>(kTransactionCapacity)), marksActive(marksLength > 0) {
   if (marksActive)
     transaction->reserveMarks(marksLength);
+  status = 0;
+  if (reader.held) {
+    source = reader.held.get();
+    return;
+  }
   scanner = std::make_unique<VEKATransactionScanner>(status, data, *reader.itemHash, reader.dateFormat,
                                                      reader.itemLevel);
+  if (status >= 0 && reader.holdLimit > 0)
+    filling = std::make_unique<VEKAHeldTransactions>();
+}
+
+bool VEKATransactionCache::readRaw(short& status) {
+  if (source != nullptr) {
+    // Held transactions are already sorted and within the demo limit; the count is kept all the
+    // same so that a pass looks alike whichever way it is served.
+    if (position == source->count())
+      return false;
+    source->load(position++, *transaction);
+    if (reader.demoLimit != 0)
+      ++demoCount;
+    rawLength = static_cast<int32_t>(transaction->length());
+    return true;
+  }
+  long more = scanner->readTransaction(*transaction, status);
+  while (status >= 0 && transaction->length() == 0 && more != -1)
+    more = scanner->readTransaction(*transaction, status);
+  if (status < 0) {
+    filling.reset();
+    return false;
+  }
+  if (transaction->length() == 0)
+    return false;
+  if (reader.demoLimit != 0) {
+    if (demoCount == reader.demoLimit)
+      return false;
+    ++demoCount;
+  }
+  transaction->sortItems();
+  rawLength = static_cast<int32_t>(transaction->length());
+  if (filling && (!filling->add(*transaction) || filling->bytes() > reader.holdLimit))
+    filling.reset();
+  return true;
 }
 
 VEKATransaction* VEKATransactionCache::next(short& status) {
@@ -272,23 +355,11 @@ VEKATransaction* VEKATransactionCache::next(short& status) {
   for (;;) {
     if (marksActive)
       transaction->clearMarks();
-    long more = scanner->readTransaction(*transaction, status);
-    if (status < 0)
-      return nullptr;
-    while (transaction->length() == 0 && more != -1) {
-      more = scanner->readTransaction(*transaction, status);
+    if (!readRaw(status)) {
       if (status < 0)
         return nullptr;
-    }
-    if (transaction->length() == 0)
       break;
-    if (reader.demoLimit != 0) {
-      if (demoCount == reader.demoLimit)
-        break;
-      ++demoCount;
     }
-    transaction->sortItems();
-    rawLength = static_cast<int32_t>(transaction->length());
     if (filter == nullptr && reader.taxonomy == nullptr) {
       if (marksActive)
         transaction->setMarks();
@@ -311,6 +382,13 @@ VEKATransaction* VEKATransactionCache::next(short& status) {
       transaction->setMarks();
     if (transaction->length() > 0)
       return transaction.get();
+  }
+  if (filling && !reader.held) {
+    // A complete pass: its transactions serve the later ones, which need the source no more.
+    filling->trim();
+    reader.held = std::move(filling);
+    if (scanner)
+      scanner->release();
   }
   if (!reader.cacheFileName.empty() && !reader.cacheComplete)
     reader.cacheComplete = 1;

@@ -1,10 +1,13 @@
 // The kernel's view of the training data: the reader (one per run: the item hash, the taxonomy and
 // the item level of the data), the scanner (consecutive records with the same transaction-id text
 // make one transaction) and the cache (one pass: each call delivers the next transaction sorted,
-// limited, expanded by the taxonomy and filtered). Every pass reopens the record source and reads
-// it from the start; the data must be grouped by transaction but need not be sorted.
+// limited, expanded by the taxonomy and filtered). A pass reads the record source from the start;
+// the data must be grouped by transaction but need not be sorted. When the reader is given room for
+// them, the transactions of the first complete pass are held in memory in a compact form and serve
+// every later pass, so that the table is read once instead of once per pass.
 #pragma once
 
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
@@ -39,6 +42,30 @@ struct VEKATrainingData {
 //! fields and the taxonomy paths.
 VEKATrainingData vekATrainingData(const VEKAssocSeqPatParameters& parameters);
 
+//! The transactions of one complete pass as the scanner made them (items sorted and free of
+//! duplicates, before expansion and filtering, at most the demo limit of them), with their customer
+//! numbers and time values: 4 bytes per item and 12 per transaction.
+class VEKAHeldTransactions {
+public:
+  //! Appends a sorted transaction; false (nothing added) when the items would pass 2^32 - 1.
+  bool add(const VEKATransaction& transaction);
+  //! Number of transactions held.
+  long count() const { return static_cast<long>(numbers.size()); }
+  //! Bytes held (by the elements, not the spare room).
+  long bytes() const;
+  //! Fills transaction with transaction i (0-based): items, customer number and time.
+  void load(long i, VEKATransaction& transaction) const;
+  //! Gives back the spare room of the growing tables.
+  void trim();
+
+private:
+  std::vector<int32_t> items;
+  // One past the last item of each transaction in items.
+  std::vector<uint32_t> ends;
+  std::vector<int32_t> numbers;
+  std::vector<int32_t> times;
+};
+
 class VEKATransactionReader {
 public:
   //! The reader of a run. With taxonomy: one pass enters the items of the data into the hash, then
@@ -58,10 +85,13 @@ public:
   VEKATransactionReader(const VEKATransactionReader&) = delete;
   VEKATransactionReader& operator=(const VEKATransactionReader&) = delete;
 
-  //! Starts the cache afresh for the next pass: a new cache file name (the step is not used).
+  //! Starts the cache afresh for the next pass: a new cache file name (the step is not used). Held
+  //! transactions stay: they are the data as read.
   void restartCache(long step, const char* workDirectory);
   //! The source taxonomy, or null.
   VEKATaxonomy* getTaxonomy() const { return taxonomy.get(); }
+  //! Bytes of the transactions held in memory; 0 while every pass reads the record source.
+  long heldBytes() const { return held ? held->bytes() : 0; }
 
   //! The training data the passes read.
   VEKATrainingData data;
@@ -85,6 +115,12 @@ public:
   int cacheComplete = 0;
   //! 1 once the source taxonomy was built.
   int taxonomyBuilt = 0;
+  //! Bytes the transactions of a pass may take in memory; 0 (the default) keeps none, so every
+  //! pass reads the record source. A pass whose transactions outgrow it keeps none either.
+  long holdLimit = 0;
+  //! The transactions of the first complete pass, once the limit allowed holding them; the later
+  //! passes read them instead of the record source.
+  std::unique_ptr<VEKAHeldTransactions> held;
 
 private:
   // Frees the reserved file names, removing the files that reserving them created.
@@ -103,6 +139,8 @@ public:
   //! Fills transaction with the items of the next run of equal ids: 0 (the transaction may be
   //! empty), or -1 when no more (status -2 on failure).
   long readTransaction(VEKATransaction& transaction, short& status);
+  //! Closes the record source when the pass left it open (the demo limit ends a pass early).
+  void release();
   //! The time value of a transaction-id text under a date format; 0 for a text that is too short
   //! (or has no month) for the format; running numbers are kept by the scanner itself.
   static long timeOf(const char* id, long dateFormat);
@@ -122,7 +160,9 @@ private:
   VEKAItemHash& hash;
   long dateFormat;
   long itemLevel;
+  // The item key being built; its first keyPrefix characters are the level and "@".
   std::string key;
+  size_t keyPrefix;
 };
 
 class VEKATransactionCache {
@@ -161,6 +201,9 @@ public:
   unsigned char customerMode = 0;
 
 private:
+  // The next transaction as read, before expansion and filtering: false at the end of the pass or
+  // on failure (status -2).
+  bool readRaw(short& status);
   void expandItems();
   void makeRoom(long more);
 
@@ -169,7 +212,14 @@ private:
   const VEKAItemBitmap* filter;
   std::unique_ptr<VEKATransaction> transaction;
   bool marksActive = false;
+  // Null while the pass is served from the reader's held transactions.
   std::unique_ptr<VEKATransactionScanner> scanner;
+  // The held transactions this pass reads (not owned), or null, and the next one to deliver.
+  const VEKAHeldTransactions* source = nullptr;
+  long position = 0;
+  // The transactions read so far when this pass may leave them to the reader; dropped when they
+  // outgrow the reader's limit.
+  std::unique_ptr<VEKAHeldTransactions> filling;
   // Per item number: 1 while the item is in the transaction being expanded.
   std::vector<unsigned char> present;
 };

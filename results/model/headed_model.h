@@ -18,6 +18,7 @@
 #include "common/result_type.h"
 #include "results/model/model_container.h"
 #include "results/model/pmml_header_info.h"
+#include "results/model/pmml_text_buffer.h"
 
 class VEKORXDatabaseDescr;
 class VEKXMLModelLocator;
@@ -125,7 +126,11 @@ private:
   short readModelFromMemory(const signed char* bytes, long length, char*& buffer);
   short loadModel(const signed char* bytes, long& length, int owned);
   short convertPlainText(const uint8_t* bytes, size_t length);
-  short storePMML(const unsigned short* text);
+  // The same for text in pieces (ASCII as UTF-8 is widened piece by piece, no copy).
+  short convertPlainText(const std::vector<VEKTextSpan>& spans);
+  // Keeps units of text (host order) from unit first of block (room for blockUnits units, more
+  // than first + units) as the compacted UTF-16BE PMML text.
+  short storePMML(std::unique_ptr<uint8_t[]> block, size_t blockUnits, size_t first, size_t units);
   short savePMMLFromResult(VEKDResult* result);
   short parsePMMLHeader();
   short ensureText();
@@ -157,6 +162,7 @@ private:
 //! Compacts n UTF-16 units (host order) into out (room for n units): line breaks with the
 //! indentation after them and the blanks before them become one space, or nothing before a
 //! less-than sign (or one of its look-alikes); a lone carriage return stays. Returns the units written.
+//! out may be in itself: no unit is written ahead of the one being read.
 size_t vekCompactPMMLUnits(const char16_t* in, size_t n, char16_t* out);
 
 //! The encoding named by the XML declaration of a document held in bytes (ASCII-compatible or

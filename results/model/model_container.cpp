@@ -437,8 +437,12 @@ short VEKModelContainer::setPMMLText(const uint8_t* utf16be, size_t bytes) {
   if (bytes > 0)
     std::memcpy(text.get(), utf16be, bytes);
   text[n] = text[n + 1] = 0;
+  return adoptPMMLText(std::move(text), bytes);
+}
+
+short VEKModelContainer::adoptPMMLText(std::unique_ptr<uint8_t[]> text, size_t bytes) {
   pmml = std::move(text);
-  pmmlLength = n;
+  pmmlLength = static_cast<int64_t>(bytes);
   dropStored();
   return 0;
 }

@@ -76,6 +76,8 @@ public:
 
   //! Replaces the text by a copy of bytes (UTF-16BE, no byte-order mark); drops the stored member.
   short setPMMLText(const uint8_t* utf16be, size_t bytes);
+  //! The same, keeping text itself: it holds bytes of UTF-16BE followed by two zero bytes.
+  short adoptPMMLText(std::unique_ptr<uint8_t[]> text, size_t bytes);
   //! Sets the model name (converted from the call's code page with converter).
   void setName(const VEKString& name, UConverter& converter);
   //! Sets the model type (a VEK_ResultType code).

@@ -253,49 +253,78 @@ short VEKHeadedModel::loadModel(const signed char* sbytes, long& length, int own
 }
 
 short VEKHeadedModel::convertPlainText(const uint8_t* bytes, size_t length) {
+  return convertPlainText(std::vector<VEKTextSpan>{{bytes, length}});
+}
+
+short VEKHeadedModel::convertPlainText(const std::vector<VEKTextSpan>& spans) {
+  size_t length = 0;
+  uint8_t high = 0;
+  for (const VEKTextSpan& span : spans) {
+    length += span.length;
+    for (size_t i = 0; i < span.length; ++i)
+      high |= span.bytes[i];
+  }
   if (length > static_cast<size_t>(INT32_MAX) / 2)
     return vekModelRaise(this, 1802, decimal(static_cast<long>(length)).c_str());
+  // ASCII read as UTF-8 (what the results write) widens unit for unit, with no converter pass.
+  if (ucnv_getType(modelConverter) == UCNV_UTF8 && high < 0x80) {
+    std::unique_ptr<uint8_t[]> block(new (std::nothrow) uint8_t[2 * length + 2]);
+    if (!block)
+      return vekModelRaise(this, 1802, decimal(static_cast<long>(2 * length + 2)).c_str());
+    char16_t* units = reinterpret_cast<char16_t*>(block.get());
+    for (const VEKTextSpan& span : spans)
+      for (size_t i = 0; i < span.length; ++i)
+        *units++ = span.bytes[i];
+    return storePMML(std::move(block), length + 1, 0, length);
+  }
+  // The converter takes the text in one piece.
+  std::string whole;
+  const uint8_t* bytes = spans.empty() ? nullptr : spans.front().bytes;
+  if (spans.size() > 1) {
+    whole.reserve(length);
+    for (const VEKTextSpan& span : spans)
+      whole.append(reinterpret_cast<const char*>(span.bytes), span.length);
+    bytes = reinterpret_cast<const uint8_t*>(whole.data());
+  }
   UErrorCode status = U_ZERO_ERROR;
   ucnv_resetToUnicode(modelConverter);
   const int32_t capacity = static_cast<int32_t>(length) * 2 + 2;
-  std::unique_ptr<UChar[]> units(new (std::nothrow) UChar[static_cast<size_t>(capacity)]);
-  if (!units)
+  std::unique_ptr<uint8_t[]> block(new (std::nothrow) uint8_t[2 * static_cast<size_t>(capacity)]);
+  if (!block)
     return vekModelRaise(this, 1802, decimal(capacity).c_str());
-  int32_t count = ucnv_toUChars(modelConverter, units.get(), capacity, reinterpret_cast<const char*>(bytes),
+  UChar* units = reinterpret_cast<UChar*>(block.get());
+  int32_t count = ucnv_toUChars(modelConverter, units, capacity, reinterpret_cast<const char*>(bytes),
                                 static_cast<int32_t>(length), &status);
   if (U_FAILURE(status))
     return vekModelRaise(this, 1803, ucnv_getName(modelConverter, &status));
   // The kept text has no byte-order mark, whichever converter read it.
-  int32_t first = count > 0 && units[0] == 0xFEFF ? 1 : 0;
-  std::unique_ptr<unsigned short[]> be(new (std::nothrow) unsigned short[static_cast<size_t>(count - first) + 1]);
-  if (!be)
-    return vekModelRaise(this, 1802, decimal(count).c_str());
-  uint8_t* out = reinterpret_cast<uint8_t*>(be.get());
-  for (int32_t i = first; i < count; ++i) {
-    out[2 * (i - first)] = static_cast<uint8_t>(units[i] >> 8);
-    out[2 * (i - first) + 1] = static_cast<uint8_t>(units[i]);
-  }
-  pendingLength = 2L * (count - first);
-  return storePMML(be.get());
+  const int32_t first = count > 0 && units[0] == 0xFEFF ? 1 : 0;
+  return storePMML(std::move(block), static_cast<size_t>(capacity), static_cast<size_t>(first),
+                   static_cast<size_t>(count - first));
 }
 
-short VEKHeadedModel::storePMML(const unsigned short* text) {
+short VEKHeadedModel::storePMML(std::unique_ptr<uint8_t[]> block, size_t blockUnits, size_t first, size_t units) {
   vekModelTrace(4, "Allocated memory for PMML");
-  const size_t units = pendingLength > 0 ? static_cast<size_t>(pendingLength) / 2 : 0;
-  std::unique_ptr<char16_t[]> in(new (std::nothrow) char16_t[units + 1]);
-  std::unique_ptr<char16_t[]> compact(new (std::nothrow) char16_t[units + 1]);
-  if (!in || !compact)
-    return vekModelRaise(this, 1802, decimal(pendingLength).c_str());
-  const uint8_t* b = reinterpret_cast<const uint8_t*>(text);
-  for (size_t i = 0; i < units; ++i)
-    in[i] = static_cast<char16_t>(b[2 * i] << 8 | b[2 * i + 1]);
-  size_t n = vekCompactPMMLUnits(in.get(), units, compact.get());
-  uint8_t* out = reinterpret_cast<uint8_t*>(in.get()); // reused: the BE bytes are never longer
+  // Compaction and the byte order change both work in place: a model text is large, and every
+  // further copy of it costs about as much as the conversion itself.
+  pendingLength = 2L * static_cast<long>(units);
+  char16_t* text = reinterpret_cast<char16_t*>(block.get());
+  const size_t n = vekCompactPMMLUnits(text + first, units, text);
+  uint8_t* out = block.get();
   for (size_t i = 0; i < n; ++i) {
-    out[2 * i] = static_cast<uint8_t>(compact[i] >> 8);
-    out[2 * i + 1] = static_cast<uint8_t>(compact[i]);
+    const char16_t u = text[i];
+    out[2 * i] = static_cast<uint8_t>(u >> 8);
+    out[2 * i + 1] = static_cast<uint8_t>(u);
   }
-  short rc = setPMMLText(out, 2 * n);
+  // The block is kept as the text unless much of it stays unused (compaction shortened the text,
+  // or the block was sized for a converter's worst case): then the text gets a block of its size.
+  short rc = 0;
+  if (blockUnits - n <= n / 4) {
+    out[2 * n] = out[2 * n + 1] = 0;
+    rc = adoptPMMLText(std::move(block), 2 * n);
+  } else {
+    rc = setPMMLText(out, 2 * n);
+  }
   if (rc < 0)
     return rc;
   pivPMMLEncoded.reset();

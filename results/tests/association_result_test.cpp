@@ -1,7 +1,8 @@
 // Tests of the association result: the golden AssociationModel of 5 items (one without name), 3
 // itemsets and 2 rules, read by the header scanner and stored as a headed model; the optional
-// attributes and the ownership of the setters.
+// attributes and the ownership of the setters; a model text of several megabytes kept exactly.
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 
 #include "results/association_result.h"
@@ -130,3 +131,40 @@ TEST_F(AssociationResultTest, HeadedModelReportsItsRules) {
 }
 
 }  // namespace
+
+TEST_F(AssociationResultTest, LargeModelKeepsTheTextOfItsDocument) {
+  // A text of several megabytes goes to the model in pieces; with an item name that is not ASCII
+  // the pieces are joined for the converter. Either way the model keeps what reading the written
+  // document from bytes gives.
+  for (const char* name : {"plain", "Straße"}) {
+    SCOPED_TRACE(name);
+    VEKDAssociationResult result(&item, &transaction);
+    fill(result);
+    VEKArray<VEKString> names(VEKString(), 2);
+    for (const char* n : {"a", "b", name, "d", "e"})
+      names.add(VEKString(n));
+    result.setItems(names, nullptr);
+    auto* sets = new VEKArray<VEKDAssocItemset*>(nullptr, 2);
+    for (long k = 0; k < 40000; ++k) {
+      VEKArray<long> ids = arrayOf<long>({k % 5, (k + 2) % 5});
+      sets->add(new VEKDAssocItemset(&ids, 1 + k % 7));
+    }
+    result.setItemsets(sets);
+    short rc = 0;
+    const std::string document = writtenDocument(result, rc);
+    ASSERT_EQ(rc, 0);
+    ASSERT_GT(document.size(), size_t(3) << 20);
+    VEKLocale english(new icu::Locale("en", "US"));
+    VEKHeadedModel fromResult(rc, VEK_CALLTYPE_ROUTINE, "proc", english, "", &result);
+    ASSERT_EQ(rc, 0);
+    VEKHeadedModel fromBytes(rc, VEK_CALLTYPE_ROUTINE, "proc", english, "",
+                             reinterpret_cast<const signed char*>(document.data()),
+                             static_cast<long>(document.size()), 1);
+    ASSERT_EQ(rc, 0);
+    VEKDMemData made, read;
+    ASSERT_EQ(fromResult.getPMMLUTF16BEInBuffer(made), 0);
+    ASSERT_EQ(fromBytes.getPMMLUTF16BEInBuffer(read), 0);
+    ASSERT_EQ(made.length, read.length);
+    EXPECT_EQ(std::memcmp(made.data, read.data, static_cast<size_t>(made.length)), 0);
+  }
+}

@@ -71,6 +71,7 @@ protected:
       VEKAPassData passData;
       passData.feed = &feed;
       passData.itemHashBytes = reader->itemHash->memorySize();
+      passData.heldTransactionBytes = heldTransactionBytes;
       return vekARunPasses(status, passData, parameters, frequent, *itemStatistics, statistics,
                            reporter, negative);
     }
@@ -87,6 +88,8 @@ protected:
     VEKALevelTrees negative{260};
     VEKAPassHitStatistics statistics{1};
     VEKAStatusReporter reporter;
+    //! Bytes of transactions the passes are told are held in memory.
+    long heldTransactionBytes = 0;
     short status = 0;
   };
 

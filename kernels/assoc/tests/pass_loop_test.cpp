@@ -67,7 +67,8 @@ long batchBudget(const VEKAPassHitStatistics& statistics, const VEKALevelTrees& 
 struct BudgetCase {
   const char* name;
   // The budget: 0 the default; 1 enough for every level but only a few candidates per batch; 2 too
-  // little for the candidates of length 3.
+  // little for the candidates of length 3; 3 the default, but with transactions held in memory that
+  // leave as little as 2 does.
   int budget;
   long merge; // merge threshold
 };
@@ -93,13 +94,15 @@ TEST_P(PassLoopBudgetTest, FrequentItemsetsEqualTheBruteForceCount) {
       run.parameters.memoryBudget = batchBudget(probe.statistics, probe.frequent);
     } else if (c.budget == 2) {
       run.parameters.memoryBudget = afterPairs + run.parameters.memoryFloor / 2;
+    } else if (c.budget == 3) {
+      run.heldTransactionBytes = run.parameters.memoryBudget - afterPairs - run.parameters.memoryFloor / 2;
     }
     VEKMsg::resetMessage();
     std::unique_ptr<VEKAHashTree> extra(run.passes());
     EXPECT_EQ(run.status, 0);
     EXPECT_EQ(extra, nullptr);
     auto want = frequentOf(baskets, minimum, 16);
-    if (c.budget == 2) {
+    if (c.budget >= 2) {
       EXPECT_EQ(VEKMsg::getLastMessageNumber(), 8012);
       EXPECT_EQ(VEKMsg::getLastMessageArg1(), "2");
       EXPECT_NE(std::string(VEKMsg::getLastMessage().c_str()).find("up to the length 2"), std::string::npos);
@@ -131,7 +134,9 @@ INSTANTIATE_TEST_SUITE_P(Budgets, PassLoopBudgetTest,
                                            BudgetCase{"batchesMerged", 1, 1000},
                                            BudgetCase{"batchesUnmerged", 1, 0},
                                            BudgetCase{"tinyMerged", 2, 1000},
-                                           BudgetCase{"tinyUnmerged", 2, 0}),
+                                           BudgetCase{"tinyUnmerged", 2, 0},
+                                           BudgetCase{"heldMerged", 3, 1000},
+                                           BudgetCase{"heldUnmerged", 3, 0}),
                          [](const ::testing::TestParamInfo<BudgetCase>& info) {
                            return std::string(info.param.name);
                          });

@@ -1,7 +1,7 @@
 // Tests of the transaction reader, scanner and cache and of the first-pass item statistics over
 // real ORX tables: grouping by transaction id, missing and empty values, the demo limit, the item
-// filter, time values of the date formats, taxonomy expansion, pair counts, reserved file names and
-// a source that fails part-way.
+// filter, time values of the date formats, taxonomy expansion, pair counts, reserved file names, a
+// source that fails part-way, and the transactions held in memory for the passes after the first.
 #include "kernels/assoc/transaction_reader.h"
 
 #include <cstdint>
@@ -60,6 +60,7 @@ protected:
       seen.push_back({itemsOf(*t), t->lastCountedId, t->time});
     lastRawTotal = cache.rawItemTotal;
     lastKeptTotal = cache.keptItemTotal;
+    lastDemoCount = cache.demoCount;
     return seen;
   }
 
@@ -70,7 +71,7 @@ protected:
   }
 
   std::vector<std::unique_ptr<VEKORXDataCursorCS>> sources;
-  long lastRawTotal = 0, lastKeptTotal = 0;
+  long lastRawTotal = 0, lastKeptTotal = 0, lastDemoCount = 0;
 };
 
 // The rows of the small basket: 5 transactions over A, B, C.
@@ -138,11 +139,22 @@ TEST_F(TransactionTest, DemoLimitHoldsForEveryPass) {
   for (const char* id : ids)
     rows.push_back({id, "x"});
   VEKATrainingData data = basket(rows);
-  short status = 1;
-  VEKATransactionReader reader(status, data, 0, 5, 0, nullptr, 0, nullptr);
-  EXPECT_EQ(5u, pass(data, reader, status).size());
-  EXPECT_EQ(5u, pass(data, reader, status).size()); // the source left open by the limit reopens
-  EXPECT_EQ(0, status);
+  for (long limit : {0L, 1L << 20}) {
+    SCOPED_TRACE(limit);
+    short status = 1;
+    VEKATransactionReader reader(status, data, 0, 5, 0, nullptr, 0, nullptr);
+    reader.holdLimit = limit;
+    const std::vector<Seen> first = pass(data, reader, status);
+    EXPECT_EQ(5u, first.size());
+    // The five are held, and the pass that the limit ended gave the source back; or the source
+    // left open by the limit reopens.
+    EXPECT_EQ(limit != 0 ? 5 : 0, reader.held ? reader.held->count() : 0);
+    if (limit != 0)
+      EXPECT_EQ(VEK_CLOSED, data.cursor->getState());
+    EXPECT_EQ(first, pass(data, reader, status));
+    EXPECT_EQ(5, lastDemoCount);
+    EXPECT_EQ(0, status);
+  }
 }
 
 TEST_F(TransactionTest, FilteredTransactionsAreSkipped) {
@@ -410,4 +422,121 @@ TEST_F(TransactionTest, FixedWidthIdsAndItems) {
   owner.set(keys, 4);
   EXPECT_EQ((std::vector<std::string>{"-1@A", "-1@B", "-1@AB"}),
             (std::vector<std::string>{keys[1], keys[2], keys[3]}));
+}
+
+// ---- transactions held in memory ---------------------------------------------------------------
+
+TEST_F(TransactionTest, HeldTransactionsServeEveryLaterPassAlike) {
+  // Dated ids, a missing item, a repeated item and a taxonomy: every kind of pass over the held
+  // transactions must deliver what the same pass over the table delivers.
+  VEKATrainingData data = basket({{"960228", "apple"},
+                                  {"960228", "bread"},
+                                  {"960228", "apple"},
+                                  {"960301", nullptr},
+                                  {"960301", "pear"},
+                                  {"960305", "milk"},
+                                  {"960305", "bread"}});
+  PathList paths({pathOf("PRODUCTS", 0, 0, {{"apple", "fruit"}, {"pear", "fruit"}, {"bread", "bakery"}}),
+                  pathOf("CATEGORIES", 1, 0, {{"fruit", "food"}, {"bakery", "food"}})});
+  data.taxonomyPaths = &paths.paths;
+  data.taxonomyPresent = 1;
+  short status = 1;
+  VEKATransactionReader table(status, data, 1, 0, VEKA_DATE_YYMMDD, nullptr, 0, nullptr);
+  VEKATransactionReader memory(status, data, 1, 0, VEKA_DATE_YYMMDD, nullptr, 0, nullptr);
+  ASSERT_EQ(0, status);
+  memory.holdLimit = 1 << 20;
+
+  VEKAItemBitmap included(8);
+  for (long i : {1, 2, 5, 7})
+    included.set(i);
+  VEKAFlatTaxonomy flat;
+  flat.build(*table.getTaxonomy(), &included);
+  VEKAItemBitmap keep(8);
+  for (long i : {2, 3, 6})
+    keep.set(i);
+  struct Kind {
+    const char* name;
+    const VEKAItemBitmap* filter;
+    const VEKAFlatTaxonomy* replacement;
+  } kinds[] = {{"expanded", nullptr, nullptr}, {"filtered", &keep, nullptr}, {"replaced", nullptr, &flat}};
+  std::vector<std::vector<Seen>> want;
+  std::vector<long> raw, kept;
+  for (const Kind& k : kinds) {
+    want.push_back(pass(data, table, status, k.filter, k.replacement));
+    raw.push_back(lastRawTotal);
+    kept.push_back(lastKeptTotal);
+  }
+  ASSERT_EQ(0, status);
+  VEKAItemStatistics fromTable(status, data, table, 0, 16);
+
+  // The first complete pass fills the store: 5 items (as read, before expansion), 3 transactions.
+  EXPECT_EQ(nullptr, memory.held);
+  EXPECT_EQ(want[0], pass(data, memory, status));
+  ASSERT_NE(nullptr, memory.held);
+  EXPECT_EQ(3, memory.held->count());
+  EXPECT_EQ(5 * 4 + 3 * 12, memory.heldBytes());
+  // From here on the table is not read: emptying it changes nothing.
+  run("DELETE FROM BASKET");
+  for (size_t i = 0; i < want.size(); ++i) {
+    SCOPED_TRACE(kinds[i].name);
+    EXPECT_EQ(want[i], pass(data, memory, status, kinds[i].filter, kinds[i].replacement));
+    EXPECT_EQ(0, status);
+    EXPECT_EQ(raw[i], lastRawTotal);
+    EXPECT_EQ(kept[i], lastKeptTotal);
+  }
+  VEKAItemStatistics fromMemory(status, data, memory, 0, 16);
+  ASSERT_EQ(0, status);
+  EXPECT_EQ(fromTable.itemCounts, fromMemory.itemCounts);
+  EXPECT_EQ(fromTable.pairCounts, fromMemory.pairCounts);
+  EXPECT_EQ(fromTable.maxRawTransactionLength, fromMemory.maxRawTransactionLength);
+  EXPECT_DOUBLE_EQ(fromTable.averageRawTransactionLength, fromMemory.averageRawTransactionLength);
+  // The table itself is empty now.
+  pass(data, table, status);
+  EXPECT_EQ(-2, status);
+
+  // Marks work on a held transaction as on one read.
+  VEKATransactionCache marked(status, data, memory, nullptr, 8, nullptr, 0, 0);
+  VEKATransaction* first = marked.next(status);
+  ASSERT_NE(nullptr, first);
+  VEKAItemset appleFood(0, 0);
+  appleFood.addItem(1);
+  appleFood.addItem(7);
+  EXPECT_TRUE(first->contains(appleFood));
+  VEKAItemset pear(0, 0);
+  pear.addItem(3);
+  EXPECT_FALSE(first->contains(pear));
+  EXPECT_TRUE(marked.next(status)->contains(pear));
+}
+
+TEST_F(TransactionTest, PassesReadTheTableWhenNothingIsHeld) {
+  // Without room, with too little room, or after a pass that stopped part-way, the next pass reads
+  // the table again and sees a row added in between.
+  struct Case {
+    const char* name;
+    long limit;
+    bool stopEarly;
+    bool heldAfterAddition;
+  } cases[] = {{"no room", 0, false, false},
+               {"too little room", 20, false, false},
+               {"stopped part-way", 1 << 20, true, true}};
+  int table = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string name = "BASKET" + std::to_string(++table);
+    VEKATrainingData data = basket(kBasket, name);
+    short status = 1;
+    VEKATransactionReader reader(status, data, 0, 0, 0, nullptr, 0, nullptr);
+    reader.holdLimit = c.limit;
+    if (c.stopEarly) {
+      VEKATransactionCache cache(status, data, reader, nullptr, 0, nullptr, 0, 0);
+      ASSERT_NE(nullptr, cache.next(status));
+    } else {
+      EXPECT_EQ(5u, pass(data, reader, status).size());
+    }
+    EXPECT_EQ(nullptr, reader.held);
+    EXPECT_EQ(0, reader.heldBytes());
+    run("INSERT INTO " + name + " VALUES ('6', 'A')");
+    EXPECT_EQ(6u, pass(data, reader, status).size());
+    EXPECT_EQ(c.heldAfterAddition, reader.held != nullptr);
+  }
 }

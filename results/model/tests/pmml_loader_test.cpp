@@ -1,9 +1,11 @@
 // Tests of loading a headed model: the compaction of the kept text, the encoding matrix (given,
 // declared, byte-order mark, none, a declaration that lies, unreadable text), the thread's default
-// converter left alone, text outside the call's code page surviving, and copy 0 against copy 1.
+// converter left alone, text outside the call's code page surviving, copy 0 against copy 1, and the
+// same kept text whichever way the bytes were converted; the block-wise buffer of written text.
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -40,6 +42,25 @@ TEST(PMMLCompaction, LineStructureBetweenElementsDisappears) {
     std::string expected = c.out;
     EXPECT_EQ(compact(c.in), expected);
   }
+}
+
+TEST(PMMLTextBuffer, BlocksHoldTheTextInOrder) {
+  // Single characters, a write that crosses two block ends, numbers: the spans give the text back.
+  VEKPMMLTextBuffer buffer;
+  std::ostream out(&buffer);
+  std::string expected;
+  out << 'x';
+  expected += 'x';
+  const std::string big(5 * 500000 + 17, 'b');
+  out << big << 1.5;
+  expected += big + "1.5";
+  EXPECT_TRUE(out.good());
+  std::string joined;
+  for (const VEKTextSpan& span : buffer.spans())
+    joined.append(reinterpret_cast<const char*>(span.bytes), span.length);
+  EXPECT_EQ(buffer.spans().size(), 3u);
+  EXPECT_EQ(joined, expected);
+  EXPECT_TRUE(VEKPMMLTextBuffer().spans().empty());
 }
 
 TEST(DeclaredEncoding, FoundInEveryByteFamily) {
@@ -108,6 +129,47 @@ TEST_F(PMMLLoaderTest, EncodingMatrix) {
   };
   for (const Case& c : cases)
     EXPECT_EQ(nameAfterLoad(c.bytes, c.encoding), std::string(c.name)) << c.what;
+}
+
+TEST_F(PMMLLoaderTest, KeptTextIsTheSameWhicheverWayItWasRead) {
+  // ASCII read as UTF-8 skips the converter and keeps its block; the other readings convert. A
+  // lightly indented document keeps the block it was widened in, a deeply indented one (compaction
+  // frees most of the block) is copied into its own: every way gives the same bytes.
+  const std::string light = "<PMML version=\"2.0\">\n <AssociationModel modelName=\"r\">\n  <Item id=\"0\" "
+                            "value=\"a\"/>\n </AssociationModel>\n</PMML>\n";
+  const std::string deep = "<PMML version=\"2.0\">\n" + std::string(200, ' ') + "<AssociationModel modelName=\"r\">" +
+                           "\r\n" + std::string(300, '\t') + "</AssociationModel>\n</PMML>";
+  struct Case {
+    const char* what;
+    const std::string* doc;
+    std::string bytes;
+    const char* encoding;
+  } cases[] = {
+      {"light, UTF-8", &light, light, nullptr},
+      {"light, UTF-8 given", &light, light, "UTF-8"},
+      {"light, UTF-8 with byte-order mark", &light, "\xEF\xBB\xBF" + light, nullptr},
+      {"light, ISO-8859-1 given", &light, light, "ISO-8859-1"},
+      {"light, UTF-16 with byte-order mark", &light, encode(light, "UTF-16"), nullptr},
+      {"deep, UTF-8", &deep, deep, nullptr},
+      {"deep, ISO-8859-1 given", &deep, deep, "ISO-8859-1"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    short rc = 0;
+    auto m = fromBytes(rc, c.bytes, c.encoding);
+    ASSERT_EQ(rc, 0);
+    std::u16string units = icu::UnicodeString::fromUTF8(*c.doc).getTerminatedBuffer();
+    std::string expected;
+    for (size_t i = 0, n = vekCompactPMMLUnits(units.data(), units.size(), &units[0]); i < n; ++i) {
+      expected += static_cast<char>(units[i] >> 8);
+      expected += static_cast<char>(units[i] & 0xFF);
+    }
+    VEKDMemData text;
+    ASSERT_EQ(m->getPMMLUTF16BEInBuffer(text), 0);
+    EXPECT_EQ(std::string(text.data, static_cast<size_t>(text.length)), expected);
+    EXPECT_EQ(text.data[text.length], 0);
+    EXPECT_EQ(text.data[text.length + 1], 0);
+  }
 }
 
 TEST_F(PMMLLoaderTest, DeclaredEncodingIsTracedAndTheTextScannedAgain) {

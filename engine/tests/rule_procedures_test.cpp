@@ -74,6 +74,55 @@ TEST_F(RuleProcedureTest, TheRulesOfTheBasketsGoIntoTheirRow) {
   EXPECT_GT(count("SELECT COUNT(*) FROM U.PROGTAB WHERE PROCNAME = 'DM_buildRuleModelCmd'"), 0);
 }
 
+// The five baskets of A, B and C at 40 % support and 60 % confidence through CALL: the model of 9 rules
+// in row r1, a successful call, and the progress of the three kernel phases in order between the start
+// and end rows, announced by the kernel information.
+TEST_F(RuleProcedureTest, TheFiveBasketsOfThreeItemsGiveNineRulesThroughCall) {
+  run("CREATE TABLE MINING.BASKET (TID CHAR(4), ITEM VARCHAR(10))");
+  run("INSERT INTO MINING.BASKET VALUES ('1', 'A'), ('1', 'B'), ('1', 'C'), ('2', 'A'), ('2', 'B'), ('3', 'A'), "
+      "('3', 'C'), ('4', 'B'), ('4', 'C'), ('5', 'A'), ('5', 'B'), ('5', 'C')");
+  run("CREATE TABLE MINING.MODELS (ID VARCHAR(40) NOT NULL, MODEL VEKMX.DM_RULEMODEL)");
+  std::string task = ruleTask();
+  const auto replace = [&task](const std::string& from, const std::string& to) {
+    const size_t at = task.find(from);
+    ASSERT_NE(at, std::string::npos) << from;
+    task.replace(at, from.size(), to);
+  };
+  replace("MINING.BASKETS", "MINING.BASKET");
+  replace("minSupport=\"0.3\" minConfidence=\"0.5\" maxRuleLength=\"3\"", "minSupport=\"40\" minConfidence=\"60\"");
+  std::vector<CallArg> args{text(task), kNull, text("MINING.MODELS"), text("MODEL"), text("ID"), text("r1")};
+  ASSERT_EQ(call("DM_BUILDRULEMODEL", args), SQL_SUCCESS) << last.state << " " << last.text;
+  const std::string info = modelOf("MINING.MODELS", "r1");
+  EXPECT_NE(info.find("name: r1"), std::string::npos) << info;
+  EXPECT_NE(info.find("rules: 9"), std::string::npos) << info;
+
+  // Start, kernel information, the phases 8100, 8101, 8102 in order, end.
+  const std::vector<std::string> progress =
+      rows("SELECT COALESCE(KERNELPHASEID, -1), COALESCE(MESSAGEID, -1) FROM U.PROGTAB ORDER BY ROWID");
+  ASSERT_GE(progress.size(), 5u);
+  std::vector<std::string> phases;
+  for (const std::string& row : progress) {
+    const std::string phase = row.substr(0, row.find('|'));
+    if (phase != "-1" && (phases.empty() || phases.back() != phase))
+      phases.push_back(phase);
+  }
+  EXPECT_EQ(phases, (std::vector<std::string>{"8100", "8101", "8102"}));
+  const std::vector<std::string> infos = rows("SELECT KERNELINFO FROM U.PROGTAB WHERE KERNELINFO IS NOT NULL");
+  ASSERT_EQ(infos.size(), 1u);
+  const std::string& kernelInfo = infos[0];
+  EXPECT_EQ(kernelInfo.rfind("<KernelInfo><KernelPhaseList size=\"3\"><KernelPhase id=\"8100\" sequence=\"1\">", 0), 0u)
+      << kernelInfo;
+  for (const char* part : {"<KernelPhase id=\"8101\" sequence=\"2\">", "<KernelPhase id=\"8102\" sequence=\"3\">",
+                           "</KernelPhaseList><SubPhaseType id=\"0\">"})
+    EXPECT_NE(kernelInfo.find(part), std::string::npos) << part << " in " << kernelInfo;
+  EXPECT_NE(kernelInfo.find("<MaxExecTime supported=\"no\"/></KernelInfo>"), std::string::npos) << kernelInfo;
+  EXPECT_EQ(progress.front(), "-1|-1");
+  EXPECT_EQ(progress.back(), "-1|-1");
+  const std::vector<std::string> hasInfo =
+      rows("SELECT CASE WHEN KERNELINFO IS NULL THEN 0 ELSE 1 END FROM U.PROGTAB ORDER BY ROWID");
+  EXPECT_EQ(hasInfo[1], "1");
+}
+
 TEST_F(RuleProcedureTest, ATaskWithoutItemFieldFailsWithTheParametersMessage) {
   std::vector<CallArg> args{text(ruleTask("<FieldUsageEntry field=\"TID\" usageType=\"group\"/>")), kNull};
   for (const CallArg& a : target("r"))

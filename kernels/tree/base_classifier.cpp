@@ -192,6 +192,9 @@ short BaseClassifier::classifyData(int testFlag) {
   const int32_t records = kernelGlobal->recordCount > 0 ? kernelGlobal->recordCount : 1;
   const int32_t step = records / 100 > 0 ? records / 100 : 1;
   int32_t classified = 0;
+  // Each record is counted into the distributions of the deepest node it reaches, the nodes above
+  // are completed once at the end: a record costs one node's distributions, not its whole path's.
+  const bool defer = kernelGlobal->distributions && kernelGlobal->classLast;
   while (rc >= 0 && filter.getNextRecord()) {
     if (classified % step == 0 && vekTreeReportProgress(static_cast<double>(classified) / records) < 0) {
       filter.close();
@@ -208,10 +211,12 @@ short BaseClassifier::classifyData(int testFlag) {
     ++classified;
     short status = 0;
     trainingRoot->classifyRecord(status, numberOfInputFeatures, values.get(), false, features, featureNames,
-                                 testFlag != 0, valid.get(), nullptr, nullptr);
+                                 testFlag != 0, valid.get(), nullptr, nullptr, defer);
     if (status < 0)
       rc = status;
   }
+  if (defer)
+    trainingRoot->gatherDistributions();
   if (vekTreeReportProgress(1.0) < 0) {
     filter.close();
     return -2;

@@ -34,8 +34,28 @@ void VEKDTreeDistribution::load(const int32_t* I, const double*, const double*, 
     counts[i] = I[iI++];
 }
 
+void VEKDTreeDistribution::add(const VEKDTreeDistribution& other) {
+  const int32_t n = classCount < other.classCount ? classCount : other.classCount;
+  for (int32_t i = 0; i < n; ++i)
+    counts[i] += other.counts[i];
+}
+
 VEKDTreeContDistribution::VEKDTreeContDistribution(float upperBound, float lowerBound, int32_t buckets)
     : VEKDTreeDistribution(buckets > 0 ? buckets : 1), upper(upperBound), lower(lowerBound) {}
+
+void VEKDTreeContDistribution::add(const VEKDTreeDistribution& other) {
+  const auto* continuous = dynamic_cast<const VEKDTreeContDistribution*>(&other);
+  if (!continuous)
+    return;
+  if (sameBuckets(*continuous))
+    VEKDTreeDistribution::add(other);
+  sum += continuous->sum;
+  count += continuous->count;
+  if (continuous->maximum > maximum)
+    maximum = continuous->maximum;
+  if (continuous->minimum < minimum)
+    minimum = continuous->minimum;
+}
 
 int32_t VEKDTreeContDistribution::bucketOf(float value) const {
   const int32_t n = classCount;

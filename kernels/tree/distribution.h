@@ -27,6 +27,8 @@ public:
   virtual void load(const int32_t* I, const double* S, const double* X, const double* N, int32_t& iI,
                     int32_t& iS, int32_t& iX, int32_t& iN);
 
+  //! Adds the counts of other (of the same shape) to these.
+  virtual void add(const VEKDTreeDistribution& other);
   //! Adds one to the class's count when the index is a class; otherwise nothing.
   void addElem(int32_t classIndex) {
     if (classIndex >= 0 && classIndex < classCount)
@@ -60,6 +62,8 @@ public:
   void load(const int32_t* I, const double* S, const double* X, const double* N, int32_t& iI, int32_t& iS,
             int32_t& iX, int32_t& iN) override;
 
+  //! Adds the buckets and statistics of other (of the same buckets, else only the statistics).
+  void add(const VEKDTreeDistribution& other) override;
   //! Counts a value into its bucket and the statistics.
   void addElem(float value) { addElem(value, bucketOf(value)); }
   //! The same with the value's bucket known (bucketOf of this or a distribution of the same buckets).

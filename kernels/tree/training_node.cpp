@@ -359,9 +359,17 @@ void TreeNode::descend(const float* values, int32_t classIndex, double weight, b
     ++recordCount;
   }
   ++points;
-  if (kernelGlobal->distributions && features)
-    for (int32_t n = 0; n < int32_t(weight); ++n)
-      updateDistributions(*features, values, walk.found.data());
+  if (kernelGlobal->distributions && features) {
+    if (walk.defer) {
+      // The nodes reached with the full weight form one path from the root, and a node without
+      // distributions has none below it: the last one met is the deepest.
+      if (weight >= 1 && fieldDistributions)
+        walk.deepest = this;
+    } else {
+      for (int32_t n = 0; n < int32_t(weight); ++n)
+        updateDistributions(*features, values, walk.found.data());
+    }
+  }
   bool leaf = !_childrenT || prunedByAlgorithm;
   TreeNode* next = nullptr;
   if (!leaf) {
@@ -404,13 +412,19 @@ void TreeNode::descend(const float* values, int32_t classIndex, double weight, b
 
 double TreeNode::classifyRecord(short& status, int32_t classIndex, const float* values, bool usePredicate,
                                 const VEKDTreeFeatureArray* features, FeatureDOMList* names, bool updateCounts,
-                                const char* valid, const VEKDOMDocument* document, TreeRecordResult* result) {
+                                const char* valid, const VEKDOMDocument* document, TreeRecordResult* result,
+                                bool deferDistributions) {
   status = 0;
   Descent walk;
   walk.reached.assign(size_t(numberOfClasses > 0 ? numberOfClasses : 0), 0);
   if (kernelGlobal->distributions && features)
     walk.found.resize(size_t(classFieldIndex + 1));
+  // Without the class in the record a node counts it in the row of its own label: no node can
+  // stand for the others then.
+  walk.defer = deferDistributions && kernelGlobal->classLast;
   descend(values, classIndex, 1.0, usePredicate, features, names, updateCounts, valid, document, walk);
+  if (walk.deepest)
+    walk.deepest->updateDistributions(*features, values, walk.found.data());
   const std::vector<int64_t>& reached = walk.reached;
   const float predicted = walk.predicted;
   const bool classPresentInRecord = kernelGlobal->classLast != 0;
@@ -533,6 +547,20 @@ void TreeNode::updateDistributions(const VEKDTreeFeatureArray& features, const f
         continuous->addElem(value, known.bucket);
       }
     }
+  }
+}
+
+void TreeNode::gatherDistributions() {
+  if (!fieldDistributions || prunedByAlgorithm || !_childrenT)
+    return;
+  for (int32_t i = 0; i < _numChildren; ++i) {
+    TreeNode* child = _childrenT[i];
+    if (!child || !child->fieldDistributions)
+      continue;
+    child->gatherDistributions();
+    for (int32_t r = 0; r <= numberOfClasses && r <= child->numberOfClasses; ++r)
+      for (int32_t f = 0; f <= classFieldIndex && f <= child->classFieldIndex; ++f)
+        fieldDistributions[r][f]->add(*child->fieldDistributions[r][f]);
   }
 }
 

@@ -87,9 +87,16 @@ public:
   // ---- classifying ------------------------------------------------------------------------------
   //! Classifies one record from the root and returns its cost; a missing split value sends it down
   //! both children. features and names serve predicates and the result row; result may be null.
+  //! With deferDistributions (and the class in the record) the record is counted into the
+  //! distributions of the deepest node it reaches only; gatherDistributions then completes the
+  //! nodes above.
   double classifyRecord(short& status, int32_t classIndex, const float* values, bool usePredicate,
                         const VEKDTreeFeatureArray* features, FeatureDOMList* names, bool updateCounts,
-                        const char* valid, const VEKDOMDocument* document, TreeRecordResult* result);
+                        const char* valid, const VEKDOMDocument* document, TreeRecordResult* result,
+                        bool deferDistributions = false);
+  //! Adds the distributions of every node's children to its own, from the leaves up: after records
+  //! were classified with deferDistributions, each node then counts every record that passed it.
+  void gatherDistributions();
 
   // ---- passes over the tree, called on the root -------------------------------------------------
   //! A node one of whose children has all its records loses its children and is relabelled.
@@ -162,6 +169,10 @@ private:
     std::vector<int64_t> reached;
     float predicted = 3.4028235e38f;
     std::vector<FoundBucket> found;
+    // Whether only the deepest node with distributions that the record reaches with its full weight
+    // counts it (the nodes on the way above it get it from gatherDistributions).
+    bool defer = false;
+    TreeNode* deepest = nullptr;
   };
   // One step of a record's descent (classifyRecord).
   void descend(const float* values, int32_t classIndex, double weight, bool usePredicate,

@@ -393,6 +393,54 @@ TEST_F(TrainingNodeTest, ModelTreeBecomesATrainingTree) {
     EXPECT_EQ(first->fieldDistributions[1][2]->countOf(0), yesAtFirst + 1);
     EXPECT_EQ(root->_childrenT[1]->fieldDistributions[0][1]->countOf(2), 0);
 
+    // Counting each record at the deepest node only and gathering afterwards gives every node the
+    // distributions of counting it along the whole way: records ending in each leaf, a missing age
+    // (it goes down the first side only), a colour with no child, a pruned inner node.
+    {
+      std::unique_ptr<TreeNode> gathered(TreeNode::copyModelTree(*model.root, &global));
+      gathered->createSplitsFromTests();
+      const auto snapshot = [](TreeNode* top) {
+        std::vector<double> all;
+        std::vector<TreeNode*> stack{top};
+        while (!stack.empty()) {
+          TreeNode* n = stack.back();
+          stack.pop_back();
+          for (int32_t r = 0; n->fieldDistributions && r <= n->numberOfClasses; ++r)
+            for (int32_t f = 0; f <= n->classFieldIndex; ++f) {
+              VEKDTreeDistribution* d = n->fieldDistributions[r][f];
+              for (int32_t b = 0; b < d->classes(); ++b)
+                all.push_back(d->countOf(b));
+              if (auto* c = dynamic_cast<VEKDTreeContDistribution*>(d))
+                all.insert(all.end(), {double(c->valueCount()), c->mmin(), c->mmax(), c->avg()});
+            }
+          for (int32_t i = 0; n->_childrenT && i < n->_numChildren; ++i)
+            if (n->_childrenT[i])
+              stack.push_back(n->_childrenT[i]);
+        }
+        return all;
+      };
+      const float rows[][3] = {{25, 2, 0}, {40, 0, 0}, {40, 2, 1}, {30, 1, 0}, {29.5f, 1, 1},
+                               {0, 1, 1},  {55, 0, 1}, {61, 7, 0}, {18, 0, 0}};
+      const char allValid[] = {1, 1, 1, 1}, ageMissing[] = {0, 1, 1, 1};
+      for (bool prunedInner : {false, true}) {
+        for (TreeNode* top : {root.get(), gathered.get()}) {
+          top->_childrenT[1]->prunedByAlgorithm = prunedInner;
+          ASSERT_TRUE(top->buildDistributions(*model.classifier.features));
+        }
+        for (const auto& r : rows) {
+          const char* valid = r[0] == 0 ? ageMissing : allValid;
+          root->classifyRecord(status, 2, r, false, model.classifier.features, nullptr, false, valid, nullptr,
+                               nullptr);
+          gathered->classifyRecord(status, 2, r, false, model.classifier.features, nullptr, false, valid, nullptr,
+                                   nullptr, true);
+        }
+        EXPECT_NE(snapshot(root.get()), snapshot(gathered.get())); // the inner nodes lack records yet
+        gathered->gatherDistributions();
+        EXPECT_EQ(snapshot(root.get()), snapshot(gathered.get())) << prunedInner;
+        EXPECT_EQ(static_cast<VEKDTreeContDistribution*>(gathered->fieldDistributions[0][0])->valueCount(), 9);
+      }
+    }
+
     // Past the memory limit the pass stops and the node keeps no distributions.
     global.memoryLimit = 0;
     EXPECT_FALSE(root->buildDistributions(*model.classifier.features));

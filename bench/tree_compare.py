@@ -15,6 +15,7 @@ import sys
 import tempfile
 import time
 
+FITS = 5
 COLUMNS = ["SALARY", "COMMISSION", "AGE", "ELEVEL", "CAR", "ZIPCODE", "HVALUE", "HYEARS", "LOAN"]
 
 
@@ -43,13 +44,21 @@ def sklearn_figures(path):
     db = sqlite3.connect(path)
     x, y = rows_of(db, "F2TRAIN")
     tx, ty = rows_of(db, "F2TEST")
-    before = resource.getrusage(resource.RUSAGE_SELF).ru_maxrss
-    start = time.perf_counter()
-    tree = DecisionTreeClassifier().fit(x, y)
-    seconds = time.perf_counter() - start
-    grown = (resource.getrusage(resource.RUSAGE_SELF).ru_maxrss - before) * 1024.0
-    accuracy = float((tree.predict(tx) == numpy.array(ty)).mean())
-    return {"rows/s": len(x) / seconds, "bytes/row": grown / len(x), "accuracy": accuracy}
+    # The default tree breaks ties between equally good splits by a random feature order, so one fit
+    # is one draw: fit with several seeds and report the spread of the accuracy.
+    accuracies, times, grown = [], [], 0.0
+    for seed in range(FITS):
+        before = resource.getrusage(resource.RUSAGE_SELF).ru_maxrss
+        start = time.perf_counter()
+        tree = DecisionTreeClassifier(random_state=seed).fit(x, y)
+        times.append(time.perf_counter() - start)
+        grown = max(grown, (resource.getrusage(resource.RUSAGE_SELF).ru_maxrss - before) * 1024.0)
+        accuracies.append(float((tree.predict(tx) == numpy.array(ty)).mean()))
+    accuracies.sort()
+    times.sort()
+    return {"rows/s": len(x) / times[len(times) // 2], "bytes/row": grown / len(x),
+            "accuracy": accuracies[len(accuracies) // 2], "accuracy min": accuracies[0],
+            "accuracy max": accuracies[-1]}
 
 
 def main():
@@ -79,8 +88,9 @@ def main():
                 line += "  accuracy %.2f" % (b["accuracy"] / theirs["accuracy"])
         print(line)
     if theirs:
-        print("scikit-learn default tree: rows/s %.0f  bytes/row %.1f  accuracy %.5f" %
-              (theirs["rows/s"], theirs["bytes/row"], theirs["accuracy"]))
+        print("scikit-learn default tree, %d fits (median): rows/s %.0f  bytes/row %.1f  accuracy %.5f"
+              " (from %.5f to %.5f)" % (FITS, theirs["rows/s"], theirs["bytes/row"], theirs["accuracy"],
+                                         theirs["accuracy min"], theirs["accuracy max"]))
     else:
         print("scikit-learn is not installed (Debian package python3-sklearn): no comparison")
     return 0

@@ -49,7 +49,8 @@ void VEKDTreeContDistribution::add(const VEKDTreeDistribution& other) {
     return;
   if (sameBuckets(*continuous))
     VEKDTreeDistribution::add(other);
-  sum += continuous->sum;
+  addToSum(continuous->sum);
+  lostLowBits += continuous->lostLowBits;
   count += continuous->count;
   if (continuous->maximum > maximum)
     maximum = continuous->maximum;
@@ -74,6 +75,7 @@ int32_t VEKDTreeContDistribution::bucketOf(float value) const {
 }
 
 short VEKDTreeContDistribution::read(std::istream& in) {
+  lostLowBits = 0.0;
   if (!(in >> maximum >> minimum >> sum))
     return -2;
   count = 1;
@@ -89,7 +91,7 @@ void VEKDTreeContDistribution::save(int32_t* I, double* S, double* X, double* N,
                                     int32_t& iX, int32_t& iN) const {
   X[iX++] = maximum;
   N[iN++] = minimum;
-  S[iS++] = sum;
+  S[iS++] = sum + lostLowBits;
   I[iI++] = count;
   VEKDTreeDistribution::save(I, S, X, N, iI, iS, iX, iN);
 }
@@ -99,6 +101,7 @@ void VEKDTreeContDistribution::load(const int32_t* I, const double* S, const dou
   maximum = static_cast<float>(X[iX++]);
   minimum = static_cast<float>(N[iN++]);
   sum = S[iS++];
+  lostLowBits = 0.0;
   count = I[iI++];
   VEKDTreeDistribution::load(I, S, X, N, iI, iS, iX, iN);
 }

@@ -4,6 +4,7 @@
 // Both have a text form (print/read) and a flat form appended to parallel arrays (save/load).
 #pragma once
 
+#include <cmath>
 #include <cstdint>
 #include <iosfwd>
 #include <memory>
@@ -69,7 +70,7 @@ public:
   //! The same with the value's bucket known (bucketOf of this or a distribution of the same buckets).
   void addElem(float value, int32_t bucket) {
     ++counts[bucket];
-    sum += value;
+    addToSum(value);
     ++count;
     if (value > maximum)
       maximum = value;
@@ -84,7 +85,7 @@ public:
   //! (and always when the bounds are equal), else the equal-width bucket.
   int32_t bucketOf(float value) const;
   //! sum / count, or 0.0 when nothing was counted.
-  double avg() const { return count > 0 ? sum / count : 0.0; }
+  double avg() const { return count > 0 ? (sum + lostLowBits) / count : 0.0; }
   //! Largest value seen.
   float mmax() const { return maximum; }
   //! Smallest value seen.
@@ -93,9 +94,18 @@ public:
   int32_t valueCount() const { return count; }
 
 private:
+  void addToSum(double value) {
+    const double next = sum + value;
+    lostLowBits += std::fabs(sum) >= std::fabs(value) ? (sum - next) + value : (value - next) + sum;
+    sum = next;
+  }
+
   float maximum = -3.4028235e38f;
   float minimum = 3.4028235e38f;
   double sum = 0.0;
+  // What rounding dropped from sum (compensated summation): the mean stays the same to the last
+  // digit whether the values are summed one by one or as sums of parts.
+  double lostLowBits = 0.0;
   float upper;
   float lower;
   int32_t count = 0;

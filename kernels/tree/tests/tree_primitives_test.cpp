@@ -284,6 +284,34 @@ TEST(Distribution, StatisticsAndTextForms) {
   EXPECT_EQ(short_.read(truncated), -2);
 }
 
+TEST(Distribution, SumsOfPartsGiveTheSameStatistics) {
+  // 1 next to 1e20 is lost by a plain double sum: the mean would be 9/5 instead of 2, and would
+  // depend on whether the values are summed one by one or as parts.
+  const float values[] = {1e20f, 1.0f, -1e20f, 7.0f, 2.0f};
+  VEKDTreeContDistribution whole(10, 0, 5), left(10, 0, 5), right(10, 0, 5), other(20, 0, 5);
+  for (int i = 0; i < 5; ++i) {
+    whole.addElem(values[i]);
+    (i < 2 ? left : right).addElem(values[i]);
+  }
+  EXPECT_EQ(whole.avg(), 10.0 / 5);
+  left.add(right);
+  EXPECT_EQ(left.avg(), whole.avg());
+  EXPECT_EQ(left.valueCount(), 5);
+  EXPECT_EQ(left.mmin(), -1e20f);
+  EXPECT_EQ(left.mmax(), 1e20f);
+  for (int32_t b = 0; b < 5; ++b)
+    EXPECT_EQ(left.countOf(b), whole.countOf(b)) << b;
+  // Other buckets: only the statistics add up.
+  other.add(whole);
+  EXPECT_EQ(other.valueCount(), 5);
+  EXPECT_EQ(other.countOf(0) + other.countOf(4), 0);
+  VEKDTreeDistribution classes(3), more(2);
+  classes.addElem(2);
+  more.addElem(1);
+  classes.add(more);
+  EXPECT_EQ(classes.countOf(1) + classes.countOf(2), 2);
+}
+
 TEST(Distribution, FlatFormRoundTrip) {
   VEKDTreeDistribution classes(2);
   classes.addElem(1);

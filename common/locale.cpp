@@ -24,6 +24,9 @@ VEKLocale& VEKLocale::operator=(const VEKLocale& other) {
 VEKLocale::~VEKLocale() { delete locale; }
 
 // Only the low 8 bits of the first unit are kept: number texts put one byte in place of the point.
+// A separator outside ASCII (the Arabic one of U+066B, of Arabic, Persian or Urdu locales) has no such
+// byte, and its low 8 bits would be a letter ("0k5"): those locales get the point, which is also their
+// separator with the Latin digits that every number text of the system is written in.
 char VEKLocale::readDecimalSeparator(const icu::Locale& l) {
   if (l.isBogus())
     return 0;
@@ -34,5 +37,5 @@ char VEKLocale::readDecimalSeparator(const icu::Locale& l) {
   const icu::UnicodeString& separator =
       symbols.getConstSymbol(icu::DecimalFormatSymbols::kDecimalSeparatorSymbol);
   UChar unit = separator.isEmpty() ? 0xFFFF : separator.charAt(0);
-  return static_cast<char>(unit & 0xFF);
+  return unit > 0x7F ? '.' : static_cast<char>(unit);
 }

@@ -20,7 +20,8 @@ public:
 
   //! The ICU locale (case mapping rules, message bundle selection).
   const icu::Locale& getLocale() const { return *locale; }
-  //! Low 8 bits of the locale's decimal separator; 0xFF when the symbol is empty, 0 when ICU failed.
+  //! The locale's decimal separator when it is an ASCII character, else '.' (also for an empty
+  //! symbol); 0 when ICU failed.
   char getDecimalSeparator() const { return decimalSeparator; }
 
 private:

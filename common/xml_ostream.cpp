@@ -218,6 +218,12 @@ void VEKUXMLostream::writeEscaped(const char* text, bool attribute) {
       entity = "&quot;";
     else if (*p == '>' && !attribute && closingBrackets >= 2)
       entity = "&gt;"; // "]]>" may not appear in character data
+    else if (*p == '\r')
+      entity = "&#13;"; // a reader turns a raw CR (and CR LF) into LF
+    else if (*p == '\n' && attribute)
+      entity = "&#10;"; // a reader turns raw line ends and tabs in a value into blanks
+    else if (*p == '\t' && attribute)
+      entity = "&#9;";
     closingBrackets = *p == ']' ? closingBrackets + 1 : 0;
     if (entity == nullptr)
       continue;

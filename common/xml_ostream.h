@@ -30,13 +30,13 @@ public:
   void startElemCompact(const char* name);
   //! startElem(name); compact sections are not offered.
   void startElemPrettyCompact(const char* name);
-  //! An attribute with a text value; '"', '&' and '<' are written as entities.
+  //! An attribute with a text value; '"', '&', '<', tab, LF and CR are written as entities.
   void writeAttr(const char* name, const char* text);
   //! An attribute with an integer value in decimal.
   void writeAttr(const char* name, long value);
   //! An attribute with a real value, formatted by the stream's flags and precision in the C form.
   void writeAttr(const char* name, double value);
-  //! Character data; '&' and '<' are written as entities, and the '>' of "]]>" as "&gt;".
+  //! Character data; '&', '<' and CR are written as entities, and the '>' of "]]>" as "&gt;".
   void writePCDATA(const char* text);
   //! Character data: an integer in decimal.
   void writePCDATA(long value);

@@ -5,7 +5,8 @@
 
 namespace {
 
-// Escapes what character data cannot hold as it is; quotes stay, as the category lists use them.
+// Escapes what character data cannot hold as it is; quotes stay, as the category lists use them. A
+// CR is written as a reference, since a reader turns a raw one into a line feed.
 std::string escapeCharacterData(const VEKString& text) {
   std::string out;
   const char* p = text.c_str();
@@ -14,6 +15,7 @@ std::string escapeCharacterData(const VEKString& text) {
       case '&': out += "&amp;"; break;
       case '<': out += "&lt;"; break;
       case '>': out += "&gt;"; break;
+      case '\r': out += "&#13;"; break;
       default: out += p[i];
     }
   }
@@ -42,4 +44,18 @@ void vekXMLWriteContent(std::string& out, const VEKXMLRealContent& c) {
   int valid = 0;
   VEKString text = VEKString::fromRealC(c.value, valid, 15, 100);
   out.append(" ").append(text.c_str(), text.length());
+}
+
+void vekXMLWriteAttributeValue(std::string& out, const VEKString& stored) {
+  const char* p = stored.c_str();
+  const unsigned n = stored.length();
+  unsigned run = 0;
+  for (unsigned i = 0; i < n; ++i) {
+    const char* reference = p[i] == '\t' ? "&#9;" : p[i] == '\n' ? "&#10;" : p[i] == '\r' ? "&#13;" : nullptr;
+    if (!reference)
+      continue;
+    out.append(p + run, i - run).append(reference);
+    run = i + 1;
+  }
+  out.append(p + run, n - run);
 }

@@ -97,6 +97,9 @@ void vekXMLTakeContent(VEKXMLRealContent& c, const VEKString& text);
 void vekXMLWriteContent(std::string& out, const VEKXMLTextContent& c);
 //! Appends the content as written: one blank and the number with 15 significant digits.
 void vekXMLWriteContent(std::string& out, const VEKXMLRealContent& c);
+//! Appends a stored attribute text as written between its quotes: tabs and line ends as character
+//! references, which a reader would otherwise turn into blanks.
+void vekXMLWriteAttributeValue(std::string& out, const VEKString& stored);
 
 //! A single child, embedded in its owner.
 template <class T>

@@ -107,7 +107,8 @@ struct VEKXMLElementT<D, K>::WriteAttrsV : VEKXMLSkipFields {
   void open(const char* name) { out.append(" ").append(name).append("=\""); }
   void put(const char* name, const VEKString& v) {
     open(name);
-    out.append(v.c_str(), v.length()).append("\"");
+    vekXMLWriteAttributeValue(out, v);
+    out.append("\"");
   }
   void attr(const char* name, int, const VEKXMLText& a) {
     if (a.has)

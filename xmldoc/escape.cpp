@@ -56,14 +56,31 @@ void replaceAll(std::u16string& t, std::u16string_view from, std::u16string_view
   t.swap(out);
 }
 
-// Repairs one double-quoted value: ampersands not beginning one of the first `keep` entities, and
-// every < and >. Returns true when something changed.
+// True when a character reference ("&#233;", "&#xE9;") begins at i. Tools that write documents in
+// ASCII write every other character that way; a repaired reference would reach the value as its
+// literal text instead of the character.
+bool characterReferenceAt(const std::u16string& t, size_t i) {
+  size_t p = i + 1;
+  if (p >= t.size() || t[p] != u'#')
+    return false;
+  const bool hex = ++p < t.size() && (t[p] == u'x');
+  if (hex)
+    ++p;
+  const size_t digits = p;
+  while (p < t.size() && ((t[p] >= u'0' && t[p] <= u'9') ||
+                          (hex && ((t[p] >= u'a' && t[p] <= u'f') || (t[p] >= u'A' && t[p] <= u'F')))))
+    ++p;
+  return p > digits && p < t.size() && t[p] == u';';
+}
+
+// Repairs one double-quoted value: ampersands beginning neither one of the first `keep` entities nor
+// a character reference, and every < and >. Returns true when something changed.
 bool repairValue(std::u16string& value, int keep) {
   std::u16string out;
   bool changed = false;
   for (size_t i = 0; i < value.size(); ++i) {
     char16_t c = value[i];
-    if (c == u'&' && entityAt(value, i, keep) < 0) {
+    if (c == u'&' && entityAt(value, i, keep) < 0 && !characterReferenceAt(value, i)) {
       out += u"&amp;";
       changed = true;
     } else if (c == u'<' || c == u'>') {

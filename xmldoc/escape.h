@@ -10,7 +10,8 @@
 VEKString vekXMLEscape(const VEKString& text);
 //! The text with &amp; then &quot; &apos; &lt; &gt; turned back into characters, in that order.
 VEKString vekXMLUnescape(const VEKString& text);
-//! Repairs bare & < > inside double-quoted attribute values of start tags, in place: 0, or -2 when
+//! Repairs bare & < > inside double-quoted attribute values of start tags, in place (entities and
+//! character references stay as they are): 0, or -2 when
 //! a value's closing quote is missing (repairs made before stay).
 short vekXMLCheckAttributeValues(VEKString& text);
 

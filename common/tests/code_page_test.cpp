@@ -298,7 +298,9 @@ TEST(LocaleTest, DefaultLocalesPerThread) {
     struct Case {
       const char *language, *country;
       char separator;
-    } cases[] = {{"de", "", ','}, {"en", "US", '.'}, {"fr", "FR", ','}, {"de", "CH", '.'}};
+    } cases[] = {{"de", "", ','}, {"en", "US", '.'}, {"fr", "FR", ','}, {"de", "CH", '.'},
+                 // The Arabic separator U+066B is no single byte: the point, not its low byte 'k'.
+                 {"ar", "EG", '.'}, {"fa", "IR", '.'}};
     for (const Case& c : cases) {
       ASSERT_EQ(VEKString::setDefaultLocale(VEKString(c.language), VEKString(c.country)), 0);
       VEKLocale& l = VEKString::getDefaultLocale();

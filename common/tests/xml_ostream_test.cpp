@@ -136,6 +136,9 @@ TEST(XMLostream, Escaping) {
       {"a\"b&c<d>e'f", "a&quot;b&amp;c&lt;d>e'f", "a\"b&amp;c&lt;d>e'f"},
       {"&amp;", "&amp;amp;", "&amp;amp;"},
       {"x]]>y]>z", "x]]>y]>z", "x]]&gt;y]>z"},
+      // Line ends and tabs written raw would come back from any reader as blanks (in a value) or
+      // as a lone LF (a CR): a category value holding one would no longer match its own model.
+      {"a\tb\nc\r\nd", "a&#9;b&#10;c&#13;&#10;d", "a\tb\nc&#13;\nd"},
       {"", "", ""},
   };
   for (const auto& c : cases) {

@@ -452,6 +452,44 @@ TEST_F(DataMiningTest, DocumentUseSequenceRaisesItsMessages) {
             str(VEKMsg::getFullMessage(1184, 1, "Unknown")));
 }
 
+// The task document as editors, serializers and other tools write it: a byte-order mark and a
+// declaration naming another encoding (the bytes are read in the thread's code page all the same),
+// line breaks and indentation, comments and processing instructions holding quotes and markup,
+// namespace declarations, values in single quotes and character references. Each is read without a
+// message into the same document as the plain form.
+TEST_F(DataMiningTest, TaskDocumentsAsOtherToolsWriteThem) {
+  auto everywhere = [](std::string text, const std::string& from, const std::string& to) {
+    for (size_t at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size()))
+      text.replace(at, from.size(), to);
+    return text;
+  };
+  const std::string task = kTaskInput;
+  const std::string variants[] = {
+      "\xef\xbb\xbf<?xml version=\"1.0\" encoding=\"ISO-8859-1\" standalone=\"yes\"?>\r\n" + task + "\r\n",
+      everywhere(task, "><", ">\r\n\t  <"),
+      "<!-- written by \"an editor\" <b>&</b> -->" +
+          replaced(replaced(task, "<MiningSettings>", "<MiningSettings><!-- \" ' < -->"), "<TaskControl ",
+                   "<?tool opt=\"a<b\"?><TaskControl ") +
+          "<!-- end -->",
+      replaced(task, "<DataMining ",
+               "<DataMining xmlns=\"http://www.example.com/dm\" xmlns:xsi=\"http://www.w3.org/2001/"
+               "XMLSchema-instance\" xsi:schemaLocation=\"http://www.example.com/dm dm.xsd\" "),
+      everywhere(task, "\"", "'"),
+      replaced(replaced(task, "name=\"t1\"", "name=\"&#116;&#x31;\""), "U.ERR", "U&#46;ERR"),
+  };
+  for (const std::string& v : variants) {
+    VEKMsg::resetMessage();
+    VEKXMLDataMining doc;
+    EXPECT_EQ(0, vekXMLReadDocument(doc, text(v), kVEKDefaultMiningTaskDocument)) << v;
+    EXPECT_EQ(0, VEKMsg::getLastMessageNumber()) << v;
+    EXPECT_EQ(kTaskOutput, written(doc)) << v;
+  }
+  // A character reference of a non-ASCII character comes back as that character in the code page.
+  VEKXMLDataMining doc;
+  ASSERT_EQ(0, vekXMLReadDocument(doc, "<DataMining><MiningData tableName=\"Caf&#233;\"/></DataMining>", nullptr));
+  EXPECT_EQ("<DataMining><MiningData tableName=\"Caf\xc3\xa9\"></MiningData></DataMining>", written(doc));
+}
+
 // A misspelt element in a user's task is named in a warning; the rest of the document is read.
 TEST_F(DataMiningTest, UnknownElementInATaskIsNamedInAWarning) {
   const std::string misspelt = replaced(kTaskInput, "<TaskControl ", "<MiningFeild name=\"AGE\"><MiningField/>"

@@ -52,6 +52,9 @@ TEST_F(XmlDocTest, CheckAttributeValuesRepairsStartTagValuesOnly) {
       {"<a b=\"x>y\"/>", "<a b=\"x&gt;y\"/>", 0},
       {"<a b=\"&amp;&lt;&gt;&apos;&quot;\"/>", "<a b=\"&amp;&lt;&gt;&apos;&quot;\"/>", 0},
       {"<a b=\"&quo\"/>", "<a b=\"&amp;quo\"/>", 0},
+      // Character references stay references; anything that merely looks like one is repaired.
+      {"<a b=\"Caf&#233; &#xE9;&#Xe9;\"/>", "<a b=\"Caf&#233; &#xE9;&amp;#Xe9;\"/>", 0},
+      {"<a b=\"&#; &#x; &#12 &#1a; &#xG;\"/>", "<a b=\"&amp;#; &amp;#x; &amp;#12 &amp;#1a; &amp;#xG;\"/>", 0},
       // A quote in text content pairs with nothing: text and the following tag stay as they are.
       {"<M>x \"y</M><C t=\"T&U\"/>", "<M>x \"y</M><C t=\"T&amp;U\"/>", 0},
       {"<M>a & b \" c</M>", "<M>a & b \" c</M>", 0},

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "xmldoc/logical_data_spec.h"
+#include "xmldoc/mining_categories.h"
 #include "xmldoc/mining_data.h"
 #include "xmldoc/tests/test_support.h"
 
@@ -91,6 +92,26 @@ TEST_F(XmlDocTest, AttributeValuesWithQuotesAndEntities) {
   VEKXMLColumn again;
   ASSERT_EQ(0, again.parse(out.c_str()));
   EXPECT_EQ(out, written(again));
+}
+
+// Tabs and line ends reach a value only as references; written raw, the next reader would turn them
+// into blanks and the value (a table or column name, a category) would change on every round.
+TEST_F(XmlDocTest, TabsAndLineEndsInValuesSurviveRoundTrips) {
+  VEKXMLColumn c;
+  ASSERT_EQ(0, c.parse("<Column name=\"x&#9;y&#10;z&#13;\"/>"));
+  short rc = 0;
+  EXPECT_EQ("x\ty\nz\r", str(c.getName(rc)));
+  const std::string out = written(c);
+  EXPECT_EQ("<Column name=\"x&#9;y&#10;z&#13;\"></Column>", out);
+  VEKXMLColumn again;
+  ASSERT_EQ(0, again.parse(out.c_str()));
+  EXPECT_EQ("x\ty\nz\r", str(again.getName(rc)));
+  VEKXMLColumn set;
+  set.setAlias("a\tb\nc\r\nd");
+  EXPECT_EQ("<Column alias=\"a&#9;b&#10;c&#13;&#10;d\"></Column>", written(set));
+  VEKXMLMiningCategories m;
+  ASSERT_EQ(0, m.parse("<MiningCategories>\"a&#13;b\"\n\"c\"</MiningCategories>"));
+  EXPECT_EQ("<MiningCategories> \"a&#13;b\"\n\"c\"</MiningCategories>", written(m));
 }
 
 TEST_F(XmlDocTest, DuplicateSingleChildFailsWhileTheChildIsCurrent) {

@@ -23,6 +23,13 @@
 
 namespace {
 
+std::string repeat(const std::string& piece, int n) {
+  std::string out;
+  for (int i = 0; i < n; ++i)
+    out += piece;
+  return out;
+}
+
 class OutputCursorTest : public records_test::OrxTest {
 protected:
   void TearDown() override {
@@ -151,6 +158,41 @@ TEST_F(OutputCursorTest, ResultTableBasedOnTheInputAppendedAndReadBack) {
   ASSERT_EQ(0, rc);
   EXPECT_EQ(20000, back.getInputSize());
   EXPECT_NE(nullptr, back.findField("AGE_000"));
+}
+
+// Column names are cut to the edition's limit (18 or 30 bytes); a name in UTF-8 loses whole
+// characters, never half of one: both limits fall inside a two-byte character of these names.
+// Values cut to their column lose whole characters too.
+TEST_F(OutputCursorTest, LongNonAsciiFieldNamesAreCutBetweenCharacters) {
+  ASSERT_EQ(0, VEKString::setDefaultConverter(VEKString("UTF-8")));
+  const std::string umlaut = "\xc3\x84";
+  const std::string a = "a" + repeat(umlaut, 20);
+  VEKNumericField first{a.c_str(), 10, VEK_FT_CONTINUOUS};
+  VEKCategoricalField second{(a + "x").c_str(), 5, VEK_FT_CATEGORICAL};
+  VEKCategoricalField value{"V", 5, VEK_FT_CATEGORICAL};
+  VEKArray<VEKField*> fields(nullptr, 2);
+  fields.add(&first);
+  fields.add(&second);
+  fields.add(&value);
+  auto out = output("WIDE", 0);
+  ASSERT_EQ(0, out->initRecord(&fields));
+  ASSERT_EQ(0, out->open(0));
+  first.setValue(1.5);
+  second.setValue("v");
+  // A value longer than its CHAR(5) column loses the character that its fifth byte would split.
+  const std::string longer = "abcd" + umlaut + "x";
+  value.setValueN(longer.c_str(), static_cast<long>(longer.size()), 1);
+  ASSERT_EQ(0, out->putRecord2());
+  ASSERT_EQ(0, out->close());
+  EXPECT_EQ(1, count("SELECT COUNT(*) FROM WIDE WHERE V = 'abcd '")); // CHAR values are blank-padded
+  // The second name, cut alike, collides and takes a suffix after a base 5 bytes shorter.
+  const std::string names[][2] = {{"a" + repeat(umlaut, 8), "a" + repeat(umlaut, 14)},
+                                  {"a" + repeat(umlaut, 6) + "_000", "a" + repeat(umlaut, 12) + "_000"}};
+  for (const auto& forms : names) {
+    const std::string query = "SELECT COUNT(*) FROM SYSCAT.COLUMNS WHERE TABNAME = 'WIDE' AND COLNAME IN ('" +
+                              forms[0] + "', '" + forms[1] + "')";
+    EXPECT_EQ(1, count(query.c_str())) << forms[0];
+  }
 }
 
 TEST_F(OutputCursorTest, CommitCountBoundsBatchesAndCommits) {

@@ -7,6 +7,7 @@
 
 #include <cstdlib>
 #include <fstream>
+#include <initializer_list>
 #include <iostream>
 #include <memory>
 #include <sstream>
@@ -73,6 +74,17 @@ protected:
     auto cursor = std::make_unique<VEKORXOutputCursorCS>(rc, parFile().c_str(), in, "RESULTS");
     EXPECT_EQ(0, rc);
     return cursor;
+  }
+
+  // A new result table of the given fields, its cursor opened.
+  std::unique_ptr<VEKORXOutputCursorCS> opened(const std::string& table, std::initializer_list<VEKField*> given) {
+    VEKArray<VEKField*> fields(nullptr, 2);
+    for (VEKField* f : given)
+      fields.add(f);
+    auto out = output(table, 0);
+    EXPECT_EQ(0, out->initRecord(&fields));
+    EXPECT_EQ(0, out->open(0));
+    return out;
   }
 
   std::string parFile() const { return dir + "/result.par"; }
@@ -170,13 +182,7 @@ TEST_F(OutputCursorTest, LongNonAsciiFieldNamesAreCutBetweenCharacters) {
   VEKNumericField first{a.c_str(), 10, VEK_FT_CONTINUOUS};
   VEKCategoricalField second{(a + "x").c_str(), 5, VEK_FT_CATEGORICAL};
   VEKCategoricalField value{"V", 5, VEK_FT_CATEGORICAL};
-  VEKArray<VEKField*> fields(nullptr, 2);
-  fields.add(&first);
-  fields.add(&second);
-  fields.add(&value);
-  auto out = output("WIDE", 0);
-  ASSERT_EQ(0, out->initRecord(&fields));
-  ASSERT_EQ(0, out->open(0));
+  auto out = opened("WIDE", {&first, &second, &value});
   first.setValue(1.5);
   second.setValue("v");
   // A value longer than its CHAR(5) column loses the character that its fifth byte would split.
@@ -209,12 +215,7 @@ TEST_F(OutputCursorTest, CommitCountBoundsBatchesAndCommits) {
       unsetenv("VEK_DB_COMMIT_COUNT");
     VEKNumericField x{"X", 10, VEK_FT_CONTINUOUS};
     VEKCategoricalField cat{"C", 18, VEK_FT_CATEGORICAL}; // FLOAT 4 + 23, CHAR(18) 4 + 19: 50 bytes
-    VEKArray<VEKField*> fields(nullptr, 2);
-    fields.add(&x);
-    fields.add(&cat);
-    auto out = output("SINK", 0);
-    ASSERT_EQ(0, out->initRecord(&fields));
-    ASSERT_EQ(0, out->open(0));
+    auto out = opened("SINK", {&x, &cat});
     EXPECT_EQ(50, out->getRowLength());
     EXPECT_EQ(c.batch, out->getRowsPerBatch());
     for (int i = 0; i < 6001; ++i) {
@@ -286,12 +287,7 @@ TEST_F(OutputCursorTest, ReplacedTableGetsItsIndexesAgain) {
   run("CREATE INDEX RO ON RESULT (OLD)");
   VEKNumericField x{"X", 10, VEK_FT_CONTINUOUS};
   VEKCategoricalField c{"C", 5, VEK_FT_CATEGORICAL};
-  VEKArray<VEKField*> fields(nullptr, 2);
-  fields.add(&x);
-  fields.add(&c);
-  auto out = output("RESULT", 0);
-  ASSERT_EQ(0, out->initRecord(&fields));
-  ASSERT_EQ(0, out->open(0));
+  auto out = opened("RESULT", {&x, &c});
   x.setValue(1.5);
   c.setValue("abc");
   ASSERT_EQ(0, out->putRecord2());

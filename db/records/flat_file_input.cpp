@@ -11,6 +11,7 @@
 #include "common/file.h"
 #include "common/message.h"
 #include "db/records/argument_types.h"
+#include "db/records/flat_file_output.h"
 
 namespace {
 
@@ -128,7 +129,9 @@ short VEKDFileInput::readRecordLayout(std::istream& in) {
   short rc = vekReadNumber(in, "<record length>", ivRecordLength);
   if (rc < 0)
     return rc;
-  if (ivRecordLength <= 0)
+  // No record is longer than a data file may be; a larger length is a faulty block, not a request
+  // for that much memory.
+  if (ivRecordLength <= 0 || ivRecordLength > VEKDFileOutput::kMaxFileBytes)
     return raise(kMsgRecordLength, std::to_string(ivRecordLength));
   VEKBuffer::extend(ivRecordLength + 2);
   // Room for a line, its carriage return and the terminator.
@@ -149,7 +152,8 @@ short VEKDFileInput::readRecordLayout(std::istream& in) {
     long pieces = 0;
     if ((rc = vekReadNumber(in, "<number of pieces>", pieces)) < 0)
       return rc;
-    if (pieces <= 0)
+    // Each piece holds at least one byte of the record.
+    if (pieces <= 0 || pieces > ivRecordLength)
       return raise(kMsgRecordLength, std::to_string(pieces));
     std::vector<long> first(static_cast<size_t>(pieces)), last(static_cast<size_t>(pieces));
     for (long p = 0; p < pieces; ++p) {

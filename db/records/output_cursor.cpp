@@ -4,12 +4,15 @@
 // commits every VEK_DB_COMMIT_COUNT rows, and the parameter file that reads the result back.
 #include "db/records/output_cursor.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <istream>
 #include <string>
+
+#include <unicode/ucnv.h>
 
 #include "common/buffer.h"
 #include "common/message.h"
@@ -46,8 +49,19 @@ long elementSize(const VEKORXColumnDescr* column) {
   return column->ivCType == SQL_C_DOUBLE ? static_cast<long>(sizeof(double)) : column->ivBufferLength;
 }
 
+// Where a text of size bytes is cut to at most length bytes. In UTF-8 text the cut never ends
+// inside a character: the bytes of a character that would not fit go with it.
+size_t cutEnd(const char* text, size_t size, size_t length) {
+  size_t end = std::min(length, size);
+  if (end < size && ucnv_getType(&VEKString::getDefaultConverter()) == UCNV_UTF8)
+    while (end > 0 && (static_cast<unsigned char>(text[end]) & 0xC0) == 0x80)
+      --end;
+  return end;
+}
+
+// The name cut to at most length bytes and without trailing blanks.
 std::string cut(const std::string& name, size_t length) {
-  std::string out = name.substr(0, std::min(length, name.size()));
+  std::string out = name.substr(0, cutEnd(name.data(), name.size(), length));
   while (!out.empty() && out.back() == ' ')
     out.pop_back();
   return out;
@@ -399,7 +413,7 @@ short VEKORXOutputCursorCS::putRecord2() {
       const char* text = nullptr;
       if (field->getValueText(text) && text != nullptr) {
         // A value longer than its column is cut to the column, never written past it.
-        size_t length = std::min(std::strlen(text), static_cast<size_t>(bufferLength - 1));
+        size_t length = cutEnd(text, std::strlen(text), static_cast<size_t>(bufferLength - 1));
         std::memcpy(value, text, length);
         value[length] = '\0';
         indicator = SQL_NTS;

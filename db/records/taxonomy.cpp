@@ -99,7 +99,8 @@ VEKDItemConstraints::VEKDItemConstraints(short& rc, std::istream& in) {
       rc = -2;
       return;
     }
-    auto* conjunction = new Conjunction(nullptr, m > 2 ? m : 2);
+    // The array grows with the items read; the count alone never sizes it.
+    auto* conjunction = new Conjunction(nullptr, 2);
     ivConjunctions.add(conjunction);
     for (long i = 0; i < m; ++i) {
       long op = 0;

@@ -283,3 +283,31 @@ TEST_F(MiningSettingsValueTest, IncompleteMatricesAndMissingSettings) {
   EXPECT_EQ(0, count);
   EXPECT_EQ(1232, none->getErrorMsgId());
 }
+
+// What a caller reads of a failure is one whole sentence: no argument placeholder left unfilled,
+// whether the message came with its arguments or, as 1232 from getMiningSettings, with none.
+TEST_F(MiningSettingsValueTest, FailureTextsHaveNoUnfilledPlaceholders) {
+  const std::string noSettings = "<DataMining><LogicalDataSpec/></DataMining>";
+  const struct {
+    std::string text;
+    std::function<short(S&)> call;
+    long message;
+  } cases[] = {
+      {noSettings, [](S& s) { short rc = 0; s.getMiningSettings(rc); return rc; }, 1232},
+      {noSettings, [](S& s) { double w; long i; return s.getFldWeight("age", w, i); }, 1232},
+      {kDoc, [](S& s) { return s.setMinData(0, 0); }, 1236},
+      {kDoc, [](S& s) { return s.setFldWeight("nobody", 2, 0); }, 1234},
+      {"<DataMining><MiningSettings/></DataMining>", [](S& s) { return s.setFldWeight("age", 2, 0); }, 1241},
+      {kDoc, [](S& s) { return s.addCmx("m", "t", "a", "p", "w", 0, 0, -1, 0, 0); }, 1239},
+      {kDoc, [](S& s) { VEKString n; return s.getCmxName(3, n); }, 1245},
+      {kDoc, [](S& s) { return s.remCmx("none"); }, 1244},
+  };
+  for (const auto& c : cases) {
+    auto s = parsed(c.text);
+    EXPECT_EQ(-2, c.call(*s));
+    EXPECT_EQ(c.message, s->getErrorMsgId());
+    const std::string text = str(s->getErrorMsg());
+    EXPECT_EQ(std::string::npos, text.find('?')) << text;
+    EXPECT_EQ(std::string::npos, text.find('{')) << text;
+  }
+}

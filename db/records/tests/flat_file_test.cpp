@@ -218,6 +218,9 @@ TEST_F(FlatFileTest, BadBlocksAreRefusedWithTheirMessage) {
       {"no data file", "datatype QOBFILE\ndatafiles 0\nreclen 20\ndatafields 0\n", 2004},
       {"no reclen", "datatype QOBFILE\ndatafiles 1\n" + a + "\nlength 20\n", 2001},
       {"record length 0", "datatype QOBFILE\ndatafiles 1\n" + a + "\nreclen 0\n", 2037},
+      // Lengths and counts no file can hold are refused before anything is sized by them.
+      {"record longer than a data file", "datatype QOBFILE\ndatafiles 1\n" + a + "\nreclen 99999999999999\n", 2037},
+      {"more pieces than bytes", "datatype QOBFILE\ndatafiles 1\n" + a + "\nrecllen 20\ndatafields 1\nA\ncat single 4000000000000 1 2\n\n", 2037},
       {"piece beyond the record", "datatype QOBFILE\ndatafiles 1\n" + a + "\nreclen 20\ndatafields 1\nA\ncat single 1 15 21\n\n", 2037},
       {"piece backwards", "datatype QOBFILE\ndatafiles 1\n" + a + "\nreclen 20\ndatafields 1\nA\ncat single 1 5 4\n\n", 2037},
       {"unknown kind", "datatype QOBFILE\ndatafiles 1\n" + a + "\nreclen 20\ndatafields 1\nA\ntext single 1 1 4\n\n", 2002},

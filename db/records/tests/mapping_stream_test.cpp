@@ -318,6 +318,8 @@ TEST_F(ItemConstraintsTest, ReadFromStreamsWithTheirItemTextsAsWritten) {
       {"+\n1\nconjunctions -1\n", -2, 2001, 0},
       {"+\n1\nconjunctions 1\nlike a\n", -2, 2002, 1},
       {"+\n1\nconjunctions 2\nequal\nequal b\n", -2, 2001, 1},
+      // A count far beyond the items given ends at the stream's end, not in a huge allocation.
+      {"+\n1\nconjunctions 3000000000\nequal a\n", -2, 2002, 1},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.text);

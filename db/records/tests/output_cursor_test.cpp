@@ -7,6 +7,7 @@
 
 #include <cstdlib>
 #include <fstream>
+#include <initializer_list>
 #include <iostream>
 #include <memory>
 #include <sstream>
@@ -22,6 +23,13 @@
 #include "db/records/tests/orx_fixture.h"
 
 namespace {
+
+std::string repeat(const std::string& piece, int n) {
+  std::string out;
+  for (int i = 0; i < n; ++i)
+    out += piece;
+  return out;
+}
 
 class OutputCursorTest : public records_test::OrxTest {
 protected:
@@ -66,6 +74,17 @@ protected:
     auto cursor = std::make_unique<VEKORXOutputCursorCS>(rc, parFile().c_str(), in, "RESULTS");
     EXPECT_EQ(0, rc);
     return cursor;
+  }
+
+  // A new result table of the given fields, its cursor opened.
+  std::unique_ptr<VEKORXOutputCursorCS> opened(const std::string& table, std::initializer_list<VEKField*> given) {
+    VEKArray<VEKField*> fields(nullptr, 2);
+    for (VEKField* f : given)
+      fields.add(f);
+    auto out = output(table, 0);
+    EXPECT_EQ(0, out->initRecord(&fields));
+    EXPECT_EQ(0, out->open(0));
+    return out;
   }
 
   std::string parFile() const { return dir + "/result.par"; }
@@ -153,6 +172,35 @@ TEST_F(OutputCursorTest, ResultTableBasedOnTheInputAppendedAndReadBack) {
   EXPECT_NE(nullptr, back.findField("AGE_000"));
 }
 
+// Column names are cut to the edition's limit (18 or 30 bytes); a name in UTF-8 loses whole
+// characters, never half of one: both limits fall inside a two-byte character of these names.
+// Values cut to their column lose whole characters too.
+TEST_F(OutputCursorTest, LongNonAsciiFieldNamesAreCutBetweenCharacters) {
+  ASSERT_EQ(0, VEKString::setDefaultConverter(VEKString("UTF-8")));
+  const std::string umlaut = "\xc3\x84";
+  const std::string a = "a" + repeat(umlaut, 20);
+  VEKNumericField first{a.c_str(), 10, VEK_FT_CONTINUOUS};
+  VEKCategoricalField second{(a + "x").c_str(), 5, VEK_FT_CATEGORICAL};
+  VEKCategoricalField value{"V", 5, VEK_FT_CATEGORICAL};
+  auto out = opened("WIDE", {&first, &second, &value});
+  first.setValue(1.5);
+  second.setValue("v");
+  // A value longer than its CHAR(5) column loses the character that its fifth byte would split.
+  const std::string longer = "abcd" + umlaut + "x";
+  value.setValueN(longer.c_str(), static_cast<long>(longer.size()), 1);
+  ASSERT_EQ(0, out->putRecord2());
+  ASSERT_EQ(0, out->close());
+  EXPECT_EQ(1, count("SELECT COUNT(*) FROM WIDE WHERE V = 'abcd '")); // CHAR values are blank-padded
+  // The second name, cut alike, collides and takes a suffix after a base 5 bytes shorter.
+  const std::string names[][2] = {{"a" + repeat(umlaut, 8), "a" + repeat(umlaut, 14)},
+                                  {"a" + repeat(umlaut, 6) + "_000", "a" + repeat(umlaut, 12) + "_000"}};
+  for (const auto& forms : names) {
+    const std::string query = "SELECT COUNT(*) FROM SYSCAT.COLUMNS WHERE TABNAME = 'WIDE' AND COLNAME IN ('" +
+                              forms[0] + "', '" + forms[1] + "')";
+    EXPECT_EQ(1, count(query.c_str())) << forms[0];
+  }
+}
+
 TEST_F(OutputCursorTest, CommitCountBoundsBatchesAndCommits) {
     struct Case {
     const char* value;
@@ -167,12 +215,7 @@ TEST_F(OutputCursorTest, CommitCountBoundsBatchesAndCommits) {
       unsetenv("VEK_DB_COMMIT_COUNT");
     VEKNumericField x{"X", 10, VEK_FT_CONTINUOUS};
     VEKCategoricalField cat{"C", 18, VEK_FT_CATEGORICAL}; // FLOAT 4 + 23, CHAR(18) 4 + 19: 50 bytes
-    VEKArray<VEKField*> fields(nullptr, 2);
-    fields.add(&x);
-    fields.add(&cat);
-    auto out = output("SINK", 0);
-    ASSERT_EQ(0, out->initRecord(&fields));
-    ASSERT_EQ(0, out->open(0));
+    auto out = opened("SINK", {&x, &cat});
     EXPECT_EQ(50, out->getRowLength());
     EXPECT_EQ(c.batch, out->getRowsPerBatch());
     for (int i = 0; i < 6001; ++i) {
@@ -244,12 +287,7 @@ TEST_F(OutputCursorTest, ReplacedTableGetsItsIndexesAgain) {
   run("CREATE INDEX RO ON RESULT (OLD)");
   VEKNumericField x{"X", 10, VEK_FT_CONTINUOUS};
   VEKCategoricalField c{"C", 5, VEK_FT_CATEGORICAL};
-  VEKArray<VEKField*> fields(nullptr, 2);
-  fields.add(&x);
-  fields.add(&c);
-  auto out = output("RESULT", 0);
-  ASSERT_EQ(0, out->initRecord(&fields));
-  ASSERT_EQ(0, out->open(0));
+  auto out = opened("RESULT", {&x, &c});
   x.setValue(1.5);
   c.setValue("abc");
   ASSERT_EQ(0, out->putRecord2());

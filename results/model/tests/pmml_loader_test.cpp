@@ -119,9 +119,22 @@ TEST_F(PMMLLoaderTest, EncodingMatrix) {
       {"code-page number given", doc, "1208", "Straße €"},
       // A declaration that lies: the bytes are UTF-8, the declaration names ISO-8859-1; loaded as declared.
       {"declaration lies", "<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?>" + doc, nullptr, "StraÃ\u009Fe â\u0082¬"},
-      // Declarations that name the wrong width: a message, never a crash.
-      {"UTF-8 bytes declared UTF-16", "<?xml version=\"1.0\" encoding=\"UTF-16\"?>" + doc, nullptr, "<no name>"},
-      {"UTF-16 declared UTF-8", encode("<?xml version=\"1.0\" encoding=\"UTF-8\"?>" + doc, "UTF-16"), nullptr, "<-2>"},
+      // Declarations that name the wrong family: the byte-order mark, or the bytes of the "<" that
+      // opens the document, decide, as they decided how the declaration itself was read.
+      {"UTF-8 bytes declared UTF-16", "<?xml version=\"1.0\" encoding=\"UTF-16\"?>" + doc, nullptr, "Straße €"},
+      {"UTF-16 declared UTF-8", encode("<?xml version=\"1.0\" encoding=\"UTF-8\"?>" + doc, "UTF-16"), nullptr,
+       "Straße €"},
+      {"UTF-16LE with byte-order mark declared ISO-8859-1",
+       "\xFF\xFE" + encode("<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?>" + doc, "UTF-16LE"), nullptr, "Straße €"},
+      {"UTF-16LE with byte-order mark declared UTF-16BE",
+       "\xFF\xFE" + encode("<?xml version=\"1.0\" encoding=\"UTF-16BE\"?>" + doc, "UTF-16LE"), nullptr, "Straße €"},
+      {"UTF-16LE without byte-order mark declared UTF-16",
+       encode("<?xml version=\"1.0\" encoding=\"UTF-16\"?>" + doc, "UTF-16LE"), nullptr, "Straße €"},
+      {"UTF-16LE without byte-order mark or declaration", encode(doc, "UTF-16LE"), nullptr, "Straße €"},
+      {"UTF-16BE without byte-order mark declared UTF-8",
+       encode("<?xml version=\"1.0\" encoding=\"UTF-8\"?>" + doc, "UTF-16BE"), nullptr, "Straße €"},
+      {"UTF-8 with byte-order mark declared ISO-8859-1",
+       "\xEF\xBB\xBF<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?>" + doc, nullptr, "Straße €"},
       // Bytes that are not UTF-8, with nothing to say otherwise: the parser refuses them.
       {"ISO-8859-1 undeclared", encode(latinDoc.substr(latinDoc.find("?>") + 2), "ISO-8859-1"), nullptr, "<-2>"},
       {"unknown encoding given", doc, "no-such-encoding", "<-2>"},

@@ -6,6 +6,7 @@
 
 #include <cstring>
 #include <ostream>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -287,6 +288,52 @@ TEST_F(PMMLLoaderTest, FilesOfEveryKindLoadAndAMissingFileGives1801) {
   auto none = fromFile(rc, "/nonexistent/model.pmml");
   EXPECT_EQ(rc, -2);
   EXPECT_EQ(lastMessage(*none), 1801);
+}
+
+// Deterministic random damage of plain documents in every byte family (marks, declarations that
+// name another family, odd lengths, cut units): each load ends with a status, and a model that
+// loaded answers its getters and hands out its texts.
+TEST_F(PMMLLoaderTest, DamagedDocumentsOfEveryFamilyLoadOrFail) {
+  const std::string decl = "<?xml version=\"1.0\" encoding=\"UTF-16\"?>";
+  const std::vector<std::string> seeds = {
+      kDoc,
+      "\xEF\xBB\xBF" + std::string(kDoc),
+      encode(decl + kDoc, "UTF-16BE"),
+      "\xFF\xFE" + encode(decl + kDoc, "UTF-16LE"),
+      encode(decl + kDoc, "UTF-16LE"),
+      encode("<?xml version=\"1.0\" encoding=\"ISO-8859-15\"?>" + std::string(kDoc), "ISO-8859-15"),
+  };
+  const char* pieces[] = {"\xFE\xFF", "\xFF\xFE", "\xEF\xBB", "<?xml version='1.0' encoding='UTF-16'?>",
+                          "encoding=\"", "?>", "<", "\x00", "\x00<", "<\x00", "&#0;", "]]>"};
+  std::mt19937 random(31337);
+  for (int round = 0; round < 400; ++round) {
+    std::string doc = seeds[random() % seeds.size()];
+    for (int edits = 1 + static_cast<int>(random() % 3); edits > 0; --edits) {
+      size_t at = doc.empty() ? 0 : random() % doc.size();
+      switch (random() % 4) {
+      case 0: if (!doc.empty()) doc[at] = static_cast<char>(random()); break;
+      case 1: { const char* p = pieces[random() % (sizeof pieces / sizeof pieces[0])];
+                doc.insert(at, std::string(p, p[0] == 0 ? 1 : std::strlen(p))); } break;
+      case 2: doc.erase(at, random() % 7); break;
+      default: doc.resize(at); break;
+      }
+    }
+    SCOPED_TRACE(round);
+    short rc = 0;
+    auto m = fromBytes(rc, doc);
+    ASSERT_NE(m, nullptr);
+    if (rc < 0)
+      continue;
+    VEK_ResultType type = VEK_RT_NONE;
+    VEKString text;
+    int missing = 0;
+    m->getType(type);
+    m->getName(text, missing);
+    m->getLogicalDataSpec(text);
+    VEKDMemData buffer;
+    m->getPMMLInBuffer(buffer);
+    m->getHeadedModelInBuffer(buffer);
+  }
 }
 
 } // namespace

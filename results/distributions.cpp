@@ -72,7 +72,8 @@ double chiSquareStart(double x, double v, double f, double w, int* error, bool s
 double vekFDistribution(double x, int m, int n) {
   if (x < 1e-7) return 0;
   if (m > 24 && n > 24 && x > 10) return 1;
-  if (x > 640000.0 / n) return 1;
+  // No cut-off at x > 640000 / n: for n above 640000 it lies below the body of the distribution
+  // (F(1; n, n) is 0.5) and gave 1, and the series itself ends quickly wherever that tail is thin.
   int a = m % 2 != 0 ? 1 : 2;
   int b = n % 2 != 0 ? 1 : 2;
   double w = x * m / n;

@@ -2,6 +2,7 @@
 // result fills in, their messages and their report text.
 #include "results/stat_tests.h"
 
+#include <algorithm>
 #include <cstring>
 #include <ostream>
 #include <string>
@@ -116,7 +117,11 @@ short VEKDFTestResult::compute() {
     ivFStatistic = ivVariance2 / ivVariance1;
     std::swap(numerator, denominator);
   }
-  ivProbability = 2 * (1 - vekFDistribution(ivFStatistic, static_cast<int>(numerator), static_cast<int>(denominator)));
+  // Two-sided: twice the smaller tail. Larger over smaller is at least 1 but can lie below the
+  // distribution's median (many numerator df, few denominator df); twice its upper tail would then
+  // exceed 1.
+  const double upper = 1 - vekFDistribution(ivFStatistic, static_cast<int>(numerator), static_cast<int>(denominator));
+  ivProbability = 2 * std::min(upper, 1 - upper);
   ivValid = 1;
   return 0;
 }

@@ -5,6 +5,8 @@
 
 #include <charconv>
 #include <climits>
+#include <cmath>
+#include <limits>
 
 #include "common/number_text.h"
 
@@ -18,12 +20,26 @@ bool vekDOMAsciiText(const XMLCh* begin, const XMLCh* end, std::string& buffer) 
   return true;
 }
 
+bool vekCRealText(const char* begin, const char* end, double& value) {
+  auto result = std::from_chars(begin, end, value);
+  if (result.ec == std::errc() && result.ptr == end)
+    return true;
+  if (result.ec != std::errc::result_out_of_range)
+    return false;
+  // Rounding to 16 digits moves a real by less than 1e-15 of itself.
+  long double wide = 0;
+  auto again = std::from_chars(begin, end, wide);
+  const long double largest = std::numeric_limits<double>::max();
+  if (again.ec != std::errc() || again.ptr != end || std::fabs(wide) <= largest ||
+      std::fabs(wide) > largest * (1 + 1e-15L))
+    return false;
+  value = wide < 0 ? -std::numeric_limits<double>::max() : std::numeric_limits<double>::max();
+  return true;
+}
+
 namespace {
 
-bool fastRead(const char* begin, const char* end, double& value) {
-  auto result = std::from_chars(begin, end, value);
-  return result.ec == std::errc() && result.ptr == end;
-}
+bool fastRead(const char* begin, const char* end, double& value) { return vekCRealText(begin, end, value); }
 
 bool fastRead(const char* begin, const char* end, long& value) {
   long number = 0;

@@ -14,3 +14,7 @@ bool vekDOMAsciiText(const XMLCh* begin, const XMLCh* end, std::string& buffer);
 int vekDOMTextToNumber(const XMLCh* begin, const XMLCh* end, long& value);
 //! Reads [begin, end) as asRealC reads a text: 1, 0 or -1 as above.
 int vekDOMTextToNumber(const XMLCh* begin, const XMLCh* end, double& value);
+//! Reads [begin, end) as one C-form real, "nan", "inf" and "INF" included: true when the whole text
+//! is one. A text just beyond the largest double, as the largest double rounded to 16 digits reads
+//! ("1.797693134862316e+308"), stands for the largest double rather than for an overflow.
+bool vekCRealText(const char* begin, const char* end, double& value);

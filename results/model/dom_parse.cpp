@@ -8,7 +8,10 @@
 #include <xercesc/sax/SAXParseException.hpp>
 #include <xercesc/util/OutOfMemoryException.hpp>
 
+#include <string>
+
 #include "common/message.h"
+#include "results/model/headed_model.h"
 #include "xmldoc/hardened_xml.h"
 
 using namespace xercesc;
@@ -69,14 +72,18 @@ short VEKDOMDocument::parseDocument(VEKDMemData const& buffer, int validate, con
     VEKDOMErrorHandler handler(used);
     parser->setErrorHandler(&handler);
     static const XMLByte empty[1] = {0};
-    MemBufInputSource source(buffer.data ? reinterpret_cast<const XMLByte*>(buffer.data) : empty,
-                             buffer.data && buffer.length > 0 ? static_cast<XMLSize_t>(buffer.length) : 0,
-                             kSourceId, false);
+    const XMLByte* bytes = buffer.data ? reinterpret_cast<const XMLByte*>(buffer.data) : empty;
+    const XMLSize_t length = buffer.data && buffer.length > 0 ? static_cast<XMLSize_t>(buffer.length) : 0;
+    MemBufInputSource source(bytes, length, kSourceId, false);
     if (used.isUTF16BE) {
       source.setEncoding(u"UTF-16BE");
     } else if (!used.encodingName.empty()) {
       const UChar* name = used.encodingName.asUTF16(VEKString::getDefaultConverter());
       source.setEncoding(name);
+    } else if (const char* sensed = vekSensedEncoding(bytes, length)) {
+      // A byte-order mark or UTF-16 bytes decide over a declaration that names another family.
+      std::u16string name(sensed, sensed + std::char_traits<char>::length(sensed));
+      source.setEncoding(name.c_str());
     }
     parser->parse(source);
     short status = handler.getSawFatalError() ? -2 : (handler.getSawError() ? 1 : 0);

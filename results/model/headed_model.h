@@ -165,6 +165,10 @@ private:
 //! out may be in itself: no unit is written ahead of the one being read.
 size_t vekCompactPMMLUnits(const char16_t* in, size_t n, char16_t* out);
 
+//! The encoding that the first bytes of a document fix whatever its declaration names: a byte-order
+//! mark (UTF-8, UTF-16 of either order) or a "<" in UTF-16 of either order; null when they fix none.
+const char* vekSensedEncoding(const uint8_t* bytes, size_t length);
+
 //! The encoding named by the XML declaration of a document held in bytes (ASCII-compatible or
 //! UTF-16 of either order, with or without byte-order mark); empty when it names none.
 VEKString vekDeclaredEncoding(const uint8_t* bytes, size_t length);

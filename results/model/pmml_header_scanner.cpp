@@ -127,12 +127,26 @@ void VEKPMMLHeaderScanner::startDocument() {
   arrayText.clear();
   taskText.clear();
   extensionDepth = 0;
+  pmmlNamespace.clear();
+  rootSeen = false;
   neuralNetworkSeen = insideConfusionMatrix = insideConfusionArray = insideMiningBuildTask = false;
   insideContinuousDataField = dataFieldHasValues = categoricalPredicted = numericPredicted = false;
 }
 
-void VEKPMMLHeaderScanner::startElement(const XMLCh*, const XMLCh*, const XMLCh* qname, const Attributes& attrs) {
+const XMLCh* VEKPMMLHeaderScanner::elementName(const XMLCh* uri, const XMLCh* localname, const XMLCh* qname) {
+  const bool inDocumentNamespace = uri != nullptr && *uri != 0 && pmmlNamespace == uri;
+  return inDocumentNamespace && localname != nullptr && *localname != 0 ? localname : qname;
+}
+
+void VEKPMMLHeaderScanner::startElement(const XMLCh* uri, const XMLCh* localname, const XMLCh* qname,
+                                        const Attributes& attrs) {
   try {
+    if (!rootSeen) {
+      rootSeen = true;
+      if (uri != nullptr)
+        pmmlNamespace = uri;
+    }
+    qname = elementName(uri, localname, qname);
     // A nested Extension is counted too, so that its end tag does not end the skipping of the
     // Extension around it.
     if (same(qname, u"Extension")) {
@@ -407,8 +421,9 @@ void VEKPMMLHeaderScanner::readConfusionCells() {
   }
 }
 
-void VEKPMMLHeaderScanner::endElement(const XMLCh*, const XMLCh*, const XMLCh* qname) {
+void VEKPMMLHeaderScanner::endElement(const XMLCh* uri, const XMLCh* localname, const XMLCh* qname) {
   try {
+    qname = elementName(uri, localname, qname);
     if (insideConfusionMatrix && same(qname, u"X-ConfusionMatrix")) {
       insideConfusionMatrix = false;
     } else if (insideConfusionArray && same(qname, u"Array")) {

@@ -92,7 +92,12 @@ private:
   bool dataFieldHasValues = false;
   bool categoricalPredicted = false;
   bool numericPredicted = false;
+  bool rootSeen = false;
   std::unique_ptr<VEKPMMLFieldInfo> pendingField; // a DataField of optype "continuous" still open
   std::u16string arrayText;                       // text of the open confusion Array
   std::u16string taskText;                        // text of the open MiningBuildTask
+  std::u16string pmmlNamespace;                   // namespace of the document element
+  //! The name an element is known by: its local name when it lies in the namespace of the
+  //! document element (other tools write "p:PMML" with a prefix bound to it), else its qualified name.
+  const XMLCh* elementName(const XMLCh* uri, const XMLCh* localname, const XMLCh* qname);
 };

@@ -58,6 +58,22 @@ size_t vekCompactPMMLUnits(const char16_t* in, size_t n, char16_t* out) {
   return o;
 }
 
+const char* vekSensedEncoding(const uint8_t* bytes, size_t length) {
+  if (bytes == nullptr || length < 2)
+    return nullptr;
+  if (bytes[0] == 0xFE && bytes[1] == 0xFF)
+    return "UTF-16BE";
+  if (bytes[0] == 0xFF && bytes[1] == 0xFE)
+    return length >= 4 && bytes[2] == 0 && bytes[3] == 0 ? nullptr : "UTF-16LE"; // not UTF-32
+  if (length >= 3 && bytes[0] == 0xEF && bytes[1] == 0xBB && bytes[2] == 0xBF)
+    return "UTF-8";
+  if (bytes[0] == 0 && bytes[1] == '<')
+    return "UTF-16BE";
+  if (bytes[0] == '<' && bytes[1] == 0)
+    return "UTF-16LE";
+  return nullptr;
+}
+
 VEKString vekDeclaredEncoding(const uint8_t* bytes, size_t length) {
   // Decode the start of the document as far as the end of a declaration could be.
   size_t at = 0;
@@ -237,10 +253,11 @@ short VEKHeadedModel::loadModel(const signed char* sbytes, long& length, int own
     if (rc < 0)
       return -2;
     if (modelConverter == nullptr) {
-      // A byte-order mark tells UTF-16 when no declaration names an encoding.
-      bool utf16 = n >= 2 && ((bytes[0] == 0xFE && bytes[1] == 0xFF) || (bytes[0] == 0xFF && bytes[1] == 0xFE));
-      const char* guess = utf16 ? "UTF-16" : "UTF-8";
-      if (!utf16)
+      // A byte-order mark or the byte pattern of "<" tells the encoding family when no declaration
+      // names an encoding.
+      const char* sensed = vekSensedEncoding(bytes, n);
+      const char* guess = sensed != nullptr ? sensed : "UTF-8";
+      if (sensed == nullptr)
         vekModelTrace(4, "we still could not find out about the encoding, finally try UTF-8");
       modelConverter = createConverter(guess, 0);
       if (modelConverter == nullptr)
@@ -337,7 +354,9 @@ short VEKHeadedModel::parsePMMLHeader() {
   info.reset();
   const uint8_t* text = plainBytes;
   size_t length = plainLength;
-  const char* encoding = nullptr;
+  // A byte-order mark or UTF-16 bytes outrank what the declaration names: a declaration that lies
+  // about the family of its own bytes cannot be right, and would make every character wrong.
+  const char* encoding = vekSensedEncoding(text, length);
   if (modelConverter != nullptr || text == nullptr) {
     text = getPMMLText();
     length = text != nullptr ? static_cast<size_t>(VEKModelContainer::getPMMLLength()) : 0;
@@ -367,7 +386,8 @@ short VEKHeadedModel::parsePMMLHeader() {
 
   if (info.status >= 0 && (info.pmmlVersion != VEK_PMML_VERSION_NOT_FOUND || modelConverter == nullptr)) {
     if (modelConverter == nullptr) {
-      VEKString declared = vekDeclaredEncoding(text, length);
+      const char* sensed = vekSensedEncoding(text, length);
+      VEKString declared = sensed != nullptr ? VEKString(sensed) : vekDeclaredEncoding(text, length);
       if (!declared.empty()) {
         headerInfoComplete = 0; // scanned again from the converted text
         if (vekModelTraceActive(4))
@@ -375,6 +395,14 @@ short VEKHeadedModel::parsePMMLHeader() {
         modelConverter = createConverter(declared, 0);
         if (modelConverter == nullptr)
           return vekModelRaise(this, 1803, declared.c_str());
+        if (sensed == nullptr && ucnv_getMinCharSize(modelConverter) > 1) {
+          // A declaration read one byte per character cannot be in the wider encoding it names.
+          vekModelTrace(4, "the declared encoding does not fit the bytes, finally try UTF-8");
+          deleteConverter(modelConverter);
+          modelConverter = createConverter("UTF-8", 0);
+          if (modelConverter == nullptr)
+            return vekModelRaise(this, 1803, "UTF-8");
+        }
       }
     }
     if (info.modelName && !hasName())

@@ -182,6 +182,51 @@ TEST_F(ClusteringImportTest, StoredModelReadsBackAndWritesTheSameDocument) {
   EXPECT_EQ(again, expected);
 }
 
+// A decimal-comma locale of the thread and of the process's C++ streams changes nothing: the stored
+// model made from a result holds the same text, and it reads back to the same result.
+TEST_F(ClusteringImportTest, StoredModelIsTheSameUnderACommaLocale) {
+  auto storedText = [&](std::string& pmml, std::string& again) {
+    short rc = 0;
+    VEKDClusteringResult original(rc, "clusters", "r.txt");
+    VEKSValueSimilarityMatrix colors(3);
+    exported(original, colors);
+    VEKLocale english(new icu::Locale("en", "US"));
+    VEKHeadedModel model(rc, VEK_CALLTYPE_ROUTINE, "proc", english, "", &original);
+    ASSERT_EQ(rc, 0);
+    VEKDMemData text;
+    ASSERT_EQ(model.getPMMLUTF16BEInBuffer(text), 0);
+    pmml.assign(text.data, static_cast<size_t>(text.length));
+    double version = 0;
+    EXPECT_EQ(model.getPMMLVersion(version), 0);
+    EXPECT_EQ(version, 2.0);
+    VEKLangContext context;
+    context.isUTF16BE = 1;
+    VEKDClusteringResult loaded;
+    ASSERT_EQ(loaded.loadResults(text, &context), 0) << VEKMsg::getLastMessage().c_str();
+    EXPECT_DOUBLE_EQ(loaded.getNumericFields()->items[0]->getContStatistics()->getMean(), 22.5);
+    EXPECT_EQ(items(loaded.getDiscrFieldWeights()), (std::vector<double>{1.0, 2.5}));
+    again = writtenDocument(loaded, rc);
+  };
+  std::string plain, plainAgain;
+  storedText(plain, plainAgain);
+  CommaLocaleScope comma;
+  VEK_REQUIRE_COMMA_LOCALE(comma);
+  std::locale previous;
+  bool global = false;
+  try {
+    previous = std::locale::global(std::locale("de_DE.utf8"));
+    global = true;
+  } catch (const std::runtime_error&) {
+    // the thread's C locale alone is then tested
+  }
+  std::string commaText, commaAgain;
+  storedText(commaText, commaAgain);
+  if (global)
+    std::locale::global(previous);
+  EXPECT_EQ(commaText, plain);
+  EXPECT_EQ(commaAgain, plainAgain);
+}
+
 // Weights and qualities belong to the active fields: an inactive first field takes no position. Both
 // kinds of clustering model write and read them alike.
 TEST_F(ClusteringImportTest, FieldAttributesLandAtActivePositions) {

@@ -1,7 +1,9 @@
 // Tests of the clustering result: cluster registration by use mode, the setters' checks, and the
 // clustering result text written, read back (current, 2.0 and older headerless forms) and written
 // again unchanged.
+#include <cmath>
 #include <cstdio>
+#include <limits>
 #include <fstream>
 
 #include "results/tests/clustering_test_support.h"
@@ -89,6 +91,38 @@ TEST_F(ClusteringResultTest, TextRoundTripIsIdentical) {
   // A present empty array stays present (the clusters' continuous qualities).
   ASSERT_NE(copy.getClusters()->items[0]->getContFieldCondorcetValues(), nullptr);
   EXPECT_EQ(copy.getClusters()->items[0]->getContFieldCondorcetValues()->count, 0);
+  EXPECT_EQ(text(copy, rc), first);
+}
+
+// Reals at their limits in the array lines: non-finite values, the largest double (16 digits round
+// it beyond the range), a negative zero and a tiny value read back and are written again unchanged.
+TEST_F(ClusteringResultTest, RealsAtTheirLimitsSurviveTheText) {
+  short rc = 0;
+  VEKDClusteringResult result(rc, "clusters", "r.txt");
+  fixture.fill(result);
+  const double limits[] = {std::numeric_limits<double>::quiet_NaN(), std::numeric_limits<double>::infinity(),
+                           -std::numeric_limits<double>::infinity(), std::numeric_limits<double>::max(),
+                           -std::numeric_limits<double>::max(), -0.0, 1e-300};
+  VEKArray<double> values(0.0, 8);
+  for (double v : limits)
+    values.add(v);
+  ASSERT_EQ(result.setContFieldCondorcetValues(&values), 0);
+  std::string first = text(result, rc);
+  ASSERT_EQ(rc, 0);
+
+  std::istringstream in(first);
+  VEKDClusteringResult copy(rc, in, "r.txt");
+  ASSERT_EQ(rc, 0) << VEKMsg::getLastMessage().c_str();
+  const VEKArray<double>* back = copy.getContFieldCondorcetValues();
+  ASSERT_NE(back, nullptr);
+  ASSERT_EQ(back->count, 7) << first;
+  EXPECT_TRUE(std::isnan(back->items[0]));
+  for (int i = 1; i < 7; ++i) {
+    EXPECT_EQ(back->items[i], limits[i]) << i;
+    EXPECT_EQ(std::signbit(back->items[i]), std::signbit(limits[i])) << i;
+  }
+  // What follows the line is read as before.
+  EXPECT_EQ(copy.getClusters()->count, 3);
   EXPECT_EQ(text(copy, rc), first);
 }
 

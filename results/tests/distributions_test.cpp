@@ -44,6 +44,13 @@ const Reference kReferences[] = {
   {kF, {0.8, 500, 500}, 0.0063692877504419312839},
   {kF, {1.05, 3000, 2999}, 0.90920589301753685506},
   {kF, {1.2, 999, 400}, 0.98369726090511730836},
+  // Many degrees of freedom (fields with more than 640000 values) and the far upper tail of few.
+  {kF, {1.0, 1000000, 1000000}, 0.5},
+  {kF, {1.0, 1, 700000}, 0.68268914646474575287},
+  {kF, {1.0, 700000, 1}, 0.31731085353525424713},
+  {kF, {3.9, 1, 700000}, 0.95171350000694627093},
+  {kF, {160000.16, 1, 4}, 0.99999999976563523402},
+  {kF, {640000.0, 1, 1}, 0.99920422569900613239},
   {kChi, {5, 2}, 0.91791500137610120483},
   {kChi, {10, 5}, 0.92476475385348782128},
   {kChi, {20, 10}, 0.97074731192303892733},
@@ -162,9 +169,9 @@ TEST(Distributions, FDistributionThresholds) {
   EXPECT_EQ(vekFDistribution(10.000001, 25, 25), 1.0);
   EXPECT_LT(vekFDistribution(10.0, 25, 25), 1.0);
   EXPECT_LT(vekFDistribution(10.5, 24, 25), 1.0);
-  // Beyond 640000 / n the upper tail is cut off.
-  EXPECT_EQ(vekFDistribution(640000.0 / 4 * 1.000001, 1, 4), 1.0);
-  EXPECT_LT(vekFDistribution(640000.0 / 4, 1, 4), 1.0);
+  // The far upper tail of few denominator df approaches 1 without reaching it.
+  EXPECT_LT(vekFDistribution(640000.0 / 4 * 1.000001, 1, 4), 1.0);
+  EXPECT_GT(vekFDistribution(640000.0 / 4 * 1.000001, 1, 4), 0.9999999997);
   // Far lower tail of large degrees of freedom (exactly 9.4e-105): the term passes the underflow
   // limit twice and the sum cancels to a rounding residue, never below 0.
   double p = vekFDistribution(0.5, 4000, 4000);

@@ -5,6 +5,9 @@
 
 #include "results/pmml_array.h"
 
+#include <cmath>
+#include <limits>
+
 namespace {
 
 std::string written(const std::function<short(VEKUXMLostream&)>& write, short& rc, int precision = 6) {
@@ -76,6 +79,48 @@ TEST_F(PMMLArrayTest, ReaderGetsTheValuesBack) {
   EXPECT_EQ(back->items[2], 1e-7);
   EXPECT_EQ(back->items[4], 0.0);
   delete back;
+}
+
+// Texts as category values come: blanks, quotes, markup characters, empty; reals at their limits.
+TEST_F(PMMLArrayTest, TextsAndRealsAtTheirLimitsComeBackAsWritten) {
+  const std::vector<std::string> values = {"12\" pizza", "a b", "", "\"", "say \"hi\" twice", "<&>", "x"};
+  VEKArray<char*> texts(nullptr, 8);
+  for (const std::string& v : values)
+    texts.add(const_cast<char*>(v.c_str()));
+  short rc = 1;
+  std::string text = written([&](VEKUXMLostream& o) { return vekWriteStringArrayXML(o, &texts, 0); }, rc);
+  EXPECT_NE(text.find("\"12\\\" pizza\""), std::string::npos) << text;
+  VEKDOMDocument parsed;
+  ASSERT_EQ(reparse(text, parsed), 0) << text;
+  VEKArray<VEKString>* back = nullptr;
+  ASSERT_EQ(parsed.getContentArray(parsed.getDocumentElement(), back, VEKString()), 0) << text;
+  ASSERT_EQ(back->count, static_cast<int32_t>(values.size())) << text;
+  for (size_t i = 0; i < values.size(); ++i)
+    EXPECT_STREQ(back->items[i].c_str(), values[i].c_str()) << i;
+  delete back;
+
+  const double limits[] = {1e-300, -0.0, std::numeric_limits<double>::infinity(),
+                           -std::numeric_limits<double>::infinity(), std::numeric_limits<double>::quiet_NaN(),
+                           std::numeric_limits<double>::denorm_min(), std::numeric_limits<double>::max(), 0.1};
+  VEKArray<double> reals(0.0, 8);
+  for (double v : limits)
+    reals.add(v);
+  text = written([&](VEKUXMLostream& o) { return vekWriteRealArrayXML(o, &reals, 0); }, rc, 16);
+  EXPECT_NE(text.find(" 1e-300 -0 INF -INF NaN "), std::string::npos) << text;
+  VEKDOMDocument parsedReals;
+  ASSERT_EQ(reparse(text, parsedReals), 0) << text;
+  VEKArray<double>* realsBack = nullptr;
+  ASSERT_EQ(parsedReals.getContentArray(parsedReals.getDocumentElement(), realsBack, 0.0), 0) << text;
+  ASSERT_EQ(realsBack->count, 8) << text;
+  for (int i = 0; i < 8; ++i) {
+    if (std::isnan(limits[i])) {
+      EXPECT_TRUE(std::isnan(realsBack->items[i])) << text;
+    } else {
+      EXPECT_EQ(realsBack->items[i], limits[i]) << i << " " << text;
+      EXPECT_EQ(std::signbit(realsBack->items[i]), std::signbit(limits[i])) << i;
+    }
+  }
+  delete realsBack;
 }
 
 } // namespace

@@ -105,6 +105,36 @@ TEST(FTest, PrintoutMatchesGoldenText) {
                          "Probability > F:          0.151529\n");
 }
 
+// Two-sided probabilities against scipy 1.10 (2 min(cdf, sf) of the F distribution, the form of
+// the usual variance-ratio test): with many numerator and few denominator degrees of freedom the
+// ratio can lie below the median, where twice the upper tail would be a probability above 1.
+TEST(FTest, ProbabilitiesAgreeWithReferencesOnBothSidesOfTheMedian) {
+  struct Case {
+    long count1;
+    double variance1;
+    long count2;
+    double variance2;
+    double f, probability;
+  } cases[] = {
+      {31, 1.2, 4, 1.0, 1.2, 0.9722841764538217},
+      {4, 1.0, 31, 1.2, 1.2, 0.9722841764538217},
+      {101, 1.0001, 2, 1.0, 1.0001, 0.63949646234009228},
+      {61, 1.5, 3, 1.0, 1.5, 0.96564299857517399},
+      {11, 4.5, 16, 2.0, 2.25, 0.15152871957944558},
+      {8, 0.5, 25, 3.0, 6, 0.020741372634289618},
+      {5, 2.0, 5, 1.0, 2, 0.51851851851851849},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.count1) + " " + std::to_string(c.count2));
+    VEKDFTestResult test;
+    fillF(test, c.count1, c.variance1, c.count2, c.variance2);
+    ASSERT_EQ(test.compute(), 0);
+    EXPECT_NEAR(test.getFStatistic(), c.f, 1e-15 * c.f);
+    EXPECT_NEAR(test.getProbability(), c.probability, 1e-9 * c.probability);
+    EXPECT_LE(test.getProbability(), 1.0);
+  }
+}
+
 TEST(FTest, FailuresLeaveTheTestInvalid) {
   struct Case {
     long count1;

@@ -274,12 +274,22 @@ TEST_F(DomTest, EncodingsDetectedOrForced) {
   std::string latin1Text = fixtureBytes("tree_latin1.xml");
   std::string utf16 = fixtureBytes("regression_utf16be.xml");
   VEKDOMDocument doc;
-  // The UTF-16BE bytes declare UTF-8: without the flag the parse cannot read them as declared.
-  EXPECT_EQ(parse(utf16, langContext(utf8), doc), -2);
-  EXPECT_EQ(doc.getDOMDocument().get(), nullptr);
-  // A byte-order mark is detected without flag or name.
+  // The UTF-16BE bytes declare UTF-8: the bytes of the opening "<" decide, with or without a
+  // byte-order mark, as they decided how the declaration itself was read.
+  EXPECT_EQ(parse(utf16, langContext(utf8), doc), 0);
+  EXPECT_EQ(doc.elementHasTagName(doc.getDocumentElement(), "PMML"), 1);
   std::string withMark = std::string("\xfe\xff", 2) + utf16;
-  ASSERT_EQ(parse(withMark, langContext(utf8), doc), -2); // the declaration still conflicts
+  ASSERT_EQ(parse(withMark, langContext(utf8), doc), 0);
+  // Little-endian with a mark, declaring a one-byte encoding.
+  std::string little = "\xff\xfe";
+  for (char16_t c : std::u16string(u"<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?><A b=\"\u03a9\"/>")) {
+    little += char(c & 0xff);
+    little += char(c >> 8);
+  }
+  ASSERT_EQ(parse(little, langContext(utf8), doc), 0);
+  VEKString omega;
+  doc.getAttributeValue(doc.getDocumentElement(), "b", omega);
+  EXPECT_EQ(std::string(omega.c_str()), "Ω");
   std::string marked = "\xfe\xff";
   std::u16string body = u"<?xml version=\"1.0\" encoding=\"UTF-16\"?><A b=\"\u03a9\"/>";
   for (char16_t c : body) {

@@ -311,6 +311,47 @@ TEST_F(PMMLHeaderScannerTest, ModelElementRules) {
   }
 }
 
+// Other tools bind the PMML namespace to a prefix; elements of another namespace are no PMML
+// elements, whatever their local name.
+TEST_F(PMMLHeaderScannerTest, PrefixedElementsOfTheDocumentNamespace) {
+  struct Case {
+    const char* document;
+    double version;
+    int32_t type;
+    const char* name;
+    size_t fields, clusters;
+    const char* target;
+  } cases[] = {
+      {"<p:PMML xmlns:p=\"http://www.dmg.org/PMML-4_4\" version=\"4.4\"><p:DataDictionary>"
+       "<p:DataField name=\"a\" optype=\"continuous\"/><p:DataField name=\"c\" optype=\"categorical\"/>"
+       "</p:DataDictionary><p:TreeModel modelName=\"t\"><p:MiningSchema><p:MiningField name=\"a\"/>"
+       "<p:MiningField name=\"c\" usageType=\"target\"/></p:MiningSchema></p:TreeModel></p:PMML>",
+       4.4, 4, "t", 2, 0, "c"},
+      {"<pmml:PMML xmlns:pmml=\"http://www.dmg.org/PMML-3_2\" version=\"3.2\"><pmml:ClusteringModel "
+       "modelName=\"k\" modelClass=\"centerBased\" numberOfClusters=\"2\"><pmml:Extension><pmml:Cluster "
+       "name=\"x\"/></pmml:Extension><pmml:Cluster name=\"a\"/><pmml:Cluster name=\"b\"/>"
+       "</pmml:ClusteringModel></pmml:PMML>",
+       3.2, 13, "k", 0, 2, nullptr},
+      // The default namespace and a prefix bound to the same name mix freely.
+      {"<PMML xmlns=\"urn:pmml\" xmlns:q=\"urn:pmml\" version=\"4.0\"><q:TreeModel modelName=\"m\"/></PMML>", 4.0,
+       4, "m", 0, 0, nullptr},
+      // An element of another namespace is not the model element of the same local name.
+      {"<PMML xmlns=\"urn:pmml\" version=\"4.0\"><o:TreeModel xmlns:o=\"urn:other\" modelName=\"o\"/></PMML>",
+       4.0, 0, nullptr, 0, 0, nullptr},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.document);
+    auto s = scanned(c.document);
+    EXPECT_EQ(s->info.status, 0);
+    EXPECT_EQ(s->info.pmmlVersion, c.version);
+    EXPECT_EQ(s->info.modelType, c.type);
+    expectText(s->info.modelName, c.name, "model name");
+    EXPECT_EQ(s->info.dataFields.size(), c.fields);
+    EXPECT_EQ(s->info.clusterNames.size(), c.clusters);
+    expectText(s->info.targetField, c.target, "target field");
+  }
+}
+
 TEST_F(PMMLHeaderScannerTest, NumbersThatAreNotNumbers) {
   auto s = scanned("<PMML version=\"2.0 \"><TreeModel x-costRate=\"abc\"/><ClusteringModel modelClass=\"centerBased\" "
                    "numberOfClusters=\"many\"/><AssociationModel numberOfRules=\"1e3\"/></PMML>");

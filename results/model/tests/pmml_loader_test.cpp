@@ -6,6 +6,7 @@
 
 #include <cstring>
 #include <ostream>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -119,9 +120,22 @@ TEST_F(PMMLLoaderTest, EncodingMatrix) {
       {"code-page number given", doc, "1208", "Straße €"},
       // A declaration that lies: the bytes are UTF-8, the declaration names ISO-8859-1; loaded as declared.
       {"declaration lies", "<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?>" + doc, nullptr, "StraÃ\u009Fe â\u0082¬"},
-      // Declarations that name the wrong width: a message, never a crash.
-      {"UTF-8 bytes declared UTF-16", "<?xml version=\"1.0\" encoding=\"UTF-16\"?>" + doc, nullptr, "<no name>"},
-      {"UTF-16 declared UTF-8", encode("<?xml version=\"1.0\" encoding=\"UTF-8\"?>" + doc, "UTF-16"), nullptr, "<-2>"},
+      // Declarations that name the wrong family: the byte-order mark, or the bytes of the "<" that
+      // opens the document, decide, as they decided how the declaration itself was read.
+      {"UTF-8 bytes declared UTF-16", "<?xml version=\"1.0\" encoding=\"UTF-16\"?>" + doc, nullptr, "Straße €"},
+      {"UTF-16 declared UTF-8", encode("<?xml version=\"1.0\" encoding=\"UTF-8\"?>" + doc, "UTF-16"), nullptr,
+       "Straße €"},
+      {"UTF-16LE with byte-order mark declared ISO-8859-1",
+       "\xFF\xFE" + encode("<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?>" + doc, "UTF-16LE"), nullptr, "Straße €"},
+      {"UTF-16LE with byte-order mark declared UTF-16BE",
+       "\xFF\xFE" + encode("<?xml version=\"1.0\" encoding=\"UTF-16BE\"?>" + doc, "UTF-16LE"), nullptr, "Straße €"},
+      {"UTF-16LE without byte-order mark declared UTF-16",
+       encode("<?xml version=\"1.0\" encoding=\"UTF-16\"?>" + doc, "UTF-16LE"), nullptr, "Straße €"},
+      {"UTF-16LE without byte-order mark or declaration", encode(doc, "UTF-16LE"), nullptr, "Straße €"},
+      {"UTF-16BE without byte-order mark declared UTF-8",
+       encode("<?xml version=\"1.0\" encoding=\"UTF-8\"?>" + doc, "UTF-16BE"), nullptr, "Straße €"},
+      {"UTF-8 with byte-order mark declared ISO-8859-1",
+       "\xEF\xBB\xBF<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?>" + doc, nullptr, "Straße €"},
       // Bytes that are not UTF-8, with nothing to say otherwise: the parser refuses them.
       {"ISO-8859-1 undeclared", encode(latinDoc.substr(latinDoc.find("?>") + 2), "ISO-8859-1"), nullptr, "<-2>"},
       {"unknown encoding given", doc, "no-such-encoding", "<-2>"},
@@ -274,6 +288,52 @@ TEST_F(PMMLLoaderTest, FilesOfEveryKindLoadAndAMissingFileGives1801) {
   auto none = fromFile(rc, "/nonexistent/model.pmml");
   EXPECT_EQ(rc, -2);
   EXPECT_EQ(lastMessage(*none), 1801);
+}
+
+// Deterministic random damage of plain documents in every byte family (marks, declarations that
+// name another family, odd lengths, cut units): each load ends with a status, and a model that
+// loaded answers its getters and hands out its texts.
+TEST_F(PMMLLoaderTest, DamagedDocumentsOfEveryFamilyLoadOrFail) {
+  const std::string decl = "<?xml version=\"1.0\" encoding=\"UTF-16\"?>";
+  const std::vector<std::string> seeds = {
+      kDoc,
+      "\xEF\xBB\xBF" + std::string(kDoc),
+      encode(decl + kDoc, "UTF-16BE"),
+      "\xFF\xFE" + encode(decl + kDoc, "UTF-16LE"),
+      encode(decl + kDoc, "UTF-16LE"),
+      encode("<?xml version=\"1.0\" encoding=\"ISO-8859-15\"?>" + std::string(kDoc), "ISO-8859-15"),
+  };
+  const char* pieces[] = {"\xFE\xFF", "\xFF\xFE", "\xEF\xBB", "<?xml version='1.0' encoding='UTF-16'?>",
+                          "encoding=\"", "?>", "<", "\x00", "\x00<", "<\x00", "&#0;", "]]>"};
+  std::mt19937 random(31337);
+  for (int round = 0; round < 400; ++round) {
+    std::string doc = seeds[random() % seeds.size()];
+    for (int edits = 1 + static_cast<int>(random() % 3); edits > 0; --edits) {
+      size_t at = doc.empty() ? 0 : random() % doc.size();
+      switch (random() % 4) {
+      case 0: if (!doc.empty()) doc[at] = static_cast<char>(random()); break;
+      case 1: { const char* p = pieces[random() % (sizeof pieces / sizeof pieces[0])];
+                doc.insert(at, std::string(p, p[0] == 0 ? 1 : std::strlen(p))); } break;
+      case 2: doc.erase(at, random() % 7); break;
+      default: doc.resize(at); break;
+      }
+    }
+    SCOPED_TRACE(round);
+    short rc = 0;
+    auto m = fromBytes(rc, doc);
+    ASSERT_NE(m, nullptr);
+    if (rc < 0)
+      continue;
+    VEK_ResultType type = VEK_RT_NONE;
+    VEKString text;
+    int missing = 0;
+    m->getType(type);
+    m->getName(text, missing);
+    m->getLogicalDataSpec(text);
+    VEKDMemData buffer;
+    m->getPMMLInBuffer(buffer);
+    m->getHeadedModelInBuffer(buffer);
+  }
 }
 
 } // namespace

@@ -92,13 +92,16 @@ TEST(SegmentationModelSetUp, DuplicateNamesAreDroppedWithAWarningEach) {
 }
 
 TEST(SegmentationModelSetUp, AThresholdOutsideZeroToOneBecomesOneHalf) {
-  Messaging messaging;
-  ModelRun run({{"A", VEK_FT_CATEGORICAL}}, cycling(20, 4));
-  run.settings.similarityThreshold = -0.1;
-  EXPECT_EQ(0, run.setUp()); // the warning's status gives way to that of opening the input
-  EXPECT_EQ(1, messaging.raised(3142));
-  EXPECT_DOUBLE_EQ(0.5, run.model->getSimilarityThreshold());
-  EXPECT_EQ(10, run.model->getMaxClusters()); // 0 means the default
+  // A threshold that is no number lies outside 0..1 too.
+  for (double threshold : {-0.1, std::nan(""), HUGE_VAL}) {
+    Messaging messaging;
+    ModelRun run({{"A", VEK_FT_CATEGORICAL}}, cycling(20, 4));
+    run.settings.similarityThreshold = threshold;
+    EXPECT_EQ(0, run.setUp()) << threshold; // the warning's status gives way to that of opening the input
+    EXPECT_EQ(1, messaging.raised(3142)) << threshold;
+    EXPECT_DOUBLE_EQ(0.5, run.model->getSimilarityThreshold()) << threshold;
+    EXPECT_EQ(10, run.model->getMaxClusters()); // 0 means the default
+  }
 }
 
 TEST(SegmentationModelSetUp, FieldsThatHardlyVaryBecomeSupplementaryUnlessTheUserNamedThem) {

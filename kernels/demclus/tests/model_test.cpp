@@ -376,6 +376,56 @@ TEST(SegmentationModelTime, EstimatesByPhase) {
   EXPECT_EQ(int64_t(2), vekExtraPasses(10.0, 8, 0.0));
 }
 
+// The pre-pass, segmentation and final-pass estimates with numbers worked out by hand from the cost
+// model: 1000 records, 4 active of 5 fields (1 continuous), 7 comparisons a record.
+TEST(SegmentationModelTime, EstimatesOfThePassPhases) {
+  VEKSTimeInputs in;
+  in.records = 1000;
+  in.comparisonsPerRecord = 7;
+  in.nA = 4;
+  in.nF = 5;
+  in.nX = 1;
+  in.elapsed = 3.0;
+  in.phase = VEK_PHASE_STATISTICS;
+  in.readInPass = 400;
+  in.statisticsComplete = 0;
+  VEKSTimeEstimate e = vekEstimateTime(in);
+  EXPECT_NEAR(0.004, e.statTime, 1e-15);   // 600 records left plus the histogram pass: (600 + 200) * 5e-6
+  EXPECT_NEAR(0.061, e.trainTime, 1e-15);  // (1 + 7 * 2 * 4 / 5) * 1000 * 5e-6
+  EXPECT_EQ(3, e.predicted);
+  in.readInPass = 1500; // more records than expected: they are the number of records
+  in.statisticsComplete = 1;
+  e = vekEstimateTime(in);
+  EXPECT_EQ(0.0, e.statTime);
+  EXPECT_NEAR(0.0915, e.trainTime, 1e-15);
+
+  in.phase = VEK_PHASE_SEGMENTATION;
+  in.elapsed = 100.0;
+  in.visits = 3000;
+  in.comparisons = 20000;
+  in.prePasses = 2;
+  in.readInPass = 0;
+  in.segments = 6;
+  e = vekEstimateTime(in);
+  // c2 = (100 - 6 * 1000 * 1e-6) / ((3000 - 2000) * 5 + 20000 * 4) / 1e-6
+  EXPECT_NEAR(1176.4, e.c2, 1e-9);
+  const double t = 100.0 / (20000 * e.c2 * 0.8 + 3000);
+  EXPECT_NEAR(t * 1000, e.trainTime, 1e-15);
+  EXPECT_NEAR((6 * e.c2 * 0.8 + 1) * 1000 * t, e.resultTime, 1e-12);
+  EXPECT_EQ(130, e.predicted);
+  EXPECT_EQ(96, vekExtraPasses(3600.0, e.predicted, e.resultTime));
+
+  in.phase = VEK_PHASE_FINAL_PASS;
+  in.elapsed = 50.0;
+  in.visits = 2500;
+  in.comparisons = 9000;
+  in.readInPass = 200;
+  in.c2 = 3.5;
+  e = vekEstimateTime(in);
+  EXPECT_NEAR(50.0 / (9000 * 3.5 * 0.8 + 2500) * 800, e.resultTime, 1e-12);
+  EXPECT_EQ(51, e.predicted);
+}
+
 } // namespace
 
 namespace {

@@ -8,6 +8,7 @@
 #include <cstdint>
 
 #include "params/clustering_parameters.h"
+#include "params/tree_classif_parameters.h"
 #include "params/tests/params_fixture.h"
 
 namespace {
@@ -225,6 +226,97 @@ TEST_F(HostileSettingsTest, CategoryMatricesOfOddShapes) {
     EXPECT_EQ(c.rc, readAndCheck(c.settings, params));
     if (c.rc < 0)
       EXPECT_EQ(c.message, VEKMsg::getLastMessageNumber());
+  }
+}
+
+// Texts beyond ASCII, a byte-order mark and a default namespace: the names still meet byte for byte.
+TEST_F(HostileSettingsTest, NamesBeyondAsciiAndDocumentDecorations) {
+  auto renamed = [](std::string text, const std::string& from, const std::string& to) {
+    for (size_t at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size()))
+      text.replace(at, from.size(), to);
+    return text;
+  };
+  const std::string usage = "<FieldUsageEntry field=\"income\" usageType=\"supplementary\"/>";
+  const std::string plain = document("", usage, threshold("0.5"));
+  const std::string accented = renamed(plain, "\"income\"", "\"revenu \xE2\x82\xAC \xC3\xA9t\xC3\xA9\"");
+  const struct {
+    const char* what;
+    std::string settings;
+    short rc;
+    long message;
+  } cases[] = {
+      {"an alias beyond ASCII", accented, 0, 0},
+      {"a byte-order mark", "\xEF\xBB\xBF" + plain, 0, 0},
+      {"a default namespace", renamed(plain, "<DataMining ", "<DataMining xmlns=\"urn:example:mining\" "), 0, 0},
+      {"a prefixed root is no task", renamed(renamed(plain, "<DataMining ", "<x:DataMining xmlns:x=\"urn:x\" "),
+                                             "</DataMining>", "</x:DataMining>"),
+       -2, 2610},
+      {"an alias that differs in one byte", renamed(accented, "field=\"revenu \xE2\x82\xAC", "field=\"revenu \xE2\x82\xAD"),
+       -2, 2636},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::unique_ptr<Params> params;
+    EXPECT_EQ(c.rc, readAndCheck(c.settings, params));
+    EXPECT_EQ(c.message, VEKMsg::getLastMessageNumber());
+    if (c.rc >= 0)
+      EXPECT_EQ(Strings{"INCOME"}, textsOf(params->getSupplementaryFields()));
+  }
+}
+
+// The tree settings at their limits: what reads as no number is refused or reset like any value
+// outside its range; a cost matrix is named like any mapping, trailing blanks and references aside.
+TEST_F(HostileSettingsTest, TreeSettingsAtTheirLimits) {
+  // The fixture without its field weight, whose warning would hide the ones looked for here.
+  std::string base = params_test::fixture("cost_matrix.xml");
+  const std::string weight = "<FieldUsageEntry field=\"sex\" weight=\"2.5\"/>";
+  ASSERT_NE(std::string::npos, base.find(weight));
+  base.erase(base.find(weight), weight.size());
+  auto with = [&base](const std::string& from, const std::string& to) {
+    std::string text = base;
+    const size_t at = text.find(from);
+    EXPECT_NE(std::string::npos, at) << from;
+    return at == std::string::npos ? text : text.replace(at, from.size(), to);
+  };
+  const std::string clas = "<ClasSettings costMatrix=\"costs\">";
+  const std::string tree = "<TreeClasSettings maxTreeDepth=\"5\" maxPurity=\"95\" minRecords=\"3\"/>";
+  const struct {
+    const char* what;
+    std::string settings;
+    short rc;
+    long message;
+    double costRate, purity;
+    long depth;
+  } cases[] = {
+      {"cost rate nan", with(clas, "<ClasSettings costMatrix=\"costs\" costRate=\"nan\">"), 0, 2693, 100.0, 95.0, 5},
+      {"cost rate -inf", with(clas, "<ClasSettings costMatrix=\"costs\" costRate=\"-inf\">"), 0, 2693, 100.0, 95.0,
+       5},
+      {"cost rate 0", with(clas, "<ClasSettings costMatrix=\"costs\" costRate=\"0\">"), 0, 0, 0.0, 95.0, 5},
+      {"purity nan", with(tree, "<TreeClasSettings maxPurity=\"nan\"/>"), -2, 2670, 0, 0, 0},
+      {"purity 0", with(tree, "<TreeClasSettings maxPurity=\"0\"/>"), 0, 0, 100.0, 0.0, 0},
+      {"depth beyond the int range", with(tree, "<TreeClasSettings maxTreeDepth=\"2147483648\"/>"), 0, 0, 100.0,
+       100.0, 0},
+      {"depth at the int limit", with(tree, "<TreeClasSettings maxTreeDepth=\"2147483647\"/>"), 0, 0, 100.0, 100.0,
+       2147483647},
+      {"cost matrix named with trailing blanks", with(clas, "<ClasSettings costMatrix=\"costs  \">"), 0, 0, 100.0,
+       95.0, 5},
+      {"cost matrix named in another case", with(clas, "<ClasSettings costMatrix=\"Costs\">"), -2, 2660, 0, 0, 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    VEKMsg::resetMessage();
+    short rc = 1;
+    auto params = make(c.settings, rc);
+    if (rc >= 0)
+      rc = params->checkParameters();
+    EXPECT_EQ(c.rc, rc);
+    EXPECT_EQ(c.message, VEKMsg::getLastMessageNumber());
+    if (rc < 0)
+      continue;
+    EXPECT_EQ(c.costRate, params->getCostRate());
+    EXPECT_EQ(c.purity, params->getPurity());
+    EXPECT_EQ(c.depth, params->getMaxTreeDepth());
+    EXPECT_NE(nullptr, params->getErrorWeightVmp());
   }
 }
 

@@ -112,4 +112,25 @@ TEST(SegmentationModelTables, UnusualTablesEndInAModelOrAClearError) {
   }
 }
 
+// A distance unit given as an infinite or no number is no positive unit: the default replaces it
+// with warning 3107, and the run keeps numbers in its qualities.
+TEST(SegmentationModelTables, UnitsThatAreNoFiniteNumbersAreReplaced) {
+  for (double unit : {HUGE_VAL, std::nan(""), -HUGE_VAL}) {
+    SCOPED_TRACE(unit);
+    Messaging messaging;
+    ModelRun run(threeGroupColumns(), threeGroups(40, true));
+    VEKArray<double> units(-1.0, 2);
+    for (int i = 0; i < 4; ++i)
+      units.add(i >= 2 ? unit : -1.0); // X (continuous) and D (discrete)
+    run.settings.distanceUnits = &units;
+    ASSERT_LE(0, run.build());
+    EXPECT_EQ(2, messaging.raised(3107));
+    ASSERT_EQ(1, run.model->getContinuousUnits().count);
+    ASSERT_EQ(1, run.model->getDiscreteUnits().count);
+    EXPECT_TRUE(std::isfinite(run.model->getContinuousUnits().get(0)));
+    EXPECT_TRUE(std::isfinite(run.model->getDiscreteUnits().get(0)));
+    expectQualitiesInRange(run);
+  }
+}
+
 } // namespace

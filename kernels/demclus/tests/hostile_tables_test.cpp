@@ -133,4 +133,24 @@ TEST(SegmentationModelTables, UnitsThatAreNoFiniteNumbersAreReplaced) {
   }
 }
 
+// A categorical field of more than 1000 values is only worth a warning naming it and its count.
+TEST(SegmentationModelTables, AFieldOfMoreThanAThousandValuesIsUsedWithAWarning) {
+  for (int values : {1000, 1001}) {
+    Messaging messaging;
+    ModelRun run({{"C", VEK_FT_CATEGORICAL}},
+                 generated(2 * values, [](int i) { return std::vector<std::string>{"c" + std::to_string(i / 2)}; }));
+    VEKArray<int> byUser(0, 2);
+    byUser.add(1); // each value twice hardly varies by the 2% rule
+    run.settings.activeFieldsSetByUser = &byUser;
+    // As the power option that raises the number of values a field keeps would.
+    std::unique_ptr<VEKArray<VEKField*>> fields(run.input.getAllFields());
+    fields->get(0)->setMaxNbOfDiscreteValues(5000);
+    ASSERT_LE(0, run.build()) << values;
+    EXPECT_EQ(values > 1000 ? 1 : 0, messaging.raised(3146)) << values;
+    EXPECT_EQ(values > 1000 ? 1 : 0, messaging.raised(1001)) << values;
+    EXPECT_EQ(10u, run.model->getSegments().size());
+    expectQualitiesInRange(run);
+  }
+}
+
 } // namespace

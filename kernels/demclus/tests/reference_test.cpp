@@ -1,10 +1,12 @@
-// The segmentation model over categorical and discrete numeric fields against a plain recomputation
-// of the same rules: the Condorcet score of a record against every segment (agreement minus threshold times all
-// comparisons), the first pass that opens segments, the final pass at threshold 0.5, value and
-// field weighting, segment qualities, the model quality and the segment-by-segment similarities.
-// The recomputation counts values in maps and shares no code with the model.
+// The segmentation model over categorical and discrete numeric fields against a plain
+// recomputation of the same rules: the Condorcet score of a record against every segment (agreement
+// minus threshold times all comparisons), the first pass that opens segments, the final pass at
+// threshold 0.5, value and field weighting, segment and field qualities, the model quality, the
+// segment-by-segment similarities and the clusters' centres. The recomputation counts values in
+// maps and shares no code with the model.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <map>
 #include <optional>
@@ -59,6 +61,7 @@ struct Reference {
   std::vector<RefField> fields;
   std::vector<RefSegment> segments;
   std::vector<double> segmentQuality;
+  std::vector<std::vector<double>> fieldQuality; // per segment, per field
   double quality = 0.0;
 
   double diag(size_t f, const std::string& v) const { return RefField::find(fields[f].diag, v); }
@@ -130,14 +133,20 @@ struct Reference {
     segments = fresh;
     double sim = 0.0, tot = 0.0;
     segmentQuality.clear();
+    fieldQuality.clear();
     for (const RefSegment& s : segments) {
       double ss = 0.0, st = 0.0;
+      fieldQuality.emplace_back();
       for (size_t f = 0; f < nf; ++f) {
         const double c = total(s, f);
+        double sf = 0.0, tf = 0.0;
         for (const auto& [v, n] : s.counts[f]) {
-          ss += fields[f].weight * n * agreement(s, f, v);
-          st += fields[f].weight * n * c;
+          sf += fields[f].weight * n * agreement(s, f, v);
+          tf += fields[f].weight * n * c;
         }
+        fieldQuality.back().push_back(tf > 0.0 ? sf / tf : 1.0);
+        ss += sf;
+        st += tf;
       }
       segmentQuality.push_back(st != 0.0 ? ss / st : 0.0);
       sim += ss;
@@ -298,6 +307,63 @@ TEST(SegmentationModelReference, RunsAgreeWithARecomputation) {
     }
     EXPECT_PRED2(near, ref.quality, run.model->getLastQuality());
     EXPECT_PRED2(near, ref.quality, run.result.quality);
+    // The clusters of the final pass, one per segment with members: quality, the field qualities
+    // (numeric fields before categorical ones) and the centre (the numeric fields' means, then
+    // each categorical field's share of every value, values in the order the data first shows them).
+    const VEKArray<VEKDCluster*>* clusters = run.result.getFinalPassClusters();
+    ASSERT_NE(nullptr, clusters);
+    long cluster = 0;
+    for (size_t i = 0; i < ref.segments.size(); ++i) {
+      const RefSegment& seg = ref.segments[i];
+      if (seg.records == 0)
+        continue;
+      ASSERT_LT(cluster, clusters->count);
+      const VEKDCluster* made = clusters->items[cluster++];
+      EXPECT_EQ(std::to_string(i + 1), made->getName());
+      EXPECT_PRED2(near, ref.segmentQuality[i], made->quality);
+      std::vector<double> qualities, centre;
+      for (char kind : {'n', 'c'})
+        for (size_t f = 0; f < nf; ++f)
+          if (c.kinds[f] == kind)
+            qualities.push_back(ref.fieldQuality[i][f]);
+      for (size_t f = 0; f < nf; ++f) {
+        if (c.kinds[f] != 'n')
+          continue;
+        double sum = 0.0, count = 0.0;
+        for (const auto& [v, n] : seg.counts[f]) {
+          sum += n * std::stod(v);
+          count += n;
+        }
+        centre.push_back(count < 1 ? 0.0 : sum / count);
+      }
+      for (size_t f = 0; f < nf; ++f) {
+        if (c.kinds[f] != 'c')
+          continue;
+        std::vector<std::string> order;
+        for (const Record& r : records)
+          if (r[f] && std::find(order.begin(), order.end(), *r[f]) == order.end())
+            order.push_back(*r[f]);
+        double all = 0.0;
+        for (const auto& [v, n] : seg.counts[f])
+          all += n;
+        for (const std::string& v : order) {
+          auto it = seg.counts[f].find(v);
+          centre.push_back(all < 1 || it == seg.counts[f].end() ? 0.0 : it->second / all);
+        }
+      }
+      const VEKArray<double>* discrete = made->getDiscrFieldCondorcetValues();
+      ASSERT_NE(nullptr, discrete);
+      ASSERT_EQ(long(qualities.size()), discrete->count);
+      for (size_t k = 0; k < qualities.size(); ++k)
+        EXPECT_PRED2(near, qualities[k], discrete->get(long(k))) << "field quality " << k;
+      const VEKArray<double>* vector = made->getCenterVector();
+      ASSERT_NE(nullptr, vector);
+      ASSERT_EQ(long(centre.size()), vector->count);
+      for (size_t k = 0; k < centre.size(); ++k)
+        EXPECT_PRED2(near, centre[k], vector->get(long(k))) << "centre " << k;
+    }
+    EXPECT_EQ(cluster, clusters->count);
+
     const VEKSPackedSymMatrix* similarities = run.model->getSegmentSimilarities();
     ASSERT_NE(nullptr, similarities);
     ASSERT_EQ(int32_t(segments.size()), similarities->getSize());

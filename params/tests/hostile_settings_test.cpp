@@ -321,18 +321,17 @@ TEST_F(HostileSettingsTest, TreeSettingsAtTheirLimits) {
 }
 
 // Bytes of a full document dropped, doubled or changed at positions a fixed generator picks: the
-// parameter object ends with a status and its checks run on whatever it read.
-TEST_F(HostileSettingsTest, MutatedDocumentsEndInAStatus) {
-  const std::string base = params_test::fixture("clus_full.xml");
-  ASSERT_FALSE(base.empty());
+// parameter object ends with a status and its checks run on whatever it read; what is accepted
+// holds values inside their ranges.
+std::vector<std::string> mutations(const std::string& base, uint32_t seed, int count) {
   const char replacements[] = "<>\"'&=/ 0-9.aZ\n";
-  uint32_t x = 12345;
+  uint32_t x = seed;
   auto next = [&x](uint32_t bound) {
     x = x * 1103515245u + 12345u;
     return (x >> 16) % bound;
   };
-  int accepted = 0;
-  for (int i = 0; i < 250; ++i) {
+  std::vector<std::string> out;
+  for (int i = 0; i < count; ++i) {
     std::string text = base;
     for (uint32_t edits = 1 + next(3); edits > 0; --edits) {
       const size_t at = next(static_cast<uint32_t>(text.size()));
@@ -347,6 +346,16 @@ TEST_F(HostileSettingsTest, MutatedDocumentsEndInAStatus) {
         text[at] = replacements[next(sizeof replacements - 1)];
       }
     }
+    out.push_back(text);
+  }
+  return out;
+}
+
+TEST_F(HostileSettingsTest, MutatedClusteringDocumentsEndInAStatus) {
+  const std::string base = params_test::fixture("clus_full.xml");
+  ASSERT_FALSE(base.empty());
+  int accepted = 0;
+  for (const std::string& text : mutations(base, 12345, 250)) {
     std::unique_ptr<Params> params;
     const short rc = readAndCheck(text, params);
     EXPECT_GE(rc, -2) << text;
@@ -358,6 +367,28 @@ TEST_F(HostileSettingsTest, MutatedDocumentsEndInAStatus) {
     }
   }
   EXPECT_GT(accepted, 0); // some edits land in comments or values and leave a usable document
+}
+
+TEST_F(HostileSettingsTest, MutatedTreeDocumentsEndInAStatus) {
+  const std::string base = params_test::fixture("cost_matrix.xml");
+  ASSERT_FALSE(base.empty());
+  int accepted = 0;
+  for (const std::string& text : mutations(base, 777, 250)) {
+    VEKMsg::resetMessage();
+    short rc = 1;
+    auto params = make(text, rc);
+    if (rc >= 0)
+      rc = params->checkParameters();
+    EXPECT_GE(rc, -2) << text;
+    EXPECT_LE(rc, 1) << text;
+    if (rc >= 0) {
+      ++accepted;
+      EXPECT_TRUE(params->getCostRate() >= 0.0 && params->getCostRate() <= 100.0) << text;
+      EXPECT_TRUE(params->getPurity() >= 0.0 && params->getPurity() <= 100.0) << text;
+      EXPECT_NE(nullptr, params->getClassField()) << text;
+    }
+  }
+  EXPECT_GT(accepted, 0);
 }
 
 } // namespace

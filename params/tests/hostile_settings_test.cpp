@@ -6,6 +6,7 @@
 
 #include <cmath>
 #include <cstdint>
+#include <functional>
 
 #include "params/clustering_parameters.h"
 #include "params/tree_classif_parameters.h"
@@ -47,6 +48,14 @@ std::string threshold(const std::string& value) {
          "\"/></ClusSettings>";
 }
 
+// A document and what reading and checking it end with: the status and the last message (0: none).
+struct StatusCase {
+  const char* what;
+  std::string settings;
+  short rc;
+  long message;
+};
+
 class HostileSettingsTest : public params_test::ParamsTest {
 protected:
   // Reads and, when that succeeded, checks the document: the status of the last step taken.
@@ -55,6 +64,17 @@ protected:
     short rc = 1;
     params = std::make_unique<Params>(rc, settings.c_str(), db.get());
     return rc < 0 ? rc : params->checkParameters();
+  }
+  // Each case's status and message; accepted calls for each read object.
+  void expectStatuses(const std::vector<StatusCase>& cases, const std::function<void(Params&)>& accepted = nullptr) {
+    for (const StatusCase& c : cases) {
+      SCOPED_TRACE(c.what);
+      std::unique_ptr<Params> params;
+      EXPECT_EQ(c.rc, readAndCheck(c.settings, params));
+      EXPECT_EQ(c.message, VEKMsg::getLastMessageNumber());
+      if (c.rc >= 0 && accepted)
+        accepted(*params);
+    }
   }
 };
 
@@ -195,12 +215,7 @@ TEST_F(HostileSettingsTest, CategoryMatricesOfOddShapes) {
                         matrix + "</CategoryMatrix>",
                     threshold("0.5"));
   };
-  const struct {
-    const char* what;
-    std::string settings;
-    short rc;
-    long message;
-  } cases[] = {
+  expectStatuses({
       {"no categories at all", withMatrix("<MiningCategories n=\"0\"/><Matrix/>"), 0, 0},
       {"categories in CDATA", withMatrix("<MiningCategories><![CDATA[F M]]></MiningCategories><Matrix kind=\"diagonal\">"
                                          "<Array>1 1</Array></Matrix>"),
@@ -219,14 +234,7 @@ TEST_F(HostileSettingsTest, CategoryMatricesOfOddShapes) {
        withMatrix("<MiningCategories>F M</MiningCategories><Matrix><Array>1 x</Array><Array>0 1</Array></Matrix>"), -2,
        2606},
       {"a category given twice", withMatrix("<MiningCategories>F F</MiningCategories><Matrix/>"), 0, 0},
-  };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.what);
-    std::unique_ptr<Params> params;
-    EXPECT_EQ(c.rc, readAndCheck(c.settings, params));
-    if (c.rc < 0)
-      EXPECT_EQ(c.message, VEKMsg::getLastMessageNumber());
-  }
+  });
 }
 
 // Texts beyond ASCII, a byte-order mark and a default namespace: the names still meet byte for byte.
@@ -239,12 +247,7 @@ TEST_F(HostileSettingsTest, NamesBeyondAsciiAndDocumentDecorations) {
   const std::string usage = "<FieldUsageEntry field=\"income\" usageType=\"supplementary\"/>";
   const std::string plain = document("", usage, threshold("0.5"));
   const std::string accented = renamed(plain, "\"income\"", "\"revenu \xE2\x82\xAC \xC3\xA9t\xC3\xA9\"");
-  const struct {
-    const char* what;
-    std::string settings;
-    short rc;
-    long message;
-  } cases[] = {
+  expectStatuses({
       {"an alias beyond ASCII", accented, 0, 0},
       {"a byte-order mark", "\xEF\xBB\xBF" + plain, 0, 0},
       {"a default namespace", renamed(plain, "<DataMining ", "<DataMining xmlns=\"urn:example:mining\" "), 0, 0},
@@ -253,15 +256,7 @@ TEST_F(HostileSettingsTest, NamesBeyondAsciiAndDocumentDecorations) {
        -2, 2610},
       {"an alias that differs in one byte", renamed(accented, "field=\"revenu \xE2\x82\xAC", "field=\"revenu \xE2\x82\xAD"),
        -2, 2636},
-  };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.what);
-    std::unique_ptr<Params> params;
-    EXPECT_EQ(c.rc, readAndCheck(c.settings, params));
-    EXPECT_EQ(c.message, VEKMsg::getLastMessageNumber());
-    if (c.rc >= 0)
-      EXPECT_EQ(Strings{"INCOME"}, textsOf(params->getSupplementaryFields()));
-  }
+  }, [](Params& p) { EXPECT_EQ(Strings{"INCOME"}, textsOf(p.getSupplementaryFields())); });
 }
 
 // The tree settings at their limits: what reads as no number is refused or reset like any value

@@ -343,7 +343,8 @@ TEST(SegmentationModelTime, SamplingPercentages) {
         << c.predicted << " " << c.allowed << " " << c.minPercent;
 }
 
-TEST(SegmentationModelTime, EstimatesByPhase) {
+// 1000 records, 4 active of 5 fields (1 continuous), 7 comparisons a record, 3 s elapsed.
+VEKSTimeInputs thousandRecords(long phase) {
   VEKSTimeInputs in;
   in.records = 1000;
   in.comparisonsPerRecord = 7;
@@ -351,7 +352,12 @@ TEST(SegmentationModelTime, EstimatesByPhase) {
   in.nF = 5;
   in.nX = 1;
   in.elapsed = 3.0;
-  in.phase = VEK_PHASE_SETUP;
+  in.phase = phase;
+  return in;
+}
+
+TEST(SegmentationModelTime, EstimatesByPhase) {
+  VEKSTimeInputs in = thousandRecords(VEK_PHASE_SETUP);
   VEKSTimeEstimate e = vekEstimateTime(in);
   EXPECT_DOUBLE_EQ(5 * 1000 * 1e-6, e.statTime);
   EXPECT_DOUBLE_EQ((4 * 7 * 2.0 + 5) * 1000 * 1e-6, e.trainTime);
@@ -377,16 +383,9 @@ TEST(SegmentationModelTime, EstimatesByPhase) {
 }
 
 // The pre-pass, segmentation and final-pass estimates with numbers worked out by hand from the cost
-// model: 1000 records, 4 active of 5 fields (1 continuous), 7 comparisons a record.
+// model.
 TEST(SegmentationModelTime, EstimatesOfThePassPhases) {
-  VEKSTimeInputs in;
-  in.records = 1000;
-  in.comparisonsPerRecord = 7;
-  in.nA = 4;
-  in.nF = 5;
-  in.nX = 1;
-  in.elapsed = 3.0;
-  in.phase = VEK_PHASE_STATISTICS;
+  VEKSTimeInputs in = thousandRecords(VEK_PHASE_STATISTICS);
   in.readInPass = 400;
   in.statisticsComplete = 0;
   VEKSTimeEstimate e = vekEstimateTime(in);
@@ -399,12 +398,16 @@ TEST(SegmentationModelTime, EstimatesOfThePassPhases) {
   EXPECT_EQ(0.0, e.statTime);
   EXPECT_NEAR(0.0915, e.trainTime, 1e-15);
 
-  in.phase = VEK_PHASE_SEGMENTATION;
-  in.elapsed = 100.0;
-  in.visits = 3000;
-  in.comparisons = 20000;
+  // The counts of a run so far: phase, seconds, record visits, comparisons, records of this pass.
+  auto after = [&in](long phase, double elapsed, int64_t visits, int64_t comparisons, int64_t read) {
+    in.phase = phase;
+    in.elapsed = elapsed;
+    in.visits = visits;
+    in.comparisons = comparisons;
+    in.readInPass = read;
+  };
+  after(VEK_PHASE_SEGMENTATION, 100.0, 3000, 20000, 0);
   in.prePasses = 2;
-  in.readInPass = 0;
   in.segments = 6;
   e = vekEstimateTime(in);
   // c2 = (100 - 6 * 1000 * 1e-6) / ((3000 - 2000) * 5 + 20000 * 4) / 1e-6
@@ -415,11 +418,7 @@ TEST(SegmentationModelTime, EstimatesOfThePassPhases) {
   EXPECT_EQ(130, e.predicted);
   EXPECT_EQ(96, vekExtraPasses(3600.0, e.predicted, e.resultTime));
 
-  in.phase = VEK_PHASE_FINAL_PASS;
-  in.elapsed = 50.0;
-  in.visits = 2500;
-  in.comparisons = 9000;
-  in.readInPass = 200;
+  after(VEK_PHASE_FINAL_PASS, 50.0, 2500, 9000, 200);
   in.c2 = 3.5;
   e = vekEstimateTime(in);
   EXPECT_NEAR(50.0 / (9000 * 3.5 * 0.8 + 2500) * 800, e.resultTime, 1e-12);

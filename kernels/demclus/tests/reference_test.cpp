@@ -227,6 +227,9 @@ TEST(SegmentationModelReference, RunsAgreeWithARecomputation) {
       {14, 0.5, 0, "nn", {0, 0}, {1, 1}},
       {15, 0.55, 0, "ncn", {VEK_WT_PROB, VEK_WT_INFO, VEK_WT_COMP_PROB}, {1, 1, 1}},
       {16, 0.5, 4, "nnc", {VEK_WT_INFO, VEK_WT_COMP_INFO, VEK_WT_PROB}, {0.5, 1, 1}},
+      {17, 0.0, 0, "cnc", {0, 0, 0}, {1, 1, 1}}, // any agreement joins
+      {18, 1.0, 0, "cnc", {0, 0, 0}, {1, 1, 1}}, // no disagreement allowed
+      {19, 1.0, 1000, "cc", {0, 0}, {1, 1}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE("seed " + std::to_string(c.seed));

@@ -112,9 +112,12 @@ short VEKClassificationParameters::readBuildSettingsXML(VEKDOMDocument& settings
   // Every matrix was read (a malformed one fails the run); only the one "costMatrix" names is kept.
   VEKString costMatrix;
   settings.getAttributeValue(clasSettings, "costMatrix", costMatrix);
+  // The matrices are known by their names in normal form; the one named is looked for alike.
+  VEKString wanted = costMatrix;
+  processSQLNameXML(wanted);
   if (!costMatrix.empty()) {
     for (NamedValueMapping& m : matrices) {
-      if (m.first == costMatrix.c_str()) {
+      if (m.first == wanted.c_str()) {
         ivErrorWeights = m.second;
         break;
       }
@@ -183,7 +186,7 @@ short VEKClassificationParameters::checkParameters() {
   short rc = vekParamsTraceStatus("VEKMiningParameters::checkParameters", VEKMiningParameters::checkParameters());
   if (rc < 0)
     return rc;
-  if (ivCostRate < 0.0 || ivCostRate > 100.0) {
+  if (!(ivCostRate >= 0.0 && ivCostRate <= 100.0)) { // "nan" reads as a number outside as well
     int ok = 0;
     VEKString rate = VEKString::fromRealC(ivCostRate, ok, 15, 100);
     ivCostRate = 100.0;

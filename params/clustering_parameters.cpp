@@ -396,7 +396,8 @@ short VEKDemoClusteringParameters::checkParameters() {
       }
     }
   }
-  if (ivSimilarityThreshold < 0.0 || ivSimilarityThreshold > 1.0)
+  // Written so that a threshold that is no number ("nan" reads as one) is refused as well.
+  if (!(ivSimilarityThreshold >= 0.0 && ivSimilarityThreshold <= 1.0))
     return vekParamsRaise(-2, 2658, vekParamsRealText(ivSimilarityThreshold).c_str());
   vekParamsTrace(2, "Leaving VEKDemoClusteringParameters::checkParameters with rc=0");
   return rc;

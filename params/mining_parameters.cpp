@@ -358,7 +358,7 @@ short VEKMiningParameters::checkParameters() {
     ivMinPercentData = 100.0;
     vekParamsRaise(1, 2640, vekParamsRealText(100.0).c_str());
   }
-  if (ivMinPercentData < 0.0 || ivMinPercentData > 100.0)
+  if (!(ivMinPercentData >= 0.0 && ivMinPercentData <= 100.0)) // "nan" included
     return vekParamsRaise(-2, 2641, vekParamsRealText(ivMinPercentData).c_str());
   return 0;
 }

@@ -77,7 +77,7 @@ short VEKTreeClassifParameters::checkParameters() {
     return rc;
   if (ivMaxTreeDepth < 0)
     return vekParamsRaise(-2, 2669, VEKString::fromInt(ivMaxTreeDepth).c_str());
-  if (ivPurity < 0.0 || ivPurity > 100.0) {
+  if (!(ivPurity >= 0.0 && ivPurity <= 100.0)) { // NaN fails as well
     int ok = 0;
     return vekParamsRaise(-2, 2670, VEKString::fromRealC(ivPurity, ok, 15, 100).c_str());
   }

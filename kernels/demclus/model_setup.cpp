@@ -80,7 +80,7 @@ short VEKSSegmentationModel::setUp(const VEKSModelSettings& s) {
   maxClusters = s.maxClusters;
   threshold = s.similarityThreshold;
   // 4. The threshold.
-  if (threshold < 0.0 || threshold > 1.0) {
+  if (!(threshold >= 0.0 && threshold <= 1.0)) { // a threshold that is no number too
     status = VEKMsg::exception(1, VEK_COMP_KERNEL, 3142);
     threshold = 0.5;
   }

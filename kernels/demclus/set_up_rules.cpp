@@ -14,7 +14,9 @@ short warn(long number) { return VEKMsg::exception(1, VEK_COMP_KERNEL, number); 
 short vekComputeDistanceUnit(bool categorical, double& u, long& widthType, double variance,
                              double range) {
   short status = 0;
-  if (!(u > 0) && u != -1.0) {
+  // An infinite unit is no unit either: every value would agree with every other, and the
+  // integral tables would hold no numbers.
+  if (!(u > 0 && std::isfinite(u)) && u != -1.0) {
     status = warn(3107);
     u = -1.0;
   }

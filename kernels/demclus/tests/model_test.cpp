@@ -92,13 +92,16 @@ TEST(SegmentationModelSetUp, DuplicateNamesAreDroppedWithAWarningEach) {
 }
 
 TEST(SegmentationModelSetUp, AThresholdOutsideZeroToOneBecomesOneHalf) {
-  Messaging messaging;
-  ModelRun run({{"A", VEK_FT_CATEGORICAL}}, cycling(20, 4));
-  run.settings.similarityThreshold = -0.1;
-  EXPECT_EQ(0, run.setUp()); // the warning's status gives way to that of opening the input
-  EXPECT_EQ(1, messaging.raised(3142));
-  EXPECT_DOUBLE_EQ(0.5, run.model->getSimilarityThreshold());
-  EXPECT_EQ(10, run.model->getMaxClusters()); // 0 means the default
+  // A threshold that is no number lies outside 0..1 too.
+  for (double threshold : {-0.1, std::nan(""), HUGE_VAL}) {
+    Messaging messaging;
+    ModelRun run({{"A", VEK_FT_CATEGORICAL}}, cycling(20, 4));
+    run.settings.similarityThreshold = threshold;
+    EXPECT_EQ(0, run.setUp()) << threshold; // the warning's status gives way to that of opening the input
+    EXPECT_EQ(1, messaging.raised(3142)) << threshold;
+    EXPECT_DOUBLE_EQ(0.5, run.model->getSimilarityThreshold()) << threshold;
+    EXPECT_EQ(10, run.model->getMaxClusters()); // 0 means the default
+  }
 }
 
 TEST(SegmentationModelSetUp, FieldsThatHardlyVaryBecomeSupplementaryUnlessTheUserNamedThem) {
@@ -340,7 +343,8 @@ TEST(SegmentationModelTime, SamplingPercentages) {
         << c.predicted << " " << c.allowed << " " << c.minPercent;
 }
 
-TEST(SegmentationModelTime, EstimatesByPhase) {
+// 1000 records, 4 active of 5 fields (1 continuous), 7 comparisons a record, 3 s elapsed.
+VEKSTimeInputs thousandRecords(long phase) {
   VEKSTimeInputs in;
   in.records = 1000;
   in.comparisonsPerRecord = 7;
@@ -348,7 +352,12 @@ TEST(SegmentationModelTime, EstimatesByPhase) {
   in.nF = 5;
   in.nX = 1;
   in.elapsed = 3.0;
-  in.phase = VEK_PHASE_SETUP;
+  in.phase = phase;
+  return in;
+}
+
+TEST(SegmentationModelTime, EstimatesByPhase) {
+  VEKSTimeInputs in = thousandRecords(VEK_PHASE_SETUP);
   VEKSTimeEstimate e = vekEstimateTime(in);
   EXPECT_DOUBLE_EQ(5 * 1000 * 1e-6, e.statTime);
   EXPECT_DOUBLE_EQ((4 * 7 * 2.0 + 5) * 1000 * 1e-6, e.trainTime);
@@ -371,6 +380,49 @@ TEST(SegmentationModelTime, EstimatesByPhase) {
   EXPECT_DOUBLE_EQ(2.0, vekEstimateTime(in).c2);
   EXPECT_EQ(int64_t(1), vekExtraPasses(10.0, 8, 1.0)); // 2 s left, 1.2 s a pass
   EXPECT_EQ(int64_t(2), vekExtraPasses(10.0, 8, 0.0));
+}
+
+// The pre-pass, segmentation and final-pass estimates with numbers worked out by hand from the cost
+// model.
+TEST(SegmentationModelTime, EstimatesOfThePassPhases) {
+  VEKSTimeInputs in = thousandRecords(VEK_PHASE_STATISTICS);
+  in.readInPass = 400;
+  in.statisticsComplete = 0;
+  VEKSTimeEstimate e = vekEstimateTime(in);
+  EXPECT_NEAR(0.004, e.statTime, 1e-15);   // 600 records left plus the histogram pass: (600 + 200) * 5e-6
+  EXPECT_NEAR(0.061, e.trainTime, 1e-15);  // (1 + 7 * 2 * 4 / 5) * 1000 * 5e-6
+  EXPECT_EQ(3, e.predicted);
+  in.readInPass = 1500; // more records than expected: they are the number of records
+  in.statisticsComplete = 1;
+  e = vekEstimateTime(in);
+  EXPECT_EQ(0.0, e.statTime);
+  EXPECT_NEAR(0.0915, e.trainTime, 1e-15);
+
+  // The counts of a run so far: phase, seconds, record visits, comparisons, records of this pass.
+  auto after = [&in](long phase, double elapsed, int64_t visits, int64_t comparisons, int64_t read) {
+    in.phase = phase;
+    in.elapsed = elapsed;
+    in.visits = visits;
+    in.comparisons = comparisons;
+    in.readInPass = read;
+  };
+  after(VEK_PHASE_SEGMENTATION, 100.0, 3000, 20000, 0);
+  in.prePasses = 2;
+  in.segments = 6;
+  e = vekEstimateTime(in);
+  // c2 = (100 - 6 * 1000 * 1e-6) / ((3000 - 2000) * 5 + 20000 * 4) / 1e-6
+  EXPECT_NEAR(1176.4, e.c2, 1e-9);
+  const double t = 100.0 / (20000 * e.c2 * 0.8 + 3000);
+  EXPECT_NEAR(t * 1000, e.trainTime, 1e-15);
+  EXPECT_NEAR((6 * e.c2 * 0.8 + 1) * 1000 * t, e.resultTime, 1e-12);
+  EXPECT_EQ(130, e.predicted);
+  EXPECT_EQ(96, vekExtraPasses(3600.0, e.predicted, e.resultTime));
+
+  after(VEK_PHASE_FINAL_PASS, 50.0, 2500, 9000, 200);
+  in.c2 = 3.5;
+  e = vekEstimateTime(in);
+  EXPECT_NEAR(50.0 / (9000 * 3.5 * 0.8 + 2500) * 800, e.resultTime, 1e-12);
+  EXPECT_EQ(51, e.predicted);
 }
 
 } // namespace

@@ -290,6 +290,49 @@ TEST(ContinuousPart, FarValuesAndOutliersTreatedAsMissing) {
   EXPECT_GT(dis, 0.0);
 }
 
+// The agreement of a value with a segment's members against the integral of 2^-((t - x)/u)^2 over
+// each bucket, taken with the error function: the table's step of 0.005 standard units bounds the
+// difference. The outer buckets run from the segment's own extremes to the histogram's limits, their
+// densities use the widths to the field's global extremes.
+TEST(ContinuousPart, AgreementFollowsTheGaussianIntegralOverTheBuckets) {
+  ContinuousModel m({-4.0, 1.0, 3.0, 3.5, 5.5, 7.0, 9.9, 13.0});
+  const double root = std::sqrt(std::log(2.0));
+  auto integral = [&](double x, double lo, double hi) { // u = 1
+    return std::sqrt(M_PI) / (2 * root) * (std::erf(root * (hi - x)) - std::erf(root * (lo - x)));
+  };
+  const struct {
+    std::vector<double> members;
+    double low, high; // the segment's extremes
+  } segments[] = {{{-4.0, 1.0, 3.0, 3.5, 5.5, 7.0, 9.9, 13.0}, -4.0, 13.0}, {{-2.0, 1.0, 1.5, 11.0}, -2.0, 11.0}};
+  for (const auto& seg : segments) {
+    auto p = m.part();
+    for (double v : seg.members)
+      m.add(*p, v);
+    for (double x : {-5.0, -1.0, 0.0, 2.2, 4.0, 6.1, 9.99, 11.0, 20.0}) {
+      double expected = 0.0;
+      for (long i = 0; i <= 6; ++i) {
+        long n = 0;
+        for (double v : seg.members)
+          n += (i == 0 ? v < 0.0 : i == 6 ? v >= 10.0 : v >= 2.0 * (i - 1) && v < 2.0 * i) ? 1 : 0;
+        if (n == 0)
+          continue;
+        const double lo = i == 0 ? seg.low : i == 6 ? 10.0 : 2.0 * (i - 1);
+        const double hi = i == 0 ? 0.0 : i == 6 ? seg.high : 2.0 * i;
+        const double width = i == 0 ? 4.0 : i == 6 ? 3.0 : 2.0; // global extremes -4 and 13
+        expected += n / width * integral(x, lo, hi);
+      }
+      const double count = static_cast<double>(seg.members.size());
+      double sim = -1, dis = -1;
+      ASSERT_EQ(0, p->valueSimilarity81(x, 0, 6, m.model.getGaussTable(0), sim, dis));
+      EXPECT_NEAR(std::min(expected, count), sim, 0.002) << x;
+      EXPECT_NEAR(count - sim, dis, 1e-12) << x;
+      ASSERT_EQ(0, p->valueSimilarity(x, sim, dis, 0));
+      EXPECT_NEAR(std::min(expected, count), sim, 0.002) << x;
+      EXPECT_NEAR(count - sim, dis, 1e-12) << x;
+    }
+  }
+}
+
 TEST(ContinuousPart, RoundingAboveTheCountIsClamped) {
   // A bucket narrower than the table's step: the looked-up integral exceeds the bucket's width,
   // so the summed similarity exceeds the count.

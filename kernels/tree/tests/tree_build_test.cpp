@@ -5,6 +5,7 @@
 // another connection ends the build with 8667 and no model.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <memory>
 #include <set>
 #include <sstream>
@@ -34,6 +35,19 @@ protected:
     fill("BUY3", buyers(200, 0));
   }
   void fill(const std::string& table, const std::vector<BuyRow>& rows) { run(tree_run_test::buy3Insert(table, rows)); }
+  // The settings of a test task on a table shaped like BUY3.
+  static std::string testSettings(const std::string& table) {
+    std::string text = buy3Settings(false);
+    text.replace(text.find("<MiningTask name=\"build\" trainData=\"train\">"), 43, "<ClasTestTask name=\"test\">");
+    text.replace(text.find("</MiningTask>"), 13, "</ClasTestTask>");
+    text.replace(text.find("DM_Task"), 7, "DM_TestTask");
+    text.replace(text.find("tableName=\"BUY3\""), 16, "tableName=\"" + table + "\"");
+    // The test task has its data specification right under the task and no settings.
+    text.erase(text.find("  <MiningSettings"), text.find("   <LogicalDataSpec>") - text.find("  <MiningSettings"));
+    const size_t specEnd = text.find("</LogicalDataSpec>\n") + 19;
+    text.erase(specEnd, text.find("</MiningSettings>\n") + 18 - specEnd);
+    return text;
+  }
   std::unique_ptr<VEKTreeClassifParameters> makeParameters(const std::string& text) {
     short rc = 0;
     auto p = std::make_unique<VEKTreeClassifParameters>(rc, text.c_str(), db.get(), nullptr, nullptr);
@@ -118,15 +132,7 @@ TEST_F(TreeBuildTest, AStoredModelIsTestedOnNewRowsWithRightConfusionCounts) {
   const bool firstWasYes = rows[0].cls == "no";
   fill("TESTROWS", rows);
 
-  std::string text = buy3Settings(false);
-  text.replace(text.find("<MiningTask name=\"build\" trainData=\"train\">"), 43, "<ClasTestTask name=\"test\">");
-  text.replace(text.find("</MiningTask>"), 13, "</ClasTestTask>");
-  text.replace(text.find("DM_Task"), 7, "DM_TestTask");
-  text.replace(text.find("tableName=\"BUY3\""), 16, "tableName=\"TESTROWS\"");
-  // The test task has its data specification right under the task and no settings.
-  text.erase(text.find("  <MiningSettings"), text.find("   <LogicalDataSpec>") - text.find("  <MiningSettings"));
-  const size_t specEnd = text.find("</LogicalDataSpec>\n") + 19;
-  text.erase(specEnd, text.find("</MiningSettings>\n") + 18 - specEnd);
+  const std::string text = testSettings("TESTROWS");
 
   VEKDMemData pmml;
   ASSERT_EQ(stored->getPMMLUTF16BEInBuffer(pmml), 0);
@@ -168,6 +174,55 @@ TEST_F(TreeBuildTest, AStoredModelIsTestedOnNewRowsWithRightConfusionCounts) {
   EXPECT_EQ(total, 40);
   EXPECT_EQ(diagonal, 39);
   EXPECT_EQ(rowTotals, (std::multiset<long>{actualYes, 40 - actualYes}));
+}
+
+// A stored model that is not one of the system's own version-2.0 documents, or whose tree does not
+// read, fails the test run with the reader's message: no test model, the input model untouched.
+TEST_F(TreeBuildTest, ATestOfAModelTheTestCannotReadFailsWithTheReadersMessage) {
+  auto p = makeParameters(buy3Settings(false));
+  VEKHeadedModel* built = nullptr;
+  ASSERT_EQ(vekTreeClassBuild(p.get(), built, VEK_CALLTYPE_ROUTINE), 0) << VEKMsg::getLastMessageNumber();
+  std::unique_ptr<VEKHeadedModel> stored(built);
+  const std::string original = textOf(*stored);
+  const std::string settings = testSettings("BUY3");
+  struct Case {
+    const char* what;
+    const char* from;
+    const char* to;
+    long message;
+  };
+  const Case cases[] = {
+      {"another tool's header", "copyright=\"Copyright (C) Delvora", "copyright=\"Copyright (C) Another", 8668},
+      {"PMML 1.1", "<PMML version=\"2.0\"", "<PMML version=\"1.1\"", 8669},
+      {"a threshold that is no number", "operator=\"lessThan\" value=\"", "operator=\"lessThan\" value=\"x", 8660},
+      {"a test that is no threshold", "operator=\"lessThan\"", "operator=\"lessOrEqual\"", 8660},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::string text = original;
+    const size_t at = text.find(c.from);
+    ASSERT_NE(at, std::string::npos) << text;
+    text.replace(at, std::strlen(c.from), c.to);
+    short rc = 0;
+    VEKHeadedModel model(rc, VEK_CALLTYPE_ROUTINE, VEKString("test"), VEKLocale(), VEKString("UTF-8"),
+                         reinterpret_cast<const signed char*>(text.data()), static_cast<long>(text.size()),
+                         VEKString("UTF-8"), 1);
+    ASSERT_EQ(rc, 0);
+    VEKDMemData pmml;
+    ASSERT_EQ(model.getPMMLUTF16BEInBuffer(pmml), 0);
+    VEKLangContext context;
+    context.converter = model.getConverter();
+    context.isUTF16BE = 1;
+    auto t = std::make_unique<VEKTreeClassifParameters>(rc, settings.c_str(), db.get(), &pmml, &context);
+    ASSERT_EQ(rc, 0) << VEKMsg::getLastMessageNumber();
+    ASSERT_GE(t->checkParameters(), 0);
+    VEKMsg::resetMessage();
+    VEKHeadedModel* tested = reinterpret_cast<VEKHeadedModel*>(&pmml);
+    EXPECT_EQ(vekTreeClassTest(t.get(), tested, VEK_CALLTYPE_ROUTINE, &model), -2);
+    EXPECT_EQ(tested, nullptr);
+    EXPECT_EQ(VEKMsg::getLastMessageNumber(), c.message) << VEKMsg::getLastMessage().c_str();
+    EXPECT_EQ(textOf(model), text);
+  }
 }
 
 // The model handle scores rows of a built model one at a time: young buyers of red say yes, old ones

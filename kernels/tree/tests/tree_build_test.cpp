@@ -178,7 +178,9 @@ TEST_F(TreeBuildTest, AStoredModelIsTestedOnNewRowsWithRightConfusionCounts) {
 
 // A stored model that is not one of the system's own version-2.0 documents, or whose tree does not
 // read, fails the test run with the reader's message: no test model, the input model untouched.
-TEST_F(TreeBuildTest, ATestOfAModelTheTestCannotReadFailsWithTheReadersMessage) {
+// Field ranges and costs that are no numbers are read as what the conversion gives, and the test
+// runs.
+TEST_F(TreeBuildTest, ATestOfAStoredModelOfAnotherKindOrWithBadNumbers) {
   auto p = makeParameters(buy3Settings(false));
   VEKHeadedModel* built = nullptr;
   ASSERT_EQ(vekTreeClassBuild(p.get(), built, VEK_CALLTYPE_ROUTINE), 0) << VEKMsg::getLastMessageNumber();
@@ -187,20 +189,25 @@ TEST_F(TreeBuildTest, ATestOfAModelTheTestCannotReadFailsWithTheReadersMessage) 
   const std::string settings = testSettings("BUY3");
   struct Case {
     const char* what;
+    const char* after; // where the search for the text to change starts
     const char* from;
     const char* to;
+    short status;
     long message;
   };
   const Case cases[] = {
-      {"another tool's header", "copyright=\"Copyright (C) Delvora", "copyright=\"Copyright (C) Another", 8668},
-      {"PMML 1.1", "<PMML version=\"2.0\"", "<PMML version=\"1.1\"", 8669},
-      {"a threshold that is no number", "operator=\"lessThan\" value=\"", "operator=\"lessThan\" value=\"x", 8660},
-      {"a test that is no threshold", "operator=\"lessThan\"", "operator=\"lessOrEqual\"", 8660},
+      {"another tool's header", "", "copyright=\"Copyright (C) Delvora", "copyright=\"Copyright (C) Another", -2, 8668},
+      {"PMML 1.1", "", "<PMML version=\"2.0\"", "<PMML version=\"1.1\"", -2, 8669},
+      {"a threshold that is no number", "", "operator=\"lessThan\" value=\"", "operator=\"lessThan\" value=\"x", -2, 8660},
+      {"a test that is no threshold", "", "operator=\"lessThan\"", "operator=\"lessOrEqual\"", -2, 8660},
+      {"a range that is no number", "<UnivariateStats field=\"AGE\"", " minimum=\"", " minimum=\"NaN\" x=\"", 0, 0},
+      {"an infinite range", "<UnivariateStats field=\"AGE\"", " maximum=\"", " maximum=\"INF\" x=\"", 0, 0},
+      {"an empty range", "<UnivariateStats field=\"INCOME\"", " minimum=\"", " minimum=\"1e300\" x=\"", 0, 0},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     std::string text = original;
-    const size_t at = text.find(c.from);
+    const size_t at = text.find(c.from, text.find(c.after));
     ASSERT_NE(at, std::string::npos) << text;
     text.replace(at, std::strlen(c.from), c.to);
     short rc = 0;
@@ -218,11 +225,41 @@ TEST_F(TreeBuildTest, ATestOfAModelTheTestCannotReadFailsWithTheReadersMessage) 
     ASSERT_GE(t->checkParameters(), 0);
     VEKMsg::resetMessage();
     VEKHeadedModel* tested = reinterpret_cast<VEKHeadedModel*>(&pmml);
-    EXPECT_EQ(vekTreeClassTest(t.get(), tested, VEK_CALLTYPE_ROUTINE, &model), -2);
-    EXPECT_EQ(tested, nullptr);
-    EXPECT_EQ(VEKMsg::getLastMessageNumber(), c.message) << VEKMsg::getLastMessage().c_str();
+    EXPECT_EQ(vekTreeClassTest(t.get(), tested, VEK_CALLTYPE_ROUTINE, &model), c.status)
+        << VEKMsg::getLastMessageNumber() << " " << VEKMsg::getLastMessage().c_str();
+    std::unique_ptr<VEKHeadedModel> owned(c.status == 0 ? tested : nullptr);
+    if (c.status < 0) {
+      EXPECT_EQ(tested, nullptr);
+      EXPECT_EQ(VEKMsg::getLastMessageNumber(), c.message) << VEKMsg::getLastMessage().c_str();
+    } else {
+      EXPECT_NE(tested, nullptr);
+    }
     EXPECT_EQ(textOf(model), text);
   }
+}
+
+// Test rows without a class value cannot be counted: the test fails with 8451 and makes no model.
+TEST_F(TreeBuildTest, ATestOnRowsWithoutClassValuesFindsNoRecordToClassify) {
+  auto p = makeParameters(buy3Settings(false));
+  VEKHeadedModel* built = nullptr;
+  ASSERT_EQ(vekTreeClassBuild(p.get(), built, VEK_CALLTYPE_ROUTINE), 0) << VEKMsg::getLastMessageNumber();
+  std::unique_ptr<VEKHeadedModel> stored(built);
+  run("CREATE TABLE NOCLASS (AGE DOUBLE, COLOUR VARCHAR(20), INCOME DOUBLE, CLASS VARCHAR(10))");
+  run("INSERT INTO NOCLASS VALUES (25, 'red', 1000, NULL), (70, 'green', 2000, NULL)");
+  VEKDMemData pmml;
+  ASSERT_EQ(stored->getPMMLUTF16BEInBuffer(pmml), 0);
+  VEKLangContext context;
+  context.converter = stored->getConverter();
+  context.isUTF16BE = 1;
+  short rc = 0;
+  auto t = std::make_unique<VEKTreeClassifParameters>(rc, testSettings("NOCLASS").c_str(), db.get(), &pmml, &context);
+  ASSERT_EQ(rc, 0) << VEKMsg::getLastMessageNumber();
+  ASSERT_GE(t->checkParameters(), 0);
+  VEKMsg::resetMessage();
+  VEKHeadedModel* tested = nullptr;
+  EXPECT_EQ(vekTreeClassTest(t.get(), tested, VEK_CALLTYPE_ROUTINE, stored.get()), -2);
+  EXPECT_EQ(tested, nullptr);
+  EXPECT_EQ(VEKMsg::getLastMessageNumber(), 8451) << VEKMsg::getLastMessage().c_str();
 }
 
 // The model handle scores rows of a built model one at a time: young buyers of red say yes, old ones

@@ -213,10 +213,19 @@ TEST_F(TreeHandlePredicates, HostileDocumentsOpenCleanlyOrAreRefused) {
       {"threshold that is no number", ownWith(threshold, R"(value="thirty")"), -2, 8660},
       {"huge counts", ownWith(R"(x-recordCount="63")", R"(x-recordCount="99999999999999")"), 0, 0},
       {"negative counts", ownWith(R"(x-recordCount="30")", R"(x-recordCount="-2147483648")"), 0, 0},
+      {"a test on the class field", ownWith(R"(field="age" operator="lessThan" value="30")", R"(field="class" operator="equal" value="yes")"), 0, 0},
+      {"ranges that are no numbers", ownWith(R"(minimum="18" maximum="70")", R"(minimum="NaN" maximum="-INF")"), 0, 0},
+      {"an inverted range", ownWith(R"(minimum="18" maximum="70")", R"(minimum="70" maximum="18")"), 0, 0},
+      {"an empty range", ownWith(R"(minimum="18" maximum="70")", R"(minimum="3e38" maximum="3e38")"), 0, 0},
+      {"costs that are no numbers", ownWith(R"(<Array type="real" n="2"> 0 2</Array>)", R"(<Array type="real" n="2"> NaN -INF</Array>)"), 0, 0},
       {"NaN foreign threshold", treeWith(R"(<SimplePredicate field="x" operator="lessThan" value="nan"/>)"), 0, 0},
       {"predicates nested beyond the limit", treeWith(nested), -2, 8660},
       {"nodes nested beyond the limit", withRoot(deepNodes), -2, 0},
       {"a node of very many children", withRoot(wideChildren), -2, 8660},
+      // A set predicate is no decision the reader takes.
+      {"a decision by a set predicate",
+       treeWith(R"(<SimpleSetPredicate field="c" booleanOperator="isIn"><Array n="1" type="string">"a"</Array></SimpleSetPredicate>)"),
+       -2, 8660},
   };
   for (const HostileCase& c : cases) {
     SCOPED_TRACE(c.what);

@@ -35,6 +35,28 @@ protected:
     fill("BUY3", buyers(200, 0));
   }
   void fill(const std::string& table, const std::vector<BuyRow>& rows) { run(tree_run_test::buy3Insert(table, rows)); }
+  // A model built on BUY3 with the default settings.
+  std::unique_ptr<VEKHeadedModel> buildModel() {
+    auto p = makeParameters(buy3Settings(false));
+    VEKHeadedModel* built = nullptr;
+    EXPECT_EQ(vekTreeClassBuild(p.get(), built, VEK_CALLTYPE_ROUTINE), 0) << VEKMsg::getLastMessageNumber();
+    return std::unique_ptr<VEKHeadedModel>(built);
+  }
+  // The checked parameters of a test of the model on a table shaped like BUY3; the model's PMML
+  // block and its context stay with the fixture.
+  std::unique_ptr<VEKTreeClassifParameters> testParameters(VEKHeadedModel& model, const std::string& table) {
+    EXPECT_EQ(model.getPMMLUTF16BEInBuffer(testPMML), 0);
+    testContext.converter = model.getConverter();
+    testContext.isUTF16BE = 1;
+    short rc = 0;
+    auto t = std::make_unique<VEKTreeClassifParameters>(rc, testSettings(table).c_str(), db.get(), &testPMML,
+                                                        &testContext);
+    EXPECT_EQ(rc, 0) << VEKMsg::getLastMessageNumber();
+    EXPECT_GE(t->checkParameters(), 0);
+    return t;
+  }
+  VEKDMemData testPMML;
+  VEKLangContext testContext;
   // The settings of a test task on a table shaped like BUY3.
   static std::string testSettings(const std::string& table) {
     std::string text = buy3Settings(false);
@@ -132,17 +154,8 @@ TEST_F(TreeBuildTest, AStoredModelIsTestedOnNewRowsWithRightConfusionCounts) {
   const bool firstWasYes = rows[0].cls == "no";
   fill("TESTROWS", rows);
 
-  const std::string text = testSettings("TESTROWS");
-
-  VEKDMemData pmml;
-  ASSERT_EQ(stored->getPMMLUTF16BEInBuffer(pmml), 0);
-  VEKLangContext context;
-  context.converter = stored->getConverter();
-  context.isUTF16BE = 1;
-  short rc = 0;
-  auto t = std::make_unique<VEKTreeClassifParameters>(rc, text.c_str(), db.get(), &pmml, &context);
-  ASSERT_EQ(rc, 0) << VEKMsg::getLastMessageNumber() << "\n" << textOf(*stored);
-  ASSERT_GE(t->checkParameters(), 0);
+  auto t = testParameters(*stored, "TESTROWS");
+  ASSERT_FALSE(HasFailure()) << textOf(*stored);
   VEKHeadedModel* tested = nullptr;
   ASSERT_EQ(vekTreeClassTest(t.get(), tested, VEK_CALLTYPE_ROUTINE, stored.get()), 0)
       << VEKMsg::getLastMessageNumber();
@@ -181,12 +194,9 @@ TEST_F(TreeBuildTest, AStoredModelIsTestedOnNewRowsWithRightConfusionCounts) {
 // Field ranges and costs that are no numbers are read as what the conversion gives, and the test
 // runs.
 TEST_F(TreeBuildTest, ATestOfAStoredModelOfAnotherKindOrWithBadNumbers) {
-  auto p = makeParameters(buy3Settings(false));
-  VEKHeadedModel* built = nullptr;
-  ASSERT_EQ(vekTreeClassBuild(p.get(), built, VEK_CALLTYPE_ROUTINE), 0) << VEKMsg::getLastMessageNumber();
-  std::unique_ptr<VEKHeadedModel> stored(built);
+  const std::unique_ptr<VEKHeadedModel> stored = buildModel();
+  ASSERT_NE(stored, nullptr);
   const std::string original = textOf(*stored);
-  const std::string settings = testSettings("BUY3");
   struct Case {
     const char* what;
     const char* after; // where the search for the text to change starts
@@ -215,16 +225,10 @@ TEST_F(TreeBuildTest, ATestOfAStoredModelOfAnotherKindOrWithBadNumbers) {
                          reinterpret_cast<const signed char*>(text.data()), static_cast<long>(text.size()),
                          VEKString("UTF-8"), 1);
     ASSERT_EQ(rc, 0);
-    VEKDMemData pmml;
-    ASSERT_EQ(model.getPMMLUTF16BEInBuffer(pmml), 0);
-    VEKLangContext context;
-    context.converter = model.getConverter();
-    context.isUTF16BE = 1;
-    auto t = std::make_unique<VEKTreeClassifParameters>(rc, settings.c_str(), db.get(), &pmml, &context);
-    ASSERT_EQ(rc, 0) << VEKMsg::getLastMessageNumber();
-    ASSERT_GE(t->checkParameters(), 0);
+    auto t = testParameters(model, "BUY3");
+    ASSERT_FALSE(HasFailure());
     VEKMsg::resetMessage();
-    VEKHeadedModel* tested = reinterpret_cast<VEKHeadedModel*>(&pmml);
+    VEKHeadedModel* tested = reinterpret_cast<VEKHeadedModel*>(&testPMML);
     EXPECT_EQ(vekTreeClassTest(t.get(), tested, VEK_CALLTYPE_ROUTINE, &model), c.status)
         << VEKMsg::getLastMessageNumber() << " " << VEKMsg::getLastMessage().c_str();
     std::unique_ptr<VEKHeadedModel> owned(c.status == 0 ? tested : nullptr);
@@ -240,21 +244,12 @@ TEST_F(TreeBuildTest, ATestOfAStoredModelOfAnotherKindOrWithBadNumbers) {
 
 // Test rows without a class value cannot be counted: the test fails with 8451 and makes no model.
 TEST_F(TreeBuildTest, ATestOnRowsWithoutClassValuesFindsNoRecordToClassify) {
-  auto p = makeParameters(buy3Settings(false));
-  VEKHeadedModel* built = nullptr;
-  ASSERT_EQ(vekTreeClassBuild(p.get(), built, VEK_CALLTYPE_ROUTINE), 0) << VEKMsg::getLastMessageNumber();
-  std::unique_ptr<VEKHeadedModel> stored(built);
+  const std::unique_ptr<VEKHeadedModel> stored = buildModel();
+  ASSERT_NE(stored, nullptr);
   run("CREATE TABLE NOCLASS (AGE DOUBLE, COLOUR VARCHAR(20), INCOME DOUBLE, CLASS VARCHAR(10))");
   run("INSERT INTO NOCLASS VALUES (25, 'red', 1000, NULL), (70, 'green', 2000, NULL)");
-  VEKDMemData pmml;
-  ASSERT_EQ(stored->getPMMLUTF16BEInBuffer(pmml), 0);
-  VEKLangContext context;
-  context.converter = stored->getConverter();
-  context.isUTF16BE = 1;
-  short rc = 0;
-  auto t = std::make_unique<VEKTreeClassifParameters>(rc, testSettings("NOCLASS").c_str(), db.get(), &pmml, &context);
-  ASSERT_EQ(rc, 0) << VEKMsg::getLastMessageNumber();
-  ASSERT_GE(t->checkParameters(), 0);
+  auto t = testParameters(*stored, "NOCLASS");
+  ASSERT_FALSE(HasFailure());
   VEKMsg::resetMessage();
   VEKHeadedModel* tested = nullptr;
   EXPECT_EQ(vekTreeClassTest(t.get(), tested, VEK_CALLTYPE_ROUTINE, stored.get()), -2);

@@ -5,6 +5,7 @@
 // 6); a row whose decision is unknown stays at the root ("no", 6 of 10).
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -218,6 +219,14 @@ TEST_F(TreeHandlePredicates, HostileDocumentsOpenCleanlyOrAreRefused) {
       {"an inverted range", ownWith(R"(minimum="18" maximum="70")", R"(minimum="70" maximum="18")"), 0, 0},
       {"an empty range", ownWith(R"(minimum="18" maximum="70")", R"(minimum="3e38" maximum="3e38")"), 0, 0},
       {"costs that are no numbers", ownWith(R"(<Array type="real" n="2"> 0 2</Array>)", R"(<Array type="real" n="2"> NaN -INF</Array>)"), 0, 0},
+      {"a regression tree", [] {
+         std::string text = treeWith(R"(<SimplePredicate field="x" operator="lessThan" value="5"/>)");
+         text.replace(text.find(R"(<DataField name="y" optype="categorical")"), 40, R"(<DataField name="y" optype="continuous" )");
+         for (const char* score : {R"(score="no")", R"(score="yes")"})
+           for (size_t at; (at = text.find(score)) != std::string::npos;)
+             text.replace(at, std::strlen(score), R"(score="1.5e3")");
+         return text;
+       }(), 0, 0},
       {"NaN foreign threshold", treeWith(R"(<SimplePredicate field="x" operator="lessThan" value="nan"/>)"), 0, 0},
       {"predicates nested beyond the limit", treeWith(nested), -2, 8660},
       {"nodes nested beyond the limit", withRoot(deepNodes), -2, 0},

@@ -5,6 +5,7 @@
 // tools keep each decision as its predicate element. Everything a document states is checked
 // before it is used as an index: a document can only be refused, never make the reader write
 // outside the model.
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -98,6 +99,24 @@ int nestingDepth(DOM_Node element, int limit) {
 
 // Kept predicates are evaluated recursively: nesting beyond this is refused when the tree is read.
 constexpr int maxPredicateNesting = 200;
+
+// A document names a class in a few bytes (a Node score, a ScoreDistribution value), while the model
+// keeps two class-by-class cost matrices and, in every node, three entries per class (read nodes and
+// continuation nodes, and their copies for classifying). Models whose class tables would need more
+// than the tree kernel's default memory limit are refused before anything is allocated for them.
+constexpr double maxClassTableBytes = 134217728.0;
+
+short refuseOversizedClassTables(const VEKDOMDocument& doc, int32_t classes) {
+  xercesc::DOMDocument* tree = doc.getDOMDocument().get();
+  xercesc::DOMNodeList* nodes = tree ? tree->getElementsByTagName(u"Node") : nullptr;
+  const double c = classes > 0 ? classes : 0, nodeCount = nodes ? double(nodes->getLength()) : 0.0;
+  const double bytes = 16.0 * c * c + 4.0 * 9.0 * c * nodeCount;
+  if (bytes <= maxClassTableBytes)
+    return 0;
+  const std::string why = "its " + std::to_string(classes) + " classes need " + std::to_string(int64_t(bytes)) +
+                          " bytes, more than the limit of " + std::to_string(int64_t(maxClassTableBytes));
+  return refuse(why.c_str());
+}
 
 } // namespace
 
@@ -208,6 +227,8 @@ short VEKDTreeClassifier::readTreeXML(const VEKDOMDocument& given, int& hasScore
     if (rc == 0 && (foreignPMML || pmmlVersion == 1))
       rc = readClassValuesXML(doc);
   }
+  if (const short sized = refuseOversizedClassTables(doc, numberOfClasses))
+    return rc != 0 ? rc : sized;
   readCostMatrix();
   readCostMatrixXML(doc);
   if (rc != 0)

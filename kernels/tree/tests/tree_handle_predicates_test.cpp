@@ -207,6 +207,19 @@ TEST_F(TreeHandlePredicates, HostileDocumentsOpenCleanlyOrAreRefused) {
   for (int i = 0; i < 50000; ++i)
     wideChildren += R"(<Node score="yes"><False/></Node>)";
   wideChildren += "</Node>";
+  // A class for each of many ScoreDistribution values, or for each of many Node scores.
+  std::string manyValues = R"(<Node score="c0"><True/>)";
+  for (int i = 0; i < 3000; ++i)
+    manyValues += R"(<ScoreDistribution value="c)" + std::to_string(i) + R"(" recordCount="1"/>)";
+  manyValues += "</Node>";
+  std::string manyScores = R"(<Node score="c0"><True/>)";
+  for (int i = 0; i < 5000; ++i)
+    manyScores += R"(<Node score="c)" + std::to_string(i) + R"("><False/></Node>)";
+  manyScores += "</Node>";
+  std::string someValues = R"(<Node score="c0"><True/>)";
+  for (int i = 0; i < 1000; ++i)
+    someValues += R"(<ScoreDistribution value="c)" + std::to_string(i) + R"(" recordCount="1"/>)";
+  someValues += "</Node>";
   const std::vector<HostileCase> cases = {
       {"NaN threshold", ownWith(threshold, R"(value="NaN")"), 0, 0},
       {"infinite threshold", ownWith(threshold, R"(value="INF")"), 0, 0},
@@ -231,6 +244,9 @@ TEST_F(TreeHandlePredicates, HostileDocumentsOpenCleanlyOrAreRefused) {
       {"predicates nested beyond the limit", treeWith(nested), -2, 8660},
       {"nodes nested beyond the limit", withRoot(deepNodes), -2, 0},
       {"a node of very many children", withRoot(wideChildren), -2, 8660},
+      {"a class for each of many values", withRoot(manyValues), -2, 8670},
+      {"a class for each of many scores", withRoot(manyScores), -2, 8670},
+      {"a thousand classes", withRoot(someValues), 0, 0},
       // A set predicate is no decision the reader takes.
       {"a decision by a set predicate",
        treeWith(R"(<SimpleSetPredicate field="c" booleanOperator="isIn"><Array n="1" type="string">"a"</Array></SimpleSetPredicate>)"),

@@ -189,10 +189,17 @@ float TreeNode::computeLabel() const {
   return float(label);
 }
 
+// A model is written as one XML element per tree level inside a few enclosing ones, and the XML
+// writer keeps at most 1000 open elements (the reader takes at most VEKDTreeNodeCl::maxDepth levels):
+// a node this deep is not split, whatever the growth depth, so that every grown tree can be stored
+// and read back.
+constexpr int32_t deepestSplitDepth = VEKDTreeNodeCl::maxDepth - 12;
+
 TreeNode* TreeNode::shouldSplit() {
   label = computeLabel();
   bool leaf = kernelGlobal->stopTest != 0 || recordCount < kernelGlobal->growthSize || recordCount == 0 ||
-              depth + 1 == kernelGlobal->growthDepth || (parentT && parentT->recordCount == recordCount);
+              depth + 1 == kernelGlobal->growthDepth || depth >= deepestSplitDepth ||
+              (parentT && parentT->recordCount == recordCount);
   if (!leaf && isCategoricalClass()) {
     const int32_t k = static_cast<int32_t>(label);
     const int32_t labelCount = k >= 0 && k < numberOfClasses ? classCounts[k] : 0;

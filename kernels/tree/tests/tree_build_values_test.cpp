@@ -4,6 +4,7 @@
 // those values to the classes the tree learned, and its PMML loads back into a result.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <string>
 #include <vector>
@@ -132,6 +133,29 @@ TEST_F(TreeBuildValuesTest, CategoryTextsWithMarkupQuotesBlanksAndOtherLetters) 
   expectClass("1", accented, "no");
   expectClass("1", blank, "yes");
   expectClass("1", longText, "no");
+  expectResultLoads();
+}
+
+// Classes that alternate along a numeric field make every split cut off one row: the chain of
+// splits stops where a model can still be written and read back, instead of failing the build.
+TEST_F(TreeBuildValuesTest, AChainOfSplitsStopsAtTheDepthAModelCanBeStoredAt) {
+  std::vector<BuyRow> rows;
+  for (int i = 0; i < 2400; ++i)
+    rows.push_back({std::to_string(i), "red", i % 2 ? "odd" : "even"});
+  buildAndOpen(rows, 1);
+  ASSERT_FALSE(HasFatalFailure());
+  int depth = 0, deepest = 0;
+  for (size_t at = 0; (at = modelText.find("Node", at)) != std::string::npos; at += 4) {
+    if (modelText.compare(at - 1, 6, "<Node ") == 0)
+      deepest = std::max(deepest, ++depth);
+    else if (modelText.compare(at - 2, 7, "</Node>") == 0)
+      --depth;
+  }
+  EXPECT_GT(deepest, 900);
+  EXPECT_LT(deepest, VEKDTreeNodeCl::maxDepth);
+  VEKTreeRowResult* result = nullptr;
+  ASSERT_EQ(vekTreeModelClassify(handle, "<row><column name=\"AGE\">2399</column></row>", result), 0);
+  EXPECT_NE(result->predictedClass, nullptr);
   expectResultLoads();
 }
 

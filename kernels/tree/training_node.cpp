@@ -334,14 +334,16 @@ int TreeNode::evaluateSimplePredicate(DOM_Node element, const float* values, con
     VEKMsg::exception(-2, VEK_COMP_KERNEL, 8663, field.c_str(), value.c_str());
     return 1;
   }
-  const double v = values[index];
+  // Row values are held in single precision: the number is compared in the same precision, so
+  // that a row holding the predicate's own decimal value (0.3, say) meets it as equal.
+  const float v = values[index], n = static_cast<float>(number);
   switch (code) {
-  case relEqual: return v == number;
-  case relNotEqual: return v != number;
-  case relLessThan: return v < number;
-  case relLessOrEqual: return v <= number;
-  case relGreaterThan: return v > number;
-  case relGreaterOrEqual: return v >= number;
+  case relEqual: return v == n;
+  case relNotEqual: return v != n;
+  case relLessThan: return v < n;
+  case relLessOrEqual: return v <= n;
+  case relGreaterThan: return v > n;
+  case relGreaterOrEqual: return v >= n;
   default:
     VEKMsg::exception(-2, VEK_COMP_KERNEL, 8647, field.c_str(), op.c_str());
     return 1;

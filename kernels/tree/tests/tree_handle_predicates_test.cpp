@@ -97,6 +97,18 @@ TEST_F(TreeHandlePredicates, EachDecisionSendsRowsWhereItsPredicateSays) {
        {{R"(<column name="x">2.5</column>)", First}, {R"(<column name="x">2.6</column>)", Second}}},
       {R"(<SimplePredicate field="x" operator="notEqual" value="2.5"/>)",
        {{R"(<column name="x">3</column>)", First}, {R"(<column name="x">2.5</column>)", Second}}},
+      // Row values are held in single precision: a decimal number on either side of the
+      // comparison means the same value.
+      {R"(<SimplePredicate field="x" operator="lessOrEqual" value="0.3"/>)",
+       {{R"(<column name="x">0.3</column>)", First}, {R"(<column name="x">0.30001</column>)", Second}}},
+      {R"(<SimplePredicate field="x" operator="greaterThan" value="0.3"/>)",
+       {{R"(<column name="x">0.3</column>)", Second}, {R"(<column name="x">0.30001</column>)", First}}},
+      {R"(<SimplePredicate field="x" operator="equal" value="0.1"/>)",
+       {{R"(<column name="x">0.1</column>)", First}, {R"(<column name="x">0.2</column>)", Second}}},
+      {R"(<SimplePredicate field="x" operator="greaterOrEqual" value="-2.45"/>)",
+       {{R"(<column name="x">-2.45</column>)", First}, {R"(<column name="x">-2.46</column>)", Second}}},
+      {R"(<SimplePredicate field="x" operator="lessThan" value="1e39"/>)",
+       {{R"(<column name="x">3e38</column>)", First}}},
       // A missing value leaves the decision unknown: the row stays where it is.
       {R"(<SimplePredicate field="x" operator="lessThan" value="5"/>)",
        {{R"(<column name="c">a</column>)", Root}, {R"(<column name="x" null="true"/>)", Root}}},

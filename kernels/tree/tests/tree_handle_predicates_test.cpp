@@ -256,6 +256,11 @@ TEST_F(TreeHandlePredicates, HostileDocumentsOpenCleanlyOrAreRefused) {
       {"predicates nested beyond the limit", treeWith(nested), -2, 8660},
       {"nodes nested beyond the limit", withRoot(deepNodes), -2, 0},
       {"a node of very many children", withRoot(wideChildren), -2, 8660},
+      {"counts at the ends of their range in a chain of decisions",
+       withRoot(R"(<Node score="yes"><True/><ScoreDistribution value="yes" recordCount="2147483647"/>
+                  <Node score="yes"><False/><ScoreDistribution value="yes" recordCount="-2147483648"/></Node>
+                  <Node score="no"><False/></Node><Node score="no"><True/></Node></Node>)"),
+       0, 0},
       {"a class for each of many values", withRoot(manyValues), -2, 8670},
       {"a class for each of many scores", withRoot(manyScores), -2, 8670},
       {"a thousand classes", withRoot(someValues), 0, 0},
@@ -283,6 +288,30 @@ TEST_F(TreeHandlePredicates, HostileDocumentsOpenCleanlyOrAreRefused) {
       EXPECT_GE(vekTreeModelClassify(opened.handle, row, result), 0) << row;
     }
   }
+}
+
+} // namespace
+
+namespace {
+
+// Counts as tools that write every number as a real give them: in exponent form beyond ten million.
+TEST_F(TreeHandlePredicates, CountsWrittenAsRealsKeepTheirValue) {
+  std::string text = treeWith("<False/>");
+  const auto replace = [&text](const std::string& from, const std::string& to) {
+    const size_t at = text.find(from);
+    ASSERT_NE(at, std::string::npos) << from;
+    text.replace(at, from.size(), to);
+  };
+  // The second child: 1.2E7 yes against 5000000.0 no.
+  replace(R"(<ScoreDistribution value="yes" recordCount="1"/><ScoreDistribution value="no" recordCount="5"/>)",
+          R"(<ScoreDistribution value="yes" recordCount="1.2E7"/><ScoreDistribution value="no" recordCount="5000000.0"/>)");
+  Opened opened;
+  ASSERT_EQ(open(text, opened), 0) << VEKMsg::getLastMessageNumber();
+  VEKTreeRowResult* result = nullptr;
+  ASSERT_EQ(vekTreeModelClassify(opened.handle, R"(<row><column name="x">1</column></row>)", result), 0);
+  ASSERT_NE(result->predictedClass, nullptr);
+  EXPECT_STREQ(result->predictedClass, "yes");
+  EXPECT_NEAR(result->confidence, 12.0 / 17, 1e-9);
 }
 
 } // namespace

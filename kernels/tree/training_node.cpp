@@ -189,10 +189,17 @@ float TreeNode::computeLabel() const {
   return float(label);
 }
 
+// A model is written as one XML element per tree level inside a few enclosing ones, and the XML
+// writer keeps at most 1000 open elements (the reader takes at most VEKDTreeNodeCl::maxDepth levels):
+// a node this deep is not split, whatever the growth depth, so that every grown tree can be stored
+// and read back.
+constexpr int32_t deepestSplitDepth = VEKDTreeNodeCl::maxDepth - 12;
+
 TreeNode* TreeNode::shouldSplit() {
   label = computeLabel();
   bool leaf = kernelGlobal->stopTest != 0 || recordCount < kernelGlobal->growthSize || recordCount == 0 ||
-              depth + 1 == kernelGlobal->growthDepth || (parentT && parentT->recordCount == recordCount);
+              depth + 1 == kernelGlobal->growthDepth || depth >= deepestSplitDepth ||
+              (parentT && parentT->recordCount == recordCount);
   if (!leaf && isCategoricalClass()) {
     const int32_t k = static_cast<int32_t>(label);
     const int32_t labelCount = k >= 0 && k < numberOfClasses ? classCounts[k] : 0;
@@ -327,14 +334,16 @@ int TreeNode::evaluateSimplePredicate(DOM_Node element, const float* values, con
     VEKMsg::exception(-2, VEK_COMP_KERNEL, 8663, field.c_str(), value.c_str());
     return 1;
   }
-  const double v = values[index];
+  // Row values are held in single precision: the number is compared in the same precision, so
+  // that a row holding the predicate's own decimal value (0.3, say) meets it as equal.
+  const float v = values[index], n = static_cast<float>(number);
   switch (code) {
-  case relEqual: return v == number;
-  case relNotEqual: return v != number;
-  case relLessThan: return v < number;
-  case relLessOrEqual: return v <= number;
-  case relGreaterThan: return v > number;
-  case relGreaterOrEqual: return v >= number;
+  case relEqual: return v == n;
+  case relNotEqual: return v != n;
+  case relLessThan: return v < n;
+  case relLessOrEqual: return v <= n;
+  case relGreaterThan: return v > n;
+  case relGreaterOrEqual: return v >= n;
   default:
     VEKMsg::exception(-2, VEK_COMP_KERNEL, 8647, field.c_str(), op.c_str());
     return 1;

@@ -5,6 +5,9 @@
 // tools keep each decision as its predicate element. Everything a document states is checked
 // before it is used as an index: a document can only be refused, never make the reader write
 // outside the model.
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -64,7 +67,20 @@ bool realAttribute(DOM_Node node, const char16_t* name, const VEKDOMDocument& do
   return ok != 0;
 }
 
-int atoiOf(const IString& s) { return std::atoi(s.c_str()); }
+// A record count: an integer, or a real as tools that write every number as a real give it ("30.0",
+// "1.2E7"), of which the whole part counts as the C integer conversion takes it from "30.5"; a text
+// that is no number keeps what that conversion makes of it (0 for an absent attribute).
+int32_t countOf(const IString& s) {
+  int ok = 0;
+  const double v = VEKString(s.c_str()).asRealC(ok);
+  if (!ok || std::isnan(v))
+    return std::atoi(s.c_str());
+  if (v >= 2147483647.0)
+    return 2147483647;
+  if (v <= -2147483648.0)
+    return -2147483647 - 1;
+  return static_cast<int32_t>(v);
+}
 
 // The next sibling element of that name.
 DOM_Node nextSiblingNamed(DOM_Node node, const XMLCh* name) {
@@ -98,6 +114,24 @@ int nestingDepth(DOM_Node element, int limit) {
 
 // Kept predicates are evaluated recursively: nesting beyond this is refused when the tree is read.
 constexpr int maxPredicateNesting = 200;
+
+// A document names a class in a few bytes (a Node score, a ScoreDistribution value), while the model
+// keeps two class-by-class cost matrices and, in every node, three entries per class (read nodes and
+// continuation nodes, and their copies for classifying). Models whose class tables would need more
+// than the tree kernel's default memory limit are refused before anything is allocated for them.
+constexpr double maxClassTableBytes = 134217728.0;
+
+short refuseOversizedClassTables(const VEKDOMDocument& doc, int32_t classes) {
+  xercesc::DOMDocument* tree = doc.getDOMDocument().get();
+  xercesc::DOMNodeList* nodes = tree ? tree->getElementsByTagName(u"Node") : nullptr;
+  const double c = classes > 0 ? classes : 0, nodeCount = nodes ? double(nodes->getLength()) : 0.0;
+  const double bytes = 16.0 * c * c + 4.0 * 9.0 * c * nodeCount;
+  if (bytes <= maxClassTableBytes)
+    return 0;
+  const std::string why = "its " + std::to_string(classes) + " classes need " + std::to_string(int64_t(bytes)) +
+                          " bytes, more than the limit of " + std::to_string(int64_t(maxClassTableBytes));
+  return refuse(why.c_str());
+}
 
 } // namespace
 
@@ -208,6 +242,8 @@ short VEKDTreeClassifier::readTreeXML(const VEKDOMDocument& given, int& hasScore
     if (rc == 0 && (foreignPMML || pmmlVersion == 1))
       rc = readClassValuesXML(doc);
   }
+  if (const short sized = refuseOversizedClassTables(doc, numberOfClasses))
+    return rc != 0 ? rc : sized;
   readCostMatrix();
   readCostMatrixXML(doc);
   if (rc != 0)
@@ -509,7 +545,7 @@ short VEKDTreeNodeCl::readScoreDistributionXML(DOM_Node first, const VEKDTreeHas
     // the counts then.
     const DOMString extra = vekTreeElementAttribute(sd, u"x-recordCount");
     const bool useExtra = costs && static_cast<xercesc::DOMElement*>(sd)->hasAttribute(u"x-recordCount");
-    secondClassCounts[index] = atoiOf(vekTreeDomToString(useExtra ? extra : vekTreeElementAttribute(sd, u"recordCount"), doc));
+    secondClassCounts[index] = countOf(vekTreeDomToString(useExtra ? extra : vekTreeElementAttribute(sd, u"recordCount"), doc));
   }
   return 0;
 }
@@ -528,7 +564,9 @@ void VEKDTreeNodeCl::setDistributionFromParent() {
   const VEKDTreeNodeCl* first = parent && parent->_children ? parent->_children[0] : nullptr;
   for (int32_t i = 0; i < numberOfClasses; ++i) {
     classCounts[i] = 0;
-    secondClassCounts[i] = parent ? parent->secondClassCounts[i] - (first ? first->secondClassCounts[i] : 0) : 0;
+    // Counts of a document can be anything: the difference is kept within the counts' range.
+    const int64_t rest = parent ? int64_t(parent->secondClassCounts[i]) - (first ? first->secondClassCounts[i] : 0) : 0;
+    secondClassCounts[i] = int32_t(std::min<int64_t>(std::max<int64_t>(rest, INT32_MIN), INT32_MAX));
     classPresent[i] = 1;
   }
 }

@@ -5,6 +5,7 @@
 // another connection ends the build with 8667 and no model.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <memory>
 #include <set>
 #include <sstream>
@@ -34,6 +35,41 @@ protected:
     fill("BUY3", buyers(200, 0));
   }
   void fill(const std::string& table, const std::vector<BuyRow>& rows) { run(tree_run_test::buy3Insert(table, rows)); }
+  // A model built on BUY3 with the default settings.
+  std::unique_ptr<VEKHeadedModel> buildModel() {
+    auto p = makeParameters(buy3Settings(false));
+    VEKHeadedModel* built = nullptr;
+    EXPECT_EQ(vekTreeClassBuild(p.get(), built, VEK_CALLTYPE_ROUTINE), 0) << VEKMsg::getLastMessageNumber();
+    return std::unique_ptr<VEKHeadedModel>(built);
+  }
+  // The checked parameters of a test of the model on a table shaped like BUY3; the model's PMML
+  // block and its context stay with the fixture.
+  std::unique_ptr<VEKTreeClassifParameters> testParameters(VEKHeadedModel& model, const std::string& table) {
+    EXPECT_EQ(model.getPMMLUTF16BEInBuffer(testPMML), 0);
+    testContext.converter = model.getConverter();
+    testContext.isUTF16BE = 1;
+    short rc = 0;
+    auto t = std::make_unique<VEKTreeClassifParameters>(rc, testSettings(table).c_str(), db.get(), &testPMML,
+                                                        &testContext);
+    EXPECT_EQ(rc, 0) << VEKMsg::getLastMessageNumber();
+    EXPECT_GE(t->checkParameters(), 0);
+    return t;
+  }
+  VEKDMemData testPMML;
+  VEKLangContext testContext;
+  // The settings of a test task on a table shaped like BUY3.
+  static std::string testSettings(const std::string& table) {
+    std::string text = buy3Settings(false);
+    text.replace(text.find("<MiningTask name=\"build\" trainData=\"train\">"), 43, "<ClasTestTask name=\"test\">");
+    text.replace(text.find("</MiningTask>"), 13, "</ClasTestTask>");
+    text.replace(text.find("DM_Task"), 7, "DM_TestTask");
+    text.replace(text.find("tableName=\"BUY3\""), 16, "tableName=\"" + table + "\"");
+    // The test task has its data specification right under the task and no settings.
+    text.erase(text.find("  <MiningSettings"), text.find("   <LogicalDataSpec>") - text.find("  <MiningSettings"));
+    const size_t specEnd = text.find("</LogicalDataSpec>\n") + 19;
+    text.erase(specEnd, text.find("</MiningSettings>\n") + 18 - specEnd);
+    return text;
+  }
   std::unique_ptr<VEKTreeClassifParameters> makeParameters(const std::string& text) {
     short rc = 0;
     auto p = std::make_unique<VEKTreeClassifParameters>(rc, text.c_str(), db.get(), nullptr, nullptr);
@@ -118,25 +154,8 @@ TEST_F(TreeBuildTest, AStoredModelIsTestedOnNewRowsWithRightConfusionCounts) {
   const bool firstWasYes = rows[0].cls == "no";
   fill("TESTROWS", rows);
 
-  std::string text = buy3Settings(false);
-  text.replace(text.find("<MiningTask name=\"build\" trainData=\"train\">"), 43, "<ClasTestTask name=\"test\">");
-  text.replace(text.find("</MiningTask>"), 13, "</ClasTestTask>");
-  text.replace(text.find("DM_Task"), 7, "DM_TestTask");
-  text.replace(text.find("tableName=\"BUY3\""), 16, "tableName=\"TESTROWS\"");
-  // The test task has its data specification right under the task and no settings.
-  text.erase(text.find("  <MiningSettings"), text.find("   <LogicalDataSpec>") - text.find("  <MiningSettings"));
-  const size_t specEnd = text.find("</LogicalDataSpec>\n") + 19;
-  text.erase(specEnd, text.find("</MiningSettings>\n") + 18 - specEnd);
-
-  VEKDMemData pmml;
-  ASSERT_EQ(stored->getPMMLUTF16BEInBuffer(pmml), 0);
-  VEKLangContext context;
-  context.converter = stored->getConverter();
-  context.isUTF16BE = 1;
-  short rc = 0;
-  auto t = std::make_unique<VEKTreeClassifParameters>(rc, text.c_str(), db.get(), &pmml, &context);
-  ASSERT_EQ(rc, 0) << VEKMsg::getLastMessageNumber() << "\n" << textOf(*stored);
-  ASSERT_GE(t->checkParameters(), 0);
+  auto t = testParameters(*stored, "TESTROWS");
+  ASSERT_FALSE(HasFailure()) << textOf(*stored);
   VEKHeadedModel* tested = nullptr;
   ASSERT_EQ(vekTreeClassTest(t.get(), tested, VEK_CALLTYPE_ROUTINE, stored.get()), 0)
       << VEKMsg::getLastMessageNumber();
@@ -168,6 +187,74 @@ TEST_F(TreeBuildTest, AStoredModelIsTestedOnNewRowsWithRightConfusionCounts) {
   EXPECT_EQ(total, 40);
   EXPECT_EQ(diagonal, 39);
   EXPECT_EQ(rowTotals, (std::multiset<long>{actualYes, 40 - actualYes}));
+}
+
+// A stored model that is not one of the system's own version-2.0 documents, or whose tree does not
+// read, fails the test run with the reader's message: no test model, the input model untouched.
+// Field ranges and costs that are no numbers are read as what the conversion gives, and the test
+// runs.
+TEST_F(TreeBuildTest, ATestOfAStoredModelOfAnotherKindOrWithBadNumbers) {
+  const std::unique_ptr<VEKHeadedModel> stored = buildModel();
+  ASSERT_NE(stored, nullptr);
+  const std::string original = textOf(*stored);
+  struct Case {
+    const char* what;
+    const char* after; // where the search for the text to change starts
+    const char* from;
+    const char* to;
+    short status;
+    long message;
+  };
+  const Case cases[] = {
+      {"another tool's header", "", "copyright=\"Copyright (C) Delvora", "copyright=\"Copyright (C) Another", -2, 8668},
+      {"PMML 1.1", "", "<PMML version=\"2.0\"", "<PMML version=\"1.1\"", -2, 8669},
+      {"a threshold that is no number", "", "operator=\"lessThan\" value=\"", "operator=\"lessThan\" value=\"x", -2, 8660},
+      {"a test that is no threshold", "", "operator=\"lessThan\"", "operator=\"lessOrEqual\"", -2, 8660},
+      {"a range that is no number", "<UnivariateStats field=\"AGE\"", " minimum=\"", " minimum=\"NaN\" x=\"", 0, 0},
+      {"an infinite range", "<UnivariateStats field=\"AGE\"", " maximum=\"", " maximum=\"INF\" x=\"", 0, 0},
+      {"an empty range", "<UnivariateStats field=\"INCOME\"", " minimum=\"", " minimum=\"1e300\" x=\"", 0, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::string text = original;
+    const size_t at = text.find(c.from, text.find(c.after));
+    ASSERT_NE(at, std::string::npos) << text;
+    text.replace(at, std::strlen(c.from), c.to);
+    short rc = 0;
+    VEKHeadedModel model(rc, VEK_CALLTYPE_ROUTINE, VEKString("test"), VEKLocale(), VEKString("UTF-8"),
+                         reinterpret_cast<const signed char*>(text.data()), static_cast<long>(text.size()),
+                         VEKString("UTF-8"), 1);
+    ASSERT_EQ(rc, 0);
+    auto t = testParameters(model, "BUY3");
+    ASSERT_FALSE(HasFailure());
+    VEKMsg::resetMessage();
+    VEKHeadedModel* tested = reinterpret_cast<VEKHeadedModel*>(&testPMML);
+    EXPECT_EQ(vekTreeClassTest(t.get(), tested, VEK_CALLTYPE_ROUTINE, &model), c.status)
+        << VEKMsg::getLastMessageNumber() << " " << VEKMsg::getLastMessage().c_str();
+    std::unique_ptr<VEKHeadedModel> owned(c.status == 0 ? tested : nullptr);
+    if (c.status < 0) {
+      EXPECT_EQ(tested, nullptr);
+      EXPECT_EQ(VEKMsg::getLastMessageNumber(), c.message) << VEKMsg::getLastMessage().c_str();
+    } else {
+      EXPECT_NE(tested, nullptr);
+    }
+    EXPECT_EQ(textOf(model), text);
+  }
+}
+
+// Test rows without a class value cannot be counted: the test fails with 8451 and makes no model.
+TEST_F(TreeBuildTest, ATestOnRowsWithoutClassValuesFindsNoRecordToClassify) {
+  const std::unique_ptr<VEKHeadedModel> stored = buildModel();
+  ASSERT_NE(stored, nullptr);
+  run("CREATE TABLE NOCLASS (AGE DOUBLE, COLOUR VARCHAR(20), INCOME DOUBLE, CLASS VARCHAR(10))");
+  run("INSERT INTO NOCLASS VALUES (25, 'red', 1000, NULL), (70, 'green', 2000, NULL)");
+  auto t = testParameters(*stored, "NOCLASS");
+  ASSERT_FALSE(HasFailure());
+  VEKMsg::resetMessage();
+  VEKHeadedModel* tested = nullptr;
+  EXPECT_EQ(vekTreeClassTest(t.get(), tested, VEK_CALLTYPE_ROUTINE, stored.get()), -2);
+  EXPECT_EQ(tested, nullptr);
+  EXPECT_EQ(VEKMsg::getLastMessageNumber(), 8451) << VEKMsg::getLastMessage().c_str();
 }
 
 // The model handle scores rows of a built model one at a time: young buyers of red say yes, old ones

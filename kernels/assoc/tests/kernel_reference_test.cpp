@@ -1,0 +1,314 @@
+// The rule build against brute-force references: generated basket tables (thresholds met exactly,
+// automatic support, length limits, duplicates, one-item and very long transactions, missing
+// values, names beyond ASCII, item constraints, a taxonomy) run from a task document to the
+// association result, and every itemset and rule with its counts and measures compared with what
+// data/make_reference.py worked out by counting each transaction's subsets.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <fstream>
+#include <map>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "common/message.h"
+#include "kernels/assoc/itemset.h"
+#include "kernels/assoc/itemset_list.h"
+#include "kernels/assoc/kernel.h"
+#include "kernels/assoc/tests/assoc_orx_fixture.h"
+#include "params/assoc_parameters.h"
+#include "results/model/headed_model.h"
+
+namespace {
+
+using Names = std::vector<std::string>;
+
+struct Measures {
+  long count = 0;
+  double first = 0.0, second = 0.0, third = 0.0;
+};
+
+// One case of the reference file.
+struct ReferenceCase {
+  std::string name, settings, options, constraintKind;
+  Names constraintItems;
+  std::vector<std::pair<std::string, std::string>> taxonomy;
+  std::vector<std::pair<std::string, std::string>> rows; // "\N" stands for NULL
+  long transactions = 0, items = 0, maxLength = 0, limit = 0;
+  double averageLength = 0.0, minSupport = 0.0, minConfidence = 0.0;
+  std::map<Names, Measures> itemsets; // items sorted; support, ratio, difference
+  std::map<Names, Measures> rules;    // consequent first, then the antecedent sorted; support, confidence, lift, difference
+};
+
+std::vector<std::string> fieldsOf(const std::string& line) {
+  std::vector<std::string> out;
+  std::stringstream in(line);
+  for (std::string f; std::getline(in, f, '\t');)
+    out.push_back(f);
+  if (!line.empty() && line.back() == '\t')
+    out.emplace_back();
+  return out;
+}
+
+std::vector<ReferenceCase> readCases() {
+  std::vector<ReferenceCase> cases;
+  std::ifstream in(ASSOC_REFERENCE_CASES);
+  EXPECT_TRUE(in.good()) << ASSOC_REFERENCE_CASES;
+  std::vector<std::vector<std::pair<std::string, std::string>>> rowSets;
+  for (std::string line; std::getline(in, line);) {
+    const std::vector<std::string> f = fieldsOf(line);
+    if (f.empty() || f[0][0] == '#')
+      continue;
+    if (f[0] == "case") {
+      cases.emplace_back();
+      cases.back().name = f[1];
+      continue;
+    }
+    ReferenceCase& c = cases.back();
+    if (f[0] == "settings")
+      c.settings = f[1];
+    else if (f[0] == "options")
+      c.options = f[1];
+    else if (f[0] == "constraints") {
+      c.constraintKind = f[1];
+      c.constraintItems.assign(f.begin() + 2, f.end());
+    } else if (f[0] == "taxonomy")
+      c.taxonomy.emplace_back(f[1], f[2]);
+    else if (f[0] == "row") {
+      if (c.rows.empty())
+        rowSets.emplace_back();
+      c.rows.emplace_back(f[1], f[2]);
+      rowSets.back().emplace_back(f[1], f[2]);
+    } else if (f[0] == "rows of")
+      c.rows = rowSets.at(std::stoul(f[1]));
+    else if (f[0] == "result") {
+      c.transactions = std::stol(f[1]);
+      c.items = std::stol(f[2]);
+      c.maxLength = std::stol(f[3]);
+      c.averageLength = std::stod(f[4]);
+      c.minSupport = std::stod(f[5]);
+      c.minConfidence = std::stod(f[6]);
+      c.limit = std::stol(f[7]);
+    } else if (f[0] == "itemset") {
+      c.itemsets[Names(f.begin() + 4, f.end())] = {std::stol(f[1]), std::stod(f[2]), std::stod(f[3]), 0.0};
+    } else if (f[0] == "rule") {
+      Names key(f.begin() + 5, f.end());
+      c.rules[key] = {std::stol(f[1]), std::stod(f[2]), std::stod(f[3]), std::stod(f[4])};
+    }
+  }
+  return cases;
+}
+
+std::string sqlText(const std::string& v) {
+  if (v == "\\N")
+    return "NULL";
+  std::string out = "'";
+  for (char ch : v)
+    out += ch == '\'' ? std::string("''") : std::string(1, ch);
+  return out + "'";
+}
+
+std::string xmlText(const std::string& v) {
+  std::string out;
+  for (char ch : v)
+    out += ch == '&' ? "&amp;" : ch == '<' ? "&lt;" : ch == '"' ? "&quot;" : std::string(1, ch);
+  return out;
+}
+
+bool near(double want, double have) { return std::fabs(want - have) <= 1e-9 * std::max(1.0, std::fabs(want)); }
+
+class KernelReferenceTest : public assoc_test::AssocOrxTest {
+protected:
+  void SetUp() override {
+    AssocOrxTest::SetUp();
+    ASSERT_EQ(1, db->DbConnect());
+  }
+  void TearDown() override {
+    model.reset();
+    parameters.reset();
+    while (VEKMsg::instanceExists())
+      VEKMsg::exit();
+    db->DbTerminate();
+    AssocOrxTest::TearDown();
+  }
+
+  void load(const ReferenceCase& c) {
+    run("CREATE TABLE BASKET (TID VARCHAR(20), ITEM VARCHAR(100))");
+    for (size_t from = 0; from < c.rows.size(); from += 400) {
+      std::string insert = "INSERT INTO BASKET VALUES ";
+      for (size_t k = from; k < c.rows.size() && k < from + 400; ++k)
+        insert += (k > from ? ", (" : "(") + sqlText(c.rows[k].first) + ", " + sqlText(c.rows[k].second) + ")";
+      run(insert);
+    }
+    if (!c.taxonomy.empty()) {
+      run("CREATE TABLE ITEMTAX (CHILD VARCHAR(100), PARENT VARCHAR(100))");
+      for (const auto& link : c.taxonomy)
+        run("INSERT INTO ITEMTAX VALUES (" + sqlText(link.first) + ", " + sqlText(link.second) + ")");
+    }
+  }
+
+  std::string document(const ReferenceCase& c) {
+    std::string constraints;
+    if (!c.constraintKind.empty()) {
+      constraints = "<ItemConstraints type=\"" + c.constraintKind + "\">";
+      for (const std::string& item : c.constraintItems)
+        constraints += "<Item name=\"" + xmlText(item) + "\"/>";
+      constraints += "</ItemConstraints>";
+    }
+    const bool taxonomy = !c.taxonomy.empty();
+    return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+           "<DataMining type=\"DM_Task\" version=\"8.1\">\n"
+           "  <MiningTask name=\"rules\" trainData=\"basket\">\n"
+           "    <MiningData name=\"basket\" tableName=\"BASKET\">\n"
+           "      <Column name=\"TID\" alias=\"TID\" sqlType=\"VARCHAR\"/>\n"
+           "      <Column name=\"ITEM\" alias=\"ITEM\" sqlType=\"VARCHAR\"/>\n"
+           "    </MiningData>\n"
+           "    <MiningSettings" +
+           (c.options.empty() ? std::string() : " powerOptions=\"" + c.options + "\"") +
+           ">\n"
+           "      <LogicalDataSpec>\n"
+           "        <MiningField name=\"TID\" type=\"categorical\"/>\n"
+           "        <MiningField name=\"ITEM\" type=\"categorical\">" +
+           (taxonomy ? "<CategoricalProperties taxonomy=\"shop\"/>" : "") + "</MiningField>\n" +
+           (taxonomy ? "<Taxonomy name=\"shop\"><CategoryMap name=\"groups\" tableName=\"ITEMTAX\" childCol=\"CHILD\""
+                       " parentCol=\"PARENT\" mapType=\"non-recursive\"/></Taxonomy>\n"
+                     : "") +
+           "      </LogicalDataSpec>\n"
+           "      <FieldUsageEntry field=\"TID\" usageType=\"group\"/>\n"
+           "      <FieldUsageEntry field=\"ITEM\" usageType=\"item\"/>\n"
+           "      <RuleSettings " +
+           c.settings + ">" + constraints +
+           "</RuleSettings>\n"
+           "    </MiningSettings>\n"
+           "  </MiningTask>\n"
+           "</DataMining>\n";
+  }
+
+  short build(const std::string& text) {
+    short rc = 0;
+    parameters = std::make_unique<VEKAssocSeqPatParameters>(rc, text.c_str(), db.get());
+    EXPECT_EQ(0, rc) << VEKMsg::getLastMessageNumber();
+    if (rc < 0)
+      return rc;
+    EXPECT_LE(0, parameters->checkParameters());
+    parameters->getResult()->updateName("reference");
+    VEKHeadedModel* made = nullptr;
+    const short status = vekAssocSeqPatKernel(parameters.get(), &made, VEK_CALLTYPE_ROUTINE);
+    model.reset(made);
+    return status;
+  }
+
+  Names namesOf(const VEKDAssocItemset& set) {
+    Names out;
+    const VEKArray<VEKString>& names = *parameters->getResult()->getItemNames();
+    for (long j = 0; j < set.items->count; ++j)
+      out.push_back(names.get(set.items->get(j)).c_str());
+    std::sort(out.begin(), out.end());
+    return out;
+  }
+
+  void compare(const ReferenceCase& c) {
+    VEKDAssociationResult& r = *parameters->getResult();
+    EXPECT_EQ(c.transactions, r.numberOfTransactions);
+    EXPECT_EQ(c.items, r.numberOfItems);
+    EXPECT_EQ(c.maxLength, r.maxNumberOfItemsPerTA);
+    EXPECT_TRUE(near(c.averageLength, r.avgNumberOfItemsPerTA)) << r.avgNumberOfItemsPerTA;
+    EXPECT_TRUE(near(c.minSupport, r.minimumSupport)) << r.minimumSupport;
+    EXPECT_TRUE(near(c.minConfidence, r.minimumConfidence)) << r.minimumConfidence;
+    EXPECT_EQ(c.limit, r.lengthLimit);
+
+    // Itemsets: the same sets with the same counts and measures.
+    std::map<Names, Measures> sets;
+    const VEKArray<VEKDAssocItemset*>* itemsets = r.getItemsets();
+    ASSERT_NE(nullptr, itemsets);
+    for (long i = 0; i < itemsets->count; ++i) {
+      const auto* set = dynamic_cast<const VEKALargeItemset*>(itemsets->get(i));
+      ASSERT_NE(nullptr, set);
+      EXPECT_EQ(i, set->getIndex());
+      const Names key = namesOf(*set);
+      EXPECT_EQ(0u, sets.count(key)) << "twice: " << ::testing::PrintToString(key);
+      sets[key] = {set->supportCount, set->supportRatio, set->supportDifference, 0.0};
+    }
+    for (const auto& want : c.itemsets) {
+      auto have = sets.find(want.first);
+      if (have == sets.end()) {
+        ADD_FAILURE() << "itemset missing: " << ::testing::PrintToString(want.first);
+        continue;
+      }
+      EXPECT_EQ(want.second.count, have->second.count) << ::testing::PrintToString(want.first);
+      EXPECT_TRUE(near(want.second.first, have->second.first))
+          << ::testing::PrintToString(want.first) << " ratio " << have->second.first << " want " << want.second.first;
+      EXPECT_TRUE(near(want.second.second, have->second.second))
+          << ::testing::PrintToString(want.first) << " difference " << have->second.second;
+    }
+    for (const auto& have : sets)
+      EXPECT_EQ(1u, c.itemsets.count(have.first)) << "itemset not expected: " << ::testing::PrintToString(have.first);
+
+    // Rules: the same rules with their measures, each pointing at its own itemsets, in the order of
+    // their itemsets and, within one itemset, of their consequent items.
+    std::map<Names, Measures> rules;
+    const VEKArray<VEKDAssocRule*>* list = r.getRules();
+    ASSERT_NE(nullptr, list);
+    long lastItemset = -1, lastConsequent = -1;
+    for (long i = 0; i < list->count; ++i) {
+      const auto* rule = dynamic_cast<const VEKARule*>(list->get(i));
+      ASSERT_NE(nullptr, rule);
+      const VEKDAssocItemset& antecedent = *itemsets->get(rule->antecedent);
+      const VEKDAssocItemset& consequent = *itemsets->get(rule->consequent);
+      const VEKDAssocItemset& whole = *itemsets->get(rule->ruleItemset);
+      ASSERT_EQ(1, consequent.items->count);
+      Names key = namesOf(antecedent);
+      Names all = key;
+      all.push_back(namesOf(consequent)[0]);
+      std::sort(all.begin(), all.end());
+      EXPECT_EQ(all, namesOf(whole));
+      EXPECT_EQ(whole.supportCount, rule->supportCount);
+      key.insert(key.begin(), namesOf(consequent)[0]);
+      EXPECT_EQ(0u, rules.count(key)) << "twice: " << ::testing::PrintToString(key);
+      rules[key] = {rule->supportCount, rule->confidence, rule->lift, rule->confidenceDifference};
+      EXPECT_LE(lastItemset, rule->ruleItemset);
+      if (lastItemset == rule->ruleItemset)
+        EXPECT_LT(lastConsequent, consequent.items->get(0));
+      lastItemset = rule->ruleItemset;
+      lastConsequent = consequent.items->get(0);
+    }
+    for (const auto& want : c.rules) {
+      auto have = rules.find(want.first);
+      if (have == rules.end()) {
+        ADD_FAILURE() << "rule missing (consequent first): " << ::testing::PrintToString(want.first);
+        continue;
+      }
+      EXPECT_EQ(want.second.count, have->second.count);
+      EXPECT_TRUE(near(want.second.first, have->second.first)) << ::testing::PrintToString(want.first);
+      EXPECT_TRUE(near(want.second.second, have->second.second)) << ::testing::PrintToString(want.first);
+      EXPECT_TRUE(near(want.second.third, have->second.third)) << ::testing::PrintToString(want.first);
+    }
+    for (const auto& have : rules)
+      EXPECT_EQ(1u, c.rules.count(have.first)) << "rule not expected: " << ::testing::PrintToString(have.first);
+    if (c.rules.empty()) {
+      EXPECT_EQ(8113, VEKMsg::getLastMessageNumber());
+    }
+  }
+
+  std::unique_ptr<VEKAssocSeqPatParameters> parameters;
+  std::unique_ptr<VEKHeadedModel> model;
+};
+
+TEST_F(KernelReferenceTest, EveryItemsetAndRuleOfGeneratedBasketsAsCountedByBruteForce) {
+  const std::vector<ReferenceCase> cases = readCases();
+  ASSERT_FALSE(cases.empty());
+  for (const ReferenceCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    TearDown();
+    SetUp();
+    load(c);
+    ASSERT_EQ(0, build(document(c))) << VEKMsg::getLastMessageNumber();
+    ASSERT_NE(nullptr, model);
+    compare(c);
+  }
+}
+
+} // namespace

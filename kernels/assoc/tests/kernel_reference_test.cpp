@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cmath>
 #include <fstream>
 #include <map>
@@ -36,6 +37,7 @@ struct ReferenceCase {
   std::string name, settings, options, constraintKind;
   Names constraintItems;
   std::vector<std::pair<std::string, std::string>> taxonomy;
+  bool recursive = false;
   std::vector<std::pair<std::string, std::string>> rows; // "\N" stands for NULL
   long transactions = 0, items = 0, maxLength = 0, limit = 0;
   double averageLength = 0.0, minSupport = 0.0, minConfidence = 0.0;
@@ -75,9 +77,10 @@ std::vector<ReferenceCase> readCases() {
     else if (f[0] == "constraints") {
       c.constraintKind = f[1];
       c.constraintItems.assign(f.begin() + 2, f.end());
-    } else if (f[0] == "taxonomy")
+    } else if (f[0] == "taxonomy" || f[0] == "recursive taxonomy") {
       c.taxonomy.emplace_back(f[1], f[2]);
-    else if (f[0] == "row") {
+      c.recursive = f[0] != "taxonomy";
+    } else if (f[0] == "row") {
       if (c.rows.empty())
         rowSets.emplace_back();
       c.rows.emplace_back(f[1], f[2]);
@@ -120,7 +123,7 @@ std::string xmlText(const std::string& v) {
 
 bool near(double want, double have) { return std::fabs(want - have) <= 1e-9 * std::max(1.0, std::fabs(want)); }
 
-class KernelReferenceTest : public assoc_test::AssocOrxTest {
+class KernelReferenceTest : public assoc_test::AssocOrxTest, public ::testing::WithParamInterface<ReferenceCase> {
 protected:
   void SetUp() override {
     AssocOrxTest::SetUp();
@@ -174,8 +177,9 @@ protected:
            "        <MiningField name=\"ITEM\" type=\"categorical\">" +
            (taxonomy ? "<CategoricalProperties taxonomy=\"shop\"/>" : "") + "</MiningField>\n" +
            (taxonomy ? "<Taxonomy name=\"shop\"><CategoryMap name=\"groups\" tableName=\"ITEMTAX\" childCol=\"CHILD\""
-                       " parentCol=\"PARENT\" mapType=\"non-recursive\"/></Taxonomy>\n"
-                     : "") +
+                       " parentCol=\"PARENT\" mapType=\"" +
+                           std::string(c.recursive ? "recursive" : "non-recursive") + "\"/></Taxonomy>\n"
+                     : std::string()) +
            "      </LogicalDataSpec>\n"
            "      <FieldUsageEntry field=\"TID\" usageType=\"group\"/>\n"
            "      <FieldUsageEntry field=\"ITEM\" usageType=\"item\"/>\n"
@@ -297,18 +301,21 @@ protected:
   std::unique_ptr<VEKHeadedModel> model;
 };
 
-TEST_F(KernelReferenceTest, EveryItemsetAndRuleOfGeneratedBasketsAsCountedByBruteForce) {
-  const std::vector<ReferenceCase> cases = readCases();
-  ASSERT_FALSE(cases.empty());
-  for (const ReferenceCase& c : cases) {
-    SCOPED_TRACE(c.name);
-    TearDown();
-    SetUp();
-    load(c);
-    ASSERT_EQ(0, build(document(c))) << VEKMsg::getLastMessageNumber();
-    ASSERT_NE(nullptr, model);
-    compare(c);
-  }
+TEST_P(KernelReferenceTest, EveryItemsetAndRuleAsCountedByBruteForce) {
+  const ReferenceCase& c = GetParam();
+  load(c);
+  ASSERT_EQ(0, build(document(c))) << VEKMsg::getLastMessageNumber();
+  ASSERT_NE(nullptr, model);
+  compare(c);
 }
+
+// One test per case, named after it.
+INSTANTIATE_TEST_SUITE_P(Baskets, KernelReferenceTest, ::testing::ValuesIn(readCases()),
+                         [](const ::testing::TestParamInfo<ReferenceCase>& info) {
+                           std::string name;
+                           for (char ch : info.param.name)
+                             name += std::isalnum(static_cast<unsigned char>(ch)) ? ch : '_';
+                           return name;
+                         });
 
 } // namespace

@@ -14,7 +14,7 @@ OUT = os.path.join(os.path.dirname(os.path.abspath(__file__)), "reference_cases.
 
 class Case:
     def __init__(self, name, rows, min_support, min_confidence, max_length=None, options="",
-                 constraints=None, taxonomy=None):
+                 constraints=None, taxonomy=None, recursive=False, reached=None):
         self.name = name
         self.rows = rows  # (tid, item or None)
         self.min_support = min_support  # percent, as written into the settings
@@ -22,7 +22,9 @@ class Case:
         self.max_length = max_length
         self.options = options
         self.constraints = constraints  # ("including" | "excluding", [names])
-        self.taxonomy = taxonomy  # [(child, parent)], one non-recursive map from items to groups
+        self.taxonomy = taxonomy  # [(child, parent)], one map from items to groups (and on)
+        self.recursive = recursive  # the map is recursive: categories above categories
+        self.reached = reached  # the longest itemsets the memory budget lets the passes finish
 
 
 def transactions_of(rows):
@@ -41,8 +43,15 @@ def percent(value):
     return Fraction(str(value)) / 100
 
 
+def option(words, word, default=None):
+    return words[words.index(word) + 1] if word in words else default
+
+
 def derive_count(case, counts, n):
-    support = percent(case.min_support)
+    words = case.options.split()
+    if option(words, "-supcnt") is not None and int(option(words, "-supcnt")) > 0:
+        return int(option(words, "-supcnt"))
+    support = percent(option(words, "-sup", case.min_support))
     if support > 0:
         return math.ceil(support * n)
     # Automatic support: the count at a quarter of the non-zero item counts, sorted descending.
@@ -54,7 +63,15 @@ def derive_count(case, counts, n):
 
 
 def solve(case):
+    words = case.options.split()
     raw = transactions_of(case.rows)
+    if option(words, "-demo") is not None:
+        # The pass reads the transaction after the last one it delivers: its items are numbered.
+        demo = int(option(words, "-demo"))
+        data_items = {i for t in raw[:demo + 1] for i in t}
+        raw = raw[:demo]
+    else:
+        data_items = {i for t in raw for i in t}
     n = len(raw)
     parents = {}
     for child, parent in case.taxonomy or []:
@@ -62,7 +79,6 @@ def solve(case):
             parents.setdefault(child, [])
             if parent not in parents[child]:
                 parents[child].append(parent)
-    data_items = {i for t in raw for i in t}
 
     def ancestors(item):
         seen, todo = set(), list(parents.get(item, []))
@@ -93,7 +109,7 @@ def solve(case):
     min_count = derive_count(case, counts, n)
     max_length = case.max_length if case.max_length and case.max_length > 0 else None
     longest = max(len(t) for t in transactions)
-    limit = min(max_length or longest, longest)
+    limit = min(max_length or longest, longest, int(option(words, "-maxpasses", longest)), case.reached or longest)
 
     # Constraint masks of single items (with the items below them in the taxonomy).
     mode, mask = 0, set()
@@ -164,7 +180,18 @@ def solve(case):
     known = dict(large)
     known.update(extra)
 
-    min_confidence = percent(case.min_confidence)
+    if "-exact" in words:
+        # Exact mode: an itemset counts the transactions that hold exactly its items, and only
+        # unmarked itemsets reaching the minimum count by that measure stay.
+        exact = {}
+        for t in transactions:
+            key = tuple(sorted(t, key=frequent_items.index)) if set(t) <= set(frequent_items) else None
+            if key is not None:
+                exact[key] = exact.get(key, 0) + 1
+        itemsets = [(s, exact.get(s, 0), ratio, difference) for s, c, ratio, difference in itemsets
+                    if ratio >= 0 and exact.get(s, 0) >= min_count]
+        known = {s: c for s, c, _, _ in itemsets}
+    min_confidence = percent(option(words, "-conf", case.min_confidence))
     if min_confidence == 0:
         min_confidence = Fraction(1, 4)
     rules = []
@@ -184,10 +211,11 @@ def solve(case):
             rules.append((antecedent, consequent, c, float(confidence), float(confidence / b),
                           float((confidence - b) * 100)))
     raw_lengths = [len(t) for t in raw]
+    by_count = percent(option(words, "-sup", case.min_support)) <= 0 or option(words, "-supcnt") is not None
     fields = dict(transactions=n, items=len(data_items), maxlen=max(raw_lengths),
-                  avglen=sum(raw_lengths) / n, minsup=float(Fraction(min_count, n)) if percent(case.min_support) <= 0
-                  else float(percent(case.min_support)),
-                  minconf=float(min_confidence), limit=max_length or -1)
+                  avglen=sum(raw_lengths) / n, minsup=float(Fraction(min_count, n)) if by_count
+                  else float(percent(option(words, "-sup", case.min_support))),
+                  minconf=float(min_confidence), limit=case.reached or max_length or -1)
     return fields, itemsets, rules
 
 
@@ -203,7 +231,7 @@ def write(out, case, written):
     if case.constraints:
         out.write("constraints\t%s\t%s\n" % (case.constraints[0], "\t".join(case.constraints[1])))
     for child, parent in case.taxonomy or []:
-        out.write("taxonomy\t%s\t%s\n" % (child, parent))
+        out.write("%s\t%s\t%s\n" % ("recursive taxonomy" if case.recursive else "taxonomy", child, parent))
     # A row set that an earlier case wrote is named by the number of that case.
     if id(case.rows) in written:
         out.write("rows of\t%d\n" % written[id(case.rows)])
@@ -255,6 +283,20 @@ def cases():
     yield Case("small with itemsets of one item only", small, 10, 40, max_length=1)
     yield Case("small in customer mode", small, 20, 50, options="-cust")
     yield Case("small through the hash filter option", small, 20, 50, options="-hashfilter 1")
+    yield Case("small with the item filter always on", small, 15, 50, options="-filter 1")
+    yield Case("small limited to the first 12 transactions", small, 20, 50, options="-demo 12")
+    yield Case("small in three passes at most", small, 10, 40, options="-maxpasses 3")
+    yield Case("small at a support count of 4", small, 50, 50, options="-supcnt 4")
+    yield Case("small at automatic support from the options", small, 20, 50, options="-sup -1")
+    yield Case("small with support and confidence from the options", small, 90, 90, options="-sup 20 -conf 50")
+    yield Case("small in a budget that ends at pairs", small, 10, 40, options="-buf 0.2", reached=2)
+    # Whole transactions repeated, for the exact count.
+    repeated = []
+    for t in range(40):
+        chosen = [["A", "B"], ["A", "B", "C"], ["C"], ["B", "D"], rng.sample(letters, 3)][t % 5]
+        for item in chosen:
+            repeated.append(("X%02d" % t, item))
+    yield Case("exact counts of whole transactions", repeated, 10, 30, options="-exact")
 
     # Thresholds met exactly: 10 transactions, {A,B} 3 times (30 %), {A} 10 times, {B} 7 times of
     # which A=>... and B=>A at exactly 70 %; 7 % style fractions that are not exact in binary.
@@ -360,6 +402,7 @@ def cases():
     yield Case("including two items", medium, 6, 40, constraints=("including", [items[3], patterns[0][0]]))
     yield Case("excluding two items", medium, 6, 40, constraints=("excluding", [patterns[1][0], items[7]]))
     yield Case("including a name the data lacks", small, 20, 50, constraints=("including", ["nosuch"]))
+    yield Case("including names beyond ASCII", unicode_rows, 8, 40, constraints=("including", ["日本茶", "Zoë"]))
 
     # A taxonomy of items under groups (one map, items to groups).
     groups = {}
@@ -369,6 +412,11 @@ def cases():
     yield Case("taxonomy of items under groups", medium, 12, 50, taxonomy=tax)
     yield Case("taxonomy with an including group", medium, 12, 50, taxonomy=tax,
                constraints=("including", ["G2"]))
+    yield Case("taxonomy with an excluding group", medium, 12, 50, taxonomy=tax,
+               constraints=("excluding", ["G1"]))
+    # Items under groups under departments, in one recursive table.
+    deep = tax + [("G%d" % g, "D%d" % (g % 2)) for g in range(5)] + [("G4", "D0"), ("G2", "G2")]
+    yield Case("recursive taxonomy of two levels", medium, 15, 60, taxonomy=deep, recursive=True)
 
 
 def main():

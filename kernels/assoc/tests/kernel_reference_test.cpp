@@ -319,3 +319,60 @@ INSTANTIATE_TEST_SUITE_P(Baskets, KernelReferenceTest, ::testing::ValuesIn(readC
                          });
 
 } // namespace
+
+namespace {
+
+// The ways a build ends through the kernel entry: refused with its message and no model, or
+// finished with a warning and a model.
+class KernelOutcomeTest : public KernelReferenceTest {};
+
+TEST_F(KernelOutcomeTest, MessagesStatusesAndModels) {
+  struct Case {
+    const char* what;
+    std::vector<std::pair<std::string, std::string>> rows;
+    std::string settings, options;
+    std::vector<std::pair<std::string, std::string>> taxonomy;
+    short status;
+    long message;
+    short severity;
+    const char* text;
+  };
+  const std::vector<std::pair<std::string, std::string>> basket = {
+      {"1", "A"}, {"1", "B"}, {"1", "C"}, {"2", "A"}, {"2", "B"}, {"3", "A"},
+      {"3", "C"}, {"4", "B"}, {"4", "C"}, {"5", "A"}, {"5", "B"}, {"5", "C"}};
+  const std::string usual = "minSupport=\"40\" minConfidence=\"60\"";
+  const Case cases[] = {
+      {"rows without items", {{"1", "\\N"}, {"2", ""}}, usual, "", {}, -2, 8110, -2, ""},
+      {"a negative confidence option", basket, usual, "-conf -50", {}, -2, 8037, -2, ""},
+      {"an option value that is no number", basket, usual, "-merge abc", {}, -2, 8030, -2, "-merge abc"},
+      {"an option without its value", basket, usual, "-sup", {}, -2, 8030, -2, "-sup "},
+      {"a budget without room for one row of pair counts", basket, usual, "-buf 0.1", {}, -2, 8010, -2, ""},
+      {"a taxonomy cycle", basket, usual, "", {{"A", "B"}, {"B", "A"}}, -2, 8109, -2, "\"A\" => \"B\" => \"A\""},
+      {"a budget that ends at pairs", basket, usual, "-buf 0.2", {}, 0, 8012, 1, "2"},
+      {"a taxonomy that adds no category", basket, usual, "", {{"Z", "G"}}, 0, 8111, 1, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    TearDown();
+    SetUp();
+    ReferenceCase data;
+    data.rows = c.rows;
+    data.settings = c.settings;
+    data.options = c.options;
+    data.taxonomy = c.taxonomy;
+    data.recursive = true;
+    load(data);
+    VEKMsg::resetMessage();
+    EXPECT_EQ(c.status, build(document(data)));
+    EXPECT_EQ(c.message, VEKMsg::getLastMessageNumber());
+    EXPECT_EQ(c.severity, VEKMsg::getLastErrorType());
+    EXPECT_STREQ(c.text, VEKMsg::getLastMessageArg1().c_str());
+    EXPECT_EQ(c.status == 0, model != nullptr);
+    if (c.status < 0) {
+      EXPECT_EQ(nullptr, parameters->getResult()->getItemsets());
+      EXPECT_EQ(nullptr, parameters->getResult()->getRules());
+    }
+  }
+}
+
+} // namespace

@@ -333,7 +333,7 @@ TEST_F(KernelOutcomeTest, MessagesStatusesAndModels) {
     std::string settings, options;
     std::vector<std::pair<std::string, std::string>> taxonomy;
     short status;
-    long message;
+    long message; // -1: a success whose last message is not of the kernel
     short severity;
     const char* text;
   };
@@ -350,6 +350,9 @@ TEST_F(KernelOutcomeTest, MessagesStatusesAndModels) {
       {"a taxonomy cycle", basket, usual, "", {{"A", "B"}, {"B", "A"}}, -2, 8109, -2, "\"A\" => \"B\" => \"A\""},
       {"a budget that ends at pairs", basket, usual, "-buf 0.2", {}, 0, 8012, 1, "2"},
       {"a taxonomy that adds no category", basket, usual, "", {{"Z", "G"}}, 0, 8111, 1, ""},
+      {"passes and rule length beyond any transaction", basket, usual + " maxRuleLength=\"2000000000\"",
+       "-maxpasses 2147483647", {}, 0, -1, 0, ""},
+      {"a support fraction beyond every count", basket, usual, "-sup 1e300", {}, 0, 8113, 0, ""},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -364,9 +367,11 @@ TEST_F(KernelOutcomeTest, MessagesStatusesAndModels) {
     load(data);
     VEKMsg::resetMessage();
     EXPECT_EQ(c.status, build(document(data)));
-    EXPECT_EQ(c.message, VEKMsg::getLastMessageNumber());
-    EXPECT_EQ(c.severity, VEKMsg::getLastErrorType());
-    EXPECT_STREQ(c.text, VEKMsg::getLastMessageArg1().c_str());
+    if (c.message >= 0) {
+      EXPECT_EQ(c.message, VEKMsg::getLastMessageNumber());
+      EXPECT_EQ(c.severity, VEKMsg::getLastErrorType());
+      EXPECT_STREQ(c.text, VEKMsg::getLastMessageArg1().c_str());
+    }
     EXPECT_EQ(c.status == 0, model != nullptr);
     if (c.status < 0) {
       EXPECT_EQ(nullptr, parameters->getResult()->getItemsets());

@@ -133,6 +133,8 @@ def solve(case):
         for a, b in itertools.combinations(itemset, 2):
             if a in ancestors(b) or b in ancestors(a):
                 return False
+            if "-noanc" in words and ancestors(a) & ancestors(b):
+                return False
         if mode == 1:
             return any(i in mask for i in itemset)
         if mode == 2:
@@ -180,6 +182,36 @@ def solve(case):
     known = dict(large)
     known.update(extra)
 
+    if "-neg" in words:
+        # Negative itemsets: counted candidates that miss the support while the best split of
+        # them into two parts leads to expect at least the minimum count more than they have.
+        def count_of(itemset):
+            return sum(1 for t in transactions if set(itemset) <= t)
+        level = sorted(s for s in large if len(s) == 1)
+        k = 1
+        while level and k < limit:
+            frequent_here = set(level)
+            if k == 1:
+                candidates = list(itertools.combinations(sorted(i for (i,) in level), 2))
+            else:
+                candidates = sorted({tuple(sorted(set(a) | set(b))) for a, b in itertools.combinations(level, 2)
+                                     if len(set(a) | set(b)) == k + 1})
+                candidates = [c for c in candidates
+                              if all(tuple(x for x in c if x != y) in frequent_here for y in c)]
+            for c in candidates:
+                have = count_of(c)
+                if have >= min_count:
+                    continue
+                best = 0
+                for bits in range(1, 2 ** (len(c) - 1)):
+                    a = [c[i] for i in range(len(c)) if bits >> i & 1]
+                    b = [c[i] for i in range(len(c)) if not bits >> i & 1]
+                    best = max(best, count_of(a) * count_of(b) // n)
+                if best - have >= min_count:
+                    itemsets.append((c, have, -2.0, 0.0))
+            level = sorted(s for s in large if len(s) == k + 1)
+            k += 1
+        rules = []
     if "-exact" in words:
         # Exact mode: an itemset counts the transactions that hold exactly its items, and only
         # unmarked itemsets reaching the minimum count by that measure stay.
@@ -208,8 +240,9 @@ def solve(case):
             b = Fraction(known[(consequent,)], n)
             if lift > 0 and confidence / b < lift:
                 continue
-            rules.append((antecedent, consequent, c, float(confidence), float(confidence / b),
-                          float((confidence - b) * 100)))
+            if "-neg" not in words:
+                rules.append((antecedent, consequent, c, float(confidence), float(confidence / b),
+                              float((confidence - b) * 100)))
     raw_lengths = [len(t) for t in raw]
     by_count = percent(option(words, "-sup", case.min_support)) <= 0 or option(words, "-supcnt") is not None
     fields = dict(transactions=n, items=len(data_items), maxlen=max(raw_lengths),
@@ -347,6 +380,17 @@ def cases():
     yield Case("medium", medium, 6, 40)
     yield Case("medium at a higher support", medium, 8, 60, max_length=4)
     yield Case("medium without merged passes", medium, 6, 40, options="-merge 0")
+    yield Case("medium with negative itemsets", medium, 6, 40, options="-neg")
+    yield Case("one row", [("1", "A")], 50, 50)
+    # Items that avoid each other, for the negative itemsets.
+    avoid = []
+    for t in range(40):
+        tid = "V%02d" % t
+        for item, present in (("A", t < 20), ("B", t >= 20), ("C", t < 10 or t >= 30), ("D", t % 2 == 0),
+                              ("E", t % 4 < 3)):
+            if present:
+                avoid.append((tid, item))
+    yield Case("items that avoid each other, negative itemsets", avoid, 20, 40, options="-neg")
     yield Case("medium in a small memory budget", medium, 4, 40, options="-buf 0.4 -merge 0")
 
     # Duplicates within a transaction and transactions of one item.
@@ -412,6 +456,7 @@ def cases():
     yield Case("taxonomy of items under groups", medium, 12, 50, taxonomy=tax)
     yield Case("taxonomy with an including group", medium, 12, 50, taxonomy=tax,
                constraints=("including", ["G2"]))
+    yield Case("taxonomy without pairs of a common ancestor", medium, 12, 50, taxonomy=tax, options="-noanc")
     yield Case("taxonomy with an excluding group", medium, 12, 50, taxonomy=tax,
                constraints=("excluding", ["G1"]))
     # Items under groups under departments, in one recursive table.

@@ -381,3 +381,70 @@ TEST_F(KernelOutcomeTest, MessagesStatusesAndModels) {
 }
 
 } // namespace
+
+namespace {
+
+// Display names from a name-mapping table: the result keeps the values and shows the mapped names
+// (the first description of a value wins, trailing blanks go, an empty one falls back to the
+// value); constraints name items by what is shown; "-itemid" puts the item key before the name.
+TEST_F(KernelOutcomeTest, NameMappingsGiveTheShownNamesAndTheConstraintsUseThem) {
+  struct Case {
+    const char* what;
+    std::string options, constraint;
+    Names shown, rules;
+  };
+  const Case cases[] = {
+      {"mapped names", "", "", {"Äpfel", "Banana", "C"}, {"A=>B", "A=>C", "AB=>C", "AC=>B", "B=>A", "B=>C", "BC=>A", "C=>A", "C=>B"}},
+      {"a constraint on a shown name", "", "Banana", {"Äpfel", "Banana", "C"},
+       {"A=>B", "AB=>C", "AC=>B", "B=>A", "B=>C", "BC=>A", "C=>B"}},
+      {"a constraint on a value that is shown otherwise", "", "B", {"Äpfel", "Banana", "C"}, {}},
+      {"item keys before the names", "-itemid", "", {"-1@A Äpfel", "-1@B Banana", "C"}, {"A=>B", "A=>C", "AB=>C", "AC=>B", "B=>A", "B=>C", "BC=>A", "C=>A", "C=>B"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    TearDown();
+    SetUp();
+    ReferenceCase data;
+    data.rows = {{"1", "A"}, {"1", "B"}, {"1", "C"}, {"2", "A"}, {"2", "B"}, {"3", "A"},
+                 {"3", "C"}, {"4", "B"}, {"4", "C"}, {"5", "A"}, {"5", "B"}, {"5", "C"}};
+    data.settings = "minSupport=\"40\" minConfidence=\"60\"";
+    data.options = c.options;
+    if (!c.constraint.empty()) {
+      data.constraintKind = "including";
+      data.constraintItems = {c.constraint};
+    }
+    load(data);
+    run("CREATE TABLE ITEMNAMES (CODE VARCHAR(10), LABEL VARCHAR(40))");
+    run("INSERT INTO ITEMNAMES VALUES ('A', 'Äpfel'), ('B', 'Banana   '), ('C', ''), ('A', 'Apple'), "
+        "('Z', 'Zebra'), (NULL, 'nothing')");
+    std::string text = document(data);
+    const std::string field = "<MiningField name=\"ITEM\" type=\"categorical\">";
+    text.replace(text.find(field), field.size(),
+                 field + "<CategoricalProperties nameMapping=\"itemNames\"/>");
+    const std::string end = "      </LogicalDataSpec>";
+    text.insert(text.find(end),
+                "<NameMapping name=\"itemNames\" tableName=\"ITEMNAMES\" valueCol=\"CODE\" displayValueCol=\"LABEL\"/>\n");
+    ASSERT_EQ(0, build(text)) << VEKMsg::getLastMessageNumber();
+    const VEKDAssociationResult& r = *parameters->getResult();
+    Names values, shown;
+    for (long i = 0; r.getItemNames() != nullptr && i < r.getItemNames()->count; ++i)
+      values.push_back(r.getItemNames()->get(i).c_str());
+    for (long i = 0; r.getMappedItemNames() != nullptr && i < r.getMappedItemNames()->count; ++i)
+      shown.push_back(r.getMappedItemNames()->get(i).c_str());
+    EXPECT_EQ((Names{"A", "B", "C"}), values);
+    EXPECT_EQ(c.shown, shown);
+    Names rules;
+    for (long i = 0; i < r.getRules()->count; ++i) {
+      const VEKDAssocRule& rule = *r.getRules()->get(i);
+      std::string antecedent;
+      const VEKArray<long>& items = *r.getItemsets()->get(rule.antecedent)->items;
+      for (long j = 0; j < items.count; ++j)
+        antecedent += values[items.get(j)];
+      rules.push_back(antecedent + "=>" + values[r.getItemsets()->get(rule.consequent)->items->get(0)]);
+    }
+    std::sort(rules.begin(), rules.end());
+    EXPECT_EQ(c.rules, rules);
+  }
+}
+
+} // namespace

@@ -19,7 +19,7 @@
 #include "kernels/assoc/itemset.h"
 #include "kernels/assoc/itemset_list.h"
 #include "kernels/assoc/kernel.h"
-#include "kernels/assoc/tests/assoc_orx_fixture.h"
+#include "kernels/assoc/tests/kernel_build_fixture.h"
 #include "params/assoc_parameters.h"
 #include "results/model/headed_model.h"
 
@@ -123,21 +123,9 @@ std::string xmlText(const std::string& v) {
 
 bool near(double want, double have) { return std::fabs(want - have) <= 1e-9 * std::max(1.0, std::fabs(want)); }
 
-class KernelReferenceTest : public assoc_test::AssocOrxTest, public ::testing::WithParamInterface<ReferenceCase> {
+class KernelReferenceTest : public assoc_test::KernelBuildTest,
+                            public ::testing::WithParamInterface<ReferenceCase> {
 protected:
-  void SetUp() override {
-    AssocOrxTest::SetUp();
-    ASSERT_EQ(1, db->DbConnect());
-  }
-  void TearDown() override {
-    model.reset();
-    parameters.reset();
-    while (VEKMsg::instanceExists())
-      VEKMsg::exit();
-    db->DbTerminate();
-    AssocOrxTest::TearDown();
-  }
-
   void load(const ReferenceCase& c) {
     run("CREATE TABLE BASKET (TID VARCHAR(20), ITEM VARCHAR(100))");
     for (size_t from = 0; from < c.rows.size(); from += 400) {
@@ -189,20 +177,6 @@ protected:
            "    </MiningSettings>\n"
            "  </MiningTask>\n"
            "</DataMining>\n";
-  }
-
-  short build(const std::string& text) {
-    short rc = 0;
-    parameters = std::make_unique<VEKAssocSeqPatParameters>(rc, text.c_str(), db.get());
-    EXPECT_EQ(0, rc) << VEKMsg::getLastMessageNumber();
-    if (rc < 0)
-      return rc;
-    EXPECT_LE(0, parameters->checkParameters());
-    parameters->getResult()->updateName("reference");
-    VEKHeadedModel* made = nullptr;
-    const short status = vekAssocSeqPatKernel(parameters.get(), &made, VEK_CALLTYPE_ROUTINE);
-    model.reset(made);
-    return status;
   }
 
   Names namesOf(const VEKDAssocItemset& set) {
@@ -296,9 +270,6 @@ protected:
       EXPECT_EQ(8113, VEKMsg::getLastMessageNumber());
     }
   }
-
-  std::unique_ptr<VEKAssocSeqPatParameters> parameters;
-  std::unique_ptr<VEKHeadedModel> model;
 };
 
 TEST_P(KernelReferenceTest, EveryItemsetAndRuleAsCountedByBruteForce) {

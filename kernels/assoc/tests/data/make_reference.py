@@ -283,6 +283,11 @@ def write(out, case, written):
     out.write("end\n")
 
 
+def member_rows(tid_format, count, members):
+    """Transactions 0 .. count - 1; each holds the items whose test accepts its number."""
+    return [(tid_format % t, item) for t in range(count) for item, holds in members if holds(t)]
+
+
 def baskets(rng, count, items, patterns, noise, length=(1, 6), prefix="T"):
     """Transactions made of a few planted patterns plus random items (the classic generator's shape)."""
     rows = []
@@ -333,43 +338,21 @@ def cases():
 
     # Thresholds met exactly: 10 transactions, {A,B} 3 times (30 %), {A} 10 times, {B} 7 times of
     # which A=>... and B=>A at exactly 70 %; 7 % style fractions that are not exact in binary.
-    exact = []
-    for t in range(10):
-        exact.append(("E%d" % t, "A"))
-        if t < 7:
-            exact.append(("E%d" % t, "B"))
-        if t < 3:
-            exact.append(("E%d" % t, "C"))
-        if t in (0, 1, 2, 3, 4, 5, 6) and t < 7 and t % 2 == 0:
-            exact.append(("E%d" % t, "D"))
+    exact = member_rows("E%d", 10, (("A", lambda t: True), ("B", lambda t: t < 7), ("C", lambda t: t < 3),
+                                     ("D", lambda t: t < 7 and t % 2 == 0)))
     yield Case("support and confidence exactly at the threshold", exact, 30, 70)
     yield Case("confidence just above an exact ratio", exact, 30, 70.0001)
-    hundred = []
-    for t in range(100):
-        hundred.append(("H%03d" % t, "A"))
-        if t < 7:
-            hundred.append(("H%03d" % t, "B"))
-        if t < 70:
-            hundred.append(("H%03d" % t, "C"))
-        if t < 29:
-            hundred.append(("H%03d" % t, "D"))
+    hundred = member_rows("H%03d", 100, (("A", lambda t: True), ("B", lambda t: t < 7), ("C", lambda t: t < 70),
+                                         ("D", lambda t: t < 29)))
     yield Case("7 percent of 100 transactions", hundred, 7, 70)
     # Ratios exactly at the interest and lift thresholds that floating point misses by a hair:
     # over 30 transactions, {A,B} at 0.5 and {A,C} at 2 times their expected support; {D,E} at
     # 2.5, {E,X} at 1.5 with the rule X=>E of lift 1.5.
-    ratios = []
-    for t in range(30):
-        tid = "R%02d" % t
-        for item, members in (("A", range(0, 9)), ("B", range(6, 26)), ("C", list(range(0, 6)) + list(range(26, 30)))):
-            if t in members:
-                ratios.append((tid, item))
+    ratios = member_rows("R%02d", 30, (("A", lambda t: t < 9), ("B", lambda t: 6 <= t < 26),
+                                       ("C", lambda t: t < 6 or t >= 26)))
     yield Case("interest 2 with ratios of exactly 0.5 and 2", ratios, 10, 10, options="-interest 2")
-    lifts = []
-    for t in range(30):
-        tid = "F%02d" % t
-        for item, members in (("D", range(0, 3)), ("E", range(0, 12)), ("X", range(9, 14)), ("F", range(14, 30))):
-            if t in members:
-                lifts.append((tid, item))
+    lifts = member_rows("F%02d", 30, (("D", lambda t: t < 3), ("E", lambda t: t < 12), ("X", lambda t: 9 <= t < 14),
+                                      ("F", lambda t: t >= 14)))
     yield Case("lift 2.5 met exactly by an itemset", lifts, 10, 10, options="-lift 2.5")
     yield Case("lift 1.5 met exactly by a rule", lifts, 10, 10, options="-lift 1.5")
     yield Case("29 and 57 percent", hundred, 29, 57)
@@ -383,13 +366,9 @@ def cases():
     yield Case("medium with negative itemsets", medium, 6, 40, options="-neg")
     yield Case("one row", [("1", "A")], 50, 50)
     # Items that avoid each other, for the negative itemsets.
-    avoid = []
-    for t in range(40):
-        tid = "V%02d" % t
-        for item, present in (("A", t < 20), ("B", t >= 20), ("C", t < 10 or t >= 30), ("D", t % 2 == 0),
-                              ("E", t % 4 < 3)):
-            if present:
-                avoid.append((tid, item))
+    avoid = member_rows("V%02d", 40, (("A", lambda t: t < 20), ("B", lambda t: t >= 20),
+                                      ("C", lambda t: t < 10 or t >= 30), ("D", lambda t: t % 2 == 0),
+                                      ("E", lambda t: t % 4 < 3)))
     yield Case("items that avoid each other, negative itemsets", avoid, 20, 40, options="-neg")
     yield Case("medium in a small memory budget", medium, 4, 40, options="-buf 0.4 -merge 0")
 

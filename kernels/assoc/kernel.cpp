@@ -5,6 +5,7 @@
 #include "kernels/assoc/kernel.h"
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
 #include <memory>
 #include <unicode/ucnv.h>
@@ -243,7 +244,10 @@ short vekADeriveMinSupport(VEKAKernelParameters& parameters, const VEKAItemStati
     // The fraction comes from a percentage; a product such as 0.07 x 100 lands a hair above the
     // whole count it stands for and must not round up to the next one.
     const double product = parameters.minSupport * static_cast<double>(n);
-    parameters.minSupportCount = static_cast<long>(std::ceil(product - 1e-9 * std::max(1.0, product)));
+    const double count = std::ceil(product - 1e-9 * std::max(1.0, product));
+    // A fraction far above 1 (the options accept any) asks for more than any count can reach.
+    parameters.minSupportCount =
+        count >= static_cast<double>(LONG_MAX) ? LONG_MAX : static_cast<long>(count);
   } else {
     std::vector<long> counts;
     for (long i = 0; i < statistics.itemTableSize && i < static_cast<long>(statistics.itemCounts.size()); ++i)

@@ -4,6 +4,7 @@
 
 #include <cfloat>
 #include <climits>
+#include <cmath>
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
@@ -239,6 +240,15 @@ const OptionWord* findOptionWord(const char* word) {
   return nullptr;
 }
 
+// A real option value: ok only for a finite number. NaN and the infinities parse as numbers, but
+// as thresholds they would silently pass or fail every comparison.
+double readReal(char* word, int& ok) {
+  const double value = vekStringToRealC(word, ok);
+  if (ok && !std::isfinite(value))
+    ok = 0;
+  return value;
+}
+
 // "-interests n v1 ... vn" starting at argv[i]; i moves past the values. A count or value that is
 // no number (or is missing, or a negative count) is refused with the words read so far.
 short readInterestLevels(VEKAKernelOptions& options, long argc, char** argv, long& i) {
@@ -255,7 +265,7 @@ short readInterestLevels(VEKAKernelOptions& options, long argc, char** argv, lon
     text += " ";
     if (word != nullptr)
       text += word;
-    const double value = word != nullptr ? vekStringToRealC(word, ok) : 0.0;
+    const double value = word != nullptr ? readReal(word, ok) : 0.0;
     if (word == nullptr || !ok)
       return raise(8030, text.c_str());
     levels.push_back(value);
@@ -284,7 +294,7 @@ bool readValue(const OptionWord& option, long argc, char** argv, long i, OptionV
   if (option.takes == Takes::Integer)
     value.integer = vekStringToInteger(word, ok);
   else if (option.takes == Takes::Real)
-    value.real = vekStringToRealC(word, ok);
+    value.real = readReal(word, ok);
   if (!ok) {
     const std::string text = std::string(option.word) + " " + word;
     raise(8030, text.c_str());

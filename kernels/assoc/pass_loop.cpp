@@ -376,6 +376,12 @@ void PassLoop::memoryExhausted(short& status, long k) {
 // rule generation needs (modes 1 and 3) are counted into a tree of extra itemsets.
 VEKAHashTree* PassLoop::extraItemsets(short& status) {
   const unsigned char perCustomer = parameters.customerMode;
+  // The subsets come from every level, while the frequent-item taxonomy covers only the items of
+  // the last one: seen through it, transactions would lose the other items and count the subsets
+  // short (down to 0). All frequent items are those of the first level, before any pruning.
+  if (data.taxonomy != nullptr && frequent.get(1) != nullptr &&
+      (parameters.constraintMode == 1 || parameters.constraintMode == 3) && parameters.minConfidence > 0.0)
+    vekAResetFlatTaxonomyOfTree(frequentTaxonomy, *data.taxonomy, *frequent.get(1), itemStatistics.itemTableSize);
   if (parameters.constraintMode == 3 && parameters.constraintList != nullptr) {
     vekAPruneByConstraints(status, frequent.byLength(), statistics.currentRow,
                            *parameters.constraintList, data.taxonomy);

@@ -2,6 +2,7 @@
 // stage that turns the tree into the result's itemset list and rule list.
 #include "kernels/assoc/result_stage.h"
 
+#include <algorithm>
 #include <memory>
 
 #include "common/message.h"
@@ -79,8 +80,11 @@ VEKAHashTree* vekACollectLargeItemsets(VEKATransactionReader& reader, VEKAKernel
                                        const VEKANumName* itemNames, long& largeCount, short& status,
                                        const VEKATrainingData& data) {
   status = 0;
-  VEKALevelTrees large(parameters.maxPasses + 10);
-  VEKALevelTrees negative(parameters.maxPasses + 10);
+  // No level goes beyond the longest transaction: a pass limit of two billion (or a rule length
+  // as large in the settings) must not ask for gigabytes of empty entries.
+  const long levels = std::min(parameters.maxPasses, itemStatistics.maxTransactionLength) + 10;
+  VEKALevelTrees large(levels);
+  VEKALevelTrees negative(levels);
   std::unique_ptr<VEKAHashTree> extra(vekARunPasses(status, data, reader, parameters, large, itemStatistics,
                                                     passStatistics, reporter, itemNames, negative));
   if (status < 0)

@@ -34,6 +34,10 @@ long pruneRules(VEKARuleList& rules, Doomed doomed) {
 
 } // namespace
 
+bool vekAReaches(double value, double threshold) {
+  return value >= threshold - 1e-9 * std::max(1.0, std::fabs(threshold));
+}
+
 double vekANormalDensity(double x) { return std::exp(-x * x / 2.0) * 0.3989422804; }
 
 double vekANormalUpperTail(double z) {
@@ -104,7 +108,7 @@ void vekASetItemsetMeasures(VEKALargeItemset& itemset, const VEKAItemStatistics&
 
 bool vekAMarkUninteresting(VEKALargeItemset& itemset, double interest) {
   const double r = itemset.supportRatio;
-  if (r >= interest || r <= 1.0 / interest)
+  if (vekAReaches(r, interest) || vekAReaches(1.0 / interest, r))
     return true;
   itemset.supportRatio = -4.0;
   return false;
@@ -118,7 +122,7 @@ bool vekAMarkByPValue(VEKALargeItemset& itemset, double threshold) {
 }
 
 bool vekAMarkLowLift(VEKALargeItemset& itemset, double threshold) {
-  if (itemset.supportRatio < 0.0 || !(itemset.supportRatio < threshold))
+  if (itemset.supportRatio < 0.0 || vekAReaches(itemset.supportRatio, threshold))
     return false;
   itemset.supportRatio = -5.0;
   return true;
@@ -178,7 +182,7 @@ void vekAGenerateItemsetRules(VEKARuleList& rules, const VEKAHashTree& tree, dou
       continue;
     const double confidence =
         static_cast<double>(source.supportCount) / static_cast<double>(antecedent->supportCount);
-    if (confidence < minConfidence)
+    if (!vekAReaches(confidence, minConfidence))
       continue;
     const VEKAItemset* consequent = tree.findSingle(source.item(k));
     if (consequent == nullptr)
@@ -213,7 +217,7 @@ long vekAPruneRulesByPValue(double threshold, VEKARuleList& rules, bool quiet) {
 }
 
 long vekAPruneRulesByLift(double threshold, VEKARuleList& rules, bool quiet) {
-  const long removed = pruneRules(rules, [threshold](const VEKARule& r) { return r.lift < threshold; });
+  const long removed = pruneRules(rules, [threshold](const VEKARule& r) { return !vekAReaches(r.lift, threshold); });
   if (!quiet)
     vekATraceLine("Lift measure pruned %ld rules.", removed);
   return removed;

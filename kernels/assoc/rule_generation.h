@@ -15,6 +15,10 @@ struct VEKAKernelParameters;
 
 
 // ---- numerical routines ----------------------------------------------------------------------
+//! True when value is at least threshold. Ratios of counts land a hair off the thresholds users
+//! give as exact numbers (7 of 10 is just below 70 x 0.01, 3/30 over 9/30 x 20/30 just above 0.5),
+//! so a value within a relative 1e-9 of the threshold counts as reaching it.
+bool vekAReaches(double value, double threshold);
 //! The standard normal density at x.
 double vekANormalDensity(double x);
 //! The probability that a standard normal variable exceeds z (z >= 0), from an eight-point table

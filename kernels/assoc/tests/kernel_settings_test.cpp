@@ -3,8 +3,11 @@
 // splitting the options text, the trace lines of the settings, and the status reporter.
 #include "kernels/assoc/kernel_settings.h"
 
+#include <cmath>
 #include <cstring>
 #include <functional>
+#include <random>
+#include <set>
 #include <string>
 
 #include "db/records/taxonomy.h"
@@ -216,6 +219,14 @@ TEST_F(KernelSettingsTest, RefusedOptionWords) {
       {"-interests 2 1.5", 8030, "-interests 2 1.5 "},
       {"-interests two", 8030, "-interests two"},
       {"-interests -1", 8030, "-interests -1"},
+      // Not a number, or no finite one: a threshold of NaN would pass or fail every test silently.
+      {"-lift nan", 8030, "-lift nan"},
+      {"-interest NaN", 8030, "-interest NaN"},
+      {"-sup inf", 8030, "-sup inf"},
+      {"-conf -infinity", 8030, "-conf -infinity"},
+      {"-buf nan", 8030, "-buf nan"},
+      {"-filter 1e999", 8030, "-filter 1e999"},
+      {"-interests 2 1.5 nan", 8030, "-interests 2 1.5 nan"},
       {"-sup -5", 8036, ""},
       {"-supcnt -3", 8036, ""},
       {"-conf -50", 8037, ""},
@@ -316,4 +327,44 @@ TEST_F(KernelSettingsTest, StatusReporterWritesThroughTheMessageInstance) {
   EXPECT_EQ(0, iteration);
   EXPECT_DOUBLE_EQ(0.1, progress);
   EXPECT_EQ(8103, message);
+}
+
+// Options texts as users and tools may mistype them: option words and values drawn at random (a
+// fixed seed), including hostile values. Every text is either applied or refused with one of the
+// parser's own messages; nothing crashes and no refusal comes without a message.
+TEST_F(KernelSettingsTest, RandomOptionTextsAreAppliedOrRefusedWithTheirMessage) {
+  const char* const words[] = {"-par", "-orx", "-data", "-out", "-names", "-tax", "-items", "-space", "-sup",
+                               "-supcnt", "-conf", "-conf_level", "-pvalue", "-lift", "-interest", "-interests",
+                               "-cust", "-seq", "-exact", "-neg", "-noanc", "-itemid", "-filter", "-merge",
+                               "-maxpasses", "-buf", "-hashfilter", "-demo", "-dateFormat", "-mingap", "-maxgap",
+                               "-slide", "-freq", "-time", "-trace", "-VEK_MAX_DISCR_COUNT",
+                               "-VEK_WORKING_DIRECTORY", "-", "--sup", "sup", "-SUP"};
+  const char* const values[] = {"0", "1", "-1", "2", "2.5", "-100", "-200", "100", "150", "1e308", "-1e308",
+                                "2147483647", "-2147483648", "99999999999999999999", "nan", "inf", "0x10",
+                                "1,5", "", "abc", "yymmdd", "yyddd", "simpleInteger", "none", "%s%n%d",
+                                "Äpfel", "\"quoted\"", "/tmp", "0.0000001", "+3", " 7"};
+  std::mt19937 random(8030);
+  const std::set<long> messages = {8020, 8021, 8022, 8030, 8033, 8034, 8035, 8036, 8037, 8051, 8094};
+  for (int run = 0; run < 3000; ++run) {
+    std::string text;
+    const int count = static_cast<int>(random() % 6);
+    for (int w = 0; w < count; ++w) {
+      text += words[random() % (sizeof words / sizeof *words)];
+      for (int v = static_cast<int>(random() % 3); v > 0; --v)
+        text += std::string(random() % 4 == 0 ? "\t" : " ") + values[random() % (sizeof values / sizeof *values)];
+      text += " ";
+    }
+    SCOPED_TRACE(text);
+    VEKMsg::resetMessage();
+    Blocks b;
+    const short status = readWith(b, text.c_str());
+    if (status == 0) {
+      EXPECT_TRUE(std::isfinite(b.parameters.minSupport));
+      EXPECT_TRUE(std::isfinite(b.parameters.minConfidence));
+      EXPECT_GE(b.options.interestLevelCount, 0);
+    } else {
+      EXPECT_EQ(-2, status);
+      EXPECT_EQ(1u, messages.count(VEKMsg::getLastMessageNumber())) << VEKMsg::getLastMessageNumber();
+    }
+  }
 }

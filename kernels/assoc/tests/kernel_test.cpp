@@ -19,14 +19,13 @@
 #include "kernels/assoc/kernel_settings.h"
 #include "kernels/assoc/pass_statistics.h"
 #include "kernels/assoc/result_stage.h"
-#include "kernels/assoc/tests/assoc_orx_fixture.h"
+#include "kernels/assoc/tests/kernel_build_fixture.h"
 #include "kernels/assoc/tests/assoc_test_support.h"
 #include "params/assoc_parameters.h"
 #include "platform/orx/sqlcli.h"
 #include "results/model/headed_model.h"
 #include "xmldoc/model_locator.h"
 
-using assoc_test::AssocOrxTest;
 using assoc_test::Row;
 
 namespace {
@@ -80,21 +79,8 @@ std::string toolOutput(const std::string& arguments) {
   return out;
 }
 
-class KernelTest : public AssocOrxTest {
+class KernelTest : public assoc_test::KernelBuildTest {
 protected:
-  void SetUp() override {
-    AssocOrxTest::SetUp();
-    ASSERT_EQ(1, db->DbConnect());
-  }
-  void TearDown() override {
-    model.reset();
-    parameters.reset();
-    while (VEKMsg::instanceExists())
-      VEKMsg::exit();
-    db->DbTerminate();
-    AssocOrxTest::TearDown();
-  }
-
   void basket(const std::vector<Row>& rows) {
     run("CREATE TABLE BASKET (TID CHAR(4), ITEM VARCHAR(10))");
     for (const Row& r : rows)
@@ -110,21 +96,6 @@ protected:
     ASSERT_EQ(0, VEKMsg::init(VEK_CALLTYPE_ROUTINE, "proc", VEKCallId(), nullptr, "NONE", nullptr,
                               static_cast<VEKORXDatabaseDescr*>(db.get()), nullptr, &english));
     ASSERT_EQ(0, VEKMsg::initStatus("U.PROGTAB", VEKCallId(), 1));
-  }
-
-  // Reads and checks the parameters of document, then runs the kernel: its status.
-  short build(const std::string& document) {
-    short rc = 0;
-    parameters = std::make_unique<VEKAssocSeqPatParameters>(rc, document.c_str(), db.get());
-    EXPECT_EQ(0, rc) << VEKMsg::getLastMessageNumber();
-    if (rc < 0)
-      return rc;
-    EXPECT_LE(0, parameters->checkParameters());
-    parameters->getResult()->updateName("r1");
-    VEKHeadedModel* made = nullptr;
-    const short status = vekAssocSeqPatKernel(parameters.get(), &made, VEK_CALLTYPE_ROUTINE);
-    model.reset(made);
-    return status;
   }
 
   VEKDAssociationResult& result() { return *parameters->getResult(); }
@@ -171,9 +142,6 @@ protected:
     SQLFreeStmt(stmt, SQL_DROP);
     return rows;
   }
-
-  std::unique_ptr<VEKAssocSeqPatParameters> parameters;
-  std::unique_ptr<VEKHeadedModel> model;
 };
 
 TEST_F(KernelTest, FiveBasketsGiveTheirItemsetsRulesMeasuresAndModel) {

@@ -185,5 +185,36 @@ TEST_F(OutOfMemoryTest, ThePeripheralProceduresReportTheFailureOrEndAsWithoutIt)
   unsetenv("VEK_OOM_PROBE");
 }
 
+// The rule build at points spread over its call: each failure is reported and leaves no model row.
+TEST_F(OutOfMemoryTest, ARuleBuildThatRunsOutOfMemoryLeavesNoModel) {
+  constexpr long kPoints = 12;
+  run("CREATE TABLE MINING.RULES (ID VARCHAR(40) NOT NULL, MODEL VEKMX.DM_RULEMODEL)");
+  // Each age of the buyers is a transaction of one colour.
+  const std::string task =
+      "<DataMining><MiningTask trainData=\"d\"><MiningData name=\"d\" tableName=\"MINING.BUY\">"
+      "<Column name=\"COLOUR\" alias=\"COLOUR\" sqlType=\"VARCHAR\"/><Column name=\"CLASS\" alias=\"CLASS\" "
+      "sqlType=\"VARCHAR\"/></MiningData><MiningSettings><LogicalDataSpec><MiningField name=\"COLOUR\" "
+      "type=\"categorical\"/><MiningField name=\"CLASS\" type=\"categorical\"/></LogicalDataSpec>"
+      "<FieldUsageEntry field=\"CLASS\" usageType=\"group\"/><FieldUsageEntry field=\"COLOUR\" usageType=\"item\"/>"
+      "<RuleSettings minSupport=\"1\" minConfidence=\"10\"/></MiningSettings>"
+      "<TaskControl progressTable=\"U.PROGTAB\"/></MiningTask></DataMining>";
+  const auto args = [&](const std::string& id) {
+    return std::vector<CallArg>{text(task), kNull, text("MINING.RULES"), text("MODEL"), text("ID"), text(id)};
+  };
+  const long total = allocationsOf("DM_BUILDRULEMODEL", args("counted"));
+  ASSERT_GT(total, kPoints);
+  for (long point = 0; point < kPoints; ++point) {
+    const long failAt = 1 + point * (total * 9 / 10) / (kPoints - 1);
+    const std::string id = "m" + std::to_string(failAt);
+    SQLRETURN rc = SQL_SUCCESS;
+    ASSERT_TRUE(callFailingAt(failAt, "DM_BUILDRULEMODEL", args(id), rc)) << failAt << " of " << total;
+    EXPECT_EQ(rc, SQL_ERROR) << failAt << " of " << total;
+    EXPECT_EQ(last.state, "38M01") << failAt << ": " << last.text;
+    EXPECT_EQ(count(("SELECT COUNT(*) FROM MINING.RULES WHERE ID = '" + id + "'").c_str()), 0) << failAt;
+    EXPECT_EQ(std::get_new_handler(), nullptr);
+  }
+  ASSERT_EQ(call("DM_BUILDRULEMODEL", args("after")), SQL_SUCCESS) << last.text;
+}
+
 } // namespace
 } // namespace engine_test

@@ -59,6 +59,9 @@ VEK_STP_EXPORT int32_t vek_spgetMiningData(const char* tableName, sqludf_lob* re
                           VEKCallId(), sqlState, msgText, 1);
     if (rc < 0) {
       vekStpTrace(2, "Cannot create store procedure manager");
+      // A call without its result must not read as a success: the caller gets what the manager's
+      // status object holds (the out-of-memory report when it has none).
+      manager.reportSQLError();
       returned = -1;
       return;
     }

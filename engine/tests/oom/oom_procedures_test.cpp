@@ -109,5 +109,112 @@ TEST_F(OutOfMemoryTest, AFailureAnywhereInACallLeavesNoModelAndTheNextCallWorks)
   }
 }
 
+// The describe, cancel and environment procedures with one allocation failing at every few points of
+// a call: the call either reports the failure (38M01, 1003) and changes nothing, or, where the failure
+// hit something the call can do without, ends exactly as a call without failure.
+TEST_F(OutOfMemoryTest, ThePeripheralProceduresReportTheFailureOrEndAsWithoutIt) {
+  const std::string callId = callIdOf(0x30);
+  const std::string cancelRows = "SELECT COUNT(*) FROM U.PROGTAB WHERE CANCELREQUEST = 1";
+  std::string document, expected;
+  const auto describe = [&](long failAt) {
+    SQLHSTMT stmt = nullptr;
+    EXPECT_EQ(SQLAllocStmt(dbc, &stmt), SQL_SUCCESS);
+    std::vector<char> result(153601);
+    SQLINTEGER indicator = 0;
+    SQLBindParameter(stmt, 1, SQL_PARAM_OUTPUT, SQL_C_CHAR, SQL_CLOB, 153600, 0, result.data(),
+                     static_cast<SQLINTEGER>(result.size()), &indicator);
+    countEngineAllocations(failAt);
+    const SQLRETURN rc = SQLExecDirect(stmt, orx_test::sql("CALL VEKMX.DM_GETMININGDATA('MINING.BUY', ?)"), SQL_NTS);
+    const long allocations = stopCountingEngineAllocations();
+    last = orx_test::firstDiag(nullptr, nullptr, stmt);
+    SQLFreeStmt(stmt, SQL_DROP);
+    document = rc == SQL_SUCCESS && indicator != SQL_NULL_DATA ? std::string(result.data()) : "<null>";
+    return failAt == 0 ? allocations : rc;
+  };
+  struct Case {
+    const char* procedure;
+    std::vector<CallArg> args;
+  };
+  const std::vector<Case> cases{
+      {"DM_GETMININGDATA", {}},
+      {"DM_CANCELTASK", {text("U.PROGTAB"), callIdArg(callId)}},
+      {"DM_SETENV", {text("VEK_OOM_PROBE"), text("after")}},
+      {"DM_GETENV", {text("")}},
+  };
+  for (const Case& c : cases) {
+    const bool isDescribe = c.args.empty();
+    // The cancel finds one running call of its call id: a start row without an end row.
+    const auto reset = [&] {
+      run(("DELETE FROM U.PROGTAB WHERE CALLID = x'" + hexOf(callId) + "'").c_str());
+      run(("INSERT INTO U.PROGTAB (CALLID, PROCNAME, TIMESTMP) VALUES (x'" + hexOf(callId) +
+           "', 'DM_buildClasModel', CURRENT TIMESTAMP)").c_str());
+      setenv("VEK_OOM_PROBE", "before", 1);
+    };
+    reset();
+    const long total = isDescribe ? describe(0) : allocationsOf(c.procedure, c.args);
+    expected = document;
+    ASSERT_GT(total, 0) << c.procedure;
+    // The last tenth is the status object's destruction, which cannot survive a failure (known).
+    for (long failAt = 1; failAt <= total * 9 / 10; failAt += 1 + total / 40) {
+      reset();
+      SQLRETURN rc = SQL_SUCCESS;
+      bool failed = true;
+      if (isDescribe) {
+        rc = static_cast<SQLRETURN>(describe(failAt));
+        failed = engineAllocationFailed();
+      } else {
+        failed = callFailingAt(failAt, c.procedure, c.args, rc);
+      }
+      ASSERT_TRUE(failed) << c.procedure << " " << failAt << " of " << total;
+      EXPECT_EQ(std::get_new_handler(), nullptr) << c.procedure;
+      const std::string where = std::string(c.procedure) + " " + std::to_string(failAt) + " of " +
+                                std::to_string(total) + ": " + last.state + " " + last.text;
+      if (rc == SQL_SUCCESS) {
+        if (isDescribe)
+          EXPECT_EQ(document, expected) << where;
+        EXPECT_EQ(count(cancelRows.c_str()), std::string(c.procedure) == "DM_CANCELTASK" ? 1 : 0) << where;
+        EXPECT_STREQ(getenv("VEK_OOM_PROBE"), std::string(c.procedure) == "DM_SETENV" ? "after" : "before") << where;
+        continue;
+      }
+      EXPECT_EQ(rc, SQL_ERROR) << where;
+      EXPECT_EQ(last.state, "38M01") << where;
+      EXPECT_EQ(last.text.rfind("[ORX] E 1003: ", 0), 0u) << where;
+      EXPECT_STREQ(getenv("VEK_OOM_PROBE"), "before") << where;
+    }
+  }
+  unsetenv("VEK_OOM_PROBE");
+}
+
+// The rule build at points spread over its call: each failure is reported and leaves no model row.
+TEST_F(OutOfMemoryTest, ARuleBuildThatRunsOutOfMemoryLeavesNoModel) {
+  constexpr long kPoints = 12;
+  run("CREATE TABLE MINING.RULES (ID VARCHAR(40) NOT NULL, MODEL VEKMX.DM_RULEMODEL)");
+  // Each age of the buyers is a transaction of one colour.
+  const std::string task =
+      "<DataMining><MiningTask trainData=\"d\"><MiningData name=\"d\" tableName=\"MINING.BUY\">"
+      "<Column name=\"COLOUR\" alias=\"COLOUR\" sqlType=\"VARCHAR\"/><Column name=\"CLASS\" alias=\"CLASS\" "
+      "sqlType=\"VARCHAR\"/></MiningData><MiningSettings><LogicalDataSpec><MiningField name=\"COLOUR\" "
+      "type=\"categorical\"/><MiningField name=\"CLASS\" type=\"categorical\"/></LogicalDataSpec>"
+      "<FieldUsageEntry field=\"CLASS\" usageType=\"group\"/><FieldUsageEntry field=\"COLOUR\" usageType=\"item\"/>"
+      "<RuleSettings minSupport=\"1\" minConfidence=\"10\"/></MiningSettings>"
+      "<TaskControl progressTable=\"U.PROGTAB\"/></MiningTask></DataMining>";
+  const auto args = [&](const std::string& id) {
+    return std::vector<CallArg>{text(task), kNull, text("MINING.RULES"), text("MODEL"), text("ID"), text(id)};
+  };
+  const long total = allocationsOf("DM_BUILDRULEMODEL", args("counted"));
+  ASSERT_GT(total, kPoints);
+  for (long point = 0; point < kPoints; ++point) {
+    const long failAt = 1 + point * (total * 9 / 10) / (kPoints - 1);
+    const std::string id = "m" + std::to_string(failAt);
+    SQLRETURN rc = SQL_SUCCESS;
+    ASSERT_TRUE(callFailingAt(failAt, "DM_BUILDRULEMODEL", args(id), rc)) << failAt << " of " << total;
+    EXPECT_EQ(rc, SQL_ERROR) << failAt << " of " << total;
+    EXPECT_EQ(last.state, "38M01") << failAt << ": " << last.text;
+    EXPECT_EQ(count(("SELECT COUNT(*) FROM MINING.RULES WHERE ID = '" + id + "'").c_str()), 0) << failAt;
+    EXPECT_EQ(std::get_new_handler(), nullptr);
+  }
+  ASSERT_EQ(call("DM_BUILDRULEMODEL", args("after")), SQL_SUCCESS) << last.text;
+}
+
 } // namespace
 } // namespace engine_test

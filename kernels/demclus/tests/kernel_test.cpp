@@ -4,6 +4,7 @@
 // comes out as the model tool shows it.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdio>
 #include <fstream>
 #include <future>
@@ -159,6 +160,46 @@ TEST_F(DemographicKernelTest, ThreeGroupsOfATableBecomeAHeadedModelWithThreeClus
   EXPECT_NE(std::string::npos, info.find("clusters: 3")) << info;
   EXPECT_NE(std::string::npos, info.find("cluster 3: 3")) << info;
   EXPECT_NE(std::string::npos, info.find("distributionBased")) << info;
+}
+
+// Settings as users write them, odd ones included, run to a model whose qualities are numbers:
+// bounds the wrong way round, outlier treatments that leave a field no value, value weighting of
+// a continuous field, scales at the limits of a double.
+TEST_F(DemographicKernelTest, OddSettingsRunToAModelOfNumbers) {
+  const std::string clus = "      <ClusSettings maxNumberOfClusters=\"5\"/>\n";
+  auto usage = [](const std::string& field, const std::string& attributes, const std::string& clusUsage) {
+    return "      <FieldUsageEntry field=\"" + field + "\" " + attributes + ">" + clusUsage + "</FieldUsageEntry>\n";
+  };
+  const struct {
+    const char* what;
+    std::string settings;
+  } cases[] = {
+      {"continuous value weighting",
+       usage("x", "", "<FieldUsageClus><FieldUsageDemClus valueWeighting=\"prob\"/></FieldUsageClus>") +
+           usage("n", "", "<FieldUsageClus><FieldUsageDemClus valueWeighting=\"compLog\"/></FieldUsageClus>")},
+      {"continuous information weighting",
+       usage("x", "", "<FieldUsageClus><FieldUsageDemClus valueWeighting=\"log\"/></FieldUsageClus>")},
+      {"outliers as extremes", usage("x", "outlierTreatment=\"asExtreme\"", "")},
+      {"a tiny scale", usage("x", "", "<FieldUsageClus similarityScale=\"1e-300\"/>")},
+      {"a huge scale", usage("x", "", "<FieldUsageClus similarityScale=\"1e300\"/>")},
+      {"an infinite scale", usage("x", "", "<FieldUsageClus similarityScale=\"inf\"/>")},
+      {"a zero weight", usage("a", "weight=\"0\"", "")},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    startMessaging();
+    ASSERT_LE(0, runKernel(c.settings + clus));
+    ASSERT_NE(nullptr, model);
+    VEKDClusteringResult* result = parameters->getResult();
+    EXPECT_TRUE(result->quality >= 0.0 && result->quality <= 1.0) << result->quality;
+    ASSERT_NE(nullptr, result->getClusters());
+    for (long i = 0; i < result->getClusters()->count; ++i) {
+      const VEKDCluster* cluster = result->getClusters()->items[i];
+      EXPECT_TRUE(cluster->quality >= 0.0 && cluster->quality <= 1.0) << cluster->quality;
+      for (long k = 0; cluster->getCenterVector() && k < cluster->getCenterVector()->count; ++k)
+        EXPECT_TRUE(std::isfinite(cluster->getCenterVector()->get(k))) << k;
+    }
+  }
 }
 
 TEST_F(DemographicKernelTest, AUserSimilarityMatrixReachesTheResultAsItsOwnCopy) {

@@ -10,6 +10,7 @@
 #include <cmath>
 #include <fstream>
 #include <map>
+#include <ostream>
 #include <memory>
 #include <sstream>
 #include <string>
@@ -44,6 +45,9 @@ struct ReferenceCase {
   std::map<Names, Measures> itemsets; // items sorted; support, ratio, difference
   std::map<Names, Measures> rules;    // consequent first, then the antecedent sorted; support, confidence, lift, difference
 };
+
+// Test names show the case by its name, not as bytes.
+void PrintTo(const ReferenceCase& c, std::ostream* out) { *out << c.name; }
 
 std::vector<std::string> fieldsOf(const std::string& line) {
   std::vector<std::string> out;

@@ -10,6 +10,7 @@
 #include <cmath>
 #include <fstream>
 #include <map>
+#include <ostream>
 #include <memory>
 #include <sstream>
 #include <string>
@@ -29,7 +30,7 @@ using Names = std::vector<std::string>;
 
 struct Measures {
   long count = 0;
-  double first = 0.0, second = 0.0, third = 0.0;
+  double first = 0.0, second = 0.0, third = 0.0, fourth = 0.0;
 };
 
 // One case of the reference file.
@@ -41,9 +42,12 @@ struct ReferenceCase {
   std::vector<std::pair<std::string, std::string>> rows; // "\N" stands for NULL
   long transactions = 0, items = 0, maxLength = 0, limit = 0;
   double averageLength = 0.0, minSupport = 0.0, minConfidence = 0.0;
-  std::map<Names, Measures> itemsets; // items sorted; support, ratio, difference
+  std::map<Names, Measures> itemsets; // items sorted; support, ratio, difference, support interval
   std::map<Names, Measures> rules;    // consequent first, then the antecedent sorted; support, confidence, lift, difference
 };
+
+// Test names show the case by its name, not as bytes.
+void PrintTo(const ReferenceCase& c, std::ostream* out) { *out << c.name; }
 
 std::vector<std::string> fieldsOf(const std::string& line) {
   std::vector<std::string> out;
@@ -96,7 +100,8 @@ std::vector<ReferenceCase> readCases() {
       c.minConfidence = std::stod(f[6]);
       c.limit = std::stol(f[7]);
     } else if (f[0] == "itemset") {
-      c.itemsets[Names(f.begin() + 4, f.end())] = {std::stol(f[1]), std::stod(f[2]), std::stod(f[3]), 0.0};
+      c.itemsets[Names(f.begin() + 6, f.end())] = {std::stol(f[1]), std::stod(f[2]), std::stod(f[3]),
+                                                   std::stod(f[4]), std::stod(f[5])};
     } else if (f[0] == "rule") {
       Names key(f.begin() + 5, f.end());
       c.rules[key] = {std::stol(f[1]), std::stod(f[2]), std::stod(f[3]), std::stod(f[4])};
@@ -208,7 +213,8 @@ protected:
       EXPECT_EQ(i, set->getIndex());
       const Names key = namesOf(*set);
       EXPECT_EQ(0u, sets.count(key)) << "twice: " << ::testing::PrintToString(key);
-      sets[key] = {set->supportCount, set->supportRatio, set->supportDifference, 0.0};
+      sets[key] = {set->supportCount, set->supportRatio, set->supportDifference, set->supportLowerBound,
+                   set->supportUpperBound};
     }
     for (const auto& want : c.itemsets) {
       auto have = sets.find(want.first);
@@ -221,6 +227,9 @@ protected:
           << ::testing::PrintToString(want.first) << " ratio " << have->second.first << " want " << want.second.first;
       EXPECT_TRUE(near(want.second.second, have->second.second))
           << ::testing::PrintToString(want.first) << " difference " << have->second.second;
+      EXPECT_TRUE(near(want.second.third, have->second.third) && near(want.second.fourth, have->second.fourth))
+          << ::testing::PrintToString(want.first) << " interval " << have->second.third << " "
+          << have->second.fourth;
     }
     for (const auto& have : sets)
       EXPECT_EQ(1u, c.itemsets.count(have.first)) << "itemset not expected: " << ::testing::PrintToString(have.first);

@@ -62,6 +62,47 @@ def derive_count(case, counts, n):
     return count
 
 
+def normal_density(x):
+    return math.exp(-x * x / 2.0) * 0.3989422804
+
+
+def normal_upper_tail(z):
+    """The tail from an eight-point table, refined by a two-panel trapezoid of the density."""
+    d, q = z - 0.002, 0.0
+    for point, tail in ((0.1, 0.4602), (0.2, 0.4207), (0.3, 0.3821), (0.5, 0.3085), (0.8, 0.2119),
+                        (1.0, 0.1587), (2.0, 0.0228), (3.0, 0.0013)):
+        if point >= z:
+            d, q = point, tail
+            break
+    return q + (d - z) * 0.25 * (normal_density(z) + 2.0 * normal_density((z + d) / 2.0) + normal_density(d))
+
+
+def normal_quantile(q):
+    lo, hi = 0.0, 100.0
+    f_lo, f_hi = normal_upper_tail(lo), normal_upper_tail(hi)
+    if (f_lo - q) * (f_hi - q) > 0:
+        return lo
+    width = hi - lo
+    while width > 1e-6:
+        middle = (lo + hi) * 0.5
+        f_middle = normal_upper_tail(middle)
+        if (f_middle - q) * (f_hi - q) > 0:
+            hi, f_hi, width = middle, f_middle, middle - lo
+        else:
+            lo, width = middle, hi - middle
+    return lo
+
+
+def wilson_interval(a, p, n):
+    z = normal_quantile(a * 0.5)
+    z2n = z * z / n
+    big_a = 1.0 + z2n
+    big_b = -(z2n + 2.0 * p)
+    centre = -big_b / (2.0 * big_a)
+    half = math.sqrt(big_b * big_b - 4.0 * big_a * p * p) / (2.0 * big_a)
+    return centre - half, centre + half
+
+
 def solve(case):
     words = case.options.split()
     raw = transactions_of(case.rows)
@@ -149,6 +190,8 @@ def solve(case):
     words = case.options.split()
     interest = Fraction(words[words.index("-interest") + 1]) if "-interest" in words else Fraction(1)
     lift = Fraction(words[words.index("-lift") + 1]) if "-lift" in words else Fraction(0)
+    confidence_level = float(Fraction(option(words, "-conf_level", "0")) / 100)
+    bounds = {}
     itemsets = []
     for s, c in large.items():
         mark = None
@@ -168,6 +211,8 @@ def solve(case):
         ratio = float(r) if mark is None else float(mark)
         difference = float((sf - e) * 100) if mark is None or mark < -1 else 0.0
         itemsets.append((s, c, ratio, difference))
+        if (mark is None or mark < -1) and confidence_level > 0:
+            bounds[s] = wilson_interval(1 - confidence_level, float(sf), n)
     # Including single items: the subsets without the one selected item that rules need as antecedents.
     extra = {}
     if mode == 1 and percent(case.min_confidence) >= 0:
@@ -249,11 +294,11 @@ def solve(case):
                   avglen=sum(raw_lengths) / n, minsup=float(Fraction(min_count, n)) if by_count
                   else float(percent(option(words, "-sup", case.min_support))),
                   minconf=float(min_confidence), limit=case.reached or max_length or -1)
-    return fields, itemsets, rules
+    return fields, itemsets, rules, bounds
 
 
 def write(out, case, written):
-    fields, itemsets, rules = solve(case)
+    fields, itemsets, rules, bounds = solve(case)
     out.write("case\t%s\n" % case.name)
     attributes = 'minSupport="%s" minConfidence="%s"' % (case.min_support, case.min_confidence)
     if case.max_length is not None:
@@ -276,7 +321,9 @@ def write(out, case, written):
         fields["transactions"], fields["items"], fields["maxlen"], fields["avglen"], fields["minsup"],
         fields["minconf"], fields["limit"]))
     for s, c, ratio, difference in sorted(itemsets, key=lambda x: [i.encode() for i in sorted(x[0])]):
-        out.write("itemset\t%d\t%.17g\t%.17g\t%s\n" % (c, ratio, difference, "\t".join(sorted(s))))
+        lower, upper = bounds.get(s, (0.0, 0.0))
+        out.write("itemset\t%d\t%.17g\t%.17g\t%.17g\t%.17g\t%s\n" % (c, ratio, difference, lower, upper,
+                                                                   "\t".join(sorted(s))))
     for a, cons, c, conf, lift, cdiff in sorted(rules, key=lambda r: ([i.encode() for i in sorted(r[0])],
                                                                         r[1].encode())):
         out.write("rule\t%d\t%.17g\t%.17g\t%.17g\t%s\t%s\n" % (c, conf, lift, cdiff, cons, "\t".join(sorted(a))))
@@ -320,6 +367,8 @@ def cases():
     yield Case("small with rules of three items", small, 10, 40, max_length=3)
     yield Case("small with itemsets of one item only", small, 10, 40, max_length=1)
     yield Case("small in customer mode", small, 20, 50, options="-cust")
+    yield Case("small with a support interval at 95 percent", small, 20, 50, options="-conf_level 95")
+    yield Case("small with a support interval at 99.9 percent", small, 20, 50, options="-conf_level 99.9 -interest 1.2")
     yield Case("small through the hash filter option", small, 20, 50, options="-hashfilter 1")
     yield Case("small with the item filter always on", small, 15, 50, options="-filter 1")
     yield Case("small limited to the first 12 transactions", small, 20, 50, options="-demo 12")

@@ -3,9 +3,10 @@
 // and, where something was written, in a document that reads back the same, never in a crash.
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <random>
 #include <string>
-#include <vector>
+#include <type_traits>
 
 #include "engine/clas_test_task.h"
 #include "engine/mining_data.h"
@@ -57,32 +58,39 @@ std::string mutate(const std::string& text, std::mt19937& random) {
 
 const VEKString kCall("DM_test");
 
-// A document written by buildXml reads back and writes the same text again.
-template <class Document> void expectStableText(const std::string& written, const std::string& from) {
+// A document of the text, as a procedure or a settings function makes it.
+template <class Document> std::unique_ptr<Document> make(const std::string& text) {
   short rc = 0;
-  Document again(rc, VEK_CALLTYPE_ROUTINE, kCall, VEKString::getDefaultLocale(), VEKString(),
-                 VEKString(written.c_str(), static_cast<unsigned>(written.size())), VEKCallId());
-  ASSERT_EQ(again.parse(), 0) << "written: " << written << "\nfrom: " << from;
-  EXPECT_EQ(std::string(again.buildXml(rc).c_str()), written) << "from: " << from;
+  const VEKString xml(text.c_str(), static_cast<unsigned>(text.size()));
+  if constexpr (std::is_same_v<Document, VEKDMMiningData>)
+    return std::make_unique<Document>(rc, VEK_CALLTYPE_ROUTINE, kCall, VEKString::getDefaultLocale(), VEKString(), xml);
+  else
+    return std::make_unique<Document>(rc, VEK_CALLTYPE_ROUTINE, kCall, VEKString::getDefaultLocale(), VEKString(), xml,
+                                      VEKCallId());
 }
 
-void expectStableData(const std::string& written, const std::string& from) {
-  short rc = 0;
-  VEKDMMiningData again(rc, VEK_CALLTYPE_ROUTINE, kCall, VEKString::getDefaultLocale(), VEKString(),
-                        VEKString(written.c_str(), static_cast<unsigned>(written.size())));
-  ASSERT_EQ(again.parse(), 0) << "written: " << written << "\nfrom: " << from;
-  EXPECT_EQ(std::string(again.buildXml(rc).c_str()), written) << "from: " << from;
+// Damaged copies of source, each parsed; the ones that parse go through use, and a text that buildXml
+// then writes reads back and writes the same text again.
+template <class Document, class Use> void checkDamagedCopies(const char* source, unsigned seed, Use&& use) {
+  std::mt19937 random(seed);
+  for (int i = 0; i < 1500; ++i) {
+    const std::string text = mutate(source, random);
+    std::unique_ptr<Document> document = make<Document>(text);
+    if (document->parse() != 0)
+      continue;
+    use(*document, random);
+    short rc = 0;
+    const std::string written = document->buildXml(rc).c_str();
+    if (rc != 0)
+      continue;
+    std::unique_ptr<Document> again = make<Document>(written);
+    ASSERT_EQ(again->parse(), 0) << "written: " << written << "\nfrom: " << text;
+    EXPECT_EQ(std::string(again->buildXml(rc).c_str()), written) << "from: " << text;
+  }
 }
 
 TEST(DocumentMutationTest, DamagedTaskDocumentsEndInAStatus) {
-  std::mt19937 random(20261213);
-  for (int i = 0; i < 1500; ++i) {
-    const std::string text = mutate(kTask, random);
-    short rc = 0;
-    VEKDMMiningTask task(rc, VEK_CALLTYPE_ROUTINE, kCall, VEKString::getDefaultLocale(), VEKString(),
-                         VEKString(text.c_str(), static_cast<unsigned>(text.size())), VEKCallId());
-    if (task.parse() != 0)
-      continue;
+  checkDamagedCopies<VEKDMMiningTask>(kTask, 20261213, [](VEKDMMiningTask& task, std::mt19937&) {
     VEKString xml, table;
     long flag = 0, position = 0;
     task.getTrainData(xml, flag);
@@ -94,21 +102,11 @@ TEST(DocumentMutationTest, DamagedTaskDocumentsEndInAStatus) {
     for (int usage = -1; usage <= 4; ++usage)
       task.hasFieldUsage(usage);
     task.checkTask();
-    const std::string written = task.buildXml(rc).c_str();
-    if (rc == 0)
-      expectStableText<VEKDMMiningTask>(written, text);
-  }
+  });
 }
 
 TEST(DocumentMutationTest, DamagedTestTasksEndInAStatus) {
-  std::mt19937 random(7);
-  for (int i = 0; i < 1500; ++i) {
-    const std::string text = mutate(kTestTask, random);
-    short rc = 0;
-    VEKDMClasTestTask task(rc, VEK_CALLTYPE_ROUTINE, kCall, VEKString::getDefaultLocale(), VEKString(),
-                           VEKString(text.c_str(), static_cast<unsigned>(text.size())), VEKCallId());
-    if (task.parse() != 0)
-      continue;
+  checkDamagedCopies<VEKDMClasTestTask>(kTestTask, 7, [](VEKDMClasTestTask& task, std::mt19937&) {
     VEKString value;
     long flag = 0;
     task.getClasTestData(value, flag);
@@ -117,21 +115,11 @@ TEST(DocumentMutationTest, DamagedTestTasksEndInAStatus) {
     task.getErrorTable(value, flag);
     task.checkTask();
     task.setModelLocator("S.M2", "MODEL", "ID", "k");
-    const std::string written = task.buildXml(rc).c_str();
-    if (rc == 0)
-      expectStableText<VEKDMClasTestTask>(written, text);
-  }
+  });
 }
 
 TEST(DocumentMutationTest, DamagedMiningDataEndsInAStatus) {
-  std::mt19937 random(11);
-  for (int i = 0; i < 1500; ++i) {
-    const std::string text = mutate(kMiningData, random);
-    short rc = 0;
-    VEKDMMiningData data(rc, VEK_CALLTYPE_ROUTINE, kCall, VEKString::getDefaultLocale(), VEKString(),
-                         VEKString(text.c_str(), static_cast<unsigned>(text.size())));
-    if (data.parse() != 0)
-      continue;
+  checkDamagedCopies<VEKDMMiningData>(kMiningData, 11, [](VEKDMMiningData& data, std::mt19937& random) {
     VEKString name, xml;
     long count = 0, flag = 0;
     data.getNOColumns(&count);
@@ -141,10 +129,7 @@ TEST(DocumentMutationTest, DamagedMiningDataEndsInAStatus) {
     data.genLogDataSpec(xml);
     data.setFldAlias("A", "b", 0);
     data.setColumns(VEKString(mutate("<Column name=\"X\" sqlType=\"REAL\"/><Column name=\"Y\"/>", random).c_str()));
-    const std::string written = data.buildXml(rc).c_str();
-    if (rc == 0)
-      expectStableData(written, text);
-  }
+  });
 }
 
 } // namespace

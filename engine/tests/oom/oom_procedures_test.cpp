@@ -185,7 +185,8 @@ TEST_F(OutOfMemoryTest, ThePeripheralProceduresReportTheFailureOrEndAsWithoutIt)
   unsetenv("VEK_OOM_PROBE");
 }
 
-// The rule build at points spread over its call: each failure is reported and leaves no model row.
+// The rule build at points spread over its call: each failure is reported and leaves no model row, or
+// ends in the model of a call without failure.
 TEST_F(OutOfMemoryTest, ARuleBuildThatRunsOutOfMemoryLeavesNoModel) {
   constexpr long kPoints = 12;
   run("CREATE TABLE MINING.RULES (ID VARCHAR(40) NOT NULL, MODEL VEKMX.DM_RULEMODEL)");
@@ -203,11 +204,24 @@ TEST_F(OutOfMemoryTest, ARuleBuildThatRunsOutOfMemoryLeavesNoModel) {
   };
   const long total = allocationsOf("DM_BUILDRULEMODEL", args("counted"));
   ASSERT_GT(total, kPoints);
+  // What the model tool shows of a model, but for its name.
+  const auto shown = [this](const std::string& id) {
+    const std::string info = modelOf("MINING.RULES", id);
+    return info.substr(info.find('\n') == std::string::npos ? 0 : info.find("\nPMML"));
+  };
+  const std::string model = shown("counted");
+  ASSERT_NE(model.find("rules: "), std::string::npos) << model;
   for (long point = 0; point < kPoints; ++point) {
     const long failAt = 1 + point * (total * 9 / 10) / (kPoints - 1);
     const std::string id = "m" + std::to_string(failAt);
     SQLRETURN rc = SQL_SUCCESS;
     ASSERT_TRUE(callFailingAt(failAt, "DM_BUILDRULEMODEL", args(id), rc)) << failAt << " of " << total;
+    // The kernel may do without what it failed to get (the transactions it keeps in memory): then
+    // the call ends as one without failure, with the same model.
+    if (rc == SQL_SUCCESS) {
+      EXPECT_EQ(shown(id), model) << failAt << " of " << total;
+      continue;
+    }
     EXPECT_EQ(rc, SQL_ERROR) << failAt << " of " << total;
     EXPECT_EQ(last.state, "38M01") << failAt << ": " << last.text;
     EXPECT_EQ(count(("SELECT COUNT(*) FROM MINING.RULES WHERE ID = '" + id + "'").c_str()), 0) << failAt;

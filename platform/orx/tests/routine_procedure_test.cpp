@@ -144,3 +144,24 @@ TEST_F(ProcedureTest, ManualCommitKeepsTheProceduresWorkInTheCallersUnitOfWork) 
 
 } // namespace
 } // namespace orx_test
+
+namespace orx_test {
+namespace {
+
+TEST_F(ProcedureTest, WorkAfterACallIsCommittedWhileAnotherConnectionIsOpen) {
+  run("CREATE TABLE CALLLOG (TOTAL INTEGER)");
+  SQLHDBC other = connect();
+  EXPECT_EQ(count("SELECT COUNT(*) FROM CALLLOG", other), 0);
+  SQLHSTMT stmt = nullptr;
+  ASSERT_EQ(SQLAllocStmt(dbc, &stmt), SQL_SUCCESS);
+  ProcedureCall c;
+  bindOutputs(stmt, c);
+  ASSERT_EQ(SQLExecDirect(stmt, sql("CALL TST.PROC(5, 'x', ?, NULL, ?)"), SQL_NTS), SQL_SUCCESS);
+  SQLFreeStmt(stmt, SQL_DROP);
+  EXPECT_EQ(count("SELECT COUNT(*) FROM CALLLOG", other), 1);
+  run("INSERT INTO CALLLOG VALUES (7)");
+  EXPECT_EQ(count("SELECT COUNT(*) FROM CALLLOG", other), 2);
+}
+
+} // namespace
+} // namespace orx_test

@@ -128,7 +128,9 @@ double vekFDistribution(double x, int m, int n) {
 double vekChiSquareDistribution(double x, int df, int* error) {
   *error = 0;
   if (x <= 1e-6) return 0;
-  if (x > 1e6) return 1;
+  // The cut-off at 1e6 holds only where the approximation below does not run: with a million
+  // degrees of freedom or more, 1e6 lies in the body of the distribution, not in its upper tail.
+  if (x > 1e6 && df <= 1000) return 1;
   if (df > 1000) {
     double t = 2.0 / (9.0 * df);
     return vekNormalDistribution((std::pow(x / df, 0.3333333333333333) + t - 1.0) / std::sqrt(t));

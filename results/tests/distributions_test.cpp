@@ -66,6 +66,9 @@ const Reference kReferences[] = {
   {kChi, {1500, 1200}, 0.99999999365892871428},
   {kChi, {1100, 1001}, 0.9845507974602632298},
   {kChi, {950, 1001}, 0.12614302027786856506},
+  // Statistics above 1e6 with as many degrees of freedom (large contingency tables).
+  {kChi, {2001000, 2000000}, 0.6915504757714972},
+  {kChi, {1000000.5, 1000000}, 0.5003291105307842},
   {kChiTail, {10.5, 1}, 0.99880625455512799466},
   {kChiTail, {12, 5}, 0.96521221949375815008},
   {kChiTail, {15, 3}, 0.99818335103342767677},
@@ -187,6 +190,8 @@ TEST(Distributions, ChiSquareThresholdsAndErrorCodes) {
   EXPECT_GT(vekChiSquareDistribution(1.1e-6, 1, &error), 0.0);
   EXPECT_EQ(vekChiSquareDistribution(1e6 * 1.000001, 5000, &error), 1.0);
   EXPECT_LT(vekChiSquareDistribution(1e6, 999999, &error), 1.0);
+  // Above 1e6 with more degrees of freedom still: the lower tail, not 1.
+  EXPECT_LT(vekChiSquareDistribution(1.5e6, 2000000, &error), 1e-12);
   // Up to 1000 df the cut-off at 2000 applies, above it the approximation runs on.
   EXPECT_EQ(vekChiSquareDistribution(2000.5, 1000, &error), 1.0);
   EXPECT_LT(vekChiSquareDistribution(2000.5, 1001 * 2, &error), 1.0);

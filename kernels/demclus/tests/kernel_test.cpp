@@ -237,6 +237,15 @@ TEST_F(DemographicKernelTest, ACancelRequestDuringTheRunIsSeenAtTheNextStatusUpd
   startMessaging();
   std::promise<void> done;
   std::thread canceller([this, finished = done.get_future()]() mutable {
+    // Everything the request needs is made first, so that it goes in as soon as the run is seen
+    // reporting progress (on a loaded machine the run may otherwise end before it is in).
+    short rc = 0;
+    VEKORXDatabaseDescrCS other(rc, 0, VEKString("TESTDB"));
+    other.DbConnect();
+    VEKLocale english(new icu::Locale("en", "US"));
+    VEKMsg::init(VEK_CALLTYPE_ROUTINE, "proc", VEKCallId(), nullptr, "NONE", nullptr,
+                 static_cast<VEKORXDatabaseDescr*>(&other), nullptr, &english);
+    VEKMsg::initStatus("KPROG.PROGTAB", VEKCallId(), 0);
     SQLHDBC watch = nullptr;
     SQLAllocConnect(env, &watch);
     SQLConnect(watch, db_test::sql("TESTDB"), SQL_NTS, nullptr, 0, nullptr, 0);
@@ -245,13 +254,6 @@ TEST_F(DemographicKernelTest, ACancelRequestDuringTheRunIsSeenAtTheNextStatusUpd
     while (finished.wait_for(std::chrono::milliseconds(1)) != std::future_status::ready &&
            count("SELECT COUNT(*) FROM KPROG.PROGTAB WHERE KERNELPHASEID = 3051 AND PROGRESS > 0", watch) < 1) {
     }
-    short rc = 0;
-    VEKORXDatabaseDescrCS other(rc, 0, VEKString("TESTDB"));
-    other.DbConnect();
-    VEKLocale english(new icu::Locale("en", "US"));
-    VEKMsg::init(VEK_CALLTYPE_ROUTINE, "proc", VEKCallId(), nullptr, "NONE", nullptr,
-                 static_cast<VEKORXDatabaseDescr*>(&other), nullptr, &english);
-    VEKMsg::initStatus("KPROG.PROGTAB", VEKCallId(), 0);
     // The running call may hold the database for a moment: try again until the request is in.
     while (VEKMsg::writeCancelRequest() != 0 &&
            finished.wait_for(std::chrono::milliseconds(1)) != std::future_status::ready) {

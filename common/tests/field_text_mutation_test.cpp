@@ -36,26 +36,6 @@ const char* const kPieces[] = {" ", "\n", "\r\n", "\t", "-", "1e308", "1e-400", 
                                "-1", "0", "2147483648", "value-range ", "bucket-limits ", "cycle-length ",
                                "width-unit ", "nb-buckets ", "\xc3\xa9", "\xff", ",", "."};
 
-std::string mutated(std::mt19937& rng, std::string text) {
-  for (int edits = 1 + static_cast<int>(rng() % 3); edits > 0; --edits) {
-    size_t at = rng() % (text.size() + 1);
-    switch (rng() % 3) {
-      case 0:
-        text.insert(at, kPieces[rng() % (sizeof kPieces / sizeof *kPieces)]);
-        break;
-      case 1:
-        if (at < text.size())
-          text.erase(at, 1 + rng() % 3);
-        break;
-      default:
-        if (at < text.size())
-          text[at] = static_cast<char>(rng());
-        break;
-    }
-  }
-  return text;
-}
-
 // Reads text into a field of the seed's class and kind; returns the field's status, and its
 // parameter text in written.
 short readAndWrite(const Seed& s, const std::string& text, std::string& written) {
@@ -83,7 +63,7 @@ TEST_F(FieldTextMutation, MutatedParameterTextsEndWithAStatusAndWhatIsReadRoundT
   int read = 0;
   for (int round = 0; round < 3000; ++round) {
     const Seed& s = kSeeds[round % (sizeof kSeeds / sizeof *kSeeds)];
-    const std::string text = mutated(rng, s.text);
+    const std::string text = mutatedText(rng, s.text, kPieces, sizeof kPieces / sizeof *kPieces);
     std::string written;
     if (readAndWrite(s, text, written) != 0)
       continue;

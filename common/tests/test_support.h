@@ -12,6 +12,7 @@
 #include <cstring>
 #include <fstream>
 #include <list>
+#include <random>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -194,3 +195,25 @@ protected:
     MessageInstanceTest::TearDown();
   }
 };
+
+//! text after one to three random edits drawn from rng: one of the count pieces inserted, up to four
+//! bytes erased, or one byte replaced by a random one. The mutation loops of hostile-input tests.
+inline std::string mutatedText(std::mt19937& rng, std::string text, const char* const* pieces, size_t count) {
+  for (int edits = 1 + static_cast<int>(rng() % 3); edits > 0; --edits) {
+    size_t at = rng() % (text.size() + 1);
+    switch (rng() % 3) {
+      case 0:
+        text.insert(at, pieces[rng() % count]);
+        break;
+      case 1:
+        if (at < text.size())
+          text.erase(at, 1 + rng() % 4);
+        break;
+      default:
+        if (at < text.size())
+          text[at] = static_cast<char>(rng());
+        break;
+    }
+  }
+  return text;
+}

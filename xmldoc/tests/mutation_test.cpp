@@ -5,6 +5,7 @@
 #include <random>
 #include <string>
 
+#include "common/tests/test_support.h"
 #include "xmldoc/data_mining.h"
 #include "xmldoc/tests/test_support.h"
 
@@ -38,34 +39,13 @@ const char* const kPieces[] = {"<", ">", "&", "\"", "'", "/", "=", " ", "\n", "\
                                "</MatCell>", "<MiningCategories>", "</MiningCategories>", "<Item name=\"&amp;&lt;\"/>",
                                "<DataMining>", "<MiningTask>", "</MiningTask>"};
 
-std::string mutant(std::mt19937& rng) {
-  std::string doc = kEveryElement;
-  for (int edits = 1 + static_cast<int>(rng() % 3); edits > 0; --edits) {
-    size_t at = rng() % (doc.size() + 1);
-    switch (rng() % 3) {
-      case 0:
-        doc.insert(at, kPieces[rng() % (sizeof kPieces / sizeof *kPieces)]);
-        break;
-      case 1:
-        if (at < doc.size())
-          doc.erase(at, 1 + rng() % 4);
-        break;
-      default:
-        if (at < doc.size())
-          doc[at] = static_cast<char>(rng());
-        break;
-    }
-  }
-  return doc;
-}
-
 }  // namespace
 
 TEST_F(QuietXmlDocTest, MutatedDocumentsEndWithAStatusAndWhatIsReadIsWrittenStably) {
   std::mt19937 rng(20261213);
   int read = 0;
   for (int round = 0; round < 4000; ++round) {
-    const std::string doc = mutant(rng);
+    const std::string doc = mutatedText(rng, kEveryElement, kPieces, sizeof kPieces / sizeof *kPieces);
     VEKXMLDataMining d;
     short rc = vekXMLReadDocument(d, text(doc), kVEKDefaultMiningTaskDocument);
     ASSERT_TRUE(rc == 0 || rc == -2) << doc;

@@ -112,6 +112,14 @@ int vekCloseConverter(UConverter* c) {
   return 0;
 }
 
+size_t vekCutEnd(const char* text, size_t size, size_t limit, bool utf8) {
+  size_t end = limit < size ? limit : size;
+  if (end < size && utf8)
+    while (end > 0 && (static_cast<unsigned char>(text[end]) & 0xC0) == 0x80)
+      --end;
+  return end;
+}
+
 // ---------------------------------------------------------------------------------------------------
 // Registries
 

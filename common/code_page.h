@@ -3,6 +3,8 @@
 // converters. No conversion callbacks are installed: unmappable or invalid input is substituted.
 #pragma once
 
+#include <cstddef>
+
 #include <unicode/ucnv.h>
 
 //! Converts sourceLength bytes to UTF-16 at target (room in bytes) as the end of the input; advances
@@ -22,3 +24,6 @@ UConverter* vekOpenDefaultConverter();
 UConverter* vekUsableConverter(UConverter* c);
 //! Closes c (null is allowed) and returns 0.
 int vekCloseConverter(UConverter* c);
+//! Where a text of size bytes is cut to at most limit bytes. For UTF-8 text (utf8) the cut never ends
+//! inside a character: the bytes of a character that would not all fit go with it.
+size_t vekCutEnd(const char* text, size_t size, size_t limit, bool utf8);

@@ -16,6 +16,7 @@
 #include <unicode/calendar.h>
 #include <unicode/unistr.h>
 
+#include "common/code_page.h"
 #include "common/file.h"
 #include "common/mutex.h"
 
@@ -299,12 +300,7 @@ void VEKTrace::warningLine(const std::string& text) {
 std::string VEKTrace::cut(std::string text, size_t limit) {
   if (text.size() <= limit)
     return text;
-  size_t n = limit;
-  // In UTF-8 the cut goes before a character whose bytes would not all fit.
-  if (outConverter && ucnv_getType(outConverter) == UCNV_UTF8)
-    while (n > 0 && (static_cast<unsigned char>(text[n]) & 0xC0) == 0x80)
-      --n;
-  text.resize(n);
+  text.resize(vekCutEnd(text.data(), text.size(), limit, outConverter && ucnv_getType(outConverter) == UCNV_UTF8));
   return text;
 }
 

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <new>
 
+#include "common/code_page.h"
 #include "common/component.h"
 #include "common/message.h"
 #include "db/database_descr_cs.h"
@@ -28,10 +29,7 @@ constexpr size_t kMessageSize = 71;
 void fill(char* buffer, size_t size, const VEKString& text) {
   std::memset(buffer, 0, size);
   const char* bytes = text.c_str();
-  size_t kept = std::min<size_t>(text.length(), size - 1);
-  if (kept < text.length())
-    while (kept > 0 && (static_cast<unsigned char>(bytes[kept]) & 0xC0) == 0x80)
-      --kept;
+  const size_t kept = vekCutEnd(bytes, text.length(), size - 1, true);
   std::memcpy(buffer, bytes, kept);
 }
 

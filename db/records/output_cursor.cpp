@@ -15,6 +15,7 @@
 #include <unicode/ucnv.h>
 
 #include "common/buffer.h"
+#include "common/code_page.h"
 #include "common/message.h"
 #include "db/pdb_manager.h"
 #include "db/records/data_source_input.h"
@@ -49,14 +50,9 @@ long elementSize(const VEKORXColumnDescr* column) {
   return column->ivCType == SQL_C_DOUBLE ? static_cast<long>(sizeof(double)) : column->ivBufferLength;
 }
 
-// Where a text of size bytes is cut to at most length bytes. In UTF-8 text the cut never ends
-// inside a character: the bytes of a character that would not fit go with it.
+// Where a text of size bytes is cut to at most length bytes: never inside a character of UTF-8 text.
 size_t cutEnd(const char* text, size_t size, size_t length) {
-  size_t end = std::min(length, size);
-  if (end < size && ucnv_getType(&VEKString::getDefaultConverter()) == UCNV_UTF8)
-    while (end > 0 && (static_cast<unsigned char>(text[end]) & 0xC0) == 0x80)
-      --end;
-  return end;
+  return vekCutEnd(text, size, length, ucnv_getType(&VEKString::getDefaultConverter()) == UCNV_UTF8);
 }
 
 // The name cut to at most length bytes and without trailing blanks.

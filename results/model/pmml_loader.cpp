@@ -78,16 +78,11 @@ VEKString vekDeclaredEncoding(const uint8_t* bytes, size_t length) {
   // Decode the start of the document as far as the end of a declaration could be.
   size_t at = 0;
   int width = 1, high = 0; // bytes per unit; for two, the index of the significant byte
-  if (length >= 2 && ((bytes[0] == 0xFE && bytes[1] == 0xFF) || (bytes[0] == 0xFF && bytes[1] == 0xFE))) {
-    width = 2;
-    high = bytes[0] == 0xFE ? 1 : 0;
-    at = 2;
-  } else if (length >= 3 && bytes[0] == 0xEF && bytes[1] == 0xBB && bytes[2] == 0xBF) {
-    at = 3;
-  } else if (length >= 2 && bytes[0] == 0 && bytes[1] == '<') {
-    width = 2, high = 1;
-  } else if (length >= 2 && bytes[0] == '<' && bytes[1] == 0) {
-    width = 2, high = 0;
+  if (const char* sensed = vekSensedEncoding(bytes, length)) {
+    const bool utf8 = std::strcmp(sensed, "UTF-8") == 0;
+    width = utf8 ? 1 : 2;
+    high = std::strcmp(sensed, "UTF-16BE") == 0 ? 1 : 0;
+    at = utf8 ? 3 : bytes[0] == '<' || bytes[1] == '<' ? 0 : 2; // a mark is skipped, a "<" is read
   }
   std::string head;
   for (size_t i = at; i + width <= length && head.size() < 256; i += width) {

@@ -2,6 +2,7 @@
 // user-function program.
 #include "db/records/computed_function.h"
 
+#include <cstdio>
 #include <cstdlib>
 #include <memory>
 #include <mutex>
@@ -18,6 +19,7 @@ constexpr long kMsgNegativeCount = 2164;
 constexpr long kMsgNoTypes = 2165;
 constexpr long kMsgDeclared = 2166;
 constexpr long kMsgNoName = 2167;
+constexpr long kMsgNoExchangeFile = 2205;
 constexpr long kMsgNoProgram = 2206;
 constexpr long kMsgProgramNotRun = 2207;
 
@@ -112,4 +114,24 @@ short vekLoadUserFunctionProgram(const char* path, const char* arguments) {
     trace->trace(line.c_str(), VEK_COMP_DACC, VEKTRC_BASIC);
   }
   return VEKMsg::exception(-2, VEK_COMP_DACC, kMsgProgramNotRun, path, args, "-1", "");
+}
+
+short vekUserFunctionExchangeFile(int flag, char** name) {
+  if (name != nullptr)
+    *name = nullptr;
+  if (flag == 0)
+    return VEKMsg::exception(-2, VEK_COMP_DACC, kMsgNoExchangeFile);
+  std::unique_ptr<char[]> file(VEKUFile::newTempFileName("vek"));
+  if (!file)
+    return VEKMsg::exception(-2, VEK_COMP_DACC, VEKUError::errorId(), VEKUError::errorArg1(),
+                             VEKUError::errorArg2(), VEKUError::errorArg3());
+  const short rc = static_cast<short>(VEKUFile::atexitRemove(file.get()));
+  if (rc < 0) {
+    // Not registered, so nothing would remove it: leave no file behind.
+    std::remove(file.get());
+    return rc;
+  }
+  if (name != nullptr)
+    *name = file.release();
+  return rc;
 }

@@ -68,6 +68,11 @@ short vekLoadUserFunctions();
 //! set must not be executed): 2206 and -2 for a null path; else a trace line and message 2207
 //! (path, arguments, "-1", "") and -2. No function is added.
 short vekLoadUserFunctionProgram(const char* path, const char* arguments);
+//! An exchange file for the user-function program: with a nonzero flag, a new empty temporary file
+//! ("vek" prefix) registered for removal at normal process exit; *name (when name is not null)
+//! receives its name (delete[]). Returns the registration's status (0), or -2 with the file
+//! facility's error raised when no file could be made. A zero flag raises 2205 and returns -2.
+short vekUserFunctionExchangeFile(int flag, char** name);
 
 //! The built-in declarations of one library, in their order (defined with the built-ins).
 void vekDeclareBuiltInRealFunctions();

@@ -10,6 +10,7 @@
 #include "common/categorical_field.h"
 #include "common/message.h"
 #include "common/numeric_field.h"
+#include "db/records/lookaside_buffer.h"
 #include "db/records/sample_filter.h"
 #include "db/records/statistics_filter.h"
 #include "kernels/demclus/model_trace.h"
@@ -270,8 +271,45 @@ void VEKSSegmentationModel::addRecordTo(VEKSSegment* segment) {
                      &suppCatFields);
 }
 
+// Re-assignment mode: from the first segmentation pass on the records come through a look-aside
+// buffer over the input that spools the model's fields, so later passes replay them, and keeps each
+// record's stored segment beside it in its updatable spool.
+short VEKSSegmentationModel::startLookasideBuffer() {
+  if (lookaside)
+    return 0;
+  recordState = std::make_unique<VEKNumericField>("SEGMENT", 8, VEK_FT_NUMERIC);
+  recordState->setValue(-1.0);
+  lookaside = std::make_unique<VEKLookasideBuffer>(input, settings.spoolDirectory);
+  VEKArray<VEKNumericField*> numeric(nullptr, 2);
+  for (const VEKArray<VEKNumericField*>* kind : {&contFields, &discFields, &suppContFields, &suppDiscFields})
+    numeric.append(kind);
+  VEKArray<VEKCategoricalField*> categorical(nullptr, 2);
+  categorical.append(&catFields);
+  categorical.append(&suppCatFields);
+  VEKArray<VEKNumericField*> state(nullptr, 2);
+  state.add(recordState.get());
+  short rc = lookaside->setInputBufferFields(&numeric, &categorical);
+  if (rc >= 0)
+    rc = lookaside->setUpdatableBufferFields(&state, nullptr);
+  if (rc < 0)
+    return rc;
+  if (rc == 1 && (rc = lookaside->open()) < 0) // the input's size was not known: the spools are made now
+    return rc;
+  spooledInput = input;
+  input = lookaside.get();
+  return 0;
+}
+
+short VEKSSegmentationModel::storeRecordSegment(double segment) {
+  recordState->setValue(segment);
+  return lookaside->writeRecordToUpdatableBuffer();
+}
+
 short VEKSSegmentationModel::createFirstSegment() {
-  short rc = input->rewind();
+  short rc = 0;
+  if (modeWord == 2 && (rc = startLookasideBuffer()) < 0)
+    return rc;
+  rc = input->rewind();
   if (rc < 0)
     return rc;
   if (!input->getNextRecord() && (rc = failedRead(input->getState())) < 0)
@@ -288,20 +326,44 @@ short VEKSSegmentationModel::createFirstSegment() {
     segments[0] = segment;
   }
   addRecordTo(segment);
+  if (modeWord == 2)
+    return storeRecordSegment(0.0);
   return 0;
 }
 
 short VEKSSegmentationModel::processOneRecord(int32_t, int32_t type, int32_t* notAssigned) {
   Segments& pass = useMode != 0 ? segments : *passSegments;
   int32_t unassigned = 0;
+  // Type 4 is type 1, except that re-assignment mode leaves the record's stored segment alone.
+  const bool keepStoredSegment = type == 4;
+  if (type == 4)
+    type = 1;
+  const bool reassign = modeWord == 2 && lookaside != nullptr;
+  const bool tracked = reassign && !keepStoredSegment && (type == 1 || type == 2);
+  // The stored segment: replayed with the record from pass 2 on; the first pass writes it first.
+  double stored = -1.0;
+  if (reassign && passCounter <= 1)
+    recordState->setValue(-1.0);
+  else if (reassign && !recordState->getCurrentValue(stored))
+    stored = -1.0;
+  if (tracked && passCounter == 1 && type == 2 && stored >= 0.0) {
+    if (notAssigned != nullptr)
+      *notAssigned = 0;
+    return 0;
+  }
   const bool current = usesCurrentVariant();
+  const bool skipEmpty = reassign && useMode == 0;
   bestSegment = secondSegment = -1;
   bestScore = secondScore = 0.0;
+  bool compared = false;
   const long n = static_cast<long>(segments.size());
   for (long i = 0; i < n; ++i) {
     double score = 0.0, similarity = 0.0;
     int any = 0;
     VEKSSegment* s = segments[i];
+    // Records that left keep their segment's position, so an emptied segment stays in the array.
+    if (skipEmpty && s->getRecordCount() == 0)
+      continue;
     if (current)
       s->recordSimilarity81(&contFields, &discFields, &catFields, score, similarity, any);
     else
@@ -314,17 +376,23 @@ short VEKSSegmentationModel::processOneRecord(int32_t, int32_t type, int32_t* no
         VEKMsg::exception(1, VEK_COMP_KERNEL, 3135);
       if (notAssigned != nullptr)
         *notAssigned = 0;
+      if (reassign && passCounter > 0 && !keepStoredSegment) {
+        const short rc = lookaside->writeRecordToUpdatableBuffer();
+        if (rc < 0)
+          return rc;
+      }
       return 1;
     }
-    if (i == 0 || score >= bestScore) {
-      secondSegment = i == 0 ? -1 : bestSegment;
-      secondScore = i == 0 ? 0.0 : bestScore;
+    if (!compared || score >= bestScore) {
+      secondSegment = !compared ? -1 : bestSegment;
+      secondScore = !compared ? 0.0 : bestScore;
       bestSegment = i;
       bestScore = score;
     } else if (secondSegment < 0 || score > secondScore) {
       secondSegment = i;
       secondScore = score;
     }
+    compared = true;
   }
   short status = 0;
   if (type == 1 || type == 2) {
@@ -350,11 +418,34 @@ short VEKSSegmentationModel::processOneRecord(int32_t, int32_t type, int32_t* no
         unassigned = 1;
       }
     }
-    if (useMode == 0 && !unassigned && bestSegment >= 0) {
+    bool add = true;
+    bool store = false;
+    if (tracked) {
+      const long from = static_cast<long>(stored);
+      const long to = unassigned || bestSegment < 0 ? -2 : bestSegment;
+      if (passCounter > 1 && from == to) {
+        add = false; // it stays where it is
+      } else {
+        store = true;
+        if (passCounter > 1 && from >= 0 && from < static_cast<long>(pass.size())) {
+          if ((status = pass[from]->removeRecord(&contFields, &discFields, &catFields, &suppContFields,
+                                                 &suppDiscFields, &suppCatFields)) < 0)
+            return status;
+          if (from < leftCounts->count)
+            ++leftCounts->items[from];
+        }
+        if (to >= 0 && to < joinedCounts->count)
+          ++joinedCounts->items[to];
+        recordState->setValue(static_cast<double>(to));
+      }
+    }
+    if (add && useMode == 0 && !unassigned && bestSegment >= 0) {
       addRecordTo(pass[bestSegment]);
       if (&pass != &segments && !finalPass)
         addRecordTo(segments[bestSegment]);
     }
+    if (store && (status = lookaside->writeRecordToUpdatableBuffer()) < 0)
+      return status;
   }
   if (notAssigned != nullptr)
     *notAssigned = unassigned;
@@ -531,7 +622,9 @@ short VEKSSegmentationModel::doSegmentation() {
   }
   if (recordsWithoutValues > 10)
     VEKMsg::exception(1, VEK_COMP_KERNEL, 3184, decimal(recordsWithoutValues).c_str());
-  input->close();
+  // In re-assignment mode the buffer's spools stay (they hold every record's final segment) until
+  // the model goes; only the input below them is closed.
+  (spooledInput != nullptr ? spooledInput : input)->close();
   phase = VEK_PHASE_END;
   if (msg != nullptr)
     msg->iupdateStatusPhase(phase, iteration, 1.0);

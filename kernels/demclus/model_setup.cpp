@@ -12,6 +12,7 @@
 #include "common/message.h"
 #include "common/numeric_field.h"
 #include "common/trace.h"
+#include "db/records/lookaside_buffer.h"
 #include "db/records/sample_filter.h"
 #include "db/records/statistics_filter.h"
 #include "kernels/demclus/model_trace.h"
@@ -94,7 +95,7 @@ short VEKSSegmentationModel::setUp(const VEKSModelSettings& s) {
   for (long i = 0; i < statNames->count; ++i)
     mdlTrace(4, "MDL:: ctor - StatFldName=", statNames->items[i]);
   // 7.-9. Mode word, passes, moved fraction, segments.
-  modeWord = useMode == 0 ? 3 : 1;
+  modeWord = useMode != 0 ? 1 : s.reassignRecords != 0 ? 2 : 3;
   if (useMode != 0)
     numberOfPasses = 1;
   minMovedFraction *= 0.01;
@@ -157,6 +158,7 @@ VEKSSegmentationModel::~VEKSSegmentationModel() {
   for (long i = 0; i < gaussTables.count; ++i)
     delete gaussTables.items[i];
   // The filters go before the input they read; the input is the settings' owner's.
+  lookaside.reset();
   statisticsFilter.reset();
   sampleFilter.reset();
 }

@@ -30,6 +30,18 @@ void VEKSSegmentationModel::createSimilarityMatrices() {
   createCategoricalMatrices();
   createDiscreteMatrices();
   vekBuildGaussTables(*contUnits, gaussTables);
+  if (modeWord == 2) {
+    // One entry per possible segment; the record that opens segment 0 has joined it already.
+    const long n = maxClusters < 2 ? 2 : maxClusters;
+    joinedCounts = std::make_unique<VEKArray<long>>(0L, n);
+    leftCounts = std::make_unique<VEKArray<long>>(0L, n);
+    for (long i = 0; i < maxClusters; ++i) {
+      joinedCounts->add(0L);
+      leftCounts->add(0L);
+    }
+    if (joinedCounts->count > 0)
+      joinedCounts->items[0] = 1;
+  }
 }
 
 void VEKSSegmentationModel::createCategoricalMatrices() {

@@ -21,6 +21,8 @@ class VEKDValueMapping;
 class VEKField;
 class VEKInStatisticsFilter;
 class VEKInSampleFilter;
+class VEKLookasideBuffer;
+class VEKNumericField;
 class VEKSFieldSimilarityMatrix;
 class VEKSPackedSymMatrix;
 
@@ -53,6 +55,12 @@ struct VEKSModelSettings {
   VEKDClusteringResult* result = nullptr;                  //!< filled by writeResult
   long maxClusters = 0;                                    //!< 0: the default (10)
   double similarityThreshold = 0.5;                        //!< alpha
+  //! 1: re-assignment mode. Each record keeps its segment in a look-aside buffer that the model
+  //! puts over the input when the passes begin, so that a later pass can move a record from one
+  //! segment to another instead of rebuilding the segments. Nothing the engine runs sets it.
+  int reassignRecords = 0;
+  //! Where that buffer spools (null: the system's temporary directory).
+  const char* spoolDirectory = nullptr;
 };
 
 //! The time-control estimate of one phase (see controlTime).
@@ -172,6 +180,13 @@ public:
   const VEKArray<double>& getDiscreteUnits() const { return *discUnits; }
   const VEKArray<double>* getCategoricalFieldWeights() const { return catFieldWeights.get(); }
   const VEKSPackedSymMatrix* getSegmentSimilarities() const { return segmentSimilarities.get(); }
+  //! Re-assignment mode: records that joined and that left each segment (null in other modes).
+  const VEKArray<long>* getJoinedCounts() const { return joinedCounts.get(); }
+  const VEKArray<long>* getLeftCounts() const { return leftCounts.get(); }
+  //! Re-assignment mode: the buffer that replays the records with their stored segment (the
+  //! record-state field) once the passes began; its spools live as long as the model.
+  VEKLookasideBuffer* getLookasideBuffer() const { return lookaside.get(); }
+  const VEKNumericField* getRecordStateField() const { return recordState.get(); }
   //! Sets the model version (the result's, normally); selects the old variants below 8.1.
   void setModelVersion(double version) { modelVersion = version; }
 
@@ -199,6 +214,8 @@ private:
   void swapPassSegments();
   void dropEmptySegments();
   void releaseSegments();
+  short startLookasideBuffer();
+  short storeRecordSegment(double segment);
   template <class F>
   void forEachActiveField(F&& visit) const;
 
@@ -221,6 +238,8 @@ private:
   std::vector<std::unique_ptr<VEKSFieldSimilarityMatrix>> userCatMatrices;
   std::vector<std::unique_ptr<VEKSFieldSimilarityMatrix>> userDiscMatrices;
   std::unique_ptr<VEKSPackedSymMatrix> segmentSimilarities;
+  // Re-assignment mode only: per segment, the records that joined and that left it.
+  std::unique_ptr<VEKArray<long>> joinedCounts, leftCounts;
 
   double threshold = 0.5;
   long maxClusters = 0;
@@ -254,6 +273,12 @@ private:
   std::unique_ptr<VEKInStatisticsFilter> statisticsFilter;
   int statisticsComplete = 0;
   int prePassNumber = 1;
+  // Re-assignment mode only: the record-state field (a record's stored segment; -1 before the
+  // record was first assigned, -2 when it was left unassigned), the buffer that keeps it with the
+  // record, and the input below that buffer.
+  std::unique_ptr<VEKNumericField> recordState;
+  std::unique_ptr<VEKLookasideBuffer> lookaside;
+  VEKDataInput* spooledInput = nullptr;
 
   // Passes, time and progress.
   VEKTimer timer;

@@ -69,4 +69,53 @@ TEST(UserFunctionProgram, ReportedOnceAndNeverRun) {
   (void)std::system(("rm -rf '" + dir + "'").c_str());
 }
 
+// Writes the exchange file's name to record and exits normally: the file must be gone afterwards.
+[[noreturn]] void makeExchangeFile(const std::string& dir, const std::string& record) {
+  setenv("TMPDIR", dir.c_str(), 1);
+  char* name = nullptr;
+  if (vekUserFunctionExchangeFile(1, &name) != 0 || name == nullptr)
+    std::_Exit(1);
+  const std::string path = name;
+  delete[] name;
+  if (!VEKUFile::exists(path.c_str()) || path.compare(0, dir.size() + 4, dir + "/vek") != 0)
+    std::_Exit(2);
+  std::ofstream(record) << path;
+  std::exit(0); // a normal exit runs the removal
+}
+
+TEST(UserFunctionProgram, ExchangeFileIsTemporaryAndRemovedAtExit) {
+  // The child process runs this test again from the start: it finds the directory in the
+  // environment it inherits instead of making one of its own.
+  const char* inherited = std::getenv("VEK_EXCHANGE_TEST_DIR");
+  char pattern[] = "/tmp/vek_exchange_XXXXXX";
+  const std::string dir = inherited != nullptr ? inherited : mkdtemp(pattern) != nullptr ? pattern : "";
+  ASSERT_FALSE(dir.empty());
+  setenv("VEK_EXCHANGE_TEST_DIR", dir.c_str(), 1);
+  const std::string record = dir + "/name.txt";
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(makeExchangeFile(dir, record), ::testing::ExitedWithCode(0), "");
+  std::ifstream in(record);
+  const std::string made((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  EXPECT_FALSE(made.empty());
+  EXPECT_FALSE(VEKUFile::exists(made.c_str())) << made << " outlived the process";
+  unsetenv("VEK_EXCHANGE_TEST_DIR");
+  (void)std::system(("rm -rf '" + dir + "'").c_str());
+}
+
+using UserFunctionExchangeFile = MessageInstanceTest;
+
+TEST_F(UserFunctionExchangeFile, Refusals) {
+  // A zero flag asks for no file.
+  char* name = reinterpret_cast<char*>(1);
+  EXPECT_EQ(-2, vekUserFunctionExchangeFile(0, &name));
+  EXPECT_EQ(nullptr, name);
+  EXPECT_EQ(2205, VEKMsg::getLastMessageNumber());
+  // A temporary directory that does not exist: the file facility's error is raised.
+  EnvGuard tmp("TMPDIR", "/nonexistent/vek_exchange_dir");
+  VEKMsg::resetMessage();
+  EXPECT_EQ(-2, vekUserFunctionExchangeFile(1, &name));
+  EXPECT_EQ(nullptr, name);
+  EXPECT_EQ(2202, VEKMsg::getLastMessageNumber());
+}
+
 } // namespace

@@ -15,7 +15,9 @@
 
 #include "common/message.h"
 #include "db/records/tests/orx_fixture.h"
+#include "db/records/lookaside_buffer.h"
 #include "kernels/demclus/demographic_kernel.h"
+#include "kernels/demclus/segmentation_model.h"
 #include "params/clustering_parameters.h"
 #include "results/model/headed_model.h"
 #include "results/similarity_matrix.h"
@@ -280,6 +282,128 @@ TEST_F(DemographicKernelTest, WithoutMessageFacilityTheKernelGivesNoModel) {
   VEKHeadedModel* built = nullptr;
   EXPECT_EQ(-2, vekDemoClusteringKernel(parameters.get(), &built, VEK_CALLTYPE_ROUTINE));
   EXPECT_EQ(nullptr, built);
+}
+
+} // namespace
+
+namespace {
+
+// Re-assignment mode on a real table: each record keeps its segment in the model's look-aside
+// buffer, so a later pass moves it between segments instead of rebuilding them.
+class ReassignmentTest : public DemographicKernelTest {
+protected:
+  //! Reads the task and runs the model in the given mode over table CLUS: the first negative status.
+  short build(int reassign, const std::string& settings = "      <ClusSettings maxNumberOfClusters=\"5\"/>\n") {
+    startMessaging();
+    short rc = 0;
+    parameters = std::make_unique<VEKDemoClusteringParameters>(rc, task(settings).c_str(), db.get());
+    if (rc < 0 || parameters->checkParameters() < 0)
+      return -2;
+    VEKSModelSettings s = vekModelSettingsOf(*parameters);
+    s.reassignRecords = reassign;
+    s.spoolDirectory = dir.c_str();
+    segmentation = std::make_unique<VEKSSegmentationModel>(rc, s);
+    if (rc >= 0)
+      rc = segmentation->createFirstSegment();
+    if (rc >= 0)
+      rc = segmentation->doSegmentation();
+    if (rc >= 0)
+      rc = segmentation->writeResult();
+    return rc;
+  }
+  //! The model's PMML text as the kernel entry would store it.
+  std::string pmml() {
+    short rc = 0;
+    VEKHeadedModel headed(rc, VEK_CALLTYPE_ROUTINE, VEKString("segment"), VEKString::getDefaultLocale(),
+                          VEKString::getConverterName(VEKString::getDefaultConverter()), parameters->getResult());
+    EXPECT_EQ(0, rc);
+    VEKDMemData text;
+    EXPECT_EQ(0, headed.getPMMLInBuffer(text));
+    return std::string(text.data, text.length);
+  }
+  //! The stored segment of every record, read back from the look-aside buffer in input order.
+  std::vector<long> storedSegments() {
+    std::vector<long> out;
+    VEKLookasideBuffer* buffer = segmentation->getLookasideBuffer();
+    EXPECT_NE(nullptr, buffer);
+    if (buffer == nullptr || buffer->rewind() < 0)
+      return out;
+    while (buffer->getNextRecord()) {
+      double segment = -9.0;
+      EXPECT_TRUE(segmentation->getRecordStateField()->getCurrentValue(segment));
+      out.push_back(static_cast<long>(segment));
+    }
+    return out;
+  }
+  void TearDown() override {
+    segmentation.reset();
+    DemographicKernelTest::TearDown();
+  }
+  std::unique_ptr<VEKSSegmentationModel> segmentation;
+};
+
+TEST_F(ReassignmentTest, WhereNoRecordMovesTheModelIsTheDefaultModesModel) {
+  ASSERT_EQ(0, build(0));
+  const std::string rebuilt = pmml();
+  EXPECT_EQ(nullptr, segmentation->getLookasideBuffer());
+  EXPECT_EQ(nullptr, segmentation->getJoinedCounts());
+  ASSERT_EQ(0, build(1));
+  EXPECT_EQ(rebuilt, pmml());
+  // Every record joined once and none left: the counters are the segments' sizes.
+  const VEKArray<long>* joined = segmentation->getJoinedCounts();
+  const VEKArray<long>* left = segmentation->getLeftCounts();
+  ASSERT_NE(nullptr, joined);
+  ASSERT_NE(nullptr, left);
+  ASSERT_EQ(5, joined->count); // one entry per possible segment
+  const auto& segments = segmentation->getSegments();
+  ASSERT_EQ(3u, segments.size());
+  for (size_t i = 0; i < segments.size(); ++i) {
+    EXPECT_EQ(40, joined->items[i]) << i;
+    EXPECT_EQ(0, left->items[i]) << i;
+  }
+  // The groups take turns in the table: record i belongs to group i % 3, which is segment i % 3.
+  const std::vector<long> stored = storedSegments();
+  ASSERT_EQ(120u, stored.size());
+  for (size_t i = 0; i < stored.size(); ++i)
+    EXPECT_EQ(static_cast<long>(i % 3), stored[i]) << i;
+}
+
+TEST_F(ReassignmentTest, RecordsThatMoveLeaveOneSegmentAndJoinAnother) {
+  // One numeric field whose values drift: the first records open segments that later records pull
+  // away, so the final pass finds records that fit another segment better than their own.
+  run("DELETE FROM CLUS");
+  std::string values;
+  for (int i = 0; i < 200; ++i) {
+    const double x = (i % 2 == 0 ? 0.0 : 40.0) + 0.3 * i;
+    values += std::string(values.empty() ? "" : ", ") + "('a', 'b', " + std::to_string(x) + ", 1)";
+  }
+  run("INSERT INTO CLUS VALUES " + values);
+  const std::string settings = "      <FieldUsageEntry field=\"a\" usageType=\"supplementary\"/>\n"
+                               "      <FieldUsageEntry field=\"b\" usageType=\"supplementary\"/>\n"
+                               "      <FieldUsageEntry field=\"n\" usageType=\"supplementary\"/>\n"
+                               "      <ClusSettings maxNumberOfClusters=\"4\"/>\n";
+  ASSERT_EQ(0, build(1, settings));
+  const VEKArray<long>* joined = segmentation->getJoinedCounts();
+  const VEKArray<long>* left = segmentation->getLeftCounts();
+  ASSERT_NE(nullptr, joined);
+  long moves = 0;
+  const auto& segments = segmentation->getSegments();
+  for (size_t i = 0; i < segments.size(); ++i) {
+    moves += left->items[i];
+    // What joined a segment and did not leave it again is in it.
+    EXPECT_EQ(segments[i]->getRecordCount(), joined->items[i] - left->items[i]) << i;
+  }
+  EXPECT_GT(moves, 0) << "the data should make records move";
+  // Every record's stored segment is the segment it ended in.
+  const std::vector<long> stored = storedSegments();
+  ASSERT_EQ(200u, stored.size());
+  std::vector<long> members(segments.size(), 0);
+  for (long s : stored) {
+    ASSERT_TRUE(s >= 0 && s < static_cast<long>(segments.size())) << s;
+    ++members[static_cast<size_t>(s)];
+  }
+  for (size_t i = 0; i < segments.size(); ++i)
+    EXPECT_EQ(segments[i]->getRecordCount(), members[i]) << i;
 }
 
 } // namespace

@@ -2,6 +2,7 @@
 // tool directory, the two substitution tables and the substitution itself, on small fixture scripts.
 #include <unistd.h>
 
+#include <filesystem>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -128,11 +129,11 @@ TEST_F(ScriptTest, ScriptsOutsideTheToolDirectoryAreRefused) {
 
   // Without a tool directory nothing is read, not even from the current directory.
   tool->ivBinDir = VEKString();
-  std::string cwd = get_current_dir_name();
-  ASSERT_EQ(chdir(binDir.c_str()), 0);
+  std::filesystem::path cwd = std::filesystem::current_path();
+  std::filesystem::current_path(binDir);
   EXPECT_EQ(read({"sub/inside.orx.pre"}, status), Statements());
   EXPECT_EQ(status, -2);
-  ASSERT_EQ(chdir(cwd.c_str()), 0);
+  std::filesystem::current_path(cwd);
 }
 
 TEST_F(ScriptTest, DefinesEnterOnlyInTheirMode) {

@@ -28,7 +28,7 @@ TEST_F(DatabaseToolTest, ConnectsReadsTheServerReleaseAndDisconnects) {
 }
 
 TEST_F(DatabaseToolTest, AnOlderServerReleaseIsReadAsItsNumber) {
-  ScopedEnv release("ORX_DBMS_RELEASE", "07.02.0000");
+  EnvGuard release("ORX_DBMS_RELEASE", "07.02.0000");
   EXPECT_DOUBLE_EQ(connectedTool().ivORXVersion, 7.02);
 }
 

@@ -12,45 +12,21 @@
 #include <vector>
 
 #include "common/message.h"
+#include "common/tests/test_support.h"
 #include "platform/orx/orx_admin.h"
 #include "platform/orx/sqlcli.h"
 #include "tools/database_tool.h"
 
 namespace tools_test {
 
-//! Restores an environment variable at the end of a scope.
-class ScopedEnv {
-public:
-  ScopedEnv(const char* name, const char* value) : name(name) {
-    const char* old = std::getenv(name);
-    had = old != nullptr;
-    oldValue = had ? old : "";
-    if (value != nullptr)
-      setenv(name, value, 1);
-    else
-      unsetenv(name);
-  }
-  ~ScopedEnv() {
-    if (had)
-      setenv(name.c_str(), oldValue.c_str(), 1);
-    else
-      unsetenv(name.c_str());
-  }
-
-private:
-  std::string name;
-  bool had = false;
-  std::string oldValue;
-};
-
 class DatabaseToolTest : public ::testing::Test {
 protected:
   void SetUp() override {
-    char pattern[] = "/tmp/vek_tools_XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    dir = pattern;
-    dbDir = std::make_unique<ScopedEnv>("ORX_DB_DIR", dir.c_str());
-    errorFile = std::make_unique<ScopedEnv>("VEK_MX_ERRORFILE", "NONE");
+    temp = std::make_unique<TempDir>("vek_tools_");
+    ASSERT_FALSE(temp->path.empty());
+    dir = temp->path;
+    dbDir = std::make_unique<EnvGuard>("ORX_DB_DIR", dir.c_str());
+    errorFile = std::make_unique<EnvGuard>("VEK_MX_ERRORFILE", "NONE");
     char message[256];
     ASSERT_EQ(orxCreateDatabase("TESTDB", message, sizeof message), 0) << message;
     VEKDatabaseTool::resetStatementCounter();
@@ -62,8 +38,7 @@ protected:
       VEKMsg::exit();
     errorFile.reset();
     dbDir.reset();
-    std::string command = "rm -rf '" + dir + "'";
-    (void)std::system(command.c_str());
+    temp.reset();
   }
 
   //! A new tool named "vekdbsetup" on the given call-level functions, with the test's streams.
@@ -92,8 +67,9 @@ protected:
   std::ostringstream err;
 
 private:
-  std::unique_ptr<ScopedEnv> dbDir;
-  std::unique_ptr<ScopedEnv> errorFile;
+  std::unique_ptr<TempDir> temp;
+  std::unique_ptr<EnvGuard> dbDir;
+  std::unique_ptr<EnvGuard> errorFile;
 };
 
 //! A command line: the program name, then the arguments.

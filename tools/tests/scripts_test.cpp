@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "common/trace.h"
 #include "tools/installed_scripts.h"
 #include "tools/tests/tool_fixture.h"
 
@@ -261,6 +262,44 @@ TEST_F(ScriptTest, TheInstalledListsEndWithEOLAndMarkScoringAndModeling) {
   EXPECT_STREQ(vekScoringEnableScripts[0], "veksettingsmsco.orx.pre");
   EXPECT_STREQ(vekModelingEnableScripts[0], "veksettingsdat.orx.pre");
   EXPECT_STREQ(vekModelingEnableScripts[11], "veksettingscstp.orx.pre");
+}
+
+} // namespace
+} // namespace tools_test
+
+namespace tools_test {
+namespace {
+
+TEST_F(DatabaseToolTest, TraceLinesOfTheSteps) {
+  std::string traceFile = dir + "/trace.log";
+  EnvGuard file("VEK_MX_TRACEFILE", traceFile.c_str());
+  EnvGuard level("VEK_MX_TRACELEVEL", "4");
+  EnvGuard components("VEK_MX_TRACECOMP", "-2");
+  VEKDatabaseTool& t = makeTool();
+  CommandLine line = {"vekdbsetup", "TESTDB", "fencedl"};
+  ASSERT_EQ(t.parseEnableArgs(static_cast<int>(line.size()), line.data()), 0);
+  ASSERT_EQ(t.connect(), 0);
+  ASSERT_EQ(t.executeStatement("SELEC 1", 1), -2);
+  ASSERT_EQ(t.commit(), 0);
+  t.ivBinDir = (dir + "/").c_str();
+  {
+    std::ofstream script(dir + "/one.orx.pre");
+    script << "SELECT 1;\n";
+  }
+  const char* list[] = {"one.orx.pre", "EOL"};
+  std::vector<VEKString> statements;
+  ASSERT_EQ(t.readScripts(list, statements), 0);
+  t.buildSubstitutionTables();
+  ASSERT_EQ(t.substitute(statements), 0);
+  tool.reset();
+  VEKTrace::exit();
+
+  std::string trace = readFile(traceFile);
+  for (const char* expected :
+       {"ivFenced:1", "ivFencedWithLocator:1", "ivUnfencedWithLocator:0", "ivTables:0", "ivORXVersion: 8.02",
+        "SELEC 1", "SQLRC=-1", "COMMIT sqlrc:0", "Loading script ", "one.orx.pre", "Varname:VEK_SQL_SCHEMA=VEKMX.",
+        "Extname:DOUBLEFUNC='vekappdata!udf_double2xml3'.", "Substitution start", "Substitution end"})
+    EXPECT_NE(trace.find(expected), std::string::npos) << expected << "\n" << trace;
 }
 
 } // namespace

@@ -123,6 +123,18 @@ public:
   //! Replaces the keys of both tables in every statement, longest overlapping key first: 0.
   short substitute(std::vector<VEKString>& statements);
 
+  // ---- type sizes ------------------------------------------------------------------------------
+  //! The length of distinct type VEKMX.typeName in the catalog; exists out (0 and 0 when the type is
+  //! missing or a query failed); status out.
+  int32_t getDistinctTypeSize(const VEKString& typeName, int32_t& exists, short& status);
+  //! The length of the document attribute of structured type VEKMX.typeName, as getDistinctTypeSize.
+  int32_t getStructuredTypeSize(const VEKString& typeName, int32_t& exists, short& status);
+  //! Before enabling: keeps the catalog size of every existing mining type, warning (8957, on err)
+  //! where another size was requested: status.
+  short checkTypeSizes();
+  //! Before disabling or checking: takes the catalog size of every existing mining type: status.
+  short adoptTypeSizes();
+
   // ---- the state of the run, set and read by the steps above and by the later steps -------------
   VEKString ivDatabaseName;  //!< database alias from the command line
   VEKString ivUserId;        //!< user given to SQLConnect; stays empty
@@ -172,6 +184,10 @@ private:
                     const char* a2 = nullptr) const;
   // Raises number with the database name on the status object and returns the error text.
   VEKString failure(long number);
+  // The size of a type by the query prefix lengthQuery, once a count query found it.
+  int32_t typeSize(const char* lengthQuery, const VEKString& typeName, int32_t& exists, short& status);
+  // The walk over the mining types of checkTypeSizes (warn set) and adoptTypeSizes.
+  short settleTypeSizes(int warn);
   // Traces the four option flags after a command line was parsed.
   void traceOptions() const;
 

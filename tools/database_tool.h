@@ -191,7 +191,7 @@ private:
   // Traces the four option flags after a command line was parsed.
   void traceOptions() const;
 
-  VEKNewHandler newHandler;  // the out-of-memory handler for the run; the previous one returns after
+  VEKNewHandler newHandler;  // the out-of-memory handler of the run; the one found before comes back with it
   const VEKCliPort& cli;
   std::ostream* out;
   std::ostream* err;

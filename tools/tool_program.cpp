@@ -1,0 +1,44 @@
+// The common main of the console programs (see tool_program.h).
+#include "tools/tool_program.h"
+
+#include <memory>
+
+#include "common/component.h"
+#include "common/new_handler.h"
+
+int vekRunToolProgram(const VEKToolProgram& program, int argc, const char* const* argv, std::ostream& out,
+                      std::ostream& err, const VEKCliPort& cli) {
+  short status = 0;
+  auto tool = std::make_unique<VEKDatabaseTool>(status, argc > 0 ? argv[0] : "", cli);
+  tool->setConsoleStreams(out, err);
+
+  if (status >= 0 && ((*tool).*program.parse)(argc, argv) < 0) {
+    err << ((*tool).*program.usage)().c_str() << "\n";
+    return VEKDatabaseTool::USAGE_EXIT_CODE;
+  }
+
+  if (status >= 0) {
+    try {
+      status = tool->connect();
+      if (status >= 0)
+        status = program.operation(*tool);
+      if (status >= 0)
+        status = tool->disconnect();
+    } catch (const VEKMemoryException&) {
+      status = -2;
+      tool->exception(-2, VEK_COMP_MODELING, 8920);
+    }
+  }
+
+  int exitCode = tool->getExitCode(status);
+  if (status < 0) {
+    err << "\n" << tool->getErrorMsg().c_str() << "\n";
+    if (program.failure != nullptr)
+      err << "\n" << ((*tool).*program.failure)().c_str() << "\n";
+  } else {
+    out << ((*tool).*program.result)().c_str() << "\n";
+  }
+  out.flush();
+  err.flush();
+  return exitCode;
+}

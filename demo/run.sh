@@ -73,14 +73,11 @@ clus_task='<DataMining type="DM_Task" version="8.1"><MiningTask name="segments" 
 <MiningField name="age" type="numerical"/><MiningField name="spend" type="numerical"/></LogicalDataSpec>
 <ClusSettings maxNumberOfClusters="5"/></MiningSettings>
 <TaskControl errorTable="MINING.ERRTAB" progressTable="MINING.PROGTAB"/></MiningTask></DataMining>'
+
 applicant_columns='<Column name="AGE" alias="age" sqlType="INTEGER"/><Column name="INCOME" alias="income" sqlType="DOUBLE"/>
 <Column name="REGION" alias="region" sqlType="VARCHAR"/><Column name="RISK" alias="risk" sqlType="VARCHAR"/>'
-tree_task='<DataMining type="DM_Task" version="8.1"><MiningTask name="risk" trainData="applicants">
-<MiningData name="applicants" tableName="MINING.APPLICANTS">'"$applicant_columns"'</MiningData><MiningSettings>
-<LogicalDataSpec><MiningField name="age" type="numerical"/><MiningField name="income" type="numerical"/>
-<MiningField name="region" type="categorical"/><MiningField name="risk" type="categorical"/></LogicalDataSpec>
-<FieldUsageEntry field="risk" usageType="target"/><ClasSettings><TreeClasSettings/></ClasSettings></MiningSettings>
-<TaskControl errorTable="MINING.ERRTAB" progressTable="MINING.PROGTAB"/></MiningTask></DataMining>'
+# The tree task is the sample task of examples/ (task.xml).
+tree_task=$(cat "$top/examples/task.xml")
 new_applicants='<DataMining type="DM_MiningData"><MiningData tableName="MINING.NEWAPPLICANTS">'"$applicant_columns"'</MiningData></DataMining>'
 
 echo

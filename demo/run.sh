@@ -2,9 +2,10 @@
 # The demonstration, on a built tree: trains models the way the system is meant to be used, with CALL
 # statements on a database. A fresh database DEMO of the embedded ORX (<build>/db/DEMO.db, left in place
 # when the demonstration ends) gets the engine's procedures, the tables of examples/tables.sql and
-# generated sample tables; the tree, clustering and rule builds run through CALL (the task as a large
-# object and from a task table), the stored tree is tested on new rows, and the stored models, the test
-# result, the progress rows and a failed call are shown.
+# generated sample tables; a function of the sample routine library runs in a SELECT; the tree,
+# clustering and rule builds run through CALL (the task as a large object and from a task table), the
+# stored tree is tested on new rows, and the stored models, the test result, the progress rows and a
+# failed call are shown.
 # Usage: demo/run.sh [build directory]   (scripts/demo.sh sets up, builds and runs it)
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
@@ -16,7 +17,8 @@ mkdir -p "$bin/db"
 export ORX_DB_DIR="$bin/db"
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
-export ORX_ROUTINE_PATH="$bin/engine"
+# The engine library, and the sample routine library beside orxsql.
+export ORX_ROUTINE_PATH="$bin/engine:$bin/platform/orx"
 sql() { "$bin/platform/orx/orxsql" DEMO "$@"; }
 
 echo "== A database with the engine's procedures and mining types, and the tables of the calls"
@@ -64,6 +66,14 @@ awk 'BEGIN {
 sql -f "$work/samples.sql" > /dev/null
 sql "SELECT COUNT(*) AS CUSTOMERS FROM MINING.CUSTOMERS" "SELECT COUNT(*) AS BASKET_ITEMS FROM MINING.BASKETS" \
   "SELECT COUNT(*) AS APPLICANTS FROM MINING.APPLICANTS" "SELECT COUNT(*) AS NEW_APPLICANTS FROM MINING.NEWAPPLICANTS"
+
+echo
+echo "== A routine of the sample library in a SELECT: the running sum of the first new applicants' incomes"
+sql <<'SQL'
+CREATE FUNCTION MINING.RUNNING_SUM(DOUBLE) RETURNS DOUBLE LANGUAGE C PARAMETER STYLE SQL NO SQL
+  NOT DETERMINISTIC SCRATCHPAD 16 FINAL CALL FENCED EXTERNAL NAME 'orxsamples!orxsample_running_sum';
+SELECT ID, INCOME, MINING.RUNNING_SUM(INCOME) AS SO_FAR FROM MINING.NEWAPPLICANTS WHERE ID <= 805;
+SQL
 
 clus_task='<DataMining type="DM_Task" version="8.1"><MiningTask name="segments" trainData="customers">
 <MiningData name="customers" tableName="MINING.CUSTOMERS"><Column name="REGION" alias="region" sqlType="VARCHAR"/>

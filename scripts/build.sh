@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
 # Configures and builds Delvora with CMake + Ninja (ccache when present).
 # Usage: scripts/build.sh [build directory] [extra CMake arguments...]
+# VEK_TARGETS (space-separated target names) builds only those targets instead of everything;
+# CMAKE_BUILD_PARALLEL_LEVEL sets the number of parallel jobs (default: the number of processors).
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
 dir=${1:-$top/build}
@@ -10,4 +12,9 @@ if [ ! -f "$dir/build.ninja" ]; then
 else
   cmake "$dir" "$@" > /dev/null
 fi
-cmake --build "$dir" -- -j"$(nproc)"
+targets=()
+if [ -n "${VEK_TARGETS:-}" ]; then
+  read -r -a names <<< "$VEK_TARGETS"
+  targets=(--target "${names[@]}")
+fi
+cmake --build "$dir" -j "${CMAKE_BUILD_PARALLEL_LEVEL:-$(nproc)}" "${targets[@]}"

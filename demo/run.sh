@@ -1,0 +1,134 @@
+#!/usr/bin/env bash
+# The demonstration, on a built tree: trains models the way the system is meant to be used, with CALL
+# statements on a database. A fresh database DEMO of the embedded ORX (<build>/db/DEMO.db, left in place
+# when the demonstration ends) gets the engine's procedures, the tables of examples/tables.sql and
+# generated sample tables; a function of the sample routine library runs in a SELECT; the tree,
+# clustering and rule builds run through CALL (the task as a large object and from a task table), the
+# stored tree is tested on new rows, and the stored models, the test result, the progress rows and a
+# failed call are shown.
+# Usage: demo/run.sh [build directory]   (scripts/demo.sh sets up, builds and runs it)
+set -euo pipefail
+top=$(cd "$(dirname "$0")/.." && pwd)
+bin=$(cd "${1:-$top/build}" && pwd)
+
+# The database stays in <build>/db (DEMO.db) for the examples of the README; a new run starts afresh.
+rm -rf "$bin/db"
+mkdir -p "$bin/db"
+export ORX_DB_DIR="$bin/db"
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+# The engine library, and the sample routine library beside orxsql.
+export ORX_ROUTINE_PATH="$bin/engine:$bin/platform/orx"
+sql() { "$bin/platform/orx/orxsql" DEMO "$@"; }
+
+echo "== A database with the engine's procedures and mining types, and the tables of the calls"
+"$bin/platform/orx/orxsql" create DEMO
+sql -f "$top/engine/sql/procedures.sql"
+sql -f "$top/examples/tables.sql"
+sql <<'SQL'
+CREATE TABLE MINING.CLUSMODELS (ID VARCHAR(40) NOT NULL, MODEL VEKMX.DM_CLUSTERINGMODEL);
+CREATE TABLE MINING.CUSTOMERS (ID INTEGER, REGION VARCHAR(10), PLAN VARCHAR(10), AGE INTEGER, SPEND DOUBLE);
+CREATE TABLE MINING.APPLICANTS (ID INTEGER, AGE INTEGER, INCOME DOUBLE, REGION VARCHAR(10), RISK VARCHAR(6));
+CREATE TABLE MINING.NEWAPPLICANTS (ID INTEGER, AGE INTEGER, INCOME DOUBLE, REGION VARCHAR(10), RISK VARCHAR(6));
+CREATE TABLE MINING.TREEMODELS (ID VARCHAR(40) NOT NULL, MODEL VEKMX.DM_CLASMODEL);
+CREATE TABLE MINING.TESTRESULTS (ID VARCHAR(40) NOT NULL, RESULT VEKMX.DM_CLASTESTRESULT);
+SELECT PROCNAME, IMPLEMENTATION FROM SYSCAT.PROCEDURES WHERE PROCSCHEMA = 'VEKMX' ORDER BY PROCNAME;
+SQL
+
+echo
+echo "== Generated sample tables: 600 customers in three kinds, 400 shopping baskets, 1000 credit applicants"
+awk 'BEGIN {
+  srand(7);
+  split("north south west", region, " "); split("basic plus family", plan, " ");
+  for (i = 1; i <= 600; i++) {
+    k = i % 3 + 1;
+    printf "INSERT INTO MINING.CUSTOMERS VALUES (%d, '\''%s'\'', '\''%s'\'', %d, %.2f);\n", i,
+      (rand() < 0.8 ? region[k] : region[int(rand() * 3) + 1]), (rand() < 0.8 ? plan[k] : plan[int(rand() * 3) + 1]),
+      20 + 15 * k + int(rand() * 10), 40 * k * k + rand() * 30;
+  }
+  split("bread butter jam milk coffee sugar tea biscuits", item, " ");
+  for (t = 1; t <= 400; t++) {
+    for (j = 1; j <= 8; j++) {
+      p = (j <= 3 && t % 2 == 0) ? 0.7 : (j >= 4 && j <= 6 && t % 3 == 0) ? 0.6 : 0.15;
+      if (rand() < p) printf "INSERT INTO MINING.BASKETS VALUES ('\''%06d'\'', '\''%s'\'');\n", t, item[j];
+    }
+  }
+  # Applicants are a high risk when young with a low income, or in the west with a middle income;
+  # one in twenty is labelled the other way. The last 200 are new applicants to test the tree on.
+  for (i = 1; i <= 1000; i++) {
+    age = 18 + int(rand() * 50); income = 15000 + int(rand() * 60000); r = region[int(rand() * 3) + 1];
+    risk = ((age < 30 && income < 35000) || (r == "west" && income < 45000)) ? "high" : "low";
+    if (rand() < 0.05) risk = risk == "high" ? "low" : "high";
+    printf "INSERT INTO MINING.%s VALUES (%d, %d, %d, '\''%s'\'', '\''%s'\'');\n",
+      (i <= 800 ? "APPLICANTS" : "NEWAPPLICANTS"), i, age, income, r, risk;
+  }
+}' > "$work/samples.sql"
+sql -f "$work/samples.sql" > /dev/null
+sql "SELECT COUNT(*) AS CUSTOMERS FROM MINING.CUSTOMERS" "SELECT COUNT(*) AS BASKET_ITEMS FROM MINING.BASKETS" \
+  "SELECT COUNT(*) AS APPLICANTS FROM MINING.APPLICANTS" "SELECT COUNT(*) AS NEW_APPLICANTS FROM MINING.NEWAPPLICANTS"
+
+echo
+echo "== A routine of the sample library in a SELECT: the running sum of the first new applicants' incomes"
+sql <<'SQL'
+CREATE FUNCTION MINING.RUNNING_SUM(DOUBLE) RETURNS DOUBLE LANGUAGE C PARAMETER STYLE SQL NO SQL
+  NOT DETERMINISTIC SCRATCHPAD 16 FINAL CALL FENCED EXTERNAL NAME 'orxsamples!orxsample_running_sum';
+SELECT ID, INCOME, MINING.RUNNING_SUM(INCOME) AS SO_FAR FROM MINING.NEWAPPLICANTS WHERE ID <= 805;
+SQL
+
+clus_task='<DataMining type="DM_Task" version="8.1"><MiningTask name="segments" trainData="customers">
+<MiningData name="customers" tableName="MINING.CUSTOMERS"><Column name="REGION" alias="region" sqlType="VARCHAR"/>
+<Column name="PLAN" alias="plan" sqlType="VARCHAR"/><Column name="AGE" alias="age" sqlType="INTEGER"/>
+<Column name="SPEND" alias="spend" sqlType="DOUBLE"/></MiningData><MiningSettings><LogicalDataSpec>
+<MiningField name="region" type="categorical"/><MiningField name="plan" type="categorical"/>
+<MiningField name="age" type="numerical"/><MiningField name="spend" type="numerical"/></LogicalDataSpec>
+<ClusSettings maxNumberOfClusters="5"/></MiningSettings>
+<TaskControl errorTable="MINING.ERRTAB" progressTable="MINING.PROGTAB"/></MiningTask></DataMining>'
+
+applicant_columns='<Column name="AGE" alias="age" sqlType="INTEGER"/><Column name="INCOME" alias="income" sqlType="DOUBLE"/>
+<Column name="REGION" alias="region" sqlType="VARCHAR"/><Column name="RISK" alias="risk" sqlType="VARCHAR"/>'
+# The tree task is the sample task of examples/ (task.xml).
+tree_task=$(cat "$top/examples/task.xml")
+new_applicants='<DataMining type="DM_MiningData"><MiningData tableName="MINING.NEWAPPLICANTS">'"$applicant_columns"'</MiningData></DataMining>'
+
+echo
+echo "== CALL the tree build, the task passed as a large object with a call id"
+sql "CALL VEKMX.DM_BUILDCLASMODEL('$tree_task', x'00000000000000000000000000000000000002', 'MINING.TREEMODELS', 'MODEL', 'ID', 'credit_risk')"
+
+echo
+echo "== CALL the classification test of the stored tree on the new applicants"
+sql "CALL VEKMX.DM_TESTCLASMODELD('$new_applicants', 'MINING.TREEMODELS', 'MODEL', 'ID', 'credit_risk', 'MINING.TESTRESULTS', 'RESULT', 'ID', 'credit_risk_test')"
+
+echo
+echo "== CALL the clustering build, the task passed as a large object with a call id"
+sql "CALL VEKMX.DM_BUILDCLUSMODEL('$clus_task', x'00000000000000000000000000000000000001', 'MINING.CLUSMODELS', 'MODEL', 'ID', 'customer_segments')"
+
+echo
+echo "== CALL the rule build, the task read from a task table"
+sql "CALL VEKMX.DM_BUILDRULEMODELCMD('MINING.RULETASKS', 'TASK', 'ID', 'basket_task', 'MINING.RULEMODELS', 'MODEL', 'ID', 'basket_rules')"
+
+echo
+echo "== A call that fails reports its SQLSTATE and message, and writes no model"
+sql "CALL VEKMX.DM_BUILDRULEMODELCMD('MINING.RULETASKS', 'TASK', 'ID', 'no_such_task', 'MINING.RULEMODELS', 'MODEL', 'ID', 'lost')" || true
+
+echo
+echo "== The stored models"
+sql "SELECT ID, LENGTH(MODEL) AS BYTES FROM MINING.TREEMODELS" "SELECT ID, LENGTH(MODEL) AS BYTES FROM MINING.CLUSMODELS" \
+  "SELECT ID, LENGTH(MODEL) AS BYTES FROM MINING.RULEMODELS"
+"$bin/results/model/vekmodel" info row:DEMO/MINING.TREEMODELS/MODEL/ID/credit_risk
+"$bin/results/model/vekmodel" info row:DEMO/MINING.CLUSMODELS/MODEL/ID/customer_segments
+"$bin/results/model/vekmodel" info row:DEMO/MINING.RULEMODELS/MODEL/ID/basket_rules
+
+echo
+echo "== The test result of the tree: its error rate on the new applicants and the confusion counts"
+echo "   (one row per actual class, one column per predicted class)"
+"$bin/results/model/vekmodel" info row:DEMO/MINING.TESTRESULTS/RESULT/ID/credit_risk_test
+"$bin/results/model/vekmodel" pmml row:DEMO/MINING.TESTRESULTS/RESULT/ID/credit_risk_test "$work/test.pmml" > /dev/null
+echo "classes in the model's order: $(grep -o '<DataField name="RISK"[^>]*>\(<Value value="[^"]*"/>\)*' "$work/test.pmml" |
+  grep -o 'value="[^"]*"' | cut -d'"' -f2 | tr '\n' ' ')"
+grep -o '<X-ConfusionMatrix>.*</X-ConfusionMatrix>' "$work/test.pmml" | grep -o '<Array[^>]*>[^<]*' | sed 's/<Array[^>]*> *//'
+sql "SELECT RISK, COUNT(*) AS NEW_APPLICANTS FROM MINING.NEWAPPLICANTS GROUP BY RISK ORDER BY RISK"
+
+echo
+echo "== The progress rows of the calls, one line per kernel phase, and the error table"
+sql "SELECT PROCNAME, KERNELPHASEID, KERNELPHASE, COUNT(*) AS REPORTS, MAX(PROGRESS) AS LAST_PROGRESS FROM MINING.PROGTAB WHERE KERNELPHASEID IS NOT NULL GROUP BY PROCNAME, KERNELPHASEID, KERNELPHASE ORDER BY MIN(TIMESTMP), KERNELPHASEID" \
+  "SELECT SQLSTATE, EXCID, PROCNAME, MESSAGE FROM MINING.ERRTAB"

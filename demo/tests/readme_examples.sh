@@ -1,0 +1,87 @@
+#!/usr/bin/env bash
+# Runs the README's examples as a user would after the quick start: the demonstration on the given
+# build, then every `sh` block of the Tools section in order, in one shell, from a copy of the project's
+# root (the sources linked, a build directory of its own that links the built directories), so that the
+# demonstration's database and the files the examples write stay out of the build and the sources.
+# A command that fails fails the test; a block without a language that follows an `sh` block is output
+# that block must print (each of its lines); an `sql` block must be the text of a file in examples/.
+# Usage: readme_examples.sh <source directory> <build directory>
+set -eo pipefail
+_rt_src=$(cd "$1" && pwd)
+_rt_build=$(cd "$2" && pwd)
+_rt_root=$(mktemp -d)
+_rt_work=$_rt_root/.readme
+_rt_log=
+# A failing command ends the script inside a block's redirection: the report goes to the saved output.
+exec 3>&1 4>&2
+trap '_rt_rc=$?; exec 1>&3 2>&4; set +x
+  if [ $_rt_rc -ne 0 ] && [ -n "$_rt_log" ]; then echo "--- output of the failing step:"; cat "$_rt_log"; fi
+  rm -rf "$_rt_root"; exit $_rt_rc' EXIT
+
+for _rt_entry in "$_rt_src"/*; do
+  case $(basename "$_rt_entry") in build*) continue ;; esac
+  ln -s "$_rt_entry" "$_rt_root/"
+done
+mkdir -p "$_rt_root/build" "$_rt_root/tmp" "$_rt_work"
+for _rt_entry in "$_rt_build"/*/; do
+  _rt_entry=${_rt_entry%/}
+  [ "$(basename "$_rt_entry")" = db ] || ln -s "$_rt_entry" "$_rt_root/build/"
+done
+export TMPDIR=$_rt_root/tmp
+unset ORX_DB_DIR ORX_ROUTINE_PATH VEK_MX_TRACEFILE VEK_MX_TRACELEVEL VEK_TRACEFILE VEK_TRACELEVEL
+
+# The blocks of the Tools section, numbered in order, with their indentation taken off.
+awk -v dir="$_rt_work" '
+  /^## / { tools = ($0 == "## Tools") ; next }
+  !tools { next }
+  !inblock && /^ *```/ {
+    indent = index($0, "`") - 1; lang = substr($0, indent + 4); if (lang == "") lang = "out";
+    file = sprintf("%s/%03d.%s", dir, ++n, lang); printf "" > file; inblock = 1; next
+  }
+  inblock && /^ *```$/ { close(file); inblock = 0; next }
+  inblock { print substr($0, indent + 1) >> file }
+' "$_rt_src/README.md"
+ls "$_rt_work"/*.sh > /dev/null
+
+echo "== the demonstration (the quick start's scripts/demo.sh on the built tree)"
+_rt_log=$_rt_work/demo.log
+bash "$_rt_src/demo/run.sh" "$_rt_root/build" > "$_rt_log" 2>&1
+
+cd "$_rt_root"
+_rt_last=
+for _rt_block in "$_rt_work"/[0-9]*; do
+  _rt_name=$(basename "$_rt_block")
+  case $_rt_name in
+    *.sh)
+      echo "== README block $_rt_name"
+      sed 's/^/  /' "$_rt_block"
+      _rt_log=$_rt_work/$_rt_name.log
+      _rt_last=$_rt_log
+      { set -x; source "$_rt_block"; { set +x; } 2> /dev/null; } > "$_rt_log" 2>&1 ;;
+    *.out)
+      _rt_log=$_rt_last
+      while IFS= read -r _rt_line; do
+        [ -z "$_rt_line" ] || grep -Fxq -- "$_rt_line" "$_rt_last" ||
+          { echo "README block $_rt_name: the line \"$_rt_line\" was not printed"; exit 1; }
+      done < "$_rt_block" ;;
+    *.sql)
+      _rt_log=
+      _rt_text=$(< "$_rt_block")
+      _rt_found=0
+      for _rt_file in "$_rt_src"/examples/*.sql; do
+        [[ "$(< "$_rt_file")" == *"$_rt_text"* ]] && _rt_found=1
+      done
+      [ $_rt_found = 1 ] || { echo "README block $_rt_name is the text of no file in examples/"; exit 1; } ;;
+    *)
+      _rt_log=
+      echo "README block $_rt_name: a block of an unknown kind in the Tools section"; exit 1 ;;
+  esac
+done
+
+# The calls of the examples left their results in the tables.
+_rt_log=$_rt_work/tables.log
+_rt_orxsql=$_rt_root/build/platform/orx/orxsql
+ORX_DB_DIR=$_rt_root/build/db "$_rt_orxsql" DEMO "SELECT COUNT(*) AS N FROM MINING.RULEMODELS WHERE ID = 'my_rules'" \
+  "SELECT COUNT(*) AS N FROM MINING.MODELS WHERE ID = 'm1'" > "$_rt_log" 2>&1
+[ "$(grep -cx '1' "$_rt_log")" = 2 ] || { echo "the rule model my_rules or the model m1 is missing"; exit 1; }
+echo "== every example of the README ran"

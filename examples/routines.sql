@@ -1,0 +1,13 @@
+-- External routines of the test routine library (orxtestroutines.so beside orxsql): a scalar function,
+-- a procedure with output parameters, and a method of a structured type.
+CREATE FUNCTION APP.TWICE(DOUBLE) RETURNS DOUBLE LANGUAGE C PARAMETER STYLE SQL NO SQL
+  EXTERNAL NAME 'orxtestroutines!orxtest_twice';
+CREATE PROCEDURE APP.PROC(IN A INTEGER, IN B VARCHAR(20), OUT TOTAL INTEGER, INOUT TEXT VARCHAR(40),
+  OUT DOC CLOB(1K)) LANGUAGE C PARAMETER STYLE INDICATOR_ARRAY DBINFO
+  EXTERNAL NAME 'orxtestroutines!orxtest_procedure';
+CREATE TYPE APP.FIELDS AS (DOC CLOB(1K)) METHOD FIELDCOUNT() RETURNS INTEGER LANGUAGE C PARAMETER STYLE SQL;
+CREATE METHOD FIELDCOUNT FOR APP.FIELDS EXTERNAL NAME 'orxtestroutines!orxtest_field_count';
+CREATE TABLE APP.F (D APP.FIELDS);
+INSERT INTO APP.F VALUES ('<Fields><Field/><Field/></Fields>');
+SELECT APP.TWICE(21) AS TWICE, D..FIELDCOUNT() AS FIELDS FROM APP.F;
+CALL APP.PROC(4, 'abc', ?, ?, ?);

@@ -15,14 +15,15 @@
 namespace {
 
 void* library(const std::string& name) {
-  std::string path = std::string(VEK_SCORING_LIBRARY_DIR) + "/" + name + ".so";
+  std::string path = std::string(name == "vekappdata" ? VEK_APPDATA_LIBRARY_DIR : VEK_SCORING_LIBRARY_DIR) + "/" +
+                     name + ".so";
   void* handle = dlopen(path.c_str(), RTLD_NOW);
   EXPECT_NE(handle, nullptr) << dlerror();
   return handle;
 }
 
 TEST(Registration, ScriptNamesExportedEntriesWithTheirResultLengths) {
-  std::regex function(R"(CREATE FUNCTION VEKMX\.(\w+)\(.*\) RETURNS (\w+)(?:\((\d+)\))? .*EXTERNAL NAME '(\w+)!(\w+)')");
+  std::regex function(R"(CREATE FUNCTION VEKMX\.(\w+)\(.*\) RETURNS ([\w.]+)(?:\((\d+)\))? .*EXTERNAL NAME '(\w+)!(\w+)')");
   int functions = 0;
   for (const std::string& statement : engine_test::scriptStatements(VEK_SCORING_SQL_DIR "/functions.sql")) {
     std::smatch m;
@@ -38,7 +39,7 @@ TEST(Registration, ScriptNamesExportedEntriesWithTheirResultLengths) {
     }
     dlclose(handle);
   }
-  EXPECT_GE(functions, 17);
+  EXPECT_GE(functions, 23);
 }
 
 TEST(Registration, LibrariesExportTheirEntriesOnly) {

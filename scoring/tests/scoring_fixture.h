@@ -149,7 +149,7 @@ inline std::string clusterModel(const std::string& name) {
 class ScoringTest : public orx_test::CliTest {
 protected:
   void SetUp() override {
-    setenv("ORX_ROUTINE_PATH", VEK_SCORING_LIBRARY_DIR, 1);
+    setenv("ORX_ROUTINE_PATH", VEK_SCORING_LIBRARY_DIR ":" VEK_APPDATA_LIBRARY_DIR, 1);
     CliTest::SetUp();
     if (HasFatalFailure())
       return;

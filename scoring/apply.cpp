@@ -110,7 +110,7 @@ short firstCall(const VEKApplyInput& input, VEKContextObject* context, CallBuffe
   rc = initializeErrorAndTrace(routineName, context, codePage, nullptr);
   if (rc < 0)
     return rc;
-  context->error->resetErrorState();
+  vekResetCallErrors(context);
   if (vekScoringLibrary() != nullptr && vekScoringLibrary()->scoresNothing)
     return -1;
   VEKOpenedModel* opened = nullptr;
@@ -137,7 +137,7 @@ short normalCall(const VEKApplyInput& input, VEKContextObject* context, CallBuff
   short rc = initializeErrorAndTrace(routineName, context, codePage, nullptr);
   if (rc < 0)
     return rc;
-  context->error->resetErrorState();
+  vekResetCallErrors(context);
   if (vekScoringLibrary() != nullptr && vekScoringLibrary()->scoresNothing)
     return -1;
   const unsigned char* header = nullptr;

@@ -3,6 +3,7 @@
 #include "scoring/result_string.h"
 
 #include <algorithm>
+#include <charconv>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -17,10 +18,18 @@ constexpr size_t kClusterSize = 299;
 constexpr size_t kQualitySize = 63;
 constexpr size_t kValueSize = 155;
 
+// The printf form "%.16g" in the C convention, as vekRealToStringC writes it, without the runtime's
+// locale-aware formatter: the same text in a fraction of the time it takes per row.
+void realText(double v, char (&number)[40]) {
+  std::to_chars_result r = std::to_chars(number, number + 32, v, std::chars_format::general, 16);
+  if (r.ec != std::errc())
+    r.ptr = number;
+  *r.ptr = 0;
+}
+
 void appendReal(std::string& out, const char* tag, double v) {
   char number[40];
-  if (!vekRealToStringC(v, 16, 32, number))
-    number[0] = 0;
+  realText(v, number);
   out += '<';
   out += tag;
   out += '>';
@@ -74,8 +83,7 @@ std::string clusterText(const VEKModelAssignedCluster* r) {
     appendReal(out, "Q1", r->quality1);
   for (const auto& q : r->qualities) {
     char number[40];
-    if (!vekRealToStringC(q.second, 16, 32, number))
-      number[0] = 0;
+    realText(q.second, number);
     char element[96];
     std::snprintf(element, sizeof element, "<Qn ID=\"%ld\">%s</Qn>", q.first, number);
     out += element;

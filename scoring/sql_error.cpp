@@ -148,7 +148,9 @@ void vekGenerateSqlVekException(VEKContextObject* context, long number, short se
 }
 
 short vekGenerateKernelMessage(VEKContextObject* context, short kernelStatus, int once) {
-  short facility = VEKMsg::instanceExists() ? VEKMsg::getLastErrorType() : -2;
+  short facility = VEKMsg::getLastErrorType();  // -2 when the thread has no message facility
+  if (kernelStatus == 0 && facility == 0)
+    return 0;  // nothing raised, nothing to report: the common case of every scored row
   short status = kernelStatus;
   if (status == 0 && facility != 0)
     status = facility;
@@ -167,6 +169,11 @@ short vekGenerateKernelMessage(VEKContextObject* context, short kernelStatus, in
   if (status < 0)
     context->setError();
   return status;
+}
+
+void vekResetCallErrors(VEKContextObject* context) {
+  if (context->error != nullptr && (context->error->getErrorMsgId() != 0 || VEKMsg::getLastErrorType() != 0))
+    context->error->resetErrorState();
 }
 
 void vekRemoveRowTag(char*& text, long& length) {

@@ -51,5 +51,9 @@ void vekGenerateSqlVekException(VEKContextObject* context, long number, short se
 //! only once per statement when once is 1): the merged status.
 short vekGenerateKernelMessage(VEKContextObject* context, short kernelStatus, int once);
 
+//! Clears the context's status object and the thread's last message when they hold one, so that a call
+//! reports what it raised itself and never a message of an earlier row or of another statement.
+void vekResetCallErrors(VEKContextObject* context);
+
 //! Replaces text and length by the row document without its row tags, when it has content.
 void vekRemoveRowTag(char*& text, long& length);

@@ -2,9 +2,14 @@
 // and the XML readers take back out of a string, including strings no writer makes.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstring>
 #include <memory>
+#include <random>
 #include <string>
+#include <vector>
+
+#include "common/number_text.h"
 
 #include "scoring/result_string.h"
 
@@ -102,6 +107,31 @@ TEST(ResultString, ResultFunctionBodies) {
   vekModelGenericResultElemStr("ClassId", label, static_cast<long>(std::strlen(label)), value, 4, &present, &out);
   EXPECT_STREQ(value, "ab\xC3\xA9");
   EXPECT_EQ(owned(vekModelGetResultElemStr("Nothing", label, 30)), "");
+}
+
+} // namespace
+
+namespace {
+
+// The writers' numbers are those of the system's C-form writer with 16 digits, for any double.
+TEST(ResultString, NumbersAsTheCFormWriterWritesThem) {
+  std::mt19937_64 random(7);
+  std::vector<double> values = {0.0, -0.0, 0.1, 1.0 / 3, 1e21, 1e-7, 123456789012345678.0, 5e-324, -2.5e300, 0.8125};
+  for (int i = 0; i < 20000; ++i) {
+    uint64_t bits = random();
+    double v;
+    std::memcpy(&v, &bits, sizeof v);
+    if (std::isfinite(v))
+      values.push_back(v);
+    values.push_back(static_cast<double>(random() % 100000) / 1000);
+  }
+  for (double v : values) {
+    VEKModelPredictedClass c;
+    c.confidence = v, c.confidenceSet = 1;
+    char expected[40];
+    ASSERT_TRUE(vekRealToStringC(v, 16, 32, expected));
+    ASSERT_EQ(owned(vekModelPredictedClassSerialize(&c)), std::string("<Confidence>") + expected + "</Confidence>");
+  }
 }
 
 } // namespace

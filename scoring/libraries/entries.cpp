@@ -9,6 +9,7 @@
 #include "platform/orx/sqludf.h"
 #include "scoring/apply.h"
 #include "scoring/kernel_table.h"
+#include "scoring/model_io.h"
 #include "scoring/result_string.h"
 
 #define VEK_ENTRY extern "C" __attribute__((visibility("default")))
@@ -100,6 +101,83 @@ VEK_ENTRY void vekXmlFindContentUDF(char* text, char* tag, char* result, short* 
   vekModelGenericResultElemStr(tag, text, static_cast<long>(std::strlen(text)), result, kVEKResultTextLength,
                                &present, resultInd);
 }
+
+// Import entries: a model file on the server (plain form, and the E form with an encoding) or a PMML text,
+// into a stored model; the locator forms return a BLOB locator, the F forms a value. None names a model
+// kind: each accepts whatever this library's check admits.
+#define VEK_IMPORT_FILE_ENTRY(entry, routine)                                                                    \
+  VEK_ENTRY void entry##E(char* file, char* encoding, sqludf_locator* result, short* fileInd, short* encodingInd,  \
+                          short* resultInd, char* sqlstate, char*, char*, char* message, sqludf_dbinfo* dbinfo) {  \
+    vekModelGenericImport(file, encoding, VEKLobArg{true, result}, fileInd, encodingInd, resultInd, sqlstate,     \
+                          message, dbinfo, routine);                                                             \
+  }                                                                                                              \
+  VEK_ENTRY void entry(char* file, sqludf_locator* result, short* fileInd, short* resultInd, char* sqlstate,      \
+                       char*, char*, char* message, sqludf_dbinfo* dbinfo) {                                      \
+    vekModelGenericImport(file, nullptr, VEKLobArg{true, result}, fileInd, nullptr, resultInd, sqlstate, message, \
+                          dbinfo, routine);                                                                      \
+  }                                                                                                              \
+  VEK_ENTRY void entry##EF(char* file, char* encoding, sqludf_lob* result, short* fileInd, short* encodingInd,    \
+                           short* resultInd, char* sqlstate, char*, char*, char* message, sqludf_dbinfo* dbinfo) { \
+    vekModelGenericImport(file, encoding, VEKLobArg{false, result}, fileInd, encodingInd, resultInd, sqlstate,    \
+                          message, dbinfo, routine);                                                             \
+  }                                                                                                              \
+  VEK_ENTRY void entry##F(char* file, sqludf_lob* result, short* fileInd, short* resultInd, char* sqlstate, char*, \
+                          char*, char* message, sqludf_dbinfo* dbinfo) {                                          \
+    vekModelGenericImport(file, nullptr, VEKLobArg{false, result}, fileInd, nullptr, resultInd, sqlstate, message, \
+                          dbinfo, routine);                                                                      \
+  }
+
+#define VEK_IMPORT_MODEL_ENTRY(entry, routine)                                                                   \
+  VEK_ENTRY void entry(sqludf_locator* input, sqludf_locator* result, short* inputInd, short* resultInd,          \
+                       char* sqlstate, char*, char*, char* message, sqludf_dbinfo* dbinfo) {                      \
+    vekModelGenericConvert(VEKLobArg{true, input}, VEKLobArg{true, result}, inputInd, resultInd, sqlstate, message, \
+                           dbinfo, routine);                                                                     \
+  }                                                                                                              \
+  VEK_ENTRY void entry##F(sqludf_lob* input, sqludf_lob* result, short* inputInd, short* resultInd, char* sqlstate, \
+                          char*, char*, char* message, sqludf_dbinfo* dbinfo) {                                   \
+    vekModelGenericConvert(VEKLobArg{false, input}, VEKLobArg{false, result}, inputInd, resultInd, sqlstate,      \
+                           message, dbinfo, routine);                                                            \
+  }
+
+VEK_IMPORT_FILE_ENTRY(udf_impClusterFile, "DM_impClusFile")
+VEK_IMPORT_FILE_ENTRY(udf_impRuleFile, "DM_impRuleFile")
+VEK_IMPORT_FILE_ENTRY(udf_impClassifFile, "DM_impClasFile")
+VEK_IMPORT_FILE_ENTRY(udf_impRegressFile, "DM_impRegFile")
+VEK_IMPORT_MODEL_ENTRY(udf_impClusterModel, "DM_impClusModel")
+VEK_IMPORT_MODEL_ENTRY(udf_impClassifModel, "DM_impClasModel")
+VEK_IMPORT_MODEL_ENTRY(udf_impRegressModel, "DM_impRegModel")
+VEK_IMPORT_MODEL_ENTRY(udf_impRuleModel, "DM_impRuleModel")
+
+// Attribute entries of every library: the model kind, and the mining task a model was built with (its
+// messages carry the routine name the database passes).
+VEK_ENTRY void udf_getVQResId(sqludf_locator* model, int32_t* result, short* modelInd, short* resultInd,
+                              char* sqlstate, char*, char*, char* message, sqludf_dbinfo* dbinfo) {
+  vekModelGetInt(VEKLobArg{true, model}, result, modelInd, resultInd, VEK_ATTR_RESULT_TYPE, sqlstate, message, dbinfo,
+                 "DM_getXXXVQResId");
+}
+VEK_ENTRY void udf_getVQResIdF(sqludf_lob* model, int32_t* result, short* modelInd, short* resultInd,
+                               char* sqlstate, char*, char*, char* message, sqludf_dbinfo* dbinfo) {
+  vekModelGetInt(VEKLobArg{false, model}, result, modelInd, resultInd, VEK_ATTR_RESULT_TYPE, sqlstate, message,
+                 dbinfo, "DM_getXXXVQResId");
+}
+
+#define VEK_TASK_ENTRY(entry)                                                                                    \
+  VEK_ENTRY void entry(sqludf_locator* model, sqludf_lob* result, short* modelInd, short* resultInd,             \
+                       char* sqlstate, char* routine, char*, char* message, sqludf_dbinfo* dbinfo) {              \
+    short second = -1;                                                                                           \
+    vekModelGetDocument(VEKLobArg{true, model}, result, modelInd, resultInd, &second, true, sqlstate, message,    \
+                        dbinfo, routine);                                                                        \
+  }                                                                                                              \
+  VEK_ENTRY void entry##F(sqludf_lob* model, sqludf_lob* result, short* modelInd, short* resultInd,              \
+                          char* sqlstate, char* routine, char*, char* message, sqludf_dbinfo* dbinfo) {           \
+    short second = -1;                                                                                           \
+    vekModelGetDocument(VEKLobArg{false, model}, result, modelInd, resultInd, &second, true, sqlstate, message,   \
+                        dbinfo, routine);                                                                        \
+  }
+
+VEK_TASK_ENTRY(udf_clusGetTask)
+VEK_TASK_ENTRY(udf_clasGetTask)
+VEK_TASK_ENTRY(udf_getRuleTask)
 
 //! The kernel-table hook (see vekPutScoringKernel).
 VEK_ENTRY int vekRegisterScoringKernel(const VEKScoringKernel* kernel, VEKScoringKernel* previous,

@@ -35,7 +35,12 @@ TEST(Registration, ScriptNamesExportedEntriesWithTheirResultLengths) {
     if (m[2] == "VARCHAR") {
       long length = std::stol(m[3]);
       bool apply = m[1].str().compare(0, 8, "DM_apply") == 0;
-      EXPECT_EQ(length, apply ? kVEKApplyResultLength : kVEKResultTextLength) << m[1];
+      // The model attributes cut their texts: a name to 255 characters, the others to 127.
+      long expected = apply ? kVEKApplyResultLength
+                      : m[1] == "DM_getClasMdlName" ? 255
+                      : m[1] == "DM_getClasTarget"  ? 127
+                                                    : kVEKResultTextLength;
+      EXPECT_EQ(length, expected) << m[1];
     }
     dlclose(handle);
   }
@@ -48,7 +53,7 @@ TEST(Registration, LibrariesExportTheirEntriesOnly) {
   std::set<std::string> entries;
   for (auto it = std::sregex_iterator(map.begin(), map.end(), entry); it != std::sregex_iterator(); ++it)
     entries.insert((*it)[1]);
-  EXPECT_EQ(entries.size(), 22u);
+  EXPECT_EQ(entries.size(), 54u);
   for (const char* name : {"vekscoreclass", "vekscoreseg", "vekscoreassoc"}) {
     void* handle = library(name);
     for (const std::string& e : entries)

@@ -448,7 +448,8 @@ void vekModelGetDocument(VEKLobArg model, sqludf_lob* result, const short* model
     VEKString document;
     int missing = 0;
     const short rc = task ? headed.getTask(document, missing) : headed.getLogicalDataSpec(document);
-    if (rc < 0 || missing || document.c_str() == nullptr)
+    // No document, or an empty one, is a null result and no error.
+    if (rc < 0 || missing || document.c_str() == nullptr || *document.c_str() == 0)
       return rc;
     // The document goes out with its NUL.
     const long length = static_cast<long>(std::strlen(document.c_str())) + 1;
@@ -458,4 +459,38 @@ void vekModelGetDocument(VEKLobArg model, sqludf_lob* result, const short* model
     *resultInd = *resultInd2 = ind;
     return 0;
   });
+}
+
+int vekHasCategoricalPredictor(const VEKDOMDocument& document, DOM_Node root) {
+  DOM_NodeList fields = nullptr;
+  if (root == nullptr || document.getElementsByTagName(root, VEKString("MiningField"), fields) < 0 || !fields)
+    return 0;
+  VEKString predicted;
+  bool found = false;
+  for (XMLSize_t i = 0; i < fields->getLength() && !found; ++i) {
+    VEKString usage;
+    if (document.getAttributeValue(fields->item(i), VEKString("usageType"), usage) >= 0 &&
+        std::strcmp(usage.c_str(), "predicted") == 0)
+      found = document.getAttributeValue(fields->item(i), VEKString("name"), predicted) >= 0;
+  }
+  if (!found)
+    return 0;
+  DOM_Element dictionary = document.getUniqueElementByTagName(VEKString("DataDictionary"));
+  DOM_NodeList dataFields = nullptr;
+  if (dictionary == nullptr || !document.elementHasTagName(dictionary, VEKString("DataDictionary")) ||
+      document.getElementsByTagName(dictionary, VEKString("DataField"), dataFields) < 0 || !dataFields)
+    return 0;
+  for (XMLSize_t i = 0; i < dataFields->getLength(); ++i) {
+    VEKString name;
+    if (document.getAttributeValue(dataFields->item(i), VEKString("name"), name) < 0 ||
+        std::strcmp(name.c_str(), predicted.c_str()) != 0)
+      continue;
+    VEKString optype;
+    if (document.getAttributeValue(dataFields->item(i), VEKString("optype"), optype) < 0)
+      return 0;
+    long numeric = 0;
+    document.getAttributeValue(dataFields->item(i), VEKString("x-isNumeric"), numeric);
+    return std::strcmp(optype.c_str(), "categorical") == 0 && numeric == 0 ? 1 : 0;
+  }
+  return 0;
 }

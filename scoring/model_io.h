@@ -7,6 +7,7 @@
 
 #include "common/result_type.h"
 #include "platform/orx/sqludf.h"
+#include "results/model/dom_document.h"
 #include "results/model/headed_model.h"
 #include "scoring/kernel_table.h"
 
@@ -70,6 +71,12 @@ void vekModelGetRate(VEKLobArg model, double* result, const short* modelInd, sho
 void vekModelGetDocument(VEKLobArg model, sqludf_lob* result, const short* modelInd, short* resultInd,
                          short* resultInd2, bool task, char* sqlstate, char* message, const sqludf_dbinfo* dbinfo,
                          const char* routineName);
+
+//! 1 when the predicted field of the model under root (its first MiningField of usageType "predicted")
+//! is a categorical DataField of the document's data dictionary that is not marked numeric
+//! (x-isNumeric 0), else 0; an absent element, attribute or name gives 0. An absent x-isNumeric
+//! counts as not numeric.
+int vekHasCategoricalPredictor(const VEKDOMDocument& document, DOM_Node root);
 
 //! The integer attributes (2, 4, 8): status; isNull 1 when the model has no such value.
 short vekGetIntAttributeFrom(VEKHeadedModel& model, int attribute, long& value, int& isNull);

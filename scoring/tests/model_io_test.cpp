@@ -4,6 +4,7 @@
 // directly, where a result's capacity can be set.
 #include <dlfcn.h>
 #include <gtest/gtest.h>
+#include <unicode/ucnv.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -81,6 +82,20 @@ TEST_F(ModelIoTest, AnImportedPmmlFileIsAStoredModelThatTellsItsAttributes) {
   EXPECT_EQ(value("SELECT VEKMX.DM_getModelKind(MODEL) FROM MODELS WHERE ID = 4"), "4");
   // A null file name or model gives a null result and no error.
   EXPECT_EQ(value("SELECT VEKMX.DM_getClasMdlName(CAST(NULL AS VEKMX.DM_CLASMODEL)) FROM MODELS WHERE ID = 1"), "-");
+}
+
+TEST_F(ModelIoTest, TheDataSpecificationAndTheTaskOfAModel) {
+  run("INSERT INTO MODELS VALUES (1, VEKMX.DM_impClasFile('tree.xml'))");
+  const std::string spec = value("SELECT VEKMX.DM_getClasMdlSpec(MODEL) FROM MODELS WHERE ID = 1");
+  EXPECT_NE(spec.find("LogicalDataSpec"), std::string::npos) << spec;
+  EXPECT_NE(spec.find("AGE"), std::string::npos) << spec;
+  const std::string task = value("SELECT VEKMX.DM_getClasTask(MODEL) FROM MODELS WHERE ID = 1");
+  EXPECT_NE(task.find("ClasTarget"), std::string::npos) << task;
+  // A model without a build task has none: a null result and no error.
+  write("notask.xml", replaced(fixture("tree_2_0_confusion.xml"),
+                               "<![CDATA[<ClasSettings name=\"risk\"><ClasTarget name=\"RISK\"/></ClasSettings>]]>", ""));
+  run("INSERT INTO MODELS VALUES (2, VEKMX.DM_impClasFile('notask.xml'))");
+  EXPECT_EQ(value("SELECT VEKMX.DM_getClasTask(MODEL) FROM MODELS WHERE ID = 2"), "-") << last.text;
 }
 
 TEST_F(ModelIoTest, AModelNameIsCutTo255CharactersAndAClusteringModelIsNoClassificationModel) {
@@ -178,6 +193,36 @@ TEST_F(ModelEntryTest, AValueResultHoldsExactlyItsCapacity) {
       EXPECT_NE(text.find(std::to_string(size - 1)), std::string::npos) << text;
     }
   }
+}
+
+using CategoricalPredictor = MessageInstanceTest;
+
+TEST_F(CategoricalPredictor, IsTheDataFieldOfThePredictedMiningField) {
+  UConverter* utf8 = VEKString::createConverter(VEKString("UTF-8"));
+  const std::string tree = fixture("tree_2_0_confusion.xml");
+  const struct {
+    std::string document;
+    int expected;
+  } cases[] = {
+      {tree, 1},                                                           // RISK, categorical
+      {replaced(tree, "optype=\"categorical\"", "optype=\"categorical\" x-isNumeric=\"1\""), 0},
+      {fixture("regression_1_1_linear.xml"), 0},                           // price, continuous
+      {fixture("neural_3_2_classification.xml"), 1},                       // species, categorical
+      {replaced(tree, "usageType=\"predicted\"", "usageType=\"active\""), 0}, // nothing predicted
+      {replaced(tree, "<DataField name=\"RISK\"", "<DataField name=\"OTHER\""), 0},
+  };
+  for (const auto& c : cases) {
+    VEKLangContext context;
+    context.converter = utf8;
+    VEKDMemData block;
+    block.data = const_cast<char*>(c.document.data());
+    block.length = static_cast<long>(c.document.size());
+    VEKDOMDocument document;
+    ASSERT_EQ(VEKDOMDocument::parseDocument(block, 0, &context, document), 0);
+    EXPECT_EQ(vekHasCategoricalPredictor(document, document.getDocumentElement()), c.expected)
+        << c.document.substr(0, 400);
+  }
+  ucnv_close(utf8);
 }
 
 } // namespace

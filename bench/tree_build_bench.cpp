@@ -37,28 +37,7 @@ long rowCount() {
   return n > 0 ? n : 1000000;
 }
 
-// The settings of a build on a table of people (car and zip code categorical, the rest numbers), or
-// with test those of a test task on the table, which names its data right under the task.
-std::string settings(const std::string& table, bool test = false) {
-  std::string columns, fields;
-  const char* names[] = {"SALARY", "COMMISSION", "AGE", "ELEVEL", "CAR", "ZIPCODE", "HVALUE", "HYEARS", "LOAN", "CLASS"};
-  for (int c = 0; c < 10; ++c) {
-    const bool categorical = c == 4 || c == 5 || c == 9;
-    columns += std::string("<Column name=\"") + names[c] + "\" alias=\"" + names[c] + "\" sqlType=\"" +
-               (c == 9 ? "VARCHAR" : c == 3 || c == 4 || c == 5 || c == 7 ? "INTEGER" : "DOUBLE") + "\"/>";
-    fields += std::string("<MiningField name=\"") + names[c] + "\" type=\"" +
-              (categorical ? "categorical" : "numerical") + "\"/>";
-  }
-  const std::string data = "<MiningData name=\"train\" tableName=\"" + table + "\">" + columns + "</MiningData>";
-  const std::string spec = "<LogicalDataSpec>" + fields + "</LogicalDataSpec>";
-  if (test)
-    return "<?xml version=\"1.0\" encoding=\"UTF-8\"?><DataMining type=\"DM_TestTask\" version=\"8.1\">"
-           "<ClasTestTask name=\"test\">" + data + spec + "</ClasTestTask></DataMining>";
-  return "<?xml version=\"1.0\" encoding=\"UTF-8\"?><DataMining type=\"DM_Task\" version=\"8.1\">"
-         "<MiningTask name=\"build\" trainData=\"train\">" + data + "<MiningSettings>" + spec +
-         "<FieldUsageEntry field=\"CLASS\" usageType=\"target\"/>"
-         "<ClasSettings><TreeClasSettings/></ClasSettings></MiningSettings></MiningTask></DataMining>";
-}
+std::string settings(const std::string& table, bool test = false) { return synthetic::taskText(table, test); }
 
 // The benchmark database with its training and test tables, made once per process.
 class TreeBenchDatabase {

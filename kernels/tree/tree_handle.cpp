@@ -56,7 +56,11 @@ short vekTreeModelOpen(const VEKDMemData& pmml, const VEKLangContext* context, V
   if ((rc = h->classifier->prepareTree4Classify()) < 0)
     return rc;
   const VEKDTreeFeatureArray* features = h->classifier->features;
-  const int32_t n = features ? features->size() : 0;
+  // The class feature comes after the inputs and is no field of a row to be scored: a row document
+  // names the inputs only, and the feeder would take a missing class column for a short row.
+  int32_t n = features ? features->size() : 0;
+  if (h->classifier->numberOfInputFeatures >= 0 && h->classifier->numberOfInputFeatures < n)
+    n = h->classifier->numberOfInputFeatures;
   h->fields = std::make_unique<VEKArray<VEKField*>>(nullptr, n > 2 ? n : 2);
   for (int32_t i = 0; i < n; ++i) {
     const VEKDTreeFeature* feature = (*features)[i];

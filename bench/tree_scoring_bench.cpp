@@ -1,0 +1,205 @@
+// Tree scoring end to end through SQL: 1,000,000 rows of the synthetic classification data (function F2,
+// table BENCH.F2SCORE; TREE_SCORE_ROWS sets the count) scored by a tree built on another 1,000,000 rows
+// (BENCH.F2TRAIN, another seed) and stored in a model table. The query builds each row's document with
+// the row-building functions, applies the stored tree and asks for the class and the confidence; every
+// result row is fetched through the call-level interface, as a client reads it. Counters: rows per
+// second and the peak resident size. TREE_SCORE_TRAIN_ROWS sets the training rows (for profiling). TREE_SCORE_KEEP names a directory that keeps the database file
+// (TREESCORE.db) for tree_scoring_compare.py, which scores the same rows outside the database.
+#include <benchmark/benchmark.h>
+
+#include <sys/resource.h>
+#include <unicode/locid.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <memory>
+#include <sstream>
+#include <string>
+
+#include "bench/synthetic_classification.h"
+#include "common/message.h"
+#include "db/database_descr_cs.h"
+#include "kernels/tree/tree_entry.h"
+#include "params/tree_classif_parameters.h"
+#include "platform/orx/orx_admin.h"
+#include "results/model/headed_model.h"
+
+namespace {
+
+long rowsFrom(const char* variable) {
+  const char* text = std::getenv(variable);
+  const long n = text ? std::atol(text) : 0;
+  return n > 0 ? n : 1000000;
+}
+long rowCount() { return rowsFrom("TREE_SCORE_ROWS"); }
+
+// The first diagnostic of a statement.
+std::string diagnostic(SQLHSTMT stmt) {
+  SQLCHAR state[6] = {0}, text[512] = {0};
+  SQLINTEGER native = 0;
+  SQLSMALLINT length = 0;
+  SQLError(nullptr, nullptr, stmt, state, &native, text, sizeof text, &length);
+  return std::string(reinterpret_cast<char*>(state)) + " " + reinterpret_cast<char*>(text);
+}
+
+[[noreturn]] void fail(const std::string& what) {
+  std::fprintf(stderr, "tree_scoring_bench: %s\n", what.c_str());
+  std::abort();
+}
+
+class ScoringDatabase {
+public:
+  ScoringDatabase() {
+    const char* keep = std::getenv("TREE_SCORE_KEEP");
+    char pattern[] = "/tmp/tree_score_XXXXXX";
+    dir = keep ? keep : (mkdtemp(pattern) ? pattern : "");
+    setenv("ORX_DB_DIR", dir.c_str(), 1);
+    setenv("ORX_ROUTINE_PATH", VEK_SCORING_LIBRARY_DIR ":" VEK_APPDATA_LIBRARY_DIR, 1);
+    path = dir + "/TREESCORE.db";
+    for (const char* suffix : {"", "-wal", "-shm"})
+      std::remove((path + suffix).c_str());
+    char message[256];
+    if (dir.empty() || orxCreateDatabase("TREESCORE", message, sizeof message) != 0)
+      fail("cannot create the database");
+    VEKLocale english(new icu::Locale("en", "US"));
+    VEKMsg::init(VEK_CALLTYPE_ROUTINE, "bench", VEKCallId(), nullptr, "NONE", nullptr, nullptr, nullptr, &english);
+    SQLAllocEnv(&env);
+    SQLAllocConnect(env, &dbc);
+    if (SQLConnect(dbc, reinterpret_cast<SQLCHAR*>(const_cast<char*>("TREESCORE")), SQL_NTS, nullptr, 0, nullptr,
+                   0) != SQL_SUCCESS)
+      fail("cannot connect");
+    for (const char* script : {VEK_ENGINE_SQL_DIR "/procedures.sql", VEK_SCORING_SQL_DIR "/functions.sql"})
+      runScript(script);
+    if (!synthetic::writeTable(dbc, path, "BENCH", "F2TRAIN", rowsFrom("TREE_SCORE_TRAIN_ROWS"), 2, 1) ||
+        !synthetic::writeTable(dbc, path, "BENCH", "F2SCORE", rowCount(), 2, 2))
+      fail("cannot write the tables");
+    storeTree();
+  }
+  ~ScoringDatabase() {
+    orxClearServerConnection();
+    SQLDisconnect(dbc);
+    SQLFreeConnect(dbc);
+    SQLFreeEnv(env);
+    if (!std::getenv("TREE_SCORE_KEEP")) {
+      for (const char* suffix : {"", "-wal", "-shm"})
+        std::remove((path + suffix).c_str());
+      std::remove(dir.c_str());
+    }
+  }
+
+  void exec(const std::string& sql, const char* blob = nullptr, SQLINTEGER blobLength = 0) {
+    SQLHSTMT stmt = nullptr;
+    SQLAllocStmt(dbc, &stmt);
+    SQLINTEGER length = blobLength;
+    if (blob != nullptr)
+      SQLBindParameter(stmt, 1, SQL_PARAM_INPUT, SQL_C_BINARY, SQL_BLOB, static_cast<SQLUINTEGER>(blobLength), 0,
+                       const_cast<char*>(blob), blobLength, &length);
+    const SQLRETURN rc = SQLExecDirect(stmt, reinterpret_cast<SQLCHAR*>(const_cast<char*>(sql.c_str())), SQL_NTS);
+    const std::string why = rc != SQL_SUCCESS && rc != SQL_SUCCESS_WITH_INFO ? diagnostic(stmt) : "";
+    SQLFreeStmt(stmt, SQL_DROP);
+    if (!why.empty())
+      fail("statement failed: " + why + ": " + sql.substr(0, 200));
+  }
+
+  std::string dir, path;
+  SQLHENV env = nullptr;
+  SQLHDBC dbc = nullptr;
+
+private:
+  // The statements of an installed script: whole-line comments left out, each closed by ";".
+  void runScript(const char* file) {
+    std::ifstream in(file);
+    std::string line, statement;
+    while (std::getline(in, line)) {
+      if (line.empty() || line.compare(0, 2, "--") == 0)
+        continue;
+      statement += " " + line;
+      if (line.back() == ';') {
+        statement.pop_back();
+        exec(statement);
+        statement.clear();
+      }
+    }
+  }
+
+  // Builds the tree on the training rows and stores it in BENCH.MODELS row 1.
+  void storeTree() {
+    short rc = 0;
+    VEKORXDatabaseDescrCS descriptor(rc, 0, VEKString("TREESCORE"));
+    if (rc < 0)
+      fail("cannot describe the database");
+    VEKTreeClassifParameters parameters(rc, synthetic::taskText("BENCH.F2TRAIN").c_str(), &descriptor, nullptr,
+                                        nullptr);
+    if (rc < 0 || parameters.checkParameters() < 0)
+      fail("the settings were refused");
+    VEKHeadedModel* model = nullptr;
+    if (vekTreeClassBuild(&parameters, model, VEK_CALLTYPE_ROUTINE) < 0 || !model)
+      fail("the build failed");
+    std::unique_ptr<VEKHeadedModel> owned(model);
+    VEKDMemData stored;
+    if (model->getHeadedModelInBuffer(stored) < 0)
+      fail("the model cannot be stored");
+    exec("CREATE TABLE BENCH.MODELS (ID INTEGER, MODEL VEKMX.DM_CLASMODEL)");
+    exec("INSERT INTO BENCH.MODELS VALUES (1, ?)", stored.data, static_cast<SQLINTEGER>(stored.length));
+  }
+};
+
+ScoringDatabase& database() {
+  static ScoringDatabase instance;
+  return instance;
+}
+
+long peakResidentKiB() {
+  rusage usage{};
+  getrusage(RUSAGE_SELF, &usage);
+  return usage.ru_maxrss;
+}
+
+// The row document of a person, built in SQL from the row's columns.
+std::string rowDocument() {
+  const char* names[] = {"SALARY", "COMMISSION", "AGE", "ELEVEL", "CAR", "ZIPCODE", "HVALUE", "HYEARS", "LOAN"};
+  std::string document = std::string("VEKMX.DM_APPLDATA('") + names[0] + "', R." + names[0] + ")";
+  for (int c = 1; c < 9; ++c)
+    document = "VEKMX.DM_APPLDATA(" + document + ", '" + names[c] + "', R." + names[c] + ")";
+  return document;
+}
+
+void BM_TreeScoringSelect(benchmark::State& state) {
+  ScoringDatabase& bench = database();
+  const std::string query = "SELECT VEKMX.DM_getPredClass(S.A), VEKMX.DM_getConfidence(S.A) FROM (SELECT "
+                            "VEKMX.DM_applyClasModel(M.MODEL, " + rowDocument() +
+                            ") AS A FROM BENCH.F2SCORE R, BENCH.MODELS M WHERE M.ID = 1) S";
+  long scored = 0, classA = 0;
+  for (auto _ : state) {
+    SQLHSTMT stmt = nullptr;
+    SQLAllocStmt(bench.dbc, &stmt);
+    char cls[64];
+    double confidence = 0;
+    SQLINTEGER clsInd = 0, confInd = 0;
+    SQLBindCol(stmt, 1, SQL_C_CHAR, cls, sizeof cls, &clsInd);
+    SQLBindCol(stmt, 2, SQL_C_DOUBLE, &confidence, sizeof confidence, &confInd);
+    // A column the tree does not use is a warning of the first row, as a user who passes every column sees.
+    const SQLRETURN executed =
+        SQLExecDirect(stmt, reinterpret_cast<SQLCHAR*>(const_cast<char*>(query.c_str())), SQL_NTS);
+    if (executed != SQL_SUCCESS && executed != SQL_SUCCESS_WITH_INFO)
+      fail("the scoring query failed: " + diagnostic(stmt));
+    scored = classA = 0;
+    SQLRETURN rc;
+    while ((rc = SQLFetch(stmt)) == SQL_SUCCESS || rc == SQL_SUCCESS_WITH_INFO) {
+      ++scored;
+      classA += clsInd > 0 && cls[0] == 'A';
+    }
+    SQLFreeStmt(stmt, SQL_DROP);
+    if (scored != rowCount())
+      fail("not every row was scored");
+  }
+  state.SetItemsProcessed(state.iterations() * rowCount());
+  state.counters["rows/s"] =
+      benchmark::Counter(static_cast<double>(rowCount()), benchmark::Counter::kIsIterationInvariantRate);
+  state.counters["class_A_share"] = static_cast<double>(classA) / static_cast<double>(scored);
+  state.counters["peak_rss_MiB"] = static_cast<double>(peakResidentKiB()) / 1024.0;
+}
+BENCHMARK(BM_TreeScoringSelect)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+} // namespace

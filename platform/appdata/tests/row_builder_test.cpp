@@ -1,0 +1,56 @@
+// Writing row documents: escaped names and values, the missing form, numbers that read back exactly,
+// and appending to each form of row document.
+#include "platform/appdata/row_builder.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+
+namespace {
+
+TEST(RowBuilder, ColumnsEscapeNamesAndValues) {
+  std::string value = "<&>\"'";
+  EXPECT_EQ(appdata::columnElement("A\"B", &value),
+            "<column name=\"A&quot;B\">&lt;&amp;&gt;&quot;&apos;</column>");
+  EXPECT_EQ(appdata::columnElement("A", nullptr), "<column name=\"A\" null=\"true\"/>");
+}
+
+TEST(RowBuilder, NumbersInTheShortestTextThatReadsBack) {
+  std::string text;
+  for (double v : {0.1, 1.0 / 3, -1e300, 5e-324, 42.0}) {
+    ASSERT_TRUE(appdata::numberText(v, text));
+    EXPECT_EQ(std::strtod(text.c_str(), nullptr), v) << text;
+  }
+  EXPECT_TRUE(appdata::numberText(0.1, text));
+  EXPECT_EQ(text, "0.1");
+  EXPECT_FALSE(appdata::numberText(std::numeric_limits<double>::infinity(), text));
+  EXPECT_FALSE(appdata::numberText(std::nan(""), text));
+}
+
+TEST(RowBuilder, AppendsToEveryFormOfRowDocument) {
+  const std::string c = "<column name=\"B\">2</column>";
+  struct Case {
+    std::string document;
+    const char* appended;  // null: refused
+  } cases[] = {
+      {"", "<row><column name=\"B\">2</column></row>"},
+      {"<row/>", "<row><column name=\"B\">2</column></row>"},
+      {" <row><column name=\"A\">1</column></row>\n", "<row><column name=\"A\">1</column><column name=\"B\">2</column></row>"},
+      {"<column name=\"A\">1</column>", "<row><column name=\"A\">1</column><column name=\"B\">2</column></row>"},
+      {"<row><column name=\"A\">1</column></row>x", nullptr},
+      {std::string("<row>\0</row>", 12), nullptr},
+  };
+  for (const Case& k : cases) {
+    std::string out;
+    appdata::RowStatus status;
+    bool ok = appdata::appendColumn(k.document, c, out, status);
+    EXPECT_EQ(ok, k.appended != nullptr) << k.document;
+    if (ok)
+      EXPECT_EQ(out, k.appended);
+    else
+      EXPECT_EQ(status.sqlstate, "22018");
+  }
+}
+
+} // namespace

@@ -1,0 +1,172 @@
+// The scoring context, its model cache and the opened model.
+#include "scoring/context.h"
+
+#include <cstring>
+#include <memory>
+
+#include "common/call_id.h"
+#include "common/call_type.h"
+#include "common/string.h"
+#include "common/trace.h"
+#include "scoring/sql_error.h"
+
+VEKOpenedModel::VEKOpenedModel(VEK_ResultType type, const unsigned char* headerBytes, int length,
+                               const VEKLangContext& context, void* locator)
+    : resultType(type), headerLength(length > 0 ? length : 0), header(new unsigned char[headerLength > 0 ? headerLength : 1]),
+      modelLocator(locator), langContext(context) {
+  if (headerLength > 0)
+    std::memcpy(header, headerBytes, static_cast<size_t>(headerLength));
+}
+
+VEKOpenedModel::~VEKOpenedModel() {
+  // The kernel goes first, while the converter it was opened with is still open.
+  if (handle != nullptr && kernel.free != nullptr)
+    kernel.free(handle);
+  handle = nullptr;
+  delete[] header;
+  if (langContext.converter != nullptr)
+    VEKString::deleteConverter(langContext.converter);
+  deleteModelLocator();
+}
+
+bool VEKOpenedModel::compareHeader(const unsigned char* bytes, long available) const {
+  return bytes != nullptr && available >= headerLength && std::memcmp(bytes, header, static_cast<size_t>(headerLength)) == 0;
+}
+
+void VEKOpenedModel::setModelLocator(void* locator) {
+  if (modelLocator == nullptr)
+    modelLocator = locator;
+}
+
+void VEKOpenedModel::reset() {
+  if (handle != nullptr && kernel.reset != nullptr)
+    kernel.reset(handle);
+}
+
+VEKModelCache::~VEKModelCache() {
+  for (VEKOpenedModel*& model : slots) {
+    delete model;
+    model = nullptr;
+  }
+}
+
+VEKOpenedModel* VEKModelCache::getOpenedModel(const unsigned char* bytes, long available) {
+  if (bytes == nullptr || lastFoundIndex < 0)
+    return nullptr;
+  for (int step = 0; step < kSlots; ++step) {
+    long i = (lastFoundIndex + step) % kSlots;
+    if (slots[i] != nullptr && slots[i]->compareHeader(bytes, available)) {
+      lastFoundIndex = i;
+      return slots[i];
+    }
+  }
+  return nullptr;
+}
+
+void VEKModelCache::addOpenedModel(VEKOpenedModel* model) {
+  for (int i = 0; i < kSlots; ++i) {
+    if (slots[i] == nullptr) {
+      slots[i] = model;
+      lastFoundIndex = lastFilledIndex = i;
+      return;
+    }
+  }
+  lastFoundIndex = 0;
+  delete slots[0];
+  slots[0] = model;
+  lastFilledIndex = 0;
+}
+
+long VEKModelCache::getMaxHeaderSize() const {
+  return slots[0] != nullptr && slots[0]->getHeaderLength() > 0 ? slots[0]->getHeaderLength() : 0;
+}
+
+void VEKModelCache::resetModels() {
+  if (slots[0] != nullptr)
+    slots[0]->reset();
+}
+
+VEKContextObject::VEKContextObject(char* sqlstate, char* message)
+    : modelCache(new VEKModelCache()), sqlstateTarget(sqlstate), messageTarget(message) {
+  if (sqlstate == nullptr) {
+    sqlstateTarget = ownSqlstate;
+    messageTarget = ownMessage;
+  }
+}
+
+VEKContextObject::~VEKContextObject() {
+  delete modelCache;
+  delete error;
+}
+
+VEKModelCache* VEKContextObject::unlinkModelCache() {
+  VEKModelCache* current = modelCache;
+  modelCache = new VEKModelCache();
+  return current;
+}
+
+void VEKContextObject::relinkModelCache(VEKModelCache* cache) {
+  delete modelCache;
+  modelCache = cache != nullptr ? cache : new VEKModelCache();
+}
+
+void VEKContextObject::setError() {
+  if (error != nullptr)
+    vekReportSQLError(*error, sqlstateTarget, messageTarget);
+}
+
+void VEKContextObject::setTargets(char* sqlstate, char* message) {
+  sqlstateTarget = sqlstate != nullptr ? sqlstate : ownSqlstate;
+  messageTarget = sqlstate != nullptr ? message : ownMessage;
+}
+
+short initializeErrorAndTrace(const char* routineName, VEKContextObject* context, int codePage, VEKLocale* locale) {
+  if (context->errorAndTraceInitialized == 1)
+    return 0;
+  short rc = VEKString::setDefaultConverter(codePage);
+  const VEKLocale& useLocale = locale != nullptr ? *locale : VEKString::getDefaultLocale();
+  delete context->error;
+  context->error = nullptr;
+  short created = 0;
+  context->error = new VEKDMError(created, VEK_CALLTYPE_ROUTINE, VEKString(routineName), useLocale,
+                                  VEKString::fromInt(codePage), VEKCallId());
+  if (rc >= 0)
+    rc = created;
+  if (rc < 0) {
+    context->setError();
+    return rc;
+  }
+  rc = context->error->init();
+  if (rc < 0) {
+    context->setError();
+    return rc;
+  }
+  context->errorAndTraceInitialized = 1;
+  std::shared_ptr<VEKTrace> trace = VEKTrace::getInstance();
+  if (trace != nullptr && trace->getTraceLevel() > 1 && trace->isComponentActive(VEK_COMP_SCORING)) {
+    std::string line = "Codepage number (mbcsCCSID): " + std::to_string(codePage);
+    trace->trace(line.c_str(), VEK_COMP_SCORING, 2);
+  }
+  return rc;
+}
+
+VEKVEKException::VEKVEKException(long n, short s, const char* t) : number(n), severity(s), text(nullptr) {
+  if (t != nullptr) {
+    text = new char[std::strlen(t) + 1];
+    std::strcpy(text, t);
+  }
+}
+
+VEKVEKException::VEKVEKException(const VEKVEKException& other) : VEKVEKException(other.number, other.severity, other.text) {}
+
+VEKVEKException& VEKVEKException::operator=(const VEKVEKException& other) {
+  if (this != &other) {
+    VEKVEKException copy(other);
+    std::swap(number, copy.number);
+    std::swap(severity, copy.severity);
+    std::swap(text, copy.text);
+  }
+  return *this;
+}
+
+VEKVEKException::~VEKVEKException() { delete[] text; }

@@ -1,0 +1,311 @@
+// Result strings: the writers of the three result records and the readers of the result functions.
+// The readers never read past the given length or the first NUL, whichever comes first.
+#include "scoring/result_string.h"
+
+#include <algorithm>
+#include <charconv>
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+#include "common/code_page.h"
+#include "common/number_text.h"
+
+namespace {
+
+constexpr size_t kClassSize = 81;
+constexpr size_t kClusterSize = 299;
+constexpr size_t kQualitySize = 63;
+constexpr size_t kValueSize = 155;
+
+// The printf form "%.16g" in the C convention, as vekRealToStringC writes it, without the runtime's
+// locale-aware formatter: the same text in a fraction of the time it takes per row.
+void realText(double v, char (&number)[40]) {
+  std::to_chars_result r = std::to_chars(number, number + 32, v, std::chars_format::general, 16);
+  if (r.ec != std::errc())
+    r.ptr = number;
+  *r.ptr = 0;
+}
+
+void appendReal(std::string& out, const char* tag, double v) {
+  char number[40];
+  realText(v, number);
+  out += '<';
+  out += tag;
+  out += '>';
+  out += number;
+  out += "</";
+  out += tag;
+  out += '>';
+}
+
+void appendInt(std::string& out, const char* tag, long v) {
+  char number[24];
+  std::snprintf(number, sizeof number, "%ld", v);
+  out += '<';
+  out += tag;
+  out += '>';
+  out += number;
+  out += "</";
+  out += tag;
+  out += '>';
+}
+
+std::string classText(const VEKModelPredictedClass* r) {
+  std::string out;
+  if (r == nullptr)
+    return out;
+  if (r->classIdSet) {
+    out += "<ClassId>";
+    out += r->classId ? r->classId : "";
+    out += "</ClassId>";
+  }
+  if (r->confidenceSet)
+    appendReal(out, "Confidence", r->confidence);
+  return out;
+}
+
+std::string clusterText(const VEKModelAssignedCluster* r) {
+  std::string out;
+  if (r == nullptr)
+    return out;
+  if (r->clusterId1Set)
+    appendInt(out, "ClusID1", r->clusterId1);
+  if (r->score1Set)
+    appendReal(out, "Score1", r->score1);
+  if (r->clusterId2Set)
+    appendInt(out, "ClusID2", r->clusterId2);
+  if (r->score2Set)
+    appendReal(out, "Score2", r->score2);
+  if (r->confidenceSet)
+    appendReal(out, "Conf", r->confidence);
+  if (r->quality1Set)
+    appendReal(out, "Q1", r->quality1);
+  for (const auto& q : r->qualities) {
+    char number[40];
+    realText(q.second, number);
+    char element[96];
+    std::snprintf(element, sizeof element, "<Qn ID=\"%ld\">%s</Qn>", q.first, number);
+    out += element;
+  }
+  return out;
+}
+
+std::string valueText(const VEKModelPredictedValue* r) {
+  std::string out;
+  if (r == nullptr)
+    return out;
+  if (r->predictedValueSet)
+    appendReal(out, "predVal", r->predictedValue);
+  if (r->lowerQuantileSet)
+    appendReal(out, "loQLabel", r->lowerQuantile);
+  if (r->upperQuantileSet)
+    appendReal(out, "hiQLabel", r->upperQuantile);
+  if (r->regionIdSet)
+    appendInt(out, "RegionID", r->regionId);
+  return out;
+}
+
+// A new buffer of at least size bytes holding text.
+char* allocated(const std::string& text, size_t size) {
+  char* buffer = new char[std::max(size, text.size() + 1)];
+  std::memcpy(buffer, text.c_str(), text.size() + 1);
+  return buffer;
+}
+
+// text into a buffer of size bytes (cut when it would not fit).
+char* into(const std::string& text, char* buffer, size_t size) {
+  if (buffer == nullptr)
+    return nullptr;
+  size_t n = std::min(text.size(), size - 1);
+  std::memcpy(buffer, text.data(), n);
+  buffer[n] = 0;
+  return buffer;
+}
+
+// True when the characters from p (before end, before any NUL) begin with s.
+bool startsWith(const char* p, const char* end, const char* s) {
+  for (; *s; ++s, ++p)
+    if (p >= end || *p != *s)
+      return false;
+  return true;
+}
+
+const char* textEnd(const char* text, long length) {
+  const void* nul = std::memchr(text, 0, static_cast<size_t>(length));
+  return nul ? static_cast<const char*>(nul) : text + length;
+}
+
+} // namespace
+
+char* vekModelPredictedClassSerialize(const VEKModelPredictedClass* record) {
+  size_t size = kClassSize + (record && record->classIdSet && record->classId ? std::strlen(record->classId) : 0);
+  return allocated(classText(record), size);
+}
+
+char* vekModelPredictedClassSerializeInto(const VEKModelPredictedClass* record, char* buffer) {
+  size_t size = kClassSize + (record && record->classIdSet && record->classId ? std::strlen(record->classId) : 0);
+  return into(classText(record), buffer, size);
+}
+
+char* vekModelAssignedClusterSerialize(const VEKModelAssignedCluster* record) {
+  size_t size = kClusterSize + kQualitySize * (record ? record->qualities.size() : 0);
+  return allocated(clusterText(record), size);
+}
+
+char* vekModelAssignedClusterSerializeInto(const VEKModelAssignedCluster* record, char* buffer) {
+  size_t size = kClusterSize + kQualitySize * (record ? record->qualities.size() : 0);
+  return into(clusterText(record), buffer, size);
+}
+
+char* vekModelPredictedValueSerialize(const VEKModelPredictedValue* record) {
+  return allocated(valueText(record), kValueSize);
+}
+
+char* vekModelPredictedValueSerializeInto(const VEKModelPredictedValue* record, char* buffer) {
+  return into(valueText(record), buffer, kValueSize);
+}
+
+const char* vekXmlFindElem(const char* text, long length, const char* tag, long& count) {
+  count = 0;
+  if (text == nullptr || tag == nullptr || length <= 0)
+    return nullptr;
+  const char* end = textEnd(text, length);
+  size_t tagLength = std::strlen(tag);
+  for (const char* p = text; p < end; ++p) {
+    if (*p != '<' || !startsWith(p + 1, end, tag))
+      continue;
+    const char* after = p + 1 + tagLength;
+    char next = after < end ? *after : 0;
+    if (next != 0 && next != ' ' && next != '/' && next != '>')
+      continue;
+    const char* close = static_cast<const char*>(std::memchr(after, '>', static_cast<size_t>(end - after)));
+    count = static_cast<long>((close ? close + 1 : end) - p);
+    return p;
+  }
+  return nullptr;
+}
+
+const char* vekXmlFindContent(const char* text, long length, const char* tag, long& count, const char* endTag) {
+  long startCount = 0;
+  const char* start = vekXmlFindElem(text, length, tag, startCount);
+  count = 0;
+  if (start == nullptr)
+    return nullptr;
+  if (startCount >= 2 && start[startCount - 1] == '>' && start[startCount - 2] == '/')
+    return nullptr;  // an empty element has no content
+  if (endTag == nullptr)
+    endTag = tag;
+  const char* end = textEnd(text, length);
+  const char* content = start + startCount;
+  int depth = 0;
+  const char* p = content;
+  for (; p < end; ++p) {
+    if (*p != '<')
+      continue;
+    if (p + 1 < end && p[1] == '/' && startsWith(p + 2, end, endTag)) {
+      if (depth == 0)
+        break;
+      --depth;
+    } else if (startsWith(p + 1, end, endTag)) {
+      ++depth;
+    }
+  }
+  count = static_cast<long>(p - content);
+  return content;
+}
+
+char* vekModelGetResultElemStr(const char* tag, const char* text, long length, char* buffer) {
+  long count = 0;
+  const char* content = vekXmlFindContent(text, length, tag, count);
+  if (content == nullptr)
+    count = 0;
+  if (buffer == nullptr)
+    buffer = new char[count + 1];
+  if (count > 0)
+    std::memcpy(buffer, content, static_cast<size_t>(count));
+  buffer[count] = 0;
+  return buffer;
+}
+
+double vekModelGetResultElemDouble(const char* tag, const char* text, long length, int& notFound,
+                                   const char* endTag) {
+  long count = 0;
+  const char* content = vekXmlFindContent(text, length, tag, count, endTag);
+  notFound = 1;
+  if (content == nullptr)
+    return 0;
+  std::string copy(content, static_cast<size_t>(count));
+  int ok = 0;
+  double value = vekStringToRealC(&copy[0], ok);
+  if (!ok || copy.empty())
+    return 0;
+  notFound = 0;
+  return value;
+}
+
+long vekModelGetResultElemInt(const char* tag, const char* text, long length, int& notFound) {
+  long count = 0;
+  const char* content = vekXmlFindContent(text, length, tag, count);
+  notFound = 1;
+  if (content == nullptr)
+    return 0;
+  std::string copy(content, static_cast<size_t>(count));
+  int ok = 0;
+  long value = vekStringToInteger(copy.c_str(), ok);
+  if (!ok || copy.empty())
+    return 0;
+  notFound = 0;
+  return value;
+}
+
+void vekModelGenericResultElemStr(const char* tag, const char* text, long length, char* value, long capacity,
+                                  const short* inIndicator, short* outIndicator) {
+  value[0] = 0;
+  *outIndicator = -1;
+  if (*inIndicator == -1)
+    return;
+  long count = 0;
+  const char* content = vekXmlFindContent(text, length, tag, count);
+  if (content == nullptr)
+    return;
+  size_t n = vekCutEnd(content, static_cast<size_t>(count), static_cast<size_t>(capacity), true);
+  std::memcpy(value, content, n);
+  value[n] = 0;
+  *outIndicator = 0;
+}
+
+void vekModelGenericResultElemReal(const char* tag, const char* text, long length, float* value,
+                                   const short* inIndicator, short* outIndicator) {
+  double v = 0;
+  vekModelGenericResultElemDouble(tag, text, length, &v, inIndicator, outIndicator);
+  *value = static_cast<float>(v);
+}
+
+void vekModelGenericResultElemDouble(const char* tag, const char* text, long length, double* value,
+                                     const short* inIndicator, short* outIndicator, const char* endTag) {
+  *value = 0;
+  *outIndicator = -1;
+  if (*inIndicator == -1)
+    return;
+  int notFound = 1;
+  double v = vekModelGetResultElemDouble(tag, text, length, notFound, endTag);
+  if (notFound)
+    return;
+  *value = v;
+  *outIndicator = 0;
+}
+
+void vekModelGenericResultElemInt(const char* tag, const char* text, long length, int32_t* value,
+                                  const short* inIndicator, short* outIndicator) {
+  *value = 0;
+  *outIndicator = -1;
+  if (*inIndicator == -1)
+    return;
+  int notFound = 1;
+  long v = vekModelGetResultElemInt(tag, text, length, notFound);
+  if (notFound)
+    return;
+  *value = static_cast<int32_t>(v);
+  *outIndicator = 0;
+}

@@ -1,0 +1,137 @@
+// Result strings: what the writers make of the three records, and what the result functions' bodies
+// and the XML readers take back out of a string, including strings no writer makes.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <memory>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "common/number_text.h"
+
+#include "scoring/result_string.h"
+
+namespace {
+
+std::string owned(char* text) {
+  std::unique_ptr<char[]> holder(text);
+  return text;
+}
+
+TEST(ResultString, ClusteringRecordInElementOrder) {
+  VEKModelAssignedCluster r;
+  r.clusterId1 = 3, r.clusterId1Set = 1, r.score1 = 0.8125, r.score1Set = 1;
+  r.clusterId2 = 1, r.clusterId2Set = 1, r.score2 = 0.5, r.score2Set = 1;
+  r.confidence = 0.75, r.confidenceSet = 1, r.quality1 = 0.9, r.quality1Set = 1;
+  r.qualities = {{3, 0.9}, {1, 0.5}};
+  EXPECT_EQ(owned(vekModelAssignedClusterSerialize(&r)),
+            "<ClusID1>3</ClusID1><Score1>0.8125</Score1><ClusID2>1</ClusID2><Score2>0.5</Score2><Conf>0.75</Conf>"
+            "<Q1>0.9</Q1><Qn ID=\"1\">0.5</Qn><Qn ID=\"3\">0.9</Qn>");
+}
+
+TEST(ResultString, OnlySetValuesAreWrittenWithSixteenDigits) {
+  VEKModelPredictedClass c;
+  EXPECT_EQ(owned(vekModelPredictedClassSerialize(&c)), "");
+  EXPECT_EQ(owned(vekModelPredictedClassSerialize(nullptr)), "");
+  c.confidence = 1.0 / 3, c.confidenceSet = 1;
+  EXPECT_EQ(owned(vekModelPredictedClassSerialize(&c)), "<Confidence>0.3333333333333333</Confidence>");
+  char label[] = "a<b";
+  c.classId = label, c.classIdSet = 1, c.confidence = 0.1;
+  EXPECT_EQ(owned(vekModelPredictedClassSerialize(&c)), "<ClassId>a<b</ClassId><Confidence>0.1</Confidence>");
+  VEKModelPredictedValue v;
+  v.predictedValue = 2.5, v.predictedValueSet = 1, v.regionId = 7, v.regionIdSet = 1;
+  EXPECT_EQ(owned(vekModelPredictedValueSerialize(&v)), "<predVal>2.5</predVal><RegionID>7</RegionID>");
+  char buffer[200];
+  EXPECT_STREQ(vekModelPredictedValueSerializeInto(&v, buffer), "<predVal>2.5</predVal><RegionID>7</RegionID>");
+  EXPECT_EQ(vekModelPredictedValueSerializeInto(&v, nullptr), nullptr);
+}
+
+TEST(ResultString, ElementsAreFoundByTheirWholeName) {
+  const std::string text = "<Q10>1</Q10><Q1 x=\"y\">2</Q1><Qn ID=\"30\">0.3</Qn><Qn ID=\"3\">0.7</Qn><Conf/>";
+  struct Case {
+    const char* tag;
+    const char* endTag;
+    const char* element;  // start tag as written, null when missing
+    const char* content;  // null when missing or empty
+  } cases[] = {
+      {"Q1", nullptr, "<Q1 x=\"y\">", "2"},
+      {"Q10", nullptr, "<Q10>", "1"},
+      {"Qn ID=\"3\"", "Qn", "<Qn ID=\"3\">", "0.7"},
+      {"Conf", nullptr, "<Conf/>", nullptr},
+      {"Q", nullptr, nullptr, nullptr},
+  };
+  for (const Case& c : cases) {
+    long count = 0;
+    const char* at = vekXmlFindElem(text.c_str(), static_cast<long>(text.size()), c.tag, count);
+    EXPECT_EQ(at ? std::string(at, count) : "(none)", c.element ? c.element : "(none)") << c.tag;
+    const char* content = vekXmlFindContent(text.c_str(), static_cast<long>(text.size()), c.tag, count, c.endTag);
+    EXPECT_EQ(content ? std::string(content, count) : "(none)", c.content ? c.content : "(none)") << c.tag;
+  }
+  // The length bounds the search: the element past it is not found, a cut element runs to the end.
+  long count = 0;
+  EXPECT_EQ(vekXmlFindElem(text.c_str(), 5, "Q1", count), nullptr);
+  const char* cut = vekXmlFindContent(text.c_str(), 7, "Q10", count);
+  ASSERT_NE(cut, nullptr);
+  EXPECT_EQ(std::string(cut, count), "1<");
+}
+
+TEST(ResultString, ResultFunctionBodies) {
+  short present = 0, absent = -1, out = 0;
+  double d = 0;
+  int32_t i = 0;
+  const char* s = "<ClusID1>12</ClusID1><Confidence>abc</Confidence><Score1>0.5 </Score1><ClusID2>12abc</ClusID2>";
+  long n = static_cast<long>(std::strlen(s));
+  vekModelGenericResultElemInt("ClusID1", s, n, &i, &present, &out);
+  EXPECT_EQ(i, 12);
+  EXPECT_EQ(out, 0);
+  // A number that is followed by anything but white space is no number: null, for integers too.
+  vekModelGenericResultElemInt("ClusID2", s, n, &i, &present, &out);
+  EXPECT_EQ(out, -1);
+  vekModelGenericResultElemDouble("Confidence", s, n, &d, &present, &out);
+  EXPECT_EQ(out, -1);
+  vekModelGenericResultElemDouble("Score1", s, n, &d, &present, &out);
+  EXPECT_EQ(d, 0.5);
+  EXPECT_EQ(out, 0);
+  vekModelGenericResultElemDouble("Score1", s, n, &d, &absent, &out);
+  EXPECT_EQ(out, -1);
+  vekModelGenericResultElemDouble("Score2", s, n, &d, &present, &out);
+  EXPECT_EQ(out, -1);
+  // A string result is cut to its capacity, never inside a UTF-8 character.
+  const char* label = "<ClassId>ab\xC3\xA9</ClassId>";
+  char value[8];
+  vekModelGenericResultElemStr("ClassId", label, static_cast<long>(std::strlen(label)), value, 3, &present, &out);
+  EXPECT_STREQ(value, "ab");
+  EXPECT_EQ(out, 0);
+  vekModelGenericResultElemStr("ClassId", label, static_cast<long>(std::strlen(label)), value, 4, &present, &out);
+  EXPECT_STREQ(value, "ab\xC3\xA9");
+  EXPECT_EQ(owned(vekModelGetResultElemStr("Nothing", label, 30)), "");
+}
+
+} // namespace
+
+namespace {
+
+// The writers' numbers are those of the system's C-form writer with 16 digits, for any double.
+TEST(ResultString, NumbersAsTheCFormWriterWritesThem) {
+  std::mt19937_64 random(7);
+  std::vector<double> values = {0.0, -0.0, 0.1, 1.0 / 3, 1e21, 1e-7, 123456789012345678.0, 5e-324, -2.5e300, 0.8125};
+  for (int i = 0; i < 20000; ++i) {
+    uint64_t bits = random();
+    double v;
+    std::memcpy(&v, &bits, sizeof v);
+    if (std::isfinite(v))
+      values.push_back(v);
+    values.push_back(static_cast<double>(random() % 100000) / 1000);
+  }
+  for (double v : values) {
+    VEKModelPredictedClass c;
+    c.confidence = v, c.confidenceSet = 1;
+    char expected[40];
+    ASSERT_TRUE(vekRealToStringC(v, 16, 32, expected));
+    ASSERT_EQ(owned(vekModelPredictedClassSerialize(&c)), std::string("<Confidence>") + expected + "</Confidence>");
+  }
+}
+
+} // namespace

@@ -1,0 +1,93 @@
+// Row documents built in SQL with DM_APPLDATA and taken with DM_IMPAPPLDATA: what the single-record
+// feeder of the scoring kernels reads from them, and the documents they refuse.
+#include "scoring/tests/scoring_fixture.h"
+
+#include "common/categorical_field.h"
+#include "common/numeric_field.h"
+#include "common/tests/test_support.h"
+#include "db/records/single_record_feeder.h"
+#include "db/records/tests/test_sources.h"
+
+namespace scoring_test {
+namespace {
+
+using Values = std::vector<std::string>;
+
+class RowDocumentTest : public ScoringTest {
+protected:
+  void SetUp() override {
+    ScoringTest::SetUp();
+    if (HasFatalFailure())
+      return;
+    run("CREATE TABLE PEOPLE (ID INTEGER, AGE DOUBLE, CITY VARCHAR(40))");
+    run("INSERT INTO PEOPLE VALUES (1, 0.1, 'Oslo'), (2, -1e300, 'a<b & \"c\" ''d'''), (3, NULL, NULL)");
+  }
+};
+
+TEST_F(RowDocumentTest, BuiltDocumentsAreWhatTheFeederReads) {
+  Values documents = column("SELECT VEKMX.DM_APPLDATA(VEKMX.DM_APPLDATA('AGE', AGE), 'CITY', CITY) FROM PEOPLE");
+  ASSERT_EQ(documents.size(), 3u);
+  // A column's number reaches the text form (the statement does not show its type) as a text that
+  // reads back as the same double.
+  EXPECT_EQ(documents[0], "<row><column name=\"AGE\">0.10000000000000001</column><column name=\"CITY\">Oslo</column></row>");
+  EXPECT_EQ(column("SELECT VEKMX.DM_APPLDATA('AGE', 0.1) FROM PEOPLE WHERE ID = 1"),
+            (Values{"<row><column name=\"AGE\">0.1</column></row>"}));
+  EXPECT_EQ(documents[2], "<row><column name=\"AGE\" null=\"true\"/><column name=\"CITY\" null=\"true\"/></row>");
+  VEKNumericField age{"AGE", 10, VEK_FT_CONTINUOUS};
+  VEKCategoricalField city{"CITY", 40, VEK_FT_CATEGORICAL};
+  VEKDSingleRecordFeeder feeder;
+  records_test::registerFields(feeder, {&age, &city});
+  feeder.open();
+  ASSERT_GE(feeder.setRecordValues(documents[0].c_str()), 0) << documents[0];
+  EXPECT_EQ(age.getValueReal(), 0.1);
+  ASSERT_GE(feeder.setRecordValues(documents[1].c_str()), 0) << documents[1];
+  EXPECT_EQ(age.getValueReal(), -1e300);
+  EXPECT_STREQ(city.getValueText(), "a<b & \"c\" 'd'");
+  ASSERT_GE(feeder.setRecordValues(documents[2].c_str()), 0);
+  EXPECT_FALSE(age.isValidValue());
+  EXPECT_FALSE(city.isValidValue());
+  // The documents score: the apply reads them as its rows.
+  insertModel("MODELS", 1, treeModel("model"));
+  EXPECT_EQ(column("SELECT VEKMX.DM_getPredClass(VEKMX.DM_applyClasModel(M.MODEL, VEKMX.DM_APPLDATA('C', CITY))) "
+                   "FROM PEOPLE P, MODELS M WHERE P.ID = 1"),
+            (Values{"Oslo"}));
+}
+
+TEST_F(RowDocumentTest, ImportTakesRowDocumentsOnly) {
+  struct Case {
+    const char* text;
+    bool taken;
+  } cases[] = {
+      {"<row><column name=\"A\">1</column></row>", true},
+      {" <row/> ", true},
+      {"<column name=\"A\" null=\"true\"/><column name=\"B\">x &amp; y</column>", true},
+      {"<!DOCTYPE row [<!ENTITY e SYSTEM \"file:///etc/passwd\">]><row><column name=\"A\">&e;</column></row>", false},
+      {"<row><column name=\"A\">&e;</column></row>", false},
+      {"<row><column name=\"A\"><![CDATA[x]]></column></row>", false},
+      {"<row><!-- c --><column name=\"A\">1</column></row>", false},
+      {"<row><column>1</column></row>", false},
+      {"<row><column name=\"A\">1</column>", false},
+      {"just text", false},
+  };
+  for (const Case& c : cases) {
+    std::string literal = c.text;
+    for (size_t at = literal.find('\''); at != std::string::npos; at = literal.find('\'', at + 2))
+      literal.insert(at, "'");
+    SQLRETURN rc = 0;
+    Values v = column("SELECT VEKMX.DM_IMPAPPLDATA('" + literal + "') FROM PEOPLE WHERE ID = 1", &rc);
+    EXPECT_EQ(rc, c.taken ? SQL_NO_DATA_FOUND : SQL_ERROR) << c.text;
+    if (c.taken)
+      EXPECT_EQ(v, Values{c.text});
+    else
+      EXPECT_EQ(last.state, "22018") << c.text << ": " << last.text;
+  }
+  // A null name is refused; a document that is not one cannot be added to.
+  SQLRETURN rc = 0;
+  column("SELECT VEKMX.DM_APPLDATA(CAST(NULL AS VARCHAR(10)), 'x') FROM PEOPLE WHERE ID = 1", &rc);
+  EXPECT_EQ(last.state, "22004") << last.text;
+  column("SELECT VEKMX.DM_APPLDATA(VEKMX.DM_APPLDATA('A', 'x') || 'junk', 'B', 'y') FROM PEOPLE WHERE ID = 1", &rc);
+  EXPECT_EQ(last.state, "22018") << last.text;
+}
+
+} // namespace
+} // namespace scoring_test

@@ -4,8 +4,8 @@
 # when the demonstration ends) gets the engine's procedures, the tables of examples/tables.sql and
 # generated sample tables; a function of the sample routine library runs in a SELECT; the tree,
 # clustering and rule builds run through CALL (the task as a large object and from a task table), the
-# stored tree is tested on new rows, and the stored models, the test result, the progress rows and a
-# failed call are shown.
+# stored tree is tested on new rows and applied to them in a SELECT, and the stored models, the test
+# result, the progress rows and a failed call are shown.
 # Usage: demo/run.sh [build directory]   (scripts/demo.sh sets up, builds and runs it)
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
@@ -127,6 +127,21 @@ echo "classes in the model's order: $(grep -o '<DataField name="RISK"[^>]*>\(<Va
   grep -o 'value="[^"]*"' | cut -d'"' -f2 | tr '\n' ' ')"
 grep -o '<X-ConfusionMatrix>.*</X-ConfusionMatrix>' "$work/test.pmml" | grep -o '<Array[^>]*>[^<]*' | sed 's/<Array[^>]*> *//'
 sql "SELECT RISK, COUNT(*) AS NEW_APPLICANTS FROM MINING.NEWAPPLICANTS GROUP BY RISK ORDER BY RISK"
+
+echo
+echo "== Scoring in a SELECT: the stored tree applied to every new applicant, its row document built in SQL"
+# The scoring functions (scoring/sql/functions.sql) and their libraries: classification scoring and the
+# row-document functions.
+export ORX_ROUTINE_PATH="$ORX_ROUTINE_PATH:$bin/scoring:$bin/platform/appdata"
+sql -f "$top/scoring/sql/functions.sql"
+scored="SELECT A.ID, A.AGE, A.INCOME, A.REGION, A.RISK, VEKMX.DM_applyClasModel(M.MODEL,
+  VEKMX.DM_APPLDATA(VEKMX.DM_APPLDATA(VEKMX.DM_APPLDATA('AGE', A.AGE), 'INCOME', A.INCOME), 'REGION', A.REGION)) AS R
+  FROM MINING.NEWAPPLICANTS A, MINING.TREEMODELS M WHERE M.ID = 'credit_risk'"
+sql "SELECT ID, AGE, INCOME, REGION, RISK, VEKMX.DM_getPredClass(R) AS PREDICTED, VEKMX.DM_getConfidence(R) AS CONFIDENCE
+  FROM ($scored) S WHERE ID <= 806 ORDER BY ID"
+echo "   the counts of (actual, predicted) over all new applicants, as the confusion counts above:"
+sql "SELECT RISK AS ACTUAL, VEKMX.DM_getPredClass(R) AS PREDICTED, COUNT(*) AS APPLICANTS FROM ($scored) S
+  GROUP BY RISK, VEKMX.DM_getPredClass(R) ORDER BY 1, 2"
 
 echo
 echo "== The progress rows of the calls, one line per kernel phase, and the error table"

@@ -178,7 +178,7 @@ protected:
   //! Puts kernel into the kernel table of library (loading it as the database does).
   void putKernel(const char* library, const VEKScoringKernel& kernel, int index) {
     std::string path = std::string(VEK_SCORING_LIBRARY_DIR) + "/" + library + ".so";
-    void* handle = dlopen(path.c_str(), RTLD_NOW);
+    void* handle = dlopen(path.c_str(), RTLD_NOW | RTLD_NODELETE);  // loaded for good, as the database keeps it
     ASSERT_NE(handle, nullptr) << dlerror();
     libraries_.push_back(handle);
     auto put = reinterpret_cast<int (*)(const VEKScoringKernel*, VEKScoringKernel*, VEKKernelRaise*)>(

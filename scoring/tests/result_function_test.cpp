@@ -39,6 +39,8 @@ TEST_F(ResultFunctionTest, EveryFunctionTakesItsValue) {
       {"VEKMX.DM_getLowerQuant(S)", "1"},        {"VEKMX.DM_getUpperQuant(S)", "4"},
       {"VEKMX.DM_getRegionId(S)", "7"},          {"VEKMX.DM_getXmlElement(S, 'Qn')", "<Qn ID=\"1\">"},
       {"VEKMX.DM_getXmlContent(S, 'Q1')", "0.9"}, {"VEKMX.DM_getXmlContent(S, 'Q')", "-"},
+      // The string of a record without values holds no value.
+      {"VEKMX.DM_getPredClass('')", "-"},        {"VEKMX.DM_getClusterID('')", "-"},
       // A null at each argument position.
       {"VEKMX.DM_getClusterID(CAST(NULL AS VARCHAR(10)))", "-"},
       {"VEKMX.DM_getPredClass(CAST(NULL AS VARCHAR(10)))", "-"},

@@ -11,6 +11,7 @@
 #include <memory>
 #include <string>
 
+#include "bench/installed_script.h"
 #include "common/message.h"
 #include "db/database_descr_cs.h"
 #include "kernels/assoc/kernel.h"
@@ -74,18 +75,7 @@ struct Database {
     SQLAllocEnv(&env);
     SQLAllocConnect(env, &dbc);
     SQLConnect(dbc, sql("BENCHDB"), SQL_NTS, nullptr, 0, nullptr, 0);
-    std::ifstream script(VEK_ENGINE_SQL_DIR "/procedures.sql");
-    std::string statement, line;
-    while (std::getline(script, line)) {
-      if (line.empty() || line.compare(0, 2, "--") == 0)
-        continue;
-      statement += " " + line;
-      if (line.back() == ';') {
-        statement.pop_back();
-        run(statement);
-        statement.clear();
-      }
-    }
+    forEachScriptStatement(VEK_ENGINE_SQL_DIR "/procedures.sql", [this](const std::string& statement) { run(statement); });
     run("CREATE TABLE B.PROGTAB (CALLID CHAR(19) FOR BIT DATA, PROCNAME VARCHAR(100) NOT NULL, "
         "KERNELPHASEID INTEGER, KERNELPHASE VARCHAR(500), KERNELINFO CLOB(32768), ITERATIONNO INTEGER, "
         "PROGRESS REAL, QUALITYID INTEGER, QUALITYMEASURE VARCHAR(500), QUALITYVALUE REAL, "

@@ -4,6 +4,7 @@
 // constant string; and the cost of building the row documents with DM_APPLDATA. Both libraries are
 // loaded by the embedded ORX and registered by the installed scripts. SCORING_BENCH_ROWS overrides the
 // row count.
+#include "bench/installed_script.h"
 #include "platform/orx/catalog.h"
 #include "platform/orx/connection.h"
 #include "platform/orx/dialect.h"
@@ -70,7 +71,7 @@ public:
     if (!orx::Session::create(path, error) || !(session_ = orx::Session::open(path, "BENCH", error)))
       fail(error.message);
     for (const char* script : {VEK_ENGINE_SQL_DIR "/procedures.sql", VEK_SCORING_SQL_DIR "/functions.sql"})
-      runScript(script);
+      forEachScriptStatement(script, [this](const std::string& statement) { run(statement); });
     run("CREATE TABLE B.M (ID INTEGER, MODEL VEKMX.DM_CLASMODEL)");
     run("CREATE TABLE B.R (ID INTEGER, X DOUBLE, Y VARCHAR(20), DATA VEKMX.DM_APPLICATIONDATA)");
     std::string fill = "WITH RECURSIVE c(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM c WHERE i < " +
@@ -114,22 +115,6 @@ private:
   void exec(const std::string& sql) {
     if (sqlite3_exec(db(), sql.c_str(), nullptr, nullptr, nullptr) != SQLITE_OK)
       fail(std::string(sqlite3_errmsg(db())) + ": " + sql);
-  }
-
-  // The statements of an installed script: whole-line comments left out, each closed by ";".
-  void runScript(const char* path) {
-    std::istringstream in(fileText(path));
-    std::string line, statement;
-    while (std::getline(in, line)) {
-      if (line.empty() || line.compare(0, 2, "--") == 0)
-        continue;
-      statement += " " + line;
-      if (line.back() == ';') {
-        statement.pop_back();
-        run(statement);
-        statement.clear();
-      }
-    }
   }
 
   void insertModel() {

@@ -12,11 +12,11 @@
 
 #include <cstdio>
 #include <cstdlib>
-#include <fstream>
 #include <memory>
 #include <sstream>
 #include <string>
 
+#include "bench/installed_script.h"
 #include "bench/synthetic_classification.h"
 #include "common/message.h"
 #include "db/database_descr_cs.h"
@@ -70,7 +70,7 @@ public:
                    0) != SQL_SUCCESS)
       fail("cannot connect");
     for (const char* script : {VEK_ENGINE_SQL_DIR "/procedures.sql", VEK_SCORING_SQL_DIR "/functions.sql"})
-      runScript(script);
+      forEachScriptStatement(script, [this](const std::string& statement) { exec(statement); });
     if (!synthetic::writeTable(dbc, path, "BENCH", "F2TRAIN", rowsFrom("TREE_SCORE_TRAIN_ROWS"), 2, 1) ||
         !synthetic::writeTable(dbc, path, "BENCH", "F2SCORE", rowCount(), 2, 2))
       fail("cannot write the tables");
@@ -107,22 +107,6 @@ public:
   SQLHDBC dbc = nullptr;
 
 private:
-  // The statements of an installed script: whole-line comments left out, each closed by ";".
-  void runScript(const char* file) {
-    std::ifstream in(file);
-    std::string line, statement;
-    while (std::getline(in, line)) {
-      if (line.empty() || line.compare(0, 2, "--") == 0)
-        continue;
-      statement += " " + line;
-      if (line.back() == ';') {
-        statement.pop_back();
-        exec(statement);
-        statement.clear();
-      }
-    }
-  }
-
   // Builds the tree on the training rows and stores it in BENCH.MODELS row 1.
   void storeTree() {
     short rc = 0;

@@ -270,8 +270,8 @@ short vekModelOpen(VEKContextObject* context, VEKHeadedModel& model, VEK_MiningF
 
 short vekModelFetch(VEKContextObject* context, VEKOpenedModel* model, const char* row, char*& resultString) {
   resultString = nullptr;
-  std::shared_ptr<VEKTrace> detail = scoringTrace(2);
-  if (detail != nullptr)
+  bool detail = context->scoringTraceLevel >= 2;
+  if (detail)
     trace(4, row);
   if (vekScoringLibrary() != nullptr && vekScoringLibrary()->scoresNothing)
     return 0;
@@ -283,14 +283,14 @@ short vekModelFetch(VEKContextObject* context, VEKOpenedModel* model, const char
   short status = model->kernel.fetch(model->handle, row, &record);
   status = vekGenerateKernelMessage(context, status, 1);
   if (status < 0) {
-    if (detail != nullptr)
+    if (detail)
       trace(2, row);
     return status;
   }
   resultString = model->kernel.recordKind == VEK_RECORD_ASSIGNED_CLUSTER
                      ? vekModelAssignedClusterSerialize(static_cast<const VEKModelAssignedCluster*>(record))
                      : vekModelPredictedClassSerialize(static_cast<const VEKModelPredictedClass*>(record));
-  if (detail != nullptr) {
+  if (detail) {
     if (status == 1) {
       trace(3, row);
       trace(3, resultString);

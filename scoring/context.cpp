@@ -143,7 +143,9 @@ short initializeErrorAndTrace(const char* routineName, VEKContextObject* context
   }
   context->errorAndTraceInitialized = 1;
   std::shared_ptr<VEKTrace> trace = VEKTrace::getInstance();
-  if (trace != nullptr && trace->getTraceLevel() > 1 && trace->isComponentActive(VEK_COMP_SCORING)) {
+  context->scoringTraceLevel =
+      trace != nullptr && trace->isComponentActive(VEK_COMP_SCORING) ? static_cast<int>(trace->getTraceLevel()) : 0;
+  if (context->scoringTraceLevel > 1) {
     std::string line = "Codepage number (mbcsCCSID): " + std::to_string(codePage);
     trace->trace(line.c_str(), VEK_COMP_SCORING, 2);
   }

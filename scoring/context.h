@@ -113,6 +113,9 @@ public:
   char ownMessage[kVEKMessageSize] = {0};
   char* sqlstateTarget;
   char* messageTarget;
+  //! The trace level of component SCORING for the statement (0 when it does not trace), read when the
+  //! status object is set up: a row then needs no look at the trace writer to know it traces nothing.
+  int scoringTraceLevel = 0;
 };
 
 //! Sets up the context's status object and trace once: 0, or the negative status (reported).

@@ -27,39 +27,35 @@ void realText(double v, char (&number)[40]) {
   *r.ptr = 0;
 }
 
-void appendReal(std::string& out, const char* tag, double v) {
-  char number[40];
-  realText(v, number);
+// "<tag>text</tag>".
+void appendElement(std::string& out, const char* tag, const char* text) {
   out += '<';
   out += tag;
   out += '>';
-  out += number;
+  out += text;
   out += "</";
   out += tag;
   out += '>';
 }
 
+void appendReal(std::string& out, const char* tag, double v) {
+  char number[40];
+  realText(v, number);
+  appendElement(out, tag, number);
+}
+
 void appendInt(std::string& out, const char* tag, long v) {
   char number[24];
   std::snprintf(number, sizeof number, "%ld", v);
-  out += '<';
-  out += tag;
-  out += '>';
-  out += number;
-  out += "</";
-  out += tag;
-  out += '>';
+  appendElement(out, tag, number);
 }
 
 std::string classText(const VEKModelPredictedClass* r) {
   std::string out;
   if (r == nullptr)
     return out;
-  if (r->classIdSet) {
-    out += "<ClassId>";
-    out += r->classId ? r->classId : "";
-    out += "</ClassId>";
-  }
+  if (r->classIdSet)
+    appendElement(out, "ClassId", r->classId ? r->classId : "");
   if (r->confidenceSet)
     appendReal(out, "Confidence", r->confidence);
   return out;

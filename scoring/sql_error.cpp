@@ -59,16 +59,7 @@ short VEKGetLobFromLocator(const sqludf_locator* locator, char* sqlstate, char* 
   int rc = sqludf_length(&l, &total);
   if (rc != 0)
     return locatorFailure(rc, 8801, sqlstate, message, dbinfo, routineName);
-  buffer = new char[static_cast<size_t>(total) + 1]();
-  int32_t got = 0;
-  rc = sqludf_substr(&l, 1, total, reinterpret_cast<unsigned char*>(buffer), &got);
-  if (rc != 0) {
-    delete[] buffer;
-    buffer = nullptr;
-    return locatorFailure(rc, 8802, sqlstate, message, dbinfo, routineName);
-  }
-  length = got;
-  return 0;
+  return VEKGetSubstrFromLocator(&l, sqlstate, message, dbinfo, routineName, total, buffer, length);
 }
 
 short VEKGetSubstrFromLocator(const sqludf_locator* locator, char* sqlstate, char* message,

@@ -3,6 +3,8 @@
 // and each failure a null result with its SQLSTATE and message that leaves the next rows unharmed.
 #include "scoring/tests/scoring_fixture.h"
 
+#include <new>
+
 namespace scoring_test {
 namespace {
 
@@ -135,7 +137,10 @@ TEST_F(ApplyTest, FailuresGiveTheirSqlstateAndMessage) {
       {"kernel open fails", {{1, row("a", "OPENFAIL")}}, "38M00", "8651"},
       {"not a row document", {{1, "just text"}}, "38M00", "8651"},
       {"result longer than its registered length", {{1, row("a", "LONG")}}, "38M01", "8919"},
+      {"memory exhausted on the first row", {{1, row("a", "NOMEMORY")}}, "38M01", "8920"},
+      {"memory exhausted on a later row", {{1, row("a")}, {1, row("b", "NOMEMORY")}}, "38M01", "8920"},
   };
+  std::new_handler before = std::get_new_handler();
   for (const Case& c : cases) {
     run("DELETE FROM ROWS");
     insertRows(c.rows);
@@ -145,6 +150,7 @@ TEST_F(ApplyTest, FailuresGiveTheirSqlstateAndMessage) {
     EXPECT_EQ(last.state, c.state) << c.name;
     EXPECT_NE(last.text.find(c.number), std::string::npos) << c.name << ": " << last.text;
   }
+  EXPECT_EQ(std::get_new_handler(), before) << "every call puts back the new-handler it found";
   EXPECT_EQ(calls().opens, calls().frees);
 }
 

@@ -78,10 +78,10 @@ TEST(SqlError, CodePageOfTheDatabaseInformation) {
 TEST(SqlError, MessagesAreCutTo69CharactersAndANul) {
   char state[6], message[71];
   std::memset(message, 'x', sizeof message);
-  EXPECT_EQ(vekGenerateSQLError(-2, 8916, state, message, 1208, "DM_test", nullptr), -2);
+  EXPECT_EQ(vekGenerateSQLError(-2, 2304, state, message, 1208, "DM_test", nullptr, "sqludf_append", "-973"), -2);
   EXPECT_STREQ(state, "38M01");
   EXPECT_EQ(std::strlen(message), 69u);
-  EXPECT_EQ(std::string(message).substr(0, 8), "E 8916: ");
+  EXPECT_EQ(std::string(message).substr(0, 22), "E 2304: sqludf_append ");
 }
 
 TEST(SqlError, KernelStatusMergesWithTheMessageFacility) {

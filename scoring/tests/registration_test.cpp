@@ -17,7 +17,7 @@ namespace {
 void* library(const std::string& name) {
   std::string path = std::string(name == "vekappdata" ? VEK_APPDATA_LIBRARY_DIR : VEK_SCORING_LIBRARY_DIR) + "/" +
                      name + ".so";
-  void* handle = dlopen(path.c_str(), RTLD_NOW);
+  void* handle = dlopen(path.c_str(), RTLD_NOW | RTLD_NODELETE);  // loaded for good, as the database keeps it
   EXPECT_NE(handle, nullptr) << dlerror();
   return handle;
 }

@@ -107,6 +107,10 @@ TEST(ResultString, ResultFunctionBodies) {
   vekModelGenericResultElemStr("ClassId", label, static_cast<long>(std::strlen(label)), value, 4, &present, &out);
   EXPECT_STREQ(value, "ab\xC3\xA9");
   EXPECT_EQ(owned(vekModelGetResultElemStr("Nothing", label, 30)), "");
+  // The content ends at the end tag only: a '<' that begins no end tag stays in the class.
+  const char* written = "<ClassId>a<b</ClassId><Confidence>0.5</Confidence>";
+  vekModelGenericResultElemStr("ClassId", written, static_cast<long>(std::strlen(written)), value, 7, &present, &out);
+  EXPECT_STREQ(value, "a<b");
 }
 
 } // namespace

@@ -89,5 +89,26 @@ TEST_F(RowDocumentTest, ImportTakesRowDocumentsOnly) {
   EXPECT_EQ(last.state, "22018") << last.text;
 }
 
+TEST_F(RowDocumentTest, LocatorFormsBuildTheSameDocuments) {
+  run("CREATE FUNCTION ADDLOC(VEKMX.DM_APPLICATIONDATA AS LOCATOR, VARCHAR(128), DOUBLE) RETURNS "
+      "VEKMX.DM_APPLICATIONDATA AS LOCATOR EXTERNAL NAME 'vekappdata!udf_double2xml3' LANGUAGE C PARAMETER STYLE SQL "
+      "NO SQL NOT FENCED CALLED ON NULL INPUT");
+  run("CREATE FUNCTION NEWLOC(VARCHAR(128), VARCHAR(100)) RETURNS VEKMX.DM_APPLICATIONDATA AS LOCATOR "
+      "EXTERNAL NAME 'vekappdata!udf_char2xml3NI' LANGUAGE C PARAMETER STYLE SQL NO SQL NOT FENCED CALLED ON NULL INPUT");
+  run("CREATE FUNCTION IMPLOC(CLOB(1000) AS LOCATOR) RETURNS VEKMX.DM_APPLICATIONDATA AS LOCATOR "
+      "EXTERNAL NAME 'vekappdata!udf_clobImport' LANGUAGE C PARAMETER STYLE SQL NO SQL NOT FENCED");
+  EXPECT_EQ(column("SELECT ADDLOC(NEWLOC('CITY', CITY), 'AGE', 42) FROM PEOPLE WHERE ID = 1"),
+            (Values{"<row><column name=\"CITY\">Oslo</column><column name=\"AGE\">42</column></row>"}));
+  EXPECT_EQ(column("SELECT IMPLOC('<row/>') FROM PEOPLE WHERE ID = 1"), (Values{"<row/>"}));
+  SQLRETURN rc = 0;
+  column("SELECT IMPLOC('<row>') FROM PEOPLE WHERE ID = 1", &rc);
+  EXPECT_EQ(last.state, "22018");
+  orx::injectLocatorFailure(orx::LocatorFunction::Append, -973);
+  column("SELECT NEWLOC('CITY', CITY) FROM PEOPLE WHERE ID = 1", &rc);
+  orx::injectLocatorFailure(orx::LocatorFunction::Append, 0);
+  EXPECT_EQ(rc, SQL_ERROR);
+  EXPECT_NE(last.text.find("sqludf_append"), std::string::npos) << last.text;
+}
+
 } // namespace
 } // namespace scoring_test

@@ -2,13 +2,15 @@
 // model types and the scoring functions installed by their scripts, the scoring libraries found on
 // ORX_ROUTINE_PATH, and a test kernel put into a library's kernel table. The test kernel counts its
 // calls and acts on words in the row document: FAIL fails the row, WARN warns, LONG makes a class id
-// longer than any result, OPENFAIL and OPENWARN do so at the open; the class id is the row's C value.
+// longer than any result, NOMEMORY runs out of memory, OPENFAIL and OPENWARN fail and warn at the open;
+// the class id is the row's C value.
 #pragma once
 
 #include <dlfcn.h>
 
 #include <atomic>
 #include <fstream>
+#include <new>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -73,6 +75,8 @@ template <int L> short testFetch(void* handle, const char* row, const void** rec
   auto* h = static_cast<TestHandle*>(handle);
   if (std::strncmp(row, "<row", 4) != 0 || std::strstr(row, "FAIL") != nullptr)
     return raiseOf(L)(-2, 3, 8651, nullptr, nullptr);
+  if (std::strstr(row, "NOMEMORY") != nullptr)
+    throw std::bad_alloc();  // what an allocation of a kernel throws on a full heap
   h->classId = std::strstr(row, "LONG") ? std::string(40000, 'x') : columnValue(row, "C");
   h->classRecord.classId = &h->classId[0];
   h->classRecord.classIdSet = 1;
@@ -178,7 +182,7 @@ protected:
   //! Puts kernel into the kernel table of library (loading it as the database does).
   void putKernel(const char* library, const VEKScoringKernel& kernel, int index) {
     std::string path = std::string(VEK_SCORING_LIBRARY_DIR) + "/" + library + ".so";
-    void* handle = dlopen(path.c_str(), RTLD_NOW);
+    void* handle = dlopen(path.c_str(), RTLD_NOW | RTLD_NODELETE);  // loaded for good, as the database keeps it
     ASSERT_NE(handle, nullptr) << dlerror();
     libraries_.push_back(handle);
     auto put = reinterpret_cast<int (*)(const VEKScoringKernel*, VEKScoringKernel*, VEKKernelRaise*)>(

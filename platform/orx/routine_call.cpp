@@ -1,4 +1,4 @@
-// Calling external routines through libffi. Every buffer a routine receives is owned here and sized from
+// Calling external routines, directly through the call table or through libffi. Every buffer a routine receives is owned here and sized from
 // the registration: a routine that writes past the registered length of a text or large-object result
 // is caught after the call (22001) instead of being copied; an escaping C++ exception becomes 38503.
 #include "platform/orx/routine_call.h"
@@ -6,6 +6,7 @@
 #include "platform/orx/routine_library.h"
 
 #include <algorithm>
+#include <array>
 #include <cctype>
 #include <cmath>
 #include <cstddef>
@@ -15,6 +16,7 @@
 #include <exception>
 #include <limits>
 #include <mutex>
+#include <utility>
 
 namespace orx {
 namespace {
@@ -85,6 +87,30 @@ template <class T> bool storeIntegral(char* buffer, bool integral, int64_t integ
   std::memcpy(buffer, &value, sizeof value);
   return true;
 }
+
+// The call table: entry N calls a routine with the first N pointers of the call. Every parameter of
+// both conventions is a pointer and pointers of every type travel alike, so one template over the count
+// makes every entry. Functions and methods return nothing; procedures return an int nobody reads.
+using DirectCall = void (*)(void* entry, void* const* pointers);
+
+template <size_t> using Pointer = void*;
+
+template <class R, size_t... I> void callWith(void* entry, void* const* pointers, std::index_sequence<I...>) {
+  (void)pointers;
+  reinterpret_cast<R (*)(Pointer<I>...)>(entry)(pointers[I]...);
+}
+
+template <class R, size_t N> void directCall(void* entry, void* const* pointers) {
+  callWith<R>(entry, pointers, std::make_index_sequence<N>());
+}
+
+template <class R, size_t... N> constexpr std::array<DirectCall, sizeof...(N)> callTable(std::index_sequence<N...>) {
+  return {{&directCall<R, N>...}};
+}
+
+using TableSize = std::make_index_sequence<RoutineInvocation::kCallTablePointers + 1>;
+constexpr std::array<DirectCall, RoutineInvocation::kCallTablePointers + 1> kFunctionCalls = callTable<void>(TableSize());
+constexpr std::array<DirectCall, RoutineInvocation::kCallTablePointers + 1> kProcedureCalls = callTable<int>(TableSize());
 
 } // namespace
 
@@ -168,6 +194,11 @@ bool RoutineInvocation::prepare(const RoutineDefinition& definition, sqlite3* db
     pointers_.push_back(&callType_);
   if (definition.dbinfo)
     pointers_.push_back(&dbinfo_);
+  direct_ = nullptr;
+  if (pointers_.size() <= kCallTablePointers) {
+    direct_ = (procedure ? kProcedureCalls : kFunctionCalls)[pointers_.size()];
+    return true;
+  }
   values_.resize(pointers_.size());
   for (size_t i = 0; i < pointers_.size(); ++i)
     values_[i] = &pointers_[i];
@@ -303,8 +334,12 @@ bool RoutineInvocation::call(sqludf_call_type callType, RoutineStatus& status, R
   if (!definition_.threadsafe)
     turn.lock();
   try {
-    ffi_arg returned = 0;
-    ffi_call(&cif_, reinterpret_cast<void (*)()>(entry_), &returned, values_.data());
+    if (direct_) {
+      direct_(entry_, pointers_.data());
+    } else {
+      ffi_arg returned = 0;
+      ffi_call(&cif_, reinterpret_cast<void (*)()>(entry_), &returned, values_.data());
+    }
   } catch (const std::exception& e) {
     status = {"38503", "The routine \"" + routineName_ + "\" ended with an exception: " + e.what()};
     return false;

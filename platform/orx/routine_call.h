@@ -1,7 +1,9 @@
-// One prepared invocation of an external routine through libffi: the buffers of every argument, the
-// result, the null indicators, SQLSTATE and message, scratchpad, call type and database information,
-// laid out once per call site and reused for every call. Scalar functions and methods use the
-// PARAMETER STYLE SQL order; procedures pass one array of null indicators after their parameters.
+// One prepared invocation of an external routine: the buffers of every argument, the result, the null
+// indicators, SQLSTATE and message, scratchpad, call type and database information, laid out once per
+// call site and reused for every call. Scalar functions and methods use the PARAMETER STYLE SQL order;
+// procedures pass one array of null indicators after their parameters. Both conventions pass pointers
+// only, so the call goes through a table of direct calls, one per pointer count, chosen when the call is
+// prepared; a signature longer than the table goes through libffi.
 #pragma once
 
 #include "platform/orx/lob_locators.h"
@@ -33,6 +35,9 @@ struct RoutineValue {
 
 class RoutineInvocation {
 public:
+  //! The most pointers a call through the call table passes; a longer signature goes through libffi.
+  static constexpr size_t kCallTablePointers = 128;
+
   //! Lays out the call of definition for a caller on db as authid, resolving its entry; false with status.
   bool prepare(const RoutineDefinition& definition, sqlite3* db, const std::string& authid, RoutineStatus& status);
   RoutineInvocation() = default;
@@ -55,6 +60,8 @@ public:
   LocatorStore& locators() { return locators_; }
   //! The scratchpad data area (null when none), for tests of persistence.
   const char* scratchpad() const;
+  //! Whether the prepared call goes through the call table (false: through libffi).
+  bool throughCallTable() const { return direct_ != nullptr; }
 
 private:
   struct Slot {
@@ -86,6 +93,7 @@ private:
   std::vector<void*> values_;    // libffi's view: the address of each pointer
   std::vector<ffi_type*> types_;
   ffi_cif cif_{};
+  void (*direct_)(void* entry, void* const* pointers) = nullptr;  // the call table's entry, if any
   LocatorStore locators_;
 };
 

@@ -147,6 +147,13 @@ bool RoutineInvocation::prepare(const RoutineDefinition& definition, sqlite3* db
                    : a.mode == 'I'                ? sizeof(uint32_t) + 64
                                                   : sizeof(uint32_t) + static_cast<size_t>(a.length) + 1;
     slot.storage.assign(words(bytes), 0);
+    slot.fixed = fixedKind(a.kind) && !a.locator && !a.structured;
+    if (slot.fixed && a.kind == ArgumentKind::Double)
+      slot.quick = Quick::Double;
+    else if (slot.fixed && a.kind == ArgumentKind::Integer)
+      slot.quick = Quick::Integer;
+    else if (a.kind == ArgumentKind::Text && !a.locator && !a.structured && a.length > 0)
+      slot.quick = Quick::Text;
   }
   indicators_.assign(indicatorCount, 0);
   outputSlots_.clear();
@@ -225,8 +232,7 @@ void RoutineInvocation::setIndicators(const Slot& slot, int16_t value) {
     indicators_[slot.firstIndicator + 1] = value;
 }
 
-bool RoutineInvocation::setArgument(size_t index, const RoutineValue& value, RoutineStatus& status) {
-  Slot& slot = slots_[index];
+bool RoutineInvocation::convertArgument(Slot& slot, size_t index, const RoutineValue& value, RoutineStatus& status) {
   const RoutineArgument& a = slot.argument;
   char* out = buffer(slot);
   if (value.type == RoutineValue::Null) {
@@ -235,10 +241,6 @@ bool RoutineInvocation::setArgument(size_t index, const RoutineValue& value, Rou
     return true;
   }
   setIndicators(slot, 0);
-  if (value.type == RoutineValue::Real && a.kind == ArgumentKind::Double) {  // the common case, directly
-    std::memcpy(out, &value.real, sizeof value.real);
-    return true;
-  }
   auto tooLong = [&](size_t size) {
     status = {"22001", "A value of " + std::to_string(size) + " bytes is longer than the " +
                            std::to_string(a.length) + " bytes of parameter " + std::to_string(index + 1) + " (" +
@@ -325,30 +327,48 @@ bool RoutineInvocation::call(sqludf_call_type callType, RoutineStatus& status, R
   std::memcpy(sqlstate_, "00000", SQLUDF_SQLSTATE_SIZE);
   message_[0] = 0; // what a routine writes is read up to 70 characters, terminated or not
   callType_ = callType;
-  for (size_t i : outputSlots_)
-    resetOutput(slots_[i]);
+  for (size_t i : outputSlots_) {
+    Slot& slot = slots_[i];
+    if (slot.fixed && slot.argument.mode != 'B')  // a number: only its indicator is reset
+      indicators_[slot.firstIndicator] = definition_.routineType == 'P' ? -1 : 0;
+    else
+      resetOutput(slot);
+  }
   LocatorScope scope(&locators_);
-  // Every routine runs inside this process, also a fenced one: those not registered THREADSAFE take
-  // turns. The lock is recursive, as such a routine may run SQL that calls another.
-  std::unique_lock<std::recursive_mutex> turn(exclusiveRoutines(), std::defer_lock);
-  if (!definition_.threadsafe)
-    turn.lock();
   try {
-    if (direct_) {
-      direct_(entry_, pointers_.data());
+    if (definition_.threadsafe) {
+      invoke();
     } else {
-      ffi_arg returned = 0;
-      ffi_call(&cif_, reinterpret_cast<void (*)()>(entry_), &returned, values_.data());
+      // Every routine runs inside this process, also a fenced one: those not registered THREADSAFE take
+      // turns. The lock is recursive, as such a routine may run SQL that calls another.
+      std::lock_guard<std::recursive_mutex> turn(exclusiveRoutines());
+      invoke();
     }
   } catch (const std::exception& e) {
-    status = {"38503", "The routine \"" + routineName_ + "\" ended with an exception: " + e.what()};
-    return false;
+    return thrown(e.what(), status);
   } catch (...) {
-    status = {"38503", "The routine \"" + routineName_ + "\" ended with an exception"};
-    return false;
+    return thrown(nullptr, status);
   }
   if (std::memcmp(sqlstate_, "00000", 5) == 0)
     return true;
+  return routineState(status, warning);
+}
+
+void RoutineInvocation::invoke() {
+  if (direct_) {
+    direct_(entry_, pointers_.data());
+  } else {
+    ffi_arg returned = 0;
+    ffi_call(&cif_, reinterpret_cast<void (*)()>(entry_), &returned, values_.data());
+  }
+}
+
+bool RoutineInvocation::thrown(const char* what, RoutineStatus& status) {
+  status = {"38503", "The routine \"" + routineName_ + "\" ended with an exception" + (what ? std::string(": ") + what : "")};
+  return false;
+}
+
+bool RoutineInvocation::routineState(RoutineStatus& status, RoutineStatus& warning) {
   std::string state(sqlstate_, 5);
   std::string text(message_, strnlen(message_, kMessageChars));
   if (!validSqlstate(sqlstate_)) {
@@ -376,13 +396,9 @@ bool RoutineInvocation::readSlot(Slot& slot, RoutineValue& value, RoutineStatus&
                            std::to_string(a.length) + " bytes of its " + a.typeName + (a.name.empty() ? "" : " " + a.name)};
     return false;
   };
-  switch (a.kind) {
-  case ArgumentKind::SmallInt: { int16_t v; std::memcpy(&v, in, sizeof v); value.type = RoutineValue::Integer; value.integer = v; return true; }
-  case ArgumentKind::Integer: { int32_t v; std::memcpy(&v, in, sizeof v); value.type = RoutineValue::Integer; value.integer = v; return true; }
-  case ArgumentKind::BigInt: { int64_t v; std::memcpy(&v, in, sizeof v); value.type = RoutineValue::Integer; value.integer = v; return true; }
-  case ArgumentKind::Real: { float v; std::memcpy(&v, in, sizeof v); value.type = RoutineValue::Real; value.real = v; return true; }
-  case ArgumentKind::Double: { std::memcpy(&value.real, in, sizeof value.real); value.type = RoutineValue::Real; return true; }
-  default: break;
+  if (fixedKind(a.kind)) {
+    readNumber(a.kind, in, value);
+    return true;
   }
   value.type = a.binary ? RoutineValue::Bytes : RoutineValue::Text;
   if (a.kind == ArgumentKind::Text) {
@@ -414,11 +430,6 @@ bool RoutineInvocation::readSlot(Slot& slot, RoutineValue& value, RoutineStatus&
   value.data = in + sizeof length;
   value.size = length;
   return true;
-}
-
-bool RoutineInvocation::output(long index, RoutineValue& value, RoutineStatus& status) {
-  Slot& slot = index < 0 ? slots_.back() : slots_[static_cast<size_t>(index)];
-  return readSlot(slot, value, status);
 }
 
 void RoutineInvocation::releaseCallLocators() {

@@ -13,6 +13,7 @@
 #include <ffi.h>
 
 #include <cstdint>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -47,13 +48,60 @@ public:
   //! The definition being called.
   const RoutineDefinition& definition() const { return definition_; }
   //! Sets argument index (0-based) for the next call; false with status (22001 when longer than declared).
-  bool setArgument(size_t index, const RoutineValue& value, RoutineStatus& status);
+  [[gnu::always_inline]] bool setArgument(size_t index, const RoutineValue& value, RoutineStatus& status) {
+    // The common cases without a call: numbers that fit their parameter, text that fits its buffer.
+    Slot& slot = slots_[index];
+    char* out = buffer(slot);
+    switch (slot.quick) {
+    case Quick::Double:
+      if (value.type == RoutineValue::Real || value.type == RoutineValue::Integer) {
+        double real = value.type == RoutineValue::Real ? value.real : static_cast<double>(value.integer);
+        indicators_[slot.firstIndicator] = 0;
+        std::memcpy(out, &real, sizeof real);
+        return true;
+      }
+      break;
+    case Quick::Integer: {
+      bool fits = value.type == RoutineValue::Integer ? value.integer >= INT32_MIN && value.integer <= INT32_MAX
+                  : value.type == RoutineValue::Real  ? value.real >= INT32_MIN && value.real <= INT32_MAX  // not NaN
+                                                      : false;
+      if (fits) {
+        int32_t number = static_cast<int32_t>(value.type == RoutineValue::Integer ? value.integer
+                                                                                  : static_cast<int64_t>(value.real));
+        indicators_[slot.firstIndicator] = 0;
+        std::memcpy(out, &number, sizeof number);
+        return true;
+      }
+      break;
+    }
+    case Quick::Text:
+      if (value.type == RoutineValue::Text && value.size <= static_cast<size_t>(slot.argument.length)) {
+        indicators_[slot.firstIndicator] = 0;
+        if (value.size)
+          std::memcpy(out, value.data, value.size);
+        out[value.size] = 0;
+        return true;
+      }
+      break;
+    case Quick::None: break;
+    }
+    return convertArgument(slot, index, value, status);
+  }
   //! Calls the routine. call type is passed when registered with FINAL CALL. False with status for an
   //! error SQLSTATE or an escaping exception; warning receives a class-01 SQLSTATE.
   bool call(sqludf_call_type callType, RoutineStatus& status, RoutineStatus& warning);
   //! The result (index -1) or an OUT/INOUT argument after a call; false with status when the routine
   //! wrote more than the registered length or an unknown locator.
-  bool output(long index, RoutineValue& value, RoutineStatus& status);
+  [[gnu::always_inline]] bool output(long index, RoutineValue& value, RoutineStatus& status) {
+    Slot& slot = index < 0 ? slots_.back() : slots_[static_cast<size_t>(index)];
+    if (slot.fixed) {  // a number: read without a call
+      value = RoutineValue();
+      if (indicators_[slot.firstIndicator] >= 0)
+        readNumber(slot.argument.kind, slot.storage.data(), value);
+      return true;
+    }
+    return readSlot(slot, value, status);
+  }
   //! Frees the locators made for arguments and results of the last call.
   void releaseCallLocators();
   //! The statement's locators (for objects a routine creates and keeps).
@@ -64,15 +112,32 @@ public:
   bool throughCallTable() const { return direct_ != nullptr; }
 
 private:
+  enum class Quick : uint8_t { None, Double, Integer, Text };
   struct Slot {
     RoutineArgument argument;
     std::vector<uint64_t> storage;  // the buffer passed by address (8-byte aligned)
     size_t firstIndicator = 0;      // into indicators_
     sqludf_locator locator = 0;     // locator made for this call
+    bool fixed = false;             // a number passed by address, with one null indicator
+    Quick quick = Quick::None;      // how setArgument copies a value without a call
   };
   char* buffer(Slot& slot) { return reinterpret_cast<char*>(slot.storage.data()); }
+  static void readNumber(ArgumentKind kind, const void* in, RoutineValue& value) {
+    switch (kind) {
+    case ArgumentKind::SmallInt: { int16_t v; std::memcpy(&v, in, sizeof v); value.type = RoutineValue::Integer; value.integer = v; break; }
+    case ArgumentKind::Integer: { int32_t v; std::memcpy(&v, in, sizeof v); value.type = RoutineValue::Integer; value.integer = v; break; }
+    case ArgumentKind::BigInt: { int64_t v; std::memcpy(&v, in, sizeof v); value.type = RoutineValue::Integer; value.integer = v; break; }
+    case ArgumentKind::Real: { float v; std::memcpy(&v, in, sizeof v); value.type = RoutineValue::Real; value.real = v; break; }
+    default: std::memcpy(&value.real, in, sizeof value.real); value.type = RoutineValue::Real; break;
+    }
+  }
   void reserve(Slot& slot, size_t bytes);
   void setIndicators(const Slot& slot, int16_t value);
+  bool convertArgument(Slot& slot, size_t index, const RoutineValue& value, RoutineStatus& status);
+  void invoke();
+  // The outcomes other than success, kept out of the path of a call that succeeds.
+  [[gnu::cold, gnu::noinline]] bool thrown(const char* what, RoutineStatus& status);
+  [[gnu::cold, gnu::noinline]] bool routineState(RoutineStatus& status, RoutineStatus& warning);
   bool readSlot(Slot& slot, RoutineValue& value, RoutineStatus& status);
   void resetOutput(Slot& slot);
 

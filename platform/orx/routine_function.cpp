@@ -41,7 +41,7 @@ namespace {
 constexpr int kHiddenArguments = 2;
 
 
-void raise(sqlite3_context* ctx, const RoutineStatus& status) {
+[[gnu::cold, gnu::noinline]] void raise(sqlite3_context* ctx, const RoutineStatus& status) {
   std::string text = status.sqlstate + ": " + status.message;
   sqlite3_result_error(ctx, text.c_str(), static_cast<int>(text.size()));
 }
@@ -89,42 +89,38 @@ public:
 
   RoutineInvocation invocation;
 
+  //! Takes the shape of the call from the prepared invocation.
+  void prepared() {
+    argumentCount_ = invocation.definition().arguments.size();
+    calledOnNull_ = invocation.definition().calledOnNull;
+  }
+
   void call(sqlite3_context* ctx, int argc, sqlite3_value** argv) {
-    const RoutineDefinition& d = invocation.definition();
-    if (static_cast<size_t>(argc) != d.arguments.size()) {
-      raise(ctx, {"42884", "The routine \"" + d.qualifiedName() + "\" takes " + std::to_string(d.arguments.size()) +
-                               " arguments, not " + std::to_string(argc)});
-      return;
-    }
-    RoutineStatus& status = status_;
-    RoutineStatus& warning = warning_;
-    warning.sqlstate.clear();
+    if (static_cast<size_t>(argc) != argumentCount_)
+      return wrongArgumentCount(ctx, argc);
+    warning_.sqlstate.clear();
     for (int i = 0; i < argc; ++i) {
       RoutineValue value = routineValue(argv[i]);
-      if (value.type == RoutineValue::Null && !d.calledOnNull) {
-        sqlite3_result_null(ctx);
-        return;
-      }
-      if (!invocation.setArgument(static_cast<size_t>(i), value, status)) {
-        raise(ctx, status);
-        return;
-      }
+      if (value.type == RoutineValue::Null && !calledOnNull_)
+        return sqlite3_result_null(ctx);
+      if (!invocation.setArgument(static_cast<size_t>(i), value, status_))
+        return raise(ctx, status_);
     }
     bool ok;
     {
       ServerSessionScope server(session_);
-      ok = invocation.call(called_ ? SQLUDF_NORMAL_CALL : SQLUDF_FIRST_CALL, status, warning);
+      ok = invocation.call(called_ ? SQLUDF_NORMAL_CALL : SQLUDF_FIRST_CALL, status_, warning_);
     }
     called_ = true;
     RoutineValue result;
     if (ok)
-      ok = invocation.output(-1, result, status);
-    if (ok && !warning.sqlstate.empty())
-      RoutineWarnings::raise(warning.sqlstate, warning.message);
+      ok = invocation.output(-1, result, status_);
+    if (ok && !warning_.sqlstate.empty())
+      RoutineWarnings::raise(warning_.sqlstate, warning_.message);
     if (ok)
       resultValue(ctx, result);
     else
-      raise(ctx, status);
+      raise(ctx, status_);
     invocation.releaseCallLocators();
   }
 
@@ -143,7 +139,15 @@ private:
     invocation.releaseCallLocators();
   }
 
+  [[gnu::cold, gnu::noinline]] void wrongArgumentCount(sqlite3_context* ctx, int argc) {
+    const RoutineDefinition& d = invocation.definition();
+    raise(ctx, {"42884", "The routine \"" + d.qualifiedName() + "\" takes " + std::to_string(d.arguments.size()) +
+                             " arguments, not " + std::to_string(argc)});
+  }
+
   Session* session_;
+  size_t argumentCount_ = 0;
+  bool calledOnNull_ = false;
   bool called_ = false;
   RoutineStatus status_, warning_;  // kept between rows: no strings are made for a call that succeeds
 };
@@ -167,6 +171,7 @@ void routineFunction(sqlite3_context* ctx, int argc, sqlite3_value** argv) {
       raise(ctx, status);
       return;
     }
+    fresh->prepared();
     sqlite3_set_auxdata(ctx, 0, fresh.release(), destroyCallSite);
     site = static_cast<CallSite*>(sqlite3_get_auxdata(ctx, 0));
     if (!site) {

@@ -323,44 +323,16 @@ void RoutineInvocation::resetOutput(Slot& slot) {
   }
 }
 
-bool RoutineInvocation::call(sqludf_call_type callType, RoutineStatus& status, RoutineStatus& warning) {
-  std::memcpy(sqlstate_, "00000", SQLUDF_SQLSTATE_SIZE);
-  message_[0] = 0; // what a routine writes is read up to 70 characters, terminated or not
-  callType_ = callType;
-  for (size_t i : outputSlots_) {
-    Slot& slot = slots_[i];
-    if (slot.fixed && slot.argument.mode != 'B')  // a number: only its indicator is reset
-      indicators_[slot.firstIndicator] = definition_.routineType == 'P' ? -1 : 0;
-    else
-      resetOutput(slot);
-  }
-  LocatorScope scope(&locators_);
-  try {
-    if (definition_.threadsafe) {
-      invoke();
-    } else {
-      // Every routine runs inside this process, also a fenced one: those not registered THREADSAFE take
-      // turns. The lock is recursive, as such a routine may run SQL that calls another.
-      std::lock_guard<std::recursive_mutex> turn(exclusiveRoutines());
-      invoke();
-    }
-  } catch (const std::exception& e) {
-    return thrown(e.what(), status);
-  } catch (...) {
-    return thrown(nullptr, status);
-  }
-  if (std::memcmp(sqlstate_, "00000", 5) == 0)
-    return true;
-  return routineState(status, warning);
+void RoutineInvocation::invokeThroughLibffi() {
+  ffi_arg returned = 0;
+  ffi_call(&cif_, reinterpret_cast<void (*)()>(entry_), &returned, values_.data());
 }
 
-void RoutineInvocation::invoke() {
-  if (direct_) {
-    direct_(entry_, pointers_.data());
-  } else {
-    ffi_arg returned = 0;
-    ffi_call(&cif_, reinterpret_cast<void (*)()>(entry_), &returned, values_.data());
-  }
+void RoutineInvocation::invokeInTurn() {
+  // Every routine runs inside this process, also a fenced one: those not registered THREADSAFE take
+  // turns. The lock is recursive, as such a routine may run SQL that calls another.
+  std::lock_guard<std::recursive_mutex> turn(exclusiveRoutines());
+  invoke();
 }
 
 bool RoutineInvocation::thrown(const char* what, RoutineStatus& status) {

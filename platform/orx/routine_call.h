@@ -14,6 +14,7 @@
 
 #include <cstdint>
 #include <cstring>
+#include <exception>
 #include <string>
 #include <vector>
 
@@ -89,7 +90,32 @@ public:
   }
   //! Calls the routine. call type is passed when registered with FINAL CALL. False with status for an
   //! error SQLSTATE or an escaping exception; warning receives a class-01 SQLSTATE.
-  bool call(sqludf_call_type callType, RoutineStatus& status, RoutineStatus& warning);
+  [[gnu::always_inline]] bool call(sqludf_call_type callType, RoutineStatus& status, RoutineStatus& warning) {
+    std::memcpy(sqlstate_, "00000", SQLUDF_SQLSTATE_SIZE);
+    message_[0] = 0;  // what a routine writes is read up to 70 characters, terminated or not
+    callType_ = callType;
+    for (size_t i : outputSlots_) {
+      Slot& slot = slots_[i];
+      if (slot.fixed && slot.argument.mode != 'B')  // a number: only its indicator is reset
+        indicators_[slot.firstIndicator] = definition_.routineType == 'P' ? -1 : 0;
+      else
+        resetOutput(slot);
+    }
+    LocatorScope scope(&locators_);
+    try {
+      if (definition_.threadsafe)
+        invoke();
+      else
+        invokeInTurn();
+    } catch (const std::exception& e) {
+      return thrown(e.what(), status);
+    } catch (...) {
+      return thrown(nullptr, status);
+    }
+    if (std::memcmp(sqlstate_, "00000", 5) == 0)
+      return true;
+    return routineState(status, warning);
+  }
   //! The result (index -1) or an OUT/INOUT argument after a call; false with status when the routine
   //! wrote more than the registered length or an unknown locator.
   [[gnu::always_inline]] bool output(long index, RoutineValue& value, RoutineStatus& status) {
@@ -134,7 +160,14 @@ private:
   void reserve(Slot& slot, size_t bytes);
   void setIndicators(const Slot& slot, int16_t value);
   bool convertArgument(Slot& slot, size_t index, const RoutineValue& value, RoutineStatus& status);
-  void invoke();
+  void invoke() {
+    if (direct_)
+      direct_(entry_, pointers_.data());
+    else
+      invokeThroughLibffi();
+  }
+  void invokeThroughLibffi();
+  void invokeInTurn();
   // The outcomes other than success, kept out of the path of a call that succeeds.
   [[gnu::cold, gnu::noinline]] bool thrown(const char* what, RoutineStatus& status);
   [[gnu::cold, gnu::noinline]] bool routineState(RoutineStatus& status, RoutineStatus& warning);

@@ -404,9 +404,7 @@ bool RoutineInvocation::readSlot(Slot& slot, RoutineValue& value, RoutineStatus&
   return true;
 }
 
-void RoutineInvocation::releaseCallLocators() {
-  if (!usesLocators_)
-    return;
+void RoutineInvocation::releaseLocators() {
   for (Slot& slot : slots_) {
     if (slot.locator)
       locators_.release(slot.locator);

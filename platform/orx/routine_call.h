@@ -129,7 +129,10 @@ public:
     return readSlot(slot, value, status);
   }
   //! Frees the locators made for arguments and results of the last call.
-  void releaseCallLocators();
+  void releaseCallLocators() {
+    if (usesLocators_)
+      releaseLocators();
+  }
   //! The statement's locators (for objects a routine creates and keeps).
   LocatorStore& locators() { return locators_; }
   //! The scratchpad data area (null when none), for tests of persistence.
@@ -167,6 +170,7 @@ private:
       invokeThroughLibffi();
   }
   void invokeThroughLibffi();
+  void releaseLocators();
   void invokeInTurn();
   // The outcomes other than success, kept out of the path of a call that succeeds.
   [[gnu::cold, gnu::noinline]] bool thrown(const char* what, RoutineStatus& status);

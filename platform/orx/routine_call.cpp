@@ -1,6 +1,7 @@
-// Calling external routines, directly through the call table or through libffi. Every buffer a routine receives is owned here and sized from
-// the registration: a routine that writes past the registered length of a text or large-object result
-// is caught after the call (22001) instead of being copied; an escaping C++ exception becomes 38503.
+// Calling external routines, directly through the call table or through libffi. Every buffer a routine
+// receives is owned here and sized from the registration: a routine that writes past the registered
+// length of a text or large-object result is caught after the call (22001) instead of being copied; an
+// escaping C++ exception becomes 38503.
 #include "platform/orx/routine_call.h"
 
 #include "platform/orx/routine_library.h"

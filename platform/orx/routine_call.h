@@ -56,9 +56,7 @@ public:
     switch (slot.quick) {
     case Quick::Double:
       if (value.type == RoutineValue::Real || value.type == RoutineValue::Integer) {
-        double real = value.type == RoutineValue::Real ? value.real : static_cast<double>(value.integer);
-        indicators_[slot.firstIndicator] = 0;
-        std::memcpy(out, &real, sizeof real);
+        storeReal(slot, value.type == RoutineValue::Real ? value.real : static_cast<double>(value.integer));
         return true;
       }
       break;
@@ -87,6 +85,15 @@ public:
     case Quick::None: break;
     }
     return convertArgument(slot, index, value, status);
+  }
+  //! Sets argument index from a real when it is a DOUBLE (as setArgument would); false, and nothing
+  //! set, for a parameter of another type.
+  [[gnu::always_inline]] bool setReal(size_t index, double real) {
+    Slot& slot = slots_[index];
+    if (slot.quick != Quick::Double)
+      return false;
+    storeReal(slot, real);
+    return true;
   }
   //! Calls the routine. call type is passed when registered with FINAL CALL. False with status for an
   //! error SQLSTATE or an escaping exception; warning receives a class-01 SQLSTATE.
@@ -159,6 +166,10 @@ private:
     case ArgumentKind::Real: { float v; std::memcpy(&v, in, sizeof v); value.type = RoutineValue::Real; value.real = v; break; }
     default: std::memcpy(&value.real, in, sizeof value.real); value.type = RoutineValue::Real; break;
     }
+  }
+  void storeReal(Slot& slot, double real) {
+    indicators_[slot.firstIndicator] = 0;
+    std::memcpy(buffer(slot), &real, sizeof real);
   }
   void reserve(Slot& slot, size_t bytes);
   void setIndicators(const Slot& slot, int16_t value);

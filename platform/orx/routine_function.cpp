@@ -51,9 +51,10 @@ std::string text(sqlite3_value* value) {
   return t ? reinterpret_cast<const char*>(t) : "";
 }
 
-RoutineValue routineValue(sqlite3_value* value) {
+// value of SQLite type `type` as a RoutineValue.
+RoutineValue routineValue(sqlite3_value* value, int type) {
   RoutineValue v;
-  switch (sqlite3_value_type(value)) {
+  switch (type) {
   case SQLITE_INTEGER: v.type = RoutineValue::Integer; v.integer = sqlite3_value_int64(value); break;
   case SQLITE_FLOAT: v.type = RoutineValue::Real; v.real = sqlite3_value_double(value); break;
   case SQLITE_TEXT:
@@ -100,7 +101,16 @@ public:
       return wrongArgumentCount(ctx, argc);
     warning_.sqlstate.clear();
     for (int i = 0; i < argc; ++i) {
-      RoutineValue value = routineValue(argv[i]);
+      int type = sqlite3_value_type(argv[i]);
+      RoutineValue value;
+      if (type == SQLITE_FLOAT) {
+        value.real = sqlite3_value_double(argv[i]);
+        if (invocation.setReal(static_cast<size_t>(i), value.real))
+          continue;  // the common case, without the detour through a RoutineValue
+        value.type = RoutineValue::Real;
+      } else {
+        value = routineValue(argv[i], type);
+      }
       if (value.type == RoutineValue::Null && !calledOnNull_)
         return sqlite3_result_null(ctx);
       if (!invocation.setArgument(static_cast<size_t>(i), value, status_))

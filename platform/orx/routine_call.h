@@ -135,6 +135,16 @@ public:
     }
     return readSlot(slot, value, status);
   }
+  //! The result after a call when it is a DOUBLE (as output reads it): real, or null for a null result;
+  //! false, and nothing read, for a result of another type.
+  [[gnu::always_inline]] bool realResult(double& real, bool& null) {
+    Slot& slot = slots_.back();
+    if (slot.quick != Quick::Double || !definition_.hasResult)
+      return false;
+    null = indicators_[slot.firstIndicator] < 0;
+    std::memcpy(&real, slot.storage.data(), sizeof real);
+    return true;
+  }
   //! Frees the locators made for arguments and results of the last call.
   void releaseCallLocators() {
     if (usesLocators_)

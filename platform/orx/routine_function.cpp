@@ -51,12 +51,12 @@ std::string text(sqlite3_value* value) {
   return t ? reinterpret_cast<const char*>(t) : "";
 }
 
-// value of SQLite type `type` as a RoutineValue.
-RoutineValue routineValue(sqlite3_value* value, int type) {
+// value of SQLite type `type` as a RoutineValue; real is its value when it is a real.
+RoutineValue routineValue(sqlite3_value* value, int type, double real) {
   RoutineValue v;
   switch (type) {
   case SQLITE_INTEGER: v.type = RoutineValue::Integer; v.integer = sqlite3_value_int64(value); break;
-  case SQLITE_FLOAT: v.type = RoutineValue::Real; v.real = sqlite3_value_double(value); break;
+  case SQLITE_FLOAT: v.type = RoutineValue::Real; v.real = real; break;
   case SQLITE_TEXT:
     v.type = RoutineValue::Text;
     v.data = reinterpret_cast<const char*>(sqlite3_value_text(value));
@@ -102,15 +102,10 @@ public:
     warning_.sqlstate.clear();
     for (int i = 0; i < argc; ++i) {
       int type = sqlite3_value_type(argv[i]);
-      RoutineValue value;
-      if (type == SQLITE_FLOAT) {
-        value.real = sqlite3_value_double(argv[i]);
-        if (invocation.setReal(static_cast<size_t>(i), value.real))
-          continue;  // the common case, without the detour through a RoutineValue
-        value.type = RoutineValue::Real;
-      } else {
-        value = routineValue(argv[i], type);
-      }
+      double real = type == SQLITE_FLOAT ? sqlite3_value_double(argv[i]) : 0;
+      if (type == SQLITE_FLOAT && invocation.setReal(static_cast<size_t>(i), real))
+        continue;  // the common case, without the detour through a RoutineValue
+      RoutineValue value = routineValue(argv[i], type, real);
       if (value.type == RoutineValue::Null && !calledOnNull_)
         return sqlite3_result_null(ctx);
       if (!invocation.setArgument(static_cast<size_t>(i), value, status_))
@@ -122,6 +117,16 @@ public:
       ok = invocation.call(called_ ? SQLUDF_NORMAL_CALL : SQLUDF_FIRST_CALL, status_, warning_);
     }
     called_ = true;
+    bool null = false;
+    double real = 0;
+    if (ok && warning_.sqlstate.empty() && invocation.realResult(real, null)) {  // again the common case
+      if (null)
+        sqlite3_result_null(ctx);
+      else
+        sqlite3_result_double(ctx, real);
+      invocation.releaseCallLocators();
+      return;
+    }
     RoutineValue result;
     if (ok)
       ok = invocation.output(-1, result, status_);

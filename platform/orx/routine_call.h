@@ -60,19 +60,16 @@ public:
         return true;
       }
       break;
-    case Quick::Integer: {
-      bool fits = value.type == RoutineValue::Integer ? value.integer >= INT32_MIN && value.integer <= INT32_MAX
-                  : value.type == RoutineValue::Real  ? value.real >= INT32_MIN && value.real <= INT32_MAX  // not NaN
-                                                      : false;
-      if (fits) {
-        int32_t number = static_cast<int32_t>(value.type == RoutineValue::Integer ? value.integer
-                                                                                  : static_cast<int64_t>(value.real));
-        indicators_[slot.firstIndicator] = 0;
-        std::memcpy(out, &number, sizeof number);
+    case Quick::Integer:
+      if (value.type == RoutineValue::Integer && value.integer >= INT32_MIN && value.integer <= INT32_MAX) {
+        storeInteger(slot, static_cast<int32_t>(value.integer));
+        return true;
+      }
+      if (value.type == RoutineValue::Real && realFits(value.real)) {
+        storeInteger(slot, static_cast<int32_t>(static_cast<int64_t>(value.real)));
         return true;
       }
       break;
-    }
     case Quick::Text:
       if (value.type == RoutineValue::Text && value.size <= static_cast<size_t>(slot.argument.length)) {
         indicators_[slot.firstIndicator] = 0;
@@ -86,14 +83,19 @@ public:
     }
     return convertArgument(slot, index, value, status);
   }
-  //! Sets argument index from a real when it is a DOUBLE (as setArgument would); false, and nothing
-  //! set, for a parameter of another type.
+  //! Sets argument index from a real when it is a DOUBLE, or an INTEGER the real fits (as setArgument
+  //! would); false, and nothing set, otherwise.
   [[gnu::always_inline]] bool setReal(size_t index, double real) {
     Slot& slot = slots_[index];
-    if (slot.quick != Quick::Double)
-      return false;
-    storeReal(slot, real);
-    return true;
+    if (slot.quick == Quick::Double) {
+      storeReal(slot, real);
+      return true;
+    }
+    if (slot.quick == Quick::Integer && realFits(real)) {
+      storeInteger(slot, static_cast<int32_t>(static_cast<int64_t>(real)));
+      return true;
+    }
+    return false;
   }
   //! Calls the routine. call type is passed when registered with FINAL CALL. False with status for an
   //! error SQLSTATE or an escaping exception; warning receives a class-01 SQLSTATE.
@@ -181,6 +183,12 @@ private:
     indicators_[slot.firstIndicator] = 0;
     std::memcpy(buffer(slot), &real, sizeof real);
   }
+  void storeInteger(Slot& slot, int32_t number) {
+    indicators_[slot.firstIndicator] = 0;
+    std::memcpy(buffer(slot), &number, sizeof number);
+  }
+  // Whether a real passes to an INTEGER parameter (truncated); never for NaN.
+  static bool realFits(double real) { return real >= INT32_MIN && real <= INT32_MAX; }
   void reserve(Slot& slot, size_t bytes);
   void setIndicators(const Slot& slot, int16_t value);
   bool convertArgument(Slot& slot, size_t index, const RoutineValue& value, RoutineStatus& status);

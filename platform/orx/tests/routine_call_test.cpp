@@ -206,5 +206,27 @@ TEST_F(RoutineTest, WideFunctionsOnBothSidesOfTheCallTableRunFromSql) {
   }
 }
 
+// Reals from a DOUBLE column reach an INTEGER parameter truncated toward zero, or are refused when they
+// do not fit: COUNTER warns for 0 and fails for a negative input.
+TEST_F(RoutineTest, RealsReachIntegerParametersTruncatedOrRefused) {
+  run("CREATE TABLE TST.R (K INTEGER, V DOUBLE)");
+  struct Case {
+    const char* value;
+    SQLRETURN rc;
+    const char* sqlstate;
+  } const cases[] = {{"2.5E0", SQL_NO_DATA_FOUND, "00000"},         {"-0.5E0", SQL_SUCCESS_WITH_INFO, "01T01"},
+                     {"-1.5E0", SQL_ERROR, "38T01"},               {"2147483647E0", SQL_NO_DATA_FOUND, "00000"},
+                     {"2147483648E0", SQL_ERROR, "22003"},         {"-2147483649E0", SQL_ERROR, "22003"},
+                     {"1E300", SQL_ERROR, "22003"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.value);
+    size_t key = static_cast<size_t>(&c - cases);
+    run(("INSERT INTO TST.R VALUES (" + std::to_string(key) + ", " + c.value + ")").c_str());
+    std::string query = "SELECT TST.COUNTER('m', V) FROM TST.R WHERE K = " + std::to_string(key);
+    EXPECT_EQ(drain(query.c_str()), c.rc) << last.state << " " << last.text;
+    EXPECT_EQ(c.rc == SQL_NO_DATA_FOUND ? "00000" : last.state, c.sqlstate) << last.text;
+  }
+}
+
 } // namespace
 } // namespace orx_test

@@ -109,9 +109,9 @@ template <class R, size_t... N> constexpr std::array<DirectCall, sizeof...(N)> c
   return {{&directCall<R, N>...}};
 }
 
-using TableSize = std::make_index_sequence<RoutineInvocation::kCallTablePointers + 1>;
-constexpr std::array<DirectCall, RoutineInvocation::kCallTablePointers + 1> kFunctionCalls = callTable<void>(TableSize());
-constexpr std::array<DirectCall, RoutineInvocation::kCallTablePointers + 1> kProcedureCalls = callTable<int>(TableSize());
+constexpr size_t kTableSize = RoutineInvocation::kCallTablePointers + 1;
+constexpr std::array<DirectCall, kTableSize> kFunctionCalls = callTable<void>(std::make_index_sequence<kTableSize>());
+constexpr std::array<DirectCall, kTableSize> kProcedureCalls = callTable<int>(std::make_index_sequence<kTableSize>());
 
 } // namespace
 
@@ -337,7 +337,8 @@ void RoutineInvocation::invokeInTurn() {
 }
 
 bool RoutineInvocation::thrown(const char* what, RoutineStatus& status) {
-  status = {"38503", "The routine \"" + routineName_ + "\" ended with an exception" + (what ? std::string(": ") + what : "")};
+  status = {"38503",
+            "The routine \"" + routineName_ + "\" ended with an exception" + (what ? std::string(": ") + what : "")};
   return false;
 }
 

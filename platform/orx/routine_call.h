@@ -171,12 +171,16 @@ private:
   };
   char* buffer(Slot& slot) { return reinterpret_cast<char*>(slot.storage.data()); }
   static void readNumber(ArgumentKind kind, const void* in, RoutineValue& value) {
+    auto read = [in](auto v) {
+      std::memcpy(&v, in, sizeof v);
+      return v;
+    };
     switch (kind) {
-    case ArgumentKind::SmallInt: { int16_t v; std::memcpy(&v, in, sizeof v); value.type = RoutineValue::Integer; value.integer = v; break; }
-    case ArgumentKind::Integer: { int32_t v; std::memcpy(&v, in, sizeof v); value.type = RoutineValue::Integer; value.integer = v; break; }
-    case ArgumentKind::BigInt: { int64_t v; std::memcpy(&v, in, sizeof v); value.type = RoutineValue::Integer; value.integer = v; break; }
-    case ArgumentKind::Real: { float v; std::memcpy(&v, in, sizeof v); value.type = RoutineValue::Real; value.real = v; break; }
-    default: std::memcpy(&value.real, in, sizeof value.real); value.type = RoutineValue::Real; break;
+    case ArgumentKind::SmallInt: value.type = RoutineValue::Integer; value.integer = read(int16_t()); break;
+    case ArgumentKind::Integer: value.type = RoutineValue::Integer; value.integer = read(int32_t()); break;
+    case ArgumentKind::BigInt: value.type = RoutineValue::Integer; value.integer = read(int64_t()); break;
+    case ArgumentKind::Real: value.type = RoutineValue::Real; value.real = read(float()); break;
+    default: value.type = RoutineValue::Real; value.real = read(double()); break;
     }
   }
   void storeReal(Slot& slot, double real) {

@@ -52,7 +52,6 @@ public:
   [[gnu::always_inline]] bool setArgument(size_t index, const RoutineValue& value, RoutineStatus& status) {
     // The common cases without a call: numbers that fit their parameter, text that fits its buffer.
     Slot& slot = slots_[index];
-    char* out = buffer(slot);
     switch (slot.quick) {
     case Quick::Double:
       if (value.type == RoutineValue::Real || value.type == RoutineValue::Integer) {
@@ -72,10 +71,7 @@ public:
       break;
     case Quick::Text:
       if (value.type == RoutineValue::Text && value.size <= static_cast<size_t>(slot.argument.length)) {
-        indicators_[slot.firstIndicator] = 0;
-        if (value.size)
-          std::memcpy(out, value.data, value.size);
-        out[value.size] = 0;
+        storeText(slot, value.data, value.size);
         return true;
       }
       break;
@@ -96,6 +92,15 @@ public:
       return true;
     }
     return false;
+  }
+  //! Sets argument index from text when it is a VARCHAR or CHAR the text fits (as setArgument would);
+  //! false, and nothing set, otherwise.
+  [[gnu::always_inline]] bool setText(size_t index, const char* data, size_t size) {
+    Slot& slot = slots_[index];
+    if (slot.quick != Quick::Text || size > static_cast<size_t>(slot.argument.length))
+      return false;
+    storeText(slot, data, size);
+    return true;
   }
   //! Calls the routine. call type is passed when registered with FINAL CALL. False with status for an
   //! error SQLSTATE or an escaping exception; warning receives a class-01 SQLSTATE.
@@ -137,15 +142,22 @@ public:
     }
     return readSlot(slot, value, status);
   }
-  //! The result after a call when it is a DOUBLE (as output reads it): real, or null for a null result;
-  //! false, and nothing read, for a result of another type.
-  [[gnu::always_inline]] bool realResult(double& real, bool& null) {
+  //! The result after a call when it is a DOUBLE or an INTEGER (as output reads it): the SQLite type it
+  //! becomes (SQLITE_NULL for a null result) with real or integer set; 0 for a result of another type.
+  [[gnu::always_inline]] int numberResult(double& real, int64_t& integer) {
     Slot& slot = slots_.back();
-    if (slot.quick != Quick::Double || !definition_.hasResult)
-      return false;
-    null = indicators_[slot.firstIndicator] < 0;
+    if (!definition_.hasResult || (slot.quick != Quick::Double && slot.quick != Quick::Integer))
+      return 0;
+    if (indicators_[slot.firstIndicator] < 0)
+      return SQLITE_NULL;
+    if (slot.quick == Quick::Integer) {
+      int32_t number;
+      std::memcpy(&number, slot.storage.data(), sizeof number);
+      integer = number;
+      return SQLITE_INTEGER;
+    }
     std::memcpy(&real, slot.storage.data(), sizeof real);
-    return true;
+    return SQLITE_FLOAT;
   }
   //! Frees the locators made for arguments and results of the last call.
   void releaseCallLocators() {
@@ -186,6 +198,13 @@ private:
   void storeReal(Slot& slot, double real) {
     indicators_[slot.firstIndicator] = 0;
     std::memcpy(buffer(slot), &real, sizeof real);
+  }
+  void storeText(Slot& slot, const char* data, size_t size) {
+    char* out = buffer(slot);
+    indicators_[slot.firstIndicator] = 0;
+    if (size)
+      std::memcpy(out, data, size);
+    out[size] = 0;
   }
   void storeInteger(Slot& slot, int32_t number) {
     indicators_[slot.firstIndicator] = 0;

@@ -101,14 +101,23 @@ public:
       return wrongArgumentCount(ctx, argc);
     warning_.sqlstate.clear();
     for (int i = 0; i < argc; ++i) {
+      // The common cases go straight from the SQLite value into the routine's buffer.
+      size_t index = static_cast<size_t>(i);
       int type = sqlite3_value_type(argv[i]);
-      double real = type == SQLITE_FLOAT ? sqlite3_value_double(argv[i]) : 0;
-      if (type == SQLITE_FLOAT && invocation.setReal(static_cast<size_t>(i), real))
-        continue;  // the common case, without the detour through a RoutineValue
+      double real = 0;
+      if (type == SQLITE_FLOAT) {
+        real = sqlite3_value_double(argv[i]);
+        if (invocation.setReal(index, real))
+          continue;
+      } else if (type == SQLITE_TEXT) {
+        const char* data = reinterpret_cast<const char*>(sqlite3_value_text(argv[i]));
+        if (invocation.setText(index, data, static_cast<size_t>(sqlite3_value_bytes(argv[i]))))
+          continue;
+      }
       RoutineValue value = routineValue(argv[i], type, real);
       if (value.type == RoutineValue::Null && !calledOnNull_)
         return sqlite3_result_null(ctx);
-      if (!invocation.setArgument(static_cast<size_t>(i), value, status_))
+      if (!invocation.setArgument(index, value, status_))
         return raise(ctx, status_);
     }
     bool ok;
@@ -117,15 +126,20 @@ public:
       ok = invocation.call(called_ ? SQLUDF_NORMAL_CALL : SQLUDF_FIRST_CALL, status_, warning_);
     }
     called_ = true;
-    bool null = false;
-    double real = 0;
-    if (ok && warning_.sqlstate.empty() && invocation.realResult(real, null)) {  // again the common case
-      if (null)
-        sqlite3_result_null(ctx);
-      else
+    if (ok && warning_.sqlstate.empty()) {  // a number goes straight from its buffer to SQLite
+      double real = 0;
+      int64_t integer = 0;
+      int type = invocation.numberResult(real, integer);
+      if (type == SQLITE_FLOAT)
         sqlite3_result_double(ctx, real);
-      invocation.releaseCallLocators();
-      return;
+      else if (type == SQLITE_INTEGER)
+        sqlite3_result_int64(ctx, integer);
+      else if (type == SQLITE_NULL)
+        sqlite3_result_null(ctx);
+      if (type) {
+        invocation.releaseCallLocators();
+        return;
+      }
     }
     RoutineValue result;
     if (ok)

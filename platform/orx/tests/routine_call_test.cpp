@@ -228,5 +228,19 @@ TEST_F(RoutineTest, RealsReachIntegerParametersTruncatedOrRefused) {
   }
 }
 
+// Text reaches a VARCHAR(100) parameter up to its length and is refused past it; a routine called on
+// null input gives a null number through its result indicator.
+TEST_F(RoutineTest, TextUpToItsLengthAndNullResultsFromTheIndicator) {
+  std::string fits = "SELECT TST.COUNTER('" + std::string(100, 'm') + "', X) FROM TST.T WHERE X = 1";
+  EXPECT_EQ(column(fits.c_str()), (std::vector<std::string>{"1"}));
+  std::string longer = "SELECT TST.COUNTER('" + std::string(101, 'm') + "', X) FROM TST.T WHERE X = 1";
+  EXPECT_EQ(drain(longer.c_str()), SQL_ERROR);
+  EXPECT_EQ(last.state, "22001") << last.text;
+  run("CREATE FUNCTION TST.TWICEALWAYS(DOUBLE) RETURNS DOUBLE LANGUAGE C PARAMETER STYLE SQL CALLED ON NULL INPUT "
+      "EXTERNAL NAME 'orxtestroutines!orxtest_twice'");
+  EXPECT_EQ(column("SELECT TST.TWICEALWAYS(CASE WHEN X = 2 THEN NULL ELSE X END) FROM TST.T ORDER BY X"),
+            (std::vector<std::string>{"2", "-", "6", "8", "10"}));
+}
+
 } // namespace
 } // namespace orx_test

@@ -1,8 +1,9 @@
 // Cost of calling an external scalar function from SQL: SELECT SUM(f(X)) over 1,000,000 rows with f an
-// external routine of one DOUBLE argument (loaded from the test routine library, called through libffi)
-// against the same computation registered natively with sqlite3_create_function, both stepped on one
-// connection. The scratchpad runs count the routine's first calls per statement, which must be one
-// whatever the FROM clause (plain scan, join, scalar subquery). ORX_BENCH_ROWS overrides the row count.
+// external routine of one DOUBLE argument (loaded from the test routine library, called through the
+// host's call table) against the same computation registered natively with sqlite3_create_function,
+// both stepped on one connection. The scratchpad runs count the routine's first calls per statement,
+// which must be one whatever the FROM clause (plain scan, join, scalar subquery). ORX_BENCH_ROWS
+// overrides the row count.
 #include "platform/orx/catalog.h"
 #include "platform/orx/connection.h"
 #include "platform/orx/dialect.h"

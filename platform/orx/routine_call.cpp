@@ -1,11 +1,13 @@
-// Calling external routines through libffi. Every buffer a routine receives is owned here and sized from
-// the registration: a routine that writes past the registered length of a text or large-object result
-// is caught after the call (22001) instead of being copied; an escaping C++ exception becomes 38503.
+// Calling external routines, directly through the call table or through libffi. Every buffer a routine
+// receives is owned here and sized from the registration: a routine that writes past the registered
+// length of a text or large-object result is caught after the call (22001) instead of being copied; an
+// escaping C++ exception becomes 38503.
 #include "platform/orx/routine_call.h"
 
 #include "platform/orx/routine_library.h"
 
 #include <algorithm>
+#include <array>
 #include <cctype>
 #include <cmath>
 #include <cstddef>
@@ -15,6 +17,7 @@
 #include <exception>
 #include <limits>
 #include <mutex>
+#include <utility>
 
 namespace orx {
 namespace {
@@ -86,6 +89,30 @@ template <class T> bool storeIntegral(char* buffer, bool integral, int64_t integ
   return true;
 }
 
+// The call table: entry N calls a routine with the first N pointers of the call. Every parameter of
+// both conventions is a pointer and pointers of every type travel alike, so one template over the count
+// makes every entry. Functions and methods return nothing; procedures return an int nobody reads.
+using DirectCall = void (*)(void* entry, void* const* pointers);
+
+template <size_t> using Pointer = void*;
+
+template <class R, size_t... I> void callWith(void* entry, void* const* pointers, std::index_sequence<I...>) {
+  (void)pointers;
+  reinterpret_cast<R (*)(Pointer<I>...)>(entry)(pointers[I]...);
+}
+
+template <class R, size_t N> void directCall(void* entry, void* const* pointers) {
+  callWith<R>(entry, pointers, std::make_index_sequence<N>());
+}
+
+template <class R, size_t... N> constexpr std::array<DirectCall, sizeof...(N)> callTable(std::index_sequence<N...>) {
+  return {{&directCall<R, N>...}};
+}
+
+constexpr size_t kTableSize = RoutineInvocation::kCallTablePointers + 1;
+constexpr std::array<DirectCall, kTableSize> kFunctionCalls = callTable<void>(std::make_index_sequence<kTableSize>());
+constexpr std::array<DirectCall, kTableSize> kProcedureCalls = callTable<int>(std::make_index_sequence<kTableSize>());
+
 } // namespace
 
 bool RoutineInvocation::prepare(const RoutineDefinition& definition, sqlite3* db, const std::string& authid,
@@ -121,6 +148,13 @@ bool RoutineInvocation::prepare(const RoutineDefinition& definition, sqlite3* db
                    : a.mode == 'I'                ? sizeof(uint32_t) + 64
                                                   : sizeof(uint32_t) + static_cast<size_t>(a.length) + 1;
     slot.storage.assign(words(bytes), 0);
+    slot.fixed = fixedKind(a.kind) && !a.locator && !a.structured;
+    if (slot.fixed && a.kind == ArgumentKind::Double)
+      slot.quick = Quick::Double;
+    else if (slot.fixed && a.kind == ArgumentKind::Integer)
+      slot.quick = Quick::Integer;
+    else if (a.kind == ArgumentKind::Text && !a.locator && !a.structured && a.length > 0)
+      slot.quick = Quick::Text;
   }
   indicators_.assign(indicatorCount, 0);
   outputSlots_.clear();
@@ -168,6 +202,11 @@ bool RoutineInvocation::prepare(const RoutineDefinition& definition, sqlite3* db
     pointers_.push_back(&callType_);
   if (definition.dbinfo)
     pointers_.push_back(&dbinfo_);
+  direct_ = nullptr;
+  if (pointers_.size() <= kCallTablePointers) {
+    direct_ = (procedure ? kProcedureCalls : kFunctionCalls)[pointers_.size()];
+    return true;
+  }
   values_.resize(pointers_.size());
   for (size_t i = 0; i < pointers_.size(); ++i)
     values_[i] = &pointers_[i];
@@ -194,8 +233,7 @@ void RoutineInvocation::setIndicators(const Slot& slot, int16_t value) {
     indicators_[slot.firstIndicator + 1] = value;
 }
 
-bool RoutineInvocation::setArgument(size_t index, const RoutineValue& value, RoutineStatus& status) {
-  Slot& slot = slots_[index];
+bool RoutineInvocation::convertArgument(Slot& slot, size_t index, const RoutineValue& value, RoutineStatus& status) {
   const RoutineArgument& a = slot.argument;
   char* out = buffer(slot);
   if (value.type == RoutineValue::Null) {
@@ -204,10 +242,6 @@ bool RoutineInvocation::setArgument(size_t index, const RoutineValue& value, Rou
     return true;
   }
   setIndicators(slot, 0);
-  if (value.type == RoutineValue::Real && a.kind == ArgumentKind::Double) {  // the common case, directly
-    std::memcpy(out, &value.real, sizeof value.real);
-    return true;
-  }
   auto tooLong = [&](size_t size) {
     status = {"22001", "A value of " + std::to_string(size) + " bytes is longer than the " +
                            std::to_string(a.length) + " bytes of parameter " + std::to_string(index + 1) + " (" +
@@ -290,30 +324,25 @@ void RoutineInvocation::resetOutput(Slot& slot) {
   }
 }
 
-bool RoutineInvocation::call(sqludf_call_type callType, RoutineStatus& status, RoutineStatus& warning) {
-  std::memcpy(sqlstate_, "00000", SQLUDF_SQLSTATE_SIZE);
-  message_[0] = 0; // what a routine writes is read up to 70 characters, terminated or not
-  callType_ = callType;
-  for (size_t i : outputSlots_)
-    resetOutput(slots_[i]);
-  LocatorScope scope(&locators_);
+void RoutineInvocation::invokeThroughLibffi() {
+  ffi_arg returned = 0;
+  ffi_call(&cif_, reinterpret_cast<void (*)()>(entry_), &returned, values_.data());
+}
+
+void RoutineInvocation::invokeInTurn() {
   // Every routine runs inside this process, also a fenced one: those not registered THREADSAFE take
   // turns. The lock is recursive, as such a routine may run SQL that calls another.
-  std::unique_lock<std::recursive_mutex> turn(exclusiveRoutines(), std::defer_lock);
-  if (!definition_.threadsafe)
-    turn.lock();
-  try {
-    ffi_arg returned = 0;
-    ffi_call(&cif_, reinterpret_cast<void (*)()>(entry_), &returned, values_.data());
-  } catch (const std::exception& e) {
-    status = {"38503", "The routine \"" + routineName_ + "\" ended with an exception: " + e.what()};
-    return false;
-  } catch (...) {
-    status = {"38503", "The routine \"" + routineName_ + "\" ended with an exception"};
-    return false;
-  }
-  if (std::memcmp(sqlstate_, "00000", 5) == 0)
-    return true;
+  std::lock_guard<std::recursive_mutex> turn(exclusiveRoutines());
+  invoke();
+}
+
+bool RoutineInvocation::thrown(const char* what, RoutineStatus& status) {
+  status = {"38503",
+            "The routine \"" + routineName_ + "\" ended with an exception" + (what ? std::string(": ") + what : "")};
+  return false;
+}
+
+bool RoutineInvocation::routineState(RoutineStatus& status, RoutineStatus& warning) {
   std::string state(sqlstate_, 5);
   std::string text(message_, strnlen(message_, kMessageChars));
   if (!validSqlstate(sqlstate_)) {
@@ -341,13 +370,9 @@ bool RoutineInvocation::readSlot(Slot& slot, RoutineValue& value, RoutineStatus&
                            std::to_string(a.length) + " bytes of its " + a.typeName + (a.name.empty() ? "" : " " + a.name)};
     return false;
   };
-  switch (a.kind) {
-  case ArgumentKind::SmallInt: { int16_t v; std::memcpy(&v, in, sizeof v); value.type = RoutineValue::Integer; value.integer = v; return true; }
-  case ArgumentKind::Integer: { int32_t v; std::memcpy(&v, in, sizeof v); value.type = RoutineValue::Integer; value.integer = v; return true; }
-  case ArgumentKind::BigInt: { int64_t v; std::memcpy(&v, in, sizeof v); value.type = RoutineValue::Integer; value.integer = v; return true; }
-  case ArgumentKind::Real: { float v; std::memcpy(&v, in, sizeof v); value.type = RoutineValue::Real; value.real = v; return true; }
-  case ArgumentKind::Double: { std::memcpy(&value.real, in, sizeof value.real); value.type = RoutineValue::Real; return true; }
-  default: break;
+  if (fixedKind(a.kind)) {
+    readNumber(a.kind, in, value);
+    return true;
   }
   value.type = a.binary ? RoutineValue::Bytes : RoutineValue::Text;
   if (a.kind == ArgumentKind::Text) {
@@ -381,14 +406,7 @@ bool RoutineInvocation::readSlot(Slot& slot, RoutineValue& value, RoutineStatus&
   return true;
 }
 
-bool RoutineInvocation::output(long index, RoutineValue& value, RoutineStatus& status) {
-  Slot& slot = index < 0 ? slots_.back() : slots_[static_cast<size_t>(index)];
-  return readSlot(slot, value, status);
-}
-
-void RoutineInvocation::releaseCallLocators() {
-  if (!usesLocators_)
-    return;
+void RoutineInvocation::releaseLocators() {
   for (Slot& slot : slots_) {
     if (slot.locator)
       locators_.release(slot.locator);

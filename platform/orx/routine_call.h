@@ -1,7 +1,9 @@
-// One prepared invocation of an external routine through libffi: the buffers of every argument, the
-// result, the null indicators, SQLSTATE and message, scratchpad, call type and database information,
-// laid out once per call site and reused for every call. Scalar functions and methods use the
-// PARAMETER STYLE SQL order; procedures pass one array of null indicators after their parameters.
+// One prepared invocation of an external routine: the buffers of every argument, the result, the null
+// indicators, SQLSTATE and message, scratchpad, call type and database information, laid out once per
+// call site and reused for every call. Scalar functions and methods use the PARAMETER STYLE SQL order;
+// procedures pass one array of null indicators after their parameters. Both conventions pass pointers
+// only, so the call goes through a table of direct calls, one per pointer count, chosen when the call is
+// prepared; a signature longer than the table goes through libffi.
 #pragma once
 
 #include "platform/orx/lob_locators.h"
@@ -11,6 +13,8 @@
 #include <ffi.h>
 
 #include <cstdint>
+#include <cstring>
+#include <exception>
 #include <string>
 #include <vector>
 
@@ -33,6 +37,9 @@ struct RoutineValue {
 
 class RoutineInvocation {
 public:
+  //! The most pointers a call through the call table passes; a longer signature goes through libffi.
+  static constexpr size_t kCallTablePointers = 128;
+
   //! Lays out the call of definition for a caller on db as authid, resolving its entry; false with status.
   bool prepare(const RoutineDefinition& definition, sqlite3* db, const std::string& authid, RoutineStatus& status);
   RoutineInvocation() = default;
@@ -42,30 +49,184 @@ public:
   //! The definition being called.
   const RoutineDefinition& definition() const { return definition_; }
   //! Sets argument index (0-based) for the next call; false with status (22001 when longer than declared).
-  bool setArgument(size_t index, const RoutineValue& value, RoutineStatus& status);
+  [[gnu::always_inline]] bool setArgument(size_t index, const RoutineValue& value, RoutineStatus& status) {
+    // The common cases without a call: numbers that fit their parameter, text that fits its buffer.
+    Slot& slot = slots_[index];
+    switch (slot.quick) {
+    case Quick::Double:
+      if (value.type == RoutineValue::Real || value.type == RoutineValue::Integer) {
+        storeReal(slot, value.type == RoutineValue::Real ? value.real : static_cast<double>(value.integer));
+        return true;
+      }
+      break;
+    case Quick::Integer:
+      if (value.type == RoutineValue::Integer && value.integer >= INT32_MIN && value.integer <= INT32_MAX) {
+        storeInteger(slot, static_cast<int32_t>(value.integer));
+        return true;
+      }
+      if (value.type == RoutineValue::Real && realFits(value.real)) {
+        storeInteger(slot, static_cast<int32_t>(static_cast<int64_t>(value.real)));
+        return true;
+      }
+      break;
+    case Quick::Text:
+      if (value.type == RoutineValue::Text && value.size <= static_cast<size_t>(slot.argument.length)) {
+        storeText(slot, value.data, value.size);
+        return true;
+      }
+      break;
+    case Quick::None: break;
+    }
+    return convertArgument(slot, index, value, status);
+  }
+  //! Sets argument index from a real when it is a DOUBLE, or an INTEGER the real fits (as setArgument
+  //! would); false, and nothing set, otherwise.
+  [[gnu::always_inline]] bool setReal(size_t index, double real) {
+    Slot& slot = slots_[index];
+    if (slot.quick == Quick::Double) {
+      storeReal(slot, real);
+      return true;
+    }
+    if (slot.quick == Quick::Integer && realFits(real)) {
+      storeInteger(slot, static_cast<int32_t>(static_cast<int64_t>(real)));
+      return true;
+    }
+    return false;
+  }
+  //! Sets argument index from text when it is a VARCHAR or CHAR the text fits (as setArgument would);
+  //! false, and nothing set, otherwise.
+  [[gnu::always_inline]] bool setText(size_t index, const char* data, size_t size) {
+    Slot& slot = slots_[index];
+    if (slot.quick != Quick::Text || size > static_cast<size_t>(slot.argument.length))
+      return false;
+    storeText(slot, data, size);
+    return true;
+  }
   //! Calls the routine. call type is passed when registered with FINAL CALL. False with status for an
   //! error SQLSTATE or an escaping exception; warning receives a class-01 SQLSTATE.
-  bool call(sqludf_call_type callType, RoutineStatus& status, RoutineStatus& warning);
+  [[gnu::always_inline]] bool call(sqludf_call_type callType, RoutineStatus& status, RoutineStatus& warning) {
+    std::memcpy(sqlstate_, "00000", SQLUDF_SQLSTATE_SIZE);
+    message_[0] = 0;  // what a routine writes is read up to 70 characters, terminated or not
+    callType_ = callType;
+    for (size_t i : outputSlots_) {
+      Slot& slot = slots_[i];
+      if (slot.fixed && slot.argument.mode != 'B')  // a number: only its indicator is reset
+        indicators_[slot.firstIndicator] = definition_.routineType == 'P' ? -1 : 0;
+      else
+        resetOutput(slot);
+    }
+    LocatorScope scope(&locators_);
+    try {
+      if (definition_.threadsafe)
+        invoke();
+      else
+        invokeInTurn();
+    } catch (const std::exception& e) {
+      return thrown(e.what(), status);
+    } catch (...) {
+      return thrown(nullptr, status);
+    }
+    if (std::memcmp(sqlstate_, "00000", 5) == 0)
+      return true;
+    return routineState(status, warning);
+  }
   //! The result (index -1) or an OUT/INOUT argument after a call; false with status when the routine
   //! wrote more than the registered length or an unknown locator.
-  bool output(long index, RoutineValue& value, RoutineStatus& status);
+  [[gnu::always_inline]] bool output(long index, RoutineValue& value, RoutineStatus& status) {
+    Slot& slot = index < 0 ? slots_.back() : slots_[static_cast<size_t>(index)];
+    if (slot.fixed) {  // a number: read without a call
+      value = RoutineValue();
+      if (indicators_[slot.firstIndicator] >= 0)
+        readNumber(slot.argument.kind, slot.storage.data(), value);
+      return true;
+    }
+    return readSlot(slot, value, status);
+  }
+  //! The result after a call when it is a DOUBLE or an INTEGER (as output reads it): the SQLite type it
+  //! becomes (SQLITE_NULL for a null result) with real or integer set; 0 for a result of another type.
+  [[gnu::always_inline]] int numberResult(double& real, int64_t& integer) {
+    Slot& slot = slots_.back();
+    if (!definition_.hasResult || (slot.quick != Quick::Double && slot.quick != Quick::Integer))
+      return 0;
+    if (indicators_[slot.firstIndicator] < 0)
+      return SQLITE_NULL;
+    if (slot.quick == Quick::Integer) {
+      int32_t number;
+      std::memcpy(&number, slot.storage.data(), sizeof number);
+      integer = number;
+      return SQLITE_INTEGER;
+    }
+    std::memcpy(&real, slot.storage.data(), sizeof real);
+    return SQLITE_FLOAT;
+  }
   //! Frees the locators made for arguments and results of the last call.
-  void releaseCallLocators();
+  void releaseCallLocators() {
+    if (usesLocators_)
+      releaseLocators();
+  }
   //! The statement's locators (for objects a routine creates and keeps).
   LocatorStore& locators() { return locators_; }
   //! The scratchpad data area (null when none), for tests of persistence.
   const char* scratchpad() const;
+  //! Whether the prepared call goes through the call table (false: through libffi).
+  bool throughCallTable() const { return direct_ != nullptr; }
 
 private:
+  enum class Quick : uint8_t { None, Double, Integer, Text };
   struct Slot {
     RoutineArgument argument;
     std::vector<uint64_t> storage;  // the buffer passed by address (8-byte aligned)
     size_t firstIndicator = 0;      // into indicators_
     sqludf_locator locator = 0;     // locator made for this call
+    bool fixed = false;             // a number passed by address, with one null indicator
+    Quick quick = Quick::None;      // how setArgument copies a value without a call
   };
   char* buffer(Slot& slot) { return reinterpret_cast<char*>(slot.storage.data()); }
+  static void readNumber(ArgumentKind kind, const void* in, RoutineValue& value) {
+    auto read = [in](auto v) {
+      std::memcpy(&v, in, sizeof v);
+      return v;
+    };
+    switch (kind) {
+    case ArgumentKind::SmallInt: value.type = RoutineValue::Integer; value.integer = read(int16_t()); break;
+    case ArgumentKind::Integer: value.type = RoutineValue::Integer; value.integer = read(int32_t()); break;
+    case ArgumentKind::BigInt: value.type = RoutineValue::Integer; value.integer = read(int64_t()); break;
+    case ArgumentKind::Real: value.type = RoutineValue::Real; value.real = read(float()); break;
+    default: value.type = RoutineValue::Real; value.real = read(double()); break;
+    }
+  }
+  void storeReal(Slot& slot, double real) {
+    indicators_[slot.firstIndicator] = 0;
+    std::memcpy(buffer(slot), &real, sizeof real);
+  }
+  void storeText(Slot& slot, const char* data, size_t size) {
+    char* out = buffer(slot);
+    indicators_[slot.firstIndicator] = 0;
+    if (size)
+      std::memcpy(out, data, size);
+    out[size] = 0;
+  }
+  void storeInteger(Slot& slot, int32_t number) {
+    indicators_[slot.firstIndicator] = 0;
+    std::memcpy(buffer(slot), &number, sizeof number);
+  }
+  // Whether a real passes to an INTEGER parameter (truncated); never for NaN.
+  static bool realFits(double real) { return real >= INT32_MIN && real <= INT32_MAX; }
   void reserve(Slot& slot, size_t bytes);
   void setIndicators(const Slot& slot, int16_t value);
+  bool convertArgument(Slot& slot, size_t index, const RoutineValue& value, RoutineStatus& status);
+  void invoke() {
+    if (direct_)
+      direct_(entry_, pointers_.data());
+    else
+      invokeThroughLibffi();
+  }
+  void invokeThroughLibffi();
+  void releaseLocators();
+  void invokeInTurn();
+  // The outcomes other than success, kept out of the path of a call that succeeds.
+  [[gnu::cold, gnu::noinline]] bool thrown(const char* what, RoutineStatus& status);
+  [[gnu::cold, gnu::noinline]] bool routineState(RoutineStatus& status, RoutineStatus& warning);
   bool readSlot(Slot& slot, RoutineValue& value, RoutineStatus& status);
   void resetOutput(Slot& slot);
 
@@ -86,6 +247,7 @@ private:
   std::vector<void*> values_;    // libffi's view: the address of each pointer
   std::vector<ffi_type*> types_;
   ffi_cif cif_{};
+  void (*direct_)(void* entry, void* const* pointers) = nullptr;  // the call table's entry, if any
   LocatorStore locators_;
 };
 

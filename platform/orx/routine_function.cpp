@@ -41,7 +41,7 @@ namespace {
 constexpr int kHiddenArguments = 2;
 
 
-void raise(sqlite3_context* ctx, const RoutineStatus& status) {
+[[gnu::cold, gnu::noinline]] void raise(sqlite3_context* ctx, const RoutineStatus& status) {
   std::string text = status.sqlstate + ": " + status.message;
   sqlite3_result_error(ctx, text.c_str(), static_cast<int>(text.size()));
 }
@@ -51,11 +51,12 @@ std::string text(sqlite3_value* value) {
   return t ? reinterpret_cast<const char*>(t) : "";
 }
 
-RoutineValue routineValue(sqlite3_value* value) {
+// value of SQLite type `type` as a RoutineValue; real is its value when it is a real.
+RoutineValue routineValue(sqlite3_value* value, int type, double real) {
   RoutineValue v;
-  switch (sqlite3_value_type(value)) {
+  switch (type) {
   case SQLITE_INTEGER: v.type = RoutineValue::Integer; v.integer = sqlite3_value_int64(value); break;
-  case SQLITE_FLOAT: v.type = RoutineValue::Real; v.real = sqlite3_value_double(value); break;
+  case SQLITE_FLOAT: v.type = RoutineValue::Real; v.real = real; break;
   case SQLITE_TEXT:
     v.type = RoutineValue::Text;
     v.data = reinterpret_cast<const char*>(sqlite3_value_text(value));
@@ -89,42 +90,66 @@ public:
 
   RoutineInvocation invocation;
 
+  //! Takes the shape of the call from the prepared invocation.
+  void prepared() {
+    argumentCount_ = invocation.definition().arguments.size();
+    calledOnNull_ = invocation.definition().calledOnNull;
+  }
+
   void call(sqlite3_context* ctx, int argc, sqlite3_value** argv) {
-    const RoutineDefinition& d = invocation.definition();
-    if (static_cast<size_t>(argc) != d.arguments.size()) {
-      raise(ctx, {"42884", "The routine \"" + d.qualifiedName() + "\" takes " + std::to_string(d.arguments.size()) +
-                               " arguments, not " + std::to_string(argc)});
-      return;
-    }
-    RoutineStatus& status = status_;
-    RoutineStatus& warning = warning_;
-    warning.sqlstate.clear();
+    if (static_cast<size_t>(argc) != argumentCount_)
+      return wrongArgumentCount(ctx, argc);
+    warning_.sqlstate.clear();
     for (int i = 0; i < argc; ++i) {
-      RoutineValue value = routineValue(argv[i]);
-      if (value.type == RoutineValue::Null && !d.calledOnNull) {
-        sqlite3_result_null(ctx);
-        return;
+      // The common cases go straight from the SQLite value into the routine's buffer.
+      size_t index = static_cast<size_t>(i);
+      int type = sqlite3_value_type(argv[i]);
+      double real = 0;
+      if (type == SQLITE_FLOAT) {
+        real = sqlite3_value_double(argv[i]);
+        if (invocation.setReal(index, real))
+          continue;
+      } else if (type == SQLITE_TEXT) {
+        const char* data = reinterpret_cast<const char*>(sqlite3_value_text(argv[i]));
+        if (invocation.setText(index, data, static_cast<size_t>(sqlite3_value_bytes(argv[i]))))
+          continue;
       }
-      if (!invocation.setArgument(static_cast<size_t>(i), value, status)) {
-        raise(ctx, status);
-        return;
-      }
+      RoutineValue value = routineValue(argv[i], type, real);
+      if (value.type == RoutineValue::Null && !calledOnNull_)
+        return sqlite3_result_null(ctx);
+      if (!invocation.setArgument(index, value, status_))
+        return raise(ctx, status_);
     }
     bool ok;
     {
       ServerSessionScope server(session_);
-      ok = invocation.call(called_ ? SQLUDF_NORMAL_CALL : SQLUDF_FIRST_CALL, status, warning);
+      ok = invocation.call(called_ ? SQLUDF_NORMAL_CALL : SQLUDF_FIRST_CALL, status_, warning_);
     }
     called_ = true;
+    if (ok && warning_.sqlstate.empty()) {  // a number goes straight from its buffer to SQLite
+      double real = 0;
+      int64_t integer = 0;
+      int type = invocation.numberResult(real, integer);
+      if (type == SQLITE_FLOAT)
+        sqlite3_result_double(ctx, real);
+      else if (type == SQLITE_INTEGER)
+        sqlite3_result_int64(ctx, integer);
+      else if (type == SQLITE_NULL)
+        sqlite3_result_null(ctx);
+      if (type) {
+        invocation.releaseCallLocators();
+        return;
+      }
+    }
     RoutineValue result;
     if (ok)
-      ok = invocation.output(-1, result, status);
-    if (ok && !warning.sqlstate.empty())
-      RoutineWarnings::raise(warning.sqlstate, warning.message);
+      ok = invocation.output(-1, result, status_);
+    if (ok && !warning_.sqlstate.empty())
+      RoutineWarnings::raise(warning_.sqlstate, warning_.message);
     if (ok)
       resultValue(ctx, result);
     else
-      raise(ctx, status);
+      raise(ctx, status_);
     invocation.releaseCallLocators();
   }
 
@@ -143,7 +168,15 @@ private:
     invocation.releaseCallLocators();
   }
 
+  [[gnu::cold, gnu::noinline]] void wrongArgumentCount(sqlite3_context* ctx, int argc) {
+    const RoutineDefinition& d = invocation.definition();
+    raise(ctx, {"42884", "The routine \"" + d.qualifiedName() + "\" takes " + std::to_string(d.arguments.size()) +
+                             " arguments, not " + std::to_string(argc)});
+  }
+
   Session* session_;
+  size_t argumentCount_ = 0;
+  bool calledOnNull_ = false;
   bool called_ = false;
   RoutineStatus status_, warning_;  // kept between rows: no strings are made for a call that succeeds
 };
@@ -167,6 +200,7 @@ void routineFunction(sqlite3_context* ctx, int argc, sqlite3_value** argv) {
       raise(ctx, status);
       return;
     }
+    fresh->prepared();
     sqlite3_set_auxdata(ctx, 0, fresh.release(), destroyCallSite);
     site = static_cast<CallSite*>(sqlite3_get_auxdata(ctx, 0));
     if (!site) {

@@ -271,3 +271,52 @@ ROUTINE void orxtest_model_size(sqludf_lob* model, int32_t* result, int16_t*, in
   *result = static_cast<int32_t>(model->length) + (model->length ? (static_cast<unsigned char>(model->data[0]) << 16) : 0);
   *resultInd = 0;
 }
+
+// Signatures at the edge of the host's call table (128 pointers): a function of 61 DOUBLE arguments
+// passes 2 * 61 + 6 pointers, a procedure of 122 IN DOUBLE and one OUT DOUBLE 123 + 5; DBINFO adds one
+// more and takes the call past the table. Each gives sum((i + 1) * x[i]), so a shifted argument shows.
+#define ORXTEST_TEN(m, d) m(d##0) m(d##1) m(d##2) m(d##3) m(d##4) m(d##5) m(d##6) m(d##7) m(d##8) m(d##9)
+#define ORXTEST_60(m) ORXTEST_TEN(m, ) ORXTEST_TEN(m, 1) ORXTEST_TEN(m, 2) ORXTEST_TEN(m, 3) ORXTEST_TEN(m, 4) \
+  ORXTEST_TEN(m, 5)
+#define ORXTEST_61(m) ORXTEST_60(m) m(60)
+#define ORXTEST_122(m) ORXTEST_60(m) ORXTEST_TEN(m, 6) ORXTEST_TEN(m, 7) ORXTEST_TEN(m, 8) ORXTEST_TEN(m, 9) \
+  ORXTEST_TEN(m, 10) ORXTEST_TEN(m, 11) m(120) m(121)
+#define ORXTEST_VALUE(i) double *x##i,
+#define ORXTEST_INDICATOR(i) int16_t *n##i,
+#define ORXTEST_ADD(i) sum += *n##i == 0 ? (i + 1) * *x##i : 0;
+#define ORXTEST_ADD_ALL(i) sum += (i + 1) * *x##i;
+
+ROUTINE void orxtest_wide(ORXTEST_61(ORXTEST_VALUE) double* result, ORXTEST_61(ORXTEST_INDICATOR) int16_t* resultInd,
+                          char*, char*, char*, char*) {
+  double sum = 0;
+  ORXTEST_61(ORXTEST_ADD)
+  *result = sum;
+  *resultInd = 0;
+}
+
+//! orxtest_wide with DBINFO, which must arrive last: a wrong code page gives -1.
+ROUTINE void orxtest_wide_dbinfo(ORXTEST_61(ORXTEST_VALUE) double* result, ORXTEST_61(ORXTEST_INDICATOR)
+                                 int16_t* resultInd, char*, char*, char*, char*, sqludf_dbinfo* info) {
+  double sum = 0;
+  ORXTEST_61(ORXTEST_ADD)
+  *result = info->db_cdpg.composite == 1208 ? sum : -1;
+  *resultInd = 0;
+}
+
+ROUTINE int orxtest_wide_procedure(ORXTEST_122(ORXTEST_VALUE) double* out, int16_t* indicators, char*, char*, char*,
+                                   char*) {
+  double sum = 0;
+  ORXTEST_122(ORXTEST_ADD_ALL)
+  *out = sum;
+  indicators[122] = 0;
+  return 0;
+}
+
+ROUTINE int orxtest_wide_procedure_dbinfo(ORXTEST_122(ORXTEST_VALUE) double* out, int16_t* indicators, char*, char*,
+                                          char*, char*, sqludf_dbinfo* info) {
+  double sum = 0;
+  ORXTEST_122(ORXTEST_ADD_ALL)
+  *out = info->db_cdpg.composite == 1208 ? sum : -1;
+  indicators[122] = 0;
+  return 0;
+}

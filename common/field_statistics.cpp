@@ -30,6 +30,10 @@ constexpr long kSparseDefaultSize = 84;
 constexpr long kSparseMaxInitialSize = 1L << 16;
 // The nice-bucket loop adds widths one by one (exact for the usual ranges) up to this count.
 constexpr double kNiceLoopLimit = 1.0e6;
+// Buckets derived from the data (a width relative to the standard deviation or range, nice
+// rounding) number at most this: values near the ends of the double range or a width far below
+// the range would otherwise give buckets by the hundred million, and every consumer walks them.
+constexpr long kMaxDerivedBuckets = 1000000;
 // Widening a dense histogram never moves its lower limit by more buckets than this.
 constexpr long kMaxDenseShift = 1L << 20;
 const char* const kRealTableTag = "use hashtable of VEKREAL";
@@ -680,6 +684,12 @@ void VEKContinuousStatistics::alignBucketsOnMean(double range, double sd) {
     ivBucketWidth *= range;
   if (!(ivBucketWidth > 0) || std::isinf(ivBucketWidth))
     ivBucketWidth = 1.0;
+  // The quotients stay finite: the extremes may lie near the ends of the double range. A width
+  // below a 2^-40 part of the values' magnitude would be lost in the limits' rounding.
+  const double divisions = static_cast<double>(kMaxDerivedBuckets);
+  const double span = ivMaximum / divisions - ivMinimum / divisions;
+  const double magnitude = std::ldexp(std::max(std::fabs(ivMinimum), std::fabs(ivMaximum)), -40);
+  ivBucketWidth = std::max(ivBucketWidth, std::max(span, magnitude));
   const double w = ivBucketWidth, mean = getMean();
   long k = clampTrunc((mean - ivMinimum) / w, 0, MAX_BUCKETS / 2);
   if (k < MAX_BUCKETS / 2 && mean - k * w > ivMinimum)
@@ -749,9 +759,16 @@ void VEKContinuousStatistics::roundToNiceBuckets(double sd) {
     factor = 5.0;
   width = std::pow(10.0, p) * factor;
   const double previousUpper = ivUpperLimit;
-  ivLowerLimit = std::floor(ivLowerLimit / width) * width;
+  const double lower = ivLowerLimit;
+  ivLowerLimit = std::floor(lower / width) * width;
+  double estimate = previousUpper / width - ivLowerLimit / width;
+  // A range too wide for the bucket count takes a nice width ten times as wide, until it fits.
+  while (estimate > kMaxDerivedBuckets && std::isfinite(width * 10.0)) {
+    width *= 10.0;
+    ivLowerLimit = std::floor(lower / width) * width;
+    estimate = previousUpper / width - ivLowerLimit / width;
+  }
   ivBucketWidth = width;
-  const double estimate = (previousUpper - ivLowerLimit) / width;
   if (estimate <= kNiceLoopLimit) {
     long n = 0;
     double u = ivLowerLimit;

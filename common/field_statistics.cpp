@@ -176,19 +176,37 @@ VEKContinuousStatistics::VEKContinuousStatistics(long numberOfBuckets, double bu
                                                  double lowerLimit, double upperLimit,
                                                  VEK_WidthUnit unit) {
   initMembers();
-  setBucketGeometry(numberOfBuckets, bucketWidth, lowerLimit, upperLimit, unit);
+  // Members made before memory ran out are freed: a constructor that throws runs no destructor.
+  try {
+    setBucketGeometry(numberOfBuckets, bucketWidth, lowerLimit, upperLimit, unit);
+  } catch (...) {
+    deleteMembers();
+    throw;
+  }
 }
 
 VEKContinuousStatistics::VEKContinuousStatistics(const VEKArray<double>* limits,
                                                  VEK_WidthUnit unit) {
   initMembers();
-  ivWidthUnit = unit;
-  takeBucketLimits(limits);
+  // Members made before memory ran out are freed: a constructor that throws runs no destructor.
+  try {
+    ivWidthUnit = unit;
+    takeBucketLimits(limits);
+  } catch (...) {
+    deleteMembers();
+    throw;
+  }
 }
 
 VEKContinuousStatistics::VEKContinuousStatistics(const VEKContinuousStatistics& other) {
   initMembers();
-  copyMembers(other);
+  // Members made before memory ran out are freed: a constructor that throws runs no destructor.
+  try {
+    copyMembers(other);
+  } catch (...) {
+    deleteMembers();
+    throw;
+  }
 }
 
 VEKContinuousStatistics& VEKContinuousStatistics::operator=(const VEKContinuousStatistics& other) {
@@ -875,40 +893,46 @@ VEKContinuousStatistics::VEKContinuousStatistics(
     const VEKArray<double>* limits, const VEKArray<long>* frequencies, long totalFrequency,
     const char* fieldName, long validCount, int complete) {
   initMembers();
-  rc = checkStored(fieldName, minimum, maximum, lowerLimit, upperLimit, limits, totalFrequency,
-                   validCount, complete);
-  if (rc != 0)
-    return;
-  if (complete && frequencies)
-    validCount = sumOf(frequencies);
-  ivMinimum = minimum;
-  ivMaximum = maximum;
-  ivTotalFrequency = totalFrequency;
-  ivLowerLimit = lowerLimit;
-  ivUpperLimit = upperLimit;
-  ivValidCount = validCount;
-  ivMoments.load(static_cast<double>(validCount), valuesSum, squaresSum);
-  recomputeMeanAndVariance();
-  if (!frequencies || frequencies->count == 0)
-    return;
-  if (hasItems(limits)) {
-    ivBucketLimits = new VEKArray<double>(*limits);
-    ivNumberOfBuckets = limits->count - 1;
-  } else if (frequencies->count < 3) {
-    // Two outer buckets and nothing between them: no bucket width can be derived.
-    rc = raiseNamed(2109, fieldName, 2128, countArg(frequencies->count).c_str());
-    return;
-  } else {
-    ivNumberOfBuckets = frequencies->count - 2;
-  }
-  ivBucketWidth = ivNumberOfBuckets > 0 ? (upperLimit - lowerLimit) / ivNumberOfBuckets : 0.0;
-  rc = setBucketData(fieldName, frequencies, bucketValuesSums, bucketSquaresSums);
-  if (ivValidCount != validCount) { // the bucket counts gave the valid count: the sums are theirs
-    ivMoments.load(static_cast<double>(ivValidCount), valuesSum, squaresSum);
+  // Members made before memory ran out are freed: a constructor that throws runs no destructor.
+  try {
+    rc = checkStored(fieldName, minimum, maximum, lowerLimit, upperLimit, limits, totalFrequency,
+                     validCount, complete);
+    if (rc != 0)
+      return;
+    if (complete && frequencies)
+      validCount = sumOf(frequencies);
+    ivMinimum = minimum;
+    ivMaximum = maximum;
+    ivTotalFrequency = totalFrequency;
+    ivLowerLimit = lowerLimit;
+    ivUpperLimit = upperLimit;
+    ivValidCount = validCount;
+    ivMoments.load(static_cast<double>(validCount), valuesSum, squaresSum);
     recomputeMeanAndVariance();
+    if (!frequencies || frequencies->count == 0)
+      return;
+    if (hasItems(limits)) {
+      ivBucketLimits = new VEKArray<double>(*limits);
+      ivNumberOfBuckets = limits->count - 1;
+    } else if (frequencies->count < 3) {
+      // Two outer buckets and nothing between them: no bucket width can be derived.
+      rc = raiseNamed(2109, fieldName, 2128, countArg(frequencies->count).c_str());
+      return;
+    } else {
+      ivNumberOfBuckets = frequencies->count - 2;
+    }
+    ivBucketWidth = ivNumberOfBuckets > 0 ? (upperLimit - lowerLimit) / ivNumberOfBuckets : 0.0;
+    rc = setBucketData(fieldName, frequencies, bucketValuesSums, bucketSquaresSums);
+    if (ivValidCount != validCount) { // the bucket counts gave the valid count: the sums are theirs
+      ivMoments.load(static_cast<double>(ivValidCount), valuesSum, squaresSum);
+      recomputeMeanAndVariance();
+    }
+    if (rc == 0)
+      ivHistogramComplete = complete;
+  } catch (...) {
+    deleteMembers();
+    throw;
   }
-  if (rc == 0)
-    ivHistogramComplete = complete;
 }
 
 short VEKContinuousStatistics::checkStored(const char* name, double minimum, double maximum,

@@ -179,6 +179,13 @@ TEST_F(OutOfMemoryTest, ThePeripheralProceduresReportTheFailureOrEndAsWithoutIt)
            "', 'DM_buildClasModel', CURRENT TIMESTAMP)").c_str());
       setenv("VEK_OOM_PROBE", "before", 1);
     };
+    // The first call of a process makes what later calls reuse: the count is that of a later call,
+    // so that every point up to the last one lies inside the calls that fail.
+    reset();
+    if (isDescribe)
+      describe(0);
+    else
+      allocationsOf(c.procedure, c.args);
     reset();
     const long total = isDescribe ? describe(0) : allocationsOf(c.procedure, c.args);
     expected = document;

@@ -8,6 +8,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <memory>
 #include <new>
 #include <stdexcept>
 #include <string>
@@ -458,18 +459,23 @@ VEKStringRep* VEKString::repFromUCS(const UChar* units, unsigned n, int swap, UC
   unsigned size = VEKStringRep::capacity64(uint64_t(ucnv_getMaxCharSize(c)) * (uint64_t(n) + 1));
   char* cache;
   unsigned cacheCapacity;
+  // Both blocks are held until the representation owns them: memory may run out on the way.
+  std::unique_ptr<char[]> ownedCache;
   if (adopt) {
     cache = reinterpret_cast<char*>(const_cast<UChar*>(units));
     cacheCapacity = static_cast<unsigned>(bytes + 2);
+    ownedCache.reset(cache);
   } else {
     cacheCapacity = VEKStringRep::capacity64(bytes);
-    cache = new char[cacheCapacity];
+    ownedCache.reset(new char[cacheCapacity]);
+    cache = ownedCache.get();
     std::memcpy(cache, units, bytes);
   }
   if (swap)
     vekSwapBytes(cache, static_cast<unsigned>(bytes));
   cache[bytes] = cache[bytes + 1] = 0;
-  char* buffer = new char[size];
+  std::unique_ptr<char[]> ownedBuffer(new char[size]);
+  char* buffer = ownedBuffer.get();
   char* source = cache;
   unsigned sourceLength = static_cast<unsigned>(bytes);
   char* target = buffer;
@@ -479,6 +485,8 @@ VEKStringRep* VEKString::repFromUCS(const UChar* units, unsigned n, int swap, UC
   buffer[written] = '\0';
   VEKStringRep* r = new VEKStringRep(static_cast<unsigned>(strnlen(buffer, written)), buffer, 0, nullptr,
                                      VEK_CACHED_UTF16LE, 1);
+  ownedBuffer.release();
+  ownedCache.release();
   r->cache = cache;
   r->cacheLength = static_cast<unsigned>(bytes);
   r->cacheCapacity = cacheCapacity;

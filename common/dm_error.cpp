@@ -58,7 +58,13 @@ VEKDMError::~VEKDMError() {
   if (messagingInitialized)
     VEKMsg::exit();
   VEKString::deleteConverter(converter);
-  traceDACC("VEKDMError object deleted.", VEKTRC_ALL);
+  // The trace line needs memory, and the out-of-memory guard of a call throws where there is none:
+  // a destructor cannot pass that on (it would end the process), and the call's own message has
+  // been raised already, so the line is left out.
+  try {
+    traceDACC("VEKDMError object deleted.", VEKTRC_ALL);
+  } catch (...) {
+  }
 }
 
 short VEKDMError::initInstance() {

@@ -30,6 +30,10 @@ constexpr long kSparseDefaultSize = 84;
 constexpr long kSparseMaxInitialSize = 1L << 16;
 // The nice-bucket loop adds widths one by one (exact for the usual ranges) up to this count.
 constexpr double kNiceLoopLimit = 1.0e6;
+// Buckets derived from the data (a width relative to the standard deviation or range, nice
+// rounding) number at most this: values near the ends of the double range or a width far below
+// the range would otherwise give buckets by the hundred million, and every consumer walks them.
+constexpr long kMaxDerivedBuckets = 1000000;
 // Widening a dense histogram never moves its lower limit by more buckets than this.
 constexpr long kMaxDenseShift = 1L << 20;
 const char* const kRealTableTag = "use hashtable of VEKREAL";
@@ -172,19 +176,37 @@ VEKContinuousStatistics::VEKContinuousStatistics(long numberOfBuckets, double bu
                                                  double lowerLimit, double upperLimit,
                                                  VEK_WidthUnit unit) {
   initMembers();
-  setBucketGeometry(numberOfBuckets, bucketWidth, lowerLimit, upperLimit, unit);
+  // Members made before memory ran out are freed: a constructor that throws runs no destructor.
+  try {
+    setBucketGeometry(numberOfBuckets, bucketWidth, lowerLimit, upperLimit, unit);
+  } catch (...) {
+    deleteMembers();
+    throw;
+  }
 }
 
 VEKContinuousStatistics::VEKContinuousStatistics(const VEKArray<double>* limits,
                                                  VEK_WidthUnit unit) {
   initMembers();
-  ivWidthUnit = unit;
-  takeBucketLimits(limits);
+  // Members made before memory ran out are freed: a constructor that throws runs no destructor.
+  try {
+    ivWidthUnit = unit;
+    takeBucketLimits(limits);
+  } catch (...) {
+    deleteMembers();
+    throw;
+  }
 }
 
 VEKContinuousStatistics::VEKContinuousStatistics(const VEKContinuousStatistics& other) {
   initMembers();
-  copyMembers(other);
+  // Members made before memory ran out are freed: a constructor that throws runs no destructor.
+  try {
+    copyMembers(other);
+  } catch (...) {
+    deleteMembers();
+    throw;
+  }
 }
 
 VEKContinuousStatistics& VEKContinuousStatistics::operator=(const VEKContinuousStatistics& other) {
@@ -680,6 +702,12 @@ void VEKContinuousStatistics::alignBucketsOnMean(double range, double sd) {
     ivBucketWidth *= range;
   if (!(ivBucketWidth > 0) || std::isinf(ivBucketWidth))
     ivBucketWidth = 1.0;
+  // The quotients stay finite: the extremes may lie near the ends of the double range. A width
+  // below a 2^-40 part of the values' magnitude would be lost in the limits' rounding.
+  const double divisions = static_cast<double>(kMaxDerivedBuckets);
+  const double span = ivMaximum / divisions - ivMinimum / divisions;
+  const double magnitude = std::ldexp(std::max(std::fabs(ivMinimum), std::fabs(ivMaximum)), -40);
+  ivBucketWidth = std::max(ivBucketWidth, std::max(span, magnitude));
   const double w = ivBucketWidth, mean = getMean();
   long k = clampTrunc((mean - ivMinimum) / w, 0, MAX_BUCKETS / 2);
   if (k < MAX_BUCKETS / 2 && mean - k * w > ivMinimum)
@@ -749,9 +777,16 @@ void VEKContinuousStatistics::roundToNiceBuckets(double sd) {
     factor = 5.0;
   width = std::pow(10.0, p) * factor;
   const double previousUpper = ivUpperLimit;
-  ivLowerLimit = std::floor(ivLowerLimit / width) * width;
+  const double lower = ivLowerLimit;
+  ivLowerLimit = std::floor(lower / width) * width;
+  double estimate = previousUpper / width - ivLowerLimit / width;
+  // A range too wide for the bucket count takes a nice width ten times as wide, until it fits.
+  while (estimate > kMaxDerivedBuckets && std::isfinite(width * 10.0)) {
+    width *= 10.0;
+    ivLowerLimit = std::floor(lower / width) * width;
+    estimate = previousUpper / width - ivLowerLimit / width;
+  }
   ivBucketWidth = width;
-  const double estimate = (previousUpper - ivLowerLimit) / width;
   if (estimate <= kNiceLoopLimit) {
     long n = 0;
     double u = ivLowerLimit;
@@ -858,40 +893,46 @@ VEKContinuousStatistics::VEKContinuousStatistics(
     const VEKArray<double>* limits, const VEKArray<long>* frequencies, long totalFrequency,
     const char* fieldName, long validCount, int complete) {
   initMembers();
-  rc = checkStored(fieldName, minimum, maximum, lowerLimit, upperLimit, limits, totalFrequency,
-                   validCount, complete);
-  if (rc != 0)
-    return;
-  if (complete && frequencies)
-    validCount = sumOf(frequencies);
-  ivMinimum = minimum;
-  ivMaximum = maximum;
-  ivTotalFrequency = totalFrequency;
-  ivLowerLimit = lowerLimit;
-  ivUpperLimit = upperLimit;
-  ivValidCount = validCount;
-  ivMoments.load(static_cast<double>(validCount), valuesSum, squaresSum);
-  recomputeMeanAndVariance();
-  if (!frequencies || frequencies->count == 0)
-    return;
-  if (hasItems(limits)) {
-    ivBucketLimits = new VEKArray<double>(*limits);
-    ivNumberOfBuckets = limits->count - 1;
-  } else if (frequencies->count < 3) {
-    // Two outer buckets and nothing between them: no bucket width can be derived.
-    rc = raiseNamed(2109, fieldName, 2128, countArg(frequencies->count).c_str());
-    return;
-  } else {
-    ivNumberOfBuckets = frequencies->count - 2;
-  }
-  ivBucketWidth = ivNumberOfBuckets > 0 ? (upperLimit - lowerLimit) / ivNumberOfBuckets : 0.0;
-  rc = setBucketData(fieldName, frequencies, bucketValuesSums, bucketSquaresSums);
-  if (ivValidCount != validCount) { // the bucket counts gave the valid count: the sums are theirs
-    ivMoments.load(static_cast<double>(ivValidCount), valuesSum, squaresSum);
+  // Members made before memory ran out are freed: a constructor that throws runs no destructor.
+  try {
+    rc = checkStored(fieldName, minimum, maximum, lowerLimit, upperLimit, limits, totalFrequency,
+                     validCount, complete);
+    if (rc != 0)
+      return;
+    if (complete && frequencies)
+      validCount = sumOf(frequencies);
+    ivMinimum = minimum;
+    ivMaximum = maximum;
+    ivTotalFrequency = totalFrequency;
+    ivLowerLimit = lowerLimit;
+    ivUpperLimit = upperLimit;
+    ivValidCount = validCount;
+    ivMoments.load(static_cast<double>(validCount), valuesSum, squaresSum);
     recomputeMeanAndVariance();
+    if (!frequencies || frequencies->count == 0)
+      return;
+    if (hasItems(limits)) {
+      ivBucketLimits = new VEKArray<double>(*limits);
+      ivNumberOfBuckets = limits->count - 1;
+    } else if (frequencies->count < 3) {
+      // Two outer buckets and nothing between them: no bucket width can be derived.
+      rc = raiseNamed(2109, fieldName, 2128, countArg(frequencies->count).c_str());
+      return;
+    } else {
+      ivNumberOfBuckets = frequencies->count - 2;
+    }
+    ivBucketWidth = ivNumberOfBuckets > 0 ? (upperLimit - lowerLimit) / ivNumberOfBuckets : 0.0;
+    rc = setBucketData(fieldName, frequencies, bucketValuesSums, bucketSquaresSums);
+    if (ivValidCount != validCount) { // the bucket counts gave the valid count: the sums are theirs
+      ivMoments.load(static_cast<double>(ivValidCount), valuesSum, squaresSum);
+      recomputeMeanAndVariance();
+    }
+    if (rc == 0)
+      ivHistogramComplete = complete;
+  } catch (...) {
+    deleteMembers();
+    throw;
   }
-  if (rc == 0)
-    ivHistogramComplete = complete;
 }
 
 short VEKContinuousStatistics::checkStored(const char* name, double minimum, double maximum,

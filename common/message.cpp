@@ -140,9 +140,14 @@ VEKMsg::VEKMsg(int count)
 
 VEKMsg::~VEKMsg() {
   if (owner && progressTableDescr != nullptr) {
-    VEKCancelState ignored = VEK_CANCEL_NONE;
-    if (writeProgressTable(VEK_STATUS_END, ignored) != 0)
-      iexception(-2, VEK_COMP_DACC, 2756, progressTableName.c_str());
+    // The end row needs memory; where the call's guard finds none it throws, which a destructor
+    // cannot pass on: the row is then missing, as after any failed write, and the rest is freed.
+    try {
+      VEKCancelState ignored = VEK_CANCEL_NONE;
+      if (writeProgressTable(VEK_STATUS_END, ignored) != 0)
+        iexception(-2, VEK_COMP_DACC, 2756, progressTableName.c_str());
+    } catch (...) {
+    }
   }
   delete errorTableDescr;
   errorTableDescr = nullptr;
@@ -275,12 +280,18 @@ void VEKMsg::exit() {
     if (it == cvInstances->end())
       return;
     VEKMsg* m = it->second;
-    if (vekMsgTraceActive(VEK_COMP_DACC, 4))
-      vekMsgTrace(VEKString("VEKMsg::exit() called, RefCount set to ") + VEKString::fromInt(m->useCount - 1),
-                  VEK_COMP_DACC, 4);
+    const long left = m->useCount - 1;
     if (m->useCount-- <= 1) {
       cvInstances->erase(it);
       doomed = m;
+    }
+    // Status objects call this from their destructors, where memory may have run out: the count is
+    // kept before the trace line, which is left out when it cannot be made.
+    if (vekMsgTraceActive(VEK_COMP_DACC, 4)) {
+      try {
+        vekMsgTrace(VEKString("VEKMsg::exit() called, RefCount set to ") + VEKString::fromInt(left), VEK_COMP_DACC, 4);
+      } catch (...) {
+      }
     }
   }
   delete doomed;

@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <cstring>
+#include <memory>
 #include <new>
 #include <string>
 
@@ -355,17 +356,17 @@ short VEKORXDatabaseDescrCS::reportSqlError(SQLRETURN rc, const char* sqlstate, 
 }
 
 int VEKORXDatabaseDescrCS::setDbProdRelease() {
-  char* name = new char[18]();
-  char* release = new char[11]();
+  std::unique_ptr<char[]> name(new char[18]());
+  std::unique_ptr<char[]> release(new char[11]());
   SQLSMALLINT length = 0;
-  SQLGetInfo(ivHdbc, SQL_DBMS_NAME, name, 18, &length);
-  SQLGetInfo(ivHdbc, SQL_DBMS_VER, release, 11, &length);
+  SQLGetInfo(ivHdbc, SQL_DBMS_NAME, name.get(), 18, &length);
+  SQLGetInfo(ivHdbc, SQL_DBMS_VER, release.get(), 11, &length);
   name[17] = '\0';
   release[10] = '\0';
   delete[] ivDbmsName;
   delete[] ivDbmsVersion;
-  ivDbmsName = name;
-  ivDbmsVersion = release;
+  ivDbmsName = name.release();
+  ivDbmsVersion = release.release();
   return 1;
 }
 

@@ -100,6 +100,13 @@ void VEKPDbManager::trace(const char* className, const char* operation, const VE
   VEKMsg::trace(VEK_COMP_PPL, 1, kMsgTrace, className, operation, text.c_str());
 }
 
+void VEKPDbManager::trace(const char* className, const char* operation, const char* text) noexcept {
+  try {
+    VEKMsg::trace(VEK_COMP_PPL, 1, kMsgTrace, className, operation, text);
+  } catch (...) {
+  }
+}
+
 short VEKPDbManager::traceReturn(const char* className, const char* operation, short rc) {
   trace(className, operation, "Return code = " + number(rc));
   return rc;

@@ -284,6 +284,9 @@ protected:
                      const char* a3 = nullptr);
   //! Trace line (message 4891, level 1, component 2) of className's operation.
   static void trace(const char* className, const char* operation, const VEKString& text);
+  //! The same for a fixed text; never throws (destructors trace with it), a line that cannot be
+  //! made for lack of memory is left out.
+  static void trace(const char* className, const char* operation, const char* text) noexcept;
   //! The trace line "Return code = rc" of className's operation; returns rc.
   static short traceReturn(const char* className, const char* operation, short rc);
   //! The delimited schema-qualified name: "SCHEMA"."NAME", or "NAME" without a schema.

@@ -21,6 +21,8 @@ constexpr long kMsgNoColumns = 2305;
 constexpr long kMsgColumnMissing = 2308;
 constexpr long kMsgTrace = 2099;
 constexpr int kNameSlot = 129;
+// The most slots an empty column list starts with; more come as columns are added.
+constexpr int kInitialColumnRoom = 1024;
 // The first release whose catalog has distinct-type information.
 const char* const kDistinctTypeRelease = "02.01.0000";
 
@@ -160,7 +162,10 @@ void VEKORXTableDescrCS::setTable(char* table) {
 
 int VEKORXTableDescrCS::initColumns(int count) {
   freeColumns();
-  ivColumns = new (std::nothrow) VEKArray<VEKORXColumnDescr*>(nullptr, count > 2 ? count : 2);
+  // The count is only a hint (it may come from an input description): the list grows as columns
+  // are added, so a claimed count reserves no more than a catalog table could hold.
+  const int capacity = count < 2 ? 2 : count > kInitialColumnRoom ? kInitialColumnRoom : count;
+  ivColumns = new (std::nothrow) VEKArray<VEKORXColumnDescr*>(nullptr, capacity);
   return ivColumns != nullptr ? 1 : 0;
 }
 

@@ -85,8 +85,8 @@ bool readRow(VEKStpManager& manager, const VEKStpProcedure& procedure, const VEK
   vekStpTrace(4, "readLOBIntoBuffer being executed ");
   VEKDMemData buffer;
   rc = VEKDBLobHandler(descriptor).readLOBIntoBuffer(row.table, row.column, row.idColumn, row.id, &buffer, 1);
-  manager.synchronizeWithKernelError();
   std::unique_ptr<char[]> owned(buffer.data);
+  manager.synchronizeWithKernelError();
   vekStpTrace(4, VEKString("readLOBIntoBuffer executed with rc = ") + VEKString::fromInt(rc));
   if (rc >= 0) {
     text = VEKString(buffer.data != nullptr ? buffer.data : "");

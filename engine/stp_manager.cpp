@@ -60,14 +60,21 @@ VEKStpManager::VEKStpManager(short& rc, VEKCallType callType, const VEKString& c
                              const VEKString& codePage, const VEKCallId& callId, char* sqlState, char* msgText,
                              int connect)
     : VEKDMBase(rc, callType, callName, locale, codePage, callId), sqlStateBuffer(sqlState), messageBuffer(msgText) {
-  rc = init();
-  if (rc < 0 || connect == 0)
-    return;
-  rc = stpInit();
-  if (rc < 0)
-    return;
-  rc = setTables(VEKString(), VEKString(), descriptor);
-  rc = init();
+  // A constructor that throws (memory ran out) runs no destructor: the connection made so far is
+  // ended here.
+  try {
+    rc = init();
+    if (rc < 0 || connect == 0)
+      return;
+    rc = stpInit();
+    if (rc < 0)
+      return;
+    rc = setTables(VEKString(), VEKString(), descriptor);
+    rc = init();
+  } catch (...) {
+    term();
+    throw;
+  }
 }
 
 VEKStpManager::~VEKStpManager() {

@@ -8,6 +8,7 @@
 #include <fstream>
 #include <limits>
 #include <locale>
+#include <memory>
 #include <string>
 
 #include "common/buffer.h"
@@ -136,7 +137,9 @@ short VEKDClassificationResult::setLabels(const VEKArray<char*>* given) {
       skipped = true;
       continue;
     }
-    labels->setAt(labelTable->convert(label), copyText(label));
+    std::unique_ptr<char[]> copy(copyText(label));
+    labels->setAt(labelTable->convert(label), copy.get());
+    copy.release(); // the label store owns it now
   }
   return skipped ? raise(1, 2042) : 0;
 }

@@ -199,7 +199,7 @@ void applyValues(VEKField* field, const KeptValues& kept) {
 }
 
 // The cycle of a discrete numeric field from its values: start the minimum, length the range.
-VEKField* withCycleFromValues(VEKField* field) {
+std::unique_ptr<VEKField> withCycleFromValues(std::unique_ptr<VEKField> field) {
   std::unique_ptr<VEKArray<double>> reals(field->getAllRealValues());
   if (!reals || reals->count == 0)
     return field;
@@ -210,14 +210,13 @@ VEKField* withCycleFromValues(VEKField* field) {
   }
   if (!(high > low))
     return field;
-  VEKNumericField* cyclic = newNumericField(field->getName(), field->getFieldType(), low, high - low);
+  std::unique_ptr<VEKNumericField> cyclic(newNumericField(field->getName(), field->getFieldType(), low, high - low));
   cyclic->setValueRange(reals.get());
   OwnedTexts descriptions{field->getAllDescriptionsOnly()};
   if (descriptions.texts)
     cyclic->setDescriptions(descriptions.texts);
   if (std::strcmp(field->getAlias(), field->getName()) != 0)
     cyclic->setAlias(field->getAlias());
-  delete field;
   return cyclic;
 }
 
@@ -317,14 +316,15 @@ short VEKDBasicDescrStatsResult::readDataDictionaryXML(VEKDOMDocument& doc, PMML
       optype = "categorical";
     }
     const bool withValues = vekPMMLChild(doc, dataField, "Value") != nullptr;
-    VEKField* field = nullptr;
+    // Held until the owned list has it: memory may run out at any step of reading the field.
+    std::unique_ptr<VEKField> field;
     if (*optype == "categorical") {
       if (numeric)
-        field = newNumericField(name->c_str(), VEK_FT_DISCRETE_NUMERIC, 0, 0);
+        field.reset(newNumericField(name->c_str(), VEK_FT_DISCRETE_NUMERIC, 0, 0));
       else
-        field = new VEKCategoricalField(name->c_str(), 0, VEK_FT_CATEGORICAL);
+        field = std::make_unique<VEKCategoricalField>(name->c_str(), 0, VEK_FT_CATEGORICAL);
     } else if (*optype == "continuous") {
-      field = newNumericField(name->c_str(), withValues ? VEK_FT_DISCRETE_NUMERIC : VEK_FT_CONTINUOUS, 0, 0);
+      field.reset(newNumericField(name->c_str(), withValues ? VEK_FT_DISCRETE_NUMERIC : VEK_FT_CONTINUOUS, 0, 0));
     } else {
       return vekPMMLRaise(-2, 2508, optype->c_str());
     }
@@ -332,31 +332,31 @@ short VEKDBasicDescrStatsResult::readDataDictionaryXML(VEKDOMDocument& doc, PMML
       field->setAlias(displayName->c_str());
     if (field->getFieldType() != VEK_FT_CONTINUOUS) {
       if (withValues)
-        readValuesXML(doc, dataField, field);
+        readValuesXML(doc, dataField, field.get());
       else
-        readValuesFromModelStats(doc, field);
+        readValuesFromModelStats(doc, field.get());
       if (cyclic && field->getFieldType() == VEK_FT_DISCRETE_NUMERIC)
-        field = withCycleFromValues(field);
+        field = withCycleFromValues(std::move(field));
     } else if (std::vector<DOM_Node> intervals = vekPMMLChildren(doc, dataField, "Interval"); !intervals.empty()) {
       double left = 0, right = 0;
       if (cyclic && intervals.size() == 1 && vekPMMLReal(doc, intervals[0], "leftMargin", left) &&
           vekPMMLReal(doc, intervals[0], "rightMargin", right)) {
         if (right > left) {
-          VEKField* plain = field;
-          field = newNumericField(name->c_str(), VEK_FT_CONTINUOUS, left, right - left);
+          std::unique_ptr<VEKField> withCycle(newNumericField(name->c_str(), VEK_FT_CONTINUOUS, left, right - left));
           if (displayName && !displayName->empty())
-            field->setAlias(displayName->c_str());
-          delete plain;
+            withCycle->setAlias(displayName->c_str());
+          field = std::move(withCycle);
         }
       } else {
         vekPMMLRaise(1, 2533, name->c_str());
       }
     }
-    ivOwnedFields->add(field);
-    if (vekPMMLIsDiscreteKind(field->getFieldType()))
-      ivCategoricalFields->add(field);
+    ivOwnedFields->add(field.get());
+    VEKField* owned = field.release();
+    if (vekPMMLIsDiscreteKind(owned->getFieldType()))
+      ivCategoricalFields->add(owned);
     else
-      ivNumericFields->add(field->castNumeric());
+      ivNumericFields->add(owned->castNumeric());
   }
   DOM_Node transformations = nullptr;
   doc.getNextElementSiblingWithName(dictionary, "TransformationDictionary", transformations);

@@ -174,7 +174,7 @@ std::unique_ptr<VEKArray<double>> bucketLimits(VEKDOMDocument& doc, const std::v
 
 // Continuous statistics over the layout (limits) with the values read; the histogram only where
 // there are limits for it.
-VEKContinuousStatistics* continuousStatistics(VEKContinuousStatistics* s, const char* name, const Counts& counts,
+VEKContinuousStatistics* continuousStatistics(std::unique_ptr<VEKContinuousStatistics> s, const char* name, const Counts& counts,
                                               bool withExtremes, double minimum, double maximum, double sum,
                                               double squares, BucketArrays& buckets) {
   const VEKArray<long>* frequencies = buckets.frequencies.get();
@@ -194,7 +194,7 @@ VEKContinuousStatistics* continuousStatistics(VEKContinuousStatistics* s, const 
   const bool histogram = frequencies && s->getLimits() && s->getLimits()->count > 0;
   s->setValues(name, total, valid, minimum, maximum, sum, squares, histogram ? frequencies : nullptr,
                histogram ? buckets.sums.get() : nullptr, histogram ? buckets.squares.get() : nullptr);
-  return s;
+  return s.release();
 }
 
 } // namespace
@@ -282,8 +282,9 @@ VEKContinuousStatistics* VEKDBasicDescrStatsResult::readContinuousStatisticsXML(
       bucketLimits(doc, vekPMMLDescendants(doc, contStats, "Interval"), minimum, name);
   BucketArrays buckets;
   buckets.read(doc, vekPMMLDescendants(doc, contStats, "Array"));
-  auto* s = new VEKContinuousStatistics(limits && limits->count > 0 ? limits.get() : nullptr, VEK_WIDTH_ABSOLUTE);
-  return continuousStatistics(s, name, counts, withExtremes, minimum, maximum, sum, squares, buckets);
+  auto s = std::make_unique<VEKContinuousStatistics>(limits && limits->count > 0 ? limits.get() : nullptr,
+                                                     VEK_WIDTH_ABSOLUTE);
+  return continuousStatistics(std::move(s), name, counts, withExtremes, minimum, maximum, sum, squares, buckets);
 }
 
 short VEKDBasicDescrStatsResult::readModelStatsXML(VEKDOMDocument& doc, PMMLNode stats) {
@@ -340,19 +341,22 @@ short VEKDBasicDescrStatsResult::readPartitionXML(VEKDOMDocument& doc, PMMLNode 
       VEKArray<long> none(0L, 2);
       const VEKArray<long>* frequencies = buckets.frequencies ? buckets.frequencies.get() : &none;
       short rc = 0;
-      auto* s = new VEKDiscreteStatistics(rc, frequencies, counts.invalid, counts.totalWith(frequencies),
-                                          field->getName());
+      auto s = std::make_unique<VEKDiscreteStatistics>(rc, frequencies, counts.invalid,
+                                                       counts.totalWith(frequencies), field->getName());
       long at = indexOfField(ivCategoricalFields.get(), field->getName());
-      delete (at >= 0 ? discrete.setAt(at, s) : s);
+      if (at >= 0)
+        delete discrete.setAt(at, s.release());
     } else {
       const VEKContinuousStatistics* own = static_cast<const VEKNumericField*>(field)->getContStatistics();
-      auto* s = own ? new VEKContinuousStatistics(*own) : new VEKContinuousStatistics();
-      s->reset();
+      auto fresh = own ? std::make_unique<VEKContinuousStatistics>(*own) : std::make_unique<VEKContinuousStatistics>();
+      fresh->reset();
       double minimum = 0, maximum = 0;
       const bool withExtremes = readExtremes(doc, child, minimum, maximum);
-      continuousStatistics(s, field->getName(), counts, withExtremes, minimum, maximum, 0, 0, buckets);
+      std::unique_ptr<VEKContinuousStatistics> s(continuousStatistics(
+          std::move(fresh), field->getName(), counts, withExtremes, minimum, maximum, 0, 0, buckets));
       long at = indexOfField(ivNumericFields.get(), field->getName());
-      delete (at >= 0 ? continuous.setAt(at, s) : s);
+      if (at >= 0)
+        delete continuous.setAt(at, s.release());
     }
   }
   return 0;

@@ -343,6 +343,37 @@ TEST(ContinuousStatisticsPasses, RelativeWidthIsAlignedOnTheMean) {
   EXPECT_EQ(5, s.getNumberOfBuckets());
 }
 
+TEST(ContinuousStatisticsPasses, DataDerivedBucketsStayBounded) {
+  // Widths relative to the data (or nice-rounded) over values near the ends of the double range:
+  // the width grows until the buckets number no more than a million (and one for the rounding).
+  struct Case {
+    const char* what;
+    long n;
+    double width;
+    VEK_WidthUnit unit;
+    std::vector<double> values;
+  } cases[] = {
+      {"a standard deviation that overflows", 0, 1.0, VEK_WIDTH_STAND_DEV, {1e200, -1e200, 3e199, -7e199}},
+      {"nice standard deviations", 0, 0.5, VEK_WIDTH_NICE_STAND_DEV, {1e200, -1e200, 3e199, -7e199}},
+      {"a tiny share of the range", 0, 1e-30, VEK_WIDTH_RANGE, {1e200, -1e200, 0.0}},
+      {"a nice tiny share of the range", 0, 1e-30, VEK_WIDTH_NICE_RANGE, {1e200, -1e200, 0.0}},
+      {"a nice absolute width far below the values", 0, 1.0, VEK_WIDTH_NICE_ABSOLUTE, {1e200, 2e200}},
+      {"values near the largest double", 0, 1e-3, VEK_WIDTH_RANGE, {1.7e308, -1.7e308}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    VEKContinuousStatistics s(c.n, c.width, 0.0, 0.0, c.unit);
+    for (double v : c.values)
+      s.update(v, 1, 1);
+    s.completeStatistics();
+    for (double v : c.values)
+      s.updateHistogram(v, 1, 1, 0);
+    EXPECT_GT(s.getNumberOfBuckets(), 0);
+    EXPECT_LE(s.getNumberOfBuckets(), 1000001);
+    EXPECT_EQ(static_cast<long>(c.values.size()), s.getSumOfFrequencies(0));
+  }
+}
+
 TEST(ContinuousStatisticsPasses, AllEqualValuesGiveOneBucketFromTheMinimum) {
   VEKContinuousStatistics s(10, 0.0, -3.0, 3.0, VEK_WIDTH_STAND_DEV);
   twoPasses(s, 0);

@@ -2,6 +2,7 @@
 // interface in common/field.h, where the fields can see it). A lookup takes the first field of the
 // list whose name matches byte for byte; a list is a new array of the source's own fields.
 #include <cstring>
+#include <memory>
 
 #include "common/categorical_field.h"
 #include "common/field.h"
@@ -155,9 +156,9 @@ VEKArray<VEKNumericField*>* VEKDataInput::getNumericFields(const VEKArray<char*>
 }
 
 VEKArray<VEKNumericField*>* VEKDataInput::getAllContinuousFields() const {
-  auto* out = new VEKArray<VEKNumericField*>(nullptr, 2);
+  auto out = std::make_unique<VEKArray<VEKNumericField*>>(nullptr, 2);
   appendIf(*out, ivNumericFields, continuous);
-  return out;
+  return out.release();
 }
 
 VEKArray<VEKNumericField*>* VEKDataInput::getContinuousFields(const VEKArray<char*>& names) const {

@@ -336,20 +336,22 @@ short VEKDBLobHandler::read(VEKString tableName, VEKString lobColName, VEKString
       return VEKMsg::exception(-2, VEK_COMP_DACC, kMsgNullValue, lobId.c_str(), tableName.c_str(),
                                lobColName.c_str());
     const long total = length;
-    char* block = new char[static_cast<size_t>(total) + 1];
+    // The caller gets the block only when it is whole: a failed read (or one that memory ends)
+    // leaves nothing for it to free.
+    std::unique_ptr<char[]> block(new char[static_cast<size_t>(total) + 1]);
     block[total] = '\0';
-    buffer->data = block;
-    buffer->length = total;
-    buffer->flag = 0;
     for (long offset = 0; succeeded(rc); offset += kPiece) {
       // Never beyond the block, whatever the lengths reported.
       long bytes = std::min<long>({static_cast<long>(length), kPiece, total - offset});
       if (bytes > 0)
-        std::memcpy(block + offset, piece, static_cast<size_t>(bytes));
+        std::memcpy(block.get() + offset, piece, static_cast<size_t>(bytes));
       rc = SQLGetData(h, 1, SQL_C_BINARY, piece, kPiece, &length);
     }
     if (rc != SQL_NO_DATA_FOUND)
       return report(h);
+    buffer->data = block.release();
+    buffer->length = total;
+    buffer->flag = 0;
   }
   trace(1, "VEKDBLobHandler read end.");
   return status;

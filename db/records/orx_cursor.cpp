@@ -275,7 +275,8 @@ short VEKORXBaseCursor::readColumnDescr(std::istream& in, VEKORXTableDescrCS* de
     return rc;
   }
   delete[] token;
-  if (!descr->initColumns(static_cast<int>(n)))
+  // The stated count is not trusted for room: the list grows as the columns are read.
+  if (!descr->initColumns(0))
     return -2;
   for (long i = 0; i < n; ++i) {
     char* name = nullptr;

@@ -3,6 +3,7 @@
 // user), the column type table, the statement texts, and the name helpers shared with common/.
 #include "db/table_descr.h"
 
+#include <cstdint>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -202,6 +203,9 @@ TEST_F(TableTest, ColumnsFromTheCatalogGiveTheStatementTexts) {
 TEST_F(TableTest, SelectWithWhereAndOrderAndNumericDate) {
   ASSERT_EQ(SQL_SUCCESS, exec("CREATE TABLE S.T (A CHAR(5), C DATE)"));
   auto t = describe("S", "T");
+  // A stated count reserves no room beyond what the columns added need.
+  ASSERT_EQ(1, t->initColumns(INT32_MAX));
+  EXPECT_LE(t->getColumns()->capacity, 1024);
   ASSERT_EQ(1, t->initColumns(0));
   ASSERT_EQ(1, t->addColumn("A"));
   ASSERT_EQ(1, t->getColumns()->get(0)->checkType(0));

@@ -120,12 +120,24 @@ void countTransaction(const PairLayout& layout, PairRows& rows, const VEKATransa
   }
 }
 
+// The bytes the trees of the pass hold: the frequent pairs and, in negative mode, the negative ones.
+long treeBytes(const VEKAHashTree& result, const VEKAHashTree* negative) {
+  return result.memory + (negative != nullptr ? negative->memory : 0);
+}
+
 // Moves the pairs of the batch's rows that reach the minimum into result (the others, in negative
 // mode, into negative when their expected count exceeds theirs by the minimum) and frees the rows.
-void takePairs(const PairLayout& layout, PairRows& rows, VEKAHashTree& result,
+// The trees and the rows not yet taken share freeBytes: false as soon as they hold more, since the
+// pairs then outgrow the budget however the rows are batched (one insertion, with the leaf split it
+// may cause, is the most they go over).
+bool takePairs(const PairLayout& layout, PairRows& rows, VEKAHashTree& result,
                VEKAHashTree* negative, const VEKAItemStatistics& itemStatistics,
-               VEKAPassStatistics& statistics, long minSupportCount) {
+               VEKAPassStatistics& statistics, long minSupportCount, long freeBytes) {
   const long row = statistics.currentRow;
+  const long counterBytes = rows.customers.empty() ? 4 : 8;
+  long heldRows = 0;
+  for (long r = rows.first; r < rows.end; ++r)
+    heldRows += counterBytes * layout.rowLength(r);
   for (long r = rows.first; r < rows.end; ++r) {
     const long a = layout.rowItem(r);
     const Counter* counts = rows.counts[r].get();
@@ -135,24 +147,32 @@ void takePairs(const PairLayout& layout, PairRows& rows, VEKAHashTree& result,
       const long pair[2] = {a < b ? a : b, a < b ? b : a};
       ++statistics.candidateCount[row];
       statistics.candidateSupport[row] += count;
+      VEKAHashTree* into = nullptr;
       if (count >= minSupportCount) {
-        result.insert(new VEKALargeItemset(2, pair, count));
+        into = &result;
         ++statistics.frequentCount[row];
         statistics.frequentSupport[row] += count;
       } else if (negative != nullptr && itemStatistics.supportBase > 0) {
         const int64_t expected = static_cast<int64_t>(itemStatistics.itemCounts[a]) *
                                  itemStatistics.itemCounts[b] / itemStatistics.supportBase;
         if (expected - count >= minSupportCount) {
-          negative->insert(new VEKALargeItemset(2, pair, count));
+          into = negative;
           ++statistics.negativeCount[row];
           statistics.negativeSupport[row] += count;
         }
       }
+      if (into == nullptr)
+        continue;
+      into->insert(new VEKALargeItemset(2, pair, count));
+      if (treeBytes(result, negative) + heldRows > freeBytes)
+        return false;
     }
     rows.counts[r].reset();
     if (!rows.customers.empty())
       rows.customers[r].reset();
+    heldRows -= counterBytes * layout.rowLength(r);
   }
+  return true;
 }
 
 VEKAHashTree* runPairPass(short& status, VEKATransactionFeed& feed,
@@ -179,7 +199,7 @@ VEKAHashTree* runPairPass(short& status, VEKATransactionFeed& feed,
       statistics.endPass(true);
       statistics.itemsetLength[statistics.currentRow] = 2;
     }
-    long remaining = freeBytes - result->memory;
+    long remaining = freeBytes - treeBytes(*result, negativeTree);
     rows.first = rows.end = first;
     for (; remaining > 0 && rows.end < layout.rowEnd; ++rows.end) {
       const long length = layout.rowLength(rows.end);
@@ -206,8 +226,11 @@ VEKAHashTree* runPairPass(short& status, VEKATransactionFeed& feed,
     statistics.transLength[statistics.currentRow] = length;
     if (vekAReportStage(status, reporter, 8107, 0.9, 0.1, 0.9, 0.9))
       return nullptr;
-    takePairs(layout, rows, *result, negativeTree, itemStatistics, statistics,
-              parameters.minSupportCount);
+    if (!takePairs(layout, rows, *result, negativeTree, itemStatistics, statistics,
+                   parameters.minSupportCount, freeBytes)) {
+      status = kVEKAPairsOutgrowBudget;
+      return nullptr;
+    }
   }
   if (vekAReportStage(status, reporter, 8107, 0.0, 1.0, 1.0, 0.0))
     return nullptr;

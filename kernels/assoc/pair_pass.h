@@ -10,13 +10,18 @@
 #include "kernels/assoc/transaction_feed.h"
 
 class VEKAItemStatistics;
+
+//! The status of a second pass whose frequent (and negative) pairs do not fit into the free bytes:
+//! no tree is returned, and the itemsets are complete up to length 1.
+constexpr short kVEKAPairsOutgrowBudget = 1;
 struct VEKAKernelParameters;
 
 //! The frequent pairs as a new tree (vekANewLargeTree), or null with status -2 on cancel (8114),
 //! when not even one row fits (8010) or when a scan fails. Items take part when their count reaches
 //! the minimum support count (in constraint mode 2 unless they are constraint items); with
 //! negativeTree (negative mode) the pairs whose expected count exceeds their count by the minimum
-//! support count go there.
+//! support count go there. The rows, the pairs and the negative pairs together stay within freeBytes
+//! (up to one insertion): when the pairs outgrow them, null with status kVEKAPairsOutgrowBudget.
 VEKAHashTree* vekASecondPass(short& status, VEKATransactionFeed& feed,
                              const VEKAItemStatistics& itemStatistics,
                              VEKAPassHitStatistics& statistics, VEKAStatusReporter& reporter,

@@ -117,8 +117,15 @@ VEKAHashTree* PassLoop::run(short& status) {
 
   reporter.iteration = 2;
   reporter.qualityValue = longest > 0 ? 1.0 / longest : 0.0;
-  if (report(status, 0.0) || !secondPass(status))
+  if (report(status, 0.0))
     return nullptr;
+  if (!secondPass(status)) {
+    if (status == kVEKAPairsOutgrowBudget) {
+      status = 0;
+      memoryExhausted(status, 1);
+    }
+    return nullptr;
+  }
   VEKAHashTree& pairs = *frequent.get(2);
   if (data.taxonomy != nullptr) {
     vekADropItemWithAncestor(status, pairs, *data.taxonomy, &statistics);
@@ -128,6 +135,8 @@ VEKAHashTree* PassLoop::run(short& status) {
       return nullptr;
   }
   memory.largeItemsets += pairs.memory;
+  if (negativeMode)
+    memory.largeItemsets += negative.get(2)->memory;
   writeMemory(0);
   statistics.endPass(true);
   rebuildFilter(pairs, true);
@@ -168,7 +177,7 @@ bool PassLoop::secondPass(short& status) {
                            freeBytes, negative.get(2), frequentTaxonomy.get(), filter.get());
   }
   if (pairs == nullptr) {
-    if (status >= 0)
+    if (status >= 0 && status != kVEKAPairsOutgrowBudget)
       status = -2;
     return false;
   }

@@ -4,6 +4,7 @@
 #include "kernels/tree/tree_classifier.h"
 
 #include <cstring>
+#include <memory>
 #include <ostream>
 #include <string>
 
@@ -167,7 +168,7 @@ short VEKDTreeClassifier::createTestResult() {
   global->setTestResult(nullptr);
   if (global->regression)
     return 0;
-  auto* result = new VEKDClassificationResult();
+  auto result = std::make_unique<VEKDClassificationResult>();
   const VEKDTreeHashTable* table = getCategoryTable(numberOfInputFeatures);
   const int32_t n = table ? table->size() : 0;
   VEKArray<char*> labels(nullptr, n);
@@ -176,7 +177,7 @@ short VEKDTreeClassifier::createTestResult() {
   result->setLabels(&labels);
   if (global->classLast && global->classField)
     result->setClassFieldName(global->classField->getName());
-  global->setTestResult(result);
+  global->setTestResult(result.release());
   return 0;
 }
 
@@ -203,12 +204,9 @@ short VEKDTreeClassifier::initializeResult() {
   VEKDResult* result = global && global->parameters ? global->parameters->getResult() : nullptr;
   if (!result || !global->dataInput)
     return -2;
-  VEKArray<VEKNumericField*>* continuous = global->dataInput->getAllContinuousFields();
-  VEKArray<VEKField*>* discrete = global->dataInput->getAllDiscreteFields();
-  short rc = result->initialize(continuous, discrete, nullptr, nullptr);
-  delete continuous;
-  delete discrete;
-  return rc;
+  std::unique_ptr<VEKArray<VEKNumericField*>> continuous(global->dataInput->getAllContinuousFields());
+  std::unique_ptr<VEKArray<VEKField*>> discrete(global->dataInput->getAllDiscreteFields());
+  return result->initialize(continuous.get(), discrete.get(), nullptr, nullptr);
 }
 
 void VEKDTreeClassifier::takeModelCounts() {

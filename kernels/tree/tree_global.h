@@ -8,6 +8,8 @@
 
 #include <cstdint>
 #include <memory>
+#include <string>
+#include <unordered_map>
 
 #include "common/array.h"
 #include "common/field.h"
@@ -124,6 +126,9 @@ public:
   double costRate = 100.0;
   //! The PMML version code of the document read.
   int32_t pmmlReaderWord = 0;
+  //! While a tree is read from a document: the index of each feature by name, so that a node's
+  //! predicate finds its field without a scan (a hint, checked against the features).
+  std::unordered_map<std::string, int32_t> featureIndexOfName;
   //! The classifier reads the validation data instead of the training data.
   int32_t validation = 0;
   //! Not used.

@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include <xercesc/util/XMLString.hpp>
@@ -23,6 +24,15 @@
 namespace {
 
 using xercesc::XMLString;
+
+// The element first and its later siblings of the same name, by the value of one attribute; the
+// first element of a value wins, as a scan from first would find it.
+std::unordered_map<DOMString, DOM_Node> firstSiblingByAttribute(DOM_Node first, const DOMString& attribute) {
+  std::unordered_map<DOMString, DOM_Node> byValue;
+  for (DOM_Node node = first; node; node = vekTreeNextSiblingOfOwnName(node))
+    byValue.emplace(vekTreeElementAttribute(node, attribute), node);
+  return byValue;
+}
 
 short raise(long number, const char* a1 = nullptr, const char* a2 = nullptr) {
   if (!VEKMsg::instanceExists())
@@ -156,12 +166,12 @@ int32_t FeatureDOMList::getIndex(const XMLCh* name) {
     return -1;
   if (cachedIndex >= 0 && XMLString::equals(cachedName.c_str(), name))
     return cachedIndex;
-  for (int32_t i = 0; i < names->size(); ++i)
-    if (XMLString::equals(names->items[i].c_str(), name)) {
-      cachedName = names->items[i];
-      cachedIndex = i;
-      return i;
-    }
+  const auto found = indexOfName.find(DOMString(name));
+  if (found != indexOfName.end()) {
+    cachedName = found->first;
+    cachedIndex = found->second;
+    return cachedIndex;
+  }
   return -1;
 }
 
@@ -170,6 +180,7 @@ int32_t FeatureDOMList::getIndex(const DOMString& name) { return getIndex(name.c
 void FeatureDOMList::add(const DOMString& name) {
   if (names->append(name) < 0)
     return;
+  indexOfName.emplace(name, names->size() - 1);
   cachedName = name;
   cachedIndex = names->size() - 1;
 }
@@ -258,8 +269,13 @@ short VEKDTreeClassifier::readTreeXML(const VEKDOMDocument& given, int& hasScore
   delete root;
   root = new VEKDTreeNodeCl(numberOfClasses, numberOfInputFeatures, global);
   root->depth = 0;
+  global->featureIndexOfName.clear();
+  for (int32_t i = features->size() - 1; i >= 0; --i) // the first feature of a name wins
+    if ((*features)[i])
+      global->featureIndexOfName[(*features)[i]->name().c_str()] = i;
   rc = root->readNodeXML(rootElement, vekTreeFirstChildElement(rootElement, u"Node"), *features, 0, 0, foreignPMML, doc,
                          hasScoreDistributions);
+  global->featureIndexOfName.clear();
   if (rc < 0) {
     raise(8660);
     return rc;
@@ -273,6 +289,7 @@ short VEKDTreeClassifier::readFieldsXML(const VEKDOMDocument& doc) {
     int type;
   };
   std::vector<Entry> dictionary;
+  std::unordered_map<DOMString, size_t> dictionaryIndex; // the first field of each name
   for (DOM_Node field : elementsNamed(doc, u"DataField")) {
     const DOMString name = vekTreeElementAttribute(field, u"name");
     const DOMString optype = vekTreeElementAttribute(field, u"optype");
@@ -283,6 +300,7 @@ short VEKDTreeClassifier::readFieldsXML(const VEKDOMDocument& doc) {
       type = 1;
     if (type < 0)
       return raise(8657, text(name, doc).c_str(), text(optype, doc).c_str());
+    dictionaryIndex.emplace(name, dictionary.size());
     dictionary.push_back({name, type});
   }
   const std::vector<DOM_Node> miningFields = elementsNamed(doc, u"MiningField");
@@ -301,12 +319,8 @@ short VEKDTreeClassifier::readFieldsXML(const VEKDOMDocument& doc) {
       break;
     }
     predictedSeen = predictedSeen || predicted;
-    const Entry* entry = nullptr;
-    for (const Entry& e : dictionary)
-      if (e.name == name) {
-        entry = &e;
-        break;
-      }
+    const auto found = dictionaryIndex.find(name);
+    const Entry* entry = found != dictionaryIndex.end() ? &dictionary[found->second] : nullptr;
     if (!entry) {
       rc = raise(8664, text(name, doc).c_str());
       continue;
@@ -362,14 +376,14 @@ short VEKDTreeClassifier::readPredicateValuesXML(const VEKDOMDocument& doc) {
 short VEKDTreeClassifier::readCategoryValuesXML(const VEKDOMDocument& doc) {
   numberOfClasses = 1;
   DOM_Node dictionary = vekTreeFirstChildElement(firstElementNamed(doc, u"PMML"), u"DataDictionary");
+  const std::unordered_map<DOMString, DOM_Node> fieldOfName =
+      firstSiblingByAttribute(vekTreeFirstChildElement(dictionary, u"DataField"), u"name");
   for (int32_t i = 0; features && i < features->size(); ++i) {
     auto* feature = dynamic_cast<VEKDTreeCategFtr*>((*features)[i]);
     if (!feature || (feature->type() != 1 && feature->type() != 2))
       continue;
-    const DOMString name = vekTreeStringToDom(feature->name(), doc);
-    DOM_Node field = vekTreeFirstChildElement(dictionary, u"DataField");
-    while (field && vekTreeElementAttribute(field, u"name") != name)
-      field = vekTreeNextSiblingOfOwnName(field);
+    const auto found = fieldOfName.find(vekTreeStringToDom(feature->name(), doc));
+    DOM_Node field = found != fieldOfName.end() ? found->second : nullptr;
     if (!field)
       return raise(8664, feature->name().c_str());
     for (DOM_Node value = vekTreeFirstChildElement(field, u"Value"); value; value = vekTreeNextSiblingOfOwnName(value))
@@ -390,14 +404,13 @@ short VEKDTreeClassifier::readFieldRangesXML(const VEKDOMDocument& doc) {
   DOM_Node first = vekTreeFirstChildElement(stats, u"UnivariateStats");
   if (!first)
     return 0;
+  const std::unordered_map<DOMString, DOM_Node> statsOfField = firstSiblingByAttribute(first, u"field");
   for (int32_t i = 0; features && i < features->size(); ++i) {
     VEKDTreeFeature* feature = (*features)[i];
     if (feature->type() != 0 && feature->type() != 3)
       continue;
-    const DOMString name = vekTreeStringToDom(feature->name(), doc);
-    DOM_Node u = first;
-    while (u && vekTreeElementAttribute(u, u"field") != name)
-      u = vekTreeNextSiblingOfOwnName(u);
+    const auto found = statsOfField.find(vekTreeStringToDom(feature->name(), doc));
+    DOM_Node u = found != statsOfField.end() ? found->second : nullptr;
     DOM_Node info = vekTreeFirstChildElement(u, u"NumericInfo");
     double minimum = 0, maximum = 0;
     if (!info || !realAttribute(info, u"minimum", doc, minimum) || !realAttribute(info, u"maximum", doc, maximum))
@@ -588,7 +601,11 @@ short VEKDTreeNodeCl::readPredicateXML(DOM_Node childElement, VEKDTreeFeatureArr
     return raise(8645);
   const DOMString field = vekTreeElementAttribute(first, u"field");
   const IString fieldText = vekTreeDomToString(field, doc);
-  const int index = vekFindFeatureIndex(features, fieldText);
+  const auto hint = global->featureIndexOfName.find(fieldText.c_str());
+  const bool hinted = hint != global->featureIndexOfName.end() && hint->second < features.size() &&
+                      features[hint->second] &&
+                      std::strcmp(features[hint->second]->name().c_str(), fieldText.c_str()) == 0;
+  const int index = hinted ? hint->second : vekFindFeatureIndex(features, fieldText);
   if (index < 0)
     return raise(8405, fieldText.c_str(), "2");
   VEKDTreeFeature* feature = features[index];

@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <unordered_map>
 
 #include <xercesc/util/XMLString.hpp>
 
@@ -52,6 +53,8 @@ private:
   DOMString cachedName;
   int32_t cachedIndex = -1;
   std::unique_ptr<VEKDTreeArray<DOMString>> names;
+  // The first index of every name: lookups take constant time however many fields the model has.
+  std::unordered_map<DOMString, int32_t> indexOfName;
 };
 
 //! The element names of predicates for a PMML version code (1: PMML 1.1, 2: every other).

@@ -21,7 +21,11 @@ bool inRange(int type, int low, int high) { return type >= low && type <= high; 
 
 VEKHeadedModel::~VEKHeadedModel() {
   freeBuffers();
-  vekModelTrace(4, "Exiting destructor");
+  // The line needs memory; a destructor cannot pass on the guard's out-of-memory exception.
+  try {
+    vekModelTrace(4, "Exiting destructor");
+  } catch (...) {
+  }
   info.release();
 }
 

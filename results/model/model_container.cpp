@@ -7,7 +7,9 @@
 #include <zlib.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
+#include <utility>
 #include <ctime>
 #include <new>
 #include <sstream>
@@ -61,6 +63,38 @@ int64_t enlargedCapacity(int64_t L, int64_t extra) {
 
 std::string decimal(int64_t v) { return std::to_string(v); }
 
+constexpr int64_t kDefaultMaxPMMLMiB = 512;
+// zlib counts its buffers in 32-bit units: a limit stays below 2 GiB.
+constexpr int64_t kLargestMaxPMMLMiB = 2047;
+
+// Inflates the member's deflate data as the zlib stream 78 9C, data, Adler-32, fed in three pieces
+// so that the compressed bytes are never copied. The results are those of zlib's uncompress.
+int inflateMember(const uint8_t* data, size_t n, const uint8_t* adler, uint8_t* out, uLongf& outLength) {
+  static const uint8_t kStreamHeader[2] = {0x78, 0x9C};
+  z_stream zs{};
+  if (inflateInit(&zs) != Z_OK)
+    return Z_MEM_ERROR;
+  zs.next_out = out;
+  zs.avail_out = static_cast<uInt>(outLength);
+  const std::pair<const uint8_t*, size_t> pieces[] = {{kStreamHeader, 2}, {data, n}, {adler, 4}};
+  int zrc = Z_OK;
+  for (const auto& piece : pieces) {
+    zs.next_in = const_cast<Bytef*>(piece.first);
+    zs.avail_in = static_cast<uInt>(piece.second);
+    while (zrc == Z_OK && zs.avail_in > 0)
+      zrc = inflate(&zs, Z_NO_FLUSH);
+    if (zrc != Z_OK)
+      break;
+  }
+  outLength = zs.total_out;
+  inflateEnd(&zs);
+  if (zrc == Z_STREAM_END)
+    return Z_OK;
+  if (zrc == Z_OK || zrc == Z_BUF_ERROR) // the input ran out first, or the room did
+    return zs.avail_out == 0 ? Z_BUF_ERROR : Z_DATA_ERROR;
+  return zrc == Z_NEED_DICT ? Z_DATA_ERROR : zrc;
+}
+
 void traceNumber(int level, const char* text, int64_t v) {
   if (vekModelTraceActive(level))
     vekModelTrace(level, text + decimal(v));
@@ -68,7 +102,27 @@ void traceNumber(int level, const char* text, int64_t v) {
 
 } // namespace
 
+int64_t vekMaxPMMLBytes() {
+  int64_t mib = kDefaultMaxPMMLMiB;
+  if (const char* text = std::getenv("VEK_MAX_PMML_MIB"); text != nullptr && *text != 0) {
+    int64_t value = 0;
+    const char* p = text;
+    for (; *p >= '0' && *p <= '9' && value <= kLargestMaxPMMLMiB; ++p)
+      value = value * 10 + (*p - '0');
+    if (*p == 0 && value >= 1 && value <= kLargestMaxPMMLMiB)
+      mib = value;
+  }
+  return mib << 20;
+}
+
 VEKModelContainer::VEKModelContainer(const VEKDMBase* status) : status(status) {}
+
+short VEKModelContainer::checkPMMLSize(int64_t bytes) const {
+  const int64_t limit = vekMaxPMMLBytes();
+  if (bytes <= limit)
+    return 0;
+  return vekModelRaise(status, 1819, decimal(bytes).c_str(), decimal(limit).c_str());
+}
 
 VEKModelContainer::~VEKModelContainer() = default;
 
@@ -392,22 +446,18 @@ short VEKModelContainer::uncompressPMML() {
   if (S < static_cast<int64_t>(kGzipFraming))
     return vekModelRaise(status, 1811);
   const int64_t claimed = std::max<int64_t>(pmmlLength, 0);
+  if (short rc = checkPMMLSize(claimed))
+    return rc;
   const int64_t room = std::min(claimed, maxInflated(S - static_cast<int64_t>(kGzipFraming)));
   vekModelTrace(4, "Allocated memory for PMML");
   std::unique_ptr<uint8_t[]> text = allocate(room + 2);
-  const int64_t streamLength = S - 12;
-  std::unique_ptr<uint8_t[]> stream = text ? allocate(streamLength) : nullptr;
-  if (!text || !stream) {
+  if (!text) {
     pmml.reset();
     return vekModelRaise(status, 1802, decimal(claimed).c_str());
   }
-  // The zlib stream: fixed header 78 9C, the member's deflate data, the kept Adler-32.
-  stream[0] = 0x78;
-  stream[1] = 0x9C;
-  std::memcpy(stream.get() + 2, stored + sizeof kGzipHeader, static_cast<size_t>(S - kGzipFraming));
-  std::memcpy(stream.get() + 2 + (S - kGzipFraming), adler, 4);
   uLongf actual = static_cast<uLongf>(room);
-  int zrc = uncompress(text.get(), &actual, stream.get(), static_cast<uLong>(streamLength));
+  int zrc = inflateMember(stored + sizeof kGzipHeader, static_cast<size_t>(S - kGzipFraming), adler,
+                          text.get(), actual);
   if (zrc != Z_OK) {
     pmml.reset();
     if (zrc == Z_BUF_ERROR)
@@ -431,6 +481,8 @@ short VEKModelContainer::uncompressPMML() {
 
 short VEKModelContainer::setPMMLText(const uint8_t* utf16be, size_t bytes) {
   const int64_t n = static_cast<int64_t>(bytes);
+  if (short rc = checkPMMLSize(n))
+    return rc;
   std::unique_ptr<uint8_t[]> text = n <= UINT32_MAX ? allocate(n + 2) : nullptr;
   if (!text)
     return vekModelRaise(status, 1802, decimal(n).c_str());

@@ -51,6 +51,10 @@ constexpr size_t kGzipFraming = 18;
 constexpr int64_t headerLength(int32_t n) { return 58 + 2 * static_cast<int64_t>(n > 1 ? n - 1 : 0); }
 } // namespace VEKModelLayout
 
+//! The most bytes the PMML text (UTF-16BE) of one model may have: VEK_MAX_PMML_MIB MiB (a decimal
+//! number from 1 to 2047), 512 MiB when unset or not such a number. Read at every call.
+int64_t vekMaxPMMLBytes();
+
 //! The container operations of a headed model and the buffers they fill. Lengths are -1 while unknown.
 class VEKModelContainer {
 public:
@@ -71,8 +75,11 @@ public:
   short compressPMML(double ratio, int inBlock);
   //! Builds header and member together in one block.
   short createHeadedModel();
-  //! Restores the text from a gzip member.
+  //! Restores the text from a gzip member. A header that claims a text beyond vekMaxPMMLBytes is
+  //! refused (1819) before anything is allocated; the member is inflated where it lies.
   short uncompressPMML();
+  //! 0 when a text of bytes bytes is within vekMaxPMMLBytes, else message 1819 naming the limit.
+  short checkPMMLSize(int64_t bytes) const;
 
   //! Replaces the text by a copy of bytes (UTF-16BE, no byte-order mark); drops the stored member.
   short setPMMLText(const uint8_t* utf16be, size_t bytes);

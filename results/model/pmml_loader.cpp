@@ -278,6 +278,9 @@ short VEKHeadedModel::convertPlainText(const std::vector<VEKTextSpan>& spans) {
   }
   if (length > static_cast<size_t>(INT32_MAX) / 2)
     return vekModelRaise(this, 1802, decimal(static_cast<long>(length)).c_str());
+  // Every byte becomes at most one UTF-16 unit of the kept text.
+  if (short rc = checkPMMLSize(2 * static_cast<int64_t>(length)))
+    return rc;
   // ASCII read as UTF-8 (what the results write) widens unit for unit, with no converter pass.
   if (ucnv_getType(modelConverter) == UCNV_UTF8 && high < 0x80) {
     std::unique_ptr<uint8_t[]> block(new (std::nothrow) uint8_t[2 * length + 2]);

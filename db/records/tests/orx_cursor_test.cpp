@@ -320,6 +320,8 @@ TEST_F(OrxCursorTest, BadBlocksAndNamesAreRefusedWithTheirMessages) {
       {"table TRAIN\nnumberOfColumns 1\nNOSUCH\ncont single\n precision 10\nendofORXsettings\n", 2308},
       {"table TRAIN\nnumberOfColumns 1\nAGE\nreal single\n precision 10\nendofORXsettings\n", 2002},
       {"table TRAIN\nnumberOfColumns 1\nAGE\ncont some\n precision 10\nendofORXsettings\n", 2002},
+      // A count far beyond the columns given: nothing is reserved for it, the end line is no column.
+      {"table TRAIN\nnumberOfColumns 2147483647\nAGE\ncont single\n precision 10\nendofORXsettings\n", 2308},
       {"table TRAIN\nallcolumns\nwhereClause 1\nAGE > 3\n", 2001},
       {"table TRAIN\nallcolumns\nwhereClause 2\nAGE > 3;\nDELETE FROM TRAIN\nendofORXsettings\n", 2362},
   };

@@ -1,12 +1,14 @@
 // The replaced allocation functions of the out-of-memory tests. Every allocation goes to malloc; while
 // counting, an allocation made from code of the engine library (found by the caller's address) under
 // an installed new-handler is counted, and the chosen one gets no memory: the new-handler is called
-// as the runtime calls it on a full heap (the engine's handler throws).
+// as the runtime calls it on a full heap (the engine's handler throws). The bytes of every block
+// made while counting are summed until it is freed: what a call leaves behind.
 #include "engine/tests/oom/allocation_failure.h"
 
 #include <dlfcn.h>
 
 #include <atomic>
+#include <cstddef>
 #include <cstdlib>
 #include <cstring>
 #include <new>
@@ -34,12 +36,26 @@ bool failNow(void* caller) {
   return ++cvCount == cvFailAt.load() && !cvFailed.exchange(true);
 }
 
+// Every block starts with its size and whether it was made while counting, so that what a call
+// leaves behind can be summed without a table (which would itself allocate).
+struct alignas(std::max_align_t) BlockHeader {
+  std::size_t size;
+  bool counted;
+};
+std::atomic<long> cvLiveCountedBytes{0};
+
 void* allocate(std::size_t size, void* caller) {
   bool fail = failNow(caller);
   for (;;) {
-    void* p = fail ? nullptr : std::malloc(size != 0 ? size : 1);
-    if (p != nullptr)
-      return p;
+    void* raw = fail ? nullptr : std::malloc(sizeof(BlockHeader) + size);
+    if (raw != nullptr) {
+      BlockHeader* header = static_cast<BlockHeader*>(raw);
+      header->size = size;
+      header->counted = cvCounting.load();
+      if (header->counted)
+        cvLiveCountedBytes += static_cast<long>(size);
+      return header + 1;
+    }
     fail = false;
     std::new_handler handler = std::get_new_handler();
     if (handler == nullptr)
@@ -56,6 +72,15 @@ void* allocateOrNull(std::size_t size, void* caller) noexcept {
   }
 }
 
+void release(void* p) noexcept {
+  if (p == nullptr)
+    return;
+  BlockHeader* header = static_cast<BlockHeader*>(p) - 1;
+  if (header->counted)
+    cvLiveCountedBytes -= static_cast<long>(header->size);
+  std::free(header);
+}
+
 } // namespace
 
 void* operator new(std::size_t size) { return allocate(size, __builtin_return_address(0)); }
@@ -66,12 +91,12 @@ void* operator new(std::size_t size, const std::nothrow_t&) noexcept {
 void* operator new[](std::size_t size, const std::nothrow_t&) noexcept {
   return allocateOrNull(size, __builtin_return_address(0));
 }
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete[](void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
-void operator delete[](void* p, std::size_t) noexcept { std::free(p); }
-void operator delete(void* p, const std::nothrow_t&) noexcept { std::free(p); }
-void operator delete[](void* p, const std::nothrow_t&) noexcept { std::free(p); }
+void operator delete(void* p) noexcept { release(p); }
+void operator delete[](void* p) noexcept { release(p); }
+void operator delete(void* p, std::size_t) noexcept { release(p); }
+void operator delete[](void* p, std::size_t) noexcept { release(p); }
+void operator delete(void* p, const std::nothrow_t&) noexcept { release(p); }
+void operator delete[](void* p, const std::nothrow_t&) noexcept { release(p); }
 
 namespace engine_test {
 
@@ -99,5 +124,7 @@ long stopCountingEngineAllocations() {
 }
 
 bool engineAllocationFailed() { return cvFailed.load(); }
+
+long liveCountedBytes() { return cvLiveCountedBytes.load(); }
 
 } // namespace engine_test

@@ -13,5 +13,7 @@ void countEngineAllocations(long failAt);
 long stopCountingEngineAllocations();
 //! Whether the chosen allocation has failed since countEngineAllocations.
 bool engineAllocationFailed();
+//! The bytes of the blocks allocated (by any code) while counting that are not freed yet.
+long liveCountedBytes();
 
 } // namespace engine_test

@@ -109,6 +109,35 @@ TEST_F(OutOfMemoryTest, AFailureAnywhereInACallLeavesNoModelAndTheNextCallWorks)
   }
 }
 
+// What a call that a failed allocation ends had built is freed: after a failure at points spread
+// over a build and a test of the tree, no more memory stays allocated than after a call without one.
+// Each point fails twice and the second call is measured: the first may grow what the process keeps
+// for good (a text buffer of the message facility), a leak repeats.
+TEST_F(OutOfMemoryTest, AFailedCallFreesWhatItBuilt) {
+  constexpr long kPoints = 30;
+  buildTree();
+  for (int kind = 0; kind < 2; ++kind) {
+    const std::string procedure = kind == 0 ? "DM_BUILDCLASMODEL" : "DM_TESTCLASMODELD";
+    const auto argsOf = [&](const std::string& id) {
+      return kind == 0 ? withTarget({text(treeTask()), kNull}, target(id)) : testArgs(id);
+    };
+    const long total = allocationsOf(procedure, argsOf("first"));
+    long before = liveCountedBytes();
+    allocationsOf(procedure, argsOf("kept"));
+    const long kept = liveCountedBytes() - before;
+    for (long point = 0; point < kPoints; ++point) {
+      const long failAt = 1 + point * (total - 1) / (kPoints - 1);
+      const std::string id = "m" + std::to_string(failAt);
+      SQLRETURN rc = SQL_SUCCESS;
+      ASSERT_TRUE(callFailingAt(failAt, procedure, argsOf(id), rc)) << procedure;
+      before = liveCountedBytes();
+      ASSERT_TRUE(callFailingAt(failAt, procedure, argsOf(id), rc)) << procedure;
+      EXPECT_LE(liveCountedBytes() - before, kept)
+          << procedure << " failing at " << failAt << " of " << total << ": " << last.state << " " << last.text;
+    }
+  }
+}
+
 // The describe, cancel and environment procedures with one allocation failing at every few points of
 // a call: the call either reports the failure (38M01, 1003) and changes nothing, or, where the failure
 // hit something the call can do without, ends exactly as a call without failure.
@@ -150,12 +179,23 @@ TEST_F(OutOfMemoryTest, ThePeripheralProceduresReportTheFailureOrEndAsWithoutIt)
            "', 'DM_buildClasModel', CURRENT TIMESTAMP)").c_str());
       setenv("VEK_OOM_PROBE", "before", 1);
     };
+    // The first call of a process makes what later calls reuse: the count is that of a later call,
+    // so that every point up to the last one lies inside the calls that fail.
+    reset();
+    if (isDescribe)
+      describe(0);
+    else
+      allocationsOf(c.procedure, c.args);
     reset();
     const long total = isDescribe ? describe(0) : allocationsOf(c.procedure, c.args);
     expected = document;
     ASSERT_GT(total, 0) << c.procedure;
-    // The last tenth is the status object's destruction, which cannot survive a failure (known).
-    for (long failAt = 1; failAt <= total * 9 / 10; failAt += 1 + total / 40) {
+    // Every point up to the last allocation, the status object's destruction included.
+    std::vector<long> points;
+    for (long failAt = 1; failAt < total; failAt += 1 + total / 40)
+      points.push_back(failAt);
+    points.push_back(total);
+    for (const long failAt : points) {
       reset();
       SQLRETURN rc = SQL_SUCCESS;
       bool failed = true;

@@ -321,6 +321,12 @@ TEST_F(KernelOutcomeTest, MessagesStatusesAndModels) {
       {"1", "A"}, {"1", "B"}, {"1", "C"}, {"2", "A"}, {"2", "B"}, {"3", "A"},
       {"3", "C"}, {"4", "B"}, {"4", "C"}, {"5", "A"}, {"5", "B"}, {"5", "C"}};
   const std::string usual = "minSupport=\"40\" minConfidence=\"60\"";
+  // Two baskets of the same 300 items: every one of the 44,850 pairs is frequent, 3.5 MB of
+  // pairs against 180 KB of pair counts.
+  std::vector<std::pair<std::string, std::string>> widePair;
+  for (const char* id : {"1", "2"})
+    for (int i = 0; i < 300; ++i)
+      widePair.emplace_back(id, "I" + std::to_string(i));
   const Case cases[] = {
       {"rows without items", {{"1", "\\N"}, {"2", ""}}, usual, "", {}, -2, 8110, -2, ""},
       {"a negative confidence option", basket, usual, "-conf -50", {}, -2, 8037, -2, ""},
@@ -329,6 +335,7 @@ TEST_F(KernelOutcomeTest, MessagesStatusesAndModels) {
       {"a budget without room for one row of pair counts", basket, usual, "-buf 0.1", {}, -2, 8010, -2, ""},
       {"a taxonomy cycle", basket, usual, "", {{"A", "B"}, {"B", "A"}}, -2, 8109, -2, "\"A\" => \"B\" => \"A\""},
       {"a budget that ends at pairs", basket, usual, "-buf 0.2", {}, 0, 8012, 1, "2"},
+      {"a budget the frequent pairs outgrow", widePair, usual, "-buf 1", {}, 0, 8012, 1, "1"},
       {"a taxonomy that adds no category", basket, usual, "", {{"Z", "G"}}, 0, 8111, 1, ""},
       {"passes and rule length beyond any transaction", basket, usual + " maxRuleLength=\"2000000000\"",
        "-maxpasses 2147483647", {}, 0, -1, 0, ""},

@@ -77,6 +77,48 @@ TEST_F(PairPassTest, NoRowFittingRaises8010) {
   EXPECT_EQ(run.feed.opens, 0);
 }
 
+TEST_F(PairPassTest, PairsOutgrowingTheBudgetEndThePass) {
+  Run sized(*this, kSpread, 2);
+  std::unique_ptr<VEKAHashTree> pairs(secondPass(sized, 1L << 20));
+  ASSERT_NE(pairs, nullptr);
+  const long fixed = 4 * sized.itemStatistics->itemTableSize + 4 * 3 + 4 * 4;
+  const long rowBytes = 4 * (3 + 2 + 1);
+
+  // The rows fit, the three frequent pairs do not: no tree, and the caller learns why.
+  Run run(*this, kSpread, 2);
+  std::unique_ptr<VEKAHashTree> cut(secondPass(run, fixed + pairs->memory - 1));
+  EXPECT_EQ(cut, nullptr);
+  EXPECT_EQ(run.status, kVEKAPairsOutgrowBudget);
+  EXPECT_EQ(run.feed.opens, 1);
+
+  // Room for the pairs and the rows they come from.
+  Run room(*this, kSpread, 2);
+  cut.reset(secondPass(room, fixed + pairs->memory + rowBytes));
+  ASSERT_NE(cut, nullptr);
+  EXPECT_EQ(room.status, 0);
+  EXPECT_EQ(cut->size(), 3);
+}
+
+TEST_F(PairPassTest, NegativePairsCountInTheBudget) {
+  // As below: five frequent pairs and the negative pair (3,4).
+  const Baskets baskets = {{1, 2, 3}, {1, 2, 3}, {1, 2, 3}, {1, 2, 3}, {1, 4}, {1, 4}, {2, 4}, {2, 4}};
+  Run sized(*this, baskets, 2);
+  sized.parameters.negativeBorder = 1;
+  VEKAHashTree negative(5, 4);
+  const long emptyNegative = negative.memory;
+  std::unique_ptr<VEKAHashTree> pairs(secondPass(sized, 1L << 20, &negative));
+  ASSERT_NE(pairs, nullptr);
+  const long fixed = 4 * sized.itemStatistics->itemTableSize + 4 * 4 + 4 * 5;
+  const long both = pairs->memory + negative.memory - emptyNegative;
+
+  Run run(*this, baskets, 2);
+  run.parameters.negativeBorder = 1;
+  VEKAHashTree negativeCut(5, 4);
+  std::unique_ptr<VEKAHashTree> cut(secondPass(run, fixed + both, &negativeCut));
+  EXPECT_EQ(cut, nullptr);
+  EXPECT_EQ(run.status, kVEKAPairsOutgrowBudget);
+}
+
 TEST_F(PairPassTest, NoFrequentItemScansNothing) {
   Run run(*this, kSpread, 3);
   std::unique_ptr<VEKAHashTree> pairs(secondPass(run, 1L << 20));

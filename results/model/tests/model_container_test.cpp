@@ -275,8 +275,12 @@ TEST_F(ModelContainerTest, ReadingRulesForOddHeaders) {
       {"wrong gzip length goes unnoticed", [](auto& m, auto&) { m[m.size() - 4] = 7; }, 0, 0, 42},
       {"text shorter than the header says", [](auto& m, auto&) { setBE32(m, 38 + 8, 100); }, 0, 0, 42},
       {"text longer than the header says", [](auto& m, auto&) { setBE32(m, 38 + 8, 40); }, -2, 1808, -1},
-      {"a 4 GB length claim allocates nothing of that size",
-       [](auto& m, auto&) { setBE32(m, 38 + 8, 0xFFFFFFFFu); }, 0, 0, 42},
+      {"a 4 GB length claim is refused before anything is allocated",
+       [](auto& m, auto&) { setBE32(m, 38 + 8, 0xFFFFFFFFu); }, -2, 1819, -1},
+      {"a claim one byte beyond 512 MiB is refused",
+       [](auto& m, auto&) { setBE32(m, 38 + 8, (512u << 20) + 1); }, -2, 1819, -1},
+      {"a claim of 512 MiB is taken (only the text's room is allocated)",
+       [](auto& m, auto&) { setBE32(m, 38 + 8, 512u << 20); }, 0, 0, 42},
       {"method 0 keeps the text as it stands",
        [](auto& m, auto& t) {
          m.resize(60);
@@ -303,6 +307,44 @@ TEST_F(ModelContainerTest, ReadingRulesForOddHeaders) {
       EXPECT_EQ(textOf(r), text);
     }
   }
+}
+
+// VEK_MAX_PMML_MIB sets the bound on the text of one model; the refusal names the limit.
+TEST_F(ModelContainerTest, TheTextBoundFollowsItsSetting) {
+  const char* saved = std::getenv("VEK_MAX_PMML_MIB");
+  const std::string previous = saved != nullptr ? saved : "";
+  std::vector<uint8_t> m = build(kTinyPMML, "AB", 10);
+  setBE32(m, 38 + 8, (2u << 20)); // 2 MiB claimed
+  struct Case {
+    const char* setting;
+    short rc;
+    const char* limit;
+  } cases[] = {
+      {"1", -2, "1048576"},
+      {"3", 0, nullptr},
+      {"0", 0, nullptr},     // not a bound: the default
+      {"1x", 0, nullptr},    // not a number: the default
+      {"99999", 0, nullptr}, // beyond the largest: the default
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.setting);
+    setenv("VEK_MAX_PMML_MIB", c.setting, 1);
+    VEKMsg::resetMessage();
+    VEKModelContainer r(nullptr);
+    EXPECT_EQ(load(r, m), c.rc);
+    if (c.limit != nullptr) {
+      EXPECT_EQ(lastMessage(), 1819);
+      EXPECT_STREQ(VEKMsg::getLastMessageArg1().c_str(), "2097152");
+      EXPECT_STREQ(VEKMsg::getLastMessageArg2().c_str(), c.limit);
+      // A text set directly is held to the same bound.
+      std::vector<uint8_t> big(2u << 20, 0x20);
+      EXPECT_EQ(r.setPMMLText(big.data(), big.size()), -2);
+    }
+  }
+  if (saved != nullptr)
+    setenv("VEK_MAX_PMML_MIB", previous.c_str(), 1);
+  else
+    unsetenv("VEK_MAX_PMML_MIB");
 }
 
 // The trace lines that tell an operator what happened to a stored model.

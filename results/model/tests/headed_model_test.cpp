@@ -88,6 +88,17 @@ TEST_F(HeadedModelTest, GettersAnswerOnlyForTheirTypes) {
   auto regression = fromFile(rc, fixture("regression_1_1_linear.xml"));
   EXPECT_EQ(regression->getTargetField(text, missing), 0);
   EXPECT_STREQ(text.c_str(), "price");
+
+  // Other tools' PMML 3.x and 4.x regressions name their target in the mining schema only.
+  for (const char* file : {"regression_3_2_untargeted.xml", "regression_4_4_logit_bare.xml"}) {
+    SCOPED_TRACE(file);
+    auto other = fromFile(rc, fixture(file));
+    ASSERT_EQ(rc, 0);
+    ASSERT_NE(other, nullptr);
+    EXPECT_EQ(other->getTargetField(text, missing), 0);
+    EXPECT_EQ(missing, 0);
+    EXPECT_STREQ(text.c_str(), std::string(file).find("logit") != std::string::npos ? "default" : "sales");
+  }
 }
 
 TEST_F(HeadedModelTest, LogicalDataSpecOfTheActiveFieldsIsKept) {

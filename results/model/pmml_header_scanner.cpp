@@ -131,6 +131,7 @@ void VEKPMMLHeaderScanner::startDocument() {
   extensionDepth = 0;
   pmmlNamespace.clear();
   rootSeen = false;
+  failure = VEKString();
   insideRegressionModel = regressionTargetPending = regressionTypePending = false;
   regressionClassification = regressionPolynomial = false;
   neuralNetworkSeen = insideConfusionMatrix = insideConfusionArray = insideMiningBuildTask = false;
@@ -533,6 +534,20 @@ void VEKPMMLHeaderScanner::error(const SAXParseException& e) { diagnostic("Error
 
 void VEKPMMLHeaderScanner::fatalError(const SAXParseException& e) {
   diagnostic("Fatal Error in file ", e);
+  noteFailure(e.getMessage(), e.getLineNumber(), e.getColumnNumber());
   info.status = -1;
 }
 
+void VEKPMMLHeaderScanner::noteFailure(const XMLCh* message, XMLFileLoc line, XMLFileLoc column) {
+  if (!failure.empty())
+    return;
+  try {
+    std::ostringstream s;
+    if (line > 0)
+      s << "line " << line << ", column " << column << ": ";
+    s << text(message).c_str();
+    failure = VEKString(s.str().c_str());
+  } catch (const std::bad_alloc&) {
+    // the message stays without its reason
+  }
+}

@@ -48,6 +48,10 @@ public:
 
   //! The record the parse fills; the owner copies it with VEKPMMLHeaderInfo::assign.
   VEKPMMLHeaderInfo info;
+  //! Why the parser gave up ("line L, column C: message"), empty while it has not.
+  VEKString failure;
+  //! Keeps the first reason the parser gave for stopping.
+  void noteFailure(const XMLCh* message, XMLFileLoc line, XMLFileLoc column);
 
 private:
   //! One start-tag rule: the element name, what it does, and whether it is a model element.

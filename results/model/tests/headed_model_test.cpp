@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <cstdlib>
+#include <sys/wait.h>
 #include <fstream>
 #include <memory>
 #include <string>
@@ -313,6 +315,28 @@ TEST(VekModelTool, ConvertThenInfoAnswersAsThePMML) {
   EXPECT_NE(clustering.find("cluster 2: Families\n"), std::string::npos) << clustering;
   EXPECT_NE(run("info /nonexistent/file").find("E 1801"), std::string::npos);
   EXPECT_NE(run("info").find("usage"), std::string::npos);
+}
+
+// A stored model whose header reads but whose PMML does not parse fails the tool, and the message
+// carries the parser's reason.
+TEST(VekModelTool, AStoredModelWhosePMMLDoesNotParseFailsTheInfo) {
+  TempDir dir("vekmodelbroken");
+  VEKModelContainer c(nullptr);
+  std::vector<uint8_t> text = utf16be("<PMML version=\"3.0\"><TreeModel modelName=\"t\"></PMML>");
+  ASSERT_EQ(c.setPMMLText(text.data(), text.size()), 0);
+  c.setName("t", VEKString::getDefaultConverter());
+  c.setModelType(4);
+  ASSERT_EQ(c.createHeadedModel(), 0);
+  const std::vector<uint8_t> bytes = storedModel(c);
+  const std::string stored = dir.file("broken.vek");
+  std::ofstream(stored, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),
+                                                 static_cast<std::streamsize>(bytes.size()));
+  const std::string command = std::string(VEKMODEL_PATH) + " info '" + stored + "' > " + dir.file("out.txt") + " 2>&1";
+  const int status = std::system(command.c_str());
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 2) << status;
+  const std::string out = readBytes(dir.file("out.txt"));
+  EXPECT_NE(out.find("1830"), std::string::npos) << out;
+  EXPECT_NE(out.find("TreeModel"), std::string::npos) << "the parser's reason\n" << out;
 }
 
 } // namespace

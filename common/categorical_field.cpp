@@ -9,7 +9,10 @@
 #include <ostream>
 #include <string>
 
+#include <unicode/ucnv.h>
+
 #include "common/buffer.h"
+#include "common/code_page.h"
 #include "common/field_statistics.h"
 #include "common/hash_table.h"
 #include "common/message.h"
@@ -159,8 +162,11 @@ void VEKCategoricalField::storeText(const char* v, long n) {
 void VEKCategoricalField::setValue(const char* v) {
   if (v != nullptr) {
     const long width = getFieldWidth();
-    const long length = static_cast<long>(std::strlen(v));
-    storeText(v, length < width ? length : width);
+    const size_t length = std::strlen(v);
+    // Cut between characters: a value ending in a broken character would match no value of the
+    // model and could not be written into a document.
+    const bool utf8 = ucnv_getType(&VEKString::getDefaultConverter()) == UCNV_UTF8;
+    storeText(v, static_cast<long>(vekCutEnd(v, length, width > 0 ? static_cast<size_t>(width) : 0, utf8)));
   } else {
     ivCurrentText = ivReplacement ? ivReplacement->c_str() : nullptr;
   }

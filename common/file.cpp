@@ -326,6 +326,21 @@ FILE* VEKUFile::openAppendLog(const char* path, int& created) {
   return f;
 }
 
+FILE* VEKUFile::openForWriting(const char* path, int exclusive) {
+  if (!path) {
+    errno = ENOENT;
+    return nullptr;
+  }
+  const int flags = O_WRONLY | O_CREAT | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC | (exclusive ? O_EXCL : O_TRUNC);
+  const int fd = ::open(path, flags, 0600);
+  if (fd < 0)
+    return nullptr;
+  FILE* f = ::fdopen(fd, "wb");
+  if (f == nullptr)
+    ::close(fd);
+  return f;
+}
+
 void VEKUFile::showPermissions(const char*, std::ostream&) {}
 
 void VEKUFile::showAllPermissions(const char* path, std::ostream& out) {

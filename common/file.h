@@ -68,6 +68,10 @@ public:
   //! created with mode 0600 (created = 1); an existing one must be a regular file owned by this
   //! process's user. Null (errno set) otherwise. Close with fclose.
   static FILE* openAppendLog(const char* path, int& created);
+  //! Opens path for writing without following a symbolic link (mode 0600 when created): exclusive,
+  //! it must not exist; else an existing file is truncated. Null (errno set) otherwise. Close with
+  //! fclose.
+  static FILE* openForWriting(const char* path, int exclusive);
   //! Writes nothing on this platform.
   static void showPermissions(const char* path, std::ostream& out);
   //! Writes nothing on this platform.

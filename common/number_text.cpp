@@ -11,6 +11,7 @@
 
 #include <cctype>
 #include <cerrno>
+#include <cmath>
 #include <climits>
 #include <cstdint>
 #include <cstdio>
@@ -43,14 +44,33 @@ bool isWhiteSpaceText(const char* p) {
   return true;
 }
 
-// strtod in the thread's current locale with the checks every parser shares: a range error (the
-// error number is cleared before and after), no number at all, or a rest that is not blank gives
-// ok = 0. The value strtod gave is returned in every case.
+// True when the text, after white space and a sign, starts as a decimal number does: a digit, or a
+// point and a digit. strtod also reads "inf", "nan" and hexadecimal forms, which no text of ours
+// and no data column means as a number.
+bool startsDecimal(const char* s) {
+  while (std::isspace(static_cast<unsigned char>(*s)))
+    ++s;
+  if (*s == '+' || *s == '-')
+    ++s;
+  if (*s == '.')
+    ++s;
+  if (!std::isdigit(static_cast<unsigned char>(*s)))
+    return false;
+  return !(s[0] == '0' && (s[1] == 'x' || s[1] == 'X'));
+}
+
+// strtod in the thread's current locale with the checks every parser shares: an overflow or an
+// underflow to zero (the error number is cleared before and after), no decimal number at all, or a
+// rest that is not blank gives ok = 0. A subnormal result is a number: the smallest normal real as
+// the writers print it ("2.225073858507201e-308") lies just below the normal range. The value strtod
+// gave is returned in every case, so that a caller that looks only at the value still finds an
+// infinity or NaN outside every range it checks.
 double checkedStrtod(const char* s, int& ok) {
   char* end = nullptr;
   errno = 0;
   double value = std::strtod(s, &end);
-  bool failed = errno != 0 || end == s;
+  bool rangeError = errno == ERANGE && (value == 0 || !std::isfinite(value));
+  bool failed = !startsDecimal(s) || (errno != 0 && errno != ERANGE) || rangeError || end == s;
   errno = 0;
   ok = !failed && vekIsBlankString(end) ? 1 : 0;
   return value;

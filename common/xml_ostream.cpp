@@ -4,11 +4,14 @@
 // characters always come out before anything else.
 #include "common/xml_ostream.h"
 
+#include <cmath>
 #include <cstring>
 #include <iostream>
+#include <strings.h>
 #include <locale>
 #include <sstream>
 
+#include "common/message.h"
 #include "common/string.h"
 
 namespace {
@@ -17,18 +20,80 @@ const char* orEmpty(const char* text) { return text != nullptr ? text : ""; }
 
 bool isNonEmpty(const char* text) { return text != nullptr && *text != '\0'; }
 
+// The writer puts this in place of a control no XML document may hold.
+constexpr char kControlReplacement = '?';
+constexpr long kMsgControlReplaced = 2226;
+
+// The attributes that name the field whose values an element and its children hold.
+bool namesAField(const char* attribute) {
+  return attribute != nullptr && (std::strcmp(attribute, "name") == 0 || std::strcmp(attribute, "field") == 0);
+}
+
 } // namespace
+
+const char* vekXMLSpecialReal(double value) {
+  if (std::isnan(value))
+    return "NaN";
+  if (std::isinf(value))
+    return value > 0 ? "INF" : "-INF";
+  return nullptr;
+}
+
+bool vekXMLReadSpecialReal(const char* text, double& value) {
+  if (text == nullptr)
+    return false;
+  const bool negative = *text == '-';
+  const bool sign = *text == '-' || *text == '+';
+  if (sign)
+    ++text;
+  if (strcasecmp(text, "INF") == 0) {
+    value = negative ? -HUGE_VAL : HUGE_VAL;
+    return true;
+  }
+  if (strcasecmp(text, "NaN") == 0 && !sign) {
+    value = std::nan("");
+    return true;
+  }
+  return false;
+}
+
+bool vekXMLForbiddenControl(char c) {
+  const unsigned char u = static_cast<unsigned char>(c);
+  return u >= 0x01 && u < 0x20 && c != '\t' && c != '\n' && c != '\r';
+}
+
+bool vekXMLReplaceControls(std::string& text) {
+  bool replaced = false;
+  for (char& c : text) {
+    if (vekXMLForbiddenControl(c)) {
+      c = kControlReplacement;
+      replaced = true;
+    }
+  }
+  return replaced;
+}
+
+void vekXMLReportControls(const char* owner, const char* written) {
+  VEKMsg::exception(1, VEK_COMP_DACC, kMsgControlReplaced, orEmpty(owner), orEmpty(written));
+}
 
 // ---- CDATA guard ------------------------------------------------------------------------------
 
 VEKUXMLostream::CDATAGuard::CDATAGuard(std::ostream& target) : target(target) {}
 
-void VEKUXMLostream::CDATAGuard::reset() { closingBrackets = 0; }
+void VEKUXMLostream::CDATAGuard::reset() {
+  closingBrackets = 0;
+  replaced = 0;
+}
 
 VEKUXMLostream::CDATAGuard::int_type VEKUXMLostream::CDATAGuard::overflow(int_type c) {
   if (traits_type::eq_int_type(c, traits_type::eof()))
     return traits_type::not_eof(c);
   char ch = traits_type::to_char_type(c);
+  if (vekXMLForbiddenControl(ch)) {
+    ch = kControlReplacement;
+    ++replaced;
+  }
   if (ch == '>' && closingBrackets >= 2)
     target << "]]><![CDATA["; // the section ends after "]]" and a new one starts with ">"
   closingBrackets = ch == ']' ? closingBrackets + 1 : 0;
@@ -74,6 +139,11 @@ void VEKUXMLostream::startElemCompact(const char* name) { startElem(name); }
 void VEKUXMLostream::startElemPrettyCompact(const char* name) { startElem(name); }
 
 void VEKUXMLostream::writeAttr(const char* name, const char* text) {
+  if (namesAField(name) && !owners.empty()) {
+    std::string owner = orEmpty(text);
+    vekXMLReplaceControls(owner);
+    owners.back() = owner;
+  }
   stream << ' ' << orEmpty(name) << "=\"";
   writeEscaped(text, true);
   stream << '"';
@@ -145,6 +215,8 @@ std::ostream& VEKUXMLostream::cdataStream() { return cdataOut; }
 
 void VEKUXMLostream::endCDATAsect() {
   stream << "]]>";
+  if (cdataGuard.replacedCount() > 0)
+    reportReplaced("");
   cdataGuard.reset();
 }
 
@@ -193,6 +265,8 @@ void VEKUXMLostream::push(const char* name) {
     return;
   }
   elementStack.emplace_back(orEmpty(name));
+  // A child holds values of the field its parent names until it names one of its own.
+  owners.push_back(owners.empty() ? std::string() : owners.back());
 }
 
 void VEKUXMLostream::pop(const char* name) {
@@ -200,6 +274,7 @@ void VEKUXMLostream::pop(const char* name) {
     return;
   std::string top = std::move(elementStack.back());
   elementStack.pop_back();
+  owners.pop_back();
   if (top != orEmpty(name))
     std::cerr << "NestTable[" << elementStack.size() << "]=" << top << "!=" << orEmpty(name)
               << std::endl;
@@ -208,9 +283,14 @@ void VEKUXMLostream::pop(const char* name) {
 void VEKUXMLostream::writeEscaped(const char* text, bool attribute) {
   const char* run = orEmpty(text);
   int closingBrackets = 0;
+  bool replaced = false;
   for (const char* p = run; *p != '\0'; ++p) {
     const char* entity = nullptr;
-    if (*p == '&')
+    static const char replacement[] = {kControlReplacement, '\0'};
+    if (vekXMLForbiddenControl(*p)) {
+      entity = replacement;
+      replaced = true;
+    } else if (*p == '&')
       entity = "&amp;";
     else if (*p == '<')
       entity = "&lt;";
@@ -232,9 +312,26 @@ void VEKUXMLostream::writeEscaped(const char* text, bool attribute) {
     run = p + 1;
   }
   stream << run;
+  if (replaced)
+    reportReplaced(text);
+}
+
+void VEKUXMLostream::reportReplaced(const char* text) {
+  // The field the value belongs to, else the element that holds it.
+  std::string owner = owners.empty() ? std::string() : owners.back();
+  if (owner.empty() && !elementStack.empty())
+    owner = elementStack.back();
+  if (!reportedOwners.insert(owner).second)
+    return;
+  std::string written = orEmpty(text);
+  vekXMLReplaceControls(written);
+  vekXMLReportControls(owner.c_str(), written.c_str());
 }
 
 std::string VEKUXMLostream::formatNumber(double value) const {
+  // The forms of XML Schema's double, which every PMML reader takes.
+  if (const char* special = vekXMLSpecialReal(value))
+    return special;
   std::ostringstream text;
   text.imbue(std::locale::classic());
   text.flags(stream.flags());

@@ -2,13 +2,32 @@
 // written straight to a caller's stream, one tag per line, nested elements indented by one blank per
 // level. The closing ">" or "/>" of the last tag is held back until the writer knows what follows, so
 // an element without content comes out in the empty-element form. Numbers are written with the
-// stream's flags and precision but always in the C form; the writer keeps only the element names.
+// stream's flags and precision but always in the C form (infinities and NaN as "INF", "-INF" and
+// "NaN"). Control characters that no XML document may hold (0x01 to 0x1F except tab, line feed and
+// carriage return) are written as '?', and warning 2226 names the field of the value once per
+// field: the field is the one the element or its nearest ancestor names by a "name" or "field"
+// attribute. The writer keeps the element names and those field names.
 #pragma once
 
 #include <ostream>
+#include <set>
 #include <streambuf>
 #include <string>
 #include <vector>
+
+//! "INF", "-INF" or "NaN", XML Schema's forms of a real that is no finite number; null for a finite one.
+const char* vekXMLSpecialReal(double value);
+//! Reads those forms (in any case, with an optional sign before "INF"; the lower-case forms are what
+//! earlier writers of the system put out) into value: true, else false and value unchanged.
+bool vekXMLReadSpecialReal(const char* text, double& value);
+//! True for a character that XML 1.0 allows nowhere in a document, not even as a character
+//! reference: the controls 0x01 to 0x1F other than tab, line feed and carriage return.
+bool vekXMLForbiddenControl(char c);
+//! Writes every such control of text as '?' in place; true when there was one.
+bool vekXMLReplaceControls(std::string& text);
+//! Warning 2226 (severity 1): a value of owner was written with its controls as '?' (written: the
+//! value as written).
+void vekXMLReportControls(const char* owner, const char* written);
 
 class VEKUXMLostream {
 public:
@@ -72,6 +91,7 @@ private:
   public:
     explicit CDATAGuard(std::ostream& target);
     void reset();
+    long replacedCount() const { return replaced; }
 
   protected:
     int_type overflow(int_type c) override;
@@ -79,12 +99,14 @@ private:
   private:
     std::ostream& target;
     int closingBrackets = 0; // ']' characters just written
+    long replaced = 0;       // control characters written as '?' since the last reset
   };
 
   void endOpenStartTag();
   void push(const char* name);
   void pop(const char* name);
   void writeEscaped(const char* text, bool attribute);
+  void reportReplaced(const char* text);
   std::string formatNumber(double value) const;
   std::string formatNumber(long value) const;
 
@@ -95,6 +117,8 @@ private:
   int indentStep = 1;
   int indentPending = 0;
   std::vector<std::string> elementStack;
+  std::vector<std::string> owners;        // per open element: the field its values belong to
+  std::set<std::string> reportedOwners;   // fields whose values were reported changed
   int status = 0;
   CDATAGuard cdataGuard;
   std::ostream cdataOut;

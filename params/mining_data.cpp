@@ -3,6 +3,7 @@
 // of the logical data specification name (messages 2620 to 2628). Names reach the database only
 // through the cursor, which quotes every identifier it puts into a statement.
 #include <cstring>
+#include <string>
 
 #include "common/component.h"
 #include "common/message.h"
@@ -149,7 +150,12 @@ VEKDataSourceInput* VEKMiningParameters::newMiningDataXML(VEKDOMDocument& docume
                                                      &types, VEK_CT_0);
   vekParamsTrace(4, "Creating a ORX data cursor out of MiningData returned " + std::to_string(status));
   if (status < 0) {
-    VEKMsg::exception(-2, VEK_COMP_DACC, 2621, vekParamsLocator(schema, table).c_str());
+    // The cursor's own message says what is wrong (a missing column by its name): it goes along,
+    // without its severity and number.
+    std::string reason = VEKMsg::getLastMessageNumber() != 0 ? VEKMsg::getLastMessage().c_str() : "";
+    const size_t colon = reason.find(": ");
+    reason = colon != std::string::npos ? reason.substr(colon + 2) : std::string();
+    VEKMsg::exception(-2, VEK_COMP_DACC, 2621, vekParamsLocator(schema, table).c_str(), reason.c_str());
     return nullptr;
   }
   // A where clause the cursor refuses (it would end or hide the statement) fails the reading; the

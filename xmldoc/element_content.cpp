@@ -3,6 +3,10 @@
 // taken off when it is read, so a parse-write round trip gives the same bytes again.
 #include "xmldoc/element_template.h"
 
+#include <string>
+
+#include "common/xml_ostream.h"
+
 namespace {
 
 // Escapes what character data cannot hold as it is; quotes stay, as the category lists use them. A
@@ -31,22 +35,39 @@ void vekXMLTakeContent(VEKXMLTextContent& c, const VEKString& text) {
 }
 
 void vekXMLTakeContent(VEKXMLRealContent& c, const VEKString& text) {
-  int ok = 0;
-  c.value = text.asRealC(ok);
+  c.value = vekXMLReadReal(text);
   c.has = 1;
 }
 
-void vekXMLWriteContent(std::string& out, const VEKXMLTextContent& c) {
-  out.append(" ").append(escapeCharacterData(c.value));
+VEKString vekXMLRealText(double value) {
+  if (const char* special = vekXMLSpecialReal(value))
+    return VEKString(special);
+  int valid = 0;
+  return VEKString::fromRealC(value, valid, 15, 100);
 }
 
-void vekXMLWriteContent(std::string& out, const VEKXMLRealContent& c) {
-  int valid = 0;
-  VEKString text = VEKString::fromRealC(c.value, valid, 15, 100);
+double vekXMLReadReal(const VEKString& text) {
+  int ok = 0;
+  double value = text.asRealC(ok);
+  if (!ok)
+    vekXMLReadSpecialReal(std::string(text.c_str(), text.length()).c_str(), value);
+  return value;
+}
+
+void vekXMLWriteContent(std::string& out, const VEKXMLTextContent& c, const char* owner) {
+  std::string text = escapeCharacterData(c.value);
+  if (vekXMLReplaceControls(text))
+    vekXMLReportControls(owner, text.c_str());
+  out.append(" ").append(text);
+}
+
+void vekXMLWriteContent(std::string& out, const VEKXMLRealContent& c, const char*) {
+  VEKString text = vekXMLRealText(c.value);
   out.append(" ").append(text.c_str(), text.length());
 }
 
-void vekXMLWriteAttributeValue(std::string& out, const VEKString& stored) {
+void vekXMLWriteAttributeValue(std::string& out, const VEKString& stored, const std::string& owner) {
+  const size_t start = out.size();
   const char* p = stored.c_str();
   const unsigned n = stored.length();
   unsigned run = 0;
@@ -58,4 +79,9 @@ void vekXMLWriteAttributeValue(std::string& out, const VEKString& stored) {
     run = i + 1;
   }
   out.append(p + run, n - run);
+  std::string written = out.substr(start);
+  if (vekXMLReplaceControls(written)) {
+    out.replace(start, std::string::npos, written);
+    vekXMLReportControls(owner.c_str(), written.c_str());
+  }
 }

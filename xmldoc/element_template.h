@@ -93,13 +93,21 @@ struct VEKXMLRealContent {
 void vekXMLTakeContent(VEKXMLTextContent& c, const VEKString& text);
 //! Takes over a received text as a number (C form; no number gives what the conversion gives).
 void vekXMLTakeContent(VEKXMLRealContent& c, const VEKString& text);
-//! Appends the content as written: one blank and the escaped text.
-void vekXMLWriteContent(std::string& out, const VEKXMLTextContent& c);
+//! Appends the content as written: one blank and the escaped text (controls no XML document may
+//! hold as '?', reported with warning 2226 naming the element owner).
+void vekXMLWriteContent(std::string& out, const VEKXMLTextContent& c, const char* owner = nullptr);
 //! Appends the content as written: one blank and the number with 15 significant digits.
-void vekXMLWriteContent(std::string& out, const VEKXMLRealContent& c);
+void vekXMLWriteContent(std::string& out, const VEKXMLRealContent& c, const char* owner = nullptr);
+//! A real as a document writes it: 15 significant digits in the C form, an infinity or NaN in XML
+//! Schema's forms ("INF", "-INF", "NaN").
+VEKString vekXMLRealText(double value);
+//! A real read from a document: the C form, or one of XML Schema's forms (also in lower case, as
+//! earlier documents of the system hold them); otherwise what the C conversion gives.
+double vekXMLReadReal(const VEKString& text);
 //! Appends a stored attribute text as written between its quotes: tabs and line ends as character
-//! references, which a reader would otherwise turn into blanks.
-void vekXMLWriteAttributeValue(std::string& out, const VEKString& stored);
+//! references, which a reader would otherwise turn into blanks; controls no XML document may hold as
+//! '?', reported with warning 2226 naming owner (the element and attribute).
+void vekXMLWriteAttributeValue(std::string& out, const VEKString& stored, const std::string& owner = "");
 
 //! A single child, embedded in its owner.
 template <class T>

@@ -107,7 +107,7 @@ struct VEKXMLElementT<D, K>::WriteAttrsV : VEKXMLSkipFields {
   void open(const char* name) { out.append(" ").append(name).append("=\""); }
   void put(const char* name, const VEKString& v) {
     open(name);
-    vekXMLWriteAttributeValue(out, v);
+    vekXMLWriteAttributeValue(out, v, std::string(D::tagName()) + " " + name);
     out.append("\"");
   }
   void attr(const char* name, int, const VEKXMLText& a) {
@@ -124,9 +124,8 @@ struct VEKXMLElementT<D, K>::WriteAttrsV : VEKXMLSkipFields {
       put(name, vekXMLEnumToString(t, a.code));
   }
   void attr(const char* name, int, const VEKXMLReal& a) {
-    int valid = 0;
     if (a.has)
-      put(name, VEKString::fromRealC(a.value, valid, 15, 100));
+      put(name, vekXMLRealText(a.value));
   }
   void attr(const char* name, int, const VEKXMLInt& a) {
     if (a.has)
@@ -151,7 +150,7 @@ struct VEKXMLElementT<D, K>::WriteChildrenV : VEKXMLSkipFields {
   template <class C>
   void content(int, const C& c) {
     if (c.has)
-      vekXMLWriteContent(out, c);
+      vekXMLWriteContent(out, c, D::tagName());
   }
 };
 
@@ -206,9 +205,8 @@ struct VEKXMLElementT<D, K>::AttrV : VEKXMLSkipFields {
       e->setEnum(a, vekXMLEnumFromString(t, value), t);
   }
   void attr(const char* n, int, VEKXMLReal& a) {
-    int ok = 0;
     if (mine(n))
-      e->setNumber(a, value.asRealC(ok));
+      e->setNumber(a, vekXMLReadReal(value));
   }
   // The integer conversion stops at the first character that is no digit ("9.5" gives 9).
   void attr(const char* n, int, VEKXMLInt& a) {

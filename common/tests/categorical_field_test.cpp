@@ -9,6 +9,7 @@
 #include <memory>
 #include <sstream>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include <unicode/locid.h>
@@ -17,6 +18,7 @@
 #include "common/field_statistics.h"
 #include "common/hash_table.h"
 #include "common/message.h"
+#include "common/string.h"
 
 #include "test_support.h"
 
@@ -92,6 +94,31 @@ TEST_F(CategoricalFieldTest, ReplacementOfMissingValues) {
   const char* r = "x";
   EXPECT_EQ(0, f.getReplacementOfMissingValues(r));
   EXPECT_EQ(nullptr, r);
+}
+
+// A value wider than the field is cut between characters of the thread's code page: "São Paulo"
+// in UTF-8 at 2 bytes keeps only "S" rather than half of the "ã"; a single-byte code page cuts at
+// the width itself.
+TEST_F(CategoricalFieldTest, TheWidthCutNeverEndsInsideAUTF8Character) {
+  VEKString::getDefaultConverter();
+  for (const auto& [ccsid, width, expected] :
+       {std::tuple{1208, 2L, "S"}, std::tuple{1208, 3L, "S\xC3\xA3"}, std::tuple{1208, 1L, "S"},
+        std::tuple{1208, 13L, "S\xC3\xA3o Paulo"}, std::tuple{819, 2L, "S\xC3"}}) {
+    SCOPED_TRACE(std::to_string(ccsid) + " width " + std::to_string(width));
+    short rc = 0;
+    UConverter* previous = VEKString::temporarilyReplaceDefaultConverter(rc, ccsid);
+    ASSERT_EQ(rc, 0);
+    VEKCategoricalField f("CITY", width, VEK_FT_CATEGORICAL);
+    f.setValue("S\xC3\xA3o Paulo");
+    EXPECT_EQ(expected, text(f));
+    VEKString::setDefaultConverter(previous);
+  }
+  VEKCategoricalField emoji("E", 3, VEK_FT_CATEGORICAL);
+  short rc = 0;
+  UConverter* previous = VEKString::temporarilyReplaceDefaultConverter(rc, 1208);
+  emoji.setValue("\xF0\x9F\x98\x80");
+  EXPECT_EQ("", text(emoji)) << "a four-byte character does not fit three bytes";
+  VEKString::setDefaultConverter(previous);
 }
 
 TEST_F(CategoricalFieldTest, SetValueNWidensAndTrims) {

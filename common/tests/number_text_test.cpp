@@ -184,8 +184,27 @@ INSTANTIATE_TEST_SUITE_P(
                       RealCase{"1.5x", 1.5, 0, 1.5, 0}, RealCase{"1.5,3", 1.5, 0, 1.5, 0},
                       RealCase{"1,5.3", 0, 0, 1.5, 0}, RealCase{"", 0, 0, 0, 0}, RealCase{"  ", 0, 0, 0, 0},
                       RealCase{"x", 0, 0, 0, 0}, RealCase{"1e999", kHuge, 0, kHuge, 0},
-                      RealCase{"-1e999", -kHuge, 0, -kHuge, 0}, RealCase{"inf", kHuge, 1, kHuge, 1},
-                      RealCase{"1e-0005", 1e-5, 1, 1e-5, 1}));
+                      RealCase{"-1e999", -kHuge, 0, -kHuge, 0}, RealCase{"1e-0005", 1e-5, 1, 1e-5, 1},
+                      // strtod's other forms are no numbers in a data text or a setting.
+                      RealCase{"inf", kHuge, 0, kHuge, 0}, RealCase{" -INF", -kHuge, 0, -kHuge, 0},
+                      RealCase{"0x10", 16, 0, 16, 0}, RealCase{"-0X1p3", -8, 0, -8, 0},
+                      RealCase{"infinity", kHuge, 0, kHuge, 0},
+                      RealCase{".5", 0.5, 1, 0.5, 1}, RealCase{"0.5", 0.5, 1, 0.5, 1}, RealCase{".", 0, 0, 0, 0},
+                      // Subnormal results are numbers (the first is the smallest normal real as the
+                      // writers print it, just below the normal range); an underflow to zero is not.
+                      RealCase{"2.225073858507201e-308", 2.225073858507201e-308, 1, 2.225073858507201e-308, 1},
+                      RealCase{"-4.9e-324", -4.9e-324, 1, -4.9e-324, 1}, RealCase{"1e-400", 0, 0, 0, 0}));
+
+TEST(NumberTextReal, NaNIsNoNumberButKeepsItsValue) {
+  for (const char* text : {"nan", "+NaN", " -nan(0x1)"}) {
+    SCOPED_TRACE(text);
+    int ok = -1;
+    EXPECT_TRUE(std::isnan(vekStringToRealC(const_cast<char*>(text), ok))) << "a range check still refuses it";
+    EXPECT_EQ(ok, 0);
+    EXPECT_TRUE(std::isnan(vekStringToRealAnySep(const_cast<char*>(text), ok)));
+    EXPECT_EQ(ok, 0);
+  }
+}
 
 TEST(NumberTextReal, NullGivesZeroAndNotOk) {
   int ok = 1;

@@ -5,13 +5,17 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <functional>
 #include <iostream>
 #include <locale>
 #include <sstream>
 #include <string>
 
+#include "common/message.h"
 #include "common/string.h"
+
+#include "test_support.h"
 
 namespace {
 
@@ -190,6 +194,62 @@ TEST(XMLostream, NumbersUseTheStreamPrecisionInTheCForm) {
     EXPECT_EQ(std::string("<n r=\"") + c.expected + "\" i=\"1234567\">" + c.expected + "-42</n>\n",
               out.str());
   }
+}
+
+TEST(XMLostream, InfinitiesAndNaNTakeTheFormsOfXMLSchema) {
+  for (const auto& [value, expected] : {std::pair{HUGE_VAL, "INF"}, std::pair{-HUGE_VAL, "-INF"},
+                                        std::pair{std::nan(""), "NaN"}, std::pair{-std::nan(""), "NaN"}}) {
+    SCOPED_TRACE(expected);
+    EXPECT_EQ(std::string("<n r=\"") + expected + "\">" + expected + "</n>\n", written([&](VEKUXMLostream& x) {
+                x.startElem("n");
+                x.writeAttr("r", value);
+                x.writePCDATA(value);
+                x.endElem("n");
+              }));
+  }
+}
+
+// Controls other than tab, LF and CR may not appear in an XML document at all, not even as
+// character references: they are written as '?', and the field of the value is named once.
+class XMLostreamMessages : public MessageInstanceTest {};
+
+TEST_F(XMLostreamMessages, ControlCharactersAreReplacedAndTheFieldNamedOnce) {
+  VEKMsg::resetMessage();
+  std::ostringstream out;
+  {
+    VEKUXMLostream x(out);
+    x.startElem("DataField");
+    x.writeAttr("name", "colour");
+    x.startElem("Value");
+    x.writeAttr("value", "re\x01" "d\x1f");
+    x.endElem("Value");
+    EXPECT_EQ(VEKMsg::getLastMessageNumber(), 2226);
+    EXPECT_STREQ(VEKMsg::getLastMessageArg1().c_str(), "colour");
+    EXPECT_STREQ(VEKMsg::getLastMessageArg2().c_str(), "re?d?");
+    VEKMsg::resetMessage();
+    x.startElem("Value");
+    x.writeAttr("value", "\x02" "blue");
+    x.endElem("Value");
+    EXPECT_EQ(VEKMsg::getLastMessageNumber(), 0) << "once per field";
+    x.endElem("DataField");
+    x.startElem("SimplePredicate");
+    x.writeAttr("field", "shape");
+    x.writeAttr("value", "\x7f\x1b" "round\ttab");
+    x.endElem("SimplePredicate");
+    EXPECT_STREQ(VEKMsg::getLastMessageArg1().c_str(), "shape");
+    VEKMsg::resetMessage();
+    x.startElem("Extension");
+    x.writePCDATA("a\x03" "b");
+    x.startCDATAsect();
+    x.cdataStream() << "c\x04" "]]>d";
+    x.endCDATAsect();
+    x.endElem("Extension");
+    EXPECT_STREQ(VEKMsg::getLastMessageArg1().c_str(), "Extension") << "no field named: the element";
+    x.flushPendingStuff(0);
+  }
+  EXPECT_EQ(out.str(), "<DataField name=\"colour\">\n <Value value=\"re?d?\"/>\n <Value value=\"?blue\"/>\n"
+                       "</DataField>\n<SimplePredicate field=\"shape\" value=\"\x7f?" "round&#9;tab\"/>\n"
+                       "<Extension>a?b<![CDATA[c?]]]]><![CDATA[>d]]></Extension>\n");
 }
 
 TEST(XMLostream, DeclarationNamesTheThreadCodePage) {

@@ -2,9 +2,6 @@
 // the parameter file that reads them back.
 #include "db/records/flat_file_output.h"
 
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <cstring>
 #include <istream>
 #include <sstream>
@@ -27,18 +24,6 @@ const char* const kKindNames[] = {"cat", "cont", "discr-num", "", "num", "bin"};
 
 const char* kindName(VEK_FieldType kind) {
   return kind >= 0 && kind <= 5 ? kKindNames[kind] : "";
-}
-
-// Opens path for writing without following a symbolic link (exclusive: it must not exist).
-FILE* openForWriting(const char* path, int exclusive) {
-  int flags = O_WRONLY | O_CREAT | O_NOFOLLOW | O_CLOEXEC | (exclusive ? O_EXCL : O_TRUNC);
-  const int fd = ::open(path, flags, 0600);
-  if (fd < 0)
-    return nullptr;
-  FILE* f = ::fdopen(fd, "wb");
-  if (f == nullptr)
-    ::close(fd);
-  return f;
 }
 
 }  // namespace
@@ -86,7 +71,7 @@ short VEKDFileOutput::initRecord(VEKArray<VEKField*>* fields) {
 }
 
 short VEKDFileOutput::openDataFile(const std::string& name, int exclusive) {
-  ivFile = openForWriting(name.c_str(), exclusive);
+  ivFile = VEKUFile::openForWriting(name.c_str(), exclusive);
   if (ivFile == nullptr) {
     ivState = VEK_FAIL;
     return VEKMsg::exception(-2, VEK_COMP_DACC, kMsgCannotOpen, name.c_str());
@@ -219,7 +204,7 @@ short VEKDFileOutput::writeParFile() {
     return rc;
   std::string text = out.str();
   text.replace(0, offset.size(), offset);
-  FILE* f = openForWriting(ivParFileName.c_str(), 0);
+  FILE* f = VEKUFile::openForWriting(ivParFileName.c_str(), 0);
   bool ok = f != nullptr && std::fwrite(text.data(), 1, text.size(), f) == text.size();
   if (f != nullptr && std::fclose(f) != 0)
     ok = false;

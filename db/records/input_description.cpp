@@ -2,13 +2,17 @@
 // name, kind and cardinality, computation and the field's own parameters, and owned by its source.
 #include "db/records/input_description.h"
 
+#include <sys/stat.h>
+
 #include <fstream>
+#include <iomanip>
 #include <memory>
 #include <string>
 
 #include "common/buffer.h"
 #include "common/categorical_field.h"
 #include "common/message.h"
+#include "common/number_text.h"
 #include "common/numeric_field.h"
 #include "db/records/argument_types.h"
 #include "db/records/computed_field.h"
@@ -20,6 +24,7 @@ namespace {
 
 constexpr long kMsgKeyword = 2002;
 constexpr long kMsgParameterFile = 2087;
+constexpr long kMsgNotParameterFile = 2089;
 
 using SourceCreator = VEKDataSourceInput* (*)(short& rc, std::istream& in, char* name,
                                              VEK_CursorType cursorType);
@@ -65,13 +70,23 @@ std::string joinTokens(bool onlyBuilt) {
 // the block. The block itself must start with "datatype", so one file never leads to another.
 short sourceFromParameterFile(const char* path, char* name, VEKDataSourceInput*& source,
                               VEK_CursorType cursorType) {
+  // Only a regular file can be one: opening a pipe would wait for a writer, and a directory or a
+  // device has no first line to read.
+  struct stat status;
+  if (path != nullptr && ::stat(path, &status) == 0 && !S_ISREG(status.st_mode))
+    return VEKMsg::exception(-2, VEK_COMP_DACC, kMsgNotParameterFile, path);
   std::ifstream file(path, std::ios::binary);
   if (!file.is_open())
     return VEKMsg::exception(-2, VEK_COMP_DACC, kMsgParameterFile, path);
-  long offset = 0;
-  short rc = vekReadCount(file, "<byte offset of the input description>", offset);
-  if (rc < 0)
-    return rc;
+  // A file whose first word is no byte offset is some other file: the message names it only and
+  // shows nothing of its content.
+  std::string first;
+  int ok = 0;
+  file >> std::setw(64) >> first; // the offset fills a line of 39 characters at most
+  const long offset = vekStringToInteger(first.c_str(), ok);
+  if (!ok || offset < 0)
+    return VEKMsg::exception(-2, VEK_COMP_DACC, kMsgNotParameterFile, path);
+  short rc = 0;
   VEKBuffer::clearAuxBuffer();
   file.clear();
   file.seekg(offset);

@@ -5,6 +5,7 @@
 // bytes per row are refused at open.
 #include "db/records/orx_cursor.h"
 
+#include <cctype>
 #include <cstring>
 #include <istream>
 #include <limits>
@@ -41,11 +42,25 @@ char* copyOf(const char* text) { return text != nullptr ? vekNewStr(text) : null
 
 bool isNumericKind(int kind) { return kind == 1 || kind == 2 || kind == 4; }
 
+// True when p starts the keyword word (upper case) as a word of its own.
+bool startsWord(const char* text, const char* p, const char* word) {
+  auto inWord = [](char c) { return std::isalnum(static_cast<unsigned char>(c)) || c == '_'; };
+  if (p > text && inWord(p[-1]))
+    return false;
+  size_t n = 0;
+  for (; word[n] != '\0'; ++n)
+    if (std::toupper(static_cast<unsigned char>(p[n])) != word[n])
+      return false;
+  return !inWord(p[n]);
+}
+
 // 1 when a where or order text stays one clause of the SELECT: no statement separator and no
 // comment outside its literals and delimited identifiers, so it can neither end the statement nor
-// hide the rest of it. A clause may come from a user's document.
+// hide the rest of it, and no set operation outside parentheses, which would join a second query
+// to the cursor's. A clause may come from a user's document.
 int isSingleClause(const char* text) {
   char quote = 0;
+  long depth = 0;
   for (const char* p = text; p != nullptr && *p != '\0'; ++p) {
     if (quote != 0) {
       if (*p == quote)
@@ -53,6 +68,13 @@ int isSingleClause(const char* text) {
     } else if (*p == '\'' || *p == '"') {
       quote = *p;
     } else if (*p == ';' || (p[0] == '-' && p[1] == '-') || (p[0] == '/' && p[1] == '*')) {
+      return 0;
+    } else if (*p == '(' || *p == ')') {
+      depth += *p == '(' ? 1 : -1;
+      if (depth < 0)
+        return 0; // a parenthesis closing the cursor's own query
+    } else if (depth == 0 && (startsWord(text, p, "UNION") || startsWord(text, p, "INTERSECT") ||
+                              startsWord(text, p, "EXCEPT"))) {
       return 0;
     }
   }

@@ -10,12 +10,14 @@
 #include <cstdlib>
 #include <cstring>
 #include <istream>
+#include <sstream>
 #include <string>
 
 #include <unicode/ucnv.h>
 
 #include "common/buffer.h"
 #include "common/code_page.h"
+#include "common/file.h"
 #include "common/message.h"
 #include "db/pdb_manager.h"
 #include "db/records/data_source_input.h"
@@ -188,12 +190,15 @@ int VEKORXOutBaseCursor::initResultTable(VEKORXTableDescrCS* descr) {
 }
 
 int VEKORXOutBaseCursor::writeOutParFile(const char* dbName, VEKORXTableDescrCS* descr) {
-  std::ofstream out(ivParFileName, std::ios::out | std::ios::trunc | std::ios::binary);
-  if (!out) {
+  // Opened as the flat-file writer opens its files: a symbolic link at the name is refused, so the
+  // file written is never one the link points to.
+  FILE* file = VEKUFile::openForWriting(ivParFileName.c_str(), 0);
+  if (file == nullptr) {
     ivState = VEK_FAIL;
     raise(-2, kMsgParFile, ivParFileName.c_str());
     return 0;
   }
+  std::stringstream out;
   out << std::string(39, ' ') << '\n' << ivName << '\n' << 2 << '\n' << textOf(dbName) << '\n'
       << textOf(descr->getSchema()) << '\n' << textOf(descr->getTable()) << '\n' << ivFieldCount << '\n';
   for (long i = 0; i < ivFieldCount; ++i) {
@@ -211,8 +216,11 @@ int VEKORXOutBaseCursor::writeOutParFile(const char* dbName, VEKORXTableDescrCS*
   int ok = writeOutParFile2(out, dbName, descr);
   out.seekp(0);
   out << offset;
-  out.flush();
-  if (!ok || !out) {
+  const std::string text = out.str();
+  ok = ok && out && std::fwrite(text.data(), 1, text.size(), file) == text.size();
+  if (std::fclose(file) != 0)
+    ok = 0;
+  if (!ok) {
     ivState = VEK_FAIL;
     raise(-2, kMsgParFile, ivParFileName.c_str());
     return 0;
@@ -220,7 +228,7 @@ int VEKORXOutBaseCursor::writeOutParFile(const char* dbName, VEKORXTableDescrCS*
   return 1;
 }
 
-int VEKORXOutBaseCursor::writeOutParFile2(std::ofstream& out, const char* dbName, VEKORXTableDescrCS* descr) {
+int VEKORXOutBaseCursor::writeOutParFile2(std::ostream& out, const char* dbName, VEKORXTableDescrCS* descr) {
   static const char* const kindNames[] = {"cat", "cont", "discr-num", "", "num", "bin"};
   out << "datatype ORX\n"
       << "dbname " << textOf(dbName) << '\n';

@@ -56,10 +56,11 @@ public:
   //! One column per field: a copy of a field's database column, else a FLOAT or CHAR/VARCHAR
   //! column under the field's name made unique. 1 success, 0 failure (2307).
   int fieldsToColumns(VEKORXTableDescrCS* descr);
-  //! Writes the parameter file of the output table. 1 success, 0 failure (2005).
+  //! Writes the parameter file of the output table, never through a symbolic link. 1 success, 0
+  //! failure (2005).
   int writeOutParFile(const char* dbName, VEKORXTableDescrCS* descr);
   //! Appends the input description that reads the output table back.
-  int writeOutParFile2(std::ofstream& out, const char* dbName, VEKORXTableDescrCS* descr);
+  int writeOutParFile2(std::ostream& out, const char* dbName, VEKORXTableDescrCS* descr);
 
 protected:
   //! The table description of the input when it is a database cursor, else null.

@@ -244,7 +244,8 @@ short vekADeriveMinSupport(VEKAKernelParameters& parameters, const VEKAItemStati
     // The fraction comes from a percentage; a product such as 0.07 x 100 lands a hair above the
     // whole count it stands for and must not round up to the next one.
     const double product = parameters.minSupport * static_cast<double>(n);
-    const double count = std::ceil(product - 1e-9 * std::max(1.0, product));
+    // Any positive fraction asks for at least one transaction, however far below one it lies.
+    const double count = std::max(1.0, std::ceil(product - 1e-9 * std::max(1.0, product)));
     // A fraction far above 1 (the options accept any) asks for more than any count can reach.
     parameters.minSupportCount =
         count >= static_cast<double>(LONG_MAX) ? LONG_MAX : static_cast<long>(count);

@@ -3,7 +3,9 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cfloat>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
@@ -44,6 +46,40 @@ bool usableCategory(const VEKDTreeFeature& feature, const char* text) {
   return feature.valid(text);
 }
 
+constexpr long kMsgBeyondSinglePrecision = 8456;
+constexpr const char* kReadAsMissing = "missing";
+
+// The first value of each field beyond the single-precision range is reported with the field's
+// name, since the tree can then no longer tell such values apart (read: what the tree takes instead).
+void reportBeyondSinglePrecision(double number, const char* read, int32_t position, VEKField* field,
+                                 VEKDTreeGlobal& tree) {
+  if (tree.rangeReported.size() <= static_cast<size_t>(position))
+    tree.rangeReported.resize(static_cast<size_t>(position) + 1, 0);
+  if (tree.rangeReported[static_cast<size_t>(position)])
+    return;
+  tree.rangeReported[static_cast<size_t>(position)] = 1;
+  VEKCNumericScope cForm;
+  char value[32];
+  std::snprintf(value, sizeof value, "%.17g", number);
+  VEKMsg::exception(1, VEK_COMP_KERNEL, kMsgBeyondSinglePrecision, field->getAlias(), value, read);
+}
+
+// The tree compares numbers in single precision: a value beyond its range (a magnitude above the
+// largest float, or a non-zero one below the smallest normal float) becomes the nearest number it
+// holds, and is reported.
+double singlePrecision(double number, int32_t position, VEKField* field, VEKDTreeGlobal& tree) {
+  const double magnitude = std::fabs(number);
+  if (magnitude <= FLT_MAX && (magnitude >= FLT_MIN || magnitude == 0.0))
+    return number;
+  const double nearest = magnitude > FLT_MAX ? std::copysign(static_cast<double>(FLT_MAX), number)
+                                             : static_cast<double>(static_cast<float>(number));
+  VEKCNumericScope cForm;
+  char read[32];
+  std::snprintf(read, sizeof read, "%.9g", nearest);
+  reportBeyondSinglePrecision(number, read, position, field, tree);
+  return nearest;
+}
+
 } // namespace
 
 float vekTreeSampleDraw() {
@@ -80,6 +116,10 @@ short vekTreeCheckMissingValues(float* values, int32_t count, int check, const V
     const char* category = nullptr;
     if (!categoricalKind(kind)) {
       usable = field && field->getValueReal(number) && std::isfinite(number);
+      if (usable)
+        number = singlePrecision(number, i, field, tree);
+      else if (field && std::isinf(number)) // the field counts an infinity as missing
+        reportBeyondSinglePrecision(number, kReadAsMissing, i, field, tree);
     } else {
       const char* raw = nullptr;
       usable = field && field->getValueText(raw) && raw;

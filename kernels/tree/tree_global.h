@@ -10,6 +10,7 @@
 #include <memory>
 #include <string>
 #include <unordered_map>
+#include <vector>
 
 #include "common/array.h"
 #include "common/field.h"
@@ -133,4 +134,6 @@ public:
   int32_t validation = 0;
   //! Not used.
   int32_t spareWord = 0;
+  //! Per field of the field list: 1 once a value beyond the single-precision range was reported.
+  std::vector<char> rangeReported;
 };

@@ -17,6 +17,7 @@
 #include <xercesc/util/XMLString.hpp>
 
 #include "common/message.h"
+#include "common/xml_ostream.h"
 #include "kernels/tree/tree_classifier.h"
 #include "kernels/tree/tree_dom.h"
 #include "results/pmml_import.h"
@@ -73,8 +74,10 @@ IString attribute(DOM_Node node, const char16_t* name, const VEKDOMDocument& doc
 // The attribute as a C-form real: false when it is no number.
 bool realAttribute(DOM_Node node, const char16_t* name, const VEKDOMDocument& doc, double& out) {
   int ok = 0;
-  out = attribute(node, name, doc).asRealC(ok);
-  return ok != 0;
+  const VEKString text = attribute(node, name, doc);
+  out = text.asRealC(ok);
+  // PMML values are XML Schema doubles, for which "INF", "-INF" and "NaN" are numbers.
+  return ok != 0 || vekXMLReadSpecialReal(std::string(text.c_str(), text.length()).c_str(), out);
 }
 
 // A record count: an integer, or a real as tools that write every number as a real give it ("30.0",

@@ -87,11 +87,11 @@ TEST_F(HostileSettingsTest, NumbersAtTheirLimitsAndTextsThatAreNoNumbers) {
     double threshold;
     long clusters;
   } cases[] = {
-      // A threshold that reads as no number is no threshold between 0 and 1.
-      {"threshold nan", document("", "", threshold("nan")), -2, 2658, 0, 0},
-      {"threshold NaN", document("", "", threshold("NaN")), -2, 2658, 0, 0},
-      {"threshold inf", document("", "", threshold("inf")), -2, 2658, 0, 0},
-      {"threshold -infinity", document("", "", threshold("-infinity")), -2, 2658, 0, 0},
+      // "nan" and "inf" are no numbers: like any other such text they leave the default.
+      {"threshold nan", document("", "", threshold("nan")), 0, 0, 0.5, 4},
+      {"threshold NaN", document("", "", threshold("NaN")), 0, 0, 0.5, 4},
+      {"threshold inf", document("", "", threshold("inf")), 0, 0, 0.5, 4},
+      {"threshold -infinity", document("", "", threshold("-infinity")), 0, 0, 0.5, 4},
       {"threshold beyond a double", document("", "", threshold("1e999")), 0, 0, 0.5, 4},
       {"threshold with a decimal comma", document("", "", threshold("0,7")), 0, 0, 0.5, 4},
       {"threshold in blanks", document("", "", threshold(" 0.7 ")), 0, 0, 0.7, 4},
@@ -283,11 +283,10 @@ TEST_F(HostileSettingsTest, TreeSettingsAtTheirLimits) {
     double costRate, purity;
     long depth;
   } cases[] = {
-      {"cost rate nan", with(clas, "<ClasSettings costMatrix=\"costs\" costRate=\"nan\">"), 0, 2693, 100.0, 95.0, 5},
-      {"cost rate -inf", with(clas, "<ClasSettings costMatrix=\"costs\" costRate=\"-inf\">"), 0, 2693, 100.0, 95.0,
-       5},
+      {"cost rate nan", with(clas, "<ClasSettings costMatrix=\"costs\" costRate=\"nan\">"), 0, 0, 100.0, 95.0, 5},
+      {"cost rate -inf", with(clas, "<ClasSettings costMatrix=\"costs\" costRate=\"-inf\">"), 0, 0, 100.0, 95.0, 5},
       {"cost rate 0", with(clas, "<ClasSettings costMatrix=\"costs\" costRate=\"0\">"), 0, 0, 0.0, 95.0, 5},
-      {"purity nan", with(tree, "<TreeClasSettings maxPurity=\"nan\"/>"), -2, 2670, 0, 0, 0},
+      {"purity nan", with(tree, "<TreeClasSettings maxPurity=\"nan\"/>"), 0, 0, 100.0, 100.0, 0},
       {"purity 0", with(tree, "<TreeClasSettings maxPurity=\"0\"/>"), 0, 0, 100.0, 0.0, 0},
       {"depth beyond the int range", with(tree, "<TreeClasSettings maxTreeDepth=\"2147483648\"/>"), 0, 0, 100.0,
        100.0, 0},

@@ -98,15 +98,19 @@ TEST_F(TaskDocumentsTest, EachDocumentGivesItsStatusMessageAndValues) {
       {"mining_data_without_name.xml", nullptr, -2, 0, {2620, {}}},
       {"no_logical_data_spec.xml", nullptr, -2, 0, {2612, {}}},
       {"no_mining_settings.xml", nullptr, -2, 0, {2613, {}}},
-      {"table_missing.xml", nullptr, -2, 0, {2621, {".NOSUCH"}}},
+      // 2621 carries the record source's own reason: which table or column is missing, or unreadable.
+      {"table_missing.xml", nullptr, -2, 0, {2621, {".NOSUCH", "The table ROOT.NOSUCH does not exist or has no columns."}}},
       {"table_with_schema.xml", nullptr, 0, 0, {0, {}},
        [](Params& p) { EXPECT_EQ(recordCount(p.getDataSourceInput()), 3); }},
       {"table_with_quote.xml", nullptr, 0, 0, {0, {}},
        [](Params& p) { EXPECT_EQ(recordCount(p.getDataSourceInput()), 2); }},
-      {"table_name_injection.xml", nullptr, -2, 0, {2621, {".CUSTOMERS\" WHERE 1=0 --"}}},
-      {"column_name_injection.xml", nullptr, -2, 0, {2621, {".CUSTOMERS"}}},
+      {"table_name_injection.xml", nullptr, -2, 0,
+       {2621, {".CUSTOMERS\" WHERE 1=0 --", "The table ROOT.CUSTOMERS\" WHERE 1=0 -- does not exist or has no columns."}}},
+      {"column_name_injection.xml", nullptr, -2, 0,
+       {2621, {".CUSTOMERS", "The column AGE\", \"RISK of table ROOT.CUSTOMERS was not found in the catalog."}}},
       {"not_a_document.xml", nullptr, -2, 0, {2497, {"0", "5", "3", "expected end of tag 'MiningTask'"}}},
-      {"column_wrong_type.xml", nullptr, -2, 0, {2621, {".DOCUMENTS"}}},
+      {"column_wrong_type.xml", nullptr, -2, 0,
+       {2621, {".DOCUMENTS", "The column SEX has the type BLOB, which cannot be read as a string value."}}},
       {"field_type_capital.xml", nullptr, -2, 0, {2627, {"Categorical", "sex"}}},
       {"field_without_column.xml", nullptr, -2, 0, {2628, {"salary"}}},
       {"column_twice.xml", nullptr, -2, 0, {2622, {"AGE"}}},
@@ -211,6 +215,12 @@ TEST_F(TaskDocumentsTest, EachDocumentGivesItsStatusMessageAndValues) {
          EXPECT_EQ(p.getErrorWeightVmp(), nullptr);
        }},
       {"test_task.xml", nullptr, -2, 0, {2662, {}}},
+      // The model's declaration of its class field counts, not the type of the column tested.
+      {"test_task.xml", "model_age_class.pmml", 0, 0, {2530, {"ModelStats", "NULL"}},
+       [](Params& p) {
+         EXPECT_STREQ(p.getClassField(), "age");
+         EXPECT_EQ(textsOf(p.getInputFields()), (Strings{"risk", "age", "income"}));
+       }},
       {"build_full.xml", "model_risk.pmml", -2, 0, {2661, {}}},
       {"test_task_with_settings.xml", "model_risk.pmml", 0, 0, {2530, {"ModelStats", "NULL"}},
        [](Params& p) {

@@ -24,9 +24,11 @@ short vekScanPMMLHeader(VEKPMMLHeaderScanner& scanner, const uint8_t* bytes, siz
   // without telling the scanner ends the scan the same way.
   try {
     reader.parse(source);
-  } catch (const SAXException&) {
+  } catch (const SAXException& e) {
+    scanner.noteFailure(e.getMessage(), 0, 0);
     scanner.info.status = -1;
-  } catch (const XMLException&) {
+  } catch (const XMLException& e) {
+    scanner.noteFailure(e.getMessage(), 0, 0);
     scanner.info.status = -1;
   } catch (const OutOfMemoryException&) {
     scanner.info.status = -1;

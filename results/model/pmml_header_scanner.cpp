@@ -84,6 +84,8 @@ const VEKPMMLHeaderScanner::Rule VEKPMMLHeaderScanner::kRules[] = {
     {u"X-ConfusionMatrix", &VEKPMMLHeaderScanner::onConfusionMatrix, false},
     {u"AssocInputStats", &VEKPMMLHeaderScanner::onAssocInputStats, false},
     {u"Array", &VEKPMMLHeaderScanner::onArray, false},
+    {u"NumericPredictor", &VEKPMMLHeaderScanner::onNumericPredictor, false},
+    {u"PredictorTerm", &VEKPMMLHeaderScanner::onPredictorTerm, false},
 };
 
 VEKPMMLHeaderScanner::VEKPMMLHeaderScanner(short& rc, UConverter* converter, VEKLocale* locale)
@@ -129,6 +131,9 @@ void VEKPMMLHeaderScanner::startDocument() {
   extensionDepth = 0;
   pmmlNamespace.clear();
   rootSeen = false;
+  failure = VEKString();
+  insideRegressionModel = regressionTargetPending = regressionTypePending = false;
+  regressionClassification = regressionPolynomial = false;
   neuralNetworkSeen = insideConfusionMatrix = insideConfusionArray = insideMiningBuildTask = false;
   insideContinuousDataField = dataFieldHasValues = categoricalPredicted = numericPredicted = false;
 }
@@ -246,8 +251,9 @@ void VEKPMMLHeaderScanner::onMiningField(const Attributes& attrs) {
   } else if (same(usageType, u"predicted") || same(usageType, u"target")) {
     // "target" is the name later PMML versions give the predicted field.
     field->usage = -2;
-    if (!info.targetField)
+    if (!info.targetField || regressionTargetPending)
       info.targetField = std::make_unique<VEKString>(field->name);
+    regressionTargetPending = false;
     if (field->fieldKind == VEK_PMML_FIELD_CATEGORICAL)
       categoricalPredicted = true;
     else if (field->fieldKind == VEK_PMML_FIELD_CONTINUOUS || field->fieldKind == VEK_PMML_FIELD_DISCRETE_NUMERIC)
@@ -314,14 +320,56 @@ void VEKPMMLHeaderScanner::onRegressionModel(const Attributes& attrs) {
       f.usage = 0;
   const char* targetName = version11 ? "targetVariableName" : "targetFieldName";
   const XMLCh* target = attrs.getValue(version11 ? u"targetVariableName" : u"targetFieldName");
-  if (target == nullptr) {
+  const XMLCh* modelType = attrs.getValue(u"modelType");
+  // From PMML 3.0 on both attributes are optional: the target is the model's predicted MiningField
+  // and the type follows from the model's content, both known at its end tag.
+  const bool optional = info.pmmlVersion >= 3.0;
+  if (target == nullptr && !optional) {
     raise(1824, targetName);
     return;
   }
-  info.targetField = std::make_unique<VEKString>(text(target));
-  if (!typeFrom(attrs.getValue(u"modelType"), kRegressionTypes, info.modelType)) {
+  if (target != nullptr)
+    info.targetField = std::make_unique<VEKString>(text(target));
+  insideRegressionModel = optional;
+  regressionTargetPending = target == nullptr;
+  regressionTypePending = modelType == nullptr && optional;
+  regressionClassification = same(attrs.getValue(u"functionName"), u"classification");
+  regressionPolynomial = false;
+  if (!regressionTypePending && !typeFrom(modelType, kRegressionTypes, info.modelType)) {
     raise(1829);
     vekModelTrace(2, "WARNING: found incomplete regression model");
+  }
+}
+
+void VEKPMMLHeaderScanner::onNumericPredictor(const Attributes& attrs) {
+  // A power other than 1 makes the regression polynomial.
+  const XMLCh* exponent = attrs.getValue(u"exponent");
+  if (insideRegressionModel && exponent != nullptr) {
+    int ok = 0;
+    long power = text(exponent).asInteger(ok);
+    if (!ok || power != 1)
+      regressionPolynomial = true;
+  }
+}
+
+void VEKPMMLHeaderScanner::onPredictorTerm(const Attributes&) {
+  // A product of predictors is a polynomial term.
+  if (insideRegressionModel)
+    regressionPolynomial = true;
+}
+
+void VEKPMMLHeaderScanner::endRegressionModel() {
+  insideRegressionModel = false;
+  if (regressionTypePending) {
+    regressionTypePending = false;
+    const int32_t type = regressionClassification ? 31 : regressionPolynomial ? 30 : 24;
+    for (const TypeByValue& entry : kRegressionTypes)
+      if (entry.type == type)
+        typeFrom(entry.value, kRegressionTypes, info.modelType);
+  }
+  if (regressionTargetPending) {
+    regressionTargetPending = false;
+    raise(1824, "targetFieldName");
   }
 }
 
@@ -431,6 +479,8 @@ void VEKPMMLHeaderScanner::endElement(const XMLCh* uri, const XMLCh* localname, 
       readConfusionCells();
     } else if (extensionDepth > 0 && same(qname, u"Extension")) {
       --extensionDepth;
+    } else if (insideRegressionModel && extensionDepth == 0 && same(qname, u"RegressionModel")) {
+      endRegressionModel();
     } else if (insideContinuousDataField) {
       if (same(qname, u"DataField")) {
         insideContinuousDataField = false;
@@ -484,5 +534,20 @@ void VEKPMMLHeaderScanner::error(const SAXParseException& e) { diagnostic("Error
 
 void VEKPMMLHeaderScanner::fatalError(const SAXParseException& e) {
   diagnostic("Fatal Error in file ", e);
+  noteFailure(e.getMessage(), e.getLineNumber(), e.getColumnNumber());
   info.status = -1;
+}
+
+void VEKPMMLHeaderScanner::noteFailure(const XMLCh* message, XMLFileLoc line, XMLFileLoc column) {
+  if (!failure.empty())
+    return;
+  try {
+    std::ostringstream s;
+    if (line > 0)
+      s << "line " << line << ", column " << column << ": ";
+    s << text(message).c_str();
+    failure = VEKString(s.str().c_str());
+  } catch (const std::bad_alloc&) {
+    // the message stays without its reason
+  }
 }

@@ -48,6 +48,10 @@ public:
 
   //! The record the parse fills; the owner copies it with VEKPMMLHeaderInfo::assign.
   VEKPMMLHeaderInfo info;
+  //! Why the parser gave up ("line L, column C: message"), empty while it has not.
+  VEKString failure;
+  //! Keeps the first reason the parser gave for stopping.
+  void noteFailure(const XMLCh* message, XMLFileLoc line, XMLFileLoc column);
 
 private:
   //! One start-tag rule: the element name, what it does, and whether it is a model element.
@@ -78,6 +82,9 @@ private:
   void onConfusionMatrix(const xercesc::Attributes& attrs);
   void onAssocInputStats(const xercesc::Attributes& attrs);
   void onArray(const xercesc::Attributes& attrs);
+  void onNumericPredictor(const xercesc::Attributes& attrs);
+  void onPredictorTerm(const xercesc::Attributes& attrs);
+  void endRegressionModel();
   int32_t integerAttribute(const xercesc::Attributes& attrs, const XMLCh* name, int& ok) const;
   void readConfusionCells();
   void diagnostic(const char* kind, const xercesc::SAXParseException& e);
@@ -93,6 +100,13 @@ private:
   bool categoricalPredicted = false;
   bool numericPredicted = false;
   bool rootSeen = false;
+  // A RegressionModel of PMML 3.0 or later that leaves its target or its type to its content: the
+  // target is its predicted MiningField, the type follows from its function and its predictors.
+  bool insideRegressionModel = false;
+  bool regressionTargetPending = false;
+  bool regressionTypePending = false;
+  bool regressionClassification = false;
+  bool regressionPolynomial = false;
   std::unique_ptr<VEKPMMLFieldInfo> pendingField; // a DataField of optype "continuous" still open
   std::u16string arrayText;                       // text of the open confusion Array
   std::u16string taskText;                        // text of the open MiningBuildTask

@@ -379,6 +379,7 @@ short VEKHeadedModel::parsePMMLHeader() {
   vekScanPMMLHeader(*scanner, text, length, encoding);
   info.assign(scanner->info);
   headerInfoComplete = 1;
+  const VEKString failure = scanner->failure;
   scanner.reset();
   vekModelTrace(4, "END parsing PMML");
 
@@ -415,7 +416,8 @@ short VEKHeadedModel::parsePMMLHeader() {
     synchronizeWithKernelError();
     return -2;
   }
-  return vekModelRaise(this, 1830);
+  // The parser's reason goes with the message: without it a refusal cannot be told from another.
+  return vekModelRaise(this, 1830, failure.empty() ? "no reason given" : failure.c_str());
 }
 
 void VEKHeadedModel::takeHeaderNameAndType() {

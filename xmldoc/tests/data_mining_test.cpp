@@ -2,6 +2,7 @@
 // completeness and references, the root's children and lists, outermost children, nested and duplicate
 // elements, the document-use sequence with its messages and their texts, truncated input, and the
 // vekxml tool.
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -636,9 +637,15 @@ TEST_F(XmlDocTest, VekxmlReportsBadDocumentsWithANonZeroExitCode) {
     EXPECT_NE(std::string::npos, run.err.find(c.message)) << run.err;
     EXPECT_EQ(std::string::npos, run.out.find("<DataMining")) << run.out;
   }
-  ToolRun missing = runTool("/no/such/file", "", false);
-  EXPECT_NE(0, missing.exitCode);
-  EXPECT_NE(std::string::npos, missing.err.find("cannot read")) << missing.err;
+  // A missing file, a directory and a pipe nobody writes into: refused, never waited on.
+  const std::string fifo = "/tmp/vekxml_fifo_" + std::to_string(getpid());
+  ASSERT_EQ(0, mkfifo(fifo.c_str(), 0600));
+  for (const std::string& path : {std::string("/no/such/file"), std::string("/tmp"), fifo}) {
+    ToolRun missing = runTool(path, "", false);
+    EXPECT_EQ(2, missing.exitCode) << path;
+    EXPECT_NE(std::string::npos, missing.err.find("cannot read")) << path << ": " << missing.err;
+  }
+  std::remove(fifo.c_str());
 }
 
 #endif

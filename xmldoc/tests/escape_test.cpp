@@ -1,6 +1,10 @@
 // Escaping, unescaping, the stored form of attribute texts and the repair of attribute values.
 #include "xmldoc/escape.h"
 #include "xmldoc/column.h"
+#include "common/call_id.h"
+#include "common/call_type.h"
+#include "common/message.h"
+#include "xmldoc/data_mining.h"
 #include "xmldoc/tests/test_support.h"
 
 namespace {
@@ -83,6 +87,28 @@ TEST_F(XmlDocTest, StoredTextsSurviveSetAndGet) {
   VEKString out;
   c.toXML(out);
   EXPECT_EQ("<Column name=\"A&amp;B\"></Column>", str(out));
+}
+
+// A column named with a control character (tables may have such names) is written with '?' in its
+// place, so that the document parses again, and the change is reported with what was written.
+TEST_F(XmlDocTest, ControlCharactersAreWrittenSoThatTheDocumentParses) {
+  VEKMsg::init(VEK_CALLTYPE_CONSOLE, "escape", VEKCallId(), nullptr, "NONE", nullptr, nullptr,
+               &VEKString::getDefaultConverter(), nullptr);
+  VEKMsg::resetMessage();
+  VEKXMLColumn c;
+  c.setName("A\x01" "B\tC");
+  c.setAlias("col");
+  VEKString column;
+  c.toXML(column);
+  EXPECT_EQ("<Column alias=\"col\" name=\"A?B&#9;C\"></Column>", str(column));
+  EXPECT_EQ(2226, VEKMsg::getLastMessageNumber());
+  EXPECT_EQ("Column name", str(VEKMsg::getLastMessageArg1()));
+  EXPECT_EQ("A?B&#9;C", str(VEKMsg::getLastMessageArg2()));
+  VEKXMLDataMining doc;
+  EXPECT_EQ(0, vekXMLReadDocument(doc, VEKString(("<DataMining><MiningData tableName=\"T\">" + str(column) +
+                                                  "</MiningData></DataMining>").c_str()),
+                                  nullptr));
+  VEKMsg::exit();
 }
 
 TEST_F(XmlDocTest, DifferentNamesNeverShareAStoredForm) {

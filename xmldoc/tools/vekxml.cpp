@@ -3,6 +3,8 @@
 // dangling references, the element the parser skipped and the document as the system writes it.
 // The file's bytes are read in the thread's code page (UTF-8 unless --codepage names another one).
 // Usage: vekxml [--codepage NAME] <file>
+#include <sys/stat.h>
+
 #include <fstream>
 #include <iostream>
 #include <iterator>
@@ -39,12 +41,20 @@ bool parseArguments(int argc, char** argv, Options& options) {
   return !options.file.empty();
 }
 
-// The whole file, byte for byte; false when it cannot be read.
+// The whole file, byte for byte; false when it cannot be read. Only a regular file is read: a
+// directory fails its first read, and a pipe or device could block or never end.
 bool readFile(const std::string& path, std::string& bytes) {
+  struct stat s;
+  if (::stat(path.c_str(), &s) != 0 || !S_ISREG(s.st_mode))
+    return false;
   std::ifstream in(path, std::ios::binary);
   if (!in)
     return false;
-  bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  try {
+    bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  } catch (const std::ios_base::failure&) {
+    return false;
+  }
   return !in.bad();
 }
 

@@ -5,6 +5,8 @@
 // computed fields and filters) give their message and hand back no source.
 #include "db/records/input_description.h"
 
+#include <sys/stat.h>
+
 #include <gtest/gtest.h>
 
 #include <fstream>
@@ -171,6 +173,8 @@ TEST_F(InputDescriptionTest, BadDescriptionsLeaveNoSource) {
     std::ofstream out(notANumber);
     out << "first\n";
   }
+  const std::string fifo = dir + "/pipe.par";
+  ASSERT_EQ(0, mkfifo(fifo.c_str(), 0600));
   const std::string tail = "computed-fields 0\nrecord-filter-disjunctions 0\n";
   const std::string people = std::string("P\n") + kPeopleBlock;
   struct Case {
@@ -184,7 +188,12 @@ TEST_F(InputDescriptionTest, BadDescriptionsLeaveNoSource) {
       {"matrix without its size", "P\ndatatype MATRIX\n", 2001, ""},
       {"missing parameter file", "P\noutput-parameter-file " + dir + "/none.par\n" + tail, 2087, dir + "/none.par"},
       {"self-referring parameter file", "P\noutput-parameter-file " + self + "\n" + tail, 2001, "output-parameter-file"},
-      {"offset not a number", "P\noutput-parameter-file " + notANumber + "\n" + tail, 2001, "first"},
+      // Another file's content never reaches the message, and only a regular file is opened: a
+      // pipe would wait for a writer.
+      {"offset not a number", "P\noutput-parameter-file " + notANumber + "\n" + tail, 2089, notANumber},
+      {"a system file", "P\noutput-parameter-file /etc/passwd\n" + tail, 2089, "/etc/passwd"},
+      {"a directory", "P\noutput-parameter-file " + dir + "\n" + tail, 2089, dir},
+      {"a pipe", "P\noutput-parameter-file " + fifo + "\n" + tail, 2089, fifo},
       {"computed-fields keyword", people + "computed-field 0\n", 2001, "computed-field"},
       {"computed field kind", people + "computed-fields 1\nF\ncont one\n", 2002, "one"},
       {"unknown function", people + "computed-fields 1\nF\ncont single\nfunction twice 1\nFAGE\n", 2019, "twice"},

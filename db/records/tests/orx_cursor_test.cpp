@@ -355,6 +355,12 @@ TEST_F(OrxCursorTest, BadBlocksAndNamesAreRefusedWithTheirMessages) {
   const Clause clauses[] = {
       {"\"SEX\" = 'a;b' AND \"NAME\" <> 'x--y'", 0}, {"\"A--B\" > 1", 0}, {"\"AGE\" > 3; DELETE FROM TRAIN", -2},
       {"\"AGE\" > 3 --", -2}, {"1 = 1 /* rest */", -2}, {"\"NAME\" = 'open", -2}, {nullptr, 0},
+      // A set operation outside parentheses joins a second query to the cursor's; inside a
+      // subquery, a literal or a name it is part of the clause.
+      {"\"AGE\" > 3 UNION SELECT \"AGE\" FROM TRAIN", -2}, {"1 = 1 union all select 1 from TRAIN", -2},
+      {"\"AGE\" > 3 INTERSECT SELECT 1", -2}, {"\"AGE\" > 3\nExcept SELECT 1", -2}, {"\"AGE\" > 3) UNION (SELECT 1", -2},
+      {"\"AGE\" IN (SELECT \"AGE\" FROM TRAIN UNION SELECT 1)", 0}, {"\"SEX\" <> 'UNION'", 0},
+      {"\"UNION\" = 1 OR REUNION_ID = 2", 0},
   };
   for (const Clause& c : clauses) {
     SCOPED_TRACE(c.text != nullptr ? c.text : "null");

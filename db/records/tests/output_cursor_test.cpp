@@ -4,11 +4,13 @@
 // VEK_DB_COMMIT_COUNT; existing tables and views; append checks; a failure after an intermediate
 // commit; calls in the wrong state.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <cstdlib>
 #include <fstream>
 #include <initializer_list>
 #include <iostream>
+#include <iterator>
 #include <memory>
 #include <sstream>
 #include <string>
@@ -369,6 +371,31 @@ TEST_F(OutputCursorTest, CallsInTheWrongState) {
   ASSERT_EQ(0, bad.open(0));
   EXPECT_EQ(-2, bad.close());
   EXPECT_EQ(2005, VEKMsg::getLastMessageNumber());
+}
+
+// A symbolic link at the parameter file's name is refused: the file it points to keeps its bytes.
+TEST_F(OutputCursorTest, TheParameterFileIsNeverWrittenThroughALink) {
+  const std::string target = dir + "/precious.txt";
+  std::ofstream(target) << "keep me\n";
+  ASSERT_EQ(0, ::symlink(target.c_str(), parFile().c_str()));
+  VEKNumericField x{"X", 10, VEK_FT_CONTINUOUS};
+  auto out = opened("SINK", {&x});
+  VEKMsg::resetMessage();
+  EXPECT_EQ(-2, out->close());
+  EXPECT_EQ(2005, VEKMsg::getLastMessageNumber());
+  std::ifstream in(target);
+  std::string content((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  EXPECT_EQ("keep me\n", content);
+  // Without the link the same file is written, and written again over its last version.
+  ::unlink(parFile().c_str());
+  for (int i = 0; i < 2; ++i) {
+    auto again = opened("SINK" + std::to_string(i), {&x});
+    EXPECT_EQ(0, again->close());
+    std::ifstream written(parFile());
+    std::string first;
+    std::getline(written, first);
+    EXPECT_GT(std::atol(first.c_str()), 0) << "the offset of the input description";
+  }
 }
 
 } // namespace

@@ -386,6 +386,13 @@ TEST_F(StageTest, CountFractionAndAutomaticDerivation) {
     byFraction.minSupportCount = 0;
     EXPECT_EQ(0, vekADeriveMinSupport(byFraction, s));
     EXPECT_EQ(15, byFraction.minSupportCount);
+    // A positive fraction below one transaction (1e-9 percent) still asks for one.
+    for (double tiny : {1e-11, 1e-300, 4.9e-324}) {
+      byFraction.minSupport = tiny;
+      byFraction.minSupportCount = 0;
+      EXPECT_EQ(0, vekADeriveMinSupport(byFraction, s)) << tiny;
+      EXPECT_EQ(1, byFraction.minSupportCount) << tiny;
+    }
   }
 }
 

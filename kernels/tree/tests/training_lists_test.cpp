@@ -5,10 +5,13 @@
 // progress table; the record reader's answers outside the build.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cfloat>
 #include <cstdlib>
 #include <string>
 #include <vector>
 
+#include "common/message.h"
 #include "kernels/tree/feature.h"
 #include "kernels/tree/tests/tree_run_support.h"
 #include "kernels/tree/training_lists.h"
@@ -85,6 +88,36 @@ TEST_F(TrainingListsTest, EveryListGetsEveryRecordWithTheSameIdsAndTheClassIndex
   EXPECT_DOUBLE_EQ((*model->features)[0]->sum(), 150.0);
   // The lists' blocks, made for the five records the table reported; the row buffer is given back.
   EXPECT_EQ(kernel.memoryInUse, 12 * 2 * 5);
+}
+
+// The tree compares numbers in single precision: values beyond its range become the nearest number
+// it holds (an infinity stays a missing value, 0 in training data), and the field is named once in
+// a warning.
+TEST_F(TrainingListsTest, ValuesBeyondSinglePrecisionAreReportedWithTheField) {
+  insert({{"1e100", "red", "yes"}, {"-1e300", "blue", "no"}, {"1e-300", "red", "no"}, {"1e999", "red", "yes"},
+          {"30", "blue", "no"}});
+  ASSERT_NO_FATAL_FAILURE(setUpRun());
+  VEKMsg::resetMessage();
+  ASSERT_EQ(read(), 0);
+  EXPECT_EQ(VEKMsg::getLastMessageNumber(), 8456);
+  EXPECT_STREQ(VEKMsg::getLastMessageArg1().c_str(), "age");
+  EXPECT_STREQ(VEKMsg::getLastMessageArg2().c_str(), "1e+100") << "the first value only";
+  std::vector<float> ages;
+  for (int32_t i = 0; i < lists[0]->size(); ++i)
+    ages.push_back((*lists[0])[i].value);
+  std::sort(ages.begin(), ages.end());
+  EXPECT_EQ(ages, (std::vector<float>{-FLT_MAX, 0.0f, 0.0f, 30.0f, FLT_MAX}));
+  // An infinity alone is reported too.
+  freeLists();
+  TearDown();
+  SetUp();
+  insert({{"30", "red", "yes"}, {"-1e999", "red", "no"}, {"40", "blue", "no"}});
+  ASSERT_NO_FATAL_FAILURE(setUpRun());
+  VEKMsg::resetMessage();
+  ASSERT_EQ(read(), 0);
+  EXPECT_EQ(VEKMsg::getLastMessageNumber(), 8456);
+  EXPECT_STREQ(VEKMsg::getLastMessageArg2().c_str(), "-inf");
+  EXPECT_STREQ(VEKMsg::getLastMessageArg3().c_str(), "missing");
 }
 
 TEST_F(TrainingListsTest, MissingNumbersFollowTheEnvironmentSwitches) {

@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <cstdlib>
+#include <sys/wait.h>
 #include <fstream>
 #include <memory>
 #include <string>
@@ -88,6 +90,17 @@ TEST_F(HeadedModelTest, GettersAnswerOnlyForTheirTypes) {
   auto regression = fromFile(rc, fixture("regression_1_1_linear.xml"));
   EXPECT_EQ(regression->getTargetField(text, missing), 0);
   EXPECT_STREQ(text.c_str(), "price");
+
+  // Other tools' PMML 3.x and 4.x regressions name their target in the mining schema only.
+  for (const char* file : {"regression_3_2_untargeted.xml", "regression_4_4_logit_bare.xml"}) {
+    SCOPED_TRACE(file);
+    auto other = fromFile(rc, fixture(file));
+    ASSERT_EQ(rc, 0);
+    ASSERT_NE(other, nullptr);
+    EXPECT_EQ(other->getTargetField(text, missing), 0);
+    EXPECT_EQ(missing, 0);
+    EXPECT_STREQ(text.c_str(), std::string(file).find("logit") != std::string::npos ? "default" : "sales");
+  }
 }
 
 TEST_F(HeadedModelTest, LogicalDataSpecOfTheActiveFieldsIsKept) {
@@ -302,6 +315,28 @@ TEST(VekModelTool, ConvertThenInfoAnswersAsThePMML) {
   EXPECT_NE(clustering.find("cluster 2: Families\n"), std::string::npos) << clustering;
   EXPECT_NE(run("info /nonexistent/file").find("E 1801"), std::string::npos);
   EXPECT_NE(run("info").find("usage"), std::string::npos);
+}
+
+// A stored model whose header reads but whose PMML does not parse fails the tool, and the message
+// carries the parser's reason.
+TEST(VekModelTool, AStoredModelWhosePMMLDoesNotParseFailsTheInfo) {
+  TempDir dir("vekmodelbroken");
+  VEKModelContainer c(nullptr);
+  std::vector<uint8_t> text = utf16be("<PMML version=\"3.0\"><TreeModel modelName=\"t\"></PMML>");
+  ASSERT_EQ(c.setPMMLText(text.data(), text.size()), 0);
+  c.setName("t", VEKString::getDefaultConverter());
+  c.setModelType(4);
+  ASSERT_EQ(c.createHeadedModel(), 0);
+  const std::vector<uint8_t> bytes = storedModel(c);
+  const std::string stored = dir.file("broken.vek");
+  std::ofstream(stored, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),
+                                                 static_cast<std::streamsize>(bytes.size()));
+  const std::string command = std::string(VEKMODEL_PATH) + " info '" + stored + "' > " + dir.file("out.txt") + " 2>&1";
+  const int status = std::system(command.c_str());
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 2) << status;
+  const std::string out = readBytes(dir.file("out.txt"));
+  EXPECT_NE(out.find("1830"), std::string::npos) << out;
+  EXPECT_NE(out.find("TreeModel"), std::string::npos) << "the parser's reason\n" << out;
 }
 
 } // namespace

@@ -128,6 +128,19 @@ const std::vector<Expected>& fixtures() {
       {"regression_4_3_logistic.xml", 4.3, 31, "Logistic_Regression_Model",
        {{"approved", 0, -2}, {"score", 1, 0}, {"branch", 0, 0}}, "approved", {}, -1, nullptr, -1, -1.0, -1, {},
        nullptr, 0, 0},
+      // From PMML 3.0 on other tools leave out the target attribute, the model type or both: the
+      // target is the predicted (or "target") MiningField, the type follows from the function and
+      // the predictors.
+      {"regression_4_2_linear_untyped.xml", 4.2, 24, "Linear Regression Learner",
+       {{"sqft", 1, 0}, {"rooms", 1, 0}, {"district", 0, 0}, {"price", 1, -2}}, "price", {}, -1, nullptr, -1, -1.0,
+       -1, {}, nullptr, 0, 0},
+      {"regression_3_2_untargeted.xml", 3.2, 24, "Weekly sales", {{"sales", 1, -2}, {"advert", 1, 0}, {"season", 0, 0}},
+       "sales", {}, -1, nullptr, -1, -1.0, -1, {}, nullptr, 0, 0},
+      {"regression_4_4_logit_bare.xml", 4.4, 31, nullptr,
+       {{"default", 0, -2}, {"debt_ratio", 1, 0}, {"late_payments", 1, 0}}, "default", {}, -1, nullptr, -1, -1.0, -1,
+       {}, nullptr, 0, 0},
+      {"regression_4_1_polynomial_bare.xml", 4.1, 30, "Linear_Regression_Model", {{"yield", 1, -2}, {"temp", 1, 0}},
+       "yield", {}, -1, nullptr, -1, -1.0, -1, {}, nullptr, 0, 0},
       {"not_pmml.xml", kNoVersion, 0, nullptr, {}, nullptr, {}, -1, nullptr, -1, -1.0, -1, {}, nullptr, 0, 0},
       {"pmml_without_version.xml", kNoVersion, 0, nullptr, {{"a", 0, 0}}, nullptr, {}, -1, nullptr, -1, -1.0, -1, {},
        nullptr, -2, 1824},
@@ -290,6 +303,18 @@ TEST_F(PMMLHeaderScannerTest, ModelElementRules) {
        "targetVariableName"},
       {"<RegressionModel targetFieldName=\"y\" modelType=\"stepwisePolynomialRegression\"/>", "2.0", 30, 0, 0,
        nullptr},
+      // Up to PMML 2.x both attributes are required, whatever the mining schema says.
+      {"<RegressionModel modelType=\"linearRegression\"><MiningSchema><MiningField name=\"y\" "
+       "usageType=\"predicted\"/></MiningSchema></RegressionModel>",
+       "2.1", 0, -2, 1824, "targetFieldName"},
+      // From 3.0 on a model without a predicted field still has no target; an unknown type is none.
+      {"<RegressionModel><MiningSchema><MiningField name=\"y\"/></MiningSchema></RegressionModel>", "3.0", 24, -2,
+       1824, "targetFieldName"},
+      {"<RegressionModel targetFieldName=\"y\" modelType=\"ridgeRegression\"/>", "4.0", 0, -2, 1829, nullptr},
+      {"<RegressionModel functionName=\"regression\"><RegressionTable intercept=\"1\"><PredictorTerm "
+       "coefficient=\"2\"><FieldRef field=\"y\"/><FieldRef field=\"y\"/></PredictorTerm></RegressionTable>"
+       "<MiningSchema><MiningField name=\"y\" usageType=\"target\"/></MiningSchema></RegressionModel>",
+       "4.4", 30, 0, 0, nullptr},
       {"<ClusteringModel modelClass=\"kohonen\" numberOfClusters=\"4\"/>", "2.0", 0, -2, 1829, nullptr},
       {"<TreeModel/><ClusteringModel modelClass=\"kohonen\"/>", "2.0", 4, 0, 0, nullptr},
       {"<TreeModel x-type=\"validation\"/>", "2.0", 5, 0, 0, nullptr},

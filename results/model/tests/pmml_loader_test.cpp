@@ -205,6 +205,10 @@ TEST_F(PMMLLoaderTest, UnreadableDocumentGivesItsMessageAndStaysUsable) {
   auto m = fromBytes(rc, "<PMML version=\"2.0\"><unclosed></PMML>");
   EXPECT_EQ(rc, -2);
   EXPECT_EQ(lastMessage(*m), 1830);
+  // The message says where and why the parser stopped.
+  const std::string message = m->getErrorMsg().c_str();
+  EXPECT_NE(message.find("line 1, column "), std::string::npos) << message;
+  EXPECT_NE(message.find("unclosed"), std::string::npos) << message;
   // The getters report what the scan found: nothing.
   VEKString name;
   int missing = 0;

@@ -66,20 +66,20 @@ std::vector<DOM_Node> childElements(DOM_Node node, const char16_t* name) {
 
 // What a tree model holds: its class field's classes and the nodes and leaves of its tree (the
 // nodes of pruned subtrees, kept inside extensions, are not part of it).
-void treeSummary(VEKHeadedModel& m) {
+bool treeSummary(VEKHeadedModel& m) {
   VEKDMemData text;
   VEKLangContext context;
   context.isUTF16BE = 1;
   VEKDOMDocument doc;
   if (m.getPMMLUTF16BEInBuffer(text) < 0 || VEKDOMDocument::parseDocument(text, 0, &context, doc) < 0) {
     std::cout << "tree: (error) " << str(m.getErrorMsg()) << "\n";
-    return;
+    return false;
   }
   DOM_Node root = doc.getDocumentElement();
   std::vector<DOM_Node> models = childElements(root, u"TreeModel");
   if (models.empty()) {
     std::cout << "tree: (none)\n";
-    return;
+    return true;
   }
   std::u16string classField;
   for (DOM_Node schema : childElements(models[0], u"MiningSchema"))
@@ -105,6 +105,7 @@ void treeSummary(VEKHeadedModel& m) {
   std::cout << "classes: " << classes << "\n";
   std::cout << "nodes: " << nodes << "\n";
   std::cout << "leaves: " << leaves << "\n";
+  return true;
 }
 
 int info(VEKHeadedModel& m) {
@@ -117,6 +118,9 @@ int info(VEKHeadedModel& m) {
   line(m, "name", rc, missing, str(text));
   double version = 0;
   rc = m.getPMMLVersion(version);
+  // The version needs the document read: a stored model whose PMML does not parse fails here, and
+  // the listing is then no account of the model.
+  bool readable = rc >= 0;
   line(m, "PMML version", rc, version == VEK_PMML_VERSION_NOT_FOUND,
        real(version));
   rc = m.getTargetField(text, missing);
@@ -140,8 +144,10 @@ int info(VEKHeadedModel& m) {
   rc = m.getLogicalDataSpec(text);
   line(m, "logical data specification", rc, 0, str(text));
   if (type >= VEK_RT_TREE_CLASSIFICATION && type <= VEK_RT_TREE_CLASSIFICATION + 2)
-    treeSummary(m);
-  return 0;
+    readable = treeSummary(m) && readable;
+  if (!readable)
+    std::cerr << "vekmodel: the PMML of the model cannot be read\n";
+  return readable ? 0 : 2;
 }
 
 // A table row named by "row:DB/TABLE/MODELCOL/IDCOL/ID": its database and locator.

@@ -25,6 +25,16 @@ inline std::string reported(long number, const char* text1 = nullptr, const char
   return engine_test::fullMessage(number, text1, text2, text3).substr(0, 69);
 }
 
+//! One case of a table of cases: an expression over the value column ($) of a row of the values
+//! table (row 0: a VALUES expression) and what it must give.
+struct Case {
+  int row;
+  std::string expression;
+  std::string value;    //!< the result text, "-" for null, "" after an error
+  std::string state;    //!< "" for none
+  std::string message;  //!< the reported text ("" for none), as reported() gives it
+};
+
 class SettingsTest : public orx_test::CliTest {
 protected:
   void SetUp() override {
@@ -45,6 +55,20 @@ protected:
 
   //! Evaluates one SQL expression.
   Outcome eval(const std::string& expression) { return query("VALUES " + expression); }
+
+  //! Checks every case, $ standing for column of table.
+  void check(const std::vector<Case>& cases, const std::string& table, const std::string& column) {
+    for (const Case& c : cases) {
+      std::string text = c.expression;
+      for (size_t at; (at = text.find('$')) != std::string::npos;)
+        text.replace(at, 1, column);
+      Outcome o = c.row == 0 ? eval(text)
+                             : query("SELECT " + text + " FROM " + table + " WHERE ID = " + std::to_string(c.row));
+      EXPECT_EQ(o.value, c.value) << c.row << ": " << c.expression;
+      EXPECT_EQ(o.state, c.state) << c.row << ": " << c.expression << ": " << o.text;
+      EXPECT_EQ(o.text, c.message.empty() ? "" : "[ORX] " + c.message) << c.row << ": " << c.expression;
+    }
+  }
 
   //! The first column of the first row of a query.
   Outcome query(const std::string& text) {

@@ -9,6 +9,7 @@
 
 namespace {
 
+const char* const kEmptyDataSpec = "<DataMining><LogicalDataSpec/></DataMining>";
 
 // A setter: change(settings) calls the method with the new value and its null flag.
 template <class Change>
@@ -43,8 +44,12 @@ VEK_ENTRY void udf_clusUseDataSpec(sqludf_lob* subject, sqludf_lob* spec, sqludf
                                    int16_t* resultInd2, VEK_TAIL) {
   setProperty(subject, result, subjectInd, subjectInd2, resultInd, resultInd2, sqlstate, routine, message, dbinfo,
               [&](VEKDMMiningSettings& s) {
-                return s.useDataSpec(VEKSettingsCall::document(spec, specInd, specInd2),
-                                     VEKSettingsCall::flag(specInd));
+                // An empty specification value is the type's empty default document; taken as an empty
+                // text it would be refused without a message and the call would end null and silent.
+                VEKString doc = VEKSettingsCall::document(spec, specInd, specInd2);
+                if (doc.empty())
+                  doc = kEmptyDataSpec;
+                return s.useDataSpec(doc, VEKSettingsCall::flag(specInd));
               });
 }
 

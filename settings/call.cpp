@@ -70,14 +70,19 @@ void vekReportWarning(short status, char* sqlstate, char* message, const VEKDMBa
 
 VEKSettingsCall::VEKSettingsCall(const char* routineName, int16_t* resultInd, int16_t* resultInd2, char* sqlstate,
                                  char* message, const sqludf_dbinfo* dbinfo)
-    : name(routineName != nullptr ? routineName : ""), resultInd_(resultInd), resultInd2_(resultInd2),
-      sqlstate_(sqlstate), message_(message), dbinfo_(dbinfo) {
+    : resultInd_(resultInd), resultInd2_(resultInd2), sqlstate_(sqlstate), message_(message), dbinfo_(dbinfo) {
   setResultIndicators(-1);
+  // The whole call runs under the guard: an entry point must never let an exception reach the database.
+  guarded([&] {
+    name_.emplace(routineName != nullptr ? routineName : "");
+    locale_.emplace();
+    codePage_.emplace();
+  });
 }
 
 void VEKSettingsCall::prepare() {
-  locale = VEKString::getDefaultLocale();
-  codePage = getCCSID(dbinfo_);
+  *locale_ = VEKString::getDefaultLocale();
+  *codePage_ = getCCSID(dbinfo_);
 }
 
 VEKString VEKSettingsCall::document(const sqludf_lob* lob, const int16_t* ind, const int16_t* attributeInd) {
@@ -94,9 +99,14 @@ VEKString VEKSettingsCall::text(const char* value, const int16_t* ind) {
 }
 
 short VEKSettingsCall::report(short status, const VEKDMBase& value) {
+  // A value object without its status object could not allocate it: the call ran out of memory.
+  if (status < 0 && value.getExternalMsgId().empty()) {
+    outOfMemory();
+    return status;
+  }
   if (status != 0) {
     vekReportSQLError(value, sqlstate_, message_);
-    keepWholeCharacters(value.getErrorMsg(), codePage, message_);
+    keepWholeCharacters(value.getErrorMsg(), codePage(), message_);
   }
   return status;
 }
@@ -104,7 +114,7 @@ short VEKSettingsCall::report(short status, const VEKDMBase& value) {
 void VEKSettingsCall::putDocument(const VEKString& doc, sqludf_lob* result) {
   const uint32_t capacity = result->length;
   if (doc.length() > capacity) {
-    setClobSizeError(name, codePage, sqlstate_, message_, static_cast<int32_t>(doc.length()),
+    setClobSizeError(name(), codePage(), sqlstate_, message_, static_cast<int32_t>(doc.length()),
                      static_cast<int32_t>(capacity));
     return;
   }
@@ -120,7 +130,7 @@ void VEKSettingsCall::putSubject(const sqludf_lob* subject, const int16_t* ind, 
   if (subject == nullptr || *ind < 0 || *attributeInd < 0)
     return;
   if (subject->length > result->length) {
-    setClobSizeError(name, codePage, sqlstate_, message_, static_cast<int32_t>(subject->length),
+    setClobSizeError(name(), codePage(), sqlstate_, message_, static_cast<int32_t>(subject->length),
                      static_cast<int32_t>(result->length));
     return;
   }
@@ -131,7 +141,7 @@ void VEKSettingsCall::putSubject(const sqludf_lob* subject, const int16_t* ind, 
 
 void VEKSettingsCall::putText(const VEKString& value, char* result, unsigned limit) {
   if (value.length() >= limit) {
-    setVarcharError(name, codePage, sqlstate_, message_, static_cast<int32_t>(value.length()),
+    setVarcharError(name(), codePage(), sqlstate_, message_, static_cast<int32_t>(value.length()),
                     static_cast<int32_t>(limit));
     return;
   }
@@ -172,6 +182,7 @@ void VEKSettingsCall::setResultIndicators(int16_t value) {
 }
 
 void VEKSettingsCall::outOfMemory() {
+  failed_ = true;
   setResultIndicators(-1);
   setOutOfMemoryError(sqlstate_, message_);
 }

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 
 #include "common/dm_base.h"
 #include "common/locale.h"
@@ -71,8 +72,11 @@ public:
     setResultIndicators(0);
   }
 
-  //! Runs body; running out of memory in it reports "38000" and leaves the result null.
+  //! Runs body unless memory ran out before; running out of memory in it reports "38000" and leaves
+  //! the result null.
   template <class F> void guarded(F&& body) {
+    if (failed_)
+      return;
     try {
       body();
     } catch (const VEKMemoryException&) {
@@ -89,14 +93,22 @@ public:
   //! Writes one trace line: text followed by a number (and, when given, a second text and number).
   static void trace(const char* text, long number, const char* text2 = nullptr, long number2 = 0);
 
-  VEKString name;       //!< the routine name: the call name of every status object of the call
-  VEKLocale locale;     //!< the thread's default locale
-  VEKString codePage;   //!< the database's code page as decimal text
+  //! The routine name: the call name of every status object of the call.
+  const VEKString& name() const { return *name_; }
+  //! The thread's default locale.
+  const VEKLocale& locale() const { return *locale_; }
+  //! The database's code page as decimal text.
+  const VEKString& codePage() const { return *codePage_; }
 
 private:
   void setResultIndicators(int16_t value);
   void outOfMemory();
 
+  // Made inside the guard (even an empty string allocates), so that no allocation escapes it.
+  std::optional<VEKString> name_;
+  std::optional<VEKLocale> locale_;
+  std::optional<VEKString> codePage_;
+  bool failed_ = false;  // memory ran out: the call reported it and does nothing more
   int16_t* resultInd_;
   int16_t* resultInd2_;
   char* sqlstate_;

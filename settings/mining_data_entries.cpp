@@ -16,7 +16,7 @@ namespace {
 template <class Body>
 short onMiningData(VEKSettingsCall& c, const VEKString& subject, bool parse, Body body) {
   short rc = 0;
-  VEKDMMiningData value(rc, VEK_CALLTYPE_ROUTINE, c.name, c.locale, c.codePage, subject);
+  VEKDMMiningData value(rc, VEK_CALLTYPE_ROUTINE, c.name(), c.locale(), c.codePage(), subject);
   if (rc >= 0 && parse)
     rc = value.parse();
   if (rc >= 0)
@@ -47,11 +47,11 @@ VEK_ENTRY void udf_defMiningData(sqludf_lob* subject, const char* table, sqludf_
                                  int16_t* subjectInd2, int16_t* tableInd, int16_t* resultInd, int16_t* resultInd2,
                                  char* sqlstate, char* routine, char*, char* message, sqludf_dbinfo* dbinfo) {
   VEKSettingsCall c(routine, resultInd, resultInd2, sqlstate, message, dbinfo);
-  if (*tableInd < 0) {
-    c.trace("udf_defMiningData returns NULL", VEKString());
-    return;
-  }
   c.guarded([&] {
+    if (*tableInd < 0) {
+      c.trace("udf_defMiningData returns NULL", VEKString());
+      return;
+    }
     c.prepare();
     VEKString doc = VEKSettingsCall::document(subject, subjectInd, subjectInd2);
     c.trace("udf_defMiningData: xmlIn=", doc);
@@ -94,7 +94,7 @@ VEK_ENTRY void udf_setColumns(sqludf_lob* subject, const char* columns, sqludf_l
     VEKString list = VEKSettingsCall::text(columns);
     VEKString out;
     short rc = 0;
-    VEKDMMiningData value(rc, VEK_CALLTYPE_ROUTINE, c.name, c.locale, c.codePage, doc);
+    VEKDMMiningData value(rc, VEK_CALLTYPE_ROUTINE, c.name(), c.locale(), c.codePage(), doc);
     if (rc >= 0) {
       rc = value.parse();
       VEKSettingsCall::trace("udf_setColumns: rc after parse = ", rc);
@@ -177,7 +177,7 @@ VEK_ENTRY void udf_getNOColumns(sqludf_lob* subject, int32_t* result, int16_t* s
     VEKString doc = VEKSettingsCall::document(subject, subjectInd, subjectInd2);
     long count = 0;
     short rc = 0;
-    VEKDMMiningData value(rc, VEK_CALLTYPE_ROUTINE, c.name, c.locale, c.codePage, doc);
+    VEKDMMiningData value(rc, VEK_CALLTYPE_ROUTINE, c.name(), c.locale(), c.codePage(), doc);
     if (rc >= 0) {
       rc = value.parse();
       VEKSettingsCall::trace("udf_getNOColumns: rc after parse = ", rc);

@@ -24,10 +24,10 @@ short vekSettingsSteps(VEKSettingsCall& c, const VEKString& doc, bool parse, Bod
       rc = body(value);
   };
   if constexpr (std::is_base_of_v<VEKDMTask, V>) {
-    V value(rc, VEK_CALLTYPE_ROUTINE, c.name, c.locale, c.codePage, doc, VEKCallId());
+    V value(rc, VEK_CALLTYPE_ROUTINE, c.name(), c.locale(), c.codePage(), doc, VEKCallId());
     run(value);
   } else {
-    V value(rc, VEK_CALLTYPE_ROUTINE, c.name, c.locale, c.codePage, doc);
+    V value(rc, VEK_CALLTYPE_ROUTINE, c.name(), c.locale(), c.codePage(), doc);
     run(value);
   }
   return rc;

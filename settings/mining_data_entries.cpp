@@ -11,34 +11,53 @@
 
 namespace {
 
-// Runs the steps on the subject: construct, parse (unless defining), body; reports the final status
-// when it is not 0. body(value, rc) makes the change or reading and sets rc.
+// Runs the steps on the subject: construct, parse (unless defining; traced after parseTrace when
+// given), body; reports the final status when it is not 0. body(value, rc) makes the change or
+// reading and sets rc.
 template <class Body>
-short onMiningData(VEKSettingsCall& c, const VEKString& subject, bool parse, Body body) {
+short onMiningData(VEKSettingsCall& c, const VEKString& subject, bool parse, Body body,
+                   const char* parseTrace = nullptr) {
   short rc = 0;
   VEKDMMiningData value(rc, VEK_CALLTYPE_ROUTINE, c.name(), c.locale(), c.codePage(), subject);
-  if (rc >= 0 && parse)
+  if (rc >= 0 && parse) {
     rc = value.parse();
+    if (parseTrace != nullptr)
+      VEKSettingsCall::trace(parseTrace, rc);
+  }
   if (rc >= 0)
     body(value, rc);
   c.report(rc, value);
   return rc;
 }
 
+// Writes a document result and traces it after traceOut.
+void putTracedDocument(VEKSettingsCall& c, const VEKString& doc, sqludf_lob* result, const char* traceOut) {
+  c.putDocument(doc, result);
+  c.trace(traceOut, doc);
+}
+
 // A change: the rebuilt document is the result.
 template <class Change>
 void changeMiningData(VEKSettingsCall& c, const VEKString& subject, bool parse, sqludf_lob* result,
-                      const char* traceOut, Change change) {
+                      const char* traceOut, Change change, const char* parseTrace = nullptr) {
   VEKString out;
-  short rc = onMiningData(c, subject, parse, [&](VEKDMMiningData& value, short& status) {
-    status = change(value);
-    if (status >= 0)
-      out = value.buildXml(status);
-  });
-  if (rc >= 0) {
-    c.putDocument(out, result);
-    c.trace(traceOut, out);
-  }
+  short rc = onMiningData(
+      c, subject, parse,
+      [&](VEKDMMiningData& value, short& status) {
+        status = change(value);
+        if (status >= 0)
+          out = value.buildXml(status);
+      },
+      parseTrace);
+  if (rc >= 0)
+    putTracedDocument(c, out, result, traceOut);
+}
+
+// The path of a null argument that returns the subject unchanged, without reading it.
+void returnSubject(VEKSettingsCall& c, const sqludf_lob* subject, const int16_t* ind, const int16_t* ind2,
+                   sqludf_lob* result, const char* traceOut) {
+  c.putSubject(subject, ind, ind2, result);
+  c.trace(traceOut, VEKSettingsCall::document(subject, ind, ind2));
 }
 
 } // namespace
@@ -72,10 +91,8 @@ VEK_ENTRY void udf_genLogDataSpec(sqludf_lob* subject, sqludf_lob* result, int16
     VEKString spec;
     short rc = onMiningData(c, doc, true,
                             [&](VEKDMMiningData& value, short& status) { status = value.genLogDataSpec(spec); });
-    if (rc >= 0) {
-      c.putDocument(spec, result);
-      c.trace("udf_genLogDataSpec: xmlOut=", spec);
-    }
+    if (rc >= 0)
+      putTracedDocument(c, spec, result, "udf_genLogDataSpec: xmlOut=");
   });
 }
 
@@ -85,31 +102,20 @@ VEK_ENTRY void udf_setColumns(sqludf_lob* subject, const char* columns, sqludf_l
   VEKSettingsCall c(routine, resultInd, resultInd2, sqlstate, message, dbinfo);
   c.guarded([&] {
     if (*columnsInd < 0) {
-      c.putSubject(subject, subjectInd, subjectInd2, result);
-      c.trace("udf_setColumns: NULL input, xmlOut=", VEKSettingsCall::document(subject, subjectInd, subjectInd2));
+      returnSubject(c, subject, subjectInd, subjectInd2, result, "udf_setColumns: NULL input, xmlOut=");
       return;
     }
     c.prepare();
     VEKString doc = VEKSettingsCall::document(subject, subjectInd, subjectInd2);
     VEKString list = VEKSettingsCall::text(columns);
-    VEKString out;
-    short rc = 0;
-    VEKDMMiningData value(rc, VEK_CALLTYPE_ROUTINE, c.name(), c.locale(), c.codePage(), doc);
-    if (rc >= 0) {
-      rc = value.parse();
-      VEKSettingsCall::trace("udf_setColumns: rc after parse = ", rc);
-    }
-    if (rc >= 0) {
-      rc = value.setColumns(list);
-      VEKSettingsCall::trace("udf_setColumns: rc after setColumns = ", rc);
-    }
-    if (rc >= 0)
-      out = value.buildXml(rc);
-    c.report(rc, value);
-    if (rc >= 0) {
-      c.putDocument(out, result);
-      c.trace("udf_setColumns: xmlOut=", out);
-    }
+    changeMiningData(
+        c, doc, true, result, "udf_setColumns: xmlOut=",
+        [&](VEKDMMiningData& value) {
+          short rc = value.setColumns(list);
+          VEKSettingsCall::trace("udf_setColumns: rc after setColumns = ", rc);
+          return rc;
+        },
+        "udf_setColumns: rc after parse = ");
   });
 }
 
@@ -134,8 +140,7 @@ VEK_ENTRY void udf_setFldAlias(sqludf_lob* subject, const char* field, const cha
   VEKSettingsCall c(routine, resultInd, resultInd2, sqlstate, message, dbinfo);
   c.guarded([&] {
     if (*fieldInd < 0) {
-      c.putSubject(subject, subjectInd, subjectInd2, result);
-      c.trace("udf_setFldAlias: xmlOut=", VEKSettingsCall::document(subject, subjectInd, subjectInd2));
+      returnSubject(c, subject, subjectInd, subjectInd2, result, "udf_setFldAlias: xmlOut=");
       return;
     }
     c.prepare();
@@ -176,17 +181,13 @@ VEK_ENTRY void udf_getNOColumns(sqludf_lob* subject, int32_t* result, int16_t* s
     c.prepare();
     VEKString doc = VEKSettingsCall::document(subject, subjectInd, subjectInd2);
     long count = 0;
-    short rc = 0;
-    VEKDMMiningData value(rc, VEK_CALLTYPE_ROUTINE, c.name(), c.locale(), c.codePage(), doc);
-    if (rc >= 0) {
-      rc = value.parse();
-      VEKSettingsCall::trace("udf_getNOColumns: rc after parse = ", rc);
-    }
-    if (rc >= 0) {
-      rc = value.getNOColumns(&count);
-      VEKSettingsCall::trace("udf_getNOColumns: rc=", rc, ", num=", count);
-    }
-    c.report(rc, value);
+    short rc = onMiningData(
+        c, doc, true,
+        [&](VEKDMMiningData& value, short& status) {
+          status = value.getNOColumns(&count);
+          VEKSettingsCall::trace("udf_getNOColumns: rc=", status, ", num=", count);
+        },
+        "udf_getNOColumns: rc after parse = ");
     if (rc >= 0) {
       c.putNumber(static_cast<int32_t>(count), result);
       VEKSettingsCall::trace("udf_getNOColumns: *pOut=", count);

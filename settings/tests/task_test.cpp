@@ -105,6 +105,35 @@ TEST_F(TaskTest, ABuildTaskIsDefinedFromDataAndSettingsAndReadBack) {
         "CT", "CTASK");
 }
 
+TEST_F(TaskTest, ClassificationAndRuleTasksAreDefinedFromTheirSettingsAndReadBack) {
+  // Settings with the usage types the tasks need: a target, or an item and a group.
+  const std::string usage = "<MiningSettings>" + kSpec;
+  run("CREATE TABLE ST (ID INTEGER, CLAS VEKMX.DM_CLASSETTINGS, RULE VEKMX.DM_RULESETTINGS)");
+  run(("INSERT INTO ST VALUES (1, '<DataMining>" + usage +
+       "<FieldUsageEntry field=\"A\" usageType=\"target\"/><ClasSettings/></MiningSettings></DataMining>', "
+       "'<DataMining>" + usage + "<FieldUsageEntry field=\"A\" usageType=\"group\"/>"
+       "<FieldUsageEntry field=\"B\" usageType=\"item\"/><RuleSettings/></MiningSettings></DataMining>')")
+          .c_str());
+  run(("INSERT INTO ST VALUES (2, VEKMX.DM_ClasSettings()..DM_useDataSpec(" + kData +
+       "..DM_genDataSpec()), VEKMX.DM_RuleSettings()..DM_useDataSpec(" + kData + "..DM_genDataSpec()))")
+          .c_str());
+  const std::string clas = "VEKMX.DM_ClasBldTask()..DM_defClasTask(" + kData + ", CAST(NULL AS VEKMX.DM_MININGDATA), CLAS)";
+  const std::string rule = "VEKMX.DM_RuleBldTask()..DM_defRuleTask(" + kData + ", RULE)";
+  check({
+            {1, clas + "..DM_getTrainData()", kTrainData, "", ""},
+            // Without validation data the task names none, which its reader refuses.
+            {1, clas + "..DM_getValidData()", "", "38M01", reported(1262)},
+            {1, clas + "..DM_getClasSettings()..DM_getDataSpec()", kSpec, "", ""},
+            {1, "VEKMX.DM_ClasBldTask()..DM_defClasTask(" + kData + ", " + kData + ", CLAS)..DM_getValidData()",
+             "<MiningData name=\"validData\"" + kTrainData.substr(28), "", ""},
+            {2, clas, "", "38M01", reported(1257)},
+            {1, rule + "..DM_getTrainData()", kTrainData, "", ""},
+            {1, rule + "..DM_getRuleSettings()..DM_getDataSpec()", kSpec, "", ""},
+            {2, rule, "", "38M01", reported(1255)},
+        },
+        "ST", "");
+}
+
 TEST_F(TaskTest, ATestTaskNamesItsDataAndTheRowOfItsModel) {
   const std::string k127(127, 'k'), k128(128, 'l');
   const std::string define = "$..DM_defClasTestTask(" + kData + ", ";

@@ -93,7 +93,7 @@ TEST(SettingsConventionTest, EveryRegisteredEntryIsExportedAndEveryExportRegiste
     EXPECT_NE(dlsym(library, support), nullptr) << support;
   // Only the entries and the support functions: nothing of the rooms below leaks out.
   EXPECT_EQ(dlsym(library, "_ZN9VEKString8fromIntEl"), nullptr);
-  dlclose(library);
+  // The library stays loaded, as the database keeps it: its process-wide holders live as long as it.
 }
 
 } // namespace

@@ -48,6 +48,11 @@ public:
   //! Takes the thread's default locale and the database's code page (after the null checks).
   void prepare();
 
+  //! prepare(), then the subject's document (as document() takes it).
+  VEKString subject(const sqludf_lob* lob, const int16_t* ind, const int16_t* attributeInd) {
+    prepare();
+    return document(lob, ind, attributeInd);
+  }
   //! A document argument: exactly its bytes when both indicators are non-negative and it has any,
   //! otherwise the empty text (the type's empty default document).
   static VEKString document(const sqludf_lob* lob, const int16_t* ind, const int16_t* attributeInd);

@@ -71,8 +71,7 @@ VEK_ENTRY void udf_defMiningData(sqludf_lob* subject, const char* table, sqludf_
       c.trace("udf_defMiningData returns NULL", VEKString());
       return;
     }
-    c.prepare();
-    VEKString doc = VEKSettingsCall::document(subject, subjectInd, subjectInd2);
+    VEKString doc = c.subject(subject, subjectInd, subjectInd2);
     c.trace("udf_defMiningData: xmlIn=", doc);
     VEKString name = VEKSettingsCall::text(table);
     changeMiningData(c, doc, false, result, "udf_defMiningData: xmlOut=",
@@ -85,8 +84,7 @@ VEK_ENTRY void udf_genLogDataSpec(sqludf_lob* subject, sqludf_lob* result, int16
                                   char* message, sqludf_dbinfo* dbinfo) {
   VEKSettingsCall c(routine, resultInd, resultInd2, sqlstate, message, dbinfo);
   c.guarded([&] {
-    c.prepare();
-    VEKString doc = VEKSettingsCall::document(subject, subjectInd, subjectInd2);
+    VEKString doc = c.subject(subject, subjectInd, subjectInd2);
     c.trace("udf_genLogDataSpec: xmlIn=", doc);
     VEKString spec;
     short rc = onMiningData(c, doc, true,
@@ -105,8 +103,7 @@ VEK_ENTRY void udf_setColumns(sqludf_lob* subject, const char* columns, sqludf_l
       returnSubject(c, subject, subjectInd, subjectInd2, result, "udf_setColumns: NULL input, xmlOut=");
       return;
     }
-    c.prepare();
-    VEKString doc = VEKSettingsCall::document(subject, subjectInd, subjectInd2);
+    VEKString doc = c.subject(subject, subjectInd, subjectInd2);
     VEKString list = VEKSettingsCall::text(columns);
     changeMiningData(
         c, doc, true, result, "udf_setColumns: xmlOut=",
@@ -124,8 +121,7 @@ VEK_ENTRY void udf_setWhereClause(sqludf_lob* subject, const char* clause, sqlud
                                   char* sqlstate, char* routine, char*, char* message, sqludf_dbinfo* dbinfo) {
   VEKSettingsCall c(routine, resultInd, resultInd2, sqlstate, message, dbinfo);
   c.guarded([&] {
-    c.prepare();
-    VEKString doc = VEKSettingsCall::document(subject, subjectInd, subjectInd2);
+    VEKString doc = c.subject(subject, subjectInd, subjectInd2);
     VEKString text = VEKSettingsCall::text(clause, clauseInd);
     changeMiningData(c, doc, true, result, "udf_setWhereClause: xmlOut=", [&](VEKDMMiningData& value) {
       return value.setWhereClause(text, VEKSettingsCall::flag(clauseInd));
@@ -143,8 +139,7 @@ VEK_ENTRY void udf_setFldAlias(sqludf_lob* subject, const char* field, const cha
       returnSubject(c, subject, subjectInd, subjectInd2, result, "udf_setFldAlias: xmlOut=");
       return;
     }
-    c.prepare();
-    VEKString doc = VEKSettingsCall::document(subject, subjectInd, subjectInd2);
+    VEKString doc = c.subject(subject, subjectInd, subjectInd2);
     c.trace("udf_setFldAlias: xmlIn=", doc);
     VEKString name = VEKSettingsCall::text(field), text = VEKSettingsCall::text(alias, aliasInd);
     changeMiningData(c, doc, true, result, "udf_setFldAlias: xmlOut=", [&](VEKDMMiningData& value) {
@@ -158,8 +153,7 @@ VEK_ENTRY void udf_getWhereClause(sqludf_lob* subject, char* result, int16_t* su
                                   sqludf_dbinfo* dbinfo) {
   VEKSettingsCall c(routine, resultInd, nullptr, sqlstate, message, dbinfo);
   c.guarded([&] {
-    c.prepare();
-    VEKString doc = VEKSettingsCall::document(subject, subjectInd, subjectInd2);
+    VEKString doc = c.subject(subject, subjectInd, subjectInd2);
     c.trace("udf_getWhereClause: xmlIn=", doc);
     VEKString clause;
     long nullFlag = 0;
@@ -178,8 +172,7 @@ VEK_ENTRY void udf_getNOColumns(sqludf_lob* subject, int32_t* result, int16_t* s
                                 sqludf_dbinfo* dbinfo) {
   VEKSettingsCall c(routine, resultInd, nullptr, sqlstate, message, dbinfo);
   c.guarded([&] {
-    c.prepare();
-    VEKString doc = VEKSettingsCall::document(subject, subjectInd, subjectInd2);
+    VEKString doc = c.subject(subject, subjectInd, subjectInd2);
     long count = 0;
     short rc = onMiningData(
         c, doc, true,
@@ -200,8 +193,7 @@ VEK_ENTRY void udf_getColumnName(sqludf_lob* subject, int32_t* number, char* res
                                  char*, char* message, sqludf_dbinfo* dbinfo) {
   VEKSettingsCall c(routine, resultInd, nullptr, sqlstate, message, dbinfo);
   c.guarded([&] {
-    c.prepare();
-    VEKString doc = VEKSettingsCall::document(subject, subjectInd, subjectInd2);
+    VEKString doc = c.subject(subject, subjectInd, subjectInd2);
     VEKString name;
     short rc = onMiningData(c, doc, true, [&](VEKDMMiningData& value, short& status) {
       status = value.getColumnName(*number, name);
@@ -218,8 +210,7 @@ VEK_ENTRY void udf_getFldAlias(sqludf_lob* subject, const char* field, char* res
   if (*fieldInd < 0)
     return;
   c.guarded([&] {
-    c.prepare();
-    VEKString doc = VEKSettingsCall::document(subject, subjectInd, subjectInd2);
+    VEKString doc = c.subject(subject, subjectInd, subjectInd2);
     VEKString name = VEKSettingsCall::text(field), alias;
     short rc = onMiningData(c, doc, true, [&](VEKDMMiningData& value, short& status) {
       status = value.getFldAlias(name, alias);

@@ -18,8 +18,7 @@ void setProperty(sqludf_lob* subject, sqludf_lob* result, int16_t* subjectInd, i
                  sqludf_dbinfo* dbinfo, Change change) {
   VEKSettingsCall c(routine, resultInd, resultInd2, sqlstate, message, dbinfo);
   c.guarded([&] {
-    c.prepare();
-    VEKString doc = VEKSettingsCall::document(subject, subjectInd, subjectInd2);
+    VEKString doc = c.subject(subject, subjectInd, subjectInd2);
     vekSettingsChange<VEKDMMiningSettings>(c, doc, true, result, change);
   });
 }
@@ -31,8 +30,7 @@ void getProperty(sqludf_lob* subject, int16_t* subjectInd, int16_t* subjectInd2,
                  Put put) {
   VEKSettingsCall c(routine, resultInd, resultInd2, sqlstate, message, dbinfo);
   c.guarded([&] {
-    c.prepare();
-    VEKString doc = VEKSettingsCall::document(subject, subjectInd, subjectInd2);
+    VEKString doc = c.subject(subject, subjectInd, subjectInd2);
     vekSettingsGet<VEKDMMiningSettings, T>(c, doc, get, [&](const T& value) { put(c, value); });
   });
 }

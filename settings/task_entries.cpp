@@ -22,8 +22,7 @@ void setTable(bool error, sqludf_lob* subject, const char* table, sqludf_lob* re
   VEKSettingsCall c(routine, resultInd, resultInd2, sqlstate, message, dbinfo);
   c.guarded([&] {
     VEKString name = VEKSettingsCall::text(table, tableInd);
-    c.prepare();
-    VEKString doc = VEKSettingsCall::document(subject, subjectInd, subjectInd2);
+    VEKString doc = c.subject(subject, subjectInd, subjectInd2);
     long flag = VEKSettingsCall::flag(tableInd);
     vekSettingsChange<Task>(c, doc, true, result, [&](Task& task) {
       return error ? task.setErrorTable(name, flag) : task.setProgressTable(name, flag);
@@ -36,8 +35,7 @@ void getTable(bool error, sqludf_lob* subject, char* result, int16_t* subjectInd
               int16_t* resultInd, char* sqlstate, char* routine, char* message, sqludf_dbinfo* dbinfo) {
   VEKSettingsCall c(routine, resultInd, nullptr, sqlstate, message, dbinfo);
   c.guarded([&] {
-    c.prepare();
-    VEKString doc = VEKSettingsCall::document(subject, subjectInd, subjectInd2);
+    VEKString doc = c.subject(subject, subjectInd, subjectInd2);
     vekSettingsGet<Task, VEKString>(
         c, doc,
         [&](Task& task, VEKString& name, long& flag) {
@@ -54,8 +52,7 @@ void getTaskDocument(sqludf_lob* subject, sqludf_lob* result, int16_t* subjectIn
                      sqludf_dbinfo* dbinfo, Get get) {
   VEKSettingsCall c(routine, resultInd, resultInd2, sqlstate, message, dbinfo);
   c.guarded([&] {
-    c.prepare();
-    VEKString doc = VEKSettingsCall::document(subject, subjectInd, subjectInd2);
+    VEKString doc = c.subject(subject, subjectInd, subjectInd2);
     vekSettingsGet<Task, VEKString>(c, doc, get, [&](const VEKString& text) { c.putDocument(text, result); });
   });
 }
@@ -66,8 +63,7 @@ void getLocatorText(sqludf_lob* subject, char* result, int16_t* subjectInd, int1
                     char* sqlstate, char* routine, char* message, sqludf_dbinfo* dbinfo, Get get) {
   VEKSettingsCall c(routine, resultInd, nullptr, sqlstate, message, dbinfo);
   c.guarded([&] {
-    c.prepare();
-    VEKString doc = VEKSettingsCall::document(subject, subjectInd, subjectInd2);
+    VEKString doc = c.subject(subject, subjectInd, subjectInd2);
     vekSettingsGet<VEKDMClasTestTask, VEKString>(
         c, doc, [&](VEKDMClasTestTask& task, VEKString& text, long&) { return get(task, text); },
         [&](const VEKString& text) { c.putText(text, result, kVEKNameLimit); });

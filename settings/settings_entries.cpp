@@ -1,0 +1,107 @@
+// The properties every settings document has, whatever its mining function: the logical data
+// specification, the desired execution time, the minimum percentage of data and the power options.
+// A null new value removes the property; a property that is absent reads as null.
+#include <cstdint>
+
+#include "settings/entry.h"
+#include "settings/steps.h"
+#include "xmldoc/dm_mining_settings.h"
+
+namespace {
+
+const char* const kEmptyDataSpec = "<DataMining><LogicalDataSpec/></DataMining>";
+
+// A setter: change(settings) calls the method with the new value and its null flag.
+template <class Change>
+void setProperty(sqludf_lob* subject, sqludf_lob* result, int16_t* subjectInd, int16_t* subjectInd2,
+                 int16_t* resultInd, int16_t* resultInd2, char* sqlstate, char* routine, char* message,
+                 sqludf_dbinfo* dbinfo, Change change) {
+  VEKSettingsCall c(routine, resultInd, resultInd2, sqlstate, message, dbinfo);
+  c.guarded([&] {
+    VEKString doc = c.subject(subject, subjectInd, subjectInd2);
+    vekSettingsChange<VEKDMMiningSettings>(c, doc, true, result, change);
+  });
+}
+
+// A getter: get(settings, value, nullFlag); put(c, value) writes the result.
+template <class T, class Get, class Put>
+void getProperty(sqludf_lob* subject, int16_t* subjectInd, int16_t* subjectInd2, int16_t* resultInd,
+                 int16_t* resultInd2, char* sqlstate, char* routine, char* message, sqludf_dbinfo* dbinfo, Get get,
+                 Put put) {
+  VEKSettingsCall c(routine, resultInd, resultInd2, sqlstate, message, dbinfo);
+  c.guarded([&] {
+    VEKString doc = c.subject(subject, subjectInd, subjectInd2);
+    vekSettingsGet<VEKDMMiningSettings, T>(c, doc, get, [&](const T& value) { put(c, value); });
+  });
+}
+
+} // namespace
+
+VEK_ENTRY void udf_clusUseDataSpec(sqludf_lob* subject, sqludf_lob* spec, sqludf_lob* result, int16_t* subjectInd,
+                                   int16_t* subjectInd2, int16_t* specInd, int16_t* specInd2, int16_t* resultInd,
+                                   int16_t* resultInd2, VEK_TAIL) {
+  setProperty(subject, result, subjectInd, subjectInd2, resultInd, resultInd2, sqlstate, routine, message, dbinfo,
+              [&](VEKDMMiningSettings& s) {
+                // An empty specification value is the type's empty default document; taken as an empty
+                // text it would be refused without a message and the call would end null and silent.
+                VEKString doc = VEKSettingsCall::document(spec, specInd, specInd2);
+                if (doc.empty())
+                  doc = kEmptyDataSpec;
+                return s.useDataSpec(doc, VEKSettingsCall::flag(specInd));
+              });
+}
+
+VEK_ENTRY void udf_clusGetDataSpec(sqludf_lob* subject, sqludf_lob* result, int16_t* subjectInd, int16_t* subjectInd2,
+                                   int16_t* resultInd, int16_t* resultInd2, VEK_TAIL) {
+  getProperty<VEKString>(
+      subject, subjectInd, subjectInd2, resultInd, resultInd2, sqlstate, routine, message, dbinfo,
+      [](VEKDMMiningSettings& s, VEKString& xml, long& flag) { return s.getDataSpec(xml, flag); },
+      [&](VEKSettingsCall& c, const VEKString& xml) { c.putDocument(xml, result); });
+}
+
+VEK_ENTRY void udf_setExecTime(sqludf_lob* subject, int32_t* duration, sqludf_lob* result, int16_t* subjectInd,
+                               int16_t* subjectInd2, int16_t* durationInd, int16_t* resultInd, int16_t* resultInd2,
+                               VEK_TAIL) {
+  setProperty(subject, result, subjectInd, subjectInd2, resultInd, resultInd2, sqlstate, routine, message, dbinfo,
+              [&](VEKDMMiningSettings& s) { return s.setExecTime(*duration, VEKSettingsCall::flag(durationInd)); });
+}
+
+VEK_ENTRY void udf_getExecTime(sqludf_lob* subject, int32_t* result, int16_t* subjectInd, int16_t* subjectInd2,
+                               int16_t* resultInd, VEK_TAIL) {
+  getProperty<long>(
+      subject, subjectInd, subjectInd2, resultInd, nullptr, sqlstate, routine, message, dbinfo,
+      [](VEKDMMiningSettings& s, long& duration, long& flag) { return s.getExecTime(duration, flag); },
+      [&](VEKSettingsCall& c, long duration) { c.putNumber(static_cast<int32_t>(duration), result); });
+}
+
+VEK_ENTRY void udf_setMinData(sqludf_lob* subject, double* percentage, sqludf_lob* result, int16_t* subjectInd,
+                              int16_t* subjectInd2, int16_t* percentageInd, int16_t* resultInd, int16_t* resultInd2,
+                              VEK_TAIL) {
+  setProperty(subject, result, subjectInd, subjectInd2, resultInd, resultInd2, sqlstate, routine, message, dbinfo,
+              [&](VEKDMMiningSettings& s) { return s.setMinData(*percentage, VEKSettingsCall::flag(percentageInd)); });
+}
+
+VEK_ENTRY void udf_getMinData(sqludf_lob* subject, double* result, int16_t* subjectInd, int16_t* subjectInd2,
+                              int16_t* resultInd, VEK_TAIL) {
+  getProperty<double>(
+      subject, subjectInd, subjectInd2, resultInd, nullptr, sqlstate, routine, message, dbinfo,
+      [](VEKDMMiningSettings& s, double& percentage, long& flag) { return s.getMinData(percentage, flag); },
+      [&](VEKSettingsCall& c, double percentage) { c.putNumber(percentage, result); });
+}
+
+VEK_ENTRY void udf_setPowerOptions(sqludf_lob* subject, const char* options, sqludf_lob* result, int16_t* subjectInd,
+                                   int16_t* subjectInd2, int16_t* optionsInd, int16_t* resultInd, int16_t* resultInd2,
+                                   VEK_TAIL) {
+  setProperty(subject, result, subjectInd, subjectInd2, resultInd, resultInd2, sqlstate, routine, message, dbinfo,
+              [&](VEKDMMiningSettings& s) {
+                return s.setPowerOpt(VEKSettingsCall::text(options, optionsInd), VEKSettingsCall::flag(optionsInd));
+              });
+}
+
+VEK_ENTRY void udf_getPowerOptions(sqludf_lob* subject, char* result, int16_t* subjectInd, int16_t* subjectInd2,
+                                   int16_t* resultInd, VEK_TAIL) {
+  getProperty<VEKString>(
+      subject, subjectInd, subjectInd2, resultInd, nullptr, sqlstate, routine, message, dbinfo,
+      [](VEKDMMiningSettings& s, VEKString& options, long& flag) { return s.getPowerOpt(options, flag); },
+      [&](VEKSettingsCall& c, const VEKString& options) { c.putText(options, result, kVEKLongTextLimit); });
+}

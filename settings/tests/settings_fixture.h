@@ -1,0 +1,110 @@
+// Fixture of the tests that call the settings functions through SQL: a fresh database of the embedded
+// ORX with the engine's script and the settings script installed the way the enable program reads
+// them, and the settings and engine libraries found on ORX_ROUTINE_PATH. A value is evaluated with
+// VALUES; its outcome is the result text ("-" for null), the SQLSTATE and the diagnostic text.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "engine/tests/procedure_fixture.h"
+#include "platform/orx/tests/cli_fixture.h"
+
+namespace settings_test {
+
+//! What one evaluation gave.
+struct Outcome {
+  std::string value;  //!< the result as text, "-" for null, "" after an error
+  std::string state;  //!< the SQLSTATE of an error or warning, "" when none
+  std::string text;   //!< its diagnostic text
+};
+
+//! The full text of an error or warning message as a settings function reports it (cut to 69 bytes).
+inline std::string reported(long number, const char* text1 = nullptr, const char* text2 = nullptr,
+                            const char* text3 = nullptr) {
+  return engine_test::fullMessage(number, text1, text2, text3).substr(0, 69);
+}
+
+//! One case of a table of cases: an expression over the value column ($) of a row of the values
+//! table (row 0: a VALUES expression) and what it must give.
+struct Case {
+  int row;
+  std::string expression;
+  std::string value;    //!< the result text, "-" for null, "" after an error
+  std::string state;    //!< "" for none
+  std::string message;  //!< the reported text ("" for none), as reported() gives it
+};
+
+class SettingsTest : public orx_test::CliTest {
+protected:
+  void SetUp() override {
+    setenv("ORX_ROUTINE_PATH",
+           VEK_SETTINGS_LIBRARY_DIR ":" VEK_ENGINE_LIBRARY_DIR ":" VEK_ENGINE_TEST_ROUTINE_DIR, 1);
+    CliTest::SetUp();
+    if (HasFatalFailure())
+      return;
+    for (const char* script : {VEK_ENGINE_SQL_DIR "/procedures.sql", VEK_SETTINGS_SQL_DIR "/functions.sql"})
+      for (const std::string& statement : engine_test::scriptStatements(script))
+        ASSERT_EQ(exec(statement.c_str()), SQL_SUCCESS) << statement << ": " << last.text;
+  }
+
+  void TearDown() override {
+    CliTest::TearDown();
+    unsetenv("ORX_ROUTINE_PATH");
+  }
+
+  //! Evaluates one SQL expression.
+  Outcome eval(const std::string& expression) { return query("VALUES " + expression); }
+
+  //! Checks every case, $ standing for column of table.
+  void check(const std::vector<Case>& cases, const std::string& table, const std::string& column) {
+    for (const Case& c : cases) {
+      std::string text = c.expression;
+      for (size_t at; (at = text.find('$')) != std::string::npos;)
+        text.replace(at, 1, column);
+      Outcome o = c.row == 0 ? eval(text)
+                             : query("SELECT " + text + " FROM " + table + " WHERE ID = " + std::to_string(c.row));
+      EXPECT_EQ(o.value, c.value) << c.row << ": " << c.expression;
+      EXPECT_EQ(o.state, c.state) << c.row << ": " << c.expression << ": " << o.text;
+      EXPECT_EQ(o.text, c.message.empty() ? "" : "[ORX] " + c.message) << c.row << ": " << c.expression;
+    }
+  }
+
+  //! The first column of the first row of a query.
+  Outcome query(const std::string& text) {
+    Outcome out;
+    SQLHSTMT stmt = nullptr;
+    EXPECT_EQ(SQLAllocStmt(dbc, &stmt), SQL_SUCCESS);
+    SQLRETURN r = SQLExecDirect(stmt, orx_test::sql(text.c_str()), SQL_NTS);
+    auto note = [&] {
+      orx_test::Diag d = orx_test::firstDiag(nullptr, nullptr, stmt);
+      out.state = d.state;
+      out.text = d.text;
+    };
+    if (r != SQL_SUCCESS)
+      note();
+    if (r == SQL_SUCCESS || r == SQL_SUCCESS_WITH_INFO) {
+      r = SQLFetch(stmt);
+      if (r != SQL_SUCCESS)
+        note();
+      if (r == SQL_SUCCESS || r == SQL_SUCCESS_WITH_INFO) {
+        std::vector<char> value(1 << 20);
+        SQLINTEGER length = 0;
+        SQLGetData(stmt, 1, SQL_C_CHAR, value.data(), static_cast<SQLINTEGER>(value.size()), &length);
+        out.value = length == SQL_NULL_DATA ? "-" : std::string(value.data());
+      }
+    }
+    SQLFreeStmt(stmt, SQL_DROP);
+    return out;
+  }
+};
+
+//! A text literal of SQL: the text in single quotes, quotes doubled.
+inline std::string literal(const std::string& text) {
+  std::string out = "'";
+  for (char ch : text)
+    out += ch == '\'' ? std::string("''") : std::string(1, ch);
+  return out + "'";
+}
+
+} // namespace settings_test

@@ -373,44 +373,29 @@ short V6RuleResultReader::nextLine(Section s, int32_t count) {
   return 0;
 }
 
-short V6RuleResultReader::nextItemset(V6ItemList*& entry) {
+template <class Entry>
+short V6RuleResultReader::nextEntry(Section s, int32_t count, bool (*parse)(const char*, Entry&), Entry*& entry) {
   entry = nullptr;
-  short rc = nextLine(kItemsets, header.numberOfItemsets);
+  const short rc = nextLine(s, count);
   if (rc != 0)
     return rc;
-  auto* read = new V6ItemList();
-  if (!vekParseV6ItemsetLine(line, *read)) {
+  auto* read = new Entry();
+  if (!parse(line, *read)) {
     delete read;
     return -2;
   }
   entry = read;
   return 0;
+}
+
+short V6RuleResultReader::nextItemset(V6ItemList*& entry) {
+  return nextEntry(kItemsets, header.numberOfItemsets, vekParseV6ItemsetLine, entry);
 }
 
 short V6RuleResultReader::nextRule(V6RuleEntry*& entry) {
-  entry = nullptr;
-  short rc = nextLine(kRules, header.numberOfRules);
-  if (rc != 0)
-    return rc;
-  auto* read = new V6RuleEntry();
-  if (!vekParseV6RuleLine(line, *read)) {
-    delete read;
-    return -2;
-  }
-  entry = read;
-  return 0;
+  return nextEntry(kRules, header.numberOfRules, vekParseV6RuleLine, entry);
 }
 
 short V6RuleResultReader::nextSequence(V6SequenceEntry*& entry) {
-  entry = nullptr;
-  short rc = nextLine(kSequences, header.numberOfSequences);
-  if (rc != 0)
-    return rc;
-  auto* read = new V6SequenceEntry();
-  if (!vekParseV6SequenceLine(line, *read)) {
-    delete read;
-    return -2;
-  }
-  entry = read;
-  return 0;
+  return nextEntry(kSequences, header.numberOfSequences, vekParseV6SequenceLine, entry);
 }

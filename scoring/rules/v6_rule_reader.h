@@ -115,6 +115,9 @@ private:
   void end(Section s);
   //! 1 when the count is reached, -2 when the section is closed or no line is left, 0 with a line.
   short nextLine(Section s, int32_t count);
+  //! The next entry of section s parsed by parse.
+  template <class Entry>
+  short nextEntry(Section s, int32_t count, bool (*parse)(const char*, Entry&), Entry*& entry);
 
   std::FILE* file = nullptr;
   std::string name;

@@ -289,15 +289,20 @@ bool V6RuleResultReader::findSection(const char* marker, int32_t& count, long& s
   return start >= 0;
 }
 
-bool V6RuleResultReader::readAssociationHeader() {
+bool V6RuleResultReader::readCount(const char* label, int32_t& count) {
+  long at = 0;
+  if (!readLabelled(label, at))
+    return false;
+  const char* start = after(line, line + at, static_cast<long>(std::strlen(label)) + 3);
+  count = integerOf(start, static_cast<long>(std::strlen(start)));
+  return true;
+}
+
+bool V6RuleResultReader::readTransactionsAndItems() {
   long at = 0, length = 0;
-  if (!readLabelled("Number of Transactions", at))
+  if (!readCount("Number of Transactions", header.numberOfTransactions) || !readLabelled("Number of Items", at))
     return false;
-  const char* start = after(line, line + at, 22 + 3);
-  header.numberOfTransactions = integerOf(start, static_cast<long>(std::strlen(start)));
-  if (!readLabelled("Number of Items", at))
-    return false;
-  start = after(line, line + at, 15 + 3);
+  const char* start = after(line, line + at, 15 + 3);
   if (!delimited(start, '(', length))
     return false;
   header.numberOfItems = integerOf(start, length);
@@ -305,12 +310,15 @@ bool V6RuleResultReader::readAssociationHeader() {
   if (!delimited(start, ')', length))
     return false;
   header.secondItemNumber = integerOf(start, length);
-  if (!readMaximumAverage(header.maximumItems, header.averageItems) || !readLine() ||
-      !readMinimumSupport(header.numberOfTransactions))
+  return readMaximumAverage(header.maximumItems, header.averageItems);
+}
+
+bool V6RuleResultReader::readAssociationHeader() {
+  long at = 0, length = 0;
+  if (!readTransactionsAndItems() || !readLine() || !readMinimumSupport(header.numberOfTransactions) ||
+      !readLabelled("Minimum", at))
     return false;
-  if (!readLabelled("Minimum", at))
-    return false;
-  start = after(line, line + at, 10);
+  const char* start = after(line, line + at, 10);
   if (!delimited(start, '%', length))
     return false;
   bool ok = false;
@@ -320,26 +328,7 @@ bool V6RuleResultReader::readAssociationHeader() {
 }
 
 bool V6RuleResultReader::readSequenceHeader() {
-  long at = 0, length = 0;
-  if (!readLabelled("Number of Customers", at))
-    return false;
-  const char* start = after(line, line + at, 19 + 3);
-  header.numberOfCustomers = integerOf(start, static_cast<long>(std::strlen(start)));
-  if (!readLabelled("Number of Transactions", at))
-    return false;
-  start = after(line, line + at, 22 + 3);
-  header.numberOfTransactions = integerOf(start, static_cast<long>(std::strlen(start)));
-  if (!readLabelled("Number of Items", at))
-    return false;
-  start = after(line, line + at, 15 + 3);
-  if (!delimited(start, '(', length))
-    return false;
-  header.numberOfItems = integerOf(start, length);
-  start += length + 1;
-  if (!delimited(start, ')', length))
-    return false;
-  header.secondItemNumber = integerOf(start, length);
-  return readMaximumAverage(header.maximumItems, header.averageItems) &&
+  return readCount("Number of Customers", header.numberOfCustomers) && readTransactionsAndItems() &&
          readMaximumAverage(header.secondMaximum, header.secondAverage) && readLine() &&
          readMinimumSupport(header.numberOfCustomers) &&
          findSection("---- Itemsets ----", header.numberOfItemsets, sections[kItemsets].start) &&

@@ -108,6 +108,10 @@ private:
   bool readAssociationHeader();
   bool readSequenceHeader();
   bool readLabelled(const char* label, long& at);
+  //! A line with label and the integer 3 characters after it.
+  bool readCount(const char* label, int32_t& count);
+  //! The transaction, item and maximum/average lines both layouts share.
+  bool readTransactionsAndItems();
   bool readMaximumAverage(int32_t& maximum, float& average);
   bool readMinimumSupport(int32_t divisor);
   bool findSection(const char* marker, int32_t& count, long& start);

@@ -5,6 +5,7 @@
 #include "scoring/model_io.h"
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <climits>
 #include <cstdlib>
@@ -25,6 +26,7 @@ namespace {
 
 constexpr long kMsgOldFormatByLocator = 8807;
 constexpr long kMsgCannotOpen = 8906;
+constexpr long kMsgNoTemporaryFile = 8907;
 constexpr long kMsgVersion = 8911;
 constexpr long kMsgEncodingIgnored = 8917;
 constexpr long kMsgTooSmall = 8919;
@@ -50,6 +52,43 @@ const Admitted* admittedOf(const VEKScoringLibrary* library) {
     if (library != nullptr && std::strcmp(a.library, library->name) == 0)
       return &a;
   return nullptr;
+}
+
+// The converters of old result files, by library and kind, as the libraries register them at load.
+struct OldResultConverter {
+  const char* library;
+  long kind;
+  VEKOldResultConverter convert;
+};
+OldResultConverter gConverters[8] = {};
+
+VEKOldResultConverter converterOf(const VEKScoringLibrary* library, long kind) {
+  for (const OldResultConverter& c : gConverters)
+    if (c.convert != nullptr && library != nullptr && c.kind == kind && std::strcmp(c.library, library->name) == 0)
+      return c.convert;
+  return nullptr;
+}
+
+// A converted file lives only until the import has read it.
+struct TemporaryFile {
+  std::string name;
+  ~TemporaryFile() {
+    if (!name.empty())
+      ::unlink(name.c_str());
+  }
+};
+
+// A new empty file of this process's own (created exclusively, readable by its owner only) in the
+// temporary directory, its name prefixed "VEK": false when none can be made.
+bool createTemporaryFile(std::string& name) {
+  const char* dir = std::getenv("TMPDIR");
+  name = std::string(dir != nullptr && *dir != '\0' ? dir : "/tmp") + "/VEKXXXXXX";
+  const int fd = ::mkstemp(&name[0]);
+  if (fd < 0)
+    return false;
+  ::fchmod(fd, S_IRUSR | S_IWUSR);
+  ::close(fd);
+  return true;
 }
 
 // The headed model of a stored model or PMML text in memory (copied).
@@ -221,12 +260,39 @@ short vekCheckV6AndConvertFile(VEKContextObject* context, const char* routineNam
   }
   if (!encoding.empty())
     vekGenerateSqlVekException(context, kMsgEncodingIgnored, 1);
-  // No converter of an old result format is part of this library yet: every old kind is refused with
-  // the library's message for a model of another family.
-  (void)function;
+  // Only a library's own converters, and only for its own mining function (or any), read old files;
+  // every other old kind is refused with the library's message for a model of another family.
   const VEKScoringLibrary* library = vekScoringLibrary();
-  vekGenerateSqlVekException(context, library != nullptr ? library->refusal : kMsgCannotOpen, -2);
-  return -2;
+  const Admitted* admitted = admittedOf(library);
+  const VEKOldResultConverter convert = converterOf(library, check.kind);
+  if (convert == nullptr || (function != VEK_MF_ANY && (admitted == nullptr || function != admitted->function))) {
+    vekGenerateSqlVekException(context, library != nullptr ? library->refusal : kMsgCannotOpen, -2);
+    return -2;
+  }
+  in.close();
+  std::string temporary;
+  if (!createTemporaryFile(temporary)) {
+    vekGenerateSqlVekException(context, kMsgNoTemporaryFile, -2, temporary.c_str());
+    return -2;
+  }
+  // The converters read and write numbers in the C form themselves: no locale is changed here.
+  rc = vekGenerateKernelMessage(context, convert(path.c_str(), temporary.c_str()), 0);
+  if (rc < 0) {
+    ::unlink(temporary.c_str());
+    return rc;
+  }
+  fileName = temporary;
+  encoding.clear();  // the converted file declares its own encoding
+  converted = 1;
+  return rc;
+}
+
+void vekRegisterOldResultConverter(const char* library, long kind, VEKOldResultConverter convert) {
+  for (OldResultConverter& c : gConverters)
+    if (c.convert == nullptr || (c.kind == kind && std::strcmp(c.library, library) == 0)) {
+      c = {library, kind, convert};
+      return;
+    }
 }
 
 void vekModelGenericImport(const char* fileName, const char* encoding, VEKLobArg result, const short* fileInd,
@@ -245,6 +311,9 @@ void vekModelGenericImport(const char* fileName, const char* encoding, VEKLobArg
     if (vekCheckV6AndConvertFile(&context, routineName, name, encodingName, codePage, nullptr, converted,
                                  result.byLocator ? 1 : 0, VEK_MF_ANY) < 0)
       return;
+    TemporaryFile temporary;
+    if (converted == 1)
+      temporary.name = name;
     short rc = 0;
     VEKHeadedModel headed(rc, VEK_CALLTYPE_ROUTINE, VEKString(routineName), VEKString::getDefaultLocale(),
                           VEKString::fromInt(codePage), VEKString(name.c_str()), VEKString(encodingName.c_str()));

@@ -49,6 +49,12 @@ void vekModelGenericConvert(VEKLobArg input, VEKLobArg result, const short* inpu
 short vekCheckV6AndConvertFile(VEKContextObject* context, const char* routineName, std::string& fileName,
                                std::string& encoding, int codePage, VEKLocale* locale, int& converted, int refuse,
                                VEK_MiningFunction function);
+//! A converter of an old result file into a PMML file: 0 (warnings raised on the thread's message
+//! facility keep it), or negative with the message raised there.
+using VEKOldResultConverter = short (*)(const char* oldFile, const char* newFile);
+//! Makes convert the converter of library for old result files of kind (2 to 9); a library calls it
+//! when it is loaded. Files of kinds without converter are refused with the library's message.
+void vekRegisterOldResultConverter(const char* library, long kind, VEKOldResultConverter convert);
 //! The PMML version (1.1 to 2.0) and, for function 0 or the library's own, the model kind this library
 //! opens: 0, or negative with the message raised on model.
 short vekCheckModel(VEKHeadedModel& model, VEK_MiningFunction function);

@@ -37,7 +37,7 @@ TEST(Registration, ScriptNamesExportedEntriesWithTheirResultLengths) {
       bool apply = m[1].str().compare(0, 8, "DM_apply") == 0;
       // The model attributes cut their texts: a name to 255 characters, the others to 127.
       long expected = apply ? kVEKApplyResultLength
-                      : m[1] == "DM_getClasMdlName" ? 255
+                      : m[1] == "DM_getClasMdlName" || m[1] == "DM_getRuleMdlName" ? 255
                       : m[1] == "DM_getClasTarget"  ? 127
                                                     : kVEKResultTextLength;
       EXPECT_EQ(length, expected) << m[1];

@@ -69,14 +69,16 @@ bool hasWalDatabaseHeader(const std::string& path) {
          header[18] == 2 && header[19] == 2;
 }
 
-// True when the open database holds the ORX catalog (read only: nothing is written to find out).
-bool holdsOrxCatalog(sqlite3* db) {
+// SQLITE_ROW when the open database holds the ORX catalog, SQLITE_DONE when it does not, else the
+// error that kept it from being read (read only: nothing is written to find out).
+int findOrxCatalog(sqlite3* db) {
   sqlite3_stmt* stmt = nullptr;
-  bool found = sqlite3_prepare_v2(db, "SELECT 1 FROM main.sqlite_schema WHERE type = 'table' AND name = 'SYSORX.TABLES'",
-                                  -1, &stmt, nullptr) == SQLITE_OK &&
-               sqlite3_step(stmt) == SQLITE_ROW;
+  int rc = sqlite3_prepare_v2(db, "SELECT 1 FROM main.sqlite_schema WHERE type = 'table' AND name = 'SYSORX.TABLES'",
+                              -1, &stmt, nullptr);
+  if (rc == SQLITE_OK)
+    rc = sqlite3_step(stmt);
   sqlite3_finalize(stmt);
-  return found;
+  return rc;
 }
 
 } // namespace
@@ -115,9 +117,18 @@ std::shared_ptr<Session> Session::open(const std::string& path, const std::strin
   }
   sqlite3* db = nullptr;
   int rc = sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_FULLMUTEX, nullptr);
-  if (rc != SQLITE_OK || !holdsOrxCatalog(db)) {
-    error = rc != SQLITE_OK ? SessionError{"08001", std::string("cannot open database ") + path + ": " + sqlite3_errstr(rc), rc}
-                            : SessionError{"08001", notOrx, SQLITE_NOTADB};
+  // The first read waits for a busy file like every later statement: another connection may be
+  // checkpointing or closing the database at this moment.
+  if (rc == SQLITE_OK)
+    sqlite3_busy_timeout(db, BUSY_TIMEOUT_MS);
+  int catalog = rc == SQLITE_OK ? findOrxCatalog(db) : rc;
+  if (catalog != SQLITE_ROW) {
+    if (rc != SQLITE_OK)
+      error = {"08001", std::string("cannot open database ") + path + ": " + sqlite3_errstr(rc), rc};
+    else if (catalog == SQLITE_DONE)
+      error = {"08001", notOrx, SQLITE_NOTADB};
+    else
+      error = {"08001", std::string("cannot open database ") + path + ": " + sqlite3_errstr(catalog), catalog};
     sqlite3_close_v2(db);
     return nullptr;
   }

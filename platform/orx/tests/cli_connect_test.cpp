@@ -8,6 +8,9 @@
 #include <iterator>
 #include <thread>
 
+#include <sys/syscall.h>
+#include <unistd.h>
+
 using namespace orx_test;
 
 namespace {
@@ -238,4 +241,46 @@ TEST_F(CliTest, TwoConnectionsInTwoThreads) {
   EXPECT_EQ(readerRows, 200);
   EXPECT_EQ(count("SELECT COUNT(*) FROM P WHERE WHO = 2"), 20);
   EXPECT_EQ(count("SELECT COUNT(*) FROM P WHERE WHO = 1", writer), 10);
+}
+
+namespace {
+
+// The scheduler state of thread tid of this process ('R', 'S', ...), or 0 when it is gone.
+char threadState(pid_t tid) {
+  std::ifstream stat("/proc/self/task/" + std::to_string(tid) + "/stat");
+  std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
+  size_t end = text.rfind(')');
+  return end != std::string::npos && end + 2 < text.size() ? text[end + 2] : 0;
+}
+
+} // namespace
+
+// A connection that opens while another holds the file exclusively (as the last connection does while it
+// checkpoints and closes) waits for it like every statement does, and then opens: it never reads the
+// busy file as "not an ORX database".
+TEST_F(CliTest, OpeningWaitsForABusyFileInsteadOfRefusingIt) {
+  SQLDisconnect(dbc);
+  sqlite3* holder = nullptr;
+  ASSERT_EQ(sqlite3_open_v2((dir + "/TESTDB.db").c_str(), &holder, SQLITE_OPEN_READWRITE, nullptr), SQLITE_OK);
+  ASSERT_EQ(sqlite3_exec(holder, "PRAGMA locking_mode=EXCLUSIVE; BEGIN EXCLUSIVE; COMMIT", nullptr, nullptr, nullptr),
+            SQLITE_OK)
+      << sqlite3_errmsg(holder);
+  std::atomic<pid_t> tid{0};
+  std::atomic<bool> done{false};
+  SQLRETURN rc = SQL_ERROR;
+  Diag diag;
+  std::thread opener([&] {
+    tid = static_cast<pid_t>(syscall(SYS_gettid));
+    rc = SQLConnect(dbc, sql("TESTDB"), SQL_NTS, nullptr, 0, nullptr, 0);
+    diag = firstDiag(nullptr, dbc, nullptr);
+    done = true;
+  });
+  // The lock goes once the opener sleeps waiting for it (or when it already gave up).
+  while (!done && (tid == 0 || threadState(tid) != 'S'))
+    std::this_thread::yield();
+  sqlite3_close_v2(holder);
+  opener.join();
+  EXPECT_EQ(rc, SQL_SUCCESS) << diag.state << " " << diag.text;
+  run("CREATE TABLE OPENED (X INTEGER)");
+  EXPECT_EQ(count("SELECT COUNT(*) FROM OPENED"), 0);
 }

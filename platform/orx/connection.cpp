@@ -170,7 +170,47 @@ Session::~Session() {
     cursor->close();
   if (inTransaction())
     sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
+  deferSync(false);
+  syncDeferred();
   sqlite3_close_v2(db_);
+}
+
+int Session::noteCommit(void* session) {
+  Session* self = static_cast<Session*>(session);
+  if (self->syncLevel_ >= 0)
+    self->deferredCommits_ = true;
+  return 0; // the commit goes on
+}
+
+void Session::deferSync(bool on) {
+  if (on == (syncLevel_ >= 0))
+    return;
+  if (on) {
+    // The level in force (whatever the connection was opened with) comes back when deferring ends.
+    sqlite3_stmt* stmt = nullptr;
+    int level = 2;
+    if (sqlite3_prepare_v2(db_, "PRAGMA synchronous", -1, &stmt, nullptr) == SQLITE_OK && sqlite3_step(stmt) == SQLITE_ROW)
+      level = sqlite3_column_int(stmt, 0);
+    sqlite3_finalize(stmt);
+    // In WAL mode a commit at NORMAL reaches the file system but is synced only by the next checkpoint.
+    if (level > 1)
+      sqlite3_exec(db_, "PRAGMA synchronous=NORMAL", nullptr, nullptr, nullptr);
+    syncLevel_ = level;
+    sqlite3_commit_hook(db_, &Session::noteCommit, this);
+    return;
+  }
+  sqlite3_commit_hook(db_, nullptr, nullptr);
+  std::string restore = "PRAGMA synchronous=" + std::to_string(syncLevel_);
+  sqlite3_exec(db_, restore.c_str(), nullptr, nullptr, nullptr);
+  syncLevel_ = -1;
+}
+
+void Session::syncDeferred() {
+  if (!deferredCommits_)
+    return;
+  // A checkpoint syncs the log before it copies it into the database file, and the file after.
+  sqlite3_wal_checkpoint_v2(db_, nullptr, SQLITE_CHECKPOINT_PASSIVE, nullptr, nullptr);
+  deferredCommits_ = false;
 }
 
 bool Session::exec(const char* sql, SessionError& error) {

@@ -142,6 +142,11 @@ SQLRETURN executeCall(Statement& stmt) {
     return stmt.fail(error);
   if (!exec(stmt, "SAVEPOINT orx_call"))
     return stmt.failSqlite(session.db(), sqlite3_errcode(session.db()));
+  // Progress and error rows the procedure committed without a sync each are synced once, at its end.
+  struct SyncAtEnd {
+    Session& session;
+    ~SyncAtEnd() { session.syncDeferred(); }
+  } syncAtEnd{session};
   bool ok;
   {
     ServerSessionScope server(&session);

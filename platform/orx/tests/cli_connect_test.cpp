@@ -1,4 +1,5 @@
 // Environments, connections, units of work, SQLGetInfo and handle checking of the call-level interface.
+#include "platform/orx/connection.h"
 #include "platform/orx/tests/cli_fixture.h"
 
 #include <sqlite3.h>
@@ -283,4 +284,56 @@ TEST_F(CliTest, OpeningWaitsForABusyFileInsteadOfRefusingIt) {
   EXPECT_EQ(rc, SQL_SUCCESS) << diag.state << " " << diag.text;
   run("CREATE TABLE OPENED (X INTEGER)");
   EXPECT_EQ(count("SELECT COUNT(*) FROM OPENED"), 0);
+}
+
+namespace {
+
+// The sync level (PRAGMA synchronous) of a connection's own SQLite database.
+int syncLevel(sqlite3* db) {
+  sqlite3_stmt* stmt = nullptr;
+  int level = -1;
+  if (sqlite3_prepare_v2(db, "PRAGMA synchronous", -1, &stmt, nullptr) == SQLITE_OK && sqlite3_step(stmt) == SQLITE_ROW)
+    level = sqlite3_column_int(stmt, 0);
+  sqlite3_finalize(stmt);
+  return level;
+}
+
+// The integer in column 1 of the first row of a query on a plain SQLite connection, -1 without one.
+int firstInteger(sqlite3* db, const char* query) {
+  sqlite3_stmt* stmt = nullptr;
+  int value = -1;
+  if (sqlite3_prepare_v2(db, query, -1, &stmt, nullptr) == SQLITE_OK && sqlite3_step(stmt) == SQLITE_ROW)
+    value = sqlite3_column_int(stmt, 0);
+  sqlite3_finalize(stmt);
+  return value;
+}
+
+} // namespace
+
+// While syncs are deferred (the rows of progress and error tables), commits are seen by other
+// connections at once but are not synced each; afterwards the connection's own level is back.
+TEST_F(CliTest, DeferredSyncsKeepCommitsVisibleAndRestoreTheSyncLevel) {
+  run("CREATE TABLE PROGRESS (X INTEGER)");
+  SQLHDBC other = connect();
+  orx::SessionError error;
+  std::shared_ptr<orx::Session> session = orx::Session::open(dir + "/TESTDB.db", "ME", error);
+  std::shared_ptr<orx::Session> reader = orx::Session::open(dir + "/TESTDB.db", "ME", error);
+  ASSERT_TRUE(session && reader) << error.message;
+  ASSERT_EQ(sqlite3_exec(session->db(), "CREATE TABLE rows_of_progress (x)", nullptr, nullptr, nullptr), SQLITE_OK);
+  const int level = syncLevel(session->db());
+  ASSERT_GT(level, 1);
+  session->deferSync(true);
+  EXPECT_EQ(syncLevel(session->db()), 1);
+  ASSERT_EQ(sqlite3_exec(session->db(), "INSERT INTO rows_of_progress VALUES (1)", nullptr, nullptr, nullptr),
+            SQLITE_OK);
+  EXPECT_EQ(firstInteger(reader->db(), "SELECT COUNT(*) FROM rows_of_progress"), 1);
+  session->deferSync(false);
+  EXPECT_EQ(syncLevel(session->db()), level);
+  session->syncDeferred();
+  // Through the call-level interface: the option is the connection's, and out of range values fail.
+  EXPECT_EQ(SQLSetConnectOption(dbc, SQL_ATTR_ORX_DEFERRED_SYNC, 1), SQL_SUCCESS);
+  run("INSERT INTO PROGRESS VALUES (2)");
+  EXPECT_EQ(count("SELECT COUNT(*) FROM PROGRESS", other), 1);
+  EXPECT_EQ(SQLSetConnectOption(dbc, SQL_ATTR_ORX_DEFERRED_SYNC, 0), SQL_SUCCESS);
+  EXPECT_EQ(SQLSetConnectOption(dbc, SQL_ATTR_ORX_DEFERRED_SYNC, 2), SQL_ERROR);
 }

@@ -95,11 +95,11 @@ Database& database() {
 
 // One build through a new orxsql process into row m of the model table (replaced at each run).
 void throughOrxsql(benchmark::State& state, const char* procedure, const std::string& task, const char* table) {
-  database();
-  const std::string call = std::string("BENCHDB \"CALL VEKMX.") + procedure + "('" + task + "', NULL, '" + table +
-                           "', 'MODEL', 'ID', 'm')\"";
+  const std::string file = database().dir + "/" + procedure + ".sql";
+  std::ofstream(file) << "CALL VEKMX." << procedure << "('" << task << "', NULL, '" << table
+                      << "', 'MODEL', 'ID', 'm');\n";
   for (auto _ : state)
-    if (Database::orxsql(call) != 0)
+    if (Database::orxsql("BENCHDB -f " + file) != 0)
       state.SkipWithError("the CALL failed");
 }
 

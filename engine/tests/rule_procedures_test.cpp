@@ -44,6 +44,24 @@ protected:
   std::vector<CallArg> target(const std::string& id) {
     return {text("MINING.RULEMODELS"), text("MODEL"), text("ID"), text(id)};
   }
+  //! task with from replaced by to (which must be there).
+  static std::string replaced(std::string task, const std::string& from, const std::string& to) {
+    const size_t at = task.find(from);
+    EXPECT_NE(at, std::string::npos) << from;
+    if (at != std::string::npos)
+      task.replace(at, from.size(), to);
+    return task;
+  }
+  //! Table MINING.BASKET of five baskets of A, B and C, and the rule task over it at 40 % support and 60 %
+  //! confidence.
+  std::string fiveBasketsTask() {
+    run("CREATE TABLE MINING.BASKET (TID CHAR(4), ITEM VARCHAR(10))");
+    run("INSERT INTO MINING.BASKET VALUES ('1', 'A'), ('1', 'B'), ('1', 'C'), ('2', 'A'), ('2', 'B'), ('3', 'A'), "
+        "('3', 'C'), ('4', 'B'), ('4', 'C'), ('5', 'A'), ('5', 'B'), ('5', 'C')");
+    return replaced(replaced(ruleTask(), "MINING.BASKETS", "MINING.BASKET"),
+                    "minSupport=\"0.3\" minConfidence=\"0.5\" maxRuleLength=\"3\"",
+                    "minSupport=\"40\" minConfidence=\"60\"");
+  }
 };
 
 TEST_F(RuleProcedureTest, TheRulesOfTheBasketsGoIntoTheirRow) {
@@ -80,18 +98,8 @@ TEST_F(RuleProcedureTest, TheRulesOfTheBasketsGoIntoTheirRow) {
 // in row r1, a successful call, and the progress of the three kernel phases in order between the start
 // and end rows, announced by the kernel information.
 TEST_F(RuleProcedureTest, TheFiveBasketsOfThreeItemsGiveNineRulesThroughCall) {
-  run("CREATE TABLE MINING.BASKET (TID CHAR(4), ITEM VARCHAR(10))");
-  run("INSERT INTO MINING.BASKET VALUES ('1', 'A'), ('1', 'B'), ('1', 'C'), ('2', 'A'), ('2', 'B'), ('3', 'A'), "
-      "('3', 'C'), ('4', 'B'), ('4', 'C'), ('5', 'A'), ('5', 'B'), ('5', 'C')");
   run("CREATE TABLE MINING.MODELS (ID VARCHAR(40) NOT NULL, MODEL VEKMX.DM_RULEMODEL)");
-  std::string task = ruleTask();
-  const auto replace = [&task](const std::string& from, const std::string& to) {
-    const size_t at = task.find(from);
-    ASSERT_NE(at, std::string::npos) << from;
-    task.replace(at, from.size(), to);
-  };
-  replace("MINING.BASKETS", "MINING.BASKET");
-  replace("minSupport=\"0.3\" minConfidence=\"0.5\" maxRuleLength=\"3\"", "minSupport=\"40\" minConfidence=\"60\"");
+  const std::string task = fiveBasketsTask();
   std::vector<CallArg> args{text(task), kNull, text("MINING.MODELS"), text("MODEL"), text("ID"), text("r1")};
   ASSERT_EQ(call("DM_BUILDRULEMODEL", args), SQL_SUCCESS) << last.state << " " << last.text;
   const std::string info = modelOf("MINING.MODELS", "r1");
@@ -150,17 +158,8 @@ inline const char kErrorColumns[] =
 // the call's rows in the error table keep it after the model write.
 TEST_F(RuleProcedureTest, AResultCutForWantOfMemoryEndsTheCallWithTheWarningAndKeepsItsErrorRow) {
   run((std::string("CREATE TABLE U.ERRTAB (") + kErrorColumns + ")").c_str());
-  run("CREATE TABLE MINING.BASKET (TID CHAR(4), ITEM VARCHAR(10))");
-  run("INSERT INTO MINING.BASKET VALUES ('1', 'A'), ('1', 'B'), ('1', 'C'), ('2', 'A'), ('2', 'B'), ('3', 'A'), "
-      "('3', 'C'), ('4', 'B'), ('4', 'C'), ('5', 'A'), ('5', 'B'), ('5', 'C')");
-  std::string task = ruleTask();
-  const auto replace = [&task](const std::string& from, const std::string& to) {
-    const size_t at = task.find(from);
-    ASSERT_NE(at, std::string::npos) << from;
-    task.replace(at, from.size(), to);
-  };
-  replace("MINING.BASKETS", "MINING.BASKET");
-  replace("minSupport=\"0.3\" minConfidence=\"0.5\" maxRuleLength=\"3\"", "minSupport=\"40\" minConfidence=\"60\"");
+  std::string task = fiveBasketsTask();
+  const auto replace = [&task](const std::string& from, const std::string& to) { task = replaced(task, from, to); };
   replace("<MiningSettings>", "<MiningSettings powerOptions=\"-buf 0.2\">");
   replace("<TaskControl progressTable=", "<TaskControl errorTable=\"U.ERRTAB\" progressTable=");
   const std::string id = callIdOf(0x71);

@@ -98,9 +98,14 @@ void throughOrxsql(benchmark::State& state, const char* procedure, const std::st
   const std::string file = database().dir + "/" + procedure + ".sql";
   std::ofstream(file) << "CALL VEKMX." << procedure << "('" << task << "', NULL, '" << table
                       << "', 'MODEL', 'ID', 'm');\n";
-  for (auto _ : state)
+  for (auto _ : state) {
     if (Database::orxsql("BENCHDB -f " + file) != 0)
       state.SkipWithError("the CALL failed");
+    // Rows without call id stay: each build starts from the same progress table.
+    state.PauseTiming();
+    Database::orxsql("BENCHDB \"DELETE FROM B.PROGTAB\"");
+    state.ResumeTiming();
+  }
 }
 
 void BM_TreeThroughOrxsql(benchmark::State& state) {

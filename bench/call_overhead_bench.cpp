@@ -11,6 +11,7 @@
 #include <memory>
 #include <string>
 
+#include "bench/engine_bench_setup.h"
 #include "common/message.h"
 #include "db/database_descr_cs.h"
 #include "kernels/assoc/kernel.h"
@@ -45,16 +46,6 @@ const char kRuleTask[] =
     "<FieldUsageEntry field=\"ITEM\" usageType=\"item\"/><RuleSettings minSupport=\"0.05\" minConfidence=\"0.5\"/>"
     "</MiningSettings><TaskControl progressTable=\"B.PROGTAB\"/></MiningTask></DataMining>";
 
-const char kTreeTask[] =
-    "<DataMining type=\"DM_Task\"><MiningTask name=\"tree\" trainData=\"d\">"
-    "<MiningData name=\"d\" tableName=\"B.BUYERS\"><Column name=\"AGE\" alias=\"age\" sqlType=\"DOUBLE\"/>"
-    "<Column name=\"COLOUR\" alias=\"colour\" sqlType=\"VARCHAR\"/>"
-    "<Column name=\"CLASS\" alias=\"class\" sqlType=\"VARCHAR\"/></MiningData><MiningSettings><LogicalDataSpec>"
-    "<MiningField name=\"age\" type=\"numerical\"/><MiningField name=\"colour\" type=\"categorical\"/>"
-    "<MiningField name=\"class\" type=\"categorical\"/></LogicalDataSpec>"
-    "<FieldUsageEntry field=\"class\" usageType=\"target\"/><ClasSettings><TreeClasSettings/></ClasSettings>"
-    "</MiningSettings><TaskControl progressTable=\"B.PROGTAB\"/></MiningTask></DataMining>";
-
 SQLCHAR* sql(const std::string& text) { return reinterpret_cast<SQLCHAR*>(const_cast<char*>(text.c_str())); }
 
 // A database in a fresh directory with the engine's script run, the three 1,000-row tables, the model
@@ -74,18 +65,7 @@ struct Database {
     SQLAllocEnv(&env);
     SQLAllocConnect(env, &dbc);
     SQLConnect(dbc, sql("BENCHDB"), SQL_NTS, nullptr, 0, nullptr, 0);
-    std::ifstream script(VEK_ENGINE_SQL_DIR "/procedures.sql");
-    std::string statement, line;
-    while (std::getline(script, line)) {
-      if (line.empty() || line.compare(0, 2, "--") == 0)
-        continue;
-      statement += " " + line;
-      if (line.back() == ';') {
-        statement.pop_back();
-        run(statement);
-        statement.clear();
-      }
-    }
+    benchRunScript(VEK_ENGINE_SQL_DIR "/procedures.sql", [this](const std::string& statement) { run(statement); });
     run("CREATE TABLE B.PROGTAB (CALLID CHAR(19) FOR BIT DATA, PROCNAME VARCHAR(100) NOT NULL, "
         "KERNELPHASEID INTEGER, KERNELPHASE VARCHAR(500), KERNELINFO CLOB(32768), ITERATIONNO INTEGER, "
         "PROGRESS REAL, QUALITYID INTEGER, QUALITYMEASURE VARCHAR(500), QUALITYVALUE REAL, "
@@ -195,8 +175,8 @@ void BM_RulesKernel(benchmark::State& state) {
   direct<VEKAssocSeqPatParameters, vekAssocSeqPatKernel>(state, kRuleTask);
 }
 
-void BM_TreeByCall(benchmark::State& state) { byCall(state, "DM_BUILDCLASMODEL", kTreeTask, "B.TREEMODELS"); }
-void BM_TreeKernel(benchmark::State& state) { direct<VEKTreeClassifParameters, treeKernel>(state, kTreeTask); }
+void BM_TreeByCall(benchmark::State& state) { byCall(state, "DM_BUILDCLASMODEL", kBenchTreeTask, "B.TREEMODELS"); }
+void BM_TreeKernel(benchmark::State& state) { direct<VEKTreeClassifParameters, treeKernel>(state, kBenchTreeTask); }
 
 BENCHMARK(BM_ClusteringByCall)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ClusteringKernel)->Unit(benchmark::kMillisecond);

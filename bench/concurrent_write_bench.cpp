@@ -12,20 +12,11 @@
 #include <string>
 #include <thread>
 
+#include "bench/engine_bench_setup.h"
 #include "platform/orx/orx_admin.h"
 #include "platform/orx/sqlcli.h"
 
 namespace {
-
-const char kTask[] =
-    "<DataMining type=\"DM_Task\"><MiningTask name=\"tree\" trainData=\"d\">"
-    "<MiningData name=\"d\" tableName=\"B.BUYERS\"><Column name=\"AGE\" alias=\"age\" sqlType=\"DOUBLE\"/>"
-    "<Column name=\"COLOUR\" alias=\"colour\" sqlType=\"VARCHAR\"/>"
-    "<Column name=\"CLASS\" alias=\"class\" sqlType=\"VARCHAR\"/></MiningData><MiningSettings><LogicalDataSpec>"
-    "<MiningField name=\"age\" type=\"numerical\"/><MiningField name=\"colour\" type=\"categorical\"/>"
-    "<MiningField name=\"class\" type=\"categorical\"/></LogicalDataSpec>"
-    "<FieldUsageEntry field=\"class\" usageType=\"target\"/><ClasSettings><TreeClasSettings/></ClasSettings>"
-    "</MiningSettings><TaskControl progressTable=\"B.PROGTAB\"/></MiningTask></DataMining>";
 
 SQLCHAR* text(const std::string& s) { return reinterpret_cast<SQLCHAR*>(const_cast<char*>(s.c_str())); }
 
@@ -83,18 +74,7 @@ struct Database {
     SQLAllocEnv(&env);
     build = connect(env);
     other = connect(env);
-    std::ifstream script(VEK_ENGINE_SQL_DIR "/procedures.sql");
-    std::string statement, line;
-    while (std::getline(script, line)) {
-      if (line.empty() || line.compare(0, 2, "--") == 0)
-        continue;
-      statement += " " + line;
-      if (line.back() == ';') {
-        statement.pop_back();
-        run(build, statement);
-        statement.clear();
-      }
-    }
+    benchRunScript(VEK_ENGINE_SQL_DIR "/procedures.sql", [&](const std::string& statement) { run(build, statement); });
     run(build, "CREATE TABLE B.PROGTAB (CALLID CHAR(19) FOR BIT DATA, PROCNAME VARCHAR(100) NOT NULL, "
                "KERNELPHASEID INTEGER, KERNELPHASE VARCHAR(500), KERNELINFO CLOB(32768), ITERATIONNO INTEGER, "
                "PROGRESS REAL, QUALITYID INTEGER, QUALITYMEASURE VARCHAR(500), QUALITYVALUE REAL, "
@@ -132,7 +112,7 @@ Database& database(long rows) {
   return *db;
 }
 
-const std::string kCall = std::string("CALL VEKMX.DM_BUILDCLASMODEL('") + kTask + "', NULL, 'B.MODELS', 'MODEL', 'ID', 'm')";
+const std::string kCall = std::string("CALL VEKMX.DM_BUILDCLASMODEL('") + kBenchTreeTask + "', NULL, 'B.MODELS', 'MODEL', 'ID', 'm')";
 
 void build(benchmark::State& state, bool otherWrites) {
   Database& db = database(state.range(0));

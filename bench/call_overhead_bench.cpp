@@ -11,7 +11,7 @@
 #include <memory>
 #include <string>
 
-#include "bench/installed_script.h"
+#include "bench/engine_bench_setup.h"
 #include "common/message.h"
 #include "db/database_descr_cs.h"
 #include "kernels/assoc/kernel.h"
@@ -44,16 +44,6 @@ const char kRuleTask[] =
     "<MiningField name=\"TID\" type=\"categorical\"/><MiningField name=\"ITEM\" type=\"categorical\"/>"
     "</LogicalDataSpec><FieldUsageEntry field=\"TID\" usageType=\"group\"/>"
     "<FieldUsageEntry field=\"ITEM\" usageType=\"item\"/><RuleSettings minSupport=\"0.05\" minConfidence=\"0.5\"/>"
-    "</MiningSettings><TaskControl progressTable=\"B.PROGTAB\"/></MiningTask></DataMining>";
-
-const char kTreeTask[] =
-    "<DataMining type=\"DM_Task\"><MiningTask name=\"tree\" trainData=\"d\">"
-    "<MiningData name=\"d\" tableName=\"B.BUYERS\"><Column name=\"AGE\" alias=\"age\" sqlType=\"DOUBLE\"/>"
-    "<Column name=\"COLOUR\" alias=\"colour\" sqlType=\"VARCHAR\"/>"
-    "<Column name=\"CLASS\" alias=\"class\" sqlType=\"VARCHAR\"/></MiningData><MiningSettings><LogicalDataSpec>"
-    "<MiningField name=\"age\" type=\"numerical\"/><MiningField name=\"colour\" type=\"categorical\"/>"
-    "<MiningField name=\"class\" type=\"categorical\"/></LogicalDataSpec>"
-    "<FieldUsageEntry field=\"class\" usageType=\"target\"/><ClasSettings><TreeClasSettings/></ClasSettings>"
     "</MiningSettings><TaskControl progressTable=\"B.PROGTAB\"/></MiningTask></DataMining>";
 
 SQLCHAR* sql(const std::string& text) { return reinterpret_cast<SQLCHAR*>(const_cast<char*>(text.c_str())); }
@@ -185,8 +175,8 @@ void BM_RulesKernel(benchmark::State& state) {
   direct<VEKAssocSeqPatParameters, vekAssocSeqPatKernel>(state, kRuleTask);
 }
 
-void BM_TreeByCall(benchmark::State& state) { byCall(state, "DM_BUILDCLASMODEL", kTreeTask, "B.TREEMODELS"); }
-void BM_TreeKernel(benchmark::State& state) { direct<VEKTreeClassifParameters, treeKernel>(state, kTreeTask); }
+void BM_TreeByCall(benchmark::State& state) { byCall(state, "DM_BUILDCLASMODEL", kBenchTreeTask, "B.TREEMODELS"); }
+void BM_TreeKernel(benchmark::State& state) { direct<VEKTreeClassifParameters, treeKernel>(state, kBenchTreeTask); }
 
 BENCHMARK(BM_ClusteringByCall)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ClusteringKernel)->Unit(benchmark::kMillisecond);

@@ -3,7 +3,8 @@
 // (running check, cancel row, consuming a request). Every statement text is fixed; values travel as
 // bound parameters, names as delimited identifiers and a call id only as hex digits of its bytes,
 // so nothing from a document or a message can change what a statement does. Every successful row
-// is committed at once (commit(1)) so that the cancel procedure's connection sees it.
+// is committed at once (commit(1)) so that the cancel procedure's connection sees it; the commits of
+// these rows are not synced one by one (the embedded ORX syncs them at the end of the call).
 #include "common/message.h"
 
 #include <algorithm>
@@ -18,6 +19,7 @@
 #include "common/error_map.h"
 #include "common/message_internal.h"
 #include "common/number_text.h"
+#include "platform/orx/orx_admin.h"
 
 // Why the rows are committed on the call's own connection: progress rows and the reset of a cancel
 // request must be visible to the cancel procedure's connection while the call runs. A second,
@@ -233,6 +235,26 @@ int VEKMsg::checkBindParameter(short rc, void* hstmt, int parameter, const char*
                                        statement + " statement");
 }
 
+namespace {
+
+// The rows of the error and progress tables are committed at once, so that other connections see them
+// while the call runs, but they need not reach the disk one by one: the embedded ORX syncs them once,
+// at the end of the call. A database without the option refuses it, which changes nothing.
+class DeferredSync {
+public:
+  explicit DeferredSync(VEKORXDatabaseDescr* db) : hdbc(db->getHdbc()) {
+    SQLSetConnectOption(hdbc, SQL_ATTR_ORX_DEFERRED_SYNC, 1);
+  }
+  ~DeferredSync() { SQLSetConnectOption(hdbc, SQL_ATTR_ORX_DEFERRED_SYNC, 0); }
+  DeferredSync(const DeferredSync&) = delete;
+  DeferredSync& operator=(const DeferredSync&) = delete;
+
+private:
+  SQLHDBC hdbc;
+};
+
+} // namespace
+
 // ---------------------------------------------------------------------------------------------------
 // Table checks
 
@@ -360,6 +382,7 @@ long VEKMsg::deleteOldRecords(int errorTable, VEKString& first, VEKString& secon
   std::string statement(text);
   delete[] text;
   VEKORXDatabaseDescr* db = databaseDescr();
+  DeferredSync deferred(db);
   Statement stmt;
   if (!checkAllocHandle(SQLAllocHandle(SQL_HANDLE_STMT, db->getHdbc(), stmt.out()), "DELETE"))
     return failure;
@@ -415,6 +438,7 @@ short VEKMsg::writeTableRow(int errorTable, BoundRow& row) {
   VEKString statement = constructInsert(errorTable);
   traceLine(VEKString("Insert Stmt: ") + statement, 4);
   VEKORXDatabaseDescr* db = databaseDescr();
+  DeferredSync deferred(db);
   Statement stmt;
   if (!checkAllocHandle(SQLAllocHandle(SQL_HANDLE_STMT, db->getHdbc(), stmt.out()), "INSERT"))
     return -2;
@@ -601,6 +625,7 @@ VEKCancelState VEKMsg::checkAndResetCancelRequest() {
   VEKString statement = VEKString("UPDATE ") + qualifiedProgressTable() +
                         " SET CANCELREQUEST = 0 WHERE (CANCELREQUEST > 0 AND " + callIdCondition() + ")";
   VEKORXDatabaseDescr* db = databaseDescr();
+  DeferredSync deferred(db);
   Statement stmt;
   if (!checkAllocHandle(SQLAllocHandle(SQL_HANDLE_STMT, db->getHdbc(), stmt.out()), "UPDATE"))
     return VEK_CANCEL_NONE;

@@ -210,10 +210,22 @@ void VEKMsg::takeOverProgressSide(VEKMsg& from, VEKMsg& to) {
   from.owner = 0;
 }
 
+namespace {
+
+bool sameCallId(const VEKCallId& a, const VEKCallId& b) {
+  if (a.isNull() || b.isNull())
+    return a.isNull() == b.isNull();
+  return std::memcmp(a.getCallId(), b.getCallId(), VEKCallId::SIZE) == 0;
+}
+
+} // namespace
+
 short VEKMsg::init(VEKCallType callType, const char* callName, const VEKCallId& callId,
                    const char* catalogName, const char* errorFile, const char* errorTable,
                    void* database, UConverter* converter, VEKLocale* locale) {
   VEKMsg* created = nullptr;
+  bool continuing = false; // the same call initialises again: its rows in the error table stay
+  VEKString name = callName != nullptr ? VEKString(callName) : VEKString();
   VEKCallId id = callId;
   VEKString table = errorTable != nullptr ? VEKString(errorTable) : VEKString();
   bool tableGiven = errorTable != nullptr;
@@ -237,6 +249,13 @@ short VEKMsg::init(VEKCallType callType, const char* callName, const VEKCallId& 
           table = old->errorTableName;
           tableGiven = !table.empty();
         }
+        continuing = old->database != nullptr && table == old->errorTableName && sameCallId(id, old->callId);
+        // The rows of the whole call carry the call's name, also those written while a part of it (the
+        // model, named after its row) has the messaging started under its own name.
+        if (continuing && !old->callName.empty())
+          name = old->callName;
+        created->callWarningNumber = old->callWarningNumber;
+        created->callWarningText = old->callWarningText;
         takeOverProgressSide(*old, *created);
       }
       delete old;
@@ -251,7 +270,8 @@ short VEKMsg::init(VEKCallType callType, const char* callName, const VEKCallId& 
     if (vekMsgTraceActive(VEK_COMP_DACC, 4))
       vekMsgTrace(VEKString("VEKMsg::init() called, RefCount set to ") + VEKString::fromInt(created->useCount),
                   VEK_COMP_DACC, 4);
-    return created->iinit(callType, callName, id, catalogName, errorFile,
+    created->continuesCall = continuing;
+    return created->iinit(callType, callName != nullptr || !name.empty() ? name.c_str() : nullptr, id, catalogName, errorFile,
                           tableGiven ? table.c_str() : nullptr, db, converter, locale);
   } catch (...) {
     exit();
@@ -395,7 +415,9 @@ short VEKMsg::iinit(VEKCallType type, const char* name, const VEKCallId& id, con
     // No error row while the table is examined: it is not known to be usable yet.
     errorRowInProgress = 1;
     tableMessage = checkTable(1, tableFirst, tableSecond);
-    if (tableMessage == 0)
+    // A call clears its old rows once, when it starts: a later initialisation of the same call (the
+    // model write does one) must keep the warnings the call has raised so far.
+    if (tableMessage == 0 && !continuesCall)
       tableMessage = deleteOldRecords(1, tableFirst, tableSecond);
     errorRowInProgress = 0;
     if (tableMessage != 0) {
@@ -639,6 +661,10 @@ short VEKMsg::iexception(short sev, VEK_Component component, long number, const 
   }
   const char* const args[6] = {a1, a2, a3, a4, a5, a6};
   storeLastMessage(sev, component, number, full, args);
+  if (sev == 1) {
+    callWarningNumber = number;
+    callWarningText = full;
+  }
   return sev;
 }
 
@@ -740,6 +766,15 @@ short VEKMsg::worstExceptionCode() { return getLastErrorType(); }
 long VEKMsg::resetMessage() {
   VEKMsg* m = findInstance();
   return m != nullptr ? m->iresetMessage() : cvNotInitializedNumber;
+}
+
+bool VEKMsg::getCallWarning(long& number, VEKString& text) {
+  VEKMsg* m = findInstance();
+  if (m == nullptr || m->callWarningNumber == 0)
+    return false;
+  number = m->callWarningNumber;
+  text = m->callWarningText;
+  return true;
 }
 
 void VEKMsg::ignorePreviousError() {

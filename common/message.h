@@ -193,6 +193,9 @@ public:
   static void ignorePreviousError();
   //! Sets the text written after the thread id in the error log.
   static void setMessageHeader(const VEKString& header);
+  //! The last warning (severity 1) of the thread's call, whatever was raised after it: its number and
+  //! full text; false when the call raised none (or there is no instance).
+  static bool getCallWarning(long& number, VEKString& text);
   //! Traces the catalog text of number at the line level of level (0/1 -> 2, 2 -> 3, 3+ -> 4).
   static void trace(VEK_Component component, long level, long number, const char* a1 = nullptr,
                     const char* a2 = nullptr, const char* a3 = nullptr, const char* a4 = nullptr,
@@ -397,6 +400,9 @@ private:
   UChar* formatBuffer;
   int formatBufferSize = 1024;
   VEKString lastArgs[6];
+  // The call's last warning: kept for its caller while later messages replace the stored last one.
+  long callWarningNumber = 0;
+  VEKString callWarningText;
   icu::Calendar* calendar = nullptr;
   long threadId;
   // The call.
@@ -409,6 +415,7 @@ private:
   int optionalErrorColumns = 0;
   int optionalProgressColumns = 0;
   int errorRowInProgress = 0;
+  bool continuesCall = false; // set by init before iinit: a later initialisation of the same call
   // The status record.
   std::unique_ptr<std::ofstream> progressFile;
   char* progressFileName = nullptr;

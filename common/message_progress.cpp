@@ -145,6 +145,11 @@ VEKCancelState VEKMsg::iwriteStatus(long phase, long iter, double prog, long qua
 }
 
 VEKCancelState VEKMsg::iupdateStatusPhase(long phase, long iter, double prog) {
+  // A message belongs to the phase that set it: the rows of a new phase must not repeat it.
+  if (phase != phaseId) {
+    messageId = 0;
+    freeStatusTexts();
+  }
   phaseId = phase;
   return iupdateStatusIteration(iter, prog);
 }
@@ -295,8 +300,11 @@ VEKMsg::ProgressRowValues VEKMsg::iprogressRowValues() {
   v.qualityValue = qualityValue;
   v.messageId = messageId;
   char* const* t = statusTexts;
+  // Message id 0 is no message: its row says so as a row of phase 0 does.
   v.messageText = vekCutToBytes(
-      igetMessage(messageId, "Unknown Progress Message", t[0], t[1], t[2], t[3], t[4], t[5], t[6], t[7], t[8]),
+      messageId == 0 ? VEKString("---")
+                     : igetMessage(messageId, "Unknown Progress Message", t[0], t[1], t[2], t[3], t[4], t[5], t[6],
+                                   t[7], t[8]),
       1000, *c);
   return v;
 }

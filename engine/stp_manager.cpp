@@ -8,6 +8,7 @@
 
 #include "common/code_page.h"
 #include "common/component.h"
+#include "common/error_map.h"
 #include "common/message.h"
 #include "db/database_descr_cs.h"
 #include "engine/dm_task.h"
@@ -174,5 +175,15 @@ short VEKStpManager::run(VEKDMTask& task, const VEKString& table, const VEKStrin
     return static_cast<short>(std::max<long>(written, -32768));
   }
   vekStpTrace(4, VEKString("The mining run was successful and the model ") + "was written into the database.");
+  reportCallWarning();
   return 0;
+}
+
+void VEKStpManager::reportCallWarning() {
+  // The model is written, but the caller must learn that it is not what was asked for (itemsets cut
+  // when memory ran out, fields left out): the call ends with its last warning.
+  long number = 0;
+  VEKString text, state;
+  if (VEKMsg::getCallWarning(number, text) && VEKErrorMap::getExternalError(getCallType(), number, 1, state) >= 0)
+    vekStpFillBuffers(sqlStateBuffer, messageBuffer, state, text);
 }

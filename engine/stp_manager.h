@@ -43,6 +43,8 @@ public:
 
 private:
   void copyIntoBuffers(const VEKDMBase& source);
+  //! After a successful run: the call's last warning, when it raised one, into the buffers.
+  void reportCallWarning();
 
   int connected = 0;
   char* sqlStateBuffer;

@@ -178,6 +178,22 @@ TEST_F(ProgressTest, ProgressRowValues) {
   EXPECT_STREQ("Unknown Progress Message", v.messageText.c_str());
 }
 
+// A row without a message says so, and the message of one phase is not repeated on the rows of the
+// next: a new phase starts without message; the same phase keeps its message.
+TEST_F(ProgressTest, AMessageStaysWithItsPhase) {
+  VEKMsg::writeStatus(4711, 1, 0.1, 0, 0, 0);
+  EXPECT_STREQ("---", VEKMsg::getInstance().iprogressRowValues().messageText.c_str());
+  VEKMsg::writeStatus(4711, 1, 0.2, 0, 0, 5000, "t1");
+  VEKMsg::updateStatusPhase(4711, 2, 0.3);
+  VEKMsg::ProgressRowValues v = VEKMsg::getInstance().iprogressRowValues();
+  EXPECT_EQ(5000, v.messageId);
+  EXPECT_STREQ("A document of t1 bytes does not fit a result of ? bytes.", v.messageText.c_str());
+  VEKMsg::updateStatusPhase(4712, 0, 0.4);
+  v = VEKMsg::getInstance().iprogressRowValues();
+  EXPECT_EQ(0, v.messageId);
+  EXPECT_STREQ("---", v.messageText.c_str());
+}
+
 TEST_F(ProgressTest, ProgressRowTextsAreCutOnCharacterBoundaries) {
   std::string longText;
   for (int i = 0; i < 400; ++i)

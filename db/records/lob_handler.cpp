@@ -163,24 +163,25 @@ short VEKDBLobHandler::checkTable(VEKString tableName, VEKString lobColName, VEK
   return 0;
 }
 
-short VEKDBLobHandler::bindKey(VEKORXTableDescrCS* descr, SQLHSTMT hstmt, const VEKString& lobId) {
+short VEKDBLobHandler::bindKey(VEKORXTableDescrCS* descr, SQLHSTMT hstmt, const VEKString& lobId,
+                                SQLUSMALLINT marker) {
   const VEKORXColumnDescr* key = columnAt(descr, 1);
   // The column size travels as a 16-bit length, sign-extended.
   auto size = static_cast<SQLUINTEGER>(static_cast<long>(static_cast<short>(key->ivLength)));
-  SQLRETURN rc = SQLBindParameter(hstmt, 1, SQL_PARAM_INPUT, SQL_C_CHAR, key->ivSqlType, size, key->ivScale,
+  SQLRETURN rc = SQLBindParameter(hstmt, marker, SQL_PARAM_INPUT, SQL_C_CHAR, key->ivSqlType, size, key->ivScale,
                                   const_cast<char*>(lobId.c_str()), static_cast<SQLINTEGER>(lobId.length()), nullptr);
   traceRc("SQLBindParameter(key)", rc);
   return succeeded(rc) ? 0 : report(hstmt);
 }
 
 short VEKDBLobHandler::prepareWithKey(VEKORXTableDescrCS* descr, SQLHSTMT hstmt, const std::string& text,
-                                      const VEKString& lobId) {
+                                      const VEKString& lobId, SQLUSMALLINT keyMarker) {
   trace(1, text);
   SQLRETURN rc = SQLPrepare(hstmt, sqlText(text), SQL_NTS);
   traceRc("SQLPrepare", rc);
   if (!succeeded(rc))
     return report(hstmt);
-  return bindKey(descr, hstmt, lobId);
+  return bindKey(descr, hstmt, lobId, keyMarker);
 }
 
 short VEKDBLobHandler::checkLobExistence(VEKORXTableDescrCS* descr, SQLHSTMT hstmt, VEKString tableName,
@@ -205,35 +206,31 @@ short VEKDBLobHandler::checkLobExistence(VEKORXTableDescrCS* descr, SQLHSTMT hst
   return 0;
 }
 
-short VEKDBLobHandler::deleteLob(VEKORXTableDescrCS* descr, SQLHSTMT hstmt, VEKString tableName,
-                                 VEKString lobIdColName, VEKString lobId) {
-  std::string text = "DELETE  FROM " + tableReference(tableName) + " WHERE " + quoted(lobIdColName) + " = ?";
-  trace(1, text);
-  if (short status = bindKey(descr, hstmt, lobId); status != 0)
-    return status;
-  SQLRETURN rc = SQLExecDirect(hstmt, sqlText(text), SQL_NTS);
-  traceRc("SQLExecDirect", rc);
-  return succeeded(rc) || rc == SQL_NO_DATA_FOUND ? 0 : report(hstmt);
-}
-
 namespace {
 
-std::string insertText(const VEKString& tableName, const VEKString& lobColName, const VEKString& lobIdColName) {
+// The statement that stores the value: a new row of key and value, or in the existing row the value
+// column only (the row's other columns belong to the user).
+std::string storeText(const VEKString& tableName, const VEKString& lobColName, const VEKString& lobIdColName,
+                      int exists) {
+  if (exists)
+    return "UPDATE " + tableReference(tableName) + " SET " + quoted(lobColName) + " = ? WHERE " +
+           quoted(lobIdColName) + " = ?";
   return "INSERT INTO " + tableReference(tableName) + " ( " + quoted(lobIdColName) + "," + quoted(lobColName) +
          " ) VALUES ( ?, ? )";
 }
 
 } // namespace
 
-short VEKDBLobHandler::insertLobFromBuffer(VEKORXTableDescrCS* descr, SQLHSTMT hstmt, VEKString tableName,
+short VEKDBLobHandler::storeLobFromBuffer(VEKORXTableDescrCS* descr, SQLHSTMT hstmt, VEKString tableName,
                                            VEKString lobColName, VEKString lobIdColName, VEKString lobId,
-                                           VEKDMemData* buffer) {
-  std::string text = insertText(tableName, lobColName, lobIdColName);
-  if (short status = prepareWithKey(descr, hstmt, text, lobId); status != 0)
+                                          VEKDMemData* buffer, int exists) {
+  std::string text = storeText(tableName, lobColName, lobIdColName, exists);
+  const SQLUSMALLINT valueMarker = exists ? 1 : 2;
+  if (short status = prepareWithKey(descr, hstmt, text, lobId, exists ? 2 : 1); status != 0)
     return status;
   static char token = 0; // only handed back by SQLParamData
   SQLINTEGER atExecution = SQL_DATA_AT_EXEC;
-  SQLRETURN rc = SQLBindParameter(hstmt, 2, SQL_PARAM_INPUT, SQL_C_BINARY, SQL_BLOB, kPiece, 0, &token, kPiece, &atExecution);
+  SQLRETURN rc = SQLBindParameter(hstmt, valueMarker, SQL_PARAM_INPUT, SQL_C_BINARY, SQL_BLOB, kPiece, 0, &token, kPiece, &atExecution);
   if (!succeeded(rc))
     return report(hstmt);
   rc = SQLExecute(hstmt);
@@ -259,16 +256,17 @@ short VEKDBLobHandler::insertLobFromBuffer(VEKORXTableDescrCS* descr, SQLHSTMT h
   return rc == SQL_SUCCESS ? 0 : report(hstmt);
 }
 
-short VEKDBLobHandler::insertLobFromFile(VEKORXTableDescrCS* descr, SQLHSTMT hstmt, VEKString tableName,
+short VEKDBLobHandler::storeLobFromFile(VEKORXTableDescrCS* descr, SQLHSTMT hstmt, VEKString tableName,
                                          VEKString lobColName, VEKString lobIdColName, VEKString lobId,
-                                         VEKString fileName) {
-  std::string text = insertText(tableName, lobColName, lobIdColName);
-  if (short status = prepareWithKey(descr, hstmt, text, lobId); status != 0)
+                                        VEKString fileName, int exists) {
+  std::string text = storeText(tableName, lobColName, lobIdColName, exists);
+  const SQLUSMALLINT valueMarker = exists ? 1 : 2;
+  if (short status = prepareWithKey(descr, hstmt, text, lobId, exists ? 2 : 1); status != 0)
     return status;
   auto nameLength = static_cast<SQLSMALLINT>(fileName.length());
   SQLUINTEGER option = SQL_FILE_READ;
   SQLINTEGER indicator = 0;
-  SQLRETURN rc = SQLBindFileToParam(hstmt, 2, SQL_BLOB, reinterpret_cast<SQLCHAR*>(const_cast<char*>(fileName.c_str())),
+  SQLRETURN rc = SQLBindFileToParam(hstmt, valueMarker, SQL_BLOB, reinterpret_cast<SQLCHAR*>(const_cast<char*>(fileName.c_str())),
                           &nameLength, &option, nameLength, &indicator);
   if (!succeeded(rc))
     return report(hstmt);
@@ -377,13 +375,11 @@ short VEKDBLobHandler::write(VEKString tableName, VEKString lobColName, VEKStrin
     trace(1, "VEKDBLobHandler write end: the stored value is kept.");
     return 0;
   }
-  if (exists && (status = deleteLob(call.descr, h, tableName, lobIdColName, lobId)) < 0)
-    return status;
   status = fileName != nullptr
-               ? insertLobFromFile(call.descr, h, tableName, lobColName, lobIdColName, lobId, *fileName)
-               : insertLobFromBuffer(call.descr, h, tableName, lobColName, lobIdColName, lobId, buffer);
+               ? storeLobFromFile(call.descr, h, tableName, lobColName, lobIdColName, lobId, *fileName, exists)
+               : storeLobFromBuffer(call.descr, h, tableName, lobColName, lobIdColName, lobId, buffer, exists);
   if (status < 0) {
-    // The old value was deleted in this unit of work: it must be rolled back, not committed.
+    // Part of the new value may stand in the row in this unit of work: it must be rolled back, not committed.
     if (exists)
       ivDbDescr->ivState = VEK_FAIL;
     return status;

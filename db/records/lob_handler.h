@@ -45,20 +45,20 @@ private:
                    VEKORXTableDescrCS*& descr);
   short checkLobExistence(VEKORXTableDescrCS* descr, SQLHSTMT hstmt, VEKString tableName, VEKString lobIdColName,
                           VEKString lobId, int& exists);
-  short deleteLob(VEKORXTableDescrCS* descr, SQLHSTMT hstmt, VEKString tableName, VEKString lobIdColName,
-                  VEKString lobId);
-  short insertLobFromBuffer(VEKORXTableDescrCS* descr, SQLHSTMT hstmt, VEKString tableName, VEKString lobColName,
-                            VEKString lobIdColName, VEKString lobId, VEKDMemData* buffer);
-  short insertLobFromFile(VEKORXTableDescrCS* descr, SQLHSTMT hstmt, VEKString tableName, VEKString lobColName,
-                          VEKString lobIdColName, VEKString lobId, VEKString fileName);
+  //! Stores the value: as a new row of key and value, or when the row exists into its value column only.
+  short storeLobFromBuffer(VEKORXTableDescrCS* descr, SQLHSTMT hstmt, VEKString tableName, VEKString lobColName,
+                           VEKString lobIdColName, VEKString lobId, VEKDMemData* buffer, int exists);
+  short storeLobFromFile(VEKORXTableDescrCS* descr, SQLHSTMT hstmt, VEKString tableName, VEKString lobColName,
+                         VEKString lobIdColName, VEKString lobId, VEKString fileName, int exists);
 
   short read(VEKString tableName, VEKString lobColName, VEKString lobIdColName, VEKString lobId,
              const VEKString* fileName, VEKDMemData* buffer, int structType);
   short write(VEKString tableName, VEKString lobColName, VEKString lobIdColName, VEKString lobId, int overwrite,
               const VEKString* fileName, VEKDMemData* buffer, VEK_ResultType type);
   short begin(Call& call, VEKString tableName, VEKString lobColName, VEKString lobIdColName, VEK_ResultType type);
-  short prepareWithKey(VEKORXTableDescrCS* descr, SQLHSTMT hstmt, const std::string& text, const VEKString& lobId);
-  short bindKey(VEKORXTableDescrCS* descr, SQLHSTMT hstmt, const VEKString& lobId);
+  short prepareWithKey(VEKORXTableDescrCS* descr, SQLHSTMT hstmt, const std::string& text, const VEKString& lobId,
+                       SQLUSMALLINT keyMarker = 1);
+  short bindKey(VEKORXTableDescrCS* descr, SQLHSTMT hstmt, const VEKString& lobId, SQLUSMALLINT marker = 1);
   short report(SQLHSTMT hstmt);
 
   VEKORXDatabaseDescrCS* ivDbDescr = nullptr;

@@ -5,6 +5,9 @@
 #include <cstring>
 #include <utility>
 
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include "engine/tests/procedure_fixture.h"
 
 namespace engine_test {
@@ -161,6 +164,54 @@ TEST_F(EnvironmentTest, TheResultIsCutAfter32672Bytes) {
     EXPECT_EQ(all.size(), c.returned) << c.valueLength;
     EXPECT_EQ(all, ("VEK_BIG=" + value + "\n").substr(0, c.returned)) << c.valueLength;
   }
+}
+
+} // namespace
+} // namespace engine_test
+
+namespace engine_test {
+namespace {
+
+// The number of rows of AFTERSET as a new process connected to the test database reads it (-1 when
+// it cannot read it).
+int rowsSeenByAnotherProcess() {
+  const pid_t child = fork();
+  if (child == 0) {
+    SQLHENV env = nullptr;
+    SQLHDBC c = nullptr;
+    SQLHSTMT stmt = nullptr;
+    SQLINTEGER value = -1, indicator = 0;
+    SQLAllocEnv(&env);
+    SQLAllocConnect(env, &c);
+    if (SQLConnect(c, sql("TESTDB"), SQL_NTS, nullptr, 0, nullptr, 0) != SQL_SUCCESS || SQLAllocStmt(c, &stmt) != SQL_SUCCESS ||
+        SQLExecDirect(stmt, sql("SELECT COUNT(*) FROM AFTERSET"), SQL_NTS) != SQL_SUCCESS ||
+        SQLBindCol(stmt, 1, SQL_C_LONG, &value, sizeof value, &indicator) != SQL_SUCCESS ||
+        SQLFetch(stmt) != SQL_SUCCESS)
+      _exit(255);
+    _exit(static_cast<int>(value));
+  }
+  int status = 0;
+  if (child < 0 || waitpid(child, &status, 0) != child || !WIFEXITED(status) || WEXITSTATUS(status) == 255)
+    return -1;
+  return WEXITSTATUS(status);
+}
+
+// Work done after a DM_SETENV call on the same connection is committed and seen at once by another
+// connection that was open all along, and by another process.
+TEST_F(EnvironmentTest, WorkAfterASetenvCallIsSeenByAnotherOpenConnection) {
+  SQLHDBC other = connect();
+  run("CREATE TABLE AFTERSET (X INTEGER)");
+  EXPECT_EQ(count("SELECT COUNT(*) FROM AFTERSET", other), 0);
+  ASSERT_EQ(setVariable("VEK_DEBUG", "0"), SQL_SUCCESS) << last.state << " " << last.text;
+  run("INSERT INTO AFTERSET VALUES (1)");
+  EXPECT_EQ(count("SELECT COUNT(*) FROM AFTERSET", other), 1);
+  EXPECT_EQ(rowsSeenByAnotherProcess(), 1);
+  ASSERT_EQ(setVariable("VEK_DEBUG", nullptr), SQL_SUCCESS) << last.state << " " << last.text;
+  run("INSERT INTO AFTERSET VALUES (2)");
+  run("CREATE TABLE LATER (X INTEGER)");
+  EXPECT_EQ(count("SELECT COUNT(*) FROM AFTERSET", other), 2);
+  EXPECT_EQ(count("SELECT COUNT(*) FROM LATER", other), 0);
+  EXPECT_EQ(rowsSeenByAnotherProcess(), 2);
 }
 
 } // namespace

@@ -44,6 +44,24 @@ protected:
   std::vector<CallArg> target(const std::string& id) {
     return {text("MINING.RULEMODELS"), text("MODEL"), text("ID"), text(id)};
   }
+  //! task with from replaced by to (which must be there).
+  static std::string replaced(std::string task, const std::string& from, const std::string& to) {
+    const size_t at = task.find(from);
+    EXPECT_NE(at, std::string::npos) << from;
+    if (at != std::string::npos)
+      task.replace(at, from.size(), to);
+    return task;
+  }
+  //! Table MINING.BASKET of five baskets of A, B and C, and the rule task over it at 40 % support and 60 %
+  //! confidence.
+  std::string fiveBasketsTask() {
+    run("CREATE TABLE MINING.BASKET (TID CHAR(4), ITEM VARCHAR(10))");
+    run("INSERT INTO MINING.BASKET VALUES ('1', 'A'), ('1', 'B'), ('1', 'C'), ('2', 'A'), ('2', 'B'), ('3', 'A'), "
+        "('3', 'C'), ('4', 'B'), ('4', 'C'), ('5', 'A'), ('5', 'B'), ('5', 'C')");
+    return replaced(replaced(ruleTask(), "MINING.BASKETS", "MINING.BASKET"),
+                    "minSupport=\"0.3\" minConfidence=\"0.5\" maxRuleLength=\"3\"",
+                    "minSupport=\"40\" minConfidence=\"60\"");
+  }
 };
 
 TEST_F(RuleProcedureTest, TheRulesOfTheBasketsGoIntoTheirRow) {
@@ -57,6 +75,8 @@ TEST_F(RuleProcedureTest, TheRulesOfTheBasketsGoIntoTheirRow) {
   EXPECT_GT(count(("SELECT COUNT(*) FROM U.PROGTAB WHERE PROCNAME = 'DM_buildRuleModel' AND CALLID = x'" +
                    hexOf(callIdOf(0x61)) + "'").c_str()),
             0);
+  // Every row of the call, those of the model write and the end row too, names the call.
+  EXPECT_EQ(rows("SELECT DISTINCT PROCNAME FROM U.PROGTAB"), std::vector<std::string>{"DM_buildRuleModel"});
 
   // The same task from the task table, with and without call id.
   std::vector<CallArg> fromTable{text("MINING.RULETASKS"), text("TASK"), text("ID"), text("t1")};
@@ -78,18 +98,8 @@ TEST_F(RuleProcedureTest, TheRulesOfTheBasketsGoIntoTheirRow) {
 // in row r1, a successful call, and the progress of the three kernel phases in order between the start
 // and end rows, announced by the kernel information.
 TEST_F(RuleProcedureTest, TheFiveBasketsOfThreeItemsGiveNineRulesThroughCall) {
-  run("CREATE TABLE MINING.BASKET (TID CHAR(4), ITEM VARCHAR(10))");
-  run("INSERT INTO MINING.BASKET VALUES ('1', 'A'), ('1', 'B'), ('1', 'C'), ('2', 'A'), ('2', 'B'), ('3', 'A'), "
-      "('3', 'C'), ('4', 'B'), ('4', 'C'), ('5', 'A'), ('5', 'B'), ('5', 'C')");
   run("CREATE TABLE MINING.MODELS (ID VARCHAR(40) NOT NULL, MODEL VEKMX.DM_RULEMODEL)");
-  std::string task = ruleTask();
-  const auto replace = [&task](const std::string& from, const std::string& to) {
-    const size_t at = task.find(from);
-    ASSERT_NE(at, std::string::npos) << from;
-    task.replace(at, from.size(), to);
-  };
-  replace("MINING.BASKETS", "MINING.BASKET");
-  replace("minSupport=\"0.3\" minConfidence=\"0.5\" maxRuleLength=\"3\"", "minSupport=\"40\" minConfidence=\"60\"");
+  const std::string task = fiveBasketsTask();
   std::vector<CallArg> args{text(task), kNull, text("MINING.MODELS"), text("MODEL"), text("ID"), text("r1")};
   ASSERT_EQ(call("DM_BUILDRULEMODEL", args), SQL_SUCCESS) << last.state << " " << last.text;
   const std::string info = modelOf("MINING.MODELS", "r1");
@@ -130,6 +140,44 @@ TEST_F(RuleProcedureTest, ATaskWithoutItemFieldFailsWithTheParametersMessage) {
   EXPECT_EQ(call("DM_BUILDRULEMODEL", args), SQL_ERROR);
   EXPECT_EQ(last.state, "38M01") << last.text;
   EXPECT_EQ(count("SELECT COUNT(*) FROM MINING.RULEMODELS"), 0);
+}
+
+} // namespace
+} // namespace engine_test
+
+namespace engine_test {
+namespace {
+
+inline const char kErrorColumns[] =
+    "CALLID CHAR(19) FOR BIT DATA, RC CHAR(1) NOT NULL, SQLSTATE CHAR(5) NOT NULL, EXCID INTEGER NOT NULL, "
+    "PROCNAME VARCHAR(100) NOT NULL, COMPNAME VARCHAR(100) NOT NULL, TIMESTMP TIMESTAMP NOT NULL, "
+    "MESSAGE VARCHAR(1000) NOT NULL";
+
+// A memory budget that holds the pairs but not the triples of the five baskets: the kernel drops the
+// itemsets of length 3 and says so (8012). The model is written, the CALL ends with the warning, and
+// the call's rows in the error table keep it after the model write.
+TEST_F(RuleProcedureTest, AResultCutForWantOfMemoryEndsTheCallWithTheWarningAndKeepsItsErrorRow) {
+  run((std::string("CREATE TABLE U.ERRTAB (") + kErrorColumns + ")").c_str());
+  std::string task = fiveBasketsTask();
+  const auto replace = [&task](const std::string& from, const std::string& to) { task = replaced(task, from, to); };
+  replace("<MiningSettings>", "<MiningSettings powerOptions=\"-buf 0.2\">");
+  replace("<TaskControl progressTable=", "<TaskControl errorTable=\"U.ERRTAB\" progressTable=");
+  const std::string id = callIdOf(0x71);
+  std::vector<CallArg> args{text(task), callIdArg(id)};
+  for (const CallArg& a : target("cut"))
+    args.push_back(a);
+  ASSERT_EQ(call("DM_BUILDRULEMODEL", args), SQL_SUCCESS_WITH_INFO) << last.state << " " << last.text;
+  EXPECT_EQ(last.state, "01HM0");
+  EXPECT_NE(last.text.find("8012"), std::string::npos) << last.text;
+  EXPECT_NE(modelOf("MINING.RULEMODELS", "cut").find("name: cut"), std::string::npos);
+  EXPECT_EQ(count(("SELECT COUNT(*) FROM U.ERRTAB WHERE EXCID = 8012 AND SQLSTATE = '01HM0' AND CALLID = x'" +
+                   hexOf(id) + "'").c_str()),
+            1);
+  // A later call with the same id starts with no rows of the earlier one.
+  replace("<MiningSettings powerOptions=\"-buf 0.2\">", "<MiningSettings>");
+  args[0] = text(task);
+  ASSERT_EQ(call("DM_BUILDRULEMODEL", args), SQL_SUCCESS) << last.state << " " << last.text;
+  EXPECT_EQ(count("SELECT COUNT(*) FROM U.ERRTAB WHERE EXCID = 8012"), 0);
 }
 
 } // namespace

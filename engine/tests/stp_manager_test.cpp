@@ -159,11 +159,14 @@ TEST_F(StpCallTest, TheTasksErrorTableReceivesItsErrors) {
 }
 
 TEST_F(StpCallTest, AFailedWriteLeavesThePreviousModel) {
-  // A row with columns the model write cannot fill: the write deletes the row, its insert fails, and
-  // the row must come back with its old model.
+  // Row m2 holds the very model a build of m1 makes, and no two rows may hold the same model: the write
+  // into row m1 fails, and the row must keep its old model and its other columns.
   run("CREATE TABLE OWNED (ID VARCHAR(40) NOT NULL, MODEL DM_RULEMODEL, OWNER VARCHAR(8) NOT NULL)");
+  run("CREATE UNIQUE INDEX OWNEDMODEL ON OWNED (MODEL)");
   ASSERT_EQ(call(kBuild, "RULES", "m1"), SQL_SUCCESS) << last.text;
-  run("INSERT INTO OWNED SELECT ID, MODEL, 'me' FROM RULES");
+  ASSERT_EQ(call(kBuild, "RULES", "m2"), SQL_SUCCESS) << last.text;
+  run("INSERT INTO OWNED SELECT 'm1', MODEL, 'me' FROM RULES WHERE ID = 'm2'");
+  run("INSERT INTO OWNED SELECT 'm2', MODEL, 'you' FROM RULES WHERE ID = 'm1'");
   const std::string before = blob("SELECT MODEL FROM OWNED WHERE ID = 'm1'");
   ASSERT_NE(before, "<none>");
   EXPECT_EQ(call("<DataMining><MiningTask name=\"again\"/></DataMining>", "OWNED", "m1"), SQL_ERROR);
@@ -171,7 +174,7 @@ TEST_F(StpCallTest, AFailedWriteLeavesThePreviousModel) {
   EXPECT_EQ(blob("SELECT MODEL FROM OWNED WHERE ID = 'm1'"), before);
   EXPECT_EQ(count("SELECT COUNT(*) FROM OWNED WHERE OWNER = 'me'"), 1);
   // The same when the task writes its errors into an error table of its own (rows written there are
-  // committed at once; the deleted row must not be committed with them).
+  // committed at once; the half-done write must not be committed with them).
   run("CREATE TABLE U.ERRS (CALLID CHAR(19) FOR BIT DATA, RC CHAR(1), SQLSTATE CHAR(5), EXCID INTEGER, "
       "PROCNAME VARCHAR(100), COMPNAME VARCHAR(100), TIMESTMP TIMESTAMP, MESSAGE VARCHAR(1000))");
   EXPECT_EQ(call("<DataMining><MiningTask name=\"again\"><TaskControl errorTable=\"U.ERRS\"/></MiningTask>"

@@ -104,6 +104,13 @@ SQLRETURN setConnectOption(Connection& dbc, SQLINTEGER option, uintptr_t value) 
     if (value > 1)
       return dbc.fail("HY024", "invalid cursor hold value");
     return SQL_SUCCESS; // open cursors always survive a commit
+  case SQL_ATTR_ORX_DEFERRED_SYNC:
+    if (value > 1)
+      return dbc.fail("HY024", "invalid deferred sync value");
+    if (!dbc.session)
+      return dbc.fail("08003", "connection not open");
+    dbc.session->deferSync(value == 1);
+    return SQL_SUCCESS;
   default:
     return dbc.fail("HY092", "option type out of range: " + std::to_string(option));
   }

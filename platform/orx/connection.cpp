@@ -69,14 +69,16 @@ bool hasWalDatabaseHeader(const std::string& path) {
          header[18] == 2 && header[19] == 2;
 }
 
-// True when the open database holds the ORX catalog (read only: nothing is written to find out).
-bool holdsOrxCatalog(sqlite3* db) {
+// SQLITE_ROW when the open database holds the ORX catalog, SQLITE_DONE when it does not, else the
+// error that kept it from being read (read only: nothing is written to find out).
+int findOrxCatalog(sqlite3* db) {
   sqlite3_stmt* stmt = nullptr;
-  bool found = sqlite3_prepare_v2(db, "SELECT 1 FROM main.sqlite_schema WHERE type = 'table' AND name = 'SYSORX.TABLES'",
-                                  -1, &stmt, nullptr) == SQLITE_OK &&
-               sqlite3_step(stmt) == SQLITE_ROW;
+  int rc = sqlite3_prepare_v2(db, "SELECT 1 FROM main.sqlite_schema WHERE type = 'table' AND name = 'SYSORX.TABLES'",
+                              -1, &stmt, nullptr);
+  if (rc == SQLITE_OK)
+    rc = sqlite3_step(stmt);
   sqlite3_finalize(stmt);
-  return found;
+  return rc;
 }
 
 } // namespace
@@ -115,9 +117,18 @@ std::shared_ptr<Session> Session::open(const std::string& path, const std::strin
   }
   sqlite3* db = nullptr;
   int rc = sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_FULLMUTEX, nullptr);
-  if (rc != SQLITE_OK || !holdsOrxCatalog(db)) {
-    error = rc != SQLITE_OK ? SessionError{"08001", std::string("cannot open database ") + path + ": " + sqlite3_errstr(rc), rc}
-                            : SessionError{"08001", notOrx, SQLITE_NOTADB};
+  // The first read waits for a busy file like every later statement: another connection may be
+  // checkpointing or closing the database at this moment.
+  if (rc == SQLITE_OK)
+    sqlite3_busy_timeout(db, BUSY_TIMEOUT_MS);
+  int catalog = rc == SQLITE_OK ? findOrxCatalog(db) : rc;
+  if (catalog != SQLITE_ROW) {
+    if (rc != SQLITE_OK)
+      error = {"08001", std::string("cannot open database ") + path + ": " + sqlite3_errstr(rc), rc};
+    else if (catalog == SQLITE_DONE)
+      error = {"08001", notOrx, SQLITE_NOTADB};
+    else
+      error = {"08001", std::string("cannot open database ") + path + ": " + sqlite3_errstr(catalog), catalog};
     sqlite3_close_v2(db);
     return nullptr;
   }
@@ -159,7 +170,47 @@ Session::~Session() {
     cursor->close();
   if (inTransaction())
     sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
+  deferSync(false);
+  syncDeferred();
   sqlite3_close_v2(db_);
+}
+
+int Session::noteCommit(void* session) {
+  Session* self = static_cast<Session*>(session);
+  if (self->syncLevel_ >= 0)
+    self->deferredCommits_ = true;
+  return 0; // the commit goes on
+}
+
+void Session::deferSync(bool on) {
+  if (on == (syncLevel_ >= 0))
+    return;
+  if (on) {
+    // The level in force (whatever the connection was opened with) comes back when deferring ends.
+    sqlite3_stmt* stmt = nullptr;
+    int level = 2;
+    if (sqlite3_prepare_v2(db_, "PRAGMA synchronous", -1, &stmt, nullptr) == SQLITE_OK && sqlite3_step(stmt) == SQLITE_ROW)
+      level = sqlite3_column_int(stmt, 0);
+    sqlite3_finalize(stmt);
+    // In WAL mode a commit at NORMAL reaches the file system but is synced only by the next checkpoint.
+    if (level > 1)
+      sqlite3_exec(db_, "PRAGMA synchronous=NORMAL", nullptr, nullptr, nullptr);
+    syncLevel_ = level;
+    sqlite3_commit_hook(db_, &Session::noteCommit, this);
+    return;
+  }
+  sqlite3_commit_hook(db_, nullptr, nullptr);
+  std::string restore = "PRAGMA synchronous=" + std::to_string(syncLevel_);
+  sqlite3_exec(db_, restore.c_str(), nullptr, nullptr, nullptr);
+  syncLevel_ = -1;
+}
+
+void Session::syncDeferred() {
+  if (!deferredCommits_)
+    return;
+  // A checkpoint syncs the log before it copies it into the database file, and the file after.
+  sqlite3_wal_checkpoint_v2(db_, nullptr, SQLITE_CHECKPOINT_PASSIVE, nullptr, nullptr);
+  deferredCommits_ = false;
 }
 
 bool Session::exec(const char* sql, SessionError& error) {

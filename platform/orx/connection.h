@@ -67,15 +67,24 @@ public:
   //! After SQLITE_BUSY or SQLITE_LOCKED on a statement: drains every other open cursor and, when the unit
   //! of work has not written yet, restarts it (restarted = true); true when a retry may now succeed.
   bool releaseReadSnapshot(PendingCursor* except, bool manualCommit, bool& restarted);
+  //! On: the commits that follow are visible to other connections at once but are not synced to the disk
+  //! each (the rows of progress and error tables); off: the sync level the session had comes back.
+  void deferSync(bool on);
+  //! Makes the commits done while syncs were deferred durable (a checkpoint syncs them); nothing when
+  //! there were none.
+  void syncDeferred();
 
 private:
   Session(sqlite3* db, const std::string& user) : db_(db), user_(user), schema_(user) {}
   bool exec(const char* sql, SessionError& error);
+  static int noteCommit(void* session);
 
   sqlite3* db_;
   std::string user_;
   std::string schema_;
   std::set<PendingCursor*> cursors_;
+  int syncLevel_ = -1;          //!< the level while syncs are deferred, -1 while they are not
+  bool deferredCommits_ = false; //!< commits happened while syncs were deferred and are not synced yet
 };
 
 //! The message itself, or for a failed check constraint named "xxxxx: text" that name.

@@ -460,9 +460,14 @@ void Translator::emitRest(std::string& out, SelectListNamer* namer) {
   using Unit = SelectListNamer::Unit;
   std::vector<bool> inFrom{false};  // per parenthesis level: inside a FROM list
   bool expectTable = false;
+  bool afterOperand = false;  // the last token ended an operand: a '-' now subtracts
   while (true) {
     const Token& t = peek();
     const size_t depth = inFrom.size();
+    const bool endsOperand = t.kind == TokenKind::Number || t.kind == TokenKind::String ||
+                             t.kind == TokenKind::Hex || t.kind == TokenKind::Parameter || t.isSymbol(")") ||
+                             (t.isName() && !(t.kind == TokenKind::Word && isSqlKeyword(t.text))) ||
+                             t.is("NULL") || t.is("END");
     if (namer) namer->before(t, depth, out);
     if (t.kind == TokenKind::End || t.isSymbol(";")) break;
     if (expectTable) {
@@ -511,6 +516,13 @@ void Translator::emitRest(std::string& out, SelectListNamer* namer) {
       out += " " + quoteLiteral(take().text);
     } else if (t.kind == TokenKind::Hex) {
       out += " X'" + take().text + "'";
+    } else if (t.isSymbol("-") && !afterOperand && peek(1).kind == TokenKind::Number &&
+               needsExactLiteral(peek(1).text)) {
+      // A negative number a double cannot hold goes as one signed text: SQLite would negate the text
+      // of the number as a double and lose its digits.
+      take();
+      if (peek().text.find_first_of("KkMmGg") != std::string::npos) unexpected(peek());
+      out += " " + quoteLiteral("-" + take().text);
     } else if (t.kind == TokenKind::Number) {
       if (t.text.find_first_of("KkMmGg") != std::string::npos) unexpected(t);
       // A number a double cannot hold goes to SQLite as its text, so DECIMAL columns receive it exactly.
@@ -532,6 +544,7 @@ void Translator::emitRest(std::string& out, SelectListNamer* namer) {
       unit = t.isSymbol("*") ? Unit::Star : Unit::Operator;
       out += " " + take().text;
     }
+    afterOperand = endsOperand;
     if (namer) namer->after(unit, depth);
   }
   if (inFrom.size() != 1) unexpected(peek());

@@ -6,6 +6,12 @@
 
 #include "platform/orx/sqlcli.h"
 
+/* A connection option of the embedded ORX (SQLSetConnectOption): 1 while the statements and commits
+   that follow write diagnostic rows (progress, errors) that other connections must see at once but
+   whose way to the disk may wait for the end of the call or the next checkpoint; 0 goes back to syncing
+   every commit. */
+#define SQL_ATTR_ORX_DEFERRED_SYNC 31001
+
 #ifdef __cplusplus
 extern "C" {
 #endif

@@ -9,6 +9,7 @@
 #include "platform/orx/server_connection.h"
 
 #include <cstdlib>
+#include <cstring>
 
 namespace orx {
 namespace {
@@ -96,6 +97,25 @@ bool exec(Statement& stmt, const char* sql) {
   return sqlite3_exec(stmt.session().db(), sql, nullptr, nullptr, nullptr) == SQLITE_OK;
 }
 
+// Ends the call's savepoint. In autocommit mode this is the commit: when it fails (a full disk) the call
+// fails, and nothing of what the procedure did stays, neither in the file nor in an open unit of work.
+bool releaseCall(Statement& stmt) {
+  sqlite3* db = stmt.session().db();
+  int rc = sqlite3_exec(db, "RELEASE orx_call", nullptr, nullptr, nullptr);
+  // A procedure that ended the unit of work itself took the savepoint with it.
+  if (rc == SQLITE_OK || (rc == SQLITE_ERROR && std::strstr(sqlite3_errmsg(db), "no such savepoint")))
+    return true;
+  stmt.failSqlite(db, rc);
+  if (stmt.dbc->autocommit) {
+    if (stmt.session().inTransaction())
+      exec(stmt, "ROLLBACK");
+  } else {
+    exec(stmt, "ROLLBACK TO orx_call");
+    exec(stmt, "RELEASE orx_call");
+  }
+  return false;
+}
+
 } // namespace
 
 SQLRETURN executeCall(Statement& stmt) {
@@ -122,6 +142,11 @@ SQLRETURN executeCall(Statement& stmt) {
     return stmt.fail(error);
   if (!exec(stmt, "SAVEPOINT orx_call"))
     return stmt.failSqlite(session.db(), sqlite3_errcode(session.db()));
+  // Progress and error rows the procedure committed without a sync each are synced once, at its end.
+  struct SyncAtEnd {
+    Session& session;
+    ~SyncAtEnd() { session.syncDeferred(); }
+  } syncAtEnd{session};
   bool ok;
   {
     ServerSessionScope server(&session);
@@ -134,7 +159,10 @@ SQLRETURN executeCall(Statement& stmt) {
     invocation.releaseCallLocators();
     return stmt.fail(status.sqlstate, status.message);
   }
-  exec(stmt, "RELEASE orx_call");
+  if (!releaseCall(stmt)) {
+    invocation.releaseCallLocators();
+    return SQL_ERROR;
+  }
   SQLRETURN rc = writeOutputs(stmt, call, invocation);
   invocation.releaseCallLocators();
   if (rc == SQL_SUCCESS && !warning.sqlstate.empty())

@@ -112,20 +112,29 @@ TEST_F(LobHandlerTest, OverwriteZeroKeepsTheStoredValue) {
   EXPECT_EQ(read("MODELS", "MODEL", "m"), "first");
 }
 
-TEST_F(LobHandlerTest, AFailedOverwriteKeepsTheStoredModel) {
-  run("CREATE TABLE OWNED (ID VARCHAR(10), M BLOB(1M), OWNER VARCHAR(8) NOT NULL)");
+TEST_F(LobHandlerTest, AnOverwriteChangesTheValueColumnOnlyAndAFailedOneKeepsTheStoredModel) {
+  run("CREATE TABLE OWNED (ID VARCHAR(10), M BLOB(1M), OWNER VARCHAR(8) NOT NULL, NOTE VARCHAR(20))");
+  run("CREATE UNIQUE INDEX OWNEDM ON OWNED (M)");
   SQLHSTMT h = nullptr;
   ASSERT_EQ(SQLAllocStmt(raw, &h), SQL_SUCCESS);
   char stored[] = {1, 2};
   SQLINTEGER length = 2;
   ASSERT_EQ(SQLBindParameter(h, 1, SQL_PARAM_INPUT, SQL_C_BINARY, SQL_BLOB, 2, 0, stored, 2, &length), SQL_SUCCESS);
-  ASSERT_EQ(SQLExecDirect(h, db_test::sql("INSERT INTO OWNED VALUES ('m', ?, 'me')"), SQL_NTS), SQL_SUCCESS);
+  ASSERT_EQ(SQLExecDirect(h, db_test::sql("INSERT INTO OWNED VALUES ('m', ?, 'me', 'kept')"), SQL_NTS), SQL_SUCCESS);
   SQLFreeStmt(h, SQL_DROP);
-  // The insert names only key and value: the NOT NULL column makes it fail after the delete.
-  EXPECT_EQ(write("OWNED", "M", "m", "new model", 1, VEK_RT_NONE), -2);
-  EXPECT_EQ(VEKMsg::getLastMessageNumber(), 2303);
-  EXPECT_EQ(read("OWNED", "M", "m"), std::string("\x01\x02", 2));
+  // The user's other columns of the row stay as they were.
+  EXPECT_EQ(write("OWNED", "M", "m", "new model", 1, VEK_RT_NONE), 0);
+  EXPECT_EQ(read("OWNED", "M", "m"), "new model");
+  EXPECT_EQ(count("SELECT COUNT(*) FROM OWNED WHERE OWNER = 'me' AND NOTE = 'kept'"), 1);
   EXPECT_EQ(count("SELECT COUNT(*) FROM OWNED"), 1);
+  // A value the table refuses (another row holds it) fails: the stored one stays.
+  run("INSERT INTO OWNED (ID, OWNER) VALUES ('n', 'you')");
+  EXPECT_EQ(write("OWNED", "M", "n", "taken", 1, VEK_RT_NONE), 0);
+  EXPECT_EQ(write("OWNED", "M", "m", "taken", 1, VEK_RT_NONE), -2);
+  EXPECT_EQ(VEKMsg::getLastMessageNumber(), 2303);
+  EXPECT_EQ(read("OWNED", "M", "m"), "new model");
+  EXPECT_EQ(count("SELECT COUNT(*) FROM OWNED WHERE OWNER = 'me' AND NOTE = 'kept'"), 1);
+  EXPECT_EQ(count("SELECT COUNT(*) FROM OWNED"), 2);
 }
 
 TEST_F(LobHandlerTest, ATaskDocumentIsReadFromAStructuredColumn) {

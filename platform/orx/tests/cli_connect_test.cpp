@@ -1,4 +1,5 @@
 // Environments, connections, units of work, SQLGetInfo and handle checking of the call-level interface.
+#include "platform/orx/connection.h"
 #include "platform/orx/tests/cli_fixture.h"
 
 #include <sqlite3.h>
@@ -7,6 +8,9 @@
 #include <fstream>
 #include <iterator>
 #include <thread>
+
+#include <sys/syscall.h>
+#include <unistd.h>
 
 using namespace orx_test;
 
@@ -238,4 +242,98 @@ TEST_F(CliTest, TwoConnectionsInTwoThreads) {
   EXPECT_EQ(readerRows, 200);
   EXPECT_EQ(count("SELECT COUNT(*) FROM P WHERE WHO = 2"), 20);
   EXPECT_EQ(count("SELECT COUNT(*) FROM P WHERE WHO = 1", writer), 10);
+}
+
+namespace {
+
+// The scheduler state of thread tid of this process ('R', 'S', ...), or 0 when it is gone.
+char threadState(pid_t tid) {
+  std::ifstream stat("/proc/self/task/" + std::to_string(tid) + "/stat");
+  std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
+  size_t end = text.rfind(')');
+  return end != std::string::npos && end + 2 < text.size() ? text[end + 2] : 0;
+}
+
+} // namespace
+
+// A connection that opens while another holds the file exclusively (as the last connection does while it
+// checkpoints and closes) waits for it like every statement does, and then opens: it never reads the
+// busy file as "not an ORX database".
+TEST_F(CliTest, OpeningWaitsForABusyFileInsteadOfRefusingIt) {
+  SQLDisconnect(dbc);
+  sqlite3* holder = nullptr;
+  ASSERT_EQ(sqlite3_open_v2((dir + "/TESTDB.db").c_str(), &holder, SQLITE_OPEN_READWRITE, nullptr), SQLITE_OK);
+  ASSERT_EQ(sqlite3_exec(holder, "PRAGMA locking_mode=EXCLUSIVE; BEGIN EXCLUSIVE; COMMIT", nullptr, nullptr, nullptr),
+            SQLITE_OK)
+      << sqlite3_errmsg(holder);
+  std::atomic<pid_t> tid{0};
+  std::atomic<bool> done{false};
+  SQLRETURN rc = SQL_ERROR;
+  Diag diag;
+  std::thread opener([&] {
+    tid = static_cast<pid_t>(syscall(SYS_gettid));
+    rc = SQLConnect(dbc, sql("TESTDB"), SQL_NTS, nullptr, 0, nullptr, 0);
+    diag = firstDiag(nullptr, dbc, nullptr);
+    done = true;
+  });
+  // The lock goes once the opener sleeps waiting for it (or when it already gave up).
+  while (!done && (tid == 0 || threadState(tid) != 'S'))
+    std::this_thread::yield();
+  sqlite3_close_v2(holder);
+  opener.join();
+  EXPECT_EQ(rc, SQL_SUCCESS) << diag.state << " " << diag.text;
+  run("CREATE TABLE OPENED (X INTEGER)");
+  EXPECT_EQ(count("SELECT COUNT(*) FROM OPENED"), 0);
+}
+
+namespace {
+
+// The sync level (PRAGMA synchronous) of a connection's own SQLite database.
+int syncLevel(sqlite3* db) {
+  sqlite3_stmt* stmt = nullptr;
+  int level = -1;
+  if (sqlite3_prepare_v2(db, "PRAGMA synchronous", -1, &stmt, nullptr) == SQLITE_OK && sqlite3_step(stmt) == SQLITE_ROW)
+    level = sqlite3_column_int(stmt, 0);
+  sqlite3_finalize(stmt);
+  return level;
+}
+
+// The integer in column 1 of the first row of a query on a plain SQLite connection, -1 without one.
+int firstInteger(sqlite3* db, const char* query) {
+  sqlite3_stmt* stmt = nullptr;
+  int value = -1;
+  if (sqlite3_prepare_v2(db, query, -1, &stmt, nullptr) == SQLITE_OK && sqlite3_step(stmt) == SQLITE_ROW)
+    value = sqlite3_column_int(stmt, 0);
+  sqlite3_finalize(stmt);
+  return value;
+}
+
+} // namespace
+
+// While syncs are deferred (the rows of progress and error tables), commits are seen by other
+// connections at once but are not synced each; afterwards the connection's own level is back.
+TEST_F(CliTest, DeferredSyncsKeepCommitsVisibleAndRestoreTheSyncLevel) {
+  run("CREATE TABLE PROGRESS (X INTEGER)");
+  SQLHDBC other = connect();
+  orx::SessionError error;
+  std::shared_ptr<orx::Session> session = orx::Session::open(dir + "/TESTDB.db", "ME", error);
+  std::shared_ptr<orx::Session> reader = orx::Session::open(dir + "/TESTDB.db", "ME", error);
+  ASSERT_TRUE(session && reader) << error.message;
+  ASSERT_EQ(sqlite3_exec(session->db(), "CREATE TABLE rows_of_progress (x)", nullptr, nullptr, nullptr), SQLITE_OK);
+  const int level = syncLevel(session->db());
+  ASSERT_GT(level, 1);
+  session->deferSync(true);
+  EXPECT_EQ(syncLevel(session->db()), 1);
+  ASSERT_EQ(sqlite3_exec(session->db(), "INSERT INTO rows_of_progress VALUES (1)", nullptr, nullptr, nullptr),
+            SQLITE_OK);
+  EXPECT_EQ(firstInteger(reader->db(), "SELECT COUNT(*) FROM rows_of_progress"), 1);
+  session->deferSync(false);
+  EXPECT_EQ(syncLevel(session->db()), level);
+  session->syncDeferred();
+  // Through the call-level interface: the option is the connection's, and out of range values fail.
+  EXPECT_EQ(SQLSetConnectOption(dbc, SQL_ATTR_ORX_DEFERRED_SYNC, 1), SQL_SUCCESS);
+  run("INSERT INTO PROGRESS VALUES (2)");
+  EXPECT_EQ(count("SELECT COUNT(*) FROM PROGRESS", other), 1);
+  EXPECT_EQ(SQLSetConnectOption(dbc, SQL_ATTR_ORX_DEFERRED_SYNC, 0), SQL_SUCCESS);
+  EXPECT_EQ(SQLSetConnectOption(dbc, SQL_ATTR_ORX_DEFERRED_SYNC, 2), SQL_ERROR);
 }

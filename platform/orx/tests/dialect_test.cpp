@@ -255,6 +255,18 @@ TEST_F(DialectTest, DecimalValuesAreExact) {
   run("ALTER TABLE M ADD COLUMN B DECIMAL(4, 1) NOT NULL WITH DEFAULT");
   EXPECT_EQ(run("SELECT DISTINCT A, B FROM M"), (Rows{{"1.500", "0.0"}}));
 
+  // Negative literals of more than 15 digits keep every digit in INSERT, UPDATE and WHERE; a minus
+  // between two operands still subtracts.
+  run("CREATE TABLE N (K INTEGER, D DECIMAL(31, 2))");
+  run("INSERT INTO N VALUES (1, -12345678901234567.89), (2, -5), (3, 1-2)");
+  EXPECT_EQ(run("SELECT K, D FROM N ORDER BY K"),
+            (Rows{{"1", "-12345678901234567.89"}, {"2", "-5.00"}, {"3", "-1.00"}}));
+  run("UPDATE N SET D = -98765432109876543.21 WHERE K = 2");
+  EXPECT_EQ(run("SELECT D FROM N WHERE K = 2"), (Rows{{"-98765432109876543.21"}}));
+  EXPECT_EQ(run("SELECT K FROM N WHERE D = -12345678901234567.89"), (Rows{{"1"}}));
+  EXPECT_EQ(run("SELECT K FROM N WHERE D IN (-98765432109876543.21, -1)"), (Rows{{"2"}, {"3"}}));
+  EXPECT_EQ(run("SELECT K FROM N WHERE K -1 = 0"), (Rows{{"1"}}));
+
   // Out of range or not a number: the statement fails and writes nothing.
   struct Bad {
     const char* sql;

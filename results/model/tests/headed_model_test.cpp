@@ -253,12 +253,18 @@ TEST_F(HeadedModelRowTest, AFailedWriteKeepsTheOldModel) {
   short rc = 0;
   auto first = fromFile(rc, fixture("tree_2_0_confusion.xml"));
   ASSERT_GT(first->copyHeadedModelIntoDb(db.get(), &locator), 0);
-  // A NOT NULL column the writer does not fill makes the insert fail after the old row was deleted.
+  // No two rows may hold the same model, and another row holds the second model already: its write
+  // into the first row fails, and that row keeps its old model.
   run("CREATE TABLE STRICT (ID VARCHAR(40) NOT NULL, MODEL DM_CLASMODEL, OWNER VARCHAR(8) NOT NULL)");
+  run("CREATE UNIQUE INDEX STRICTMODEL ON STRICT (MODEL)");
   run("INSERT INTO STRICT SELECT ID, MODEL, 'me' FROM MODELS");
+  run("INSERT INTO STRICT (ID, OWNER) VALUES ('taken', 'you')");
   locator.setTableName("STRICT");
   const std::string old = storedBytes(*fromRow());
   auto second = fromFile(rc, fixture("tree_4_0_weka.xml"));
+  VEKXMLModelLocator taken = locator;
+  taken.setId("taken");
+  ASSERT_GT(second->copyHeadedModelIntoDb(db.get(), &taken), 0);
   EXPECT_EQ(second->copyHeadedModelIntoDb(db.get(), &locator), -2);
   EXPECT_NE(second->getErrorMsgId(), 0);
   EXPECT_EQ(storedBytes(*fromRow()), old);

@@ -1,0 +1,152 @@
+// What one write by another connection does to a build: a tree build through CALL over a table of
+// range(0) rows, alone (BM_TreeBuildAlone) and with one row inserted by a second connection once the
+// build has written its first progress rows (BM_TreeBuildWithOneOtherWrite). Wall time and the peak
+// resident memory of the run (counter peak_MB, the high-water mark reset before each build). Both
+// should be the same: a build must not pay for what other connections do.
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cstdlib>
+#include <fstream>
+#include <string>
+#include <thread>
+
+#include "bench/engine_bench_setup.h"
+#include "platform/orx/orx_admin.h"
+#include "platform/orx/sqlcli.h"
+
+namespace {
+
+SQLCHAR* text(const std::string& s) { return reinterpret_cast<SQLCHAR*>(const_cast<char*>(s.c_str())); }
+
+SQLHDBC connect(SQLHENV env) {
+  SQLHDBC dbc = nullptr;
+  SQLAllocConnect(env, &dbc);
+  SQLConnect(dbc, text("WRITEDB"), SQL_NTS, nullptr, 0, nullptr, 0);
+  return dbc;
+}
+
+bool run(SQLHDBC dbc, const std::string& statement) {
+  SQLHSTMT stmt = nullptr;
+  SQLAllocStmt(dbc, &stmt);
+  const SQLRETURN rc = SQLExecDirect(stmt, text(statement), SQL_NTS);
+  SQLFreeStmt(stmt, SQL_DROP);
+  return rc == SQL_SUCCESS || rc == SQL_SUCCESS_WITH_INFO || rc == SQL_NO_DATA_FOUND;
+}
+
+long count(SQLHDBC dbc, const std::string& query) {
+  SQLHSTMT stmt = nullptr;
+  SQLAllocStmt(dbc, &stmt);
+  SQLINTEGER value = -1, indicator = 0;
+  SQLExecDirect(stmt, text(query), SQL_NTS);
+  SQLBindCol(stmt, 1, SQL_C_LONG, &value, sizeof value, &indicator);
+  SQLFetch(stmt);
+  SQLFreeStmt(stmt, SQL_DROP);
+  return value;
+}
+
+// The high-water mark of the resident memory in MB, and its reset.
+double peakMegabytes() {
+  std::ifstream status("/proc/self/status");
+  std::string line;
+  while (std::getline(status, line))
+    if (line.compare(0, 6, "VmHWM:") == 0)
+      return std::atof(line.c_str() + 6) / 1024.0;
+  return 0;
+}
+void resetPeak() { std::ofstream("/proc/self/clear_refs") << "5"; }
+
+// A database with the engine's script and range(0) rows of buyers, and two connections.
+struct Database {
+  SQLHENV env = nullptr;
+  SQLHDBC build = nullptr, other = nullptr;
+  std::string dir;
+  long rows = 0;
+
+  explicit Database(long n) : rows(n) {
+    char path[] = "/tmp/vek_write_bench_XXXXXX";
+    dir = mkdtemp(path);
+    setenv("ORX_DB_DIR", dir.c_str(), 1);
+    setenv("ORX_ROUTINE_PATH", VEK_ENGINE_LIBRARY_DIR, 1);
+    char message[256];
+    orxCreateDatabase("WRITEDB", message, sizeof message);
+    SQLAllocEnv(&env);
+    build = connect(env);
+    other = connect(env);
+    forEachScriptStatement(VEK_ENGINE_SQL_DIR "/procedures.sql", [&](const std::string& statement) { run(build, statement); });
+    run(build, "CREATE TABLE B.PROGTAB (CALLID CHAR(19) FOR BIT DATA, PROCNAME VARCHAR(100) NOT NULL, "
+               "KERNELPHASEID INTEGER, KERNELPHASE VARCHAR(500), KERNELINFO CLOB(32768), ITERATIONNO INTEGER, "
+               "PROGRESS REAL, QUALITYID INTEGER, QUALITYMEASURE VARCHAR(500), QUALITYVALUE REAL, "
+               "TIMESTMP TIMESTAMP NOT NULL, MESSAGEID INTEGER, MESSAGE VARCHAR(1000), CANCELREQUEST INTEGER)");
+    run(build, "CREATE TABLE B.BUYERS (AGE DOUBLE, COLOUR VARCHAR(10), CLASS VARCHAR(10))");
+    run(build, "CREATE TABLE B.MODELS (ID VARCHAR(40) NOT NULL, MODEL VEKMX.DM_CLASMODEL)");
+    run(build, "CREATE TABLE B.OTHER (X INTEGER)");
+    for (long start = 0; start < n; start += 1000) {
+      std::string values;
+      for (long i = start; i < start + 1000 && i < n; ++i) {
+        const long age = 18 + (i * 37) % 60;
+        values += std::string(values.empty() ? "" : ", ") + "(" + std::to_string(age) + ", '" +
+                  (i % 3 == 0 ? "red" : i % 3 == 1 ? "blue" : "green") + "', '" +
+                  ((age < 40 && i % 3 != 2) != (i % 11 == 0) ? "yes" : "no") + "')";
+      }
+      run(build, "INSERT INTO B.BUYERS VALUES " + values);
+    }
+  }
+  ~Database() {
+    for (SQLHDBC c : {build, other}) {
+      SQLDisconnect(c);
+      SQLFreeConnect(c);
+    }
+    SQLFreeEnv(env);
+    std::system(("rm -rf '" + dir + "'").c_str());
+  }
+};
+
+Database& database(long rows) {
+  static Database* db = nullptr;
+  if (db == nullptr || db->rows != rows) {
+    delete db;
+    db = new Database(rows);
+  }
+  return *db;
+}
+
+const std::string kCall = std::string("CALL VEKMX.DM_BUILDCLASMODEL('") + kBenchTreeTask + "', NULL, 'B.MODELS', 'MODEL', 'ID', 'm')";
+
+void build(benchmark::State& state, bool otherWrites) {
+  Database& db = database(state.range(0));
+  double peak = 0;
+  for (auto _ : state) {
+    state.PauseTiming();
+    run(db.build, "DELETE FROM B.PROGTAB");
+    resetPeak();
+    std::atomic<bool> done{false};
+    std::thread writer;
+    if (otherWrites)
+      writer = std::thread([&] {
+        // Once the build reads its data (its progress rows are there), one row goes in elsewhere.
+        while (!done && count(db.other, "SELECT COUNT(*) FROM B.PROGTAB") < 3)
+          std::this_thread::yield();
+        run(db.other, "INSERT INTO B.OTHER VALUES (1)");
+      });
+    state.ResumeTiming();
+    if (!run(db.build, kCall))
+      state.SkipWithError("the CALL failed");
+    state.PauseTiming();
+    done = true;
+    if (writer.joinable())
+      writer.join();
+    peak = std::max(peak, peakMegabytes());
+    state.ResumeTiming();
+  }
+  state.counters["peak_MB"] = peak;
+}
+
+void BM_TreeBuildAlone(benchmark::State& state) { build(state, false); }
+void BM_TreeBuildWithOneOtherWrite(benchmark::State& state) { build(state, true); }
+
+} // namespace
+
+BENCHMARK(BM_TreeBuildAlone)->Arg(200000)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+BENCHMARK(BM_TreeBuildWithOneOtherWrite)->Arg(200000)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);

@@ -1,0 +1,104 @@
+// A disk that fills up: every statement run for a caller, a CALL's closing commit included, reports
+// the failed commit as an error, leaves the committed state as it was, and the connection stays usable
+// once space is free again. The database lives on a real, small tmpfs; a second connection checks what
+// other connections see.
+#include "platform/orx/tests/routine_fixture.h"
+#include "platform/orx/tests/small_file_system.h"
+
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <functional>
+
+namespace orx_test {
+namespace {
+
+class FullDiskTest : public RoutineTest {
+protected:
+  void SetUp() override {
+    RoutineTest::SetUp();
+    if (HasFatalFailure())
+      return;
+    std::string mountPoint = dir + "/small";
+    ASSERT_EQ(mkdir(mountPoint.c_str(), 0700), 0);
+    std::string why;
+    if (!disk.mount(mountPoint, 8 << 20, why))
+      GTEST_SKIP() << why;
+    path = disk.path() + "/FULL";
+    char message[256];
+    ASSERT_EQ(orxCreateDatabase(path.c_str(), message, sizeof message), 0) << message;
+    full = open();
+    other = open();
+    run("CREATE PROCEDURE TST.PROC(IN A INTEGER, IN B VARCHAR(20), OUT TOTAL INTEGER, INOUT TEXT VARCHAR(40), "
+        "OUT DOC CLOB(1K)) LANGUAGE C PARAMETER STYLE INDICATOR_ARRAY DBINFO MODIFIES SQL DATA FENCED "
+        "EXTERNAL NAME 'orxtestroutines!orxtest_procedure'",
+        full);
+    run("CREATE TABLE CALLLOG (TOTAL INTEGER)", full);
+    run("INSERT INTO CALLLOG VALUES (1)", full);
+  }
+
+  void TearDown() override {
+    for (SQLHDBC c : {full, other}) {
+      if (!c)
+        continue;
+      SQLDisconnect(c);
+      SQLFreeConnect(c);
+      extra.erase(std::find(extra.begin(), extra.end(), c));
+    }
+    disk.unmount();
+    RoutineTest::TearDown();
+  }
+
+  SQLHDBC open() {
+    SQLHDBC c = nullptr;
+    EXPECT_EQ(SQLAllocConnect(env, &c), SQL_SUCCESS);
+    EXPECT_EQ(SQLConnect(c, sql(path.c_str()), SQL_NTS, nullptr, 0, nullptr, 0), SQL_SUCCESS)
+        << firstDiag(nullptr, c, nullptr).text;
+    extra.push_back(c);
+    return c;
+  }
+
+  //! Runs a CALL of the test procedure on connection c; the result code, its diagnostic in last.
+  SQLRETURN call(SQLHDBC c) {
+    SQLHSTMT stmt = nullptr;
+    EXPECT_EQ(SQLAllocStmt(c, &stmt), SQL_SUCCESS);
+    SQLINTEGER total = 0, totalInd = 0, docInd = 0;
+    char doc[1100] = {0};
+    SQLBindParameter(stmt, 1, SQL_PARAM_OUTPUT, SQL_C_LONG, SQL_INTEGER, 0, 0, &total, 0, &totalInd);
+    SQLBindParameter(stmt, 2, SQL_PARAM_OUTPUT, SQL_C_CHAR, SQL_CLOB, 1024, 0, doc, sizeof doc, &docInd);
+    SQLRETURN rc = SQLExecDirect(stmt, sql("CALL TST.PROC(5, 'x', ?, NULL, ?)"), SQL_NTS);
+    last = firstDiag(nullptr, nullptr, stmt);
+    SQLFreeStmt(stmt, SQL_DROP);
+    return rc;
+  }
+
+  SmallFileSystem disk;
+  std::string path;
+  SQLHDBC full = nullptr, other = nullptr;
+};
+
+TEST_F(FullDiskTest, AFailedCommitIsAnErrorAndLeavesTheCommittedStateAsItWas) {
+  struct Case {
+    const char* what;
+    std::function<SQLRETURN()> statement;
+  } cases[] = {
+      {"CALL", [&] { return call(full); }},
+      {"single INSERT", [&] { return exec("INSERT INTO CALLLOG VALUES (20)", full); }},
+      {"INSERT of several rows", [&] { return exec("INSERT INTO CALLLOG VALUES (30), (31), (32)", full); }},
+  };
+  for (const Case& k : cases) {
+    ASSERT_TRUE(disk.fill()) << k.what;
+    EXPECT_EQ(k.statement(), SQL_ERROR) << k.what;
+    EXPECT_EQ(last.state, "57011") << k.what << ": " << last.text;
+    EXPECT_EQ(count("SELECT COUNT(*) FROM CALLLOG", other), 1) << k.what;
+    EXPECT_EQ(count("SELECT COUNT(*) FROM CALLLOG", full), 1) << k.what;
+    // With space again the same connection works, and no unit of work was left open on it.
+    disk.drain();
+    EXPECT_EQ(k.statement(), SQL_SUCCESS) << k.what << ": " << last.text;
+    EXPECT_GT(count("SELECT COUNT(*) FROM CALLLOG", other), 1) << k.what;
+    run("DELETE FROM CALLLOG WHERE TOTAL <> 1", full);
+  }
+}
+
+} // namespace
+} // namespace orx_test

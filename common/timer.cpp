@@ -15,7 +15,18 @@ void VEKTimer::reset() { startTime = now(); }
 
 double VEKTimer::getElapsedTime() const { return now() - startTime; }
 
+namespace {
+std::atomic<VEKTimer::Clock> cvClock{nullptr};
+} // namespace
+
+void VEKTimer::setClock(Clock clock) { cvClock = clock; }
+
 double VEKTimer::now() {
+  const Clock clock = cvClock;
+  return clock != nullptr ? clock() : monotonicNow();
+}
+
+double VEKTimer::monotonicNow() {
   // A monotonic clock: a clock adjustment during a run must not make elapsed times negative.
   struct timespec t;
   clock_gettime(CLOCK_MONOTONIC, &t);

@@ -16,8 +16,15 @@ public:
   //! Seconds since the start, with millisecond resolution.
   double getElapsedTime() const;
 
+  //! A clock: seconds from a fixed origin, never going back.
+  using Clock = double (*)();
+  //! Makes every timer read clock (null: the monotonic clock again). What a run decides from the
+  //! time it took can then be checked without depending on the machine's speed or load.
+  static void setClock(Clock clock);
+
 private:
   static double now();
+  static double monotonicNow();
 
   double startTime; // seconds, millisecond resolution
 };

@@ -5,12 +5,10 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
-#include <chrono>
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
 #include <string>
-#include <thread>
 #include <unistd.h>
 
 #include <unicode/locid.h>
@@ -27,6 +25,9 @@ void countingCallback(const char*, const char*, int) { ++cvCallbackCalls; }
 
 } // namespace
 
+double cvClockSeconds = 0.0;
+double testClock() { return cvClockSeconds; }
+
 TEST(Timer, ElapsedTimeNeverGoesBack) {
   VEKTimer timer;
   double previous = timer.getElapsedTime();
@@ -36,12 +37,22 @@ TEST(Timer, ElapsedTimeNeverGoesBack) {
     EXPECT_GE(now, previous);
     previous = now;
   }
-  std::this_thread::sleep_for(std::chrono::milliseconds(20));
-  EXPECT_GE(timer.getElapsedTime(), 0.019); // a lower bound only: sleeping lasts at least this long
+}
+
+TEST(Timer, ElapsedTimeIsTheClocksAdvanceSinceTheStart) {
+  cvClockSeconds = 100.0;
+  VEKTimer::setClock(testClock);
+  VEKTimer timer;
+  cvClockSeconds = 102.5;
+  EXPECT_DOUBLE_EQ(2.5, timer.getElapsedTime());
   VEKTimer copy(timer);
-  EXPECT_GE(copy.getElapsedTime(), 0.019); // a copy keeps the start time
+  cvClockSeconds = 103.0;
+  EXPECT_DOUBLE_EQ(3.0, copy.getElapsedTime()); // a copy keeps the start time
   timer.reset();
-  EXPECT_GE(timer.getElapsedTime(), 0.0);
+  EXPECT_DOUBLE_EQ(0.0, timer.getElapsedTime());
+  cvClockSeconds = 104.25;
+  EXPECT_DOUBLE_EQ(1.25, timer.getElapsedTime());
+  VEKTimer::setClock(nullptr); // the machine's clock again
 }
 
 TEST(DMPI, AnswersForOneProcess) {

@@ -47,6 +47,11 @@ bool configure(sqlite3* db, SessionError& error) {
     sqlite3_free(message);
     return false;
   }
+  // ORX_SYNCHRONOUS=OFF (read as the connection opens) leaves the syncs to disk out: for test runs,
+  // whose databases never have to outlive a machine failure. Any other value keeps SQLite's default.
+  const char* sync = std::getenv("ORX_SYNCHRONOUS");
+  if (sync != nullptr && std::strcmp(sync, "OFF") == 0)
+    sqlite3_exec(db, "PRAGMA synchronous=OFF", nullptr, nullptr, nullptr);
   std::string text;
   if (prepareConnection(db, text) != 0) {
     error = {"08001", "cannot prepare the connection: " + text, 0};

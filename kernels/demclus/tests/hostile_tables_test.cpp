@@ -146,8 +146,10 @@ TEST(SegmentationModelTables, AFieldOfMoreThanAThousandValuesIsUsedWithAWarning)
     std::unique_ptr<VEKArray<VEKField*>> fields(run.input.getAllFields());
     fields->get(0)->setMaxNbOfDiscreteValues(5000);
     ASSERT_LE(0, run.build()) << values;
-    EXPECT_EQ(values > 1000 ? 1 : 0, messaging.raised(3146)) << values;
-    EXPECT_EQ(values > 1000 ? 1 : 0, messaging.raised(1001)) << values;
+    const std::vector<std::string> warnings = messaging.lines(3146);
+    ASSERT_EQ(values > 1000 ? 1u : 0u, warnings.size()) << values;
+    if (!warnings.empty())
+      EXPECT_NE(std::string::npos, warnings[0].find("The field C has 1001 values")) << warnings[0];
     EXPECT_EQ(10u, run.model->getSegments().size());
     expectQualitiesInRange(run);
   }

@@ -288,7 +288,15 @@ TEST(SegmentationModelPasses, RecordsWithoutComparableValuesJoinNoSegment) {
   EXPECT_EQ(30, members);
 }
 
+// While it lives, the runs' clock stands still: what the time control decides follows from the
+// predictions alone, however fast or loaded the machine is.
+struct FrozenClock {
+  FrozenClock() { VEKTimer::setClock([] { return 0.0; }); }
+  ~FrozenClock() { VEKTimer::setClock(nullptr); }
+};
+
 TEST(SegmentationModelPasses, ATimeLimitAddsPassesUntilFewRecordsMove) {
+  FrozenClock clock;
   setenv("ORX_MACHINE_FACTOR", "1e-9", 1);
   Messaging messaging;
   ModelRun run(threeGroupColumns(), threeGroups(30, true));
@@ -316,6 +324,7 @@ TEST(SegmentationModelPasses, APredictedTimeAboveTheLimitSamplesOrFails) {
       {"0.000215", 10.0, 0, true},     // 60 % of the records
       {"1", 10.0, -2, false},          // 60 s are far below 10 % of the prediction: no sampling, 3181
   };
+  FrozenClock clock;
   for (const auto& c : cases) {
     setenv("ORX_MACHINE_FACTOR", c.factor, 1);
     Messaging messaging;

@@ -5,6 +5,7 @@
 
 #include <unistd.h>
 
+#include <cctype>
 #include <cmath>
 #include <cstdlib>
 #include <fstream>
@@ -61,18 +62,20 @@ public:
       VEKMsg::exit();
     (void)std::system(("rm -rf '" + dir + "'").c_str());
   }
-  //! How often message number was raised so far.
-  int raised(long number) const {
+  //! The lines of the messages number raised so far ("E 3181: ..."), in order. Only the start of a
+  //! line counts: the header line's thread id and a message's own numbers may hold the same digits.
+  std::vector<std::string> lines(long number) const {
     std::ifstream in(errorFile);
-    std::stringstream text;
-    text << in.rdbuf();
-    const std::string all = text.str();
-    const std::string tag = std::to_string(number);
-    int n = 0;
-    for (size_t at = all.find(tag); at != std::string::npos; at = all.find(tag, at + 1))
-      ++n;
-    return n;
+    const std::string tag = " " + std::to_string(number) + ":";
+    std::vector<std::string> found;
+    for (std::string line; std::getline(in, line);)
+      if (line.size() > tag.size() && std::isupper(static_cast<unsigned char>(line[0])) &&
+          line.compare(1, tag.size(), tag) == 0)
+        found.push_back(line);
+    return found;
   }
+  //! How often message number was raised so far.
+  int raised(long number) const { return static_cast<int>(lines(number).size()); }
   std::string dir;
   std::string errorFile;
   short status = 0; //!< of starting the facility

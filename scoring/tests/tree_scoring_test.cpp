@@ -76,7 +76,7 @@ TEST_F(TreeScoringOnTablesTest, ATreeBuiltByCallScoresTheRowsOfAnotherTableInASe
     VEKTreeRowResult* own = nullptr;
     ASSERT_EQ(vekTreeModelClassify(handle, row.c_str(), own), 0) << row;
     EXPECT_EQ(cells[2], own->predictedClass) << scored[i];
-    EXPECT_DOUBLE_EQ(std::stod(cells[3]), own->confidence) << scored[i];
+    EXPECT_DOUBLE_EQ(std::stod(cells[3]), static_cast<double>(static_cast<float>(own->confidence))) << scored[i];
     ++counts[{cells[1], cells[2]}];
   }
   vekTreeModelFree(handle);

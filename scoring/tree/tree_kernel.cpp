@@ -35,7 +35,10 @@ short vekTreeClasFetch(void* handle, const char* row, const void** record) {
   const short rc = vekTreeModelClassify(h->tree, row, row_result);
   // The class text stays the tree handle's; it lives until the next row.
   h->result.classId = row_result != nullptr ? row_result->predictedClass : nullptr;
-  h->result.confidence = row_result != nullptr ? row_result->confidence : -1.0;
+  // The confidence a result string carries is the single-precision ratio, as stored models of trees
+  // have always reported it.
+  h->result.confidence =
+      row_result != nullptr && rc == 0 ? static_cast<double>(static_cast<float>(row_result->confidence)) : -1.0;
   // A tree with a node without score distribution never reports a confidence.
   h->result.confidenceSet = row_result != nullptr && row_result->hasScoreDistributions ? 1 : 0;
   return rc;

@@ -313,6 +313,19 @@ int firstInteger(sqlite3* db, const char* query) {
 // While syncs are deferred (the rows of progress and error tables), commits are seen by other
 // connections at once but are not synced each; afterwards the connection's own level is back.
 TEST_F(CliTest, DeferredSyncsKeepCommitsVisibleAndRestoreTheSyncLevel) {
+  // The sessions below sync as a database does unless told otherwise (the test environment turns syncs
+  // off for speed); the variable is read when a session opens.
+  const char* set = std::getenv("ORX_SYNCHRONOUS");
+  const std::string saved = set != nullptr ? set : "";
+  unsetenv("ORX_SYNCHRONOUS");
+  struct Restore {
+    bool had;
+    std::string value;
+    ~Restore() {
+      if (had)
+        setenv("ORX_SYNCHRONOUS", value.c_str(), 1);
+    }
+  } restore{set != nullptr, saved};
   run("CREATE TABLE PROGRESS (X INTEGER)");
   SQLHDBC other = connect();
   orx::SessionError error;

@@ -41,7 +41,10 @@ const char* const kItemsets = "1 50.0 0.0 1.0 [bread]\n"
 
 class OldRuleResultTest : public MessageInstanceTest {
 protected:
-  std::string path(const std::string& name) { return ::testing::TempDir() + "old_rules_" + name; }
+  // Named after the process: the program's shards run at once and must not share files.
+  std::string path(const std::string& name) {
+    return ::testing::TempDir() + "old_rules_" + std::to_string(::getpid()) + "_" + name;
+  }
   std::string write(const std::string& name, const std::string& text) {
     std::ofstream(path(name), std::ios::binary) << text;
     return path(name);

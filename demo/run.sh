@@ -103,6 +103,18 @@ echo "== CALL the clustering build, the task passed as a large object with a cal
 sql "CALL VEKMX.DM_BUILDCLUSMODEL('$clus_task', x'00000000000000000000000000000000000001', 'MINING.CLUSMODELS', 'MODEL', 'ID', 'customer_segments')"
 
 echo
+echo "== A clustering task built in SQL by the settings methods of the mining types, stored in a task table and built"
+export ORX_ROUTINE_PATH="$ORX_ROUTINE_PATH:$bin/settings"
+sql -f "$top/settings/sql/functions.sql"
+customer_columns='<Column name="REGION" sqlType="VARCHAR"/><Column name="PLAN" sqlType="VARCHAR"/><Column name="AGE" sqlType="INTEGER"/><Column name="SPEND" sqlType="DOUBLE"/>'
+sql "CREATE TABLE MINING.CLUSTASKS (ID VARCHAR(40) NOT NULL, TASK VEKMX.DM_CLUSBLDTASK)" \
+  "INSERT INTO MINING.CLUSTASKS VALUES ('segments', VEKMX.DM_ClusBldTask()..DM_defClusTask(
+     VEKMX.DM_MiningData()..DM_defMiningData('MINING.CUSTOMERS')..DM_setColumns('$customer_columns'),
+     VEKMX.DM_ClusSettings()..DM_setExecTime(10)..DM_useDataSpec(
+       VEKMX.DM_MiningData()..DM_setColumns('$customer_columns')..DM_genDataSpec())))"
+sql "CALL VEKMX.DM_BUILDCLUSMODELCMD('MINING.CLUSTASKS', 'TASK', 'ID', 'segments', 'MINING.CLUSMODELS', 'MODEL', 'ID', 'segments_by_sql')"
+
+echo
 echo "== CALL the rule build, the task read from a task table"
 sql "CALL VEKMX.DM_BUILDRULEMODELCMD('MINING.RULETASKS', 'TASK', 'ID', 'basket_task', 'MINING.RULEMODELS', 'MODEL', 'ID', 'basket_rules')"
 

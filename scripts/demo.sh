@@ -4,6 +4,6 @@
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
 bash "$top/scripts/setup.sh"
-VEK_TARGETS="vektools vekengine orxtestroutines orxsamples vekscoreclass vekscoreseg vekscoreassoc vekappdata" \
+VEK_TARGETS="vektools vekengine orxtestroutines orxsamples vekscoreclass vekscoreseg vekscoreassoc vekappdata veksettings" \
   bash "$top/scripts/build.sh" "$top/build" -DCMAKE_BUILD_TYPE=RelWithDebInfo
 bash "$top/demo/run.sh" "$top/build"

@@ -160,29 +160,42 @@ TEST_F(StpCallTest, TheTasksErrorTableReceivesItsErrors) {
 
 TEST_F(StpCallTest, AFailedWriteLeavesThePreviousModel) {
   // Row m2 holds the very model a build of m1 makes, and no two rows may hold the same model: the write
-  // into row m1 fails, and the row must keep its old model and its other columns.
-  run("CREATE TABLE OWNED (ID VARCHAR(40) NOT NULL, MODEL DM_RULEMODEL, OWNER VARCHAR(8) NOT NULL)");
-  run("CREATE UNIQUE INDEX OWNEDMODEL ON OWNED (MODEL)");
-  ASSERT_EQ(call(kBuild, "RULES", "m1"), SQL_SUCCESS) << last.text;
-  ASSERT_EQ(call(kBuild, "RULES", "m2"), SQL_SUCCESS) << last.text;
-  run("INSERT INTO OWNED SELECT 'm1', MODEL, 'me' FROM RULES WHERE ID = 'm2'");
-  run("INSERT INTO OWNED SELECT 'm2', MODEL, 'you' FROM RULES WHERE ID = 'm1'");
-  const std::string before = blob("SELECT MODEL FROM OWNED WHERE ID = 'm1'");
-  ASSERT_NE(before, "<none>");
-  EXPECT_EQ(call("<DataMining><MiningTask name=\"again\"/></DataMining>", "OWNED", "m1"), SQL_ERROR);
-  EXPECT_EQ(last.state, "38M01") << last.text;
-  EXPECT_EQ(blob("SELECT MODEL FROM OWNED WHERE ID = 'm1'"), before);
-  EXPECT_EQ(count("SELECT COUNT(*) FROM OWNED WHERE OWNER = 'me'"), 1);
-  // The same when the task writes its errors into an error table of its own (rows written there are
-  // committed at once; the half-done write must not be committed with them).
+  // into row m1 fails, and the row must keep its old model and its other columns. A model carries the
+  // second it was made in, so a build that falls into the next second makes other bytes, which the index
+  // lets through: then the scenario is set up again (a slow machine may need a few tries).
   run("CREATE TABLE U.ERRS (CALLID CHAR(19) FOR BIT DATA, RC CHAR(1), SQLSTATE CHAR(5), EXCID INTEGER, "
       "PROCNAME VARCHAR(100), COMPNAME VARCHAR(100), TIMESTMP TIMESTAMP, MESSAGE VARCHAR(1000))");
-  EXPECT_EQ(call("<DataMining><MiningTask name=\"again\"><TaskControl errorTable=\"U.ERRS\"/></MiningTask>"
-                 "</DataMining>",
-                 "OWNED", "m1"),
-            SQL_ERROR);
-  EXPECT_EQ(blob("SELECT MODEL FROM OWNED WHERE ID = 'm1'"), before);
-  EXPECT_EQ(count("SELECT COUNT(*) FROM OWNED WHERE OWNER = 'me'"), 1);
+  // The same when the task writes its errors into an error table of its own (rows written there are
+  // committed at once; the half-done write must not be committed with them).
+  const char* tasks[] = {"<DataMining><MiningTask name=\"again\"/></DataMining>",
+                         "<DataMining><MiningTask name=\"again\"><TaskControl errorTable=\"U.ERRS\"/></MiningTask>"
+                         "</DataMining>"};
+  int tables = 0;
+  for (const char* task : tasks) {
+    bool failed = false;
+    for (int attempt = 0; attempt < 50 && !failed; ++attempt) {
+      const std::string owned = "OWNED" + std::to_string(++tables);
+      run(("CREATE TABLE " + owned + " (ID VARCHAR(40) NOT NULL, MODEL DM_RULEMODEL, OWNER VARCHAR(8) NOT NULL)")
+              .c_str());
+      run(("CREATE UNIQUE INDEX " + owned + "MODEL ON " + owned + " (MODEL)").c_str());
+      ASSERT_EQ(call(kBuild, "RULES", "m1"), SQL_SUCCESS) << last.text;
+      ASSERT_EQ(call(kBuild, "RULES", "m2"), SQL_SUCCESS) << last.text;
+      run(("INSERT INTO " + owned + " SELECT 'm1', MODEL, 'me' FROM RULES WHERE ID = 'm2'").c_str());
+      run(("INSERT INTO " + owned + " SELECT 'm2', MODEL, 'you' FROM RULES WHERE ID = 'm1'").c_str());
+      const std::string before = blob("SELECT MODEL FROM " + owned + " WHERE ID = 'm1'");
+      ASSERT_NE(before, "<none>");
+      if (call(task, owned, "m1") != SQL_ERROR) {
+        // Written in another second: another model, rightly stored. Try again.
+        EXPECT_NE(blob("SELECT MODEL FROM " + owned + " WHERE ID = 'm1'"), before);
+        continue;
+      }
+      failed = true;
+      EXPECT_EQ(last.state, "38M01") << last.text;
+      EXPECT_EQ(blob("SELECT MODEL FROM " + owned + " WHERE ID = 'm1'"), before);
+      EXPECT_EQ(count(("SELECT COUNT(*) FROM " + owned + " WHERE OWNER = 'me'").c_str()), 1);
+    }
+    EXPECT_TRUE(failed) << task;
+  }
 }
 
 TEST_F(StpCallTest, TargetNamesAreNamesNotSQL) {

@@ -167,10 +167,10 @@ VEKArray<VEKNumericField*>* VEKDataInput::getContinuousFields(const VEKArray<cha
 }
 
 VEKArray<VEKField*>* VEKDataInput::getAllDiscreteFields() const {
-  auto* out = new VEKArray<VEKField*>(nullptr, 2);
+  auto out = std::make_unique<VEKArray<VEKField*>>(nullptr, 2);
   appendIf(*out, ivCategoricalFields, any);
   appendIf(*out, ivNumericFields, discrete);
-  return out;
+  return out.release();
 }
 
 VEKArray<VEKField*>* VEKDataInput::getDiscreteFields(const VEKArray<char*>& names) const {
@@ -178,9 +178,9 @@ VEKArray<VEKField*>* VEKDataInput::getDiscreteFields(const VEKArray<char*>& name
 }
 
 VEKArray<VEKNumericField*>* VEKDataInput::getAllDiscreteNumericFields() const {
-  auto* out = new VEKArray<VEKNumericField*>(nullptr, 2);
+  auto out = std::make_unique<VEKArray<VEKNumericField*>>(nullptr, 2);
   appendIf(*out, ivNumericFields, discrete);
-  return out;
+  return out.release();
 }
 
 VEKArray<VEKNumericField*>* VEKDataInput::getDiscreteNumericFields(

@@ -2,9 +2,15 @@
 // one (the statistics part decides whether another pass is needed).
 #include "db/records/statistics_filter.h"
 
+#include <memory>
+
 short VEKInStatisticsFilter::open() {
-  if (!ivFieldsSet)
-    setFields(getAllContinuousFields(), getAllDiscreteFields());
+  if (!ivFieldsSet) {
+    // Held until both are made: a failed allocation for the second must not lose the first.
+    std::unique_ptr<VEKArray<VEKNumericField*>> continuous(getAllContinuousFields());
+    std::unique_ptr<VEKArray<VEKField*>> discrete(getAllDiscreteFields());
+    setFields(continuous.release(), discrete.release());
+  }
   startPass();
   return VEKInputFilter::open();
 }

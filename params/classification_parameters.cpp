@@ -89,8 +89,10 @@ short VEKClassificationParameters::readTestFieldsXML(VEKDOMDocument& model,
     const VEKField* input = inputNamed(inputs, name);
     if (!input)
       return vekParamsRaise(-2, 2666, name);
+    // The class field is what the model declares: a numeric column the build read as categorical
+    // is its class field in the test as well.
     if (t.usage == VEK_USAGE_PREDICTED)
-      if ((rc = takeClassField(name, input)) < 0)
+      if ((rc = takeClassField(name, t.field)) < 0)
         return rc;
     // Matched by its display name, the field is read by its own name, as the build read it.
     ivInputFields->add(vekNewStr(t.field->getName()));
@@ -152,7 +154,35 @@ short VEKClassificationParameters::readBuildSettingsXML(VEKDOMDocument& settings
   return 0;
 }
 
+void VEKClassificationParameters::takeModelClassDeclaration(VEKDOMDocument& settings, VEKDOMDocument& model) {
+  DOM_Node task = nullptr;
+  settings.getFirstElementChild(settings.getUniqueElementByTagName("DataMining"), task);
+  DOM_Element taskElement = VEKDOMDocument::toElement(task);
+  if (!taskElement || !settings.elementHasTagName(taskElement, "ClasTestTask") || model.getDOMDocument().isNull())
+    return;
+  VEKDClassificationResult schema;
+  if (schema.readDataDictionaryMiningSchemaModelStats(model) < 0)
+    return;
+  const VEKArray<VEKField*>* categorical = schema.getCategoricalFields();
+  const VEKArray<long>* usage = schema.getCategoricalIndicators();
+  DOM_NodeList fields = nullptr;
+  settings.getElementsByTagName(task, "MiningField", fields);
+  for (long i = 0; categorical && usage && i < categorical->getCount() && i < usage->getCount(); ++i) {
+    if (usage->get(i) != VEK_USAGE_PREDICTED)
+      continue;
+    // A numeric column the build declared categorical: the test reads it so too.
+    const char* name = categorical->get(i)->getAlias();
+    for (XMLSize_t k = 0; fields && k < fields->getLength(); ++k) {
+      VEKString fieldName;
+      if (settings.getAttributeValue(fields->item(k), "name", fieldName) == 0 &&
+          std::strcmp(fieldName.c_str(), name) == 0)
+        settings.setAttributeValue(fields->item(k), "type", VEKString("categorical"));
+    }
+  }
+}
+
 short VEKClassificationParameters::readParameterXML(VEKDOMDocument& settings, VEKDOMDocument& model) {
+  takeModelClassDeclaration(settings, model);
   short rc = vekParamsTraceStatus("VEKMiningParameters::readParameterXML",
                                   VEKMiningParameters::readParameterXML(settings));
   if (rc < 0)

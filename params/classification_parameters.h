@@ -45,6 +45,9 @@ protected:
 
 private:
   short readTestFieldsXML(VEKDOMDocument& model, const VEKArray<VEKField*>& inputs);
+  // In a test task, declares the model's categorical class field categorical in the task's data
+  // specification too, so that the data is read as the model was built.
+  static void takeModelClassDeclaration(VEKDOMDocument& settings, VEKDOMDocument& model);
   short readBuildSettingsXML(VEKDOMDocument& settings, DOM_Node task, const VEKArray<VEKField*>& inputs);
   short takeClassField(const char* name, const VEKField* input);
   void releaseClassificationPart();

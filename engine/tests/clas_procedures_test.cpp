@@ -145,6 +145,27 @@ TEST_F(ClasProcedureTest, TheStoredTreeIsTestedOverRowsOfKnownClass) {
   EXPECT_EQ(count("SELECT COUNT(*) FROM MINING.TESTS WHERE RESULT IS NOT NULL"), 5);
 }
 
+// A numeric class column declared categorical in the build is the class field of the test too.
+TEST_F(ClasProcedureTest, ANumericClassColumnDeclaredCategoricalIsTested) {
+  run("CREATE TABLE MINING.CODED (AGE DOUBLE, COLOUR VARCHAR(20), CLASS INTEGER)");
+  std::string values;
+  for (int i = 0; i < 60; ++i)
+    values += std::string(i ? ", " : "") + "(" + std::to_string(20 + i) + ", 'red', " + (i < 30 ? "0" : "1") + ")";
+  run(("INSERT INTO MINING.CODED VALUES " + values).c_str());
+  std::string task = treeTask("MINING.CODED");
+  const std::string varchar = "name=\"CLASS\" alias=\"class\" sqlType=\"VARCHAR\"";
+  const std::string integer = "name=\"CLASS\" alias=\"class\" sqlType=\"INTEGER\"";
+  task.replace(task.find(varchar), varchar.size(), integer);
+  ASSERT_EQ(buildFromLob(text(task), kNull, "tree1"), SQL_SUCCESS) << last.state << " " << last.text;
+  std::string data = testData("MINING.CODED");
+  data.replace(data.find(varchar), varchar.size(), integer);
+  ASSERT_EQ(call("DM_TESTCLASMODELD", withTarget(withTarget({text(data)}, treeRow()), target("t", "MINING.TESTS",
+                                                                                              "RESULT"))),
+            SQL_SUCCESS)
+      << last.state << " " << last.text;
+  EXPECT_EQ(confusionOf("t"), (std::vector<std::vector<long>>{{30, 0}, {0, 30}}));
+}
+
 TEST_F(ClasProcedureTest, ATestOfAMissingModelOrOfDataWithoutColumnsFails) {
   // The model to test is not there: 1800 with its row, and no result.
   EXPECT_EQ(call("DM_TESTCLASMODELD", {text(testData("MINING.BUY")), text("MINING.TREES"), text("MODEL"), text("ID"),

@@ -215,6 +215,12 @@ TEST_F(TaskDocumentsTest, EachDocumentGivesItsStatusMessageAndValues) {
          EXPECT_EQ(p.getErrorWeightVmp(), nullptr);
        }},
       {"test_task.xml", nullptr, -2, 0, {2662, {}}},
+      // The model's declaration of its class field counts, not the type of the column tested.
+      {"test_task.xml", "model_age_class.pmml", 0, 0, {2530, {"ModelStats", "NULL"}},
+       [](Params& p) {
+         EXPECT_STREQ(p.getClassField(), "age");
+         EXPECT_EQ(textsOf(p.getInputFields()), (Strings{"risk", "age", "income"}));
+       }},
       {"build_full.xml", "model_risk.pmml", -2, 0, {2661, {}}},
       {"test_task_with_settings.xml", "model_risk.pmml", 0, 0, {2530, {"ModelStats", "NULL"}},
        [](Params& p) {

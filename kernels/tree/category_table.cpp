@@ -147,9 +147,15 @@ const char* VEKDTreeHashTable::lookup(int32_t index) const {
 
 char** VEKDTreeHashTable::gen_map() const {
   char** map = new char*[entries > 0 ? entries : 1]();
-  for (int32_t i = 0; i < slots; ++i)
-    if (keys[i])
-      map[indexes[i]] = vekNewStr(keys[i]);
+  try {
+    for (int32_t i = 0; i < slots; ++i)
+      if (keys[i])
+        map[indexes[i]] = vekNewStr(keys[i]);
+  } catch (...) {
+    // A failed copy must not lose the copies made before it.
+    delete_map(map);
+    throw;
+  }
   return map;
 }
 

@@ -2,6 +2,7 @@
 #include "kernels/tree/base_classifier.h"
 
 #include <cstdio>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -231,12 +232,13 @@ short BaseClassifier::classifyData(int testFlag) {
       field->forceContinuous();
     } else if (auto* categorical = dynamic_cast<VEKCategoricalField*>(field)) {
       const VEKDTreeHashTable& table = static_cast<VEKDTreeCategFtr*>((*features)[i])->categoryTable();
-      char** names = table.gen_map();
+      // The map goes back to the table also when a failed allocation ends the loop.
+      std::unique_ptr<char*[], std::function<void(char**)>> names(table.gen_map(),
+                                                                   [&table](char** map) { table.delete_map(map); });
       VEKArray<char*> texts(nullptr, table.size() > 0 ? table.size() : 1);
       for (int32_t c = 0; names && c < table.size(); ++c)
         texts.add(names[c]);
       categorical->setValueRange(&texts);
-      table.delete_map(names);
     }
   }
   filter.close();

@@ -48,19 +48,7 @@ std::string privateDir(const char* prefix) {
   return mkdtemp(&pattern[0]) != nullptr ? pattern : std::string();
 }
 
-class RuleModelOnTablesTest : public engine_test::BuildProcedureTest {
-protected:
-  void SetUp() override {
-    BuildProcedureTest::SetUp();
-    if (HasFatalFailure())
-      return;
-    setenv("ORX_ROUTINE_PATH",
-           VEK_ENGINE_LIBRARY_DIR ":" VEK_ENGINE_TEST_ROUTINE_DIR ":" VEK_SCORING_LIBRARY_DIR ":" VEK_APPDATA_LIBRARY_DIR,
-           1);
-    for (const std::string& statement : engine_test::scriptStatements(VEK_SCORING_SQL_DIR "/functions.sql"))
-      run(statement.c_str());
-  }
-};
+using RuleModelOnTablesTest = scoring_test::WithScoringFunctions<engine_test::BuildProcedureTest>;
 
 // Five baskets of A, B and C at 40 % support and 60 % confidence: nine rules.
 TEST_F(RuleModelOnTablesTest, ARuleModelBuiltByCallIsDescribedAndExportedWithItsOwnFigures) {

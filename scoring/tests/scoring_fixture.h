@@ -260,6 +260,22 @@ private:
   std::vector<void*> libraries_;
 };
 
+//! An engine fixture (procedures, tables, CALL) with the scoring functions installed beside the procedures
+//! and their libraries on the routine path: models built by CALL are then read and applied in SQL.
+template <class EngineFixture> class WithScoringFunctions : public EngineFixture {
+protected:
+  void SetUp() override {
+    EngineFixture::SetUp();
+    if (this->HasFatalFailure())
+      return;
+    setenv("ORX_ROUTINE_PATH",
+           VEK_ENGINE_LIBRARY_DIR ":" VEK_ENGINE_TEST_ROUTINE_DIR ":" VEK_SCORING_LIBRARY_DIR ":" VEK_APPDATA_LIBRARY_DIR,
+           1);
+    for (const std::string& statement : engine_test::scriptStatements(VEK_SCORING_SQL_DIR "/functions.sql"))
+      this->run(statement.c_str());
+  }
+};
+
 //! A select over every row of ROWS with its model, in row order (evaluated row by row as fetched).
 inline std::string applyQuery(const char* select = "VEKMX.DM_applyClasModel(M.MODEL, R.DATA)") {
   return std::string("SELECT ") + select +

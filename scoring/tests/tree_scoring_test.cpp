@@ -22,19 +22,7 @@ using engine_test::kTestRows;
 using engine_test::TestRow;
 
 // The buyers' tree built by CALL, with the scoring functions installed beside the procedures.
-class TreeScoringOnTablesTest : public ClasProcedureTest {
-protected:
-  void SetUp() override {
-    ClasProcedureTest::SetUp();
-    if (HasFatalFailure())
-      return;
-    setenv("ORX_ROUTINE_PATH",
-           VEK_ENGINE_LIBRARY_DIR ":" VEK_ENGINE_TEST_ROUTINE_DIR ":" VEK_SCORING_LIBRARY_DIR ":" VEK_APPDATA_LIBRARY_DIR,
-           1);
-    for (const std::string& statement : engine_test::scriptStatements(VEK_SCORING_SQL_DIR "/functions.sql"))
-      run(statement.c_str());
-  }
-};
+using TreeScoringOnTablesTest = scoring_test::WithScoringFunctions<ClasProcedureTest>;
 
 TEST_F(TreeScoringOnTablesTest, ATreeBuiltByCallScoresTheRowsOfAnotherTableInASelect) {
   buildTree();

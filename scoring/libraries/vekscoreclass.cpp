@@ -2,14 +2,15 @@
 // models; the tree, neural and logistic-regression kernels become rows of its table as they are built.
 #include "scoring/kernel_table.h"
 #include "scoring/tree/tree_kernel.h"
+#include "scoring/neural/neural_kernel.h"
 
 namespace {
 
 const VEK_MiningFunction kServed[] = {VEK_MF_ANY, VEK_MF_CLASSIFICATION};
 
-constexpr VEKScoringKernel kKernels[] = {kVEKTreeClassKernel};
+constexpr VEKScoringKernel kKernels[] = {kVEKTreeClassKernel, kVEKNeuralClassKernel};
 
-const VEKScoringLibrary kLibrary = {"vekscoreclass", kKernels, 1, kServed, 2, 8902, VEK_RT_TREE_CLASSIFICATION_TEST,
+const VEKScoringLibrary kLibrary = {"vekscoreclass", kKernels, 2, kServed, 2, 8902, VEK_RT_TREE_CLASSIFICATION_TEST,
                                     8909, false};
 
 __attribute__((constructor)) void useLibrary() { vekSetScoringLibrary(&kLibrary); }

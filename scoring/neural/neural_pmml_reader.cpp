@@ -1,0 +1,586 @@
+// The PMML NeuralNetwork reader: versions "1.1" and "2.0" share one walk over the document, which
+// differs only where the versions do (where a normalisation sits, the missing-value replacement, the
+// binary and unary fields of this system's own "2.0" models, the refused check section of "1.1").
+// The first problem ends the reading with a trace line and a numbered message. Nothing is allocated
+// from a count the document declares: every list grows with the elements actually present.
+#include <cfloat>
+#include <cstring>
+#include <new>
+#include <sstream>
+#include <string>
+#include <unordered_map>
+
+#include "common/component.h"
+#include "common/message.h"
+#include "results/model/dom_document.h"
+#include "scoring/neural/neural_network.h"
+#include "scoring/neural/neural_trace.h"
+
+namespace {
+
+// A trace line of level 2 made of the streamed parts.
+template <class... Parts> void progress(const Parts&... parts) {
+  if (!vekNeuralTraceActive(2))
+    return;
+  std::ostringstream text;
+  (text << ... << parts);
+  vekNeuralTrace(2, text);
+}
+
+// The reason of a stop at trace level 1, then the message (severity -2, kernel component); its status.
+short fail(const std::string& reason, long number, const char* a1 = nullptr, const char* a2 = nullptr) {
+  if (!reason.empty())
+    vekNeuralTrace(1, reason.c_str());
+  return VEKMsg::exception(-2, VEK_COMP_KERNEL, number, a1, a2);
+}
+
+// A required element or attribute is absent: message 4470 naming it.
+short absent(const char* reason, const char* name) { return fail(reason, 4470, name); }
+
+} // namespace
+
+// The walk over one parsed document, filling the network.
+class VEKNeuralNetwork::Reader {
+public:
+  Reader(VEKNeuralNetwork& network, VEKDOMDocument& document, bool version20)
+      : net(network), doc(document), v20(version20) {}
+
+  short read() {
+    short rc;
+    if ((rc = readApplication()) < 0 || (rc = readNetworkDefaults()) < 0 || (rc = readBinaryFields()) < 0 ||
+        (rc = readInputNorms()) < 0 || (rc = makeInputs()) < 0 || (rc = readMiningSchema()) < 0 ||
+        (rc = readLayerLayout()) < 0 || (rc = makeLayers()) < 0 || (rc = readNeurons()) < 0 ||
+        (rc = readConnections()) < 0 || (rc = readOutput()) < 0)
+      return rc;
+    return 0;
+  }
+
+private:
+  // ---- document access ----
+  DOM_Node anywhere(const char16_t* tag) const {
+    xercesc::DOMDocument* tree = doc.getDOMDocument().get();
+    xercesc::DOMNodeList* found = tree ? tree->getElementsByTagName(tag) : nullptr;
+    return found && found->getLength() > 0 ? found->item(0) : nullptr;
+  }
+  DOM_Node child(DOM_Node node, const char* name) const {
+    DOM_Node out = nullptr;
+    return node && doc.getFirstElementChildWithName(node, VEKString(name), out) == 0 ? out : nullptr;
+  }
+  DOM_Node next(DOM_Node node, const char* name) const {
+    DOM_Node out = nullptr;
+    return doc.getNextElementSiblingWithName(node, VEKString(name), out) == 0 ? out : nullptr;
+  }
+  bool text(DOM_Node node, const char* name, VEKString& out) const {
+    return doc.getAttributeValue(node, VEKString(name), out) == 0;
+  }
+  bool real(DOM_Node node, const char* name, double& out) const {
+    double value = 0.0;
+    if (doc.getAttributeValue(node, VEKString(name), value) != 0)
+      return false;
+    out = value;
+    return true;
+  }
+  // Where a normalisation sits: inside the "DerivedField" of "2.0", directly in "1.1".
+  DOM_Node normParent(DOM_Node node) const { return v20 ? child(node, "DerivedField") : node; }
+
+  // ---- the sections ----
+  short readApplication() {
+    DOM_Node application = anywhere(u"Application");
+    if (!application)
+      return 0;
+    VEKString name;
+    if (!text(application, "name", name))
+      return absent("no name entry in Apllication tag, exiting!", "name");
+    if (!v20 && name == "Zel Delvora Scoring" && anywhere(u"X-VEKCheckSection"))
+      return fail("found Zel PMML 1.1 model, exiting!", 4488);
+    if (std::strncmp(name.c_str(), "Zel", 3) == 0) {
+      progress("found Zel model, entering compatibility mode");
+      net.compatibilityMode = 1;
+    }
+    return 0;
+  }
+
+  short readNetworkDefaults() {
+    model = anywhere(u"NeuralNetwork");
+    if (!model)
+      return absent("no NeuralNetwork tag, exiting!", "NeuralNetwork");
+    progress("get the default activation function...");
+    defaultThreshold = DBL_MIN;
+    VEKString name;
+    if (!text(model, "activationFunction", name))
+      return absent("missing attribute for the default activation function, exiting!", "activationFunction");
+    progress("found default activation function: ", name.c_str());
+    defaultFunction = vekNeuralActivationCode(name);
+    if (defaultFunction == VEK_NEURAL_UNKNOWN_FUNCTION)
+      return fail("unsupported activation function, exiting!", 4477);
+    if (defaultFunction == VEK_NEURAL_THRESHOLD) {
+      if (!real(model, "threshold", defaultThreshold))
+        return absent("threshold attribute missing, exiting!", "threshold");
+      progress("found threshold limit: ", defaultThreshold);
+    }
+    return 0;
+  }
+
+  // The categorical fields with one or two values, read only for this system's own "2.0" models.
+  short readBinaryFields() {
+    if (!v20 || net.compatibilityMode != 1)
+      return 0;
+    progress("analyze the data dictionary...");
+    DOM_Node dictionary = anywhere(u"DataDictionary");
+    if (!dictionary)
+      return absent("no data dictionary, exiting!", "DataDictionary");
+    DOM_Node field = child(dictionary, "DataField");
+    if (!field)
+      return absent("no datafields in data dictionary, exiting!", "DataField");
+    for (; field; field = next(field, "DataField")) {
+      VEKString optype, name;
+      if (!text(field, "optype", optype))
+        return absent("no optype attribute, exiting!", "optype");
+      if (optype != "categorical") {
+        progress("skipping non categorical data field");
+        continue;
+      }
+      if (!text(field, "name", name))
+        return absent("no name attribute, exiting!", "name");
+      progress("found binary/unary data field with name ", name.c_str());
+      DOM_Node value = child(field, "Value");
+      if (!value)
+        return absent("no category attribute, exiting!", "Value");
+      std::vector<VEKString> values;
+      for (; value; value = next(value, "Value")) {
+        VEKString v;
+        if (!text(value, "value", v))
+          return absent("no value attribute, exiting!", "value");
+        progress("found value: ", v.c_str());
+        values.push_back(v);
+      }
+      if (values.size() > 2) {
+        progress("not a binary/unary field, we skip it");
+        continue;
+      }
+      progress("this is a binary/unary field, we keep it");
+      binaryNames.push_back(name);
+      binaryValues.push_back(std::move(values));
+    }
+    return 0;
+  }
+
+  const std::vector<VEKString>* binaryField(const VEKString& name) const {
+    for (size_t i = 0; i < binaryNames.size(); ++i)
+      if (binaryNames[i] == name.c_str())
+        return &binaryValues[i];
+    return nullptr;
+  }
+
+  short readLinearNorms(DOM_Node norm, VEKNeuralNormalization& n, bool output) {
+    DOM_Node point = child(norm, "LinearNorm");
+    if (!point)
+      return absent(output ? "missing tag LinearNorm, exiting!" : "missing LinearNorm tag, exiting!", "LinearNorm");
+    for (; point; point = next(point, "LinearNorm")) {
+      double orig = 0.0, value = 0.0;
+      if (!real(point, "orig", orig))
+        return absent(output ? "missing attribute orig, exiting!" : "missing orig attribute, exiting!", "orig");
+      if (!real(point, "norm", value))
+        return absent(output ? "missing attribute norm, exiting!" : "missing norm attribute, exiting!", "norm");
+      if (n.addLinearNorm(orig, value) < 0)
+        return fail(output ? "error while atempting to add step for linear norm of output field, exiting!"
+                           : "error while adding step to norm, exiting!",
+                    4471);
+    }
+    return 0;
+  }
+
+  short readInputNorms() {
+    progress("analyze norms for the input layer...");
+    DOM_Node inputsNode = child(model, "NeuralInputs");
+    if (!inputsNode)
+      return absent("could not find any NeuralInputs tags, exiting!", "NeuralInputs");
+    DOM_Node input = child(inputsNode, "NeuralInput");
+    if (!input)
+      return absent("could not find any NeuralInput tags, exiting!", "NeuralInput");
+    for (; input; input = next(input, "NeuralInput")) {
+      VEKNeuralNormalization n;
+      VEKString id;
+      if (!text(input, "id", id))
+        return absent("could not find name attribute, exiting!", "id");
+      progress("found input neuron: ", id.c_str());
+      ids.push_back(id);
+      DOM_Node parent = normParent(input);
+      if (!parent)
+        return absent("could not find derived field tag, exiting!", "DerivedField");
+      short rc = 0;
+      if (DOM_Node continuous = child(parent, "NormContinuous")) {
+        if (!text(continuous, "field", n.fieldName))
+          return absent("could not find field name attribute, exiting!", "field");
+        progress("found continuous input field: ", n.fieldName.c_str());
+        if ((rc = readLinearNorms(continuous, n, false)) < 0)
+          return rc;
+        norms.push_back(std::move(n));
+      } else if (DOM_Node discrete = child(parent, "NormDiscrete")) {
+        if ((rc = readDiscreteInput(discrete, n)) < 0)
+          return rc;
+      } else {
+        return absent("neither a continuous nor a discrete norm, exiting!", "NormDiscrete");
+      }
+      ++inputElements;
+    }
+    return 0;
+  }
+
+  short readDiscreteInput(DOM_Node discrete, VEKNeuralNormalization& n) {
+    VEKString field, value;
+    if (!text(discrete, "field", field))
+      return absent("missing name attribute, exiting!", "field");
+    progress("found categorical field: ", field.c_str());
+    if (v20 && net.compatibilityMode == 1) {
+      if (const std::vector<VEKString>* values = binaryField(field)) {
+        n.fieldName = field;
+        for (const VEKString& v : *values)
+          n.addCategory(v);
+        norms.push_back(std::move(n));
+        return 0;
+      }
+    }
+    if (!text(discrete, "value", value))
+      return absent("missing value attribute, exiting!", "value");
+    progress("found value: ", value.c_str());
+    // The elements of one field together form one input; a repeated value is not added again.
+    for (size_t i = norms.size(); i-- > 0;)
+      if (norms[i].fieldName == field.c_str()) {
+        norms[i].addCategory(value);
+        return 0;
+      }
+    n.fieldName = field;
+    n.addCategory(value);
+    norms.push_back(std::move(n));
+    return 0;
+  }
+
+  short makeInputs() {
+    net.layerSizes.push_back(inputElements);
+    net.inputCount = static_cast<int>(norms.size());
+    progress("numer of input nodes: ", net.inputCount);
+    try {
+      net.inputs.resize(norms.size());
+    } catch (const std::bad_alloc&) {
+      return fail("", 4472);
+    }
+    for (size_t i = 0; i < norms.size(); ++i) {
+      if (net.inputs[i].setNormalization(norms[i]) < 0)
+        return fail("", 4472);
+      net.inputs[i].setCompatibilityMode(net.compatibilityMode);
+    }
+    norms.clear();
+    return 0;
+  }
+
+  VEKNeuralInput* inputReading(const VEKString& field) {
+    for (VEKNeuralInput& input : net.inputs)
+      if (input.getFieldName() == field.c_str())
+        return &input;
+    return nullptr;
+  }
+
+  short readMiningSchema() {
+    progress(v20 ? "set outlier treatment and missing value replacement..." : "set outlier treatment...");
+    DOM_Node schema = child(model, "MiningSchema");
+    if (!schema)
+      return absent("no mining schema found, exiting!", "MiningSchema");
+    DOM_Node field = child(schema, "MiningField");
+    if (!field)
+      return absent("no mining fields found, exiting!", "MiningField");
+    for (; field; field = next(field, "MiningField")) {
+      VEKString name, replacement, outliers;
+      if (!text(field, "name", name))
+        return absent("field is lacking name attribute, exiting!", "name");
+      progress("found field with name ", name.c_str());
+      const bool replaced = v20 && text(field, "missingValueReplacement", replacement);
+      if (replaced)
+        progress("found missing value replacement", replacement.c_str());
+      if (!text(field, "outliers", outliers)) {
+        progress("no outlier treatment attribute, defaulting to as is");
+        outliers = "asIs";
+      } else {
+        progress("found outlier treatment: ", outliers.c_str());
+      }
+      VEKNeuralInput* input = inputReading(name);
+      if (!input)
+        continue;
+      if (outliers == "asIs") {
+        input->setOutlierTreatment(VEK_NEURAL_AS_IS);
+      } else if (outliers == "asMissingValues") {
+        input->setOutlierTreatment(VEK_NEURAL_AS_MISSING_VALUES);
+      } else if (outliers == "asExtremeValues") {
+        input->setOutlierTreatment(VEK_NEURAL_AS_EXTREME_VALUES);
+        double bound = 0.0;
+        if (real(field, "highValue", bound)) {
+          progress("found upper missing value replacement: ", bound);
+          input->setHighValue(bound);
+        }
+        if (real(field, "lowValue", bound)) {
+          progress("found lower missing value replacement: ", bound);
+          input->setLowValue(bound);
+        }
+      }
+      if (replaced && input->setMissingValueReplacement(replacement) < 0)
+        return fail(std::string("could not set missing value replacement to ") + replacement.c_str() + ", exiting!",
+                    4492, replacement.c_str());
+    }
+    return 0;
+  }
+
+  short readLayerLayout() {
+    progress("analyze hidden layer layout");
+    DOM_Node layer = child(model, "NeuralLayer");
+    if (!layer)
+      return absent("no layers found, exiting!", "NeuralLayer");
+    for (; layer; layer = next(layer, "NeuralLayer")) {
+      DOM_Node neuron = child(layer, "Neuron");
+      if (!neuron)
+        return absent("no neuron in layer, exiting!", "Neuron");
+      int count = 0;
+      for (; neuron; neuron = next(neuron, "Neuron"))
+        ++count;
+      progress("found hidden layer of size ", count);
+      net.layerSizes.push_back(count);
+    }
+    return 0;
+  }
+
+  short makeLayers() {
+    progress("construct hidden layers...");
+    try {
+      net.layers.resize(net.layerSizes.size());
+      for (size_t k = 0; k < net.layerSizes.size(); ++k)
+        net.layers[k].resize(static_cast<size_t>(net.layerSizes[k]));
+    } catch (const std::bad_alloc&) {
+      return fail("", 4472);
+    }
+    progress("conect innput nodes to input layer...");
+    std::vector<VEKNeuron>& inputLayer = net.layers[0];
+    size_t g = 0;
+    for (VEKNeuralInput& input : net.inputs) {
+      int needed = input.getNeuronCount();
+      // This system's "2.0" models give a two-category input a single neuron holding the index.
+      if (v20 && net.compatibilityMode == 1 && needed == 2)
+        needed = 1;
+      for (int u = 0; u < needed && g < inputLayer.size(); ++u, ++g) {
+        inputLayer[g].setId(ids[g]);
+        input.addInputNeuron(&inputLayer[g].activation);
+      }
+    }
+    ids.clear();
+    return 0;
+  }
+
+  short readNeurons() {
+    progress("set IDs, bias, activation function/threshold for neurons in hidden layers...");
+    DOM_Node layer = child(model, "NeuralLayer");
+    if (!layer)
+      return absent("no hidden layer found, exiting!", "NeuralLayer");
+    for (size_t k = 1; layer; layer = next(layer, "NeuralLayer"), ++k) {
+      DOM_Node node = child(layer, "Neuron");
+      if (!node)
+        return absent("no neurons in layer, exiting!", "Neuron");
+      for (size_t u = 0; node; node = next(node, "Neuron"), ++u) {
+        VEKNeuron& neuron = net.layers[k][u];
+        VEKString id, function;
+        if (!text(node, "id", id))
+          return absent("missing id attribute, exiting!", "id");
+        progress("found neuron with ID: ", id.c_str());
+        neuron.setId(id);
+        double value = 0.0;
+        if (text(node, "activationFunction", function)) {
+          if (function == "threshold") {
+            if (!real(node, "threshold", value))
+              return absent("missing threshold attribute, exiting!", "threshold");
+            neuron.setThreshold(value);
+          } else {
+            const int code = vekNeuralActivationCode(function);
+            if (code == VEK_NEURAL_UNKNOWN_FUNCTION)
+              return fail(std::string("unknown activation function ") + function.c_str() + ", exiting!", 4477,
+                          function.c_str());
+            neuron.setActivationFunction(code);
+          }
+        } else if (defaultThreshold != DBL_MIN) {
+          neuron.setThreshold(defaultThreshold);
+        } else {
+          neuron.setActivationFunction(defaultFunction);
+        }
+        if (real(node, "bias", value))
+          neuron.setBias(value);
+        if (real(node, "threshold", value))
+          neuron.setThreshold(value);
+      }
+    }
+    return 0;
+  }
+
+  // The first neuron of each id per layer, so that resolving a connection does not scan layers.
+  void indexIds() {
+    idIndex.resize(net.layers.size());
+    for (size_t k = 0; k < net.layers.size(); ++k)
+      for (size_t u = 0; u < net.layers[k].size(); ++u)
+        idIndex[k].emplace(net.layers[k][u].idRef().c_str(), static_cast<int>(u));
+  }
+
+  // Position of id: first in layer preferred, then the first match from layer 0 on.
+  bool locate(const VEKString& id, size_t preferred, size_t& layer, int& index) const {
+    auto at = idIndex[preferred].find(id.c_str());
+    if (at != idIndex[preferred].end()) {
+      layer = preferred;
+      index = at->second;
+      return true;
+    }
+    for (size_t k = 0; k < idIndex.size(); ++k)
+      if ((at = idIndex[k].find(id.c_str())) != idIndex[k].end()) {
+        layer = k;
+        index = at->second;
+        return true;
+      }
+    return false;
+  }
+
+  short readConnections() {
+    progress("connect neurons in hidden layers, exiting!");
+    indexIds();
+    DOM_Node layer = child(model, "NeuralLayer");
+    if (!layer)
+      return absent("no hidden layers found, exiting!", "NeuralLayer");
+    for (size_t k = 1; layer; layer = next(layer, "NeuralLayer"), ++k) {
+      DOM_Node node = child(layer, "Neuron");
+      if (!node)
+        return absent("no neuron in layer, exiting!", "Neuron");
+      for (size_t u = 0; node; node = next(node, "Neuron"), ++u) {
+        VEKNeuron& neuron = net.layers[k][u];
+        const std::string id = neuron.idRef().c_str();
+        DOM_Node con = child(node, "Con");
+        if (!con)
+          return absent("no CON tag found, exiting!", "Con");
+        for (; con; con = next(con, "Con")) {
+          VEKString from;
+          double weight = 0.0;
+          if (!text(con, "from", from))
+            return fail("neuron " + id + " is missing the from attribute, exiting!", 4470, "from");
+          if (!real(con, "weight", weight))
+            return fail("neuron " + id + " is missing the weight attribute, exiting!", 4470, "weight");
+          size_t sourceLayer = 0;
+          int index = 0;
+          if (!locate(from, k - 1, sourceLayer, index))
+            return fail(std::string("cannot find a neuron with ID ") + from.c_str() + " to connect with neuron with ID " +
+                            id + ", exiting!",
+                        4479, id.c_str(), from.c_str());
+          // A source in the same or a later layer would be read before it is computed for the row,
+          // so the prediction would depend on the previous row (and a cycle never settles).
+          if (sourceLayer >= k)
+            return fail(std::string("neuron ") + id + " takes its input from neuron " + from.c_str() +
+                            " which is not in an earlier layer, exiting!",
+                        4478, id.c_str(), from.c_str());
+          neuron.addConnection(&net.layers[sourceLayer][static_cast<size_t>(index)], weight);
+        }
+      }
+    }
+    return 0;
+  }
+
+  short readOutput() {
+    progress("connect the output node(s)...");
+    DOM_Node outputs = child(model, "NeuralOutputs");
+    if (!outputs)
+      return absent("missing tag NeuralOutputs, exiting!", "NeuralOutputs");
+    DOM_Node output = child(outputs, "NeuralOutput");
+    if (!output)
+      return absent("missing tag NeuralOutput, exiting!", "NeuralOutput");
+    VEKNeuralNormalization o;
+    for (; output; output = next(output, "NeuralOutput")) {
+      VEKString id;
+      if (!text(output, "outputNeuron", id))
+        return absent("missing attribute outputNeuron, exiting!", "outputNeuron");
+      size_t layer = 0;
+      int index = 0;
+      if (!locate(id, net.layers.size() - 1, layer, index)) {
+        const VEKString field = net.output.getFieldName();
+        return fail(std::string("could not find neuron with ID ") + id.c_str() + " to connect to neuron with ID " +
+                        field.c_str() + " to, exiting!",
+                    4479, field.c_str(), id.c_str());
+      }
+      net.output.addOutputNeuron(&net.layers[layer][static_cast<size_t>(index)]);
+      DOM_Node parent = normParent(output);
+      if (!parent)
+        return absent("missing tag DerivedField, exiting!", "DerivedField");
+      short rc = 0;
+      if (DOM_Node continuous = child(parent, "NormContinuous")) {
+        if (!text(continuous, "field", o.fieldName))
+          return absent("missing attribute fieldname, exiting!", "field");
+        progress("output field ", o.fieldName.c_str(), " is continuous, hence this is value prediction");
+        if ((rc = readLinearNorms(continuous, o, true)) < 0)
+          return rc;
+      } else if (DOM_Node discrete = child(parent, "NormDiscrete")) {
+        VEKString field, value;
+        if (!text(discrete, "field", field))
+          return absent("missing attribute name, exiting!", "field");
+        progress("output field ", field.c_str(), " is categorical, hence this is classification");
+        if (!text(discrete, "value", value))
+          return absent("missing attribute value, exiting!", "value");
+        progress("found value: ", value.c_str());
+        o.fieldName = field;
+        o.addCategory(value);
+      } else {
+        return absent("neither continuous nor categorical output field, exiting!", "NormDiscrete");
+      }
+    }
+    if (net.output.setNormalization(o) < 0)
+      return fail("", 4472);
+    if (!net.output.isConsistent())
+      return fail("the output neuron is inconsistent because there are more possible values than connections, "
+                  "exiting!",
+                  4480);
+    progress("model parsing finished");
+    return 0;
+  }
+
+  VEKNeuralNetwork& net;
+  VEKDOMDocument& doc;
+  const bool v20;
+  DOM_Node model = nullptr;
+  int defaultFunction = VEK_NEURAL_LOGISTIC;
+  double defaultThreshold = DBL_MIN;
+  std::vector<VEKString> binaryNames;
+  std::vector<std::vector<VEKString>> binaryValues;
+  std::vector<VEKString> ids;
+  int inputElements = 0;
+  std::vector<VEKNeuralNormalization> norms;
+  std::vector<std::unordered_map<std::string, int>> idIndex;
+};
+
+short VEKNeuralNetwork::loadPMML20(VEKDOMDocument& document) { return Reader(*this, document, true).read(); }
+
+short VEKNeuralNetwork::loadPMML11(VEKDOMDocument& document) { return Reader(*this, document, false).read(); }
+
+short VEKNeuralNetwork::loadPMML(const VEKDMemData& pmml, const VEKLangContext* context) {
+  VEKDOMDocument document;
+  if (VEKDOMDocument::parseDocument(pmml, 0, context, document) < 0)
+    return VEKMsg::exception(-2, VEK_COMP_KERNEL, 4482);
+  clear();
+  xercesc::DOMDocument* tree = document.getDOMDocument().get();
+  xercesc::DOMNodeList* found = tree ? tree->getElementsByTagName(u"PMML") : nullptr;
+  if (!found || found->getLength() == 0)
+    return absent("no PMML version information, exiting!", "PMML");
+  VEKString version;
+  if (document.getAttributeValue(found->item(0), VEKString("version"), version) != 0)
+    return absent("no PMML version attribute, exiting!", "version");
+  short rc = 0;
+  if (version == "1.1") {
+    progress("found PMML 1.1 model");
+    rc = loadPMML11(document);
+  } else if (version == "2.0") {
+    progress("found PMML 2.0 model");
+    rc = loadPMML20(document);
+  } else {
+    progress("unsupported PMML version, exiting!");
+    return VEKMsg::exception(-2, VEK_COMP_KERNEL, 4476, version.c_str());
+  }
+  if (rc < 0)
+    return -2;
+  return createRecordFeeder();
+}

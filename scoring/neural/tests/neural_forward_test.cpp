@@ -1,0 +1,97 @@
+// Every neuron's activation, the predicted class and the confidence of the fixture rows against the
+// independent forward pass of forward_check.py (its output is checked in as forward_expected.txt).
+// The three fixture networks cover the four activation functions, continuous normalisations with
+// several points, one-hot and single-neuron categories, each outlier treatment with and without
+// bounds and replacements, missing values with and without replacements, a replacement outside the
+// points, this system's own "2.0" models and a "1.1" model with a default threshold function.
+#include <cmath>
+#include <map>
+#include <memory>
+#include <sstream>
+
+#include "scoring/neural/tests/neural_test_support.h"
+
+namespace {
+
+using neural_test::NeuralTest;
+
+struct Expected {
+  std::map<std::string, double> activations;  // by neuron id
+  std::string label;                          // "-" for no class
+  double confidence = 0.0;
+};
+
+// Relative difference within 1e-12 (equal values, including zeros, always pass).
+bool close(double actual, double expected) {
+  return actual == expected || std::fabs(actual - expected) <= 1e-12 * std::max(std::fabs(actual), std::fabs(expected));
+}
+
+class ForwardPassTest : public NeuralTest {
+protected:
+  void SetUp() override {
+    NeuralTest::SetUp();
+    for (const std::string& line : readLines(std::string(VEK_NEURAL_TEST_DIR) + "/forward_rows.txt")) {
+      std::istringstream in(line);
+      std::string file;
+      int row = 0;
+      in >> file >> row >> std::ws;
+      std::string document;
+      std::getline(in, document);
+      rows[file].resize(static_cast<size_t>(row) + 1);
+      rows[file][static_cast<size_t>(row)] = document;
+    }
+    for (const std::string& line : readLines(std::string(VEK_NEURAL_TEST_DIR) + "/forward_expected.txt")) {
+      std::istringstream in(line);
+      std::string file, key, value;
+      int row = 0;
+      in >> file >> row >> key >> value;
+      std::vector<Expected>& list = expected[file];
+      list.resize(std::max(list.size(), static_cast<size_t>(row) + 1));
+      Expected& e = list[static_cast<size_t>(row)];
+      if (key == "=class")
+        e.label = value;
+      else if (key == "=confidence")
+        e.confidence = std::stod(value);
+      else
+        e.activations[key] = std::stod(value);
+    }
+  }
+
+  std::map<std::string, std::vector<std::string>> rows;
+  std::map<std::string, std::vector<Expected>> expected;
+};
+
+TEST_F(ForwardPassTest, EveryActivationClassAndConfidenceMatchesTheIndependentPass) {
+  ASSERT_EQ(rows.size(), 3u);
+  for (const auto& [file, documents] : rows) {
+    SCOPED_TRACE(file);
+    auto network = std::make_unique<VEKNeuralNetwork>();
+    ASSERT_EQ(load(*network, neural_test::fixture(file)), 0) << VEKMsg::getLastMessageNumber();
+    const std::vector<VEKString> labels = network->getClassLabels();
+    // Rows are scored in order and once more backwards: nothing of one row may leak into the next.
+    for (int pass = 0; pass < 2; ++pass)
+      for (size_t i = 0; i < documents.size(); ++i) {
+        const size_t r = pass == 0 ? i : documents.size() - 1 - i;
+        SCOPED_TRACE(documents[r]);
+        const Expected& e = expected[file][r];
+        ASSERT_EQ(network->computeActivations(documents[r].c_str()), 0);
+        size_t compared = 0;
+        for (int layer = 0; layer < network->getLayerCount(); ++layer)
+          for (const VEKNeuron& neuron : network->getLayer(layer)) {
+            auto at = e.activations.find(neuron.idRef().c_str());
+            ASSERT_NE(at, e.activations.end()) << neuron.idRef().c_str();
+            EXPECT_TRUE(close(neuron.activation, at->second))
+                << neuron.idRef().c_str() << ": " << neuron.activation << " expected " << at->second;
+            ++compared;
+          }
+        EXPECT_EQ(compared, e.activations.size());
+        VEKModelPredictedClass result;
+        ASSERT_EQ(network->classify(result, labels), 0);
+        EXPECT_EQ(result.classIdSet ? result.classId : "-", e.label);
+        EXPECT_EQ(result.confidenceSet, 1);
+        EXPECT_TRUE(close(result.confidence, e.confidence)) << result.confidence << " expected " << e.confidence;
+      }
+  }
+}
+
+} // namespace

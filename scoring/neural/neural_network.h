@@ -120,6 +120,8 @@ public:
   int getOutlierTreatment() const { return outlierTreatment; }
   //! Stores the compatibility flag.
   void setCompatibilityMode(int flag) { compatibilityMode = flag; }
+  //! The compatibility flag.
+  int getCompatibilityMode() const { return compatibilityMode; }
   //! Normalises a raw upper bound and keeps it when it lies within the points.
   void setHighValue(const double& value);
   //! Normalises a raw lower bound and keeps it when it lies within the points.

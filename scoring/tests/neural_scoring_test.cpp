@@ -1,0 +1,136 @@
+// Neural classification in SELECT: a NeuralNetwork PMML imported with the import function, stored in
+// a model table and applied to the rows of a real table through the classification library's neural
+// kernel. The classes and confidences agree with the independent forward pass of the neural tests;
+// columns that are null in a row are scored as missing values, whatever the row before held. Also the
+// messages of networks and rows that cannot be scored.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <map>
+#include <regex>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "scoring/tests/scoring_fixture.h"
+
+namespace {
+
+using scoring_test::fileText;
+
+std::string neuralFile(const std::string& name) { return fileText(std::string(VEK_NEURAL_TEST_DIR) + "/" + name); }
+
+// A text as an SQL string literal.
+std::string literal(const std::string& text) {
+  std::string out = "'";
+  for (char c : text)
+    out += c == '\'' ? std::string("''") : std::string(1, c);
+  return out + "'";
+}
+
+class NeuralScoringTest : public scoring_test::ScoringTest {
+protected:
+  void import(int id, const std::string& pmml) {
+    run(("INSERT INTO MODELS VALUES (" + std::to_string(id) + ", VEKMX.DM_impClasModel(" + literal(pmml) + "))").c_str());
+  }
+};
+
+TEST_F(NeuralScoringTest, AnImportedNetworkScoresTheRowsOfATableInASelect) {
+  import(1, neuralFile("fixtures/neural_mixed_2_0.xml"));
+  SQLRETURN rc = SQL_SUCCESS;
+  EXPECT_EQ(column("SELECT VEKMX.DM_getModelKind(MODEL) FROM MODELS WHERE ID = 1", &rc),
+            std::vector<std::string>{"7"})
+      << last.text;
+
+  // The fixture rows of the network as a table: a column a row does not name is null there.
+  run("CREATE TABLE APPLICANTS (ID INTEGER, COLOR VARCHAR(20), X DOUBLE, Y DOUBLE, Z DOUBLE, W DOUBLE)");
+  std::map<int, std::pair<std::string, double>> expected;
+  std::istringstream rows(neuralFile("forward_rows.txt"));
+  const std::regex cell("<column name=\"([A-Z]+)\">([^<]*)</column>");
+  for (std::string line; std::getline(rows, line);) {
+    std::istringstream in(line);
+    std::string file;
+    int row = 0;
+    in >> file >> row;
+    if (file != "neural_mixed_2_0.xml")
+      continue;
+    std::map<std::string, std::string> values = {{"COLOR", "NULL"}, {"X", "NULL"}, {"Y", "NULL"}, {"Z", "NULL"},
+                                                 {"W", "NULL"}};
+    for (std::sregex_iterator m(line.begin(), line.end(), cell), end; m != end; ++m)
+      values[(*m)[1]] = (*m)[1] == "COLOR" ? literal((*m)[2]) : std::string((*m)[2]);
+    run(("INSERT INTO APPLICANTS VALUES (" + std::to_string(row) + ", " + values["COLOR"] + ", " + values["X"] + ", " +
+         values["Y"] + ", " + values["Z"] + ", " + values["W"] + ")")
+            .c_str());
+  }
+  std::istringstream lines(neuralFile("forward_expected.txt"));
+  for (std::string line; std::getline(lines, line);) {
+    std::istringstream in(line);
+    std::string file, key, value;
+    int row = 0;
+    in >> file >> row >> key >> value;
+    if (file != "neural_mixed_2_0.xml")
+      continue;
+    if (key == "=class")
+      expected[row].first = value;
+    if (key == "=confidence")
+      expected[row].second = std::stod(value);
+  }
+  ASSERT_EQ(expected.size(), 7u);
+
+  const std::string document =
+      "VEKMX.DM_APPLDATA(VEKMX.DM_APPLDATA(VEKMX.DM_APPLDATA(VEKMX.DM_APPLDATA(VEKMX.DM_APPLDATA("
+      "'COLOR', A.COLOR), 'X', A.X), 'Y', A.Y), 'Z', A.Z), 'W', A.W)";
+  const std::string result = "VEKMX.DM_applyClasModel(M.MODEL, " + document + ")";
+  std::vector<std::string> scored =
+      column("SELECT CAST(A.ID AS VARCHAR(4)) || '|' || VEKMX.DM_getPredClass(" + result + ") || '|' || " +
+                 "CAST(VEKMX.DM_getConfidence(" + result + ") AS VARCHAR(40)) " +
+                 "FROM APPLICANTS A, MODELS M WHERE M.ID = 1 ORDER BY A.ID",
+             &rc);
+  ASSERT_EQ(scored.size(), expected.size()) << last.state << " " << last.text;
+  for (const std::string& s : scored) {
+    std::vector<std::string> cells;
+    std::stringstream line(s);
+    for (std::string c; std::getline(line, c, '|');)
+      cells.push_back(c);
+    ASSERT_EQ(cells.size(), 3u) << s;
+    const auto& [label, confidence] = expected[std::stoi(cells[0])];
+    EXPECT_EQ(cells[1], label) << s;
+    EXPECT_NEAR(std::stod(cells[2]), confidence, 1e-9 * std::fabs(confidence)) << s;
+  }
+}
+
+TEST_F(NeuralScoringTest, NetworksAndRowsThatCannotBeScoredNameTheirReason) {
+  const std::string mixed = neuralFile("fixtures/neural_mixed_2_0.xml");
+  // A connection back to a neuron of the same layer (a cycle), and a source that does not exist.
+  std::string cycle = mixed;
+  cycle.replace(cycle.find("<Con from=\"h1\" weight=\"1.5\"/>"), 29, "<Con from=\"g2\" weight=\"1.5\"/>");
+  std::string unknown = mixed;
+  unknown.replace(unknown.find("<Con from=\"h1\" weight=\"1.5\"/>"), 29, "<Con from=\"zz\" weight=\"1.5\"/>");
+  import(1, mixed);
+  import(2, cycle);
+  import(3, unknown);
+  struct Case {
+    int model;
+    const char* row;
+    const char* message;
+  } cases[] = {{2, "<row><column name=\"X\">1</column></row>", "4478"},
+               {3, "<row><column name=\"X\">1</column></row>", "4479"},
+               {1, "no row document", "4483"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.message);
+    run("DELETE FROM ROWS");
+    insertRows({{c.model, c.row}});
+    SQLRETURN rc = SQL_SUCCESS;
+    column(scoring_test::applyQuery(), &rc);
+    EXPECT_EQ(rc, SQL_ERROR);
+    EXPECT_NE(last.text.find(c.message), std::string::npos) << last.state << " " << last.text;
+  }
+  // After a refused row the next rows of the statement score as before.
+  run("DELETE FROM ROWS");
+  insertRows({{1, "<row><column name=\"COLOR\">red</column></row>"}, {1, "<row></row>"}});
+  std::vector<std::string> results =
+      column(scoring_test::applyQuery("VEKMX.DM_getPredClass(VEKMX.DM_applyClasModel(M.MODEL, R.DATA))"));
+  EXPECT_EQ(results.size(), 2u) << last.text;
+}
+
+} // namespace

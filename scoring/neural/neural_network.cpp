@@ -147,22 +147,17 @@ short VEKNeuralInput::setOutlierTreatment(int treatment) {
   return 0;
 }
 
-void VEKNeuralInput::setHighValue(const double& value) {
-  if (!normalization || !normalization->isContinuous())
-    return;
-  double side = 0.0;
-  const double normalized = normalization->normalize(value, side);
-  if (side == 0.0)
-    highValue = normalized;
-}
+void VEKNeuralInput::setHighValue(const double& value) { storeBound(highValue, value); }
 
-void VEKNeuralInput::setLowValue(const double& value) {
+void VEKNeuralInput::setLowValue(const double& value) { storeBound(lowValue, value); }
+
+void VEKNeuralInput::storeBound(double& bound, double value) const {
   if (!normalization || !normalization->isContinuous())
     return;
   double side = 0.0;
   const double normalized = normalization->normalize(value, side);
   if (side == 0.0)
-    lowValue = normalized;
+    bound = normalized;
 }
 
 short VEKNeuralInput::setMissingValueReplacement(VEKString text) {

@@ -152,6 +152,8 @@ private:
   // The activation of a missing value without (usable) replacement; -2 when the normalisation has
   // fewer than two points (the activation is then left as it was).
   short setDefaultMissingActivation();
+  // Keeps the normalised raw bound in bound when it lies within the points (continuous inputs only).
+  void storeBound(double& bound, double value) const;
   // Every activation 0.0, a single one 0.5 (missing categorical value without replacement).
   void setUnknownCategory();
   // One-hot encoding of category index k (none set for k < 0).

@@ -373,46 +373,57 @@ private:
     return 0;
   }
 
-  short readNeurons() {
-    progress("set IDs, bias, activation function/threshold for neurons in hidden layers...");
+  // Calls visit(node, neuron, layer) for every "Neuron" element of every "NeuralLayer" (layer from 1),
+  // after the checks that every layer and every neuron element is there.
+  template <class Visit> short forEachNeuron(const char* noLayer, const char* noNeuron, Visit visit) {
     DOM_Node layer = child(model, "NeuralLayer");
     if (!layer)
-      return absent("no hidden layer found, exiting!", "NeuralLayer");
+      return absent(noLayer, "NeuralLayer");
     for (size_t k = 1; layer; layer = next(layer, "NeuralLayer"), ++k) {
       DOM_Node node = child(layer, "Neuron");
       if (!node)
-        return absent("no neurons in layer, exiting!", "Neuron");
-      for (size_t u = 0; node; node = next(node, "Neuron"), ++u) {
-        VEKNeuron& neuron = net.layers[k][u];
-        VEKString id, function;
-        if (!text(node, "id", id))
-          return absent("missing id attribute, exiting!", "id");
-        progress("found neuron with ID: ", id.c_str());
-        neuron.setId(id);
-        double value = 0.0;
-        if (text(node, "activationFunction", function)) {
-          if (function == "threshold") {
-            if (!real(node, "threshold", value))
-              return absent("missing threshold attribute, exiting!", "threshold");
-            neuron.setThreshold(value);
-          } else {
-            const int code = vekNeuralActivationCode(function);
-            if (code == VEK_NEURAL_UNKNOWN_FUNCTION)
-              return fail(std::string("unknown activation function ") + function.c_str() + ", exiting!", 4477,
-                          function.c_str());
-            neuron.setActivationFunction(code);
-          }
-        } else if (defaultThreshold != DBL_MIN) {
-          neuron.setThreshold(defaultThreshold);
-        } else {
-          neuron.setActivationFunction(defaultFunction);
-        }
-        if (real(node, "bias", value))
-          neuron.setBias(value);
-        if (real(node, "threshold", value))
-          neuron.setThreshold(value);
-      }
+        return absent(noNeuron, "Neuron");
+      for (size_t u = 0; node; node = next(node, "Neuron"), ++u)
+        if (short rc = visit(node, net.layers[k][u], k); rc < 0)
+          return rc;
     }
+    return 0;
+  }
+
+  short readNeurons() {
+    progress("set IDs, bias, activation function/threshold for neurons in hidden layers...");
+    return forEachNeuron("no hidden layer found, exiting!", "no neurons in layer, exiting!",
+                         [this](DOM_Node node, VEKNeuron& neuron, size_t) { return readNeuron(node, neuron); });
+  }
+
+  short readNeuron(DOM_Node node, VEKNeuron& neuron) {
+    VEKString id, function;
+    if (!text(node, "id", id))
+      return absent("missing id attribute, exiting!", "id");
+    progress("found neuron with ID: ", id.c_str());
+    neuron.setId(id);
+    double value = 0.0;
+    if (text(node, "activationFunction", function)) {
+      if (function == "threshold") {
+        if (!real(node, "threshold", value))
+          return absent("missing threshold attribute, exiting!", "threshold");
+        neuron.setThreshold(value);
+      } else {
+        const int code = vekNeuralActivationCode(function);
+        if (code == VEK_NEURAL_UNKNOWN_FUNCTION)
+          return fail(std::string("unknown activation function ") + function.c_str() + ", exiting!", 4477,
+                      function.c_str());
+        neuron.setActivationFunction(code);
+      }
+    } else if (defaultThreshold != DBL_MIN) {
+      neuron.setThreshold(defaultThreshold);
+    } else {
+      neuron.setActivationFunction(defaultFunction);
+    }
+    if (real(node, "bias", value))
+      neuron.setBias(value);
+    if (real(node, "threshold", value))
+      neuron.setThreshold(value);
     return 0;
   }
 
@@ -444,41 +455,36 @@ private:
   short readConnections() {
     progress("connect neurons in hidden layers, exiting!");
     indexIds();
-    DOM_Node layer = child(model, "NeuralLayer");
-    if (!layer)
-      return absent("no hidden layers found, exiting!", "NeuralLayer");
-    for (size_t k = 1; layer; layer = next(layer, "NeuralLayer"), ++k) {
-      DOM_Node node = child(layer, "Neuron");
-      if (!node)
-        return absent("no neuron in layer, exiting!", "Neuron");
-      for (size_t u = 0; node; node = next(node, "Neuron"), ++u) {
-        VEKNeuron& neuron = net.layers[k][u];
-        const std::string id = neuron.idRef().c_str();
-        DOM_Node con = child(node, "Con");
-        if (!con)
-          return absent("no CON tag found, exiting!", "Con");
-        for (; con; con = next(con, "Con")) {
-          VEKString from;
-          double weight = 0.0;
-          if (!text(con, "from", from))
-            return fail("neuron " + id + " is missing the from attribute, exiting!", 4470, "from");
-          if (!real(con, "weight", weight))
-            return fail("neuron " + id + " is missing the weight attribute, exiting!", 4470, "weight");
-          size_t sourceLayer = 0;
-          int index = 0;
-          if (!locate(from, k - 1, sourceLayer, index))
-            return fail(std::string("cannot find a neuron with ID ") + from.c_str() + " to connect with neuron with ID " +
-                            id + ", exiting!",
-                        4479, id.c_str(), from.c_str());
-          // A source in the same or a later layer would be read before it is computed for the row,
-          // so the prediction would depend on the previous row (and a cycle never settles).
-          if (sourceLayer >= k)
-            return fail(std::string("neuron ") + id + " takes its input from neuron " + from.c_str() +
-                            " which is not in an earlier layer, exiting!",
-                        4478, id.c_str(), from.c_str());
-          neuron.addConnection(&net.layers[sourceLayer][static_cast<size_t>(index)], weight);
-        }
-      }
+    return forEachNeuron("no hidden layers found, exiting!", "no neuron in layer, exiting!",
+                         [this](DOM_Node node, VEKNeuron& neuron, size_t k) { return connect(node, neuron, k); });
+  }
+
+  // The connections of neuron, of layer k, in "Con" order.
+  short connect(DOM_Node node, VEKNeuron& neuron, size_t k) {
+    const std::string id = neuron.idRef().c_str();
+    DOM_Node con = child(node, "Con");
+    if (!con)
+      return absent("no CON tag found, exiting!", "Con");
+    for (; con; con = next(con, "Con")) {
+      VEKString from;
+      double weight = 0.0;
+      if (!text(con, "from", from))
+        return fail("neuron " + id + " is missing the from attribute, exiting!", 4470, "from");
+      if (!real(con, "weight", weight))
+        return fail("neuron " + id + " is missing the weight attribute, exiting!", 4470, "weight");
+      size_t sourceLayer = 0;
+      int index = 0;
+      if (!locate(from, k - 1, sourceLayer, index))
+        return fail(std::string("cannot find a neuron with ID ") + from.c_str() + " to connect with neuron with ID " +
+                        id + ", exiting!",
+                    4479, id.c_str(), from.c_str());
+      // A source in the same or a later layer would be read before it is computed for the row, so the
+      // prediction would depend on the previous row (and a cycle never settles).
+      if (sourceLayer >= k)
+        return fail(std::string("neuron ") + id + " takes its input from neuron " + from.c_str() +
+                        " which is not in an earlier layer, exiting!",
+                    4478, id.c_str(), from.c_str());
+      neuron.addConnection(&net.layers[sourceLayer][static_cast<size_t>(index)], weight);
     }
     return 0;
   }

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "scoring/neural/tests/neural_test_support.h"
 #include "scoring/tests/scoring_fixture.h"
 
 namespace {
@@ -97,6 +98,22 @@ TEST_F(NeuralScoringTest, AnImportedNetworkScoresTheRowsOfATableInASelect) {
     EXPECT_EQ(cells[1], label) << s;
     EXPECT_NEAR(std::stod(cells[2]), confidence, 1e-9 * std::fabs(confidence)) << s;
   }
+}
+
+TEST_F(NeuralScoringTest, OneRowGivesTheClassAndConfidenceComputedByHand) {
+  import(1, neural_test::smallNetwork());
+  insertRows({{1, "<row><column name=\"COLOR\">green</column><column name=\"X\">2.5</column></row>"}});
+  // hidden = logistic(0.1 - 1.2 + 2 x 0.25); no = logistic(0.2 + 1.5 hidden); yes = logistic(-0.2 - 1.3 hidden)
+  const double hidden = 1.0 / (1.0 + std::exp(0.6));
+  const double no = 1.0 / (1.0 + std::exp(-(0.2 + 1.5 * hidden)));
+  const double yes = 1.0 / (1.0 + std::exp(-(-0.2 - 1.3 * hidden)));
+  EXPECT_EQ(column(scoring_test::applyQuery("VEKMX.DM_getPredClass(VEKMX.DM_applyClasModel(M.MODEL, R.DATA))")),
+            std::vector<std::string>{"no"})
+      << last.text;
+  std::vector<std::string> confidence =
+      column(scoring_test::applyQuery("VEKMX.DM_getConfidence(VEKMX.DM_applyClasModel(M.MODEL, R.DATA))"));
+  ASSERT_EQ(confidence.size(), 1u) << last.text;
+  EXPECT_NEAR(std::stod(confidence[0]), no - yes * 2.0 / 3.0, 1e-12);
 }
 
 TEST_F(NeuralScoringTest, NetworksAndRowsThatCannotBeScoredNameTheirReason) {

@@ -294,6 +294,26 @@ TEST_F(NeuralReaderTest, FunctionsAndThresholdsOfTheNeurons) {
   EXPECT_EQ(k3.getSources()[3], &network->getLayer(0)[2]);
 }
 
+TEST_F(NeuralReaderTest, RepeatedIdsAreResolvedInTheLayerBeforeFirstThenFromTheInputLayerUp) {
+  // The hidden neuron takes the id of the first input; both output neurons the id "5".
+  std::string text = everywhere(smallNetwork(), "<Neuron id=\"4\"", "<Neuron id=\"0\"");
+  text = everywhere(everywhere(text, "from=\"4\"", "from=\"0\""), "<Neuron id=\"6\"", "<Neuron id=\"5\"");
+  text = replaced(text, "outputNeuron=\"6\"", "outputNeuron=\"5\"");
+  auto network = loaded(text);
+  // A source is looked for in the layer just before first, an output neuron in the last layer first.
+  EXPECT_EQ(network->getLayer(2)[0].getSources()[0], &network->getLayer(1)[0]);
+  EXPECT_EQ(network->getOutput().getNeurons()[1], &network->getLayer(2)[0]);
+  int layer = -1, index = -1;
+  ASSERT_EQ(network->findNeuron("0", layer, index), 0);
+  EXPECT_EQ(layer, 0);
+  EXPECT_EQ(index, 0);
+  ASSERT_EQ(network->findNeuron("5", layer, index), 0);
+  EXPECT_EQ(layer, 2);
+  EXPECT_EQ(index, 0);
+  EXPECT_EQ(network->findNeuronInLayer("5", 1, index), -2);
+  EXPECT_EQ(network->findNeuron("none", layer, index), -2);
+}
+
 TEST_F(NeuralReaderTest, ExternalEntitiesAreNeverLoaded) {
   const std::string text = replaced(
       replaced(smallNetwork(), "<?xml version=\"1.0\" encoding=\"UTF-8\"?>",

@@ -1,0 +1,24 @@
+// Messages and trace lines of the regression classes.
+#include "scoring/regression/regression_messages.h"
+
+#include <memory>
+
+#include "common/message.h"
+#include "common/trace.h"
+
+short vekRegressionRaise(short severity, long number, const char* a1, const char* a2) {
+  if (!VEKMsg::instanceExists())
+    return severity < 0 ? -2 : severity;
+  return VEKMsg::exception(severity, VEK_COMP_KERNEL, number, a1, a2);
+}
+
+bool vekRegressionTracing(int level) {
+  std::shared_ptr<VEKTrace> t = VEKTrace::getInstance();
+  return t != nullptr && t->getTraceLevel() >= level && t->isComponentActive(VEK_COMP_KERNEL);
+}
+
+void vekRegressionTrace(int level, const std::string& text) {
+  std::shared_ptr<VEKTrace> t = VEKTrace::getInstance();
+  if (t != nullptr && t->getTraceLevel() >= level && t->isComponentActive(VEK_COMP_KERNEL))
+    t->trace(text.c_str(), VEK_COMP_KERNEL, level);
+}

@@ -15,8 +15,8 @@ constexpr VEKScoringKernel kKernels[] = {kVEKTreeClassKernel,
                                           // Logistic-regression scoring.
                                           kVEKRegressionClassKernel};
 
-const VEKScoringLibrary kLibrary = {"vekscoreclass", kKernels, static_cast<int>(std::size(kKernels)), kServed, 2, 8902, VEK_RT_TREE_CLASSIFICATION_TEST,
-                                    8909, false};
+const VEKScoringLibrary kLibrary = {"vekscoreclass", kKernels, static_cast<int>(std::size(kKernels)), kServed, 2,
+                                    8902, VEK_RT_TREE_CLASSIFICATION_TEST, 8909, false};
 
 __attribute__((constructor)) void useLibrary() { vekSetScoringLibrary(&kLibrary); }
 

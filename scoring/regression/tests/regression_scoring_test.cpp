@@ -141,7 +141,9 @@ TEST_F(RegressionScoring, TwoTablesOfZeroAndTwoGiveTheLogisticOfTwoExactly) {
   const VEKModelPredictedClass* record = nullptr;
   ASSERT_EQ(kernel.fetch("<row/>", record), 0);
   EXPECT_EQ(record->confidence, 0.8807970779778823);
-  EXPECT_STREQ(vekModelPredictedClassSerialize(record), "<ClassId>c1</ClassId><Confidence>0.8807970779778823</Confidence>");
+  char* text = vekModelPredictedClassSerialize(record);
+  EXPECT_STREQ(text, "<ClassId>c1</ClassId><Confidence>0.8807970779778823</Confidence>");
+  delete[] text;
 }
 
 TEST_F(RegressionScoring, ARowThatCannotBeReadIsAnErrorAndTheNextRowScores) {

@@ -380,18 +380,46 @@ short VEKRegressionModel::classify(const char* row, int& classIndex, double& con
       first = false;
     }
   };
+  // Cumulative probabilities: each table in order takes its share less what the tables before it
+  // took, skipping the tables without a share; the last table is never evaluated and takes the rest.
+  // Ties go to the earlier table.
+  auto cumulative = [&](auto shareOf) -> short {
+    double sum = 0.0;
+    for (long t = 0; t < n; ++t) {
+      double share = 1.0;
+      if (t < n - 1 && !shareOf(t, share)) {
+        if (unreadable < 0)
+          return unreadable;
+        continue;
+      }
+      const double candidate = share - sum;
+      consider(candidate, t);
+      sum += candidate;
+    }
+    confidence = best;
+    classified = 1;
+    return 0;
+  };
 
-  if (normalizationMethod == kSoftmax || normalizationMethod == kSimplemax) {
-    values.assign(static_cast<size_t>(n), kNoEntry);
+  // The value of every table from the last to the first, counting the tables without a value: false
+  // when the row cannot be read.
+  auto fromLast = [&](auto take) {
     for (long t = n - 1; t >= 0; --t) {
       const double v = value(t);
       if (unreadable < 0)
-        return unreadable;
+        return false;
       if (vekIsNoValue(v))
         --withValue;
       else
-        values[static_cast<size_t>(t)] = logistic(v);
+        take(t, v);
     }
+    return true;
+  };
+
+  if (normalizationMethod == kSoftmax || normalizationMethod == kSimplemax) {
+    values.assign(static_cast<size_t>(n), kNoEntry);
+    if (!fromLast([&](long t, double v) { values[static_cast<size_t>(t)] = logistic(v); }))
+      return unreadable;
     if (withValue < 1)
       return 0;
     short status = 0;
@@ -400,39 +428,24 @@ short VEKRegressionModel::classify(const char* row, int& classIndex, double& con
                                              : VEKUMath::simplemax(j, values, 0);
     };
     // A table without a value is no candidate: its entry is no probability.
-    if (!sasMode) {
-      for (long j = n - 1; j >= 0; --j)
-        if (values[static_cast<size_t>(j)] != kNoEntry)
-          consider(normalised(j), j);
-    } else {
-      double sum = 0.0;
-      for (long j = 0; j < n; ++j) {
-        double candidate = 0.0;
-        if (j == n - 1)
-          candidate = 1.0 - sum;
-        else if (values[static_cast<size_t>(j)] == kNoEntry)
-          continue;
-        else
-          candidate = normalised(j) - sum;
-        consider(candidate, j);
-        sum += candidate;
-      }
-    }
+    if (sasMode)
+      return cumulative([&](long j, double& share) {
+        if (values[static_cast<size_t>(j)] == kNoEntry)
+          return false;
+        share = normalised(j);
+        return true;
+      });
+    for (long j = n - 1; j >= 0; --j)
+      if (values[static_cast<size_t>(j)] != kNoEntry)
+        consider(normalised(j), j);
     confidence = best;
     classified = 1;
     return 0;
   }
 
   if (!sasMode) {
-    for (long t = n - 1; t >= 0; --t) {
-      const double v = value(t);
-      if (unreadable < 0)
-        return unreadable;
-      if (vekIsNoValue(v))
-        --withValue;
-      else
-        consider(v, t);
-    }
+    if (!fromLast([&](long t, double v) { consider(v, t); }))
+      return unreadable;
     if (withValue < 1)
       return 0;
     confidence = logistic(best);
@@ -440,26 +453,13 @@ short VEKRegressionModel::classify(const char* row, int& classIndex, double& con
     return 0;
   }
 
-  // Cumulative probabilities: the last table takes what the others leave and is never evaluated.
-  double sum = 0.0;
-  for (long t = 0; t < n; ++t) {
-    double candidate = 0.0;
-    if (t == n - 1) {
-      candidate = 1.0 - sum;
-    } else {
-      const double v = value(t);
-      if (unreadable < 0)
-        return unreadable;
-      if (vekIsNoValue(v))
-        continue;
-      candidate = logistic(v) - sum;
-    }
-    consider(candidate, t);
-    sum += candidate;
-  }
-  confidence = best;
-  classified = 1;
-  return 0;
+  return cumulative([&](long t, double& share) {
+    const double v = value(t);
+    if (unreadable < 0 || vekIsNoValue(v))
+      return false;
+    share = logistic(v);
+    return true;
+  });
 }
 
 short VEKRegressionModel::rewind() {

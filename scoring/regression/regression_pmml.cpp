@@ -54,6 +54,39 @@ bool hasAttribute(const VEKDOMDocument& document, DOM_Node node, const char* nam
 
 std::string text(const VEKString& s) { return std::string(s.c_str(), s.length()); }
 
+// One value an attribute may take: its code and the trace line that tells it was found.
+struct Choice {
+  const char* value;
+  int32_t code;
+  const char* line;
+};
+
+// The code of value (compared exactly) into code, with its trace line; false when it is no choice.
+template <size_t N> bool choose(const VEKString& value, const Choice (&choices)[N], int32_t& code) {
+  for (const Choice& c : choices)
+    if (value.compare(c.value) == 0) {
+      code = c.code;
+      vekRegressionTrace(2, c.line);
+      return true;
+    }
+  return false;
+}
+
+
+// The model's name, when it has one, and its target field from the attribute of that name.
+short readNameAndTarget(VEKRegressionModel& regression, const VEKDOMDocument& document, DOM_Node model,
+                        const char* targetAttribute) {
+  VEKString name;
+  if (document.getAttributeValue(model, "modelName", name) >= 0) {
+    const short rc = regression.setModelName(name);
+    if (rc < 0)
+      return rc;
+  }
+  if (document.getAttributeValue(model, targetAttribute, regression.targetFieldName) < 0)
+    return missing(targetAttribute);
+  return 0;
+}
+
 } // namespace
 
 short VEKRegressionModel::setModelName(const VEKString& name) {
@@ -255,44 +288,27 @@ short VEKRegressionModel::loadPMML20(VEKDOMDocument& document, const DOM_Documen
   VEKString type;
   if (document.getAttributeValue(model, "modelType", type) < 0)
     return missing("modelType");
-  if (type.compare("linearRegression") == 0) {
-    modelType = kLinear;
-    vekRegressionTrace(2, "found a linear regression model");
-  } else if (type.compare("stepwisePolynomialRegression") == 0) {
-    modelType = kStepwisePolynomial;
-    vekRegressionTrace(2, "found a stepwise polynomial regression model");
-  } else if (type.compare("logisticRegression") == 0) {
-    modelType = kLogistic;
-    vekRegressionTrace(2, "found a logistic regression model");
-  } else {
+  static const Choice kModelTypes[] = {
+      {"linearRegression", kLinear, "found a linear regression model"},
+      {"stepwisePolynomialRegression", kStepwisePolynomial, "found a stepwise polynomial regression model"},
+      {"logisticRegression", kLogistic, "found a logistic regression model"}};
+  if (!choose(type, kModelTypes, modelType)) {
     vekRegressionTrace(1, "found an unknown regression model: " + text(type) + ", exiting!");
     return vekRegressionRaise(-2, 7510, "modelType", type.c_str());
   }
   vekRegressionTrace(2, "analyze regression model tag...");
-  VEKString name;
-  if (document.getAttributeValue(model, "modelName", name) >= 0) {
-    short rc = setModelName(name);
-    if (rc < 0)
-      return rc;
-  }
-  if (document.getAttributeValue(model, "targetFieldName", targetFieldName) < 0)
-    return missing("targetFieldName");
+  short rc = readNameAndTarget(*this, document, model, "targetFieldName");
+  if (rc < 0)
+    return rc;
   vekRegressionTrace(2, "target variable: " + text(targetFieldName));
   VEKString method;
-  if (document.getAttributeValue(model, "normalizationMethod", method) >= 0) {
-    if (method.compare("none") == 0) {
-      normalizationMethod = kNormNone;
-      vekRegressionTrace(2, "no normalization method specified");
-    } else if (method.compare("softmax") == 0) {
-      normalizationMethod = kSoftmax;
-      vekRegressionTrace(2, "normalization method is softmax");
-    } else if (method.compare("simplemax") == 0) {
-      normalizationMethod = kSimplemax;
-      vekRegressionTrace(2, "normalization method is simplemax");
-    } else {
-      vekRegressionTrace(1, "unsupported normalization method " + text(method) + ", exiting!");
-      return vekRegressionRaise(-2, 7510, "normalizationMethod", method.c_str());
-    }
+  static const Choice kMethods[] = {{"none", kNormNone, "no normalization method specified"},
+                                    {"softmax", kSoftmax, "normalization method is softmax"},
+                                    {"simplemax", kSimplemax, "normalization method is simplemax"}};
+  if (document.getAttributeValue(model, "normalizationMethod", method) >= 0 &&
+      !choose(method, kMethods, normalizationMethod)) {
+    vekRegressionTrace(1, "unsupported normalization method " + text(method) + ", exiting!");
+    return vekRegressionRaise(-2, 7510, "normalizationMethod", method.c_str());
   }
   VEKString sas;
   if (document.getAttributeValue(model, "x-sASMode", sas) >= 0) {
@@ -312,11 +328,11 @@ short VEKRegressionModel::loadPMML20(VEKDOMDocument& document, const DOM_Documen
   if (tables.empty())
     return missing("RegressionTable");
   for (DOM_Node table : tables) {
-    short rc = loadRegressionTable(document, table, dictionary, model);
+    rc = loadRegressionTable(document, table, dictionary, model);
     if (rc < 0)
       return rc;
   }
-  short rc = readExtensions(document, "read model quality parameters...", "read visualizer info...");
+  rc = readExtensions(document, "read model quality parameters...", "read visualizer info...");
   if (rc < 0)
     return rc;
   vekRegressionTrace(2, "model parsing finished");
@@ -328,14 +344,9 @@ short VEKRegressionModel::loadPMML11(VEKDOMDocument& document, const DOM_Documen
   DOM_Node model = uniqueElement(document, "RegressionModel");
   if (!model)
     return missing("RegressionModel");
-  VEKString name;
-  if (document.getAttributeValue(model, "modelName", name) >= 0) {
-    short rc = setModelName(name);
-    if (rc < 0)
-      return rc;
-  }
-  if (document.getAttributeValue(model, "targetVariableName", targetFieldName) < 0)
-    return missing("targetVariableName");
+  short rc = readNameAndTarget(*this, document, model, "targetVariableName");
+  if (rc < 0)
+    return rc;
   vekRegressionTrace(2, "read regression table...");
   DOM_Node tableElement = uniqueElement(document, "RegressionTable");
   if (!tableElement)
@@ -346,7 +357,7 @@ short VEKRegressionModel::loadPMML11(VEKDOMDocument& document, const DOM_Documen
   DOM_Node dictionary = uniqueElement(document, "DataDictionary");
   if (!dictionary)
     return missing("DataDictionary");
-  short rc = readPredictors(document, *table, tableElement, true, dictionary);
+  rc = readPredictors(document, *table, tableElement, true, dictionary);
   if (rc < 0)
     return rc;
   rc = readExtensions(document, "read model quality...", "read additional visualizer informations...");

@@ -4,7 +4,8 @@
 // and stored in a model table. The query builds each row's document of the 10 columns with the
 // row-building functions, applies the stored model and asks for the class and the confidence; every
 // result row is fetched through the call-level interface. Counters: rows per second and the peak
-// resident size.
+// resident size. A second benchmark scores the same kind of row documents with the kernel alone (open
+// once, fetch per row), which tells the kernel's share of the end-to-end time.
 #include <benchmark/benchmark.h>
 
 #include <sys/resource.h>
@@ -12,12 +13,15 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <random>
 #include <string>
+#include <vector>
 
 #include "bench/installed_script.h"
 #include "bench/synthetic_classification.h"
 #include "common/message.h"
 #include "platform/orx/orx_admin.h"
+#include "scoring/regression/regression_kernel.h"
 
 namespace {
 
@@ -178,5 +182,54 @@ void BM_RegressionScoringSelect(benchmark::State& state) {
   state.counters["peak_rss_MiB"] = static_cast<double>(peakResidentKiB()) / 1024.0;
 }
 BENCHMARK(BM_RegressionScoringSelect)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The row document of a person as the row-building functions write it.
+std::string personDocument(const synthetic::Person& p, bool groupA) {
+  const double numbers[] = {p.salary, p.commission, p.age, double(p.elevel), p.hvalue, double(p.hyears), p.loan};
+  std::string row = "<row>";
+  char text[64];
+  for (int c = 0; c < 7; ++c) {
+    std::snprintf(text, sizeof text, "%.15g", numbers[c]);
+    row += std::string("<column name=\"") + kNumeric[c] + "\">" + text + "</column>";
+  }
+  row += "<column name=\"CAR\">" + std::to_string(p.car) + "</column><column name=\"ZIPCODE\">" +
+         std::to_string(p.zipcode) + "</column><column name=\"CLASS\">" + (groupA ? "A" : "B") + "</column>";
+  return row + "</row>";
+}
+
+void BM_RegressionKernelFetch(benchmark::State& state) {
+  std::vector<std::string> rows;
+  std::mt19937_64 random(2);
+  for (int r = 0; r < 10000; ++r) {
+    const synthetic::Person p = synthetic::draw(random);
+    rows.push_back(personDocument(p, synthetic::groupA(p, 2)));
+  }
+  std::string utf16;
+  for (char c : modelText()) {
+    utf16.push_back('\0');
+    utf16.push_back(c);
+  }
+  VEKDMemData pmml;
+  pmml.data = &utf16[0];
+  pmml.length = static_cast<long>(utf16.size());
+  VEKLangContext context;
+  context.converter = VEKString::createConverter(VEKString("UTF-8"));
+  context.isUTF16BE = 1;
+  void* handle = nullptr;
+  if (vekRegClasOpen(pmml, "<row/>", &context, &handle) != 0)
+    fail("the kernel cannot open the model");
+  size_t next = 0;
+  for (auto _ : state) {
+    const void* record = nullptr;
+    if (vekRegClasFetch(handle, rows[next].c_str(), &record) != 0)
+      fail("a row was not scored");
+    benchmark::DoNotOptimize(record);
+    next = next + 1 < rows.size() ? next + 1 : 0;
+  }
+  vekRegClasFree(handle);
+  VEKString::deleteConverter(context.converter);
+  state.counters["rows/s"] = benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
+}
+BENCHMARK(BM_RegressionKernelFetch);
 
 } // namespace

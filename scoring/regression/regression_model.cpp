@@ -328,8 +328,12 @@ short VEKRegressionModel::prepareFields() {
   }
   for (auto& array : built->fieldArrays) {
     auto feeder = std::make_unique<VEKDSingleRecordFeeder>();
-    if (feeder->setFields(array.get()) < 0)
+    if (feeder->setFields(array.get()) < 0) {
+      // The fields go with the reader that was being built: no table may keep them.
+      for (auto& table : regressionTables)
+        table->fields.clear();
       return vekRegressionRaise(-2, 7219);
+    }
     // Each value's validity comes from the row.
     feeder->allValuesAreValid(0);
     built->feeders.push_back(std::move(feeder));

@@ -1,5 +1,6 @@
 // The PMML reader of the regression model: PMML 1.1 and 2.0 "RegressionModel" documents with their
 // tables, predictors, missing-value replacements, field significances and statistics extensions.
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
@@ -261,7 +262,7 @@ short VEKRegressionModel::readExtensions(VEKDOMDocument& document, const char* q
   if (document.getAttributeValue(visualizer, "x-durbinWatsonProbability", durbinWatsonProbability) < 0)
     return missing("x-durbinWatsonProbability");
   long lag = 0;
-  if (document.getAttributeValue(visualizer, "x-durbinWatsonLag", lag) < 0)
+  if (document.getAttributeValue(visualizer, "x-durbinWatsonLag", lag) < 0 || lag < INT32_MIN || lag > INT32_MAX)
     return missing("x-durbinWatsonLag");
   durbinWatsonLag = static_cast<int32_t>(lag);
   vekRegressionTrace(2, "read ANOVA table...");

@@ -87,6 +87,10 @@ TEST_F(RegressionReader, RefusedDocumentsNameWhatIsWrong) {
       {"a visualizer without fitting table", withExtensions(kVisualizer), 7500, "X-fittingTable"},
       {"a residual row without mean squares",
        withExtensions(replaced(kVisualizer, "x-meanSquares=\"1.25\"", "") + kFitting), 7500, "x-meanSquares"},
+      {"a Durbin-Watson lag beyond the integers",
+       withExtensions(replaced(kVisualizer, "x-durbinWatsonLag=\"3\"", "x-durbinWatsonLag=\"99999999999\"") +
+                      kFitting),
+       7500, "x-durbinWatsonLag"},
       {"a quality value that is no number", withExtensions("<X-modelQuality x-rSquared=\"high\"/>"), 7500,
        "x-rSquared"},
       {"a PMML 1.1 document with two tables",

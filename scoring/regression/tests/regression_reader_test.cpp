@@ -107,8 +107,9 @@ TEST_F(RegressionReader, RefusedDocumentsNameWhatIsWrong) {
     VEKRegressionModel model;
     EXPECT_EQ(load(model, c.pmml), -2) << c.what;
     EXPECT_EQ(VEKMsg::getLastMessageNumber(), c.message) << c.what;
-    if (c.argument != nullptr)
+    if (c.argument != nullptr) {
       EXPECT_STREQ(VEKMsg::getLastMessageArg1().c_str(), c.argument) << c.what;
+    }
   }
   VEKRegressionModel model;
   EXPECT_EQ(model.loadPMML(nullptr, nullptr), -2);

@@ -3,6 +3,7 @@
 // statistics extensions), for PMML 2.0 and 1.1.
 #include <gtest/gtest.h>
 
+#include <random>
 #include <string>
 #include <vector>
 
@@ -244,6 +245,33 @@ TEST_F(RegressionReader, APmml11DocumentIsOneStepwisePolynomialTable) {
   ASSERT_EQ(table.predictors.size(), 2u);
   EXPECT_EQ(table.predictors[0].significanceComplement, 0.5);
   EXPECT_EQ(table.predictors[1].categorical.getCoefficient("v"), 4.0);
+}
+
+TEST_F(RegressionReader, MutatedModelsAreRefusedOrScoreRows) {
+  // Pieces that make the reader's counts and lookups meet their limits.
+  const char* const kPieces[] = {"<RegressionTable intercept=\"1\"/>", "exponent=\"1024\" ",
+                                 "<NumericPredictor name=\"AGE\" exponent=\"7\" coefficient=\"1\"/>",
+                                 "<CategoricalPredictor name=\"AGE\" value=\"x\" coefficient=\"1\"/>",
+                                 "<PMML version=\"1.1\">", "<MiningSchema/>", "x-sASMode=\"TRUE\" ",
+                                 "normalizationMethod=\"simplemax\" ", "\"", "<", "&amp;", "1e308"};
+  const std::string model = regression_test::fixture("credit.xml");
+  const std::string row = "<row><column name=\"AGE\">35</column><column name=\"REGION\">north</column></row>";
+  std::mt19937 rng(66);
+  int opened = 0;
+  for (int i = 0; i < 400; ++i) {
+    const std::string text = mutatedText(rng, model, kPieces, sizeof kPieces / sizeof *kPieces);
+    VEKMsg::resetMessage();
+    regression_test::OpenedKernel kernel(text);
+    ASSERT_TRUE(kernel.status == 0 || kernel.status == -2) << text;
+    if (kernel.status != 0)
+      continue;
+    ++opened;
+    const VEKModelPredictedClass* record = nullptr;
+    ASSERT_EQ(kernel.fetch(row, record), 0) << text;
+    ASSERT_NE(record, nullptr);
+    EXPECT_TRUE(record->classIdSet == 0 || record->classId != nullptr) << text;
+  }
+  EXPECT_GT(opened, 0);
 }
 
 } // namespace

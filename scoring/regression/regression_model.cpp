@@ -320,10 +320,11 @@ short VEKRegressionModel::prepareFields() {
         field = std::make_unique<VEKCategoricalField>(name.c_str(), 0, VEK_FT_CATEGORICAL);
       else
         field = std::make_unique<VEKNumericField>(name.c_str(), 0, VEK_FT_NUMERIC);
-      built->fieldArrays[group]->add(field.get());
-      byKey.emplace(key, field.get());
-      table->fields.push_back(field.get());
+      VEKField* made = field.get();
       built->fields.push_back(std::move(field));
+      built->fieldArrays[group]->add(made);
+      byKey.emplace(key, made);
+      table->fields.push_back(made);
     }
   }
   for (auto& array : built->fieldArrays) {

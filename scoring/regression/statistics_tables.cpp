@@ -128,16 +128,24 @@ short VEKAnovaTable::readXML(VEKDOMDocument document, DOM_Node parent) {
 // ---- VEKStatTable -----------------------------------------------------------------------------------
 
 VEKStatTable::VEKStatTable(const VEKStatTable& other) {
-  if (other.columnNames)
-    columnNames = new VEKArray<VEKString>(*other.columnNames);
-  if (other.columnTypes)
-    columnTypes = new VEKArray<long>(*other.columnTypes);
-  if (other.columns) {
-    columns = new VEKArray<Column*>(nullptr, other.columns->getCount());
-    for (long i = 0; i < other.columns->getCount(); ++i) {
-      const Column* c = other.columns->get(i);
-      columns->add(c ? new Column(*c) : nullptr);
+  try {
+    if (other.columnNames)
+      columnNames = new VEKArray<VEKString>(*other.columnNames);
+    if (other.columnTypes)
+      columnTypes = new VEKArray<long>(*other.columnTypes);
+    if (other.columns) {
+      columns = new VEKArray<Column*>(nullptr, other.columns->getCount());
+      for (long i = 0; i < other.columns->getCount(); ++i) {
+        const Column* c = other.columns->get(i);
+        auto copy = c ? std::make_unique<Column>(*c) : nullptr;
+        columns->add(copy.get());
+        copy.release();
+      }
     }
+  } catch (...) {
+    // A failed copy gives back what it made before.
+    clear();
+    throw;
   }
 }
 
@@ -176,14 +184,16 @@ void VEKStatTable::makeColumn(long i, long kind) {
     columnTypes = new VEKArray<long>(1, i + 1);
   if (!columns)
     columns = new VEKArray<Column*>(nullptr, i + 1);
-  columnTypes->setAt(i, kind);
   auto fresh = std::make_unique<Column>();
   if (kind == 0)
     fresh->texts.reserve(128);
   else
     fresh->numbers.reserve(128);
-  delete columns->get(i);
+  // Growing the arrays may fail; the old column changes hands only after that.
+  columnTypes->setAt(i, kind);
+  Column* old = columns->setAt(i, nullptr);
   columns->setAt(i, fresh.release());
+  delete old;
 }
 
 void VEKStatTable::setStringColumn(long i) { makeColumn(i, 0); }

@@ -1,0 +1,493 @@
+// The regression model's evaluation: contributions of the predictors, values of the tables and the
+// classification of a row.
+#include "scoring/regression/regression_model.h"
+
+#include <cmath>
+#include <sstream>
+
+#include "common/categorical_field.h"
+#include "common/numeric_field.h"
+#include "db/records/single_record_feeder.h"
+#include "scoring/regression/regression_messages.h"
+
+namespace {
+
+double logistic(double v) { return 1.0 / (1.0 + std::exp(-v)); }
+
+// The entry of a table without a value in the vector handed to the normalisations.
+constexpr double kNoEntry = -1.0;
+
+} // namespace
+
+// ---- normalisations ---------------------------------------------------------------------------------
+
+double VEKUMath::softmax(long j, const std::vector<double>& x, short&) {
+  if (j < 0 || j >= static_cast<long>(x.size()) || x[static_cast<size_t>(j)] == kNoEntry)
+    return kNoEntry;
+  double sum = 0.0;
+  for (double e : x)
+    if (e != kNoEntry)
+      sum += std::exp(e);
+  return std::exp(x[static_cast<size_t>(j)]) / sum;
+}
+
+double VEKUMath::simplemax(long j, const std::vector<double>& x, short) {
+  if (j < 0 || j >= static_cast<long>(x.size()) || x[static_cast<size_t>(j)] == kNoEntry)
+    return kNoEntry;
+  double sum = 0.0;
+  long withValue = 0;
+  for (double e : x)
+    if (e != kNoEntry) {
+      sum += e;
+      ++withValue;
+    }
+  if (sum == 0.0)
+    return 1.0 / static_cast<double>(withValue);
+  return x[static_cast<size_t>(j)] / sum;
+}
+
+// ---- predictors -------------------------------------------------------------------------------------
+
+VEKNumericPredictor::VEKNumericPredictor() : coefficients(7, kVEKNoValue), means(7, 0.0) {}
+
+void VEKNumericPredictor::setTerm(int exponent, double coefficient, double mean) {
+  if (exponent < 0 || exponent > kMaxExponent)
+    return;
+  const size_t e = static_cast<size_t>(exponent);
+  if (e >= coefficients.size()) {
+    coefficients.resize(e + 1, kVEKNoValue);
+    means.resize(e + 1, 0.0);
+  }
+  coefficients[e] = coefficient;
+  means[e] = mean;
+  if (exponent > maxExponent)
+    maxExponent = exponent;
+  meanContributionValid = 0;
+}
+
+double VEKNumericPredictor::polynomial(double x) const {
+  if (x == 0.0 || maxExponent < 1)
+    return 0.0;
+  // Horner's scheme from the highest exponent down to 1; exponent 0 never contributes.
+  double sum = 0.0;
+  for (int k = maxExponent; k >= 1; --k) {
+    const double c = coefficients[static_cast<size_t>(k)];
+    if (!vekIsNoValue(c))
+      sum += c;
+    sum *= x;
+  }
+  return sum;
+}
+
+double VEKNumericPredictor::meanContributionValue() {
+  if (!meanContributionValid) {
+    double sum = 0.0;
+    for (int k = maxExponent; k >= 1; --k) {
+      const double c = coefficients[static_cast<size_t>(k)];
+      const double m = means[static_cast<size_t>(k)];
+      if (!vekIsNoValue(c) && m != 0.0)
+        sum += c * m;
+    }
+    meanContribution = sum;
+    meanContributionValid = 1;
+  }
+  return meanContribution;
+}
+
+void VEKNumericPredictor::dump() const {
+  for (int k = 1; k <= maxExponent; ++k) {
+    const double c = coefficients[static_cast<size_t>(k)];
+    if (vekIsNoValue(c))
+      continue;
+    std::ostringstream line;
+    line << "Coefficient: " << c << "\tExponent: " << k << "\tMean: " << means[static_cast<size_t>(k)];
+    vekRegressionTrace(4, line.str());
+  }
+}
+
+void VEKCategoricalPredictor::setTerm(const VEKString& value, double coefficient) {
+  const std::string key(value.c_str(), value.length());
+  auto found = index.find(key);
+  if (found != index.end()) {
+    coefficients[found->second] = coefficient;
+    return;
+  }
+  index.emplace(key, values.size());
+  values.push_back(value);
+  coefficients.push_back(coefficient);
+}
+
+void VEKCategoricalPredictor::setReplacement(const VEKString& text) {
+  replacementValue = text;
+  hasReplacement = 1;
+}
+
+double VEKCategoricalPredictor::getCoefficient(const char* value) const {
+  auto found = index.find(value ? value : "");
+  return found == index.end() ? 0.0 : coefficients[found->second];
+}
+
+void VEKCategoricalPredictor::dump() const {
+  for (size_t i = 0; i < values.size(); ++i) {
+    std::ostringstream line;
+    line << "Coefficient: " << coefficients[i] << "\tValue: " << values[i].c_str();
+    vekRegressionTrace(4, line.str());
+  }
+}
+
+void VEKRegressionPredictor::addNumericTerm(int exponent, double coefficient, double mean, double complement) {
+  if (kind != kNumeric) {
+    kind = kNumeric;
+    significanceComplement = 1.0;
+  }
+  numeric.setTerm(exponent, coefficient, mean);
+  if (complement < significanceComplement)
+    significanceComplement = complement;
+}
+
+void VEKRegressionPredictor::addCategoricalTerm(const VEKString& value, double coefficient, double complement) {
+  if (kind != kCategorical) {
+    kind = kCategorical;
+    significanceComplement = 1.0;
+  }
+  categorical.setTerm(value, coefficient);
+  if (complement < significanceComplement)
+    significanceComplement = complement;
+}
+
+void VEKRegressionPredictor::setNumericReplacement(double number) {
+  if (kind == kNumeric)
+    numeric.replacementValue = number;
+}
+
+void VEKRegressionPredictor::setCategoricalReplacement(const VEKString& text) {
+  if (kind == kCategorical)
+    categorical.setReplacement(text);
+}
+
+double VEKRegressionPredictor::evaluate(VEKField* field) {
+  if (kind == kNumeric) {
+    if (field->isValidValue())
+      return numeric.polynomial(field->getValueReal());
+    if (!vekIsNoValue(numeric.replacementValue))
+      return numeric.polynomial(numeric.replacementValue);
+    return numeric.meanContributionValue();
+  }
+  if (kind == kCategorical) {
+    if (field->isValidValue())
+      return categorical.getCoefficient(field->getValueText());
+    if (categorical.hasReplacement)
+      return categorical.getCoefficient(categorical.replacementValue.c_str());
+    return 0.0;
+  }
+  return 0.0;
+}
+
+void VEKRegressionPredictor::dump() const {
+  vekRegressionTrace(4, std::string("Name: ") + name.c_str());
+  if (kind == kNumeric)
+    numeric.dump();
+  else if (kind == kCategorical)
+    categorical.dump();
+}
+
+// ---- tables -----------------------------------------------------------------------------------------
+
+VEKRegressionPredictor& VEKRegressionTable::predictorNamed(const VEKString& name) {
+  const std::string key(name.c_str(), name.length());
+  auto found = byName.find(key);
+  if (found != byName.end())
+    return predictors[found->second];
+  byName.emplace(key, predictors.size());
+  predictors.emplace_back();
+  predictors.back().setName(name);
+  return predictors.back();
+}
+
+void VEKRegressionTable::addNumericPredictor(const VEKString& name, int exponent, double coefficient, double mean,
+                                             double complement) {
+  predictorNamed(name).addNumericTerm(exponent, coefficient, mean, complement);
+}
+
+void VEKRegressionTable::addCategoricalPredictor(const VEKString& name, const VEKString& value, double coefficient,
+                                                 double complement) {
+  predictorNamed(name).addCategoricalTerm(value, coefficient, complement);
+}
+
+void VEKRegressionTable::setMissingValueReplacement(const VEKString& fieldName, const VEKString& text) {
+  const long i = findPredictor(fieldName);
+  if (i < 0)
+    return;
+  VEKRegressionPredictor& p = predictors[static_cast<size_t>(i)];
+  if (p.kind == VEKRegressionPredictor::kCategorical) {
+    p.setCategoricalReplacement(text);
+    return;
+  }
+  int ok = 0;
+  const double number = text.asRealNLS(ok, VEKString::getDefaultLocale());
+  if (ok)
+    p.setNumericReplacement(number);
+}
+
+long VEKRegressionTable::findPredictor(const VEKString& name) const {
+  auto found = byName.find(std::string(name.c_str(), name.length()));
+  return found == byName.end() ? -1 : static_cast<long>(found->second);
+}
+
+VEKString VEKRegressionTable::getPredictorName(long index) const {
+  return index >= 0 && index < static_cast<long>(predictors.size()) ? predictors[static_cast<size_t>(index)].name
+                                                                     : VEKString();
+}
+
+double VEKRegressionTable::evaluate() {
+  if (predictors.empty())
+    return intercept;
+  bool anyValue = false;
+  for (VEKField* f : fields)
+    if (f->isValidValue()) {
+      anyValue = true;
+      break;
+    }
+  if (!anyValue)
+    return kVEKNoValue;
+  double value = intercept;
+  for (size_t i = 0; i < predictors.size(); ++i)
+    value += predictors[i].evaluate(fields[i]);
+  return value;
+}
+
+void VEKRegressionTable::dump() const {
+  for (const VEKRegressionPredictor& p : predictors)
+    p.dump();
+}
+
+// ---- model ------------------------------------------------------------------------------------------
+
+// The mining fields of all tables and the feeders that read a row document into them. A field name
+// is read once per row for all tables; only a name that is numeric in one table and categorical in
+// another needs a second feeder, since one feeder gives a column to one field.
+struct VEKRegressionModel::RowReader {
+  std::vector<std::unique_ptr<VEKField>> fields;
+  std::vector<std::unique_ptr<VEKArray<VEKField*>>> fieldArrays;
+  std::vector<std::unique_ptr<VEKDSingleRecordFeeder>> feeders;
+  bool rowRead = false;   // the current row is in the fields
+  const char* row = nullptr;
+};
+
+VEKRegressionModel::VEKRegressionModel() = default;
+
+VEKRegressionModel::~VEKRegressionModel() {
+  // The feeders refer to the fields: they go first.
+  if (reader)
+    reader->feeders.clear();
+}
+
+short VEKRegressionModel::getClassLabels(std::vector<VEKString>& labels) const {
+  labels.assign(regressionTables.size(), VEKString());
+  for (size_t i = 0; i < regressionTables.size(); ++i)
+    labels[i] = regressionTables[i]->getTargetCategory();
+  return 0;
+}
+
+short VEKRegressionModel::prepareFields() {
+  if (reader)
+    return 0;
+  auto built = std::make_unique<RowReader>();
+  // (name, kind) -> field; per feeder, the names it reads.
+  std::unordered_map<std::string, VEKField*> byKey;
+  std::vector<std::unordered_map<std::string, int>> namesOf;
+  for (auto& table : regressionTables) {
+    table->fields.clear();
+    for (VEKRegressionPredictor& p : table->predictors) {
+      const std::string name(p.name.c_str(), p.name.length());
+      const bool categorical = p.kind == VEKRegressionPredictor::kCategorical;
+      const std::string key = (categorical ? "C:" : "N:") + name;
+      auto found = byKey.find(key);
+      if (found != byKey.end()) {
+        table->fields.push_back(found->second);
+        continue;
+      }
+      size_t group = 0;
+      while (group < namesOf.size() && namesOf[group].count(name) != 0)
+        ++group;
+      if (group == namesOf.size()) {
+        namesOf.emplace_back();
+        built->fieldArrays.push_back(std::make_unique<VEKArray<VEKField*>>(nullptr, 16));
+      }
+      namesOf[group].emplace(name, 1);
+      std::unique_ptr<VEKField> field;
+      if (categorical)
+        field = std::make_unique<VEKCategoricalField>(name.c_str(), 0, VEK_FT_CATEGORICAL);
+      else
+        field = std::make_unique<VEKNumericField>(name.c_str(), 0, VEK_FT_NUMERIC);
+      VEKField* made = field.get();
+      built->fields.push_back(std::move(field));
+      built->fieldArrays[group]->add(made);
+      byKey.emplace(key, made);
+      table->fields.push_back(made);
+    }
+  }
+  for (auto& array : built->fieldArrays) {
+    auto feeder = std::make_unique<VEKDSingleRecordFeeder>();
+    if (feeder->setFields(array.get()) < 0) {
+      // The fields go with the reader that was being built: no table may keep them.
+      for (auto& table : regressionTables)
+        table->fields.clear();
+      return vekRegressionRaise(-2, 7219);
+    }
+    // Each value's validity comes from the row.
+    feeder->allValuesAreValid(0);
+    built->feeders.push_back(std::move(feeder));
+  }
+  reader = std::move(built);
+  return 0;
+}
+
+// The value of a table for the current row, reading the row into the fields on first need. A row
+// document that cannot be read leaves the no-value marker, and the caller fails the row.
+double VEKRegressionModel::tableValue(size_t t) {
+  if (!reader->rowRead) {
+    for (auto& feeder : reader->feeders)
+      if (feeder->setRecordValues(reader->row) == -2)
+        return kVEKNoValue;
+    reader->rowRead = true;
+  }
+  return regressionTables[t]->evaluate();
+}
+
+short VEKRegressionModel::classify(const char* row, int& classIndex, double& confidence, int& classified) {
+  const long n = static_cast<long>(regressionTables.size());
+  if (n == 0)
+    return -2;
+  confidence = -1.0;
+  classified = 0;
+  if (prepareFields() < 0) {
+    // Without fields no table has a value; the message is raised.
+    return 0;
+  }
+  reader->rowRead = reader->feeders.empty();
+  reader->row = row;
+  short unreadable = 0;
+  // An unreadable row document is an error of this row: it must not come out as a prediction.
+  auto value = [&](long t) {
+    const double v = tableValue(static_cast<size_t>(t));
+    if (!reader->rowRead && unreadable == 0)
+      unreadable = vekRegressionRaise(-2, 7504);
+    return v;
+  };
+  long withValue = n;
+  bool first = true;
+  double best = 0.0;
+  auto consider = [&](double candidate, long t) {
+    if (first || candidate > best) {
+      best = candidate;
+      classIndex = static_cast<int>(t);
+      first = false;
+    }
+  };
+  // Cumulative probabilities: each table in order takes its share less what the tables before it
+  // took, skipping the tables without a share; the last table is never evaluated and takes the rest.
+  // Ties go to the earlier table.
+  auto cumulative = [&](auto shareOf) -> short {
+    double sum = 0.0;
+    for (long t = 0; t < n; ++t) {
+      double share = 1.0;
+      if (t < n - 1 && !shareOf(t, share)) {
+        if (unreadable < 0)
+          return unreadable;
+        continue;
+      }
+      const double candidate = share - sum;
+      consider(candidate, t);
+      sum += candidate;
+    }
+    confidence = best;
+    classified = 1;
+    return 0;
+  };
+
+  // The value of every table from the last to the first, counting the tables without a value: false
+  // when the row cannot be read.
+  auto fromLast = [&](auto take) {
+    for (long t = n - 1; t >= 0; --t) {
+      const double v = value(t);
+      if (unreadable < 0)
+        return false;
+      if (vekIsNoValue(v))
+        --withValue;
+      else
+        take(t, v);
+    }
+    return true;
+  };
+
+  if (normalizationMethod == kSoftmax || normalizationMethod == kSimplemax) {
+    values.assign(static_cast<size_t>(n), kNoEntry);
+    if (!fromLast([&](long t, double v) { values[static_cast<size_t>(t)] = logistic(v); }))
+      return unreadable;
+    if (withValue < 1)
+      return 0;
+    short status = 0;
+    auto normalised = [&](long j) {
+      return normalizationMethod == kSoftmax ? VEKUMath::softmax(j, values, status)
+                                             : VEKUMath::simplemax(j, values, 0);
+    };
+    // A table without a value is no candidate: its entry is no probability.
+    if (sasMode)
+      return cumulative([&](long j, double& share) {
+        if (values[static_cast<size_t>(j)] == kNoEntry)
+          return false;
+        share = normalised(j);
+        return true;
+      });
+    for (long j = n - 1; j >= 0; --j)
+      if (values[static_cast<size_t>(j)] != kNoEntry)
+        consider(normalised(j), j);
+    confidence = best;
+    classified = 1;
+    return 0;
+  }
+
+  if (!sasMode) {
+    if (!fromLast([&](long t, double v) { consider(v, t); }))
+      return unreadable;
+    if (withValue < 1)
+      return 0;
+    confidence = logistic(best);
+    classified = 1;
+    return 0;
+  }
+
+  return cumulative([&](long t, double& share) {
+    const double v = value(t);
+    if (unreadable < 0 || vekIsNoValue(v))
+      return false;
+    share = logistic(v);
+    return true;
+  });
+}
+
+short VEKRegressionModel::rewind() {
+  if (regressionTables.empty())
+    return 0;
+  if (!reader) {
+    vekRegressionTrace(1, "error while rewinding record feeder, exiting!");
+    return vekRegressionRaise(-2, 7505);
+  }
+  for (auto& feeder : reader->feeders) {
+    if (feeder->rewind() < 0) {
+      vekRegressionTrace(1, "error while rewinding record feeder, exiting!");
+      return vekRegressionRaise(-2, 7505);
+    }
+  }
+  return 0;
+}
+
+void VEKRegressionModel::dump() const {
+  if (regressionTables.empty()) {
+    vekRegressionTrace(4, "No model loaded");
+    return;
+  }
+  for (const auto& table : regressionTables)
+    table->dump();
+}

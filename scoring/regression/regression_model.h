@@ -1,0 +1,207 @@
+// The regression model of the classification scoring library and its evaluation: a model holds one
+// regression table per target category; a table is an intercept plus the contributions of its
+// predictors (a polynomial of a numeric field, or a coefficient per value of a categorical field);
+// a logistic-regression model classifies a row into the category of the table that wins, with the
+// logistic function, the optional normalisation (softmax, simplemax) and the cumulative SAS
+// compatibility mode deciding which one that is and with which confidence.
+#pragma once
+
+#include <cstdint>
+#include <cstring>
+#include <memory>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "common/field.h"
+#include "common/mem_data.h"
+#include "common/string.h"
+#include "results/model/dom_document.h"
+#include "results/model/lang_context.h"
+#include "scoring/regression/statistics_tables.h"
+
+class VEKDSingleRecordFeeder;
+
+//! "No value": the smallest positive normal double, recognised by its bits alone.
+inline constexpr double kVEKNoValue = 2.2250738585072014e-308;
+//! True when v is the no-value marker (bit for bit).
+inline bool vekIsNoValue(double v) {
+  uint64_t bits = 0, marker = 0;
+  std::memcpy(&bits, &v, sizeof bits);
+  std::memcpy(&marker, &kVEKNoValue, sizeof marker);
+  return bits == marker;
+}
+
+//! The normalisations of the PMML regression model over a vector of per-table values, in which -1.0
+//! marks a table without a value: such entries take no part in the normalising sum and are given
+//! back as -1.0.
+struct VEKUMath {
+  //! e^x[j] over the sum of e^x[k] over the entries with a value.
+  static double softmax(long j, const std::vector<double>& x, short& status);
+  //! x[j] over the sum of the entries with a value; when that sum is 0, each of the m entries with a
+  //! value gets 1/m.
+  static double simplemax(long j, const std::vector<double>& x, short status);
+};
+
+//! The polynomial of one numeric field: a coefficient and a mean per exponent.
+class VEKNumericPredictor {
+public:
+  //! The largest exponent a term may have.
+  static constexpr int kMaxExponent = 1024;
+
+  VEKNumericPredictor();
+  //! Stores the term of an exponent (1 to kMaxExponent), replacing an earlier one.
+  void setTerm(int exponent, double coefficient, double mean);
+  //! The sum of coefficient(k) x^k over the terms (0.0 for x = 0).
+  double polynomial(double x) const;
+  //! The sum of coefficient times mean over the terms whose mean is not 0.0, cached.
+  double meanContributionValue();
+  void dump() const;
+
+  std::vector<double> coefficients;  //!< by exponent; the no-value marker where there is no term
+  std::vector<double> means;         //!< by exponent
+  int32_t meanContributionValid = 0;
+  double meanContribution = 0.0;
+  int32_t maxExponent = -1;
+  double replacementValue = kVEKNoValue;  //!< stands in for a missing value; the marker when none
+};
+
+//! The coefficients of one categorical field by value.
+class VEKCategoricalPredictor {
+public:
+  //! Sets the coefficient of a value, replacing an earlier one of the same value.
+  void setTerm(const VEKString& value, double coefficient);
+  void setReplacement(const VEKString& text);
+  //! The coefficient of a value (exact, case-sensitive), 0.0 for a value without a term.
+  double getCoefficient(const char* value) const;
+  void dump() const;
+
+  std::vector<VEKString> values;  //!< in the order first added
+  std::vector<double> coefficients;
+  int32_t hasReplacement = 0;
+  VEKString replacementValue;
+
+private:
+  std::unordered_map<std::string, size_t> index;  // value -> position in values
+};
+
+//! One predictor field of a table: numeric or categorical, as its latest term says.
+class VEKRegressionPredictor {
+public:
+  enum Kind : int32_t { kNone = 0, kNumeric = 1, kCategorical = 2 };
+
+  void addNumericTerm(int exponent, double coefficient, double mean, double significanceComplement);
+  void addCategoricalTerm(const VEKString& value, double coefficient, double significanceComplement);
+  //! Effective for a numeric predictor only.
+  void setNumericReplacement(double number);
+  //! Effective for a categorical predictor only.
+  void setCategoricalReplacement(const VEKString& text);
+  const VEKString& getName() const { return name; }
+  void setName(const VEKString& n) { name = n; }
+  //! The contribution for the current value of the predictor's mining field.
+  double evaluate(VEKField* field);
+  void dump() const;
+
+  int32_t kind = kNone;
+  VEKNumericPredictor numeric;
+  VEKCategoricalPredictor categorical;
+  VEKString name;
+  double significanceComplement = 1.0;  //!< smallest 1 - significance of the terms; not used in scoring
+};
+
+//! One regression table: the value of a target category for a row.
+class VEKRegressionTable {
+public:
+  VEKRegressionTable() = default;
+  VEKRegressionTable(const VEKRegressionTable&) = delete;
+  VEKRegressionTable& operator=(const VEKRegressionTable&) = delete;
+
+  void addNumericPredictor(const VEKString& name, int exponent, double coefficient, double mean,
+                           double significanceComplement);
+  void addCategoricalPredictor(const VEKString& name, const VEKString& value, double coefficient,
+                               double significanceComplement);
+  //! A replacement for a missing value of a field the table uses (a field it does not use: nothing).
+  //! A numeric predictor takes it only when the text is a number.
+  void setMissingValueReplacement(const VEKString& fieldName, const VEKString& text);
+  //! The index of the predictor of that name, or -1.
+  long findPredictor(const VEKString& name) const;
+  VEKString getPredictorName(long index) const;
+  VEKString getTargetCategory() const { return targetCategory; }
+  //! The value for the row now in the mining fields the model bound to this table: the intercept
+  //! plus every contribution, or the no-value marker when the table has predictors and none of
+  //! their fields holds a value.
+  double evaluate();
+  void dump() const;
+
+  std::vector<VEKRegressionPredictor> predictors;
+  double intercept = 0.0;
+  VEKString targetCategory;
+  //! The mining field of each predictor, same order (owned by the model; empty until bound).
+  std::vector<VEKField*> fields;
+
+private:
+  VEKRegressionPredictor& predictorNamed(const VEKString& name);
+  std::unordered_map<std::string, size_t> byName;  // name -> position in predictors
+};
+
+//! A regression model read from PMML.
+class VEKRegressionModel {
+public:
+  enum ModelType : int32_t { kUnset = 0, kLinear = 1, kStepwisePolynomial = 2, kLogistic = 3 };
+  enum Normalization : int32_t { kNormNone = 0, kSoftmax = 1, kSimplemax = 2 };
+
+  VEKRegressionModel();
+  VEKRegressionModel(const VEKRegressionModel&) = delete;
+  VEKRegressionModel& operator=(const VEKRegressionModel&) = delete;
+  ~VEKRegressionModel();
+
+  int isLogisticRegression() const { return modelType == kLogistic ? 1 : 0; }
+  //! Entry i of labels becomes the target category of table i; 0.
+  short getClassLabels(std::vector<VEKString>& labels) const;
+  //! Classifies a row document: -2 for a model without tables, or when the row document cannot be
+  //! read (message 7504 raised), else 0 with classified 1 and the class index and confidence, or
+  //! classified 0 and confidence -1.0 when no table has a value for the row.
+  short classify(const char* row, int& classIndex, double& confidence, int& classified);
+  //! Starts the mining fields' row reading over: 0, or the status of 7505 when no row was read yet.
+  short rewind();
+  void dump() const;
+
+  // ---- reading PMML (regression_pmml.cpp) -----------------------------------------------------
+  //! Reads the PMML text (once, on a new model): 0, or the status of the message raised.
+  short loadPMML(const VEKDMemData* pmml, const VEKLangContext* context);
+  short loadPMML20(VEKDOMDocument& document, const DOM_Document& domDocument);
+  short loadPMML11(VEKDOMDocument& document, const DOM_Document& domDocument);
+  short loadRegressionTable(VEKDOMDocument& document, DOM_Node table, DOM_Node dataDictionary,
+                            DOM_Node regressionModel);
+  double getFieldSignificance(const VEKString& fieldName, DOM_Node dataDictionary, VEKDOMDocument& document);
+  short setModelName(const VEKString& name);
+
+  std::vector<std::unique_ptr<VEKRegressionTable>> regressionTables;
+  std::unique_ptr<VEKString> modelName;
+  double standardError = 0.0;
+  double confidenceLevel = 0.0;
+  int32_t durbinWatsonLag = 0;
+  double durbinWatsonProbability = 0.0;
+  std::unique_ptr<double> rSquared;
+  std::unique_ptr<double> adjustedRSquared;
+  std::unique_ptr<VEKAnovaTable> anovaTable;
+  std::unique_ptr<VEKStatTable> fittingTable;
+  VEKString pmmlVersion;
+  int32_t modelType = kUnset;
+  VEKString targetFieldName;
+  int32_t normalizationMethod = kNormNone;
+  int32_t sasMode = 0;
+
+private:
+  struct RowReader;
+  //! Builds the mining fields of every table and the feeders that read a row into them (once): 0, or
+  //! the status of message 7219.
+  short prepareFields();
+  short readPredictors(VEKDOMDocument& document, VEKRegressionTable& table, DOM_Node parent, bool wholeDocument,
+                       DOM_Node dataDictionary);
+  short readExtensions(VEKDOMDocument& document, const char* qualityLine, const char* visualizerLine);
+  double tableValue(size_t table);
+
+  std::unique_ptr<RowReader> reader;
+  std::vector<double> values;  // per-row scratch: the value of each table
+};

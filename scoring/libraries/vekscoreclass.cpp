@@ -1,7 +1,9 @@
 // vekscoreclass: the classification scoring library. Its apply serves classification (and any)
 // models; the tree, neural and logistic-regression kernels become rows of its table as they are built.
 #include "scoring/kernel_table.h"
+#include "scoring/model_io.h"
 #include "scoring/tree/tree_kernel.h"
+#include "scoring/tree/v6_tree_convert.h"
 
 namespace {
 
@@ -13,5 +15,12 @@ const VEKScoringLibrary kLibrary = {"vekscoreclass", kKernels, 1, kServed, 2, 89
                                     8909, false};
 
 __attribute__((constructor)) void useLibrary() { vekSetScoringLibrary(&kLibrary); }
+
+// The kind of an old tree result file ("VEK-RESULT-TYPE" 4 to 6), which the file imports convert.
+constexpr long kOldTreeResult = 4;
+
+__attribute__((constructor)) void useConverters() {
+  vekRegisterOldResultConverter("vekscoreclass", kOldTreeResult, vekTreeClassConvertV6XML);
+}
 
 } // namespace

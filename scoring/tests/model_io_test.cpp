@@ -112,7 +112,7 @@ TEST_F(ModelIoTest, RefusedImportsNameTheirReason) {
   const std::string tree = fixture("tree_2_0_confusion.xml");
   write("v201.xml", replaced(tree, "version=\"2.0\">", "version=\"2.01\">"));
   write("v10.xml", replaced(tree, "version=\"2.0\">", "version=\"1.0\">"));
-  write("old.txt", "VEK-RESULT-TYPE 4\nclasses 2 features 3\n");
+  write("old.txt", "VEK-RESULT-TYPE 10\nclusters 2\n");
   ASSERT_EQ(symlink("/etc/passwd", (importDir + "/link.xml").c_str()), 0);
   ASSERT_EQ(mkdir((importDir + "/sub").c_str(), 0700), 0);
   const struct {
@@ -122,7 +122,7 @@ TEST_F(ModelIoTest, RefusedImportsNameTheirReason) {
   } cases[] = {
       {"v201.xml", "8911", "2.01"},
       {"v10.xml", "8911", "1.00"},
-      {"old.txt", "8902", nullptr},              // an old result format this library cannot convert
+      {"old.txt", "8902", nullptr},              // an old result of another model family
       {"missing.xml", "8921", "missing.xml"},    // nothing there
       {"/etc/passwd", "8921", "/etc/passwd"},    // outside the import directory
       {"../tree.xml", "8921", "../tree.xml"},    // ".." never leads out of it

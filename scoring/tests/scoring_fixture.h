@@ -6,9 +6,12 @@
 // the class id is the row's C value.
 #pragma once
 
+#include <dirent.h>
 #include <dlfcn.h>
 
 #include <atomic>
+#include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <new>
 #include <sstream>
@@ -20,6 +23,7 @@
 #include "platform/orx/tests/cli_fixture.h"
 #include "results/model/headed_model.h"
 #include "scoring/kernel_table.h"
+#include "scoring/model_io.h"
 #include "scoring/result_string.h"
 
 namespace scoring_test {
@@ -258,6 +262,62 @@ protected:
 
 private:
   std::vector<void*> libraries_;
+};
+
+//! The temporary files of converted old results ("VEK" and six characters) in a directory.
+inline std::vector<std::string> filesIn(const std::string& dir) {
+  std::vector<std::string> names;
+  if (DIR* d = opendir(dir.c_str())) {
+    while (dirent* e = readdir(d))
+      if (std::strncmp(e->d_name, "VEK", 3) == 0 && std::strlen(e->d_name) == 9)
+        names.push_back(e->d_name);
+    closedir(d);
+  }
+  return names;
+}
+
+//! A private directory below /tmp.
+inline std::string privateDir(const char* prefix) {
+  std::string pattern = std::string("/tmp/") + prefix + "XXXXXX";
+  return mkdtemp(&pattern[0]) != nullptr ? pattern : std::string();
+}
+
+//! ScoringTest with a private import directory for the file imports and a private temporary directory,
+//! where the converted old result files must not stay.
+class OldFileImportTest : public ScoringTest {
+protected:
+  void SetUp() override {
+    ScoringTest::SetUp();
+    if (HasFatalFailure())
+      return;
+    importDir = privateDir("vekimport");
+    temporaryDir = privateDir("vektmp");
+    ASSERT_FALSE(importDir.empty() || temporaryDir.empty());
+    const char* tmp = std::getenv("TMPDIR");
+    if (tmp != nullptr)
+      savedTmp = tmp;
+    ASSERT_EQ(setenv(kVEKImportDirVariable, importDir.c_str(), 1), 0);
+    ASSERT_EQ(setenv("TMPDIR", temporaryDir.c_str(), 1), 0);
+  }
+  void TearDown() override {
+    unsetenv(kVEKImportDirVariable);
+    if (savedTmp.empty())
+      unsetenv("TMPDIR");
+    else
+      setenv("TMPDIR", savedTmp.c_str(), 1);
+    (void)std::system(("rm -rf '" + importDir + "' '" + temporaryDir + "'").c_str());
+    ScoringTest::TearDown();
+  }
+  void write(const std::string& name, const std::string& text) {
+    std::ofstream(importDir + "/" + name, std::ios::binary) << text;
+  }
+  //! The first column of a query's first row, or "ERROR" with last holding the diagnostic.
+  std::string value(const std::string& query, int* warnings = nullptr) {
+    SQLRETURN rc = SQL_SUCCESS;
+    std::vector<std::string> values = column(query, &rc, warnings);
+    return rc == SQL_ERROR || values.empty() ? "ERROR" : values[0];
+  }
+  std::string importDir, temporaryDir, savedTmp;
 };
 
 //! An engine fixture (procedures, tables, CALL) with the scoring functions installed beside the procedures

@@ -122,6 +122,22 @@ TEST_F(RuleModelFunctionsTest, AnOldRuleResultIsConvertedOnImportAndItsTemporary
   EXPECT_EQ(value("VALUES VEKMX.DM_noRules(VEKMX.DM_impRuleFile(CAST(NULL AS VARCHAR(10))))"), "-");
 }
 
+// The rule library has no kernel: an apply on a rule model is refused with its message, never
+// answered with a null as if the row had been scored.
+TEST_F(RuleModelFunctionsTest, AnApplyOnARuleModelFailsWithTheRuleLibrarysMessage) {
+  run("CREATE FUNCTION APPLYRULES(VEKMX.DM_RULEMODEL, VEKMX.DM_APPLICATIONDATA) RETURNS VARCHAR(32672) "
+      "EXTERNAL NAME 'vekscoreassoc!udf_applyClassifMdlF' LANGUAGE C PARAMETER STYLE SQL NO SQL NOT DETERMINISTIC "
+      "CALLED ON NULL INPUT SCRATCHPAD 100 FINAL CALL DBINFO");
+  write("old.txt", oldRules(kRules, 3));
+  ASSERT_EQ(exec("INSERT INTO RMODELS VALUES (1, VEKMX.DM_impRuleFile('old.txt'))"), SQL_SUCCESS_WITH_INFO);
+  insertRows({{1, "<row><column name=\"ITEM\">bread</column></row>"}});
+  SQLRETURN rc = SQL_SUCCESS;
+  EXPECT_TRUE(column("SELECT APPLYRULES(M.MODEL, R.DATA) FROM ROWS R, RMODELS M WHERE M.ID = R.MODELID", &rc).empty());
+  EXPECT_EQ(rc, SQL_ERROR);
+  EXPECT_EQ(last.state, "38M01");
+  EXPECT_NE(last.text.find("8910"), std::string::npos) << last.text;
+}
+
 TEST_F(RuleModelFunctionsTest, HostileOldFilesFailWithTheirMessageAndLeaveNoFileBehind) {
   const struct {
     const char* what;

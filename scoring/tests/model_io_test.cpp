@@ -9,6 +9,7 @@
 
 #include <cstdlib>
 #include <fstream>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -193,6 +194,45 @@ TEST_F(ModelEntryTest, AValueResultHoldsExactlyItsCapacity) {
       EXPECT_NE(text.find(std::to_string(size - 1)), std::string::npos) << text;
     }
   }
+}
+
+// A converter of old results that runs out of memory after it has begun its file.
+short convertUntilTheHeapIsFull(const char*, const char* newFile) {
+  std::ofstream(newFile, std::ios::binary) << "<?xml version=\"1.0\"?>";
+  throw std::bad_alloc();
+}
+
+// The import, called in this process with a library of the test's own whose converter fails that way:
+// out of memory is reported, and the converted file is gone all the same.
+TEST(OldResultConversion, AConverterOutOfMemoryLeavesNoConvertedFileBehind) {
+  const std::string importDir = scoring_test::privateDir("vekimport"), temporaryDir = scoring_test::privateDir("vektmp");
+  ASSERT_FALSE(importDir.empty() || temporaryDir.empty());
+  const char* tmp = std::getenv("TMPDIR");
+  const std::string savedTmp = tmp != nullptr ? tmp : "";
+  ASSERT_EQ(setenv(kVEKImportDirVariable, importDir.c_str(), 1), 0);
+  ASSERT_EQ(setenv("TMPDIR", temporaryDir.c_str(), 1), 0);
+  std::ofstream(importDir + "/old.txt", std::ios::binary) << "VEK-RESULT-TYPE 4\n";
+  static const VEKScoringLibrary library = {"vekoomtest", nullptr, 0, nullptr, 0, 8902, VEK_RT_NONE, 0, false};
+  const VEKScoringLibrary* previous = vekScoringLibrary();
+  vekSetScoringLibrary(&library);
+  vekRegisterOldResultConverter("vekoomtest", 4, convertUntilTheHeapIsFull);
+  std::vector<char> result(sizeof(uint32_t) + 4096, 0);
+  reinterpret_cast<sqludf_lob*>(result.data())->length = 4096;
+  short fileInd = 0, resultInd = 0;
+  char sqlstate[6] = {0}, message[70] = {0};
+  sqludf_dbinfo dbinfo{};
+  vekModelGenericImport("old.txt", nullptr, VEKLobArg{false, result.data()}, &fileInd, nullptr, &resultInd, sqlstate,
+                        message, &dbinfo, "DM_impClasFile");
+  vekSetScoringLibrary(previous);
+  EXPECT_EQ(resultInd, -1);
+  EXPECT_NE(std::string(message).find("8920"), std::string::npos) << message;
+  EXPECT_TRUE(scoring_test::filesIn(temporaryDir).empty());
+  unsetenv(kVEKImportDirVariable);
+  if (savedTmp.empty())
+    unsetenv("TMPDIR");
+  else
+    setenv("TMPDIR", savedTmp.c_str(), 1);
+  (void)std::system(("rm -rf '" + importDir + "' '" + temporaryDir + "'").c_str());
 }
 
 using CategoricalPredictor = MessageInstanceTest;

@@ -205,13 +205,9 @@ short convertUntilTheHeapIsFull(const char*, const char* newFile) {
 // The import, called in this process with a library of the test's own whose converter fails that way:
 // out of memory is reported, and the converted file is gone all the same.
 TEST(OldResultConversion, AConverterOutOfMemoryLeavesNoConvertedFileBehind) {
-  const std::string importDir = scoring_test::privateDir("vekimport"), temporaryDir = scoring_test::privateDir("vektmp");
-  ASSERT_FALSE(importDir.empty() || temporaryDir.empty());
-  const char* tmp = std::getenv("TMPDIR");
-  const std::string savedTmp = tmp != nullptr ? tmp : "";
-  ASSERT_EQ(setenv(kVEKImportDirVariable, importDir.c_str(), 1), 0);
-  ASSERT_EQ(setenv("TMPDIR", temporaryDir.c_str(), 1), 0);
-  std::ofstream(importDir + "/old.txt", std::ios::binary) << "VEK-RESULT-TYPE 4\n";
+  const scoring_test::PrivateImportDirs dirs;
+  ASSERT_FALSE(dirs.imports.path.empty() || dirs.temporary.path.empty());
+  std::ofstream(dirs.imports.file("old.txt"), std::ios::binary) << "VEK-RESULT-TYPE 4\n";
   static const VEKScoringLibrary library = {"vekoomtest", nullptr, 0, nullptr, 0, 8902, VEK_RT_NONE, 0, false};
   const VEKScoringLibrary* previous = vekScoringLibrary();
   vekSetScoringLibrary(&library);
@@ -226,13 +222,7 @@ TEST(OldResultConversion, AConverterOutOfMemoryLeavesNoConvertedFileBehind) {
   vekSetScoringLibrary(previous);
   EXPECT_EQ(resultInd, -1);
   EXPECT_NE(std::string(message).find("8920"), std::string::npos) << message;
-  EXPECT_TRUE(scoring_test::filesIn(temporaryDir).empty());
-  unsetenv(kVEKImportDirVariable);
-  if (savedTmp.empty())
-    unsetenv("TMPDIR");
-  else
-    setenv("TMPDIR", savedTmp.c_str(), 1);
-  (void)std::system(("rm -rf '" + importDir + "' '" + temporaryDir + "'").c_str());
+  EXPECT_TRUE(scoring_test::filesIn(dirs.temporary.path).empty());
 }
 
 using CategoricalPredictor = MessageInstanceTest;

@@ -10,14 +10,15 @@
 #include <dlfcn.h>
 
 #include <atomic>
-#include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <fstream>
 #include <new>
 #include <sstream>
 #include <string>
 #include <vector>
 
+#include "common/tests/test_support.h"
 #include "engine/tests/procedure_fixture.h"
 #include "platform/orx/lob_locators.h"
 #include "platform/orx/tests/cli_fixture.h"
@@ -276,36 +277,28 @@ inline std::vector<std::string> filesIn(const std::string& dir) {
   return names;
 }
 
-//! A private directory below /tmp.
-inline std::string privateDir(const char* prefix) {
-  std::string pattern = std::string("/tmp/") + prefix + "XXXXXX";
-  return mkdtemp(&pattern[0]) != nullptr ? pattern : std::string();
-}
+//! A private import directory for the file imports and a private temporary directory, where the
+//! converted old result files must not stay: the process's own while the object lives.
+struct PrivateImportDirs {
+  TempDir imports{"vekimport"}, temporary{"vektmp"};
+  EnvGuard importVariable{kVEKImportDirVariable, imports.path.c_str()};
+  EnvGuard temporaryVariable{"TMPDIR", temporary.path.c_str()};
+};
 
-//! ScoringTest with a private import directory for the file imports and a private temporary directory,
-//! where the converted old result files must not stay.
+//! ScoringTest with private import and temporary directories.
 class OldFileImportTest : public ScoringTest {
 protected:
   void SetUp() override {
     ScoringTest::SetUp();
     if (HasFatalFailure())
       return;
-    importDir = privateDir("vekimport");
-    temporaryDir = privateDir("vektmp");
+    dirs = std::make_unique<PrivateImportDirs>();
+    importDir = dirs->imports.path;
+    temporaryDir = dirs->temporary.path;
     ASSERT_FALSE(importDir.empty() || temporaryDir.empty());
-    const char* tmp = std::getenv("TMPDIR");
-    if (tmp != nullptr)
-      savedTmp = tmp;
-    ASSERT_EQ(setenv(kVEKImportDirVariable, importDir.c_str(), 1), 0);
-    ASSERT_EQ(setenv("TMPDIR", temporaryDir.c_str(), 1), 0);
   }
   void TearDown() override {
-    unsetenv(kVEKImportDirVariable);
-    if (savedTmp.empty())
-      unsetenv("TMPDIR");
-    else
-      setenv("TMPDIR", savedTmp.c_str(), 1);
-    (void)std::system(("rm -rf '" + importDir + "' '" + temporaryDir + "'").c_str());
+    dirs.reset();
     ScoringTest::TearDown();
   }
   void write(const std::string& name, const std::string& text) {
@@ -317,7 +310,8 @@ protected:
     std::vector<std::string> values = column(query, &rc, warnings);
     return rc == SQL_ERROR || values.empty() ? "ERROR" : values[0];
   }
-  std::string importDir, temporaryDir, savedTmp;
+  std::unique_ptr<PrivateImportDirs> dirs;
+  std::string importDir, temporaryDir;
 };
 
 //! An engine fixture (procedures, tables, CALL) with the scoring functions installed beside the procedures

@@ -49,10 +49,7 @@ protected:
     std::ofstream(old, std::ios::binary) << text;
     VEKMsg::resetMessage();
     const short rc = vekTreeClassConvertV6XML(old.c_str(), converted.c_str());
-    std::ifstream in(converted, std::ios::binary);
-    std::ostringstream read;
-    read << in.rdbuf();
-    pmml = read.str();
+    pmml = readFile(converted);
     return rc;
   }
   static long occurrences(const std::string& text, const std::string& what) {

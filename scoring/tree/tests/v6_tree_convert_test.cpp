@@ -52,12 +52,6 @@ protected:
     pmml = readFile(converted);
     return rc;
   }
-  static long occurrences(const std::string& text, const std::string& what) {
-    long n = 0;
-    for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1))
-      ++n;
-    return n;
-  }
 };
 
 //! The row document of a row.
@@ -141,12 +135,12 @@ TEST_F(OldTreeResultTest, TheDocumentStatesSplitsFieldsAndSectionsAsTheOldFileHa
   // A threshold: lessThan on the first child, True on the second; one value alone, several in an "or".
   const size_t threshold = pmml.find("<SimplePredicate field=\"AGE\" operator=\"lessThan\" value=\"40.5\"/>");
   ASSERT_NE(threshold, std::string::npos) << pmml;
-  EXPECT_EQ(occurrences(pmml, "<True/>"), 4);  // the root and the three second children
+  EXPECT_EQ(countOccurrences(pmml, "<True/>"), 4);  // the root and the three second children
   EXPECT_NE(pmml.find("<CompoundPredicate booleanOperator=\"or\">\n"), std::string::npos);
-  EXPECT_EQ(occurrences(pmml, "<CompoundPredicate"), 1);
+  EXPECT_EQ(countOccurrences(pmml, "<CompoundPredicate"), 1);
   EXPECT_NE(pmml.find("<SimplePredicate field=\"COLOR\" operator=\"equal\" value=\"green\"/>"), std::string::npos);
-  EXPECT_EQ(occurrences(pmml, "<Node "), 7);
-  EXPECT_EQ(occurrences(pmml, "<ScoreDistribution "), 14);
+  EXPECT_EQ(countOccurrences(pmml, "<Node "), 7);
+  EXPECT_EQ(countOccurrences(pmml, "<ScoreDistribution "), 14);
   EXPECT_NE(pmml.find("<Node score=\"no\" recordCount=\"2\">"), std::string::npos);  // "children 1": a leaf
   // Tested predictors first, the one never tested after them, the class last.
   const size_t age = pmml.find("<MiningField name=\"AGE\" usageType=\"active\"/>");
@@ -161,7 +155,7 @@ TEST_F(OldTreeResultTest, TheDocumentStatesSplitsFieldsAndSectionsAsTheOldFileHa
   EXPECT_NE(pmml.find("<Array type=\"int\" n=\"2\"> 5 1</Array>"), std::string::npos) << pmml;
   EXPECT_NE(pmml.find("<Array type=\"int\" n=\"2\"> 1 0</Array>"), std::string::npos);  // a missing count is 0
   EXPECT_NE(pmml.find("<DataField name=\"INCOME\" optype=\"continuous\"/>"), std::string::npos);
-  EXPECT_EQ(occurrences(pmml, "<Value "), 5);
+  EXPECT_EQ(countOccurrences(pmml, "<Value "), 5);
   EXPECT_EQ(pmml.find("ModelStats"), std::string::npos);
 
   // Without the results section the model is called "none"; a regression tree carries its errors.
@@ -185,11 +179,11 @@ TEST_F(OldTreeResultTest, TheDistributionSectionBecomesModelAndNodeStatistics) {
   EXPECT_NE(pmml.find("<Partition name=\"no\" size=\"6\">"), std::string::npos) << pmml;
   EXPECT_NE(pmml.find("<Partition name=\"yes\" size=\"4\">"), std::string::npos);
   for (const char* id : {"1", "1.1", "1.1.1", "1.1.2", "1.2", "1.2.1", "1.2.2"})
-    EXPECT_EQ(occurrences(pmml, std::string("<Partition name=\"") + id + "\" size="), 1) << id;
-  EXPECT_EQ(occurrences(pmml, "<PartitionFieldStats "), (2 + 7) * 4);
-  EXPECT_EQ(occurrences(pmml, "<UnivariateStats "), 4);
+    EXPECT_EQ(countOccurrences(pmml, std::string("<Partition name=\"") + id + "\" size="), 1) << id;
+  EXPECT_EQ(countOccurrences(pmml, "<PartitionFieldStats "), (2 + 7) * 4);
+  EXPECT_EQ(countOccurrences(pmml, "<UnivariateStats "), 4);
   // The class partitions of numeric fields carry their figures, the node partitions do not.
-  EXPECT_EQ(occurrences(pmml, "<NumericInfo "), 2 * 2 + 2);
+  EXPECT_EQ(countOccurrences(pmml, "<NumericInfo "), 2 * 2 + 2);
   EXPECT_NE(pmml.find("<NumericInfo mean=\"33.125\" minimum=\"1.25\" maximum=\"90.5\"/>"), std::string::npos);
   // AGE spans 20 to 80: ten intervals of 6.
   EXPECT_NE(pmml.find("<Interval closure=\"openClosed\" leftMargin=\"20\" rightMargin=\"26\"/>"), std::string::npos)

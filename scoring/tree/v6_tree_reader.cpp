@@ -4,6 +4,7 @@
 // range checks the formatted input never had.
 #include "scoring/tree/v6_tree_reader.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cerrno>
 #include <climits>
@@ -18,7 +19,10 @@ namespace {
 // The patterns of one line, matched from its start.
 class Scan {
 public:
-  explicit Scan(const std::string& line) : at(line.c_str()), end(line.c_str() + line.size()) {}
+  //! Scans line (which must outlive the scanner) from its character from on.
+  explicit Scan(const std::string& line, size_t from = 0)
+      : at(line.c_str() + std::min(from, line.size())), end(line.c_str() + line.size()) {}
+  Scan(std::string&&, size_t = 0) = delete;
 
   // Matches pattern: a white-space character matches any run of white space (also none), every
   // other character itself.
@@ -201,7 +205,7 @@ bool readSplit(VEKV6TextReader& text, VEKV6TreeNode& node) {
     // The number starts after the blank that follows the sign.
     if (line.size() < 4)
       return false;
-    Scan number(line.substr(3));
+    Scan number(line, 3);
     node.splitKind = 2;
     return number.real(node.threshold);
   }

@@ -87,6 +87,7 @@ TEST_F(OldTreeImportTest, AnImportedOldTreeClassifiesEveryRowAsTheOldTextDoes) {
   int warnings = 0;
   EXPECT_EQ(value("VALUES VEKMX.DM_getClasMdlName(VEKMX.DM_impClasFile('tree.txt', 'UTF-8'))", &warnings), "Levels");
   EXPECT_GT(warnings, 0);
+  EXPECT_NE(last.text.find("8917"), std::string::npos) << last.text;
   EXPECT_TRUE(filesIn(temporaryDir).empty());
 }
 

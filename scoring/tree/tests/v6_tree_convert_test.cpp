@@ -7,6 +7,9 @@
 #include <unicode/ucnv.h>
 #include <unistd.h>
 
+#include <clocale>
+#include <locale.h>
+
 #include <fstream>
 #include <map>
 #include <sstream>
@@ -195,6 +198,26 @@ TEST_F(OldTreeResultTest, TheDistributionSectionBecomesModelAndNodeStatistics) {
   EXPECT_NE(pmml.find("<Array type=\"int\"> 7 8 9</Array>"), std::string::npos);
   const size_t stats = pmml.find("<ModelStats>"), nodes = pmml.find("<Node ");
   EXPECT_TRUE(stats != std::string::npos && stats < nodes);
+}
+
+// Old files hold their numbers in the C form; a thread whose locale writes a decimal comma reads and
+// writes them the same, and its locale is its own again afterwards.
+TEST_F(OldTreeResultTest, AThreadWithADecimalCommaConvertsTheSame) {
+  const std::string text = regressionTree() + regressionSections() + distributionSection(5, {0, 2, 0}, 0);
+  std::string plain, withComma;
+  ASSERT_EQ(convert(text, plain), 0);
+  locale_t comma = newlocale(LC_NUMERIC_MASK, "de_DE.UTF-8", static_cast<locale_t>(0));
+  if (comma == static_cast<locale_t>(0))
+    GTEST_SKIP() << "no locale with a decimal comma on this machine";
+  const locale_t previous = uselocale(comma);
+  const short rc = convert(text, withComma);
+  const std::string point = localeconv()->decimal_point;
+  uselocale(previous);
+  freelocale(comma);
+  EXPECT_EQ(rc, 0);
+  EXPECT_EQ(withComma, plain);
+  EXPECT_EQ(point, ",");
+  EXPECT_NE(plain.find("value=\"2.5\""), std::string::npos);
 }
 
 TEST_F(OldTreeResultTest, FilesThatCannotBeReadFailWithTheLineReached) {

@@ -82,6 +82,11 @@ std::vector<Row> grid(const std::vector<std::pair<std::string, std::vector<std::
 }
 
 TEST_F(OldTreeResultTest, TreesConvertToAModelThatClassifiesRowsAsTheOldTextDoes) {
+  // Texts are taken over as their bytes: a file in the code page of the database (UTF-8 here).
+  std::string nonAscii = classificationTree() + classificationResults();
+  for (const auto& [from, to] : {std::pair<std::string, std::string>{"green", "gr\xC3\xBCn"}, {"yes", "j\xC3\xA4"}})
+    for (size_t at = nonAscii.find(from); at != std::string::npos; at = nonAscii.find(from, at + to.size()))
+      nonAscii.replace(at, from.size(), to);
   struct Case {
     const char* what;
     std::string text;
@@ -94,6 +99,8 @@ TEST_F(OldTreeResultTest, TreesConvertToAModelThatClassifiesRowsAsTheOldTextDoes
       {"classification with distributions",
        classificationTree() + classificationResults() + distributionSection(7, {0, 3, 0, 2}, 2),
        grid({{"AGE", {"30", "50"}}, {"COLOR", {"red", "green", "blue"}}}), false},
+      {"classification with values beyond ASCII", nonAscii,
+       grid({{"AGE", {"30", "50"}}, {"COLOR", {"red", "gr\xC3\xBCn", "blue"}}}), false},
       {"regression", regressionTree() + regressionSections(),
        grid({{"X", {"-1", "2.4", "2.5", "9"}}, {"KIND", {"a", "b"}}}), true},
   };

@@ -64,9 +64,9 @@ TEST_F(OldTreeImportTest, AnImportedOldTreeClassifiesEveryRowAsTheOldTextDoes) {
     SCOPED_TRACE(c.what);
     ++id;
     write("tree.txt", c.text);
-    ASSERT_EQ(exec(("INSERT INTO MODELS VALUES (" + std::to_string(id) + ", VEKMX.DM_impClasFile('tree.txt'))").c_str()),
-              SQL_SUCCESS)
-        << last.text;
+    const std::string insert =
+        "INSERT INTO MODELS VALUES (" + std::to_string(id) + ", VEKMX.DM_impClasFile('tree.txt'))";
+    ASSERT_EQ(exec(insert.c_str()), SQL_SUCCESS) << last.text;
     EXPECT_TRUE(filesIn(temporaryDir).empty());
     run("DELETE FROM ROWS");
     std::vector<std::pair<int, std::string>> rows;
@@ -92,10 +92,6 @@ TEST_F(OldTreeImportTest, AnImportedOldTreeClassifiesEveryRowAsTheOldTextDoes) {
 }
 
 TEST_F(OldTreeImportTest, UnreadableOldTreesFailWithTheLineReachedAndLeaveNoFileBehind) {
-  std::string deep = "VEK-RESULT-TYPE 4\nVEKSLIQLABEL___  pruned.tree\n\n\n\n\nmode 0\nclasses 0 features 2\n"
-                     "X\n0 1 0 0\nY\n3 1 0 0\n\n";
-  for (int i = 0; i < 100000; ++i)
-    deep += "1\npoints 1 error 0 sum 0 sqSum 0 children 2\nX\n < 0.5\n";
   const std::string tree = "VEK-RESULT-TYPE 4\n" + v6tree_test::classificationTree();
   const struct {
     const char* what;
@@ -103,9 +99,10 @@ TEST_F(OldTreeImportTest, UnreadableOldTreesFailWithTheLineReachedAndLeaveNoFile
     const char* line;
   } cases[] = {
       {"a line over the limit", tree + std::string(100000, 'x') + "\n", "Line 46 "},
-      {"huge counts", "VEK-RESULT-TYPE 4\nVEKSLIQLABEL___  pruned.tree\n\n\n\n\nmode 0\nclasses 2000000000 features 9\n",
-       "Line 8 "},
-      {"a node chain 100,000 deep", deep, "Line 3618 "},
+      {"huge counts",
+       "VEK-RESULT-TYPE 4\nVEKSLIQLABEL___  pruned.tree\n\n\n\n\nmode 0\nclasses 2000000000 features 9\n", "Line 8 "},
+      {"a node chain 100,000 deep",
+       "VEK-RESULT-TYPE 4\n" + v6tree_test::smallRegressionHead() + v6tree_test::nodeChain(100000), "Line 3618 "},
       {"a file ending in the middle of a node", tree.substr(0, tree.find("COLOR\n in 1") + 6), "Line 39 "},
   };
   for (const auto& c : cases) {

@@ -230,9 +230,6 @@ TEST_F(OldTreeResultTest, AThreadWithADecimalCommaConvertsTheSame) {
 TEST_F(OldTreeResultTest, FilesThatCannotBeReadFailWithTheLineReached) {
   const std::string tree = classificationTree() + classificationResults();
   const size_t cut = tree.find("yes\npoints 1");
-  std::string deep = "VEKSLIQLABEL___  pruned.tree\n\n\n\n\nmode 0\nclasses 0 features 2\nX\n0 1 0 0\nY\n3 1 0 0\n\n";
-  for (int i = 0; i < 100000; ++i)
-    deep += "1\npoints 1 error 0 sum 0 sqSum 0 children 2\nX\n < 0.5\n";
   std::string hugeValues = classificationTree();
   hugeValues.replace(hugeValues.find("1 3\nred"), 3, "1 2147483647");
   std::string classInTheMiddle = classificationTree();
@@ -248,14 +245,13 @@ TEST_F(OldTreeResultTest, FilesThatCannotBeReadFailWithTheLineReached) {
       {"counts beyond an int", "VEKSLIQLABEL___  pruned.tree\n\n\n\n\nmode 0\nclasses 99999999999 features 3\n", 7},
       {"huge counts", "VEKSLIQLABEL___  pruned.tree\n\n\n\n\nmode 0\nclasses 2000000000 features 2000000000\n", 7},
       {"a huge number of values", hugeValues, 44},
-      {"a node chain 100,000 deep", deep, 13 + 4 * 901},
+      {"a node chain 100,000 deep", v6tree_test::smallRegressionHead() + v6tree_test::nodeChain(100000), 13 + 4 * 901},
       {"a file ending in the middle of a node", tree.substr(0, tree.find("COLOR\n in 1")), 37},
       {"a class field among the predictors", classInTheMiddle, 11},
-      {"a threshold that is no number", "VEKSLIQLABEL___  pruned.tree\n\n\n\n\nmode 0\nclasses 0 features 2\n"
-                                        "X\n0 1 0 0\nY\n3 1 0 0\n\n1\npoints 1 error 0 sum 0 sqSum 0 children 2\nX\n < x\n",
-       16},
-      {"a cut confusion matrix", classificationTree() + "VEK-CLASSIFICATION-RESULTS\nBuyers\n" + std::string(7, '\n') + "3\n\n\n\nno 1\n",
-       58},
+      {"a threshold that is no number",
+       v6tree_test::smallRegressionHead() + "1\npoints 1 error 0 sum 0 sqSum 0 children 2\nX\n < x\n", 16},
+      {"a cut confusion matrix",
+       classificationTree() + "VEK-CLASSIFICATION-RESULTS\nBuyers\n" + std::string(7, '\n') + "3\n\n\n\nno 1\n", 58},
       {"a cut distribution section", tree + distributionSection(3, {0, 3, 0, 2}, 2), 97},
       {"no tree section", "VEK-RESULT-TYPE 4\nnothing\n", 2},
       {"a regression tree without its statistics", regressionTree(), 31},

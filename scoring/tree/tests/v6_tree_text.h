@@ -61,6 +61,19 @@ inline std::string regressionTree() {
          "44\npoints 3 error 0.1 sum 132.0 sqSum 5808.0 children 0\n";
 }
 
+//! The head of a regression tree over X and the class Y, up to its first node: 12 lines.
+inline std::string smallRegressionHead() {
+  return "VEKSLIQLABEL___  pruned.tree\n\n\n\n\nmode 0\nclasses 0 features 2\nX\n0 1 0 0\nY\n3 1 0 0\n\n";
+}
+
+//! Inner nodes of 4 lines each, every one the first child of the one before: a chain as deep as count.
+inline std::string nodeChain(int count) {
+  std::string chain;
+  for (int i = 0; i < count; ++i)
+    chain += "1\npoints 1 error 0 sum 0 sqSum 0 children 2\nX\n < 0.5\n";
+  return chain;
+}
+
 inline std::string regressionSections() {
   return "VEK-CLASSIFICATION-RESULTS\nLevels\n"
          "VEKSLIQLABEL___ tree-stats\n\n\n\n\n\n\n\n"

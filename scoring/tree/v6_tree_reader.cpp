@@ -278,6 +278,15 @@ bool readDistribution(const std::string& line, const VEKV6Tree& tree, long featu
   return true;
 }
 
+// Finds a section the tree needs: missing tells a file without it from one that could not be read.
+bool findRequired(VEKV6TextReader& text, const char* section, bool& missing) {
+  missing = false;
+  if (text.find(section))
+    return true;
+  missing = !text.tooLong();
+  return false;
+}
+
 } // namespace
 
 bool VEKV6TextReader::open(const char* fileName) {
@@ -339,11 +348,8 @@ bool VEKV6TextReader::find(const char* text) {
 
 bool vekV6ReadTree(VEKV6TextReader& text, VEKV6Tree& tree, bool& missingSection) {
   const VEKCNumericScope cForm;
-  missingSection = false;
-  if (!text.find(kV6PrunedTreeSection)) {
-    missingSection = !text.tooLong();
+  if (!findRequired(text, kV6PrunedTreeSection, missingSection))
     return false;
-  }
   if (!text.skip(4) || !text.next())
     return false;
   Scan mode(text.line());
@@ -402,11 +408,8 @@ bool vekV6ReadResults(VEKV6TextReader& text, VEKV6Tree& tree) {
 
 bool vekV6ReadTreeStats(VEKV6TextReader& text, VEKV6Tree& tree, bool& missingSection) {
   const VEKCNumericScope cForm;
-  missingSection = false;
-  if (!text.find(kV6TreeStatsSection)) {
-    missingSection = !text.tooLong();
+  if (!findRequired(text, kV6TreeStatsSection, missingSection))
     return false;
-  }
   return text.skip(7) && text.next() && fourthWord(text.line(), tree.meanError) && text.next() &&
          fourthWord(text.line(), tree.rmsError);
 }

@@ -4,7 +4,6 @@
 // the document states splits, fields and the optional sections as the old file has them; files that
 // cannot be read fail with the line reached and without a document.
 #include <gtest/gtest.h>
-#include <unicode/ucnv.h>
 #include <unistd.h>
 
 #include <clocale>
@@ -19,8 +18,7 @@
 #include "common/message.h"
 #include "common/tests/test_support.h"
 #include "kernels/tree/tree_handle.h"
-#include "results/model/headed_model.h"
-#include "results/model/lang_context.h"
+#include "scoring/tree/tests/opened_tree.h"
 #include "scoring/tree/tests/v6_tree_text.h"
 #include "scoring/tree/v6_tree_convert.h"
 
@@ -113,29 +111,18 @@ TEST_F(OldTreeResultTest, TreesConvertToAModelThatClassifiesRowsAsTheOldTextDoes
       ASSERT_EQ(convert(text, pmml), 0) << VEKMsg::getLastMessage().c_str();
       EXPECT_EQ(pmml, lfPmml);
 
-      short rc = 0;
-      VEKHeadedModel model(rc, VEK_CALLTYPE_ROUTINE, VEKString("test"), VEKString::getDefaultLocale(), VEKString(),
-                           reinterpret_cast<const signed char*>(pmml.data()), static_cast<long>(pmml.size()), 1);
-      ASSERT_GE(rc, 0) << VEKMsg::getLastMessage().c_str();
-      VEKDMemData utf16;
-      ASSERT_GE(model.getPMMLUTF16BEInBuffer(utf16), 0);
-      VEKLangContext language;
-      language.converter = VEKString::createConverter("UTF-8");
-      language.isUTF16BE = 1;
-      VEKTreeModelHandle* handle = nullptr;
-      ASSERT_EQ(vekTreeModelOpen(utf16, &language, handle), 0) << VEKMsg::getLastMessage().c_str();
+      const tree_test::OpenedTree tree(pmml);
+      ASSERT_EQ(tree.status(), 0) << VEKMsg::getLastMessage().c_str();
       for (const Row& row : c.rows) {
         const std::string expected = v6tree_test::walk(text, row);
         VEKTreeRowResult* result = nullptr;
-        ASSERT_EQ(vekTreeModelClassify(handle, document(row).c_str(), result), 0) << document(row);
+        ASSERT_EQ(vekTreeModelClassify(tree.handle(), document(row).c_str(), result), 0) << document(row);
         ASSERT_NE(result->predictedClass, nullptr);
         // The tree kernel names predicted classes of categorical class fields only.
         if (!c.numericClass) {
           EXPECT_EQ(result->predictedClass, expected) << document(row);
         }
       }
-      vekTreeModelFree(handle);
-      ucnv_close(language.converter);
     }
 }
 

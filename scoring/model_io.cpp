@@ -275,12 +275,14 @@ short vekCheckV6AndConvertFile(VEKContextObject* context, const char* routineNam
     vekGenerateSqlVekException(context, kMsgNoTemporaryFile, -2, temporary.c_str());
     return -2;
   }
+  // The file goes when the conversion fails or throws (a full heap); the import removes it after
+  // reading it otherwise.
+  TemporaryFile unfinished{temporary};
   // The converters read and write numbers in the C form themselves: no locale is changed here.
   rc = vekGenerateKernelMessage(context, convert(path.c_str(), temporary.c_str()), 0);
-  if (rc < 0) {
-    ::unlink(temporary.c_str());
+  if (rc < 0)
     return rc;
-  }
+  unfinished.name.clear();
   fileName = temporary;
   encoding.clear();  // the converted file declares its own encoding
   converted = 1;

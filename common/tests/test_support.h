@@ -110,6 +110,14 @@ inline std::string readFile(const std::string& path) {
   return s.str();
 }
 
+//! How often what stands in text (overlapping places counted).
+inline long countOccurrences(const std::string& text, const std::string& what) {
+  long n = 0;
+  for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1))
+    ++n;
+  return n;
+}
+
 //! The lines of a file, without their line ends.
 inline std::vector<std::string> readLines(const std::string& path) {
   std::ifstream in(path);

@@ -3,9 +3,11 @@
 #include <iterator>
 
 #include "scoring/kernel_table.h"
+#include "scoring/model_io.h"
 #include "scoring/tree/tree_kernel.h"
 #include "scoring/neural/neural_kernel.h"
 #include "scoring/regression/regression_kernel.h"
+#include "scoring/tree/v6_tree_convert.h"
 
 namespace {
 
@@ -17,5 +19,12 @@ const VEKScoringLibrary kLibrary = {"vekscoreclass", kKernels, static_cast<int>(
                                     8902, VEK_RT_TREE_CLASSIFICATION_TEST, 8909, false};
 
 __attribute__((constructor)) void useLibrary() { vekSetScoringLibrary(&kLibrary); }
+
+// The kind of an old tree result file ("VEK-RESULT-TYPE" 4 to 6), which the file imports convert.
+constexpr long kOldTreeResult = 4;
+
+__attribute__((constructor)) void useConverters() {
+  vekRegisterOldResultConverter("vekscoreclass", kOldTreeResult, vekTreeClassConvertV6XML);
+}
 
 } // namespace

@@ -98,10 +98,11 @@ CREATE FUNCTION VEKMX.DM_IMPAPPLDATA(VARCHAR(32672)) RETURNS VEKMX.DM_APPLICATIO
   EXTERNAL NAME 'vekappdata!udf_charImportF' LANGUAGE C PARAMETER STYLE SQL NO SQL DETERMINISTIC
   FENCED THREADSAFE;
 
--- Models in and out of the database (classification library). DM_impClasFile reads a PMML file or a
--- stored model from below the directory named by VEK_IMPORT_DIR on the database server (a name without
--- a leading "/" is taken there); the second argument names the file's encoding. DM_impClasModel takes
--- the PMML text itself. Both give a stored model to insert into a model table.
+-- Models in and out of the database (classification library). DM_impClasFile reads a PMML file, an old
+-- tree result text (converted on the way) or a stored model from below the directory named by
+-- VEK_IMPORT_DIR on the database server (a name without a leading "/" is taken there); the second
+-- argument names the file's encoding. DM_impClasModel takes the PMML text itself. Both give a stored
+-- model to insert into a model table.
 CREATE FUNCTION VEKMX.DM_impClasFile(VARCHAR(1024)) RETURNS VEKMX.DM_CLASMODEL SPECIFIC DM_IMPCLASFILE
   EXTERNAL NAME 'vekscoreclass!udf_impClassifFileF' LANGUAGE C PARAMETER STYLE SQL NO SQL NOT DETERMINISTIC
   FENCED THREADSAFE CALLED ON NULL INPUT DBINFO;

@@ -219,14 +219,16 @@ TEST_F(ApplyTest, TheLocatorFormsReadModelAndRowThroughLocators) {
   EXPECT_EQ(calls().opens, calls().frees);
 }
 
-TEST_F(ApplyTest, TheAssociationLibraryScoresNothing) {
+TEST_F(ApplyTest, TheAssociationLibraryRefusesToApplyAModel) {
   run("CREATE FUNCTION APPLYASSOC(VEKMX.DM_CLASMODEL, VEKMX.DM_APPLICATIONDATA) RETURNS VARCHAR(32672) "
       "EXTERNAL NAME 'vekscoreassoc!udf_applyClassifMdlF' LANGUAGE C PARAMETER STYLE SQL NO SQL NOT DETERMINISTIC "
       "CALLED ON NULL INPUT SCRATCHPAD 100 FINAL CALL DBINFO");
   insertRows({{1, row("a")}, {1, row("b")}});
   SQLRETURN rc = 0;
-  EXPECT_EQ(column(applyQuery("APPLYASSOC(M.MODEL, R.DATA)"), &rc), (Values{"-", "-"}));
-  EXPECT_EQ(rc, SQL_NO_DATA_FOUND);
+  EXPECT_TRUE(column(applyQuery("APPLYASSOC(M.MODEL, R.DATA)"), &rc).empty());
+  EXPECT_EQ(rc, SQL_ERROR);
+  EXPECT_EQ(last.state, "38M01");
+  EXPECT_NE(last.text.find("8910"), std::string::npos) << last.text;
   EXPECT_EQ(calls().opens, 0);
 }
 

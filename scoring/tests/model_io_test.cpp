@@ -9,6 +9,7 @@
 
 #include <cstdlib>
 #include <fstream>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -112,7 +113,7 @@ TEST_F(ModelIoTest, RefusedImportsNameTheirReason) {
   const std::string tree = fixture("tree_2_0_confusion.xml");
   write("v201.xml", replaced(tree, "version=\"2.0\">", "version=\"2.01\">"));
   write("v10.xml", replaced(tree, "version=\"2.0\">", "version=\"1.0\">"));
-  write("old.txt", "VEK-RESULT-TYPE 4\nclasses 2 features 3\n");
+  write("old.txt", "VEK-RESULT-TYPE 10\nclusters 2\n");
   ASSERT_EQ(symlink("/etc/passwd", (importDir + "/link.xml").c_str()), 0);
   ASSERT_EQ(mkdir((importDir + "/sub").c_str(), 0700), 0);
   const struct {
@@ -122,7 +123,7 @@ TEST_F(ModelIoTest, RefusedImportsNameTheirReason) {
   } cases[] = {
       {"v201.xml", "8911", "2.01"},
       {"v10.xml", "8911", "1.00"},
-      {"old.txt", "8902", nullptr},              // an old result format this library cannot convert
+      {"old.txt", "8902", nullptr},              // an old result of another model family
       {"missing.xml", "8921", "missing.xml"},    // nothing there
       {"/etc/passwd", "8921", "/etc/passwd"},    // outside the import directory
       {"../tree.xml", "8921", "../tree.xml"},    // ".." never leads out of it
@@ -193,6 +194,35 @@ TEST_F(ModelEntryTest, AValueResultHoldsExactlyItsCapacity) {
       EXPECT_NE(text.find(std::to_string(size - 1)), std::string::npos) << text;
     }
   }
+}
+
+// A converter of old results that runs out of memory after it has begun its file.
+short convertUntilTheHeapIsFull(const char*, const char* newFile) {
+  std::ofstream(newFile, std::ios::binary) << "<?xml version=\"1.0\"?>";
+  throw std::bad_alloc();
+}
+
+// The import, called in this process with a library of the test's own whose converter fails that way:
+// out of memory is reported, and the converted file is gone all the same.
+TEST(OldResultConversion, AConverterOutOfMemoryLeavesNoConvertedFileBehind) {
+  const scoring_test::PrivateImportDirs dirs;
+  ASSERT_FALSE(dirs.imports.path.empty() || dirs.temporary.path.empty());
+  std::ofstream(dirs.imports.file("old.txt"), std::ios::binary) << "VEK-RESULT-TYPE 4\n";
+  static const VEKScoringLibrary library = {"vekoomtest", nullptr, 0, nullptr, 0, 8902, VEK_RT_NONE, 0, false};
+  const VEKScoringLibrary* previous = vekScoringLibrary();
+  vekSetScoringLibrary(&library);
+  vekRegisterOldResultConverter("vekoomtest", 4, convertUntilTheHeapIsFull);
+  std::vector<char> result(sizeof(uint32_t) + 4096, 0);
+  reinterpret_cast<sqludf_lob*>(result.data())->length = 4096;
+  short fileInd = 0, resultInd = 0;
+  char sqlstate[6] = {0}, message[70] = {0};
+  sqludf_dbinfo dbinfo{};
+  vekModelGenericImport("old.txt", nullptr, VEKLobArg{false, result.data()}, &fileInd, nullptr, &resultInd, sqlstate,
+                        message, &dbinfo, "DM_impClasFile");
+  vekSetScoringLibrary(previous);
+  EXPECT_EQ(resultInd, -1);
+  EXPECT_NE(std::string(message).find("8920"), std::string::npos) << message;
+  EXPECT_TRUE(scoring_test::filesIn(dirs.temporary.path).empty());
 }
 
 using CategoricalPredictor = MessageInstanceTest;

@@ -3,8 +3,6 @@
 // converted on import (their temporary file gone afterwards, also when the conversion fails), other
 // old kinds and models of other families are refused, and PMML versions outside 1.1 to 2.0 too.
 #include <gtest/gtest.h>
-#include <dirent.h>
-#include <sys/stat.h>
 
 #include <cstdlib>
 #include <cstring>
@@ -13,7 +11,6 @@
 
 #include "engine/tests/build_procedure_fixture.h"
 #include "engine/tests/test_rule_task.h"
-#include "scoring/model_io.h"
 #include "scoring/tests/scoring_fixture.h"
 
 namespace {
@@ -30,23 +27,7 @@ std::string bytesOfHex(const std::string& hex) {
   return bytes;
 }
 
-//! The temporary files of converted old results ("VEK" and six characters) in a directory.
-std::vector<std::string> filesIn(const std::string& dir) {
-  std::vector<std::string> names;
-  if (DIR* d = opendir(dir.c_str())) {
-    while (dirent* e = readdir(d))
-      if (std::strncmp(e->d_name, "VEK", 3) == 0 && std::strlen(e->d_name) == 9)
-        names.push_back(e->d_name);
-    closedir(d);
-  }
-  return names;
-}
-
-//! A private directory below /tmp.
-std::string privateDir(const char* prefix) {
-  std::string pattern = std::string("/tmp/") + prefix + "XXXXXX";
-  return mkdtemp(&pattern[0]) != nullptr ? pattern : std::string();
-}
+using scoring_test::filesIn;
 
 using RuleModelOnTablesTest = scoring_test::WithScoringFunctions<engine_test::BuildProcedureTest>;
 
@@ -98,41 +79,14 @@ TEST_F(RuleModelOnTablesTest, ARuleModelBuiltByCallIsDescribedAndExportedWithIts
   EXPECT_NE(row.find("<AssociationModel"), std::string::npos);
 }
 
-class RuleModelFunctionsTest : public scoring_test::ScoringTest {
+class RuleModelFunctionsTest : public scoring_test::OldFileImportTest {
 protected:
   void SetUp() override {
-    ScoringTest::SetUp();
+    OldFileImportTest::SetUp();
     if (HasFatalFailure())
       return;
     run("CREATE TABLE RMODELS (ID INTEGER, MODEL VEKMX.DM_RULEMODEL)");
-    importDir = privateDir("vekruleimport");
-    temporaryDir = privateDir("vekruletmp");
-    ASSERT_FALSE(importDir.empty() || temporaryDir.empty());
-    const char* tmp = std::getenv("TMPDIR");
-    if (tmp != nullptr)
-      savedTmp = tmp;
-    ASSERT_EQ(setenv(kVEKImportDirVariable, importDir.c_str(), 1), 0);
-    ASSERT_EQ(setenv("TMPDIR", temporaryDir.c_str(), 1), 0);
   }
-  void TearDown() override {
-    unsetenv(kVEKImportDirVariable);
-    if (savedTmp.empty())
-      unsetenv("TMPDIR");
-    else
-      setenv("TMPDIR", savedTmp.c_str(), 1);
-    (void)std::system(("rm -rf '" + importDir + "' '" + temporaryDir + "'").c_str());
-    ScoringTest::TearDown();
-  }
-  void write(const std::string& name, const std::string& text) {
-    std::ofstream(importDir + "/" + name, std::ios::binary) << text;
-  }
-  //! The first column of a query's first row, or "ERROR" with last holding the diagnostic.
-  std::string value(const std::string& query, int* warnings = nullptr) {
-    SQLRETURN rc = SQL_SUCCESS;
-    std::vector<std::string> values = column(query, &rc, warnings);
-    return rc == SQL_ERROR || values.empty() ? "ERROR" : values[0];
-  }
-  std::string importDir, temporaryDir, savedTmp;
 };
 
 // An old result of three items, four itemsets and three rules, the last of which names an unknown item.
@@ -166,6 +120,22 @@ TEST_F(RuleModelFunctionsTest, AnOldRuleResultIsConvertedOnImportAndItsTemporary
   EXPECT_TRUE(filesIn(temporaryDir).empty());
   // A null model gives null.
   EXPECT_EQ(value("VALUES VEKMX.DM_noRules(VEKMX.DM_impRuleFile(CAST(NULL AS VARCHAR(10))))"), "-");
+}
+
+// The rule library has no kernel: an apply on a rule model is refused with its message, never
+// answered with a null as if the row had been scored.
+TEST_F(RuleModelFunctionsTest, AnApplyOnARuleModelFailsWithTheRuleLibrarysMessage) {
+  run("CREATE FUNCTION APPLYRULES(VEKMX.DM_RULEMODEL, VEKMX.DM_APPLICATIONDATA) RETURNS VARCHAR(32672) "
+      "EXTERNAL NAME 'vekscoreassoc!udf_applyClassifMdlF' LANGUAGE C PARAMETER STYLE SQL NO SQL NOT DETERMINISTIC "
+      "CALLED ON NULL INPUT SCRATCHPAD 100 FINAL CALL DBINFO");
+  write("old.txt", oldRules(kRules, 3));
+  ASSERT_EQ(exec("INSERT INTO RMODELS VALUES (1, VEKMX.DM_impRuleFile('old.txt'))"), SQL_SUCCESS_WITH_INFO);
+  insertRows({{1, "<row><column name=\"ITEM\">bread</column></row>"}});
+  SQLRETURN rc = SQL_SUCCESS;
+  EXPECT_TRUE(column("SELECT APPLYRULES(M.MODEL, R.DATA) FROM ROWS R, RMODELS M WHERE M.ID = R.MODELID", &rc).empty());
+  EXPECT_EQ(rc, SQL_ERROR);
+  EXPECT_EQ(last.state, "38M01");
+  EXPECT_NE(last.text.find("8910"), std::string::npos) << last.text;
 }
 
 TEST_F(RuleModelFunctionsTest, HostileOldFilesFailWithTheirMessageAndLeaveNoFileBehind) {

@@ -6,20 +6,25 @@
 // the class id is the row's C value.
 #pragma once
 
+#include <dirent.h>
 #include <dlfcn.h>
 
 #include <atomic>
+#include <cstring>
+#include <memory>
 #include <fstream>
 #include <new>
 #include <sstream>
 #include <string>
 #include <vector>
 
+#include "common/tests/test_support.h"
 #include "engine/tests/procedure_fixture.h"
 #include "platform/orx/lob_locators.h"
 #include "platform/orx/tests/cli_fixture.h"
 #include "results/model/headed_model.h"
 #include "scoring/kernel_table.h"
+#include "scoring/model_io.h"
 #include "scoring/result_string.h"
 
 namespace scoring_test {
@@ -258,6 +263,55 @@ protected:
 
 private:
   std::vector<void*> libraries_;
+};
+
+//! The temporary files of converted old results ("VEK" and six characters) in a directory.
+inline std::vector<std::string> filesIn(const std::string& dir) {
+  std::vector<std::string> names;
+  if (DIR* d = opendir(dir.c_str())) {
+    while (dirent* e = readdir(d))
+      if (std::strncmp(e->d_name, "VEK", 3) == 0 && std::strlen(e->d_name) == 9)
+        names.push_back(e->d_name);
+    closedir(d);
+  }
+  return names;
+}
+
+//! A private import directory for the file imports and a private temporary directory, where the
+//! converted old result files must not stay: the process's own while the object lives.
+struct PrivateImportDirs {
+  TempDir imports{"vekimport"}, temporary{"vektmp"};
+  EnvGuard importVariable{kVEKImportDirVariable, imports.path.c_str()};
+  EnvGuard temporaryVariable{"TMPDIR", temporary.path.c_str()};
+};
+
+//! ScoringTest with private import and temporary directories.
+class OldFileImportTest : public ScoringTest {
+protected:
+  void SetUp() override {
+    ScoringTest::SetUp();
+    if (HasFatalFailure())
+      return;
+    dirs = std::make_unique<PrivateImportDirs>();
+    importDir = dirs->imports.path;
+    temporaryDir = dirs->temporary.path;
+    ASSERT_FALSE(importDir.empty() || temporaryDir.empty());
+  }
+  void TearDown() override {
+    dirs.reset();
+    ScoringTest::TearDown();
+  }
+  void write(const std::string& name, const std::string& text) {
+    std::ofstream(importDir + "/" + name, std::ios::binary) << text;
+  }
+  //! The first column of a query's first row, or "ERROR" with last holding the diagnostic.
+  std::string value(const std::string& query, int* warnings = nullptr) {
+    SQLRETURN rc = SQL_SUCCESS;
+    std::vector<std::string> values = column(query, &rc, warnings);
+    return rc == SQL_ERROR || values.empty() ? "ERROR" : values[0];
+  }
+  std::unique_ptr<PrivateImportDirs> dirs;
+  std::string importDir, temporaryDir;
 };
 
 //! An engine fixture (procedures, tables, CALL) with the scoring functions installed beside the procedures

@@ -14,6 +14,7 @@
 #include "results/model/headed_model.h"
 #include "results/model/lang_context.h"
 #include "scoring/tests/scoring_fixture.h"
+#include "scoring/tree/tests/opened_tree.h"
 
 namespace {
 
@@ -40,17 +41,8 @@ TEST_F(TreeScoringOnTablesTest, ATreeBuiltByCallScoresTheRowsOfAnotherTableInASe
   std::string bytes;
   for (size_t i = 0; i + 1 < blob[0].size(); i += 2)
     bytes.push_back(static_cast<char>(std::stoi(blob[0].substr(i, 2), nullptr, 16)));
-  short rc = 0;
-  VEKHeadedModel model(rc, VEK_CALLTYPE_ROUTINE, VEKString("test"), VEKString::getDefaultLocale(), VEKString(),
-                       reinterpret_cast<const signed char*>(bytes.data()), static_cast<long>(bytes.size()), 1);
-  ASSERT_GE(rc, 0);
-  VEKDMemData pmml;
-  ASSERT_GE(model.getPMMLUTF16BEInBuffer(pmml), 0);
-  VEKLangContext language;
-  language.converter = VEKString::createConverter("UTF-8");
-  language.isUTF16BE = 1;
-  VEKTreeModelHandle* handle = nullptr;
-  ASSERT_EQ(vekTreeModelOpen(pmml, &language, handle), 0);
+  const tree_test::OpenedTree tree(bytes);
+  ASSERT_EQ(tree.status(), 0);
 
   // Rows are actual classes, columns predicted ones (no, yes), as the test procedure counts them.
   std::map<std::pair<std::string, std::string>, long> counts;
@@ -62,13 +54,11 @@ TEST_F(TreeScoringOnTablesTest, ATreeBuiltByCallScoresTheRowsOfAnotherTableInASe
     ASSERT_EQ(cells.size(), 4u) << scored[i];
     const std::string row = "<row><column name=\"AGE\">" + cells[0] + "</column></row>";
     VEKTreeRowResult* own = nullptr;
-    ASSERT_EQ(vekTreeModelClassify(handle, row.c_str(), own), 0) << row;
+    ASSERT_EQ(vekTreeModelClassify(tree.handle(), row.c_str(), own), 0) << row;
     EXPECT_EQ(cells[2], own->predictedClass) << scored[i];
     EXPECT_DOUBLE_EQ(std::stod(cells[3]), static_cast<double>(static_cast<float>(own->confidence))) << scored[i];
     ++counts[{cells[1], cells[2]}];
   }
-  vekTreeModelFree(handle);
-  ucnv_close(language.converter);
 
   addTestTables();
   ASSERT_EQ(call("DM_TESTCLASMODELD", withTarget(withTarget({engine_test::text(engine_test::testData())}, treeRow()),

@@ -60,12 +60,6 @@ protected:
     pmml = read.str();
     return rc;
   }
-  static long occurrences(const std::string& text, const std::string& what) {
-    long n = 0;
-    for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1))
-      ++n;
-    return n;
-  }
 };
 
 TEST_F(OldRuleResultTest, TheReaderTakesTheHeaderAndTheEntriesUpToTheirCounts) {
@@ -244,8 +238,8 @@ TEST_F(OldRuleResultTest, TheConversionKeepsTheHeaderItemsetsAndValidRules) {
   EXPECT_NE(pmml.find("<Itemset id=\"3\" support=\"0.2\" numberOfItems=\"2\">\n   <ItemRef itemRef=\"0\"/>\n"
                       "   <ItemRef itemRef=\"1\"/>"),
             std::string::npos);
-  EXPECT_EQ(occurrences(pmml, "<Itemset "), 4);
-  EXPECT_EQ(occurrences(pmml, "<AssociationRule "), 2);
+  EXPECT_EQ(countOccurrences(pmml, "<Itemset "), 4);
+  EXPECT_EQ(countOccurrences(pmml, "<AssociationRule "), 2);
   EXPECT_NE(pmml.find("<AssociationRule antecedent=\"0\" consequent=\"1\" support=\"0.2\" confidence=\"0.4\"/>"),
             std::string::npos);
   EXPECT_NE(pmml.find("<AssociationRule antecedent=\"1\" consequent=\"0\" support=\"0.2\" confidence=\"1\"/>"),
@@ -278,8 +272,8 @@ TEST_F(OldRuleResultTest, ZeroRulesGiveItemsetsOnlyWithoutWarning) {
   std::string pmml;
   ASSERT_EQ(convert(associationFile(1000, kItemsets, ""), pmml), 0);
   EXPECT_EQ(VEKMsg::getLastErrorType(), 0) << VEKMsg::getLastMessage().c_str();
-  EXPECT_EQ(occurrences(pmml, "<Itemset "), 4);
-  EXPECT_EQ(occurrences(pmml, "<AssociationRule "), 0);
+  EXPECT_EQ(countOccurrences(pmml, "<Itemset "), 4);
+  EXPECT_EQ(countOccurrences(pmml, "<AssociationRule "), 0);
 }
 
 TEST_F(OldRuleResultTest, HostileFilesFailWithTheirMessage) {

@@ -88,7 +88,7 @@ protected:
     for (int i = 0; i < groups * count; ++i) {
       const int g = i % groups;
       values += std::string(values.empty() ? "" : ", ") + "(" + std::to_string(g) + ", 'a" + std::to_string(g) +
-                "', 'b" + std::to_string(g) + "', " + std::to_string(100.0 * g + (i % 37)) + ")";
+                "', 'b" + std::to_string(g) + "', " + std::to_string(30.0 * g + (i % 37)) + ")";
     }
     run(("INSERT INTO MINING.CUSTOMERS VALUES " + values).c_str());
   }

@@ -155,3 +155,68 @@ TEST_F(DemoClusScoringTest, AModelOfAnotherKindIsRefusedOnTheFirstRow) {
 }
 
 } // namespace
+
+namespace {
+
+// Stored models of older versions or without distance units are applied by their own rules and say so
+// once, on the first row.
+TEST_F(DemoClusScoringTest, OlderStoredModelsAreAppliedWithAWarning) {
+  insertCustomers(20);
+  build("seg");
+  const std::string pmml = query("SELECT VEKMX.DM_expClusModel(MODEL) FROM MINING.CLUSMODELS WHERE ID = 'seg'").at(0);
+  ASSERT_NE(pmml.find("similarityScale=\""), std::string::npos) << pmml.substr(pmml.find("<ClusteringField"), 600);
+  struct Case {
+    const char* what;
+    std::string from, to;
+    const char* warning;
+  };
+  const Case cases[] = {
+      {"a model of version 6.1 counts numeric outliers as missing", "name=\"Zel ORX Delvora\" version=\"8.1\"",
+       "name=\"Zel ORX Delvora\" version=\"6.1\"", "3149"},
+      {"a model without distance units derives them", "similarityScale=\"", "x-unused=\"", "3148"},
+  };
+  int n = 0;
+  for (const Case& c : cases) {
+    std::string changed = pmml;
+    for (size_t at = changed.find(c.from); at != std::string::npos; at = changed.find(c.from, at + c.to.size()))
+      changed.replace(at, c.from.size(), c.to);
+    const std::string id = "old" + std::to_string(++n);
+    SQLHSTMT stmt = nullptr;
+    ASSERT_EQ(SQLAllocStmt(dbc, &stmt), SQL_SUCCESS);
+    SQLINTEGER length = static_cast<SQLINTEGER>(changed.size());
+    ASSERT_EQ(SQLBindParameter(stmt, 1, SQL_PARAM_INPUT, SQL_C_CHAR, SQL_CLOB, changed.size(), 0, &changed[0], length,
+                               &length),
+              SQL_SUCCESS);
+    const std::string insert = "INSERT INTO MINING.CLUSMODELS VALUES ('" + id + "', VEKMX.DM_impClusModel(?))";
+    ASSERT_EQ(SQLExecDirect(stmt, orx_test::sql(insert.c_str()), SQL_NTS), SQL_SUCCESS) << c.what;
+    SQLFreeStmt(stmt, SQL_DROP);
+    // The warning of the first row, and every customer of a group still in one cluster of its own.
+    ASSERT_EQ(SQLAllocStmt(dbc, &stmt), SQL_SUCCESS);
+    const std::string select = "SELECT C.G, VEKMX.DM_getClusterID(VEKMX.DM_applyClusModel(M.MODEL, " +
+                               std::string(kRow) + ")) FROM MINING.CUSTOMERS C, MINING.CLUSMODELS M WHERE M.ID = '" +
+                               id + "'";
+    SQLRETURN rc = SQLExecDirect(stmt, orx_test::sql(select.c_str()), SQL_NTS);
+    std::string warnings;
+    std::map<std::string, std::set<std::string>> clustersOfGroup;
+    while (rc == SQL_SUCCESS || rc == SQL_SUCCESS_WITH_INFO) {
+      if (rc == SQL_SUCCESS_WITH_INFO)
+        warnings += orx_test::firstDiag(nullptr, nullptr, stmt).text + "\n";
+      rc = SQLFetch(stmt);
+      if (rc == SQL_SUCCESS || rc == SQL_SUCCESS_WITH_INFO) {
+        char group[16] = {0}, cluster[16] = {0};
+        SQLINTEGER ind = 0;
+        SQLGetData(stmt, 1, SQL_C_CHAR, group, sizeof group, &ind);
+        SQLGetData(stmt, 2, SQL_C_CHAR, cluster, sizeof cluster, &ind);
+        clustersOfGroup[group].insert(ind < 0 ? "-" : cluster);
+      }
+    }
+    EXPECT_EQ(rc, SQL_NO_DATA) << c.what << ": " << orx_test::firstDiag(nullptr, nullptr, stmt).text;
+    SQLFreeStmt(stmt, SQL_DROP);
+    EXPECT_NE(warnings.find(c.warning), std::string::npos) << c.what << ": " << warnings;
+    EXPECT_EQ(clustersOfGroup.size(), 3u) << c.what;
+    for (const auto& [group, clusters] : clustersOfGroup)
+      EXPECT_EQ(clusters.size(), 1u) << c.what << ", group " << group;
+  }
+}
+
+} // namespace

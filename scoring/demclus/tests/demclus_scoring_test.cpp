@@ -55,6 +55,8 @@ TEST_F(DemoClusScoringTest, TheClusterAttributesOfABuiltModel) {
   EXPECT_EQ(rows("SELECT VEKMX.DM_getModelKind(" + model + ")"), std::vector<std::string>{"10"});
   EXPECT_EQ(rows("SELECT VEKMX.DM_getClusterModelType(" + model + ")"),
             std::vector<std::string>{"distributionBased"});
+  const std::string spec = query("SELECT VEKMX.DM_getClusMdlSpec(" + model + ")").at(0);
+  EXPECT_NE(spec.find("<MiningField name=\"a\" type=\"categorical\">"), std::string::npos) << spec;
   // Clusters are named by their ids; a null id names none (and is no failure).
   EXPECT_EQ(rows("SELECT VEKMX.DM_getClusMdlName(" + model + ", 2), VEKMX.DM_getClusMdlName(" + model +
                  ", CAST(NULL AS INTEGER))"),

@@ -232,7 +232,8 @@ short VEKSSegmentationModel::loadClusteringResult(VEKDClusteringResult*& out) {
 
 short VEKSSegmentationModel::readMatrixBlock(std::istream& in) {
   // Every count is checked against the model before anything is allocated: a table has exactly
-  // as many rows as its field has values, and no line is longer than such a row can be.
+  // as many rows as its field has values, and no line is longer than such a row can be. The cells
+  // are stored sparsely until a third of them are read, so memory grows with what the file holds.
   const long activeCount = catFields.count + discFields.count;
   std::string line;
   long N = 0;
@@ -251,7 +252,7 @@ short VEKSSegmentationModel::readMatrixBlock(std::istream& in) {
       return VEKMsg::exception(-2, VEK_COMP_KERNEL, kMsgFieldNotInResult, line.c_str());
     const long values = field->getNbValues();
     long n = 0;
-    if (!boundedLine(in, line, 64) || !countOf(line, values, n) || n != values)
+    if (!boundedLine(in, line, 64) || !countOf(line, values, n) || n != values || n > VEK_MATRIX_MAX_SIZE)
       return VEKMsg::exception(-2, VEK_COMP_KERNEL, kMsgResultUnreadable);
     auto matrix = std::make_shared<VEKSFieldSimilarityMatrix>(field);
     const size_t rowLimit = 64 * static_cast<size_t>(n) + 64;

@@ -154,6 +154,9 @@ TEST_F(DemoClusScoringTest, AModelOfAnotherKindIsRefusedOnTheFirstRow) {
   EXPECT_EQ(diag.state, "38M01") << diag.text;
   EXPECT_NE(diag.text.find("8901"), std::string::npos) << diag.text;
   SQLFreeStmt(stmt, SQL_DROP);
+  // A tree has no clusters to count: null, and no failure.
+  EXPECT_EQ(rows("SELECT VEKMX.DM_getNOClusters(MODEL) FROM MINING.CLUSMODELS WHERE ID = 'tree'"),
+            std::vector<std::string>{"-"});
 }
 
 } // namespace

@@ -86,9 +86,10 @@ TEST_F(DemoClusScoringTest, ARowWithoutValuesGoesToNoCluster) {
   insertCustomers(10);
   run("INSERT INTO MINING.CUSTOMERS VALUES (9, NULL, NULL, NULL)");
   build("seg");
-  const std::vector<Applied> applied = apply("seg", " AND C.G = 9");
-  ASSERT_EQ(applied.size(), 1u) << last.state << " " << last.text;
-  EXPECT_EQ(applied[0].result, "");
+  // An empty result, and no warning either (rows() stops at a row that warns).
+  EXPECT_EQ(rows("SELECT C.G, VEKMX.DM_applyClusModel(M.MODEL, " + std::string(kRow) +
+                 ") FROM MINING.CUSTOMERS C, MINING.CLUSMODELS M WHERE C.G = 9"),
+            std::vector<std::string>{"9|"});
   // Nor does a row of no known column.
   EXPECT_EQ(query("SELECT VEKMX.DM_applyClusModel(MODEL, VEKMX.DM_APPLDATA('other', 'v')) FROM MINING.CLUSMODELS"),
             std::vector<std::string>{""});

@@ -332,14 +332,7 @@ void BM_ProcessOneRecord(benchmark::State& state) {
   if (status < 0)
     fail("the model cannot be loaded");
   VEKDSingleRecordFeeder feeder;
-  VEKArray<VEKField*> fields(nullptr, 2);
-  for (long i = 0; i < model.getCategoricalFields().count; ++i)
-    fields.add(model.getCategoricalFields().items[i]);
-  for (long i = 0; i < model.getDiscreteFields().count; ++i)
-    fields.add(model.getDiscreteFields().items[i]);
-  for (long i = 0; i < model.getContinuousFields().count; ++i)
-    fields.add(model.getContinuousFields().items[i]);
-  feeder.setFields(&fields);
+  vekDemoClusFeedFields(model, feeder);
   feeder.setRecordValues(rowTexts(d.scored, 1).at(0).c_str());
   VEKModelAssignedCluster record;
   for (auto _ : state)

@@ -127,10 +127,7 @@ short VEKSSegmentationModel::loadForApply(VEKDMemData pmml, const VEKLangContext
   applyPmml = pmml;
   applyContext = context;
   oldResultFile.clear();
-  short status = loadClusteringResult(result);
-  if (status < 0)
-    return status;
-  status = vekMergeStatus(status, prepareFromResult(result));
+  const short status = loadAndPrepare(result);
   if (status < 0)
     return status;
   referenceScores.count = 0;
@@ -144,10 +141,7 @@ short VEKSSegmentationModel::loadForApply(VEKDMemData pmml, const VEKLangContext
 
 short VEKSSegmentationModel::loadFromOldFile(const char* fileName, VEKDClusteringResult*& result) {
   oldResultFile = fileName != nullptr ? fileName : "";
-  short status = loadClusteringResult(result);
-  if (status < 0)
-    return status;
-  status = vekMergeStatus(status, prepareFromResult(result));
+  const short status = loadAndPrepare(result);
   if (status < 0)
     return status;
   passCounter = result->getNbOfPasses() + 1;
@@ -157,6 +151,11 @@ short VEKSSegmentationModel::loadFromOldFile(const char* fileName, VEKDClusterin
   computeQuality(sim, total, quality);
   settings.result = result;
   return status;
+}
+
+short VEKSSegmentationModel::loadAndPrepare(VEKDClusteringResult*& result) {
+  const short status = loadClusteringResult(result);
+  return status < 0 ? status : vekMergeStatus(status, prepareFromResult(result));
 }
 
 short VEKSSegmentationModel::loadClusteringResult(VEKDClusteringResult*& out) {

@@ -353,6 +353,7 @@ private:
   int oldMatricesRead = 0;
   std::vector<std::pair<const VEKField*, std::shared_ptr<VEKSFieldSimilarityMatrix>>> pendingMatrices;
   VEKArray<double> referenceScores{0.0, 2};
+  short loadAndPrepare(VEKDClusteringResult*& result);
   short readMatrixBlock(std::istream& in);
   short takeDistanceUnits(const VEKDClusteringResult& result);
   short takeWeights(const VEKDClusteringResult& result);

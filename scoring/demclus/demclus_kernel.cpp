@@ -86,6 +86,17 @@ short vekDemoClusScoreRecord(VEKSSegmentationModel& model, VEKModelAssignedClust
   return 0;
 }
 
+short vekDemoClusFeedFields(const VEKSSegmentationModel& model, VEKDSingleRecordFeeder& feeder) {
+  VEKArray<VEKField*> fields(nullptr, 2);
+  for (long i = 0; i < model.getCategoricalFields().count; ++i)
+    fields.add(model.getCategoricalFields().items[i]);
+  for (long i = 0; i < model.getDiscreteFields().count; ++i)
+    fields.add(model.getDiscreteFields().items[i]);
+  for (long i = 0; i < model.getContinuousFields().count; ++i)
+    fields.add(model.getContinuousFields().items[i]);
+  return feeder.setFields(&fields);
+}
+
 short vekDemoClusOpen(VEKDMemData pmml, const char*, VEKLangContext* context, void** handle) {
   *handle = nullptr;
   auto h = std::make_unique<DemoClusApplyHandle>();
@@ -103,16 +114,7 @@ short vekDemoClusOpen(VEKDMemData pmml, const char*, VEKLangContext* context, vo
     h->model.reset();
     return status;
   }
-  // The feeder knows the active fields: categorical, then discrete numeric, then continuous.
-  VEKArray<VEKField*> fields(nullptr, 2);
-  const VEKSSegmentationModel& model = *h->model;
-  for (long i = 0; i < model.getCategoricalFields().count; ++i)
-    fields.add(model.getCategoricalFields().items[i]);
-  for (long i = 0; i < model.getDiscreteFields().count; ++i)
-    fields.add(model.getDiscreteFields().items[i]);
-  for (long i = 0; i < model.getContinuousFields().count; ++i)
-    fields.add(model.getContinuousFields().items[i]);
-  status = vekMergeStatus(status, h->feeder->setFields(&fields));
+  status = vekMergeStatus(status, vekDemoClusFeedFields(*h->model, *h->feeder));
   h->feeder->allValuesAreValid(0);
   if (status < 0)
     return status;

@@ -8,6 +8,7 @@
 #include "results/model/lang_context.h"
 #include "scoring/kernel_table.h"
 
+class VEKDSingleRecordFeeder;
 class VEKSSegmentationModel;
 struct VEKModelAssignedCluster;
 
@@ -28,6 +29,10 @@ short vekDemoClusReset(void* handle);
 //! Fills record from the model's last comparison (processOneRecord, mode 1, on the row in its fields)
 //! and the segments' reference scores: -2 without a record, else 0.
 short vekDemoClusScoreRecord(VEKSSegmentationModel& model, VEKModelAssignedCluster* record);
+
+//! Makes the model's active fields the feeder's, in the order categorical, discrete numeric,
+//! continuous: the feeder's status.
+short vekDemoClusFeedFields(const VEKSSegmentationModel& model, VEKDSingleRecordFeeder& feeder);
 
 //! Converts an old demographic clustering result file into a PMML file: the merged status.
 short vekDemoClusConvertV6(const char* oldFile, const char* newFile);

@@ -19,13 +19,24 @@ constexpr long kMsgCannotCreate = 2023;
 // The version a converted result declares.
 constexpr double kConvertedVersion = 8.0;
 
-//! The model's discrete-numeric tables, then its categorical ones, as the result's table list (copies
-//! the result keeps, since the model's die with it).
+//! The model's discrete-numeric and categorical tables as the result's table list (copies the result
+//! keeps, since the model's die with it). The writer takes a field's table from the list by the
+//! field's position among the result's categorical-type fields, so each table goes there: with the
+//! fields in the order a build writes them, the discrete-numeric tables come before the categorical
+//! ones, and a file that lists its fields otherwise keeps every table with its own field.
 void giveModelMatrices(const VEKSSegmentationModel& model, VEKDClusteringResult& result) {
-  const long disc = model.getDiscreteFields().count;
-  const long cat = model.getCategoricalFields().count;
-  auto matrices = std::make_unique<VEKArray<VEKSimilarityMatrix*>>(nullptr, disc + cat < 2 ? 2 : disc + cat);
-  auto give = [&](const VEKSFieldSimilarityMatrix* matrix, const VEKField* field) {
+  const VEKArray<VEKField*>* fields = result.getCategoricalFields();
+  const long n = fields != nullptr ? fields->count : 0;
+  auto matrices = std::make_unique<VEKArray<VEKSimilarityMatrix*>>(nullptr, n < 2 ? 2 : n);
+  for (long k = 0; k < n; ++k) {
+    const VEKField* field = fields->items[k];
+    const VEKSFieldSimilarityMatrix* matrix = nullptr;
+    for (long f = 0; matrix == nullptr && f < model.getDiscreteFields().count; ++f)
+      if (model.getDiscreteFields().items[f] == field)
+        matrix = model.modelDiscreteMatrix(f);
+    for (long f = 0; matrix == nullptr && f < model.getCategoricalFields().count; ++f)
+      if (model.getCategoricalFields().items[f] == field)
+        matrix = model.modelCategoricalMatrix(f);
     VEKSimilarityMatrix* copy = nullptr;
     if (matrix != nullptr) {
       auto shared = std::make_shared<VEKSFieldSimilarityMatrix>(field, *matrix);
@@ -33,11 +44,7 @@ void giveModelMatrices(const VEKSSegmentationModel& model, VEKDClusteringResult&
       result.importedMatrices.push_back(shared);
     }
     matrices->add(copy);
-  };
-  for (long f = 0; f < disc; ++f)
-    give(model.modelDiscreteMatrix(f), model.getDiscreteFields().items[f]);
-  for (long f = 0; f < cat; ++f)
-    give(model.modelCategoricalMatrix(f), model.getCategoricalFields().items[f]);
+  }
   result.comparisonMatrices = std::move(matrices);
 }
 

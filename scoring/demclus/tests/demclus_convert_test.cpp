@@ -93,6 +93,29 @@ TEST_F(DemoClusConvertTest, AnOldResultWithItsTablesBecomesACurrentModel) {
   EXPECT_LT(a, b);
 }
 
+TEST_F(DemoClusConvertTest, EveryTableStaysWithItsFieldAndDiscreteOnesComeFirst) {
+  // The group number, a number of few values: a discrete-numeric field of the model.
+  std::string task = demclus_scoring_test::clusTask();
+  task.insert(task.find("    </MiningData>"), "      <Column name=\"G\" alias=\"g\" sqlType=\"INTEGER\"/>\n");
+  task.insert(task.find("      </LogicalDataSpec>"), "        <MiningField name=\"g\" type=\"numerical\"/>\n");
+  buildTask("withg", task);
+  oldText = resultText("withg");
+  // The file lists the categorical field's table first.
+  std::string converted;
+  ASSERT_GE(convert("2\nB\n3\n1\n0.75 1\n0 0 1\nG\n3\n1\n0.25 1\n0 0.5 1\n", converted), 0);
+  const size_t g = converted.find("<ClusteringField field=\"G\"");
+  const size_t b = converted.find("<ClusteringField field=\"B\"");
+  ASSERT_NE(g, std::string::npos) << converted;
+  ASSERT_NE(b, std::string::npos) << converted;
+  EXPECT_LT(g, b);
+  const std::string gField = converted.substr(g, converted.find("</ClusteringField>", g) - g);
+  const std::string bField = converted.substr(b, converted.find("</ClusteringField>", b) - b);
+  EXPECT_NE(gField.find("0.25"), std::string::npos) << gField;
+  EXPECT_EQ(gField.find("0.75"), std::string::npos) << gField;
+  EXPECT_NE(bField.find("0.75"), std::string::npos) << bField;
+  EXPECT_EQ(bField.find("0.25"), std::string::npos) << bField;
+}
+
 TEST_F(DemoClusConvertTest, DamagedTablesAreRefusedWithoutReadingTooFar) {
   struct Case {
     const char* what;

@@ -93,8 +93,10 @@ protected:
     run(("INSERT INTO MINING.CUSTOMERS VALUES " + values).c_str());
   }
 
-  void build(const std::string& id, const std::string& settings = "") {
-    std::vector<CallArg> args{text(clusTask(settings)), engine_test::kNull, text("MINING.CLUSMODELS"), text("MODEL"),
+  void build(const std::string& id, const std::string& settings = "") { buildTask(id, clusTask(settings)); }
+
+  void buildTask(const std::string& id, const std::string& task) {
+    std::vector<CallArg> args{text(task), engine_test::kNull, text("MINING.CLUSMODELS"), text("MODEL"),
                               text("ID"), text(id)};
     // Warnings (a field that hardly varies, a record without values) leave a model.
     const SQLRETURN rc = call("DM_BUILDCLUSMODEL", args);

@@ -4,8 +4,9 @@
 # when the demonstration ends) gets the engine's procedures, the tables of examples/tables.sql and
 # generated sample tables; a function of the sample routine library runs in a SELECT; the tree,
 # clustering and rule builds run through CALL (the task as a large object and from a task table), the
-# stored tree is tested on new rows and applied to them in a SELECT, and the stored models, the test
-# result, the progress rows and a failed call are shown.
+# stored tree is tested on new rows and applied to them in a SELECT, the customers are assigned to the
+# stored clustering model's segments in a SELECT, and the stored models, the test result, the progress
+# rows and a failed call are shown.
 # Usage: demo/run.sh [build directory]   (scripts/demo.sh sets up, builds and runs it)
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
@@ -154,6 +155,34 @@ sql "SELECT ID, AGE, INCOME, REGION, RISK, VEKMX.DM_getPredClass(R) AS PREDICTED
 echo "   the counts of (actual, predicted) over all new applicants, as the confusion counts above:"
 sql "SELECT RISK AS ACTUAL, VEKMX.DM_getPredClass(R) AS PREDICTED, COUNT(*) AS APPLICANTS FROM ($scored) S
   GROUP BY RISK, VEKMX.DM_getPredClass(R) ORDER BY 1, 2"
+
+echo
+echo "== Clustering in a SELECT: every customer assigned to a segment of the stored clustering model"
+# The clustering library scores the rows; its row documents are built in SQL as for the tree.
+clustered="SELECT C.ID, C.REGION, C.PLAN, C.AGE, C.SPEND, VEKMX.DM_applyClusModel(M.MODEL,
+  VEKMX.DM_APPLDATA(VEKMX.DM_APPLDATA(VEKMX.DM_APPLDATA(VEKMX.DM_APPLDATA('region', C.REGION), 'plan', C.PLAN),
+  'age', C.AGE), 'spend', C.SPEND)) AS R FROM MINING.CUSTOMERS C, MINING.CLUSMODELS M WHERE M.ID = 'customer_segments'"
+sql "SELECT ID, REGION, PLAN, AGE, SPEND, VEKMX.DM_getClusterID(R) AS SEGMENT, VEKMX.DM_getScore(R) AS SCORE,
+  VEKMX.DM_getClusterID2(R) AS SECOND, VEKMX.DM_getScore2(R) AS SCORE2, VEKMX.DM_getClusConf(R) AS CONFIDENCE
+  FROM ($clustered) S WHERE ID <= 6 ORDER BY ID"
+echo "   the size of every segment as the SELECT assigns the customers, beside the size the model records:"
+# The sizes the model records are those of its clusters' partitions (the last one of each cluster: the
+# first is the cluster of the final pass).
+"$bin/results/model/vekmodel" pmml row:DEMO/MINING.CLUSMODELS/MODEL/ID/customer_segments "$work/segments.pmml" > /dev/null
+grep -o '<Partition name="[0-9]*" size="[0-9]*"' "$work/segments.pmml" |
+  awk -F'"' '{ size[$2] = $4 } END { for (k in size) printf "INSERT INTO MINING.SEGMENTSIZES VALUES (%d, %d);\n", k, size[k] }' \
+  > "$work/sizes.sql"
+sql "CREATE TABLE MINING.SEGMENTSIZES (SEGMENT INTEGER, RECORDED INTEGER)"
+sql -f "$work/sizes.sql" > /dev/null
+sizes="SELECT Z.SEGMENT, COALESCE(A.ASSIGNED, 0) AS ASSIGNED, Z.RECORDED FROM MINING.SEGMENTSIZES Z LEFT JOIN
+  (SELECT VEKMX.DM_getClusterID(R) AS SEGMENT, COUNT(*) AS ASSIGNED FROM ($clustered) S GROUP BY 1) A
+  ON A.SEGMENT = Z.SEGMENT"
+sql "$sizes ORDER BY Z.SEGMENT"
+# The model's last pass met the segments as they grew; applying meets them complete. The two must
+# still agree on all but a few customers: the demonstration fails when they do not.
+moved=$(sql "SELECT 'MOVED=' || SUM(ABS(ASSIGNED - RECORDED)) FROM ($sizes) D" | grep -o 'MOVED=[0-9]*' | cut -d= -f2)
+echo "   customers counted in another segment than the model records: $((moved / 2)) (at most 30 of 600 allowed)"
+[ "$moved" -le 60 ] || { echo "the assignments of the SELECT stray too far from the model's segments"; exit 1; }
 
 echo
 echo "== The progress rows of the calls, one line per kernel phase, and the error table"

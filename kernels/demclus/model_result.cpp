@@ -108,6 +108,24 @@ short VEKSSegmentationModel::initResultFields() {
   return result->setAndManageCenterFields(centre);
 }
 
+short VEKSSegmentationModel::giveResultCentres(VEKDClusteringResult* result) {
+  if (result == nullptr)
+    return -2;
+  std::unique_ptr<VEKArray<VEKPiecewiseLinear*>> scales(createFieldScales());
+  auto* centre = new VEKArray<VEKDNormalizedField*>(nullptr, scales->count);
+  for (long i = 0; i < scales->count; ++i) {
+    centre->add(normalizedField(*scales->items[i]));
+    delete scales->items[i];
+  }
+  const short rc = result->setAndManageCenterFields(centre);
+  const VEKArray<VEKDCluster*>* clusters = result->getClusters();
+  for (long c = 0; clusters != nullptr && c < clusters->count && c < static_cast<long>(segments.size()); ++c) {
+    std::unique_ptr<VEKArray<double>> vector(segmentFieldMeans(*segments[c]));
+    clusters->items[c]->setCenterVector(vector.get());
+  }
+  return rc;
+}
+
 VEKArray<VEKPiecewiseLinear*>* VEKSSegmentationModel::createFieldScales() {
   auto* scales = new VEKArray<VEKPiecewiseLinear*>(nullptr, 2);
   VEKSSegment::ContinuousParts* cont = nullptr;

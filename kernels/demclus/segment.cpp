@@ -2,6 +2,8 @@
 // segment quality in both variants (see segment.h).
 #include "kernels/demclus/segment.h"
 
+#include <memory>
+
 #include "common/categorical_field.h"
 #include "common/new_handler.h"
 #include "common/numeric_field.h"
@@ -403,6 +405,94 @@ double VEKSSegment::qualityOf(double& simOut, double& totalOut) {
   quality = totalSum != 0.0 ? simSum / totalSum : 0.0;
   return quality;
 }
+
+template <bool Current>
+double VEKSSegment::referenceOf(double& simOut, double& totalOut) {
+  const VEKArray<double>*wCont = nullptr, *wDisc = nullptr, *wCat = nullptr;
+  const bool weighted = model->appliesFieldWeights();
+  if (weighted)
+    model->getFieldWeights(wCont, wDisc, wCat);
+  double simSum = 0.0, totalSum = 0.0;
+  // Per field the candidate value with the best agreement ratio (strictly above the best so far,
+  // from 0), counted m times.
+  struct Best {
+    double ratio = 0.0, sim = 0.0, total = 0.0;
+    void offer(short rc, long m, double s, double d) {
+      if (rc != 0 || m <= 0 || !(s + d > 0.0))
+        return;
+      const double r = s / (s + d);
+      if (r > ratio) {
+        ratio = r;
+        sim = m * s;
+        total = m * (s + d);
+      }
+    }
+  };
+  auto close = [&](const Best& best, const VEKArray<double>* weights, long f) {
+    const double w = weighted ? (weights ? weights->get(f) : 1.0) : 1.0;
+    simSum += w * best.sim;
+    totalSum += w * best.total;
+  };
+  double s = 0.0, d = 0.0;
+  for (long f = 0; f < categoricalParts->count; ++f) {
+    const VEKSSegmentCategoricalField* part = categoricalParts->items[f];
+    const long J = part->getEntries();
+    Best best;
+    for (long j = 0; j < J; ++j) {
+      const long n = part->getFrequency(j);
+      if (n <= 0)
+        continue;
+      const short rc = Current ? part->valueSimilarity81(j, J, model->getCategoricalMatrix(f), s, d)
+                               : part->valueSimilarity(j, J, s, d, f);
+      best.offer(rc, n, s, d);
+    }
+    close(best, wCat, f);
+  }
+  for (long f = 0; f < discreteParts->count; ++f) {
+    const VEKSSegmentDiscreteField* part = discreteParts->items[f];
+    const VEKSimilarityMatrix* M = model->getDiscreteMatrix(f);
+    const long J = part->getEntries();
+    const VEKNumericField* field = itemOf(activeDiscreteFields, f);
+    std::unique_ptr<VEKArray<double>> values((Current && field) ? field->getValueReals() : nullptr);
+    // The current variant offers the values of the field's list its outlier treatment keeps.
+    const long candidates = Current && values ? values->count : J;
+    Best best;
+    for (long j = 0; j < candidates; ++j) {
+      if (Current && values && !VEKSSegmentDiscreteField::keepsValue(field, values.get(), j))
+        continue;
+      const long n = j < J ? part->getFrequency(j) : 0;
+      if (n <= 0)
+        continue;
+      const short rc = Current ? part->valueSimilarity81(j, J, M, s, d) : part->valueSimilarity(j, s, d, M);
+      best.offer(rc, n, s, d);
+    }
+    close(best, wDisc, f);
+  }
+  for (long f = 0; f < continuousParts->count; ++f) {
+    const VEKSSegmentContinuousField* part = continuousParts->items[f];
+    model->setBucketRange(f);
+    const long first = model->getFirstBucket();
+    const long last = part->getNumberOfBuckets() + model->getExtraBuckets();
+    Best best;
+    for (long i = first; i <= last; ++i) {
+      const long m = part->getFrequency(i);
+      if (m <= 0)
+        continue;
+      const double mean = part->getValuesSum(i) / m;
+      const short rc = Current ? part->valueSimilarity81(mean, first, last, model->getGaussTable(f), s, d)
+                               : part->valueSimilarity(mean, s, d, f);
+      best.offer(rc, m, s, d);
+    }
+    close(best, wCont, f);
+  }
+  simOut = simSum;
+  totalOut = totalSum;
+  return totalSum != 0.0 ? simSum / totalSum : 0.0;
+}
+
+double VEKSSegment::referenceScore(double& sim, double& total) { return referenceOf<false>(sim, total); }
+
+double VEKSSegment::referenceScore81(double& sim, double& total) { return referenceOf<true>(sim, total); }
 
 double VEKSSegment::intraSimilarity(double& sim, double& total) {
   return qualityOf<false>(sim, total);

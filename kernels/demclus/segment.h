@@ -59,6 +59,12 @@ public:
   double intraSimilarity(double& sim, double& total);
   //! Current variant of the quality.
   double intraSimilarity81(double& sim, double& total);
+  //! The score a typical member reaches in the segment (old variant): per active field the value
+  //! that agrees best with the segment, weighted by its count; sim and total receive the summed
+  //! agreement and agreement plus disagreement, the score is their ratio (0 when total is 0).
+  double referenceScore(double& sim, double& total);
+  //! Current variant of the reference score.
+  double referenceScore81(double& sim, double& total);
   //! Remembers the record count at the start of a pass and clears the score fields; 0.
   short startPass();
   //! The six part arrays (not copies); 0.
@@ -100,6 +106,8 @@ private:
                     int& anyValue);
   template <bool Current>
   double qualityOf(double& sim, double& total);
+  template <bool Current>
+  double referenceOf(double& sim, double& total);
 
   long recordCount = 0;
   long passStartCount = 0;

@@ -6,10 +6,13 @@
 #pragma once
 
 #include <cstdint>
+#include <iosfwd>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "common/array.h"
+#include "common/mem_data.h"
 #include "common/timer.h"
 #include "kernels/demclus/model_context.h"
 #include "kernels/demclus/piecewise_linear.h"
@@ -21,6 +24,7 @@ class VEKDValueMapping;
 class VEKField;
 class VEKInStatisticsFilter;
 class VEKInSampleFilter;
+class VEKLangContext;
 class VEKLookasideBuffer;
 class VEKNumericField;
 class VEKSFieldSimilarityMatrix;
@@ -161,6 +165,44 @@ public:
   //! Appends one segment per model cluster of the result, made from the cluster's statistics of
   //! the model's fields: the last status (a segment that cannot be made is left out).
   short createSegmentsFromResult(VEKDClusteringResult* result);
+
+  // ---- a stored model, rebuilt to apply it or to convert it --------------------------------------
+  //! A model that takes its fields, units, weights, matrices and segments from a stored clustering
+  //! result instead of from training records (applyMode 2 for applying and converting): status 0,
+  //! or -2 when the segment array cannot be allocated (the exception is thrown on).
+  VEKSSegmentationModel(short& status, int applyMode);
+  //! Rebuilds the model from the PMML of a stored result (kept, not copied; it must outlive the call)
+  //! and computes every segment's reference score; result receives the result read (the caller's,
+  //! also on failure). The merged status.
+  short loadForApply(VEKDMemData pmml, const VEKLangContext* context, VEKDClusteringResult*& result);
+  //! Rebuilds the model from an old result text file, the value-similarity tables that follow it
+  //! included, and takes over the result's passes and quality; result as for loadForApply.
+  short loadFromOldFile(const char* fileName, VEKDClusteringResult*& result);
+  //! Reads the result (from the kept PMML, or from the old file) and takes over its fields, distance
+  //! units, field weights and value weighting; result receives it in every case.
+  short loadClusteringResult(VEKDClusteringResult*& result);
+  //! The similarity tables, value weights, one segment per cluster and the global segment.
+  short prepareFromResult(VEKDClusteringResult* result);
+  //! The reference score of every segment, in segment order.
+  const VEKArray<double>& getReferenceScores() const { return referenceScores; }
+  //! The best and the second-best segment of the last processOneRecord (-1: none) with their
+  //! Condorcet values; the similarity sums are those the segments kept of the comparison.
+  long getBestSegment() const { return bestSegment; }
+  long getSecondSegment() const { return secondSegment; }
+  double getBestScore() const { return bestScore; }
+  double getSecondScore() const { return secondScore; }
+  //! The active fields by kind (the result's; the feeder writes each row's values into them).
+  const VEKArray<VEKNumericField*>& getContinuousFields() const { return contFields; }
+  const VEKArray<VEKNumericField*>& getDiscreteFields() const { return discFields; }
+  const VEKArray<VEKCategoricalField*>& getCategoricalFields() const { return catFields; }
+  //! Gives result the model's normalised centre fields and each of its clusters the centre vector of
+  //! its segment (clusters and segments in the same order): the status of storing the fields.
+  short giveResultCentres(VEKDClusteringResult* result);
+  //! 1 when old-file loading read value-similarity tables.
+  int readOldMatrices() const { return oldMatricesRead; }
+  //! The discrete and categorical similarity tables of the model by field position (null: none).
+  VEKSFieldSimilarityMatrix* modelDiscreteMatrix(long f) const;
+  VEKSFieldSimilarityMatrix* modelCategoricalMatrix(long f) const;
 
   // ---- what the run found (read by the kernel and the tests) ---------------------------------------
   const Segments& getSegments() const { return segments; }
@@ -303,4 +345,25 @@ private:
   double secondScore = 0.0;
   double lastQuality = 0.0;
   double qualitySim = 0.0, qualityTotal = 0.0;
+
+  // A stored model: where it comes from, and what applying it reads.
+  VEKDMemData applyPmml{};
+  const VEKLangContext* applyContext = nullptr;
+  std::string oldResultFile;
+  int oldMatricesRead = 0;
+  std::vector<std::pair<const VEKField*, std::shared_ptr<VEKSFieldSimilarityMatrix>>> pendingMatrices;
+  VEKArray<double> referenceScores{0.0, 2};
+  short loadAndPrepare(VEKDClusteringResult*& result);
+  short readMatrixBlock(std::istream& in);
+  short takeDistanceUnits(const VEKDClusteringResult& result);
+  short takeWeights(const VEKDClusteringResult& result);
+  void takeStoredMatrices(const VEKDClusteringResult& result);
 };
+
+//! Two statuses of consecutive steps as one: 0 gives way to everything, 1 to everything but 0, and
+//! of two others the smaller wins.
+inline short vekMergeStatus(short earlier, short later) {
+  if (earlier == 0 || (later != 0 && (earlier == 1 || (later != 1 && later <= earlier))))
+    return later;
+  return earlier;
+}

@@ -1,13 +1,24 @@
-// vekscoreseg: the clustering scoring library. Its apply serves clustering (and any) models; the
-// demographic and neural clustering kernels become rows of its table as they are built.
+// vekscoreseg: the clustering scoring library. Its apply serves clustering (and any) models through
+// the demographic kernel (the neural clustering kernel becomes a row of its table as it is built),
+// and its file imports convert old demographic clustering result files.
+#include "scoring/demclus/demclus_kernel.h"
 #include "scoring/kernel_table.h"
+#include "scoring/model_io.h"
 
 namespace {
 
 const VEK_MiningFunction kServed[] = {VEK_MF_ANY, VEK_MF_CLUSTERING};
 
-const VEKScoringLibrary kLibrary = {"vekscoreseg", nullptr, 0, kServed, 2, 8901, VEK_RT_NONE, 0, false};
+constexpr VEKScoringKernel kKernels[] = {kVEKDemoClusKernel};
 
-__attribute__((constructor)) void useLibrary() { vekSetScoringLibrary(&kLibrary); }
+const VEKScoringLibrary kLibrary = {"vekscoreseg", kKernels, 1, kServed, 2, 8901, VEK_RT_NONE, 0, false};
+
+// The kind of an old demographic clustering result file.
+constexpr long kOldDemographicClustering = 2;
+
+__attribute__((constructor)) void useLibrary() {
+  vekSetScoringLibrary(&kLibrary);
+  vekRegisterOldResultConverter("vekscoreseg", kOldDemographicClustering, vekDemoClusConvertV6);
+}
 
 } // namespace

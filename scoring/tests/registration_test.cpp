@@ -36,10 +36,12 @@ TEST(Registration, ScriptNamesExportedEntriesWithTheirResultLengths) {
       long length = std::stol(m[3]);
       bool apply = m[1].str().compare(0, 8, "DM_apply") == 0;
       // The model attributes cut their texts: a name to 255 characters, the others to 127.
-      long expected = apply ? kVEKApplyResultLength
-                      : m[1] == "DM_getClasMdlName" || m[1] == "DM_getRuleMdlName" ? 255
-                      : m[1] == "DM_getClasTarget"  ? 127
-                                                    : kVEKResultTextLength;
+      // A clustering model's name function with a cluster id names a cluster.
+      const bool clusterName = m[1] == "DM_getClusMdlName" && statement.find(", INTEGER)") != std::string::npos;
+      const bool modelName = m[1] == "DM_getClasMdlName" || m[1] == "DM_getRuleMdlName" ||
+                             (m[1] == "DM_getClusMdlName" && !clusterName);
+      const bool shortText = m[1] == "DM_getClasTarget" || m[1] == "DM_getClusterModelType" || clusterName;
+      long expected = apply ? kVEKApplyResultLength : modelName ? 255 : shortText ? 127 : kVEKResultTextLength;
       EXPECT_EQ(length, expected) << m[1];
     }
     dlclose(handle);

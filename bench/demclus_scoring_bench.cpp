@@ -1,0 +1,376 @@
+// Demographic clustering scoring. A 10-cluster model built by CALL VEKMX.DM_BUILDCLUSMODEL on 20,000
+// rows of 10 known groups over 20 mixed fields (10 categorical of 10 values, 10 numeric; every value
+// replaced by a random one with 10 % probability) is applied to another 100,000 rows of the same kind
+// (DEMCLUS_SCORE_ROWS sets the count):
+// - BM_DemoClusSelect: end to end in a SELECT that builds each row's document, applies the stored model
+//   and asks for the cluster id; every result row is fetched as a client reads it (goal: 150,000 rows/s);
+//   the document's text is put together in SQL and checked by DM_IMPAPPLDATA;
+// - BM_DemoClusFetch: the kernel's fetch in process on the same row documents (parsing and scoring);
+// - BM_ProcessOneRecord: the model's processOneRecord and the result record alone, on values set once;
+// - BM_PurityOfSelect: the groups of 5,000 rows of 5 groups over 20 categorical fields of 5 values
+//   (10 % noise) as the SELECT assigns them to the clusters of a model built on the same rows: the share
+//   of rows in the majority group of their cluster (goal: at least 0.95).
+#include <benchmark/benchmark.h>
+
+#include <sys/resource.h>
+#include <unicode/locid.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <map>
+#include <memory>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "bench/installed_script.h"
+#include "common/categorical_field.h"
+#include "common/message.h"
+#include "common/numeric_field.h"
+#include "db/records/single_record_feeder.h"
+#include "kernels/demclus/segmentation_model.h"
+#include "platform/orx/orx_admin.h"
+#include "platform/orx/sqlcli.h"
+#include "results/clustering_result.h"
+#include "results/model/headed_model.h"
+#include "scoring/demclus/demclus_kernel.h"
+#include "scoring/result_string.h"
+
+namespace {
+
+constexpr int kCategorical = 10, kNumeric = 10;
+
+long rowCount() {
+  const char* text = std::getenv("DEMCLUS_SCORE_ROWS");
+  const long n = text ? std::atol(text) : 0;
+  return n > 0 ? n : 100000;
+}
+
+std::string diagnostic(SQLHSTMT stmt) {
+  SQLCHAR state[6] = {0}, text[512] = {0};
+  SQLINTEGER native = 0;
+  SQLSMALLINT length = 0;
+  SQLError(nullptr, nullptr, stmt, state, &native, text, sizeof text, &length);
+  return std::string(reinterpret_cast<char*>(state)) + " " + reinterpret_cast<char*>(text);
+}
+
+[[noreturn]] void fail(const std::string& what) {
+  std::fprintf(stderr, "demclus_scoring_bench: %s\n", what.c_str());
+  std::abort();
+}
+
+//! The rows of a generated table: per row its group and its values as SQL literals.
+struct Table {
+  std::vector<std::string> columns;  // name and SQL type
+  std::vector<std::string> names;
+  std::vector<int> groups;
+  std::vector<std::vector<std::string>> values;
+};
+
+//! groups groups over categorical fields of values values and numeric fields; each value is the group's
+//! own one, or with probability noise a random one.
+Table generate(long rows, int groups, int categorical, int values, int numeric, double noise, unsigned seed) {
+  Table t;
+  for (int f = 0; f < categorical; ++f) {
+    t.names.push_back("C" + std::to_string(f));
+    t.columns.push_back(t.names.back() + " VARCHAR(8)");
+  }
+  for (int f = 0; f < numeric; ++f) {
+    t.names.push_back("N" + std::to_string(f));
+    t.columns.push_back(t.names.back() + " DOUBLE");
+  }
+  std::mt19937 random(seed);
+  std::uniform_real_distribution<double> unit(0.0, 1.0);
+  std::uniform_int_distribution<int> anyValue(0, values - 1), anyGroup(0, groups - 1);
+  std::normal_distribution<double> spread(0.0, 1.0);
+  for (long r = 0; r < rows; ++r) {
+    const int g = anyGroup(random);
+    std::vector<std::string> row;
+    for (int f = 0; f < categorical; ++f)
+      row.push_back("'v" + std::to_string(unit(random) < noise ? anyValue(random) : (g + f) % values) + "'");
+    for (int f = 0; f < numeric; ++f) {
+      const int centre = unit(random) < noise ? anyGroup(random) : (g * 3 + f) % groups;
+      row.push_back(std::to_string(10.0 * centre + spread(random)));
+    }
+    t.groups.push_back(g);
+    t.values.push_back(row);
+  }
+  return t;
+}
+
+class ScoringDatabase {
+public:
+  ScoringDatabase() {
+    char pattern[] = "/tmp/demclus_score_XXXXXX";
+    dir = mkdtemp(pattern) ? pattern : "";
+    setenv("ORX_DB_DIR", dir.c_str(), 1);
+    setenv("ORX_ROUTINE_PATH", VEK_ENGINE_LIBRARY_DIR ":" VEK_SCORING_LIBRARY_DIR ":" VEK_APPDATA_LIBRARY_DIR, 1);
+    char message[256];
+    if (dir.empty() || orxCreateDatabase("DEMSCORE", message, sizeof message) != 0)
+      fail("cannot create the database");
+    VEKLocale english(new icu::Locale("en", "US"));
+    VEKMsg::init(VEK_CALLTYPE_ROUTINE, "bench", VEKCallId(), nullptr, "NONE", nullptr, nullptr, nullptr, &english);
+    SQLAllocEnv(&env);
+    SQLAllocConnect(env, &dbc);
+    if (SQLConnect(dbc, reinterpret_cast<SQLCHAR*>(const_cast<char*>("DEMSCORE")), SQL_NTS, nullptr, 0, nullptr,
+                   0) != SQL_SUCCESS)
+      fail("cannot connect");
+    for (const char* script : {VEK_ENGINE_SQL_DIR "/procedures.sql", VEK_SCORING_SQL_DIR "/functions.sql"})
+      forEachScriptStatement(script, [this](const std::string& statement) { exec(statement); });
+    exec("CREATE TABLE BENCH.MODELS (ID VARCHAR(20) NOT NULL, MODEL VEKMX.DM_CLUSTERINGMODEL)");
+  }
+  ~ScoringDatabase() {
+    orxClearServerConnection();
+    SQLDisconnect(dbc);
+    SQLFreeConnect(dbc);
+    SQLFreeEnv(env);
+    for (const char* suffix : {"", "-wal", "-shm"})
+      std::remove((dir + "/DEMSCORE.db" + suffix).c_str());
+    std::remove(dir.c_str());
+  }
+
+  void exec(const std::string& sql) {
+    SQLHSTMT stmt = nullptr;
+    SQLAllocStmt(dbc, &stmt);
+    const SQLRETURN rc = SQLExecDirect(stmt, reinterpret_cast<SQLCHAR*>(const_cast<char*>(sql.c_str())), SQL_NTS);
+    const std::string why = rc != SQL_SUCCESS && rc != SQL_SUCCESS_WITH_INFO ? diagnostic(stmt) : "";
+    SQLFreeStmt(stmt, SQL_DROP);
+    if (!why.empty())
+      fail("statement failed: " + why + ": " + sql.substr(0, 200));
+  }
+
+  //! Creates table with a column G (the group) and the table's columns, and fills it.
+  void write(const std::string& table, const Table& t) {
+    std::string create = "CREATE TABLE " + table + " (ID INTEGER, G INTEGER";
+    for (const std::string& c : t.columns)
+      create += ", " + c;
+    exec(create + ")");
+    for (size_t r = 0; r < t.values.size();) {
+      std::string insert = "INSERT INTO " + table + " VALUES ";
+      for (size_t n = 0; n < 500 && r < t.values.size(); ++n, ++r) {
+        insert += (n ? ", (" : "(") + std::to_string(r) + ", " + std::to_string(t.groups[r]);
+        for (const std::string& v : t.values[r])
+          insert += ", " + v;
+        insert += ")";
+      }
+      exec(insert);
+    }
+  }
+
+  //! Builds a model of at most clusters clusters on table by CALL into BENCH.MODELS row id.
+  void build(const std::string& table, const Table& t, int clusters, const std::string& id) {
+    std::string columns, fields;
+    for (size_t c = 0; c < t.names.size(); ++c) {
+      const bool numeric = t.names[c][0] == 'N';
+      columns += "<Column name=\"" + t.names[c] + "\" alias=\"" + t.names[c] + "\" sqlType=\"" + (numeric ? "DOUBLE" : "VARCHAR") + "\"/>";
+      fields += "<MiningField name=\"" + t.names[c] + "\" type=\"" + (numeric ? "numerical" : "categorical") + "\"/>";
+    }
+    const std::string task = "<DataMining type=\"DM_Task\" version=\"8.1\"><MiningTask name=\"b\" trainData=\"t\">"
+                             "<MiningData name=\"t\" tableName=\"" + table + "\">" + columns +
+                             "</MiningData><MiningSettings><LogicalDataSpec>" + fields +
+                             "</LogicalDataSpec><ClusSettings maxNumberOfClusters=\"" + std::to_string(clusters) +
+                             "\"/></MiningSettings></MiningTask></DataMining>";
+    exec("CALL VEKMX.DM_BUILDCLUSMODEL('" + task + "', NULL, 'BENCH.MODELS', 'MODEL', 'ID', '" + id + "')");
+  }
+
+  //! The stored model of row id.
+  std::string model(const std::string& id) {
+    SQLHSTMT stmt = nullptr;
+    SQLAllocStmt(dbc, &stmt);
+    const std::string query = "SELECT MODEL FROM BENCH.MODELS WHERE ID = '" + id + "'";
+    SQLExecDirect(stmt, reinterpret_cast<SQLCHAR*>(const_cast<char*>(query.c_str())), SQL_NTS);
+    std::string bytes(64 << 20, '\0');
+    SQLINTEGER length = 0;
+    if (SQLFetch(stmt) != SQL_SUCCESS ||
+        SQLGetData(stmt, 1, SQL_C_BINARY, &bytes[0], static_cast<SQLINTEGER>(bytes.size()), &length) != SQL_SUCCESS)
+      fail("cannot read the model");
+    SQLFreeStmt(stmt, SQL_DROP);
+    bytes.resize(static_cast<size_t>(length));
+    return bytes;
+  }
+
+  std::string dir;
+  SQLHENV env = nullptr;
+  SQLHDBC dbc = nullptr;
+};
+
+// The scoring tables: training rows and the rows to score, and the model built on the first.
+struct ScoringData {
+  ScoringDatabase db;
+  Table scored;
+  ScoringData() {
+    const Table train = generate(20000, 10, kCategorical, 10, kNumeric, 0.1, 1);
+    scored = generate(rowCount(), 10, kCategorical, 10, kNumeric, 0.1, 2);
+    db.write("BENCH.TRAIN", train);
+    db.write("BENCH.SCORE", scored);
+    db.build("BENCH.TRAIN", train, 10, "ten");
+  }
+};
+
+ScoringData& data() {
+  static ScoringData instance;
+  return instance;
+}
+
+//! The SQL row document of a generated table's row R: its text put together in SQL (a nesting of twenty
+//! DM_APPLDATA calls is deeper than the SQL parser goes) and taken in by DM_IMPAPPLDATA.
+std::string rowDocument(const Table& t) {
+  std::string text = "'<row>'";
+  for (const std::string& name : t.names)
+    text += " || '<column name=\"" + name + "\">' || R." + name + " || '</column>'";
+  return "VEKMX.DM_IMPAPPLDATA(" + text + " || '</row>')";
+}
+
+//! The row documents the SELECT builds, made here as text.
+std::vector<std::string> rowTexts(const Table& t, long limit) {
+  std::vector<std::string> out;
+  for (long r = 0; r < limit && r < static_cast<long>(t.values.size()); ++r) {
+    std::string row = "<row>";
+    for (size_t c = 0; c < t.names.size(); ++c) {
+      std::string v = t.values[r][c];
+      if (!v.empty() && v.front() == '\'')
+        v = v.substr(1, v.size() - 2);
+      row += "<column name=\"" + t.names[c] + "\">" + v + "</column>";
+    }
+    out.push_back(row + "</row>");
+  }
+  return out;
+}
+
+long peakResidentKiB() {
+  rusage usage{};
+  getrusage(RUSAGE_SELF, &usage);
+  return usage.ru_maxrss;
+}
+
+//! The cluster id of every row of a SELECT over table (apply of model id), with the row's group.
+std::vector<std::pair<int, int>> assigned(ScoringDatabase& db, const std::string& table, const Table& t,
+                                          const std::string& id) {
+  const std::string query = "SELECT R.G, VEKMX.DM_getClusterID(VEKMX.DM_applyClusModel(M.MODEL, " + rowDocument(t) +
+                            ")) FROM " + table + " R, BENCH.MODELS M WHERE M.ID = '" + id + "'";
+  SQLHSTMT stmt = nullptr;
+  SQLAllocStmt(db.dbc, &stmt);
+  SQLINTEGER group = 0, cluster = 0, groupInd = 0, clusterInd = 0;
+  SQLBindCol(stmt, 1, SQL_C_LONG, &group, sizeof group, &groupInd);
+  SQLBindCol(stmt, 2, SQL_C_LONG, &cluster, sizeof cluster, &clusterInd);
+  const SQLRETURN executed = SQLExecDirect(stmt, reinterpret_cast<SQLCHAR*>(const_cast<char*>(query.c_str())), SQL_NTS);
+  if (executed != SQL_SUCCESS && executed != SQL_SUCCESS_WITH_INFO)
+    fail("the scoring query failed: " + diagnostic(stmt));
+  std::vector<std::pair<int, int>> out;
+  SQLRETURN rc;
+  while ((rc = SQLFetch(stmt)) == SQL_SUCCESS || rc == SQL_SUCCESS_WITH_INFO)
+    out.emplace_back(group, clusterInd < 0 ? -1 : cluster);
+  SQLFreeStmt(stmt, SQL_DROP);
+  return out;
+}
+
+void BM_DemoClusSelect(benchmark::State& state) {
+  ScoringData& d = data();
+  long clusters = 0;
+  for (auto _ : state) {
+    const std::vector<std::pair<int, int>> rows = assigned(d.db, "BENCH.SCORE", d.scored, "ten");
+    if (static_cast<long>(rows.size()) != rowCount())
+      fail("not every row was scored");
+    std::map<int, long> sizes;
+    for (const auto& r : rows)
+      ++sizes[r.second];
+    clusters = static_cast<long>(sizes.size());
+  }
+  state.counters["rows/s"] =
+      benchmark::Counter(static_cast<double>(rowCount()), benchmark::Counter::kIsIterationInvariantRate);
+  state.counters["clusters"] = static_cast<double>(clusters);
+  state.counters["peak_rss_MiB"] = static_cast<double>(peakResidentKiB()) / 1024.0;
+}
+BENCHMARK(BM_DemoClusSelect)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+//! The stored model opened in process as the kernel opens it.
+struct OpenedModel {
+  VEKLangContext language;
+  VEKDMemData pmml;
+  std::unique_ptr<VEKHeadedModel> headed;
+  OpenedModel(const std::string& stored) {
+    short rc = 0;
+    headed = std::make_unique<VEKHeadedModel>(rc, VEK_CALLTYPE_ROUTINE, VEKString("bench"),
+                                              VEKString::getDefaultLocale(), VEKString(),
+                                              reinterpret_cast<const signed char*>(stored.data()),
+                                              static_cast<long>(stored.size()), 1);
+    if (rc < 0 || headed->getPMMLUTF16BEInBuffer(pmml) < 0)
+      fail("cannot read the stored model");
+    language.converter = VEKString::createConverter("UTF-8");
+    language.isUTF16BE = 1;
+  }
+};
+
+void BM_DemoClusFetch(benchmark::State& state) {
+  ScoringData& d = data();
+  OpenedModel opened(d.db.model("ten"));
+  void* handle = nullptr;
+  if (vekDemoClusOpen(opened.pmml, "", &opened.language, &handle) < 0)
+    fail("the kernel cannot open the model");
+  const std::vector<std::string> rows = rowTexts(d.scored, 20000);
+  for (auto _ : state) {
+    for (const std::string& row : rows) {
+      const void* record = nullptr;
+      benchmark::DoNotOptimize(vekDemoClusFetch(handle, row.c_str(), &record));
+    }
+  }
+  vekDemoClusFree(handle);
+  state.counters["rows/s"] =
+      benchmark::Counter(static_cast<double>(rows.size()), benchmark::Counter::kIsIterationInvariantRate);
+}
+BENCHMARK(BM_DemoClusFetch)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_ProcessOneRecord(benchmark::State& state) {
+  ScoringData& d = data();
+  OpenedModel opened(d.db.model("ten"));
+  short status = 0;
+  VEKSSegmentationModel model(status, 2);
+  VEKDClusteringResult* read = nullptr;
+  status = model.loadForApply(opened.pmml, &opened.language, read);
+  std::unique_ptr<VEKDClusteringResult> result(read);
+  if (status < 0)
+    fail("the model cannot be loaded");
+  VEKDSingleRecordFeeder feeder;
+  vekDemoClusFeedFields(model, feeder);
+  feeder.setRecordValues(rowTexts(d.scored, 1).at(0).c_str());
+  VEKModelAssignedCluster record;
+  for (auto _ : state)
+    benchmark::DoNotOptimize(vekDemoClusScoreRecord(model, &record));
+  state.counters["rows/s"] = benchmark::Counter(1.0, benchmark::Counter::kIsIterationInvariantRate);
+}
+BENCHMARK(BM_ProcessOneRecord);
+
+void BM_PurityOfSelect(benchmark::State& state) {
+  ScoringData& d = data();
+  static bool written = false;
+  const Table groups = generate(5000, 5, 20, 5, 0, 0.1, 3);
+  if (!written) {
+    d.db.write("BENCH.GROUPS", groups);
+    d.db.build("BENCH.GROUPS", groups, 9, "groups");
+    written = true;
+  }
+  double purity = 0.0;
+  long clusters = 0;
+  for (auto _ : state) {
+    std::map<int, std::map<int, long>> members;  // cluster -> group -> rows
+    for (const auto& r : assigned(d.db, "BENCH.GROUPS", groups, "groups"))
+      ++members[r.second][r.first];
+    long majority = 0, total = 0;
+    for (const auto& [cluster, byGroup] : members) {
+      long most = 0;
+      for (const auto& [group, n] : byGroup) {
+        most = std::max(most, n);
+        total += n;
+      }
+      majority += most;
+    }
+    purity = total ? static_cast<double>(majority) / static_cast<double>(total) : 0.0;
+    clusters = static_cast<long>(members.size());
+  }
+  state.counters["purity"] = purity;
+  state.counters["clusters"] = static_cast<double>(clusters);
+}
+BENCHMARK(BM_PurityOfSelect)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
+
+} // namespace

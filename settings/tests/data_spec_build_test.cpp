@@ -15,18 +15,9 @@ protected:
     Outcome task = query(taskQuery);
     if (!task.state.empty() || task.value.empty() || task.value == "-")
       return "task: " + task.state + " " + task.text;
-    SQLHSTMT stmt = nullptr;
-    EXPECT_EQ(SQLAllocStmt(dbc, &stmt), SQL_SUCCESS);
-    SQLINTEGER length = static_cast<SQLINTEGER>(task.value.size());
-    EXPECT_EQ(SQLBindParameter(stmt, 1, SQL_PARAM_INPUT, SQL_C_CHAR, SQL_CLOB, task.value.size(), 0,
-                               task.value.data(), length, &length),
-              SQL_SUCCESS);
-    const std::string call =
-        std::string("CALL VEKMX.") + procedure + "(?, NULL, 'MINING.MODELS', 'MODEL', 'ID', " + literal(id) + ")";
-    SQLRETURN rc = SQLExecDirect(stmt, orx_test::sql(call.c_str()), SQL_NTS);
-    orx_test::Diag d = orx_test::firstDiag(nullptr, nullptr, stmt);
-    SQLFreeStmt(stmt, SQL_DROP);
-    return rc == SQL_SUCCESS ? "" : d.state + " " + d.text;
+    return callWithTask(
+        std::string("CALL VEKMX.") + procedure + "(?, NULL, 'MINING.MODELS', 'MODEL', 'ID', " + literal(id) + ")",
+        task.value);
   }
 };
 

@@ -5,12 +5,6 @@
 #include <fstream>
 #include <iostream>
 
-#include <unistd.h>
-
-#include <cstdio>
-#include <fstream>
-#include <sstream>
-
 #include "settings/tests/settings_fixture.h"
 
 namespace settings_test {
@@ -347,27 +341,14 @@ TEST_F(DataSpecTest, TaxonomiesAndTheirCategoryMapsAreAddedRemovedAndDescribed) 
 }
 
 TEST_F(DataSpecTest, TraceLinesAtLevel4ShowTheTypedFieldCalls) {
-  const std::string file = testing::TempDir() + "settings_lds_trace_" + std::to_string(getpid()) + ".log";
-  std::remove(file.c_str());
-  setenv("VEK_MX_TRACEFILE", file.c_str(), 1);
-  setenv("VEK_MX_TRACELEVEL", "4", 1);
-  // The trace takes its settings from the environment when a call's status object is first made.
-  query("SELECT LDS..DM_getNumFields() FROM L WHERE ID = 4");
-  query(std::string("SELECT LDS..DM_addDataSpecFld(") + kNoText + ") FROM L WHERE ID = 3");
-  query("SELECT LDS..DM_addDataSpecFld('A') FROM L WHERE ID = 1");
-  query(std::string("SELECT LDS..DM_setFieldType(") + kNoText + ", 1) FROM L WHERE ID = 2");
-  query("SELECT LDS..DM_setFieldType('Q', 1) FROM L WHERE ID = 2");
-  query("SELECT LDS..DM_setFieldType('B', 1)..DM_getFieldType('B') FROM L WHERE ID = 3");
-  query("SELECT LDS..DM_remDataSpecFld('B') FROM L WHERE ID = 3");
-  // A call at level 0 ends the trace of the calls before it.
-  setenv("VEK_MX_TRACELEVEL", "0", 1);
-  query("SELECT LDS..DM_getNumFields() FROM L WHERE ID = 4");
-  unsetenv("VEK_MX_TRACELEVEL");
-  unsetenv("VEK_MX_TRACEFILE");
-  std::ifstream in(file);
-  std::stringstream text;
-  text << in.rdbuf();
-  const std::string trace = text.str();
+  const std::string trace = traceOf("SELECT LDS..DM_getNumFields() FROM L WHERE ID = 4", [&] {
+    query(std::string("SELECT LDS..DM_addDataSpecFld(") + kNoText + ") FROM L WHERE ID = 3");
+    query("SELECT LDS..DM_addDataSpecFld('A') FROM L WHERE ID = 1");
+    query(std::string("SELECT LDS..DM_setFieldType(") + kNoText + ", 1) FROM L WHERE ID = 2");
+    query("SELECT LDS..DM_setFieldType('Q', 1) FROM L WHERE ID = 2");
+    query("SELECT LDS..DM_setFieldType('B', 1)..DM_getFieldType('B') FROM L WHERE ID = 3");
+    query("SELECT LDS..DM_remDataSpecFld('B') FROM L WHERE ID = 3");
+  });
   for (const std::string& line :
        {"udf_addDataSpecFld: NULL input, xmlOut=" + kFixture, std::string("udf_addDataSpecFld: xmlIn=\n"),
         std::string("udf_addDataSpecFld: rc after parse = 0"),
@@ -380,7 +361,6 @@ TEST_F(DataSpecTest, TraceLinesAtLevel4ShowTheTypedFieldCalls) {
     EXPECT_NE(trace.find(line), std::string::npos) << line << "\n" << trace;
   // The other members trace nothing.
   EXPECT_EQ(trace.find("udf_remDataSpecFld"), std::string::npos) << trace;
-  std::remove(file.c_str());
 }
 
 } // namespace

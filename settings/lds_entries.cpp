@@ -103,23 +103,23 @@ template <> struct PropertyOf<double> { using type = double; };
 } // namespace
 
 // The subject is always the first argument with its two indicators; the result (and for a document its
-// second indicator) follows the arguments. An argument marked "returns the subject" makes the entry
-// give the subject back untouched when it is null; "gives null" ends it with a null result.
+// second indicator) follows the arguments. A change whose name (or position) is null gives the subject
+// back untouched, a null subject staying null; a reading with a null name or position gives null.
 
 // A change by one name that returns the subject when the name is null.
-#define VEK_LDS_CHANGE_BY_NAME(entry, method, traces)                                                                 \
-  VEK_ENTRY void entry(sqludf_lob* subject, const char* name, sqludf_lob* result, int16_t* subjectInd,            \
-                       int16_t* subjectInd2, int16_t* nameInd, int16_t* resultInd, int16_t* resultInd2,           \
-                       VEK_TAIL) {                                                                                 \
-    const Traces& t = traces;                                                                                 \
-    VEKSettingsCall c(routine, resultInd, resultInd2, sqlstate, message, dbinfo);                                 \
-    c.guarded([&] {                                                                                                \
-      if (*nameInd < 0)                                                                                            \
-        return returnSubject(c, subject, subjectInd, subjectInd2, result, t);                                      \
-      VEKString doc = c.subject(subject, subjectInd, subjectInd2);                                                 \
-      VEKString n = VEKSettingsCall::text(name);                                                                   \
-      changeSpec(c, doc, result, t, [&](Spec& spec) { return spec.method(n); });                                   \
-    });                                                                                                            \
+#define VEK_LDS_CHANGE_BY_NAME(entry, method, traces)                                                                \
+  VEK_ENTRY void entry(sqludf_lob* subject, const char* name, sqludf_lob* result, int16_t* subjectInd,               \
+                       int16_t* subjectInd2, int16_t* nameInd, int16_t* resultInd, int16_t* resultInd2,              \
+                       VEK_TAIL) {                                                                                   \
+    const Traces& t = traces;                                                                                        \
+    VEKSettingsCall c(routine, resultInd, resultInd2, sqlstate, message, dbinfo);                                    \
+    c.guarded([&] {                                                                                                  \
+      if (*nameInd < 0)                                                                                              \
+        return returnSubject(c, subject, subjectInd, subjectInd2, result, t);                                        \
+      VEKString doc = c.subject(subject, subjectInd, subjectInd2);                                                   \
+      VEKString n = VEKSettingsCall::text(name);                                                                     \
+      changeSpec(c, doc, result, t, [&](Spec& spec) { return spec.method(n); });                                     \
+    });                                                                                                              \
   }
 
 VEK_LDS_CHANGE_BY_NAME(udf_addDataSpecFld, addDataSpecFld, kAddFieldTraces)
@@ -128,21 +128,21 @@ VEK_LDS_CHANGE_BY_NAME(udf_remNmp, remNmp, kNoTraces)
 VEK_LDS_CHANGE_BY_NAME(udf_remTax, remTax, kNoTraces)
 
 // A change of a field by its name and one more value with its null flag (passed on to the method).
-#define VEK_LDS_CHANGE_FIELD(entry, type, convert, method, traces)                                                    \
-  VEK_ENTRY void entry(sqludf_lob* subject, const char* field, type value, sqludf_lob* result,                    \
-                       int16_t* subjectInd, int16_t* subjectInd2, int16_t* fieldInd, int16_t* valueInd,           \
-                       int16_t* resultInd, int16_t* resultInd2, VEK_TAIL) {                                       \
-    const Traces& t = traces;                                                                                 \
-    VEKSettingsCall c(routine, resultInd, resultInd2, sqlstate, message, dbinfo);                                 \
-    c.guarded([&] {                                                                                                \
-      if (*fieldInd < 0)                                                                                           \
-        return returnSubject(c, subject, subjectInd, subjectInd2, result, t);                                      \
-      VEKString doc = c.subject(subject, subjectInd, subjectInd2);                                                 \
-      VEKString name = VEKSettingsCall::text(field);                                                               \
-      changeSpec(c, doc, result, t, [&](Spec& spec) {                                                              \
-        return spec.method(name, convert, VEKSettingsCall::flag(valueInd));                                        \
-      });                                                                                                          \
-    });                                                                                                            \
+#define VEK_LDS_CHANGE_FIELD(entry, type, convert, method, traces)                                                   \
+  VEK_ENTRY void entry(sqludf_lob* subject, const char* field, type value, sqludf_lob* result,                       \
+                       int16_t* subjectInd, int16_t* subjectInd2, int16_t* fieldInd, int16_t* valueInd,              \
+                       int16_t* resultInd, int16_t* resultInd2, VEK_TAIL) {                                          \
+    const Traces& t = traces;                                                                                        \
+    VEKSettingsCall c(routine, resultInd, resultInd2, sqlstate, message, dbinfo);                                    \
+    c.guarded([&] {                                                                                                  \
+      if (*fieldInd < 0)                                                                                             \
+        return returnSubject(c, subject, subjectInd, subjectInd2, result, t);                                        \
+      VEKString doc = c.subject(subject, subjectInd, subjectInd2);                                                   \
+      VEKString name = VEKSettingsCall::text(field);                                                                 \
+      changeSpec(c, doc, result, t, [&](Spec& spec) {                                                                \
+        return spec.method(name, convert, VEKSettingsCall::flag(valueInd));                                          \
+      });                                                                                                            \
+    });                                                                                                              \
   }
 
 // The type is passed as it stands also when null: the value class then makes the field categorical.
@@ -198,39 +198,39 @@ VEK_ENTRY void udf_addNmp(sqludf_lob* subject, const char* name, const char* tab
 }
 
 // A new taxonomy or a new category map of one: every argument null or not is passed on.
-#define VEK_LDS_ADD_MAP(entry, method)                                                                             \
-  VEK_ENTRY void entry(sqludf_lob* subject, const char* taxonomy, const char* table, const char* childCol,        \
-                       const char* parentCol, const char* nameMapping, const int32_t* mapType, sqludf_lob* result, \
-                       int16_t* subjectInd, int16_t* subjectInd2, int16_t* taxonomyInd, int16_t* tableInd,        \
-                       int16_t* childInd, int16_t* parentInd, int16_t* nameMappingInd, int16_t* mapTypeInd,       \
-                       int16_t* resultInd, int16_t* resultInd2, VEK_TAIL) {                                       \
-    using C = VEKSettingsCall;                                                                                     \
-    VEKSettingsCall c(routine, resultInd, resultInd2, sqlstate, message, dbinfo);                                 \
-    c.guarded([&] {                                                                                                \
-      VEKString doc = c.subject(subject, subjectInd, subjectInd2);                                                 \
-      changeSpec(c, doc, result, {}, [&](Spec& spec) {                                                             \
-        return spec.method(C::text(taxonomy, taxonomyInd), C::text(table, tableInd), C::text(childCol, childInd), \
-                           C::text(parentCol, parentInd), C::text(nameMapping, nameMappingInd), *mapType,          \
-                           C::flag(taxonomyInd), C::flag(tableInd), C::flag(childInd), C::flag(parentInd),        \
-                           C::flag(nameMappingInd), C::flag(mapTypeInd));                                          \
-      });                                                                                                          \
-    });                                                                                                            \
+#define VEK_LDS_ADD_MAP(entry, method)                                                                               \
+  VEK_ENTRY void entry(sqludf_lob* subject, const char* taxonomy, const char* table, const char* childCol,           \
+                       const char* parentCol, const char* nameMapping, const int32_t* mapType, sqludf_lob* result,   \
+                       int16_t* subjectInd, int16_t* subjectInd2, int16_t* taxonomyInd, int16_t* tableInd,           \
+                       int16_t* childInd, int16_t* parentInd, int16_t* nameMappingInd, int16_t* mapTypeInd,          \
+                       int16_t* resultInd, int16_t* resultInd2, VEK_TAIL) {                                          \
+    using C = VEKSettingsCall;                                                                                       \
+    VEKSettingsCall c(routine, resultInd, resultInd2, sqlstate, message, dbinfo);                                    \
+    c.guarded([&] {                                                                                                  \
+      VEKString doc = c.subject(subject, subjectInd, subjectInd2);                                                   \
+      changeSpec(c, doc, result, {}, [&](Spec& spec) {                                                               \
+        return spec.method(C::text(taxonomy, taxonomyInd), C::text(table, tableInd), C::text(childCol, childInd),    \
+                           C::text(parentCol, parentInd), C::text(nameMapping, nameMappingInd), *mapType,            \
+                           C::flag(taxonomyInd), C::flag(tableInd), C::flag(childInd), C::flag(parentInd),           \
+                           C::flag(nameMappingInd), C::flag(mapTypeInd));                                            \
+      });                                                                                                            \
+    });                                                                                                              \
   }
 
 VEK_LDS_ADD_MAP(udf_addTax, addTax)
 VEK_LDS_ADD_MAP(udf_addTaxMap, addTaxMap)
 
 // A count of the whole specification: no argument.
-#define VEK_LDS_COUNT(entry, method)                                                                               \
-  VEK_ENTRY void entry(sqludf_lob* subject, int32_t* result, int16_t* subjectInd, int16_t* subjectInd2,           \
-                       int16_t* resultInd, VEK_TAIL) {                                                             \
-    VEKSettingsCall c(routine, resultInd, nullptr, sqlstate, message, dbinfo);                                    \
-    c.guarded([&] {                                                                                                \
-      VEKString doc = c.subject(subject, subjectInd, subjectInd2);                                                 \
-      readSpec<long>(                                                                                              \
-          c, doc, {}, [](Spec& spec, long& count, long&) { return spec.method(&count); },                          \
-          [&](long count) { put(c, count, result); });                                                             \
-    });                                                                                                            \
+#define VEK_LDS_COUNT(entry, method)                                                                                 \
+  VEK_ENTRY void entry(sqludf_lob* subject, int32_t* result, int16_t* subjectInd, int16_t* subjectInd2,              \
+                       int16_t* resultInd, VEK_TAIL) {                                                               \
+    VEKSettingsCall c(routine, resultInd, nullptr, sqlstate, message, dbinfo);                                       \
+    c.guarded([&] {                                                                                                  \
+      VEKString doc = c.subject(subject, subjectInd, subjectInd2);                                                   \
+      readSpec<long>(                                                                                                \
+          c, doc, {}, [](Spec& spec, long& count, long&) { return spec.method(&count); },                            \
+          [&](long count) { put(c, count, result); });                                                               \
+    });                                                                                                              \
   }
 
 VEK_LDS_COUNT(udf_getNOFields, getNOFields)
@@ -238,18 +238,18 @@ VEK_LDS_COUNT(udf_getNONmp, getNONmp)
 VEK_LDS_COUNT(udf_getNOTax, getNOTax)
 
 // A name at a 1-based position; a null position gives null.
-#define VEK_LDS_NAME_AT(entry, method)                                                                             \
-  VEK_ENTRY void entry(sqludf_lob* subject, const int32_t* index, char* result, int16_t* subjectInd,              \
-                       int16_t* subjectInd2, int16_t* indexInd, int16_t* resultInd, VEK_TAIL) {                    \
-    VEKSettingsCall c(routine, resultInd, nullptr, sqlstate, message, dbinfo);                                    \
-    c.guarded([&] {                                                                                                \
-      if (*indexInd < 0)                                                                                           \
-        return;                                                                                                    \
-      VEKString doc = c.subject(subject, subjectInd, subjectInd2);                                                 \
-      readSpec<VEKString>(                                                                                         \
-          c, doc, {}, [&](Spec& spec, VEKString& name, long&) { return spec.method(*index, name); },               \
-          [&](const VEKString& name) { put(c, name, result); });                                                   \
-    });                                                                                                            \
+#define VEK_LDS_NAME_AT(entry, method)                                                                               \
+  VEK_ENTRY void entry(sqludf_lob* subject, const int32_t* index, char* result, int16_t* subjectInd,                 \
+                       int16_t* subjectInd2, int16_t* indexInd, int16_t* resultInd, VEK_TAIL) {                      \
+    VEKSettingsCall c(routine, resultInd, nullptr, sqlstate, message, dbinfo);                                       \
+    c.guarded([&] {                                                                                                  \
+      if (*indexInd < 0)                                                                                             \
+        return;                                                                                                      \
+      VEKString doc = c.subject(subject, subjectInd, subjectInd2);                                                   \
+      readSpec<VEKString>(                                                                                           \
+          c, doc, {}, [&](Spec& spec, VEKString& name, long&) { return spec.method(*index, name); },                 \
+          [&](const VEKString& name) { put(c, name, result); });                                                     \
+    });                                                                                                              \
   }
 
 VEK_LDS_NAME_AT(udf_getFieldName, getFieldName)
@@ -257,24 +257,25 @@ VEK_LDS_NAME_AT(udf_getNmpName, getNmpName)
 VEK_LDS_NAME_AT(udf_getTaxName, getTaxName)
 
 // A property read by one name; a null name gives null. call(spec, name, value, nullFlag) reads it.
-#define VEK_LDS_READ_BY_NAME(entry, resultType, call, traces)                                                         \
-  VEK_ENTRY void entry(sqludf_lob* subject, const char* name, resultType* result, int16_t* subjectInd,            \
-                       int16_t* subjectInd2, int16_t* nameInd, int16_t* resultInd, VEK_TAIL) {                     \
-    using T = PropertyOf<resultType>::type;                                                                        \
-    const Traces& t = traces;                                                                                 \
-    VEKSettingsCall c(routine, resultInd, nullptr, sqlstate, message, dbinfo);                                    \
-    c.guarded([&] {                                                                                                \
-      if (*nameInd < 0)                                                                                            \
-        return;                                                                                                    \
-      VEKString doc = c.subject(subject, subjectInd, subjectInd2);                                                 \
-      VEKString n = VEKSettingsCall::text(name);                                                                   \
-      readSpec<T>(                                                                                                 \
-          c, doc, t, [&](Spec& spec, T& value, long& nullFlag) { return call; },                                   \
-          [&](const T& value) {                                                                                    \
-            put(c, value, result);                                                                                 \
-            traceOut(t, value, *resultInd);                                                                        \
-          });                                                                                                      \
-    });                                                                                                            \
+#define VEK_LDS_READ_BY_NAME(entry, resultType, call, traces)                                                        \
+  VEK_ENTRY void entry(sqludf_lob* subject, const char* name, resultType* result, int16_t* subjectInd,               \
+                       int16_t* subjectInd2, int16_t* nameInd, int16_t* resultInd, VEK_TAIL) {                       \
+    using T = PropertyOf<resultType>::type;                                                                          \
+    const Traces& t = traces;                                                                                        \
+    VEKSettingsCall c(routine, resultInd, nullptr, sqlstate, message, dbinfo);                                       \
+    c.guarded([&] {                                                                                                  \
+      if (*nameInd < 0)                                                                                              \
+        return;                                                                                                      \
+      VEKString doc = c.subject(subject, subjectInd, subjectInd2);                                                   \
+      VEKString n = VEKSettingsCall::text(name);                                                                     \
+      readSpec<T>(                                                                                                   \
+          c, doc, t,                                                                                                 \
+          [&](Spec& spec, T& value, [[maybe_unused]] long& nullFlag) { return call; },                               \
+          [&](const T& value) {                                                                                      \
+            put(c, value, result);                                                                                   \
+            traceOut(t, value, *resultInd);                                                                          \
+          });                                                                                                        \
+    });                                                                                                              \
   }
 
 // A field without a type reads as null without an error: the value class gives a negative status
@@ -290,21 +291,22 @@ VEK_LDS_READ_BY_NAME(udf_getNmpMapValCol, char, spec.getNmpMapValCol(n, value), 
 VEK_LDS_READ_BY_NAME(udf_getNOTaxMap, int32_t, spec.getNOTaxMap(n, &value), kNoTraces)
 
 // A property of a taxonomy's category map at a 1-based position; a null name or position gives null.
-#define VEK_LDS_READ_MAP(entry, resultType, call)                                                                  \
-  VEK_ENTRY void entry(sqludf_lob* subject, const char* taxonomy, const int32_t* index, resultType* result,       \
-                       int16_t* subjectInd, int16_t* subjectInd2, int16_t* taxonomyInd, int16_t* indexInd,        \
-                       int16_t* resultInd, VEK_TAIL) {                                                             \
-    using T = PropertyOf<resultType>::type;                                                                        \
-    VEKSettingsCall c(routine, resultInd, nullptr, sqlstate, message, dbinfo);                                    \
-    c.guarded([&] {                                                                                                \
-      if (*taxonomyInd < 0 || *indexInd < 0)                                                                       \
-        return;                                                                                                    \
-      VEKString doc = c.subject(subject, subjectInd, subjectInd2);                                                 \
-      VEKString n = VEKSettingsCall::text(taxonomy);                                                               \
-      readSpec<T>(                                                                                                 \
-          c, doc, {}, [&](Spec& spec, T& value, long& nullFlag) { return call; },                                  \
-          [&](const T& value) { put(c, value, result); });                                                         \
-    });                                                                                                            \
+#define VEK_LDS_READ_MAP(entry, resultType, call)                                                                    \
+  VEK_ENTRY void entry(sqludf_lob* subject, const char* taxonomy, const int32_t* index, resultType* result,          \
+                       int16_t* subjectInd, int16_t* subjectInd2, int16_t* taxonomyInd, int16_t* indexInd,           \
+                       int16_t* resultInd, VEK_TAIL) {                                                               \
+    using T = PropertyOf<resultType>::type;                                                                          \
+    VEKSettingsCall c(routine, resultInd, nullptr, sqlstate, message, dbinfo);                                       \
+    c.guarded([&] {                                                                                                  \
+      if (*taxonomyInd < 0 || *indexInd < 0)                                                                         \
+        return;                                                                                                      \
+      VEKString doc = c.subject(subject, subjectInd, subjectInd2);                                                   \
+      VEKString n = VEKSettingsCall::text(taxonomy);                                                                 \
+      readSpec<T>(                                                                                                   \
+          c, doc, {},                                                                                                \
+          [&](Spec& spec, T& value, [[maybe_unused]] long& nullFlag) { return call; },                               \
+          [&](const T& value) { put(c, value, result); });                                                           \
+    });                                                                                                              \
   }
 
 VEK_LDS_READ_MAP(udf_getTaxTabName, char, spec.getTaxTabName(n, *index, value, &nullFlag))

@@ -11,13 +11,13 @@ class DataSpecBuildTest : public SettingsTest {
 protected:
   //! Builds the task in the first column of query with procedure into MODELS under id; "" when it
   //! built, else the SQLSTATE and the text.
-  std::string build(const std::string& taskQuery, const char* procedure, const std::string& id) {
+  std::string build(const std::string &taskQuery, const char *procedure, const std::string &id) {
     Outcome task = query(taskQuery);
     if (!task.state.empty() || task.value.empty() || task.value == "-")
       return "task: " + task.state + " " + task.text;
-    return callWithTask(
-        std::string("CALL VEKMX.") + procedure + "(?, NULL, 'MINING.MODELS', 'MODEL', 'ID', " + literal(id) + ")",
-        task.value);
+    return callWithTask(std::string("CALL VEKMX.") + procedure + "(?, NULL, 'MINING.MODELS', 'MODEL', 'ID', " +
+                            literal(id) + ")",
+                        task.value);
   }
 };
 
@@ -35,9 +35,10 @@ TEST_F(DataSpecBuildTest, AClassificationTaskWithANameMappingBuildsAModel) {
   const std::string data =
       "VEKMX.DM_MiningData()..DM_defMiningData('MINING.BUY')..DM_setColumns('<Column name=\"AGE\" "
       "sqlType=\"DOUBLE\"/><Column name=\"COLOUR\" sqlType=\"VARCHAR\"/><Column name=\"CLASS\" sqlType=\"VARCHAR\"/>')";
-  const std::string spec = "VEKMX.DM_LogicalDataSpec()..DM_addDataSpecFld('AGE')..DM_setFieldType('AGE', 1)"
-                           "..DM_addDataSpecFld('COLOUR')..DM_addDataSpecFld('CLASS')"
-                           "..DM_addNmp('COLOURS', 'MINING.colour \"names\"', 'code''s', 'La bel')..DM_setFldNmp('COLOUR', 'COLOURS')";
+  const std::string spec =
+      "VEKMX.DM_LogicalDataSpec()..DM_addDataSpecFld('AGE')..DM_setFieldType('AGE', 1)"
+      "..DM_addDataSpecFld('COLOUR')..DM_addDataSpecFld('CLASS')"
+      "..DM_addNmp('COLOURS', 'MINING.colour \"names\"', 'code''s', 'La bel')..DM_setFldNmp('COLOUR', 'COLOURS')";
   // The settings: the target and the tree, with the specification taken in.
   run("CREATE TABLE W (SPEC VEKMX.DM_LOGICALDATASPEC, CSET VEKMX.DM_CLASSETTINGS, CTASK VEKMX.DM_CLASBLDTASK)");
   run(("INSERT INTO W (SPEC, CSET) VALUES (" + spec +
@@ -45,7 +46,9 @@ TEST_F(DataSpecBuildTest, AClassificationTaskWithANameMappingBuildsAModel) {
        "<TreeClasSettings/></ClasSettings></MiningSettings></DataMining>')")
           .c_str());
   run("UPDATE W SET CSET = CSET..DM_useDataSpec(SPEC)");
-  run(("UPDATE W SET CTASK = VEKMX.DM_ClasBldTask()..DM_defClasTask(" + data + ", CAST(NULL AS VEKMX.DM_MININGDATA), CSET)").c_str());
+  run(("UPDATE W SET CTASK = VEKMX.DM_ClasBldTask()..DM_defClasTask(" + data +
+       ", CAST(NULL AS VEKMX.DM_MININGDATA), CSET)")
+          .c_str());
   ASSERT_EQ(build("SELECT CTASK..XMLDATA FROM W", "DM_BUILDCLASMODEL", "tree1"), "");
   EXPECT_EQ(query("SELECT COUNT(*) FROM MINING.MODELS WHERE ID = 'tree1' AND MODEL IS NOT NULL").value, "1");
   // The build reads the name mapping's table: without it the same task fails.
@@ -64,9 +67,10 @@ TEST_F(DataSpecBuildTest, ARuleTaskWithATaxonomyBuildsAModel) {
   const std::string data =
       "VEKMX.DM_MiningData()..DM_defMiningData('MINING.BASKETS')..DM_setColumns('<Column name=\"TID\" "
       "sqlType=\"CHAR\"/><Column name=\"ITEM\" sqlType=\"VARCHAR\"/>')";
-  const std::string spec = "VEKMX.DM_LogicalDataSpec()..DM_addDataSpecFld('TID')..DM_addDataSpecFld('ITEM')"
-                           "..DM_addTax('GOODS', 'MINING.good''s; list', 'child', 'Parent \"p\"', CAST(NULL AS VARCHAR(128)), 0)"
-                           "..DM_setFldTax('ITEM', 'GOODS')";
+  const std::string spec =
+      "VEKMX.DM_LogicalDataSpec()..DM_addDataSpecFld('TID')..DM_addDataSpecFld('ITEM')"
+      "..DM_addTax('GOODS', 'MINING.good''s; list', 'child', 'Parent \"p\"', CAST(NULL AS VARCHAR(128)), 0)"
+      "..DM_setFldTax('ITEM', 'GOODS')";
   // The settings: transactions by TID, ITEM the item, with the specification taken in.
   run("CREATE TABLE W (SPEC VEKMX.DM_LOGICALDATASPEC, RSET VEKMX.DM_RULESETTINGS, RTASK VEKMX.DM_RULEBLDTASK)");
   run(("INSERT INTO W (SPEC, RSET) VALUES (" + spec +

@@ -32,9 +32,9 @@ const std::string kFixture =
     "<MiningField name=\"Y\" type=\"numerical\"/>"
     "</LogicalDataSpec></DataMining>";
 
-const char* const kNoText = "CAST(NULL AS VARCHAR(128))";
-const char* const kNoInt = "CAST(NULL AS INTEGER)";
-const char* const kNoDouble = "CAST(NULL AS DOUBLE)";
+const char *const kNoText = "CAST(NULL AS VARCHAR(128))";
+const char *const kNoInt = "CAST(NULL AS INTEGER)";
+const char *const kNoDouble = "CAST(NULL AS DOUBLE)";
 
 class DataSpecTest : public SettingsTest {
 protected:
@@ -47,20 +47,22 @@ protected:
     run("INSERT INTO L VALUES (1, NULL), (2, 'not <xml'), (4, '')");
     run(("INSERT INTO L VALUES (3, " + literal(kFixture) + ")").c_str());
   }
-  void check(const std::vector<Case>& cases) { SettingsTest::check(cases, "L", "LDS"); }
+  void check(const std::vector<Case> &cases) { SettingsTest::check(cases, "L", "LDS"); }
 };
 
 // The documents of the chain: a field, a name mapping and a category map as they are written.
-std::string field(const std::string& name, const std::string& type, const std::string& inner = "") {
+std::string field(const std::string &name, const std::string &type, const std::string &inner = "") {
   return "<MiningField name=\"" + name + "\" type=\"" + type + "\">" + inner + "</MiningField>";
 }
-std::string categoryMap(const std::string& name, const std::string& table, const std::string& type,
-                        const std::string& mapping = "") {
+std::string categoryMap(const std::string &name, const std::string &table, const std::string &type,
+                        const std::string &mapping = "") {
   return "<CategoryMap childCol=\"C\" mapType=\"" + type + "\" name=\"" + name + "\"" +
          (mapping.empty() ? "" : " nameMapping=\"" + mapping + "\"") + " parentCol=\"P\" tableName=\"" + table +
          "\"></CategoryMap>";
 }
-std::string spec(const std::string& inner) { return "<DataMining><LogicalDataSpec>" + inner + "</LogicalDataSpec></DataMining>"; }
+std::string spec(const std::string &inner) {
+  return "<DataMining><LogicalDataSpec>" + inner + "</LogicalDataSpec></DataMining>";
+}
 
 TEST_F(DataSpecTest, AChainOverANullSubjectBuildsTheSpecification) {
   const std::string fields = "$..DM_addDataSpecFld('A')..DM_addDataSpecFld('B')..DM_addDataSpecFld('X')"
@@ -68,15 +70,16 @@ TEST_F(DataSpecTest, AChainOverANullSubjectBuildsTheSpecification) {
   const std::string mapped = fields + "..DM_addNmp('NM', 'MINING.NAMES', 'CODE', 'LABEL')..DM_setFldNmp('A', 'NM')";
   const std::string taxonomy = mapped + "..DM_addTax('TX', 'H1', 'C', 'P', " + kNoText + ", 0)";
   const std::string secondMap = taxonomy + "..DM_addTaxMap('TX', 'H2', 'C', 'P', 'NM', 1)";
-  const std::string thirdMap = secondMap + "..DM_remTaxMap('TX', 1)..DM_addTaxMap('TX', 'H3', 'C', 'P', " +
-                               kNoText + ", 0)";
+  const std::string thirdMap =
+      secondMap + "..DM_remTaxMap('TX', 1)..DM_addTaxMap('TX', 'H3', 'C', 'P', " + kNoText + ", 0)";
   const std::string unmapped = thirdMap + "..DM_setFldTax('A', 'TX')..DM_remNmp('NM')";
 
   const std::string plainFields = field("B", "categorical") + field("X", "numerical");
   const std::string nameMapping =
       "<NameMapping displayValueCol=\"LABEL\" name=\"NM\" tableName=\"MINING.NAMES\" valueCol=\"CODE\">"
       "</NameMapping>";
-  const std::string mappedA = field("A", "categorical", "<CategoricalProperties nameMapping=\"NM\"></CategoricalProperties>");
+  const std::string mappedA =
+      field("A", "categorical", "<CategoricalProperties nameMapping=\"NM\"></CategoricalProperties>");
   check({
       {1, fields, spec(field("A", "categorical") + plainFields), "", ""},
       {1, mapped, spec(nameMapping + mappedA + plainFields), "", ""},
@@ -96,8 +99,8 @@ TEST_F(DataSpecTest, AChainOverANullSubjectBuildsTheSpecification) {
       // Removing the name mapping takes the field's and the category map's references with it.
       {1, unmapped,
        spec("<Taxonomy name=\"TX\">" + categoryMap("2", "H2", "recursive") + categoryMap("3", "H3", "non-recursive") +
-            "</Taxonomy>" + field("A", "categorical", "<CategoricalProperties taxonomy=\"TX\"></CategoricalProperties>") +
-            plainFields),
+            "</Taxonomy>" +
+            field("A", "categorical", "<CategoricalProperties taxonomy=\"TX\"></CategoricalProperties>") + plainFields),
        "", ""},
       {1, unmapped + "..DM_getNumFields()", "3", "", ""},
       {1, unmapped + "..DM_getFieldName(3)", "X", "", ""},
@@ -120,7 +123,7 @@ const std::string kNumerical =
     "tableName=\"H\"></CategoryMap></Taxonomy>"
     "<MiningField name=\"N\" type=\"numerical\">%C%%N%</MiningField></LogicalDataSpec></DataMining>";
 
-std::string numerical(const std::string& categorical, const std::string& limits) {
+std::string numerical(const std::string &categorical, const std::string &limits) {
   std::string doc = kNumerical;
   doc.replace(doc.find("%C%"), 3, categorical);
   doc.replace(doc.find("%N%"), 3, limits);
@@ -225,8 +228,11 @@ TEST_F(DataSpecTest, ASpecificationIsCompatibleWithOneThatHoldsEachOfItsFieldsWi
       {0, ax + "..DM_addDataSpecFld('Y')..DM_compatibleData(" + ax + ")", "0", "", ""},
       {0, ax + "..DM_compatibleData(CAST(NULL AS VEKMX.DM_LOGICALDATASPEC))", "1", "", ""},
       // Fields in another order still match.
-      {0, ax + "..DM_compatibleData(" + empty + "..DM_addDataSpecFld('X')..DM_setFieldType('X', 1)"
-               "..DM_addDataSpecFld('A'))", "1", "", ""},
+      {0,
+       ax + "..DM_compatibleData(" + empty +
+           "..DM_addDataSpecFld('X')..DM_setFieldType('X', 1)"
+           "..DM_addDataSpecFld('A'))",
+       "1", "", ""},
       // Against the fixture: A categorical in both; B categorical here and untyped there; X of another type.
       {3, empty + "..DM_addDataSpecFld('A')..DM_compatibleData($)", "1", "", ""},
       {3, empty + "..DM_addDataSpecFld('B')..DM_compatibleData($)", "0", "", ""},
@@ -349,7 +355,7 @@ TEST_F(DataSpecTest, TraceLinesAtLevel4ShowTheTypedFieldCalls) {
     query("SELECT LDS..DM_setFieldType('B', 1)..DM_getFieldType('B') FROM L WHERE ID = 3");
     query("SELECT LDS..DM_remDataSpecFld('B') FROM L WHERE ID = 3");
   });
-  for (const std::string& line :
+  for (const std::string &line :
        {"udf_addDataSpecFld: NULL input, xmlOut=" + kFixture, std::string("udf_addDataSpecFld: xmlIn=\n"),
         std::string("udf_addDataSpecFld: rc after parse = 0"),
         "udf_addDataSpecFld: xmlOut=" + spec(field("A", "categorical")),

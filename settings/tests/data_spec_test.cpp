@@ -200,6 +200,22 @@ TEST_F(DataSpecTest, FieldsAreAddedRemovedTypedAndDescribed) {
   });
 }
 
+TEST_F(DataSpecTest, AChangedSpecificationMustFitItsType) {
+  // A specification that one more field "Z" fills to exactly the type's 204,800 bytes.
+  const size_t capacity = 204800;
+  const std::string added = field("Z", "categorical");
+  std::string fields;
+  const size_t one = field("F00000", "categorical").size();
+  for (int i = 0; spec(fields).size() + added.size() + 2 * one < capacity; ++i)
+    fields += field("F" + std::to_string(10000 + i), "categorical");
+  const size_t rest = capacity - spec(fields).size() - added.size() - field("", "categorical").size();
+  fields += field(std::string(rest, 'p'), "categorical");
+  ASSERT_EQ(spec(fields + added).size(), capacity);
+  run(("INSERT INTO L VALUES (6, " + literal(spec(fields)) + ")").c_str());
+  EXPECT_EQ(query("SELECT LDS..DM_addDataSpecFld('Z') FROM L WHERE ID = 6").value, spec(fields + added));
+  check({{6, "$..DM_addDataSpecFld('ZZ')", "", "38M01", reported(5000, "204801", "204800")}});
+}
+
 TEST_F(DataSpecTest, NullValuesRemoveWhatTheyClear) {
   const std::string both = "<CategoricalProperties nameMapping=\"NM\" taxonomy=\"TX\"></CategoricalProperties>";
   const std::string limits = "<NumericalProperties lowerBound=\"1\" upperBound=\"2\"></NumericalProperties>";

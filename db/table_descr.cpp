@@ -1,6 +1,7 @@
 // Catalog reads and statement texts of VEKORXTableDescrCS. Each catalog query runs on a statement
 // handle of its own that is dropped before the operation returns; a failed call is reported through
-// the connection's diagnostic and named in a trace line (message 2099, component 1).
+// the connection's diagnostic and named in a trace line (message 2099, component 1). The names a
+// catalog query looks up come from documents and callers: they reach it as bound parameters only.
 #include "db/table_descr.h"
 
 #include <cstring>
@@ -8,6 +9,7 @@
 #include <memory>
 #include <new>
 #include <string>
+#include <vector>
 
 #include "common/message.h"
 #include "common/number_text.h"
@@ -28,26 +30,11 @@ const char* const kDistinctTypeRelease = "02.01.0000";
 
 void trace(const std::string& text) { VEKMsg::trace(VEK_COMP_DACC, 1, kMsgTrace, text.c_str()); }
 
-// value as the inside of an SQL literal: trailing blanks removed, apostrophes doubled.
-std::string literal(const char* value) {
-  VEKString escaped;
-  vekEscapeSqlText(&escaped, VEKString(value != nullptr ? value : ""));
-  return escaped.c_str();
-}
-
-// pattern with each "%s" replaced, in order, by the next value.
-std::string fill(const char* pattern, std::initializer_list<std::string> values) {
-  std::string out;
-  auto next = values.begin();
-  for (const char* p = pattern; *p != '\0'; ++p) {
-    if (p[0] == '%' && p[1] == 's' && next != values.end()) {
-      out += *next++;
-      ++p;
-    } else {
-      out += *p;
-    }
-  }
-  return out;
+// A name as the catalog holds it: trailing blanks removed.
+std::string catalogName(const char* value) {
+  VEKString name(value != nullptr ? value : "");
+  name.stripTrailingBlanks();
+  return std::string(name.c_str(), name.length());
 }
 
 // Removes the last ',' and everything after the blank that replaces it.
@@ -77,8 +64,9 @@ public:
   CatalogQuery(const CatalogQuery&) = delete;
   CatalogQuery& operator=(const CatalogQuery&) = delete;
 
-  // Allocates the handle and runs text; 0 after reporting a failure.
-  int run(const std::string& text) {
+  // Allocates the handle and runs text, whose parameter markers take values in order; 0 after
+  // reporting a failure.
+  int run(const std::string& text, std::initializer_list<std::string> values = {}) {
     if (connection == nullptr) {
       trace(std::string(operation) + " has no connection.");
       return 0;
@@ -88,6 +76,16 @@ public:
       connection->getSqlErrorMsg();
       trace(std::string(operation) + " SQLAllocStmt failed.");
       return 0;
+    }
+    parameters.assign(values);
+    lengths.assign(parameters.size(), SQL_NTS);
+    for (size_t i = 0; i < parameters.size(); ++i) {
+      std::string& value = parameters[i];
+      if (!check(SQLBindParameter(hstmt, static_cast<SQLUSMALLINT>(i + 1), SQL_PARAM_INPUT, SQL_C_CHAR, SQL_VARCHAR,
+                                  value.size() + 1, 0, value.data(), static_cast<SQLINTEGER>(value.size() + 1),
+                                  &lengths[i]),
+                 "SQLBindParameter"))
+        return 0;
     }
     SQLCHAR* sql = reinterpret_cast<SQLCHAR*>(const_cast<char*>(text.c_str()));
     return check(SQLExecDirect(hstmt, sql, SQL_NTS), "SQLExecDirect");
@@ -118,6 +116,8 @@ private:
 
   VEKORXDatabaseDescrCS* connection;
   const char* operation;
+  std::vector<std::string> parameters;  // bound until the handle is dropped
+  std::vector<SQLINTEGER> lengths;
   SQLHSTMT hstmt = nullptr;
 };
 
@@ -230,11 +230,11 @@ int VEKORXTableDescrCS::getCurrentUser() {
 
 int VEKORXTableDescrCS::getNumberOfColumns(int& count) {
   static const char* const pattern =
-      " SELECT COUNT(*)  FROM SYSZEL.SYSCOLUMNS  WHERE TBNAME = '%s'  AND   TBCREATOR = '%s' ";
+      " SELECT COUNT(*)  FROM SYSZEL.SYSCOLUMNS  WHERE TBNAME = ?  AND   TBCREATOR = ? ";
   CatalogQuery query(ivConnection, "VEKORXTableDescrCS::getNumberOfColumns");
   SQLINTEGER n = 0;
   SQLINTEGER indicator = 0;
-  if (!query.run(fill(pattern, {literal(ivTable), literal(ivSchema)})) ||
+  if (!query.run(pattern, {catalogName(ivTable), catalogName(ivSchema)}) ||
       !query.bind(1, SQL_C_LONG, &n, sizeof n, &indicator) || query.fetch() != SQL_SUCCESS)
     return 0;
   count = static_cast<int>(n);
@@ -252,7 +252,7 @@ int VEKORXTableDescrCS::tableExists(int& exists) {
 
 int VEKORXTableDescrCS::getAllColumnNames(char* names, int count) {
   static const char* const pattern =
-      " SELECT NAME,COLNO  FROM SYSZEL.SYSCOLUMNS  WHERE TBNAME = '%s'  AND   TBCREATOR = '%s' "
+      " SELECT NAME,COLNO  FROM SYSZEL.SYSCOLUMNS  WHERE TBNAME = ?  AND   TBCREATOR = ? "
       " ORDER BY COLNO FOR FETCH ONLY";
   if (names == nullptr && count > 0)
     return 0;
@@ -261,7 +261,7 @@ int VEKORXTableDescrCS::getAllColumnNames(char* names, int count) {
   SQLSMALLINT colno = 0;
   SQLINTEGER nameIndicator = 0;
   SQLINTEGER colnoIndicator = 0;
-  if (!query.run(fill(pattern, {literal(ivTable), literal(ivSchema)})) ||
+  if (!query.run(pattern, {catalogName(ivTable), catalogName(ivSchema)}) ||
       !query.bind(1, SQL_C_CHAR, name, kNameSlot, &nameIndicator) ||
       !query.bind(2, SQL_C_SHORT, &colno, sizeof colno, &colnoIndicator))
     return 0;
@@ -289,19 +289,16 @@ int VEKORXTableDescrCS::releaseAtLeast(const char* release) const {
 int VEKORXTableDescrCS::addColumn(const char* column) {
   static const char* const pattern =
       " SELECT COLTYPE        ,NULLS        ,LENGTH        ,SCALE        ,TYPENAME        ,TYPESCHEMA "
-      " FROM SYSZEL.SYSCOLUMNS  WHERE TBCREATOR = '%s'  AND   TBNAME    = '%s'  AND   NAME      = '%s' "
+      " FROM SYSZEL.SYSCOLUMNS  WHERE TBCREATOR = ?  AND   TBNAME    = ?  AND   NAME      = ? "
       " AND   COLTYPE  <> 'DISTINCT'  UNION       SELECT T.SOURCETYPE        ,C.NULLS        ,T.LENGTH "
       "       ,T.SCALE        ,T.NAME        ,T.SCHEMA  FROM  SYSZEL.SYSCOLUMNS C       ,SYSZEL.SYSDATATYPES T "
-      " WHERE T.NAME   = C.TYPENAME  AND   T.SCHEMA = C.TYPESCHEMA  AND   C.TBCREATOR = '%s' "
-      " AND   C.TBNAME    = '%s'  AND   C.NAME      = '%s'  AND   C.COLTYPE   = 'DISTINCT' FOR FETCH ONLY ";
+      " WHERE T.NAME   = C.TYPENAME  AND   T.SCHEMA = C.TYPESCHEMA  AND   C.TBCREATOR = ? "
+      " AND   C.TBNAME    = ?  AND   C.NAME      = ?  AND   C.COLTYPE   = 'DISTINCT' FOR FETCH ONLY ";
   if (column == nullptr)
     return 0;
   if (ivColumns == nullptr && !initColumns(2))
     return 0;
-  std::string schema = literal(ivSchema);
-  std::string table = literal(ivTable);
-  std::string name = literal(column);
-  std::string text = fill(pattern, {schema, table, name, schema, table, name});
+  const std::string schema = catalogName(ivSchema), table = catalogName(ivTable), name = catalogName(column);
   CatalogQuery query(ivConnection, "VEKORXTableDescrCS::addColumn");
   char type[kNameSlot] = {0};
   char nulls[2] = {0};
@@ -311,7 +308,8 @@ int VEKORXTableDescrCS::addColumn(const char* column) {
   char typeSchema[kNameSlot] = {0};
   SQLINTEGER indicators[6] = {0};
   bool withDistinct = releaseAtLeast(kDistinctTypeRelease) != 0;
-  if (!query.run(text) || !query.bind(1, SQL_C_CHAR, type, kNameSlot, &indicators[0]) ||
+  if (!query.run(pattern, {schema, table, name, schema, table, name}) ||
+      !query.bind(1, SQL_C_CHAR, type, kNameSlot, &indicators[0]) ||
       !query.bind(2, SQL_C_CHAR, nulls, sizeof nulls, &indicators[1]) ||
       !query.bind(3, SQL_C_LONG, &length, sizeof length, &indicators[2]) ||
       !query.bind(4, SQL_C_SHORT, &scale, sizeof scale, &indicators[3]))
@@ -323,7 +321,7 @@ int VEKORXTableDescrCS::addColumn(const char* column) {
   if (rc == SQL_NO_DATA_FOUND) {
     VEKMsg::exception(-2, VEK_COMP_DACC, kMsgColumnMissing, ivSchema != nullptr ? ivSchema : "",
                       ivTable != nullptr ? ivTable : "", column);
-    trace(text);
+    trace(std::string(pattern) + " (" + schema + ", " + table + ", " + name + ")");
     return 0;
   }
   if (rc != SQL_SUCCESS)
@@ -344,14 +342,14 @@ int VEKORXTableDescrCS::addColumn(const char* column) {
 
 int VEKORXTableDescrCS::getTableInfo(int& found) {
   static const char* const pattern =
-      " SELECT  TYPE    FROM SYSZEL.SYSTABLES   WHERE NAME    = '%s'    AND   CREATOR = '%s' FOR FETCH ONLY  ";
+      " SELECT  TYPE    FROM SYSZEL.SYSTABLES   WHERE NAME    = ?    AND   CREATOR = ? FOR FETCH ONLY  ";
   found = 1;
   delete[] ivTableSpaceText;
   ivTableSpaceText = new char[19]();
   CatalogQuery query(ivConnection, "VEKORXTableDescrCS::getTableInfo");
   char type[2] = {0};
   SQLINTEGER indicator = 0;
-  if (!query.run(fill(pattern, {literal(ivTable), literal(ivSchema)})) ||
+  if (!query.run(pattern, {catalogName(ivTable), catalogName(ivSchema)}) ||
       !query.bind(1, SQL_C_CHAR, type, sizeof type, &indicator))
     return 0;
   SQLRETURN rc = query.fetch();

@@ -124,6 +124,27 @@ echo "== A call that fails reports its SQLSTATE and message, and writes no model
 sql "CALL VEKMX.DM_BUILDRULEMODELCMD('MINING.RULETASKS', 'TASK', 'ID', 'no_such_task', 'MINING.RULEMODELS', 'MODEL', 'ID', 'lost')" || true
 
 echo
+echo "== A rule task whose items roll up to their groups by a taxonomy: the logical data specification is built"
+echo "   in SQL by its methods, taken into rule settings, defined as a task in a task table and built"
+sql "CREATE TABLE MINING.GOODS (CHILD VARCHAR(10), PARENT VARCHAR(10))" \
+  "INSERT INTO MINING.GOODS VALUES ('bread', 'bakery'), ('biscuits', 'bakery'), ('butter', 'dairy'), ('milk', 'dairy'),
+     ('jam', 'spreads'), ('coffee', 'drinks'), ('tea', 'drinks'), ('sugar', 'pantry')" \
+  "CREATE TABLE MINING.SPECS (ID VARCHAR(40) NOT NULL, SPEC VEKMX.DM_LOGICALDATASPEC)" \
+  "INSERT INTO MINING.SPECS VALUES ('baskets', VEKMX.DM_LogicalDataSpec()..DM_addDataSpecFld('TID')..DM_addDataSpecFld('ITEM')
+     ..DM_addTax('GOODS', 'MINING.GOODS', 'CHILD', 'PARENT', CAST(NULL AS VARCHAR(128)), 0)..DM_setFldTax('ITEM', 'GOODS'))" \
+  "SELECT SPEC..DM_getNumFields() AS FIELDS, SPEC..DM_getFldTax('ITEM') AS TAXONOMY,
+     SPEC..DM_getTaxTabName('GOODS', 1) AS MAP_TABLE FROM MINING.SPECS" \
+  "CREATE TABLE MINING.RULESETTINGS (ID VARCHAR(40) NOT NULL, RSET VEKMX.DM_RULESETTINGS)" \
+  "INSERT INTO MINING.RULESETTINGS VALUES ('baskets', '<DataMining><MiningSettings>
+     <FieldUsageEntry field=\"TID\" usageType=\"group\"/><FieldUsageEntry field=\"ITEM\" usageType=\"item\"/>
+     <RuleSettings minSupport=\"0.1\" minConfidence=\"0.5\" maxRuleLength=\"3\"/></MiningSettings></DataMining>')" \
+  "INSERT INTO MINING.RULETASKS SELECT 'goods_task', VEKMX.DM_RuleBldTask()..DM_defRuleTask(
+     VEKMX.DM_MiningData()..DM_defMiningData('MINING.BASKETS')..DM_setColumns(
+       '<Column name=\"TID\" sqlType=\"CHAR\"/><Column name=\"ITEM\" sqlType=\"VARCHAR\"/>'),
+     R.RSET..DM_useDataSpec(S.SPEC)) FROM MINING.RULESETTINGS R, MINING.SPECS S"
+sql "CALL VEKMX.DM_BUILDRULEMODELCMD('MINING.RULETASKS', 'TASK', 'ID', 'goods_task', 'MINING.RULEMODELS', 'MODEL', 'ID', 'basket_rules_by_goods')"
+
+echo
 echo "== The stored models"
 sql "SELECT ID, LENGTH(MODEL) AS BYTES FROM MINING.TREEMODELS" "SELECT ID, LENGTH(MODEL) AS BYTES FROM MINING.CLUSMODELS" \
   "SELECT ID, LENGTH(MODEL) AS BYTES FROM MINING.RULEMODELS"

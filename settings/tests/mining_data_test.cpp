@@ -1,11 +1,5 @@
 // The mining-data methods through SQL: definitions, changes and readings on null, unreadable and real
 // subjects, null arguments of every kind, names with quotes and markup, and the limits of the results.
-#include <unistd.h>
-
-#include <cstdio>
-#include <fstream>
-#include <sstream>
-
 #include "settings/tests/settings_fixture.h"
 
 namespace settings_test {
@@ -140,31 +134,19 @@ namespace settings_test {
 namespace {
 
 TEST_F(MiningDataTest, TraceLinesAtLevel4NameTheCallsInputsAndOutputs) {
-  const std::string file = testing::TempDir() + "settings_trace_" + std::to_string(getpid()) + ".log";
-  std::remove(file.c_str());
-  setenv("VEK_MX_TRACEFILE", file.c_str(), 1);
-  setenv("VEK_MX_TRACELEVEL", "4", 1);
-  // The trace takes its settings from the environment when a call's status object is first made.
-  query("SELECT MD..DM_getWhereClause() FROM V WHERE ID = 4");
-  query("SELECT MD..DM_defMiningData('TT') FROM V WHERE ID = 4");
-  query("SELECT MD..DM_defMiningData(CAST(NULL AS VARCHAR(10))) FROM V WHERE ID = 3");
-  query("SELECT MD..DM_getNumColumns() FROM V WHERE ID = 3");
-  query("SELECT MD..DM_setColumns(CAST(NULL AS VARCHAR(10))) FROM V WHERE ID = 2");
-  setenv("VEK_MX_TRACELEVEL", "0", 1);
-  query("SELECT MD..DM_getNumColumns() FROM V WHERE ID = 4");
-  unsetenv("VEK_MX_TRACELEVEL");
-  unsetenv("VEK_MX_TRACEFILE");
-  std::ifstream in(file);
-  std::stringstream text;
-  text << in.rdbuf();
-  const std::string trace = text.str();
+  const std::string trace = traceOf("SELECT MD..DM_getNumColumns() FROM V WHERE ID = 4", [&] {
+    query("SELECT MD..DM_getWhereClause() FROM V WHERE ID = 4");
+    query("SELECT MD..DM_defMiningData('TT') FROM V WHERE ID = 4");
+    query("SELECT MD..DM_defMiningData(CAST(NULL AS VARCHAR(10))) FROM V WHERE ID = 3");
+    query("SELECT MD..DM_getNumColumns() FROM V WHERE ID = 3");
+    query("SELECT MD..DM_setColumns(CAST(NULL AS VARCHAR(10))) FROM V WHERE ID = 2");
+  });
   for (const char* line :
        {"udf_defMiningData returns NULL", "udf_defMiningData: xmlIn=",
         "udf_defMiningData: xmlOut=<DataMining><MiningData tableName=\"TT\"></MiningData></DataMining>",
         "udf_getNOColumns: rc after parse = 0", "udf_getNOColumns: rc=0, num=3", "udf_getNOColumns: *pOut=3",
         "udf_setColumns: NULL input, xmlOut=not <xml"})
     EXPECT_NE(trace.find(line), std::string::npos) << line << "\n" << trace;
-  std::remove(file.c_str());
 }
 
 } // namespace

@@ -4,6 +4,12 @@
 // VALUES; its outcome is the result text ("-" for null), the SQLSTATE and the diagnostic text.
 #pragma once
 
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -68,6 +74,42 @@ protected:
       EXPECT_EQ(o.state, c.state) << c.row << ": " << c.expression << ": " << o.text;
       EXPECT_EQ(o.text, c.message.empty() ? "" : "[ORX] " + c.message) << c.row << ": " << c.expression;
     }
+  }
+
+  //! The trace lines that calls() writes at level 4, in a trace file of this process. The trace takes
+  //! its settings from the environment when a call's status object is first made, and a call at level
+  //! 0 (probe, a query) ends the trace of the calls before it.
+  template <class Calls> std::string traceOf(const std::string& probe, Calls&& calls) {
+    const std::string file = testing::TempDir() + "settings_trace_" + std::to_string(getpid()) + ".log";
+    std::remove(file.c_str());
+    setenv("VEK_MX_TRACEFILE", file.c_str(), 1);
+    setenv("VEK_MX_TRACELEVEL", "4", 1);
+    query(probe);
+    calls();
+    setenv("VEK_MX_TRACELEVEL", "0", 1);
+    query(probe);
+    unsetenv("VEK_MX_TRACELEVEL");
+    unsetenv("VEK_MX_TRACEFILE");
+    std::ifstream in(file);
+    std::stringstream text;
+    text << in.rdbuf();
+    std::remove(file.c_str());
+    return text.str();
+  }
+
+  //! Runs the CALL statement call whose one parameter marker takes task as a large object: "" when it
+  //! succeeded, else its SQLSTATE and text.
+  std::string callWithTask(const std::string& call, const std::string& task) {
+    SQLHSTMT stmt = nullptr;
+    EXPECT_EQ(SQLAllocStmt(dbc, &stmt), SQL_SUCCESS);
+    SQLINTEGER length = static_cast<SQLINTEGER>(task.size());
+    EXPECT_EQ(SQLBindParameter(stmt, 1, SQL_PARAM_INPUT, SQL_C_CHAR, SQL_CLOB, task.size(), 0,
+                               const_cast<char*>(task.data()), length, &length),
+              SQL_SUCCESS);
+    SQLRETURN rc = SQLExecDirect(stmt, orx_test::sql(call.c_str()), SQL_NTS);
+    orx_test::Diag d = orx_test::firstDiag(nullptr, nullptr, stmt);
+    SQLFreeStmt(stmt, SQL_DROP);
+    return rc == SQL_SUCCESS ? "" : d.state + " " + d.text;
   }
 
   //! The first column of the first row of a query.

@@ -185,18 +185,8 @@ TEST_F(TaskTest, AClusteringTaskBuiltBySettingsMethodsBuildsAModel) {
   Outcome task = query("SELECT CTASK..XMLDATA FROM CT WHERE ID = 10");
   ASSERT_EQ(task.state, "") << task.text;
 
-  SQLHSTMT stmt = nullptr;
-  ASSERT_EQ(SQLAllocStmt(dbc, &stmt), SQL_SUCCESS);
-  SQLINTEGER length = static_cast<SQLINTEGER>(task.value.size());
-  ASSERT_EQ(SQLBindParameter(stmt, 1, SQL_PARAM_INPUT, SQL_C_CHAR, SQL_CLOB, task.value.size(), 0,
-                             task.value.data(), length, &length),
-            SQL_SUCCESS);
-  SQLRETURN rc = SQLExecDirect(
-      stmt, orx_test::sql("CALL VEKMX.DM_BUILDCLUSMODEL(?, NULL, 'MINING.CLUSMODELS', 'MODEL', 'ID', 'seg1')"),
-      SQL_NTS);
-  orx_test::Diag d = orx_test::firstDiag(nullptr, nullptr, stmt);
-  SQLFreeStmt(stmt, SQL_DROP);
-  ASSERT_EQ(rc, SQL_SUCCESS) << d.state << " " << d.text;
+  ASSERT_EQ(callWithTask("CALL VEKMX.DM_BUILDCLUSMODEL(?, NULL, 'MINING.CLUSMODELS', 'MODEL', 'ID', 'seg1')", task.value),
+            "");
   EXPECT_EQ(query("SELECT COUNT(*) FROM MINING.CLUSMODELS WHERE ID = 'seg1' AND MODEL IS NOT NULL").value, "1");
 }
 

@@ -33,6 +33,9 @@ void udf_setExecTime(sqludf_lob*, int32_t*, sqludf_lob*, int16_t*, int16_t*, int
 void udf_defMiningData(sqludf_lob*, const char*, sqludf_lob*, int16_t*, int16_t*, int16_t*, int16_t*, int16_t*, char*,
                        char*, char*, char*, sqludf_dbinfo*);
 void udf_getErrorTab(sqludf_lob*, char*, int16_t*, int16_t*, int16_t*, char*, char*, char*, char*, sqludf_dbinfo*);
+void udf_addTaxMap(sqludf_lob*, const char*, const char*, const char*, const char*, const char*, const int32_t*,
+                   sqludf_lob*, int16_t*, int16_t*, int16_t*, int16_t*, int16_t*, int16_t*, int16_t*, int16_t*,
+                   int16_t*, int16_t*, char*, char*, char*, char*, sqludf_dbinfo*);
 }
 
 namespace {
@@ -166,6 +169,27 @@ std::vector<Entry> entries() {
            o.value = result;
        },
        "E.T"},
+      // A change of a logical data specification that looks up a name mapping and a taxonomy.
+      {"udf_addTaxMap",
+       [](Out& o) {
+         Lob subject("<DataMining><LogicalDataSpec><NameMapping name=\"N\" tableName=\"T\" valueCol=\"V\" "
+                     "displayValueCol=\"D\"/><Taxonomy name=\"X\"><CategoryMap name=\"1\" tableName=\"H\" "
+                     "childCol=\"C\" parentCol=\"P\" mapType=\"recursive\"/></Taxonomy></LogicalDataSpec></DataMining>");
+         Lob result(Lob::result(204800));
+         const int32_t type = 0;
+         int16_t si = 0, si2 = 0, ai = 0;
+         sqludf_dbinfo db = utf8Database();
+         udf_addTaxMap(subject.lob(), "X", "H2", "C", "P", "N", &type, result.lob(), &si, &si2, &ai, &ai, &ai, &ai,
+                       &ai, &ai, &o.ind, &o.ind2, o.sqlstate, const_cast<char*>("DM_addTaxMap"), nullptr, o.message,
+                       &db);
+         if (o.ind == 0)
+           o.value = result.text();
+       },
+       "<DataMining><LogicalDataSpec><NameMapping displayValueCol=\"D\" name=\"N\" tableName=\"T\" valueCol=\"V\">"
+       "</NameMapping><Taxonomy name=\"X\"><CategoryMap childCol=\"C\" mapType=\"recursive\" name=\"1\" "
+       "parentCol=\"P\" tableName=\"H\"></CategoryMap><CategoryMap childCol=\"C\" mapType=\"non-recursive\" "
+       "name=\"2\" nameMapping=\"N\" parentCol=\"P\" tableName=\"H2\"></CategoryMap></Taxonomy></LogicalDataSpec>"
+       "</DataMining>"},
   };
 }
 

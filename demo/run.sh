@@ -115,6 +115,25 @@ sql "CREATE TABLE MINING.CLUSTASKS (ID VARCHAR(40) NOT NULL, TASK VEKMX.DM_CLUSB
 sql "CALL VEKMX.DM_BUILDCLUSMODELCMD('MINING.CLUSTASKS', 'TASK', 'ID', 'segments', 'MINING.CLUSMODELS', 'MODEL', 'ID', 'segments_by_sql')"
 
 echo
+echo "== A classification task and a rule task built in SQL by the settings methods, stored in task tables and built"
+echo "   (tree depth 7 from MaxDth 7.9; minimum support and confidence in percent)"
+applicant_data="VEKMX.DM_MiningData()..DM_defMiningData('MINING.APPLICANTS')..DM_setColumns('<Column name=\"AGE\" sqlType=\"INTEGER\"/><Column name=\"INCOME\" sqlType=\"DOUBLE\"/><Column name=\"REGION\" sqlType=\"VARCHAR\"/><Column name=\"RISK\" sqlType=\"VARCHAR\"/>')"
+basket_data="VEKMX.DM_MiningData()..DM_defMiningData('MINING.BASKETS')..DM_setColumns('<Column name=\"TID\" sqlType=\"CHAR\"/><Column name=\"ITEM\" sqlType=\"VARCHAR\"/>')"
+sql "CREATE TABLE MINING.CLASTASKS (ID VARCHAR(40) NOT NULL, TASK VEKMX.DM_CLASBLDTASK)" \
+  "INSERT INTO MINING.CLASTASKS VALUES ('risk', VEKMX.DM_ClasBldTask()..DM_defClasTask($applicant_data,
+     CAST(NULL AS VEKMX.DM_MININGDATA), VEKMX.DM_ClasSettings()..DM_useDataSpec($applicant_data..DM_genDataSpec())
+       ..DM_setClasTarget('RISK')..DM_setTreeClasPar('MaxDth', 7.9)..DM_setTreeClasPar('MinRec', 5)))" \
+  "INSERT INTO MINING.RULETASKS VALUES ('baskets_by_sql', VEKMX.DM_RuleBldTask()..DM_defRuleTask($basket_data,
+     VEKMX.DM_RuleSettings()..DM_useDataSpec($basket_data..DM_genDataSpec())..DM_setGroup('TID')
+       ..DM_setItemFld('ITEM')..DM_setMinSupport(10)..DM_setMinConf(60)..DM_setMaxRuleLen(3)))" \
+  "SELECT TASK..DM_getClasSettings()..DM_getTreeClasPar('MaxDth') AS MAX_TREE_DEPTH,
+     TASK..DM_getClasSettings()..DM_getClasTarget() AS TARGET FROM MINING.CLASTASKS" \
+  "SELECT TASK..DM_getRuleSettings()..DM_getMinSupport() AS MIN_SUPPORT_PERCENT,
+     TASK..DM_getRuleSettings()..DM_getMinConf() AS MIN_CONFIDENCE_PERCENT FROM MINING.RULETASKS WHERE ID = 'baskets_by_sql'"
+sql "CALL VEKMX.DM_BUILDCLASMODELCMD('MINING.CLASTASKS', 'TASK', 'ID', 'risk', 'MINING.TREEMODELS', 'MODEL', 'ID', 'risk_by_sql')"
+sql "CALL VEKMX.DM_BUILDRULEMODELCMD('MINING.RULETASKS', 'TASK', 'ID', 'baskets_by_sql', 'MINING.RULEMODELS', 'MODEL', 'ID', 'basket_rules_by_sql')"
+
+echo
 echo "== CALL the rule build, the task read from a task table"
 sql "CALL VEKMX.DM_BUILDRULEMODELCMD('MINING.RULETASKS', 'TASK', 'ID', 'basket_task', 'MINING.RULEMODELS', 'MODEL', 'ID', 'basket_rules')"
 

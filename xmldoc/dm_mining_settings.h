@@ -112,11 +112,17 @@ public:
   //! The field that has an element usage type (null indicator -1 when none).
   short getUsageTypeField(VEKString& field, long& nullIndicator, long usageType) const;
 
-private:
+protected:
+  //! 0 when the document is parsed; otherwise raises 1111 and gives -2.
   short parseCheck() const;
+  //! What every changing member does first: clears the last error, parses when not parsed yet; 0 or -2.
   short changePrologue();
+  //! The document's settings element (the parsed tree; an empty one when the document has none).
   VEKXMLMiningSettings& documentSettings() const;
+  //! The category matrix of that name (byte for byte) and its 1-based position; null when none.
   VEKXMLCategoryMatrix* findMatrix(const VEKString& name, long& position) const;
+
+private:
   short lookupMatrix(const VEKString& name, long& position) const;
   short getCmxColumn(const VEKString& name, int which, VEKString& value) const;
 

@@ -252,23 +252,6 @@ TEST_F(RuleSettingsTest, ItemConstraintsHoldAKindAndDistinctItems) {
         "RS", "RULE");
 }
 
-// Builds a model by CALL of a build procedure with the task given as a large object; "" on success,
-// otherwise the SQLSTATE and text.
-std::string callBuild(SQLHDBC dbc, const std::string& procedure, const std::string& task, const std::string& table,
-                      const std::string& id) {
-  SQLHSTMT stmt = nullptr;
-  if (SQLAllocStmt(dbc, &stmt) != SQL_SUCCESS)
-    return "no statement";
-  std::string text = task;
-  SQLINTEGER length = static_cast<SQLINTEGER>(text.size());
-  SQLBindParameter(stmt, 1, SQL_PARAM_INPUT, SQL_C_CHAR, SQL_CLOB, text.size(), 0, text.data(), length, &length);
-  const std::string call = "CALL VEKMX." + procedure + "(?, NULL, '" + table + "', 'MODEL', 'ID', '" + id + "')";
-  SQLRETURN rc = SQLExecDirect(stmt, orx_test::sql(call.c_str()), SQL_NTS);
-  orx_test::Diag d = orx_test::firstDiag(nullptr, nullptr, stmt);
-  SQLFreeStmt(stmt, SQL_DROP);
-  return rc == SQL_SUCCESS ? "" : d.state + " " + d.text;
-}
-
 TEST_F(SettingsTest, ClassificationAndRuleTasksBuiltBySettingsMethodsBuildModels) {
   run("CREATE TABLE MINING.APPLICANTS (AGE INTEGER, INCOME DOUBLE, REGION VARCHAR(10), RISK VARCHAR(10))");
   run("CREATE TABLE MINING.BASKETS (TID VARCHAR(10), ITEM VARCHAR(10))");
@@ -304,7 +287,7 @@ TEST_F(SettingsTest, ClassificationAndRuleTasksBuiltBySettingsMethodsBuildModels
   ASSERT_EQ(clasTask.state, "") << clasTask.text;
   EXPECT_NE(clasTask.value.find("<TreeClasSettings maxTreeDepth=\"7\" minRecords=\"5\">"), std::string::npos)
       << clasTask.value;
-  EXPECT_EQ(callBuild(dbc, "DM_BUILDCLASMODEL", clasTask.value, "MINING.TREEMODELS", "tree"), "");
+  EXPECT_EQ(callBuild("DM_BUILDCLASMODEL", clasTask.value, "MINING.TREEMODELS", "tree"), "");
   EXPECT_EQ(query("SELECT COUNT(*) FROM MINING.TREEMODELS WHERE ID = 'tree' AND MODEL IS NOT NULL").value, "1");
 
   const std::string basketData = "VEKMX.DM_MiningData()..DM_defMiningData('MINING.BASKETS')..DM_setColumns('<Column "
@@ -318,7 +301,7 @@ TEST_F(SettingsTest, ClassificationAndRuleTasksBuiltBySettingsMethodsBuildModels
   EXPECT_NE(ruleTask.value.find("<RuleSettings maxRuleLength=\"3\" minConfidence=\"60\" minSupport=\"20\">"),
             std::string::npos)
       << ruleTask.value;
-  EXPECT_EQ(callBuild(dbc, "DM_BUILDRULEMODEL", ruleTask.value, "MINING.RULEMODELS", "rules"), "");
+  EXPECT_EQ(callBuild("DM_BUILDRULEMODEL", ruleTask.value, "MINING.RULEMODELS", "rules"), "");
   EXPECT_EQ(query("SELECT COUNT(*) FROM MINING.RULEMODELS WHERE ID = 'rules' AND MODEL IS NOT NULL").value, "1");
 }
 

@@ -70,6 +70,23 @@ protected:
     }
   }
 
+  //! Builds a model by CALL of a build procedure with the task given as a large object (no call id) into
+  //! column MODEL of table, row ID id: "" on success without a message, otherwise the SQLSTATE and text.
+  std::string callBuild(const std::string& procedure, const std::string& task, const std::string& table,
+                        const std::string& id) {
+    SQLHSTMT stmt = nullptr;
+    if (SQLAllocStmt(dbc, &stmt) != SQL_SUCCESS)
+      return "no statement";
+    std::string text = task;
+    SQLINTEGER length = static_cast<SQLINTEGER>(text.size());
+    SQLBindParameter(stmt, 1, SQL_PARAM_INPUT, SQL_C_CHAR, SQL_CLOB, text.size(), 0, text.data(), length, &length);
+    const std::string call = "CALL VEKMX." + procedure + "(?, NULL, '" + table + "', 'MODEL', 'ID', '" + id + "')";
+    SQLRETURN rc = SQLExecDirect(stmt, orx_test::sql(call.c_str()), SQL_NTS);
+    orx_test::Diag d = orx_test::firstDiag(nullptr, nullptr, stmt);
+    SQLFreeStmt(stmt, SQL_DROP);
+    return rc == SQL_SUCCESS ? "" : d.state + " " + d.text;
+  }
+
   //! The first column of the first row of a query.
   Outcome query(const std::string& text) {
     Outcome out;

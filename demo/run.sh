@@ -134,6 +134,25 @@ sql "CALL VEKMX.DM_BUILDCLASMODELCMD('MINING.CLASTASKS', 'TASK', 'ID', 'risk', '
 sql "CALL VEKMX.DM_BUILDRULEMODELCMD('MINING.RULETASKS', 'TASK', 'ID', 'baskets_by_sql', 'MINING.RULEMODELS', 'MODEL', 'ID', 'basket_rules_by_sql')"
 
 echo
+echo "== A clustering task with settings of single fields and a similarity matrix of the plans, built in SQL and built;"
+echo "   the model's plan field compares its values through the matrix's table"
+sql "CREATE TABLE MINING.PLANSIMILARITY (PLAN1 VARCHAR(10), PLAN2 VARCHAR(10), SIM DOUBLE)" \
+  "INSERT INTO MINING.PLANSIMILARITY VALUES ('basic', 'plus', 0.6), ('plus', 'basic', 0.6), ('plus', 'family', 0.3),
+     ('family', 'plus', 0.3), ('basic', 'family', 0.1), ('family', 'basic', 0.1)" \
+  "INSERT INTO MINING.CLUSTASKS VALUES ('segments_by_plan', VEKMX.DM_ClusBldTask()..DM_defClusTask(
+     VEKMX.DM_MiningData()..DM_defMiningData('MINING.CUSTOMERS')..DM_setColumns('$customer_columns'),
+     VEKMX.DM_ClusSettings()..DM_useDataSpec(VEKMX.DM_MiningData()..DM_setColumns('$customer_columns')..DM_genDataSpec())
+       ..DM_setMaxNumClus(5)..DM_setDClusPar('SimThr', 0.5)
+       ..DM_addSimMatrix('PLANS', 'MINING.PLANSIMILARITY', 'PLAN1', 'PLAN2', 'SIM')..DM_setFldSimMat('PLAN', 'PLANS')
+       ..DM_setFldWeight('SPEND', 2)..DM_setFldOutlTreat('AGE', 2)..DM_setFldUsageType('REGION', 2)))" \
+  "SELECT TASK..DM_getClusSettings()..DM_getFldSimMat('PLAN') AS PLAN_MATRIX,
+     TASK..DM_getClusSettings()..DM_getSimMatTable('PLANS') AS SIMILARITY_TABLE,
+     TASK..DM_getClusSettings()..DM_getFldUsageType('REGION') AS REGION_USAGE FROM MINING.CLUSTASKS WHERE ID = 'segments_by_plan'"
+sql "CALL VEKMX.DM_BUILDCLUSMODELCMD('MINING.CLUSTASKS', 'TASK', 'ID', 'segments_by_plan', 'MINING.CLUSMODELS', 'MODEL', 'ID', 'segments_by_plan')"
+"$bin/results/model/vekmodel" pmml row:DEMO/MINING.CLUSMODELS/MODEL/ID/segments_by_plan "$work/plan.pmml" > /dev/null
+grep -o '<ClusteringField field="PLAN"[^>]*>' "$work/plan.pmml"
+
+echo
 echo "== CALL the rule build, the task read from a task table"
 sql "CALL VEKMX.DM_BUILDRULEMODELCMD('MINING.RULETASKS', 'TASK', 'ID', 'basket_task', 'MINING.RULEMODELS', 'MODEL', 'ID', 'basket_rules')"
 

@@ -12,14 +12,6 @@
 
 namespace {
 
-template <class Change>
-void setClas(sqludf_lob* subject, sqludf_lob* result, int16_t* subjectInd, int16_t* subjectInd2, int16_t* resultInd,
-             int16_t* resultInd2, char* sqlstate, char* routine, char* message, sqludf_dbinfo* dbinfo,
-             Change change) {
-  vekSetProperty<VEKDMClasSettings>(subject, result, subjectInd, subjectInd2, resultInd, resultInd2, sqlstate,
-                                    routine, message, dbinfo, change);
-}
-
 // A text property: get(settings, text, nullFlag), returned within limit.
 template <class Get>
 void getClasText(sqludf_lob* subject, char* result, int16_t* subjectInd, int16_t* subjectInd2, int16_t* resultInd,
@@ -70,104 +62,59 @@ VEK_ENTRY void udf_clasGetDataSpec(sqludf_lob* subject, sqludf_lob* result, int1
                                     routine, message, dbinfo);
 }
 
-VEK_ENTRY void udf_clasSetTarget(sqludf_lob* subject, const char* field, sqludf_lob* result, int16_t* subjectInd,
-                                 int16_t* subjectInd2, int16_t* fieldInd, int16_t* resultInd, int16_t* resultInd2,
-                                 VEK_TAIL) {
-  setClas(subject, result, subjectInd, subjectInd2, resultInd, resultInd2, sqlstate, routine, message, dbinfo,
-          [&](VEKDMClasSettings& s) {
-            return s.setTarget(VEKSettingsCall::text(field, fieldInd), VEKSettingsCall::flag(fieldInd));
-          });
-}
-
-VEK_ENTRY void udf_clasGetTarget(sqludf_lob* subject, char* result, int16_t* subjectInd, int16_t* subjectInd2,
-                                 int16_t* resultInd, VEK_TAIL) {
-  getClasText(subject, result, subjectInd, subjectInd2, resultInd, sqlstate, routine, message, dbinfo, kVEKNameLimit,
-              [](VEKDMClasSettings& s, VEKString& field, long& flag) { return s.getTarget(field, flag); });
-}
-
-VEK_ENTRY void udf_clasSetCostRate(sqludf_lob* subject, double* rate, sqludf_lob* result, int16_t* subjectInd,
-                                   int16_t* subjectInd2, int16_t* rateInd, int16_t* resultInd, int16_t* resultInd2,
-                                   VEK_TAIL) {
-  setClas(subject, result, subjectInd, subjectInd2, resultInd, resultInd2, sqlstate, routine, message, dbinfo,
-          [&](VEKDMClasSettings& s) { return s.setCostRate(*rate, VEKSettingsCall::flag(rateInd)); });
-}
-
-VEK_ENTRY void udf_getClasCostRate(sqludf_lob* subject, double* result, int16_t* subjectInd, int16_t* subjectInd2,
-                                   int16_t* resultInd, VEK_TAIL) {
-  vekGetProperty<VEKDMClasSettings, double>(
-      subject, subjectInd, subjectInd2, resultInd, nullptr, sqlstate, routine, message, dbinfo,
-      [](VEKDMClasSettings& s, double& rate, long& flag) { return s.getCostRate(rate, flag); },
-      [&](VEKSettingsCall& c, double rate) { c.putNumber(rate, result); });
-}
+VEK_FIELD_ROLE_ENTRIES(VEKDMClasSettings, udf_clasSetTarget, udf_clasGetTarget, setTarget, getTarget)
+VEK_NUMBER_PROPERTY_ENTRIES(VEKDMClasSettings, udf_clasSetCostRate, udf_getClasCostRate, double, double, setCostRate,
+                            getCostRate)
 
 VEK_ENTRY void udf_setTreeClasPar(sqludf_lob* subject, const char* keyword, double* value, sqludf_lob* result,
                                   int16_t* subjectInd, int16_t* subjectInd2, int16_t* keywordInd, int16_t* valueInd,
                                   int16_t* resultInd, int16_t* resultInd2, VEK_TAIL) {
-  VEKSettingsCall c(routine, resultInd, resultInd2, sqlstate, message, dbinfo);
-  c.guarded([&] {
-    if (*keywordInd < 0) {
-      c.putSubject(subject, subjectInd, subjectInd2, result);
-      return;
-    }
-    // An unknown keyword is refused before anything else is looked at, the subject included.
-    const TreeParameter parameter = treeParameter(keyword);
-    if (parameter == kNoParameter) {
-      c.reportOwn(5001, keyword);
-      return;
-    }
-    const long flag = VEKSettingsCall::flag(valueInd);
-    const double real = flag >= 0 ? *value : 0.0;
-    const long integer = truncated(real);
-    VEKString doc = c.subject(subject, subjectInd, subjectInd2);
-    vekSettingsChange<VEKDMClasSettings>(c, doc, true, result, [&](VEKDMClasSettings& s) {
-      switch (parameter) {
-        case kMaxPurity: return s.setMaxPurity(real, flag);
-        case kMaxTreeDepth: return s.setMaxTreeDepth(integer, flag);
-        default: return s.setMinRecords(integer, flag);
-      }
-    });
-  });
+  // An unknown keyword is refused before anything else is looked at, the subject included.
+  const TreeParameter parameter = *keywordInd < 0 ? kNoParameter : treeParameter(keyword);
+  const long flag = VEKSettingsCall::flag(valueInd);
+  const double real = flag >= 0 ? *value : 0.0;
+  const long integer = truncated(real);
+  vekSetUnlessStopped<VEKDMClasSettings>(*keywordInd < 0, parameter != kNoParameter, keyword, subject, result,
+                                         subjectInd, subjectInd2, resultInd, resultInd2, sqlstate, routine, message,
+                                         dbinfo, [&](VEKDMClasSettings& s) {
+                                           switch (parameter) {
+                                             case kMaxPurity: return s.setMaxPurity(real, flag);
+                                             case kMaxTreeDepth: return s.setMaxTreeDepth(integer, flag);
+                                             default: return s.setMinRecords(integer, flag);
+                                           }
+                                         });
 }
 
 VEK_ENTRY void udf_getTreeClasPar(sqludf_lob* subject, const char* keyword, double* result, int16_t* subjectInd,
                                   int16_t* subjectInd2, int16_t* keywordInd, int16_t* resultInd, VEK_TAIL) {
-  VEKSettingsCall c(routine, resultInd, nullptr, sqlstate, message, dbinfo);
-  c.guarded([&] {
-    // A null keyword has no text to compare: what its buffer holds is not read, and the result is null.
-    if (*keywordInd < 0)
-      return;
-    const TreeParameter parameter = treeParameter(keyword);
-    if (parameter == kNoParameter) {
-      c.reportOwn(5001, keyword);
-      return;
-    }
-    VEKString doc = c.subject(subject, subjectInd, subjectInd2);
-    vekSettingsGet<VEKDMClasSettings, double>(
-        c, doc,
-        [&](VEKDMClasSettings& s, double& real, long& flag) {
-          if (parameter == kMaxPurity)
-            return s.getMaxPurity(real, flag);
-          long integer = 0;
-          short rc = parameter == kMaxTreeDepth ? s.getMaxTreeDepth(integer, flag) : s.getMinRecords(integer, flag);
-          real = static_cast<double>(integer);
-          return rc;
-        },
-        [&](double real) { c.putNumber(real, result); });
-  });
+  // A null keyword has no text to compare: what its buffer holds is not read, and the result is null.
+  const TreeParameter parameter = *keywordInd < 0 ? kNoParameter : treeParameter(keyword);
+  vekGetUnlessStopped<VEKDMClasSettings, double>(
+      *keywordInd < 0, parameter != kNoParameter, keyword, subject, subjectInd, subjectInd2, resultInd, nullptr,
+      sqlstate, routine, message, dbinfo,
+      [&](VEKDMClasSettings& s, double& real, long& flag) {
+        if (parameter == kMaxPurity)
+          return s.getMaxPurity(real, flag);
+        long integer = 0;
+        short rc = parameter == kMaxTreeDepth ? s.getMaxTreeDepth(integer, flag) : s.getMinRecords(integer, flag);
+        real = static_cast<double>(integer);
+        return rc;
+      },
+      [&](VEKSettingsCall& c, double real) { c.putNumber(real, result); });
 }
 
 VEK_ENTRY void udf_setCostMat(sqludf_lob* subject, const char* table, const char* actualCol, const char* predictedCol,
                               const char* weightCol, sqludf_lob* result, int16_t* subjectInd, int16_t* subjectInd2,
                               int16_t* tableInd, int16_t* actualInd, int16_t* predictedInd, int16_t* weightInd,
                               int16_t* resultInd, int16_t* resultInd2, VEK_TAIL) {
-  setClas(subject, result, subjectInd, subjectInd2, resultInd, resultInd2, sqlstate, routine, message, dbinfo,
-          [&](VEKDMClasSettings& s) {
-            return s.setCostMat(VEKSettingsCall::text(table, tableInd), VEKSettingsCall::text(actualCol, actualInd),
-                                VEKSettingsCall::text(predictedCol, predictedInd),
-                                VEKSettingsCall::text(weightCol, weightInd), VEKSettingsCall::flag(tableInd),
-                                VEKSettingsCall::flag(actualInd), VEKSettingsCall::flag(predictedInd),
-                                VEKSettingsCall::flag(weightInd));
-          });
+  vekSetProperty<VEKDMClasSettings>(
+      subject, result, subjectInd, subjectInd2, resultInd, resultInd2, sqlstate, routine, message, dbinfo,
+      [&](VEKDMClasSettings& s) {
+        using C = VEKSettingsCall;
+        return s.setCostMat(C::text(table, tableInd), C::text(actualCol, actualInd),
+                            C::text(predictedCol, predictedInd), C::text(weightCol, weightInd), C::flag(tableInd),
+                            C::flag(actualInd), C::flag(predictedInd), C::flag(weightInd));
+      });
 }
 
 #define VEK_COST_MATRIX_GETTER(entry, method, limit)                                                            \

@@ -19,17 +19,9 @@ template <class Change>
 void setField(sqludf_lob* subject, const char* field, sqludf_lob* result, int16_t* subjectInd, int16_t* subjectInd2,
               int16_t* fieldInd, int16_t* resultInd, int16_t* resultInd2, char* sqlstate, char* routine,
               char* message, sqludf_dbinfo* dbinfo, Change change) {
-  VEKSettingsCall c(routine, resultInd, resultInd2, sqlstate, message, dbinfo);
-  c.guarded([&] {
-    if (*fieldInd < 0) {
-      c.putSubject(subject, subjectInd, subjectInd2, result);
-      return;
-    }
-    VEKString name = VEKSettingsCall::text(field);
-    VEKString doc = c.subject(subject, subjectInd, subjectInd2);
-    vekSettingsChange<VEKDMClusSettings>(c, doc, true, result,
-                                         [&](VEKDMClusSettings& s) { return change(s, name); });
-  });
+  vekSetUnlessStopped<VEKDMClusSettings>(*fieldInd < 0, true, nullptr, subject, result, subjectInd, subjectInd2,
+                                         resultInd, resultInd2, sqlstate, routine, message, dbinfo,
+                                         [&](VEKDMClusSettings& s) { return change(s, VEKSettingsCall::text(field)); });
 }
 
 // A reading of one field's settings: get(settings, field, value, nullFlag); a null field name is the
@@ -50,78 +42,41 @@ template <class V, class Get>
 void getMatrixText(sqludf_lob* subject, char* result, int16_t* subjectInd, int16_t* subjectInd2,
                    const int16_t* argumentInd, int16_t* resultInd, char* sqlstate, char* routine, char* message,
                    sqludf_dbinfo* dbinfo, unsigned limit, Get get) {
-  VEKSettingsCall c(routine, resultInd, nullptr, sqlstate, message, dbinfo);
-  c.guarded([&] {
-    if (*argumentInd < 0)
-      return;
-    VEKString doc = c.subject(subject, subjectInd, subjectInd2);
-    vekSettingsGet<V, VEKString>(
-        c, doc,
-        [&](V& s, VEKString& text, long& flag) {
-          flag = 0;
-          return get(s, text);
-        },
-        [&](const VEKString& text) { c.putText(text, result, limit); });
-  });
+  vekGetUnlessStopped<V, VEKString>(
+      *argumentInd < 0, true, nullptr, subject, subjectInd, subjectInd2, resultInd, nullptr, sqlstate, routine,
+      message, dbinfo,
+      [&](V& s, VEKString& text, long& flag) {
+        flag = 0;
+        return get(s, text);
+      },
+      [&](VEKSettingsCall& c, const VEKString& text) { c.putText(text, result, limit); });
 }
 
 bool named(const char* given, const char* name) { return given != nullptr && std::strcmp(given, name) == 0; }
 
 } // namespace
 
-VEK_ENTRY void udf_setMaxNOClus(sqludf_lob* subject, int32_t* count, sqludf_lob* result, int16_t* subjectInd,
-                                int16_t* subjectInd2, int16_t* countInd, int16_t* resultInd, int16_t* resultInd2,
-                                VEK_TAIL) {
-  vekSetProperty<VEKDMClusSettings>(subject, result, subjectInd, subjectInd2, resultInd, resultInd2, sqlstate, routine,
-                                    message, dbinfo, [&](VEKDMClusSettings& s) {
-                                      return s.setMaxNOClus(*count, VEKSettingsCall::flag(countInd));
-                                    });
-}
-
-VEK_ENTRY void udf_getMaxNOClus(sqludf_lob* subject, int32_t* result, int16_t* subjectInd, int16_t* subjectInd2,
-                                int16_t* resultInd, VEK_TAIL) {
-  vekGetProperty<VEKDMClusSettings, long>(
-      subject, subjectInd, subjectInd2, resultInd, nullptr, sqlstate, routine, message, dbinfo,
-      [](VEKDMClusSettings& s, long& count, long& flag) { return s.getMaxNOClus(count, flag); },
-      [&](VEKSettingsCall& c, long count) { c.putNumber(static_cast<int32_t>(count), result); });
-}
+VEK_NUMBER_PROPERTY_ENTRIES(VEKDMClusSettings, udf_setMaxNOClus, udf_getMaxNOClus, int32_t, long, setMaxNOClus,
+                            getMaxNOClus)
 
 VEK_ENTRY void udf_setDClusPar(sqludf_lob* subject, const char* parameter, double* value, sqludf_lob* result,
                                int16_t* subjectInd, int16_t* subjectInd2, int16_t* parameterInd, int16_t* valueInd,
                                int16_t* resultInd, int16_t* resultInd2, VEK_TAIL) {
-  VEKSettingsCall c(routine, resultInd, resultInd2, sqlstate, message, dbinfo);
-  c.guarded([&] {
-    if (*parameterInd < 0) {
-      c.putSubject(subject, subjectInd, subjectInd2, result);
-      return;
-    }
-    if (!named(parameter, "SimThr")) {
-      c.reportOwn(5001, parameter);
-      return;
-    }
-    const long flag = VEKSettingsCall::flag(valueInd);
-    const double threshold = flag >= 0 ? *value : 0.0;
-    VEKString doc = c.subject(subject, subjectInd, subjectInd2);
-    vekSettingsChange<VEKDMClusSettings>(c, doc, true, result,
-                                         [&](VEKDMClusSettings& s) { return s.setSimThresh(threshold, flag); });
-  });
+  const long flag = VEKSettingsCall::flag(valueInd);
+  const double threshold = flag >= 0 ? *value : 0.0;
+  vekSetUnlessStopped<VEKDMClusSettings>(
+      *parameterInd < 0, *parameterInd < 0 || named(parameter, "SimThr"), parameter, subject, result, subjectInd,
+      subjectInd2, resultInd, resultInd2, sqlstate, routine, message, dbinfo,
+      [&](VEKDMClusSettings& s) { return s.setSimThresh(threshold, flag); });
 }
 
 VEK_ENTRY void udf_getDClusPar(sqludf_lob* subject, const char* parameter, double* result, int16_t* subjectInd,
                                int16_t* subjectInd2, int16_t* parameterInd, int16_t* resultInd, VEK_TAIL) {
-  VEKSettingsCall c(routine, resultInd, nullptr, sqlstate, message, dbinfo);
-  c.guarded([&] {
-    if (*parameterInd < 0)
-      return;
-    if (!named(parameter, "SimThr")) {
-      c.reportOwn(5001, parameter);
-      return;
-    }
-    VEKString doc = c.subject(subject, subjectInd, subjectInd2);
-    vekSettingsGet<VEKDMClusSettings, double>(
-        c, doc, [](VEKDMClusSettings& s, double& threshold, long& flag) { return s.getSimThresh(threshold, flag); },
-        [&](double threshold) { c.putNumber(threshold, result); });
-  });
+  vekGetUnlessStopped<VEKDMClusSettings, double>(
+      *parameterInd < 0, *parameterInd < 0 || named(parameter, "SimThr"), parameter, subject, subjectInd,
+      subjectInd2, resultInd, nullptr, sqlstate, routine, message, dbinfo,
+      [](VEKDMClusSettings& s, double& threshold, long& flag) { return s.getSimThresh(threshold, flag); },
+      [&](VEKSettingsCall& c, double threshold) { c.putNumber(threshold, result); });
 }
 
 // The per-field setters and getters of a number.
@@ -171,44 +126,27 @@ VEK_ENTRY void udf_setDClusFldPar(sqludf_lob* subject, const char* field, const 
                                   sqludf_lob* result, int16_t* subjectInd, int16_t* subjectInd2, int16_t* fieldInd,
                                   int16_t* parameterInd, int16_t* valueInd, int16_t* resultInd, int16_t* resultInd2,
                                   VEK_TAIL) {
-  VEKSettingsCall c(routine, resultInd, resultInd2, sqlstate, message, dbinfo);
-  c.guarded([&] {
-    if (*fieldInd < 0 || *parameterInd < 0) {
-      c.putSubject(subject, subjectInd, subjectInd2, result);
-      return;
-    }
-    if (!named(parameter, "ValueWeighting")) {
-      c.reportOwn(5001, parameter);
-      return;
-    }
-    VEKString name = VEKSettingsCall::text(field);
-    VEKString weighting = VEKSettingsCall::text(value, valueInd);
-    VEKString doc = c.subject(subject, subjectInd, subjectInd2);
-    vekSettingsChange<VEKDMClusSettings>(c, doc, true, result, [&](VEKDMClusSettings& s) {
-      return s.setFldValWeight(name, weighting, VEKSettingsCall::flag(valueInd));
-    });
-  });
+  const bool stopped = *fieldInd < 0 || *parameterInd < 0;
+  vekSetUnlessStopped<VEKDMClusSettings>(
+      stopped, stopped || named(parameter, "ValueWeighting"), parameter, subject, result, subjectInd, subjectInd2,
+      resultInd, resultInd2, sqlstate, routine, message, dbinfo, [&](VEKDMClusSettings& s) {
+        return s.setFldValWeight(VEKSettingsCall::text(field), VEKSettingsCall::text(value, valueInd),
+                                 VEKSettingsCall::flag(valueInd));
+      });
 }
 
 VEK_ENTRY void udf_getDClusFldPar(sqludf_lob* subject, const char* field, const char* parameter, char* result,
                                   int16_t* subjectInd, int16_t* subjectInd2, int16_t* fieldInd, int16_t* parameterInd,
                                   int16_t* resultInd, VEK_TAIL) {
-  VEKSettingsCall c(routine, resultInd, nullptr, sqlstate, message, dbinfo);
-  c.guarded([&] {
-    if (*fieldInd < 0 || *parameterInd < 0)
-      return;
-    if (!named(parameter, "ValueWeighting")) {
-      c.reportOwn(5001, parameter);
-      return;
-    }
-    VEKString name = VEKSettingsCall::text(field);
-    VEKString doc = c.subject(subject, subjectInd, subjectInd2);
-    // The text is one of four short names; the limit still bounds the copy.
-    vekSettingsGet<VEKDMClusSettings, VEKString>(
-        c, doc,
-        [&](VEKDMClusSettings& s, VEKString& weighting, long& flag) { return s.getFldValWeight(name, weighting, flag); },
-        [&](const VEKString& weighting) { c.putText(weighting, result, kVEKNameLimit); });
-  });
+  const bool stopped = *fieldInd < 0 || *parameterInd < 0;
+  // The text is one of four short names; the limit still bounds the copy.
+  vekGetUnlessStopped<VEKDMClusSettings, VEKString>(
+      stopped, stopped || named(parameter, "ValueWeighting"), parameter, subject, subjectInd, subjectInd2, resultInd,
+      nullptr, sqlstate, routine, message, dbinfo,
+      [&](VEKDMClusSettings& s, VEKString& weighting, long& flag) {
+        return s.getFldValWeight(VEKSettingsCall::text(field), weighting, flag);
+      },
+      [&](VEKSettingsCall& c, const VEKString& weighting) { c.putText(weighting, result, kVEKNameLimit); });
 }
 
 VEK_ENTRY void udf_addSimMat(sqludf_lob* subject, const char* name, const char* table, const char* value1,
@@ -229,17 +167,9 @@ VEK_ENTRY void udf_addSimMat(sqludf_lob* subject, const char* name, const char* 
 VEK_ENTRY void udf_remSimMat(sqludf_lob* subject, const char* name, sqludf_lob* result, int16_t* subjectInd,
                              int16_t* subjectInd2, int16_t* nameInd, int16_t* resultInd, int16_t* resultInd2,
                              VEK_TAIL) {
-  VEKSettingsCall c(routine, resultInd, resultInd2, sqlstate, message, dbinfo);
-  c.guarded([&] {
-    if (*nameInd < 0) {
-      c.putSubject(subject, subjectInd, subjectInd2, result);
-      return;
-    }
-    VEKString matrix = VEKSettingsCall::text(name);
-    VEKString doc = c.subject(subject, subjectInd, subjectInd2);
-    vekSettingsChange<VEKDMMiningSettings>(c, doc, true, result,
-                                           [&](VEKDMMiningSettings& s) { return s.remCmx(matrix); });
-  });
+  vekSetUnlessStopped<VEKDMMiningSettings>(*nameInd < 0, true, nullptr, subject, result, subjectInd, subjectInd2,
+                                           resultInd, resultInd2, sqlstate, routine, message, dbinfo,
+                                           [&](VEKDMMiningSettings& s) { return s.remCmx(VEKSettingsCall::text(name)); });
 }
 
 VEK_ENTRY void udf_getNOSimMat(sqludf_lob* subject, int32_t* result, int16_t* subjectInd, int16_t* subjectInd2,

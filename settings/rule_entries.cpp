@@ -10,14 +10,6 @@
 
 namespace {
 
-template <class Change>
-void setRule(sqludf_lob* subject, sqludf_lob* result, int16_t* subjectInd, int16_t* subjectInd2, int16_t* resultInd,
-             int16_t* resultInd2, char* sqlstate, char* routine, char* message, sqludf_dbinfo* dbinfo,
-             Change change) {
-  vekSetProperty<VEKDMRuleSettings>(subject, result, subjectInd, subjectInd2, resultInd, resultInd2, sqlstate,
-                                    routine, message, dbinfo, change);
-}
-
 // A number property: get(settings, number, nullFlag) of type T, returned as R.
 template <class T, class R, class Get>
 void getRuleNumber(sqludf_lob* subject, R* result, int16_t* subjectInd, int16_t* subjectInd2, int16_t* resultInd,
@@ -41,17 +33,12 @@ template <class Change>
 void changeItem(sqludf_lob* subject, const char* item, sqludf_lob* result, int16_t* subjectInd,
                 int16_t* subjectInd2, int16_t* itemInd, int16_t* resultInd, int16_t* resultInd2, char* sqlstate,
                 char* routine, char* message, sqludf_dbinfo* dbinfo, Change change) {
-  VEKSettingsCall c(routine, resultInd, resultInd2, sqlstate, message, dbinfo);
-  c.guarded([&] {
-    if (*itemInd < 0) {
-      c.putSubject(subject, subjectInd, subjectInd2, result);
-      return;
-    }
-    VEKString doc = c.subject(subject, subjectInd, subjectInd2);
-    vekSettingsChange<VEKDMRuleSettings>(c, doc, true, result, [&](VEKDMRuleSettings& s) {
-      return change(s, VEKSettingsCall::text(item), VEKSettingsCall::flag(itemInd));
-    });
-  });
+  vekSetUnlessStopped<VEKDMRuleSettings>(*itemInd < 0, true, nullptr, subject, result, subjectInd, subjectInd2,
+                                         resultInd, resultInd2, sqlstate, routine, message, dbinfo,
+                                         [&](VEKDMRuleSettings& s) {
+                                           return change(s, VEKSettingsCall::text(item),
+                                                         VEKSettingsCall::flag(itemInd));
+                                         });
 }
 
 } // namespace
@@ -69,87 +56,15 @@ VEK_ENTRY void udf_ruleGetDataSpec(sqludf_lob* subject, sqludf_lob* result, int1
                                     routine, message, dbinfo);
 }
 
-VEK_ENTRY void udf_setMinSupport(sqludf_lob* subject, double* support, sqludf_lob* result, int16_t* subjectInd,
-                                 int16_t* subjectInd2, int16_t* supportInd, int16_t* resultInd, int16_t* resultInd2,
-                                 VEK_TAIL) {
-  setRule(subject, result, subjectInd, subjectInd2, resultInd, resultInd2, sqlstate, routine, message, dbinfo,
-          [&](VEKDMRuleSettings& s) { return s.setMinSupport(*support, VEKSettingsCall::flag(supportInd)); });
-}
-
-VEK_ENTRY void udf_getMinSupport(sqludf_lob* subject, double* result, int16_t* subjectInd, int16_t* subjectInd2,
-                                 int16_t* resultInd, VEK_TAIL) {
-  getRuleNumber<double>(subject, result, subjectInd, subjectInd2, resultInd, sqlstate, routine, message, dbinfo,
-                        [](VEKDMRuleSettings& s, double& v, long& flag) { return s.getMinSupport(v, flag); });
-}
-
-VEK_ENTRY void udf_setMinConf(sqludf_lob* subject, double* confidence, sqludf_lob* result, int16_t* subjectInd,
-                              int16_t* subjectInd2, int16_t* confidenceInd, int16_t* resultInd, int16_t* resultInd2,
-                              VEK_TAIL) {
-  setRule(subject, result, subjectInd, subjectInd2, resultInd, resultInd2, sqlstate, routine, message, dbinfo,
-          [&](VEKDMRuleSettings& s) { return s.setMinConf(*confidence, VEKSettingsCall::flag(confidenceInd)); });
-}
-
-VEK_ENTRY void udf_getMinConf(sqludf_lob* subject, double* result, int16_t* subjectInd, int16_t* subjectInd2,
-                              int16_t* resultInd, VEK_TAIL) {
-  getRuleNumber<double>(subject, result, subjectInd, subjectInd2, resultInd, sqlstate, routine, message, dbinfo,
-                        [](VEKDMRuleSettings& s, double& v, long& flag) { return s.getMinConf(v, flag); });
-}
-
-VEK_ENTRY void udf_setMaxRuleLen(sqludf_lob* subject, int32_t* length, sqludf_lob* result, int16_t* subjectInd,
-                                 int16_t* subjectInd2, int16_t* lengthInd, int16_t* resultInd, int16_t* resultInd2,
-                                 VEK_TAIL) {
-  setRule(subject, result, subjectInd, subjectInd2, resultInd, resultInd2, sqlstate, routine, message, dbinfo,
-          [&](VEKDMRuleSettings& s) { return s.setMaxRuleLen(*length, VEKSettingsCall::flag(lengthInd)); });
-}
-
-VEK_ENTRY void udf_getMaxRuleLen(sqludf_lob* subject, int32_t* result, int16_t* subjectInd, int16_t* subjectInd2,
-                                 int16_t* resultInd, VEK_TAIL) {
-  getRuleNumber<long>(subject, result, subjectInd, subjectInd2, resultInd, sqlstate, routine, message, dbinfo,
-                      [](VEKDMRuleSettings& s, long& v, long& flag) { return s.getMaxRuleLen(v, flag); });
-}
-
-VEK_ENTRY void udf_ruleSetGroup(sqludf_lob* subject, const char* field, sqludf_lob* result, int16_t* subjectInd,
-                                int16_t* subjectInd2, int16_t* fieldInd, int16_t* resultInd, int16_t* resultInd2,
-                                VEK_TAIL) {
-  setRule(subject, result, subjectInd, subjectInd2, resultInd, resultInd2, sqlstate, routine, message, dbinfo,
-          [&](VEKDMRuleSettings& s) {
-            return s.setGroup(VEKSettingsCall::text(field, fieldInd), VEKSettingsCall::flag(fieldInd));
-          });
-}
-
-VEK_ENTRY void udf_ruleGetGroup(sqludf_lob* subject, char* result, int16_t* subjectInd, int16_t* subjectInd2,
-                                int16_t* resultInd, VEK_TAIL) {
-  getRuleField(subject, result, subjectInd, subjectInd2, resultInd, sqlstate, routine, message, dbinfo,
-               [](VEKDMRuleSettings& s, VEKString& field, long& flag) { return s.getGroup(field, flag); });
-}
-
-VEK_ENTRY void udf_setItemFld(sqludf_lob* subject, const char* field, sqludf_lob* result, int16_t* subjectInd,
-                              int16_t* subjectInd2, int16_t* fieldInd, int16_t* resultInd, int16_t* resultInd2,
-                              VEK_TAIL) {
-  setRule(subject, result, subjectInd, subjectInd2, resultInd, resultInd2, sqlstate, routine, message, dbinfo,
-          [&](VEKDMRuleSettings& s) {
-            return s.setItemFld(VEKSettingsCall::text(field, fieldInd), VEKSettingsCall::flag(fieldInd));
-          });
-}
-
-VEK_ENTRY void udf_getItemFld(sqludf_lob* subject, char* result, int16_t* subjectInd, int16_t* subjectInd2,
-                              int16_t* resultInd, VEK_TAIL) {
-  getRuleField(subject, result, subjectInd, subjectInd2, resultInd, sqlstate, routine, message, dbinfo,
-               [](VEKDMRuleSettings& s, VEKString& field, long& flag) { return s.getItemFld(field, flag); });
-}
-
-VEK_ENTRY void udf_setConstrType(sqludf_lob* subject, int32_t* code, sqludf_lob* result, int16_t* subjectInd,
-                                 int16_t* subjectInd2, int16_t* codeInd, int16_t* resultInd, int16_t* resultInd2,
-                                 VEK_TAIL) {
-  setRule(subject, result, subjectInd, subjectInd2, resultInd, resultInd2, sqlstate, routine, message, dbinfo,
-          [&](VEKDMRuleSettings& s) { return s.setConstrType(*code, VEKSettingsCall::flag(codeInd)); });
-}
-
-VEK_ENTRY void udf_getConstrType(sqludf_lob* subject, int32_t* result, int16_t* subjectInd, int16_t* subjectInd2,
-                                 int16_t* resultInd, VEK_TAIL) {
-  getRuleNumber<long>(subject, result, subjectInd, subjectInd2, resultInd, sqlstate, routine, message, dbinfo,
-                      [](VEKDMRuleSettings& s, long& v, long& flag) { return s.getConstrType(v, flag); });
-}
+VEK_NUMBER_PROPERTY_ENTRIES(VEKDMRuleSettings, udf_setMinSupport, udf_getMinSupport, double, double, setMinSupport,
+                            getMinSupport)
+VEK_NUMBER_PROPERTY_ENTRIES(VEKDMRuleSettings, udf_setMinConf, udf_getMinConf, double, double, setMinConf, getMinConf)
+VEK_NUMBER_PROPERTY_ENTRIES(VEKDMRuleSettings, udf_setMaxRuleLen, udf_getMaxRuleLen, int32_t, long, setMaxRuleLen,
+                            getMaxRuleLen)
+VEK_NUMBER_PROPERTY_ENTRIES(VEKDMRuleSettings, udf_setConstrType, udf_getConstrType, int32_t, long, setConstrType,
+                            getConstrType)
+VEK_FIELD_ROLE_ENTRIES(VEKDMRuleSettings, udf_ruleSetGroup, udf_ruleGetGroup, setGroup, getGroup)
+VEK_FIELD_ROLE_ENTRIES(VEKDMRuleSettings, udf_setItemFld, udf_getItemFld, setItemFld, getItemFld)
 
 VEK_ENTRY void udf_addConstrItem(sqludf_lob* subject, const char* item, sqludf_lob* result, int16_t* subjectInd,
                                  int16_t* subjectInd2, int16_t* itemInd, int16_t* resultInd, int16_t* resultInd2,

@@ -15,12 +15,10 @@ const char kCostMatrixName[] = "costMatrix";
 
 enum CostColumn { kTable, kActual, kPredicted, kWeight };
 
-} // namespace
+// A depth or record count that a 32-bit attribute holds and the tree build accepts.
+bool isCount(long value) { return value >= 0 && value <= INT32_MAX; }
 
-short VEKDMClasSettings::refuse(const char* name, const char* allowed, const char* member) {
-  exception(-2, kComponent, 1236, name, allowed, member);
-  return -2;
-}
+} // namespace
 
 short VEKDMClasSettings::setTarget(const VEKString& field, long nullIndicator) {
   return setUsageTypeField(field, nullIndicator, kTargetUsage, "setTarget");
@@ -30,124 +28,84 @@ short VEKDMClasSettings::getTarget(VEKString& field, long& nullIndicator) const 
   return getUsageTypeField(field, nullIndicator, kTargetUsage);
 }
 
-short VEKDMClasSettings::setCostRate(double rate, long nullIndicator) {
-  if (changePrologue() != 0)
-    return -2;
+VEKXMLClasSettings* VEKDMClasSettings::readClas() const {
   VEKXMLMiningSettings& settings = documentSettings();
-  if (nullIndicator < 0)
-    return settings.hasClasSettings() ? editMiningSettings().editClasSettings().unsetCostRate() : 0;
-  // A value that is no number could not be written as one.
-  if (!std::isfinite(rate))
-    return refuse("costRate", "a number", "setCostRate");
-  return editMiningSettings().editClasSettings().setCostRate(rate);
-}
-
-short VEKDMClasSettings::getCostRate(double& rate, long& nullIndicator) const {
-  nullIndicator = -1;
-  short rc = parseCheck();
-  if (rc != 0)
-    return rc;
-  VEKXMLMiningSettings& settings = documentSettings();
-  if (!settings.hasClasSettings())
-    return 0;
-  VEKXMLClasSettings& clas = settings.getClasSettings(rc);
-  if (clas.hasCostRate()) {
-    rate = clas.getCostRate(rc);
-    nullIndicator = 0;
-  }
-  return 0;
+  short rc = 0;
+  return settings.hasClasSettings() ? &settings.getClasSettings(rc) : nullptr;
 }
 
 VEKXMLTreeClasSettings* VEKDMClasSettings::readTree() const {
-  VEKXMLMiningSettings& settings = documentSettings();
+  VEKXMLClasSettings* clas = readClas();
   short rc = 0;
-  if (!settings.hasClasSettings() || !settings.getClasSettings(rc).hasTreeClasSettings())
-    return nullptr;
-  return &settings.getClasSettings(rc).getTreeClasSettings(rc);
+  return clas && clas->hasTreeClasSettings() ? &clas->getTreeClasSettings(rc) : nullptr;
+}
+
+short VEKDMClasSettings::setCostRate(double rate, long nullIndicator) {
+  // Any number: the build only warns about a rate outside 0 to 100. One that is no number could not
+  // be written as one.
+  return changeProperty(
+      nullIndicator, [&] { return removeAttribute(readClas(), &VEKXMLClasSettings::unsetCostRate); },
+      std::isfinite(rate), "costRate", "a number", "setCostRate",
+      [&] { return editMiningSettings().editClasSettings().setCostRate(rate); });
+}
+
+short VEKDMClasSettings::getCostRate(double& rate, long& nullIndicator) const {
+  return readProperty(nullIndicator, [&] {
+    return readAttribute(readClas(), &VEKXMLClasSettings::hasCostRate, &VEKXMLClasSettings::getCostRate, rate);
+  });
 }
 
 short VEKDMClasSettings::setMaxPurity(double purity, long nullIndicator) {
-  if (changePrologue() != 0)
-    return -2;
-  if (nullIndicator < 0) {
-    VEKXMLTreeClasSettings* tree = readTree();
-    return tree ? tree->unsetMaxPurity() : 0;
-  }
-  if (!(purity >= 0 && purity <= 100))
-    return refuse("maxPurity", "0..100", "setMaxPurity");
-  return editMiningSettings().editClasSettings().editTreeClasSettings().setMaxPurity(purity);
+  return changeProperty(
+      nullIndicator, [&] { return removeAttribute(readTree(), &VEKXMLTreeClasSettings::unsetMaxPurity); },
+      purity >= 0 && purity <= 100, "maxPurity", "0..100", "setMaxPurity",
+      [&] { return editMiningSettings().editClasSettings().editTreeClasSettings().setMaxPurity(purity); });
 }
 
 short VEKDMClasSettings::getMaxPurity(double& purity, long& nullIndicator) const {
-  nullIndicator = -1;
-  short rc = parseCheck();
-  if (rc != 0)
-    return rc;
-  VEKXMLTreeClasSettings* tree = readTree();
-  if (tree && tree->hasMaxPurity()) {
-    purity = tree->getMaxPurity(rc);
-    nullIndicator = 0;
-  }
-  return 0;
+  return readProperty(nullIndicator, [&] {
+    return readAttribute(readTree(), &VEKXMLTreeClasSettings::hasMaxPurity, &VEKXMLTreeClasSettings::getMaxPurity,
+                         purity);
+  });
 }
 
 short VEKDMClasSettings::setMaxTreeDepth(long depth, long nullIndicator) {
-  if (changePrologue() != 0)
-    return -2;
-  if (nullIndicator < 0) {
-    VEKXMLTreeClasSettings* tree = readTree();
-    return tree ? tree->unsetMaxTreeDepth() : 0;
-  }
-  if (depth < 0 || depth > INT32_MAX)
-    return refuse("maxTreeDepth", ">=0", "setMaxTreeDepth");
-  return editMiningSettings().editClasSettings().editTreeClasSettings().setMaxTreeDepth(static_cast<int>(depth));
+  return changeProperty(
+      nullIndicator, [&] { return removeAttribute(readTree(), &VEKXMLTreeClasSettings::unsetMaxTreeDepth); },
+      isCount(depth), "maxTreeDepth", ">=0", "setMaxTreeDepth", [&] {
+        return editMiningSettings().editClasSettings().editTreeClasSettings().setMaxTreeDepth(static_cast<int>(depth));
+      });
 }
 
 short VEKDMClasSettings::getMaxTreeDepth(long& depth, long& nullIndicator) const {
-  nullIndicator = -1;
-  short rc = parseCheck();
-  if (rc != 0)
-    return rc;
-  VEKXMLTreeClasSettings* tree = readTree();
-  if (tree && tree->hasMaxTreeDepth()) {
-    depth = tree->getMaxTreeDepth(rc);
-    nullIndicator = 0;
-  }
-  return 0;
+  return readProperty(nullIndicator, [&] {
+    return readAttribute(readTree(), &VEKXMLTreeClasSettings::hasMaxTreeDepth,
+                         &VEKXMLTreeClasSettings::getMaxTreeDepth, depth);
+  });
 }
 
 short VEKDMClasSettings::setMinRecords(long records, long nullIndicator) {
-  if (changePrologue() != 0)
-    return -2;
-  if (nullIndicator < 0) {
-    VEKXMLTreeClasSettings* tree = readTree();
-    return tree ? tree->unsetMinRecords() : 0;
-  }
-  if (records < 0 || records > INT32_MAX)
-    return refuse("minRecords", ">=0", "setMinRecords");
-  return editMiningSettings().editClasSettings().editTreeClasSettings().setMinRecords(static_cast<int>(records));
+  return changeProperty(
+      nullIndicator, [&] { return removeAttribute(readTree(), &VEKXMLTreeClasSettings::unsetMinRecords); },
+      isCount(records), "minRecords", ">=0", "setMinRecords", [&] {
+        return editMiningSettings().editClasSettings().editTreeClasSettings().setMinRecords(static_cast<int>(records));
+      });
 }
 
 short VEKDMClasSettings::getMinRecords(long& records, long& nullIndicator) const {
-  nullIndicator = -1;
-  short rc = parseCheck();
-  if (rc != 0)
-    return rc;
-  VEKXMLTreeClasSettings* tree = readTree();
-  if (tree && tree->hasMinRecords()) {
-    records = tree->getMinRecords(rc);
-    nullIndicator = 0;
-  }
-  return 0;
+  return readProperty(nullIndicator, [&] {
+    return readAttribute(readTree(), &VEKXMLTreeClasSettings::hasMinRecords, &VEKXMLTreeClasSettings::getMinRecords,
+                         records);
+  });
 }
 
 VEKXMLCategoryMatrix* VEKDMClasSettings::costMatrix(long& position) const {
-  VEKXMLMiningSettings& settings = documentSettings();
+  VEKXMLClasSettings* clas = readClas();
   short rc = 0;
   position = 0;
-  if (!settings.hasClasSettings() || !settings.getClasSettings(rc).hasCostMatrix())
+  if (!clas || !clas->hasCostMatrix())
     return nullptr;
-  return findMatrix(settings.getClasSettings(rc).getCostMatrix(rc), position);
+  return findMatrix(clas->getCostMatrix(rc), position);
 }
 
 short VEKDMClasSettings::setCostMat(const VEKString& table, const VEKString& actualCol, const VEKString& predictedCol,
@@ -160,8 +118,7 @@ short VEKDMClasSettings::setCostMat(const VEKString& table, const VEKString& act
   const int nulls = (tableNull < 0) + (actualNull < 0) + (predictedNull < 0) + (weightNull < 0);
   if (nulls == 4) {
     // No cost matrix: the reference goes, and the matrix it named with it (nothing else refers to it).
-    if (documentSettings().hasClasSettings())
-      editMiningSettings().editClasSettings().unsetCostMatrix();
+    removeAttribute(readClas(), &VEKXMLClasSettings::unsetCostMatrix);
     if (current)
       editMiningSettings().removeCategoryMatrix(static_cast<int>(position - 1));
     return 0;
@@ -196,24 +153,22 @@ short VEKDMClasSettings::setCostMat(const VEKString& table, const VEKString& act
 }
 
 short VEKDMClasSettings::getCostColumn(int which, VEKString& value, long& nullIndicator) const {
-  nullIndicator = -1;
   value = VEKString();
-  short rc = parseCheck();
-  if (rc != 0)
-    return rc;
-  long position = 0;
-  VEKXMLCategoryMatrix* matrix = costMatrix(position);
-  if (!matrix || !matrix->hasCategoryTable())
-    return 0;
-  VEKXMLCategoryTable& columns = matrix->getCategoryTable(rc);
-  switch (which) {
-    case kTable: value = columns.getTableName(rc); break;
-    case kActual: value = columns.getActualValueCol(rc); break;
-    case kPredicted: value = columns.getPredictedValueCol(rc); break;
-    default: value = columns.getWeightCol(rc); break;
-  }
-  nullIndicator = rc < 0 ? -1 : 0;
-  return 0;
+  return readProperty(nullIndicator, [&] {
+    long position = 0;
+    VEKXMLCategoryMatrix* matrix = costMatrix(position);
+    if (!matrix || !matrix->hasCategoryTable())
+      return false;
+    short rc = 0;
+    VEKXMLCategoryTable& columns = matrix->getCategoryTable(rc);
+    switch (which) {
+      case kTable: value = columns.getTableName(rc); break;
+      case kActual: value = columns.getActualValueCol(rc); break;
+      case kPredicted: value = columns.getPredictedValueCol(rc); break;
+      default: value = columns.getWeightCol(rc); break;
+    }
+    return rc >= 0;
+  });
 }
 
 short VEKDMClasSettings::getCostMatTab(VEKString& value, long& nullIndicator) const {

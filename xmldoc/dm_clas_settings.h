@@ -46,8 +46,8 @@ public:
   short getCostMatWGT(VEKString& value, long& nullIndicator) const;
 
 private:
+  VEKXMLClasSettings* readClas() const;
   VEKXMLTreeClasSettings* readTree() const;
   VEKXMLCategoryMatrix* costMatrix(long& position) const;
   short getCostColumn(int which, VEKString& value, long& nullIndicator) const;
-  short refuse(const char* name, const char* allowed, const char* member);
 };

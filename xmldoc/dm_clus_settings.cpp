@@ -6,7 +6,6 @@
 
 namespace {
 
-constexpr VEK_Component kComponent = VEK_COMP_MODELING;
 // Document usage types of the field usage entry's table.
 constexpr long kActive = 0;
 constexpr long kSupplementary = 1;
@@ -23,67 +22,47 @@ long VEKDMClusSettings::usageTypeToCode(long usageType) const {
   return usageType == kActive ? 1 : usageType == kSupplementary ? 2 : -1;
 }
 
-short VEKDMClusSettings::setMaxNOClus(long count, long nullIndicator) {
-  if (changePrologue() != 0)
-    return -2;
+VEKXMLClusSettings* VEKDMClusSettings::readClus() const {
   VEKXMLMiningSettings& settings = documentSettings();
-  if (nullIndicator < 0) {
-    short rc = 0;
-    return settings.hasClusSettings() ? settings.getClusSettings(rc).unsetMaxNumberOfClusters() : 0;
-  }
+  short rc = 0;
+  return settings.hasClusSettings() ? &settings.getClusSettings(rc) : nullptr;
+}
+
+VEKXMLDemClusSettings* VEKDMClusSettings::readDemClus() const {
+  VEKXMLClusSettings* clus = readClus();
+  short rc = 0;
+  return clus && clus->hasDemClusSettings() ? &clus->getDemClusSettings(rc) : nullptr;
+}
+
+short VEKDMClusSettings::setMaxNOClus(long count, long nullIndicator) {
   // The clustering run refuses a negative maximum; 0 leaves the number to the run.
-  if (count < 0 || count > INT32_MAX) {
-    exception(-2, kComponent, 1236, "maxNumberOfClusters", ">=0", "setMaxNOClus");
-    return -2;
-  }
-  return editMiningSettings().editClusSettings().setMaxNumberOfClusters(static_cast<int>(count));
+  return changeProperty(
+      nullIndicator, [&] { return removeAttribute(readClus(), &VEKXMLClusSettings::unsetMaxNumberOfClusters); },
+      count >= 0 && count <= INT32_MAX, "maxNumberOfClusters", ">=0", "setMaxNOClus",
+      [&] { return editMiningSettings().editClusSettings().setMaxNumberOfClusters(static_cast<int>(count)); });
 }
 
 short VEKDMClusSettings::getMaxNOClus(long& count, long& nullIndicator) const {
-  nullIndicator = -1;
-  short rc = parseCheck();
-  if (rc != 0)
-    return rc;
-  VEKXMLMiningSettings& settings = documentSettings();
-  if (settings.hasClusSettings() && settings.getClusSettings(rc).hasMaxNumberOfClusters()) {
-    count = settings.getClusSettings(rc).getMaxNumberOfClusters(rc);
-    nullIndicator = 0;
-  }
-  return 0;
+  return readProperty(nullIndicator, [&] {
+    return readAttribute(readClus(), &VEKXMLClusSettings::hasMaxNumberOfClusters,
+                         &VEKXMLClusSettings::getMaxNumberOfClusters, count);
+  });
 }
 
 short VEKDMClusSettings::setSimThresh(double threshold, long nullIndicator) {
-  if (changePrologue() != 0)
-    return -2;
-  VEKXMLMiningSettings& settings = documentSettings();
-  if (nullIndicator < 0) {
-    short rc = 0;
-    if (!settings.hasClusSettings() || !settings.getClusSettings(rc).hasDemClusSettings())
-      return 0;
-    return settings.getClusSettings(rc).getDemClusSettings(rc).unsetSimilarityThreshold();
-  }
   // The demographic clustering run refuses a threshold outside 0 to 1 (a NaN included).
-  if (!(threshold >= 0 && threshold <= 1)) {
-    exception(-2, kComponent, 1236, "similarityThreshold", "0..1", "setSimThresh");
-    return -2;
-  }
-  return editMiningSettings().editClusSettings().editDemClusSettings().setSimilarityThreshold(threshold);
+  return changeProperty(
+      nullIndicator, [&] { return removeAttribute(readDemClus(), &VEKXMLDemClusSettings::unsetSimilarityThreshold); },
+      threshold >= 0 && threshold <= 1, "similarityThreshold", "0..1", "setSimThresh", [&] {
+        return editMiningSettings().editClusSettings().editDemClusSettings().setSimilarityThreshold(threshold);
+      });
 }
 
 short VEKDMClusSettings::getSimThresh(double& threshold, long& nullIndicator) const {
-  nullIndicator = -1;
-  short rc = parseCheck();
-  if (rc != 0)
-    return rc;
-  VEKXMLMiningSettings& settings = documentSettings();
-  if (!settings.hasClusSettings() || !settings.getClusSettings(rc).hasDemClusSettings())
-    return 0;
-  VEKXMLDemClusSettings& demClus = settings.getClusSettings(rc).getDemClusSettings(rc);
-  if (demClus.hasSimilarityThreshold()) {
-    threshold = demClus.getSimilarityThreshold(rc);
-    nullIndicator = 0;
-  }
-  return 0;
+  return readProperty(nullIndicator, [&] {
+    return readAttribute(readDemClus(), &VEKXMLDemClusSettings::hasSimilarityThreshold,
+                         &VEKXMLDemClusSettings::getSimilarityThreshold, threshold);
+  });
 }
 
 short VEKDMClusSettings::dropBareEntry(short status, const VEKString& field, long nullIndicator) {

@@ -37,5 +37,7 @@ public:
   short setFldSimMat(const VEKString& field, const VEKString& matrix, long nullIndicator);
 
 private:
+  VEKXMLClusSettings* readClus() const;
+  VEKXMLDemClusSettings* readDemClus() const;
   short dropBareEntry(short status, const VEKString& field, long nullIndicator);
 };

@@ -16,11 +16,6 @@ bool isPercentage(double value) { return value >= 0 && value <= 100; }
 
 } // namespace
 
-short VEKDMRuleSettings::refuse(const char* name, const char* allowed, const char* member) {
-  exception(-2, kComponent, 1236, name, allowed, member);
-  return -2;
-}
-
 VEKXMLRuleSettings* VEKDMRuleSettings::readRules() const {
   VEKXMLMiningSettings& settings = documentSettings();
   short rc = 0;
@@ -34,78 +29,44 @@ VEKXMLItemConstraints* VEKDMRuleSettings::readConstraints() const {
 }
 
 short VEKDMRuleSettings::setMinSupport(double support, long nullIndicator) {
-  if (changePrologue() != 0)
-    return -2;
-  if (nullIndicator < 0) {
-    VEKXMLRuleSettings* rules = readRules();
-    return rules ? rules->unsetMinSupport() : 0;
-  }
-  if (!isPercentage(support))
-    return refuse("minSupport", "0..100", "setMinSupport");
-  return editMiningSettings().editRuleSettings().setMinSupport(support);
+  return changeProperty(
+      nullIndicator, [&] { return removeAttribute(readRules(), &VEKXMLRuleSettings::unsetMinSupport); },
+      isPercentage(support), "minSupport", "0..100", "setMinSupport",
+      [&] { return editMiningSettings().editRuleSettings().setMinSupport(support); });
 }
 
 short VEKDMRuleSettings::getMinSupport(double& support, long& nullIndicator) const {
-  nullIndicator = -1;
-  short rc = parseCheck();
-  if (rc != 0)
-    return rc;
-  VEKXMLRuleSettings* rules = readRules();
-  if (rules && rules->hasMinSupport()) {
-    support = rules->getMinSupport(rc);
-    nullIndicator = 0;
-  }
-  return 0;
+  return readProperty(nullIndicator, [&] {
+    return readAttribute(readRules(), &VEKXMLRuleSettings::hasMinSupport, &VEKXMLRuleSettings::getMinSupport, support);
+  });
 }
 
 short VEKDMRuleSettings::setMinConf(double confidence, long nullIndicator) {
-  if (changePrologue() != 0)
-    return -2;
-  if (nullIndicator < 0) {
-    VEKXMLRuleSettings* rules = readRules();
-    return rules ? rules->unsetMinConfidence() : 0;
-  }
-  if (!isPercentage(confidence))
-    return refuse("minConfidence", "0..100", "setMinConf");
-  return editMiningSettings().editRuleSettings().setMinConfidence(confidence);
+  return changeProperty(
+      nullIndicator, [&] { return removeAttribute(readRules(), &VEKXMLRuleSettings::unsetMinConfidence); },
+      isPercentage(confidence), "minConfidence", "0..100", "setMinConf",
+      [&] { return editMiningSettings().editRuleSettings().setMinConfidence(confidence); });
 }
 
 short VEKDMRuleSettings::getMinConf(double& confidence, long& nullIndicator) const {
-  nullIndicator = -1;
-  short rc = parseCheck();
-  if (rc != 0)
-    return rc;
-  VEKXMLRuleSettings* rules = readRules();
-  if (rules && rules->hasMinConfidence()) {
-    confidence = rules->getMinConfidence(rc);
-    nullIndicator = 0;
-  }
-  return 0;
+  return readProperty(nullIndicator, [&] {
+    return readAttribute(readRules(), &VEKXMLRuleSettings::hasMinConfidence, &VEKXMLRuleSettings::getMinConfidence,
+                         confidence);
+  });
 }
 
 short VEKDMRuleSettings::setMaxRuleLen(long length, long nullIndicator) {
-  if (changePrologue() != 0)
-    return -2;
-  if (nullIndicator < 0) {
-    VEKXMLRuleSettings* rules = readRules();
-    return rules ? rules->unsetMaxRuleLength() : 0;
-  }
-  if (length < 0 || length > INT32_MAX)
-    return refuse("maxRuleLength", ">=0", "setMaxRuleLen");
-  return editMiningSettings().editRuleSettings().setMaxRuleLength(static_cast<int>(length));
+  return changeProperty(
+      nullIndicator, [&] { return removeAttribute(readRules(), &VEKXMLRuleSettings::unsetMaxRuleLength); },
+      length >= 0 && length <= INT32_MAX, "maxRuleLength", ">=0", "setMaxRuleLen",
+      [&] { return editMiningSettings().editRuleSettings().setMaxRuleLength(static_cast<int>(length)); });
 }
 
 short VEKDMRuleSettings::getMaxRuleLen(long& length, long& nullIndicator) const {
-  nullIndicator = -1;
-  short rc = parseCheck();
-  if (rc != 0)
-    return rc;
-  VEKXMLRuleSettings* rules = readRules();
-  if (rules && rules->hasMaxRuleLength()) {
-    length = rules->getMaxRuleLength(rc);
-    nullIndicator = 0;
-  }
-  return 0;
+  return readProperty(nullIndicator, [&] {
+    return readAttribute(readRules(), &VEKXMLRuleSettings::hasMaxRuleLength, &VEKXMLRuleSettings::getMaxRuleLength,
+                         length);
+  });
 }
 
 short VEKDMRuleSettings::setGroup(const VEKString& field, long nullIndicator) {
@@ -125,31 +86,28 @@ short VEKDMRuleSettings::getItemFld(VEKString& field, long& nullIndicator) const
 }
 
 short VEKDMRuleSettings::setConstrType(long code, long nullIndicator) {
-  if (changePrologue() != 0)
-    return -2;
-  if (nullIndicator < 0) {
-    VEKXMLItemConstraints* constraints = readConstraints();
-    if (!constraints)
-      return 0;
-    if (!constraints->hasItemList())
-      return editMiningSettings().editRuleSettings().unsetItemConstraints();
-    return constraints->setType(0);
-  }
-  if (code != 0 && code != 1)
-    return refuse("constraint type", "0, 1", "setConstrType");
-  return editMiningSettings().editRuleSettings().editItemConstraints().setType(static_cast<int>(code));
+  return changeProperty(
+      nullIndicator,
+      [&] {
+        VEKXMLItemConstraints* constraints = readConstraints();
+        if (!constraints)
+          return short{0};
+        if (!constraints->hasItemList())
+          return editMiningSettings().editRuleSettings().unsetItemConstraints();
+        return constraints->setType(0);
+      },
+      code == 0 || code == 1, "constraint type", "0, 1", "setConstrType",
+      [&] { return editMiningSettings().editRuleSettings().editItemConstraints().setType(static_cast<int>(code)); });
 }
 
 short VEKDMRuleSettings::getConstrType(long& code, long& nullIndicator) const {
-  nullIndicator = -1;
-  short rc = parseCheck();
-  if (rc != 0)
-    return rc;
-  if (VEKXMLItemConstraints* constraints = readConstraints()) {
-    code = constraints->getType(rc);
-    nullIndicator = 0;
-  }
-  return 0;
+  return readProperty(nullIndicator, [&] {
+    VEKXMLItemConstraints* constraints = readConstraints();
+    short rc = 0;
+    if (constraints)
+      code = constraints->getType(rc);
+    return constraints != nullptr;
+  });
 }
 
 long VEKDMRuleSettings::findItem(const VEKString& item) const {

@@ -50,5 +50,4 @@ private:
   VEKXMLRuleSettings* readRules() const;
   VEKXMLItemConstraints* readConstraints() const;
   long findItem(const VEKString& item) const;
-  short refuse(const char* name, const char* allowed, const char* member);
 };

@@ -2,20 +2,11 @@
 // parameter keywords, the cost matrix, the item constraints, the text limits of the getters, and a
 // classification task and a rule task built by these methods alone that the build procedures turn into
 // models.
+#include "settings/tests/settings_documents.h"
 #include "settings/tests/settings_fixture.h"
 
 namespace settings_test {
 namespace {
-
-const std::string kSpec = "<LogicalDataSpec><MiningField name=\"A\" type=\"categorical\"></MiningField>"
-                          "<MiningField name=\"B\" type=\"categorical\"></MiningField>"
-                          "<MiningField name=\"X\" type=\"numerical\"></MiningField></LogicalDataSpec>";
-const std::string kNull = "CAST(NULL AS VARCHAR(10))";
-
-// A settings document with the specification above and the given rest of its MiningSettings.
-std::string settings(const std::string& rest) {
-  return "<DataMining><MiningSettings>" + kSpec + rest + "</MiningSettings></DataMining>";
-}
 
 class ClasSettingsTest : public SettingsTest {
 protected:

@@ -6,19 +6,11 @@
 #include <unistd.h>
 
 #include "results/model/headed_model.h"
+#include "settings/tests/settings_documents.h"
 #include "settings/tests/settings_fixture.h"
 
 namespace settings_test {
 namespace {
-
-const std::string kSpec = "<LogicalDataSpec><MiningField name=\"A\" type=\"categorical\"></MiningField>"
-                          "<MiningField name=\"B\" type=\"categorical\"></MiningField>"
-                          "<MiningField name=\"X\" type=\"numerical\"></MiningField></LogicalDataSpec>";
-const std::string kNull = "CAST(NULL AS VARCHAR(10))";
-
-std::string settings(const std::string& rest) {
-  return "<DataMining><MiningSettings>" + kSpec + rest + "</MiningSettings></DataMining>";
-}
 
 std::string matrix(const std::string& name, const std::string& table, const std::string& value1) {
   return "<CategoryMatrix name=\"" + name + "\"><CategoryTable actualValueCol=\"" + value1 +
@@ -225,18 +217,10 @@ std::string modelPMML(SQLHDBC dbc, const std::string& table, const std::string& 
 }
 
 TEST_F(SettingsTest, AClusteringTaskWithFieldSettingsAndASimilarityMatrixBuildsAModelThatUsesIt) {
-  run("CREATE TABLE MINING.CUSTOMERS (A VARCHAR(10), B VARCHAR(10), X DOUBLE)");
+  createCustomers();
   run("CREATE TABLE MINING.SIMILARITIES (V1 VARCHAR(10), V2 VARCHAR(10), S DOUBLE)");
   run("INSERT INTO MINING.SIMILARITIES VALUES ('a0', 'a1', 0.8), ('a1', 'a0', 0.8), ('a1', 'a2', 0.1), "
       "('a2', 'a1', 0.1), ('a0', 'a2', 0.05), ('a2', 'a0', 0.05)");
-  std::string values;
-  for (int i = 0; i < 120; ++i) {
-    const int g = i % 3;
-    values += std::string(values.empty() ? "" : ", ") + "('a" + std::to_string(g) + "', 'b" + std::to_string(g) +
-              "', " + std::to_string(100.0 * g + 0.1 * (i % 37)) + ")";
-  }
-  run(("INSERT INTO MINING.CUSTOMERS VALUES " + values).c_str());
-  run("CREATE TABLE MINING.CLUSMODELS (ID VARCHAR(40) NOT NULL, MODEL VEKMX.DM_CLUSTERINGMODEL)");
 
   const std::string data = "VEKMX.DM_MiningData()..DM_defMiningData('MINING.CUSTOMERS')..DM_setColumns('<Column "
                            "name=\"A\" sqlType=\"VARCHAR\"/><Column name=\"B\" sqlType=\"VARCHAR\"/><Column name=\"X\" "

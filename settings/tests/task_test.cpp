@@ -170,33 +170,14 @@ TEST_F(TaskTest, ATestTaskNamesItsDataAndTheRowOfItsModel) {
 }
 
 TEST_F(TaskTest, AClusteringTaskBuiltBySettingsMethodsBuildsAModel) {
-  run("CREATE TABLE MINING.CUSTOMERS (A VARCHAR(10), B VARCHAR(10), X DOUBLE)");
-  std::string values;
-  for (int i = 0; i < 120; ++i) {
-    const int g = i % 3;
-    values += std::string(values.empty() ? "" : ", ") + "('a" + std::to_string(g) + "', 'b" + std::to_string(g) +
-              "', " + std::to_string(100.0 * g + 0.1 * (i % 37)) + ")";
-  }
-  run(("INSERT INTO MINING.CUSTOMERS VALUES " + values).c_str());
-  run("CREATE TABLE MINING.CLUSMODELS (ID VARCHAR(40) NOT NULL, MODEL VEKMX.DM_CLUSTERINGMODEL)");
+  createCustomers();
   run(("INSERT INTO CT VALUES (10, VEKMX.DM_ClusBldTask()..DM_defClusTask(" + kData +
        ", VEKMX.DM_ClusSettings()..DM_setExecTime(10)..DM_useDataSpec(" + kData + "..DM_genDataSpec())))")
           .c_str());
   Outcome task = query("SELECT CTASK..XMLDATA FROM CT WHERE ID = 10");
   ASSERT_EQ(task.state, "") << task.text;
 
-  SQLHSTMT stmt = nullptr;
-  ASSERT_EQ(SQLAllocStmt(dbc, &stmt), SQL_SUCCESS);
-  SQLINTEGER length = static_cast<SQLINTEGER>(task.value.size());
-  ASSERT_EQ(SQLBindParameter(stmt, 1, SQL_PARAM_INPUT, SQL_C_CHAR, SQL_CLOB, task.value.size(), 0,
-                             task.value.data(), length, &length),
-            SQL_SUCCESS);
-  SQLRETURN rc = SQLExecDirect(
-      stmt, orx_test::sql("CALL VEKMX.DM_BUILDCLUSMODEL(?, NULL, 'MINING.CLUSMODELS', 'MODEL', 'ID', 'seg1')"),
-      SQL_NTS);
-  orx_test::Diag d = orx_test::firstDiag(nullptr, nullptr, stmt);
-  SQLFreeStmt(stmt, SQL_DROP);
-  ASSERT_EQ(rc, SQL_SUCCESS) << d.state << " " << d.text;
+  ASSERT_EQ(callBuild("DM_BUILDCLUSMODEL", task.value, "MINING.CLUSMODELS", "seg1"), "");
   EXPECT_EQ(query("SELECT COUNT(*) FROM MINING.CLUSMODELS WHERE ID = 'seg1' AND MODEL IS NOT NULL").value, "1");
 }
 

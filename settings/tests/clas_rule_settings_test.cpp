@@ -278,7 +278,8 @@ TEST_F(SettingsTest, ClassificationAndRuleTasksBuiltBySettingsMethodsBuildModels
   ASSERT_EQ(clasTask.state, "") << clasTask.text;
   EXPECT_NE(clasTask.value.find("<TreeClasSettings maxTreeDepth=\"7\" minRecords=\"5\">"), std::string::npos)
       << clasTask.value;
-  EXPECT_EQ(callBuild("DM_BUILDCLASMODEL", clasTask.value, "MINING.TREEMODELS", "tree"), "");
+  EXPECT_EQ(callWithTask("CALL VEKMX.DM_BUILDCLASMODEL(?, NULL, 'MINING.TREEMODELS', 'MODEL', 'ID', 'tree')",
+                         clasTask.value), "");
   EXPECT_EQ(query("SELECT COUNT(*) FROM MINING.TREEMODELS WHERE ID = 'tree' AND MODEL IS NOT NULL").value, "1");
 
   const std::string basketData = "VEKMX.DM_MiningData()..DM_defMiningData('MINING.BASKETS')..DM_setColumns('<Column "
@@ -292,7 +293,8 @@ TEST_F(SettingsTest, ClassificationAndRuleTasksBuiltBySettingsMethodsBuildModels
   EXPECT_NE(ruleTask.value.find("<RuleSettings maxRuleLength=\"3\" minConfidence=\"60\" minSupport=\"20\">"),
             std::string::npos)
       << ruleTask.value;
-  EXPECT_EQ(callBuild("DM_BUILDRULEMODEL", ruleTask.value, "MINING.RULEMODELS", "rules"), "");
+  EXPECT_EQ(callWithTask("CALL VEKMX.DM_BUILDRULEMODEL(?, NULL, 'MINING.RULEMODELS', 'MODEL', 'ID', 'rules')",
+                         ruleTask.value), "");
   EXPECT_EQ(query("SELECT COUNT(*) FROM MINING.RULEMODELS WHERE ID = 'rules' AND MODEL IS NOT NULL").value, "1");
 }
 

@@ -234,7 +234,8 @@ TEST_F(SettingsTest, AClusteringTaskWithFieldSettingsAndASimilarityMatrixBuildsA
   ASSERT_EQ(built.state, "") << built.text;
   EXPECT_NE(built.value.find("<FieldUsageClus similarityMatrix=\"SIMA\">"), std::string::npos) << built.value;
   // Read by the clustering run without a warning, and built.
-  ASSERT_EQ(callBuild("DM_BUILDCLUSMODEL", built.value, "MINING.CLUSMODELS", "seg"), "");
+  ASSERT_EQ(callWithTask("CALL VEKMX.DM_BUILDCLUSMODEL(?, NULL, 'MINING.CLUSMODELS', 'MODEL', 'ID', 'seg')",
+                         built.value), "");
   const std::string pmml = modelPMML(dbc, "MINING.CLUSMODELS", "seg");
   ASSERT_FALSE(pmml.empty());
   // Field A compares its values through the matrix's table; the supplementary field B is no

@@ -4,6 +4,12 @@
 // VALUES; its outcome is the result text ("-" for null), the SQLSTATE and the diagnostic text.
 #pragma once
 
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -70,31 +76,36 @@ protected:
     }
   }
 
-  //! MINING.CUSTOMERS with 120 rows in three groups (categorical A and B, numeric X) and the clustering
-  //! model table MINING.CLUSMODELS.
-  void createCustomers() {
-    run("CREATE TABLE MINING.CUSTOMERS (A VARCHAR(10), B VARCHAR(10), X DOUBLE)");
-    std::string values;
-    for (int i = 0; i < 120; ++i) {
-      const int g = i % 3;
-      values += std::string(values.empty() ? "" : ", ") + "('a" + std::to_string(g) + "', 'b" + std::to_string(g) +
-                "', " + std::to_string(100.0 * g + 0.1 * (i % 37)) + ")";
-    }
-    run(("INSERT INTO MINING.CUSTOMERS VALUES " + values).c_str());
-    run("CREATE TABLE MINING.CLUSMODELS (ID VARCHAR(40) NOT NULL, MODEL VEKMX.DM_CLUSTERINGMODEL)");
+  //! The trace lines that calls() writes at level 4, in a trace file of this process. The trace takes
+  //! its settings from the environment when a call's status object is first made, and a call at level
+  //! 0 (probe, a query) ends the trace of the calls before it.
+  template <class Calls> std::string traceOf(const std::string& probe, Calls&& calls) {
+    const std::string file = testing::TempDir() + "settings_trace_" + std::to_string(getpid()) + ".log";
+    std::remove(file.c_str());
+    setenv("VEK_MX_TRACEFILE", file.c_str(), 1);
+    setenv("VEK_MX_TRACELEVEL", "4", 1);
+    query(probe);
+    calls();
+    setenv("VEK_MX_TRACELEVEL", "0", 1);
+    query(probe);
+    unsetenv("VEK_MX_TRACELEVEL");
+    unsetenv("VEK_MX_TRACEFILE");
+    std::ifstream in(file);
+    std::stringstream text;
+    text << in.rdbuf();
+    std::remove(file.c_str());
+    return text.str();
   }
 
-  //! Builds a model by CALL of a build procedure with the task given as a large object (no call id) into
-  //! column MODEL of table, row ID id: "" on success without a message, otherwise the SQLSTATE and text.
-  std::string callBuild(const std::string& procedure, const std::string& task, const std::string& table,
-                        const std::string& id) {
+  //! Runs the CALL statement call whose one parameter marker takes task as a large object: "" when it
+  //! succeeded, else its SQLSTATE and text.
+  std::string callWithTask(const std::string& call, const std::string& task) {
     SQLHSTMT stmt = nullptr;
-    if (SQLAllocStmt(dbc, &stmt) != SQL_SUCCESS)
-      return "no statement";
-    std::string text = task;
-    SQLINTEGER length = static_cast<SQLINTEGER>(text.size());
-    SQLBindParameter(stmt, 1, SQL_PARAM_INPUT, SQL_C_CHAR, SQL_CLOB, text.size(), 0, text.data(), length, &length);
-    const std::string call = "CALL VEKMX." + procedure + "(?, NULL, '" + table + "', 'MODEL', 'ID', '" + id + "')";
+    EXPECT_EQ(SQLAllocStmt(dbc, &stmt), SQL_SUCCESS);
+    SQLINTEGER length = static_cast<SQLINTEGER>(task.size());
+    EXPECT_EQ(SQLBindParameter(stmt, 1, SQL_PARAM_INPUT, SQL_C_CHAR, SQL_CLOB, task.size(), 0,
+                               const_cast<char*>(task.data()), length, &length),
+              SQL_SUCCESS);
     SQLRETURN rc = SQLExecDirect(stmt, orx_test::sql(call.c_str()), SQL_NTS);
     orx_test::Diag d = orx_test::firstDiag(nullptr, nullptr, stmt);
     SQLFreeStmt(stmt, SQL_DROP);
@@ -127,6 +138,20 @@ protected:
     }
     SQLFreeStmt(stmt, SQL_DROP);
     return out;
+  }
+
+  //! MINING.CUSTOMERS with 120 rows in three groups (categorical A and B, numeric X) and the clustering
+  //! model table MINING.CLUSMODELS.
+  void createCustomers() {
+    run("CREATE TABLE MINING.CUSTOMERS (A VARCHAR(10), B VARCHAR(10), X DOUBLE)");
+    std::string values;
+    for (int i = 0; i < 120; ++i) {
+      const int g = i % 3;
+      values += std::string(values.empty() ? "" : ", ") + "('a" + std::to_string(g) + "', 'b" + std::to_string(g) +
+                "', " + std::to_string(100.0 * g + 0.1 * (i % 37)) + ")";
+    }
+    run(("INSERT INTO MINING.CUSTOMERS VALUES " + values).c_str());
+    run("CREATE TABLE MINING.CLUSMODELS (ID VARCHAR(40) NOT NULL, MODEL VEKMX.DM_CLUSTERINGMODEL)");
   }
 };
 

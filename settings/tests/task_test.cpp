@@ -177,7 +177,8 @@ TEST_F(TaskTest, AClusteringTaskBuiltBySettingsMethodsBuildsAModel) {
   Outcome task = query("SELECT CTASK..XMLDATA FROM CT WHERE ID = 10");
   ASSERT_EQ(task.state, "") << task.text;
 
-  ASSERT_EQ(callBuild("DM_BUILDCLUSMODEL", task.value, "MINING.CLUSMODELS", "seg1"), "");
+  ASSERT_EQ(callWithTask("CALL VEKMX.DM_BUILDCLUSMODEL(?, NULL, 'MINING.CLUSMODELS', 'MODEL', 'ID', 'seg1')", task.value),
+            "");
   EXPECT_EQ(query("SELECT COUNT(*) FROM MINING.CLUSMODELS WHERE ID = 'seg1' AND MODEL IS NOT NULL").value, "1");
 }
 

@@ -28,17 +28,17 @@
 #endif
 
 extern "C" {
-void udf_setExecTime(sqludf_lob*, int32_t*, sqludf_lob*, int16_t*, int16_t*, int16_t*, int16_t*, int16_t*, char*,
-                     char*, char*, char*, sqludf_dbinfo*);
-void udf_defMiningData(sqludf_lob*, const char*, sqludf_lob*, int16_t*, int16_t*, int16_t*, int16_t*, int16_t*, char*,
-                       char*, char*, char*, sqludf_dbinfo*);
-void udf_getErrorTab(sqludf_lob*, char*, int16_t*, int16_t*, int16_t*, char*, char*, char*, char*, sqludf_dbinfo*);
 void udf_setTreeClasPar(sqludf_lob*, const char*, double*, sqludf_lob*, int16_t*, int16_t*, int16_t*, int16_t*,
                         int16_t*, int16_t*, char*, char*, char*, char*, sqludf_dbinfo*);
 void udf_addConstrItem(sqludf_lob*, const char*, sqludf_lob*, int16_t*, int16_t*, int16_t*, int16_t*, int16_t*, char*,
                        char*, char*, char*, sqludf_dbinfo*);
 void udf_setDClusFldPar(sqludf_lob*, const char*, const char*, const char*, sqludf_lob*, int16_t*, int16_t*, int16_t*,
                         int16_t*, int16_t*, int16_t*, int16_t*, char*, char*, char*, char*, sqludf_dbinfo*);
+void udf_setExecTime(sqludf_lob*, int32_t*, sqludf_lob*, int16_t*, int16_t*, int16_t*, int16_t*, int16_t*, char*,
+                     char*, char*, char*, sqludf_dbinfo*);
+void udf_defMiningData(sqludf_lob*, const char*, sqludf_lob*, int16_t*, int16_t*, int16_t*, int16_t*, int16_t*, char*,
+                       char*, char*, char*, sqludf_dbinfo*);
+void udf_getErrorTab(sqludf_lob*, char*, int16_t*, int16_t*, int16_t*, char*, char*, char*, char*, sqludf_dbinfo*);
 }
 
 namespace {
@@ -136,42 +136,6 @@ struct Entry {
 
 std::vector<Entry> entries() {
   return {
-      {"udf_setExecTime",
-       [](Out& o) {
-         Lob subject("<DataMining><MiningSettings minPercentData=\"5\"/></DataMining>"), result(Lob::result(307200));
-         int32_t value = 7;
-         int16_t si = 0, si2 = 0, vi = 0;
-         sqludf_dbinfo db = utf8Database();
-         udf_setExecTime(subject.lob(), &value, result.lob(), &si, &si2, &vi, &o.ind, &o.ind2, o.sqlstate,
-                         const_cast<char*>("DM_setExecTime"), nullptr, o.message, &db);
-         if (o.ind == 0)
-           o.value = result.text();
-       },
-       "<DataMining><MiningSettings desiredExecutionTime=\"7\" minPercentData=\"5\"></MiningSettings></DataMining>"},
-      {"udf_defMiningData",
-       [](Out& o) {
-         Lob subject(""), result(Lob::result(153600));
-         int16_t si = -1, si2 = -1, ti = 0;
-         sqludf_dbinfo db = utf8Database();
-         udf_defMiningData(subject.lob(), "T", result.lob(), &si, &si2, &ti, &o.ind, &o.ind2, o.sqlstate,
-                           const_cast<char*>("DM_defMiningData"), nullptr, o.message, &db);
-         if (o.ind == 0)
-           o.value = result.text();
-       },
-       "<DataMining><MiningData tableName=\"T\"></MiningData></DataMining>"},
-      {"udf_getErrorTab",
-       [](Out& o) {
-         Lob subject("<DataMining><MiningTask><TaskControl errorTable=\"E.T\"/></MiningTask></DataMining>");
-         char result[128] = {0};
-         int16_t si = 0, si2 = 0;
-         o.ind2 = 0;
-         sqludf_dbinfo db = utf8Database();
-         udf_getErrorTab(subject.lob(), result, &si, &si2, &o.ind, o.sqlstate, const_cast<char*>("DM_getErrorTable"),
-                         nullptr, o.message, &db);
-         if (o.ind == 0)
-           o.value = result;
-       },
-       "E.T"},
       // The algorithm settings classes: a tree parameter, an item constraint, a field's value weighting.
       {"udf_setTreeClasPar",
        [](Out& o) {
@@ -214,6 +178,42 @@ std::vector<Entry> entries() {
        "<DataMining><MiningSettings><LogicalDataSpec><MiningField name=\"A\" type=\"categorical\"></MiningField>"
        "</LogicalDataSpec><FieldUsageEntry field=\"A\"><FieldUsageClus><FieldUsageDemClus valueWeighting=\"prob\">"
        "</FieldUsageDemClus></FieldUsageClus></FieldUsageEntry></MiningSettings></DataMining>"},
+      {"udf_setExecTime",
+       [](Out& o) {
+         Lob subject("<DataMining><MiningSettings minPercentData=\"5\"/></DataMining>"), result(Lob::result(307200));
+         int32_t value = 7;
+         int16_t si = 0, si2 = 0, vi = 0;
+         sqludf_dbinfo db = utf8Database();
+         udf_setExecTime(subject.lob(), &value, result.lob(), &si, &si2, &vi, &o.ind, &o.ind2, o.sqlstate,
+                         const_cast<char*>("DM_setExecTime"), nullptr, o.message, &db);
+         if (o.ind == 0)
+           o.value = result.text();
+       },
+       "<DataMining><MiningSettings desiredExecutionTime=\"7\" minPercentData=\"5\"></MiningSettings></DataMining>"},
+      {"udf_defMiningData",
+       [](Out& o) {
+         Lob subject(""), result(Lob::result(153600));
+         int16_t si = -1, si2 = -1, ti = 0;
+         sqludf_dbinfo db = utf8Database();
+         udf_defMiningData(subject.lob(), "T", result.lob(), &si, &si2, &ti, &o.ind, &o.ind2, o.sqlstate,
+                           const_cast<char*>("DM_defMiningData"), nullptr, o.message, &db);
+         if (o.ind == 0)
+           o.value = result.text();
+       },
+       "<DataMining><MiningData tableName=\"T\"></MiningData></DataMining>"},
+      {"udf_getErrorTab",
+       [](Out& o) {
+         Lob subject("<DataMining><MiningTask><TaskControl errorTable=\"E.T\"/></MiningTask></DataMining>");
+         char result[128] = {0};
+         int16_t si = 0, si2 = 0;
+         o.ind2 = 0;
+         sqludf_dbinfo db = utf8Database();
+         udf_getErrorTab(subject.lob(), result, &si, &si2, &o.ind, o.sqlstate, const_cast<char*>("DM_getErrorTable"),
+                         nullptr, o.message, &db);
+         if (o.ind == 0)
+           o.value = result;
+       },
+       "E.T"},
   };
 }
 

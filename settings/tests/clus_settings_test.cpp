@@ -121,6 +121,8 @@ TEST_F(ClusSettingsTest, FieldSettingsCheckTheFieldAndItsKind) {
             {4, "$..DM_setFldWeight('Q', 2)", "", "38M01", reported(1234, "MiningField", "Q", "setFldWeight")},
             {4, "$..DM_setFldWeight('a', 2)", "", "38M01", reported(1234, "MiningField", "a", "setFldWeight")},
             {6, "$..DM_setFldWeight('A', 2)", "", "38M01", reported(1241, "setFldWeight")},
+            {1, "$..DM_getFldWeight('A')", "", "38M01", reported(1232, "getFldWeight")},
+            {1, "$..DM_getFldSimMat('A')", "", "38M01", reported(1232, "getFldSimMat")},
             {4, "$..DM_getFldWeight(" + kNull + ")", "", "38M01", reported(1234, "MiningField", "", "getFldWeight")},
             // A null field to change returns the subject unread.
             {2, "$..DM_setFldWeight(" + kNull + ", 2)", "not <xml", "", ""},

@@ -116,6 +116,44 @@ sql "CREATE TABLE MINING.CLUSTASKS (ID VARCHAR(40) NOT NULL, TASK VEKMX.DM_CLUSB
 sql "CALL VEKMX.DM_BUILDCLUSMODELCMD('MINING.CLUSTASKS', 'TASK', 'ID', 'segments', 'MINING.CLUSMODELS', 'MODEL', 'ID', 'segments_by_sql')"
 
 echo
+echo "== A classification task and a rule task built in SQL by the settings methods, stored in task tables and built"
+echo "   (tree depth 7 from MaxDth 7.9; minimum support and confidence in percent)"
+applicant_data="VEKMX.DM_MiningData()..DM_defMiningData('MINING.APPLICANTS')..DM_setColumns('<Column name=\"AGE\" sqlType=\"INTEGER\"/><Column name=\"INCOME\" sqlType=\"DOUBLE\"/><Column name=\"REGION\" sqlType=\"VARCHAR\"/><Column name=\"RISK\" sqlType=\"VARCHAR\"/>')"
+basket_data="VEKMX.DM_MiningData()..DM_defMiningData('MINING.BASKETS')..DM_setColumns('<Column name=\"TID\" sqlType=\"CHAR\"/><Column name=\"ITEM\" sqlType=\"VARCHAR\"/>')"
+sql "CREATE TABLE MINING.CLASTASKS (ID VARCHAR(40) NOT NULL, TASK VEKMX.DM_CLASBLDTASK)" \
+  "INSERT INTO MINING.CLASTASKS VALUES ('risk', VEKMX.DM_ClasBldTask()..DM_defClasTask($applicant_data,
+     CAST(NULL AS VEKMX.DM_MININGDATA), VEKMX.DM_ClasSettings()..DM_useDataSpec($applicant_data..DM_genDataSpec())
+       ..DM_setClasTarget('RISK')..DM_setTreeClasPar('MaxDth', 7.9)..DM_setTreeClasPar('MinRec', 5)))" \
+  "INSERT INTO MINING.RULETASKS VALUES ('baskets_by_sql', VEKMX.DM_RuleBldTask()..DM_defRuleTask($basket_data,
+     VEKMX.DM_RuleSettings()..DM_useDataSpec($basket_data..DM_genDataSpec())..DM_setGroup('TID')
+       ..DM_setItemFld('ITEM')..DM_setMinSupport(10)..DM_setMinConf(60)..DM_setMaxRuleLen(3)))" \
+  "SELECT TASK..DM_getClasSettings()..DM_getTreeClasPar('MaxDth') AS MAX_TREE_DEPTH,
+     TASK..DM_getClasSettings()..DM_getClasTarget() AS TARGET FROM MINING.CLASTASKS" \
+  "SELECT TASK..DM_getRuleSettings()..DM_getMinSupport() AS MIN_SUPPORT_PERCENT,
+     TASK..DM_getRuleSettings()..DM_getMinConf() AS MIN_CONFIDENCE_PERCENT FROM MINING.RULETASKS WHERE ID = 'baskets_by_sql'"
+sql "CALL VEKMX.DM_BUILDCLASMODELCMD('MINING.CLASTASKS', 'TASK', 'ID', 'risk', 'MINING.TREEMODELS', 'MODEL', 'ID', 'risk_by_sql')"
+sql "CALL VEKMX.DM_BUILDRULEMODELCMD('MINING.RULETASKS', 'TASK', 'ID', 'baskets_by_sql', 'MINING.RULEMODELS', 'MODEL', 'ID', 'basket_rules_by_sql')"
+
+echo
+echo "== A clustering task with settings of single fields and a similarity matrix of the plans, built in SQL and built;"
+echo "   the model's plan field compares its values through the matrix's table"
+sql "CREATE TABLE MINING.PLANSIMILARITY (PLAN1 VARCHAR(10), PLAN2 VARCHAR(10), SIM DOUBLE)" \
+  "INSERT INTO MINING.PLANSIMILARITY VALUES ('basic', 'plus', 0.6), ('plus', 'basic', 0.6), ('plus', 'family', 0.3),
+     ('family', 'plus', 0.3), ('basic', 'family', 0.1), ('family', 'basic', 0.1)" \
+  "INSERT INTO MINING.CLUSTASKS VALUES ('segments_by_plan', VEKMX.DM_ClusBldTask()..DM_defClusTask(
+     VEKMX.DM_MiningData()..DM_defMiningData('MINING.CUSTOMERS')..DM_setColumns('$customer_columns'),
+     VEKMX.DM_ClusSettings()..DM_useDataSpec(VEKMX.DM_MiningData()..DM_setColumns('$customer_columns')..DM_genDataSpec())
+       ..DM_setMaxNumClus(5)..DM_setDClusPar('SimThr', 0.5)
+       ..DM_addSimMatrix('PLANS', 'MINING.PLANSIMILARITY', 'PLAN1', 'PLAN2', 'SIM')..DM_setFldSimMat('PLAN', 'PLANS')
+       ..DM_setFldWeight('SPEND', 2)..DM_setFldOutlTreat('AGE', 2)..DM_setFldUsageType('REGION', 2)))" \
+  "SELECT TASK..DM_getClusSettings()..DM_getFldSimMat('PLAN') AS PLAN_MATRIX,
+     TASK..DM_getClusSettings()..DM_getSimMatTable('PLANS') AS SIMILARITY_TABLE,
+     TASK..DM_getClusSettings()..DM_getFldUsageType('REGION') AS REGION_USAGE FROM MINING.CLUSTASKS WHERE ID = 'segments_by_plan'"
+sql "CALL VEKMX.DM_BUILDCLUSMODELCMD('MINING.CLUSTASKS', 'TASK', 'ID', 'segments_by_plan', 'MINING.CLUSMODELS', 'MODEL', 'ID', 'segments_by_plan')"
+"$bin/results/model/vekmodel" pmml row:DEMO/MINING.CLUSMODELS/MODEL/ID/segments_by_plan "$work/plan.pmml" > /dev/null
+grep -o '<ClusteringField field="PLAN"[^>]*>' "$work/plan.pmml"
+
+echo
 echo "== CALL the rule build, the task read from a task table"
 sql "CALL VEKMX.DM_BUILDRULEMODELCMD('MINING.RULETASKS', 'TASK', 'ID', 'basket_task', 'MINING.RULEMODELS', 'MODEL', 'ID', 'basket_rules')"
 

@@ -111,6 +111,10 @@ short VEKSettingsCall::report(short status, const VEKDMBase& value) {
   return status;
 }
 
+void VEKSettingsCall::reportOwn(long number, const char* text1, const char* text2) {
+  raiseOwn(name(), locale(), codePage(), sqlstate_, message_, number, text1, text2);
+}
+
 void VEKSettingsCall::putDocument(const VEKString& doc, sqludf_lob* result) {
   const uint32_t capacity = result->length;
   if (doc.length() > capacity) {

@@ -65,6 +65,11 @@ public:
   //! Reports the value object's SQLSTATE and message when status is not 0; returns status.
   short report(short status, const VEKDMBase& value);
 
+  //! Raises a message of the routine's own (severity -2, component MODELING) on a status object made
+  //! with the call's locale and code page as they stand (before prepare(): the initial locale and an
+  //! empty code page) and reports it. The result stays null.
+  void reportOwn(long number, const char* text1 = nullptr, const char* text2 = nullptr);
+
   //! Writes a document result with the capacity check (5000 when it does not fit).
   void putDocument(const VEKString& doc, sqludf_lob* result);
   //! Writes the subject unchanged (byte count and bytes) as the result: the "returns the subject" path.

@@ -4,35 +4,26 @@
 #include <cstdint>
 
 #include "settings/entry.h"
-#include "settings/steps.h"
+#include "settings/property.h"
 #include "xmldoc/dm_mining_settings.h"
 
 namespace {
 
-const char* const kEmptyDataSpec = "<DataMining><LogicalDataSpec/></DataMining>";
-
-// A setter: change(settings) calls the method with the new value and its null flag.
+// The properties of this file are those of the common settings class.
 template <class Change>
 void setProperty(sqludf_lob* subject, sqludf_lob* result, int16_t* subjectInd, int16_t* subjectInd2,
                  int16_t* resultInd, int16_t* resultInd2, char* sqlstate, char* routine, char* message,
                  sqludf_dbinfo* dbinfo, Change change) {
-  VEKSettingsCall c(routine, resultInd, resultInd2, sqlstate, message, dbinfo);
-  c.guarded([&] {
-    VEKString doc = c.subject(subject, subjectInd, subjectInd2);
-    vekSettingsChange<VEKDMMiningSettings>(c, doc, true, result, change);
-  });
+  vekSetProperty<VEKDMMiningSettings>(subject, result, subjectInd, subjectInd2, resultInd, resultInd2, sqlstate,
+                                      routine, message, dbinfo, change);
 }
 
-// A getter: get(settings, value, nullFlag); put(c, value) writes the result.
 template <class T, class Get, class Put>
 void getProperty(sqludf_lob* subject, int16_t* subjectInd, int16_t* subjectInd2, int16_t* resultInd,
                  int16_t* resultInd2, char* sqlstate, char* routine, char* message, sqludf_dbinfo* dbinfo, Get get,
                  Put put) {
-  VEKSettingsCall c(routine, resultInd, resultInd2, sqlstate, message, dbinfo);
-  c.guarded([&] {
-    VEKString doc = c.subject(subject, subjectInd, subjectInd2);
-    vekSettingsGet<VEKDMMiningSettings, T>(c, doc, get, [&](const T& value) { put(c, value); });
-  });
+  vekGetProperty<VEKDMMiningSettings, T>(subject, subjectInd, subjectInd2, resultInd, resultInd2, sqlstate, routine,
+                                         message, dbinfo, get, put);
 }
 
 } // namespace
@@ -40,23 +31,14 @@ void getProperty(sqludf_lob* subject, int16_t* subjectInd, int16_t* subjectInd2,
 VEK_ENTRY void udf_clusUseDataSpec(sqludf_lob* subject, sqludf_lob* spec, sqludf_lob* result, int16_t* subjectInd,
                                    int16_t* subjectInd2, int16_t* specInd, int16_t* specInd2, int16_t* resultInd,
                                    int16_t* resultInd2, VEK_TAIL) {
-  setProperty(subject, result, subjectInd, subjectInd2, resultInd, resultInd2, sqlstate, routine, message, dbinfo,
-              [&](VEKDMMiningSettings& s) {
-                // An empty specification value is the type's empty default document; taken as an empty
-                // text it would be refused without a message and the call would end null and silent.
-                VEKString doc = VEKSettingsCall::document(spec, specInd, specInd2);
-                if (doc.empty())
-                  doc = kEmptyDataSpec;
-                return s.useDataSpec(doc, VEKSettingsCall::flag(specInd));
-              });
+  vekUseDataSpec<VEKDMMiningSettings>(subject, spec, result, subjectInd, subjectInd2, specInd, specInd2, resultInd,
+                                      resultInd2, sqlstate, routine, message, dbinfo);
 }
 
 VEK_ENTRY void udf_clusGetDataSpec(sqludf_lob* subject, sqludf_lob* result, int16_t* subjectInd, int16_t* subjectInd2,
                                    int16_t* resultInd, int16_t* resultInd2, VEK_TAIL) {
-  getProperty<VEKString>(
-      subject, subjectInd, subjectInd2, resultInd, resultInd2, sqlstate, routine, message, dbinfo,
-      [](VEKDMMiningSettings& s, VEKString& xml, long& flag) { return s.getDataSpec(xml, flag); },
-      [&](VEKSettingsCall& c, const VEKString& xml) { c.putDocument(xml, result); });
+  vekGetDataSpec<VEKDMMiningSettings>(subject, result, subjectInd, subjectInd2, resultInd, resultInd2, sqlstate,
+                                      routine, message, dbinfo);
 }
 
 VEK_ENTRY void udf_setExecTime(sqludf_lob* subject, int32_t* duration, sqludf_lob* result, int16_t* subjectInd,

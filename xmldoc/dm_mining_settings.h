@@ -112,11 +112,60 @@ public:
   //! The field that has an element usage type (null indicator -1 when none).
   short getUsageTypeField(VEKString& field, long& nullIndicator, long usageType) const;
 
-private:
+protected:
+  //! 0 when the document is parsed; otherwise raises 1111 and gives -2.
   short parseCheck() const;
+  //! What every changing member does first: clears the last error, parses when not parsed yet; 0 or -2.
   short changePrologue();
+  //! The document's settings element (the parsed tree; an empty one when the document has none).
   VEKXMLMiningSettings& documentSettings() const;
+  //! The category matrix of that name (byte for byte) and its 1-based position; null when none.
   VEKXMLCategoryMatrix* findMatrix(const VEKString& name, long& position) const;
+
+  //! The frame of a member that changes one property: parses on demand, then remove() for a negative
+  //! null indicator, refuses a value for which ok is false (1236 with name, allowed and member), or
+  //! set(). remove and set give the element's status.
+  template <class Remove, class Set>
+  short changeProperty(long nullIndicator, Remove remove, bool ok, const char* name, const char* allowed,
+                       const char* member, Set set) {
+    if (changePrologue() != 0)
+      return -2;
+    if (nullIndicator < 0)
+      return remove();
+    if (!ok) {
+      exception(-2, VEK_COMP_MODELING, 1236, name, allowed, member);
+      return -2;
+    }
+    return set();
+  }
+  //! The frame of a member that reads one property: 1111 when not parsed; read() says whether the
+  //! property is present (null indicator 0) or absent (-1).
+  template <class Read>
+  short readProperty(long& nullIndicator, Read read) const {
+    nullIndicator = -1;
+    short rc = parseCheck();
+    if (rc != 0)
+      return rc;
+    if (read())
+      nullIndicator = 0;
+    return 0;
+  }
+  //! An attribute of an element that may be absent (null): true and its value when both are present.
+  template <class E, class V, class T>
+  static bool readAttribute(const E* element, int (E::*has)() const, V (E::*get)(short&) const, T& value) {
+    if (element == nullptr || !(element->*has)())
+      return false;
+    short rc = 0;
+    value = static_cast<T>((element->*get)(rc));
+    return true;
+  }
+  //! Removes an attribute of an element that may be absent (null): the element's status, or 0.
+  template <class E>
+  static short removeAttribute(E* element, short (E::*unset)()) {
+    return element != nullptr ? (element->*unset)() : 0;
+  }
+
+private:
   short lookupMatrix(const VEKString& name, long& position) const;
   short getCmxColumn(const VEKString& name, int which, VEKString& value) const;
 

@@ -139,6 +139,20 @@ protected:
     SQLFreeStmt(stmt, SQL_DROP);
     return out;
   }
+
+  //! MINING.CUSTOMERS with 120 rows in three groups (categorical A and B, numeric X) and the clustering
+  //! model table MINING.CLUSMODELS.
+  void createCustomers() {
+    run("CREATE TABLE MINING.CUSTOMERS (A VARCHAR(10), B VARCHAR(10), X DOUBLE)");
+    std::string values;
+    for (int i = 0; i < 120; ++i) {
+      const int g = i % 3;
+      values += std::string(values.empty() ? "" : ", ") + "('a" + std::to_string(g) + "', 'b" + std::to_string(g) +
+                "', " + std::to_string(100.0 * g + 0.1 * (i % 37)) + ")";
+    }
+    run(("INSERT INTO MINING.CUSTOMERS VALUES " + values).c_str());
+    run("CREATE TABLE MINING.CLUSMODELS (ID VARCHAR(40) NOT NULL, MODEL VEKMX.DM_CLUSTERINGMODEL)");
+  }
 };
 
 //! A text literal of SQL: the text in single quotes, quotes doubled.

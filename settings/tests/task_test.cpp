@@ -170,15 +170,7 @@ TEST_F(TaskTest, ATestTaskNamesItsDataAndTheRowOfItsModel) {
 }
 
 TEST_F(TaskTest, AClusteringTaskBuiltBySettingsMethodsBuildsAModel) {
-  run("CREATE TABLE MINING.CUSTOMERS (A VARCHAR(10), B VARCHAR(10), X DOUBLE)");
-  std::string values;
-  for (int i = 0; i < 120; ++i) {
-    const int g = i % 3;
-    values += std::string(values.empty() ? "" : ", ") + "('a" + std::to_string(g) + "', 'b" + std::to_string(g) +
-              "', " + std::to_string(100.0 * g + 0.1 * (i % 37)) + ")";
-  }
-  run(("INSERT INTO MINING.CUSTOMERS VALUES " + values).c_str());
-  run("CREATE TABLE MINING.CLUSMODELS (ID VARCHAR(40) NOT NULL, MODEL VEKMX.DM_CLUSTERINGMODEL)");
+  createCustomers();
   run(("INSERT INTO CT VALUES (10, VEKMX.DM_ClusBldTask()..DM_defClusTask(" + kData +
        ", VEKMX.DM_ClusSettings()..DM_setExecTime(10)..DM_useDataSpec(" + kData + "..DM_genDataSpec())))")
           .c_str());

@@ -28,6 +28,12 @@
 #endif
 
 extern "C" {
+void udf_setTreeClasPar(sqludf_lob*, const char*, double*, sqludf_lob*, int16_t*, int16_t*, int16_t*, int16_t*,
+                        int16_t*, int16_t*, char*, char*, char*, char*, sqludf_dbinfo*);
+void udf_addConstrItem(sqludf_lob*, const char*, sqludf_lob*, int16_t*, int16_t*, int16_t*, int16_t*, int16_t*, char*,
+                       char*, char*, char*, sqludf_dbinfo*);
+void udf_setDClusFldPar(sqludf_lob*, const char*, const char*, const char*, sqludf_lob*, int16_t*, int16_t*, int16_t*,
+                        int16_t*, int16_t*, int16_t*, int16_t*, char*, char*, char*, char*, sqludf_dbinfo*);
 void udf_setExecTime(sqludf_lob*, int32_t*, sqludf_lob*, int16_t*, int16_t*, int16_t*, int16_t*, int16_t*, char*,
                      char*, char*, char*, sqludf_dbinfo*);
 void udf_defMiningData(sqludf_lob*, const char*, sqludf_lob*, int16_t*, int16_t*, int16_t*, int16_t*, int16_t*, char*,
@@ -133,6 +139,48 @@ struct Entry {
 
 std::vector<Entry> entries() {
   return {
+      // The algorithm settings classes: a tree parameter, an item constraint, a field's value weighting.
+      {"udf_setTreeClasPar",
+       [](Out& o) {
+         Lob subject("<DataMining><MiningSettings/></DataMining>"), result(Lob::result(307200));
+         double value = 7.9;
+         int16_t si = 0, si2 = 0, ki = 0, vi = 0;
+         sqludf_dbinfo db = utf8Database();
+         udf_setTreeClasPar(subject.lob(), "MaxDth", &value, result.lob(), &si, &si2, &ki, &vi, &o.ind, &o.ind2,
+                            o.sqlstate, const_cast<char*>("DM_setTreeClasPar"), nullptr, o.message, &db);
+         if (o.ind == 0)
+           o.value = result.text();
+       },
+       "<DataMining><MiningSettings><ClasSettings><TreeClasSettings maxTreeDepth=\"7\"></TreeClasSettings>"
+       "</ClasSettings></MiningSettings></DataMining>"},
+      {"udf_addConstrItem",
+       [](Out& o) {
+         Lob subject("<DataMining><MiningSettings/></DataMining>"), result(Lob::result(307200));
+         int16_t si = 0, si2 = 0, ii = 0;
+         sqludf_dbinfo db = utf8Database();
+         udf_addConstrItem(subject.lob(), "milk", result.lob(), &si, &si2, &ii, &o.ind, &o.ind2, o.sqlstate,
+                           const_cast<char*>("DM_addConstrItem"), nullptr, o.message, &db);
+         if (o.ind == 0)
+           o.value = result.text();
+       },
+       "<DataMining><MiningSettings><RuleSettings><ItemConstraints type=\"including\"><Item name=\"milk\"></Item>"
+       "</ItemConstraints></RuleSettings></MiningSettings></DataMining>"},
+      {"udf_setDClusFldPar",
+       [](Out& o) {
+         Lob subject("<DataMining><MiningSettings><LogicalDataSpec><MiningField name=\"A\" type=\"categorical\"/>"
+                     "</LogicalDataSpec></MiningSettings></DataMining>"),
+             result(Lob::result(307200));
+         int16_t si = 0, si2 = 0, fi = 0, pi = 0, vi = 0;
+         sqludf_dbinfo db = utf8Database();
+         udf_setDClusFldPar(subject.lob(), "A", "ValueWeighting", "prob", result.lob(), &si, &si2, &fi, &pi, &vi,
+                            &o.ind, &o.ind2, o.sqlstate, const_cast<char*>("DM_setDClusFldPar"), nullptr, o.message,
+                            &db);
+         if (o.ind == 0)
+           o.value = result.text();
+       },
+       "<DataMining><MiningSettings><LogicalDataSpec><MiningField name=\"A\" type=\"categorical\"></MiningField>"
+       "</LogicalDataSpec><FieldUsageEntry field=\"A\"><FieldUsageClus><FieldUsageDemClus valueWeighting=\"prob\">"
+       "</FieldUsageDemClus></FieldUsageClus></FieldUsageEntry></MiningSettings></DataMining>"},
       {"udf_setExecTime",
        [](Out& o) {
          Lob subject("<DataMining><MiningSettings minPercentData=\"5\"/></DataMining>"), result(Lob::result(307200));

@@ -143,7 +143,7 @@ TEST(StatDistinctValues, MergesNearlyEqualValuesAndSkipsMissing) {
 
 TEST(StatRanks, TiesShareTheMeanPositionAndGiveTheCorrections) {
   double v[] = {0, 1, 2, 2, 3};
-  int ranks[5];
+  int ranks[7];
   int status = -1;
   EXPECT_EQ(6, vekStatRanks(v, 4, ranks, &status));
   EXPECT_EQ(0, status);

@@ -321,14 +321,25 @@ int VEKStatResultReader::readHeader(VEKString& name) {
   return 1;
 }
 
+bool VEKStatResultReader::kindField(const char* kind) {
+  VEKString field;
+  nextField(field);
+  if (str(field) == kind)
+    return true;
+  atEnd = true; // a record of another kind: the rest of its line is dropped
+  return false;
+}
+
+long VEKStatResultReader::countField() {
+  VEKString field;
+  nextField(field);
+  return std::max(0L, toLong(field));
+}
+
 bool VEKStatResultReader::valueField(const char* type, VEKString& field) {
-  VEKString kind;
-  nextField(kind);
-  if (str(kind) != type) {
-    atEnd = true; // the rest of the line is dropped
-    field = VEKString();
+  field = VEKString();
+  if (!kindField(type))
     return false;
-  }
   nextField(field);
   return true;
 }
@@ -349,52 +360,32 @@ void VEKStatResultReader::readString(VEKString& value) {
 }
 
 int VEKStatResultReader::readArrayHeader(VEKString& elementType, long& count) {
-  VEKString kind;
-  nextField(kind);
+  elementType = VEKString();
   count = 0;
-  if (str(kind) != "array") {
-    atEnd = true;
-    elementType = VEKString();
+  if (!kindField("array"))
     return 0;
-  }
-  VEKString field;
   nextField(elementType);
-  nextField(field);
-  count = std::max(0L, toLong(field));
+  count = countField();
   return 1;
 }
 
 int VEKStatResultReader::readMatrixHeader(VEKString& elementType, long& rows, long& columns) {
-  VEKString kind;
-  nextField(kind);
+  elementType = VEKString();
   rows = columns = 0;
-  if (str(kind) != "matrix") {
-    atEnd = true;
-    elementType = VEKString();
+  if (!kindField("matrix"))
     return 0;
-  }
-  VEKString field;
   nextField(elementType);
-  nextField(field);
-  rows = std::max(0L, toLong(field));
-  nextField(field);
-  columns = std::max(0L, toLong(field));
+  rows = countField();
+  columns = countField();
   return 1;
 }
 
 int VEKStatResultReader::readTableHeader(long& rows, long& columns) {
-  VEKString kind;
-  nextField(kind);
   rows = columns = 0;
-  if (str(kind) != "table") {
-    atEnd = true;
+  if (!kindField("table"))
     return 0;
-  }
-  VEKString field;
-  nextField(field);
-  rows = std::max(0L, toLong(field));
-  nextField(field);
-  columns = std::max(0L, toLong(field));
+  rows = countField();
+  columns = countField();
   return 1;
 }
 

@@ -130,6 +130,10 @@ private:
   long fieldsLeft() const;
   //! Marks the file as broken: fail() is 1 from now on.
   void markBroken();
+  //! Reads the kind field: true when it is kind, else false with the rest of the line dropped.
+  bool kindField(const char* kind);
+  //! The next field as a count (negative counts read as 0).
+  long countField();
   //! Reads the type word and, when it is the expected one, the value field; else drops the line.
   bool valueField(const char* type, VEKString& field);
   template <class T, class Convert>

@@ -67,29 +67,33 @@ long VEKStatResult::readResultKind(VEKStatResultReader& reader) {
   return 0;
 }
 
-short VEKStatResult::openWriter(VEKStatResultWriter& writer) {
-  if (!fileName || writer.open(fileName) != 0)
-    return raise(kCannotWrite, fileName);
+namespace {
+
+//! Opens a writer or reader on name: 0, or the status of message.
+template <class Stream>
+short openStream(Stream& stream, const char* name, long message) {
+  if (!name || stream.open(name) != 0)
+    return raise(message, name);
   return 0;
 }
 
-short VEKStatResult::closeWriter(VEKStatResultWriter& writer) {
-  bool failed = writer.fail();
-  writer.close();
-  return failed ? raise(kCannotWrite, fileName) : 0;
+//! Closes a writer or reader whatever its state: 0, or the status of message when it had failed.
+template <class Stream>
+short closeStream(Stream& stream, const char* name, long message) {
+  bool failed = stream.fail();
+  stream.close();
+  return failed ? raise(message, name) : 0;
 }
 
-short VEKStatResult::openReader(VEKStatResultReader& reader) {
-  if (!fileName || reader.open(fileName) != 0)
-    return raise(kCannotRead, fileName);
-  return 0;
-}
+} // namespace
 
-short VEKStatResult::closeReader(VEKStatResultReader& reader) {
-  bool failed = reader.fail();
-  reader.close();
-  return failed ? raise(kCannotRead, fileName) : 0;
-}
+short VEKStatResult::openWriter(VEKStatResultWriter& writer) { return openStream(writer, fileName, kCannotWrite); }
+
+short VEKStatResult::closeWriter(VEKStatResultWriter& writer) { return closeStream(writer, fileName, kCannotWrite); }
+
+short VEKStatResult::openReader(VEKStatResultReader& reader) { return openStream(reader, fileName, kCannotRead); }
+
+short VEKStatResult::closeReader(VEKStatResultReader& reader) { return closeStream(reader, fileName, kCannotRead); }
 
 long vekGetStatResultKind(const char* fileName) {
   VEKStatResultReader reader;

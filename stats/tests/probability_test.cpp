@@ -23,6 +23,7 @@ TEST(StatProbability, DocumentedValues) {
   EXPECT_NEAR(0.75, vekStudentTDistribution(1, 1), 1e-15);
   EXPECT_EQ(1.0, vekStudentTDistribution(1e9, 3));
   EXPECT_EQ(0.0, vekStudentTDistribution(-1e9, 3));
+  EXPECT_TRUE(std::isnan(vekStudentTDistribution(1, 0))) << "no distribution below one degree of freedom";
   EXPECT_NEAR(12.7062047361747, vekStudentTQuantile(0.975, 1, &status), 1e-9);
   EXPECT_EQ(0, status);
   EXPECT_NEAR(4.30265272974946, vekStudentTQuantile(0.975, 2, &status), 1e-9);
@@ -148,6 +149,7 @@ TEST(StatProbability, AgreesWithTheReferenceTables) {
   ASSERT_GT(rows.size(), 300u) << "the reference table is missing or cut";
   std::map<std::string, double> worstRelative;
   std::map<std::string, double> worstAbsolute;
+  std::map<std::string, double> worstBody; // relative, where the reference is at least 1e-3 in magnitude
   for (const auto& r : rows) {
     int status = 0;
     double got = evaluate(r, status);
@@ -161,6 +163,8 @@ TEST(StatProbability, AgreesWithTheReferenceTables) {
     double relative = r.expected == 0 ? absolute : absolute / std::fabs(r.expected);
     worstRelative[r.function] = std::max(worstRelative[r.function], relative);
     worstAbsolute[r.function] = std::max(worstAbsolute[r.function], absolute);
+    if (std::fabs(r.expected) >= 1e-3)
+      worstBody[r.function] = std::max(worstBody[r.function], relative);
     const Bound& bound = kBounds.at(r.function);
     if (bound.relative > 0)
       EXPECT_LE(relative, bound.relative) << r.function << "(" << r.a1 << ", " << r.a2 << ", " << r.a3
@@ -170,8 +174,8 @@ TEST(StatProbability, AgreesWithTheReferenceTables) {
                                           << ") = " << got << ", reference " << r.expected;
   }
   for (const auto& [function, relative] : worstRelative) {
-    std::cout << "largest error of " << function << ": relative " << relative << ", absolute "
-              << worstAbsolute[function] << "\n";
+    std::cout << "largest error of " << function << ": relative " << relative << " (" << worstBody[function]
+              << " where the reference is at least 1e-3), absolute " << worstAbsolute[function] << "\n";
     RecordProperty("largest_relative_error_" + function, std::to_string(relative));
   }
 }

@@ -416,6 +416,11 @@ TEST_F(StatResultFiles, HeaderKindsAndNames) {
   VEKMsg::resetMessage();
   EXPECT_NE(0, nowhere.load());
   EXPECT_EQ(2038, VEKMsg::getLastMessageNumber());
+
+  while (VEKMsg::instanceExists())
+    VEKMsg::exit();
+  AllKindsResult withoutMessages(status, nullptr);
+  EXPECT_EQ(-2, status) << "a thread without messages gets -2";
 }
 
 TEST_F(StatResultFiles, AFileCutAtAnyByteFailsWithTheReadMessage) {

@@ -8,8 +8,6 @@
 #include <sstream>
 #include <vector>
 
-#include "scoring/regression/statistics_tables.h"
-
 namespace {
 
 const char kEscape[] = ":.:";
@@ -32,7 +30,10 @@ std::string longText(long v) {
   return text.str();
 }
 
-//! A real with 15 significant digits in the C form.
+} // namespace
+
+namespace vek_stat_text {
+
 std::string realCell(double v) {
   int valid = 0;
   return str(VEKString::fromRealC(v, valid, 15, 100));
@@ -52,7 +53,13 @@ double toReal(const VEKString& field) {
   return field.asDoubleC(ok);
 }
 
-} // namespace
+} // namespace vek_stat_text
+
+using vek_stat_text::intCell;
+using vek_stat_text::realCell;
+using vek_stat_text::textCell;
+using vek_stat_text::toLong;
+using vek_stat_text::toReal;
 
 VEKString vekStatEscape(const VEKString& text) {
   std::string s = replaceAll(str(text), ",", kEscape);
@@ -183,33 +190,6 @@ void VEKStatResultWriter::writeRealMatrix(const char* name, const VEKBaseMatrix<
 
 void VEKStatResultWriter::writeStringMatrix(const char* name, const VEKBaseMatrix<VEKString>& matrix) {
   writeMatrix(name, "string", matrix, textCell);
-}
-
-void VEKStatResultWriter::writeTable(const char* name, const VEKStatTable& table) {
-  long rows = 0;
-  long columns = 0;
-  table.getSize(rows, columns);
-  writeTableHeader(name, rows, columns);
-  if (columns < 1)
-    return;
-  std::string sep = str(separator);
-  std::string names;
-  std::string types;
-  for (long c = 0; c < columns; ++c) {
-    names += (c ? sep : "") + textCell(table.getColumnName(c));
-    types += (c ? sep : "") + intCell(table.isNumericColumn(c) ? 1 : 0);
-  }
-  writeLine(names);
-  writeLine(types);
-  for (long r = 0; r < rows; ++r) {
-    std::string text;
-    for (long c = 0; c < columns; ++c) {
-      if (c)
-        text += sep;
-      text += table.isNumericColumn(c) ? realCell(table.getNumber(r, c)) : textCell(table.getString(r, c));
-    }
-    writeLine(text);
-  }
 }
 
 // ---- reader ------------------------------------------------------------------------------------
@@ -460,47 +440,4 @@ void VEKStatResultReader::readRealMatrix(VEKMatrix0<double>** matrix) { readMatr
 
 void VEKStatResultReader::readStringMatrix(VEKMatrix0<VEKString>** matrix) {
   readMatrix<VEKString>(matrix, VEKString(), vekStatUnescape);
-}
-
-void VEKStatResultReader::readTable(VEKStatTable** table) {
-  long rows = 0;
-  long columns = 0;
-  readTableHeader(rows, columns);
-  *table = new VEKStatTable();
-  if (columns < 1)
-    return;
-  if (columns > VEKStatTable::kMaxColumns || !readBodyLine() || fieldsLeft() < columns) {
-    markBroken();
-    return;
-  }
-  std::vector<VEKString> names(static_cast<std::size_t>(columns));
-  for (auto& name : names)
-    nextField(name);
-  if (!readBodyLine() || fieldsLeft() < columns) {
-    markBroken();
-    return;
-  }
-  (*table)->init(columns);
-  VEKString field;
-  for (long c = 0; c < columns; ++c) {
-    (*table)->setColumnName(c, vekStatUnescape(names[static_cast<std::size_t>(c)]).c_str());
-    nextField(field);
-    if (toLong(field))
-      (*table)->setNumericColumn(c);
-    else
-      (*table)->setStringColumn(c);
-  }
-  for (long r = 0; r < rows; ++r) {
-    if (!readBodyLine() || fieldsLeft() < columns) {
-      markBroken();
-      return;
-    }
-    for (long c = 0; c < columns; ++c) {
-      nextField(field);
-      if ((*table)->isNumericColumn(c))
-        (*table)->addNumber(c, toReal(field));
-      else
-        (*table)->addString(c, vekStatUnescape(field).c_str());
-    }
-  }
 }

@@ -12,12 +12,25 @@
 
 #include <fstream>
 #include <string>
+#include <vector>
 
 #include "common/array.h"
 #include "common/matrix.h"
 #include "common/string.h"
 
-class VEKStatTable;
+//! The texts of single cells and fields, shared by the writer's and reader's templates.
+namespace vek_stat_text {
+//! A real with 15 significant digits in the C form.
+std::string realCell(double v);
+//! A long as decimal text.
+std::string intCell(long v);
+//! An escaped text.
+std::string textCell(const VEKString& v);
+//! A field as a long (conversion errors give what the conversion gives).
+long toLong(const VEKString& field);
+//! A field as a C-form real.
+double toReal(const VEKString& field);
+} // namespace vek_stat_text
 
 //! Writes statistics result records to a text file.
 class VEKStatResultWriter {
@@ -47,7 +60,10 @@ public:
   void writeIntMatrix(const char* name, const VEKBaseMatrix<long>& matrix);
   void writeRealMatrix(const char* name, const VEKBaseMatrix<double>& matrix);
   void writeStringMatrix(const char* name, const VEKBaseMatrix<VEKString>& matrix);
-  void writeTable(const char* name, const VEKStatTable& table);
+  //! A table of named columns of numbers or texts (the statistics table, or any type with its
+  //! reading interface: getSize, getColumnName, isNumericColumn, getNumber, getString).
+  template <class Table>
+  void writeTable(const char* name, const Table& table);
 
   //! name,"array",elementType,count
   void writeArrayHeader(const char* name, const char* elementType, long count);
@@ -106,8 +122,11 @@ public:
   void readIntMatrix(VEKMatrix0<long>** matrix);
   void readRealMatrix(VEKMatrix0<double>** matrix);
   void readStringMatrix(VEKMatrix0<VEKString>** matrix);
-  //! A new table (owned by the caller) from a "table" record; no columns for another kind.
-  void readTable(VEKStatTable** table);
+  //! A new table (owned by the caller) from a "table" record; no columns for another kind. Table is
+  //! the statistics table, or any type with its building interface (kMaxColumns, init,
+  //! setColumnName, setNumericColumn, setStringColumn, addNumber, addString, isNumericColumn).
+  template <class Table>
+  void readTable(Table** table);
 
   //! Makes the next line that is not empty the current one: 1, or 0 at the end of the file.
   int readLine();
@@ -153,3 +172,81 @@ private:
 VEKString vekStatEscape(const VEKString& text);
 //! "," in place of every ":.:".
 VEKString vekStatUnescape(const VEKString& text);
+
+// ---- tables ------------------------------------------------------------------------------------
+// The table is the regression scoring's statistics table; the templates keep this layer free of it.
+
+template <class Table>
+void VEKStatResultWriter::writeTable(const char* name, const Table& table) {
+  using namespace vek_stat_text;
+  long rows = 0;
+  long columns = 0;
+  table.getSize(rows, columns);
+  writeTableHeader(name, rows, columns);
+  if (columns < 1)
+    return;
+  const std::string sep = separator.c_str();
+  std::string names;
+  std::string types;
+  for (long c = 0; c < columns; ++c) {
+    names += (c ? sep : "") + textCell(table.getColumnName(c));
+    types += (c ? sep : "") + intCell(table.isNumericColumn(c) ? 1 : 0);
+  }
+  writeLine(names);
+  writeLine(types);
+  for (long r = 0; r < rows; ++r) {
+    std::string text;
+    for (long c = 0; c < columns; ++c) {
+      if (c)
+        text += sep;
+      text += table.isNumericColumn(c) ? realCell(table.getNumber(r, c)) : textCell(table.getString(r, c));
+    }
+    writeLine(text);
+  }
+}
+
+// The name and type lines are checked to hold every column before the table is made.
+template <class Table>
+void VEKStatResultReader::readTable(Table** table) {
+  using namespace vek_stat_text;
+  long rows = 0;
+  long columns = 0;
+  readTableHeader(rows, columns);
+  *table = new Table();
+  if (columns < 1)
+    return;
+  if (columns > Table::kMaxColumns || !readBodyLine() || fieldsLeft() < columns) {
+    markBroken();
+    return;
+  }
+  std::vector<VEKString> names(static_cast<std::size_t>(columns));
+  for (auto& name : names)
+    nextField(name);
+  if (!readBodyLine() || fieldsLeft() < columns) {
+    markBroken();
+    return;
+  }
+  (*table)->init(columns);
+  VEKString field;
+  for (long c = 0; c < columns; ++c) {
+    (*table)->setColumnName(c, vekStatUnescape(names[static_cast<std::size_t>(c)]).c_str());
+    nextField(field);
+    if (toLong(field))
+      (*table)->setNumericColumn(c);
+    else
+      (*table)->setStringColumn(c);
+  }
+  for (long r = 0; r < rows; ++r) {
+    if (!readBodyLine() || fieldsLeft() < columns) {
+      markBroken();
+      return;
+    }
+    for (long c = 0; c < columns; ++c) {
+      nextField(field);
+      if ((*table)->isNumericColumn(c))
+        (*table)->addNumber(c, toReal(field));
+      else
+        (*table)->addString(c, vekStatUnescape(field).c_str());
+    }
+  }
+}

@@ -250,6 +250,13 @@ public:
                                             const char* t4 = nullptr, const char* t5 = nullptr,
                                             const char* t6 = nullptr, const char* t7 = nullptr,
                                             const char* t8 = nullptr, const char* t9 = nullptr);
+  //! A function run at the start of every status update, before its row is written and the cancel
+  //! request is read.
+  using StatusHook = void (*)();
+  //! Makes every status update of the process run hook first (null: none). A test holds a run at a
+  //! known point with it, so that what the run sees (a cancel request written meanwhile) does not
+  //! depend on the machine's speed or load.
+  static void setStatusHook(StatusHook hook);
   //! Copies six values of the status record (unchanged without an instance).
   static void getStatus(long& phase, long& iteration, double& progress, long& qualityId,
                         double& qualityValue, long& messageId);

@@ -202,11 +202,21 @@ struct VEKMsg::BoundRow {
 // ---------------------------------------------------------------------------------------------------
 // Statement checks
 
+namespace {
+constexpr long kDatabaseDiagnostic = 2303; // raised by the connection with (SQLSTATE, text)
+} // namespace
+
+void VEKMsg::keepDatabaseReason(short raised) {
+  databaseReason = raised != 0 && lastNumber == kDatabaseDiagnostic
+                       ? igetMessage(kDatabaseDiagnostic, VEKString(), lastArgs[0].c_str(), lastArgs[1].c_str())
+                       : VEKString();
+}
+
 int VEKMsg::checkAllocHandle(short rc, const char* statement) {
   if (succeeded(rc))
     return 1;
   VEKORXDatabaseDescr* db = databaseDescr();
-  db->getSqlErrorMsg();
+  keepDatabaseReason(db->getSqlErrorMsg());
   traceLine(VEKString("Allocation of ") + statement + " statement handle failed (sqlrc = " +
                 VEKString::fromInt(rc) + ", hdbc = " + handleText(db->getHdbc()) + ")",
             1);
@@ -216,7 +226,7 @@ int VEKMsg::checkAllocHandle(short rc, const char* statement) {
 int VEKMsg::checkStatement(short rc, void* hstmt, const VEKString& what) {
   if (succeeded(rc))
     return 1;
-  databaseDescr()->getSqlErrorMsg(hstmt);
+  keepDatabaseReason(databaseDescr()->getSqlErrorMsg(hstmt));
   SQLFreeStmt(hstmt, SQL_DROP);
   traceLine(what + " failed (sqlrc = " + VEKString::fromInt(rc) + ", hstmt = " + handleText(hstmt) + ")", 1);
   return 0;
@@ -371,6 +381,13 @@ long VEKMsg::deleteOldRecords(int errorTable, VEKString& first, VEKString& secon
   second = VEKString();
   if (descr == nullptr)
     return failure;
+  databaseReason = VEKString();
+  // The database's reason goes with the failure: a database that stays locked by another process
+  // must not read like a fault of the table.
+  const auto failed = [&] {
+    second = databaseReason;
+    return failure;
+  };
   // Rows without call id belong to every caller without one: deleting them would take other calls'
   // diagnostics, so only a call with an id clears its old rows.
   unsigned char* id = const_cast<unsigned char*>(callId.getCallId());
@@ -378,14 +395,14 @@ long VEKMsg::deleteOldRecords(int errorTable, VEKString& first, VEKString& secon
     return 0;
   char* text = nullptr;
   if (descr->buildDeleteStmt(&text, "CALLID = ?") == 0 || text == nullptr)
-    return failure;
+    return failed();
   std::string statement(text);
   delete[] text;
   VEKORXDatabaseDescr* db = databaseDescr();
   DeferredSync deferred(db);
   Statement stmt;
   if (!checkAllocHandle(SQLAllocHandle(SQL_HANDLE_STMT, db->getHdbc(), stmt.out()), "DELETE"))
-    return failure;
+    return failed();
   SQLCHAR* sql = reinterpret_cast<SQLCHAR*>(&statement[0]);
   SQLINTEGER indicator = 19;
   bool ok = checkPrepare(SQLPrepare(stmt.get(), sql, SQL_NTS), stmt.get(), "DELETE") &&
@@ -398,10 +415,10 @@ long VEKMsg::deleteOldRecords(int errorTable, VEKString& first, VEKString& secon
   }
   if (!ok) {
     stmt.forget(); // the failed check freed it
-    return failure;
+    return failed();
   }
   stmt.drop();
-  return db->commit(1) != 0 ? 0 : failure;
+  return db->commit(1) != 0 ? 0 : failed();
 }
 
 // ---------------------------------------------------------------------------------------------------

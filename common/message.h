@@ -383,6 +383,8 @@ private:
   int checkExecute(short rc, void* hstmt, const char* statement);
   int checkBindParameter(short rc, void* hstmt, int parameter, const char* statement);
   int checkStatement(short rc, void* hstmt, const VEKString& what);
+  //! Keeps the text of the database diagnostic just raised (raised: its severity, 0 for none).
+  void keepDatabaseReason(short raised);
 
   // Reserve and new-handler.
   NewHandlerBuffer reserve;
@@ -407,6 +409,9 @@ private:
   UChar* formatBuffer;
   int formatBufferSize = 1024;
   VEKString lastArgs[6];
+  // What the database said when a statement of the facility last failed (empty: nothing), so that a
+  // message about the failed step can say why (a database locked by another process, for example).
+  VEKString databaseReason;
   // The call's last warning: kept for its caller while later messages replace the stored last one.
   long callWarningNumber = 0;
   VEKString callWarningText;

@@ -346,6 +346,26 @@ TEST_F(DiagnosticTablesTest, InitDeletesOnlyTheOldRowsOfItsOwnCallId) {
   EXPECT_EQ("1", count("PROGTAB", "CALLID = x'" + hex(other) + "'"));
 }
 
+// A call whose old rows cannot be deleted because another connection holds the database's write lock
+// (until the busy wait gives up) says that the database was locked, not only that the rows stayed.
+TEST_F(DiagnosticTablesTest, OldRowsThatCannotBeDeletedForALockSayWhy) {
+  createErrorTable();
+  ASSERT_EQ(SQL_SUCCESS, SQLSetConnectOption(admin, SQL_AUTOCOMMIT, SQL_AUTOCOMMIT_OFF));
+  run("INSERT INTO U.ERRTAB (CALLID, RC, SQLSTATE, EXCID, PROCNAME, COMPNAME, TIMESTMP, MESSAGE) VALUES "
+      "(NULL, 'E', '38M01', 1, 'p', 'c', CURRENT TIMESTAMP, 'm')"); // the write lock, held until the end
+  auto descr = connectDescr();
+  EXPECT_EQ(-2, startMessaging(descr, callIdOf('a'), "U.ERRTAB"));
+  EXPECT_EQ(2755, VEKMsg::getLastMessageNumber());
+  EXPECT_STREQ("ERRTAB", VEKMsg::getLastMessageArg1().c_str());
+  const std::string message = VEKMsg::getLastMessage().c_str();
+  EXPECT_NE(std::string::npos, message.find("error table ERRTAB. The database reported an error (SQLSTATE 57033): [ORX] "
+                                            "database is locked"))
+      << message;
+  VEKMsg::exit();
+  SQLTransact(env, admin, SQL_ROLLBACK);
+  SQLSetConnectOption(admin, SQL_AUTOCOMMIT, SQL_AUTOCOMMIT_ON);
+}
+
 // ---------------------------------------------------------------------------------------------------
 // Progress rows
 

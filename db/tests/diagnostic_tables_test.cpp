@@ -4,6 +4,10 @@
 // in two threads, and a failing row write.
 #include <gtest/gtest.h>
 
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <cstdlib>
 #include <fstream>
 #include <future>
@@ -404,7 +408,10 @@ TEST_F(DiagnosticTablesTest, TheFiveKindsOfProgressRowsSetExactlyTheirColumns) {
       }
     }
   };
-  nullsFrom(rows[0], 3);
+  // The start row names the process that runs the call; the end row nothing.
+  EXPECT_EQ(0u, rows[0][12].value_or("").rfind("Running in process " + std::to_string(getpid()) + " started ", 0))
+      << rows[0][12].value_or("");
+  nullsFrom(rows[0], 3, 12);
   nullsFrom(rows[5], 3);
   EXPECT_EQ("<KernelInfo><KernelPhaseList size=\"2\"><KernelPhase id=\"9050\" sequence=\"1\">Phase 1</KernelPhase>"
             "<KernelPhase id=\"9051\" sequence=\"2\">Phase 2</KernelPhase></KernelPhaseList>"
@@ -451,6 +458,46 @@ TEST_F(DiagnosticTablesTest, ProgressRowsWithoutArgumentColumnsLeaveThemOut) {
 
 // ---------------------------------------------------------------------------------------------------
 // Cancel protocol
+
+// A process killed during a call leaves its start row without an end row. The call is not running:
+// no cancel row is written for it, and the start row says which process it was.
+TEST_F(DiagnosticTablesTest, TheRowsOfAKilledProcessDoNotCountAsARunningCall) {
+  createProgressTable();
+  VEKCallId id = callIdOf('a');
+  const pid_t child = fork();
+  ASSERT_NE(-1, child);
+  if (child == 0) {
+    // Another process starts the call and dies before it ends it.
+    short rc = 0;
+    VEKORXDatabaseDescrCS descr(rc, 0, VEKString(path.c_str()));
+    if (rc != 0 || descr.DbConnect() != 1 || startMessaging(&descr, id, nullptr) != 0 ||
+        VEKMsg::initStatus("U.PROGTAB", VEKCallId(), 1) != 0)
+      _exit(1);
+    raise(SIGKILL);
+  }
+  int status = 0;
+  ASSERT_EQ(child, waitpid(child, &status, 0));
+  ASSERT_TRUE(WIFSIGNALED(status)) << "the call did not start in the other process";
+  const std::vector<Row> start = query("SELECT MESSAGE FROM U.PROGTAB");
+  ASSERT_EQ(1u, start.size());
+  EXPECT_EQ(0u, start[0][0].value_or("").rfind("Running in process " + std::to_string(child) + " started ", 0))
+      << start[0][0].value_or("");
+
+  auto descr = connectDescr();
+  ASSERT_EQ(0, startMessaging(descr, id, nullptr));
+  ASSERT_EQ(0, VEKMsg::initStatus("U.PROGTAB", VEKCallId(), 0));
+  EXPECT_EQ(0, VEKMsg::taskIsRunning());
+  EXPECT_EQ(-2, VEKMsg::writeCancelRequest());
+  VEKMsg::exit();
+  EXPECT_EQ(1u, query("SELECT MESSAGE FROM U.PROGTAB").size());
+  // A process id in use again, by a process that started at another time (this one), is not the owner.
+  run("UPDATE U.PROGTAB SET MESSAGE = REPLACE(MESSAGE, 'process " + std::to_string(child) + " started', 'process " +
+      std::to_string(getpid()) + " started')");
+  ASSERT_EQ(0, startMessaging(descr, id, nullptr));
+  ASSERT_EQ(0, VEKMsg::initStatus("U.PROGTAB", VEKCallId(), 0));
+  EXPECT_EQ(0, VEKMsg::taskIsRunning());
+  VEKMsg::exit();
+}
 
 TEST_F(DiagnosticTablesTest, ACancelFromAnotherConnectionIsSeenOnceByTheRunningCall) {
   createProgressTable();

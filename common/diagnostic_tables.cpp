@@ -12,7 +12,9 @@
 #include <cstdio>
 #include <cstring>
 #include <ctime>
+#include <fstream>
 #include <string>
+#include <unistd.h>
 #include <vector>
 
 #include "common/database_descr.h"
@@ -200,13 +202,101 @@ struct VEKMsg::BoundRow {
 };
 
 // ---------------------------------------------------------------------------------------------------
+// The owner of a call's progress rows
+
+namespace {
+
+// A call's start row names the process that runs the call. A process killed before it wrote the end
+// row leaves the start row alone: a later reader on the same machine sees that the process is gone
+// (or that the machine started again since) and does not count the call as running. Nothing here
+// is kept between calls: each answer reads the system's files afresh.
+constexpr char kOwnerPrefix[] = "Running in process ";
+
+std::string firstLine(const std::string& path) {
+  std::ifstream in(path);
+  std::string line;
+  std::getline(in, line);
+  return line;
+}
+
+// The start time of process pid in clock ticks since boot (field 22 of its stat line); empty when
+// there is no such process.
+std::string processStart(long pid) {
+  const std::string line = firstLine("/proc/" + std::to_string(pid) + "/stat");
+  const size_t name = line.rfind(')'); // the command name may hold spaces and parentheses
+  if (name == std::string::npos)
+    return std::string();
+  size_t at = name + 1;
+  for (int field = 3; field <= 22; ++field) {
+    at = line.find_first_not_of(' ', at);
+    if (at == std::string::npos)
+      return std::string();
+    const size_t end = line.find(' ', at);
+    if (field == 22)
+      return line.substr(at, end == std::string::npos ? std::string::npos : end - at);
+    at = end;
+  }
+  return std::string();
+}
+
+std::string hostName() {
+  char name[256] = {0};
+  return gethostname(name, sizeof name - 1) == 0 ? std::string(name) : std::string();
+}
+
+std::string bootId() { return firstLine("/proc/sys/kernel/random/boot_id"); }
+
+std::string ownerText() {
+  const long pid = static_cast<long>(getpid());
+  return kOwnerPrefix + std::to_string(pid) + " started " + processStart(pid) + " on host " + hostName() +
+         " boot " + bootId();
+}
+
+// True when text names a process of this machine that is gone. Another machine's process, or a text
+// that names none, cannot be judged here: it counts as running.
+bool ownerGone(const std::string& text) {
+  if (text.compare(0, sizeof kOwnerPrefix - 1, kOwnerPrefix) != 0)
+    return false;
+  const size_t started = text.find(" started ");
+  const size_t host = text.find(" on host ");
+  const size_t boot = text.rfind(" boot ");
+  if (started == std::string::npos || host == std::string::npos || boot == std::string::npos || started > host ||
+      host > boot)
+    return false;
+  const std::string pid = text.substr(sizeof kOwnerPrefix - 1, started - (sizeof kOwnerPrefix - 1));
+  const std::string start = text.substr(started + 9, host - started - 9);
+  if (text.substr(host + 9, boot - host - 9) != hostName() || start.empty())
+    return false;
+  const std::string thisBoot = bootId();
+  if (thisBoot.empty())
+    return false; // no system files to ask
+  if (text.substr(boot + 6) != thisBoot)
+    return true; // the machine started again since
+  char* end = nullptr;
+  const long number = std::strtol(pid.c_str(), &end, 10);
+  return end == pid.c_str() || *end != 0 || processStart(number) != start;
+}
+
+} // namespace
+
+// ---------------------------------------------------------------------------------------------------
 // Statement checks
+
+namespace {
+constexpr long kDatabaseDiagnostic = 2303; // raised by the connection with (SQLSTATE, text)
+} // namespace
+
+void VEKMsg::keepDatabaseReason(short raised) {
+  databaseReason = raised != 0 && lastNumber == kDatabaseDiagnostic
+                       ? igetMessage(kDatabaseDiagnostic, VEKString(), lastArgs[0].c_str(), lastArgs[1].c_str())
+                       : VEKString();
+}
 
 int VEKMsg::checkAllocHandle(short rc, const char* statement) {
   if (succeeded(rc))
     return 1;
   VEKORXDatabaseDescr* db = databaseDescr();
-  db->getSqlErrorMsg();
+  keepDatabaseReason(db->getSqlErrorMsg());
   traceLine(VEKString("Allocation of ") + statement + " statement handle failed (sqlrc = " +
                 VEKString::fromInt(rc) + ", hdbc = " + handleText(db->getHdbc()) + ")",
             1);
@@ -216,7 +306,7 @@ int VEKMsg::checkAllocHandle(short rc, const char* statement) {
 int VEKMsg::checkStatement(short rc, void* hstmt, const VEKString& what) {
   if (succeeded(rc))
     return 1;
-  databaseDescr()->getSqlErrorMsg(hstmt);
+  keepDatabaseReason(databaseDescr()->getSqlErrorMsg(hstmt));
   SQLFreeStmt(hstmt, SQL_DROP);
   traceLine(what + " failed (sqlrc = " + VEKString::fromInt(rc) + ", hstmt = " + handleText(hstmt) + ")", 1);
   return 0;
@@ -371,6 +461,13 @@ long VEKMsg::deleteOldRecords(int errorTable, VEKString& first, VEKString& secon
   second = VEKString();
   if (descr == nullptr)
     return failure;
+  databaseReason = VEKString();
+  // The database's reason goes with the failure: a database that stays locked by another process
+  // must not read like a fault of the table.
+  const auto failed = [&] {
+    second = databaseReason;
+    return failure;
+  };
   // Rows without call id belong to every caller without one: deleting them would take other calls'
   // diagnostics, so only a call with an id clears its old rows.
   unsigned char* id = const_cast<unsigned char*>(callId.getCallId());
@@ -378,14 +475,14 @@ long VEKMsg::deleteOldRecords(int errorTable, VEKString& first, VEKString& secon
     return 0;
   char* text = nullptr;
   if (descr->buildDeleteStmt(&text, "CALLID = ?") == 0 || text == nullptr)
-    return failure;
+    return failed();
   std::string statement(text);
   delete[] text;
   VEKORXDatabaseDescr* db = databaseDescr();
   DeferredSync deferred(db);
   Statement stmt;
   if (!checkAllocHandle(SQLAllocHandle(SQL_HANDLE_STMT, db->getHdbc(), stmt.out()), "DELETE"))
-    return failure;
+    return failed();
   SQLCHAR* sql = reinterpret_cast<SQLCHAR*>(&statement[0]);
   SQLINTEGER indicator = 19;
   bool ok = checkPrepare(SQLPrepare(stmt.get(), sql, SQL_NTS), stmt.get(), "DELETE") &&
@@ -398,10 +495,10 @@ long VEKMsg::deleteOldRecords(int errorTable, VEKString& first, VEKString& secon
   }
   if (!ok) {
     stmt.forget(); // the failed check freed it
-    return failure;
+    return failed();
   }
   stmt.drop();
-  return db->commit(1) != 0 ? 0 : failure;
+  return db->commit(1) != 0 ? 0 : failed();
 }
 
 // ---------------------------------------------------------------------------------------------------
@@ -576,6 +673,8 @@ short VEKMsg::writeProgressTable(VEKStatusType kind, VEKCancelState& state) {
     delete[] document;
   } else if (kind == VEK_STATUS_CANCEL) {
     row.setInteger("CANCELREQUEST", 1);
+  } else if (kind == VEK_STATUS_START) {
+    row.setText("MESSAGE", VEKString(ownerText().c_str()));
   }
   short rc = writeTableRow(0, row);
   if (rc != 0)
@@ -598,7 +697,8 @@ VEKString VEKMsg::qualifiedProgressTable() const {
 int VEKMsg::itaskIsRunning() {
   if (progressTableDescr == nullptr || database == nullptr)
     return 0;
-  VEKString statement = VEKString("SELECT COUNT(*) FROM ") + qualifiedProgressTable() +
+  // With one such row (the start row; an ended call has its end row too), its MESSAGE names the owner.
+  VEKString statement = VEKString("SELECT COUNT(*), MAX(MESSAGE) FROM ") + qualifiedProgressTable() +
                         " WHERE KERNELINFO IS NULL AND" + " CANCELREQUEST IS NULL AND" +
                         " KERNELPHASE IS NULL AND " + callIdCondition();
   traceLine(VEKString("Check for running task: ") + statement, 4);
@@ -608,8 +708,12 @@ int VEKMsg::itaskIsRunning() {
   std::string text(statement.c_str(), statement.length());
   SQLINTEGER count = 0;
   SQLINTEGER indicator = 0;
+  char owner[1001] = {0};
+  SQLINTEGER ownerIndicator = 0;
   if (!checkExecute(SQLExecDirect(stmt.get(), reinterpret_cast<SQLCHAR*>(&text[0]), SQL_NTS), stmt.get(), "SELECT") ||
       !checkExecute(SQLBindCol(stmt.get(), 1, SQL_C_LONG, &count, 0, &indicator), stmt.get(),
+                    "Binding Column on SELECT") ||
+      !checkExecute(SQLBindCol(stmt.get(), 2, SQL_C_CHAR, owner, sizeof owner, &ownerIndicator), stmt.get(),
                     "Binding Column on SELECT") ||
       !checkExecute(SQLFetch(stmt.get()), stmt.get(), "Fetching Result on SELECT")) {
     stmt.forget();
@@ -617,7 +721,13 @@ int VEKMsg::itaskIsRunning() {
   }
   stmt.drop();
   traceLine(VEKString("No. of records found: ") + VEKString::fromInt(count), 3);
-  return count == 1 ? 1 : 0;
+  if (count != 1)
+    return 0;
+  if (ownerIndicator != SQL_NULL_DATA && ownerGone(owner)) {
+    traceLine(VEKString("The call's process is gone: ") + owner, 3);
+    return 0;
+  }
+  return 1;
 }
 
 VEKCancelState VEKMsg::checkAndResetCancelRequest() {

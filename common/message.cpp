@@ -225,6 +225,7 @@ short VEKMsg::init(VEKCallType callType, const char* callName, const VEKCallId& 
                    void* database, UConverter* converter, VEKLocale* locale) {
   VEKMsg* created = nullptr;
   bool continuing = false; // the same call initialises again: its rows in the error table stay
+  VEKString name = callName != nullptr ? VEKString(callName) : VEKString();
   VEKCallId id = callId;
   VEKString table = errorTable != nullptr ? VEKString(errorTable) : VEKString();
   bool tableGiven = errorTable != nullptr;
@@ -249,6 +250,10 @@ short VEKMsg::init(VEKCallType callType, const char* callName, const VEKCallId& 
           tableGiven = !table.empty();
         }
         continuing = old->database != nullptr && table == old->errorTableName && sameCallId(id, old->callId);
+        // The rows of the whole call carry the call's name, also those written while a part of it (the
+        // model, named after its row) has the messaging started under its own name.
+        if (continuing && !old->callName.empty())
+          name = old->callName;
         created->callWarningNumber = old->callWarningNumber;
         created->callWarningText = old->callWarningText;
         takeOverProgressSide(*old, *created);
@@ -266,7 +271,8 @@ short VEKMsg::init(VEKCallType callType, const char* callName, const VEKCallId& 
       vekMsgTrace(VEKString("VEKMsg::init() called, RefCount set to ") + VEKString::fromInt(created->useCount),
                   VEK_COMP_DACC, 4);
     created->continuesCall = continuing;
-    return created->iinit(callType, callName, id, catalogName, errorFile,
+    return created->iinit(callType, callName != nullptr || !name.empty() ? name.c_str() : nullptr, id, catalogName,
+                          errorFile,
                           tableGiven ? table.c_str() : nullptr, db, converter, locale);
   } catch (...) {
     exit();

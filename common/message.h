@@ -250,6 +250,13 @@ public:
                                             const char* t4 = nullptr, const char* t5 = nullptr,
                                             const char* t6 = nullptr, const char* t7 = nullptr,
                                             const char* t8 = nullptr, const char* t9 = nullptr);
+  //! A function run at the start of every status update, before its row is written and the cancel
+  //! request is read.
+  using StatusHook = void (*)();
+  //! Makes every status update of the process run hook first (null: none). A test holds a run at a
+  //! known point with it, so that what the run sees (a cancel request written meanwhile) does not
+  //! depend on the machine's speed or load.
+  static void setStatusHook(StatusHook hook);
   //! Copies six values of the status record (unchanged without an instance).
   static void getStatus(long& phase, long& iteration, double& progress, long& qualityId,
                         double& qualityValue, long& messageId);
@@ -376,6 +383,8 @@ private:
   int checkExecute(short rc, void* hstmt, const char* statement);
   int checkBindParameter(short rc, void* hstmt, int parameter, const char* statement);
   int checkStatement(short rc, void* hstmt, const VEKString& what);
+  //! Keeps the text of the database diagnostic just raised (raised: its severity, 0 for none).
+  void keepDatabaseReason(short raised);
 
   // Reserve and new-handler.
   NewHandlerBuffer reserve;
@@ -400,6 +409,9 @@ private:
   UChar* formatBuffer;
   int formatBufferSize = 1024;
   VEKString lastArgs[6];
+  // What the database said when a statement of the facility last failed (empty: nothing), so that a
+  // message about the failed step can say why (a database locked by another process, for example).
+  VEKString databaseReason;
   // The call's last warning: kept for its caller while later messages replace the stored last one.
   long callWarningNumber = 0;
   VEKString callWarningText;

@@ -4,6 +4,7 @@
 // held (after a successful check in iinitStatus); without it every report answers VEK_CANCEL_NONE.
 #include "common/message.h"
 
+#include <atomic>
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
@@ -215,7 +216,15 @@ void VEKMsg::freeStatusTexts() {
   }
 }
 
+namespace {
+std::atomic<VEKMsg::StatusHook> cvStatusHook{nullptr};
+} // namespace
+
+void VEKMsg::setStatusHook(StatusHook hook) { cvStatusHook = hook; }
+
 VEKCancelState VEKMsg::writeCurrentStatus() {
+  if (const StatusHook hook = cvStatusHook)
+    hook();
   VEKCancelState state = VEK_CANCEL_NONE;
   if (progressTableDescr != nullptr && writeProgressTable(VEK_STATUS_PROGRESS, state) != 0) {
     state = VEK_CANCEL_NONE;

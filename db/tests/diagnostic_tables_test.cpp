@@ -4,6 +4,10 @@
 // in two threads, and a failing row write.
 #include <gtest/gtest.h>
 
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <cstdlib>
 #include <fstream>
 #include <future>
@@ -346,6 +350,26 @@ TEST_F(DiagnosticTablesTest, InitDeletesOnlyTheOldRowsOfItsOwnCallId) {
   EXPECT_EQ("1", count("PROGTAB", "CALLID = x'" + hex(other) + "'"));
 }
 
+// A call whose old rows cannot be deleted because another connection holds the database's write lock
+// (until the busy wait gives up) says that the database was locked, not only that the rows stayed.
+TEST_F(DiagnosticTablesTest, OldRowsThatCannotBeDeletedForALockSayWhy) {
+  createErrorTable();
+  ASSERT_EQ(SQL_SUCCESS, SQLSetConnectOption(admin, SQL_AUTOCOMMIT, SQL_AUTOCOMMIT_OFF));
+  run("INSERT INTO U.ERRTAB (CALLID, RC, SQLSTATE, EXCID, PROCNAME, COMPNAME, TIMESTMP, MESSAGE) VALUES "
+      "(NULL, 'E', '38M01', 1, 'p', 'c', CURRENT TIMESTAMP, 'm')"); // the write lock, held until the end
+  auto descr = connectDescr();
+  EXPECT_EQ(-2, startMessaging(descr, callIdOf('a'), "U.ERRTAB"));
+  EXPECT_EQ(2755, VEKMsg::getLastMessageNumber());
+  EXPECT_STREQ("ERRTAB", VEKMsg::getLastMessageArg1().c_str());
+  const std::string message = VEKMsg::getLastMessage().c_str();
+  EXPECT_NE(std::string::npos, message.find("error table ERRTAB. The database reported an error (SQLSTATE 57033): [ORX] "
+                                            "database is locked"))
+      << message;
+  VEKMsg::exit();
+  SQLTransact(env, admin, SQL_ROLLBACK);
+  SQLSetConnectOption(admin, SQL_AUTOCOMMIT, SQL_AUTOCOMMIT_ON);
+}
+
 // ---------------------------------------------------------------------------------------------------
 // Progress rows
 
@@ -384,7 +408,10 @@ TEST_F(DiagnosticTablesTest, TheFiveKindsOfProgressRowsSetExactlyTheirColumns) {
       }
     }
   };
-  nullsFrom(rows[0], 3);
+  // The start row names the process that runs the call; the end row nothing.
+  EXPECT_EQ(0u, rows[0][12].value_or("").rfind("Running in process " + std::to_string(getpid()) + " started ", 0))
+      << rows[0][12].value_or("");
+  nullsFrom(rows[0], 3, 12);
   nullsFrom(rows[5], 3);
   EXPECT_EQ("<KernelInfo><KernelPhaseList size=\"2\"><KernelPhase id=\"9050\" sequence=\"1\">Phase 1</KernelPhase>"
             "<KernelPhase id=\"9051\" sequence=\"2\">Phase 2</KernelPhase></KernelPhaseList>"
@@ -431,6 +458,46 @@ TEST_F(DiagnosticTablesTest, ProgressRowsWithoutArgumentColumnsLeaveThemOut) {
 
 // ---------------------------------------------------------------------------------------------------
 // Cancel protocol
+
+// A process killed during a call leaves its start row without an end row. The call is not running:
+// no cancel row is written for it, and the start row says which process it was.
+TEST_F(DiagnosticTablesTest, TheRowsOfAKilledProcessDoNotCountAsARunningCall) {
+  createProgressTable();
+  VEKCallId id = callIdOf('a');
+  const pid_t child = fork();
+  ASSERT_NE(-1, child);
+  if (child == 0) {
+    // Another process starts the call and dies before it ends it.
+    short rc = 0;
+    VEKORXDatabaseDescrCS descr(rc, 0, VEKString(path.c_str()));
+    if (rc != 0 || descr.DbConnect() != 1 || startMessaging(&descr, id, nullptr) != 0 ||
+        VEKMsg::initStatus("U.PROGTAB", VEKCallId(), 1) != 0)
+      _exit(1);
+    raise(SIGKILL);
+  }
+  int status = 0;
+  ASSERT_EQ(child, waitpid(child, &status, 0));
+  ASSERT_TRUE(WIFSIGNALED(status)) << "the call did not start in the other process";
+  const std::vector<Row> start = query("SELECT MESSAGE FROM U.PROGTAB");
+  ASSERT_EQ(1u, start.size());
+  EXPECT_EQ(0u, start[0][0].value_or("").rfind("Running in process " + std::to_string(child) + " started ", 0))
+      << start[0][0].value_or("");
+
+  auto descr = connectDescr();
+  ASSERT_EQ(0, startMessaging(descr, id, nullptr));
+  ASSERT_EQ(0, VEKMsg::initStatus("U.PROGTAB", VEKCallId(), 0));
+  EXPECT_EQ(0, VEKMsg::taskIsRunning());
+  EXPECT_EQ(-2, VEKMsg::writeCancelRequest());
+  VEKMsg::exit();
+  EXPECT_EQ(1u, query("SELECT MESSAGE FROM U.PROGTAB").size());
+  // A process id in use again, by a process that started at another time (this one), is not the owner.
+  run("UPDATE U.PROGTAB SET MESSAGE = REPLACE(MESSAGE, 'process " + std::to_string(child) + " started', 'process " +
+      std::to_string(getpid()) + " started')");
+  ASSERT_EQ(0, startMessaging(descr, id, nullptr));
+  ASSERT_EQ(0, VEKMsg::initStatus("U.PROGTAB", VEKCallId(), 0));
+  EXPECT_EQ(0, VEKMsg::taskIsRunning());
+  VEKMsg::exit();
+}
 
 TEST_F(DiagnosticTablesTest, ACancelFromAnotherConnectionIsSeenOnceByTheRunningCall) {
   createProgressTable();

@@ -5,16 +5,16 @@
 #pragma once
 
 #include <algorithm>
-#include <chrono>
 #include <cstdlib>
+#include <dlfcn.h>
 #include <fstream>
 #include <future>
 #include <optional>
 #include <sstream>
 #include <string>
-#include <thread>
 #include <vector>
 
+#include "common/tests/status_hold.h"
 #include "engine/tests/procedure_fixture.h"
 #include "results/tests/model_tool_support.h"
 
@@ -93,18 +93,36 @@ protected:
     return rc;
   }
 
-  //! Runs build (a CALL on the connection it is given) on a second connection and thread, waits for
-  //! its first progress row of the kernel with call id callId, and cancels it from the fixture's
-  //! connection; the build's result (its diagnostic in other).
+  //! Runs build (a CALL on the connection it is given) on a second connection and thread, holds it at
+  //! its first progress report, cancels it from the fixture's connection meanwhile and lets it go on;
+  //! the build's result (its diagnostic in other).
   template <class Build> SQLRETURN cancelWhileRunning(const std::string& callId, Build&& build) {
+    // The procedures run in the engine library the database loads, on the library's own message
+    // facility: the hook goes there. Loading it here gives the database the same instance.
+    void* engine = dlopen(VEK_ENGINE_LIBRARY_DIR "/vekengine.so", RTLD_NOW | RTLD_LOCAL);
+    const auto setHook =
+        engine ? reinterpret_cast<test_support::FirstStatusHold::HookSetter>(dlsym(engine, "vek_setStatusHook"))
+               : nullptr;
+    if (setHook == nullptr) {
+      ADD_FAILURE() << "the engine library has no status hook: " << dlerror();
+      if (engine)
+        dlclose(engine);
+      return SQL_ERROR;
+    }
+    const SQLRETURN rc = cancelWhileHeld(callId, std::forward<Build>(build), setHook);
+    dlclose(engine);
+    return rc;
+  }
+
+  template <class Build>
+  SQLRETURN cancelWhileHeld(const std::string& callId, Build&& build,
+                            test_support::FirstStatusHold::HookSetter setHook) {
+    test_support::FirstStatusHold hold(setHook);
     SQLHDBC building = connect();
     std::future<SQLRETURN> running = std::async(std::launch::async, [&] { return build(building); });
-    const std::string started =
-        "SELECT COUNT(*) FROM U.PROGTAB WHERE KERNELPHASEID IS NOT NULL AND CALLID = x'" + hexOf(callId) + "'";
-    for (int i = 0; i < 60000 && count(started.c_str()) == 0; ++i)
-      std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    EXPECT_GT(count(started.c_str()), 0);
+    EXPECT_TRUE(hold.waitUntilHeld()) << "the build never reported progress";
     EXPECT_EQ(call("DM_CANCELTASK", {text("U.PROGTAB"), callIdArg(callId)}), SQL_SUCCESS) << last.text;
+    hold.release();
     return running.get();
   }
 

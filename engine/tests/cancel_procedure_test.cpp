@@ -2,12 +2,11 @@
 // that the progress table shows running exactly once, committed at once; a running build on another
 // thread and connection (a stand-in that reports progress as the kernels do) stopped by it; the
 // failures that come back as SQLSTATE and message; the call id in the trace.
-#include <chrono>
 #include <fstream>
 #include <future>
 #include <sstream>
-#include <thread>
 
+#include "common/tests/status_hold.h"
 #include "engine/tests/procedure_fixture.h"
 
 namespace engine_test {
@@ -166,15 +165,14 @@ TEST_F(CancelTest, ARunningBuildOnAnotherConnectionStops) {
       "EXTERNAL NAME 'vekenginetestprocs!vekenginetest_untilcancelled'");
   const std::string x = callIdOf(0x41);
   SQLHDBC building = connect();
+  // The build waits at its first report (its start row is written) until the request is in.
+  test_support::FirstStatusHold hold;
   std::future<SQLRETURN> build = std::async(std::launch::async, [&] {
     return callWith("CALL VEKMX.UNTILCANCELLED(?, ?)", "U.PROGTAB", &x, building);
   });
-  // Wait until the build has written its start row and its first report.
-  const std::string started = "SELECT COUNT(*) FROM U.PROGTAB WHERE ITERATIONNO IS NOT NULL AND " + callIdIs(&x);
-  for (int i = 0; i < 6000 && count(started.c_str()) == 0; ++i)
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
-  ASSERT_GT(count(started.c_str()), 0);
+  EXPECT_TRUE(hold.waitUntilHeld()) << "the build never reported progress";
   EXPECT_EQ(cancel("U.PROGTAB", &x), SQL_SUCCESS) << last.state << " " << last.text;
+  hold.release();
   ASSERT_EQ(build.get(), SQL_ERROR);
   // The kernel's cancel message, in the kernels' SQLSTATE.
   EXPECT_EQ(otherDiag.state, "38M00") << otherDiag.text;

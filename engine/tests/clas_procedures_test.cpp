@@ -86,13 +86,9 @@ TEST_F(ClasProcedureTest, BuildFailuresComeBackAsTheCallsSqlstateAndMessage) {
 }
 
 TEST_F(ClasProcedureTest, ACancelFromASecondConnectionStopsTheTreeBuild) {
-  // 216,000 buyers: long enough a build that it reports progress many times after its first report.
-  run("CREATE TABLE MINING.MANY (AGE DOUBLE, COLOUR VARCHAR(20), CLASS VARCHAR(10))");
-  run("INSERT INTO MINING.MANY SELECT a.AGE + b.AGE / 100.0 + c.AGE / 10000.0, b.COLOUR, "
-      "CASE WHEN c.AGE < 35 THEN a.CLASS ELSE c.CLASS END FROM MINING.BUY a, MINING.BUY b, MINING.BUY c");
   const std::string x = callIdOf(0x91);
   ASSERT_EQ(cancelWhileRunning(
-                x, [&](SQLHDBC c) { return buildFromLob(text(treeTask("MINING.MANY")), callIdArg(x), "big", c); }),
+                x, [&](SQLHDBC c) { return buildFromLob(text(treeTask()), callIdArg(x), "big", c); }),
             SQL_ERROR);
   EXPECT_EQ(other.state, "38M00") << other.text;
   EXPECT_NE(other.text.find(" 8667"), std::string::npos) << other.text;

@@ -152,7 +152,6 @@ TEST_F(ClusProcedureTest, AMissingTaskRowOrTrainingTableFailsWithoutAModel) {
 }
 
 TEST_F(ClusProcedureTest, ACancelFromASecondConnectionStopsTheBuild) {
-  insertCustomers(10000);
   const std::string x = callIdOf(0x51);
   ASSERT_EQ(cancelWhileRunning(x, [&](SQLHDBC c) { return fromLob(text(clusTask()), callIdArg(x), "seg1", c); }),
             SQL_ERROR);

@@ -28,11 +28,12 @@ TEST_F(ConcurrentProcedureTest, TwoTreeBuildsAtOnceEachWriteTheirOwnModelAndProg
     EXPECT_EQ(modelRows(a), 1);
     EXPECT_EQ(modelRows(b, second), 1);
   }
-  // Each call deleted its call id's earlier rows and wrote its own start row, kernel phases and end row.
+  // Each call deleted its call id's earlier rows and wrote its own start row, kernel phases and end row
+  // (the rows of the model write between them carry the call's name too, and a phase text).
   for (unsigned char first : {0x20, 0x40}) {
     const std::string rows = "SELECT COUNT(*) FROM U.PROGTAB WHERE PROCNAME = 'DM_buildClasModel' AND CALLID = x'" +
                              hexOf(callIdOf(first)) + "'";
-    EXPECT_EQ(count((rows + " AND KERNELPHASEID IS NULL AND KERNELINFO IS NULL").c_str()), 2) << "start and end row";
+    EXPECT_EQ(count((rows + " AND KERNELPHASE IS NULL AND KERNELINFO IS NULL").c_str()), 2) << "start and end row";
     EXPECT_GT(count((rows + " AND KERNELPHASEID IS NOT NULL").c_str()), 0);
   }
 }

@@ -75,6 +75,8 @@ TEST_F(RuleProcedureTest, TheRulesOfTheBasketsGoIntoTheirRow) {
   EXPECT_GT(count(("SELECT COUNT(*) FROM U.PROGTAB WHERE PROCNAME = 'DM_buildRuleModel' AND CALLID = x'" +
                    hexOf(callIdOf(0x61)) + "'").c_str()),
             0);
+  // Every row of the call, those of the model write and the end row too, names the call.
+  EXPECT_EQ(rows("SELECT DISTINCT PROCNAME FROM U.PROGTAB"), std::vector<std::string>{"DM_buildRuleModel"});
 
   // The same task from the task table, with and without call id.
   std::vector<CallArg> fromTable{text("MINING.RULETASKS"), text("TASK"), text("ID"), text("t1")};

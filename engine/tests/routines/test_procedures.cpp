@@ -4,10 +4,8 @@
 // progress the way the kernels do until a cancel request stops it. The engine is not linked in: its
 // symbols come from the program that loads the library, so the procedures work on the caller's
 // connection and instances.
-#include <chrono>
 #include <cstdint>
 #include <cstring>
-#include <thread>
 
 #include "common/message.h"
 #include "db/database_descr_cs.h"
@@ -50,10 +48,11 @@ ROUTINE int vekenginetest_buildrules(sqludf_lob* task, const char* table, const 
 //! (progress table, call id): a running build without a kernel. It owns the call's progress rows
 //! (start row first) and reports one iteration after another, as a kernel reports its passes, until
 //! the message facility answers with a cancel request; then it stops with the kernel's cancel message
-//! 8114. It gives up after about a minute without a request, so a lost request fails the test.
+//! 8114. The test holds its first report until the request is in, so a few reports are enough: a
+//! build that gives up without seeing the request means the request was lost.
 ROUTINE int vekenginetest_untilcancelled(const char* progressTable, unsigned char* callIdBytes, int16_t* indicators,
                                          char* sqlstate, char*, char*, char* message, sqludf_dbinfo* dbinfo) {
-  constexpr long kMaxReports = 6000;
+  constexpr long kMaxReports = 3;
   const VEKCallId callId = indicators[1] < 0 ? VEKCallId() : VEKCallId(callIdBytes);
   const VEKString codePage = VEKString::fromInt(static_cast<long>(vekStpCcsid(dbinfo)));
   short rc = 0;
@@ -73,7 +72,6 @@ ROUTINE int vekenginetest_untilcancelled(const char* progressTable, unsigned cha
       manager.raiseSQLError(-2, VEK_COMP_KERNEL, 8114);
       return 0;
     }
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
   }
   vekStpFillBuffers(sqlstate, message, "38T02", "no cancel request arrived");
   return 0;

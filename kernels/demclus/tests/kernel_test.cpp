@@ -7,13 +7,13 @@
 #include <cmath>
 #include <cstdio>
 #include <fstream>
-#include <future>
 #include <optional>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "common/message.h"
+#include "common/tests/status_hold.h"
 #include "db/records/tests/orx_fixture.h"
 #include "db/records/lookaside_buffer.h"
 #include "kernels/demclus/demographic_kernel.h"
@@ -235,38 +235,26 @@ TEST_F(DemographicKernelTest, AUserSimilarityMatrixReachesTheResultAsItsOwnCopy)
 }
 
 TEST_F(DemographicKernelTest, ACancelRequestDuringTheRunIsSeenAtTheNextStatusUpdate) {
-  insertGroups(10000);
   startMessaging();
-  std::promise<void> done;
-  std::thread canceller([this, finished = done.get_future()]() mutable {
-    // Everything the request needs is made first, so that it goes in as soon as the run is seen
-    // reporting progress (on a loaded machine the run may otherwise end before it is in).
-    short rc = 0;
-    VEKORXDatabaseDescrCS other(rc, 0, VEKString("TESTDB"));
-    other.DbConnect();
-    VEKLocale english(new icu::Locale("en", "US"));
-    VEKMsg::init(VEK_CALLTYPE_ROUTINE, "proc", VEKCallId(), nullptr, "NONE", nullptr,
-                 static_cast<VEKORXDatabaseDescr*>(&other), nullptr, &english);
-    VEKMsg::initStatus("KPROG.PROGTAB", VEKCallId(), 0);
-    SQLHDBC watch = nullptr;
-    SQLAllocConnect(env, &watch);
-    SQLConnect(watch, db_test::sql("TESTDB"), SQL_NTS, nullptr, 0, nullptr, 0);
-    // Wait for the pre-passes to report progress, then ask for the cancel as the stored procedure
-    // does: another connection, the same call.
-    while (finished.wait_for(std::chrono::milliseconds(1)) != std::future_status::ready &&
-           count("SELECT COUNT(*) FROM KPROG.PROGTAB WHERE KERNELPHASEID = 3051 AND PROGRESS > 0", watch) < 1) {
+  test_support::FirstStatusHold hold;
+  std::thread canceller([this, &hold] {
+    // The run waits at its first status update while the request is written, as the stored
+    // procedure writes it: another connection, the same call.
+    if (hold.waitUntilHeld()) {
+      short rc = 0;
+      VEKORXDatabaseDescrCS other(rc, 0, VEKString("TESTDB"));
+      other.DbConnect();
+      VEKLocale english(new icu::Locale("en", "US"));
+      VEKMsg::init(VEK_CALLTYPE_ROUTINE, "proc", VEKCallId(), nullptr, "NONE", nullptr,
+                   static_cast<VEKORXDatabaseDescr*>(&other), nullptr, &english);
+      VEKMsg::initStatus("KPROG.PROGTAB", VEKCallId(), 0);
+      EXPECT_EQ(0, VEKMsg::writeCancelRequest());
+      VEKMsg::exit();
+      other.DbTerminate();
     }
-    // The running call may hold the database for a moment: try again until the request is in.
-    while (VEKMsg::writeCancelRequest() != 0 &&
-           finished.wait_for(std::chrono::milliseconds(1)) != std::future_status::ready) {
-    }
-    VEKMsg::exit();
-    other.DbTerminate();
-    SQLDisconnect(watch);
-    SQLFreeConnect(watch);
+    hold.release();
   });
   const short rc = runKernel();
-  done.set_value();
   canceller.join();
   EXPECT_EQ(-2, rc);
   EXPECT_EQ(nullptr, model);

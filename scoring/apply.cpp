@@ -176,6 +176,7 @@ void vekModelGenericApply(const VEKApplyInput& input, char* result, const short*
   result[0] = 0;
   CallBuffers buffers;
   VEKContextObject* context = contextOf(scratchpad);
+  bool outOfMemory = false;
   try {
     if (*callType == SQLUDF_FINAL_CALL) {
       // The final call passes null arguments: it releases the context whatever they are.
@@ -204,6 +205,13 @@ void vekModelGenericApply(const VEKApplyInput& input, char* result, const short*
       result[0] = 0;
     }
   } catch (const std::bad_alloc&) {
+    outOfMemory = true;
+  }
+  // Memory ran out during the call: whatever the code that met it made of it (another message, a
+  // warning, a row scored without what could not be allocated), the row fails as out of memory.
+  if (outOfMemory || guard.allocationFailed()) {
+    *resultIndicator = -1;
+    result[0] = 0;
     vekGenerateSQLError(-2, 8920, sqlstate, message, codePage, routineName, nullptr);
   }
 }

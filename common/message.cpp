@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <cstring>
 #include <ctime>
+#include <map>
 #include <fcntl.h>
 #include <langinfo.h>
 #include <string>
@@ -237,7 +238,14 @@ short VEKMsg::init(VEKCallType callType, const char* callName, const VEKCallId& 
     long tid = VEKMutex::getCurrentThreadID();
     auto it = cvInstances->find(tid);
     if (it == cvInstances->end()) {
+      // Made before it is entered, and not lost when the entry cannot be allocated.
       created = new VEKMsg(1);
+      try {
+        cvInstances->emplace(tid, created);
+      } catch (...) {
+        delete created;
+        throw;
+      }
     } else {
       VEKMsg* old = it->second;
       created = new VEKMsg(old->useCount + 1);
@@ -259,8 +267,8 @@ short VEKMsg::init(VEKCallType callType, const char* callName, const VEKCallId& 
         takeOverProgressSide(*old, *created);
       }
       delete old;
+      it->second = created;
     }
-    (*cvInstances)[tid] = created;
   }
   // The instance is counted before it is set up: when the set-up throws (a full heap), the count must
   // be given back here, since the caller never learns that it has an instance to end. A stale count

@@ -10,12 +10,17 @@ namespace {
 
 int cvGuardCount = 0;
 std::new_handler cvOutsideHandler = nullptr;
+thread_local unsigned long tvFailures = 0;  // allocations of this thread that met baseNewHandler
 
 } // namespace
 
 const char* VEKMemoryException::what() const noexcept { return "bad allocation"; }
 
-VEKNewHandler::VEKNewHandler() : previousHandler(std::get_new_handler()) { acquireSystemHandler(); }
+VEKNewHandler::VEKNewHandler() : previousHandler(std::get_new_handler()), failuresBefore(tvFailures) {
+  acquireSystemHandler();
+}
+
+bool VEKNewHandler::allocationFailed() const { return tvFailures != failuresBefore; }
 
 VEKNewHandler::~VEKNewHandler() { releaseSystemHandler(); }
 
@@ -37,6 +42,7 @@ void VEKNewHandler::releaseSystemHandler() {
 
 void VEKNewHandler::baseNewHandler() {
   // The allocation is never retried: the failure unwinds to the entry point's guard.
+  ++tvFailures;
   if (VEKMsg::instanceExists())
     VEKMsg::newHandlerExtended();
   throw VEKMemoryException();

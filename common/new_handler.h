@@ -32,6 +32,10 @@ public:
   VEKNewHandler(const VEKNewHandler&) = delete;
   VEKNewHandler& operator=(const VEKNewHandler&) = delete;
 
+  //! Whether an allocation of this thread failed under the system's new-handler since this guard was
+  //! built (also when the code that met the failure reported something else or carried on).
+  bool allocationFailed() const;
+
   //! Counts one more user of the system's new-handler, installing it for the first user.
   static void acquireSystemHandler();
   //! Counts one user less; the last one re-installs the handler found by the first one.
@@ -43,4 +47,6 @@ private:
 
   // The handler that was installed when this guard was built (baseNewHandler for an inner guard).
   std::new_handler previousHandler;
+  // The failed allocations of this thread when this guard was built.
+  unsigned long failuresBefore;
 };

@@ -10,6 +10,7 @@
 #include <unicode/ucnv.h>
 
 #include <cctype>
+#include <charconv>
 #include <cerrno>
 #include <cmath>
 #include <climits>
@@ -74,6 +75,22 @@ double checkedStrtod(const char* s, int& ok) {
   errno = 0;
   ok = !failed && vekIsBlankString(end) ? 1 : 0;
   return value;
+}
+
+// The common case of the C form without the runtime's parser: an optional minus, then a decimal number
+// (digits, point, exponent) up to the end or to blanks, finite and in range. Only then is value set and
+// true returned; any other text goes the way of strtod, which gives it the same outcome as always.
+bool quickCForm(const char* s, double& value) {
+  const char* p = s + (*s == '-' ? 1 : 0);
+  if (!std::isdigit(static_cast<unsigned char>(*p)) && !(*p == '.' && std::isdigit(static_cast<unsigned char>(p[1]))))
+    return false;
+  const char* end = s + std::strlen(s);
+  double read = 0;
+  std::from_chars_result r = std::from_chars(s, end, read, std::chars_format::general);
+  if (r.ec != std::errc() || !std::isfinite(read) || (r.ptr != end && !vekIsBlankString(r.ptr)))
+    return false;
+  value = read;
+  return true;
 }
 
 // The int that atoi would give, read with strtol so that a text beyond the int range is defined:
@@ -170,6 +187,11 @@ double vekStringToRealC(char* s, int& ok) {
   const char* separator = std::strpbrk(s, ".,");
   if (separator && *separator == ',')
     return 0; // a decimal comma is never the C form, whatever the thread's locale
+  double quick = 0;
+  if (quickCForm(s, quick)) {
+    ok = 1;
+    return quick;
+  }
   VEKCNumericScope cForm;
   return checkedStrtod(s, ok);
 }
@@ -179,6 +201,11 @@ double vekStringToRealAnySep(char* s, int& ok) {
   if (!s)
     return 0;
   const char* separator = std::strpbrk(s, ".,");
+  double quick = 0;
+  if ((!separator || *separator == '.') && quickCForm(s, quick)) {
+    ok = 1;
+    return quick;
+  }
   VEKCNumericScope cForm;
   if (!separator || *separator == '.')
     return checkedStrtod(s, ok);

@@ -42,48 +42,88 @@ void setContext(sqludf_scratchpad* scratchpad, VEKContextObject* context) {
   std::memcpy(scratchpad->data, &context, sizeof context);
 }
 
-// What one call read and made; freed at the end of the call.
+// What one call read through locators; freed at the end of the call. (By value, the row document is
+// copied into the context, whose room is reused from row to row.)
 struct CallBuffers {
-  char* model = nullptr;  // the whole model or its header (locator form)
-  char* row = nullptr;    // the row document, NUL-terminated
-  char* result = nullptr; // the result string
+  char* model = nullptr;        // the whole model or its header (locator form)
+  char* lobRow = nullptr;       // the row document read through its locator, NUL-terminated
+  const char* row = nullptr;    // the row document of the call, NUL-terminated
   ~CallBuffers() {
     delete[] model;
-    delete[] row;
-    delete[] result;
+    delete[] lobRow;
   }
 };
 
 // Reads the row document of this call into buffers.row: 0, or -2 reported.
-short readRow(const VEKApplyInput& input, CallBuffers& buffers, char* sqlstate, char* message,
-              const sqludf_dbinfo* dbinfo, const char* routineName) {
+short readRow(const VEKApplyInput& input, VEKContextObject* context, CallBuffers& buffers, char* sqlstate,
+              char* message, const sqludf_dbinfo* dbinfo, const char* routineName) {
   if (input.byLocator) {
     long length = 0;
-    return VEKGetLobFromLocator(static_cast<const sqludf_locator*>(input.row), sqlstate, message, dbinfo, routineName,
-                                buffers.row, length);
+    short rc = VEKGetLobFromLocator(static_cast<const sqludf_locator*>(input.row), sqlstate, message, dbinfo,
+                                    routineName, buffers.lobRow, length);
+    buffers.row = buffers.lobRow;
+    return rc;
   }
   const sqludf_lob* lob = static_cast<const sqludf_lob*>(input.row);
-  buffers.row = new char[lob->length + 1];
-  std::memcpy(buffers.row, lob->data, lob->length);
-  buffers.row[lob->length] = 0;
+  context->rowText.assign(lob->data, lob->length);
+  buffers.row = context->rowText.c_str();
   return 0;
+}
+
+// Scores the row with the kernel of the opened model and writes its result string into text;
+// scored is false when nothing scores (a library without kernels). The status of the kernel.
+short fetchText(VEKContextObject* context, VEKOpenedModel* model, const char* row, std::string& text, bool& scored) {
+  scored = false;
+  bool detail = context->scoringTraceLevel >= 2;
+  if (detail)
+    trace(4, row);
+  if (vekScoringLibrary() != nullptr && vekScoringLibrary()->scoresNothing)
+    return 0;
+  if (model == nullptr || model->kernel.fetch == nullptr) {
+    vekGenerateSqlVekException(context, 8905, -3);
+    return -3;
+  }
+  const void* record = nullptr;
+  short status = model->kernel.fetch(model->handle, row, &record);
+  status = vekGenerateKernelMessage(context, status, 1);
+  if (status < 0) {
+    if (detail)
+      trace(2, row);
+    return status;
+  }
+  if (model->kernel.recordKind == VEK_RECORD_ASSIGNED_CLUSTER)
+    vekModelAssignedClusterWrite(static_cast<const VEKModelAssignedCluster*>(record), text);
+  else
+    vekModelPredictedClassWrite(static_cast<const VEKModelPredictedClass*>(record), text);
+  scored = true;
+  if (detail) {
+    if (status == 1) {
+      trace(3, row);
+      trace(3, text);
+    } else {
+      trace(4, text);
+    }
+  }
+  return status;
 }
 
 // Scores the row with the opened model and copies the result string into result: 0, or negative
 // (reported) when the result is null.
 short fetchInto(VEKContextObject* context, VEKOpenedModel* model, CallBuffers& buffers, char* result) {
-  short rc = vekModelFetch(context, model, buffers.row, buffers.result);
+  bool scored = false;
+  std::string& text = context->resultText;
+  short rc = fetchText(context, model, buffers.row, text, scored);
   if (rc < 0)
     return rc;
-  if (buffers.result == nullptr)
+  if (!scored)
     return -1;  // nothing scored (a library without kernels): a null result, no error
-  size_t length = std::strlen(buffers.result);
+  size_t length = std::strlen(text.c_str());  // a class id ends at its first NUL, as a C string would
   if (length > static_cast<size_t>(kVEKApplyResultLength)) {
     std::string needed = std::to_string(length), capacity = std::to_string(kVEKApplyResultLength);
     vekGenerateSqlVekException(context, 8919, -2, needed.c_str(), capacity.c_str());
     return -2;
   }
-  std::memcpy(result, buffers.result, length + 1);
+  std::memcpy(result, text.c_str(), length + 1);
   return 0;
 }
 
@@ -104,7 +144,7 @@ short firstCall(const VEKApplyInput& input, VEKContextObject* context, CallBuffe
     modelBytes = lob->data;
     modelLength = lob->length;
   }
-  short rc = readRow(input, buffers, sqlstate, message, dbinfo, routineName);
+  short rc = readRow(input, context, buffers, sqlstate, message, dbinfo, routineName);
   if (rc != 0)
     return rc;
   rc = initializeErrorAndTrace(routineName, context, codePage, nullptr);
@@ -158,7 +198,7 @@ short normalCall(const VEKApplyInput& input, VEKContextObject* context, CallBuff
     vekGenerateSqlVekException(context, 8916, -2);
     return -2;
   }
-  rc = readRow(input, buffers, sqlstate, message, dbinfo, routineName);
+  rc = readRow(input, context, buffers, sqlstate, message, dbinfo, routineName);
   if (rc != 0)
     return rc;
   return fetchInto(context, opened, buffers, result);
@@ -176,6 +216,7 @@ void vekModelGenericApply(const VEKApplyInput& input, char* result, const short*
   result[0] = 0;
   CallBuffers buffers;
   VEKContextObject* context = contextOf(scratchpad);
+  bool outOfMemory = false;
   try {
     if (*callType == SQLUDF_FINAL_CALL) {
       // The final call passes null arguments: it releases the context whatever they are.
@@ -204,6 +245,13 @@ void vekModelGenericApply(const VEKApplyInput& input, char* result, const short*
       result[0] = 0;
     }
   } catch (const std::bad_alloc&) {
+    outOfMemory = true;
+  }
+  // Memory ran out during the call: whatever the code that met it made of it (another message, a
+  // warning, a row scored without what could not be allocated), the row fails as out of memory.
+  if (outOfMemory || guard.allocationFailed()) {
+    *resultIndicator = -1;
+    result[0] = 0;
     vekGenerateSQLError(-2, 8920, sqlstate, message, codePage, routineName, nullptr);
   }
 }
@@ -270,33 +318,12 @@ short vekModelOpen(VEKContextObject* context, VEKHeadedModel& model, VEK_MiningF
 
 short vekModelFetch(VEKContextObject* context, VEKOpenedModel* model, const char* row, char*& resultString) {
   resultString = nullptr;
-  bool detail = context->scoringTraceLevel >= 2;
-  if (detail)
-    trace(4, row);
-  if (vekScoringLibrary() != nullptr && vekScoringLibrary()->scoresNothing)
-    return 0;
-  if (model == nullptr || model->kernel.fetch == nullptr) {
-    vekGenerateSqlVekException(context, 8905, -3);
-    return -3;
-  }
-  const void* record = nullptr;
-  short status = model->kernel.fetch(model->handle, row, &record);
-  status = vekGenerateKernelMessage(context, status, 1);
-  if (status < 0) {
-    if (detail)
-      trace(2, row);
-    return status;
-  }
-  resultString = model->kernel.recordKind == VEK_RECORD_ASSIGNED_CLUSTER
-                     ? vekModelAssignedClusterSerialize(static_cast<const VEKModelAssignedCluster*>(record))
-                     : vekModelPredictedClassSerialize(static_cast<const VEKModelPredictedClass*>(record));
-  if (detail) {
-    if (status == 1) {
-      trace(3, row);
-      trace(3, resultString);
-    } else {
-      trace(4, resultString);
-    }
+  std::string text;
+  bool scored = false;
+  short status = fetchText(context, model, row, text, scored);
+  if (status >= 0 && scored) {
+    resultString = new char[text.size() + 1];
+    std::memcpy(resultString, text.c_str(), text.size() + 1);
   }
   return status;
 }

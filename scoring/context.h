@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 #include "common/dm_error.h"
 #include "common/locale.h"
@@ -116,6 +117,10 @@ public:
   //! The trace level of component SCORING for the statement (0 when it does not trace), read when the
   //! status object is set up: a row then needs no look at the trace writer to know it traces nothing.
   int scoringTraceLevel = 0;
+  //! The row document and the result string of the current call, kept so that their room is reused
+  //! from row to row.
+  std::string rowText;
+  std::string resultText;
 };
 
 //! Sets up the context's status object and trace once: 0, or the negative status (reported).

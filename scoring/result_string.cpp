@@ -50,21 +50,26 @@ void appendInt(std::string& out, const char* tag, long v) {
   appendElement(out, tag, number);
 }
 
-std::string classText(const VEKModelPredictedClass* r) {
-  std::string out;
+void classText(const VEKModelPredictedClass* r, std::string& out) {
+  out.clear();
   if (r == nullptr)
-    return out;
+    return;
   if (r->classIdSet)
     appendElement(out, "ClassId", r->classId ? r->classId : "");
   if (r->confidenceSet)
     appendReal(out, "Confidence", r->confidence);
+}
+
+std::string classText(const VEKModelPredictedClass* r) {
+  std::string out;
+  classText(r, out);
   return out;
 }
 
-std::string clusterText(const VEKModelAssignedCluster* r) {
-  std::string out;
+void clusterText(const VEKModelAssignedCluster* r, std::string& out) {
+  out.clear();
   if (r == nullptr)
-    return out;
+    return;
   if (r->clusterId1Set)
     appendInt(out, "ClusID1", r->clusterId1);
   if (r->score1Set)
@@ -84,6 +89,11 @@ std::string clusterText(const VEKModelAssignedCluster* r) {
     std::snprintf(element, sizeof element, "<Qn ID=\"%ld\">%s</Qn>", q.first, number);
     out += element;
   }
+}
+
+std::string clusterText(const VEKModelAssignedCluster* r) {
+  std::string out;
+  clusterText(r, out);
   return out;
 }
 
@@ -161,6 +171,10 @@ char* vekModelPredictedValueSerialize(const VEKModelPredictedValue* record) {
 char* vekModelPredictedValueSerializeInto(const VEKModelPredictedValue* record, char* buffer) {
   return into(valueText(record), buffer, kValueSize);
 }
+
+void vekModelPredictedClassWrite(const VEKModelPredictedClass* record, std::string& out) { classText(record, out); }
+
+void vekModelAssignedClusterWrite(const VEKModelAssignedCluster* record, std::string& out) { clusterText(record, out); }
 
 const char* vekXmlFindElem(const char* text, long length, const char* tag, long& count) {
   count = 0;

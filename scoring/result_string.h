@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <map>
+#include <string>
 
 //! The result of a classification kernel; a value is written only when its flag is set.
 struct VEKModelPredictedClass {
@@ -55,6 +56,10 @@ char* vekModelAssignedClusterSerializeInto(const VEKModelAssignedCluster* record
 //! Needs 155 bytes.
 char* vekModelPredictedValueSerialize(const VEKModelPredictedValue* record);
 char* vekModelPredictedValueSerializeInto(const VEKModelPredictedValue* record, char* buffer);
+//! The same texts in place of the content of out, whose room is reused (nothing allocated per row once
+//! it is large enough).
+void vekModelPredictedClassWrite(const VEKModelPredictedClass* record, std::string& out);
+void vekModelAssignedClusterWrite(const VEKModelAssignedCluster* record, std::string& out);
 
 // Readers. The text is read up to length characters or its first NUL.
 //! The '<' of the first start tag whose whole name is tag, or null; count gets the start tag's length.

@@ -3,6 +3,7 @@
 // or other markup ever reaches a reader of the document.
 #include "platform/appdata/row_builder.h"
 
+#include <algorithm>
 #include <cctype>
 #include <charconv>
 #include <cmath>
@@ -14,17 +15,24 @@ namespace {
 const char kRowStart[] = "<row>";
 const char kRowEnd[] = "</row>";
 
-void escapeInto(const std::string& text, std::string& out) {
-  for (char c : text) {
-    switch (c) {
-    case '&': out += "&amp;"; break;
-    case '<': out += "&lt;"; break;
-    case '>': out += "&gt;"; break;
-    case '"': out += "&quot;"; break;
-    case '\'': out += "&apos;"; break;
-    default: out += c;
+// Appends text with the five special characters escaped; runs without one are appended whole.
+void escapeInto(std::string_view text, std::string& out) {
+  size_t start = 0;
+  for (size_t i = 0; i < text.size(); ++i) {
+    const char* entity;
+    switch (text[i]) {
+    case '&': entity = "&amp;"; break;
+    case '<': entity = "&lt;"; break;
+    case '>': entity = "&gt;"; break;
+    case '"': entity = "&quot;"; break;
+    case '\'': entity = "&apos;"; break;
+    default: continue;
     }
+    out.append(text.data() + start, i - start);
+    out += entity;
+    start = i + 1;
   }
+  out.append(text.data() + start, text.size() - start);
 }
 
 bool fail(RowStatus& status, const std::string& message) {
@@ -36,7 +44,7 @@ bool fail(RowStatus& status, const std::string& message) {
 // A reader of the row grammar over one text.
 class Checker {
 public:
-  explicit Checker(const std::string& text) : p_(text.c_str()), end_(text.c_str() + text.size()) {}
+  explicit Checker(std::string_view text) : p_(text.data()), end_(text.data() + text.size()) {}
 
   bool document(RowStatus& status) {
     blanks();
@@ -133,48 +141,90 @@ private:
 } // namespace
 
 std::string columnElement(const std::string& name, const std::string* value) {
-  std::string out = "<column name=\"";
+  std::string out;
+  std::string_view text = value != nullptr ? std::string_view(*value) : std::string_view();
+  appendColumnElement(name, value != nullptr ? &text : nullptr, out);
+  return out;
+}
+
+void appendColumnElement(std::string_view name, const std::string_view* value, std::string& out) {
+  out += "<column name=\"";
   escapeInto(name, out);
-  if (value == nullptr)
-    return out + "\" null=\"true\"/>";
+  if (value == nullptr) {
+    out += "\" null=\"true\"/>";
+    return;
+  }
   out += "\">";
   escapeInto(*value, out);
-  return out + "</column>";
+  out += "</column>";
 }
 
 bool numberText(double value, std::string& text) {
-  if (!std::isfinite(value))
-    return false;
   char buffer[32];
-  auto result = std::to_chars(buffer, buffer + sizeof buffer, value);
-  text.assign(buffer, result.ptr);
+  size_t size = 0;
+  if (!numberText(value, buffer, size))
+    return false;
+  text.assign(buffer, size);
   return true;
 }
 
-bool appendColumn(const std::string& document, const std::string& column, std::string& out, RowStatus& status) {
+bool numberText(double value, char (&buffer)[32], size_t& size) {
+  if (!std::isfinite(value))
+    return false;
+  size = static_cast<size_t>(std::to_chars(buffer, buffer + sizeof buffer, value).ptr - buffer);
+  return true;
+}
+
+bool openDocument(std::string_view document, std::string& out, RowStatus& status) {
   if (document.empty()) {
-    out = kRowStart + column + kRowEnd;
+    out += kRowStart;
     return true;
   }
   if (!checkRowDocument(document, status))
     return false;
-  size_t end = document.find_last_not_of(" \t\r\n");
-  std::string body = document.substr(0, end + 1);
-  size_t start = body.find_first_not_of(" \t\r\n");
-  body = body.substr(start);
-  if (body == "<row/>")
-    out = kRowStart + column + kRowEnd;
-  else if (body.compare(0, 4, "<row") == 0)
-    out = body.substr(0, body.size() - (sizeof kRowEnd - 1)) + column + kRowEnd;
-  else
-    out = kRowStart + body + column + kRowEnd;
+  const char* blanks = " \t\r\n";
+  std::string_view body = document.substr(0, document.find_last_not_of(blanks) + 1);
+  body.remove_prefix(std::min(body.size(), body.find_first_not_of(blanks)));
+  if (body.empty() || body == "<row/>") {
+    out += kRowStart;
+  } else if (body.compare(0, 4, "<row") == 0) {
+    out.append(body.data(), body.size() - kRowEndTag.size());
+  } else {
+    out += kRowStart;
+    out.append(body.data(), body.size());
+  }
+  return true;
+}
+
+bool appendColumn(const std::string& document, const std::string& column, std::string& out, RowStatus& status) {
+  out.clear();
+  if (!openDocument(document, out, status))
+    return false;
+  out += column;
+  out += kRowEndTag;
   return true;
 }
 
 bool checkRowDocument(const std::string& text, RowStatus& status) {
-  if (text.find('\0') != std::string::npos)
+  return checkRowDocument(std::string_view(text), status);
+}
+
+bool checkRowDocument(std::string_view text, RowStatus& status) {
+  if (text.find('\0') != std::string_view::npos)
     return fail(status, "The row document holds a zero byte.");
   return Checker(text).document(status);
+}
+
+bool BuiltDocuments::contains(std::string_view document) const {
+  for (const std::string& built : documents_)
+    if (built.size() == document.size() && !built.empty() && std::memcmp(built.data(), document.data(), built.size()) == 0)
+      return true;
+  return false;
+}
+
+void BuiltDocuments::remember(std::string_view document) {
+  documents_[next_].assign(document.data(), document.size());
+  next_ = (next_ + 1) % kKept;
 }
 
 } // namespace appdata

@@ -5,7 +5,9 @@
 // only when it is such a row document: no declarations, no other markup, no other entity references.
 #pragma once
 
+#include <array>
 #include <string>
+#include <string_view>
 
 namespace appdata {
 
@@ -17,12 +19,38 @@ struct RowStatus {
 
 //! The column element of name with value (null: the missing form).
 std::string columnElement(const std::string& name, const std::string* value);
+//! Appends the column element of name with value (null: the missing form) to out.
+void appendColumnElement(std::string_view name, const std::string_view* value, std::string& out);
+//! Appends document without its end tag to out (an empty document or "<row/>" gives "<row>"), so that
+//! columns and "</row>" may follow. False (status set, out unchanged) when it is not a row document.
+bool openDocument(std::string_view document, std::string& out, RowStatus& status);
+//! The end tag of a row document.
+inline constexpr std::string_view kRowEndTag = "</row>";
 //! The text of a number for a column; false when it has none (not finite).
 bool numberText(double value, std::string& text);
+//! The same into buffer (size set to its length).
+bool numberText(double value, char (&buffer)[32], size_t& size);
 //! document with column appended; an empty document starts a new one. False (status set) when the
 //! document is not a row document.
 bool appendColumn(const std::string& document, const std::string& column, std::string& out, RowStatus& status);
 //! True when text is a row document as the scoring functions read it; status names the fault otherwise.
 bool checkRowDocument(const std::string& text, RowStatus& status);
+bool checkRowDocument(std::string_view text, RowStatus& status);
+
+//! The documents a thread built last. A document that comes back byte for byte as one of them (the
+//! inner call of nested row-building calls hands its result to the outer) is known to be a row document
+//! of the form "<row>...</row>" and needs no check; any other document is checked before it is used.
+class BuiltDocuments {
+public:
+  //! Whether document is one of the remembered ones.
+  bool contains(std::string_view document) const;
+  //! Remembers document in place of the oldest one.
+  void remember(std::string_view document);
+
+private:
+  static constexpr size_t kKept = 4;  // enough for the documents of a few nested calls in one row
+  std::array<std::string, kKept> documents_;
+  size_t next_ = 0;
+};
 
 } // namespace appdata

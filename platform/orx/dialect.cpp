@@ -459,6 +459,17 @@ void Translator::emitTableRef(std::string& out) { emitTarget(out, true); }
 void Translator::emitRest(std::string& out, SelectListNamer* namer) {
   using Unit = SelectListNamer::Unit;
   std::vector<bool> inFrom{false};  // per parenthesis level: inside a FROM list
+  // Per parenthesis level: a derived table (a SELECT in a FROM list), the routine calls written before
+  // it opened, and whether it has a LIMIT of its own. SQLite would merge a derived table into the query
+  // around it and copy each of its result expressions to every place the outer query names that column:
+  // a routine would then run once per reference instead of once per row, each copy with a scratchpad of
+  // its own. An OFFSET keeps such a table apart; its rows still stream to the outer query.
+  struct Level {
+    bool derived = false;
+    size_t routineCallsBefore = 0;
+    bool limit = false;
+  };
+  std::vector<Level> levels(1);
   bool expectTable = false;
   bool afterOperand = false;  // the last token ended an operand: a '-' now subtracts
   while (true) {
@@ -477,17 +488,29 @@ void Translator::emitRest(std::string& out, SelectListNamer* namer) {
         continue;
       }
     }
-    if (emitTrailingClause(out)) continue;
+    const size_t clauseStart = out.size();
+    if (emitTrailingClause(out)) {
+      if (out.compare(clauseStart, 7, " LIMIT ") == 0) levels.back().limit = true;
+      continue;
+    }
     Unit unit = Unit::Operand;
     if (t.isSymbol("(")) {
+      Level level;
+      level.derived = inFrom.back() && peek(1).is("SELECT");
+      level.routineCallsBefore = routineCalls_;
       take();
       emitOpenParenthesis(out);
       inFrom.push_back(false);
+      levels.push_back(level);
     } else if (t.isSymbol(")")) {
       if (inFrom.size() == 1) unexpected(t);
       take();
+      const Level& level = levels.back();
+      if (level.derived && routineCalls_ > level.routineCallsBefore)
+        out += level.limit ? " OFFSET 0" : " LIMIT -1 OFFSET 0";
       emitCloseParenthesis(out);
       inFrom.pop_back();
+      levels.pop_back();
     } else if (t.isSymbol(",")) {
       take();
       out += ",";

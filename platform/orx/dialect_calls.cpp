@@ -160,6 +160,7 @@ bool Translator::emitRoutineCall(const std::vector<std::string>& parts, std::str
   RoutineMatch match;
   if (!findRoutine(schema, qualified, name, 'F', hints, match)) return false;
   out += std::string(" ") + kRoutineFunction;
+  ++routineCalls_;
   pendingCallType_ = match.resultType;
   callPrefix_ = " " + quoteLiteral(match.schema) + ", " + quoteLiteral(match.specific) + (arity ? "," : "");
   return true;
@@ -178,6 +179,7 @@ void Translator::emitMethodCall(std::string& out, size_t subjectStart) {
   RoutineMatch match;
   if (call && findRoutine(session_.currentSchema, false, method, 'M', hints, match, subjectType)) {
     out += std::string(" ") + kRoutineFunction;
+    ++routineCalls_;
     pendingCallType_ = match.resultType;
     nameStart_ = subjectStart;
     nameEnd_ = out.size();

@@ -181,6 +181,7 @@ class Translator {
   std::string pendingCallType_;       //!< result type of the call whose '(' comes next
   std::string typeAtEnd_;             //!< "SCHEMA.TYPE" of the output that ends at typeAtEndPos_
   size_t typeAtEndPos_ = std::string::npos;
+  size_t routineCalls_ = 0;           //!< ORX_ROUTINE calls written so far
 };
 
 //! True for the words the dialect writes out as SQLite keywords (every other word becomes a name).

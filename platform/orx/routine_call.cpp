@@ -7,6 +7,7 @@
 #include "platform/orx/routine_library.h"
 
 #include <algorithm>
+#include <charconv>
 #include <array>
 #include <cctype>
 #include <cmath>
@@ -46,9 +47,8 @@ bool validSqlstate(const char* state) {
 std::string numberText(const RoutineValue& v) {
   if (v.type == RoutineValue::Integer)
     return std::to_string(v.integer);
-  char text[40];
-  std::snprintf(text, sizeof text, "%.17g", v.real);
-  return text;
+  char text[RoutineInvocation::kRealTextSize];
+  return std::string(text, RoutineInvocation::realText(v.real, text));
 }
 
 // The value as a number; false when it is text that is not one.
@@ -412,6 +412,10 @@ void RoutineInvocation::releaseLocators() {
       locators_.release(slot.locator);
     slot.locator = 0;
   }
+}
+
+size_t RoutineInvocation::realText(double real, char (&text)[kRealTextSize]) {
+  return static_cast<size_t>(std::to_chars(text, text + kRealTextSize, real).ptr - text);
 }
 
 const char* RoutineInvocation::scratchpad() const {

@@ -79,8 +79,8 @@ public:
     }
     return convertArgument(slot, index, value, status);
   }
-  //! Sets argument index from a real when it is a DOUBLE, or an INTEGER the real fits (as setArgument
-  //! would); false, and nothing set, otherwise.
+  //! Sets argument index from a real when it is a DOUBLE, an INTEGER the real fits, or a VARCHAR or CHAR
+  //! its text fits (as setArgument would); false, and nothing set, otherwise.
   [[gnu::always_inline]] bool setReal(size_t index, double real) {
     Slot& slot = slots_[index];
     if (slot.quick == Quick::Double) {
@@ -91,8 +91,20 @@ public:
       storeInteger(slot, static_cast<int32_t>(static_cast<int64_t>(real)));
       return true;
     }
+    if (slot.quick == Quick::Text) {
+      char text[kRealTextSize];
+      size_t size = realText(real, text);
+      if (size > static_cast<size_t>(slot.argument.length))
+        return false;
+      storeText(slot, text, size);
+      return true;
+    }
     return false;
   }
+  //! Room for the text of any double.
+  static constexpr size_t kRealTextSize = 32;
+  //! The text a real passes as to a text parameter: the shortest that reads back as the same double.
+  static size_t realText(double real, char (&text)[kRealTextSize]);
   //! Sets argument index from text when it is a VARCHAR or CHAR the text fits (as setArgument would);
   //! false, and nothing set, otherwise.
   [[gnu::always_inline]] bool setText(size_t index, const char* data, size_t size) {

@@ -27,9 +27,9 @@ protected:
 TEST_F(RowDocumentTest, BuiltDocumentsAreWhatTheFeederReads) {
   Values documents = column("SELECT VEKMX.DM_APPLDATA(VEKMX.DM_APPLDATA('AGE', AGE), 'CITY', CITY) FROM PEOPLE");
   ASSERT_EQ(documents.size(), 3u);
-  // A column's number reaches the text form (the statement does not show its type) as a text that
-  // reads back as the same double.
-  EXPECT_EQ(documents[0], "<row><column name=\"AGE\">0.10000000000000001</column><column name=\"CITY\">Oslo</column></row>");
+  // A column's number reaches the text form (the statement does not show its type) as the shortest
+  // text that reads back as the same double, as the number form writes it.
+  EXPECT_EQ(documents[0], "<row><column name=\"AGE\">0.1</column><column name=\"CITY\">Oslo</column></row>");
   EXPECT_EQ(column("SELECT VEKMX.DM_APPLDATA('AGE', 0.1) FROM PEOPLE WHERE ID = 1"),
             (Values{"<row><column name=\"AGE\">0.1</column></row>"}));
   EXPECT_EQ(documents[2], "<row><column name=\"AGE\" null=\"true\"/><column name=\"CITY\" null=\"true\"/></row>");
@@ -87,6 +87,34 @@ TEST_F(RowDocumentTest, ImportTakesRowDocumentsOnly) {
   EXPECT_EQ(last.state, "22004") << last.text;
   column("SELECT VEKMX.DM_APPLDATA(VEKMX.DM_APPLDATA('A', 'x') || 'junk', 'B', 'y') FROM PEOPLE WHERE ID = 1", &rc);
   EXPECT_EQ(last.state, "22018") << last.text;
+}
+
+TEST_F(RowDocumentTest, AddingToADocumentChecksEveryDocumentNotBuiltAsItStands) {
+  // Documents built by the inner call are extended as they are; anything else, also a built document
+  // changed in SQL, is checked first.
+  struct Case {
+    const char* document;
+    const char* result;  // null: refused with 22018
+  } cases[] = {
+      {"VEKMX.DM_APPLDATA('A', 'x')", "<row><column name=\"A\">x</column><column name=\"B\">y</column></row>"},
+      {"REPLACE(VEKMX.DM_APPLDATA('A', 'x'), 'x', '<b/>')", nullptr},
+      {"REPLACE(VEKMX.DM_APPLDATA('A', 'x'), 'x', '&e;')", nullptr},
+      {"REPLACE(VEKMX.DM_APPLDATA('A', 'x'), '</row>', '')", nullptr},
+      {"' <row><column name=\"A\">1</column></row> '",
+       "<row><column name=\"A\">1</column><column name=\"B\">y</column></row>"},
+      {"'  '", "<row><column name=\"B\">y</column></row>"},
+  };
+  for (const Case& c : cases) {
+    SQLRETURN rc = 0;
+    std::string query = std::string("SELECT VEKMX.DM_APPLDATA(") + c.document + ", 'B', 'y') FROM PEOPLE WHERE ID = 1";
+    Values v = column(query, &rc);
+    if (c.result != nullptr) {
+      EXPECT_EQ(v, Values{c.result}) << c.document << ": " << last.text;
+    } else {
+      EXPECT_EQ(rc, SQL_ERROR) << c.document;
+      EXPECT_EQ(last.state, "22018") << c.document << ": " << last.text;
+    }
+  }
 }
 
 TEST_F(RowDocumentTest, LocatorFormsBuildTheSameDocuments) {

@@ -196,6 +196,18 @@ protected:
     ASSERT_EQ(put(&kernel, nullptr, &raiseOf(index)), 0);
   }
 
+  //! Puts the library's own kernels back into the kernel table of vekscoreclass (in place of the test kernel).
+  void useOwnKernels() {
+    std::string path = std::string(VEK_SCORING_LIBRARY_DIR) + "/vekscoreclass.so";
+    void* handle = dlopen(path.c_str(), RTLD_NOW);
+    ASSERT_NE(handle, nullptr);
+    auto put = reinterpret_cast<int (*)(const VEKScoringKernel*, VEKScoringKernel*, VEKKernelRaise*)>(
+        dlsym(handle, "vekRegisterScoringKernel"));
+    ASSERT_NE(put, nullptr);
+    put(nullptr, nullptr, nullptr);
+    dlclose(handle);
+  }
+
   void resetCalls() {
     calls().opens = calls().fetches = calls().frees = calls().resets = 0;
   }

@@ -82,14 +82,7 @@ protected:
     if (HasFatalFailure())
       return;
     // The library's own tree kernel, not the test kernel the fixture puts in.
-    std::string path = std::string(VEK_SCORING_LIBRARY_DIR) + "/vekscoreclass.so";
-    void* handle = dlopen(path.c_str(), RTLD_NOW);
-    ASSERT_NE(handle, nullptr);
-    auto put = reinterpret_cast<int (*)(const VEKScoringKernel*, VEKScoringKernel*, VEKKernelRaise*)>(
-        dlsym(handle, "vekRegisterScoringKernel"));
-    ASSERT_NE(put, nullptr);
-    put(nullptr, nullptr, nullptr);
-    dlclose(handle);
+    useOwnKernels();
   }
 };
 

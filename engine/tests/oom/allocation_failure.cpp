@@ -24,9 +24,14 @@ std::atomic<long> cvCount{0};
 std::atomic<long> cvFailAt{0};
 std::atomic<bool> cvFailed{false};
 
+// The library whose allocations are counted (a test program of another library names its own).
+#ifndef VEK_OOM_LIBRARY
+#define VEK_OOM_LIBRARY "vekengine.so"
+#endif
+
 bool fromEngine(void* caller) {
   Dl_info info;
-  return dladdr(caller, &info) != 0 && info.dli_fname != nullptr && std::strstr(info.dli_fname, "vekengine.so");
+  return dladdr(caller, &info) != 0 && info.dli_fname != nullptr && std::strstr(info.dli_fname, VEK_OOM_LIBRARY);
 }
 
 // Counts the allocation of caller; true when it is the one to fail.

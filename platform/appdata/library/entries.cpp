@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <cstring>
 #include <string>
+#include <string_view>
 
 #include "platform/appdata/row_builder.h"
 #include "platform/orx/sqludf.h"
@@ -35,100 +36,123 @@ struct Outputs {
   bool failed(const appdata::RowStatus& status) { return fail(status.sqlstate, status.message); }
 };
 
-// A document by value: its bytes.
-bool read(const sqludf_lob* lob, std::string& text, Outputs&) {
-  text.assign(lob->data, lob->length);
+// A document by value: its bytes (valid for the call; kept is not used).
+bool read(const sqludf_lob* lob, std::string_view& text, std::string&, Outputs&) {
+  text = std::string_view(lob->data, lob->length);
   return true;
 }
 
 // A character argument is a NUL-terminated text.
-bool read(const char* text, std::string& out, Outputs&) {
+bool read(const char* text, std::string_view& out, std::string&, Outputs&) {
   out = text;
   return true;
 }
 
-// A document by locator: its bytes; false (reported) when it cannot be read.
-bool read(const sqludf_locator* locator, std::string& text, Outputs& out) {
+// A document by locator: its bytes, read into kept; false (reported) when it cannot be read.
+bool read(const sqludf_locator* locator, std::string_view& text, std::string& kept, Outputs& out) {
   sqludf_locator l = *locator;
   int32_t length = 0;
   int rc = sqludf_length(&l, &length);
   if (rc != 0)
     return out.locatorFailure("sqludf_length", rc);
-  text.assign(static_cast<size_t>(length), '\0');
+  kept.assign(static_cast<size_t>(length), '\0');
   int32_t got = 0;
-  rc = length > 0 ? sqludf_substr(&l, 1, length, reinterpret_cast<unsigned char*>(&text[0]), &got) : 0;
+  rc = length > 0 ? sqludf_substr(&l, 1, length, reinterpret_cast<unsigned char*>(&kept[0]), &got) : 0;
   if (rc != 0)
     return out.locatorFailure("sqludf_substr", rc);
-  text.resize(static_cast<size_t>(got));
+  kept.resize(static_cast<size_t>(got));
+  text = kept;
   return true;
 }
 
 // The result by value into a large object whose length word holds its capacity.
-void write(const std::string& text, sqludf_lob* result, Outputs& out) {
-  if (text.size() > result->length) {
-    out.fail("22001", "The row document of " + std::to_string(text.size()) + " bytes is longer than the " +
-                          std::to_string(result->length) + " bytes it may have.");
-    return;
-  }
+bool write(std::string_view text, sqludf_lob* result, Outputs& out) {
+  if (text.size() > result->length)
+    return out.fail("22001", "The row document of " + std::to_string(text.size()) + " bytes is longer than the " +
+                                 std::to_string(result->length) + " bytes it may have.");
   std::memcpy(result->data, text.data(), text.size());
   result->length = static_cast<uint32_t>(text.size());
   *out.resultInd = 0;
+  return true;
 }
 
 // The result through a new locator.
-void write(const std::string& text, sqludf_locator* result, Outputs& out) {
+bool write(std::string_view text, sqludf_locator* result, Outputs& out) {
   int rc = sqludf_create_locator(SQLUDF_LOCATOR_CLOB, result);
-  if (rc != 0) {
-    out.locatorFailure("sqludf_create_locator", rc);
-    return;
-  }
+  if (rc != 0)
+    return out.locatorFailure("sqludf_create_locator", rc);
   int32_t length = 0;
   rc = sqludf_append(result, reinterpret_cast<const unsigned char*>(text.data()), static_cast<int32_t>(text.size()),
                      &length);
   if (rc != 0) {
     sqludf_free_locator(result);
-    out.locatorFailure("sqludf_append", rc);
-    return;
+    return out.locatorFailure("sqludf_append", rc);
   }
   *out.resultInd = 0;
+  return true;
 }
 
-// The value of a column as text; false (reported) for a number that has none.
-bool valueText(const double* value, std::string& text, Outputs& out) {
-  return appdata::numberText(*value, text) || out.fail("22003", "A value of a row document must be a finite number.");
+// The value of a column as text (number points at room for it); false (reported) for a number that has
+// none.
+bool valueText(const double* value, char (&number)[32], std::string_view& text, Outputs& out) {
+  size_t size = 0;
+  if (!appdata::numberText(*value, number, size))
+    return out.fail("22003", "A value of a row document must be a finite number.");
+  text = std::string_view(number, size);
+  return true;
 }
 
-bool valueText(const char* value, std::string& text, Outputs&) {
+bool valueText(const char* value, char (&)[32], std::string_view& text, Outputs&) {
   text = value;
   return true;
 }
 
-// The column element of a call; false (reported) when the name is null or the value has no text.
-template <class Value>
-bool column(const char* name, short nameInd, const Value* value, short valueInd, std::string& element, Outputs& out) {
-  if (nameInd < 0)
-    return out.fail("22004", "The name of a column of a row document must not be null.");
-  std::string text;
-  if (valueInd >= 0 && !valueText(value, text, out))
-    return false;
-  element = appdata::columnElement(name, valueInd < 0 ? nullptr : &text);
-  return true;
+// What one thread keeps between calls: the documents it built last, and the buffers of a call (their
+// room is reused, so a call allocates nothing once the documents stop growing).
+struct ThreadState {
+  appdata::BuiltDocuments built;
+  std::string document;
+  std::string kept;
+};
+
+ThreadState& threadState() {
+  thread_local ThreadState state;
+  return state;
 }
 
 // DM_APPLDATA(document, name, value): the document with one more column (a null document starts one).
+// A document this thread built itself is extended as it stands; one from elsewhere is checked first.
 template <class Document, class Value>
 void addColumn(const Document* doc, const char* name, const Value* value, Document* result, const short* docInd,
                const short* nameInd, const short* valueInd, short* resultInd, char* sqlstate, char* message) {
   Outputs out{resultInd, sqlstate, message};
-  std::string element, input, document;
-  appdata::RowStatus status;
-  if (!column(name, *nameInd, value, *valueInd, element, out) || (*docInd >= 0 && !read(doc, input, out)))
-    return;
-  if (!appdata::appendColumn(input, element, document, status)) {
-    out.failed(status);
+  if (*nameInd < 0) {
+    out.fail("22004", "The name of a column of a row document must not be null.");
     return;
   }
-  write(document, result, out);
+  char number[32];
+  std::string_view text;
+  if (*valueInd >= 0 && !valueText(value, number, text, out))
+    return;
+  ThreadState& state = threadState();
+  std::string& document = state.document;
+  document.clear();
+  std::string_view input;
+  if (*docInd >= 0 && !read(doc, input, state.kept, out))
+    return;
+  if (state.built.contains(input)) {
+    document.append(input.data(), input.size() - appdata::kRowEndTag.size());
+  } else {
+    appdata::RowStatus status;
+    if (!appdata::openDocument(input, document, status)) {
+      out.failed(status);
+      return;
+    }
+  }
+  appdata::appendColumnElement(name, *valueInd < 0 ? nullptr : &text, document);
+  document += appdata::kRowEndTag;
+  if (write(document, result, out))
+    state.built.remember(document);
 }
 
 // DM_APPLDATA(name, value): a new document of one column.
@@ -144,9 +168,10 @@ template <class Text, class Document>
 void import(const Text* text, Document* result, const short* textInd, short* resultInd, char* sqlstate, char* message) {
   Outputs out{resultInd, sqlstate, message};
   *resultInd = -1;
-  std::string document;
+  std::string kept;
+  std::string_view document;
   appdata::RowStatus status;
-  if (*textInd < 0 || !read(text, document, out))
+  if (*textInd < 0 || !read(text, document, kept, out))
     return;
   if (!appdata::checkRowDocument(document, status)) {
     out.failed(status);

@@ -36,6 +36,7 @@ TEST(RowBuilder, AppendsToEveryFormOfRowDocument) {
   } cases[] = {
       {"", "<row><column name=\"B\">2</column></row>"},
       {"<row/>", "<row><column name=\"B\">2</column></row>"},
+      {" \n ", "<row><column name=\"B\">2</column></row>"},
       {" <row><column name=\"A\">1</column></row>\n", "<row><column name=\"A\">1</column><column name=\"B\">2</column></row>"},
       {"<column name=\"A\">1</column>", "<row><column name=\"A\">1</column><column name=\"B\">2</column></row>"},
       {"<row><column name=\"A\">1</column></row>x", nullptr},
@@ -51,6 +52,19 @@ TEST(RowBuilder, AppendsToEveryFormOfRowDocument) {
     else
       EXPECT_EQ(status.sqlstate, "22018");
   }
+}
+
+TEST(RowBuilder, BuiltDocumentsKnowTheLastFewExactly) {
+  appdata::BuiltDocuments built;
+  EXPECT_FALSE(built.contains(""));
+  built.remember("<row><column name=\"A\">1</column></row>");
+  EXPECT_TRUE(built.contains("<row><column name=\"A\">1</column></row>"));
+  EXPECT_FALSE(built.contains("<row><column name=\"A\">2</column></row>"));
+  EXPECT_FALSE(built.contains("<row><column name=\"A\">1</column></row> "));
+  for (int i = 0; i < 4; ++i)
+    built.remember("<row><column name=\"N\">" + std::to_string(i) + "</column></row>");
+  EXPECT_FALSE(built.contains("<row><column name=\"A\">1</column></row>"));
+  EXPECT_TRUE(built.contains("<row><column name=\"N\">0</column></row>"));
 }
 
 } // namespace

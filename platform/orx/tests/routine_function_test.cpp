@@ -53,6 +53,20 @@ TEST_F(RoutineTest, ScratchpadSurvivesModelArgumentsFromJoinsAndSubqueries) {
   }
 }
 
+TEST_F(RoutineTest, ARoutineColumnOfADerivedTableRunsOncePerRowHoweverOftenTheOuterQueryNamesIt) {
+  // With and without a row limit of the derived table's own; the outer query names the column twice.
+  const char* const queries[] = {
+      "SELECT 100 * C + C FROM (SELECT TST.COUNTER('m', X) AS C FROM TST.T) S ORDER BY C",
+      "SELECT 100 * C + C FROM (SELECT TST.COUNTER('m', X) AS C FROM TST.T FETCH FIRST 5 ROWS ONLY) S ORDER BY C",
+  };
+  for (const char* query : queries) {
+    resetCounts();
+    EXPECT_EQ(column(query), (Values{"101", "202", "303", "404", "505"})) << query;
+    EXPECT_EQ(counts().first, 1) << query;
+    EXPECT_EQ(counts().normal, 4) << query;
+  }
+}
+
 TEST_F(RoutineTest, EachExecutionOfAPreparedStatementStartsAFreshScratchpad) {
   SQLHSTMT stmt = nullptr;
   ASSERT_EQ(SQLAllocStmt(dbc, &stmt), SQL_SUCCESS);

@@ -3,6 +3,7 @@
 #include "scoring/neuralclus/kohonen_scoring.h"
 
 #include <cmath>
+#include <map>
 
 double vekKohonenNormalizerTerm(const VEKNeuralNormalization& normalization, int compatibilityMode) {
   if (normalization.isContinuous())
@@ -15,10 +16,39 @@ double vekKohonenNormalizerTerm(const VEKNeuralNormalization& normalization, int
   return 1.0;
 }
 
+namespace {
+
+// The qualities of one row, reusing the map entries of the previous row: once a record holds two
+// entries, scoring a row allocates nothing.
+class Qualities {
+public:
+  explicit Qualities(std::map<long, double>& map) : qualities(map) {
+    for (int i = 0; i < 2 && !qualities.empty(); ++i)
+      spare[i] = qualities.extract(qualities.begin());
+    qualities.clear();
+  }
+  void put(long id, double quality) {
+    for (auto& node : spare)
+      if (!node.empty()) {
+        node.key() = id;
+        node.mapped() = quality;
+        qualities.insert(std::move(node));
+        return;
+      }
+    qualities.emplace(id, quality);
+  }
+
+private:
+  std::map<long, double>& qualities;
+  std::map<long, double>::node_type spare[2];
+};
+
+} // namespace
+
 void vekKohonenAssign(const std::vector<VEKKohonenCluster>& clusters, int squaredDistance, double N,
                       VEKModelAssignedCluster& result) {
   const size_t n = clusters.size();
-  result.qualities.clear();
+  Qualities qualities(result.qualities);
   result.clusterId1Set = result.score1Set = result.clusterId2Set = result.score2Set = 0;
   result.confidenceSet = result.quality1Set = 0;
   if (n == 0)
@@ -56,7 +86,7 @@ void vekKohonenAssign(const std::vector<VEKKohonenCluster>& clusters, int square
   result.quality1Set = 1;
   result.confidence = n >= 2 ? (e2 - e1) / N : result.quality1;
   result.confidenceSet = 1;
-  result.qualities[result.clusterId1] = result.quality1;
+  qualities.put(result.clusterId1, result.quality1);
   if (n >= 2)
-    result.qualities[result.clusterId2] = 1.0 - e2 / N;
+    qualities.put(result.clusterId2, 1.0 - e2 / N);
 }

@@ -70,8 +70,8 @@ std::string modelPMML() {
   out << "</MiningSchema><ComparisonMeasure kind=\"distance\"><squaredEuclidean/></ComparisonMeasure><CenterFields>";
   for (int f = 0; f < kFields; ++f) {
     if (f < kContinuous) {
-      out << "<DerivedField><NormContinuous field=\"" << fieldName(f)
-          << "\"><LinearNorm orig=\"0\" norm=\"0\"/><LinearNorm orig=\"1\" norm=\"1\"/></NormContinuous></DerivedField>";
+      out << "<DerivedField><NormContinuous field=\"" << fieldName(f) << "\"><LinearNorm orig=\"0\" norm=\"0\"/>"
+          << "<LinearNorm orig=\"1\" norm=\"1\"/></NormContinuous></DerivedField>";
       continue;
     }
     for (int c = 0; c < kCategories; ++c)

@@ -9,10 +9,7 @@
 #include <sstream>
 #include <string>
 
-#include "common/component.h"
-#include "common/message.h"
-#include "results/model/dom_document.h"
-#include "scoring/neural/neural_trace.h"
+#include "scoring/neural/neural_pmml_walk.h"
 #include "scoring/neuralclus/kohonen_network.h"
 
 namespace {
@@ -26,25 +23,20 @@ template <class... Parts> void traceAt(int level, const Parts&... parts) {
   vekNeuralTrace(level, text);
 }
 
-template <class... Parts> void progress(const Parts&... parts) { traceAt(2, parts...); }
-
-// The reason of a stop at trace level 1, then the message (severity -2, kernel component); its status.
+// Short names of the shared steps of a read.
+template <class... Parts> void progress(const Parts&... parts) { vekNeuralProgress(parts...); }
 short fail(const char* reason, long number, const char* a1 = nullptr) {
-  if (reason != nullptr && *reason != '\0')
-    vekNeuralTrace(1, reason);
-  return VEKMsg::exception(-2, VEK_COMP_KERNEL, number, a1);
+  return vekNeuralReadFail(reason != nullptr ? reason : "", number, a1);
 }
-
-// A required element or attribute is absent: message 4470 naming it.
-short absent(const char* reason, const char* name) { return fail(reason, 4470, name); }
+short absent(const char* reason, const char* name) { return vekNeuralReadAbsent(reason, name); }
 
 } // namespace
 
 // The walk over one parsed document, filling the network.
-class VEKKohonenNetwork::Reader {
+class VEKKohonenNetwork::Reader : public VEKNeuralPMMLWalk {
 public:
   Reader(VEKKohonenNetwork& network, VEKDOMDocument& document, bool version20)
-      : net(network), doc(document), v20(version20) {}
+      : VEKNeuralPMMLWalk(document), net(network), v20(version20) {}
 
   short read() {
     short rc;
@@ -57,30 +49,6 @@ public:
   }
 
 private:
-  // ---- document access ----
-  DOM_Node anywhere(const char16_t* tag) const {
-    xercesc::DOMDocument* tree = doc.getDOMDocument().get();
-    xercesc::DOMNodeList* found = tree ? tree->getElementsByTagName(tag) : nullptr;
-    return found && found->getLength() > 0 ? found->item(0) : nullptr;
-  }
-  DOM_Node child(DOM_Node node, const char* name) const {
-    DOM_Node out = nullptr;
-    return node && doc.getFirstElementChildWithName(node, VEKString(name), out) == 0 ? out : nullptr;
-  }
-  DOM_Node next(DOM_Node node, const char* name) const {
-    DOM_Node out = nullptr;
-    return doc.getNextElementSiblingWithName(node, VEKString(name), out) == 0 ? out : nullptr;
-  }
-  bool text(DOM_Node node, const char* name, VEKString& out) const {
-    return doc.getAttributeValue(node, VEKString(name), out) == 0;
-  }
-  bool real(DOM_Node node, const char* name, double& out) const {
-    double value = 0.0;
-    if (doc.getAttributeValue(node, VEKString(name), value) != 0)
-      return false;
-    out = value;
-    return true;
-  }
   // The reason text of a failure, as each version words it.
   const char* says(const char* v20Text, const char* v11Text) const { return v20 ? v20Text : v11Text; }
 
@@ -117,52 +85,7 @@ private:
     if (!v20 || net.compatibilityMode != 1)
       return 0;
     progress("analyze data dictionary...");
-    DOM_Node dictionary = anywhere(u"DataDictionary");
-    if (!dictionary)
-      return absent("no data dictionary, exiting!", "DataDictionary");
-    DOM_Node field = child(dictionary, "DataField");
-    if (!field)
-      return absent("no datafields in data dictionary, exiting!", "DataField");
-    for (; field; field = next(field, "DataField")) {
-      VEKString optype, name;
-      if (!text(field, "optype", optype))
-        return absent("no optype attribute, exiting!", "optype");
-      if (optype != "categorical") {
-        progress("skipping non categorical data field");
-        continue;
-      }
-      if (!text(field, "name", name))
-        return absent("no name attribute, exiting!", "name");
-      progress("found binary/unary data field with name ", name.c_str());
-      DOM_Node value = child(field, "Value");
-      if (!value)
-        return absent("no category attribute, exiting!", "Value");
-      std::vector<VEKString> values;
-      for (; value; value = next(value, "Value")) {
-        VEKString v;
-        if (!text(value, "value", v))
-          return absent("no value attribute, exiting!", "value");
-        progress("found value: ", v.c_str());
-        // Only fields of at most two values are kept: no need to hold more of a long list.
-        if (values.size() <= 2)
-          values.push_back(v);
-      }
-      if (values.size() > 2) {
-        progress("not a binary/unary field, we skip it");
-        continue;
-      }
-      progress("this is a binary/unary field, we keep it");
-      twoValueNames.push_back(name);
-      twoValueValues.push_back(std::move(values));
-    }
-    return 0;
-  }
-
-  const std::vector<VEKString>* twoValueField(const VEKString& name) const {
-    for (size_t i = 0; i < twoValueNames.size(); ++i)
-      if (twoValueNames[i] == name.c_str())
-        return &twoValueValues[i];
-    return nullptr;
+    return vekNeuralReadTwoValueFields(*this, twoValueFields);
   }
 
   short readContinuous(DOM_Node norm) {
@@ -193,7 +116,7 @@ private:
     if (!text(norm, "field", field))
       return absent(says("missing name attribute, exiting!", "could not find name attribute, exiting!"), "field");
     if (v20 && net.compatibilityMode == 1) {
-      if (const std::vector<VEKString>* values = twoValueField(field)) {
+      if (const std::vector<VEKString>* values = twoValueFields.find(field)) {
         progress("found categorical field: ", field.c_str());
         VEKNeuralNormalization n;
         n.fieldName = field;
@@ -280,52 +203,9 @@ private:
   }
 
   short readMiningSchema() {
-    progress("set outlier treatment and missing value replacement...");
-    DOM_Node schema = child(model, "MiningSchema");
-    if (!schema)
-      return absent("no mining schema found, exiting!", "MiningSchema");
-    DOM_Node field = child(schema, "MiningField");
-    if (!field)
-      return absent("no mining fields found, exiting!", "MiningField");
-    for (; field; field = next(field, "MiningField")) {
-      VEKString name, replacement, outliers;
-      if (!text(field, "name", name))
-        return absent(says("field is lacking name attribute, exiting!", "no name attribute found, exiting!"), "name");
-      progress("found field with name ", name.c_str());
-      const bool hasReplacement = v20 && text(field, "missingValueReplacement", replacement);
-      if (hasReplacement)
-        progress("found missing value replacement", replacement.c_str());
-      if (!text(field, "outliers", outliers)) {
-        outliers = VEKString("asIs");
-        progress("no outlier treatment attribute, defaulting to as is");
-      } else {
-        progress("found outlier treatment: ", outliers.c_str());
-      }
-      VEKNeuralInput* input = inputNamed(name);
-      if (input == nullptr)
-        continue;
-      if (outliers == "asIs") {
-        input->setOutlierTreatment(VEK_NEURAL_AS_IS);
-      } else if (outliers == "asMissingValues") {
-        input->setOutlierTreatment(VEK_NEURAL_AS_MISSING_VALUES);
-      } else if (outliers == "asExtremeValues") {
-        input->setOutlierTreatment(VEK_NEURAL_AS_EXTREME_VALUES);
-        double bound = 0.0;
-        if (real(field, "highValue", bound)) {
-          input->setHighValue(bound);
-          progress("found upper missing value replacement: ", bound);
-        }
-        if (real(field, "lowValue", bound)) {
-          input->setLowValue(bound);
-          progress("found lower missing value replacement: ", bound);
-        }
-      }
-      if (hasReplacement && input->setMissingValueReplacement(replacement) < 0) {
-        traceAt(1, "could not set missing value replacement to ", replacement.c_str(), ", exiting!");
-        return fail("", 4492, replacement.c_str());
-      }
-    }
-    return 0;
+    const char* noName = says("field is lacking name attribute, exiting!", "no name attribute found, exiting!");
+    return vekNeuralReadMiningSchema(*this, model, net.inputs, v20,
+                                     "set outlier treatment and missing value replacement...", noName);
   }
 
   long inputIndex(const VEKString& name) const {
@@ -334,11 +214,6 @@ private:
         return static_cast<long>(i);
     return -1;
   }
-  VEKNeuralInput* inputNamed(const VEKString& name) {
-    const long i = inputIndex(name);
-    return i < 0 ? nullptr : &net.inputs[static_cast<size_t>(i)];
-  }
-
   short linkNeurons() {
     progress("number of input neurons: ", net.neuronCount);
     try {
@@ -456,11 +331,9 @@ private:
   }
 
   VEKKohonenNetwork& net;
-  VEKDOMDocument& doc;
   const bool v20;
   DOM_Node model = nullptr;
-  std::vector<VEKString> twoValueNames;
-  std::vector<std::vector<VEKString>> twoValueValues;
+  VEKNeuralTwoValueFields twoValueFields;
   std::vector<VEKNeuralNormalization> norms;
   std::vector<long> firstNeuron;
   std::vector<long> neuronCounts;
@@ -474,29 +347,10 @@ short VEKKohonenNetwork::loadPMML11(VEKDOMDocument& document) { return Reader(*t
 
 short VEKKohonenNetwork::loadPMML(const VEKDMemData& pmml, const VEKLangContext* context) {
   progress("starting to load neural Kohonen network from PMML");
-  VEKDOMDocument document;
-  if (VEKDOMDocument::parseDocument(pmml, 0, context, document) < 0)
-    return VEKMsg::exception(-2, VEK_COMP_KERNEL, 4482);
-  clear();
-  xercesc::DOMDocument* tree = document.getDOMDocument().get();
-  xercesc::DOMNodeList* found = tree ? tree->getElementsByTagName(u"PMML") : nullptr;
-  if (!found || found->getLength() == 0)
-    return absent("no PMML version information, exiting!", "PMML");
-  VEKString version;
-  if (document.getAttributeValue(found->item(0), VEKString("version"), version) != 0)
-    return absent("no PMML version attribute, exiting!", "version");
-  short rc = 0;
-  if (version == "1.1") {
-    progress("found PMML 1.1 model");
-    rc = loadPMML11(document);
-  } else if (version == "2.0") {
-    progress("found PMML 2.0 model");
-    rc = loadPMML20(document);
-  } else {
-    progress("unsupported PMML version, exiting!");
-    return VEKMsg::exception(-2, VEK_COMP_KERNEL, 4476, version.c_str());
-  }
-  if (rc < 0)
-    return -2;
-  return createRecordFeeder();
+  const short rc = vekNeuralReadVersioned(
+      pmml, context, [this] { clear(); },
+      [this](VEKDOMDocument& document, bool version20) {
+        return version20 ? loadPMML20(document) : loadPMML11(document);
+      });
+  return rc < 0 ? rc : createRecordFeeder();
 }

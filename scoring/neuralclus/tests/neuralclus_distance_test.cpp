@@ -12,13 +12,8 @@
 
 namespace {
 
+using neuralclus_test::close;
 using neuralclus_test::KohonenTest;
-
-// Relative difference within 1e-12 (equal values, including zeros, always pass).
-bool close(double actual, double expected) {
-  return actual == expected ||
-         std::fabs(actual - expected) <= 1e-12 * std::max(std::fabs(actual), std::fabs(expected));
-}
 
 class DistanceTest : public KohonenTest {
 protected:

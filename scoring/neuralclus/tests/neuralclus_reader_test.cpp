@@ -69,7 +69,8 @@ TEST_F(KohonenReaderTest, EveryFaultStopsTheReadingWithItsMessage) {
        [](Model& m) { m.centerFields = replaced(m.centerFields, "field=\"X\"", ""); }, 4470, "field"},
       {"NormContinuous without LinearNorm",
        [](Model& m) {
-         m.centerFields = replaced(m.centerFields, "<LinearNorm orig=\"0\" norm=\"0\"/><LinearNorm orig=\"10\" norm=\"1\"/>", "");
+         m.centerFields =
+             replaced(m.centerFields, "<LinearNorm orig=\"0\" norm=\"0\"/><LinearNorm orig=\"10\" norm=\"1\"/>", "");
        },
        4470, "LinearNorm"},
       {"LinearNorm without orig", [](Model& m) { m.centerFields = replaced(m.centerFields, "orig=\"10\"", ""); }, 4470,
@@ -96,8 +97,9 @@ TEST_F(KohonenReaderTest, EveryFaultStopsTheReadingWithItsMessage) {
        ""},
       {"no ClusteringField", [](Model& m) { m.clusteringFields.clear(); }, 4470, "ClusteringField"},
       {"ClusteringField without field", [](Model& m) { m.clusteringFields += "<ClusteringField/>"; }, 4470, "field"},
-      {"gaussSim", [](Model& m) { m.clusteringFields += "<ClusteringField field=\"X\" compareFunction=\"gaussSim\"/>"; },
-       4474, "gaussSim"},
+      {"gaussSim",
+       [](Model& m) { m.clusteringFields += "<ClusteringField field=\"X\" compareFunction=\"gaussSim\"/>"; }, 4474,
+       "gaussSim"},
       {"table", [](Model& m) { m.clusteringFields += "<ClusteringField field=\"C\" compareFunction=\"table\"/>"; },
        4474, "table"},
       {"ClusteringField naming no input", [](Model& m) { m.clusteringFields += "<ClusteringField field=\"Q\"/>"; },
@@ -242,7 +244,8 @@ TEST_F(KohonenReaderTest, EachNeuronComparesByItsFieldsFunctionOrTheDefault) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     Model m;
-    m.measure = std::string("<ComparisonMeasure kind=\"distance\"") + c.measure + "><squaredEuclidean/></ComparisonMeasure>";
+    m.measure = std::string("<ComparisonMeasure kind=\"distance\"") + c.measure +
+                "><squaredEuclidean/></ComparisonMeasure>";
     m.clusteringFields = c.fields;
     auto network = loaded(m);
     for (const VEKKohonenCluster& cl : network->getClusters())

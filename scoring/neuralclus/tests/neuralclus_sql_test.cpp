@@ -7,12 +7,12 @@
 #include <string>
 #include <vector>
 
-#include "engine/tests/procedure_fixture.h"
-#include "platform/orx/tests/cli_fixture.h"
 #include "scoring/neuralclus/tests/neuralclus_test_support.h"
+#include "scoring/tests/scoring_fixture.h"
 
 namespace {
 
+using neuralclus_test::close;
 using neuralclus_test::Model;
 
 // The content of every element of a result string, by tag ("Qn" entries by "Qn<id>").
@@ -30,26 +30,13 @@ std::map<std::string, std::string> elements(const std::string& s) {
   return out;
 }
 
-bool close(double actual, double expected) {
-  return actual == expected ||
-         std::fabs(actual - expected) <= 1e-12 * std::max(std::fabs(actual), std::fabs(expected));
-}
-
-class NeuralClusSqlTest : public orx_test::CliTest {
+class NeuralClusSqlTest : public scoring_test::ScoringTest {
 protected:
   void SetUp() override {
-    setenv("ORX_ROUTINE_PATH", VEK_SCORING_LIBRARY_DIR ":" VEK_APPDATA_LIBRARY_DIR, 1);
-    CliTest::SetUp();
+    ScoringTest::SetUp();
     if (HasFatalFailure())
       return;
-    for (const char* script : {VEK_ENGINE_SQL_DIR "/procedures.sql", VEK_SCORING_SQL_DIR "/functions.sql"})
-      for (const std::string& statement : engine_test::scriptStatements(script))
-        ASSERT_EQ(exec(statement.c_str()), SQL_SUCCESS) << statement << ": " << last.text;
     run("CREATE TABLE CLUSMODELS (ID VARCHAR(40) NOT NULL, MODEL VEKMX.DM_CLUSTERINGMODEL)");
-  }
-  void TearDown() override {
-    CliTest::TearDown();
-    unsetenv("ORX_ROUTINE_PATH");
   }
 
   //! Imports the PMML text as model id.
@@ -65,37 +52,13 @@ protected:
         << orx_test::firstDiag(nullptr, nullptr, stmt).text;
     SQLFreeStmt(stmt, SQL_DROP);
   }
-
-  //! The rows of a query, columns joined by "|" ("-" for null).
-  std::vector<std::string> query(const std::string& text) {
-    SQLHSTMT stmt = nullptr;
-    EXPECT_EQ(SQLAllocStmt(dbc, &stmt), SQL_SUCCESS);
-    const SQLRETURN rc = SQLExecDirect(stmt, orx_test::sql(text.c_str()), SQL_NTS);
-    EXPECT_TRUE(rc == SQL_SUCCESS || rc == SQL_SUCCESS_WITH_INFO)
-        << text << ": " << orx_test::firstDiag(nullptr, nullptr, stmt).text;
-    SQLSMALLINT columns = 0;
-    SQLNumResultCols(stmt, &columns);
-    std::vector<std::string> out;
-    std::vector<char> value(40000);
-    for (SQLRETURN r = SQLFetch(stmt); r == SQL_SUCCESS || r == SQL_SUCCESS_WITH_INFO; r = SQLFetch(stmt)) {
-      std::string row;
-      for (SQLUSMALLINT i = 1; i <= columns; ++i) {
-        SQLINTEGER length = 0;
-        SQLGetData(stmt, i, SQL_C_CHAR, value.data(), static_cast<SQLINTEGER>(value.size()), &length);
-        row += (i > 1 ? "|" : "") + (length == SQL_NULL_DATA ? std::string("-") : std::string(value.data()));
-      }
-      out.push_back(row);
-    }
-    SQLFreeStmt(stmt, SQL_DROP);
-    return out;
-  }
 };
 
 TEST_F(NeuralClusSqlTest, TheWorkedExampleIsAppliedInASelect) {
   import("worked", Model().text());
   run("CREATE TABLE POINTS (ID INTEGER, X DOUBLE, C VARCHAR(10))");
   run("INSERT INTO POINTS VALUES (1, 5, 'b'), (2, 10, 'a')");
-  const std::vector<std::string> rows = query(
+  const std::vector<std::string> rows = column(
       "SELECT VEKMX.DM_applyClusModel(M.MODEL, VEKMX.DM_APPLDATA(VEKMX.DM_APPLDATA('X', P.X), 'C', P.C)) "
       "FROM POINTS P, CLUSMODELS M WHERE M.ID = 'worked' ORDER BY P.ID");
   ASSERT_EQ(rows.size(), 2u);
@@ -110,7 +73,7 @@ TEST_F(NeuralClusSqlTest, TheWorkedExampleIsAppliedInASelect) {
   EXPECT_TRUE(close(std::stod(first.at("Qn2")), 1.0 - 1.5 / N)) << rows[0];
   EXPECT_EQ(elements(rows[1]).at("ClusID1"), "2") << rows[1];
   // The result functions read the same string.
-  EXPECT_EQ(query("SELECT VEKMX.DM_getClusterID(VEKMX.DM_applyClusModel(M.MODEL, "
+  EXPECT_EQ(column("SELECT VEKMX.DM_getClusterID(VEKMX.DM_applyClusModel(M.MODEL, "
                   "VEKMX.DM_APPLDATA(VEKMX.DM_APPLDATA('X', P.X), 'C', P.C))) FROM POINTS P, CLUSMODELS M "
                   "WHERE M.ID = 'worked' ORDER BY P.ID"),
             (std::vector<std::string>{"1", "2"}));
@@ -130,11 +93,10 @@ TEST_F(NeuralClusSqlTest, EveryRowOfATableMatchesTheIndependentComputation) {
     for (const char* column : {"X", "COLOR", "Y", "SIZE", "FLAG"}) {
       const std::string open = std::string("<column name=\"") + column + "\">";
       const size_t at = line.find(open);
-      const bool text = std::string(column) != "X" && std::string(column) != "Y";
-      values += ", " + (at == std::string::npos
-                            ? std::string("NULL")
-                            : (text ? "'" : "") + line.substr(at + open.size(), line.find('<', at + 1) - at - open.size()) +
-                                  (text ? "'" : ""));
+      const std::string quote = std::string(column) != "X" && std::string(column) != "Y" ? "'" : "";
+      const size_t from = at + open.size();
+      const std::string value = quote + line.substr(from, line.find('<', from) - from) + quote;
+      values += ", " + (at == std::string::npos ? "NULL" : value);
     }
     run(("INSERT INTO CUSTOMERS VALUES (" + values + ")").c_str());
   }
@@ -150,7 +112,7 @@ TEST_F(NeuralClusSqlTest, EveryRowOfATableMatchesTheIndependentComputation) {
   }
   ASSERT_EQ(expected.size(), static_cast<size_t>(id));
   const std::vector<std::string> rows =
-      query("SELECT VEKMX.DM_applyClusModel(M.MODEL, VEKMX.DM_APPLDATA(VEKMX.DM_APPLDATA(VEKMX.DM_APPLDATA("
+      column("SELECT VEKMX.DM_applyClusModel(M.MODEL, VEKMX.DM_APPLDATA(VEKMX.DM_APPLDATA(VEKMX.DM_APPLDATA("
             "VEKMX.DM_APPLDATA(VEKMX.DM_APPLDATA('X', C.X), 'COLOR', C.COLOR), 'Y', C.Y), 'SIZE', C.SIZE), "
             "'FLAG', C.FLAG)) FROM CUSTOMERS C, CLUSMODELS M WHERE M.ID = 'mixed' ORDER BY C.ID");
   ASSERT_EQ(rows.size(), expected.size());

@@ -5,33 +5,28 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <string>
 
 #include "common/tests/test_support.h"
+#include "scoring/neural/tests/neural_test_support.h"
 #include "scoring/neuralclus/kohonen_network.h"
 
 namespace neuralclus_test {
 
-//! The bytes of a text as a memory block (not owned).
-inline VEKDMemData memoryOf(const std::string& text) {
-  VEKDMemData data;
-  data.data = const_cast<char*>(text.data());
-  data.length = static_cast<long>(text.size());
-  return data;
-}
+using neural_test::memoryOf;
+using neural_test::replaced;
 
 //! A fixture document of this folder.
 inline std::string fixture(const std::string& name) {
   return readFile(std::string(VEK_NEURALCLUS_TEST_DIR) + "/fixtures/" + name);
 }
 
-//! text with the first occurrence of from replaced by to (the test fails when from is absent).
-inline std::string replaced(std::string text, const std::string& from, const std::string& to) {
-  const size_t at = text.find(from);
-  EXPECT_NE(at, std::string::npos) << from;
-  if (at != std::string::npos)
-    text.replace(at, from.size(), to);
-  return text;
+//! Relative difference within 1e-12 (equal values, including zeros, always pass).
+inline bool close(double actual, double expected) {
+  return actual == expected ||
+         std::fabs(actual - expected) <= 1e-12 * std::max(std::fabs(actual), std::fabs(expected));
 }
 
 //! A row document of name/value pairs.

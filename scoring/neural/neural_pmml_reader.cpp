@@ -13,17 +13,6 @@
 #include "scoring/neural/neural_network.h"
 #include "scoring/neural/neural_pmml_walk.h"
 
-namespace {
-
-// Short names of the shared steps of a read.
-template <class... Parts> void progress(const Parts&... parts) { vekNeuralProgress(parts...); }
-short fail(const std::string& reason, long number, const char* a1 = nullptr, const char* a2 = nullptr) {
-  return vekNeuralReadFail(reason, number, a1, a2);
-}
-short absent(const char* reason, const char* name) { return vekNeuralReadAbsent(reason, name); }
-
-} // namespace
-
 // The walk over one parsed document, filling the network.
 class VEKNeuralNetwork::Reader : public VEKNeuralPMMLWalk {
 public:

@@ -32,13 +32,13 @@ bool VEKNeuralPMMLWalk::real(DOM_Node node, const char* name, double& out) const
   return true;
 }
 
-short vekNeuralReadFail(const std::string& reason, long number, const char* a1, const char* a2) {
+short VEKNeuralPMMLWalk::fail(const std::string& reason, long number, const char* a1, const char* a2) {
   if (!reason.empty())
     vekNeuralTrace(1, reason.c_str());
   return VEKMsg::exception(-2, VEK_COMP_KERNEL, number, a1, a2);
 }
 
-short vekNeuralReadAbsent(const char* reason, const char* name) { return vekNeuralReadFail(reason, 4470, name); }
+short VEKNeuralPMMLWalk::absent(const char* reason, const char* name) { return fail(reason, 4470, name); }
 
 const std::vector<VEKString>* VEKNeuralTwoValueFields::find(const VEKString& name) const {
   for (size_t i = 0; i < names.size(); ++i)
@@ -50,39 +50,39 @@ const std::vector<VEKString>* VEKNeuralTwoValueFields::find(const VEKString& nam
 short vekNeuralReadTwoValueFields(const VEKNeuralPMMLWalk& walk, VEKNeuralTwoValueFields& fields) {
   DOM_Node dictionary = walk.anywhere(u"DataDictionary");
   if (!dictionary)
-    return vekNeuralReadAbsent("no data dictionary, exiting!", "DataDictionary");
+    return walk.absent("no data dictionary, exiting!", "DataDictionary");
   DOM_Node field = walk.child(dictionary, "DataField");
   if (!field)
-    return vekNeuralReadAbsent("no datafields in data dictionary, exiting!", "DataField");
+    return walk.absent("no datafields in data dictionary, exiting!", "DataField");
   for (; field; field = walk.next(field, "DataField")) {
     VEKString optype, name;
     if (!walk.text(field, "optype", optype))
-      return vekNeuralReadAbsent("no optype attribute, exiting!", "optype");
+      return walk.absent("no optype attribute, exiting!", "optype");
     if (optype != "categorical") {
-      vekNeuralProgress("skipping non categorical data field");
+      walk.progress("skipping non categorical data field");
       continue;
     }
     if (!walk.text(field, "name", name))
-      return vekNeuralReadAbsent("no name attribute, exiting!", "name");
-    vekNeuralProgress("found binary/unary data field with name ", name.c_str());
+      return walk.absent("no name attribute, exiting!", "name");
+    walk.progress("found binary/unary data field with name ", name.c_str());
     DOM_Node value = walk.child(field, "Value");
     if (!value)
-      return vekNeuralReadAbsent("no category attribute, exiting!", "Value");
+      return walk.absent("no category attribute, exiting!", "Value");
     std::vector<VEKString> values;
     for (; value; value = walk.next(value, "Value")) {
       VEKString v;
       if (!walk.text(value, "value", v))
-        return vekNeuralReadAbsent("no value attribute, exiting!", "value");
-      vekNeuralProgress("found value: ", v.c_str());
+        return walk.absent("no value attribute, exiting!", "value");
+      walk.progress("found value: ", v.c_str());
       // A field is kept only with two values at most: a long list need not be held.
       if (values.size() <= 2)
         values.push_back(v);
     }
     if (values.size() > 2) {
-      vekNeuralProgress("not a binary/unary field, we skip it");
+      walk.progress("not a binary/unary field, we skip it");
       continue;
     }
-    vekNeuralProgress("this is a binary/unary field, we keep it");
+    walk.progress("this is a binary/unary field, we keep it");
     fields.names.push_back(name);
     fields.values.push_back(std::move(values));
   }
@@ -91,26 +91,26 @@ short vekNeuralReadTwoValueFields(const VEKNeuralPMMLWalk& walk, VEKNeuralTwoVal
 
 short vekNeuralReadMiningSchema(const VEKNeuralPMMLWalk& walk, DOM_Node model, std::vector<VEKNeuralInput>& inputs,
                                 bool readReplacements, const char* progressText, const char* noNameText) {
-  vekNeuralProgress(progressText);
+  walk.progress(progressText);
   DOM_Node schema = walk.child(model, "MiningSchema");
   if (!schema)
-    return vekNeuralReadAbsent("no mining schema found, exiting!", "MiningSchema");
+    return walk.absent("no mining schema found, exiting!", "MiningSchema");
   DOM_Node field = walk.child(schema, "MiningField");
   if (!field)
-    return vekNeuralReadAbsent("no mining fields found, exiting!", "MiningField");
+    return walk.absent("no mining fields found, exiting!", "MiningField");
   for (; field; field = walk.next(field, "MiningField")) {
     VEKString name, replacement, outliers;
     if (!walk.text(field, "name", name))
-      return vekNeuralReadAbsent(noNameText, "name");
-    vekNeuralProgress("found field with name ", name.c_str());
+      return walk.absent(noNameText, "name");
+    walk.progress("found field with name ", name.c_str());
     const bool replaced = readReplacements && walk.text(field, "missingValueReplacement", replacement);
     if (replaced)
-      vekNeuralProgress("found missing value replacement", replacement.c_str());
+      walk.progress("found missing value replacement", replacement.c_str());
     if (!walk.text(field, "outliers", outliers)) {
-      vekNeuralProgress("no outlier treatment attribute, defaulting to as is");
+      walk.progress("no outlier treatment attribute, defaulting to as is");
       outliers = "asIs";
     } else {
-      vekNeuralProgress("found outlier treatment: ", outliers.c_str());
+      walk.progress("found outlier treatment: ", outliers.c_str());
     }
     // The first input of the field takes the settings; a field of no input is passed over.
     VEKNeuralInput* input = nullptr;
@@ -129,16 +129,16 @@ short vekNeuralReadMiningSchema(const VEKNeuralPMMLWalk& walk, DOM_Node model, s
       input->setOutlierTreatment(VEK_NEURAL_AS_EXTREME_VALUES);
       double bound = 0.0;
       if (walk.real(field, "highValue", bound)) {
-        vekNeuralProgress("found upper missing value replacement: ", bound);
+        walk.progress("found upper missing value replacement: ", bound);
         input->setHighValue(bound);
       }
       if (walk.real(field, "lowValue", bound)) {
-        vekNeuralProgress("found lower missing value replacement: ", bound);
+        walk.progress("found lower missing value replacement: ", bound);
         input->setLowValue(bound);
       }
     }
     if (replaced && input->setMissingValueReplacement(replacement) < 0)
-      return vekNeuralReadFail(std::string("could not set missing value replacement to ") + replacement.c_str() +
+      return walk.fail(std::string("could not set missing value replacement to ") + replacement.c_str() +
                                    ", exiting!",
                                4492, replacement.c_str());
   }
@@ -154,19 +154,19 @@ short vekNeuralReadVersioned(const VEKDMemData& pmml, const VEKLangContext* cont
   const VEKNeuralPMMLWalk walk(document);
   DOM_Node root = walk.anywhere(u"PMML");
   if (!root)
-    return vekNeuralReadAbsent("no PMML version information, exiting!", "PMML");
+    return walk.absent("no PMML version information, exiting!", "PMML");
   VEKString version;
   if (!walk.text(root, "version", version))
-    return vekNeuralReadAbsent("no PMML version attribute, exiting!", "version");
+    return walk.absent("no PMML version attribute, exiting!", "version");
   short rc = 0;
   if (version == "1.1") {
-    vekNeuralProgress("found PMML 1.1 model");
+    walk.progress("found PMML 1.1 model");
     rc = read(document, false);
   } else if (version == "2.0") {
-    vekNeuralProgress("found PMML 2.0 model");
+    walk.progress("found PMML 2.0 model");
     rc = read(document, true);
   } else {
-    vekNeuralProgress("unsupported PMML version, exiting!");
+    walk.progress("unsupported PMML version, exiting!");
     return VEKMsg::exception(-2, VEK_COMP_KERNEL, 4476, version.c_str());
   }
   return rc < 0 ? -2 : 0;

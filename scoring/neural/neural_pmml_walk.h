@@ -32,24 +32,23 @@ public:
   //! The attribute as a double into out (untouched when absent or no number): false then.
   bool real(DOM_Node node, const char* name, double& out) const;
 
+  //! A trace line of level 2 made of the streamed parts.
+  template <class... Parts> static void progress(const Parts&... parts) {
+    if (!vekNeuralTraceActive(2))
+      return;
+    std::ostringstream text;
+    (text << ... << parts);
+    vekNeuralTrace(2, text);
+  }
+  //! The reason of a stop at trace level 1 (none when empty), then the message (severity -2, kernel
+  //! component); its status.
+  static short fail(const std::string& reason, long number, const char* a1 = nullptr, const char* a2 = nullptr);
+  //! A required element or attribute is absent: message 4470 naming it.
+  static short absent(const char* reason, const char* name);
+
 protected:
   VEKDOMDocument& doc;
 };
-
-//! A trace line of level 2 made of the streamed parts.
-template <class... Parts> void vekNeuralProgress(const Parts&... parts) {
-  if (!vekNeuralTraceActive(2))
-    return;
-  std::ostringstream text;
-  (text << ... << parts);
-  vekNeuralTrace(2, text);
-}
-
-//! The reason of a stop at trace level 1 (none when empty), then the message (severity -2, kernel
-//! component); its status.
-short vekNeuralReadFail(const std::string& reason, long number, const char* a1 = nullptr, const char* a2 = nullptr);
-//! A required element or attribute is absent: message 4470 naming it.
-short vekNeuralReadAbsent(const char* reason, const char* name);
 
 //! The categorical fields of one or two values of a data dictionary, each with its values in order.
 struct VEKNeuralTwoValueFields {

@@ -23,13 +23,6 @@ template <class... Parts> void traceAt(int level, const Parts&... parts) {
   vekNeuralTrace(level, text);
 }
 
-// Short names of the shared steps of a read.
-template <class... Parts> void progress(const Parts&... parts) { vekNeuralProgress(parts...); }
-short fail(const char* reason, long number, const char* a1 = nullptr) {
-  return vekNeuralReadFail(reason != nullptr ? reason : "", number, a1);
-}
-short absent(const char* reason, const char* name) { return vekNeuralReadAbsent(reason, name); }
-
 } // namespace
 
 // The walk over one parsed document, filling the network.
@@ -346,7 +339,7 @@ short VEKKohonenNetwork::loadPMML20(VEKDOMDocument& document) { return Reader(*t
 short VEKKohonenNetwork::loadPMML11(VEKDOMDocument& document) { return Reader(*this, document, false).read(); }
 
 short VEKKohonenNetwork::loadPMML(const VEKDMemData& pmml, const VEKLangContext* context) {
-  progress("starting to load neural Kohonen network from PMML");
+  VEKNeuralPMMLWalk::progress("starting to load neural Kohonen network from PMML");
   const short rc = vekNeuralReadVersioned(
       pmml, context, [this] { clear(); },
       [this](VEKDOMDocument& document, bool version20) {

@@ -35,19 +35,8 @@ private:
 
   // ---- the sections ----
   short readApplication() {
-    DOM_Node application = anywhere(u"Application");
-    if (!application)
-      return 0;
-    VEKString name;
-    if (!text(application, "name", name))
-      return absent("no name entry in Apllication tag, exiting!", "name");
-    if (!v20 && name == "Zel Delvora Scoring" && anywhere(u"X-VEKCheckSection"))
-      return fail("found Zel PMML 1.1 model, exiting!", 4488);
-    if (std::strncmp(name.c_str(), "Zel", 3) == 0) {
-      progress("found Zel model, entering compatibility mode");
-      net.compatibilityMode = 1;
-    }
-    return 0;
+    return VEKNeuralPMMLWalk::readApplication(v20, "no name entry in Apllication tag, exiting!",
+                                              "found Zel PMML 1.1 model, exiting!", net.compatibilityMode);
   }
 
   short readNetworkDefaults() {
@@ -80,21 +69,13 @@ private:
   }
 
   short readLinearNorms(DOM_Node norm, VEKNeuralNormalization& n, bool output) {
-    DOM_Node point = child(norm, "LinearNorm");
-    if (!point)
-      return absent(output ? "missing tag LinearNorm, exiting!" : "missing LinearNorm tag, exiting!", "LinearNorm");
-    for (; point; point = next(point, "LinearNorm")) {
-      double orig = 0.0, value = 0.0;
-      if (!real(point, "orig", orig))
-        return absent(output ? "missing attribute orig, exiting!" : "missing orig attribute, exiting!", "orig");
-      if (!real(point, "norm", value))
-        return absent(output ? "missing attribute norm, exiting!" : "missing norm attribute, exiting!", "norm");
-      if (n.addLinearNorm(orig, value) < 0)
-        return fail(output ? "error while atempting to add step for linear norm of output field, exiting!"
-                           : "error while adding step to norm, exiting!",
-                    4471);
-    }
-    return 0;
+    static const LinearNormTexts input = {"missing LinearNorm tag, exiting!", "missing orig attribute, exiting!",
+                                          "missing norm attribute, exiting!",
+                                          "error while adding step to norm, exiting!"};
+    static const LinearNormTexts target = {
+        "missing tag LinearNorm, exiting!", "missing attribute orig, exiting!", "missing attribute norm, exiting!",
+        "error while atempting to add step for linear norm of output field, exiting!"};
+    return VEKNeuralPMMLWalk::readLinearNorms(norm, n, output ? target : input);
   }
 
   short readInputNorms() {
@@ -152,14 +133,7 @@ private:
       return absent("missing value attribute, exiting!", "value");
     progress("found value: ", value.c_str());
     // The elements of one field together form one input; a repeated value is not added again.
-    for (size_t i = norms.size(); i-- > 0;)
-      if (norms[i].fieldName == field.c_str()) {
-        norms[i].addCategory(value);
-        return 0;
-      }
-    n.fieldName = field;
-    n.addCategory(value);
-    norms.push_back(std::move(n));
+    vekNeuralAddCategory(norms, field, value);
     return 0;
   }
 

@@ -1,6 +1,8 @@
 // The steps the readers of neural and centre-based clustering models share.
 #include "scoring/neural/neural_pmml_walk.h"
 
+#include <cstring>
+
 #include "common/component.h"
 #include "common/message.h"
 
@@ -39,6 +41,52 @@ short VEKNeuralPMMLWalk::fail(const std::string& reason, long number, const char
 }
 
 short VEKNeuralPMMLWalk::absent(const char* reason, const char* name) { return fail(reason, 4470, name); }
+
+short VEKNeuralPMMLWalk::readApplication(bool version20, const char* noNameText, const char* checkSectionText,
+                                         int& compatibilityMode) const {
+  DOM_Node application = anywhere(u"Application");
+  if (!application)
+    return 0;
+  VEKString name;
+  if (!text(application, "name", name))
+    return absent(noNameText, "name");
+  if (!version20 && name == "Zel Delvora Scoring" && anywhere(u"X-VEKCheckSection"))
+    return fail(checkSectionText, 4488);
+  if (std::strncmp(name.c_str(), "Zel", 3) == 0) {
+    progress("found Zel model, entering compatibility mode");
+    compatibilityMode = 1;
+  }
+  return 0;
+}
+
+short VEKNeuralPMMLWalk::readLinearNorms(DOM_Node norm, VEKNeuralNormalization& n,
+                                         const LinearNormTexts& texts) const {
+  DOM_Node point = child(norm, "LinearNorm");
+  if (!point)
+    return absent(texts.noPoint, "LinearNorm");
+  for (; point; point = next(point, "LinearNorm")) {
+    double orig = 0.0, value = 0.0;
+    if (!real(point, "orig", orig))
+      return absent(texts.noOrig, "orig");
+    if (!real(point, "norm", value))
+      return absent(texts.noNorm, "norm");
+    if (n.addLinearNorm(orig, value) < 0)
+      return fail(texts.refused, 4471);
+  }
+  return 0;
+}
+
+void vekNeuralAddCategory(std::vector<VEKNeuralNormalization>& norms, const VEKString& field, const VEKString& value) {
+  for (size_t i = norms.size(); i-- > 0;)
+    if (norms[i].fieldName == field.c_str()) {
+      norms[i].addCategory(value);
+      return;
+    }
+  VEKNeuralNormalization n;
+  n.fieldName = field;
+  n.addCategory(value);
+  norms.push_back(std::move(n));
+}
 
 const std::vector<VEKString>* VEKNeuralTwoValueFields::find(const VEKString& name) const {
   for (size_t i = 0; i < names.size(); ++i)

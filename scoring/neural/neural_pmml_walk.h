@@ -46,9 +46,31 @@ public:
   //! A required element or attribute is absent: message 4470 naming it.
   static short absent(const char* reason, const char* name);
 
+  //! Reads the first Application element (none: nothing): its name is required (noNameText the reason
+  //! of a stop without it); a name beginning with "Zel" sets compatibilityMode to 1. A version "1.1"
+  //! document (version20 false) of the maker's scoring product that holds a check section is refused
+  //! with 4488 (checkSectionText the reason). 0, or the status of the message raised.
+  short readApplication(bool version20, const char* noNameText, const char* checkSectionText,
+                        int& compatibilityMode) const;
+
+  //! The reasons of a stop while reading the LinearNorm points of a normalisation.
+  struct LinearNormTexts {
+    const char* noPoint;
+    const char* noOrig;
+    const char* noNorm;
+    const char* refused;
+  };
+  //! Adds a point to n for each LinearNorm child of norm (at least one): 0, or the status of the
+  //! message raised (4470 for a missing element or attribute, 4471 for a point n refuses).
+  short readLinearNorms(DOM_Node norm, VEKNeuralNormalization& n, const LinearNormTexts& texts) const;
+
 protected:
   VEKDOMDocument& doc;
 };
+
+//! Adds value as a category of the last normalisation of field in norms, or appends a new one of field
+//! with this one category: all categories of one field make one input, in document order.
+void vekNeuralAddCategory(std::vector<VEKNeuralNormalization>& norms, const VEKString& field, const VEKString& value);
 
 //! The categorical fields of one or two values of a data dictionary, each with its values in order.
 struct VEKNeuralTwoValueFields {

@@ -4,7 +4,6 @@
 // refused check section of "1.1"). The first problem ends the reading with a trace line and a numbered
 // message. Nothing is allocated from a count the document declares: the inputs, activations and
 // clusters are sized by the elements actually present, and every centre must match the neuron count.
-#include <cstring>
 #include <new>
 #include <sstream>
 #include <string>
@@ -47,20 +46,9 @@ private:
 
   // ---- the sections ----
   short readApplication() {
-    DOM_Node application = anywhere(u"Application");
-    if (!application)
-      return 0;
-    VEKString name;
-    if (!text(application, "name", name))
-      return absent(says("no name entry in Apllication tag, exiting!", "no name entry in Application tag, exiting!"),
-                    "name");
-    if (std::strncmp(name.c_str(), "Zel", 3) == 0) {
-      progress("found Zel model, entering compatibility mode");
-      net.compatibilityMode = 1;
-    }
-    if (!v20 && name == "Zel Delvora Scoring" && anywhere(u"X-VEKCheckSection"))
-      return fail("found an Zel PMML 1.1 model, exiting!", 4488);
-    return 0;
+    return VEKNeuralPMMLWalk::readApplication(
+        v20, says("no name entry in Apllication tag, exiting!", "no name entry in Application tag, exiting!"),
+        "found an Zel PMML 1.1 model, exiting!", net.compatibilityMode);
   }
 
   short readModelAndApplication() {
@@ -86,20 +74,14 @@ private:
     if (!text(norm, "field", n.fieldName))
       return absent(says("no name attribute, exiting!", "could not find name attribute, exiting!"), "field");
     progress("found continuous field: ", n.fieldName.c_str());
-    DOM_Node point = child(norm, "LinearNorm");
-    if (!point)
-      return absent(says("no LinearNorm tags found, exiting!", "could not find linear norm tag, exiting!"),
-                    "LinearNorm");
-    for (; point; point = next(point, "LinearNorm")) {
-      double orig = 0.0, value = 0.0;
-      if (!real(point, "orig", orig))
-        return absent(says("no orig attribute found, exiting!", "could not find orig attribute, exiting!"), "orig");
-      if (!real(point, "norm", value))
-        return absent(says("no norm attribute found, exiting!", "could not find norm attribute, exiting!"), "norm");
-      if (n.addLinearNorm(orig, value) < 0)
-        return fail(says("could not add linear norm step, exiting!", "error when adding normalization step, exiting!"),
-                    4471);
-    }
+    static const LinearNormTexts v20Texts = {"no LinearNorm tags found, exiting!", "no orig attribute found, exiting!",
+                                             "no norm attribute found, exiting!",
+                                             "could not add linear norm step, exiting!"};
+    static const LinearNormTexts v11Texts = {
+        "could not find linear norm tag, exiting!", "could not find orig attribute, exiting!",
+        "could not find norm attribute, exiting!", "error when adding normalization step, exiting!"};
+    if (const short rc = readLinearNorms(norm, n, v20 ? v20Texts : v11Texts); rc < 0)
+      return rc;
     norms.push_back(std::move(n));
     return 0;
   }
@@ -125,16 +107,7 @@ private:
       progress("found value: ", value.c_str());
     else
       progress("found categorical field: ", field.c_str(), ", value: ", value.c_str());
-    // The elements of one field together make one input, its categories in document order.
-    for (size_t i = norms.size(); i-- > 0;)
-      if (norms[i].fieldName == field.c_str()) {
-        norms[i].addCategory(value);
-        return 0;
-      }
-    VEKNeuralNormalization n;
-    n.fieldName = field;
-    n.addCategory(value);
-    norms.push_back(std::move(n));
+    vekNeuralAddCategory(norms, field, value);
     return 0;
   }
 

@@ -1,5 +1,7 @@
 // The neural clustering kernel on its own: open, fetch, rewind and free around one network, a model
 // with one cluster, a refused row between good ones, and handles that hold less than a network.
+#include <random>
+
 #include "scoring/neuralclus/neuralclus_kernel.h"
 #include "scoring/neuralclus/tests/neuralclus_test_support.h"
 
@@ -84,6 +86,36 @@ TEST_F(NeuralClusKernelTest, AFailedOpenLeavesItsHandleToBeFreed) {
   EXPECT_EQ(vekNeuralClusFetch(bare, "<row/>", &result), -2);
   EXPECT_EQ(vekNeuralClusRewind(bare), -2);
   EXPECT_EQ(vekNeuralModelFree(bare), 0);
+}
+
+TEST_F(NeuralClusKernelTest, MutatedModelsAreRefusedOrScoreRows) {
+  // Pieces that make the reader's counts and lookups meet their limits.
+  const char* const kPieces[] = {"<Cluster name=\"x\"><Array n=\"4\">1 1 1 1</Array></Cluster>",
+                                 "<Array n=\"1000000000\">1</Array>", "<ClusteringField field=\"C\"/>",
+                                 "<DerivedField><NormDiscrete field=\"C\" value=\"d\"/></DerivedField>",
+                                 "<PMML version=\"1.1\">", "<euclidean/>", "compareFunction=\"delta\" ",
+                                 "<Application name=\"Zel\"/>", "\"", "<", "&amp;", "1e308", "nan"};
+  const std::string model = Model().text();
+  const std::string rowText = row({{"X", "5"}, {"C", "b"}});
+  std::mt19937 rng(67);
+  int opened = 0;
+  for (int i = 0; i < 400; ++i) {
+    const std::string mutated = mutatedText(rng, model, kPieces, sizeof kPieces / sizeof *kPieces);
+    VEKMsg::resetMessage();
+    EXPECT_EQ(vekNeuralModelFree(handle), 0);
+    handle = nullptr;
+    const short status = open(mutated);
+    ASSERT_TRUE(status == 0 || status == -2) << mutated;
+    if (status != 0)
+      continue;
+    ++opened;
+    VEKModelAssignedCluster* result = nullptr;
+    ASSERT_EQ(vekNeuralClusFetch(handle, rowText.c_str(), &result), 0) << mutated;
+    ASSERT_NE(result, nullptr);
+    EXPECT_EQ(result->clusterId1Set, 1) << mutated;
+    EXPECT_LE(result->qualities.size(), 2u) << mutated;
+  }
+  EXPECT_GT(opened, 0);
 }
 
 TEST(NeuralClusKernelRowTest, TheKernelServesNeuralClusteringModelsWithClusterRecords) {

@@ -1,4 +1,4 @@
-// Scoring one row against the centres: the worked example in both measures, the choice of the best
+// Scoring one row against the centres: the two-cluster example in both measures, the choice of the best
 // and second cluster among ties, the one-cluster model, the compare functions, the normaliser of each
 // kind of input, and the two cases without a natural answer (every cluster tied, no inputs).
 #include <cmath>
@@ -14,9 +14,9 @@ using neuralclus_test::KohonenTest;
 using neuralclus_test::Model;
 using neuralclus_test::row;
 
-const std::string kWorkedRow = row({{"X", "5"}, {"C", "b"}});
+const std::string kExampleRow = row({{"X", "5"}, {"C", "b"}});
 
-TEST_F(KohonenTest, TheWorkedExampleScoresExactlyInEitherMeasure) {
+TEST_F(KohonenTest, TheTwoClusterExampleScoresExactlyInEitherMeasure) {
   const double e1 = std::sqrt(0.5), N = std::sqrt(3.0);
   for (const bool squared : {true, false}) {
     SCOPED_TRACE(squared ? "squaredEuclidean" : "euclidean");
@@ -24,7 +24,7 @@ TEST_F(KohonenTest, TheWorkedExampleScoresExactlyInEitherMeasure) {
     if (!squared)
       m.measure = "<ComparisonMeasure kind=\"distance\"><euclidean/></ComparisonMeasure>";
     VEKKohonenNetwork network;
-    const VEKModelAssignedCluster r = scored(network, m.text(), kWorkedRow);
+    const VEKModelAssignedCluster r = scored(network, m.text(), kExampleRow);
     EXPECT_EQ(network.getActivations(), (std::vector<double>{0.5, 0.0, 1.0, 0.0}));
     EXPECT_EQ(network.getNormalizer(), N);
     ASSERT_EQ(r.clusterId1Set + r.score1Set + r.clusterId2Set + r.score2Set + r.confidenceSet + r.quality1Set, 6);
@@ -128,7 +128,7 @@ TEST_F(KohonenTest, DeltaAndEqualCountEveryCoordinateThatDiffersOrEquals) {
                          "\"/><ClusteringField field=\"C\" compareFunction=\"" + c.c + "\"/>";
     m.clusters = cluster("only", "0.5000001 0 0.5 0.5");
     VEKKohonenNetwork network;
-    const VEKModelAssignedCluster r = scored(network, m.text(), kWorkedRow);
+    const VEKModelAssignedCluster r = scored(network, m.text(), kExampleRow);
     EXPECT_NEAR(r.score1, c.distance, 1e-13);
   }
 }

@@ -1,5 +1,5 @@
 // Centre-based clustering models in the database: a ClusteringModel imported by the clustering import
-// function into a model column and applied in a SELECT over a table of rows, both the worked example
+// function into a model column and applied in a SELECT over a table of rows, both the two-cluster example
 // and a fixture whose every row is checked against the independent computation of distance_check.py.
 #include <cmath>
 #include <map>
@@ -54,13 +54,13 @@ protected:
   }
 };
 
-TEST_F(NeuralClusSqlTest, TheWorkedExampleIsAppliedInASelect) {
-  import("worked", Model().text());
+TEST_F(NeuralClusSqlTest, TheTwoClusterExampleIsAppliedInASelect) {
+  import("example", Model().text());
   run("CREATE TABLE POINTS (ID INTEGER, X DOUBLE, C VARCHAR(10))");
   run("INSERT INTO POINTS VALUES (1, 5, 'b'), (2, 10, 'a')");
   const std::vector<std::string> rows = column(
       "SELECT VEKMX.DM_applyClusModel(M.MODEL, VEKMX.DM_APPLDATA(VEKMX.DM_APPLDATA('X', P.X), 'C', P.C)) "
-      "FROM POINTS P, CLUSMODELS M WHERE M.ID = 'worked' ORDER BY P.ID");
+      "FROM POINTS P, CLUSMODELS M WHERE M.ID = 'example' ORDER BY P.ID");
   ASSERT_EQ(rows.size(), 2u);
   const double e1 = std::sqrt(0.5), N = std::sqrt(3.0);
   const std::map<std::string, std::string> first = elements(rows[0]);
@@ -75,7 +75,7 @@ TEST_F(NeuralClusSqlTest, TheWorkedExampleIsAppliedInASelect) {
   // The result functions read the same string.
   EXPECT_EQ(column("SELECT VEKMX.DM_getClusterID(VEKMX.DM_applyClusModel(M.MODEL, "
                   "VEKMX.DM_APPLDATA(VEKMX.DM_APPLDATA('X', P.X), 'C', P.C))) FROM POINTS P, CLUSMODELS M "
-                  "WHERE M.ID = 'worked' ORDER BY P.ID"),
+                  "WHERE M.ID = 'example' ORDER BY P.ID"),
             (std::vector<std::string>{"1", "2"}));
 }
 

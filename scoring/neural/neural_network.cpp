@@ -228,11 +228,7 @@ void VEKNeuralNetwork::clear() {
   inputs.clear();
   layers.clear();
   recordFeeder.reset();
-  if (inputFields) {
-    for (long i = 0; i < inputFields->getCount(); ++i)
-      delete inputFields->get(i);
-    inputFields.reset();
-  }
+  vekNeuralDeleteInputFields(inputFields);
 }
 
 short VEKNeuralNetwork::findNeuronInLayer(const VEKString& id, int layer, int& index) const {

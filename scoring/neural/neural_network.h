@@ -290,9 +290,6 @@ private:
   class Reader;
   friend class Reader;
 
-  // The input dump of trace level 4.
-  void traceInputs() const;
-
   std::vector<VEKNeuralInput> inputs;
   int inputCount = 0;
   std::vector<std::vector<VEKNeuron>> layers;
@@ -302,3 +299,16 @@ private:
   std::unique_ptr<VEKArray<VEKField*>> inputFields;
   int compatibilityMode = 0;
 };
+
+// The input side shared by every network that reads rows through its VEKNeuralInput objects.
+//! Creates one field per input (numeric for a continuous input, categorical otherwise, named by the
+//! input's field) and a single-record feeder over them; nothing when either exists: 0, or -2 after 4472.
+short vekNeuralCreateInputFeeder(const std::vector<VEKNeuralInput>& inputs,
+                                 std::unique_ptr<VEKArray<VEKField*>>& fields,
+                                 std::unique_ptr<VEKDSingleRecordFeeder>& feeder);
+//! Deletes every field of fields and the array.
+void vekNeuralDeleteInputFields(std::unique_ptr<VEKArray<VEKField*>>& fields);
+//! Writes every input's activations from its field (fields parallel to inputs) of the row the feeder
+//! has set: the value, its outlier treatment, or the missing-value handling; the dump at trace level 4.
+void vekNeuralSetInputActivations(std::vector<VEKNeuralInput>& inputs, const VEKArray<VEKField*>& fields,
+                                  int compatibilityMode);

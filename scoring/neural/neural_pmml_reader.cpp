@@ -10,40 +10,14 @@
 #include <string>
 #include <unordered_map>
 
-#include "common/component.h"
-#include "common/message.h"
-#include "results/model/dom_document.h"
 #include "scoring/neural/neural_network.h"
-#include "scoring/neural/neural_trace.h"
-
-namespace {
-
-// A trace line of level 2 made of the streamed parts.
-template <class... Parts> void progress(const Parts&... parts) {
-  if (!vekNeuralTraceActive(2))
-    return;
-  std::ostringstream text;
-  (text << ... << parts);
-  vekNeuralTrace(2, text);
-}
-
-// The reason of a stop at trace level 1, then the message (severity -2, kernel component); its status.
-short fail(const std::string& reason, long number, const char* a1 = nullptr, const char* a2 = nullptr) {
-  if (!reason.empty())
-    vekNeuralTrace(1, reason.c_str());
-  return VEKMsg::exception(-2, VEK_COMP_KERNEL, number, a1, a2);
-}
-
-// A required element or attribute is absent: message 4470 naming it.
-short absent(const char* reason, const char* name) { return fail(reason, 4470, name); }
-
-} // namespace
+#include "scoring/neural/neural_pmml_walk.h"
 
 // The walk over one parsed document, filling the network.
-class VEKNeuralNetwork::Reader {
+class VEKNeuralNetwork::Reader : public VEKNeuralPMMLWalk {
 public:
   Reader(VEKNeuralNetwork& network, VEKDOMDocument& document, bool version20)
-      : net(network), doc(document), v20(version20) {}
+      : VEKNeuralPMMLWalk(document), net(network), v20(version20) {}
 
   short read() {
     short rc;
@@ -56,48 +30,13 @@ public:
   }
 
 private:
-  // ---- document access ----
-  DOM_Node anywhere(const char16_t* tag) const {
-    xercesc::DOMDocument* tree = doc.getDOMDocument().get();
-    xercesc::DOMNodeList* found = tree ? tree->getElementsByTagName(tag) : nullptr;
-    return found && found->getLength() > 0 ? found->item(0) : nullptr;
-  }
-  DOM_Node child(DOM_Node node, const char* name) const {
-    DOM_Node out = nullptr;
-    return node && doc.getFirstElementChildWithName(node, VEKString(name), out) == 0 ? out : nullptr;
-  }
-  DOM_Node next(DOM_Node node, const char* name) const {
-    DOM_Node out = nullptr;
-    return doc.getNextElementSiblingWithName(node, VEKString(name), out) == 0 ? out : nullptr;
-  }
-  bool text(DOM_Node node, const char* name, VEKString& out) const {
-    return doc.getAttributeValue(node, VEKString(name), out) == 0;
-  }
-  bool real(DOM_Node node, const char* name, double& out) const {
-    double value = 0.0;
-    if (doc.getAttributeValue(node, VEKString(name), value) != 0)
-      return false;
-    out = value;
-    return true;
-  }
   // Where a normalisation sits: inside the "DerivedField" of "2.0", directly in "1.1".
   DOM_Node normParent(DOM_Node node) const { return v20 ? child(node, "DerivedField") : node; }
 
   // ---- the sections ----
   short readApplication() {
-    DOM_Node application = anywhere(u"Application");
-    if (!application)
-      return 0;
-    VEKString name;
-    if (!text(application, "name", name))
-      return absent("no name entry in Apllication tag, exiting!", "name");
-    if (!v20 && name == "Zel Delvora Scoring" && anywhere(u"X-VEKCheckSection"))
-      return fail("found Zel PMML 1.1 model, exiting!", 4488);
-    if (std::strncmp(name.c_str(), "Zel", 3) == 0) {
-      progress("found Zel model, entering compatibility mode");
-      net.compatibilityMode = 1;
-    }
-    return 0;
+    return VEKNeuralPMMLWalk::readApplication(v20, "no name entry in Apllication tag, exiting!",
+                                              "found Zel PMML 1.1 model, exiting!", net.compatibilityMode);
   }
 
   short readNetworkDefaults() {
@@ -126,68 +65,17 @@ private:
     if (!v20 || net.compatibilityMode != 1)
       return 0;
     progress("analyze the data dictionary...");
-    DOM_Node dictionary = anywhere(u"DataDictionary");
-    if (!dictionary)
-      return absent("no data dictionary, exiting!", "DataDictionary");
-    DOM_Node field = child(dictionary, "DataField");
-    if (!field)
-      return absent("no datafields in data dictionary, exiting!", "DataField");
-    for (; field; field = next(field, "DataField")) {
-      VEKString optype, name;
-      if (!text(field, "optype", optype))
-        return absent("no optype attribute, exiting!", "optype");
-      if (optype != "categorical") {
-        progress("skipping non categorical data field");
-        continue;
-      }
-      if (!text(field, "name", name))
-        return absent("no name attribute, exiting!", "name");
-      progress("found binary/unary data field with name ", name.c_str());
-      DOM_Node value = child(field, "Value");
-      if (!value)
-        return absent("no category attribute, exiting!", "Value");
-      std::vector<VEKString> values;
-      for (; value; value = next(value, "Value")) {
-        VEKString v;
-        if (!text(value, "value", v))
-          return absent("no value attribute, exiting!", "value");
-        progress("found value: ", v.c_str());
-        values.push_back(v);
-      }
-      if (values.size() > 2) {
-        progress("not a binary/unary field, we skip it");
-        continue;
-      }
-      progress("this is a binary/unary field, we keep it");
-      binaryNames.push_back(name);
-      binaryValues.push_back(std::move(values));
-    }
-    return 0;
-  }
-
-  const std::vector<VEKString>* binaryField(const VEKString& name) const {
-    for (size_t i = 0; i < binaryNames.size(); ++i)
-      if (binaryNames[i] == name.c_str())
-        return &binaryValues[i];
-    return nullptr;
+    return vekNeuralReadTwoValueFields(*this, binaryFields);
   }
 
   short readLinearNorms(DOM_Node norm, VEKNeuralNormalization& n, bool output) {
-    DOM_Node point = child(norm, "LinearNorm");
-    if (!point)
-      return absent(output ? "missing tag LinearNorm, exiting!" : "missing LinearNorm tag, exiting!", "LinearNorm");
-    for (; point; point = next(point, "LinearNorm")) {
-      double orig = 0.0, value = 0.0;
-      if (!real(point, "orig", orig))
-        return absent(output ? "missing attribute orig, exiting!" : "missing orig attribute, exiting!", "orig");
-      if (!real(point, "norm", value))
-        return absent(output ? "missing attribute norm, exiting!" : "missing norm attribute, exiting!", "norm");
-      if (n.addLinearNorm(orig, value) < 0)
-        return fail(output ? "error while atempting to add step for linear norm of output field, exiting!"
-                           : "error while adding step to norm, exiting!",
-                    4471);
-    }
-    return 0;
+    static const LinearNormTexts input = {"missing LinearNorm tag, exiting!", "missing orig attribute, exiting!",
+                                          "missing norm attribute, exiting!",
+                                          "error while adding step to norm, exiting!"};
+    static const LinearNormTexts target = {
+        "missing tag LinearNorm, exiting!", "missing attribute orig, exiting!", "missing attribute norm, exiting!",
+        "error while atempting to add step for linear norm of output field, exiting!"};
+    return VEKNeuralPMMLWalk::readLinearNorms(norm, n, output ? target : input);
   }
 
   short readInputNorms() {
@@ -233,7 +121,7 @@ private:
       return absent("missing name attribute, exiting!", "field");
     progress("found categorical field: ", field.c_str());
     if (v20 && net.compatibilityMode == 1) {
-      if (const std::vector<VEKString>* values = binaryField(field)) {
+      if (const std::vector<VEKString>* values = binaryFields.find(field)) {
         n.fieldName = field;
         for (const VEKString& v : *values)
           n.addCategory(v);
@@ -245,14 +133,7 @@ private:
       return absent("missing value attribute, exiting!", "value");
     progress("found value: ", value.c_str());
     // The elements of one field together form one input; a repeated value is not added again.
-    for (size_t i = norms.size(); i-- > 0;)
-      if (norms[i].fieldName == field.c_str()) {
-        norms[i].addCategory(value);
-        return 0;
-      }
-    n.fieldName = field;
-    n.addCategory(value);
-    norms.push_back(std::move(n));
+    vekNeuralAddCategory(norms, field, value);
     return 0;
   }
 
@@ -274,59 +155,11 @@ private:
     return 0;
   }
 
-  VEKNeuralInput* inputReading(const VEKString& field) {
-    for (VEKNeuralInput& input : net.inputs)
-      if (input.getFieldName() == field.c_str())
-        return &input;
-    return nullptr;
-  }
-
   short readMiningSchema() {
-    progress(v20 ? "set outlier treatment and missing value replacement..." : "set outlier treatment...");
-    DOM_Node schema = child(model, "MiningSchema");
-    if (!schema)
-      return absent("no mining schema found, exiting!", "MiningSchema");
-    DOM_Node field = child(schema, "MiningField");
-    if (!field)
-      return absent("no mining fields found, exiting!", "MiningField");
-    for (; field; field = next(field, "MiningField")) {
-      VEKString name, replacement, outliers;
-      if (!text(field, "name", name))
-        return absent("field is lacking name attribute, exiting!", "name");
-      progress("found field with name ", name.c_str());
-      const bool replaced = v20 && text(field, "missingValueReplacement", replacement);
-      if (replaced)
-        progress("found missing value replacement", replacement.c_str());
-      if (!text(field, "outliers", outliers)) {
-        progress("no outlier treatment attribute, defaulting to as is");
-        outliers = "asIs";
-      } else {
-        progress("found outlier treatment: ", outliers.c_str());
-      }
-      VEKNeuralInput* input = inputReading(name);
-      if (!input)
-        continue;
-      if (outliers == "asIs") {
-        input->setOutlierTreatment(VEK_NEURAL_AS_IS);
-      } else if (outliers == "asMissingValues") {
-        input->setOutlierTreatment(VEK_NEURAL_AS_MISSING_VALUES);
-      } else if (outliers == "asExtremeValues") {
-        input->setOutlierTreatment(VEK_NEURAL_AS_EXTREME_VALUES);
-        double bound = 0.0;
-        if (real(field, "highValue", bound)) {
-          progress("found upper missing value replacement: ", bound);
-          input->setHighValue(bound);
-        }
-        if (real(field, "lowValue", bound)) {
-          progress("found lower missing value replacement: ", bound);
-          input->setLowValue(bound);
-        }
-      }
-      if (replaced && input->setMissingValueReplacement(replacement) < 0)
-        return fail(std::string("could not set missing value replacement to ") + replacement.c_str() + ", exiting!",
-                    4492, replacement.c_str());
-    }
-    return 0;
+    return vekNeuralReadMiningSchema(*this, model, net.inputs, v20,
+                                     v20 ? "set outlier treatment and missing value replacement..."
+                                         : "set outlier treatment...",
+                                     "field is lacking name attribute, exiting!");
   }
 
   short readLayerLayout() {
@@ -546,13 +379,11 @@ private:
   }
 
   VEKNeuralNetwork& net;
-  VEKDOMDocument& doc;
   const bool v20;
   DOM_Node model = nullptr;
   int defaultFunction = VEK_NEURAL_LOGISTIC;
   double defaultThreshold = DBL_MIN;
-  std::vector<VEKString> binaryNames;
-  std::vector<std::vector<VEKString>> binaryValues;
+  VEKNeuralTwoValueFields binaryFields;
   std::vector<VEKString> ids;
   int inputElements = 0;
   std::vector<VEKNeuralNormalization> norms;
@@ -564,29 +395,10 @@ short VEKNeuralNetwork::loadPMML20(VEKDOMDocument& document) { return Reader(*th
 short VEKNeuralNetwork::loadPMML11(VEKDOMDocument& document) { return Reader(*this, document, false).read(); }
 
 short VEKNeuralNetwork::loadPMML(const VEKDMemData& pmml, const VEKLangContext* context) {
-  VEKDOMDocument document;
-  if (VEKDOMDocument::parseDocument(pmml, 0, context, document) < 0)
-    return VEKMsg::exception(-2, VEK_COMP_KERNEL, 4482);
-  clear();
-  xercesc::DOMDocument* tree = document.getDOMDocument().get();
-  xercesc::DOMNodeList* found = tree ? tree->getElementsByTagName(u"PMML") : nullptr;
-  if (!found || found->getLength() == 0)
-    return absent("no PMML version information, exiting!", "PMML");
-  VEKString version;
-  if (document.getAttributeValue(found->item(0), VEKString("version"), version) != 0)
-    return absent("no PMML version attribute, exiting!", "version");
-  short rc = 0;
-  if (version == "1.1") {
-    progress("found PMML 1.1 model");
-    rc = loadPMML11(document);
-  } else if (version == "2.0") {
-    progress("found PMML 2.0 model");
-    rc = loadPMML20(document);
-  } else {
-    progress("unsupported PMML version, exiting!");
-    return VEKMsg::exception(-2, VEK_COMP_KERNEL, 4476, version.c_str());
-  }
-  if (rc < 0)
-    return -2;
-  return createRecordFeeder();
+  const short rc = vekNeuralReadVersioned(
+      pmml, context, [this] { clear(); },
+      [this](VEKDOMDocument& document, bool version20) {
+        return version20 ? loadPMML20(document) : loadPMML11(document);
+      });
+  return rc < 0 ? rc : createRecordFeeder();
 }

@@ -151,37 +151,75 @@ void VEKNeuron::computeActivation() {
 
 // ---- the network over rows ------------------------------------------------------------------------
 
-short VEKNeuralNetwork::createRecordFeeder() {
-  if (recordFeeder || inputFields)
+short vekNeuralCreateInputFeeder(const std::vector<VEKNeuralInput>& inputs,
+                                 std::unique_ptr<VEKArray<VEKField*>>& fields,
+                                 std::unique_ptr<VEKDSingleRecordFeeder>& feeder) {
+  if (feeder || fields)
     return 0;
   vekNeuralTrace(2, "creating record feeder...");
+  const long count = static_cast<long>(inputs.size());
   try {
-    inputFields = std::make_unique<VEKArray<VEKField*>>(nullptr, inputCount > 2 ? inputCount : 2);
+    fields = std::make_unique<VEKArray<VEKField*>>(nullptr, count > 2 ? count : 2);
     for (const VEKNeuralInput& input : inputs) {
       const VEKString name = input.getFieldName();
       if (input.getNormalization()->isContinuous())
-        inputFields->add(new VEKNumericField(name.c_str(), 0, VEK_FT_NUMERIC));
+        fields->add(new VEKNumericField(name.c_str(), 0, VEK_FT_NUMERIC));
       else
-        inputFields->add(new VEKCategoricalField(name.c_str(), 0, VEK_FT_CATEGORICAL));
+        fields->add(new VEKCategoricalField(name.c_str(), 0, VEK_FT_CATEGORICAL));
     }
-    recordFeeder = std::make_unique<VEKDSingleRecordFeeder>();
+    feeder = std::make_unique<VEKDSingleRecordFeeder>();
   } catch (const std::bad_alloc&) {
     return VEKMsg::exception(-2, VEK_COMP_KERNEL, 4472);
   }
-  recordFeeder->setFields(inputFields.get());
-  recordFeeder->allValuesAreValid(0);
+  feeder->setFields(fields.get());
+  feeder->allValuesAreValid(0);
   vekNeuralTrace(2, "record feeder created");
   return 0;
 }
 
-short VEKNeuralNetwork::computeActivations(const char* rowDocument) {
-  if (!recordFeeder || !inputFields)
-    return VEKMsg::exception(-2, VEK_COMP_KERNEL, 4483);
-  if (recordFeeder->setRecordValues(rowDocument) == -2)
-    return VEKMsg::exception(-2, VEK_COMP_KERNEL, 4483);
+void vekNeuralDeleteInputFields(std::unique_ptr<VEKArray<VEKField*>>& fields) {
+  if (!fields)
+    return;
+  for (long i = 0; i < fields->getCount(); ++i)
+    delete fields->get(i);
+  fields.reset();
+}
+
+namespace {
+
+// The input dump of trace level 4.
+void traceInputs(const std::vector<VEKNeuralInput>& inputs, const VEKArray<VEKField*>& fields) {
+  std::ostringstream text;
+  text << "dump of input activations";
+  vekNeuralTrace(4, text);
+  for (size_t k = 0; k < inputs.size(); ++k) {
+    const VEKNeuralInput& input = inputs[k];
+    VEKField* field = fields.get(static_cast<long>(k));
+    text << "input field: " << input.getFieldName().c_str();
+    vekNeuralTrace(4, text);
+    if (!field->isValidValue())
+      text << "value: missing value";
+    else if (input.getNormalization()->isContinuous())
+      text << "value: " << field->getValueReal();
+    else
+      text << "value: " << (field->getValueText() != nullptr ? field->getValueText() : "");
+    vekNeuralTrace(4, text);
+    text << "activations:";
+    vekNeuralTrace(4, text);
+    for (const double* a : input.getNeurons()) {
+      text << *a;
+      vekNeuralTrace(4, text);
+    }
+  }
+}
+
+} // namespace
+
+void vekNeuralSetInputActivations(std::vector<VEKNeuralInput>& inputs, const VEKArray<VEKField*>& fields,
+                                  int compatibilityMode) {
   for (size_t k = 0; k < inputs.size(); ++k) {
     VEKNeuralInput& input = inputs[k];
-    VEKField* field = inputFields->get(static_cast<long>(k));
+    VEKField* field = fields.get(static_cast<long>(k));
     const bool continuous = input.getNormalization()->isContinuous();
     if (!field->isValidValue()) {
       if (continuous && input.getNumericReplacement() == nullptr)
@@ -202,7 +240,17 @@ short VEKNeuralNetwork::computeActivations(const char* rowDocument) {
     }
   }
   if (vekNeuralTraceActive(4))
-    traceInputs();
+    traceInputs(inputs, fields);
+}
+
+short VEKNeuralNetwork::createRecordFeeder() { return vekNeuralCreateInputFeeder(inputs, inputFields, recordFeeder); }
+
+short VEKNeuralNetwork::computeActivations(const char* rowDocument) {
+  if (!recordFeeder || !inputFields)
+    return VEKMsg::exception(-2, VEK_COMP_KERNEL, 4483);
+  if (recordFeeder->setRecordValues(rowDocument) == -2)
+    return VEKMsg::exception(-2, VEK_COMP_KERNEL, 4483);
+  vekNeuralSetInputActivations(inputs, *inputFields, compatibilityMode);
   for (size_t layer = 1; layer < layers.size(); ++layer)
     for (VEKNeuron& neuron : layers[layer])
       neuron.computeActivation();
@@ -249,29 +297,4 @@ short VEKNeuralNetwork::rewindRecordFeeder() {
     return recordFeeder->rewind();
   vekNeuralTrace(1, "error while tryining to rewind record feeder, exiting!");
   return VEKMsg::exception(-2, VEK_COMP_KERNEL, 4471);
-}
-
-void VEKNeuralNetwork::traceInputs() const {
-  std::ostringstream text;
-  text << "dump of input activations";
-  vekNeuralTrace(4, text);
-  for (size_t k = 0; k < inputs.size(); ++k) {
-    const VEKNeuralInput& input = inputs[k];
-    VEKField* field = inputFields->get(static_cast<long>(k));
-    text << "input field: " << input.getFieldName().c_str();
-    vekNeuralTrace(4, text);
-    if (!field->isValidValue())
-      text << "value: missing value";
-    else if (input.getNormalization()->isContinuous())
-      text << "value: " << field->getValueReal();
-    else
-      text << "value: " << (field->getValueText() != nullptr ? field->getValueText() : "");
-    vekNeuralTrace(4, text);
-    text << "activations:";
-    vekNeuralTrace(4, text);
-    for (const double* a : input.getNeurons()) {
-      text << *a;
-      vekNeuralTrace(4, text);
-    }
-  }
 }

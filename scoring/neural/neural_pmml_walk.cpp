@@ -1,0 +1,221 @@
+// The steps the readers of neural and centre-based clustering models share.
+#include "scoring/neural/neural_pmml_walk.h"
+
+#include <cstring>
+
+#include "common/component.h"
+#include "common/message.h"
+
+DOM_Node VEKNeuralPMMLWalk::anywhere(const char16_t* tag) const {
+  xercesc::DOMDocument* tree = doc.getDOMDocument().get();
+  xercesc::DOMNodeList* found = tree ? tree->getElementsByTagName(tag) : nullptr;
+  return found && found->getLength() > 0 ? found->item(0) : nullptr;
+}
+
+DOM_Node VEKNeuralPMMLWalk::child(DOM_Node node, const char* name) const {
+  DOM_Node out = nullptr;
+  return node && doc.getFirstElementChildWithName(node, VEKString(name), out) == 0 ? out : nullptr;
+}
+
+DOM_Node VEKNeuralPMMLWalk::next(DOM_Node node, const char* name) const {
+  DOM_Node out = nullptr;
+  return doc.getNextElementSiblingWithName(node, VEKString(name), out) == 0 ? out : nullptr;
+}
+
+bool VEKNeuralPMMLWalk::text(DOM_Node node, const char* name, VEKString& out) const {
+  return doc.getAttributeValue(node, VEKString(name), out) == 0;
+}
+
+bool VEKNeuralPMMLWalk::real(DOM_Node node, const char* name, double& out) const {
+  double value = 0.0;
+  if (doc.getAttributeValue(node, VEKString(name), value) != 0)
+    return false;
+  out = value;
+  return true;
+}
+
+short VEKNeuralPMMLWalk::fail(const std::string& reason, long number, const char* a1, const char* a2) {
+  if (!reason.empty())
+    vekNeuralTrace(1, reason.c_str());
+  return VEKMsg::exception(-2, VEK_COMP_KERNEL, number, a1, a2);
+}
+
+short VEKNeuralPMMLWalk::absent(const char* reason, const char* name) { return fail(reason, 4470, name); }
+
+short VEKNeuralPMMLWalk::readApplication(bool version20, const char* noNameText, const char* checkSectionText,
+                                         int& compatibilityMode) const {
+  DOM_Node application = anywhere(u"Application");
+  if (!application)
+    return 0;
+  VEKString name;
+  if (!text(application, "name", name))
+    return absent(noNameText, "name");
+  if (!version20 && name == "Zel Delvora Scoring" && anywhere(u"X-VEKCheckSection"))
+    return fail(checkSectionText, 4488);
+  if (std::strncmp(name.c_str(), "Zel", 3) == 0) {
+    progress("found Zel model, entering compatibility mode");
+    compatibilityMode = 1;
+  }
+  return 0;
+}
+
+short VEKNeuralPMMLWalk::readLinearNorms(DOM_Node norm, VEKNeuralNormalization& n,
+                                         const LinearNormTexts& texts) const {
+  DOM_Node point = child(norm, "LinearNorm");
+  if (!point)
+    return absent(texts.noPoint, "LinearNorm");
+  for (; point; point = next(point, "LinearNorm")) {
+    double orig = 0.0, value = 0.0;
+    if (!real(point, "orig", orig))
+      return absent(texts.noOrig, "orig");
+    if (!real(point, "norm", value))
+      return absent(texts.noNorm, "norm");
+    if (n.addLinearNorm(orig, value) < 0)
+      return fail(texts.refused, 4471);
+  }
+  return 0;
+}
+
+void vekNeuralAddCategory(std::vector<VEKNeuralNormalization>& norms, const VEKString& field, const VEKString& value) {
+  for (size_t i = norms.size(); i-- > 0;)
+    if (norms[i].fieldName == field.c_str()) {
+      norms[i].addCategory(value);
+      return;
+    }
+  VEKNeuralNormalization n;
+  n.fieldName = field;
+  n.addCategory(value);
+  norms.push_back(std::move(n));
+}
+
+const std::vector<VEKString>* VEKNeuralTwoValueFields::find(const VEKString& name) const {
+  for (size_t i = 0; i < names.size(); ++i)
+    if (names[i] == name.c_str())
+      return &values[i];
+  return nullptr;
+}
+
+short vekNeuralReadTwoValueFields(const VEKNeuralPMMLWalk& walk, VEKNeuralTwoValueFields& fields) {
+  DOM_Node dictionary = walk.anywhere(u"DataDictionary");
+  if (!dictionary)
+    return walk.absent("no data dictionary, exiting!", "DataDictionary");
+  DOM_Node field = walk.child(dictionary, "DataField");
+  if (!field)
+    return walk.absent("no datafields in data dictionary, exiting!", "DataField");
+  for (; field; field = walk.next(field, "DataField")) {
+    VEKString optype, name;
+    if (!walk.text(field, "optype", optype))
+      return walk.absent("no optype attribute, exiting!", "optype");
+    if (optype != "categorical") {
+      walk.progress("skipping non categorical data field");
+      continue;
+    }
+    if (!walk.text(field, "name", name))
+      return walk.absent("no name attribute, exiting!", "name");
+    walk.progress("found binary/unary data field with name ", name.c_str());
+    DOM_Node value = walk.child(field, "Value");
+    if (!value)
+      return walk.absent("no category attribute, exiting!", "Value");
+    std::vector<VEKString> values;
+    for (; value; value = walk.next(value, "Value")) {
+      VEKString v;
+      if (!walk.text(value, "value", v))
+        return walk.absent("no value attribute, exiting!", "value");
+      walk.progress("found value: ", v.c_str());
+      // A field is kept only with two values at most: a long list need not be held.
+      if (values.size() <= 2)
+        values.push_back(v);
+    }
+    if (values.size() > 2) {
+      walk.progress("not a binary/unary field, we skip it");
+      continue;
+    }
+    walk.progress("this is a binary/unary field, we keep it");
+    fields.names.push_back(name);
+    fields.values.push_back(std::move(values));
+  }
+  return 0;
+}
+
+short vekNeuralReadMiningSchema(const VEKNeuralPMMLWalk& walk, DOM_Node model, std::vector<VEKNeuralInput>& inputs,
+                                bool readReplacements, const char* progressText, const char* noNameText) {
+  walk.progress(progressText);
+  DOM_Node schema = walk.child(model, "MiningSchema");
+  if (!schema)
+    return walk.absent("no mining schema found, exiting!", "MiningSchema");
+  DOM_Node field = walk.child(schema, "MiningField");
+  if (!field)
+    return walk.absent("no mining fields found, exiting!", "MiningField");
+  for (; field; field = walk.next(field, "MiningField")) {
+    VEKString name, replacement, outliers;
+    if (!walk.text(field, "name", name))
+      return walk.absent(noNameText, "name");
+    walk.progress("found field with name ", name.c_str());
+    const bool replaced = readReplacements && walk.text(field, "missingValueReplacement", replacement);
+    if (replaced)
+      walk.progress("found missing value replacement", replacement.c_str());
+    if (!walk.text(field, "outliers", outliers)) {
+      walk.progress("no outlier treatment attribute, defaulting to as is");
+      outliers = "asIs";
+    } else {
+      walk.progress("found outlier treatment: ", outliers.c_str());
+    }
+    // The first input of the field takes the settings; a field of no input is passed over.
+    VEKNeuralInput* input = nullptr;
+    for (VEKNeuralInput& candidate : inputs)
+      if (candidate.getFieldName() == name.c_str()) {
+        input = &candidate;
+        break;
+      }
+    if (!input)
+      continue;
+    if (outliers == "asIs") {
+      input->setOutlierTreatment(VEK_NEURAL_AS_IS);
+    } else if (outliers == "asMissingValues") {
+      input->setOutlierTreatment(VEK_NEURAL_AS_MISSING_VALUES);
+    } else if (outliers == "asExtremeValues") {
+      input->setOutlierTreatment(VEK_NEURAL_AS_EXTREME_VALUES);
+      double bound = 0.0;
+      if (walk.real(field, "highValue", bound)) {
+        walk.progress("found upper missing value replacement: ", bound);
+        input->setHighValue(bound);
+      }
+      if (walk.real(field, "lowValue", bound)) {
+        walk.progress("found lower missing value replacement: ", bound);
+        input->setLowValue(bound);
+      }
+    }
+    if (replaced && input->setMissingValueReplacement(replacement) < 0)
+      return walk.fail(std::string("could not set missing value replacement to ") + replacement.c_str() +
+                                   ", exiting!",
+                               4492, replacement.c_str());
+  }
+  return 0;
+}
+
+short vekNeuralReadVersioned(const VEKDMemData& pmml, const VEKLangContext* context, const std::function<void()>& clear,
+                             const std::function<short(VEKDOMDocument&, bool)>& read) {
+  VEKDOMDocument document;
+  if (VEKDOMDocument::parseDocument(pmml, 0, context, document) < 0)
+    return VEKMsg::exception(-2, VEK_COMP_KERNEL, 4482);
+  clear();
+  const VEKNeuralPMMLWalk walk(document);
+  DOM_Node root = walk.anywhere(u"PMML");
+  if (!root)
+    return walk.absent("no PMML version information, exiting!", "PMML");
+  VEKString version;
+  if (!walk.text(root, "version", version))
+    return walk.absent("no PMML version attribute, exiting!", "version");
+  short rc = 0;
+  if (version == "1.1") {
+    walk.progress("found PMML 1.1 model");
+    rc = read(document, false);
+  } else if (version == "2.0") {
+    walk.progress("found PMML 2.0 model");
+    rc = read(document, true);
+  } else {
+    walk.progress("unsupported PMML version, exiting!");
+    return VEKMsg::exception(-2, VEK_COMP_KERNEL, 4476, version.c_str());
+  }
+  return rc < 0 ? -2 : 0;
+}

@@ -1,0 +1,322 @@
+// The PMML ClusteringModel reader of centre-based neural models: versions "1.1" and "2.0" share one walk
+// over the document, which differs only where the versions do (where the normalisations sit and their
+// order, the missing-value replacement, the two-value fields of this system's own "2.0" models, the
+// refused check section of "1.1"). The first problem ends the reading with a trace line and a numbered
+// message. Nothing is allocated from a count the document declares: the inputs, activations and
+// clusters are sized by the elements actually present, and every centre must match the neuron count.
+#include <new>
+#include <sstream>
+#include <string>
+
+#include "scoring/neural/neural_pmml_walk.h"
+#include "scoring/neuralclus/kohonen_network.h"
+
+namespace {
+
+// A trace line of level made of the streamed parts.
+template <class... Parts> void traceAt(int level, const Parts&... parts) {
+  if (!vekNeuralTraceActive(level))
+    return;
+  std::ostringstream text;
+  (text << ... << parts);
+  vekNeuralTrace(level, text);
+}
+
+} // namespace
+
+// The walk over one parsed document, filling the network.
+class VEKKohonenNetwork::Reader : public VEKNeuralPMMLWalk {
+public:
+  Reader(VEKKohonenNetwork& network, VEKDOMDocument& document, bool version20)
+      : VEKNeuralPMMLWalk(document), net(network), v20(version20) {}
+
+  short read() {
+    short rc;
+    if ((rc = readModelAndApplication()) < 0 || (rc = readTwoValueFields()) < 0 || (rc = readCenterFields()) < 0 ||
+        (rc = makeInputs()) < 0 || (rc = readMiningSchema()) < 0 || (rc = linkNeurons()) < 0 ||
+        (rc = readComparisonMeasure()) < 0 || (rc = readClusteringFields()) < 0 || (rc = readClusters()) < 0)
+      return rc;
+    progress("model parsing finished");
+    return 0;
+  }
+
+private:
+  // The reason text of a failure, as each version words it.
+  const char* says(const char* v20Text, const char* v11Text) const { return v20 ? v20Text : v11Text; }
+
+  // ---- the sections ----
+  short readApplication() {
+    return VEKNeuralPMMLWalk::readApplication(
+        v20, says("no name entry in Apllication tag, exiting!", "no name entry in Application tag, exiting!"),
+        "found an Zel PMML 1.1 model, exiting!", net.compatibilityMode);
+  }
+
+  short readModelAndApplication() {
+    short rc = 0;
+    if (v20 && (rc = readApplication()) < 0)
+      return rc;
+    model = anywhere(u"ClusteringModel");
+    if (!model)
+      return absent("no clustermodel tag, exiting!", "ClusteringModel");
+    return v20 ? 0 : readApplication();
+  }
+
+  // The categorical fields with one or two values, read only for this system's own "2.0" models.
+  short readTwoValueFields() {
+    if (!v20 || net.compatibilityMode != 1)
+      return 0;
+    progress("analyze data dictionary...");
+    return vekNeuralReadTwoValueFields(*this, twoValueFields);
+  }
+
+  short readContinuous(DOM_Node norm) {
+    VEKNeuralNormalization n;
+    if (!text(norm, "field", n.fieldName))
+      return absent(says("no name attribute, exiting!", "could not find name attribute, exiting!"), "field");
+    progress("found continuous field: ", n.fieldName.c_str());
+    static const LinearNormTexts v20Texts = {"no LinearNorm tags found, exiting!", "no orig attribute found, exiting!",
+                                             "no norm attribute found, exiting!",
+                                             "could not add linear norm step, exiting!"};
+    static const LinearNormTexts v11Texts = {
+        "could not find linear norm tag, exiting!", "could not find orig attribute, exiting!",
+        "could not find norm attribute, exiting!", "error when adding normalization step, exiting!"};
+    if (const short rc = readLinearNorms(norm, n, v20 ? v20Texts : v11Texts); rc < 0)
+      return rc;
+    norms.push_back(std::move(n));
+    return 0;
+  }
+
+  short readDiscrete(DOM_Node norm) {
+    VEKString field, value;
+    if (!text(norm, "field", field))
+      return absent(says("missing name attribute, exiting!", "could not find name attribute, exiting!"), "field");
+    if (v20 && net.compatibilityMode == 1) {
+      if (const std::vector<VEKString>* values = twoValueFields.find(field)) {
+        progress("found categorical field: ", field.c_str());
+        VEKNeuralNormalization n;
+        n.fieldName = field;
+        for (const VEKString& v : *values)
+          n.addCategory(v);
+        norms.push_back(std::move(n));
+        return 0;
+      }
+    }
+    if (!text(norm, "value", value))
+      return absent(says("no value attribute found, exiting!", "could not find value attribute, exiting!"), "value");
+    if (v20)
+      progress("found value: ", value.c_str());
+    else
+      progress("found categorical field: ", field.c_str(), ", value: ", value.c_str());
+    vekNeuralAddCategory(norms, field, value);
+    return 0;
+  }
+
+  short readCenterFields() {
+    progress("analyze center fields...");
+    DOM_Node centerFields = child(model, "CenterFields");
+    if (!centerFields)
+      return absent("no center fields, exiting!", "CenterFields");
+    short rc = 0;
+    if (!v20) {
+      // Every continuous field first, then every categorical one.
+      for (DOM_Node n = child(centerFields, "NormContinuous"); n; n = next(n, "NormContinuous"))
+        if ((rc = readContinuous(n)) < 0)
+          return rc;
+      for (DOM_Node n = child(centerFields, "NormDiscrete"); n; n = next(n, "NormDiscrete"))
+        if ((rc = readDiscrete(n)) < 0)
+          return rc;
+      return 0;
+    }
+    for (DOM_Node derived = child(centerFields, "DerivedField"); derived; derived = next(derived, "DerivedField")) {
+      if (DOM_Node continuous = child(derived, "NormContinuous"))
+        rc = readContinuous(continuous);
+      else if (DOM_Node discrete = child(derived, "NormDiscrete"))
+        rc = readDiscrete(discrete);
+      else
+        rc = absent("neither a continuous nor a categorical field, exiting!", "NormDiscrete");
+      if (rc < 0)
+        return rc;
+    }
+    return 0;
+  }
+
+  // The neurons input i carries: one per category, except one for a two-category input of this
+  // system's own "2.0" models.
+  long neuronsOf(const VEKNeuralInput& input) const {
+    const int count = input.getNeuronCount();
+    return v20 && net.compatibilityMode == 1 && input.getNormalization()->isDiscrete() && count == 2 ? 1 : count;
+  }
+
+  short makeInputs() {
+    net.inputCount = static_cast<long>(norms.size());
+    progress("numer of input nodes: ", net.inputCount);
+    try {
+      net.inputs.resize(norms.size());
+    } catch (const std::bad_alloc&) {
+      return fail("", 4472);
+    }
+    long neurons = 0;
+    for (size_t i = 0; i < norms.size(); ++i) {
+      if (net.inputs[i].setNormalization(norms[i]) < 0)
+        return fail("", 4472);
+      net.inputs[i].setCompatibilityMode(net.compatibilityMode);
+      firstNeuron.push_back(neurons);
+      neuronCounts.push_back(neuronsOf(net.inputs[i]));
+      neurons += neuronCounts.back();
+    }
+    net.neuronCount = neurons;
+    return 0;
+  }
+
+  short readMiningSchema() {
+    const char* noName = says("field is lacking name attribute, exiting!", "no name attribute found, exiting!");
+    return vekNeuralReadMiningSchema(*this, model, net.inputs, v20,
+                                     "set outlier treatment and missing value replacement...", noName);
+  }
+
+  long inputIndex(const VEKString& name) const {
+    for (size_t i = 0; i < net.inputs.size(); ++i)
+      if (net.inputs[i].getFieldName() == name.c_str())
+        return static_cast<long>(i);
+    return -1;
+  }
+  short linkNeurons() {
+    progress("number of input neurons: ", net.neuronCount);
+    try {
+      net.activations.assign(static_cast<size_t>(net.neuronCount), 0.0);
+      codes.assign(static_cast<size_t>(net.neuronCount), VEK_KOHONEN_ABS_DIFF);
+    } catch (const std::bad_alloc&) {
+      return fail("", 4472);
+    }
+    for (size_t i = 0; i < net.inputs.size(); ++i)
+      for (long k = 0; k < neuronCounts[i]; ++k)
+        if (net.inputs[i].addInputNeuron(&net.activations[static_cast<size_t>(firstNeuron[i] + k)]) < 0)
+          return fail("", 4471);
+    return 0;
+  }
+
+  short readComparisonMeasure() {
+    progress("analyze comparison measure...");
+    DOM_Node measure = child(model, "ComparisonMeasure");
+    if (!measure)
+      return absent("no comparison measure found, exiting!", "ComparisonMeasure");
+    VEKString function;
+    if (text(measure, "compareFunction", function)) {
+      progress("found comparison measure", function.c_str());
+      modelFunction = getCompareFunction(function);
+    }
+    if (child(measure, "squaredEuclidean"))
+      net.squaredDistance = 1;
+    else if (child(measure, "euclidean"))
+      net.squaredDistance = 0;
+    else
+      return fail("unknown comparison measure", 4473);
+    return 0;
+  }
+
+  short readClusteringFields() {
+    progress("analyze compare functions...");
+    DOM_Node field = child(model, "ClusteringField");
+    if (!field)
+      return absent("could not find any cluster field tags, exiting!", "ClusteringField");
+    for (; field; field = next(field, "ClusteringField")) {
+      VEKString name, function;
+      if (!text(field, "field", name))
+        return absent("could not find fieldname, exiting!", "field");
+      progress("found field name: ", name.c_str());
+      int code = VEK_KOHONEN_UNSUPPORTED;
+      if (text(field, "compareFunction", function)) {
+        progress("found compare function ", function.c_str());
+        code = getCompareFunction(function);
+        if (code == VEK_KOHONEN_UNSUPPORTED) {
+          traceAt(2, "found unsupported compare function ", function.c_str());
+          return fail("", 4474, function.c_str());
+        }
+      }
+      progress("set functions for input layer...");
+      const long i = inputIndex(name);
+      if (i < 0)
+        return fail("", 4481);
+      for (long k = 0; k < neuronCounts[static_cast<size_t>(i)]; ++k)
+        codes[static_cast<size_t>(firstNeuron[static_cast<size_t>(i)] + k)] = code;
+    }
+    return 0;
+  }
+
+  short readClusters() {
+    progress("analyze the output layer");
+    DOM_Node cluster = child(model, "Cluster");
+    if (!cluster)
+      return absent("could not find any cluster tags, exiting!", "Cluster");
+    long count = 0;
+    for (DOM_Node c = cluster; c; c = next(c, "Cluster"))
+      ++count;
+    progress("units in output layer: ", count);
+    try {
+      net.clusters.resize(static_cast<size_t>(count));
+    } catch (const std::bad_alloc&) {
+      return fail("", 4472);
+    }
+    net.clusterCount = count;
+    for (size_t i = 0; cluster; cluster = next(cluster, "Cluster"), ++i) {
+      VEKKohonenCluster& c = net.clusters[i];
+      c.squaredDistance = net.squaredDistance;
+      if (modelFunction != VEK_KOHONEN_UNSUPPORTED)
+        c.defaultCompareFunction = modelFunction;
+      if (!text(cluster, "name", c.name))
+        return absent("could not find attribute name, exiting!", "name");
+      progress("found cluster: ", c.name.c_str());
+      DOM_Node array = child(cluster, "Array");
+      if (!array)
+        return absent("could not find center vector, exiting!", "Array");
+      VEKArray<double>* values = nullptr;
+      if (doc.getContentArray(array, values, 0.0) < 0 || values == nullptr) {
+        delete values;
+        return fail("could not analyze center vector, exiting!", 4471);
+      }
+      const std::unique_ptr<VEKArray<double>> owned(values);
+      if (values->getCount() != net.neuronCount) {
+        vekNeuralTrace(1, "the number of elements between center vector and input nodes differ:");
+        traceAt(1, "input layer has ", net.neuronCount);
+        traceAt(1, "cluster has ", values->getCount());
+        return fail("", 4475);
+      }
+      try {
+        c.sources.reserve(static_cast<size_t>(net.neuronCount));
+        c.center.reserve(static_cast<size_t>(net.neuronCount));
+        c.compareFunctions.reserve(static_cast<size_t>(net.neuronCount));
+      } catch (const std::bad_alloc&) {
+        return fail("", 4472);
+      }
+      for (long k = 0; k < net.neuronCount; ++k) {
+        const double value = values->get(k);
+        c.addCoordinate(&net.activations[static_cast<size_t>(k)], value, codes[static_cast<size_t>(k)]);
+      }
+    }
+    return 0;
+  }
+
+  VEKKohonenNetwork& net;
+  const bool v20;
+  DOM_Node model = nullptr;
+  VEKNeuralTwoValueFields twoValueFields;
+  std::vector<VEKNeuralNormalization> norms;
+  std::vector<long> firstNeuron;
+  std::vector<long> neuronCounts;
+  std::vector<int> codes;
+  int modelFunction = VEK_KOHONEN_UNSUPPORTED;
+};
+
+short VEKKohonenNetwork::loadPMML20(VEKDOMDocument& document) { return Reader(*this, document, true).read(); }
+
+short VEKKohonenNetwork::loadPMML11(VEKDOMDocument& document) { return Reader(*this, document, false).read(); }
+
+short VEKKohonenNetwork::loadPMML(const VEKDMemData& pmml, const VEKLangContext* context) {
+  VEKNeuralPMMLWalk::progress("starting to load neural Kohonen network from PMML");
+  const short rc = vekNeuralReadVersioned(
+      pmml, context, [this] { clear(); },
+      [this](VEKDOMDocument& document, bool version20) {
+        return version20 ? loadPMML20(document) : loadPMML11(document);
+      });
+  return rc < 0 ? rc : createRecordFeeder();
+}

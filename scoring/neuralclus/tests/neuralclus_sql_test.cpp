@@ -1,0 +1,132 @@
+// Centre-based clustering models in the database: a ClusteringModel imported by the clustering import
+// function into a model column and applied in a SELECT over a table of rows, both the two-cluster example
+// and a fixture whose every row is checked against the independent computation of distance_check.py.
+#include <cmath>
+#include <map>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "scoring/neuralclus/tests/neuralclus_test_support.h"
+#include "scoring/tests/scoring_fixture.h"
+
+namespace {
+
+using neuralclus_test::close;
+using neuralclus_test::Model;
+
+// The content of every element of a result string, by tag ("Qn" entries by "Qn<id>").
+std::map<std::string, std::string> elements(const std::string& s) {
+  std::map<std::string, std::string> out;
+  for (size_t at = s.find('<'); at != std::string::npos; at = s.find('<', at)) {
+    const size_t close = s.find('>', at);
+    std::string tag = s.substr(at + 1, close - at - 1);
+    const size_t end = s.find("</", close);
+    if (tag.rfind("Qn ID=\"", 0) == 0)
+      tag = "Qn" + tag.substr(7, tag.size() - 8);
+    out[tag] = s.substr(close + 1, end - close - 1);
+    at = s.find('>', end) + 1;
+  }
+  return out;
+}
+
+class NeuralClusSqlTest : public scoring_test::ScoringTest {
+protected:
+  void SetUp() override {
+    ScoringTest::SetUp();
+    if (HasFatalFailure())
+      return;
+    run("CREATE TABLE CLUSMODELS (ID VARCHAR(40) NOT NULL, MODEL VEKMX.DM_CLUSTERINGMODEL)");
+  }
+
+  //! Imports the PMML text as model id.
+  void import(const std::string& id, std::string pmml) {
+    SQLHSTMT stmt = nullptr;
+    ASSERT_EQ(SQLAllocStmt(dbc, &stmt), SQL_SUCCESS);
+    SQLINTEGER length = static_cast<SQLINTEGER>(pmml.size());
+    ASSERT_EQ(SQLBindParameter(stmt, 1, SQL_PARAM_INPUT, SQL_C_CHAR, SQL_CLOB, pmml.size(), 0, &pmml[0], length,
+                               &length),
+              SQL_SUCCESS);
+    const std::string insert = "INSERT INTO CLUSMODELS VALUES ('" + id + "', VEKMX.DM_impClusModel(?))";
+    ASSERT_EQ(SQLExecDirect(stmt, orx_test::sql(insert.c_str()), SQL_NTS), SQL_SUCCESS)
+        << orx_test::firstDiag(nullptr, nullptr, stmt).text;
+    SQLFreeStmt(stmt, SQL_DROP);
+  }
+};
+
+TEST_F(NeuralClusSqlTest, TheTwoClusterExampleIsAppliedInASelect) {
+  import("example", Model().text());
+  run("CREATE TABLE POINTS (ID INTEGER, X DOUBLE, C VARCHAR(10))");
+  run("INSERT INTO POINTS VALUES (1, 5, 'b'), (2, 10, 'a')");
+  const std::vector<std::string> rows = column(
+      "SELECT VEKMX.DM_applyClusModel(M.MODEL, VEKMX.DM_APPLDATA(VEKMX.DM_APPLDATA('X', P.X), 'C', P.C)) "
+      "FROM POINTS P, CLUSMODELS M WHERE M.ID = 'example' ORDER BY P.ID");
+  ASSERT_EQ(rows.size(), 2u);
+  const double e1 = std::sqrt(0.5), N = std::sqrt(3.0);
+  const std::map<std::string, std::string> first = elements(rows[0]);
+  EXPECT_EQ(first.at("ClusID1"), "1") << rows[0];
+  EXPECT_EQ(first.at("ClusID2"), "2");
+  EXPECT_EQ(std::stod(first.at("Score1")), 0.5);
+  EXPECT_EQ(std::stod(first.at("Score2")), 2.25);
+  EXPECT_TRUE(close(std::stod(first.at("Q1")), 1.0 - e1 / N)) << rows[0];
+  EXPECT_TRUE(close(std::stod(first.at("Conf")), (1.5 - e1) / N)) << rows[0];
+  EXPECT_TRUE(close(std::stod(first.at("Qn2")), 1.0 - 1.5 / N)) << rows[0];
+  EXPECT_EQ(elements(rows[1]).at("ClusID1"), "2") << rows[1];
+  // The result functions read the same string.
+  EXPECT_EQ(column("SELECT VEKMX.DM_getClusterID(VEKMX.DM_applyClusModel(M.MODEL, "
+                  "VEKMX.DM_APPLDATA(VEKMX.DM_APPLDATA('X', P.X), 'C', P.C))) FROM POINTS P, CLUSMODELS M "
+                  "WHERE M.ID = 'example' ORDER BY P.ID"),
+            (std::vector<std::string>{"1", "2"}));
+}
+
+TEST_F(NeuralClusSqlTest, EveryRowOfATableMatchesTheIndependentComputation) {
+  import("mixed", neuralclus_test::fixture("mixed_squared_2_0.xml"));
+  run("CREATE TABLE CUSTOMERS (ID INTEGER, X DOUBLE, COLOR VARCHAR(10), Y DOUBLE, SIZE VARCHAR(10), "
+      "FLAG VARCHAR(10))");
+  // The fixture's rows (distance_rows.txt) as table rows: an absent column is null.
+  std::vector<std::map<std::string, double>> expected;
+  int id = 0;
+  for (const std::string& line : readLines(std::string(VEK_NEURALCLUS_TEST_DIR) + "/distance_rows.txt")) {
+    if (line.rfind("mixed_squared_2_0.xml ", 0) != 0)
+      continue;
+    std::string values = std::to_string(id++);
+    for (const char* column : {"X", "COLOR", "Y", "SIZE", "FLAG"}) {
+      const std::string open = std::string("<column name=\"") + column + "\">";
+      const size_t at = line.find(open);
+      const std::string quote = std::string(column) != "X" && std::string(column) != "Y" ? "'" : "";
+      const size_t from = at + open.size();
+      const std::string value = quote + line.substr(from, line.find('<', from) - from) + quote;
+      values += ", " + (at == std::string::npos ? "NULL" : value);
+    }
+    run(("INSERT INTO CUSTOMERS VALUES (" + values + ")").c_str());
+  }
+  for (const std::string& line : readLines(std::string(VEK_NEURALCLUS_TEST_DIR) + "/distance_expected.txt")) {
+    std::istringstream in(line);
+    std::string file, key, value;
+    size_t row = 0;
+    in >> file >> row >> key >> value;
+    if (file != "mixed_squared_2_0.xml")
+      continue;
+    expected.resize(std::max(expected.size(), row + 1));
+    expected[row][key] = std::stod(value);
+  }
+  ASSERT_EQ(expected.size(), static_cast<size_t>(id));
+  const std::vector<std::string> rows =
+      column("SELECT VEKMX.DM_applyClusModel(M.MODEL, VEKMX.DM_APPLDATA(VEKMX.DM_APPLDATA(VEKMX.DM_APPLDATA("
+            "VEKMX.DM_APPLDATA(VEKMX.DM_APPLDATA('X', C.X), 'COLOR', C.COLOR), 'Y', C.Y), 'SIZE', C.SIZE), "
+            "'FLAG', C.FLAG)) FROM CUSTOMERS C, CLUSMODELS M WHERE M.ID = 'mixed' ORDER BY C.ID");
+  ASSERT_EQ(rows.size(), expected.size());
+  for (size_t r = 0; r < rows.size(); ++r) {
+    SCOPED_TRACE(rows[r]);
+    const std::map<std::string, std::string> got = elements(rows[r]);
+    const std::map<std::string, double>& e = expected[r];
+    EXPECT_EQ(std::stol(got.at("ClusID1")), static_cast<long>(e.at("=id1")));
+    EXPECT_EQ(std::stol(got.at("ClusID2")), static_cast<long>(e.at("=id2")));
+    for (const auto& [tag, key] : {std::pair{"Score1", "=score1"}, std::pair{"Score2", "=score2"},
+                                   std::pair{"Q1", "=q1"}, std::pair{"Conf", "=conf"}})
+      EXPECT_TRUE(close(std::stod(got.at(tag)), e.at(key))) << tag << " expected " << e.at(key);
+    EXPECT_TRUE(close(std::stod(got.at("Qn" + got.at("ClusID2"))), e.at("=q2")));
+  }
+}
+
+} // namespace

@@ -231,7 +231,9 @@ TEST_F(EnableDisableTest, EnablingAnEmptyDatabaseCreatesExactlyTheRegisteredObje
   std::string hinted = std::string(enabledBoth) + "Check the preceding warning messages.\n";
   ASSERT_GE(out.str().size(), hinted.size());
   EXPECT_EQ(out.str().substr(out.str().size() - hinted.size()), hinted);
-  EXPECT_NE(err.str().find("DM_CLASMODEL"), std::string::npos) << err.str();
+  // Each existing type and the schema is one ignorable state, reported as a warning of its own.
+  EXPECT_EQ(countOf(err.str(), R"(\n\[ORX\] [^\n]*is an existing data type)"), types.size()) << err.str();
+  EXPECT_EQ(countOf(err.str(), R"(\n\[ORX\] [^\n]*is an existing schema)"), 1u) << err.str();
   EXPECT_EQ(catalogChanges(catalog, catalogOfVekmx()), Rows{});
 
   EXPECT_EQ(check(), 0) << err.str();

@@ -10,6 +10,7 @@
 #include <functional>
 #include <initializer_list>
 #include <map>
+#include <utility>
 #include <ostream>
 #include <vector>
 
@@ -238,6 +239,9 @@ private:
   // for every row fetched with success, while the status stays non-negative: status.
   short eachRow(const VEKString& query, std::initializer_list<SQLINTEGER> widths,
                 const std::function<short(const std::vector<VEKString>&)>& row);
+  // Reads the lists whose flag is set, in order, completes their statements from the substitution
+  // tables and executes them: status.
+  short runScriptLists(std::initializer_list<std::pair<bool, VEKScriptList>> lists);
   // A count query whose flag member becomes 1 when accept(count) holds; status out.
   int32_t catalogCheck(const char* label, const char* query, bool (*accept)(int32_t), int32_t& flag,
                        short& status);

@@ -2,6 +2,7 @@
 // register them again with the new mode and sizes), the installed scripts run, and the whole operation
 // ends with one commit, or one rollback when any step failed, so a failure leaves the database as it was.
 #include <ostream>
+#include <utility>
 
 #include "common/component.h"
 #include "common/message.h"
@@ -95,20 +96,12 @@ short VEKDatabaseTool::executeStatements(const std::vector<VEKString>& statement
   return status;
 }
 
-short VEKDatabaseTool::runEnableScripts() {
+short VEKDatabaseTool::runScriptLists(std::initializer_list<std::pair<bool, VEKScriptList>> lists) {
   std::vector<VEKString> statements;
   short status = 0;
-  auto read = [&](bool wanted, VEKScriptList list) {
-    if (status >= 0 && wanted)
-      status = readScripts(list, statements);
-  };
-  bool any = ivScoringInstalled || ivModelingInstalled;
-  read(any, vekSharedEnableScripts);
-  read(ivScoringInstalled, vekScoringEnableScripts);
-  read(ivModelingInstalled, vekModelingEnableScripts);
-  read(ivTables && any, vekSharedTableScripts);
-  read(ivTables && ivScoringInstalled, vekScoringTableScripts);
-  read(ivTables && ivModelingInstalled, vekModelingTableScripts);
+  for (const auto& list : lists)
+    if (status >= 0 && list.first)
+      status = readScripts(list.second, statements);
   if (status >= 0)
     status = buildSubstitutionTables();
   if (status >= 0)
@@ -118,26 +111,26 @@ short VEKDatabaseTool::runEnableScripts() {
   return status;
 }
 
+short VEKDatabaseTool::runEnableScripts() {
+  // What is installed decides what is created.
+  bool any = ivScoringInstalled || ivModelingInstalled;
+  return runScriptLists({{any, vekSharedEnableScripts},
+                         {ivScoringInstalled, vekScoringEnableScripts},
+                         {ivModelingInstalled, vekModelingEnableScripts},
+                         {ivTables && any, vekSharedTableScripts},
+                         {ivTables && ivScoringInstalled, vekScoringTableScripts},
+                         {ivTables && ivModelingInstalled, vekModelingTableScripts}});
+}
+
 short VEKDatabaseTool::runDisableScripts() {
-  std::vector<VEKString> statements;
-  short status = 0;
-  auto read = [&](bool wanted, VEKScriptList list) {
-    if (status >= 0 && wanted)
-      status = readScripts(list, statements);
-  };
+  // What the catalog shows enabled decides what is removed, the reverse of the creation.
   bool any = ivScoringEnabled || ivModelingEnabled;
-  read(ivTables && any, vekSharedTableDropScripts);
-  read(ivTables && ivScoringEnabled, vekScoringTableDropScripts);
-  read(ivTables && ivModelingEnabled, vekModelingTableDropScripts);
-  read(ivModelingEnabled, vekModelingDisableScripts);
-  read(ivScoringEnabled, vekScoringDisableScripts);
-  read(any, vekSharedDisableScripts);
-  if (status >= 0)
-    status = buildSubstitutionTables();
-  if (status >= 0)
-    status = substitute(statements);
-  if (status >= 0)
-    status = executeStatements(statements);
+  short status = runScriptLists({{ivTables && any, vekSharedTableDropScripts},
+                                 {ivTables && ivScoringEnabled, vekScoringTableDropScripts},
+                                 {ivTables && ivModelingEnabled, vekModelingTableDropScripts},
+                                 {ivModelingEnabled, vekModelingDisableScripts},
+                                 {ivScoringEnabled, vekScoringDisableScripts},
+                                 {any, vekSharedDisableScripts}});
   if (status >= 0 && any)
     status = dropSchema();
   return status;

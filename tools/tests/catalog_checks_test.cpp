@@ -166,3 +166,43 @@ TEST_F(CatalogChecksTest, DroppingRoutinesTakesPassesUntilNothingIsLeft) {
 
 } // namespace
 } // namespace tools_test
+
+namespace tools_test {
+namespace {
+
+// The embedded ORX records no dependencies on routines; this port answers the dependent-function
+// query as if every registered function of VEKMX had a view on it.
+SQLRETURN everyFunctionDepended(SQLHSTMT stmt, SQLCHAR* text, SQLINTEGER length) {
+  std::string query(reinterpret_cast<const char*>(text));
+  if (query.compare(0, 31, "select 'VEKMX.'|| funcname as f") == 0) {
+    static std::string all = "select 'VEKMX.'|| funcname as fullfuncname,  specificname from syscat.functions f "
+                             "where f.funcschema='VEKMX' AND f.origin <> 'S' order by specificname";
+    return vekOrxCliPort().execDirect(stmt, reinterpret_cast<SQLCHAR*>(&all[0]), SQL_NTS);
+  }
+  return vekOrxCliPort().execDirect(stmt, text, length);
+}
+
+TEST_F(CatalogChecksTest, EveryDependedFunctionIsOneWarningInRowOrder) {
+  static VEKCliPort port = [] {
+    VEKCliPort p = vekOrxCliPort();
+    p.execDirect = everyFunctionDepended;
+    return p;
+  }();
+  VEKDatabaseTool& t = connectedTool(port);
+  EXPECT_EQ(t.checkDependentFunctions(), 0);
+  EXPECT_EQ(t.ivWarnings, 0);
+  for (const char* specific : {"F_B", "F_A"})
+    run(t, std::string("CREATE FUNCTION VEKMX.DM_F(") + (specific[2] == 'A' ? "INTEGER" : "DOUBLE") +
+               ") RETURNS INTEGER SPECIFIC " + specific +
+               " EXTERNAL NAME 'x!y' LANGUAGE C PARAMETER STYLE SQL NO SQL FENCED");
+  EXPECT_EQ(t.checkDependentFunctions(), 0);
+  EXPECT_EQ(t.ivWarnings, 1);
+  EXPECT_EQ(err.str(), "\nWarning: Function \"VEKMX.DM_F\" (special name F_A) is used in other database objects and "
+                       "cannot be updated.\n"
+                       "\nWarning: Function \"VEKMX.DM_F\" (special name F_B) is used in other database objects and "
+                       "cannot be updated.\n");
+  EXPECT_EQ(t.rollback(), 0);
+}
+
+} // namespace
+} // namespace tools_test

@@ -1,12 +1,12 @@
 #!/usr/bin/env bash
 # The demonstration, on a built tree: trains models the way the system is meant to be used, with CALL
 # statements on a database. A fresh database DEMO of the embedded ORX (<build>/db/DEMO.db, left in place
-# when the demonstration ends) gets the engine's procedures, the tables of examples/tables.sql and
+# when the demonstration ends) is enabled for mining with vekdbsetup, gets the tables of examples/tables.sql and
 # generated sample tables; a function of the sample routine library runs in a SELECT; the tree,
 # clustering and rule builds run through CALL (the task as a large object and from a task table), the
 # stored tree is tested on new rows and applied to them in a SELECT, the customers are assigned to the
 # stored clustering model's segments in a SELECT, and the stored models, the test result, the progress
-# rows and a failed call are shown.
+# rows and a failed call are shown; vekdbstatus ends it.
 # Usage: demo/run.sh [build directory]   (scripts/demo.sh sets up, builds and runs it)
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
@@ -22,9 +22,10 @@ trap 'rm -rf "$work"' EXIT
 export ORX_ROUTINE_PATH="$bin/engine:$bin/platform/orx"
 sql() { "$bin/platform/orx/orxsql" DEMO "$@"; }
 
-echo "== A database with the engine's procedures and mining types, and the tables of the calls"
+echo "== A database enabled for mining (vekdbsetup: the procedures, the mining value types, the scoring and"
+echo "   settings functions in the schema VEKMX), and the tables of the calls"
 "$bin/platform/orx/orxsql" create DEMO
-sql -f "$top/engine/sql/procedures.sql"
+"$bin/tools/vekdbsetup" DEMO
 sql -f "$top/examples/tables.sql"
 sql <<'SQL'
 CREATE TABLE MINING.CLUSMODELS (ID VARCHAR(40) NOT NULL, MODEL VEKMX.DM_CLUSTERINGMODEL);
@@ -106,7 +107,6 @@ sql "CALL VEKMX.DM_BUILDCLUSMODEL('$clus_task', x'000000000000000000000000000000
 echo
 echo "== A clustering task built in SQL by the settings methods of the mining types, stored in a task table and built"
 export ORX_ROUTINE_PATH="$ORX_ROUTINE_PATH:$bin/settings"
-sql -f "$top/settings/sql/functions.sql"
 customer_columns='<Column name="REGION" sqlType="VARCHAR"/><Column name="PLAN" sqlType="VARCHAR"/><Column name="AGE" sqlType="INTEGER"/><Column name="SPEND" sqlType="DOUBLE"/>'
 sql "CREATE TABLE MINING.CLUSTASKS (ID VARCHAR(40) NOT NULL, TASK VEKMX.DM_CLUSBLDTASK)" \
   "INSERT INTO MINING.CLUSTASKS VALUES ('segments', VEKMX.DM_ClusBldTask()..DM_defClusTask(
@@ -202,10 +202,8 @@ sql "SELECT RISK, COUNT(*) AS NEW_APPLICANTS FROM MINING.NEWAPPLICANTS GROUP BY 
 
 echo
 echo "== Scoring in a SELECT: the stored tree applied to every new applicant, its row document built in SQL"
-# The scoring functions (scoring/sql/functions.sql) and their libraries: classification scoring and the
-# row-document functions.
+# The libraries of the scoring functions: classification scoring and the row-document functions.
 export ORX_ROUTINE_PATH="$ORX_ROUTINE_PATH:$bin/scoring:$bin/platform/appdata"
-sql -f "$top/scoring/sql/functions.sql"
 scored="SELECT A.ID, A.AGE, A.INCOME, A.REGION, A.RISK, VEKMX.DM_applyClasModel(M.MODEL,
   VEKMX.DM_APPLDATA(VEKMX.DM_APPLDATA(VEKMX.DM_APPLDATA('AGE', A.AGE), 'INCOME', A.INCOME), 'REGION', A.REGION)) AS R
   FROM MINING.NEWAPPLICANTS A, MINING.TREEMODELS M WHERE M.ID = 'credit_risk'"
@@ -247,3 +245,7 @@ echo
 echo "== The progress rows of the calls, one line per kernel phase, and the error table"
 sql "SELECT PROCNAME, KERNELPHASEID, KERNELPHASE, COUNT(*) AS REPORTS, MAX(PROGRESS) AS LAST_PROGRESS FROM MINING.PROGTAB WHERE KERNELPHASEID IS NOT NULL GROUP BY PROCNAME, KERNELPHASEID, KERNELPHASE ORDER BY MIN(TIMESTMP), KERNELPHASEID" \
   "SELECT SQLSTATE, EXCID, PROCNAME, MESSAGE FROM MINING.ERRTAB"
+
+echo
+echo "== What the database is enabled for (vekdbstatus)"
+"$bin/tools/vekdbstatus" DEMO

@@ -7,7 +7,10 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
+#include <initializer_list>
 #include <map>
+#include <utility>
 #include <ostream>
 #include <vector>
 
@@ -135,6 +138,48 @@ public:
   //! Before disabling or checking: takes the catalog size of every existing mining type: status.
   short adoptTypeSizes();
 
+  //! Before enabling: warns (8958, on err) about every function of VEKMX that a view, trigger, index
+  //! or constraint depends on, as it cannot be replaced: status.
+  short checkDependentFunctions();
+
+  // ---- catalog inspection ------------------------------------------------------------------------
+  //! Settles the tool directory, what is installed there, what the catalog holds and the type sizes
+  //! (forEnable 1 for the enable program, 0 for disable and check), then commits: status.
+  short inspectDatabase(int forEnable);
+  //! Sets ivBinDir to the directory of the program named by the call name; status 0 or -2 (8961).
+  VEKString locateBinDir(short& status);
+  //! The scoring scripts lie in ivBinDir: sets and returns ivScoringInstalled.
+  int32_t isScoringORXInstalled();
+  //! The modeling scripts lie in ivBinDir: sets and returns ivModelingInstalled.
+  int32_t isModelingInstalled();
+  //! The catalog holds the scoring objects (only ever sets ivScoringEnabled); status out.
+  int32_t isScoringEnabled(short& status);
+  //! The catalog holds the modeling objects (only ever sets ivModelingEnabled); status out.
+  int32_t isModelingEnabled(short& status);
+  //! The scoring routines are registered fenced (sets ivFenced to 1 or 0); status out.
+  int32_t isFenced(short& status);
+  //! The fenced application-data routine takes a locator (only ever sets the flag); status out.
+  int32_t isFencedWithLocator(short& status);
+  //! The unfenced application-data import takes a locator (only ever sets the flag); status out.
+  int32_t isUnfencedWithLocator(short& status);
+
+  // ---- removal, enable and disable -----------------------------------------------------------
+  //! Drops every method, function and procedure of VEKMX that can be dropped, in passes until one
+  //! finds nothing more: status.
+  short dropRoutines();
+  //! Drops the schema VEKMX; a refusal (objects left in it) is only a warning: status.
+  short dropSchema();
+  //! The enable operation: inspect, drop the routines, run the enable scripts, commit (or roll back).
+  short enableDatabase();
+  //! The disable operation: inspect, run the disable scripts, commit (or roll back).
+  short disableDatabase();
+  //! Reads, completes and executes the enable scripts of what is installed: status.
+  short runEnableScripts();
+  //! Reads, completes and executes the disable scripts of what is enabled, then drops the schema.
+  short runDisableScripts();
+  //! Executes the statements in order (ignorable SQLSTATEs are warnings); the first error ends it.
+  short executeStatements(const std::vector<VEKString>& statements);
+
   // ---- the state of the run, set and read by the steps above and by the later steps -------------
   VEKString ivDatabaseName;  //!< database alias from the command line
   VEKString ivUserId;        //!< user given to SQLConnect; stays empty
@@ -190,6 +235,16 @@ private:
   short settleTypeSizes(int warn);
   // Traces the four option flags after a command line was parsed.
   void traceOptions() const;
+  // Runs a catalog query and calls row with the text of its columns (bound with the given widths)
+  // for every row fetched with success, while the status stays non-negative: status.
+  short eachRow(const VEKString& query, std::initializer_list<SQLINTEGER> widths,
+                const std::function<short(const std::vector<VEKString>&)>& row);
+  // Reads the lists whose flag is set, in order, completes their statements from the substitution
+  // tables and executes them: status.
+  short runScriptLists(std::initializer_list<std::pair<bool, VEKScriptList>> lists);
+  // A count query whose flag member becomes 1 when accept(count) holds; status out.
+  int32_t catalogCheck(const char* label, const char* query, bool (*accept)(int32_t), int32_t& flag,
+                       short& status);
 
   VEKNewHandler newHandler;  // the out-of-memory handler of the run; the one found before comes back with it
   const VEKCliPort& cli;

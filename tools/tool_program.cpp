@@ -42,3 +42,24 @@ int vekRunToolProgram(const VEKToolProgram& program, int argc, const char* const
   err.flush();
   return exitCode;
 }
+
+const VEKToolProgram& vekEnableProgram() {
+  static const VEKToolProgram program{&VEKDatabaseTool::parseEnableArgs, &VEKDatabaseTool::getEnableUsage,
+                                      [](VEKDatabaseTool& tool) { return tool.enableDatabase(); },
+                                      &VEKDatabaseTool::getEnableResult, &VEKDatabaseTool::getEnableFailure};
+  return program;
+}
+
+const VEKToolProgram& vekDisableProgram() {
+  static const VEKToolProgram program{&VEKDatabaseTool::parseDisableArgs, &VEKDatabaseTool::getDisableUsage,
+                                      [](VEKDatabaseTool& tool) { return tool.disableDatabase(); },
+                                      &VEKDatabaseTool::getDisableResult, &VEKDatabaseTool::getDisableFailure};
+  return program;
+}
+
+const VEKToolProgram& vekCheckProgram() {
+  static const VEKToolProgram program{&VEKDatabaseTool::parseCheckArgs, &VEKDatabaseTool::getCheckUsage,
+                                      [](VEKDatabaseTool& tool) { return tool.inspectDatabase(0); },
+                                      &VEKDatabaseTool::getCheckResult, nullptr};
+  return program;
+}

@@ -28,3 +28,10 @@ struct VEKToolProgram {
 //! Progress and outcome go to out, usage, warnings and errors to err.
 int vekRunToolProgram(const VEKToolProgram& program, int argc, const char* const* argv, std::ostream& out,
                       std::ostream& err, const VEKCliPort& cli = vekOrxCliPort());
+
+//! vekdbsetup: enables the database for what is installed.
+const VEKToolProgram& vekEnableProgram();
+//! vekdbremove: removes what the database was enabled for.
+const VEKToolProgram& vekDisableProgram();
+//! vekdbstatus: reports what the database is enabled for and in which mode.
+const VEKToolProgram& vekCheckProgram();

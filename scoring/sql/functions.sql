@@ -12,6 +12,10 @@
 -- A row document: "<row><column name=..>value</column>...</row>" (built with DM_APPLDATA).
 CREATE DISTINCT TYPE VEKMX.DM_APPLICATIONDATA AS CLOB(512000) WITH COMPARISONS;
 
+-- The result of a clustering apply as a type of its own; the database tools take its presence as the
+-- sign that a database is enabled for scoring.
+CREATE DISTINCT TYPE VEKMX.DM_CLUSRESULT AS VARCHAR(32672) WITH COMPARISONS;
+
 -- Apply functions: a model and a row document, the result string of scoring the row. The model is
 -- opened on the first row of a statement and kept (SCRATCHPAD) until the final call frees it.
 CREATE FUNCTION VEKMX.DM_applyClasModel(VEKMX.DM_CLASMODEL, VEKMX.DM_APPLICATIONDATA) RETURNS VARCHAR(32672)

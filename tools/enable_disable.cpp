@@ -1,0 +1,174 @@
+// Enabling and disabling a database: the routines of VEKMX that can be dropped go first (so the scripts
+// register them again with the new mode and sizes), the installed scripts run, and the whole operation
+// ends with one commit, or one rollback when any step failed, so a failure leaves the database as it was.
+#include <ostream>
+#include <utility>
+
+#include "common/component.h"
+#include "common/message.h"
+#include "tools/database_tool.h"
+#include "tools/installed_scripts.h"
+#include "tools/tool_trace.h"
+
+namespace {
+
+// A catalog name as a delimited identifier: whatever characters the name holds, the statement names
+// exactly that object.
+VEKString delimited(const VEKString& name) {
+  std::string text = "\"";
+  for (const char* c = name.c_str(); *c != '\0'; ++c) {
+    text += *c;
+    if (*c == '"')
+      text += '"';
+  }
+  return VEKString((text + "\"").c_str());
+}
+
+// The routines of VEKMX that nothing of VEKMX depends on; the kind condition is inserted.
+VEKString droppableRoutines(const char* select, const char* kind) {
+  return VEKString(select) +
+         " from syscat.functions f where f.funcschema='VEKMX' AND f.origin <> 'S' AND " + kind +
+         " and f.implemented in ('H','M','Y') and specificname not in (select bname from syscat.viewdep where "
+         "bschema='VEKMX')and specificname not in (select bname from syscat.trigdep where bschema='VEKMX')and "
+         "specificname not in (select bname from syscat.indexdep where bschema='VEKMX')and specificname not in "
+         "(select bname from syscat.funcdep where bschema='VEKMX')and specificname not in (select bname from "
+         "syscat.constdep where bschema='VEKMX')";
+}
+
+} // namespace
+
+short VEKDatabaseTool::dropRoutines() {
+  short status = 0;
+  // Dropping a routine can free another that depended on it: repeat until a pass drops nothing.
+  for (bool dropped = true; dropped && status >= 0;) {
+    dropped = false;
+    status = eachRow(droppableRoutines("select specificname, subject_typename", "f.METHOD='Y'"), {300, 128},
+                     [&](const std::vector<VEKString>& row) {
+                       dropped = true;
+                       (void)executeStatement(VEKString("DROP SPECIFIC METHOD VEKMX.") + delimited(row[0]), 0);
+                       return executeStatement(VEKString("ALTER TYPE VEKMX.") + delimited(row[1]) +
+                                                   " DROP SPECIFIC METHOD " + delimited(row[0]),
+                                               0);
+                     });
+    if (status >= 0)
+      status = eachRow(droppableRoutines("select specificname", "f.METHOD='N'"), {300},
+                       [&](const std::vector<VEKString>& row) {
+                         dropped = true;
+                         return executeStatement(VEKString("DROP SPECIFIC FUNCTION VEKMX.") + delimited(row[0]),
+                                                 0);
+                       });
+  }
+  if (status >= 0)
+    status = eachRow("select specificname from syscat.procedures p where p.procschema='VEKMX' ", {300},
+                     [&](const std::vector<VEKString>& row) {
+                       return executeStatement(VEKString("DROP SPECIFIC PROCEDURE VEKMX.") + delimited(row[0]),
+                                               0);
+                     });
+  return status;
+}
+
+short VEKDatabaseTool::dropSchema() {
+  SQLHSTMT statement = nullptr;
+  SQLRETURN rc = cli.allocHandle(SQL_HANDLE_STMT, ivConnHandle, &statement);
+  short status = checkCliResult(rc, SQL_HANDLE_DBC, ivConnHandle, 0, nullptr);
+  if (status < 0)
+    return status;
+  const VEKString drop("DROP SCHEMA VEKMX RESTRICT");
+  if (vekToolTraceActive(VEK_COMP_ORXCLI, VEKTRC_BASIC))
+    vekToolTrace(VEK_COMP_ORXCLI, VEKTRC_BASIC, drop);
+  rc = cli.execDirect(statement, reinterpret_cast<SQLCHAR*>(const_cast<char*>(drop.c_str())), SQL_NTS);
+  if (checkCliResult(rc, SQL_HANDLE_STMT, statement, 1, &drop) < 0) {
+    // A schema that still holds objects of the user's stays; the disable has done its part.
+    *err << "\n" << VEKMsg::getLastMessageArg2().c_str();
+    ivWarnings = 1;
+  }
+  rc = cli.freeHandle(SQL_HANDLE_STMT, statement);
+  return checkCliResult(rc, SQL_HANDLE_DBC, ivConnHandle, 0, nullptr);
+}
+
+short VEKDatabaseTool::executeStatements(const std::vector<VEKString>& statements) {
+  short status = 0;
+  for (const VEKString& statement : statements) {
+    status = executeStatement(statement, 1);
+    if (status < 0)
+      break;
+  }
+  return status;
+}
+
+short VEKDatabaseTool::runScriptLists(std::initializer_list<std::pair<bool, VEKScriptList>> lists) {
+  std::vector<VEKString> statements;
+  short status = 0;
+  for (const auto& list : lists)
+    if (status >= 0 && list.first)
+      status = readScripts(list.second, statements);
+  if (status >= 0)
+    status = buildSubstitutionTables();
+  if (status >= 0)
+    status = substitute(statements);
+  if (status >= 0)
+    status = executeStatements(statements);
+  return status;
+}
+
+short VEKDatabaseTool::runEnableScripts() {
+  // What is installed decides what is created.
+  bool any = ivScoringInstalled || ivModelingInstalled;
+  return runScriptLists({{any, vekSharedEnableScripts},
+                         {ivScoringInstalled, vekScoringEnableScripts},
+                         {ivModelingInstalled, vekModelingEnableScripts},
+                         {ivTables && any, vekSharedTableScripts},
+                         {ivTables && ivScoringInstalled, vekScoringTableScripts},
+                         {ivTables && ivModelingInstalled, vekModelingTableScripts}});
+}
+
+short VEKDatabaseTool::runDisableScripts() {
+  // What the catalog shows enabled decides what is removed, the reverse of the creation.
+  bool any = ivScoringEnabled || ivModelingEnabled;
+  short status = runScriptLists({{ivTables && any, vekSharedTableDropScripts},
+                                 {ivTables && ivScoringEnabled, vekScoringTableDropScripts},
+                                 {ivTables && ivModelingEnabled, vekModelingTableDropScripts},
+                                 {ivModelingEnabled, vekModelingDisableScripts},
+                                 {ivScoringEnabled, vekScoringDisableScripts},
+                                 {any, vekSharedDisableScripts}});
+  if (status >= 0 && any)
+    status = dropSchema();
+  return status;
+}
+
+short VEKDatabaseTool::enableDatabase() {
+  short status = inspectDatabase(1);
+  // Without any installed script the enable would only drop routines: refuse before touching anything.
+  if (status >= 0 && !ivScoringInstalled && !ivModelingInstalled) {
+    status = -2;
+    exception(-2, VEK_COMP_MODELING, 8961, vekConcat(ivBinDir, vekScoringEnableScripts[0]).c_str());
+  }
+  if (status >= 0)
+    status = dropRoutines();
+  if (status >= 0)
+    status = runEnableScripts();
+  if (status < 0) {
+    (void)rollback();
+    return status;
+  }
+  if (ivModelingInstalled)
+    ivModelingEnabled = 1;
+  if (ivScoringInstalled)
+    ivScoringEnabled = 1;
+  return commit();
+}
+
+short VEKDatabaseTool::disableDatabase() {
+  short status = inspectDatabase(0);
+  // The registration scripts hold creations only; the routines go by the catalog, the way an enable
+  // clears them, so a routine added to a script is removed without a list of drops kept beside it.
+  if (status >= 0 && (ivScoringEnabled || ivModelingEnabled))
+    status = dropRoutines();
+  if (status >= 0)
+    status = runDisableScripts();
+  if (status < 0) {
+    (void)rollback();
+    return status;
+  }
+  return commit();
+}

@@ -71,6 +71,19 @@ void reportMessage(long number) {
     VEKMsg::getInstance().iupdateStatusMessage(number);
 }
 
+//! Copies the n x n matrix from into to, cell by cell.
+void copyMatrix(double* const* from, double** to, int n) {
+  for (int i = 0; i < n; ++i)
+    for (int j = 0; j < n; ++j)
+      to[i][j] = from[i][j];
+}
+
+//! 1 when a candidate with significance sig and R square r is more important than one with otherSig
+//! and otherR: more significant, or as significant with the better fit.
+bool beats(double sig, double r, double otherSig, double otherR) {
+  return sig < otherSig || (sig == otherSig && r > otherR);
+}
+
 //! The three ranking arrays of forward selection, freed on every path.
 struct Ranking {
   explicit Ranking(int n)
@@ -387,17 +400,9 @@ int VEKStatStepwiseRegression::deactivateGroup(int from, int to, int* active, co
   return to;
 }
 
-void VEKStatStepwiseRegression::saveCorrelation() {
-  for (int i = 0; i < n_; ++i)
-    for (int j = 0; j < n_; ++j)
-      savedCorrelation_[i][j] = correlation_[i][j];
-}
+void VEKStatStepwiseRegression::saveCorrelation() { copyMatrix(correlation_, savedCorrelation_, n_); }
 
-void VEKStatStepwiseRegression::restoreCorrelation() {
-  for (int i = 0; i < n_; ++i)
-    for (int j = 0; j < n_; ++j)
-      correlation_[i][j] = savedCorrelation_[i][j];
-}
+void VEKStatStepwiseRegression::restoreCorrelation() { copyMatrix(savedCorrelation_, correlation_, n_); }
 
 void VEKStatStepwiseRegression::sweep(int k) {
   double** c = correlation_;
@@ -611,7 +616,7 @@ short VEKStatStepwiseRegression::findMostImportant(int* active, int* valid, int&
     double sig = 1.0, rSquare = 0.0;
     if (isActive(i, next))
       continue;
-    if (trial(i, active, valid, next, sig, rSquare) && (sig < bestSig || (sig == bestSig && rSquare > bestR))) {
+    if (trial(i, active, valid, next, sig, rSquare) && beats(sig, rSquare, bestSig, bestR)) {
       best = i;
       bestSig = sig;
       bestR = rSquare;
@@ -631,14 +636,14 @@ short VEKStatStepwiseRegression::findTwoMostImportant(int* active, int* valid, i
     double sig = 1.0, rSquare = 0.0;
     if (isActive(i, next) || !trial(i, active, valid, next, sig, rSquare))
       continue;
-    if (sig < bestSig || (sig == bestSig && rSquare > bestR)) {
+    if (beats(sig, rSquare, bestSig, bestR)) {
       second = best;
       secondSig = bestSig;
       secondR = bestR;
       best = i;
       bestSig = sig;
       bestR = rSquare;
-    } else if (sig < secondSig || (sig == secondSig && rSquare > secondR)) {
+    } else if (beats(sig, rSquare, secondSig, secondR)) {
       second = i;
       secondSig = sig;
       secondR = rSquare;

@@ -237,6 +237,44 @@ TEST_F(Stepwise, StepwiseTracesAdditionsAndTheCorrelationGuard) {
   EXPECT_EQ(1, ill->isValid(3));
   EXPECT_GT(std::fabs(ill->correlation(1, 3)), 0.998);
   EXPECT_LT(std::fabs(ill->correlation(1, 2)), 0.998) << "x2 is close to x1 but stays usable";
+  ASSERT_EQ(0, ill->run(3, 0.05, 0.10));
+  EXPECT_EQ(1, tracedCount("vekssspr: Variable Index = 1 is not valid\n"));
+}
+
+// The trial searches on the generated data: x1 is the most important, x2 the second, and the trials
+// leave the flags and the correlation matrix as they were.
+TEST_F(Stepwise, TrialSearchesLeaveTheModelAlone) {
+  const std::map<std::string, Dataset> sets = readReference();
+  auto r = load(sets.at("generated").rows);
+  std::vector<int> active(4, 0), valid = {1, 1, 1, 1};
+  const double before = r->correlation(0, 0);
+  int best = -1, second = -1;
+  double bestSig = -1, secondSig = -1;
+  ASSERT_EQ(0, r->findTwoMostImportant(active.data(), valid.data(), best, bestSig, second, secondSig));
+  EXPECT_EQ(1, best);
+  EXPECT_EQ(2, second);
+  EXPECT_LT(bestSig, secondSig);
+  EXPECT_EQ((std::vector<int>{0, 0, 0, 0}), active);
+  EXPECT_EQ(before, r->correlation(0, 0));
+  int most = -1;
+  double mostSig = -1;
+  ASSERT_EQ(0, r->findMostImportant(active.data(), valid.data(), most, mostSig));
+  EXPECT_EQ(1, most);
+  EXPECT_EQ(bestSig, mostSig);
+}
+
+// Stepwise selection stops adding once R square exceeds 0.999, although x2 would still be significant.
+TEST_F(Stepwise, StepwiseStopsAtANearlyPerfectFit) {
+  Rows rows;
+  for (int i = 0; i < 30; ++i) {
+    const double x1 = std::fmod(i * 7.0, 11.0), x2 = std::fmod(i * 5.0, 13.0);
+    rows.push_back({100 * x1 + x2 + 0.01 * std::fmod(i * 3.0, 7.0), x1, x2});
+  }
+  auto r = load(rows);
+  ASSERT_EQ(0, r->run(3, 0.05, 0.10));
+  EXPECT_EQ((std::vector<int>{1}), activeSet(*r));
+  EXPECT_GT(r->anova().squaredCor, 0.999);
+  EXPECT_EQ(1, tracedCount("vekssspr: End stepwise because cor >ivAnova.squaredCor"));
 }
 
 // The guard: of two candidates correlated above 0.998 the one less correlated with variable 0 goes,

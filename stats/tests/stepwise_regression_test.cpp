@@ -539,3 +539,32 @@ TEST_F(Stepwise, RankingBreaksTiesByRSquareThenLaterIndex) {
 }
 
 } // namespace
+
+namespace {
+
+// The progress record after a selection: the quality 7422 carries the final R square, and the two
+// methods that announce themselves leave their message (the sample variant with a count divisor of 2).
+TEST_F(Stepwise, ProgressReports) {
+  const std::map<std::string, Dataset> sets = readReference();
+  struct Case {
+    int method;
+    int divisor;
+    long message; // 0: none announced
+    short status;
+  };
+  for (const Case& c : {Case{1, 1, 0, 0}, Case{2, 1, 7435, 0}, Case{2, 2, 7434, 0}, Case{3, 1, 7433, 0},
+                        Case{3, 2, 7432, 0}, Case{4, 1, 0, 0}, Case{5, 1, 0, -2}}) {
+    SCOPED_TRACE("method " + std::to_string(c.method) + " divisor " + std::to_string(c.divisor));
+    VEKMsg::getInstance().iwriteStatus(0, 0, 0.0, 0, -1.0, 0);
+    auto r = load(sets.at("stack_loss").rows, c.divisor);
+    EXPECT_EQ(c.status, r->run(c.method, 0.05, 0.10));
+    long phase = -1, iteration = -1, quality = -1, message = -1;
+    double progress = -1, value = -1;
+    VEKMsg::getInstance().igetStatus(phase, iteration, progress, quality, value, message);
+    EXPECT_EQ(7422, quality);
+    EXPECT_EQ(r->anova().squaredCor, value);
+    EXPECT_EQ(c.message, message);
+  }
+}
+
+} // namespace

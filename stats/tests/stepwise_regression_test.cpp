@@ -213,6 +213,8 @@ TEST_F(Stepwise, MethodsAgreeWithExactLeastSquares) {
           expectNear(v[2] * v[2], c.fValue[j], tol, "F value");
           EXPECT_NEAR(v[3], c.significance[j], 1e-9);
           EXPECT_EQ(c.significance[j], c.entrySignificance[j]);
+          expectNear(v[0] * std::sqrt(r->covariance(j, j) / r->covariance(0, 0)), c.standardized[j], tol,
+                     "standardized coefficient");
         }
       }
     }
@@ -385,6 +387,34 @@ TEST_F(Stepwise, SweepTwiceRestores) {
   for (int i = 0; i < n; ++i)
     for (int j = 0; j < n; ++j)
       EXPECT_NEAR(before[static_cast<std::size_t>(i * n + j)], r->correlation(i, j), 1e-14) << i << "," << j;
+}
+
+// A model through the origin (intercept 0): raw moments, no constant term, N total degrees of freedom.
+TEST_F(Stepwise, ModelThroughTheOrigin) {
+  Rows rows;
+  double sxx = 0, sxy = 0, syy = 0;
+  for (int i = 1; i <= 8; ++i) {
+    const double x = i, y = 2 * x + (i % 2 ? 0.25 : -0.5);
+    rows.push_back({y, x});
+    sxx += x * x;
+    sxy += x * y;
+    syy += y * y;
+  }
+  VEKStatStepwiseRegression r;
+  ASSERT_EQ(0, r.init(2));
+  for (auto row : rows)
+    r.addObservation(row.data());
+  ASSERT_EQ(0, r.computeCorrelation(0, 1));
+  ASSERT_EQ(0, r.run(4, 0, 0));
+  const double b = sxy / sxx;
+  const double ssres = syy - b * sxy;
+  expectNear(b, r.coefficient(1), 1e-12, "slope");
+  EXPECT_EQ(0.0, r.coefficient(0)) << "no constant term";
+  expectNear(std::sqrt(ssres / 7 / sxx), r.coefficients()->standardError[1], 1e-10, "standard error");
+  EXPECT_EQ(8, r.anova().total.dOF);
+  EXPECT_EQ(7, r.anova().residual.dOF);
+  expectNear(syy, r.anova().total.sumOfSquares, 1e-12, "uncentred total sum of squares");
+  expectNear(ssres, r.anova().residual.sumOfSquares, 1e-10, "residual sum of squares");
 }
 
 // Failures of the analysis: no active variable ("temp to small"), no residual degree of freedom (the

@@ -568,10 +568,6 @@ TEST_F(Stepwise, RankingBreaksTiesByRSquareThenLaterIndex) {
   EXPECT_EQ((std::vector<int>{0, 0, 0, 0}), active) << "trials leave the flags as they were";
 }
 
-} // namespace
-
-namespace {
-
 // The progress record after a selection: the quality 7422 carries the final R square, and the two
 // methods that announce themselves leave their message (the sample variant with a count divisor of 2).
 TEST_F(Stepwise, ProgressReports) {

@@ -41,8 +41,10 @@ void setStatistics(VEKLinRegMatrix& m, long row, const VEKStatCoefficients& c, i
 short fillMatrix(VEKLinRegResult& result, const VEKArray<char*>& names, int constantWanted,
                  const VEKStatStepwiseRegression& regression, const VEKStatVariables& variables,
                  const VEKStatRegressionLayout& layout, bool byLabel) {
+  // Without a copy of the flags (out of memory) or an initialised regression there is nothing to
+  // fill from: the result keeps its matrix.
   std::unique_ptr<int, FreeFlags> active(regression.copyActiveFlags());
-  if (!active) {
+  if (!active || regression.coefficients() == nullptr || regression.means() == nullptr) {
     if (VEKMsg::instanceExists())
       return VEKMsg::getInstance().iexception(-2, VEK_COMP_STAT, kNoMemory);
     return -2;
@@ -58,6 +60,8 @@ short fillMatrix(VEKLinRegResult& result, const VEKArray<char*>& names, int cons
     rows += isActive(i) ? 1 : 0;
   VEKLinRegMatrix m;
   m.init(rows < 1 ? 1 : rows);
+  if (byLabel)
+    m.dropFieldNames();
   long row = 0;
   const int v = layout.numericFieldCount - 1;
   for (int i = 1; i < layout.numericColumnCount && v > 0; ++i) {

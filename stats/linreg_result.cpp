@@ -65,6 +65,10 @@ void VEKLinRegMatrix::clear() {
   replace(values, static_cast<VEKMatrix0<double>*>(nullptr));
   replace(constant, static_cast<VEKArray<double>*>(nullptr));
   replace(means, static_cast<VEKArray<double>*>(nullptr));
+  dropFieldNames();
+}
+
+void VEKLinRegMatrix::dropFieldNames() {
   replace(fieldNames, static_cast<VEKArray<VEKString>*>(nullptr));
   replace(memberNames, static_cast<VEKArray<VEKString>*>(nullptr));
   replace(types, static_cast<VEKArray<long>*>(nullptr));

@@ -59,6 +59,8 @@ public:
   void getCategoricalVariable(long i, VEKString& fieldName, VEKString& memberName) const;
   //! True when the rows carry field names (the field, member, type and exponent arrays).
   bool hasFieldNames() const { return fieldNames != nullptr; }
+  //! Drops the field, member, type and exponent arrays: the rows are then known by display name only.
+  void dropFieldNames();
 
   // The arrays themselves, for the result file; null when absent.
   VEKArray<VEKString>* names = nullptr;

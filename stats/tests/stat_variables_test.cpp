@@ -15,61 +15,6 @@
 
 namespace {
 
-// A record source over rows of cells; a cell is a number for a numeric column, a text for a
-// categorical one, or nothing (a missing value).
-class Rows : public VEKDataInput {
-public:
-  struct Column {
-    const char* name;
-    bool numeric;
-  };
-  using Cell = std::optional<std::string>;
-
-  Rows(std::vector<Column> columns, std::vector<std::vector<Cell>> rows) : columns(std::move(columns)), rows(std::move(rows)) {
-    for (const Column& c : this->columns) {
-      if (c.numeric)
-        numeric.push_back(std::make_unique<VEKNumericField>(c.name, 12, VEK_FT_CONTINUOUS));
-      else
-        categorical.push_back(std::make_unique<VEKCategoricalField>(c.name, 20, VEK_FT_CATEGORICAL));
-      appendField(c.numeric ? static_cast<VEKField*>(numeric.back().get()) : categorical.back().get());
-    }
-  }
-  short open() override {
-    next = 0;
-    ++opens;
-    return 0;
-  }
-  int getNextRecord() override {
-    if (next >= rows.size())
-      return 0;
-    size_t n = 0, c = 0;
-    for (size_t k = 0; k < columns.size(); ++k) {
-      const Cell& cell = rows[next][k];
-      if (columns[k].numeric) {
-        VEKNumericField& f = *numeric[n++];
-        if (cell)
-          f.setValue(std::stod(*cell));
-        f.setValidity(cell ? 1 : 0);
-      } else {
-        VEKCategoricalField& f = *categorical[c++];
-        f.setValue(cell ? cell->c_str() : "");
-        f.setValidity(cell ? 1 : 0);
-      }
-    }
-    ++next;
-    return 1;
-  }
-  void close() override { ++closes; }
-
-  std::vector<Column> columns;
-  std::vector<std::vector<Cell>> rows;
-  std::vector<std::unique_ptr<VEKNumericField>> numeric;
-  std::vector<std::unique_ptr<VEKCategoricalField>> categorical;
-  size_t next = 0;
-  int opens = 0;
-  int closes = 0;
-};
-
 // An output cursor that keeps the names of its fields and the texts of every record.
 class Collect : public VEKOutputCursor {
 public:

@@ -69,10 +69,7 @@ TEST_F(AssemblyTest, NumericColumnsBecomeRowsWithPowers) {
   auto r = enterAll(rows);
   NameList names{"Y", "A", "B"};
   VEKStatVariables none;
-  VEKStatRegressionLayout layout;
-  layout.numericFieldCount = 3;
-  layout.numericColumnCount = 5;
-  layout.columnCount = 5;
+  const VEKStatRegressionLayout layout = fillLayout(3, 5, 0);
   short status = 0;
   VEKLinRegResult result(status, path("r.txt").c_str());
   ASSERT_EQ(0, vekFillLinRegMatrix(result, names.get(), 1, *r, none, layout));
@@ -107,11 +104,7 @@ TEST_F(AssemblyTest, InactiveIndicatorKeepsTheOthersOnTheirOwnMembers) {
   for (const char* m : {"a", "b", "c"})
     variables.addMember("C", m);
   variables.computeOffsets();
-  VEKStatRegressionLayout layout;
-  layout.numericFieldCount = 2;
-  layout.numericColumnCount = 2;
-  layout.indicatorColumnCount = 3;
-  layout.columnCount = 5;
+  const VEKStatRegressionLayout layout = fillLayout(2, 2, 3);
   short status = 0;
   VEKLinRegResult result(status, path("r.txt").c_str());
   ASSERT_EQ(0, vekFillLinRegMatrix(result, names.get(), 1, *r, variables, layout));
@@ -132,10 +125,7 @@ TEST_F(AssemblyTest, NoActiveColumnLeavesOneEmptyRowAndTheConstant) {
   auto r = enterAll(rows, false);
   NameList names{"Y", "A"};
   VEKStatVariables none;
-  VEKStatRegressionLayout layout;
-  layout.numericFieldCount = 2;
-  layout.numericColumnCount = 2;
-  layout.columnCount = 2;
+  const VEKStatRegressionLayout layout = fillLayout(2, 2, 0);
   short status = 0;
   VEKLinRegResult result(status, path("r.txt").c_str());
   ASSERT_EQ(0, vekFillLinRegMatrix(result, names.get(), 1, *r, none, layout));

@@ -23,6 +23,7 @@
 #include "stats/stat_variables.h"
 #include "stats/stepwise_regression.h"
 #include "stats/training_result.h"
+#include "stats/tests/stat_fixture.h"
 
 namespace {
 
@@ -71,26 +72,16 @@ protected:
   }
 };
 
-//! A name list of C strings that owns its texts.
-struct Names {
-  explicit Names(std::vector<std::string> given) : texts(std::move(given)) {
-    for (std::string& t : texts)
-      list.add(t.data());
-  }
-  std::vector<std::string> texts;
-  VEKArray<char*> list{nullptr, 4};
-};
-
 TEST_F(RegressionDataPathTest, TrainedOnATableAndReadBackColumnForColumn) {
   makeTrain();
   auto source = input();
-  Names names({"Y", "X", "C", "Z"});
+  NameList names{"Y", "X", "C", "Z"};
   VEKStatVariables variables;
   int categorical = 0;
-  ASSERT_EQ(0, variables.loadInputData(*source, names.list, categorical, 1)) << VEKMsg::getLastMessage().c_str();
+  ASSERT_EQ(0, variables.loadInputData(*source, names.get(), categorical, 1)) << VEKMsg::getLastMessage().c_str();
   ASSERT_EQ(1, categorical);
-  ASSERT_STREQ("Z", names.list.get(2));
-  ASSERT_STREQ("C", names.list.get(3));
+  ASSERT_STREQ("Z", names.get().get(2));
+  ASSERT_STREQ("C", names.get().get(3));
   ASSERT_EQ(3, variables.getTotalColumns());
 
   // Columns: 0 Y, 1 X, 2 Z, then the indicators of C.
@@ -98,7 +89,7 @@ TEST_F(RegressionDataPathTest, TrainedOnATableAndReadBackColumnForColumn) {
   const int columns = numericColumns + variables.getTotalColumns();
   VEKStatStepwiseRegression regression;
   ASSERT_EQ(0, regression.init(columns));
-  std::unique_ptr<VEKArray<VEKField*>> fields(source->getFields(names.list));
+  std::unique_ptr<VEKArray<VEKField*>> fields(source->getFields(names.get()));
   std::vector<double> row(static_cast<size_t>(columns));
   auto fillRow = [&] {
     for (int i = 0; i < numericColumns; ++i)
@@ -117,17 +108,13 @@ TEST_F(RegressionDataPathTest, TrainedOnATableAndReadBackColumnForColumn) {
   const std::string file = dir + "/linreg.txt";
   short status = 0;
   VEKLinRegResult result(status, file.c_str());
-  VEKStatRegressionLayout layout;
-  layout.numericFieldCount = numericColumns; // the names with the dependent one
-  layout.numericColumnCount = numericColumns;
-  layout.indicatorColumnCount = variables.getTotalColumns();
-  layout.columnCount = columns;
-  ASSERT_EQ(0, vekFillLinRegMatrix(result, names.list, 1, regression, variables, layout));
+  const VEKStatRegressionLayout layout = fillLayout(numericColumns, numericColumns, variables.getTotalColumns());
+  ASSERT_EQ(0, vekFillLinRegMatrix(result, names.get(), 1, regression, variables, layout));
   vekFillLinRegAnova(result, regression.anova());
   vekFillLinRegSummary(result, "Y", 0.95, 1, 0.5, 0);
 
   VEKStatFittingTable fitting;
-  fitting.init("Y", "Predicted", names.list, 1, numericColumns - 1, kRecords);
+  fitting.init("Y", "Predicted", names.get(), 1, numericColumns - 1, kRecords);
   const VEKStatCoefficients& c = *regression.coefficients();
   ASSERT_EQ(0, source->open());
   while (source->getNextRecord()) {
@@ -142,23 +129,15 @@ TEST_F(RegressionDataPathTest, TrainedOnATableAndReadBackColumnForColumn) {
   fitting.storeInto(result);
   ASSERT_EQ(0, result.save());
 
-  VEKArray<char*>* inputNames = nullptr;
-  int highest = 0;
-  double* means = nullptr;
-  VEKStatCoefficients* read = nullptr;
-  VEKStatVariables readVariables;
-  VEKStatRegressionLayout readLayout;
-  ASSERT_EQ(0, vekReadRegressionTrainingResult(file.c_str(), &inputNames, highest, &means, &read, readVariables,
-                                               readLayout));
-  std::unique_ptr<VEKStatCoefficients> owned(read);
-  ASSERT_EQ(3, inputNames->getCount());
-  EXPECT_STREQ("X", inputNames->get(0));
-  EXPECT_STREQ("Z", inputNames->get(1));
-  EXPECT_STREQ("C", inputNames->get(2));
-  EXPECT_EQ(1, highest);
+  ReadBack back;
+  ASSERT_EQ(0, back.read(file));
+  EXPECT_EQ((std::vector<std::string>{"X", "Z", "C"}), back.nameList());
+  EXPECT_EQ(1, back.highest);
   // The reader's layout counts the input fields only; the columns are the same.
-  EXPECT_EQ(2, readLayout.numericFieldCount);
-  EXPECT_EQ(columns, readLayout.columnCount);
+  EXPECT_EQ(2, back.layout.numericFieldCount);
+  EXPECT_EQ(columns, back.layout.columnCount);
+  const VEKStatCoefficients* read = back.coefficients;
+  const double* means = back.means;
   int compared = 0;
   for (int i = 0; i < columns; ++i) {
     SCOPED_TRACE(i);
@@ -174,8 +153,6 @@ TEST_F(RegressionDataPathTest, TrainedOnATableAndReadBackColumnForColumn) {
   EXPECT_GE(compared, 5); // the constant, X, Z and at least two indicators
   EXPECT_NEAR(2.0, read->coefficient[1], 0.1);
   EXPECT_NEAR(-0.5, read->coefficient[2], 0.1);
-  vekFreeNameList(inputNames);
-  std::free(means);
 
   // The stored fitting table holds every record (fewer than 150) with the values of X, Z and C.
   VEKLinRegResult loaded(status, file.c_str());
@@ -210,7 +187,7 @@ TEST_F(RegressionDataPathTest, TrainedOnATableAndReadBackColumnForColumn) {
 
   // The indicator table: the input fields followed by one column per member.
   auto indicators = output("INDICATORS");
-  ASSERT_EQ(0, variables.writeIndicatorTable(*source, names.list, indicators.get(), numericColumns));
+  ASSERT_EQ(0, variables.writeIndicatorTable(*source, names.get(), indicators.get(), numericColumns));
   EXPECT_EQ(kRecords, count("SELECT COUNT(*) FROM INDICATORS"));
   for (const char* member : {"a", "b", "c"}) {
     SCOPED_TRACE(member);

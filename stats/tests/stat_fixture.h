@@ -22,6 +22,9 @@
 #include "common/locale.h"
 #include "common/message.h"
 #include "common/trace.h"
+#include "stats/stat_variables.h"
+#include "stats/stepwise_regression.h"
+#include "stats/training_result.h"
 
 class StatFixture : public ::testing::Test {
 protected:
@@ -59,6 +62,14 @@ protected:
     text << in.rdbuf();
     return text.str();
   }
+  //! Number of times text occurs in the trace.
+  int tracedCount(const std::string& text) const {
+    std::string all = traced();
+    int count = 0;
+    for (std::size_t at = all.find(text); at != std::string::npos; at = all.find(text, at + 1))
+      ++count;
+    return count;
+  }
   std::string path(const char* name) const { return directory + "/" + name; }
 
   std::string directory;
@@ -95,7 +106,7 @@ private:
 
 // A record source over rows of cells; a cell is a number for a numeric column, a text for a
 // categorical one, or nothing (a missing value).
-class Rows : public VEKDataInput {
+class TableRows : public VEKDataInput {
 public:
   struct Column {
     const char* name;
@@ -103,7 +114,7 @@ public:
   };
   using Cell = std::optional<std::string>;
 
-  Rows(std::vector<Column> columns, std::vector<std::vector<Cell>> rows) : columns(std::move(columns)), rows(std::move(rows)) {
+  TableRows(std::vector<Column> columns, std::vector<std::vector<Cell>> rows) : columns(std::move(columns)), rows(std::move(rows)) {
     for (const Column& c : this->columns) {
       if (c.numeric)
         numeric.push_back(std::make_unique<VEKNumericField>(c.name, 12, VEK_FT_CONTINUOUS));
@@ -148,3 +159,37 @@ public:
   int closes = 0;
 };
 
+
+//! What the reader gives, freed at the end.
+struct ReadBack {
+  VEKArray<char*>* names = nullptr;
+  int highest = 0;
+  double* means = nullptr;
+  VEKStatCoefficients* coefficients = nullptr;
+  VEKStatVariables variables;
+  VEKStatRegressionLayout layout;
+  ~ReadBack() {
+    vekFreeNameList(names);
+    std::free(means);
+    delete coefficients;
+  }
+  short read(const std::string& file) {
+    return vekReadRegressionTrainingResult(file.c_str(), &names, highest, &means, &coefficients, variables, layout);
+  }
+  std::vector<std::string> nameList() const {
+    std::vector<std::string> out;
+    for (long i = 0; names && i < names->getCount(); ++i)
+      out.emplace_back(names->get(i));
+    return out;
+  }
+};
+
+//! The layout the fill functions read: names counts the dependent name too.
+inline VEKStatRegressionLayout fillLayout(int names, int numericColumns, int indicatorColumns) {
+  VEKStatRegressionLayout layout;
+  layout.numericFieldCount = names;
+  layout.numericColumnCount = numericColumns;
+  layout.indicatorColumnCount = indicatorColumns;
+  layout.columnCount = numericColumns + indicatorColumns;
+  return layout;
+}

@@ -49,8 +49,8 @@ public:
   std::vector<std::vector<std::string>> records;
 };
 
-std::vector<std::vector<Rows::Cell>> dependentOnly(std::vector<double> values) {
-  std::vector<std::vector<Rows::Cell>> rows;
+std::vector<std::vector<TableRows::Cell>> dependentOnly(std::vector<double> values) {
+  std::vector<std::vector<TableRows::Cell>> rows;
   for (double v : values)
     rows.push_back({std::to_string(v)});
   return rows;
@@ -59,7 +59,7 @@ std::vector<std::vector<Rows::Cell>> dependentOnly(std::vector<double> values) {
 using VariablesTest = StatFixture;
 
 TEST_F(VariablesTest, CategoricalFieldsMoveLastInTheirOrder) {
-  Rows source({{"N1", true}, {"C1", false}, {"N2", true}, {"C2", false}, {"N3", true}}, {});
+  TableRows source({{"N1", true}, {"C1", false}, {"N2", true}, {"C2", false}, {"N3", true}}, {});
   NameList names{"N1", "C1", "N2", "C2", "N3"};
   int count = -1;
   VEKStatVariables::moveCategoricalFieldsLast(source, names.get(), count, 1);
@@ -86,7 +86,7 @@ TEST_F(VariablesTest, DependentStatisticsAndFlags) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.values.size());
-    Rows source({{"Y", true}}, dependentOnly(c.values));
+    TableRows source({{"Y", true}}, dependentOnly(c.values));
     NameList names{"Y"};
     VEKStatVariables table;
     int count = -1;
@@ -110,7 +110,7 @@ TEST_F(VariablesTest, DependentStatisticsAndFlags) {
 
 TEST_F(VariablesTest, TooFewValuesOrNoVarianceFail) {
   struct Case {
-    std::vector<std::vector<Rows::Cell>> rows;
+    std::vector<std::vector<TableRows::Cell>> rows;
     long message;
   };
   const Case cases[] = {
@@ -120,7 +120,7 @@ TEST_F(VariablesTest, TooFewValuesOrNoVarianceFail) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.message);
-    Rows source({{"Y", true}, {"C", false}, {"X", true}}, c.rows);
+    TableRows source({{"Y", true}, {"C", false}, {"X", true}}, c.rows);
     NameList names{"Y", "C", "X"};
     VEKStatVariables table;
     int count = 0;
@@ -131,10 +131,10 @@ TEST_F(VariablesTest, TooFewValuesOrNoVarianceFail) {
 }
 
 TEST_F(VariablesTest, MembersOfAFieldStopAtThirtyTwo) {
-  std::vector<std::vector<Rows::Cell>> rows;
+  std::vector<std::vector<TableRows::Cell>> rows;
   for (int i = 0; i < 40; ++i)
     rows.push_back({std::to_string(i), "v" + std::to_string(i)});
-  Rows source({{"Y", true}, {"C", false}}, rows);
+  TableRows source({{"Y", true}, {"C", false}}, rows);
   NameList names{"Y", "C"};
   VEKStatVariables table;
   int count = 0;
@@ -207,7 +207,7 @@ TEST_F(VariablesTest, OffsetsColumnsAndLabels) {
 }
 
 TEST_F(VariablesTest, IndicatorTableAddsOneColumnPerMember) {
-  Rows source({{"Y", true}, {"C", false}, {"X", true}},
+  TableRows source({{"Y", true}, {"C", false}, {"X", true}},
               {{"1", "a", "2"}, {"2", "b", "3"}, {"3", std::nullopt, "4"}, {"4", "a", "6"}});
   NameList names{"Y", "C", "X"};
   VEKStatVariables table;

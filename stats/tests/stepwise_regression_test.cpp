@@ -20,65 +20,14 @@
 #include "common/trace.h"
 #include "stats/numeric.h"
 #include "stats/stepwise_regression.h"
+#include "stats/tests/stat_fixture.h"
 
 namespace {
 
 using Rows = std::vector<std::vector<double>>;
 
-// The thread's messages with a log in a temporary directory, and the process trace written to a file
-// there at level 4 for the statistics component; both are restored afterwards.
-class Stepwise : public ::testing::Test {
-protected:
-  void SetUp() override {
-    char dir[] = "/tmp/vekstepwiseXXXXXX";
-    ASSERT_NE(nullptr, mkdtemp(dir));
-    directory = dir;
-    std::string log = directory + "/e.log";
-    VEKLocale english(new icu::Locale("en", "US"));
-    ASSERT_EQ(0, VEKMsg::init(VEK_CALLTYPE_ROUTINE, "proc", VEKCallId(), nullptr, log.c_str(), nullptr, nullptr,
-                              nullptr, &english));
-    trace = VEKTrace::getInstance();
-    previousLevel = trace->getTraceLevel();
-    previousFile = trace->getTracefileName().c_str();
-    componentWasActive = trace->isComponentActive(VEK_COMP_STAT);
-    traceFile = directory + "/trace.txt";
-    trace->setFlush(1);
-    trace->setTracefileName(traceFile.c_str());
-    trace->setTraceLevel(VEKTRC_ALL);
-    trace->enableComponent(VEK_COMP_STAT);
-  }
-  void TearDown() override {
-    trace->setTraceLevel(previousLevel);
-    if (!componentWasActive)
-      trace->disableComponent(VEK_COMP_STAT);
-    trace->setTracefileName(previousFile.c_str());
-    while (VEKMsg::instanceExists())
-      VEKMsg::exit();
-    std::string command = "rm -rf " + directory;
-    ASSERT_EQ(0, std::system(command.c_str()));
-  }
-  std::string traced() const {
-    std::ifstream in(traceFile);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
-  }
-  //! Number of times text occurs in the trace.
-  int tracedCount(const std::string& text) const {
-    std::string all = traced();
-    int count = 0;
-    for (std::size_t at = all.find(text); at != std::string::npos; at = all.find(text, at + 1))
-      ++count;
-    return count;
-  }
-
-  std::string directory;
-  std::string traceFile;
-  std::shared_ptr<VEKTrace> trace;
-  int previousLevel = 0;
-  std::string previousFile;
-  int componentWasActive = 0;
-};
+// The thread's messages and the process trace at level 4 for the statistics component.
+using Stepwise = StatFixture;
 
 //! A regression of rows (column 0 dependent) with its correlations computed.
 std::unique_ptr<VEKStatStepwiseRegression> load(const Rows& rows, int divisor = 1) {

@@ -15,30 +15,6 @@ namespace {
 
 using TrainingResultTest = StatFixture;
 
-//! What the reader gives, freed at the end.
-struct ReadBack {
-  VEKArray<char*>* names = nullptr;
-  int highest = 0;
-  double* means = nullptr;
-  VEKStatCoefficients* coefficients = nullptr;
-  VEKStatVariables variables;
-  VEKStatRegressionLayout layout;
-  ~ReadBack() {
-    vekFreeNameList(names);
-    std::free(means);
-    delete coefficients;
-  }
-  short read(const std::string& file) {
-    return vekReadRegressionTrainingResult(file.c_str(), &names, highest, &means, &coefficients, variables, layout);
-  }
-  std::vector<std::string> nameList() const {
-    std::vector<std::string> out;
-    for (long i = 0; names && i < names->getCount(); ++i)
-      out.emplace_back(names->get(i));
-    return out;
-  }
-};
-
 TEST_F(TrainingResultTest, PowersAndMembersGetTheirColumns) {
   // Rows in a mixed order: X, C=a, X squared, Z, C=b.
   VEKLinRegMatrix m;

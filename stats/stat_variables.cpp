@@ -218,6 +218,8 @@ short VEKStatVariables::loadInputData(VEKDataInput& source, VEKArray<char*>& nam
   const long n = names.getCount();
   moveCategoricalFieldsLast(source, names, categoricalCount, first);
   std::unique_ptr<VEKArray<VEKField*>> fields(source.getFields(names));
+  if (!fields)
+    return fail(kNoMemory);
   const short opened = source.open();
   if (opened < 0) {
     vekStatTrace(kSource, "Error loading input data ");

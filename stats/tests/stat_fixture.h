@@ -126,7 +126,7 @@ public:
   short open() override {
     next = 0;
     ++opens;
-    return 0;
+    return openStatus;
   }
   int getNextRecord() override {
     if (next >= rows.size())
@@ -154,6 +154,7 @@ public:
   std::vector<std::vector<Cell>> rows;
   std::vector<std::unique_ptr<VEKNumericField>> numeric;
   std::vector<std::unique_ptr<VEKCategoricalField>> categorical;
+  short openStatus = 0; //!< what open gives
   size_t next = 0;
   int opens = 0;
   int closes = 0;

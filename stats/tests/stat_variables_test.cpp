@@ -30,6 +30,8 @@ public:
     return 0;
   }
   short putRecord2() override {
+    if (failAt == static_cast<long>(records.size()))
+      return -2;
     std::vector<std::string> row;
     for (long i = 0; i < list->getCount(); ++i) {
       const char* text = list->get(i)->getValueText();
@@ -44,6 +46,7 @@ public:
   }
   VEK_State getState() override { return ivState; }
 
+  long failAt = -1; //!< the record whose writing fails
   VEKArray<VEKField*>* list = nullptr;
   std::vector<std::string> names;
   std::vector<std::vector<std::string>> records;
@@ -231,6 +234,31 @@ TEST_F(VariablesTest, IndicatorTableAddsOneColumnPerMember) {
   EXPECT_EQ(0, empty.writeIndicatorTable(source, names.get(), &cursor, 2));
   EXPECT_EQ(0, table.writeIndicatorTable(source, names.get(), nullptr, 2));
   EXPECT_EQ(2, source.opens);
+}
+
+TEST_F(VariablesTest, FailuresOfSourceAndCursorEndTheirPass) {
+  TableRows source({{"Y", true}, {"C", false}}, {{"1", "a"}, {"2", "b"}, {"4", "a"}});
+  NameList names{"Y", "C"};
+  VEKStatVariables table;
+  int count = 0;
+  source.openStatus = -3;
+  EXPECT_EQ(-3, table.loadInputData(source, names.get(), count, 1));
+  EXPECT_NE(std::string::npos, traced().find("veksscva: Error loading input data"));
+  EXPECT_EQ(0, table.getVariableCount());
+
+  source.openStatus = 0;
+  source.opens = 0; // a source that did not open is not closed
+  ASSERT_EQ(0, table.loadInputData(source, names.get(), count, 1));
+  Collect cursor;
+  cursor.failAt = 1;
+  EXPECT_EQ(-2, table.writeIndicatorTable(source, names.get(), &cursor, 1));
+  EXPECT_EQ(1u, cursor.records.size());
+  EXPECT_EQ(VEK_CLOSED, cursor.getState());
+  EXPECT_EQ(source.opens, source.closes);
+
+  source.openStatus = -3;
+  EXPECT_EQ(-3, table.writeIndicatorTable(source, names.get(), &cursor, 1));
+  EXPECT_NE(std::string::npos, traced().find("veksscva: Error reading input data"));
 }
 
 } // namespace

@@ -134,7 +134,8 @@ void vekFillLinRegAnova(VEKLinRegResult& result, const VEKStatAnova& anova) {
   result.setAnovaTable(table.getMatrix());
 }
 
-int vekFillLinRegSummary(VEKLinRegResult& result, const char* dependentName, double confidenceLevel, int durbinWatsonLag,
+int vekFillLinRegSummary(VEKLinRegResult& result, const char* dependentName, double confidenceLevel,
+                         int durbinWatsonLag,
                          double durbinWatsonProbability, int throughOrigin) {
   result.setDependentVariableName(dependentName);
   result.setDurbinWatson(durbinWatsonLag, durbinWatsonProbability);

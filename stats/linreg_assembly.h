@@ -29,7 +29,8 @@ short vekFillLinRegMatrixByLabel(VEKLinRegResult& result, const VEKArray<char*>&
 void vekFillLinRegAnova(VEKLinRegResult& result, const VEKStatAnova& anova);
 //! The dependent name, the Durbin-Watson pair, the confidence level and the through-origin flag;
 //! returns the flag.
-int vekFillLinRegSummary(VEKLinRegResult& result, const char* dependentName, double confidenceLevel, int durbinWatsonLag,
+int vekFillLinRegSummary(VEKLinRegResult& result, const char* dependentName, double confidenceLevel,
+                         int durbinWatsonLag,
                          double durbinWatsonProbability, int throughOrigin);
 
 //! The model-fitting table: column 0 (no name) the record number, columns 1 and 2 two values per

@@ -1,6 +1,8 @@
 #include "stats/linreg_result.h"
 
+#include <functional>
 #include <string>
+#include <utility>
 
 #include "scoring/regression/statistics_tables.h"
 #include "stats/stat_trace.h"
@@ -192,9 +194,13 @@ void VEKLinRegResult::setAnovaTable(const VEKMatrix0<double>& matrix) {
   anovaTable = std::make_unique<VEKAnovaTable>(matrix);
 }
 
-void VEKLinRegResult::setMatrix(const VEKLinRegMatrix& matrix) { variables = std::make_unique<VEKLinRegMatrix>(matrix); }
+void VEKLinRegResult::setMatrix(const VEKLinRegMatrix& matrix) {
+  variables = std::make_unique<VEKLinRegMatrix>(matrix);
+}
 
-void VEKLinRegResult::setFittingTable(const VEKStatTable& table) { fittingTable = std::make_unique<VEKStatTable>(table); }
+void VEKLinRegResult::setFittingTable(const VEKStatTable& table) {
+  fittingTable = std::make_unique<VEKStatTable>(table);
+}
 
 short VEKLinRegResult::save() {
   const std::string file = getFileName() ? getFileName() : "";
@@ -265,56 +271,70 @@ void VEKLinRegResult::readEntry(VEKStatResultReader& r, const VEKString& label) 
   if (!variables)
     variables = std::make_unique<VEKLinRegMatrix>();
   VEKLinRegMatrix& m = *variables;
-  if (label == kDependent) {
-    r.readString(dependentVariableName);
-  } else if (label == kRSquared) {
-    r.readReal(&rSquared);
-  } else if (label == kStandardError) {
-    r.readReal(&standardError);
-  } else if (label == kDurbinWatson) {
-    VEKArray<double>* read = nullptr;
-    r.readRealArray(&read);
-    durbinWatson.reset(read);
-  } else if (label == kConfidence) {
-    r.readReal(&confidenceLevel);
-  } else if (label == kThroughOrigin) {
-    long value = 0;
-    r.readInt(&value);
-    throughOrigin = static_cast<int32_t>(value);
-  } else if (label == kNames) {
-    delete m.names;
-    r.readStringArray(&m.names);
-  } else if (label == kMatrix) {
-    delete m.values;
-    r.readRealMatrix(&m.values);
-  } else if (label == kConstant) {
-    delete m.constant;
-    r.readRealArray(&m.constant);
-  } else if (label == kMeans) {
-    delete m.means;
-    r.readRealArray(&m.means);
-  } else if (label == kFieldNames) {
-    delete m.fieldNames;
-    r.readStringArray(&m.fieldNames);
-  } else if (label == kMemberNames) {
-    delete m.memberNames;
-    r.readStringArray(&m.memberNames);
-  } else if (label == kTypes) {
-    delete m.types;
-    r.readIntArray(&m.types);
-  } else if (label == kExponents) {
-    delete m.exponents;
-    r.readIntArray(&m.exponents);
-  } else if (label == kAnova) {
-    VEKMatrix0<double>* read = nullptr;
-    r.readRealMatrix(&read);
-    std::unique_ptr<VEKMatrix0<double>> owned(read);
-    anovaTable = std::make_unique<VEKAnovaTable>(*owned);
-  } else if (label == kFitting) {
-    VEKStatTable* read = nullptr;
-    r.readTable(&read);
-    fittingTable.reset(read);
-  } else {
-    // A label this result does not know: its value is left for the next header to skip.
-  }
+  // Each array or matrix read replaces the one held before.
+  auto strings = [&r](VEKArray<VEKString>*& slot) {
+    delete slot;
+    slot = nullptr;
+    r.readStringArray(&slot);
+  };
+  auto reals = [&r](VEKArray<double>*& slot) {
+    delete slot;
+    slot = nullptr;
+    r.readRealArray(&slot);
+  };
+  auto ints = [&r](VEKArray<long>*& slot) {
+    delete slot;
+    slot = nullptr;
+    r.readIntArray(&slot);
+  };
+  const std::pair<const char*, std::function<void()>> entries[] = {
+      {kDependent, [&] { r.readString(dependentVariableName); }},
+      {kRSquared, [&] { r.readReal(&rSquared); }},
+      {kStandardError, [&] { r.readReal(&standardError); }},
+      {kDurbinWatson,
+       [&] {
+         VEKArray<double>* read = nullptr;
+         r.readRealArray(&read);
+         durbinWatson.reset(read);
+       }},
+      {kConfidence, [&] { r.readReal(&confidenceLevel); }},
+      {kThroughOrigin,
+       [&] {
+         long value = 0;
+         r.readInt(&value);
+         throughOrigin = static_cast<int32_t>(value);
+       }},
+      {kNames, [&] { strings(m.names); }},
+      {kMatrix,
+       [&] {
+         delete m.values;
+         m.values = nullptr;
+         r.readRealMatrix(&m.values);
+       }},
+      {kConstant, [&] { reals(m.constant); }},
+      {kMeans, [&] { reals(m.means); }},
+      {kFieldNames, [&] { strings(m.fieldNames); }},
+      {kMemberNames, [&] { strings(m.memberNames); }},
+      {kTypes, [&] { ints(m.types); }},
+      {kExponents, [&] { ints(m.exponents); }},
+      {kAnova,
+       [&] {
+         VEKMatrix0<double>* read = nullptr;
+         r.readRealMatrix(&read);
+         std::unique_ptr<VEKMatrix0<double>> owned(read);
+         anovaTable = std::make_unique<VEKAnovaTable>(*owned);
+       }},
+      {kFitting,
+       [&] {
+         VEKStatTable* read = nullptr;
+         r.readTable(&read);
+         fittingTable.reset(read);
+       }},
+  };
+  for (const auto& entry : entries)
+    if (label == entry.first) {
+      entry.second();
+      return;
+    }
+  // A label this result does not know is skipped.
 }

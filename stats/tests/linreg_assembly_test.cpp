@@ -74,7 +74,10 @@ TEST_F(AssemblyTest, NumericColumnsBecomeRowsWithPowers) {
   VEKLinRegResult result(status, path("r.txt").c_str());
   ASSERT_EQ(0, vekFillLinRegMatrix(result, names.get(), 1, *r, none, layout));
   expectRows(*result.getMatrix(), *r,
-             {{"A", "A", "", 0, 1, 1}, {"B", "B", "", 0, 1, 2}, {"A **2", "A", "", 0, 2, 3}, {"B **2", "B", "", 0, 2, 4}},
+             {{"A", "A", "", 0, 1, 1},
+              {"B", "B", "", 0, 1, 2},
+              {"A **2", "A", "", 0, 2, 3},
+              {"B **2", "B", "", 0, 2, 4}},
              false);
   double constant = 0, error = 0;
   result.getMatrix()->getConstant(constant, error);
@@ -114,7 +117,9 @@ TEST_F(AssemblyTest, InactiveIndicatorKeepsTheOthersOnTheirOwnMembers) {
   ASSERT_EQ(0, vekFillLinRegMatrixByLabel(result, names.get(), 1, *r, variables, layout));
   EXPECT_FALSE(result.getMatrix()->hasFieldNames());
   expectRows(*result.getMatrix(), *r,
-             {{"X", nullptr, nullptr, 0, 1, 1}, {"C(a)", nullptr, nullptr, 1, 0, 2}, {"C(c)", nullptr, nullptr, 1, 0, 4}},
+             {{"X", nullptr, nullptr, 0, 1, 1},
+              {"C(a)", nullptr, nullptr, 1, 0, 2},
+              {"C(c)", nullptr, nullptr, 1, 0, 4}},
              true);
 }
 

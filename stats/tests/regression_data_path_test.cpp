@@ -192,7 +192,8 @@ TEST_F(RegressionDataPathTest, TrainedOnATableAndReadBackColumnForColumn) {
   for (const char* member : {"a", "b", "c"}) {
     SCOPED_TRACE(member);
     const std::string column = std::string("\"C(") + member + ")\"";
-    EXPECT_EQ(kRecords / 3, count(("SELECT COUNT(*) FROM INDICATORS WHERE " + column + " = 1 AND C = '" + member + "'").c_str()));
+    const std::string ones = "SELECT COUNT(*) FROM INDICATORS WHERE " + column + " = 1 AND C = '" + member + "'";
+    EXPECT_EQ(kRecords / 3, count(ones.c_str()));
     EXPECT_EQ(2 * kRecords / 3, count(("SELECT COUNT(*) FROM INDICATORS WHERE " + column + " = 0").c_str()));
   }
 }

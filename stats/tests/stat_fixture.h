@@ -114,7 +114,8 @@ public:
   };
   using Cell = std::optional<std::string>;
 
-  TableRows(std::vector<Column> columns, std::vector<std::vector<Cell>> rows) : columns(std::move(columns)), rows(std::move(rows)) {
+  TableRows(std::vector<Column> columns, std::vector<std::vector<Cell>> rows)
+      : columns(std::move(columns)), rows(std::move(rows)) {
     for (const Column& c : this->columns) {
       if (c.numeric)
         numeric.push_back(std::make_unique<VEKNumericField>(c.name, 12, VEK_FT_CONTINUOUS));

@@ -13,7 +13,18 @@
 
 namespace {
 
-using TrainingResultTest = StatFixture;
+class TrainingResultTest : public StatFixture {
+protected:
+  //! Saves a result holding only matrix m under name; its path.
+  std::string saved(const VEKLinRegMatrix& m, const char* name) {
+    const std::string file = path(name);
+    short status = 0;
+    VEKLinRegResult result(status, file.c_str());
+    result.setMatrix(m);
+    EXPECT_EQ(0, result.save());
+    return file;
+  }
+};
 
 TEST_F(TrainingResultTest, PowersAndMembersGetTheirColumns) {
   // Rows in a mixed order: X, C=a, X squared, Z, C=b.
@@ -34,11 +45,7 @@ TEST_F(TrainingResultTest, PowersAndMembersGetTheirColumns) {
     m.setMean(i, 60.0 + i);
   }
   m.setConstant(-1.5, 0.25);
-  const std::string file = path("train.txt");
-  short status = 0;
-  VEKLinRegResult result(status, file.c_str());
-  result.setMatrix(m);
-  ASSERT_EQ(0, result.save());
+  const std::string file = saved(m, "train.txt");
 
   ReadBack back;
   ASSERT_EQ(0, back.read(file));
@@ -73,11 +80,7 @@ TEST_F(TrainingResultTest, MatrixWithoutTypesReadsEveryRowAsNumeric) {
   m.setName(0, "P");
   m.setName(1, "Q");
   m.setValue0(1, 3.0);
-  short status = 0;
-  const std::string file = path("plain.txt");
-  VEKLinRegResult result(status, file.c_str());
-  result.setMatrix(m);
-  ASSERT_EQ(0, result.save());
+  const std::string file = saved(m, "plain.txt");
   ReadBack back;
   ASSERT_EQ(0, back.read(file));
   EXPECT_EQ((std::vector<std::string>{"P", "Q"}), back.nameList());
@@ -105,11 +108,7 @@ TEST_F(TrainingResultTest, AnExponentBeyondAnyLayoutIsRefused) {
   m.init(1);
   m.setName(0, "X");
   m.setNumericVariable(0, "X", 20000000);
-  short status = 0;
-  const std::string file = path("huge.txt");
-  VEKLinRegResult result(status, file.c_str());
-  result.setMatrix(m);
-  ASSERT_EQ(0, result.save());
+  const std::string file = saved(m, "huge.txt");
   ReadBack back;
   EXPECT_GT(0, back.read(file));
   EXPECT_EQ(7219, VEKMsg::getLastMessageNumber());

@@ -1,7 +1,11 @@
 // The writers that turn a restored version-6 neural agent, and the result text read in front of
-// it, into a PMML document.
+// it, into a PMML document. The network body (layers and outputs) is written straight from the
+// library's network, so the document scores what the network computes.
 #pragma once
 
+#include <functional>
+
+class BackPropNetwork;
 class TuqObject;
 class VEKUXMLostream;
 
@@ -14,3 +18,13 @@ public:
   //! The network the writer reads.
   virtual TuqObject* getNetwork() = 0;
 };
+
+//! The NeuralLayer elements of a network: its hidden layers, then the output layer, each neuron with
+//! its bias and one Con per source. 0, or -2 (nothing written) for a network whose hidden-layer count
+//! is outside 0 to 3, so that a model which cannot be scored is never reported as converted.
+short vekWriteNeuralLayers(VEKUXMLostream& out, const BackPropNetwork& network);
+
+//! NeuralOutputs: one NeuralOutput per output normalisation, numbered from firstOutputNeuron, whose
+//! content writeNorm(i) writes. 0, or -2 (nothing written) without any.
+short vekWriteNeuralOutputs(VEKUXMLostream& out, long firstOutputNeuron, long count,
+                            const std::function<void(long)>& writeNorm);

@@ -1,6 +1,7 @@
-// The network body of the neural classification document (see neural_model_writer.h). Integers are
-// written in decimal; biases and weights as the stream writes doubles, so the caller's precision of
-// 16 digits carries them.
+// The network body of the neural classification document, the cluster centres of the clustering
+// document and the check section of both (see neural_model_writer.h). Integers are written in
+// decimal; biases and weights as the stream writes doubles, so the caller's precision of 16 digits
+// carries them.
 #include "scoring/neural/neural_model_writer.h"
 
 #include "common/xml_ostream.h"
@@ -43,4 +44,40 @@ short vekWriteNeuralOutputs(VEKUXMLostream& out, long firstOutputNeuron, long co
   }
   out.endElem("NeuralOutputs");
   return 0;
+}
+
+short vekNeuralClusterCentres(const KohonenMapNetwork& map, long clusterCount,
+                              std::vector<std::vector<double>>& centres) {
+  centres.clear();
+  const long n = map.vectorLength();
+  const std::vector<double>& w = map.weights();
+  std::vector<long> nonZero;
+  for (long u = 0; u < map.units(); ++u)
+    for (long i = 0; i < n; ++i)
+      if (w[u * n + i] != 0.0) {
+        nonZero.push_back(u);
+        break;
+      }
+  std::vector<long> chosen;
+  if (static_cast<long>(nonZero.size()) == clusterCount)
+    chosen = nonZero;
+  else if (map.units() == clusterCount)
+    for (long u = 0; u < map.units(); ++u)
+      chosen.push_back(u);
+  else
+    return -2;
+  for (long u : chosen)
+    centres.emplace_back(w.begin() + u * n, w.begin() + (u + 1) * n);
+  return 0;
+}
+
+short vekWriteNeuralCheckSection(VEKUXMLostream& out, TuqAgent& agent) {
+  out.startElem("Extension");
+  out.startElem("X-VEKCheckSection");
+  out.startCDATAsect();
+  const int saved = agent.save(out.cdataStream());
+  out.endCDATAsect();
+  out.endElem("X-VEKCheckSection");
+  out.endElem("Extension");
+  return saved ? 0 : -2;
 }

@@ -4,8 +4,11 @@
 #pragma once
 
 #include <functional>
+#include <vector>
 
 class BackPropNetwork;
+class KohonenMapNetwork;
+class TuqAgent;
 class TuqObject;
 class VEKUXMLostream;
 
@@ -28,3 +31,15 @@ short vekWriteNeuralLayers(VEKUXMLostream& out, const BackPropNetwork& network);
 //! content writeNorm(i) writes. 0, or -2 (nothing written) without any.
 short vekWriteNeuralOutputs(VEKUXMLostream& out, long firstOutputNeuron, long count,
                             const std::function<void(long)>& writeNorm);
+
+//! The centre vector of each of clusterCount clusters from a Kohonen map: when the units with a
+//! non-zero weight are as many as the clusters, they in unit order (zero units skipped); else, when
+//! all units are as many, unit c for cluster c. 0, or -2 with centres left empty when the units
+//! match the clusters in neither way.
+short vekNeuralClusterCentres(const KohonenMapNetwork& map, long clusterCount,
+                              std::vector<std::vector<double>>& centres);
+
+//! The check section: Extension holding X-VEKCheckSection holding the agent's whole saved form in
+//! one CDATA section (split wherever the saved text holds "]]>", so the section stays well formed).
+//! 0, or -2 when the agent cannot be saved.
+short vekWriteNeuralCheckSection(VEKUXMLostream& out, TuqAgent& agent);

@@ -109,3 +109,84 @@ TEST_F(NeuralWriterTest, OutputsWithoutNormalisationsFail) {
 }
 
 }  // namespace
+
+namespace {
+
+std::unique_ptr<KohonenMapNetwork> mapOf(long length, const std::vector<std::vector<double>>& units) {
+  auto map = std::make_unique<KohonenMapNetwork>("KMapNetwork");
+  map->setShape(length, static_cast<long>(units.size()));
+  map->weights().clear();
+  for (const auto& u : units)
+    map->weights().insert(map->weights().end(), u.begin(), u.end());
+  return map;
+}
+
+TEST(NeuralClusterCentresTest, UnitsMatchTheClustersByNonZeroUnitsOrByPosition) {
+  using Centres = std::vector<std::vector<double>>;
+  struct Case {
+    const char* what;
+    Centres units;
+    long clusters;
+    short status;
+    Centres centres;
+  };
+  const Case cases[] = {
+      {"three non-zero units and a zero unit for three clusters", {{1, 2}, {0, 0}, {0, -3}, {4, 0}}, 3, 0,
+       {{1, 2}, {0, -3}, {4, 0}}},
+      {"as many units as clusters, some zero", {{0, 0}, {5, 6}, {0, 0}}, 3, 0, {{0, 0}, {5, 6}, {0, 0}}},
+      {"more non-zero units than clusters", {{1, 1}, {2, 2}, {3, 3}}, 2, -2, {}},
+      {"fewer units than clusters", {{1, 1}}, 2, -2, {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Centres centres = {{9.0}};
+    EXPECT_EQ(vekNeuralClusterCentres(*mapOf(2, c.units), c.clusters, centres), c.status);
+    EXPECT_EQ(centres, c.centres);
+  }
+}
+
+// The CDATA sections of a text, joined: what a parser hands back as the section's content.
+std::string cdataContent(const std::string& xml) {
+  std::string joined;
+  for (size_t at = xml.find("<![CDATA["); at != std::string::npos; at = xml.find("<![CDATA[", at)) {
+    at += 9;
+    const size_t end = xml.find("]]>", at);
+    joined += xml.substr(at, end - at);
+    at = end + 3;
+  }
+  return joined;
+}
+
+class TwoObjectAgent : public TuqAgent {
+public:
+  TwoObjectAgent() : TuqAgent("ClassificationAgent", 1122) {}
+};
+
+TEST(NeuralCheckSectionTest, SavedAgentSurvivesACdataEndInsideIt) {
+  TwoObjectAgent agent;
+  TuqObject plain("Import", kTuqObjectType);
+  TuqStringParameter path("SourceFileName", "", 1, 1210, 3);
+  path.value = "a]]>b]]]>c";
+  plain.addParameter(&path);
+  KohonenMapNetwork map("KMapNetwork");
+  map.setShape(2, 2);
+  map.weights() = {0.1, 1.0 / 3, -2.5e-7, 4};
+  agent.addTuqObject(&plain);
+  agent.addTuqObject(&map);
+  std::ostringstream saved;
+  ASSERT_EQ(agent.save(saved), 1);
+  std::ostringstream xml;
+  {
+    VEKUXMLostream out(xml);
+    out.startElem("PMML");
+    ASSERT_EQ(vekWriteNeuralCheckSection(out, agent), 0);
+    out.endElem("PMML");
+    out.flushPendingStuff(0);
+  }
+  const std::string text = xml.str();
+  EXPECT_NE(text.find("<Extension>"), std::string::npos) << text;
+  EXPECT_NE(text.find("<X-VEKCheckSection>"), std::string::npos) << text;
+  EXPECT_EQ(cdataContent(text), saved.str()) << text;
+}
+
+}  // namespace

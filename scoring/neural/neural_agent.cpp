@@ -16,11 +16,6 @@ namespace {
 // Most lines a version record may ask to skip; the library writes none.
 constexpr long kMaxVersionLines = 10000;
 
-void raise(long number, const char* a1 = nullptr, const char* a2 = nullptr, const char* a3 = nullptr) {
-  if (VEKMsg::instanceExists())
-    VEKMsg::exception(-2, VEK_COMP_KERNEL, number, a1, a2, a3);
-}
-
 // The one place that decides which records may create an object: the program's own three kinds and
 // the library's networks and plain objects. Everything else is refused before anything is made.
 TuqObject* createAllowed(long typeId, const TuqString& name) {
@@ -62,6 +57,11 @@ void skipVersionRecord(std::istream& in) {
 }
 
 }  // namespace
+
+void vekNeuralRaise(long number, const char* a1, const char* a2, const char* a3) {
+  if (VEKMsg::instanceExists())
+    VEKMsg::exception(-2, VEK_COMP_KERNEL, number, a1, a2, a3);
+}
 
 void vekNeuralErrorHandler(long code, IString t1, IString t2, IString t3, IString t4, IString t5) {
   if (VEKMsg::instanceExists())
@@ -133,7 +133,7 @@ TuqObject* vekRestoreTuqObject(std::istream& in) {
   TuqString name;
   if (!tuqReadName(in, name)) {
     if (name.size() == kTuqMaxNameLength)
-      raise(kVEKMsgNameTooLong, std::to_string(kTuqMaxNameLength).c_str());
+      vekNeuralRaise(kVEKMsgNameTooLong, std::to_string(kTuqMaxNameLength).c_str());
     in.setstate(std::ios::failbit);
     return nullptr;
   }
@@ -147,7 +147,7 @@ TuqObject* vekRestoreTuqObject(std::istream& in) {
     return nullptr;
   }
   if (!allowed(typeId)) {
-    raise(kVEKMsgTypeNotAllowed, std::to_string(typeId).c_str());
+    vekNeuralRaise(kVEKMsgTypeNotAllowed, std::to_string(typeId).c_str());
     in.setstate(std::ios::failbit);
     return nullptr;
   }
@@ -208,7 +208,7 @@ int VEKNeuralAgent::restore(std::istream& in) {
     if (object == nullptr)
       continue;
     if (!stack_.push(object)) {
-      raise(kVEKMsgTooManyObjects, std::to_string(VEKTuqObjectStack::kSlots).c_str());
+      vekNeuralRaise(kVEKMsgTooManyObjects, std::to_string(VEKTuqObjectStack::kSlots).c_str());
       return 0;
     }
     addTuqObject(object);

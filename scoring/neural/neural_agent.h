@@ -15,6 +15,9 @@ class VEKNeuralModelWriter;
 //! component 3) when a message instance exists.
 void vekNeuralErrorHandler(long code, IString t1, IString t2, IString t3, IString t4, IString t5);
 
+//! Raises a conversion message (severity -2, component 3) when the thread has a message instance.
+void vekNeuralRaise(long number, const char* a1 = nullptr, const char* a2 = nullptr, const char* a3 = nullptr);
+
 //! Type ids of the records of a saved agent.
 enum VEKNeuralTypeId : long {
   kVEKVersionRecord = 0,

@@ -4,8 +4,6 @@
 
 #include <fstream>
 
-#include "common/component.h"
-#include "common/message.h"
 #include "common/xml_ostream.h"
 #include "results/clustering_result.h"
 #include "scoring/neural/neural_description.h"
@@ -45,8 +43,7 @@ short vekNeuralClusConvertV6(const char* v6FilePath, const char* pmmlFilePath) {
     return -2;
   // A centre needs one value per input neuron, or the model could not be scored.
   if (static_cast<size_t>(map->vectorLength()) != description.inputNorms().size()) {
-    if (VEKMsg::instanceExists())
-      VEKMsg::exception(-2, VEK_COMP_KERNEL, kMsgCentreLength);
+    vekNeuralRaise(kMsgCentreLength);
     return -2;
   }
   result->setAndManageCenterFields(description.releaseInputNorms());

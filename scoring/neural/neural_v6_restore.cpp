@@ -3,21 +3,10 @@
 
 #include <fstream>
 
-#include "common/component.h"
-#include "common/message.h"
 #include "common/numeric_field.h"
 #include "common/string.h"
 #include "results/classification_result.h"
 #include "results/clustering_result.h"
-
-namespace {
-
-void raise(long number, const char* a1 = nullptr, const char* a2 = nullptr, const char* a3 = nullptr) {
-  if (VEKMsg::instanceExists())
-    VEKMsg::exception(-2, VEK_COMP_KERNEL, number, a1, a2, a3);
-}
-
-}  // namespace
 
 void vekNeuralSetMidpointReplacements(const VEKArray<VEKNumericField*>* fields) {
   if (fields == nullptr)
@@ -42,7 +31,7 @@ short vekNeuralRestoreV6(const char* v6FilePath, VEKNeuralAgent& agent, const VE
   short rc = 0;
   auto read = std::make_unique<Result>(rc, static_cast<std::istream&>(in), path);
   if (rc < 0) {
-    raise(kVEKMsgResultUnreadable);
+    vekNeuralRaise(kVEKMsgResultUnreadable);
     return -2;
   }
   if (prepare != nullptr)
@@ -55,7 +44,7 @@ short vekNeuralRestoreV6(const char* v6FilePath, VEKNeuralAgent& agent, const VE
   if (header && agent.restore(in) != 0)
     network = agent.getTuqObject(kind.networkName, 0);
   if (network == nullptr || network->getTypeId() != kind.networkType || agent.getTuqObject("Import", 0) == nullptr) {
-    raise(kVEKMsgAgentNotRestored, "", kind.agentName, path);
+    vekNeuralRaise(kVEKMsgAgentNotRestored, "", kind.agentName, path);
     return -2;
   }
   result = std::move(read);

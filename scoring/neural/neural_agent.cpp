@@ -16,8 +16,20 @@ namespace {
 // Most lines a version record may ask to skip; the library writes none.
 constexpr long kMaxVersionLines = 10000;
 
-// The one place that decides which records may create an object: the program's own three kinds and
-// the library's networks and plain objects. Everything else is refused before anything is made.
+// The object types a saved agent may create: the program's own three kinds and the library's
+// networks and plain objects. Everything else is refused before anything is made.
+constexpr long kAllowedTypes[] = {kVEKNeuralImportFilter, kVEKNeuralFilter, kVEKNeuralBufferLink,
+                                  kTuqObjectType,         kTuqFilterType,   kBackPropNetworkType,
+                                  kKohonenMapNetworkType};
+
+bool allowed(long typeId) {
+  for (long type : kAllowedTypes)
+    if (type == typeId)
+      return true;
+  return false;
+}
+
+// An object of an allowed type.
 TuqObject* createAllowed(long typeId, const TuqString& name) {
   switch (typeId) {
     case kVEKNeuralImportFilter:
@@ -26,18 +38,9 @@ TuqObject* createAllowed(long typeId, const TuqString& name) {
       return new VEKNeuralFilter(name);
     case kVEKNeuralBufferLink:
       return new VEKNeuralBufferLink(name);
-    case kTuqObjectType:
-    case kTuqFilterType:
-    case kBackPropNetworkType:
-    case kKohonenMapNetworkType:
-      return NewTuqObject(typeId, name.c_str());
     default:
-      return nullptr;
+      return NewTuqObject(typeId, name.c_str());
   }
-}
-
-bool allowed(long typeId) {
-  return createAllowed(typeId, "") != nullptr ? true : false;
 }
 
 // Skips a version record's body: its level text and line count, and with the expected level the
@@ -152,6 +155,10 @@ TuqObject* vekRestoreTuqObject(std::istream& in) {
     return nullptr;
   }
   TuqObject* object = createAllowed(typeId, name);
+  if (object == nullptr) {
+    in.setstate(std::ios::failbit);
+    return nullptr;
+  }
   object->setErrHandler(vekNeuralErrorHandler);
   if (object->restore(in) == 0) {
     delete object;

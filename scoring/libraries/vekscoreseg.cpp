@@ -4,6 +4,7 @@
 #include "scoring/demclus/demclus_kernel.h"
 #include "scoring/kernel_table.h"
 #include "scoring/model_io.h"
+#include "scoring/neural/neural_v6_convert.h"
 #include "scoring/neuralclus/neuralclus_kernel.h"
 
 namespace {
@@ -16,10 +17,13 @@ const VEKScoringLibrary kLibrary = {"vekscoreseg", kKernels, 2, kServed, 2, 8901
 
 // The kind of an old demographic clustering result file.
 constexpr long kOldDemographicClustering = 2;
+// The kind of an old neural clustering result file (a result text and a saved Kohonen agent).
+constexpr long kOldNeuralClustering = 3;
 
 __attribute__((constructor)) void useLibrary() {
   vekSetScoringLibrary(&kLibrary);
   vekRegisterOldResultConverter("vekscoreseg", kOldDemographicClustering, vekDemoClusConvertV6);
+  vekRegisterOldResultConverter("vekscoreseg", kOldNeuralClustering, vekNeuralClusConvertV6);
 }
 
 } // namespace

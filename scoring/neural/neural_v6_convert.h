@@ -1,0 +1,8 @@
+// The version-6 neural conversions: a result text followed by a saved neural agent becomes a PMML
+// document in a temporary file, which the model import then reads like any other.
+#pragma once
+
+//! Converts a version-6 neural clustering file (a clustering result text and a saved agent with a
+//! Kohonen map) into a PMML ClusteringModel: 0, or -2 with the message raised and nothing written
+//! when the file cannot be read or the map's units match the clusters in no way.
+short vekNeuralClusConvertV6(const char* v6FilePath, const char* pmmlFilePath);

@@ -1,9 +1,9 @@
 // The system's new-handler and its counted installation. The count of live guards is process-wide, so
 // guards that overlap in several threads restore the outside handler exactly once, when the last of
 // them ends. Only the first and the last guard change the installed handler, under a mutex of their
-// own; every guard that starts or ends while another one lives only moves the count, without a lock,
-// so the guard of each row a scoring function handles costs no more than an atomic update while the
-// statement's other calls keep the handler in place.
+// own; every guard that starts or ends while another one lives (a nested guard, or the calls of
+// statements running in other threads) only moves the count, without a lock, so concurrent per-row
+// calls do not queue on one mutex, nor on the process mutex the message facility uses.
 #include "common/new_handler.h"
 
 #include "common/message.h"

@@ -1,7 +1,7 @@
 // The out-of-memory guard of one external call. While at least one guard lives (in any thread), the
 // system's new-handler is installed; it reports message 1003 through the calling thread's message
-// facility when there is one and throws VEKMemoryException. Guards are counted under the process
-// mutex, so overlapping guards (nested or in several threads) put back the handler that was
+// facility when there is one and throws VEKMemoryException. Guards are counted process-wide,
+// so overlapping guards (nested or in several threads) put back the handler that was
 // installed before the first of them once the last one ends.
 #pragma once
 

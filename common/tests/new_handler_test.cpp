@@ -2,9 +2,11 @@
 // the previous new-handler coming back after nested and overlapping guards.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cstdint>
 #include <new>
 #include <thread>
+#include <vector>
 
 #include <unicode/locid.h>
 
@@ -122,5 +124,24 @@ TEST_F(NewHandlerTest, MessageInstanceHandlerIsCountedWithTheGuards) {
   }
   EXPECT_NE(&outsideHandler, std::get_new_handler());
   VEKMsg::exit();
+  EXPECT_EQ(&outsideHandler, std::get_new_handler());
+}
+
+// Guards that start and end in several threads at once, also while no other guard lives: inside every
+// guard the system's handler is the installed one, and the outside handler is back after the last.
+TEST_F(NewHandlerTest, GuardsStartingAndEndingTogetherKeepTheHandlerWhileAnyLives) {
+  std::atomic<int> withoutHandler{0};
+  std::vector<std::thread> threads;
+  for (int t = 0; t < 4; ++t)
+    threads.emplace_back([&withoutHandler] {
+      for (int i = 0; i < 20000; ++i) {
+        VEKNewHandler guard;
+        if (std::get_new_handler() == &outsideHandler)
+          ++withoutHandler;
+      }
+    });
+  for (std::thread& thread : threads)
+    thread.join();
+  EXPECT_EQ(0, withoutHandler.load());
   EXPECT_EQ(&outsideHandler, std::get_new_handler());
 }

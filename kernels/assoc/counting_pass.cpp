@@ -2,6 +2,8 @@
 #include "kernels/assoc/counting_pass.h"
 
 #include <algorithm>
+#include <cmath>
+#include <cstdint>
 #include <vector>
 
 #include "kernels/assoc/item_statistics.h"
@@ -53,15 +55,190 @@ VEKAHashTree* vekAFirstPass(const VEKAItemStatistics& s, VEKAPassHitStatistics& 
   return tree.release();
 }
 
+namespace {
+
+// Supports counted column-wise: one row of bits per item that a candidate holds, a bit per
+// transaction, and a candidate's support the number of transactions whose bits all its items
+// have. Walking the tree costs, per transaction, about one visit for every candidate the
+// transaction contains; on dense data a transaction contains a large share of all candidates
+// (every subset of thirty items of one length, say), while the rows cost the same whatever the
+// density. Per customer a candidate counts when one transaction of the customer holds all its
+// items, which rows of transactions cannot tell apart from items spread over several of them:
+// there the tree counts.
+class ColumnCount {
+public:
+  // Takes the candidates of tree and the rows for their items when the rows fit in freeBytes and
+  // cost less than the walks would; false (nothing held) otherwise.
+  bool prepare(const VEKAHashTree& tree, const VEKAItemStatistics& s, long freeBytes) {
+    const long n = tree.size();
+    const long transactions = s.transactionCount;
+    if (n <= 0 || transactions <= 0 || freeBytes <= 0 || s.itemTableSize <= 0)
+      return false;
+    words = (transactions + 63) / 64;
+    rowOf.assign(static_cast<size_t>(s.itemTableSize), -1);
+    long rows = 0;
+    double lengths = 0.0;
+    candidates.reserve(static_cast<size_t>(n));
+    if (!collect(tree.rootNode(), rows, lengths))
+      return release();
+    // Bytes held beyond the candidates: the rows, the item map and the list of candidates.
+    const double bytes = 8.0 * words * static_cast<double>(rows) + 4.0 * s.itemTableSize + 8.0 * n;
+    if (bytes > static_cast<double>(freeBytes))
+      return release();
+    // The walks visit at most the subsets of a transaction of the candidates' length, and no more
+    // than there are candidates; the rows cost a word operation per word and item (at most two
+    // once the common prefixes are shared), plus setting the bits.
+    const double k = lengths / static_cast<double>(n);
+    const double perTransaction = std::min(subsets(s.averageTransactionLength, k), static_cast<double>(n));
+    const double walks = static_cast<double>(transactions) * perTransaction;
+    const double columns = static_cast<double>(n) * static_cast<double>(words) * std::min(k, 2.0) +
+                           static_cast<double>(transactions) * s.averageTransactionLength;
+    if (!(columns < walks))
+      return release();
+    bits.assign(static_cast<size_t>(words * rows), 0);
+    return true;
+  }
+
+  // Sets the transaction's bit in the rows of its items.
+  void add(const VEKATransaction& t) {
+    if (position >= words * 64)
+      grow();
+    const long* items = t.itemData();
+    const uint64_t bit = uint64_t{1} << (position % 64);
+    const long word = position / 64;
+    for (long i = 0, n = t.length(); i < n; ++i) {
+      const long item = items[i];
+      if (item >= 0 && item < static_cast<long>(rowOf.size()) && rowOf[item] >= 0)
+        bits[static_cast<size_t>(rowOf[item] * words + word)] |= bit;
+    }
+    ++position;
+  }
+
+  // Adds every candidate's count, in the order of their items so that candidates with the same
+  // items but the last share the rows of those items; the number of candidates examined.
+  long count() {
+    std::sort(candidates.begin(), candidates.end(), [](const VEKAItemset* a, const VEKAItemset* b) {
+      return std::lexicographical_compare(a->itemData(), a->itemData() + a->length(), b->itemData(),
+                                          b->itemData() + b->length());
+    });
+    std::vector<uint64_t> prefix(static_cast<size_t>(words));
+    const VEKAItemset* previous = nullptr;
+    for (VEKAItemset* c : candidates) {
+      const long n = c->length();
+      const long* items = c->itemData();
+      if (n == 0) {
+        c->supportCount += position;
+        previous = nullptr;
+        continue;
+      }
+      if (previous == nullptr || !samePrefix(*previous, *c)) {
+        std::fill(prefix.begin(), prefix.end(), ~uint64_t{0});
+        for (long i = 0; i + 1 < n; ++i)
+          andRow(prefix.data(), rowOf[items[i]]);
+        previous = c;
+      }
+      const uint64_t* last = &bits[static_cast<size_t>(rowOf[items[n - 1]] * words)];
+      long support = 0;
+      for (long w = 0; w < words; ++w)
+        support += __builtin_popcountll(prefix[w] & last[w]);
+      c->supportCount += support;
+    }
+    return static_cast<long>(candidates.size());
+  }
+
+private:
+  bool release() {
+    candidates = std::vector<VEKAItemset*>();
+    rowOf = std::vector<long>();
+    return false;
+  }
+
+  // The candidates below node; false for an item outside the item table.
+  bool collect(const VEKAHashTreeNode* node, long& rows, double& lengths) {
+    for (long i = 0; i < node->endHere.count; ++i)
+      if (!take(node->endHere.at(i), rows, lengths))
+        return false;
+    if (node->leaf) {
+      for (long i = 0; node->entries != nullptr && i < node->count; ++i)
+        if (!take(node->entries[i], rows, lengths))
+          return false;
+      return true;
+    }
+    for (long i = 0; i < node->width; ++i)
+      if (node->children[i] != nullptr && !collect(node->children[i], rows, lengths))
+        return false;
+    return true;
+  }
+
+  bool take(VEKAItemset* c, long& rows, double& lengths) {
+    const long* items = c->itemData();
+    for (long i = 0, n = c->length(); i < n; ++i) {
+      if (items[i] < 0 || items[i] >= static_cast<long>(rowOf.size()))
+        return false;
+      if (rowOf[items[i]] < 0)
+        rowOf[items[i]] = rows++;
+    }
+    lengths += static_cast<double>(c->length());
+    candidates.push_back(c);
+    return true;
+  }
+
+  // More transactions than the statistics counted: every row doubles.
+  void grow() {
+    const long rows = words > 0 ? static_cast<long>(bits.size()) / words : 0;
+    const long wider = std::max(1L, 2 * words);
+    std::vector<uint64_t> more(static_cast<size_t>(wider * rows), 0);
+    for (long r = 0; r < rows; ++r)
+      std::copy(bits.begin() + r * words, bits.begin() + (r + 1) * words, more.begin() + r * wider);
+    bits.swap(more);
+    words = wider;
+  }
+
+  void andRow(uint64_t* into, long row) const {
+    const uint64_t* r = &bits[static_cast<size_t>(row * words)];
+    for (long w = 0; w < words; ++w)
+      into[w] &= r[w];
+  }
+
+  static bool samePrefix(const VEKAItemset& a, const VEKAItemset& b) {
+    return a.length() == b.length() && std::equal(a.itemData(), a.itemData() + a.length() - 1, b.itemData());
+  }
+
+  // The number of subsets of k items out of length (as real numbers; at least 1).
+  static double subsets(double length, double k) {
+    if (!(length > k) || k <= 0.0)
+      return 1.0;
+    return std::max(1.0, std::exp(std::lgamma(length + 1.0) - std::lgamma(k + 1.0) - std::lgamma(length - k + 1.0)));
+  }
+
+  long words = 0;
+  long position = 0;
+  std::vector<VEKAItemset*> candidates;
+  std::vector<long> rowOf;
+  std::vector<uint64_t> bits;
+};
+
+} // namespace
+
 void vekACountPass(short& status, VEKATransactionFeed& feed, VEKAHashTree& tree,
                    const VEKAItemStatistics& s, VEKAPassHitStatistics& statistics,
                    VEKAStatusReporter& reporter, unsigned char perCustomer,
-                   const VEKAFlatTaxonomy* taxonomy, const VEKAItemBitmap* itemFilter) {
+                   const VEKAFlatTaxonomy* taxonomy, const VEKAItemBitmap* itemFilter,
+                   long freeBytes) {
+  ColumnCount columns;
+  const bool byColumns = !perCustomer && columns.prepare(tree, s, freeBytes);
   const double length = vekAScanTransactions(
       status, feed, taxonomy, s.itemTableSize, itemFilter, reporter, s.transactionCount,
-      [&](VEKATransaction& t) { tree.countContained(t, perCustomer); });
+      [&](VEKATransaction& t) {
+        if (byColumns)
+          columns.add(t);
+        else
+          tree.countContained(t, perCustomer);
+      });
   if (status < 0)
     return;
+  if (byColumns)
+    tree.examined += columns.count();
   statistics.transLength[statistics.currentRow] = length;
   statistics.hits[statistics.currentRow] = tree.examined;
 }

@@ -218,7 +218,8 @@ void PassLoop::countCandidates(short& status, VEKAHashTree& candidates) {
   if (stage(status, reporter.message, 0.1, 0.8, 0.1, 0.1))
     return;
   vekACountPass(status, feed, candidates, itemStatistics, statistics, reporter,
-                parameters.customerMode, frequentTaxonomy.get(), filter.get());
+                parameters.customerMode, frequentTaxonomy.get(), filter.get(),
+                memory.freeBytes() - candidates.memory);
   if (status < 0)
     return;
   stage(status, reporter.message, 0.9, 0.1, 0.9, 0.9);

@@ -67,9 +67,11 @@ namespace {
 // there the tree counts.
 class ColumnCount {
 public:
-  // Takes the candidates of tree and the rows for their items when the rows fit in freeBytes and
-  // cost less than the walks would; false (nothing held) otherwise.
-  bool prepare(const VEKAHashTree& tree, const VEKAItemStatistics& s, long freeBytes) {
+  explicit ColumnCount(VEKAHashTree& tree) : tree(tree) {}
+
+  // Takes rows for the items of the candidates when they fit in freeBytes and cost less than
+  // the walks would; false (nothing held) otherwise.
+  bool prepare(const VEKAItemStatistics& s, long freeBytes) {
     const long n = tree.size();
     const long transactions = s.transactionCount;
     if (n <= 0 || transactions <= 0 || freeBytes <= 0 || s.itemTableSize <= 0)
@@ -78,23 +80,32 @@ public:
     rowOf.assign(static_cast<size_t>(s.itemTableSize), -1);
     long rows = 0;
     double lengths = 0.0;
-    candidates.reserve(static_cast<size_t>(n));
-    if (!collect(tree.rootNode(), rows, lengths))
-      return release();
-    // Bytes held beyond the candidates: the rows, the item map and the list of candidates.
-    const double bytes = 8.0 * words * static_cast<double>(rows) + 4.0 * s.itemTableSize + 8.0 * n;
-    if (bytes > static_cast<double>(freeBytes))
-      return release();
+    bool inTable = true;
+    visit(tree.rootNode(), [&](VEKAItemset* c) {
+      const long* items = c->itemData();
+      for (long i = 0, m = c->length(); i < m; ++i) {
+        if (items[i] < 0 || items[i] >= s.itemTableSize) {
+          inTable = false;
+          continue;
+        }
+        if (rowOf[items[i]] < 0)
+          rowOf[items[i]] = static_cast<int32_t>(rows++);
+      }
+      lengths += static_cast<double>(c->length());
+    });
     // The walks visit at most the subsets of a transaction of the candidates' length, and no more
-    // than there are candidates; the rows cost a word operation per word and item (at most two
-    // once the common prefixes are shared), plus setting the bits.
+    // than there are candidates; the rows cost a word operation per word and item, plus setting
+    // the bits.
     const double k = lengths / static_cast<double>(n);
     const double perTransaction = std::min(subsets(s.averageTransactionLength, k), static_cast<double>(n));
     const double walks = static_cast<double>(transactions) * perTransaction;
-    const double columns = static_cast<double>(n) * static_cast<double>(words) * std::min(k, 2.0) +
+    const double columns = static_cast<double>(n) * static_cast<double>(words) * k +
                            static_cast<double>(transactions) * s.averageTransactionLength;
-    if (!(columns < walks))
-      return release();
+    const double bytes = 8.0 * static_cast<double>(words) * static_cast<double>(rows) + 4.0 * s.itemTableSize;
+    if (!inTable || bytes > static_cast<double>(freeBytes) || !(columns < walks)) {
+      rowOf = std::vector<int32_t>();
+      return false;
+    }
     bits.assign(static_cast<size_t>(words * rows), 0);
     return true;
   }
@@ -114,74 +125,55 @@ public:
     ++position;
   }
 
-  // Adds every candidate's count, in the order of their items so that candidates with the same
-  // items but the last share the rows of those items; the number of candidates examined.
+  // Adds every candidate's count; the number of candidates examined.
   long count() {
-    std::sort(candidates.begin(), candidates.end(), [](const VEKAItemset* a, const VEKAItemset* b) {
-      return std::lexicographical_compare(a->itemData(), a->itemData() + a->length(), b->itemData(),
-                                          b->itemData() + b->length());
-    });
-    std::vector<uint64_t> prefix(static_cast<size_t>(words));
-    const VEKAItemset* previous = nullptr;
-    for (VEKAItemset* c : candidates) {
+    std::vector<uint64_t> common(static_cast<size_t>(words));
+    long examined = 0;
+    visit(tree.rootNode(), [&](VEKAItemset* c) {
+      ++examined;
       const long n = c->length();
-      const long* items = c->itemData();
       if (n == 0) {
         c->supportCount += position;
-        previous = nullptr;
-        continue;
+        return;
       }
-      if (previous == nullptr || !samePrefix(*previous, *c)) {
-        std::fill(prefix.begin(), prefix.end(), ~uint64_t{0});
-        for (long i = 0; i + 1 < n; ++i)
-          andRow(prefix.data(), rowOf[items[i]]);
-        previous = c;
+      const long* items = c->itemData();
+      const uint64_t* first = row(items[0]);
+      std::copy(first, first + words, common.begin());
+      for (long i = 1; i + 1 < n; ++i) {
+        const uint64_t* r = row(items[i]);
+        for (long w = 0; w < words; ++w)
+          common[w] &= r[w];
       }
-      const uint64_t* last = &bits[static_cast<size_t>(rowOf[items[n - 1]] * words)];
+      const uint64_t* last = row(items[n - 1]);
       long support = 0;
-      for (long w = 0; w < words; ++w)
-        support += __builtin_popcountll(prefix[w] & last[w]);
+      if (n == 1)
+        for (long w = 0; w < words; ++w)
+          support += __builtin_popcountll(last[w]);
+      else
+        for (long w = 0; w < words; ++w)
+          support += __builtin_popcountll(common[w] & last[w]);
       c->supportCount += support;
-    }
-    return static_cast<long>(candidates.size());
+    });
+    return examined;
   }
 
 private:
-  bool release() {
-    candidates = std::vector<VEKAItemset*>();
-    rowOf = std::vector<long>();
-    return false;
-  }
-
-  // The candidates below node; false for an item outside the item table.
-  bool collect(const VEKAHashTreeNode* node, long& rows, double& lengths) {
+  // Calls f for every candidate below node.
+  template <class F>
+  static void visit(const VEKAHashTreeNode* node, const F& f) {
     for (long i = 0; i < node->endHere.count; ++i)
-      if (!take(node->endHere.at(i), rows, lengths))
-        return false;
+      f(node->endHere.at(i));
     if (node->leaf) {
       for (long i = 0; node->entries != nullptr && i < node->count; ++i)
-        if (!take(node->entries[i], rows, lengths))
-          return false;
-      return true;
+        f(node->entries[i]);
+      return;
     }
     for (long i = 0; i < node->width; ++i)
-      if (node->children[i] != nullptr && !collect(node->children[i], rows, lengths))
-        return false;
-    return true;
+      if (node->children[i] != nullptr)
+        visit(node->children[i], f);
   }
 
-  bool take(VEKAItemset* c, long& rows, double& lengths) {
-    const long* items = c->itemData();
-    for (long i = 0, n = c->length(); i < n; ++i) {
-      if (items[i] < 0 || items[i] >= static_cast<long>(rowOf.size()))
-        return false;
-      if (rowOf[items[i]] < 0)
-        rowOf[items[i]] = rows++;
-    }
-    lengths += static_cast<double>(c->length());
-    candidates.push_back(c);
-    return true;
-  }
+  const uint64_t* row(long item) const { return &bits[static_cast<size_t>(rowOf[item] * words)]; }
 
   // More transactions than the statistics counted: every row doubles.
   void grow() {
@@ -194,16 +186,6 @@ private:
     words = wider;
   }
 
-  void andRow(uint64_t* into, long row) const {
-    const uint64_t* r = &bits[static_cast<size_t>(row * words)];
-    for (long w = 0; w < words; ++w)
-      into[w] &= r[w];
-  }
-
-  static bool samePrefix(const VEKAItemset& a, const VEKAItemset& b) {
-    return a.length() == b.length() && std::equal(a.itemData(), a.itemData() + a.length() - 1, b.itemData());
-  }
-
   // The number of subsets of k items out of length (as real numbers; at least 1).
   static double subsets(double length, double k) {
     if (!(length > k) || k <= 0.0)
@@ -211,22 +193,27 @@ private:
     return std::max(1.0, std::exp(std::lgamma(length + 1.0) - std::lgamma(k + 1.0) - std::lgamma(length - k + 1.0)));
   }
 
+  VEKAHashTree& tree;
   long words = 0;
   long position = 0;
-  std::vector<VEKAItemset*> candidates;
-  std::vector<long> rowOf;
+  std::vector<int32_t> rowOf;
   std::vector<uint64_t> bits;
 };
 
 } // namespace
+
+long vekAColumnCountBytes(const VEKAItemStatistics& s) {
+  const long words = (std::max(s.transactionCount, 0L) + 63) / 64;
+  return 8 * words * std::max(s.frequentItemCount, 0L) + 4 * std::max(s.itemTableSize, 0L);
+}
 
 void vekACountPass(short& status, VEKATransactionFeed& feed, VEKAHashTree& tree,
                    const VEKAItemStatistics& s, VEKAPassHitStatistics& statistics,
                    VEKAStatusReporter& reporter, unsigned char perCustomer,
                    const VEKAFlatTaxonomy* taxonomy, const VEKAItemBitmap* itemFilter,
                    long freeBytes) {
-  ColumnCount columns;
-  const bool byColumns = !perCustomer && columns.prepare(tree, s, freeBytes);
+  ColumnCount columns(tree);
+  const bool byColumns = !perCustomer && columns.prepare(s, freeBytes);
   const double length = vekAScanTransactions(
       status, feed, taxonomy, s.itemTableSize, itemFilter, reporter, s.transactionCount,
       [&](VEKATransaction& t) {

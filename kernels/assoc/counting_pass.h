@@ -30,6 +30,9 @@ double vekAItemCoverage(const VEKAItemStatistics& itemStatistics, const VEKAHash
 VEKAHashTree* vekAFirstPass(const VEKAItemStatistics& itemStatistics,
                             VEKAPassHitStatistics& statistics, long minSupportCount,
                             const VEKAItemBitmap* itemMask);
+//! The bytes a counting pass holds when it counts by rows of transaction bits: a row per frequent
+//! item and the item map.
+long vekAColumnCountBytes(const VEKAItemStatistics& itemStatistics);
 //! Counts the candidates of tree over one pass of feed (transactions expanded by taxonomy and
 //! filtered through itemFilter); per customer each candidate counts once per customer number.
 //! Stores the transaction length and the examined itemsets in the current row. status -2 on

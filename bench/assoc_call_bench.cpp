@@ -190,7 +190,11 @@ public:
     build();
     const Profile expected = profileOf(bench_baskets::referenceCount(baskets, minCount));
     long rules = 0;
-    const Profile got = profileOfPmml(pmml(), static_cast<long>(baskets.size()), rules);
+    const std::string text = pmml();
+    // The checked model's text kept for comparing the stored model before and after a change.
+    if (const char* keep = std::getenv("ASSOC_CALL_BENCH_PMML_DIR"))
+      std::ofstream(std::string(keep) + "/" + name + ".pmml", std::ios::binary) << text;
+    const Profile got = profileOfPmml(text, static_cast<long>(baskets.size()), rules);
     if (got != expected) {
       for (const auto& [length, figures] : expected) {
         const auto it = got.find(length);

@@ -45,15 +45,8 @@ using bench_baskets::Itemset;
 
 SQLCHAR* text(const std::string& s) { return reinterpret_cast<SQLCHAR*>(const_cast<char*>(s.c_str())); }
 
-long statusKilobytes(const char* key) {
-  std::ifstream status("/proc/self/status");
-  const size_t length = std::strlen(key);
-  for (std::string line; std::getline(status, line);)
-    if (line.compare(0, length, key) == 0)
-      return std::atol(line.c_str() + length);
-  return -1;
-}
-void resetPeak() { std::ofstream("/proc/self/clear_refs") << "5"; }
+using bench_baskets::resetPeak;
+using bench_baskets::statusKilobytes;
 
 // Per itemset length: the number of itemsets and the sum of their supports.
 using Profile = std::map<size_t, std::pair<long, long>>;

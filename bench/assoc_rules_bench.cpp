@@ -56,17 +56,8 @@ using bench_baskets::referenceCount;
   std::abort();
 }
 
-// A memory figure of the process in kB ("VmHWM:" the peak, "VmRSS:" the current size), and the
-// reset of the peak to the current size.
-long statusKilobytes(const char* key) {
-  std::ifstream status("/proc/self/status");
-  const size_t length = std::strlen(key);
-  for (std::string line; std::getline(status, line);)
-    if (line.compare(0, length, key) == 0)
-      return std::atol(line.c_str() + length);
-  return -1;
-}
-void resetPeak() { std::ofstream("/proc/self/clear_refs") << "5"; }
+using bench_baskets::resetPeak;
+using bench_baskets::statusKilobytes;
 
 const char* const kDocument =
     "<?xml version=\"1.0\" encoding=\"UTF-8\"?>"

@@ -1,16 +1,21 @@
 // Market baskets for the association benchmarks: the synthetic sparse baskets of the classic shape
 // (transactions built from potentially frequent patterns of items that share items with their
 // predecessor, drawn by exponential weights and losing items by a per-pattern corruption level),
-// dense categorical rows, and an independent count of the frequent itemsets over vertical tid lists.
+// dense categorical rows, and an independent count of the frequent itemsets over vertical tid lists;
+// the memory figures of the process the benchmarks report.
 #pragma once
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
 #include <functional>
 #include <iterator>
 #include <map>
 #include <random>
 #include <set>
+#include <string>
 #include <vector>
 
 namespace bench_baskets {
@@ -134,5 +139,17 @@ inline std::vector<Basket> generateDenseRows(unsigned seed, long rows, long attr
   }
   return out;
 }
+
+// A memory figure of the process in kB ("VmHWM:" the peak, "VmRSS:" the current size), and the
+// reset of the peak to the current size.
+inline long statusKilobytes(const char* key) {
+  std::ifstream status("/proc/self/status");
+  const size_t length = std::strlen(key);
+  for (std::string line; std::getline(status, line);)
+    if (line.compare(0, length, key) == 0)
+      return std::atol(line.c_str() + length);
+  return -1;
+}
+inline void resetPeak() { std::ofstream("/proc/self/clear_refs") << "5"; }
 
 } // namespace bench_baskets

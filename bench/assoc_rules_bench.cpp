@@ -27,6 +27,7 @@
 #include <unicode/locid.h>
 #include <vector>
 
+#include "bench/basket_data.h"
 #include "common/mem_data.h"
 #include "common/message.h"
 #include "db/database_descr_cs.h"
@@ -45,116 +46,18 @@ constexpr double kAverageTransaction = 10.0;
 constexpr double kAveragePattern = 4.0;
 constexpr double kMinSupportPercent = 0.1;
 
-using Basket = std::vector<long>;
-using Itemset = std::vector<long>;
+using bench_baskets::Basket;
+using bench_baskets::Itemset;
+using bench_baskets::generateBaskets;
+using bench_baskets::referenceCount;
 
 [[noreturn]] void fail(const std::string& what) {
   std::fprintf(stderr, "assoc_rules_bench: %s\n", what.c_str());
   std::abort();
 }
 
-// The synthetic baskets, deterministic for a seed.
-std::vector<Basket> generateBaskets(unsigned seed) {
-  std::mt19937_64 random(seed);
-  std::uniform_real_distribution<double> uniform(0.0, 1.0);
-  std::uniform_int_distribution<long> anyItem(0, kItems - 1);
-  std::poisson_distribution<long> patternLength(kAveragePattern - 1.0);
-  std::poisson_distribution<long> basketLength(kAverageTransaction - 1.0);
-  std::exponential_distribution<double> shared(1.0 / 0.5), weight(1.0);
-  std::normal_distribution<double> corruption(0.5, std::sqrt(0.1));
-
-  struct Pattern {
-    std::vector<long> items;
-    double corruption;
-  };
-  std::vector<Pattern> patterns(kPatterns);
-  std::vector<double> weights(kPatterns);
-  for (long p = 0; p < kPatterns; ++p) {
-    const long length = 1 + patternLength(random);
-    std::set<long> items;
-    if (p > 0) {
-      // A share of the items comes from the previous pattern.
-      const std::vector<long>& previous = patterns[p - 1].items;
-      const long fromPrevious = std::min<long>(length, std::lround(std::min(1.0, shared(random)) * length));
-      for (long k = 0; k < fromPrevious && k < static_cast<long>(previous.size()); ++k)
-        items.insert(previous[static_cast<size_t>(random() % previous.size())]);
-    }
-    while (static_cast<long>(items.size()) < length)
-      items.insert(anyItem(random));
-    patterns[p].items.assign(items.begin(), items.end());
-    patterns[p].corruption = std::clamp(corruption(random), 0.0, 1.0);
-    weights[p] = weight(random);
-  }
-  std::discrete_distribution<long> pickPattern(weights.begin(), weights.end());
-
-  std::vector<Basket> baskets(kTransactions);
-  for (Basket& basket : baskets) {
-    const long target = 1 + basketLength(random);
-    std::set<long> items;
-    while (static_cast<long>(items.size()) < target) {
-      const Pattern& pattern = patterns[static_cast<size_t>(pickPattern(random))];
-      std::vector<long> picked = pattern.items;
-      // Corruption: items drop out while a draw stays below the level.
-      while (!picked.empty() && uniform(random) < pattern.corruption)
-        picked.erase(picked.begin() + static_cast<long>(random() % picked.size()));
-      // A pattern that overflows the basket goes in half of the time; otherwise the basket ends.
-      if (static_cast<long>(items.size() + picked.size()) > target && uniform(random) < 0.5)
-        break;
-      items.insert(picked.begin(), picked.end());
-    }
-    if (items.empty())
-      items.insert(anyItem(random));
-    basket.assign(items.begin(), items.end());
-  }
-  return baskets;
-}
-
-// Independent count: depth-first over vertical tid lists, each itemset's tids the intersection of
-// its prefix's and its last item's.
-std::map<Itemset, long> referenceCount(const std::vector<Basket>& baskets, long minCount) {
-  std::vector<std::vector<long>> tids(kItems);
-  for (long t = 0; t < static_cast<long>(baskets.size()); ++t)
-    for (long item : baskets[static_cast<size_t>(t)])
-      tids[static_cast<size_t>(item)].push_back(t);
-  std::vector<long> frequent;
-  for (long i = 0; i < kItems; ++i)
-    if (static_cast<long>(tids[static_cast<size_t>(i)].size()) >= minCount)
-      frequent.push_back(i);
-  std::map<Itemset, long> result;
-  Itemset prefix;
-  std::function<void(const std::vector<long>&, size_t)> extend = [&](const std::vector<long>& prefixTids,
-                                                                      size_t from) {
-    for (size_t k = from; k < frequent.size(); ++k) {
-      const std::vector<long>& own = tids[static_cast<size_t>(frequent[k])];
-      std::vector<long> both;
-      if (prefix.empty())
-        both = own;
-      else
-        std::set_intersection(prefixTids.begin(), prefixTids.end(), own.begin(), own.end(),
-                              std::back_inserter(both));
-      if (static_cast<long>(both.size()) < minCount)
-        continue;
-      prefix.push_back(frequent[k]);
-      result[prefix] = static_cast<long>(both.size());
-      extend(both, k + 1);
-      prefix.pop_back();
-    }
-  };
-  extend({}, 0);
-  return result;
-}
-
-// A memory figure of the process in kB ("VmHWM:" the peak, "VmRSS:" the current size), and the
-// reset of the peak to the current size.
-long statusKilobytes(const char* key) {
-  std::ifstream status("/proc/self/status");
-  const size_t length = std::strlen(key);
-  for (std::string line; std::getline(status, line);)
-    if (line.compare(0, length, key) == 0)
-      return std::atol(line.c_str() + length);
-  return -1;
-}
-void resetPeak() { std::ofstream("/proc/self/clear_refs") << "5"; }
+using bench_baskets::resetPeak;
+using bench_baskets::statusKilobytes;
 
 const char* const kDocument =
     "<?xml version=\"1.0\" encoding=\"UTF-8\"?>"
@@ -179,7 +82,7 @@ public:
     char message[256];
     if (orxCreateDatabase("BENCHDB", message, sizeof message) != 0)
       fail(message);
-    baskets = generateBaskets(20261213);
+    baskets = generateBaskets(20261213, kTransactions, kItems, kPatterns, kAverageTransaction, kAveragePattern);
     load();
     VEKLocale english(new icu::Locale("en", "US"));
     VEKMsg::init(VEK_CALLTYPE_ROUTINE, "bench", VEKCallId(), nullptr, "NONE", nullptr, nullptr, nullptr, &english);

@@ -4,6 +4,7 @@
 // characters always come out before anything else.
 #include "common/xml_ostream.h"
 
+#include <charconv>
 #include <cmath>
 #include <cstring>
 #include <iostream>
@@ -332,6 +333,18 @@ std::string VEKUXMLostream::formatNumber(double value) const {
   // The forms of XML Schema's double, which every PMML reader takes.
   if (const char* special = vekXMLSpecialReal(value))
     return special;
+  // A stream in its default notation writes printf's %g at its precision, which to_chars writes
+  // too, without building a stream for every number of a large model.
+  constexpr std::ios_base::fmtflags kNotDefault =
+      std::ios_base::floatfield | std::ios_base::showpoint | std::ios_base::showpos | std::ios_base::uppercase;
+  const std::streamsize precision = stream.precision();
+  if ((stream.flags() & kNotDefault) == 0 && precision >= 0 && precision <= 64) {
+    char digits[128];
+    const std::to_chars_result written = std::to_chars(digits, digits + sizeof digits, value,
+                                                       std::chars_format::general, static_cast<int>(precision));
+    if (written.ec == std::errc())
+      return std::string(digits, written.ptr);
+  }
   std::ostringstream text;
   text.imbue(std::locale::classic());
   text.flags(stream.flags());

@@ -176,6 +176,12 @@ TEST(XMLostream, NumbersUseTheStreamPrecisionInTheCForm) {
       {16, 0.1, "0.1"},
       {6, 1234567.5, "1.23457e+06"},
       {6, 1234.5, "1234.5"},
+      {16, 1e-5, "1e-05"},
+      {16, -2.5e-300, "-2.5e-300"},
+      {16, 0.30000000000000004, "0.3"},
+      {17, 0.1, "0.10000000000000001"},
+      {16, 1e16, "1e+16"},
+      {16, -0.0, "-0"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.expected);
@@ -193,6 +199,32 @@ TEST(XMLostream, NumbersUseTheStreamPrecisionInTheCForm) {
     }
     EXPECT_EQ(std::string("<n r=\"") + c.expected + "\" i=\"1234567\">" + c.expected + "-42</n>\n",
               out.str());
+  }
+}
+
+TEST(XMLostream, NumbersFollowTheNotationSetOnTheStream) {
+  const struct {
+    std::ios_base::fmtflags flags;
+    const char* expected;
+  } cases[] = {
+      {std::ios_base::fixed, "1234.50"},
+      {std::ios_base::scientific, "1.23e+03"},
+      {std::ios_base::scientific | std::ios_base::uppercase, "1.23E+03"},
+      {std::ios_base::showpoint, "1.23e+03"},
+      {std::ios_base::showpos, "+1.23e+03"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.expected);
+    std::ostringstream out;
+    out.precision(c.flags & std::ios_base::floatfield ? 2 : 3);
+    out.setf(c.flags);
+    {
+      VEKUXMLostream xml(out);
+      xml.startElem("n");
+      xml.writePCDATA(1234.5);
+      xml.endElem("n");
+    }
+    EXPECT_EQ(std::string("<n>") + c.expected + "</n>\n", out.str());
   }
 }
 

@@ -30,14 +30,20 @@ double vekAItemCoverage(const VEKAItemStatistics& itemStatistics, const VEKAHash
 VEKAHashTree* vekAFirstPass(const VEKAItemStatistics& itemStatistics,
                             VEKAPassHitStatistics& statistics, long minSupportCount,
                             const VEKAItemBitmap* itemMask);
+//! The bytes a counting pass holds when it counts by rows of transaction bits: a row per frequent
+//! item and the item map.
+long vekAColumnCountBytes(const VEKAItemStatistics& itemStatistics);
 //! Counts the candidates of tree over one pass of feed (transactions expanded by taxonomy and
 //! filtered through itemFilter); per customer each candidate counts once per customer number.
 //! Stores the transaction length and the examined itemsets in the current row. status -2 on
-//! cancel (message 8114) or a failing feed.
+//! cancel (message 8114) or a failing feed. With freeBytes above 0 the pass may count by rows of
+//! transaction bits per item, held within freeBytes, where that costs less than walking the tree
+//! (dense data); the counts are the same either way.
 void vekACountPass(short& status, VEKATransactionFeed& feed, VEKAHashTree& tree,
                    const VEKAItemStatistics& itemStatistics, VEKAPassHitStatistics& statistics,
                    VEKAStatusReporter& reporter, unsigned char perCustomer,
-                   const VEKAFlatTaxonomy* taxonomy, const VEKAItemBitmap* itemFilter);
+                   const VEKAFlatTaxonomy* taxonomy, const VEKAItemBitmap* itemFilter,
+                   long freeBytes = 0);
 
 //! The negative-itemset test of negative mode: an infrequent candidate is negative when the
 //! greatest expected count over its splits into two frequent parts (supports from frequent)

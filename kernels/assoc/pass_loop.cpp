@@ -65,6 +65,7 @@ private:
   VEKACandidateGenerator* newGenerator(const VEKAHashTree& list, const VEKAHashTree& check,
                                        const VEKAHashTree* filled);
   void countCandidates(short& status, VEKAHashTree& candidates);
+  long columnReserve(long freeBytes) const;
   void memoryExhausted(short& status, long k);
   VEKAHashTree* extraItemsets(short& status);
 
@@ -208,6 +209,16 @@ VEKACandidateGenerator* PassLoop::newGenerator(const VEKAHashTree& list, const V
   return new VEKACandidateGenerator(list, check, statistics, reporter);
 }
 
+// The room the candidates leave for counting by rows of transaction bits: the rows are small next to
+// the candidates on the data where they pay (few transactions, many candidates), so a little of
+// the budget is kept for them; per customer they are never used.
+long PassLoop::columnReserve(long freeBytes) const {
+  if (parameters.customerMode)
+    return 0;
+  const long bytes = vekAColumnCountBytes(itemStatistics);
+  return bytes <= freeBytes / 16 ? bytes : 0;
+}
+
 // Counts the candidates over the data between the reports 0.1 and 0.9.
 void PassLoop::countCandidates(short& status, VEKAHashTree& candidates) {
   if (constrained && data.taxonomy != nullptr) {
@@ -218,7 +229,8 @@ void PassLoop::countCandidates(short& status, VEKAHashTree& candidates) {
   if (stage(status, reporter.message, 0.1, 0.8, 0.1, 0.1))
     return;
   vekACountPass(status, feed, candidates, itemStatistics, statistics, reporter,
-                parameters.customerMode, frequentTaxonomy.get(), filter.get());
+                parameters.customerMode, frequentTaxonomy.get(), filter.get(),
+                memory.freeBytes() - candidates.memory);
   if (status < 0)
     return;
   stage(status, reporter.message, 0.9, 0.1, 0.9, 0.9);
@@ -253,7 +265,7 @@ bool PassLoop::level(short& status, long& k) {
     const long freeBytes = memory.freeBytes();
     if (freeBytes <= parameters.memoryFloor)
       break;
-    full = vekAFillCandidates(*generator, *candidates, freeBytes, reporter);
+    full = vekAFillCandidates(*generator, *candidates, freeBytes - columnReserve(freeBytes), reporter);
     writeMemory(candidates->memory);
     const long count = candidates->size();
     const long size = candidates->memory;
@@ -321,8 +333,8 @@ void PassLoop::mergedPass(short& status, long& k, VEKAHashTree& candidates,
                                     : newGenerator(*further, candidates, further.get()));
     memory.candidateGenerator = generator->memorySize();
     further->reset();
-    rowFull = vekAFillCandidates(*generator, *further, memory.freeBytes() - candidates.memory,
-                                 reporter);
+    const long furtherBytes = memory.freeBytes() - candidates.memory;
+    rowFull = vekAFillCandidates(*generator, *further, furtherBytes - columnReserve(furtherBytes), reporter);
     writeMemory(further->memory + candidates.memory);
     if (rowFull)
       break;

@@ -268,13 +268,46 @@ short VEKHeadedModel::convertPlainText(const uint8_t* bytes, size_t length) {
   return convertPlainText(std::vector<VEKTextSpan>{{bytes, length}});
 }
 
+namespace {
+
+// A model text runs to hundreds of megabytes, and byte by byte the two passes over it below cost
+// as much as writing it: both go in fixed blocks, which the compiler turns into vector code.
+constexpr size_t kTextBlock = 32;
+
+//! Whether any byte of the text has its high bit set (the text is not plain ASCII).
+bool anyHighBit(const uint8_t* bytes, size_t length) {
+  size_t i = 0;
+  for (; i + kTextBlock <= length; i += kTextBlock) {
+    uint8_t high = 0;
+    for (size_t k = 0; k < kTextBlock; ++k)
+      high |= bytes[i + k];
+    if (high & 0x80)
+      return true;
+  }
+  uint8_t high = 0;
+  for (; i < length; ++i)
+    high |= bytes[i];
+  return (high & 0x80) != 0;
+}
+
+//! Widens ASCII bytes to UTF-16 units, one unit per byte.
+void widenASCII(const uint8_t* __restrict bytes, size_t length, char16_t* __restrict units) {
+  size_t i = 0;
+  for (; i + kTextBlock <= length; i += kTextBlock)
+    for (size_t k = 0; k < kTextBlock; ++k)
+      units[i + k] = bytes[i + k];
+  for (; i < length; ++i)
+    units[i] = bytes[i];
+}
+
+} // namespace
+
 short VEKHeadedModel::convertPlainText(const std::vector<VEKTextSpan>& spans) {
   size_t length = 0;
-  uint8_t high = 0;
+  bool high = false;
   for (const VEKTextSpan& span : spans) {
     length += span.length;
-    for (size_t i = 0; i < span.length; ++i)
-      high |= span.bytes[i];
+    high = high || anyHighBit(span.bytes, span.length);
   }
   if (length > static_cast<size_t>(INT32_MAX) / 2)
     return vekModelRaise(this, 1802, decimal(static_cast<long>(length)).c_str());
@@ -282,14 +315,15 @@ short VEKHeadedModel::convertPlainText(const std::vector<VEKTextSpan>& spans) {
   if (short rc = checkPMMLSize(2 * static_cast<int64_t>(length)))
     return rc;
   // ASCII read as UTF-8 (what the results write) widens unit for unit, with no converter pass.
-  if (ucnv_getType(modelConverter) == UCNV_UTF8 && high < 0x80) {
+  if (ucnv_getType(modelConverter) == UCNV_UTF8 && !high) {
     std::unique_ptr<uint8_t[]> block(new (std::nothrow) uint8_t[2 * length + 2]);
     if (!block)
       return vekModelRaise(this, 1802, decimal(static_cast<long>(2 * length + 2)).c_str());
     char16_t* units = reinterpret_cast<char16_t*>(block.get());
-    for (const VEKTextSpan& span : spans)
-      for (size_t i = 0; i < span.length; ++i)
-        *units++ = span.bytes[i];
+    for (const VEKTextSpan& span : spans) {
+      widenASCII(span.bytes, span.length, units);
+      units += span.length;
+    }
     return storePMML(std::move(block), length + 1, 0, length);
   }
   // The converter takes the text in one piece.

@@ -83,6 +83,68 @@ TEST_F(CountingPassTest, CountingPassCountsEveryCandidateAndReportsInItsRange) {
   }
 }
 
+// Dense baskets (seven in ten of fourteen items each) and every candidate of three and of four items:
+// counted by walking the tree, by rows of transaction bits, and, per customer, by walking whatever the
+// memory, the supports are those of a straight count. The rows are taken only where they fit.
+TEST_F(CountingPassTest, DenseDataCountsTheSameByRowsOfBitsAsByTheTree) {
+  Baskets dense;
+  for (long b = 0; b < 150; ++b) {
+    Items basket;
+    for (long x = 1; x <= 14; ++x)
+      if ((b * 7 + x * x * 3) % 10 < 7)
+        basket.push_back(x);
+    dense.push_back(basket);
+  }
+  std::vector<Items> candidates;
+  for (long a = 1; a <= 14; ++a)
+    for (long b = a + 1; b <= 14; ++b)
+      for (long c = b + 1; c <= 14; ++c) {
+        candidates.push_back({a, b, c});
+        for (long d = c + 1; d <= 14; ++d)
+          candidates.push_back({a, b, c, d});
+      }
+  const auto want = supports(dense, 4);
+  struct Case {
+    const char* name;
+    long freeBytes;
+    bool byRows;
+  };
+  for (const Case& c : {Case{"tree", 0, false}, Case{"rows", 1L << 30, true}, Case{"too little memory", 300, false}}) {
+    Run run(*this, dense, 1);
+    VEKAHashTree tree(5, 16);
+    for (const Items& items : candidates)
+      tree.insert(new VEKAItemset(static_cast<long>(items.size()), items.data(), 0));
+    vekACountPass(run.status, run.feed, tree, *run.itemStatistics, run.statistics, run.reporter, 0,
+                  nullptr, nullptr, c.freeBytes);
+    ASSERT_EQ(run.status, 0) << c.name;
+    VEKAHashTreeIterator it(tree);
+    while (const VEKAItemset* s = it.next())
+      ASSERT_EQ(s->supportCount, want.count(itemsOf(*s)) ? want.at(itemsOf(*s)) : 0) << c.name;
+    // Counting by rows examines every candidate once; the walks examine many more.
+    EXPECT_EQ(tree.examined == static_cast<long>(candidates.size()), c.byRows) << c.name;
+  }
+  // Per customer a candidate needs one transaction that holds it all: the same counts with or
+  // without memory for rows.
+  std::vector<long> customers;
+  for (long b = 0; b < 150; ++b)
+    customers.push_back(b / 3);
+  std::map<Items, long> perCustomer[2];
+  for (int withMemory : {0, 1}) {
+    Run run(*this, dense, 1, customers);
+    VEKAHashTree tree(5, 16);
+    for (const Items& items : candidates)
+      tree.insert(new VEKAItemset(static_cast<long>(items.size()), items.data(), 0));
+    vekACountPass(run.status, run.feed, tree, *run.itemStatistics, run.statistics, run.reporter, 1,
+                  nullptr, nullptr, withMemory ? 1L << 30 : 0);
+    ASSERT_EQ(run.status, 0);
+    VEKAHashTreeIterator it(tree);
+    while (const VEKAItemset* s = it.next())
+      perCustomer[withMemory][itemsOf(*s)] = s->supportCount;
+  }
+  EXPECT_EQ(perCustomer[0], perCustomer[1]);
+  EXPECT_FALSE(perCustomer[0].empty());
+}
+
 TEST_F(CountingPassTest, AFailingFeedEndsThePass) {
   Run run(*this, kBaskets, 1);
   run.feed.failOpen = true;

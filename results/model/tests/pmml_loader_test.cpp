@@ -25,6 +25,21 @@ std::string compact(const std::u16string& in) {
   return utf8;
 }
 
+// The model keeps the UTF-8 document as compacted UTF-16BE text, closed by a zero unit.
+void expectKeptText(VEKHeadedModel& model, const std::string& utf8) {
+  std::u16string units = icu::UnicodeString::fromUTF8(utf8).getTerminatedBuffer();
+  std::string expected;
+  for (size_t i = 0, n = vekCompactPMMLUnits(units.data(), units.size(), &units[0]); i < n; ++i) {
+    expected += static_cast<char>(units[i] >> 8);
+    expected += static_cast<char>(units[i] & 0xFF);
+  }
+  VEKDMemData text;
+  ASSERT_EQ(model.getPMMLUTF16BEInBuffer(text), 0);
+  EXPECT_EQ(std::string(text.data, static_cast<size_t>(text.length)), expected);
+  EXPECT_EQ(text.data[text.length], 0);
+  EXPECT_EQ(text.data[text.length + 1], 0);
+}
+
 TEST(PMMLCompaction, LineStructureBetweenElementsDisappears) {
   struct Case {
     std::u16string in;
@@ -172,17 +187,21 @@ TEST_F(PMMLLoaderTest, KeptTextIsTheSameWhicheverWayItWasRead) {
     short rc = 0;
     auto m = fromBytes(rc, c.bytes, c.encoding);
     ASSERT_EQ(rc, 0);
-    std::u16string units = icu::UnicodeString::fromUTF8(*c.doc).getTerminatedBuffer();
-    std::string expected;
-    for (size_t i = 0, n = vekCompactPMMLUnits(units.data(), units.size(), &units[0]); i < n; ++i) {
-      expected += static_cast<char>(units[i] >> 8);
-      expected += static_cast<char>(units[i] & 0xFF);
-    }
-    VEKDMemData text;
-    ASSERT_EQ(m->getPMMLUTF16BEInBuffer(text), 0);
-    EXPECT_EQ(std::string(text.data, static_cast<size_t>(text.length)), expected);
-    EXPECT_EQ(text.data[text.length], 0);
-    EXPECT_EQ(text.data[text.length + 1], 0);
+    expectKeptText(*m, *c.doc);
+  }
+}
+
+TEST_F(PMMLLoaderTest, OneNonASCIIByteAnywhereSendsUTF8TextThroughTheConverter) {
+  // Plain ASCII is widened byte for byte; a single multi-byte character, wherever it stands (in a
+  // whole block of the scan or in its tail), must still be decoded as UTF-8.
+  for (size_t pad = 0; pad < 70; ++pad) {
+    const std::string doc = "<PMML version=\"2.0\"><AssociationModel modelName=\"" + std::string(pad, 'x') +
+                            "caf\xC3\xA9\"></AssociationModel></PMML>";
+    SCOPED_TRACE(pad);
+    short rc = 0;
+    auto m = fromBytes(rc, doc);
+    ASSERT_EQ(rc, 0);
+    expectKeptText(*m, doc);
   }
 }
 

@@ -1,0 +1,254 @@
+// Association rules end to end through CALL: the baskets in a table of an embedded ORX database, the
+// rule build run by CALL VEKMX.DM_BUILDRULEMODELCMD, and the frequent itemsets written into the stored
+// model (whose compressed text is written too). Two data sets: dense categorical rows in the shape
+// of the classic dense benchmarks (3,000 rows, one value of four for each of 30 correlated
+// attributes) at a support that finds more than 500,000 frequent itemsets, and the sparse synthetic
+// baskets (100,000 transactions over 1,000 items) at 0.01 percent. Before timing, the itemsets of
+// the stored model are checked against an independent count over vertical tid lists: the number of
+// itemsets and the sum of their supports for each length must agree. Counters: itemsets, rules,
+// itemsets per second of wall time, and the peak resident memory of the run.
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <map>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "bench/basket_data.h"
+#include "bench/installed_script.h"
+#include "common/call_id.h"
+#include "common/call_type.h"
+#include "common/message.h"
+#include "common/string.h"
+#include "db/database_descr_cs.h"
+#include "platform/orx/orx_admin.h"
+#include "platform/orx/sqlcli.h"
+#include "results/model/headed_model.h"
+#include "xmldoc/model_locator.h"
+
+namespace {
+
+using bench_baskets::Basket;
+using bench_baskets::Itemset;
+
+[[noreturn]] void fail(const std::string& what) {
+  std::fprintf(stderr, "assoc_call_bench: %s\n", what.c_str());
+  std::abort();
+}
+
+SQLCHAR* text(const std::string& s) { return reinterpret_cast<SQLCHAR*>(const_cast<char*>(s.c_str())); }
+
+using bench_baskets::resetPeak;
+using bench_baskets::statusKilobytes;
+
+// Per itemset length: the number of itemsets and the sum of their supports.
+using Profile = std::map<size_t, std::pair<long, long>>;
+
+Profile profileOf(const std::map<Itemset, long>& itemsets) {
+  Profile out;
+  for (const auto& [items, support] : itemsets) {
+    out[items.size()].first += 1;
+    out[items.size()].second += support;
+  }
+  return out;
+}
+
+// The same figures read from the model's PMML text: every Itemset element's numberOfItems and
+// support (a share of the transactions, written with every digit a double has).
+Profile profileOfPmml(const std::string& pmml, long transactions, long& rules) {
+  Profile out;
+  const std::string open = "<Itemset ";
+  for (size_t at = pmml.find(open); at != std::string::npos; at = pmml.find(open, at + 1)) {
+    const size_t end = pmml.find('>', at);
+    const std::string tag = pmml.substr(at, end - at);
+    const size_t s = tag.find("support=\"");
+    const size_t n = tag.find("numberOfItems=\"");
+    if (s == std::string::npos || n == std::string::npos)
+      fail("an itemset without support or length: " + tag);
+    const double share = std::strtod(tag.c_str() + s + 9, nullptr);
+    const long length = std::atol(tag.c_str() + n + 15);
+    out[static_cast<size_t>(length)].first += 1;
+    out[static_cast<size_t>(length)].second += std::lround(share * static_cast<double>(transactions));
+  }
+  rules = 0;
+  for (size_t at = pmml.find("<AssociationRule "); at != std::string::npos;
+       at = pmml.find("<AssociationRule ", at + 1))
+    ++rules;
+  return out;
+}
+
+// A database with the engine's procedures, the baskets of one data set and a task over them.
+class RuleDatabase {
+public:
+  RuleDatabase(const std::string& name, std::vector<Basket> given, double minSupportPercent, const std::string& options)
+      : name(name), baskets(std::move(given)) {
+    char pattern[] = "/tmp/assoc_call_bench_XXXXXX";
+    if (mkdtemp(pattern) == nullptr)
+      fail("no temporary directory");
+    dir = pattern;
+    setenv("ORX_DB_DIR", dir.c_str(), 1);
+    setenv("ORX_ROUTINE_PATH", VEK_ENGINE_LIBRARY_DIR, 1);
+    char message[256];
+    if (orxCreateDatabase(name.c_str(), message, sizeof message) != 0)
+      fail(message);
+    SQLAllocEnv(&env);
+    SQLAllocConnect(env, &dbc);
+    if (SQLConnect(dbc, text(name), SQL_NTS, nullptr, 0, nullptr, 0) != SQL_SUCCESS)
+      fail("cannot connect");
+    forEachScriptStatement(VEK_ENGINE_SQL_DIR "/procedures.sql", [&](const std::string& s) { run(s, true); });
+    run("CREATE TABLE B.BASKETS (TID INTEGER, ITEM VARCHAR(16))");
+    run("CREATE TABLE B.TASKS (ID VARCHAR(40) NOT NULL, TASK VEKMX.DM_RULEBLDTASK)");
+    run("CREATE TABLE B.RULES (ID VARCHAR(40) NOT NULL, MODEL VEKMX.DM_RULEMODEL)");
+    std::string insert;
+    long rows = 0;
+    for (size_t t = 0; t < baskets.size(); ++t)
+      for (long item : baskets[t]) {
+        insert += (insert.empty() ? "INSERT INTO B.BASKETS VALUES " : ", ") + std::string("(") + std::to_string(t) +
+                  ", 'I" + std::to_string(item) + "')";
+        if (++rows % 2000 == 0) {
+          run(insert);
+          insert.clear();
+        }
+      }
+    if (!insert.empty())
+      run(insert);
+    char support[32];
+    std::snprintf(support, sizeof support, "%g", minSupportPercent);
+    run("INSERT INTO B.TASKS VALUES ('rules', '<DataMining type=\"DM_Task\" version=\"8.1\"><MiningTask name=\"rules\" "
+        "trainData=\"baskets\"><MiningData name=\"baskets\" tableName=\"B.BASKETS\">"
+        "<Column name=\"TID\" alias=\"TID\" sqlType=\"INTEGER\"/><Column name=\"ITEM\" alias=\"ITEM\" sqlType=\"VARCHAR\"/>"
+        "</MiningData><MiningSettings powerOptions=\"" + options + "\"><LogicalDataSpec>"
+        "<MiningField name=\"TID\" type=\"categorical\"/><MiningField name=\"ITEM\" type=\"categorical\"/>"
+        "</LogicalDataSpec><FieldUsageEntry field=\"TID\" usageType=\"group\"/>"
+        "<FieldUsageEntry field=\"ITEM\" usageType=\"item\"/><RuleSettings minSupport=\"" + std::string(support) +
+        "\" minConfidence=\"99\"/></MiningSettings></MiningTask></DataMining>')");
+    minCount = static_cast<long>(std::ceil(minSupportPercent / 100.0 * static_cast<double>(baskets.size()) - 1e-9));
+  }
+  ~RuleDatabase() {
+    SQLDisconnect(dbc);
+    SQLFreeConnect(dbc);
+    SQLFreeEnv(env);
+    std::system(("rm -rf '" + dir + "'").c_str());
+  }
+
+  void run(const std::string& statement, bool mayFail = false) {
+    SQLHSTMT stmt = nullptr;
+    SQLAllocStmt(dbc, &stmt);
+    const SQLRETURN rc = SQLExecDirect(stmt, text(statement), SQL_NTS);
+    SQLFreeStmt(stmt, SQL_DROP);
+    if (!mayFail && rc != SQL_SUCCESS && rc != SQL_SUCCESS_WITH_INFO && rc != SQL_NO_DATA_FOUND)
+      fail("statement failed: " + statement.substr(0, 120));
+  }
+
+  // One build through CALL into the row "r".
+  void build() {
+    run("DELETE FROM B.RULES");
+    run("CALL VEKMX.DM_BUILDRULEMODELCMD('B.TASKS', 'TASK', 'ID', 'rules', 'B.RULES', 'MODEL', 'ID', 'r')");
+  }
+
+  // The stored model's PMML text.
+  std::string pmml() {
+    VEKMsg::init(VEK_CALLTYPE_CONSOLE, "assoc_call_bench", VEKCallId(), nullptr, "NONE", nullptr, nullptr,
+                 &VEKString::getDefaultConverter(), nullptr);
+    short rc = 0;
+    VEKORXDatabaseDescrCS db(rc, 0, VEKString(name.c_str()));
+    VEKXMLModelLocator locator;
+    locator.setTableName("B.RULES");
+    locator.setModelCol("MODEL");
+    locator.setIdCol("ID");
+    locator.setId("r");
+    std::string file = dir + "/model.pmml";
+    {
+      VEKHeadedModel model(rc, VEK_CALLTYPE_CONSOLE, "assoc_call_bench", VEKString::getDefaultLocale(), "", &db,
+                           &locator);
+      if (rc < 0 || model.copyPMMLIntoFile(VEKString(file.c_str())) < 0)
+        fail("cannot read the stored model");
+    }
+    VEKMsg::exit();
+    std::ifstream in(file, std::ios::binary);
+    std::stringstream all;
+    all << in.rdbuf();
+    return all.str();
+  }
+
+  // Builds once and compares the stored itemsets with the independent count.
+  void check() {
+    build();
+    const Profile expected = profileOf(bench_baskets::referenceCount(baskets, minCount));
+    long rules = 0;
+    const std::string text = pmml();
+    // The checked model's text kept for comparing the stored model before and after a change.
+    if (const char* keep = std::getenv("ASSOC_CALL_BENCH_PMML_DIR"))
+      std::ofstream(std::string(keep) + "/" + name + ".pmml", std::ios::binary) << text;
+    const Profile got = profileOfPmml(text, static_cast<long>(baskets.size()), rules);
+    if (got != expected) {
+      for (const auto& [length, figures] : expected) {
+        const auto it = got.find(length);
+        std::fprintf(stderr, "length %zu: expected %ld itemsets (support sum %ld), the model has %ld (%ld)\n", length,
+                     figures.first, figures.second, it == got.end() ? 0 : it->second.first,
+                     it == got.end() ? 0 : it->second.second);
+      }
+      fail(name + ": the stored itemsets differ from the reference count");
+    }
+    itemsets = 0;
+    for (const auto& entry : got)
+      itemsets += entry.second.first;
+    ruleCount = rules;
+    std::fprintf(stderr, "assoc_call_bench: %s: %ld frequent itemsets agree with the reference count, %ld rules\n",
+                 name.c_str(), itemsets, ruleCount);
+  }
+
+  std::string name;
+  std::vector<Basket> baskets;
+  long minCount = 0;
+  long itemsets = 0;
+  long ruleCount = 0;
+
+private:
+  std::string dir;
+  SQLHENV env = nullptr;
+  SQLHDBC dbc = nullptr;
+};
+
+void runBuilds(benchmark::State& state, RuleDatabase& database) {
+  long addedKilobytes = 0;
+  double seconds = 0.0;
+  for (auto _ : state) {
+    const long before = statusKilobytes("VmRSS:");
+    resetPeak();
+    const auto start = std::chrono::steady_clock::now();
+    database.build();
+    seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    addedKilobytes = std::max(addedKilobytes, statusKilobytes("VmHWM:") - before);
+  }
+  state.counters["itemsets"] = static_cast<double>(database.itemsets);
+  state.counters["rules"] = static_cast<double>(database.ruleCount);
+  state.counters["itemsets_per_s"] =
+      seconds > 0 ? static_cast<double>(database.itemsets) * static_cast<double>(state.iterations()) / seconds : 0.0;
+  state.counters["peak_MB"] = static_cast<double>(addedKilobytes) / 1024.0;
+}
+
+void BM_DenseRowsThroughCall(benchmark::State& state) {
+  static RuleDatabase database("DENSEDB", bench_baskets::generateDenseRows(20261213, 3000, 30, 4), 36.0, "-buf 1024");
+  static const bool checked = (database.check(), true);
+  (void)checked;
+  runBuilds(state, database);
+}
+BENCHMARK(BM_DenseRowsThroughCall)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
+
+void BM_SparseBasketsThroughCall(benchmark::State& state) {
+  static RuleDatabase database("SPARSEDB", bench_baskets::generateBaskets(20261213), 0.01, "-buf 1024");
+  static const bool checked = (database.check(), true);
+  (void)checked;
+  runBuilds(state, database);
+}
+BENCHMARK(BM_SparseBasketsThroughCall)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
+
+} // namespace

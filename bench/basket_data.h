@@ -1,0 +1,155 @@
+// Market baskets for the association benchmarks: the synthetic sparse baskets of the classic shape
+// (transactions built from potentially frequent patterns of items that share items with their
+// predecessor, drawn by exponential weights and losing items by a per-pattern corruption level),
+// dense categorical rows, and an independent count of the frequent itemsets over vertical tid lists;
+// the memory figures of the process the benchmarks report.
+#pragma once
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <functional>
+#include <iterator>
+#include <map>
+#include <random>
+#include <set>
+#include <string>
+#include <vector>
+
+namespace bench_baskets {
+
+using Basket = std::vector<long>;
+using Itemset = std::vector<long>;
+
+// The synthetic baskets, deterministic for a seed.
+inline std::vector<Basket> generateBaskets(unsigned seed, long transactionCount = 100000, long itemCount = 1000,
+                                   long patternCount = 2000, double averageTransaction = 10.0,
+                                   double averagePattern = 4.0) {
+  std::mt19937_64 random(seed);
+  std::uniform_real_distribution<double> uniform(0.0, 1.0);
+  std::uniform_int_distribution<long> anyItem(0, itemCount - 1);
+  std::poisson_distribution<long> patternLength(averagePattern - 1.0);
+  std::poisson_distribution<long> basketLength(averageTransaction - 1.0);
+  std::exponential_distribution<double> shared(1.0 / 0.5), weight(1.0);
+  std::normal_distribution<double> corruption(0.5, std::sqrt(0.1));
+
+  struct Pattern {
+    std::vector<long> items;
+    double corruption;
+  };
+  std::vector<Pattern> patterns(patternCount);
+  std::vector<double> weights(patternCount);
+  for (long p = 0; p < patternCount; ++p) {
+    const long length = 1 + patternLength(random);
+    std::set<long> items;
+    if (p > 0) {
+      // A share of the items comes from the previous pattern.
+      const std::vector<long>& previous = patterns[p - 1].items;
+      const long fromPrevious = std::min<long>(length, std::lround(std::min(1.0, shared(random)) * length));
+      for (long k = 0; k < fromPrevious && k < static_cast<long>(previous.size()); ++k)
+        items.insert(previous[static_cast<size_t>(random() % previous.size())]);
+    }
+    while (static_cast<long>(items.size()) < length)
+      items.insert(anyItem(random));
+    patterns[p].items.assign(items.begin(), items.end());
+    patterns[p].corruption = std::clamp(corruption(random), 0.0, 1.0);
+    weights[p] = weight(random);
+  }
+  std::discrete_distribution<long> pickPattern(weights.begin(), weights.end());
+
+  std::vector<Basket> baskets(transactionCount);
+  for (Basket& basket : baskets) {
+    const long target = 1 + basketLength(random);
+    std::set<long> items;
+    while (static_cast<long>(items.size()) < target) {
+      const Pattern& pattern = patterns[static_cast<size_t>(pickPattern(random))];
+      std::vector<long> picked = pattern.items;
+      // Corruption: items drop out while a draw stays below the level.
+      while (!picked.empty() && uniform(random) < pattern.corruption)
+        picked.erase(picked.begin() + static_cast<long>(random() % picked.size()));
+      // A pattern that overflows the basket goes in half of the time; otherwise the basket ends.
+      if (static_cast<long>(items.size() + picked.size()) > target && uniform(random) < 0.5)
+        break;
+      items.insert(picked.begin(), picked.end());
+    }
+    if (items.empty())
+      items.insert(anyItem(random));
+    basket.assign(items.begin(), items.end());
+  }
+  return baskets;
+}
+
+// Independent count: depth-first over vertical tid lists, each itemset's tids the intersection of
+// its prefix's and its last item's.
+inline std::map<Itemset, long> referenceCount(const std::vector<Basket>& baskets, long minCount) {
+  long itemCount = 0;
+  for (const Basket& b : baskets)
+    for (long item : b)
+      itemCount = std::max(itemCount, item + 1);
+  std::vector<std::vector<long>> tids(static_cast<size_t>(itemCount));
+  for (long t = 0; t < static_cast<long>(baskets.size()); ++t)
+    for (long item : baskets[static_cast<size_t>(t)])
+      tids[static_cast<size_t>(item)].push_back(t);
+  std::vector<long> frequent;
+  for (long i = 0; i < itemCount; ++i)
+    if (static_cast<long>(tids[static_cast<size_t>(i)].size()) >= minCount)
+      frequent.push_back(i);
+  std::map<Itemset, long> result;
+  Itemset prefix;
+  std::function<void(const std::vector<long>&, size_t)> extend = [&](const std::vector<long>& prefixTids,
+                                                                      size_t from) {
+    for (size_t k = from; k < frequent.size(); ++k) {
+      const std::vector<long>& own = tids[static_cast<size_t>(frequent[k])];
+      std::vector<long> both;
+      if (prefix.empty())
+        both = own;
+      else
+        std::set_intersection(prefixTids.begin(), prefixTids.end(), own.begin(), own.end(),
+                              std::back_inserter(both));
+      if (static_cast<long>(both.size()) < minCount)
+        continue;
+      prefix.push_back(frequent[k]);
+      result[prefix] = static_cast<long>(both.size());
+      extend(both, k + 1);
+      prefix.pop_back();
+    }
+  };
+  extend({}, 0);
+  return result;
+}
+
+// Dense categorical rows in the shape of the classic dense benchmarks: every row one value (of
+// values) for each of attributes, the values drawn around a row's hidden kind so that the
+// attributes are strongly correlated. Item a * values + v stands for "attribute a has value v".
+inline std::vector<Basket> generateDenseRows(unsigned seed, long rows, long attributes, long values) {
+  std::mt19937_64 random(seed);
+  std::uniform_real_distribution<double> uniform(0.0, 1.0);
+  std::vector<Basket> out(static_cast<size_t>(rows));
+  for (Basket& row : out) {
+    const double g = uniform(random);
+    const long kind = g < 0.55 ? 0 : g < 0.8 ? 1 : g < 0.93 ? 2 : 3;
+    for (long a = 0; a < attributes; ++a) {
+      const long favourite = a % 5 != 0 ? (a * 7 + kind * 3) % values : 0;
+      const double keep = a % 3 == 0 ? 0.97 : 0.85;
+      const long v = uniform(random) < keep ? favourite : static_cast<long>(random() % static_cast<unsigned long>(values));
+      row.push_back(a * values + v);
+    }
+  }
+  return out;
+}
+
+// A memory figure of the process in kB ("VmHWM:" the peak, "VmRSS:" the current size), and the
+// reset of the peak to the current size.
+inline long statusKilobytes(const char* key) {
+  std::ifstream status("/proc/self/status");
+  const size_t length = std::strlen(key);
+  for (std::string line; std::getline(status, line);)
+    if (line.compare(0, length, key) == 0)
+      return std::atol(line.c_str() + length);
+  return -1;
+}
+inline void resetPeak() { std::ofstream("/proc/self/clear_refs") << "5"; }
+
+} // namespace bench_baskets

@@ -597,6 +597,20 @@ void VEKContinuousStatistics::completeStatistics() {
     // The values were counted by multiples of the width, and so they stay numbered.
     ivBucketOffset = absoluteBucketNumber(ivMinimum);
     ivNumberOfBuckets = std::min(absoluteBucketNumber(ivMaximum) + 1 - ivBucketOffset, MAX_BUCKETS);
+    if (ivNumberOfBuckets > kMaxDerivedBuckets) {
+      // A width far below the range of the values would give buckets by the billion (values beyond
+      // the 32-bit bucket numbers were even counted at the ends): the width grows tenfold until the
+      // buckets number no more than the data-derived ones, and the next pass counts every value again.
+      double width = ivBucketWidth;
+      while (!(ivMaximum / width - ivMinimum / width + 1.0 <= kMaxDerivedBuckets) && std::isfinite(width * 10.0))
+        width *= 10.0;
+      ivBucketWidth = width;
+      clearHistogram();
+      ivHistogramReset = 0; // the geometry is fixed before the pass that counts
+      ivHistogramComplete = 0;
+      ivBucketOffset = absoluteBucketNumber(ivMinimum);
+      ivNumberOfBuckets = std::min(absoluteBucketNumber(ivMaximum) + 1 - ivBucketOffset, MAX_BUCKETS);
+    }
     ivAbsoluteNumbering = 1;
     ivLowerLimit = boundary(0);
     ivUpperLimit = boundary(ivNumberOfBuckets);

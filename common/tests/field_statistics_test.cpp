@@ -374,6 +374,48 @@ TEST(ContinuousStatisticsPasses, DataDerivedBucketsStayBounded) {
   }
 }
 
+TEST(ContinuousStatisticsPasses, AbsoluteWidthOnlyBucketsStayBounded) {
+  // A width with no limits counts by multiples of the width in the first pass. A range of a million
+  // buckets keeps that count; a wider one (values near +-1e200 reach the ends of the 32-bit bucket
+  // numbers) takes a tenfold wider width and counts again in the next pass.
+  struct Case {
+    const char* what;
+    std::vector<double> values;
+    bool widened;
+    double width;
+    long n;
+  } cases[] = {
+      {"a million buckets", {0.5, 3.5, 999999.5}, false, 1.0, 1000000},
+      {"a few buckets", {-2.5, 0.0, 1.5}, false, 1.0, 5},
+      {"values near the ends of the double range", {1e200, -1e200, 3e199, -7e199}, true, 0, 0},
+      {"a million and one buckets", {0.5, 1000000.5}, true, 10.0, 100001},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    VEKContinuousStatistics s(0, 1.0, 0.0, 0.0, VEK_WIDTH_ABSOLUTE);
+    for (double v : c.values)
+      s.update(v, 1, 1);
+    s.completeStatistics();
+    EXPECT_EQ(c.widened ? 0 : 1, s.isHistogramComplete());
+    for (double v : c.values)
+      s.updateHistogram(v, 1, 1, 0);
+    EXPECT_EQ(1, s.completeHistogram());
+    const long n = s.getNumberOfBuckets();
+    EXPECT_GT(n, 0);
+    EXPECT_LE(n, 1000001);
+    if (c.width > 0) {
+      EXPECT_DOUBLE_EQ(c.width, s.getBucketWidth());
+      EXPECT_EQ(c.n, n);
+    }
+    // Every value lies within the limits and is counted inside them.
+    EXPECT_LE(s.getLowerLimit(), *std::min_element(c.values.begin(), c.values.end()));
+    EXPECT_GT(s.getUpperLimit(), *std::max_element(c.values.begin(), c.values.end()));
+    EXPECT_EQ(0, s.getFrequency(0));
+    EXPECT_EQ(0, s.getFrequency(n + 1));
+    EXPECT_EQ(static_cast<long>(c.values.size()), s.getSumOfFrequencies(1));
+  }
+}
+
 TEST(ContinuousStatisticsPasses, AllEqualValuesGiveOneBucketFromTheMinimum) {
   VEKContinuousStatistics s(10, 0.0, -3.0, 3.0, VEK_WIDTH_STAND_DEV);
   twoPasses(s, 0);

@@ -150,11 +150,11 @@ void BaseClassifier::pruneByMDL() {
 short BaseClassifier::prepareTree4Classify() {
   if (!root)
     return 0;
-  TreeNode* copy = TreeNode::copyModelTree(*root, kernelGlobal);
+  std::unique_ptr<TreeNode> copy(TreeNode::copyModelTree(*root, kernelGlobal));
   copy->createSplitsFromTests();
   delete root;
-  root = copy;
-  trainingRoot = copy;
+  root = copy.get();
+  trainingRoot = copy.release();
   return 0;
 }
 

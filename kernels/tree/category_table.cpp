@@ -13,10 +13,15 @@
 
 VEKDTreeHashTable::VEKDTreeHashTable(int32_t slotCount, float loadFactor)
     : slots(slotCount > 0 ? slotCount : 1), loadFactor(loadFactor) {
-  keys = new char*[slots]();
-  indexes = new int32_t[slots]();
+  // Everything is had before any of it is kept: a constructor that throws runs no destructor.
+  auto newKeys = std::make_unique<char*[]>(size_t(slots));
+  auto newIndexes = std::make_unique<int32_t[]>(size_t(slots));
+  uint32_t indexSize = 0;
+  auto newIndex = allocateIndex(slots, indexSize);
+  keys = newKeys.release();
+  indexes = newIndexes.release();
   updateGrowthLimit();
-  rebuildIndex();
+  rebuildIndex(std::move(newIndex), indexSize);
 }
 
 VEKDTreeHashTable::~VEKDTreeHashTable() {
@@ -77,11 +82,16 @@ void VEKDTreeHashTable::indexSlot(uint32_t h, int32_t slot) {
   index[i] = IndexEntry{h, slot};
 }
 
-void VEKDTreeHashTable::rebuildIndex() {
-  uint32_t size = 2;
-  while (size < 2 * uint32_t(slots))
+std::unique_ptr<VEKDTreeHashTable::IndexEntry[]> VEKDTreeHashTable::allocateIndex(int32_t slotCount,
+                                                                                 uint32_t& size) {
+  size = 2;
+  while (size < 2 * uint32_t(slotCount))
     size *= 2;
-  index.reset(new IndexEntry[size]);
+  return std::unique_ptr<IndexEntry[]>(new IndexEntry[size]);
+}
+
+void VEKDTreeHashTable::rebuildIndex(std::unique_ptr<IndexEntry[]> fresh, uint32_t size) {
+  index = std::move(fresh);
   std::fill(index.get(), index.get() + size, IndexEntry{0, -1});
   indexMask = size - 1;
   for (int32_t i = 0; i < slots; ++i)
@@ -90,12 +100,18 @@ void VEKDTreeHashTable::rebuildIndex() {
 }
 
 void VEKDTreeHashTable::expand_ht() {
+  // Everything the larger table needs is had before the table changes: when memory runs out, the
+  // table stays as it was, whole, and its destructor frees it.
+  const int32_t oldSlots = slots;
+  auto newKeys = std::make_unique<char*[]>(size_t(oldSlots) * 2);
+  auto newIndexes = std::make_unique<int32_t[]>(size_t(oldSlots) * 2);
+  uint32_t indexSize = 0;
+  auto newIndex = allocateIndex(oldSlots * 2, indexSize);
   char** oldKeys = keys;
   int32_t* oldIndexes = indexes;
-  int32_t oldSlots = slots;
   slots = oldSlots * 2;
-  keys = new char*[slots]();
-  indexes = new int32_t[slots]();
+  keys = newKeys.release();
+  indexes = newIndexes.release();
   for (int32_t i = 0; i < oldSlots; ++i) {
     if (!oldKeys[i])
       continue;
@@ -106,7 +122,7 @@ void VEKDTreeHashTable::expand_ht() {
   delete[] oldKeys;
   delete[] oldIndexes;
   updateGrowthLimit();
-  rebuildIndex();
+  rebuildIndex(std::move(newIndex), indexSize);
 }
 
 int32_t VEKDTreeHashTable::convert(const char* text, bool lookupOnly) {

@@ -75,8 +75,10 @@ private:
   int32_t freeSlotFor(const char* text) const;
   // Enters a used slot into the side index.
   void indexSlot(uint32_t textHash, int32_t slot);
-  // Makes the side index anew for the present slots.
-  void rebuildIndex();
+  // An unfilled side index for slotCount slots (a power of two of at least twice the slots) and its size.
+  static std::unique_ptr<IndexEntry[]> allocateIndex(int32_t slotCount, uint32_t& size);
+  // Makes the side index anew for the present slots in fresh, of size entries (allocates nothing).
+  void rebuildIndex(std::unique_ptr<IndexEntry[]> fresh, uint32_t size);
   // Sets growAt for the present number of slots.
   void updateGrowthLimit();
 

@@ -28,13 +28,18 @@ public:
     if (trace && !(trace->getTraceLevel() > 3 && trace->isComponentActive(VEK_COMP_KERNEL)))
       trace.reset();
   }
+  // Tracing is best effort: a line that cannot be made (no memory for its text) is left out, never
+  // thrown, as lines are written from destructors too.
   template <class... Parts>
-  void line(const Parts&... parts) const {
+  void line(const Parts&... parts) const noexcept {
     if (!trace)
       return;
-    std::ostringstream text;
-    (text << ... << parts);
-    trace->trace(text.str().c_str(), VEK_COMP_KERNEL, 4);
+    try {
+      std::ostringstream text;
+      (text << ... << parts);
+      trace->trace(text.str().c_str(), VEK_COMP_KERNEL, 4);
+    } catch (...) {
+    }
   }
 
 private:
@@ -67,7 +72,9 @@ TreeNode::~TreeNode() {
 }
 
 TreeNode* TreeNode::copyModelTree(const VEKDTreeNodeCl& model, TreeKernelGlobal* global) {
-  auto* node = new TreeNode(model.numberOfClasses, model.classFieldIndex, global);
+  // The node owns what is copied into it as soon as it is there: when an allocation fails on the
+  // way, deleting the node gives back the part of the tree copied so far.
+  std::unique_ptr<TreeNode> node(new TreeNode(model.numberOfClasses, model.classFieldIndex, global));
   const int32_t n = model.numberOfClasses > 0 ? model.numberOfClasses : 1;
   std::copy(model.classCounts, model.classCounts + n, node->classCounts);
   std::copy(model.secondClassCounts, model.secondClassCounts + n, node->secondClassCounts);
@@ -85,20 +92,22 @@ TreeNode* TreeNode::copyModelTree(const VEKDTreeNodeCl& model, TreeKernelGlobal*
   if (model.test)
     node->test = TreeNodeSplit::fromTest(*model.test);
   if (model._children && model._numChildren > 0) {
-    node->_childrenT = new TreeNode*[size_t(model._numChildren)]();
-    node->_children = new VEKDTreeNodeCl*[size_t(model._numChildren)]();
+    auto childrenT = std::make_unique<TreeNode*[]>(size_t(model._numChildren));
+    auto children = std::make_unique<VEKDTreeNodeCl*[]>(size_t(model._numChildren));
+    node->_childrenT = childrenT.release();
+    node->_children = children.release();
     global->chargeMemory(4 * int64_t(model._numChildren));
     for (int32_t i = 0; i < model._numChildren; ++i) {
       if (!model._children[i])
         continue;
       TreeNode* child = copyModelTree(*model._children[i], global);
-      child->parentT = node;
-      child->parent = node;
+      child->parentT = node.get();
+      child->parent = node.get();
       node->_childrenT[i] = child;
       node->_children[i] = child;
     }
   }
-  return node;
+  return node.release();
 }
 
 void TreeNode::deleteChildrenT() {

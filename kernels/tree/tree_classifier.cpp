@@ -131,25 +131,33 @@ short VEKDTreeClassifier::buildFeatures() {
     feature->setFeatureNumber(features->size());
     feature->setSecondFeatureNumber(features->size());
     feature->setFactor(1.0f);
-    features->append(feature.release());
+    if (appendFeature(std::move(feature)) < 0)
+      return -2;
   }
   if (global->classLast && global->classField) {
     const bool categorical = categoricalKind(global->classField->getFieldType());
     global->classification = categorical ? 1 : 0;
     global->regression = categorical ? 0 : 1;
-    features->append(vekTreeNewFeature(cutName(global->classField->getName()), categorical ? 2 : 3).release());
+    return appendFeature(vekTreeNewFeature(cutName(global->classField->getName()), categorical ? 2 : 3));
   }
+  return 0;
+}
+
+short VEKDTreeClassifier::appendFeature(std::unique_ptr<VEKDTreeFeature> feature) {
+  if (features->append(feature.get()) < 0)
+    return -2;
+  feature.release(); // the features own it now
   return 0;
 }
 
 short VEKDTreeClassifier::readCostMatrix() {
   const int32_t n = numberOfClasses > 0 ? numberOfClasses : 0;
-  auto* costs = new VEKDTreeMatrix(n, n);
-  auto* stated = new VEKDTreeMatrix(n, n);
+  auto costs = std::make_unique<VEKDTreeMatrix>(n, n);
+  auto stated = std::make_unique<VEKDTreeMatrix>(n, n);
   for (int32_t i = 0; i < n; ++i)
     for (int32_t j = 0; j < n; ++j)
       costs->val(i, j) = stated->val(i, j) = i == j ? 0.0 : 1.0;
-  global->setCostMatrices(costs, stated);
+  global->setCostMatrices(costs.release(), stated.release());
   return 0;
 }
 

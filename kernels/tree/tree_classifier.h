@@ -93,6 +93,9 @@ protected:
 
 private:
   void deleteFeatures();
+  //! Appends feature to the features, which own it from then on: 0, or -2 (the feature freed) when
+  //! the array cannot grow.
+  short appendFeature(std::unique_ptr<VEKDTreeFeature> feature);
   short checkPMMLOrigin(const VEKDOMDocument& doc);
   short checkPMMLVersion(const VEKDOMDocument& doc);
   short readFieldsXML(const VEKDOMDocument& doc);

@@ -20,11 +20,16 @@ std::shared_ptr<VEKTrace> nodeTrace() {
   return nullptr;
 }
 
+// Tracing is best effort: a line that cannot be made (no memory for its text) is left out, never
+// thrown, as lines are written from destructors too.
 template <class... Parts>
-void traceLine(const std::shared_ptr<VEKTrace>& trace, const Parts&... parts) {
-  std::ostringstream text;
-  (text << ... << parts);
-  trace->trace(text.str().c_str(), VEK_COMP_KERNEL, 4);
+void traceLine(const std::shared_ptr<VEKTrace>& trace, const Parts&... parts) noexcept {
+  try {
+    std::ostringstream text;
+    (text << ... << parts);
+    trace->trace(text.str().c_str(), VEK_COMP_KERNEL, 4);
+  } catch (...) {
+  }
 }
 
 } // namespace
@@ -32,9 +37,13 @@ void traceLine(const std::shared_ptr<VEKTrace>& trace, const Parts&... parts) {
 VEKDTreeNodeCl::VEKDTreeNodeCl(int numberOfClasses, int classFieldIndex, VEKDTreeGlobal* global)
     : numberOfClasses(numberOfClasses > 0 ? numberOfClasses : 0), classFieldIndex(classFieldIndex), global(global) {
   const int32_t n = this->numberOfClasses > 0 ? this->numberOfClasses : 1;
-  classCounts = new int32_t[n]();
-  secondClassCounts = new int32_t[n]();
-  classPresent = new char[n]();
+  // All three are had before any is kept: a constructor that throws runs no destructor.
+  auto counts = std::make_unique<int32_t[]>(size_t(n));
+  auto secondCounts = std::make_unique<int32_t[]>(size_t(n));
+  auto present = std::make_unique<char[]>(size_t(n));
+  classCounts = counts.release();
+  secondClassCounts = secondCounts.release();
+  classPresent = present.release();
 }
 
 VEKDTreeNodeCl::~VEKDTreeNodeCl() {

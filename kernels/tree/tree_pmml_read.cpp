@@ -270,6 +270,7 @@ short VEKDTreeClassifier::readTreeXML(const VEKDOMDocument& given, int& hasScore
   if (!rootElement)
     return refuse(treeModel ? "the TreeModel has no Node" : "the document has no TreeModel");
   delete root;
+  root = nullptr; // a failed allocation below must not leave the deleted tree to be deleted again
   root = new VEKDTreeNodeCl(numberOfClasses, numberOfInputFeatures, global);
   root->depth = 0;
   global->featureIndexOfName.clear();
@@ -335,8 +336,8 @@ short VEKDTreeClassifier::readFieldsXML(const VEKDOMDocument& doc) {
       global->classification = entry->type == 1 ? 1 : 0;
       global->regression = entry->type == 1 ? 0 : 1;
       classFeature = vekTreeNewFeature(featureName, entry->type == 1 ? 2 : 3);
-    } else {
-      features->append(vekTreeNewFeature(featureName, entry->type == 1 ? 1 : 0).release());
+    } else if ((rc = appendFeature(vekTreeNewFeature(featureName, entry->type == 1 ? 1 : 0))) < 0) {
+      break;
     }
   }
   if (rc != 0)
@@ -348,7 +349,8 @@ short VEKDTreeClassifier::readFieldsXML(const VEKDOMDocument& doc) {
   }
   if (!classFeature)
     return raise(8659);
-  features->append(classFeature.release());
+  if (appendFeature(std::move(classFeature)) < 0)
+    return -2;
   numberOfInputFeatures = features->size() - 1;
   if (foreignPMML) {
     delete featureNames;

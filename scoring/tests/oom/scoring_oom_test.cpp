@@ -1,8 +1,8 @@
 // Scoring in a SELECT when memory runs out: a failed allocation of vekscoreclass at any point of an
 // apply (the first call that sets up the messages and opens the stored model, a later row) ends the
 // statement with the out-of-memory message 8920 in SQLSTATE 38M01, whatever the code that met the
-// failure made of it; the framework leaves nothing behind once the statement is dropped; and the next
-// statement on the connection scores every row as before.
+// failure made of it; neither the framework nor the stored tree leaves anything behind once the
+// statement is dropped; and the next statement on the connection scores every row as before.
 #include "engine/tests/oom/allocation_failure.h"
 #include "scoring/tests/scoring_fixture.h"
 
@@ -18,8 +18,8 @@ class ScoringOutOfMemoryTest : public ScoringTest {
 protected:
   //! Runs query with each chosen allocation of vekscoreclass failing in turn (every one of the first,
   //! then a spread over the rest): each run fails as out of memory and the next run gives expected.
-  //! checkMemory: the blocks counted during a failing run are all freed once the next run is over.
-  void failEachAllocation(const std::string& query, const Values& expected, bool checkMemory) {
+  //! The blocks counted during a failing run are all freed once the next run is over.
+  void failEachAllocation(const std::string& query, const Values& expected) {
     // What a statement leaves for the connection (its diagnostics) goes with the next statement, which
     // is not counted: once that ran, every block counted is freed.
     long before = engine_test::liveCountedBytes();
@@ -60,8 +60,9 @@ protected:
       Values().swap(values);
       last = orx_test::Diag{};
       EXPECT_EQ(column(query), expected) << "after allocation " << n;
-      if (checkMemory)
-        EXPECT_EQ(engine_test::liveCountedBytes(), before) << "allocation " << n << " leaves memory behind";
+      // What the connection kept from the failure before may go with this run: less than before is
+      // no leak.
+      EXPECT_LE(engine_test::liveCountedBytes(), before) << "allocation " << n << " leaves memory behind";
     }
   }
 
@@ -76,11 +77,11 @@ TEST_F(ScoringOutOfMemoryTest, TheFrameworkFailsTheStatementFreesEverythingAndTh
   const std::string query = applyQuery("VEKMX.DM_getPredClass(VEKMX.DM_applyClasModel(M.MODEL, R.DATA))");
   const Values expected = column(query);  // what the library makes once per thread is made here
   ASSERT_EQ(expected, (Values{"a", "b", "c"}));
-  failEachAllocation(query, expected, true);
+  failEachAllocation(query, expected);
   EXPECT_EQ(calls().opens, calls().frees);
 }
 
-TEST_F(ScoringOutOfMemoryTest, AStoredTreeFailsTheStatementAndTheNextOneScores) {
+TEST_F(ScoringOutOfMemoryTest, AStoredTreeFailsTheStatementFreesEverythingAndTheNextOneScores) {
   useOwnKernels();
   insertModel("MODELS", 1, treeModel("risk"));
   // Every field of the model, so that no row warns: the failure is the statement's one diagnostic.
@@ -92,9 +93,9 @@ TEST_F(ScoringOutOfMemoryTest, AStoredTreeFailsTheStatementAndTheNextOneScores) 
   const std::string query = applyQuery("VEKMX.DM_getPredClass(VEKMX.DM_applyClasModel(M.MODEL, R.DATA))");
   const Values expected = column(query);
   ASSERT_EQ(expected.size(), 3u);
-  // What the tree's own open builds before a failed allocation is the tree classifier's to give back;
-  // the kernel open does not yet give back all of it, so memory is checked with the test kernel above.
-  failEachAllocation(query, expected, false);
+  // What the tree's own open (its fields, category tables, nodes and costs) had built when an
+  // allocation fails is given back as well.
+  failEachAllocation(query, expected);
 }
 
 } // namespace

@@ -108,7 +108,9 @@ VEKORXBaseCursor::VEKORXBaseCursor(VEK_CursorType type) : VEKDataSourceInput(typ
 VEKORXBaseCursor::~VEKORXBaseCursor() = default;
 
 void VEKORXBaseCursor::adoptField(VEKField* field) {
-  ivOwnedFields.emplace_back(field);
+  // Owned before the list grows: when growing it fails, the field is freed, not lost.
+  std::unique_ptr<VEKField> owned(field);
+  ivOwnedFields.push_back(std::move(owned));
   appendField(field);
 }
 

@@ -141,7 +141,7 @@ std::shared_ptr<Session> Session::open(const std::string& path, const std::strin
     sqlite3_close_v2(db);
     return nullptr;
   }
-  std::shared_ptr<Session> session(new Session(db, user));
+  std::shared_ptr<Session> session(new Session(db, user, path));
   if (registerRoutineFunction(*session) != SQLITE_OK) {
     error = {"08001", std::string("cannot prepare the connection: ") + sqlite3_errmsg(db), 0};
     return nullptr;
@@ -177,7 +177,26 @@ Session::~Session() {
     sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
   deferSync(false);
   syncDeferred();
+  // Statements compiled on either connection may outlive the session: close_v2 waits for them.
+  sqlite3_close_v2(reader_);
   sqlite3_close_v2(db_);
+}
+
+sqlite3* Session::reader() {
+  if (reader_ || readerFailed_)
+    return reader_;
+  sqlite3* db = nullptr;
+  SessionError ignored;
+  int rc = sqlite3_open_v2(path_.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_FULLMUTEX, nullptr);
+  // Configured like the session's connection (the dialect's functions), then kept from writing.
+  if (rc != SQLITE_OK || !configure(db, ignored) ||
+      sqlite3_exec(db, "PRAGMA query_only=1", nullptr, nullptr, nullptr) != SQLITE_OK) {
+    sqlite3_close_v2(db);
+    readerFailed_ = true;
+    return nullptr;
+  }
+  reader_ = db;
+  return reader_;
 }
 
 int Session::noteCommit(void* session) {
@@ -240,7 +259,7 @@ bool Session::releaseReadSnapshot(PendingCursor* except, bool manualCommit, bool
   bool changed = false;
   restarted = false;
   for (PendingCursor* cursor : std::set<PendingCursor*>(cursors_)) {
-    if (cursor != except) {
+    if (cursor != except && cursor->holdsSessionSnapshot()) {
       if (!cursor->drain())
         return false;
       changed = true;

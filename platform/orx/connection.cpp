@@ -245,14 +245,34 @@ bool Session::exec(const char* sql, SessionError& error) {
   return false;
 }
 
-bool Session::begin(SessionError& error) { return inTransaction() || exec("BEGIN", error); }
+bool Session::begin(SessionError& error) {
+  if (inTransaction())
+    return true;
+  endReaderUnit();
+  return exec("BEGIN", error);
+}
 
-bool Session::commit(SessionError& error) { return !inTransaction() || exec("COMMIT", error); }
+bool Session::commit(SessionError& error) {
+  endReaderUnit();
+  return !inTransaction() || exec("COMMIT", error);
+}
 
 bool Session::rollback(SessionError& error) {
   for (PendingCursor* cursor : std::set<PendingCursor*>(cursors_))
     cursor->close();
+  endReaderUnit();
   return !inTransaction() || exec("ROLLBACK", error);
+}
+
+void Session::joinReaderToUnit() {
+  if (reader_ && inTransaction() && sqlite3_get_autocommit(reader_))
+    sqlite3_exec(reader_, "BEGIN", nullptr, nullptr, nullptr);
+}
+
+void Session::endReaderUnit() {
+  // The reader only reads: its cursors stay open across the end, as held cursors must.
+  if (reader_ && !sqlite3_get_autocommit(reader_))
+    sqlite3_exec(reader_, "COMMIT", nullptr, nullptr, nullptr);
 }
 
 bool Session::releaseReadSnapshot(PendingCursor* except, bool manualCommit, bool& restarted) {

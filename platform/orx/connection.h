@@ -81,12 +81,18 @@ public:
   //! in the way of the session's next write after another connection committed. Null when it cannot be
   //! opened (the caller reads through db() then).
   sqlite3* reader();
+  //! Within a unit of work, the reader keeps the snapshot of its first query until the unit ends, so
+  //! that the unit's queries read one state as they would on the session's connection.
+  void joinReaderToUnit();
+  //! True while the open unit of work reads through the reader.
+  bool readerInUnit() const { return reader_ && inTransaction() && !sqlite3_get_autocommit(reader_); }
 
 private:
   Session(sqlite3* db, const std::string& user, const std::string& path)
       : db_(db), user_(user), schema_(user), path_(path) {}
   bool exec(const char* sql, SessionError& error);
   static int noteCommit(void* session);
+  void endReaderUnit();
 
   sqlite3* db_;
   std::string user_;

@@ -282,11 +282,18 @@ TEST_F(FetchTest, AnotherConnectionsCommitLeavesAnOpenCursorStreaming) {
       ASSERT_EQ(SQLTransact(env, dbc, SQL_COMMIT), SQL_SUCCESS);
     }
   }
+  // A unit of work that only reads reads one state until it ends, whatever others commit meanwhile.
+  ASSERT_EQ(SQLSetConnectOption(dbc, SQL_AUTOCOMMIT, SQL_AUTOCOMMIT_OFF), SQL_SUCCESS);
+  EXPECT_EQ(count("SELECT COUNT(*) FROM D"), 7);
+  EXPECT_EQ(exec("INSERT INTO D (N) VALUES (300)", connect()), SQL_SUCCESS) << last.text;
+  EXPECT_EQ(count("SELECT COUNT(*) FROM D"), 7);
+  ASSERT_EQ(SQLTransact(env, dbc, SQL_COMMIT), SQL_SUCCESS);
+  EXPECT_EQ(count("SELECT COUNT(*) FROM D"), 8);
+  ASSERT_EQ(SQLTransact(env, dbc, SQL_COMMIT), SQL_SUCCESS);
 }
 
 // Large texts sent as character pieces and read back in pieces, with the cursor drained between
-// the fetch and the reads: another connection commits, so a write of this one must give up its
-// read snapshot and the open cursor keeps its rows in memory.
+// the fetch and the reads, while another connection and then this one write.
 TEST_F(FetchTest, LargeTextsSurviveADrainedCursor) {
   run("CREATE TABLE L (K INTEGER NOT NULL, V CLOB(1M))");
   std::vector<std::string> texts;

@@ -206,7 +206,7 @@ int nextRow(Statement& stmt) {
   }
   if (!stmt.stepping)
     return 0;
-  sqlite3_stmt* main = stmt.compiled[stmt.mainIndex];
+  sqlite3_stmt* main = stmt.cursorStatement();
   int rc = stmt.peeked ? SQLITE_ROW : sqlite3_step(main);
   stmt.peeked = false;
   if (rc == SQLITE_ROW) {
@@ -216,7 +216,7 @@ int nextRow(Statement& stmt) {
   }
   stmt.current.clear(); // its borrowed values went with the step
   if (rc != SQLITE_DONE)
-    stmt.failSqlite(stmt.session().db(), rc);
+    stmt.failSqlite(sqlite3_db_handle(main), rc);
   sqlite3_reset(main);
   stmt.stepping = false;
   stmt.session().removeCursor(&stmt);

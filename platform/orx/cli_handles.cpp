@@ -118,7 +118,7 @@ Statement::~Statement() {
 bool Statement::drain() {
   if (!stepping)
     return true;
-  sqlite3_stmt* main = compiled[mainIndex];
+  sqlite3_stmt* main = cursorStatement();
   for (Value& value : current) // the fetched row outlives the statement's reset
     value.own();
   if (peeked)
@@ -133,11 +133,11 @@ bool Statement::drain() {
 }
 
 void Statement::close() {
-  if (stepping && mainIndex < compiled.size() && compiled[mainIndex])
-    sqlite3_reset(compiled[mainIndex]);
+  if (stepping && mainIndex < compiled.size() && cursorStatement())
+    sqlite3_reset(cursorStatement());
   if (stepping && dbc->session)
     dbc->session->removeCursor(this);
-  stepping = peeked = false;
+  stepping = peeked = onReader = false;
   buffered.clear();
   cursorOpen = false;
   hasCurrent = false;
@@ -148,6 +148,8 @@ void Statement::clearStatements() {
   close();
   for (sqlite3_stmt* stmt : compiled)
     sqlite3_finalize(stmt);
+  sqlite3_finalize(readerStmt);
+  readerStmt = nullptr;
   compiled.clear();
   sql.clear();
   prepared = false;

@@ -172,6 +172,9 @@ struct Statement : Handle, PendingCursor {
   ~Statement() override;
   bool drain() override;
   void close() override;
+  bool holdsSessionSnapshot() const override { return !onReader; }
+  //! The SQLite statement the open cursor steps: the main statement, or its copy on the session's reader.
+  sqlite3_stmt* cursorStatement() const { return onReader ? readerStmt : compiled[mainIndex]; }
 
   //! Finalizes the SQLite statements of the current text.
   void clearStatements();
@@ -199,6 +202,8 @@ struct Statement : Handle, PendingCursor {
   bool stepping = false;                  //!< the SQLite main statement is still stepping
   bool peeked = false;                    //!< the SQLite main statement stands on an unread row
   std::deque<Row> buffered;               //!< rows drained from SQLite, not yet fetched
+  sqlite3_stmt* readerStmt = nullptr;     //!< the main query compiled on the session's reader (null until used)
+  bool onReader = false;                  //!< the open cursor reads through readerStmt
   Row current;                            //!< the row of the last fetch
   bool hasCurrent = false;                //!< current holds a fetched row
   std::vector<size_t> getDataOffset;      //!< bytes of each column already returned by SQLGetData

@@ -141,6 +141,36 @@ int firstStep(Statement& stmt, sqlite3_stmt* target, bool savepoint) {
   return sqlite3_step(target);
 }
 
+// A query opened while the unit of work has neither read nor written sees just the committed state,
+// which the session's reader sees as well: read there, its cursor's snapshot does not keep the session
+// from writing once another connection has committed (SQLite refuses a write on an outdated snapshot,
+// and the cursor would have to be read into memory first). A unit of work that has read or written keeps
+// its queries on its own connection and so its snapshot and its own changes; one whose queries began
+// on the reader keeps reading there (the translator's catalog reads do not move it) until it writes. A query the reader cannot
+// compile (a routine function is known to the session's connection only) stays there too.
+bool readsThroughReader(Statement& stmt) {
+  Session& session = stmt.session();
+  int state = sqlite3_txn_state(session.db(), nullptr);
+  if (state == SQLITE_TXN_WRITE || (state == SQLITE_TXN_READ && !session.readerInUnit()))
+    return false;
+  if (stmt.readerStmt) {
+    session.joinReaderToUnit();
+    return true;
+  }
+  sqlite3* reader = session.reader();
+  if (!reader)
+    return false;
+  const std::string& text = stmt.sql[stmt.mainIndex];
+  if (sqlite3_prepare_v2(reader, text.c_str(), static_cast<int>(text.size()), &stmt.readerStmt, nullptr) == SQLITE_OK &&
+      stmt.readerStmt) {
+    session.joinReaderToUnit();
+    return true;
+  }
+  sqlite3_finalize(stmt.readerStmt);
+  stmt.readerStmt = nullptr;
+  return false;
+}
+
 // Runs SQLite statement index for parameter row `row`; the main statement of a query stays open.
 bool runOne(Statement& stmt, size_t index, size_t row, bool savepoint) {
   if (!compile(stmt, index))
@@ -148,6 +178,13 @@ bool runOne(Statement& stmt, size_t index, size_t row, bool savepoint) {
   sqlite3_stmt* target = stmt.compiled[index];
   sqlite3* db = stmt.session().db();
   bool main = index == stmt.mainIndex;
+  if (main && stmt.isQuery) {
+    stmt.onReader = readsThroughReader(stmt);
+    if (stmt.onReader) {
+      target = stmt.readerStmt;
+      db = sqlite3_db_handle(target);
+    }
+  }
   sqlite3_reset(target);
   // Every marker is bound anew for each row.
   if (main && !bindParameterRow(stmt, target, row))

@@ -141,7 +141,7 @@ std::shared_ptr<Session> Session::open(const std::string& path, const std::strin
     sqlite3_close_v2(db);
     return nullptr;
   }
-  std::shared_ptr<Session> session(new Session(db, user));
+  std::shared_ptr<Session> session(new Session(db, user, path));
   if (registerRoutineFunction(*session) != SQLITE_OK) {
     error = {"08001", std::string("cannot prepare the connection: ") + sqlite3_errmsg(db), 0};
     return nullptr;
@@ -177,7 +177,26 @@ Session::~Session() {
     sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
   deferSync(false);
   syncDeferred();
+  // Statements compiled on either connection may outlive the session: close_v2 waits for them.
+  sqlite3_close_v2(reader_);
   sqlite3_close_v2(db_);
+}
+
+sqlite3* Session::reader() {
+  if (reader_ || readerFailed_)
+    return reader_;
+  sqlite3* db = nullptr;
+  SessionError ignored;
+  int rc = sqlite3_open_v2(path_.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_FULLMUTEX, nullptr);
+  // Configured like the session's connection (the dialect's functions), then kept from writing.
+  if (rc != SQLITE_OK || !configure(db, ignored) ||
+      sqlite3_exec(db, "PRAGMA query_only=1", nullptr, nullptr, nullptr) != SQLITE_OK) {
+    sqlite3_close_v2(db);
+    readerFailed_ = true;
+    return nullptr;
+  }
+  reader_ = db;
+  return reader_;
 }
 
 int Session::noteCommit(void* session) {
@@ -226,21 +245,41 @@ bool Session::exec(const char* sql, SessionError& error) {
   return false;
 }
 
-bool Session::begin(SessionError& error) { return inTransaction() || exec("BEGIN", error); }
+bool Session::begin(SessionError& error) {
+  if (inTransaction())
+    return true;
+  endReaderUnit();
+  return exec("BEGIN", error);
+}
 
-bool Session::commit(SessionError& error) { return !inTransaction() || exec("COMMIT", error); }
+bool Session::commit(SessionError& error) {
+  endReaderUnit();
+  return !inTransaction() || exec("COMMIT", error);
+}
 
 bool Session::rollback(SessionError& error) {
   for (PendingCursor* cursor : std::set<PendingCursor*>(cursors_))
     cursor->close();
+  endReaderUnit();
   return !inTransaction() || exec("ROLLBACK", error);
+}
+
+void Session::joinReaderToUnit() {
+  if (reader_ && inTransaction() && sqlite3_get_autocommit(reader_))
+    sqlite3_exec(reader_, "BEGIN", nullptr, nullptr, nullptr);
+}
+
+void Session::endReaderUnit() {
+  // The reader only reads: its cursors stay open across the end, as held cursors must.
+  if (reader_ && !sqlite3_get_autocommit(reader_))
+    sqlite3_exec(reader_, "COMMIT", nullptr, nullptr, nullptr);
 }
 
 bool Session::releaseReadSnapshot(PendingCursor* except, bool manualCommit, bool& restarted) {
   bool changed = false;
   restarted = false;
   for (PendingCursor* cursor : std::set<PendingCursor*>(cursors_)) {
-    if (cursor != except) {
+    if (cursor != except && cursor->holdsSessionSnapshot()) {
       if (!cursor->drain())
         return false;
       changed = true;

@@ -20,6 +20,9 @@ public:
   virtual bool drain() = 0;
   //! Closes the cursor without reading further.
   virtual void close() = 0;
+  //! True while the cursor reads through the session's own SQLite connection and so keeps that
+  //! connection's read snapshot (false for one that reads through the session's reader).
+  virtual bool holdsSessionSnapshot() const { return true; }
 };
 
 //! Outcome of a session operation that can fail with an SQLSTATE.
@@ -73,15 +76,30 @@ public:
   //! Makes the commits done while syncs were deferred durable (a checkpoint syncs them); nothing when
   //! there were none.
   void syncDeferred();
+  //! The connection for queries opened while the unit of work has neither read nor written: a second,
+  //! query-only SQLite connection to the same file, so that the snapshot such a cursor keeps never stands
+  //! in the way of the session's next write after another connection committed. Null when it cannot be
+  //! opened (the caller reads through db() then).
+  sqlite3* reader();
+  //! Within a unit of work, the reader keeps the snapshot of its first query until the unit ends, so
+  //! that the unit's queries read one state as they would on the session's connection.
+  void joinReaderToUnit();
+  //! True while the open unit of work reads through the reader.
+  bool readerInUnit() const { return reader_ && inTransaction() && !sqlite3_get_autocommit(reader_); }
 
 private:
-  Session(sqlite3* db, const std::string& user) : db_(db), user_(user), schema_(user) {}
+  Session(sqlite3* db, const std::string& user, const std::string& path)
+      : db_(db), user_(user), schema_(user), path_(path) {}
   bool exec(const char* sql, SessionError& error);
   static int noteCommit(void* session);
+  void endReaderUnit();
 
   sqlite3* db_;
   std::string user_;
   std::string schema_;
+  std::string path_;
+  sqlite3* reader_ = nullptr;
+  bool readerFailed_ = false;    //!< opening the reader failed once: not tried again
   std::set<PendingCursor*> cursors_;
   int syncLevel_ = -1;          //!< the level while syncs are deferred, -1 while they are not
   bool deferredCommits_ = false; //!< commits happened while syncs were deferred and are not synced yet

@@ -1,5 +1,6 @@
 // Result sets of the call-level interface: row-wise and column-wise row sets with per-row status,
 // truncation, SQLGetData in pieces, describing columns, file binding, and cursors across commits.
+#include "platform/orx/cli_handles.h"
 #include "platform/orx/tests/cli_fixture.h"
 
 #include <algorithm>
@@ -242,9 +243,57 @@ TEST_F(FetchTest, CursorSurvivesCommitAndDdlOnOtherStatements) {
   EXPECT_EQ(count("SELECT COUNT(*) FROM D WHERE N >= 1000", connect()), 7);
 }
 
+// One commit by another connection while a cursor is open: the next write of the cursor's connection
+// must not make the cursor read its remaining rows into memory, and the cursor still reads the rows as
+// they stood when it opened. A unit of work that has written keeps its queries on its own connection:
+// they see its uncommitted rows.
+TEST_F(FetchTest, AnotherConnectionsCommitLeavesAnOpenCursorStreaming) {
+  struct Case {
+    const char* name;
+    bool manualCommit;
+    bool writtenFirst; //!< the unit of work wrote before the cursor opened
+    int expectedRows;
+  } const cases[] = {{"autocommit", false, false, 7}, {"manual commit", true, false, 7}, {"after own write", true, true, 8}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ASSERT_EQ(SQLSetConnectOption(dbc, SQL_AUTOCOMMIT, c.manualCommit ? SQL_AUTOCOMMIT_OFF : SQL_AUTOCOMMIT_ON),
+              SQL_SUCCESS);
+    if (c.writtenFirst)
+      run("INSERT INTO D (N) VALUES (100)");
+    SQLHSTMT stmt = query("SELECT N FROM D WHERE N < 500 ORDER BY N");
+    ASSERT_EQ(SQLFetch(stmt), SQL_SUCCESS);
+    const orx::Statement* open = orx::findStatement(stmt);
+    ASSERT_NE(open, nullptr);
+    if (c.writtenFirst) { // the writer holds the file: another connection cannot commit now
+      ASSERT_EQ(SQLTransact(env, dbc, SQL_COMMIT), SQL_SUCCESS);
+    } else {
+      EXPECT_EQ(exec("INSERT INTO D (N) VALUES (200)", connect()), SQL_SUCCESS) << last.text;
+      EXPECT_EQ(exec("INSERT INTO D (N) VALUES (501)"), SQL_SUCCESS) << last.text;
+      EXPECT_TRUE(open->buffered.empty());
+      EXPECT_TRUE(open->stepping);
+    }
+    int rows = 1;
+    while (SQLFetch(stmt) == SQL_SUCCESS)
+      ++rows;
+    EXPECT_EQ(rows, c.expectedRows);
+    SQLFreeStmt(stmt, SQL_DROP);
+    run("DELETE FROM D WHERE N >= 100");
+    if (c.manualCommit) {
+      ASSERT_EQ(SQLTransact(env, dbc, SQL_COMMIT), SQL_SUCCESS);
+    }
+  }
+  // A unit of work that only reads reads one state until it ends, whatever others commit meanwhile.
+  ASSERT_EQ(SQLSetConnectOption(dbc, SQL_AUTOCOMMIT, SQL_AUTOCOMMIT_OFF), SQL_SUCCESS);
+  EXPECT_EQ(count("SELECT COUNT(*) FROM D"), 7);
+  EXPECT_EQ(exec("INSERT INTO D (N) VALUES (300)", connect()), SQL_SUCCESS) << last.text;
+  EXPECT_EQ(count("SELECT COUNT(*) FROM D"), 7);
+  ASSERT_EQ(SQLTransact(env, dbc, SQL_COMMIT), SQL_SUCCESS);
+  EXPECT_EQ(count("SELECT COUNT(*) FROM D"), 8);
+  ASSERT_EQ(SQLTransact(env, dbc, SQL_COMMIT), SQL_SUCCESS);
+}
+
 // Large texts sent as character pieces and read back in pieces, with the cursor drained between
-// the fetch and the reads: another connection commits, so a write of this one must give up its
-// read snapshot and the open cursor keeps its rows in memory.
+// the fetch and the reads, while another connection and then this one write.
 TEST_F(FetchTest, LargeTextsSurviveADrainedCursor) {
   run("CREATE TABLE L (K INTEGER NOT NULL, V CLOB(1M))");
   std::vector<std::string> texts;

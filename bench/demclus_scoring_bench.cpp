@@ -24,7 +24,7 @@
 #include <string>
 #include <vector>
 
-#include "bench/installed_script.h"
+#include "bench/scoring_bench_database.h"
 #include "common/categorical_field.h"
 #include "common/message.h"
 #include "common/numeric_field.h"
@@ -41,24 +41,11 @@ namespace {
 
 constexpr int kCategorical = 10, kNumeric = 10;
 
-long rowCount() {
-  const char* text = std::getenv("DEMCLUS_SCORE_ROWS");
-  const long n = text ? std::atol(text) : 0;
-  return n > 0 ? n : 100000;
-}
+long rowCount() { return scoring_bench::rowsFrom("DEMCLUS_SCORE_ROWS", 100000); }
 
-std::string diagnostic(SQLHSTMT stmt) {
-  SQLCHAR state[6] = {0}, text[512] = {0};
-  SQLINTEGER native = 0;
-  SQLSMALLINT length = 0;
-  SQLError(nullptr, nullptr, stmt, state, &native, text, sizeof text, &length);
-  return std::string(reinterpret_cast<char*>(state)) + " " + reinterpret_cast<char*>(text);
-}
+using scoring_bench::diagnostic;
 
-[[noreturn]] void fail(const std::string& what) {
-  std::fprintf(stderr, "demclus_scoring_bench: %s\n", what.c_str());
-  std::abort();
-}
+[[noreturn]] void fail(const std::string& what) { scoring_bench::fail("demclus_scoring_bench", what); }
 
 //! The rows of a generated table: per row its group and its values as SQL literals.
 struct Table {
@@ -99,45 +86,12 @@ Table generate(long rows, int groups, int categorical, int values, int numeric, 
   return t;
 }
 
-class ScoringDatabase {
+class ScoringDatabase : public scoring_bench::Database {
 public:
-  ScoringDatabase() {
-    char pattern[] = "/tmp/demclus_score_XXXXXX";
-    dir = mkdtemp(pattern) ? pattern : "";
-    setenv("ORX_DB_DIR", dir.c_str(), 1);
-    setenv("ORX_ROUTINE_PATH", VEK_ENGINE_LIBRARY_DIR ":" VEK_SCORING_LIBRARY_DIR ":" VEK_APPDATA_LIBRARY_DIR, 1);
-    char message[256];
-    if (dir.empty() || orxCreateDatabase("DEMSCORE", message, sizeof message) != 0)
-      fail("cannot create the database");
-    VEKLocale english(new icu::Locale("en", "US"));
-    VEKMsg::init(VEK_CALLTYPE_ROUTINE, "bench", VEKCallId(), nullptr, "NONE", nullptr, nullptr, nullptr, &english);
-    SQLAllocEnv(&env);
-    SQLAllocConnect(env, &dbc);
-    if (SQLConnect(dbc, reinterpret_cast<SQLCHAR*>(const_cast<char*>("DEMSCORE")), SQL_NTS, nullptr, 0, nullptr,
-                   0) != SQL_SUCCESS)
-      fail("cannot connect");
-    for (const char* script : {VEK_ENGINE_SQL_DIR "/procedures.sql", VEK_SCORING_SQL_DIR "/functions.sql"})
-      forEachScriptStatement(script, [this](const std::string& statement) { exec(statement); });
+  ScoringDatabase()
+      : Database("demclus_scoring_bench", "DEMSCORE",
+                 VEK_ENGINE_LIBRARY_DIR ":" VEK_SCORING_LIBRARY_DIR ":" VEK_APPDATA_LIBRARY_DIR) {
     exec("CREATE TABLE BENCH.MODELS (ID VARCHAR(20) NOT NULL, MODEL VEKMX.DM_CLUSTERINGMODEL)");
-  }
-  ~ScoringDatabase() {
-    orxClearServerConnection();
-    SQLDisconnect(dbc);
-    SQLFreeConnect(dbc);
-    SQLFreeEnv(env);
-    for (const char* suffix : {"", "-wal", "-shm"})
-      std::remove((dir + "/DEMSCORE.db" + suffix).c_str());
-    std::remove(dir.c_str());
-  }
-
-  void exec(const std::string& sql) {
-    SQLHSTMT stmt = nullptr;
-    SQLAllocStmt(dbc, &stmt);
-    const SQLRETURN rc = SQLExecDirect(stmt, reinterpret_cast<SQLCHAR*>(const_cast<char*>(sql.c_str())), SQL_NTS);
-    const std::string why = rc != SQL_SUCCESS && rc != SQL_SUCCESS_WITH_INFO ? diagnostic(stmt) : "";
-    SQLFreeStmt(stmt, SQL_DROP);
-    if (!why.empty())
-      fail("statement failed: " + why + ": " + sql.substr(0, 200));
   }
 
   //! Creates table with a column G (the group) and the table's columns, and fills it.
@@ -190,9 +144,6 @@ public:
     return bytes;
   }
 
-  std::string dir;
-  SQLHENV env = nullptr;
-  SQLHDBC dbc = nullptr;
 };
 
 // The scoring tables: training rows and the rows to score, and the model built on the first.
@@ -238,11 +189,7 @@ std::vector<std::string> rowTexts(const Table& t, long limit) {
   return out;
 }
 
-long peakResidentKiB() {
-  rusage usage{};
-  getrusage(RUSAGE_SELF, &usage);
-  return usage.ru_maxrss;
-}
+using scoring_bench::peakResidentKiB;
 
 //! The cluster id of every row of a SELECT over table (apply of model id), with the row's group.
 std::vector<std::pair<int, int>> assigned(ScoringDatabase& db, const std::string& table, const Table& t,

@@ -17,7 +17,7 @@
 #include <string>
 #include <vector>
 
-#include "bench/installed_script.h"
+#include "bench/scoring_bench_database.h"
 #include "common/message.h"
 #include "platform/orx/orx_admin.h"
 #include "platform/orx/sqlcli.h"
@@ -27,16 +27,9 @@ namespace {
 
 constexpr int kInputs = 20, kHidden = 10, kOutputs = 3;
 
-long rowCount() {
-  const char* text = std::getenv("NEURAL_SCORE_ROWS");
-  const long n = text ? std::atol(text) : 0;
-  return n > 0 ? n : 1000000;
-}
+long rowCount() { return scoring_bench::rowsFrom("NEURAL_SCORE_ROWS", 1000000); }
 
-[[noreturn]] void fail(const std::string& what) {
-  std::fprintf(stderr, "neural_scoring_bench: %s\n", what.c_str());
-  std::abort();
-}
+[[noreturn]] void fail(const std::string& what) { scoring_bench::fail("neural_scoring_bench", what); }
 
 // The network's PMML: inputs V1..V20 normalised from [0, 1], weights drawn from a fixed seed.
 std::string networkPMML() {
@@ -88,26 +81,9 @@ std::vector<double> rowValues(std::mt19937_64& random) {
   return v;
 }
 
-class NeuralDatabase {
+class NeuralDatabase : public scoring_bench::Database {
 public:
-  NeuralDatabase() {
-    char pattern[] = "/tmp/neural_score_XXXXXX";
-    dir = mkdtemp(pattern) ? pattern : "";
-    setenv("ORX_DB_DIR", dir.c_str(), 1);
-    setenv("ORX_ROUTINE_PATH", VEK_SCORING_LIBRARY_DIR ":" VEK_APPDATA_LIBRARY_DIR, 1);
-    path = dir + "/NEURALSCORE.db";
-    char message[256];
-    if (dir.empty() || orxCreateDatabase("NEURALSCORE", message, sizeof message) != 0)
-      fail("cannot create the database");
-    VEKLocale english(new icu::Locale("en", "US"));
-    VEKMsg::init(VEK_CALLTYPE_ROUTINE, "bench", VEKCallId(), nullptr, "NONE", nullptr, nullptr, nullptr, &english);
-    SQLAllocEnv(&env);
-    SQLAllocConnect(env, &dbc);
-    if (SQLConnect(dbc, reinterpret_cast<SQLCHAR*>(const_cast<char*>("NEURALSCORE")), SQL_NTS, nullptr, 0, nullptr,
-                   0) != SQL_SUCCESS)
-      fail("cannot connect");
-    for (const char* script : {VEK_ENGINE_SQL_DIR "/procedures.sql", VEK_SCORING_SQL_DIR "/functions.sql"})
-      forEachScriptStatement(script, [this](const std::string& statement) { exec(statement); });
+  NeuralDatabase() : Database("neural_scoring_bench", "NEURALSCORE", VEK_SCORING_LIBRARY_DIR ":" VEK_APPDATA_LIBRARY_DIR) {
     std::string columns = "(ID INTEGER";
     for (int i = 1; i <= kInputs; ++i)
       columns += ", V" + std::to_string(i) + " DOUBLE";
@@ -117,33 +93,6 @@ public:
     std::string pmml = networkPMML();
     exec("INSERT INTO BENCH.MODELS VALUES (1, VEKMX.DM_impClasModel('" + pmml + "'))");
   }
-  ~NeuralDatabase() {
-    orxClearServerConnection();
-    SQLDisconnect(dbc);
-    SQLFreeConnect(dbc);
-    SQLFreeEnv(env);
-    for (const char* suffix : {"", "-wal", "-shm"})
-      std::remove((path + suffix).c_str());
-    std::remove(dir.c_str());
-  }
-
-  void exec(const std::string& sql) {
-    SQLHSTMT stmt = nullptr;
-    SQLAllocStmt(dbc, &stmt);
-    const SQLRETURN rc = SQLExecDirect(stmt, reinterpret_cast<SQLCHAR*>(const_cast<char*>(sql.c_str())), SQL_NTS);
-    SQLCHAR state[6] = {0}, text[512] = {0};
-    SQLINTEGER native = 0;
-    SQLSMALLINT length = 0;
-    if (rc != SQL_SUCCESS && rc != SQL_SUCCESS_WITH_INFO)
-      SQLError(nullptr, nullptr, stmt, state, &native, text, sizeof text, &length);
-    SQLFreeStmt(stmt, SQL_DROP);
-    if (rc != SQL_SUCCESS && rc != SQL_SUCCESS_WITH_INFO)
-      fail("statement failed: " + std::string(reinterpret_cast<char*>(text)) + ": " + sql.substr(0, 200));
-  }
-
-  std::string dir, path;
-  SQLHENV env = nullptr;
-  SQLHDBC dbc = nullptr;
 
 private:
   // The rows go straight into the database file in one transaction.
@@ -180,11 +129,7 @@ NeuralDatabase& database() {
   return instance;
 }
 
-double peakResidentMiB() {
-  rusage usage{};
-  getrusage(RUSAGE_SELF, &usage);
-  return static_cast<double>(usage.ru_maxrss) / 1024.0;
-}
+double peakResidentMiB() { return static_cast<double>(scoring_bench::peakResidentKiB()) / 1024.0; }
 
 // The row document is built in three steps of seven columns at most: the statement parser takes no
 // deeper nesting of function calls.

@@ -18,7 +18,7 @@
 #include <string>
 #include <vector>
 
-#include "bench/installed_script.h"
+#include "bench/scoring_bench_database.h"
 #include "common/message.h"
 #include "platform/orx/orx_admin.h"
 #include "platform/orx/sqlcli.h"
@@ -31,16 +31,9 @@ constexpr int kContinuous = 8, kCategorical = 2, kFields = kContinuous + kCatego
               kClusters = 20;
 constexpr int kNeurons = kContinuous + kCategorical * kCategories;
 
-long rowCount() {
-  const char* text = std::getenv("NEURALCLUS_SCORE_ROWS");
-  const long n = text ? std::atol(text) : 0;
-  return n > 0 ? n : 1000000;
-}
+long rowCount() { return scoring_bench::rowsFrom("NEURALCLUS_SCORE_ROWS", 1000000); }
 
-[[noreturn]] void fail(const std::string& what) {
-  std::fprintf(stderr, "neuralclus_scoring_bench: %s\n", what.c_str());
-  std::abort();
-}
+[[noreturn]] void fail(const std::string& what) { scoring_bench::fail("neuralclus_scoring_bench", what); }
 
 std::string fieldName(int f) { return "V" + std::to_string(f + 1); }
 
@@ -106,26 +99,9 @@ RowValues rowValues(std::mt19937_64& random) {
   return v;
 }
 
-class ClusDatabase {
+class ClusDatabase : public scoring_bench::Database {
 public:
-  ClusDatabase() {
-    char pattern[] = "/tmp/neuralclus_score_XXXXXX";
-    dir = mkdtemp(pattern) ? pattern : "";
-    setenv("ORX_DB_DIR", dir.c_str(), 1);
-    setenv("ORX_ROUTINE_PATH", VEK_SCORING_LIBRARY_DIR ":" VEK_APPDATA_LIBRARY_DIR, 1);
-    path = dir + "/CLUSSCORE.db";
-    char message[256];
-    if (dir.empty() || orxCreateDatabase("CLUSSCORE", message, sizeof message) != 0)
-      fail("cannot create the database");
-    VEKLocale english(new icu::Locale("en", "US"));
-    VEKMsg::init(VEK_CALLTYPE_ROUTINE, "bench", VEKCallId(), nullptr, "NONE", nullptr, nullptr, nullptr, &english);
-    SQLAllocEnv(&env);
-    SQLAllocConnect(env, &dbc);
-    if (SQLConnect(dbc, reinterpret_cast<SQLCHAR*>(const_cast<char*>("CLUSSCORE")), SQL_NTS, nullptr, 0, nullptr,
-                   0) != SQL_SUCCESS)
-      fail("cannot connect");
-    for (const char* script : {VEK_ENGINE_SQL_DIR "/procedures.sql", VEK_SCORING_SQL_DIR "/functions.sql"})
-      forEachScriptStatement(script, [this](const std::string& statement) { exec(statement); });
+  ClusDatabase() : Database("neuralclus_scoring_bench", "CLUSSCORE", VEK_SCORING_LIBRARY_DIR ":" VEK_APPDATA_LIBRARY_DIR) {
     std::string columns = "(ID INTEGER";
     for (int f = 0; f < kFields; ++f)
       columns += ", " + fieldName(f) + (f < kContinuous ? " DOUBLE" : " VARCHAR(8)");
@@ -134,33 +110,6 @@ public:
     exec("CREATE TABLE BENCH.MODELS (ID INTEGER, MODEL VEKMX.DM_CLUSTERINGMODEL)");
     exec("INSERT INTO BENCH.MODELS VALUES (1, VEKMX.DM_impClusModel('" + modelPMML() + "'))");
   }
-  ~ClusDatabase() {
-    orxClearServerConnection();
-    SQLDisconnect(dbc);
-    SQLFreeConnect(dbc);
-    SQLFreeEnv(env);
-    for (const char* suffix : {"", "-wal", "-shm"})
-      std::remove((path + suffix).c_str());
-    std::remove(dir.c_str());
-  }
-
-  void exec(const std::string& sql) {
-    SQLHSTMT stmt = nullptr;
-    SQLAllocStmt(dbc, &stmt);
-    const SQLRETURN rc = SQLExecDirect(stmt, reinterpret_cast<SQLCHAR*>(const_cast<char*>(sql.c_str())), SQL_NTS);
-    SQLCHAR state[6] = {0}, text[512] = {0};
-    SQLINTEGER native = 0;
-    SQLSMALLINT length = 0;
-    if (rc != SQL_SUCCESS && rc != SQL_SUCCESS_WITH_INFO)
-      SQLError(nullptr, nullptr, stmt, state, &native, text, sizeof text, &length);
-    SQLFreeStmt(stmt, SQL_DROP);
-    if (rc != SQL_SUCCESS && rc != SQL_SUCCESS_WITH_INFO)
-      fail("statement failed: " + std::string(reinterpret_cast<char*>(text)) + ": " + sql.substr(0, 200));
-  }
-
-  std::string dir, path;
-  SQLHENV env = nullptr;
-  SQLHDBC dbc = nullptr;
 
 private:
   // The rows go straight into the database file in one transaction.
@@ -201,11 +150,7 @@ ClusDatabase& database() {
   return instance;
 }
 
-double peakResidentMiB() {
-  rusage usage{};
-  getrusage(RUSAGE_SELF, &usage);
-  return static_cast<double>(usage.ru_maxrss) / 1024.0;
-}
+double peakResidentMiB() { return static_cast<double>(scoring_bench::peakResidentKiB()) / 1024.0; }
 
 // The row document is built in two steps of seven columns at most: the statement parser takes no
 // deeper nesting of function calls.

@@ -17,7 +17,7 @@
 #include <string>
 #include <vector>
 
-#include "bench/installed_script.h"
+#include "bench/scoring_bench_database.h"
 #include "bench/synthetic_classification.h"
 #include "common/message.h"
 #include "platform/orx/orx_admin.h"
@@ -25,24 +25,11 @@
 
 namespace {
 
-long rowCount() {
-  const char* text = std::getenv("REGRESSION_SCORE_ROWS");
-  const long n = text ? std::atol(text) : 0;
-  return n > 0 ? n : 1000000;
-}
+long rowCount() { return scoring_bench::rowsFrom("REGRESSION_SCORE_ROWS", 1000000); }
 
-std::string diagnostic(SQLHSTMT stmt) {
-  SQLCHAR state[6] = {0}, text[512] = {0};
-  SQLINTEGER native = 0;
-  SQLSMALLINT length = 0;
-  SQLError(nullptr, nullptr, stmt, state, &native, text, sizeof text, &length);
-  return std::string(reinterpret_cast<char*>(state)) + " " + reinterpret_cast<char*>(text);
-}
+using scoring_bench::diagnostic;
 
-[[noreturn]] void fail(const std::string& what) {
-  std::fprintf(stderr, "regression_scoring_bench: %s\n", what.c_str());
-  std::abort();
-}
+[[noreturn]] void fail(const std::string& what) { scoring_bench::fail("regression_scoring_bench", what); }
 
 const char* const kNumeric[] = {"SALARY", "COMMISSION", "AGE", "ELEVEL", "HVALUE", "HYEARS", "LOAN"};
 const char* const kCategorical[] = {"CAR", "ZIPCODE", "CLASS"};
@@ -76,54 +63,14 @@ std::string modelText() {
   return text + "</RegressionModel></PMML>";
 }
 
-class ScoringDatabase {
+class ScoringDatabase : public scoring_bench::Database {
 public:
-  ScoringDatabase() {
-    char pattern[] = "/tmp/regression_score_XXXXXX";
-    dir = mkdtemp(pattern) ? pattern : "";
-    setenv("ORX_DB_DIR", dir.c_str(), 1);
-    setenv("ORX_ROUTINE_PATH", VEK_SCORING_LIBRARY_DIR ":" VEK_APPDATA_LIBRARY_DIR, 1);
-    path = dir + "/REGSCORE.db";
-    char message[256];
-    if (dir.empty() || orxCreateDatabase("REGSCORE", message, sizeof message) != 0)
-      fail("cannot create the database");
-    VEKLocale english(new icu::Locale("en", "US"));
-    VEKMsg::init(VEK_CALLTYPE_ROUTINE, "bench", VEKCallId(), nullptr, "NONE", nullptr, nullptr, nullptr, &english);
-    SQLAllocEnv(&env);
-    SQLAllocConnect(env, &dbc);
-    if (SQLConnect(dbc, reinterpret_cast<SQLCHAR*>(const_cast<char*>("REGSCORE")), SQL_NTS, nullptr, 0, nullptr,
-                   0) != SQL_SUCCESS)
-      fail("cannot connect");
-    for (const char* script : {VEK_ENGINE_SQL_DIR "/procedures.sql", VEK_SCORING_SQL_DIR "/functions.sql"})
-      forEachScriptStatement(script, [this](const std::string& statement) { exec(statement); });
+  ScoringDatabase() : Database("regression_scoring_bench", "REGSCORE", VEK_SCORING_LIBRARY_DIR ":" VEK_APPDATA_LIBRARY_DIR) {
     if (!synthetic::writeTable(dbc, path, "BENCH", "REGSCORE", rowCount(), 2, 2))
       fail("cannot write the table");
     exec("CREATE TABLE BENCH.MODELS (ID INTEGER, MODEL VEKMX.DM_CLASMODEL)");
     exec("INSERT INTO BENCH.MODELS VALUES (1, VEKMX.DM_impClasModel('" + modelText() + "'))");
   }
-  ~ScoringDatabase() {
-    orxClearServerConnection();
-    SQLDisconnect(dbc);
-    SQLFreeConnect(dbc);
-    SQLFreeEnv(env);
-    for (const char* suffix : {"", "-wal", "-shm"})
-      std::remove((path + suffix).c_str());
-    std::remove(dir.c_str());
-  }
-
-  void exec(const std::string& sql) {
-    SQLHSTMT stmt = nullptr;
-    SQLAllocStmt(dbc, &stmt);
-    const SQLRETURN rc = SQLExecDirect(stmt, reinterpret_cast<SQLCHAR*>(const_cast<char*>(sql.c_str())), SQL_NTS);
-    const std::string why = rc != SQL_SUCCESS && rc != SQL_SUCCESS_WITH_INFO ? diagnostic(stmt) : "";
-    SQLFreeStmt(stmt, SQL_DROP);
-    if (!why.empty())
-      fail("statement failed: " + why + ": " + sql.substr(0, 200));
-  }
-
-  std::string dir, path;
-  SQLHENV env = nullptr;
-  SQLHDBC dbc = nullptr;
 };
 
 ScoringDatabase& database() {
@@ -131,11 +78,7 @@ ScoringDatabase& database() {
   return instance;
 }
 
-long peakResidentKiB() {
-  rusage usage{};
-  getrusage(RUSAGE_SELF, &usage);
-  return usage.ru_maxrss;
-}
+using scoring_bench::peakResidentKiB;
 
 // The row document of the 10 predictor columns, built in SQL.
 std::string rowDocument() {

@@ -16,7 +16,7 @@
 #include <sstream>
 #include <string>
 
-#include "bench/installed_script.h"
+#include "bench/scoring_bench_database.h"
 #include "bench/synthetic_classification.h"
 #include "common/message.h"
 #include "db/database_descr_cs.h"
@@ -27,84 +27,24 @@
 
 namespace {
 
-long rowsFrom(const char* variable) {
-  const char* text = std::getenv(variable);
-  const long n = text ? std::atol(text) : 0;
-  return n > 0 ? n : 1000000;
-}
+using scoring_bench::diagnostic;
+using scoring_bench::peakResidentKiB;
+using scoring_bench::rowsFrom;
+
+[[noreturn]] void fail(const std::string& what) { scoring_bench::fail("tree_scoring_bench", what); }
+
 long rowCount() { return rowsFrom("TREE_SCORE_ROWS"); }
 
-// The first diagnostic of a statement.
-std::string diagnostic(SQLHSTMT stmt) {
-  SQLCHAR state[6] = {0}, text[512] = {0};
-  SQLINTEGER native = 0;
-  SQLSMALLINT length = 0;
-  SQLError(nullptr, nullptr, stmt, state, &native, text, sizeof text, &length);
-  return std::string(reinterpret_cast<char*>(state)) + " " + reinterpret_cast<char*>(text);
-}
-
-[[noreturn]] void fail(const std::string& what) {
-  std::fprintf(stderr, "tree_scoring_bench: %s\n", what.c_str());
-  std::abort();
-}
-
-class ScoringDatabase {
+class ScoringDatabase : public scoring_bench::Database {
 public:
-  ScoringDatabase() {
-    const char* keep = std::getenv("TREE_SCORE_KEEP");
-    char pattern[] = "/tmp/tree_score_XXXXXX";
-    dir = keep ? keep : (mkdtemp(pattern) ? pattern : "");
-    setenv("ORX_DB_DIR", dir.c_str(), 1);
-    setenv("ORX_ROUTINE_PATH", VEK_SCORING_LIBRARY_DIR ":" VEK_APPDATA_LIBRARY_DIR, 1);
-    path = dir + "/TREESCORE.db";
-    for (const char* suffix : {"", "-wal", "-shm"})
-      std::remove((path + suffix).c_str());
-    char message[256];
-    if (dir.empty() || orxCreateDatabase("TREESCORE", message, sizeof message) != 0)
-      fail("cannot create the database");
-    VEKLocale english(new icu::Locale("en", "US"));
-    VEKMsg::init(VEK_CALLTYPE_ROUTINE, "bench", VEKCallId(), nullptr, "NONE", nullptr, nullptr, nullptr, &english);
-    SQLAllocEnv(&env);
-    SQLAllocConnect(env, &dbc);
-    if (SQLConnect(dbc, reinterpret_cast<SQLCHAR*>(const_cast<char*>("TREESCORE")), SQL_NTS, nullptr, 0, nullptr,
-                   0) != SQL_SUCCESS)
-      fail("cannot connect");
-    for (const char* script : {VEK_ENGINE_SQL_DIR "/procedures.sql", VEK_SCORING_SQL_DIR "/functions.sql"})
-      forEachScriptStatement(script, [this](const std::string& statement) { exec(statement); });
+  ScoringDatabase()
+      : Database("tree_scoring_bench", "TREESCORE", VEK_SCORING_LIBRARY_DIR ":" VEK_APPDATA_LIBRARY_DIR,
+                 std::getenv("TREE_SCORE_KEEP")) {
     if (!synthetic::writeTable(dbc, path, "BENCH", "F2TRAIN", rowsFrom("TREE_SCORE_TRAIN_ROWS"), 2, 1) ||
         !synthetic::writeTable(dbc, path, "BENCH", "F2SCORE", rowCount(), 2, 2))
       fail("cannot write the tables");
     storeTree();
   }
-  ~ScoringDatabase() {
-    orxClearServerConnection();
-    SQLDisconnect(dbc);
-    SQLFreeConnect(dbc);
-    SQLFreeEnv(env);
-    if (!std::getenv("TREE_SCORE_KEEP")) {
-      for (const char* suffix : {"", "-wal", "-shm"})
-        std::remove((path + suffix).c_str());
-      std::remove(dir.c_str());
-    }
-  }
-
-  void exec(const std::string& sql, const char* blob = nullptr, SQLINTEGER blobLength = 0) {
-    SQLHSTMT stmt = nullptr;
-    SQLAllocStmt(dbc, &stmt);
-    SQLINTEGER length = blobLength;
-    if (blob != nullptr)
-      SQLBindParameter(stmt, 1, SQL_PARAM_INPUT, SQL_C_BINARY, SQL_BLOB, static_cast<SQLUINTEGER>(blobLength), 0,
-                       const_cast<char*>(blob), blobLength, &length);
-    const SQLRETURN rc = SQLExecDirect(stmt, reinterpret_cast<SQLCHAR*>(const_cast<char*>(sql.c_str())), SQL_NTS);
-    const std::string why = rc != SQL_SUCCESS && rc != SQL_SUCCESS_WITH_INFO ? diagnostic(stmt) : "";
-    SQLFreeStmt(stmt, SQL_DROP);
-    if (!why.empty())
-      fail("statement failed: " + why + ": " + sql.substr(0, 200));
-  }
-
-  std::string dir, path;
-  SQLHENV env = nullptr;
-  SQLHDBC dbc = nullptr;
 
 private:
   // Builds the tree on the training rows and stores it in BENCH.MODELS row 1.
@@ -132,12 +72,6 @@ private:
 ScoringDatabase& database() {
   static ScoringDatabase instance;
   return instance;
-}
-
-long peakResidentKiB() {
-  rusage usage{};
-  getrusage(RUSAGE_SELF, &usage);
-  return usage.ru_maxrss;
 }
 
 // The row document of a person, built in SQL from the row's columns.

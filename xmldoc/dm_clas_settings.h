@@ -12,7 +12,7 @@ class VEKDMClasSettings : public VEKDMMiningSettings {
 public:
   using VEKDMMiningSettings::VEKDMMiningSettings;
 
-  //! Makes a categorical field of the specification the target field (a negative flag: none).
+  //! Makes a categorical field of the data specification the target field (a negative flag: none).
   short setTarget(const VEKString& field, long nullIndicator);
   //! The target field's name.
   short getTarget(VEKString& field, long& nullIndicator) const;

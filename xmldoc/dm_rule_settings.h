@@ -24,11 +24,11 @@ public:
   short setMaxRuleLen(long length, long nullIndicator);
   //! The maximum rule length.
   short getMaxRuleLen(long& length, long& nullIndicator) const;
-  //! Makes a categorical field of the specification the group field (a negative flag: none).
+  //! Makes a categorical field of the data specification the group field (a negative flag: none).
   short setGroup(const VEKString& field, long nullIndicator);
   //! The group field's name.
   short getGroup(VEKString& field, long& nullIndicator) const;
-  //! Makes a categorical field of the specification the item field (a negative flag: none).
+  //! Makes a categorical field of the data specification the item field (a negative flag: none).
   short setItemFld(const VEKString& field, long nullIndicator);
   //! The item field's name.
   short getItemFld(VEKString& field, long& nullIndicator) const;

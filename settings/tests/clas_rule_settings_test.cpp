@@ -84,7 +84,7 @@ TEST_F(ClasSettingsTest, TargetCostRateAndDataSpecificationAreSetReadAndRemoved)
             {4, "$..DM_setClasTarget('B')", settings("<FieldUsageEntry field=\"B\" usageType=\"target\"></FieldUsageEntry>"),
              "", ""},
             {3, "$..DM_setClasTarget(" + kNull + ")..DM_getClasTarget()", "-", "", ""},
-            // The target is a categorical field of the specification; names are compared byte for byte.
+            // The target is a categorical field of the data specification; names are compared byte for byte.
             {3, "$..DM_setClasTarget('X')", "", "38M01", reported(1243, "X")},
             {3, "$..DM_setClasTarget('a')", "", "38M01", reported(1234, "MiningField", "a", "setTarget")},
             {1, "$..DM_setClasTarget('A')", "", "38M01", reported(1241, "setTarget")},
@@ -185,7 +185,7 @@ TEST_F(RuleSettingsTest, ThresholdsAndFieldsAreSetReadAndRemoved) {
             {3, "$..DM_setMaxRuleLen(CAST(NULL AS INTEGER))..DM_getMaxRuleLen()", "-", "", ""},
             {4, "$..DM_getMinSupport()", "-", "", ""},
             {1, "$..DM_getMaxRuleLen()", "-", "", ""},
-            // Group and item fields: categorical fields of the specification, one of each.
+            // Group and item fields: categorical fields of the data specification, one of each.
             {3, "$..DM_getGroup()", "A", "", ""},
             {3, "$..DM_getItemFld()", "B", "", ""},
             {4, "$..DM_setGroup('A')..DM_setItemFld('B')..DM_getItemFld()", "B", "", ""},

@@ -39,7 +39,7 @@ TEST_F(DataSpecBuildTest, AClassificationTaskWithANameMappingBuildsAModel) {
       "VEKMX.DM_LogicalDataSpec()..DM_addDataSpecFld('AGE')..DM_setFieldType('AGE', 1)"
       "..DM_addDataSpecFld('COLOUR')..DM_addDataSpecFld('CLASS')"
       "..DM_addNmp('COLOURS', 'MINING.colour \"names\"', 'code''s', 'La bel')..DM_setFldNmp('COLOUR', 'COLOURS')";
-  // The settings: the target and the tree, with the specification taken in.
+  // The settings: the target and the tree, with the data specification taken in.
   run("CREATE TABLE W (SPEC VEKMX.DM_LOGICALDATASPEC, CSET VEKMX.DM_CLASSETTINGS, CTASK VEKMX.DM_CLASBLDTASK)");
   run(("INSERT INTO W (SPEC, CSET) VALUES (" + spec +
        ", '<DataMining><MiningSettings><FieldUsageEntry field=\"CLASS\" usageType=\"target\"/><ClasSettings>"
@@ -71,7 +71,7 @@ TEST_F(DataSpecBuildTest, ARuleTaskWithATaxonomyBuildsAModel) {
       "VEKMX.DM_LogicalDataSpec()..DM_addDataSpecFld('TID')..DM_addDataSpecFld('ITEM')"
       "..DM_addTax('GOODS', 'MINING.good''s; list', 'child', 'Parent \"p\"', CAST(NULL AS VARCHAR(128)), 0)"
       "..DM_setFldTax('ITEM', 'GOODS')";
-  // The settings: transactions by TID, ITEM the item, with the specification taken in.
+  // The settings: transactions by TID, ITEM the item, with the data specification taken in.
   run("CREATE TABLE W (SPEC VEKMX.DM_LOGICALDATASPEC, RSET VEKMX.DM_RULESETTINGS, RTASK VEKMX.DM_RULEBLDTASK)");
   run(("INSERT INTO W (SPEC, RSET) VALUES (" + spec +
        ", '<DataMining><MiningSettings><FieldUsageEntry field=\"TID\" usageType=\"group\"/>"

@@ -11,7 +11,7 @@ inline const std::string kSpec = "<LogicalDataSpec><MiningField name=\"A\" type=
                                  "<MiningField name=\"X\" type=\"numerical\"></MiningField></LogicalDataSpec>";
 inline const std::string kNull = "CAST(NULL AS VARCHAR(10))";
 
-//! A settings document with the specification above and then rest inside its MiningSettings.
+//! A settings document with the data specification above and then rest inside its MiningSettings.
 inline std::string settings(const std::string& rest) {
   return "<DataMining><MiningSettings>" + kSpec + rest + "</MiningSettings></DataMining>";
 }

@@ -114,18 +114,8 @@ public:
 private:
   // The rows go straight into the database file in one transaction.
   void writeRows() {
-    sqlite3* db = nullptr;
-    if (sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READWRITE, nullptr) != SQLITE_OK)
-      fail("cannot open the database file");
-    sqlite3_busy_timeout(db, 10000);
-    sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr);
-    std::string text = "INSERT INTO \"BENCH.CLUSSCORE\" VALUES (?";
-    for (int f = 0; f < kFields; ++f)
-      text += ", ?";
-    sqlite3_stmt* insert = nullptr;
-    bool ok = sqlite3_prepare_v2(db, (text + ")").c_str(), -1, &insert, nullptr) == SQLITE_OK;
     std::mt19937_64 random(1);
-    for (long r = 0; ok && r < rowCount(); ++r) {
+    insertRows("BENCH.CLUSSCORE", 1 + kFields, rowCount(), [&random](sqlite3_stmt* insert, long r) {
       sqlite3_bind_int64(insert, 1, r);
       const RowValues v = rowValues(random);
       for (int f = 0; f < kContinuous; ++f)
@@ -134,14 +124,7 @@ private:
         const std::string category = "c" + std::to_string(v.categories[static_cast<size_t>(f)]);
         sqlite3_bind_text(insert, kContinuous + f + 2, category.c_str(), -1, SQLITE_TRANSIENT);
       }
-      ok = sqlite3_step(insert) == SQLITE_DONE;
-      sqlite3_reset(insert);
-    }
-    sqlite3_finalize(insert);
-    ok = ok && sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr) == SQLITE_OK;
-    sqlite3_close(db);
-    if (!ok)
-      fail("cannot write the rows");
+    });
   }
 };
 

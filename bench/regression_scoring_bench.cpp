@@ -97,24 +97,7 @@ void BM_RegressionScoringSelect(benchmark::State& state) {
                             ") AS A FROM BENCH.REGSCORE R, BENCH.MODELS M WHERE M.ID = 1) S";
   long scored = 0, good = 0;
   for (auto _ : state) {
-    SQLHSTMT stmt = nullptr;
-    SQLAllocStmt(bench.dbc, &stmt);
-    char cls[64];
-    double confidence = 0;
-    SQLINTEGER clsInd = 0, confInd = 0;
-    SQLBindCol(stmt, 1, SQL_C_CHAR, cls, sizeof cls, &clsInd);
-    SQLBindCol(stmt, 2, SQL_C_DOUBLE, &confidence, sizeof confidence, &confInd);
-    const SQLRETURN executed =
-        SQLExecDirect(stmt, reinterpret_cast<SQLCHAR*>(const_cast<char*>(query.c_str())), SQL_NTS);
-    if (executed != SQL_SUCCESS && executed != SQL_SUCCESS_WITH_INFO)
-      fail("the scoring query failed: " + diagnostic(stmt));
-    scored = good = 0;
-    SQLRETURN rc;
-    while ((rc = SQLFetch(stmt)) == SQL_SUCCESS || rc == SQL_SUCCESS_WITH_INFO) {
-      ++scored;
-      good += clsInd > 0 && cls[0] == 'g';
-    }
-    SQLFreeStmt(stmt, SQL_DROP);
+    scored = bench.fetchClasses(query, 'g', good);
     if (scored != rowCount())
       fail("not every row was scored: " + std::to_string(scored));
   }

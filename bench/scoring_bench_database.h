@@ -10,7 +10,10 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <functional>
 #include <string>
+
+#include <sqlite3.h>
 
 #include "bench/installed_script.h"
 #include "common/message.h"
@@ -102,6 +105,56 @@ public:
     SQLFreeStmt(stmt, SQL_DROP);
     if (!why.empty())
       fail(bench, "statement failed: " + why + ": " + sql.substr(0, 200));
+  }
+
+  //! Runs a query whose rows are (class, confidence), fetching every row as a client does: the rows
+  //! read, and in classed those whose class starts with letter. A failing query ends the benchmark.
+  long fetchClasses(const std::string& query, char letter, long& classed) {
+    SQLHSTMT stmt = nullptr;
+    SQLAllocStmt(dbc, &stmt);
+    char cls[64];
+    double confidence = 0;
+    SQLINTEGER clsInd = 0, confInd = 0;
+    SQLBindCol(stmt, 1, SQL_C_CHAR, cls, sizeof cls, &clsInd);
+    SQLBindCol(stmt, 2, SQL_C_DOUBLE, &confidence, sizeof confidence, &confInd);
+    const SQLRETURN executed = SQLExecDirect(stmt, reinterpret_cast<SQLCHAR*>(const_cast<char*>(query.c_str())), SQL_NTS);
+    if (executed != SQL_SUCCESS && executed != SQL_SUCCESS_WITH_INFO)
+      fail(bench, "the scoring query failed: " + diagnostic(stmt));
+    long rows = 0;
+    classed = 0;
+    SQLRETURN rc;
+    while ((rc = SQLFetch(stmt)) == SQL_SUCCESS || rc == SQL_SUCCESS_WITH_INFO) {
+      ++rows;
+      classed += clsInd > 0 && cls[0] == letter;
+    }
+    SQLFreeStmt(stmt, SQL_DROP);
+    return rows;
+  }
+
+  //! Writes rows rows straight into the database file's table (its stored name) in one transaction,
+  //! through an insert of columns parameters that bind fills for each row.
+  void insertRows(const std::string& table, int columns, long rows,
+                  const std::function<void(sqlite3_stmt*, long)>& bind) {
+    sqlite3* db = nullptr;
+    if (sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READWRITE, nullptr) != SQLITE_OK)
+      fail(bench, "cannot open the database file");
+    sqlite3_busy_timeout(db, 10000);
+    sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr);
+    std::string text = "INSERT INTO \"" + table + "\" VALUES (?";
+    for (int c = 1; c < columns; ++c)
+      text += ", ?";
+    sqlite3_stmt* insert = nullptr;
+    bool ok = sqlite3_prepare_v2(db, (text + ")").c_str(), -1, &insert, nullptr) == SQLITE_OK;
+    for (long r = 0; ok && r < rows; ++r) {
+      bind(insert, r);
+      ok = sqlite3_step(insert) == SQLITE_DONE;
+      sqlite3_reset(insert);
+    }
+    sqlite3_finalize(insert);
+    ok = ok && sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr) == SQLITE_OK;
+    sqlite3_close(db);
+    if (!ok)
+      fail(bench, "cannot write the rows");
   }
 
   const char* bench;

@@ -90,25 +90,8 @@ void BM_TreeScoringSelect(benchmark::State& state) {
                             ") AS A FROM BENCH.F2SCORE R, BENCH.MODELS M WHERE M.ID = 1) S";
   long scored = 0, classA = 0;
   for (auto _ : state) {
-    SQLHSTMT stmt = nullptr;
-    SQLAllocStmt(bench.dbc, &stmt);
-    char cls[64];
-    double confidence = 0;
-    SQLINTEGER clsInd = 0, confInd = 0;
-    SQLBindCol(stmt, 1, SQL_C_CHAR, cls, sizeof cls, &clsInd);
-    SQLBindCol(stmt, 2, SQL_C_DOUBLE, &confidence, sizeof confidence, &confInd);
     // A column the tree does not use is a warning of the first row, as a user who passes every column sees.
-    const SQLRETURN executed =
-        SQLExecDirect(stmt, reinterpret_cast<SQLCHAR*>(const_cast<char*>(query.c_str())), SQL_NTS);
-    if (executed != SQL_SUCCESS && executed != SQL_SUCCESS_WITH_INFO)
-      fail("the scoring query failed: " + diagnostic(stmt));
-    scored = classA = 0;
-    SQLRETURN rc;
-    while ((rc = SQLFetch(stmt)) == SQL_SUCCESS || rc == SQL_SUCCESS_WITH_INFO) {
-      ++scored;
-      classA += clsInd > 0 && cls[0] == 'A';
-    }
-    SQLFreeStmt(stmt, SQL_DROP);
+    scored = bench.fetchClasses(query, 'A', classA);
     if (scored != rowCount())
       fail("not every row was scored");
   }

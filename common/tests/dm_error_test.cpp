@@ -18,7 +18,7 @@
 
 namespace {
 
-const char* const kVariables[] = {"VEK_MX_TRACEFILE", "VEK_MX_TRACELEVEL", "VEK_MX_TRACECOMP",
+const char* const kErrorVariables[] = {"VEK_MX_TRACEFILE", "VEK_MX_TRACELEVEL", "VEK_MX_TRACECOMP",
                                   "VEK_MX_ERRORFILE", "TMPDIR"};
 
 // A private directory as TMPDIR, the call's variables pointing into it, all restored afterwards.
@@ -48,7 +48,7 @@ protected:
   bool exists(const char* name) const { return access((dir + "/" + name).c_str(), F_OK) == 0; }
 
   VEKLocale english{new icu::Locale("en", "US")};
-  ClearedEnvironment saved{kVariables};
+  ClearedEnvironment saved{kErrorVariables};
   TempDir temp{"vekdmerrortest"};
   std::string dir = temp.path;
 };

@@ -18,7 +18,7 @@
 
 namespace {
 
-const char* const kVariables[] = {"VEK_TRACEFILE", "VEK_TRACELEVEL", "VEK_TRACECOMP", "TMPDIR"};
+const char* const kTraceVariables[] = {"VEK_TRACEFILE", "VEK_TRACELEVEL", "VEK_TRACECOMP", "TMPDIR"};
 
 // A private directory and the trace variables, all restored after the test.
 class TraceTest : public ::testing::Test {
@@ -54,7 +54,7 @@ protected:
     return false;
   }
 
-  ClearedEnvironment saved{kVariables};
+  ClearedEnvironment saved{kTraceVariables};
   TempDir temp{"vektracetest"};
   std::string dir = temp.path;
   std::string file;

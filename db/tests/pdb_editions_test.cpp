@@ -40,7 +40,7 @@ Manager edition(const std::string& name) {
   return nullptr;
 }
 
-std::string str(const VEKString& s) { return s.c_str(); }
+std::string editionText(const VEKString& s) { return s.c_str(); }
 
 class EditionTest : public DbTest {};
 
@@ -108,15 +108,15 @@ TEST_F(EditionTest, CapabilitiesOfEveryEdition) {
 
 TEST_F(EditionTest, DebugInfoNamesTheClassBeforeTheCapabilities) {
   Manager v6 = edition("VEKPDbServerV6");
-  EXPECT_EQ(str(v6->getDebugInfo()), "VEKPDbServerV6 debug Info: \n" + str(v6->getBaseDebugInfo()));
-  EXPECT_EQ(str(v6->getBaseDebugInfo()),
+  EXPECT_EQ(editionText(v6->getDebugInfo()), "VEKPDbServerV6 debug Info: \n" + editionText(v6->getBaseDebugInfo()));
+  EXPECT_EQ(editionText(v6->getBaseDebugInfo()),
             "  Current User() \n  Supports NLI(1) \n  Supports Udts(1) \n Supports Escape Chars(1) \n"
             "  Supports tablespaces(1) \n  Supports partitioning(1) \n Supports fullselect on INSERT INTO(1) \n"
             " Supports RAND function(1) \n Supports LCASE/UCASE functions(1) \n  Avoid commits(0)  Avoid "
             "rollbacks(0) \n  Supports Activate NLI(1) \n  Federated gateway(1) \n  MaxColumnNameLen (30) \n");
   Manager p12 = edition("VEKPDbPartitionedV12");
-  EXPECT_EQ(str(p12->getDebugInfo()), "VEKPDbPartitionedV12 debug Info: \n" + str(p12->getBaseDebugInfo()));
-  EXPECT_EQ(str(edition("VEKPDbSerialV1")->getDebugInfo()),
+  EXPECT_EQ(editionText(p12->getDebugInfo()), "VEKPDbPartitionedV12 debug Info: \n" + editionText(p12->getBaseDebugInfo()));
+  EXPECT_EQ(editionText(edition("VEKPDbSerialV1")->getDebugInfo()),
             "VEKPDbSerialV1 debug Info: \n  Current User() \n  Supports NLI(0) \n  Supports Udts(0) \n Supports "
             "Escape Chars(0) \n  Supports tablespaces(0) ");
 }
@@ -131,7 +131,7 @@ std::vector<std::string> statements(VEKPDbManager& m) {
   VEKString sql;
   int n = 0;
   auto add = [&](const char* op, short rc) {
-    out.push_back(std::string(op) + (rc < 0 ? " refused" : " (" + std::to_string(n) + "): " + str(sql)));
+    out.push_back(std::string(op) + (rc < 0 ? " refused" : " (" + std::to_string(n) + "): " + editionText(sql)));
   };
   VEKPDbTableInfo tbl;
   tbl.name = "T";
@@ -269,32 +269,32 @@ TEST_F(EditionTest, RefusalsRaise4799WithTheImplementingClass) {
   VEKString sql = "old";
   int n = 5;
   EXPECT_EQ(-2, v1->sql4Nodes("NG", sql, n));
-  EXPECT_EQ(str(VEKMsg::getLastMessageArg1()),
+  EXPECT_EQ(editionText(VEKMsg::getLastMessageArg1()),
             "VEKPDbManager::sql4Nodes.  Nodegroups and node names are not supported by this Db Manager.");
-  EXPECT_EQ(str(sql), "");
+  EXPECT_EQ(editionText(sql), "");
   std::vector<VEKPDbNode> nodes(1);
   EXPECT_EQ(-2, v1->getNodes("NG", nodes, 0));
   EXPECT_EQ(nodes.size(), 1u); // left untouched
   Manager p11 = edition("VEKPDbPartitionedV11");
   EXPECT_EQ(-2, p11->getNodes("", nodes, 0));
-  EXPECT_EQ(str(VEKMsg::getLastMessageArg1()),
+  EXPECT_EQ(editionText(VEKMsg::getLastMessageArg1()),
             "VEKPDbManager::getNodes.  Cannot find node names without a NODEGROUP name!");
   VEKPDbTableInfo tbl;
   tbl.name = "T";
   VEKString clause = "x";
   EXPECT_EQ(-2, v1->getParallelWhereClause(tbl, "C", "", 2, 0, clause));
-  EXPECT_EQ(str(VEKMsg::getLastMessageArg1()),
+  EXPECT_EQ(editionText(VEKMsg::getLastMessageArg1()),
             "VEKPDbCliServer::getParallelWhereClause.  Parallel processing is not supported by this Db Manager.");
-  EXPECT_EQ(str(clause), "");
+  EXPECT_EQ(editionText(clause), "");
   VEKPDbIndexDef key;
   EXPECT_EQ(-2, p11->getPartitioningKey(tbl, key, 0));
-  EXPECT_EQ(str(VEKMsg::getLastMessageArg1()),
+  EXPECT_EQ(editionText(VEKMsg::getLastMessageArg1()),
             "VEKPDbCliServer::getPartitioningKey.  Partitioning keys cannot be queried non-partitioned tables.");
   EXPECT_EQ(-2, v1->createTableSpace(VEKPDbTableSpaceInfo()));
-  EXPECT_EQ(str(VEKMsg::getLastMessageArg1()),
+  EXPECT_EQ(editionText(VEKMsg::getLastMessageArg1()),
             "VEKPDbCliServer::createTableSpace.  Table spaces cannot be created automaticallyby VQ for this dbms.");
   EXPECT_EQ(-2, v1->createPartitioningKey(tbl, key, 0));
-  EXPECT_EQ(str(VEKMsg::getLastMessageArg1()),
+  EXPECT_EQ(editionText(VEKMsg::getLastMessageArg1()),
             "VEKPDbCliServer::createPartitioningKey.  Partitioning keys cannot be created on non-partitioned tables.");
   tbl.isPartitioned = 1;
   EXPECT_EQ(-2, v1->createPartitioningKey(tbl, key, 0));
@@ -308,8 +308,8 @@ TEST_F(EditionTest, RefusalsRaise4799WithTheImplementingClass) {
   tbl.type = 'X';
   EXPECT_EQ(-2, v1->dropTableView(tbl, 0)); // no statement: the handles are null
   EXPECT_EQ(lastMessage(), std::make_pair(4810L, short(-2)));
-  EXPECT_EQ(str(VEKMsg::getLastMessageArg1()), "\"T\"");
-  EXPECT_EQ(str(VEKMsg::getLastMessageArg2()), "X");
+  EXPECT_EQ(editionText(VEKMsg::getLastMessageArg1()), "\"T\"");
+  EXPECT_EQ(editionText(VEKMsg::getLastMessageArg2()), "X");
 }
 
 // ---- types, literals, identifiers ---------------------------------------------------------------------
@@ -334,37 +334,37 @@ TEST_F(EditionTest, TypeNamesIndexesAndCodes) {
   EXPECT_EQ(9, v1->getTypeIndexFromCode(481, 0));
   EXPECT_EQ(20, v1->getTypeIndexFromCode(449, 0));
   EXPECT_EQ(15, v6->getTypeIndexFromCode(481, 4));
-  EXPECT_EQ("BIGINT", str(v52->getTypeName(17)));
-  EXPECT_EQ("BIGINT", str(v6->getTypeName(17)));
-  EXPECT_EQ("", str(v5->getTypeName(17)));
-  EXPECT_EQ("FLOAT", str(v1->getTypeName(8)));
-  EXPECT_EQ("DOUBLE", str(v2->getTypeName(8)));
-  EXPECT_EQ("", str(v1->getTypeName(27)));
-  EXPECT_EQ("", str(v1->getTypeName(-1)));
+  EXPECT_EQ("BIGINT", editionText(v52->getTypeName(17)));
+  EXPECT_EQ("BIGINT", editionText(v6->getTypeName(17)));
+  EXPECT_EQ("", editionText(v5->getTypeName(17)));
+  EXPECT_EQ("FLOAT", editionText(v1->getTypeName(8)));
+  EXPECT_EQ("DOUBLE", editionText(v2->getTypeName(8)));
+  EXPECT_EQ("", editionText(v1->getTypeName(27)));
+  EXPECT_EQ("", editionText(v1->getTypeName(-1)));
 }
 
 TEST_F(EditionTest, LiteralsAndIdentifiers) {
   Manager v1 = edition("VEKPDbSerialV1"), v2 = edition("VEKPDbSerialV2");
-  EXPECT_EQ("'O''Neil'", str(v1->quoteLiteral("O'Neil  ", 20)));
-  EXPECT_EQ("12.50", str(v1->quoteLiteral("12.50", 6)));
-  EXPECT_EQ("G'AB'", str(v1->quoteLiteral("AB", 21)));
-  EXPECT_EQ("' lead'", str(v1->quoteLiteral(" lead ", 0)));
-  EXPECT_EQ("DATE('2003-01-31')", str(v1->getTypedLiteral("2003-01-31", 4)));
-  EXPECT_EQ("TIME('10.00.00')", str(v1->getTypedLiteral("10.00.00", 18)));
-  EXPECT_EQ("TIMESTAMP('x')", str(v1->getTypedLiteral("x", 19)));
-  EXPECT_EQ("G'AB'", str(v1->getTypedLiteral("AB", 10)));
-  EXPECT_EQ("3", str(v1->getTypedLiteral("3", 11)));
-  EXPECT_EQ("AB", str(v1->getTypedLiteral("AB", 1)));
-  EXPECT_EQ("BLOB('AB')", str(v2->getTypedLiteral("AB", 1)));
-  EXPECT_EQ("DBCLOB('AB')", str(v2->getTypedLiteral("AB", 5)));
-  EXPECT_EQ("'AB'", str(v2->getTypedLiteral("AB", 3)));
-  EXPECT_EQ("DATE('2003-01-31')", str(v2->getTypedLiteral("2003-01-31", 4)));
-  EXPECT_EQ("\" a\"\"b\"", str(vekQuoteIdentifier(" a\"b  ")));
-  EXPECT_EQ("\"A\"", str(v1->getColumnExpression("A", VEK_FT_CATEGORICAL, SQL_DATE)));
-  EXPECT_EQ("DAYS (\"A\")", str(v1->getColumnExpression("A", VEK_FT_CONTINUOUS, SQL_DATE)));
-  EXPECT_EQ("DAYS (\"A\")", str(v1->getColumnExpression("A", VEK_FT_NUMERIC, SQL_TIMESTAMP)));
-  EXPECT_EQ("MIDNIGHT_SECONDS (\"A\")", str(v1->getColumnExpression("A", VEK_FT_DISCRETE_NUMERIC, SQL_TIME)));
-  EXPECT_EQ("\"A\"", str(v1->getColumnExpression("A", VEK_FT_CONTINUOUS, SQL_INTEGER)));
+  EXPECT_EQ("'O''Neil'", editionText(v1->quoteLiteral("O'Neil  ", 20)));
+  EXPECT_EQ("12.50", editionText(v1->quoteLiteral("12.50", 6)));
+  EXPECT_EQ("G'AB'", editionText(v1->quoteLiteral("AB", 21)));
+  EXPECT_EQ("' lead'", editionText(v1->quoteLiteral(" lead ", 0)));
+  EXPECT_EQ("DATE('2003-01-31')", editionText(v1->getTypedLiteral("2003-01-31", 4)));
+  EXPECT_EQ("TIME('10.00.00')", editionText(v1->getTypedLiteral("10.00.00", 18)));
+  EXPECT_EQ("TIMESTAMP('x')", editionText(v1->getTypedLiteral("x", 19)));
+  EXPECT_EQ("G'AB'", editionText(v1->getTypedLiteral("AB", 10)));
+  EXPECT_EQ("3", editionText(v1->getTypedLiteral("3", 11)));
+  EXPECT_EQ("AB", editionText(v1->getTypedLiteral("AB", 1)));
+  EXPECT_EQ("BLOB('AB')", editionText(v2->getTypedLiteral("AB", 1)));
+  EXPECT_EQ("DBCLOB('AB')", editionText(v2->getTypedLiteral("AB", 5)));
+  EXPECT_EQ("'AB'", editionText(v2->getTypedLiteral("AB", 3)));
+  EXPECT_EQ("DATE('2003-01-31')", editionText(v2->getTypedLiteral("2003-01-31", 4)));
+  EXPECT_EQ("\" a\"\"b\"", editionText(vekQuoteIdentifier(" a\"b  ")));
+  EXPECT_EQ("\"A\"", editionText(v1->getColumnExpression("A", VEK_FT_CATEGORICAL, SQL_DATE)));
+  EXPECT_EQ("DAYS (\"A\")", editionText(v1->getColumnExpression("A", VEK_FT_CONTINUOUS, SQL_DATE)));
+  EXPECT_EQ("DAYS (\"A\")", editionText(v1->getColumnExpression("A", VEK_FT_NUMERIC, SQL_TIMESTAMP)));
+  EXPECT_EQ("MIDNIGHT_SECONDS (\"A\")", editionText(v1->getColumnExpression("A", VEK_FT_DISCRETE_NUMERIC, SQL_TIME)));
+  EXPECT_EQ("\"A\"", editionText(v1->getColumnExpression("A", VEK_FT_CONTINUOUS, SQL_INTEGER)));
 }
 
 TEST_F(EditionTest, SqlTypeCodesToTypeIndexes) {
@@ -386,21 +386,21 @@ TEST_F(EditionTest, SqlTypeCodesToTypeIndexes) {
 TEST_F(EditionTest, UniqueNamesAndPartitioningKeyClause) {
   Manager m = edition("VEKPDbServerV6");
   VEKString name = "IDX";
-  EXPECT_EQ("IDX_2", str(m->createUniqueName({"IDX", "IDX_1"}, name)));
+  EXPECT_EQ("IDX_2", editionText(m->createUniqueName({"IDX", "IDX_1"}, name)));
   VEKString twenty = "ABCDEFGHIJKLMNOPQRST";
-  EXPECT_EQ("ABCDEFGHIJKLMNOPQR_1", str(m->createUniqueName({twenty}, twenty)));
+  EXPECT_EQ("ABCDEFGHIJKLMNOPQR_1", editionText(m->createUniqueName({twenty}, twenty)));
   VEKString ten = "ABCDEFGHIJ";
   std::vector<VEKString> used;
   for (int i = 1; i <= 9; ++i)
     used.push_back("ABCDEFGHIJ_" + VEKString::fromInt(i));
-  EXPECT_EQ("ABCDEFGHIJ_10", str(m->createUniqueName(used, ten)));
+  EXPECT_EQ("ABCDEFGHIJ_10", editionText(m->createUniqueName(used, ten)));
   VEKPDbIndexDef key;
   VEKString text = "x";
   EXPECT_EQ(0, m->getPKeyString(key, text));
-  EXPECT_EQ("", str(text));
+  EXPECT_EQ("", editionText(text));
   key.columns = {{"A", ""}, {"B\"", ""}};
   EXPECT_EQ(0, m->getPKeyString(key, text));
-  EXPECT_EQ(" PARTITIONING KEY(\"A\", \"B\"\"\" )", str(text));
+  EXPECT_EQ(" PARTITIONING KEY(\"A\", \"B\"\"\" )", editionText(text));
 }
 
 // ---- table and index clauses ------------------------------------------------------------------------
@@ -429,19 +429,19 @@ TEST_F(EditionTest, CreateTableClausesByEdition) {
   for (const Row& row : rows) {
     VEKString statement;
     EXPECT_EQ(0, edition(row.className)->addCreateTableInfo(statement, tbl, key, 1));
-    EXPECT_EQ(str(statement), row.expected) << row.className;
+    EXPECT_EQ(editionText(statement), row.expected) << row.className;
   }
   VEKString statement;
   EXPECT_EQ(0, edition("VEKPDbServerV5")->addCreateTableInfo(statement, tbl, key, 0));
-  EXPECT_EQ(" IN \"TS\" NOT LOGGED INITIALLY", str(statement));
+  EXPECT_EQ(" IN \"TS\" NOT LOGGED INITIALLY", editionText(statement));
   std::vector<VEKPDbKeyColumn> columns = {{"A", "ASC"}, {"B", "ASC"}};
   EXPECT_EQ("ALTER TABLE \"S\".\"T\" PRIMARY KEY (\"A\", \"B\")",
-            str(edition("VEKPDbSerialV1")->getAddPrimaryKeyStatement("\"S\".\"T\"", columns)));
+            editionText(edition("VEKPDbSerialV1")->getAddPrimaryKeyStatement("\"S\".\"T\"", columns)));
   EXPECT_EQ("ALTER TABLE \"S\".\"T\" PRIMARY KEY (\"A\", \"B\")",
-            str(edition("VEKPDbPartitionedV12")->getAddPrimaryKeyStatement("\"S\".\"T\"", columns)));
+            editionText(edition("VEKPDbPartitionedV12")->getAddPrimaryKeyStatement("\"S\".\"T\"", columns)));
   for (const char* cls : {"VEKPDbSerialV2", "VEKPDbServerV5", "VEKPDbServerV52", "VEKPDbServerV6"})
     EXPECT_EQ("ALTER TABLE \"S\".\"T\" ADD PRIMARY KEY (\"A\", \"B\")",
-              str(edition(cls)->getAddPrimaryKeyStatement("\"S\".\"T\"", columns)))
+              editionText(edition(cls)->getAddPrimaryKeyStatement("\"S\".\"T\"", columns)))
         << cls;
 }
 
@@ -453,15 +453,15 @@ TEST_F(EditionTest, InheritPlacementOnlyFromAPartitionedTable) {
   VEKPDbTableInfo newTable;
   Manager v6 = edition("VEKPDbServerV6"), p11 = edition("VEKPDbPartitionedV11");
   v6->inheritPlacement(newTable, basedOn);
-  EXPECT_EQ("", str(newTable.tablespace));
+  EXPECT_EQ("", editionText(newTable.tablespace));
   basedOn.isPartitioned = 1;
   v6->inheritPlacement(newTable, basedOn);
-  EXPECT_EQ("TS", str(newTable.tablespace));
-  EXPECT_EQ("NG", str(newTable.ngName));
+  EXPECT_EQ("TS", editionText(newTable.tablespace));
+  EXPECT_EQ("NG", editionText(newTable.ngName));
   VEKPDbTableInfo other;
   p11->inheritPlacement(other, basedOn);
-  EXPECT_EQ("", str(other.tablespace));
-  EXPECT_EQ("NG", str(other.ngName));
+  EXPECT_EQ("", editionText(other.tablespace));
+  EXPECT_EQ("NG", editionText(other.ngName));
 }
 
 TEST_F(EditionTest, CreateIndexClausesOfServerReleases) {
@@ -473,10 +473,10 @@ TEST_F(EditionTest, CreateIndexClausesOfServerReleases) {
   VEKPDbTableInfo tbl;
   VEKString statement;
   EXPECT_EQ(0, edition("VEKPDbServerV52")->addCreateIndexInfo(tbl, index, statement));
-  EXPECT_EQ(" INCLUDE ( \"X\", \"Y\" ) CLUSTER  PCTFREE 10", str(statement));
+  EXPECT_EQ(" INCLUDE ( \"X\", \"Y\" ) CLUSTER  PCTFREE 10", editionText(statement));
   statement = VEKString();
   edition("VEKPDbServerV6")->addCreateIndexInfo(tbl, index, statement);
-  EXPECT_EQ(" INCLUDE ( \"X\", \"Y\" ) CLUSTER  PCTFREE 10 MINPCTUSED 0 DISALLOW REVERSE SCANS ", str(statement));
+  EXPECT_EQ(" INCLUDE ( \"X\", \"Y\" ) CLUSTER  PCTFREE 10 MINPCTUSED 0 DISALLOW REVERSE SCANS ", editionText(statement));
   index.columns.resize(1);
   index.indexType = "REG";
   index.pctFree = -1;
@@ -484,24 +484,24 @@ TEST_F(EditionTest, CreateIndexClausesOfServerReleases) {
   index.minPctUsed = 20;
   statement = VEKString();
   edition("VEKPDbServerV52")->addCreateIndexInfo(tbl, index, statement);
-  EXPECT_EQ("", str(statement));
+  EXPECT_EQ("", editionText(statement));
   edition("VEKPDbServerV6")->addCreateIndexInfo(tbl, index, statement);
-  EXPECT_EQ(" MINPCTUSED 20 ALLOW REVERSE SCANS ", str(statement));
+  EXPECT_EQ(" MINPCTUSED 20 ALLOW REVERSE SCANS ", editionText(statement));
   statement = VEKString();
   edition("VEKPDbServerV5")->addCreateIndexInfo(tbl, index, statement);
-  EXPECT_EQ("", str(statement));
+  EXPECT_EQ("", editionText(statement));
 }
 
 TEST_F(EditionTest, ParallelReaderTermsByNodePosition) {
   std::vector<VEKPDbNode> nodes(4);
   for (int i = 0; i < 4; ++i)
     nodes[static_cast<size_t>(i)].nodeNumber = i;
-  EXPECT_EQ(" NODENUMBER(\"C\")=0 OR  NODENUMBER(\"C\")=3 ", str(VEKPDbCliServer::nodeTerms(nodes, "C", 3, 0)));
-  EXPECT_EQ(" NODENUMBER(\"C\")=1 ", str(VEKPDbCliServer::nodeTerms(nodes, "C", 3, 1)));
-  EXPECT_EQ(" NODENUMBER(\"C\")=2 ", str(VEKPDbCliServer::nodeTerms(nodes, "C", 3, 2)));
-  EXPECT_EQ(" NODENUMBER(\"C\")=2", str(VEKPDbCliServer::nodeTerms(nodes, "C", 0, 2)));
+  EXPECT_EQ(" NODENUMBER(\"C\")=0 OR  NODENUMBER(\"C\")=3 ", editionText(VEKPDbCliServer::nodeTerms(nodes, "C", 3, 0)));
+  EXPECT_EQ(" NODENUMBER(\"C\")=1 ", editionText(VEKPDbCliServer::nodeTerms(nodes, "C", 3, 1)));
+  EXPECT_EQ(" NODENUMBER(\"C\")=2 ", editionText(VEKPDbCliServer::nodeTerms(nodes, "C", 3, 2)));
+  EXPECT_EQ(" NODENUMBER(\"C\")=2", editionText(VEKPDbCliServer::nodeTerms(nodes, "C", 0, 2)));
   // More readers than nodes: the reader without a node selects nothing instead of a broken clause.
-  EXPECT_EQ(" 1 = 0 ", str(VEKPDbCliServer::nodeTerms(nodes, "C", 5, 4)));
+  EXPECT_EQ(" 1 = 0 ", editionText(VEKPDbCliServer::nodeTerms(nodes, "C", 5, 4)));
 }
 
 // ---- catalog index column lists and column definitions -------------------------------------------
@@ -511,7 +511,7 @@ namespace {
 std::string keyColumns(const VEKPDbIndexDef& index) {
   std::string out;
   for (const VEKPDbKeyColumn& c : index.columns)
-    out += (out.empty() ? "" : ", ") + str(c.columnName) + " " + str(c.order);
+    out += (out.empty() ? "" : ", ") + editionText(c.columnName) + " " + editionText(c.order);
   return out;
 }
 
@@ -565,17 +565,17 @@ TEST_F(EditionTest, ColumnDefinitionTexts) {
   for (const Case& c : cases) {
     VEKPDbColumnDef def;
     c.m->buildColumnDef(def, c.name, "", c.length, c.scale, c.nulls, c.marker, c.kind, "", c.typeName);
-    EXPECT_EQ(str(def.definition), c.definition);
+    EXPECT_EQ(editionText(def.definition), c.definition);
     EXPECT_EQ(def.typeIndex, c.typeIndex) << c.definition;
     EXPECT_EQ(def.length, c.outLength) << c.definition;
     EXPECT_EQ(def.isNumeric, c.numeric) << c.definition;
   }
   VEKPDbColumnDef def;
   v6->buildColumnDef(def, "M", "BLOB", 1000, 0, 'N', 0, 'T', "VEKMX", "DM_CLASMODEL");
-  EXPECT_EQ("\"M\" \"VEKMX\".\"DM_CLASMODEL\" NOT NULL", str(def.definition));
+  EXPECT_EQ("\"M\" \"VEKMX\".\"DM_CLASMODEL\" NOT NULL", editionText(def.definition));
   EXPECT_EQ(1, def.typeIndex);
-  EXPECT_EQ("DM_CLASMODEL", str(def.udtName));
-  EXPECT_EQ("VEKMX", str(def.udtSchema));
+  EXPECT_EQ("DM_CLASMODEL", editionText(def.udtName));
+  EXPECT_EQ("VEKMX", editionText(def.udtSchema));
 }
 
 TEST_F(EditionTest, FailedUserLookupLeavesTheUserEmptyAndIsRetried) {
@@ -585,7 +585,7 @@ TEST_F(EditionTest, FailedUserLookupLeavesTheUserEmptyAndIsRetried) {
     VEKMsg::resetMessage();
     EXPECT_EQ(-2, m->getCurrentUser(user));
     EXPECT_EQ(lastMessage(), std::make_pair(4795L, short(-2)));
-    EXPECT_EQ("OLD", str(user));
+    EXPECT_EQ("OLD", editionText(user));
   }
   VEKPDbTableInfo info;
   short rc = 0;

@@ -10,7 +10,7 @@
 
 namespace {
 
-std::string str(const VEKString& s) { return s.c_str(); }
+std::string tarnText(const VEKString& s) { return s.c_str(); }
 
 const db_test::Edition kHost = {"VEKPDbTarn", "ORX", "01.01.0000"};
 
@@ -80,16 +80,16 @@ TEST_F(TarnTest, CatalogStatementsGoldenTexts) {
   EXPECT_EQ(4, n);
   EXPECT_EQ("SELECT T.TYPE, T.TSNAME, T.DBNAME, S.PARTITIONS FROM SYSZEL.SYSTABLES T, SYSZEL.SYSTABLESPACE S WHERE "
             "T.NAME = 'O''N' AND T.CREATOR = 'S' AND T.DBNAME = S.DBNAME AND T.TSNAME = S.NAME FOR FETCH ONLY",
-            str(sql));
+            tarnText(sql));
   ASSERT_EQ(0, m.sql4ColumnDefs("S", "T", "", sql, n));
   EXPECT_EQ(9, n);
   EXPECT_EQ(" SELECT NAME, COLTYPE, LENGTH, SCALE, NULLS , 0, 0, FOREIGNKEY, COLNO FROM SYSZEL.SYSCOLUMNS  WHERE "
             "TBCREATOR = 'S' AND TBNAME = 'T' ORDER BY COLNO FOR FETCH ONLY",
-            str(sql));
+            tarnText(sql));
   ASSERT_EQ(0, m.sql4ColumnDefs("S", "T", "N", sql, n));
   EXPECT_EQ(" SELECT NAME, COLTYPE, LENGTH, SCALE, NULLS , 0, 0, FOREIGNKEY, COLNO FROM SYSZEL.SYSCOLUMNS  WHERE "
             "TBCREATOR = 'S' AND TBNAME = 'T' AND NAME = 'N' ORDER BY COLNO FOR FETCH ONLY",
-            str(sql));
+            tarnText(sql));
   ASSERT_EQ(0, m.sql4Indexes("S", "T", sql, n));
   EXPECT_EQ(10, n);
   EXPECT_EQ("SELECT I.NAME, I.CREATOR, I.COLCOUNT, I.UNIQUERULE, K.COLNAME, K.COLSEQ, K.ORDERING, I.BPOOL, "
@@ -97,25 +97,25 @@ TEST_F(TarnTest, CatalogStatementsGoldenTexts) {
             "I.TBCREATOR = 'S' AND  I.TBNAME    = 'T' AND  I.CREATOR   = K.IXCREATOR AND  I.NAME      = K.IXNAME  "
             "AND  I.CREATOR   = IP.IXCREATOR AND  I.NAME      = IP.IXNAME  AND (IP.PARTITION = 0 OR IP.PARTITION = "
             "1) ORDER BY I.CREATOR, I.NAME, K.COLSEQ FOR FETCH ONLY",
-            str(sql));
+            tarnText(sql));
   ASSERT_EQ(0, m.sql4IndexPart("S", "TX", sql, n));
   EXPECT_EQ(4, n);
   EXPECT_EQ("SELECT I.PARTITION, I.PQTY, I.SQTY, T.LIMITKEY FROM SYSZEL.SYSINDEXPART I, SYSZEL.SYSTABLEPART T WHERE "
             "I.IXCREATOR = 'S' AND I.IXNAME = 'TX' AND I.IXCREATOR = T.IXCREATOR AND I.IXNAME    = T.IXNAME AND "
             "I.PARTITION = T.PARTITION ORDER BY I.PARTITION FOR FETCH ONLY",
-            str(sql));
+            tarnText(sql));
   VEKPDbTableSpaceInfo ts;
   ts.name = "TS";
   ASSERT_EQ(0, m.sql4QueryTableSpace(ts, sql, n));
   EXPECT_EQ(6, n);
   EXPECT_EQ("SELECT PARTITIONS, NTABLES, DBNAME, BPOOL, CLOSERULE, IMPLICIT FROM SYSZEL.SYSTABLESPACE WHERE NAME = "
             "'TS' AND DBNAME = 'ORXDB' FOR FETCH ONLY",
-            str(sql));
+            tarnText(sql));
   ASSERT_EQ(0, m.sql4TableSpacePart("DB", "TS", sql, n));
   EXPECT_EQ(3, n);
   EXPECT_EQ("SELECT PARTITION, PQTY, SQTY FROM SYSZEL.SYSTABLEPART WHERE DBNAME = 'DB' AND TSNAME = 'TS' ORDER BY "
             "PARTITION FOR FETCH ONLY",
-            str(sql));
+            tarnText(sql));
 }
 
 TEST_F(TarnTest, CatalogStatementsRunOnTheHostCatalog) {
@@ -131,17 +131,17 @@ TEST_F(TarnTest, CatalogStatementsRunOnTheHostCatalog) {
   std::vector<VEKPDbColumnDef> defs;
   ASSERT_EQ(0, m.getColumnDefs(defs, "T", "S", 0));
   ASSERT_EQ(4u, defs.size());
-  EXPECT_EQ("N", str(defs[0].name));
+  EXPECT_EQ("N", tarnText(defs[0].name));
   EXPECT_EQ(VEK_PDB_INTEGER, defs[0].typeIndex);
   EXPECT_EQ(VEK_PDB_VARCHAR, defs[1].typeIndex);
   EXPECT_EQ(VEK_PDB_DECIMAL, defs[2].typeIndex);
   std::vector<VEKPDbIndexDef> indexes;
   ASSERT_EQ(0, m.getIndexes(indexes, "T", "S", 0));
   ASSERT_EQ(1u, indexes.size());
-  EXPECT_EQ("TX", str(indexes[0].name));
+  EXPECT_EQ("TX", tarnText(indexes[0].name));
   ASSERT_EQ(2u, indexes[0].columns.size());
-  EXPECT_EQ("N", str(indexes[0].columns[0].columnName));
-  EXPECT_EQ("V", str(indexes[0].columns[1].columnName));
+  EXPECT_EQ("N", tarnText(indexes[0].columns[0].columnName));
+  EXPECT_EQ("V", tarnText(indexes[0].columns[1].columnName));
   VEKPDbTableSpaceInfo ts;
   EXPECT_EQ(0, m.queryTableSpace(rc, ts, "NOPE'S", "", 0));
   EXPECT_EQ(0, rc);
@@ -153,20 +153,20 @@ TEST_F(TarnTest, CatalogStatementsRunOnTheHostCatalog) {
   EXPECT_EQ(lastMessage(), std::make_pair(4799L, short(-2)));
   VEKString clause = "x";
   EXPECT_EQ(0, m.getParallelWhereClause(info, "N", "", 3, 0, clause));
-  EXPECT_EQ("", str(clause));
+  EXPECT_EQ("", tarnText(clause));
 }
 
 TEST_F(TarnTest, TypesLiteralsAndColumnExpressions) {
   VEKPDbTarn& m = host();
-  EXPECT_EQ("FLOAT", str(m.getTypeName(VEK_PDB_DOUBLE)));
-  EXPECT_EQ("", str(m.getTypeName(VEK_PDB_BLOB)));
+  EXPECT_EQ("FLOAT", tarnText(m.getTypeName(VEK_PDB_DOUBLE)));
+  EXPECT_EQ("", tarnText(m.getTypeName(VEK_PDB_BLOB)));
   EXPECT_EQ(VEK_PDB_TIMESTMP, m.getTypeIndex("TIMESTMP", -1));
   EXPECT_EQ(VEK_PDB_NONE, m.getTypeIndex("BLOB", -1));
   EXPECT_EQ(VEK_PDB_REAL, m.getTypeIndexFromCode(480, 4));
   EXPECT_EQ(VEK_PDB_FLOAT, m.getTypeIndexFromCode(480, 8));
   EXPECT_EQ(VEK_PDB_NONE, m.getTypeIndexFromCode(404, 10));
-  EXPECT_EQ("G'\x0e" "AB\x0f'", str(m.quoteLiteral("AB  ", VEK_PDB_VARGRAPHIC)));
-  EXPECT_EQ("'O''N'", str(m.quoteLiteral("O'N", 0)));
+  EXPECT_EQ("G'\x0e" "AB\x0f'", tarnText(m.quoteLiteral("AB  ", VEK_PDB_VARGRAPHIC)));
+  EXPECT_EQ("'O''N'", tarnText(m.quoteLiteral("O'N", 0)));
   struct Case {
     short sqlType;
     VEK_FieldType kind;
@@ -180,9 +180,9 @@ TEST_F(TarnTest, TypesLiteralsAndColumnExpressions) {
       {SQL_VARCHAR, VEK_FT_CATEGORICAL, "\"C\""},
   };
   for (const Case& c : cases)
-    EXPECT_EQ(c.expected, str(m.getColumnExpression("C", c.kind, c.sqlType))) << c.sqlType;
+    EXPECT_EQ(c.expected, tarnText(m.getColumnExpression("C", c.kind, c.sqlType))) << c.sqlType;
   EXPECT_EQ("ALTER TABLE \"S\".\"T\" PRIMARY KEY (\"A\", \"B\")",
-            str(m.getAddPrimaryKeyStatement("\"S\".\"T\"", {{"A", "ASC"}, {"B", "ASC"}})));
+            tarnText(m.getAddPrimaryKeyStatement("\"S\".\"T\"", {{"A", "ASC"}, {"B", "ASC"}})));
 }
 
 TEST_F(TarnTest, PlacementOfNewTables) {
@@ -199,7 +199,7 @@ TEST_F(TarnTest, PlacementOfNewTables) {
     tbl.tablespace = c.space;
     VEKString statement;
     ASSERT_EQ(0, m.addCreateTableInfo(statement, tbl, key, 1));
-    EXPECT_EQ(c.expected, str(statement));
+    EXPECT_EQ(c.expected, tarnText(statement));
   }
 }
 
@@ -218,7 +218,7 @@ TEST_F(TarnTest, StorageGroupsSpreadPartitionsForwardsAndBackwards) {
   ASSERT_EQ(0, m.buildCreateTableSpace(ts, groups, statement));
   EXPECT_EQ("CREATE TABLESPACE \"TS\" IN \"DB\" NUMPARTS 3 ( PART 1 USING STOGROUP \"G1\" PRIQTY 40 SECQTY 20, "
             "PART 2 USING STOGROUP \"G2\" PRIQTY 40, PART 3 USING STOGROUP \"G1\" SECQTY 8) BUFFERPOOL BP1 CLOSE NO",
-            str(statement));
+            tarnText(statement));
   VEKPDbTableInfo tbl;
   tbl.name = "T";
   tbl.schema = "S";
@@ -229,20 +229,20 @@ TEST_F(TarnTest, StorageGroupsSpreadPartitionsForwardsAndBackwards) {
   ASSERT_EQ(0, m.appendIndexPartitions(tbl, index, groups, statement));
   EXPECT_EQ(" CLUSTER ( PART 1 VALUES (100) USING STOGROUP \"G2\" PRIQTY 40 SECQTY 20, PART 2 VALUES (200) USING "
             "STOGROUP \"G1\" PRIQTY 40 SECQTY 20, PART 3 VALUES (300) USING STOGROUP \"G2\" PRIQTY 40 SECQTY 20)",
-            str(statement));
+            tarnText(statement));
   VEKMsg::resetMessage();
   EXPECT_EQ(-2, m.appendIndexPartitions(tbl, index, {}, statement));
   EXPECT_EQ(lastMessage(), std::make_pair(4805L, short(-2)));
-  EXPECT_EQ("\"S\".\"PX\"", str(VEKMsg::getLastMessageArg1()));
+  EXPECT_EQ("\"S\".\"PX\"", tarnText(VEKMsg::getLastMessageArg1()));
   index.partitions.clear();
   EXPECT_EQ(-2, m.appendIndexPartitions(tbl, index, groups, statement));
   EXPECT_EQ(lastMessage(), std::make_pair(4772L, short(-2)));
   // The group named exactly as the prefix (padded as the catalog pads it) is excluded.
   EXPECT_EQ("SELECT NAME FROM SYSZEL.SYSSTOGROUP WHERE NAME LIKE 'ABC%' AND NAME NOT LIKE 'ABC     ' FOR FETCH ONLY",
-            str(m.storageGroupsStatement("ABC")));
+            tarnText(m.storageGroupsStatement("ABC")));
   // A prefix with an apostrophe stays inside its literals, in the catalog query and in the DDL.
   EXPECT_EQ("SELECT NAME FROM SYSZEL.SYSSTOGROUP WHERE NAME LIKE 'A''B%' AND NAME NOT LIKE 'A''B     ' FOR FETCH ONLY",
-            str(m.storageGroupsStatement("A'B")));
+            tarnText(m.storageGroupsStatement("A'B")));
   setenv("VEK_STOGROUP_PREFIX", "A'B", 1);
   std::vector<VEKString> found = {"x"};
   ASSERT_EQ(0, m.getVEKStorageGroups(found, 0)); // runs on the host catalog
@@ -251,7 +251,7 @@ TEST_F(TarnTest, StorageGroupsSpreadPartitionsForwardsAndBackwards) {
   plain.name = "P";
   plain.partitions = {{0, 12, 4, ""}};
   ASSERT_EQ(0, m.buildCreateTableSpace(plain, {}, statement));
-  EXPECT_EQ("CREATE TABLESPACE \"P\" IN \"ORXDB\" USING STOGROUP \"A'B\" PRIQTY 12 SECQTY 4", str(statement));
+  EXPECT_EQ("CREATE TABLESPACE \"P\" IN \"ORXDB\" USING STOGROUP \"A'B\" PRIQTY 12 SECQTY 4", tarnText(statement));
   VEKPDbIndexDef plainIndex;
   plainIndex.name = "I";
   plainIndex.partitions = {{0, 12, 4, ""}};
@@ -259,7 +259,7 @@ TEST_F(TarnTest, StorageGroupsSpreadPartitionsForwardsAndBackwards) {
   plainIndex.closeRule = 'Y';
   statement = VEKString();
   ASSERT_EQ(0, m.addCreateIndexInfo(tbl, plainIndex, statement));
-  EXPECT_EQ(" USING STOGROUP \"A'B\" PRIQTY 12 SECQTY 4 BUFFERPOOL BP2 CLOSE YES", str(statement));
+  EXPECT_EQ(" USING STOGROUP \"A'B\" PRIQTY 12 SECQTY 4 BUFFERPOOL BP2 CLOSE YES", tarnText(statement));
 }
 
 TEST_F(TarnTest, WithoutPrefixPlainSpacesHaveNoGroupAndPartitionedOnesFail) {
@@ -269,7 +269,7 @@ TEST_F(TarnTest, WithoutPrefixPlainSpacesHaveNoGroupAndPartitionedOnesFail) {
   ts.database = "DB";
   VEKString statement;
   ASSERT_EQ(0, m.buildCreateTableSpace(ts, {}, statement));
-  EXPECT_EQ("CREATE TABLESPACE \"TS\" IN \"DB\"", str(statement));
+  EXPECT_EQ("CREATE TABLESPACE \"TS\" IN \"DB\"", tarnText(statement));
   ASSERT_EQ(0, m.createTableSpace(ts)); // runs on the server
   short rc = 0;
   VEKPDbTableSpaceInfo found;
@@ -280,7 +280,7 @@ TEST_F(TarnTest, WithoutPrefixPlainSpacesHaveNoGroupAndPartitionedOnesFail) {
   VEKMsg::resetMessage();
   EXPECT_EQ(-2, m.createTableSpace(ts));
   EXPECT_EQ(lastMessage(), std::make_pair(4805L, short(-2)));
-  EXPECT_EQ("\"DB\".\"TS\"", str(VEKMsg::getLastMessageArg1()));
+  EXPECT_EQ("\"DB\".\"TS\"", tarnText(VEKMsg::getLastMessageArg1()));
   VEKPDbIndexDef index = integerKey(2);
   index.partitions[1].secondaryQuantity = 0;
   VEKMsg::resetMessage();
@@ -370,7 +370,7 @@ TEST_F(TarnTest, MissingTableSpaceIsCreatedFromItsTemplate) {
   VEKMsg::resetMessage();
   EXPECT_EQ(-2, m.checkTableSpace(newTable, 0, VEKPDbTableSpaceInfo(), VEKPDbTableInfo(), out));
   EXPECT_EQ(4803L, VEKMsg::getLastMessageNumber());
-  EXPECT_EQ("\"DB\".\"NEWTS\"", str(VEKMsg::getLastMessageArg1()));
+  EXPECT_EQ("\"DB\".\"NEWTS\"", tarnText(VEKMsg::getLastMessageArg1()));
   // A partitioned template becomes one plain partition when the result is not partitioned.
   VEKPDbTableSpaceInfo basedOn;
   basedOn.name = "OLD";
@@ -380,11 +380,11 @@ TEST_F(TarnTest, MissingTableSpaceIsCreatedFromItsTemplate) {
   basedOn.bufferPool = "BP9";
   basedOn.partitions = {{1, 12, 4, "100"}, {2, 12, 4, "200"}};
   ASSERT_EQ(0, m.checkTableSpace(newTable, 0, basedOn, VEKPDbTableInfo(), out));
-  EXPECT_EQ("NEWTS", str(out.name));
+  EXPECT_EQ("NEWTS", tarnText(out.name));
   EXPECT_EQ(0, out.isPartitioned);
   ASSERT_EQ(1u, out.partitions.size());
-  EXPECT_EQ("0", str(out.partitions[0].limitKey));
-  EXPECT_EQ("", str(out.bufferPool));
+  EXPECT_EQ("0", tarnText(out.partitions[0].limitKey));
+  EXPECT_EQ("", tarnText(out.bufferPool));
   short rc = 0;
   VEKPDbTableSpaceInfo found;
   EXPECT_EQ(1, m.queryTableSpace(rc, found, "NEWTS", "DB", 0));
@@ -417,14 +417,14 @@ TEST_F(TarnTest, ReadersSplitTenPartitionsAndTwo) {
     m.key = integerKey(c.partitions);
     VEKString clause;
     ASSERT_EQ(0, m.getParallelWhereClause(tbl, "N", c.where, 3, c.reader, clause));
-    EXPECT_EQ(c.expected, str(clause));
+    EXPECT_EQ(c.expected, tarnText(clause));
     std::string select = std::string("SELECT COUNT(*) FROM \"S\".\"T\"") + (*c.where ? " WHERE " : "") + c.where;
-    EXPECT_EQ(c.rows, count((select + str(clause)).c_str(), connection->getHdbc()));
+    EXPECT_EQ(c.rows, count((select + tarnText(clause)).c_str(), connection->getHdbc()));
   }
   // One reader for every partition reads the table unrestricted.
   VEKString clause = "x";
   ASSERT_EQ(0, m.getParallelWhereClause(tbl, "N", "", 1, 0, clause));
-  EXPECT_EQ("", str(clause));
+  EXPECT_EQ("", tarnText(clause));
   m.key.partitionCount = 0;
   VEKMsg::resetMessage();
   EXPECT_EQ(-2, m.getParallelWhereClause(tbl, "N", "", 3, 0, clause));
@@ -439,16 +439,16 @@ TEST_F(TarnTest, RangeConditionsFromLimitKeys) {
   VEKString low;
   VEKString high;
   ASSERT_EQ(0, m.prepareWhereClause(tbl, key, "100", "200", low, high));
-  EXPECT_EQ("N>100", str(low));
-  EXPECT_EQ("N<=200", str(high));
+  EXPECT_EQ("N>100", tarnText(low));
+  EXPECT_EQ("N<=200", tarnText(high));
   key.columns[0].order = "DESC";
   ASSERT_EQ(0, m.prepareWhereClause(tbl, key, "100", "", low, high));
-  EXPECT_EQ("N<100", str(low));
-  EXPECT_EQ("", str(high));
+  EXPECT_EQ("N<100", tarnText(low));
+  EXPECT_EQ("", tarnText(high));
   key.columns = {{"N", "ASC"}, {"V", "ASC"}};
   ASSERT_EQ(0, m.prepareWhereClause(tbl, key, "100,'AB'", "100,'CD'", low, high));
-  EXPECT_EQ(" ((N>100)) OR ((N=100) AND (V>'AB'))", str(low));
-  EXPECT_EQ(" ((N<100)) OR ((N=100) AND (V<='CD'))", str(high));
+  EXPECT_EQ(" ((N>100)) OR ((N=100) AND (V>'AB'))", tarnText(low));
+  EXPECT_EQ(" ((N<100)) OR ((N=100) AND (V<='CD'))", tarnText(high));
   // Ranges over a two-column key compare the key as one tuple: the rows between two limit keys
   // are found whatever their second column holds, and every row lies in exactly one range.
   ASSERT_EQ(SQL_SUCCESS, exec("UPDATE \"S\".\"T\" SET \"V\" = CASE WHEN \"N\" < 500 THEN 'A' ELSE 'Z' END"));
@@ -458,9 +458,9 @@ TEST_F(TarnTest, RangeConditionsFromLimitKeys) {
     ASSERT_EQ(0, m.prepareWhereClause(tbl, key, limits[r], limits[r + 1], low, high));
     std::string where;
     if (!low.empty())
-      where += "(" + std::string(str(low)) + ")";
+      where += "(" + std::string(tarnText(low)) + ")";
     if (!high.empty())
-      where += (where.empty() ? "(" : " AND (") + std::string(str(high)) + ")";
+      where += (where.empty() ? "(" : " AND (") + std::string(tarnText(high)) + ")";
     std::string select = "SELECT COUNT(*) FROM \"S\".\"T\"" + (where.empty() ? "" : " WHERE " + where);
     long rows = count(select.c_str());
     EXPECT_EQ(r == 0 ? 3 : r == 1 ? 3 : 4, rows) << select;
@@ -499,7 +499,7 @@ TEST_F(TarnTest, NextLimitKey) {
     VEKString text = c.text;
     VEKString value = "x";
     EXPECT_EQ(0, m.getNextLimitKey(column, text, value));
-    EXPECT_EQ(c.value, str(value)) << c.text;
-    EXPECT_EQ(c.rest, str(text)) << c.text;
+    EXPECT_EQ(c.value, tarnText(value)) << c.text;
+    EXPECT_EQ(c.rest, tarnText(text)) << c.text;
   }
 }

@@ -17,7 +17,7 @@ using db_test::Edition;
 
 namespace {
 
-std::string str(const VEKString& s) { return s.c_str(); }
+std::string creationText(const VEKString& s) { return s.c_str(); }
 
 class TableCreationTest : public db_test::EditionDbTest {
 protected:
@@ -79,9 +79,9 @@ protected:
     EXPECT_EQ(0, m.getIndexes(indexes, table, "S", 0));
     std::vector<std::string> names;
     for (const VEKPDbIndexDef& i : indexes) {
-      std::string text = str(i.name) + (i.isUnique ? " U" : "") + ":";
+      std::string text = creationText(i.name) + (i.isUnique ? " U" : "") + ":";
       for (const VEKPDbKeyColumn& c : i.columns)
-        text += " " + str(c.columnName) + " " + str(c.order);
+        text += " " + creationText(c.columnName) + " " + creationText(c.order);
       names.push_back(text);
     }
     std::sort(names.begin(), names.end());
@@ -99,7 +99,7 @@ TEST_F(TableCreationTest, OutputOptionsWithAnExistingTableAndView) {
     m.doCommit();
     VEKPDbTableInfo t = outTable();
     EXPECT_EQ(-2, m.createTable(t, defs, "S", "IN", 0, 1, "", 1));
-    EXPECT_EQ(4771, VEKMsg::getLastMessageNumber()) << str(VEKMsg::getLastMessage());
+    EXPECT_EQ(4771, VEKMsg::getLastMessageNumber()) << creationText(VEKMsg::getLastMessage());
     EXPECT_EQ(1, count("SELECT COUNT(*) FROM \"S\".\"OUT\""));
     // Option 2 on an existing table: nothing is created, 0; the rows stay.
     t = outTable();
@@ -174,7 +174,7 @@ TEST_F(TableCreationTest, TableSpaceAndColumnDescriptionForms) {
     std::vector<VEKPDbColumnDef> defs;
     ASSERT_EQ(0, m.getColumnDefs(defs, "OUT", "S", 0));
     ASSERT_EQ(2u, defs.size());
-    EXPECT_EQ("CODE", str(defs[1].name));
+    EXPECT_EQ("CODE", creationText(defs[1].name));
     EXPECT_EQ(0, defs[1].nullable);
     EXPECT_EQ(12, defs[1].length);
     EXPECT_EQ(SQL_SUCCESS, exec("INSERT INTO \"S\".\"OUT\" VALUES (1.5, 'abc')"));
@@ -217,11 +217,11 @@ TEST_F(TableCreationTest, CreateIndexRenamesAndLeavesIncludeColumnsOut) {
     index.name = "IX2";
     ASSERT_EQ(0, m.processIndexColNames("+A+B", 2, 1, "OUT", index));
     EXPECT_EQ(0, m.createIndex(t, index, cache));
-    EXPECT_EQ("IX2_1", str(index.name));
+    EXPECT_EQ("IX2_1", creationText(index.name));
     VEKPDbIndexDef again = index;
     again.name = "IX2";
     EXPECT_EQ(0, m.createIndex(t, again, cache));
-    EXPECT_EQ("IX2_2", str(again.name)) << "the cache remembers the first copy";
+    EXPECT_EQ("IX2_2", creationText(again.name)) << "the cache remembers the first copy";
     VEKPDbIndexDef empty;
     empty.name = "E";
     EXPECT_EQ(-2, m.createIndex(t, empty, cache));
@@ -255,10 +255,10 @@ TEST_F(TableCreationTest, AsColumnInfoFromDescriptions) {
   EXPECT_EQ(7, def.length);
   VEKORXColumnDescr bits("B", "VARCHAR", "", "", 'N', 10, 0, 0, 11, 1, -3);
   ASSERT_EQ(0, m.asColumnInfo(def, bits));
-  EXPECT_EQ("\"B\" VARCHAR(10) FOR BIT DATA NOT NULL", str(def.definition));
+  EXPECT_EQ("\"B\" VARCHAR(10) FOR BIT DATA NOT NULL", creationText(def.definition));
   VEKORXColumnDescr money("M", "DECIMAL", "MONEY", "S", 'Y', 9, 2, 1, 8, 8, 3);
   ASSERT_EQ(0, m.asColumnInfo(def, money));
-  EXPECT_EQ("\"M\" \"S\".\"MONEY\"", str(def.definition));
+  EXPECT_EQ("\"M\" \"S\".\"MONEY\"", creationText(def.definition));
   VEKORXColumnDescr unknown("U", "X", "", "", 'Y', 1, 0, 0, 1, 1, 999);
   EXPECT_EQ(-2, m.asColumnInfo(def, unknown));
   EXPECT_EQ(4799, VEKMsg::getLastMessageNumber());

@@ -17,7 +17,7 @@ using params_test::cellsOf;
 using params_test::lastRaised;
 using params_test::Raised;
 using params_test::textsOf;
-using Params = VEKDemoClusteringParameters;
+using ClusteringParams = VEKDemoClusteringParameters;
 using Strings = std::vector<std::string>;
 using Reals = std::vector<double>;
 using Longs = std::vector<long>;
@@ -31,16 +31,16 @@ std::vector<T> itemsOf(const VEKArray<T>* array) {
 }
 
 // The matrix name of every per-field entry ("-" for none).
-Strings matricesOf(const Params& p) {
+Strings matricesOf(const ClusteringParams& p) {
   Strings out;
   for (VEKDValueMapping* m : itemsOf<VEKDValueMapping*>(p.getSimMatrixVmps()))
     out.push_back(m ? m->getName() : "-");
   return out;
 }
 
-std::vector<int> setByUserOf(const Params& p) { return itemsOf(p.getActiveFieldsSetByUser()); }
+std::vector<int> setByUserOf(const ClusteringParams& p) { return itemsOf(p.getActiveFieldsSetByUser()); }
 
-long outlierTreatmentOf(const Params& p, const char* column) {
+long outlierTreatmentOf(const ClusteringParams& p, const char* column) {
   VEKNumericField* field = p.getDataSourceInput()->findNumericField(column);
   return field ? field->getOutlierTreatment() : -1;
 }
@@ -56,8 +56,8 @@ protected:
     VEKMsg::resetMessage();
   }
 
-  std::unique_ptr<Params> makeClustering(const std::string& settings, short& rc) {
-    return std::make_unique<Params>(rc, settings.c_str(), db.get());
+  std::unique_ptr<ClusteringParams> makeClustering(const std::string& settings, short& rc) {
+    return std::make_unique<ClusteringParams>(rc, settings.c_str(), db.get());
   }
 };
 
@@ -66,14 +66,14 @@ struct ClusteringCase {
   short readRc;
   short checkRc; // only when reading succeeded
   Raised raised; // the last message of reading, or of checking when reading succeeded (0: none)
-  std::function<void(Params&)> afterRead = nullptr;
-  std::function<void(Params&)> afterCheck = nullptr;
+  std::function<void(ClusteringParams&)> afterRead = nullptr;
+  std::function<void(ClusteringParams&)> afterCheck = nullptr;
 };
 
 TEST_F(ClusteringParametersTest, EachDocumentGivesItsStatusMessageAndValues) {
   const ClusteringCase cases[] = {
       {"clus_full.xml", 0, 1, {2642, {"income"}},
-       [](Params& p) {
+       [](ClusteringParams& p) {
          EXPECT_EQ(p.getUseMode(), VEK_UM_BUILD);
          EXPECT_EQ(p.getMiningClassType(), VEK_MC_DEMOGRAPHIC_CLUSTERING);
          EXPECT_EQ(p.getResultType(), VEK_RT_DEMOGRAPHIC_CLUSTERING);
@@ -99,14 +99,14 @@ TEST_F(ClusteringParametersTest, EachDocumentGivesItsStatusMessageAndValues) {
          EXPECT_EQ(p.getSimilarityThreshold(), 0.75);
          EXPECT_EQ(itemsOf(p.getFieldWeights()), (Reals{1.0, 2.0}));
        },
-       [](Params& p) {
+       [](ClusteringParams& p) {
          EXPECT_EQ(itemsOf(p.getFieldWeights()), (Reals{1.0, 1.0}));
          EXPECT_EQ(itemsOf(p.getDistanceUnits()), (Reals{5.0}));
          EXPECT_EQ(matricesOf(p), (Strings{"-", "-", "sexSim"}));
          EXPECT_EQ(recordCount(p.getDataSourceInput()), 6);
        }},
       {"clus_no_usage.xml", 0, 0, {0, {}},
-       [](Params& p) {
+       [](ClusteringParams& p) {
          EXPECT_EQ(textsOf(p.getActiveFields()), (Strings{"AGE", "INCOME", "SEX", "RISK"}));
          EXPECT_EQ(setByUserOf(p), (std::vector<int>{0, 0, 0, 0}));
          ASSERT_NE(p.getSupplementaryFields(), nullptr);
@@ -117,10 +117,10 @@ TEST_F(ClusteringParametersTest, EachDocumentGivesItsStatusMessageAndValues) {
          EXPECT_EQ(p.getSimilarityThreshold(), 0.5);
          EXPECT_EQ(p.getMaxNumberOfClusters(), 4);
        }},
-      {"clus_threshold_one.xml", 0, 0, {0, {}}, [](Params& p) { EXPECT_EQ(p.getSimilarityThreshold(), 1.0); }},
+      {"clus_threshold_one.xml", 0, 0, {0, {}}, [](ClusteringParams& p) { EXPECT_EQ(p.getSimilarityThreshold(), 1.0); }},
       {"clus_threshold_above_one.xml", 0, -2, {2658, {"1.0001"}}},
       {"clus_threshold_negative.xml", 0, -2, {2658, {"-0.2"}}},
-      {"clus_threshold_word.xml", 0, 0, {0, {}}, [](Params& p) { EXPECT_EQ(p.getSimilarityThreshold(), 0.5); }},
+      {"clus_threshold_word.xml", 0, 0, {0, {}}, [](ClusteringParams& p) { EXPECT_EQ(p.getSimilarityThreshold(), 0.5); }},
       {"clus_max_clusters_negative.xml", 0, -2, {2650, {"-1"}}},
       {"clus_no_clus_settings.xml", -2, 0, {2614, {}}},
       {"no_mining_settings.xml", -2, 0, {2613, {}}},
@@ -128,55 +128,55 @@ TEST_F(ClusteringParametersTest, EachDocumentGivesItsStatusMessageAndValues) {
       {"clus_usage_target.xml", -2, 0, {2645, {"target", "risk"}}},
       {"clus_usage_item.xml", -2, 0, {2645, {"item", "risk"}}},
       {"clus_supplementary_outliers.xml", 0, 1, {2643, {"income"}},
-       [](Params& p) { EXPECT_EQ(outlierTreatmentOf(p, "INCOME"), VEKNumericField::OUTLIER_AS_MISSING); },
-       [](Params& p) { EXPECT_EQ(outlierTreatmentOf(p, "INCOME"), 0); }},
+       [](ClusteringParams& p) { EXPECT_EQ(outlierTreatmentOf(p, "INCOME"), VEKNumericField::OUTLIER_AS_MISSING); },
+       [](ClusteringParams& p) { EXPECT_EQ(outlierTreatmentOf(p, "INCOME"), 0); }},
       {"clus_scale_categorical.xml", 0, 1, {2652, {"sex"}},
-       [](Params& p) { EXPECT_EQ(itemsOf(p.getDistanceUnits()), (Reals{-1.0, -1.0, 3.0})); },
-       [](Params& p) { EXPECT_EQ(itemsOf(p.getDistanceUnits()), (Reals{-1.0, -1.0, 1.0})); }},
+       [](ClusteringParams& p) { EXPECT_EQ(itemsOf(p.getDistanceUnits()), (Reals{-1.0, -1.0, 3.0})); },
+       [](ClusteringParams& p) { EXPECT_EQ(itemsOf(p.getDistanceUnits()), (Reals{-1.0, -1.0, 1.0})); }},
       {"clus_scale_supplementary.xml", 0, 1, {2653, {"income"}},
-       [](Params& p) { EXPECT_EQ(itemsOf(p.getDistanceUnits()), (Reals{-1.0, 2.0})); },
-       [](Params& p) { EXPECT_EQ(itemsOf(p.getDistanceUnits()), (Reals{-1.0, 1.0})); }},
+       [](ClusteringParams& p) { EXPECT_EQ(itemsOf(p.getDistanceUnits()), (Reals{-1.0, 2.0})); },
+       [](ClusteringParams& p) { EXPECT_EQ(itemsOf(p.getDistanceUnits()), (Reals{-1.0, 1.0})); }},
       {"clus_scale_minus_one.xml", 0, 0, {0, {}},
-       [](Params& p) { EXPECT_EQ(p.getDistanceUnits()->getCount(), 0); }},
+       [](ClusteringParams& p) { EXPECT_EQ(p.getDistanceUnits()->getCount(), 0); }},
       {"clus_matrix_numeric.xml", 0, 1, {2654, {"age"}},
-       [](Params& p) { EXPECT_EQ(matricesOf(p), (Strings{"sexSim"})); },
-       [](Params& p) { EXPECT_EQ(matricesOf(p), (Strings{"-"})); }},
+       [](ClusteringParams& p) { EXPECT_EQ(matricesOf(p), (Strings{"sexSim"})); },
+       [](ClusteringParams& p) { EXPECT_EQ(matricesOf(p), (Strings{"-"})); }},
       {"clus_matrix_supplementary.xml", 0, 1, {2655, {"sex"}},
-       [](Params& p) { EXPECT_EQ(matricesOf(p), (Strings{"-", "-", "sexSim"})); },
-       [](Params& p) { EXPECT_EQ(matricesOf(p), (Strings{"-", "-", "-"})); }},
+       [](ClusteringParams& p) { EXPECT_EQ(matricesOf(p), (Strings{"-", "-", "sexSim"})); },
+       [](ClusteringParams& p) { EXPECT_EQ(matricesOf(p), (Strings{"-", "-", "-"})); }},
       // The matrix leaves the supplementary field only; the other field still reads it.
       {"clus_matrix_shared.xml", 0, 1, {2655, {"risk"}},
-       [](Params& p) {
+       [](ClusteringParams& p) {
          EXPECT_EQ(matricesOf(p), (Strings{"-", "-", "sexSim", "sexSim"}));
          EXPECT_EQ(p.getSimMatrixVmps()->get(2), p.getSimMatrixVmps()->get(3));
        },
-       [](Params& p) {
+       [](ClusteringParams& p) {
          EXPECT_EQ(matricesOf(p), (Strings{"-", "-", "sexSim", "-"}));
          EXPECT_EQ(cellsOf(*p.getSimMatrixVmps()->get(2)).size(), 4u);
        }},
       {"clus_matrix_unknown.xml", -2, 0, {2651, {"nosuch", "sex"}}},
       {"clus_matrix_unused.xml", 0, 0, {0, {}},
-       [](Params& p) { EXPECT_EQ(p.getSimMatrixVmps()->getCount(), 0); }},
+       [](ClusteringParams& p) { EXPECT_EQ(p.getSimMatrixVmps()->getCount(), 0); }},
       {"clus_matrix_unused_malformed.xml", -2, 0, {2606, {"bad"}}},
       {"clus_matrix_twice.xml", -2, 0, {2608, {"sexSim"}}},
       {"clus_matrix_table.xml", 0, 0, {0, {}},
-       [](Params& p) {
+       [](ClusteringParams& p) {
          EXPECT_EQ(matricesOf(p), (Strings{"-", "-", "sex&Sim"}));
          EXPECT_EQ(cellsOf(*p.getSimMatrixVmps()->get(2)), (Strings{"F|F|1", "F|M|0.2", "M|M|1"}));
        }},
       {"clus_weighting_capital.xml", -2, 0, {2656, {"LOG", "sex"}}},
       {"clus_weighting_all.xml", 0, 0, {0, {}},
-       [](Params& p) {
+       [](ClusteringParams& p) {
          EXPECT_EQ(itemsOf(p.getWeightingFlags()), (Longs{VEK_WT_PROB, VEK_WT_COMP_INFO, 0, VEK_WT_COMP_PROB}));
          EXPECT_EQ(p.weightingType(VEK_WT_COMP_INFO, p.getWeightingFlags()->get(1)), 1);
          EXPECT_EQ(p.weightingType(VEK_WT_INFO, p.getWeightingFlags()->get(1)), 0);
        }},
       {"clus_weighting_supplementary.xml", 0, 1, {2657, {"sex"}},
-       [](Params& p) { EXPECT_EQ(itemsOf(p.getWeightingFlags()), (Longs{0, 0, VEK_WT_INFO})); },
-       [](Params& p) { EXPECT_EQ(itemsOf(p.getWeightingFlags()), (Longs{0, 0, 0})); }},
+       [](ClusteringParams& p) { EXPECT_EQ(itemsOf(p.getWeightingFlags()), (Longs{0, 0, VEK_WT_INFO})); },
+       [](ClusteringParams& p) { EXPECT_EQ(itemsOf(p.getWeightingFlags()), (Longs{0, 0, 0})); }},
       // A repeated entry for a field already made supplementary changes nothing.
       {"clus_supplementary_twice.xml", 0, 0, {0, {}},
-       [](Params& p) {
+       [](ClusteringParams& p) {
          EXPECT_EQ(textsOf(p.getSupplementaryFields()), (Strings{"INCOME"}));
          EXPECT_EQ(textsOf(p.getActiveFields()), (Strings{"AGE", "SEX", "RISK"}));
          EXPECT_EQ(setByUserOf(p), (std::vector<int>{0, 0, 1}));
@@ -184,12 +184,12 @@ TEST_F(ClusteringParametersTest, EachDocumentGivesItsStatusMessageAndValues) {
       // Listed against the input order: both weights are reset all the same; the value weighting of
       // the field found second is not reached by the walk in input order.
       {"clus_supplementary_out_of_order.xml", 0, 1, {2657, {"risk"}},
-       [](Params& p) {
+       [](ClusteringParams& p) {
          EXPECT_EQ(textsOf(p.getSupplementaryFields()), (Strings{"RISK", "INCOME"}));
          EXPECT_EQ(itemsOf(p.getFieldWeights()), (Reals{1.0, 2.0, 1.0, 3.0}));
          EXPECT_EQ(itemsOf(p.getWeightingFlags()), (Longs{0, VEK_WT_PROB, 0, VEK_WT_INFO}));
        },
-       [](Params& p) {
+       [](ClusteringParams& p) {
          EXPECT_EQ(itemsOf(p.getFieldWeights()), (Reals{1.0, 1.0, 1.0, 1.0}));
          EXPECT_EQ(itemsOf(p.getWeightingFlags()), (Longs{0, VEK_WT_PROB, 0, 0}));
        }},
@@ -219,7 +219,7 @@ TEST_F(ClusteringParametersTest, EachDocumentGivesItsStatusMessageAndValues) {
 }
 
 // What a clustering parameter object makes of a document, as one comparable text.
-std::string outcomeOf(Params& p, short rc) {
+std::string outcomeOf(ClusteringParams& p, short rc) {
   std::string out = "rc=" + std::to_string(rc);
   if (rc < 0)
     return out + " message=" + std::to_string(VEKMsg::getLastMessageNumber());

@@ -17,7 +17,7 @@ namespace {
 using params_test::lastRaised;
 using params_test::Raised;
 using params_test::textsOf;
-using Params = VEKDemoClusteringParameters;
+using HostileParams = VEKDemoClusteringParameters;
 using Strings = std::vector<std::string>;
 
 // A clustering task over CUSTOMERS: settings attributes, the field usage entries and the
@@ -59,17 +59,17 @@ struct StatusCase {
 class HostileSettingsTest : public params_test::ParamsTest {
 protected:
   // Reads and, when that succeeded, checks the document: the status of the last step taken.
-  short readAndCheck(const std::string& settings, std::unique_ptr<Params>& params) {
+  short readAndCheck(const std::string& settings, std::unique_ptr<HostileParams>& params) {
     VEKMsg::resetMessage();
     short rc = 1;
-    params = std::make_unique<Params>(rc, settings.c_str(), db.get());
+    params = std::make_unique<HostileParams>(rc, settings.c_str(), db.get());
     return rc < 0 ? rc : params->checkParameters();
   }
   // Each case's status and message; accepted calls for each read object.
-  void expectStatuses(const std::vector<StatusCase>& cases, const std::function<void(Params&)>& accepted = nullptr) {
+  void expectStatuses(const std::vector<StatusCase>& cases, const std::function<void(HostileParams&)>& accepted = nullptr) {
     for (const StatusCase& c : cases) {
       SCOPED_TRACE(c.what);
-      std::unique_ptr<Params> params;
+      std::unique_ptr<HostileParams> params;
       EXPECT_EQ(c.rc, readAndCheck(c.settings, params));
       EXPECT_EQ(c.message, VEKMsg::getLastMessageNumber());
       if (c.rc >= 0 && accepted)
@@ -117,7 +117,7 @@ TEST_F(HostileSettingsTest, NumbersAtTheirLimitsAndTextsThatAreNoNumbers) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
-    std::unique_ptr<Params> params;
+    std::unique_ptr<HostileParams> params;
     EXPECT_EQ(c.rc, readAndCheck(c.settings, params));
     EXPECT_EQ(c.message, VEKMsg::getLastMessageNumber());
     if (c.rc < 0)
@@ -194,7 +194,7 @@ TEST_F(HostileSettingsTest, ElementsRepeatedUnknownOrInTheWrongCase) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
-    std::unique_ptr<Params> params;
+    std::unique_ptr<HostileParams> params;
     const short rc = readAndCheck(c.settings, params);
     EXPECT_EQ(c.rc, rc);
     if (rc < 0) {
@@ -256,7 +256,7 @@ TEST_F(HostileSettingsTest, NamesBeyondAsciiAndDocumentDecorations) {
        -2, 2610},
       {"an alias that differs in one byte", renamed(accented, "field=\"revenu \xE2\x82\xAC", "field=\"revenu \xE2\x82\xAD"),
        -2, 2636},
-  }, [](Params& p) { EXPECT_EQ(Strings{"INCOME"}, textsOf(p.getSupplementaryFields())); });
+  }, [](HostileParams& p) { EXPECT_EQ(Strings{"INCOME"}, textsOf(p.getSupplementaryFields())); });
 }
 
 // The tree settings at their limits: what reads as no number is refused or reset like any value
@@ -350,7 +350,7 @@ TEST_F(HostileSettingsTest, MutatedClusteringDocumentsEndInAStatus) {
   ASSERT_FALSE(base.empty());
   int accepted = 0;
   for (const std::string& text : mutations(base, 12345, 250)) {
-    std::unique_ptr<Params> params;
+    std::unique_ptr<HostileParams> params;
     const short rc = readAndCheck(text, params);
     EXPECT_GE(rc, -2) << text;
     EXPECT_LE(rc, 1) << text;

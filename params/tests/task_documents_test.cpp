@@ -14,7 +14,7 @@ using params_test::fieldsOf;
 using params_test::lastRaised;
 using params_test::Raised;
 using params_test::textsOf;
-using Params = VEKTreeClassifParameters;
+using TreeParams = VEKTreeClassifParameters;
 using Strings = std::vector<std::string>;
 
 struct DocumentCase {
@@ -23,11 +23,11 @@ struct DocumentCase {
   short readRc;
   short checkRc; // only when reading succeeded
   Raised raised; // the last message of the whole run (0: none)
-  std::function<void(Params&)> afterRead = nullptr;
-  std::function<void(Params&)> afterCheck = nullptr;
+  std::function<void(TreeParams&)> afterRead = nullptr;
+  std::function<void(TreeParams&)> afterCheck = nullptr;
 };
 
-std::vector<double> weightsOf(const Params& p) {
+std::vector<double> weightsOf(const TreeParams& p) {
   std::vector<double> out;
   for (long i = 0; p.getFieldWeights() && i < p.getFieldWeights()->getCount(); ++i)
     out.push_back(p.getFieldWeights()->get(i));
@@ -41,7 +41,7 @@ class TaskDocumentsTest : public params_test::ParamsTest {};
 TEST_F(TaskDocumentsTest, EachDocumentGivesItsStatusMessageAndValues) {
   const DocumentCase cases[] = {
       {"build_full.xml", nullptr, 0, 0, {2667, {}},
-       [](Params& p) {
+       [](TreeParams& p) {
          EXPECT_EQ(p.getMaxNbOfNumericValues(), 50);
          EXPECT_STREQ(p.getWorkingDirectory(), "/w");
          EXPECT_STREQ(p.getTempDirectory(), "/w");
@@ -70,22 +70,22 @@ TEST_F(TaskDocumentsTest, EachDocumentGivesItsStatusMessageAndValues) {
            EXPECT_EQ(fields->get(i)->getMaxNbOfDiscreteValues(), 50);
          EXPECT_EQ(recordCount(p.getDataSourceInput()), 6);
        },
-       [](Params& p) { EXPECT_EQ(p.getFieldWeights(), nullptr); }},
+       [](TreeParams& p) { EXPECT_EQ(p.getFieldWeights(), nullptr); }},
       {"no_tree_settings.xml", nullptr, 0, 0, {2693, {"150"}},
-       [](Params& p) {
+       [](TreeParams& p) {
          EXPECT_EQ(p.getCostRate(), 150.0);
          EXPECT_EQ(p.getMaxTreeDepth(), 0);
          EXPECT_EQ(p.getPurity(), 100.0);
          EXPECT_EQ(p.getMinNbRecordsPerNode(), 0);
        },
-       [](Params& p) { EXPECT_EQ(p.getCostRate(), 100.0); }},
+       [](TreeParams& p) { EXPECT_EQ(p.getCostRate(), 100.0); }},
       {"min_percent_without_limit.xml", nullptr, 0, 0, {2640, {"100"}}, nullptr,
-       [](Params& p) { EXPECT_EQ(p.getMinPercentData(), 100.0); }},
+       [](TreeParams& p) { EXPECT_EQ(p.getMinPercentData(), 100.0); }},
       {"min_percent_150.xml", nullptr, 0, -2, {2641, {"150"}}},
       {"negative_time.xml", nullptr, 0, -2, {2639, {"-5"}}},
       {"discr_count_1.xml", nullptr, -2, 0, {2635, {"-VEK_MAX_DISCR_COUNT", "1"}}},
       {"option_last_word.xml", nullptr, 0, 0, {0, {}},
-       [](Params& p) {
+       [](TreeParams& p) {
          EXPECT_EQ(p.getMaxNbOfNumericValues(), 20);
          EXPECT_EQ(p.getWorkingDirectory(), nullptr);
          EXPECT_EQ(p.getTempDirectory(), nullptr);
@@ -101,9 +101,9 @@ TEST_F(TaskDocumentsTest, EachDocumentGivesItsStatusMessageAndValues) {
       // 2621 carries the record source's own reason: which table or column is missing, or unreadable.
       {"table_missing.xml", nullptr, -2, 0, {2621, {".NOSUCH", "The table ROOT.NOSUCH does not exist or has no columns."}}},
       {"table_with_schema.xml", nullptr, 0, 0, {0, {}},
-       [](Params& p) { EXPECT_EQ(recordCount(p.getDataSourceInput()), 3); }},
+       [](TreeParams& p) { EXPECT_EQ(recordCount(p.getDataSourceInput()), 3); }},
       {"table_with_quote.xml", nullptr, 0, 0, {0, {}},
-       [](Params& p) { EXPECT_EQ(recordCount(p.getDataSourceInput()), 2); }},
+       [](TreeParams& p) { EXPECT_EQ(recordCount(p.getDataSourceInput()), 2); }},
       {"table_name_injection.xml", nullptr, -2, 0,
        {2621, {".CUSTOMERS\" WHERE 1=0 --", "The table ROOT.CUSTOMERS\" WHERE 1=0 -- does not exist or has no columns."}}},
       {"column_name_injection.xml", nullptr, -2, 0,
@@ -117,18 +117,18 @@ TEST_F(TaskDocumentsTest, EachDocumentGivesItsStatusMessageAndValues) {
       {"alias_twice.xml", nullptr, -2, 0, {2623, {"age"}}},
       {"alias_empty.xml", nullptr, -2, 0, {2624, {"INCOME"}}},
       {"where_clause.xml", nullptr, 0, 0, {0, {}},
-       [](Params& p) { EXPECT_EQ(recordCount(p.getDataSourceInput()), 4); }},
+       [](TreeParams& p) { EXPECT_EQ(recordCount(p.getDataSourceInput()), 4); }},
       {"where_clause_two_statements.xml", nullptr, -2, 0, {2362, {"AGE > 30; DELETE FROM CUSTOMERS"}}},
       {"one_bound.xml", nullptr, 0, 0, {2630, {"age"}}},
       {"name_mapping_unknown.xml", nullptr, -2, 0, {2629, {"sexNames", "sex"}}},
       {"outliers.xml", nullptr, 0, 0, {2668, {}},
-       [](Params& p) {
+       [](TreeParams& p) {
          EXPECT_EQ(lastRaised(), (Raised{2638, {"sex"}}));
          VEKNumericField* age = p.getDataSourceInput()->findNumericField("AGE");
          ASSERT_NE(age, nullptr);
          EXPECT_EQ(age->getOutlierTreatment(), VEKNumericField::OUTLIER_AS_MISSING);
        },
-       [](Params& p) { EXPECT_EQ(p.getDataSourceInput()->findNumericField("AGE")->getOutlierTreatment(), 0); }},
+       [](TreeParams& p) { EXPECT_EQ(p.getDataSourceInput()->findNumericField("AGE")->getOutlierTreatment(), 0); }},
       {"outlier_unknown.xml", nullptr, -2, 0, {2637, {"sideways", "age"}}},
       {"usage_unknown_field.xml", nullptr, -2, 0, {2636, {"nope"}}},
       {"usage_without_field.xml", nullptr, -2, 0, {2636, {}}},
@@ -138,7 +138,7 @@ TEST_F(TaskDocumentsTest, EachDocumentGivesItsStatusMessageAndValues) {
       {"usage_supplementary.xml", nullptr, -2, 0, {2646, {"supplementary", "sex"}}},
       {"no_clas_settings.xml", nullptr, -2, 0, {2615, {}}},
       {"name_mapping.xml", nullptr, 0, 0, {2667, {}},
-       [](Params& p) {
+       [](TreeParams& p) {
          VEKField* sex = p.getDataSourceInput()->findField("SEX");
          ASSERT_NE(sex, nullptr);
          ASSERT_NE(sex->getNameMapping(), nullptr);
@@ -156,19 +156,19 @@ TEST_F(TaskDocumentsTest, EachDocumentGivesItsStatusMessageAndValues) {
       {"name_mapping_missing_column.xml", nullptr, -2, 0, {2601, {"sexNames", ".SEXNAMES", "CODE", "NOPE"}}},
       {"name_mapping_incomplete.xml", nullptr, -2, 0, {2600, {"sexNames"}}},
       {"cost_matrix.xml", nullptr, 0, 0, {2667, {}},
-       [](Params& p) {
+       [](TreeParams& p) {
          ASSERT_NE(p.getErrorWeightVmp(), nullptr);
          EXPECT_STREQ(p.getErrorWeightVmp()->getName(), "costs");
          EXPECT_EQ(params_test::cellsOf(*p.getErrorWeightVmp()),
                    (Strings{"high|high|0", "high|low|5", "low|high|1", "low|low|0"}));
        }},
       {"cost_matrix_table.xml", nullptr, 0, 0, {2667, {}},
-       [](Params& p) {
+       [](TreeParams& p) {
          ASSERT_NE(p.getErrorWeightVmp(), nullptr);
          EXPECT_EQ(params_test::cellsOf(*p.getErrorWeightVmp()), (Strings{"high|low|5", "low|high|1"}));
        }},
       {"cost_matrix_unused.xml", nullptr, 0, 0, {2667, {}},
-       [](Params& p) { EXPECT_EQ(p.getErrorWeightVmp(), nullptr); }},
+       [](TreeParams& p) { EXPECT_EQ(p.getErrorWeightVmp(), nullptr); }},
       {"cost_matrix_twice.xml", nullptr, -2, 0, {2608, {"costs"}}},
       {"cost_matrix_unused_malformed.xml", nullptr, -2, 0, {2606, {"bad"}}},
       {"cost_matrix_without_categories.xml", nullptr, -2, 0, {2605, {"costs"}}},
@@ -185,9 +185,9 @@ TEST_F(TaskDocumentsTest, EachDocumentGivesItsStatusMessageAndValues) {
       {"tree_limits_bad_depth.xml", nullptr, 0, -2, {2669, {"-1"}}},
       {"tree_limits_bad_purity.xml", nullptr, 0, -2, {2670, {"150"}}},
       {"tree_limits_bad_records.xml", nullptr, 0, -2, {2671, {"-2"}}},
-      {"tree_purity_word.xml", nullptr, 0, 0, {0, {}}, [](Params& p) { EXPECT_EQ(p.getPurity(), 100.0); }},
+      {"tree_purity_word.xml", nullptr, 0, 0, {0, {}}, [](TreeParams& p) { EXPECT_EQ(p.getPurity(), 100.0); }},
       {"validation_data.xml", nullptr, 0, 0, {0, {}},
-       [](Params& p) {
+       [](TreeParams& p) {
          EXPECT_EQ(recordCount(p.getDataSourceInput()), 6);
          ASSERT_NE(p.getValidationDataSourceInput(), nullptr);
          EXPECT_EQ(fieldsOf(p.getValidationDataSourceInput()), fieldsOf(p.getDataSourceInput()));
@@ -195,7 +195,7 @@ TEST_F(TaskDocumentsTest, EachDocumentGivesItsStatusMessageAndValues) {
        }},
       {"validation_data_unknown.xml", nullptr, -2, 0, {2611, {"nosuch"}}},
       {"names_normalised.xml", nullptr, 0, 0, {2667, {}},
-       [](Params& p) {
+       [](TreeParams& p) {
          EXPECT_EQ(fieldsOf(p.getDataSourceInput()),
                    (Strings{"AGE/a<ge", "INCOME/INCOME", "SEX/sex", "RISK/risk", "RISK/risk"}));
          EXPECT_STREQ(VEKDataInput::getInputName(p.getDataSourceInput()), "train");
@@ -205,7 +205,7 @@ TEST_F(TaskDocumentsTest, EachDocumentGivesItsStatusMessageAndValues) {
          EXPECT_EQ(recordCount(p.getDataSourceInput()), 6);
        }},
       {"test_task.xml", "model_risk.pmml", 0, 0, {2530, {"ModelStats", "NULL"}},
-       [](Params& p) {
+       [](TreeParams& p) {
          EXPECT_EQ(p.getUseMode(), VEK_UM_TEST);
          EXPECT_EQ(p.getResultType(), VEK_RT_TREE_CLASSIFICATION_TEST);
          EXPECT_EQ(p.getResult()->getResultType(), VEK_RT_TREE_CLASSIFICATION_TEST);
@@ -217,13 +217,13 @@ TEST_F(TaskDocumentsTest, EachDocumentGivesItsStatusMessageAndValues) {
       {"test_task.xml", nullptr, -2, 0, {2662, {}}},
       // The model's declaration of its class field counts, not the type of the column tested.
       {"test_task.xml", "model_age_class.pmml", 0, 0, {2530, {"ModelStats", "NULL"}},
-       [](Params& p) {
+       [](TreeParams& p) {
          EXPECT_STREQ(p.getClassField(), "age");
          EXPECT_EQ(textsOf(p.getInputFields()), (Strings{"risk", "age", "income"}));
        }},
       {"build_full.xml", "model_risk.pmml", -2, 0, {2661, {}}},
       {"test_task_with_settings.xml", "model_risk.pmml", 0, 0, {2530, {"ModelStats", "NULL"}},
-       [](Params& p) {
+       [](TreeParams& p) {
          EXPECT_EQ(p.getMaxTreeDepth(), 0);
          EXPECT_EQ(p.getCostRate(), 100.0);
          EXPECT_EQ(p.getResultType(), VEK_RT_TREE_CLASSIFICATION_TEST);

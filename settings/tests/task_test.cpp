@@ -16,11 +16,11 @@ const std::string kTrainData = "<MiningData name=\"trainData\" tableName=\"MININ
                                "<Column alias=\"A\" name=\"A\" sqlType=\"VARCHAR\"></Column>"
                                "<Column alias=\"B\" name=\"B\" sqlType=\"VARCHAR\"></Column>"
                                "<Column alias=\"X\" name=\"X\" sqlType=\"DOUBLE\"></Column></MiningData>";
-const std::string kSpec = "<LogicalDataSpec><MiningField name=\"A\" type=\"categorical\"></MiningField>"
+const std::string kTaskSpec = "<LogicalDataSpec><MiningField name=\"A\" type=\"categorical\"></MiningField>"
                           "<MiningField name=\"B\" type=\"categorical\"></MiningField>"
                           "<MiningField name=\"X\" type=\"numerical\"></MiningField></LogicalDataSpec>";
 const std::string kClusTask = "<DataMining><MiningTask trainData=\"trainData\">" + kTrainData + "<MiningSettings>" +
-                              kSpec + "<ClusSettings></ClusSettings></MiningSettings></MiningTask></DataMining>";
+                              kTaskSpec + "<ClusSettings></ClusSettings></MiningSettings></MiningTask></DataMining>";
 
 class TaskTest : public SettingsTest {
 protected:
@@ -92,9 +92,9 @@ TEST_F(TaskTest, ABuildTaskIsDefinedFromDataAndSettingsAndReadBack) {
             {3, "LENGTH($..DM_defClusTask(" + kData + ", " + minData + ")..XMLDATA) > 0", "1", "01HM0",
              reported(1251).replace(0, 1, "W")},
             {3, "$..DM_getTrainData()", kTrainData, "", ""},
-            {3, "$..DM_getClusSettings()", "<MiningSettings>" + kSpec + "<ClusSettings></ClusSettings></MiningSettings>",
+            {3, "$..DM_getClusSettings()", "<MiningSettings>" + kTaskSpec + "<ClusSettings></ClusSettings></MiningSettings>",
              "", ""},
-            {3, "$..DM_getClusSettings()..DM_getDataSpec()", kSpec, "", ""},
+            {3, "$..DM_getClusSettings()..DM_getDataSpec()", kTaskSpec, "", ""},
             // A task without settings or without the data it names reads as null.
             {4, "$..DM_getClusSettings()", "-", "", ""},
             {1, "$..DM_getClusSettings()", "-", "", ""},
@@ -107,7 +107,7 @@ TEST_F(TaskTest, ABuildTaskIsDefinedFromDataAndSettingsAndReadBack) {
 
 TEST_F(TaskTest, ClassificationAndRuleTasksAreDefinedFromTheirSettingsAndReadBack) {
   // Settings with the usage types the tasks need: a target, or an item and a group.
-  const std::string usage = "<MiningSettings>" + kSpec;
+  const std::string usage = "<MiningSettings>" + kTaskSpec;
   run("CREATE TABLE ST (ID INTEGER, CLAS VEKMX.DM_CLASSETTINGS, RULE VEKMX.DM_RULESETTINGS)");
   run(("INSERT INTO ST VALUES (1, '<DataMining>" + usage +
        "<FieldUsageEntry field=\"A\" usageType=\"target\"/><ClasSettings/></MiningSettings></DataMining>', "
@@ -123,12 +123,12 @@ TEST_F(TaskTest, ClassificationAndRuleTasksAreDefinedFromTheirSettingsAndReadBac
             {1, clas + "..DM_getTrainData()", kTrainData, "", ""},
             // Without validation data the task names none, which its reader refuses.
             {1, clas + "..DM_getValidData()", "", "38M01", reported(1262)},
-            {1, clas + "..DM_getClasSettings()..DM_getDataSpec()", kSpec, "", ""},
+            {1, clas + "..DM_getClasSettings()..DM_getDataSpec()", kTaskSpec, "", ""},
             {1, "VEKMX.DM_ClasBldTask()..DM_defClasTask(" + kData + ", " + kData + ", CLAS)..DM_getValidData()",
              "<MiningData name=\"validData\"" + kTrainData.substr(28), "", ""},
             {2, clas, "", "38M01", reported(1257)},
             {1, rule + "..DM_getTrainData()", kTrainData, "", ""},
-            {1, rule + "..DM_getRuleSettings()..DM_getDataSpec()", kSpec, "", ""},
+            {1, rule + "..DM_getRuleSettings()..DM_getDataSpec()", kTaskSpec, "", ""},
             {2, rule, "", "38M01", reported(1255)},
         },
         "ST", "");

@@ -9,7 +9,7 @@
 namespace tools_test {
 namespace {
 
-constexpr int32_t MB = 1048576;
+constexpr int32_t kMegabyte = 1048576;
 
 class TypeSizeTest : public DatabaseToolTest {
 protected:
@@ -23,11 +23,11 @@ protected:
 
 TEST_F(TypeSizeTest, NoTypesLeaveTheRequestedSizes) {
   VEKDatabaseTool& t = connectedTool();
-  t.ivClasModelSize = 50 * MB;
+  t.ivClasModelSize = 50 * kMegabyte;
   EXPECT_EQ(t.checkTypeSizes(), 0);
   EXPECT_EQ(t.ivWarnings, 0);
   EXPECT_EQ(err.str(), "");
-  EXPECT_EQ(t.ivClasModelSize, 50 * MB);
+  EXPECT_EQ(t.ivClasModelSize, 50 * kMegabyte);
   EXPECT_EQ(t.ivOldClasModelSize, 0);
   EXPECT_EQ(t.ivOldMiningDataSize, 0);
 }
@@ -37,17 +37,17 @@ TEST_F(TypeSizeTest, AnExistingTypeKeepsItsSizeWithAWarning) {
   create({"CREATE DISTINCT TYPE VEKMX.DM_CLASMODEL AS BLOB(10M) WITH COMPARISONS",
           "CREATE DISTINCT TYPE VEKMX.DM_RULEMODEL AS BLOB(50M) WITH COMPARISONS",
           "CREATE TYPE VEKMX.DM_MININGDATA AS (XMLDATA CLOB(153600)) NOT FINAL MODE SQLSTYLE"});
-  t.ivClasModelSize = t.ivClusModelSize = t.ivRegModelSize = t.ivRuleModelSize = 50 * MB;
+  t.ivClasModelSize = t.ivClusModelSize = t.ivRegModelSize = t.ivRuleModelSize = 50 * kMegabyte;
   EXPECT_EQ(t.checkTypeSizes(), 0);
   EXPECT_EQ(err.str(), "\nWarning: Type \"DM_CLASMODEL\" already exists with a different size (10485760 bytes) than "
                        "requested (52428800 bytes). To specify a new size first disable the database.\n");
   EXPECT_EQ(t.ivWarnings, 1);
-  EXPECT_EQ(t.ivClasModelSize, 10 * MB);
-  EXPECT_EQ(t.ivOldClasModelSize, 10 * MB);
+  EXPECT_EQ(t.ivClasModelSize, 10 * kMegabyte);
+  EXPECT_EQ(t.ivOldClasModelSize, 10 * kMegabyte);
   // Equal sizes give no warning; missing types keep what was requested.
-  EXPECT_EQ(t.ivRuleModelSize, 50 * MB);
+  EXPECT_EQ(t.ivRuleModelSize, 50 * kMegabyte);
   EXPECT_EQ(t.ivMiningDataSize, 153600);
-  EXPECT_EQ(t.ivClusModelSize, 50 * MB);
+  EXPECT_EQ(t.ivClusModelSize, 50 * kMegabyte);
   EXPECT_EQ(t.ivOldClusModelSize, 0);
 
   // The scripts receive the existing size.
@@ -64,10 +64,10 @@ TEST_F(TypeSizeTest, DisableAndCheckAdoptTheCatalogSizes) {
   EXPECT_EQ(t.adoptTypeSizes(), 0);
   EXPECT_EQ(err.str(), "");
   EXPECT_EQ(t.ivWarnings, 0);
-  EXPECT_EQ(t.ivApplDataSize, 3 * MB);
-  EXPECT_EQ(t.ivClusSettingsSize, MB);
-  EXPECT_EQ(t.ivOldClusSettingsSize, MB);
-  EXPECT_EQ(t.ivClasModelSize, 10 * MB);
+  EXPECT_EQ(t.ivApplDataSize, 3 * kMegabyte);
+  EXPECT_EQ(t.ivClusSettingsSize, kMegabyte);
+  EXPECT_EQ(t.ivOldClusSettingsSize, kMegabyte);
+  EXPECT_EQ(t.ivClasModelSize, 10 * kMegabyte);
   EXPECT_EQ(t.ivLogicalDataSpecSize, 204800);
 }
 
@@ -79,11 +79,11 @@ TEST_F(TypeSizeTest, AFailedLookupEndsTheWalk) {
   RecordingCli::executed().clear();
   RecordingCli::failAt() = 2;
   RecordingCli::failState() = "57011";
-  t.ivRuleModelSize = 50 * MB;
+  t.ivRuleModelSize = 50 * kMegabyte;
   EXPECT_EQ(t.checkTypeSizes(), -2);
   EXPECT_EQ(t.getErrorMsgId(), 2303);
   EXPECT_EQ(RecordingCli::executed().size(), 2u);
-  EXPECT_EQ(t.ivRuleModelSize, 50 * MB);
+  EXPECT_EQ(t.ivRuleModelSize, 50 * kMegabyte);
   EXPECT_EQ(t.ivWarnings, 0);
 }
 

@@ -13,10 +13,10 @@ using Steps = std::vector<SettingsStep>;
 const char kSpec[] =
     "<LogicalDataSpec><MiningField name=\"age\" type=\"numerical\"/>"
     "<MiningField name=\"color\" type=\"categorical\"/></LogicalDataSpec>";
-const std::string kSpecOut =
+const std::string kSettingsSpecOut =
     "<LogicalDataSpec><MiningField name=\"age\" type=\"numerical\"></MiningField>"
     "<MiningField name=\"color\" type=\"categorical\"></MiningField></LogicalDataSpec>";
-const std::string kDoc = std::string("<DataMining><MiningSettings>") + kSpec + "</MiningSettings></DataMining>";
+const std::string kSettingsDoc = std::string("<DataMining><MiningSettings>") + kSpec + "</MiningSettings></DataMining>";
 
 class MiningSettingsValueTest : public SettingsValueTest {
 protected:
@@ -44,7 +44,7 @@ TEST_F(MiningSettingsValueTest, ConstructionParseAndBuild) {
   EXPECT_EQ("<DataMining><MiningSettings minPercentData=\"50\"></MiningSettings></DataMining>", built(*empty));
 
   // Reading before a parse: 1111 and the empty text.
-  auto unparsed = fresh(kDoc);
+  auto unparsed = fresh(kSettingsDoc);
   short rc = 0;
   EXPECT_EQ("", str(unparsed->buildXml(rc)));
   EXPECT_EQ(-2, rc);
@@ -56,7 +56,7 @@ TEST_F(MiningSettingsValueTest, ConstructionParseAndBuild) {
     long message;
     std::string out;  // after a successful parse
   } cases[] = {
-      {kDoc, 0, 0, "<DataMining><MiningSettings>" + kSpecOut + "</MiningSettings></DataMining>"},
+      {kSettingsDoc, 0, 0, "<DataMining><MiningSettings>" + kSettingsSpecOut + "</MiningSettings></DataMining>"},
       // A task document gives its first task's settings and loses its tasks ...
       {"<DataMining><MiningTask name=\"t1\"><MiningSettings name=\"s1\"/></MiningTask>"
        "<MiningTask name=\"t2\"><MiningSettings name=\"s2\"/></MiningTask></DataMining>",
@@ -69,7 +69,7 @@ TEST_F(MiningSettingsValueTest, ConstructionParseAndBuild) {
        "name=\"s1\"></MiningSettings></MiningTask></DataMining>"},
       // A misspelt element is dropped with a warning naming it; the rest is read.
       {std::string("<DataMining><MiningSettings><FieldUsageEntri field=\"A\"/>") + kSpec + "</MiningSettings></DataMining>", 0,
-       1184, "<DataMining><MiningSettings>" + kSpecOut + "</MiningSettings></DataMining>"},
+       1184, "<DataMining><MiningSettings>" + kSettingsSpecOut + "</MiningSettings></DataMining>"},
       {"<DataMining><MiningSettings name=\"a\"\"/></DataMining>", -2, 1183, ""},
       {"not a document", -2, 1180, ""},
       {"<DataMining><MiningSettings/><MiningSettings/></DataMining>", -2, 1182, ""},
@@ -117,7 +117,7 @@ TEST_F(MiningSettingsValueTest, IsValid) {
   };
   for (const auto& c : cases)
     EXPECT_EQ(c.valid, parsed(c.in)->isValid()) << c.in;
-  EXPECT_EQ(-2, fresh(kDoc)->isValid());
+  EXPECT_EQ(-2, fresh(kSettingsDoc)->isValid());
 }
 
 // The general attributes: range checks, null indicators, and what a document without them reads as.
@@ -165,12 +165,12 @@ TEST_F(MiningSettingsValueTest, GeneralAttributes) {
 
 TEST_F(MiningSettingsValueTest, DataSpecTransfer) {
   // getDataSpec of one value, useDataSpec of that text on another: the data specification moves over.
-  auto a = parsed(kDoc);
+  auto a = parsed(kSettingsDoc);
   VEKString spec;
   long n = 7;
   ASSERT_EQ(0, a->getDataSpec(spec, n));
   EXPECT_EQ(0, n);
-  EXPECT_EQ(kSpecOut, str(spec));
+  EXPECT_EQ(kSettingsSpecOut, str(spec));
 
   auto b = parsed("<DataMining><MiningSettings name=\"b\"/></DataMining>");
   const Steps steps = {
@@ -178,7 +178,7 @@ TEST_F(MiningSettingsValueTest, DataSpecTransfer) {
        0, 0, {}, "/-1"},
       {[&](S& v, std::string&) { return v.useDataSpec(spec, 0); }, 0, 0, {}},
       {[](S& v, std::string& o) { o = built(v); return 0; }, 0, 0, {},
-       "<DataMining><MiningSettings name=\"b\">" + kSpecOut + "</MiningSettings></DataMining>"},
+       "<DataMining><MiningSettings name=\"b\">" + kSettingsSpecOut + "</MiningSettings></DataMining>"},
       // A whole document text serves as well; its other children do not matter.
       {[](S& v, std::string&) {
          return v.useDataSpec("<DataMining><MiningData/><LogicalDataSpec><MiningField name=\"x\" "
@@ -210,7 +210,7 @@ TEST_F(MiningSettingsValueTest, DataSpecTransfer) {
 
 // Category matrices: adding, refusing nulls and duplicates, reading by name and position, removing.
 TEST_F(MiningSettingsValueTest, CategoryMatrices) {
-  auto s = parsed(kDoc);
+  auto s = parsed(kSettingsDoc);
   auto add = [](const char* name) {
     return [name](S& v, std::string&) { return v.addCmx(name, "T", "ACT", "PRED", "W", 0, 0, 0, 0, 0); };
   };
@@ -251,13 +251,13 @@ TEST_F(MiningSettingsValueTest, CategoryMatrices) {
       {[](S& v, std::string&) { return v.remCmx("mx"); }, -2, 1244, {"mx"}},
       {[](S& v, std::string&) { return v.remCmx("m2"); }, 0, 0, {}},
       {[&](S& v, std::string& o) { o = built(v); return 0; }, 0, 0, {},
-       "<DataMining><MiningSettings>" + kSpecOut + cmx1 + "</MiningSettings></DataMining>"},
+       "<DataMining><MiningSettings>" + kSettingsSpecOut + cmx1 + "</MiningSettings></DataMining>"},
       // Removing the last matrix leaves the list absent; a new one takes its place.
       {[](S& v, std::string&) { return v.remCmx("m1"); }, 0, 0, {}},
       {count, 0, 0, {}, "0"},
       {add("m1"), 0, 0, {}},
       {[&](S& v, std::string& o) { o = built(v); return 0; }, 0, 0, {},
-       "<DataMining><MiningSettings>" + kSpecOut + cmx1 + "</MiningSettings></DataMining>"},
+       "<DataMining><MiningSettings>" + kSettingsSpecOut + cmx1 + "</MiningSettings></DataMining>"},
   };
   runSteps(*s, steps, "category matrices");
 }
@@ -295,12 +295,12 @@ TEST_F(MiningSettingsValueTest, FailureTextsHaveNoUnfilledPlaceholders) {
   } cases[] = {
       {noSettings, [](S& s) { short rc = 0; s.getMiningSettings(rc); return rc; }, 1232},
       {noSettings, [](S& s) { double w; long i; return s.getFldWeight("age", w, i); }, 1232},
-      {kDoc, [](S& s) { return s.setMinData(0, 0); }, 1236},
-      {kDoc, [](S& s) { return s.setFldWeight("nobody", 2, 0); }, 1234},
+      {kSettingsDoc, [](S& s) { return s.setMinData(0, 0); }, 1236},
+      {kSettingsDoc, [](S& s) { return s.setFldWeight("nobody", 2, 0); }, 1234},
       {"<DataMining><MiningSettings/></DataMining>", [](S& s) { return s.setFldWeight("age", 2, 0); }, 1241},
-      {kDoc, [](S& s) { return s.addCmx("m", "t", "a", "p", "w", 0, 0, -1, 0, 0); }, 1239},
-      {kDoc, [](S& s) { VEKString n; return s.getCmxName(3, n); }, 1245},
-      {kDoc, [](S& s) { return s.remCmx("none"); }, 1244},
+      {kSettingsDoc, [](S& s) { return s.addCmx("m", "t", "a", "p", "w", 0, 0, -1, 0, 0); }, 1239},
+      {kSettingsDoc, [](S& s) { VEKString n; return s.getCmxName(3, n); }, 1245},
+      {kSettingsDoc, [](S& s) { return s.remCmx("none"); }, 1244},
   };
   for (const auto& c : cases) {
     auto s = parsed(c.text);

@@ -75,7 +75,7 @@ protected:
 };
 
 // The rows of the small basket: 5 transactions over A, B, C.
-const std::vector<Row> kBasket = {{"1", "A"}, {"1", "B"}, {"1", "C"}, {"2", "A"}, {"2", "B"}, {"3", "A"},
+const std::vector<Row> kReaderBasket = {{"1", "A"}, {"1", "B"}, {"1", "C"}, {"2", "A"}, {"2", "B"}, {"3", "A"},
                                   {"3", "C"}, {"4", "B"}, {"4", "C"}, {"5", "A"}, {"5", "B"}, {"5", "C"}};
 
 } // namespace
@@ -210,7 +210,7 @@ TEST_F(TransactionTest, TimesFromTheIdsOfATable) {
 }
 
 TEST_F(TransactionTest, ItemStatisticsOfTheBasket) {
-  VEKATrainingData data = basket(kBasket);
+  VEKATrainingData data = basket(kReaderBasket);
   short status = 1;
   VEKATransactionReader reader(status, data, 0, 0, 0, nullptr, 0, nullptr);
   VEKAItemStatistics s(status, data, reader, 0, 0);
@@ -243,7 +243,7 @@ TEST_F(TransactionTest, ItemStatisticsOfTheBasket) {
 }
 
 TEST_F(TransactionTest, PairCountTable) {
-  VEKATrainingData data = basket(kBasket);
+  VEKATrainingData data = basket(kReaderBasket);
   short status = 1;
   VEKATransactionReader reader(status, data, 0, 0, 0, nullptr, 0, nullptr);
   for (long requested : {1000L, 1024L}) {
@@ -352,7 +352,7 @@ TEST_F(TransactionTest, TaxonomyCycleEndsConstruction) {
 TEST_F(TransactionTest, ReservedFileNamesAreRemoved) {
   TempDir dir("vekassocreader");
   ASSERT_FALSE(dir.path.empty());
-  VEKATrainingData data = basket(kBasket);
+  VEKATrainingData data = basket(kReaderBasket);
   short status = 1;
   {
     VEKATransactionReader reader(status, data, 0, 0, 0, dir.path.c_str(), 100, nullptr);
@@ -393,7 +393,7 @@ TEST_F(TransactionTest, SourceFailingPartWayEndsThePass) {
 }
 
 TEST_F(TransactionTest, MissingFieldsOrSource) {
-  VEKATrainingData data = basket(kBasket);
+  VEKATrainingData data = basket(kReaderBasket);
   data.itemIdField = "NOSUCH";
   short status = 0;
   VEKATransactionReader reader(status, data, 0, 0, 0, nullptr, 0, nullptr);
@@ -523,7 +523,7 @@ TEST_F(TransactionTest, PassesReadTheTableWhenNothingIsHeld) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     const std::string name = "BASKET" + std::to_string(++table);
-    VEKATrainingData data = basket(kBasket, name);
+    VEKATrainingData data = basket(kReaderBasket, name);
     short status = 1;
     VEKATransactionReader reader(status, data, 0, 0, 0, nullptr, 0, nullptr);
     reader.holdLimit = c.limit;

@@ -19,7 +19,7 @@ struct Column {
   const char* value;
 };
 
-struct RowCase {
+struct HandleRowCase {
   std::vector<Column> columns;
   const char* expected;
   double confidence;
@@ -27,7 +27,7 @@ struct RowCase {
 
 struct ModelCase {
   const char* fixture;
-  std::vector<RowCase> rows;
+  std::vector<HandleRowCase> rows;
 };
 
 std::string rowDocument(const std::vector<Column>& columns) {
@@ -67,7 +67,7 @@ TEST_F(TreeHandleForeign, ModelsOfOtherToolsClassifyRowsToTheirLeaves) {
     ASSERT_EQ(vekTreeModelOpen(ParsedDocument::block(text), &parsed.context, handle), 0)
         << VEKMsg::getLastMessageNumber() << " " << VEKMsg::getLastMessage().c_str();
     ASSERT_NE(handle, nullptr);
-    for (const RowCase& row : model.rows) {
+    for (const HandleRowCase& row : model.rows) {
       const std::string document = rowDocument(row.columns);
       SCOPED_TRACE(document);
       VEKTreeRowResult* result = nullptr;

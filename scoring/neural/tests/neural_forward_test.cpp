@@ -22,7 +22,7 @@ struct Expected {
 };
 
 // Relative difference within 1e-12 (equal values, including zeros, always pass).
-bool close(double actual, double expected) {
+bool closeTo(double actual, double expected) {
   return actual == expected || std::fabs(actual - expected) <= 1e-12 * std::max(std::fabs(actual), std::fabs(expected));
 }
 
@@ -80,7 +80,7 @@ TEST_F(ForwardPassTest, EveryActivationClassAndConfidenceMatchesTheIndependentPa
           for (const VEKNeuron& neuron : network->getLayer(layer)) {
             auto at = e.activations.find(neuron.idRef().c_str());
             ASSERT_NE(at, e.activations.end()) << neuron.idRef().c_str();
-            EXPECT_TRUE(close(neuron.activation, at->second))
+            EXPECT_TRUE(closeTo(neuron.activation, at->second))
                 << neuron.idRef().c_str() << ": " << neuron.activation << " expected " << at->second;
             ++compared;
           }
@@ -89,7 +89,7 @@ TEST_F(ForwardPassTest, EveryActivationClassAndConfidenceMatchesTheIndependentPa
         ASSERT_EQ(network->classify(result, labels), 0);
         EXPECT_EQ(result.classIdSet ? result.classId : "-", e.label);
         EXPECT_EQ(result.confidenceSet, 1);
-        EXPECT_TRUE(close(result.confidence, e.confidence)) << result.confidence << " expected " << e.confidence;
+        EXPECT_TRUE(closeTo(result.confidence, e.confidence)) << result.confidence << " expected " << e.confidence;
       }
   }
 }

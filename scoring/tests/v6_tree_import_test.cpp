@@ -91,6 +91,45 @@ TEST_F(OldTreeImportTest, AnImportedOldTreeClassifiesEveryRowAsTheOldTextDoes) {
   EXPECT_TRUE(filesIn(temporaryDir).empty());
 }
 
+TEST_F(OldTreeImportTest, AnImportedRegressionTreePredictsTheValueOfTheLeafReached) {
+  // X below 2.5 predicts 10.5 (0.1 in the second tree); above, KIND b predicts -3.5 and any other KIND 44.
+  const std::string tree = v6tree_test::regressionTree();
+  const std::string tenth = tree.substr(0, tree.find("10.5\n")) + "0.1\n" + tree.substr(tree.find("10.5\n") + 5);
+  const struct {
+    std::string tree;
+    std::vector<Row> rows;
+    std::vector<std::string> values;
+  } cases[] = {{tree,
+                {{{"X", "1"}, {"KIND", "b"}},
+                 {{"X", "2.4999"}, {"KIND", "a"}},
+                 {{"X", "5"}, {"KIND", "b"}},
+                 {{"X", "7.5"}, {"KIND", "a"}},
+                 {{"X", "9"}, {"KIND", "c"}}},
+                {"10.5", "10.5", "-3.5", "44", "44"}},
+               // The value as written, not with the digits of its widening to double.
+               {tenth, {{{"X", "1"}, {"KIND", "a"}}, {{"X", "3"}, {"KIND", "b"}}}, {"0.1", "-3.5"}}};
+  int id = 0;
+  for (const auto& c : cases) {
+    ++id;
+    write("levels.txt", "VEK-RESULT-TYPE 6\n" + c.tree + v6tree_test::regressionSections());
+    const std::string insert =
+        "INSERT INTO MODELS VALUES (" + std::to_string(id) + ", VEKMX.DM_impClasFile('levels.txt'))";
+    ASSERT_EQ(exec(insert.c_str()), SQL_SUCCESS) << last.text;
+    run("DELETE FROM ROWS");
+    std::vector<std::pair<int, std::string>> rows;
+    for (const Row& row : c.rows)
+      rows.push_back({id, document(row)});
+    insertRows(rows);
+    const std::vector<std::string> results = column(applyQuery() + " ORDER BY R.ID");
+    ASSERT_EQ(results.size(), c.rows.size()) << last.state << " " << last.text;
+    // The value is the class text; a predicted value has no confidence.
+    for (size_t r = 0; r < results.size(); ++r)
+      EXPECT_EQ(results[r], "<ClassId>" + c.values[r] + "</ClassId>") << document(c.rows[r]);
+    EXPECT_EQ(column(applyQuery("VEKMX.DM_getPredClass(VEKMX.DM_applyClasModel(M.MODEL, R.DATA))") + " ORDER BY R.ID"),
+              c.values);
+  }
+}
+
 TEST_F(OldTreeImportTest, UnreadableOldTreesFailWithTheLineReachedAndLeaveNoFileBehind) {
   const std::string tree = "VEK-RESULT-TYPE 4\n" + v6tree_test::classificationTree();
   const struct {

@@ -116,6 +116,24 @@ TEST_F(NeuralClasConvertTest, DamagedFilesGiveAMessageAndWriteNothing) {
         << VEKMsg::getLastMessageNumber();
     EXPECT_EQ(pmml, "");
   }
+  // Counts of the result text far beyond what the file holds: fields, values of a field, bucket
+  // limits, class labels.
+  const std::string text = fields.text();
+  const std::string agent = whole.substr(text.size());
+  const struct {
+    const char* from;
+    const char* to;
+  } counts[] = {{"Buyers\n1 5\n", "Buyers\n1 2000000000\n"},
+                {"COLOR\n0\n3\n", "COLOR\n0\n2000000000\n"},
+                {"\n-3 0 50 100", "\n-2000000000 0 50 100"},
+                {"1 CLASS\n0\n", "1 CLASS\n2000000000\n"}};
+  for (const auto& c : counts) {
+    SCOPED_TRACE(c.to);
+    EXPECT_EQ(convert(neural_test::replaced(text, c.from, c.to) + agent, pmml), -2);
+    EXPECT_TRUE(VEKMsg::getLastMessageNumber() == 4405 || VEKMsg::getLastMessageNumber() == 4002)
+        << VEKMsg::getLastMessageNumber();
+    EXPECT_EQ(pmml, "");
+  }
   // Neuron counts far beyond what the file holds, beyond any network, or out of order.
   for (const char* shape : {"2 6 10 13 13 90000\n", "2 6 10 13 13 2000000000\n", "2 6 -10 13 13 15\n"}) {
     SCOPED_TRACE(shape);

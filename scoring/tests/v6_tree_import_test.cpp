@@ -20,13 +20,7 @@ protected:
     if (HasFatalFailure())
       return;
     // The library's own tree kernel scores these models, not the fixture's test kernel.
-    void* library = dlopen(VEK_SCORING_LIBRARY_DIR "/vekscoreclass.so", RTLD_NOW);
-    ASSERT_NE(library, nullptr) << dlerror();
-    auto put = reinterpret_cast<int (*)(const VEKScoringKernel*, VEKScoringKernel*, VEKKernelRaise*)>(
-        dlsym(library, "vekRegisterScoringKernel"));
-    ASSERT_NE(put, nullptr);
-    put(nullptr, nullptr, nullptr);
-    dlclose(library);
+    useOwnKernels();
   }
 };
 

@@ -40,14 +40,8 @@ protected:
     if (HasFatalFailure())
       return;
     // The libraries' own kernels score these models, not the fixture's test kernels.
-    useOwnKernels();
-    void* library = dlopen(VEK_SCORING_LIBRARY_DIR "/vekscoreseg.so", RTLD_NOW);
-    ASSERT_NE(library, nullptr) << dlerror();
-    auto put = reinterpret_cast<int (*)(const VEKScoringKernel*, VEKScoringKernel*, VEKKernelRaise*)>(
-        dlsym(library, "vekRegisterScoringKernel"));
-    ASSERT_NE(put, nullptr);
-    put(nullptr, nullptr, nullptr);
-    dlclose(library);
+    useOwnKernels("vekscoreclass");
+    useOwnKernels("vekscoreseg");
   }
 };
 

@@ -4,11 +4,7 @@
 // damaged files, give a message and write nothing.
 #include <gtest/gtest.h>
 
-#include <unistd.h>
-
 #include <cmath>
-#include <cstdio>
-#include <fstream>
 
 #include "common/message.h"
 #include "scoring/neural/neural_v6_convert.h"
@@ -20,28 +16,13 @@ namespace {
 using neural_v6_test::ClassificationFields;
 using neural_v6_test::kClassificationInputs;
 
-class NeuralClasConvertTest : public neural_test::NeuralTest {
+class NeuralClasConvertTest : public neural_v6_test::ConvertTest {
 protected:
-  std::string path(const char* name) {
-    return ::testing::TempDir() + "neural_clas_" + std::to_string(::getpid()) + name;
-  }
-  void TearDown() override {
-    std::remove(path(".txt").c_str());
-    std::remove(path(".pmml").c_str());
-    NeuralTest::TearDown();
-  }
   static std::string file(const std::string& resultText, BackPropNetwork& net) {
     return neural_v6_test::v6File(resultText, "ClassificationAgent", net);
   }
-  // Converts the file's text; pmml receives what was written ("" when nothing was).
   short convert(const std::string& text, std::string& pmml) {
-    std::ofstream(path(".txt"), std::ios::binary) << text;
-    std::remove(path(".pmml").c_str());
-    VEKMsg::resetMessage();
-    const short rc = vekNeuralClasConvertV6(path(".txt").c_str(), path(".pmml").c_str());
-    std::ifstream written(path(".pmml"), std::ios::binary);
-    pmml = written ? std::string(std::istreambuf_iterator<char>(written), {}) : std::string();
-    return rc;
+    return ConvertTest::convert(vekNeuralClasConvertV6, text, pmml);
   }
   ClassificationFields fields;
 };

@@ -6,7 +6,11 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <cmath>
+#include <cstdio>
+#include <fstream>
 #include <sstream>
 #include <string>
 #include <utility>
@@ -17,8 +21,10 @@
 #ifndef VEK_RESULTS_GOLDEN
 #define VEK_RESULTS_GOLDEN ""
 #endif
+#include "results/tests/clustering_test_support.h"
 #include "results/tests/result_test_support.h"
 #include "scoring/neural/neural_agent.h"
+#include "scoring/neural/tests/neural_test_support.h"
 
 namespace neural_v6_test {
 
@@ -40,6 +46,46 @@ inline std::string v6File(const std::string& resultText, const char* agentName, 
   EXPECT_EQ(agent.save(text), 1);
   return text.str();
 }
+
+//! The clustering fixture's result as a neural clustering result text (its inputs COLOR, as three
+//! indicators, and SIZE make four neurons), followed by an agent whose map holds the given units.
+inline std::string kohonenFile(const std::vector<std::vector<double>>& units, KohonenMapNetwork& map) {
+  ClusteringFixture fixture;
+  VEKDClusteringResult result;
+  fixture.fill(result);
+  result.setResultType(VEK_RT_NEURAL_CLUSTERING);
+  std::ostringstream text;
+  EXPECT_EQ(result.writeResultsText(text), 0);
+  EXPECT_TRUE(map.setShape(static_cast<long>(units[0].size()), static_cast<long>(units.size())));
+  map.weights().clear();
+  for (const auto& u : units)
+    map.weights().insert(map.weights().end(), u.begin(), u.end());
+  return v6File(text.str(), "SegmentationAgent", map);
+}
+
+//! A test that converts a version-6 file's text with one of the conversions and reads back what it
+//! wrote; the files live in the test's temporary directory and go with the test.
+class ConvertTest : public neural_test::NeuralTest {
+protected:
+  std::string path(const char* suffix) {
+    return ::testing::TempDir() + "neural_v6_" + std::to_string(::getpid()) + suffix;
+  }
+  void TearDown() override {
+    std::remove(path(".txt").c_str());
+    std::remove(path(".pmml").c_str());
+    NeuralTest::TearDown();
+  }
+  //! The conversion's status; pmml receives what it wrote ("" when nothing was).
+  short convert(short (*conversion)(const char*, const char*), const std::string& text, std::string& pmml) {
+    std::ofstream(path(".txt"), std::ios::binary) << text;
+    std::remove(path(".pmml").c_str());
+    VEKMsg::resetMessage();
+    const short rc = conversion(path(".txt").c_str(), path(".pmml").c_str());
+    std::ifstream written(path(".pmml"), std::ios::binary);
+    pmml = written ? std::string(std::istreambuf_iterator<char>(written), {}) : std::string();
+    return rc;
+  }
+};
 
 //! Biases and weights that differ from neuron to neuron, some of them large.
 inline void fillNetwork(BackPropNetwork& net) {

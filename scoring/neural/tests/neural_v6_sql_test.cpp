@@ -10,8 +10,6 @@
 #include <string>
 #include <vector>
 
-#define VEK_RESULTS_GOLDEN ""
-#include "results/tests/clustering_test_support.h"
 #include "scoring/neural/tests/neural_v6_files.h"
 #include "scoring/tests/scoring_fixture.h"
 
@@ -121,21 +119,10 @@ TEST_F(NeuralV6SqlTest, DamagedNeuralClassificationFilesFailWithTheConversionsMe
 }
 
 TEST_F(NeuralV6SqlTest, AnImportedKohonenMapAssignsRowsToItsNearestUnit) {
-  ClusteringFixture fixture;
-  VEKDClusteringResult result;
-  fixture.fill(result);
-  result.setResultType(VEK_RT_NEURAL_CLUSTERING);
-  std::ostringstream text;
-  ASSERT_EQ(result.writeResultsText(text), 0);
   // The inputs are COLOR as indicators of blue, green and red, then SIZE normalised over 1.5, 2.375
   // and 3.25; the zero unit stands for no cluster, so the clusters 1 to 3 are the units 0, 2 and 3.
   KohonenMapNetwork map("KMapNetwork");
-  const std::vector<std::vector<double>> units = {{1, 0, 0, 0.25}, {0, 0, 0, 0}, {0, 1, 0, 1.0 / 3}, {0, 0, 1, 0.8}};
-  ASSERT_TRUE(map.setShape(4, 4));
-  map.weights().clear();
-  for (const auto& u : units)
-    map.weights().insert(map.weights().end(), u.begin(), u.end());
-  write("map.txt", neural_v6_test::v6File(text.str(), "SegmentationAgent", map));
+  write("map.txt", neural_v6_test::kohonenFile({{1, 0, 0, 0.25}, {0, 0, 0, 0}, {0, 1, 0, 1.0 / 3}, {0, 0, 1, 0.8}}, map));
   ASSERT_EQ(exec("INSERT INTO CMODELS VALUES (1, VEKMX.DM_impClusFile('map.txt'))"), SQL_SUCCESS) << last.text;
   EXPECT_TRUE(scoring_test::filesIn(temporaryDir).empty());
   const struct {

@@ -63,8 +63,8 @@ TEST_F(NeuralClasConvertTest, NetworksThatDoNotFitTheResultWriteNothing) {
       {"one input neuron too many", kClassificationInputs + 1, 2, "CLASS", false, 4414},
       {"three output neurons for two classes", kClassificationInputs, 3, "CLASS", false, 4480},
       {"no predicted field named", kClassificationInputs, 2, nullptr, false, 4480},
-      {"a predicted field the result does not hold", kClassificationInputs, 2, "INCOME", false, 4480},
-      // AGE as the target leaves COLOR (three neurons), SIZE, GENDER and CLASS (one each) as inputs.
+      {"a predicted field the result does not hold", kClassificationInputs, 2, "SALARY", false, 4480},
+      // AGE as the target leaves WEIGHT, COLOR (three neurons), SIZE, GENDER and CLASS as inputs.
       {"a numeric target", kClassificationInputs, 1, "AGE", true, 4490},
   };
   for (const Case& c : cases) {
@@ -104,7 +104,7 @@ TEST_F(NeuralClasConvertTest, DamagedFilesGiveAMessageAndWriteNothing) {
   const struct {
     const char* from;
     const char* to;
-  } counts[] = {{"Buyers\n1 5\n", "Buyers\n1 2000000000\n"},
+  } counts[] = {{"Buyers\n1 7\n", "Buyers\n1 2000000000\n"},
                 {"COLOR\n0\n3\n", "COLOR\n0\n2000000000\n"},
                 {"\n-3 0 50 100", "\n-2000000000 0 50 100"},
                 {"1 CLASS\n0\n", "1 CLASS\n2000000000\n"}};
@@ -116,9 +116,9 @@ TEST_F(NeuralClasConvertTest, DamagedFilesGiveAMessageAndWriteNothing) {
     EXPECT_EQ(pmml, "");
   }
   // Neuron counts far beyond what the file holds, beyond any network, or out of order.
-  for (const char* shape : {"2 6 10 13 13 90000\n", "2 6 10 13 13 2000000000\n", "2 6 -10 13 13 15\n"}) {
+  for (const char* shape : {"2 7 11 14 14 90000\n", "2 7 11 14 14 2000000000\n", "2 7 -11 14 14 16\n"}) {
     SCOPED_TRACE(shape);
-    EXPECT_EQ(convert(neural_test::replaced(whole, "2 6 10 13 13 15\n", shape), pmml), -2);
+    EXPECT_EQ(convert(neural_test::replaced(whole, "2 7 11 14 14 16\n", shape), pmml), -2);
     EXPECT_EQ(VEKMsg::getLastMessageNumber(), 4002);
     EXPECT_EQ(pmml, "");
   }

@@ -1,13 +1,15 @@
 // Version-6 neural files as the tests write them: a result text followed by an agent saved by the
-// library stand-in. The classification file's result describes AGE (continuous), COLOR (three
-// values), SIZE (discrete numeric) and GENDER (two values) as inputs and CLASS (no, yes) as the
-// predicted field; the network behind it has the input neurons those fields give and two outputs.
+// library stand-in. The classification file's result describes AGE and WEIGHT (continuous), COLOR
+// (three values), SIZE (discrete numeric) and GENDER (two values) as inputs, INCOME (continuous) as
+// inactive and CLASS (no, yes) as the predicted field; the network behind it has the input neurons
+// those fields give and two outputs.
 #pragma once
 
 #include <gtest/gtest.h>
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <fstream>
@@ -100,6 +102,7 @@ inline void fillNetwork(BackPropNetwork& net) {
 //! One row of the classification file's fields.
 struct ClassificationRow {
   double age;
+  double weight;
   const char* color;
   double size;
   const char* gender;
@@ -108,27 +111,32 @@ struct ClassificationRow {
   std::string document() const {
     std::ostringstream doc;
     doc.precision(17);
-    doc << "<row><column name=\"AGE\">" << age << "</column><column name=\"COLOR\">" << color
+    doc << "<row><column name=\"AGE\">" << age << "</column><column name=\"WEIGHT\">" << weight
+        << "</column><column name=\"COLOR\">" << color
         << "</column><column name=\"SIZE\">" << size << "</column><column name=\"GENDER\">" << gender
         << "</column></row>";
     return doc.str();
   }
 };
 
-//! Rows inside the fields' ranges, with a colour and a gender the result does not know.
+//! Rows with a colour and a gender the result does not know, and ages and weights beyond the ranges
+//! the network was trained on.
 inline const std::vector<ClassificationRow>& classificationRows() {
-  static const std::vector<ClassificationRow> rows = {{18, "red", 1.5, "f"},     {70, "blue", 3.25, "m"},
-                                                      {42.5, "green", 2.1, "m"}, {29.25, "pink", 3, "f"},
-                                                      {55.125, "red", 1.75, "x"}};
+  static const std::vector<ClassificationRow> rows = {{18, 118, "red", 1.5, "f"},      {70, 52, "blue", 3.25, "m"},
+                                                      {42.5, 77.5, "green", 2.1, "m"}, {29.25, 60, "pink", 3, "f"},
+                                                      {55.125, 99, "red", 1.75, "x"},  {10, 130, "blue", 2, "f"},
+                                                      {80, 40, "green", 3.25, "m"}};
   return rows;
 }
 
-//! The input neurons of the classification network: 6.
-constexpr long kClassificationInputs = 6;
+//! The input neurons of the classification network: 7.
+constexpr long kClassificationInputs = 7;
 
 //! The fields of the classification result.
 struct ClassificationFields {
+  std::unique_ptr<VEKNumericField> income = continuousField("INCOME", {0, 5000}, {900, 1200, 2500, 4100, 700, 3000}, 0);
   std::unique_ptr<VEKNumericField> age = continuousField("AGE", {0, 50, 100}, {18, 25, 33, 47, 61, 70}, 0);
+  std::unique_ptr<VEKNumericField> weight = continuousField("WEIGHT", {40, 80, 130}, {52, 61, 75, 88, 97, 118}, 0);
   std::unique_ptr<VEKCategoricalField> color = categoricalField("COLOR", {"red", "green", "blue"}, {3, 2, 1}, 6, 0);
   std::unique_ptr<VEKNumericField> size = discreteNumericField("SIZE", {1.5, 2, 3.25}, {2, 2, 2}, 6);
   std::unique_ptr<VEKCategoricalField> gender = categoricalField("GENDER", {"f", "m"}, {3, 3}, 6, 0);
@@ -141,9 +149,9 @@ struct ClassificationFields {
     result.setResultType(VEK_RT_NEURAL_CLASSIFICATION);
     result.updateName("Buyers");
     VEKArray<VEKField*> categorical = arrayOf<VEKField*>({color.get(), size.get(), gender.get(), target.get()});
-    VEKArray<VEKNumericField*> numeric = arrayOf<VEKNumericField*>({age.get()});
+    VEKArray<VEKNumericField*> numeric = arrayOf<VEKNumericField*>({income.get(), age.get(), weight.get()});
     VEKArray<long> categoricalUsage = arrayOf<long>({0, 0, 0, numericTarget ? 0 : VEK_USAGE_PREDICTED});
-    VEKArray<long> numericUsage = arrayOf<long>({numericTarget ? VEK_USAGE_PREDICTED : 0});
+    VEKArray<long> numericUsage = arrayOf<long>({-1, numericTarget ? VEK_USAGE_PREDICTED : 0, 0});
     EXPECT_EQ(result.initialize(&numeric, &categorical, &numericUsage, &categoricalUsage), 0);
     result.setClassFieldName(numericTarget ? "AGE" : classField);
     std::ostringstream out;
@@ -151,14 +159,14 @@ struct ClassificationFields {
     return out.str();
   }
 
-  //! The input neurons of a row as the network was trained on them: AGE normalised over its
-  //! minimum, mean and maximum; COLOR as indicators of blue, green and red (last value first); SIZE
+  //! The input neurons of a row as the network was trained on them: AGE and WEIGHT normalised over
+  //! their minimum, mean and maximum, a value beyond them taken as the nearer one; COLOR as indicators of blue, green and red (last value first); SIZE
   //! over its smallest, middle and largest value; GENDER as one neuron, 0 for its first value, 1 for
   //! its second and 0.5 for any other.
   std::vector<double> inputs(const ClassificationRow& row) const {
-    const VEKContinuousStatistics& s = *age->getContStatistics();
     const std::string colour = row.color, sex = row.gender;
-    return {onPoints(row.age, {{s.getMinimum(), 0.0}, {s.getMean(), 0.5}, {s.getMaximum(), 1.0}}),
+    return {onPoints(row.age, pointsOf(*age)),
+            onPoints(row.weight, pointsOf(*weight)),
             colour == "blue" ? 1.0 : 0.0,
             colour == "green" ? 1.0 : 0.0,
             colour == "red" ? 1.0 : 0.0,
@@ -170,8 +178,14 @@ struct ClassificationFields {
   static std::vector<std::string> outputClasses() { return {"yes", "no"}; }
 
 private:
-  // The normalised value of x on the points (orig, norm), linear between them.
+  static std::vector<std::pair<double, double>> pointsOf(const VEKNumericField& field) {
+    const VEKContinuousStatistics& s = *field.getContStatistics();
+    return {{s.getMinimum(), 0.0}, {s.getMean(), 0.5}, {s.getMaximum(), 1.0}};
+  }
+  // The normalised value of x on the points (orig, norm), linear between them; x beyond the points
+  // is taken as the nearer end.
   static double onPoints(double x, const std::vector<std::pair<double, double>>& points) {
+    x = std::min(std::max(x, points.front().first), points.back().first);
     for (size_t i = 1; i < points.size(); ++i)
       if (x <= points[i].first || i + 1 == points.size()) {
         const auto& [x0, y0] = points[i - 1];

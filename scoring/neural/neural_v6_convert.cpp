@@ -34,7 +34,9 @@ constexpr long kMsgValueTarget = 4490;
 const VEKNeuralV6Kind kSegmentation = {"SegmentationAgent", "KMapNetwork", kKohonenMapNetworkType};
 const VEKNeuralV6Kind kClassification = {"ClassificationAgent", "ClassificationNetwork", kBackPropNetworkType};
 
-void prepareClassification(VEKDClassificationResult& result) { vekNeuralSetMidpointReplacements(result.getNumericFields()); }
+void prepareClassification(VEKDClassificationResult& result) {
+  vekNeuralSetMidpointReplacements(result.getNumericFields());
+}
 
 // Checks that the network can score the fields the result describes: one input neuron per input
 // normalisation and one output neuron per category of a categorical target. 0, or -2 after the

@@ -160,9 +160,9 @@ struct ClassificationFields {
   }
 
   //! The input neurons of a row as the network was trained on them: AGE and WEIGHT normalised over
-  //! their minimum, mean and maximum, a value beyond them taken as the nearer one; COLOR as indicators of blue, green and red (last value first); SIZE
-  //! over its smallest, middle and largest value; GENDER as one neuron, 0 for its first value, 1 for
-  //! its second and 0.5 for any other.
+  //! their minimum, mean and maximum, a value beyond them taken as the nearer one; COLOR as
+  //! indicators of blue, green and red (last value first); SIZE over its smallest, middle and largest
+  //! value; GENDER as one neuron, 0 for its first value, 1 for its second and 0.5 for any other.
   std::vector<double> inputs(const ClassificationRow& row) const {
     const std::string colour = row.color, sex = row.gender;
     return {onPoints(row.age, pointsOf(*age)),

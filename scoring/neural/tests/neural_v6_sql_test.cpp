@@ -122,7 +122,8 @@ TEST_F(NeuralV6SqlTest, AnImportedKohonenMapAssignsRowsToItsNearestUnit) {
   // The inputs are COLOR as indicators of blue, green and red, then SIZE normalised over 1.5, 2.375
   // and 3.25; the zero unit stands for no cluster, so the clusters 1 to 3 are the units 0, 2 and 3.
   KohonenMapNetwork map("KMapNetwork");
-  write("map.txt", neural_v6_test::kohonenFile({{1, 0, 0, 0.25}, {0, 0, 0, 0}, {0, 1, 0, 1.0 / 3}, {0, 0, 1, 0.8}}, map));
+  const std::vector<std::vector<double>> units = {{1, 0, 0, 0.25}, {0, 0, 0, 0}, {0, 1, 0, 1.0 / 3}, {0, 0, 1, 0.8}};
+  write("map.txt", neural_v6_test::kohonenFile(units, map));
   ASSERT_EQ(exec("INSERT INTO CMODELS VALUES (1, VEKMX.DM_impClusFile('map.txt'))"), SQL_SUCCESS) << last.text;
   EXPECT_TRUE(scoring_test::filesIn(temporaryDir).empty());
   const struct {

@@ -21,6 +21,20 @@ namespace {
 
 constexpr float noSubtree = 2147483648.0f;
 
+// The shortest C-form text of a single-precision value that reads back as the same value, so that a
+// predicted 3.2 is reported as "3.2" and not with the digits of its binary widening.
+VEKString valueText(float value) {
+  char text[40] = {0};
+  for (long precision = 6; precision <= 9; ++precision) {
+    if (!vekRealToStringC(static_cast<double>(value), precision, 32, text))
+      continue;
+    int ok = 0;
+    if (static_cast<float>(vekStringToRealC(text, ok)) == value && ok)
+      break;
+  }
+  return VEKString(text);
+}
+
 // Level-4 lines of the node's life cycle, written when the kernel component is traced that deep.
 class NodeTrace {
 public:
@@ -447,6 +461,12 @@ double TreeNode::classifyRecord(short& status, int32_t classIndex, const float* 
   const float predicted = walk.predicted;
   const bool classPresentInRecord = kernelGlobal->classLast != 0;
   if (numericClass()) {
+    // The predicted value is the tree's answer; a descent that reached no leaf has none.
+    if (result) {
+      result->predictsValue = true;
+      result->confidence = 0.0;
+      result->predictedClass = predicted == 3.4028235e38f ? VEKString() : valueText(predicted);
+    }
     if (!classPresentInRecord)
       return 0.0;
     const double d = double(values[classIndex]) - predicted;

@@ -15,12 +15,16 @@
 #include "kernels/tree/tree_node_cl.h"
 #include "kernels/tree/tree_predicate.h"
 
-//! What classifying one row hands back: the predicted class's value name and the confidence.
+//! What classifying one row hands back: the predicted class's value name and the confidence, or the
+//! predicted value of a tree with a numeric class.
 struct TreeRecordResult {
-  //! The predicted class's value name (categorical class).
+  //! The predicted class's value name (categorical class), or the predicted value as the shortest
+  //! C-form text that reads back as the same single-precision value (numeric class).
   VEKString predictedClass;
-  //! Share of the reached records of the predicted class; 0 when not computed.
+  //! Share of the reached records of the predicted class; 0 when not computed or for a value.
   double confidence = 0.0;
+  //! True when the tree predicts a value (numeric class): no confidence belongs to it.
+  bool predictsValue = false;
 };
 
 //! The categorical split sets of a tree, per attribute (by feature number): every set object once.

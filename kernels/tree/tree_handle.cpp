@@ -95,6 +95,7 @@ short vekTreeModelClassify(VEKTreeModelHandle* handle, const char* row, VEKTreeR
   if (rc == 0) {
     out.predictedClass = vekNewStr(record.predictedClass.c_str());
     out.confidence = record.confidence;
+    out.predictsValue = record.predictsValue ? 1 : 0;
   }
   return rc;
 }

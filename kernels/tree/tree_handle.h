@@ -11,7 +11,8 @@ struct VEKTreeModelHandle;
 
 //! What classifying one row hands out (owned by the handle, valid until the next row or free).
 struct VEKTreeRowResult {
-  //! The predicted class text; null when the row was not classified.
+  //! The predicted class text (the predicted value's text for a tree with a numeric class); null
+  //! when the row was not classified.
   char* predictedClass = nullptr;
   //! Always 1: one row per result.
   int32_t rowCount = 1;
@@ -19,6 +20,8 @@ struct VEKTreeRowResult {
   double confidence = -1.0;
   //! 1 unless a node of a model with a categorical class carries no score distribution.
   int32_t hasScoreDistributions = 1;
+  //! 1 when the row's answer is a predicted value (numeric class), which has no confidence.
+  int32_t predictsValue = 0;
 };
 
 //! Opens the tree model of a PMML block (UTF-16BE) read with context: 0 and a new handle, or a

@@ -6,6 +6,7 @@
 #include "scoring/model_io.h"
 #include "scoring/tree/tree_kernel.h"
 #include "scoring/neural/neural_kernel.h"
+#include "scoring/neural/neural_v6_convert.h"
 #include "scoring/regression/regression_kernel.h"
 #include "scoring/tree/v6_tree_convert.h"
 
@@ -22,9 +23,12 @@ __attribute__((constructor)) void useLibrary() { vekSetScoringLibrary(&kLibrary)
 
 // The kind of an old tree result file ("VEK-RESULT-TYPE" 4 to 6), which the file imports convert.
 constexpr long kOldTreeResult = 4;
+// The kind of an old neural classification file (a result text and a saved back-propagation agent).
+constexpr long kOldNeuralClassification = 5;
 
 __attribute__((constructor)) void useConverters() {
   vekRegisterOldResultConverter("vekscoreclass", kOldTreeResult, vekTreeClassConvertV6XML);
+  vekRegisterOldResultConverter("vekscoreclass", kOldNeuralClassification, vekNeuralClasConvertV6);
 }
 
 } // namespace

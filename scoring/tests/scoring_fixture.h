@@ -196,9 +196,9 @@ protected:
     ASSERT_EQ(put(&kernel, nullptr, &raiseOf(index)), 0);
   }
 
-  //! Puts the library's own kernels back into the kernel table of vekscoreclass (in place of the test kernel).
-  void useOwnKernels() {
-    std::string path = std::string(VEK_SCORING_LIBRARY_DIR) + "/vekscoreclass.so";
+  //! Puts the library's own kernels back into its kernel table (in place of the test kernel).
+  void useOwnKernels(const char* library = "vekscoreclass") {
+    std::string path = std::string(VEK_SCORING_LIBRARY_DIR) + "/" + library + ".so";
     void* handle = dlopen(path.c_str(), RTLD_NOW);
     ASSERT_NE(handle, nullptr);
     auto put = reinterpret_cast<int (*)(const VEKScoringKernel*, VEKScoringKernel*, VEKKernelRaise*)>(

@@ -20,13 +20,7 @@ protected:
     if (HasFatalFailure())
       return;
     // The library's own tree kernel scores these models, not the fixture's test kernel.
-    void* library = dlopen(VEK_SCORING_LIBRARY_DIR "/vekscoreclass.so", RTLD_NOW);
-    ASSERT_NE(library, nullptr) << dlerror();
-    auto put = reinterpret_cast<int (*)(const VEKScoringKernel*, VEKScoringKernel*, VEKKernelRaise*)>(
-        dlsym(library, "vekRegisterScoringKernel"));
-    ASSERT_NE(put, nullptr);
-    put(nullptr, nullptr, nullptr);
-    dlclose(library);
+    useOwnKernels();
   }
 };
 
@@ -89,6 +83,45 @@ TEST_F(OldTreeImportTest, AnImportedOldTreeClassifiesEveryRowAsTheOldTextDoes) {
   EXPECT_GT(warnings, 0);
   EXPECT_NE(last.text.find("8917"), std::string::npos) << last.text;
   EXPECT_TRUE(filesIn(temporaryDir).empty());
+}
+
+TEST_F(OldTreeImportTest, AnImportedRegressionTreePredictsTheValueOfTheLeafReached) {
+  // X below 2.5 predicts 10.5 (0.1 in the second tree); above, KIND b predicts -3.5 and any other KIND 44.
+  const std::string tree = v6tree_test::regressionTree();
+  const std::string tenth = tree.substr(0, tree.find("10.5\n")) + "0.1\n" + tree.substr(tree.find("10.5\n") + 5);
+  const struct {
+    std::string tree;
+    std::vector<Row> rows;
+    std::vector<std::string> values;
+  } cases[] = {{tree,
+                {{{"X", "1"}, {"KIND", "b"}},
+                 {{"X", "2.4999"}, {"KIND", "a"}},
+                 {{"X", "5"}, {"KIND", "b"}},
+                 {{"X", "7.5"}, {"KIND", "a"}},
+                 {{"X", "9"}, {"KIND", "c"}}},
+                {"10.5", "10.5", "-3.5", "44", "44"}},
+               // The value as written, not with the digits of its widening to double.
+               {tenth, {{{"X", "1"}, {"KIND", "a"}}, {{"X", "3"}, {"KIND", "b"}}}, {"0.1", "-3.5"}}};
+  int id = 0;
+  for (const auto& c : cases) {
+    ++id;
+    write("levels.txt", "VEK-RESULT-TYPE 6\n" + c.tree + v6tree_test::regressionSections());
+    const std::string insert =
+        "INSERT INTO MODELS VALUES (" + std::to_string(id) + ", VEKMX.DM_impClasFile('levels.txt'))";
+    ASSERT_EQ(exec(insert.c_str()), SQL_SUCCESS) << last.text;
+    run("DELETE FROM ROWS");
+    std::vector<std::pair<int, std::string>> rows;
+    for (const Row& row : c.rows)
+      rows.push_back({id, document(row)});
+    insertRows(rows);
+    const std::vector<std::string> results = column(applyQuery() + " ORDER BY R.ID");
+    ASSERT_EQ(results.size(), c.rows.size()) << last.state << " " << last.text;
+    // The value is the class text; a predicted value has no confidence.
+    for (size_t r = 0; r < results.size(); ++r)
+      EXPECT_EQ(results[r], "<ClassId>" + c.values[r] + "</ClassId>") << document(c.rows[r]);
+    EXPECT_EQ(column(applyQuery("VEKMX.DM_getPredClass(VEKMX.DM_applyClasModel(M.MODEL, R.DATA))") + " ORDER BY R.ID"),
+              c.values);
+  }
 }
 
 TEST_F(OldTreeImportTest, UnreadableOldTreesFailWithTheLineReachedAndLeaveNoFileBehind) {

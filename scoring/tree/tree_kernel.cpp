@@ -39,8 +39,10 @@ short vekTreeClasFetch(void* handle, const char* row, const void** record) {
   // have always reported it.
   h->result.confidence =
       row_result != nullptr && rc == 0 ? static_cast<double>(static_cast<float>(row_result->confidence)) : -1.0;
-  // A tree with a node without score distribution never reports a confidence.
-  h->result.confidenceSet = row_result != nullptr && row_result->hasScoreDistributions ? 1 : 0;
+  // A tree with a node without score distribution never reports a confidence, nor does a tree that
+  // predicts a value (its class text is that value).
+  h->result.confidenceSet =
+      row_result != nullptr && row_result->hasScoreDistributions && !row_result->predictsValue ? 1 : 0;
   return rc;
 }
 

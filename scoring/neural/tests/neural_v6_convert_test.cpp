@@ -3,64 +3,19 @@
 // distances the map itself computes; units that match the clusters in no way write nothing.
 #include <gtest/gtest.h>
 
-#include <unistd.h>
-
 #include <cmath>
-#include <cstdio>
-#include <fstream>
-#include <sstream>
 
-#include "common/message.h"
-#include "common/tests/test_support.h"
-#define VEK_RESULTS_GOLDEN ""
-#include "results/tests/clustering_test_support.h"
-#include "scoring/neural/neural_agent.h"
 #include "scoring/neural/neural_v6_convert.h"
+#include "scoring/neural/tests/neural_v6_files.h"
 #include "scoring/neuralclus/kohonen_network.h"
 
 namespace {
 
-class SavingAgent : public VEKNeuralAgent {
-public:
-  SavingAgent() : VEKNeuralAgent("SegmentationAgent") {}
-  VEKNeuralModelWriter* getModelWriter() override { return nullptr; }
-};
-
-class NeuralClusConvertTest : public MessageInstanceTest {
+class NeuralClusConvertTest : public neural_v6_test::ConvertTest {
 protected:
-  std::string path(const char* name) {
-    return ::testing::TempDir() + "neural_clus_" + std::to_string(::getpid()) + name;
-  }
-  void TearDown() override {
-    std::remove(path(".txt").c_str());
-    std::remove(path(".pmml").c_str());
-    MessageInstanceTest::TearDown();
-  }
-  // The fixture's result (inputs: COLOR as three indicators, SIZE numeric: four neurons) followed by
-  // an agent whose map holds the given units.
+  // The fixture's result followed by an agent whose map holds the given units.
   short convert(const std::vector<std::vector<double>>& units, KohonenMapNetwork& map, std::string& pmml) {
-    ClusteringFixture fixture;
-    VEKDClusteringResult result;
-    fixture.fill(result);
-    result.setResultType(VEK_RT_NEURAL_CLUSTERING);
-    std::ostringstream text;
-    EXPECT_EQ(result.writeResultsText(text), 0);
-    map.setShape(static_cast<long>(units[0].size()), static_cast<long>(units.size()));
-    map.weights().clear();
-    for (const auto& u : units)
-      map.weights().insert(map.weights().end(), u.begin(), u.end());
-    VEKNeuralImportFilter import("Import");
-    SavingAgent agent;
-    agent.addTuqObject(&import);
-    agent.addTuqObject(&map);
-    EXPECT_EQ(agent.save(text), 1);
-    std::ofstream(path(".txt"), std::ios::binary) << text.str();
-    std::remove(path(".pmml").c_str());
-    VEKMsg::resetMessage();
-    const short rc = vekNeuralClusConvertV6(path(".txt").c_str(), path(".pmml").c_str());
-    std::ifstream written(path(".pmml"), std::ios::binary);
-    pmml = written ? std::string(std::istreambuf_iterator<char>(written), {}) : std::string();
-    return rc;
+    return ConvertTest::convert(vekNeuralClusConvertV6, neural_v6_test::kohonenFile(units, map), pmml);
   }
 };
 

@@ -9,21 +9,13 @@
 #include "platform/neural/tuq_library.h"
 #include "scoring/neural/neural_model_writer.h"
 #include "scoring/neural/tests/neural_test_support.h"
+#include "scoring/neural/tests/neural_v6_files.h"
 
 namespace {
 
 constexpr int kInputs = 3;
 // Every input is normalised from [-5, 15] to [0, 1].
 double normalised(double x) { return (x + 5.0) / 20.0; }
-
-void fill(BackPropNetwork& net) {
-  double v = 0.3;
-  for (double& b : net.biases())
-    b = std::cos(v += 0.77);
-  for (const auto& layer : net.layers())
-    for (double& w : net.weights(layer.block))
-      w = std::sin(v += 1.31) * 3.0;
-}
 
 // A whole classification document around the written layers and outputs.
 std::string document(const BackPropNetwork& net, short& layersStatus) {
@@ -70,7 +62,7 @@ TEST_F(NeuralWriterTest, WrittenLayersScoreTheLibrarysForwardPass) {
     SCOPED_TRACE(hidden.size());
     BackPropNetwork net("ClassificationNetwork");
     ASSERT_TRUE(net.setShape(kInputs, hidden, 2));
-    fill(net);
+    neural_v6_test::fillNetwork(net);
     short layersStatus = -1;
     const std::string pmml = document(net, layersStatus);
     ASSERT_EQ(layersStatus, 0);

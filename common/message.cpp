@@ -798,6 +798,18 @@ void VEKMsg::setMessageHeader(const VEKString& header) {
     m->messageHeader = header;
 }
 
+namespace {
+
+thread_local int tvBestEffortTraces = 0;
+
+} // namespace
+
+VEKBestEffortTrace::VEKBestEffortTrace() noexcept { ++tvBestEffortTraces; }
+
+VEKBestEffortTrace::~VEKBestEffortTrace() { --tvBestEffortTraces; }
+
+bool VEKBestEffortTrace::active() noexcept { return tvBestEffortTraces > 0; }
+
 void VEKMsg::trace(VEK_Component component, long level, long number, const char* a1, const char* a2,
                    const char* a3, const char* a4, const char* a5, const char* a6) {
   if (level < 0)
@@ -805,6 +817,20 @@ void VEKMsg::trace(VEK_Component component, long level, long number, const char*
   int lineLevel = level <= 1 ? 2 : level == 2 ? 3 : 4;
   if (!vekMsgTraceActive(component, lineLevel))
     return;
+  if (VEKBestEffortTrace::active()) {
+    // Outside a teardown a failed allocation ends the call as everywhere else; in one it would end
+    // the process from a destructor.
+    try {
+      traceMessage(component, lineLevel, number, a1, a2, a3, a4, a5, a6);
+    } catch (...) {
+    }
+    return;
+  }
+  traceMessage(component, lineLevel, number, a1, a2, a3, a4, a5, a6);
+}
+
+void VEKMsg::traceMessage(VEK_Component component, int lineLevel, long number, const char* a1, const char* a2,
+                          const char* a3, const char* a4, const char* a5, const char* a6) {
   VEKMsg* m = findInstance();
   VEKString text;
   if (m != nullptr) {

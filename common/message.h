@@ -340,6 +340,9 @@ private:
   ~VEKMsg();
 
   static VEKMsg* findInstance();
+  //! Makes and writes the trace line of trace() at the trace's line level.
+  static void traceMessage(VEK_Component component, int lineLevel, long number, const char* a1, const char* a2,
+                           const char* a3, const char* a4, const char* a5, const char* a6);
   static void takeOverProgressSide(VEKMsg& from, VEKMsg& to);
   static VEKString notInitialized();
 
@@ -456,4 +459,16 @@ private:
   static std::map<long, VEKMsg*>* cvInstances;
   static VEKMemoryException cvMemoryException;
   static MsgMapSingletonCleanup cvCleanup;
+};
+
+//! While one lives on a thread, VEKMsg::trace leaves out a line it cannot make (memory ran out)
+//! instead of throwing: teardown code that destructors run traces under one.
+class VEKBestEffortTrace {
+public:
+  VEKBestEffortTrace() noexcept;
+  ~VEKBestEffortTrace();
+  VEKBestEffortTrace(const VEKBestEffortTrace&) = delete;
+  VEKBestEffortTrace& operator=(const VEKBestEffortTrace&) = delete;
+  //! True while one lives on the calling thread.
+  static bool active() noexcept;
 };

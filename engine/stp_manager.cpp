@@ -79,6 +79,9 @@ VEKStpManager::VEKStpManager(short& rc, VEKCallType callType, const VEKString& c
 }
 
 VEKStpManager::~VEKStpManager() {
+  // Memory may have run out when the call ends: a trace line that cannot be made is left out, never
+  // thrown out of the destructor, and the connection is still ended.
+  const VEKBestEffortTrace bestEffort;
   deleteErrorObject();
   term();
 }
@@ -105,6 +108,7 @@ short VEKStpManager::stpInit() {
 }
 
 short VEKStpManager::term() {
+  const VEKBestEffortTrace bestEffort;
   bool ended = true;
   if (connected == 1 && descriptor != nullptr)
     ended = descriptor->DbTerminate() != 0;

@@ -50,6 +50,20 @@ CREATE TRIGGER IF NOT EXISTS main."SYSORX.ROUTINECALLS_DROP" AFTER DELETE ON "SY
 END;
 CREATE TABLE IF NOT EXISTS main."SYSORX.COMMENTS" (OBJTYPE TEXT, OBJSCHEMA TEXT, OBJNAME TEXT,
   SUBNAME TEXT, REMARKS TEXT, PRIMARY KEY (OBJTYPE, OBJSCHEMA, OBJNAME, SUBNAME));
+CREATE TABLE IF NOT EXISTS main."SYSORX.VIEWDEP" (VIEWSCHEMA TEXT, VIEWNAME TEXT, SQLVIEW TEXT, BTYPE TEXT,
+  BSCHEMA TEXT, BNAME TEXT, PRIMARY KEY (VIEWSCHEMA, VIEWNAME, BSCHEMA, BNAME));
+)sql";
+
+// A routine that a view calls cannot be dropped (a function) or lose its implementation (a method):
+// the view would fail at its next use. Only rows of views that still exist count, so a view dropped
+// outside the dialect frees its routines.
+const char* const kRoutineInUse = R"sql(
+CREATE TRIGGER IF NOT EXISTS main."SYSORX.ROUTINE_IN_USE_%NAME%" BEFORE %EVENT% ON "SYSORX.ROUTINES"%WHEN% BEGIN
+  SELECT ORX_RAISE('42893: The routine "' || old.ROUTINESCHEMA || '.' || old.SPECIFICNAME ||
+    '" cannot be dropped: the view "' || d.VIEWSCHEMA || '.' || d.VIEWNAME || '" depends on it')
+  FROM "SYSORX.VIEWDEP" d JOIN sqlite_schema s ON s.name = d.SQLVIEW AND s.type = 'view'
+  WHERE d.BSCHEMA = old.ROUTINESCHEMA AND d.BNAME = old.SPECIFICNAME LIMIT 1;
+END;
 )sql";
 
 // Helper views: every user object split into schema and name, then columns with their ORX types.
@@ -231,8 +245,9 @@ SELECT p.ROUTINESCHEMA AS PROCSCHEMA, r.ROUTINENAME AS PROCNAME, p.SPECIFICNAME,
   p.TYPESCHEMA, p.TYPENAME, p.LENGTH, p.SCALE, p.CODEPAGE, p.PARM_MODE, p.AS_LOCATOR
 FROM main."SYSORX.ROUTINEPARMS" p JOIN main."SYSORX.ROUTINES" r
   ON r.ROUTINESCHEMA = p.ROUTINESCHEMA AND r.SPECIFICNAME = p.SPECIFICNAME WHERE r.ROUTINETYPE = 'P';
-CREATE TEMP VIEW IF NOT EXISTS "SYSCAT.VIEWDEP" AS SELECT NULL AS VIEWSCHEMA, NULL AS VIEWNAME,
-  NULL AS BTYPE, NULL AS BSCHEMA, NULL AS BNAME WHERE 0;
+CREATE TEMP VIEW IF NOT EXISTS "SYSCAT.VIEWDEP" AS
+SELECT d.VIEWSCHEMA, d.VIEWNAME, d.BTYPE, d.BSCHEMA, d.BNAME FROM main."SYSORX.VIEWDEP" d
+  JOIN main.sqlite_schema s ON s.name = d.SQLVIEW AND s.type = 'view';
 CREATE TEMP VIEW IF NOT EXISTS "SYSCAT.TRIGDEP" AS SELECT NULL AS TRIGSCHEMA, NULL AS TRIGNAME,
   NULL AS BTYPE, NULL AS BSCHEMA, NULL AS BNAME WHERE 0;
 CREATE TEMP VIEW IF NOT EXISTS "SYSCAT.INDEXDEP" AS SELECT NULL AS INDSCHEMA, NULL AS INDNAME,
@@ -358,6 +373,27 @@ void fnOrxNameOf(sqlite3_context* ctx, int, sqlite3_value** argv) {
   sqlite3_result_text(ctx, part.data(), static_cast<int>(part.size()), SQLITE_TRANSIENT);
 }
 
+// ORX_RAISE(text): fails the statement with text ("xxxxx: message" carries its SQLSTATE).
+void fnOrxRaise(sqlite3_context* ctx, int, sqlite3_value** argv) {
+  const unsigned char* text = sqlite3_value_text(argv[0]);
+  sqlite3_result_error(ctx, text ? reinterpret_cast<const char*>(text) : "58004: failed", -1);
+}
+
+// The checks that keep a routine a view calls: its drop, and a method's drop that leaves its
+// declaration without implementation.
+std::string routineInUseTriggers() {
+  auto trigger = [](const char* name, const char* event, const char* when) {
+    std::string sql = kRoutineInUse;
+    auto fill = [&sql](const std::string& key, const char* value) { sql.replace(sql.find(key), key.size(), value); };
+    fill("%NAME%", name);
+    fill("%EVENT%", event);
+    fill("%WHEN%", when);
+    return sql;
+  };
+  return trigger("DELETE", "DELETE", "") +
+         trigger("UNIMPLEMENT", "UPDATE OF IMPLEMENTED", " WHEN new.IMPLEMENTED = 'N' AND old.IMPLEMENTED <> 'N'");
+}
+
 }  // namespace
 
 int createCatalog(sqlite3* db, std::string& error) {
@@ -365,11 +401,14 @@ int createCatalog(sqlite3* db, std::string& error) {
   if (sqlite3_create_function_v2(db, "ORX_SCHEMA_OF", 1, flags, nullptr, fnOrxNameOf<true>, nullptr, nullptr,
                                  nullptr) != SQLITE_OK ||
       sqlite3_create_function_v2(db, "ORX_NAME_OF", 1, flags, nullptr, fnOrxNameOf<false>, nullptr, nullptr,
-                                 nullptr) != SQLITE_OK) {
+                                 nullptr) != SQLITE_OK ||
+      sqlite3_create_function_v2(db, "ORX_RAISE", 1, SQLITE_UTF8 | SQLITE_INNOCUOUS, nullptr, fnOrxRaise, nullptr,
+                                 nullptr, nullptr) != SQLITE_OK) {
     error = sqlite3_errmsg(db);
     return sqlite3_errcode(db);
   }
-  std::string sql = std::string(kMetadataTables) + builtinTypesView() + kHelperViews + kCatalogViews;
+  std::string sql = std::string(kMetadataTables) + routineInUseTriggers() + builtinTypesView() + kHelperViews +
+                    kCatalogViews;
   return exec(db, sql, error);
 }
 

@@ -3,10 +3,12 @@
 // Placement and storage clauses have no meaning in one SQLite file: they are checked and recorded.
 #include "platform/orx/decimal.h"
 #include "platform/orx/dialect_translator.h"
+#include "platform/orx/routine_function.h"
 
 #include <algorithm>
 #include <cstdlib>
 #include <set>
+#include <utility>
 
 namespace orx {
 namespace {
@@ -30,6 +32,27 @@ std::string joined(const std::vector<std::string>& items) {
   std::string out;
   for (const std::string& item : items) out += (out.empty() ? "" : ", ") + item;
   return out;
+}
+
+// The routines (schema, specific name) that translated SQL calls: every call site names its routine in
+// its first two arguments. Literals and delimited names are single tokens, so their text never counts.
+std::set<std::pair<std::string, std::string>> calledRoutines(const std::string& sql) {
+  std::set<std::pair<std::string, std::string>> routines;
+  if (sql.find(kRoutineFunction) == std::string::npos) return routines;
+  const std::vector<Token> t = tokenize(sql.data(), sql.size()).tokens;
+  for (size_t i = 0; i + 4 < t.size(); ++i) {
+    if (t[i].is(kRoutineFunction) && t[i + 1].isSymbol("(") && t[i + 2].kind == TokenKind::String &&
+        t[i + 3].isSymbol(",") && t[i + 4].kind == TokenKind::String) {
+      routines.emplace(t[i + 2].text, t[i + 4].text);
+    }
+  }
+  return routines;
+}
+
+const char* const kViewDependencies = "main.\"SYSORX.VIEWDEP\"";
+
+std::string whereView(const QualifiedName& n) {
+  return " WHERE VIEWSCHEMA = " + quoteLiteral(n.schema) + " AND VIEWNAME = " + quoteLiteral(n.name);
 }
 
 }  // namespace
@@ -353,6 +376,13 @@ void Translator::createView(const QualifiedName& name) {
   if (result_.parameterCount != 0) fail("42601", "Unexpected token \"?\"");
   checkSyntax(sql);
   add(sql);
+  // The catalog records the routines the view calls, so that none of them is dropped under it.
+  add("DELETE FROM " + std::string(kViewDependencies) + whereView(name));
+  for (const auto& [schema, specific] : calledRoutines(sql)) {
+    add("INSERT INTO " + std::string(kViewDependencies) + " VALUES (" + keyOf(name) + ", " +
+        quoteLiteral(sqliteName(name.schema, name.name)) + ", 'F', " + quoteLiteral(schema) + ", " +
+        quoteLiteral(specific) + ")");
+  }
 }
 
 // ---- indexes ---------------------------------------------------------------------------------------
@@ -500,6 +530,7 @@ void Translator::dropTable(const char* kind) {
   add("DELETE FROM main.\"SYSORX.TABLES\"" + whereTable(name));
   add("DELETE FROM main.\"SYSORX.COMMENTS\" WHERE OBJSCHEMA = " + quoteLiteral(name.schema) +
       " AND OBJNAME = " + quoteLiteral(name.name) + " AND OBJTYPE IN ('TABLE', 'COLUMN')");
+  add("DELETE FROM " + std::string(kViewDependencies) + whereView(name));
 }
 
 void Translator::dropIndex() {

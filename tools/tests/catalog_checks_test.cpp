@@ -170,37 +170,37 @@ TEST_F(CatalogChecksTest, DroppingRoutinesTakesPassesUntilNothingIsLeft) {
 namespace tools_test {
 namespace {
 
-// The embedded ORX records no dependencies on routines; this port answers the dependent-function
-// query as if every registered function of VEKMX had a view on it.
-SQLRETURN everyFunctionDepended(SQLHSTMT stmt, SQLCHAR* text, SQLINTEGER length) {
-  std::string query(reinterpret_cast<const char*>(text));
-  if (query.compare(0, 31, "select 'VEKMX.'|| funcname as f") == 0) {
-    static std::string all = "select 'VEKMX.'|| funcname as fullfuncname,  specificname from syscat.functions f "
-                             "where f.funcschema='VEKMX' AND f.origin <> 'S' order by specificname";
-    return vekOrxCliPort().execDirect(stmt, reinterpret_cast<SQLCHAR*>(&all[0]), SQL_NTS);
-  }
-  return vekOrxCliPort().execDirect(stmt, text, length);
-}
-
-TEST_F(CatalogChecksTest, EveryDependedFunctionIsOneWarningInRowOrder) {
-  static VEKCliPort port = [] {
-    VEKCliPort p = vekOrxCliPort();
-    p.execDirect = everyFunctionDepended;
-    return p;
-  }();
-  VEKDatabaseTool& t = connectedTool(port);
+// Functions of VEKMX that a view calls: one 8958 warning each, in the database's row order, and the
+// drop of routines keeps them while it drops the others; once the view is gone they go too.
+TEST_F(CatalogChecksTest, FunctionsAViewCallsAreWarnedAboutAndKept) {
+  VEKDatabaseTool& t = connectedTool();
+  for (const char* function : {"DM_F(INTEGER) RETURNS INTEGER SPECIFIC F_A", "DM_G(INTEGER) RETURNS INTEGER SPECIFIC F_B",
+                               "DM_FREE(INTEGER) RETURNS INTEGER SPECIFIC F_FREE"})
+    run(t, std::string("CREATE FUNCTION VEKMX.") + function +
+               " EXTERNAL NAME 'x!y' LANGUAGE C PARAMETER STYLE SQL NO SQL FENCED");
+  run(t, "CREATE TABLE MINING.T (I INTEGER)");
   EXPECT_EQ(t.checkDependentFunctions(), 0);
   EXPECT_EQ(t.ivWarnings, 0);
-  for (const char* specific : {"F_B", "F_A"})
-    run(t, std::string("CREATE FUNCTION VEKMX.DM_F(") + (specific[2] == 'A' ? "INTEGER" : "DOUBLE") +
-               ") RETURNS INTEGER SPECIFIC " + specific +
-               " EXTERNAL NAME 'x!y' LANGUAGE C PARAMETER STYLE SQL NO SQL FENCED");
+
+  run(t, "CREATE VIEW MINING.V AS SELECT VEKMX.DM_G(I) AS G, VEKMX.DM_F(I + 1) AS F FROM MINING.T");
   EXPECT_EQ(t.checkDependentFunctions(), 0);
   EXPECT_EQ(t.ivWarnings, 1);
   EXPECT_EQ(err.str(), "\nWarning: Function \"VEKMX.DM_F\" (special name F_A) is used in other database objects and "
                        "cannot be updated.\n"
-                       "\nWarning: Function \"VEKMX.DM_F\" (special name F_B) is used in other database objects and "
+                       "\nWarning: Function \"VEKMX.DM_G\" (special name F_B) is used in other database objects and "
                        "cannot be updated.\n");
+  ASSERT_EQ(t.dropRoutines(), 0) << t.getErrorMsg().c_str();
+  short status = 0;
+  EXPECT_EQ(t.countQuery("select count(*) from syscat.functions where funcschema='VEKMX' and specificname in "
+                         "('F_A', 'F_B')",
+                         status),
+            2);
+  EXPECT_EQ(t.countQuery("select count(*) from syscat.functions where funcschema='VEKMX'", status), 2);
+
+  run(t, "DROP VIEW MINING.V");
+  ASSERT_EQ(t.dropRoutines(), 0) << t.getErrorMsg().c_str();
+  EXPECT_EQ(t.countQuery("select count(*) from syscat.functions where funcschema='VEKMX'", status), 0);
+  EXPECT_EQ(status, 0);
   EXPECT_EQ(t.rollback(), 0);
 }
 

@@ -257,7 +257,10 @@ TEST_F(EnableDisableTest, AnotherModeAndOtherSizesOverExistingTypesKeepTheTypesW
   EXPECT_EQ(outcome(), "Check the preceding warning messages.\n");
   Rows after = catalogOfVekmx();
   EXPECT_EQ(rowsOf(after, "type"), before);
-  // The routines are registered anew in the new mode, and the view still finds its function.
+  // The routines are registered anew in the new mode, all but the one the view calls (warned about
+  // as one that cannot be updated), which the view still finds.
+  EXPECT_NE(err.str().find("Function \"VEKMX.DM_GETCLASMDLNAME\" (special name DM_GETCLASMDLNAME)"),
+            std::string::npos);
   EXPECT_EQ(check(), 0) << err.str();
   EXPECT_EQ(outcome(), "Database \"TESTDB\" is enabled for VQ Modeling and VQ Scoring in \"unfenced\" mode.\n");
   EXPECT_EQ(queryRows("SELECT COUNT(*) FROM MINING.CLASSES"), Rows{"0"});
@@ -297,6 +300,41 @@ TEST_F(EnableDisableTest, AUserTableLeftInTheSchemaMakesTheDisableAWarning) {
             "Database \"TESTDB\" was successfully disabled.\nCheck the preceding warning messages.\n");
   EXPECT_NE(err.str().find("still holds objects"), std::string::npos) << err.str();
   EXPECT_EQ(catalogOfVekmx(), (Rows{"schema|VEKMX", "table|MINE"}));
+}
+
+// A view of the user's over a scoring function: enabling again warns that the function cannot be
+// updated and keeps it; disabling removes everything else and keeps the schema for it, with a warning;
+// once the view is gone, enabling and disabling clear the schema again.
+TEST_F(EnableDisableTest, AViewOverAMiningFunctionKeepsThatFunction) {
+  ASSERT_EQ(enable(), 0) << err.str();
+  sql("CREATE TABLE MINING.RESULTS (ID INTEGER, RESULT VARCHAR(32672))");
+  sql("CREATE VIEW MINING.PREDICTIONS AS SELECT ID, VEKMX.DM_getPredClass(RESULT) AS CLASS FROM MINING.RESULTS");
+  const Rows kept = {"DM_GETPREDCLASS|DM_GETPREDCLASS|N|Y|E|Y"};
+  const std::string warning = "\nWarning: Function \"VEKMX.DM_GETPREDCLASS\" (special name DM_GETPREDCLASS) is used "
+                              "in other database objects and cannot be updated.\n";
+  Rows before = catalogOfVekmx();
+
+  EXPECT_EQ(enable(), 1) << err.str();
+  EXPECT_EQ(countOf(err.str(), "Warning: Function "), 1u) << err.str();
+  EXPECT_NE(err.str().find(warning), std::string::npos) << err.str();
+  EXPECT_EQ(catalogChanges(before, catalogOfVekmx()), Rows{});
+
+  EXPECT_EQ(disable(), 1) << err.str();
+  EXPECT_EQ(out.str().substr(out.str().rfind("Database")),
+            "Database \"TESTDB\" was successfully disabled.\nCheck the preceding warning messages.\n");
+  EXPECT_NE(err.str().find("still holds objects"), std::string::npos) << err.str();
+  Rows after = catalogOfVekmx();
+  EXPECT_EQ(rowsOf(after, "schema"), Rows{"VEKMX"});
+  EXPECT_EQ(rowsOf(after, "function"), kept);
+  EXPECT_EQ(rowsOf(after, "type"), Rows{});
+  EXPECT_EQ(rowsOf(after, "procedure"), Rows{});
+  EXPECT_EQ(queryRows("SELECT COUNT(*) FROM MINING.PREDICTIONS"), Rows{"0"});
+
+  sql("DROP VIEW MINING.PREDICTIONS");
+  EXPECT_EQ(enable(), 1) << err.str();  // the schema is still there
+  EXPECT_EQ(countOf(err.str(), "Warning: Function "), 0u) << err.str();
+  EXPECT_EQ(disable(), 0) << err.str();
+  EXPECT_EQ(catalogOfVekmx(), Rows{});
 }
 
 TEST_F(EnableDisableTest, AFailureMidScriptRollsEverythingBack) {

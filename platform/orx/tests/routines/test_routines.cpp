@@ -150,6 +150,23 @@ ROUTINE void orxtest_bracket(sqludf_lob* in, sqludf_lob* out, int16_t* inInd, in
   (void)message;
 }
 
+//! (CLOB by value, VARCHAR name, DOUBLE value) -> CLOB by value, called on null input: the document
+//! with "<name>value</name>" added ("<name/>" for a null value); a null document starts an empty one.
+ROUTINE void orxtest_tag(sqludf_lob* doc, const char* name, double* value, sqludf_lob* out, int16_t* docInd,
+                         int16_t* nameInd, int16_t* valueInd, int16_t* outInd, char* sqlstate, char*, char*,
+                         char* message) {
+  std::string text = *docInd == 0 ? std::string(doc->data, doc->length) : std::string();
+  std::string tag = *nameInd == 0 ? name : "";
+  char number[32];
+  std::snprintf(number, sizeof number, "%g", *value);
+  text += *valueInd == 0 ? "<" + tag + ">" + number + "</" + tag + ">" : "<" + tag + "/>";
+  if (text.size() > out->length)
+    return setError(sqlstate, message, "38T06", "document too long");
+  std::memcpy(out->data, text.data(), text.size());
+  out->length = static_cast<uint32_t>(text.size());
+  *outInd = 0;
+}
+
 //! BLOB AS LOCATOR -> CLOB AS LOCATOR: the bytes reversed, read and written through the locator
 //! functions; every failing locator function gives 38L0n with its return code in the message.
 ROUTINE void orxtest_reverse(sqludf_locator* in, sqludf_locator* out, int16_t*, int16_t* outInd, char* sqlstate,

@@ -6,6 +6,7 @@
 #include "platform/orx/sqludf.h"
 
 #include <atomic>
+#include <charconv>
 #include <cstdio>
 #include <cstring>
 #include <stdexcept>
@@ -158,8 +159,8 @@ ROUTINE void orxtest_tag(sqludf_lob* doc, const char* name, double* value, sqlud
   std::string text = *docInd == 0 ? std::string(doc->data, doc->length) : std::string();
   std::string tag = *nameInd == 0 ? name : "";
   char number[32];
-  std::snprintf(number, sizeof number, "%g", *value);
-  text += *valueInd == 0 ? "<" + tag + ">" + number + "</" + tag + ">" : "<" + tag + "/>";
+  std::string digits(number, static_cast<size_t>(std::to_chars(number, number + sizeof number, *value).ptr - number));
+  text += *valueInd == 0 ? "<" + tag + ">" + digits + "</" + tag + ">" : "<" + tag + "/>";
   if (text.size() > out->length)
     return setError(sqlstate, message, "38T06", "document too long");
   std::memcpy(out->data, text.data(), text.size());

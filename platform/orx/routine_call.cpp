@@ -155,6 +155,7 @@ bool RoutineInvocation::prepare(const RoutineDefinition& definition, sqlite3* db
       slot.quick = Quick::Integer;
     else if (a.kind == ArgumentKind::Text && !a.locator && !a.structured && a.length > 0)
       slot.quick = Quick::Text;
+    slot.byValueLob = a.kind == ArgumentKind::Lob && !a.locator && !a.structured;
   }
   indicators_.assign(indicatorCount, 0);
   outputSlots_.clear();
@@ -236,6 +237,8 @@ void RoutineInvocation::setIndicators(const Slot& slot, int16_t value) {
 bool RoutineInvocation::convertArgument(Slot& slot, size_t index, const RoutineValue& value, RoutineStatus& status) {
   const RoutineArgument& a = slot.argument;
   char* out = buffer(slot);
+  if (slot.byValueLob)
+    pointers_[index] = out;  // the argument's own buffer again after a result passed without a copy
   if (value.type == RoutineValue::Null) {
     setIndicators(slot, -1);
     std::memset(out, 0, std::min<size_t>(slot.storage.size() * sizeof(uint64_t), 8));

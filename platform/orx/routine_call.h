@@ -114,6 +114,20 @@ public:
     storeText(slot, data, size);
     return true;
   }
+  //! Passes the result of previous's last call, of size bytes, as argument index of the next call
+  //! without a copy: the routine reads it where previous wrote it. Only when both are large objects by
+  //! value and the value fits the parameter; false, and nothing set, otherwise (setArgument then copies).
+  bool passResult(size_t index, RoutineInvocation& previous, size_t size) {
+    Slot& slot = slots_[index];
+    Slot& result = previous.slots_.back();
+    if (!slot.byValueLob || slot.argument.mode != 'I' || !previous.definition_.hasResult || !result.byValueLob ||
+        previous.indicators_[result.firstIndicator] < 0 ||
+        (slot.argument.length > 0 && size > static_cast<size_t>(slot.argument.length)))
+      return false;
+    pointers_[index] = previous.buffer(result);
+    indicators_[slot.firstIndicator] = 0;
+    return true;
+  }
   //! Calls the routine. call type is passed when registered with FINAL CALL. False with status for an
   //! error SQLSTATE or an escaping exception; warning receives a class-01 SQLSTATE.
   [[gnu::always_inline]] bool call(sqludf_call_type callType, RoutineStatus& status, RoutineStatus& warning) {
@@ -192,6 +206,7 @@ private:
     sqludf_locator locator = 0;     // locator made for this call
     bool fixed = false;             // a number passed by address, with one null indicator
     Quick quick = Quick::None;      // how setArgument copies a value without a call
+    bool byValueLob = false;        // a large object by value: length word, then the bytes
   };
   char* buffer(Slot& slot) { return reinterpret_cast<char*>(slot.storage.data()); }
   static void readNumber(ArgumentKind kind, const void* in, RoutineValue& value) {

@@ -294,7 +294,9 @@ public:
       CallSite::Bound bound = CallSite::Bound::Set;
       size_t index = 0;
       if (&step != &steps_.front()) {
-        bound = site.bind(index++, carried);
+        if (!previous || !site.invocation.passResult(index, previous->invocation, carried.size))
+          bound = site.bind(index, carried);
+        ++index;
         if (previous)
           previous->invocation.releaseCallLocators();
         previous = nullptr;

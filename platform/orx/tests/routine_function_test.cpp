@@ -226,6 +226,7 @@ TEST_F(RoutineTest, NestedCallsGiveWhatEachCallGivesOnItsOwn) {
       // A number result passed on to a text parameter, as its text.
       {"TST.COUNTER(TST.TWICE(X), X)", {"1", "2", "3", "4", "5"}},
       {"TST.BRACKET(TST.BRACKET(TST.BRACKET(TST.BRACKET('abc'))))", Values(5, "[[[[abc]]]]")},
+      {"TST.BRACKET(TST.BRACKET(CASE WHEN X = 2 THEN NULL ELSE 'a' END))", {"[[a]]", "-", "[[a]]", "[[a]]", "[[a]]"}},
   };
   for (const Case& c : cases) {
     std::string query = std::string("SELECT ") + c.expression + " FROM TST.T ORDER BY X";
@@ -236,6 +237,13 @@ TEST_F(RoutineTest, NestedCallsGiveWhatEachCallGivesOnItsOwn) {
             SQL_ERROR);
   EXPECT_EQ(last.state, "22001") << last.text;
   EXPECT_NE(last.text.find("12 bytes"), std::string::npos) << last.text;
+  // A result longer than the next routine's parameter is refused as any other too long value.
+  const std::string name = "'abcdefghijklmnopqrs'";
+  const std::string tooLong = "SELECT TST.BRACKET(TST.TAG(TST.TAG(TST.TAG('', " + name + ", X), " + name + ", X), " + name +
+                              ", X)) FROM TST.T";
+  EXPECT_EQ(exec(tooLong.c_str()), SQL_ERROR);
+  EXPECT_EQ(last.state, "22001") << last.text;
+  EXPECT_NE(last.text.find("longer than the 100 bytes"), std::string::npos) << last.text;
 }
 
 TEST_F(RoutineTest, EachOfNestedCallsKeepsItsScratchpadWarningsAndErrors) {

@@ -187,9 +187,10 @@ public:
       }
     }
     RoutineValue value;
-    if (ok && result(value))
-      resultValue(ctx, value);
-    else
+    if (ok && result(value)) {
+      if (!invocation.lendResult(value, ctx))
+        resultValue(ctx, value);
+    } else
       raise(ctx, status_);
     invocation.releaseCallLocators();
   }
@@ -315,7 +316,8 @@ public:
         carried = RoutineValue();
       previous = &site;
     }
-    resultValue(ctx, carried);
+    if (!previous || !previous->invocation.lendResult(carried, ctx))
+      resultValue(ctx, carried);
     if (previous)
       previous->invocation.releaseCallLocators();
   }

@@ -264,6 +264,22 @@ TEST_F(RoutineTest, EachOfNestedCallsKeepsItsScratchpadWarningsAndErrors) {
   EXPECT_EQ(counts().final, 2);
 }
 
+TEST_F(RoutineTest, TextResultsKeepTheirValueWhileSqliteHoldsThem) {
+  // Each row's result is a buffer of its own: values SQLite keeps across rows (sorting, aggregates,
+  // the row fetched) never change when the routine writes the next one.
+  struct Case {
+    const char* query;
+    Values values;
+  } cases[] = {
+      {"SELECT TST.LABEL(X) FROM TST.T ORDER BY TST.LABEL(6 - X)", {"row5", "row4", "row3", "row2", "row1"}},
+      {"SELECT MAX(TST.LABEL(X)) || MIN(TST.LABEL(X)) FROM TST.T", {"row5row1"}},
+      {"SELECT TST.LABEL(X) || TST.LABEL(X + 10) FROM TST.T WHERE X < 3 ORDER BY X", {"row1row11", "row2row12"}},
+      {"SELECT L FROM (SELECT TST.LABEL(X) AS L FROM TST.T) S WHERE L > 'row3'", {"row4", "row5"}},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(column(c.query), c.values) << c.query;
+}
+
 TEST_F(RoutineTest, TwoThreadsCallRoutinesOnTwoConnections) {
   for (const Values& values : onTwoThreads("SELECT TST.COUNTER('m', X) + TST.TWICE(X) FROM TST.T", 50)) {
     ASSERT_EQ(values.size(), 250u);

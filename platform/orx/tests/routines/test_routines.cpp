@@ -168,6 +168,12 @@ ROUTINE void orxtest_tag(sqludf_lob* doc, const char* name, double* value, sqlud
   *outInd = 0;
 }
 
+//! INTEGER -> VARCHAR(12): "row" and the number.
+ROUTINE void orxtest_label(int32_t* x, char* result, int16_t* xInd, int16_t* resultInd, char*, char*, char*, char*) {
+  std::snprintf(result, 13, "row%d", *x);
+  *resultInd = *xInd;
+}
+
 //! BLOB AS LOCATOR -> CLOB AS LOCATOR: the bytes reversed, read and written through the locator
 //! functions; every failing locator function gives 38L0n with its return code in the message.
 ROUTINE void orxtest_reverse(sqludf_locator* in, sqludf_locator* out, int16_t*, int16_t* outInd, char* sqlstate,

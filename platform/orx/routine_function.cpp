@@ -223,26 +223,32 @@ private:
   RoutineStatus status_, warning_;  // kept between rows: no strings are made for a call that succeeds
 };
 
-void destroyCallSite(void* site) { delete static_cast<CallSite*>(site); }
+// The state of ctx's call site, kept as auxdata on its first (constant) argument: made by make on the
+// first row (null, with the error raised on ctx, when it cannot be); null when there is none.
+template <class State, class Make> State* callSiteState(sqlite3_context* ctx, Make make) {
+  if (auto* state = static_cast<State*>(sqlite3_get_auxdata(ctx, 0)))
+    return state;
+  std::unique_ptr<State> fresh = make();
+  if (!fresh)
+    return nullptr;
+  sqlite3_set_auxdata(ctx, 0, fresh.release(), [](void* state) { delete static_cast<State*>(state); });
+  auto* state = static_cast<State*>(sqlite3_get_auxdata(ctx, 0));
+  if (!state)
+    sqlite3_result_error_nomem(ctx);
+  return state;
+}
 
 void routineFunction(sqlite3_context* ctx, int argc, sqlite3_value** argv) {
   if (argc < kHiddenArguments) {
     sqlite3_result_error(ctx, "42884: the routine call lacks its call site", -1);
     return;
   }
-  auto* site = static_cast<CallSite*>(sqlite3_get_auxdata(ctx, 0));
-  if (!site) {
+  CallSite* site = callSiteState<CallSite>(ctx, [&] {
     auto fresh = std::make_unique<CallSite>(static_cast<Session*>(sqlite3_user_data(ctx)));
-    if (!fresh->prepare(ctx, text(argv[0]), text(argv[1])))
-      return;
-    sqlite3_set_auxdata(ctx, 0, fresh.release(), destroyCallSite);
-    site = static_cast<CallSite*>(sqlite3_get_auxdata(ctx, 0));
-    if (!site) {
-      sqlite3_result_error_nomem(ctx);
-      return;
-    }
-  }
-  site->call(ctx, argc - kHiddenArguments, argv + kHiddenArguments);
+    return fresh->prepare(ctx, text(argv[0]), text(argv[1])) ? std::move(fresh) : nullptr;
+  });
+  if (site)
+    site->call(ctx, argc - kHiddenArguments, argv + kHiddenArguments);
 }
 
 // Routine calls nested through their first argument, f(g(a), b), as one SQLite call: each step is a
@@ -331,22 +337,13 @@ private:
   std::vector<Step> steps_;
 };
 
-void destroyChain(void* chain) { delete static_cast<Chain*>(chain); }
-
 void routineChain(sqlite3_context* ctx, int argc, sqlite3_value** argv) {
-  auto* chain = static_cast<Chain*>(sqlite3_get_auxdata(ctx, 0));
-  if (!chain) {
+  Chain* chain = callSiteState<Chain>(ctx, [&] {
     auto fresh = std::make_unique<Chain>();
-    if (!fresh->prepare(ctx, argc, argv))
-      return;
-    sqlite3_set_auxdata(ctx, 0, fresh.release(), destroyChain);
-    chain = static_cast<Chain*>(sqlite3_get_auxdata(ctx, 0));
-    if (!chain) {
-      sqlite3_result_error_nomem(ctx);
-      return;
-    }
-  }
-  chain->call(ctx, argv);
+    return fresh->prepare(ctx, argc, argv) ? std::move(fresh) : nullptr;
+  });
+  if (chain)
+    chain->call(ctx, argv);
 }
 
 } // namespace

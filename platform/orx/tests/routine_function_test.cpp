@@ -209,11 +209,14 @@ TEST_F(RoutineTest, CallsNestedThroughTheirFirstArgumentWorkAtAnyDepth) {
   EXPECT_EQ(count(query.c_str()), 5);
 }
 
+// A query or an expression and the values of its rows.
+struct RowsCase {
+  const char* text;
+  Values values;
+};
+
 TEST_F(RoutineTest, NestedCallsGiveWhatEachCallGivesOnItsOwn) {
-  struct Case {
-    const char* expression;
-    Values values;
-  } cases[] = {
+  const RowsCase cases[] = {
       {"TST.TWICE(TST.TWICE(X))", {"4", "8", "12", "16", "20"}},
       {"TST.TWICE(TST.TWICE(X) + 1)", {"6", "10", "14", "18", "22"}},
       {"TST.TWICE(1 + TST.TWICE(X))", {"6", "10", "14", "18", "22"}},
@@ -228,9 +231,9 @@ TEST_F(RoutineTest, NestedCallsGiveWhatEachCallGivesOnItsOwn) {
       {"TST.BRACKET(TST.BRACKET(TST.BRACKET(TST.BRACKET('abc'))))", Values(5, "[[[[abc]]]]")},
       {"TST.BRACKET(TST.BRACKET(CASE WHEN X = 2 THEN NULL ELSE 'a' END))", {"[[a]]", "-", "[[a]]", "[[a]]", "[[a]]"}},
   };
-  for (const Case& c : cases) {
-    std::string query = std::string("SELECT ") + c.expression + " FROM TST.T ORDER BY X";
-    EXPECT_EQ(column(query.c_str()), c.values) << c.expression;
+  for (const RowsCase& c : cases) {
+    std::string query = std::string("SELECT ") + c.text + " FROM TST.T ORDER BY X";
+    EXPECT_EQ(column(query.c_str()), c.values) << c.text;
   }
   // The fifth bracket makes 13 bytes of a 12-byte result: the error of that call ends the statement.
   EXPECT_EQ(exec("SELECT TST.BRACKET(TST.BRACKET(TST.BRACKET(TST.BRACKET(TST.BRACKET('abc'))))) FROM TST.T"),
@@ -267,17 +270,14 @@ TEST_F(RoutineTest, EachOfNestedCallsKeepsItsScratchpadWarningsAndErrors) {
 TEST_F(RoutineTest, TextResultsKeepTheirValueWhileSqliteHoldsThem) {
   // Each row's result is a buffer of its own: values SQLite keeps across rows (sorting, aggregates,
   // the row fetched) never change when the routine writes the next one.
-  struct Case {
-    const char* query;
-    Values values;
-  } cases[] = {
+  const RowsCase cases[] = {
       {"SELECT TST.LABEL(X) FROM TST.T ORDER BY TST.LABEL(6 - X)", {"row5", "row4", "row3", "row2", "row1"}},
       {"SELECT MAX(TST.LABEL(X)) || MIN(TST.LABEL(X)) FROM TST.T", {"row5row1"}},
       {"SELECT TST.LABEL(X) || TST.LABEL(X + 10) FROM TST.T WHERE X < 3 ORDER BY X", {"row1row11", "row2row12"}},
       {"SELECT L FROM (SELECT TST.LABEL(X) AS L FROM TST.T) S WHERE L > 'row3'", {"row4", "row5"}},
   };
-  for (const Case& c : cases)
-    EXPECT_EQ(column(c.query), c.values) << c.query;
+  for (const RowsCase& c : cases)
+    EXPECT_EQ(column(c.text), c.values) << c.text;
 }
 
 TEST_F(RoutineTest, TwoThreadsCallRoutinesOnTwoConnections) {

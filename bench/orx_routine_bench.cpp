@@ -50,6 +50,8 @@ public:
     run("INSERT INTO B.M VALUES (1, 'model')");
     run("CREATE FUNCTION B.TWICE(DOUBLE) RETURNS DOUBLE LANGUAGE C PARAMETER STYLE SQL NO SQL DETERMINISTIC "
         "NOT FENCED EXTERNAL NAME 'orxtestroutines!orxtest_twice'");
+    run("CREATE FUNCTION B.TAG(CLOB(10K), VARCHAR(20), DOUBLE) RETURNS CLOB(10K) LANGUAGE C PARAMETER STYLE SQL "
+        "NO SQL NOT FENCED CALLED ON NULL INPUT EXTERNAL NAME 'orxtestroutines!orxtest_tag'");
     run("CREATE FUNCTION B.COUNTER(VARCHAR(100), INTEGER) RETURNS INTEGER LANGUAGE C PARAMETER STYLE SQL NO SQL "
         "SCRATCHPAD 64 FINAL CALL NOT FENCED EXTERNAL NAME 'orxtestroutines!orxtest_count'");
     std::string fill = "WITH RECURSIVE c(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM c WHERE i < " +
@@ -132,6 +134,17 @@ void BM_ExternalFunction(benchmark::State& state) {
   runQuery(state, database().translated("SELECT SUM(B.TWICE(X)) FROM B.T"));
 }
 BENCHMARK(BM_ExternalFunction)->Unit(benchmark::kMillisecond);
+
+// A row document of state.range(0) columns built by as many nested calls of a routine that adds one
+// element per call (a text result passed on to the next call by value).
+void BM_NestedDocumentCalls(benchmark::State& state) {
+  std::string document = "''";
+  for (int64_t i = 0; i < state.range(0); ++i)
+    document = "B.TAG(" + document + ", 'c" + std::to_string(i) + "', X)";
+  runQuery(state, database().translated(("SELECT SUM(LENGTH(" + document + ")) FROM B.T").c_str()));
+  state.counters["calls_per_row"] = static_cast<double>(state.range(0));
+}
+BENCHMARK(BM_NestedDocumentCalls)->Arg(1)->Arg(9)->Arg(20)->Unit(benchmark::kMillisecond);
 
 // The scratchpad runs: the routine's counters give its first and final calls per statement.
 void scratchpadRun(benchmark::State& state, const char* sql) {

@@ -17,10 +17,23 @@ void Translator::emitOpenParenthesis(std::string& out) {
   pendingCallType_.clear();
   out += " (" + callPrefix_;
   callPrefix_.clear();
+  openCalls_.push_back(std::move(pendingCall_));
+  pendingCall_ = OpenCall();
+  openCalls_.back().argumentsStart = out.size();
 }
 
 void Translator::emitCloseParenthesis(std::string& out) {
-  out += " )";
+  OpenCall call;
+  if (!openCalls_.empty()) {
+    call = std::move(openCalls_.back());
+    openCalls_.pop_back();
+  }
+  const size_t start = openStarts_.empty() ? std::string::npos : openStarts_.back();
+  ChainedCall written;
+  if (!call.routine || start == std::string::npos || !chainRoutineCall(out, start, call, written)) out += " )";
+  // What starts an enclosing call's first argument: a routine call can be chained into that call.
+  if (!openCalls_.empty() && openCalls_.back().routine && openCalls_.back().argumentsStart == start)
+    openCalls_.back().first = written;
   primaryStart_ = openStarts_.empty() ? out.size() : openStarts_.back();
   if (!openStarts_.empty()) openStarts_.pop_back();
   primaryEnd_ = out.size();
@@ -162,7 +175,44 @@ bool Translator::emitRoutineCall(const std::vector<std::string>& parts, std::str
   out += std::string(" ") + kRoutineFunction;
   ++routineCalls_;
   pendingCallType_ = match.resultType;
-  callPrefix_ = " " + quoteLiteral(match.schema) + ", " + quoteLiteral(match.specific) + (arity ? "," : "");
+  pendingCall_.routine = true;
+  pendingCall_.header = " " + quoteLiteral(match.schema) + ", " + quoteLiteral(match.specific);
+  pendingCall_.arity = arity;
+  callPrefix_ = pendingCall_.header + (arity ? "," : "");
+  return true;
+}
+
+// Writes the routine call whose ')' comes now (its text starts at start) with " )" as steps of a chain.
+// A call whose first argument is another routine call, f(g(a), b), becomes one call of the chain
+// function, ORX_ROUTINES('S', 'G', 1, a, 'S', 'F', 1, b): the host calls g, then f with g's result
+// first, and hands SQLite only the last result. Arguments are evaluated as before, the routines see
+// the same values, and however deeply calls nest this way the statement nests no deeper than its chains
+// of as many arguments as a SQLite function takes. Other calls stay as they are; false when this one
+// does.
+bool Translator::chainRoutineCall(std::string& out, size_t start, const OpenCall& call, ChainedCall& written) {
+  const std::string plain = std::string(" ") + kRoutineFunction + " (" + call.header;
+  if (out.compare(start, plain.size(), plain) != 0 || call.argumentsStart > out.size()) return false;
+  const size_t limit = db_ ? static_cast<size_t>(sqlite3_limit(db_, SQLITE_LIMIT_FUNCTION_ARG, -1)) : 0;
+  std::string own = call.header + ", " + std::to_string(call.arity);
+  const ChainedCall& first = call.first;
+  if (first.end != std::string::npos && call.arity > 0 && first.end <= out.size()) {
+    // The rest of the first argument must be nothing: the call is the whole argument.
+    size_t next = out.find_first_not_of(' ', first.end);
+    bool whole = next == std::string::npos || out[next] == ',';
+    size_t arguments = first.arguments + 3 + call.arity - 1;
+    if (whole && arguments <= limit) {
+      std::string steps = first.steps + "," + call.header + ", " + std::to_string(call.arity - 1) + out.substr(first.end);
+      out.erase(start);
+      out += std::string(" ") + kRoutineChainFunction + " (" + steps + " )";
+      written = ChainedCall{std::move(steps), arguments, out.size()};
+      return true;
+    }
+  }
+  if (3 + call.arity > limit) return false;
+  written.steps = own + (call.arity ? "," + out.substr(call.argumentsStart) : "");
+  written.arguments = 3 + call.arity;
+  out += " )";
+  written.end = out.size();
   return true;
 }
 

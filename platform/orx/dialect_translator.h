@@ -158,6 +158,9 @@ class Translator {
   void knownTypeAtEnd(const std::string& type, const std::string& out);
   void emitOpenParenthesis(std::string& out);
   void emitCloseParenthesis(std::string& out);
+  struct OpenCall;
+  struct ChainedCall;
+  bool chainRoutineCall(std::string& out, size_t start, const OpenCall& call, ChainedCall& written);
 
   void add(std::string sql) { result_.statements.push_back(std::move(sql)); }
   void noOperation();
@@ -182,6 +185,23 @@ class Translator {
   std::string typeAtEnd_;             //!< "SCHEMA.TYPE" of the output that ends at typeAtEndPos_
   size_t typeAtEndPos_ = std::string::npos;
   size_t routineCalls_ = 0;           //!< ORX_ROUTINE calls written so far
+  //! A function call of a registered routine as steps of a chain: its hidden arguments, the count of
+  //! its own arguments and those arguments ("'S', 'SPEC', 2, a, b"), with how many SQL arguments that is.
+  struct ChainedCall {
+    std::string steps;
+    size_t arguments = 0;
+    size_t end = std::string::npos;  //!< where its text ends in the output (npos: no such call)
+  };
+  //! Per open '(': whether it opens a function call of a registered routine, and what chaining needs.
+  struct OpenCall {
+    bool routine = false;
+    std::string header;         //!< " 'SCHEMA', 'SPECIFIC'"
+    size_t arity = 0;           //!< its arguments
+    size_t argumentsStart = 0;  //!< where its first argument starts in the output
+    ChainedCall first;          //!< its first argument when that is a routine call written as steps
+  };
+  std::vector<OpenCall> openCalls_;
+  OpenCall pendingCall_;  //!< the routine call whose '(' comes next
 };
 
 //! True for the words the dialect writes out as SQLite keywords (every other word becomes a name).

@@ -117,6 +117,10 @@ constexpr std::array<DirectCall, kTableSize> kProcedureCalls = callTable<int>(st
 
 bool RoutineInvocation::prepare(const RoutineDefinition& definition, sqlite3* db, const std::string& authid,
                                 RoutineStatus& status) {
+  if (results_) {
+    results_->drop(slots_.back().pooled);
+    results_ = nullptr;
+  }
   definition_ = definition;
   // The database name is the file's name without its ".db".
   const char* file = sqlite3_db_filename(db, "main");
@@ -155,6 +159,7 @@ bool RoutineInvocation::prepare(const RoutineDefinition& definition, sqlite3* db
       slot.quick = Quick::Integer;
     else if (a.kind == ArgumentKind::Text && !a.locator && !a.structured && a.length > 0)
       slot.quick = Quick::Text;
+    slot.byValueLob = a.kind == ArgumentKind::Lob && !a.locator && !a.structured;
   }
   indicators_.assign(indicatorCount, 0);
   outputSlots_.clear();
@@ -187,8 +192,20 @@ bool RoutineInvocation::prepare(const RoutineDefinition& definition, sqlite3* db
   if (procedure) {
     pointers_.push_back(indicators_.data());
   } else {
-    if (definition.hasResult)
-      pointers_.push_back(buffer(slots_.back()));
+    if (definition.hasResult) {
+      // A text result is written into a buffer that SQLite can take over as it stands.
+      Slot& result = slots_.back();
+      if (result.quick == Quick::Text && !results_) {
+        results_ = new ResultBuffers(result.storage.size() * sizeof(uint64_t));
+        result.pooled = results_->take();
+        if (!result.pooled) {
+          results_->drop(nullptr);
+          results_ = nullptr;
+        }
+      }
+      resultPointer_ = pointers_.size();
+      pointers_.push_back(buffer(result));
+    }
     for (int16_t& indicator : indicators_)
       pointers_.push_back(&indicator);
   }
@@ -219,6 +236,64 @@ bool RoutineInvocation::prepare(const RoutineDefinition& definition, sqlite3* db
   return true;
 }
 
+RoutineInvocation::~RoutineInvocation() {
+  if (results_)
+    results_->drop(slots_.back().pooled);
+}
+
+char* ResultBuffers::take() {
+  Header* h = nullptr;
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (!free_.empty()) {
+      h = free_.back();
+      free_.pop_back();
+    }
+  }
+  if (!h) {
+    h = static_cast<Header*>(std::malloc(sizeof(Header) + bytes_));
+    if (!h)
+      return nullptr;
+    h->pool = this;
+  }
+  char* buffer = reinterpret_cast<char*>(h + 1);
+  buffer[0] = 0;
+  return buffer;
+}
+
+void ResultBuffers::put(Header* h) {
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (owned_ && free_.size() < kKeep) {
+      free_.push_back(h);
+      h = nullptr;
+    }
+  }
+  std::free(h);
+}
+
+void ResultBuffers::release(void* buffer) {
+  ResultBuffers* pool = header(buffer)->pool;
+  pool->put(header(buffer));
+  if (pool->refs_.fetch_sub(1, std::memory_order_acq_rel) == 1)
+    delete pool;
+}
+
+void ResultBuffers::drop(char* buffer) {
+  std::vector<Header*> kept;
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    owned_ = false;
+    kept.swap(free_);
+  }
+  if (buffer)
+    kept.push_back(header(buffer));
+  for (Header* h : kept)
+    std::free(h);
+  if (refs_.fetch_sub(1, std::memory_order_acq_rel) == 1)
+    delete this;
+}
+
 void RoutineInvocation::reserve(Slot& slot, size_t bytes) {
   if (slot.storage.size() * sizeof(uint64_t) < bytes)
     slot.storage.resize(words(bytes));
@@ -236,6 +311,8 @@ void RoutineInvocation::setIndicators(const Slot& slot, int16_t value) {
 bool RoutineInvocation::convertArgument(Slot& slot, size_t index, const RoutineValue& value, RoutineStatus& status) {
   const RoutineArgument& a = slot.argument;
   char* out = buffer(slot);
+  if (slot.byValueLob)
+    pointers_[index] = out;  // the argument's own buffer again after a result passed without a copy
   if (value.type == RoutineValue::Null) {
     setIndicators(slot, -1);
     std::memset(out, 0, std::min<size_t>(slot.storage.size() * sizeof(uint64_t), 8));

@@ -14,7 +14,9 @@
 
 #include <cstdint>
 #include <cstring>
+#include <atomic>
 #include <exception>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -35,6 +37,39 @@ struct RoutineValue {
   size_t size = 0;
 };
 
+//! Buffers of text results handed to SQLite without a copy: SQLite owns a buffer until it calls
+//! release, which puts it back for a later call. The pool lives while its invocation or any buffer does.
+class ResultBuffers {
+public:
+  //! A pool of buffers of bytes each, owned by the caller until drop().
+  explicit ResultBuffers(size_t bytes) : bytes_(bytes) {}
+  ResultBuffers(const ResultBuffers&) = delete;
+  ResultBuffers& operator=(const ResultBuffers&) = delete;
+  //! A buffer for the owner (null when memory is short).
+  char* take();
+  //! The owner hands a buffer on: it comes back through release.
+  void lend() { refs_.fetch_add(1, std::memory_order_relaxed); }
+  //! Returns a buffer lent (the destructor SQLite calls).
+  static void release(void* buffer);
+  //! The owner gives up the pool and its buffer (may be null).
+  void drop(char* buffer);
+
+private:
+  struct alignas(16) Header {
+    ResultBuffers* pool;
+  };
+  static constexpr size_t kKeep = 4;  // free buffers kept for later calls
+  static Header* header(void* buffer) { return reinterpret_cast<Header*>(static_cast<char*>(buffer) - sizeof(Header)); }
+  void put(Header* h);
+  ~ResultBuffers() = default;
+
+  const size_t bytes_;
+  std::atomic<long> refs_{1};  // the owner's and one per buffer lent
+  std::mutex mutex_;
+  bool owned_ = true;
+  std::vector<Header*> free_;
+};
+
 class RoutineInvocation {
 public:
   //! The most pointers a call through the call table passes; a longer signature goes through libffi.
@@ -43,6 +78,7 @@ public:
   //! Lays out the call of definition for a caller on db as authid, resolving its entry; false with status.
   bool prepare(const RoutineDefinition& definition, sqlite3* db, const std::string& authid, RoutineStatus& status);
   RoutineInvocation() = default;
+  ~RoutineInvocation();
   RoutineInvocation(const RoutineInvocation&) = delete;
   RoutineInvocation& operator=(const RoutineInvocation&) = delete;
 
@@ -114,6 +150,20 @@ public:
     storeText(slot, data, size);
     return true;
   }
+  //! Passes the result of previous's last call, of size bytes, as argument index of the next call
+  //! without a copy: the routine reads it where previous wrote it. Only when both are large objects by
+  //! value and the value fits the parameter; false, and nothing set, otherwise (setArgument then copies).
+  bool passResult(size_t index, RoutineInvocation& previous, size_t size) {
+    Slot& slot = slots_[index];
+    Slot& result = previous.slots_.back();
+    if (!slot.byValueLob || slot.argument.mode != 'I' || !previous.definition_.hasResult || !result.byValueLob ||
+        previous.indicators_[result.firstIndicator] < 0 ||
+        (slot.argument.length > 0 && size > static_cast<size_t>(slot.argument.length)))
+      return false;
+    pointers_[index] = previous.buffer(result);
+    indicators_[slot.firstIndicator] = 0;
+    return true;
+  }
   //! Calls the routine. call type is passed when registered with FINAL CALL. False with status for an
   //! error SQLSTATE or an escaping exception; warning receives a class-01 SQLSTATE.
   [[gnu::always_inline]] bool call(sqludf_call_type callType, RoutineStatus& status, RoutineStatus& warning) {
@@ -171,6 +221,23 @@ public:
     std::memcpy(&real, slot.storage.data(), sizeof real);
     return SQLITE_FLOAT;
   }
+  //! Hands the text result value (as output read it) to SQLite as ctx's result without a copy when it
+  //! lies in a buffer of its own, and takes a fresh buffer for the next call; false, and nothing done,
+  //! otherwise.
+  bool lendResult(const RoutineValue& value, sqlite3_context* ctx) {
+    Slot& slot = slots_.back();
+    if (!slot.pooled || value.data != slot.pooled)
+      return false;
+    char* next = results_->take();
+    if (!next)
+      return false;
+    results_->lend();
+    // A text result ends at its first NUL (as output read it): SQLite measures it and knows it ends there.
+    sqlite3_result_text(ctx, slot.pooled, -1, &ResultBuffers::release);
+    slot.pooled = next;
+    pointers_[resultPointer_] = next;
+    return true;
+  }
   //! Frees the locators made for arguments and results of the last call.
   void releaseCallLocators() {
     if (usesLocators_)
@@ -192,8 +259,10 @@ private:
     sqludf_locator locator = 0;     // locator made for this call
     bool fixed = false;             // a number passed by address, with one null indicator
     Quick quick = Quick::None;      // how setArgument copies a value without a call
+    bool byValueLob = false;        // a large object by value: length word, then the bytes
+    char* pooled = nullptr;         // a text result's buffer from results_ (instead of storage)
   };
-  char* buffer(Slot& slot) { return reinterpret_cast<char*>(slot.storage.data()); }
+  char* buffer(Slot& slot) { return slot.pooled ? slot.pooled : reinterpret_cast<char*>(slot.storage.data()); }
   static void readNumber(ArgumentKind kind, const void* in, RoutineValue& value) {
     auto read = [in](auto v) {
       std::memcpy(&v, in, sizeof v);
@@ -261,6 +330,8 @@ private:
   ffi_cif cif_{};
   void (*direct_)(void* entry, void* const* pointers) = nullptr;  // the call table's entry, if any
   LocatorStore locators_;
+  ResultBuffers* results_ = nullptr;  // the text result's buffers, when it is lent to SQLite
+  size_t resultPointer_ = 0;          // the result's place in pointers_
 };
 
 } // namespace orx

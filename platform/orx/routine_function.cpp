@@ -9,11 +9,14 @@
 #include "platform/orx/routine_call.h"
 #include "platform/orx/server_connection.h"
 
+#include <cmath>
 #include <memory>
+#include <vector>
 
 namespace orx {
 
 const char* const kRoutineFunction = "ORX_ROUTINE";
+const char* const kRoutineChainFunction = "ORX_ROUTINES";
 
 namespace {
 thread_local RoutineWarnings* collector = nullptr;
@@ -90,42 +93,84 @@ public:
 
   RoutineInvocation invocation;
 
-  //! Takes the shape of the call from the prepared invocation.
-  void prepared() {
+  //! Loads and prepares the routine schema.specific; false with the error raised on ctx.
+  bool prepare(sqlite3_context* ctx, const std::string& schema, const std::string& specific) {
+    RoutineDefinition definition;
+    RoutineStatus status;
+    if (!loadRoutineDefinition(sqlite3_context_db_handle(ctx), schema, specific, definition, status.sqlstate,
+                               status.message) ||
+        !invocation.prepare(definition, sqlite3_context_db_handle(ctx), session_->user(), status)) {
+      raise(ctx, status);
+      return false;
+    }
     argumentCount_ = invocation.definition().arguments.size();
     calledOnNull_ = invocation.definition().calledOnNull;
+    return true;
   }
 
-  void call(sqlite3_context* ctx, int argc, sqlite3_value** argv) {
-    if (static_cast<size_t>(argc) != argumentCount_)
-      return wrongArgumentCount(ctx, argc);
-    warning_.sqlstate.clear();
-    for (int i = 0; i < argc; ++i) {
-      // The common cases go straight from the SQLite value into the routine's buffer.
-      size_t index = static_cast<size_t>(i);
-      int type = sqlite3_value_type(argv[i]);
-      double real = 0;
-      if (type == SQLITE_FLOAT) {
-        real = sqlite3_value_double(argv[i]);
-        if (invocation.setReal(index, real))
-          continue;
-      } else if (type == SQLITE_TEXT) {
-        const char* data = reinterpret_cast<const char*>(sqlite3_value_text(argv[i]));
-        if (invocation.setText(index, data, static_cast<size_t>(sqlite3_value_bytes(argv[i]))))
-          continue;
-      }
-      RoutineValue value = routineValue(argv[i], type, real);
-      if (value.type == RoutineValue::Null && !calledOnNull_)
-        return sqlite3_result_null(ctx);
-      if (!invocation.setArgument(index, value, status_))
-        return raise(ctx, status_);
+  size_t argumentCount() const { return argumentCount_; }
+
+  //! Whether an argument was set: Null when it is null and the routine is not called on null input
+  //! (the result is null without a call), Error with status().
+  enum class Bound { Set, Null, Error };
+
+  //! Sets argument index from a SQLite value: the common cases go straight into the routine's buffer.
+  [[gnu::always_inline]] Bound bind(size_t index, sqlite3_value* argument) {
+    int type = sqlite3_value_type(argument);
+    double real = 0;
+    if (type == SQLITE_FLOAT) {
+      real = sqlite3_value_double(argument);
+      if (invocation.setReal(index, real))
+        return Bound::Set;
+    } else if (type == SQLITE_TEXT) {
+      const char* data = reinterpret_cast<const char*>(sqlite3_value_text(argument));
+      if (invocation.setText(index, data, static_cast<size_t>(sqlite3_value_bytes(argument))))
+        return Bound::Set;
     }
+    return bind(index, routineValue(argument, type, real));
+  }
+
+  //! Sets argument index from a value.
+  Bound bind(size_t index, const RoutineValue& value) {
+    if (value.type == RoutineValue::Null && !calledOnNull_)
+      return Bound::Null;
+    return invocation.setArgument(index, value, status_) ? Bound::Set : Bound::Error;
+  }
+
+  //! Calls the routine with the arguments set; false with status().
+  [[gnu::always_inline]] bool invoke() {
+    warning_.sqlstate.clear();
     bool ok;
     {
       ServerSessionScope server(session_);
       ok = invocation.call(called_ ? SQLUDF_NORMAL_CALL : SQLUDF_FIRST_CALL, status_, warning_);
     }
     called_ = true;
+    return ok;
+  }
+
+  //! The result of the call just made (valid until the next call), its warning raised; false with status().
+  bool result(RoutineValue& value) {
+    if (!invocation.output(-1, value, status_))
+      return false;
+    if (!warning_.sqlstate.empty())
+      RoutineWarnings::raise(warning_.sqlstate, warning_.message);
+    return true;
+  }
+
+  const RoutineStatus& status() const { return status_; }
+
+  void call(sqlite3_context* ctx, int argc, sqlite3_value** argv) {
+    if (static_cast<size_t>(argc) != argumentCount_)
+      return wrongArgumentCount(ctx, static_cast<size_t>(argc));
+    for (int i = 0; i < argc; ++i) {
+      Bound bound = bind(static_cast<size_t>(i), argv[i]);
+      if (bound == Bound::Null)
+        return sqlite3_result_null(ctx);
+      if (bound == Bound::Error)
+        return raise(ctx, status_);
+    }
+    bool ok = invoke();
     if (ok && warning_.sqlstate.empty()) {  // a number goes straight from its buffer to SQLite
       double real = 0;
       int64_t integer = 0;
@@ -141,16 +186,19 @@ public:
         return;
       }
     }
-    RoutineValue result;
-    if (ok)
-      ok = invocation.output(-1, result, status_);
-    if (ok && !warning_.sqlstate.empty())
-      RoutineWarnings::raise(warning_.sqlstate, warning_.message);
-    if (ok)
-      resultValue(ctx, result);
-    else
+    RoutineValue value;
+    if (ok && result(value)) {
+      if (!invocation.lendResult(value, ctx))
+        resultValue(ctx, value);
+    } else
       raise(ctx, status_);
     invocation.releaseCallLocators();
+  }
+
+  [[gnu::cold, gnu::noinline]] void wrongArgumentCount(sqlite3_context* ctx, size_t count) {
+    const RoutineDefinition& d = invocation.definition();
+    raise(ctx, {"42884", "The routine \"" + d.qualifiedName() + "\" takes " + std::to_string(d.arguments.size()) +
+                             " arguments, not " + std::to_string(count)});
   }
 
 private:
@@ -168,12 +216,6 @@ private:
     invocation.releaseCallLocators();
   }
 
-  [[gnu::cold, gnu::noinline]] void wrongArgumentCount(sqlite3_context* ctx, int argc) {
-    const RoutineDefinition& d = invocation.definition();
-    raise(ctx, {"42884", "The routine \"" + d.qualifiedName() + "\" takes " + std::to_string(d.arguments.size()) +
-                             " arguments, not " + std::to_string(argc)});
-  }
-
   Session* session_;
   size_t argumentCount_ = 0;
   bool calledOnNull_ = false;
@@ -181,41 +223,138 @@ private:
   RoutineStatus status_, warning_;  // kept between rows: no strings are made for a call that succeeds
 };
 
-void destroyCallSite(void* site) { delete static_cast<CallSite*>(site); }
+// The state of ctx's call site, kept as auxdata on its first (constant) argument: made by make on the
+// first row (null, with the error raised on ctx, when it cannot be); null when there is none.
+template <class State, class Make> State* callSiteState(sqlite3_context* ctx, Make make) {
+  if (auto* state = static_cast<State*>(sqlite3_get_auxdata(ctx, 0)))
+    return state;
+  std::unique_ptr<State> fresh = make();
+  if (!fresh)
+    return nullptr;
+  sqlite3_set_auxdata(ctx, 0, fresh.release(), [](void* state) { delete static_cast<State*>(state); });
+  auto* state = static_cast<State*>(sqlite3_get_auxdata(ctx, 0));
+  if (!state)
+    sqlite3_result_error_nomem(ctx);
+  return state;
+}
 
 void routineFunction(sqlite3_context* ctx, int argc, sqlite3_value** argv) {
   if (argc < kHiddenArguments) {
     sqlite3_result_error(ctx, "42884: the routine call lacks its call site", -1);
     return;
   }
-  auto* site = static_cast<CallSite*>(sqlite3_get_auxdata(ctx, 0));
-  if (!site) {
+  CallSite* site = callSiteState<CallSite>(ctx, [&] {
+    auto fresh = std::make_unique<CallSite>(static_cast<Session*>(sqlite3_user_data(ctx)));
+    return fresh->prepare(ctx, text(argv[0]), text(argv[1])) ? std::move(fresh) : nullptr;
+  });
+  if (site)
+    site->call(ctx, argc - kHiddenArguments, argv + kHiddenArguments);
+}
+
+// Routine calls nested through their first argument, f(g(a), b), as one SQLite call: each step is a
+// call site of its own (scratchpad, first and final calls), called in turn with the result of the step
+// before it as its first argument, as SQLite would have passed it (a NaN arrives as null). Only the
+// last result goes back to SQLite.
+class Chain {
+public:
+  struct Step {
+    std::unique_ptr<CallSite> site;
+    size_t firstArgument = 0;  // into argv: the step's own arguments
+    size_t arguments = 0;
+  };
+
+  //! Reads the steps ('schema', 'specific', count, arguments...) and prepares them; false with the
+  //! error raised on ctx.
+  bool prepare(sqlite3_context* ctx, int argc, sqlite3_value** argv) {
     auto* session = static_cast<Session*>(sqlite3_user_data(ctx));
-    auto fresh = std::make_unique<CallSite>(session);
-    RoutineDefinition definition;
-    RoutineStatus status;
-    if (!loadRoutineDefinition(sqlite3_context_db_handle(ctx), text(argv[0]), text(argv[1]), definition,
-                               status.sqlstate, status.message) ||
-        !fresh->invocation.prepare(definition, sqlite3_context_db_handle(ctx), session->user(), status)) {
-      raise(ctx, status);
-      return;
+    size_t count = static_cast<size_t>(argc);
+    for (size_t at = 0; at < count;) {
+      sqlite3_value* own = at + 2 < count ? argv[at + 2] : nullptr;
+      int64_t arguments = own && sqlite3_value_type(own) == SQLITE_INTEGER ? sqlite3_value_int64(own) : -1;
+      if (arguments < 0 || static_cast<uint64_t>(arguments) > count - at - 3) {
+        sqlite3_result_error(ctx, "42884: the chain of routine calls is malformed", -1);
+        return false;
+      }
+      Step step{std::make_unique<CallSite>(session), at + 3, static_cast<size_t>(arguments)};
+      if (!step.site->prepare(ctx, text(argv[at]), text(argv[at + 1])))
+        return false;
+      size_t expected = step.arguments + (steps_.empty() ? 0 : 1);
+      if (step.site->argumentCount() != expected) {
+        step.site->wrongArgumentCount(ctx, expected);
+        return false;
+      }
+      at = step.firstArgument + step.arguments;
+      steps_.push_back(std::move(step));
     }
-    fresh->prepared();
-    sqlite3_set_auxdata(ctx, 0, fresh.release(), destroyCallSite);
-    site = static_cast<CallSite*>(sqlite3_get_auxdata(ctx, 0));
-    if (!site) {
-      sqlite3_result_error_nomem(ctx);
-      return;
+    if (steps_.empty()) {
+      sqlite3_result_error(ctx, "42884: the chain of routine calls is malformed", -1);
+      return false;
     }
+    return true;
   }
-  site->call(ctx, argc - kHiddenArguments, argv + kHiddenArguments);
+
+  void call(sqlite3_context* ctx, sqlite3_value** argv) {
+    RoutineValue carried;
+    CallSite* previous = nullptr;  // the step whose result is carried
+    for (Step& step : steps_) {
+      CallSite& site = *step.site;
+      CallSite::Bound bound = CallSite::Bound::Set;
+      size_t index = 0;
+      if (&step != &steps_.front()) {
+        if (!previous || !site.invocation.passResult(index, previous->invocation, carried.size))
+          bound = site.bind(index, carried);
+        ++index;
+        if (previous)
+          previous->invocation.releaseCallLocators();
+        previous = nullptr;
+      }
+      for (size_t i = 0; i < step.arguments && bound == CallSite::Bound::Set; ++i)
+        bound = site.bind(index + i, argv[step.firstArgument + i]);
+      if (bound == CallSite::Bound::Error)
+        return failed(ctx, site);
+      if (bound == CallSite::Bound::Null) {
+        carried = RoutineValue();
+        continue;
+      }
+      if (!site.invoke() || !site.result(carried))
+        return failed(ctx, site);
+      if (carried.type == RoutineValue::Real && std::isnan(carried.real))
+        carried = RoutineValue();
+      previous = &site;
+    }
+    if (!previous || !previous->invocation.lendResult(carried, ctx))
+      resultValue(ctx, carried);
+    if (previous)
+      previous->invocation.releaseCallLocators();
+  }
+
+private:
+  [[gnu::cold, gnu::noinline]] static void failed(sqlite3_context* ctx, CallSite& site) {
+    raise(ctx, site.status());
+    site.invocation.releaseCallLocators();
+  }
+
+  std::vector<Step> steps_;
+};
+
+void routineChain(sqlite3_context* ctx, int argc, sqlite3_value** argv) {
+  Chain* chain = callSiteState<Chain>(ctx, [&] {
+    auto fresh = std::make_unique<Chain>();
+    return fresh->prepare(ctx, argc, argv) ? std::move(fresh) : nullptr;
+  });
+  if (chain)
+    chain->call(ctx, argv);
 }
 
 } // namespace
 
 int registerRoutineFunction(Session& session) {
-  return sqlite3_create_function_v2(session.db(), kRoutineFunction, -1, SQLITE_UTF8, &session, routineFunction, nullptr,
-                                    nullptr, nullptr);
+  int rc = sqlite3_create_function_v2(session.db(), kRoutineFunction, -1, SQLITE_UTF8, &session, routineFunction,
+                                      nullptr, nullptr, nullptr);
+  if (rc != SQLITE_OK)
+    return rc;
+  return sqlite3_create_function_v2(session.db(), kRoutineChainFunction, -1, SQLITE_UTF8, &session, routineChain,
+                                    nullptr, nullptr, nullptr);
 }
 
 } // namespace orx

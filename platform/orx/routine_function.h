@@ -15,6 +15,9 @@ class Session;
 
 //! Name of the SQLite function that calls registered routines.
 extern const char* const kRoutineFunction;
+//! Name of the SQLite function that calls a chain of registered routines, each result the first argument
+//! of the next: ORX_ROUTINES('schema', 'specific', own argument count, own arguments..., ...).
+extern const char* const kRoutineChainFunction;
 
 struct Handle;
 

@@ -181,6 +181,105 @@ TEST_F(RoutineTest, RegistrationsShowInTheCatalog) {
   EXPECT_EQ(exec("SELECT TST.COUNTER('m', X) FROM TST.T"), SQL_ERROR);
 }
 
+TEST_F(RoutineTest, CallsNestedThroughTheirFirstArgumentWorkAtAnyDepth) {
+  // A row document built one column per call, as deep as a wide table needs; one column is null on
+  // one row. The SQL parser alone could not take a hundred nested calls.
+  for (int depth : {1, 2, 20, 50, 100}) {
+    std::string document = "''";
+    for (int i = 0; i < depth; ++i) {
+      std::string value = i == depth / 2 ? "CASE WHEN X = 2 THEN NULL ELSE X END" : "X";
+      document = "TST.TAG(" + document + ", 'c" + std::to_string(i) + "', " + value + ")";
+    }
+    Values expected;
+    for (int x = 1; x <= 5; ++x) {
+      std::string row;
+      for (int i = 0; i < depth; ++i) {
+        std::string tag = "c" + std::to_string(i);
+        row += i == depth / 2 && x == 2 ? "<" + tag + "/>" : "<" + tag + ">" + std::to_string(x) + "</" + tag + ">";
+      }
+      expected.push_back(row);
+    }
+    std::string query = "SELECT " + document + " FROM TST.T ORDER BY X";
+    EXPECT_EQ(column(query.c_str()), expected) << depth;
+  }
+  std::string twice = "X";
+  for (int i = 0; i < 100; ++i)
+    twice = "TST.TWICE(" + twice + ")";
+  std::string query = "SELECT COUNT(*) FROM TST.T WHERE " + twice + " = X * 1.2676506002282294E30";
+  EXPECT_EQ(count(query.c_str()), 5);
+}
+
+// A query or an expression and the values of its rows.
+struct RowsCase {
+  const char* text;
+  Values values;
+};
+
+TEST_F(RoutineTest, NestedCallsGiveWhatEachCallGivesOnItsOwn) {
+  const RowsCase cases[] = {
+      {"TST.TWICE(TST.TWICE(X))", {"4", "8", "12", "16", "20"}},
+      {"TST.TWICE(TST.TWICE(X) + 1)", {"6", "10", "14", "18", "22"}},
+      {"TST.TWICE(1 + TST.TWICE(X))", {"6", "10", "14", "18", "22"}},
+      {"TST.TWICE((TST.TWICE(X)))", {"4", "8", "12", "16", "20"}},
+      {"TST.TWICE(TST.TWICE(TST.TWICE(X)) - TST.TWICE(X))", {"4", "8", "12", "16", "20"}},
+      // Null input: no call of the routine, a null result, and on to the next call.
+      {"TST.TWICE(TST.TWICE(CASE WHEN X = 2 THEN NULL ELSE X END))", {"4", "-", "12", "16", "20"}},
+      {"TST.TAG(TST.TAG(CAST(NULL AS CLOB(1K)), 'a', TST.TWICE(X)), 'b', NULL)",
+       {"<a>2</a><b/>", "<a>4</a><b/>", "<a>6</a><b/>", "<a>8</a><b/>", "<a>10</a><b/>"}},
+      // A number result passed on to a text parameter, as its text.
+      {"TST.COUNTER(TST.TWICE(X), X)", {"1", "2", "3", "4", "5"}},
+      {"TST.BRACKET(TST.BRACKET(TST.BRACKET(TST.BRACKET('abc'))))", Values(5, "[[[[abc]]]]")},
+      {"TST.BRACKET(TST.BRACKET(CASE WHEN X = 2 THEN NULL ELSE 'a' END))", {"[[a]]", "-", "[[a]]", "[[a]]", "[[a]]"}},
+  };
+  for (const RowsCase& c : cases) {
+    std::string query = std::string("SELECT ") + c.text + " FROM TST.T ORDER BY X";
+    EXPECT_EQ(column(query.c_str()), c.values) << c.text;
+  }
+  // The fifth bracket makes 13 bytes of a 12-byte result: the error of that call ends the statement.
+  EXPECT_EQ(exec("SELECT TST.BRACKET(TST.BRACKET(TST.BRACKET(TST.BRACKET(TST.BRACKET('abc'))))) FROM TST.T"),
+            SQL_ERROR);
+  EXPECT_EQ(last.state, "22001") << last.text;
+  EXPECT_NE(last.text.find("12 bytes"), std::string::npos) << last.text;
+  // A result longer than the next routine's parameter is refused as any other too long value.
+  const std::string name = "'abcdefghijklmnopqrs'";
+  const std::string tooLong = "SELECT TST.BRACKET(TST.TAG(TST.TAG(TST.TAG('', " + name + ", X), " + name + ", X), " + name +
+                              ", X)) FROM TST.T";
+  EXPECT_EQ(exec(tooLong.c_str()), SQL_ERROR);
+  EXPECT_EQ(last.state, "22001") << last.text;
+  EXPECT_NE(last.text.find("longer than the 100 bytes"), std::string::npos) << last.text;
+}
+
+TEST_F(RoutineTest, EachOfNestedCallsKeepsItsScratchpadWarningsAndErrors) {
+  // Two call sites: first, normal and final calls of their own, whatever one passes to the other.
+  EXPECT_EQ(column("SELECT TST.COUNTER(TST.COUNTER('m', X), X) FROM TST.T"), (Values{"1", "2", "3", "4", "5"}));
+  EXPECT_EQ(counts().first, 2);
+  EXPECT_EQ(counts().normal, 8);
+  EXPECT_EQ(counts().final, 2);
+  // The inner call's warning and error reach the statement.
+  run("INSERT INTO TST.T VALUES (0)");
+  EXPECT_EQ(drain("SELECT TST.COUNTER(TST.COUNTER('m', X), 1) FROM TST.T WHERE X = 0"), SQL_SUCCESS_WITH_INFO);
+  EXPECT_EQ(last.state, "01T01");
+  run("INSERT INTO TST.T VALUES (-1)");
+  resetCounts();
+  EXPECT_EQ(drain("SELECT TST.COUNTER(TST.COUNTER('m', X), 1) FROM TST.T WHERE X <> 0"), SQL_ERROR);
+  EXPECT_EQ(last.state, "38T01");
+  EXPECT_EQ(counts().first, 2);
+  EXPECT_EQ(counts().final, 2);
+}
+
+TEST_F(RoutineTest, TextResultsKeepTheirValueWhileSqliteHoldsThem) {
+  // Each row's result is a buffer of its own: values SQLite keeps across rows (sorting, aggregates,
+  // the row fetched) never change when the routine writes the next one.
+  const RowsCase cases[] = {
+      {"SELECT TST.LABEL(X) FROM TST.T ORDER BY TST.LABEL(6 - X)", {"row5", "row4", "row3", "row2", "row1"}},
+      {"SELECT MAX(TST.LABEL(X)) || MIN(TST.LABEL(X)) FROM TST.T", {"row5row1"}},
+      {"SELECT TST.LABEL(X) || TST.LABEL(X + 10) FROM TST.T WHERE X < 3 ORDER BY X", {"row1row11", "row2row12"}},
+      {"SELECT L FROM (SELECT TST.LABEL(X) AS L FROM TST.T) S WHERE L > 'row3'", {"row4", "row5"}},
+  };
+  for (const RowsCase& c : cases)
+    EXPECT_EQ(column(c.text), c.values) << c.text;
+}
+
 TEST_F(RoutineTest, TwoThreadsCallRoutinesOnTwoConnections) {
   for (const Values& values : onTwoThreads("SELECT TST.COUNTER('m', X) + TST.TWICE(X) FROM TST.T", 50)) {
     ASSERT_EQ(values.size(), 250u);

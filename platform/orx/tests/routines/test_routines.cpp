@@ -6,6 +6,7 @@
 #include "platform/orx/sqludf.h"
 
 #include <atomic>
+#include <charconv>
 #include <cstdio>
 #include <cstring>
 #include <stdexcept>
@@ -148,6 +149,29 @@ ROUTINE void orxtest_bracket(sqludf_lob* in, sqludf_lob* out, int16_t* inInd, in
   *outInd = *inInd;
   (void)sqlstate;
   (void)message;
+}
+
+//! (CLOB by value, VARCHAR name, DOUBLE value) -> CLOB by value, called on null input: the document
+//! with "<name>value</name>" added ("<name/>" for a null value); a null document starts an empty one.
+ROUTINE void orxtest_tag(sqludf_lob* doc, const char* name, double* value, sqludf_lob* out, int16_t* docInd,
+                         int16_t* nameInd, int16_t* valueInd, int16_t* outInd, char* sqlstate, char*, char*,
+                         char* message) {
+  std::string text = *docInd == 0 ? std::string(doc->data, doc->length) : std::string();
+  std::string tag = *nameInd == 0 ? name : "";
+  char number[32];
+  std::string digits(number, static_cast<size_t>(std::to_chars(number, number + sizeof number, *value).ptr - number));
+  text += *valueInd == 0 ? "<" + tag + ">" + digits + "</" + tag + ">" : "<" + tag + "/>";
+  if (text.size() > out->length)
+    return setError(sqlstate, message, "38T06", "document too long");
+  std::memcpy(out->data, text.data(), text.size());
+  out->length = static_cast<uint32_t>(text.size());
+  *outInd = 0;
+}
+
+//! INTEGER -> VARCHAR(12): "row" and the number.
+ROUTINE void orxtest_label(int32_t* x, char* result, int16_t* xInd, int16_t* resultInd, char*, char*, char*, char*) {
+  std::snprintf(result, 13, "row%d", *x);
+  *resultInd = *xInd;
 }
 
 //! BLOB AS LOCATOR -> CLOB AS LOCATOR: the bytes reversed, read and written through the locator

@@ -34,16 +34,45 @@ std::string joined(const std::vector<std::string>& items) {
   return out;
 }
 
+// The index just past the argument that starts at i in a call's argument list: at the next ',' or ')' at
+// the argument's own depth.
+size_t argumentEnd(const std::vector<Token>& t, size_t i) {
+  int depth = 0;
+  for (; i < t.size() && t[i].kind != TokenKind::End; ++i) {
+    if (t[i].isSymbol("(")) ++depth;
+    else if (t[i].isSymbol(")") && depth-- == 0) break;
+    else if (t[i].isSymbol(",") && depth == 0) break;
+  }
+  return i;
+}
+
 // The routines (schema, specific name) that translated SQL calls: every call site names its routine in
-// its first two arguments. Literals and delimited names are single tokens, so their text never counts.
+// its first two arguments, and a chain of nested calls names each step's routine before the step's own
+// argument count and arguments. Literals and delimited names are single tokens, so their text never counts.
 std::set<std::pair<std::string, std::string>> calledRoutines(const std::string& sql) {
   std::set<std::pair<std::string, std::string>> routines;
   if (sql.find(kRoutineFunction) == std::string::npos) return routines;
   const std::vector<Token> t = tokenize(sql.data(), sql.size()).tokens;
+  auto names = [&](size_t i) {
+    return i + 2 < t.size() && t[i].kind == TokenKind::String && t[i + 1].isSymbol(",") &&
+           t[i + 2].kind == TokenKind::String;
+  };
   for (size_t i = 0; i + 4 < t.size(); ++i) {
-    if (t[i].is(kRoutineFunction) && t[i + 1].isSymbol("(") && t[i + 2].kind == TokenKind::String &&
-        t[i + 3].isSymbol(",") && t[i + 4].kind == TokenKind::String) {
+    if (!t[i + 1].isSymbol("(") || !names(i + 2)) continue;
+    if (t[i].is(kRoutineFunction)) {
       routines.emplace(t[i + 2].text, t[i + 4].text);
+    } else if (t[i].is(kRoutineChainFunction)) {
+      // Steps: 'schema', 'specific', n, then n arguments; the next step follows after a ','.
+      for (size_t at = i + 2; names(at);) {
+        routines.emplace(t[at].text, t[at + 2].text);
+        at += 3;
+        if (at + 1 >= t.size() || !t[at].isSymbol(",") || t[at + 1].kind != TokenKind::Number) break;
+        unsigned long count = std::strtoul(t[at + 1].text.c_str(), nullptr, 10);
+        at += 2;
+        for (unsigned long a = 0; a < count && at < t.size() && t[at].isSymbol(","); ++a) at = argumentEnd(t, at + 1);
+        if (at >= t.size() || !t[at].isSymbol(",")) break;
+        ++at;
+      }
     }
   }
   return routines;

@@ -53,6 +53,18 @@ TEST_F(ViewDependencyTest, AFunctionAViewCallsStaysUntilTheViewIsDropped) {
   run("DROP SPECIFIC FUNCTION TST.TST_COUNTER");
 }
 
+TEST_F(ViewDependencyTest, EveryRoutineOfNestedCallsIsHeld) {
+  // Calls nested through their first argument run as one chain; each routine in it, and one called
+  // inside an argument of a step, is held by the view.
+  run("CREATE VIEW TST.NESTED AS SELECT TST.BRACKET(TST.TAG(TST.TAG(CAST(NULL AS CLOB(1K)), 'a', TST.TWICE(X)), "
+      "'b, (c)', 2)) AS L FROM TST.T");
+  EXPECT_EQ(calledBy("NESTED"), (Values{"TST.NESTED F TST.BRACKET", "TST.NESTED F TST.TAG", "TST.NESTED F TST.TWICE"}));
+  expectRefused("DROP FUNCTION TST.BRACKET", "TST.NESTED");
+  expectRefused("DROP FUNCTION TST.TAG", "TST.NESTED");
+  run("DROP VIEW TST.NESTED");
+  EXPECT_EQ(calledBy("NESTED"), Values{});
+}
+
 TEST_F(ViewDependencyTest, AMethodAViewCallsKeepsItsImplementation) {
   run("CREATE TABLE TST.F (ID INTEGER, D TST.FIELDS)");
   run("CREATE VIEW TST.W AS SELECT ID, D..ADDFIELD('b')..FIELDCOUNT() AS N FROM TST.F");

@@ -142,6 +142,32 @@ const char* textEnd(const char* text, long length) {
   return nul ? static_cast<const char*>(nul) : text + length;
 }
 
+// A NUL-terminated copy of an element's content for the number readers: on the stack for the
+// numbers a result string holds, on the heap for anything longer.
+class ContentCopy {
+public:
+  ContentCopy(const char* content, long count) {
+    const size_t n = static_cast<size_t>(count);
+    char* target = local_;
+    if (n >= sizeof local_) {
+      heap_.assign(content, n);
+      text_ = &heap_[0];
+      return;
+    }
+    std::memcpy(target, content, n);
+    target[n] = 0;
+    text_ = target;
+  }
+  ContentCopy(const ContentCopy&) = delete;
+  ContentCopy& operator=(const ContentCopy&) = delete;
+  char* text() { return text_; }
+
+private:
+  char local_[64];
+  std::string heap_;
+  char* text_;
+};
+
 } // namespace
 
 char* vekModelPredictedClassSerialize(const VEKModelPredictedClass* record) {
@@ -245,10 +271,12 @@ double vekModelGetResultElemDouble(const char* tag, const char* text, long lengt
   notFound = 1;
   if (content == nullptr)
     return 0;
-  std::string copy(content, static_cast<size_t>(count));
+  if (count == 0)
+    return 0;
+  ContentCopy copy(content, count);
   int ok = 0;
-  double value = vekStringToRealC(&copy[0], ok);
-  if (!ok || copy.empty())
+  double value = vekStringToRealC(copy.text(), ok);
+  if (!ok)
     return 0;
   notFound = 0;
   return value;
@@ -260,10 +288,12 @@ long vekModelGetResultElemInt(const char* tag, const char* text, long length, in
   notFound = 1;
   if (content == nullptr)
     return 0;
-  std::string copy(content, static_cast<size_t>(count));
+  if (count == 0)
+    return 0;
+  ContentCopy copy(content, count);
   int ok = 0;
-  long value = vekStringToInteger(copy.c_str(), ok);
-  if (!ok || copy.empty())
+  long value = vekStringToInteger(copy.text(), ok);
+  if (!ok)
     return 0;
   notFound = 0;
   return value;

@@ -216,15 +216,23 @@ bool checkRowDocument(std::string_view text, RowStatus& status) {
 }
 
 bool BuiltDocuments::contains(std::string_view document) const {
-  for (const std::string& built : documents_)
-    if (built.size() == document.size() && !built.empty() && std::memcmp(built.data(), document.data(), built.size()) == 0)
-      return true;
-  return false;
+  return const_cast<BuiltDocuments*>(this)->find(document) != nullptr;
 }
 
-void BuiltDocuments::remember(std::string_view document) {
-  documents_[next_].assign(document.data(), document.size());
+void BuiltDocuments::remember(std::string_view document) { fresh().assign(document.data(), document.size()); }
+
+std::string* BuiltDocuments::find(std::string_view document) {
+  for (std::string& built : documents_)
+    if (built.size() == document.size() && !built.empty() && std::memcmp(built.data(), document.data(), built.size()) == 0)
+      return &built;
+  return nullptr;
+}
+
+std::string& BuiltDocuments::fresh() {
+  std::string& room = documents_[next_];
   next_ = (next_ + 1) % kKept;
+  room.clear();
+  return room;
 }
 
 } // namespace appdata

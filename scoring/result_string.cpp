@@ -4,7 +4,6 @@
 
 #include <algorithm>
 #include <charconv>
-#include <cstdio>
 #include <cstring>
 #include <string>
 
@@ -44,9 +43,14 @@ void appendReal(std::string& out, const char* tag, double v) {
   appendElement(out, tag, number);
 }
 
+// The decimal text of v as "%ld" writes it.
+void intText(long v, char (&number)[24]) {
+  *std::to_chars(number, number + sizeof number - 1, v).ptr = 0;
+}
+
 void appendInt(std::string& out, const char* tag, long v) {
   char number[24];
-  std::snprintf(number, sizeof number, "%ld", v);
+  intText(v, number);
   appendElement(out, tag, number);
 }
 
@@ -83,11 +87,15 @@ void clusterText(const VEKModelAssignedCluster* r, std::string& out) {
   if (r->quality1Set)
     appendReal(out, "Q1", r->quality1);
   for (const auto& q : r->qualities) {
+    char id[24];
+    intText(q.first, id);
     char number[40];
     realText(q.second, number);
-    char element[96];
-    std::snprintf(element, sizeof element, "<Qn ID=\"%ld\">%s</Qn>", q.first, number);
-    out += element;
+    out += "<Qn ID=\"";
+    out += id;
+    out += "\">";
+    out += number;
+    out += "</Qn>";
   }
 }
 

@@ -2,6 +2,7 @@
 // and the XML readers take back out of a string, including strings no writer makes.
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <cmath>
 #include <cstring>
 #include <memory>
@@ -29,6 +30,15 @@ TEST(ResultString, ClusteringRecordInElementOrder) {
   EXPECT_EQ(owned(vekModelAssignedClusterSerialize(&r)),
             "<ClusID1>3</ClusID1><Score1>0.8125</Score1><ClusID2>1</ClusID2><Score2>0.5</Score2><Conf>0.75</Conf>"
             "<Q1>0.9</Q1><Qn ID=\"1\">0.5</Qn><Qn ID=\"3\">0.9</Qn>");
+}
+
+TEST(ResultString, ClusterIdsOfEveryRangeInFull) {
+  VEKModelAssignedCluster r;
+  r.clusterId1 = LONG_MIN, r.clusterId1Set = 1, r.clusterId2 = -1, r.clusterId2Set = 1;
+  r.qualities = {{LONG_MAX, 1e-300}, {-7, -0.25}};
+  EXPECT_EQ(owned(vekModelAssignedClusterSerialize(&r)),
+            "<ClusID1>-9223372036854775808</ClusID1><ClusID2>-1</ClusID2><Qn ID=\"-7\">-0.25</Qn>"
+            "<Qn ID=\"9223372036854775807\">1e-300</Qn>");
 }
 
 TEST(ResultString, OnlySetValuesAreWrittenWithSixteenDigits) {

@@ -41,6 +41,15 @@ bool fail(RowStatus& status, const std::string& message) {
   return false;
 }
 
+// The characters that end or break the character data of a value: markup, entity references, a zero
+// byte and the closing quote of an attribute.
+struct Marks {
+  bool set[256] = {};
+  constexpr Marks() { set['<'] = set['&'] = set[0] = set['"'] = true; }
+  constexpr bool operator[](unsigned char c) const { return set[c]; }
+};
+constexpr Marks kMarks;
+
 // A reader of the row grammar over one text.
 class Checker {
 public:
@@ -77,11 +86,12 @@ private:
         return named || fail(status, "A column element of the row document has no name.");
       if (take(">"))
         break;
-      std::string attribute;
+      const char* attribute = p_;
       while (p_ < end_ && (std::isalpha(static_cast<unsigned char>(*p_))))
-        attribute += *p_++;
+        ++p_;
+      const std::string_view word(attribute, static_cast<size_t>(p_ - attribute));
       blanks();
-      if ((attribute != "name" && attribute != "null") || !take("="))
+      if ((word != "name" && word != "null") || !take("="))
         return fail(status, "A column element of the row document has an attribute other than name and null.");
       blanks();
       if (!take("\""))
@@ -89,7 +99,7 @@ private:
       if (!text('"', status))
         return false;
       ++p_;
-      named = named || attribute == "name";
+      named = named || word == "name";
     }
     if (!named)
       return fail(status, "A column element of the row document has no name.");
@@ -105,6 +115,11 @@ private:
   bool text(char stop, RowStatus& status) {
     static const char* const entities[] = {"&amp;", "&lt;", "&gt;", "&quot;", "&apos;"};
     while (p_ < end_ && *p_ != stop) {
+      // Plain characters in one tight run: only these four can end or break the text.
+      while (p_ < end_ && !kMarks[static_cast<unsigned char>(*p_)])
+        ++p_;
+      if (p_ == end_ || *p_ == stop)
+        break;
       if (*p_ == '<' || *p_ == 0)
         return fail(status, "A value of the row document holds markup.");
       if (*p_ == '&') {
@@ -126,8 +141,12 @@ private:
       ++p_;
   }
 
-  bool take(const char* s) {
-    size_t n = std::strlen(s);
+  template <size_t N>
+  bool take(const char (&s)[N]) {
+    return take(s, N - 1);
+  }
+  bool take(const char* s) { return take(s, std::strlen(s)); }
+  bool take(const char* s, size_t n) {
     if (static_cast<size_t>(end_ - p_) < n || std::memcmp(p_, s, n) != 0)
       return false;
     p_ += n;

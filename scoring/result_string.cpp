@@ -145,6 +145,11 @@ bool startsWith(const char* p, const char* end, const char* s) {
   return true;
 }
 
+// The first '<' from p before end, or null.
+const char* nextOpen(const char* p, const char* end) {
+  return p < end ? static_cast<const char*>(std::memchr(p, '<', static_cast<size_t>(end - p))) : nullptr;
+}
+
 const char* textEnd(const char* text, long length) {
   const void* nul = std::memchr(text, 0, static_cast<size_t>(length));
   return nul ? static_cast<const char*>(nul) : text + length;
@@ -216,8 +221,8 @@ const char* vekXmlFindElem(const char* text, long length, const char* tag, long&
     return nullptr;
   const char* end = textEnd(text, length);
   size_t tagLength = std::strlen(tag);
-  for (const char* p = text; p < end; ++p) {
-    if (*p != '<' || !startsWith(p + 1, end, tag))
+  for (const char* p = text; (p = nextOpen(p, end)) != nullptr; ++p) {
+    if (!startsWith(p + 1, end, tag))
       continue;
     const char* after = p + 1 + tagLength;
     char next = after < end ? *after : 0;
@@ -244,9 +249,7 @@ const char* vekXmlFindContent(const char* text, long length, const char* tag, lo
   const char* content = start + startCount;
   int depth = 0;
   const char* p = content;
-  for (; p < end; ++p) {
-    if (*p != '<')
-      continue;
+  for (; (p = nextOpen(p, end)) != nullptr; ++p) {
     if (p + 1 < end && p[1] == '/' && startsWith(p + 2, end, endTag)) {
       if (depth == 0)
         break;
@@ -255,7 +258,7 @@ const char* vekXmlFindContent(const char* text, long length, const char* tag, lo
       ++depth;
     }
   }
-  count = static_cast<long>(p - content);
+  count = static_cast<long>((p != nullptr ? p : end) - content);
   return content;
 }
 

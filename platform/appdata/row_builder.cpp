@@ -15,10 +15,19 @@ namespace {
 const char kRowStart[] = "<row>";
 const char kRowEnd[] = "</row>";
 
+// The five characters a name or value cannot hold as they are.
+struct Specials {
+  bool set[256] = {};
+  constexpr Specials() { set['&'] = set['<'] = set['>'] = set['"'] = set['\''] = true; }
+};
+constexpr Specials kSpecials;
+
 // Appends text with the five special characters escaped; runs without one are appended whole.
 void escapeInto(std::string_view text, std::string& out) {
   size_t start = 0;
   for (size_t i = 0; i < text.size(); ++i) {
+    if (!kSpecials.set[static_cast<unsigned char>(text[i])])
+      continue;
     const char* entity;
     switch (text[i]) {
     case '&': entity = "&amp;"; break;

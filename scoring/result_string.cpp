@@ -37,7 +37,12 @@ void appendElement(std::string& out, const char* tag, const char* text) {
   out += '>';
 }
 
-void appendReal(std::string& out, const char* tag, double v) {
+void appendReal(std::string& out, const char* tag, double v, VEKResultNumberTexts* texts = nullptr) {
+  if (texts != nullptr) {
+    size_t length = 0;
+    appendElement(out, tag, texts->text(v, length));
+    return;
+  }
   char number[40];
   realText(v, number);
   appendElement(out, tag, number);
@@ -54,14 +59,14 @@ void appendInt(std::string& out, const char* tag, long v) {
   appendElement(out, tag, number);
 }
 
-void classText(const VEKModelPredictedClass* r, std::string& out) {
+void classText(const VEKModelPredictedClass* r, std::string& out, VEKResultNumberTexts* texts = nullptr) {
   out.clear();
   if (r == nullptr)
     return;
   if (r->classIdSet)
     appendElement(out, "ClassId", r->classId ? r->classId : "");
   if (r->confidenceSet)
-    appendReal(out, "Confidence", r->confidence);
+    appendReal(out, "Confidence", r->confidence, texts);
 }
 
 std::string classText(const VEKModelPredictedClass* r) {
@@ -70,31 +75,32 @@ std::string classText(const VEKModelPredictedClass* r) {
   return out;
 }
 
-void clusterText(const VEKModelAssignedCluster* r, std::string& out) {
+void clusterText(const VEKModelAssignedCluster* r, std::string& out, VEKResultNumberTexts* texts = nullptr) {
   out.clear();
   if (r == nullptr)
     return;
   if (r->clusterId1Set)
     appendInt(out, "ClusID1", r->clusterId1);
   if (r->score1Set)
-    appendReal(out, "Score1", r->score1);
+    appendReal(out, "Score1", r->score1, texts);
   if (r->clusterId2Set)
     appendInt(out, "ClusID2", r->clusterId2);
   if (r->score2Set)
-    appendReal(out, "Score2", r->score2);
+    appendReal(out, "Score2", r->score2, texts);
   if (r->confidenceSet)
-    appendReal(out, "Conf", r->confidence);
+    appendReal(out, "Conf", r->confidence, texts);
   if (r->quality1Set)
-    appendReal(out, "Q1", r->quality1);
+    appendReal(out, "Q1", r->quality1, texts);
   for (const auto& q : r->qualities) {
     char id[24];
     intText(q.first, id);
     char number[40];
-    realText(q.second, number);
+    size_t length = 0;
+    const char* digits = texts != nullptr ? texts->text(q.second, length) : (realText(q.second, number), number);
     out += "<Qn ID=\"";
     out += id;
     out += "\">";
-    out += number;
+    out += digits;
     out += "</Qn>";
   }
 }
@@ -214,6 +220,30 @@ char* vekModelPredictedValueSerializeInto(const VEKModelPredictedValue* record, 
 void vekModelPredictedClassWrite(const VEKModelPredictedClass* record, std::string& out) { classText(record, out); }
 
 void vekModelAssignedClusterWrite(const VEKModelAssignedCluster* record, std::string& out) { clusterText(record, out); }
+
+void vekModelPredictedClassWrite(const VEKModelPredictedClass* record, std::string& out, VEKResultNumberTexts& texts) {
+  classText(record, out, &texts);
+}
+
+void vekModelAssignedClusterWrite(const VEKModelAssignedCluster* record, std::string& out,
+                                  VEKResultNumberTexts& texts) {
+  clusterText(record, out, &texts);
+}
+
+const char* VEKResultNumberTexts::text(double v, size_t& length) {
+  uint64_t bits = 0;
+  std::memcpy(&bits, &v, sizeof bits);
+  static_assert(kEntries == 64, "the slot is the top six bits of the mixed bits");
+  Entry& entry = entries_[(bits * 0x9E3779B97F4A7C15ull) >> 58];
+  if (!entry.used || entry.bits != bits) {
+    realText(v, entry.text);
+    entry.length = static_cast<unsigned char>(std::strlen(entry.text));
+    entry.bits = bits;
+    entry.used = true;
+  }
+  length = entry.length;
+  return entry.text;
+}
 
 const char* vekXmlFindElem(const char* text, long length, const char* tag, long& count) {
   count = 0;

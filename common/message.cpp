@@ -1,11 +1,13 @@
 // The message facility: the per-thread instance table, initialisation and nesting, catalog texts,
 // raising messages to the error log and the trace, the stored last message and the out-of-memory
 // path. The instance table changes only under the process mutex; an instance is used only by its
-// own thread. Error rows are written only while the error table's description is held, which iinit
+// own thread, which finds it through its own copy of the entry while the table has not changed. Error rows are written only while the error table's description is held, which iinit
 // sets after a successful check (diagnostic_tables.cpp).
 #include "common/message.h"
 
+#include <atomic>
 #include <cerrno>
+#include <cstdint>
 #include <cstring>
 #include <ctime>
 #include <map>
@@ -50,6 +52,29 @@ void writeAll(int fd, const char* p, size_t n) {
     p += w;
     n -= static_cast<size_t>(w);
   }
+}
+
+// The thread's copy of its entry of the instance table, so that a lookup takes no mutex. Every change
+// to the table moves the table version on (under the mutex); a copy is used only while it was taken
+// at the current version by a thread of the same id (ids are fixed for all threads in some set-ups).
+std::atomic<uint64_t> cvTableVersion{1};
+
+struct CachedInstance {
+  uint64_t version = 0; // 0: nothing copied yet
+  long threadId = 0;
+  VEKMsg* instance = nullptr;
+};
+
+CachedInstance& cachedInstance() {
+  thread_local CachedInstance cached;
+  return cached;
+}
+
+// Under the mutex, after a change to the table: a new version, taken at once by the changing thread.
+void tableChanged(long threadId, VEKMsg* instance) {
+  const uint64_t version = cvTableVersion.load(std::memory_order_relaxed) + 1;
+  cvTableVersion.store(version, std::memory_order_release);
+  cachedInstance() = CachedInstance{version, threadId, instance};
 }
 
 } // namespace
@@ -170,11 +195,18 @@ VEKMsg::~VEKMsg() {
 }
 
 VEKMsg* VEKMsg::findInstance() {
+  const long tid = VEKMutex::getCurrentThreadID();
+  CachedInstance& cached = cachedInstance();
+  if (cached.version == cvTableVersion.load(std::memory_order_acquire) && cached.threadId == tid)
+    return cached.instance;
   VEKMutex lock;
-  if (cvInstances == nullptr)
-    return nullptr;
-  auto it = cvInstances->find(VEKMutex::getCurrentThreadID());
-  return it == cvInstances->end() ? nullptr : it->second;
+  VEKMsg* found = nullptr;
+  if (cvInstances != nullptr) {
+    auto it = cvInstances->find(tid);
+    found = it == cvInstances->end() ? nullptr : it->second;
+  }
+  cached = CachedInstance{cvTableVersion.load(std::memory_order_relaxed), tid, found};
+  return found;
 }
 
 int VEKMsg::instanceExists() { return findInstance() != nullptr ? 1 : 0; }
@@ -246,6 +278,7 @@ short VEKMsg::init(VEKCallType callType, const char* callName, const VEKCallId& 
         delete created;
         throw;
       }
+      tableChanged(tid, created);
     } else {
       VEKMsg* old = it->second;
       created = new VEKMsg(old->useCount + 1);
@@ -268,6 +301,7 @@ short VEKMsg::init(VEKCallType callType, const char* callName, const VEKCallId& 
       }
       delete old;
       it->second = created;
+      tableChanged(tid, created);
     }
   }
   // The instance is counted before it is set up: when the set-up throws (a full heap), the count must
@@ -305,7 +339,8 @@ void VEKMsg::exit() {
     VEKMutex lock;
     if (cvInstances == nullptr)
       return;
-    auto it = cvInstances->find(VEKMutex::getCurrentThreadID());
+    const long tid = VEKMutex::getCurrentThreadID();
+    auto it = cvInstances->find(tid);
     if (it == cvInstances->end())
       return;
     VEKMsg* m = it->second;
@@ -313,6 +348,7 @@ void VEKMsg::exit() {
     if (m->useCount-- <= 1) {
       cvInstances->erase(it);
       doomed = m;
+      tableChanged(tid, nullptr);
     }
     // Status objects call this from their destructors, where memory may have run out: the count is
     // kept before the trace line, which is left out when it cannot be made.
@@ -334,6 +370,7 @@ void VEKMsg::cleanUpMap() {
     delete entry.second;
   delete cvInstances;
   cvInstances = nullptr;
+  tableChanged(VEKMutex::getCurrentThreadID(), nullptr);
 }
 
 // ---------------------------------------------------------------------------------------------------

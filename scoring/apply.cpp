@@ -92,9 +92,9 @@ short fetchText(VEKContextObject* context, VEKOpenedModel* model, const char* ro
     return status;
   }
   if (model->kernel.recordKind == VEK_RECORD_ASSIGNED_CLUSTER)
-    vekModelAssignedClusterWrite(static_cast<const VEKModelAssignedCluster*>(record), text);
+    vekModelAssignedClusterWrite(static_cast<const VEKModelAssignedCluster*>(record), text, context->numberTexts);
   else
-    vekModelPredictedClassWrite(static_cast<const VEKModelPredictedClass*>(record), text);
+    vekModelPredictedClassWrite(static_cast<const VEKModelPredictedClass*>(record), text, context->numberTexts);
   scored = true;
   if (detail) {
     if (status == 1) {

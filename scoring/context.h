@@ -13,6 +13,7 @@
 #include "common/result_type.h"
 #include "results/model/lang_context.h"
 #include "scoring/kernel_table.h"
+#include "scoring/result_string.h"
 
 //! A model opened by its kernel: the kernel row, its handle and the header that identifies the model.
 class VEKOpenedModel {
@@ -121,6 +122,8 @@ public:
   //! from row to row.
   std::string rowText;
   std::string resultText;
+  //! The digits of the numbers the statement's result strings carried lately.
+  VEKResultNumberTexts numberTexts;
 };
 
 //! Sets up the context's status object and trace once: 0, or the negative status (reported).

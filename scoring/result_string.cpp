@@ -4,7 +4,6 @@
 
 #include <algorithm>
 #include <charconv>
-#include <cstdio>
 #include <cstring>
 #include <string>
 
@@ -38,26 +37,36 @@ void appendElement(std::string& out, const char* tag, const char* text) {
   out += '>';
 }
 
-void appendReal(std::string& out, const char* tag, double v) {
+void appendReal(std::string& out, const char* tag, double v, VEKResultNumberTexts* texts = nullptr) {
+  if (texts != nullptr) {
+    size_t length = 0;
+    appendElement(out, tag, texts->text(v, length));
+    return;
+  }
   char number[40];
   realText(v, number);
   appendElement(out, tag, number);
 }
 
+// The decimal text of v as "%ld" writes it.
+void intText(long v, char (&number)[24]) {
+  *std::to_chars(number, number + sizeof number - 1, v).ptr = 0;
+}
+
 void appendInt(std::string& out, const char* tag, long v) {
   char number[24];
-  std::snprintf(number, sizeof number, "%ld", v);
+  intText(v, number);
   appendElement(out, tag, number);
 }
 
-void classText(const VEKModelPredictedClass* r, std::string& out) {
+void classText(const VEKModelPredictedClass* r, std::string& out, VEKResultNumberTexts* texts = nullptr) {
   out.clear();
   if (r == nullptr)
     return;
   if (r->classIdSet)
     appendElement(out, "ClassId", r->classId ? r->classId : "");
   if (r->confidenceSet)
-    appendReal(out, "Confidence", r->confidence);
+    appendReal(out, "Confidence", r->confidence, texts);
 }
 
 std::string classText(const VEKModelPredictedClass* r) {
@@ -66,28 +75,33 @@ std::string classText(const VEKModelPredictedClass* r) {
   return out;
 }
 
-void clusterText(const VEKModelAssignedCluster* r, std::string& out) {
+void clusterText(const VEKModelAssignedCluster* r, std::string& out, VEKResultNumberTexts* texts = nullptr) {
   out.clear();
   if (r == nullptr)
     return;
   if (r->clusterId1Set)
     appendInt(out, "ClusID1", r->clusterId1);
   if (r->score1Set)
-    appendReal(out, "Score1", r->score1);
+    appendReal(out, "Score1", r->score1, texts);
   if (r->clusterId2Set)
     appendInt(out, "ClusID2", r->clusterId2);
   if (r->score2Set)
-    appendReal(out, "Score2", r->score2);
+    appendReal(out, "Score2", r->score2, texts);
   if (r->confidenceSet)
-    appendReal(out, "Conf", r->confidence);
+    appendReal(out, "Conf", r->confidence, texts);
   if (r->quality1Set)
-    appendReal(out, "Q1", r->quality1);
+    appendReal(out, "Q1", r->quality1, texts);
   for (const auto& q : r->qualities) {
+    char id[24];
+    intText(q.first, id);
     char number[40];
-    realText(q.second, number);
-    char element[96];
-    std::snprintf(element, sizeof element, "<Qn ID=\"%ld\">%s</Qn>", q.first, number);
-    out += element;
+    size_t length = 0;
+    const char* digits = texts != nullptr ? texts->text(q.second, length) : (realText(q.second, number), number);
+    out += "<Qn ID=\"";
+    out += id;
+    out += "\">";
+    out += digits;
+    out += "</Qn>";
   }
 }
 
@@ -137,10 +151,41 @@ bool startsWith(const char* p, const char* end, const char* s) {
   return true;
 }
 
+// The first '<' from p before end, or null.
+const char* nextOpen(const char* p, const char* end) {
+  return p < end ? static_cast<const char*>(std::memchr(p, '<', static_cast<size_t>(end - p))) : nullptr;
+}
+
 const char* textEnd(const char* text, long length) {
   const void* nul = std::memchr(text, 0, static_cast<size_t>(length));
   return nul ? static_cast<const char*>(nul) : text + length;
 }
+
+// A NUL-terminated copy of an element's content for the number readers: on the stack for the
+// numbers a result string holds, on the heap for anything longer.
+class ContentCopy {
+public:
+  ContentCopy(const char* content, long count) {
+    const size_t n = static_cast<size_t>(count);
+    char* target = local_;
+    if (n >= sizeof local_) {
+      heap_.assign(content, n);
+      text_ = &heap_[0];
+      return;
+    }
+    std::memcpy(target, content, n);
+    target[n] = 0;
+    text_ = target;
+  }
+  ContentCopy(const ContentCopy&) = delete;
+  ContentCopy& operator=(const ContentCopy&) = delete;
+  char* text() { return text_; }
+
+private:
+  char local_[64];
+  std::string heap_;
+  char* text_;
+};
 
 } // namespace
 
@@ -176,14 +221,38 @@ void vekModelPredictedClassWrite(const VEKModelPredictedClass* record, std::stri
 
 void vekModelAssignedClusterWrite(const VEKModelAssignedCluster* record, std::string& out) { clusterText(record, out); }
 
+void vekModelPredictedClassWrite(const VEKModelPredictedClass* record, std::string& out, VEKResultNumberTexts& texts) {
+  classText(record, out, &texts);
+}
+
+void vekModelAssignedClusterWrite(const VEKModelAssignedCluster* record, std::string& out,
+                                  VEKResultNumberTexts& texts) {
+  clusterText(record, out, &texts);
+}
+
+const char* VEKResultNumberTexts::text(double v, size_t& length) {
+  uint64_t bits = 0;
+  std::memcpy(&bits, &v, sizeof bits);
+  static_assert(kEntries == 64, "the slot is the top six bits of the mixed bits");
+  Entry& entry = entries_[(bits * 0x9E3779B97F4A7C15ull) >> 58];
+  if (!entry.used || entry.bits != bits) {
+    realText(v, entry.text);
+    entry.length = static_cast<unsigned char>(std::strlen(entry.text));
+    entry.bits = bits;
+    entry.used = true;
+  }
+  length = entry.length;
+  return entry.text;
+}
+
 const char* vekXmlFindElem(const char* text, long length, const char* tag, long& count) {
   count = 0;
   if (text == nullptr || tag == nullptr || length <= 0)
     return nullptr;
   const char* end = textEnd(text, length);
   size_t tagLength = std::strlen(tag);
-  for (const char* p = text; p < end; ++p) {
-    if (*p != '<' || !startsWith(p + 1, end, tag))
+  for (const char* p = text; (p = nextOpen(p, end)) != nullptr; ++p) {
+    if (!startsWith(p + 1, end, tag))
       continue;
     const char* after = p + 1 + tagLength;
     char next = after < end ? *after : 0;
@@ -210,9 +279,7 @@ const char* vekXmlFindContent(const char* text, long length, const char* tag, lo
   const char* content = start + startCount;
   int depth = 0;
   const char* p = content;
-  for (; p < end; ++p) {
-    if (*p != '<')
-      continue;
+  for (; (p = nextOpen(p, end)) != nullptr; ++p) {
     if (p + 1 < end && p[1] == '/' && startsWith(p + 2, end, endTag)) {
       if (depth == 0)
         break;
@@ -221,7 +288,7 @@ const char* vekXmlFindContent(const char* text, long length, const char* tag, lo
       ++depth;
     }
   }
-  count = static_cast<long>(p - content);
+  count = static_cast<long>((p != nullptr ? p : end) - content);
   return content;
 }
 
@@ -245,10 +312,12 @@ double vekModelGetResultElemDouble(const char* tag, const char* text, long lengt
   notFound = 1;
   if (content == nullptr)
     return 0;
-  std::string copy(content, static_cast<size_t>(count));
+  if (count == 0)
+    return 0;
+  ContentCopy copy(content, count);
   int ok = 0;
-  double value = vekStringToRealC(&copy[0], ok);
-  if (!ok || copy.empty())
+  double value = vekStringToRealC(copy.text(), ok);
+  if (!ok)
     return 0;
   notFound = 0;
   return value;
@@ -260,10 +329,12 @@ long vekModelGetResultElemInt(const char* tag, const char* text, long length, in
   notFound = 1;
   if (content == nullptr)
     return 0;
-  std::string copy(content, static_cast<size_t>(count));
+  if (count == 0)
+    return 0;
+  ContentCopy copy(content, count);
   int ok = 0;
-  long value = vekStringToInteger(copy.c_str(), ok);
-  if (!ok || copy.empty())
+  long value = vekStringToInteger(copy.text(), ok);
+  if (!ok)
     return 0;
   notFound = 0;
   return value;

@@ -45,6 +45,26 @@ struct VEKModelPredictedValue {
   int regionIdSet = 0;
 };
 
+//! The texts of the doubles that result strings carried lately, found by the doubles' bits: a kernel
+//! that scores rows to a few values (a tree to its leaves' confidences) has each value's digits written
+//! once instead of on every row. A text found is the one the value was written as, so every result
+//! string stays exactly what it would be without it.
+class VEKResultNumberTexts {
+public:
+  //! The 16-digit C text of v (valid until the next call); length gets its length.
+  const char* text(double v, size_t& length);
+
+private:
+  struct Entry {
+    uint64_t bits = 0;
+    bool used = false;
+    unsigned char length = 0;
+    char text[40] = {};  // room for what the writer of a number may write
+  };
+  static constexpr size_t kEntries = 64;
+  Entry entries_[kEntries];
+};
+
 // Writers: the Serialize forms allocate (new[]; the caller deletes), the Into forms write into buffer
 // (null gives null). A null record gives an empty string.
 //! Needs 81 bytes plus the length of classId when set.
@@ -60,6 +80,9 @@ char* vekModelPredictedValueSerializeInto(const VEKModelPredictedValue* record, 
 //! it is large enough).
 void vekModelPredictedClassWrite(const VEKModelPredictedClass* record, std::string& out);
 void vekModelAssignedClusterWrite(const VEKModelAssignedCluster* record, std::string& out);
+//! The same, with the digits of values written before taken from texts.
+void vekModelPredictedClassWrite(const VEKModelPredictedClass* record, std::string& out, VEKResultNumberTexts& texts);
+void vekModelAssignedClusterWrite(const VEKModelAssignedCluster* record, std::string& out, VEKResultNumberTexts& texts);
 
 // Readers. The text is read up to length characters or its first NUL.
 //! The '<' of the first start tag whose whole name is tag, or null; count gets the start tag's length.

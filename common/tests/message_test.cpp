@@ -281,6 +281,54 @@ TEST_F(MessageTest, EveryThreadHasItsOwnInstance) {
   EXPECT_EQ(3001, VEKMsg::getLastMessageNumber());
 }
 
+// A thread finds its instance without the mutex while the table is unchanged; a change made by
+// another thread to the entry it shares (all threads have one id in fixed-id mode) must be seen at
+// once, or it would go on using a deleted instance. Fixed-id mode cannot be left: a child process.
+TEST_F(MessageTest, LookupSeesChangesToASharedEntryAtOnce) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(
+      {
+        VEKMutex::setFixedThreadID();
+        bool ok = VEKMsg::instanceExists() == 0;
+        ok = ok && start() == 0 && VEKMsg::exception(-2, VEK_COMP_KERNEL, 3001) == -2;
+        ok = ok && VEKMsg::getLastMessageNumber() == 3001;
+        long seenByOther = 0;
+        std::thread other([&] {
+          seenByOther = VEKMsg::getLastMessageNumber();  // the shared entry
+          VEKMsg::exit();                                // ends it for every thread
+        });
+        other.join();
+        ok = ok && seenByOther == 3001 && VEKMsg::instanceExists() == 0;
+        ok = ok && VEKMsg::getLastMessageNumber() == 9999;
+        std::thread starter([&] {
+          VEKLocale english(new icu::Locale("en", "US"));
+          VEKMsg::init(VEK_CALLTYPE_CONSOLE, "other", VEKCallId(), nullptr, "NONE", nullptr, nullptr, nullptr,
+                       &english);
+          VEKMsg::exception(-2, VEK_COMP_KERNEL, 3002);
+        });
+        starter.join();
+        ok = ok && VEKMsg::instanceExists() == 1 && VEKMsg::getLastMessageNumber() == 3002;
+        std::exit(ok ? 0 : 1);
+      },
+      ::testing::ExitedWithCode(0), "");
+}
+
+// The own thread's init and exit are seen by its next lookup, also when nesting ends.
+TEST_F(MessageTest, InitAndExitAreSeenByTheNextLookup) {
+  EXPECT_EQ(9999, VEKMsg::getLastMessageNumber());
+  ASSERT_EQ(0, start());
+  VEKMsg::exception(-2, VEK_COMP_KERNEL, 3001);
+  ASSERT_EQ(0, start());  // nested: a new instance takes the entry's place
+  EXPECT_EQ(1, VEKMsg::instanceExists());
+  VEKMsg::exception(-2, VEK_COMP_KERNEL, 3003);
+  EXPECT_EQ(3003, VEKMsg::getLastMessageNumber());
+  VEKMsg::exit();
+  EXPECT_EQ(1, VEKMsg::instanceExists());
+  VEKMsg::exit();
+  EXPECT_EQ(0, VEKMsg::instanceExists());
+  EXPECT_EQ(9999, VEKMsg::getLastMessageNumber());
+}
+
 TEST(MessageCut, CutsOnCharacterBoundaries) {
   UErrorCode status = U_ZERO_ERROR;
   UConverter* utf8 = ucnv_open("UTF-8", &status);

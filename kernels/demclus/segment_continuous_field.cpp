@@ -136,12 +136,20 @@ short VEKSSegmentContinuousField::addValue(VEKField* field) { return changeValue
 short VEKSSegmentContinuousField::removeValue(VEKField* field) { return changeValue(field, -1); }
 
 // Buckets 1..n keep their limits; the outer buckets reach to the extremes the statistics took in.
-double VEKSSegmentContinuousField::bucketIntegral(double x, long i, const VEKSGaussTable* T) const {
+// The integral up to the last upper limit is kept: the next bucket's lower limit is mostly the same
+// value, whose integral is then not looked up again (the same limit gives the same integral).
+double VEKSSegmentContinuousField::bucketIntegral(double x, long i, const VEKSGaussTable* T,
+                                                  LimitIntegral& last) const {
+  if (T == nullptr)
+    return 0.0;
   const long n = static_cast<long>(counts.size()) - 2;
   double lower = lowerOf[i], upper = upperOf[i];
   if (i == 0 || i == n + 1)
     statistics.getBucketLimits(i, lower, upper);
-  return vekGaussIntegral(x, lower, upper, T);
+  const double below = lower == last.limit ? last.integral : vekGaussIntegralUpTo(lower, x, *T);
+  last.limit = upper;
+  last.integral = vekGaussIntegralUpTo(upper, x, *T);
+  return last.integral - below;
 }
 
 short VEKSSegmentContinuousField::valueSimilarity(double x, double& sim, double& dis,
@@ -155,10 +163,11 @@ short VEKSSegmentContinuousField::valueSimilarity(double x, double& sim, double&
   const long type = vekWeightingTypeOf(weights, weighted);
   const double* density = bucketDensities->items;
   double complement = 0.0;
+  LimitIntegral lastLimit;
   for (long i = first < 0 ? 0 : first; i <= last; ++i) {
     if (counts[i] <= 0)
       continue;
-    const double term = density[i] * bucketIntegral(x, i, T);
+    const double term = density[i] * bucketIntegral(x, i, T, lastLimit);
     if (vekIsInfoWeighting(type)) {
       sim += weights->getInfoWeight(i) * term;
       complement += weights->getComplementInfoWeight(i) * term;
@@ -204,10 +213,11 @@ short VEKSSegmentContinuousField::valueSimilarity81(double x, long first, long l
                        : (vekIsInfoWeighting(type) && px > 0) ? std::sqrt(std::log(px))
                                                               : 0.0;
   const double* density = bucketDensities->items;
+  LimitIntegral lastLimit;
   for (long i = first < 0 ? 0 : first; i <= last; ++i) {
     if (counts[i] <= 0)
       continue;
-    const double term = density[i] * bucketIntegral(x, i, T);
+    const double term = density[i] * bucketIntegral(x, i, T, lastLimit);
     if (vekIsProbWeighting(type)) {
       sim += std::sqrt(probWeight(i)) * rootX * term;
     } else if (vekIsInfoWeighting(type)) {

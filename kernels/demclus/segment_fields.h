@@ -7,6 +7,7 @@
 // the weighting type defines over the counted values.
 #pragma once
 
+#include <limits>
 #include <vector>
 
 #include "common/field_statistics.h"
@@ -187,8 +188,14 @@ private:
   void initBucketTables(double globalMinimum, double globalMaximum);
   void cacheGeometry();
   short changeValue(VEKField* field, int sign);
-  //! The integral r_i of the similarity of x over bucket i.
-  double bucketIntegral(double x, long i, const VEKSGaussTable* T) const;
+  //! A bucket limit and the integral of the similarity up to it (no limit at first).
+  struct LimitIntegral {
+    double limit = std::numeric_limits<double>::quiet_NaN();
+    double integral = 0.0;
+  };
+  //! The integral r_i of the similarity of x over bucket i; last holds the integral up to the upper
+  //! limit of the bucket computed before in the same sum, and then this bucket's.
+  double bucketIntegral(double x, long i, const VEKSGaussTable* T, LimitIntegral& last) const;
   double probWeight(long i) const;
 
   VEKContinuousStatistics statistics;

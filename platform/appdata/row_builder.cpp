@@ -15,10 +15,19 @@ namespace {
 const char kRowStart[] = "<row>";
 const char kRowEnd[] = "</row>";
 
+// The five characters a name or value cannot hold as they are.
+struct Specials {
+  bool set[256] = {};
+  constexpr Specials() { set['&'] = set['<'] = set['>'] = set['"'] = set['\''] = true; }
+};
+constexpr Specials kSpecials;
+
 // Appends text with the five special characters escaped; runs without one are appended whole.
 void escapeInto(std::string_view text, std::string& out) {
   size_t start = 0;
   for (size_t i = 0; i < text.size(); ++i) {
+    if (!kSpecials.set[static_cast<unsigned char>(text[i])])
+      continue;
     const char* entity;
     switch (text[i]) {
     case '&': entity = "&amp;"; break;
@@ -40,6 +49,15 @@ bool fail(RowStatus& status, const std::string& message) {
   status.message = message;
   return false;
 }
+
+// The characters that end or break the character data of a value: markup, entity references, a zero
+// byte and the closing quote of an attribute.
+struct Marks {
+  bool set[256] = {};
+  constexpr Marks() { set['<'] = set['&'] = set[0] = set['"'] = true; }
+  constexpr bool operator[](unsigned char c) const { return set[c]; }
+};
+constexpr Marks kMarks;
 
 // A reader of the row grammar over one text.
 class Checker {
@@ -77,11 +95,12 @@ private:
         return named || fail(status, "A column element of the row document has no name.");
       if (take(">"))
         break;
-      std::string attribute;
+      const char* attribute = p_;
       while (p_ < end_ && (std::isalpha(static_cast<unsigned char>(*p_))))
-        attribute += *p_++;
+        ++p_;
+      const std::string_view word(attribute, static_cast<size_t>(p_ - attribute));
       blanks();
-      if ((attribute != "name" && attribute != "null") || !take("="))
+      if ((word != "name" && word != "null") || !take("="))
         return fail(status, "A column element of the row document has an attribute other than name and null.");
       blanks();
       if (!take("\""))
@@ -89,7 +108,7 @@ private:
       if (!text('"', status))
         return false;
       ++p_;
-      named = named || attribute == "name";
+      named = named || word == "name";
     }
     if (!named)
       return fail(status, "A column element of the row document has no name.");
@@ -105,6 +124,11 @@ private:
   bool text(char stop, RowStatus& status) {
     static const char* const entities[] = {"&amp;", "&lt;", "&gt;", "&quot;", "&apos;"};
     while (p_ < end_ && *p_ != stop) {
+      // Plain characters in one tight run: only these four can end or break the text.
+      while (p_ < end_ && !kMarks[static_cast<unsigned char>(*p_)])
+        ++p_;
+      if (p_ == end_ || *p_ == stop)
+        break;
       if (*p_ == '<' || *p_ == 0)
         return fail(status, "A value of the row document holds markup.");
       if (*p_ == '&') {
@@ -126,8 +150,12 @@ private:
       ++p_;
   }
 
-  bool take(const char* s) {
-    size_t n = std::strlen(s);
+  template <size_t N>
+  bool take(const char (&s)[N]) {
+    return take(s, N - 1);
+  }
+  bool take(const char* s) { return take(s, std::strlen(s)); }
+  bool take(const char* s, size_t n) {
     if (static_cast<size_t>(end_ - p_) < n || std::memcmp(p_, s, n) != 0)
       return false;
     p_ += n;
@@ -216,15 +244,23 @@ bool checkRowDocument(std::string_view text, RowStatus& status) {
 }
 
 bool BuiltDocuments::contains(std::string_view document) const {
-  for (const std::string& built : documents_)
-    if (built.size() == document.size() && !built.empty() && std::memcmp(built.data(), document.data(), built.size()) == 0)
-      return true;
-  return false;
+  return const_cast<BuiltDocuments*>(this)->find(document) != nullptr;
 }
 
-void BuiltDocuments::remember(std::string_view document) {
-  documents_[next_].assign(document.data(), document.size());
+void BuiltDocuments::remember(std::string_view document) { fresh().assign(document.data(), document.size()); }
+
+std::string* BuiltDocuments::find(std::string_view document) {
+  for (std::string& built : documents_)
+    if (built.size() == document.size() && !built.empty() && std::memcmp(built.data(), document.data(), built.size()) == 0)
+      return &built;
+  return nullptr;
+}
+
+std::string& BuiltDocuments::fresh() {
+  std::string& room = documents_[next_];
   next_ = (next_ + 1) % kKept;
+  room.clear();
+  return room;
 }
 
 } // namespace appdata

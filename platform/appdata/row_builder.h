@@ -46,6 +46,11 @@ public:
   bool contains(std::string_view document) const;
   //! Remembers document in place of the oldest one.
   void remember(std::string_view document);
+  //! The remembered document equal to document, or null. A caller may extend it in place into the
+  //! next document it builds: that one is then remembered in its stead.
+  std::string* find(std::string_view document);
+  //! The room of the oldest remembered document, emptied, for a new document that is then remembered.
+  std::string& fresh();
 
 private:
   static constexpr size_t kKept = 4;  // enough for the documents of a few nested calls in one row

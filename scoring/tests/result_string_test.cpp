@@ -2,6 +2,7 @@
 // and the XML readers take back out of a string, including strings no writer makes.
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <cmath>
 #include <cstring>
 #include <memory>
@@ -29,6 +30,43 @@ TEST(ResultString, ClusteringRecordInElementOrder) {
   EXPECT_EQ(owned(vekModelAssignedClusterSerialize(&r)),
             "<ClusID1>3</ClusID1><Score1>0.8125</Score1><ClusID2>1</ClusID2><Score2>0.5</Score2><Conf>0.75</Conf>"
             "<Q1>0.9</Q1><Qn ID=\"1\">0.5</Qn><Qn ID=\"3\">0.9</Qn>");
+}
+
+TEST(ResultString, ClusterIdsOfEveryRangeInFull) {
+  VEKModelAssignedCluster r;
+  r.clusterId1 = LONG_MIN, r.clusterId1Set = 1, r.clusterId2 = -1, r.clusterId2Set = 1;
+  r.qualities = {{LONG_MAX, 1e-300}, {-7, -0.25}};
+  EXPECT_EQ(owned(vekModelAssignedClusterSerialize(&r)),
+            "<ClusID1>-9223372036854775808</ClusID1><ClusID2>-1</ClusID2><Qn ID=\"-7\">-0.25</Qn>"
+            "<Qn ID=\"9223372036854775807\">1e-300</Qn>");
+}
+
+TEST(ResultString, NumberTextsGiveEveryValueItsOwnDigits) {
+  // Many values share a slot of the table: each must come back as its own text, however often it
+  // was replaced, including the zeros of both signs and values one unit apart.
+  std::vector<double> values = {0.0, -0.0, 1.0 / 3, std::nextafter(1.0 / 3, 1.0), 0.1, 1e-300, -2.5e300,
+                                std::nan(""), HUGE_VAL, 0.75f};
+  std::mt19937_64 random(7);
+  std::uniform_real_distribution<double> any(-1e6, 1e6);
+  for (int i = 0; i < 500; ++i)
+    values.push_back(any(random));
+  VEKResultNumberTexts texts;
+  for (int pass = 0; pass < 3; ++pass) {
+    for (double v : values) {
+      VEKModelAssignedCluster r;
+      r.score1 = v, r.score1Set = 1, r.confidence = values[static_cast<size_t>(pass)], r.confidenceSet = 1;
+      r.qualities = {{1, v}};
+      std::string cached, plain;
+      vekModelAssignedClusterWrite(&r, cached, texts);
+      vekModelAssignedClusterWrite(&r, plain);
+      ASSERT_EQ(cached, plain) << v;
+      VEKModelPredictedClass c;
+      c.confidence = v, c.confidenceSet = 1;
+      vekModelPredictedClassWrite(&c, cached, texts);
+      vekModelPredictedClassWrite(&c, plain);
+      ASSERT_EQ(cached, plain) << v;
+    }
+  }
 }
 
 TEST(ResultString, OnlySetValuesAreWrittenWithSixteenDigits) {

@@ -117,6 +117,22 @@ TEST_F(RowDocumentTest, AddingToADocumentChecksEveryDocumentNotBuiltAsItStands) 
   }
 }
 
+TEST_F(RowDocumentTest, OneDocumentExtendedTwiceGivesTwoDocuments) {
+  // A document this thread built is extended where it is kept: a second call that adds to the same
+  // document, and the document itself read afterwards, must still see it as it was handed back.
+  Values v = column("SELECT VEKMX.DM_APPLDATA(D, 'B', 'y') || '|' || VEKMX.DM_APPLDATA(D, 'C', 'z') || '|' || D "
+                    "FROM (SELECT ID, VEKMX.DM_APPLDATA('A', CITY) AS D FROM PEOPLE) ORDER BY ID");
+  const std::string a[] = {"<column name=\"A\">Oslo</column>",
+                           "<column name=\"A\">a&lt;b &amp; &quot;c&quot; &apos;d&apos;</column>",
+                           "<column name=\"A\" null=\"true\"/>"};
+  ASSERT_EQ(v.size(), 3u);
+  for (size_t r = 0; r < 3; ++r) {
+    const std::string d = "<row>" + a[r];
+    EXPECT_EQ(v[r], d + "<column name=\"B\">y</column></row>|" + d + "<column name=\"C\">z</column></row>|" + d +
+                        "</row>");
+  }
+}
+
 TEST_F(RowDocumentTest, LocatorFormsBuildTheSameDocuments) {
   run("CREATE FUNCTION ADDLOC(VEKMX.DM_APPLICATIONDATA AS LOCATOR, VARCHAR(128), DOUBLE) RETURNS "
       "VEKMX.DM_APPLICATIONDATA AS LOCATOR EXTERNAL NAME 'vekappdata!udf_double2xml3' LANGUAGE C PARAMETER STYLE SQL "

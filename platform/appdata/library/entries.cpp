@@ -135,24 +135,35 @@ void addColumn(const Document* doc, const char* name, const Value* value, Docume
   if (*valueInd >= 0 && !valueText(value, number, text, out))
     return;
   ThreadState& state = threadState();
-  std::string& document = state.document;
-  document.clear();
   std::string_view input;
   if (*docInd >= 0 && !read(doc, input, state.kept, out))
     return;
-  if (state.built.contains(input)) {
-    document.append(input.data(), input.size() - appdata::kRowEndTag.size());
+  // The document this thread built last comes back as the argument of the next call: its remembered
+  // copy is extended where it stands, so that nothing is copied but the result.
+  std::string* document = state.built.find(input);
+  if (document != nullptr) {
+    document->resize(document->size() - appdata::kRowEndTag.size());
   } else {
     appdata::RowStatus status;
-    if (!appdata::openDocument(input, document, status)) {
+    std::string& opened = state.document;
+    opened.clear();
+    if (!appdata::openDocument(input, opened, status)) {
       out.failed(status);
       return;
     }
+    document = &state.built.fresh();
+    document->swap(opened);
   }
-  appdata::appendColumnElement(name, *valueInd < 0 ? nullptr : &text, document);
-  document += appdata::kRowEndTag;
-  if (write(document, result, out))
-    state.built.remember(document);
+  // A document left half written (memory ran out) or not handed back is no document of this thread's.
+  try {
+    appdata::appendColumnElement(name, *valueInd < 0 ? nullptr : &text, *document);
+    *document += appdata::kRowEndTag;
+  } catch (...) {
+    document->clear();
+    throw;
+  }
+  if (!write(*document, result, out))
+    document->clear();
 }
 
 // DM_APPLDATA(name, value): a new document of one column.

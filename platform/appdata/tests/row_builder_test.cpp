@@ -54,6 +54,33 @@ TEST(RowBuilder, AppendsToEveryFormOfRowDocument) {
   }
 }
 
+TEST(RowBuilder, CheckNamesTheFirstFaultOfADocument) {
+  struct Case {
+    const char* text;
+    const char* message;  // null: taken
+  } cases[] = {
+      {"<row><column name=\"A\">say \"hi\" &amp; &apos;bye&apos;</column></row>", nullptr},
+      {"<row><column null=\"true\" name=\"a&quot;b\"/></row>", nullptr},
+      {"<row><column name=\"A\">1 < 2</column></row>", "A column element of the row document holds markup."},
+      {"<row><column name=\"A<\">1</column></row>", "A value of the row document holds markup."},
+      {"<row><column name=\"A\">&amp</column></row>",
+       "A value of the row document holds an entity reference other than the five predefined ones."},
+      {"<row><column nam=\"A\">1</column></row>",
+       "A column element of the row document has an attribute other than name and null."},
+      {"<row><column names=\"A\">1</column></row>",
+       "A column element of the row document has an attribute other than name and null."},
+      {"<row><column name='A'>1</column></row>", "An attribute value of the row document is not in double quotes."},
+      {"<row><column name=\"A\">1", "The row document ends inside an element."},
+      {"<row><column name=\"A", "The row document ends inside an element."},
+      {"<row><column>1</column></row>", "A column element of the row document has no name."},
+  };
+  for (const Case& c : cases) {
+    appdata::RowStatus status;
+    EXPECT_EQ(appdata::checkRowDocument(std::string_view(c.text), status), c.message == nullptr) << c.text;
+    EXPECT_EQ(status.message, c.message ? c.message : "") << c.text;
+  }
+}
+
 TEST(RowBuilder, BuiltDocumentsKnowTheLastFewExactly) {
   appdata::BuiltDocuments built;
   EXPECT_FALSE(built.contains(""));

@@ -325,10 +325,11 @@ struct VEKXMLElementT<D, K>::EndV : VEKXMLSkipFields {
   void child(const char*, int, const VEKXMLSingle<T>&) {
     p->removeKind(T::kKind);
   }
-  // A list read is complete: the room left for growth is given back (the entries move, which is cheap).
+  // A list read is complete: much room left for growth is given back (the entries move, which is
+  // cheap). Little room stays: giving it back holds the list twice for a moment, more than it saves.
   template <class T>
   void child(const char*, int, VEKXMLList<T>& l) {
-    if (l.items.capacity() > l.items.size())
+    if (l.items.capacity() - l.items.size() > l.items.size() / 4)
       l.items.shrink_to_fit();
   }
 };

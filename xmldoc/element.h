@@ -95,6 +95,9 @@ struct VEKXMLPosition {
   int set = 0;                  //!< 1 when the position names an entry
 };
 
+//! The place of a registry entry an attribute never makes (it takes no room next to a flag).
+struct VEKXMLNoPosition {};
+
 //! The context of one document tree. Every element whose context it is holds it, and the last holder
 //! to let go deletes it: a copy taken out of a document shares the document's context and may outlive
 //! the document's root, and its destructor still has to release its registry entries there. The
@@ -166,6 +169,10 @@ public:
   void releaseReferable(VEKXMLPosition& pos);
   //! Erases the reference entry at pos (when set) and empties pos.
   void releaseReference(VEKXMLPosition& pos);
+  //! Nothing to erase for an entry never made.
+  void releaseReferable(VEKXMLNoPosition&) {}
+  //! Nothing to erase for an entry never made.
+  void releaseReference(VEKXMLNoPosition&) {}
   //! Erases the first referable entry (own kind, name) made by this element.
   void unregisterReferable(const VEKString& name);
   //! Erases the first reference entry (kind, name) made by this element.

@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <memory>
 #include <string>
+#include <type_traits>
 #include <utility>
 #include <vector>
 
@@ -40,12 +41,14 @@ struct VEKXMLText {
 
 //! A text attribute with registry entries: referable under the owner's kind when Referable is 1, and
 //! a reference to RefKind when that is not -1.
+//! Only the entries the attribute can make take room; the flag sits between them so that a missing
+//! one shares its word.
 template <int Referable, int RefKind>
 struct VEKXMLRegText {
-  VEKString value;            //!< the stored text, also the registry name
-  int has = 0;                //!< 1 when set
-  VEKXMLPosition referable;   //!< the referable entry, when made
-  VEKXMLPosition reference;   //!< the reference entry, when made
+  VEKString value;  //!< the stored text, also the registry name
+  std::conditional_t<Referable != 0, VEKXMLPosition, VEKXMLNoPosition> referable;  //!< the referable entry, when made
+  int has = 0;      //!< 1 when set
+  std::conditional_t<(RefKind >= 0), VEKXMLPosition, VEKXMLNoPosition> reference;  //!< the reference entry, when made
 };
 
 //! An enumerated attribute, held as its code.

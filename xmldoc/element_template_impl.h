@@ -73,10 +73,12 @@ struct VEKXMLElementT<D, K>::CopyV {
     dst.has = src.has;
     // Entries follow the attribute, not the source's context: a copy of a context-less element
     // that is put into a document registers what its attributes name.
-    if (dst.has && R)
-      dst.referable = e->registerReferable(dst.value);
-    if (dst.has && RK >= 0)
-      dst.reference = e->registerReference(RK, dst.value);
+    if constexpr (R != 0)
+      if (dst.has)
+        dst.referable = e->registerReferable(dst.value);
+    if constexpr (RK >= 0)
+      if (dst.has)
+        dst.reference = e->registerReference(RK, dst.value);
   }
   void attr(const char*, int, const VEKXMLEnumTexts&, VEKXMLEnum& dst, const VEKXMLEnum& src) {
     dst = src;
@@ -123,6 +125,7 @@ struct VEKXMLElementT<D, K>::MoveV {
     take(dst.reference, src.reference);
   }
   void attr(const char*, int, const VEKXMLEnumTexts&, VEKXMLEnum& dst, VEKXMLEnum& src) { dst = src; }
+  void take(VEKXMLNoPosition&, VEKXMLNoPosition&) {}
   void take(VEKXMLPosition& dst, VEKXMLPosition& src) {
     dst = src;
     src.set = 0;
@@ -550,9 +553,9 @@ short VEKXMLElementT<D, K>::setText(VEKXMLRegText<R, RK>& a, const VEKString& v)
   releaseReferable(a.referable);
   releaseReference(a.reference);
   a.value = shareRegisteredName(vekXMLStoreText(v), RK);
-  if (R)
+  if constexpr (R != 0)
     a.referable = registerReferable(a.value);
-  if (RK >= 0)
+  if constexpr (RK >= 0)
     a.reference = registerReference(RK, a.value);
   a.has = 1;
   invalidate();

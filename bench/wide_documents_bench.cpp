@@ -6,6 +6,7 @@
 
 #include <string>
 
+#include "bench/task_document.h"
 #include "common/message.h"
 #include "kernels/tree/tree_classifier.h"
 #include "results/result.h"
@@ -61,21 +62,6 @@ void BM_ReadTreeModelWithManyFields(benchmark::State& state) {
   state.SetComplexityN(state.range(0));
 }
 BENCHMARK(BM_ReadTreeModelWithManyFields)->RangeMultiplier(2)->Range(2500, 20000)->Complexity()->Unit(benchmark::kMillisecond);
-
-std::string taskDocument(long attributes) {
-  std::string text = "<DataMining type=\"DM_Task\"><MiningTask trainData=\"d1\" name=\"t1\"><MiningData "
-                     "tableName=\"S.T\" name=\"d1\">";
-  for (long i = 0; i < attributes; ++i)
-    text += "<Column name=\"C" + std::to_string(i) + "\" alias=\"A" + std::to_string(i) + "\" sqlType=\"INTEGER\"/>";
-  text += "</MiningData><MiningSettings><LogicalDataSpec>";
-  for (long i = 0; i < attributes; ++i)
-    text += "<MiningField name=\"A" + std::to_string(i) + "\" type=\"numerical\"/>";
-  text += "</LogicalDataSpec><ClasSettings/>";
-  for (long i = 0; i < attributes; ++i)
-    text += "<FieldUsageEntry usageType=\"" + std::string(i == 0 ? "target" : "active") + "\" field=\"A" +
-            std::to_string(i) + "\"/>";
-  return text + "</MiningSettings><TaskControl errorTable=\"U.ERR\" progressTable=\"U.PROG\"/></MiningTask></DataMining>";
-}
 
 void BM_ReadTaskWithManyAttributes(benchmark::State& state) {
   VEKString::setDefaultConverter(VEKString("UTF-8"));

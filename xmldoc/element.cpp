@@ -40,12 +40,12 @@ VEKXMLParser* VEKXMLContext::getParser() {
 }
 
 VEKXMLElement::VEKXMLElement(VEK_XMLElementKind kind)
-    : kind(kind), parent(this), context(nullptr), ownsCtx(1) {
+    : kind(kind), ownsCtx(1), parent(this), context(nullptr) {
   holdContext(new VEKXMLContext(this));
 }
 
 VEKXMLElement::VEKXMLElement(VEKXMLContext* c, VEKXMLElement* parent, VEK_XMLElementKind kind)
-    : kind(kind), parent(parent ? parent : this), context(nullptr), ownsCtx(0) {
+    : kind(kind), ownsCtx(0), parent(parent ? parent : this), context(nullptr) {
   holdContext(c);
 }
 
@@ -61,6 +61,10 @@ const char* VEKXMLElement::elementName(int kind) {
 }
 
 VEKString VEKXMLElement::getElementName() const { return elementName(kind); }
+
+void VEKXMLElement::startElement(const XMLCh*, const XMLCh*, const XMLCh*, const xercesc::Attributes&) {}
+
+void VEKXMLElement::characters(const XMLCh*, const XMLSize_t) {}
 
 void VEKXMLElement::endElement(const XMLCh*, const XMLCh*, const XMLCh*) {
   if (parent != this && parser())
@@ -94,6 +98,16 @@ void VEKXMLElement::holdContext(VEKXMLContext* c) {
     old->owner = nullptr;
   if (--old->holders == 0)
     delete old;
+}
+
+void VEKXMLElement::takeContextOf(VEKXMLElement& s) noexcept {
+  holdContext(s.context);
+  if (!s.ownsCtx)
+    return;
+  ownsCtx = 1;
+  s.ownsCtx = 0;
+  if (context && context->owner == &s)
+    context->owner = this;
 }
 
 void VEKXMLElement::failDuplicate(const char* name) {
@@ -227,4 +241,9 @@ VEKString vekXMLName(const XMLCh* text) {
     return VEKString();
   const UChar* u = reinterpret_cast<const UChar*>(text);
   return VEKString(VEKUTF16ptr(u), VEKString::wcslen(u), VEKString::getDefaultConverter());
+}
+
+VEKString vekXMLValue(const XMLCh* text) {
+  VEKString received = vekXMLName(text);
+  return VEKString(received.c_str(), received.length());
 }

@@ -7,7 +7,8 @@
 #include <map>
 #include <ostream>
 
-#include <xercesc/sax2/DefaultHandler.hpp>
+#include <xercesc/sax2/Attributes.hpp>
+#include <xercesc/util/XercesDefs.hpp>
 
 #include "common/string.h"
 
@@ -94,6 +95,9 @@ struct VEKXMLPosition {
   int set = 0;                  //!< 1 when the position names an entry
 };
 
+//! The place of a registry entry an attribute never makes (it takes no room next to a flag).
+struct VEKXMLNoPosition {};
+
 //! The context of one document tree. Every element whose context it is holds it, and the last holder
 //! to let go deletes it: a copy taken out of a document shares the document's context and may outlive
 //! the document's root, and its destructor still has to release its registry entries there. The
@@ -124,8 +128,10 @@ private:
   int holders = 0;  // the elements holding the context
 };
 
-//! The base of every element class and of the two handlers inside the parse driver.
-class VEKXMLElement : public xercesc::DefaultHandler {
+//! The base of every element class and of the two handlers inside the parse driver. It receives the
+//! three events the driver forwards and is no SAX handler itself: a document holds one element per
+//! tag, and the handler interfaces would add five more table pointers to each.
+class VEKXMLElement {
 public:
   //! A root element of that kind with a new context of its own; its own parent.
   explicit VEKXMLElement(VEK_XMLElementKind kind);
@@ -136,14 +142,19 @@ public:
   VEKXMLElement(const VEKXMLElement&) = delete;
   VEKXMLElement& operator=(const VEKXMLElement&) = delete;
   //! Lets go of the context (deleted when this element was its last holder).
-  ~VEKXMLElement() override;
+  virtual ~VEKXMLElement();
 
   //! The element name of this element's kind ("unknown" outside 0 to 32).
   virtual VEKString getElementName() const;
   //! The element name of a kind ("unknown" outside 0 to 30; empty for 31 and 32).
   static const char* elementName(int kind);
+  //! Start event forwarded by the parse driver; the base ignores it.
+  virtual void startElement(const XMLCh* uri, const XMLCh* localname, const XMLCh* qname,
+                            const xercesc::Attributes& attrs);
   //! Base end event: makes the parent current when the element is not its own parent.
-  void endElement(const XMLCh* uri, const XMLCh* localname, const XMLCh* qname) override;
+  virtual void endElement(const XMLCh* uri, const XMLCh* localname, const XMLCh* qname);
+  //! Character data forwarded by the parse driver; the base ignores it.
+  virtual void characters(const XMLCh* chars, const XMLSize_t length);
 
   //! Parses a document text into this element: 0, -2 (no context or parser state), -1, 1.
   short parse(const VEKString& text);
@@ -158,6 +169,10 @@ public:
   void releaseReferable(VEKXMLPosition& pos);
   //! Erases the reference entry at pos (when set) and empties pos.
   void releaseReference(VEKXMLPosition& pos);
+  //! Nothing to erase for an entry never made.
+  void releaseReferable(VEKXMLNoPosition&) {}
+  //! Nothing to erase for an entry never made.
+  void releaseReference(VEKXMLNoPosition&) {}
   //! Erases the first referable entry (own kind, name) made by this element.
   void unregisterReferable(const VEKString& name);
   //! Erases the first reference entry (kind, name) made by this element.
@@ -188,16 +203,19 @@ protected:
   //! Holds c (may be null) as the context and lets go of the one before, deleting it after its
   //! last holder; leaves ownsCtx as it is.
   void holdContext(VEKXMLContext* c);
+  //! Holds s's context in s's place: when s created it, this element becomes its owner instead.
+  void takeContextOf(VEKXMLElement& s) noexcept;
   //! The parse driver of the context (null without context).
   VEKXMLParser* parser() const { return context ? context->getParser() : nullptr; }
   //! Writes the duplicate-child trace line for name and throws the parse exception.
   static void failDuplicate(const char* name);
 
+  // The two flags share a word with the kind: a large document holds many elements.
   VEK_XMLElementKind kind;   //!< fixed at construction
+  signed char ownsCtx;       //!< 1 while this element holds the context it created
+  signed char validity = -1; //!< -1 not computed, else the last result of isValid
   VEKXMLElement* parent;     //!< the holder, or the element itself
   VEKXMLContext* context;    //!< the document context, may be null; set through holdContext
-  int ownsCtx;               //!< 1 while this element holds the context it created
-  int validity = -1;         //!< -1 not computed, else the last result of isValid
 
   friend class VEKXMLParser;
   template <class, VEK_XMLElementKind>
@@ -208,3 +226,6 @@ protected:
 
 //! A name from a SAX event, converted through the calling thread's default converter.
 VEKString vekXMLName(const XMLCh* text);
+//! An attribute value from a SAX event, as vekXMLName gives it but holding its bytes alone: the
+//! elements keep the value, and the UTF-16 form it came in would more than double its size.
+VEKString vekXMLValue(const XMLCh* text);

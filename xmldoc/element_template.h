@@ -6,8 +6,11 @@
 // have the owner as parent and live in the owner's context.
 #pragma once
 
+#include <algorithm>
 #include <memory>
 #include <string>
+#include <type_traits>
+#include <utility>
 #include <vector>
 
 #include <xercesc/sax2/Attributes.hpp>
@@ -38,12 +41,14 @@ struct VEKXMLText {
 
 //! A text attribute with registry entries: referable under the owner's kind when Referable is 1, and
 //! a reference to RefKind when that is not -1.
+//! Only the entries the attribute can make take room; the flag sits between them so that a missing
+//! one shares its word.
 template <int Referable, int RefKind>
 struct VEKXMLRegText {
-  VEKString value;            //!< the stored text, also the registry name
-  int has = 0;                //!< 1 when set
-  VEKXMLPosition referable;   //!< the referable entry, when made
-  VEKXMLPosition reference;   //!< the reference entry, when made
+  VEKString value;  //!< the stored text, also the registry name
+  std::conditional_t<Referable != 0, VEKXMLPosition, VEKXMLNoPosition> referable;  //!< the referable entry, when made
+  int has = 0;      //!< 1 when set
+  std::conditional_t<(RefKind >= 0), VEKXMLPosition, VEKXMLNoPosition> reference;  //!< the reference entry, when made
 };
 
 //! An enumerated attribute, held as its code.
@@ -109,15 +114,17 @@ double vekXMLReadReal(const VEKString& text);
 //! '?', reported with warning 2226 naming owner (the element and attribute).
 void vekXMLWriteAttributeValue(std::string& out, const VEKString& stored, const std::string& owner = "");
 
-//! A single child, embedded in its owner.
+//! A single child. The child is made inside its owner's context on first use: most children are
+//! absent from most documents, and an element of a large list would otherwise carry all of them.
+//! Once made it keeps its place, present or not, and goes along when its owner moves.
 template <class T>
 struct VEKXMLSingle {
-  //! The child inside c under owner, absent.
-  VEKXMLSingle(VEKXMLContext* c, VEKXMLElement* owner) : elem(c, owner) {}
+  //! An absent child, not made yet; it will be made inside the owner's context under the owner.
+  VEKXMLSingle(VEKXMLContext*, VEKXMLElement*) {}
   VEKXMLSingle(const VEKXMLSingle&) = delete;
   VEKXMLSingle& operator=(const VEKXMLSingle&) = delete;
-  T elem;       //!< the child
-  int has = 0;  //!< 1 when present
+  std::unique_ptr<T> elem;  //!< the child, null until first used; never null while present
+  int has = 0;              //!< 1 when present
 };
 
 //! A list child: the entries by value; one default entry while the list is absent.
@@ -171,6 +178,10 @@ protected:
 
   //! Makes this element a copy of s inside c (may be null) under p (null: itself).
   void assignInto(const D& s, VEKXMLContext* c, VEKXMLElement* p);
+  //! Takes over the content of s, a new element built in s's context, under p (null: itself): the
+  //! registry entries of s and of its children name the new places, its list entries stay where they
+  //! are and only change their parent, and s is left empty with absent lists.
+  void moveInto(D& s, VEKXMLElement* p) noexcept;
   //! Assignment with the context rules of assign: a null c means the parent's context or a new one.
   short assignChecked(const D& s, VEKXMLContext* c, VEKXMLElement* p);
   //! operator=: a context-less element first gets a context of its own.
@@ -259,6 +270,7 @@ private:
   struct EndV;
   struct CharsV;
   struct CommitV;
+  struct MoveV;
 
   //! Takes over the text received so far; true when the class has text content.
   bool commitContent();
@@ -266,11 +278,16 @@ private:
   const D& self() const { return static_cast<const D&>(*this); }
   template <class T>
   void resizeList(VEKXMLList<T>& l, size_t n);
+  //! stored, or the equal name of a referable entry of kind refKind (-1: none) sharing its bytes.
+  VEKString shareRegisteredName(const VEKString& stored, int refKind) const;
+  //! The child of s, made inside this element's context under this element when not made yet.
+  template <class T>
+  T& childOf(VEKXMLSingle<T>& s);
 };
 
 #include "xmldoc/element_template_impl.h"
 
-//! The twelve standard members of an element class (constructors, copies, assignment, destructor);
+//! The standard members of an element class (constructors, copies, the move, assignment, destructor);
 //! clear, toXML, isValid and the two events come from VEKXMLElementT.
 #define VEKXML_STANDARD_MEMBERS(Class)                                                        \
 public:                                                                                       \
@@ -281,6 +298,10 @@ public:                                                                         
   }                                                                                           \
   Class(const Class& s, VEKXMLContext* c, VEKXMLElement* p) : VEKXMLElementT(c, p) {           \
     assignInto(s, c, p);                                                                      \
+  }                                                                                           \
+  /* A list grows by moving its entries: nothing is copied and no registry entry is made twice. */ \
+  Class(Class&& s) noexcept : VEKXMLElementT(s.getContext(), nullptr) {                       \
+    moveInto(s, s.getParent() == &s ? nullptr : s.getParent());                               \
   }                                                                                           \
   Class& operator=(const Class& s) {                                                          \
     assignOperator(s);                                                                        \

@@ -39,7 +39,8 @@ struct VEKXMLElementT<D, K>::ClearV {
   void attr(const char*, int, VEKXMLInt& a) { a = VEKXMLInt(); }
   template <class T>
   void child(const char*, int, VEKXMLSingle<T>& s) {
-    s.elem.clear();
+    if (s.elem)
+      s.elem->clear();
     s.has = 0;
   }
   template <class T>
@@ -72,17 +73,23 @@ struct VEKXMLElementT<D, K>::CopyV {
     dst.has = src.has;
     // Entries follow the attribute, not the source's context: a copy of a context-less element
     // that is put into a document registers what its attributes name.
-    if (dst.has && R)
-      dst.referable = e->registerReferable(dst.value);
-    if (dst.has && RK >= 0)
-      dst.reference = e->registerReference(RK, dst.value);
+    if constexpr (R != 0)
+      if (dst.has)
+        dst.referable = e->registerReferable(dst.value);
+    if constexpr (RK >= 0)
+      if (dst.has)
+        dst.reference = e->registerReference(RK, dst.value);
   }
   void attr(const char*, int, const VEKXMLEnumTexts&, VEKXMLEnum& dst, const VEKXMLEnum& src) {
     dst = src;
   }
   template <class T>
   void child(const char*, int, VEKXMLSingle<T>& dst, const VEKXMLSingle<T>& src) {
-    dst.elem.assignInto(src.elem, e->context, e);
+    // A child never made is a default one: a made child becomes one again, none is made for it.
+    if (src.elem)
+      e->childOf(dst).assignInto(*src.elem, e->context, e);
+    else if (dst.elem)
+      dst.elem->assignInto(T(nullptr, e), e->context, e);
     dst.has = src.has;
   }
   template <class T>
@@ -98,6 +105,66 @@ struct VEKXMLElementT<D, K>::CopyV {
   void content(int, C& dst, const C& src) {
     dst.value = src.value;
     dst.has = src.has;
+  }
+};
+
+// Takes the fields of a moved element over. Registry entries are kept and re-pointed, so a move
+// neither grows nor reorders the registries; list vectors are swapped, so the entries stay in place
+// and the moved-from list keeps the one default entry an absent list holds.
+template <class D, VEK_XMLElementKind K>
+struct VEKXMLElementT<D, K>::MoveV {
+  VEKXMLElementT* e;
+  VEKXMLElement* from;
+  template <class A>
+  void attr(const char*, int, A& dst, A& src) { dst = src; }
+  template <int R, int RK>
+  void attr(const char*, int, VEKXMLRegText<R, RK>& dst, VEKXMLRegText<R, RK>& src) {
+    dst.value = src.value;
+    dst.has = src.has;
+    take(dst.referable, src.referable);
+    take(dst.reference, src.reference);
+  }
+  void attr(const char*, int, const VEKXMLEnumTexts&, VEKXMLEnum& dst, VEKXMLEnum& src) { dst = src; }
+  void take(VEKXMLNoPosition&, VEKXMLNoPosition&) {}
+  void take(VEKXMLPosition& dst, VEKXMLPosition& src) {
+    dst = src;
+    src.set = 0;
+    if (dst.set)
+      dst.it->second = e;
+  }
+  template <class T>
+  void child(const char*, int, VEKXMLSingle<T>& dst, VEKXMLSingle<T>& src) {
+    dst.elem.swap(src.elem);
+    if (dst.elem)
+      dst.elem->parent = e;
+    if (src.elem)
+      src.elem->parent = from;
+    dst.has = src.has;
+    src.has = 0;
+  }
+  template <class T>
+  void child(const char*, int, VEKXMLList<T>& dst, VEKXMLList<T>& src) {
+    dst.items.swap(src.items);
+    dst.spare.swap(src.spare);
+    adopt(dst, e);
+    adopt(src, from);
+    dst.has = src.has;
+    src.has = 0;
+  }
+  template <class T>
+  static void adopt(VEKXMLList<T>& l, VEKXMLElement* owner) {
+    for (T& entry : l.items)
+      entry.parent = owner;
+    if (l.spare)
+      l.spare->parent = owner;
+  }
+  template <class C>
+  void content(int, C& dst, C& src) {
+    dst.value = src.value;
+    dst.has = src.has;
+    std::swap(dst.received, src.received);
+    dst.pending = src.pending;
+    src.pending = 0;
   }
 };
 
@@ -138,8 +205,8 @@ struct VEKXMLElementT<D, K>::WriteChildrenV : VEKXMLSkipFields {
   std::string& out;
   template <class T>
   void child(const char*, int, const VEKXMLSingle<T>& s) {
-    if (s.has)
-      s.elem.writeXML(out);
+    if (s.has && s.elem)
+      s.elem->writeXML(out);
   }
   template <class T>
   void child(const char*, int, const VEKXMLList<T>& l) {
@@ -169,8 +236,8 @@ struct VEKXMLElementT<D, K>::ValidV {
   void child(const char*, int required, VEKXMLSingle<T>& s) {
     if (required && !s.has)
       r = 0;
-    if (s.has)
-      r &= s.elem.isValid();
+    if (s.has && s.elem)
+      r &= s.elem->isValid();
   }
   template <class T>
   void child(const char*, int required, VEKXMLList<T>& l) {
@@ -232,11 +299,12 @@ struct VEKXMLElementT<D, K>::ChildV : VEKXMLSkipFields {
     if (done || !(name == n))
       return;
     done = true;
+    T& child = e->childOf(s);
     s.has = 1;
     e->invalidate();
-    p->setCurrentElement(&s.elem);
-    s.elem.startElement(uri, localname, qname, attrs);
-    p->pushHandler(&s.elem);
+    p->setCurrentElement(&child);
+    child.startElement(uri, localname, qname, attrs);
+    p->pushHandler(&child);
     p->addKind(T::kKind);
   }
   template <class T>
@@ -259,6 +327,13 @@ struct VEKXMLElementT<D, K>::EndV : VEKXMLSkipFields {
   template <class T>
   void child(const char*, int, const VEKXMLSingle<T>&) {
     p->removeKind(T::kKind);
+  }
+  // A list read is complete: much room left for growth is given back (the entries move, which is
+  // cheap). Little room stays: giving it back holds the list twice for a moment, more than it saves.
+  template <class T>
+  void child(const char*, int, VEKXMLList<T>& l) {
+    if (l.items.capacity() - l.items.size() > l.items.size() / 4)
+      l.items.shrink_to_fit();
   }
 };
 
@@ -351,7 +426,7 @@ void VEKXMLElementT<D, K>::startElement(const XMLCh* uri, const XMLCh* localname
     clear();
     for (XMLSize_t i = 0; i < attrs.getLength(); ++i) {
       VEKString attrName = vekXMLName(attrs.getQName(i));
-      VEKString attrValue = vekXMLName(attrs.getValue(i));
+      VEKString attrValue = vekXMLValue(attrs.getValue(i));
       AttrV v{{}, this, attrName, attrValue};
       D::fields(v, self());
     }
@@ -412,6 +487,16 @@ void VEKXMLElementT<D, K>::assignInto(const D& s, VEKXMLContext* c, VEKXMLElemen
 }
 
 template <class D, VEK_XMLElementKind K>
+void VEKXMLElementT<D, K>::moveInto(D& s, VEKXMLElement* p) noexcept {
+  parent = p ? p : this;
+  takeContextOf(s);
+  MoveV v{this, &s};
+  D::fields(v, self(), s);
+  validity = s.validity;
+  s.validity = -1;
+}
+
+template <class D, VEK_XMLElementKind K>
 short VEKXMLElementT<D, K>::assignChecked(const D& s, VEKXMLContext* c, VEKXMLElement* p) {
   if (&s == this)
     return 0;
@@ -467,10 +552,10 @@ template <int R, int RK>
 short VEKXMLElementT<D, K>::setText(VEKXMLRegText<R, RK>& a, const VEKString& v) {
   releaseReferable(a.referable);
   releaseReference(a.reference);
-  a.value = vekXMLStoreText(v);
-  if (R)
+  a.value = shareRegisteredName(vekXMLStoreText(v), RK);
+  if constexpr (R != 0)
     a.referable = registerReferable(a.value);
-  if (RK >= 0)
+  if constexpr (RK >= 0)
     a.reference = registerReference(RK, a.value);
   a.has = 1;
   invalidate();
@@ -486,6 +571,17 @@ short VEKXMLElementT<D, K>::unsetText(VEKXMLRegText<R, RK>& a) {
   a.has = 0;
   invalidate();
   return 0;
+}
+
+// A reference mostly names what an element of the document made referable before it (a mining field
+// the column of its alias, a field usage entry the mining field): the value then shares that
+// element's text instead of holding one more copy of the same bytes.
+template <class D, VEK_XMLElementKind K>
+VEKString VEKXMLElementT<D, K>::shareRegisteredName(const VEKString& stored, int refKind) const {
+  if (refKind < 0 || !context)
+    return stored;
+  auto it = context->referables.find(VEKXMLKey{refKind, stored});
+  return it == context->referables.end() ? stored : it->first.name;
 }
 
 template <class D, VEK_XMLElementKind K>
@@ -534,10 +630,18 @@ short VEKXMLElementT<D, K>::unsetAttribute(A& a) {
 
 template <class D, VEK_XMLElementKind K>
 template <class T>
+T& VEKXMLElementT<D, K>::childOf(VEKXMLSingle<T>& s) {
+  if (!s.elem)
+    s.elem.reset(new T(context, this));
+  return *s.elem;
+}
+
+template <class D, VEK_XMLElementKind K>
+template <class T>
 T& VEKXMLElementT<D, K>::getChild(VEKXMLSingle<T>& s, short& rc) {
   if (!s.has && rc >= -1)
     rc = -2;
-  return s.elem;
+  return childOf(s);
 }
 
 template <class D, VEK_XMLElementKind K>
@@ -545,23 +649,25 @@ template <class T>
 T& VEKXMLElementT<D, K>::editChild(VEKXMLSingle<T>& s) {
   s.has = 1;
   invalidate();
-  return s.elem;
+  return childOf(s);
 }
 
 template <class D, VEK_XMLElementKind K>
 template <class T>
 T& VEKXMLElementT<D, K>::setChild(VEKXMLSingle<T>& s, const T& src) {
   s.has = 1;
-  s.elem.assignInto(src, context, this);
+  T& child = childOf(s);
+  child.assignInto(src, context, this);
   invalidate();
-  return s.elem;
+  return child;
 }
 
 template <class D, VEK_XMLElementKind K>
 template <class T>
 short VEKXMLElementT<D, K>::unsetChild(VEKXMLSingle<T>& s) {
   s.has = 0;
-  s.elem.clear();
+  if (s.elem)
+    s.elem->clear();
   invalidate();
   return 0;
 }
@@ -576,6 +682,9 @@ void VEKXMLElementT<D, K>::resizeList(VEKXMLList<T>& l, size_t n) {
   if (l.items.size() == n)
     return;
   const T* before = l.items.data();
+  // Lists grow by half: a list of a large document holds less unused room, and moving costs little.
+  if (n > l.items.capacity())
+    l.items.reserve(std::max(n, l.items.size() + l.items.size() / 2));
   while (l.items.size() < n)
     l.items.emplace_back(nullptr, this);
   // Growing may have copied the entries to new places: the copies belong to this element again.

@@ -4,23 +4,40 @@
 
 #include <string>
 
+#include <unicode/ucnv.h>
+
 namespace {
 
 const char16_t* const kEntities[] = {u"&amp;", u"&lt;", u"&gt;", u"&apos;", u"&quot;"};
 const char16_t kEntityChars[] = {u'&', u'<', u'>', u'\'', u'"'};
 
+// The UTF-16 form of s, converted here rather than through the string's cache: a cache would stay
+// with the text (a whole document, or a value an element keeps) and more than double its size.
 std::u16string units(const VEKString& s) {
   if (s.empty())
     return std::u16string();
-  const UChar* u = s.asUTF16(VEKString::getDefaultConverter());
-  return std::u16string(reinterpret_cast<const char16_t*>(u), s.ulength());
+  UConverter* converter = &VEKString::getDefaultConverter();
+  const int32_t n = static_cast<int32_t>(s.length());
+  // One unit per byte is enough in the usual code pages; a text that needs more is measured first.
+  std::u16string out(static_cast<size_t>(n), u'\0');
+  UErrorCode status = U_ZERO_ERROR;
+  int32_t length = ucnv_toUChars(converter, reinterpret_cast<UChar*>(&out[0]), n, s.c_str(), n, &status);
+  if (status == U_BUFFER_OVERFLOW_ERROR) {
+    out.assign(static_cast<size_t>(length), u'\0');
+    status = U_ZERO_ERROR;
+    length = ucnv_toUChars(converter, reinterpret_cast<UChar*>(&out[0]), length, s.c_str(), n, &status);
+  }
+  out.resize(U_FAILURE(status) ? 0 : static_cast<size_t>(length));
+  return out;
 }
 
+// A string of the units' text holding its bytes alone (see units).
 VEKString fromUnits(const std::u16string& u) {
   if (u.empty())
     return VEKString();
-  return VEKString(VEKUTF16ptr(reinterpret_cast<const UChar*>(u.data())), u.size(),
-                   VEKString::getDefaultConverter());
+  VEKString converted(VEKUTF16ptr(reinterpret_cast<const UChar*>(u.data())), u.size(),
+                      VEKString::getDefaultConverter());
+  return VEKString(converted.c_str(), converted.length());
 }
 
 // The index of the entity (of the first `count` in kEntities) that begins at i, or -1.
@@ -118,7 +135,8 @@ bool isStartTag(const std::u16string& t, size_t i) {
 
 // Walks one start tag from i ("<"), repairing its double-quoted values into out. Returns the
 // position behind the tag, or npos when a value's closing quote is missing.
-size_t repairStartTag(const std::u16string& t, size_t i, std::u16string& out, bool& changed) {
+template <class Out>
+size_t repairStartTag(const std::u16string& t, size_t i, Out& out, bool& changed) {
   for (; i < t.size(); ++i) {
     char16_t c = t[i];
     if (c == u'>') {
@@ -141,6 +159,35 @@ size_t repairStartTag(const std::u16string& t, size_t i, std::u16string& out, bo
     i = close;
   }
   return i;
+}
+
+// Stands in for the repaired text when a pass only finds out whether anything changes.
+struct NoOutput {
+  NoOutput& append(const std::u16string&, size_t, size_t) { return *this; }
+  NoOutput& append(size_t, char16_t) { return *this; }
+  NoOutput& append(const std::u16string&) { return *this; }
+  NoOutput& operator+=(char16_t) { return *this; }
+};
+
+// Repairs every start tag of t into out: 0, or -2 at a value whose closing quote is missing.
+template <class Out>
+short repairAttributeValues(const std::u16string& t, Out& out, bool& changed) {
+  size_t i = 0;
+  while (i < t.size()) {
+    size_t lt = t.find(u'<', i);
+    out.append(t, i, lt == std::u16string::npos ? std::u16string::npos : lt - i);
+    if (lt == std::u16string::npos)
+      break;
+    if (isStartTag(t, lt)) {
+      i = repairStartTag(t, lt, out, changed);
+      if (i == std::u16string::npos)
+        return -2;
+    } else {
+      i = skipOtherMarkup(t, lt);
+      out.append(t, lt, i - lt);
+    }
+  }
+  return 0;
 }
 
 // Writes each markup character of text as its entity. With keepEntities an "&" that already starts
@@ -182,28 +229,19 @@ short vekXMLCheckAttributeValues(VEKString& text) {
   std::u16string t = units(text);
   if (!hasAny(t, u"\""))
     return 0;
-  std::u16string out;
+  // Most documents need no repair: a first pass only looks, and the repaired copy is made only when
+  // something changes, so a large document is not held twice more while it is read.
+  NoOutput look;
   bool changed = false;
-  short rc = 0;
-  size_t i = 0;
-  while (i < t.size()) {
-    size_t lt = t.find(u'<', i);
-    out.append(t, i, lt == std::u16string::npos ? std::u16string::npos : lt - i);
-    if (lt == std::u16string::npos)
-      break;
-    if (isStartTag(t, lt)) {
-      i = repairStartTag(t, lt, out, changed);
-      if (i == std::u16string::npos) {
-        rc = -2;
-        break;
-      }
-    } else {
-      i = skipOtherMarkup(t, lt);
-      out.append(t, lt, i - lt);
-    }
-  }
-  if (changed)
+  short rc = repairAttributeValues(t, look, changed);
+  if (changed) {
+    std::u16string out;
+    out.reserve(t.size() + t.size() / 8);
+    repairAttributeValues(t, out, changed);
+    t.clear();
+    t.shrink_to_fit();
     text = fromUnits(out);
+  }
   return rc;
 }
 

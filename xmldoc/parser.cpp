@@ -150,6 +150,8 @@ short VEKXMLParser::parse(const VEKString& text) {
   short rc = 0;
   VEKXMLSAXReader reader(*this, this, nullptr, VEKXMLDoctype::Refuse);
   MemBufInputSource source(reinterpret_cast<const XMLByte*>(text.c_str()), text.length(), "");
+  // The reader reads the caller's text, which outlives the parse, instead of a copy of its own.
+  source.setCopyBufToStream(false);
   VEKString encoding = VEKString::getConverterName(VEKString::getDefaultConverter());
   std::u16string encodingUnits(encoding.c_str(), encoding.c_str() + encoding.length());
   source.setEncoding(reinterpret_cast<const XMLCh*>(encodingUnits.c_str()));

@@ -8,6 +8,8 @@
 #include <set>
 #include <string>
 
+#include <xercesc/sax2/DefaultHandler.hpp>
+
 #include "xmldoc/element.h"
 #include "xmldoc/hardened_xml.h"
 

@@ -65,6 +65,9 @@ TEST_F(XmlDocTest, CheckAttributeValuesRepairsStartTagValuesOnly) {
       {"<a b='x&y\"z'/>", "<a b='x&y\"z'/>", 0},
       {"<!-- \" --><a b=\"1&2\"/>", "<!-- \" --><a b=\"1&amp;2\"/>", 0},
       {"<?xml version=\"1.0\"?><a/>", "<?xml version=\"1.0\"?><a/>", 0},
+      // Repairs made before a value whose closing quote is missing stay.
+      {"<a b=\"1&2\"/><c d=\"x/>", "<a b=\"1&amp;2\"/><c d=\"x/>", -2},
+      {"<a b=\"Z\u00fcrich & \u6771\u4eac\"/>", "<a b=\"Z\u00fcrich &amp; \u6771\u4eac\"/>", 0},
   };
   for (const auto& c : cases) {
     VEKString text(c.in);

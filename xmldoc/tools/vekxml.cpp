@@ -51,7 +51,13 @@ bool readFile(const std::string& path, std::string& bytes) {
   if (!in)
     return false;
   try {
-    bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    // Read at the size the file has, so a large document is not copied while its buffer grows; what
+    // a file that grew meanwhile holds beyond that size is appended.
+    bytes.resize(static_cast<size_t>(s.st_size));
+    in.read(&bytes[0], static_cast<std::streamsize>(bytes.size()));
+    bytes.resize(static_cast<size_t>(in.gcount()));
+    if (in)
+      bytes.append(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
   } catch (const std::ios_base::failure&) {
     return false;
   }
@@ -69,15 +75,19 @@ void printLastMessage() {
   std::cerr << std::string(text.c_str(), text.length()) << "\n";
 }
 
-void printDocument(VEKXMLDataMining& doc) {
+void printDocument(VEKXMLDataMining& doc, size_t sizeRead) {
   VEKString skipped = doc.getContext()->getParser()->getSkipHandler().getElementName();
   std::cout << "valid: " << doc.isValid() << "\n"
             << "dangling references: " << doc.hasDanglingReferences() << "\n"
             << "skipped element: " << (skipped.empty() ? std::string("none") : std::string(skipped.c_str()))
             << "\n";
-  VEKString out;
-  doc.toXML(out);
-  std::cout << std::string(out.c_str(), out.length()) << "\n";
+  // Written straight from the element tree: a large document is then held once more, not three times.
+  // Room for what documents usually grow to when written (empty elements get end tags), so the text
+  // is not copied while it grows.
+  std::string out;
+  out.reserve(sizeRead + sizeRead / 2);
+  doc.writeXML(out);
+  std::cout.write(out.data(), static_cast<std::streamsize>(out.size())) << "\n";
 }
 
 }  // namespace
@@ -100,11 +110,15 @@ int main(int argc, char** argv) {
   VEKMsg::resetMessage();
 
   VEKXMLDataMining doc;
-  short rc = vekXMLReadDocument(doc, VEKString(bytes.data(), static_cast<unsigned>(bytes.size())), nullptr);
+  // The document is read over the file's bytes (a repair copies them first) and let go of once read.
+  short rc = vekXMLReadDocument(doc, VEKString::linkBuffer(bytes.data(), static_cast<unsigned>(bytes.size())),
+                                nullptr);
+  const size_t sizeRead = bytes.size();
+  std::string().swap(bytes);
   std::cout << "status: " << rc << "\n";
   printLastMessage();
   if (rc >= 0)
-    printDocument(doc);
+    printDocument(doc, sizeRead);
   VEKMsg::exit();
   return VEKMsg::rcToExitCode(rc);
 }

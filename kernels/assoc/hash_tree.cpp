@@ -15,6 +15,15 @@ constexpr long kNodeBytes = 44;
 constexpr long kSlotBytes = 4;
 constexpr long kMinInteriorWidth = 64;
 
+// The bits (item mod 64) of the items.
+uint64_t signatureOf(const long* items, long n) {
+  uint64_t bits = 0;
+  for (long i = 0; i < n; ++i)
+    bits |= uint64_t{1} << (static_cast<unsigned long>(items[i]) & 63u);
+  return bits;
+}
+uint64_t signatureOf(const VEKAItemset& s) { return signatureOf(s.itemData(), s.length()); }
+
 // Deletes the itemsets taken out of a splitting leaf that are not yet back in the tree.
 struct PendingEntries {
   std::vector<VEKAItemset*> items;
@@ -124,6 +133,7 @@ void VEKAHashTree::freeNode(VEKAHashTreeNode* node, bool deleteItemsets) {
           delete node->entries[i];
         }
       delete[] node->entries;
+      delete[] node->signatures;
       memory -= kSlotBytes * node->width;
     }
   } else {
@@ -164,9 +174,12 @@ void VEKAHashTree::insertAt(VEKAHashTreeNode* node, VEKAItemset* itemset, long d
     }
     if (node->leaf && node->count < leafCapacity) {
       if (node->entries == nullptr) {
-        node->entries = new VEKAItemset*[leafCapacity]();
+        std::unique_ptr<VEKAItemset*[]> entries(new VEKAItemset*[leafCapacity]());
+        node->signatures = new uint64_t[leafCapacity]();
+        node->entries = entries.release();
         memory += kSlotBytes * leafCapacity;
       }
+      node->signatures[node->count] = signatureOf(*itemset);
       node->entries[node->count++] = itemset;
       memory += itemset->memorySize();
       return;
@@ -188,6 +201,8 @@ void VEKAHashTree::split(VEKAHashTreeNode* node, long depth) {
     memory -= s->memorySize();
   delete[] node->entries;
   node->entries = nullptr;
+  delete[] node->signatures;
+  node->signatures = nullptr;
   memory -= kSlotBytes * node->width;
 
   const long shift = 2 * depth;
@@ -271,7 +286,8 @@ VEKAItemset* VEKAHashTree::findSingle(long item) const {
 void VEKAHashTree::remove(short& status, const VEKAItemset* itemset) {
   status = 0;
   const long length = itemset != nullptr ? itemset->length() : 0;
-  std::vector<VEKAHashTreeNode*> path;
+  std::vector<VEKAHashTreeNode*>& path = removalPath; // reused: removals come by the thousand
+  path.clear();
   VEKAHashTreeNode* node = itemset != nullptr ? root : nullptr;
   long depth = 0;
   while (node != nullptr && depth < length && !node->leaf) {
@@ -302,6 +318,8 @@ void VEKAHashTree::remove(short& status, const VEKAItemset* itemset) {
     memory -= node->entries[position]->memorySize();
     std::memmove(node->entries + position, node->entries + position + 1,
                  sizeof(VEKAItemset*) * (node->count - position - 1));
+    std::memmove(node->signatures + position, node->signatures + position + 1,
+                 sizeof(uint64_t) * (node->count - position - 1));
     node->entries[--node->count] = nullptr;
   } else {
     memory -= node->endHere.at(position)->memorySize();
@@ -322,6 +340,7 @@ void VEKAHashTree::remove(short& status, const VEKAItemset* itemset) {
 // count and its own end-here list.
 void VEKAHashTree::collapse(VEKAHashTreeNode* node) {
   std::unique_ptr<VEKAItemset*[]> entries(new VEKAItemset*[leafCapacity]());
+  std::unique_ptr<uint64_t[]> signatures(new uint64_t[leafCapacity]());
   long moved = 0;
   for (long c = 0; c < node->width; ++c) {
     VEKAHashTreeNode* child = node->children[c];
@@ -344,7 +363,10 @@ void VEKAHashTree::collapse(VEKAHashTreeNode* node) {
   node->leaf = 1;
   node->width = leafCapacity;
   node->count = moved;
+  for (long i = 0; i < moved; ++i)
+    signatures[i] = signatureOf(*entries[i]);
   node->entries = entries.release();
+  node->signatures = signatures.release();
 }
 
 // ---- counting -----------------------------------------------------------------------------------
@@ -358,6 +380,7 @@ void VEKAHashTree::countContained(const VEKATransaction& transaction, unsigned c
   walkItems = transaction.itemData();
   walkLength = transaction.length();
   walkPerCustomer = perCustomer;
+  walkSignature = signatureOf(walkItems, walkLength);
   walk(root, 0);
   walkTransaction = nullptr;
 }
@@ -391,8 +414,10 @@ void VEKAHashTree::walk(VEKAHashTreeNode* node, long position) {
     countOne(node->endHere.at(i));
   if (node->leaf) {
     examined += node->count;
+    const uint64_t outside = ~walkSignature;
     for (long i = 0; i < node->count; ++i)
-      countOne(node->entries[i]);
+      if ((node->signatures[i] & outside) == 0)
+        countOne(node->entries[i]);
     return;
   }
   const long mask = node->width - 1;

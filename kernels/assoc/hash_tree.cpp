@@ -24,6 +24,21 @@ uint64_t signatureOf(const long* items, long n) {
 }
 uint64_t signatureOf(const VEKAItemset& s) { return signatureOf(s.itemData(), s.length()); }
 
+// A leaf's entry slots and their signatures share one zeroed block (one allocation per leaf).
+void allocateLeafSlots(VEKAHashTreeNode* node, long slots) {
+  const size_t bytes = static_cast<size_t>(slots) * (sizeof(VEKAItemset*) + sizeof(uint64_t));
+  unsigned char* block = static_cast<unsigned char*>(::operator new(bytes));
+  std::memset(block, 0, bytes);
+  node->entries = reinterpret_cast<VEKAItemset**>(block);
+  node->signatures = reinterpret_cast<uint64_t*>(block + static_cast<size_t>(slots) * sizeof(VEKAItemset*));
+}
+
+void freeLeafSlots(VEKAHashTreeNode* node) {
+  ::operator delete(static_cast<void*>(node->entries));
+  node->entries = nullptr;
+  node->signatures = nullptr;
+}
+
 // Deletes the itemsets taken out of a splitting leaf that are not yet back in the tree.
 struct PendingEntries {
   std::vector<VEKAItemset*> items;
@@ -132,8 +147,7 @@ void VEKAHashTree::freeNode(VEKAHashTreeNode* node, bool deleteItemsets) {
             memory -= node->entries[i]->memorySize();
           delete node->entries[i];
         }
-      delete[] node->entries;
-      delete[] node->signatures;
+      freeLeafSlots(node);
       memory -= kSlotBytes * node->width;
     }
   } else {
@@ -174,9 +188,7 @@ void VEKAHashTree::insertAt(VEKAHashTreeNode* node, VEKAItemset* itemset, long d
     }
     if (node->leaf && node->count < leafCapacity) {
       if (node->entries == nullptr) {
-        std::unique_ptr<VEKAItemset*[]> entries(new VEKAItemset*[leafCapacity]());
-        node->signatures = new uint64_t[leafCapacity]();
-        node->entries = entries.release();
+        allocateLeafSlots(node, leafCapacity);
         memory += kSlotBytes * leafCapacity;
       }
       node->signatures[node->count] = signatureOf(*itemset);
@@ -199,10 +211,7 @@ void VEKAHashTree::split(VEKAHashTreeNode* node, long depth) {
   pending.items.assign(node->entries, node->entries + node->count);
   for (VEKAItemset* s : pending.items)
     memory -= s->memorySize();
-  delete[] node->entries;
-  node->entries = nullptr;
-  delete[] node->signatures;
-  node->signatures = nullptr;
+  freeLeafSlots(node);
   memory -= kSlotBytes * node->width;
 
   const long shift = 2 * depth;
@@ -340,7 +349,6 @@ void VEKAHashTree::remove(short& status, const VEKAItemset* itemset) {
 // count and its own end-here list.
 void VEKAHashTree::collapse(VEKAHashTreeNode* node) {
   std::unique_ptr<VEKAItemset*[]> entries(new VEKAItemset*[leafCapacity]());
-  std::unique_ptr<uint64_t[]> signatures(new uint64_t[leafCapacity]());
   long moved = 0;
   for (long c = 0; c < node->width; ++c) {
     VEKAHashTreeNode* child = node->children[c];
@@ -363,10 +371,11 @@ void VEKAHashTree::collapse(VEKAHashTreeNode* node) {
   node->leaf = 1;
   node->width = leafCapacity;
   node->count = moved;
-  for (long i = 0; i < moved; ++i)
-    signatures[i] = signatureOf(*entries[i]);
-  node->entries = entries.release();
-  node->signatures = signatures.release();
+  allocateLeafSlots(node, leafCapacity);
+  for (long i = 0; i < moved; ++i) {
+    node->entries[i] = entries[i];
+    node->signatures[i] = signatureOf(*entries[i]);
+  }
 }
 
 // ---- counting -----------------------------------------------------------------------------------

@@ -108,6 +108,53 @@ TEST(HashTreeTest, CountingMatchesABruteForceCounter) {
       }
 }
 
+// Removals move leaf entries and collapses rebuild leaves: what the walk keeps beside each entry
+// must move with it. Items run past 64, so different items share a bit of the entries' signatures.
+TEST(HashTreeTest, CountingStaysExactThroughRemovalsAndCollapses) {
+  std::mt19937 random(77);
+  for (long leafSize : {1L, 3L, 8L}) {
+    SCOPED_TRACE("leaf size " + std::to_string(leafSize));
+    VEKAHashTree tree(leafSize, 16);
+    std::vector<VEKAItemset*> stored;
+    std::set<std::vector<long>> seen;
+    VEKATransaction t(64);
+    for (int step = 0; step < 400; ++step) {
+      if (stored.empty() || random() % 3 != 0) {
+        std::vector<long> v = randomSortedSet(random, 1 + static_cast<long>(random() % 3), 12);
+        for (long& item : v)
+          item += 64 * static_cast<long>(random() % 3);
+        std::sort(v.begin(), v.end());
+        v.erase(std::unique(v.begin(), v.end()), v.end());
+        if (!seen.insert(v).second)
+          continue;
+        stored.push_back(newItemsetOf(v));
+        tree.insert(stored.back());
+      } else {
+        const size_t k = random() % stored.size();
+        short status = 0;
+        tree.remove(status, stored[k]);
+        ASSERT_EQ(0, status);
+        seen.erase(itemsOf(*stored[k]));
+        delete stored[k];
+        stored.erase(stored.begin() + static_cast<long>(k));
+      }
+      std::vector<long> items = randomSortedSet(random, static_cast<long>(random() % 10), 12);
+      for (long& item : items)
+        item += 64 * static_cast<long>(random() % 3);
+      std::sort(items.begin(), items.end());
+      items.erase(std::unique(items.begin(), items.end()), items.end());
+      std::vector<long> before;
+      for (VEKAItemset* s : stored)
+        before.push_back(s->supportCount);
+      fill(t, items);
+      tree.countContained(t, 0);
+      for (size_t i = 0; i < stored.size(); ++i)
+        ASSERT_EQ(before[i] + (isSubset(itemsOf(*stored[i]), items) ? 1 : 0), stored[i]->supportCount)
+            << "step " << step << ": " << ::testing::PrintToString(itemsOf(*stored[i]));
+    }
+  }
+}
+
 TEST(HashTreeTest, EachContainedCandidateOnceWhateverTheFanout) {
   for (long fanout : {1L, 2L, 4L, 64L, 256L})
     for (long leafSize : {1L, 2L, 5L}) {

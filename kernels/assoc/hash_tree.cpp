@@ -15,6 +15,30 @@ constexpr long kNodeBytes = 44;
 constexpr long kSlotBytes = 4;
 constexpr long kMinInteriorWidth = 64;
 
+// The bits (item mod 64) of the items.
+uint64_t signatureOf(const long* items, long n) {
+  uint64_t bits = 0;
+  for (long i = 0; i < n; ++i)
+    bits |= uint64_t{1} << (static_cast<unsigned long>(items[i]) & 63u);
+  return bits;
+}
+uint64_t signatureOf(const VEKAItemset& s) { return signatureOf(s.itemData(), s.length()); }
+
+// A leaf's entry slots and their signatures share one zeroed block (one allocation per leaf).
+void allocateLeafSlots(VEKAHashTreeNode* node, long slots) {
+  const size_t bytes = static_cast<size_t>(slots) * (sizeof(VEKAItemset*) + sizeof(uint64_t));
+  unsigned char* block = static_cast<unsigned char*>(::operator new(bytes));
+  std::memset(block, 0, bytes);
+  node->entries = reinterpret_cast<VEKAItemset**>(block);
+  node->signatures = reinterpret_cast<uint64_t*>(block + static_cast<size_t>(slots) * sizeof(VEKAItemset*));
+}
+
+void freeLeafSlots(VEKAHashTreeNode* node) {
+  ::operator delete(static_cast<void*>(node->entries));
+  node->entries = nullptr;
+  node->signatures = nullptr;
+}
+
 // Deletes the itemsets taken out of a splitting leaf that are not yet back in the tree.
 struct PendingEntries {
   std::vector<VEKAItemset*> items;
@@ -123,7 +147,7 @@ void VEKAHashTree::freeNode(VEKAHashTreeNode* node, bool deleteItemsets) {
             memory -= node->entries[i]->memorySize();
           delete node->entries[i];
         }
-      delete[] node->entries;
+      freeLeafSlots(node);
       memory -= kSlotBytes * node->width;
     }
   } else {
@@ -164,9 +188,10 @@ void VEKAHashTree::insertAt(VEKAHashTreeNode* node, VEKAItemset* itemset, long d
     }
     if (node->leaf && node->count < leafCapacity) {
       if (node->entries == nullptr) {
-        node->entries = new VEKAItemset*[leafCapacity]();
+        allocateLeafSlots(node, leafCapacity);
         memory += kSlotBytes * leafCapacity;
       }
+      node->signatures[node->count] = signatureOf(*itemset);
       node->entries[node->count++] = itemset;
       memory += itemset->memorySize();
       return;
@@ -186,8 +211,7 @@ void VEKAHashTree::split(VEKAHashTreeNode* node, long depth) {
   pending.items.assign(node->entries, node->entries + node->count);
   for (VEKAItemset* s : pending.items)
     memory -= s->memorySize();
-  delete[] node->entries;
-  node->entries = nullptr;
+  freeLeafSlots(node);
   memory -= kSlotBytes * node->width;
 
   const long shift = 2 * depth;
@@ -271,7 +295,8 @@ VEKAItemset* VEKAHashTree::findSingle(long item) const {
 void VEKAHashTree::remove(short& status, const VEKAItemset* itemset) {
   status = 0;
   const long length = itemset != nullptr ? itemset->length() : 0;
-  std::vector<VEKAHashTreeNode*> path;
+  std::vector<VEKAHashTreeNode*>& path = removalPath; // reused: removals come by the thousand
+  path.clear();
   VEKAHashTreeNode* node = itemset != nullptr ? root : nullptr;
   long depth = 0;
   while (node != nullptr && depth < length && !node->leaf) {
@@ -302,6 +327,8 @@ void VEKAHashTree::remove(short& status, const VEKAItemset* itemset) {
     memory -= node->entries[position]->memorySize();
     std::memmove(node->entries + position, node->entries + position + 1,
                  sizeof(VEKAItemset*) * (node->count - position - 1));
+    std::memmove(node->signatures + position, node->signatures + position + 1,
+                 sizeof(uint64_t) * (node->count - position - 1));
     node->entries[--node->count] = nullptr;
   } else {
     memory -= node->endHere.at(position)->memorySize();
@@ -344,7 +371,11 @@ void VEKAHashTree::collapse(VEKAHashTreeNode* node) {
   node->leaf = 1;
   node->width = leafCapacity;
   node->count = moved;
-  node->entries = entries.release();
+  allocateLeafSlots(node, leafCapacity);
+  for (long i = 0; i < moved; ++i) {
+    node->entries[i] = entries[i];
+    node->signatures[i] = signatureOf(*entries[i]);
+  }
 }
 
 // ---- counting -----------------------------------------------------------------------------------
@@ -358,6 +389,7 @@ void VEKAHashTree::countContained(const VEKATransaction& transaction, unsigned c
   walkItems = transaction.itemData();
   walkLength = transaction.length();
   walkPerCustomer = perCustomer;
+  walkSignature = signatureOf(walkItems, walkLength);
   walk(root, 0);
   walkTransaction = nullptr;
 }
@@ -391,8 +423,10 @@ void VEKAHashTree::walk(VEKAHashTreeNode* node, long position) {
     countOne(node->endHere.at(i));
   if (node->leaf) {
     examined += node->count;
+    const uint64_t outside = ~walkSignature;
     for (long i = 0; i < node->count; ++i)
-      countOne(node->entries[i]);
+      if ((node->signatures[i] & outside) == 0)
+        countOne(node->entries[i]);
     return;
   }
   const long mask = node->width - 1;

@@ -8,6 +8,7 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 #include "kernels/assoc/itemset.h"
 #include "kernels/assoc/itemset_list.h"
@@ -57,6 +58,10 @@ struct VEKAHashTreeNode {
   long owns = 1;
   //! Leaf: entry slots (made at the first entry); interior: children (null where none).
   VEKAItemset** entries = nullptr;
+  //! Leaf: for each entry the bits (item mod 64) of its items, made and kept with the entries; a
+  //! transaction can only contain an entry whose bits it has all, which the walk tests without
+  //! touching the itemset.
+  uint64_t* signatures = nullptr;
   VEKAHashTreeNode** children = nullptr;
   //! The itemsets exhausted at this node.
   VEKAEndHereList endHere;
@@ -141,6 +146,9 @@ private:
   const long* walkItems = nullptr;
   long walkLength = 0;
   unsigned char walkPerCustomer = 0;
+  uint64_t walkSignature = 0;
+  // The interior nodes on the way to the itemset being removed.
+  std::vector<VEKAHashTreeNode*> removalPath;
 };
 
 //! Walks a snapshot of a tree taken when it is made: later insertions and removals (also of the

@@ -54,6 +54,20 @@ VEKAItemset::VEKAItemset(const VEKAItemset& prefix, long item) {
   items->count = static_cast<int32_t>(n + 1);
 }
 
+VEKAItemset::VEKAItemset(VEKAItemset& from, VEKATakeItems) {
+  const long n = from.length();
+  // A copy would have room for max(n, 2) items: only items in that room move, so memory sizes stay.
+  if (from.items->capacity == (n < 2 ? 2 : n) && from.items->defaultValue == 0) {
+    items = from.items;
+    from.items = nullptr;
+  } else {
+    items = newItemArray(n);
+    std::memcpy(items->items, from.itemData(), sizeof(long) * n);
+    items->count = static_cast<int32_t>(n);
+  }
+  supportCount = from.supportCount;
+}
+
 void VEKAItemset::reserve(long n) {
   if (n <= length())
     return;
@@ -182,6 +196,8 @@ VEKALargeItemset::VEKALargeItemset(const VEKAItemset& itemset, double supportDif
 
 VEKALargeItemset::VEKALargeItemset(long count, const long* itemValues, long support)
     : VEKAItemset(count, itemValues, support) {}
+
+VEKALargeItemset::VEKALargeItemset(VEKAItemset& from, VEKATakeItems take) : VEKAItemset(from, take) {}
 
 // ---- free functions -----------------------------------------------------------------------------
 

@@ -13,6 +13,9 @@
 
 class VEKAHashTree;
 
+//! Selects the constructors that take another itemset's items over instead of copying them.
+struct VEKATakeItems {};
+
 class VEKAItemset : public VEKDAssocItemset {
 public:
   //! No items, room for max(capacity, 2); the given support.
@@ -89,6 +92,8 @@ public:
   long lastCountedId = 0;
 
 protected:
+  //! from's items (taken over when they fill the room of a copy, from then holding none) and support.
+  VEKAItemset(VEKAItemset& from, VEKATakeItems);
   //! An empty item array of room max(capacity, 2) and default 0.
   static VEKArray<long>* newItemArray(long capacity);
 };
@@ -141,6 +146,10 @@ public:
                    double supportLowerBound, double supportUpperBound);
   //! As the itemset constructor of the same arguments, every measure 0.0.
   VEKALargeItemset(long count, const long* itemValues, long support);
+  //! As the constructor above given from's items and support, the items taken over from from when
+  //! they sit in exactly the room that one would make (from is then left without items and may only
+  //! be deleted), else copied.
+  VEKALargeItemset(VEKAItemset& from, VEKATakeItems);
 
   double firstMeasure() const override { return supportDifference; }
   double secondMeasure() const override { return supportRatio; }

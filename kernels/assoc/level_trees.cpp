@@ -48,6 +48,14 @@ bool insertCopy(VEKAHashTree* target, const VEKAItemset& c, bool checkDuplicates
   return true;
 }
 
+// As insertCopy, for a candidate already out of its tree: the new frequent itemset takes its items.
+bool insertTaken(VEKAHashTree* target, VEKAItemset& c, bool checkDuplicates) {
+  if (target == nullptr || (checkDuplicates && target->find(c) != nullptr))
+    return false;
+  target->insert(new VEKALargeItemset(c, VEKATakeItems()));
+  return true;
+}
+
 // Sorts the candidates of lengths first .. last; tallies[i] receives length first + i. A first of 0
 // stands for a tree of one length, whatever it is, tallied in tallies[0].
 void transfer(short& status, VEKAHashTree& candidates, const TransferTargets& to,
@@ -71,7 +79,7 @@ void transfer(short& status, VEKAHashTree& candidates, const TransferTargets& to
         taken.reset(c);
       }
       VEKAHashTree* target = to.single != nullptr ? to.single : to.frequent->get(length);
-      if (insertCopy(target, *c, to.checkDuplicates)) {
+      if (to.removeTaken ? insertTaken(target, *c, to.checkDuplicates) : insertCopy(target, *c, to.checkDuplicates)) {
         ++tally.frequent;
         tally.frequentSupport += c->supportCount;
       }

@@ -32,6 +32,35 @@ long pruneRules(VEKARuleList& rules, Doomed doomed) {
   return removed;
 }
 
+// The rules of one itemset; probe is scratch room for the antecedents, filled in turn with every
+// item but one (one probe serves a whole tree instead of an itemset made for each antecedent).
+void generateItemsetRules(VEKARuleList& rules, const VEKAHashTree& tree, double minConfidence,
+                          const VEKAItemset& source, VEKAItemset& probe) {
+  const VEKAItemset* stored = tree.find(source);
+  const long index = stored != nullptr ? stored->getIndex() : source.getIndex();
+  const long n = source.length();
+  for (long k = 0; k < n; ++k) {
+    probe.clearItems();
+    for (long i = 0; i < n; ++i)
+      if (i != k)
+        probe.addItem(source.item(i));
+    probe.sortItems();
+    const VEKAItemset* antecedent = tree.find(probe);
+    // An itemset that the exact recount removed leaves its supersets without this antecedent.
+    if (antecedent == nullptr || antecedent->supportCount <= 0)
+      continue;
+    const double confidence =
+        static_cast<double>(source.supportCount) / static_cast<double>(antecedent->supportCount);
+    if (!vekAReaches(confidence, minConfidence))
+      continue;
+    const VEKAItemset* consequent = tree.findSingle(source.item(k));
+    if (consequent == nullptr)
+      continue;
+    rules.append(new VEKARule(antecedent->getIndex(), consequent->getIndex(), index, source.supportCount,
+                              confidence, -1.0, -1.0));
+  }
+}
+
 } // namespace
 
 bool vekAReaches(double value, double threshold) {
@@ -155,6 +184,7 @@ void vekAGenerateRulesFromTree(VEKARuleList& rules, const VEKAHashTree& tree, co
     flat = std::make_unique<VEKAFlatTaxonomy>();
     flat->build(taxonomy != nullptr ? *taxonomy : none, &everything);
   }
+  VEKAItemset probe(2, 0);
   VEKAHashTreeIterator walk(tree);
   for (const VEKAItemset* source = walk.next(); source != nullptr; source = walk.next()) {
     if (source->length() < 2 || source->secondMeasure() < 0.0)
@@ -163,33 +193,14 @@ void vekAGenerateRulesFromTree(VEKARuleList& rules, const VEKAHashTree& tree, co
       continue;
     if (mode == 1 && (parameters.constraintItems == nullptr || !source->anyItemInMask(*parameters.constraintItems)))
       continue;
-    vekAGenerateItemsetRules(rules, tree, minConfidence, *source);
+    generateItemsetRules(rules, tree, minConfidence, *source, probe);
   }
 }
 
 void vekAGenerateItemsetRules(VEKARuleList& rules, const VEKAHashTree& tree, double minConfidence,
                               const VEKAItemset& source) {
-  const VEKAItemset* stored = tree.find(source);
-  const long index = stored != nullptr ? stored->getIndex() : source.getIndex();
-  for (long k = 0; k < source.length(); ++k) {
-    const VEKAItemset* antecedent = nullptr;
-    {
-      std::unique_ptr<VEKAItemset> probe(vekAItemsetWithout(source, k));
-      antecedent = tree.find(*probe);
-    }
-    // An itemset that the exact recount removed leaves its supersets without this antecedent.
-    if (antecedent == nullptr || antecedent->supportCount <= 0)
-      continue;
-    const double confidence =
-        static_cast<double>(source.supportCount) / static_cast<double>(antecedent->supportCount);
-    if (!vekAReaches(confidence, minConfidence))
-      continue;
-    const VEKAItemset* consequent = tree.findSingle(source.item(k));
-    if (consequent == nullptr)
-      continue;
-    rules.append(new VEKARule(antecedent->getIndex(), consequent->getIndex(), index, source.supportCount,
-                              confidence, -1.0, -1.0));
-  }
+  VEKAItemset probe(source.length(), 0);
+  generateItemsetRules(rules, tree, minConfidence, source, probe);
 }
 
 void vekASetRuleMeasures(VEKARuleList& rules, const VEKAItemsetList& itemsets,

@@ -61,6 +61,28 @@ std::vector<long> randomSortedSet(std::mt19937& random, long length, long itemRa
   return std::vector<long>(s.begin(), s.end());
 }
 
+// One random change of tree, whose itemsets stored lists: two times of three a new itemset of draw's
+// items (none when such an itemset is stored already), else the removal of a stored one.
+template <class Draw>
+void insertOrRemove(std::mt19937& random, VEKAHashTree& tree, std::vector<VEKAItemset*>& stored,
+                    std::set<std::vector<long>>& seen, Draw draw) {
+  if (stored.empty() || random() % 3 != 0) {
+    std::vector<long> v = draw();
+    if (!seen.insert(v).second)
+      return;
+    stored.push_back(newItemsetOf(v));
+    tree.insert(stored.back());
+    return;
+  }
+  const size_t k = random() % stored.size();
+  short status = 0;
+  tree.remove(status, stored[k]);
+  ASSERT_EQ(0, status);
+  seen.erase(itemsOf(*stored[k]));
+  delete stored[k];
+  stored.erase(stored.begin() + static_cast<long>(k));
+}
+
 } // namespace
 
 // Every candidate's support equals the number of transactions that contain it, for fanouts from 1
@@ -106,6 +128,40 @@ TEST(HashTreeTest, CountingMatchesABruteForceCounter) {
         for (size_t i = 0; i < candidates.size(); ++i)
           ASSERT_EQ(expected[i], candidates[i]->supportCount) << ::testing::PrintToString(itemsOf(*candidates[i]));
       }
+}
+
+// Removals move leaf entries and collapses rebuild leaves: what the walk keeps beside each entry
+// must move with it. Items run past 64, so different items share a bit of the entries' signatures.
+TEST(HashTreeTest, CountingStaysExactThroughRemovalsAndCollapses) {
+  std::mt19937 random(77);
+  for (long leafSize : {1L, 3L, 8L}) {
+    SCOPED_TRACE("leaf size " + std::to_string(leafSize));
+    VEKAHashTree tree(leafSize, 16);
+    std::vector<VEKAItemset*> stored;
+    std::set<std::vector<long>> seen;
+    VEKATransaction t(64);
+    // n of the items 1..12, each moved up by 0, 64 or 128.
+    const auto spread = [&](long n) {
+      std::set<long> items;
+      for (long item : randomSortedSet(random, n, 12))
+        items.insert(item + 64 * static_cast<long>(random() % 3));
+      return std::vector<long>(items.begin(), items.end());
+    };
+    for (int step = 0; step < 400; ++step) {
+      insertOrRemove(random, tree, stored, seen, [&] { return spread(1 + static_cast<long>(random() % 3)); });
+      if (HasFatalFailure())
+        return;
+      const std::vector<long> items = spread(static_cast<long>(random() % 10));
+      std::vector<long> before;
+      for (VEKAItemset* s : stored)
+        before.push_back(s->supportCount);
+      fill(t, items);
+      tree.countContained(t, 0);
+      for (size_t i = 0; i < stored.size(); ++i)
+        ASSERT_EQ(before[i] + (isSubset(itemsOf(*stored[i]), items) ? 1 : 0), stored[i]->supportCount)
+            << "step " << step << ": " << ::testing::PrintToString(itemsOf(*stored[i]));
+    }
+  }
 }
 
 TEST(HashTreeTest, EachContainedCandidateOnceWhateverTheFanout) {
@@ -342,21 +398,9 @@ TEST(HashTreeTest, ByteCountFollowsRandomInsertionsRemovalsAndResets) {
     std::vector<VEKAItemset*> stored;
     std::set<std::vector<long>> seen;
     for (int step = 0; step < 600; ++step) {
-      if (stored.empty() || random() % 3 != 0) {
-        std::vector<long> v = randomSortedSet(random, static_cast<long>(random() % 4), 40);
-        if (!seen.insert(v).second)
-          continue;
-        stored.push_back(newItemsetOf(v));
-        tree.insert(stored.back());
-      } else {
-        const size_t k = random() % stored.size();
-        short status = 0;
-        tree.remove(status, stored[k]);
-        ASSERT_EQ(0, status);
-        seen.erase(itemsOf(*stored[k]));
-        delete stored[k];
-        stored.erase(stored.begin() + static_cast<long>(k));
-      }
+      insertOrRemove(random, tree, stored, seen, [&] { return randomSortedSet(random, static_cast<long>(random() % 4), 40); });
+      if (HasFatalFailure())
+        return;
       if (step % 50 == 0)
         expectConsistent(tree);
     }

@@ -53,7 +53,7 @@ struct AnyTask {
   VEKXMLClasTestTask test;
 };
 
-struct Golden {
+struct TaskGolden {
   const char* in;
   const char* out;
   int valid;
@@ -61,8 +61,8 @@ struct Golden {
 };
 
 template <class E, size_t N>
-void expectGolden(const Golden (&cases)[N]) {
-  for (const Golden& c : cases) {
+void expectGolden(const TaskGolden (&cases)[N]) {
+  for (const TaskGolden& c : cases) {
     E e;
     ASSERT_NO_FATAL_FAILURE(expectParsedAs(e, c.in, c.out));
     EXPECT_EQ(c.valid, e.isValid()) << c.in;
@@ -74,7 +74,7 @@ void expectGolden(const Golden (&cases)[N]) {
 }  // namespace
 
 TEST_F(XmlDocTest, MiningTaskGoldenRoundTrips) {
-  const Golden cases[] = {
+  const TaskGolden cases[] = {
       {kClassificationIn, kClassificationOut, 1, 0},
       // Clustering with a validation data set and a similarity matrix; children in any order.
       {"<MiningTask validData=\"v\" trainData=\"t\"><TaskControl/><MiningSettings minPercentData=\"50\">"
@@ -119,7 +119,7 @@ TEST_F(XmlDocTest, MiningTaskGoldenRoundTrips) {
 }
 
 TEST_F(XmlDocTest, ClasTestTaskGoldenRoundTrips) {
-  const Golden cases[] = {
+  const TaskGolden cases[] = {
       {kTestTaskIn, kTestTaskOut, 1, 0},
       {"<ClasTestTask/>", "<ClasTestTask></ClasTestTask>", 0, 0},
       {"<ClasTestTask><ModelLocator id=\"\" idCol=\"ID\" modelCol=\"M\" tableName=\"T\"/><MiningData "

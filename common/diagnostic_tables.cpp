@@ -408,11 +408,11 @@ long VEKMsg::checkTable(int errorTable, VEKString& first, VEKString& second) {
   first = schema;
   second = table;
 
-  int exists = 0;
-  if (descr->getSchema() == nullptr || descr->tableExists(exists) == 0 || exists == 0)
-    return base;
+  // The table exists when the catalog lists a column of it: one count answers both questions.
   int count = 0;
-  if (descr->getNumberOfColumns(count) == 0 || count <= 0)
+  if (descr->getSchema() == nullptr || descr->getNumberOfColumns(count) == 0 || count == 0)
+    return base;
+  if (count < 0)
     return base + 1;
   std::vector<char> names(static_cast<size_t>(count) * cvNameSlot, 0);
   if (descr->getAllColumnNames(names.data(), count) == 0)

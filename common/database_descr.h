@@ -6,6 +6,7 @@
 #pragma once
 
 #include <istream>
+#include <string>
 
 #include "common/record_state.h"
 #include "common/string.h"
@@ -47,6 +48,15 @@ public:
   //! A new table description bound to this connection (no schema, table or columns); owned by
   //! the caller, deleted through VEKORXTableDescr's virtual destructor; null when out of memory.
   virtual VEKORXTableDescr* newTableDescr() = 0;
+  //! A statement handle with text prepared on this connection. Statements written again and again
+  //! (the rows of the error and progress tables) are kept by text and prepared once while the
+  //! connection is open; the caller binds, executes and closes (SQL_CLOSE) it but never drops
+  //! it: the connection does, before it disconnects. Null after a diagnostic was kept on the
+  //! connection or on the statement (then dropped); raised is the severity of the diagnostic
+  //! raised then (as getSqlErrorMsg), 0 when nothing was raised.
+  virtual SQLHSTMT preparedStatement(const std::string& text, short& raised) = 0;
+  //! Drops a kept statement, after a failure left it in a state not worth reusing.
+  virtual void discardStatement(SQLHSTMT hstmt) = 0;
 
   //! The database name; null when none was given.
   char* getDbServer() const { return ivDbName; }

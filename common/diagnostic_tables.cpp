@@ -408,11 +408,11 @@ long VEKMsg::checkTable(int errorTable, VEKString& first, VEKString& second) {
   first = schema;
   second = table;
 
-  int exists = 0;
-  if (descr->getSchema() == nullptr || descr->tableExists(exists) == 0 || exists == 0)
-    return base;
+  // The table exists when the catalog lists a column of it: one count answers both questions.
   int count = 0;
-  if (descr->getNumberOfColumns(count) == 0 || count <= 0)
+  if (descr->getSchema() == nullptr || descr->getNumberOfColumns(count) == 0 || count == 0)
+    return base;
+  if (count < 0)
     return base + 1;
   std::vector<char> names(static_cast<size_t>(count) * cvNameSlot, 0);
   if (descr->getAllColumnNames(names.data(), count) == 0)
@@ -531,36 +531,43 @@ VEKString VEKMsg::constructInsert(int errorTable) {
   return text;
 }
 
-short VEKMsg::writeTableRow(int errorTable, BoundRow& row) {
+short VEKMsg::writeTableRow(int errorTable, BoundRow& row, bool commitRow) {
   VEKString statement = constructInsert(errorTable);
   traceLine(VEKString("Insert Stmt: ") + statement, 4);
   VEKORXDatabaseDescr* db = databaseDescr();
-  DeferredSync deferred(db);
-  Statement stmt;
-  if (!checkAllocHandle(SQLAllocHandle(SQL_HANDLE_STMT, db->getHdbc(), stmt.out()), "INSERT"))
-    return -2;
-  std::string text(statement.c_str(), statement.length());
-  if (!checkPrepare(SQLPrepare(stmt.get(), reinterpret_cast<SQLCHAR*>(&text[0]), SQL_NTS), stmt.get(), "INSERT")) {
-    stmt.forget();
+  // The connection keeps the INSERT prepared: a call writes many rows to the same table.
+  short raised = 0;
+  SQLHSTMT stmt = db->preparedStatement(std::string(statement.c_str(), statement.length()), raised);
+  if (stmt == nullptr) {
+    keepDatabaseReason(raised);
+    traceLine(VEKString("Preparation of INSERT statement failed (hdbc = ") + handleText(db->getHdbc()) + ")", 1);
     return -2;
   }
+  // A failed statement is not kept: the next row prepares afresh.
+  const auto failed = [&](SQLRETURN rc, const VEKString& what) {
+    keepDatabaseReason(db->getSqlErrorMsg(stmt));
+    traceLine(what + " failed (sqlrc = " + VEKString::fromInt(rc) + ", hstmt = " + handleText(stmt) + ")", 1);
+    db->discardStatement(stmt);
+    return static_cast<short>(-2);
+  };
   for (size_t i = 0; i < row.slots.size(); ++i) {
     BoundRow::Slot& s = row.slots[i];
     SQLINTEGER bufferLength = 0;
     void* buffer = row.buffer(s, bufferLength);
-    SQLRETURN rc = SQLBindParameter(stmt.get(), static_cast<SQLUSMALLINT>(i + 1), SQL_PARAM_INPUT, s.column->cType,
+    SQLRETURN rc = SQLBindParameter(stmt, static_cast<SQLUSMALLINT>(i + 1), SQL_PARAM_INPUT, s.column->cType,
                                     s.column->sqlType, static_cast<SQLUINTEGER>(s.column->length), 0, buffer,
                                     bufferLength, &s.indicator);
-    if (!checkBindParameter(rc, stmt.get(), static_cast<int>(i + 1), "INSERT")) {
-      stmt.forget();
-      return -2;
-    }
+    if (!succeeded(rc))
+      return failed(rc, VEKString("Binding of parameter ") + VEKString::fromInt(static_cast<long>(i + 1)) +
+                    " to INSERT statement");
   }
-  if (!checkExecute(SQLExecute(stmt.get()), stmt.get(), "INSERT")) {
-    stmt.forget();
-    return -2;
-  }
-  stmt.drop();
+  SQLRETURN rc = SQLExecute(stmt);
+  if (!succeeded(rc))
+    return failed(rc, "Execution of INSERT statement");
+  // The row's buffers go out of scope with the row: nothing stays bound to them.
+  SQLFreeStmt(stmt, SQL_RESET_PARAMS);
+  if (!commitRow)
+    return 0;
   return db->commit(1) != 0 ? 0 : -2;
 }
 
@@ -614,7 +621,8 @@ short VEKMsg::writeErrorTable(short sev, VEK_Component component, long number, c
   for (int i = 0; i < 6; ++i)
     if (args[i] != nullptr)
       row.setText(cvOptEmtColumnDef[i].name, vekCutToBytes(args[i], 100, c));
-  short rc = writeTableRow(1, row);
+  DeferredSync deferred(databaseDescr());
+  short rc = writeTableRow(1, row, true);
   if (rc == 0)
     traceLine("[End  ] Writing record to error table", 4);
   return rc;
@@ -676,12 +684,19 @@ short VEKMsg::writeProgressTable(VEKStatusType kind, VEKCancelState& state) {
   } else if (kind == VEK_STATUS_START) {
     row.setText("MESSAGE", VEKString(ownerText().c_str()));
   }
-  short rc = writeTableRow(0, row);
+  // The row and the reset of a cancel request it answers are committed together, once.
+  VEKORXDatabaseDescr* db = databaseDescr();
+  DeferredSync deferred(db);
+  short rc = writeTableRow(0, row, kind == VEK_STATUS_CANCEL);
   if (rc != 0)
     return rc;
   traceLine("[End  ] Writing record to progress table", 4);
-  if (kind != VEK_STATUS_CANCEL)
-    state = checkAndResetCancelRequest();
+  if (kind == VEK_STATUS_CANCEL)
+    return 0;
+  const VEKCancelState found = checkAndResetCancelRequest();
+  if (db->commit(1) == 0)
+    return -2; // rolled back: the row is not there and a cancel request stays for the next row
+  state = found;
   return 0;
 }
 
@@ -735,24 +750,30 @@ VEKCancelState VEKMsg::checkAndResetCancelRequest() {
   VEKString statement = VEKString("UPDATE ") + qualifiedProgressTable() +
                         " SET CANCELREQUEST = 0 WHERE (CANCELREQUEST > 0 AND " + callIdCondition() + ")";
   VEKORXDatabaseDescr* db = databaseDescr();
-  DeferredSync deferred(db);
-  Statement stmt;
-  if (!checkAllocHandle(SQLAllocHandle(SQL_HANDLE_STMT, db->getHdbc(), stmt.out()), "UPDATE"))
+  // The text is the same for every row of a call: the connection keeps it prepared.
+  short raised = 0;
+  SQLHSTMT stmt = db->preparedStatement(std::string(statement.c_str(), statement.length()), raised);
+  if (stmt == nullptr) {
+    keepDatabaseReason(raised);
+    traceLine("Preparation of UPDATE statement failed", 1);
     return VEK_CANCEL_NONE;
-  std::string text(statement.c_str(), statement.length());
-  SQLRETURN rc = SQLExecDirect(stmt.get(), reinterpret_cast<SQLCHAR*>(&text[0]), SQL_NTS);
-  if (!succeeded(rc, true) && !checkExecute(rc, stmt.get(), "UPDATE")) {
-    stmt.forget();
+  }
+  SQLRETURN rc = SQLExecute(stmt);
+  if (!succeeded(rc, true)) {
+    keepDatabaseReason(db->getSqlErrorMsg(stmt));
+    traceLine(VEKString("Execution of UPDATE statement failed (sqlrc = ") + VEKString::fromInt(rc) +
+                  ", hstmt = " + handleText(stmt) + ")",
+              1);
+    db->discardStatement(stmt);
     return VEK_CANCEL_NONE;
   }
   VEKCancelState state = VEK_CANCEL_NONE;
   SQLINTEGER changed = 0;
-  if (rc != SQL_NO_DATA && succeeded(SQLRowCount(stmt.get(), &changed)) && changed >= 1) {
+  if (rc != SQL_NO_DATA && succeeded(SQLRowCount(stmt, &changed)) && changed >= 1) {
     state = VEK_CANCEL_REQUESTED;
     traceLine(VEKString("CancelRequest found (") + VEKString::fromInt(changed) + " row updated)", 3);
   }
-  stmt.drop();
-  db->commit(1);
+  SQLFreeStmt(stmt, SQL_CLOSE);
   traceLine("[End  ] Checking for CancelRequest", 3);
   return state;
 }

@@ -376,9 +376,11 @@ private:
                         const char* a6);
   short writeProgressTable(VEKStatusType kind, VEKCancelState& state);
   struct BoundRow;
-  short writeTableRow(int errorTable, BoundRow& row);
+  //! Inserts row through the connection's kept INSERT; commits it when commitRow is set.
+  short writeTableRow(int errorTable, BoundRow& row, bool commitRow);
   VEKString qualifiedProgressTable() const;
   VEKString callIdCondition() const;
+  //! Resets this call's cancel requests (uncommitted: the caller commits with its row).
   VEKCancelState checkAndResetCancelRequest();
   void dropProgressTable();
   int checkAllocHandle(short rc, const char* statement);

@@ -6,6 +6,8 @@
 #include <pwd.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cstddef>
 #include <cstring>
 #include <memory>
 #include <new>
@@ -24,6 +26,10 @@ constexpr long kMsgNoDiagnostic = 1282;
 constexpr long kMsgDiagnosticFailed = 1283;
 constexpr long kMsgUserUnknown = 222;
 constexpr long kMsgTrace = 2099;
+// The most statements a connection keeps prepared: a call writes rows to at most an error and a
+// progress table (an INSERT each, the cancel check, the cancel row), so a few suffice; the least
+// recently used goes first.
+constexpr size_t kPreparedStatements = 8;
 
 SQLCHAR* sqlText(const char* text) { return reinterpret_cast<SQLCHAR*>(const_cast<char*>(text)); }
 
@@ -213,7 +219,14 @@ int VEKORXDatabaseDescrCS::DbConnect() {
   return 1;
 }
 
+void VEKORXDatabaseDescrCS::dropPreparedStatements() {
+  for (auto& kept : ivPrepared)
+    SQLFreeStmt(kept.second, SQL_DROP);
+  ivPrepared.clear();
+}
+
 void VEKORXDatabaseDescrCS::closeConnection(int& failed) {
+  dropPreparedStatements(); // a kept statement never outlives its connection
   if (ivState == VEK_OK && !commit(0)) {
     trace("COMMIT in DbTerminate failed.");
     ivState = VEK_FAIL;
@@ -372,4 +385,50 @@ int VEKORXDatabaseDescrCS::setDbProdRelease() {
 
 VEKORXTableDescr* VEKORXDatabaseDescrCS::newTableDescr() {
   return new (std::nothrow) VEKORXTableDescrCS(this);
+}
+
+SQLHSTMT VEKORXDatabaseDescrCS::preparedStatement(const std::string& text, short& raised) {
+  raised = 0;
+  for (size_t i = 0; i < ivPrepared.size(); ++i) {
+    if (ivPrepared[i].first != text)
+      continue;
+    SQLHSTMT hstmt = ivPrepared[i].second;
+    // Values bound for the previous row go; the caller binds this row's.
+    SQLFreeStmt(hstmt, SQL_CLOSE);
+    SQLFreeStmt(hstmt, SQL_RESET_PARAMS);
+    std::rotate(ivPrepared.begin() + static_cast<std::ptrdiff_t>(i),
+                ivPrepared.begin() + static_cast<std::ptrdiff_t>(i) + 1, ivPrepared.end());
+    return hstmt;
+  }
+  if (ivHdbc == nullptr)
+    return nullptr;
+  SQLHSTMT hstmt = nullptr;
+  if (SQLAllocStmt(ivHdbc, &hstmt) != SQL_SUCCESS) {
+    raised = getSqlErrorMsg();
+    trace("VEKORXDatabaseDescrCS::preparedStatement SQLAllocStmt failed.");
+    return nullptr;
+  }
+  SQLRETURN rc = SQLPrepare(hstmt, reinterpret_cast<SQLCHAR*>(const_cast<char*>(text.c_str())), SQL_NTS);
+  if (rc != SQL_SUCCESS && rc != SQL_SUCCESS_WITH_INFO) {
+    raised = getSqlErrorMsg(hstmt);
+    trace("VEKORXDatabaseDescrCS::preparedStatement SQLPrepare failed.");
+    SQLFreeStmt(hstmt, SQL_DROP);
+    return nullptr;
+  }
+  if (ivPrepared.size() >= kPreparedStatements) {
+    SQLFreeStmt(ivPrepared.front().second, SQL_DROP);
+    ivPrepared.erase(ivPrepared.begin());
+  }
+  ivPrepared.emplace_back(text, hstmt);
+  return hstmt;
+}
+
+void VEKORXDatabaseDescrCS::discardStatement(SQLHSTMT hstmt) {
+  for (auto kept = ivPrepared.begin(); kept != ivPrepared.end(); ++kept) {
+    if (kept->second == hstmt) {
+      SQLFreeStmt(hstmt, SQL_DROP);
+      ivPrepared.erase(kept);
+      return;
+    }
+  }
 }

@@ -5,6 +5,9 @@
 #pragma once
 
 #include <istream>
+#include <string>
+#include <utility>
+#include <vector>
 
 #include "common/database_descr.h"
 #include "common/string.h"
@@ -60,6 +63,10 @@ public:
   SQLHDBC getHdbc() const override { return ivHdbc; }
   //! A new table description on this connection (caller owns it); null when out of memory.
   VEKORXTableDescr* newTableDescr() override;
+  //! A kept statement prepared with text (see VEKORXDatabaseDescr); null after a failure.
+  SQLHSTMT preparedStatement(const std::string& text, short& raised) override;
+  //! Drops a kept statement (a handle that is not kept is left alone).
+  void discardStatement(SQLHSTMT hstmt) override;
   //! The user id the connection uses; null when none.
   const char* getUserId() const { return getDbUid(); }
   //! The "DBNAME USERID" key, upper-cased; null without a user id.
@@ -79,6 +86,7 @@ public:
 
 private:
   void closeConnection(int& failed);
+  void dropPreparedStatements();
   int allocateAndConnect();
   int setConnectionOptions();
   void trace(const char* text) const;
@@ -86,4 +94,6 @@ private:
   SQLHENV ivHenv = nullptr; // environment handle, null while closed
   SQLHDBC ivHdbc = nullptr; // connection handle, null while closed
   short ivUseCount = 0;     // owners of this object
+  // Prepared statements by text, the most recently used last; dropped before the disconnect.
+  std::vector<std::pair<std::string, SQLHSTMT>> ivPrepared;
 };

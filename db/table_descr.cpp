@@ -149,12 +149,14 @@ void VEKORXTableDescrCS::freeColumns() {
 }
 
 void VEKORXTableDescrCS::setSchema(char* schema) {
+  forgetCatalogColumns();
   if (schema != ivSchema)
     delete[] ivSchema;
   ivSchema = schema;
 }
 
 void VEKORXTableDescrCS::setTable(char* table) {
+  forgetCatalogColumns();
   if (table != ivTable)
     delete[] ivTable;
   ivTable = table;
@@ -162,6 +164,7 @@ void VEKORXTableDescrCS::setTable(char* table) {
 
 int VEKORXTableDescrCS::initColumns(int count) {
   freeColumns();
+  forgetCatalogColumns();
   // The count is only a hint (it may come from an input description): the list grows as columns
   // are added, so a claimed count reserves no more than a catalog table could hold.
   const int capacity = count < 2 ? 2 : count > kInitialColumnRoom ? kInitialColumnRoom : count;
@@ -286,57 +289,111 @@ int VEKORXTableDescrCS::releaseAtLeast(const char* release) const {
   return own != nullptr && std::memcmp(own, release, 11) >= 0;
 }
 
-int VEKORXTableDescrCS::addColumn(const char* column) {
-  static const char* const pattern =
-      " SELECT COLTYPE        ,NULLS        ,LENGTH        ,SCALE        ,TYPENAME        ,TYPESCHEMA "
-      " FROM SYSZEL.SYSCOLUMNS  WHERE TBCREATOR = ?  AND   TBNAME    = ?  AND   NAME      = ? "
-      " AND   COLTYPE  <> 'DISTINCT'  UNION       SELECT T.SOURCETYPE        ,C.NULLS        ,T.LENGTH "
-      "       ,T.SCALE        ,T.NAME        ,T.SCHEMA  FROM  SYSZEL.SYSCOLUMNS C       ,SYSZEL.SYSDATATYPES T "
-      " WHERE T.NAME   = C.TYPENAME  AND   T.SCHEMA = C.TYPESCHEMA  AND   C.TBCREATOR = ? "
-      " AND   C.TBNAME    = ?  AND   C.NAME      = ?  AND   C.COLTYPE   = 'DISTINCT' FOR FETCH ONLY ";
-  if (column == nullptr)
-    return 0;
-  if (ivColumns == nullptr && !initColumns(2))
-    return 0;
-  const std::string schema = catalogName(ivSchema), table = catalogName(ivTable), name = catalogName(column);
+namespace {
+
+// Every column of one table with its definition; a column of a distinct type has its source
+// type's definition and names the distinct type.
+const char* const kColumnsPattern =
+    " SELECT NAME        ,COLTYPE        ,NULLS        ,LENGTH        ,SCALE        ,TYPENAME        ,TYPESCHEMA "
+    " FROM SYSZEL.SYSCOLUMNS  WHERE TBCREATOR = ?  AND   TBNAME    = ? "
+    " AND   COLTYPE  <> 'DISTINCT'  UNION       SELECT C.NAME        ,T.SOURCETYPE        ,C.NULLS        ,T.LENGTH "
+    "       ,T.SCALE        ,T.NAME        ,T.SCHEMA  FROM  SYSZEL.SYSCOLUMNS C       ,SYSZEL.SYSDATATYPES T "
+    " WHERE T.NAME   = C.TYPENAME  AND   T.SCHEMA = C.TYPESCHEMA  AND   C.TBCREATOR = ? "
+    " AND   C.TBNAME    = ?  AND   C.COLTYPE   = 'DISTINCT' FOR FETCH ONLY ";
+
+} // namespace
+
+int VEKORXTableDescrCS::readCatalogColumns() {
+  forgetCatalogColumns();
+  const std::string schema = catalogName(ivSchema), table = catalogName(ivTable);
   CatalogQuery query(ivConnection, "VEKORXTableDescrCS::addColumn");
+  char name[kNameSlot] = {0};
   char type[kNameSlot] = {0};
   char nulls[2] = {0};
   SQLINTEGER length = 0;
   SQLSMALLINT scale = 0;
   char typeName[kNameSlot] = {0};
   char typeSchema[kNameSlot] = {0};
-  SQLINTEGER indicators[6] = {0};
-  bool withDistinct = releaseAtLeast(kDistinctTypeRelease) != 0;
-  if (!query.run(pattern, {schema, table, name, schema, table, name}) ||
-      !query.bind(1, SQL_C_CHAR, type, kNameSlot, &indicators[0]) ||
-      !query.bind(2, SQL_C_CHAR, nulls, sizeof nulls, &indicators[1]) ||
-      !query.bind(3, SQL_C_LONG, &length, sizeof length, &indicators[2]) ||
-      !query.bind(4, SQL_C_SHORT, &scale, sizeof scale, &indicators[3]))
+  SQLINTEGER indicators[7] = {0};
+  const bool withDistinct = releaseAtLeast(kDistinctTypeRelease) != 0;
+  if (!query.run(kColumnsPattern, {schema, table, schema, table}) ||
+      !query.bind(1, SQL_C_CHAR, name, kNameSlot, &indicators[0]) ||
+      !query.bind(2, SQL_C_CHAR, type, kNameSlot, &indicators[1]) ||
+      !query.bind(3, SQL_C_CHAR, nulls, sizeof nulls, &indicators[2]) ||
+      !query.bind(4, SQL_C_LONG, &length, sizeof length, &indicators[3]) ||
+      !query.bind(5, SQL_C_SHORT, &scale, sizeof scale, &indicators[4]))
     return 0;
-  if (withDistinct && (!query.bind(5, SQL_C_CHAR, typeName, kNameSlot, &indicators[4]) ||
-                       !query.bind(6, SQL_C_CHAR, typeSchema, kNameSlot, &indicators[5])))
+  if (withDistinct && (!query.bind(6, SQL_C_CHAR, typeName, kNameSlot, &indicators[5]) ||
+                       !query.bind(7, SQL_C_CHAR, typeSchema, kNameSlot, &indicators[6])))
     return 0;
-  SQLRETURN rc = query.fetch();
-  if (rc == SQL_NO_DATA_FOUND) {
-    VEKMsg::exception(-2, VEK_COMP_DACC, kMsgColumnMissing, ivSchema != nullptr ? ivSchema : "",
-                      ivTable != nullptr ? ivTable : "", column);
-    trace(std::string(pattern) + " (" + schema + ", " + table + ", " + name + ")");
+  for (;;) {
+    std::memset(name, 0, sizeof name);
+    std::memset(type, 0, sizeof type);
+    std::memset(typeName, 0, sizeof typeName);
+    std::memset(typeSchema, 0, sizeof typeSchema);
+    nulls[0] = 0;
+    length = 0;
+    scale = 0;
+    SQLRETURN rc = query.fetch();
+    if (rc == SQL_NO_DATA_FOUND)
+      break;
+    if (rc != SQL_SUCCESS) {
+      ivCatalogColumns.clear();
+      return 0;
+    }
+    name[kNameSlot - 1] = type[kNameSlot - 1] = typeName[kNameSlot - 1] = typeSchema[kNameSlot - 1] = '\0';
+    vekRemoveTrailingBlanks(type);
+    if (withDistinct)
+      vekRemoveTrailingBlanks(typeSchema);
+    CatalogColumn column;
+    column.name = catalogName(name);
+    column.type = type;
+    column.nulls = nulls[0];
+    column.length = indicators[3] == SQL_NULL_DATA ? 0 : static_cast<long>(length);
+    column.scale = scale;
+    if (withDistinct && std::strcmp(typeSchema, "SYSZEL") != 0) {
+      column.typeName = typeName;
+      column.typeSchema = typeSchema;
+    }
+    ivCatalogColumns.push_back(std::move(column));
+  }
+  if (!query.close()) {
+    ivCatalogColumns.clear();
     return 0;
   }
-  if (rc != SQL_SUCCESS)
+  ivCatalogRead = true;
+  return 1;
+}
+
+int VEKORXTableDescrCS::addColumn(const char* column) {
+  if (column == nullptr)
     return 0;
-  type[kNameSlot - 1] = typeName[kNameSlot - 1] = typeSchema[kNameSlot - 1] = '\0';
-  vekRemoveTrailingBlanks(type);
-  if (withDistinct)
-    vekRemoveTrailingBlanks(typeSchema);
-  if (!query.close())
+  if (ivColumns == nullptr && !initColumns(2))
     return 0;
-  bool builtIn = !withDistinct || std::strcmp(typeSchema, "SYSZEL") == 0;
-  VEKORXColumnDescr* descr =
-      new VEKORXColumnDescr(column, type, builtIn ? "" : typeName, builtIn ? "" : typeSchema, nulls[0],
-                            indicators[2] == SQL_NULL_DATA ? 0 : static_cast<long>(length), scale);
-  ivColumns->add(descr);
+  const std::string name = catalogName(column);
+  const auto find = [&]() -> const CatalogColumn* {
+    for (const CatalogColumn& c : ivCatalogColumns)
+      if (c.name == name)
+        return &c;
+    return nullptr;
+  };
+  const CatalogColumn* found = ivCatalogRead ? find() : nullptr;
+  // A column not among those read may have come since (a table made after the first read): the
+  // catalog is read again before it counts as missing.
+  if (found == nullptr) {
+    if (!readCatalogColumns())
+      return 0;
+    found = find();
+  }
+  if (found == nullptr) {
+    VEKMsg::exception(-2, VEK_COMP_DACC, kMsgColumnMissing, ivSchema != nullptr ? ivSchema : "",
+                      ivTable != nullptr ? ivTable : "", column);
+    trace(std::string(kColumnsPattern) + " (" + catalogName(ivSchema) + ", " + catalogName(ivTable) + ", " + name +
+          ")");
+    return 0;
+  }
+  ivColumns->add(new VEKORXColumnDescr(column, found->type.c_str(), found->typeName.c_str(),
+                                       found->typeSchema.c_str(), found->nulls, found->length, found->scale));
   return 1;
 }
 

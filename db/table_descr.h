@@ -139,6 +139,8 @@ private:
   VEKPDbTableInfo newTableInfo() const;
   int keyColumnsIn(const std::function<int(const VEKString&)>& contains, int traced);
   void freeColumns();
+  int readCatalogColumns();
+  void forgetCatalogColumns() { ivCatalogRead = false, ivCatalogColumns.clear(); }
   std::string qualifiedName() const;
   int releaseAtLeast(const char* release) const;
 
@@ -156,4 +158,15 @@ private:
   VEKString ivOutDatabase;                           // output-table block: host database
   int ivAppend = 0;                                  // output-table block: append flag
   std::vector<VEKPDbIndexDef> ivSavedIndexes;        // indexes of the table a result replaced
+
+  // The catalog definition of every column of the table, read with one query by the first
+  // addColumn after the table, the schema or the column list changed.
+  struct CatalogColumn {
+    std::string name, type, typeName, typeSchema;
+    char nulls = 0;
+    long length = 0;
+    short scale = 0;
+  };
+  std::vector<CatalogColumn> ivCatalogColumns;
+  bool ivCatalogRead = false;
 };

@@ -323,3 +323,77 @@ TEST_F(ConnectionTest, DiagnosticsOfTheDatabaseAreRaised) {
     VEKMsg::exit();
   EXPECT_EQ(-2, descr.getSqlErrorMsg()); // no message instance: the severity alone
 }
+
+TEST_F(ConnectionTest, KeptStatementsAreReusedByTextAndNeverOutliveTheConnection) {
+  short rc = 0;
+  VEKORXDatabaseDescrCS descr(rc, 0, "TESTDB");
+  ASSERT_EQ(1, descr.DbConnect());
+  short raised = -1;
+  const std::string insert = "INSERT INTO S.T VALUES (?)";
+  SQLHSTMT first = descr.preparedStatement(insert, raised);
+  ASSERT_NE(nullptr, first);
+  EXPECT_EQ(0, raised);
+  SQLINTEGER value = 0;
+  SQLINTEGER indicator = 0;
+  for (int row = 1; row <= 3; ++row) {
+    SQLHSTMT kept = descr.preparedStatement(insert, raised);
+    ASSERT_EQ(first, kept) << row; // the same prepared statement, its old values unbound
+    value = row;
+    ASSERT_EQ(SQL_SUCCESS, SQLBindParameter(kept, 1, SQL_PARAM_INPUT, SQL_C_LONG, SQL_INTEGER, 0, 0, &value, 0,
+                                            &indicator));
+    ASSERT_EQ(SQL_SUCCESS, SQLExecute(kept));
+  }
+  SQLHSTMT other = descr.preparedStatement("DELETE FROM S.T WHERE X = 2", raised);
+  ASSERT_NE(nullptr, other);
+  EXPECT_NE(first, other);
+  ASSERT_EQ(SQL_SUCCESS, SQLExecute(other));
+  ASSERT_EQ(1, descr.commit(0));
+  EXPECT_EQ(2, rowsSeenByOthers());
+  EXPECT_EQ(4, count("SELECT SUM(X) FROM S.T"));
+
+  // A statement the database refuses is neither kept nor handed out, and its reason is raised.
+  VEKMsg::resetMessage();
+  EXPECT_EQ(nullptr, descr.preparedStatement("INSERT INTO S.NOSUCH VALUES (?)", raised));
+  EXPECT_EQ(-2, raised);
+  EXPECT_EQ(2303, VEKMsg::getLastMessageNumber());
+
+  // A discarded statement is gone; the next request prepares the text again.
+  descr.discardStatement(other);
+  EXPECT_EQ(SQL_INVALID_HANDLE, SQLExecute(other));
+  SQLHSTMT again = descr.preparedStatement("DELETE FROM S.T WHERE X = 2", raised);
+  ASSERT_NE(nullptr, again);
+  EXPECT_EQ(SQL_NO_DATA, SQLExecute(again));
+
+  // The last terminate drops every kept statement before it disconnects.
+  ASSERT_EQ(1, descr.DbTerminate());
+  EXPECT_EQ(SQL_INVALID_HANDLE, SQLExecute(first));
+  EXPECT_EQ(SQL_INVALID_HANDLE, SQLExecute(again));
+  EXPECT_EQ(nullptr, descr.preparedStatement(insert, raised)); // closed: nothing to prepare on
+  ASSERT_EQ(1, descr.DbConnect());
+  SQLHSTMT reopened = descr.preparedStatement(insert, raised);
+  ASSERT_NE(nullptr, reopened);
+  value = 7;
+  ASSERT_EQ(SQL_SUCCESS,
+            SQLBindParameter(reopened, 1, SQL_PARAM_INPUT, SQL_C_LONG, SQL_INTEGER, 0, 0, &value, 0, &indicator));
+  EXPECT_EQ(SQL_SUCCESS, SQLExecute(reopened));
+  EXPECT_EQ(1, descr.DbTerminate());
+  EXPECT_EQ(3, rowsSeenByOthers());
+}
+
+TEST_F(ConnectionTest, TheLeastRecentlyUsedKeptStatementMakesRoomForANewOne) {
+  short rc = 0;
+  VEKORXDatabaseDescrCS descr(rc, 0, "TESTDB");
+  ASSERT_EQ(1, descr.DbConnect());
+  short raised = 0;
+  const auto text = [](int i) { return "DELETE FROM S.T WHERE X = " + std::to_string(i); };
+  SQLHSTMT oldest = descr.preparedStatement(text(0), raised);
+  SQLHSTMT used = descr.preparedStatement(text(1), raised);
+  ASSERT_NE(nullptr, oldest);
+  for (int i = 2; i < 8; ++i)
+    ASSERT_NE(nullptr, descr.preparedStatement(text(i), raised));
+  ASSERT_EQ(oldest, descr.preparedStatement(text(0), raised)); // now the most recently used
+  ASSERT_NE(nullptr, descr.preparedStatement(text(8), raised)); // one too many: text(1) goes
+  EXPECT_EQ(SQL_INVALID_HANDLE, SQLExecute(used));
+  EXPECT_EQ(SQL_NO_DATA, SQLExecute(oldest));
+  EXPECT_EQ(1, descr.DbTerminate());
+}

@@ -644,4 +644,29 @@ TEST_F(DiagnosticTablesTest, AFailingRowWriteRaisesOnceAndTheConnectionStaysUsab
   EXPECT_EQ("1", rows[0][0].value_or(""));
 }
 
+// The connection keeps the statements of the rows prepared from call to call: a progress table made
+// anew between two calls (its columns in another order) gets the second call's rows all the same.
+TEST_F(DiagnosticTablesTest, RowsOfALaterCallReachAProgressTableMadeAnewInBetween) {
+  createProgressTable();
+  auto descr = connectDescr();
+  ASSERT_EQ(0, startMessaging(descr, callIdOf('a'), nullptr));
+  ASSERT_EQ(0, VEKMsg::initStatus("U.PROGTAB", VEKCallId(), 1));
+  EXPECT_EQ(VEK_CANCEL_NONE, VEKMsg::updateStatusProgress(0.25));
+  VEKMsg::exit();
+
+  run("DROP TABLE U.PROGTAB");
+  createProgressTable("CANCELREQUEST INTEGER, MESSAGE VARCHAR(1000), MESSAGEID INTEGER, TIMESTMP TIMESTAMP NOT NULL, "
+                      "QUALITYVALUE REAL, QUALITYMEASURE VARCHAR(500), QUALITYID INTEGER, PROGRESS REAL, "
+                      "ITERATIONNO INTEGER, KERNELINFO CLOB(32768), KERNELPHASE VARCHAR(500), "
+                      "KERNELPHASEID INTEGER, PROCNAME VARCHAR(100) NOT NULL, CALLID CHAR(19) FOR BIT DATA" +
+                      std::string(cvProgressArgs));
+  ASSERT_EQ(0, startMessaging(descr, callIdOf('a'), nullptr));
+  ASSERT_EQ(0, VEKMsg::initStatus("U.PROGTAB", VEKCallId(), 1));
+  EXPECT_EQ(VEK_CANCEL_NONE, VEKMsg::updateStatusProgress(0.75));
+  VEKMsg::exit();
+  std::vector<Row> rows = query("SELECT PROGRESS FROM U.PROGTAB WHERE PROGRESS IS NOT NULL");
+  ASSERT_EQ(1u, rows.size());
+  EXPECT_EQ(0.75, std::stod(rows[0][0].value_or("0")));
+}
+
 } // namespace

@@ -301,6 +301,39 @@ TEST_F(TableTest, CatalogFailuresRaiseTheirMessages) {
   EXPECT_EQ(0, t->buildDeleteStmt(nullptr, nullptr));
 }
 
+// The columns of a table are read from the catalog once and kept with the description: a new table
+// name reads again, and a column that is not among those read is looked for again before it counts
+// as missing.
+TEST_F(TableTest, KeptColumnDefinitionsFollowTheTableAndItsLaterColumns) {
+  ASSERT_EQ(SQL_SUCCESS, exec("CREATE TABLE S.T1 (A INTEGER, B SMALLINT)"));
+  ASSERT_EQ(SQL_SUCCESS, exec("CREATE TABLE S.T2 (A VARCHAR(7))"));
+  auto t = describe("S", "T1");
+  ASSERT_EQ(1, t->initColumns(2));
+  ASSERT_EQ(1, t->addColumn("A"));
+  EXPECT_STREQ("INTEGER", t->getLastColumnTypeName());
+  ASSERT_EQ(1, t->addColumn("B"));
+  EXPECT_STREQ("SMALLINT", t->getLastColumnTypeName());
+
+  t->setTable(vekNewStr("T2"));
+  ASSERT_EQ(1, t->initColumns(1));
+  ASSERT_EQ(1, t->addColumn("A"));
+  EXPECT_STREQ("VARCHAR", t->getLastColumnTypeName());
+  EXPECT_EQ(7, t->getLastColumnLength());
+
+  auto later = describe("S", "T3");
+  ASSERT_EQ(1, later->initColumns(1));
+  VEKMsg::resetMessage();
+  EXPECT_EQ(0, later->addColumn("C"));
+  EXPECT_EQ(2308, VEKMsg::getLastMessageNumber());
+  ASSERT_EQ(SQL_SUCCESS, exec("CREATE TABLE S.T3 (C CHAR(3))"));
+  ASSERT_EQ(1, connection->commit(0)); // the description's unit of work began before the table came
+  ASSERT_EQ(1, later->addColumn("C"));
+  EXPECT_STREQ("CHAR", later->getLastColumnTypeName());
+  EXPECT_EQ(3, later->getLastColumnLength());
+  EXPECT_EQ(0, later->addColumn("D"));
+  EXPECT_EQ(1, later->getColumns()->getCount());
+}
+
 TEST_F(TableTest, LengthsAreReadAtFullWidth) {
   ASSERT_EQ(SQL_SUCCESS, exec("CREATE TABLE S.P (K CLOB(32768), L CLOB(1M), M VARCHAR(100), N CLOB(65536))"));
   auto t = describe("S", "P");

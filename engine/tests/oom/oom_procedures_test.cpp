@@ -4,6 +4,7 @@
 // nothing behind that a later call would meet. Each test runs in a process of its own (as CTest runs
 // them): a call that a failed allocation ends while the message facility of its thread is being set up
 // leaves that facility counted with the call's connection, which a later call of the thread meets.
+#include <algorithm>
 #include <new>
 
 #include "engine/tests/clas_fixture.h"
@@ -61,11 +62,25 @@ TEST_F(OutOfMemoryTest, EveryClassificationProcedureReportsTheFailureAndNamesIts
     const auto args = [&](const std::string& id) {
       return withTarget(c.first, c.test ? target(id, "MINING.TESTS", "RESULT") : target(id));
     };
-    // An allocation half way through the call fails.
+    // An allocation half way through the call fails, or a later one that fails in the call's own
+    // work: a failure in a trace line, which is best effort, lets the call end normally, and one in
+    // setting up a message facility of the thread is reported without the facility (S 1003); then the
+    // allocation a hundredth of the call later is tried.
     const long total = allocationsOf(c.procedure, args(std::string("all") + c.procedure));
     SQLRETURN rc = SQL_SUCCESS;
     bool failed = false;
-    const std::string trace = traceOf("2", [&] { failed = callFailingAt(total / 2, c.procedure, args("lost"), rc); });
+    std::string trace;
+    for (long failAt = total / 2; failAt < total; failAt += std::max(1L, total / 100)) {
+      trace = traceOf("2", [&] { failed = callFailingAt(failAt, c.procedure, args("lost"), rc); });
+      if (!failed)
+        break;
+      if (rc == SQL_SUCCESS) {
+        run(c.test ? "DELETE FROM MINING.TESTS WHERE ID = 'lost'" : "DELETE FROM MINING.TREES WHERE ID = 'lost'");
+        continue;
+      }
+      if (last.text.rfind("[ORX] S 1003: ", 0) != 0)
+        break;
+    }
     ASSERT_TRUE(failed) << c.procedure;
     EXPECT_EQ(rc, SQL_ERROR) << c.procedure;
     EXPECT_EQ(last.state, "38M01") << c.procedure;

@@ -17,6 +17,7 @@
 #include "common/mem_data.h"
 #include "common/string.h"
 #include "results/model/lang_context.h"
+#include "scoring/neural/neural_layer_pass.h"
 #include "scoring/result_string.h"
 
 class VEKField;
@@ -202,6 +203,8 @@ public:
   double getBias() const { return bias; }
   //! activation = f(bias + sum of source activation x weight), summed from the last connection back.
   void computeActivation();
+  //! activation = f(x) for the net input x the connections summed to.
+  void setNetInput(double x);
 
 private:
   std::vector<VEKNeuron*> sources;
@@ -265,6 +268,9 @@ public:
   short createRecordFeeder();
   //! Reads the row document and computes every neuron: 0, or -2 after 4483.
   short computeActivations(const char* rowDocument);
+  //! Computes every neuron of layers 1 and up from the input activations as they stand (the pass is
+  //! planned on the first call after the network was read): 0, or -2 after 4472.
+  short propagate();
   //! Fills result from the output activations; labels are the class labels in output-neuron order
   //! and classId points into them, so they must outlive the result: 0, or -2 after 4484.
   short classify(VEKModelPredictedClass& result, const std::vector<VEKString>& labels) const;
@@ -297,6 +303,8 @@ private:
   VEKNeuralOutput output;
   std::unique_ptr<VEKDSingleRecordFeeder> recordFeeder;
   std::unique_ptr<VEKArray<VEKField*>> inputFields;
+  //! The pass over layers 1 and up, planned once the network is read.
+  std::unique_ptr<VEKNeuralLayerPass> layerPass;
   int compatibilityMode = 0;
 };
 

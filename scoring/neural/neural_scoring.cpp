@@ -133,6 +133,10 @@ void VEKNeuron::computeActivation() {
   double x = bias;
   for (size_t c = sources.size(); c-- > 0;)
     x = sources[c]->activation * weights[c] + x;
+  setNetInput(x);
+}
+
+void VEKNeuron::setNetInput(double x) {
   switch (activationFunction) {
   case VEK_NEURAL_LOGISTIC:
     activation = x > 23.0 ? 1.0 : x <= -23.0 ? 0.0 : 1.0 / (1.0 + std::exp(-x));
@@ -251,9 +255,18 @@ short VEKNeuralNetwork::computeActivations(const char* rowDocument) {
   if (recordFeeder->setRecordValues(rowDocument) == -2)
     return VEKMsg::exception(-2, VEK_COMP_KERNEL, 4483);
   vekNeuralSetInputActivations(inputs, *inputFields, compatibilityMode);
-  for (size_t layer = 1; layer < layers.size(); ++layer)
-    for (VEKNeuron& neuron : layers[layer])
-      neuron.computeActivation();
+  return propagate();
+}
+
+short VEKNeuralNetwork::propagate() {
+  if (!layerPass) {
+    try {
+      layerPass = std::make_unique<VEKNeuralLayerPass>(layers);
+    } catch (const std::bad_alloc&) {
+      return VEKMsg::exception(-2, VEK_COMP_KERNEL, 4472);
+    }
+  }
+  layerPass->run();
   return 0;
 }
 

@@ -259,12 +259,12 @@ void BM_NeuralClusDistancesAndChoice(benchmark::State& state) {
     rows.push_back(a);
   }
   const double N = network.computeNormalizer();
+  const VEKKohonenDistancePass distances(clusters);
   VEKModelAssignedCluster result;
   size_t r = 0;
   for (auto _ : state) {
     activations = rows[r];
-    for (VEKKohonenCluster& c : clusters)
-      c.computeDistance();
+    distances.run();
     vekKohonenAssign(clusters, 1, N, result);
     benchmark::DoNotOptimize(result.confidence);
     r = r + 1 == rows.size() ? 0 : r + 1;

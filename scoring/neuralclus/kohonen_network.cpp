@@ -4,6 +4,7 @@
 #include "scoring/neuralclus/kohonen_network.h"
 
 #include <cmath>
+#include <new>
 #include <sstream>
 
 #include "common/component.h"
@@ -49,6 +50,7 @@ VEKKohonenNetwork::VEKKohonenNetwork() = default;
 VEKKohonenNetwork::~VEKKohonenNetwork() { clear(); }
 
 void VEKKohonenNetwork::clear() {
+  distancePass.reset();
   inputs.clear();
   activations.clear();
   clusters.clear();
@@ -69,8 +71,14 @@ short VEKKohonenNetwork::computeActivations(const char* rowDocument) {
   if (recordFeeder->setRecordValues(rowDocument) == -2)
     return VEKMsg::exception(-2, VEK_COMP_KERNEL, 4483);
   vekNeuralSetInputActivations(inputs, *inputFields, compatibilityMode);
-  for (VEKKohonenCluster& cluster : clusters)
-    cluster.computeDistance();
+  if (!distancePass) {
+    try {
+      distancePass = std::make_unique<VEKKohonenDistancePass>(clusters);
+    } catch (const std::bad_alloc&) {
+      return VEKMsg::exception(-2, VEK_COMP_KERNEL, 4472);
+    }
+  }
+  distancePass->run();
   return 0;
 }
 

@@ -16,6 +16,7 @@
 #include "common/string.h"
 #include "results/model/lang_context.h"
 #include "scoring/neural/neural_network.h"
+#include "scoring/neuralclus/kohonen_distance_pass.h"
 #include "scoring/result_string.h"
 
 class VEKField;
@@ -118,6 +119,8 @@ private:
   long clusterCount = 0;
   std::unique_ptr<VEKDSingleRecordFeeder> recordFeeder;
   std::unique_ptr<VEKArray<VEKField*>> inputFields;
+  //! The distance pass over the clusters, planned on the first scored row after the network was read.
+  std::unique_ptr<VEKKohonenDistancePass> distancePass;
   double normalizer = -1.0;
   int compatibilityMode = 0;
   int squaredDistance = 1;

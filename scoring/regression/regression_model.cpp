@@ -2,7 +2,9 @@
 // classification of a row.
 #include "scoring/regression/regression_model.h"
 
+#include <algorithm>
 #include <cmath>
+#include <string_view>
 #include <sstream>
 
 #include "common/categorical_field.h"
@@ -166,20 +168,31 @@ void VEKRegressionPredictor::setCategoricalReplacement(const VEKString& text) {
 }
 
 double VEKRegressionPredictor::evaluate(VEKField* field) {
+  if (kind == kNumeric && field->isValidValue())
+    return numeric.polynomial(field->getValueReal());
+  if (kind == kCategorical && field->isValidValue())
+    return categorical.getCoefficient(field->getValueText());
+  return missingContribution();
+}
+
+double VEKRegressionPredictor::evaluate(const VEKRegressionFieldValue& value) {
+  if (!value.valid)
+    return missingContribution();
+  if (kind == kNumeric)
+    return numeric.polynomial(value.number);
+  if (kind == kCategorical)
+    return value.position < 0 ? 0.0 : categorical.coefficientByPosition[static_cast<size_t>(value.position)];
+  return 0.0;
+}
+
+double VEKRegressionPredictor::missingContribution() {
   if (kind == kNumeric) {
-    if (field->isValidValue())
-      return numeric.polynomial(field->getValueReal());
     if (!vekIsNoValue(numeric.replacementValue))
       return numeric.polynomial(numeric.replacementValue);
     return numeric.meanContributionValue();
   }
-  if (kind == kCategorical) {
-    if (field->isValidValue())
-      return categorical.getCoefficient(field->getValueText());
-    if (categorical.hasReplacement)
-      return categorical.getCoefficient(categorical.replacementValue.c_str());
-    return 0.0;
-  }
+  if (kind == kCategorical && categorical.hasReplacement)
+    return categorical.getCoefficient(categorical.replacementValue.c_str());
   return 0.0;
 }
 
@@ -243,8 +256,8 @@ double VEKRegressionTable::evaluate() {
   if (predictors.empty())
     return intercept;
   bool anyValue = false;
-  for (VEKField* f : fields)
-    if (f->isValidValue()) {
+  for (const VEKRegressionFieldValue* v : fieldValues)
+    if (v->valid) {
       anyValue = true;
       break;
     }
@@ -252,7 +265,7 @@ double VEKRegressionTable::evaluate() {
     return kVEKNoValue;
   double value = intercept;
   for (size_t i = 0; i < predictors.size(); ++i)
-    value += predictors[i].evaluate(fields[i]);
+    value += predictors[i].evaluate(*fieldValues[i]);
   return value;
 }
 
@@ -263,15 +276,63 @@ void VEKRegressionTable::dump() const {
 
 // ---- model ------------------------------------------------------------------------------------------
 
+// The values a categorical field can match: every value of the model's predictors of the field, each
+// at one position. A row's value is looked up once for all tables; each predictor then takes its
+// coefficient by position.
+struct VEKRegressionCategoryIndex {
+  //! The field is categorical (the index is empty for a numeric one).
+  bool categorical = false;
+  //! The values by position; the lookup's keys view them, so the list never changes once indexed.
+  std::vector<std::string> texts;
+  std::unordered_map<std::string_view, long> positions;
+
+  //! Adds a value not yet held.
+  void add(const VEKString& value) {
+    const std::string text(value.c_str(), value.length());
+    if (std::find(texts.begin(), texts.end(), text) == texts.end())
+      texts.push_back(text);
+  }
+  //! Indexes the values once all are added.
+  void index() {
+    for (size_t p = 0; p < texts.size(); ++p)
+      positions.emplace(texts[p], static_cast<long>(p));
+  }
+  //! The position of a value (null reads as the empty text), -1 when no predictor has it.
+  long find(const char* value) const {
+    auto found = positions.find(value != nullptr ? std::string_view(value) : std::string_view());
+    return found == positions.end() ? -1 : found->second;
+  }
+};
+
 // The mining fields of all tables and the feeders that read a row document into them. A field name
 // is read once per row for all tables; only a name that is numeric in one table and categorical in
-// another needs a second feeder, since one feeder gives a column to one field.
+// another needs a second feeder, since one feeder gives a column to one field. Once read, each
+// field's value is taken from it once (values) for every table that uses it.
 struct VEKRegressionModel::RowReader {
   std::vector<std::unique_ptr<VEKField>> fields;
   std::vector<std::unique_ptr<VEKArray<VEKField*>>> fieldArrays;
   std::vector<std::unique_ptr<VEKDSingleRecordFeeder>> feeders;
-  bool rowRead = false;   // the current row is in the fields
+  //! Per field: its value for the current row (sized once: the tables point into it).
+  std::vector<VEKRegressionFieldValue> values;
+  //! Per field: the values a categorical field can match (empty for a numeric one).
+  std::vector<VEKRegressionCategoryIndex> categories;
+  bool rowRead = false;   // the current row is in the fields and values
   const char* row = nullptr;
+
+  // Takes every field's value for the row just read.
+  void takeValues() {
+    for (size_t i = 0; i < fields.size(); ++i) {
+      const VEKField& field = *fields[i];
+      VEKRegressionFieldValue& value = values[i];
+      value.valid = field.isValidValue() != 0;
+      if (!value.valid)
+        continue;
+      if (categories[i].categorical)
+        value.position = categories[i].find(field.getValueText());
+      else
+        value.number = field.getValueReal();
+    }
+  }
 };
 
 VEKRegressionModel::VEKRegressionModel() = default;
@@ -293,46 +354,68 @@ short VEKRegressionModel::prepareFields() {
   if (reader)
     return 0;
   auto built = std::make_unique<RowReader>();
-  // (name, kind) -> field; per feeder, the names it reads.
-  std::unordered_map<std::string, VEKField*> byKey;
+  // (name, kind) -> field position; per feeder, the names it reads; per table, each predictor's field.
+  std::unordered_map<std::string, size_t> byKey;
   std::vector<std::unordered_map<std::string, int>> namesOf;
-  for (auto& table : regressionTables) {
-    table->fields.clear();
-    for (VEKRegressionPredictor& p : table->predictors) {
+  std::vector<std::vector<size_t>> positionsOf(regressionTables.size());
+  for (size_t t = 0; t < regressionTables.size(); ++t) {
+    VEKRegressionTable& table = *regressionTables[t];
+    for (VEKRegressionPredictor& p : table.predictors) {
       const std::string name(p.name.c_str(), p.name.length());
       const bool categorical = p.kind == VEKRegressionPredictor::kCategorical;
       const std::string key = (categorical ? "C:" : "N:") + name;
       auto found = byKey.find(key);
-      if (found != byKey.end()) {
-        table->fields.push_back(found->second);
-        continue;
+      if (found == byKey.end()) {
+        size_t group = 0;
+        while (group < namesOf.size() && namesOf[group].count(name) != 0)
+          ++group;
+        if (group == namesOf.size()) {
+          namesOf.emplace_back();
+          built->fieldArrays.push_back(std::make_unique<VEKArray<VEKField*>>(nullptr, 16));
+        }
+        namesOf[group].emplace(name, 1);
+        std::unique_ptr<VEKField> field;
+        if (categorical)
+          field = std::make_unique<VEKCategoricalField>(name.c_str(), 0, VEK_FT_CATEGORICAL);
+        else
+          field = std::make_unique<VEKNumericField>(name.c_str(), 0, VEK_FT_NUMERIC);
+        built->fieldArrays[group]->add(field.get());
+        built->fields.push_back(std::move(field));
+        built->categories.emplace_back();
+        built->categories.back().categorical = categorical;
+        found = byKey.emplace(key, built->fields.size() - 1).first;
       }
-      size_t group = 0;
-      while (group < namesOf.size() && namesOf[group].count(name) != 0)
-        ++group;
-      if (group == namesOf.size()) {
-        namesOf.emplace_back();
-        built->fieldArrays.push_back(std::make_unique<VEKArray<VEKField*>>(nullptr, 16));
-      }
-      namesOf[group].emplace(name, 1);
-      std::unique_ptr<VEKField> field;
+      positionsOf[t].push_back(found->second);
       if (categorical)
-        field = std::make_unique<VEKCategoricalField>(name.c_str(), 0, VEK_FT_CATEGORICAL);
-      else
-        field = std::make_unique<VEKNumericField>(name.c_str(), 0, VEK_FT_NUMERIC);
-      VEKField* made = field.get();
-      built->fields.push_back(std::move(field));
-      built->fieldArrays[group]->add(made);
-      byKey.emplace(key, made);
-      table->fields.push_back(made);
+        for (const VEKString& value : p.categorical.values)
+          built->categories[found->second].add(value);
+    }
+  }
+  built->values.resize(built->fields.size());
+  for (VEKRegressionCategoryIndex& index : built->categories)
+    index.index();
+  for (size_t t = 0; t < regressionTables.size(); ++t) {
+    VEKRegressionTable& table = *regressionTables[t];
+    table.fields.clear();
+    table.fieldValues.clear();
+    for (size_t i = 0; i < table.predictors.size(); ++i) {
+      const size_t f = positionsOf[t][i];
+      table.fields.push_back(built->fields[f].get());
+      table.fieldValues.push_back(&built->values[f]);
+      VEKCategoricalPredictor& categorical = table.predictors[i].categorical;
+      categorical.coefficientByPosition.clear();
+      for (const std::string& text : built->categories[f].texts)
+        categorical.coefficientByPosition.push_back(categorical.getCoefficient(text.c_str()));
     }
   }
   for (auto& array : built->fieldArrays) {
     auto feeder = std::make_unique<VEKDSingleRecordFeeder>();
     if (feeder->setFields(array.get()) < 0) {
       // The fields go with the reader that was being built: no table may keep them.
-      for (auto& table : regressionTables)
+      for (auto& table : regressionTables) {
         table->fields.clear();
+        table->fieldValues.clear();
+      }
       return vekRegressionRaise(-2, 7219);
     }
     // Each value's validity comes from the row.
@@ -350,6 +433,7 @@ double VEKRegressionModel::tableValue(size_t t) {
     for (auto& feeder : reader->feeders)
       if (feeder->setRecordValues(reader->row) == -2)
         return kVEKNoValue;
+    reader->takeValues();
     reader->rowRead = true;
   }
   return regressionTables[t]->evaluate();

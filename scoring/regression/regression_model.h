@@ -32,6 +32,17 @@ inline bool vekIsNoValue(double v) {
   return bits == marker;
 }
 
+//! One mining field's value for the current row, read from the field once for every table.
+struct VEKRegressionFieldValue {
+  //! The field holds a value.
+  bool valid = false;
+  //! The value of a numeric field.
+  double number = 0.0;
+  //! The value of a categorical field as its position among the values the model's predictors of
+  //! the field name (see VEKCategoricalPredictor::coefficientByPosition); -1 for any other value.
+  long position = -1;
+};
+
 //! The normalisations of the PMML regression model over a vector of per-table values, in which -1.0
 //! marks a table without a value: such entries take no part in the normalising sum and are given
 //! back as -1.0.
@@ -78,6 +89,9 @@ public:
 
   std::vector<VEKString> values;  //!< in the order first added
   std::vector<double> coefficients;
+  //! The coefficient of each value position of the field's value list (0.0 for a value without a
+  //! term), set when the model binds its fields.
+  std::vector<double> coefficientByPosition;
   int32_t hasReplacement = 0;
   VEKString replacementValue;
 
@@ -100,6 +114,8 @@ public:
   void setName(const VEKString& n) { name = n; }
   //! The contribution for the current value of the predictor's mining field.
   double evaluate(VEKField* field);
+  //! The same contribution from the value the model read from the field for the row.
+  double evaluate(const VEKRegressionFieldValue& value);
   void dump() const;
 
   int32_t kind = kNone;
@@ -107,6 +123,11 @@ public:
   VEKCategoricalPredictor categorical;
   VEKString name;
   double significanceComplement = 1.0;  //!< smallest 1 - significance of the terms; not used in scoring
+
+private:
+  // The contribution when the field holds no value: the replacement's, else the mean contribution
+  // (numeric) or none (categorical).
+  double missingContribution();
 };
 
 //! One regression table: the value of a target category for a row.
@@ -138,6 +159,8 @@ public:
   VEKString targetCategory;
   //! The mining field of each predictor, same order (owned by the model; empty until bound).
   std::vector<VEKField*> fields;
+  //! The row's value of each predictor's field, same order (owned by the model; empty until bound).
+  std::vector<const VEKRegressionFieldValue*> fieldValues;
 
 private:
   VEKRegressionPredictor& predictorNamed(const VEKString& name);

@@ -55,6 +55,9 @@ short VEKNeuralNormalization::addLinearNorm(const double& orig, const double& no
     return -2;
   origValues.insert(origValues.begin() + static_cast<long>(i), orig);
   normValues.insert(normValues.begin() + static_cast<long>(i), norm);
+  slopes.resize(origValues.size() - 1);
+  for (size_t k = 1; k < origValues.size(); ++k)
+    slopes[k - 1] = (normValues[k] - normValues[k - 1]) / (origValues[k] - origValues[k - 1]);
   return 0;
 }
 
@@ -81,8 +84,7 @@ double VEKNeuralNormalization::normalize(const double& value, double& side) cons
     return normValues[0];
   }
   side = 0.0;
-  return normValues[i - 1] +
-         (normValues[i] - normValues[i - 1]) / (origValues[i] - origValues[i - 1]) * (value - origValues[i - 1]);
+  return normValues[i - 1] + slopes[i - 1] * (value - origValues[i - 1]);
 }
 
 int VEKNeuralNormalization::findCategory(const char* value, int& found) const {

@@ -88,6 +88,9 @@ public:
 private:
   std::vector<double> origValues;
   std::vector<double> normValues;
+  //! The slope of each segment, (norm[k+1] - norm[k]) / (orig[k+1] - orig[k]): the quotient every
+  //! value within the segment is scaled by, computed once instead of per value.
+  std::vector<double> slopes;
   std::vector<VEKString> categories;
   int continuous = 0;
   int discrete = 0;

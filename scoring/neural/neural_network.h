@@ -11,6 +11,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <new>
 #include <vector>
 
 #include "common/array.h"
@@ -317,6 +318,22 @@ private:
 short vekNeuralCreateInputFeeder(const std::vector<VEKNeuralInput>& inputs,
                                  std::unique_ptr<VEKArray<VEKField*>>& fields,
                                  std::unique_ptr<VEKDSingleRecordFeeder>& feeder);
+//! Raises 4472 (no memory) for the kernel component: -2.
+short vekNeuralOutOfMemory();
+//! Runs pass, planned from source on the first call (a network plans its scoring pass once it is
+//! read): 0, or -2 after 4472 when the plan cannot be made.
+template <class Pass, class Source>
+short vekNeuralRunPlanned(std::unique_ptr<Pass>& pass, Source& source) {
+  if (!pass) {
+    try {
+      pass = std::make_unique<Pass>(source);
+    } catch (const std::bad_alloc&) {
+      return vekNeuralOutOfMemory();
+    }
+  }
+  pass->run();
+  return 0;
+}
 //! Deletes every field of fields and the array.
 void vekNeuralDeleteInputFields(std::unique_ptr<VEKArray<VEKField*>>& fields);
 //! Writes every input's activations from its field (fields parallel to inputs) of the row the feeder

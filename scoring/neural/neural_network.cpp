@@ -227,7 +227,6 @@ VEKNeuralNetwork::VEKNeuralNetwork() = default;
 VEKNeuralNetwork::~VEKNeuralNetwork() { clear(); }
 
 void VEKNeuralNetwork::clear() {
-  layerPass.reset();
   inputs.clear();
   layers.clear();
   recordFeeder.reset();

@@ -11,14 +11,12 @@
 
 #include <cstdint>
 #include <memory>
-#include <new>
 #include <vector>
 
 #include "common/array.h"
 #include "common/mem_data.h"
 #include "common/string.h"
 #include "results/model/lang_context.h"
-#include "scoring/neural/neural_layer_pass.h"
 #include "scoring/result_string.h"
 
 class VEKField;
@@ -207,8 +205,6 @@ public:
   double getBias() const { return bias; }
   //! activation = f(bias + sum of source activation x weight), summed from the last connection back.
   void computeActivation();
-  //! activation = f(x) for the net input x the connections summed to.
-  void setNetInput(double x);
 
 private:
   std::vector<VEKNeuron*> sources;
@@ -272,9 +268,6 @@ public:
   short createRecordFeeder();
   //! Reads the row document and computes every neuron: 0, or -2 after 4483.
   short computeActivations(const char* rowDocument);
-  //! Computes every neuron of layers 1 and up from the input activations as they stand (the pass is
-  //! planned on the first call after the network was read): 0, or -2 after 4472.
-  short propagate();
   //! Fills result from the output activations; labels are the class labels in output-neuron order
   //! and classId points into them, so they must outlive the result: 0, or -2 after 4484.
   short classify(VEKModelPredictedClass& result, const std::vector<VEKString>& labels) const;
@@ -307,8 +300,6 @@ private:
   VEKNeuralOutput output;
   std::unique_ptr<VEKDSingleRecordFeeder> recordFeeder;
   std::unique_ptr<VEKArray<VEKField*>> inputFields;
-  //! The pass over layers 1 and up, planned once the network is read.
-  std::unique_ptr<VEKNeuralLayerPass> layerPass;
   int compatibilityMode = 0;
 };
 
@@ -318,22 +309,6 @@ private:
 short vekNeuralCreateInputFeeder(const std::vector<VEKNeuralInput>& inputs,
                                  std::unique_ptr<VEKArray<VEKField*>>& fields,
                                  std::unique_ptr<VEKDSingleRecordFeeder>& feeder);
-//! Raises 4472 (no memory) for the kernel component: -2.
-short vekNeuralOutOfMemory();
-//! Runs pass, planned from source on the first call (a network plans its scoring pass once it is
-//! read): 0, or -2 after 4472 when the plan cannot be made.
-template <class Pass, class Source>
-short vekNeuralRunPlanned(std::unique_ptr<Pass>& pass, Source& source) {
-  if (!pass) {
-    try {
-      pass = std::make_unique<Pass>(source);
-    } catch (const std::bad_alloc&) {
-      return vekNeuralOutOfMemory();
-    }
-  }
-  pass->run();
-  return 0;
-}
 //! Deletes every field of fields and the array.
 void vekNeuralDeleteInputFields(std::unique_ptr<VEKArray<VEKField*>>& fields);
 //! Writes every input's activations from its field (fields parallel to inputs) of the row the feeder

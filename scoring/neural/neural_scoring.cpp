@@ -133,10 +133,6 @@ void VEKNeuron::computeActivation() {
   double x = bias;
   for (size_t c = sources.size(); c-- > 0;)
     x = sources[c]->activation * weights[c] + x;
-  setNetInput(x);
-}
-
-void VEKNeuron::setNetInput(double x) {
   switch (activationFunction) {
   case VEK_NEURAL_LOGISTIC:
     activation = x > 23.0 ? 1.0 : x <= -23.0 ? 0.0 : 1.0 / (1.0 + std::exp(-x));
@@ -255,12 +251,11 @@ short VEKNeuralNetwork::computeActivations(const char* rowDocument) {
   if (recordFeeder->setRecordValues(rowDocument) == -2)
     return VEKMsg::exception(-2, VEK_COMP_KERNEL, 4483);
   vekNeuralSetInputActivations(inputs, *inputFields, compatibilityMode);
-  return propagate();
+  for (size_t layer = 1; layer < layers.size(); ++layer)
+    for (VEKNeuron& neuron : layers[layer])
+      neuron.computeActivation();
+  return 0;
 }
-
-short VEKNeuralNetwork::propagate() { return vekNeuralRunPlanned(layerPass, layers); }
-
-short vekNeuralOutOfMemory() { return VEKMsg::exception(-2, VEK_COMP_KERNEL, 4472); }
 
 short VEKNeuralNetwork::classify(VEKModelPredictedClass& result, const std::vector<VEKString>& labels) const {
   const VEKNeuralNormalization* normalization = output.getNormalization();

@@ -4,6 +4,7 @@
 #include "scoring/neuralclus/kohonen_network.h"
 
 #include <cmath>
+#include <new>
 #include <sstream>
 
 #include "common/component.h"
@@ -70,7 +71,15 @@ short VEKKohonenNetwork::computeActivations(const char* rowDocument) {
   if (recordFeeder->setRecordValues(rowDocument) == -2)
     return VEKMsg::exception(-2, VEK_COMP_KERNEL, 4483);
   vekNeuralSetInputActivations(inputs, *inputFields, compatibilityMode);
-  return vekNeuralRunPlanned(distancePass, clusters);
+  if (!distancePass) {
+    try {
+      distancePass = std::make_unique<VEKKohonenDistancePass>(clusters);
+    } catch (const std::bad_alloc&) {
+      return VEKMsg::exception(-2, VEK_COMP_KERNEL, 4472);
+    }
+  }
+  distancePass->run();
+  return 0;
 }
 
 double VEKKohonenNetwork::computeNormalizer() const {

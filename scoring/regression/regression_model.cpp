@@ -2,8 +2,8 @@
 // classification of a row.
 #include "scoring/regression/regression_model.h"
 
-#include <algorithm>
 #include <cmath>
+#include <deque>
 #include <string_view>
 #include <sstream>
 
@@ -280,22 +280,26 @@ void VEKRegressionTable::dump() const {
 // at one position. A row's value is looked up once for all tables; each predictor then takes its
 // coefficient by position.
 struct VEKRegressionCategoryIndex {
+  // Moved, never copied: a copy's keys would still view the original's texts.
+  VEKRegressionCategoryIndex() = default;
+  VEKRegressionCategoryIndex(const VEKRegressionCategoryIndex&) = delete;
+  VEKRegressionCategoryIndex& operator=(const VEKRegressionCategoryIndex&) = delete;
+  VEKRegressionCategoryIndex(VEKRegressionCategoryIndex&&) = default;
+  VEKRegressionCategoryIndex& operator=(VEKRegressionCategoryIndex&&) = default;
+
   //! The field is categorical (the index is empty for a numeric one).
   bool categorical = false;
-  //! The values by position; the lookup's keys view them, so the list never changes once indexed.
-  std::vector<std::string> texts;
+  //! The values by position; the lookup's keys view them (a deque never moves its elements).
+  std::deque<std::string> texts;
   std::unordered_map<std::string_view, long> positions;
 
   //! Adds a value not yet held.
   void add(const VEKString& value) {
-    const std::string text(value.c_str(), value.length());
-    if (std::find(texts.begin(), texts.end(), text) == texts.end())
-      texts.push_back(text);
-  }
-  //! Indexes the values once all are added.
-  void index() {
-    for (size_t p = 0; p < texts.size(); ++p)
-      positions.emplace(texts[p], static_cast<long>(p));
+    const std::string_view text(value.c_str(), value.length());
+    if (positions.count(text) != 0)
+      return;
+    texts.emplace_back(text);
+    positions.emplace(texts.back(), static_cast<long>(texts.size() - 1));
   }
   //! The position of a value (null reads as the empty text), -1 when no predictor has it.
   long find(const char* value) const {
@@ -392,8 +396,6 @@ short VEKRegressionModel::prepareFields() {
     }
   }
   built->values.resize(built->fields.size());
-  for (VEKRegressionCategoryIndex& index : built->categories)
-    index.index();
   for (size_t t = 0; t < regressionTables.size(); ++t) {
     VEKRegressionTable& table = *regressionTables[t];
     table.fields.clear();

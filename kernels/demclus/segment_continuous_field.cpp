@@ -283,13 +283,12 @@ bool VEKSSegmentContinuousField::comparisonOf(long f, bool current, Comparison& 
   const long first = model->getFirstBucket();
   const long last = std::min(n + model->getExtraBuckets(), n + 1);
   for (long i = first < 0 ? 0 : first; i <= last; ++i) {
-    if (counts[i] <= 0)
-      continue;
     double lower = 0.0, upper = 0.0;
     comparedLimits(i, lower, upper);
     out.lower.push_back(lower);
     out.upper.push_back(upper);
     out.density.push_back(bucketDensities->items[i]);
+    out.counted.push_back(counts[i] > 0 ? 1 : 0);
   }
   if (current) {
     out.bound = weightedCount;

@@ -187,10 +187,12 @@ public:
 
   //! The statistics of the segment's values.
   //! What comparing a value with the part reads, fixed while the part does not change: the
-  //! non-empty buckets of the field's bucket range with their limits and densities, the count
-  //! that bounds the similarity and what the dissimilarity leaves out besides it.
+  //! buckets of the field's bucket range with their limits and densities (the empty ones, which a
+  //! comparison skips, marked), the count that bounds the similarity and what the dissimilarity
+  //! leaves out besides it.
   struct Comparison {
     std::vector<double> lower, upper, density;
+    std::vector<char> counted;
     double bound = 0.0;
     double leftOut = 0.0;
   };

@@ -30,6 +30,27 @@ uint32_t scorerLimitIndex(double limit, std::vector<double>& limits,
   return static_cast<uint32_t>(limits.size() - 1);
 }
 
+// Whether every integral a record can get from table is finite: then a term of density 0.0 is
+// exactly 0.0 (of either sign), which leaves a sum as it is.
+bool scorerIntegralsFinite(const VEKSGaussTable* table) {
+  if (table == nullptr)
+    return true;
+  if (!std::isfinite(table->total))
+    return false;
+  for (double c : table->cumulative)
+    if (!std::isfinite(c))
+      return false;
+  return true;
+}
+
+// Whether the segments' bucket ranges have as many buckets.
+bool scorerBucketsAligned(const std::vector<VEKSSegmentContinuousField::Comparison>& comparisons) {
+  for (const VEKSSegmentContinuousField::Comparison& c : comparisons)
+    if (c.density.size() != comparisons.front().density.size())
+      return false;
+  return true;
+}
+
 } // namespace
 
 VEKSSegmentScorer::VEKSSegmentScorer(VEKSModelContext& model, const Segments& segments,
@@ -44,6 +65,7 @@ VEKSSegmentScorer::VEKSSegmentScorer(VEKSModelContext& model, const Segments& se
   agreements.assign(n, 0.0);
   scores.assign(n, 0.0);
   similarities.assign(n, 0.0);
+  fieldSimilarities.assign(n, 0.0);
   if (model.appliesFieldWeights())
     model.getFieldWeights(wCont, wDisc, wCat);
   auto add = [&](Kind kind, VEKField* field, long f, const VEKArray<double>* weights) {
@@ -116,27 +138,61 @@ void VEKSSegmentScorer::planIndexField(FieldPlan& plan) {
 
 void VEKSSegmentScorer::planContinuousField(FieldPlan& plan) {
   plan.table = model.getGaussTable(plan.position);
-  std::unordered_map<double, uint32_t> seen;
-  VEKSSegmentContinuousField::Comparison comparison;
-  plan.bucketsFrom.push_back(0);
-  for (const VEKSSegmentContinuousField* part : plan.continuousParts) {
-    if (!part->comparisonOf(plan.position, current, comparison)) {
-      plan.limits.clear();
-      plan.buckets.clear();
-      plan.bucketsFrom.clear();
-      plan.bound.clear();
-      plan.leftOut.clear();
+  const size_t n = segments.size();
+  std::vector<VEKSSegmentContinuousField::Comparison> comparisons(n);
+  for (size_t i = 0; i < n; ++i)
+    if (!plan.continuousParts[i]->comparisonOf(plan.position, current, comparisons[i]))
       return;
+  std::unordered_map<double, uint32_t> seen;
+  plan.aligned = scorerIntegralsFinite(plan.table) && scorerBucketsAligned(comparisons);
+  if (plan.aligned) {
+    // Every bucket of the range, empty ones with density 0.0.
+    plan.rows = n == 0 ? 0 : comparisons[0].density.size();
+    plan.lowerAt.assign(plan.rows * n, 0);
+    plan.upperAt.assign(plan.rows * n, 0);
+    plan.densityAt.assign(plan.rows * n, 0.0);
+    plan.rowShared.assign(plan.rows, 1);
+    for (size_t b = 0; b < plan.rows; ++b)
+      for (size_t i = 0; i < n; ++i) {
+        const VEKSSegmentContinuousField::Comparison& c = comparisons[i];
+        plan.lowerAt[b * n + i] = scorerLimitIndex(c.lower[b], plan.limits, seen);
+        plan.upperAt[b * n + i] = scorerLimitIndex(c.upper[b], plan.limits, seen);
+        plan.densityAt[b * n + i] = c.counted[b] ? c.density[b] : 0.0;
+        if (plan.lowerAt[b * n + i] != plan.lowerAt[b * n] || plan.upperAt[b * n + i] != plan.upperAt[b * n])
+          plan.rowShared[b] = 0;
+      }
+  } else {
+    // The non-empty buckets of each segment in their order, filled up to the longest with density
+    // 0.0 between the last integral and itself.
+    std::vector<std::vector<size_t>> counted(n);
+    for (size_t i = 0; i < n; ++i) {
+      for (size_t b = 0; b < comparisons[i].density.size(); ++b)
+        if (comparisons[i].counted[b])
+          counted[i].push_back(b);
+      plan.rows = std::max(plan.rows, counted[i].size());
     }
-    for (size_t b = 0; b < comparison.density.size(); ++b)
-      plan.buckets.push_back({scorerLimitIndex(comparison.lower[b], plan.limits, seen),
-                              scorerLimitIndex(comparison.upper[b], plan.limits, seen),
-                              comparison.density[b]});
-    plan.bucketsFrom.push_back(plan.buckets.size());
-    plan.bound.push_back(comparison.bound);
-    plan.leftOut.push_back(comparison.leftOut);
+    plan.lowerAt.assign(plan.rows * n, 0);
+    plan.upperAt.assign(plan.rows * n, 0);
+    plan.densityAt.assign(plan.rows * n, 0.0);
+    for (size_t i = 0; i < n; ++i) {
+      const VEKSSegmentContinuousField::Comparison& c = comparisons[i];
+      for (size_t r = 0; r < counted[i].size(); ++r) {
+        const size_t b = counted[i][r];
+        plan.lowerAt[r * n + i] = scorerLimitIndex(c.lower[b], plan.limits, seen);
+        plan.upperAt[r * n + i] = scorerLimitIndex(c.upper[b], plan.limits, seen);
+        plan.densityAt[r * n + i] = c.density[b];
+      }
+    }
+    const auto zero = static_cast<uint32_t>(plan.limits.size());
+    for (size_t i = 0; i < n; ++i)
+      for (size_t r = counted[i].size(); r < plan.rows; ++r)
+        plan.lowerAt[r * n + i] = plan.upperAt[r * n + i] = zero;
   }
-  plan.integrals.assign(plan.limits.size(), 0.0);
+  for (const VEKSSegmentContinuousField::Comparison& c : comparisons) {
+    plan.bound.push_back(c.bound);
+    plan.leftOut.push_back(c.leftOut);
+  }
+  plan.integrals.assign(plan.limits.size() + 1, 0.0);
   plan.laidOut = true;
 }
 
@@ -185,12 +241,26 @@ bool VEKSSegmentScorer::scoreContinuousField(FieldPlan& plan) {
     for (size_t k = 0; k < limits; ++k)
       plan.integrals[k] = vekGaussIntegralUpTo(plan.limits[k], x, *plan.table);
   }
+  const size_t n = segments.size();
   const double* integral = plan.integrals.data();
-  const Bucket* bucket = plan.buckets.data();
-  for (size_t i = 0; i < segments.size(); ++i) {
-    double sim = 0.0;
-    for (size_t b = plan.bucketsFrom[i]; b < plan.bucketsFrom[i + 1]; ++b)
-      sim += bucket[b].density * (integral[bucket[b].upper] - integral[bucket[b].lower]);
+  double* __restrict sims = fieldSimilarities.data();
+  std::fill(sims, sims + n, 0.0);
+  for (size_t b = 0; b < plan.rows; ++b) {
+    const uint32_t* lower = &plan.lowerAt[b * n];
+    const uint32_t* upper = &plan.upperAt[b * n];
+    const double* __restrict density = &plan.densityAt[b * n];
+    if (plan.aligned && plan.rowShared[b]) {
+      // One bucket between the same limits for all segments: one integral over it.
+      const double over = integral[upper[0]] - integral[lower[0]];
+      for (size_t i = 0; i < n; ++i)
+        sims[i] += density[i] * over;
+    } else {
+      for (size_t i = 0; i < n; ++i)
+        sims[i] += density[i] * (integral[upper[i]] - integral[lower[i]]);
+    }
+  }
+  for (size_t i = 0; i < n; ++i) {
+    double sim = sims[i];
     const double bound = plan.bound[i];
     double dis = bound - sim - plan.leftOut[i];
     if (dis < 0) {

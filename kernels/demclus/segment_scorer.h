@@ -41,12 +41,6 @@ public:
 
 private:
   enum class Kind { categorical, discrete, continuous };
-  //! A non-empty bucket of a segment: its limits as positions among the field's distinct limits.
-  struct Bucket {
-    uint32_t lower;
-    uint32_t upper;
-    double density;
-  };
   //! One active field, with what its comparison with each segment reads.
   struct FieldPlan {
     Kind kind = Kind::categorical;
@@ -65,10 +59,22 @@ private:
     // Continuous: the Gaussian table; laidOut false when the parts are asked (weighted parts).
     const VEKSGaussTable* table = nullptr;
     bool laidOut = false;
-    std::vector<double> limits;    // distinct limits
-    std::vector<double> integrals; // the integral up to each limit, for the record at hand
-    std::vector<Bucket> buckets;   // segment after segment
-    std::vector<size_t> bucketsFrom; // per segment, and the end
+    std::vector<double> limits; // distinct limits
+    // The integral up to each limit for the record at hand, and a last one that stays 0.0.
+    std::vector<double> integrals;
+    // The segments' sums run side by side, each in its own bucket order, over rows of buckets;
+    // within a row, segment by segment, the limits as positions in integrals and the density.
+    // Aligned (all segments have as many buckets in the range, and every integral is finite): row
+    // b is bucket b of every segment, an empty bucket's density 0.0 (its term, 0.0 of either
+    // sign, leaves the sum as it is); where all segments' bucket b has the same limits (shared),
+    // its integral is taken once. Otherwise row b holds the b-th non-empty bucket of every
+    // segment; a segment with fewer is filled up with density 0.0 between the last integral and
+    // itself.
+    bool aligned = false;
+    size_t rows = 0;
+    std::vector<uint32_t> lowerAt, upperAt;
+    std::vector<double> densityAt;
+    std::vector<char> rowShared;
     std::vector<double> bound, leftOut; // per segment
   };
 
@@ -90,4 +96,5 @@ private:
   bool complete = true;
   std::vector<FieldPlan> fields;
   std::vector<double> sums, agreements, scores, similarities;
+  std::vector<double> fieldSimilarities; // per segment, of the continuous field at hand
 };

@@ -21,9 +21,10 @@ using CategoricalFields = VEKSSegment::CategoricalFields;
 constexpr double kScorerMissing = std::numeric_limits<double>::quiet_NaN();
 
 // Three segments over categorical colour (with a matrix in which red and blue agree in part) and
-// size (no matrix), discrete n, and continuous x and y. Every segment's x part has the field's 5
-// buckets; the y part of the first two segments has y's 6 buckets over 0..12, that of the third
-// the 4 buckets over -2..14 of another field, so y's limits are shared in part only.
+// size (no matrix), discrete n, and continuous x, y and z. The first two segments take the shapes
+// of the fields: x's 5 buckets over 0..10, y's 6 over 0..12; the third takes those of other
+// fields: 5 buckets over 0..12 for x (as many buckets, other limits) and 4 over -2..14 for y (as
+// many limits shared as not). Every segment has z's 4 buckets over 0..8.
 struct ScorerFixture {
   TestModel model;
   std::unique_ptr<VEKCategoricalField> colour = categoricalField("colour", {"red", "blue", "green"});
@@ -32,6 +33,8 @@ struct ScorerFixture {
   std::unique_ptr<VEKNumericField> x = continuousField("x", 5, 0.0, 10.0, {0.5, 2.5, 4.0, 9.5, -1.0, 11.0});
   std::unique_ptr<VEKNumericField> y = continuousField("y", 6, 0.0, 12.0, {1.0, 6.0, 11.0, -3.0});
   std::unique_ptr<VEKNumericField> otherY = continuousField("y", 4, -2.0, 14.0, {0.0, 5.0, 13.0, 15.0});
+  std::unique_ptr<VEKNumericField> otherX = continuousField("x", 5, 0.0, 12.0, {1.0, 12.5});
+  std::unique_ptr<VEKNumericField> z = continuousField("z", 4, 0.0, 8.0, {1.0, 3.0, 7.5});
   VEKSFieldSimilarityMatrix colourMatrix{colour.get()}, nMatrix{n.get()};
   CategoricalFields cat{nullptr, 2};
   NumericFields disc{nullptr, 2}, cont{nullptr, 2}, otherCont{nullptr, 2}, none{nullptr, 2};
@@ -45,13 +48,16 @@ struct ScorerFixture {
     disc.add(n.get());
     cont.add(x.get());
     cont.add(y.get());
-    otherCont.add(x.get());
+    cont.add(z.get());
+    otherCont.add(otherX.get());
     otherCont.add(otherY.get());
+    otherCont.add(z.get());
     model.catMatrices = {&colourMatrix, nullptr};
     model.discMatrices = {&nMatrix};
-    model.contFields = {x.get(), y.get()};
+    model.contFields = {x.get(), y.get(), z.get()};
     model.addGaussTable(1.5);
     model.addGaussTable(0.8);
+    model.addGaussTable(2.0);
     struct Member {
       const char* colour;
       const char* size;
@@ -70,6 +76,8 @@ struct ScorerFixture {
       EXPECT_EQ(rc, 0);
       for (const Member& m : members[s]) {
         set(m.colour, m.size, m.n, m.x, m.y);
+        z->setValue(m.x * 0.7);
+        otherX->setValue(m.x);
         otherY->setValue(m.y);
         owned.back()->addRecord(&shape, &disc, &cat, &none, &none, nullptr);
       }
@@ -118,12 +126,13 @@ TEST(SegmentScorer, EverySegmentScoresAsItsOwnComparisonToTheBit) {
       for (long treatment : {0L, VEKNumericField::OUTLIER_AS_MISSING, VEKNumericField::OUTLIER_AS_EXTREME}) {
       f.model.version = version;
       f.model.fieldWeighting = weighted;
-      f.x->setOutlierTreatment(treatment);
-      f.y->setOutlierTreatment(treatment);
+      for (VEKNumericField* field : {f.x.get(), f.y.get(), f.z.get()})
+        field->setOutlierTreatment(treatment);
       VEKSSegmentScorer scorer(f.model, f.segments, f.cont, f.disc, f.cat);
       ASSERT_TRUE(scorer.isComplete());
       for (const Row& r : rows) {
         f.set(r.colour, r.size, r.n, r.x, r.y);
+        f.z->setValue(r.y * 0.5);
         ASSERT_TRUE(scorer.scoreRecord());
         for (size_t i = 0; i < f.segments.size(); ++i) {
           double score = 0.0, similarity = 0.0;
@@ -149,6 +158,7 @@ TEST(SegmentScorer, ARecordWithoutValuesIsNoComparison) {
   ScorerFixture f;
   VEKSSegmentScorer scorer(f.model, f.segments, f.cont, f.disc, f.cat);
   f.set(nullptr, nullptr, kScorerMissing, kScorerMissing, kScorerMissing);
+  f.z->setValue(kScorerMissing);
   EXPECT_FALSE(scorer.scoreRecord());
   EXPECT_EQ(f.segments[0]->getScore(), 0.0);
   EXPECT_EQ(f.segments[0]->getSimilarity(), 0.0);

@@ -5,12 +5,17 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
+#include <limits>
 #include <unordered_map>
 
 #include "common/categorical_field.h"
 #include "common/numeric_field.h"
 
 namespace {
+
+// Two doubles added or multiplied lane by lane.
+typedef double ScorerPair __attribute__((vector_size(16)));
 
 // The answers of one field for all segments and values stay below this many doubles (2 MiB); the
 // values of a field with more are asked of the parts per record.
@@ -58,14 +63,14 @@ VEKSSegmentScorer::VEKSSegmentScorer(VEKSModelContext& model, const Segments& se
                                      const VEKSSegment::NumericFields& discrete,
                                      const VEKSSegment::CategoricalFields& categorical)
     : model(model), segments(segments), current(model.usesCurrentVariant() != 0),
-      alpha(model.getSimilarityThreshold()) {
+      alpha(model.getSimilarityThreshold()), stride(segments.size() + segments.size() % 2) {
   const VEKArray<double>*wCont = nullptr, *wDisc = nullptr, *wCat = nullptr;
   const size_t n = segments.size();
   sums.assign(n, 0.0);
   agreements.assign(n, 0.0);
   scores.assign(n, 0.0);
   similarities.assign(n, 0.0);
-  fieldSimilarities.assign(n, 0.0);
+  fieldSimilarities.assign(stride, 0.0);
   if (model.appliesFieldWeights())
     model.getFieldWeights(wCont, wDisc, wCat);
   auto add = [&](Kind kind, VEKField* field, long f, const VEKArray<double>* weights) {
@@ -145,48 +150,58 @@ void VEKSSegmentScorer::planContinuousField(FieldPlan& plan) {
       return;
   std::unordered_map<double, uint32_t> seen;
   plan.aligned = scorerIntegralsFinite(plan.table) && scorerBucketsAligned(comparisons);
-  if (plan.aligned) {
-    // Every bucket of the range, empty ones with density 0.0.
-    plan.rows = n == 0 ? 0 : comparisons[0].density.size();
-    plan.lowerAt.assign(plan.rows * n, 0);
-    plan.upperAt.assign(plan.rows * n, 0);
-    plan.densityAt.assign(plan.rows * n, 0.0);
-    plan.rowShared.assign(plan.rows, 1);
-    for (size_t b = 0; b < plan.rows; ++b)
-      for (size_t i = 0; i < n; ++i) {
-        const VEKSSegmentContinuousField::Comparison& c = comparisons[i];
-        plan.lowerAt[b * n + i] = scorerLimitIndex(c.lower[b], plan.limits, seen);
-        plan.upperAt[b * n + i] = scorerLimitIndex(c.upper[b], plan.limits, seen);
-        plan.densityAt[b * n + i] = c.counted[b] ? c.density[b] : 0.0;
-        if (plan.lowerAt[b * n + i] != plan.lowerAt[b * n] || plan.upperAt[b * n + i] != plan.upperAt[b * n])
-          plan.rowShared[b] = 0;
-      }
-  } else {
-    // The non-empty buckets of each segment in their order, filled up to the longest with density
-    // 0.0 between the last integral and itself.
-    std::vector<std::vector<size_t>> counted(n);
+  // Row r holds each segment's r-th bucket: of its range when aligned, else of its non-empty ones.
+  std::vector<std::vector<size_t>> bucketOfRow(n);
+  for (size_t i = 0; i < n; ++i) {
+    const VEKSSegmentContinuousField::Comparison& c = comparisons[i];
+    for (size_t b = 0; b < c.density.size(); ++b)
+      if (plan.aligned || c.counted[b])
+        bucketOfRow[i].push_back(b);
+    plan.rows = std::max(plan.rows, bucketOfRow[i].size());
+  }
+  const size_t m = stride;
+  const auto zero = std::numeric_limits<uint32_t>::max();
+  plan.lowerAt.assign(plan.rows * m, zero);
+  plan.upperAt.assign(plan.rows * m, zero);
+  plan.densityAt.assign(plan.rows * m, 0.0);
+  for (size_t r = 0; r < plan.rows; ++r)
     for (size_t i = 0; i < n; ++i) {
-      for (size_t b = 0; b < comparisons[i].density.size(); ++b)
-        if (comparisons[i].counted[b])
-          counted[i].push_back(b);
-      plan.rows = std::max(plan.rows, counted[i].size());
-    }
-    plan.lowerAt.assign(plan.rows * n, 0);
-    plan.upperAt.assign(plan.rows * n, 0);
-    plan.densityAt.assign(plan.rows * n, 0.0);
-    for (size_t i = 0; i < n; ++i) {
+      if (r >= bucketOfRow[i].size())
+        continue;
       const VEKSSegmentContinuousField::Comparison& c = comparisons[i];
-      for (size_t r = 0; r < counted[i].size(); ++r) {
-        const size_t b = counted[i][r];
-        plan.lowerAt[r * n + i] = scorerLimitIndex(c.lower[b], plan.limits, seen);
-        plan.upperAt[r * n + i] = scorerLimitIndex(c.upper[b], plan.limits, seen);
-        plan.densityAt[r * n + i] = c.density[b];
-      }
+      const size_t b = bucketOfRow[i][r];
+      plan.lowerAt[r * m + i] = scorerLimitIndex(c.lower[b], plan.limits, seen);
+      plan.upperAt[r * m + i] = scorerLimitIndex(c.upper[b], plan.limits, seen);
+      // Aligned, an empty bucket counts with density 0.0, which adds 0.0.
+      plan.densityAt[r * m + i] = c.counted[b] ? c.density[b] : 0.0;
     }
-    const auto zero = static_cast<uint32_t>(plan.limits.size());
-    for (size_t i = 0; i < n; ++i)
-      for (size_t r = counted[i].size(); r < plan.rows; ++r)
-        plan.lowerAt[r * n + i] = plan.upperAt[r * n + i] = zero;
+  const auto zeroIntegral = static_cast<uint32_t>(plan.limits.size());
+  for (uint32_t& at : plan.lowerAt)
+    at = at == zero ? zeroIntegral : at;
+  for (uint32_t& at : plan.upperAt)
+    at = at == zero ? zeroIntegral : at;
+  if (plan.aligned) {
+    // A row whose every density is 0.0 adds nothing to any sum; a row whose limits all segments
+    // share takes its integral once.
+    size_t kept = 0;
+    for (size_t r = 0; r < plan.rows; ++r) {
+      bool adds = false, shared = true;
+      for (size_t i = 0; i < n; ++i) {
+        adds = adds || plan.densityAt[r * m + i] != 0.0;
+        shared = shared && plan.lowerAt[r * m + i] == plan.lowerAt[r * m] && plan.upperAt[r * m + i] == plan.upperAt[r * m];
+      }
+      if (!adds)
+        continue;
+      std::copy_n(&plan.lowerAt[r * m], m, &plan.lowerAt[kept * m]);
+      std::copy_n(&plan.upperAt[r * m], m, &plan.upperAt[kept * m]);
+      std::copy_n(&plan.densityAt[r * m], m, &plan.densityAt[kept * m]);
+      plan.rowShared.push_back(shared ? 1 : 0);
+      ++kept;
+    }
+    plan.rows = kept;
+    plan.lowerAt.resize(kept * m);
+    plan.upperAt.resize(kept * m);
+    plan.densityAt.resize(kept * m);
   }
   for (const VEKSSegmentContinuousField::Comparison& c : comparisons) {
     plan.bound.push_back(c.bound);
@@ -242,18 +257,26 @@ bool VEKSSegmentScorer::scoreContinuousField(FieldPlan& plan) {
       plan.integrals[k] = vekGaussIntegralUpTo(plan.limits[k], x, *plan.table);
   }
   const size_t n = segments.size();
+  const size_t m = stride;
   const double* integral = plan.integrals.data();
-  double* __restrict sims = fieldSimilarities.data();
-  std::fill(sims, sims + n, 0.0);
+  double* sims = fieldSimilarities.data();
+  std::fill(sims, sims + m, 0.0);
   for (size_t b = 0; b < plan.rows; ++b) {
-    const uint32_t* lower = &plan.lowerAt[b * n];
-    const uint32_t* upper = &plan.upperAt[b * n];
-    const double* __restrict density = &plan.densityAt[b * n];
+    const uint32_t* lower = &plan.lowerAt[b * m];
+    const uint32_t* upper = &plan.upperAt[b * m];
+    const double* density = &plan.densityAt[b * m];
     if (plan.aligned && plan.rowShared[b]) {
-      // One bucket between the same limits for all segments: one integral over it.
+      // One bucket between the same limits for all segments: one integral over it, and two
+      // segments a step (each lane the same operations as alone).
       const double over = integral[upper[0]] - integral[lower[0]];
-      for (size_t i = 0; i < n; ++i)
-        sims[i] += density[i] * over;
+      const ScorerPair across = {over, over};
+      for (size_t i = 0; i < m; i += 2) {
+        ScorerPair d, sum;
+        std::memcpy(&d, density + i, sizeof d);
+        std::memcpy(&sum, sims + i, sizeof sum);
+        sum += d * across;
+        std::memcpy(sims + i, &sum, sizeof sum);
+      }
     } else {
       for (size_t i = 0; i < n; ++i)
         sims[i] += density[i] * (integral[upper[i]] - integral[lower[i]]);

@@ -63,13 +63,14 @@ private:
     // The integral up to each limit for the record at hand, and a last one that stays 0.0.
     std::vector<double> integrals;
     // The segments' sums run side by side, each in its own bucket order, over rows of buckets;
-    // within a row, segment by segment, the limits as positions in integrals and the density.
+    // within a row, segment by segment, the limits as positions in integrals and the density
+    // (rows are stride long; an entry without bucket lies between the integral that stays 0.0
+    // and itself, with density 0.0).
     // Aligned (all segments have as many buckets in the range, and every integral is finite): row
     // b is bucket b of every segment, an empty bucket's density 0.0 (its term, 0.0 of either
-    // sign, leaves the sum as it is); where all segments' bucket b has the same limits (shared),
-    // its integral is taken once. Otherwise row b holds the b-th non-empty bucket of every
-    // segment; a segment with fewer is filled up with density 0.0 between the last integral and
-    // itself.
+    // sign, leaves the sum as it is), and rows with no density but 0.0 are left out; where all
+    // segments' bucket b has the same limits (shared), its integral is taken once. Otherwise row
+    // b holds the b-th non-empty bucket of every segment.
     bool aligned = false;
     size_t rows = 0;
     std::vector<uint32_t> lowerAt, upperAt;
@@ -94,6 +95,8 @@ private:
   bool current;
   double alpha;
   bool complete = true;
+  // The segments rounded up to an even number: the length of a row of a continuous field.
+  size_t stride;
   std::vector<FieldPlan> fields;
   std::vector<double> sums, agreements, scores, similarities;
   std::vector<double> fieldSimilarities; // per segment, of the continuous field at hand

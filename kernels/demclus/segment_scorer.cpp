@@ -14,6 +14,11 @@
 
 namespace {
 
+// What is known of the answers of a categorical or discrete field's value.
+constexpr char kScorerNotAsked = 0;
+constexpr char kScorerKept = 1;
+constexpr char kScorerAskEachTime = 2;
+
 // Two doubles added or multiplied lane by lane.
 typedef double ScorerPair __attribute__((vector_size(16)));
 
@@ -125,20 +130,14 @@ void VEKSSegmentScorer::planIndexField(FieldPlan& plan) {
   for (size_t i = 0; i < segments.size(); ++i)
     values = std::max(values, categorical ? plan.categoricalParts[i]->getEntries()
                                           : plan.discreteParts[i]->getEntries());
-  const size_t stride = 2 * segments.size();
-  if (values <= 0 || stride == 0 || static_cast<size_t>(values) > kScorerAnswerLimit / stride)
+  const size_t width = 2 * segments.size();
+  if (values <= 0 || width == 0 || static_cast<size_t>(values) > kScorerAnswerLimit / width)
     return;
-  plan.answers.assign(static_cast<size_t>(values) * stride, 0.0);
-  for (long v = 0; v < values; ++v) {
-    double* row = &plan.answers[static_cast<size_t>(v) * stride];
-    for (size_t i = 0; i < segments.size(); ++i)
-      if (askPart(plan, i, v, row[2 * i], row[2 * i + 1]) != 0) {
-        // Every segment answers a held value; should one not, the parts are asked per record.
-        plan.answers.clear();
-        return;
-      }
-  }
-  plan.answeredValues = values;
+  // Kept as records bring the values: a value's answers cost what one record's do, and values no
+  // record holds cost nothing.
+  plan.answers.assign(static_cast<size_t>(values) * width, 0.0);
+  plan.answerState.assign(static_cast<size_t>(values), kScorerNotAsked);
+  plan.answerable = values;
 }
 
 void VEKSSegmentScorer::planContinuousField(FieldPlan& plan) {
@@ -211,16 +210,25 @@ void VEKSSegmentScorer::planContinuousField(FieldPlan& plan) {
   plan.laidOut = true;
 }
 
-bool VEKSSegmentScorer::scoreIndexField(const FieldPlan& plan) {
+bool VEKSSegmentScorer::scoreIndexField(FieldPlan& plan) {
   const long v = plan.kind == Kind::categorical ? VEKSSegmentCategoricalField::comparedIndex(plan.field, current)
                                                 : VEKSSegmentDiscreteField::comparedIndex(plan.field, current);
   if (v < 0)
     return false;
-  if (v < plan.answeredValues) {
-    const double* row = &plan.answers[static_cast<size_t>(v) * 2 * segments.size()];
-    for (size_t i = 0; i < segments.size(); ++i)
-      take(i, row[2 * i], row[2 * i + 1], plan.weight);
-    return true;
+  if (v < plan.answerable) {
+    char& state = plan.answerState[static_cast<size_t>(v)];
+    double* row = &plan.answers[static_cast<size_t>(v) * 2 * segments.size()];
+    if (state == kScorerNotAsked) {
+      state = kScorerKept;
+      for (size_t i = 0; i < segments.size(); ++i)
+        if (askPart(plan, i, v, row[2 * i], row[2 * i + 1]) != 0)
+          state = kScorerAskEachTime; // every segment answers a held value; should one not, ask
+    }
+    if (state == kScorerKept) {
+      for (size_t i = 0; i < segments.size(); ++i)
+        take(i, row[2 * i], row[2 * i + 1], plan.weight);
+      return true;
+    }
   }
   bool any = false;
   for (size_t i = 0; i < segments.size(); ++i) {

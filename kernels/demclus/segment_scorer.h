@@ -1,9 +1,10 @@
 // VEKSSegmentScorer: compares the record in a model's fields with every segment of a model that no
 // longer changes (a stored model being applied). What depends on the model alone is laid out once:
-// per value of a categorical or discrete field the answer of every segment, and per continuous
-// field its distinct bucket limits with each segment's non-empty buckets pointing at them. A record
-// then reads each field's value once, looks the Gaussian integral up once per distinct limit for all
-// the segments that share it, and allocates nothing. Invariant: every segment's score and similarity
+// per value of a categorical or discrete field the answer of every segment (kept when a record
+// first holds the value), and per continuous field its distinct bucket limits with each segment's
+// buckets pointing at them. A record then reads each field's value once, looks the Gaussian
+// integral up once per distinct limit for all the segments that share it, and allocates nothing.
+// Invariant: every segment's score and similarity
 // are those of VEKSSegment::recordSimilarity81 (recordSimilarity for older models) to the bit — the
 // same terms, summed in the same order.
 #pragma once
@@ -51,11 +52,13 @@ private:
     std::vector<const VEKSSegmentCategoricalField*> categoricalParts;
     std::vector<const VEKSSegmentDiscreteField*> discreteParts;
     std::vector<const VEKSSegmentContinuousField*> continuousParts;
-    // Categorical and discrete: the matrix, and the answers (similarity, dissimilarity) of every
-    // segment by value index, for the first answeredValues indexes.
+    // Categorical and discrete: the matrix, and for the first answerable value indexes the
+    // answers (similarity, dissimilarity) of every segment by value index, kept once a record
+    // held the value (answerState).
     const VEKSimilarityMatrix* matrix = nullptr;
-    long answeredValues = 0;
+    long answerable = 0;
     std::vector<double> answers;
+    std::vector<char> answerState;
     // Continuous: the Gaussian table; laidOut false when the parts are asked (weighted parts).
     const VEKSGaussTable* table = nullptr;
     bool laidOut = false;
@@ -81,7 +84,7 @@ private:
 
   void planIndexField(FieldPlan& plan);
   void planContinuousField(FieldPlan& plan);
-  bool scoreIndexField(const FieldPlan& plan);
+  bool scoreIndexField(FieldPlan& plan);
   bool scoreContinuousField(FieldPlan& plan);
   short askPart(const FieldPlan& plan, size_t i, long v, double& sim, double& dis) const;
   //! Adds one field's answer to segment i's sums, weighted.

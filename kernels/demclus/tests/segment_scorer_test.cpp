@@ -110,6 +110,8 @@ TEST(SegmentScorer, EverySegmentScoresAsItsOwnComparisonToTheBit) {
       {"green", "S", 2, -5.0, 40.0},      // far outside every histogram
       {"red", "L", 1, 10.0, 12.0},        // on the upper limits
       {"blue", "S", 2, 0.0, -2.0},        // on the lower limits
+      {"purple", "XXL", 3, 5.0, 5.0},     // values no segment has seen
+      {"red", "S", 1, 0.7, 1.2},          // a value's answers once kept
   };
   ScorerFixture f;
   VEKArray<double> catWeights(1.0, 2), discWeights(1.0, 2), contWeights(1.0, 2);

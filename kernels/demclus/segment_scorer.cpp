@@ -1,6 +1,7 @@
 // VEKSSegmentScorer: the layout of a fixed model's comparisons and the per-record sums over it (see
-// segment_scorer.h). Each answer comes from the parts' own routines — laid out at construction or
-// asked per record — so the two ways of scoring cannot drift apart.
+// segment_scorer.h). Each answer comes from the parts' own routines — a categorical or discrete
+// value's kept from its first record on, a continuous field's laid out from what the parts compare
+// with — so the two ways of scoring cannot drift apart.
 #include "kernels/demclus/segment_scorer.h"
 
 #include <algorithm>

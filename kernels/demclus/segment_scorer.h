@@ -4,9 +4,8 @@
 // first holds the value), and per continuous field its distinct bucket limits with each segment's
 // buckets pointing at them. A record then reads each field's value once, looks the Gaussian
 // integral up once per distinct limit for all the segments that share it, and allocates nothing.
-// Invariant: every segment's score and similarity
-// are those of VEKSSegment::recordSimilarity81 (recordSimilarity for older models) to the bit — the
-// same terms, summed in the same order.
+// Invariant: every segment's score and similarity are those of VEKSSegment::recordSimilarity81
+// (recordSimilarity for older models) to the bit — the same terms, summed in the same order.
 #pragma once
 
 #include <cstdint>

@@ -2,7 +2,6 @@
 // Condorcet value and similarity, as processOneRecord gives them, against each cluster's own
 // comparison of the same row.
 #include <gtest/gtest.h>
-#include <unicode/ucnv.h>
 
 #include <memory>
 #include <string>
@@ -10,8 +9,6 @@
 #include "db/records/single_record_feeder.h"
 #include "kernels/demclus/segmentation_model.h"
 #include "results/clustering_result.h"
-#include "results/model/headed_model.h"
-#include "results/model/lang_context.h"
 #include "scoring/demclus/demclus_kernel.h"
 #include "scoring/demclus/tests/demclus_fixture.h"
 
@@ -22,19 +19,11 @@ using demclus_scoring_test::DemoClusScoringTest;
 TEST_F(DemoClusScoringTest, TheLoadedModelChoosesAsEachClustersOwnComparison) {
   insertCustomers(20);
   build("seg");
-  const std::string stored = storedModel("seg");
+  const demclus_scoring_test::StoredPmml stored(storedModel("seg"));
   short rc = 0;
-  VEKHeadedModel headed(rc, VEK_CALLTYPE_ROUTINE, VEKString("test"), VEKString::getDefaultLocale(), VEKString(),
-                        reinterpret_cast<const signed char*>(stored.data()), static_cast<long>(stored.size()), 1);
-  ASSERT_GE(rc, 0);
-  VEKDMemData pmml;
-  ASSERT_GE(headed.getPMMLUTF16BEInBuffer(pmml), 0);
-  VEKLangContext language;
-  language.converter = VEKString::createConverter("UTF-8");
-  language.isUTF16BE = 1;
   VEKSSegmentationModel model(rc, 2);
   VEKDClusteringResult* read = nullptr;
-  ASSERT_GE(model.loadForApply(pmml, &language, read), 0);
+  ASSERT_GE(model.loadForApply(stored.pmml, &stored.language, read), 0);
   std::unique_ptr<VEKDClusteringResult> result(read);
   VEKDSingleRecordFeeder feeder;
   ASSERT_GE(vekDemoClusFeedFields(model, feeder), 0);
@@ -71,7 +60,6 @@ TEST_F(DemoClusScoringTest, TheLoadedModelChoosesAsEachClustersOwnComparison) {
       }
     }
   }
-  ucnv_close(language.converter);
 }
 
 } // namespace

@@ -2,9 +2,9 @@
 // rows of 10 known groups over 20 mixed fields (10 categorical of 10 values, 10 numeric; every value
 // replaced by a random one with 10 % probability) is applied to another 100,000 rows of the same kind
 // (DEMCLUS_SCORE_ROWS sets the count):
-// - BM_DemoClusSelect: end to end in a SELECT that builds each row's document, applies the stored model
-//   and asks for the cluster id; every result row is fetched as a client reads it (goal: 150,000 rows/s);
-//   the document's text is put together in SQL and checked by DM_IMPAPPLDATA;
+// - BM_DemoClusSelect: end to end in a SELECT that builds each row's document with DM_APPLDATA, applies
+//   the stored model and asks for the cluster id; every result row is fetched as a client reads it
+//   (goal: 150,000 rows/s);
 // - BM_DemoClusFetch: the kernel's fetch in process on the same row documents (parsing and scoring);
 // - BM_ProcessOneRecord: the model's processOneRecord and the result record alone, on values set once;
 // - BM_PurityOfSelect: the groups of 5,000 rows of 5 groups over 20 categorical fields of 5 values
@@ -164,13 +164,39 @@ ScoringData& data() {
   return instance;
 }
 
-//! The SQL row document of a generated table's row R: its text put together in SQL (a nesting of twenty
-//! DM_APPLDATA calls is deeper than the SQL parser goes) and taken in by DM_IMPAPPLDATA.
-std::string rowDocument(const Table& t) {
-  std::string text = "'<row>'";
-  for (const std::string& name : t.names)
-    text += " || '<column name=\"" + name + "\">' || R." + name + " || '</column>'";
-  return "VEKMX.DM_IMPAPPLDATA(" + text + " || '</row>')";
+// The row document is built as a user builds it, with the row-building function DM_APPLDATA, in
+// steps of at most seven columns: the statement parser takes no deeper nesting of function calls.
+constexpr size_t kColumnsPerStep = 7;
+
+//! document with DM_APPLDATA of the columns first..last - 1 of the generated table, read from alias.
+std::string addColumns(std::string document, const Table& t, size_t first, size_t last, const std::string& alias) {
+  for (size_t c = first; c < last; ++c)
+    document = "VEKMX.DM_APPLDATA(" + document + ", '" + t.names[c] + "', " + alias + "." + t.names[c] + ")";
+  return document;
+}
+
+//! The cluster id (with the group G) of every row of table under the model of id: the inner SELECTs
+//! put the first columns into the document D, and the outermost applies the model to the whole.
+std::string scoringSelect(const Table& t, const std::string& table, const std::string& id) {
+  auto passed = [&](size_t from, const std::string& alias) {
+    std::string list;
+    for (size_t c = from; c < t.names.size(); ++c)
+      list += ", " + alias + "." + t.names[c];
+    return list;
+  };
+  size_t done = std::min(kColumnsPerStep, t.names.size());
+  std::string from = "SELECT R.G, " + addColumns("VEKMX.DM_APPLDATA('" + t.names[0] + "', R." + t.names[0] + ")", t, 1, done, "R") +
+                     " AS D" + passed(done, "R") + " FROM " + table + " R";
+  for (int step = 1; t.names.size() - done > kColumnsPerStep; ++step) {
+    const std::string alias = "D" + std::to_string(step);
+    const size_t next = done + kColumnsPerStep;
+    from = "SELECT " + alias + ".G, " + addColumns(alias + ".D", t, done, next, alias) + " AS D" + passed(next, alias) +
+           " FROM (" + from + ") " + alias;
+    done = next;
+  }
+  return "SELECT S.G, VEKMX.DM_getClusterID(VEKMX.DM_applyClusModel(M.MODEL, " +
+         addColumns("S.D", t, done, t.names.size(), "S") + ")) FROM (" + from + ") S, BENCH.MODELS M WHERE M.ID = '" +
+         id + "'";
 }
 
 //! The row documents the SELECT builds, made here as text.
@@ -194,8 +220,7 @@ using scoring_bench::peakResidentKiB;
 //! The cluster id of every row of a SELECT over table (apply of model id), with the row's group.
 std::vector<std::pair<int, int>> assigned(ScoringDatabase& db, const std::string& table, const Table& t,
                                           const std::string& id) {
-  const std::string query = "SELECT R.G, VEKMX.DM_getClusterID(VEKMX.DM_applyClusModel(M.MODEL, " + rowDocument(t) +
-                            ")) FROM " + table + " R, BENCH.MODELS M WHERE M.ID = '" + id + "'";
+  const std::string query = scoringSelect(t, table, id);
   SQLHSTMT stmt = nullptr;
   SQLAllocStmt(db.dbc, &stmt);
   SQLINTEGER group = 0, cluster = 0, groupInd = 0, clusterInd = 0;

@@ -136,6 +136,7 @@ short VEKSSegmentationModel::loadForApply(VEKDMemData pmml, const VEKLangContext
     double sim = 0.0, total = 0.0;
     referenceScores.add(current ? segment->referenceScore81(sim, total) : segment->referenceScore(sim, total));
   }
+  applyScorer = std::make_unique<VEKSSegmentScorer>(*this, segments, contFields, discFields, catFields);
   return status;
 }
 

@@ -357,6 +357,10 @@ short VEKSSegmentationModel::processOneRecord(int32_t, int32_t type, int32_t* no
   bestScore = secondScore = 0.0;
   bool compared = false;
   const long n = static_cast<long>(segments.size());
+  // A stored model being applied compares the record with all its segments at once.
+  const bool together = applyScorer && useMode != 0 && applyScorer->isComplete() &&
+                        applyScorer->forCurrentVariant() == current && applyScorer->segmentCount() == n;
+  const int anyTogether = together && applyScorer->scoreRecord() ? 1 : 0;
   for (long i = 0; i < n; ++i) {
     double score = 0.0, similarity = 0.0;
     int any = 0;
@@ -364,10 +368,15 @@ short VEKSSegmentationModel::processOneRecord(int32_t, int32_t type, int32_t* no
     // Records that left keep their segment's position, so an emptied segment stays in the array.
     if (skipEmpty && s->getRecordCount() == 0)
       continue;
-    if (current)
+    if (together) {
+      score = applyScorer->score(i);
+      similarity = applyScorer->similarity(i);
+      any = anyTogether;
+    } else if (current) {
       s->recordSimilarity81(&contFields, &discFields, &catFields, score, similarity, any);
-    else
+    } else {
       s->recordSimilarity(&contFields, &discFields, &catFields, score, similarity, any);
+    }
     ++comparisons;
     if (!any) {
       bestSegment = secondSegment = -1;

@@ -82,6 +82,12 @@ public:
   long getPassStartCount() const { return passStartCount; }
   double getScore() const { return score; }
   double getSimilarity() const { return similarity; }
+  //! Keeps the score and similarity of a comparison made for the segment elsewhere (a scorer that
+  //! compares a record with every segment at once).
+  void keepComparison(double scoreIn, double similarityIn) {
+    score = scoreIn;
+    similarity = similarityIn;
+  }
   double getIntraSimilaritySum() const { return intraSimilaritySum; }
   double getIntraTotal() const { return intraTotal; }
   double getQuality() const { return quality; }

@@ -1,6 +1,7 @@
 // The continuous field part: the segment's histogram of the field, kept with a density per bucket
 // so that the similarity of a value is a sum over the non-empty buckets of density times the
 // Gaussian integral over the bucket (see segment_fields.h).
+#include <algorithm>
 #include <cmath>
 
 #include "common/numeric_field.h"
@@ -138,14 +139,25 @@ short VEKSSegmentContinuousField::removeValue(VEKField* field) { return changeVa
 // Buckets 1..n keep their limits; the outer buckets reach to the extremes the statistics took in.
 // The integral up to the last upper limit is kept: the next bucket's lower limit is mostly the same
 // value, whose integral is then not looked up again (the same limit gives the same integral).
+void VEKSSegmentContinuousField::comparedLimits(long i, double& lower, double& upper) const {
+  const long n = static_cast<long>(counts.size()) - 2;
+  lower = lowerOf[i];
+  upper = upperOf[i];
+  if (i == 0 || i == n + 1)
+    statistics.getBucketLimits(i, lower, upper);
+}
+
+bool VEKSSegmentContinuousField::outliersMissing(long f) const {
+  const VEKNumericField* field = model->getContinuousField(f);
+  return field && field->getOutlierTreatment() == VEKNumericField::OUTLIER_AS_MISSING;
+}
+
 double VEKSSegmentContinuousField::bucketIntegral(double x, long i, const VEKSGaussTable* T,
                                                   LimitIntegral& last) const {
   if (T == nullptr)
     return 0.0;
-  const long n = static_cast<long>(counts.size()) - 2;
-  double lower = lowerOf[i], upper = upperOf[i];
-  if (i == 0 || i == n + 1)
-    statistics.getBucketLimits(i, lower, upper);
+  double lower = 0.0, upper = 0.0;
+  comparedLimits(i, lower, upper);
   const double below = lower == last.limit ? last.integral : vekGaussIntegralUpTo(lower, x, *T);
   last.limit = upper;
   last.integral = vekGaussIntegralUpTo(upper, x, *T);
@@ -184,11 +196,8 @@ short VEKSSegmentContinuousField::valueSimilarity(double x, double& sim, double&
   } else if (vekIsProbWeighting(type)) {
     dis = bound - sim;
   } else {
-    const VEKNumericField* field = model->getContinuousField(f);
-    const bool outliersMissing =
-        field && field->getOutlierTreatment() == VEKNumericField::OUTLIER_AS_MISSING;
     bound = static_cast<double>(frequencySum);
-    dis = bound - sim - (outliersMissing ? counts[0] + counts[n + 1] : 0);
+    dis = bound - sim - (outliersMissing(f) ? counts[0] + counts[n + 1] : 0);
   }
   if (dis < 0) {
     sim = bound;
@@ -263,4 +272,29 @@ short VEKSSegmentContinuousField::fieldSimilarity81(VEKField* field, double& sim
   model->setBucketRange(f);
   const long last = statistics.getNumberOfBuckets() + model->getExtraBuckets();
   return valueSimilarity81(x, model->getFirstBucket(), last, model->getGaussTable(f), sim, dis);
+}
+
+bool VEKSSegmentContinuousField::comparisonOf(long f, bool current, Comparison& out) const {
+  if (vekWeightingTypeOf(weights, weighted) != VEK_WT_NONE)
+    return false;
+  out = Comparison();
+  model->setBucketRange(f);
+  const long n = static_cast<long>(counts.size()) - 2;
+  const long first = model->getFirstBucket();
+  const long last = std::min(n + model->getExtraBuckets(), n + 1);
+  for (long i = first < 0 ? 0 : first; i <= last; ++i) {
+    double lower = 0.0, upper = 0.0;
+    comparedLimits(i, lower, upper);
+    out.lower.push_back(lower);
+    out.upper.push_back(upper);
+    out.density.push_back(bucketDensities->items[i]);
+    out.counted.push_back(counts[i] > 0 ? 1 : 0);
+  }
+  if (current) {
+    out.bound = weightedCount;
+  } else {
+    out.bound = static_cast<double>(frequencySum);
+    out.leftOut = static_cast<double>(outliersMissing(f) ? counts[0] + counts[n + 1] : 0);
+  }
+  return true;
 }

@@ -102,6 +102,11 @@ public:
   //! Current variant for the field's current value against its matrix M.
   short fieldSimilarity81(VEKField* field, double& sim, double& dis,
                           const VEKSimilarityMatrix* M) const;
+  //! The value index a comparison takes from the field (-1: none), in either variant.
+  static long comparedIndex(VEKField* field, bool current);
+  //! What fieldSimilarity (current: fieldSimilarity81 against M) answers for value index v.
+  short indexSimilarity(long v, bool current, const VEKSimilarityMatrix* M, long f, double& sim,
+                        double& dis) const;
 };
 
 //! The part of a discrete numeric field.
@@ -126,6 +131,12 @@ public:
                         const VEKSimilarityMatrix* M) const;
   short fieldSimilarity81(VEKField* field, double& sim, double& dis,
                           const VEKSimilarityMatrix* M) const;
+  //! The value index a comparison takes from the field (-1: none): the current variant takes it
+  //! after the outlier treatment.
+  static long comparedIndex(VEKField* field, bool current);
+  //! What fieldSimilarity (current: fieldSimilarity81) answers against M for value index v.
+  short indexSimilarity(long v, bool current, const VEKSimilarityMatrix* M, double& sim,
+                        double& dis) const;
   //! 1 when the outlier treatment of field keeps value index j of its value list.
   static int keepsValue(const VEKNumericField* field, const VEKArray<double>* values, long j);
 
@@ -175,6 +186,20 @@ public:
   short fieldSimilarity81(VEKField* field, double& sim, double& dis, long f) const;
 
   //! The statistics of the segment's values.
+  //! What comparing a value with the part reads, fixed while the part does not change: the
+  //! buckets of the field's bucket range with their limits and densities (the empty ones, which a
+  //! comparison skips, marked), the count that bounds the similarity and what the dissimilarity
+  //! leaves out besides it.
+  struct Comparison {
+    std::vector<double> lower, upper, density;
+    std::vector<char> counted;
+    double bound = 0.0;
+    double leftOut = 0.0;
+  };
+  //! Fills out for continuous field f in the chosen variant: false for a weighted part, whose
+  //! terms also depend on the compared value's own bucket.
+  bool comparisonOf(long f, bool current, Comparison& out) const;
+
   const VEKContinuousStatistics& getStatistics() const { return statistics; }
   const VEKSValueWeights* getWeights() const { return weights; }
   double getWeightedCount() const { return weightedCount; }
@@ -196,6 +221,10 @@ private:
   //! The integral r_i of the similarity of x over bucket i; last holds the integral up to the upper
   //! limit of the bucket computed before in the same sum, and then this bucket's.
   double bucketIntegral(double x, long i, const VEKSGaussTable* T, LimitIntegral& last) const;
+  //! The limits of bucket i a comparison integrates between.
+  void comparedLimits(long i, double& lower, double& upper) const;
+  //! 1 when outliers of field f count as missing (the old variant leaves the outer buckets out).
+  bool outliersMissing(long f) const;
   double probWeight(long i) const;
 
   VEKContinuousStatistics statistics;

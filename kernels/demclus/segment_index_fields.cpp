@@ -237,18 +237,25 @@ short VEKSSegmentIndexField::startComparison(long v, double& sim, double& dis) c
   return getEntries() == 0 ? 0 : 2;
 }
 
+long VEKSSegmentCategoricalField::comparedIndex(VEKField* field, bool) { return heldIndex(field); }
+
+short VEKSSegmentCategoricalField::indexSimilarity(long v, bool current, const VEKSimilarityMatrix* M,
+                                                   long f, double& sim, double& dis) const {
+  const short st = startComparison(v, sim, dis);
+  if (st != 2)
+    return st;
+  return current ? valueSimilarity81(v, getEntries(), M, sim, dis)
+                 : valueSimilarity(v, getEntries(), sim, dis, f);
+}
+
 short VEKSSegmentCategoricalField::fieldSimilarity(VEKField* field, double& sim, double& dis,
                                                    long f) const {
-  const long v = heldIndex(field);
-  const short st = startComparison(v, sim, dis);
-  return st != 2 ? st : valueSimilarity(v, getEntries(), sim, dis, f);
+  return indexSimilarity(comparedIndex(field, false), false, nullptr, f, sim, dis);
 }
 
 short VEKSSegmentCategoricalField::fieldSimilarity81(VEKField* field, double& sim, double& dis,
                                                      const VEKSimilarityMatrix* M) const {
-  const long v = heldIndex(field);
-  const short st = startComparison(v, sim, dis);
-  return st != 2 ? st : valueSimilarity81(v, getEntries(), M, sim, dis);
+  return indexSimilarity(comparedIndex(field, true), true, M, -1, sim, dis);
 }
 
 // ---- discrete ---------------------------------------------------------------------------------
@@ -311,20 +318,29 @@ short VEKSSegmentDiscreteField::valueSimilarity81(long v, long J, const VEKSimil
   return currentSimilarity(v, J, M, sim, dis);
 }
 
+long VEKSSegmentDiscreteField::comparedIndex(VEKField* field, bool current) {
+  if (!current)
+    return heldIndex(field);
+  long v = -1;
+  return field->castNumeric()->getOutlierIndexValue(v) ? v : -1;
+}
+
+short VEKSSegmentDiscreteField::indexSimilarity(long v, bool current, const VEKSimilarityMatrix* M,
+                                                double& sim, double& dis) const {
+  if (!current) {
+    sim = dis = 0.0;
+    return v < 0 ? 1 : valueSimilarity(v, sim, dis, M);
+  }
+  const short st = startComparison(v, sim, dis);
+  return st != 2 ? st : valueSimilarity81(v, getEntries(), M, sim, dis);
+}
+
 short VEKSSegmentDiscreteField::fieldSimilarity(VEKField* field, double& sim, double& dis,
                                                 const VEKSimilarityMatrix* M) const {
-  sim = dis = 0.0;
-  const long v = heldIndex(field);
-  if (v < 0)
-    return 1;
-  return valueSimilarity(v, sim, dis, M);
+  return indexSimilarity(comparedIndex(field, false), false, M, sim, dis);
 }
 
 short VEKSSegmentDiscreteField::fieldSimilarity81(VEKField* field, double& sim, double& dis,
                                                   const VEKSimilarityMatrix* M) const {
-  long v = -1;
-  if (!field->castNumeric()->getOutlierIndexValue(v))
-    v = -1;
-  const short st = startComparison(v, sim, dis);
-  return st != 2 ? st : valueSimilarity81(v, getEntries(), M, sim, dis);
+  return indexSimilarity(comparedIndex(field, true), true, M, sim, dis);
 }

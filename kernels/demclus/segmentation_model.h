@@ -17,6 +17,7 @@
 #include "kernels/demclus/model_context.h"
 #include "kernels/demclus/piecewise_linear.h"
 #include "kernels/demclus/segment.h"
+#include "kernels/demclus/segment_scorer.h"
 
 class VEKDataInput;
 class VEKDClusteringResult;
@@ -353,6 +354,8 @@ private:
   int oldMatricesRead = 0;
   std::vector<std::pair<const VEKField*, std::shared_ptr<VEKSFieldSimilarityMatrix>>> pendingMatrices;
   VEKArray<double> referenceScores{0.0, 2};
+  // Compares each applied row with all segments at once; the segments no longer change.
+  std::unique_ptr<VEKSSegmentScorer> applyScorer;
   short loadAndPrepare(VEKDClusteringResult*& result);
   short readMatrixBlock(std::istream& in);
   short takeDistanceUnits(const VEKDClusteringResult& result);

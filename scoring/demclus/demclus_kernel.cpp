@@ -3,6 +3,7 @@
 // hands out.
 #include "scoring/demclus/demclus_kernel.h"
 
+#include <map>
 #include <memory>
 
 #include "common/categorical_field.h"
@@ -26,6 +27,36 @@ struct DemoClusApplyHandle {
   std::unique_ptr<VEKModelAssignedCluster> record;
 };
 
+using DemoClusQualities = std::map<long, double>;
+
+//! The qualities of a record, cleared keeping up to two of its entries to be used again, so that
+//! a row's qualities take no allocation once a row had two.
+class DemoClusQualityWriter {
+public:
+  explicit DemoClusQualityWriter(DemoClusQualities& qualities) : qualities(qualities) {
+    while (kept < 2 && !qualities.empty())
+      spare[kept++] = qualities.extract(qualities.begin());
+    qualities.clear();
+  }
+  void put(long id, double quality) {
+    if (kept == 0) {
+      qualities[id] = quality;
+      return;
+    }
+    DemoClusQualities::node_type& node = spare[--kept];
+    node.key() = id;
+    node.mapped() = quality;
+    const auto inserted = qualities.insert(std::move(node));
+    if (!inserted.inserted)
+      inserted.position->second = quality;
+  }
+
+private:
+  DemoClusQualities& qualities;
+  DemoClusQualities::node_type spare[2];
+  int kept = 0;
+};
+
 void clearRecord(VEKModelAssignedCluster& r) {
   r.clusterId1 = r.clusterId2 = -1;
   r.clusterId1Set = r.clusterId2Set = 0;
@@ -33,7 +64,6 @@ void clearRecord(VEKModelAssignedCluster& r) {
   r.score1Set = r.score2Set = r.confidenceSet = 0;
   r.quality1 = -1.0;
   r.quality1Set = 0;
-  r.qualities.clear();
 }
 
 //! One cluster of the record: set when the segment exists and 2B - A is positive.
@@ -60,6 +90,7 @@ short vekDemoClusScoreRecord(VEKSSegmentationModel& model, VEKModelAssignedClust
   VEKModelAssignedCluster& r = *record;
   int32_t notAssigned = 0;
   clearRecord(r);
+  DemoClusQualityWriter qualities(r.qualities);
   if (model.processOneRecord(0, 1, &notAssigned) != 0)
     return 0;
   const VEKSSegmentationModel::Segments& segments = model.getSegments();
@@ -79,10 +110,10 @@ short vekDemoClusScoreRecord(VEKSSegmentationModel& model, VEKModelAssignedClust
   if (r.clusterId1Set && reference.get(c1) != 0.0) {
     r.quality1 = r.score1 / reference.get(c1);
     r.quality1Set = 1;
-    r.qualities[r.clusterId1] = r.quality1;
+    qualities.put(r.clusterId1, r.quality1);
   }
   if (r.clusterId2Set && reference.get(c2) != 0.0)
-    r.qualities[r.clusterId2] = r.score2 / reference.get(c2);
+    qualities.put(r.clusterId2, r.score2 / reference.get(c2));
   return 0;
 }
 

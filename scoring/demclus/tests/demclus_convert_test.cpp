@@ -46,19 +46,9 @@ protected:
 
   //! The result text (the old format) of the stored model id.
   std::string resultText(const std::string& id) {
-    const std::string stored = storedModel(id);
-    short rc = 0;
-    VEKHeadedModel model(rc, VEK_CALLTYPE_ROUTINE, VEKString("test"), VEKString::getDefaultLocale(), VEKString(),
-                         reinterpret_cast<const signed char*>(stored.data()), static_cast<long>(stored.size()), 1);
-    EXPECT_GE(rc, 0);
-    VEKDMemData pmml;
-    EXPECT_GE(model.getPMMLUTF16BEInBuffer(pmml), 0);
-    VEKLangContext language;
-    language.converter = VEKString::createConverter("UTF-8");
-    language.isUTF16BE = 1;
+    const demclus_scoring_test::StoredPmml stored(storedModel(id));
     VEKDClusteringResult result;
-    EXPECT_GE(result.loadResults(pmml, &language), 0);
-    ucnv_close(language.converter);
+    EXPECT_GE(result.loadResults(stored.pmml, &stored.language), 0);
     std::ostringstream out;
     EXPECT_GE(result.writeResultsText(out), 0);
     return out.str();

@@ -5,13 +5,17 @@
 #pragma once
 
 #include <gtest/gtest.h>
+#include <unicode/ucnv.h>
 
 #include <cstring>
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "engine/tests/build_procedure_fixture.h"
+#include "results/model/headed_model.h"
+#include "results/model/lang_context.h"
 #include "scoring/tests/scoring_fixture.h"
 
 namespace demclus_scoring_test {
@@ -46,6 +50,27 @@ inline std::string clusTask(const std::string& settings = "") {
 // The row document of a customer, as an apply reads it: by the aliases of the task's columns.
 inline const char kRow[] =
     "VEKMX.DM_APPLDATA(VEKMX.DM_APPLDATA(VEKMX.DM_APPLDATA('a', C.A), 'b', C.B), 'x', C.X)";
+
+//! The PMML (UTF-16BE) of a stored model value as the kernel opens it, with its language context.
+struct StoredPmml {
+  std::unique_ptr<VEKHeadedModel> headed;
+  VEKDMemData pmml{};
+  VEKLangContext language;
+
+  explicit StoredPmml(const std::string& stored) {
+    short rc = 0;
+    headed = std::make_unique<VEKHeadedModel>(rc, VEK_CALLTYPE_ROUTINE, VEKString("test"), VEKString::getDefaultLocale(),
+                                              VEKString(), reinterpret_cast<const signed char*>(stored.data()),
+                                              static_cast<long>(stored.size()), 1);
+    EXPECT_GE(rc, 0);
+    EXPECT_GE(headed->getPMMLUTF16BEInBuffer(pmml), 0);
+    language.converter = VEKString::createConverter("UTF-8");
+    language.isUTF16BE = 1;
+  }
+  ~StoredPmml() { ucnv_close(language.converter); }
+  StoredPmml(const StoredPmml&) = delete;
+  StoredPmml& operator=(const StoredPmml&) = delete;
+};
 
 //! One row of an apply: the group of the customer and the values of the result string.
 struct Applied {

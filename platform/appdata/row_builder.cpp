@@ -44,6 +44,14 @@ void escapeInto(std::string_view text, std::string& out) {
   out.append(text.data() + start, text.size() - start);
 }
 
+// Whether text holds one of the five special characters.
+bool hasSpecial(std::string_view text) {
+  for (char c : text)
+    if (kSpecials.set[static_cast<unsigned char>(c)])
+      return true;
+  return false;
+}
+
 bool fail(RowStatus& status, const std::string& message) {
   status.sqlstate = "22018";
   status.message = message;
@@ -176,6 +184,30 @@ std::string columnElement(const std::string& name, const std::string* value) {
 }
 
 void appendColumnElement(std::string_view name, const std::string_view* value, std::string& out) {
+  if (!hasSpecial(name) && (value == nullptr || !hasSpecial(*value))) {
+    // Nothing to escape (the common case): the element is copied in its pieces into room made once.
+    static constexpr std::string_view head = "<column name=\"", missing = "\" null=\"true\"/>", open = "\">",
+                                      close = "</column>";
+    const size_t size = head.size() + name.size() +
+                        (value == nullptr ? missing.size() : open.size() + value->size() + close.size());
+    const size_t at = out.size();
+    out.resize(at + size);
+    char* p = &out[at];
+    auto put = [&p](std::string_view piece) {
+      std::memcpy(p, piece.data(), piece.size());
+      p += piece.size();
+    };
+    put(head);
+    put(name);
+    if (value == nullptr) {
+      put(missing);
+      return;
+    }
+    put(open);
+    put(*value);
+    put(close);
+    return;
+  }
   out += "<column name=\"";
   escapeInto(name, out);
   if (value == nullptr) {

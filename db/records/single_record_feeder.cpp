@@ -186,14 +186,25 @@ private:
       ++q;
     if (end - q < kHeadLength || std::memcmp(q, kHead, kHeadLength) != 0)
       return false;
+    // Names and values are short: one loop each finds their end and any entity reference; the
+    // terminating zero byte stops both.
     const char* name = q + kHeadLength;
-    const char* quote = static_cast<const char*>(std::memchr(name, '"', end - name));
-    if (quote == nullptr || quote[1] != '>' || std::memchr(name, '&', quote - name) != nullptr)
+    const char* quote = name;
+    while (*quote != '"') {
+      if (*quote == '&' || *quote == '\0')
+        return false;
+      ++quote;
+    }
+    if (quote[1] != '>')
       return false;
     const char* value = quote + 2;
-    const char* stop = static_cast<const char*>(std::memchr(value, '<', end - value));
-    if (stop == nullptr || end - stop < kTailLength || std::memcmp(stop, kTail, kTailLength) != 0 ||
-        std::memchr(value, '&', stop - value) != nullptr)
+    const char* stop = value;
+    while (*stop != '<') {
+      if (*stop == '&' || *stop == '\0')
+        return false;
+      ++stop;
+    }
+    if (end - stop < kTailLength || std::memcmp(stop, kTail, kTailLength) != 0)
       return false;
     VEKField* field = feeder.findField(name, quote - name, matched);
     if (field == nullptr) {

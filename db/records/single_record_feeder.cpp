@@ -45,12 +45,14 @@ bool sameName(const char* a, const char* b, long length) {
 
 bool sameName(const char* a, const char* b) { return sameName(a, b, static_cast<long>(std::strlen(b))); }
 
-// Plain decimals ("-12", "3.5", "3,5") of at most 15 digits: the digits as an integer divided by a
-// power of ten. Both are exact doubles and the division rounds once, so the result is the one the
-// general conversion gives; every other text goes to the general conversion.
+// Plain decimals ("-12", "3.5", "3,5") whose digits, as an integer, are at most 2^53: that integer
+// divided by a power of ten. Both are exact doubles and the division rounds once, so the result is the
+// one the general conversion gives; every other text goes to the general conversion.
 bool plainDecimal(const char* s, const char* end, double& out) {
-  static const double powers[] = {1e0, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6, 1e7,
-                                  1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
+  static const double powers[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8, 1e9,
+                                  1e10, 1e11, 1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18};
+  constexpr int kMostDigits = 18;                   // any 18 digits fit the integer
+  constexpr int64_t kExactLimit = int64_t{1} << 53; // every integer up to it is a double
   if (s == end)
     return false;
   const bool negative = *s == '-';
@@ -60,7 +62,7 @@ bool plainDecimal(const char* s, const char* end, double& out) {
   int count = 0, fraction = -1;
   for (; s != end; ++s) {
     if (*s >= '0' && *s <= '9') {
-      if (++count > 15)
+      if (++count > kMostDigits)
         return false;
       digits = digits * 10 + (*s - '0');
       if (fraction >= 0)
@@ -71,7 +73,7 @@ bool plainDecimal(const char* s, const char* end, double& out) {
       return false;
     }
   }
-  if (count == 0)
+  if (count == 0 || digits > kExactLimit)
     return false;
   const double v = static_cast<double>(digits) / powers[fraction > 0 ? fraction : 0];
   out = negative ? -v : v;

@@ -6,6 +6,7 @@
 #include <charconv>
 #include <cstring>
 #include <string>
+#include <string_view>
 
 #include "common/code_page.h"
 #include "common/number_text.h"
@@ -26,21 +27,29 @@ void realText(double v, char (&number)[40]) {
   *r.ptr = 0;
 }
 
-// "<tag>text</tag>".
-void appendElement(std::string& out, const char* tag, const char* text) {
-  out += '<';
-  out += tag;
-  out += '>';
-  out += text;
-  out += "</";
-  out += tag;
-  out += '>';
+// "<tag>text</tag>", written into room made once: a result string is written for every scored row.
+void appendElement(std::string& out, std::string_view tag, std::string_view text) {
+  const size_t at = out.size();
+  out.resize(at + 2 * tag.size() + text.size() + 5);
+  char* p = &out[at];
+  *p++ = '<';
+  std::memcpy(p, tag.data(), tag.size());
+  p += tag.size();
+  *p++ = '>';
+  std::memcpy(p, text.data(), text.size());
+  p += text.size();
+  *p++ = '<';
+  *p++ = '/';
+  std::memcpy(p, tag.data(), tag.size());
+  p += tag.size();
+  *p = '>';
 }
 
-void appendReal(std::string& out, const char* tag, double v, VEKResultNumberTexts* texts = nullptr) {
+void appendReal(std::string& out, std::string_view tag, double v, VEKResultNumberTexts* texts = nullptr) {
   if (texts != nullptr) {
     size_t length = 0;
-    appendElement(out, tag, texts->text(v, length));
+    const char* digits = texts->text(v, length);
+    appendElement(out, tag, std::string_view(digits, length));
     return;
   }
   char number[40];
@@ -53,7 +62,7 @@ void intText(long v, char (&number)[24]) {
   *std::to_chars(number, number + sizeof number - 1, v).ptr = 0;
 }
 
-void appendInt(std::string& out, const char* tag, long v) {
+void appendInt(std::string& out, std::string_view tag, long v) {
   char number[24];
   intText(v, number);
   appendElement(out, tag, number);

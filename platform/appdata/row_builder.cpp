@@ -4,7 +4,6 @@
 #include "platform/appdata/row_builder.h"
 
 #include <algorithm>
-#include <cctype>
 #include <charconv>
 #include <cmath>
 #include <cstring>
@@ -104,7 +103,9 @@ private:
       if (take(">"))
         break;
       const char* attribute = p_;
-      while (p_ < end_ && (std::isalpha(static_cast<unsigned char>(*p_))))
+      // The attribute word: ASCII letters (both names are such words, so any other byte ends the word
+      // and the attribute fails below just as it would as part of the word).
+      while (p_ < end_ && ((*p_ >= 'a' && *p_ <= 'z') || (*p_ >= 'A' && *p_ <= 'Z')))
         ++p_;
       const std::string_view word(attribute, static_cast<size_t>(p_ - attribute));
       blanks();

@@ -95,7 +95,7 @@ bool wholeCNumber(const char* s, const char* end, double& out) {
   return true;
 }
 
-bool isBlank(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
+bool isFeederBlank(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
 
 short raise(short severity, long number, const char* a1, const char* a2 = nullptr) {
   return VEKMsg::exception(severity, VEK_COMP_DACC, number, a1, a2);
@@ -184,7 +184,7 @@ private:
     static constexpr char kTail[] = "</column>";
     static constexpr long kTailLength = sizeof kTail - 1;
     const char* q = p;
-    while (isBlank(*q))
+    while (isFeederBlank(*q))
       ++q;
     if (end - q < kHeadLength || std::memcmp(q, kHead, kHeadLength) != 0)
       return false;

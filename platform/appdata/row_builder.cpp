@@ -184,13 +184,13 @@ std::string columnElement(const std::string& name, const std::string* value) {
   return out;
 }
 
-void appendColumnElement(std::string_view name, const std::string_view* value, std::string& out) {
+void appendColumnElement(std::string_view name, const std::string_view* value, std::string& out, std::string_view after) {
   if (!hasSpecial(name) && (value == nullptr || !hasSpecial(*value))) {
     // Nothing to escape (the common case): the element is copied in its pieces into room made once.
     static constexpr std::string_view head = "<column name=\"", missing = "\" null=\"true\"/>", open = "\">",
                                       close = "</column>";
     const size_t size = head.size() + name.size() +
-                        (value == nullptr ? missing.size() : open.size() + value->size() + close.size());
+                        (value == nullptr ? missing.size() : open.size() + value->size() + close.size()) + after.size();
     const size_t at = out.size();
     out.resize(at + size);
     char* p = &out[at];
@@ -202,22 +202,24 @@ void appendColumnElement(std::string_view name, const std::string_view* value, s
     put(name);
     if (value == nullptr) {
       put(missing);
-      return;
+    } else {
+      put(open);
+      put(*value);
+      put(close);
     }
-    put(open);
-    put(*value);
-    put(close);
+    put(after);
     return;
   }
   out += "<column name=\"";
   escapeInto(name, out);
   if (value == nullptr) {
     out += "\" null=\"true\"/>";
-    return;
+  } else {
+    out += "\">";
+    escapeInto(*value, out);
+    out += "</column>";
   }
-  out += "\">";
-  escapeInto(*value, out);
-  out += "</column>";
+  out += after;
 }
 
 bool numberText(double value, std::string& text) {

@@ -36,6 +36,8 @@ TEST(RowBuilder, ColumnElementsAppendBehindTheDocument) {
     const std::string_view value = c.value != nullptr ? c.value : "";
     appdata::appendColumnElement(c.name, c.value != nullptr ? &value : nullptr, out);
     EXPECT_EQ(out, std::string("<row><column name=\"P\">1</column>") + c.element) << c.name;
+    appdata::appendColumnElement(c.name, c.value != nullptr ? &value : nullptr, out, appdata::kRowEndTag);
+    EXPECT_EQ(out, std::string("<row><column name=\"P\">1</column>") + c.element + c.element + "</row>") << c.name;
   }
 }
 

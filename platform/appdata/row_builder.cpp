@@ -195,6 +195,8 @@ void appendColumnElement(std::string_view name, const std::string_view* value, s
     out.resize(at + size);
     char* p = &out[at];
     auto put = [&p](std::string_view piece) {
+      if (piece.empty())
+        return; // an empty view may have no data to copy from
       std::memcpy(p, piece.data(), piece.size());
       p += piece.size();
     };

@@ -1,45 +1,33 @@
 // The system's new-handler and its counted installation. The count of live guards is process-wide, so
 // guards that overlap in several threads restore the outside handler exactly once, when the last of
-// them ends. Only the first and the last guard change the installed handler, under a mutex of their
-// own; every guard that starts or ends while another one lives (a nested guard, or the calls of
-// statements running in other threads) only moves the count, without a lock, so concurrent per-row
-// calls do not queue on one mutex, nor on the process mutex the message facility uses.
+// them ends. The count and a busy mark share one atomic word: the first guard marks the word busy while
+// it installs the handler, the last while it puts the outside one back; every other guard only moves
+// the count with one exchange. No mutex is taken, so a per-row call pays a single atomic operation at
+// its start and its end, and concurrent calls never queue on a lock.
 #include "common/new_handler.h"
 
 #include "common/message.h"
 
 #include <atomic>
-#include <mutex>
+#include <thread>
 
 namespace {
 
-// The number of live guards. A positive count is only published once the handler is installed and
-// drops to zero only under transitionLock(), before the outside handler is put back.
+// The number of live guards, or kHandlerBusy while the handler is being changed (no guard counts
+// then: the one changing it is the first to arrive or the last to leave).
+constexpr int kHandlerBusy = -1;
 std::atomic<int> cvGuardCount{0};
-std::new_handler cvOutsideHandler = nullptr;  // changed only under transitionLock()
+std::new_handler cvOutsideHandler = nullptr;  // changed only by the guard that holds the busy mark
 thread_local unsigned long tvFailures = 0;    // allocations of this thread that met baseNewHandler
 
-std::mutex& transitionLock() {
-  static std::mutex mutex;
-  return mutex;
-}
-
-// One more guard where some guard already lives; false when none does (the caller installs).
-bool joinLiveGuards() {
+// Waits for the guard that changes the handler; it holds the mark for one exchange of the handler.
+int settledCount() {
   int count = cvGuardCount.load(std::memory_order_acquire);
-  while (count > 0)
-    if (cvGuardCount.compare_exchange_weak(count, count + 1, std::memory_order_acq_rel, std::memory_order_acquire))
-      return true;
-  return false;
-}
-
-// One guard less where it is not the last one; false when it is (the caller restores).
-bool leaveLiveGuards() {
-  int count = cvGuardCount.load(std::memory_order_acquire);
-  while (count > 1)
-    if (cvGuardCount.compare_exchange_weak(count, count - 1, std::memory_order_acq_rel, std::memory_order_acquire))
-      return true;
-  return false;
+  while (count == kHandlerBusy) {
+    std::this_thread::yield();
+    count = cvGuardCount.load(std::memory_order_acquire);
+  }
+  return count;
 }
 
 } // namespace
@@ -55,27 +43,37 @@ bool VEKNewHandler::allocationFailed() const { return tvFailures != failuresBefo
 VEKNewHandler::~VEKNewHandler() { releaseSystemHandler(); }
 
 void VEKNewHandler::acquireSystemHandler() {
-  if (joinLiveGuards())
-    return;
-  std::lock_guard<std::mutex> lock(transitionLock());
-  if (cvGuardCount.load(std::memory_order_acquire) == 0)
-    cvOutsideHandler = std::set_new_handler(&VEKNewHandler::baseNewHandler);
-  // Under the lock the count cannot drop to zero, so this is the first guard or one more.
-  cvGuardCount.fetch_add(1, std::memory_order_acq_rel);
+  for (;;) {
+    int count = settledCount();
+    if (count > 0) {
+      if (cvGuardCount.compare_exchange_weak(count, count + 1, std::memory_order_acq_rel, std::memory_order_acquire))
+        return;
+      continue;
+    }
+    if (cvGuardCount.compare_exchange_weak(count, kHandlerBusy, std::memory_order_acq_rel, std::memory_order_acquire)) {
+      cvOutsideHandler = std::set_new_handler(&VEKNewHandler::baseNewHandler);
+      cvGuardCount.store(1, std::memory_order_release);
+      return;
+    }
+  }
 }
 
 void VEKNewHandler::releaseSystemHandler() {
-  if (leaveLiveGuards())
-    return;
-  std::lock_guard<std::mutex> lock(transitionLock());
-  int count = cvGuardCount.load(std::memory_order_acquire);
-  // Another thread may have joined since the unlocked attempt: then this guard is not the last one.
-  while (count > 0 && !cvGuardCount.compare_exchange_weak(count, count - 1, std::memory_order_acq_rel,
-                                                          std::memory_order_acquire)) {
-  }
-  if (count == 1) {
-    std::set_new_handler(cvOutsideHandler);
-    cvOutsideHandler = nullptr;
+  for (;;) {
+    int count = settledCount();
+    if (count > 1) {
+      if (cvGuardCount.compare_exchange_weak(count, count - 1, std::memory_order_acq_rel, std::memory_order_acquire))
+        return;
+      continue;
+    }
+    if (count < 1)
+      return; // no guard counted: nothing to end
+    if (cvGuardCount.compare_exchange_weak(count, kHandlerBusy, std::memory_order_acq_rel, std::memory_order_acquire)) {
+      std::set_new_handler(cvOutsideHandler);
+      cvOutsideHandler = nullptr;
+      cvGuardCount.store(0, std::memory_order_release);
+      return;
+    }
   }
 }
 

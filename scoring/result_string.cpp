@@ -6,6 +6,7 @@
 #include <charconv>
 #include <cstring>
 #include <string>
+#include <string_view>
 
 #include "common/code_page.h"
 #include "common/number_text.h"
@@ -26,21 +27,37 @@ void realText(double v, char (&number)[40]) {
   *r.ptr = 0;
 }
 
-// "<tag>text</tag>".
-void appendElement(std::string& out, const char* tag, const char* text) {
-  out += '<';
-  out += tag;
-  out += '>';
-  out += text;
-  out += "</";
-  out += tag;
-  out += '>';
+// The size of "<tag>text</tag>".
+size_t elementSize(std::string_view tag, std::string_view text) { return 2 * tag.size() + text.size() + 5; }
+
+// Writes "<tag>text</tag>" at p (room for elementSize) and returns its end.
+char* putElement(char* p, std::string_view tag, std::string_view text) {
+  *p++ = '<';
+  std::memcpy(p, tag.data(), tag.size());
+  p += tag.size();
+  *p++ = '>';
+  std::memcpy(p, text.data(), text.size());
+  p += text.size();
+  *p++ = '<';
+  *p++ = '/';
+  std::memcpy(p, tag.data(), tag.size());
+  p += tag.size();
+  *p++ = '>';
+  return p;
 }
 
-void appendReal(std::string& out, const char* tag, double v, VEKResultNumberTexts* texts = nullptr) {
+// "<tag>text</tag>", written into room made once: a result string is written for every scored row.
+void appendElement(std::string& out, std::string_view tag, std::string_view text) {
+  const size_t at = out.size();
+  out.resize(at + elementSize(tag, text));
+  putElement(&out[at], tag, text);
+}
+
+void appendReal(std::string& out, std::string_view tag, double v, VEKResultNumberTexts* texts = nullptr) {
   if (texts != nullptr) {
     size_t length = 0;
-    appendElement(out, tag, texts->text(v, length));
+    const char* digits = texts->text(v, length);
+    appendElement(out, tag, std::string_view(digits, length));
     return;
   }
   char number[40];
@@ -53,7 +70,7 @@ void intText(long v, char (&number)[24]) {
   *std::to_chars(number, number + sizeof number - 1, v).ptr = 0;
 }
 
-void appendInt(std::string& out, const char* tag, long v) {
+void appendInt(std::string& out, std::string_view tag, long v) {
   char number[24];
   intText(v, number);
   appendElement(out, tag, number);
@@ -63,10 +80,21 @@ void classText(const VEKModelPredictedClass* r, std::string& out, VEKResultNumbe
   out.clear();
   if (r == nullptr)
     return;
-  if (r->classIdSet)
-    appendElement(out, "ClassId", r->classId ? r->classId : "");
-  if (r->confidenceSet)
-    appendReal(out, "Confidence", r->confidence, texts);
+  if (texts == nullptr || !r->classIdSet || !r->confidenceSet) {
+    if (r->classIdSet)
+      appendElement(out, "ClassId", r->classId ? r->classId : "");
+    if (r->confidenceSet)
+      appendReal(out, "Confidence", r->confidence, texts);
+    return;
+  }
+  // The result of every scored row: both elements sized at once and written into that room.
+  static constexpr std::string_view classTag = "ClassId", confidenceTag = "Confidence";
+  const std::string_view id = r->classId ? r->classId : "";
+  size_t length = 0;
+  const char* digits = texts->text(r->confidence, length);
+  const std::string_view confidence(digits, length);
+  out.resize(elementSize(classTag, id) + elementSize(confidenceTag, confidence));
+  putElement(putElement(&out[0], classTag, id), confidenceTag, confidence);
 }
 
 std::string classText(const VEKModelPredictedClass* r) {
@@ -245,11 +273,10 @@ const char* VEKResultNumberTexts::text(double v, size_t& length) {
   return entry.text;
 }
 
-const char* vekXmlFindElem(const char* text, long length, const char* tag, long& count) {
-  count = 0;
-  if (text == nullptr || tag == nullptr || length <= 0)
-    return nullptr;
-  const char* end = textEnd(text, length);
+namespace {
+
+// vekXmlFindElem over the text from text to end (its first NUL or its length).
+const char* findElementBefore(const char* text, const char* end, const char* tag, long& count) {
   size_t tagLength = std::strlen(tag);
   for (const char* p = text; (p = nextOpen(p, end)) != nullptr; ++p) {
     if (!startsWith(p + 1, end, tag))
@@ -265,17 +292,28 @@ const char* vekXmlFindElem(const char* text, long length, const char* tag, long&
   return nullptr;
 }
 
-const char* vekXmlFindContent(const char* text, long length, const char* tag, long& count, const char* endTag) {
-  long startCount = 0;
-  const char* start = vekXmlFindElem(text, length, tag, startCount);
+} // namespace
+
+const char* vekXmlFindElem(const char* text, long length, const char* tag, long& count) {
   count = 0;
+  if (text == nullptr || tag == nullptr || length <= 0)
+    return nullptr;
+  return findElementBefore(text, textEnd(text, length), tag, count);
+}
+
+const char* vekXmlFindContent(const char* text, long length, const char* tag, long& count, const char* endTag) {
+  count = 0;
+  if (text == nullptr || tag == nullptr || length <= 0)
+    return nullptr;
+  const char* end = textEnd(text, length);
+  long startCount = 0;
+  const char* start = findElementBefore(text, end, tag, startCount);
   if (start == nullptr)
     return nullptr;
   if (startCount >= 2 && start[startCount - 1] == '>' && start[startCount - 2] == '/')
     return nullptr;  // an empty element has no content
   if (endTag == nullptr)
     endTag = tag;
-  const char* end = textEnd(text, length);
   const char* content = start + startCount;
   int depth = 0;
   const char* p = content;

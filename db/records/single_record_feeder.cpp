@@ -4,6 +4,8 @@
 // set stays, as every field was reset to missing before the row.
 #include "db/records/single_record_feeder.h"
 
+#include <charconv>
+#include <cmath>
 #include <cstdint>
 #include <cstring>
 #include <string>
@@ -32,29 +34,35 @@ void markMissing(VEKField& f) {
     f.castCategorical()->setValue(nullptr);
 }
 
-// Byte-wise equality of two names; names are short, so a loop beats a library call here.
-bool sameName(const char* a, const char* b) {
-  while (*a != '\0' && *a == *b) {
-    ++a;
-    ++b;
-  }
-  return *a == *b;
+// Byte-wise equality of a zero-terminated name and the length bytes at b (which hold no zero byte);
+// names are short, so a loop beats a library call here.
+bool sameName(const char* a, const char* b, long length) {
+  for (long i = 0; i < length; ++i)
+    if (a[i] != b[i])
+      return false;
+  return a[length] == '\0';
 }
 
-// Plain decimals ("-12", "3.5", "3,5") of at most 15 digits: the digits as an integer divided by a
-// power of ten. Both are exact doubles and the division rounds once, so the result is the one the
-// general conversion gives; every other text goes to the general conversion.
-bool plainDecimal(const char* s, double& out) {
-  static const double powers[] = {1e0, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6, 1e7,
-                                  1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
+bool sameName(const char* a, const char* b) { return sameName(a, b, static_cast<long>(std::strlen(b))); }
+
+// Plain decimals ("-12", "3.5", "3,5") whose digits, as an integer, are at most 2^53: that integer
+// divided by a power of ten. Both are exact doubles and the division rounds once, so the result is the
+// one the general conversion gives; every other text goes to the general conversion.
+bool plainDecimal(const char* s, const char* end, double& out) {
+  static const double powers[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8, 1e9,
+                                  1e10, 1e11, 1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18};
+  constexpr int kMostDigits = 18;                   // any 18 digits fit the integer
+  constexpr int64_t kExactLimit = int64_t{1} << 53; // every integer up to it is a double
+  if (s == end)
+    return false;
   const bool negative = *s == '-';
   if (*s == '-' || *s == '+')
     ++s;
   int64_t digits = 0;
   int count = 0, fraction = -1;
-  for (; *s != '\0'; ++s) {
+  for (; s != end; ++s) {
     if (*s >= '0' && *s <= '9') {
-      if (++count > 15)
+      if (++count > kMostDigits)
         return false;
       digits = digits * 10 + (*s - '0');
       if (fraction >= 0)
@@ -65,12 +73,29 @@ bool plainDecimal(const char* s, double& out) {
       return false;
     }
   }
-  if (count == 0)
+  if (count == 0 || digits > kExactLimit)
     return false;
   const double v = static_cast<double>(digits) / powers[fraction > 0 ? fraction : 0];
   out = negative ? -v : v;
   return true;
 }
+
+// The rest of the C form the general conversion takes at its quickest: an optional minus, then a
+// decimal number (digits, point, exponent) that fills the text, finite. The conversion of the
+// zero-terminated copy of the text gives the same value then; any other text is not taken here.
+bool wholeCNumber(const char* s, const char* end, double& out) {
+  const char* p = s + (s != end && *s == '-' ? 1 : 0);
+  if (p == end || !((*p >= '0' && *p <= '9') || (*p == '.' && p + 1 != end && p[1] >= '0' && p[1] <= '9')))
+    return false;
+  double read = 0;
+  const std::from_chars_result r = std::from_chars(s, end, read, std::chars_format::general);
+  if (r.ec != std::errc() || r.ptr != end || !std::isfinite(read))
+    return false;
+  out = read;
+  return true;
+}
+
+bool isFeederBlank(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
 
 short raise(short severity, long number, const char* a1, const char* a2 = nullptr) {
   return VEKMsg::exception(severity, VEK_COMP_DACC, number, a1, a2);
@@ -121,6 +146,8 @@ public:
 private:
   // One column element at p; p moves behind it when it parses, else stays.
   bool readColumn(const char*& p) {
+    if (readWrittenColumn(p))
+      return true;
     const char* q = p;
     if (vekRowNextToken(q) != VEK_RT_COLUMN_START)
       return false;
@@ -144,6 +171,60 @@ private:
       setEmpty(*field, missing);
     }
     p = q;
+    return true;
+  }
+
+  // The column element as the row-building functions write it, "<column name=\"NAME\">VALUE</column>"
+  // with no entity reference in NAME and VALUE and no "<" in VALUE, read straight from the row: the
+  // same outcome as the general reading, without its tokens and copies. False (p unchanged, nothing
+  // set) for any other form, which the general reading then takes.
+  bool readWrittenColumn(const char*& p) {
+    static constexpr char kHead[] = "<column name=\"";
+    static constexpr long kHeadLength = sizeof kHead - 1;
+    static constexpr char kTail[] = "</column>";
+    static constexpr long kTailLength = sizeof kTail - 1;
+    const char* q = p;
+    while (isFeederBlank(*q))
+      ++q;
+    if (end - q < kHeadLength || std::memcmp(q, kHead, kHeadLength) != 0)
+      return false;
+    // Names and values are short: one loop each finds their end and any entity reference; the
+    // terminating zero byte stops both.
+    const char* name = q + kHeadLength;
+    const char* quote = name;
+    while (*quote != '"') {
+      if (*quote == '&' || *quote == '\0')
+        return false;
+      ++quote;
+    }
+    if (quote[1] != '>')
+      return false;
+    const char* value = quote + 2;
+    const char* stop = value;
+    while (*stop != '<') {
+      if (*stop == '&' || *stop == '\0')
+        return false;
+      ++stop;
+    }
+    if (end - stop < kTailLength || std::memcmp(stop, kTail, kTailLength) != 0)
+      return false;
+    VEKField* field = feeder.findField(name, quote - name, matched);
+    if (field == nullptr) {
+      if (reporting)
+        return false; // the general reading reports the unknown name
+    } else if (field->isNumeric()) {
+      double v = 0;
+      if (!plainDecimal(value, stop, v) && !wholeCNumber(value, stop, v))
+        return false; // the general conversion decides
+      ++matched;
+      VEKNumericField* n = field->castNumeric();
+      n->setValue(v);
+      n->setValidity(1);
+    } else {
+      ++matched;
+      field->castCategorical()->setValueN(value, stop - value, 1);
+    }
+    p = stop + kTailLength;
     return true;
   }
 
@@ -194,7 +275,7 @@ private:
     if (field.isNumeric()) {
       int ok = 1;
       double v = 0;
-      if (!plainDecimal(lookup.buffer, v))
+      if (!plainDecimal(lookup.buffer, lookup.buffer + std::strlen(lookup.buffer), v))
         v = vekStringToRealAnySep(lookup.buffer, ok);
       VEKNumericField* n = field.castNumeric();
       if (ok) {
@@ -289,7 +370,13 @@ void VEKDSingleRecordFeeder::rebuildLookup() {
 }
 
 VEKField* VEKDSingleRecordFeeder::lookUp(const char* name, long hint) {
-  if (!ivLookup || ivLookup->fields.empty() || name == nullptr)
+  if (name == nullptr)
+    return nullptr;
+  return findField(name, static_cast<long>(std::strlen(name)), hint);
+}
+
+VEKField* VEKDSingleRecordFeeder::findField(const char* name, long length, long hint) {
+  if (!ivLookup || ivLookup->fields.empty())
     return nullptr;
   std::vector<VEKField*>& fields = ivLookup->fields;
   const long count = static_cast<long>(fields.size());
@@ -297,19 +384,19 @@ VEKField* VEKDSingleRecordFeeder::lookUp(const char* name, long hint) {
   VEKField* fallback = nullptr;
   if (hintValid) {
     VEKField* f = fields[hint];
-    if (sameName(f->getAlias(), name))
+    if (sameName(f->getAlias(), name, length))
       return f;
-    if (sameName(f->getName(), name))
+    if (sameName(f->getName(), name, length))
       fallback = f;
   }
   for (long i = 0; i < count; ++i) {
     VEKField* f = fields[i];
-    if (sameName(f->getAlias(), name)) {
+    if (sameName(f->getAlias(), name, length)) {
       if (hintValid && i != hint)
         std::swap(fields[i], fields[hint]);
       return f;
     }
-    if (fallback == nullptr && sameName(f->getName(), name))
+    if (fallback == nullptr && sameName(f->getName(), name, length))
       fallback = f;
   }
   return fallback;

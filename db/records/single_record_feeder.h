@@ -43,6 +43,8 @@ public:
   //! The field a column name stands for: the alias matched first (the field expected at position
   //! hint is tried before all others and a field found elsewhere moves there), then the name.
   VEKField* lookUp(const char* name, long hint);
+  //! lookUp for the length bytes at name (no zero byte among them).
+  VEKField* findField(const char* name, long length, long hint);
 
 private:
   struct NameLookup;

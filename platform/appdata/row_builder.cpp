@@ -4,7 +4,6 @@
 #include "platform/appdata/row_builder.h"
 
 #include <algorithm>
-#include <cctype>
 #include <charconv>
 #include <cmath>
 #include <cstring>
@@ -42,6 +41,14 @@ void escapeInto(std::string_view text, std::string& out) {
     start = i + 1;
   }
   out.append(text.data() + start, text.size() - start);
+}
+
+// Whether text holds one of the five special characters.
+bool hasSpecial(std::string_view text) {
+  for (char c : text)
+    if (kSpecials.set[static_cast<unsigned char>(c)])
+      return true;
+  return false;
 }
 
 bool fail(RowStatus& status, const std::string& message) {
@@ -96,7 +103,9 @@ private:
       if (take(">"))
         break;
       const char* attribute = p_;
-      while (p_ < end_ && (std::isalpha(static_cast<unsigned char>(*p_))))
+      // The attribute word: ASCII letters (both names are such words, so any other byte ends the word
+      // and the attribute fails below just as it would as part of the word).
+      while (p_ < end_ && ((*p_ >= 'a' && *p_ <= 'z') || (*p_ >= 'A' && *p_ <= 'Z')))
         ++p_;
       const std::string_view word(attribute, static_cast<size_t>(p_ - attribute));
       blanks();
@@ -175,16 +184,44 @@ std::string columnElement(const std::string& name, const std::string* value) {
   return out;
 }
 
-void appendColumnElement(std::string_view name, const std::string_view* value, std::string& out) {
+void appendColumnElement(std::string_view name, const std::string_view* value, std::string& out, std::string_view after) {
+  if (!hasSpecial(name) && (value == nullptr || !hasSpecial(*value))) {
+    // Nothing to escape (the common case): the element is copied in its pieces into room made once.
+    static constexpr std::string_view head = "<column name=\"", missing = "\" null=\"true\"/>", open = "\">",
+                                      close = "</column>";
+    const size_t size = head.size() + name.size() +
+                        (value == nullptr ? missing.size() : open.size() + value->size() + close.size()) + after.size();
+    const size_t at = out.size();
+    out.resize(at + size);
+    char* p = &out[at];
+    auto put = [&p](std::string_view piece) {
+      if (piece.empty())
+        return; // an empty view may have no data to copy from
+      std::memcpy(p, piece.data(), piece.size());
+      p += piece.size();
+    };
+    put(head);
+    put(name);
+    if (value == nullptr) {
+      put(missing);
+    } else {
+      put(open);
+      put(*value);
+      put(close);
+    }
+    put(after);
+    return;
+  }
   out += "<column name=\"";
   escapeInto(name, out);
   if (value == nullptr) {
     out += "\" null=\"true\"/>";
-    return;
+  } else {
+    out += "\">";
+    escapeInto(*value, out);
+    out += "</column>";
   }
-  out += "\">";
-  escapeInto(*value, out);
-  out += "</column>";
+  out += after;
 }
 
 bool numberText(double value, std::string& text) {

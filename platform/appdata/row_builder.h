@@ -19,8 +19,9 @@ struct RowStatus {
 
 //! The column element of name with value (null: the missing form).
 std::string columnElement(const std::string& name, const std::string* value);
-//! Appends the column element of name with value (null: the missing form) to out.
-void appendColumnElement(std::string_view name, const std::string_view* value, std::string& out);
+//! Appends the column element of name with value (null: the missing form) to out, then after.
+void appendColumnElement(std::string_view name, const std::string_view* value, std::string& out,
+                         std::string_view after = {});
 //! Appends document without its end tag to out (an empty document or "<row/>" gives "<row>"), so that
 //! columns and "</row>" may follow. False (status set, out unchanged) when it is not a row document.
 bool openDocument(std::string_view document, std::string& out, RowStatus& status);

@@ -65,6 +65,13 @@ TEST(ResultString, NumberTextsGiveEveryValueItsOwnDigits) {
       vekModelPredictedClassWrite(&c, cached, texts);
       vekModelPredictedClassWrite(&c, plain);
       ASSERT_EQ(cached, plain) << v;
+      // With a class id too (also a null one), as every classified row has it.
+      char label[] = "class A";
+      c.classId = pass == 1 ? nullptr : label, c.classIdSet = 1;
+      vekModelPredictedClassWrite(&c, cached, texts);
+      vekModelPredictedClassWrite(&c, plain);
+      ASSERT_EQ(cached, plain) << v;
+      ASSERT_EQ(cached.compare(0, 9, "<ClassId>"), 0) << cached;
     }
   }
 }

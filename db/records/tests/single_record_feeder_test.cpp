@@ -336,13 +336,16 @@ TEST_F(FeederTest, NumbersReadExactlyAsTheGeneralConversion) {
   std::mt19937 rng(5);
   std::vector<std::string> texts = {"0",  "-0", "+7",        "1.",   ".5",   "-.25", "3,5",
                                     "1e3", "0.1", "123456789012345", "1234567890123456",
-                                    "0.000000000000001", "9007199254740993", "-"};
-  const char chars[] = "0123456789.,-";
+                                    "0.000000000000001", "9007199254740993", "-", "1e+05", "2.5e-3",
+                                    "1e400", "-1e-400", "0x10", "inf", "nan", " 1", "1 ", "1e", ".e1", "-.5e2",
+                                    "9007199254740992", "9007199254740993", "900719925474099.3", "0.9007199254740993",
+                                    "87123.45678901234", "-1234567.891234567", "123456789012345678", "1.00000000000000000"};
+  const char chars[] = "0123456789.,-e+";
   for (int i = 0; i < 20000; ++i) {
     std::string t;
-    const int n = 1 + static_cast<int>(rng() % 18);
+    const int n = 1 + static_cast<int>(rng() % 20);
     for (int k = 0; k < n; ++k)
-      t += chars[rng() % (k == 0 ? 13 : 12)];
+      t += chars[rng() % (k == 0 ? 13 : 15)];
     texts.push_back(t);
   }
   for (const std::string& t : texts) {
@@ -354,6 +357,43 @@ TEST_F(FeederTest, NumbersReadExactlyAsTheGeneralConversion) {
     if (ok) {
       const double got = age.getRawValue();
       ASSERT_EQ(0, std::memcmp(&expected, &got, sizeof got)) << t << " " << expected << " " << got;
+    }
+  }
+}
+
+// A column as the row-building functions write it is read on a shorter way than one with white space
+// in its markup; both must come to the same values, results and messages, on the first call and later.
+TEST_F(FeederTest, WrittenAndSpacedColumnsReadAlike) {
+  const std::pair<const char*, const char*> columns[] = {
+      {"AGE", "42"},      {"AGE", "-1.5e-3"},  {"AGE", "87123.45678901234"}, {"AGE", "4,5"}, {"AGE", "abc"},
+      {"AGE", " 7"},      {"AGE", "1&lt;"},    {"AGE", ""},                  {"AGE", "1e999"}, {"SEX", "F"},
+      {"SEX", "a&amp;b"}, {"SEX", "x y  "},    {"SEX", ""},                  {"FOO", "1"},   {"S&amp;X", "2"},
+      {"A\"GE", "3"},
+  };
+  auto written = [](const char* name, const char* value) {
+    return std::string("<column name=\"") + name + "\">" + value + "</column>";
+  };
+  auto spaced = [](const char* name, const char* value) {
+    return std::string("<column name = \"") + name + "\" >" + value + "</column >";
+  };
+  for (const auto& [name, value] : columns) {
+    for (int call = 0; call < 2; ++call) {
+      std::string seen[2];
+      for (int form = 0; form < 2; ++form) {
+        if (call == 0)
+          feeder.rewind();
+        else
+          feed("<row/>");
+        // The other fields complete the row, so that the column's own message is the last one.
+        const std::string other = (std::strcmp(name, "AGE") != 0 ? written("AGE", "5") : std::string()) +
+                                  (std::strcmp(name, "SEX") != 0 ? written("SEX", "M") : std::string());
+        const std::string column = form == 0 ? written(name, value) : spaced(name, value);
+        const short rc = feed("<row>" + other + column + "</row>");
+        seen[form] = std::to_string(rc) + " " + std::to_string(lastMessage()) + " " +
+                     std::to_string(age.isValidValue()) + " " + std::to_string(age.getRawValue()) + " " +
+                     std::to_string(sex.isValidValue()) + " " + sexText();
+      }
+      EXPECT_EQ(seen[1], seen[0]) << name << "=" << value << " call " << call;
     }
   }
 }

@@ -156,8 +156,7 @@ void addColumn(const Document* doc, const char* name, const Value* value, Docume
   }
   // A document left half written (memory ran out) or not handed back is no document of this thread's.
   try {
-    appdata::appendColumnElement(name, *valueInd < 0 ? nullptr : &text, *document);
-    *document += appdata::kRowEndTag;
+    appdata::appendColumnElement(name, *valueInd < 0 ? nullptr : &text, *document, appdata::kRowEndTag);
   } catch (...) {
     document->clear();
     throw;

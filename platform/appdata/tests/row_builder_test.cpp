@@ -16,6 +16,31 @@ TEST(RowBuilder, ColumnsEscapeNamesAndValues) {
   EXPECT_EQ(appdata::columnElement("A", nullptr), "<column name=\"A\" null=\"true\"/>");
 }
 
+// Elements with and without characters to escape, appended behind what the document already holds.
+TEST(RowBuilder, ColumnElementsAppendBehindTheDocument) {
+  struct Case {
+    const char* name;
+    const char* value;  // null: missing
+    const char* element;
+  } cases[] = {
+      {"AGE", "42.5", "<column name=\"AGE\">42.5</column>"},
+      {"AGE", nullptr, "<column name=\"AGE\" null=\"true\"/>"},
+      {"", "", "<column name=\"\"></column>"},
+      {"A&B", "1", "<column name=\"A&amp;B\">1</column>"},
+      {"A&B", nullptr, "<column name=\"A&amp;B\" null=\"true\"/>"},
+      {"X", "a'b", "<column name=\"X\">a&apos;b</column>"},
+      {"\xc3\xa9t\xc3\xa9", "\xe2\x82\xac", "<column name=\"\xc3\xa9t\xc3\xa9\">\xe2\x82\xac</column>"},
+  };
+  for (const Case& c : cases) {
+    std::string out = "<row><column name=\"P\">1</column>";
+    const std::string_view value = c.value != nullptr ? c.value : "";
+    appdata::appendColumnElement(c.name, c.value != nullptr ? &value : nullptr, out);
+    EXPECT_EQ(out, std::string("<row><column name=\"P\">1</column>") + c.element) << c.name;
+    appdata::appendColumnElement(c.name, c.value != nullptr ? &value : nullptr, out, appdata::kRowEndTag);
+    EXPECT_EQ(out, std::string("<row><column name=\"P\">1</column>") + c.element + c.element + "</row>") << c.name;
+  }
+}
+
 TEST(RowBuilder, NumbersInTheShortestTextThatReadsBack) {
   std::string text;
   for (double v : {0.1, 1.0 / 3, -1e300, 5e-324, 42.0}) {
@@ -68,6 +93,10 @@ TEST(RowBuilder, CheckNamesTheFirstFaultOfADocument) {
       {"<row><column nam=\"A\">1</column></row>",
        "A column element of the row document has an attribute other than name and null."},
       {"<row><column names=\"A\">1</column></row>",
+       "A column element of the row document has an attribute other than name and null."},
+      {"<row><column name\xe9=\"A\">1</column></row>",
+       "A column element of the row document has an attribute other than name and null."},
+      {"<row><column \xe9=\"A\">1</column></row>",
        "A column element of the row document has an attribute other than name and null."},
       {"<row><column name='A'>1</column></row>", "An attribute value of the row document is not in double quotes."},
       {"<row><column name=\"A\">1", "The row document ends inside an element."},

@@ -83,8 +83,7 @@ void tableChanged(long threadId, VEKMsg* instance) {
 // Helpers shared with the status record
 
 bool vekMsgTraceActive(VEK_Component component, int level) {
-  std::shared_ptr<VEKTrace> t = VEKTrace::getInstance();
-  return t != nullptr && t->getTraceLevel() >= level && t->isComponentActive(component);
+  return VEKTrace::activeFor(level, component) != nullptr;
 }
 
 void vekMsgTrace(const VEKString& text, VEK_Component component, int level) {

@@ -5,10 +5,12 @@
 // following a symbolic link and only when it is ours (VEKUFile::openAppendLog).
 #include "common/trace.h"
 
+#include <atomic>
 #include <cctype>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <limits>
 #include <set>
 #include <string>
 #include <unistd.h>
@@ -82,6 +84,14 @@ size_t passwordValueStart(const std::string& t, size_t i) {
 std::shared_ptr<VEKTrace>* VEKTrace::pcvVEKTraceInstance = new std::shared_ptr<VEKTrace>;
 
 namespace {
+// The highest level at which the installed writer writes a line of some component (0 when its level
+// is 0 or no component is active). While no writer is installed it is unknown (the largest int): the
+// writer created on first use takes its settings from the environment. Written under the process
+// mutex whenever the installed writer or its level or components change.
+std::atomic<int> cvTraceReach{std::numeric_limits<int>::max()};
+} // namespace
+
+namespace {
 // Ends the process-wide writer when the library is unloaded or the process ends.
 struct TraceCleanup {
   ~TraceCleanup() { VEKTrace::exit(); }
@@ -98,8 +108,28 @@ std::shared_ptr<VEKTrace> VEKTrace::getInstance() {
     } catch (const std::bad_alloc&) {
       return nullptr;
     }
+    (*pcvVEKTraceInstance)->publishReach();
   }
   return *pcvVEKTraceInstance;
+}
+
+std::shared_ptr<VEKTrace> VEKTrace::activeFor(int level, int component) {
+  if (level > cvTraceReach.load(std::memory_order_relaxed))
+    return nullptr;
+  std::shared_ptr<VEKTrace> t = getInstance();
+  if (t != nullptr && t->getTraceLevel() >= level && t->isComponentActive(component))
+    return t;
+  return nullptr;
+}
+
+void VEKTrace::publishReach() {
+  VEKMutex guard;
+  if (pcvVEKTraceInstance->get() != this)
+    return;
+  bool any = false;
+  for (int flag : componentActive)
+    any = any || flag != 0;
+  cvTraceReach.store(any ? traceLevel : 0, std::memory_order_relaxed);
 }
 
 short VEKTrace::init(const char* fileVariable, const char* defaultFileName, const char* levelVariable,
@@ -128,6 +158,7 @@ short VEKTrace::init(const char* fileVariable, const char* defaultFileName, cons
     if (old)
       old->stopTracing(); // threads still holding it write nothing more
     *pcvVEKTraceInstance = fresh;
+    fresh->publishReach();
   }
   writer->setConverter(converter);
   writer->setLocale(locale);
@@ -138,6 +169,7 @@ void VEKTrace::exit() {
   std::shared_ptr<VEKTrace> old;
   VEKMutex guard;
   old.swap(*pcvVEKTraceInstance); // closed when the last thread using it lets it go
+  cvTraceReach.store(std::numeric_limits<int>::max(), std::memory_order_relaxed);
 }
 
 bool VEKTrace::sameSettings(VEKTrace& o) {
@@ -439,6 +471,7 @@ short VEKTrace::setTraceLevel(int level) {
     return -2;
   }
   traceLevel = level;
+  publishReach();
   noteLine("NOTE: Changed tracelevel to " + std::to_string(level));
   return 0;
 }
@@ -451,6 +484,7 @@ VEKTRCLVL VEKTrace::getTraceLevel() {
 short VEKTrace::setAllComponents(int active, const char* note) {
   for (int& flag : componentActive)
     flag = active;
+  publishReach();
   noteLine(note);
   return 0;
 }
@@ -472,6 +506,7 @@ short VEKTrace::changeComponent(int component, int enable) {
                                            : "NOTE: All Components are now DISABLED");
   }
   componentActive[component] = enable ? 1 : 0;
+  publishReach();
   noteLine(std::string("NOTE: Component ") + componentTraceName(component) + " is now " + onOff(enable));
   return 0;
 }

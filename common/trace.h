@@ -40,6 +40,10 @@ public:
                     VEKLocale* locale);
   //! Drops the process-wide writer (it is closed when its last user lets it go).
   static void exit();
+  //! The process-wide writer when it writes lines of component (0 to 12) at level, else null. Code
+  //! that asks once per row calls this: while nothing could be written at level, it answers without
+  //! the process mutex.
+  static std::shared_ptr<VEKTrace> activeFor(int level, int component);
 
   //! Closes the stream and the converters.
   virtual ~VEKTrace();
@@ -112,6 +116,7 @@ private:
   short setOption(int& option, int locked, int flag, const char* note, const char* what);
   short setAllComponents(int active, const char* note);
   short changeComponent(int component, int enable);
+  void publishReach();
 
   static VEKString defaultName(const char* name, const char* fallback);
   // The process-wide instance; read and replaced only under the process mutex. It is a never-freed

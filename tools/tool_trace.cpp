@@ -2,12 +2,10 @@
 #include "tools/tool_trace.h"
 
 bool vekToolTraceActive(VEK_Component component, VEKTRCLVL level) {
-  std::shared_ptr<VEKTrace> trace = VEKTrace::getInstance();
-  return trace != nullptr && trace->getTraceLevel() >= level && trace->isComponentActive(component);
+  return VEKTrace::activeFor(level, component) != nullptr;
 }
 
 void vekToolTrace(VEK_Component component, VEKTRCLVL level, const VEKString& text) {
-  std::shared_ptr<VEKTrace> trace = VEKTrace::getInstance();
-  if (trace != nullptr && trace->getTraceLevel() >= level && trace->isComponentActive(component))
+  if (std::shared_ptr<VEKTrace> trace = VEKTrace::activeFor(level, component))
     trace->trace(text.c_str(), component, level);
 }

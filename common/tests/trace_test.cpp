@@ -208,6 +208,35 @@ TEST_F(TraceTest, LevelControlsWhatIsWritten) {
   }
 }
 
+// The per-row question "would a line be written" follows every change of the writer at once, also
+// the changes that make it answer without the mutex.
+TEST_F(TraceTest, ActiveForFollowsEveryChangeOfLevelComponentsAndWriter) {
+  std::shared_ptr<VEKTrace> t = fresh(VEKTRC_NONE);
+  EXPECT_EQ(VEKTrace::activeFor(1, VEK_COMP_STAT), nullptr);
+  EXPECT_EQ(t->setTraceLevel(VEKTRC_MOST), 0);
+  EXPECT_EQ(VEKTrace::activeFor(3, VEK_COMP_STAT), t);
+  EXPECT_EQ(VEKTrace::activeFor(4, VEK_COMP_STAT), nullptr);
+  EXPECT_EQ(t->disableComponent(VEK_COMP_ALL), 0);
+  EXPECT_EQ(VEKTrace::activeFor(1, VEK_COMP_STAT), nullptr);
+  EXPECT_EQ(t->enableComponent(VEK_COMP_KERNEL), 0);
+  EXPECT_EQ(VEKTrace::activeFor(2, VEK_COMP_KERNEL), t);
+  EXPECT_EQ(VEKTrace::activeFor(2, VEK_COMP_STAT), nullptr);
+  EXPECT_EQ(t->disableComponent(VEK_COMP_KERNEL), 0);
+  EXPECT_EQ(VEKTrace::activeFor(1, VEK_COMP_KERNEL), nullptr);
+  // A writer replaced by init, and the one created on first use after exit, from the environment.
+  std::shared_ptr<VEKTrace> other = fresh(VEKTRC_ALL, VEK_COMP_STAT);
+  EXPECT_EQ(VEKTrace::activeFor(4, VEK_COMP_STAT), other);
+  t->setTraceLevel(VEKTRC_NONE); // the replaced writer no longer decides
+  EXPECT_EQ(VEKTrace::activeFor(4, VEK_COMP_STAT), other);
+  t.reset();
+  other.reset();
+  VEKTrace::exit();
+  setenv("VEK_TRACELEVEL", "most", 1);
+  std::shared_ptr<VEKTrace> first = VEKTrace::activeFor(3, VEK_COMP_STAT);
+  ASSERT_NE(first, nullptr);
+  EXPECT_EQ(first, VEKTrace::getInstance());
+}
+
 TEST_F(TraceTest, LongTextIsCutTo1024Bytes) {
   std::shared_ptr<VEKTrace> t = quiet();
   t->trace(std::string(2000, 'x').c_str(), VEK_COMP_UTIL, 1);

@@ -108,8 +108,7 @@ short vekLoadUserFunctionProgram(const char* path, const char* arguments) {
   if (path == nullptr)
     return VEKMsg::exception(-2, VEK_COMP_DACC, kMsgNoProgram);
   const char* args = arguments != nullptr ? arguments : "";
-  std::shared_ptr<VEKTrace> trace = VEKTrace::getInstance();
-  if (trace && trace->getTraceLevel() > 1 && trace->isComponentActive(VEK_COMP_DACC)) {
+  if (std::shared_ptr<VEKTrace> trace = VEKTrace::activeFor(VEKTRC_BASIC, VEK_COMP_DACC)) {
     const std::string line = std::string("dataIO/vekdfdcl: load user-exe '") + path + "' '" + args + "'";
     trace->trace(line.c_str(), VEK_COMP_DACC, VEKTRC_BASIC);
   }

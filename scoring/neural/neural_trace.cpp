@@ -4,14 +4,10 @@
 #include "common/component.h"
 #include "common/trace.h"
 
-bool vekNeuralTraceActive(int level) {
-  std::shared_ptr<VEKTrace> trace = VEKTrace::getInstance();
-  return trace && trace->getTraceLevel() >= level && trace->isComponentActive(VEK_COMP_KERNEL);
-}
+bool vekNeuralTraceActive(int level) { return VEKTrace::activeFor(level, VEK_COMP_KERNEL) != nullptr; }
 
 void vekNeuralTrace(int level, const char* text) {
-  std::shared_ptr<VEKTrace> trace = VEKTrace::getInstance();
-  if (trace && trace->getTraceLevel() >= level && trace->isComponentActive(VEK_COMP_KERNEL))
+  if (std::shared_ptr<VEKTrace> trace = VEKTrace::activeFor(level, VEK_COMP_KERNEL))
     trace->trace(text, VEK_COMP_KERNEL, level);
 }
 

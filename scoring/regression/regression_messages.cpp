@@ -10,10 +10,7 @@ namespace {
 
 // The trace writer when component 3 traces at level, else null.
 std::shared_ptr<VEKTrace> kernelTrace(int level) {
-  std::shared_ptr<VEKTrace> t = VEKTrace::getInstance();
-  if (t != nullptr && t->getTraceLevel() >= level && t->isComponentActive(VEK_COMP_KERNEL))
-    return t;
-  return nullptr;
+  return VEKTrace::activeFor(level, VEK_COMP_KERNEL);
 }
 
 } // namespace

@@ -21,10 +21,7 @@ namespace {
 
 // The trace writer when component SCORING traces at level, else null.
 std::shared_ptr<VEKTrace> scoringTrace(int level) {
-  std::shared_ptr<VEKTrace> t = VEKTrace::getInstance();
-  if (t != nullptr && t->getTraceLevel() >= level && t->isComponentActive(VEK_COMP_SCORING))
-    return t;
-  return nullptr;
+  return VEKTrace::activeFor(level, VEK_COMP_SCORING);
 }
 
 void trace(int level, const std::string& text) {

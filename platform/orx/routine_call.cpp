@@ -45,8 +45,10 @@ bool validSqlstate(const char* state) {
 }
 
 std::string numberText(const RoutineValue& v) {
-  if (v.type == RoutineValue::Integer)
-    return std::to_string(v.integer);
+  if (v.type == RoutineValue::Integer) {
+    char text[RoutineInvocation::kIntegerTextSize];
+    return std::string(text, RoutineInvocation::integerText(v.integer, text));
+  }
   char text[RoutineInvocation::kRealTextSize];
   return std::string(text, RoutineInvocation::realText(v.real, text));
 }

@@ -12,9 +12,10 @@
 
 #include <ffi.h>
 
+#include <atomic>
+#include <charconv>
 #include <cstdint>
 #include <cstring>
-#include <atomic>
 #include <exception>
 #include <mutex>
 #include <string>
@@ -88,18 +89,19 @@ public:
   [[gnu::always_inline]] bool setArgument(size_t index, const RoutineValue& value, RoutineStatus& status) {
     // The common cases without a call: numbers that fit their parameter, text that fits its buffer.
     Slot& slot = slots_[index];
+    if (value.type == RoutineValue::Integer) {
+      if (setInteger(index, value.integer))
+        return true;
+      return convertArgument(slot, index, value, status);
+    }
     switch (slot.quick) {
     case Quick::Double:
-      if (value.type == RoutineValue::Real || value.type == RoutineValue::Integer) {
-        storeReal(slot, value.type == RoutineValue::Real ? value.real : static_cast<double>(value.integer));
+      if (value.type == RoutineValue::Real) {
+        storeReal(slot, value.real);
         return true;
       }
       break;
     case Quick::Integer:
-      if (value.type == RoutineValue::Integer && value.integer >= INT32_MIN && value.integer <= INT32_MAX) {
-        storeInteger(slot, static_cast<int32_t>(value.integer));
-        return true;
-      }
       if (value.type == RoutineValue::Real && realFits(value.real)) {
         storeInteger(slot, static_cast<int32_t>(static_cast<int64_t>(value.real)));
         return true;
@@ -136,6 +138,35 @@ public:
       return true;
     }
     return false;
+  }
+  //! Sets argument index from an integer when it is a DOUBLE, an INTEGER the integer fits, or a VARCHAR
+  //! or CHAR its decimal text fits (as setArgument would); false, and nothing set, otherwise.
+  [[gnu::always_inline]] bool setInteger(size_t index, int64_t integer) {
+    Slot& slot = slots_[index];
+    switch (slot.quick) {
+    case Quick::Double: storeReal(slot, static_cast<double>(integer)); return true;
+    case Quick::Integer:
+      if (integer < INT32_MIN || integer > INT32_MAX)
+        return false;
+      storeInteger(slot, static_cast<int32_t>(integer));
+      return true;
+    case Quick::Text: {
+      char text[kIntegerTextSize];
+      size_t size = integerText(integer, text);
+      if (size > static_cast<size_t>(slot.argument.length))
+        return false;
+      storeText(slot, text, size);
+      return true;
+    }
+    case Quick::None: break;
+    }
+    return false;
+  }
+  //! Room for the text of any 64-bit integer.
+  static constexpr size_t kIntegerTextSize = 24;
+  //! The text an integer passes as to a text parameter: its decimal digits, with a '-' when negative.
+  static size_t integerText(int64_t integer, char (&text)[kIntegerTextSize]) {
+    return static_cast<size_t>(std::to_chars(text, text + kIntegerTextSize, integer).ptr - text);
   }
   //! Room for the text of any double.
   static constexpr size_t kRealTextSize = 32;

@@ -122,6 +122,9 @@ public:
       real = sqlite3_value_double(argument);
       if (invocation.setReal(index, real))
         return Bound::Set;
+    } else if (type == SQLITE_INTEGER) {
+      if (invocation.setInteger(index, sqlite3_value_int64(argument)))
+        return Bound::Set;
     } else if (type == SQLITE_TEXT) {
       const char* data = reinterpret_cast<const char*>(sqlite3_value_text(argument));
       if (invocation.setText(index, data, static_cast<size_t>(sqlite3_value_bytes(argument))))

@@ -441,19 +441,54 @@ void Translator::translateSet() {
   noOperation();
 }
 
-void Translator::emitTarget(std::string& out, bool allowAlias) {
+QualifiedName Translator::emitTarget(std::string& out, bool allowAlias) {
   QualifiedName name = takeQualifiedName();
   out += " " + table(name);
-  if (!allowAlias) return;
+  if (!allowAlias) return name;
   if (accept("AS") || peek().kind == TokenKind::Delimited ||
       (peek().kind == TokenKind::Word && !isSqlKeyword(peek().text) && !endsTableReference(peek()))) {
     out += " AS " + quoteIdentifier(takeName("alias"));
   } else if (sqliteName(name.schema, name.name) != name.name) {
     out += " AS " + quoteIdentifier(name.name);
   }
+  return name;
 }
 
-void Translator::emitTableRef(std::string& out) { emitTarget(out, true); }
+void Translator::emitTableRef(std::string& out) {
+  QualifiedName name = emitTarget(out, true);
+  // A view keeps its text: it is planned afresh whenever it is used, whatever the tables hold by then.
+  if (!tokens_.front().is("CREATE") && readsWithoutAutomaticIndex(sqliteName(name.schema, name.name))) out += " NOT INDEXED";
+}
+
+namespace {
+// Rows up to which a table counts as small, and bytes from which a value no longer fits an index page.
+constexpr int kSmallTableRows = 16;
+constexpr int kLargeValueBytes = 1024;
+}  // namespace
+
+// A table without an index that a query joins on a compared column gets an automatic index from SQLite,
+// one that covers every column the query reads of the table: a large object then becomes part of the
+// key, read whole to compare each probe and again for its value, once per row of the other side. A
+// small table without indexes that holds large binary values (a model table) is read as it stands
+// instead: its few rows are scanned, or it becomes the outer side of the join and its values are read
+// from the table itself. Only the plan changes, never the rows. Lengths are read from the row headers:
+// no large value is read to decide.
+bool Translator::readsWithoutAutomaticIndex(const std::string& table) const {
+  auto columns = catalog_.rows(
+      "SELECT c.name FROM pragma_table_info(?1, 'main') c WHERE upper(c.type) = 'BLOB' AND "
+      "(SELECT type FROM main.sqlite_master WHERE name = ?1) = 'table' AND "
+      "NOT EXISTS (SELECT 1 FROM main.sqlite_master WHERE type = 'index' AND tbl_name = ?1)",
+      {table});
+  if (columns.empty()) return false;
+  std::string lengths = "0";
+  for (const auto& column : columns) lengths += ", length(" + quoteIdentifier(column[0]) + ")";
+  auto found = catalog_.rows(("SELECT count(*), max(n) FROM (SELECT max(" + lengths + ") AS n FROM main." +
+                              quoteIdentifier(table) + " LIMIT " + std::to_string(kSmallTableRows + 1) + ")")
+                                 .c_str(),
+                             {});
+  return !found.empty() && !found[0][1].empty() && std::stol(found[0][0]) <= kSmallTableRows &&
+         std::stol(found[0][1]) >= kLargeValueBytes;
+}
 
 // Emits the rest of a query or DML statement up to its end (';' or End).
 void Translator::emitRest(std::string& out, SelectListNamer* namer) {

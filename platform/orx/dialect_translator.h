@@ -94,9 +94,10 @@ class Translator {
   void translateDelete();
   void translateSet();
   void translateValues();
-  void emitTarget(std::string& out, bool allowAlias);
+  QualifiedName emitTarget(std::string& out, bool allowAlias);
   void emitRest(std::string& out, SelectListNamer* namer = nullptr);
   void emitTableRef(std::string& out);
+  bool readsWithoutAutomaticIndex(const std::string& table) const;
   bool emitNameChain(std::string& out);
   void emitCast(std::string& out);
   std::string emitTokens(std::vector<Token> tokens, size_t endOffset);

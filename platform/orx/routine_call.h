@@ -113,7 +113,10 @@ public:
         return true;
       }
       break;
-    case Quick::None: break;
+    case Quick::None:
+      if ((value.type == RoutineValue::Text || value.type == RoutineValue::Bytes) && setBytes(index, value.data, value.size))
+        return true;
+      break;
     }
     return convertArgument(slot, index, value, status);
   }
@@ -179,6 +182,25 @@ public:
     if (slot.quick != Quick::Text || size > static_cast<size_t>(slot.argument.length))
       return false;
     storeText(slot, data, size);
+    return true;
+  }
+  //! Sets argument index from text or bytes when it is an input large object by value the value fits
+  //! (as setArgument would); false, and nothing set, otherwise.
+  [[gnu::always_inline]] bool setBytes(size_t index, const char* data, size_t size) {
+    Slot& slot = slots_[index];
+    if (!slot.byValueLob || slot.argument.mode != 'I' ||
+        (slot.argument.length > 0 && size > static_cast<size_t>(slot.argument.length)))
+      return false;
+    if (slot.storage.size() * sizeof(uint64_t) < sizeof(uint32_t) + size + 1)
+      reserve(slot, sizeof(uint32_t) + size + 1);
+    char* out = buffer(slot);
+    pointers_[index] = out;  // the argument's own buffer again after a result passed without a copy
+    indicators_[slot.firstIndicator] = 0;
+    uint32_t length = static_cast<uint32_t>(size);
+    std::memcpy(out, &length, sizeof length);
+    if (size)
+      std::memcpy(out + sizeof length, data, size);
+    out[sizeof length + size] = 0;
     return true;
   }
   //! Passes the result of previous's last call, of size bytes, as argument index of the next call

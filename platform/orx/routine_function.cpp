@@ -127,7 +127,12 @@ public:
         return Bound::Set;
     } else if (type == SQLITE_TEXT) {
       const char* data = reinterpret_cast<const char*>(sqlite3_value_text(argument));
-      if (invocation.setText(index, data, static_cast<size_t>(sqlite3_value_bytes(argument))))
+      size_t size = static_cast<size_t>(sqlite3_value_bytes(argument));
+      if (invocation.setText(index, data, size) || invocation.setBytes(index, data, size))
+        return Bound::Set;
+    } else if (type == SQLITE_BLOB) {
+      const char* data = static_cast<const char*>(sqlite3_value_blob(argument));
+      if (invocation.setBytes(index, data, static_cast<size_t>(sqlite3_value_bytes(argument))))
         return Bound::Set;
     }
     return bind(index, routineValue(argument, type, real));

@@ -244,8 +244,8 @@ RoutineInvocation::~RoutineInvocation() {
 }
 
 char* ResultBuffers::take() {
-  Header* h = nullptr;
-  {
+  Header* h = spare_.exchange(nullptr, std::memory_order_acquire);
+  if (!h) {
     std::lock_guard<std::mutex> lock(mutex_);
     if (!free_.empty()) {
       h = free_.back();
@@ -264,6 +264,11 @@ char* ResultBuffers::take() {
 }
 
 void ResultBuffers::put(Header* h) {
+  Header* none = nullptr;
+  // After drop the buffer is freed below; one that slips in as drop runs is freed with the pool.
+  if (owned_.load(std::memory_order_acquire) &&
+      spare_.compare_exchange_strong(none, h, std::memory_order_release, std::memory_order_relaxed))
+    return;
   {
     std::lock_guard<std::mutex> lock(mutex_);
     if (owned_ && free_.size() < kKeep) {
@@ -288,6 +293,8 @@ void ResultBuffers::drop(char* buffer) {
     owned_ = false;
     kept.swap(free_);
   }
+  if (Header* spare = spare_.exchange(nullptr, std::memory_order_acquire))
+    kept.push_back(spare);
   if (buffer)
     kept.push_back(header(buffer));
   for (Header* h : kept)

@@ -15,6 +15,7 @@
 #include <atomic>
 #include <charconv>
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
 #include <exception>
 #include <mutex>
@@ -62,13 +63,16 @@ private:
   static constexpr size_t kKeep = 4;  // free buffers kept for later calls
   static Header* header(void* buffer) { return reinterpret_cast<Header*>(static_cast<char*>(buffer) - sizeof(Header)); }
   void put(Header* h);
-  ~ResultBuffers() = default;
+  ~ResultBuffers() { std::free(spare_.load(std::memory_order_acquire)); }
 
   const size_t bytes_;
   std::atomic<long> refs_{1};  // the owner's and one per buffer lent
   std::mutex mutex_;
-  bool owned_ = true;
+  std::atomic<bool> owned_{true};
   std::vector<Header*> free_;
+  // One free buffer passed between a release and the next take without the mutex: the common round
+  // trip of a result that SQLite drops before the next row's result comes.
+  std::atomic<Header*> spare_{nullptr};
 };
 
 class RoutineInvocation {

@@ -454,10 +454,11 @@ QualifiedName Translator::emitTarget(std::string& out, bool allowAlias) {
   return name;
 }
 
-void Translator::emitTableRef(std::string& out) {
+Translator::TableShape Translator::emitTableRef(std::string& out) {
   QualifiedName name = emitTarget(out, true);
   // A view keeps its text: it is planned afresh whenever it is used, whatever the tables hold by then.
-  if (!tokens_.front().is("CREATE") && readsWithoutAutomaticIndex(sqliteName(name.schema, name.name))) out += " NOT INDEXED";
+  if (tokens_.front().is("CREATE")) return TableShape::Other;
+  return tableShape(sqliteName(name.schema, name.name));
 }
 
 namespace {
@@ -466,28 +467,46 @@ constexpr int kSmallTableRows = 16;
 constexpr int kLargeValueBytes = 1024;
 }  // namespace
 
-// A table without an index that a query joins on a compared column gets an automatic index from SQLite,
-// one that covers every column the query reads of the table: a large object then becomes part of the
-// key, read whole to compare each probe and again for its value, once per row of the other side. A
-// small table without indexes that holds large binary values (a model table) is read as it stands
-// instead: its few rows are scanned, or it becomes the outer side of the join and its values are read
-// from the table itself. Only the plan changes, never the rows. Lengths are read from the row headers:
-// no large value is read to decide.
-bool Translator::readsWithoutAutomaticIndex(const std::string& table) const {
-  auto columns = catalog_.rows(
-      "SELECT c.name FROM pragma_table_info(?1, 'main') c WHERE upper(c.type) = 'BLOB' AND "
-      "(SELECT type FROM main.sqlite_master WHERE name = ?1) = 'table' AND "
-      "NOT EXISTS (SELECT 1 FROM main.sqlite_master WHERE type = 'index' AND tbl_name = ?1)",
-      {table});
-  if (columns.empty()) return false;
+// What the plan of a join needs to know of a table of the FROM list. Lengths are read from the row
+// headers: no large value is read to decide.
+Translator::TableShape Translator::tableShape(const std::string& table) const {
+  auto kind = catalog_.rows("SELECT type = 'table', EXISTS (SELECT 1 FROM main.sqlite_master WHERE type = 'index' "
+                            "AND tbl_name = ?1) FROM main.sqlite_master WHERE name = ?1 AND type IN ('table', 'view')",
+                            {table});
+  if (kind.empty() || kind[0][0] != "1") return TableShape::Other;
+  if (kind[0][1] == "1") return TableShape::Indexed;
+  auto columns = catalog_.rows("SELECT name FROM pragma_table_info(?1, 'main') WHERE upper(type) = 'BLOB'", {table});
+  if (columns.empty()) return TableShape::Plain;
   std::string lengths = "0";
   for (const auto& column : columns) lengths += ", length(" + quoteIdentifier(column[0]) + ")";
   auto found = catalog_.rows(("SELECT count(*), max(n) FROM (SELECT max(" + lengths + ") AS n FROM main." +
                               quoteIdentifier(table) + " LIMIT " + std::to_string(kSmallTableRows + 1) + ")")
                                  .c_str(),
                              {});
-  return !found.empty() && !found[0][1].empty() && std::stol(found[0][0]) <= kSmallTableRows &&
-         std::stol(found[0][1]) >= kLargeValueBytes;
+  bool small = !found.empty() && !found[0][1].empty() && std::stol(found[0][0]) <= kSmallTableRows &&
+               std::stol(found[0][1]) >= kLargeValueBytes;
+  return small ? TableShape::SmallWithLargeValues : TableShape::Plain;
+}
+
+// A table without an index that a query joins on a compared column gets an automatic index from SQLite,
+// one that covers every column the query reads of the table: a large object then becomes part of the
+// key, read whole to compare each probe and again for its value, once per row of the other side. When
+// a small table without indexes that holds large binary values (a model table) is joined with one
+// other table, neither gets an automatic index (NOT INDEXED, written after each that has no index of
+// its own): the few rows of the small table are scanned, or it becomes the outer side of the join and
+// its values are read from the table itself, and the other table is scanned or read through its own
+// indexes, never copied into an automatic index of its own. A list with a derived table, a view or more
+// tables is planned by SQLite alone (it might materialize them). Only the plan changes, never the rows.
+void Translator::hintFromList(std::string& out, const std::vector<FromItem>& items) const {
+  if (items.size() != 2) return;
+  bool small = false;
+  for (const FromItem& item : items) {
+    if (item.shape == TableShape::Other) return;
+    small = small || item.shape == TableShape::SmallWithLargeValues;
+  }
+  if (!small) return;
+  for (auto item = items.rbegin(); item != items.rend(); ++item)
+    if (item->shape != TableShape::Indexed) out.insert(item->end, " NOT INDEXED");
 }
 
 // Emits the rest of a query or DML statement up to its end (';' or End).
@@ -505,6 +524,7 @@ void Translator::emitRest(std::string& out, SelectListNamer* namer) {
     bool limit = false;
   };
   std::vector<Level> levels(1);
+  std::vector<std::vector<FromItem>> fromLists(1);  // per parenthesis level: the FROM list being read
   bool expectTable = false;
   bool afterOperand = false;  // the last token ended an operand: a '-' now subtracts
   while (true) {
@@ -519,7 +539,8 @@ void Translator::emitRest(std::string& out, SelectListNamer* namer) {
     if (expectTable) {
       expectTable = false;
       if (t.isName()) {
-        emitTableRef(out);
+        TableShape shape = emitTableRef(out);
+        fromLists.back().push_back({out.size(), shape});
         continue;
       }
     }
@@ -532,6 +553,8 @@ void Translator::emitRest(std::string& out, SelectListNamer* namer) {
     if (t.isSymbol("(")) {
       Level level;
       level.derived = inFrom.back() && peek(1).is("SELECT");
+      if (inFrom.back()) fromLists.back().push_back({0, TableShape::Other});
+      fromLists.emplace_back();
       level.routineCallsBefore = routineCalls_;
       take();
       emitOpenParenthesis(out);
@@ -540,6 +563,8 @@ void Translator::emitRest(std::string& out, SelectListNamer* namer) {
     } else if (t.isSymbol(")")) {
       if (inFrom.size() == 1) unexpected(t);
       take();
+      hintFromList(out, fromLists.back());
+      fromLists.pop_back();
       const Level& level = levels.back();
       if (level.derived && routineCalls_ > level.routineCallsBefore)
         out += level.limit ? " OFFSET 0" : " LIMIT -1 OFFSET 0";
@@ -556,6 +581,10 @@ void Translator::emitRest(std::string& out, SelectListNamer* namer) {
     } else if (t.kind == TokenKind::Word && isSqlKeyword(t.text)) {
       take();
       out += " " + t.text;
+      if (t.text == "FROM") {
+        hintFromList(out, fromLists.back());
+        fromLists.back().clear();
+      }
       if (t.text == "FROM" || t.text == "JOIN") {
         inFrom.back() = true;
         expectTable = true;
@@ -606,6 +635,7 @@ void Translator::emitRest(std::string& out, SelectListNamer* namer) {
     if (namer) namer->after(unit, depth);
   }
   if (inFrom.size() != 1) unexpected(peek());
+  hintFromList(out, fromLists.back());
 }
 
 // Names: columns (A, T.A, S.T.A), functions (F(...), S.F(...), registered routines), special registers,

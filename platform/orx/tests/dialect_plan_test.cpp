@@ -64,15 +64,35 @@ TEST_F(DialectPlanTest, ASmallTableOfLargeValuesIsJoinedWithoutAnAutomaticIndex)
           expected.push_back({std::to_string(i), std::to_string(c.bytes), std::string(1, static_cast<char>('A' + model))});
       }
       EXPECT_EQ(run(query), expected) << query;
+      // Neither table is copied into an automatic index: not the model table, nor the other one.
       std::string plan = queryPlanOf(db_, session_, query);
-      bool automatic = plan.find("SEARCH M USING AUTOMATIC") != std::string::npos;
-      if (!c.automatic) EXPECT_FALSE(automatic) << query << "\n" << plan;
+      if (!c.automatic) EXPECT_EQ(plan.find("AUTOMATIC"), std::string::npos) << query << "\n" << plan;
     }
     if (c.automatic) {
       EXPECT_NE(queryPlanOf(db_, session_, constant).find("SEARCH M USING AUTOMATIC"), std::string::npos)
           << "the case does not show the automatic index it means to keep";
     }
     run("DROP TABLE S.MODELS");
+  }
+}
+
+// With a derived table or a third table beside it, the model table is planned by SQLite alone: leading
+// the plan there could make SQLite materialize the derived table or index a large table instead.
+TEST_F(DialectPlanTest, AModelTableBesideADerivedTableOrTwoTablesIsLeftToSqlite) {
+  run("CREATE TABLE S.DATA (ID INTEGER, K INTEGER)");
+  run("CREATE TABLE S.OTHER (ID INTEGER)");
+  for (int i = 1; i <= 30; ++i) run("INSERT INTO S.DATA VALUES (" + std::to_string(i) + ", " + std::to_string(i % 3) + ")");
+  run("INSERT INTO S.OTHER VALUES (1)");
+  run("CREATE TABLE S.MODELS (ID INTEGER, MODEL BLOB(1M))");
+  run("INSERT INTO S.MODELS VALUES (1, ?)", {modelOf(1, 15000)});
+  const std::string derived = "SELECT D.ID, LENGTH(M.MODEL) FROM (SELECT ID FROM S.DATA FETCH FIRST 30 ROWS ONLY) D, "
+                              "S.MODELS M WHERE M.ID = 1";
+  const std::string three = "SELECT D.ID, LENGTH(M.MODEL) FROM S.DATA D, S.OTHER O, S.MODELS M WHERE M.ID = O.ID";
+  for (const std::string& query : {derived, three}) {
+    Translation t = translate(db_, session_, query.c_str(), -1);
+    ASSERT_TRUE(t.ok);
+    EXPECT_EQ(t.statements[t.mainIndex].find("INDEXED"), std::string::npos) << t.statements[t.mainIndex];
+    EXPECT_EQ(run(query).size(), 30u);
   }
 }
 

@@ -382,12 +382,7 @@ bool RoutineInvocation::convertArgument(Slot& slot, size_t index, const RoutineV
   }
   // An INOUT value may come back longer than it went in: its buffer holds the registered length.
   reserve(slot, sizeof(uint32_t) + (a.mode == 'B' ? static_cast<size_t>(a.length) : size) + 1);
-  out = buffer(slot);
-  uint32_t length = static_cast<uint32_t>(size);
-  std::memcpy(out, &length, sizeof length);
-  if (size)
-    std::memcpy(out + sizeof length, data, size);
-  out[sizeof length + size] = 0;
+  storeLob(buffer(slot), data, size);
   return true;
 }
 

@@ -138,11 +138,7 @@ public:
     }
     if (slot.quick == Quick::Text) {
       char text[kRealTextSize];
-      size_t size = realText(real, text);
-      if (size > static_cast<size_t>(slot.argument.length))
-        return false;
-      storeText(slot, text, size);
-      return true;
+      return storeFittingText(slot, text, realText(real, text));
     }
     return false;
   }
@@ -159,11 +155,7 @@ public:
       return true;
     case Quick::Text: {
       char text[kIntegerTextSize];
-      size_t size = integerText(integer, text);
-      if (size > static_cast<size_t>(slot.argument.length))
-        return false;
-      storeText(slot, text, size);
-      return true;
+      return storeFittingText(slot, text, integerText(integer, text));
     }
     case Quick::None: break;
     }
@@ -200,11 +192,7 @@ public:
     char* out = buffer(slot);
     pointers_[index] = out;  // the argument's own buffer again after a result passed without a copy
     indicators_[slot.firstIndicator] = 0;
-    uint32_t length = static_cast<uint32_t>(size);
-    std::memcpy(out, &length, sizeof length);
-    if (size)
-      std::memcpy(out + sizeof length, data, size);
-    out[sizeof length + size] = 0;
+    storeLob(out, data, size);
     return true;
   }
   //! Passes the result of previous's last call, of size bytes, as argument index of the next call
@@ -343,6 +331,21 @@ private:
     if (size)
       std::memcpy(out, data, size);
     out[size] = 0;
+  }
+  // Text into a text parameter when it fits the parameter's length; false, and nothing set, otherwise.
+  bool storeFittingText(Slot& slot, const char* data, size_t size) {
+    if (size > static_cast<size_t>(slot.argument.length))
+      return false;
+    storeText(slot, data, size);
+    return true;
+  }
+  // A large object by value: its length word, its bytes and a NUL after them.
+  static void storeLob(char* out, const char* data, size_t size) {
+    uint32_t length = static_cast<uint32_t>(size);
+    std::memcpy(out, &length, sizeof length);
+    if (size)
+      std::memcpy(out + sizeof length, data, size);
+    out[sizeof length + size] = 0;
   }
   void storeInteger(Slot& slot, int32_t number) {
     indicators_[slot.firstIndicator] = 0;

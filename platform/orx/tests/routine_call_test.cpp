@@ -84,6 +84,17 @@ protected:
     return d;
   }
 
+  // PROC(IN A INTEGER, IN B VARCHAR(20), OUT TOTAL INTEGER, INOUT TEXT VARCHAR(40), OUT DOC CLOB(1K)):
+  // TOTAL = A + length(B), TEXT = TEXT || B.
+  RoutineDefinition procedure() {
+    RoutineDefinition d = definition('P', "orxtest_procedure");
+    d.dbinfo = true;
+    d.arguments = {argument('I', ArgumentKind::Integer), argument('I', ArgumentKind::Text, 20),
+                   argument('O', ArgumentKind::Integer), argument('B', ArgumentKind::Text, 40),
+                   argument('O', ArgumentKind::Lob, 1024)};
+    return d;
+  }
+
   sqlite3* db_ = nullptr;
 };
 
@@ -130,16 +141,9 @@ TEST_F(RoutineCallTest, SignaturesUpToTheCallTableAreCalledDirectlyAndLongerOnes
 }
 
 TEST_F(RoutineCallTest, ArgumentsAreConvertedOrRefusedAsTheirParameterSays) {
-  // PROC(IN A INTEGER, IN B VARCHAR(20), OUT TOTAL INTEGER, INOUT TEXT VARCHAR(40), OUT DOC CLOB(1K)):
-  // TOTAL = A + length(B).
-  RoutineDefinition d = definition('P', "orxtest_procedure");
-  d.dbinfo = true;
-  d.arguments = {argument('I', ArgumentKind::Integer), argument('I', ArgumentKind::Text, 20),
-                 argument('O', ArgumentKind::Integer), argument('B', ArgumentKind::Text, 40),
-                 argument('O', ArgumentKind::Lob, 1024)};
   RoutineInvocation invocation;
   RoutineStatus status;
-  ASSERT_TRUE(invocation.prepare(d, db_, "TESTER", status)) << status.message;
+  ASSERT_TRUE(invocation.prepare(procedure(), db_, "TESTER", status)) << status.message;
   const std::string twenty(20, 'b'), longer(21, 'b');
   struct Case {
     RoutineValue a, b;
@@ -184,14 +188,9 @@ TEST_F(RoutineCallTest, ArgumentsAreConvertedOrRefusedAsTheirParameterSays) {
 // Numbers reach a text parameter as their text: an integer as its decimal digits, a real as the shortest
 // text that reads back as it; a number whose text is longer than the parameter is refused.
 TEST_F(RoutineCallTest, NumbersReachTextParametersAsTheirText) {
-  RoutineDefinition d = definition('P', "orxtest_procedure");
-  d.dbinfo = true;
-  d.arguments = {argument('I', ArgumentKind::Integer), argument('I', ArgumentKind::Text, 20),
-                 argument('O', ArgumentKind::Integer), argument('B', ArgumentKind::Text, 40),
-                 argument('O', ArgumentKind::Lob, 1024)};
   RoutineInvocation invocation;
   RoutineStatus status;
-  ASSERT_TRUE(invocation.prepare(d, db_, "TESTER", status)) << status.message;
+  ASSERT_TRUE(invocation.prepare(procedure(), db_, "TESTER", status)) << status.message;
   struct Case {
     RoutineValue b;  // to the VARCHAR(20) parameter; the INOUT text comes back with it appended
     const char* text;  // null: refused with 22001

@@ -463,7 +463,10 @@ Translator::TableShape Translator::emitTableRef(std::string& out) {
 
 namespace {
 // Rows up to which a table counts as small, and bytes from which a value no longer fits an index page.
-constexpr int kSmallTableRows = 16;
+// As the outer side of a join without an index, a small table has the other table read once per row
+// of its own that the query keeps: a few more reads of that table cost less than the large values an
+// automatic index would copy for every row.
+constexpr int kSmallTableRows = 4;
 constexpr int kLargeValueBytes = 1024;
 }  // namespace
 

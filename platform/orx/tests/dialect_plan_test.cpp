@@ -44,7 +44,7 @@ TEST_F(DialectPlanTest, ASmallTableOfLargeValuesIsJoinedWithoutAnAutomaticIndex)
       {"one large model", 1, 15000, nullptr, false},
       {"two large models", 2, 2000, nullptr, false},
       {"small models", 2, 100, nullptr, true},
-      {"more rows than a small table", 17, 2000, nullptr, true},
+      {"more rows than a small table", 5, 2000, nullptr, true},
       {"a table with an index", 2, 2000, "CREATE INDEX S.MODELID ON S.MODELS (ID)", false},
   };
   for (const Case& c : cases) {

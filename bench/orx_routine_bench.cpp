@@ -32,7 +32,8 @@ void nativeTwice(sqlite3_context* ctx, int, sqlite3_value** argv) {
   sqlite3_result_double(ctx, sqlite3_value_double(argv[0]) * 2);
 }
 
-// A database with table B.T (X DOUBLE) of rowCount() rows, B.M (ID, NAME) and the routines registered.
+// A database with table B.T (X DOUBLE) of rowCount() rows, B.M (ID, NAME), a model table B.MODELS of one
+// 15 KB model and the routines registered.
 class RoutineDatabase {
 public:
   RoutineDatabase() {
@@ -60,7 +61,21 @@ public:
     if (sqlite3_exec(db(), fill.c_str(), nullptr, nullptr, nullptr) != SQLITE_OK)
       fail(sqlite3_errmsg(db()));
     sqlite3_create_function(db(), "NATIVE_TWICE", 1, SQLITE_UTF8, nullptr, nativeTwice, nullptr, nullptr);
+    run("CREATE DISTINCT TYPE B.MDL AS BLOB(1M)");
+    run("CREATE FUNCTION B.MODELSIZE(B.MDL) RETURNS INTEGER LANGUAGE C PARAMETER STYLE SQL NO SQL "
+        "NOT FENCED EXTERNAL NAME 'orxtestroutines!orxtest_model_size'");
+    run("CREATE TABLE B.MODELS (ID INTEGER, MODEL B.MDL)");
+    const std::string model(kModelBytes, 'm');
+    std::string insert = "INSERT INTO " + orx::quoteIdentifier(orx::sqliteName("B", "MODELS")) + " VALUES (1, ?)";
+    sqlite3_stmt* stmt = nullptr;
+    if (sqlite3_prepare_v2(db(), insert.c_str(), -1, &stmt, nullptr) != SQLITE_OK ||
+        sqlite3_bind_blob(stmt, 1, model.data(), static_cast<int>(model.size()), SQLITE_STATIC) != SQLITE_OK ||
+        sqlite3_step(stmt) != SQLITE_DONE)
+      fail(sqlite3_errmsg(db()));
+    sqlite3_finalize(stmt);
   }
+  //! The bytes of the stored model: as large as a stored tree.
+  static constexpr size_t kModelBytes = 15000;
   ~RoutineDatabase() {
     session_.reset();
     std::string command = "rm -rf '" + dir_ + "'";
@@ -145,6 +160,13 @@ void BM_NestedDocumentCalls(benchmark::State& state) {
   state.counters["calls_per_row"] = static_cast<double>(state.range(0));
 }
 BENCHMARK(BM_NestedDocumentCalls)->Arg(1)->Arg(9)->Arg(20)->Unit(benchmark::kMillisecond);
+
+// A model taken by value from a one-row selection of a model table, as the apply functions take theirs:
+// the per-row cost of reading the model and handing it to the routine.
+void BM_ModelFromAModelTable(benchmark::State& state) {
+  runQuery(state, database().translated("SELECT SUM(B.MODELSIZE(M.MODEL)) FROM B.T T, B.MODELS M WHERE M.ID = 1"));
+}
+BENCHMARK(BM_ModelFromAModelTable)->Unit(benchmark::kMillisecond);
 
 // The scratchpad runs: the routine's counters give its first and final calls per statement.
 void scratchpadRun(benchmark::State& state, const char* sql) {

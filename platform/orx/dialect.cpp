@@ -441,19 +441,76 @@ void Translator::translateSet() {
   noOperation();
 }
 
-void Translator::emitTarget(std::string& out, bool allowAlias) {
+QualifiedName Translator::emitTarget(std::string& out, bool allowAlias) {
   QualifiedName name = takeQualifiedName();
   out += " " + table(name);
-  if (!allowAlias) return;
+  if (!allowAlias) return name;
   if (accept("AS") || peek().kind == TokenKind::Delimited ||
       (peek().kind == TokenKind::Word && !isSqlKeyword(peek().text) && !endsTableReference(peek()))) {
     out += " AS " + quoteIdentifier(takeName("alias"));
   } else if (sqliteName(name.schema, name.name) != name.name) {
     out += " AS " + quoteIdentifier(name.name);
   }
+  return name;
 }
 
-void Translator::emitTableRef(std::string& out) { emitTarget(out, true); }
+Translator::TableShape Translator::emitTableRef(std::string& out) {
+  QualifiedName name = emitTarget(out, true);
+  // A view keeps its text: it is planned afresh whenever it is used, whatever the tables hold by then.
+  if (tokens_.front().is("CREATE")) return TableShape::Other;
+  return tableShape(sqliteName(name.schema, name.name));
+}
+
+namespace {
+// Rows up to which a table counts as small, and bytes from which a value no longer fits an index page.
+// As the outer side of a join without an index, a small table has the other table read once per row
+// of its own that the query keeps: a few more reads of that table cost less than the large values an
+// automatic index would copy for every row.
+constexpr int kSmallTableRows = 4;
+constexpr int kLargeValueBytes = 1024;
+}  // namespace
+
+// What the plan of a join needs to know of a table of the FROM list. Lengths are read from the row
+// headers: no large value is read to decide.
+Translator::TableShape Translator::tableShape(const std::string& table) const {
+  auto kind = catalog_.rows("SELECT type = 'table', EXISTS (SELECT 1 FROM main.sqlite_master WHERE type = 'index' "
+                            "AND tbl_name = ?1) FROM main.sqlite_master WHERE name = ?1 AND type IN ('table', 'view')",
+                            {table});
+  if (kind.empty() || kind[0][0] != "1") return TableShape::Other;
+  if (kind[0][1] == "1") return TableShape::Indexed;
+  auto columns = catalog_.rows("SELECT name FROM pragma_table_info(?1, 'main') WHERE upper(type) = 'BLOB'", {table});
+  if (columns.empty()) return TableShape::Plain;
+  std::string lengths = "0";
+  for (const auto& column : columns) lengths += ", length(" + quoteIdentifier(column[0]) + ")";
+  auto found = catalog_.rows(("SELECT count(*), max(n) FROM (SELECT max(" + lengths + ") AS n FROM main." +
+                              quoteIdentifier(table) + " LIMIT " + std::to_string(kSmallTableRows + 1) + ")")
+                                 .c_str(),
+                             {});
+  bool small = !found.empty() && !found[0][1].empty() && std::stol(found[0][0]) <= kSmallTableRows &&
+               std::stol(found[0][1]) >= kLargeValueBytes;
+  return small ? TableShape::SmallWithLargeValues : TableShape::Plain;
+}
+
+// A table without an index that a query joins on a compared column gets an automatic index from SQLite,
+// one that covers every column the query reads of the table: a large object then becomes part of the
+// key, read whole to compare each probe and again for its value, once per row of the other side. When
+// a small table without indexes that holds large binary values (a model table) is joined with one
+// other table, neither gets an automatic index (NOT INDEXED, written after each that has no index of
+// its own): the few rows of the small table are scanned, or it becomes the outer side of the join and
+// its values are read from the table itself, and the other table is scanned or read through its own
+// indexes, never copied into an automatic index of its own. A list with a derived table, a view or more
+// tables is planned by SQLite alone (it might materialize them). Only the plan changes, never the rows.
+void Translator::hintFromList(std::string& out, const std::vector<FromItem>& items) const {
+  if (items.size() != 2) return;
+  bool small = false;
+  for (const FromItem& item : items) {
+    if (item.shape == TableShape::Other) return;
+    small = small || item.shape == TableShape::SmallWithLargeValues;
+  }
+  if (!small) return;
+  for (auto item = items.rbegin(); item != items.rend(); ++item)
+    if (item->shape != TableShape::Indexed) out.insert(item->end, " NOT INDEXED");
+}
 
 // Emits the rest of a query or DML statement up to its end (';' or End).
 void Translator::emitRest(std::string& out, SelectListNamer* namer) {
@@ -470,6 +527,7 @@ void Translator::emitRest(std::string& out, SelectListNamer* namer) {
     bool limit = false;
   };
   std::vector<Level> levels(1);
+  std::vector<std::vector<FromItem>> fromLists(1);  // per parenthesis level: the FROM list being read
   bool expectTable = false;
   bool afterOperand = false;  // the last token ended an operand: a '-' now subtracts
   while (true) {
@@ -484,7 +542,8 @@ void Translator::emitRest(std::string& out, SelectListNamer* namer) {
     if (expectTable) {
       expectTable = false;
       if (t.isName()) {
-        emitTableRef(out);
+        TableShape shape = emitTableRef(out);
+        fromLists.back().push_back({out.size(), shape});
         continue;
       }
     }
@@ -497,6 +556,8 @@ void Translator::emitRest(std::string& out, SelectListNamer* namer) {
     if (t.isSymbol("(")) {
       Level level;
       level.derived = inFrom.back() && peek(1).is("SELECT");
+      if (inFrom.back()) fromLists.back().push_back({0, TableShape::Other});
+      fromLists.emplace_back();
       level.routineCallsBefore = routineCalls_;
       take();
       emitOpenParenthesis(out);
@@ -505,6 +566,8 @@ void Translator::emitRest(std::string& out, SelectListNamer* namer) {
     } else if (t.isSymbol(")")) {
       if (inFrom.size() == 1) unexpected(t);
       take();
+      hintFromList(out, fromLists.back());
+      fromLists.pop_back();
       const Level& level = levels.back();
       if (level.derived && routineCalls_ > level.routineCallsBefore)
         out += level.limit ? " OFFSET 0" : " LIMIT -1 OFFSET 0";
@@ -521,6 +584,10 @@ void Translator::emitRest(std::string& out, SelectListNamer* namer) {
     } else if (t.kind == TokenKind::Word && isSqlKeyword(t.text)) {
       take();
       out += " " + t.text;
+      if (t.text == "FROM") {
+        hintFromList(out, fromLists.back());
+        fromLists.back().clear();
+      }
       if (t.text == "FROM" || t.text == "JOIN") {
         inFrom.back() = true;
         expectTable = true;
@@ -571,6 +638,7 @@ void Translator::emitRest(std::string& out, SelectListNamer* namer) {
     if (namer) namer->after(unit, depth);
   }
   if (inFrom.size() != 1) unexpected(peek());
+  hintFromList(out, fromLists.back());
 }
 
 // Names: columns (A, T.A, S.T.A), functions (F(...), S.F(...), registered routines), special registers,

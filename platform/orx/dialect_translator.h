@@ -94,9 +94,18 @@ class Translator {
   void translateDelete();
   void translateSet();
   void translateValues();
-  void emitTarget(std::string& out, bool allowAlias);
+  QualifiedName emitTarget(std::string& out, bool allowAlias);
   void emitRest(std::string& out, SelectListNamer* namer = nullptr);
-  void emitTableRef(std::string& out);
+  //! What a table of a FROM list is to the plan of a join: a small table without indexes that holds
+  //! large binary values, another table without indexes, a table with indexes, anything else.
+  enum class TableShape { SmallWithLargeValues, Plain, Indexed, Other };
+  struct FromItem {
+    size_t end;  //!< where its reference ends in the output
+    TableShape shape;
+  };
+  TableShape emitTableRef(std::string& out);
+  TableShape tableShape(const std::string& table) const;
+  void hintFromList(std::string& out, const std::vector<FromItem>& items) const;
   bool emitNameChain(std::string& out);
   void emitCast(std::string& out);
   std::string emitTokens(std::vector<Token> tokens, size_t endOffset);

@@ -45,8 +45,10 @@ bool validSqlstate(const char* state) {
 }
 
 std::string numberText(const RoutineValue& v) {
-  if (v.type == RoutineValue::Integer)
-    return std::to_string(v.integer);
+  if (v.type == RoutineValue::Integer) {
+    char text[RoutineInvocation::kIntegerTextSize];
+    return std::string(text, RoutineInvocation::integerText(v.integer, text));
+  }
   char text[RoutineInvocation::kRealTextSize];
   return std::string(text, RoutineInvocation::realText(v.real, text));
 }
@@ -242,8 +244,8 @@ RoutineInvocation::~RoutineInvocation() {
 }
 
 char* ResultBuffers::take() {
-  Header* h = nullptr;
-  {
+  Header* h = spare_.exchange(nullptr, std::memory_order_acquire);
+  if (!h) {
     std::lock_guard<std::mutex> lock(mutex_);
     if (!free_.empty()) {
       h = free_.back();
@@ -262,6 +264,11 @@ char* ResultBuffers::take() {
 }
 
 void ResultBuffers::put(Header* h) {
+  Header* none = nullptr;
+  // After drop the buffer is freed below; one that slips in as drop runs is freed with the pool.
+  if (owned_.load(std::memory_order_acquire) &&
+      spare_.compare_exchange_strong(none, h, std::memory_order_release, std::memory_order_relaxed))
+    return;
   {
     std::lock_guard<std::mutex> lock(mutex_);
     if (owned_ && free_.size() < kKeep) {
@@ -286,6 +293,8 @@ void ResultBuffers::drop(char* buffer) {
     owned_ = false;
     kept.swap(free_);
   }
+  if (Header* spare = spare_.exchange(nullptr, std::memory_order_acquire))
+    kept.push_back(spare);
   if (buffer)
     kept.push_back(header(buffer));
   for (Header* h : kept)
@@ -373,12 +382,7 @@ bool RoutineInvocation::convertArgument(Slot& slot, size_t index, const RoutineV
   }
   // An INOUT value may come back longer than it went in: its buffer holds the registered length.
   reserve(slot, sizeof(uint32_t) + (a.mode == 'B' ? static_cast<size_t>(a.length) : size) + 1);
-  out = buffer(slot);
-  uint32_t length = static_cast<uint32_t>(size);
-  std::memcpy(out, &length, sizeof length);
-  if (size)
-    std::memcpy(out + sizeof length, data, size);
-  out[sizeof length + size] = 0;
+  storeLob(buffer(slot), data, size);
   return true;
 }
 

@@ -12,9 +12,11 @@
 
 #include <ffi.h>
 
-#include <cstdint>
-#include <cstring>
 #include <atomic>
+#include <charconv>
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
 #include <exception>
 #include <mutex>
 #include <string>
@@ -61,13 +63,16 @@ private:
   static constexpr size_t kKeep = 4;  // free buffers kept for later calls
   static Header* header(void* buffer) { return reinterpret_cast<Header*>(static_cast<char*>(buffer) - sizeof(Header)); }
   void put(Header* h);
-  ~ResultBuffers() = default;
+  ~ResultBuffers() { std::free(spare_.load(std::memory_order_acquire)); }
 
   const size_t bytes_;
   std::atomic<long> refs_{1};  // the owner's and one per buffer lent
   std::mutex mutex_;
-  bool owned_ = true;
+  std::atomic<bool> owned_{true};
   std::vector<Header*> free_;
+  // One free buffer passed between a release and the next take without the mutex: the common round
+  // trip of a result that SQLite drops before the next row's result comes.
+  std::atomic<Header*> spare_{nullptr};
 };
 
 class RoutineInvocation {
@@ -88,18 +93,19 @@ public:
   [[gnu::always_inline]] bool setArgument(size_t index, const RoutineValue& value, RoutineStatus& status) {
     // The common cases without a call: numbers that fit their parameter, text that fits its buffer.
     Slot& slot = slots_[index];
+    if (value.type == RoutineValue::Integer) {
+      if (setInteger(index, value.integer))
+        return true;
+      return convertArgument(slot, index, value, status);
+    }
     switch (slot.quick) {
     case Quick::Double:
-      if (value.type == RoutineValue::Real || value.type == RoutineValue::Integer) {
-        storeReal(slot, value.type == RoutineValue::Real ? value.real : static_cast<double>(value.integer));
+      if (value.type == RoutineValue::Real) {
+        storeReal(slot, value.real);
         return true;
       }
       break;
     case Quick::Integer:
-      if (value.type == RoutineValue::Integer && value.integer >= INT32_MIN && value.integer <= INT32_MAX) {
-        storeInteger(slot, static_cast<int32_t>(value.integer));
-        return true;
-      }
       if (value.type == RoutineValue::Real && realFits(value.real)) {
         storeInteger(slot, static_cast<int32_t>(static_cast<int64_t>(value.real)));
         return true;
@@ -111,7 +117,10 @@ public:
         return true;
       }
       break;
-    case Quick::None: break;
+    case Quick::None:
+      if ((value.type == RoutineValue::Text || value.type == RoutineValue::Bytes) && setBytes(index, value.data, value.size))
+        return true;
+      break;
     }
     return convertArgument(slot, index, value, status);
   }
@@ -129,13 +138,34 @@ public:
     }
     if (slot.quick == Quick::Text) {
       char text[kRealTextSize];
-      size_t size = realText(real, text);
-      if (size > static_cast<size_t>(slot.argument.length))
-        return false;
-      storeText(slot, text, size);
-      return true;
+      return storeFittingText(slot, text, realText(real, text));
     }
     return false;
+  }
+  //! Sets argument index from an integer when it is a DOUBLE, an INTEGER the integer fits, or a VARCHAR
+  //! or CHAR its decimal text fits (as setArgument would); false, and nothing set, otherwise.
+  [[gnu::always_inline]] bool setInteger(size_t index, int64_t integer) {
+    Slot& slot = slots_[index];
+    switch (slot.quick) {
+    case Quick::Double: storeReal(slot, static_cast<double>(integer)); return true;
+    case Quick::Integer:
+      if (integer < INT32_MIN || integer > INT32_MAX)
+        return false;
+      storeInteger(slot, static_cast<int32_t>(integer));
+      return true;
+    case Quick::Text: {
+      char text[kIntegerTextSize];
+      return storeFittingText(slot, text, integerText(integer, text));
+    }
+    case Quick::None: break;
+    }
+    return false;
+  }
+  //! Room for the text of any 64-bit integer.
+  static constexpr size_t kIntegerTextSize = 24;
+  //! The text an integer passes as to a text parameter: its decimal digits, with a '-' when negative.
+  static size_t integerText(int64_t integer, char (&text)[kIntegerTextSize]) {
+    return static_cast<size_t>(std::to_chars(text, text + kIntegerTextSize, integer).ptr - text);
   }
   //! Room for the text of any double.
   static constexpr size_t kRealTextSize = 32;
@@ -148,6 +178,21 @@ public:
     if (slot.quick != Quick::Text || size > static_cast<size_t>(slot.argument.length))
       return false;
     storeText(slot, data, size);
+    return true;
+  }
+  //! Sets argument index from text or bytes when it is an input large object by value the value fits
+  //! (as setArgument would); false, and nothing set, otherwise.
+  [[gnu::always_inline]] bool setBytes(size_t index, const char* data, size_t size) {
+    Slot& slot = slots_[index];
+    if (!slot.byValueLob || slot.argument.mode != 'I' ||
+        (slot.argument.length > 0 && size > static_cast<size_t>(slot.argument.length)))
+      return false;
+    if (slot.storage.size() * sizeof(uint64_t) < sizeof(uint32_t) + size + 1)
+      reserve(slot, sizeof(uint32_t) + size + 1);
+    char* out = buffer(slot);
+    pointers_[index] = out;  // the argument's own buffer again after a result passed without a copy
+    indicators_[slot.firstIndicator] = 0;
+    storeLob(out, data, size);
     return true;
   }
   //! Passes the result of previous's last call, of size bytes, as argument index of the next call
@@ -286,6 +331,21 @@ private:
     if (size)
       std::memcpy(out, data, size);
     out[size] = 0;
+  }
+  // Text into a text parameter when it fits the parameter's length; false, and nothing set, otherwise.
+  bool storeFittingText(Slot& slot, const char* data, size_t size) {
+    if (size > static_cast<size_t>(slot.argument.length))
+      return false;
+    storeText(slot, data, size);
+    return true;
+  }
+  // A large object by value: its length word, its bytes and a NUL after them.
+  static void storeLob(char* out, const char* data, size_t size) {
+    uint32_t length = static_cast<uint32_t>(size);
+    std::memcpy(out, &length, sizeof length);
+    if (size)
+      std::memcpy(out + sizeof length, data, size);
+    out[sizeof length + size] = 0;
   }
   void storeInteger(Slot& slot, int32_t number) {
     indicators_[slot.firstIndicator] = 0;

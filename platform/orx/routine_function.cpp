@@ -122,9 +122,17 @@ public:
       real = sqlite3_value_double(argument);
       if (invocation.setReal(index, real))
         return Bound::Set;
+    } else if (type == SQLITE_INTEGER) {
+      if (invocation.setInteger(index, sqlite3_value_int64(argument)))
+        return Bound::Set;
     } else if (type == SQLITE_TEXT) {
       const char* data = reinterpret_cast<const char*>(sqlite3_value_text(argument));
-      if (invocation.setText(index, data, static_cast<size_t>(sqlite3_value_bytes(argument))))
+      size_t size = static_cast<size_t>(sqlite3_value_bytes(argument));
+      if (invocation.setText(index, data, size) || invocation.setBytes(index, data, size))
+        return Bound::Set;
+    } else if (type == SQLITE_BLOB) {
+      const char* data = static_cast<const char*>(sqlite3_value_blob(argument));
+      if (invocation.setBytes(index, data, static_cast<size_t>(sqlite3_value_bytes(argument))))
         return Bound::Set;
     }
     return bind(index, routineValue(argument, type, real));
@@ -139,12 +147,14 @@ public:
 
   //! Calls the routine with the arguments set; false with status().
   [[gnu::always_inline]] bool invoke() {
+    ServerSessionScope server(session_);
+    return invokeInSession();
+  }
+
+  //! invoke() for a caller that has made the session the server's own already.
+  [[gnu::always_inline]] bool invokeInSession() {
     warning_.sqlstate.clear();
-    bool ok;
-    {
-      ServerSessionScope server(session_);
-      ok = invocation.call(called_ ? SQLUDF_NORMAL_CALL : SQLUDF_FIRST_CALL, status_, warning_);
-    }
+    bool ok = invocation.call(called_ ? SQLUDF_NORMAL_CALL : SQLUDF_FIRST_CALL, status_, warning_);
     called_ = true;
     return ok;
   }
@@ -294,6 +304,7 @@ public:
   }
 
   void call(sqlite3_context* ctx, sqlite3_value** argv) {
+    ServerSessionScope server(static_cast<Session*>(sqlite3_user_data(ctx)));  // every step's session
     RoutineValue carried;
     CallSite* previous = nullptr;  // the step whose result is carried
     for (Step& step : steps_) {
@@ -316,7 +327,7 @@ public:
         carried = RoutineValue();
         continue;
       }
-      if (!site.invoke() || !site.result(carried))
+      if (!site.invokeInSession() || !site.result(carried))
         return failed(ctx, site);
       if (carried.type == RoutineValue::Real && std::isnan(carried.real))
         carried = RoutineValue();

@@ -84,6 +84,17 @@ protected:
     return d;
   }
 
+  // PROC(IN A INTEGER, IN B VARCHAR(20), OUT TOTAL INTEGER, INOUT TEXT VARCHAR(40), OUT DOC CLOB(1K)):
+  // TOTAL = A + length(B), TEXT = TEXT || B.
+  RoutineDefinition procedure() {
+    RoutineDefinition d = definition('P', "orxtest_procedure");
+    d.dbinfo = true;
+    d.arguments = {argument('I', ArgumentKind::Integer), argument('I', ArgumentKind::Text, 20),
+                   argument('O', ArgumentKind::Integer), argument('B', ArgumentKind::Text, 40),
+                   argument('O', ArgumentKind::Lob, 1024)};
+    return d;
+  }
+
   sqlite3* db_ = nullptr;
 };
 
@@ -130,16 +141,9 @@ TEST_F(RoutineCallTest, SignaturesUpToTheCallTableAreCalledDirectlyAndLongerOnes
 }
 
 TEST_F(RoutineCallTest, ArgumentsAreConvertedOrRefusedAsTheirParameterSays) {
-  // PROC(IN A INTEGER, IN B VARCHAR(20), OUT TOTAL INTEGER, INOUT TEXT VARCHAR(40), OUT DOC CLOB(1K)):
-  // TOTAL = A + length(B).
-  RoutineDefinition d = definition('P', "orxtest_procedure");
-  d.dbinfo = true;
-  d.arguments = {argument('I', ArgumentKind::Integer), argument('I', ArgumentKind::Text, 20),
-                 argument('O', ArgumentKind::Integer), argument('B', ArgumentKind::Text, 40),
-                 argument('O', ArgumentKind::Lob, 1024)};
   RoutineInvocation invocation;
   RoutineStatus status;
-  ASSERT_TRUE(invocation.prepare(d, db_, "TESTER", status)) << status.message;
+  ASSERT_TRUE(invocation.prepare(procedure(), db_, "TESTER", status)) << status.message;
   const std::string twenty(20, 'b'), longer(21, 'b');
   struct Case {
     RoutineValue a, b;
@@ -179,6 +183,52 @@ TEST_F(RoutineCallTest, ArgumentsAreConvertedOrRefusedAsTheirParameterSays) {
     ASSERT_EQ(total.type, RoutineValue::Integer);
     EXPECT_EQ(total.integer, c.total);
   }
+}
+
+// Numbers reach a text parameter as their text: an integer as its decimal digits, a real as the shortest
+// text that reads back as it; a number whose text is longer than the parameter is refused.
+TEST_F(RoutineCallTest, NumbersReachTextParametersAsTheirText) {
+  RoutineInvocation invocation;
+  RoutineStatus status;
+  ASSERT_TRUE(invocation.prepare(procedure(), db_, "TESTER", status)) << status.message;
+  struct Case {
+    RoutineValue b;  // to the VARCHAR(20) parameter; the INOUT text comes back with it appended
+    const char* text;  // null: refused with 22001
+  } const cases[] = {
+      {integer(0), "0"},
+      {integer(-7), "-7"},
+      {integer(1234567890123), "1234567890123"},
+      {integer(std::numeric_limits<int64_t>::max()), "9223372036854775807"},
+      {integer(std::numeric_limits<int64_t>::min()), "-9223372036854775808"},
+      {real(0.5), "0.5"},
+      {real(-2.0), "-2"},
+      {real(100000.0), "1e+05"},
+      {real(0.1 + 0.2), "0.30000000000000004"},
+      {real(-1.2345678901234567e-300), nullptr},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(&c - cases));
+    RoutineStatus bound, warning;
+    ASSERT_TRUE(invocation.setArgument(0, integer(1), bound));
+    ASSERT_TRUE(invocation.setArgument(3, text("="), bound));
+    bool ok = invocation.setArgument(1, c.b, bound);
+    ASSERT_EQ(ok, c.text != nullptr) << bound.message;
+    if (!ok) {
+      EXPECT_EQ(bound.sqlstate, "22001");
+      continue;
+    }
+    ASSERT_TRUE(invocation.call(SQLUDF_NORMAL_CALL, status, warning)) << status.message;
+    RoutineValue joined;
+    ASSERT_TRUE(invocation.output(3, joined, status)) << status.message;
+    EXPECT_EQ(std::string(joined.data, joined.size), std::string("=") + c.text);
+  }
+}
+
+// An integer column reaches a VARCHAR parameter from SQL as its decimal text.
+TEST_F(RoutineTest, IntegerColumnsReachTextParametersAsTheirDigits) {
+  EXPECT_EQ(column("SELECT TST.FIELDS()..ADDFIELD(X * -1000000000000)..DOC FROM TST.T WHERE X < 3 ORDER BY X"),
+            (std::vector<std::string>{"<Fields><Field name=\"-1000000000000\"/></Fields>",
+                                      "<Fields><Field name=\"-2000000000000\"/></Fields>"}));
 }
 
 // The same wide signatures registered and called from SQL, with a null argument that skips the call.

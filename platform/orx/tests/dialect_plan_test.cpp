@@ -1,0 +1,116 @@
+// How the dialect leads SQLite's plan of a join with a small table of large values (a model table):
+// the table is read as it stands, never through an automatic index that would carry its values as key
+// columns; the rows are those of any other plan. Tables that are not small, hold no large values or
+// have indexes of their own, and views, are planned by SQLite alone.
+#include "platform/orx/dialect.h"
+#include "platform/orx/tests/dialect_fixture.h"
+
+#include <string>
+#include <vector>
+
+namespace orx::testing {
+namespace {
+
+using DialectPlanTest = DialectDatabase;
+
+// The plan of sql's main statement, one line per step.
+std::string queryPlanOf(sqlite3* db, const SessionInfo& session, const std::string& sql) {
+  Translation t = translate(db, session, sql.c_str(), -1);
+  EXPECT_TRUE(t.ok) << t.message;
+  if (!t.ok) return "";
+  std::string plan;
+  sqlite3_stmt* stmt = nullptr;
+  EXPECT_EQ(sqlite3_prepare_v2(db, ("EXPLAIN QUERY PLAN " + t.statements[t.mainIndex]).c_str(), -1, &stmt, nullptr),
+            SQLITE_OK)
+      << sqlite3_errmsg(db);
+  while (sqlite3_step(stmt) == SQLITE_ROW) plan += std::string(reinterpret_cast<const char*>(sqlite3_column_text(stmt, 3))) + "\n";
+  sqlite3_finalize(stmt);
+  return plan;
+}
+
+// A model of bytes bytes whose bytes tell its number.
+std::string modelOf(int number, size_t bytes) { return "x:" + std::string(bytes, static_cast<char>('A' + number)); }
+
+TEST_F(DialectPlanTest, ASmallTableOfLargeValuesIsJoinedWithoutAnAutomaticIndex) {
+  run("CREATE TABLE S.DATA (ID INTEGER, K INTEGER)");
+  for (int i = 1; i <= 30; ++i) run("INSERT INTO S.DATA VALUES (" + std::to_string(i) + ", " + std::to_string(i % 3) + ")");
+  struct Case {
+    const char* what;
+    int models;         // rows of the model table
+    size_t bytes;       // of each model
+    const char* index;  // created on the model table; null: none
+    bool automatic;     // SQLite may read the model table through an automatic index
+  } const cases[] = {
+      {"one large model", 1, 15000, nullptr, false},
+      {"two large models", 2, 2000, nullptr, false},
+      {"small models", 2, 100, nullptr, true},
+      {"more rows than a small table", 5, 2000, nullptr, true},
+      {"a table with an index", 2, 2000, "CREATE INDEX S.MODELID ON S.MODELS (ID)", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    run("CREATE TABLE S.MODELS (ID INTEGER, MODEL BLOB(1M))");
+    for (int m = 0; m < c.models; ++m) run("INSERT INTO S.MODELS VALUES (" + std::to_string(m) + ", ?)", {modelOf(m, c.bytes)});
+    if (c.index) run(c.index);
+    const std::string constant = "SELECT D.ID, LENGTH(M.MODEL), SUBSTR(M.MODEL, 1, 1) FROM S.DATA D, S.MODELS M "
+                                 "WHERE M.ID = 1 ORDER BY D.ID";
+    const std::string joined = "SELECT D.ID, LENGTH(M.MODEL), SUBSTR(M.MODEL, 1, 1) FROM S.DATA D, S.MODELS M "
+                               "WHERE M.ID = D.K ORDER BY D.ID";
+    for (const std::string& query : {constant, joined}) {
+      Rows expected;
+      for (int i = 1; i <= 30; ++i) {
+        int model = query == constant ? 1 : i % 3;
+        if (model < c.models)
+          expected.push_back({std::to_string(i), std::to_string(c.bytes), std::string(1, static_cast<char>('A' + model))});
+      }
+      EXPECT_EQ(run(query), expected) << query;
+      // Neither table is copied into an automatic index: not the model table, nor the other one.
+      std::string plan = queryPlanOf(db_, session_, query);
+      if (!c.automatic) EXPECT_EQ(plan.find("AUTOMATIC"), std::string::npos) << query << "\n" << plan;
+    }
+    if (c.automatic) {
+      EXPECT_NE(queryPlanOf(db_, session_, constant).find("SEARCH M USING AUTOMATIC"), std::string::npos)
+          << "the case does not show the automatic index it means to keep";
+    }
+    run("DROP TABLE S.MODELS");
+  }
+}
+
+// With a derived table or a third table beside it, the model table is planned by SQLite alone: leading
+// the plan there could make SQLite materialize the derived table or index a large table instead.
+TEST_F(DialectPlanTest, AModelTableBesideADerivedTableOrTwoTablesIsLeftToSqlite) {
+  run("CREATE TABLE S.DATA (ID INTEGER, K INTEGER)");
+  run("CREATE TABLE S.OTHER (ID INTEGER)");
+  for (int i = 1; i <= 30; ++i) run("INSERT INTO S.DATA VALUES (" + std::to_string(i) + ", " + std::to_string(i % 3) + ")");
+  run("INSERT INTO S.OTHER VALUES (1)");
+  run("CREATE TABLE S.MODELS (ID INTEGER, MODEL BLOB(1M))");
+  run("INSERT INTO S.MODELS VALUES (1, ?)", {modelOf(1, 15000)});
+  const std::string derived = "SELECT D.ID, LENGTH(M.MODEL) FROM (SELECT ID FROM S.DATA FETCH FIRST 30 ROWS ONLY) D, "
+                              "S.MODELS M WHERE M.ID = 1";
+  const std::string three = "SELECT D.ID, LENGTH(M.MODEL) FROM S.DATA D, S.OTHER O, S.MODELS M WHERE M.ID = O.ID";
+  for (const std::string& query : {derived, three}) {
+    Translation t = translate(db_, session_, query.c_str(), -1);
+    ASSERT_TRUE(t.ok);
+    EXPECT_EQ(t.statements[t.mainIndex].find("INDEXED"), std::string::npos) << t.statements[t.mainIndex];
+    EXPECT_EQ(run(query).size(), 30u);
+  }
+}
+
+// A view is planned whenever it is used: its text carries no plan of the tables as they are when it is
+// made.
+TEST_F(DialectPlanTest, AViewOfASmallTableOfLargeValuesKeepsItsPlanOpen) {
+  run("CREATE TABLE S.DATA (ID INTEGER)");
+  run("CREATE TABLE S.MODELS (ID INTEGER, MODEL BLOB(1M))");
+  run("INSERT INTO S.MODELS VALUES (1, ?)", {modelOf(1, 5000)});
+  run("CREATE VIEW S.SCORED AS SELECT D.ID, M.MODEL FROM S.DATA D, S.MODELS M WHERE M.ID = 1");
+  sqlite3_stmt* stmt = nullptr;
+  ASSERT_EQ(sqlite3_prepare_v2(db_, "SELECT sql FROM sqlite_master WHERE type = 'view'", -1, &stmt, nullptr), SQLITE_OK);
+  ASSERT_EQ(sqlite3_step(stmt), SQLITE_ROW);
+  std::string text = reinterpret_cast<const char*>(sqlite3_column_text(stmt, 0));
+  sqlite3_finalize(stmt);
+  EXPECT_NE(text.find("MODELS"), std::string::npos) << text;
+  EXPECT_EQ(text.find("INDEXED"), std::string::npos) << text;
+}
+
+}  // namespace
+}  // namespace orx::testing

@@ -298,13 +298,7 @@ void VEKUXMLostream::startElemQualified(const char* prefix, const char* name) {
   endOpenStartTag();
   pendingStuff(0);
   put('<');
-  put(orEmpty(prefix));
-  put('.');
-  put(name);
-  put(">\n");
-  emit();
-  stream.flush();
-  indentPending = 1;
+  writeQualifiedLine(prefix, name);
   push(name);
 }
 
@@ -313,6 +307,11 @@ void VEKUXMLostream::endElemQualified(const char* prefix, const char* name) {
     return;
   pendingStuff(-1);
   put("</");
+  writeQualifiedLine(prefix, name);
+  pop(name);
+}
+
+void VEKUXMLostream::writeQualifiedLine(const char* prefix, const char* name) {
   put(orEmpty(prefix));
   put('.');
   put(name);
@@ -320,7 +319,6 @@ void VEKUXMLostream::endElemQualified(const char* prefix, const char* name) {
   emit();
   stream.flush();
   indentPending = 1;
-  pop(name);
 }
 
 void VEKUXMLostream::push(const char* name) {

@@ -113,6 +113,8 @@ private:
   void emit();
   // flushPendingStuff without the write.
   void pendingStuff(int extra);
+  // The rest of a qualified tag after "<" or "</": "prefix.name>" and the line end, written out.
+  void writeQualifiedLine(const char* prefix, const char* name);
   void push(const char* name);
   void pop(const char* name);
   void writeEscaped(const char* text, bool attribute);

@@ -2,10 +2,8 @@
 // counting walk, snapshots and the iterator over them.
 #include "kernels/assoc/hash_tree.h"
 
-#include <algorithm>
 #include <cstring>
 #include <memory>
-#include <new>
 #include <vector>
 
 #include "common/message.h"
@@ -35,11 +33,19 @@ bool sameItems(const long* a, const long* b, long n) {
   return true;
 }
 
-constexpr size_t kPoolChunkBytes = size_t(64) << 10;
+// A leaf's entry slots and their signatures share one zeroed block (one allocation per leaf).
+void allocateLeafSlots(VEKAHashTreeNode* node, long slots) {
+  const size_t bytes = static_cast<size_t>(slots) * (sizeof(VEKAItemset*) + sizeof(uint64_t));
+  unsigned char* block = static_cast<unsigned char*>(::operator new(bytes));
+  std::memset(block, 0, bytes);
+  node->entries = reinterpret_cast<VEKAItemset**>(block);
+  node->signatures = reinterpret_cast<uint64_t*>(block + static_cast<size_t>(slots) * sizeof(VEKAItemset*));
+}
 
-size_t poolChunkBlocks(size_t blockBytes) {
-  const size_t n = kPoolChunkBytes / (blockBytes > 0 ? blockBytes : 1);
-  return n > 16 ? n : 16;
+void freeLeafSlots(VEKAHashTreeNode* node) {
+  ::operator delete(static_cast<void*>(node->entries));
+  node->entries = nullptr;
+  node->signatures = nullptr;
 }
 
 // Deletes the itemsets taken out of a splitting leaf that are not yet back in the tree.
@@ -52,41 +58,6 @@ struct PendingEntries {
 };
 
 } // namespace
-
-// ---- block pools ---------------------------------------------------------------------------------
-
-VEKABlockPool::VEKABlockPool(size_t bytes, size_t blocks)
-    : blockBytes((bytes + sizeof(FreeBlock) - 1) / sizeof(FreeBlock) * sizeof(FreeBlock)),
-      chunkBlocks(blocks > 0 ? blocks : 1) {
-  if (blockBytes == 0)
-    blockBytes = sizeof(FreeBlock);
-}
-
-void* VEKABlockPool::take() {
-  if (freeList != nullptr) {
-    FreeBlock* block = freeList;
-    freeList = block->next;
-    return block;
-  }
-  if (freshBlocks == 0) {
-    // Chunks start small and double up to the full size: a run makes many small trees too.
-    const size_t blocks = chunks.size() < 20 ? std::min(chunkBlocks, size_t(4) << chunks.size()) : chunkBlocks;
-    std::unique_ptr<unsigned char[]> chunk(new unsigned char[blockBytes * blocks]);
-    chunks.push_back(std::move(chunk));
-    fresh = chunks.back().get();
-    freshBlocks = blocks;
-  }
-  void* block = fresh;
-  fresh += blockBytes;
-  --freshBlocks;
-  return block;
-}
-
-void VEKABlockPool::give(void* block) {
-  FreeBlock* freed = static_cast<FreeBlock*>(block);
-  freed->next = freeList;
-  freeList = freed;
-}
 
 // ---- end-here lists -----------------------------------------------------------------------------
 
@@ -149,11 +120,7 @@ void VEKAEndHereList::clear(long& memory) {
 
 // ---- construction and destruction ---------------------------------------------------------------
 
-VEKAHashTree::VEKAHashTree(long leafSize, long fanoutHint)
-    : leafCapacity(leafSize < 1 ? 1 : leafSize),
-      nodePool(sizeof(VEKAHashTreeNode), poolChunkBlocks(sizeof(VEKAHashTreeNode))),
-      slotPool(static_cast<size_t>(leafCapacity) * (sizeof(VEKAItemset*) + sizeof(uint64_t)),
-               poolChunkBlocks(static_cast<size_t>(leafCapacity) * (sizeof(VEKAItemset*) + sizeof(uint64_t)))) {
+VEKAHashTree::VEKAHashTree(long leafSize, long fanoutHint) : leafCapacity(leafSize < 1 ? 1 : leafSize) {
   fanoutValue = 1;
   while (fanoutValue < fanoutHint)
     fanoutValue *= 2;
@@ -171,23 +138,8 @@ void VEKAHashTree::reset() {
   root = newLeaf();
 }
 
-// A leaf's entry slots and their signatures share one zeroed block.
-void VEKAHashTree::allocateLeafSlots(VEKAHashTreeNode* node) {
-  const size_t slots = static_cast<size_t>(leafCapacity);
-  unsigned char* block = static_cast<unsigned char*>(slotPool.take());
-  std::memset(block, 0, slots * (sizeof(VEKAItemset*) + sizeof(uint64_t)));
-  node->entries = reinterpret_cast<VEKAItemset**>(block);
-  node->signatures = reinterpret_cast<uint64_t*>(block + slots * sizeof(VEKAItemset*));
-}
-
-void VEKAHashTree::freeLeafSlots(VEKAHashTreeNode* node) {
-  slotPool.give(node->entries);
-  node->entries = nullptr;
-  node->signatures = nullptr;
-}
-
 VEKAHashTreeNode* VEKAHashTree::newLeaf() {
-  VEKAHashTreeNode* node = new (nodePool.take()) VEKAHashTreeNode;
+  VEKAHashTreeNode* node = new VEKAHashTreeNode;
   node->width = leafCapacity;
   memory += kNodeBytes;
   return node;
@@ -221,8 +173,7 @@ void VEKAHashTree::freeNode(VEKAHashTreeNode* node, bool deleteItemsets) {
     }
   list.clear(memory);
   memory -= kNodeBytes;
-  node->~VEKAHashTreeNode();
-  nodePool.give(node);
+  delete node;
 }
 
 // ---- insertion ----------------------------------------------------------------------------------
@@ -246,7 +197,7 @@ void VEKAHashTree::insertAt(VEKAHashTreeNode* node, VEKAItemset* itemset, long d
     }
     if (node->leaf && node->count < leafCapacity) {
       if (node->entries == nullptr) {
-        allocateLeafSlots(node);
+        allocateLeafSlots(node, leafCapacity);
         memory += kSlotBytes * leafCapacity;
       }
       node->signatures[node->count] = signatureOf(*itemset);
@@ -443,7 +394,7 @@ void VEKAHashTree::collapse(VEKAHashTreeNode* node) {
   node->leaf = 1;
   node->width = leafCapacity;
   node->count = moved;
-  allocateLeafSlots(node);
+  allocateLeafSlots(node, leafCapacity);
   for (long i = 0; i < moved; ++i) {
     node->entries[i] = entries[i];
     node->signatures[i] = signatureOf(*entries[i]);

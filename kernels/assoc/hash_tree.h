@@ -7,9 +7,7 @@
 // + 44 per node + 4 per allocated slot + the stored itemsets' memory sizes.
 #pragma once
 
-#include <cstddef>
 #include <cstdint>
-#include <memory>
 #include <vector>
 
 #include "kernels/assoc/itemset.h"
@@ -71,33 +69,6 @@ struct VEKAHashTreeNode {
   uint32_t visitMark = 0;
 };
 
-//! Blocks of one size handed out from chunks that live as long as the pool, and taken back onto a
-//! free list: the nodes and leaf slots of a tree come and go by the million in a run, and
-//! allocating them one by one from the heap fragmented it.
-class VEKABlockPool {
-public:
-  //! Blocks of blockBytes (rounded up to whole pointers), chunkBlocks of them per chunk.
-  VEKABlockPool(size_t blockBytes, size_t chunkBlocks);
-  VEKABlockPool(const VEKABlockPool&) = delete;
-  VEKABlockPool& operator=(const VEKABlockPool&) = delete;
-
-  //! A block (uninitialised); a failed chunk allocation throws as new does.
-  void* take();
-  //! Takes a block of this pool back.
-  void give(void* block);
-
-private:
-  struct FreeBlock {
-    FreeBlock* next;
-  };
-  size_t blockBytes;
-  size_t chunkBlocks;
-  std::vector<std::unique_ptr<unsigned char[]>> chunks;
-  FreeBlock* freeList = nullptr;
-  unsigned char* fresh = nullptr; // the unused rest of the last chunk
-  size_t freshBlocks = 0;
-};
-
 class VEKAHashTree {
 public:
   //! An empty root leaf; the fanout is the smallest power of two not below fanoutHint (1 for hints
@@ -154,8 +125,6 @@ public:
 
 private:
   VEKAHashTreeNode* newLeaf();
-  void allocateLeafSlots(VEKAHashTreeNode* node);
-  void freeLeafSlots(VEKAHashTreeNode* node);
   void freeNode(VEKAHashTreeNode* node, bool deleteItemsets);
   VEKAHashTreeNode* childFor(VEKAHashTreeNode* node, long item);
   void insertAt(VEKAHashTreeNode* node, VEKAItemset* itemset, long depth);
@@ -169,11 +138,9 @@ private:
   template <class ItemAt, class Matches>
   VEKAItemset* findPath(long length, ItemAt itemAt, Matches matches) const;
 
+  VEKAHashTreeNode* root = nullptr;
   long leafCapacity;
   long fanoutValue;
-  VEKABlockPool nodePool;
-  VEKABlockPool slotPool; // a leaf's entry slots and signatures
-  VEKAHashTreeNode* root = nullptr;
   // Kept (and counted) for the memory budgets calibrated with it; nothing reads it.
   VEKAItemset* auxiliary[64] = {};
   long auxiliaryCapacity = 64;

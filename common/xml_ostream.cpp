@@ -113,9 +113,26 @@ VEKUXMLostream::~VEKUXMLostream() { flushPendingStuff(0); }
 
 int VEKUXMLostream::getStatus() const { return status; }
 
+void VEKUXMLostream::emit() {
+  if (out.empty())
+    return;
+  stream.write(out.data(), static_cast<std::streamsize>(out.size()));
+  out.clear();
+}
+
+void VEKUXMLostream::putDecimal(long value) {
+  char digits[24];
+  const std::to_chars_result written = std::to_chars(digits, digits + sizeof digits, value);
+  put(digits, static_cast<size_t>(written.ptr - digits));
+}
+
 void VEKUXMLostream::writeXMLdecl() {
   VEKString encoding = VEKString::getConverterName(VEKString::getDefaultConverter());
-  stream << "<?xml version=\"1.0\" encoding=\"" << encoding.c_str() << "\" ?>" << std::endl;
+  put("<?xml version=\"1.0\" encoding=\"");
+  put(encoding.c_str());
+  put("\" ?>\n");
+  emit();
+  stream.flush();
   indentPending = 1;
 }
 
@@ -129,10 +146,12 @@ void VEKUXMLostream::endOpenStartTag() {
 
 void VEKUXMLostream::startElem(const char* name) {
   endOpenStartTag();
-  flushPendingStuff(0);
-  stream << '<' << orEmpty(name);
+  pendingStuff(0);
+  put('<');
+  put(orEmpty(name));
   push(name);
   openStartTag = 1;
+  emit();
 }
 
 void VEKUXMLostream::startElemCompact(const char* name) { startElem(name); }
@@ -145,17 +164,30 @@ void VEKUXMLostream::writeAttr(const char* name, const char* text) {
     vekXMLReplaceControls(owner);
     owners.back() = owner;
   }
-  stream << ' ' << orEmpty(name) << "=\"";
+  put(' ');
+  put(orEmpty(name));
+  put("=\"");
   writeEscaped(text, true);
-  stream << '"';
+  put('"');
+  emit();
 }
 
 void VEKUXMLostream::writeAttr(const char* name, long value) {
-  stream << ' ' << orEmpty(name) << "=\"" << std::to_string(value) << '"';
+  put(' ');
+  put(orEmpty(name));
+  put("=\"");
+  putDecimal(value);
+  put('"');
+  emit();
 }
 
 void VEKUXMLostream::writeAttr(const char* name, double value) {
-  stream << ' ' << orEmpty(name) << "=\"" << formatNumber(value) << '"';
+  put(' ');
+  put(orEmpty(name));
+  put("=\"");
+  putNumber(value);
+  put('"');
+  emit();
 }
 
 void VEKUXMLostream::writePCDATA(const char* text) {
@@ -163,25 +195,29 @@ void VEKUXMLostream::writePCDATA(const char* text) {
   // Also after a child's end tag: its held-back ">" must come before the text.
   closeTag();
   writeEscaped(text, false);
+  emit();
 }
 
 void VEKUXMLostream::writePCDATA(long value) {
   endOpenStartTag();
   closeTag();
-  stream << formatNumber(value);
+  put(formatNumber(value).c_str());
+  emit();
 }
 
 void VEKUXMLostream::writePCDATA(double value) {
   endOpenStartTag();
   closeTag();
-  stream << formatNumber(value);
+  putNumber(value);
+  emit();
 }
 
 void VEKUXMLostream::closeTag() {
   if (closePending)
-    stream << (emptyElement ? "/>" : ">");
+    put(emptyElement ? "/>" : ">");
   closePending = 0;
   emptyElement = 0;
+  emit();
 }
 
 int VEKUXMLostream::closeElemEmpty(const char* name) {
@@ -194,21 +230,25 @@ int VEKUXMLostream::closeElemEmpty(const char* name) {
 
 void VEKUXMLostream::endElem(const char* name) {
   if (openStartTag) {
-    flushPendingStuff(0);
+    pendingStuff(0);
     closeElemEmpty(name);
+    emit();
     return;
   }
-  flushPendingStuff(-1);
-  stream << "</" << orEmpty(name);
+  pendingStuff(-1);
+  put("</");
+  put(orEmpty(name));
   closePending = 1;
   emptyElement = 0;
   pop(name);
+  emit();
 }
 
 void VEKUXMLostream::startCDATAsect() {
   endOpenStartTag();
-  flushPendingStuff(0);
-  stream << "<![CDATA[";
+  pendingStuff(0);
+  put("<![CDATA[");
+  emit();
   cdataGuard.reset();
 }
 
@@ -222,42 +262,63 @@ void VEKUXMLostream::endCDATAsect() {
 }
 
 void VEKUXMLostream::flushPendingStuff(int extra) {
+  pendingStuff(extra);
+  emit();
+}
+
+void VEKUXMLostream::pendingStuff(int extra) {
   if (closePending) {
-    closeTag();
-    stream << '\n';
+    put(emptyElement ? "/>" : ">");
+    closePending = 0;
+    emptyElement = 0;
+    put('\n');
     indentPending = 1;
   }
   if (indentPending) {
     long blanks = (static_cast<long>(elementStack.size()) + extra) * indentStep;
     if (blanks > 0)
-      stream << std::string(static_cast<size_t>(blanks), ' ');
+      out.append(static_cast<size_t>(blanks), ' ');
     indentPending = 0;
   }
 }
 
 void VEKUXMLostream::writePI(const char* name, int value) {
-  flushPendingStuff(0);
-  stream << "<?vek " << orEmpty(name) << "=\"" << std::to_string(value) << "\" ?>"
-         << '\n';
+  pendingStuff(0);
+  put("<?vek ");
+  put(orEmpty(name));
+  put("=\"");
+  putDecimal(value);
+  put("\" ?>\n");
+  emit();
 }
 
 void VEKUXMLostream::startElemQualified(const char* prefix, const char* name) {
   if (!isNonEmpty(name))
     return;
   endOpenStartTag();
-  flushPendingStuff(0);
-  stream << '<' << orEmpty(prefix) << '.' << name << '>' << std::endl;
-  indentPending = 1;
+  pendingStuff(0);
+  put('<');
+  writeQualifiedLine(prefix, name);
   push(name);
 }
 
 void VEKUXMLostream::endElemQualified(const char* prefix, const char* name) {
   if (!isNonEmpty(name))
     return;
-  flushPendingStuff(-1);
-  stream << "</" << orEmpty(prefix) << '.' << name << '>' << std::endl;
-  indentPending = 1;
+  pendingStuff(-1);
+  put("</");
+  writeQualifiedLine(prefix, name);
   pop(name);
+}
+
+void VEKUXMLostream::writeQualifiedLine(const char* prefix, const char* name) {
+  put(orEmpty(prefix));
+  put('.');
+  put(name);
+  put(">\n");
+  emit();
+  stream.flush();
+  indentPending = 1;
 }
 
 void VEKUXMLostream::push(const char* name) {
@@ -308,11 +369,11 @@ void VEKUXMLostream::writeEscaped(const char* text, bool attribute) {
     closingBrackets = *p == ']' ? closingBrackets + 1 : 0;
     if (entity == nullptr)
       continue;
-    stream.write(run, p - run);
-    stream << entity;
+    put(run, static_cast<size_t>(p - run));
+    put(entity);
     run = p + 1;
   }
-  stream << run;
+  put(run);
   if (replaced)
     reportReplaced(text);
 }
@@ -329,10 +390,12 @@ void VEKUXMLostream::reportReplaced(const char* text) {
   vekXMLReportControls(owner.c_str(), written.c_str());
 }
 
-std::string VEKUXMLostream::formatNumber(double value) const {
+void VEKUXMLostream::putNumber(double value) {
   // The forms of XML Schema's double, which every PMML reader takes.
-  if (const char* special = vekXMLSpecialReal(value))
-    return special;
+  if (const char* special = vekXMLSpecialReal(value)) {
+    put(special);
+    return;
+  }
   // A stream in its default notation writes printf's %g at its precision, which to_chars writes
   // too, without building a stream for every number of a large model.
   constexpr std::ios_base::fmtflags kNotDefault =
@@ -342,15 +405,17 @@ std::string VEKUXMLostream::formatNumber(double value) const {
     char digits[128];
     const std::to_chars_result written = std::to_chars(digits, digits + sizeof digits, value,
                                                        std::chars_format::general, static_cast<int>(precision));
-    if (written.ec == std::errc())
-      return std::string(digits, written.ptr);
+    if (written.ec == std::errc()) {
+      put(digits, static_cast<size_t>(written.ptr - digits));
+      return;
+    }
   }
   std::ostringstream text;
   text.imbue(std::locale::classic());
   text.flags(stream.flags());
   text.precision(stream.precision());
   text << value;
-  return text.str();
+  put(text.str().c_str());
 }
 
 std::string VEKUXMLostream::formatNumber(long value) const {

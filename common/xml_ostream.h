@@ -103,14 +103,27 @@ private:
   };
 
   void endOpenStartTag();
+  // What a call writes is gathered in out and passed to the stream in one write when the call
+  // ends: a large model has millions of tags, and a stream operation per piece of a tag cost more
+  // than the text itself.
+  void put(const char* text) { out.append(text); }
+  void put(const char* text, size_t n) { out.append(text, n); }
+  void put(char c) { out.push_back(c); }
+  void putDecimal(long value);
+  void emit();
+  // flushPendingStuff without the write.
+  void pendingStuff(int extra);
+  // The rest of a qualified tag after "<" or "</": "prefix.name>" and the line end, written out.
+  void writeQualifiedLine(const char* prefix, const char* name);
   void push(const char* name);
   void pop(const char* name);
   void writeEscaped(const char* text, bool attribute);
   void reportReplaced(const char* text);
-  std::string formatNumber(double value) const;
+  void putNumber(double value);
   std::string formatNumber(long value) const;
 
   std::ostream& stream;
+  std::string out;
   int openStartTag = 0;
   int closePending = 0;
   int emptyElement = 0;

@@ -195,13 +195,16 @@ bool VEKACandidateGenerator::pruned(long first, long last, long step) {
 }
 
 bool VEKACandidateGenerator::missing(long skip) {
-  scratch->clearItems();
-  for (long i = 0; i <= joinLength; ++i)
-    if (i != skip)
-      scratch->addItem(work[i]);
-  if (itemMask != nullptr && !scratch->anyItemInMask(*itemMask))
-    return false;
-  return checkTree.find(*scratch) == nullptr;
+  const long* items = work.data();
+  const long n = joinLength + 1;
+  if (itemMask != nullptr) {
+    bool masked = false;
+    for (long i = 0; i < n && !masked; ++i)
+      masked = i != skip && itemMask->test(items[i]);
+    if (!masked)
+      return false;
+  }
+  return checkTree.findWithout(items, n, skip) == nullptr;
 }
 
 void VEKACandidateGenerator::countPruned() { ++statistics.prunedCount[statistics.currentRow]; }

@@ -24,6 +24,15 @@ uint64_t signatureOf(const long* items, long n) {
 }
 uint64_t signatureOf(const VEKAItemset& s) { return signatureOf(s.itemData(), s.length()); }
 
+// Whether the n items of a and b agree, last first: itemsets met on one path of the tree share
+// their leading items' hashes, so they mostly differ at the end.
+bool sameItems(const long* a, const long* b, long n) {
+  for (long i = n - 1; i >= 0; --i)
+    if (a[i] != b[i])
+      return false;
+  return true;
+}
+
 // A leaf's entry slots and their signatures share one zeroed block (one allocation per leaf).
 void allocateLeafSlots(VEKAHashTreeNode* node, long slots) {
   const size_t bytes = static_cast<size_t>(slots) * (sizeof(VEKAItemset*) + sizeof(uint64_t));
@@ -254,9 +263,11 @@ VEKAItemset* VEKAHashTree::findPath(long length, ItemAt itemAt, Matches matches)
 }
 
 VEKAItemset* VEKAHashTree::find(const VEKAItemset& probe) const {
+  const long n = probe.length();
+  const long* want = probe.itemData();
   return findPath(
-      probe.length(), [&](long d) { return probe.item(d); },
-      [&](const VEKAItemset& stored) { return stored.equals(probe); });
+      n, [&](long d) { return want[d]; },
+      [&](const VEKAItemset& stored) { return stored.length() == n && sameItems(stored.itemData(), want, n); });
 }
 
 VEKAItemset* VEKAHashTree::findWithFirst(long item, const VEKAItemset& probe) const {
@@ -270,6 +281,18 @@ VEKAItemset* VEKAHashTree::findWithLast(const VEKAItemset& probe, long item) con
   return findPath(
       n + 1, [&](long d) { return d == n ? item : probe.item(d); },
       [&](const VEKAItemset& stored) { return stored.equalsAppended(probe, item); });
+}
+
+VEKAItemset* VEKAHashTree::findWithout(const long* items, long n, long skip) const {
+  const long length = n - 1;
+  return findPath(
+      length, [&](long d) { return items[d < skip ? d : d + 1]; },
+      [&](const VEKAItemset& stored) {
+        if (stored.length() != length)
+          return false;
+        const long* have = stored.itemData();
+        return sameItems(have + skip, items + skip + 1, length - skip) && sameItems(have, items, skip);
+      });
 }
 
 VEKAItemset* VEKAHashTree::findSingle(long item) const {

@@ -92,6 +92,9 @@ public:
   VEKAItemset* findWithLast(const VEKAItemset& probe, long item) const;
   //! The stored one-item itemset of item, or null.
   VEKAItemset* findSingle(long item) const;
+  //! The stored itemset equal to the n items without the one at position skip, or null: a subset
+  //! looked up without building it.
+  VEKAItemset* findWithout(const long* items, long n, long skip) const;
   //! Takes the stored itemset equal to itemset out without deleting it: status 0, or -2 with message
   //! 8093 when none is stored (the tree is then unchanged).
   void remove(short& status, const VEKAItemset* itemset);

@@ -39,13 +39,24 @@ void generateItemsetRules(VEKARuleList& rules, const VEKAHashTree& tree, double 
   const VEKAItemset* stored = tree.find(source);
   const long index = stored != nullptr ? stored->getIndex() : source.getIndex();
   const long n = source.length();
+  // The antecedents of an ascending itemset without repeats are its items but one as they stand:
+  // those are looked up in place; any other itemset goes through the sorted probe.
+  const long* items = source.itemData();
+  bool ascending = true;
+  for (long i = 1; i < n && ascending; ++i)
+    ascending = items[i - 1] < items[i];
   for (long k = 0; k < n; ++k) {
-    probe.clearItems();
-    for (long i = 0; i < n; ++i)
-      if (i != k)
-        probe.addItem(source.item(i));
-    probe.sortItems();
-    const VEKAItemset* antecedent = tree.find(probe);
+    const VEKAItemset* antecedent = nullptr;
+    if (ascending) {
+      antecedent = tree.findWithout(items, n, k);
+    } else {
+      probe.clearItems();
+      for (long i = 0; i < n; ++i)
+        if (i != k)
+          probe.addItem(source.item(i));
+      probe.sortItems();
+      antecedent = tree.find(probe);
+    }
     // An itemset that the exact recount removed leaves its supersets without this antecedent.
     if (antecedent == nullptr || antecedent->supportCount <= 0)
       continue;

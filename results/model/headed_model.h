@@ -131,6 +131,9 @@ private:
   // Keeps units of text (host order) from unit first of block (room for blockUnits units, more
   // than first + units) as the compacted UTF-16BE PMML text.
   short storePMML(std::unique_ptr<uint8_t[]> block, size_t blockUnits, size_t first, size_t units);
+  // Keeps the first n compacted UTF-16BE units of block (room for blockUnits) as the PMML text, made
+  // from a text of units units.
+  short keepPMML(std::unique_ptr<uint8_t[]> block, size_t blockUnits, size_t n, size_t units);
   short savePMMLFromResult(VEKDResult* result);
   short parsePMMLHeader();
   short ensureText();
@@ -164,6 +167,10 @@ private:
 //! less-than sign (or one of its look-alikes); a lone carriage return stays. Returns the units written.
 //! out may be in itself: no unit is written ahead of the one being read.
 size_t vekCompactPMMLUnits(const char16_t* in, size_t n, char16_t* out);
+
+//! The same compaction of ASCII text in pieces (as if they were one text), written as UTF-16BE
+//! bytes into out (room for two bytes per byte of the pieces) in one pass. Returns the units written.
+size_t vekCompactASCIIToUTF16BE(const std::vector<VEKTextSpan>& spans, uint8_t* out);
 
 //! The encoding that the first bytes of a document fix whatever its declaration names: a byte-order
 //! mark (UTF-8, UTF-16 of either order) or a "<" in UTF-16 of either order; null when they fix none.

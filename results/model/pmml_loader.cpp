@@ -58,6 +58,124 @@ size_t vekCompactPMMLUnits(const char16_t* in, size_t n, char16_t* out) {
   return o;
 }
 
+namespace {
+
+// The compaction of vekCompactPMMLUnits as a machine fed byte runs: a line break, and what may
+// follow one, can fall at the end of one piece and the start of the next.
+class ASCIICompactor {
+public:
+  explicit ASCIICompactor(uint8_t* out) : out(out) {}
+
+  void feed(const uint8_t* p, size_t n) {
+    size_t i = 0;
+    while (i < n) {
+      switch (state) {
+      case kText: {
+        // Everything up to the next CR or LF is copied as it stands.
+        const uint8_t* lf = static_cast<const uint8_t*>(std::memchr(p + i, '\n', n - i));
+        const size_t runEnd = lf != nullptr ? static_cast<size_t>(lf - p) : n;
+        const uint8_t* cr = static_cast<const uint8_t*>(std::memchr(p + i, '\r', runEnd - i));
+        const size_t end = cr != nullptr ? static_cast<size_t>(cr - p) : runEnd;
+        widen(p + i, end - i);
+        i = end;
+        if (i == n)
+          break;
+        if (p[i] == '\n')
+          lineBreak();
+        else
+          state = kTextCR;
+        ++i;
+        break;
+      }
+      case kTextCR:
+        if (p[i] == '\n') {
+          lineBreak();
+          ++i;
+        } else {
+          unit('\r'); // a lone CR stays; the byte after it is read as text
+          state = kText;
+        }
+        break;
+      case kBreak:
+        if (p[i] == ' ' || p[i] == '\t' || p[i] == '\n')
+          ++i;
+        else if (p[i] == '\r') {
+          state = kBreakCR;
+          ++i;
+        } else {
+          endBreak(p[i]);
+        }
+        break;
+      case kBreakCR:
+        if (p[i] == '\n') {
+          state = kBreak;
+          ++i;
+        } else {
+          endBreak('\r');
+          unit('\r');
+        }
+        break;
+      }
+    }
+  }
+
+  size_t finish() {
+    if (state == kTextCR) {
+      unit('\r');
+    } else if (state == kBreakCR) {
+      endBreak('\r');
+      unit('\r');
+    }
+    state = kText;
+    return o;
+  }
+
+private:
+  enum State { kText, kTextCR, kBreak, kBreakCR };
+
+  void unit(uint8_t c) {
+    out[2 * o] = 0;
+    out[2 * o + 1] = c;
+    ++o;
+  }
+  void widen(const uint8_t* __restrict p, size_t n) {
+    uint8_t* __restrict to = out + 2 * o;
+    for (size_t k = 0; k < n; ++k) {
+      to[2 * k] = 0;
+      to[2 * k + 1] = p[k];
+    }
+    o += n;
+  }
+  // The blanks before the break go (never those before the last one), and the blanks and breaks
+  // after it are skipped.
+  void lineBreak() {
+    while (o > segmentStart && (out[2 * o - 1] == ' ' || out[2 * o - 1] == '\t'))
+      --o;
+    state = kBreak;
+  }
+  // next ends the skipped run: one space stands for it unless a tag follows.
+  void endBreak(uint8_t next) {
+    if (next != '<')
+      unit(' ');
+    segmentStart = o;
+    state = kText;
+  }
+
+  uint8_t* out;
+  size_t o = 0;
+  size_t segmentStart = 0;
+  State state = kText;
+};
+
+} // namespace
+
+size_t vekCompactASCIIToUTF16BE(const std::vector<VEKTextSpan>& spans, uint8_t* out) {
+  ASCIICompactor compactor(out);
+  for (const VEKTextSpan& span : spans)
+    compactor.feed(span.bytes, span.length);
+  return compactor.finish();
+}
+
 const char* vekSensedEncoding(const uint8_t* bytes, size_t length) {
   if (bytes == nullptr || length < 2)
     return nullptr;
@@ -270,8 +388,8 @@ short VEKHeadedModel::convertPlainText(const uint8_t* bytes, size_t length) {
 
 namespace {
 
-// A model text runs to hundreds of megabytes, and byte by byte the two passes over it below cost
-// as much as writing it: both go in fixed blocks, which the compiler turns into vector code.
+// A model text runs to hundreds of megabytes, and byte by byte a pass over it costs as much as
+// writing it: the check goes in fixed blocks, which the compiler turns into vector code.
 constexpr size_t kTextBlock = 32;
 
 //! Whether any byte of the text has its high bit set (the text is not plain ASCII).
@@ -290,16 +408,6 @@ bool anyHighBit(const uint8_t* bytes, size_t length) {
   return (high & 0x80) != 0;
 }
 
-//! Widens ASCII bytes to UTF-16 units, one unit per byte.
-void widenASCII(const uint8_t* __restrict bytes, size_t length, char16_t* __restrict units) {
-  size_t i = 0;
-  for (; i + kTextBlock <= length; i += kTextBlock)
-    for (size_t k = 0; k < kTextBlock; ++k)
-      units[i + k] = bytes[i + k];
-  for (; i < length; ++i)
-    units[i] = bytes[i];
-}
-
 } // namespace
 
 short VEKHeadedModel::convertPlainText(const std::vector<VEKTextSpan>& spans) {
@@ -314,17 +422,15 @@ short VEKHeadedModel::convertPlainText(const std::vector<VEKTextSpan>& spans) {
   // Every byte becomes at most one UTF-16 unit of the kept text.
   if (short rc = checkPMMLSize(2 * static_cast<int64_t>(length)))
     return rc;
-  // ASCII read as UTF-8 (what the results write) widens unit for unit, with no converter pass.
+  // ASCII read as UTF-8 (what the results write) widens unit for unit, with no converter pass, and
+  // is compacted and put in byte order on the way.
   if (ucnv_getType(modelConverter) == UCNV_UTF8 && !high) {
     std::unique_ptr<uint8_t[]> block(new (std::nothrow) uint8_t[2 * length + 2]);
     if (!block)
       return vekModelRaise(this, 1802, decimal(static_cast<long>(2 * length + 2)).c_str());
-    char16_t* units = reinterpret_cast<char16_t*>(block.get());
-    for (const VEKTextSpan& span : spans) {
-      widenASCII(span.bytes, span.length, units);
-      units += span.length;
-    }
-    return storePMML(std::move(block), length + 1, 0, length);
+    vekModelTrace(4, "Allocated memory for PMML");
+    const size_t n = vekCompactASCIIToUTF16BE(spans, block.get());
+    return keepPMML(std::move(block), length + 1, n, length);
   }
   // The converter takes the text in one piece.
   std::string whole;
@@ -356,7 +462,6 @@ short VEKHeadedModel::storePMML(std::unique_ptr<uint8_t[]> block, size_t blockUn
   vekModelTrace(4, "Allocated memory for PMML");
   // Compaction and the byte order change both work in place: a model text is large, and every
   // further copy of it costs about as much as the conversion itself.
-  pendingLength = 2L * static_cast<long>(units);
   char16_t* text = reinterpret_cast<char16_t*>(block.get());
   const size_t n = vekCompactPMMLUnits(text + first, units, text);
   uint8_t* out = block.get();
@@ -365,6 +470,12 @@ short VEKHeadedModel::storePMML(std::unique_ptr<uint8_t[]> block, size_t blockUn
     out[2 * i] = static_cast<uint8_t>(u >> 8);
     out[2 * i + 1] = static_cast<uint8_t>(u);
   }
+  return keepPMML(std::move(block), blockUnits, n, units);
+}
+
+short VEKHeadedModel::keepPMML(std::unique_ptr<uint8_t[]> block, size_t blockUnits, size_t n, size_t units) {
+  pendingLength = 2L * static_cast<long>(units);
+  uint8_t* out = block.get();
   // The block is kept as the text unless much of it stays unused (compaction shortened the text,
   // or the block was sized for a converter's worst case): then the text gets a block of its size.
   short rc = 0;

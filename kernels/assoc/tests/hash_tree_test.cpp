@@ -318,6 +318,24 @@ TEST(HashTreeTest, FindsWithAnExtraItemAndSingles) {
     }
     EXPECT_EQ(nullptr, tree.findSingle(7));
     EXPECT_EQ(nullptr, tree.findSingle(70));
+    // Subsets found in place: every position left out in turn, with stored itemsets that share all
+    // but the first, a middle or the last item with the one sought.
+    const long items[] = {1, 2, 3, 4};
+    const struct {
+      long n, skip;
+      std::vector<long> found; // empty: none stored
+    } subsets[] = {{4, 0, {2, 3, 4}}, {4, 1, {}}, {4, 3, {1, 2, 3}}, {3, 0, {}},     {3, 1, {}},
+                   {3, 2, {1, 2}},    {2, 0, {2}},  {2, 1, {1}}};
+    for (const auto& c : subsets) {
+      SCOPED_TRACE(std::to_string(c.n) + " items without position " + std::to_string(c.skip));
+      const VEKAItemset* found = tree.findWithout(items, c.n, c.skip);
+      if (c.found.empty())
+        EXPECT_EQ(nullptr, found);
+      else if (found == nullptr)
+        ADD_FAILURE() << "not found";
+      else
+        EXPECT_EQ(c.found, itemsOf(*found));
+    }
   }
 }
 

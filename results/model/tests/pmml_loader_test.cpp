@@ -60,6 +60,32 @@ TEST(PMMLCompaction, LineStructureBetweenElementsDisappears) {
   }
 }
 
+// The one-pass compaction of ASCII pieces writes what the unit compaction writes in byte order,
+// wherever the text is cut into pieces: a CR LF, a run of blanks and breaks or the '<' after them
+// may straddle a cut.
+TEST(PMMLCompaction, ASCIIPiecesCompactAsOneText) {
+  const std::string texts[] = {
+      "<a>\n  <b>x\n  y</b>\n</a>", "<a>\r\n\t<b/>\r\n</a>\r\n", "<a>x\ry</a>", "  <a>x  \n  y</a>",
+      "<a>x\n\n   \n  y</a>",    "<a>x\n \r\n \ry</a>",       "x \n\r",      "x\n \r",
+      "\r",                     "\n\n",                          "",             "a\t\n\t<b>\n </b>  \n"};
+  for (const std::string& text : texts) {
+    std::u16string units(text.begin(), text.end());
+    const size_t n = vekCompactPMMLUnits(units.data(), units.size(), &units[0]);
+    std::string expected;
+    for (size_t i = 0; i < n; ++i) {
+      expected += static_cast<char>(units[i] >> 8);
+      expected += static_cast<char>(units[i] & 0xFF);
+    }
+    const auto* bytes = reinterpret_cast<const uint8_t*>(text.data());
+    for (size_t cut = 0; cut <= text.size(); ++cut) {
+      const std::vector<VEKTextSpan> spans = {{bytes, cut}, {bytes + cut, text.size() - cut}};
+      std::string got(2 * text.size(), '\0');
+      got.resize(2 * vekCompactASCIIToUTF16BE(spans, reinterpret_cast<uint8_t*>(&got[0])));
+      EXPECT_EQ(expected, got) << "cut at " << cut << " of " << ::testing::PrintToString(text);
+    }
+  }
+}
+
 TEST(PMMLTextBuffer, BlocksHoldTheTextInOrder) {
   // Single characters, a write that crosses two block ends, numbers: the spans give the text back.
   VEKPMMLTextBuffer buffer;

@@ -15,18 +15,18 @@
 namespace {
 
 // Load limit and first size of every value table a field creates.
-constexpr long kTableSize = 100;
-constexpr double kTableLoad = 0.6;
+constexpr long kFieldTableSize = 100;
+constexpr double kFieldTableLoad = 0.6;
 
 // A text table as the fields create them.
 std::unique_ptr<VEKHashTable> newTextTable() {
-  return std::make_unique<VEKHashTable>(kTableSize, kTableLoad);
+  return std::make_unique<VEKHashTable>(kFieldTableSize, kFieldTableLoad);
 }
 
 // A table of the same kind (texts or reals) as t.
 std::unique_ptr<VEKHashTable> newTableLike(const VEKHashTable* t) {
   if (t != nullptr && t->isRealTable())
-    return std::make_unique<VEKHashTable>("use hashtable of VEKREAL", kTableSize, kTableLoad);
+    return std::make_unique<VEKHashTable>("use hashtable of VEKREAL", kFieldTableSize, kFieldTableLoad);
   return newTextTable();
 }
 

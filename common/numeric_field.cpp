@@ -21,7 +21,7 @@
 
 namespace {
 
-const char* const kRealTableTag = "use hashtable of VEKREAL";
+const char* const kNumericTableTag = "use hashtable of VEKREAL";
 constexpr long kTableSlots = 100;
 constexpr double kTableLoadLimit = 0.6;
 // Share of the counted values that the two outer buckets may hold before another pass is needed.
@@ -51,14 +51,14 @@ std::string cText(const char* format, int precision, double v) {
 std::string gText(double v) { return cText("%.*g", 6, v); }
 
 // A real of the text formats: C form, the stream's precision but never fewer than kTextDigits.
-std::string formatReal(const std::ostream& out, double v) {
+std::string formatExactReal(const std::ostream& out, double v) {
   std::streamsize digits = std::max(out.precision(), kTextDigits);
   return cText("%.*g", static_cast<int>(std::min<std::streamsize>(digits, 30)), v);
 }
 
 // Parses a C-form real with nothing but blanks after it. Unlike the checked number parser this
 // accepts values that underflow to a subnormal or overflow to infinity, so every real that
-// formatReal writes ("4.94065645841247e-324", "inf") reads back.
+// formatExactReal writes ("4.94065645841247e-324", "inf") reads back.
 bool parseRealC(const char* s, double& out) {
   if (s == nullptr || *s == '\0')
     return false;
@@ -139,7 +139,7 @@ VEKNumericField::VEKNumericField(short& rc, std::istream& in, const char* name, 
 VEKNumericField::~VEKNumericField() = default;
 
 void VEKNumericField::createValueTable(long slots) {
-  ivHashTable = std::make_unique<VEKHashTable>(kRealTableTag, slots, kTableLoadLimit);
+  ivHashTable = std::make_unique<VEKHashTable>(kNumericTableTag, slots, kTableLoadLimit);
 }
 
 // ---- the parameter format: reading ------------------------------------------------------------------
@@ -308,23 +308,23 @@ short VEKNumericField::readValueRange(std::istream& in) {
 
 void VEKNumericField::writeParFormat(std::ostream& out, int omitNameMapping) const {
   if (ivPrecision != DEFAULT_PRECISION)
-    out << " precision " << formatReal(out, ivPrecision);
+    out << " precision " << formatExactReal(out, ivPrecision);
   if (ivCycleLength > 0)
-    out << " cycle-length " << formatReal(out, ivCycleLength) << " cycle-begin "
-        << formatReal(out, ivCycleBegin);
+    out << " cycle-length " << formatExactReal(out, ivCycleLength) << " cycle-begin "
+        << formatExactReal(out, ivCycleBegin);
   if (ivFieldType == VEK_FT_CONTINUOUS || ivFieldType == VEK_FT_NUMERIC) {
     if (ivBucketLimits) {
       out << " bucket-limits  " << std::to_string(ivBucketLimits->count);
       for (long i = 0; i < ivBucketLimits->count; ++i)
-        out << ' ' << formatReal(out, ivBucketLimits->get(i));
+        out << ' ' << formatExactReal(out, ivBucketLimits->get(i));
     } else if (ivBucketWidth > 0) {
-      out << " bucket-width " << formatReal(out, ivBucketWidth);
+      out << " bucket-width " << formatExactReal(out, ivBucketWidth);
     } else {
       if (ivNbBuckets > 0)
         out << " nb-buckets " << std::to_string(ivNbBuckets);
       if (ivLowestLimit < ivHighestLimit)
-        out << " lowest-highest-limits " << formatReal(out, ivLowestLimit) << ' '
-            << formatReal(out, ivHighestLimit);
+        out << " lowest-highest-limits " << formatExactReal(out, ivLowestLimit) << ' '
+            << formatExactReal(out, ivHighestLimit);
     }
     const char* unit = vekWidthUnitKeyword(ivWidthUnit);
     if (ivWidthUnit != VEK_WIDTH_ABSOLUTE && unit != nullptr)
@@ -335,15 +335,15 @@ void VEKNumericField::writeParFormat(std::ostream& out, int omitNameMapping) con
 }
 
 void VEKNumericField::writeMnbFormat(std::ostream& out) const {
-  out << formatReal(out, ivCycleLength) << ' ' << formatReal(out, ivCycleBegin) << ' '
-      << std::to_string(ivNbBuckets) << ' ' << formatReal(out, ivBucketWidth) << ' '
-      << std::to_string(static_cast<long>(ivWidthUnit)) << ' ' << formatReal(out, ivPrecision)
-      << ' ' << formatReal(out, ivLowestLimit) << ' ' << formatReal(out, ivHighestLimit) << ' '
+  out << formatExactReal(out, ivCycleLength) << ' ' << formatExactReal(out, ivCycleBegin) << ' '
+      << std::to_string(ivNbBuckets) << ' ' << formatExactReal(out, ivBucketWidth) << ' '
+      << std::to_string(static_cast<long>(ivWidthUnit)) << ' ' << formatExactReal(out, ivPrecision)
+      << ' ' << formatExactReal(out, ivLowestLimit) << ' ' << formatExactReal(out, ivHighestLimit) << ' '
       << std::to_string(ivCardinality) << '\n';
   long n = ivBucketLimits ? ivBucketLimits->count : 0;
   out << std::to_string(n);
   for (long i = 0; i < n; ++i)
-    out << ' ' << formatReal(out, ivBucketLimits->get(i));
+    out << ' ' << formatExactReal(out, ivBucketLimits->get(i));
   out << '\n';
 }
 
@@ -491,7 +491,7 @@ void VEKNumericField::setLimits(double low, double high) {
 // index moves to its new one.
 void VEKNumericField::setValueRange(const VEKArray<double>* values) {
   long n = values ? values->count : 0;
-  auto table = std::make_unique<VEKHashTable>(kRealTableTag, n + 1, kTableLoadLimit);
+  auto table = std::make_unique<VEKHashTable>(kNumericTableTag, n + 1, kTableLoadLimit);
   const VEKArray<long>* old = ivDiscrStatistics ? ivDiscrStatistics->getFrequencies() : nullptr;
   std::unique_ptr<VEKArray<long>> moved;
   if (ivDiscrStatistics)

@@ -15,9 +15,9 @@ namespace {
 
 const char* const kClass = "VEKPDbManager";
 constexpr long kMsgWarningOrError = 2303;
-constexpr long kMsgDiagnosticFailed = 4793;
+constexpr long kMsgCatalogDiagnosticFailed = 4793;
 constexpr long kMsgDiagnosticHandle = 4794;
-constexpr long kMsgInvalidHandle = 4795;
+constexpr long kMsgCatalogInvalidHandle = 4795;
 constexpr long kMsgNoData = 4796;
 constexpr long kMsgBadOrdering = 4772;
 constexpr long kMsgPartitionMismatch = 4807;
@@ -177,7 +177,7 @@ short vekCheckCliResult(SQLHENV henv, SQLHDBC hdbc, SQLRETURN rc, SQLHSTMT hstmt
     else if (diag == SQL_INVALID_HANDLE)
       raiseIfInstance(-2, kMsgDiagnosticHandle);
     else if (diag == SQL_ERROR)
-      raiseIfInstance(-2, kMsgDiagnosticFailed);
+      raiseIfInstance(-2, kMsgCatalogDiagnosticFailed);
   };
   switch (rc) {
   case SQL_SUCCESS:
@@ -189,7 +189,7 @@ short vekCheckCliResult(SQLHENV henv, SQLHDBC hdbc, SQLRETURN rc, SQLHSTMT hstmt
     raiseDiagnostic(-2);
     return -2;
   case SQL_INVALID_HANDLE:
-    raiseIfInstance(-2, kMsgInvalidHandle);
+    raiseIfInstance(-2, kMsgCatalogInvalidHandle);
     return -2;
   case SQL_NO_DATA_FOUND:
     raiseIfInstance(-2, kMsgNoData);

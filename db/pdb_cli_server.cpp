@@ -7,7 +7,7 @@
 
 namespace {
 
-const char* const kClass = "VEKPDbCliServer";
+const char* const kCliServerClass = "VEKPDbCliServer";
 const char* const kSerial = "VEKPDbSerialCliServer";
 const char* const kParallel = "VEKPDbParallelCliServer";
 constexpr long kMsgNoKeyColumns = 4800;
@@ -36,10 +36,10 @@ int vekTypeIndexIn(const VEKPDbTypeNames& names, const VEKString& name, int fall
 
 VEKPDbCliServer::VEKPDbCliServer(SQLHENV henv, SQLHDBC hdbc) : VEKPDbManager(henv, hdbc) {
   ivSupportsFullselectInsert = 1;
-  trace(kClass, kClass, "Constructing a Call Level Interface type dbms.");
+  trace(kCliServerClass, kCliServerClass, "Constructing a Call Level Interface type dbms.");
 }
 
-VEKPDbCliServer::~VEKPDbCliServer() { trace(kClass, "~VEKPDbCliServer", "~VEKPDbCliServer"); }
+VEKPDbCliServer::~VEKPDbCliServer() { trace(kCliServerClass, "~VEKPDbCliServer", "~VEKPDbCliServer"); }
 
 VEKString VEKPDbCliServer::getTypeName(int typeIndex) { return vekTypeNameIn(typeNames(), typeIndex); }
 
@@ -81,7 +81,7 @@ short VEKPDbCliServer::sql4QueryTable(const VEKPDbTableInfo& tbl, VEKString& sql
   }
   text += " FROM " + getCatalogSchema() + ".SYSTABLES WHERE NAME = " + lit(tbl.name) + " AND CREATOR = " +
           lit(tbl.schema) + " FOR FETCH ONLY";
-  return builtStatement(kClass, "sql4QueryTable", "SQL for table query:  ", text, count, sql, ncols);
+  return builtStatement(kCliServerClass, "sql4QueryTable", "SQL for table query:  ", text, count, sql, ncols);
 }
 
 short VEKPDbCliServer::sql4ColumnDefs(const VEKString& schema, const VEKString& table, const VEKString& column,
@@ -89,34 +89,36 @@ short VEKPDbCliServer::sql4ColumnDefs(const VEKString& schema, const VEKString& 
   ncols = 0;
   sql = VEKString();
   if (ivSupportsUdts)
-    return traceReturn(kClass, "sql4ColumnDefs", raise(4799, "UDT support was not expected."));
+    return traceReturn(kCliServerClass, "sql4ColumnDefs", raise(4799, "UDT support was not expected."));
   VEKString text = " SELECT NAME, COLTYPE, LENGTH, SCALE, NULLS , 0, CODEPAGE, 'X', COLNO FROM " +
                    getCatalogSchema() + ".SYSCOLUMNS  WHERE TBCREATOR = " + lit(schema) + " AND TBNAME = " + lit(table);
   if (!column.empty())
     text += " AND NAME = " + lit(column);
   text += " ORDER BY COLNO FOR FETCH ONLY";
-  return builtStatement(kClass, "sql4ColumnDefs", "SQL for table columns:  ", text, 9, sql, ncols);
+  return builtStatement(kCliServerClass, "sql4ColumnDefs", "SQL for table columns:  ", text, 9, sql, ncols);
 }
 
 short VEKPDbCliServer::sql4Indexes(const VEKString& schema, const VEKString& table, VEKString& sql, int& ncols) {
   VEKString text = "SELECT NAME, CREATOR, COLCOUNT, UNIQUERULE, COLNAMES FROM " + getCatalogSchema() +
                    ".SYSINDEXES WHERE TBNAME = " + lit(table) + " AND TBCREATOR = " + lit(schema);
-  return builtStatement(kClass, "sql4Indexes", "SQL for table indexes:  ", text, 5, sql, ncols);
+  return builtStatement(kCliServerClass, "sql4Indexes", "SQL for table indexes:  ", text, 5, sql, ncols);
 }
 
 short VEKPDbCliServer::sql4QueryTableSpace(const VEKPDbTableSpaceInfo& ts, VEKString& sql, int& ncols) {
   VEKString text = "SELECT 0  FROM " + getCatalogSchema() + ".SYSTABLESPACES WHERE TBSPACE = " + lit(ts.name);
-  return builtStatement(kClass, "sql4QueryTableSpace", "SQL for table space query:  ", text, 1, sql, ncols);
+  return builtStatement(kCliServerClass, "sql4QueryTableSpace", "SQL for table space query:  ", text, 1, sql, ncols);
 }
 
 short VEKPDbCliServer::getPartitioningKey(const VEKPDbTableInfo& tbl, VEKPDbIndexDef& key, int commit) {
   const char* op = "getPartitioningKey";
   if (!tbl.isPartitioned)
-    return traceReturn(kClass, op, refuse(kClass, "::getPartitioningKey.  Partitioning keys cannot be queried "
-                                                  "non-partitioned tables."));
+    return traceReturn(kCliServerClass, op,
+                       refuse(kCliServerClass, "::getPartitioningKey.  Partitioning keys cannot be queried "
+                                               "non-partitioned tables."));
   if (vekStripBlanks(tbl.name).empty())
-    return traceReturn(kClass, op, refuse(kClass, "::getPartitioningKey.  Cannot find Partitioning Key without a "
-                                                  "table name!"));
+    return traceReturn(kCliServerClass, op,
+                       refuse(kCliServerClass, "::getPartitioningKey.  Cannot find Partitioning Key without a "
+                                               "table name!"));
   key.name = VEKString();
   key.creator = VEKString();
   key.columns.clear();
@@ -126,7 +128,7 @@ short VEKPDbCliServer::getPartitioningKey(const VEKPDbTableInfo& tbl, VEKPDbInde
   VEKString schema;
   short rc = defaultSchema(tbl.schema, schema);
   if (rc < 0)
-    return traceReturn(kClass, op, rc);
+    return traceReturn(kCliServerClass, op, rc);
   VEKString sql;
   int ncols = 0;
   rc = sql4PartitioningKey(schema, tbl.name, sql, ncols);
@@ -134,7 +136,7 @@ short VEKPDbCliServer::getPartitioningKey(const VEKPDbTableInfo& tbl, VEKPDbInde
     rc = getPartitioningKeyUsingQuery(key, commit, sql);
   if (rc == 1)
     rc = raise(kMsgNoKeyColumns, schema.c_str(), tbl.name.c_str());
-  return traceReturn(kClass, op, rc);
+  return traceReturn(kCliServerClass, op, rc);
 }
 
 VEKString VEKPDbCliServer::nodeTerms(const std::vector<VEKPDbNode>& nodes, const VEKString& column, int partCount,
@@ -160,8 +162,9 @@ short VEKPDbCliServer::getParallelWhereClause(const VEKPDbTableInfo& tbl, const 
   const char* op = "getParallelWhereClause";
   clause = VEKString();
   if (!ivSupportsNodeGroups)
-    return traceReturn(kClass, op, refuse(kClass, "::getParallelWhereClause.  Parallel processing is not supported "
-                                                  "by this Db Manager."));
+    return traceReturn(kCliServerClass, op,
+                       refuse(kCliServerClass, "::getParallelWhereClause.  Parallel processing is not supported "
+                                               "by this Db Manager."));
   std::vector<VEKPDbNode> nodes;
   short rc = getNodes(tbl.ngName, nodes, 0);
   if (rc >= 0) {
@@ -170,7 +173,7 @@ short VEKPDbCliServer::getParallelWhereClause(const VEKPDbTableInfo& tbl, const 
     if (!currentWhere.empty())
       clause += " ) ";
   }
-  return traceReturn(kClass, op, rc);
+  return traceReturn(kCliServerClass, op, rc);
 }
 
 short VEKPDbCliServer::inheritPlacement(VEKPDbTableInfo& newTable, const VEKPDbTableInfo& basedOn) {
@@ -184,7 +187,7 @@ short VEKPDbCliServer::inheritPlacement(VEKPDbTableInfo& newTable, const VEKPDbT
       newTable.ngName = basedOn.ngName;
     }
   }
-  return traceReturn(kClass, "inheritPlacement", 0);
+  return traceReturn(kCliServerClass, "inheritPlacement", 0);
 }
 
 short VEKPDbCliServer::addCreateTableInfo(VEKString& statement, const VEKPDbTableInfo& tbl, const VEKPDbIndexDef& key,
@@ -204,22 +207,25 @@ short VEKPDbCliServer::addCreateTableInfo(VEKString& statement, const VEKPDbTabl
   }
   if (ivSupportsNli)
     statement += " NOT LOGGED INITIALLY";
-  return traceReturn(kClass, "addCreateTableInfo", rc);
+  return traceReturn(kCliServerClass, "addCreateTableInfo", rc);
 }
 
 short VEKPDbCliServer::createPartitioningKey(const VEKPDbTableInfo& tbl, const VEKPDbIndexDef&, int) {
   short rc = 0;
   if (!tbl.isPartitioned)
-    rc = refuse(kClass, "::createPartitioningKey.  Partitioning keys cannot be created on non-partitioned tables.");
+    rc = refuse(kCliServerClass,
+                "::createPartitioningKey.  Partitioning keys cannot be created on non-partitioned tables.");
   else if (!ivSupportsNodeGroups)
-    rc = refuse(kClass, "::createPartitioningKey.  Partitioning keys cannot be created on tables in this dbms.");
-  return traceReturn(kClass, "createPartitioningKey", rc);
+    rc = refuse(kCliServerClass,
+                "::createPartitioningKey.  Partitioning keys cannot be created on tables in this dbms.");
+  return traceReturn(kCliServerClass, "createPartitioningKey", rc);
 }
 
 short VEKPDbCliServer::createTableSpace(const VEKPDbTableSpaceInfo&) {
-  return traceReturn(kClass, "createTableSpace",
-                     refuse(kClass, "::createTableSpace.  Table spaces cannot be created automaticallyby VQ for this "
-                                    "dbms."));
+  return traceReturn(kCliServerClass, "createTableSpace",
+                     refuse(kCliServerClass,
+                            "::createTableSpace.  Table spaces cannot be created automaticallyby VQ for this "
+                            "dbms."));
 }
 
 VEKString VEKPDbCliServer::getAddPrimaryKeyStatement(const VEKString& quotedTable,

@@ -12,7 +12,7 @@
 
 namespace {
 
-const char* const kClass = "VEKPDbManager";
+const char* const kCreateClass = "VEKPDbManager";
 constexpr long kMsgNoColumns = 4770;
 constexpr long kMsgOutputExists = 4771;
 constexpr long kMsgIndexNoColumns = 4772;
@@ -73,7 +73,7 @@ short VEKPDbManager::createTable(VEKPDbTableInfo& newTable, VEKArray<VEKORXColum
 short VEKPDbManager::createTableForm(VEKPDbTableInfo& newTable, const CreateRequest& request, int outputOption,
                                      int partitioningOption, const VEKString& remark, int commit) {
   const char* label = kFormLabels[request.form];
-  trace(kClass, label,
+  trace(kCreateClass, label,
         "Input parameters:\n  aNewTable.name         = " + newTable.name + "\n  aNewTable.schema       = " +
             newTable.schema + "\n  aNewTable.tablespace   = " + newTable.tablespace +
             "\n  aNewTable.database     = " + newTable.database + "\n  Output option          = " +
@@ -87,7 +87,7 @@ short VEKPDbManager::createTableForm(VEKPDbTableInfo& newTable, const CreateRequ
   VEKString qualified;
   short rc = checkOutputOption(outputOption, newTable, create, exists, existing, qualified);
   if (rc < 0 || !create)
-    return traceReturn(kClass, label, rc < 0 ? rc : 0);
+    return traceReturn(kCreateClass, label, rc < 0 ? rc : 0);
 
   // Where the placement and partitioning come from.
   VEKPDbTableInfo basedOn;
@@ -96,11 +96,11 @@ short VEKPDbManager::createTableForm(VEKPDbTableInfo& newTable, const CreateRequ
     if (!queryTable(rc, basedOn, request.basedOnName, request.basedOnSchema, 0)) {
       if (rc >= 0)
         rc = raise(kMsgTableMissing, request.basedOnSchema.c_str(), request.basedOnName.c_str());
-      return traceReturn(kClass, label, rc);
+      return traceReturn(kCreateClass, label, rc);
     }
     rc = inheritPlacement(newTable, basedOn);
     if (rc < 0)
-      return traceReturn(kClass, label, rc);
+      return traceReturn(kCreateClass, label, rc);
   } else if (request.form == kBasedOnTableSpace) {
     basedOnTs = request.tableSpace;
   } else if (exists) {
@@ -122,7 +122,7 @@ short VEKPDbManager::createTableForm(VEKPDbTableInfo& newTable, const CreateRequ
     } else {
       rc = checkTableSpace(newTable, partitioningOption, basedOnTs, basedOn, tableSpace);
       if (rc < 0)
-        return traceReturn(kClass, label, rc);
+        return traceReturn(kCreateClass, label, rc);
       if (tableSpace.isPartitioned) {
         newTable.isPartitioned = 1;
         newTable.numberOfPartitions = tableSpace.partitionCount;
@@ -136,7 +136,7 @@ short VEKPDbManager::createTableForm(VEKPDbTableInfo& newTable, const CreateRequ
   VEKPDbIndexDef key;
   if (partitioningOption != 0 && newTable.isPartitioned) {
     if (request.form == kBasedOnTable) {
-      trace(kClass, label, "Check the 'based on' table's partitioning key.");
+      trace(kCreateClass, label, "Check the 'based on' table's partitioning key.");
       if (basedOn.isPartitioned && isPartitioningKeyOK(basedOn, names, key, 0) &&
           (!ivSupportsTablespaces || checkPartCount(key, tableSpace)))
         kind = 2;
@@ -170,7 +170,7 @@ short VEKPDbManager::createTableForm(VEKPDbTableInfo& newTable, const CreateRequ
         VEKPDbColumnDef def;
         rc = asColumnInfo(def, *request.descriptions->get(i));
         if (rc < 0)
-          return traceReturn(kClass, label, rc);
+          return traceReturn(kCreateClass, label, rc);
         converted.push_back(def);
       }
       definitions = &converted;
@@ -202,12 +202,12 @@ short VEKPDbManager::createTableForm(VEKPDbTableInfo& newTable, const CreateRequ
     doRollback();
   else if (commit)
     rc = doCommit();
-  trace(kClass, label,
+  trace(kCreateClass, label,
         "Output parameters:\n  aNewTable.tablespace         = " + newTable.tablespace +
             "\n  aNewTable.database           = " + newTable.database + "\n  aNewTable.ngName             = " +
             newTable.ngName + "\n  aNewTable.isPartitioned      = " + number(newTable.isPartitioned) +
             "\n  aNewTable.numberOfPartitions = " + number(newTable.numberOfPartitions));
-  return traceReturn(kClass, label, rc);
+  return traceReturn(kCreateClass, label, rc);
 }
 
 short VEKPDbManager::checkOutputOption(int outputOption, VEKPDbTableInfo& newTable, int& create, int& exists,
@@ -218,11 +218,11 @@ short VEKPDbManager::checkOutputOption(int outputOption, VEKPDbTableInfo& newTab
   qualified = qualifiedName(newTable.schema, newTable.name);
   if (outputOption == 2) {
     if (newTable.type == 'V')
-      return traceReturn(kClass, "checkOutputOption",
+      return traceReturn(kCreateClass, "checkOutputOption",
                          raise(kMsgAppendToView, newTable.schema.c_str(), newTable.name.c_str(), "V"));
     exists = queryTable(rc, existing, newTable.name, newTable.schema, 0);
     if (exists && existing.type == 'V')
-      trace(kClass, "checkOutputOption",
+      trace(kCreateClass, "checkOutputOption",
             "Output data exists as a View.  Since the VEK_APPEND_TO_TABLE option was specified, we will drop the "
             "existing view and create a table.");
     else if (exists)
@@ -247,7 +247,7 @@ short VEKPDbManager::checkOutputOption(int outputOption, VEKPDbTableInfo& newTab
       newTable.ngName = existing.ngName;
     }
   }
-  return traceReturn(kClass, "checkOutputOption", rc);
+  return traceReturn(kCreateClass, "checkOutputOption", rc);
 }
 
 short VEKPDbManager::checkPartExisting(int& kind, VEKPDbIndexDef& key, const VEKPDbTableInfo&, int exists,
@@ -261,7 +261,7 @@ short VEKPDbManager::checkPartExisting(int& kind, VEKPDbIndexDef& key, const VEK
       key = existingKey;
     }
   }
-  return traceReturn(kClass, "checkPartExisting", 0);
+  return traceReturn(kCreateClass, "checkPartExisting", 0);
 }
 
 short VEKPDbManager::executeCreateTable(const VEKString& statement, const VEKString& qualified,
@@ -269,13 +269,13 @@ short VEKPDbManager::executeCreateTable(const VEKString& statement, const VEKStr
   short rc = executeSql(statement, 0);
   if (rc >= 0 && !remark.empty())
     rc = executeSql("COMMENT ON TABLE " + qualified + " IS " + quoteLiteral(remark, 0), 0);
-  return traceReturn(kClass, "executeCreateTable", rc);
+  return traceReturn(kCreateClass, "executeCreateTable", rc);
 }
 
 short VEKPDbManager::alterTable(VEKPDbTableInfo& newTable, const std::vector<VEKString>& newColumnNames,
                                 const VEKString& basedOnSchema, const VEKString& basedOnName, int mode, int commit) {
   if (mode == 2)
-    return traceReturn(kClass, "alterTable", commit ? doCommit() : 0);
+    return traceReturn(kCreateClass, "alterTable", commit ? doCommit() : 0);
   newTable.schema = vekStripBlanks(newTable.schema);
   std::vector<VEKPDbIndexDef> indexes;
   short rc = getIndexes(indexes, basedOnName, basedOnSchema, 0);
@@ -297,14 +297,14 @@ short VEKPDbManager::alterTable(VEKPDbTableInfo& newTable, const std::vector<VEK
     rc = internalCreateIndex(newTable, copy, 2, nameCache);
   }
   if (read && rc >= 0)
-    return traceReturn(kClass, "alterTable", commit ? doCommit() : rc);
+    return traceReturn(kCreateClass, "alterTable", commit ? doCommit() : rc);
   // The failure becomes a warning: the table itself was made; the caller decides about the work.
   VEKMsg::ignorePreviousError();
   if (VEKMsg::instanceExists())
     VEKMsg::exception(1, VEK_COMP_PPL, kMsgIndexCopyFailed, current.c_str(), newTable.schema.c_str(),
                       newTable.name.c_str());
   doRollback();
-  return traceReturn(kClass, "alterTable", rc);
+  return traceReturn(kCreateClass, "alterTable", rc);
 }
 
 short VEKPDbManager::createIndex(const VEKPDbTableInfo& table, VEKPDbIndexDef& index,
@@ -318,7 +318,7 @@ short VEKPDbManager::internalCreateIndex(const VEKPDbTableInfo& table, VEKPDbInd
   if (indexNames.empty())
     rc = getIndexNames(indexNames, table.schema, 0);
   if (rc < 0)
-    return traceReturn(kClass, "internalCreateIndex", rc);
+    return traceReturn(kCreateClass, "internalCreateIndex", rc);
   if (contains(indexNames, index.name)) {
     createUniqueName(indexNames, index.name);
     indexNames.push_back(index.name);
@@ -336,14 +336,14 @@ short VEKPDbManager::internalCreateIndex(const VEKPDbTableInfo& table, VEKPDbInd
   }
   statement += ")";
   if (index.columns.empty())
-    return traceReturn(kClass, "internalCreateIndex",
+    return traceReturn(kCreateClass, "internalCreateIndex",
                        raise(kMsgIndexNoColumns, index.name.c_str(), table.schema.c_str(), table.name.c_str()));
   rc = addCreateIndexInfo(table, index, statement);
   if (rc >= 0)
     rc = executeSql(statement, 0);
   if (rc >= 0 && index.isPrimaryKey && mode != 1)
     rc = executeSql(getAddPrimaryKeyStatement(tableQualifier, index.columns), 0);
-  return traceReturn(kClass, "internalCreateIndex", rc);
+  return traceReturn(kCreateClass, "internalCreateIndex", rc);
 }
 
 short VEKPDbManager::asColumnInfo(VEKPDbColumnDef& out, const VEKORXColumnDescr& column) {
@@ -351,8 +351,8 @@ short VEKPDbManager::asColumnInfo(VEKPDbColumnDef& out, const VEKORXColumnDescr&
   int typeIndex = vekSqlTypeToTypeIndex(column.ivSqlType, &isBitData);
   VEKString typeName = getTypeName(typeIndex);
   if (typeIndex == 0)
-    return traceReturn(kClass, "asColumnInfo",
-                       refuse(kClass, "::asColumnInfo.  The column's data type cannot be determined."));
+    return traceReturn(kCreateClass, "asColumnInfo",
+                       refuse(kCreateClass, "::asColumnInfo.  The column's data type cannot be determined."));
   VEKString sourceTypeName;
   VEKString udtSchema;
   char typeKind = 'S';
@@ -364,5 +364,5 @@ short VEKPDbManager::asColumnInfo(VEKPDbColumnDef& out, const VEKORXColumnDescr&
   }
   short rc = buildColumnDef(out, column.ivName, sourceTypeName, static_cast<int>(column.ivLength), column.ivScale,
                             column.ivNullable, isBitData ? 'B' : '\0', typeKind, udtSchema, typeName);
-  return traceReturn(kClass, "asColumnInfo", rc);
+  return traceReturn(kCreateClass, "asColumnInfo", rc);
 }

@@ -12,17 +12,17 @@
 
 namespace {
 
-const char* const kClass = "VEKPDbManager";
+const char* const kManagerClass = "VEKPDbManager";
 constexpr long kMsgRefused = 4799;
-constexpr long kMsgTrace = 4891;
-constexpr long kMsgColumnMissing = 4773;
-constexpr long kMsgTableMissing = 4792;
+constexpr long kMsgManagerTrace = 4891;
+constexpr long kMsgManagerColumnMissing = 4773;
+constexpr long kMsgManagerTableMissing = 4792;
 constexpr long kMsgBadDropType = 4810;
-constexpr long kMsgNotATable = 4708;
+constexpr long kMsgManagerNotATable = 4708;
 constexpr long kMsgIndexColumn = 4772;
 constexpr long kMsgIndexCount = 4797;
 
-VEKString number(long value) { return VEKString::fromInt(value); }
+VEKString managerNumber(long value) { return VEKString::fromInt(value); }
 
 VEKString oneChar(char c) { return VEKString(1, c); }
 
@@ -97,18 +97,18 @@ short VEKPDbManager::refuse(const char* className, const char* text) {
 }
 
 void VEKPDbManager::trace(const char* className, const char* operation, const VEKString& text) {
-  VEKMsg::trace(VEK_COMP_PPL, 1, kMsgTrace, className, operation, text.c_str());
+  VEKMsg::trace(VEK_COMP_PPL, 1, kMsgManagerTrace, className, operation, text.c_str());
 }
 
 void VEKPDbManager::trace(const char* className, const char* operation, const char* text) noexcept {
   try {
-    VEKMsg::trace(VEK_COMP_PPL, 1, kMsgTrace, className, operation, text);
+    VEKMsg::trace(VEK_COMP_PPL, 1, kMsgManagerTrace, className, operation, text);
   } catch (...) {
   }
 }
 
 short VEKPDbManager::traceReturn(const char* className, const char* operation, short rc) {
-  trace(className, operation, "Return code = " + number(rc));
+  trace(className, operation, "Return code = " + managerNumber(rc));
   return rc;
 }
 
@@ -131,9 +131,9 @@ VEKString VEKPDbManager::sizeClause(int typeIndex, long length, long scale) {
   switch (typeIndex) {
   case VEK_PDB_BLOB: case VEK_PDB_CLOB: case VEK_PDB_DBCLOB: case VEK_PDB_GRAPHIC: case VEK_PDB_VARGRAPHIC:
   case VEK_PDB_CHARACTER: case VEK_PDB_VARCHAR:
-    return "(" + number(length) + ")";
+    return "(" + managerNumber(length) + ")";
   case VEK_PDB_DECIMAL:
-    return "(" + number(length) + ", " + number(scale) + ")";
+    return "(" + managerNumber(length) + ", " + managerNumber(scale) + ")";
   default:
     return VEKString();
   }
@@ -142,7 +142,7 @@ VEKString VEKPDbManager::sizeClause(int typeIndex, long length, long scale) {
 short VEKPDbManager::refusedStatement(const char* text, VEKString& sql, int& ncols) {
   sql = VEKString();
   ncols = 0;
-  return refuse(kClass, text);
+  return refuse(kManagerClass, text);
 }
 
 short VEKPDbManager::builtStatement(const char* className, const char* operation, const char* label,
@@ -156,10 +156,10 @@ short VEKPDbManager::builtStatement(const char* className, const char* operation
 // ---- construction ---------------------------------------------------------------------------------
 
 VEKPDbManager::VEKPDbManager(SQLHENV henv, SQLHDBC hdbc) : ivHenv(henv), ivHdbc(hdbc) {
-  trace(kClass, "VEKPDbManager", "Constructing a DataBase Manager Object.");
+  trace(kManagerClass, "VEKPDbManager", "Constructing a DataBase Manager Object.");
 }
 
-VEKPDbManager::~VEKPDbManager() { trace(kClass, "~VEKPDbManager", "~VEKPDbManager"); }
+VEKPDbManager::~VEKPDbManager() { trace(kManagerClass, "~VEKPDbManager", "~VEKPDbManager"); }
 
 // ---- virtual operations with a base behaviour ------------------------------------------------------
 
@@ -172,14 +172,15 @@ short VEKPDbManager::dropTableView(const VEKPDbTableInfo& tbl, int commit) {
     rc = executeSql(VEKString("DROP ") + (tbl.type == 'V' ? "VIEW " : "TABLE ") + name, commit);
   else
     rc = raise(kMsgBadDropType, name.c_str(), oneChar(tbl.type).c_str());
-  return traceReturn(kClass, "dropTableView", rc);
+  return traceReturn(kManagerClass, "dropTableView", rc);
 }
 
 short VEKPDbManager::getParallelWhereClause(const VEKPDbTableInfo&, const VEKString&, const VEKString&, int,
                                             int, VEKString& clause) {
   clause = VEKString();
-  short rc = refuse(kClass, "::getParallelWhereClause.  Parallel processing is not supported by this Db Manager.");
-  return traceReturn(kClass, "getParallelWhereClause", rc);
+  short rc =
+      refuse(kManagerClass, "::getParallelWhereClause.  Parallel processing is not supported by this Db Manager.");
+  return traceReturn(kManagerClass, "getParallelWhereClause", rc);
 }
 
 short VEKPDbManager::getPKeyString(const VEKPDbIndexDef& key, VEKString& text) {
@@ -192,9 +193,9 @@ short VEKPDbManager::getPKeyString(const VEKPDbIndexDef& key, VEKString& text) {
       text += vekQuoteIdentifier(key.columns[i].columnName);
     }
     text += " )";
-    trace(kClass, "getPKeyString", "Partitioning key string:  " + text);
+    trace(kManagerClass, "getPKeyString", "Partitioning key string:  " + text);
   }
-  return traceReturn(kClass, "getPKeyString", 0);
+  return traceReturn(kManagerClass, "getPKeyString", 0);
 }
 
 VEKString VEKPDbManager::getColumnExpression(const VEKString& name, VEK_FieldType fieldType, short sqlType) {
@@ -247,13 +248,13 @@ short VEKPDbManager::sql4ColumnNames(const VEKString& schema, const VEKString& t
                                      int& ncols) {
   VEKString text = "SELECT NAME, COLNO FROM " + getCatalogSchema() + ".SYSCOLUMNS WHERE TBNAME = " + lit(table) +
                    " AND TBCREATOR = " + lit(schema) + " ORDER BY COLNO FOR FETCH ONLY";
-  return builtStatement(kClass, "sql4ColumnNames", "SQL for column names:  ", text, 2, sql, ncols);
+  return builtStatement(kManagerClass, "sql4ColumnNames", "SQL for column names:  ", text, 2, sql, ncols);
 }
 
 short VEKPDbManager::sql4IndexNames(const VEKString& schema, VEKString& sql, int& ncols) {
   VEKString text = "SELECT NAME FROM " + getCatalogSchema() + ".SYSINDEXES WHERE TBCREATOR = " + lit(schema) +
                    " FOR FETCH ONLY";
-  return builtStatement(kClass, "sql4IndexNames", "SQL for index names:  ", text, 1, sql, ncols);
+  return builtStatement(kManagerClass, "sql4IndexNames", "SQL for index names:  ", text, 1, sql, ncols);
 }
 
 short VEKPDbManager::sql4IndexPart(const VEKString&, const VEKString&, VEKString& sql, int& ncols) {
@@ -285,12 +286,12 @@ short VEKPDbManager::checkTableSpace(VEKPDbTableInfo& newTable, int, const VEKPD
   short rc = 0;
   if (!queryTableSpace(rc, tsOut, newTable.tablespace, newTable.database, 0) && rc >= 0) {
     if (ivIsFederatedGateway)
-      trace(kClass, "checkTableSpace",
+      trace(kManagerClass, "checkTableSpace",
             "Tablespace does not exist. Processing continues because the database may be a federated gateway.");
     else
       rc = raise(4803, vekQuoteIdentifier(newTable.tablespace).c_str());
   }
-  return traceReturn(kClass, "checkTableSpace", rc);
+  return traceReturn(kManagerClass, "checkTableSpace", rc);
 }
 
 short VEKPDbManager::checkPartDefault(VEKPDbTableInfo& newTable, int kind, const VEKPDbTableSpaceInfo& ts) {
@@ -298,18 +299,18 @@ short VEKPDbManager::checkPartDefault(VEKPDbTableInfo& newTable, int kind, const
     newTable.isPartitioned = 0;
     newTable.numberOfPartitions = 0;
   }
-  return traceReturn(kClass, "checkPartDefault", 0);
+  return traceReturn(kManagerClass, "checkPartDefault", 0);
 }
 
 short VEKPDbManager::internalDropTableView(const VEKPDbTableInfo&, int, const VEKPDbTableInfo& existing,
                                            const VEKPDbTableSpaceInfo&) {
-  return traceReturn(kClass, "internalDropTableView", dropTableView(existing, ivCommitOnDrop));
+  return traceReturn(kManagerClass, "internalDropTableView", dropTableView(existing, ivCommitOnDrop));
 }
 
 short VEKPDbManager::inheritPlacement(VEKPDbTableInfo&, const VEKPDbTableInfo&) { return 0; }
 
 short VEKPDbManager::addCreateIndexInfo(const VEKPDbTableInfo&, const VEKPDbIndexDef&, VEKString&) {
-  return traceReturn(kClass, "addCreateIndexInfo", 0);
+  return traceReturn(kManagerClass, "addCreateIndexInfo", 0);
 }
 
 // ---- lookups --------------------------------------------------------------------------------------
@@ -320,7 +321,7 @@ short VEKPDbManager::getCurrentUser(VEKString& user) {
     rc = updateCurrentUser();
   if (rc >= 0)
     user = ivCurrentUser;
-  return traceReturn(kClass, "getCurrentUser", rc);
+  return traceReturn(kManagerClass, "getCurrentUser", rc);
 }
 
 int VEKPDbManager::queryTable(short& rc, VEKPDbTableInfo& info, const VEKString& name, const VEKString& schema,
@@ -349,7 +350,7 @@ int VEKPDbManager::queryTable(short& rc, VEKPDbTableInfo& info, const VEKString&
         rc = committed;
     }
   }
-  traceReturn(kClass, "queryTable", rc);
+  traceReturn(kManagerClass, "queryTable", rc);
   return found;
 }
 
@@ -374,11 +375,11 @@ short VEKPDbManager::getColumnDefs(std::vector<VEKPDbColumnDef>& defs, const VEK
   if (rc >= 0)
     rc = readColumnDefs(defs, owner, table, "", commit);
   if (rc >= 0 && defs.empty())
-    rc = raise(kMsgTableMissing, owner.c_str(), table.c_str());
+    rc = raise(kMsgManagerTableMissing, owner.c_str(), table.c_str());
   if (rc >= 0)
     for (const VEKPDbColumnDef& def : defs)
-      trace(kClass, "getColumnDefs", "Column definition:  " + def.definition);
-  return traceReturn(kClass, "getColumnDefs", rc);
+      trace(kManagerClass, "getColumnDefs", "Column definition:  " + def.definition);
+  return traceReturn(kManagerClass, "getColumnDefs", rc);
 }
 
 short VEKPDbManager::getColumnDef(VEKPDbColumnDef& out, const VEKString& column, const VEKString& table,
@@ -391,13 +392,13 @@ short VEKPDbManager::getColumnDef(VEKPDbColumnDef& out, const VEKString& column,
   if (rc >= 0 && defs.empty()) {
     short lookup = 0;
     if (queryTable(lookup, table, owner, 0))
-      rc = raise(kMsgColumnMissing, column.c_str(), owner.c_str(), table.c_str());
+      rc = raise(kMsgManagerColumnMissing, column.c_str(), owner.c_str(), table.c_str());
     else
-      rc = lookup < 0 ? lookup : raise(kMsgTableMissing, owner.c_str(), table.c_str());
+      rc = lookup < 0 ? lookup : raise(kMsgManagerTableMissing, owner.c_str(), table.c_str());
   } else if (rc >= 0) {
     out = defs.front();
   }
-  return traceReturn(kClass, "getColumnDef", rc);
+  return traceReturn(kManagerClass, "getColumnDef", rc);
 }
 
 short VEKPDbManager::getIndexes(std::vector<VEKPDbIndexDef>& indexes, const VEKString& table,
@@ -406,7 +407,7 @@ short VEKPDbManager::getIndexes(std::vector<VEKPDbIndexDef>& indexes, const VEKS
   VEKString owner;
   short rc = defaultSchema(schema, owner);
   if (rc < 0)
-    return traceReturn(kClass, "getIndexes", rc);
+    return traceReturn(kManagerClass, "getIndexes", rc);
   VEKString sql;
   int ncols = 0;
   rc = sql4Indexes(owner, table, sql, ncols);
@@ -414,8 +415,8 @@ short VEKPDbManager::getIndexes(std::vector<VEKPDbIndexDef>& indexes, const VEKS
     rc = getIndexesUsingQuery_GEV52(indexes, table, commit, sql, ncols);
   else if (rc >= 0)
     rc = getIndexesUsingQuery(indexes, table, commit, sql, ncols);
-  trace(kClass, "getIndexes", "Index count = " + number(static_cast<long>(indexes.size())));
-  return traceReturn(kClass, "getIndexes", rc);
+  trace(kManagerClass, "getIndexes", "Index count = " + managerNumber(static_cast<long>(indexes.size())));
+  return traceReturn(kManagerClass, "getIndexes", rc);
 }
 
 short VEKPDbManager::getIndexNames(std::vector<VEKString>& names, const VEKString& schema, int commit) {
@@ -423,14 +424,14 @@ short VEKPDbManager::getIndexNames(std::vector<VEKString>& names, const VEKStrin
   VEKString owner;
   short rc = defaultSchema(schema, owner);
   if (rc < 0)
-    return traceReturn(kClass, "getIndexNames", rc);
+    return traceReturn(kManagerClass, "getIndexNames", rc);
   VEKString sql;
   int ncols = 0;
   rc = sql4IndexNames(owner, sql, ncols);
   if (rc >= 0)
     rc = getNamesUsingQuery(names, commit, sql);
-  trace(kClass, "getIndexNames", "Index name count = " + number(static_cast<long>(names.size())));
-  return traceReturn(kClass, "getIndexNames", rc);
+  trace(kManagerClass, "getIndexNames", "Index name count = " + managerNumber(static_cast<long>(names.size())));
+  return traceReturn(kManagerClass, "getIndexNames", rc);
 }
 
 int VEKPDbManager::queryCandidateKey(short& rc, VEKPDbIndexDef& out, const VEKString& table,
@@ -454,16 +455,16 @@ int VEKPDbManager::queryCandidateKey(short& rc, VEKPDbIndexDef& out, const VEKSt
     out = *taken;
   if (commit)
     doCommit();
-  traceReturn(kClass, "queryCandidateKey", rc);
+  traceReturn(kManagerClass, "queryCandidateKey", rc);
   return taken != nullptr ? 1 : 0;
 }
 
 short VEKPDbManager::getNGName(VEKPDbTableInfo& tbl, int commit) {
   short rc;
   if (!ivSupportsNodeGroups)
-    rc = refuse(kClass, "::getNGName.  Nodegroups are not supported by this Db Manager.");
+    rc = refuse(kManagerClass, "::getNGName.  Nodegroups are not supported by this Db Manager.");
   else if (vekStripBlanks(tbl.name).empty())
-    rc = refuse(kClass, "::getNGName.  Cannot find NGName without a table name!");
+    rc = refuse(kManagerClass, "::getNGName.  Cannot find NGName without a table name!");
   else
     rc = defaultSchema(tbl.schema, tbl.schema);
   if (rc >= 0) {
@@ -473,15 +474,15 @@ short VEKPDbManager::getNGName(VEKPDbTableInfo& tbl, int commit) {
     if (rc >= 0)
       rc = getNGNameUsingQuery(tbl, commit, sql);
   }
-  return traceReturn(kClass, "getNGName", rc);
+  return traceReturn(kManagerClass, "getNGName", rc);
 }
 
 short VEKPDbManager::getNodes(const VEKString& ngName, std::vector<VEKPDbNode>& nodes, int commit) {
   short rc;
   if (!ivSupportsNodeGroups)
-    rc = refuse(kClass, "::getNodes.  Nodegroups and node names are not supported by this Db Manager.");
+    rc = refuse(kManagerClass, "::getNodes.  Nodegroups and node names are not supported by this Db Manager.");
   else if (vekStripBlanks(ngName).empty())
-    rc = refuse(kClass, "::getNodes.  Cannot find node names without a NODEGROUP name!");
+    rc = refuse(kManagerClass, "::getNodes.  Cannot find node names without a NODEGROUP name!");
   else {
     nodes.clear();
     VEKString sql;
@@ -490,7 +491,7 @@ short VEKPDbManager::getNodes(const VEKString& ngName, std::vector<VEKPDbNode>& 
     if (rc >= 0)
       rc = getNodesUsingQuery(nodes, commit, sql, ncols);
   }
-  return traceReturn(kClass, "getNodes", rc);
+  return traceReturn(kManagerClass, "getNodes", rc);
 }
 
 int VEKPDbManager::isPartitioningKeyOK(const VEKPDbTableInfo& tbl, const std::vector<VEKString>& columnNames,
@@ -517,17 +518,17 @@ int VEKPDbManager::queryTableSpace(short& rc, VEKPDbTableSpaceInfo& ts, const VE
   rc = sql4QueryTableSpace(ts, sql, ncols);
   if (rc >= 0)
     found = queryTableSpaceUsingQuery(rc, ts, commit, sql, ncols);
-  traceReturn(kClass, "queryTableSpace", rc);
+  traceReturn(kManagerClass, "queryTableSpace", rc);
   return found;
 }
 
 VEKString& VEKPDbManager::createUniqueName(std::vector<VEKString> names, VEKString& name) {
-  trace(kClass, "createUniqueName", "Input parameters:\n  Initial name   : " + name);
+  trace(kManagerClass, "createUniqueName", "Input parameters:\n  Initial name   : " + name);
   const unsigned length = name.length();
   const unsigned bound = std::max(length, 18u);
   const VEKString* end = names.data() + names.size();
   for (long n = 1;; ++n) {
-    VEKString suffix = number(n);
+    VEKString suffix = managerNumber(n);
     unsigned keep = bound > suffix.length() + 1 ? bound - suffix.length() - 1 : 0;
     VEKString candidate = name.substr(0, std::min(keep, length)) + "_" + suffix;
     if (vekFindString(names.data(), end, candidate) == end) {
@@ -535,12 +536,12 @@ VEKString& VEKPDbManager::createUniqueName(std::vector<VEKString> names, VEKStri
       break;
     }
   }
-  trace(kClass, "createUniqueName", "Output parameters:\n  Generated unique name : " + name);
+  trace(kManagerClass, "createUniqueName", "Output parameters:\n  Generated unique name : " + name);
   return name;
 }
 
 VEKString VEKPDbManager::getBaseDebugInfo() {
-  auto item = [](const char* label, long value) { return label + number(value) + ") \n"; };
+  auto item = [](const char* label, long value) { return label + managerNumber(value) + ") \n"; };
   return "  Current User(" + ivCurrentUser + ") \n" + item("  Supports NLI(", ivSupportsNli) +
          item("  Supports Udts(", ivSupportsUdts) + item(" Supports Escape Chars(", ivSupportsEscapeChars) +
          item("  Supports tablespaces(", ivSupportsTablespaces) +
@@ -548,7 +549,7 @@ VEKString VEKPDbManager::getBaseDebugInfo() {
          item(" Supports fullselect on INSERT INTO(", ivSupportsFullselectInsert) +
          item(" Supports RAND function(", ivSupportsRand) +
          item(" Supports LCASE/UCASE functions(", ivSupportsLcaseUcase) + "  Avoid commits(" +
-         number(ivAvoidCommits) + ") " + item(" Avoid rollbacks(", ivAvoidRollbacks) +
+         managerNumber(ivAvoidCommits) + ") " + item(" Avoid rollbacks(", ivAvoidRollbacks) +
          item("  Supports Activate NLI(", ivSupportsActivateNli) +
          item("  Federated gateway(", ivIsFederatedGateway) + item("  MaxColumnNameLen (", ivMaxColumnNameLen);
 }
@@ -558,13 +559,14 @@ int VEKPDbManager::getTypeIndexFromSqlType(short sqlType) { return vekSqlTypeToT
 short VEKPDbManager::activateNotLoggedInitially(const VEKPDbTableInfo& tbl) {
   short rc;
   if (!ivSupportsActivateNli)
-    rc = refuse(kClass, "::activateNotLoggedInitially.  ACTIVATE NOT LOGGED INITIALLY is not supported by this Db "
-                        "Manager.");
+    rc = refuse(kManagerClass,
+                "::activateNotLoggedInitially.  ACTIVATE NOT LOGGED INITIALLY is not supported by this Db "
+                "Manager.");
   else if (tbl.type != 'T')
-    rc = raise(kMsgNotATable, oneChar(tbl.type).c_str());
+    rc = raise(kMsgManagerNotATable, oneChar(tbl.type).c_str());
   else
     rc = executeSql("ALTER TABLE " + qualifiedName(tbl.schema, tbl.name) + " ACTIVATE NOT LOGGED INITIALLY", 0);
-  return traceReturn(kClass, "activateNotLoggedInitially", rc);
+  return traceReturn(kManagerClass, "activateNotLoggedInitially", rc);
 }
 
 // ---- column definitions and index column lists -----------------------------------------------------
@@ -609,7 +611,7 @@ short VEKPDbManager::buildColumnDef(VEKPDbColumnDef& out, const VEKString& name,
   out.nullable = nulls == 'Y' ? 1 : 0;
   if (!out.nullable)
     out.definition += " NOT NULL";
-  return traceReturn(kClass, "buildColumnDef", 0);
+  return traceReturn(kManagerClass, "buildColumnDef", 0);
 }
 
 short VEKPDbManager::processIndexColNames(const VEKString& colNames, int colCount, const VEKString& tableName,
@@ -625,7 +627,7 @@ short VEKPDbManager::processIndexColNames(const VEKString& colNames, int colCoun
   // Every column, key or include, starts at its sign; only a key column's sign gives an order.
   long signs = static_cast<long>(std::count_if(text.begin(), text.end(), [](char c) { return c == '+' || c == '-'; }));
   if (signs != colCount) {
-    trace(kClass, "processIndexColNames", "Return code = -2");
+    trace(kManagerClass, "processIndexColNames", "Return code = -2");
     if (VEKMsg::instanceExists())
       VEKMsg::exception(1, VEK_COMP_PPL, kMsgIndexCount, index.name.c_str(), tableName.c_str());
     return 1;
@@ -635,7 +637,7 @@ short VEKPDbManager::processIndexColNames(const VEKString& colNames, int colCoun
     char sign = pos < text.size() ? text[pos] : '\0';
     bool included = includes && i > uniqueColCount;
     if (sign != '+' && sign != '-' && !included)
-      return traceReturn(kClass, "processIndexColNames", raise(kMsgIndexColumn, index.name.c_str()));
+      return traceReturn(kManagerClass, "processIndexColNames", raise(kMsgIndexColumn, index.name.c_str()));
     if (sign == '+' || sign == '-')
       ++pos;
     size_t next = text.find_first_of("+-", pos);
@@ -647,5 +649,5 @@ short VEKPDbManager::processIndexColNames(const VEKString& colNames, int colCoun
     index.columns.push_back(column);
     pos = next;
   }
-  return traceReturn(kClass, "processIndexColNames", 0);
+  return traceReturn(kManagerClass, "processIndexColNames", 0);
 }

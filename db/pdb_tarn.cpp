@@ -14,7 +14,7 @@ const char* const VEK_PDB_HOST_DEFAULT_DATABASE = "ORXDB";
 
 namespace {
 
-const char* const kClass = "VEKPDbTarn";
+const char* const kTarnClass = "VEKPDbTarn";
 
 // The host's type names; DOUBLE is written FLOAT and the catalog's short names fill 22 to 26.
 const VEKPDbTypeNames kTypeNames = {
@@ -22,7 +22,7 @@ const VEKPDbTypeNames kTypeNames = {
     "LONG VARGRAPHIC", "NUMERIC", "REAL", "SMALLINT", "", "TIME", "TIMESTAMP", "VARCHAR", "VARGRAPHIC", "LONGVAR",
     "LONGVARG", "TIMESTMP", "VARG", "CHAR"};
 
-VEKString number(long value) { return VEKString::fromInt(value); }
+VEKString tarnNumber(long value) { return VEKString::fromInt(value); }
 
 // The storage-group prefix; "" when VEK_STOGROUP_PREFIX is unset.
 VEKString stogroupPrefix() {
@@ -66,12 +66,12 @@ VEKPDbTarn::VEKPDbTarn(SQLHENV henv, SQLHDBC hdbc) : VEKPDbManager(henv, hdbc) {
   ivBitDataByZeroCodePage = 0;
   ivCommitOnDrop = 1;
   ivIsHostEdition = 1;
-  trace(kClass, kClass, "Constructing a VEKPDbTarn Db Manager.");
+  trace(kTarnClass, kTarnClass, "Constructing a VEKPDbTarn Db Manager.");
   if (executeSql("SET CURRENT DEGREE = 'ANY'", 0) == 0)
-    trace(kClass, kClass, "Current degree set to ANY.");
+    trace(kTarnClass, kTarnClass, "Current degree set to ANY.");
 }
 
-VEKPDbTarn::~VEKPDbTarn() { trace(kClass, "~VEKPDbTarn", "~VEKPDbTarn"); }
+VEKPDbTarn::~VEKPDbTarn() { trace(kTarnClass, "~VEKPDbTarn", "~VEKPDbTarn"); }
 
 VEKString VEKPDbTarn::tableSpaceText(const VEKString& database, const VEKString& name) {
   VEKString text = database.empty() ? VEKString() : vekQuoteIdentifier(database) + ".";
@@ -82,7 +82,7 @@ VEKString VEKPDbTarn::tableSpaceText(const VEKString& database, const VEKString&
 
 short VEKPDbTarn::sql4QueryTable(const VEKPDbTableInfo& tbl, VEKString& sql, int& ncols) {
   VEKString c = getCatalogSchema();
-  return builtStatement(kClass, "sql4QueryTable", "Query table: ",
+  return builtStatement(kTarnClass, "sql4QueryTable", "Query table: ",
                         "SELECT T.TYPE, T.TSNAME, T.DBNAME, S.PARTITIONS FROM " + c + ".SYSTABLES T, " + c +
                             ".SYSTABLESPACE S WHERE T.NAME = " + lit(tbl.name) + " AND T.CREATOR = " + lit(tbl.schema) +
                             " AND T.DBNAME = S.DBNAME AND T.TSNAME = S.NAME FOR FETCH ONLY",
@@ -94,7 +94,7 @@ short VEKPDbTarn::sql4ColumnDefs(const VEKString& schema, const VEKString& table
   if (ivSupportsUdts) {
     sql = VEKString();
     ncols = 0;
-    traceReturn(kClass, "sql4ColumnDefs", -2);
+    traceReturn(kTarnClass, "sql4ColumnDefs", -2);
     return raise(4799, "UDT support was not expected.");
   }
   VEKString text = " SELECT NAME, COLTYPE, LENGTH, SCALE, NULLS , 0, 0, FOREIGNKEY, COLNO FROM " +
@@ -102,13 +102,13 @@ short VEKPDbTarn::sql4ColumnDefs(const VEKString& schema, const VEKString& table
   if (!column.empty())
     text += " AND NAME = " + lit(column);
   text += " ORDER BY COLNO FOR FETCH ONLY";
-  return builtStatement(kClass, "sql4ColumnDefs", "Column definitions: ", text, 9, sql, ncols);
+  return builtStatement(kTarnClass, "sql4ColumnDefs", "Column definitions: ", text, 9, sql, ncols);
 }
 
 short VEKPDbTarn::sql4Indexes(const VEKString& schema, const VEKString& table, VEKString& sql, int& ncols) {
   VEKString c = getCatalogSchema();
   return builtStatement(
-      kClass, "sql4Indexes", "Indexes: ",
+      kTarnClass, "sql4Indexes", "Indexes: ",
       "SELECT I.NAME, I.CREATOR, I.COLCOUNT, I.UNIQUERULE, K.COLNAME, K.COLSEQ, K.ORDERING, I.BPOOL, IP.PARTITION, "
       "I.CLOSERULE FROM " +
           c + ".SYSINDEXES I, " + c + ".SYSKEYS K, " + c + ".SYSINDEXPART IP WHERE I.TBCREATOR = " + lit(schema) +
@@ -121,7 +121,7 @@ short VEKPDbTarn::sql4Indexes(const VEKString& schema, const VEKString& table, V
 
 short VEKPDbTarn::sql4IndexPart(const VEKString& creator, const VEKString& index, VEKString& sql, int& ncols) {
   VEKString c = getCatalogSchema();
-  return builtStatement(kClass, "sql4IndexPart", "Index partitions: ",
+  return builtStatement(kTarnClass, "sql4IndexPart", "Index partitions: ",
                         "SELECT I.PARTITION, I.PQTY, I.SQTY, T.LIMITKEY FROM " + c + ".SYSINDEXPART I, " + c +
                             ".SYSTABLEPART T WHERE I.IXCREATOR = " + lit(creator) + " AND I.IXNAME = " + lit(index) +
                             " AND I.IXCREATOR = T.IXCREATOR AND I.IXNAME    = T.IXNAME AND I.PARTITION = "
@@ -131,7 +131,7 @@ short VEKPDbTarn::sql4IndexPart(const VEKString& creator, const VEKString& index
 
 short VEKPDbTarn::sql4QueryTableSpace(const VEKPDbTableSpaceInfo& ts, VEKString& sql, int& ncols) {
   VEKString database = lit(ts.database.empty() ? VEKString(VEK_PDB_HOST_DEFAULT_DATABASE) : ts.database);
-  return builtStatement(kClass, "sql4QueryTableSpace", "Query table space: ",
+  return builtStatement(kTarnClass, "sql4QueryTableSpace", "Query table space: ",
                         "SELECT PARTITIONS, NTABLES, DBNAME, BPOOL, CLOSERULE, IMPLICIT FROM " + getCatalogSchema() +
                             ".SYSTABLESPACE WHERE NAME = " + lit(ts.name) + " AND DBNAME = " + database +
                             " FOR FETCH ONLY",
@@ -139,7 +139,7 @@ short VEKPDbTarn::sql4QueryTableSpace(const VEKPDbTableSpaceInfo& ts, VEKString&
 }
 
 short VEKPDbTarn::sql4TableSpacePart(const VEKString& database, const VEKString& ts, VEKString& sql, int& ncols) {
-  return builtStatement(kClass, "sql4TableSpacePart", "Table space partitions: ",
+  return builtStatement(kTarnClass, "sql4TableSpacePart", "Table space partitions: ",
                         "SELECT PARTITION, PQTY, SQTY FROM " + getCatalogSchema() + ".SYSTABLEPART WHERE DBNAME = " +
                             lit(database) + " AND TSNAME = " + lit(ts) + " ORDER BY PARTITION FOR FETCH ONLY",
                         3, sql, ncols);
@@ -223,7 +223,7 @@ VEKString VEKPDbTarn::getColumnExpression(const VEKString& name, VEK_FieldType f
   return "FLOAT (" + q + ")";
 }
 
-VEKString VEKPDbTarn::getDebugInfo() { return kClass + VEKString(" debug Info: \n") + getBaseDebugInfo(); }
+VEKString VEKPDbTarn::getDebugInfo() { return kTarnClass + VEKString(" debug Info: \n") + getBaseDebugInfo(); }
 
 VEKString VEKPDbTarn::getPrimaryKeyClause() { return "PRIMARY KEY"; }
 
@@ -239,15 +239,15 @@ VEKString VEKPDbTarn::getAddPrimaryKeyStatement(const VEKString& quotedTable,
 
 short VEKPDbTarn::getPartitioningKey(const VEKPDbTableInfo& tbl, VEKPDbIndexDef& key, int commit) {
   if (!tbl.isPartitioned || tbl.name.empty()) {
-    traceReturn(kClass, "getPartitioningKey", -2);
-    return refuse(kClass, !tbl.isPartitioned
+    traceReturn(kTarnClass, "getPartitioningKey", -2);
+    return refuse(kTarnClass, !tbl.isPartitioned
                               ? "::getPartitioningKey.  Partitioning keys cannot be queried non-partitioned tables."
                               : "::getPartitioningKey.  Cannot find Partitioning Key without a table name!");
   }
   VEKString schema;
   short rc = defaultSchema(tbl.schema, schema);
   if (rc < 0)
-    return traceReturn(kClass, "getPartitioningKey", rc);
+    return traceReturn(kTarnClass, "getPartitioningKey", rc);
   std::vector<VEKPDbIndexDef> indexes;
   rc = getIndexes(indexes, tbl.name, schema, 0);
   if (rc >= 0) {
@@ -263,7 +263,7 @@ short VEKPDbTarn::getPartitioningKey(const VEKPDbTableInfo& tbl, VEKPDbIndexDef&
   }
   if (rc >= 0 && commit)
     rc = doCommit();
-  return traceReturn(kClass, "getPartitioningKey", rc);
+  return traceReturn(kTarnClass, "getPartitioningKey", rc);
 }
 
 short VEKPDbTarn::dropTableView(const VEKPDbTableInfo& tbl, int commit) {
@@ -274,7 +274,7 @@ short VEKPDbTarn::dropTableView(const VEKPDbTableInfo& tbl, int commit) {
     rc = raise(4801, tbl.schema.c_str(), tbl.name.c_str(), tableSpaceText(tbl.database, VEKString()).c_str());
   else
     rc = executeSql("DROP TABLESPACE " + tableSpaceText(tbl.database, tbl.tablespace), commit);
-  return traceReturn(kClass, "dropTableView", rc);
+  return traceReturn(kTarnClass, "dropTableView", rc);
 }
 
 short VEKPDbTarn::internalDropTableView(const VEKPDbTableInfo& newTable, int kind, const VEKPDbTableInfo& existing,
@@ -303,12 +303,12 @@ short VEKPDbTarn::internalDropTableView(const VEKPDbTableInfo& newTable, int kin
       rc = raise(4801, existing.schema.c_str(), existing.name.c_str(),
                  tableSpaceText(existing.database, existing.tablespace).c_str());
     if (rc < 0)
-      return traceReturn(kClass, "internalDropTableView", rc);
+      return traceReturn(kTarnClass, "internalDropTableView", rc);
   }
   rc = dropTableView(existing, ivCommitOnDrop);
   if (rc >= 0 && recreate)
     rc = createTableSpace(w);
-  return traceReturn(kClass, "internalDropTableView", rc);
+  return traceReturn(kTarnClass, "internalDropTableView", rc);
 }
 
 // ---- placement and creation --------------------------------------------------------------------------
@@ -320,7 +320,7 @@ short VEKPDbTarn::checkTableSpace(VEKPDbTableInfo& newTable, int partitioningOpt
     return 0;
   short rc = 0;
   if (queryTableSpace(rc, tsOut, newTable.tablespace, newTable.database, 0) || rc < 0)
-    return traceReturn(kClass, "checkTableSpace", rc);
+    return traceReturn(kTarnClass, "checkTableSpace", rc);
   VEKString t;
   if (!basedOnTs.name.empty()) {
     tsOut = basedOnTs;
@@ -329,9 +329,9 @@ short VEKPDbTarn::checkTableSpace(VEKPDbTableInfo& newTable, int partitioningOpt
   } else if (!basedOn.name.empty()) {
     t = tableSpaceText(basedOn.database, basedOn.tablespace);
     if (!queryTableSpace(rc, tsOut, basedOn.tablespace, basedOn.database, 0))
-      return traceReturn(kClass, "checkTableSpace", rc < 0 ? rc : raise(4803, t.c_str()));
+      return traceReturn(kTarnClass, "checkTableSpace", rc < 0 ? rc : raise(4803, t.c_str()));
   } else {
-    return traceReturn(kClass, "checkTableSpace",
+    return traceReturn(kTarnClass, "checkTableSpace",
                        raise(4803, tableSpaceText(newTable.database, newTable.tablespace).c_str()));
   }
   if (tsOut.isPartitioned && partitioningOption == 0) {
@@ -352,7 +352,7 @@ short VEKPDbTarn::checkTableSpace(VEKPDbTableInfo& newTable, int partitioningOpt
     tsOut.isImplicit = 0;
     rc = createTableSpace(tsOut);
   }
-  return traceReturn(kClass, "checkTableSpace", rc);
+  return traceReturn(kTarnClass, "checkTableSpace", rc);
 }
 
 short VEKPDbTarn::checkPartDefault(VEKPDbTableInfo& newTable, int kind, const VEKPDbTableSpaceInfo& ts) {
@@ -362,7 +362,7 @@ short VEKPDbTarn::checkPartDefault(VEKPDbTableInfo& newTable, int kind, const VE
     newTable.numberOfPartitions = 0;
     rc = raise(4800, newTable.schema.c_str(), newTable.name.c_str());
   }
-  return traceReturn(kClass, "checkPartDefault", rc);
+  return traceReturn(kTarnClass, "checkPartDefault", rc);
 }
 
 short VEKPDbTarn::addCreateTableInfo(VEKString& statement, const VEKPDbTableInfo& tbl, const VEKPDbIndexDef&, int) {
@@ -374,17 +374,17 @@ short VEKPDbTarn::addCreateTableInfo(VEKString& statement, const VEKPDbTableInfo
   } else {
     statement += " IN DATABASE " + vekQuoteIdentifier(tbl.database);
   }
-  return traceReturn(kClass, "addCreateTableInfo", 0);
+  return traceReturn(kTarnClass, "addCreateTableInfo", 0);
 }
 
 short VEKPDbTarn::createPartitioningKey(const VEKPDbTableInfo& tbl, const VEKPDbIndexDef& key, int keyIsNew) {
   if (!tbl.isPartitioned)
-    return traceReturn(kClass, "createPartitioningKey",
-                       refuse(kClass, "::createPartitioningKey.  Partitioning keys cannot be created on "
+    return traceReturn(kTarnClass, "createPartitioningKey",
+                       refuse(kTarnClass, "::createPartitioningKey.  Partitioning keys cannot be created on "
                                       "non-partitioned tables."));
   VEKPDbIndexDef index = key;
   std::vector<VEKString> indexNames;
-  return traceReturn(kClass, "createPartitioningKey", internalCreateIndex(tbl, index, keyIsNew, indexNames));
+  return traceReturn(kTarnClass, "createPartitioningKey", internalCreateIndex(tbl, index, keyIsNew, indexNames));
 }
 
 VEKString VEKPDbTarn::storageGroupsStatement(const VEKString& prefix) {
@@ -399,11 +399,11 @@ short VEKPDbTarn::getVEKStorageGroups(std::vector<VEKString>& groups, int commit
   groups.clear();
   VEKString prefix = stogroupPrefix();
   if (prefix.empty())
-    return traceReturn(kClass, "getVEKStorageGroups", 0);
+    return traceReturn(kTarnClass, "getVEKStorageGroups", 0);
   VEKString sql = storageGroupsStatement(prefix);
   short rc = getNamesUsingQuery(groups, commit, sql);
-  trace(kClass, "getVEKStorageGroups", "STOGROUP count = " + number(static_cast<long>(groups.size())));
-  return traceReturn(kClass, "getVEKStorageGroups", rc);
+  trace(kTarnClass, "getVEKStorageGroups", "STOGROUP count = " + tarnNumber(static_cast<long>(groups.size())));
+  return traceReturn(kTarnClass, "getVEKStorageGroups", rc);
 }
 
 short VEKPDbTarn::validatePartitions(const std::vector<VEKPDbPartition>& partitions, const VEKString& name) {
@@ -413,7 +413,7 @@ short VEKPDbTarn::validatePartitions(const std::vector<VEKPDbPartition>& partiti
       rc = raise(4809, name.c_str());
       break;
     }
-  return traceReturn(kClass, "validatePartitions", rc);
+  return traceReturn(kTarnClass, "validatePartitions", rc);
 }
 
 short VEKPDbTarn::addCreateIndexInfo(const VEKPDbTableInfo& tbl, const VEKPDbIndexDef& index, VEKString& statement) {
@@ -429,13 +429,13 @@ short VEKPDbTarn::addCreateIndexInfo(const VEKPDbTableInfo& tbl, const VEKPDbInd
     if (!prefix.empty()) {
       statement += " USING STOGROUP " + vekQuoteIdentifier(prefix);
       if (index.partitions.size() == 1 && index.partitions[0].partitionNumber == 0)
-        statement += " PRIQTY " + number(index.partitions[0].primaryQuantity) + " SECQTY " +
-                     number(index.partitions[0].secondaryQuantity);
+        statement += " PRIQTY " + tarnNumber(index.partitions[0].primaryQuantity) + " SECQTY " +
+                     tarnNumber(index.partitions[0].secondaryQuantity);
     }
   }
   if (rc >= 0)
     appendStorageOptions(statement, index.bufferPool, index.closeRule);
-  return traceReturn(kClass, "addCreateIndexInfo", rc);
+  return traceReturn(kTarnClass, "addCreateIndexInfo", rc);
 }
 
 short VEKPDbTarn::appendIndexPartitions(const VEKPDbTableInfo& tbl, const VEKPDbIndexDef& index,
@@ -452,14 +452,14 @@ short VEKPDbTarn::appendIndexPartitions(const VEKPDbTableInfo& tbl, const VEKPDb
     size_t g = groups.size() - 1;
     for (size_t i = 0; i < index.partitions.size(); ++i) {
       const VEKPDbPartition& p = index.partitions[i];
-      statement += (i == 0 ? " CLUSTER ( PART " : ", PART ") + number(p.partitionNumber) + " VALUES (" + p.limitKey +
-                   ") USING STOGROUP " + vekQuoteIdentifier(groups[g]) + " PRIQTY " + number(p.primaryQuantity) +
-                   " SECQTY " + number(p.secondaryQuantity);
+      statement += (i == 0 ? " CLUSTER ( PART " : ", PART ") + tarnNumber(p.partitionNumber) + " VALUES (" +
+                   p.limitKey + ") USING STOGROUP " + vekQuoteIdentifier(groups[g]) + " PRIQTY " +
+                   tarnNumber(p.primaryQuantity) + " SECQTY " + tarnNumber(p.secondaryQuantity);
       g = g == 0 ? groups.size() - 1 : g - 1;
     }
     statement += ")";
   }
-  return traceReturn(kClass, "appendIndexPartitions", rc);
+  return traceReturn(kTarnClass, "appendIndexPartitions", rc);
 }
 
 short VEKPDbTarn::createTableSpace(const VEKPDbTableSpaceInfo& ts) {
@@ -470,7 +470,7 @@ short VEKPDbTarn::createTableSpace(const VEKPDbTableSpaceInfo& ts) {
     rc = buildCreateTableSpace(ts, groups, statement);
   if (rc >= 0)
     rc = executeSql(statement, 1);
-  return traceReturn(kClass, "createTableSpace", rc);
+  return traceReturn(kTarnClass, "createTableSpace", rc);
 }
 
 short VEKPDbTarn::buildCreateTableSpace(const VEKPDbTableSpaceInfo& ts, const std::vector<VEKString>& groups,
@@ -479,19 +479,19 @@ short VEKPDbTarn::buildCreateTableSpace(const VEKPDbTableSpaceInfo& ts, const st
                         vekQuoteIdentifier(ts.database.empty() ? VEKString(VEK_PDB_HOST_DEFAULT_DATABASE) : ts.database);
   auto quantities = [&statement](const VEKPDbPartition& p) {
     if (p.primaryQuantity != 0)
-      statement += " PRIQTY " + number(p.primaryQuantity);
+      statement += " PRIQTY " + tarnNumber(p.primaryQuantity);
     if (p.secondaryQuantity != 0)
-      statement += " SECQTY " + number(p.secondaryQuantity);
+      statement += " SECQTY " + tarnNumber(p.secondaryQuantity);
   };
   if (ts.isPartitioned) {
-    statement += " NUMPARTS " + number(ts.partitionCount) + " (";
+    statement += " NUMPARTS " + tarnNumber(ts.partitionCount) + " (";
     VEKString text = tableSpaceText(ts.database, ts.name);
     if (groups.empty())
-      return traceReturn(kClass, "buildCreateTableSpace", raise(4805, text.c_str()));
+      return traceReturn(kTarnClass, "buildCreateTableSpace", raise(4805, text.c_str()));
     if (ts.partitions.empty())
-      return traceReturn(kClass, "buildCreateTableSpace", raise(4804, text.c_str()));
+      return traceReturn(kTarnClass, "buildCreateTableSpace", raise(4804, text.c_str()));
     for (size_t i = 0; i < ts.partitions.size(); ++i) {
-      statement += (i == 0 ? " PART " : ", PART ") + number(ts.partitions[i].partitionNumber) + " USING STOGROUP " +
+      statement += (i == 0 ? " PART " : ", PART ") + tarnNumber(ts.partitions[i].partitionNumber) + " USING STOGROUP " +
                    vekQuoteIdentifier(groups[i % groups.size()]);
       quantities(ts.partitions[i]);
     }

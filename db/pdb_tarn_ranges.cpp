@@ -7,7 +7,7 @@
 
 namespace {
 
-const char* const kClass = "VEKPDbTarn";
+const char* const kTarnRangesClass = "VEKPDbTarn";
 
 bool isQuotedType(int t) {
   return t == VEK_PDB_CHARACTER || t == VEK_PDB_DATE || t == VEK_PDB_GRAPHIC || t == VEK_PDB_TIME ||
@@ -53,17 +53,17 @@ short VEKPDbTarn::getParallelWhereClause(const VEKPDbTableInfo& tbl, const VEKSt
                                          int partCount, int partIndex, VEKString& clause) {
   clause = VEKString();
   if (!tbl.isPartitioned || partCount <= 0)
-    return traceReturn(kClass, "getParallelWhereClause", 0);
+    return traceReturn(kTarnRangesClass, "getParallelWhereClause", 0);
   clause = currentWhere.empty() ? " WHERE " : " AND ";
   VEKPDbIndexDef key;
   short rc = getPartitioningKey(tbl, key, 0);
   if (rc < 0 || key.partitionCount < 1)
-    return traceReturn(kClass, "getParallelWhereClause", raise(4800, tbl.schema.c_str(), tbl.name.c_str()));
+    return traceReturn(kTarnRangesClass, "getParallelWhereClause", raise(4800, tbl.schema.c_str(), tbl.name.c_str()));
   int m = 0;
   int l = 0;
   partitionRange(key.partitionCount, partCount, partIndex, m, l);
-  trace(kClass, "getParallelWhereClause", " Low Partition: " + VEKString::fromInt(m));
-  trace(kClass, "getParallelWhereClause", " High Partition: " + VEKString::fromInt(l));
+  trace(kTarnRangesClass, "getParallelWhereClause", " Low Partition: " + VEKString::fromInt(m));
+  trace(kTarnRangesClass, "getParallelWhereClause", " High Partition: " + VEKString::fromInt(l));
   bool haveLow = false;
   bool haveHigh = l == key.partitionCount;
   VEKString lowKey;
@@ -84,8 +84,8 @@ short VEKPDbTarn::getParallelWhereClause(const VEKPDbTableInfo& tbl, const VEKSt
   VEKString low;
   VEKString high;
   rc = prepareWhereClause(tbl, key, haveLow ? lowKey : VEKString(), upper ? highKey : VEKString(), low, high);
-  trace(kClass, "getParallelWhereClause", " Low Where Clause: " + low);
-  trace(kClass, "getParallelWhereClause", " High Where Clause: " + high);
+  trace(kTarnRangesClass, "getParallelWhereClause", " Low Where Clause: " + low);
+  trace(kTarnRangesClass, "getParallelWhereClause", " High Where Clause: " + high);
   if (m == 0)
     clause += " (  1 = 0  ) "; // a reader without partitions reads nothing
   else if (haveLow && !low.empty())
@@ -94,8 +94,8 @@ short VEKPDbTarn::getParallelWhereClause(const VEKPDbTableInfo& tbl, const VEKSt
     clause += " (" + high + " ) ";
   else
     clause = VEKString(); // one reader for every partition: no restriction at all
-  trace(kClass, "getParallelWhereClause", " Parallel where clause: " + clause);
-  return traceReturn(kClass, "getParallelWhereClause", rc);
+  trace(kTarnRangesClass, "getParallelWhereClause", " Parallel where clause: " + clause);
+  return traceReturn(kTarnRangesClass, "getParallelWhereClause", rc);
 }
 
 short VEKPDbTarn::prepareWhereClause(const VEKPDbTableInfo& tbl, const VEKPDbIndexDef& key, const VEKString& lowKey,
@@ -111,7 +111,7 @@ short VEKPDbTarn::prepareWhereClause(const VEKPDbTableInfo& tbl, const VEKPDbInd
     std::vector<VEKPDbColumnDef> defs;
     rc = getColumnDefs(defs, tbl.name, tbl.schema, 0);
     if (rc < 0)
-      return traceReturn(kClass, "prepareWhereClause", rc);
+      return traceReturn(kTarnRangesClass, "prepareWhereClause", rc);
     // The values of a limit key, one per key column in order; a key may name fewer values than the
     // key has columns (the rest then counts as its highest value).
     std::vector<const VEKPDbColumnDef*> columnDefs;
@@ -165,7 +165,7 @@ short VEKPDbTarn::prepareWhereClause(const VEKPDbTableInfo& tbl, const VEKPDbInd
     const VEKString& n = columns[0].columnName;
     rc = getColumnDef(def, n, tbl.name, tbl.schema, 0);
     if (rc < 0)
-      return traceReturn(kClass, "prepareWhereClause", rc);
+      return traceReturn(kTarnRangesClass, "prepareWhereClause", rc);
     VEKString lowText = lowKey;
     VEKString highText = highKey;
     VEKString vl;
@@ -177,9 +177,9 @@ short VEKPDbTarn::prepareWhereClause(const VEKPDbTableInfo& tbl, const VEKPDbInd
     if (!highKey.empty())
       high = n + (asc(columns[0]) ? "<=" : ">=") + vh;
   }
-  trace(kClass, "prepareWhereClause", " Low Where Clause: " + low);
-  trace(kClass, "prepareWhereClause", " High Where Clause: " + high);
-  return traceReturn(kClass, "prepareWhereClause", rc);
+  trace(kTarnRangesClass, "prepareWhereClause", " Low Where Clause: " + low);
+  trace(kTarnRangesClass, "prepareWhereClause", " High Where Clause: " + high);
+  return traceReturn(kTarnRangesClass, "prepareWhereClause", rc);
 }
 
 short VEKPDbTarn::getNextLimitKey(const VEKPDbColumnDef& column, VEKString& keyText, VEKString& value) {
@@ -188,7 +188,7 @@ short VEKPDbTarn::getNextLimitKey(const VEKPDbColumnDef& column, VEKString& keyT
   text.erase(0, text.find_first_not_of(' ') == std::string::npos ? text.size() : text.find_first_not_of(' '));
   keyText = VEKString(text.c_str());
   if (text.empty())
-    return traceReturn(kClass, "getNextLimitKey", 0);
+    return traceReturn(kTarnRangesClass, "getNextLimitKey", 0);
   const int t = column.typeIndex;
   bool quote = false;
   size_t end = std::string::npos;
@@ -225,10 +225,10 @@ short VEKPDbTarn::getNextLimitKey(const VEKPDbColumnDef& column, VEKString& keyT
   } else if (t == VEK_PDB_INTEGER || t == VEK_PDB_SMALLINT) {
     end = comma;
   } else {
-    return traceReturn(kClass, "getNextLimitKey", 0);
+    return traceReturn(kTarnRangesClass, "getNextLimitKey", 0);
   }
   std::string v = text.substr(0, end);
   keyText = VEKString(end < text.size() ? text.substr(end + 1).c_str() : "");
   value = quote ? quoteLiteral(VEKString(trimmed(v).c_str()), 0) : VEKString(v.c_str());
-  return traceReturn(kClass, "getNextLimitKey", 0);
+  return traceReturn(kTarnRangesClass, "getNextLimitKey", 0);
 }

@@ -14,7 +14,7 @@ namespace {
 
 constexpr long kMsgIndexFailed = 2321;
 constexpr long kMsgFewerColumns = 2323;
-constexpr long kMsgColumnMissing = 2325;
+constexpr long kMsgCreationColumnMissing = 2325;
 constexpr long kMsgExtraNotNull = 2326;
 
 void trace(const std::string& text) { VEKMsg::trace(VEK_COMP_DACC, 1, 2099, text.c_str()); }
@@ -168,7 +168,7 @@ int VEKORXTableDescrCS::checkTableColumns() {
     present.push_back(def.name);
   for (const VEKString& name : described)
     if (vekFindString(present.data(), present.data() + present.size(), name) == present.data() + present.size()) {
-      raiseDacc(-2, kMsgColumnMissing, name, schema, table);
+      raiseDacc(-2, kMsgCreationColumnMissing, name, schema, table);
       return 0;
     }
   for (const VEKPDbColumnDef& def : existing)

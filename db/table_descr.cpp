@@ -19,16 +19,16 @@
 
 namespace {
 
-constexpr long kMsgNoColumns = 2305;
-constexpr long kMsgColumnMissing = 2308;
-constexpr long kMsgTrace = 2099;
+constexpr long kMsgDescrNoColumns = 2305;
+constexpr long kMsgDescrColumnMissing = 2308;
+constexpr long kMsgDescrTrace = 2099;
 constexpr int kNameSlot = 129;
 // The most slots an empty column list starts with; more come as columns are added.
 constexpr int kInitialColumnRoom = 1024;
 // The first release whose catalog has distinct-type information.
 const char* const kDistinctTypeRelease = "02.01.0000";
 
-void trace(const std::string& text) { VEKMsg::trace(VEK_COMP_DACC, 1, kMsgTrace, text.c_str()); }
+void descrTrace(const std::string& text) { VEKMsg::trace(VEK_COMP_DACC, 1, kMsgDescrTrace, text.c_str()); }
 
 // A name as the catalog holds it: trailing blanks removed.
 std::string catalogName(const char* value) {
@@ -68,13 +68,13 @@ public:
   // reporting a failure.
   int run(const std::string& text, std::initializer_list<std::string> values = {}) {
     if (connection == nullptr) {
-      trace(std::string(operation) + " has no connection.");
+      descrTrace(std::string(operation) + " has no connection.");
       return 0;
     }
     if (!succeeded(SQLAllocStmt(connection->getHdbc(), &hstmt))) {
       hstmt = nullptr;
       connection->getSqlErrorMsg();
-      trace(std::string(operation) + " SQLAllocStmt failed.");
+      descrTrace(std::string(operation) + " SQLAllocStmt failed.");
       return 0;
     }
     parameters.assign(values);
@@ -111,7 +111,7 @@ private:
   }
   void fail(const char* call) {
     connection->getSqlErrorMsg(hstmt);
-    trace(std::string(operation) + " " + call + " failed.");
+    descrTrace(std::string(operation) + " " + call + " failed.");
   }
 
   VEKORXDatabaseDescrCS* connection;
@@ -177,7 +177,7 @@ int VEKORXTableDescrCS::addAllColumns() {
   if (!getNumberOfColumns(count))
     return 0;
   if (count == 0) {
-    VEKMsg::exception(-2, VEK_COMP_DACC, kMsgNoColumns, ivSchema != nullptr ? ivSchema : "",
+    VEKMsg::exception(-2, VEK_COMP_DACC, kMsgDescrNoColumns, ivSchema != nullptr ? ivSchema : "",
                       ivTable != nullptr ? ivTable : "");
     return 0;
   }
@@ -203,7 +203,7 @@ int VEKORXTableDescrCS::getCurrentUser() {
   if (ivSchema != nullptr)
     return 1;
   if (ivConnection == nullptr) {
-    trace("VEKORXTableDescrCS::getCurrentUser has no connection.");
+    descrTrace("VEKORXTableDescrCS::getCurrentUser has no connection.");
     return 0;
   }
   if (ivConnection->getUserId() != nullptr) {
@@ -217,7 +217,7 @@ int VEKORXTableDescrCS::getCurrentUser() {
   SQLRETURN rc = SQLGetInfo(ivConnection->getHdbc(), SQL_USER_NAME, buffer, sizeof buffer, &length);
   if (!succeeded(rc)) {
     ivConnection->getSqlErrorMsg();
-    trace("VEKORXTableDescrCS::getCurrentUser SQLGetInfo failed.");
+    descrTrace("VEKORXTableDescrCS::getCurrentUser SQLGetInfo failed.");
     return 0;
   }
   size_t n = std::strlen(buffer); // a truncated name reports its full length in `length`
@@ -272,7 +272,7 @@ int VEKORXTableDescrCS::getAllColumnNames(char* names, int count) {
     std::memset(name, 0, sizeof name);
     SQLRETURN rc = query.fetch();
     if (rc == SQL_NO_DATA_FOUND) {
-      VEKMsg::exception(-2, VEK_COMP_DACC, kMsgNoColumns, ivSchema != nullptr ? ivSchema : "",
+      VEKMsg::exception(-2, VEK_COMP_DACC, kMsgDescrNoColumns, ivSchema != nullptr ? ivSchema : "",
                         ivTable != nullptr ? ivTable : "");
       return 0;
     }
@@ -386,9 +386,9 @@ int VEKORXTableDescrCS::addColumn(const char* column) {
     found = find();
   }
   if (found == nullptr) {
-    VEKMsg::exception(-2, VEK_COMP_DACC, kMsgColumnMissing, ivSchema != nullptr ? ivSchema : "",
+    VEKMsg::exception(-2, VEK_COMP_DACC, kMsgDescrColumnMissing, ivSchema != nullptr ? ivSchema : "",
                       ivTable != nullptr ? ivTable : "", column);
-    trace(std::string(kColumnsPattern) + " (" + catalogName(ivSchema) + ", " + catalogName(ivTable) + ", " + name +
+    descrTrace(std::string(kColumnsPattern) + " (" + catalogName(ivSchema) + ", " + catalogName(ivTable) + ", " + name +
           ")");
     return 0;
   }
@@ -469,7 +469,7 @@ int VEKORXTableDescrCS::buildSelectStmt(char** out, const char* where, const cha
     if (order != nullptr)
       text += std::string(" ") + order;
     text += " FOR FETCH ONLY";
-    trace("SELECT statement: " + text + " (" + std::to_string(text.size()) + " bytes)");
+    descrTrace("SELECT statement: " + text + " (" + std::to_string(text.size()) + " bytes)");
     ivSelectStmt = vekNewStr(text.c_str());
   }
   *out = ivSelectStmt;
@@ -483,7 +483,7 @@ int VEKORXTableDescrCS::buildCountStmt(char** out, const char* where) {
     std::string text = "SELECT COUNT(*) FROM " + qualifiedName();
     if (where != nullptr)
       text += std::string(" WHERE ") + where + " ";
-    trace("COUNT statement: " + text);
+    descrTrace("COUNT statement: " + text);
     ivCountStmt = vekNewStr(text.c_str());
   }
   *out = ivCountStmt;
@@ -502,7 +502,7 @@ int VEKORXTableDescrCS::buildInsertStmt(char** out) {
     text += "?, ";
   cutAfterLastComma(text);
   text += ")";
-  trace("INSERT statement: " + text + " (" + std::to_string(text.size()) + " bytes)");
+  descrTrace("INSERT statement: " + text + " (" + std::to_string(text.size()) + " bytes)");
   *out = vekNewStr(text.c_str());
   return 1;
 }
@@ -515,7 +515,7 @@ int VEKORXTableDescrCS::buildDeleteStmt(char** statement, const char* condition)
     text += std::string(" WHERE ") + condition;
   std::shared_ptr<VEKTrace> tracer = VEKTrace::getInstance();
   if (tracer && tracer->getTraceLevel() > 3)
-    trace("DELETE statement being issued: " + text);
+    descrTrace("DELETE statement being issued: " + text);
   *statement = vekNewStr(text.c_str());
   return 1;
 }

@@ -10,35 +10,35 @@
 
 namespace {
 
-void trace(const std::string& text) { VEKMsg::trace(VEK_COMP_DACC, 1, 2099, text.c_str()); }
+void partitioningTrace(const std::string& text) { VEKMsg::trace(VEK_COMP_DACC, 1, 2099, text.c_str()); }
 
-VEKString textOf(const char* text) { return VEKString(text != nullptr ? text : ""); }
+VEKString partitioningText(const char* text) { return VEKString(text != nullptr ? text : ""); }
 
 } // namespace
 
 int VEKORXTableDescrCS::determinePartitioningKey() {
-  trace("VEKORXTableDescr::determinePartitioningKey() begin.");
+  partitioningTrace("VEKORXTableDescr::determinePartitioningKey() begin.");
   // A second call must not add the key columns again.
   ivPartitioningKey = VEKPDbIndexDef();
   if (ivPDbManager == nullptr) {
-    trace("VEKORXTableDescr::determinePartitioningKey() end with error: no Db Manager.");
+    partitioningTrace("VEKORXTableDescr::determinePartitioningKey() end with error: no Db Manager.");
     return 0;
   }
   if (ivPDbManager->supportsPartitioning()) {
     short rc = 0;
     VEKPDbTableInfo info;
-    int found = ivPDbManager->queryTable(rc, info, textOf(ivTable), textOf(ivSchema), 0);
+    int found = ivPDbManager->queryTable(rc, info, partitioningText(ivTable), partitioningText(ivSchema), 0);
     if (rc < 0) {
-      trace("VEKORXTableDescr::determinePartitioningKey() end with error.");
+      partitioningTrace("VEKORXTableDescr::determinePartitioningKey() end with error.");
       return 0;
     }
     if (found && info.isPartitioned && ivPDbManager->getPartitioningKey(info, ivPartitioningKey, 0) < 0) {
       ivPartitioningKey = VEKPDbIndexDef();
-      trace("VEKORXTableDescr::determinePartitioningKey() end with error.");
+      partitioningTrace("VEKORXTableDescr::determinePartitioningKey() end with error.");
       return 0;
     }
   }
-  trace("VEKORXTableDescr::determinePartitioningKey() end.");
+  partitioningTrace("VEKORXTableDescr::determinePartitioningKey() end.");
   return 1;
 }
 
@@ -67,7 +67,7 @@ int VEKORXTableDescrCS::appendPartitioningKey(VEKArray<char*>* names) {
     if (containsName(key.columnName, names))
       continue;
     names->add(vekNewStr(key.columnName.c_str()));
-    trace(std::string("VEKORXTableDescr::appendPartitioningKey() field ") + key.columnName.c_str() +
+    partitioningTrace(std::string("VEKORXTableDescr::appendPartitioningKey() field ") + key.columnName.c_str() +
           " added to output fields.");
   }
   return 1;
@@ -79,18 +79,18 @@ int VEKORXTableDescrCS::keyColumnsIn(const std::function<int(const VEKString&)>&
   for (const VEKPDbKeyColumn& key : ivPartitioningKey.columns) {
     if (!contains(key.columnName)) {
       if (traced)
-        trace(std::string("VEKORXTableDescr::outPartKeyInInputTable() key field ") + key.columnName.c_str() +
-              " is not in input fields.");
+        partitioningTrace(std::string("VEKORXTableDescr::outPartKeyInInputTable() key field ") +
+                          key.columnName.c_str() + " is not in input fields.");
       return 0;
     }
   }
   if (ivPartitioningKey.columns.empty()) {
     if (traced)
-      trace("VEKORXTableDescr::outPartKeyInInputTable() key field  is not in input fields.");
+      partitioningTrace("VEKORXTableDescr::outPartKeyInInputTable() key field  is not in input fields.");
     return 0;
   }
   if (traced)
-    trace("VEKORXTableDescr::outPartKeyInInputTable() all key fields are part of input fields.");
+    partitioningTrace("VEKORXTableDescr::outPartKeyInInputTable() all key fields are part of input fields.");
   return 1;
 }
 

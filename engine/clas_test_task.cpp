@@ -17,7 +17,7 @@ namespace {
 
 constexpr VEK_Component kComponent = VEK_COMP_MODELING;
 
-constexpr VEKBuildTaskTexts kTexts{"Entering run() methode of VEKDMClasTestTask...\n",
+constexpr VEKBuildTaskTexts kClasTestTexts{"Entering run() methode of VEKDMClasTestTask...\n",
                                    "Create a new VEKTreeClassifParameters object...\n",
                                    "classification parameter object was created successfully...",
                                    "checking classification parameters...",
@@ -211,17 +211,17 @@ short VEKDMClasTestTask::defClasTestTask(const VEKString& testDataXml, const VEK
 // ---- the test run --------------------------------------------------------------------------------
 
 short VEKDMClasTestTask::run() {
-  vekStpTrace(3, kTexts.entering);
+  vekStpTrace(3, kClasTestTexts.entering);
   resetErrorState();
   short rc = 0;
   if (parseState == 0 && (rc = parse()) < 0) {
-    vekStpTrace(3, kTexts.noParse);
+    vekStpTrace(3, kClasTestTexts.noParse);
     exception(-2, kComponent, 1259);
   } else if ((rc = vekStartTaskMessaging(*this)) >= 0) {
     rc = testLocatedModel();
   }
-  vekStpTrace(4, kTexts.cleanUp);
-  vekStpTrace(4, kTexts.leaving);
+  vekStpTrace(4, kClasTestTexts.cleanUp);
+  vekStpTrace(4, kClasTestTexts.leaving);
   return rc;
 }
 
@@ -257,6 +257,6 @@ short VEKDMClasTestTask::testLocatedModel() {
   // A task made from mining data and a locator has its current document in the tree only.
   short built = 0;
   const VEKString text = parseState == 1 ? buildXml(built) : taskText;
-  return vekRunParametersAndKernel(*this, kTexts, test, text,
+  return vekRunParametersAndKernel(*this, kClasTestTexts, test, text,
                                    dynamic_cast<const VEKORXDatabaseDescrCS*>(descriptor), modelName, &model);
 }

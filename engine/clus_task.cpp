@@ -12,7 +12,7 @@
 
 namespace {
 
-constexpr VEKBuildTaskTexts kTexts{"Entering run() method of VEKDMClusTask...\n",
+constexpr VEKBuildTaskTexts kClusTexts{"Entering run() method of VEKDMClusTask...\n",
                                    "Create a new VEKDemoClusteringParameters object...\n",
                                    "clustering parameter object was created successfully...",
                                    "checking clustering parameters...",
@@ -27,7 +27,7 @@ constexpr int kActive = 0;
 
 short VEKDMClusTask::run() {
   VEKBuildRunOf<VEKDemoClusteringParameters, vekDemoClusteringKernel> build;
-  return runBuild(kTexts, build);
+  return runBuild(kClusTexts, build);
 }
 
 short VEKDMClusTask::defClusTask(const VEKString& trainXml, const VEKString& settingsXml, long trainNull,

@@ -8,7 +8,7 @@
 
 namespace {
 
-constexpr VEK_Component kComponent = VEK_COMP_MODELING;
+constexpr VEK_Component kMiningDataComponent = VEK_COMP_MODELING;
 
 // The text that an object built from an empty text stands for.
 constexpr const char kEmptyDocument[] = "<DataMining></DataMining>";
@@ -79,7 +79,7 @@ VEKString VEKDMMiningData::buildXml(short& rc) {
 short VEKDMMiningData::checkParsed() const {
   if (parsed)
     return 0;
-  exception(-2, kComponent, 1111);
+  exception(-2, kMiningDataComponent, 1111);
   return -2;
 }
 
@@ -116,7 +116,7 @@ short VEKDMMiningData::setColumns(const VEKString& columnsXml) {
   short tempRc = 0;
   VEKDMMiningData temp(tempRc, getCallType(), getCallName(), getLocale(), getCodepage(), wrapped);
   if (tempRc < 0 || temp.parse() != 0) {
-    exception(-2, kComponent, 1106);
+    exception(-2, kMiningDataComponent, 1106);
     return -2;
   }
   short ignored = 0;
@@ -127,7 +127,7 @@ short VEKDMMiningData::setColumns(const VEKString& columnsXml) {
     std::vector<VEKXMLColumn>& list = given.getColumnList(ignored);
     for (size_t i = 0; i < list.size(); ++i) {
       if (!list[i].hasName()) {
-        exception(-2, kComponent, 1106);
+        exception(-2, kMiningDataComponent, 1106);
         return -2;
       }
       const VEKString name = nameOf(list[i]);
@@ -137,7 +137,7 @@ short VEKDMMiningData::setColumns(const VEKString& columnsXml) {
       for (size_t j = 0; j < i; ++j) {
         const VEKString otherName = nameOf(list[j]), otherAlias = aliasOrName(list[j]);
         if (same(otherName, name) || same(otherAlias, alias) || same(otherName, alias) || same(otherAlias, name)) {
-          exception(-2, kComponent, 1106);
+          exception(-2, kMiningDataComponent, 1106);
           return -2;
         }
       }
@@ -145,7 +145,7 @@ short VEKDMMiningData::setColumns(const VEKString& columnsXml) {
     editMiningData().setColumnList(list);
   }
   if (!given.isValid()) {
-    exception(-2, kComponent, 1106);
+    exception(-2, kMiningDataComponent, 1106);
     return -2;
   }
   return 0;
@@ -157,7 +157,7 @@ short VEKDMMiningData::setFldAlias(const VEKString& column, const VEKString& ali
     return rc;
   long position = 0;
   if (!findColumnByName(column, &position)) {
-    exception(-2, kComponent, 1105, column.c_str());
+    exception(-2, kMiningDataComponent, 1105, column.c_str());
     return -2;
   }
   std::vector<VEKXMLColumn>& list = *columns();
@@ -167,7 +167,7 @@ short VEKDMMiningData::setFldAlias(const VEKString& column, const VEKString& ali
   } else {
     for (const VEKXMLColumn& c : list) {
       if (same(nameOf(c), alias) || same(aliasOrName(c), alias)) {
-        exception(-2, kComponent, 1101, alias.c_str(), column.c_str());
+        exception(-2, kMiningDataComponent, 1101, alias.c_str(), column.c_str());
         return -2;
       }
     }
@@ -194,13 +194,13 @@ short VEKDMMiningData::getColumnName(long index, VEKString& name) const {
   if (checkParsed() != 0)
     return -2;
   if (index < 1) {
-    exception(-2, kComponent, 1104);
+    exception(-2, kMiningDataComponent, 1104);
     return -2;
   }
   std::vector<VEKXMLColumn>* list = columns();
   const long count = list ? static_cast<long>(list->size()) : 0;
   if (index > count) {
-    exception(-2, kComponent, 1103, VEKString::fromInt(index).c_str(), VEKString::fromInt(count).c_str());
+    exception(-2, kMiningDataComponent, 1103, VEKString::fromInt(index).c_str(), VEKString::fromInt(count).c_str());
     return -2;
   }
   name = nameOf((*list)[index - 1]);
@@ -212,7 +212,7 @@ short VEKDMMiningData::getFldAlias(const VEKString& column, VEKString& alias) co
     return -2;
   long position = 0;
   if (!findColumnByName(column, &position)) {
-    exception(-2, kComponent, 1105, column.c_str());
+    exception(-2, kMiningDataComponent, 1105, column.c_str());
     return -2;
   }
   const VEKXMLColumn& c = (*columns())[position - 1];
@@ -249,7 +249,7 @@ short VEKDMMiningData::genLogDataSpec(VEKString& xml) const {
     return -2;
   std::vector<VEKXMLColumn>* list = columns();
   if (list == nullptr) {
-    exception(-2, kComponent, 1102);
+    exception(-2, kMiningDataComponent, 1102);
     return -2;
   }
   VEKXMLLogicalDataSpec spec;

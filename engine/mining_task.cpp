@@ -13,7 +13,7 @@
 
 namespace {
 
-constexpr VEK_Component kComponent = VEK_COMP_MODELING;
+constexpr VEK_Component kMiningTaskComponent = VEK_COMP_MODELING;
 
 // Field types of a MiningField: 0 categorical, 1 numerical. SQL type codes: SMALLINT (6) to DECIMAL
 // (12) are numbers, REAL (9) to DECIMAL (12) are not whole numbers.
@@ -23,7 +23,7 @@ bool fieldFitsColumn(int fieldType, int sqlType) {
   return sqlType >= 6 && sqlType <= 12;
 }
 
-bool same(const VEKString& a, const VEKString& b) { return a.compare(b) == 0; }
+bool sameName(const VEKString& a, const VEKString& b) { return a.compare(b) == 0; }
 
 } // namespace
 
@@ -53,7 +53,7 @@ short VEKDMMiningTask::getReferencedData(bool training, VEKString& xml, long& nu
   VEKXMLMiningTask& task = firstTask(rc);
   const VEKString name = rc < 0 ? VEKString() : training ? task.getTrainData(rc) : task.getValidData(rc);
   if (rc < 0) {
-    exception(-2, kComponent, message);
+    exception(-2, kMiningTaskComponent, message);
     return -2;
   }
   long position = 0;
@@ -61,7 +61,7 @@ short VEKDMMiningTask::getReferencedData(bool training, VEKString& xml, long& nu
     return 0;
   if (task.getMiningData(static_cast<int>(position - 1), rc).toXML(xml) < 0) {
     vekStpTrace(4, "error building train data...");
-    exception(-2, kComponent, message);
+    exception(-2, kMiningTaskComponent, message);
     return -2;
   }
   nullFlag = 0;
@@ -117,7 +117,7 @@ int VEKDMMiningTask::findMiningData(const VEKString& name, long& position) const
   std::vector<VEKXMLMiningData>& list = task.getMiningDataList(rc);
   for (size_t i = 0; i < list.size(); ++i) {
     short ignored = 0;
-    if (list[i].hasName() && same(list[i].getName(ignored), name)) {
+    if (list[i].hasName() && sameName(list[i].getName(ignored), name)) {
       position = static_cast<long>(i + 1);
       return 1;
     }
@@ -133,17 +133,17 @@ short VEKDMMiningTask::defMiningTask(const VEKString& trainXml, const VEKString&
   if (kind < 0 || kind > 2)
     return -3;
   if (settingsNull < 0) {
-    exception(-2, kComponent, 1264);
+    exception(-2, kMiningTaskComponent, 1264);
     return -2;
   }
   if (trainNull < 0) {
-    exception(-2, kComponent, 1261);
+    exception(-2, kMiningTaskComponent, 1261);
     return -2;
   }
   short rc = 0;
   VEKDMMiningSettings settings(rc, getCallType(), getCallName(), getLocale(), getCodepage(), settingsXml);
   if (rc < 0 || (rc = settings.parse()) != 0) {
-    exception(-2, kComponent, 1267);
+    exception(-2, kMiningTaskComponent, 1267);
     return rc;
   }
   VEKXMLMiningSettings& algorithm = settings.editMiningSettings();
@@ -155,12 +155,12 @@ short VEKDMMiningTask::defMiningTask(const VEKString& trainXml, const VEKString&
     algorithm.setRuleSettings(VEKXMLRuleSettings());
   VEKDMMiningData train(rc, getCallType(), getCallName(), getLocale(), getCodepage(), trainXml);
   if (rc < 0 || (rc = train.parse()) != 0) {
-    exception(-2, kComponent, 1265);
+    exception(-2, kMiningTaskComponent, 1265);
     return rc;
   }
   VEKDMMiningData valid(rc, getCallType(), getCallName(), getLocale(), getCodepage(), validXml);
   if (rc < 0 || (rc = valid.parse()) != 0) {
-    exception(-2, kComponent, 1266);
+    exception(-2, kMiningTaskComponent, 1266);
     return rc;
   }
   return setTaskData(train, valid, settings, validNull, kind);
@@ -190,17 +190,17 @@ short VEKDMMiningTask::setTaskData(const VEKDMMiningData& train, const VEKDMMini
     return -3;
   VEKXMLMiningSettings& given = settings.getMiningSettings(rc);
   if (rc < 0) {
-    exception(-2, kComponent, 1264);
+    exception(-2, kMiningTaskComponent, 1264);
     return -2;
   }
   task.setMiningSettings(given);
   const VEKXMLMiningData& trainData = train.getMiningData(rc);
   if (rc < 0) {
-    exception(-2, kComponent, 1261);
+    exception(-2, kMiningTaskComponent, 1261);
     return -2;
   }
   if (!task.getMiningSettings(rc).hasLogicalDataSpec()) {
-    exception(-2, kComponent, 1253);
+    exception(-2, kMiningTaskComponent, 1253);
     return -2;
   }
   parseState = 1;
@@ -229,7 +229,7 @@ short VEKDMMiningTask::checkTask() {
     return rc;
   VEKXMLMiningTask& task = firstTask(rc);
   if (rc < 0 || !task.isValid() || document.hasDanglingReferences()) {
-    exception(-2, kComponent, 1268);
+    exception(-2, kMiningTaskComponent, 1268);
     return -2;
   }
   if (!task.hasMiningDataList() || !task.hasMiningSettings())
@@ -245,10 +245,10 @@ short VEKDMMiningTask::checkTask() {
       if (!data.hasColumnList())
         continue;
       for (const VEKXMLColumn& column : data.getColumnList(rc)) {
-        if (!column.hasAlias() || !column.hasSqlType() || !same(column.getAlias(ignored), fieldName))
+        if (!column.hasAlias() || !column.hasSqlType() || !sameName(column.getAlias(ignored), fieldName))
           continue;
         if (!fieldFitsColumn(fieldType, column.getSqlType(ignored))) {
-          exception(-2, kComponent, 1269);
+          exception(-2, kMiningTaskComponent, 1269);
           return -2;
         }
         break;
@@ -266,7 +266,7 @@ short VEKDMMiningTask::runBuild(const VEKBuildTaskTexts& texts, VEKBuildRun& run
   short rc = 0;
   if (parseState == 0 && (rc = parse()) < 0) {
     vekStpTrace(3, texts.noParse);
-    exception(-2, kComponent, 1259);
+    exception(-2, kMiningTaskComponent, 1259);
   } else if ((rc = vekStartTaskMessaging(*this)) >= 0) {
     rc = vekRunParametersAndKernel(*this, texts, run, taskText,
                                    dynamic_cast<const VEKORXDatabaseDescrCS*>(descriptor), modelName, &model);

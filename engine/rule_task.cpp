@@ -9,7 +9,7 @@
 
 namespace {
 
-constexpr VEKBuildTaskTexts kTexts{"Entering run() method of VEKDMRuleTask...\n",
+constexpr VEKBuildTaskTexts kRuleTexts{"Entering run() method of VEKDMRuleTask...\n",
                                    "Create a new VEKAssocSeqPatParameters object...\n",
                                    "association parameter object was created successfully...",
                                    "checking association parameters...",
@@ -25,7 +25,7 @@ constexpr int kGroup = 4;
 
 short VEKDMRuleTask::run() {
   VEKBuildRunOf<VEKAssocSeqPatParameters, vekAssocSeqPatKernel> build;
-  return runBuild(kTexts, build);
+  return runBuild(kRuleTexts, build);
 }
 
 short VEKDMRuleTask::defRuleTask(const VEKString& trainXml, const VEKString& settingsXml, long trainNull,

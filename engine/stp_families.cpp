@@ -18,7 +18,7 @@
 
 namespace {
 
-constexpr VEK_Component kComponent = VEK_COMP_MODELING;
+constexpr VEK_Component kFamiliesComponent = VEK_COMP_MODELING;
 
 // One traced argument: its label, its text and its position among the SQL parameters (0: not a
 // parameter, such as the CCSID or the task's length).
@@ -49,7 +49,7 @@ bool checkArguments(VEKStpManager& manager, const std::vector<Argument>& argumen
       vekStpTrace(4, VEKString(argument.label) + argument.value);
   }
   if (failed)
-    manager.raiseSQLError(-2, kComponent, 5400);
+    manager.raiseSQLError(-2, kFamiliesComponent, 5400);
   return !failed;
 }
 
@@ -71,7 +71,7 @@ void runTask(VEKStpManager& manager, const VEKStpProcedure& procedure, const VEK
   rc = 0;
   std::unique_ptr<VEKDMTask> task(procedure.makeTask(rc, procedure.callName, codePage, taskText, callId, descriptor));
   if (rc < 0) {
-    manager.raiseSQLError(-2, kComponent, 1076);
+    manager.raiseSQLError(-2, kFamiliesComponent, 1076);
     return;
   }
   vekStpTrace(4, "The new task object was created successfully.");
@@ -184,7 +184,7 @@ void runTestFromData(VEKStpManager& manager, const VEKStpProcedure& procedure, c
     vekStpTrace(4, VEKString("getting first column name: ") + name);
   }
   if (rc < 0) {
-    manager.raiseSQLError(-2, kComponent, 1076);
+    manager.raiseSQLError(-2, kFamiliesComponent, 1076);
     return;
   }
   if (fromTable)
@@ -193,7 +193,7 @@ void runTestFromData(VEKStpManager& manager, const VEKStpProcedure& procedure, c
   VEKDMClasTestTask task(rc, VEK_CALLTYPE_ROUTINE, procedure.callName, VEKStpFrame::locale(), codePage, data,
                          VEKCallId(), descriptor);
   if (rc < 0) {
-    manager.raiseSQLError(-2, kComponent, 1076);
+    manager.raiseSQLError(-2, kFamiliesComponent, 1076);
     return;
   }
   vekStpTrace(4, fromTable ? "The new clas test task object was created successfully."

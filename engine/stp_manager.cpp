@@ -18,7 +18,7 @@
 
 namespace {
 
-constexpr VEK_Component kComponent = VEK_COMP_MODELING;
+constexpr VEK_Component kManagerComponent = VEK_COMP_MODELING;
 
 // Buffer sizes of the external-routine interface: five characters and seventy characters, each with
 // a terminating zero byte.
@@ -96,14 +96,14 @@ short VEKStpManager::stpInit() {
   descriptor = new VEKORXDatabaseDescrCS(rcD, 1, VEKString());
   vekStpTrace(4, rcD < 0 ? "Error creating Database descriptor." : "Database descriptor successfully created.");
   if (rcD < 0) {
-    raiseSQLError(rcD, kComponent, 1051);
+    raiseSQLError(rcD, kManagerComponent, 1051);
     return rcD;
   }
   if (descriptor->DbConnect()) {
     connected = 1;
     return rcD;
   }
-  raiseSQLError(-2, kComponent, 1052);
+  raiseSQLError(-2, kManagerComponent, 1052);
   return -2;
 }
 
@@ -168,7 +168,7 @@ short VEKStpManager::run(VEKDMTask& task, const VEKString& table, const VEKStrin
   VEKHeadedModel* model = task.getModel();
   if (model == nullptr) {
     vekStpTrace(3, "No model found, but mining run was successfull???");
-    raiseSQLError(-2, kComponent, 1054);
+    raiseSQLError(-2, kManagerComponent, 1054);
     return status;
   }
   vekStpTrace(4, "call copyHeadedModelIntoDb()...");

@@ -9,7 +9,7 @@
 #include "results/model/headed_model.h"
 
 namespace {
-constexpr VEK_Component kComponent = VEK_COMP_MODELING;
+constexpr VEK_Component kDocumentComponent = VEK_COMP_MODELING;
 } // namespace
 
 template <class Kind>
@@ -38,7 +38,7 @@ short VEKDMTaskDocument<Kind>::parse() {
   parseState = 1;
   if (!Kind::has(document)) {
     vekStpTrace(4, Kind::kMissingTrace);
-    exception(-2, kComponent, Kind::kMissingMessage);
+    exception(-2, kDocumentComponent, Kind::kMissingMessage);
     return -2;
   }
   short rc = 0;
@@ -76,7 +76,7 @@ template <class Kind>
 short VEKDMTaskDocument<Kind>::checkParsed() const {
   if (parseState != 0)
     return 0;
-  exception(-2, kComponent, 1111);
+  exception(-2, kDocumentComponent, 1111);
   return -2;
 }
 
@@ -136,7 +136,7 @@ short VEKDMTaskDocument<Kind>::getTableName(bool error, VEKString& table, long& 
     return rc;
   Element& task = firstTask(rc);
   if (rc < 0 || !task.hasTaskControl()) {
-    exception(-2, kComponent, 1250, error ? "getErrorTable" : "getProgressTable");
+    exception(-2, kDocumentComponent, 1250, error ? "getErrorTable" : "getProgressTable");
     return -2;
   }
   VEKXMLTaskControl& control = task.getTaskControl(rc);

@@ -11,7 +11,7 @@
 namespace {
 
 // The first input field whose display name is name, or null.
-const VEKField* inputNamed(const VEKArray<VEKField*>& inputs, const char* name) {
+const VEKField* classificationInputNamed(const VEKArray<VEKField*>& inputs, const char* name) {
   for (long i = 0; i < inputs.getCount(); ++i)
     if (std::strcmp(inputs.get(i)->getAlias(), name) == 0)
       return inputs.get(i);
@@ -86,7 +86,7 @@ short VEKClassificationParameters::readTestFieldsXML(VEKDOMDocument& model,
   ivInputFields = new VEKArray<char*>(nullptr, 2);
   for (const Taken& t : taken) {
     const char* name = t.field->getAlias();
-    const VEKField* input = inputNamed(inputs, name);
+    const VEKField* input = classificationInputNamed(inputs, name);
     if (!input)
       return vekParamsRaise(-2, 2666, name);
     // The class field is what the model declares: a numeric column the build read as categorical
@@ -136,7 +136,7 @@ short VEKClassificationParameters::readBuildSettingsXML(VEKDOMDocument& settings
     settings.getAttributeValue(entries->item(e), "usageType", usage);
     settings.getAttributeValue(entries->item(e), "field", fieldName);
     processSQLNameXML(fieldName);
-    const VEKField* input = inputNamed(inputs, fieldName.c_str());
+    const VEKField* input = classificationInputNamed(inputs, fieldName.c_str());
     if (usage.compare("system") == 0 || usage.compare("active") == 0)
       continue;
     if (usage.compare("target") != 0)

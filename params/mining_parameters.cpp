@@ -60,7 +60,7 @@ void vekParamsReadReal(VEKDOMDocument& document, DOM_Node node, const char* name
 namespace {
 
 // The number of elements of a node list (null: none).
-XMLSize_t lengthOf(DOM_NodeList list) { return list ? list->getLength() : 0; }
+XMLSize_t listLength(DOM_NodeList list) { return list ? list->getLength() : 0; }
 
 DOM_Element elementAt(DOM_NodeList list, XMLSize_t i) { return VEKDOMDocument::toElement(list->item(i)); }
 
@@ -132,7 +132,7 @@ short VEKMiningParameters::findMiningDataXML(VEKDOMDocument& document, DOM_Eleme
                                              const VEKString& wanted, DOM_Element& found) {
   DOM_NodeList candidates = nullptr;
   document.getElementsByTagName(task, "MiningData", candidates);
-  for (XMLSize_t i = 0; i < lengthOf(candidates); ++i) {
+  for (XMLSize_t i = 0; i < listLength(candidates); ++i) {
     VEKString name;
     if (!hasAttribute(document, candidates->item(i), "name", name))
       return vekParamsRaise(-2, 2620);
@@ -149,7 +149,7 @@ short VEKMiningParameters::applyMiningFieldsXML(VEKDOMDocument& document, VEKDat
   std::unique_ptr<VEKArray<VEKField*>> fields(source->getAllFields());
   for (long i = 0; i < fields->getCount(); ++i) {
     VEKField* field = fields->get(i);
-    if (static_cast<XMLSize_t>(i) >= lengthOf(miningFields))
+    if (static_cast<XMLSize_t>(i) >= listLength(miningFields))
       break;
     DOM_Node miningField = miningFields->item(static_cast<XMLSize_t>(i));
     if (field->isNumeric()) {
@@ -221,7 +221,7 @@ short VEKMiningParameters::readParameterXML(VEKDOMDocument& document) {
 
   DOM_NodeList specs = nullptr;
   document.getElementsByTagName(task, "LogicalDataSpec", specs);
-  if (lengthOf(specs) == 0)
+  if (listLength(specs) == 0)
     return vekParamsRaise(-2, 2612);
   DOM_Element logicalDataSpec = elementAt(specs, 0);
 
@@ -311,7 +311,7 @@ short VEKMiningParameters::readFieldUsageXML(VEKDOMDocument& document, DOM_Node 
                                              VEKArray<VEKField*>* fields) {
   DOM_NodeList entries = nullptr;
   document.getElementsByTagName(settings, "FieldUsageEntry", entries);
-  for (XMLSize_t e = 0; e < lengthOf(entries); ++e) {
+  for (XMLSize_t e = 0; e < listLength(entries); ++e) {
     DOM_Node entry = entries->item(e);
     VEKString fieldName;
     if (!hasAttribute(document, entry, "field", fieldName))

@@ -13,7 +13,7 @@
 
 namespace {
 
-bool isDemographic(VEK_ResultType t) { return t >= 10 && t <= 12; }
+bool isDemographicResult(VEK_ResultType t) { return t >= 10 && t <= 12; }
 bool isCenterBased(VEK_ResultType t) { return t >= 13 && t <= 15; }
 
 //! The attributes of a ClusteringField that both kinds of field share, in document order.
@@ -62,10 +62,10 @@ short VEKDClusteringResult::writeModel(VEKUXMLostream& out) {
   const VEK_ResultType type = getResultType();
   out.startElem("ClusteringModel");
   out.writeAttr("modelName", getName() ? getName() : "");
-  if (isDemographic(type) || isCenterBased(type)) {
-    out.writeAttr("modelClass", isDemographic(type) ? "distributionBased" : "centerBased");
+  if (isDemographicResult(type) || isCenterBased(type)) {
+    out.writeAttr("modelClass", isDemographicResult(type) ? "distributionBased" : "centerBased");
     out.writeAttr("functionName", "clustering");
-    out.writeAttr("algorithmName", isDemographic(type) ? "Demographic" : "neuralNetwork");
+    out.writeAttr("algorithmName", isDemographicResult(type) ? "Demographic" : "neuralNetwork");
   }
   out.writeAttr("numberOfClusters", long(clusters ? clusters->count : 0));
   if (quality > 0)
@@ -102,11 +102,11 @@ void VEKDClusteringResult::writeSimilarityExtension(VEKUXMLostream& out) const {
 
 void VEKDClusteringResult::writeComparisonMeasure(VEKUXMLostream& out) const {
   const VEK_ResultType type = getResultType();
-  if (!isDemographic(type) && !isCenterBased(type))
+  if (!isDemographicResult(type) && !isCenterBased(type))
     return;
-  const char* measure = isDemographic(type) ? "cityBlock" : "squaredEuclidean";
+  const char* measure = isDemographicResult(type) ? "cityBlock" : "squaredEuclidean";
   out.startElem("ComparisonMeasure");
-  out.writeAttr("kind", isDemographic(type) ? "similarity" : "distance");
+  out.writeAttr("kind", isDemographicResult(type) ? "similarity" : "distance");
   out.startElem(measure);
   out.endElem(measure);
   out.endElem("ComparisonMeasure");
@@ -124,7 +124,7 @@ void VEKDClusteringResult::writeClusteringFields(VEKUXMLostream& out) const {
     const VEK_FieldType fieldType = field->getFieldType();
     const VEKSimilarityMatrix* matrix = comparisonMatrices ? comparisonMatrices->get(k) : nullptr;
     const char* compare = nullptr;
-    if (isDemographic(type))
+    if (isDemographicResult(type))
       compare = matrix ? "table" : (fieldType == 1 || fieldType == 2 || fieldType == 4) ? "gaussSim" : "equal";
     else if (isCenterBased(type))
       // A difference means something only between numbers; other categories compare as equal or not,
@@ -150,7 +150,7 @@ void VEKDClusteringResult::writeClusteringFields(VEKUXMLostream& out) const {
   for (int32_t k = 0; numeric && indicators && k < numeric->count; ++k) {
     if (indicators->get(k) == -1)
       continue;
-    const char* compare = isDemographic(type) ? "gaussSim" : isCenterBased(type) ? "absDiff" : nullptr;
+    const char* compare = isDemographicResult(type) ? "gaussSim" : isCenterBased(type) ? "absDiff" : nullptr;
     out.startElem("ClusteringField");
     writeFieldAttributes(out, numeric->items[k]->getName(), active,
                          {contFieldWeights.get(), contFieldDistanceUnits.get(), active, compare,

@@ -33,7 +33,7 @@ private:
   std::locale ivPrevious;
 };
 
-std::string trimmed(const std::string& s) {
+std::string bodyTrimmed(const std::string& s) {
   size_t begin = s.find_first_not_of(" \t\r");
   if (begin == std::string::npos)
     return std::string();
@@ -43,10 +43,10 @@ std::string trimmed(const std::string& s) {
 
 //! Capacity for n items counted by a text: a small start that grows with what is actually read, so
 //! a damaged or hostile count never reserves memory of its own.
-long startCapacity(long n) { return n > 64 ? 64 : n < 2 ? 2 : n; }
+long bodyStartCapacity(long n) { return n > 64 ? 64 : n < 2 ? 2 : n; }
 
 //! Frees an array of new[] texts and the array.
-void freeTexts(VEKArray<char*>* texts) {
+void freeBodyTexts(VEKArray<char*>* texts) {
   for (int32_t i = 0; texts && i < texts->count; ++i)
     delete[] texts->items[i];
   delete texts;
@@ -97,9 +97,9 @@ short VEKDBasicDescrStatsResult::writeCategoricalRecord(std::ostream& out, const
   if (short rc = checkLine(field.getName()))
     return rc;
   out << field.getName() << '\n' << static_cast<long>(field.getFieldType()) << '\n';
-  std::unique_ptr<VEKArray<char*>, void (*)(VEKArray<char*>*)> values(field.getAllValues(), freeTexts);
+  std::unique_ptr<VEKArray<char*>, void (*)(VEKArray<char*>*)> values(field.getAllValues(), freeBodyTexts);
   std::unique_ptr<VEKArray<char*>, void (*)(VEKArray<char*>*)> descriptions(
-      const_cast<VEKField&>(field).getAllDescriptionsOnly(), freeTexts);
+      const_cast<VEKField&>(field).getAllDescriptionsOnly(), freeBodyTexts);
   long v = values ? values->count : 0;
   out << v << '\n';
   if (short rc = writeTextLines(out, values.get()))
@@ -217,7 +217,7 @@ public:
   template <class S>
   static VEKArray<S*>* slot(VEKArray<VEKArray<S*>*>* arrays, long p, long n) {
     if (!arrays->items[p])
-      arrays->items[p] = new VEKArray<S*>(nullptr, startCapacity(n));
+      arrays->items[p] = new VEKArray<S*>(nullptr, bodyStartCapacity(n));
     return arrays->items[p];
   }
 
@@ -231,7 +231,7 @@ public:
       own(categorical);
       field = categorical;
       skipLine();
-      VEKArray<char*> values(nullptr, startCapacity(v));
+      VEKArray<char*> values(nullptr, bodyStartCapacity(v));
       std::vector<std::string> kept;
       for (long i = 0; i < v && in; ++i)
         kept.push_back(line());
@@ -242,7 +242,7 @@ public:
       auto* numeric = new VEKNumericField(name.c_str(), 0, static_cast<VEK_FieldType>(type));
       own(numeric);
       field = numeric;
-      VEKArray<double> values(0.0, startCapacity(v));
+      VEKArray<double> values(0.0, bodyStartCapacity(v));
       for (long i = 0; i < v && in; ++i) {
         double x = 0;
         in >> x;
@@ -260,13 +260,13 @@ public:
       std::vector<std::string> kept;
       for (long i = 0; i < d && in; ++i)
         kept.push_back(line());
-      VEKArray<char*> descriptions(nullptr, startCapacity(d));
+      VEKArray<char*> descriptions(nullptr, bodyStartCapacity(d));
       for (std::string& text : kept)
         descriptions.add(&text[0]);
       field->setDescriptions(&descriptions);
     }
     long total = 0, outOfRange = 0;
-    VEKArray<long> counts(0L, startCapacity(v));
+    VEKArray<long> counts(0L, bodyStartCapacity(v));
     readDiscreteLine(v, total, outOfRange, counts, recordCount);
     if (!in && oldVariant < 0)
       return failed(type == VEK_FT_CATEGORICAL || type == VEK_FT_BINARY ? "480" : "580");
@@ -274,7 +274,7 @@ public:
       return rc;
     long index = r.ivCategoricalFields->count - 1;
     for (long p = 0; p < partitionCount; ++p) {
-      VEKArray<long> frequencies(0L, startCapacity(v));
+      VEKArray<long> frequencies(0L, bodyStartCapacity(v));
       readDiscreteLine(v, total, outOfRange, frequencies, sizes.get(p));
       short rc = 0;
       auto* s = new VEKDiscreteStatistics(rc, &frequencies, outOfRange, total, name.c_str());
@@ -313,7 +313,7 @@ public:
     if (first < 0) {
       in >> valid;
     } else {
-      frequencies = std::make_unique<VEKArray<long>>(0L, startCapacity(k + 2));
+      frequencies = std::make_unique<VEKArray<long>>(0L, bodyStartCapacity(k + 2));
       frequencies->add(first);
       valid = first;
       for (long i = 1; i <= k + 1 && in; ++i) {
@@ -329,7 +329,7 @@ public:
       in >> mark;
       if (mark != '+')
         continue;
-      target = std::make_unique<VEKArray<double>>(0.0, startCapacity(k + 2));
+      target = std::make_unique<VEKArray<double>>(0.0, bodyStartCapacity(k + 2));
       for (long i = 0; i <= k + 1 && in; ++i) {
         double x = 0;
         in >> x;
@@ -354,7 +354,7 @@ public:
       in >> total;
     if (k < 0 || k > VEKContinuousStatistics::MAX_BUCKETS)
       return -2;
-    VEKArray<long> frequencies(0L, startCapacity(k + 2));
+    VEKArray<long> frequencies(0L, bodyStartCapacity(k + 2));
     frequencies.add(0);
     for (long i = 0; i < k && in; ++i) {
       long f = 0;
@@ -434,7 +434,7 @@ public:
     }
     if (!in)
       return failed("660");
-    std::string rest = trimmed(line());
+    std::string rest = bodyTrimmed(line());
     long code = rest.empty() ? 0 : std::atol(rest.c_str());
     if (code < VEK_WIDTH_ABSOLUTE || code > VEK_WIDTH_NICE_RANGE)
       return failed("660"); // no width unit has that code
@@ -457,7 +457,7 @@ public:
     r.ivNumericFields = std::make_unique<VEKArray<VEKNumericField*>>(nullptr, 2);
     r.ivOwnedFields = std::make_unique<VEKArray<VEKField*>>(nullptr, 2);
     in.get();
-    std::string name = trimmed(line());
+    std::string name = bodyTrimmed(line());
     r.updateName(name.empty() ? nullptr : name.c_str());
     long pPlus1 = 0;
     in >> pPlus1 >> n >> value;
@@ -466,11 +466,11 @@ public:
     r.ivNumericIndicators = readIndicators();
     r.ivCategoricalIndicators = readIndicators();
     in.get();
-    names = new VEKArray<char*>(nullptr, startCapacity(partitionCount));
-    continuous = new ContinuousArrays(nullptr, startCapacity(partitionCount));
-    discrete = new DiscreteArrays(nullptr, startCapacity(partitionCount));
+    names = new VEKArray<char*>(nullptr, bodyStartCapacity(partitionCount));
+    continuous = new ContinuousArrays(nullptr, bodyStartCapacity(partitionCount));
+    discrete = new DiscreteArrays(nullptr, bodyStartCapacity(partitionCount));
     for (long p = 0; p < partitionCount && in; ++p) {
-      names->add(vekNewStr(trimmed(line()).c_str()));
+      names->add(vekNewStr(bodyTrimmed(line()).c_str()));
       continuous->add(nullptr);
       discrete->add(nullptr);
     }
@@ -483,7 +483,7 @@ public:
     short stopped = 0;
     for (long i = 0; i < n && !stopped && in; ++i) {
       skipLine();
-      std::string fieldName = trimmed(line());
+      std::string fieldName = bodyTrimmed(line());
       long type = -1;
       in >> type;
       if (!in)
@@ -526,7 +526,7 @@ public:
   //! The settings document: a line with the number n of its line feeds, then n + 1 lines kept
   //! byte for byte (indentation included). 1 when a document was read; 0 for n < 0 or a short input.
   int readSettings(std::string& settings) {
-    std::string countLine = trimmed(line());
+    std::string countLine = bodyTrimmed(line());
     long n = std::atol(countLine.c_str());
     if (!in || n < 0)
       return 0;
@@ -546,7 +546,7 @@ public:
     in >> count;
     if (oldVariant >= 0 && count <= 0)
       return nullptr;
-    auto indicators = std::make_unique<VEKArray<long>>(0L, startCapacity(count));
+    auto indicators = std::make_unique<VEKArray<long>>(0L, bodyStartCapacity(count));
     for (long i = 0; i < count && in; ++i) {
       long x = 0;
       in >> x;

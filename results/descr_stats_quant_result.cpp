@@ -18,7 +18,7 @@
 namespace {
 
 //! A real as "%g" writes it in the C locale.
-std::string realText(double value) {
+std::string quantRealText(double value) {
   char buffer[64];
   auto result = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::general, 6);
   return std::string(buffer, result.ptr);
@@ -32,7 +32,7 @@ std::unique_ptr<VEKArray<double>> copyOfNonEmpty(const VEKArray<double>* a) {
   return a && a->count > 0 ? std::make_unique<VEKArray<double>>(*a) : nullptr;
 }
 
-std::string trimmed(const std::string& s) {
+std::string quantTrimmed(const std::string& s) {
   size_t begin = s.find_first_not_of(" \t\r");
   if (begin == std::string::npos)
     return std::string();
@@ -40,7 +40,7 @@ std::string trimmed(const std::string& s) {
 }
 
 //! Raises an error of this result's messages with up to four texts: its status.
-short raise(long number, const std::string& a1 = std::string(), const std::string& a2 = std::string(),
+short quantRaise(long number, const std::string& a1 = std::string(), const std::string& a2 = std::string(),
             const std::string& a3 = std::string(), const std::string& a4 = std::string()) {
   return VEKMsg::exception(-2, VEK_COMP_DACC, number, a1.c_str(), a2.c_str(), a3.c_str(), a4.c_str());
 }
@@ -51,9 +51,9 @@ short checkRange(const char* name, double value, const VEKContinuousStatistics* 
   if (!range)
     return 0;
   if (!(value >= range->getMinimum()))
-    return raise(belowMinimum, name, realText(value), realText(range->getMinimum()));
+    return quantRaise(belowMinimum, name, quantRealText(value), quantRealText(range->getMinimum()));
   if (!(value <= range->getMaximum()))
-    return raise(belowMinimum + 1, name, realText(value), realText(range->getMaximum()));
+    return quantRaise(belowMinimum + 1, name, quantRealText(value), quantRealText(range->getMaximum()));
   return 0;
 }
 
@@ -82,14 +82,14 @@ VEKDQuantileRecord::VEKDQuantileRecord(short& rc, VEKDDescrStatsQuantResult* res
   in.ignore(std::numeric_limits<std::streamsize>::max(), '\n'); // the line end before the record
   std::string name;
   std::getline(in, name);
-  fieldName = trimmed(name);
+  fieldName = quantTrimmed(name);
   vekReadArrayLine(in, quantileLevels);
   vekReadArrayLine(in, quantileValues);
   vekReadArrayLine(in, boundedValues1);
   vekReadArrayLine(in, boundedValues2);
   if (!in) {
     const char* file = result ? result->getResultFile() : nullptr;
-    rc = raise(2038, file ? file : "");
+    rc = quantRaise(2038, file ? file : "");
     return;
   }
   rc = checkSelf(result);
@@ -117,31 +117,31 @@ short VEKDQuantileRecord::check(VEKDDescrStatsQuantResult* result, const char* n
   bounded1Count = countOf(bounded1);
   bounded2Count = countOf(bounded2);
   if (!result)
-    return raise(2150, name ? name : "");
+    return quantRaise(2150, name ? name : "");
   if (!result->hasAllStatistics(0))
-    return raise(2026, result->getName() ? result->getName() : "");
+    return quantRaise(2026, result->getName() ? result->getName() : "");
   // A record for no field (an empty name line) names nothing the result could hold.
   if (!name || !*name)
-    return raise(2151);
+    return quantRaise(2151);
   // Negated comparisons, so that a NaN fails the check it meets first.
   double previous = -1.0;
   for (long i = 0; i < levelCount; ++i) {
     double level = levels->items[i];
     if (!(level >= 0.0))
-      return raise(2152, name, realText(level));
+      return quantRaise(2152, name, quantRealText(level));
     if (!(level > previous))
-      return raise(2153, name, realText(previous), realText(level));
+      return quantRaise(2153, name, quantRealText(previous), quantRealText(level));
     previous = level;
   }
   if (values && valueCount != levelCount)
-    return raise(2154, name, countText(levelCount), countText(valueCount));
+    return quantRaise(2154, name, countText(levelCount), countText(valueCount));
   long index = VEKDResult::indexOfNumericField(result->getNumericFields(), name);
   const VEKContinuousStatistics* range =
       index >= 0 ? result->getNumericFields()->items[index]->getContStatistics() : nullptr;
   for (long i = 0; i < valueCount; ++i) {
     double value = values->items[i];
     if (i > 0 && !(value >= values->items[i - 1]))
-      return raise(2155, name, realText(values->items[i - 1]), realText(value));
+      return quantRaise(2155, name, quantRealText(values->items[i - 1]), quantRealText(value));
     if (short rc = checkRange(name, value, range, 2156))
       return rc;
   }
@@ -200,7 +200,7 @@ short VEKDDescrStatsQuantResult::addQuantileRecord(VEKDQuantileRecord* record) {
   if (!record)
     return 0;
   if (findQuantileRecord(record->getFieldName()))
-    return raise(2160, getName() ? getName() : "", record->getFieldName() ? record->getFieldName() : "");
+    return quantRaise(2160, getName() ? getName() : "", record->getFieldName() ? record->getFieldName() : "");
   if (!ivQuantileRecords)
     ivQuantileRecords = std::make_unique<VEKArray<VEKDQuantileRecord*>>(nullptr, 2);
   ivQuantileRecords->add(record);
@@ -228,7 +228,7 @@ void VEKDDescrStatsQuantResult::removeQuantileRecord(VEKDQuantileRecord* record)
 short VEKDDescrStatsQuantResult::checkSelectedField(const char* name) const {
   if (name && (indexOfField(getNumericFields(), name) >= 0 || indexOfField(getCategoricalFields(), name) >= 0))
     return 0;
-  return raise(2161, name ? name : "", getName() ? getName() : "");
+  return quantRaise(2161, name ? name : "", getName() ? getName() : "");
 }
 
 short VEKDDescrStatsQuantResult::setSelectedFieldName(const char* name) {
@@ -242,7 +242,7 @@ short VEKDDescrStatsQuantResult::setSelectedFieldName(const char* name) {
 short VEKDDescrStatsQuantResult::updatePartition(const char* partitionName, long index) {
   long count = getPartitionCount();
   if (index > count)
-    return raise(2162, getName() ? getName() : "", partitionName ? partitionName : "", countText(count),
+    return quantRaise(2162, getName() ? getName() : "", partitionName ? partitionName : "", countText(count),
                  countText(index));
   if (index == count) {
     short rc = 0;
@@ -281,7 +281,7 @@ short VEKDDescrStatsQuantResult::writeResultsText(std::ostream& out) {
 short VEKDDescrStatsQuantResult::readResultsText(std::istream& in) {
   const char* file = getResultFile() ? getResultFile() : "";
   if (!in.good())
-    return raise(2038, file);
+    return quantRaise(2038, file);
   VEKBuffer::clearAuxBuffer();
   short rc = readResultHeader(in);
   if (rc < 0)
@@ -317,14 +317,14 @@ short VEKDDescrStatsQuantResult::readResultsText(std::istream& in) {
     in.get();
     std::string name;
     std::getline(in, name);
-    ivSelectedFieldName = trimmed(name);
+    ivSelectedFieldName = quantTrimmed(name);
     if (short src = checkSelectedField(ivSelectedFieldName->c_str()))
       return src;
   }
   long long records = -1;
   in >> records;
   if (!in || records < 0)
-    return raise(2038, file);
+    return quantRaise(2038, file);
   for (long long i = 0; i < records; ++i) {
     short qrc = 0;
     auto* record = new VEKDQuantileRecord(qrc, this, in);
@@ -343,7 +343,7 @@ short VEKDDescrStatsQuantResult::saveResults() {
     return VEKMsg::exception(-2, VEK_COMP_DACC, 2024);
   std::fstream io(file, std::ios::in | std::ios::out | std::ios::trunc | std::ios::binary);
   if (!io.is_open())
-    return raise(2023, file);
+    return quantRaise(2023, file);
   io.precision(16);
   short rc = writeResultsText(io);
   if (rc < 0)
@@ -352,7 +352,7 @@ short VEKDDescrStatsQuantResult::saveResults() {
   rc = writeDataSample(io);
   io.close();
   if (io.fail())
-    return raise(2023, file);
+    return quantRaise(2023, file);
   return rc;
 }
 
@@ -372,5 +372,5 @@ void VEKDDescrStatsQuantResult::registerWithLoader() {
 
 namespace {
 // Every program that links the quantile result can load its files.
-const bool registeredAtStart = (VEKDDescrStatsQuantResult::registerWithLoader(), true);
+const bool quantRegisteredAtStart = (VEKDDescrStatsQuantResult::registerWithLoader(), true);
 } // namespace

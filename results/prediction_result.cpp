@@ -20,7 +20,7 @@
 
 namespace {
 
-const char kTypeKeyword[] = "VEK-PREDICTION-RESULTS";
+const char kPredictionTypeKeyword[] = "VEK-PREDICTION-RESULTS";
 const char kOlderKeyword[] = "VEK-CLUSTERING-RESULTS";
 
 std::string trimmedBlanks(const std::string& text) {
@@ -87,7 +87,7 @@ VEKDRegion::~VEKDRegion() = default;
 namespace {
 
 // The load of a result text file builds prediction results for the prediction result types.
-const bool registeredForLoad = VEKDBasicDescrStatsResult::registerResultFileClass<VEKDPredictionResult>(
+const bool predictionRegisteredForLoad = VEKDBasicDescrStatsResult::registerResultFileClass<VEKDPredictionResult>(
     VEK_RT_RBF_PREDICTION, VEK_RT_RBF_PREDICTION + 1);
 
 } // namespace
@@ -192,7 +192,7 @@ short VEKDPredictionResult::writeResultsText(std::ostream& out) {
   vek_matrix::ClassicLocaleScope classic(out);
   PrecisionScope precision(out, 16);
   writeResultHeader(out);
-  out << kTypeKeyword << " 6.1\n";
+  out << kPredictionTypeKeyword << " 6.1\n";
   if (out.fail())
     return VEKMsg::exception(-2, VEK_COMP_DACC, 2023, file);
   // The keyword names version 6.1, so the body takes the layout of 6.1 also for a result read from
@@ -246,7 +246,7 @@ short VEKDPredictionResult::readResultsText(std::istream& in) {
     return VEKMsg::exception(-2, VEK_COMP_DACC, 2038, file);
   vek_matrix::ClassicLocaleScope classic(in);
   VEKBuffer::clearAuxBuffer();
-  if (VEKBuffer::checkOptionalToken(in, kTypeKeyword)) {
+  if (VEKBuffer::checkOptionalToken(in, kPredictionTypeKeyword)) {
     if (!VEKBuffer::checkToken(in, "1.0", -2))
       return -2;
     setApplicationVersion(1.0);
@@ -262,7 +262,7 @@ short VEKDPredictionResult::readResultsText(std::istream& in) {
 
 short VEKDPredictionResult::readCurrentForm(std::istream& in) {
   std::string version;
-  short rc = vekReadResultTypeLine(*this, in, kTypeKeyword, version);
+  short rc = vekReadResultTypeLine(*this, in, kPredictionTypeKeyword, version);
   if (rc < 0)
     return rc;
   setApplicationVersion(version == "2.0" ? 2.0 : 6.1);

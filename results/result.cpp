@@ -16,9 +16,9 @@
 
 namespace {
 
-const char* const kTypeKeyword = "VEK-RESULT-TYPE";
+const char* const kResultTypeKeyword = "VEK-RESULT-TYPE";
 const char* const kBaseKeyword = "VEK-DATA-SAMPLE-OFFSET-BASE";
-const char* const kOffsetsKeyword = "VEK-DATA-SAMPLE-OFFSETS";
+const char* const kResultOffsetsKeyword = "VEK-DATA-SAMPLE-OFFSETS";
 // The width of the base field of the offset-base line: keyword, one blank and 31 characters.
 constexpr int kBaseFieldWidth = 31;
 // How far the readers skip behind the type, base and offsets values.
@@ -55,7 +55,7 @@ long lineFeedsBefore(std::istream& in, std::streamoff length) {
 }
 
 // The type line as writeResultHeader writes it.
-std::string typeLine(long type) { return std::string(kTypeKeyword) + "       " + std::to_string(type); }
+std::string typeLine(long type) { return std::string(kResultTypeKeyword) + "       " + std::to_string(type); }
 
 // The offsets line: the offsets, a final 0 and the blanks that keep the room of a fresh line; empty
 // when the offsets do not fit that room.
@@ -67,7 +67,7 @@ std::string offsetsLine(const VEKArray<long>* offsets) {
   const size_t length = 2 + VEKDResult::OFFSETS_ROOM;
   if (numbers.size() > length)
     return std::string();
-  return kOffsetsKeyword + numbers + std::string(length - numbers.size(), ' ');
+  return kResultOffsetsKeyword + numbers + std::string(length - numbers.size(), ' ');
 }
 
 bool hasItems(const VEKArray<long>* a) { return a && a->count > 0; }
@@ -287,7 +287,7 @@ void VEKDResult::writeOffsetBaseLine(std::ostream& out, long base) {
 
 short VEKDResult::readResultHeaderValues(std::istream& in, long& type, long& base, int& basePresent,
                                          VEKArray<long>*& offsets) {
-  if (!VEKBuffer::checkToken(in, kTypeKeyword, -2))
+  if (!VEKBuffer::checkToken(in, kResultTypeKeyword, -2))
     return -2;
   int ok = 0;
   type = readLongToken(in, ok);
@@ -299,7 +299,7 @@ short VEKDResult::readResultHeaderValues(std::istream& in, long& type, long& bas
     in.ignore(kHeaderLineSkip, '\n');
     basePresent = 1;
   }
-  if (!VEKBuffer::checkToken(in, kOffsetsKeyword, -2))
+  if (!VEKBuffer::checkToken(in, kResultOffsetsKeyword, -2))
     return -2;
   if (offsets)
     offsets->count = 0;
@@ -345,19 +345,19 @@ short VEKDResult::readResultHeader(std::istream& in) {
 
 short VEKDResult::skipResultHeader(std::istream& in) {
   VEKBuffer::clearAuxBuffer();
-  if (!VEKBuffer::checkToken(in, kTypeKeyword, -2))
+  if (!VEKBuffer::checkToken(in, kResultTypeKeyword, -2))
     return -2;
   in.ignore(kHeaderLineSkip, '\n');
   if (VEKBuffer::checkOptionalToken(in, kBaseKeyword))
     in.ignore(kHeaderLineSkip, '\n');
-  if (!VEKBuffer::checkToken(in, kOffsetsKeyword, -2))
+  if (!VEKBuffer::checkToken(in, kResultOffsetsKeyword, -2))
     return -2;
   in.ignore(kOffsetsLineSkip, '\n');
   return 0;
 }
 
 long VEKDResult::readResultType(std::istream& in) {
-  if (VEKBuffer::checkOptionalToken(in, kTypeKeyword)) {
+  if (VEKBuffer::checkOptionalToken(in, kResultTypeKeyword)) {
     int ok = 0;
     return readLongToken(in, ok);
   }

@@ -23,19 +23,19 @@ struct TextsDeleter {
     delete texts;
   }
 };
-using OwnedTexts = std::unique_ptr<VEKArray<char*>, TextsDeleter>;
+using OwnedTextArray = std::unique_ptr<VEKArray<char*>, TextsDeleter>;
 
 bool hasLineFeed(const char* text) { return text && std::strchr(text, '\n'); }
 
 // Field types 1, 2 and 4 hold reals.
-bool isNumericKind(const VEKField& field) {
+bool isNumericField(const VEKField& field) {
   VEK_FieldType t = field.getFieldType();
   return t == VEK_FT_CONTINUOUS || t == VEK_FT_DISCRETE_NUMERIC || t == VEK_FT_NUMERIC;
 }
 
 // The numeric field behind a categorical-array field of a numeric kind; null for other fields.
 const VEKNumericField* numericPart(const VEKField& field) {
-  return isNumericKind(field) && field.isNumericField() ? const_cast<VEKField&>(field).castNumeric()
+  return isNumericField(field) && field.isNumericField() ? const_cast<VEKField&>(field).castNumeric()
                                                         : nullptr;
 }
 
@@ -75,8 +75,8 @@ short VEKDResult::checkSectionTexts(int withValues) const {
       return rc;
     if (!withValues)
       continue;
-    OwnedTexts values(isNumericKind(field) ? nullptr : field.getAllValues());
-    OwnedTexts descriptions(field.getAllDescriptionsOnly());
+    OwnedTextArray values(isNumericField(field) ? nullptr : field.getAllValues());
+    OwnedTextArray descriptions(field.getAllDescriptionsOnly());
     for (const VEKArray<char*>* texts : {values.get(), descriptions.get()}) {
       for (int32_t k = 0; texts && k < texts->count; ++k) {
         if (short rc = check(texts->items[k]); rc < 0)
@@ -159,13 +159,13 @@ short VEKDResult::writeDataDictionary(VEKUXMLostream& out, int withValues) const
     out.startElem("DataField");
     out.writeAttr("name", field.getName());
     out.writeAttr("displayName", field.getAlias());
-    out.writeAttr("optype", isNumericKind(field) ? "continuous" : "categorical");
+    out.writeAttr("optype", isNumericField(field) ? "continuous" : "categorical");
     if (field.getCycleLength() != 0)
       out.writeAttr("isCyclic", 1L);
     if (ivTaxonomy && ivCategoricalIndicators && ivCategoricalIndicators->get(i) == VEK_USAGE_ACTIVE)
       out.writeAttr("taxonomy", "0");
     if (withValues) {
-      OwnedTexts descriptions(field.getAllDescriptionsOnly());
+      OwnedTextArray descriptions(field.getAllDescriptionsOnly());
       auto writeValue = [&](long k, const std::string& value) {
         emptyElement(out, "Value", [&] {
           out.writeAttr("value", value.c_str());
@@ -173,12 +173,12 @@ short VEKDResult::writeDataDictionary(VEKUXMLostream& out, int withValues) const
             out.writeAttr("displayValue", descriptions->get(k));
         });
       };
-      if (isNumericKind(field)) {
+      if (isNumericField(field)) {
         std::unique_ptr<VEKArray<double>> reals(field.getAllRealValues());
         for (int32_t k = 0; reals && k < reals->count; ++k)
           writeValue(k, vekReal15Text(reals->items[k]));
       } else {
-        OwnedTexts values(field.getAllValues());
+        OwnedTextArray values(field.getAllValues());
         for (int32_t k = 0; values && k < values->count; ++k)
           writeValue(k, values->items[k] ? values->items[k] : "");
       }

@@ -13,7 +13,7 @@
 
 namespace {
 
-char* copyText(const char* text) {
+char* copyTestText(const char* text) {
   if (text == nullptr)
     return nullptr;
   size_t length = std::strlen(text);
@@ -78,7 +78,7 @@ void VEKDFTestResult::setFieldName(int which, const char* name) {
   if (slot == nullptr)
     return;
   delete[] *slot;
-  *slot = copyText(name);
+  *slot = copyTestText(name);
 }
 
 void VEKDFTestResult::setStatistics(int which, long count, double variance) {
@@ -175,7 +175,7 @@ void VEKDChiSquareTestResult::reset() {
 
 void VEKDChiSquareTestResult::setFieldName(const char* name) {
   delete[] ivFieldName;
-  ivFieldName = copyText(name);
+  ivFieldName = copyTestText(name);
 }
 
 void VEKDChiSquareTestResult::setColumnLabel(long index, char* label, long capacity) {

@@ -22,7 +22,7 @@ namespace {
 
 using TextArray = std::unique_ptr<VEKArray<char*>, void (*)(VEKArray<char*>*)>;
 
-void freeTexts(VEKArray<char*>* texts) {
+void freeExchangeTexts(VEKArray<char*>* texts) {
   for (int32_t i = 0; texts && i < texts->count; ++i)
     delete[] texts->items[i];
   delete texts;
@@ -91,8 +91,8 @@ public:
     if (short rc = line(field.getName()))
       return rc;
     out << static_cast<long>(field.getFieldType()) << '\n';
-    TextArray values(field.getAllValues(), freeTexts);
-    TextArray descriptions(field.getAllDescriptionsOnly(), freeTexts);
+    TextArray values(field.getAllValues(), freeExchangeTexts);
+    TextArray descriptions(field.getAllDescriptionsOnly(), freeExchangeTexts);
     long v = values ? values->count : 0;
     out << v << '\n';
     if (short rc = textLines(values.get()))

@@ -54,7 +54,7 @@ void changeMiningData(VEKSettingsCall& c, const VEKString& subject, bool parse, 
 }
 
 // The path of a null argument that returns the subject unchanged, without reading it.
-void returnSubject(VEKSettingsCall& c, const sqludf_lob* subject, const int16_t* ind, const int16_t* ind2,
+void returnMiningDataSubject(VEKSettingsCall& c, const sqludf_lob* subject, const int16_t* ind, const int16_t* ind2,
                    sqludf_lob* result, const char* traceOut) {
   c.putSubject(subject, ind, ind2, result);
   c.trace(traceOut, VEKSettingsCall::document(subject, ind, ind2));
@@ -100,7 +100,7 @@ VEK_ENTRY void udf_setColumns(sqludf_lob* subject, const char* columns, sqludf_l
   VEKSettingsCall c(routine, resultInd, resultInd2, sqlstate, message, dbinfo);
   c.guarded([&] {
     if (*columnsInd < 0) {
-      returnSubject(c, subject, subjectInd, subjectInd2, result, "udf_setColumns: NULL input, xmlOut=");
+      returnMiningDataSubject(c, subject, subjectInd, subjectInd2, result, "udf_setColumns: NULL input, xmlOut=");
       return;
     }
     VEKString doc = c.subject(subject, subjectInd, subjectInd2);
@@ -136,7 +136,7 @@ VEK_ENTRY void udf_setFldAlias(sqludf_lob* subject, const char* field, const cha
   VEKSettingsCall c(routine, resultInd, resultInd2, sqlstate, message, dbinfo);
   c.guarded([&] {
     if (*fieldInd < 0) {
-      returnSubject(c, subject, subjectInd, subjectInd2, result, "udf_setFldAlias: xmlOut=");
+      returnMiningDataSubject(c, subject, subjectInd, subjectInd2, result, "udf_setFldAlias: xmlOut=");
       return;
     }
     VEKString doc = c.subject(subject, subjectInd, subjectInd2);

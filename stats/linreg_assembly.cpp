@@ -13,7 +13,7 @@
 
 namespace {
 
-constexpr long kNoMemory = 7219;
+constexpr long kAssemblyNoMemory = 7219;
 constexpr double kPerSampleRow = 0.006666666666666667; // 1 / 150
 
 struct FreeFlags {
@@ -46,7 +46,7 @@ short fillMatrix(VEKLinRegResult& result, const VEKArray<char*>& names, int cons
   std::unique_ptr<int, FreeFlags> active(regression.copyActiveFlags());
   if (!active || regression.coefficients() == nullptr || regression.means() == nullptr) {
     if (VEKMsg::instanceExists())
-      return VEKMsg::getInstance().iexception(-2, VEK_COMP_STAT, kNoMemory);
+      return VEKMsg::getInstance().iexception(-2, VEK_COMP_STAT, kAssemblyNoMemory);
     return -2;
   }
   const VEKStatCoefficients& c = *regression.coefficients();

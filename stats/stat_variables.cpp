@@ -19,8 +19,8 @@ std::string vekStatRealText(double v) {
 
 namespace {
 
-constexpr char kSource[] = "veksscva";
-constexpr long kNoMemory = 7219;
+constexpr char kVariablesSource[] = "veksscva";
+constexpr long kVariablesNoMemory = 7219;
 constexpr long kTooFewValues = 7279;
 constexpr long kNoVariance = 7280;
 constexpr double kVarianceFloor = 1e-18;
@@ -124,10 +124,10 @@ const char* VEKStatVariable::getMember(int index) const {
 }
 
 void VEKStatVariable::trace() const {
-  vekStatTrace(kSource, std::string("Variable :") + name.c_str());
+  vekStatTrace(kVariablesSource, std::string("Variable :") + name.c_str());
   for (const VEKString& member : members)
-    vekStatTrace(kSource, std::string("Var member :") + member.c_str());
-  vekStatTrace(kSource, "Offset :" + std::to_string(offset));
+    vekStatTrace(kVariablesSource, std::string("Var member :") + member.c_str());
+  vekStatTrace(kVariablesSource, "Offset :" + std::to_string(offset));
 }
 
 // ---- VEKStatVariables -----------------------------------------------------------------------------
@@ -219,10 +219,10 @@ short VEKStatVariables::loadInputData(VEKDataInput& source, VEKArray<char*>& nam
   moveCategoricalFieldsLast(source, names, categoricalCount, first);
   std::unique_ptr<VEKArray<VEKField*>> fields(source.getFields(names));
   if (!fields)
-    return fail(kNoMemory);
+    return fail(kVariablesNoMemory);
   const short opened = source.open();
   if (opened < 0) {
-    vekStatTrace(kSource, "Error loading input data ");
+    vekStatTrace(kVariablesSource, "Error loading input data ");
     return opened;
   }
   const long firstCategorical = n - categoricalCount;
@@ -261,8 +261,8 @@ short VEKStatVariables::loadInputData(VEKDataInput& source, VEKArray<char*>& nam
   twoValueFlag = dependent.twoValues;
   minimumShare = static_cast<double>(dependent.atMinimum) / static_cast<double>(dependent.count);
   maximumShare = static_cast<double>(dependent.atMaximum) / static_cast<double>(dependent.count);
-  vekStatTrace(kSource, " percent mincount=" + vekStatRealText(minimumShare));
-  vekStatTrace(kSource, " percent maxcount=" + vekStatRealText(maximumShare));
+  vekStatTrace(kVariablesSource, " percent mincount=" + vekStatRealText(minimumShare));
+  vekStatTrace(kVariablesSource, " percent maxcount=" + vekStatRealText(maximumShare));
   extremeShareFlag = ((minimumShare > 0.1 && maximumShare > 0.1) || minimumShare + maximumShare > 0.5) ? 1.0 : 0.0;
   source.close();
   computeOffsets();
@@ -291,14 +291,14 @@ short VEKStatVariables::writeIndicatorTable(VEKDataInput& source, const VEKArray
     return 0;
   std::unique_ptr<double[]> indicators(new (std::nothrow) double[static_cast<size_t>(totalColumns)]);
   if (!indicators)
-    return fail(kNoMemory);
+    return fail(kVariablesNoMemory);
   std::unique_ptr<VEKArray<VEKField*>> fields(source.getFields(names));
   std::unique_ptr<VEKArray<VEKField*>> output(source.getFields(names));
   if (!fields || !output)
-    return fail(kNoMemory);
+    return fail(kVariablesNoMemory);
   const short opened = source.open();
   if (opened < 0) {
-    vekStatTrace(kSource, "Error reading input data ");
+    vekStatTrace(kVariablesSource, "Error reading input data ");
     return opened;
   }
   // The added fields are this call's; the output list only points at them.
@@ -313,13 +313,13 @@ short VEKStatVariables::writeIndicatorTable(VEKDataInput& source, const VEKArray
     std::string text = "Output table: ";
     for (long i = 0; i < output->getCount(); ++i)
       text += std::string(",") + output->get(i)->getName();
-    vekStatTrace(kSource, text);
+    vekStatTrace(kVariablesSource, text);
   }
   short rc = cursor->initRecord(output.get());
   if (rc >= 0)
     rc = cursor->open(0);
   if (rc < 0) {
-    vekStatTrace(kSource, "Error open output data ");
+    vekStatTrace(kVariablesSource, "Error open output data ");
     source.close();
     return rc;
   }

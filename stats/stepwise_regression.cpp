@@ -21,7 +21,7 @@
 namespace {
 
 constexpr long kTooFewObservations = 7213;
-constexpr long kNoMemory = 7219;
+constexpr long kStepwiseNoMemory = 7219;
 constexpr long kAnovaFailed = 7220;
 constexpr long kQualityRSquare = 7422;
 constexpr double kHighCorrelation = 0.998;
@@ -55,7 +55,7 @@ std::string real(double v) {
 std::string integer(long v) { return std::to_string(v); }
 
 //! Raises number as an error of the statistics component (when the thread has a message object): -2.
-short fail(long number) {
+short stepwiseFail(long number) {
   if (VEKMsg::instanceExists())
     VEKMsg::exception(-2, VEK_COMP_STAT, number);
   return -2;
@@ -127,7 +127,7 @@ short VEKStatStepwiseRegression::init(int n) {
   try {
     coefficients_ = new VEKStatCoefficients(n);
   } catch (const std::bad_alloc&) {
-    return fail(kNoMemory);
+    return stepwiseFail(kStepwiseNoMemory);
   }
   savedCorrelation_ = vekStatAllocMatrix(n, n);
   correlation_ = vekStatAllocMatrix(n, n);
@@ -141,12 +141,12 @@ short VEKStatStepwiseRegression::init(int n) {
   eligible_ = vekStatAllocInts(size);
   if (!savedCorrelation_ || !correlation_ || !covariance_ || !count_ || !sum_ || !work_ || !valid_ || !active_ ||
       !inGroup_ || !eligible_)
-    return fail(kNoMemory);
+    return stepwiseFail(kStepwiseNoMemory);
   groupFrom_ = vekStatAllocInts(size);
   groupTo_ = vekStatAllocInts(size);
   if (!groupFrom_ || !groupTo_) {
     traceLine("End statistic - insufficient memory");
-    return fail(kNoMemory);
+    return stepwiseFail(kStepwiseNoMemory);
   }
   for (int i = 0; i < n; ++i)
     valid_[i] = 1;
@@ -189,7 +189,7 @@ short VEKStatStepwiseRegression::computeCorrelation(int a, int b) {
   const int m = n_ / b + a;
   if (N_ < m) {
     traceLine("End statistic - to few observations");
-    return fail(kTooFewObservations);
+    return stepwiseFail(kTooFewObservations);
   }
   countDivisor_ = b;
   if (tracing(VEKTRC_ALL)) {
@@ -470,7 +470,7 @@ short VEKStatStepwiseRegression::anovaFails(const char* text, bool reset) {
   if (reset)
     ivAnova.reset();
   traceLine(text);
-  return fail(kAnovaFailed);
+  return stepwiseFail(kAnovaFailed);
 }
 
 short VEKStatStepwiseRegression::CalcAnova(const int* active) {
@@ -764,7 +764,7 @@ short VEKStatStepwiseRegression::stepwise(double enter, double remove, int* acti
 short VEKStatStepwiseRegression::forwardSelection(int criterion, int* active, int* valid) {
   Ranking ranking(n_);
   if (!ranking.ok())
-    return fail(kNoMemory);
+    return stepwiseFail(kStepwiseNoMemory);
   rankCandidates(0, n_, active, valid, ranking.sigs, ranking.rSquares, ranking.indices);
   ivAnova.adjustedRSquare = 0.0;
   ivAnova.squaredCor = 0.0;

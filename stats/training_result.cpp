@@ -14,15 +14,15 @@
 
 namespace {
 
-constexpr char kSource[] = "vekssspf";
-constexpr long kCannotRead = 2038;
-constexpr long kNoMemory = 7219;
+constexpr char kTrainingSource[] = "vekssspf";
+constexpr long kTrainingCannotRead = 2038;
+constexpr long kTrainingNoMemory = 7219;
 constexpr long kTooFewFields = 7274;
 constexpr long kMissingFields = 7275;
 constexpr long kExtraFields = 7276;
 constexpr long long kMaxColumns = 1LL << 24;
 
-short fail(VEK_Component component, long number, const char* argument = nullptr) {
+short trainingFail(VEK_Component component, long number, const char* argument = nullptr) {
   if (VEKMsg::instanceExists())
     return VEKMsg::getInstance().iexception(-2, component, number, argument);
   return -2;
@@ -76,17 +76,18 @@ short vekReadRegressionTrainingResult(const char* fileName, VEKArray<char*>** in
   short status = 0;
   VEKLinRegResult result(status, fileName);
   if (status < 0) {
-    vekStatTrace(kSource, std::string("Invalid training result file:") + text(fileName));
+    vekStatTrace(kTrainingSource, std::string("Invalid training result file:") + text(fileName));
     return status;
   }
   const short loaded = result.load();
   if (loaded != 0) {
-    vekStatTrace(kSource, std::string("Error reading result file: ") + fileName + " rc =" + std::to_string(loaded));
-    return fail(VEK_COMP_DACC, kCannotRead, fileName);
+    vekStatTrace(kTrainingSource,
+                 std::string("Error reading result file: ") + fileName + " rc =" + std::to_string(loaded));
+    return trainingFail(VEK_COMP_DACC, kTrainingCannotRead, fileName);
   }
   auto* names = new (std::nothrow) VEKArray<char*>(nullptr, 8);
   if (names == nullptr)
-    return fail(VEK_COMP_STAT, kNoMemory);
+    return trainingFail(VEK_COMP_STAT, kTrainingNoMemory);
   *inputNames = names;
   const VEKLinRegMatrix& matrix = *result.getMatrix();
   const long n = matrix.getCount();
@@ -105,7 +106,7 @@ short vekReadRegressionTrainingResult(const char* fileName, VEKArray<char*>** in
       names->add(strdup(field.c_str()));
     }
     if (exponent > kMaxColumns)
-      return fail(VEK_COMP_STAT, kNoMemory);
+      return trainingFail(VEK_COMP_STAT, kTrainingNoMemory);
     if (exponent > highestExponent)
       highestExponent = static_cast<int>(exponent);
   }
@@ -126,7 +127,7 @@ short vekReadRegressionTrainingResult(const char* fileName, VEKArray<char*>** in
   // allocation failure instead of overflowing.
   const long long numericColumns = static_cast<long long>(highestExponent) * layout.numericFieldCount + 1;
   if (numericColumns + layout.indicatorColumnCount > kMaxColumns)
-    return fail(VEK_COMP_STAT, kNoMemory);
+    return trainingFail(VEK_COMP_STAT, kTrainingNoMemory);
   layout.numericColumnCount = static_cast<int>(numericColumns);
   layout.columnCount = layout.numericColumnCount + layout.indicatorColumnCount;
 
@@ -135,7 +136,7 @@ short vekReadRegressionTrainingResult(const char* fileName, VEKArray<char*>** in
   *coefficients = table;
   *means = block;
   if (table == nullptr || block == nullptr)
-    return fail(VEK_COMP_STAT, kNoMemory);
+    return trainingFail(VEK_COMP_STAT, kTrainingNoMemory);
   for (long i = 0; i < n; ++i) {
     int column = -1;
     if (matrix.isNumericVariable(i)) {
@@ -169,13 +170,13 @@ short vekReadRegressionTrainingResult(const char* fileName, VEKArray<char*>** in
 }
 
 short vekCheckTrainingFields(const VEKArray<char*>& inputNames, const VEKArray<char*>& trainingNames) {
-  vekStatTrace(kSource, joined("Input =", inputNames));
-  vekStatTrace(kSource, joined("Training =", trainingNames));
+  vekStatTrace(kTrainingSource, joined("Input =", inputNames));
+  vekStatTrace(kTrainingSource, joined("Training =", trainingNames));
   if (inputNames.getCount() < trainingNames.getCount())
-    return fail(VEK_COMP_STAT, kTooFewFields);
+    return trainingFail(VEK_COMP_STAT, kTooFewFields);
   const std::string missing = namesNotIn(trainingNames, inputNames);
   if (!missing.empty())
-    return fail(VEK_COMP_STAT, kMissingFields, missing.c_str());
+    return trainingFail(VEK_COMP_STAT, kMissingFields, missing.c_str());
   if (inputNames.getCount() != trainingNames.getCount()) {
     const std::string extra = namesNotIn(inputNames, trainingNames);
     if (VEKMsg::instanceExists()) {

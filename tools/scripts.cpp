@@ -45,14 +45,14 @@ std::string installedScriptPath(const VEKString& dir, const char* name) {
   return realFile;
 }
 
-void traceModeling(VEKTRCLVL level, const VEKString& text) {
+void traceScriptModeling(VEKTRCLVL level, const VEKString& text) {
   if (vekToolTraceActive(VEK_COMP_MODELING, level))
     vekToolTrace(VEK_COMP_MODELING, level, text);
 }
 
 void traceTable(const char* label, const VEKSubstitutionTable& table) {
   for (const auto& entry : table)
-    traceModeling(VEKTRC_ALL, VEKString(label) + entry.first + "=" + entry.second + ".");
+    traceScriptModeling(VEKTRC_ALL, VEKString(label) + entry.first + "=" + entry.second + ".");
 }
 
 } // namespace
@@ -63,7 +63,7 @@ short VEKDatabaseTool::readScripts(VEKScriptList list, std::vector<VEKString>& s
   VEKString statement;
   for (VEKScriptList entry = list; status >= 0 && std::strcmp(*entry, "EOL") != 0; ++entry) {
     VEKString path = vekConcat(ivBinDir, *entry);
-    traceModeling(VEKTRC_BASIC, vekConcat("Loading script ", path));
+    traceScriptModeling(VEKTRC_BASIC, vekConcat("Loading script ", path));
     std::string realPath = installedScriptPath(ivBinDir, *entry);
     std::ifstream script;
     if (!realPath.empty())
@@ -173,7 +173,7 @@ short VEKDatabaseTool::buildSubstitutionTables() {
 short VEKDatabaseTool::substitute(std::vector<VEKString>& statements) {
   traceTable("Varname:", ivVarnames);
   traceTable("Extname:", ivExtnames);
-  traceModeling(VEKTRC_MOST, "Substitution start");
+  traceScriptModeling(VEKTRC_MOST, "Substitution start");
   for (VEKString& statement : statements) {
     // Descending key order: of two keys where one begins with the other, the longer goes first.
     for (auto entry = ivExtnames.rbegin(); entry != ivExtnames.rend(); ++entry) {
@@ -186,6 +186,6 @@ short VEKDatabaseTool::substitute(std::vector<VEKString>& statements) {
     for (auto entry = ivVarnames.rbegin(); entry != ivVarnames.rend(); ++entry)
       statement.change(entry->first, entry->second);
   }
-  traceModeling(VEKTRC_MOST, "Substitution end");
+  traceScriptModeling(VEKTRC_MOST, "Substitution end");
   return 0;
 }

@@ -8,7 +8,7 @@
 
 namespace {
 
-constexpr VEK_Component kComponent = VEK_COMP_MODELING;
+constexpr VEK_Component kFieldUsageComponent = VEK_COMP_MODELING;
 
 // The type codes of a mining field; -1 stands for a field without type or not in the data specification.
 constexpr int kCategorical = 0;
@@ -22,9 +22,9 @@ short VEKDMMiningSettings::checkField(const VEKString& field, const char* member
   if (document.isReferable(VEK_XML_MININGFIELD, vekXMLEscape(field)))
     return 0;
   if (documentSettings().hasLogicalDataSpec())
-    exception(-2, kComponent, 1234, "MiningField", field.c_str(), member);
+    exception(-2, kFieldUsageComponent, 1234, "MiningField", field.c_str(), member);
   else
-    exception(-2, kComponent, 1241, member);
+    exception(-2, kFieldUsageComponent, 1241, member);
   return -2;
 }
 
@@ -121,12 +121,12 @@ short VEKDMMiningSettings::failSetter(short status) {
 short VEKDMMiningSettings::refuseFieldType(const VEKString& field, int refusedType, long number) {
   if (fieldType(field) != refusedType)
     return 0;
-  exception(-2, kComponent, number, field.c_str());
+  exception(-2, kFieldUsageComponent, number, field.c_str());
   return failSetter(-2);
 }
 
 short VEKDMMiningSettings::refuseValue(const char* name, const char* allowed, const char* member) {
-  exception(-2, kComponent, 1236, name, allowed, member);
+  exception(-2, kFieldUsageComponent, 1236, name, allowed, member);
   return failSetter(-2);
 }
 
@@ -242,7 +242,7 @@ short VEKDMMiningSettings::setFldSimMat(const VEKString& field, const VEKString&
         e.getFieldUsageClus(rc).unsetSimilarityMatrix();
     });
   if (!document.isReferable(VEK_XML_CATEGORYMATRIX, vekXMLEscape(matrix))) {
-    exception(-2, kComponent, 1234, "CategoryMatrix", matrix.c_str(), "setFldSimMat");
+    exception(-2, kFieldUsageComponent, 1234, "CategoryMatrix", matrix.c_str(), "setFldSimMat");
     return failSetter(-2);
   }
   return entry->editFieldUsageClus().setSimilarityMatrix(matrix);
@@ -257,7 +257,7 @@ short VEKDMMiningSettings::prepareGetter(const VEKString& field, const char* mem
   if (parseCheck() != 0)
     return -2;
   if (!document.hasMiningSettings()) {
-    exception(-2, kComponent, 1232, member);
+    exception(-2, kFieldUsageComponent, 1232, member);
     return -2;
   }
   if (checkField(field, member) != 0)
@@ -274,7 +274,7 @@ short VEKDMMiningSettings::prepareGetter(const VEKString& field, const char* mem
 short VEKDMMiningSettings::checkFieldType(const VEKString& field, int refusedType, long number) const {
   if (fieldType(field) != refusedType)
     return 0;
-  exception(-2, kComponent, number, field.c_str());
+  exception(-2, kFieldUsageComponent, number, field.c_str());
   return -2;
 }
 
@@ -391,7 +391,7 @@ short VEKDMMiningSettings::setUsageTypeField(const VEKString& field, long nullIn
     if (checkField(field, memberName) != 0)
       return -2;
     if (fieldType(field) == kNumerical) {
-      exception(-2, kComponent, 1243, field.c_str());
+      exception(-2, kFieldUsageComponent, 1243, field.c_str());
       return -2;
     }
   }

@@ -8,7 +8,7 @@ namespace {
 VEKString decimal(long value) { return VEKString::fromInt(value); }
 
 // Which attribute a getter of a category map or a name mapping reads.
-enum Attribute { kTable, kChild, kParent, kNameMapping, kMapType, kValueCol, kDisplayValueCol };
+enum Attribute { kMapTable, kChild, kParent, kNameMapping, kMapType, kValueCol, kDisplayValueCol };
 
 } // namespace
 
@@ -134,14 +134,14 @@ short VEKDMLogicalDataSpec::getNmpValue(const VEKString& name, int which, VEKStr
   }
   VEKXMLNameMapping& entry = spec()->getNameMapping(static_cast<int>(position - 1), rc);
   // An attribute that is not set reads as the empty text.
-  value = which == kTable      ? entry.getTableName(rc)
+  value = which == kMapTable      ? entry.getTableName(rc)
           : which == kValueCol ? entry.getValueCol(rc)
                                : entry.getDisplayValueCol(rc);
   return 0;
 }
 
 short VEKDMLogicalDataSpec::getNmpTabName(const VEKString& name, VEKString& value) const {
-  return getNmpValue(name, kTable, value);
+  return getNmpValue(name, kMapTable, value);
 }
 
 short VEKDMLogicalDataSpec::getNmpValCol(const VEKString& name, VEKString& value) const {
@@ -353,7 +353,7 @@ short VEKDMLogicalDataSpec::getMapValue(const VEKString& taxonomy, long position
   VEKXMLCategoryMap& map = entry->getCategoryMap(static_cast<int>(position - 1), rc);
   short vrc = 0;
   switch (which) {
-    case kTable: *text = map.getTableName(vrc); break;
+    case kMapTable: *text = map.getTableName(vrc); break;
     case kChild: *text = map.getChildCol(vrc); break;
     case kParent: *text = map.getParentCol(vrc); break;
     case kNameMapping: *text = map.getNameMapping(vrc); break;
@@ -365,7 +365,7 @@ short VEKDMLogicalDataSpec::getMapValue(const VEKString& taxonomy, long position
 
 short VEKDMLogicalDataSpec::getTaxTabName(const VEKString& taxonomy, long position, VEKString& value,
                                           long* nullIndicator) const {
-  return getMapValue(taxonomy, position, kTable, &value, nullptr, nullIndicator);
+  return getMapValue(taxonomy, position, kMapTable, &value, nullptr, nullIndicator);
 }
 
 short VEKDMLogicalDataSpec::getTaxChildCol(const VEKString& taxonomy, long position, VEKString& value,

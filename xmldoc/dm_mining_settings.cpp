@@ -11,7 +11,7 @@
 
 namespace {
 
-constexpr VEK_Component kComponent = VEK_COMP_MODELING;
+constexpr VEK_Component kSettingsComponent = VEK_COMP_MODELING;
 
 // The default document of an object built from an empty text.
 constexpr const char kEmptyDocument[] = "<DataMining></DataMining>";
@@ -19,12 +19,12 @@ constexpr const char kEmptyDocument[] = "<DataMining></DataMining>";
 // Writes a level-4 line of component 12 when the trace is that detailed.
 void traceDetail(const VEKString& text) {
   std::shared_ptr<VEKTrace> t = VEKTrace::getInstance();
-  if (t && t->getTraceLevel() > 3 && t->isComponentActive(kComponent))
-    t->trace(text.c_str(), kComponent, 4);
+  if (t && t->getTraceLevel() > 3 && t->isComponentActive(kSettingsComponent))
+    t->trace(text.c_str(), kSettingsComponent, 4);
 }
 
 // The error message of a failed parse result.
-long parseMessage(short parseResult) {
+long settingsParseMessage(short parseResult) {
   switch (parseResult) {
     case -2: return 1181;
     case 1: return 1182;
@@ -33,7 +33,7 @@ long parseMessage(short parseResult) {
 }
 
 // The columns of a category table, in the order of the column getters, with their message labels.
-enum CmxColumn { kTable = 0, kActual = 1, kPredicted = 2, kWeight = 3 };
+enum CmxColumn { kCmxTable = 0, kCmxActual = 1, kCmxPredicted = 2, kCmxWeight = 3 };
 const char* const kCmxLabels[] = {"table name", "actual value column", "predicted value column",
                                   "weight column"};
 
@@ -64,18 +64,18 @@ short VEKDMMiningSettings::parse() {
   if (xmlString.empty()) {
     xmlString = VEKString(kVEKDefaultSettingsDocument);
   } else if (vekXMLCheckAttributeValues(xmlString) != 0) {
-    exception(-2, kComponent, 1183);
+    exception(-2, kSettingsComponent, 1183);
     return -2;
   }
   short rc = document.parse(xmlString);
   traceDetail(VEKString("Parse rc=: ") + VEKString::fromInt(rc));
   if (rc != 0) {
-    exception(-2, kComponent, parseMessage(rc));
+    exception(-2, kSettingsComponent, settingsParseMessage(rc));
     return -2;
   }
   VEKString skipped = document.getContext()->getParser()->getSkipHandler().getElementName();
   if (!skipped.empty())
-    exception(1, kComponent, 1184, skipped.c_str());
+    exception(1, kSettingsComponent, 1184, skipped.c_str());
   state = 1;
   // A task document stands for its first task's settings unless it has settings of its own.
   short taskRc = 0;
@@ -104,7 +104,7 @@ VEKString VEKDMMiningSettings::buildXml(short& rc) {
 short VEKDMMiningSettings::parseCheck() const {
   if (state > 0)
     return 0;
-  exception(-2, kComponent, 1111);
+  exception(-2, kSettingsComponent, 1111);
   return -2;
 }
 
@@ -124,7 +124,7 @@ VEKXMLMiningSettings& VEKDMMiningSettings::documentSettings() const {
 
 VEKXMLMiningSettings& VEKDMMiningSettings::getMiningSettings(short& rc) const {
   if (!document.hasMiningSettings())
-    exception(-2, kComponent, 1232);
+    exception(-2, kSettingsComponent, 1232);
   return document.getMiningSettings(rc);
 }
 
@@ -166,7 +166,7 @@ short VEKDMMiningSettings::setExecTime(long duration, long nullIndicator) {
     return editMiningSettings().unsetDesiredExecutionTime();
   // The attribute holds 32 bits: a longer duration would be stored as another, possibly negative, one.
   if (duration <= 0 || duration > INT_MAX) {
-    exception(-2, kComponent, 1236, "duration", ">0", "setExecTime");
+    exception(-2, kSettingsComponent, 1236, "duration", ">0", "setExecTime");
     return -2;
   }
   return editMiningSettings().setDesiredExecutionTime(static_cast<int>(duration));
@@ -189,7 +189,7 @@ short VEKDMMiningSettings::setMinData(double percentage, long nullIndicator) {
   if (nullIndicator < 0)
     return editMiningSettings().unsetMinPercentData();
   if (!(percentage > 0 && percentage <= 100)) {
-    exception(-2, kComponent, 1236, "percentage", "0..100", "setMinData");
+    exception(-2, kSettingsComponent, 1236, "percentage", "0..100", "setMinData");
     return -2;
   }
   return editMiningSettings().setMinPercentData(percentage);
@@ -241,7 +241,7 @@ short VEKDMMiningSettings::useDataSpec(const VEKString& xml, long nullIndicator)
   VEKXMLDataMining source;
   short rc = source.parse(xml);
   if (rc < 0) {
-    exception(rc, kComponent, 1230, xml.c_str());
+    exception(rc, kSettingsComponent, 1230, xml.c_str());
     return rc;
   }
   // A text without specification changes nothing: the settings keep the one they have.
@@ -264,7 +264,7 @@ short VEKDMMiningSettings::getDataSpec(VEKString& xml, long& nullIndicator) cons
   if (rc >= 0)
     rc = spec.toXML(xml);
   if (rc < 0) {
-    exception(rc, kComponent, 1231, xml.c_str());
+    exception(rc, kSettingsComponent, 1231, xml.c_str());
     return rc;
   }
   nullIndicator = 0;
@@ -295,7 +295,7 @@ short VEKDMMiningSettings::lookupMatrix(const VEKString& name, long& position) c
   getMiningSettings(rc);
   if (findMatrix(name, position))
     return 0;
-  exception(-2, kComponent, 1244, name.c_str());
+  exception(-2, kSettingsComponent, 1244, name.c_str());
   position = 1;
   return -2;
 }
@@ -306,12 +306,12 @@ short VEKDMMiningSettings::addCmx(const VEKString& name, const VEKString& table,
   if (changePrologue() != 0)
     return -2;
   if (nameNull < 0 || tableNull < 0 || actualNull < 0 || predictedNull < 0 || weightNull < 0) {
-    exception(-2, kComponent, 1239);
+    exception(-2, kSettingsComponent, 1239);
     return -2;
   }
   long position = 0;
   if (findMatrix(name, position)) {
-    exception(-2, kComponent, 1240);
+    exception(-2, kSettingsComponent, 1240);
     return -2;
   }
   VEKXMLCategoryTable columns;
@@ -330,7 +330,7 @@ short VEKDMMiningSettings::remCmx(const VEKString& name) {
     return -2;
   long position = 0;
   if (lookupMatrix(name, position) != 0) {
-    exception(-2, kComponent, 1244, name.c_str());
+    exception(-2, kSettingsComponent, 1244, name.c_str());
     return -2;
   }
   return editMiningSettings().removeCategoryMatrix(static_cast<int>(position - 1));
@@ -355,12 +355,12 @@ short VEKDMMiningSettings::getCmxName(long position, VEKString& name) const {
   long count = 0;
   getNOCmx(count);
   if (position < 1 || position > count) {
-    exception(-2, kComponent, 1245, VEKString::fromInt(position).c_str());
+    exception(-2, kSettingsComponent, 1245, VEKString::fromInt(position).c_str());
     return -2;
   }
   name = documentSettings().getCategoryMatrix(static_cast<int>(position - 1), rc).getName(rc);
   if (rc < 0)
-    exception(-2, kComponent, 1238, kCmxLabels[kTable], "CategoryTable");
+    exception(-2, kSettingsComponent, 1238, kCmxLabels[kCmxTable], "CategoryTable");
   return rc;
 }
 
@@ -383,31 +383,31 @@ short VEKDMMiningSettings::getCmxColumn(const VEKString& name, int which, VEKStr
   VEKXMLCategoryMatrix& matrix = documentSettings().getCategoryMatrix(static_cast<int>(position - 1), rc);
   VEKXMLCategoryTable& columns = matrix.getCategoryTable(rc);
   switch (which) {
-    case kTable: value = columns.getTableName(rc); break;
-    case kActual: value = columns.getActualValueCol(rc); break;
-    case kPredicted: value = columns.getPredictedValueCol(rc); break;
+    case kCmxTable: value = columns.getTableName(rc); break;
+    case kCmxActual: value = columns.getActualValueCol(rc); break;
+    case kCmxPredicted: value = columns.getPredictedValueCol(rc); break;
     default: value = columns.getWeightCol(rc); break;
   }
   if (rc < 0) {
     value = VEKString();
-    exception(-2, kComponent, 1238, kCmxLabels[which], "CategoryTable");
+    exception(-2, kSettingsComponent, 1238, kCmxLabels[which], "CategoryTable");
     return -2;
   }
   return 0;
 }
 
 short VEKDMMiningSettings::getCmxTable(const VEKString& name, VEKString& value) const {
-  return getCmxColumn(name, kTable, value);
+  return getCmxColumn(name, kCmxTable, value);
 }
 
 short VEKDMMiningSettings::getCmxActCol(const VEKString& name, VEKString& value) const {
-  return getCmxColumn(name, kActual, value);
+  return getCmxColumn(name, kCmxActual, value);
 }
 
 short VEKDMMiningSettings::getCmxPredCol(const VEKString& name, VEKString& value) const {
-  return getCmxColumn(name, kPredicted, value);
+  return getCmxColumn(name, kCmxPredicted, value);
 }
 
 short VEKDMMiningSettings::getCmxWeightCol(const VEKString& name, VEKString& value) const {
-  return getCmxColumn(name, kWeight, value);
+  return getCmxColumn(name, kCmxWeight, value);
 }

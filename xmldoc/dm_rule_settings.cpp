@@ -6,7 +6,7 @@
 
 namespace {
 
-constexpr VEK_Component kComponent = VEK_COMP_MODELING;
+constexpr VEK_Component kRuleSettingsComponent = VEK_COMP_MODELING;
 // Usage types of the field usage entry's table.
 constexpr long kItemUsage = 2;
 constexpr long kGroupUsage = 4;
@@ -130,7 +130,7 @@ short VEKDMRuleSettings::addItem(const VEKString& item, long nullIndicator) {
   if (nullIndicator < 0)
     return 0;
   if (findItem(item) > 0) {
-    exception(-2, kComponent, 1246, item.c_str());
+    exception(-2, kRuleSettingsComponent, 1246, item.c_str());
     return -2;
   }
   VEKXMLItem entry;
@@ -145,7 +145,7 @@ short VEKDMRuleSettings::remItem(const VEKString& item, long nullIndicator) {
     return 0;
   const long position = findItem(item);
   if (position == 0) {
-    exception(-2, kComponent, 1247, item.c_str());
+    exception(-2, kRuleSettingsComponent, 1247, item.c_str());
     return -2;
   }
   return editMiningSettings().editRuleSettings().editItemConstraints().removeItem(static_cast<int>(position - 1));
@@ -169,7 +169,8 @@ short VEKDMRuleSettings::getItem(long position, VEKString& item) const {
   if (rc != 0)
     return rc;
   if (position < 1 || position > count) {
-    exception(-2, kComponent, 1248, VEKString::fromInt(position).c_str(), VEKString::fromInt(count).c_str());
+    exception(-2, kRuleSettingsComponent, 1248, VEKString::fromInt(position).c_str(),
+              VEKString::fromInt(count).c_str());
     return -2;
   }
   item = readConstraints()->getItem(static_cast<int>(position - 1), rc).getName(rc);

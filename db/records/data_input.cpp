@@ -45,7 +45,7 @@ VEKArray<Out*>* lookUpAll(const VEKArray<char*>& names, Find find) {
 const auto any = [](const VEKField*) { return true; };
 const auto continuous = [](const VEKField* f) { return f->getFieldType() == VEK_FT_CONTINUOUS; };
 const auto discrete = [](const VEKField* f) { return f->getFieldType() != VEK_FT_CONTINUOUS; };
-const auto binary = [](const VEKField* f) { return f->getFieldType() == VEK_FT_BINARY; };
+const auto binaryKind = [](const VEKField* f) { return f->getFieldType() == VEK_FT_BINARY; };
 
 template <class T>
 int found(T* f, T*& out) {
@@ -199,7 +199,7 @@ VEKArray<VEKCategoricalField*>* VEKDataInput::getAllDiscreteNonNumericFields() c
 
 VEKArray<VEKCategoricalField*>* VEKDataInput::getAllBinaryFields() const {
   auto* out = new VEKArray<VEKCategoricalField*>(nullptr, 2);
-  appendIf(*out, ivCategoricalFields, binary);
+  appendIf(*out, ivCategoricalFields, binaryKind);
   return out;
 }
 

@@ -13,11 +13,11 @@
 namespace {
 
 constexpr long kMsgCannotWrite = 1004;
-constexpr long kMsgCannotOpen = 2000;
-constexpr long kMsgParFile = 2005;
-constexpr long kMsgNoFields = 2037;
+constexpr long kMsgFlatOutputCannotOpen = 2000;
+constexpr long kMsgFlatOutputParFile = 2005;
+constexpr long kMsgFlatOutputNoFields = 2037;
 constexpr long kMsgTruncated = 2223;
-constexpr size_t kStreamBufferBytes = 65536;
+constexpr size_t kOutputBufferBytes = 65536;
 
 // The kind keywords of the parameter file by field kind.
 const char* const kKindNames[] = {"cat", "cont", "discr-num", "", "num", "bin"};
@@ -45,7 +45,7 @@ VEKDFileOutput::VEKDFileOutput(short& rc, const char* parFileName, std::istream&
     if (rc > 0)
       rc = -2; // the stream ended before the name
   }
-  ivStreamBuffer.reset(new char[kStreamBufferBytes]);
+  ivStreamBuffer.reset(new char[kOutputBufferBytes]);
 }
 
 VEKDFileOutput::~VEKDFileOutput() {
@@ -61,7 +61,7 @@ std::string VEKDFileOutput::dataFileName(const char* base, long n) {
 short VEKDFileOutput::initRecord(VEKArray<VEKField*>* fields) {
   const long count = fields != nullptr ? fields->getCount() : 0;
   if (count == 0)
-    return VEKMsg::exception(-2, VEK_COMP_DACC, kMsgNoFields, "0");
+    return VEKMsg::exception(-2, VEK_COMP_DACC, kMsgFlatOutputNoFields, "0");
   ivFieldArray = std::make_unique<VEKArray<VEKField*>>(nullptr, count < 2 ? 2 : count);
   for (long i = 0; i < count; ++i)
     ivFieldArray->add(fields->get(i));
@@ -74,9 +74,9 @@ short VEKDFileOutput::openDataFile(const std::string& name, int exclusive) {
   ivFile = VEKUFile::openForWriting(name.c_str(), exclusive);
   if (ivFile == nullptr) {
     ivState = VEK_FAIL;
-    return VEKMsg::exception(-2, VEK_COMP_DACC, kMsgCannotOpen, name.c_str());
+    return VEKMsg::exception(-2, VEK_COMP_DACC, kMsgFlatOutputCannotOpen, name.c_str());
   }
-  std::setvbuf(ivFile, ivStreamBuffer.get(), _IOFBF, kStreamBufferBytes);
+  std::setvbuf(ivFile, ivStreamBuffer.get(), _IOFBF, kOutputBufferBytes);
   ivBytesInFile = 0;
   return 0;
 }
@@ -84,7 +84,7 @@ short VEKDFileOutput::openDataFile(const std::string& name, int exclusive) {
 short VEKDFileOutput::open2(long n) {
   if (ivFieldCount == 0 || ivDataFileName.empty()) {
     ivState = VEK_CLOSED;
-    return VEKMsg::exception(-2, VEK_COMP_DACC, kMsgNoFields, "0");
+    return VEKMsg::exception(-2, VEK_COMP_DACC, kMsgFlatOutputNoFields, "0");
   }
   ivMaxRecords = n;
   ivRecordsWritten = 0;
@@ -209,7 +209,7 @@ short VEKDFileOutput::writeParFile() {
   if (f != nullptr && std::fclose(f) != 0)
     ok = false;
   if (!ok)
-    return VEKMsg::exception(-2, VEK_COMP_DACC, kMsgParFile, ivParFileName.c_str());
+    return VEKMsg::exception(-2, VEK_COMP_DACC, kMsgFlatOutputParFile, ivParFileName.c_str());
   return 0;
 }
 
@@ -243,6 +243,6 @@ short VEKDFileOutput::writeInputDescription(std::iostream& out, int withOffset, 
     out.seekp(end);
   }
   if (!out.good())
-    return VEKMsg::exception(-2, VEK_COMP_DACC, kMsgParFile, ivParFileName.c_str());
+    return VEKMsg::exception(-2, VEK_COMP_DACC, kMsgFlatOutputParFile, ivParFileName.c_str());
   return 0;
 }

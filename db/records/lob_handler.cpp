@@ -17,23 +17,23 @@
 
 namespace {
 
-constexpr long kMsgTrace = 2099;
+constexpr long kMsgLobTrace = 2099;
 constexpr long kMsgNoRow = 2355;
 constexpr long kMsgOneColumnMissing = 2356;
 constexpr long kMsgColumnsMissing = 2357;
 constexpr long kMsgNotLobType = 2358;
-constexpr long kMsgNoTable = 2359;
+constexpr long kMsgLobNoTable = 2359;
 constexpr long kMsgWrongModelType = 2360;
 constexpr long kMsgNullValue = 2361;
 constexpr int kNameSlot = 129;
 constexpr SQLINTEGER kPiece = 512;
 
 // Trace levels: 1 entry, statements and end; 2 parameters and return codes; 3 the missing row.
-void trace(long level, const std::string& text) { VEKMsg::trace(VEK_COMP_DACC, level, kMsgTrace, text.c_str()); }
+void trace(long level, const std::string& text) { VEKMsg::trace(VEK_COMP_DACC, level, kMsgLobTrace, text.c_str()); }
 
 void traceRc(const char* call, SQLRETURN rc) { trace(2, std::string(call) + " rc = " + std::to_string(rc)); }
 
-bool succeeded(SQLRETURN rc) { return rc == SQL_SUCCESS || rc == SQL_SUCCESS_WITH_INFO; }
+bool lobSucceeded(SQLRETURN rc) { return rc == SQL_SUCCESS || rc == SQL_SUCCESS_WITH_INFO; }
 
 SQLCHAR* sqlText(const std::string& text) { return reinterpret_cast<SQLCHAR*>(const_cast<char*>(text.c_str())); }
 
@@ -86,7 +86,7 @@ struct VEKDBLobHandler::Call {
   short allocate() {
     SQLRETURN rc = SQLAllocHandle(SQL_HANDLE_STMT, db->getHdbc(), &hstmt);
     traceRc("SQLAllocHandle", rc);
-    if (succeeded(rc))
+    if (lobSucceeded(rc))
       return 0;
     hstmt = nullptr;
     short status = db->getSqlErrorMsg(nullptr);
@@ -139,7 +139,7 @@ short VEKDBLobHandler::checkTable(VEKString tableName, VEKString lobColName, VEK
     return -2;
   int exists = 0;
   if (!descr->tableExists(exists) || !exists)
-    return VEKMsg::exception(-2, VEK_COMP_DACC, kMsgNoTable, tableName.c_str());
+    return VEKMsg::exception(-2, VEK_COMP_DACC, kMsgLobNoTable, tableName.c_str());
   int count = 0;
   if (!descr->getNumberOfColumns(count))
     return -2;
@@ -171,7 +171,7 @@ short VEKDBLobHandler::bindKey(VEKORXTableDescrCS* descr, SQLHSTMT hstmt, const 
   SQLRETURN rc = SQLBindParameter(hstmt, marker, SQL_PARAM_INPUT, SQL_C_CHAR, key->ivSqlType, size, key->ivScale,
                                   const_cast<char*>(lobId.c_str()), static_cast<SQLINTEGER>(lobId.length()), nullptr);
   traceRc("SQLBindParameter(key)", rc);
-  return succeeded(rc) ? 0 : report(hstmt);
+  return lobSucceeded(rc) ? 0 : report(hstmt);
 }
 
 short VEKDBLobHandler::prepareWithKey(VEKORXTableDescrCS* descr, SQLHSTMT hstmt, const std::string& text,
@@ -179,7 +179,7 @@ short VEKDBLobHandler::prepareWithKey(VEKORXTableDescrCS* descr, SQLHSTMT hstmt,
   trace(1, text);
   SQLRETURN rc = SQLPrepare(hstmt, sqlText(text), SQL_NTS);
   traceRc("SQLPrepare", rc);
-  if (!succeeded(rc))
+  if (!lobSucceeded(rc))
     return report(hstmt);
   return bindKey(descr, hstmt, lobId, keyMarker);
 }
@@ -192,7 +192,7 @@ short VEKDBLobHandler::checkLobExistence(VEKORXTableDescrCS* descr, SQLHSTMT hst
     return status;
   SQLRETURN rc = SQLExecute(hstmt);
   traceRc("SQLExecute", rc);
-  if (!succeeded(rc))
+  if (!lobSucceeded(rc))
     return report(hstmt);
   rc = SQLFetch(hstmt);
   traceRc("SQLFetch", rc);
@@ -200,7 +200,7 @@ short VEKDBLobHandler::checkLobExistence(VEKORXTableDescrCS* descr, SQLHSTMT hst
     exists = 0;
     return 0;
   }
-  if (!succeeded(rc))
+  if (!lobSucceeded(rc))
     return report(hstmt);
   exists = 1;
   return 0;
@@ -231,7 +231,7 @@ short VEKDBLobHandler::storeLobFromBuffer(VEKORXTableDescrCS* descr, SQLHSTMT hs
   static char token = 0; // only handed back by SQLParamData
   SQLINTEGER atExecution = SQL_DATA_AT_EXEC;
   SQLRETURN rc = SQLBindParameter(hstmt, valueMarker, SQL_PARAM_INPUT, SQL_C_BINARY, SQL_BLOB, kPiece, 0, &token, kPiece, &atExecution);
-  if (!succeeded(rc))
+  if (!lobSucceeded(rc))
     return report(hstmt);
   rc = SQLExecute(hstmt);
   traceRc("SQLExecute", rc);
@@ -268,11 +268,11 @@ short VEKDBLobHandler::storeLobFromFile(VEKORXTableDescrCS* descr, SQLHSTMT hstm
   SQLINTEGER indicator = 0;
   SQLRETURN rc = SQLBindFileToParam(hstmt, valueMarker, SQL_BLOB, reinterpret_cast<SQLCHAR*>(const_cast<char*>(fileName.c_str())),
                           &nameLength, &option, nameLength, &indicator);
-  if (!succeeded(rc))
+  if (!lobSucceeded(rc))
     return report(hstmt);
   rc = SQLExecute(hstmt);
   traceRc("SQLExecute", rc);
-  return succeeded(rc) ? 0 : report(hstmt);
+  return lobSucceeded(rc) ? 0 : report(hstmt);
 }
 
 short VEKDBLobHandler::begin(Call& call, VEKString tableName, VEKString lobColName, VEKString lobIdColName,
@@ -304,12 +304,12 @@ short VEKDBLobHandler::read(VEKString tableName, VEKString lobColName, VEKString
   SQLUINTEGER option = SQL_FILE_OVERWRITE;
   SQLINTEGER indicator = 0;
   if (fileName != nullptr &&
-      !succeeded(SQLBindFileToCol(h, 1, reinterpret_cast<SQLCHAR*>(const_cast<char*>(fileName->c_str())),
+      !lobSucceeded(SQLBindFileToCol(h, 1, reinterpret_cast<SQLCHAR*>(const_cast<char*>(fileName->c_str())),
                                   &nameLength, &option, nameLength, nullptr, &indicator)))
     return report(h);
   SQLRETURN rc = SQLExecute(h);
   traceRc("SQLExecute", rc);
-  if (!succeeded(rc))
+  if (!lobSucceeded(rc))
     return report(h);
   rc = SQLFetch(h);
   traceRc("SQLFetch", rc);
@@ -319,7 +319,7 @@ short VEKDBLobHandler::read(VEKString tableName, VEKString lobColName, VEKString
   };
   if (rc == SQL_NO_DATA_FOUND)
     return noRow();
-  if (!succeeded(rc))
+  if (!lobSucceeded(rc))
     return report(h);
   if (buffer != nullptr) {
     char piece[kPiece];
@@ -328,7 +328,7 @@ short VEKDBLobHandler::read(VEKString tableName, VEKString lobColName, VEKString
     traceRc("SQLGetData", rc);
     if (rc == SQL_NO_DATA_FOUND)
       return noRow();
-    if (!succeeded(rc))
+    if (!lobSucceeded(rc))
       return report(h);
     if (length == SQL_NULL_DATA || length < 0)
       return VEKMsg::exception(-2, VEK_COMP_DACC, kMsgNullValue, lobId.c_str(), tableName.c_str(),
@@ -338,7 +338,7 @@ short VEKDBLobHandler::read(VEKString tableName, VEKString lobColName, VEKString
     // leaves nothing for it to free.
     std::unique_ptr<char[]> block(new char[static_cast<size_t>(total) + 1]);
     block[total] = '\0';
-    for (long offset = 0; succeeded(rc); offset += kPiece) {
+    for (long offset = 0; lobSucceeded(rc); offset += kPiece) {
       // Never beyond the block, whatever the lengths reported.
       long bytes = std::min<long>({static_cast<long>(length), kPiece, total - offset});
       if (bytes > 0)
@@ -369,7 +369,7 @@ short VEKDBLobHandler::write(VEKString tableName, VEKString lobColName, VEKStrin
   SQLHSTMT h = call.hstmt;
   if ((status = checkLobExistence(call.descr, h, tableName, lobIdColName, lobId, exists)) < 0)
     return status;
-  if (!succeeded(SQLFreeStmt(h, SQL_CLOSE)))
+  if (!lobSucceeded(SQLFreeStmt(h, SQL_CLOSE)))
     return report(h);
   if (exists && !overwrite) {
     trace(1, "VEKDBLobHandler write end: the stored value is kept.");

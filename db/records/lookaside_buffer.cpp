@@ -22,7 +22,7 @@ constexpr long kMsgFieldsTwice = 2333;        // updatable: 2334
 constexpr long kMsgUpdatableOutOfStep = 2335; // warning
 constexpr long kMsgSizeUnknown = 2336;        // updatable: 2337
 constexpr long kMsgNotCreated = 2338;
-constexpr long kMsgNoFields = 2340;
+constexpr long kMsgLookasideNoFields = 2340;
 constexpr long kMsgPassNotBegun = 2343; // updatable: 2344
 constexpr long kMsgNoDirectory = 2345;
 constexpr long kMsgRead = 2346;   // updatable: 2347
@@ -108,7 +108,7 @@ void VEKLookasideBuffer::sizeRecordBuffer() {
   ivUpdatableBuffer.offset = static_cast<size_t>(ivInputBuffer.recordLength);
   const long total = ivInputBuffer.recordLength + ivUpdatableBuffer.recordLength;
   if (total == 0)
-    VEKMsg::exception(1, VEK_COMP_DACC, kMsgNoFields);
+    VEKMsg::exception(1, VEK_COMP_DACC, kMsgLookasideNoFields);
   ivRecordBuffer.resize(static_cast<size_t>(total));
 }
 

@@ -16,18 +16,18 @@
 
 namespace {
 
-constexpr long kMsgArgumentNotFound = 2009;
+constexpr long kMsgLookupArgumentNotFound = 2009;
 constexpr long kMsgNoValueMapping = 2016;
 constexpr long kMsgNoDiscretization = 2017;
-constexpr long kMsgArgumentType = 2020;
+constexpr long kMsgLookupArgumentType = 2020;
 constexpr long kMsgArgumentCardinality = 2021;
 constexpr long kMsgValueType = 2022;
-constexpr long kMsgCannotOpen = 2030;
+constexpr long kMsgLookupCannotOpen = 2030;
 constexpr long kMsgDiscretizationCardinality = 2034;
 constexpr long kMsgDiscretizationType = 2035;
 constexpr long kMsgNoNumericArgument = 2163;
 
-short raise(long number, const char* a1, const char* a2 = nullptr, const char* a3 = nullptr,
+short lookupRaise(long number, const char* a1, const char* a2 = nullptr, const char* a3 = nullptr,
             const char* a4 = nullptr) {
   return VEKMsg::exception(-2, VEK_COMP_DACC, number, a1, a2, a3, a4);
 }
@@ -72,7 +72,7 @@ short findRegistered(std::istream& in, T* (*lookup)(const char*), long message,
   if (rc < 0)
     return rc;
   found = lookup(name.get());
-  return found != nullptr ? 0 : raise(message, name.get());
+  return found != nullptr ? 0 : lookupRaise(message, name.get());
 }
 
 }  // namespace
@@ -122,16 +122,16 @@ short vekReadDiscretizationComputation(std::istream& in, const char* fieldName, 
   VEKField* argument = nullptr;
   if (vekReadNameLine(in, line) < 0 ||
       !vekResolveNumericOperand(source, line.get(), descr->constantsSlot(), &argument))
-    return raise(kMsgNoNumericArgument, VEKDataInput::getInputName(source), operandText(line.get()));
+    return lookupRaise(kMsgNoNumericArgument, VEKDataInput::getInputName(source), operandText(line.get()));
   descr->setArgument(argument);
   if (argument->getCardinality() != cardinality)
-    return raise(kMsgDiscretizationCardinality, fieldName, line.get());
+    return lookupRaise(kMsgDiscretizationCardinality, fieldName, line.get());
   if (valueField->getDataType() != type)
-    return raise(kMsgDiscretizationType, fieldName, name.get(), valueField->getName());
+    return lookupRaise(kMsgDiscretizationType, fieldName, name.get(), valueField->getName());
 
   rc = discretization->load(descr->table(), categorical);
   if (rc < 0)
-    return VEKMsg::exception(rc, VEK_COMP_DACC, kMsgCannotOpen, table->getName(), name.get());
+    return VEKMsg::exception(rc, VEK_COMP_DACC, kMsgLookupCannotOpen, table->getName(), name.get());
   description = descr.release();
   return 0;
 }
@@ -205,16 +205,16 @@ short vekReadValueMappingComputation(std::istream& in, const char* fieldName, VE
     VEKField* argument = nullptr;
     if (vekReadNameLine(in, line) < 0 ||
         !vekResolveFieldOperand(source, line.get(), descr->constantsSlot(), &argument))
-      return raise(kMsgArgumentNotFound, VEKDataInput::getInputName(source), operandText(line.get()));
+      return lookupRaise(kMsgLookupArgumentNotFound, VEKDataInput::getInputName(source), operandText(line.get()));
     descr->addArgument(argument);
     if (argument->getDataType() != expected->getDataType())
-      return raise(kMsgArgumentType, VEKDataInput::getInputName(source), operandText(line.get()),
+      return lookupRaise(kMsgLookupArgumentType, VEKDataInput::getInputName(source), operandText(line.get()),
                    name.get(), expected->getName());
     if (argument->getCardinality() != cardinality)
-      return raise(kMsgArgumentCardinality, fieldName, operandText(line.get()));
+      return lookupRaise(kMsgArgumentCardinality, fieldName, operandText(line.get()));
   }
   if (valueField->getDataType() != type)
-    return raise(kMsgValueType, fieldName, name.get(), valueField->getName());
+    return lookupRaise(kMsgValueType, fieldName, name.get(), valueField->getName());
   rc = mapping->initialize(name.get());
   if (rc < 0)
     return rc;

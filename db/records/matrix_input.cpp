@@ -13,7 +13,7 @@
 
 namespace {
 constexpr long kMsgMemory = 1003;
-constexpr long kMsgKeyword = 2001;
+constexpr long kMsgMatrixKeyword = 2001;
 
 // A cell line of a file written on Windows ends with a carriage return that is not part of it.
 void dropCarriageReturn(char* text) {
@@ -44,7 +44,7 @@ VEKDMatrixInput::VEKDMatrixInput(short& rc, std::istream& in, const char* name, 
   VEKBuffer::clearAuxBuffer();
   if (ivTextMatrix.read(in) != 0) {
     // A stream without the size line is a faulty block, not a lack of memory.
-    rc = in.fail() ? VEKMsg::exception(-2, VEK_COMP_DACC, kMsgKeyword, "", "<rows columns symmetric>")
+    rc = in.fail() ? VEKMsg::exception(-2, VEK_COMP_DACC, kMsgMatrixKeyword, "", "<rows columns symmetric>")
                    : VEKMsg::exception(-2, VEK_COMP_DACC, kMsgMemory);
     return;
   }
@@ -74,7 +74,7 @@ VEKDMatrixInput::VEKDMatrixInput(short& rc, std::istream& in, const char* name, 
       return;
     // A column outside the matrix would have no cell in any row.
     if (column < 1 || column > columns) {
-      rc = VEKMsg::exception(-2, VEK_COMP_DACC, kMsgKeyword, std::to_string(column).c_str(),
+      rc = VEKMsg::exception(-2, VEK_COMP_DACC, kMsgMatrixKeyword, std::to_string(column).c_str(),
                              ("<column index 1 to " + std::to_string(columns) + ">").c_str());
       return;
     }

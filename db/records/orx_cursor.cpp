@@ -36,7 +36,7 @@ constexpr int kIndicatorBytes = 4;
 
 bool succeeded(SQLRETURN rc) { return rc == SQL_SUCCESS || rc == SQL_SUCCESS_WITH_INFO; }
 
-const char* textOf(const char* text) { return text != nullptr ? text : ""; }
+const char* cursorText(const char* text) { return text != nullptr ? text : ""; }
 
 char* copyOf(const char* text) { return text != nullptr ? vekNewStr(text) : nullptr; }
 
@@ -145,7 +145,7 @@ VEKString VEKORXBaseCursor::getLocator() const {
   const VEKORXTableDescrCS* descr = getTableDescr();
   if (descr == nullptr)
     return VEKString();
-  std::string table = textOf(descr->getTable());
+  std::string table = cursorText(descr->getTable());
   const char* schema = descr->getSchema();
   if (schema == nullptr || *schema == '\0')
     return VEKString(table.c_str());
@@ -178,7 +178,8 @@ short VEKORXBaseCursor::readTable(std::istream& in, VEKORXTableDescrCS* descr) {
   if (!descr->getTableInfo(found))
     return -2;
   if (!found)
-    return VEKMsg::exception(-2, VEK_COMP_DACC, kMsgNoTable, textOf(descr->getSchema()), textOf(descr->getTable()));
+    return VEKMsg::exception(-2, VEK_COMP_DACC, kMsgNoTable, cursorText(descr->getSchema()),
+                             cursorText(descr->getTable()));
   return 0;
 }
 
@@ -217,7 +218,7 @@ short VEKORXBaseCursor::readWhereClause(std::istream& in, char** where, char** o
     int ok = 0;
     long n = vekParseLong(token, ok);
     if (!ok) {
-      short rc = VEKMsg::exception(-2, VEK_COMP_DACC, 2001, textOf(token), "<number of lines>");
+      short rc = VEKMsg::exception(-2, VEK_COMP_DACC, 2001, cursorText(token), "<number of lines>");
       delete[] token;
       return rc;
     }
@@ -294,7 +295,7 @@ short VEKORXBaseCursor::readColumnDescr(std::istream& in, VEKORXTableDescrCS* de
   int ok = 0;
   long n = vekParseLong(token, ok);
   if (!ok || n < 0) {
-    short rc = VEKMsg::exception(-2, VEK_COMP_DACC, 2001, textOf(token), "<number of columns>");
+    short rc = VEKMsg::exception(-2, VEK_COMP_DACC, 2001, cursorText(token), "<number of columns>");
     delete[] token;
     return rc;
   }
@@ -371,8 +372,8 @@ VEKORXDataCursorCS::VEKORXDataCursorCS(short& rc, std::istream& in, char* name, 
       return;
     }
   if (!exists) {
-    VEKMsg::exception(-2, VEK_COMP_DACC, kMsgNoTable, textOf(ivTableDescr->getSchema()),
-                      textOf(ivTableDescr->getTable()));
+    VEKMsg::exception(-2, VEK_COMP_DACC, kMsgNoTable, cursorText(ivTableDescr->getSchema()),
+                      cursorText(ivTableDescr->getTable()));
     {
       stop(-2, "tableExists");
       return;
@@ -415,8 +416,8 @@ int VEKORXDataCursorCS::readPartitioningKeyColumns() {
       continue;
     }
     VEKPDbColumnDef def;
-    if (manager->getColumnDef(def, key.columnName, VEKString(textOf(ivTableDescr->getTable())),
-                              VEKString(textOf(ivTableDescr->getSchema())), 0) < 0)
+    if (manager->getColumnDef(def, key.columnName, VEKString(cursorText(ivTableDescr->getTable())),
+                              VEKString(cursorText(ivTableDescr->getSchema())), 0) < 0)
       return 0;
     // Exact numbers of the integer types stay categorical, as the key's values are labels.
     static const int continuousTypes[] = {6, 8, 9, 12, 13, 14, 15};
@@ -469,8 +470,8 @@ VEKORXDataCursorCS::VEKORXDataCursorCS(short& rc, VEKString& name, const VEKORXD
       return;
     }
   if (!exists) {
-    VEKMsg::exception(-2, VEK_COMP_DACC, kMsgNoTable, textOf(ivTableDescr->getSchema()),
-                      textOf(ivTableDescr->getTable()));
+    VEKMsg::exception(-2, VEK_COMP_DACC, kMsgNoTable, cursorText(ivTableDescr->getSchema()),
+                      cursorText(ivTableDescr->getTable()));
     {
       stop(-2);
       return;
@@ -483,8 +484,8 @@ VEKORXDataCursorCS::VEKORXDataCursorCS(short& rc, VEKString& name, const VEKORXD
       VEKString column = columns->get(j);
       if (!ivTableDescr->addColumn(column.c_str())) {
         ivDbDescr->DbTerminate();
-        rc = VEKMsg::exception(-2, VEK_COMP_DACC, kMsgColumnMissing, textOf(ivTableDescr->getSchema()),
-                               textOf(ivTableDescr->getTable()), column.c_str());
+        rc = VEKMsg::exception(-2, VEK_COMP_DACC, kMsgColumnMissing, cursorText(ivTableDescr->getSchema()),
+                               cursorText(ivTableDescr->getTable()), column.c_str());
         return;
       }
       VEKArray<VEKORXColumnDescr*>* list = ivTableDescr->getColumns();
@@ -621,8 +622,8 @@ int VEKORXDataCursorCS::DbOpenCursor(char* select) {
   if (!bindSlots(rowLength))
     return failStatement("the field binding");
   if (rowLength > kMaxRowLength || rowLength <= 0) {
-    VEKMsg::exception(-2, VEK_COMP_DACC, kMsgRowTooLong, textOf(ivTableDescr->getSchema()),
-                      textOf(ivTableDescr->getTable()), std::to_string(rowLength).c_str());
+    VEKMsg::exception(-2, VEK_COMP_DACC, kMsgRowTooLong, cursorText(ivTableDescr->getSchema()),
+                      cursorText(ivTableDescr->getTable()), std::to_string(rowLength).c_str());
     SQLFreeStmt(ivHstmt, SQL_DROP);
     ivHstmt = nullptr;
     return 0;
@@ -687,8 +688,8 @@ int VEKORXDataCursorCS::DbFetchRecords() {
       VEKMsg::exception(0, VEK_COMP_DACC, kMsgEndOfData, std::to_string(ivRowsFetched).c_str(),
                         std::to_string(ivRowsRejected).c_str());
     else
-      VEKMsg::exception(-2, VEK_COMP_DACC, kMsgEmptyTable, textOf(ivTableDescr->getSchema()),
-                        textOf(ivTableDescr->getTable()));
+      VEKMsg::exception(-2, VEK_COMP_DACC, kMsgEmptyTable, cursorText(ivTableDescr->getSchema()),
+                        cursorText(ivTableDescr->getTable()));
     return 0;
   }
   char sqlstate[SQL_SQLSTATE_SIZE + 1] = {0};

@@ -34,16 +34,16 @@ constexpr long kMsgNotOpen = 2309;
 constexpr unsigned long kParamBufferBytes = 100000;
 const char* const kArrayRelease = "02.01.0000"; // first server release with parameter arrays
 
-const char* textOf(const char* text) { return text != nullptr ? text : ""; }
+const char* outputText(const char* text) { return text != nullptr ? text : ""; }
 
-short raise(short severity, long number, const char* a1 = nullptr, const char* a2 = nullptr) {
+short cursorRaise(short severity, long number, const char* a1 = nullptr, const char* a2 = nullptr) {
   if (!VEKMsg::instanceExists())
     return severity;
   return VEKMsg::exception(severity, VEK_COMP_DACC, number, a1, a2);
 }
 
 int arraysSupported(const VEKORXDatabaseDescrCS* db) {
-  return std::strcmp(textOf(db->getDbmsVersion()), kArrayRelease) >= 0;
+  return std::strcmp(outputText(db->getDbmsVersion()), kArrayRelease) >= 0;
 }
 
 // Bytes between two values of a column's array: a C double has its own size (the call-level
@@ -72,13 +72,13 @@ std::string cut(const std::string& name, size_t length) {
 short VEKOutputCursor::open(long n) {
   if (ivState == VEK_CLOSED)
     return open2(n);
-  return raise(1, kMsgAlreadyOpen, ivName.c_str());
+  return cursorRaise(1, kMsgAlreadyOpen, ivName.c_str());
 }
 
 short VEKOutputCursor::close() {
   if (ivState != VEK_CLOSED)
     return close2();
-  return raise(1, kMsgAlreadyClosed, ivName.c_str());
+  return cursorRaise(1, kMsgAlreadyClosed, ivName.c_str());
 }
 
 // ---- VEKORXOutBaseCursor --------------------------------------------------------------------------
@@ -95,7 +95,7 @@ short VEKORXOutBaseCursor::readTable(std::istream& in, VEKORXTableDescrCS* descr
   if (VEKBuffer::checkOptionalToken(in, "Tarn-database")) {
     char* db = nullptr;
     VEKBuffer::readToken(in, db);
-    descr->setOutDatabase(textOf(db));
+    descr->setOutDatabase(outputText(db));
     delete[] db;
   }
   if (VEKBuffer::checkToken(in, "output-append-data", -2)) {
@@ -133,7 +133,7 @@ int VEKORXOutBaseCursor::fieldsToColumns(VEKORXTableDescrCS* descr) {
     }
     const VEK_FieldDataType dataType = VEKGeneralField::fieldTypeToDataType(field->getFieldType());
     if (dataType == 2) {
-      raise(-2, kMsgNoDataType, field->getName(), std::to_string(field->getFieldType()).c_str());
+      cursorRaise(-2, kMsgNoDataType, field->getName(), std::to_string(field->getFieldType()).c_str());
       return 0;
     }
     // The name must differ from every column made so far and from every later database column.
@@ -170,8 +170,8 @@ int VEKORXOutBaseCursor::initResultTable(VEKORXTableDescrCS* descr) {
     return 0;
   VEKPDbManager* manager = descr->getPDbManager();
   short rc = 0;
-  const VEKString table = textOf(descr->getTable());
-  const VEKString schema = textOf(descr->getSchema());
+  const VEKString table = outputText(descr->getTable());
+  const VEKString schema = outputText(descr->getSchema());
   VEKPDbTableInfo existing;
   const int exists = manager->queryTable(rc, existing, table, schema, 0);
   ivCreatedTable = !exists || existing.type != 'T' || descr->getAppend() != 1;
@@ -195,12 +195,12 @@ int VEKORXOutBaseCursor::writeOutParFile(const char* dbName, VEKORXTableDescrCS*
   FILE* file = VEKUFile::openForWriting(ivParFileName.c_str(), 0);
   if (file == nullptr) {
     ivState = VEK_FAIL;
-    raise(-2, kMsgParFile, ivParFileName.c_str());
+    cursorRaise(-2, kMsgParFile, ivParFileName.c_str());
     return 0;
   }
   std::stringstream out;
-  out << std::string(39, ' ') << '\n' << ivName << '\n' << 2 << '\n' << textOf(dbName) << '\n'
-      << textOf(descr->getSchema()) << '\n' << textOf(descr->getTable()) << '\n' << ivFieldCount << '\n';
+  out << std::string(39, ' ') << '\n' << ivName << '\n' << 2 << '\n' << outputText(dbName) << '\n'
+      << outputText(descr->getSchema()) << '\n' << outputText(descr->getTable()) << '\n' << ivFieldCount << '\n';
   for (long i = 0; i < ivFieldCount; ++i) {
     const VEKORXColumnDescr* column = descr->getColumns()->get(i);
     out << column->ivName.c_str() << '\n';
@@ -222,7 +222,7 @@ int VEKORXOutBaseCursor::writeOutParFile(const char* dbName, VEKORXTableDescrCS*
     ok = 0;
   if (!ok) {
     ivState = VEK_FAIL;
-    raise(-2, kMsgParFile, ivParFileName.c_str());
+    cursorRaise(-2, kMsgParFile, ivParFileName.c_str());
     return 0;
   }
   return 1;
@@ -231,7 +231,7 @@ int VEKORXOutBaseCursor::writeOutParFile(const char* dbName, VEKORXTableDescrCS*
 int VEKORXOutBaseCursor::writeOutParFile2(std::ostream& out, const char* dbName, VEKORXTableDescrCS* descr) {
   static const char* const kindNames[] = {"cat", "cont", "discr-num", "", "num", "bin"};
   out << "datatype ORX\n"
-      << "dbname " << textOf(dbName) << '\n';
+      << "dbname " << outputText(dbName) << '\n';
   const VEKORXDatabaseDescrCS* db = connection();
   if (db != nullptr && db->getUserId() != nullptr)
     out << "userid " << db->getUserId() << '\n';
@@ -239,7 +239,7 @@ int VEKORXOutBaseCursor::writeOutParFile2(std::ostream& out, const char* dbName,
   out << "end-of-database-setting\n";
   if (descr->getSchema() != nullptr && *descr->getSchema() != '\0')
     out << "schema " << descr->getSchema() << '\n';
-  out << "table " << textOf(descr->getTable()) << '\n' << "numberOfColumns " << ivFieldCount << '\n';
+  out << "table " << outputText(descr->getTable()) << '\n' << "numberOfColumns " << ivFieldCount << '\n';
   for (long i = 0; i < ivFieldCount; ++i) {
     VEKField* field = ivFields[i];
     const int kind = field->getFieldType();
@@ -257,8 +257,8 @@ int VEKORXOutBaseCursor::writeOutParFile2(std::ostream& out, const char* dbName,
 // ---- VEKORXOutputCursorCS -------------------------------------------------------------------------
 
 VEKORXOutputCursorCS::VEKORXOutputCursorCS(short& rc, const char* parFileName, std::istream& in, const char* name) {
-  ivParFileName = textOf(parFileName);
-  ivName = textOf(name);
+  ivParFileName = outputText(parFileName);
+  ivName = outputText(name);
   rc = VEKORXDatabaseDescrCS::create(in, &ivDbDescr);
   if ((rc != 0 && rc != 1) || ivDbDescr == nullptr) {
     if (rc >= 0)
@@ -292,7 +292,7 @@ void VEKORXOutputCursorCS::trace(const char* text) const { VEKMsg::trace(VEK_COM
 short VEKORXOutputCursorCS::initRecord(VEKArray<VEKField*>* fields) {
   const long count = fields != nullptr ? fields->getCount() : 0;
   if (count == 0)
-    return raise(-2, kMsgNoFields, "0");
+    return cursorRaise(-2, kMsgNoFields, "0");
   ivFieldArray = std::make_unique<VEKArray<VEKField*>>(nullptr, std::max(2L, count));
   for (long i = 0; i < count; ++i)
     ivFieldArray->add(fields->get(i));
@@ -393,7 +393,7 @@ short VEKORXOutputCursorCS::putRecord2() {
     return -2;
   if (ivHstmt == nullptr) {
     ivState = VEK_FAIL;
-    return raise(-2, kMsgNotOpen);
+    return cursorRaise(-2, kMsgNotOpen);
   }
   VEKArray<VEKORXColumnDescr*>* columns = ivTableDescr->getColumns();
   for (long i = 0; i < ivFieldCount; ++i) {
@@ -481,8 +481,8 @@ void VEKORXOutputCursorCS::dropPartialResult() {
   if (!ivCreatedTable || ivCommitsDone == 0 || ivTableDescr->getPDbManager() == nullptr)
     return;
   VEKPDbTableInfo info;
-  info.name = textOf(ivTableDescr->getTable());
-  info.schema = textOf(ivTableDescr->getSchema());
+  info.name = outputText(ivTableDescr->getTable());
+  info.schema = outputText(ivTableDescr->getSchema());
   info.type = 'T';
   if (ivTableDescr->getPDbManager()->dropTableView(info, 0) >= 0)
     ivDbDescr->commit(0);

@@ -15,7 +15,7 @@
 namespace {
 
 constexpr long kMsgNoPredicate = 2066;
-constexpr long kMsgArgumentNotFound = 2009;
+constexpr long kMsgPredicateArgumentNotFound = 2009;
 
 // Never destroyed: predicates registered by other code may outlive any static destructor order.
 VEKNamedRegistry<VEKPredicate>& registry() {
@@ -143,7 +143,7 @@ VEKPredicateLiteral::VEKPredicateLiteral(short& rc, std::istream& in, VEKDataSou
     std::unique_ptr<char[]> lineOwner(line);
     VEKField* field = nullptr;
     if (rc < 0 || !vekResolveFieldOperand(source, line, filter->constantsSlot(), &field)) {
-      rc = VEKMsg::exception(-2, VEK_COMP_DACC, kMsgArgumentNotFound, VEKDataInput::getInputName(source),
+      rc = VEKMsg::exception(-2, VEK_COMP_DACC, kMsgPredicateArgumentNotFound, VEKDataInput::getInputName(source),
                              line != nullptr && *line != '\0' ? line + 1 : "");
       return;
     }

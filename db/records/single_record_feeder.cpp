@@ -97,7 +97,7 @@ bool wholeCNumber(const char* s, const char* end, double& out) {
 
 bool isFeederBlank(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
 
-short raise(short severity, long number, const char* a1, const char* a2 = nullptr) {
+short feederRaise(short severity, long number, const char* a1, const char* a2 = nullptr) {
   return VEKMsg::exception(severity, VEK_COMP_DACC, number, a1, a2);
 }
 
@@ -249,7 +249,7 @@ private:
       if (t == VEK_RT_NAME) {
         field = feeder.lookUp(text, matched);
         if (field == nullptr && reporting)
-          raise(1, kMsgUnknownColumn, text);
+          feederRaise(1, kMsgUnknownColumn, text);
       } else if (sameName(text, "true")) {
         missing = true;
       }
@@ -284,7 +284,7 @@ private:
       } else {
         n->setValidity(0);
         if (reporting)
-          raise(1, kMsgNotNumeric, value, field.getName());
+          feederRaise(1, kMsgNotNumeric, value, field.getName());
       }
       return true;
     }
@@ -407,7 +407,7 @@ short VEKDSingleRecordFeeder::setRecordValues(const char* row) {
   ++ivCallCount;
   const bool reporting = ivCallCount == 1;
   if (row == nullptr || row[0] == '\0')
-    return raise(-2, kMsgRowIncomplete, row != nullptr ? row : "");
+    return feederRaise(-2, kMsgRowIncomplete, row != nullptr ? row : "");
   if (!ivLookup)
     ivLookup = std::make_unique<NameLookup>();
   for (VEKField* f : ivLookup->fields)
@@ -419,7 +419,7 @@ short VEKDSingleRecordFeeder::setRecordValues(const char* row) {
   if (vekRowNextToken(q) == VEK_RT_EMPTY_ROW) {
     const char* rest = q;
     if (reporting && vekRowNextToken(rest) == VEK_RT_END)
-      return raise(1, kMsgRowIncomplete, row); // no record from an empty first row
+      return feederRaise(1, kMsgRowIncomplete, row); // no record from an empty first row
     p = q;
   } else if (!reader.readWrapped(p)) {
     p = row;
@@ -427,13 +427,13 @@ short VEKDSingleRecordFeeder::setRecordValues(const char* row) {
   }
   const char* rest = p;
   if (vekRowNextToken(rest) != VEK_RT_END)
-    return raise(-2, kMsgTextAfterRow, std::to_string(p - row).c_str(), row);
+    return feederRaise(-2, kMsgTextAfterRow, std::to_string(p - row).c_str(), row);
 
   ivRecordPending = 1;
   const long fields = ivFieldList.getCount();
   if (reader.matched < fields)
-    return reporting ? raise(1, kMsgRowIncomplete, row) : 1;
+    return reporting ? feederRaise(1, kMsgRowIncomplete, row) : 1;
   if (reader.matched > fields && reporting)
-    raise(0, kMsgRowOvercomplete, row);
+    feederRaise(0, kMsgRowOvercomplete, row);
   return 0;
 }

@@ -12,7 +12,7 @@
 
 namespace {
 
-constexpr long kMsgNoCategoricalField = 2032;
+constexpr long kMsgTaxonomyNoCategoricalField = 2032;
 
 char* copyText(const char* text) {
   const size_t n = std::strlen(text);
@@ -57,7 +57,7 @@ VEKDTaxonomyPath::VEKDTaxonomyPath(short& rc, std::istream& in) {
       return;
     VEKCategoricalField* field = nullptr;
     if (!ivSource->getCategoricalField(name.get(), field)) {
-      rc = VEKMsg::exception(-2, VEK_COMP_DACC, kMsgNoCategoricalField, ivSource->getName(), name.get());
+      rc = VEKMsg::exception(-2, VEK_COMP_DACC, kMsgTaxonomyNoCategoricalField, ivSource->getName(), name.get());
       return;
     }
     ivFields.add(field);

@@ -14,15 +14,15 @@
 
 namespace {
 
-constexpr long kMsgFieldNotFound = 2009;
+constexpr long kMsgMappingFieldNotFound = 2009;
 constexpr long kMsgNoDiscreteField = 2010;
-constexpr long kMsgNameTaken = 2013;
-constexpr long kMsgCannotOpen = 2029;
-constexpr long kMsgNoCategoricalField = 2032;
+constexpr long kMsgMappingNameTaken = 2013;
+constexpr long kMsgMappingCannotOpen = 2029;
+constexpr long kMsgMappingNoCategoricalField = 2032;
 constexpr long kMsgNotBuilt = 2121;
-constexpr long kMsgCannotRewind = 2122;
+constexpr long kMsgMappingCannotRewind = 2122;
 
-short raise(long number, const char* a1, const char* a2 = nullptr) {
+short mappingRaise(long number, const char* a1, const char* a2 = nullptr) {
   return VEKMsg::exception(-2, VEK_COMP_DACC, number, a1, a2);
 }
 
@@ -49,9 +49,9 @@ VEKDSourceNameMapping::VEKDSourceNameMapping(short& rc, VEKDataSourceInput* sour
     if (std::strcmp(all->get(i)->getName(), descriptionName.c_str()) == 0)
       ivDescription = all->get(i)->isNumericField() ? nullptr : all->get(i)->castCategorical();
   if (ivArgument == nullptr)
-    rc = raise(kMsgFieldNotFound, VEKDataInput::getInputName(source), argumentName.c_str());
+    rc = mappingRaise(kMsgMappingFieldNotFound, VEKDataInput::getInputName(source), argumentName.c_str());
   else if (ivDescription == nullptr)
-    rc = raise(kMsgFieldNotFound, VEKDataInput::getInputName(source), descriptionName.c_str());
+    rc = mappingRaise(kMsgMappingFieldNotFound, VEKDataInput::getInputName(source), descriptionName.c_str());
 }
 
 VEKDSourceNameMapping::VEKDSourceNameMapping(short& rc, std::istream& in) {
@@ -66,14 +66,14 @@ VEKDSourceNameMapping::VEKDSourceNameMapping(short& rc, std::istream& in) {
   if (rc < 0)
     return;
   if (!ivSource->getDiscreteField(name.get(), ivArgument)) {
-    rc = raise(kMsgNoDiscreteField, sourceName, name.get());
+    rc = mappingRaise(kMsgNoDiscreteField, sourceName, name.get());
     return;
   }
   rc = vekReadKeywordLine(in, "description-field", name);
   if (rc < 0)
     return;
   if (!ivSource->getCategoricalField(name.get(), ivDescription)) {
-    rc = raise(kMsgNoCategoricalField, sourceName, name.get());
+    rc = mappingRaise(kMsgMappingNoCategoricalField, sourceName, name.get());
     return;
   }
   rc = 0;
@@ -149,11 +149,12 @@ short VEKDValueMapping::resolve(const VEKArray<VEKString>* argumentNames, const 
     VEKField* field = nullptr;
     const VEKString name = argumentNames->get(i);
     if (ivSource == nullptr || !ivSource->getFieldByName(name.c_str(), field))
-      return ivStatus = raise(kMsgFieldNotFound, VEKDataInput::getInputName(ivSource.get()), name.c_str());
+      return ivStatus =
+                 mappingRaise(kMsgMappingFieldNotFound, VEKDataInput::getInputName(ivSource.get()), name.c_str());
     ivArguments->add(field);
   }
   if (ivSource == nullptr || !ivSource->getFieldByName(valueName.c_str(), ivValue))
-    return ivStatus = raise(kMsgFieldNotFound, VEKDataInput::getInputName(ivSource.get()),
+    return ivStatus = mappingRaise(kMsgMappingFieldNotFound, VEKDataInput::getInputName(ivSource.get()),
                             valueName.c_str());
   return ivStatus = 0;
 }
@@ -164,11 +165,11 @@ short VEKDValueMapping::initialize(const char* context) {
   if (ivInitialized)
     return 1;
   if (ivStatus < 0)
-    return raise(kMsgNotBuilt, context);
+    return mappingRaise(kMsgNotBuilt, context);
   const char* sourceName = ivSource->getName();
   ivSource->allValuesAreValid(0);
   if (ivSource->open() < 0)
-    return raise(kMsgCannotOpen, sourceName, context);
+    return mappingRaise(kMsgMappingCannotOpen, sourceName, context);
   const long n = ivArguments->getCount();
   // First pass: every argument field files its values in its value table.
   while (ivSource->getNextRecord())
@@ -177,7 +178,7 @@ short VEKDValueMapping::initialize(const char* context) {
   const short rewound = ivSource->rewind();
   if (rewound < 0) {
     ivSource->close();
-    return raise(kMsgCannotRewind, sourceName, context);
+    return mappingRaise(kMsgMappingCannotRewind, sourceName, context);
   }
   ivRadixes = std::make_unique<VEKArray<long>>(0, n > 2 ? n : 2);
   long product = 1;
@@ -190,7 +191,7 @@ short VEKDValueMapping::initialize(const char* context) {
     if (__builtin_mul_overflow(product, radix, &product)) {
       // So many tuples that their index would not fit: lookups would alias rows.
       ivSource->close();
-      return raise(kMsgNotBuilt, context);
+      return mappingRaise(kMsgNotBuilt, context);
     }
   }
   const long values = ivValue->getNbValues();
@@ -262,7 +263,7 @@ const char* VEKDValueMapping::getName() const { return ivSource ? ivSource->getN
 
 short VEKDValueMapping::registerAs(const char* name, VEKDValueMapping* mapping) {
   if (valueMappings().add(name, mapping) < 0)
-    return raise(kMsgNameTaken, name);
+    return mappingRaise(kMsgMappingNameTaken, name);
   return 0;
 }
 

@@ -17,7 +17,7 @@
 
 namespace {
 
-constexpr VEK_Component kComponent = VEK_COMP_MODELING;
+constexpr VEK_Component kDescribeComponent = VEK_COMP_MODELING;
 // Room of the result: a document must be shorter, so that it fits with its terminating zero byte.
 constexpr unsigned kResultRoom = 153600;
 
@@ -73,7 +73,7 @@ VEK_STP_EXPORT int32_t vek_spgetMiningData(const char* tableName, sqludf_lob* re
       vekStpTrace(4, VEKString("TableName: ") + (nullName ? "NULL" : tableName));
     }
     if (nullName) {
-      manager.raiseSQLError(-2, kComponent, 5400);
+      manager.raiseSQLError(-2, kDescribeComponent, 5400);
       return;
     }
     if (vekStpTraceActive(4))
@@ -96,7 +96,7 @@ VEK_STP_EXPORT int32_t vek_spgetMiningData(const char* tableName, sqludf_lob* re
     if (vekStpTraceActive(4))
       vekStpTrace(4, VEKString::fromInt(static_cast<long>(length)) + " bytes: " + document);
     if (length >= kResultRoom) {
-      manager.raiseSQLError(-2, kComponent, 5000, VEKString::fromInt(static_cast<long>(length)).c_str(),
+      manager.raiseSQLError(-2, kDescribeComponent, 5000, VEKString::fromInt(static_cast<long>(length)).c_str(),
                             VEKString::fromInt(static_cast<long>(kResultRoom)).c_str());
       returned = -1;
       return;

@@ -18,7 +18,7 @@
 
 namespace {
 
-constexpr VEK_Component kComponent = VEK_COMP_MODELING;
+constexpr VEK_Component kEnvironmentComponent = VEK_COMP_MODELING;
 constexpr char kPrefix[] = "VEK_";
 constexpr size_t kPrefixLength = sizeof kPrefix - 1;
 // The result of vek_spGetenv holds at most this many bytes before its terminating zero byte.
@@ -45,7 +45,7 @@ void runEnvironmentProcedure(const char* exportName, const char* callName, char*
     VEKStpManager manager(rc, VEK_CALLTYPE_ROUTINE, callName, VEKStpFrame::locale(), frame.codePage(), VEKCallId(),
                           sqlState, msgText, 0);
     if (rc < 0) {
-      manager.raiseSQLError(rc, kComponent, 1070);
+      manager.raiseSQLError(rc, kEnvironmentComponent, 1070);
       return;
     }
     body(manager);
@@ -76,20 +76,20 @@ VEK_STP_EXPORT int32_t vek_spSetenv(const char* name, const char* value, int16_t
                                     char*, char* msgText, void* dbinfo) {
   runEnvironmentProcedure("vek_spSetenv", "DM_Setenv", sqlState, msgText, dbinfo, [&](VEKStpManager& manager) {
     if (indicators[0] < 0 || name == nullptr) {
-      manager.raiseSQLError(-2, kComponent, 1074);
+      manager.raiseSQLError(-2, kEnvironmentComponent, 1074);
       return;
     }
     if (std::strncmp(name, kPrefix, kPrefixLength) != 0) {
-      manager.raiseSQLError(-2, kComponent, 1075);
+      manager.raiseSQLError(-2, kEnvironmentComponent, 1075);
       return;
     }
     // A name with "=" would set another variable than the one it names.
     if (std::strchr(name, '=') != nullptr) {
-      manager.raiseSQLError(-2, kComponent, 1078, name);
+      manager.raiseSQLError(-2, kEnvironmentComponent, 1078, name);
       return;
     }
     if (isPathVariable(name)) {
-      manager.raiseSQLError(-2, kComponent, 1077, name);
+      manager.raiseSQLError(-2, kEnvironmentComponent, 1077, name);
       return;
     }
     const bool present = indicators[1] >= 0 && value != nullptr && *value != '\0';
@@ -108,7 +108,7 @@ VEK_STP_EXPORT int32_t vek_spGetenv(char* variables, int16_t* indicators, char* 
                                     void* dbinfo) {
   runEnvironmentProcedure("vek_spGetenv", "DM_Getenv", sqlState, msgText, dbinfo, [&](VEKStpManager& manager) {
     if (indicators[0] < 0 || variables == nullptr) {
-      manager.raiseSQLError(-2, kComponent, 1074);
+      manager.raiseSQLError(-2, kEnvironmentComponent, 1074);
       return;
     }
     std::string text;

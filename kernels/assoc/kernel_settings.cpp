@@ -30,7 +30,7 @@ long VEKAStatusReporter::report(double progress) {
 
 namespace {
 
-short raise(long number, const char* text = nullptr) {
+short settingsRaise(long number, const char* text = nullptr) {
   VEKMsg::exception(-2, VEK_COMP_KERNEL, number, text);
   return -2;
 }
@@ -257,7 +257,7 @@ short readInterestLevels(VEKAKernelOptions& options, long argc, char** argv, lon
   const long n = i + 1 < argc ? vekStringToInteger(countWord, ok) : 0;
   std::string text = std::string(argv[i]) + " " + countWord;
   if (!ok || n < 0)
-    return raise(8030, text.c_str());
+    return settingsRaise(8030, text.c_str());
   std::vector<double> levels;
   for (long k = 0; k < n; ++k) {
     const long at = i + 2 + k;
@@ -267,7 +267,7 @@ short readInterestLevels(VEKAKernelOptions& options, long argc, char** argv, lon
       text += word;
     const double value = word != nullptr ? readReal(word, ok) : 0.0;
     if (word == nullptr || !ok)
-      return raise(8030, text.c_str());
+      return settingsRaise(8030, text.c_str());
     levels.push_back(value);
   }
   options.interestLevels.reset(new double[n > 0 ? n : 1]);
@@ -285,7 +285,7 @@ bool readValue(const OptionWord& option, long argc, char** argv, long i, OptionV
   for (long k = 1; k <= words; ++k)
     if (i + k >= argc || argv[i + k] == nullptr) {
       const std::string text = std::string(option.word) + " " + (k > 1 ? argv[i + 1] : "");
-      raise(8030, text.c_str());
+      settingsRaise(8030, text.c_str());
       return false;
     }
   char* word = argv[i + 1];
@@ -297,7 +297,7 @@ bool readValue(const OptionWord& option, long argc, char** argv, long i, OptionV
     value.real = readReal(word, ok);
   if (!ok) {
     const std::string text = std::string(option.word) + " " + word;
-    raise(8030, text.c_str());
+    settingsRaise(8030, text.c_str());
     return false;
   }
   return true;
@@ -333,11 +333,11 @@ short vekAParseKernelOptions(VEKAKernelParameters& parameters, VEKAKernelOptions
   while (i < argc) {
     const OptionWord* option = findOptionWord(argv[i]);
     if (option == nullptr)
-      return raise(8030, argv[i]);
+      return settingsRaise(8030, argv[i]);
     if (option->before != nullptr) {
       const long refused = option->before(blocks);
       if (refused != 0)
-        return raise(refused);
+        return settingsRaise(refused);
     }
     if (option->takes == Takes::InterestLevels) {
       if (readInterestLevels(options, argc, argv, i) < 0)
@@ -349,7 +349,7 @@ short vekAParseKernelOptions(VEKAKernelParameters& parameters, VEKAKernelOptions
       return -2;
     const long refused = option->apply(blocks, value);
     if (refused != 0)
-      return raise(refused);
+      return settingsRaise(refused);
     i += option->takes == Takes::Nothing ? 1 : option->takes == Takes::TwoWords ? 3 : 2;
   }
   return 0;
@@ -375,7 +375,7 @@ short vekAReadKernelSettings(VEKAKernelParameters& parameters, VEKAKernelOptions
   parameters.minSupport = settings.minSupport * 0.01;
   if (parameters.minSupport < 0.0 || parameters.minSupport > 1.0) {
     std::snprintf(number, sizeof number, "%g", parameters.minSupport);
-    return raise(8028, number);
+    return settingsRaise(8028, number);
   }
   vekATraceLine("Minimum support (between 0 and 1) = %g", parameters.minSupport);
 
@@ -384,7 +384,7 @@ short vekAReadKernelSettings(VEKAKernelParameters& parameters, VEKAKernelOptions
     parameters.minConfidence = 0.25;
   if (parameters.minConfidence < 0.0 || parameters.minConfidence > 1.0) {
     std::snprintf(number, sizeof number, "%g", parameters.minConfidence);
-    return raise(8029, number);
+    return settingsRaise(8029, number);
   }
   vekATraceLine("Minimum confidence (between 0 and 1) = %g", parameters.minConfidence);
 

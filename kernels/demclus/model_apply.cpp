@@ -77,7 +77,7 @@ bool boundedLine(std::istream& in, std::string& line, size_t limit) {
 }
 
 //! A whole non-negative number of at most limit; false for anything else.
-bool countOf(const std::string& text, long limit, long& n) {
+bool parseCount(const std::string& text, long limit, long& n) {
   const char* p = text.c_str();
   while (*p == ' ' || *p == '\t')
     ++p;
@@ -237,7 +237,7 @@ short VEKSSegmentationModel::readMatrixBlock(std::istream& in) {
   const long activeCount = catFields.count + discFields.count;
   std::string line;
   long N = 0;
-  if (!boundedLine(in, line, 64) || !countOf(line, activeCount, N))
+  if (!boundedLine(in, line, 64) || !parseCount(line, activeCount, N))
     N = 0;
   for (long k = 0; k < N; ++k) {
     if (!boundedLine(in, line, 4096))
@@ -252,7 +252,7 @@ short VEKSSegmentationModel::readMatrixBlock(std::istream& in) {
       return VEKMsg::exception(-2, VEK_COMP_KERNEL, kMsgFieldNotInResult, line.c_str());
     const long values = field->getNbValues();
     long n = 0;
-    if (!boundedLine(in, line, 64) || !countOf(line, values, n) || n != values || n > VEK_MATRIX_MAX_SIZE)
+    if (!boundedLine(in, line, 64) || !parseCount(line, values, n) || n != values || n > VEK_MATRIX_MAX_SIZE)
       return VEKMsg::exception(-2, VEK_COMP_KERNEL, kMsgResultUnreadable);
     auto matrix = std::make_shared<VEKSFieldSimilarityMatrix>(field);
     const size_t rowLimit = 64 * static_cast<size_t>(n) + 64;

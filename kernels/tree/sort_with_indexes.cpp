@@ -10,7 +10,7 @@ void exchange(double* values, int32_t* indexes, int32_t a, int32_t b) {
   std::swap(indexes[a], indexes[b]);
 }
 
-void insertionSort(double* values, int32_t* indexes, int32_t lo, int32_t hi) {
+void insertionSortIndexed(double* values, int32_t* indexes, int32_t lo, int32_t hi) {
   for (int32_t i = lo + 1; i <= hi; ++i) {
     const double v = values[i];
     const int32_t index = indexes[i];
@@ -66,5 +66,5 @@ void vekSortWithIndexes(double* values, int32_t* indexes, int32_t lo, int32_t hi
       hi = p - 1;
     }
   }
-  insertionSort(values, indexes, lo, hi);
+  insertionSortIndexed(values, indexes, lo, hi);
 }

@@ -21,7 +21,7 @@ IString cutName(const char* name) {
   return IString(VEKString(text.c_str()));
 }
 
-bool categoricalKind(VEK_FieldType t) { return t == VEK_FT_CATEGORICAL || t == VEK_FT_BINARY; }
+bool isCategoricalType(VEK_FieldType t) { return t == VEK_FT_CATEGORICAL || t == VEK_FT_BINARY; }
 
 // The tree of a classification result made from a PMML document: the classifier owns the global
 // and keeps the document (the predicates of a foreign tree are elements of it). Its counts are the
@@ -127,7 +127,7 @@ short VEKDTreeClassifier::buildFeatures() {
   const int32_t inputs = global->classLast ? global->fieldCount - 1 : global->fieldCount;
   for (int32_t i = 0; fields && i < inputs && i < fields->count; ++i) {
     const VEKField* field = fields->items[i];
-    auto feature = vekTreeNewFeature(cutName(field->getName()), categoricalKind(field->getFieldType()) ? 1 : 0);
+    auto feature = vekTreeNewFeature(cutName(field->getName()), isCategoricalType(field->getFieldType()) ? 1 : 0);
     feature->setFeatureNumber(features->size());
     feature->setSecondFeatureNumber(features->size());
     feature->setFactor(1.0f);
@@ -135,7 +135,7 @@ short VEKDTreeClassifier::buildFeatures() {
       return -2;
   }
   if (global->classLast && global->classField) {
-    const bool categorical = categoricalKind(global->classField->getFieldType());
+    const bool categorical = isCategoricalType(global->classField->getFieldType());
     global->classification = categorical ? 1 : 0;
     global->regression = categorical ? 0 : 1;
     return appendFeature(vekTreeNewFeature(cutName(global->classField->getName()), categorical ? 2 : 3));

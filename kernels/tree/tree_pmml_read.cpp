@@ -35,16 +35,16 @@ std::unordered_map<DOMString, DOM_Node> firstSiblingByAttribute(DOM_Node first, 
   return byValue;
 }
 
-short raise(long number, const char* a1 = nullptr, const char* a2 = nullptr) {
+short pmmlRaise(long number, const char* a1 = nullptr, const char* a2 = nullptr) {
   if (!VEKMsg::instanceExists())
     return -2;
   VEKMsg::exception(-2, VEK_COMP_KERNEL, number, a1, a2);
   return -2;
 }
 
-short refuse(const char* why) { return raise(8670, why); }
+short refuse(const char* why) { return pmmlRaise(8670, why); }
 
-bool isElement(DOM_Node node) { return node && node->getNodeType() == xercesc::DOMNode::ELEMENT_NODE; }
+bool isPmmlElement(DOM_Node node) { return node && node->getNodeType() == xercesc::DOMNode::ELEMENT_NODE; }
 
 // Every element of that name in the document, in document order.
 std::vector<DOM_Node> elementsNamed(const VEKDOMDocument& doc, const XMLCh* name) {
@@ -98,7 +98,7 @@ int32_t countOf(const IString& s) {
 // The next sibling element of that name.
 DOM_Node nextSiblingNamed(DOM_Node node, const XMLCh* name) {
   for (DOM_Node n = node ? node->getNextSibling() : nullptr; n; n = n->getNextSibling())
-    if (isElement(n) && XMLString::equals(n->getNodeName(), name))
+    if (isPmmlElement(n) && XMLString::equals(n->getNodeName(), name))
       return n;
   return nullptr;
 }
@@ -119,7 +119,7 @@ int nestingDepth(DOM_Node element, int limit) {
     if (deepest > limit)
       return deepest;
     for (DOM_Node c = item.node->getFirstChild(); c; c = c->getNextSibling())
-      if (isElement(c))
+      if (isPmmlElement(c))
         pending.push_back({c, item.depth + 1});
   }
   return deepest;
@@ -195,7 +195,7 @@ const XMLCh* VEKDTreePredicateNames::simple(int versionCode) {
 const XMLCh* VEKDTreePredicateNames::surrogate(int versionCode) { return versionCode == 1 ? u"cascade" : u"surrogate"; }
 
 bool vekTreeIsElement(DOM_Node node, const XMLCh* name) {
-  return isElement(node) && XMLString::equals(node->getNodeName(), name);
+  return isPmmlElement(node) && XMLString::equals(node->getNodeName(), name);
 }
 
 int vekTreeCompoundOperator(DOM_Node element, int versionCode) {
@@ -242,9 +242,9 @@ short VEKDTreeClassifier::readTreeXML(const VEKDOMDocument& given, int& hasScore
   if (readFields)
     rc = readFieldsXML(doc);
   else if (foreignPMML)
-    rc = raise(8668);
+    rc = pmmlRaise(8668);
   else if (pmmlVersion == 1)
-    rc = raise(8669);
+    rc = pmmlRaise(8669);
   if (rc == 0) {
     if (foreignPMML) {
       rc = readPredicateValuesXML(doc);
@@ -281,7 +281,7 @@ short VEKDTreeClassifier::readTreeXML(const VEKDOMDocument& given, int& hasScore
                          hasScoreDistributions);
   global->featureIndexOfName.clear();
   if (rc < 0) {
-    raise(8660);
+    pmmlRaise(8660);
     return rc;
   }
   return 0;
@@ -303,7 +303,7 @@ short VEKDTreeClassifier::readFieldsXML(const VEKDOMDocument& doc) {
     else if (optype == u"ordinal" || optype == u"categorical")
       type = 1;
     if (type < 0)
-      return raise(8657, text(name, doc).c_str(), text(optype, doc).c_str());
+      return pmmlRaise(8657, text(name, doc).c_str(), text(optype, doc).c_str());
     dictionaryIndex.emplace(name, dictionary.size());
     dictionary.push_back({name, type});
   }
@@ -319,14 +319,14 @@ short VEKDTreeClassifier::readFieldsXML(const VEKDOMDocument& doc) {
     // PMML 4.3 renamed the usage "predicted" to "target"; models of other tools use either.
     const bool predicted = usage == u"predicted" || usage == u"target";
     if (predicted && predictedSeen) {
-      rc = raise(8652);
+      rc = pmmlRaise(8652);
       break;
     }
     predictedSeen = predictedSeen || predicted;
     const auto found = dictionaryIndex.find(name);
     const Entry* entry = found != dictionaryIndex.end() ? &dictionary[found->second] : nullptr;
     if (!entry) {
-      rc = raise(8664, text(name, doc).c_str());
+      rc = pmmlRaise(8664, text(name, doc).c_str());
       continue;
     }
     if (rc != 0 || usage == u"supplementary")
@@ -348,7 +348,7 @@ short VEKDTreeClassifier::readFieldsXML(const VEKDOMDocument& doc) {
     (*features)[i]->setFactor(1.0f);
   }
   if (!classFeature)
-    return raise(8659);
+    return pmmlRaise(8659);
   if (appendFeature(std::move(classFeature)) < 0)
     return -2;
   numberOfInputFeatures = features->size() - 1;
@@ -368,7 +368,7 @@ short VEKDTreeClassifier::readPredicateValuesXML(const VEKDOMDocument& doc) {
     const DOMString field = vekTreeElementAttribute(p, u"field");
     const int32_t index = featureNames->getIndex(field);
     if (index < 0)
-      return raise(8665, text(field, doc).c_str());
+      return pmmlRaise(8665, text(field, doc).c_str());
     auto* feature = dynamic_cast<VEKDTreeCategFtr*>((*features)[index]);
     if (feature && feature->type() == 1) {
       const IString value = attribute(p, u"value", doc);
@@ -390,7 +390,7 @@ short VEKDTreeClassifier::readCategoryValuesXML(const VEKDOMDocument& doc) {
     const auto found = fieldOfName.find(vekTreeStringToDom(feature->name(), doc));
     DOM_Node field = found != fieldOfName.end() ? found->second : nullptr;
     if (!field)
-      return raise(8664, feature->name().c_str());
+      return pmmlRaise(8664, feature->name().c_str());
     for (DOM_Node value = vekTreeFirstChildElement(field, u"Value"); value; value = vekTreeNextSiblingOfOwnName(value))
       feature->categoryTable().convert(attribute(value, u"value", doc).c_str(), false);
     if (feature->type() == 2)
@@ -493,7 +493,7 @@ short VEKDTreeNodeCl::readNodeXML(DOM_Node element, DOM_Node firstChildNode, VEK
     return refuse("the nodes are nested too deeply");
   const IString score = attribute(element, u"score", doc);
   if (score.empty())
-    return raise(8654);
+    return pmmlRaise(8654);
   auto* classFeature = dynamic_cast<VEKDTreeCategFtr*>(features[classFieldIndex]);
   const bool categorical = global->classification && classFeature;
   if (categorical) {
@@ -528,7 +528,7 @@ short VEKDTreeNodeCl::readNodeXML(DOM_Node element, DOM_Node firstChildNode, VEK
   }
   DOM_Node second = nextSiblingNamed(firstChildNode, u"Node");
   if (!second)
-    return raise(8656);
+    return pmmlRaise(8656);
   makeChildren();
   for (int slot = 0; slot < 2; ++slot) {
     auto* child = new VEKDTreeNodeCl(numberOfClasses, classFieldIndex, global);
@@ -597,13 +597,13 @@ short VEKDTreeNodeCl::readPredicateXML(DOM_Node childElement, VEKDTreeFeatureArr
   if (DOM_Node compound = vekTreeFirstChildElement(childElement, u"CompoundPredicate")) {
     const DOMString op = vekTreeElementAttribute(compound, u"booleanOperator");
     if (op != u"or")
-      return raise(8644, text(op, doc).c_str(), "CompoundPredicate");
+      return pmmlRaise(8644, text(op, doc).c_str(), "CompoundPredicate");
     first = vekTreeFirstChildElement(compound, predicateName);
   } else {
     first = vekTreeFirstChildElement(childElement, predicateName);
   }
   if (!first)
-    return raise(8645);
+    return pmmlRaise(8645);
   const DOMString field = vekTreeElementAttribute(first, u"field");
   const IString fieldText = vekTreeDomToString(field, doc);
   const auto hint = global->featureIndexOfName.find(fieldText.c_str());
@@ -612,20 +612,20 @@ short VEKDTreeNodeCl::readPredicateXML(DOM_Node childElement, VEKDTreeFeatureArr
                       std::strcmp(features[hint->second]->name().c_str(), fieldText.c_str()) == 0;
   const int index = hinted ? hint->second : vekFindFeatureIndex(features, fieldText);
   if (index < 0)
-    return raise(8405, fieldText.c_str(), "2");
+    return pmmlRaise(8405, fieldText.c_str(), "2");
   VEKDTreeFeature* feature = features[index];
   const std::string nameText = text(DOMString(predicateName), doc);
   delete test;
   test = nullptr;
   if (feature->type() == 0) {
     if (nextSiblingNamed(first, predicateName))
-      return raise(8646, fieldText.c_str(), nameText.c_str());
+      return pmmlRaise(8646, fieldText.c_str(), nameText.c_str());
     const DOMString op = vekTreeElementAttribute(first, u"operator");
     if (op != u"lessThan")
-      return raise(8647, fieldText.c_str(), text(op, doc).c_str());
+      return pmmlRaise(8647, fieldText.c_str(), text(op, doc).c_str());
     double threshold = 0;
     if (!realAttribute(first, u"value", doc, threshold))
-      return raise(8648, fieldText.c_str(), attribute(first, u"value", doc).c_str());
+      return pmmlRaise(8648, fieldText.c_str(), attribute(first, u"value", doc).c_str());
     test = new VEKDTreeTestCondition(*feature, static_cast<float>(threshold));
     return 0;
   }
@@ -636,10 +636,10 @@ short VEKDTreeNodeCl::readPredicateXML(DOM_Node childElement, VEKDTreeFeatureArr
   for (DOM_Node p = first; p; p = nextSiblingNamed(p, predicateName)) {
     const DOMString other = vekTreeElementAttribute(p, u"field");
     if (other != field)
-      return raise(8649, fieldText.c_str(), text(other, doc).c_str());
+      return pmmlRaise(8649, fieldText.c_str(), text(other, doc).c_str());
     const DOMString op = vekTreeElementAttribute(p, u"operator");
     if (op != u"equal")
-      return raise(8650, fieldText.c_str(), text(op, doc).c_str());
+      return pmmlRaise(8650, fieldText.c_str(), text(op, doc).c_str());
     set.append(categorical->categoryTable().convert(attribute(p, u"value", doc).c_str(), false));
   }
   test = new VEKDTreeTestCondition(*feature, set);
@@ -654,7 +654,7 @@ short VEKDTreeNodeCl::findPredicateXML(DOM_Node childElement, VEKDTreeFeatureArr
     if ((predicate = vekTreeFirstChildElement(childElement, name)))
       break;
   if (!predicate)
-    return raise(8645);
+    return pmmlRaise(8645);
   if (nestingDepth(predicate, maxPredicateNesting) > maxPredicateNesting) {
     predicate = nullptr;
     return refuse("a predicate is nested too deeply");

@@ -24,7 +24,7 @@ namespace {
 
 constexpr int BUSY_TIMEOUT_MS = 10000;
 
-std::string upperCased(std::string text) {
+std::string upperCasedName(std::string text) {
   for (char& c : text)
     c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
   return text;
@@ -101,10 +101,10 @@ std::string operatingSystemUser() {
   passwd entry{};
   passwd* found = nullptr;
   if (getpwuid_r(geteuid(), &entry, buffer.data(), buffer.size(), &found) == 0 && found && found->pw_name)
-    return upperCased(found->pw_name);
+    return upperCasedName(found->pw_name);
   const char* name = std::getenv("USER");
   if (name && *name)
-    return upperCased(name);
+    return upperCasedName(name);
   return "UID" + std::to_string(geteuid());
 }
 

@@ -93,7 +93,7 @@ SQLRETURN writeOutputs(Statement& stmt, const CallStatement& call, RoutineInvoca
   return rc;
 }
 
-bool exec(Statement& stmt, const char* sql) {
+bool execCall(Statement& stmt, const char* sql) {
   return sqlite3_exec(stmt.session().db(), sql, nullptr, nullptr, nullptr) == SQLITE_OK;
 }
 
@@ -108,10 +108,10 @@ bool releaseCall(Statement& stmt) {
   stmt.failSqlite(db, rc);
   if (stmt.dbc->autocommit) {
     if (stmt.session().inTransaction())
-      exec(stmt, "ROLLBACK");
+      execCall(stmt, "ROLLBACK");
   } else {
-    exec(stmt, "ROLLBACK TO orx_call");
-    exec(stmt, "RELEASE orx_call");
+    execCall(stmt, "ROLLBACK TO orx_call");
+    execCall(stmt, "RELEASE orx_call");
   }
   return false;
 }
@@ -140,7 +140,7 @@ SQLRETURN executeCall(Statement& stmt) {
   SessionError error;
   if (!stmt.dbc->autocommit && !session.begin(error))
     return stmt.fail(error);
-  if (!exec(stmt, "SAVEPOINT orx_call"))
+  if (!execCall(stmt, "SAVEPOINT orx_call"))
     return stmt.failSqlite(session.db(), sqlite3_errcode(session.db()));
   // Progress and error rows the procedure committed without a sync each are synced once, at its end.
   struct SyncAtEnd {
@@ -154,8 +154,8 @@ SQLRETURN executeCall(Statement& stmt) {
   }
   // The procedure may have ended the unit of work itself (a commit through its own connection).
   if (!ok) {
-    exec(stmt, "ROLLBACK TO orx_call");
-    exec(stmt, "RELEASE orx_call");
+    execCall(stmt, "ROLLBACK TO orx_call");
+    execCall(stmt, "RELEASE orx_call");
     invocation.releaseCallLocators();
     return stmt.fail(status.sqlstate, status.message);
   }

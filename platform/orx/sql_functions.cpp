@@ -16,7 +16,7 @@ namespace orx {
 namespace {
 
 // Reads exactly n digits at text[pos].
-bool digits(const std::string& text, size_t& pos, size_t n, int& out) {
+bool dateDigits(const std::string& text, size_t& pos, size_t n, int& out) {
   if (pos + n > text.size()) return false;
   out = 0;
   for (size_t i = 0; i < n; ++i) {
@@ -30,13 +30,13 @@ bool digits(const std::string& text, size_t& pos, size_t n, int& out) {
 
 bool parseTime(const std::string& text, size_t& pos, DateTimeValue& v) {
   int h = 0, m = 0, s = 0;
-  if (!digits(text, pos, 2, h)) return false;
+  if (!dateDigits(text, pos, 2, h)) return false;
   char sep = pos < text.size() ? text[pos] : 0;
   if (sep != '.' && sep != ':') return false;
   ++pos;
-  if (!digits(text, pos, 2, m) || pos >= text.size() || text[pos] != sep) return false;
+  if (!dateDigits(text, pos, 2, m) || pos >= text.size() || text[pos] != sep) return false;
   ++pos;
-  if (!digits(text, pos, 2, s)) return false;
+  if (!dateDigits(text, pos, 2, s)) return false;
   if (h > 24 || m > 59 || s > 59) return false;
   v.hour = h;
   v.minute = m;
@@ -82,7 +82,7 @@ std::string formatTime(const DateTimeValue& v) {
   return buf;
 }
 
-void resultText(sqlite3_context* ctx, const std::string& text) {
+void functionResultText(sqlite3_context* ctx, const std::string& text) {
   sqlite3_result_text(ctx, text.data(), static_cast<int>(text.size()), SQLITE_TRANSIENT);
 }
 
@@ -112,10 +112,10 @@ DateTimeValue now() {
 
 void fnCurrentTimestamp(sqlite3_context* ctx, int, sqlite3_value**) {
   DateTimeValue v = now();
-  resultText(ctx, formatTimestamp(v.year, v.month, v.day, v.hour, v.minute, v.second, v.nanos));
+  functionResultText(ctx, formatTimestamp(v.year, v.month, v.day, v.hour, v.minute, v.second, v.nanos));
 }
-void fnCurrentDate(sqlite3_context* ctx, int, sqlite3_value**) { resultText(ctx, formatDate(now())); }
-void fnCurrentTime(sqlite3_context* ctx, int, sqlite3_value**) { resultText(ctx, formatTime(now())); }
+void fnCurrentDate(sqlite3_context* ctx, int, sqlite3_value**) { functionResultText(ctx, formatDate(now())); }
+void fnCurrentTime(sqlite3_context* ctx, int, sqlite3_value**) { functionResultText(ctx, formatTime(now())); }
 
 void fnDays(sqlite3_context* ctx, int, sqlite3_value** argv) {
   ORX_NULL_GUARD
@@ -145,7 +145,7 @@ void fnTimestamp(sqlite3_context* ctx, int, sqlite3_value** argv) {
   DateTimeValue v;
   if (!valueDateTime(ctx, argv[0], v)) return;
   if (!v.hasDate) return sqlite3_result_error(ctx, "TIMESTAMP needs a date", -1);
-  resultText(ctx, formatTimestamp(v.year, v.month, v.day, v.hour, v.minute, v.second, v.nanos));
+  functionResultText(ctx, formatTimestamp(v.year, v.month, v.day, v.hour, v.minute, v.second, v.nanos));
 }
 
 void fnDate(sqlite3_context* ctx, int, sqlite3_value** argv) {
@@ -153,14 +153,14 @@ void fnDate(sqlite3_context* ctx, int, sqlite3_value** argv) {
   DateTimeValue v;
   if (!valueDateTime(ctx, argv[0], v)) return;
   if (!v.hasDate) return sqlite3_result_error(ctx, "DATE needs a date", -1);
-  resultText(ctx, formatDate(v));
+  functionResultText(ctx, formatDate(v));
 }
 
 void fnTime(sqlite3_context* ctx, int, sqlite3_value** argv) {
   ORX_NULL_GUARD
   DateTimeValue v;
   if (!valueDateTime(ctx, argv[0], v)) return;
-  resultText(ctx, formatTime(v));
+  functionResultText(ctx, formatTime(v));
 }
 
 void fnFloat(sqlite3_context* ctx, int, sqlite3_value** argv) {
@@ -204,7 +204,7 @@ void fnDigits(sqlite3_context* ctx, int, sqlite3_value** argv) {
   unsigned long long n = static_cast<unsigned long long>(magnitude);
   char buf[32];
   std::snprintf(buf, sizeof buf, n < 10000000000ULL ? "%010llu" : "%019llu", n);
-  resultText(ctx, buf);
+  functionResultText(ctx, buf);
 }
 
 // ORX_PAD(value, n): a character value blank-padded to n bytes (fixed-length character columns keep
@@ -286,8 +286,8 @@ bool parseDateTime(const std::string& text, DateTimeValue& v) {
   v = DateTimeValue();
   size_t pos = 0;
   if (text.size() >= 10 && text[4] == '-') {
-    if (!digits(text, pos, 4, v.year) || text[pos++] != '-' || !digits(text, pos, 2, v.month) ||
-        pos >= text.size() || text[pos++] != '-' || !digits(text, pos, 2, v.day)) {
+    if (!dateDigits(text, pos, 4, v.year) || text[pos++] != '-' || !dateDigits(text, pos, 2, v.month) ||
+        pos >= text.size() || text[pos++] != '-' || !dateDigits(text, pos, 2, v.day)) {
       return false;
     }
     if (!validDate(v.year, v.month, v.day)) return false;

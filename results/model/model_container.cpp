@@ -61,7 +61,7 @@ int64_t enlargedCapacity(int64_t L, int64_t extra) {
   return std::max(L + L / 10 + extra, bound);
 }
 
-std::string decimal(int64_t v) { return std::to_string(v); }
+std::string containerDecimal(int64_t v) { return std::to_string(v); }
 
 constexpr int64_t kDefaultMaxPMMLMiB = 512;
 // zlib counts its buffers in 32-bit units: a limit stays below 2 GiB.
@@ -97,7 +97,7 @@ int inflateMember(const uint8_t* data, size_t n, const uint8_t* adler, uint8_t* 
 
 void traceNumber(int level, const char* text, int64_t v) {
   if (vekModelTraceActive(level))
-    vekModelTrace(level, text + decimal(v));
+    vekModelTrace(level, text + containerDecimal(v));
 }
 
 } // namespace
@@ -121,7 +121,7 @@ short VEKModelContainer::checkPMMLSize(int64_t bytes) const {
   const int64_t limit = vekMaxPMMLBytes();
   if (bytes <= limit)
     return 0;
-  return vekModelRaise(status, 1819, decimal(bytes).c_str(), decimal(limit).c_str());
+  return vekModelRaise(status, 1819, containerDecimal(bytes).c_str(), containerDecimal(limit).c_str());
 }
 
 VEKModelContainer::~VEKModelContainer() = default;
@@ -177,7 +177,7 @@ short VEKModelContainer::readHeader(const uint8_t* bytes, size_t length, UConver
   if (copy) {
     block = allocate(total);
     if (!block)
-      return vekModelRaise(status, 1802, decimal(total).c_str());
+      return vekModelRaise(status, 1802, containerDecimal(total).c_str());
     std::memcpy(block.get(), bytes, length);
     base = block.get();
   }
@@ -200,7 +200,7 @@ short VEKModelContainer::readHeader(const uint8_t* bytes, size_t length, UConver
   if (m == kMethodStored) { // the text is copied at once
     text = allocate(L + 2);
     if (!text)
-      return vekModelRaise(status, 1802, decimal(L).c_str());
+      return vekModelRaise(status, 1802, containerDecimal(L).c_str());
     std::memcpy(text.get(), base + hdrLength, static_cast<size_t>(L));
     text[L] = text[L + 1] = 0;
   } else {
@@ -257,7 +257,7 @@ short VEKModelContainer::createHeader(int inBlock) {
     if (oneBlock) { // the member shares the block that is about to go: give it a buffer of its own
       std::unique_ptr<uint8_t[]> member = allocate(storedLength);
       if (!member)
-        return vekModelRaise(status, 1802, decimal(storedLength).c_str());
+        return vekModelRaise(status, 1802, containerDecimal(storedLength).c_str());
       std::memcpy(member.get(), stored, static_cast<size_t>(storedLength));
       ownedMember = std::move(member);
       stored = ownedMember.get();
@@ -269,7 +269,7 @@ short VEKModelContainer::createHeader(int inBlock) {
     if (!block) {
       header = nullptr;
       headerLength = -1;
-      return vekModelRaise(status, 1802, decimal(len).c_str());
+      return vekModelRaise(status, 1802, containerDecimal(len).c_str());
     }
     ownedHeader = std::move(block);
     h = ownedHeader.get();
@@ -316,7 +316,7 @@ short VEKModelContainer::compressPMML(double ratio, int inBlock) {
   std::unique_ptr<uint8_t[]> member = allocate(capacity);
   if (!member) {
     dropStored();
-    return vekModelRaise(status, 1802, decimal(capacity).c_str());
+    return vekModelRaise(status, 1802, containerDecimal(capacity).c_str());
   }
   if (oneBlock) { // the header stays in the block; the member moves out of it
     oneBlock = false;
@@ -356,7 +356,7 @@ short VEKModelContainer::compressInto(double ratio, int inBlock, uint8_t* member
       uint8_t* h = writableHeader();
       if (h == nullptr) {
         dropStored();
-        return vekModelRaise(status, 1802, decimal(headerLength).c_str());
+        return vekModelRaise(status, 1802, containerDecimal(headerLength).c_str());
       }
       uint8_t* in = h + getBE16(h + kInnerOffset);
       putBE32(in + kStoredLength, static_cast<uint32_t>(storedLength));
@@ -385,7 +385,7 @@ short VEKModelContainer::compressInto(double ratio, int inBlock, uint8_t* member
   dropStored();
   if (zrc == Z_MEM_ERROR)
     return vekModelRaise(status, 1806);
-  return vekModelRaise(status, 1807, decimal(zrc).c_str());
+  return vekModelRaise(status, 1807, containerDecimal(zrc).c_str());
 }
 
 short VEKModelContainer::enlargeBlock(int64_t memberCapacity) {
@@ -395,7 +395,7 @@ short VEKModelContainer::enlargeBlock(int64_t memberCapacity) {
   std::unique_ptr<uint8_t[]> block = allocate(size);
   if (!block) {
     dropStored();
-    return vekModelRaise(status, 1802, decimal(size).c_str());
+    return vekModelRaise(status, 1802, containerDecimal(size).c_str());
   }
   std::memcpy(block.get(), ownedHeader.get(), static_cast<size_t>(headerLength));
   ownedHeader = std::move(block);
@@ -420,7 +420,7 @@ short VEKModelContainer::createHeadedModel() {
     header = nullptr;
     headerLength = -1;
     dropStored();
-    return vekModelRaise(status, 1802, decimal(len).c_str());
+    return vekModelRaise(status, 1802, containerDecimal(len).c_str());
   }
   ownedHeader = std::move(block);
   ownedMember.reset();
@@ -453,7 +453,7 @@ short VEKModelContainer::uncompressPMML() {
   std::unique_ptr<uint8_t[]> text = allocate(room + 2);
   if (!text) {
     pmml.reset();
-    return vekModelRaise(status, 1802, decimal(claimed).c_str());
+    return vekModelRaise(status, 1802, containerDecimal(claimed).c_str());
   }
   uLongf actual = static_cast<uLongf>(room);
   int zrc = inflateMember(stored + sizeof kGzipHeader, static_cast<size_t>(S - kGzipFraming), adler,
@@ -466,11 +466,11 @@ short VEKModelContainer::uncompressPMML() {
       return vekModelRaise(status, 1809);
     if (zrc == Z_DATA_ERROR)
       return vekModelRaise(status, 1811);
-    return vekModelRaise(status, 1810, decimal(zrc).c_str());
+    return vekModelRaise(status, 1810, containerDecimal(zrc).c_str());
   }
   if (vekModelTraceActive(4))
-    vekModelTrace(4, "uncompress PMML, estimated length=" + decimal(pmmlLength) + ", actual=" +
-                         decimal(static_cast<int64_t>(actual)));
+    vekModelTrace(4, "uncompress PMML, estimated length=" + containerDecimal(pmmlLength) + ", actual=" +
+                         containerDecimal(static_cast<int64_t>(actual)));
   if (static_cast<int64_t>(actual) != pmmlLength)
     vekModelTrace(2, "WARNING: uncompressed with faulty length from header!");
   text[actual] = text[actual + 1] = 0;
@@ -485,7 +485,7 @@ short VEKModelContainer::setPMMLText(const uint8_t* utf16be, size_t bytes) {
     return rc;
   std::unique_ptr<uint8_t[]> text = n <= UINT32_MAX ? allocate(n + 2) : nullptr;
   if (!text)
-    return vekModelRaise(status, 1802, decimal(n).c_str());
+    return vekModelRaise(status, 1802, containerDecimal(n).c_str());
   if (bytes > 0)
     std::memcpy(text.get(), utf16be, bytes);
   text[n] = text[n + 1] = 0;

@@ -17,9 +17,9 @@
 
 namespace {
 
-std::string decimal(long v) { return std::to_string(v); }
+std::string loaderDecimal(long v) { return std::to_string(v); }
 
-bool isBlank(char16_t u) { return u == u' ' || u == u'\t'; }
+bool isLoaderBlank(char16_t u) { return u == u' ' || u == u'\t'; }
 
 // The units that may follow a dropped line break without a space: the less-than sign and the
 // characters that look like one.
@@ -46,10 +46,10 @@ size_t vekCompactPMMLUnits(const char16_t* in, size_t n, char16_t* out) {
       out[o++] = in[i++];
       continue;
     }
-    while (o > segmentStart && isBlank(out[o - 1]))
+    while (o > segmentStart && isLoaderBlank(out[o - 1]))
       --o;
     i += br;
-    while (i < n && (isBlank(in[i]) || lineBreakAt(in, n, i) != 0))
+    while (i < n && (isLoaderBlank(in[i]) || lineBreakAt(in, n, i) != 0))
       i += in[i] == u'\r' ? 2 : 1;
     if (i < n && !opensTag(in[i]))
       out[o++] = u' ';
@@ -304,13 +304,13 @@ short VEKHeadedModel::useEncoding(const VEKString& encoding, bool systemWhenEmpt
 short VEKHeadedModel::readModelFromFile(const VEKString& fileName, char*& buffer, long& length) {
   length = VEKUFile::getFileSize(fileName.c_str());
   if (vekModelTraceActive(4))
-    vekModelTrace(4, "reading from file, length =" + decimal(length));
+    vekModelTrace(4, "reading from file, length =" + loaderDecimal(length));
   std::ifstream in(fileName.c_str(), std::ios::binary);
   if (!in || length < 0)
     return vekModelRaise(this, 1801, fileName.c_str());
   buffer = new (std::nothrow) char[static_cast<size_t>(length) + 2];
   if (buffer == nullptr)
-    return vekModelRaise(this, 1802, decimal(length).c_str());
+    return vekModelRaise(this, 1802, loaderDecimal(length).c_str());
   // A file that shrank meanwhile gives what it holds; one that grew is read up to its size.
   in.read(buffer, length);
   length = static_cast<long>(in.gcount());
@@ -320,12 +320,12 @@ short VEKHeadedModel::readModelFromFile(const VEKString& fileName, char*& buffer
 
 short VEKHeadedModel::readModelFromMemory(const signed char* bytes, long length, char*& buffer) {
   if (vekModelTraceActive(4))
-    vekModelTrace(4, "reading model from memory, " + decimal(length) + " bytes");
+    vekModelTrace(4, "reading model from memory, " + loaderDecimal(length) + " bytes");
   if (bytes == nullptr || length < 0)
     length = 0;
   buffer = new (std::nothrow) char[static_cast<size_t>(length) + 2];
   if (buffer == nullptr)
-    return vekModelRaise(this, 1802, decimal(length).c_str());
+    return vekModelRaise(this, 1802, loaderDecimal(length).c_str());
   if (length > 0)
     std::memcpy(buffer, bytes, static_cast<size_t>(length));
   buffer[length] = buffer[length + 1] = 0;
@@ -418,7 +418,7 @@ short VEKHeadedModel::convertPlainText(const std::vector<VEKTextSpan>& spans) {
     high = high || anyHighBit(span.bytes, span.length);
   }
   if (length > static_cast<size_t>(INT32_MAX) / 2)
-    return vekModelRaise(this, 1802, decimal(static_cast<long>(length)).c_str());
+    return vekModelRaise(this, 1802, loaderDecimal(static_cast<long>(length)).c_str());
   // Every byte becomes at most one UTF-16 unit of the kept text.
   if (short rc = checkPMMLSize(2 * static_cast<int64_t>(length)))
     return rc;
@@ -427,7 +427,7 @@ short VEKHeadedModel::convertPlainText(const std::vector<VEKTextSpan>& spans) {
   if (ucnv_getType(modelConverter) == UCNV_UTF8 && !high) {
     std::unique_ptr<uint8_t[]> block(new (std::nothrow) uint8_t[2 * length + 2]);
     if (!block)
-      return vekModelRaise(this, 1802, decimal(static_cast<long>(2 * length + 2)).c_str());
+      return vekModelRaise(this, 1802, loaderDecimal(static_cast<long>(2 * length + 2)).c_str());
     vekModelTrace(4, "Allocated memory for PMML");
     const size_t n = vekCompactASCIIToUTF16BE(spans, block.get());
     return keepPMML(std::move(block), length + 1, n, length);
@@ -446,7 +446,7 @@ short VEKHeadedModel::convertPlainText(const std::vector<VEKTextSpan>& spans) {
   const int32_t capacity = static_cast<int32_t>(length) * 2 + 2;
   std::unique_ptr<uint8_t[]> block(new (std::nothrow) uint8_t[2 * static_cast<size_t>(capacity)]);
   if (!block)
-    return vekModelRaise(this, 1802, decimal(capacity).c_str());
+    return vekModelRaise(this, 1802, loaderDecimal(capacity).c_str());
   UChar* units = reinterpret_cast<UChar*>(block.get());
   int32_t count = ucnv_toUChars(modelConverter, units, capacity, reinterpret_cast<const char*>(bytes),
                                 static_cast<int32_t>(length), &status);

@@ -16,7 +16,7 @@ struct AnovaRow {
 };
 const AnovaRow kAnovaRows[] = {{"X-regression", 5}, {"X-residual", 3}, {"X-total", 2}};
 
-short missing(const char* name) { return vekRegressionRaise(-2, 7500, name); }
+short missingInTables(const char* name) { return vekRegressionRaise(-2, 7500, name); }
 
 // The text without the blanks (spaces, tabs, line ends) around it.
 VEKString trimmed(const VEKString& text) {
@@ -109,15 +109,15 @@ short VEKAnovaTable::readXML(VEKDOMDocument document, DOM_Node parent) {
       setCell(r, c, 0.0);
   DOM_Node table = nullptr;
   if (document.getFirstElementChildWithName(parent, "X-anovaTable", table) < 0)
-    return missing("X-anovaTable");
+    return missingInTables("X-anovaTable");
   for (long r = 0; r < 3; ++r) {
     DOM_Node row = nullptr;
     if (document.getFirstElementChildWithName(table, kAnovaRows[r].element, row) < 0)
-      return missing(kAnovaRows[r].element);
+      return missingInTables(kAnovaRows[r].element);
     double values[5] = {0, 0, 0, 0, 0};
     for (int c = 0; c < kAnovaRows[r].count; ++c)
       if (document.getAttributeValue(row, kAnovaColumns[c], values[c]) < 0)
-        return missing(kAnovaColumns[c]);
+        return missingInTables(kAnovaColumns[c]);
     // A row is stored only once all its values were read.
     for (int c = 0; c < kAnovaRows[r].count; ++c)
       setCell(r, c, values[c]);
@@ -278,14 +278,14 @@ void VEKStatTable::writeXML(VEKUXMLostream& out) const {
 short VEKStatTable::readXML(VEKDOMDocument document, DOM_Node parent) {
   DOM_Node table = nullptr;
   if (document.getFirstElementChildWithName(parent, "X-StatTable", table) < 0)
-    return missing("X-StatTable");
+    return missingInTables("X-StatTable");
   long n = 0;
   if (document.getAttributeValue(table, "x-numberOfColumns", n) < 0) {
     DOM_Node header = nullptr, cell = nullptr;
     if (document.getFirstElementChildWithName(table, "X-TH", header) < 0)
-      return missing("X-TH");
+      return missingInTables("X-TH");
     if (document.getFirstElementChildWithName(header, "X-THD", cell) < 0)
-      return missing("X-THD");
+      return missingInTables("X-THD");
     for (n = 0; cell; ++n)
       if (document.getNextElementSiblingWithName(cell, "X-THD", cell) < 0)
         cell = nullptr;
@@ -293,15 +293,15 @@ short VEKStatTable::readXML(VEKDOMDocument document, DOM_Node parent) {
   // The count comes from outside: one beyond what any statistics table holds would only make the
   // reader allocate for nothing.
   if (n < 0 || n > kMaxColumns)
-    return missing("x-numberOfColumns");
+    return missingInTables("x-numberOfColumns");
   init(n);
   for (long i = n - 1; i >= 0; --i)
     setStringColumn(i);
   DOM_Node header = nullptr, cell = nullptr;
   if (document.getFirstElementChildWithName(table, "X-TH", header) < 0)
-    return missing("X-TH");
+    return missingInTables("X-TH");
   if (document.getFirstElementChildWithName(header, "X-THD", cell) < 0)
-    return missing("X-THD");
+    return missingInTables("X-THD");
   for (long i = 0; cell; ++i) {
     setColumnName(i, contentOf(document, cell).c_str());
     if (document.getNextElementSiblingWithName(cell, "X-THD", cell) < 0)
@@ -309,10 +309,10 @@ short VEKStatTable::readXML(VEKDOMDocument document, DOM_Node parent) {
   }
   DOM_Node row = nullptr;
   if (document.getFirstElementChildWithName(table, "X-TR", row) < 0)
-    return missing("X-TR");
+    return missingInTables("X-TR");
   while (row) {
     if (document.getFirstElementChildWithName(row, "X-TRD", cell) < 0)
-      return missing("X-TRD");
+      return missingInTables("X-TRD");
     // Cells beyond the table's columns have no values list and are dropped.
     for (long j = 0; cell; ++j) {
       addString(j, contentOf(document, cell).c_str());

@@ -9,8 +9,7 @@
 namespace {
 
 void traceModeling(const char* text, int level) {
-  std::shared_ptr<VEKTrace> t = VEKTrace::getInstance();
-  if (t && t->getTraceLevel() >= level && t->isComponentActive(VEK_COMP_MODELING))
+  if (std::shared_ptr<VEKTrace> t = VEKTrace::activeFor(level, VEK_COMP_MODELING))
     t->trace(text, VEK_COMP_MODELING, level);
 }
 

@@ -13,8 +13,7 @@
 namespace {
 
 void traceDACC(const VEKString& text, int level) {
-  std::shared_ptr<VEKTrace> t = VEKTrace::getInstance();
-  if (t && t->getTraceLevel() >= level && t->isComponentActive(VEK_COMP_DACC))
+  if (std::shared_ptr<VEKTrace> t = VEKTrace::activeFor(level, VEK_COMP_DACC))
     t->trace(text.c_str(), VEK_COMP_DACC, level);
 }
 

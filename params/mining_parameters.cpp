@@ -20,8 +20,7 @@ short vekParamsRaise(short severity, long number, const char* a1, const char* a2
 }
 
 bool vekParamsTraceOn(int level) {
-  std::shared_ptr<VEKTrace> trace = VEKTrace::getInstance();
-  return trace && trace->getTraceLevel() >= level && trace->isComponentActive(VEK_COMP_DACC);
+  return VEKTrace::activeFor(level, VEK_COMP_DACC) != nullptr;
 }
 
 void vekParamsTrace(int level, const std::string& text) {

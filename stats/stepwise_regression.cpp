@@ -32,8 +32,7 @@ constexpr double kPerfectFit = 0.999;
 
 //! 1 when lines of level are written for the statistics component.
 bool tracing(int level) {
-  std::shared_ptr<VEKTrace> trace = VEKTrace::getInstance();
-  return trace && trace->getTraceLevel() >= level && trace->isComponentActive(VEK_COMP_STAT);
+  return VEKTrace::activeFor(level, VEK_COMP_STAT) != nullptr;
 }
 
 //! Writes "vekssspr: " and text at level.

@@ -45,8 +45,7 @@ char** VEKAStringArrayOwner::release() {
 }
 
 void vekAKernelTrace(const char* text, int level) {
-  std::shared_ptr<VEKTrace> trace = VEKTrace::getInstance();
-  if (trace && trace->getTraceLevel() >= level && trace->isComponentActive(VEK_COMP_KERNEL))
+  if (std::shared_ptr<VEKTrace> trace = VEKTrace::activeFor(level, VEK_COMP_KERNEL))
     trace->trace(text, VEK_COMP_KERNEL, level);
 }
 

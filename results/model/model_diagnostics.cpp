@@ -9,13 +9,11 @@
 #include "common/trace.h"
 
 bool vekModelTraceActive(int level) {
-  std::shared_ptr<VEKTrace> t = VEKTrace::getInstance();
-  return t != nullptr && t->getTraceLevel() >= level && t->isComponentActive(VEK_COMP_MODELING);
+  return VEKTrace::activeFor(level, VEK_COMP_MODELING) != nullptr;
 }
 
 void vekModelTrace(int level, const std::string& text) {
-  std::shared_ptr<VEKTrace> t = VEKTrace::getInstance();
-  if (t != nullptr && t->getTraceLevel() >= level && t->isComponentActive(VEK_COMP_MODELING))
+  if (std::shared_ptr<VEKTrace> t = VEKTrace::activeFor(level, VEK_COMP_MODELING))
     t->trace(text.c_str(), VEK_COMP_MODELING, level);
 }
 

@@ -15,6 +15,7 @@
 
 #include <unicode/uclean.h>
 
+#include "common/message.h"
 #include "common/mutex.h"
 #include "common/string.h"
 
@@ -339,6 +340,9 @@ VEKString::SingletonCleanup::SingletonCleanup() {
 }
 
 VEKString::SingletonCleanup::~SingletonCleanup() {
+  // The message instances hold ICU resource bundles: they must be closed before u_cleanup() below,
+  // whichever of the two objects the exit runs first (closing them again later finds nothing).
+  VEKMsg::cleanUpMap();
   VEKMutex lock;
   if (cvThread2Converter != nullptr) {
     for (auto& entry : *cvThread2Converter)

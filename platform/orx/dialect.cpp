@@ -500,8 +500,23 @@ Translator::TableShape Translator::tableShape(const std::string& table) const {
 // its values are read from the table itself, and the other table is scanned or read through its own
 // indexes, never copied into an automatic index of its own. A list with a derived table, a view or more
 // tables is planned by SQLite alone (it might materialize them). Only the plan changes, never the rows.
+//
+// A derived table whose rows come from routine calls (row documents built step by step, a model applied
+// to them) joined by a comma with a model table is another matter: SQLite would put the model table
+// outside and write every row of the derived table into a temporary table first, each large value copied
+// twice and handed on as a value made elsewhere. Joined as a CROSS JOIN, the derived table becomes the
+// outer loop, its rows streamed one at a time as a co-routine, and the model table (small and read as it
+// stands, or read through its own index) the inner one. Each routine still runs once per row of the
+// derived table: the table stays apart from the query around it.
 void Translator::hintFromList(std::string& out, const std::vector<FromItem>& items) const {
   if (items.size() != 2) return;
+  const FromItem& inner = items[1];
+  if (items[0].callsRoutines && inner.comma != std::string::npos &&
+      (inner.shape == TableShape::SmallWithLargeValues || inner.shape == TableShape::Indexed)) {
+    if (inner.shape != TableShape::Indexed) out.insert(inner.end, " NOT INDEXED");
+    out.replace(inner.comma, 1, " CROSS JOIN");
+    return;
+  }
   bool small = false;
   for (const FromItem& item : items) {
     if (item.shape == TableShape::Other) return;
@@ -529,6 +544,7 @@ void Translator::emitRest(std::string& out, SelectListNamer* namer) {
   std::vector<Level> levels(1);
   std::vector<std::vector<FromItem>> fromLists(1);  // per parenthesis level: the FROM list being read
   bool expectTable = false;
+  size_t fromComma = std::string::npos;  // the ',' just written between two items of a FROM list
   bool afterOperand = false;  // the last token ended an operand: a '-' now subtracts
   while (true) {
     const Token& t = peek();
@@ -543,7 +559,8 @@ void Translator::emitRest(std::string& out, SelectListNamer* namer) {
       expectTable = false;
       if (t.isName()) {
         TableShape shape = emitTableRef(out);
-        fromLists.back().push_back({out.size(), shape});
+        fromLists.back().push_back({out.size(), shape, fromComma});
+        fromComma = std::string::npos;
         continue;
       }
     }
@@ -556,7 +573,8 @@ void Translator::emitRest(std::string& out, SelectListNamer* namer) {
     if (t.isSymbol("(")) {
       Level level;
       level.derived = inFrom.back() && peek(1).is("SELECT");
-      if (inFrom.back()) fromLists.back().push_back({0, TableShape::Other});
+      if (inFrom.back()) fromLists.back().push_back({0, TableShape::Other, fromComma});
+      fromComma = std::string::npos;
       fromLists.emplace_back();
       level.routineCallsBefore = routineCalls_;
       take();
@@ -569,13 +587,16 @@ void Translator::emitRest(std::string& out, SelectListNamer* namer) {
       hintFromList(out, fromLists.back());
       fromLists.pop_back();
       const Level& level = levels.back();
-      if (level.derived && routineCalls_ > level.routineCallsBefore)
+      if (level.derived && routineCalls_ > level.routineCallsBefore) {
         out += level.limit ? " OFFSET 0" : " LIMIT -1 OFFSET 0";
+        if (!fromLists.back().empty()) fromLists.back().back().callsRoutines = true;
+      }
       emitCloseParenthesis(out);
       inFrom.pop_back();
       levels.pop_back();
     } else if (t.isSymbol(",")) {
       take();
+      if (inFrom.back()) fromComma = out.size();
       out += ",";
       expectTable = inFrom.back();
       unit = Unit::Operator;

@@ -102,6 +102,9 @@ class Translator {
   struct FromItem {
     size_t end;  //!< where its reference ends in the output
     TableShape shape;
+    //! Where the ',' that joins it to the item before it stands in the output (npos: none).
+    size_t comma = std::string::npos;
+    bool callsRoutines = false;  //!< a derived table whose rows come from routine calls
   };
   TableShape emitTableRef(std::string& out);
   TableShape tableShape(const std::string& table) const;

@@ -96,6 +96,73 @@ TEST_F(DialectPlanTest, AModelTableBesideADerivedTableOrTwoTablesIsLeftToSqlite)
   }
 }
 
+// A stand-in for the routine host: each call counted, the routine's last argument its result.
+int routineCallCount = 0;
+void countedRoutine(sqlite3_context* context, int count, sqlite3_value** values) {
+  ++routineCallCount;
+  sqlite3_result_value(context, values[count - 1]);
+}
+
+// Row documents built by routines in a derived table and a model applied beside a model table: the
+// derived table streams its rows to the join instead of being written to a temporary table first, and
+// each routine runs once per row although the outer query names its column twice. Which table is
+// written first, or a model table SQLite would index on its own, leaves the plan to SQLite; the rows
+// are the same whatever the plan.
+TEST_F(DialectPlanTest, ADerivedTableOfRoutineResultsIsStreamedBesideAModelTable) {
+  ASSERT_EQ(sqlite3_create_function_v2(db_, "ORX_ROUTINE", -1, SQLITE_UTF8, nullptr, countedRoutine, nullptr, nullptr,
+                                       nullptr),
+            SQLITE_OK);
+  run("CREATE FUNCTION S.F(INTEGER) RETURNS INTEGER LANGUAGE C PARAMETER STYLE SQL NO SQL EXTERNAL NAME 'lib!f'");
+  run("CREATE TABLE S.DATA (ID INTEGER, K INTEGER)");
+  for (int i = 1; i <= 30; ++i) run("INSERT INTO S.DATA VALUES (" + std::to_string(i) + ", " + std::to_string(i % 3) + ")");
+  struct Case {
+    const char* what;
+    int models;
+    size_t bytes;
+    const char* index;  // created on the model table; null: none
+    bool streamed;      // the derived table must be a co-routine
+  } const cases[] = {
+      {"one large model", 1, 15000, nullptr, true},
+      {"models with an index", 3, 2000, "CREATE INDEX S.MODELID ON S.MODELS (ID)", true},
+      {"more rows than a small table", 5, 2000, nullptr, false},
+  };
+  const std::string derived = "(SELECT S.F(ID) AS C, K FROM S.DATA) X";
+  const std::string constant = "SELECT X.C + 100 * X.C, LENGTH(M.MODEL) FROM " + derived +
+                               ", S.MODELS M WHERE M.ID = 1 ORDER BY 1";
+  const std::string joined = "SELECT X.C + 100 * X.C, SUBSTR(M.MODEL, 1, 1) FROM " + derived +
+                             ", S.MODELS M WHERE M.ID = X.K ORDER BY 1";
+  const std::string modelsFirst = "SELECT X.C + 100 * X.C, LENGTH(M.MODEL) FROM S.MODELS M, " + derived +
+                                  " WHERE M.ID = 1 ORDER BY 1";
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    run("CREATE TABLE S.MODELS (ID INTEGER, MODEL BLOB(1M))");
+    for (int m = 0; m < c.models; ++m) run("INSERT INTO S.MODELS VALUES (" + std::to_string(m) + ", ?)", {modelOf(m, c.bytes)});
+    if (c.index) run(c.index);
+    for (const std::string& query : {constant, joined, modelsFirst}) {
+      Rows expected;
+      for (int i = 1; i <= 30; ++i) {
+        const int model = query == joined ? i % 3 : 1;
+        if (model >= c.models) continue;
+        expected.push_back({std::to_string(101 * i), query == joined ? std::string(1, static_cast<char>('A' + model))
+                                                                     : std::to_string(c.bytes)});
+      }
+      routineCallCount = 0;
+      EXPECT_EQ(run(query), expected) << query;
+      EXPECT_EQ(routineCallCount, 30) << query;
+      const std::string plan = queryPlanOf(db_, session_, query);
+      if (c.streamed && query != modelsFirst) {
+        EXPECT_NE(plan.find("CO-ROUTINE X"), std::string::npos) << query << "\n" << plan;
+        EXPECT_EQ(plan.find("MATERIALIZE"), std::string::npos) << query << "\n" << plan;
+        EXPECT_EQ(plan.find("AUTOMATIC"), std::string::npos) << query << "\n" << plan;
+      } else {
+        const Translation t = translate(db_, session_, query.c_str(), -1);
+        EXPECT_EQ(t.statements[t.mainIndex].find("CROSS"), std::string::npos) << t.statements[t.mainIndex];
+      }
+    }
+    run("DROP TABLE S.MODELS");
+  }
+}
+
 // A view is planned whenever it is used: its text carries no plan of the tables as they are when it is
 // made.
 TEST_F(DialectPlanTest, AViewOfASmallTableOfLargeValuesKeepsItsPlanOpen) {

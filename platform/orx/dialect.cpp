@@ -502,19 +502,19 @@ Translator::TableShape Translator::tableShape(const std::string& table) const {
 // tables is planned by SQLite alone (it might materialize them). Only the plan changes, never the rows.
 //
 // A derived table whose rows come from routine calls (row documents built step by step, a model applied
-// to them) joined by a comma with a model table is another matter: SQLite would put the model table
-// outside and write every row of the derived table into a temporary table first, each large value copied
-// twice and handed on as a value made elsewhere. Joined as a CROSS JOIN, the derived table becomes the
-// outer loop, its rows streamed one at a time as a co-routine, and the model table (small and read as it
-// stands, or read through its own index) the inner one. Each routine still runs once per row of the
+// to them) joined by a comma or an inner join with a model table is another matter: SQLite would put the
+// model table outside and write every row of the derived table into a temporary table first, each large
+// value copied twice and handed on as a value made elsewhere. Joined as a CROSS JOIN, the derived table
+// becomes the outer loop, its rows streamed one at a time as a co-routine, and the model table (small and
+// read as it stands, or read through its own index) the inner one. Each routine still runs once per row of the
 // derived table: the table stays apart from the query around it.
 void Translator::hintFromList(std::string& out, const std::vector<FromItem>& items) const {
   if (items.size() != 2) return;
   const FromItem& inner = items[1];
-  if (items[0].callsRoutines && inner.comma != std::string::npos &&
+  if (items[0].callsRoutines && inner.joinAt != std::string::npos &&
       (inner.shape == TableShape::SmallWithLargeValues || inner.shape == TableShape::Indexed)) {
     if (inner.shape != TableShape::Indexed) out.insert(inner.end, " NOT INDEXED");
-    out.replace(inner.comma, 1, " CROSS JOIN");
+    out.replace(inner.joinAt, inner.joinLength, " CROSS JOIN");
     return;
   }
   bool small = false;
@@ -544,7 +544,8 @@ void Translator::emitRest(std::string& out, SelectListNamer* namer) {
   std::vector<Level> levels(1);
   std::vector<std::vector<FromItem>> fromLists(1);  // per parenthesis level: the FROM list being read
   bool expectTable = false;
-  size_t fromComma = std::string::npos;  // the ',' just written between two items of a FROM list
+  // The ',' or inner JOIN just written between two items of a FROM list, and its length.
+  size_t joinAt = std::string::npos, joinLength = 0;
   bool afterOperand = false;  // the last token ended an operand: a '-' now subtracts
   while (true) {
     const Token& t = peek();
@@ -559,8 +560,8 @@ void Translator::emitRest(std::string& out, SelectListNamer* namer) {
       expectTable = false;
       if (t.isName()) {
         TableShape shape = emitTableRef(out);
-        fromLists.back().push_back({out.size(), shape, fromComma});
-        fromComma = std::string::npos;
+        fromLists.back().push_back({out.size(), shape, joinAt, joinLength});
+        joinAt = std::string::npos;
         continue;
       }
     }
@@ -573,8 +574,8 @@ void Translator::emitRest(std::string& out, SelectListNamer* namer) {
     if (t.isSymbol("(")) {
       Level level;
       level.derived = inFrom.back() && peek(1).is("SELECT");
-      if (inFrom.back()) fromLists.back().push_back({0, TableShape::Other, fromComma});
-      fromComma = std::string::npos;
+      if (inFrom.back()) fromLists.back().push_back({0, TableShape::Other, joinAt, joinLength});
+      joinAt = std::string::npos;
       fromLists.emplace_back();
       level.routineCallsBefore = routineCalls_;
       take();
@@ -596,7 +597,10 @@ void Translator::emitRest(std::string& out, SelectListNamer* namer) {
       levels.pop_back();
     } else if (t.isSymbol(",")) {
       take();
-      if (inFrom.back()) fromComma = out.size();
+      if (inFrom.back()) {
+        joinAt = out.size();
+        joinLength = 1;
+      }
       out += ",";
       expectTable = inFrom.back();
       unit = Unit::Operator;
@@ -604,6 +608,17 @@ void Translator::emitRest(std::string& out, SelectListNamer* namer) {
       emitCast(out);
     } else if (t.kind == TokenKind::Word && isSqlKeyword(t.text)) {
       take();
+      if (t.text == "JOIN" && inFrom.back()) {
+        // An inner join, written as JOIN or INNER JOIN; an outer or a cross join stays as written.
+        const auto after = [&out](const char* word) {
+          const size_t n = std::strlen(word);
+          return out.size() >= n && out.compare(out.size() - n, n, word) == 0;
+        };
+        const bool inner = after(" INNER");
+        const bool other = after(" LEFT") || after(" RIGHT") || after(" FULL") || after(" OUTER") || after(" CROSS");
+        joinAt = other ? std::string::npos : out.size() - (inner ? 6 : 0);
+        joinLength = (inner ? 6 : 0) + 5;
+      }
       out += " " + t.text;
       if (t.text == "FROM") {
         hintFromList(out, fromLists.back());

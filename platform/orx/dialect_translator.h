@@ -102,8 +102,10 @@ class Translator {
   struct FromItem {
     size_t end;  //!< where its reference ends in the output
     TableShape shape;
-    //! Where the ',' that joins it to the item before it stands in the output (npos: none).
-    size_t comma = std::string::npos;
+    //! Where the ',' or inner JOIN that joins it to the item before it stands in the output (npos:
+    //! none, or another join), and its length.
+    size_t joinAt = std::string::npos;
+    size_t joinLength = 0;
     bool callsRoutines = false;  //!< a derived table whose rows come from routine calls
   };
   TableShape emitTableRef(std::string& out);

@@ -104,10 +104,10 @@ void countedRoutine(sqlite3_context* context, int count, sqlite3_value** values)
 }
 
 // Row documents built by routines in a derived table and a model applied beside a model table: the
-// derived table streams its rows to the join instead of being written to a temporary table first, and
-// each routine runs once per row although the outer query names its column twice. Which table is
-// written first, or a model table SQLite would index on its own, leaves the plan to SQLite; the rows
-// are the same whatever the plan.
+// derived table, joined by a comma or an inner join, streams its rows to the join instead of being
+// written to a temporary table first, and each routine runs once per row although the outer query names
+// its column twice. An outer join, the model table written first, or a model table SQLite would index
+// on its own leaves the plan to SQLite; the rows are the same whatever the plan.
 TEST_F(DialectPlanTest, ADerivedTableOfRoutineResultsIsStreamedBesideAModelTable) {
   ASSERT_EQ(sqlite3_create_function_v2(db_, "ORX_ROUTINE", -1, SQLITE_UTF8, nullptr, countedRoutine, nullptr, nullptr,
                                        nullptr),
@@ -127,35 +127,44 @@ TEST_F(DialectPlanTest, ADerivedTableOfRoutineResultsIsStreamedBesideAModelTable
       {"more rows than a small table", 5, 2000, nullptr, false},
   };
   const std::string derived = "(SELECT S.F(ID) AS C, K FROM S.DATA) X";
-  const std::string constant = "SELECT X.C + 100 * X.C, LENGTH(M.MODEL) FROM " + derived +
-                               ", S.MODELS M WHERE M.ID = 1 ORDER BY 1";
-  const std::string joined = "SELECT X.C + 100 * X.C, SUBSTR(M.MODEL, 1, 1) FROM " + derived +
-                             ", S.MODELS M WHERE M.ID = X.K ORDER BY 1";
-  const std::string modelsFirst = "SELECT X.C + 100 * X.C, LENGTH(M.MODEL) FROM S.MODELS M, " + derived +
-                                  " WHERE M.ID = 1 ORDER BY 1";
+  const std::string select = "SELECT X.C + 100 * X.C, SUBSTR(M.MODEL, 1, 1), LENGTH(M.MODEL) FROM ";
+  struct Query {
+    std::string sql;
+    bool byKey;     // each row takes model K (of those there are); else model 1
+    bool leftJoin;  // a row without its model is kept, with nulls
+    bool streams;   // streamed when the model table allows it
+  } const queries[] = {
+      {select + derived + ", S.MODELS M WHERE M.ID = 1 ORDER BY 1", false, false, true},
+      {select + derived + ", S.MODELS M WHERE M.ID = X.K ORDER BY 1", true, false, true},
+      {select + derived + " JOIN S.MODELS M ON M.ID = X.K ORDER BY 1", true, false, true},
+      {select + derived + " INNER JOIN S.MODELS M ON M.ID = 1 ORDER BY 1", false, false, true},
+      {select + derived + " LEFT JOIN S.MODELS M ON M.ID = X.K ORDER BY 1", true, true, false},
+      {select + "S.MODELS M, " + derived + " WHERE M.ID = 1 ORDER BY 1", false, false, false},
+  };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     run("CREATE TABLE S.MODELS (ID INTEGER, MODEL BLOB(1M))");
     for (int m = 0; m < c.models; ++m) run("INSERT INTO S.MODELS VALUES (" + std::to_string(m) + ", ?)", {modelOf(m, c.bytes)});
     if (c.index) run(c.index);
-    for (const std::string& query : {constant, joined, modelsFirst}) {
+    for (const Query& query : queries) {
       Rows expected;
       for (int i = 1; i <= 30; ++i) {
-        const int model = query == joined ? i % 3 : 1;
-        if (model >= c.models) continue;
-        expected.push_back({std::to_string(101 * i), query == joined ? std::string(1, static_cast<char>('A' + model))
-                                                                     : std::to_string(c.bytes)});
+        const int model = query.byKey ? i % 3 : 1;
+        if (model < c.models)
+          expected.push_back({std::to_string(101 * i), std::string(1, static_cast<char>('A' + model)), std::to_string(c.bytes)});
+        else if (query.leftJoin)
+          expected.push_back({std::to_string(101 * i), "<null>", "<null>"});
       }
       routineCallCount = 0;
-      EXPECT_EQ(run(query), expected) << query;
-      EXPECT_EQ(routineCallCount, 30) << query;
-      const std::string plan = queryPlanOf(db_, session_, query);
-      if (c.streamed && query != modelsFirst) {
-        EXPECT_NE(plan.find("CO-ROUTINE X"), std::string::npos) << query << "\n" << plan;
-        EXPECT_EQ(plan.find("MATERIALIZE"), std::string::npos) << query << "\n" << plan;
-        EXPECT_EQ(plan.find("AUTOMATIC"), std::string::npos) << query << "\n" << plan;
+      EXPECT_EQ(run(query.sql), expected) << query.sql;
+      EXPECT_EQ(routineCallCount, 30) << query.sql;
+      const std::string plan = queryPlanOf(db_, session_, query.sql);
+      if (c.streamed && query.streams) {
+        EXPECT_NE(plan.find("CO-ROUTINE X"), std::string::npos) << query.sql << "\n" << plan;
+        EXPECT_EQ(plan.find("MATERIALIZE"), std::string::npos) << query.sql << "\n" << plan;
+        EXPECT_EQ(plan.find("AUTOMATIC"), std::string::npos) << query.sql << "\n" << plan;
       } else {
-        const Translation t = translate(db_, session_, query.c_str(), -1);
+        const Translation t = translate(db_, session_, query.sql.c_str(), -1);
         EXPECT_EQ(t.statements[t.mainIndex].find("CROSS"), std::string::npos) << t.statements[t.mainIndex];
       }
     }

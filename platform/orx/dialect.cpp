@@ -462,6 +462,23 @@ Translator::TableShape Translator::emitTableRef(std::string& out) {
 }
 
 namespace {
+// Where the alias that follows a derived table's ')' at at ends in the output (" AS \"X\"" or
+// " \"X\""): every name is written as a quoted identifier.
+size_t aliasEnd(const std::string& out, size_t at) {
+  size_t i = at;
+  if (out.compare(i, 4, " AS ") == 0) i += 3;
+  if (out.compare(i, 2, " \"") != 0) return at;
+  for (i += 2; i < out.size(); ++i) {
+    if (out[i] != '"') continue;
+    if (i + 1 < out.size() && out[i + 1] == '"') {
+      ++i;
+      continue;
+    }
+    return i + 1;
+  }
+  return at;
+}
+
 // Rows up to which a table counts as small, and bytes from which a value no longer fits an index page.
 // As the outer side of a join without an index, a small table has the other table read once per row
 // of its own that the query keeps: a few more reads of that table cost less than the large values an
@@ -508,13 +525,26 @@ Translator::TableShape Translator::tableShape(const std::string& table) const {
 // becomes the outer loop, its rows streamed one at a time as a co-routine, and the model table (small and
 // read as it stands, or read through its own index) the inner one. Each routine still runs once per row of the
 // derived table: the table stays apart from the query around it.
-void Translator::hintFromList(std::string& out, const std::vector<FromItem>& items) const {
+void Translator::hintFromList(std::string& out, const std::vector<FromItem>& items, bool bareStar) const {
   if (items.size() != 2) return;
-  const FromItem& inner = items[1];
-  if (items[0].callsRoutines && inner.joinAt != std::string::npos &&
-      (inner.shape == TableShape::SmallWithLargeValues || inner.shape == TableShape::Indexed)) {
-    if (inner.shape != TableShape::Indexed) out.insert(inner.end, " NOT INDEXED");
-    out.replace(inner.joinAt, inner.joinLength, " CROSS JOIN");
+  const auto modelTable = [](const FromItem& item) {
+    return item.shape == TableShape::SmallWithLargeValues || item.shape == TableShape::Indexed;
+  };
+  const char* const noIndex = " NOT INDEXED";
+  const FromItem& second = items[1];
+  if (items[0].callsRoutines && second.joinAt != std::string::npos && modelTable(second)) {
+    if (second.shape != TableShape::Indexed) out.insert(second.end, noIndex);
+    out.replace(second.joinAt, second.joinLength, " CROSS JOIN");
+    return;
+  }
+  // The model table written first: the two change places, unless a bare * takes the columns in the
+  // order of the list.
+  if (second.callsRoutines && second.joinAt != std::string::npos && modelTable(items[0]) && !bareStar) {
+    const size_t derivedStart = second.joinAt + second.joinLength, derivedEnd = aliasEnd(out, second.end);
+    std::string swapped = out.substr(derivedStart, derivedEnd - derivedStart) + " CROSS JOIN" +
+                          out.substr(items[0].start, second.joinAt - items[0].start);
+    if (items[0].shape != TableShape::Indexed) swapped += noIndex;
+    out.replace(items[0].start, derivedEnd - items[0].start, swapped);
     return;
   }
   bool small = false;
@@ -540,6 +570,7 @@ void Translator::emitRest(std::string& out, SelectListNamer* namer) {
     bool derived = false;
     size_t routineCallsBefore = 0;
     bool limit = false;
+    bool bareStar = false;  // a select list names its columns with a bare *
   };
   std::vector<Level> levels(1);
   std::vector<std::vector<FromItem>> fromLists(1);  // per parenthesis level: the FROM list being read
@@ -559,8 +590,10 @@ void Translator::emitRest(std::string& out, SelectListNamer* namer) {
     if (expectTable) {
       expectTable = false;
       if (t.isName()) {
+        const size_t start = out.size();
         TableShape shape = emitTableRef(out);
         fromLists.back().push_back({out.size(), shape, joinAt, joinLength});
+        fromLists.back().back().start = start;
         joinAt = std::string::npos;
         continue;
       }
@@ -574,7 +607,10 @@ void Translator::emitRest(std::string& out, SelectListNamer* namer) {
     if (t.isSymbol("(")) {
       Level level;
       level.derived = inFrom.back() && peek(1).is("SELECT");
-      if (inFrom.back()) fromLists.back().push_back({0, TableShape::Other, joinAt, joinLength});
+      if (inFrom.back()) {
+        fromLists.back().push_back({0, TableShape::Other, joinAt, joinLength});
+        fromLists.back().back().start = out.size();
+      }
       joinAt = std::string::npos;
       fromLists.emplace_back();
       level.routineCallsBefore = routineCalls_;
@@ -585,7 +621,7 @@ void Translator::emitRest(std::string& out, SelectListNamer* namer) {
     } else if (t.isSymbol(")")) {
       if (inFrom.size() == 1) unexpected(t);
       take();
-      hintFromList(out, fromLists.back());
+      hintFromList(out, fromLists.back(), levels.back().bareStar);
       fromLists.pop_back();
       const Level& level = levels.back();
       if (level.derived && routineCalls_ > level.routineCallsBefore) {
@@ -593,6 +629,7 @@ void Translator::emitRest(std::string& out, SelectListNamer* namer) {
         if (!fromLists.back().empty()) fromLists.back().back().callsRoutines = true;
       }
       emitCloseParenthesis(out);
+      if (level.derived && !fromLists.back().empty()) fromLists.back().back().end = out.size();
       inFrom.pop_back();
       levels.pop_back();
     } else if (t.isSymbol(",")) {
@@ -621,7 +658,7 @@ void Translator::emitRest(std::string& out, SelectListNamer* namer) {
       }
       out += " " + t.text;
       if (t.text == "FROM") {
-        hintFromList(out, fromLists.back());
+        hintFromList(out, fromLists.back(), levels.back().bareStar);
         fromLists.back().clear();
       }
       if (t.text == "FROM" || t.text == "JOIN") {
@@ -668,13 +705,14 @@ void Translator::emitRest(std::string& out, SelectListNamer* namer) {
       unexpected(t);
     } else {
       unit = t.isSymbol("*") ? Unit::Star : Unit::Operator;
+      if (t.isSymbol("*") && !afterOperand) levels.back().bareStar = true;
       out += " " + take().text;
     }
     afterOperand = endsOperand;
     if (namer) namer->after(unit, depth);
   }
   if (inFrom.size() != 1) unexpected(peek());
-  hintFromList(out, fromLists.back());
+  hintFromList(out, fromLists.back(), levels.back().bareStar);
 }
 
 // Names: columns (A, T.A, S.T.A), functions (F(...), S.F(...), registered routines), special registers,

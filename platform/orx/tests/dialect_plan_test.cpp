@@ -106,8 +106,8 @@ void countedRoutine(sqlite3_context* context, int count, sqlite3_value** values)
 // Row documents built by routines in a derived table and a model applied beside a model table: the
 // derived table, joined by a comma or an inner join, streams its rows to the join instead of being
 // written to a temporary table first, and each routine runs once per row although the outer query names
-// its column twice. An outer join, the model table written first, or a model table SQLite would index
-// on its own leaves the plan to SQLite; the rows are the same whatever the plan.
+// its column twice, whichever of the two is written first. An outer join, or a model table SQLite would
+// index on its own, leaves the plan to SQLite; the rows are the same whatever the plan.
 TEST_F(DialectPlanTest, ADerivedTableOfRoutineResultsIsStreamedBesideAModelTable) {
   ASSERT_EQ(sqlite3_create_function_v2(db_, "ORX_ROUTINE", -1, SQLITE_UTF8, nullptr, countedRoutine, nullptr, nullptr,
                                        nullptr),
@@ -130,16 +130,17 @@ TEST_F(DialectPlanTest, ADerivedTableOfRoutineResultsIsStreamedBesideAModelTable
   const std::string select = "SELECT X.C + 100 * X.C, SUBSTR(M.MODEL, 1, 1), LENGTH(M.MODEL) FROM ";
   struct Query {
     std::string sql;
-    bool byKey;     // each row takes model K (of those there are); else model 1
+    bool byKey;     // each row takes model K (of those there are); else model 0
     bool leftJoin;  // a row without its model is kept, with nulls
     bool streams;   // streamed when the model table allows it
   } const queries[] = {
-      {select + derived + ", S.MODELS M WHERE M.ID = 1 ORDER BY 1", false, false, true},
+      {select + derived + ", S.MODELS M WHERE M.ID = 0 ORDER BY 1", false, false, true},
       {select + derived + ", S.MODELS M WHERE M.ID = X.K ORDER BY 1", true, false, true},
       {select + derived + " JOIN S.MODELS M ON M.ID = X.K ORDER BY 1", true, false, true},
-      {select + derived + " INNER JOIN S.MODELS M ON M.ID = 1 ORDER BY 1", false, false, true},
+      {select + derived + " INNER JOIN S.MODELS M ON M.ID = 0 ORDER BY 1", false, false, true},
       {select + derived + " LEFT JOIN S.MODELS M ON M.ID = X.K ORDER BY 1", true, true, false},
-      {select + "S.MODELS M, " + derived + " WHERE M.ID = 1 ORDER BY 1", false, false, false},
+      {select + "S.MODELS M, " + derived + " WHERE M.ID = 0 ORDER BY 1", false, false, true},
+      {select + "S.MODELS M JOIN " + derived + " ON M.ID = X.K ORDER BY 1", true, false, true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -149,7 +150,7 @@ TEST_F(DialectPlanTest, ADerivedTableOfRoutineResultsIsStreamedBesideAModelTable
     for (const Query& query : queries) {
       Rows expected;
       for (int i = 1; i <= 30; ++i) {
-        const int model = query.byKey ? i % 3 : 1;
+        const int model = query.byKey ? i % 3 : 0;
         if (model < c.models)
           expected.push_back({std::to_string(101 * i), std::string(1, static_cast<char>('A' + model)), std::to_string(c.bytes)});
         else if (query.leftJoin)
@@ -168,6 +169,13 @@ TEST_F(DialectPlanTest, ADerivedTableOfRoutineResultsIsStreamedBesideAModelTable
         EXPECT_EQ(t.statements[t.mainIndex].find("CROSS"), std::string::npos) << t.statements[t.mainIndex];
       }
     }
+    // A bare * takes the columns in the order of the list: the model table written first stays first.
+    const std::string star = "SELECT * FROM S.MODELS M, " + derived + " WHERE M.ID = 0 ORDER BY X.C";
+    const Rows rows = run(star);
+    ASSERT_EQ(rows.size(), 30u);
+    EXPECT_EQ(rows[0], (std::vector<std::string>{"0", modelOf(0, c.bytes).substr(2), "1", "1"}));
+    const Translation t = translate(db_, session_, star.c_str(), -1);
+    EXPECT_EQ(t.statements[t.mainIndex].find("CROSS"), std::string::npos) << t.statements[t.mainIndex];
     run("DROP TABLE S.MODELS");
   }
 }

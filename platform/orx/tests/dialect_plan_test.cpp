@@ -1,7 +1,8 @@
 // How the dialect leads SQLite's plan of a join with a small table of large values (a model table):
 // the table is read as it stands, never through an automatic index that would carry its values as key
 // columns; the rows are those of any other plan. Tables that are not small, hold no large values or
-// have indexes of their own, and views, are planned by SQLite alone.
+// have indexes of their own, and views, are planned by SQLite alone. A derived table of routine results
+// beside a model table streams its rows to the join instead of being written to a temporary table.
 #include "platform/orx/dialect.h"
 #include "platform/orx/tests/dialect_fixture.h"
 

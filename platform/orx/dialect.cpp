@@ -557,6 +557,10 @@ void Translator::hintFromList(std::string& out, const std::vector<FromItem>& ite
     if (item->shape != TableShape::Indexed) out.insert(item->end, " NOT INDEXED");
 }
 
+// What keeps a query apart from the query around it, so that SQLite neither merges it there nor moves
+// conditions into it: an OFFSET (after a LIMIT of its own when it has none). Its rows still stream.
+const char* Translator::keptApart(bool limit) { return limit ? " OFFSET 0" : " LIMIT -1 OFFSET 0"; }
+
 // Emits the rest of a query or DML statement up to its end (';' or End).
 void Translator::emitRest(std::string& out, SelectListNamer* namer) {
   using Unit = SelectListNamer::Unit;
@@ -625,7 +629,7 @@ void Translator::emitRest(std::string& out, SelectListNamer* namer) {
       fromLists.pop_back();
       const Level& level = levels.back();
       if (level.derived && routineCalls_ > level.routineCallsBefore) {
-        out += level.limit ? " OFFSET 0" : " LIMIT -1 OFFSET 0";
+        out += keptApart(level.limit);
         if (!fromLists.back().empty()) fromLists.back().back().callsRoutines = true;
       }
       emitCloseParenthesis(out);
@@ -713,6 +717,7 @@ void Translator::emitRest(std::string& out, SelectListNamer* namer) {
   }
   if (inFrom.size() != 1) unexpected(peek());
   hintFromList(out, fromLists.back(), levels.back().bareStar);
+  topLevelLimit_ = levels.back().limit;
 }
 
 // Names: columns (A, T.A, S.T.A), functions (F(...), S.F(...), registered routines), special registers,
@@ -840,18 +845,26 @@ bool Translator::emitTrailingClause(std::string& out) {
   return false;
 }
 
-// SQLite's parser is the final judge of the rewritten text; its syntax errors are the statement's.
-void Translator::checkSyntax(const std::string& sql) const {
-  if (!db_) return;
+// The syntax error SQLite's parser finds in sql, empty when none: undefined names and the like are
+// reported when the statement runs.
+std::string Translator::syntaxError(const std::string& sql) const {
+  if (!db_) return "";
   sqlite3_stmt* stmt = nullptr;
   int rc = sqlite3_prepare_v2(db_, sql.c_str(), static_cast<int>(sql.size()), &stmt, nullptr);
   sqlite3_finalize(stmt);
-  if (rc == SQLITE_OK) return;
+  if (rc == SQLITE_OK) return "";
   std::string message = sqlite3_errmsg(db_);
   if (message.find("syntax error") == std::string::npos && message.find("incomplete input") == std::string::npos &&
       message.find("unrecognized token") == std::string::npos) {
-    return;  // undefined names and the like are reported when the statement runs
+    return "";
   }
+  return message;
+}
+
+// SQLite's parser is the final judge of the rewritten text; its syntax errors are the statement's.
+void Translator::checkSyntax(const std::string& sql) const {
+  const std::string message = syntaxError(sql);
+  if (message.empty()) return;
   size_t open = message.find("near \"");
   if (open == std::string::npos) fail("42601", "Unexpected end of statement");
   std::string near = message.substr(open + 6, message.rfind("\":") - open - 6);

@@ -116,7 +116,9 @@ class Translator {
   void emitCast(std::string& out);
   std::string emitTokens(std::vector<Token> tokens, size_t endOffset);
   bool emitTrailingClause(std::string& out);
+  std::string syntaxError(const std::string& sql) const;
   void checkSyntax(const std::string& sql) const;
+  static const char* keptApart(bool limit);
 
   // DDL (dialect_ddl.cpp).
   void translateCreate();
@@ -200,6 +202,7 @@ class Translator {
   std::string typeAtEnd_;             //!< "SCHEMA.TYPE" of the output that ends at typeAtEndPos_
   size_t typeAtEndPos_ = std::string::npos;
   size_t routineCalls_ = 0;           //!< ORX_ROUTINE calls written so far
+  bool topLevelLimit_ = false;        //!< the query emitRest wrote last has a LIMIT of its own
   //! A function call of a registered routine as steps of a chain: its hidden arguments, the count of
   //! its own arguments and those arguments ("'S', 'SPEC', 2, a, b"), with how many SQL arguments that is.
   struct ChainedCall {

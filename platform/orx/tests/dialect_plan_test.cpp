@@ -181,6 +181,43 @@ TEST_F(DialectPlanTest, ADerivedTableOfRoutineResultsIsStreamedBesideAModelTable
   }
 }
 
+// A view of routine results read by a query that names its column twice: SQLite would merge the view
+// into the query and run the routine once per name. The view stays apart, its rows streamed, with or
+// without a row limit of its own; a body that can take no limit after it (ending in VALUES) is kept
+// as written.
+TEST_F(DialectPlanTest, AViewOfRoutineResultsRunsEachRoutineOncePerRow) {
+  ASSERT_EQ(sqlite3_create_function_v2(db_, "ORX_ROUTINE", -1, SQLITE_UTF8, nullptr, countedRoutine, nullptr, nullptr,
+                                       nullptr),
+            SQLITE_OK);
+  run("CREATE FUNCTION S.F(INTEGER) RETURNS INTEGER LANGUAGE C PARAMETER STYLE SQL NO SQL EXTERNAL NAME 'lib!f'");
+  run("CREATE TABLE S.DATA (ID INTEGER)");
+  for (int i = 1; i <= 30; ++i) run("INSERT INTO S.DATA VALUES (" + std::to_string(i) + ")");
+  struct Case {
+    const char* view;
+    const char* query;
+    size_t rows;
+    int calls;
+  } const cases[] = {
+      {"CREATE VIEW S.V AS SELECT S.F(ID) AS C FROM S.DATA", "SELECT C + 100 * C FROM S.V ORDER BY 1", 30, 30},
+      {"CREATE VIEW S.V AS SELECT S.F(ID) AS C FROM S.DATA", "SELECT X.C + 100 * X.C FROM (SELECT C FROM S.V) X", 30, 30},
+      {"CREATE VIEW S.V AS SELECT S.F(ID) AS C FROM S.DATA FETCH FIRST 10 ROWS ONLY", "SELECT C + 100 * C FROM S.V",
+       10, 10},
+      {"CREATE VIEW S.V AS SELECT S.F(ID) AS C FROM S.DATA WHERE ID <= 2 UNION ALL VALUES (7)",
+       "SELECT C FROM S.V ORDER BY 1", 3, 2},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.view) + " / " + c.query);
+    run(c.view);
+    routineCallCount = 0;
+    const Rows rows = run(c.query);
+    EXPECT_EQ(rows.size(), c.rows);
+    EXPECT_EQ(routineCallCount, c.calls);
+    if (c.rows == 30)
+      for (size_t i = 0; i < rows.size(); ++i) EXPECT_EQ(rows[i][0], std::to_string(101 * (i + 1)));
+    run("DROP VIEW S.V");
+  }
+}
+
 // A view is planned whenever it is used: its text carries no plan of the tables as they are when it is
 // made.
 TEST_F(DialectPlanTest, AViewOfASmallTableOfLargeValuesKeepsItsPlanOpen) {

@@ -454,11 +454,17 @@ QualifiedName Translator::emitTarget(std::string& out, bool allowAlias) {
   return name;
 }
 
-Translator::TableShape Translator::emitTableRef(std::string& out) {
+Translator::TableShape Translator::emitTableRef(std::string& out, bool& callsRoutines) {
   QualifiedName name = emitTarget(out, true);
+  callsRoutines = false;
   // A view keeps its text: it is planned afresh whenever it is used, whatever the tables hold by then.
   if (tokens_.front().is("CREATE")) return TableShape::Other;
-  return tableShape(sqliteName(name.schema, name.name));
+  const std::string object = sqliteName(name.schema, name.name);
+  const TableShape shape = tableShape(object);
+  // A view whose columns come from routine calls is read as such a derived table is.
+  if (shape == TableShape::Other)
+    callsRoutines = !catalog_.rows("SELECT 1 FROM main.\"SYSORX.VIEWDEP\" WHERE SQLVIEW = ? LIMIT 1", {object}).empty();
+  return shape;
 }
 
 namespace {
@@ -595,9 +601,9 @@ void Translator::emitRest(std::string& out, SelectListNamer* namer) {
       expectTable = false;
       if (t.isName()) {
         const size_t start = out.size();
-        TableShape shape = emitTableRef(out);
-        fromLists.back().push_back({out.size(), shape, joinAt, joinLength});
-        fromLists.back().back().start = start;
+        bool callsRoutines = false;
+        TableShape shape = emitTableRef(out, callsRoutines);
+        fromLists.back().push_back({out.size(), shape, joinAt, joinLength, callsRoutines, start});
         joinAt = std::string::npos;
         continue;
       }
@@ -611,10 +617,7 @@ void Translator::emitRest(std::string& out, SelectListNamer* namer) {
     if (t.isSymbol("(")) {
       Level level;
       level.derived = inFrom.back() && peek(1).is("SELECT");
-      if (inFrom.back()) {
-        fromLists.back().push_back({0, TableShape::Other, joinAt, joinLength});
-        fromLists.back().back().start = out.size();
-      }
+      if (inFrom.back()) fromLists.back().push_back({0, TableShape::Other, joinAt, joinLength, false, out.size()});
       joinAt = std::string::npos;
       fromLists.emplace_back();
       level.routineCallsBefore = routineCalls_;

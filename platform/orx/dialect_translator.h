@@ -106,10 +106,10 @@ class Translator {
     //! none, or another join), and its length.
     size_t joinAt = std::string::npos;
     size_t joinLength = 0;
-    bool callsRoutines = false;  //!< a derived table whose rows come from routine calls
+    bool callsRoutines = false;  //!< a derived table or view whose rows come from routine calls
     size_t start = 0;            //!< where its reference starts in the output
   };
-  TableShape emitTableRef(std::string& out);
+  TableShape emitTableRef(std::string& out, bool& callsRoutines);
   TableShape tableShape(const std::string& table) const;
   void hintFromList(std::string& out, const std::vector<FromItem>& items, bool bareStar) const;
   bool emitNameChain(std::string& out);

@@ -107,8 +107,9 @@ void countedRoutine(sqlite3_context* context, int count, sqlite3_value** values)
 // Row documents built by routines in a derived table and a model applied beside a model table: the
 // derived table, joined by a comma or an inner join, streams its rows to the join instead of being
 // written to a temporary table first, and each routine runs once per row although the outer query names
-// its column twice, whichever of the two is written first. An outer join, or a model table SQLite would
-// index on its own, leaves the plan to SQLite; the rows are the same whatever the plan.
+// its column twice, whichever of the two is written first; a view of routine results likewise. An outer
+// join, or a model table SQLite would index on its own, leaves the plan to SQLite; the rows are the same
+// whatever the plan.
 TEST_F(DialectPlanTest, ADerivedTableOfRoutineResultsIsStreamedBesideAModelTable) {
   ASSERT_EQ(sqlite3_create_function_v2(db_, "ORX_ROUTINE", -1, SQLITE_UTF8, nullptr, countedRoutine, nullptr, nullptr,
                                        nullptr),
@@ -142,7 +143,10 @@ TEST_F(DialectPlanTest, ADerivedTableOfRoutineResultsIsStreamedBesideAModelTable
       {select + derived + " LEFT JOIN S.MODELS M ON M.ID = X.K ORDER BY 1", true, true, false},
       {select + "S.MODELS M, " + derived + " WHERE M.ID = 0 ORDER BY 1", false, false, true},
       {select + "S.MODELS M JOIN " + derived + " ON M.ID = X.K ORDER BY 1", true, false, true},
+      {select + "S.DOCS X, S.MODELS M WHERE M.ID = X.K ORDER BY 1", true, false, true},
+      {select + "S.MODELS M, S.DOCS X WHERE M.ID = 0 ORDER BY 1", false, false, true},
   };
+  run("CREATE VIEW S.DOCS AS SELECT S.F(ID) AS C, K FROM S.DATA");
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     run("CREATE TABLE S.MODELS (ID INTEGER, MODEL BLOB(1M))");
@@ -162,7 +166,7 @@ TEST_F(DialectPlanTest, ADerivedTableOfRoutineResultsIsStreamedBesideAModelTable
       EXPECT_EQ(routineCallCount, 30) << query.sql;
       const std::string plan = queryPlanOf(db_, session_, query.sql);
       if (c.streamed && query.streams) {
-        EXPECT_NE(plan.find("CO-ROUTINE X"), std::string::npos) << query.sql << "\n" << plan;
+        EXPECT_NE(plan.find("CO-ROUTINE"), std::string::npos) << query.sql << "\n" << plan;
         EXPECT_EQ(plan.find("MATERIALIZE"), std::string::npos) << query.sql << "\n" << plan;
         EXPECT_EQ(plan.find("AUTOMATIC"), std::string::npos) << query.sql << "\n" << plan;
       } else {

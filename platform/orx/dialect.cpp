@@ -581,6 +581,7 @@ void Translator::emitRest(std::string& out, SelectListNamer* namer) {
     size_t routineCallsBefore = 0;
     bool limit = false;
     bool bareStar = false;  // a select list names its columns with a bare *
+    size_t bodyStart = 0;   // where the text inside the parenthesis starts in the output
   };
   std::vector<Level> levels(1);
   std::vector<std::vector<FromItem>> fromLists(1);  // per parenthesis level: the FROM list being read
@@ -623,6 +624,7 @@ void Translator::emitRest(std::string& out, SelectListNamer* namer) {
       level.routineCallsBefore = routineCalls_;
       take();
       emitOpenParenthesis(out);
+      level.bodyStart = out.size();
       inFrom.push_back(false);
       levels.push_back(level);
     } else if (t.isSymbol(")")) {
@@ -631,7 +633,9 @@ void Translator::emitRest(std::string& out, SelectListNamer* namer) {
       hintFromList(out, fromLists.back(), levels.back().bareStar);
       fromLists.pop_back();
       const Level& level = levels.back();
-      if (level.derived && routineCalls_ > level.routineCallsBefore) {
+      // A body SQLite takes no LIMIT after (a compound ending in VALUES) stays as written.
+      if (level.derived && routineCalls_ > level.routineCallsBefore &&
+          syntaxError(out.substr(level.bodyStart) + keptApart(level.limit)).empty()) {
         out += keptApart(level.limit);
         if (!fromLists.back().empty()) fromLists.back().back().callsRoutines = true;
       }

@@ -187,8 +187,8 @@ TEST_F(DialectPlanTest, ADerivedTableOfRoutineResultsIsStreamedBesideAModelTable
 
 // A view of routine results read by a query that names its column twice: SQLite would merge the view
 // into the query and run the routine once per name. The view stays apart, its rows streamed, with or
-// without a row limit of its own; a body that can take no limit after it (ending in VALUES) is kept
-// as written.
+// without a row limit of its own; a body, of a view or a derived table, that can take no limit after it
+// (ending in VALUES) is kept as written.
 TEST_F(DialectPlanTest, AViewOfRoutineResultsRunsEachRoutineOncePerRow) {
   ASSERT_EQ(sqlite3_create_function_v2(db_, "ORX_ROUTINE", -1, SQLITE_UTF8, nullptr, countedRoutine, nullptr, nullptr,
                                        nullptr),
@@ -208,6 +208,8 @@ TEST_F(DialectPlanTest, AViewOfRoutineResultsRunsEachRoutineOncePerRow) {
        10, 10},
       {"CREATE VIEW S.V AS SELECT S.F(ID) AS C FROM S.DATA WHERE ID <= 2 UNION ALL VALUES (7)",
        "SELECT C FROM S.V ORDER BY 1", 3, 2},
+      {"CREATE VIEW S.V AS SELECT ID AS C FROM S.DATA",
+       "SELECT X.C FROM (SELECT S.F(C) AS C FROM S.V WHERE C <= 2 UNION ALL VALUES (7)) X ORDER BY 1", 3, 2},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.view) + " / " + c.query);

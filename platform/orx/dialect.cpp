@@ -528,9 +528,10 @@ Translator::TableShape Translator::tableShape(const std::string& table) const {
 // to them) joined by a comma or an inner join with a model table is another matter: SQLite would put the
 // model table outside and write every row of the derived table into a temporary table first, each large
 // value copied twice and handed on as a value made elsewhere. Joined as a CROSS JOIN, the derived table
-// becomes the outer loop, its rows streamed one at a time as a co-routine, and the model table (small and
-// read as it stands, or read through its own index) the inner one. Each routine still runs once per row of the
-// derived table: the table stays apart from the query around it.
+// becomes the outer loop, its rows streamed one at a time as a co-routine, and the model table (small
+// and read as it stands, or read through its own index) the inner one. Each routine still runs once per
+// row of the derived table: the table stays apart from the query around it. A view of routine results
+// is such a derived table.
 void Translator::hintFromList(std::string& out, const std::vector<FromItem>& items, bool bareStar) const {
   if (items.size() != 2) return;
   const auto modelTable = [](const FromItem& item) {

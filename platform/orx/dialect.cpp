@@ -454,17 +454,11 @@ QualifiedName Translator::emitTarget(std::string& out, bool allowAlias) {
   return name;
 }
 
-Translator::TableShape Translator::emitTableRef(std::string& out, bool& callsRoutines) {
+Translator::TableShape Translator::emitTableRef(std::string& out) {
   QualifiedName name = emitTarget(out, true);
-  callsRoutines = false;
   // A view keeps its text: it is planned afresh whenever it is used, whatever the tables hold by then.
   if (tokens_.front().is("CREATE")) return TableShape::Other;
-  const std::string object = sqliteName(name.schema, name.name);
-  const TableShape shape = tableShape(object);
-  // A view whose columns come from routine calls is read as such a derived table is.
-  if (shape == TableShape::Other)
-    callsRoutines = !catalog_.rows("SELECT 1 FROM main.\"SYSORX.VIEWDEP\" WHERE SQLVIEW = ? LIMIT 1", {object}).empty();
-  return shape;
+  return tableShape(sqliteName(name.schema, name.name));
 }
 
 namespace {
@@ -530,8 +524,7 @@ Translator::TableShape Translator::tableShape(const std::string& table) const {
 // value copied twice and handed on as a value made elsewhere. Joined as a CROSS JOIN, the derived table
 // becomes the outer loop, its rows streamed one at a time as a co-routine, and the model table (small
 // and read as it stands, or read through its own index) the inner one. Each routine still runs once per
-// row of the derived table: the table stays apart from the query around it. A view of routine results
-// is such a derived table.
+// row of the derived table: the table stays apart from the query around it.
 void Translator::hintFromList(std::string& out, const std::vector<FromItem>& items, bool bareStar) const {
   if (items.size() != 2) return;
   const auto modelTable = [](const FromItem& item) {
@@ -603,9 +596,8 @@ void Translator::emitRest(std::string& out, SelectListNamer* namer) {
       expectTable = false;
       if (t.isName()) {
         const size_t start = out.size();
-        bool callsRoutines = false;
-        TableShape shape = emitTableRef(out, callsRoutines);
-        fromLists.back().push_back({out.size(), shape, joinAt, joinLength, callsRoutines, start});
+        TableShape shape = emitTableRef(out);
+        fromLists.back().push_back({out.size(), shape, joinAt, joinLength, false, start});
         joinAt = std::string::npos;
         continue;
       }
@@ -725,7 +717,6 @@ void Translator::emitRest(std::string& out, SelectListNamer* namer) {
   }
   if (inFrom.size() != 1) unexpected(peek());
   hintFromList(out, fromLists.back(), levels.back().bareStar);
-  topLevelLimit_ = levels.back().limit;
 }
 
 // Names: columns (A, T.A, S.T.A), functions (F(...), S.F(...), registered routines), special registers,

@@ -400,15 +400,9 @@ void Translator::createView(const QualifiedName& name) {
   if (peek().isSymbol("(")) sql += " (" + joined(columnList(false, nullptr)) + ")";
   expect("AS");
   sql += " AS";
-  const size_t callsBefore = routineCalls_;
   emitRest(sql);
   expectEnd();
   if (result_.parameterCount != 0) fail("42601", "Unexpected token \"?\"");
-  // A view of routine results stays apart from the queries that read it, as a derived table does:
-  // merged into one that names a column twice, each routine would run once per name, each call with a
-  // scratchpad of its own. A body SQLite takes no LIMIT after (one ending in VALUES) stays as written.
-  if (routineCalls_ > callsBefore && syntaxError(sql + keptApart(topLevelLimit_)).empty())
-    sql += keptApart(topLevelLimit_);
   checkSyntax(sql);
   add(sql);
   // The catalog records the routines the view calls, so that none of them is dropped under it.

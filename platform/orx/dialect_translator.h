@@ -106,10 +106,10 @@ class Translator {
     //! none, or another join), and its length.
     size_t joinAt = std::string::npos;
     size_t joinLength = 0;
-    bool callsRoutines = false;  //!< a derived table or view whose rows come from routine calls
+    bool callsRoutines = false;  //!< a derived table whose rows come from routine calls
     size_t start = 0;            //!< where its reference starts in the output
   };
-  TableShape emitTableRef(std::string& out, bool& callsRoutines);
+  TableShape emitTableRef(std::string& out);
   TableShape tableShape(const std::string& table) const;
   void hintFromList(std::string& out, const std::vector<FromItem>& items, bool bareStar) const;
   bool emitNameChain(std::string& out);
@@ -202,7 +202,6 @@ class Translator {
   std::string typeAtEnd_;             //!< "SCHEMA.TYPE" of the output that ends at typeAtEndPos_
   size_t typeAtEndPos_ = std::string::npos;
   size_t routineCalls_ = 0;           //!< ORX_ROUTINE calls written so far
-  bool topLevelLimit_ = false;        //!< the query emitRest wrote last has a LIMIT of its own
   //! A function call of a registered routine as steps of a chain: its hidden arguments, the count of
   //! its own arguments and those arguments ("'S', 'SPEC', 2, a, b"), with how many SQL arguments that is.
   struct ChainedCall {

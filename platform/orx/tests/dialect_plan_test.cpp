@@ -107,7 +107,7 @@ void countedRoutine(sqlite3_context* context, int count, sqlite3_value** values)
 // Row documents built by routines in a derived table and a model applied beside a model table: the
 // derived table, joined by a comma or an inner join, streams its rows to the join instead of being
 // written to a temporary table first, and each routine runs once per row although the outer query names
-// its column twice, whichever of the two is written first; a view of routine results likewise. An outer
+// its column twice, whichever of the two is written first. An outer
 // join, or a model table SQLite would index on its own, leaves the plan to SQLite; the rows are the same
 // whatever the plan.
 TEST_F(DialectPlanTest, ADerivedTableOfRoutineResultsIsStreamedBesideAModelTable) {
@@ -143,10 +143,7 @@ TEST_F(DialectPlanTest, ADerivedTableOfRoutineResultsIsStreamedBesideAModelTable
       {select + derived + " LEFT JOIN S.MODELS M ON M.ID = X.K ORDER BY 1", true, true, false},
       {select + "S.MODELS M, " + derived + " WHERE M.ID = 0 ORDER BY 1", false, false, true},
       {select + "S.MODELS M JOIN " + derived + " ON M.ID = X.K ORDER BY 1", true, false, true},
-      {select + "S.DOCS X, S.MODELS M WHERE M.ID = X.K ORDER BY 1", true, false, true},
-      {select + "S.MODELS M, S.DOCS X WHERE M.ID = 0 ORDER BY 1", false, false, true},
   };
-  run("CREATE VIEW S.DOCS AS SELECT S.F(ID) AS C, K FROM S.DATA");
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     run("CREATE TABLE S.MODELS (ID INTEGER, MODEL BLOB(1M))");
@@ -185,43 +182,19 @@ TEST_F(DialectPlanTest, ADerivedTableOfRoutineResultsIsStreamedBesideAModelTable
   }
 }
 
-// A view of routine results read by a query that names its column twice: SQLite would merge the view
-// into the query and run the routine once per name. The view stays apart, its rows streamed, with or
-// without a row limit of its own; a body, of a view or a derived table, that can take no limit after it
-// (ending in VALUES) is kept as written.
-TEST_F(DialectPlanTest, AViewOfRoutineResultsRunsEachRoutineOncePerRow) {
+// A derived table of routine results stays apart from the query around it, so that each routine runs once
+// per row; a body SQLite takes no limit after (one ending in VALUES) is kept as written.
+TEST_F(DialectPlanTest, ADerivedTableEndingInValuesIsKeptAsWritten) {
   ASSERT_EQ(sqlite3_create_function_v2(db_, "ORX_ROUTINE", -1, SQLITE_UTF8, nullptr, countedRoutine, nullptr, nullptr,
                                        nullptr),
             SQLITE_OK);
   run("CREATE FUNCTION S.F(INTEGER) RETURNS INTEGER LANGUAGE C PARAMETER STYLE SQL NO SQL EXTERNAL NAME 'lib!f'");
   run("CREATE TABLE S.DATA (ID INTEGER)");
   for (int i = 1; i <= 30; ++i) run("INSERT INTO S.DATA VALUES (" + std::to_string(i) + ")");
-  struct Case {
-    const char* view;
-    const char* query;
-    size_t rows;
-    int calls;
-  } const cases[] = {
-      {"CREATE VIEW S.V AS SELECT S.F(ID) AS C FROM S.DATA", "SELECT C + 100 * C FROM S.V ORDER BY 1", 30, 30},
-      {"CREATE VIEW S.V AS SELECT S.F(ID) AS C FROM S.DATA", "SELECT X.C + 100 * X.C FROM (SELECT C FROM S.V) X", 30, 30},
-      {"CREATE VIEW S.V AS SELECT S.F(ID) AS C FROM S.DATA FETCH FIRST 10 ROWS ONLY", "SELECT C + 100 * C FROM S.V",
-       10, 10},
-      {"CREATE VIEW S.V AS SELECT S.F(ID) AS C FROM S.DATA WHERE ID <= 2 UNION ALL VALUES (7)",
-       "SELECT C FROM S.V ORDER BY 1", 3, 2},
-      {"CREATE VIEW S.V AS SELECT ID AS C FROM S.DATA",
-       "SELECT X.C FROM (SELECT S.F(C) AS C FROM S.V WHERE C <= 2 UNION ALL VALUES (7)) X ORDER BY 1", 3, 2},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(std::string(c.view) + " / " + c.query);
-    run(c.view);
-    routineCallCount = 0;
-    const Rows rows = run(c.query);
-    EXPECT_EQ(rows.size(), c.rows);
-    EXPECT_EQ(routineCallCount, c.calls);
-    if (c.rows == 30)
-      for (size_t i = 0; i < rows.size(); ++i) EXPECT_EQ(rows[i][0], std::to_string(101 * (i + 1)));
-    run("DROP VIEW S.V");
-  }
+  routineCallCount = 0;
+  const Rows rows = run("SELECT X.C FROM (SELECT S.F(ID) AS C FROM S.DATA WHERE ID <= 2 UNION ALL VALUES (7)) X ORDER BY 1");
+  EXPECT_EQ(rows, (Rows{{"1"}, {"2"}, {"7"}}));
+  EXPECT_EQ(routineCallCount, 2);
 }
 
 // A view is planned whenever it is used: its text carries no plan of the tables as they are when it is

@@ -462,6 +462,23 @@ Translator::TableShape Translator::emitTableRef(std::string& out) {
 }
 
 namespace {
+// Where the alias that follows a derived table's ')' at at ends in the output (" AS \"X\"" or
+// " \"X\""): every name is written as a quoted identifier.
+size_t aliasEnd(const std::string& out, size_t at) {
+  size_t i = at;
+  if (out.compare(i, 4, " AS ") == 0) i += 3;
+  if (out.compare(i, 2, " \"") != 0) return at;
+  for (i += 2; i < out.size(); ++i) {
+    if (out[i] != '"') continue;
+    if (i + 1 < out.size() && out[i + 1] == '"') {
+      ++i;
+      continue;
+    }
+    return i + 1;
+  }
+  return at;
+}
+
 // Rows up to which a table counts as small, and bytes from which a value no longer fits an index page.
 // As the outer side of a join without an index, a small table has the other table read once per row
 // of its own that the query keeps: a few more reads of that table cost less than the large values an
@@ -500,8 +517,36 @@ Translator::TableShape Translator::tableShape(const std::string& table) const {
 // its values are read from the table itself, and the other table is scanned or read through its own
 // indexes, never copied into an automatic index of its own. A list with a derived table, a view or more
 // tables is planned by SQLite alone (it might materialize them). Only the plan changes, never the rows.
-void Translator::hintFromList(std::string& out, const std::vector<FromItem>& items) const {
+//
+// A derived table whose rows come from routine calls (row documents built step by step, a model applied
+// to them) joined by a comma or an inner join with a model table is another matter: SQLite would put the
+// model table outside and write every row of the derived table into a temporary table first, each large
+// value copied twice and handed on as a value made elsewhere. Joined as a CROSS JOIN, the derived table
+// becomes the outer loop, its rows streamed one at a time as a co-routine, and the model table (small
+// and read as it stands, or read through its own index) the inner one. Each routine still runs once per
+// row of the derived table: the table stays apart from the query around it.
+void Translator::hintFromList(std::string& out, const std::vector<FromItem>& items, bool bareStar) const {
   if (items.size() != 2) return;
+  const auto modelTable = [](const FromItem& item) {
+    return item.shape == TableShape::SmallWithLargeValues || item.shape == TableShape::Indexed;
+  };
+  const char* const noIndex = " NOT INDEXED";
+  const FromItem& second = items[1];
+  if (items[0].callsRoutines && second.joinAt != std::string::npos && modelTable(second)) {
+    if (second.shape != TableShape::Indexed) out.insert(second.end, noIndex);
+    out.replace(second.joinAt, second.joinLength, " CROSS JOIN");
+    return;
+  }
+  // The model table written first: the two change places, unless a bare * takes the columns in the
+  // order of the list.
+  if (second.callsRoutines && second.joinAt != std::string::npos && modelTable(items[0]) && !bareStar) {
+    const size_t derivedStart = second.joinAt + second.joinLength, derivedEnd = aliasEnd(out, second.end);
+    std::string swapped = out.substr(derivedStart, derivedEnd - derivedStart) + " CROSS JOIN" +
+                          out.substr(items[0].start, second.joinAt - items[0].start);
+    if (items[0].shape != TableShape::Indexed) swapped += noIndex;
+    out.replace(items[0].start, derivedEnd - items[0].start, swapped);
+    return;
+  }
   bool small = false;
   for (const FromItem& item : items) {
     if (item.shape == TableShape::Other) return;
@@ -511,6 +556,10 @@ void Translator::hintFromList(std::string& out, const std::vector<FromItem>& ite
   for (auto item = items.rbegin(); item != items.rend(); ++item)
     if (item->shape != TableShape::Indexed) out.insert(item->end, " NOT INDEXED");
 }
+
+// What keeps a query apart from the query around it, so that SQLite neither merges it there nor moves
+// conditions into it: an OFFSET (after a LIMIT of its own when it has none). Its rows still stream.
+const char* Translator::keptApart(bool limit) { return limit ? " OFFSET 0" : " LIMIT -1 OFFSET 0"; }
 
 // Emits the rest of a query or DML statement up to its end (';' or End).
 void Translator::emitRest(std::string& out, SelectListNamer* namer) {
@@ -525,10 +574,14 @@ void Translator::emitRest(std::string& out, SelectListNamer* namer) {
     bool derived = false;
     size_t routineCallsBefore = 0;
     bool limit = false;
+    bool bareStar = false;  // a select list names its columns with a bare *
+    size_t bodyStart = 0;   // where the text inside the parenthesis starts in the output
   };
   std::vector<Level> levels(1);
   std::vector<std::vector<FromItem>> fromLists(1);  // per parenthesis level: the FROM list being read
   bool expectTable = false;
+  // The ',' or inner JOIN just written between two items of a FROM list, and its length.
+  size_t joinAt = std::string::npos, joinLength = 0;
   bool afterOperand = false;  // the last token ended an operand: a '-' now subtracts
   while (true) {
     const Token& t = peek();
@@ -542,8 +595,10 @@ void Translator::emitRest(std::string& out, SelectListNamer* namer) {
     if (expectTable) {
       expectTable = false;
       if (t.isName()) {
+        const size_t start = out.size();
         TableShape shape = emitTableRef(out);
-        fromLists.back().push_back({out.size(), shape});
+        fromLists.back().push_back({out.size(), shape, joinAt, joinLength, false, start});
+        joinAt = std::string::npos;
         continue;
       }
     }
@@ -556,26 +611,37 @@ void Translator::emitRest(std::string& out, SelectListNamer* namer) {
     if (t.isSymbol("(")) {
       Level level;
       level.derived = inFrom.back() && peek(1).is("SELECT");
-      if (inFrom.back()) fromLists.back().push_back({0, TableShape::Other});
+      if (inFrom.back()) fromLists.back().push_back({0, TableShape::Other, joinAt, joinLength, false, out.size()});
+      joinAt = std::string::npos;
       fromLists.emplace_back();
       level.routineCallsBefore = routineCalls_;
       take();
       emitOpenParenthesis(out);
+      level.bodyStart = out.size();
       inFrom.push_back(false);
       levels.push_back(level);
     } else if (t.isSymbol(")")) {
       if (inFrom.size() == 1) unexpected(t);
       take();
-      hintFromList(out, fromLists.back());
+      hintFromList(out, fromLists.back(), levels.back().bareStar);
       fromLists.pop_back();
       const Level& level = levels.back();
-      if (level.derived && routineCalls_ > level.routineCallsBefore)
-        out += level.limit ? " OFFSET 0" : " LIMIT -1 OFFSET 0";
+      // A body SQLite takes no LIMIT after (a compound ending in VALUES) stays as written.
+      if (level.derived && routineCalls_ > level.routineCallsBefore &&
+          syntaxError(out.substr(level.bodyStart) + keptApart(level.limit)).empty()) {
+        out += keptApart(level.limit);
+        if (!fromLists.back().empty()) fromLists.back().back().callsRoutines = true;
+      }
       emitCloseParenthesis(out);
+      if (level.derived && !fromLists.back().empty()) fromLists.back().back().end = out.size();
       inFrom.pop_back();
       levels.pop_back();
     } else if (t.isSymbol(",")) {
       take();
+      if (inFrom.back()) {
+        joinAt = out.size();
+        joinLength = 1;
+      }
       out += ",";
       expectTable = inFrom.back();
       unit = Unit::Operator;
@@ -583,9 +649,20 @@ void Translator::emitRest(std::string& out, SelectListNamer* namer) {
       emitCast(out);
     } else if (t.kind == TokenKind::Word && isSqlKeyword(t.text)) {
       take();
+      if (t.text == "JOIN" && inFrom.back()) {
+        // An inner join, written as JOIN or INNER JOIN; an outer or a cross join stays as written.
+        const auto after = [&out](const char* word) {
+          const size_t n = std::strlen(word);
+          return out.size() >= n && out.compare(out.size() - n, n, word) == 0;
+        };
+        const bool inner = after(" INNER");
+        const bool other = after(" LEFT") || after(" RIGHT") || after(" FULL") || after(" OUTER") || after(" CROSS");
+        joinAt = other ? std::string::npos : out.size() - (inner ? 6 : 0);
+        joinLength = (inner ? 6 : 0) + 5;
+      }
       out += " " + t.text;
       if (t.text == "FROM") {
-        hintFromList(out, fromLists.back());
+        hintFromList(out, fromLists.back(), levels.back().bareStar);
         fromLists.back().clear();
       }
       if (t.text == "FROM" || t.text == "JOIN") {
@@ -632,13 +709,14 @@ void Translator::emitRest(std::string& out, SelectListNamer* namer) {
       unexpected(t);
     } else {
       unit = t.isSymbol("*") ? Unit::Star : Unit::Operator;
+      if (t.isSymbol("*") && !afterOperand) levels.back().bareStar = true;
       out += " " + take().text;
     }
     afterOperand = endsOperand;
     if (namer) namer->after(unit, depth);
   }
   if (inFrom.size() != 1) unexpected(peek());
-  hintFromList(out, fromLists.back());
+  hintFromList(out, fromLists.back(), levels.back().bareStar);
 }
 
 // Names: columns (A, T.A, S.T.A), functions (F(...), S.F(...), registered routines), special registers,
@@ -766,18 +844,26 @@ bool Translator::emitTrailingClause(std::string& out) {
   return false;
 }
 
-// SQLite's parser is the final judge of the rewritten text; its syntax errors are the statement's.
-void Translator::checkSyntax(const std::string& sql) const {
-  if (!db_) return;
+// The syntax error SQLite's parser finds in sql, empty when none: undefined names and the like are
+// reported when the statement runs.
+std::string Translator::syntaxError(const std::string& sql) const {
+  if (!db_) return "";
   sqlite3_stmt* stmt = nullptr;
   int rc = sqlite3_prepare_v2(db_, sql.c_str(), static_cast<int>(sql.size()), &stmt, nullptr);
   sqlite3_finalize(stmt);
-  if (rc == SQLITE_OK) return;
+  if (rc == SQLITE_OK) return "";
   std::string message = sqlite3_errmsg(db_);
   if (message.find("syntax error") == std::string::npos && message.find("incomplete input") == std::string::npos &&
       message.find("unrecognized token") == std::string::npos) {
-    return;  // undefined names and the like are reported when the statement runs
+    return "";
   }
+  return message;
+}
+
+// SQLite's parser is the final judge of the rewritten text; its syntax errors are the statement's.
+void Translator::checkSyntax(const std::string& sql) const {
+  const std::string message = syntaxError(sql);
+  if (message.empty()) return;
   size_t open = message.find("near \"");
   if (open == std::string::npos) fail("42601", "Unexpected end of statement");
   std::string near = message.substr(open + 6, message.rfind("\":") - open - 6);

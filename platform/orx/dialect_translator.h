@@ -100,17 +100,25 @@ class Translator {
   //! large binary values, another table without indexes, a table with indexes, anything else.
   enum class TableShape { SmallWithLargeValues, Plain, Indexed, Other };
   struct FromItem {
-    size_t end;  //!< where its reference ends in the output
+    size_t end;  //!< where its reference ends in the output (a derived table: its ')')
     TableShape shape;
+    //! Where the ',' or inner JOIN that joins it to the item before it stands in the output (npos:
+    //! none, or another join), and its length.
+    size_t joinAt = std::string::npos;
+    size_t joinLength = 0;
+    bool callsRoutines = false;  //!< a derived table whose rows come from routine calls
+    size_t start = 0;            //!< where its reference starts in the output
   };
   TableShape emitTableRef(std::string& out);
   TableShape tableShape(const std::string& table) const;
-  void hintFromList(std::string& out, const std::vector<FromItem>& items) const;
+  void hintFromList(std::string& out, const std::vector<FromItem>& items, bool bareStar) const;
   bool emitNameChain(std::string& out);
   void emitCast(std::string& out);
   std::string emitTokens(std::vector<Token> tokens, size_t endOffset);
   bool emitTrailingClause(std::string& out);
+  std::string syntaxError(const std::string& sql) const;
   void checkSyntax(const std::string& sql) const;
+  static const char* keptApart(bool limit);
 
   // DDL (dialect_ddl.cpp).
   void translateCreate();

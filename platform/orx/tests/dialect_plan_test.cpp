@@ -1,7 +1,8 @@
 // How the dialect leads SQLite's plan of a join with a small table of large values (a model table):
 // the table is read as it stands, never through an automatic index that would carry its values as key
 // columns; the rows are those of any other plan. Tables that are not small, hold no large values or
-// have indexes of their own, and views, are planned by SQLite alone.
+// have indexes of their own, and views, are planned by SQLite alone. A derived table of routine results
+// beside a model table streams its rows to the join instead of being written to a temporary table.
 #include "platform/orx/dialect.h"
 #include "platform/orx/tests/dialect_fixture.h"
 
@@ -94,6 +95,106 @@ TEST_F(DialectPlanTest, AModelTableBesideADerivedTableOrTwoTablesIsLeftToSqlite)
     EXPECT_EQ(t.statements[t.mainIndex].find("INDEXED"), std::string::npos) << t.statements[t.mainIndex];
     EXPECT_EQ(run(query).size(), 30u);
   }
+}
+
+// A stand-in for the routine host: each call counted, the routine's last argument its result.
+int routineCallCount = 0;
+void countedRoutine(sqlite3_context* context, int count, sqlite3_value** values) {
+  ++routineCallCount;
+  sqlite3_result_value(context, values[count - 1]);
+}
+
+// Row documents built by routines in a derived table and a model applied beside a model table: the
+// derived table, joined by a comma or an inner join, streams its rows to the join instead of being
+// written to a temporary table first, and each routine runs once per row although the outer query names
+// its column twice, whichever of the two is written first. An outer
+// join, or a model table SQLite would index on its own, leaves the plan to SQLite; the rows are the same
+// whatever the plan.
+TEST_F(DialectPlanTest, ADerivedTableOfRoutineResultsIsStreamedBesideAModelTable) {
+  ASSERT_EQ(sqlite3_create_function_v2(db_, "ORX_ROUTINE", -1, SQLITE_UTF8, nullptr, countedRoutine, nullptr, nullptr,
+                                       nullptr),
+            SQLITE_OK);
+  run("CREATE FUNCTION S.F(INTEGER) RETURNS INTEGER LANGUAGE C PARAMETER STYLE SQL NO SQL EXTERNAL NAME 'lib!f'");
+  run("CREATE TABLE S.DATA (ID INTEGER, K INTEGER)");
+  for (int i = 1; i <= 30; ++i) run("INSERT INTO S.DATA VALUES (" + std::to_string(i) + ", " + std::to_string(i % 3) + ")");
+  struct Case {
+    const char* what;
+    int models;
+    size_t bytes;
+    const char* index;  // created on the model table; null: none
+    bool streamed;      // the derived table must be a co-routine
+  } const cases[] = {
+      {"one large model", 1, 15000, nullptr, true},
+      {"models with an index", 3, 2000, "CREATE INDEX S.MODELID ON S.MODELS (ID)", true},
+      {"more rows than a small table", 5, 2000, nullptr, false},
+  };
+  const std::string derived = "(SELECT S.F(ID) AS C, K FROM S.DATA) X";
+  const std::string select = "SELECT X.C + 100 * X.C, SUBSTR(M.MODEL, 1, 1), LENGTH(M.MODEL) FROM ";
+  struct Query {
+    std::string sql;
+    bool byKey;     // each row takes model K (of those there are); else model 0
+    bool leftJoin;  // a row without its model is kept, with nulls
+    bool streams;   // streamed when the model table allows it
+  } const queries[] = {
+      {select + derived + ", S.MODELS M WHERE M.ID = 0 ORDER BY 1", false, false, true},
+      {select + derived + ", S.MODELS M WHERE M.ID = X.K ORDER BY 1", true, false, true},
+      {select + derived + " JOIN S.MODELS M ON M.ID = X.K ORDER BY 1", true, false, true},
+      {select + derived + " INNER JOIN S.MODELS M ON M.ID = 0 ORDER BY 1", false, false, true},
+      {select + derived + " LEFT JOIN S.MODELS M ON M.ID = X.K ORDER BY 1", true, true, false},
+      {select + "S.MODELS M, " + derived + " WHERE M.ID = 0 ORDER BY 1", false, false, true},
+      {select + "S.MODELS M JOIN " + derived + " ON M.ID = X.K ORDER BY 1", true, false, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    run("CREATE TABLE S.MODELS (ID INTEGER, MODEL BLOB(1M))");
+    for (int m = 0; m < c.models; ++m) run("INSERT INTO S.MODELS VALUES (" + std::to_string(m) + ", ?)", {modelOf(m, c.bytes)});
+    if (c.index) run(c.index);
+    for (const Query& query : queries) {
+      Rows expected;
+      for (int i = 1; i <= 30; ++i) {
+        const int model = query.byKey ? i % 3 : 0;
+        if (model < c.models)
+          expected.push_back({std::to_string(101 * i), std::string(1, static_cast<char>('A' + model)), std::to_string(c.bytes)});
+        else if (query.leftJoin)
+          expected.push_back({std::to_string(101 * i), "<null>", "<null>"});
+      }
+      routineCallCount = 0;
+      EXPECT_EQ(run(query.sql), expected) << query.sql;
+      EXPECT_EQ(routineCallCount, 30) << query.sql;
+      const std::string plan = queryPlanOf(db_, session_, query.sql);
+      if (c.streamed && query.streams) {
+        EXPECT_NE(plan.find("CO-ROUTINE"), std::string::npos) << query.sql << "\n" << plan;
+        EXPECT_EQ(plan.find("MATERIALIZE"), std::string::npos) << query.sql << "\n" << plan;
+        EXPECT_EQ(plan.find("AUTOMATIC"), std::string::npos) << query.sql << "\n" << plan;
+      } else {
+        const Translation t = translate(db_, session_, query.sql.c_str(), -1);
+        EXPECT_EQ(t.statements[t.mainIndex].find("CROSS"), std::string::npos) << t.statements[t.mainIndex];
+      }
+    }
+    // A bare * takes the columns in the order of the list: the model table written first stays first.
+    const std::string star = "SELECT * FROM S.MODELS M, " + derived + " WHERE M.ID = 0 ORDER BY X.C";
+    const Rows rows = run(star);
+    ASSERT_EQ(rows.size(), 30u);
+    EXPECT_EQ(rows[0], (std::vector<std::string>{"0", modelOf(0, c.bytes).substr(2), "1", "1"}));
+    const Translation t = translate(db_, session_, star.c_str(), -1);
+    EXPECT_EQ(t.statements[t.mainIndex].find("CROSS"), std::string::npos) << t.statements[t.mainIndex];
+    run("DROP TABLE S.MODELS");
+  }
+}
+
+// A derived table of routine results stays apart from the query around it, so that each routine runs once
+// per row; a body SQLite takes no limit after (one ending in VALUES) is kept as written.
+TEST_F(DialectPlanTest, ADerivedTableEndingInValuesIsKeptAsWritten) {
+  ASSERT_EQ(sqlite3_create_function_v2(db_, "ORX_ROUTINE", -1, SQLITE_UTF8, nullptr, countedRoutine, nullptr, nullptr,
+                                       nullptr),
+            SQLITE_OK);
+  run("CREATE FUNCTION S.F(INTEGER) RETURNS INTEGER LANGUAGE C PARAMETER STYLE SQL NO SQL EXTERNAL NAME 'lib!f'");
+  run("CREATE TABLE S.DATA (ID INTEGER)");
+  for (int i = 1; i <= 30; ++i) run("INSERT INTO S.DATA VALUES (" + std::to_string(i) + ")");
+  routineCallCount = 0;
+  const Rows rows = run("SELECT X.C FROM (SELECT S.F(ID) AS C FROM S.DATA WHERE ID <= 2 UNION ALL VALUES (7)) X ORDER BY 1");
+  EXPECT_EQ(rows, (Rows{{"1"}, {"2"}, {"7"}}));
+  EXPECT_EQ(routineCallCount, 2);
 }
 
 // A view is planned whenever it is used: its text carries no plan of the tables as they are when it is

@@ -127,6 +127,15 @@ TEST_F(NeuralClusSqlTest, EveryRowOfATableMatchesTheIndependentComputation) {
       EXPECT_TRUE(close(std::stod(got.at(tag)), e.at(key))) << tag << " expected " << e.at(key);
     EXPECT_TRUE(close(std::stod(got.at("Qn" + got.at("ClusID2"))), e.at("=q2")));
   }
+  // The same results when the document is built in steps over nested derived tables beside the model
+  // table, as a query over many columns must: each row's document reaches the model whole and alone.
+  const std::string inner = "SELECT C.ID, VEKMX.DM_APPLDATA(VEKMX.DM_APPLDATA('X', C.X), 'COLOR', C.COLOR) AS D, C.Y, "
+                            "C.SIZE, C.FLAG FROM CUSTOMERS C";
+  const std::string middle = "SELECT D1.ID, VEKMX.DM_APPLDATA(VEKMX.DM_APPLDATA(D1.D, 'Y', D1.Y), 'SIZE', D1.SIZE) AS D, "
+                             "D1.FLAG FROM (" + inner + ") D1";
+  EXPECT_EQ(column("SELECT S.A FROM (SELECT D2.ID, VEKMX.DM_applyClusModel(M.MODEL, VEKMX.DM_APPLDATA(D2.D, 'FLAG', "
+                   "D2.FLAG)) AS A FROM (" + middle + ") D2, CLUSMODELS M WHERE M.ID = 'mixed') S ORDER BY S.ID"),
+            rows);
 }
 
 } // namespace

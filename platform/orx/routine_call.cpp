@@ -5,6 +5,7 @@
 #include "platform/orx/routine_call.h"
 
 #include "platform/orx/routine_library.h"
+#include "platform/orx/shortest_real.h"
 
 #include <algorithm>
 #include <charconv>
@@ -496,7 +497,8 @@ void RoutineInvocation::releaseLocators() {
 }
 
 size_t RoutineInvocation::realText(double real, char (&text)[kRealTextSize]) {
-  return static_cast<size_t>(std::to_chars(text, text + kRealTextSize, real).ptr - text);
+  static_assert(kRealTextSize == kShortestRealSize, "one buffer size for both");
+  return shortestRealText(real, text);
 }
 
 const char* RoutineInvocation::scratchpad() const {

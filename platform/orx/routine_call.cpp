@@ -312,12 +312,6 @@ void RoutineInvocation::reserve(Slot& slot, size_t bytes) {
     pointers_[index] = buffer(slot);
 }
 
-void RoutineInvocation::setIndicators(const Slot& slot, int16_t value) {
-  indicators_[slot.firstIndicator] = value;
-  if (slot.argument.structured)
-    indicators_[slot.firstIndicator + 1] = value;
-}
-
 bool RoutineInvocation::convertArgument(Slot& slot, size_t index, const RoutineValue& value, RoutineStatus& status) {
   const RoutineArgument& a = slot.argument;
   char* out = buffer(slot);
@@ -394,13 +388,11 @@ void RoutineInvocation::resetOutput(Slot& slot) {
   if (a.mode == 'B')
     return;  // an INOUT value keeps its input (its buffer was sized for the registered length)
   // A procedure's OUT value is null until the procedure sets its indicator; a function's result is not.
+  if (!a.locator && a.kind == ArgumentKind::Lob)
+    return resetLob(slot, out);  // the length word holds the capacity on entry
   setIndicators(slot, definition_.routineType == 'P' ? -1 : 0);
   if (a.locator) {
     std::memset(out, 0, sizeof(uint64_t));
-  } else if (a.kind == ArgumentKind::Lob) {
-    uint32_t capacity = static_cast<uint32_t>(a.length);  // the length word holds the capacity on entry
-    std::memcpy(out, &capacity, sizeof capacity);
-    out[sizeof capacity] = 0;
   } else if (a.kind == ArgumentKind::Text) {
     out[0] = 0;
   }
@@ -479,13 +471,7 @@ bool RoutineInvocation::readSlot(Slot& slot, RoutineValue& value, RoutineStatus&
     value.size = object->bytes.size();
     return true;
   }
-  uint32_t length;
-  std::memcpy(&length, in, sizeof length);
-  if (length > static_cast<uint64_t>(a.length))
-    return tooLong();
-  value.data = in + sizeof length;
-  value.size = length;
-  return true;
+  return readLob(slot, in, value) || tooLong();
 }
 
 void RoutineInvocation::releaseLocators() {

@@ -219,6 +219,8 @@ public:
       Slot& slot = slots_[i];
       if (slot.fixed && slot.argument.mode != 'B')  // a number: only its indicator is reset
         indicators_[slot.firstIndicator] = definition_.routineType == 'P' ? -1 : 0;
+      else if (slot.byValueLob && slot.argument.mode != 'B')  // the common result of a chained step
+        resetLob(slot, buffer(slot));
       else
         resetOutput(slot);
     }
@@ -247,6 +249,8 @@ public:
         readNumber(slot.argument.kind, slot.storage.data(), value);
       return true;
     }
+    if (slot.byValueLob && indicators_[slot.firstIndicator] >= 0 && readLob(slot, buffer(slot), value))
+      return true;  // a large object by value that fits its registered length: read without a call
     return readSlot(slot, value, status);
   }
   //! The result after a call when it is a DOUBLE or an INTEGER (as output reads it): the SQLite type it
@@ -339,6 +343,26 @@ private:
     storeText(slot, data, size);
     return true;
   }
+  // An output large object by value before a call: not null, its capacity in the length word.
+  void resetLob(const Slot& slot, char* out) {
+    setIndicators(slot, definition_.routineType == 'P' ? -1 : 0);
+    uint32_t capacity = static_cast<uint32_t>(slot.argument.length);
+    std::memcpy(out, &capacity, sizeof capacity);
+    out[sizeof capacity] = 0;
+  }
+  // The large object by value written at in (as the routine left it); false, and value untouched, when
+  // its length word exceeds the registered length.
+  static bool readLob(const Slot& slot, const char* in, RoutineValue& value) {
+    uint32_t length;
+    std::memcpy(&length, in, sizeof length);
+    if (length > static_cast<uint64_t>(slot.argument.length))
+      return false;
+    value = RoutineValue();
+    value.type = slot.argument.binary ? RoutineValue::Bytes : RoutineValue::Text;
+    value.data = in + sizeof length;
+    value.size = length;
+    return true;
+  }
   // A large object by value: its length word, its bytes and a NUL after them.
   static void storeLob(char* out, const char* data, size_t size) {
     uint32_t length = static_cast<uint32_t>(size);
@@ -354,7 +378,11 @@ private:
   // Whether a real passes to an INTEGER parameter (truncated); never for NaN.
   static bool realFits(double real) { return real >= INT32_MIN && real <= INT32_MAX; }
   void reserve(Slot& slot, size_t bytes);
-  void setIndicators(const Slot& slot, int16_t value);
+  void setIndicators(const Slot& slot, int16_t value) {
+    indicators_[slot.firstIndicator] = value;
+    if (slot.argument.structured)
+      indicators_[slot.firstIndicator + 1] = value;
+  }
   bool convertArgument(Slot& slot, size_t index, const RoutineValue& value, RoutineStatus& status);
   void invoke() {
     if (direct_)

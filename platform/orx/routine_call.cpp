@@ -125,6 +125,9 @@ bool RoutineInvocation::prepare(const RoutineDefinition& definition, sqlite3* db
     results_ = nullptr;
   }
   definition_ = definition;
+  procedure_ = definition.routineType == 'P';
+  threadsafe_ = definition.threadsafe;
+  hasResult_ = definition.hasResult;
   // The database name is the file's name without its ".db".
   const char* file = sqlite3_db_filename(db, "main");
   std::string databaseName = file ? file : "";
@@ -390,7 +393,7 @@ void RoutineInvocation::resetOutput(Slot& slot) {
   // A procedure's OUT value is null until the procedure sets its indicator; a function's result is not.
   if (!a.locator && a.kind == ArgumentKind::Lob)
     return resetLob(slot, out);  // the length word holds the capacity on entry
-  setIndicators(slot, definition_.routineType == 'P' ? -1 : 0);
+  setIndicators(slot, procedure_ ? -1 : 0);
   if (a.locator) {
     std::memset(out, 0, sizeof(uint64_t));
   } else if (a.kind == ArgumentKind::Text) {

@@ -8,6 +8,7 @@
 
 #include "platform/orx/lob_locators.h"
 #include "platform/orx/routine_registry.h"
+#include "platform/orx/small_move.h"
 #include "platform/orx/sqludf.h"
 
 #include <ffi.h>
@@ -334,8 +335,7 @@ private:
   void storeText(Slot& slot, const char* data, size_t size) {
     char* out = buffer(slot);
     indicators_[slot.firstIndicator] = 0;
-    if (size)
-      std::memcpy(out, data, size);
+    moveBytes(out, data, size);
     out[size] = 0;
   }
   // Text into a text parameter when it fits the parameter's length; false, and nothing set, otherwise.

@@ -5,6 +5,8 @@
 // to std::to_chars, whose text this path reproduces digit for digit.
 #include "platform/orx/shortest_real.h"
 
+#include "platform/orx/small_move.h"
+
 #include <charconv>
 #include <cstdint>
 #include <cstring>
@@ -757,27 +759,6 @@ int shortestDigitCount(uint64_t f) {
   return estimate + 1 - (f < kShortestTens[estimate]);
 }
 
-// Moves the `count` (1 to 16) bytes at out + 1 one place down, to out: both halves are read before
-// either is written, so the overlap is harmless.
-void shortestShiftLeft(char* out, int count) {
-  auto move = [out, count](auto word) {
-    constexpr int size = sizeof word;
-    decltype(word) tail;
-    std::memcpy(&word, out + 1, size);
-    std::memcpy(&tail, out + 1 + count - size, size);
-    std::memcpy(out, &word, size);
-    std::memcpy(out + count - size, &tail, size);
-  };
-  if (count >= 8)
-    move(uint64_t());
-  else if (count >= 4)
-    move(uint32_t());
-  else if (count >= 2)
-    move(uint16_t());
-  else
-    out[0] = out[1];
-}
-
 } // namespace
 
 size_t shortestRealText(double real, char (&text)[kShortestRealSize]) {
@@ -817,7 +798,7 @@ size_t shortestRealText(double real, char (&text)[kShortestRealSize]) {
     } else if (n + e > 0) {
       int whole = n + e;
       shortestWriteDigits(out + n + 1, f);
-      shortestShiftLeft(out, whole);
+      moveBytes(out, out + 1, static_cast<size_t>(whole));
       out[whole] = '.';
     } else {
       out[0] = '0';

@@ -391,13 +391,15 @@ void RoutineInvocation::resetOutput(Slot& slot) {
   if (a.mode == 'B')
     return;  // an INOUT value keeps its input (its buffer was sized for the registered length)
   // A procedure's OUT value is null until the procedure sets its indicator; a function's result is not.
-  if (!a.locator && a.kind == ArgumentKind::Lob)
-    return resetLob(slot, out);  // the length word holds the capacity on entry
-  setIndicators(slot, procedure_ ? -1 : 0);
   if (a.locator) {
+    setIndicators(slot, procedure_ ? -1 : 0);
     std::memset(out, 0, sizeof(uint64_t));
+  } else if (a.kind == ArgumentKind::Lob) {
+    resetLob(slot, out);  // the length word holds the capacity on entry
   } else if (a.kind == ArgumentKind::Text) {
-    out[0] = 0;
+    resetText(slot, out);
+  } else {
+    setIndicators(slot, procedure_ ? -1 : 0);
   }
 }
 

@@ -218,10 +218,14 @@ public:
     callType_ = callType;
     for (size_t i : outputSlots_) {
       Slot& slot = slots_[i];
-      if (slot.fixed && slot.argument.mode != 'B')  // a number: only its indicator is reset
+      if (slot.argument.mode == 'B')
+        continue;  // an INOUT value keeps its input
+      if (slot.fixed)  // a number: only its indicator is reset
         indicators_[slot.firstIndicator] = procedure_ ? -1 : 0;
-      else if (slot.byValueLob && slot.argument.mode != 'B')  // the common result of a chained step
+      else if (slot.byValueLob)  // the common result of a chained step
         resetLob(slot, buffer(slot));
+      else if (slot.quick == Quick::Text)  // the common result of an apply: empty text
+        resetText(slot, buffer(slot));
       else
         resetOutput(slot);
     }
@@ -344,6 +348,11 @@ private:
       return false;
     storeText(slot, data, size);
     return true;
+  }
+  // An output text before a call: empty, not null (unless it is a procedure's).
+  void resetText(const Slot& slot, char* out) {
+    setIndicators(slot, procedure_ ? -1 : 0);
+    out[0] = 0;
   }
   // An output large object by value before a call: not null, its capacity in the length word.
   void resetLob(const Slot& slot, char* out) {

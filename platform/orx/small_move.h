@@ -8,24 +8,26 @@
 
 namespace orx {
 
+// Moves the size (Word to 2 Word) bytes at in to out with two words, the second ending at size: both
+// are read before either is written.
+template <class Word> [[gnu::always_inline]] inline void moveTwoWords(char* out, const char* in, size_t size) {
+  Word head, tail;
+  std::memcpy(&head, in, sizeof head);
+  std::memcpy(&tail, in + size - sizeof tail, sizeof tail);
+  std::memcpy(out, &head, sizeof head);
+  std::memcpy(out + size - sizeof tail, &tail, sizeof tail);
+}
+
 //! Moves size bytes from in to out, which may overlap: every byte is read before any is written.
-inline void moveBytes(char* out, const char* in, size_t size) {
-  auto both = [out, in, size](auto word) {  // two words that cover the bytes, the second ending at size
-    constexpr size_t width = sizeof word;
-    decltype(word) tail;
-    std::memcpy(&word, in, width);
-    std::memcpy(&tail, in + size - width, width);
-    std::memcpy(out, &word, width);
-    std::memcpy(out + size - width, &tail, width);
-  };
+[[gnu::always_inline]] inline void moveBytes(char* out, const char* in, size_t size) {
   if (size > 16)
     std::memmove(out, in, size);
   else if (size >= 8)
-    both(uint64_t());
+    moveTwoWords<uint64_t>(out, in, size);
   else if (size >= 4)
-    both(uint32_t());
+    moveTwoWords<uint32_t>(out, in, size);
   else if (size >= 2)
-    both(uint16_t());
+    moveTwoWords<uint16_t>(out, in, size);
   else if (size == 1)
     out[0] = in[0];
 }

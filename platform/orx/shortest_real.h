@@ -1,7 +1,7 @@
 // The shortest decimal text of a double that reads back as the same double, as std::to_chars writes
 // it without a format: the fixed form unless the scientific one is shorter. Numbers passed to text
 // parameters of routines go through it once per row, so the common finite values take a path of their
-// own (about twice as fast as the library's) that writes exactly the library's text.
+// own (a quarter faster than the library's) that writes exactly the library's text.
 #pragma once
 
 #include <cstddef>

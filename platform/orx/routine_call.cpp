@@ -5,7 +5,6 @@
 #include "platform/orx/routine_call.h"
 
 #include "platform/orx/routine_library.h"
-#include "platform/orx/shortest_real.h"
 
 #include <algorithm>
 #include <charconv>
@@ -485,11 +484,6 @@ void RoutineInvocation::releaseLocators() {
       locators_.release(slot.locator);
     slot.locator = 0;
   }
-}
-
-size_t RoutineInvocation::realText(double real, char (&text)[kRealTextSize]) {
-  static_assert(kRealTextSize == kShortestRealSize, "one buffer size for both");
-  return shortestRealText(real, text);
 }
 
 const char* RoutineInvocation::scratchpad() const {

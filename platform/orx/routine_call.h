@@ -8,6 +8,7 @@
 
 #include "platform/orx/lob_locators.h"
 #include "platform/orx/routine_registry.h"
+#include "platform/orx/shortest_real.h"
 #include "platform/orx/small_move.h"
 #include "platform/orx/sqludf.h"
 
@@ -169,9 +170,9 @@ public:
     return static_cast<size_t>(std::to_chars(text, text + kIntegerTextSize, integer).ptr - text);
   }
   //! Room for the text of any double.
-  static constexpr size_t kRealTextSize = 32;
+  static constexpr size_t kRealTextSize = kShortestRealSize;
   //! The text a real passes as to a text parameter: the shortest that reads back as the same double.
-  static size_t realText(double real, char (&text)[kRealTextSize]);
+  static size_t realText(double real, char (&text)[kRealTextSize]) { return shortestRealText(real, text); }
   //! Sets argument index from text when it is a VARCHAR or CHAR the text fits (as setArgument would);
   //! false, and nothing set, otherwise.
   [[gnu::always_inline]] bool setText(size_t index, const char* data, size_t size) {

@@ -86,6 +86,14 @@ int findOrxCatalog(sqlite3* db) {
   return rc;
 }
 
+// SQLite counts every allocation under a process-wide mutex for statistics nothing here reads: a
+// scoring query takes and drops it a dozen times per row. Switched off once, before the first
+// connection opens (later it is refused, and the counting stays on).
+void withoutMemoryStatistics() {
+  static const int done = sqlite3_config(SQLITE_CONFIG_MEMSTATUS, 0);
+  (void)done;
+}
+
 } // namespace
 
 std::string databasePath(const std::string& name) {
@@ -109,6 +117,7 @@ std::string operatingSystemUser() {
 }
 
 std::shared_ptr<Session> Session::open(const std::string& path, const std::string& user, SessionError& error) {
+  withoutMemoryStatistics();
   struct stat info {};
   if (::stat(path.c_str(), &info) != 0 || !S_ISREG(info.st_mode)) {
     error = {"08001", "database file not found: " + path, SQLITE_CANTOPEN};
@@ -150,6 +159,7 @@ std::shared_ptr<Session> Session::open(const std::string& path, const std::strin
 }
 
 bool Session::create(const std::string& path, SessionError& error) {
+  withoutMemoryStatistics();
   // O_EXCL: an existing database is never reinitialised, even by a racing creator.
   int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
   if (fd < 0) {

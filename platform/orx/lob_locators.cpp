@@ -7,16 +7,18 @@
 #include <new>
 
 namespace orx {
+
+thread_local LocatorStore* currentLocatorStore = nullptr;
+
 namespace {
 
-thread_local LocatorStore* currentStore = nullptr;
 thread_local int injected[5] = {0, 0, 0, 0, 0};
 
 int injectedCode(LocatorFunction function) { return injected[static_cast<int>(function)]; }
 
 // The object behind a locator pointer of the current store; code receives the failure, if any.
 LocatorStore::Object* objectOf(sqludf_locator* locator, int& code) {
-  if (!currentStore) {
+  if (!currentLocatorStore) {
     code = SQLUDF_NO_ROUTINE_CALL;
     return nullptr;
   }
@@ -24,7 +26,7 @@ LocatorStore::Object* objectOf(sqludf_locator* locator, int& code) {
     code = SQLUDF_BAD_ARGUMENT;
     return nullptr;
   }
-  LocatorStore::Object* object = currentStore->find(*locator);
+  LocatorStore::Object* object = currentLocatorStore->find(*locator);
   code = object ? SQLUDF_LOCATOR_OK : SQLUDF_BAD_LOCATOR;
   return object;
 }
@@ -45,10 +47,6 @@ LocatorStore::Object* LocatorStore::find(sqludf_locator locator) {
 }
 
 bool LocatorStore::release(sqludf_locator locator) { return objects_.erase(locator) != 0; }
-
-LocatorScope::LocatorScope(LocatorStore* store) : previous_(currentStore) { currentStore = store; }
-
-LocatorScope::~LocatorScope() { currentStore = previous_; }
 
 void injectLocatorFailure(LocatorFunction function, int code) { injected[static_cast<int>(function)] = code; }
 
@@ -92,11 +90,11 @@ extern "C" int sqludf_substr(sqludf_locator* locator, int32_t start, int32_t cou
 extern "C" int sqludf_create_locator(int type, sqludf_locator* locator) {
   if (int code = orx::injectedCode(LocatorFunction::CreateLocator))
     return code;
-  if (!orx::currentStore)
+  if (!orx::currentLocatorStore)
     return SQLUDF_NO_ROUTINE_CALL;
   if (!locator || (type != SQLUDF_LOCATOR_BLOB && type != SQLUDF_LOCATOR_CLOB))
     return SQLUDF_BAD_ARGUMENT;
-  *locator = orx::currentStore->add(std::string(), type);
+  *locator = orx::currentLocatorStore->add(std::string(), type);
   return SQLUDF_LOCATOR_OK;
 }
 
@@ -127,6 +125,6 @@ extern "C" int sqludf_free_locator(sqludf_locator* locator) {
   int code;
   if (!orx::objectOf(locator, code))
     return code;
-  orx::currentStore->release(*locator);
+  orx::currentLocatorStore->release(*locator);
   return SQLUDF_LOCATOR_OK;
 }

@@ -35,11 +35,15 @@ private:
   sqludf_locator next_ = 1;
 };
 
-//! Makes store the one the locator functions of this thread use until the scope ends.
+//! The store the locator functions of this thread use (null outside a routine call).
+extern thread_local LocatorStore* currentLocatorStore;
+
+//! Makes store the one the locator functions of this thread use until the scope ends. Inline: every
+//! routine call opens one.
 class LocatorScope {
 public:
-  explicit LocatorScope(LocatorStore* store);
-  ~LocatorScope();
+  explicit LocatorScope(LocatorStore* store) : previous_(currentLocatorStore) { currentLocatorStore = store; }
+  ~LocatorScope() { currentLocatorStore = previous_; }
   LocatorScope(const LocatorScope&) = delete;
   LocatorScope& operator=(const LocatorScope&) = delete;
 

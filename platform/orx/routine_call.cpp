@@ -124,6 +124,9 @@ bool RoutineInvocation::prepare(const RoutineDefinition& definition, sqlite3* db
     results_ = nullptr;
   }
   definition_ = definition;
+  procedure_ = definition.routineType == 'P';
+  threadsafe_ = definition.threadsafe;
+  hasResult_ = definition.hasResult;
   // The database name is the file's name without its ".db".
   const char* file = sqlite3_db_filename(db, "main");
   std::string databaseName = file ? file : "";
@@ -311,12 +314,6 @@ void RoutineInvocation::reserve(Slot& slot, size_t bytes) {
     pointers_[index] = buffer(slot);
 }
 
-void RoutineInvocation::setIndicators(const Slot& slot, int16_t value) {
-  indicators_[slot.firstIndicator] = value;
-  if (slot.argument.structured)
-    indicators_[slot.firstIndicator + 1] = value;
-}
-
 bool RoutineInvocation::convertArgument(Slot& slot, size_t index, const RoutineValue& value, RoutineStatus& status) {
   const RoutineArgument& a = slot.argument;
   char* out = buffer(slot);
@@ -393,15 +390,15 @@ void RoutineInvocation::resetOutput(Slot& slot) {
   if (a.mode == 'B')
     return;  // an INOUT value keeps its input (its buffer was sized for the registered length)
   // A procedure's OUT value is null until the procedure sets its indicator; a function's result is not.
-  setIndicators(slot, definition_.routineType == 'P' ? -1 : 0);
   if (a.locator) {
+    setIndicators(slot, procedure_ ? -1 : 0);
     std::memset(out, 0, sizeof(uint64_t));
   } else if (a.kind == ArgumentKind::Lob) {
-    uint32_t capacity = static_cast<uint32_t>(a.length);  // the length word holds the capacity on entry
-    std::memcpy(out, &capacity, sizeof capacity);
-    out[sizeof capacity] = 0;
+    resetLob(slot, out);  // the length word holds the capacity on entry
   } else if (a.kind == ArgumentKind::Text) {
-    out[0] = 0;
+    resetText(slot, out);
+  } else {
+    setIndicators(slot, procedure_ ? -1 : 0);
   }
 }
 
@@ -478,13 +475,7 @@ bool RoutineInvocation::readSlot(Slot& slot, RoutineValue& value, RoutineStatus&
     value.size = object->bytes.size();
     return true;
   }
-  uint32_t length;
-  std::memcpy(&length, in, sizeof length);
-  if (length > static_cast<uint64_t>(a.length))
-    return tooLong();
-  value.data = in + sizeof length;
-  value.size = length;
-  return true;
+  return readLob(slot, in, value) || tooLong();
 }
 
 void RoutineInvocation::releaseLocators() {
@@ -493,10 +484,6 @@ void RoutineInvocation::releaseLocators() {
       locators_.release(slot.locator);
     slot.locator = 0;
   }
-}
-
-size_t RoutineInvocation::realText(double real, char (&text)[kRealTextSize]) {
-  return static_cast<size_t>(std::to_chars(text, text + kRealTextSize, real).ptr - text);
 }
 
 const char* RoutineInvocation::scratchpad() const {

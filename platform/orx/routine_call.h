@@ -8,6 +8,8 @@
 
 #include "platform/orx/lob_locators.h"
 #include "platform/orx/routine_registry.h"
+#include "platform/orx/shortest_real.h"
+#include "platform/orx/small_move.h"
 #include "platform/orx/sqludf.h"
 
 #include <ffi.h>
@@ -168,9 +170,9 @@ public:
     return static_cast<size_t>(std::to_chars(text, text + kIntegerTextSize, integer).ptr - text);
   }
   //! Room for the text of any double.
-  static constexpr size_t kRealTextSize = 32;
+  static constexpr size_t kRealTextSize = kShortestRealSize;
   //! The text a real passes as to a text parameter: the shortest that reads back as the same double.
-  static size_t realText(double real, char (&text)[kRealTextSize]);
+  static size_t realText(double real, char (&text)[kRealTextSize]) { return shortestRealText(real, text); }
   //! Sets argument index from text when it is a VARCHAR or CHAR the text fits (as setArgument would);
   //! false, and nothing set, otherwise.
   [[gnu::always_inline]] bool setText(size_t index, const char* data, size_t size) {
@@ -201,7 +203,7 @@ public:
   bool passResult(size_t index, RoutineInvocation& previous, size_t size) {
     Slot& slot = slots_[index];
     Slot& result = previous.slots_.back();
-    if (!slot.byValueLob || slot.argument.mode != 'I' || !previous.definition_.hasResult || !result.byValueLob ||
+    if (!slot.byValueLob || slot.argument.mode != 'I' || !previous.hasResult_ || !result.byValueLob ||
         previous.indicators_[result.firstIndicator] < 0 ||
         (slot.argument.length > 0 && size > static_cast<size_t>(slot.argument.length)))
       return false;
@@ -217,14 +219,20 @@ public:
     callType_ = callType;
     for (size_t i : outputSlots_) {
       Slot& slot = slots_[i];
-      if (slot.fixed && slot.argument.mode != 'B')  // a number: only its indicator is reset
-        indicators_[slot.firstIndicator] = definition_.routineType == 'P' ? -1 : 0;
+      if (slot.argument.mode == 'B')
+        continue;  // an INOUT value keeps its input
+      if (slot.fixed)  // a number: only its indicator is reset
+        indicators_[slot.firstIndicator] = procedure_ ? -1 : 0;
+      else if (slot.byValueLob)  // the common result of a chained step
+        resetLob(slot, buffer(slot));
+      else if (slot.quick == Quick::Text)  // the common result of an apply: empty text
+        resetText(slot, buffer(slot));
       else
         resetOutput(slot);
     }
     LocatorScope scope(&locators_);
     try {
-      if (definition_.threadsafe)
+      if (threadsafe_)
         invoke();
       else
         invokeInTurn();
@@ -247,13 +255,15 @@ public:
         readNumber(slot.argument.kind, slot.storage.data(), value);
       return true;
     }
+    if (slot.byValueLob && indicators_[slot.firstIndicator] >= 0 && readLob(slot, buffer(slot), value))
+      return true;  // a large object by value that fits its registered length: read without a call
     return readSlot(slot, value, status);
   }
   //! The result after a call when it is a DOUBLE or an INTEGER (as output reads it): the SQLite type it
   //! becomes (SQLITE_NULL for a null result) with real or integer set; 0 for a result of another type.
   [[gnu::always_inline]] int numberResult(double& real, int64_t& integer) {
     Slot& slot = slots_.back();
-    if (!definition_.hasResult || (slot.quick != Quick::Double && slot.quick != Quick::Integer))
+    if (!hasResult_ || (slot.quick != Quick::Double && slot.quick != Quick::Integer))
       return 0;
     if (indicators_[slot.firstIndicator] < 0)
       return SQLITE_NULL;
@@ -297,15 +307,17 @@ public:
 
 private:
   enum class Quick : uint8_t { None, Double, Integer, Text };
+  // What a call reads of a slot comes first, the argument's numbers and flags right after it: a chain
+  // of calls per row finds each slot in a cache line or two.
   struct Slot {
-    RoutineArgument argument;
     std::vector<uint64_t> storage;  // the buffer passed by address (8-byte aligned)
+    char* pooled = nullptr;         // a text result's buffer from results_ (instead of storage)
     size_t firstIndicator = 0;      // into indicators_
     sqludf_locator locator = 0;     // locator made for this call
     bool fixed = false;             // a number passed by address, with one null indicator
     Quick quick = Quick::None;      // how setArgument copies a value without a call
     bool byValueLob = false;        // a large object by value: length word, then the bytes
-    char* pooled = nullptr;         // a text result's buffer from results_ (instead of storage)
+    RoutineArgument argument;
   };
   char* buffer(Slot& slot) { return slot.pooled ? slot.pooled : reinterpret_cast<char*>(slot.storage.data()); }
   static void readNumber(ArgumentKind kind, const void* in, RoutineValue& value) {
@@ -328,8 +340,7 @@ private:
   void storeText(Slot& slot, const char* data, size_t size) {
     char* out = buffer(slot);
     indicators_[slot.firstIndicator] = 0;
-    if (size)
-      std::memcpy(out, data, size);
+    moveBytes(out, data, size);
     out[size] = 0;
   }
   // Text into a text parameter when it fits the parameter's length; false, and nothing set, otherwise.
@@ -337,6 +348,31 @@ private:
     if (size > static_cast<size_t>(slot.argument.length))
       return false;
     storeText(slot, data, size);
+    return true;
+  }
+  // An output text before a call: empty, not null (unless it is a procedure's).
+  void resetText(const Slot& slot, char* out) {
+    setIndicators(slot, procedure_ ? -1 : 0);
+    out[0] = 0;
+  }
+  // An output large object by value before a call: not null, its capacity in the length word.
+  void resetLob(const Slot& slot, char* out) {
+    setIndicators(slot, procedure_ ? -1 : 0);
+    uint32_t capacity = static_cast<uint32_t>(slot.argument.length);
+    std::memcpy(out, &capacity, sizeof capacity);
+    out[sizeof capacity] = 0;
+  }
+  // The large object by value written at in (as the routine left it); false, and value untouched, when
+  // its length word exceeds the registered length.
+  static bool readLob(const Slot& slot, const char* in, RoutineValue& value) {
+    uint32_t length;
+    std::memcpy(&length, in, sizeof length);
+    if (length > static_cast<uint64_t>(slot.argument.length))
+      return false;
+    value = RoutineValue();
+    value.type = slot.argument.binary ? RoutineValue::Bytes : RoutineValue::Text;
+    value.data = in + sizeof length;
+    value.size = length;
     return true;
   }
   // A large object by value: its length word, its bytes and a NUL after them.
@@ -354,7 +390,11 @@ private:
   // Whether a real passes to an INTEGER parameter (truncated); never for NaN.
   static bool realFits(double real) { return real >= INT32_MIN && real <= INT32_MAX; }
   void reserve(Slot& slot, size_t bytes);
-  void setIndicators(const Slot& slot, int16_t value);
+  void setIndicators(const Slot& slot, int16_t value) {
+    indicators_[slot.firstIndicator] = value;
+    if (slot.argument.structured)
+      indicators_[slot.firstIndicator + 1] = value;
+  }
   bool convertArgument(Slot& slot, size_t index, const RoutineValue& value, RoutineStatus& status);
   void invoke() {
     if (direct_)
@@ -371,27 +411,33 @@ private:
   bool readSlot(Slot& slot, RoutineValue& value, RoutineStatus& status);
   void resetOutput(Slot& slot);
 
-  RoutineDefinition definition_;
+  // What every call reads and writes comes first, so that a call finds it in a few cache lines even
+  // when the routines of the row before have pushed it out of the nearest cache.
+  void (*direct_)(void* entry, void* const* pointers) = nullptr;  // the call table's entry, if any
   void* entry_ = nullptr;
-  std::vector<Slot> slots_;  // arguments, then the result
-  std::vector<size_t> outputSlots_;  // slots the routine writes (result, OUT and INOUT)
-  bool usesLocators_ = false;        // some slot travels as a locator
+  std::vector<void*> pointers_;  // the argument values of the call: one pointer each
+  std::vector<Slot> slots_;      // arguments, then the result
   std::vector<int16_t> indicators_;
+  std::vector<size_t> outputSlots_;  // slots the routine writes (result, OUT and INOUT)
+  ResultBuffers* results_ = nullptr;  // the text result's buffers, when it is lent to SQLite
+  size_t resultPointer_ = 0;          // the result's place in pointers_
+  sqludf_call_type callType_ = SQLUDF_FIRST_CALL;
   char sqlstate_[SQLUDF_SQLSTATE_SIZE] = {0};
+  bool usesLocators_ = false;  // some slot travels as a locator
+  // The definition's flags a call reads, next to the buffers.
+  bool procedure_ = false;
+  bool threadsafe_ = true;
+  bool hasResult_ = false;
   char message_[SQLUDF_MESSAGE_SIZE] = {0};
+  LocatorStore locators_;
+  RoutineDefinition definition_;
   std::string routineName_;
   std::string specificName_;
   std::vector<uint64_t> scratchpad_;
-  sqludf_call_type callType_ = SQLUDF_FIRST_CALL;
   sqludf_dbinfo dbinfo_{};
-  std::vector<void*> pointers_;  // the argument values of the call: one pointer each
-  std::vector<void*> values_;    // libffi's view: the address of each pointer
+  std::vector<void*> values_;  // libffi's view: the address of each pointer
   std::vector<ffi_type*> types_;
   ffi_cif cif_{};
-  void (*direct_)(void* entry, void* const* pointers) = nullptr;  // the call table's entry, if any
-  LocatorStore locators_;
-  ResultBuffers* results_ = nullptr;  // the text result's buffers, when it is lent to SQLite
-  size_t resultPointer_ = 0;          // the result's place in pointers_
 };
 
 } // namespace orx

@@ -87,6 +87,13 @@ void resultValue(sqlite3_context* ctx, const RoutineValue& v) {
 
 // The state of one call site during one execution of its statement.
 class CallSite {
+  // What every call reads comes first, next to the invocation's own hot state.
+  Session* session_;
+  size_t argumentCount_ = 0;
+  bool calledOnNull_ = false;
+  bool called_ = false;
+  RoutineStatus warning_;  // kept between rows: no strings are made for a call that succeeds
+
 public:
   explicit CallSite(Session* session) : session_(session) {}
   ~CallSite() { finish(); }
@@ -226,11 +233,7 @@ private:
     invocation.releaseCallLocators();
   }
 
-  Session* session_;
-  size_t argumentCount_ = 0;
-  bool calledOnNull_ = false;
-  bool called_ = false;
-  RoutineStatus status_, warning_;  // kept between rows: no strings are made for a call that succeeds
+  RoutineStatus status_;
 };
 
 // The state of ctx's call site, kept as auxdata on its first (constant) argument: made by make on the

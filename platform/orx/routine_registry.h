@@ -15,13 +15,13 @@ enum class ArgumentKind { SmallInt, Integer, BigInt, Real, Double, Text, Lob };
 
 //! An argument, a result or a procedure parameter.
 struct RoutineArgument {
-  std::string name;             //!< parameter name (may be empty)
   char mode = 'I';              //!< 'I' IN, 'O' OUT, 'B' INOUT (results are 'O')
   ArgumentKind kind = ArgumentKind::Integer;
   long long length = 0;         //!< declared length in bytes (texts and large objects)
   bool binary = false;          //!< BLOB or FOR BIT DATA: bytes, not text
   bool locator = false;         //!< AS LOCATOR: a 32-bit locator instead of the value
   bool structured = false;      //!< a structured type: its document, with two null indicators
+  std::string name;             //!< parameter name (may be empty)
   std::string typeName;         //!< the declared type, for messages
 };
 

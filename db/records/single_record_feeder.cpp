@@ -9,7 +9,6 @@
 #include <cstdint>
 #include <cstring>
 #include <string>
-#include <string_view>
 #include <vector>
 
 #include "common/categorical_field.h"
@@ -400,10 +399,9 @@ VEKField* VEKDSingleRecordFeeder::findField(const char* name, long length, long 
     if (sameName(f->getName(), name, length))
       fallback = f;
   }
-  const std::string_view wanted(name, static_cast<size_t>(length));
   if (fallback == nullptr)
     for (const std::string& known : ivLookup->unknown)
-      if (known == wanted)
+      if (static_cast<long>(known.size()) == length && sameName(known.c_str(), name, length))
         return nullptr;
   for (long i = 0; i < count; ++i) {
     VEKField* f = fields[i];
@@ -418,7 +416,7 @@ VEKField* VEKDSingleRecordFeeder::findField(const char* name, long length, long 
   // A handful is all a statement's rows pass; more are not remembered, only scanned for.
   constexpr size_t kUnknownKept = 16;
   if (fallback == nullptr && ivLookup->unknown.size() < kUnknownKept)
-    ivLookup->unknown.emplace_back(wanted);
+    ivLookup->unknown.emplace_back(name, static_cast<size_t>(length));
   return fallback;
 }
 

@@ -237,14 +237,13 @@ std::string columnElement(const std::string& name, const std::string* value) {
   return out;
 }
 
-ScannedText scanText(const char* text) {
+void scanText(const char* text, ScannedText& scanned) {
   const char* p = text;
   while (!kSpecialsOrEnd.set[static_cast<unsigned char>(*p)])
     ++p;
-  if (*p == '\0')
-    return {std::string_view(text, static_cast<size_t>(p - text)), false};
-  // A special character: the rest is only measured.
-  return {std::string_view(text, static_cast<size_t>(p - text) + std::strlen(p)), true};
+  scanned.special = *p != '\0';
+  // After a special character the rest is only measured.
+  scanned.text = std::string_view(text, static_cast<size_t>(p - text) + (scanned.special ? std::strlen(p) : 0));
 }
 
 void appendColumnElement(std::string_view name, const std::string_view* value, std::string& out, std::string_view after) {

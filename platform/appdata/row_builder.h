@@ -22,8 +22,8 @@ struct ScannedText {
   std::string_view text;
   bool special;
 };
-//! The zero-terminated text, read once for its length and its characters to escape.
-ScannedText scanText(const char* text);
+//! The zero-terminated text, read once for its length and its characters to escape, into scanned.
+void scanText(const char* text, ScannedText& scanned);
 
 //! The column element of name with value (null: the missing form).
 std::string columnElement(const std::string& name, const std::string* value);

@@ -98,12 +98,13 @@ bool valueText(const double* value, char (&number)[32], appdata::ScannedText& te
   size_t size = 0;
   if (!appdata::numberText(*value, number, size))
     return out.fail("22003", "A value of a row document must be a finite number.");
-  text = {std::string_view(number, size), false};
+  text.text = std::string_view(number, size);
+  text.special = false;
   return true;
 }
 
 bool valueText(const char* value, char (&)[32], appdata::ScannedText& text, Outputs&) {
-  text = appdata::scanText(value);
+  appdata::scanText(value, text);
   return true;
 }
 
@@ -134,6 +135,8 @@ void addColumn(const Document* doc, const char* name, const Value* value, Docume
   appdata::ScannedText text{};
   if (*valueInd >= 0 && !valueText(value, number, text, out))
     return;
+  appdata::ScannedText scannedName{};
+  appdata::scanText(name, scannedName);
   ThreadState& state = threadState();
   std::string_view input;
   if (*docInd >= 0 && !read(doc, input, state.kept, out))
@@ -156,8 +159,7 @@ void addColumn(const Document* doc, const char* name, const Value* value, Docume
   }
   // A document left half written (memory ran out) or not handed back is no document of this thread's.
   try {
-    appdata::appendColumnElement(appdata::scanText(name), *valueInd < 0 ? nullptr : &text, *document,
-                                 appdata::kRowEndTag);
+    appdata::appendColumnElement(scannedName, *valueInd < 0 ? nullptr : &text, *document, appdata::kRowEndTag);
   } catch (...) {
     document->clear();
     throw;

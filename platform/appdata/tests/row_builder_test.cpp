@@ -42,8 +42,10 @@ TEST(RowBuilder, ColumnElementsAppendBehindTheDocument) {
     EXPECT_EQ(out, std::string("<row><column name=\"P\">1</column>") + c.element + c.element + "</row>") << c.name;
     // The texts of the SQL arguments arrive by address and are scanned once: the same element.
     std::string scanned = "<row>";
-    const appdata::ScannedText scannedValue = appdata::scanText(c.value != nullptr ? c.value : "");
-    appdata::appendColumnElement(appdata::scanText(c.name), c.value != nullptr ? &scannedValue : nullptr, scanned,
+    appdata::ScannedText scannedName{}, scannedValue{};
+    appdata::scanText(c.name, scannedName);
+    appdata::scanText(c.value != nullptr ? c.value : "", scannedValue);
+    appdata::appendColumnElement(scannedName, c.value != nullptr ? &scannedValue : nullptr, scanned,
                                  appdata::kRowEndTag);
     EXPECT_EQ(scanned, std::string("<row>") + c.element + "</row>") << c.name;
   }
@@ -62,7 +64,8 @@ TEST(RowBuilder, ScanMeasuresTextsAndFindsWhatIsEscaped) {
       {longPlain.c_str(), 300, false}, {longEscaped.c_str(), 601, true},
   };
   for (const auto& c : cases) {
-    const appdata::ScannedText scanned = appdata::scanText(c.text);
+    appdata::ScannedText scanned{};
+    appdata::scanText(c.text, scanned);
     EXPECT_EQ(scanned.text.data(), c.text);
     EXPECT_EQ(scanned.text.size(), c.length) << c.text;
     EXPECT_EQ(scanned.special, c.special) << c.text;

@@ -11,6 +11,10 @@
 #include <string>
 #include <vector>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "common/categorical_field.h"
 #include "common/message.h"
 #include "common/number_text.h"
@@ -98,6 +102,24 @@ bool wholeCNumber(const char* s, const char* end, double& out) {
     return false;
   out = read;
   return true;
+}
+
+// The first byte from p before end that is a or b, or end. Names and values are scanned for their end
+// and for entity references in one pass; sixteen bytes are compared at a time while that many remain.
+const char* firstOfTwo(const char* p, const char* end, char a, char b) {
+#if defined(__SSE2__)
+  const __m128i wantA = _mm_set1_epi8(a), wantB = _mm_set1_epi8(b);
+  for (; end - p >= 16; p += 16) {
+    const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+    const int hits = _mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi8(block, wantA), _mm_cmpeq_epi8(block, wantB)));
+    if (hits != 0)
+      return p + __builtin_ctz(static_cast<unsigned>(hits));
+  }
+#endif
+  for (; p != end; ++p)
+    if (*p == a || *p == b)
+      return p;
+  return end;
 }
 
 bool isFeederBlank(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
@@ -197,24 +219,16 @@ private:
       ++q;
     if (end - q < kHeadLength || std::memcmp(q, kHead, kHeadLength) != 0)
       return false;
-    // Names and values are short: one loop each finds their end and any entity reference; the
-    // terminating zero byte stops both.
+    // One scan each finds the end of the name and of the value and any entity reference; the row
+    // holds no zero byte before its end.
     const char* name = q + kHeadLength;
-    const char* quote = name;
-    while (*quote != '"') {
-      if (*quote == '&' || *quote == '\0')
-        return false;
-      ++quote;
-    }
-    if (quote[1] != '>')
+    const char* quote = firstOfTwo(name, end, '"', '&');
+    if (end - quote < 2 || quote[0] != '"' || quote[1] != '>')
       return false;
     const char* value = quote + 2;
-    const char* stop = value;
-    while (*stop != '<') {
-      if (*stop == '&' || *stop == '\0')
-        return false;
-      ++stop;
-    }
+    const char* stop = firstOfTwo(value, end, '<', '&');
+    if (stop == end || *stop != '<')
+      return false;
     if (end - stop < kTailLength || std::memcmp(stop, kTail, kTailLength) != 0)
       return false;
     VEKField* field = feeder.findField(name, quote - name, matched);

@@ -396,6 +396,10 @@ TEST_F(FeederTest, WrittenAndSpacedColumnsReadAlike) {
       {"AGE", " 7"},      {"AGE", "1&lt;"},    {"AGE", ""},                  {"AGE", "1e999"}, {"SEX", "F"},
       {"SEX", "a&amp;b"}, {"SEX", "x y  "},    {"SEX", ""},                  {"FOO", "1"},   {"S&amp;X", "2"},
       {"A\"GE", "3"},
+      // Names and values past sixteen bytes, with what ends them or an entity on either side of that.
+      {"SEX", "0123456789abcdef"}, {"SEX", "0123456789abcdefg"}, {"SEX", "0123456789abcdefghij&amp;k"},
+      {"SEX", "0123456789abcde&lt;"}, {"AGE", "1234567890.123456789012"}, {"A_NAME_OF_SIXTEEN", "1"},
+      {"A_LONGER_NAME_WITH_&amp;_IN_IT", "1"}, {"A_NAME_OF_SIXTEE&amp;", "1"},
   };
   auto written = [](const char* name, const char* value) {
     return std::string("<column name=\"") + name + "\">" + value + "</column>";

@@ -258,31 +258,41 @@ void appendColumnElement(std::string_view name, const std::string_view* value, s
 
 void appendColumnElement(const ScannedText& name, const ScannedText* value, std::string& out, std::string_view after) {
   if (!name.special && (value == nullptr || !value->special)) {
-    // Nothing to escape (the common case): the element is copied in its pieces into room made once.
+    // Nothing to escape (the common case): the element is copied in its pieces.
     static constexpr std::string_view head = "<column name=\"", missing = "\" null=\"true\"/>", open = "\">",
                                       close = "</column>";
     const size_t size = head.size() + name.text.size() +
                         (value == nullptr ? missing.size() : open.size() + value->text.size() + close.size()) +
                         after.size();
-    const size_t at = out.size();
-    out.resize(at + size);
-    char* p = &out[at];
-    auto put = [&p](std::string_view piece) {
-      if (piece.empty())
-        return; // an empty view may have no data to copy from
-      std::memcpy(p, piece.data(), piece.size());
-      p += piece.size();
+    auto write = [&](char* p) {
+      auto put = [&p](std::string_view piece) {
+        if (piece.empty())
+          return; // an empty view may have no data to copy from
+        std::memcpy(p, piece.data(), piece.size());
+        p += piece.size();
+      };
+      put(head);
+      put(name.text);
+      if (value == nullptr) {
+        put(missing);
+      } else {
+        put(open);
+        put(value->text);
+        put(close);
+      }
+      put(after);
     };
-    put(head);
-    put(name.text);
-    if (value == nullptr) {
-      put(missing);
+    // An element of the usual size is put together on the stack and appended in one piece (growing the
+    // string first fills the new room before it is written); a longer one is written in place.
+    char local[256];
+    if (size <= sizeof local) {
+      write(local);
+      out.append(local, size);
     } else {
-      put(open);
-      put(value->text);
-      put(close);
+      const size_t at = out.size();
+      out.resize(at + size);
+      write(&out[at]);
     }
-    put(after);
     return;
   }
   out += "<column name=\"";

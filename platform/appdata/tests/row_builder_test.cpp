@@ -49,6 +49,14 @@ TEST(RowBuilder, ColumnElementsAppendBehindTheDocument) {
                                  appdata::kRowEndTag);
     EXPECT_EQ(scanned, std::string("<row>") + c.element + "</row>") << c.name;
   }
+  // Elements on either side of the size that is put together apart from the document.
+  for (size_t length : {223, 224, 225, 400}) {
+    const std::string value(length, 'v');
+    const std::string_view view = value;
+    std::string out = "<row>";
+    appdata::appendColumnElement("N", &view, out, appdata::kRowEndTag);
+    EXPECT_EQ(out, "<row><column name=\"N\">" + value + "</column></row>") << length;
+  }
 }
 
 TEST(RowBuilder, ScanMeasuresTextsAndFindsWhatIsEscaped) {

@@ -71,6 +71,18 @@ TEST(RowBuilder, ScanMeasuresTextsAndFindsWhatIsEscaped) {
       {"x>", 2, true},      {"it's", 4, true},     {"\"q", 2, true},  {"\xc3\xa9t\xc3\xa9", 5, false},
       {longPlain.c_str(), 300, false}, {longEscaped.c_str(), 601, true},
   };
+  // Every position of each special character in texts around the block sizes of the scan.
+  for (size_t length = 1; length <= 40; ++length)
+    for (char special : {'&', '<', '>', '"', '\''})
+      for (size_t at = 0; at <= length; ++at) {
+        std::string text(length, 'x');
+        if (at < length)
+          text[at] = special;
+        appdata::ScannedText scanned{};
+        appdata::scanText(text.c_str(), scanned);
+        ASSERT_EQ(scanned.text.size(), length);
+        ASSERT_EQ(scanned.special, at < length) << text;
+      }
   for (const auto& c : cases) {
     appdata::ScannedText scanned{};
     appdata::scanText(c.text, scanned);

@@ -145,10 +145,29 @@ void VEKCategoricalField::readValueRange(short& rc, std::istream& in) {
 
 // ---- setting the value ----------------------------------------------------------------------------
 
+namespace {
+
+// Whether text is blank: only spaces and white space of the default code page. In UTF-8 a text whose
+// first byte after its spaces is printable ASCII starts with a character that is no white space, which
+// settles it without decoding; every other text is decoded.
+bool isBlankValue(const char* text) {
+  if (text != nullptr) {
+    const char* p = text;
+    while (*p == ' ')
+      ++p;
+    const unsigned char first = static_cast<unsigned char>(*p);
+    if (first > 0x20 && first < 0x7F && ucnv_getType(&VEKString::getDefaultConverter()) == UCNV_UTF8)
+      return false;
+  }
+  return vekIsBlankString(text) != 0;
+}
+
+} // namespace
+
 void VEKCategoricalField::afterNewText() {
   clearCachedIndexes();
   if (!ivAllValuesValid)
-    ivValid = vekIsBlankString(ivCurrentText) ? 0 : 1;
+    ivValid = isBlankValue(ivCurrentText) ? 0 : 1;
 }
 
 // Copies n bytes of v (which may lie in the buffer itself) into the buffer, terminated.

@@ -6,6 +6,7 @@
 // since an ICU converter holds conversion state.
 #include "common/code_page.h"
 
+#include <atomic>
 #include <cstdio>
 #include <cstring>
 #include <memory>
@@ -173,19 +174,43 @@ UConverter* VEKString::getUTF8Converter(UConverter* c) {
   return utf8;
 }
 
+namespace {
+
+// Counts the changes of converters already registered (set, replaced, all closed). A thread keeps the
+// answer of its last lookup with the count it was found under and takes it again, without the process
+// lock, while the count is unchanged: the text paths ask for the default converter per value.
+std::atomic<unsigned long> converterChanges{0};
+
+struct KnownConverter {
+  unsigned long changes = 0;
+  long threadId = 0;
+  UConverter* converter = nullptr;
+};
+thread_local KnownConverter knownConverter;
+
+} // namespace
+
 UConverter& VEKString::getDefaultConverter() {
+  const long id = VEKMutex::getCurrentThreadID();
+  KnownConverter& known = knownConverter;
+  if (known.converter != nullptr && known.threadId == id &&
+      known.changes == converterChanges.load(std::memory_order_acquire))
+    return *known.converter;
   VEKMutex lock;
   if (cvThread2Converter == nullptr)
     cvThread2Converter = new std::map<long, UConverter*>();
-  long id = VEKMutex::getCurrentThreadID();
   auto it = cvThread2Converter->find(id);
-  if (it != cvThread2Converter->end())
-    return *it->second;
-  // A default converter that ICU cannot open is never registered: UTF-8 (or ASCII) takes its place.
-  UConverter* c = vekUsableConverter(vekOpenDefaultConverter());
-  if (c == nullptr)
-    throw std::runtime_error("no ICU converter can be opened");
-  (*cvThread2Converter)[id] = c;
+  UConverter* c = nullptr;
+  if (it != cvThread2Converter->end()) {
+    c = it->second;
+  } else {
+    // A default converter that ICU cannot open is never registered: UTF-8 (or ASCII) takes its place.
+    c = vekUsableConverter(vekOpenDefaultConverter());
+    if (c == nullptr)
+      throw std::runtime_error("no ICU converter can be opened");
+    (*cvThread2Converter)[id] = c;
+  }
+  known = KnownConverter{converterChanges.load(std::memory_order_relaxed), id, c};
   return *c;
 }
 
@@ -198,6 +223,7 @@ void VEKString::setDefaultConverter(UConverter* c) {
   UConverter*& slot = (*cvThread2Converter)[VEKMutex::getCurrentThreadID()];
   if (slot == c)
     return;
+  converterChanges.fetch_add(1, std::memory_order_acq_rel);
   vekCloseConverter(slot);
   slot = c;
 }
@@ -233,6 +259,7 @@ UConverter* VEKString::temporarilyReplaceDefaultConverter(short& rc, int ccsid) 
     return nullptr;
   }
   UConverter* previous = it->second;
+  converterChanges.fetch_add(1, std::memory_order_acq_rel);
   it->second = c;
   rc = 0;
   return previous;
@@ -344,6 +371,7 @@ VEKString::SingletonCleanup::~SingletonCleanup() {
   // whichever of the two objects the exit runs first (closing them again later finds nothing).
   VEKMsg::cleanUpMap();
   VEKMutex lock;
+  converterChanges.fetch_add(1, std::memory_order_acq_rel);
   if (cvThread2Converter != nullptr) {
     for (auto& entry : *cvThread2Converter)
       vekCloseConverter(entry.second);

@@ -18,6 +18,7 @@
 #include "common/field_statistics.h"
 #include "common/hash_table.h"
 #include "common/message.h"
+#include "common/number_text.h"
 #include "common/string.h"
 
 #include "test_support.h"
@@ -119,6 +120,27 @@ TEST_F(CategoricalFieldTest, TheWidthCutNeverEndsInsideAUTF8Character) {
   emoji.setValue("\xF0\x9F\x98\x80");
   EXPECT_EQ("", text(emoji)) << "a four-byte character does not fit three bytes";
   VEKString::setDefaultConverter(previous);
+}
+
+// A blank value is missing, read in the thread's code page: the field's answer is the blank test's for
+// every code page, whether the text starts with ASCII, white space of its own or bytes beyond ASCII.
+TEST_F(CategoricalFieldTest, BlankValuesAreMissingInEveryCodePage) {
+  const char* texts[] = {"x",   " x",  "  ",         "",           "\t",  " \t ", "\x1F", "~",
+                         " !",  "\x7F", "\xC2\xA0", " \xE3\x80\x80", "\x40", "\x25", "A B"};
+  for (int ccsid : {1208, 819, 37}) {
+    short rc = 0;
+    UConverter* previous = VEKString::temporarilyReplaceDefaultConverter(rc, ccsid);
+    ASSERT_EQ(rc, 0) << ccsid;
+    for (const char* t : texts) {
+      const bool blank = vekIsBlankString(t) != 0;
+      VEKCategoricalField byText("F", 10, VEK_FT_CATEGORICAL), byLength("F", 10, VEK_FT_CATEGORICAL);
+      byText.setValue(t);
+      byLength.setValueN(t, static_cast<long>(std::strlen(t)), 0);
+      EXPECT_EQ(!blank, byText.isValidValue() != 0) << ccsid << " '" << t << "'";
+      EXPECT_EQ(!blank, byLength.isValidValue() != 0) << ccsid << " '" << t << "'";
+    }
+    VEKString::setDefaultConverter(previous);
+  }
 }
 
 TEST_F(CategoricalFieldTest, SetValueNWidensAndTrims) {

@@ -379,4 +379,23 @@ TEST(ThreadDeathTest, FixedThreadIdsShareOneConverter) {
   EXPECT_EXIT(fixedThreadIdsShareOneConverter(), ::testing::ExitedWithCode(0), "");
 }
 
+// A thread that looked its converter up before takes the one another thread of the same id set after.
+void aConverterSetElsewhereIsSeenAtOnce() {
+  VEKMutex::setFixedThreadID();
+  if (VEKString::setDefaultConverter(1252) != 0 || unitsOfTheSameBytes() != 2)
+    std::exit(2);
+  UConverter* set = nullptr;
+  std::thread other([&] {
+    VEKString::setDefaultConverter(1208);
+    set = &VEKString::getDefaultConverter();
+  });
+  other.join();
+  std::exit(&VEKString::getDefaultConverter() == set && unitsOfTheSameBytes() == 1 ? 0 : 1);
+}
+
+TEST(ThreadDeathTest, AConverterSetElsewhereIsSeenAtOnce) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(aConverterSetElsewhereIsSeenAtOnce(), ::testing::ExitedWithCode(0), "");
+}
+
 } // namespace

@@ -11,6 +11,10 @@
 #include <string>
 #include <vector>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "common/categorical_field.h"
 #include "common/message.h"
 #include "common/number_text.h"
@@ -50,32 +54,37 @@ bool sameName(const char* a, const char* b) { return sameName(a, b, static_cast<
 // one the general conversion gives; every other text goes to the general conversion.
 bool plainDecimal(const char* s, const char* end, double& out) {
   static const double powers[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8, 1e9,
-                                  1e10, 1e11, 1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18};
-  constexpr int kMostDigits = 18;                   // any 18 digits fit the integer
-  constexpr int64_t kExactLimit = int64_t{1} << 53; // every integer up to it is a double
+                                  1e10, 1e11, 1e12, 1e13, 1e14, 1e15, 1e16, 1e17};
+  // 2^53 has 16 digits, so more than 17 characters (digits and a point) are either beyond it or
+  // padded with leading zeros, which the general conversion reads to the same value. The bound also
+  // keeps the integer of the digits from overflowing, so the loops need no count.
+  constexpr long kLongestText = 17;
+  constexpr uint64_t kExactLimit = uint64_t{1} << 53; // every integer up to it is a double
   if (s == end)
     return false;
   const bool negative = *s == '-';
   if (*s == '-' || *s == '+')
     ++s;
-  int64_t digits = 0;
-  int count = 0, fraction = -1;
-  for (; s != end; ++s) {
-    if (*s >= '0' && *s <= '9') {
-      if (++count > kMostDigits)
-        return false;
-      digits = digits * 10 + (*s - '0');
-      if (fraction >= 0)
-        ++fraction;
-    } else if ((*s == '.' || *s == ',') && fraction < 0) {
-      fraction = 0;
-    } else {
-      return false;
-    }
-  }
-  if (count == 0 || digits > kExactLimit)
+  if (s == end || end - s > kLongestText)
     return false;
-  const double v = static_cast<double>(digits) / powers[fraction > 0 ? fraction : 0];
+  uint64_t digits = 0;
+  const char* p = s;
+  for (; p != end && static_cast<unsigned char>(*p - '0') < 10; ++p)
+    digits = digits * 10 + static_cast<unsigned>(*p - '0');
+  long fraction = 0;
+  if (p != end) {
+    if (*p != '.' && *p != ',')
+      return false;
+    const char* first = ++p;
+    for (; p != end && static_cast<unsigned char>(*p - '0') < 10; ++p)
+      digits = digits * 10 + static_cast<unsigned>(*p - '0');
+    if (p != end || (first - 1 == s && p == first))
+      return false; // something after the digits, or a point without any
+    fraction = p - first;
+  }
+  if (digits > kExactLimit)
+    return false;
+  const double v = static_cast<double>(digits) / powers[fraction];
   out = negative ? -v : v;
   return true;
 }
@@ -95,6 +104,24 @@ bool wholeCNumber(const char* s, const char* end, double& out) {
   return true;
 }
 
+// The first byte from p before end that is a or b, or end. Names and values are scanned for their end
+// and for entity references in one pass; sixteen bytes are compared at a time while that many remain.
+const char* firstOfTwo(const char* p, const char* end, char a, char b) {
+#if defined(__SSE2__)
+  const __m128i wantA = _mm_set1_epi8(a), wantB = _mm_set1_epi8(b);
+  for (; end - p >= 16; p += 16) {
+    const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+    const int hits = _mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi8(block, wantA), _mm_cmpeq_epi8(block, wantB)));
+    if (hits != 0)
+      return p + __builtin_ctz(static_cast<unsigned>(hits));
+  }
+#endif
+  for (; p != end; ++p)
+    if (*p == a || *p == b)
+      return p;
+  return end;
+}
+
 bool isFeederBlank(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
 
 short feederRaise(short severity, long number, const char* a1, const char* a2 = nullptr) {
@@ -111,6 +138,10 @@ struct VEKDSingleRecordFeeder::NameLookup {
 
   //! The registered fields, reordered as rows find them.
   std::vector<VEKField*> fields;
+  //! Names that matched no registered field: every row of a statement passes the same columns, so a
+  //! column the model does not use is known at once instead of after a scan of every field. Valid
+  //! while the fields stay registered (their names and aliases are fixed by then); emptied with them.
+  std::vector<std::string> unknown;
   //! Decoded names and values (owned; delete[]).
   char* buffer;
   int capacity;
@@ -188,24 +219,16 @@ private:
       ++q;
     if (end - q < kHeadLength || std::memcmp(q, kHead, kHeadLength) != 0)
       return false;
-    // Names and values are short: one loop each finds their end and any entity reference; the
-    // terminating zero byte stops both.
+    // One scan each finds the end of the name and of the value and any entity reference; the row
+    // holds no zero byte before its end.
     const char* name = q + kHeadLength;
-    const char* quote = name;
-    while (*quote != '"') {
-      if (*quote == '&' || *quote == '\0')
-        return false;
-      ++quote;
-    }
-    if (quote[1] != '>')
+    const char* quote = firstOfTwo(name, end, '"', '&');
+    if (end - quote < 2 || quote[0] != '"' || quote[1] != '>')
       return false;
     const char* value = quote + 2;
-    const char* stop = value;
-    while (*stop != '<') {
-      if (*stop == '&' || *stop == '\0')
-        return false;
-      ++stop;
-    }
+    const char* stop = firstOfTwo(value, end, '<', '&');
+    if (stop == end || *stop != '<')
+      return false;
     if (end - stop < kTailLength || std::memcmp(stop, kTail, kTailLength) != 0)
       return false;
     VEKField* field = feeder.findField(name, quote - name, matched);
@@ -365,6 +388,7 @@ void VEKDSingleRecordFeeder::rebuildLookup() {
   if (!ivLookup)
     ivLookup = std::make_unique<NameLookup>();
   ivLookup->fields.assign(ivFieldList.items, ivFieldList.items + ivFieldList.getCount());
+  ivLookup->unknown.clear();
   for (VEKField* f : ivLookup->fields)
     f->setValidity(0);
 }
@@ -389,6 +413,10 @@ VEKField* VEKDSingleRecordFeeder::findField(const char* name, long length, long 
     if (sameName(f->getName(), name, length))
       fallback = f;
   }
+  if (fallback == nullptr)
+    for (const std::string& known : ivLookup->unknown)
+      if (static_cast<long>(known.size()) == length && sameName(known.c_str(), name, length))
+        return nullptr;
   for (long i = 0; i < count; ++i) {
     VEKField* f = fields[i];
     if (sameName(f->getAlias(), name, length)) {
@@ -399,6 +427,10 @@ VEKField* VEKDSingleRecordFeeder::findField(const char* name, long length, long 
     if (fallback == nullptr && sameName(f->getName(), name, length))
       fallback = f;
   }
+  // A handful is all a statement's rows pass; more are not remembered, only scanned for.
+  constexpr size_t kUnknownKept = 16;
+  if (fallback == nullptr && ivLookup->unknown.size() < kUnknownKept)
+    ivLookup->unknown.emplace_back(name, static_cast<size_t>(length));
   return fallback;
 }
 

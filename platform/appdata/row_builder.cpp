@@ -51,6 +51,13 @@ bool hasSpecial(std::string_view text) {
   return false;
 }
 
+// The five special characters and the zero byte that ends a text handed in by address.
+struct SpecialsOrEnd {
+  bool set[256] = {};
+  constexpr SpecialsOrEnd() { set['&'] = set['<'] = set['>'] = set['"'] = set['\''] = set[0] = true; }
+};
+constexpr SpecialsOrEnd kSpecialsOrEnd;
+
 bool fail(RowStatus& status, const std::string& message) {
   status.sqlstate = "22018";
   status.message = message;
@@ -175,6 +182,52 @@ private:
   const char* end_;
 };
 
+// The bytes that end a name or value of the written form: markup, entity references, the quote and the
+// zero byte.
+struct WrittenStops {
+  bool set[256] = {};
+  constexpr WrittenStops() { set['<'] = set['&'] = set['"'] = set[0] = true; }
+};
+constexpr WrittenStops kWrittenStops;
+
+// Whether text is a row document exactly as appendColumnElement writes one with nothing escaped:
+// "<row>", column elements "<column name=\"N\">V</column>" or "<column name=\"N\" null=\"true\"/>"
+// whose N and V hold none of the stops, "</row>". Each such text is a row document (the grammar
+// reader takes it as it stands); any other text, escaped or spaced ones included, goes to that reader.
+bool isPlainWrittenDocument(std::string_view text) {
+  static constexpr std::string_view start = "<row>", end = "</row>", head = "<column name=\"", open = "\">",
+                                    close = "</column>", missing = "\" null=\"true\"/>";
+  const char* const last = text.data() + text.size();
+  auto at = [last](const char* p, std::string_view token) {
+    return static_cast<size_t>(last - p) >= token.size() && std::memcmp(p, token.data(), token.size()) == 0;
+  };
+  auto plainRun = [last](const char* p) {
+    while (p < last && !kWrittenStops.set[static_cast<unsigned char>(*p)])
+      ++p;
+    return p;
+  };
+  const char* p = text.data();
+  if (!at(p, start))
+    return false;
+  for (p += start.size();;) {
+    if (at(p, end))
+      return p + end.size() == last;
+    if (!at(p, head))
+      return false;
+    p = plainRun(p + head.size());
+    if (at(p, open)) {
+      p = plainRun(p + open.size());
+      if (!at(p, close))
+        return false;
+      p += close.size();
+    } else if (at(p, missing)) {
+      p += missing.size();
+    } else {
+      return false;
+    }
+  }
+}
+
 } // namespace
 
 std::string columnElement(const std::string& name, const std::string* value) {
@@ -184,41 +237,71 @@ std::string columnElement(const std::string& name, const std::string* value) {
   return out;
 }
 
+void scanText(const char* text, ScannedText& scanned) {
+  const char* p = text;
+  while (!kSpecialsOrEnd.set[static_cast<unsigned char>(*p)])
+    ++p;
+  scanned.special = *p != '\0';
+  // After a special character the rest is only measured.
+  scanned.text = std::string_view(text, static_cast<size_t>(p - text) + (scanned.special ? std::strlen(p) : 0));
+}
+
 void appendColumnElement(std::string_view name, const std::string_view* value, std::string& out, std::string_view after) {
-  if (!hasSpecial(name) && (value == nullptr || !hasSpecial(*value))) {
-    // Nothing to escape (the common case): the element is copied in its pieces into room made once.
+  const ScannedText scannedName{name, hasSpecial(name)};
+  if (value == nullptr) {
+    appendColumnElement(scannedName, nullptr, out, after);
+    return;
+  }
+  const ScannedText scannedValue{*value, hasSpecial(*value)};
+  appendColumnElement(scannedName, &scannedValue, out, after);
+}
+
+void appendColumnElement(const ScannedText& name, const ScannedText* value, std::string& out, std::string_view after) {
+  if (!name.special && (value == nullptr || !value->special)) {
+    // Nothing to escape (the common case): the element is copied in its pieces.
     static constexpr std::string_view head = "<column name=\"", missing = "\" null=\"true\"/>", open = "\">",
                                       close = "</column>";
-    const size_t size = head.size() + name.size() +
-                        (value == nullptr ? missing.size() : open.size() + value->size() + close.size()) + after.size();
-    const size_t at = out.size();
-    out.resize(at + size);
-    char* p = &out[at];
-    auto put = [&p](std::string_view piece) {
-      if (piece.empty())
-        return; // an empty view may have no data to copy from
-      std::memcpy(p, piece.data(), piece.size());
-      p += piece.size();
+    const size_t size = head.size() + name.text.size() +
+                        (value == nullptr ? missing.size() : open.size() + value->text.size() + close.size()) +
+                        after.size();
+    auto write = [&](char* p) {
+      auto put = [&p](std::string_view piece) {
+        if (piece.empty())
+          return; // an empty view may have no data to copy from
+        std::memcpy(p, piece.data(), piece.size());
+        p += piece.size();
+      };
+      put(head);
+      put(name.text);
+      if (value == nullptr) {
+        put(missing);
+      } else {
+        put(open);
+        put(value->text);
+        put(close);
+      }
+      put(after);
     };
-    put(head);
-    put(name);
-    if (value == nullptr) {
-      put(missing);
+    // An element of the usual size is put together on the stack and appended in one piece (growing the
+    // string first fills the new room before it is written); a longer one is written in place.
+    char local[256];
+    if (size <= sizeof local) {
+      write(local);
+      out.append(local, size);
     } else {
-      put(open);
-      put(*value);
-      put(close);
+      const size_t at = out.size();
+      out.resize(at + size);
+      write(&out[at]);
     }
-    put(after);
     return;
   }
   out += "<column name=\"";
-  escapeInto(name, out);
+  escapeInto(name.text, out);
   if (value == nullptr) {
     out += "\" null=\"true\"/>";
   } else {
     out += "\">";
-    escapeInto(*value, out);
+    escapeInto(value->text, out);
     out += "</column>";
   }
   out += after;
@@ -275,6 +358,8 @@ bool checkRowDocument(const std::string& text, RowStatus& status) {
 }
 
 bool checkRowDocument(std::string_view text, RowStatus& status) {
+  if (isPlainWrittenDocument(text))
+    return true;
   if (text.find('\0') != std::string_view::npos)
     return fail(status, "The row document holds a zero byte.");
   return Checker(text).document(status);

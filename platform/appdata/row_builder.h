@@ -17,11 +17,22 @@ struct RowStatus {
   std::string message;
 };
 
+//! A name or value with what it holds: whether one of the five escaped characters is among its bytes.
+struct ScannedText {
+  std::string_view text;
+  bool special;
+};
+//! The zero-terminated text, read once for its length and its characters to escape, into scanned.
+void scanText(const char* text, ScannedText& scanned);
+
 //! The column element of name with value (null: the missing form).
 std::string columnElement(const std::string& name, const std::string* value);
 //! Appends the column element of name with value (null: the missing form) to out, then after.
 void appendColumnElement(std::string_view name, const std::string_view* value, std::string& out,
                          std::string_view after = {});
+//! The same for a name and value already scanned.
+void appendColumnElement(const ScannedText& name, const ScannedText* value, std::string& out,
+                         std::string_view after);
 //! Appends document without its end tag to out (an empty document or "<row/>" gives "<row>"), so that
 //! columns and "</row>" may follow. False (status set, out unchanged) when it is not a row document.
 bool openDocument(std::string_view document, std::string& out, RowStatus& status);

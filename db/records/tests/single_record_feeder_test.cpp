@@ -267,6 +267,33 @@ TEST(FeederLookupTest, AliasFirstThenNameAndReordering) {
   EXPECT_EQ(&x, feeder.lookUp("P", 2));
 }
 
+// A name that matched nothing is known as unknown for the later rows; fields registered after it
+// make it known again, and the first row after a rewind still reports it.
+TEST_F(FeederTest, UnknownNamesLastOnlyAsLongAsTheFields) {
+  VEKNumericField x("X", 10, VEK_FT_NUMERIC);
+  VEKNumericField y("Y", 10, VEK_FT_NUMERIC);
+  VEKArray<VEKField*> first(nullptr, 2), second(nullptr, 2);
+  first.add(&x);
+  second.add(&y);
+  VEKDSingleRecordFeeder own;
+  own.setFields(&first);
+  const char* row = "<row><column name=\"Y\">2</column><column name=\"X\">1</column></row>";
+  for (int call = 0; call < 3; ++call) {
+    if (call == 2)
+      own.rewind();
+    VEKMsg::resetMessage();
+    EXPECT_EQ(0, own.setRecordValues(row)) << call;
+    EXPECT_EQ(call == 1 ? 0 : 2502, VEKMsg::getLastMessageNumber()) << "reported on the first call only, " << call;
+    EXPECT_EQ(nullptr, own.lookUp("Y", 0));
+    EXPECT_EQ(1.0, x.getValueReal());
+  }
+  own.setFields(&second);
+  EXPECT_EQ(&y, own.lookUp("Y", 0));
+  EXPECT_EQ(0, own.setRecordValues(row));
+  EXPECT_EQ(2.0, y.getValueReal());
+  EXPECT_TRUE(y.isValidValue());
+}
+
 TEST(FeederNoFieldsTest, ColumnsMatchNothingBeforeSetFields) {
   VEKDSingleRecordFeeder feeder;
   EXPECT_EQ(0, feeder.setRecordValues("<row><column name=\"A\">1</column></row>"));
@@ -369,6 +396,10 @@ TEST_F(FeederTest, WrittenAndSpacedColumnsReadAlike) {
       {"AGE", " 7"},      {"AGE", "1&lt;"},    {"AGE", ""},                  {"AGE", "1e999"}, {"SEX", "F"},
       {"SEX", "a&amp;b"}, {"SEX", "x y  "},    {"SEX", ""},                  {"FOO", "1"},   {"S&amp;X", "2"},
       {"A\"GE", "3"},
+      // Names and values past sixteen bytes, with what ends them or an entity on either side of that.
+      {"SEX", "0123456789abcdef"}, {"SEX", "0123456789abcdefg"}, {"SEX", "0123456789abcdefghij&amp;k"},
+      {"SEX", "0123456789abcde&lt;"}, {"AGE", "1234567890.123456789012"}, {"A_NAME_OF_SIXTEEN", "1"},
+      {"A_LONGER_NAME_WITH_&amp;_IN_IT", "1"}, {"A_NAME_OF_SIXTEE&amp;", "1"},
   };
   auto written = [](const char* name, const char* value) {
     return std::string("<column name=\"") + name + "\">" + value + "</column>";

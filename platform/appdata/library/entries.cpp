@@ -93,17 +93,18 @@ bool write(std::string_view text, sqludf_locator* result, Outputs& out) {
 }
 
 // The value of a column as text (number points at room for it); false (reported) for a number that has
-// none.
-bool valueText(const double* value, char (&number)[32], std::string_view& text, Outputs& out) {
+// none. The text of a number holds nothing to escape.
+bool valueText(const double* value, char (&number)[32], appdata::ScannedText& text, Outputs& out) {
   size_t size = 0;
   if (!appdata::numberText(*value, number, size))
     return out.fail("22003", "A value of a row document must be a finite number.");
-  text = std::string_view(number, size);
+  text.text = std::string_view(number, size);
+  text.special = false;
   return true;
 }
 
-bool valueText(const char* value, char (&)[32], std::string_view& text, Outputs&) {
-  text = value;
+bool valueText(const char* value, char (&)[32], appdata::ScannedText& text, Outputs&) {
+  appdata::scanText(value, text);
   return true;
 }
 
@@ -131,9 +132,11 @@ void addColumn(const Document* doc, const char* name, const Value* value, Docume
     return;
   }
   char number[32];
-  std::string_view text;
+  appdata::ScannedText text{};
   if (*valueInd >= 0 && !valueText(value, number, text, out))
     return;
+  appdata::ScannedText scannedName{};
+  appdata::scanText(name, scannedName);
   ThreadState& state = threadState();
   std::string_view input;
   if (*docInd >= 0 && !read(doc, input, state.kept, out))
@@ -156,7 +159,7 @@ void addColumn(const Document* doc, const char* name, const Value* value, Docume
   }
   // A document left half written (memory ran out) or not handed back is no document of this thread's.
   try {
-    appdata::appendColumnElement(name, *valueInd < 0 ? nullptr : &text, *document, appdata::kRowEndTag);
+    appdata::appendColumnElement(scannedName, *valueInd < 0 ? nullptr : &text, *document, appdata::kRowEndTag);
   } catch (...) {
     document->clear();
     throw;

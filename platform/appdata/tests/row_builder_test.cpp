@@ -6,6 +6,8 @@
 
 #include <cmath>
 #include <limits>
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -38,6 +40,55 @@ TEST(RowBuilder, ColumnElementsAppendBehindTheDocument) {
     EXPECT_EQ(out, std::string("<row><column name=\"P\">1</column>") + c.element) << c.name;
     appdata::appendColumnElement(c.name, c.value != nullptr ? &value : nullptr, out, appdata::kRowEndTag);
     EXPECT_EQ(out, std::string("<row><column name=\"P\">1</column>") + c.element + c.element + "</row>") << c.name;
+    // The texts of the SQL arguments arrive by address and are scanned once: the same element.
+    std::string scanned = "<row>";
+    appdata::ScannedText scannedName{}, scannedValue{};
+    appdata::scanText(c.name, scannedName);
+    appdata::scanText(c.value != nullptr ? c.value : "", scannedValue);
+    appdata::appendColumnElement(scannedName, c.value != nullptr ? &scannedValue : nullptr, scanned,
+                                 appdata::kRowEndTag);
+    EXPECT_EQ(scanned, std::string("<row>") + c.element + "</row>") << c.name;
+  }
+  // Elements on either side of the size that is put together apart from the document.
+  for (size_t length : {223, 224, 225, 400}) {
+    const std::string value(length, 'v');
+    const std::string_view view = value;
+    std::string out = "<row>";
+    appdata::appendColumnElement("N", &view, out, appdata::kRowEndTag);
+    EXPECT_EQ(out, "<row><column name=\"N\">" + value + "</column></row>") << length;
+  }
+}
+
+TEST(RowBuilder, ScanMeasuresTextsAndFindsWhatIsEscaped) {
+  const std::string longPlain(300, 'x');
+  const std::string longEscaped = longPlain + "\"" + longPlain;
+  const struct {
+    const char* text;
+    size_t length;
+    bool special;
+  } cases[] = {
+      {"", 0, false},       {"AGE", 3, false},     {"a&b", 3, true},  {"<", 1, true},
+      {"x>", 2, true},      {"it's", 4, true},     {"\"q", 2, true},  {"\xc3\xa9t\xc3\xa9", 5, false},
+      {longPlain.c_str(), 300, false}, {longEscaped.c_str(), 601, true},
+  };
+  // Every position of each special character in texts around the block sizes of the scan.
+  for (size_t length = 1; length <= 40; ++length)
+    for (char special : {'&', '<', '>', '"', '\''})
+      for (size_t at = 0; at <= length; ++at) {
+        std::string text(length, 'x');
+        if (at < length)
+          text[at] = special;
+        appdata::ScannedText scanned{};
+        appdata::scanText(text.c_str(), scanned);
+        ASSERT_EQ(scanned.text.size(), length);
+        ASSERT_EQ(scanned.special, at < length) << text;
+      }
+  for (const auto& c : cases) {
+    appdata::ScannedText scanned{};
+    appdata::scanText(c.text, scanned);
+    EXPECT_EQ(scanned.text.data(), c.text);
+    EXPECT_EQ(scanned.text.size(), c.length) << c.text;
+    EXPECT_EQ(scanned.special, c.special) << c.text;
   }
 }
 
@@ -107,6 +158,30 @@ TEST(RowBuilder, CheckNamesTheFirstFaultOfADocument) {
     appdata::RowStatus status;
     EXPECT_EQ(appdata::checkRowDocument(std::string_view(c.text), status), c.message == nullptr) << c.text;
     EXPECT_EQ(status.message, c.message ? c.message : "") << c.text;
+  }
+}
+
+// Documents in the form the row-building functions write are taken on a short way; every document that
+// differs from that form by one byte, or is cut short, must come to the verdict and message of the full
+// reading. A leading blank, which the full reading skips, keeps a text off the short way and so gives that
+// verdict to compare with.
+TEST(RowBuilder, CheckOfWrittenDocumentsAgreesWithTheFullReading) {
+  const std::string written = "<row><column name=\"AGE\">42.5</column><column name=\"X\" null=\"true\"/>"
+                              "<column name=\"\"></column><column name=\"C\">a'b></column></row>";
+  std::vector<std::string> texts = {written, "<row></row>", "<row></row>\n", "<row>"};
+  for (size_t cut = 0; cut < written.size(); ++cut)
+    texts.push_back(written.substr(0, cut));
+  for (size_t at = 0; at < written.size(); ++at)
+    for (char c : {'<', '>', '&', '"', '\'', '/', ' ', '=', 'x', '\0'}) {
+      std::string changed = written;
+      changed[at] = c;
+      texts.push_back(changed);
+    }
+  for (const std::string& text : texts) {
+    appdata::RowStatus fast, full;
+    const bool taken = appdata::checkRowDocument(std::string_view(text), fast);
+    ASSERT_EQ(taken, appdata::checkRowDocument(std::string_view(" " + text), full)) << text;
+    ASSERT_EQ(fast.message, full.message) << text;
   }
 }
 

@@ -92,8 +92,13 @@ public:
   long lastCountedId = 0;
 
 protected:
-  //! from's items (taken over when they fill the room of a copy, from then holding none) and support.
+  //! from's items (taken over when they fill the room of a copy and from owns them, from then
+  //! holding none) and support.
   VEKAItemset(VEKAItemset& from, VEKATakeItems);
+  //! Over itemArray, which the subclass keeps and frees as it sees fit; support 0.
+  VEKAItemset(VEKArray<long>* itemArray, VEKATakeItems) { items = itemArray; }
+  //! Whether the item array is this itemset's own heap array, one that another itemset may take.
+  virtual bool ownsItemArray() const { return true; }
   //! An empty item array of room max(capacity, 2) and default 0.
   static VEKArray<long>* newItemArray(long capacity);
 };

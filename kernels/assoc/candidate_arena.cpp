@@ -12,7 +12,7 @@ constexpr size_t kArenaBlockBytes = size_t{1} << 20;
 constexpr size_t roundUp(size_t n) { return (n + alignof(std::max_align_t) - 1) & ~(alignof(std::max_align_t) - 1); }
 
 // A candidate whose item array and slots lie in the arena after it. Should the items ever need more
-// room, they move to a heap array of their own, which the itemset then frees as any other.
+// room, reserve moves them to a heap array of their own, which the itemset then frees as any other.
 class ArenaCandidate final : public VEKAItemset {
 public:
   explicit ArenaCandidate(VEKArray<long>* arenaArray) : VEKAItemset(arenaArray, VEKATakeItems()), arenaItems(arenaArray) {}
@@ -22,17 +22,6 @@ public:
   }
   // The storage belongs to the arena.
   static void operator delete(void*) noexcept {}
-
-  void reserve(long n) override {
-    if (n <= length())
-      return;
-    VEKArray<long>* grown = newItemArray(n);
-    std::memcpy(grown->items, items->items, sizeof(long) * length());
-    grown->count = items->count;
-    if (items != arenaItems)
-      delete items;
-    items = grown;
-  }
 
 protected:
   bool ownsItemArray() const override { return items != arenaItems; }

@@ -74,7 +74,8 @@ void VEKAItemset::reserve(long n) {
   VEKArray<long>* grown = newItemArray(n);
   std::memcpy(grown->items, items->items, sizeof(long) * length());
   grown->count = items->count;
-  delete items;
+  if (ownsItemArray())
+    delete items; // an array kept elsewhere stays its keeper's
   items = grown;
 }
 

@@ -30,7 +30,8 @@ public:
   ~VEKAItemset() override = default;
 
   // ---- virtual operations, in the order the kernel's subclasses override them ----------------
-  //! Makes room for n items when n exceeds the count (capacity max(n, 2)); the items stay.
+  //! Makes room for n items when n exceeds the count (capacity max(n, 2)) in a new heap array of the
+  //! itemset's own; the items stay.
   virtual void reserve(long n);
   //! Same length and the same item at every position.
   virtual bool equals(const VEKAItemset& other) const;

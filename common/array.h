@@ -25,6 +25,13 @@ public:
 
   //! An empty array of max(initialCapacity, 2) slots, each holding defaultItem.
   VEKArray(T defaultItem, long initialCapacity);
+  //! An empty array over blockCapacity (at least 2) slots of a block its caller owns, each set to
+  //! defaultItem: storage made many at a time and freed together. Such an array is neither grown
+  //! nor destroyed (both would free the block); its owner drops it with the block.
+  VEKArray(T defaultItem, T* block, int32_t blockCapacity)
+      : count(0), capacity(blockCapacity), items(block), defaultValue(defaultItem) {
+    fillDefaults(0, capacity);
+  }
   //! The source's items and default, with capacity = the source's count (at least 2).
   VEKArray(const VEKArray& other);
   //! Becomes a copy of other as the copy constructor makes it.

@@ -2,6 +2,7 @@
 // followed by the subset check, and the filling of a candidate tree up to a memory limit.
 #include "kernels/assoc/candidate_generator.h"
 
+#include "kernels/assoc/candidate_arena.h"
 #include "kernels/assoc/kernel_settings.h"
 #include "kernels/assoc/quick_sort.h"
 
@@ -210,11 +211,11 @@ bool VEKACandidateGenerator::missing(long skip) {
 void VEKACandidateGenerator::countPruned() { ++statistics.prunedCount[statistics.currentRow]; }
 
 bool vekAFillCandidates(VEKACandidateGenerator& generator, VEKAHashTree& tree, long freeBytes,
-                        VEKAStatusReporter& reporter) {
+                        VEKAStatusReporter& reporter, VEKACandidateArena* arena) {
   const VEKAItemset* base = nullptr;
   long item = 0;
   while (generator.next(base, item, reporter)) {
-    VEKAItemset* candidate = new VEKAItemset(*base, item);
+    VEKAItemset* candidate = arena != nullptr ? arena->newCandidate(*base, item) : new VEKAItemset(*base, item);
     candidate->sortRange(0, candidate->length() - 1);
     tree.insert(candidate);
     if (freeBytes - tree.memory <= 8192)

@@ -14,6 +14,7 @@
 #include "kernels/assoc/pass_statistics.h"
 
 struct VEKAStatusReporter;
+class VEKACandidateArena;
 
 class VEKACandidateGenerator {
 public:
@@ -78,6 +79,7 @@ private:
 };
 
 //! Inserts candidates of generator into tree until the generator is exhausted (false) or an
-//! insertion leaves free bytes minus the tree's memory at 8192 or less (true: memory full).
+//! insertion leaves free bytes minus the tree's memory at 8192 or less (true: memory full). With an
+//! arena the candidates are made there, else each on the heap.
 bool vekAFillCandidates(VEKACandidateGenerator& generator, VEKAHashTree& tree, long freeBytes,
-                        VEKAStatusReporter& reporter);
+                        VEKAStatusReporter& reporter, VEKACandidateArena* arena = nullptr);

@@ -57,7 +57,7 @@ VEKAItemset::VEKAItemset(const VEKAItemset& prefix, long item) {
 VEKAItemset::VEKAItemset(VEKAItemset& from, VEKATakeItems) {
   const long n = from.length();
   // A copy would have room for max(n, 2) items: only items in that room move, so memory sizes stay.
-  if (from.items->capacity == (n < 2 ? 2 : n) && from.items->defaultValue == 0) {
+  if (from.ownsItemArray() && from.items->capacity == (n < 2 ? 2 : n) && from.items->defaultValue == 0) {
     items = from.items;
     from.items = nullptr;
   } else {
@@ -74,7 +74,8 @@ void VEKAItemset::reserve(long n) {
   VEKArray<long>* grown = newItemArray(n);
   std::memcpy(grown->items, items->items, sizeof(long) * length());
   grown->count = items->count;
-  delete items;
+  if (ownsItemArray())
+    delete items; // an array kept elsewhere stays its keeper's
   items = grown;
 }
 

@@ -30,7 +30,8 @@ public:
   ~VEKAItemset() override = default;
 
   // ---- virtual operations, in the order the kernel's subclasses override them ----------------
-  //! Makes room for n items when n exceeds the count (capacity max(n, 2)); the items stay.
+  //! Makes room for n items when n exceeds the count (capacity max(n, 2)) in a new heap array of the
+  //! itemset's own; the items stay.
   virtual void reserve(long n);
   //! Same length and the same item at every position.
   virtual bool equals(const VEKAItemset& other) const;
@@ -92,8 +93,13 @@ public:
   long lastCountedId = 0;
 
 protected:
-  //! from's items (taken over when they fill the room of a copy, from then holding none) and support.
+  //! from's items (taken over when they fill the room of a copy and from owns them, from then
+  //! holding none) and support.
   VEKAItemset(VEKAItemset& from, VEKATakeItems);
+  //! Over itemArray, which the subclass keeps and frees as it sees fit; support 0.
+  VEKAItemset(VEKArray<long>* itemArray, VEKATakeItems) { items = itemArray; }
+  //! Whether the item array is this itemset's own heap array, one that another itemset may take.
+  virtual bool ownsItemArray() const { return true; }
   //! An empty item array of room max(capacity, 2) and default 0.
   static VEKArray<long>* newItemArray(long capacity);
 };

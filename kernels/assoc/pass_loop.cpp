@@ -9,6 +9,7 @@
 
 #include "common/component.h"
 #include "common/message.h"
+#include "kernels/assoc/candidate_arena.h"
 #include "kernels/assoc/candidate_generator.h"
 #include "kernels/assoc/counting_pass.h"
 #include "kernels/assoc/item_constraints.h"
@@ -59,7 +60,7 @@ private:
   // One level: the candidates of length k + 1 (and, merged, further lengths; k then names the last
   // level whose candidates were counted). False when memory ran out; status negative on a stop.
   bool level(short& status, long& k);
-  void mergedPass(short& status, long& k, VEKAHashTree& candidates,
+  void mergedPass(short& status, long& k, VEKAHashTree& candidates, VEKACandidateArena& arena,
                   std::unique_ptr<VEKACandidateGenerator>& generator, double expectedMisses);
   void newLevelTrees(long length);
   VEKACandidateGenerator* newGenerator(const VEKAHashTree& list, const VEKAHashTree& check,
@@ -254,6 +255,8 @@ bool PassLoop::level(short& status, long& k) {
     memory.frequentTaxonomy = frequentTaxonomy->memorySize();
   }
   newLevelTrees(k + 1);
+  // Declared before the tree: the candidates it holds live in the arena.
+  VEKACandidateArena arena;
   std::unique_ptr<VEKAHashTree> candidates(vekANewCandidateTree(itemStatistics, k + 1, 0));
   std::unique_ptr<VEKACandidateGenerator> generator(
       newGenerator(*frequent.get(k), *frequent.get(k), candidates.get()));
@@ -265,7 +268,7 @@ bool PassLoop::level(short& status, long& k) {
     const long freeBytes = memory.freeBytes();
     if (freeBytes <= parameters.memoryFloor)
       break;
-    full = vekAFillCandidates(*generator, *candidates, freeBytes - columnReserve(freeBytes), reporter);
+    full = vekAFillCandidates(*generator, *candidates, freeBytes - columnReserve(freeBytes), reporter, &arena);
     writeMemory(candidates->memory);
     const long count = candidates->size();
     const long size = candidates->memory;
@@ -275,7 +278,7 @@ bool PassLoop::level(short& status, long& k) {
       return true;
     if (firstBatch && parameters.mergeThreshold > 0 && !full && 1.5 * size < freeBytes - size &&
         count > 0 && expectedMisses < parameters.mergeThreshold) {
-      mergedPass(status, k, *candidates, generator, expectedMisses);
+      mergedPass(status, k, *candidates, arena, generator, expectedMisses);
       full = false;
       break;
     }
@@ -303,6 +306,7 @@ bool PassLoop::level(short& status, long& k) {
         return true;
     }
     candidates->reset();
+    arena.release();
     statistics.endPass(true);
     statistics.itemsetLength[statistics.currentRow] = full ? k + 1 : k + 2;
     if (!full)
@@ -314,7 +318,7 @@ bool PassLoop::level(short& status, long& k) {
   return !full;
 }
 
-void PassLoop::mergedPass(short& status, long& k, VEKAHashTree& candidates,
+void PassLoop::mergedPass(short& status, long& k, VEKAHashTree& candidates, VEKACandidateArena& arena,
                           std::unique_ptr<VEKACandidateGenerator>& generator,
                           double expectedMisses) {
   const long firstLevel = k;
@@ -334,7 +338,7 @@ void PassLoop::mergedPass(short& status, long& k, VEKAHashTree& candidates,
     memory.candidateGenerator = generator->memorySize();
     further->reset();
     const long furtherBytes = memory.freeBytes() - candidates.memory;
-    rowFull = vekAFillCandidates(*generator, *further, furtherBytes - columnReserve(furtherBytes), reporter);
+    rowFull = vekAFillCandidates(*generator, *further, furtherBytes - columnReserve(furtherBytes), reporter, &arena);
     writeMemory(further->memory + candidates.memory);
     if (rowFull)
       break;

@@ -10,6 +10,7 @@
 #include <new>
 #include <string>
 
+
 #include "common/file.h"
 #include "results/model/model_diagnostics.h"
 #include "results/model/pmml_header_scan.h"
@@ -429,6 +430,8 @@ short VEKHeadedModel::convertPlainText(const std::vector<VEKTextSpan>& spans) {
     if (!block)
       return vekModelRaise(this, 1802, loaderDecimal(static_cast<long>(2 * length + 2)).c_str());
     vekModelTrace(4, "Allocated memory for PMML");
+    // Written once from start to end: large pages spare most of the faults that map it.
+    vekAdviseLargePages(block.get(), 2 * length + 2);
     const size_t n = vekCompactASCIIToUTF16BE(spans, block.get());
     return keepPMML(std::move(block), length + 1, n, length);
   }

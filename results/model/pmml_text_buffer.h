@@ -15,6 +15,11 @@ struct VEKTextSpan {
   size_t length;
 };
 
+//! Asks for large pages over the whole large pages inside the block, where the system offers them on
+//! request. A fresh block of hundreds of megabytes written once costs more in the faults that map
+//! its 4 KB pages than in the writing; a hint only, what the block holds is the same either way.
+void vekAdviseLargePages(void* block, size_t bytes);
+
 //! A stream buffer that only collects what is written into it.
 class VEKPMMLTextBuffer : public std::streambuf {
 public:
@@ -25,10 +30,12 @@ public:
   //! The text written so far, in order, one span per block.
   std::vector<VEKTextSpan> spans() const;
 
+  //! The size of a block: several large pages (see vekAdviseLargePages).
+  static constexpr size_t kBlockBytes = size_t(8) << 20;
+
 protected:
   int_type overflow(int_type c) override;
 
 private:
-  static constexpr size_t kBlockBytes = size_t(1) << 20;
   std::vector<std::unique_ptr<char[]>> blocks;
 };

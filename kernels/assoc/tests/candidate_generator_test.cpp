@@ -1,5 +1,8 @@
 // The candidate generator: the three joins and their subset checks on small levels, and on random
 // levels the complete candidate set, produced once, however many memory-limited batches it takes.
+// The candidate arena: its candidates are what heap candidates of the same join are, frequent
+// itemsets made from them keep their items once the arena is gone, and items that need more room
+// move to the heap.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -8,6 +11,7 @@
 #include <set>
 #include <vector>
 
+#include "kernels/assoc/candidate_arena.h"
 #include "kernels/assoc/candidate_generator.h"
 #include "kernels/assoc/kernel_settings.h"
 #include "kernels/assoc/tests/assoc_test_support.h"
@@ -180,6 +184,9 @@ TEST(CandidateGenerator, BatchesTogetherHandOutTheCompleteCandidateSet) {
     auto bitmap = maskOf(maskItems);
     VEKAPassHitStatistics statistics(1);
     VEKAStatusReporter reporter;
+    // Every other pair of rounds makes its candidates in an arena, released after each batch.
+    VEKACandidateArena arena;
+    const bool inArena = round % 4 >= 2;
     VEKAHashTree batch(4, 8);
     VEKACandidateGenerator generator(*tree, *tree, statistics, reporter,
                                      masked ? bitmap.get() : nullptr, &batch);
@@ -187,7 +194,7 @@ TEST(CandidateGenerator, BatchesTogetherHandOutTheCompleteCandidateSet) {
     bool full = true;
     long batches = 0;
     while (full) {
-      full = vekAFillCandidates(generator, batch, batch.memory + 8192 + 200, reporter);
+      full = vekAFillCandidates(generator, batch, batch.memory + 8192 + 200, reporter, inArena ? &arena : nullptr);
       std::set<Items> inBatch;
       VEKAHashTreeIterator it(batch);
       while (const VEKAItemset* s = it.next()) {
@@ -195,6 +202,7 @@ TEST(CandidateGenerator, BatchesTogetherHandOutTheCompleteCandidateSet) {
         all.insert(itemsOf(*s));
       }
       batch.reset();
+      arena.release();
       ++batches;
     }
     const std::set<Items> distinct(all.begin(), all.end());
@@ -206,6 +214,70 @@ TEST(CandidateGenerator, BatchesTogetherHandOutTheCompleteCandidateSet) {
       EXPECT_GT(batches, 1) << "round " << round;
     }
   }
+}
+
+TEST(CandidateArena, CandidatesAreThoseOfTheHeap) {
+  VEKACandidateArena arena;
+  // Prefixes from one item to more than an arena block holds, each joined with one item.
+  for (const long n : {1L, 2L, 5L, 200000L}) {
+    Items items(static_cast<size_t>(n));
+    for (long i = 0; i < n; ++i)
+      items[static_cast<size_t>(i)] = 3 * i + 1;
+    VEKAItemset prefix(n, items.data(), 17);
+    prefix.lastCountedId = 9;
+    std::unique_ptr<VEKAItemset> heap(new VEKAItemset(prefix, 2));
+    std::unique_ptr<VEKAItemset> made(arena.newCandidate(prefix, 2));
+    EXPECT_EQ(itemsOf(*made), itemsOf(*heap)) << n;
+    EXPECT_EQ(made->memorySize(), heap->memorySize()) << n;
+    EXPECT_EQ(made->supportCount, 0);
+    EXPECT_EQ(made->lastCountedId, 0);
+    EXPECT_EQ(made->item(n + 1), 0) << "reads beyond the items give the default";
+  }
+  EXPECT_GE(arena.blockCount(), 2);
+  arena.release();
+  EXPECT_EQ(arena.blockCount(), 0);
+}
+
+TEST(CandidateArena, FrequentItemsetsKeepTheirItemsAfterTheArena) {
+  auto arena = std::make_unique<VEKACandidateArena>();
+  const long pair[] = {4, 8};
+  VEKAItemset prefix(2, pair, 0);
+  std::unique_ptr<VEKALargeItemset> frequent;
+  {
+    VEKAHashTree tree(2, 4);
+    for (long item = 9; item < 40; ++item) {
+      VEKAItemset* candidate = arena->newCandidate(prefix, item);
+      candidate->supportCount = item;
+      tree.insert(candidate);
+    }
+    VEKAItemset* kept = tree.find(VEKAItemset(prefix, 20));
+    ASSERT_NE(kept, nullptr);
+    short status = 0;
+    tree.remove(status, kept);
+    ASSERT_EQ(status, 0);
+    frequent.reset(new VEKALargeItemset(*kept, VEKATakeItems()));
+    EXPECT_NE(kept->itemData(), frequent->itemData()) << "the arena's items are copied, not taken";
+    delete kept;
+  } // the tree deletes the other candidates
+  arena.reset();
+  EXPECT_EQ(itemsOf(*frequent), (Items{4, 8, 20}));
+  EXPECT_EQ(frequent->supportCount, 20);
+}
+
+TEST(CandidateArena, ItemsThatNeedMoreRoomMoveToTheHeap) {
+  VEKACandidateArena arena;
+  const long one[] = {5};
+  VEKAItemset prefix(1, one, 0);
+  std::unique_ptr<VEKAItemset> candidate(arena.newCandidate(prefix, 7));
+  candidate->reserve(6);
+  for (long item = 8; item < 12; ++item)
+    candidate->addItem(item);
+  EXPECT_EQ(itemsOf(*candidate), (Items{5, 7, 8, 9, 10, 11}));
+  // Now on the heap, the items may be taken over; the candidate itself stays the arena's.
+  VEKALargeItemset taken(*candidate, VEKATakeItems());
+  candidate.reset();
+  arena.release();
+  EXPECT_EQ(itemsOf(taken), (Items{5, 7, 8, 9, 10, 11}));
 }
 
 } // namespace

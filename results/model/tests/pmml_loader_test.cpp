@@ -93,7 +93,7 @@ TEST(PMMLTextBuffer, BlocksHoldTheTextInOrder) {
   std::string expected;
   out << 'x';
   expected += 'x';
-  const std::string big(5 * 500000 + 17, 'b');
+  const std::string big(2 * VEKPMMLTextBuffer::kBlockBytes + 17, 'b');
   out << big << 1.5;
   expected += big + "1.5";
   EXPECT_TRUE(out.good());

@@ -1,0 +1,39 @@
+// The storage of one level's candidate itemsets. A level makes its candidates by the million and
+// drops them all together when a batch has been counted; made one heap allocation at a time (the
+// itemset, its item array and the array's slots), they cost more in the allocator than in the
+// search, and freeing them left the heap in pieces that every later large allocation had to
+// gather again. Here each candidate is one piece of a large block, and releasing the arena gives
+// every block back to the heap at once, so the frequent itemsets of the next level can use it.
+#pragma once
+
+#include <cstddef>
+#include <vector>
+
+#include "kernels/assoc/itemset.h"
+
+class VEKACandidateArena {
+public:
+  VEKACandidateArena() = default;
+  //! Frees every block (release()).
+  ~VEKACandidateArena() { release(); }
+  VEKACandidateArena(const VEKACandidateArena&) = delete;
+  VEKACandidateArena& operator=(const VEKACandidateArena&) = delete;
+
+  //! A candidate of prefix's items followed by item (not sorted), support 0, as
+  //! VEKAItemset(prefix, item) makes it and with the same memory size. Deleting it runs its
+  //! destructor only: the arena keeps the storage until release. Its item array is never taken
+  //! over by another itemset, and it must not grow by addItem (reserve moves it to the heap).
+  VEKAItemset* newCandidate(const VEKAItemset& prefix, long item);
+  //! Frees every block. Every candidate made here must be deleted or no longer used.
+  void release();
+  //! Blocks held.
+  long blockCount() const { return static_cast<long>(blocks.size()); }
+
+private:
+  void* allocate(size_t bytes);
+
+  std::vector<unsigned char*> blocks;
+  // Bytes used of the last block (its size when none is left).
+  size_t used = 0;
+  size_t lastSize = 0;
+};

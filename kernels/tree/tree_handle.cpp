@@ -7,7 +7,6 @@
 
 #include "common/categorical_field.h"
 #include "common/message.h"
-#include "common/number_text.h"
 #include "common/numeric_field.h"
 #include "db/records/single_record_feeder.h"
 #include "kernels/tree/sprint_classifier.h"

@@ -252,17 +252,19 @@ short BaseClassifier::classifyData(int testFlag) {
 short BaseClassifier::classifyRecord(const VEKArray<VEKField*>& fields, TreeRecordResult& result,
                                      const VEKDOMDocument* document) {
   const int32_t n = features ? features->size() : 0;
-  std::unique_ptr<float[]> values(new float[n > 0 ? n : 1]());
-  std::unique_ptr<char[]> valid(new char[n + 1]());
+  // Every row starts from zeroed values and flags, as a fresh array would; the storage is reused.
+  rowValues.assign(size_t(n > 0 ? n : 1), 0.0f);
+  rowValid.assign(size_t(n + 1), 0);
+  float* values = rowValues.data();
+  char* valid = rowValid.data();
   resolveConfidenceClass();
   // A row to be scored has no class value: only the inputs are checked.
   const int32_t inputs = numberOfInputFeatures < n ? numberOfInputFeatures : n;
-  short rc =
-      vekTreeCheckMissingValues(values.get(), inputs, 1, *features, valid.get(), fields, *kernelGlobal, *kernelGlobal);
+  short rc = vekTreeCheckMissingValues(values, inputs, 1, *features, valid, fields, *kernelGlobal, *kernelGlobal);
   if (rc != 0 || !trainingRoot)
     return rc;
-  trainingRoot->classifyRecord(rc, numberOfInputFeatures, values.get(), foreignPMML != 0, features, featureNames,
-                               true, valid.get(), document, &result);
+  trainingRoot->classifyRecord(rc, numberOfInputFeatures, values, foreignPMML != 0, features, featureNames, true,
+                               valid, document, &result);
   return rc;
 }
 

@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 #include "kernels/tree/tree_classifier.h"
 #include "kernels/tree/tree_kernel_global.h"
@@ -74,4 +75,8 @@ protected:
 private:
   // Resolves the confidence class of the run (cleared for a numeric class or an unknown label).
   void resolveConfidenceClass();
+
+  // The values and valid flags of the row being classified, kept from row to row.
+  std::vector<float> rowValues;
+  std::vector<char> rowValid;
 };

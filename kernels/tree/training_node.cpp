@@ -23,7 +23,7 @@ constexpr float noSubtree = 2147483648.0f;
 
 // The shortest C-form text of a single-precision value that reads back as the same value, so that a
 // predicted 3.2 is reported as "3.2" and not with the digits of its binary widening.
-VEKString valueText(float value) {
+void valueText(float value, std::string& out) {
   char text[40] = {0};
   for (long precision = 6; precision <= 9; ++precision) {
     if (!vekRealToStringC(static_cast<double>(value), precision, 32, text))
@@ -32,7 +32,7 @@ VEKString valueText(float value) {
     if (static_cast<float>(vekStringToRealC(text, ok)) == value && ok)
       break;
   }
-  return VEKString(text);
+  out.assign(text);
 }
 
 // Level-4 lines of the node's life cycle, written when the kernel component is traced that deep.
@@ -448,6 +448,18 @@ double TreeNode::classifyRecord(short& status, int32_t classIndex, const float* 
                                 bool deferDistributions) {
   status = 0;
   Descent walk;
+  // The counts borrow the result's storage for the descent and give it back however this returns:
+  // a caller classifying row after row allocates them once.
+  struct Borrow {
+    std::vector<int64_t>* owner;
+    std::vector<int64_t>& counts;
+    ~Borrow() {
+      if (owner)
+        owner->swap(counts);
+    }
+  } borrow{result ? &result->reachedCounts : nullptr, walk.reached};
+  if (borrow.owner)
+    borrow.owner->swap(walk.reached);
   walk.reached.assign(size_t(numberOfClasses > 0 ? numberOfClasses : 0), 0);
   if (kernelGlobal->distributions && features)
     walk.found.resize(size_t(classFieldIndex + 1));
@@ -465,7 +477,10 @@ double TreeNode::classifyRecord(short& status, int32_t classIndex, const float* 
     if (result) {
       result->predictsValue = true;
       result->confidence = 0.0;
-      result->predictedClass = predicted == 3.4028235e38f ? VEKString() : valueText(predicted);
+      if (predicted == 3.4028235e38f)
+        result->predictedClass.clear();
+      else
+        valueText(predicted, result->predictedClass);
     }
     if (!classPresentInRecord)
       return 0.0;
@@ -503,13 +518,13 @@ double TreeNode::classifyRecord(short& status, int32_t classIndex, const float* 
     kernelGlobal->testResult->updatePrediction(actual, predictedClass);
   if (result) {
     result->confidence = confidence;
-    result->predictedClass = VEKString();
+    result->predictedClass.clear();
     if (features && classIndex >= 0 && classIndex < features->size() && (*features)[classIndex] &&
         treeCategoricalType((*features)[classIndex]->type())) {
       const char* name =
           static_cast<const VEKDTreeCategFtr*>((*features)[classIndex])->categoryTable().lookup(predictedClass);
       if (name)
-        result->predictedClass = VEKString(name);
+        result->predictedClass.assign(name);
     }
   }
   if (!classPresentInRecord)

@@ -7,6 +7,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "common/string.h"
@@ -16,15 +17,18 @@
 #include "kernels/tree/tree_predicate.h"
 
 //! What classifying one row hands back: the predicted class's value name and the confidence, or the
-//! predicted value of a tree with a numeric class.
+//! predicted value of a tree with a numeric class. A caller that classifies many rows keeps one
+//! result for all of them: its text and its class counts keep their storage from row to row.
 struct TreeRecordResult {
   //! The predicted class's value name (categorical class), or the predicted value as the shortest
   //! C-form text that reads back as the same single-precision value (numeric class).
-  VEKString predictedClass;
+  std::string predictedClass;
   //! Share of the reached records of the predicted class; 0 when not computed or for a value.
   double confidence = 0.0;
   //! True when the tree predicts a value (numeric class): no confidence belongs to it.
   bool predictsValue = false;
+  //! The class counts of the leaves the last row reached (scratch of the descent).
+  std::vector<int64_t> reachedCounts;
 };
 
 //! The categorical split sets of a tree, per attribute (by feature number): every set object once.

@@ -7,7 +7,6 @@
 
 #include "common/categorical_field.h"
 #include "common/message.h"
-#include "common/number_text.h"
 #include "common/numeric_field.h"
 #include "db/records/single_record_feeder.h"
 #include "kernels/tree/sprint_classifier.h"
@@ -20,6 +19,9 @@ struct VEKTreeModelHandle {
   std::unique_ptr<VEKArray<VEKField*>> fields;
   std::unique_ptr<VEKDSingleRecordFeeder> feeder;
   VEKTreeRowResult rowResult;
+  // The classifier's answer for the current row; rowResult's class text points into it, and its
+  // storage serves every row of the handle.
+  TreeRecordResult record;
   std::unique_ptr<VEKDOMDocument> document;
   std::unique_ptr<TreeKernelGlobal> global;
 
@@ -31,7 +33,6 @@ struct VEKTreeModelHandle {
     for (long i = 0; fields && i < fields->getCount(); ++i)
       delete fields->get(i);
     fields.reset();
-    delete[] rowResult.predictedClass;
     global.reset();
   }
 };
@@ -85,15 +86,16 @@ short vekTreeModelClassify(VEKTreeModelHandle* handle, const char* row, VEKTreeR
   if (!handle)
     return -2;
   VEKTreeRowResult& out = handle->rowResult;
-  delete[] out.predictedClass;
   out.predictedClass = nullptr;
   out.confidence = -1.0;
   if (handle->feeder->setRecordValues(row) == -2)
     return VEKMsg::exception(-2, VEK_COMP_KERNEL, 8651);
-  TreeRecordResult record;
+  TreeRecordResult& record = handle->record;
+  record.confidence = 0.0;
+  record.predictsValue = false;
   const short rc = handle->classifier->classifyRecord(*handle->fields, record, handle->document.get());
   if (rc == 0) {
-    out.predictedClass = vekNewStr(record.predictedClass.c_str());
+    out.predictedClass = record.predictedClass.data();
     out.confidence = record.confidence;
     out.predictsValue = record.predictsValue ? 1 : 0;
   }

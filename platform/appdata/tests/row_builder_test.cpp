@@ -172,7 +172,7 @@ TEST(RowBuilder, CheckOfWrittenDocumentsAgreesWithTheFullReading) {
   for (size_t cut = 0; cut < written.size(); ++cut)
     texts.push_back(written.substr(0, cut));
   for (size_t at = 0; at < written.size(); ++at)
-    for (char c : {'<', '>', '&', '"', '\'', '/', ' ', '=', 'x', '\0'}) {
+    for (char c : {'<', '>', '&', '"', '\'', '/', ' ', '=', 'x', '\0', '\x01', '\x1f', '\x7f', '\xff', '\xc3', '\t', '\n'}) {
       std::string changed = written;
       changed[at] = c;
       texts.push_back(changed);

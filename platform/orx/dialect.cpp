@@ -25,12 +25,11 @@ bool isSqlKeyword(const std::string& word) {
   return keywords.count(word) != 0;
 }
 
-namespace {
-
-// Words that end a table reference without being an alias.
 bool endsTableReference(const Token& t) {
   return t.is("FOR") || t.is("FETCH") || t.is("OPTIMIZE") || t.is("WITH");
 }
+
+namespace {
 
 // Where a token ends the select list it stands in.
 bool endsSelectList(const Token& t) {
@@ -235,6 +234,7 @@ Translation Translator::run() {
 void Translator::translateQuery() {
   std::string sql;
   SelectListNamer namer;
+  storedLobs_ = true;
   emitRest(sql, &namer);
   expectEnd();
   checkSyntax(sql);
@@ -576,6 +576,7 @@ void Translator::emitRest(std::string& out, SelectListNamer* namer) {
     bool limit = false;
     bool bareStar = false;  // a select list names its columns with a bare *
     size_t bodyStart = 0;   // where the text inside the parenthesis starts in the output
+    size_t select = std::string::npos;  // the token of the SELECT whose names it sees first
   };
   std::vector<Level> levels(1);
   std::vector<std::vector<FromItem>> fromLists(1);  // per parenthesis level: the FROM list being read
@@ -585,6 +586,7 @@ void Translator::emitRest(std::string& out, SelectListNamer* namer) {
   bool afterOperand = false;  // the last token ended an operand: a '-' now subtracts
   while (true) {
     const Token& t = peek();
+    const size_t at = pos_;
     const size_t depth = inFrom.size();
     const bool endsOperand = t.kind == TokenKind::Number || t.kind == TokenKind::String ||
                              t.kind == TokenKind::Hex || t.kind == TokenKind::Parameter || t.isSymbol(")") ||
@@ -615,6 +617,7 @@ void Translator::emitRest(std::string& out, SelectListNamer* namer) {
       joinAt = std::string::npos;
       fromLists.emplace_back();
       level.routineCallsBefore = routineCalls_;
+      level.select = levels.back().select;
       take();
       emitOpenParenthesis(out);
       level.bodyStart = out.size();
@@ -638,6 +641,7 @@ void Translator::emitRest(std::string& out, SelectListNamer* namer) {
       levels.pop_back();
     } else if (t.isSymbol(",")) {
       take();
+      if (!openCalls_.empty()) ++openCalls_.back().commas;
       if (inFrom.back()) {
         joinAt = out.size();
         joinLength = 1;
@@ -661,6 +665,7 @@ void Translator::emitRest(std::string& out, SelectListNamer* namer) {
         joinLength = (inner ? 6 : 0) + 5;
       }
       out += " " + t.text;
+      if (t.text == "SELECT") levels.back().select = at;
       if (t.text == "FROM") {
         hintFromList(out, fromLists.back(), levels.back().bareStar);
         fromLists.back().clear();
@@ -676,7 +681,7 @@ void Translator::emitRest(std::string& out, SelectListNamer* namer) {
     } else if (t.isName()) {
       bool special = t.is("CURRENT") || t.is("CURRENT_TIMESTAMP") || t.is("CURRENT_DATE") || t.is("CURRENT_TIME");
       nameStart_ = out.size();
-      emitNameChain(out);
+      if (!storedLobs_ || !emitStoredLobArgument(out, levels.back().select)) emitNameChain(out);
       nameEnd_ = out.size();
       if (!special && !peek().isSymbol("(") && !peek().isSymbol("..")) unit = Unit::Column;
     } else if (t.kind == TokenKind::String) {

@@ -6,6 +6,7 @@
 #include "platform/orx/dialect_translator.h"
 #include "platform/orx/procedure_call.h"
 #include "platform/orx/routine_function.h"
+#include "platform/orx/routine_stored_lob.h"
 
 #include <memory>
 
@@ -178,6 +179,8 @@ bool Translator::emitRoutineCall(const std::vector<std::string>& parts, std::str
   pendingCall_.routine = true;
   pendingCall_.header = " " + quoteLiteral(match.schema) + ", " + quoteLiteral(match.specific);
   pendingCall_.arity = arity;
+  pendingCall_.schema = match.schema;
+  pendingCall_.specific = match.specific;
   callPrefix_ = pendingCall_.header + (arity ? "," : "");
   return true;
 }
@@ -214,6 +217,154 @@ bool Translator::chainRoutineCall(std::string& out, size_t start, const OpenCall
   out += " )";
   written.end = out.size();
   return true;
+}
+
+// A routine's argument written as a column of a model table, Q.COLUMN, where the routine takes a large
+// object by value: written as ORX_STORED_LOB(...) instead, SQLite reads only the row's rowid and the
+// value's type (not its bytes), and the call reads the value itself, once for as long as the row and the
+// connection's data stay as they are. The column stays named in the statement, so that a missing column
+// fails as before and the plan reads the same tables the same way. Only where Q names a table of the
+// SELECT's own FROM list, once, that has rowids and holds few rows of large values or has indexes (a
+// model table); everything else stays as written.
+bool Translator::emitStoredLobArgument(std::string& out, size_t select) {
+  if (select == std::string::npos || openCalls_.empty() || !openCalls_.back().routine || pos_ == 0) return false;
+  const Token& before = tokens_[pos_ - 1];
+  const Token& qualifier = peek();
+  const Token& column = peek(2);
+  if ((!before.isSymbol("(") && !before.isSymbol(",")) || !peek(1).isSymbol(".") || !column.isName() ||
+      !(peek(3).isSymbol(",") || peek(3).isSymbol(")"))) {
+    return false;
+  }
+  const ScopeTable* named = nullptr;
+  for (const ScopeTable& table : scopeTables(select)) {
+    if (sqlite3_stricmp(table.alias.c_str(), qualifier.text.c_str()) != 0) continue;
+    if (named || table.table.empty()) return false;  // SQLite reports the name, or reads a derived table
+    named = &table;
+  }
+  if (!named || !takesLobByValue(openCalls_.back())) return false;
+  const std::string& rowid = storedLobRowid(named->table);
+  if (rowid.empty() || catalog_.rows("SELECT 1 FROM pragma_table_info(?1, 'main') WHERE name = ?2 COLLATE NOCASE",
+                                     {named->table, column.text}).empty()) {
+    return false;
+  }
+  const std::string alias = quoteIdentifier(qualifier.text);
+  out += std::string(" ") + kStoredLobFunction + " (" + quoteLiteral(named->table) + ", " + quoteLiteral(column.text) +
+         ", " + quoteLiteral(rowid) + ", " + alias + "." + quoteIdentifier(rowid) + ", typeof (" + alias + "." +
+         quoteIdentifier(column.text) + " ) )";
+  pos_ += 3;
+  return true;
+}
+
+// Whether the argument of call being read is a large object passed by value (a BLOB, CLOB or DBCLOB, or
+// a distinct type over one, not as a locator).
+bool Translator::takesLobByValue(const OpenCall& call) const {
+  auto parameter = catalog_.rows(
+      "SELECT p.AS_LOCATOR, CASE WHEN p.TYPESCHEMA = ?4 THEN p.TYPENAME ELSE (SELECT t.SOURCENAME FROM "
+      "main.\"SYSORX.DATATYPES\" t WHERE t.TYPESCHEMA = p.TYPESCHEMA AND t.TYPENAME = p.TYPENAME AND t.METATYPE = 'T') "
+      "END FROM main.\"SYSORX.ROUTINEPARMS\" p WHERE p.ROUTINESCHEMA = ?1 AND p.SPECIFICNAME = ?2 AND p.ROWTYPE = 'P' "
+      "AND p.ORDINAL = CAST(?3 AS INTEGER)",
+      {call.schema, call.specific, std::to_string(call.commas + 1), kBuiltinSchema});
+  if (parameter.empty() || parameter[0][0] == "Y") return false;
+  const std::string& type = parameter[0][1];
+  return type == "BLOB" || type == "CLOB" || type == "DBCLOB";
+}
+
+// The name the rowid of table is read by when routine calls may read its large objects themselves (a
+// table with rowids that holds few rows of large values or has indexes), else empty: the first of
+// SQLite's names for it that no column of the table has taken.
+const std::string& Translator::storedLobRowid(const std::string& table) {
+  auto known = storedLobTables_.find(table);
+  if (known != storedLobTables_.end()) return known->second;
+  std::string& rowid = storedLobTables_[table];
+  auto kind = catalog_.rows("SELECT wr FROM pragma_table_list WHERE schema = 'main' AND type = 'table' AND name = ?1",
+                            {table});
+  if (kind.empty() || kind[0][0] != "0") return rowid;
+  const TableShape shape = tableShape(table);
+  if (shape != TableShape::SmallWithLargeValues && shape != TableShape::Indexed) return rowid;
+  auto columns = catalog_.rows("SELECT name FROM pragma_table_info(?1, 'main')", {table});
+  for (const char* name : {"rowid", "_rowid_", "oid"}) {
+    bool taken = false;
+    for (const auto& column : columns) taken = taken || sqlite3_stricmp(column[0].c_str(), name) == 0;
+    if (!taken) {
+      rowid = name;
+      break;
+    }
+  }
+  return rowid;
+}
+
+// The tables of the FROM list of the SELECT at token select, read ahead of their translation: a table
+// named there (by its alias, else its own name) or a derived table (by its alias). Empty when the list
+// holds anything else, and for a SELECT that groups its rows: such a query computes its values once it
+// has gathered its groups, not while it reads each row.
+const std::vector<Translator::ScopeTable>& Translator::scopeTables(size_t select) {
+  auto known = scopes_.find(select);
+  if (known != scopes_.end()) return known->second;
+  std::vector<ScopeTable>& tables = scopes_[select];
+  const auto token = [this](size_t i) -> const Token& { return i < tokens_.size() ? tokens_[i] : tokens_.back(); };
+  const auto ends = [](const Token& t) {
+    return t.kind == TokenKind::End || t.isSymbol(";") || t.isSymbol(")") || t.is("UNION") || t.is("INTERSECT") ||
+           t.is("EXCEPT");
+  };
+  // The index after the ')' that closes the '(' at i.
+  const auto skipParentheses = [&](size_t i) {
+    for (int depth = 0;; ++i) {
+      const Token& t = token(i);
+      if (t.kind == TokenKind::End) return i;
+      if (t.isSymbol("(")) ++depth;
+      if (t.isSymbol(")") && --depth == 0) return i + 1;
+    }
+  };
+  size_t from = 0;
+  for (size_t i = select + 1; !ends(token(i));) {
+    const Token& t = token(i);
+    if (t.is("GROUP") || t.is("HAVING")) return tables;
+    if (t.is("FROM") && from == 0) from = i;
+    i = t.isSymbol("(") ? skipParentheses(i) : i + 1;
+  }
+  if (from == 0) return tables;
+  std::vector<ScopeTable> found;
+  for (size_t i = from + 1;;) {
+    ScopeTable item;
+    const Token& t = token(i);
+    if (t.isSymbol("(")) {
+      i = skipParentheses(i);
+    } else if (t.isName() && !(t.kind == TokenKind::Word && isSqlKeyword(t.text))) {
+      QualifiedName name{session_.currentSchema, t.text, false};
+      if (token(i + 1).isSymbol(".") && token(i + 2).isName()) {
+        name.schema = name.name;
+        name.name = token(i + 2).text;
+        i += 2;
+      }
+      ++i;
+      item.table = sqliteName(name.schema, name.name);
+      item.alias = name.name;
+    } else {
+      return tables;
+    }
+    const Token& alias = token(i);  // as emitTarget reads it
+    if (alias.is("AS")) {
+      if (!token(i + 1).isName()) return tables;
+      item.alias = token(i + 1).text;
+      i += 2;
+    } else if (alias.kind == TokenKind::Delimited ||
+               (alias.kind == TokenKind::Word && !isSqlKeyword(alias.text) && !endsTableReference(alias))) {
+      item.alias = alias.text;
+      ++i;
+    }
+    found.push_back(item);
+    // On to the next item, after a ',' or a JOIN; join conditions are passed over.
+    for (;; ++i) {
+      const Token& next = token(i);
+      if (ends(next) || next.is("WHERE") || next.is("ORDER") || endsTableReference(next)) {
+        tables = std::move(found);
+        return tables;
+      }
+      if (next.isSymbol(",") || next.is("JOIN")) break;
+      if (next.isSymbol("(")) i = skipParentheses(i) - 1;
+    }
+    ++i;
+  }
 }
 
 void Translator::emitMethodCall(std::string& out, size_t subjectStart) {

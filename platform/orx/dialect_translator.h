@@ -6,6 +6,7 @@
 #include "platform/orx/dialect.h"
 #include "platform/orx/dialect_lexer.h"
 
+#include <map>
 #include <string>
 #include <vector>
 
@@ -179,6 +180,18 @@ class Translator {
   struct ChainedCall;
   bool chainRoutineCall(std::string& out, size_t start, const OpenCall& call, ChainedCall& written);
 
+  // Large objects a routine call reads straight from the row of a model table (dialect_calls.cpp).
+  bool emitStoredLobArgument(std::string& out, size_t select);
+  bool takesLobByValue(const OpenCall& call) const;
+  //! A table reference of a FROM list: its alias (or its name) and, for a table named there, its
+  //! SQLite name (empty for a derived table).
+  struct ScopeTable {
+    std::string alias;
+    std::string table;
+  };
+  const std::vector<ScopeTable>& scopeTables(size_t select);
+  const std::string& storedLobRowid(const std::string& table);
+
   void add(std::string sql) { result_.statements.push_back(std::move(sql)); }
   void noOperation();
 
@@ -216,13 +229,25 @@ class Translator {
     size_t arity = 0;           //!< its arguments
     size_t argumentsStart = 0;  //!< where its first argument starts in the output
     ChainedCall first;          //!< its first argument when that is a routine call written as steps
+    std::string schema, specific;  //!< the routine's
+    size_t commas = 0;             //!< ',' read so far at its own level: the argument being read
   };
   std::vector<OpenCall> openCalls_;
   OpenCall pendingCall_;  //!< the routine call whose '(' comes next
+  //! A query statement: a large-object argument of a routine call that names a column of a model table
+  //! is read by the call itself (ORX_STORED_LOB), not by SQLite for every row.
+  bool storedLobs_ = false;
+  //! Per SELECT (its token's index): the tables of its FROM list; empty when they are not all known.
+  std::map<size_t, std::vector<ScopeTable>> scopes_;
+  //! Per SQLite table: the name its rowid is read by when its large objects may be read by routine
+  //! calls themselves, else empty.
+  std::map<std::string, std::string> storedLobTables_;
 };
 
 //! True for the words the dialect writes out as SQLite keywords (every other word becomes a name).
 bool isSqlKeyword(const std::string& word);
+//! True for the words that end a table reference without being its alias.
+bool endsTableReference(const Token& t);
 //! True for fixed-length character types (not bit data): their values are blank-padded to their length.
 bool isBlankPadded(const OrxType& type);
 //! The SQL call that brings a value of type to its stored form, % standing for the value

@@ -201,13 +201,21 @@ public:
   //! without a copy: the routine reads it where previous wrote it. Only when both are large objects by
   //! value and the value fits the parameter; false, and nothing set, otherwise (setArgument then copies).
   bool passResult(size_t index, RoutineInvocation& previous, size_t size) {
-    Slot& slot = slots_[index];
     Slot& result = previous.slots_.back();
-    if (!slot.byValueLob || slot.argument.mode != 'I' || !previous.hasResult_ || !result.byValueLob ||
-        previous.indicators_[result.firstIndicator] < 0 ||
+    if (!previous.hasResult_ || !result.byValueLob || previous.indicators_[result.firstIndicator] < 0)
+      return false;
+    return passLob(index, previous.buffer(result), size);
+  }
+  //! Passes lob, a large object of size bytes laid out as one by value (length word, bytes, NUL) that
+  //! stays where it is until after the next call, as argument index of the next call without a copy.
+  //! Only when the argument is an input large object by value the value fits; false, and nothing set,
+  //! otherwise (setArgument then copies).
+  bool passLob(size_t index, const char* lob, size_t size) {
+    Slot& slot = slots_[index];
+    if (!slot.byValueLob || slot.argument.mode != 'I' ||
         (slot.argument.length > 0 && size > static_cast<size_t>(slot.argument.length)))
       return false;
-    pointers_[index] = previous.buffer(result);
+    pointers_[index] = const_cast<char*>(lob);
     indicators_[slot.firstIndicator] = 0;
     return true;
   }

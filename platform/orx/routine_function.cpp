@@ -7,6 +7,7 @@
 #include "platform/orx/cli_handles.h"
 #include "platform/orx/connection.h"
 #include "platform/orx/routine_call.h"
+#include "platform/orx/routine_stored_lob.h"
 #include "platform/orx/server_connection.h"
 
 #include <cmath>
@@ -141,6 +142,15 @@ public:
       const char* data = static_cast<const char*>(sqlite3_value_blob(argument));
       if (invocation.setBytes(index, data, static_cast<size_t>(sqlite3_value_bytes(argument))))
         return Bound::Set;
+    } else if (const StoredLob* stored = storedLob(argument)) {
+      // A large object read from its table row: the routine reads it where it was read.
+      if (invocation.passLob(index, stored->lob, stored->size))
+        return Bound::Set;
+      RoutineValue value;
+      value.type = stored->text ? RoutineValue::Text : RoutineValue::Bytes;
+      value.data = stored->data();
+      value.size = stored->size;
+      return bind(index, value);
     }
     return bind(index, routineValue(argument, type, real));
   }
@@ -365,6 +375,8 @@ void routineChain(sqlite3_context* ctx, int argc, sqlite3_value** argv) {
 int registerRoutineFunction(Session& session) {
   int rc = sqlite3_create_function_v2(session.db(), kRoutineFunction, -1, SQLITE_UTF8, &session, routineFunction,
                                       nullptr, nullptr, nullptr);
+  if (rc == SQLITE_OK)
+    rc = registerStoredLobFunction(session.db());
   if (rc != SQLITE_OK)
     return rc;
   return sqlite3_create_function_v2(session.db(), kRoutineChainFunction, -1, SQLITE_UTF8, &session, routineChain,

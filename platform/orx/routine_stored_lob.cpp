@@ -1,0 +1,155 @@
+// ORX_STORED_LOB('table', 'column', 'rowid name', rowid, typeof(column)): the value of column in the
+// row rowid of table, read through the call site's own statement on the calling statement's connection
+// (so in its transaction and snapshot) and kept for the next rows. A BLOB or TEXT value goes on as a
+// pointer value (StoredLob) to the routine call whose argument it is; a null goes on as null without a
+// read, any other value as itself. A cached row serves only while the connection's change count is the
+// one it was read at: any INSERT, UPDATE or DELETE on the connection, a routine's included, ends it; other
+// connections cannot change what the open statement reads.
+#include "platform/orx/routine_stored_lob.h"
+
+#include "platform/orx/catalog.h"
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+namespace orx {
+
+const char* const kStoredLobFunction = "ORX_STORED_LOB";
+const char* const kStoredLobPointer = "orx-stored-lob";
+
+namespace {
+
+// Rows kept per call site: a model table joined to every row has a few rows, read in turn.
+constexpr size_t kCachedRows = 4;
+
+enum StoredLobArgument { kTable, kColumn, kRowidName, kRowid, kType, kStoredLobArguments };
+
+class StoredLobRows {
+public:
+  StoredLobRows() = default;
+  StoredLobRows(const StoredLobRows&) = delete;
+  StoredLobRows& operator=(const StoredLobRows&) = delete;
+  ~StoredLobRows() { sqlite3_finalize(lookup_); }
+
+  void call(sqlite3_context* ctx, sqlite3_value** argv) {
+    const unsigned char* type = sqlite3_value_text(argv[kType]);
+    if (sqlite3_value_type(argv[kRowid]) != SQLITE_INTEGER || !type || std::strcmp(reinterpret_cast<const char*>(type), "null") == 0)
+      return sqlite3_result_null(ctx);
+    sqlite3_int64 rowid = sqlite3_value_int64(argv[kRowid]);
+    sqlite3* db = sqlite3_context_db_handle(ctx);
+    sqlite3_int64 changes = sqlite3_total_changes64(db);
+    for (Entry& entry : entries_) {
+      if (entry.changes == changes && entry.rowid == rowid) {
+        entry.used = ++clock_;
+        return sqlite3_result_pointer(ctx, &entry.lob, kStoredLobPointer, nullptr);
+      }
+    }
+    read(ctx, db, argv, rowid, changes);
+  }
+
+private:
+  struct Entry {
+    sqlite3_int64 rowid = 0;
+    sqlite3_int64 changes = -1;  // the connection's change count when read; -1: empty
+    uint64_t used = 0;
+    std::vector<uint64_t> storage;  // 8-byte aligned, as a routine's own buffers
+    StoredLob lob;
+  };
+
+  [[gnu::noinline]] void read(sqlite3_context* ctx, sqlite3* db, sqlite3_value** argv, sqlite3_int64 rowid,
+                              sqlite3_int64 changes) {
+    if (!lookup_ && !prepare(db, argv))
+      return failed(ctx, db, sqlite3_errcode(db));
+    sqlite3_bind_int64(lookup_, 1, rowid);
+    int rc = sqlite3_step(lookup_);
+    if (rc == SQLITE_ROW) {
+      int type = sqlite3_column_type(lookup_, 0);
+      if (type == SQLITE_BLOB || type == SQLITE_TEXT)
+        keep(ctx, rowid, changes, type);
+      else
+        sqlite3_result_value(ctx, sqlite3_column_value(lookup_, 0));
+    } else if (rc == SQLITE_DONE) {
+      sqlite3_result_null(ctx);
+    } else {
+      failed(ctx, db, rc);
+    }
+    sqlite3_reset(lookup_);
+  }
+
+  // The looked-up value of type into the least recently used entry, handed on from there.
+  void keep(sqlite3_context* ctx, sqlite3_int64 rowid, sqlite3_int64 changes, int type) {
+    const void* data = type == SQLITE_BLOB ? sqlite3_column_blob(lookup_, 0) : sqlite3_column_text(lookup_, 0);
+    size_t size = static_cast<size_t>(sqlite3_column_bytes(lookup_, 0));
+    if (!data && size == 0)
+      data = "";
+    if (!data)
+      return sqlite3_result_error_nomem(ctx);
+    Entry* victim = &entries_[0];
+    for (Entry& entry : entries_) {
+      uint64_t age = entry.changes == changes ? entry.used : 0;  // rows read before a change go first
+      if (age < (victim->changes == changes ? victim->used : 0))
+        victim = &entry;
+    }
+    size_t bytes = sizeof(uint32_t) + size + 1;
+    if (victim->storage.size() * sizeof(uint64_t) < bytes)
+      victim->storage.assign((bytes + sizeof(uint64_t) - 1) / sizeof(uint64_t), 0);
+    char* out = reinterpret_cast<char*>(victim->storage.data());
+    uint32_t length = static_cast<uint32_t>(size);
+    std::memcpy(out, &length, sizeof length);
+    std::memcpy(out + sizeof length, data, size);
+    out[sizeof length + size] = 0;
+    victim->lob = StoredLob{out, size, type == SQLITE_TEXT};
+    victim->rowid = rowid;
+    victim->changes = changes;
+    victim->used = ++clock_;
+    sqlite3_result_pointer(ctx, &victim->lob, kStoredLobPointer, nullptr);
+  }
+
+  bool prepare(sqlite3* db, sqlite3_value** argv) {
+    auto text = [argv](int i) {
+      const unsigned char* t = sqlite3_value_text(argv[i]);
+      return std::string(t ? reinterpret_cast<const char*>(t) : "");
+    };
+    std::string sql = "SELECT " + quoteIdentifier(text(kColumn)) + " FROM main." + quoteIdentifier(text(kTable)) +
+                      " WHERE " + quoteIdentifier(text(kRowidName)) + " = ?1";
+    if (sqlite3_prepare_v3(db, sql.c_str(), static_cast<int>(sql.size()), SQLITE_PREPARE_PERSISTENT, &lookup_,
+                           nullptr) == SQLITE_OK)
+      return true;
+    sqlite3_finalize(lookup_);
+    lookup_ = nullptr;
+    return false;
+  }
+
+  // The statement fails as it would have failed reading the value itself.
+  [[gnu::cold]] static void failed(sqlite3_context* ctx, sqlite3* db, int rc) {
+    sqlite3_result_error(ctx, sqlite3_errmsg(db), -1);
+    sqlite3_result_error_code(ctx, rc == SQLITE_OK ? SQLITE_ERROR : rc);
+  }
+
+  Entry entries_[kCachedRows];
+  uint64_t clock_ = 0;
+  sqlite3_stmt* lookup_ = nullptr;
+};
+
+void storedLobFunction(sqlite3_context* ctx, int argc, sqlite3_value** argv) {
+  if (argc != kStoredLobArguments)
+    return sqlite3_result_error(ctx, "42884: a stored large object takes five arguments", -1);
+  auto* rows = static_cast<StoredLobRows*>(sqlite3_get_auxdata(ctx, kTable));
+  if (!rows) {
+    sqlite3_set_auxdata(ctx, kTable, new StoredLobRows, [](void* state) { delete static_cast<StoredLobRows*>(state); });
+    rows = static_cast<StoredLobRows*>(sqlite3_get_auxdata(ctx, kTable));
+    if (!rows)
+      return sqlite3_result_error_nomem(ctx);
+  }
+  rows->call(ctx, argv);
+}
+
+} // namespace
+
+int registerStoredLobFunction(sqlite3* db) {
+  return sqlite3_create_function_v2(db, kStoredLobFunction, kStoredLobArguments, SQLITE_UTF8, nullptr,
+                                    storedLobFunction, nullptr, nullptr, nullptr);
+}
+
+} // namespace orx

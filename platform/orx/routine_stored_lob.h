@@ -1,0 +1,40 @@
+// Large objects that reach a routine call straight from the row of a table that holds them (a model
+// table). The dialect writes such an argument as ORX_STORED_LOB('table', 'column', 'rowid name', rowid,
+// typeof(column)): SQLite reads only the row's rowid and the value's type, and the function reads the
+// value through a statement of its own into a small cache of rows, where the routine call reads it in
+// place. Each row's value is read at most once while nothing on the connection changes: a cached row
+// serves only while the connection's change count is the one it was read at.
+#pragma once
+
+#include <sqlite3.h>
+
+#include <cstddef>
+#include <cstdint>
+
+namespace orx {
+
+//! Name of the SQLite function that hands a stored large object to a routine call.
+extern const char* const kStoredLobFunction;
+
+//! A large object read from a table row, laid out as a routine receives a large object by value: a
+//! 32-bit length word, the bytes and a NUL after them. Valid until the function that made it runs again.
+struct StoredLob {
+  const char* lob = nullptr;  //!< the length word, then the bytes
+  size_t size = 0;            //!< bytes after the length word
+  bool text = false;          //!< a TEXT value (else a BLOB)
+  //! The bytes themselves.
+  const char* data() const { return lob + sizeof(uint32_t); }
+};
+
+//! The pointer type under which the function hands a StoredLob to SQLite.
+extern const char* const kStoredLobPointer;
+
+//! The stored large object value carries (null when it carries none: an ordinary value).
+inline const StoredLob* storedLob(sqlite3_value* value) {
+  return static_cast<const StoredLob*>(sqlite3_value_pointer(value, kStoredLobPointer));
+}
+
+//! Registers the function on db.
+int registerStoredLobFunction(sqlite3* db);
+
+} // namespace orx

@@ -213,5 +213,78 @@ TEST_F(DialectPlanTest, AViewOfASmallTableOfLargeValuesKeepsItsPlanOpen) {
   EXPECT_EQ(text.find("INDEXED"), std::string::npos) << text;
 }
 
+// A routine's large-object argument written as a column of a model table is read by the call itself
+// (ORX_STORED_LOB): only where the name is a table of the SELECT's own FROM list, once, with rowids and
+// the shape of a model table, the column is one of its columns and the parameter a large object by
+// value, in a query that does not group its rows. Everything else is written as before.
+TEST_F(DialectPlanTest, AModelColumnAsALargeObjectArgumentIsReadByTheCall) {
+  run("CREATE FUNCTION S.APPLY(BLOB(1M), INTEGER) RETURNS INTEGER LANGUAGE C PARAMETER STYLE SQL EXTERNAL NAME 'lib!f'");
+  run("CREATE FUNCTION S.TEXTOF(VARCHAR(100), INTEGER) RETURNS INTEGER LANGUAGE C PARAMETER STYLE SQL "
+      "EXTERNAL NAME 'lib!f'");
+  run("CREATE FUNCTION S.LOCATED(BLOB(1M) AS LOCATOR, INTEGER) RETURNS INTEGER LANGUAGE C PARAMETER STYLE SQL "
+      "EXTERNAL NAME 'lib!f'");
+  run("CREATE DISTINCT TYPE S.MODELTYPE AS BLOB(1M)");
+  run("CREATE FUNCTION S.TYPED(INTEGER, S.MODELTYPE) RETURNS INTEGER LANGUAGE C PARAMETER STYLE SQL "
+      "EXTERNAL NAME 'lib!f'");
+  run("CREATE TABLE S.DATA (ID INTEGER, MODEL BLOB(1M))");
+  for (int i = 1; i <= 10; ++i) run("INSERT INTO S.DATA VALUES (" + std::to_string(i) + ", X'00')");
+  run("CREATE TABLE S.MODELS (ID INTEGER, MODEL BLOB(1M))");
+  run("INSERT INTO S.MODELS VALUES (1, ?)", {modelOf(1, 5000)});
+  run("CREATE TABLE S.BYROWID (ROWID INTEGER, MODEL BLOB(1M))");
+  run("INSERT INTO S.BYROWID VALUES (1, ?)", {modelOf(1, 5000)});
+  run("CREATE TABLE S.NOROWID (ROWID INTEGER, _ROWID_ INTEGER, OID INTEGER, MODEL BLOB(1M))");
+  run("INSERT INTO S.NOROWID VALUES (1, 2, 3, ?)", {modelOf(1, 5000)});
+  exec("CREATE TABLE \"S.WITHOUT\" (ID INTEGER PRIMARY KEY, MODEL BLOB) WITHOUT ROWID");
+  exec("INSERT INTO \"S.WITHOUT\" VALUES (1, zeroblob(5000))");
+  run("CREATE VIEW S.MODELVIEW AS SELECT * FROM S.MODELS");
+  run("CREATE TABLE S.INDEXED (ID INTEGER, MODEL BLOB(1M))");
+  run("CREATE INDEX S.INDEXEDID ON S.INDEXED (ID)");
+  const std::string data = " FROM S.DATA D, S.MODELS M";
+  struct Case {
+    std::string query;
+    int readByTheCall;  // arguments read by the call
+    const char* rowid = "rowid";
+  } const cases[] = {
+      {"SELECT S.APPLY(M.MODEL, D.ID)" + data, 1},
+      {"SELECT S.APPLY(M.MODEL, D.ID) + S.APPLY(M.MODEL, 2), S.TYPED(1, M.MODEL)" + data, 3},
+      {"SELECT S.APPLY(I.MODEL, D.ID) FROM S.DATA D, S.INDEXED I", 1},
+      {"SELECT S.APPLY(M.MODEL, D.ID) FROM S.DATA D LEFT JOIN S.MODELS AS M ON M.ID = D.ID", 1},
+      {"SELECT S.APPLY(MODELS.MODEL, 1) FROM S.MODELS", 1},
+      {"SELECT D.ID FROM S.DATA D WHERE D.ID IN (SELECT S.APPLY(M.MODEL, 1) FROM S.MODELS M)", 1},
+      {"SELECT S.APPLY(B.MODEL, 1) FROM S.BYROWID B", 1, "_rowid_"},
+      // Not a column of a model table named once in the SELECT's own FROM list.
+      {"SELECT S.APPLY(D.MODEL, D.ID)" + data, 0},
+      {"SELECT S.APPLY(M.NOSUCH, D.ID)" + data, 0},
+      {"SELECT S.APPLY(X.MODEL, D.ID)" + data, 0},
+      {"SELECT S.APPLY(M.MODEL, D.ID) FROM S.DATA D, S.MODELS M, S.DATA M", 0},
+      {"SELECT S.APPLY(M.MODEL, 1) FROM (SELECT MODEL FROM S.MODELS) M", 0},
+      {"SELECT (SELECT S.APPLY(M.MODEL, D.ID) FROM S.DATA D) FROM S.MODELS M", 0},
+      {"SELECT S.APPLY(M.MODEL, 1) FROM S.MODELVIEW M", 0},
+      {"SELECT S.APPLY(W.MODEL, 1) FROM S.WITHOUT W", 0},
+      {"SELECT S.APPLY(N.MODEL, 1) FROM S.NOROWID N", 0},
+      // Not the whole argument, not a large object by value, or a query that groups its rows.
+      {"SELECT S.APPLY(MODEL, D.ID) FROM S.DATA D, S.MODELS", 0},
+      {"SELECT S.APPLY((M.MODEL), D.ID)" + data, 0},
+      {"SELECT S.APPLY(M.MODEL || X'00', D.ID)" + data, 0},
+      {"SELECT S.TEXTOF(M.MODEL, D.ID)" + data, 0},
+      {"SELECT S.LOCATED(M.MODEL, D.ID)" + data, 0},
+      {"SELECT S.APPLY(M.MODEL, 1), COUNT(*)" + data + " GROUP BY M.ID", 0},
+  };
+  for (const Case& c : cases) {
+    Translation t = translate(db_, session_, c.query.c_str(), -1);
+    ASSERT_TRUE(t.ok) << c.query << ": " << t.message;
+    const std::string& text = t.statements[t.mainIndex];
+    int calls = 0;
+    for (size_t at = text.find("ORX_STORED_LOB"); at != std::string::npos; at = text.find("ORX_STORED_LOB", at + 1))
+      ++calls;
+    EXPECT_EQ(calls, c.readByTheCall) << c.query << "\n" << text;
+    if (calls) EXPECT_NE(text.find(std::string(".\"") + c.rowid + "\""), std::string::npos) << text;
+  }
+  // Outside a query the column is read as it stands.
+  Translation insert = translate(db_, session_, ("INSERT INTO S.DATA SELECT S.APPLY(M.MODEL, 1), M.MODEL" + data).c_str(), -1);
+  ASSERT_TRUE(insert.ok) << insert.message;
+  EXPECT_EQ(insert.statements[insert.mainIndex].find("ORX_STORED_LOB"), std::string::npos);
+}
+
 }  // namespace
 }  // namespace orx::testing

@@ -1,6 +1,7 @@
 // Large objects between SQL and routines: by value (length word, capacity on entry for results) and by
 // locator in both directions, every failure code of every locator function as the routine sees it, and
 // the locator functions' own argument checks.
+#include "platform/orx/dialect.h"
 #include "platform/orx/lob_locators.h"
 #include "platform/orx/tests/routine_fixture.h"
 
@@ -107,6 +108,192 @@ TEST(LocatorFunctions, CheckTheirArgumentsAndTheStoreInForce) {
   EXPECT_EQ(sqludf_free_locator(&locator), SQLUDF_LOCATOR_OK);
   EXPECT_EQ(sqludf_free_locator(&locator), SQLUDF_BAD_LOCATOR);
   EXPECT_EQ(store.size(), 0u);
+}
+
+} // namespace
+} // namespace orx_test
+
+namespace orx_test {
+namespace {
+
+// A model table's large objects as arguments of routine calls. Written as M.MODEL, the call reads the
+// value from the row itself; written as (M.MODEL), SQLite reads it and passes it on: the routine must
+// see the same in both, whatever the table holds and however it changes while a query is open.
+class StoredModelTest : public RoutineTest {
+protected:
+  void SetUp() override {
+    RoutineTest::SetUp();
+    if (HasFatalFailure())
+      return;
+    run("CREATE FUNCTION TST.DIGEST(BLOB(1M), BLOB(1M)) RETURNS VARCHAR(100) LANGUAGE C PARAMETER STYLE SQL "
+        "CALLED ON NULL INPUT EXTERNAL NAME 'orxtestroutines!orxtest_digest'");
+    run("CREATE FUNCTION TST.EXECUTE(VARCHAR(1000)) RETURNS INTEGER LANGUAGE C PARAMETER STYLE SQL MODIFIES SQL DATA "
+        "EXTERNAL NAME 'orxtestroutines!orxtest_execute'");
+    ASSERT_EQ(sqlite3_open_v2((dir + "/TESTDB.db").c_str(), &translator_, SQLITE_OPEN_READWRITE, nullptr), SQLITE_OK);
+  }
+
+  void TearDown() override {
+    sqlite3_close(translator_);
+    RoutineTest::TearDown();
+  }
+
+  //! TST.MODELS anew with models 1 to 3 of 15000, 2000 and 3000 bytes (a model table: few rows, large).
+  void storeModels() {
+    exec("DROP TABLE TST.MODELS");
+    run("CREATE TABLE TST.MODELS (ID INTEGER, MODEL BLOB(1M))");
+    const size_t sizes[] = {15000, 2000, 3000};
+    for (int id = 1; id <= 3; ++id) {
+      std::string model(sizes[id - 1], 0);
+      for (size_t i = 0; i < model.size(); ++i)
+        model[i] = static_cast<char>((i * 31 + static_cast<size_t>(id)) % 251);
+      SQLHSTMT stmt = nullptr;
+      ASSERT_EQ(SQLAllocStmt(dbc, &stmt), SQL_SUCCESS);
+      SQLINTEGER length = static_cast<SQLINTEGER>(model.size());
+      ASSERT_EQ(SQLBindParameter(stmt, 1, SQL_PARAM_INPUT, SQL_C_BINARY, SQL_BLOB, model.size(), 0, &model[0], length,
+                                 &length),
+                SQL_SUCCESS);
+      std::string insert = "INSERT INTO TST.MODELS VALUES (" + std::to_string(id) + ", ?)";
+      EXPECT_EQ(SQLExecDirect(stmt, sql(insert.c_str()), SQL_NTS), SQL_SUCCESS);
+      SQLFreeStmt(stmt, SQL_DROP);
+    }
+  }
+
+  //! Whether the translation of query lets the call read the model itself.
+  bool readByTheCall(const std::string& query) {
+    orx::Translation t = orx::translate(translator_, orx::SessionInfo{"TST"}, query.c_str(), -1);
+    EXPECT_TRUE(t.ok) << query << ": " << t.message;
+    return t.ok && t.statements[t.mainIndex].find("ORX_STORED_LOB") != std::string::npos;
+  }
+
+  //! The rows (column 1) of a query and the diagnostic it ends with.
+  struct Outcome {
+    Values rows;
+    std::string state, text;
+    bool operator==(const Outcome& o) const { return rows == o.rows && state == o.state && text == o.text; }
+  };
+  Outcome outcomeOf(const std::string& query) {
+    SQLHSTMT stmt = nullptr;
+    EXPECT_EQ(SQLAllocStmt(dbc, &stmt), SQL_SUCCESS);
+    Outcome outcome;
+    char value[4096];
+    SQLINTEGER indicator = 0;
+    SQLBindCol(stmt, 1, SQL_C_CHAR, value, sizeof value, &indicator);
+    SQLRETURN rc = SQLExecDirect(stmt, sql(query.c_str()), SQL_NTS);
+    while (rc == SQL_SUCCESS || rc == SQL_SUCCESS_WITH_INFO) {
+      rc = SQLFetch(stmt);
+      if (rc == SQL_SUCCESS || rc == SQL_SUCCESS_WITH_INFO)
+        outcome.rows.push_back(indicator == SQL_NULL_DATA ? "-" : value);
+    }
+    Diag diag = firstDiag(nullptr, nullptr, stmt);  // of the call that ended the query
+    outcome.state = diag.state;
+    outcome.text = diag.text;
+    SQLFreeStmt(stmt, SQL_DROP);
+    return outcome;
+  }
+
+  //! query with every "{A}" replaced by argument.
+  static std::string with(std::string query, const std::string& argument) {
+    for (size_t at; (at = query.find("{A}")) != std::string::npos;)
+      query.replace(at, 3, argument);
+    return query;
+  }
+
+private:
+  sqlite3* translator_ = nullptr;  // a connection of its own that only translates
+};
+
+TEST_F(StoredModelTest, TheRoutineSeesWhatTheColumnHolds) {
+  run("CREATE VIEW TST.MODELVIEW AS SELECT ID, MODEL FROM TST.MODELS");
+  struct Case {
+    const char* what;
+    std::vector<const char*> setup;  // after the models are stored
+    const char* query;               // {A}: the argument
+    bool readByTheCall;
+    const char* argument = "M.MODEL";
+  } const cases[] = {
+      {"one model joined to every row", {},
+       "SELECT TST.DIGEST({A}, NULL) FROM TST.T T, TST.MODELS M WHERE M.ID = 1 ORDER BY T.X", true},
+      {"every model joined to every row", {},
+       "SELECT TST.DIGEST({A}, NULL) FROM TST.T T, TST.MODELS M ORDER BY T.X, M.ID", true},
+      {"more models than rows kept, through an index",
+       {"INSERT INTO TST.MODELS SELECT ID + 3, MODEL || X'01' FROM TST.MODELS",
+        "CREATE INDEX TST.MODELID ON TST.MODELS (ID)"},
+       "SELECT TST.DIGEST({A}, NULL) FROM TST.T T JOIN TST.MODELS M ON M.ID <> T.X ORDER BY T.X, M.ID", true},
+      {"null, text, number and empty values, each named twice",
+       {"CREATE INDEX TST.MODELID ON TST.MODELS (ID)",
+        "INSERT INTO TST.MODELS VALUES (4, NULL), (5, 'a text model'), (6, 42), (7, X'')"},
+       "SELECT TST.DIGEST({A}, {A}) FROM TST.T T, TST.MODELS M WHERE T.X = 1 ORDER BY M.ID", true},
+      {"a model longer than the parameter", {},
+       "SELECT TST.BRACKET({A}) FROM TST.T T, TST.MODELS M WHERE M.ID = 2", true},
+      {"rows without a model", {},
+       "SELECT TST.DIGEST({A}, NULL) FROM TST.T T LEFT JOIN TST.MODELS M ON M.ID = T.X ORDER BY T.X", true},
+      {"the model named elsewhere in the query", {},
+       "SELECT TST.DIGEST({A}, NULL) || LENGTH(M.MODEL) || HEX(SUBSTR(M.MODEL, 2, 3)) FROM TST.MODELS M, TST.T T "
+       "ORDER BY M.ID, T.X",
+       true},
+      {"a model after the result of another routine", {},
+       "SELECT TST.DIGEST(TST.BRACKET('ab'), {A}) FROM TST.T T, TST.MODELS M WHERE M.ID = 3 ORDER BY T.X", true},
+      {"a routine that changes the model while the query reads it", {},
+       "SELECT TST.EXECUTE(CASE WHEN T.X = 3 THEN 'UPDATE TST.MODELS SET MODEL = X''0102'' WHERE ID = 1' ELSE '' END) "
+       "|| TST.DIGEST({A}, NULL) FROM TST.T T, TST.MODELS M WHERE M.ID = 1 ORDER BY T.X",
+       true},
+      {"a missing column", {}, "SELECT TST.DIGEST({A}, NULL) FROM TST.T T, TST.MODELS M", false, "M.NOSUCH"},
+      {"a missing table", {}, "SELECT TST.DIGEST({A}, NULL) FROM TST.T T, TST.NOSUCH M", false},
+      {"a view", {}, "SELECT TST.DIGEST({A}, NULL) FROM TST.T T, TST.MODELVIEW M WHERE M.ID = 1", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Outcome outcomes[2];
+    for (int parenthesised = 0; parenthesised < 2; ++parenthesised) {
+      storeModels();
+      for (const char* statement : c.setup)
+        run(statement);
+      const std::string argument = parenthesised ? std::string("(") + c.argument + ")" : c.argument;
+      const std::string query = with(c.query, argument);
+      EXPECT_EQ(readByTheCall(query), c.readByTheCall && !parenthesised) << query;
+      outcomes[parenthesised] = outcomeOf(query);
+    }
+    EXPECT_EQ(outcomes[0].rows, outcomes[1].rows);
+    EXPECT_EQ(outcomes[0].state, outcomes[1].state);
+    EXPECT_EQ(outcomes[0].text, outcomes[1].text);
+    // Each case shows what it means to show: rows, or the failure both ways of writing report.
+    EXPECT_TRUE(!outcomes[0].rows.empty() || !outcomes[0].state.empty());
+  }
+}
+
+// An open query reads the model as it stands on its connection: a change made there between two
+// fetches reaches the next row, a change another connection commits meanwhile does not.
+TEST_F(StoredModelTest, AnOpenQueryReadsTheModelAsItsConnectionSeesIt) {
+  for (const char* argument : {"M.MODEL", "(M.MODEL)"}) {
+    SCOPED_TRACE(argument);
+    storeModels();
+    const std::string query =
+        with("SELECT TST.DIGEST({A}, NULL) FROM TST.T T, TST.MODELS M WHERE M.ID = 1", argument);
+    EXPECT_EQ(readByTheCall(query), argument[0] == 'M');
+    const std::string stored = outcomeOf(with("SELECT TST.DIGEST({A}, NULL) FROM TST.MODELS M WHERE M.ID = 1",
+                                              "(M.MODEL)")).rows.at(0);
+    const std::string changed = column("SELECT TST.DIGEST(X'0102', NULL) FROM TST.T WHERE X = 1").at(0);
+    SQLHSTMT stmt = nullptr;
+    ASSERT_EQ(SQLAllocStmt(dbc, &stmt), SQL_SUCCESS);
+    ASSERT_EQ(SQLExecDirect(stmt, sql(query.c_str()), SQL_NTS), SQL_SUCCESS);
+    char value[256];
+    SQLINTEGER indicator = 0;
+    SQLBindCol(stmt, 1, SQL_C_CHAR, value, sizeof value, &indicator);
+    const auto next = [&] {
+      EXPECT_EQ(SQLFetch(stmt), SQL_SUCCESS);
+      return std::string(value);
+    };
+    EXPECT_EQ(next(), stored);
+    EXPECT_EQ(next(), stored);
+    run("UPDATE TST.MODELS SET MODEL = X'0102' WHERE ID = 1");
+    EXPECT_EQ(next(), changed);
+    run("UPDATE TST.MODELS SET MODEL = X'03' WHERE ID = 1", connect());
+    EXPECT_EQ(next(), changed);
+    EXPECT_EQ(next(), changed);
+    EXPECT_EQ(SQLFetch(stmt), SQL_NO_DATA_FOUND);
+    SQLFreeStmt(stmt, SQL_DROP);
+    EXPECT_NE(outcomeOf(query).rows.at(0), changed);  // the next execution reads the other connection's
+  }
 }
 
 } // namespace

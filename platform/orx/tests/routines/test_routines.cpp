@@ -30,9 +30,9 @@ struct Pad {
   int32_t firstSeen;
 };
 
-// Inserts value into table CALLLOG through the server's own connection: the insert's result code, or
-// -2 when there is no server connection.
-int logValue(int32_t value) {
+// Runs statement through the server's own connection: its result code, or -2 when there is no server
+// connection.
+int executeStatement(std::string statement) {
   SQLHENV env = nullptr;
   SQLHDBC dbc = nullptr;
   SQLHSTMT stmt = nullptr;
@@ -41,8 +41,7 @@ int logValue(int32_t value) {
   int rc = -2;
   if (SQLConnect(dbc, nullptr, 0, nullptr, 0, nullptr, 0) == SQL_SUCCESS) {
     SQLAllocStmt(dbc, &stmt);
-    std::string insert = "INSERT INTO CALLLOG VALUES (" + std::to_string(value) + ")";
-    rc = SQLExecDirect(stmt, reinterpret_cast<SQLCHAR*>(&insert[0]), SQL_NTS);
+    rc = SQLExecDirect(stmt, reinterpret_cast<SQLCHAR*>(&statement[0]), SQL_NTS);
     SQLFreeStmt(stmt, SQL_DROP);
     SQLDisconnect(dbc);
   }
@@ -51,12 +50,45 @@ int logValue(int32_t value) {
   return rc;
 }
 
+// Inserts value into table CALLLOG through the server's own connection: the insert's result code, or
+// -2 when there is no server connection.
+int logValue(int32_t value) { return executeStatement("INSERT INTO CALLLOG VALUES (" + std::to_string(value) + ")"); }
+
+// "length:hash" of a large object (FNV-1a over every byte), "-" for a null one.
+std::string digestOf(const sqludf_lob* lob, int16_t indicator) {
+  if (indicator < 0)
+    return "-";
+  uint64_t hash = 14695981039346656037ull;
+  for (uint32_t i = 0; i < lob->length; ++i)
+    hash = (hash ^ static_cast<unsigned char>(lob->data[i])) * 1099511628211ull;
+  char text[48];
+  std::snprintf(text, sizeof text, "%u:%016llx", lob->length, static_cast<unsigned long long>(hash));
+  return text;
+}
+
 } // namespace
 
 //! INTEGER -> INTEGER: logs the value in table CALLLOG through the server's own connection and returns
 //! the insert's result code.
 ROUTINE void orxtest_log(int32_t* value, int32_t* result, int16_t*, int16_t* resultInd, char*, char*, char*, char*) {
   *result = logValue(*value);
+  *resultInd = 0;
+}
+
+//! VARCHAR -> INTEGER: runs the statement through the server's own connection (none for an empty text)
+//! and returns its result code.
+ROUTINE void orxtest_execute(char* statement, int32_t* result, int16_t*, int16_t* resultInd, char*, char*, char*,
+                             char*) {
+  *result = *statement ? executeStatement(statement) : 0;
+  *resultInd = 0;
+}
+
+//! Two large objects by value -> VARCHAR: "length:hash length:hash", a null one as "-", so that a test
+//! sees every byte each call receives.
+ROUTINE void orxtest_digest(sqludf_lob* a, sqludf_lob* b, char* result, int16_t* aInd, int16_t* bInd,
+                            int16_t* resultInd, char*, char*, char*, char*) {
+  std::string digest = digestOf(a, *aInd) + " " + digestOf(b, *bInd);
+  std::snprintf(result, 64, "%s", digest.c_str());
   *resultInd = 0;
 }
 

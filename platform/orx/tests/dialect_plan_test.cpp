@@ -278,7 +278,9 @@ TEST_F(DialectPlanTest, AModelColumnAsALargeObjectArgumentIsReadByTheCall) {
     for (size_t at = text.find("ORX_STORED_LOB"); at != std::string::npos; at = text.find("ORX_STORED_LOB", at + 1))
       ++calls;
     EXPECT_EQ(calls, c.readByTheCall) << c.query << "\n" << text;
-    if (calls) EXPECT_NE(text.find(std::string(".\"") + c.rowid + "\""), std::string::npos) << text;
+    if (calls) {
+      EXPECT_NE(text.find(std::string(".\"") + c.rowid + "\""), std::string::npos) << text;
+    }
   }
   // Outside a query the column is read as it stands.
   Translation insert = translate(db_, session_, ("INSERT INTO S.DATA SELECT S.APPLY(M.MODEL, 1), M.MODEL" + data).c_str(), -1);

@@ -10,6 +10,7 @@
 #include "platform/orx/catalog.h"
 
 #include <cstring>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -62,6 +63,10 @@ private:
     if (!lookup_ && !prepare(db, argv))
       return failed(ctx, db, sqlite3_errcode(db));
     sqlite3_bind_int64(lookup_, 1, rowid);
+    struct Reset {
+      sqlite3_stmt* stmt;
+      ~Reset() { sqlite3_reset(stmt); }  // also when the value finds no memory
+    } reset{lookup_};
     int rc = sqlite3_step(lookup_);
     if (rc == SQLITE_ROW) {
       int type = sqlite3_column_type(lookup_, 0);
@@ -74,7 +79,6 @@ private:
     } else {
       failed(ctx, db, rc);
     }
-    sqlite3_reset(lookup_);
   }
 
   // The looked-up value of type into the least recently used entry, handed on from there.
@@ -92,6 +96,7 @@ private:
         victim = &entry;
     }
     size_t bytes = sizeof(uint32_t) + size + 1;
+    victim->changes = -1;  // empty until it holds the value
     if (victim->storage.size() * sizeof(uint64_t) < bytes)
       victim->storage.assign((bytes + sizeof(uint64_t) - 1) / sizeof(uint64_t), 0);
     char* out = reinterpret_cast<char*>(victim->storage.data());
@@ -136,13 +141,18 @@ void storedLobFunction(sqlite3_context* ctx, int argc, sqlite3_value** argv) {
   if (argc != kStoredLobArguments)
     return sqlite3_result_error(ctx, "42884: a stored large object takes five arguments", -1);
   auto* rows = static_cast<StoredLobRows*>(sqlite3_get_auxdata(ctx, kTable));
-  if (!rows) {
-    sqlite3_set_auxdata(ctx, kTable, new StoredLobRows, [](void* state) { delete static_cast<StoredLobRows*>(state); });
-    rows = static_cast<StoredLobRows*>(sqlite3_get_auxdata(ctx, kTable));
-    if (!rows)
-      return sqlite3_result_error_nomem(ctx);
+  // No exception may leave for SQLite: a value too large for the memory left fails the statement.
+  try {
+    if (!rows) {
+      sqlite3_set_auxdata(ctx, kTable, new StoredLobRows, [](void* state) { delete static_cast<StoredLobRows*>(state); });
+      rows = static_cast<StoredLobRows*>(sqlite3_get_auxdata(ctx, kTable));
+      if (!rows)
+        return sqlite3_result_error_nomem(ctx);
+    }
+    rows->call(ctx, argv);
+  } catch (const std::bad_alloc&) {
+    sqlite3_result_error_nomem(ctx);
   }
-  rows->call(ctx, argv);
 }
 
 } // namespace

@@ -142,6 +142,16 @@ struct VEKDSingleRecordFeeder::NameLookup {
   //! column the model does not use is known at once instead of after a scan of every field. Valid
   //! while the fields stay registered (their names and aliases are fixed by then); emptied with them.
   std::vector<std::string> unknown;
+  //! A column of the statement's rows: its name and the field it stands for (null: none).
+  struct PlannedColumn {
+    std::string name;
+    VEKField* field;
+  };
+  //! The columns of the last rows by their place in the row: every row of a statement passes the same
+  //! columns in the same order, so a column whose name is the one planned at its place stands for the
+  //! planned field, found without a search. A place whose name differs is looked up and planned anew.
+  //! Valid, as the unknown names, while the fields stay registered; emptied with them.
+  std::vector<PlannedColumn> plan;
   //! Decoded names and values (owned; delete[]).
   char* buffer;
   int capacity;
@@ -154,22 +164,34 @@ public:
       : feeder(feeder), lookup(*feeder.ivLookup), end(row + std::strlen(row)),
         reporting(reporting) {}
 
-  //! Form 1: "<row>" elements "</row>".
+  //! Form 1: "<row>" elements "</row>". The tags as written are taken as they stand, any other
+  //! spelling through the tokens.
   bool readWrapped(const char*& p) {
     const char* q = p;
-    if (vekRowNextToken(q) != VEK_RT_ROW_START)
+    if (!takeLiteral(q, "<row>") && vekRowNextToken(q) != VEK_RT_ROW_START)
       return false;
     readColumns(q);
-    if (vekRowNextToken(q) != VEK_RT_ROW_END)
+    if (!takeLiteral(q, "</row>") && vekRowNextToken(q) != VEK_RT_ROW_END) {
+      place = 0; // the next form reads the columns from the first again
       return false;
+    }
     p = q;
     return true;
   }
 
   //! Form 3: elements while they parse.
   void readColumns(const char*& p) {
-    while (readColumn(p)) {
-    }
+    while (readColumn(p))
+      ++place;
+  }
+
+  //! Moves p behind literal when the text at p begins with it.
+  template <size_t N>
+  bool takeLiteral(const char*& p, const char (&literal)[N]) const {
+    if (end - p < static_cast<long>(N - 1) || std::memcmp(p, literal, N - 1) != 0)
+      return false;
+    p += N - 1;
+    return true;
   }
 
   long matched = 0;
@@ -231,7 +253,7 @@ private:
       return false;
     if (end - stop < kTailLength || std::memcmp(stop, kTail, kTailLength) != 0)
       return false;
-    VEKField* field = feeder.findField(name, quote - name, matched);
+    VEKField* field = plannedField(name, quote - name);
     if (field == nullptr) {
       if (reporting)
         return false; // the general reading reports the unknown name
@@ -249,6 +271,27 @@ private:
     }
     p = stop + kTailLength;
     return true;
+  }
+
+  // The field of the name at this column's place: the planned one when the name is the one planned
+  // there, else the one the lookup finds, which is then planned there.
+  VEKField* plannedField(const char* name, long length) {
+    // A row of more columns than this plans the rest by lookup alone.
+    constexpr size_t kPlannedPlaces = 1024;
+    std::vector<NameLookup::PlannedColumn>& plan = lookup.plan;
+    const size_t at = static_cast<size_t>(place);
+    if (at < plan.size()) {
+      NameLookup::PlannedColumn& planned = plan[at];
+      if (static_cast<long>(planned.name.size()) == length && std::memcmp(planned.name.data(), name, length) == 0)
+        return planned.field;
+      planned.field = feeder.findField(name, length, matched);
+      planned.name.assign(name, static_cast<size_t>(length));
+      return planned.field;
+    }
+    VEKField* field = feeder.findField(name, length, matched);
+    if (at == plan.size() && at < kPlannedPlaces)
+      plan.push_back({std::string(name, static_cast<size_t>(length)), field});
+    return field;
   }
 
   // Attributes while they parse, then the token that follows them, with p behind it. An attribute
@@ -332,6 +375,7 @@ private:
   NameLookup& lookup;
   const char* const end;
   const bool reporting;
+  long place = 0; // of the column element being read, from 0
 };
 
 VEKDSingleRecordFeeder::VEKDSingleRecordFeeder() = default;
@@ -389,6 +433,7 @@ void VEKDSingleRecordFeeder::rebuildLookup() {
     ivLookup = std::make_unique<NameLookup>();
   ivLookup->fields.assign(ivFieldList.items, ivFieldList.items + ivFieldList.getCount());
   ivLookup->unknown.clear();
+  ivLookup->plan.clear();
   for (VEKField* f : ivLookup->fields)
     f->setValidity(0);
 }
@@ -448,7 +493,7 @@ short VEKDSingleRecordFeeder::setRecordValues(const char* row) {
   RowReader reader(*this, row, reporting);
   const char* p = row;
   const char* q = row;
-  if (vekRowNextToken(q) == VEK_RT_EMPTY_ROW) {
+  if (std::strncmp(row, "<row>", 5) != 0 && vekRowNextToken(q) == VEK_RT_EMPTY_ROW) {
     const char* rest = q;
     if (reporting && vekRowNextToken(rest) == VEK_RT_END)
       return feederRaise(1, kMsgRowIncomplete, row); // no record from an empty first row

@@ -6,7 +6,12 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace appdata {
 namespace {
@@ -51,12 +56,6 @@ bool hasSpecial(std::string_view text) {
   return false;
 }
 
-// The five special characters and the zero byte that ends a text handed in by address.
-struct SpecialsOrEnd {
-  bool set[256] = {};
-  constexpr SpecialsOrEnd() { set['&'] = set['<'] = set['>'] = set['"'] = set['\''] = set[0] = true; }
-};
-constexpr SpecialsOrEnd kSpecialsOrEnd;
 
 bool fail(RowStatus& status, const std::string& message) {
   status.sqlstate = "22018";
@@ -228,6 +227,72 @@ bool isPlainWrittenDocument(std::string_view text) {
   }
 }
 
+// The first byte at or after text that is the zero byte or one of the five special characters. The
+// SSE2 form reads the aligned sixteen-byte blocks that hold the text: such a block never reaches into
+// another page, so the bytes read behind the terminator are always readable (they are never used).
+#if defined(__SSE2__)
+__attribute__((no_sanitize_address)) const char* firstSpecialOrEnd(const char* text) {
+  // '<' and '>' differ only in bit 1, '"' and '&' only in bit 2: four comparisons find all six bytes.
+  const __m128i angle = _mm_set1_epi8('>'), bit1 = _mm_set1_epi8(2), quoteAmp = _mm_set1_epi8('&'),
+                bit2 = _mm_set1_epi8(4), apostrophe = _mm_set1_epi8('\''), zero = _mm_setzero_si128();
+  const uintptr_t offset = reinterpret_cast<uintptr_t>(text) & 15;
+  const char* block = text - offset;
+  auto hits = [&](const char* at) {
+    const __m128i b = _mm_load_si128(reinterpret_cast<const __m128i*>(at));
+    const __m128i found =
+        _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(_mm_or_si128(b, bit1), angle),
+                                  _mm_cmpeq_epi8(_mm_or_si128(b, bit2), quoteAmp)),
+                     _mm_or_si128(_mm_cmpeq_epi8(b, apostrophe), _mm_cmpeq_epi8(b, zero)));
+    return static_cast<unsigned>(_mm_movemask_epi8(found));
+  };
+  // The bytes of the first block before the text are not the text's.
+  unsigned mask = hits(block) >> offset << offset;
+  while (mask == 0) {
+    block += 16;
+    mask = hits(block);
+  }
+  return block + __builtin_ctz(mask);
+}
+#else
+// The five special characters and the zero byte that ends a text handed in by address.
+struct SpecialsOrEnd {
+  bool set[256] = {};
+  constexpr SpecialsOrEnd() { set['&'] = set['<'] = set['>'] = set['"'] = set['\''] = set[0] = true; }
+};
+constexpr SpecialsOrEnd kSpecialsOrEnd;
+
+const char* firstSpecialOrEnd(const char* text) {
+  while (!kSpecialsOrEnd.set[static_cast<unsigned char>(*text)])
+    ++text;
+  return text;
+}
+#endif
+
+// Copies piece to p. Names, values and tags are a few bytes long: up to sixteen go as two moves that
+// may overlap, which costs less than the call of the library's copy.
+inline void putPiece(char* p, std::string_view piece) {
+  const char* s = piece.data();
+  const size_t n = piece.size();
+  if (n >= 8 && n <= 16) {
+    uint64_t first, last;
+    std::memcpy(&first, s, 8);
+    std::memcpy(&last, s + n - 8, 8);
+    std::memcpy(p, &first, 8);
+    std::memcpy(p + n - 8, &last, 8);
+  } else if (n >= 4 && n < 8) {
+    uint32_t first, last;
+    std::memcpy(&first, s, 4);
+    std::memcpy(&last, s + n - 4, 4);
+    std::memcpy(p, &first, 4);
+    std::memcpy(p + n - 4, &last, 4);
+  } else if (n > 16) {
+    std::memcpy(p, s, n);
+  } else {
+    for (size_t i = 0; i < n; ++i) // an empty view may have no data to copy from
+      p[i] = s[i];
+  }
+}
+
 } // namespace
 
 std::string columnElement(const std::string& name, const std::string* value) {
@@ -238,9 +303,7 @@ std::string columnElement(const std::string& name, const std::string* value) {
 }
 
 void scanText(const char* text, ScannedText& scanned) {
-  const char* p = text;
-  while (!kSpecialsOrEnd.set[static_cast<unsigned char>(*p)])
-    ++p;
+  const char* p = firstSpecialOrEnd(text);
   scanned.special = *p != '\0';
   // After a special character the rest is only measured.
   scanned.text = std::string_view(text, static_cast<size_t>(p - text) + (scanned.special ? std::strlen(p) : 0));
@@ -264,35 +327,30 @@ void appendColumnElement(const ScannedText& name, const ScannedText* value, std:
     const size_t size = head.size() + name.text.size() +
                         (value == nullptr ? missing.size() : open.size() + value->text.size() + close.size()) +
                         after.size();
-    auto write = [&](char* p) {
-      auto put = [&p](std::string_view piece) {
-        if (piece.empty())
-          return; // an empty view may have no data to copy from
-        std::memcpy(p, piece.data(), piece.size());
-        p += piece.size();
-      };
-      put(head);
-      put(name.text);
-      if (value == nullptr) {
-        put(missing);
-      } else {
-        put(open);
-        put(value->text);
-        put(close);
-      }
-      put(after);
-    };
     // An element of the usual size is put together on the stack and appended in one piece (growing the
     // string first fills the new room before it is written); a longer one is written in place.
     char local[256];
-    if (size <= sizeof local) {
-      write(local);
-      out.append(local, size);
-    } else {
-      const size_t at = out.size();
+    const size_t at = out.size();
+    if (size > sizeof local)
       out.resize(at + size);
-      write(&out[at]);
+    char* const start = size <= sizeof local ? local : &out[at];
+    char* p = start;
+    auto put = [&p](std::string_view piece) {
+      putPiece(p, piece);
+      p += piece.size();
+    };
+    put(head);
+    put(name.text);
+    if (value == nullptr) {
+      put(missing);
+    } else {
+      put(open);
+      put(value->text);
+      put(close);
     }
+    put(after);
+    if (start == local)
+      out.append(local, size);
     return;
   }
   out += "<column name=\"";
@@ -372,9 +430,12 @@ bool BuiltDocuments::contains(std::string_view document) const {
 void BuiltDocuments::remember(std::string_view document) { fresh().assign(document.data(), document.size()); }
 
 std::string* BuiltDocuments::find(std::string_view document) {
-  for (std::string& built : documents_)
+  // Newest first: the document that comes back is most often the one built last.
+  for (size_t age = 1; age <= kKept; ++age) {
+    std::string& built = documents_[(next_ + kKept - age) % kKept];
     if (built.size() == document.size() && !built.empty() && std::memcmp(built.data(), document.data(), built.size()) == 0)
       return &built;
+  }
   return nullptr;
 }
 

@@ -428,3 +428,42 @@ TEST_F(FeederTest, WrittenAndSpacedColumnsReadAlike) {
     }
   }
 }
+
+// The rows of one statement usually name the same columns in the same order, and the reader takes a
+// column whose name is the one it met at that place before as the same field. Rows that move, rename,
+// drop, add or respell their columns must still read each value into the field its name stands for.
+TEST_F(FeederTest, RowsThatChangeTheirColumnsReadEachValueIntoItsField) {
+  auto col = [](const char* name, const char* value) {
+    return std::string("<column name=\"") + name + "\">" + value + "</column>";
+  };
+  struct Case {
+    std::string row;
+    const char* age; // the text of the value read, null: missing
+    const char* sex;
+  };
+  const Case cases[] = {
+      {"<row>" + col("AGE", "1") + col("SEX", "M") + "</row>", "1.000000", "M"},
+      {"<row>" + col("AGE", "2") + col("SEX", "F") + "</row>", "2.000000", "F"},
+      {"<row>" + col("SEX", "X") + col("AGE", "3") + "</row>", "3.000000", "X"},   // the two swap places
+      {"<row>" + col("AGE", "4") + col("SEX", "Y") + "</row>", "4.000000", "Y"},   // and back
+      {"<row>" + col("FOO", "5") + col("SEX", "Z") + "</row>", nullptr, "Z"},      // an unknown name at a place
+      {"<row>" + col("AG", "6") + col("SEX", "a") + "</row>", nullptr, "a"},       // a name cut short
+      {"<row>" + col("AGEX", "7") + col("SEX", "b") + "</row>", nullptr, "b"},     // and one longer
+      {"<row>" + col("AGE", "8") + "</row>", "8.000000", nullptr},                 // a column less
+      {"<row>" + col("FOO", "0") + col("AGE", "9") + col("SEX", "c") + "</row>", "9.000000", "c"}, // one more
+      {"<row><column name = \"AGE\" >10</column >" + col("SEX", "d") + "</row>", "10.000000", "d"},
+      {"<row>" + col("S&amp;X", "e") + col("AGE", "11") + "</row>", "11.000000", nullptr},
+      {" <row>" + col("SEX", "f") + col("AGE", "12") + "</row> ", "12.000000", "f"},
+      {col("AGE", "13") + col("SEX", "g"), "13.000000", "g"},                      // no row tags
+      {"<row>" + col("AGE", "14") + col("SEX", "h") + "</row>", "14.000000", "h"},
+  };
+  feed("<row/>"); // the rows below are later rows of the statement
+  for (const Case& c : cases) {
+    EXPECT_GE(feed(c.row), 0) << c.row;
+    EXPECT_EQ(c.age != nullptr, age.isValidValue() != 0) << c.row;
+    if (c.age != nullptr) {
+      EXPECT_EQ(c.age, std::to_string(age.getValueReal())) << c.row;
+    }
+    EXPECT_EQ(c.sex != nullptr ? c.sex : "(null)", sexText()) << c.row;
+  }
+}

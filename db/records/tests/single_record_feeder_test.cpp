@@ -366,7 +366,11 @@ TEST_F(FeederTest, NumbersReadExactlyAsTheGeneralConversion) {
                                     "0.000000000000001", "9007199254740993", "-", "1e+05", "2.5e-3",
                                     "1e400", "-1e-400", "0x10", "inf", "nan", " 1", "1 ", "1e", ".e1", "-.5e2",
                                     "9007199254740992", "9007199254740993", "900719925474099.3", "0.9007199254740993",
-                                    "87123.45678901234", "-1234567.891234567", "123456789012345678", "1.00000000000000000"};
+                                    "87123.45678901234", "-1234567.891234567", "123456789012345678", "1.00000000000000000",
+                                    // Runs of eight digits and more, broken at each place of a block.
+                                    "12345678", "99999999", "00000000", "123456789", "1234567890123456",
+                                    "12345678.87654321", "0.12345678", "1234567/", "1234567:", "123456780.5",
+                                    "1234567.8", "123456.78", "12.345678", "1.2345678", "98765432,1", "-87654321"};
   const char chars[] = "0123456789.,-e+";
   for (int i = 0; i < 20000; ++i) {
     std::string t;
@@ -465,5 +469,28 @@ TEST_F(FeederTest, RowsThatChangeTheirColumnsReadEachValueIntoItsField) {
       EXPECT_EQ(c.age, std::to_string(age.getValueReal())) << c.row;
     }
     EXPECT_EQ(c.sex != nullptr ? c.sex : "(null)", sexText()) << c.row;
+  }
+}
+
+// A name of the length planned at a place but differing in one byte is another column, wherever the
+// byte is, in names of every length up to past the sizes the names are compared in.
+TEST(FeederPlanTest, ANameDifferingInOneByteIsAnotherColumn) {
+  for (size_t length = 1; length <= 20; ++length) {
+    std::string name(length, 'n');
+    for (size_t i = 0; i < length; ++i)
+      name[i] = static_cast<char>('A' + i);
+    VEKNumericField field(name.c_str(), 10, VEK_FT_CONTINUOUS);
+    VEKDSingleRecordFeeder feeder;
+    records_test::registerFields(feeder, {&field});
+    auto row = [](const std::string& column) { return "<row><column name=\"" + column + "\">1</column></row>"; };
+    feeder.setRecordValues("<row/>");
+    for (size_t at = 0; at < length; ++at) {
+      ASSERT_GE(feeder.setRecordValues(row(name).c_str()), 0);
+      ASSERT_TRUE(field.isValidValue()) << name;
+      std::string other = name;
+      other[at] = 'z';
+      ASSERT_GE(feeder.setRecordValues(row(other).c_str()), 0);
+      ASSERT_FALSE(field.isValidValue()) << other;
+    }
   }
 }

@@ -47,53 +47,7 @@ bool sameName(const char* a, const char* b, long length) {
   return a[length] == '\0';
 }
 
-// Byte-wise equality of the n bytes at a and at b. Column names are a few bytes long: up to sixteen
-// are compared as two words that may overlap, without a library call.
-bool sameBytes(const char* a, const char* b, size_t n) {
-  auto words = [a, b, n](auto word) {
-    decltype(word) a1, a2, b1, b2;
-    constexpr size_t w = sizeof word;
-    std::memcpy(&a1, a, w);
-    std::memcpy(&b1, b, w);
-    std::memcpy(&a2, a + n - w, w);
-    std::memcpy(&b2, b + n - w, w);
-    return ((a1 ^ b1) | (a2 ^ b2)) == 0;
-  };
-  if (n >= 8 && n <= 16)
-    return words(uint64_t{});
-  if (n >= 4 && n < 8)
-    return words(uint32_t{});
-  if (n > 16)
-    return std::memcmp(a, b, n) == 0;
-  for (size_t i = 0; i < n; ++i)
-    if (a[i] != b[i])
-      return false;
-  return true;
-}
-
 bool sameName(const char* a, const char* b) { return sameName(a, b, static_cast<long>(std::strlen(b))); }
-
-// Reads the digits from p on into digits while they last, eight at a time while eight bytes remain
-// (one multiplication step for a block instead of one per digit); p stops at the first byte that is
-// no digit. The caller bounds the count, so that digits cannot overflow.
-void takeDigits(const char*& p, const char* end, uint64_t& digits) {
-  while (end - p >= 8) {
-    uint64_t block;
-    std::memcpy(&block, p, 8);
-    // Every byte of the block is '0' to '9': neither below '0' nor, moved up by 0x46, above 0x7F.
-    if (((block + 0x4646464646464646u) | (block - 0x3030303030303030u)) & 0x8080808080808080u)
-      break;
-    // The eight digit values (first digit in the low byte) folded in pairs, fours and the whole.
-    block -= 0x3030303030303030u;
-    block = block * 10 + (block >> 8);
-    block = (((block & 0x000000FF000000FFu) * (100 + (1000000ull << 32))) +
-             (((block >> 16) & 0x000000FF000000FFu) * (1 + (10000ull << 32)))) >> 32;
-    digits = digits * 100000000u + static_cast<uint32_t>(block);
-    p += 8;
-  }
-  for (; p != end && static_cast<unsigned char>(*p - '0') < 10; ++p)
-    digits = digits * 10 + static_cast<unsigned>(*p - '0');
-}
 
 // Plain decimals ("-12", "3.5", "3,5") whose digits, as an integer, are at most 2^53: that integer
 // divided by a power of ten. Both are exact doubles and the division rounds once, so the result is the
@@ -115,13 +69,15 @@ bool plainDecimal(const char* s, const char* end, double& out) {
     return false;
   uint64_t digits = 0;
   const char* p = s;
-  takeDigits(p, end, digits);
+  for (; p != end && static_cast<unsigned char>(*p - '0') < 10; ++p)
+    digits = digits * 10 + static_cast<unsigned>(*p - '0');
   long fraction = 0;
   if (p != end) {
     if (*p != '.' && *p != ',')
       return false;
     const char* first = ++p;
-    takeDigits(p, end, digits);
+    for (; p != end && static_cast<unsigned char>(*p - '0') < 10; ++p)
+      digits = digits * 10 + static_cast<unsigned>(*p - '0');
     if (p != end || (first - 1 == s && p == first))
       return false; // something after the digits, or a point without any
     fraction = p - first;
@@ -326,7 +282,7 @@ private:
     const size_t at = static_cast<size_t>(place);
     if (at < plan.size()) {
       NameLookup::PlannedColumn& planned = plan[at];
-      if (static_cast<long>(planned.name.size()) == length && sameBytes(planned.name.data(), name, length))
+      if (static_cast<long>(planned.name.size()) == length && std::memcmp(planned.name.data(), name, length) == 0)
         return planned.field;
       planned.field = feeder.findField(name, length, matched);
       planned.name.assign(name, static_cast<size_t>(length));

@@ -52,6 +52,12 @@ TEST(RowBuilder, ColumnElementsAppendBehindTheDocument) {
     appdata::appendColumnElement(scannedName, c.value != nullptr ? &scannedValue : nullptr, scanned,
                                  appdata::kRowEndTag);
     EXPECT_EQ(scanned, std::string("<row>") + c.element + "</row>") << c.name;
+    // The same behind a document being built.
+    appdata::DocumentBuffer built;
+    built.assign("<row>");
+    appdata::appendColumnElement(scannedName, c.value != nullptr ? &scannedValue : nullptr, built,
+                                 appdata::kRowEndTag);
+    EXPECT_EQ(built.view(), std::string("<row>") + c.element + "</row>") << c.name;
   }
   // Names and values of every length up to past the sizes their bytes are copied in.
   for (size_t nameLength = 0; nameLength <= 20; ++nameLength)
@@ -69,6 +75,19 @@ TEST(RowBuilder, ColumnElementsAppendBehindTheDocument) {
       appdata::appendColumnElement(scannedName, nullptr, out, appdata::kRowEndTag);
       ASSERT_EQ(out, "<row><column name=\"" + name + "\" null=\"true\"/></row>") << name;
     }
+  // A document built column by column through many times its first room: each column is written behind
+  // the bytes kept, and the document read back whole.
+  appdata::DocumentBuffer document;
+  std::string expected = "<row>";
+  document.assign(expected);
+  for (int c = 0; c < 300; ++c) {
+    const std::string name = "C" + std::to_string(c), value = std::string(static_cast<size_t>(c % 40), 'v');
+    const appdata::ScannedText scannedName{name, false}, scannedValue{value, false};
+    document.shrink(c == 0 ? 0 : appdata::kRowEndTag.size());
+    appdata::appendColumnElement(scannedName, &scannedValue, document, appdata::kRowEndTag);
+    expected += "<column name=\"" + name + "\">" + value + "</column>";
+    ASSERT_EQ(document.view(), expected + "</row>") << c;
+  }
   // Elements on either side of the size that is put together apart from the document.
   for (size_t length : {223, 224, 225, 400}) {
     const std::string value(length, 'v');

@@ -444,6 +444,7 @@ TEST_F(FeederTest, RowsThatChangeTheirColumnsReadEachValueIntoItsField) {
     std::string row;
     const char* age; // the text of the value read, null: missing
     const char* sex;
+    bool fails = false; // the row is refused (what it set before its fault stays)
   };
   const Case cases[] = {
       {"<row>" + col("AGE", "1") + col("SEX", "M") + "</row>", "1.000000", "M"},
@@ -460,10 +461,24 @@ TEST_F(FeederTest, RowsThatChangeTheirColumnsReadEachValueIntoItsField) {
       {" <row>" + col("SEX", "f") + col("AGE", "12") + "</row> ", "12.000000", "f"},
       {col("AGE", "13") + col("SEX", "g"), "13.000000", "g"},                      // no row tags
       {"<row>" + col("AGE", "14") + col("SEX", "h") + "</row>", "14.000000", "h"},
+      {"<row>" + col("AGE", "15") + col("AGE", "16") + col("SEX", "j") + "</row>", "16.000000", "j"}, // the later
+      {"<row>" + col("AGE", "17") + col("AGE", "18") + col("SEX", "k") + "</row>", "18.000000", "k"}, // wins
+      {"<row>" + col("AGE", "19") + col("SEX", "l") + "</row>", "19.000000", "l"},
+      {"<row>" + col("AGE", "abc") + col("SEX", "m") + "</row>", nullptr, "m"}, // read the general way
+      {"<row><column name=\"AGE\" null=\"true\"/>" + col("SEX", "n") + "</row>", nullptr, "n"},
+      {"<row>" + col("AGE", "20") + col("SEX", "o") + "</row>", "20.000000", "o"},
+      {"<row>" + col("AGE", "21") + "</row>", "21.000000", nullptr},
+      {"<row>" + col("AGE", "22") + col("SEX", "p") + "</row>", "22.000000", "p"},
+      {"<row/>", nullptr, nullptr},
+      {"<row>" + col("AGE", "23") + col("SEX", "q") + "</row>", "23.000000", "q"},
+      {"<row>" + col("AGE", "24") + col("SEX", "r") + "<x/></row>", "24.000000", "r", true},
+      {"<row>" + col("AGE", "25") + "<x/>" + col("SEX", "s") + "</row>", "25.000000", nullptr, true},
+      {"<row>" + col("SEX", "t") + "</row>", nullptr, "t"},
+      {"<row>" + col("AGE", "26") + col("SEX", "u") + "</row>", "26.000000", "u"},
   };
   feed("<row/>"); // the rows below are later rows of the statement
   for (const Case& c : cases) {
-    EXPECT_GE(feed(c.row), 0) << c.row;
+    EXPECT_EQ(c.fails, feed(c.row) < 0) << c.row;
     EXPECT_EQ(c.age != nullptr, age.isValidValue() != 0) << c.row;
     if (c.age != nullptr) {
       EXPECT_EQ(c.age, std::to_string(age.getValueReal())) << c.row;

@@ -1,9 +1,11 @@
 // Reading a row document into the registered fields. The reader walks the text once without
 // copying it; only decoded names and values go through one buffer that grows to the longest text.
 // A form that fails is read again in the next form from the row's start; what the failed attempt
-// set stays, as every field was reset to missing before the row.
+// set stays, as every field it did not set was made missing (before the row, or for the fields the
+// statement's columns name, once the row leaves their plan).
 #include "db/records/single_record_feeder.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstdint>
@@ -142,6 +144,40 @@ struct VEKDSingleRecordFeeder::NameLookup {
   //! column the model does not use is known at once instead of after a scan of every field. Valid
   //! while the fields stay registered (their names and aliases are fixed by then); emptied with them.
   std::vector<std::string> unknown;
+  //! A column of the statement's rows: its name and the field it stands for (null: none).
+  struct PlannedColumn {
+    std::string name;
+    VEKField* field;
+  };
+  //! The columns of the last rows by their place in the row: every row of a statement passes the same
+  //! columns in the same order, so a column whose name is the one planned at its place stands for the
+  //! planned field, found without a search. A place whose name differs is looked up and planned anew.
+  //! Valid, as the unknown names, while the fields stay registered; emptied with them.
+  std::vector<PlannedColumn> plan;
+  //! Whether a row may leave the fields the plan names as they are until it reaches their places (it
+  //! then sets each of them): the plan names no field twice. The other registered fields are
+  //! unplanned and start every row missing. Both follow the plan when it changes.
+  bool planDefers = false;
+  std::vector<VEKField*> unplanned;
+  bool planChanged = true;
+
+  //! Brings planDefers and unplanned up to the plan.
+  void replan() {
+    planChanged = false;
+    planDefers = true;
+    std::vector<VEKField*> named;
+    for (const PlannedColumn& column : plan) {
+      if (column.field == nullptr)
+        continue;
+      if (std::find(named.begin(), named.end(), column.field) != named.end())
+        planDefers = false;
+      named.push_back(column.field);
+    }
+    unplanned.clear();
+    for (VEKField* f : fields)
+      if (std::find(named.begin(), named.end(), f) == named.end())
+        unplanned.push_back(f);
+  }
   //! Decoded names and values (owned; delete[]).
   char* buffer;
   int capacity;
@@ -150,26 +186,49 @@ struct VEKDSingleRecordFeeder::NameLookup {
 // One pass over one row document.
 class VEKDSingleRecordFeeder::RowReader {
 public:
-  RowReader(VEKDSingleRecordFeeder& feeder, const char* row, bool reporting)
+  RowReader(VEKDSingleRecordFeeder& feeder, const char* row, bool reporting, bool deferring)
       : feeder(feeder), lookup(*feeder.ivLookup), end(row + std::strlen(row)),
-        reporting(reporting) {}
+        reporting(reporting), deferring(deferring) {}
 
-  //! Form 1: "<row>" elements "</row>".
+  //! Ends the deferral of the planned fields: those at the places not read yet become missing, as
+  //! every field not set by a row is. Called before a column is read off the plan and when the row ends.
+  void undefer() {
+    if (!deferring)
+      return;
+    deferring = false;
+    for (size_t at = static_cast<size_t>(place); at < lookup.plan.size(); ++at)
+      if (VEKField* f = lookup.plan[at].field)
+        markMissing(*f);
+  }
+
+  //! Form 1: "<row>" elements "</row>". The tags as written are taken as they stand, any other
+  //! spelling through the tokens.
   bool readWrapped(const char*& p) {
     const char* q = p;
-    if (vekRowNextToken(q) != VEK_RT_ROW_START)
+    if (!takeLiteral(q, "<row>") && vekRowNextToken(q) != VEK_RT_ROW_START)
       return false;
     readColumns(q);
-    if (vekRowNextToken(q) != VEK_RT_ROW_END)
+    if (!takeLiteral(q, "</row>") && vekRowNextToken(q) != VEK_RT_ROW_END) {
+      place = 0; // the next form reads the columns from the first again
       return false;
+    }
     p = q;
     return true;
   }
 
   //! Form 3: elements while they parse.
   void readColumns(const char*& p) {
-    while (readColumn(p)) {
-    }
+    while (readColumn(p))
+      ++place;
+  }
+
+  //! Moves p behind literal when the text at p begins with it.
+  template <size_t N>
+  bool takeLiteral(const char*& p, const char (&literal)[N]) const {
+    if (end - p < static_cast<long>(N - 1) || std::memcmp(p, literal, N - 1) != 0)
+      return false;
+    p += N - 1;
+    return true;
   }
 
   long matched = 0;
@@ -179,6 +238,7 @@ private:
   bool readColumn(const char*& p) {
     if (readWrittenColumn(p))
       return true;
+    undefer();
     const char* q = p;
     if (vekRowNextToken(q) != VEK_RT_COLUMN_START)
       return false;
@@ -231,7 +291,7 @@ private:
       return false;
     if (end - stop < kTailLength || std::memcmp(stop, kTail, kTailLength) != 0)
       return false;
-    VEKField* field = feeder.findField(name, quote - name, matched);
+    VEKField* field = plannedField(name, quote - name);
     if (field == nullptr) {
       if (reporting)
         return false; // the general reading reports the unknown name
@@ -249,6 +309,32 @@ private:
     }
     p = stop + kTailLength;
     return true;
+  }
+
+  // The field of the name at this column's place: the planned one when the name is the one planned
+  // there, else the one the lookup finds, which is then planned there.
+  VEKField* plannedField(const char* name, long length) {
+    // A row of more columns than this plans the rest by lookup alone.
+    constexpr size_t kPlannedPlaces = 1024;
+    std::vector<NameLookup::PlannedColumn>& plan = lookup.plan;
+    const size_t at = static_cast<size_t>(place);
+    if (at < plan.size()) {
+      NameLookup::PlannedColumn& planned = plan[at];
+      if (static_cast<long>(planned.name.size()) == length && std::memcmp(planned.name.data(), name, length) == 0)
+        return planned.field;
+      undefer(); // before the plan of this place changes
+      planned.field = feeder.findField(name, length, matched);
+      planned.name.assign(name, static_cast<size_t>(length));
+      lookup.planChanged = true;
+      return planned.field;
+    }
+    undefer();
+    VEKField* field = feeder.findField(name, length, matched);
+    if (at == plan.size() && at < kPlannedPlaces) {
+      plan.push_back({std::string(name, static_cast<size_t>(length)), field});
+      lookup.planChanged = true;
+    }
+    return field;
   }
 
   // Attributes while they parse, then the token that follows them, with p behind it. An attribute
@@ -332,6 +418,10 @@ private:
   NameLookup& lookup;
   const char* const end;
   const bool reporting;
+  long place = 0; // of the column element being read, from 0
+  // While true, every column read so far was the planned one at its place, and the planned fields
+  // at the places not read yet still hold the previous row's values.
+  bool deferring;
 };
 
 VEKDSingleRecordFeeder::VEKDSingleRecordFeeder() = default;
@@ -389,6 +479,8 @@ void VEKDSingleRecordFeeder::rebuildLookup() {
     ivLookup = std::make_unique<NameLookup>();
   ivLookup->fields.assign(ivFieldList.items, ivFieldList.items + ivFieldList.getCount());
   ivLookup->unknown.clear();
+  ivLookup->plan.clear();
+  ivLookup->planChanged = true;
   for (VEKField* f : ivLookup->fields)
     f->setValidity(0);
 }
@@ -442,13 +534,18 @@ short VEKDSingleRecordFeeder::setRecordValues(const char* row) {
     return feederRaise(-2, kMsgRowIncomplete, row != nullptr ? row : "");
   if (!ivLookup)
     ivLookup = std::make_unique<NameLookup>();
-  for (VEKField* f : ivLookup->fields)
+  NameLookup& lookup = *ivLookup;
+  if (lookup.planChanged)
+    lookup.replan();
+  // The fields the plan names are set as the row reaches their places, or made missing then.
+  for (VEKField* f : lookup.planDefers ? lookup.unplanned : lookup.fields)
     markMissing(*f);
 
-  RowReader reader(*this, row, reporting);
+  RowReader reader(*this, row, reporting, lookup.planDefers);
   const char* p = row;
   const char* q = row;
-  if (vekRowNextToken(q) == VEK_RT_EMPTY_ROW) {
+  if (std::strncmp(row, "<row>", 5) != 0 && vekRowNextToken(q) == VEK_RT_EMPTY_ROW) {
+    reader.undefer();
     const char* rest = q;
     if (reporting && vekRowNextToken(rest) == VEK_RT_END)
       return feederRaise(1, kMsgRowIncomplete, row); // no record from an empty first row
@@ -457,6 +554,7 @@ short VEKDSingleRecordFeeder::setRecordValues(const char* row) {
     p = row;
     reader.readColumns(p);
   }
+  reader.undefer();
   const char* rest = p;
   if (vekRowNextToken(rest) != VEK_RT_END)
     return feederRaise(-2, kMsgTextAfterRow, std::to_string(p - row).c_str(), row);

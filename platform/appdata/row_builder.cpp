@@ -6,7 +6,12 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace appdata {
 namespace {
@@ -51,12 +56,6 @@ bool hasSpecial(std::string_view text) {
   return false;
 }
 
-// The five special characters and the zero byte that ends a text handed in by address.
-struct SpecialsOrEnd {
-  bool set[256] = {};
-  constexpr SpecialsOrEnd() { set['&'] = set['<'] = set['>'] = set['"'] = set['\''] = set[0] = true; }
-};
-constexpr SpecialsOrEnd kSpecialsOrEnd;
 
 bool fail(RowStatus& status, const std::string& message) {
   status.sqlstate = "22018";
@@ -228,6 +227,73 @@ bool isPlainWrittenDocument(std::string_view text) {
   }
 }
 
+// The first byte at or after text that is the zero byte or one of the five special characters. The
+// SSE2 form reads the aligned sixteen-byte blocks that hold the text: such a block never reaches into
+// another page, so the bytes read behind the terminator are always readable (they are never used).
+#if defined(__SSE2__)
+// The bits of the bytes of the aligned block at that are the zero byte or a special character.
+__attribute__((no_sanitize_address)) inline unsigned specialsOrEndIn(const char* at) {
+  // '<' and '>' differ only in bit 1, '"' and '&' only in bit 2: four comparisons find all six bytes.
+  const __m128i b = _mm_load_si128(reinterpret_cast<const __m128i*>(at));
+  const __m128i angles = _mm_cmpeq_epi8(_mm_or_si128(b, _mm_set1_epi8(2)), _mm_set1_epi8('>'));
+  const __m128i quoteAmp = _mm_cmpeq_epi8(_mm_or_si128(b, _mm_set1_epi8(4)), _mm_set1_epi8('&'));
+  const __m128i apostrophe = _mm_cmpeq_epi8(b, _mm_set1_epi8('\''));
+  const __m128i zero = _mm_cmpeq_epi8(b, _mm_setzero_si128());
+  return static_cast<unsigned>(
+      _mm_movemask_epi8(_mm_or_si128(_mm_or_si128(angles, quoteAmp), _mm_or_si128(apostrophe, zero))));
+}
+
+const char* firstSpecialOrEnd(const char* text) {
+  const uintptr_t offset = reinterpret_cast<uintptr_t>(text) & 15;
+  const char* block = text - offset;
+  // The bytes of the first block before the text are not the text's.
+  unsigned mask = specialsOrEndIn(block) >> offset << offset;
+  while (mask == 0) {
+    block += 16;
+    mask = specialsOrEndIn(block);
+  }
+  return block + __builtin_ctz(mask);
+}
+#else
+// The five special characters and the zero byte that ends a text handed in by address.
+struct SpecialsOrEnd {
+  bool set[256] = {};
+  constexpr SpecialsOrEnd() { set['&'] = set['<'] = set['>'] = set['"'] = set['\''] = set[0] = true; }
+};
+constexpr SpecialsOrEnd kSpecialsOrEnd;
+
+const char* firstSpecialOrEnd(const char* text) {
+  while (!kSpecialsOrEnd.set[static_cast<unsigned char>(*text)])
+    ++text;
+  return text;
+}
+#endif
+
+// Copies piece to p. Names, values and tags are a few bytes long: up to sixteen go as two moves that
+// may overlap, which costs less than the call of the library's copy.
+inline void putPiece(char* p, std::string_view piece) {
+  const char* s = piece.data();
+  const size_t n = piece.size();
+  if (n >= 8 && n <= 16) {
+    uint64_t first, last;
+    std::memcpy(&first, s, 8);
+    std::memcpy(&last, s + n - 8, 8);
+    std::memcpy(p, &first, 8);
+    std::memcpy(p + n - 8, &last, 8);
+  } else if (n >= 4 && n < 8) {
+    uint32_t first, last;
+    std::memcpy(&first, s, 4);
+    std::memcpy(&last, s + n - 4, 4);
+    std::memcpy(p, &first, 4);
+    std::memcpy(p + n - 4, &last, 4);
+  } else if (n > 16) {
+    std::memcpy(p, s, n);
+  } else {
+    for (size_t i = 0; i < n; ++i) // an empty view may have no data to copy from
+      p[i] = s[i];
+  }
+}
+
 } // namespace
 
 std::string columnElement(const std::string& name, const std::string* value) {
@@ -238,9 +304,7 @@ std::string columnElement(const std::string& name, const std::string* value) {
 }
 
 void scanText(const char* text, ScannedText& scanned) {
-  const char* p = text;
-  while (!kSpecialsOrEnd.set[static_cast<unsigned char>(*p)])
-    ++p;
+  const char* p = firstSpecialOrEnd(text);
   scanned.special = *p != '\0';
   // After a special character the rest is only measured.
   scanned.text = std::string_view(text, static_cast<size_t>(p - text) + (scanned.special ? std::strlen(p) : 0));
@@ -256,55 +320,98 @@ void appendColumnElement(std::string_view name, const std::string_view* value, s
   appendColumnElement(scannedName, &scannedValue, out, after);
 }
 
+namespace {
+
+constexpr std::string_view kColumnHead = "<column name=\"", kMissingTail = "\" null=\"true\"/>", kValueOpen = "\">",
+                           kColumnClose = "</column>";
+
+// Whether the element of name and value needs nothing escaped (the common case).
+bool plain(const ScannedText& name, const ScannedText* value) {
+  return !name.special && (value == nullptr || !value->special);
+}
+
+// The size of the plain element of name and value followed by after.
+size_t plainSize(const ScannedText& name, const ScannedText* value, std::string_view after) {
+  return kColumnHead.size() + name.text.size() +
+         (value == nullptr ? kMissingTail.size() : kValueOpen.size() + value->text.size() + kColumnClose.size()) +
+         after.size();
+}
+
+// Writes the plain element of name and value followed by after at p, in its pieces.
+void writePlain(char* p, const ScannedText& name, const ScannedText* value, std::string_view after) {
+  auto put = [&p](std::string_view piece) {
+    putPiece(p, piece);
+    p += piece.size();
+  };
+  put(kColumnHead);
+  put(name.text);
+  if (value == nullptr) {
+    put(kMissingTail);
+  } else {
+    put(kValueOpen);
+    put(value->text);
+    put(kColumnClose);
+  }
+  put(after);
+}
+
+} // namespace
+
 void appendColumnElement(const ScannedText& name, const ScannedText* value, std::string& out, std::string_view after) {
-  if (!name.special && (value == nullptr || !value->special)) {
-    // Nothing to escape (the common case): the element is copied in its pieces.
-    static constexpr std::string_view head = "<column name=\"", missing = "\" null=\"true\"/>", open = "\">",
-                                      close = "</column>";
-    const size_t size = head.size() + name.text.size() +
-                        (value == nullptr ? missing.size() : open.size() + value->text.size() + close.size()) +
-                        after.size();
-    auto write = [&](char* p) {
-      auto put = [&p](std::string_view piece) {
-        if (piece.empty())
-          return; // an empty view may have no data to copy from
-        std::memcpy(p, piece.data(), piece.size());
-        p += piece.size();
-      };
-      put(head);
-      put(name.text);
-      if (value == nullptr) {
-        put(missing);
-      } else {
-        put(open);
-        put(value->text);
-        put(close);
-      }
-      put(after);
-    };
+  if (plain(name, value)) {
     // An element of the usual size is put together on the stack and appended in one piece (growing the
     // string first fills the new room before it is written); a longer one is written in place.
+    const size_t size = plainSize(name, value, after);
     char local[256];
     if (size <= sizeof local) {
-      write(local);
+      writePlain(local, name, value, after);
       out.append(local, size);
     } else {
       const size_t at = out.size();
       out.resize(at + size);
-      write(&out[at]);
+      writePlain(&out[at], name, value, after);
     }
     return;
   }
-  out += "<column name=\"";
+  out += kColumnHead;
   escapeInto(name.text, out);
   if (value == nullptr) {
-    out += "\" null=\"true\"/>";
+    out += kMissingTail;
   } else {
-    out += "\">";
+    out += kValueOpen;
     escapeInto(value->text, out);
-    out += "</column>";
+    out += kColumnClose;
   }
   out += after;
+}
+
+void appendColumnElement(const ScannedText& name, const ScannedText* value, DocumentBuffer& out,
+                         std::string_view after) {
+  if (plain(name, value)) {
+    const size_t size = plainSize(name, value, after);
+    writePlain(out.extend(size), name, value, after);
+    return;
+  }
+  std::string escaped;
+  appendColumnElement(name, value, escaped, after);
+  std::memcpy(out.extend(escaped.size()), escaped.data(), escaped.size());
+}
+
+void DocumentBuffer::assign(std::string_view text) {
+  clear();
+  if (!text.empty())
+    std::memcpy(extend(text.size()), text.data(), text.size());
+}
+
+void DocumentBuffer::grow(size_t n) {
+  // Doubling keeps the copies of a document that grows column by column few.
+  const size_t needed = size_ + n;
+  const size_t capacity = std::max(needed, std::max<size_t>(2 * capacity_, 256));
+  std::unique_ptr<char[]> larger(new char[capacity]);
+  if (size_ != 0)
+    std::memcpy(larger.get(), data_.get(), size_);
+  data_ = std::move(larger);
+  capacity_ = capacity;
 }
 
 bool numberText(double value, std::string& text) {
@@ -369,17 +476,22 @@ bool BuiltDocuments::contains(std::string_view document) const {
   return const_cast<BuiltDocuments*>(this)->find(document) != nullptr;
 }
 
-void BuiltDocuments::remember(std::string_view document) { fresh().assign(document.data(), document.size()); }
+void BuiltDocuments::remember(std::string_view document) { fresh().assign(document); }
 
-std::string* BuiltDocuments::find(std::string_view document) {
-  for (std::string& built : documents_)
-    if (built.size() == document.size() && !built.empty() && std::memcmp(built.data(), document.data(), built.size()) == 0)
+DocumentBuffer* BuiltDocuments::find(std::string_view document) {
+  // Newest first: the document that comes back is most often the one built last.
+  for (size_t age = 1; age <= kKept; ++age) {
+    DocumentBuffer& built = documents_[(next_ + kKept - age) % kKept];
+    const std::string_view bytes = built.view();
+    if (bytes.size() == document.size() && !bytes.empty() &&
+        std::memcmp(bytes.data(), document.data(), bytes.size()) == 0)
       return &built;
+  }
   return nullptr;
 }
 
-std::string& BuiltDocuments::fresh() {
-  std::string& room = documents_[next_];
+DocumentBuffer& BuiltDocuments::fresh() {
+  DocumentBuffer& room = documents_[next_];
   next_ = (next_ + 1) % kKept;
   room.clear();
   return room;

@@ -6,6 +6,8 @@
 #pragma once
 
 #include <array>
+#include <cstddef>
+#include <memory>
 #include <string>
 #include <string_view>
 
@@ -25,6 +27,35 @@ struct ScannedText {
 //! The zero-terminated text, read once for its length and its characters to escape, into scanned.
 void scanText(const char* text, ScannedText& scanned);
 
+//! The bytes of a document being built, with room to grow that is kept from call to call: a column is
+//! written straight behind them, with no copy through a second buffer.
+class DocumentBuffer {
+public:
+  //! The bytes.
+  std::string_view view() const { return std::string_view(data_.get(), size_); }
+  size_t size() const { return size_; }
+  bool empty() const { return size_ == 0; }
+  void clear() { size_ = 0; }
+  //! Drops the last n bytes (at most the size).
+  void shrink(size_t n) { size_ -= n; }
+  //! Makes the size n bytes longer; the new bytes are to be written at the pointer returned.
+  char* extend(size_t n) {
+    if (capacity_ - size_ < n)
+      grow(n);
+    char* at = data_.get() + size_;
+    size_ += n;
+    return at;
+  }
+  //! Replaces the bytes by text.
+  void assign(std::string_view text);
+
+private:
+  void grow(size_t n);
+  std::unique_ptr<char[]> data_;
+  size_t size_ = 0;
+  size_t capacity_ = 0;
+};
+
 //! The column element of name with value (null: the missing form).
 std::string columnElement(const std::string& name, const std::string* value);
 //! Appends the column element of name with value (null: the missing form) to out, then after.
@@ -32,6 +63,9 @@ void appendColumnElement(std::string_view name, const std::string_view* value, s
                          std::string_view after = {});
 //! The same for a name and value already scanned.
 void appendColumnElement(const ScannedText& name, const ScannedText* value, std::string& out,
+                         std::string_view after);
+//! The same behind the bytes of a document being built.
+void appendColumnElement(const ScannedText& name, const ScannedText* value, DocumentBuffer& out,
                          std::string_view after);
 //! Appends document without its end tag to out (an empty document or "<row/>" gives "<row>"), so that
 //! columns and "</row>" may follow. False (status set, out unchanged) when it is not a row document.
@@ -60,13 +94,13 @@ public:
   void remember(std::string_view document);
   //! The remembered document equal to document, or null. A caller may extend it in place into the
   //! next document it builds: that one is then remembered in its stead.
-  std::string* find(std::string_view document);
+  DocumentBuffer* find(std::string_view document);
   //! The room of the oldest remembered document, emptied, for a new document that is then remembered.
-  std::string& fresh();
+  DocumentBuffer& fresh();
 
 private:
   static constexpr size_t kKept = 4;  // enough for the documents of a few nested calls in one row
-  std::array<std::string, kKept> documents_;
+  std::array<DocumentBuffer, kKept> documents_;
   size_t next_ = 0;
 };
 

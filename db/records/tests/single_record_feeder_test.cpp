@@ -366,7 +366,11 @@ TEST_F(FeederTest, NumbersReadExactlyAsTheGeneralConversion) {
                                     "0.000000000000001", "9007199254740993", "-", "1e+05", "2.5e-3",
                                     "1e400", "-1e-400", "0x10", "inf", "nan", " 1", "1 ", "1e", ".e1", "-.5e2",
                                     "9007199254740992", "9007199254740993", "900719925474099.3", "0.9007199254740993",
-                                    "87123.45678901234", "-1234567.891234567", "123456789012345678", "1.00000000000000000"};
+                                    "87123.45678901234", "-1234567.891234567", "123456789012345678", "1.00000000000000000",
+                                    // Runs of eight digits and more, broken at each place of a block.
+                                    "12345678", "99999999", "00000000", "123456789", "1234567890123456",
+                                    "12345678.87654321", "0.12345678", "1234567/", "1234567:", "123456780.5",
+                                    "1234567.8", "123456.78", "12.345678", "1.2345678", "98765432,1", "-87654321"};
   const char chars[] = "0123456789.,-e+";
   for (int i = 0; i < 20000; ++i) {
     std::string t;
@@ -425,6 +429,83 @@ TEST_F(FeederTest, WrittenAndSpacedColumnsReadAlike) {
                      std::to_string(sex.isValidValue()) + " " + sexText();
       }
       EXPECT_EQ(seen[1], seen[0]) << name << "=" << value << " call " << call;
+    }
+  }
+}
+
+// The rows of one statement usually name the same columns in the same order, and the reader takes a
+// column whose name is the one it met at that place before as the same field. Rows that move, rename,
+// drop, add or respell their columns must still read each value into the field its name stands for.
+TEST_F(FeederTest, RowsThatChangeTheirColumnsReadEachValueIntoItsField) {
+  auto col = [](const char* name, const char* value) {
+    return std::string("<column name=\"") + name + "\">" + value + "</column>";
+  };
+  struct Case {
+    std::string row;
+    const char* age; // the text of the value read, null: missing
+    const char* sex;
+    bool fails = false; // the row is refused (what it set before its fault stays)
+  };
+  const Case cases[] = {
+      {"<row>" + col("AGE", "1") + col("SEX", "M") + "</row>", "1.000000", "M"},
+      {"<row>" + col("AGE", "2") + col("SEX", "F") + "</row>", "2.000000", "F"},
+      {"<row>" + col("SEX", "X") + col("AGE", "3") + "</row>", "3.000000", "X"},   // the two swap places
+      {"<row>" + col("AGE", "4") + col("SEX", "Y") + "</row>", "4.000000", "Y"},   // and back
+      {"<row>" + col("FOO", "5") + col("SEX", "Z") + "</row>", nullptr, "Z"},      // an unknown name at a place
+      {"<row>" + col("AG", "6") + col("SEX", "a") + "</row>", nullptr, "a"},       // a name cut short
+      {"<row>" + col("AGEX", "7") + col("SEX", "b") + "</row>", nullptr, "b"},     // and one longer
+      {"<row>" + col("AGE", "8") + "</row>", "8.000000", nullptr},                 // a column less
+      {"<row>" + col("FOO", "0") + col("AGE", "9") + col("SEX", "c") + "</row>", "9.000000", "c"}, // one more
+      {"<row><column name = \"AGE\" >10</column >" + col("SEX", "d") + "</row>", "10.000000", "d"},
+      {"<row>" + col("S&amp;X", "e") + col("AGE", "11") + "</row>", "11.000000", nullptr},
+      {" <row>" + col("SEX", "f") + col("AGE", "12") + "</row> ", "12.000000", "f"},
+      {col("AGE", "13") + col("SEX", "g"), "13.000000", "g"},                      // no row tags
+      {"<row>" + col("AGE", "14") + col("SEX", "h") + "</row>", "14.000000", "h"},
+      {"<row>" + col("AGE", "15") + col("AGE", "16") + col("SEX", "j") + "</row>", "16.000000", "j"}, // the later
+      {"<row>" + col("AGE", "17") + col("AGE", "18") + col("SEX", "k") + "</row>", "18.000000", "k"}, // wins
+      {"<row>" + col("AGE", "19") + col("SEX", "l") + "</row>", "19.000000", "l"},
+      {"<row>" + col("AGE", "abc") + col("SEX", "m") + "</row>", nullptr, "m"}, // read the general way
+      {"<row><column name=\"AGE\" null=\"true\"/>" + col("SEX", "n") + "</row>", nullptr, "n"},
+      {"<row>" + col("AGE", "20") + col("SEX", "o") + "</row>", "20.000000", "o"},
+      {"<row>" + col("AGE", "21") + "</row>", "21.000000", nullptr},
+      {"<row>" + col("AGE", "22") + col("SEX", "p") + "</row>", "22.000000", "p"},
+      {"<row/>", nullptr, nullptr},
+      {"<row>" + col("AGE", "23") + col("SEX", "q") + "</row>", "23.000000", "q"},
+      {"<row>" + col("AGE", "24") + col("SEX", "r") + "<x/></row>", "24.000000", "r", true},
+      {"<row>" + col("AGE", "25") + "<x/>" + col("SEX", "s") + "</row>", "25.000000", nullptr, true},
+      {"<row>" + col("SEX", "t") + "</row>", nullptr, "t"},
+      {"<row>" + col("AGE", "26") + col("SEX", "u") + "</row>", "26.000000", "u"},
+  };
+  feed("<row/>"); // the rows below are later rows of the statement
+  for (const Case& c : cases) {
+    EXPECT_EQ(c.fails, feed(c.row) < 0) << c.row;
+    EXPECT_EQ(c.age != nullptr, age.isValidValue() != 0) << c.row;
+    if (c.age != nullptr) {
+      EXPECT_EQ(c.age, std::to_string(age.getValueReal())) << c.row;
+    }
+    EXPECT_EQ(c.sex != nullptr ? c.sex : "(null)", sexText()) << c.row;
+  }
+}
+
+// A name of the length planned at a place but differing in one byte is another column, wherever the
+// byte is, in names of every length up to past the sizes the names are compared in.
+TEST(FeederPlanTest, ANameDifferingInOneByteIsAnotherColumn) {
+  for (size_t length = 1; length <= 20; ++length) {
+    std::string name(length, 'n');
+    for (size_t i = 0; i < length; ++i)
+      name[i] = static_cast<char>('A' + i);
+    VEKNumericField field(name.c_str(), 10, VEK_FT_CONTINUOUS);
+    VEKDSingleRecordFeeder feeder;
+    records_test::registerFields(feeder, {&field});
+    auto row = [](const std::string& column) { return "<row><column name=\"" + column + "\">1</column></row>"; };
+    feeder.setRecordValues("<row/>");
+    for (size_t at = 0; at < length; ++at) {
+      ASSERT_GE(feeder.setRecordValues(row(name).c_str()), 0);
+      ASSERT_TRUE(field.isValidValue()) << name;
+      std::string other = name;
+      other[at] = 'z';
+      ASSERT_GE(feeder.setRecordValues(row(other).c_str()), 0);
+      ASSERT_FALSE(field.isValidValue()) << other;
     }
   }
 }

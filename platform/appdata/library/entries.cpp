@@ -143,9 +143,9 @@ void addColumn(const Document* doc, const char* name, const Value* value, Docume
     return;
   // The document this thread built last comes back as the argument of the next call: its remembered
   // copy is extended where it stands, so that nothing is copied but the result.
-  std::string* document = state.built.find(input);
+  appdata::DocumentBuffer* document = state.built.find(input);
   if (document != nullptr) {
-    document->resize(document->size() - appdata::kRowEndTag.size());
+    document->shrink(appdata::kRowEndTag.size());
   } else {
     appdata::RowStatus status;
     std::string& opened = state.document;
@@ -155,7 +155,7 @@ void addColumn(const Document* doc, const char* name, const Value* value, Docume
       return;
     }
     document = &state.built.fresh();
-    document->swap(opened);
+    document->assign(opened);
   }
   // A document left half written (memory ran out) or not handed back is no document of this thread's.
   try {
@@ -164,7 +164,7 @@ void addColumn(const Document* doc, const char* name, const Value* value, Docume
     document->clear();
     throw;
   }
-  if (!write(*document, result, out))
+  if (!write(document->view(), result, out))
     document->clear();
 }
 

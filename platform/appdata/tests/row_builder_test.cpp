@@ -4,7 +4,11 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/mman.h>
+#include <unistd.h>
+
 #include <cmath>
+#include <cstring>
 #include <limits>
 #include <string>
 #include <vector>
@@ -48,6 +52,41 @@ TEST(RowBuilder, ColumnElementsAppendBehindTheDocument) {
     appdata::appendColumnElement(scannedName, c.value != nullptr ? &scannedValue : nullptr, scanned,
                                  appdata::kRowEndTag);
     EXPECT_EQ(scanned, std::string("<row>") + c.element + "</row>") << c.name;
+    // The same behind a document being built.
+    appdata::DocumentBuffer built;
+    built.assign("<row>");
+    appdata::appendColumnElement(scannedName, c.value != nullptr ? &scannedValue : nullptr, built,
+                                 appdata::kRowEndTag);
+    EXPECT_EQ(built.view(), std::string("<row>") + c.element + "</row>") << c.name;
+  }
+  // Names and values of every length up to past the sizes their bytes are copied in.
+  for (size_t nameLength = 0; nameLength <= 20; ++nameLength)
+    for (size_t valueLength = 0; valueLength <= 40; ++valueLength) {
+      std::string name(nameLength, 'n'), value(valueLength, 'v');
+      for (size_t i = 0; i < nameLength; ++i)
+        name[i] = static_cast<char>('a' + i);
+      for (size_t i = 0; i < valueLength; ++i)
+        value[i] = static_cast<char>('A' + i);
+      const appdata::ScannedText scannedName{name, false}, scannedValue{value, false};
+      std::string out = "<row>";
+      appdata::appendColumnElement(scannedName, &scannedValue, out, appdata::kRowEndTag);
+      ASSERT_EQ(out, "<row><column name=\"" + name + "\">" + value + "</column></row>") << name << " " << value;
+      out = "<row>";
+      appdata::appendColumnElement(scannedName, nullptr, out, appdata::kRowEndTag);
+      ASSERT_EQ(out, "<row><column name=\"" + name + "\" null=\"true\"/></row>") << name;
+    }
+  // A document built column by column through many times its first room: each column is written behind
+  // the bytes kept, and the document read back whole.
+  appdata::DocumentBuffer document;
+  std::string expected = "<row>";
+  document.assign(expected);
+  for (int c = 0; c < 300; ++c) {
+    const std::string name = "C" + std::to_string(c), value = std::string(static_cast<size_t>(c % 40), 'v');
+    const appdata::ScannedText scannedName{name, false}, scannedValue{value, false};
+    document.shrink(c == 0 ? 0 : appdata::kRowEndTag.size());
+    appdata::appendColumnElement(scannedName, &scannedValue, document, appdata::kRowEndTag);
+    expected += "<column name=\"" + name + "\">" + value + "</column>";
+    ASSERT_EQ(document.view(), expected + "</row>") << c;
   }
   // Elements on either side of the size that is put together apart from the document.
   for (size_t length : {223, 224, 225, 400}) {
@@ -90,6 +129,32 @@ TEST(RowBuilder, ScanMeasuresTextsAndFindsWhatIsEscaped) {
     EXPECT_EQ(scanned.text.size(), c.length) << c.text;
     EXPECT_EQ(scanned.special, c.special) << c.text;
   }
+}
+
+// The scan reads the text in aligned blocks: it must find the same end and special character wherever
+// the text starts in a block, and read nothing of the next page when the text ends at a page's end.
+TEST(RowBuilder, ScanFindsTheSameAtEveryStartAndStopsAtTheEndOfAPage) {
+  const long page = sysconf(_SC_PAGESIZE);
+  char* pages = static_cast<char*>(mmap(nullptr, 2 * page, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0));
+  ASSERT_NE(pages, MAP_FAILED);
+  ASSERT_EQ(mprotect(pages + page, page, PROT_NONE), 0); // a read behind the first page faults
+  for (size_t length = 0; length <= 40; ++length)
+    for (size_t special = 0; special <= length; ++special) // special == length: none
+      for (size_t start = 0; start < 16; ++start) {
+        // Texts at each offset in a block, and the same text ending at the last byte of the page.
+        for (char* text : {pages + 64 + start, pages + page - 1 - length}) {
+          std::memset(text, 'x', length);
+          if (special < length)
+            text[special] = "&<>\"'"[special % 5];
+          text[length] = '\0';
+          appdata::ScannedText scanned{};
+          appdata::scanText(text, scanned);
+          ASSERT_EQ(scanned.text.size(), length) << start;
+          ASSERT_EQ(scanned.special, special < length) << start;
+          text[length] = 'x'; // the next text is not ended by this one's terminator
+        }
+      }
+  munmap(pages, 2 * page);
 }
 
 TEST(RowBuilder, NumbersInTheShortestTextThatReadsBack) {

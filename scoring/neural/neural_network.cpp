@@ -227,6 +227,7 @@ VEKNeuralNetwork::VEKNeuralNetwork() = default;
 VEKNeuralNetwork::~VEKNeuralNetwork() { clear(); }
 
 void VEKNeuralNetwork::clear() {
+  layerPass.reset();
   inputs.clear();
   layers.clear();
   recordFeeder.reset();

@@ -20,17 +20,19 @@ constexpr size_t kClusterSize = 299;
 constexpr size_t kQualitySize = 63;
 constexpr size_t kValueSize = 155;
 
-// The size of "<tag>text</tag>".
-size_t elementSize(std::string_view tag, std::string_view text) { return 2 * tag.size() + text.size() + 5; }
+// The room a result string is written into before it is cut to its length: every element at its
+// longest, and the room of one number text more (its writer puts a NUL after the digits).
+constexpr size_t kNumberSlack = kVEKResultRealTextRoom;
 
-// Writes "<tag>text</tag>" at p (room for elementSize) and returns its end.
-char* putElement(char* p, std::string_view tag, std::string_view text) {
+char* putOpen(char* p, std::string_view tag) {
   *p++ = '<';
   std::memcpy(p, tag.data(), tag.size());
   p += tag.size();
   *p++ = '>';
-  std::memcpy(p, text.data(), text.size());
-  p += text.size();
+  return p;
+}
+
+char* putClose(char* p, std::string_view tag) {
   *p++ = '<';
   *p++ = '/';
   std::memcpy(p, tag.data(), tag.size());
@@ -39,55 +41,54 @@ char* putElement(char* p, std::string_view tag, std::string_view text) {
   return p;
 }
 
-// "<tag>text</tag>", written into room made once: a result string is written for every scored row.
-void appendElement(std::string& out, std::string_view tag, std::string_view text) {
-  const size_t at = out.size();
-  out.resize(at + elementSize(tag, text));
-  putElement(&out[at], tag, text);
+// "<tag>text</tag>" at p; its end.
+char* putElement(char* p, std::string_view tag, std::string_view text) {
+  p = putOpen(p, tag);
+  std::memcpy(p, text.data(), text.size());
+  return putClose(p + text.size(), tag);
 }
 
-void appendReal(std::string& out, std::string_view tag, double v, VEKResultNumberTexts* texts = nullptr) {
-  if (texts != nullptr) {
-    size_t length = 0;
-    const char* digits = texts->text(v, length);
-    appendElement(out, tag, std::string_view(digits, length));
-    return;
-  }
-  char number[kVEKResultRealTextRoom];
-  const size_t length = vekResultRealText(v, number);
-  appendElement(out, tag, std::string_view(number, length));
+// The 16-digit text of v at p (from texts when given); its end.
+char* putReal(char* p, double v, VEKResultNumberTexts* texts) {
+  if (texts == nullptr)
+    return p + vekResultRealText(v, p);
+  size_t length = 0;
+  const char* digits = texts->text(v, length);
+  std::memcpy(p, digits, length);
+  return p + length;
 }
 
-// The decimal text of v as "%ld" writes it.
-void intText(long v, char (&number)[24]) {
-  *std::to_chars(number, number + sizeof number - 1, v).ptr = 0;
+char* putRealElement(char* p, std::string_view tag, double v, VEKResultNumberTexts* texts) {
+  return putClose(putReal(putOpen(p, tag), v, texts), tag);
 }
 
-void appendInt(std::string& out, std::string_view tag, long v) {
-  char number[24];
-  intText(v, number);
-  appendElement(out, tag, number);
+// The decimal text of v as "%ld" writes it (at most 20 characters) at p; its end.
+char* putInt(char* p, long v) { return std::to_chars(p, p + 24, v).ptr; }
+
+char* putIntElement(char* p, std::string_view tag, long v) { return putClose(putInt(putOpen(p, tag), v), tag); }
+
+// Writes a result string into out: room for it is made once, write fills it from its start and
+// returns the end, and out is cut to what was written. A result string is written for every scored
+// row; out's room is kept from row to row.
+template <class Write>
+void writeInto(std::string& out, size_t room, Write write) {
+  out.resize(room);
+  char* start = &out[0];
+  out.resize(static_cast<size_t>(write(start) - start));
 }
 
 void classText(const VEKModelPredictedClass* r, std::string& out, VEKResultNumberTexts* texts = nullptr) {
   out.clear();
   if (r == nullptr)
     return;
-  if (texts == nullptr || !r->classIdSet || !r->confidenceSet) {
+  const std::string_view id = r->classIdSet && r->classId ? r->classId : "";
+  writeInto(out, kClassSize + id.size() + kNumberSlack, [r, id, texts](char* p) {
     if (r->classIdSet)
-      appendElement(out, "ClassId", r->classId ? r->classId : "");
+      p = putElement(p, "ClassId", id);
     if (r->confidenceSet)
-      appendReal(out, "Confidence", r->confidence, texts);
-    return;
-  }
-  // The result of every scored row: both elements sized at once and written into that room.
-  static constexpr std::string_view classTag = "ClassId", confidenceTag = "Confidence";
-  const std::string_view id = r->classId ? r->classId : "";
-  size_t length = 0;
-  const char* digits = texts->text(r->confidence, length);
-  const std::string_view confidence(digits, length);
-  out.resize(elementSize(classTag, id) + elementSize(confidenceTag, confidence));
-  putElement(putElement(&out[0], classTag, id), confidenceTag, confidence);
+      p = putRealElement(p, "Confidence", r->confidence, texts);
+    return p;
+  });
 }
 
 std::string classText(const VEKModelPredictedClass* r) {
@@ -100,32 +101,29 @@ void clusterText(const VEKModelAssignedCluster* r, std::string& out, VEKResultNu
   out.clear();
   if (r == nullptr)
     return;
-  if (r->clusterId1Set)
-    appendInt(out, "ClusID1", r->clusterId1);
-  if (r->score1Set)
-    appendReal(out, "Score1", r->score1, texts);
-  if (r->clusterId2Set)
-    appendInt(out, "ClusID2", r->clusterId2);
-  if (r->score2Set)
-    appendReal(out, "Score2", r->score2, texts);
-  if (r->confidenceSet)
-    appendReal(out, "Conf", r->confidence, texts);
-  if (r->quality1Set)
-    appendReal(out, "Q1", r->quality1, texts);
-  for (const auto& q : r->qualities) {
-    char id[24];
-    intText(q.first, id);
-    char number[kVEKResultRealTextRoom];
-    size_t length = 0;
-    const char* digits = texts != nullptr ? texts->text(q.second, length) : number;
-    if (texts == nullptr)
-      length = vekResultRealText(q.second, number);
-    out += "<Qn ID=\"";
-    out += id;
-    out += "\">";
-    out.append(digits, length);
-    out += "</Qn>";
-  }
+  writeInto(out, kClusterSize + kQualitySize * r->qualities.size() + kNumberSlack, [r, texts](char* p) {
+    if (r->clusterId1Set)
+      p = putIntElement(p, "ClusID1", r->clusterId1);
+    if (r->score1Set)
+      p = putRealElement(p, "Score1", r->score1, texts);
+    if (r->clusterId2Set)
+      p = putIntElement(p, "ClusID2", r->clusterId2);
+    if (r->score2Set)
+      p = putRealElement(p, "Score2", r->score2, texts);
+    if (r->confidenceSet)
+      p = putRealElement(p, "Conf", r->confidence, texts);
+    if (r->quality1Set)
+      p = putRealElement(p, "Q1", r->quality1, texts);
+    for (const auto& q : r->qualities) {
+      static constexpr std::string_view open = "<Qn ID=\"";
+      std::memcpy(p, open.data(), open.size());
+      p = putInt(p + open.size(), q.first);
+      *p++ = '"';
+      *p++ = '>';
+      p = putClose(putReal(p, q.second, texts), "Qn");
+    }
+    return p;
+  });
 }
 
 std::string clusterText(const VEKModelAssignedCluster* r) {
@@ -138,14 +136,18 @@ std::string valueText(const VEKModelPredictedValue* r) {
   std::string out;
   if (r == nullptr)
     return out;
-  if (r->predictedValueSet)
-    appendReal(out, "predVal", r->predictedValue);
-  if (r->lowerQuantileSet)
-    appendReal(out, "loQLabel", r->lowerQuantile);
-  if (r->upperQuantileSet)
-    appendReal(out, "hiQLabel", r->upperQuantile);
-  if (r->regionIdSet)
-    appendInt(out, "RegionID", r->regionId);
+  // Each of the four elements takes at most 64 characters.
+  writeInto(out, 4 * 64 + kNumberSlack, [r](char* p) {
+    if (r->predictedValueSet)
+      p = putRealElement(p, "predVal", r->predictedValue, nullptr);
+    if (r->lowerQuantileSet)
+      p = putRealElement(p, "loQLabel", r->lowerQuantile, nullptr);
+    if (r->upperQuantileSet)
+      p = putRealElement(p, "hiQLabel", r->upperQuantile, nullptr);
+    if (r->regionIdSet)
+      p = putIntElement(p, "RegionID", r->regionId);
+    return p;
+  });
   return out;
 }
 

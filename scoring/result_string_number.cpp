@@ -57,7 +57,7 @@ struct NumberTextFives {
 constexpr NumberTextFives kNumberTextFives{};
 
 // The eight decimal digits of v (below 10^8), leading zeros included.
-void eightDigits(uint32_t v, char* out) {
+inline __attribute__((always_inline)) void eightDigits(uint32_t v, char* out) {
   const uint32_t high = v / 10000, low = v % 10000;
   std::memcpy(out, kNumberTextPairs + 2 * (high / 100), 2);
   std::memcpy(out + 2, kNumberTextPairs + 2 * (high % 100), 2);
@@ -67,7 +67,8 @@ void eightDigits(uint32_t v, char* out) {
 
 // m * 2^e * 10^(15 - E) rounded to the nearest integer into digits; tenToSixteen tells whether the
 // value before rounding reached 10^16 (E was one too small). False when out of this method's reach.
-bool scaledDigits(uint64_t m, int e, int E, uint64_t& digits, bool& tenToSixteen) {
+inline __attribute__((always_inline)) bool scaledDigits(uint64_t m, int e, int E, uint64_t& digits,
+                                                       bool& tenToSixteen) {
   const int k = 15 - E;
   NumberTextWide quotient = 0;
   bool up = false;

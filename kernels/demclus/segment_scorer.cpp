@@ -327,6 +327,7 @@ void VEKSSegmentScorer::sumRows(const FieldPlan& plan, const double* integral, d
       // One bucket between the same limits for all segments: one integral over it.
       const double over = integral[upper[0]] - integral[lower[0]];
       const ScorerPair across = {over, over};
+#pragma GCC unroll 8
       for (size_t p = 0; p < steps; ++p) {
         ScorerPair d;
         std::memcpy(&d, density + 2 * p, sizeof d);
@@ -334,6 +335,7 @@ void VEKSSegmentScorer::sumRows(const FieldPlan& plan, const double* integral, d
       }
     } else {
       // An entry without bucket (and the lane past the segments) adds 0.0 * (0.0 - 0.0).
+#pragma GCC unroll 8
       for (size_t p = 0; p < steps; ++p) {
         const size_t i = 2 * p;
         const ScorerPair term = {density[i] * (integral[upper[i]] - integral[lower[i]]),

@@ -11,6 +11,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <new>
 #include <vector>
 
 #include "common/array.h"
@@ -318,6 +319,21 @@ private:
 short vekNeuralCreateInputFeeder(const std::vector<VEKNeuralInput>& inputs,
                                  std::unique_ptr<VEKArray<VEKField*>>& fields,
                                  std::unique_ptr<VEKDSingleRecordFeeder>& feeder);
+//! Raises 4472 for a scoring pass that could not be planned: -2.
+short vekNeuralPassNotPlanned();
+//! Runs a network's scoring pass over what it scores, planned on its first use: 0, or -2 after 4472.
+template <class Pass, class Over>
+short vekNeuralRunPass(std::unique_ptr<Pass>& pass, Over& over) {
+  if (!pass) {
+    try {
+      pass = std::make_unique<Pass>(over);
+    } catch (const std::bad_alloc&) {
+      return vekNeuralPassNotPlanned();
+    }
+  }
+  pass->run();
+  return 0;
+}
 //! Deletes every field of fields and the array.
 void vekNeuralDeleteInputFields(std::unique_ptr<VEKArray<VEKField*>>& fields);
 //! Writes every input's activations from its field (fields parallel to inputs) of the row the feeder

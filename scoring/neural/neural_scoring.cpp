@@ -254,17 +254,9 @@ short VEKNeuralNetwork::computeActivations(const char* rowDocument) {
   return computeLayers();
 }
 
-short VEKNeuralNetwork::computeLayers() {
-  if (!layerPass) {
-    try {
-      layerPass = std::make_unique<VEKNeuralLayerPass>(layers);
-    } catch (const std::bad_alloc&) {
-      return VEKMsg::exception(-2, VEK_COMP_KERNEL, 4472);
-    }
-  }
-  layerPass->run();
-  return 0;
-}
+short VEKNeuralNetwork::computeLayers() { return vekNeuralRunPass(layerPass, layers); }
+
+short vekNeuralPassNotPlanned() { return VEKMsg::exception(-2, VEK_COMP_KERNEL, 4472); }
 
 short VEKNeuralNetwork::classify(VEKModelPredictedClass& result, const std::vector<VEKString>& labels) const {
   const VEKNeuralNormalization* normalization = output.getNormalization();

@@ -235,16 +235,18 @@ bool VEKSSegmentScorer::scoreIndexField(FieldPlan& plan) {
     if (state == kScorerKept) {
       // take of every segment, two a step.
       const ScorerPair weight = {plan.weight, plan.weight};
+      double* agreementAt = agreements.data();
+      double* sumAt = sums.data();
       for (size_t i = 0; i < stride; i += 2) {
         ScorerPair sim, t, agreement, sum;
         std::memcpy(&sim, similarity + i, sizeof sim);
         std::memcpy(&t, term + i, sizeof t);
-        std::memcpy(&agreement, &agreements[i], sizeof agreement);
-        std::memcpy(&sum, &sums[i], sizeof sum);
+        std::memcpy(&agreement, agreementAt + i, sizeof agreement);
+        std::memcpy(&sum, sumAt + i, sizeof sum);
         agreement += weight * sim;
         sum += weight * t;
-        std::memcpy(&agreements[i], &agreement, sizeof agreement);
-        std::memcpy(&sums[i], &sum, sizeof sum);
+        std::memcpy(agreementAt + i, &agreement, sizeof agreement);
+        std::memcpy(sumAt + i, &sum, sizeof sum);
       }
       return true;
     }
@@ -351,21 +353,25 @@ void VEKSSegmentScorer::sumRows(const FieldPlan& plan, const double* integral, d
 void VEKSSegmentScorer::takeSimilarities(const FieldPlan& plan, const double* sims) {
   // Per segment: the similarity clamped to its bound, then take, two segments a step.
   const ScorerPair weight = {plan.weight, plan.weight}, a = {alpha, alpha}, zero = {0.0, 0.0};
+  const double* boundAt = plan.bound.data();
+  const double* leftOutAt = plan.leftOut.data();
+  double* agreementAt = agreements.data();
+  double* sumAt = sums.data();
   for (size_t i = 0; i < stride; i += 2) {
     ScorerPair sim, bound, leftOut, agreement, sum;
     std::memcpy(&sim, sims + i, sizeof sim);
-    std::memcpy(&bound, &plan.bound[i], sizeof bound);
-    std::memcpy(&leftOut, &plan.leftOut[i], sizeof leftOut);
+    std::memcpy(&bound, boundAt + i, sizeof bound);
+    std::memcpy(&leftOut, leftOutAt + i, sizeof leftOut);
     ScorerPair dis = bound - sim - leftOut;
     const auto below = dis < zero;
     sim = below ? bound : sim;
     dis = below ? zero : dis;
-    std::memcpy(&agreement, &agreements[i], sizeof agreement);
-    std::memcpy(&sum, &sums[i], sizeof sum);
+    std::memcpy(&agreement, agreementAt + i, sizeof agreement);
+    std::memcpy(&sum, sumAt + i, sizeof sum);
     agreement += weight * sim;
     sum += weight * (sim - a * (sim + dis));
-    std::memcpy(&agreements[i], &agreement, sizeof agreement);
-    std::memcpy(&sums[i], &sum, sizeof sum);
+    std::memcpy(agreementAt + i, &agreement, sizeof agreement);
+    std::memcpy(sumAt + i, &sum, sizeof sum);
   }
 }
 

@@ -263,11 +263,16 @@ struct ToEnd {
   const char* find(const char* p, char c) const {
     return p < end ? static_cast<const char*>(std::memchr(p, c, static_cast<size_t>(end - p))) : nullptr;
   }
+  // The first occurrence of the n characters of s from p on, or null.
+  const char* search(const char* p, const char* s, size_t n) const {
+    return p < end ? static_cast<const char*>(memmem(p, static_cast<size_t>(end - p), s, n)) : nullptr;
+  }
   bool inside(const char* p) const { return p < end; }
   const char* last(const char*) const { return end; }
 };
 struct ToNul {
   const char* find(const char* p, char c) const { return std::strchr(p, c); }
+  const char* search(const char* p, const char* s, size_t) const { return std::strstr(p, s); }
   bool inside(const char*) const { return true; }  // the NUL itself stops every comparison
   const char* last(const char* p) const { return p + std::strlen(p); }
 };
@@ -286,13 +291,22 @@ bool startsWith(const char* p, const Bound& bound, const char* s) {
   return true;
 }
 
-// vekXmlFindElem within the text from text on.
+// vekXmlFindElem within the text from text on. The first '<' that tag follows is the first place of
+// "<tag": the elements before the one asked for are passed over by the runtime's search for it.
 template <class Bound>
 const char* findElement(const char* text, const Bound& bound, const char* tag, long& count) {
-  size_t tagLength = std::strlen(tag);
-  for (const char* p = text; (p = bound.find(p, '<')) != nullptr; ++p) {
-    if (!startsWith(p + 1, bound, tag))
-      continue;
+  const size_t tagLength = std::strlen(tag);
+  char shortStart[64];
+  std::string longStart;
+  const char* start = shortStart;
+  if (tagLength + 2 <= sizeof shortStart) {
+    shortStart[0] = '<';
+    std::memcpy(shortStart + 1, tag, tagLength + 1);
+  } else {
+    longStart = std::string("<") + tag;
+    start = longStart.c_str();
+  }
+  for (const char* p = text; (p = bound.search(p, start, tagLength + 1)) != nullptr; ++p) {
     const char* after = p + 1 + tagLength;
     char next = bound.inside(after) ? *after : 0;
     if (next != 0 && next != ' ' && next != '/' && next != '>')

@@ -264,9 +264,11 @@ TEST(ResultString, ReadersToTheNulAndPlainNumbersAsTheGeneralReaders) {
     EXPECT_EQ(notFoundToNul, notFound) << content;
   }
   // Elements and contents found up to the NUL, including texts cut short of a '>' or an end tag.
+  const std::string longTag(70, 'T'), longText = "<Q1>0</Q1><" + longTag + "1>x</" + longTag + "1><" + longTag + ">y</" +
+                                                  longTag + ">";
   const char* texts[] = {"<Q10>1</Q10><Q1 x=\"y\">2</Q1><Qn ID=\"3\">0.7</Qn><Conf/>", "<Q1>0.5", "<Q1",
-                         "<Q1>a<Q1>b</Q1>c</Q1>", "", "<Conf>"};
-  const char* tags[] = {"Q1", "Q10", "Conf", "Qn ID=\"3\""};
+                         "<Q1>a<Q1>b</Q1>c</Q1>", "", "<Conf>", longText.c_str()};
+  const char* tags[] = {"Q1", "Q10", "Conf", "Qn ID=\"3\"", longTag.c_str()};
   for (const char* text : texts)
     for (const char* tag : tags) {
       const long length = static_cast<long>(std::strlen(text));
@@ -279,6 +281,11 @@ TEST(ResultString, ReadersToTheNulAndPlainNumbersAsTheGeneralReaders) {
       EXPECT_EQ(vekXmlFindContent(text, kVEKTextToNul, tag, countToNul, endTag), content) << text << tag;
       EXPECT_EQ(countToNul, count) << text << tag;
     }
+  // A tag longer than the start tags searched for on the stack is found by its whole name too.
+  long count = 0;
+  const char* content = vekXmlFindContent(longText.c_str(), kVEKTextToNul, longTag.c_str(), count);
+  ASSERT_NE(content, nullptr);
+  EXPECT_EQ(std::string(content, count), "y");
 }
 
 } // namespace

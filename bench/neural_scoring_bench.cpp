@@ -233,9 +233,7 @@ void BM_NeuralForwardPass(benchmark::State& state) {
   for (auto _ : state) {
     for (size_t i = 0; i < inputs.size(); ++i)
       inputs[i].setNumericActivation(rows[r][i]);
-    for (int layer = 1; layer < loaded.network.getLayerCount(); ++layer)
-      for (VEKNeuron& neuron : loaded.network.getLayer(layer))
-        neuron.computeActivation();
+    loaded.network.computeLayers();
     loaded.network.classify(result, loaded.labels);
     benchmark::DoNotOptimize(result.confidence);
     r = r + 1 == rows.size() ? 0 : r + 1;

@@ -4,12 +4,14 @@
 
 #include <algorithm>
 #include <charconv>
+#include <cmath>
 #include <cstring>
 #include <string>
 #include <string_view>
 
 #include "common/code_page.h"
 #include "common/number_text.h"
+#include "scoring/result_string_number.h"
 
 namespace {
 
@@ -18,26 +20,19 @@ constexpr size_t kClusterSize = 299;
 constexpr size_t kQualitySize = 63;
 constexpr size_t kValueSize = 155;
 
-// The printf form "%.16g" in the C convention, as vekRealToStringC writes it, without the runtime's
-// locale-aware formatter: the same text in a fraction of the time it takes per row.
-void realText(double v, char (&number)[40]) {
-  std::to_chars_result r = std::to_chars(number, number + 32, v, std::chars_format::general, 16);
-  if (r.ec != std::errc())
-    r.ptr = number;
-  *r.ptr = 0;
-}
+// The room a result string is written into before it is cut to its length: every element at its
+// longest, and the room of one number text more (its writer puts a NUL after the digits).
+constexpr size_t kNumberSlack = kVEKResultRealTextRoom;
 
-// The size of "<tag>text</tag>".
-size_t elementSize(std::string_view tag, std::string_view text) { return 2 * tag.size() + text.size() + 5; }
-
-// Writes "<tag>text</tag>" at p (room for elementSize) and returns its end.
-char* putElement(char* p, std::string_view tag, std::string_view text) {
+char* putOpen(char* p, std::string_view tag) {
   *p++ = '<';
   std::memcpy(p, tag.data(), tag.size());
   p += tag.size();
   *p++ = '>';
-  std::memcpy(p, text.data(), text.size());
-  p += text.size();
+  return p;
+}
+
+char* putClose(char* p, std::string_view tag) {
   *p++ = '<';
   *p++ = '/';
   std::memcpy(p, tag.data(), tag.size());
@@ -46,55 +41,54 @@ char* putElement(char* p, std::string_view tag, std::string_view text) {
   return p;
 }
 
-// "<tag>text</tag>", written into room made once: a result string is written for every scored row.
-void appendElement(std::string& out, std::string_view tag, std::string_view text) {
-  const size_t at = out.size();
-  out.resize(at + elementSize(tag, text));
-  putElement(&out[at], tag, text);
+// "<tag>text</tag>" at p; its end.
+char* putElement(char* p, std::string_view tag, std::string_view text) {
+  p = putOpen(p, tag);
+  std::memcpy(p, text.data(), text.size());
+  return putClose(p + text.size(), tag);
 }
 
-void appendReal(std::string& out, std::string_view tag, double v, VEKResultNumberTexts* texts = nullptr) {
-  if (texts != nullptr) {
-    size_t length = 0;
-    const char* digits = texts->text(v, length);
-    appendElement(out, tag, std::string_view(digits, length));
-    return;
-  }
-  char number[40];
-  realText(v, number);
-  appendElement(out, tag, number);
+// The 16-digit text of v at p (from texts when given); its end.
+char* putReal(char* p, double v, VEKResultNumberTexts* texts) {
+  if (texts == nullptr)
+    return p + vekResultRealText(v, p);
+  size_t length = 0;
+  const char* digits = texts->text(v, length);
+  std::memcpy(p, digits, length);
+  return p + length;
 }
 
-// The decimal text of v as "%ld" writes it.
-void intText(long v, char (&number)[24]) {
-  *std::to_chars(number, number + sizeof number - 1, v).ptr = 0;
+char* putRealElement(char* p, std::string_view tag, double v, VEKResultNumberTexts* texts) {
+  return putClose(putReal(putOpen(p, tag), v, texts), tag);
 }
 
-void appendInt(std::string& out, std::string_view tag, long v) {
-  char number[24];
-  intText(v, number);
-  appendElement(out, tag, number);
+// The decimal text of v as "%ld" writes it (at most 20 characters) at p; its end.
+char* putInt(char* p, long v) { return std::to_chars(p, p + 24, v).ptr; }
+
+char* putIntElement(char* p, std::string_view tag, long v) { return putClose(putInt(putOpen(p, tag), v), tag); }
+
+// Writes a result string into out: room for it is made once, write fills it from its start and
+// returns the end, and out is cut to what was written. A result string is written for every scored
+// row; out's room is kept from row to row.
+template <class Write>
+void writeInto(std::string& out, size_t room, Write write) {
+  out.resize(room);
+  char* start = &out[0];
+  out.resize(static_cast<size_t>(write(start) - start));
 }
 
 void classText(const VEKModelPredictedClass* r, std::string& out, VEKResultNumberTexts* texts = nullptr) {
   out.clear();
   if (r == nullptr)
     return;
-  if (texts == nullptr || !r->classIdSet || !r->confidenceSet) {
+  const std::string_view id = r->classIdSet && r->classId ? r->classId : "";
+  writeInto(out, kClassSize + id.size() + kNumberSlack, [r, id, texts](char* p) {
     if (r->classIdSet)
-      appendElement(out, "ClassId", r->classId ? r->classId : "");
+      p = putElement(p, "ClassId", id);
     if (r->confidenceSet)
-      appendReal(out, "Confidence", r->confidence, texts);
-    return;
-  }
-  // The result of every scored row: both elements sized at once and written into that room.
-  static constexpr std::string_view classTag = "ClassId", confidenceTag = "Confidence";
-  const std::string_view id = r->classId ? r->classId : "";
-  size_t length = 0;
-  const char* digits = texts->text(r->confidence, length);
-  const std::string_view confidence(digits, length);
-  out.resize(elementSize(classTag, id) + elementSize(confidenceTag, confidence));
-  putElement(putElement(&out[0], classTag, id), confidenceTag, confidence);
+      p = putRealElement(p, "Confidence", r->confidence, texts);
+    return p;
+  });
 }
 
 std::string classText(const VEKModelPredictedClass* r) {
@@ -107,30 +101,29 @@ void clusterText(const VEKModelAssignedCluster* r, std::string& out, VEKResultNu
   out.clear();
   if (r == nullptr)
     return;
-  if (r->clusterId1Set)
-    appendInt(out, "ClusID1", r->clusterId1);
-  if (r->score1Set)
-    appendReal(out, "Score1", r->score1, texts);
-  if (r->clusterId2Set)
-    appendInt(out, "ClusID2", r->clusterId2);
-  if (r->score2Set)
-    appendReal(out, "Score2", r->score2, texts);
-  if (r->confidenceSet)
-    appendReal(out, "Conf", r->confidence, texts);
-  if (r->quality1Set)
-    appendReal(out, "Q1", r->quality1, texts);
-  for (const auto& q : r->qualities) {
-    char id[24];
-    intText(q.first, id);
-    char number[40];
-    size_t length = 0;
-    const char* digits = texts != nullptr ? texts->text(q.second, length) : (realText(q.second, number), number);
-    out += "<Qn ID=\"";
-    out += id;
-    out += "\">";
-    out += digits;
-    out += "</Qn>";
-  }
+  writeInto(out, kClusterSize + kQualitySize * r->qualities.size() + kNumberSlack, [r, texts](char* p) {
+    if (r->clusterId1Set)
+      p = putIntElement(p, "ClusID1", r->clusterId1);
+    if (r->score1Set)
+      p = putRealElement(p, "Score1", r->score1, texts);
+    if (r->clusterId2Set)
+      p = putIntElement(p, "ClusID2", r->clusterId2);
+    if (r->score2Set)
+      p = putRealElement(p, "Score2", r->score2, texts);
+    if (r->confidenceSet)
+      p = putRealElement(p, "Conf", r->confidence, texts);
+    if (r->quality1Set)
+      p = putRealElement(p, "Q1", r->quality1, texts);
+    for (const auto& q : r->qualities) {
+      static constexpr std::string_view open = "<Qn ID=\"";
+      std::memcpy(p, open.data(), open.size());
+      p = putInt(p + open.size(), q.first);
+      *p++ = '"';
+      *p++ = '>';
+      p = putClose(putReal(p, q.second, texts), "Qn");
+    }
+    return p;
+  });
 }
 
 std::string clusterText(const VEKModelAssignedCluster* r) {
@@ -143,14 +136,18 @@ std::string valueText(const VEKModelPredictedValue* r) {
   std::string out;
   if (r == nullptr)
     return out;
-  if (r->predictedValueSet)
-    appendReal(out, "predVal", r->predictedValue);
-  if (r->lowerQuantileSet)
-    appendReal(out, "loQLabel", r->lowerQuantile);
-  if (r->upperQuantileSet)
-    appendReal(out, "hiQLabel", r->upperQuantile);
-  if (r->regionIdSet)
-    appendInt(out, "RegionID", r->regionId);
+  // Each of the four elements takes at most 64 characters.
+  writeInto(out, 4 * 64 + kNumberSlack, [r](char* p) {
+    if (r->predictedValueSet)
+      p = putRealElement(p, "predVal", r->predictedValue, nullptr);
+    if (r->lowerQuantileSet)
+      p = putRealElement(p, "loQLabel", r->lowerQuantile, nullptr);
+    if (r->upperQuantileSet)
+      p = putRealElement(p, "hiQLabel", r->upperQuantile, nullptr);
+    if (r->regionIdSet)
+      p = putIntElement(p, "RegionID", r->regionId);
+    return p;
+  });
   return out;
 }
 
@@ -169,24 +166,6 @@ char* into(const std::string& text, char* buffer, size_t size) {
   std::memcpy(buffer, text.data(), n);
   buffer[n] = 0;
   return buffer;
-}
-
-// True when the characters from p (before end, before any NUL) begin with s.
-bool startsWith(const char* p, const char* end, const char* s) {
-  for (; *s; ++s, ++p)
-    if (p >= end || *p != *s)
-      return false;
-  return true;
-}
-
-// The first '<' from p before end, or null.
-const char* nextOpen(const char* p, const char* end) {
-  return p < end ? static_cast<const char*>(std::memchr(p, '<', static_cast<size_t>(end - p))) : nullptr;
-}
-
-const char* textEnd(const char* text, long length) {
-  const void* nul = std::memchr(text, 0, static_cast<size_t>(length));
-  return nul ? static_cast<const char*>(nul) : text + length;
 }
 
 // A NUL-terminated copy of an element's content for the number readers: on the stack for the
@@ -259,13 +238,13 @@ void vekModelAssignedClusterWrite(const VEKModelAssignedCluster* record, std::st
 }
 
 const char* VEKResultNumberTexts::text(double v, size_t& length) {
+  static_assert(sizeof Entry::text >= kVEKResultRealTextRoom, "an entry holds any number text");
   uint64_t bits = 0;
   std::memcpy(&bits, &v, sizeof bits);
   static_assert(kEntries == 64, "the slot is the top six bits of the mixed bits");
   Entry& entry = entries_[(bits * 0x9E3779B97F4A7C15ull) >> 58];
   if (!entry.used || entry.bits != bits) {
-    realText(v, entry.text);
-    entry.length = static_cast<unsigned char>(std::strlen(entry.text));
+    entry.length = static_cast<unsigned char>(vekResultRealText(v, entry.text));
     entry.bits = bits;
     entry.used = true;
   }
@@ -275,39 +254,74 @@ const char* VEKResultNumberTexts::text(double v, size_t& length) {
 
 namespace {
 
-// vekXmlFindElem over the text from text to end (its first NUL or its length).
-const char* findElementBefore(const char* text, const char* end, const char* tag, long& count) {
-  size_t tagLength = std::strlen(tag);
-  for (const char* p = text; (p = nextOpen(p, end)) != nullptr; ++p) {
-    if (!startsWith(p + 1, end, tag))
-      continue;
+// Where a text read by the readers ends: at a given end or its first NUL before it (ToEnd), or at
+// its first NUL alone (ToNul), which spares the result functions a pass over the whole text only to
+// learn its length.
+struct ToEnd {
+  const char* end;
+  // The first c from p on, or null.
+  const char* find(const char* p, char c) const {
+    return p < end ? static_cast<const char*>(std::memchr(p, c, static_cast<size_t>(end - p))) : nullptr;
+  }
+  // The first occurrence of the n characters of s from p on, or null.
+  const char* search(const char* p, const char* s, size_t n) const {
+    return p < end ? static_cast<const char*>(memmem(p, static_cast<size_t>(end - p), s, n)) : nullptr;
+  }
+  bool inside(const char* p) const { return p < end; }
+  const char* last(const char*) const { return end; }
+};
+struct ToNul {
+  const char* find(const char* p, char c) const { return std::strchr(p, c); }
+  const char* search(const char* p, const char* s, size_t) const { return std::strstr(p, s); }
+  bool inside(const char*) const { return true; }  // the NUL itself stops every comparison
+  const char* last(const char* p) const { return p + std::strlen(p); }
+};
+
+ToEnd toEnd(const char* text, long length) {
+  const void* nul = std::memchr(text, 0, static_cast<size_t>(length));
+  return ToEnd{nul ? static_cast<const char*>(nul) : text + length};
+}
+
+// True when the characters from p (within the text) begin with s.
+template <class Bound>
+bool startsWith(const char* p, const Bound& bound, const char* s) {
+  for (; *s; ++s, ++p)
+    if (!bound.inside(p) || *p != *s)
+      return false;
+  return true;
+}
+
+// vekXmlFindElem within the text from text on. The first '<' that tag follows is the first place of
+// "<tag": the elements before the one asked for are passed over by the runtime's search for it.
+template <class Bound>
+const char* findElement(const char* text, const Bound& bound, const char* tag, long& count) {
+  const size_t tagLength = std::strlen(tag);
+  char shortStart[64];
+  std::string longStart;
+  const char* start = shortStart;
+  if (tagLength + 2 <= sizeof shortStart) {
+    shortStart[0] = '<';
+    std::memcpy(shortStart + 1, tag, tagLength + 1);
+  } else {
+    longStart = std::string("<") + tag;
+    start = longStart.c_str();
+  }
+  for (const char* p = text; (p = bound.search(p, start, tagLength + 1)) != nullptr; ++p) {
     const char* after = p + 1 + tagLength;
-    char next = after < end ? *after : 0;
+    char next = bound.inside(after) ? *after : 0;
     if (next != 0 && next != ' ' && next != '/' && next != '>')
       continue;
-    const char* close = static_cast<const char*>(std::memchr(after, '>', static_cast<size_t>(end - after)));
-    count = static_cast<long>((close ? close + 1 : end) - p);
+    const char* close = bound.find(after, '>');
+    count = static_cast<long>((close ? close + 1 : bound.last(after)) - p);
     return p;
   }
   return nullptr;
 }
 
-} // namespace
-
-const char* vekXmlFindElem(const char* text, long length, const char* tag, long& count) {
-  count = 0;
-  if (text == nullptr || tag == nullptr || length <= 0)
-    return nullptr;
-  return findElementBefore(text, textEnd(text, length), tag, count);
-}
-
-const char* vekXmlFindContent(const char* text, long length, const char* tag, long& count, const char* endTag) {
-  count = 0;
-  if (text == nullptr || tag == nullptr || length <= 0)
-    return nullptr;
-  const char* end = textEnd(text, length);
+template <class Bound>
+const char* findContent(const char* text, const Bound& bound, const char* tag, long& count, const char* endTag) {
   long startCount = 0;
-  const char* start = findElementBefore(text, end, tag, startCount);
+  const char* start = findElement(text, bound, tag, startCount);
   if (start == nullptr)
     return nullptr;
   if (startCount >= 2 && start[startCount - 1] == '>' && start[startCount - 2] == '/')
@@ -317,18 +331,73 @@ const char* vekXmlFindContent(const char* text, long length, const char* tag, lo
   const char* content = start + startCount;
   int depth = 0;
   const char* p = content;
-  for (; (p = nextOpen(p, end)) != nullptr; ++p) {
-    if (p + 1 < end && p[1] == '/' && startsWith(p + 2, end, endTag)) {
+  for (; (p = bound.find(p, '<')) != nullptr; ++p) {
+    if (bound.inside(p + 1) && p[1] == '/' && startsWith(p + 2, bound, endTag)) {
       if (depth == 0)
         break;
       --depth;
-    } else if (startsWith(p + 1, end, endTag)) {
+    } else if (startsWith(p + 1, bound, endTag)) {
       ++depth;
     }
   }
-  count = static_cast<long>((p != nullptr ? p : end) - content);
+  count = static_cast<long>((p != nullptr ? p : bound.last(content)) - content);
   return content;
 }
+
+} // namespace
+
+const char* vekXmlFindElem(const char* text, long length, const char* tag, long& count) {
+  count = 0;
+  if (text == nullptr || tag == nullptr || length == 0)
+    return nullptr;
+  return length < 0 ? findElement(text, ToNul{}, tag, count) : findElement(text, toEnd(text, length), tag, count);
+}
+
+const char* vekXmlFindContent(const char* text, long length, const char* tag, long& count, const char* endTag) {
+  count = 0;
+  if (text == nullptr || tag == nullptr || length == 0)
+    return nullptr;
+  return length < 0 ? findContent(text, ToNul{}, tag, count, endTag)
+                    : findContent(text, toEnd(text, length), tag, count, endTag);
+}
+
+namespace {
+
+// The content as a double or an integer when it is the plain text a writer makes of one: then the
+// value the general readers would give, without a copy of the content or the runtime's parsers; false
+// for anything else, which the general readers decide.
+bool plainReal(const char* content, long count, double& value) {
+  const char* end = content + count;
+  const char* p = content + (*content == '-' ? 1 : 0);
+  const auto digit = [end](const char* q) { return q < end && *q >= '0' && *q <= '9'; };
+  if (!digit(p) && !(p < end && *p == '.' && digit(p + 1)))
+    return false;
+  double read = 0;
+  const std::from_chars_result r = std::from_chars(content, end, read, std::chars_format::general);
+  if (r.ec != std::errc() || r.ptr != end || !std::isfinite(read))
+    return false;
+  value = read;
+  return true;
+}
+
+bool plainInteger(const char* content, long count, long& value) {
+  const bool negative = *content == '-';
+  const char* p = content + (negative ? 1 : 0);
+  const char* end = content + count;
+  // Nine digits at most: every such number lies within the range of the integer results.
+  if (p == end || end - p > 9)
+    return false;
+  long v = 0;
+  for (; p < end; ++p) {
+    if (*p < '0' || *p > '9')
+      return false;
+    v = v * 10 + (*p - '0');
+  }
+  value = negative ? -v : v;
+  return true;
+}
+
+} // namespace
 
 char* vekModelGetResultElemStr(const char* tag, const char* text, long length, char* buffer) {
   long count = 0;
@@ -352,9 +421,14 @@ double vekModelGetResultElemDouble(const char* tag, const char* text, long lengt
     return 0;
   if (count == 0)
     return 0;
+  double value = 0;
+  if (plainReal(content, count, value)) {
+    notFound = 0;
+    return value;
+  }
   ContentCopy copy(content, count);
   int ok = 0;
-  double value = vekStringToRealC(copy.text(), ok);
+  value = vekStringToRealC(copy.text(), ok);
   if (!ok)
     return 0;
   notFound = 0;
@@ -369,9 +443,14 @@ long vekModelGetResultElemInt(const char* tag, const char* text, long length, in
     return 0;
   if (count == 0)
     return 0;
+  long value = 0;
+  if (plainInteger(content, count, value)) {
+    notFound = 0;
+    return value;
+  }
   ContentCopy copy(content, count);
   int ok = 0;
-  long value = vekStringToInteger(copy.text(), ok);
+  value = vekStringToInteger(copy.text(), ok);
   if (!ok)
     return 0;
   notFound = 0;

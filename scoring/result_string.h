@@ -84,7 +84,10 @@ void vekModelAssignedClusterWrite(const VEKModelAssignedCluster* record, std::st
 void vekModelPredictedClassWrite(const VEKModelPredictedClass* record, std::string& out, VEKResultNumberTexts& texts);
 void vekModelAssignedClusterWrite(const VEKModelAssignedCluster* record, std::string& out, VEKResultNumberTexts& texts);
 
-// Readers. The text is read up to length characters or its first NUL.
+// Readers. The text is read up to length characters or its first NUL; a length of kVEKTextToNul (any
+// negative one) reads it up to its first NUL without measuring it first.
+//! The length that reads a text up to its first NUL.
+inline constexpr long kVEKTextToNul = -1;
 //! The '<' of the first start tag whose whole name is tag, or null; count gets the start tag's length.
 const char* vekXmlFindElem(const char* text, long length, const char* tag, long& count);
 //! The content of that element and its length in count, or null (missing, or an empty element);

@@ -72,8 +72,8 @@ VEKSSegmentScorer::VEKSSegmentScorer(VEKSModelContext& model, const Segments& se
       alpha(model.getSimilarityThreshold()), stride(segments.size() + segments.size() % 2) {
   const VEKArray<double>*wCont = nullptr, *wDisc = nullptr, *wCat = nullptr;
   const size_t n = segments.size();
-  sums.assign(n, 0.0);
-  agreements.assign(n, 0.0);
+  sums.assign(stride, 0.0);
+  agreements.assign(stride, 0.0);
   scores.assign(n, 0.0);
   similarities.assign(n, 0.0);
   fieldSimilarities.assign(stride, 0.0);
@@ -131,8 +131,8 @@ void VEKSSegmentScorer::planIndexField(FieldPlan& plan) {
   for (size_t i = 0; i < segments.size(); ++i)
     values = std::max(values, categorical ? plan.categoricalParts[i]->getEntries()
                                           : plan.discreteParts[i]->getEntries());
-  const size_t width = 2 * segments.size();
-  if (values <= 0 || width == 0 || static_cast<size_t>(values) > kScorerAnswerLimit / width)
+  const size_t width = 2 * stride;
+  if (values <= 0 || segments.empty() || static_cast<size_t>(values) > kScorerAnswerLimit / width)
     return;
   // Kept as records bring the values: a value's answers cost what one record's do, and values no
   // record holds cost nothing.
@@ -207,6 +207,8 @@ void VEKSSegmentScorer::planContinuousField(FieldPlan& plan) {
     plan.bound.push_back(c.bound);
     plan.leftOut.push_back(c.leftOut);
   }
+  plan.bound.resize(m, 0.0);
+  plan.leftOut.resize(m, 0.0);
   plan.integrals.assign(plan.limits.size() + 1, 0.0);
   plan.laidOut = true;
 }
@@ -218,16 +220,34 @@ bool VEKSSegmentScorer::scoreIndexField(FieldPlan& plan) {
     return false;
   if (v < plan.answerable) {
     char& state = plan.answerState[static_cast<size_t>(v)];
-    double* row = &plan.answers[static_cast<size_t>(v) * 2 * segments.size()];
+    double* similarity = &plan.answers[static_cast<size_t>(v) * 2 * stride];
+    double* term = similarity + stride;
     if (state == kScorerNotAsked) {
       state = kScorerKept;
-      for (size_t i = 0; i < segments.size(); ++i)
-        if (askPart(plan, i, v, row[2 * i], row[2 * i + 1]) != 0)
+      for (size_t i = 0; i < segments.size(); ++i) {
+        double sim = 0.0, dis = 0.0;
+        if (askPart(plan, i, v, sim, dis) != 0)
           state = kScorerAskEachTime; // every segment answers a held value; should one not, ask
+        similarity[i] = sim;
+        term[i] = sim - alpha * (sim + dis);
+      }
     }
     if (state == kScorerKept) {
-      for (size_t i = 0; i < segments.size(); ++i)
-        take(i, row[2 * i], row[2 * i + 1], plan.weight);
+      // take of every segment, two a step.
+      const ScorerPair weight = {plan.weight, plan.weight};
+      double* agreementAt = agreements.data();
+      double* sumAt = sums.data();
+      for (size_t i = 0; i < stride; i += 2) {
+        ScorerPair sim, t, agreement, sum;
+        std::memcpy(&sim, similarity + i, sizeof sim);
+        std::memcpy(&t, term + i, sizeof t);
+        std::memcpy(&agreement, agreementAt + i, sizeof agreement);
+        std::memcpy(&sum, sumAt + i, sizeof sum);
+        agreement += weight * sim;
+        sum += weight * t;
+        std::memcpy(agreementAt + i, &agreement, sizeof agreement);
+        std::memcpy(sumAt + i, &sum, sizeof sum);
+      }
       return true;
     }
   }
@@ -265,43 +285,94 @@ bool VEKSSegmentScorer::scoreContinuousField(FieldPlan& plan) {
     for (size_t k = 0; k < limits; ++k)
       plan.integrals[k] = vekGaussIntegralUpTo(plan.limits[k], x, *plan.table);
   }
-  const size_t n = segments.size();
-  const size_t m = stride;
   const double* integral = plan.integrals.data();
   double* sims = fieldSimilarities.data();
-  std::fill(sims, sims + m, 0.0);
+  switch (stride / 2) {
+  case 1: sumRows<1>(plan, integral, sims); break;
+  case 2: sumRows<2>(plan, integral, sims); break;
+  case 3: sumRows<3>(plan, integral, sims); break;
+  case 4: sumRows<4>(plan, integral, sims); break;
+  case 5: sumRows<5>(plan, integral, sims); break;
+  case 6: sumRows<6>(plan, integral, sims); break;
+  case 7: sumRows<7>(plan, integral, sims); break;
+  case 8: sumRows<8>(plan, integral, sims); break;
+  default: sumRows<0>(plan, integral, sims); break;
+  }
+  takeSimilarities(plan, sims);
+  return true;
+}
+
+template <size_t pairs>
+void VEKSSegmentScorer::sumRows(const FieldPlan& plan, const double* integral, double* sims) const {
+  const size_t m = stride;
+  // Held in registers for up to eight pairs, in sims beyond; either way each lane adds its terms in
+  // row order, the same operations as alone.
+  ScorerPair held[pairs > 0 ? pairs : 1] = {};
+  const size_t steps = pairs > 0 ? pairs : m / 2;
+  if constexpr (pairs == 0)
+    std::fill(sims, sims + m, 0.0);
+  const auto add = [&held, sims](size_t p, ScorerPair term) {
+    if constexpr (pairs > 0) {
+      held[p] += term;
+    } else {
+      ScorerPair sum;
+      std::memcpy(&sum, sims + 2 * p, sizeof sum);
+      sum += term;
+      std::memcpy(sims + 2 * p, &sum, sizeof sum);
+    }
+  };
   for (size_t b = 0; b < plan.rows; ++b) {
     const uint32_t* lower = &plan.lowerAt[b * m];
     const uint32_t* upper = &plan.upperAt[b * m];
     const double* density = &plan.densityAt[b * m];
     if (plan.aligned && plan.rowShared[b]) {
-      // One bucket between the same limits for all segments: one integral over it, and two
-      // segments a step (each lane the same operations as alone).
+      // One bucket between the same limits for all segments: one integral over it.
       const double over = integral[upper[0]] - integral[lower[0]];
       const ScorerPair across = {over, over};
-      for (size_t i = 0; i < m; i += 2) {
-        ScorerPair d, sum;
-        std::memcpy(&d, density + i, sizeof d);
-        std::memcpy(&sum, sims + i, sizeof sum);
-        sum += d * across;
-        std::memcpy(sims + i, &sum, sizeof sum);
+#pragma GCC unroll 8
+      for (size_t p = 0; p < steps; ++p) {
+        ScorerPair d;
+        std::memcpy(&d, density + 2 * p, sizeof d);
+        add(p, d * across);
       }
     } else {
-      for (size_t i = 0; i < n; ++i)
-        sims[i] += density[i] * (integral[upper[i]] - integral[lower[i]]);
+      // An entry without bucket (and the lane past the segments) adds 0.0 * (0.0 - 0.0).
+#pragma GCC unroll 8
+      for (size_t p = 0; p < steps; ++p) {
+        const size_t i = 2 * p;
+        const ScorerPair term = {density[i] * (integral[upper[i]] - integral[lower[i]]),
+                                 density[i + 1] * (integral[upper[i + 1]] - integral[lower[i + 1]])};
+        add(p, term);
+      }
     }
   }
-  for (size_t i = 0; i < n; ++i) {
-    double sim = sims[i];
-    const double bound = plan.bound[i];
-    double dis = bound - sim - plan.leftOut[i];
-    if (dis < 0) {
-      sim = bound;
-      dis = 0.0;
-    }
-    take(i, sim, dis, plan.weight);
+  if constexpr (pairs > 0)
+    std::memcpy(sims, held, sizeof held);
+}
+
+void VEKSSegmentScorer::takeSimilarities(const FieldPlan& plan, const double* sims) {
+  // Per segment: the similarity clamped to its bound, then take, two segments a step.
+  const ScorerPair weight = {plan.weight, plan.weight}, a = {alpha, alpha}, zero = {0.0, 0.0};
+  const double* boundAt = plan.bound.data();
+  const double* leftOutAt = plan.leftOut.data();
+  double* agreementAt = agreements.data();
+  double* sumAt = sums.data();
+  for (size_t i = 0; i < stride; i += 2) {
+    ScorerPair sim, bound, leftOut, agreement, sum;
+    std::memcpy(&sim, sims + i, sizeof sim);
+    std::memcpy(&bound, boundAt + i, sizeof bound);
+    std::memcpy(&leftOut, leftOutAt + i, sizeof leftOut);
+    ScorerPair dis = bound - sim - leftOut;
+    const auto below = dis < zero;
+    sim = below ? bound : sim;
+    dis = below ? zero : dis;
+    std::memcpy(&agreement, agreementAt + i, sizeof agreement);
+    std::memcpy(&sum, sumAt + i, sizeof sum);
+    agreement += weight * sim;
+    sum += weight * (sim - a * (sim + dis));
+    std::memcpy(agreementAt + i, &agreement, sizeof agreement);
+    std::memcpy(sumAt + i, &sum, sizeof sum);
   }
-  return true;
 }
 
 bool VEKSSegmentScorer::scoreRecord() {

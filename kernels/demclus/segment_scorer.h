@@ -52,8 +52,9 @@ private:
     std::vector<const VEKSSegmentDiscreteField*> discreteParts;
     std::vector<const VEKSSegmentContinuousField*> continuousParts;
     // Categorical and discrete: the matrix, and for the first answerable value indexes the
-    // answers (similarity, dissimilarity) of every segment by value index, kept once a record
-    // held the value (answerState).
+    // answers of every segment by value index, kept once a record held the value (answerState):
+    // per value a row of stride similarities, then a row of stride terms sim - alpha (sim + dis)
+    // (what take adds to the sums, before the weight; 0.0 past the segments).
     const VEKSimilarityMatrix* matrix = nullptr;
     long answerable = 0;
     std::vector<double> answers;
@@ -78,13 +79,19 @@ private:
     std::vector<uint32_t> lowerAt, upperAt;
     std::vector<double> densityAt;
     std::vector<char> rowShared;
-    std::vector<double> bound, leftOut; // per segment
+    std::vector<double> bound, leftOut; // per segment, stride long (0.0 past the segments)
   };
 
   void planIndexField(FieldPlan& plan);
   void planContinuousField(FieldPlan& plan);
   bool scoreIndexField(FieldPlan& plan);
   bool scoreContinuousField(FieldPlan& plan);
+  //! Sums each segment's similarity of a laid-out continuous field over its rows into sims (stride
+  //! long), pairs of segments at a time, the sums held in pairs registers when pairs is not 0.
+  template <size_t pairs>
+  void sumRows(const FieldPlan& plan, const double* integral, double* sims) const;
+  //! Adds a laid-out continuous field's similarities sims (clamped to the bounds) to every sum.
+  void takeSimilarities(const FieldPlan& plan, const double* sims);
   short askPart(const FieldPlan& plan, size_t i, long v, double& sim, double& dis) const;
   //! Adds one field's answer to segment i's sums, weighted.
   void take(size_t i, double sim, double dis, double weight) {
@@ -97,7 +104,8 @@ private:
   bool current;
   double alpha;
   bool complete = true;
-  // The segments rounded up to an even number: the length of a row of a continuous field.
+  // The segments rounded up to an even number: the length of a row of a continuous field and of
+  // the per-segment sums, which run two segments a step (the lanes past the segments are dropped).
   size_t stride;
   std::vector<FieldPlan> fields;
   std::vector<double> sums, agreements, scores, similarities;

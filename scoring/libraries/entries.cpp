@@ -36,12 +36,12 @@ VEK_APPLY_ENTRY(udf_applyRegressMdl, "DM_applyRegModel", VEK_MF_REGRESSION)
 // Result functions: one tagged value of a result string; they never set the SQLSTATE.
 #define VEK_RESULT_DOUBLE(entry, tag)                                                                           \
   VEK_ENTRY void entry(char* text, double* result, short* textInd, short* resultInd, char*, char*, char*, char*) { \
-    vekModelGenericResultElemDouble(tag, text, *textInd == -1 ? 0 : static_cast<long>(std::strlen(text)), result, \
+    vekModelGenericResultElemDouble(tag, text, *textInd == -1 ? 0 : kVEKTextToNul, result, \
                                     textInd, resultInd);                                                        \
   }
 #define VEK_RESULT_INT(entry, tag)                                                                               \
   VEK_ENTRY void entry(char* text, int32_t* result, short* textInd, short* resultInd, char*, char*, char*, char*) { \
-    vekModelGenericResultElemInt(tag, text, *textInd == -1 ? 0 : static_cast<long>(std::strlen(text)), result,    \
+    vekModelGenericResultElemInt(tag, text, *textInd == -1 ? 0 : kVEKTextToNul, result,    \
                                  textInd, resultInd);                                                           \
   }
 
@@ -59,7 +59,7 @@ VEK_RESULT_DOUBLE(udf_getClusterQual, "Q1")
 
 VEK_ENTRY void udf_getPredClass(char* text, char* result, short* textInd, short* resultInd, char*, char*, char*,
                                 char*) {
-  vekModelGenericResultElemStr("ClassId", text, *textInd == -1 ? 0 : static_cast<long>(std::strlen(text)), result,
+  vekModelGenericResultElemStr("ClassId", text, *textInd == -1 ? 0 : kVEKTextToNul, result,
                                kVEKResultTextLength, textInd, resultInd);
 }
 
@@ -70,7 +70,7 @@ VEK_ENTRY void udf_getClusterQualn(char* text, int32_t* id, double* result, shor
   if (*idInd == -1 || *textInd == -1)
     return;
   std::string tag = "Qn ID=\"" + std::to_string(*id) + "\"";
-  vekModelGenericResultElemDouble(tag.c_str(), text, static_cast<long>(std::strlen(text)), result, textInd, resultInd,
+  vekModelGenericResultElemDouble(tag.c_str(), text, kVEKTextToNul, result, textInd, resultInd,
                                   "Qn");
 }
 
@@ -82,7 +82,7 @@ VEK_ENTRY void xmlelemUDF(char* text, char* tag, char* result, short* textInd, s
   if (*textInd == -1 || *tagInd == -1)
     return;
   long count = 0;
-  const char* element = vekXmlFindElem(text, static_cast<long>(std::strlen(text)), tag, count);
+  const char* element = vekXmlFindElem(text, kVEKTextToNul, tag, count);
   if (element == nullptr)
     return;
   size_t n = std::min<size_t>(static_cast<size_t>(count), static_cast<size_t>(kVEKResultTextLength));
@@ -98,7 +98,7 @@ VEK_ENTRY void vekXmlFindContentUDF(char* text, char* tag, char* result, short* 
   if (*textInd == -1 || *tagInd == -1)
     return;
   short present = 0;
-  vekModelGenericResultElemStr(tag, text, static_cast<long>(std::strlen(text)), result, kVEKResultTextLength,
+  vekModelGenericResultElemStr(tag, text, kVEKTextToNul, result, kVEKResultTextLength,
                                &present, resultInd);
 }
 

@@ -13,9 +13,17 @@ namespace {
 
 constexpr uint64_t kUnsetBits = 0x0010000000000000ULL;
 
-// The index of the first point whose orig value is not below value (n when value is above all).
+// The index of the first point whose orig value is not below value (n when value is above all). A
+// normalisation has a few points, and every input of every scored row asks: those are walked in order.
 size_t firstNotBelow(const std::vector<double>& origValues, double value) {
-  return static_cast<size_t>(std::lower_bound(origValues.begin(), origValues.end(), value) - origValues.begin());
+  constexpr size_t kWalked = 8;
+  const size_t n = origValues.size();
+  if (n > kWalked)
+    return static_cast<size_t>(std::lower_bound(origValues.begin(), origValues.end(), value) - origValues.begin());
+  size_t i = 0;
+  while (i < n && origValues[i] < value)
+    ++i;
+  return i;
 }
 
 } // namespace
@@ -227,6 +235,7 @@ VEKNeuralNetwork::VEKNeuralNetwork() = default;
 VEKNeuralNetwork::~VEKNeuralNetwork() { clear(); }
 
 void VEKNeuralNetwork::clear() {
+  layerPass.reset();
   inputs.clear();
   layers.clear();
   recordFeeder.reset();

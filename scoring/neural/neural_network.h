@@ -11,12 +11,14 @@
 
 #include <cstdint>
 #include <memory>
+#include <new>
 #include <vector>
 
 #include "common/array.h"
 #include "common/mem_data.h"
 #include "common/string.h"
 #include "results/model/lang_context.h"
+#include "scoring/neural/neural_layer_pass.h"
 #include "scoring/result_string.h"
 
 class VEKField;
@@ -43,6 +45,9 @@ enum VEKNeuralOutlierTreatment : int {
 double vekNeuralUnset();
 //! True when value's bits are exactly those of the unset marker.
 bool vekNeuralIsUnset(double value);
+//! The activation of x under function (threshold: a threshold neuron's threshold): the output of a
+//! neuron whose weighted sum is x.
+double vekNeuralActivation(int function, double x, double threshold);
 //! The activation-function code of a name ("logistic", "tanh", "identity", "threshold"), compared
 //! exactly; VEK_NEURAL_UNKNOWN_FUNCTION for any other.
 int vekNeuralActivationCode(const VEKString& name);
@@ -268,6 +273,9 @@ public:
   short createRecordFeeder();
   //! Reads the row document and computes every neuron: 0, or -2 after 4483.
   short computeActivations(const char* rowDocument);
+  //! Computes every neuron of layers 1 and up from the input activations as they stand: 0, or -2 after
+  //! 4472.
+  short computeLayers();
   //! Fills result from the output activations; labels are the class labels in output-neuron order
   //! and classId points into them, so they must outlive the result: 0, or -2 after 4484.
   short classify(VEKModelPredictedClass& result, const std::vector<VEKString>& labels) const;
@@ -300,6 +308,8 @@ private:
   VEKNeuralOutput output;
   std::unique_ptr<VEKDSingleRecordFeeder> recordFeeder;
   std::unique_ptr<VEKArray<VEKField*>> inputFields;
+  //! The pass over the layers, planned on the first scored row after the network was read.
+  std::unique_ptr<VEKNeuralLayerPass> layerPass;
   int compatibilityMode = 0;
 };
 
@@ -309,6 +319,21 @@ private:
 short vekNeuralCreateInputFeeder(const std::vector<VEKNeuralInput>& inputs,
                                  std::unique_ptr<VEKArray<VEKField*>>& fields,
                                  std::unique_ptr<VEKDSingleRecordFeeder>& feeder);
+//! Raises 4472 for a scoring pass that could not be planned: -2.
+short vekNeuralPassNotPlanned();
+//! Runs a network's scoring pass over what it scores, planned on its first use: 0, or -2 after 4472.
+template <class Pass, class Over>
+short vekNeuralRunPass(std::unique_ptr<Pass>& pass, Over& over) {
+  if (!pass) {
+    try {
+      pass = std::make_unique<Pass>(over);
+    } catch (const std::bad_alloc&) {
+      return vekNeuralPassNotPlanned();
+    }
+  }
+  pass->run();
+  return 0;
+}
 //! Deletes every field of fields and the array.
 void vekNeuralDeleteInputFields(std::unique_ptr<VEKArray<VEKField*>>& fields);
 //! Writes every input's activations from its field (fields parallel to inputs) of the row the feeder

@@ -390,9 +390,16 @@ private:
   std::vector<std::unordered_map<std::string, int>> idIndex;
 };
 
-short VEKNeuralNetwork::loadPMML20(VEKDOMDocument& document) { return Reader(*this, document, true).read(); }
+// The layers are read anew: the pass over the old ones goes.
+short VEKNeuralNetwork::loadPMML20(VEKDOMDocument& document) {
+  layerPass.reset();
+  return Reader(*this, document, true).read();
+}
 
-short VEKNeuralNetwork::loadPMML11(VEKDOMDocument& document) { return Reader(*this, document, false).read(); }
+short VEKNeuralNetwork::loadPMML11(VEKDOMDocument& document) {
+  layerPass.reset();
+  return Reader(*this, document, false).read();
+}
 
 short VEKNeuralNetwork::loadPMML(const VEKDMemData& pmml, const VEKLangContext* context) {
   const short rc = vekNeuralReadVersioned(

@@ -129,24 +129,24 @@ short VEKNeuralInput::setMissingActivation() {
 
 // ---- neurons --------------------------------------------------------------------------------------
 
+double vekNeuralActivation(int function, double x, double threshold) {
+  switch (function) {
+  case VEK_NEURAL_LOGISTIC:
+    return x > 23.0 ? 1.0 : x <= -23.0 ? 0.0 : 1.0 / (1.0 + std::exp(-x));
+  case VEK_NEURAL_TANH:
+    return std::tanh(x);
+  case VEK_NEURAL_THRESHOLD:
+    return x > threshold ? 1.0 : 0.0;
+  default:
+    return x;
+  }
+}
+
 void VEKNeuron::computeActivation() {
   double x = bias;
   for (size_t c = sources.size(); c-- > 0;)
     x = sources[c]->activation * weights[c] + x;
-  switch (activationFunction) {
-  case VEK_NEURAL_LOGISTIC:
-    activation = x > 23.0 ? 1.0 : x <= -23.0 ? 0.0 : 1.0 / (1.0 + std::exp(-x));
-    break;
-  case VEK_NEURAL_TANH:
-    activation = std::tanh(x);
-    break;
-  case VEK_NEURAL_THRESHOLD:
-    activation = x > threshold ? 1.0 : 0.0;
-    break;
-  default:
-    activation = x;
-    break;
-  }
+  activation = vekNeuralActivation(activationFunction, x, threshold);
 }
 
 // ---- the network over rows ------------------------------------------------------------------------
@@ -251,11 +251,12 @@ short VEKNeuralNetwork::computeActivations(const char* rowDocument) {
   if (recordFeeder->setRecordValues(rowDocument) == -2)
     return VEKMsg::exception(-2, VEK_COMP_KERNEL, 4483);
   vekNeuralSetInputActivations(inputs, *inputFields, compatibilityMode);
-  for (size_t layer = 1; layer < layers.size(); ++layer)
-    for (VEKNeuron& neuron : layers[layer])
-      neuron.computeActivation();
-  return 0;
+  return computeLayers();
 }
+
+short VEKNeuralNetwork::computeLayers() { return vekNeuralRunPass(layerPass, layers); }
+
+short vekNeuralPassNotPlanned() { return VEKMsg::exception(-2, VEK_COMP_KERNEL, 4472); }
 
 short VEKNeuralNetwork::classify(VEKModelPredictedClass& result, const std::vector<VEKString>& labels) const {
   const VEKNeuralNormalization* normalization = output.getNormalization();

@@ -71,15 +71,7 @@ short VEKKohonenNetwork::computeActivations(const char* rowDocument) {
   if (recordFeeder->setRecordValues(rowDocument) == -2)
     return VEKMsg::exception(-2, VEK_COMP_KERNEL, 4483);
   vekNeuralSetInputActivations(inputs, *inputFields, compatibilityMode);
-  if (!distancePass) {
-    try {
-      distancePass = std::make_unique<VEKKohonenDistancePass>(clusters);
-    } catch (const std::bad_alloc&) {
-      return VEKMsg::exception(-2, VEK_COMP_KERNEL, 4472);
-    }
-  }
-  distancePass->run();
-  return 0;
+  return vekNeuralRunPass(distancePass, clusters);
 }
 
 double VEKKohonenNetwork::computeNormalizer() const {

@@ -4,6 +4,7 @@
 
 #include <climits>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <memory>
 #include <random>
@@ -13,6 +14,7 @@
 #include "common/number_text.h"
 
 #include "scoring/result_string.h"
+#include "scoring/result_string_number.h"
 
 namespace {
 
@@ -181,6 +183,109 @@ TEST(ResultString, NumbersAsTheCFormWriterWritesThem) {
     ASSERT_TRUE(vekRealToStringC(v, 16, 32, expected));
     ASSERT_EQ(owned(vekModelPredictedClassSerialize(&c)), std::string("<Confidence>") + expected + "</Confidence>");
   }
+}
+
+} // namespace
+
+namespace {
+
+std::string realText(double v) {
+  char text[kVEKResultRealTextRoom];
+  const size_t length = vekResultRealText(v, text);
+  EXPECT_EQ(length, std::strlen(text)) << v;
+  return text;
+}
+
+std::string printfText(double v) {
+  char text[64];
+  std::snprintf(text, sizeof text, "%.16g", v);
+  return text;
+}
+
+// The number writer against the C formatter at the edges of its arithmetic: exact ties at the 17th
+// digit, values that round up to the next power of ten, the borders of the fixed and the exponent
+// form, both ends of its reach and what lies beyond, and values of every decade in between.
+TEST(ResultString, NumberTextsAreThoseOfTheCFormatter) {
+  std::vector<double> values = {
+      1234567890123456.5, 1234567890123457.5, 9007199254740993.0, 4503599627370495.5, 0.5, 1.0, 2.0, 10.0,
+      9999999999999999.0, 99999999999999990.0, 0.99999999999999994, 9.999999999999999e-5, 0.0001, 1e-5,
+      1e15, 1e16, 1e17, 1e-17, 1e-18, 1e34, 1e35, 1e38, 1e300, 2.2250738585072014e-308, 5e-324, 0.0, -0.0,
+      HUGE_VAL, -HUGE_VAL, std::nan(""), 0.1, 0.3, 2.0 / 3, -1.0 / 3, 123.456, 1e21, 0.8125};
+  for (int decade = -40; decade <= 40; ++decade) {
+    const double power = std::pow(10.0, decade);
+    double below = power, above = power;
+    for (int step = 0; step < 3; ++step) {
+      below = std::nextafter(below, 0.0);
+      above = std::nextafter(above, HUGE_VAL);
+      values.insert(values.end(), {below, above, -below, -above});
+    }
+    values.push_back(power);
+    values.push_back(5 * power);
+  }
+  std::mt19937_64 random(11);
+  std::uniform_real_distribution<double> unit(0.0, 1.0);
+  for (int i = 0; i < 20000; ++i) {
+    values.push_back(unit(random));
+    values.push_back(std::ldexp(static_cast<double>(random() >> 11), static_cast<int>(random() % 200) - 100));
+    // Halves of integers of 53 bits: ties of the last digit above 10^15.
+    values.push_back(static_cast<double>(random() >> 11) + 0.5);
+  }
+  for (double v : values)
+    ASSERT_EQ(realText(v), printfText(v)) << std::hexfloat << v;
+}
+
+// The result functions read a text up to its NUL without being told its length, and a value the
+// writer's way quickly: both give what the general readers give, for whatever the text holds.
+TEST(ResultString, ReadersToTheNulAndPlainNumbersAsTheGeneralReaders) {
+  const char* contents[] = {"12", "-0", "007", "-123456789", "1234567890", "2147483648", "1e5", " 12", "12 ",
+                            "+5", "0x10", "1e400", "-.5", ".5", "5.", "1e-320", "0.3333333333333333",
+                            "-2.5e+300", "1,5", "inf", "nan", "-", ".", "12abc", "9.", "1.5e", "--1"};
+  for (const char* content : contents) {
+    const std::string text = std::string("<ClusID1>") + content + "</ClusID1><Q1>" + content + "</Q1>";
+    const long length = static_cast<long>(text.size());
+    std::string copy = content;
+    int ok = 0;
+    const double real = vekStringToRealC(&copy[0], ok);
+    int notFound = 0, notFoundToNul = 0;
+    const double read = vekModelGetResultElemDouble("Q1", text.c_str(), length, notFound);
+    EXPECT_EQ(notFound, ok ? 0 : 1) << content;
+    if (ok) {
+      EXPECT_EQ(read, real) << content;
+    }
+    EXPECT_EQ(vekModelGetResultElemDouble("Q1", text.c_str(), kVEKTextToNul, notFoundToNul), read) << content;
+    EXPECT_EQ(notFoundToNul, notFound) << content;
+    const long integer = vekStringToInteger(content, ok);
+    const long readInteger = vekModelGetResultElemInt("ClusID1", text.c_str(), length, notFound);
+    EXPECT_EQ(notFound, ok ? 0 : 1) << content;
+    if (ok) {
+      EXPECT_EQ(readInteger, integer) << content;
+    }
+    EXPECT_EQ(vekModelGetResultElemInt("ClusID1", text.c_str(), kVEKTextToNul, notFoundToNul), readInteger);
+    EXPECT_EQ(notFoundToNul, notFound) << content;
+  }
+  // Elements and contents found up to the NUL, including texts cut short of a '>' or an end tag.
+  const std::string longTag(70, 'T'), longText = "<Q1>0</Q1><" + longTag + "1>x</" + longTag + "1><" + longTag + ">y</" +
+                                                  longTag + ">";
+  const char* texts[] = {"<Q10>1</Q10><Q1 x=\"y\">2</Q1><Qn ID=\"3\">0.7</Qn><Conf/>", "<Q1>0.5", "<Q1",
+                         "<Q1>a<Q1>b</Q1>c</Q1>", "", "<Conf>", longText.c_str()};
+  const char* tags[] = {"Q1", "Q10", "Conf", "Qn ID=\"3\"", longTag.c_str()};
+  for (const char* text : texts)
+    for (const char* tag : tags) {
+      const long length = static_cast<long>(std::strlen(text));
+      const char* endTag = tag[1] == 'n' ? "Qn" : nullptr;
+      long count = 0, countToNul = 0;
+      const char* element = vekXmlFindElem(text, length, tag, count);
+      EXPECT_EQ(vekXmlFindElem(text, kVEKTextToNul, tag, countToNul), element) << text << tag;
+      EXPECT_EQ(countToNul, count) << text << tag;
+      const char* content = vekXmlFindContent(text, length, tag, count, endTag);
+      EXPECT_EQ(vekXmlFindContent(text, kVEKTextToNul, tag, countToNul, endTag), content) << text << tag;
+      EXPECT_EQ(countToNul, count) << text << tag;
+    }
+  // A tag longer than the start tags searched for on the stack is found by its whole name too.
+  long count = 0;
+  const char* content = vekXmlFindContent(longText.c_str(), kVEKTextToNul, longTag.c_str(), count);
+  ASSERT_NE(content, nullptr);
+  EXPECT_EQ(std::string(content, count), "y");
 }
 
 } // namespace

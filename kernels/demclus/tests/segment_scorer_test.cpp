@@ -1,7 +1,8 @@
 // The scorer that compares a record with every segment at once against each segment's own
 // comparison: on segments whose buckets share their limits and on segments whose limits differ, with
 // a similarity matrix, a discrete field, missing values, values outside the histograms, field
-// weights and both similarity variants, the scores and similarities must be the same doubles.
+// weights and both similarity variants, the scores and similarities must be the same doubles, for
+// an odd and an even number of segments and for more segments than the sums hold in registers.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -123,6 +124,11 @@ TEST(SegmentScorer, EverySegmentScoresAsItsOwnComparisonToTheBit) {
   f.model.catWeights = &catWeights;
   f.model.discWeights = &discWeights;
   f.model.contWeights = &contWeights;
+  // The fixture's three segments, and the same segments listed four and six times.
+  for (size_t copies : {1, 4, 6}) {
+  std::vector<VEKSSegment*> segments;
+  for (size_t k = 0; k < copies; ++k)
+    segments.insert(segments.end(), f.segments.begin(), f.segments.end());
   for (double version : {8.0, 8.1}) {
     for (int weighted : {0, 1}) {
       for (long treatment : {0L, VEKNumericField::OUTLIER_AS_MISSING, VEKNumericField::OUTLIER_AS_EXTREME}) {
@@ -130,20 +136,21 @@ TEST(SegmentScorer, EverySegmentScoresAsItsOwnComparisonToTheBit) {
       f.model.fieldWeighting = weighted;
       for (VEKNumericField* field : {f.x.get(), f.y.get(), f.z.get()})
         field->setOutlierTreatment(treatment);
-      VEKSSegmentScorer scorer(f.model, f.segments, f.cont, f.disc, f.cat);
+      VEKSSegmentScorer scorer(f.model, segments, f.cont, f.disc, f.cat);
       ASSERT_TRUE(scorer.isComplete());
       for (const Row& r : rows) {
         f.set(r.colour, r.size, r.n, r.x, r.y);
         f.z->setValue(r.y * 0.5);
         ASSERT_TRUE(scorer.scoreRecord());
-        for (size_t i = 0; i < f.segments.size(); ++i) {
+        for (size_t i = 0; i < segments.size(); ++i) {
           double score = 0.0, similarity = 0.0;
           int any = 0;
           if (version >= 8.1)
-            f.segments[i]->recordSimilarity81(&f.cont, &f.disc, &f.cat, score, similarity, any);
+            segments[i]->recordSimilarity81(&f.cont, &f.disc, &f.cat, score, similarity, any);
           else
-            f.segments[i]->recordSimilarity(&f.cont, &f.disc, &f.cat, score, similarity, any);
-          const std::string where = "version " + std::to_string(version) + " weights " + std::to_string(weighted) +
+            segments[i]->recordSimilarity(&f.cont, &f.disc, &f.cat, score, similarity, any);
+          const std::string where = "segments " + std::to_string(segments.size()) + " version " +
+                                    std::to_string(version) + " weights " + std::to_string(weighted) +
                                     " outliers " + std::to_string(treatment) + " segment " + std::to_string(i) +
                                     " x " + std::to_string(r.x);
           EXPECT_EQ(any, 1) << where;
@@ -153,6 +160,7 @@ TEST(SegmentScorer, EverySegmentScoresAsItsOwnComparisonToTheBit) {
       }
       }
     }
+  }
   }
 }
 

@@ -82,6 +82,11 @@ TEST_F(ForwardPassTest, EveryActivationClassAndConfidenceMatchesTheIndependentPa
             ASSERT_NE(at, e.activations.end()) << neuron.idRef().c_str();
             EXPECT_TRUE(closeTo(neuron.activation, at->second))
                 << neuron.idRef().c_str() << ": " << neuron.activation << " expected " << at->second;
+            // Computed with its layer, a neuron gets what its own routine gives, to the bit.
+            VEKNeuron alone = neuron;
+            if (layer > 0)
+              alone.computeActivation();
+            EXPECT_EQ(alone.activation, neuron.activation) << neuron.idRef().c_str();
             ++compared;
           }
         EXPECT_EQ(compared, e.activations.size());
@@ -90,6 +95,61 @@ TEST_F(ForwardPassTest, EveryActivationClassAndConfidenceMatchesTheIndependentPa
         EXPECT_EQ(result.classIdSet ? result.classId : "-", e.label);
         EXPECT_EQ(result.confidenceSet, 1);
         EXPECT_TRUE(closeTo(result.confidence, e.confidence)) << result.confidence << " expected " << e.confidence;
+      }
+  }
+}
+
+// A hidden layer of neurons over the same inputs in the same order (four computed together, then two),
+// one over the same inputs in another order and one over fewer, with each activation function: every
+// neuron gets what its own routine gives, to the bit, on rows of every kind of value.
+TEST_F(ForwardPassTest, NeuronsComputedTogetherGetWhatTheirOwnRoutineGives) {
+  std::string inputs, fields, schema, hidden, outputs;
+  for (int i = 1; i <= 3; ++i) {
+    const std::string n = std::to_string(i);
+    fields += "<DataField name=\"X" + n + "\" optype=\"continuous\"/>";
+    schema += "<MiningField name=\"X" + n + "\"/>";
+    inputs += "<NeuralInput id=\"i" + n + "\"><DerivedField><NormContinuous field=\"X" + n +
+              "\"><LinearNorm orig=\"-5\" norm=\"-1\"/><LinearNorm orig=\"5\" norm=\"1\"/></NormContinuous>"
+              "</DerivedField></NeuralInput>";
+  }
+  const char* functions[] = {"logistic", "tanh", "identity", "logistic", "tanh", "identity", "logistic", "tanh"};
+  for (int h = 1; h <= 8; ++h) {
+    const std::string order = h == 7 ? "321" : h == 8 ? "13" : "123";
+    hidden += "<Neuron id=\"h" + std::to_string(h) + "\" bias=\"0." + std::to_string(h) + "\" activationFunction=\"" +
+              functions[h - 1] + "\"" + (h == 6 ? " threshold=\"0.3\"" : "") + ">";
+    for (char c : order)
+      hidden += std::string("<Con from=\"i") + c + "\" weight=\"" + std::to_string(0.37 * h - c + '0') + "\"/>";
+    hidden += "</Neuron>";
+  }
+  std::string out = "<Neuron id=\"o1\" bias=\"0.05\">";
+  for (int h = 1; h <= 8; ++h)
+    out += "<Con from=\"h" + std::to_string(h) + "\" weight=\"" + std::to_string(0.3 - 0.11 * h) + "\"/>";
+  out += "</Neuron><Neuron id=\"o2\" bias=\"-0.05\"><Con from=\"h8\" weight=\"1.5\"/><Con from=\"h1\" weight=\"-2\"/></Neuron>";
+  const std::string pmml =
+      "<?xml version=\"1.0\" encoding=\"UTF-8\"?><PMML version=\"2.0\"><DataDictionary>" + fields +
+      "<DataField name=\"C\" optype=\"categorical\"><Value value=\"a\"/><Value value=\"b\"/></DataField>"
+      "</DataDictionary><NeuralNetwork functionName=\"classification\" activationFunction=\"logistic\"><MiningSchema>" +
+      schema + "<MiningField name=\"C\" usageType=\"predicted\"/></MiningSchema><NeuralInputs>" + inputs +
+      "</NeuralInputs><NeuralLayer>" + hidden + "</NeuralLayer><NeuralLayer>" + out +
+      "</NeuralLayer><NeuralOutputs><NeuralOutput outputNeuron=\"o1\"><DerivedField><NormDiscrete field=\"C\" "
+      "value=\"a\"/></DerivedField></NeuralOutput><NeuralOutput outputNeuron=\"o2\"><DerivedField><NormDiscrete "
+      "field=\"C\" value=\"b\"/></DerivedField></NeuralOutput></NeuralOutputs></NeuralNetwork></PMML>";
+  auto network = std::make_unique<VEKNeuralNetwork>();
+  ASSERT_EQ(load(*network, pmml), 0) << VEKMsg::getLastMessageNumber();
+  ASSERT_EQ(network->getLayerCount(), 3);
+  ASSERT_EQ(network->getLayer(1).size(), 8u);
+  const char* rows[] = {"<row><column name=\"X1\">1.5</column><column name=\"X2\">-2.25</column>"
+                        "<column name=\"X3\">4</column></row>",
+                        "<row><column name=\"X1\">-7</column><column name=\"X3\">0.001</column></row>",
+                        "<row><column name=\"X1\">1e-300</column><column name=\"X2\">5</column>"
+                        "<column name=\"X3\">-5</column></row>"};
+  for (const char* row : rows) {
+    ASSERT_EQ(network->computeActivations(row), 0) << row;
+    for (int layer = 1; layer < network->getLayerCount(); ++layer)
+      for (const VEKNeuron& neuron : network->getLayer(layer)) {
+        VEKNeuron alone = neuron;
+        alone.computeActivation();
+        EXPECT_EQ(alone.activation, neuron.activation) << row << " " << neuron.idRef().c_str();
       }
   }
 }

@@ -8,7 +8,7 @@
 
 namespace {
 
-VEKNeuralNormalization points(std::initializer_list<std::pair<double, double>> list) {
+VEKNeuralNormalization points(const std::vector<std::pair<double, double>>& list) {
   VEKNeuralNormalization n;
   n.fieldName = "X";
   for (const auto& p : list)
@@ -67,6 +67,22 @@ TEST(NeuralNormalizationTest, NormalizeInterpolatesClampsAndMarksTheSide) {
     double side = 9;
     EXPECT_DOUBLE_EQ(single.normalize(c.value, side), c.normalized);
     EXPECT_EQ(side, c.side) << c.value;
+  }
+  // Few points are walked, many searched: on both, each value falls into its segment, on a point, or
+  // outside them, and a value that is no number below them.
+  for (int count : {3, 12}) {
+    std::vector<std::pair<double, double>> ps;
+    for (int k = 0; k < count; ++k)
+      ps.push_back({2.0 * k, 0.5 * k});
+    VEKNeuralNormalization many = points(ps);
+    const double last = 2.0 * (count - 1);
+    for (const Case& c : {Case{3, 0.75, 0}, Case{last - 1, 0.25 * (last - 1), 0}, Case{2, 0.5, 0},
+                          Case{last, 0.25 * last, 0}, Case{last + 1, 0.25 * last, 1}, Case{-0.5, 0.0, -1},
+                          Case{std::nan(""), 0.0, -1}}) {
+      double side = 9;
+      EXPECT_DOUBLE_EQ(many.normalize(c.value, side), c.normalized) << count << " " << c.value;
+      EXPECT_EQ(side, c.side) << count << " " << c.value;
+    }
   }
   double value = -1;
   EXPECT_EQ(single.getDefaultMissingValue(value), -2);

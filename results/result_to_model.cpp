@@ -2,6 +2,7 @@
 // becomes the model's PMML, and the header information (name, type, PMML version, mining fields,
 // clusters, rules) is taken from the result itself instead of a scan of the text it wrote. This is
 // the one place where the results build a stored model.
+#include <algorithm>
 #include <ostream>
 #include <string>
 
@@ -39,18 +40,26 @@ void appendMiningFields(std::vector<VEKPMMLFieldInfo>& out, const VEKArray<F*>* 
 }  // namespace
 
 short VEKHeadedModel::savePMMLFromResult(VEKDResult* result) {
-  VEKPMMLTextBuffer buffer;
-  std::ostream text(&buffer);
-  text.precision(16);
+  if (useEncoding(VEKString(""), true) < 0)
+    return -2;
+  // The text is converted, compacted and compressed as it is written, through buffers of a fixed
+  // size: a model text of hundreds of megabytes is never held whole, in any encoding.
+  VEKPMMLDeflater deflater;
+  const int64_t limit = std::min<int64_t>(vekMaxPMMLBytes(), 2 * static_cast<int64_t>(INT32_MAX / 2)) / 2;
+  VEKPMMLTextSink sink(modelConverter, static_cast<size_t>(limit),
+                       [&deflater](const uint8_t* bytes, size_t n) { deflater.feed(bytes, n); });
   {
+    std::ostream text(&sink);
+    text.precision(16);
     VEKUXMLostream out(text);
     vekModelTrace(4, "save VEKResult to stream");
     if (result->writeResultXML(out) < 0)
       return vekModelRaise(this, 1818);
     out.flushPendingStuff(0);
   }
-  if (useEncoding(VEKString(""), true) < 0 || convertPlainText(buffer.spans()) < 0)
-    return -2;
+  sink.finish();
+  if (short rc = checkWrittenText(sink.writtenBytes(), sink.conversionError()))
+    return rc;
 
   vekModelTrace(4, "get trival information");
   if (!info.modelName) {
@@ -63,6 +72,12 @@ short VEKHeadedModel::savePMMLFromResult(VEKDResult* result) {
   info.pmmlVersion = 2.0;
   info.modelType = result->getResultType();
   setModelType(static_cast<int16_t>(info.modelType));
+  deflater.finish();
+  if (createHeadedModel(deflater) < 0)
+    return -13;
+  pivPMMLEncoded.reset();
+  joined.clear();
+  bytesAsRead = false;
   vekModelTrace(4, "get numeric mining fields");
   appendMiningFields(info.dataFields, result->getNumericFields(), result->getNumericIndicators(), "numeric", true);
   vekModelTrace(4, "get categorcial mining fields");

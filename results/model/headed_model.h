@@ -135,6 +135,9 @@ private:
   // from a text of units units.
   short keepPMML(std::unique_ptr<uint8_t[]> block, size_t blockUnits, size_t n, size_t units);
   short savePMMLFromResult(VEKDResult* result);
+  // 0 when a written text of length bytes may become the model's text (1802 or 1819 when it is too
+  // long), and its conversion did not fail (1803).
+  short checkWrittenText(size_t length, UErrorCode conversion);
   short parsePMMLHeader();
   short ensureText();
   short makeStoredForm();

@@ -63,6 +63,24 @@ int64_t enlargedCapacity(int64_t L, int64_t extra) {
 
 std::string containerDecimal(int64_t v) { return std::to_string(v); }
 
+// Turns the zlib stream at member + 8 (streamLength bytes, room for 4 more) into a gzip member in
+// place: the gzip header over the stream's 2-byte header, the CRC-32 and length of the text over
+// its Adler-32, which goes to adler. The bytes of the member.
+int64_t frameMember(uint8_t* member, size_t streamLength, uLong crc, int64_t textLength, uint8_t* adler) {
+  std::memcpy(member, kGzipHeader, sizeof kGzipHeader);
+  uint8_t* trailer = member + 8 + streamLength - 4;
+  std::memcpy(adler, trailer, 4);
+  putLE32(trailer, static_cast<uint32_t>(crc));
+  putLE32(trailer + 4, static_cast<uint32_t>(textLength));
+  return static_cast<int64_t>(streamLength) + 12;
+}
+
+short raiseDeflateFailure(const VEKDMBase* status, int zrc) {
+  if (zrc == Z_MEM_ERROR)
+    return vekModelRaise(status, 1806);
+  return vekModelRaise(status, 1807, containerDecimal(zrc).c_str());
+}
+
 constexpr int64_t kDefaultMaxPMMLMiB = 512;
 // zlib counts its buffers in 32-bit units: a limit stays below 2 GiB.
 constexpr int64_t kLargestMaxPMMLMiB = 2047;
@@ -239,7 +257,7 @@ short VEKModelContainer::nameUnitsForHeader(int32_t& n) {
 
 short VEKModelContainer::createHeader(int inBlock) {
   vekModelTrace(4, "creating header");
-  if (!pmml || stored == nullptr)
+  if (pmmlLength < 0 || stored == nullptr)
     return vekModelRaise(status, 1817);
   const uint32_t now = static_cast<uint32_t>(std::time(nullptr));
   int32_t n = 0;
@@ -336,13 +354,8 @@ short VEKModelContainer::compressInto(double ratio, int inBlock, uint8_t* member
     zrc = compress(member + 8, &streamLength, pmml.get(), static_cast<uLong>(L));
   }
   if (zrc == Z_OK) {
-    std::memcpy(member, kGzipHeader, sizeof kGzipHeader);
-    uint8_t* trailer = member + 8 + streamLength - 4;
-    std::memcpy(adler, trailer, 4);
-    uLong crc = crc32(crc32(0L, Z_NULL, 0), pmml.get(), static_cast<uInt>(L));
-    putLE32(trailer, static_cast<uint32_t>(crc));
-    putLE32(trailer + 4, static_cast<uint32_t>(L));
-    storedLength = static_cast<int64_t>(streamLength) + 12;
+    const uLong crc = crc32(crc32(0L, Z_NULL, 0), pmml.get(), static_cast<uInt>(L));
+    storedLength = frameMember(member, streamLength, crc, L, adler);
     stored = member;
     method = kMethodGzip;
     if (vekModelTraceActive(4)) {
@@ -383,9 +396,7 @@ short VEKModelContainer::compressInto(double ratio, int inBlock, uint8_t* member
     return compressInto(-1, 1, ownedHeader.get() + headerLength, blockLength - headerLength);
   }
   dropStored();
-  if (zrc == Z_MEM_ERROR)
-    return vekModelRaise(status, 1806);
-  return vekModelRaise(status, 1807, containerDecimal(zrc).c_str());
+  return raiseDeflateFailure(status, zrc);
 }
 
 short VEKModelContainer::enlargeBlock(int64_t memberCapacity) {
@@ -437,6 +448,112 @@ short VEKModelContainer::createHeadedModel() {
     return rc;
   oneBlock = true;
   return 0;
+}
+
+short VEKModelContainer::createHeadedModel(const VEKPMMLDeflater& deflated) {
+  if (deflated.status() != Z_OK)
+    return raiseDeflateFailure(status, deflated.status());
+  int32_t n = 0;
+  short rc = nameUnitsForHeader(n);
+  if (rc < 0)
+    return rc;
+  const int64_t len = VEKModelLayout::headerLength(n);
+  const std::vector<uint8_t>& member = deflated.member();
+  const int64_t memberLength = static_cast<int64_t>(member.size());
+  std::unique_ptr<uint8_t[]> block = allocate(len + memberLength);
+  if (!block)
+    return vekModelRaise(status, 1802, containerDecimal(len + memberLength).c_str());
+  std::memcpy(block.get() + len, member.data(), member.size());
+  pmml.reset();
+  pmmlLength = deflated.textLength();
+  std::memcpy(adler, deflated.adler32(), 4);
+  method = kMethodGzip;
+  ownedHeader = std::move(block);
+  ownedMember.reset();
+  header = ownedHeader.get();
+  headerLength = len;
+  blockLength = len + memberLength;
+  stored = ownedHeader.get() + len;
+  storedLength = memberLength;
+  oneBlock = true;
+  return createHeader(1);
+}
+
+// ---- compressing a text made in pieces -----------------------------------------------------------
+
+struct VEKPMMLDeflater::Stream {
+  z_stream z;
+  bool open = false;
+};
+
+namespace {
+
+// The deflate output grows from this size by doubling; a compressed model text is a small part of
+// the text.
+constexpr size_t kFirstMemberBytes = size_t(1) << 20;
+// The zlib stream starts here: its 2-byte header ends where the 10-byte gzip header ends.
+constexpr size_t kStreamOffset = 8;
+
+} // namespace
+
+VEKPMMLDeflater::VEKPMMLDeflater() : stream(new Stream()), out(kFirstMemberBytes) {
+  std::memset(&stream->z, 0, sizeof stream->z);
+  // The level of compress(), which made every stored model before: the members stay the same.
+  zrc = deflateInit(&stream->z, Z_DEFAULT_COMPRESSION);
+  stream->open = zrc == Z_OK;
+  crc = crc32(0L, Z_NULL, 0);
+  used = kStreamOffset;
+}
+
+VEKPMMLDeflater::~VEKPMMLDeflater() {
+  if (stream->open)
+    deflateEnd(&stream->z);
+}
+
+void VEKPMMLDeflater::feed(const uint8_t* bytes, size_t n) {
+  if (zrc != Z_OK || n == 0)
+    return;
+  crc = crc32_z(crc, bytes, n);
+  length += static_cast<int64_t>(n);
+  stream->z.next_in = const_cast<Bytef*>(bytes);
+  stream->z.avail_in = static_cast<uInt>(n);
+  run(Z_NO_FLUSH);
+}
+
+void VEKPMMLDeflater::run(int flush) {
+  z_stream& z = stream->z;
+  for (;;) {
+    // Room for the trailer's 4 extra bytes as well when the stream ends.
+    if (out.size() - used < 64)
+      out.resize(2 * out.size());
+    z.next_out = out.data() + used;
+    z.avail_out = static_cast<uInt>(std::min<size_t>(out.size() - used - 4, UINT32_MAX));
+    const int rc = deflate(&z, flush);
+    used = static_cast<size_t>(z.next_out - out.data());
+    if (rc == Z_STREAM_END)
+      return;
+    if (rc != Z_OK && rc != Z_BUF_ERROR) {
+      zrc = rc;
+      return;
+    }
+    if (flush == Z_NO_FLUSH && z.avail_in == 0 && z.avail_out > 0)
+      return;
+  }
+}
+
+int VEKPMMLDeflater::finish() {
+  if (zrc != Z_OK)
+    return zrc;
+  stream->z.next_in = nullptr;
+  stream->z.avail_in = 0;
+  run(Z_FINISH);
+  deflateEnd(&stream->z);
+  stream->open = false;
+  if (zrc != Z_OK)
+    return zrc;
+  frameMember(out.data(), used - kStreamOffset, crc, length, adler);
+  out.resize(used + 4);
+  return Z_OK;
 }
 
 short VEKModelContainer::uncompressPMML() {

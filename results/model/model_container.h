@@ -55,6 +55,43 @@ constexpr int64_t headerLength(int32_t n) { return 58 + 2 * static_cast<int64_t>
 //! number from 1 to 2047), 512 MiB when unset or not such a number. Read at every call.
 int64_t vekMaxPMMLBytes();
 
+//! Compresses a PMML text (UTF-16BE) handed over in pieces into the gzip member a container stores,
+//! byte for byte the member that compressing the whole text at once makes: the same deflate stream,
+//! its Adler-32 and the CRC-32 and length of the text.
+class VEKPMMLDeflater {
+public:
+  VEKPMMLDeflater();
+  ~VEKPMMLDeflater();
+  VEKPMMLDeflater(const VEKPMMLDeflater&) = delete;
+  VEKPMMLDeflater& operator=(const VEKPMMLDeflater&) = delete;
+
+  //! Compresses the next n bytes of the text.
+  void feed(const uint8_t* bytes, size_t n);
+  //! Ends the stream and frames the member; Z_OK, or the first failure of zlib.
+  int finish();
+
+  //! The framed member (after finish).
+  const std::vector<uint8_t>& member() const { return out; }
+  //! Bytes of the text fed.
+  int64_t textLength() const { return length; }
+  //! The text's Adler-32, as it stands in the inner block (after finish).
+  const uint8_t* adler32() const { return adler; }
+  //! Z_OK, or the first failure of zlib.
+  int status() const { return zrc; }
+
+private:
+  void run(int flush);
+
+  struct Stream;
+  std::unique_ptr<Stream> stream;
+  std::vector<uint8_t> out;
+  size_t used = 0;       // bytes of out written
+  int64_t length = 0;
+  unsigned long crc = 0;
+  uint8_t adler[4] = {0, 0, 0, 0};
+  int zrc = 0;
+};
+
 //! The container operations of a headed model and the buffers they fill. Lengths are -1 while unknown.
 class VEKModelContainer {
 public:
@@ -75,6 +112,9 @@ public:
   short compressPMML(double ratio, int inBlock);
   //! Builds header and member together in one block.
   short createHeadedModel();
+  //! The same from a text compressed as it was made: header and the deflater's member in one block;
+  //! the text itself stays compressed until it is needed.
+  short createHeadedModel(const VEKPMMLDeflater& deflated);
   //! Restores the text from a gzip member. A header that claims a text beyond vekMaxPMMLBytes is
   //! refused (1819) before anything is allocated; the member is inflated where it lies.
   short uncompressPMML();

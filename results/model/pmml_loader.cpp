@@ -59,119 +59,8 @@ size_t vekCompactPMMLUnits(const char16_t* in, size_t n, char16_t* out) {
   return o;
 }
 
-namespace {
-
-// The compaction of vekCompactPMMLUnits as a machine fed byte runs: a line break, and what may
-// follow one, can fall at the end of one piece and the start of the next.
-class ASCIICompactor {
-public:
-  explicit ASCIICompactor(uint8_t* out) : out(out) {}
-
-  void feed(const uint8_t* p, size_t n) {
-    size_t i = 0;
-    while (i < n) {
-      switch (state) {
-      case kText: {
-        // Everything up to the next CR or LF is copied as it stands.
-        const uint8_t* lf = static_cast<const uint8_t*>(std::memchr(p + i, '\n', n - i));
-        const size_t runEnd = lf != nullptr ? static_cast<size_t>(lf - p) : n;
-        const uint8_t* cr = static_cast<const uint8_t*>(std::memchr(p + i, '\r', runEnd - i));
-        const size_t end = cr != nullptr ? static_cast<size_t>(cr - p) : runEnd;
-        widen(p + i, end - i);
-        i = end;
-        if (i == n)
-          break;
-        if (p[i] == '\n')
-          lineBreak();
-        else
-          state = kTextCR;
-        ++i;
-        break;
-      }
-      case kTextCR:
-        if (p[i] == '\n') {
-          lineBreak();
-          ++i;
-        } else {
-          unit('\r'); // a lone CR stays; the byte after it is read as text
-          state = kText;
-        }
-        break;
-      case kBreak:
-        if (p[i] == ' ' || p[i] == '\t' || p[i] == '\n')
-          ++i;
-        else if (p[i] == '\r') {
-          state = kBreakCR;
-          ++i;
-        } else {
-          endBreak(p[i]);
-        }
-        break;
-      case kBreakCR:
-        if (p[i] == '\n') {
-          state = kBreak;
-          ++i;
-        } else {
-          endBreak('\r');
-          unit('\r');
-        }
-        break;
-      }
-    }
-  }
-
-  size_t finish() {
-    if (state == kTextCR) {
-      unit('\r');
-    } else if (state == kBreakCR) {
-      endBreak('\r');
-      unit('\r');
-    }
-    state = kText;
-    return o;
-  }
-
-private:
-  enum State { kText, kTextCR, kBreak, kBreakCR };
-
-  void unit(uint8_t c) {
-    out[2 * o] = 0;
-    out[2 * o + 1] = c;
-    ++o;
-  }
-  void widen(const uint8_t* __restrict p, size_t n) {
-    uint8_t* __restrict to = out + 2 * o;
-    for (size_t k = 0; k < n; ++k) {
-      to[2 * k] = 0;
-      to[2 * k + 1] = p[k];
-    }
-    o += n;
-  }
-  // The blanks before the break go (never those before the last one), and the blanks and breaks
-  // after it are skipped.
-  void lineBreak() {
-    while (o > segmentStart && (out[2 * o - 1] == ' ' || out[2 * o - 1] == '\t'))
-      --o;
-    state = kBreak;
-  }
-  // next ends the skipped run: one space stands for it unless a tag follows.
-  void endBreak(uint8_t next) {
-    if (next != '<')
-      unit(' ');
-    segmentStart = o;
-    state = kText;
-  }
-
-  uint8_t* out;
-  size_t o = 0;
-  size_t segmentStart = 0;
-  State state = kText;
-};
-
-} // namespace
-
 size_t vekCompactASCIIToUTF16BE(const std::vector<VEKTextSpan>& spans, uint8_t* out) {
-  ASCIICompactor compactor(out);
+  VEKPMMLCompactor compactor(out);
   for (const VEKTextSpan& span : spans)
     compactor.feed(span.bytes, span.length);
   return compactor.finish();
@@ -387,41 +276,27 @@ short VEKHeadedModel::convertPlainText(const uint8_t* bytes, size_t length) {
   return convertPlainText(std::vector<VEKTextSpan>{{bytes, length}});
 }
 
-namespace {
-
-// A model text runs to hundreds of megabytes, and byte by byte a pass over it costs as much as
-// writing it: the check goes in fixed blocks, which the compiler turns into vector code.
-constexpr size_t kTextBlock = 32;
-
-//! Whether any byte of the text has its high bit set (the text is not plain ASCII).
-bool anyHighBit(const uint8_t* bytes, size_t length) {
-  size_t i = 0;
-  for (; i + kTextBlock <= length; i += kTextBlock) {
-    uint8_t high = 0;
-    for (size_t k = 0; k < kTextBlock; ++k)
-      high |= bytes[i + k];
-    if (high & 0x80)
-      return true;
+short VEKHeadedModel::checkWrittenText(size_t length, UErrorCode conversion) {
+  if (length > static_cast<size_t>(INT32_MAX) / 2)
+    return vekModelRaise(this, 1802, loaderDecimal(static_cast<long>(length)).c_str());
+  // Every byte becomes at most one UTF-16 unit of the kept text.
+  if (short rc = checkPMMLSize(2 * static_cast<int64_t>(length)))
+    return rc;
+  if (U_FAILURE(conversion)) {
+    UErrorCode status = U_ZERO_ERROR;
+    return vekModelRaise(this, 1803, modelConverter != nullptr ? ucnv_getName(modelConverter, &status) : "");
   }
-  uint8_t high = 0;
-  for (; i < length; ++i)
-    high |= bytes[i];
-  return (high & 0x80) != 0;
+  return 0;
 }
-
-} // namespace
 
 short VEKHeadedModel::convertPlainText(const std::vector<VEKTextSpan>& spans) {
   size_t length = 0;
   bool high = false;
   for (const VEKTextSpan& span : spans) {
     length += span.length;
-    high = high || anyHighBit(span.bytes, span.length);
+    high = high || vekAnyHighBit(span.bytes, span.length);
   }
-  if (length > static_cast<size_t>(INT32_MAX) / 2)
-    return vekModelRaise(this, 1802, loaderDecimal(static_cast<long>(length)).c_str());
-  // Every byte becomes at most one UTF-16 unit of the kept text.
-  if (short rc = checkPMMLSize(2 * static_cast<int64_t>(length)))
+  if (short rc = checkWrittenText(length, U_ZERO_ERROR))
     return rc;
   // ASCII read as UTF-8 (what the results write) widens unit for unit, with no converter pass, and
   // is compacted and put in byte order on the way.

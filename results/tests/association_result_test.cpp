@@ -168,3 +168,34 @@ TEST_F(AssociationResultTest, LargeModelKeepsTheTextOfItsDocument) {
     EXPECT_EQ(std::memcmp(made.data, read.data, static_cast<size_t>(made.length)), 0);
   }
 }
+
+// A written text beyond the bound on one model's text is refused by its length, as a text read
+// from bytes is: 1819 with the bytes the text would take as UTF-16 and the limit.
+TEST_F(AssociationResultTest, WrittenTextBeyondTheBoundIsRefused) {
+  const char* saved = std::getenv("VEK_MAX_PMML_MIB");
+  const std::string previous = saved != nullptr ? saved : "";
+  setenv("VEK_MAX_PMML_MIB", "1", 1);
+  VEKDAssociationResult result(&item, &transaction);
+  fill(result);
+  auto* sets = new VEKArray<VEKDAssocItemset*>(nullptr, 2);
+  for (long k = 0; k < 10000; ++k) {
+    VEKArray<long> ids = arrayOf<long>({k % 5, (k + 2) % 5});
+    sets->add(new VEKDAssocItemset(&ids, 1 + k % 7));
+  }
+  result.setItemsets(sets);
+  short rc = 0;
+  const std::string document = writtenDocument(result, rc);
+  ASSERT_EQ(rc, 0);
+  VEKLocale english(new icu::Locale("en", "US"));
+  VEKMsg::resetMessage();
+  VEKHeadedModel model(rc, VEK_CALLTYPE_ROUTINE, "proc", english, "", &result);
+  EXPECT_LT(rc, 0);
+  EXPECT_EQ(model.getErrorMsgId(), 1819);
+  EXPECT_STREQ(VEKMsg::getLastMessageArg1().c_str(), std::to_string(2 * document.size()).c_str());
+  EXPECT_STREQ(VEKMsg::getLastMessageArg2().c_str(), "1048576");
+  if (saved != nullptr)
+    setenv("VEK_MAX_PMML_MIB", previous.c_str(), 1);
+  else
+    unsetenv("VEK_MAX_PMML_MIB");
+}
+

@@ -478,3 +478,44 @@ TEST_F(ModelContainerTest, FuzzedContainersGiveAStatus) {
 }
 
 } // namespace
+
+namespace {
+
+// A text compressed in pieces as it is made gives the stored model that compressing it whole gives
+// (creation time aside), whatever the pieces: a repetitive text, and one that hardly compresses,
+// whose member outgrows the deflater's first buffer.
+TEST_F(ModelContainerTest, TextCompressedInPiecesStoresTheSameModel) {
+  std::string repetitive;
+  for (int i = 0; i < 20000; ++i)
+    repetitive += "<Itemset id=\"" + std::to_string(i) + "\" support=\"0.25\"><ItemRef itemRef=\"" +
+                  std::to_string(i % 97) + "\"/></Itemset>";
+  std::mt19937 random(7);
+  std::string noise(1500000, ' ');
+  for (char& c : noise)
+    c = static_cast<char>('!' + random() % 90);
+  for (const std::string* utf8 : std::vector<const std::string*>{&kTinyPMML, &repetitive, &noise}) {
+    const std::vector<uint8_t> text = utf16be(*utf8);
+    std::vector<uint8_t> whole = build(*utf8, "Rules", 1);
+    std::fill(whole.begin() + kCreationTime, whole.begin() + kCreationTime + 4, 0);
+    for (size_t piece : {size_t(7), size_t(4096), text.size()}) {
+      VEKPMMLDeflater deflater;
+      for (size_t at = 0; at < text.size(); at += piece)
+        deflater.feed(text.data() + at, std::min(piece, text.size() - at));
+      ASSERT_EQ(deflater.finish(), Z_OK);
+      VEKModelContainer c(nullptr);
+      c.setName("Rules", VEKString::getDefaultConverter());
+      c.setModelType(1);
+      ASSERT_EQ(c.createHeadedModel(deflater), 0);
+      EXPECT_EQ(c.isOneBlock(), 1);
+      EXPECT_EQ(c.getPMMLText(), nullptr) << "the text stays compressed until needed";
+      std::vector<uint8_t> pieces = storedModel(c);
+      std::fill(pieces.begin() + kCreationTime, pieces.begin() + kCreationTime + 4, 0);
+      EXPECT_TRUE(pieces == whole) << utf8->size() << " characters in pieces of " << piece;
+      ASSERT_EQ(c.uncompressPMML(), 0);
+      EXPECT_TRUE(textOf(c) == text);
+    }
+  }
+}
+
+} // namespace
+

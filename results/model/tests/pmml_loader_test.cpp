@@ -4,6 +4,7 @@
 // same kept text whichever way the bytes were converted; the block-wise buffer of written text.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <ostream>
 #include <random>
@@ -84,6 +85,84 @@ TEST(PMMLCompaction, ASCIIPiecesCompactAsOneText) {
       EXPECT_EQ(expected, got) << "cut at " << cut << " of " << ::testing::PrintToString(text);
     }
   }
+}
+
+// What the sink must hand on for bytes read by converter: the whole text converted in one piece, a
+// byte-order mark at its start dropped, compacted, in byte order.
+std::string convertedWhole(UConverter* converter, const std::string& bytes) {
+  std::u16string units(2 * bytes.size() + 2, u'\0');
+  UErrorCode status = U_ZERO_ERROR;
+  ucnv_resetToUnicode(converter);
+  int32_t n = ucnv_toUChars(converter, reinterpret_cast<UChar*>(&units[0]), static_cast<int32_t>(units.size()),
+                            bytes.data(), static_cast<int32_t>(bytes.size()), &status);
+  EXPECT_FALSE(U_FAILURE(status));
+  const size_t first = n > 0 && units[0] == 0xFEFF ? 1 : 0;
+  const size_t kept = vekCompactPMMLUnits(units.data() + first, static_cast<size_t>(n) - first, &units[0]);
+  std::string out;
+  for (size_t i = 0; i < kept; ++i) {
+    out += static_cast<char>(units[i] >> 8);
+    out += static_cast<char>(units[i] & 0xFF);
+  }
+  return out;
+}
+
+// The converting sink hands on what converting and compacting the whole text writes, however small
+// its stages: a multi-byte character, a CR LF, a run of blanks that a break takes back (longer than
+// a stage), or the tag after a break may straddle a stage end; ASCII first and other text later
+// switch it to the converter midway; a converter other than UTF-8 reads every byte.
+TEST(PMMLTextSink, HandsOnTheWholeTextConvertedAndCompacted) {
+  const std::string blanks(300, ' ');
+  const std::string texts[] = {
+      "<a>\n  <b>x\n  y</b>\n</a>\n",
+      "<a>\r\n\t<b/>\r\n</a>\r\n",
+      "<a>x\ry</a>\r",
+      "<a>x" + blanks + "\n" + blanks + "y" + blanks + "</a>",
+      "<a v=\"\xC3\xA4\xC3\xB6\">\n  \xC3\xBC  \n  <b/>\n</a>",
+      "<a>\n   \xE2\x80\xB9b>\n \xE2\x80\xB9</a>", // a look-alike of '<' after a break
+      "\xEF\xBB\xBF<a>\n <b/></a>",                 // byte-order mark
+      "<a>x\xC3</a>\n<b>\xE2\x82</b>\xC3",          // cut characters, the last at the very end
+      std::string(200, 'a') + "\n  <b>\xF0\x9F\x98\x80</b>\n",
+      "",
+  };
+  for (const char* encoding : {"UTF-8", "ISO-8859-1"}) {
+    UErrorCode status = U_ZERO_ERROR;
+    UConverter* converter = ucnv_open(encoding, &status);
+    ASSERT_FALSE(U_FAILURE(status));
+    for (const std::string& text : texts) {
+      const std::string expected = convertedWhole(converter, text);
+      for (size_t stage : {size_t(1), size_t(2), size_t(3), size_t(7), size_t(64), VEKPMMLTextSink::kStageBytes}) {
+        std::string got;
+        VEKPMMLTextSink sink(
+            converter, 1 << 20, [&got](const uint8_t* b, size_t n) { got.append(reinterpret_cast<const char*>(b), n); },
+            stage);
+        std::ostream out(&sink);
+        // Single characters and longer writes take different ways into the stage.
+        out << text.substr(0, text.size() / 3);
+        for (char c : text.substr(text.size() / 3, 5))
+          out.put(c);
+        out << text.substr(std::min(text.size(), text.size() / 3 + 5));
+        sink.finish();
+        EXPECT_EQ(sink.writtenBytes(), text.size());
+        EXPECT_EQ(sink.conversionError(), U_ZERO_ERROR);
+        EXPECT_EQ(got, expected) << encoding << ", stage " << stage << ": " << ::testing::PrintToString(text);
+      }
+    }
+    ucnv_close(converter);
+  }
+}
+
+// Bytes beyond the limit are counted, not converted: the caller refuses the text by its length.
+TEST(PMMLTextSink, CountsButStopsConvertingBeyondItsLimit) {
+  UErrorCode status = U_ZERO_ERROR;
+  UConverter* converter = ucnv_open("UTF-8", &status);
+  size_t handed = 0;
+  VEKPMMLTextSink sink(converter, 100, [&handed](const uint8_t*, size_t n) { handed += n; }, 16);
+  std::ostream out(&sink);
+  out << std::string(1000, 'x');
+  sink.finish();
+  EXPECT_EQ(sink.writtenBytes(), 1000u);
+  EXPECT_LE(handed, 2u * 100);
+  ucnv_close(converter);
 }
 
 TEST(PMMLTextBuffer, BlocksHoldTheTextInOrder) {

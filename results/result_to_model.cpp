@@ -72,19 +72,21 @@ short VEKHeadedModel::savePMMLFromResult(VEKDResult* result) {
   info.pmmlVersion = 2.0;
   info.modelType = result->getResultType();
   setModelType(static_cast<int16_t>(info.modelType));
-  deflater.finish();
-  if (createHeadedModel(deflater) < 0)
-    return -13;
-  pivPMMLEncoded.reset();
-  joined.clear();
-  bytesAsRead = false;
   vekModelTrace(4, "get numeric mining fields");
   appendMiningFields(info.dataFields, result->getNumericFields(), result->getNumericIndicators(), "numeric", true);
   vekModelTrace(4, "get categorcial mining fields");
   appendMiningFields(info.dataFields, result->getCategoricalFields(), result->getCategoricalIndicators(), "categorical",
                      false);
   vekModelTrace(4, "finished reading from VEKResult");
+  // The header takes the name from the header information, which must be complete by now: the
+  // text is not there to be scanned.
   headerInfoComplete = 1;
+  deflater.finish();
+  if (createHeadedModel(deflater) < 0)
+    return -13;
+  pivPMMLEncoded.reset();
+  joined.clear();
+  bytesAsRead = false;
   return 0;
 }
 

@@ -199,3 +199,25 @@ TEST_F(AssociationResultTest, WrittenTextBeyondTheBoundIsRefused) {
     unsetenv("VEK_MAX_PMML_MIB");
 }
 
+// A result without a name gives a stored model without one: the header is written from what the
+// result tells, with no text to scan for a name.
+TEST_F(AssociationResultTest, ResultWithoutNameIsStoredWithoutOne) {
+  VEKDAssociationResult result(&item, &transaction);
+  fill(result);
+  result.updateName(nullptr);
+  short rc = 0;
+  VEKLocale english(new icu::Locale("en", "US"));
+  VEKHeadedModel model(rc, VEK_CALLTYPE_ROUTINE, "proc", english, "", &result);
+  ASSERT_EQ(rc, 0);
+  VEKDMemData stored;
+  ASSERT_EQ(model.getHeadedModelInBuffer(stored), 0);
+  VEKHeadedModel back(rc, VEK_CALLTYPE_ROUTINE, "proc", english, "", reinterpret_cast<const signed char*>(stored.data),
+                      stored.length, 1);
+  ASSERT_EQ(rc, 0);
+  EXPECT_EQ(back.hasName(), 0);
+  long rules = 0;
+  int missing = 1;
+  EXPECT_EQ(back.getNumberOfAssocRules(rules, missing), 0);
+  EXPECT_EQ(rules, 2);
+}
+

@@ -296,5 +296,38 @@ TEST_F(StoredModelTest, AnOpenQueryReadsTheModelAsItsConnectionSeesIt) {
   }
 }
 
+// SQLite prepares a statement again, with the same text, after its tables change: a column that takes a
+// name of the rowid after the statement was prepared is not read as the rowid.
+TEST_F(StoredModelTest, AColumnNamedAsTheRowidAfterPreparingIsNotTakenForIt) {
+  storeModels();
+  const std::string query = "SELECT TST.DIGEST(M.MODEL, NULL) FROM TST.T T, TST.MODELS M ORDER BY T.X, M.ID";
+  ASSERT_TRUE(readByTheCall(query));
+  const Values expected = outcomeOf("SELECT TST.DIGEST((M.MODEL), NULL) FROM TST.T T, TST.MODELS M ORDER BY T.X, M.ID").rows;
+  ASSERT_EQ(expected.size(), 15u);
+  SQLHSTMT stmt = nullptr;
+  ASSERT_EQ(SQLAllocStmt(dbc, &stmt), SQL_SUCCESS);
+  ASSERT_EQ(SQLPrepare(stmt, sql(query.c_str()), SQL_NTS), SQL_SUCCESS);
+  char value[256];
+  SQLINTEGER indicator = 0;
+  SQLBindCol(stmt, 1, SQL_C_CHAR, value, sizeof value, &indicator);
+  for (const char* column : {"ROWID", "OID", "\"_rowid_\""}) {
+    SCOPED_TRACE(column);
+    run(("ALTER TABLE TST.MODELS ADD COLUMN " + std::string(column) + " INTEGER").c_str());
+    run(("UPDATE TST.MODELS SET " + std::string(column) + " = 1").c_str());
+    SQLRETURN rc = SQLExecute(stmt);
+    Values rows;
+    while (rc == SQL_SUCCESS && (rc = SQLFetch(stmt)) == SQL_SUCCESS)
+      rows.push_back(value);
+    if (std::string(column) != "\"_rowid_\"") {
+      EXPECT_EQ(rows, expected);
+    } else {  // every name taken: the statement fails instead of reading rows by another column
+      EXPECT_EQ(rc, SQL_ERROR);
+      EXPECT_EQ(firstDiag(nullptr, nullptr, stmt).state, "58004");
+    }
+    SQLCloseCursor(stmt);
+  }
+  SQLFreeStmt(stmt, SQL_DROP);
+}
+
 } // namespace
 } // namespace orx_test

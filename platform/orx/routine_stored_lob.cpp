@@ -129,10 +129,13 @@ private:
     const std::string table = quoteIdentifier(text(kTable));
     std::vector<std::string> columns;
     sqlite3_stmt* names = nullptr;
-    int rc = sqlite3_prepare_v2(db, ("SELECT name FROM pragma_table_info(" + quoteLiteral(text(kTable)) + ", 'main')").c_str(),
-                                -1, &names, nullptr);
-    while (rc == SQLITE_OK && sqlite3_step(names) == SQLITE_ROW)
-      columns.push_back(reinterpret_cast<const char*>(sqlite3_column_text(names, 0)));
+    int rc = sqlite3_prepare_v2(db, "SELECT name FROM pragma_table_info(?1, 'main')", -1, &names, nullptr);
+    if (rc == SQLITE_OK)
+      sqlite3_bind_value(names, 1, argv[kTable]);
+    while (rc == SQLITE_OK && sqlite3_step(names) == SQLITE_ROW) {
+      if (const unsigned char* column = sqlite3_column_text(names, 0))
+        columns.push_back(reinterpret_cast<const char*>(column));
+    }
     sqlite3_finalize(names);
     if (rc != SQLITE_OK) {
       failed(ctx, db, rc);

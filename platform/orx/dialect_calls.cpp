@@ -242,15 +242,15 @@ bool Translator::emitStoredLobArgument(std::string& out, size_t select) {
     named = &table;
   }
   if (!named || !takesLobByValue(openCalls_.back())) return false;
-  const std::string& rowid = storedLobRowid(named->table);
-  if (rowid.empty() || catalog_.rows("SELECT 1 FROM pragma_table_info(?1, 'main') WHERE name = ?2 COLLATE NOCASE",
+  if (!storedLobTable(named->table) || catalog_.rows("SELECT 1 FROM pragma_table_info(?1, 'main') WHERE name = ?2 COLLATE NOCASE",
                                      {named->table, column.text}).empty()) {
     return false;
   }
   const std::string alias = quoteIdentifier(qualifier.text);
-  out += std::string(" ") + kStoredLobFunction + " (" + quoteLiteral(named->table) + ", " + quoteLiteral(column.text) +
-         ", " + quoteLiteral(rowid) + ", " + alias + "." + quoteIdentifier(rowid) + ", typeof (" + alias + "." +
-         quoteIdentifier(column.text) + " ) )";
+  // Each of SQLite's names of the rowid: the call reads the one no column has taken when it runs.
+  out += std::string(" ") + kStoredLobFunction + " (" + quoteLiteral(named->table) + ", " + quoteLiteral(column.text);
+  for (const char* rowid : {"rowid", "_rowid_", "oid"}) out += ", " + alias + "." + quoteIdentifier(rowid);
+  out += ", typeof (" + alias + "." + quoteIdentifier(column.text) + " ) )";
   pos_ += 3;
   return true;
 }
@@ -269,28 +269,21 @@ bool Translator::takesLobByValue(const OpenCall& call) const {
   return type == "BLOB" || type == "CLOB" || type == "DBCLOB";
 }
 
-// The name the rowid of table is read by when routine calls may read its large objects themselves (a
-// table with rowids that holds few rows of large values or has indexes), else empty: the first of
-// SQLite's names for it that no column of the table has taken.
-const std::string& Translator::storedLobRowid(const std::string& table) {
+// Whether routine calls may read the large objects of table themselves: a table with rowids that holds
+// few rows of large values or has indexes, one of whose names of the rowid no column has taken.
+bool Translator::storedLobTable(const std::string& table) {
   auto known = storedLobTables_.find(table);
   if (known != storedLobTables_.end()) return known->second;
-  std::string& rowid = storedLobTables_[table];
+  bool& eligible = storedLobTables_[table];
   auto kind = catalog_.rows("SELECT wr FROM pragma_table_list WHERE schema = 'main' AND type = 'table' AND name = ?1",
                             {table});
-  if (kind.empty() || kind[0][0] != "0") return rowid;
+  if (kind.empty() || kind[0][0] != "0") return eligible;
   const TableShape shape = tableShape(table);
-  if (shape != TableShape::SmallWithLargeValues && shape != TableShape::Indexed) return rowid;
-  auto columns = catalog_.rows("SELECT name FROM pragma_table_info(?1, 'main')", {table});
-  for (const char* name : {"rowid", "_rowid_", "oid"}) {
-    bool taken = false;
-    for (const auto& column : columns) taken = taken || sqlite3_stricmp(column[0].c_str(), name) == 0;
-    if (!taken) {
-      rowid = name;
-      break;
-    }
-  }
-  return rowid;
+  if (shape != TableShape::SmallWithLargeValues && shape != TableShape::Indexed) return eligible;
+  auto taken = catalog_.rows("SELECT count(*) FROM pragma_table_info(?1, 'main') WHERE name COLLATE NOCASE IN "
+                             "('rowid', '_rowid_', 'oid')", {table});
+  eligible = !taken.empty() && taken[0][0] != "3";
+  return eligible;
 }
 
 // The tables of the FROM list of the SELECT at token select, read ahead of their translation: a table

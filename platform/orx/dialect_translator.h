@@ -190,7 +190,7 @@ class Translator {
     std::string table;
   };
   const std::vector<ScopeTable>& scopeTables(size_t select);
-  const std::string& storedLobRowid(const std::string& table);
+  bool storedLobTable(const std::string& table);
 
   void add(std::string sql) { result_.statements.push_back(std::move(sql)); }
   void noOperation();
@@ -239,9 +239,8 @@ class Translator {
   bool storedLobs_ = false;
   //! Per SELECT (its token's index): the tables of its FROM list; empty when they are not all known.
   std::map<size_t, std::vector<ScopeTable>> scopes_;
-  //! Per SQLite table: the name its rowid is read by when its large objects may be read by routine
-  //! calls themselves, else empty.
-  std::map<std::string, std::string> storedLobTables_;
+  //! Per SQLite table: whether routine calls may read its large objects themselves.
+  std::map<std::string, bool> storedLobTables_;
 };
 
 //! True for the words the dialect writes out as SQLite keywords (every other word becomes a name).

@@ -1,10 +1,14 @@
-// ORX_STORED_LOB('table', 'column', 'rowid name', rowid, typeof(column)): the value of column in the
-// row rowid of table, read through the call site's own statement on the calling statement's connection
-// (so in its transaction and snapshot) and kept for the next rows. A BLOB or TEXT value goes on as a
-// pointer value (StoredLob) to the routine call whose argument it is; a null goes on as null without a
-// read, any other value as itself. A cached row serves only while the connection's change count is the
-// one it was read at: any INSERT, UPDATE or DELETE on the connection, a routine's included, ends it; other
-// connections cannot change what the open statement reads.
+// ORX_STORED_LOB('table', 'column', rowid, _rowid_, oid, typeof(column)): the value of column in the
+// row of table that the three names of its rowid name, read through the call site's own statement on the
+// calling statement's connection (so in its transaction and snapshot) and kept for the next rows. A BLOB
+// or TEXT value goes on as a pointer value (StoredLob) to the routine call whose argument it is; a null
+// goes on as null without a read, any other value as itself. A cached row serves only while the
+// connection's change count is the one it was read at: any INSERT, UPDATE or DELETE on the connection, a
+// routine's included, ends it; other connections cannot change what the open statement reads.
+//
+// A column may take a name of the rowid, also after the statement was prepared (SQLite prepares it again
+// after a change of the table, with the same text): the first name no column of the table has when an
+// execution starts is the one read, by the statement as by the lookup.
 #include "platform/orx/routine_stored_lob.h"
 
 #include "platform/orx/catalog.h"
@@ -24,7 +28,9 @@ namespace {
 // Rows kept per call site: a model table joined to every row has a few rows, read in turn.
 constexpr size_t kCachedRows = 4;
 
-enum StoredLobArgument { kTable, kColumn, kRowidName, kRowid, kType, kStoredLobArguments };
+// The arguments: the rowid as each of SQLite's three names for it reads it.
+enum StoredLobArgument { kTable, kColumn, kFirstRowid, kType = kFirstRowid + 3, kStoredLobArguments };
+const char* const kRowidWords[] = {"rowid", "_rowid_", "oid"};
 
 class StoredLobRows {
 public:
@@ -35,10 +41,15 @@ public:
 
   void call(sqlite3_context* ctx, sqlite3_value** argv) {
     const unsigned char* type = sqlite3_value_text(argv[kType]);
-    if (sqlite3_value_type(argv[kRowid]) != SQLITE_INTEGER || !type || std::strcmp(reinterpret_cast<const char*>(type), "null") == 0)
+    if (!type || std::strcmp(reinterpret_cast<const char*>(type), "null") == 0)
       return sqlite3_result_null(ctx);
-    sqlite3_int64 rowid = sqlite3_value_int64(argv[kRowid]);
     sqlite3* db = sqlite3_context_db_handle(ctx);
+    if (!lookup_ && !prepare(ctx, db, argv))
+      return;
+    sqlite3_value* row = argv[rowid_];
+    if (sqlite3_value_type(row) != SQLITE_INTEGER)
+      return sqlite3_result_null(ctx);
+    sqlite3_int64 rowid = sqlite3_value_int64(row);
     sqlite3_int64 changes = sqlite3_total_changes64(db);
     for (Entry& entry : entries_) {
       if (entry.changes == changes && entry.rowid == rowid) {
@@ -46,7 +57,7 @@ public:
         return sqlite3_result_pointer(ctx, &entry.lob, kStoredLobPointer, nullptr);
       }
     }
-    read(ctx, db, argv, rowid, changes);
+    read(ctx, db, rowid, changes);
   }
 
 private:
@@ -58,10 +69,7 @@ private:
     StoredLob lob;
   };
 
-  [[gnu::noinline]] void read(sqlite3_context* ctx, sqlite3* db, sqlite3_value** argv, sqlite3_int64 rowid,
-                              sqlite3_int64 changes) {
-    if (!lookup_ && !prepare(db, argv))
-      return failed(ctx, db, sqlite3_errcode(db));
+  [[gnu::noinline]] void read(sqlite3_context* ctx, sqlite3* db, sqlite3_int64 rowid, sqlite3_int64 changes) {
     sqlite3_bind_int64(lookup_, 1, rowid);
     struct Reset {
       sqlite3_stmt* stmt;
@@ -111,16 +119,49 @@ private:
     sqlite3_result_pointer(ctx, &victim->lob, kStoredLobPointer, nullptr);
   }
 
-  bool prepare(sqlite3* db, sqlite3_value** argv) {
+  // The lookup of this execution, by the first name of the rowid no column has taken; false with the
+  // error raised on ctx.
+  [[gnu::noinline]] bool prepare(sqlite3_context* ctx, sqlite3* db, sqlite3_value** argv) {
     auto text = [argv](int i) {
       const unsigned char* t = sqlite3_value_text(argv[i]);
       return std::string(t ? reinterpret_cast<const char*>(t) : "");
     };
-    std::string sql = "SELECT " + quoteIdentifier(text(kColumn)) + " FROM main." + quoteIdentifier(text(kTable)) +
-                      " WHERE " + quoteIdentifier(text(kRowidName)) + " = ?1";
-    if (sqlite3_prepare_v3(db, sql.c_str(), static_cast<int>(sql.size()), SQLITE_PREPARE_PERSISTENT, &lookup_,
-                           nullptr) == SQLITE_OK)
+    const std::string table = quoteIdentifier(text(kTable));
+    std::vector<std::string> columns;
+    sqlite3_stmt* names = nullptr;
+    int rc = sqlite3_prepare_v2(db, "SELECT name FROM pragma_table_info(?1, 'main')", -1, &names, nullptr);
+    if (rc == SQLITE_OK)
+      sqlite3_bind_value(names, 1, argv[kTable]);
+    while (rc == SQLITE_OK && sqlite3_step(names) == SQLITE_ROW) {
+      if (const unsigned char* column = sqlite3_column_text(names, 0))
+        columns.push_back(reinterpret_cast<const char*>(column));
+    }
+    sqlite3_finalize(names);
+    if (rc != SQLITE_OK) {
+      failed(ctx, db, rc);
+      return false;
+    }
+    const char* name = nullptr;
+    for (int i = 0; i < 3 && !name; ++i) {
+      bool taken = false;
+      for (const std::string& column : columns)
+        taken = taken || sqlite3_stricmp(column.c_str(), kRowidWords[i]) == 0;
+      if (!taken) {
+        name = kRowidWords[i];
+        rowid_ = kFirstRowid + i;
+      }
+    }
+    if (!name) {
+      std::string message = "58004: the rows of table " + table + " cannot be read by their row id: columns of it "
+                            "have taken every name of the row id";
+      sqlite3_result_error(ctx, message.c_str(), -1);
+      return false;
+    }
+    const std::string sql = "SELECT " + quoteIdentifier(text(kColumn)) + " FROM main." + table + " WHERE " + name + " = ?1";
+    rc = sqlite3_prepare_v3(db, sql.c_str(), -1, SQLITE_PREPARE_PERSISTENT, &lookup_, nullptr);
+    if (rc == SQLITE_OK)
       return true;
+    failed(ctx, db, rc);
     sqlite3_finalize(lookup_);
     lookup_ = nullptr;
     return false;
@@ -135,11 +176,12 @@ private:
   Entry entries_[kCachedRows];
   uint64_t clock_ = 0;
   sqlite3_stmt* lookup_ = nullptr;
+  int rowid_ = kFirstRowid;  // the argument that holds the rowid
 };
 
 void storedLobFunction(sqlite3_context* ctx, int argc, sqlite3_value** argv) {
   if (argc != kStoredLobArguments)
-    return sqlite3_result_error(ctx, "42884: a stored large object takes five arguments", -1);
+    return sqlite3_result_error(ctx, "42884: a stored large object takes six arguments", -1);
   auto* rows = static_cast<StoredLobRows*>(sqlite3_get_auxdata(ctx, kTable));
   // No exception may leave for SQLite: a value too large for the memory left fails the statement.
   try {

@@ -1,5 +1,5 @@
 // Large objects that reach a routine call straight from the row of a table that holds them (a model
-// table). The dialect writes such an argument as ORX_STORED_LOB('table', 'column', 'rowid name', rowid,
+// table). The dialect writes such an argument as ORX_STORED_LOB('table', 'column', rowid, _rowid_, oid,
 // typeof(column)): SQLite reads only the row's rowid and the value's type, and the function reads the
 // value through a statement of its own into a small cache of rows, where the routine call reads it in
 // place. Each row's value is read at most once while nothing on the connection changes: a cached row

@@ -243,7 +243,6 @@ TEST_F(DialectPlanTest, AModelColumnAsALargeObjectArgumentIsReadByTheCall) {
   struct Case {
     std::string query;
     int readByTheCall;  // arguments read by the call
-    const char* rowid = "rowid";
   } const cases[] = {
       {"SELECT S.APPLY(M.MODEL, D.ID)" + data, 1},
       {"SELECT S.APPLY(M.MODEL, D.ID) + S.APPLY(M.MODEL, 2), S.TYPED(1, M.MODEL)" + data, 3},
@@ -251,7 +250,7 @@ TEST_F(DialectPlanTest, AModelColumnAsALargeObjectArgumentIsReadByTheCall) {
       {"SELECT S.APPLY(M.MODEL, D.ID) FROM S.DATA D LEFT JOIN S.MODELS AS M ON M.ID = D.ID", 1},
       {"SELECT S.APPLY(MODELS.MODEL, 1) FROM S.MODELS", 1},
       {"SELECT D.ID FROM S.DATA D WHERE D.ID IN (SELECT S.APPLY(M.MODEL, 1) FROM S.MODELS M)", 1},
-      {"SELECT S.APPLY(B.MODEL, 1) FROM S.BYROWID B", 1, "_rowid_"},
+      {"SELECT S.APPLY(B.MODEL, 1) FROM S.BYROWID B", 1},
       // Not a column of a model table named once in the SELECT's own FROM list.
       {"SELECT S.APPLY(D.MODEL, D.ID)" + data, 0},
       {"SELECT S.APPLY(M.NOSUCH, D.ID)" + data, 0},
@@ -278,9 +277,6 @@ TEST_F(DialectPlanTest, AModelColumnAsALargeObjectArgumentIsReadByTheCall) {
     for (size_t at = text.find("ORX_STORED_LOB"); at != std::string::npos; at = text.find("ORX_STORED_LOB", at + 1))
       ++calls;
     EXPECT_EQ(calls, c.readByTheCall) << c.query << "\n" << text;
-    if (calls) {
-      EXPECT_NE(text.find(std::string(".\"") + c.rowid + "\""), std::string::npos) << text;
-    }
   }
   // Outside a query the column is read as it stands.
   Translation insert = translate(db_, session_, ("INSERT INTO S.DATA SELECT S.APPLY(M.MODEL, 1), M.MODEL" + data).c_str(), -1);

@@ -172,13 +172,9 @@ protected:
     bool operator==(const Outcome& o) const { return rows == o.rows && state == o.state && text == o.text; }
   };
   Outcome outcomeOf(const std::string& query) {
-    SQLHSTMT stmt = nullptr;
-    EXPECT_EQ(SQLAllocStmt(dbc, &stmt), SQL_SUCCESS);
     Outcome outcome;
-    char value[4096];
-    SQLINTEGER indicator = 0;
-    SQLBindCol(stmt, 1, SQL_C_CHAR, value, sizeof value, &indicator);
-    SQLRETURN rc = SQLExecDirect(stmt, sql(query.c_str()), SQL_NTS);
+    SQLRETURN rc = SQL_SUCCESS;
+    SQLHSTMT stmt = statementOf(query, &rc);
     while (rc == SQL_SUCCESS || rc == SQL_SUCCESS_WITH_INFO) {
       rc = SQLFetch(stmt);
       if (rc == SQL_SUCCESS || rc == SQL_SUCCESS_WITH_INFO)
@@ -190,6 +186,22 @@ protected:
     SQLFreeStmt(stmt, SQL_DROP);
     return outcome;
   }
+
+  //! A statement of query whose column 1 is read into value: executed when executed is given (its
+  //! result code there), else prepared.
+  SQLHSTMT statementOf(const std::string& query, SQLRETURN* executed) {
+    SQLHSTMT stmt = nullptr;
+    EXPECT_EQ(SQLAllocStmt(dbc, &stmt), SQL_SUCCESS);
+    SQLBindCol(stmt, 1, SQL_C_CHAR, value, sizeof value, &indicator);
+    if (executed)
+      *executed = SQLExecDirect(stmt, sql(query.c_str()), SQL_NTS);
+    else
+      EXPECT_EQ(SQLPrepare(stmt, sql(query.c_str()), SQL_NTS), SQL_SUCCESS);
+    return stmt;
+  }
+
+  char value[4096];
+  SQLINTEGER indicator = 0;
 
   //! query with every "{A}" replaced by argument.
   static std::string with(std::string query, const std::string& argument) {
@@ -273,12 +285,9 @@ TEST_F(StoredModelTest, AnOpenQueryReadsTheModelAsItsConnectionSeesIt) {
     const std::string stored = outcomeOf(with("SELECT TST.DIGEST({A}, NULL) FROM TST.MODELS M WHERE M.ID = 1",
                                               "(M.MODEL)")).rows.at(0);
     const std::string changed = column("SELECT TST.DIGEST(X'0102', NULL) FROM TST.T WHERE X = 1").at(0);
-    SQLHSTMT stmt = nullptr;
-    ASSERT_EQ(SQLAllocStmt(dbc, &stmt), SQL_SUCCESS);
-    ASSERT_EQ(SQLExecDirect(stmt, sql(query.c_str()), SQL_NTS), SQL_SUCCESS);
-    char value[256];
-    SQLINTEGER indicator = 0;
-    SQLBindCol(stmt, 1, SQL_C_CHAR, value, sizeof value, &indicator);
+    SQLRETURN rc = SQL_ERROR;
+    SQLHSTMT stmt = statementOf(query, &rc);
+    ASSERT_EQ(rc, SQL_SUCCESS);
     const auto next = [&] {
       EXPECT_EQ(SQLFetch(stmt), SQL_SUCCESS);
       return std::string(value);
@@ -294,6 +303,34 @@ TEST_F(StoredModelTest, AnOpenQueryReadsTheModelAsItsConnectionSeesIt) {
     SQLFreeStmt(stmt, SQL_DROP);
     EXPECT_NE(outcomeOf(query).rows.at(0), changed);  // the next execution reads the other connection's
   }
+}
+
+// SQLite prepares a statement again, with the same text, after its tables change: a column that takes a
+// name of the rowid after the statement was prepared is not read as the rowid.
+TEST_F(StoredModelTest, AColumnNamedAsTheRowidAfterPreparingIsNotTakenForIt) {
+  storeModels();
+  const std::string query = "SELECT TST.DIGEST(M.MODEL, NULL) FROM TST.T T, TST.MODELS M ORDER BY T.X, M.ID";
+  ASSERT_TRUE(readByTheCall(query));
+  const Values expected = outcomeOf("SELECT TST.DIGEST((M.MODEL), NULL) FROM TST.T T, TST.MODELS M ORDER BY T.X, M.ID").rows;
+  ASSERT_EQ(expected.size(), 15u);
+  SQLHSTMT stmt = statementOf(query, nullptr);
+  for (const char* column : {"ROWID", "OID", "\"_rowid_\""}) {
+    SCOPED_TRACE(column);
+    run(("ALTER TABLE TST.MODELS ADD COLUMN " + std::string(column) + " INTEGER").c_str());
+    run(("UPDATE TST.MODELS SET " + std::string(column) + " = 1").c_str());
+    SQLRETURN rc = SQLExecute(stmt);
+    Values rows;
+    while (rc == SQL_SUCCESS && (rc = SQLFetch(stmt)) == SQL_SUCCESS)
+      rows.push_back(value);
+    if (std::string(column) != "\"_rowid_\"") {
+      EXPECT_EQ(rows, expected);
+    } else {  // every name taken: the statement fails instead of reading rows by another column
+      EXPECT_EQ(rc, SQL_ERROR);
+      EXPECT_EQ(firstDiag(nullptr, nullptr, stmt).state, "58004");
+    }
+    SQLCloseCursor(stmt);
+  }
+  SQLFreeStmt(stmt, SQL_DROP);
 }
 
 } // namespace

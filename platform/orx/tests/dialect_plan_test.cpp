@@ -67,7 +67,9 @@ TEST_F(DialectPlanTest, ASmallTableOfLargeValuesIsJoinedWithoutAnAutomaticIndex)
       EXPECT_EQ(run(query), expected) << query;
       // Neither table is copied into an automatic index: not the model table, nor the other one.
       std::string plan = queryPlanOf(db_, session_, query);
-      if (!c.automatic) EXPECT_EQ(plan.find("AUTOMATIC"), std::string::npos) << query << "\n" << plan;
+      if (!c.automatic) {
+        EXPECT_EQ(plan.find("AUTOMATIC"), std::string::npos) << query << "\n" << plan;
+      }
     }
     if (c.automatic) {
       EXPECT_NE(queryPlanOf(db_, session_, constant).find("SEARCH M USING AUTOMATIC"), std::string::npos)

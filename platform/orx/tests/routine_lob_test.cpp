@@ -305,6 +305,39 @@ TEST_F(StoredModelTest, AnOpenQueryReadsTheModelAsItsConnectionSeesIt) {
   }
 }
 
+// A change the connection makes and then rolls back leaves the change count where the change put it: an
+// open query never reads the rolled-back model after the rollback.
+TEST_F(StoredModelTest, AnOpenQueryReadsTheModelAsARollbackLeavesIt) {
+  storeModels();
+  const std::string query = "SELECT TST.DIGEST(M.MODEL, NULL) FROM TST.T T, TST.MODELS M WHERE M.ID = 1";
+  ASSERT_TRUE(readByTheCall(query));
+  const std::string stored =
+      outcomeOf("SELECT TST.DIGEST((M.MODEL), NULL) FROM TST.MODELS M WHERE M.ID = 1").rows.at(0);
+  const std::string changed = column("SELECT TST.DIGEST(X'0102', NULL) FROM TST.T WHERE X = 1").at(0);
+  ASSERT_EQ(SQLSetConnectAttr(dbc, SQL_ATTR_AUTOCOMMIT, reinterpret_cast<SQLPOINTER>(SQL_AUTOCOMMIT_OFF), SQL_NTS),
+            SQL_SUCCESS);
+  SQLRETURN rc = SQL_ERROR;
+  SQLHSTMT stmt = statementOf(query, &rc);
+  ASSERT_EQ(rc, SQL_SUCCESS);
+  const auto next = [&] {
+    EXPECT_EQ(SQLFetch(stmt), SQL_SUCCESS);
+    return std::string(value);
+  };
+  EXPECT_EQ(next(), stored);
+  run("UPDATE TST.MODELS SET MODEL = X'0102' WHERE ID = 1");
+  EXPECT_EQ(next(), changed);
+  EXPECT_EQ(next(), changed);
+  EXPECT_EQ(SQLEndTran(SQL_HANDLE_DBC, dbc, SQL_ROLLBACK), SQL_SUCCESS);
+  // The cursor may end with the transaction; a row it still gives has the model as it is again.
+  for (int row = 0; row < 2; ++row) {
+    value[0] = 0;
+    if (SQLFetch(stmt) == SQL_SUCCESS)
+      EXPECT_EQ(std::string(value), stored);
+  }
+  SQLFreeStmt(stmt, SQL_DROP);
+  SQLSetConnectAttr(dbc, SQL_ATTR_AUTOCOMMIT, reinterpret_cast<SQLPOINTER>(SQL_AUTOCOMMIT_ON), SQL_NTS);
+}
+
 // SQLite prepares a statement again, with the same text, after its tables change: a column that takes a
 // name of the rowid after the statement was prepared is not read as the rowid.
 TEST_F(StoredModelTest, AColumnNamedAsTheRowidAfterPreparingIsNotTakenForIt) {

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "kernels/assoc/candidate_trie.h"
 #include "kernels/assoc/item_statistics.h"
 #include "kernels/assoc/kernel_settings.h"
 
@@ -81,7 +82,7 @@ public:
     long rows = 0;
     double lengths = 0.0;
     bool inTable = true;
-    visit(tree.rootNode(), [&](VEKAItemset* c) {
+    tree.forEachStored([&](VEKAItemset* c) {
       const long* items = c->itemData();
       for (long i = 0, m = c->length(); i < m; ++i) {
         if (items[i] < 0 || items[i] >= s.itemTableSize) {
@@ -129,7 +130,7 @@ public:
   long count() {
     std::vector<uint64_t> common(static_cast<size_t>(words));
     long examined = 0;
-    visit(tree.rootNode(), [&](VEKAItemset* c) {
+    tree.forEachStored([&](VEKAItemset* c) {
       ++examined;
       const long n = c->length();
       if (n == 0) {
@@ -158,21 +159,6 @@ public:
   }
 
 private:
-  // Calls f for every candidate below node.
-  template <class F>
-  static void visit(const VEKAHashTreeNode* node, const F& f) {
-    for (long i = 0; i < node->endHere.count; ++i)
-      f(node->endHere.at(i));
-    if (node->leaf) {
-      for (long i = 0; node->entries != nullptr && i < node->count; ++i)
-        f(node->entries[i]);
-      return;
-    }
-    for (long i = 0; i < node->width; ++i)
-      if (node->children[i] != nullptr)
-        visit(node->children[i], f);
-  }
-
   const uint64_t* row(long item) const { return &bits[static_cast<size_t>(rowOf[item] * words)]; }
 
   // More transactions than the statistics counted: every row doubles.
@@ -202,6 +188,115 @@ private:
 
 } // namespace
 
+namespace {
+
+// Counting by tries (VEKACandidateTrie) within freeBytes: the candidates go in groups of subtrees
+// of the root, a third of the room for a group's list and its sorting, the rest for its tries; a
+// group whose trie does not fit at once is counted in several scans, each over the next candidates
+// (in item order) that fit. Progress moves over the reporter's range by the share of candidates
+// counted. False, with nothing counted, when a candidate does not suit a trie or a group cannot be
+// listed in the room; the tree is walked then.
+class TrieCount {
+public:
+  TrieCount(VEKAHashTree& tree, const VEKAItemStatistics& s, unsigned char perCustomer)
+      : tree(tree), trie(s.itemTableSize, perCustomer) {}
+
+  bool plan(long freeBytes) {
+    long longest = 0;
+    bool suited = true;
+    tree.forEachStored([&](VEKAItemset* c) {
+      suited = suited && trie.suits(*c);
+      longest = std::max(longest, c->length());
+      ++total;
+    });
+    const long room = freeBytes - trie.fixedBytes();
+    const long perCandidate = static_cast<long>(sizeof(VEKAItemset*)) + VEKACandidateTrie::sortBytes();
+    listRoom = room / 3 / perCandidate;
+    trieRoom = room - listRoom * perCandidate;
+    if (!suited || total == 0 || listRoom <= 0 || trieRoom < VEKACandidateTrie::nodeBytes() * longest)
+      return false;
+    const VEKAHashTreeNode* root = tree.rootNode();
+    if (root->leaf || root->endHere.count > 0) {
+      groups.push_back({0, 0});
+      return total <= listRoom;
+    }
+    for (long slot = 0; slot < root->width;) {
+      long end = slot;
+      long size = 0;
+      for (; end < root->width; ++end) {
+        const long more = below(root->children[end]);
+        if (size + more > listRoom && end > slot)
+          break;
+        size += more;
+      }
+      if (size > listRoom)
+        return false;
+      groups.push_back({slot, end});
+      slot = end;
+    }
+    return true;
+  }
+
+  template <class Scan>
+  void run(short& status, VEKAStatusReporter& reporter, const Scan& scan) {
+    const double base = reporter.base;
+    const double span = reporter.span;
+    const VEKAHashTreeNode* root = tree.rootNode();
+    std::vector<VEKAItemset*> list;
+    long counted = 0;
+    for (const Group& g : groups) {
+      list.clear();
+      const auto add = [&](VEKAItemset* c) { list.push_back(c); };
+      if (g.end == 0)
+        tree.forEachStored(add);
+      for (long slot = g.begin; slot < g.end; ++slot)
+        if (root->children[slot] != nullptr)
+          VEKAHashTree::forEachBelow(root->children[slot], add);
+      trie.sort(list);
+      for (size_t at = 0; at < list.size();) {
+        const size_t n = VEKACandidateTrie::fitting(list.data() + at, list.data() + list.size(), trieRoom);
+        trie.build(list.data() + at, list.data() + at + n);
+        reporter.base = base + span * static_cast<double>(counted) / static_cast<double>(total);
+        reporter.span = span * static_cast<double>(n) / static_cast<double>(total);
+        scan([&](VEKATransaction& t) { trie.count(t); });
+        if (status < 0)
+          return;
+        examined += trie.reachedNodes();
+        counted += static_cast<long>(n);
+        at += n;
+      }
+    }
+    reporter.base = base;
+    reporter.span = span;
+    // The scans' steps fall short of the range's end by their rounding; one scan would reach it.
+    if (reporter.lastProgress < base + span) {
+      reporter.report(base + span);
+      reporter.lastProgress = base + span;
+      vekACancelled(status, reporter);
+    }
+  }
+
+  long examined = 0;
+
+private:
+  struct Group {
+    long begin, end;
+  };
+
+  static long below(const VEKAHashTreeNode* node) {
+    return node == nullptr ? 0 : node->count + node->endHere.count;
+  }
+
+  VEKAHashTree& tree;
+  VEKACandidateTrie trie;
+  std::vector<Group> groups;
+  long total = 0;
+  long listRoom = 0;
+  long trieRoom = 0;
+};
+
+} // namespace
+
 long vekAColumnCountBytes(const VEKAItemStatistics& s) {
   const long words = (std::max(s.transactionCount, 0L) + 63) / 64;
   return 8 * words * std::max(s.frequentItemCount, 0L) + 4 * std::max(s.itemTableSize, 0L);
@@ -213,19 +308,26 @@ void vekACountPass(short& status, VEKATransactionFeed& feed, VEKAHashTree& tree,
                    const VEKAFlatTaxonomy* taxonomy, const VEKAItemBitmap* itemFilter,
                    long freeBytes) {
   ColumnCount columns(tree);
+  TrieCount tries(tree, s, perCustomer);
   const bool byColumns = !perCustomer && columns.prepare(s, freeBytes);
-  const double length = vekAScanTransactions(
-      status, feed, taxonomy, s.itemTableSize, itemFilter, reporter, s.transactionCount,
-      [&](VEKATransaction& t) {
-        if (byColumns)
-          columns.add(t);
-        else
-          tree.countContained(t, perCustomer);
-      });
+  const bool byTries = !byColumns && freeBytes > 0 && tries.plan(freeBytes);
+  double length = 0.0;
+  const auto scan = [&](const std::function<void(VEKATransaction&)>& visit) {
+    length = vekAScanTransactions(status, feed, taxonomy, s.itemTableSize, itemFilter, reporter,
+                                  s.transactionCount, visit);
+  };
+  if (byTries)
+    tries.run(status, reporter, scan);
+  else if (byColumns)
+    scan([&](VEKATransaction& t) { columns.add(t); });
+  else
+    scan([&](VEKATransaction& t) { tree.countContained(t, perCustomer); });
   if (status < 0)
     return;
   if (byColumns)
     tree.examined += columns.count();
+  else if (byTries)
+    tree.examined += tries.examined;
   statistics.transLength[statistics.currentRow] = length;
   statistics.hits[statistics.currentRow] = tree.examined;
 }

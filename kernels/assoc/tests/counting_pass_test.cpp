@@ -145,6 +145,69 @@ TEST_F(CountingPassTest, DenseDataCountsTheSameByRowsOfBitsAsByTheTree) {
   EXPECT_FALSE(perCustomer[0].empty());
 }
 
+// Sparse baskets and candidates of one to four items (among them ones no basket holds and one stored
+// twice): walked through tries the supports are those of a straight count, whether the candidates
+// fit one trie, need several groups and scans of the data in little memory, or, in too little, go
+// back to the tree walk; per customer every way gives the counts of the tree walk.
+TEST_F(CountingPassTest, SparseDataCountsTheSameThroughTriesAsByTheTree) {
+  const Baskets sparse = randomBaskets(29, 300, 40, 1, 9);
+  const auto want = supports(sparse, 4);
+  std::vector<Items> candidates;
+  for (const auto& entry : want)
+    if (entry.first.size() >= 1 && entry.second >= 2)
+      candidates.push_back(entry.first);
+  candidates.push_back({1, 39, 40});
+  candidates.push_back({38, 40});
+  candidates.push_back(candidates.front());
+  const auto fill = [&](VEKAHashTree& tree) {
+    for (const Items& items : candidates)
+      tree.insert(new VEKAItemset(static_cast<long>(items.size()), items.data(), 0));
+  };
+  struct Case {
+    const char* name;
+    long freeBytes;
+    bool severalScans;
+  };
+  for (const Case& c : {Case{"one trie", 1L << 30, false}, Case{"groups and scans", 50000, true},
+                        Case{"tree", 0, false}, Case{"too little memory", 700, false}}) {
+    Run run(*this, sparse, 1);
+    VEKAHashTree tree(5, 64);
+    fill(tree);
+    run.reporter.base = 0.1;
+    run.reporter.span = 0.8;
+    run.reporter.lastProgress = 0.1;
+    vekACountPass(run.status, run.feed, tree, *run.itemStatistics, run.statistics, run.reporter, 0,
+                  nullptr, nullptr, c.freeBytes);
+    ASSERT_EQ(run.status, 0) << c.name;
+    VEKAHashTreeIterator it(tree);
+    while (const VEKAItemset* s = it.next())
+      ASSERT_EQ(s->supportCount, want.count(itemsOf(*s)) ? want.at(itemsOf(*s)) : 0) << c.name;
+    EXPECT_EQ(run.feed.opens > 1, c.severalScans) << c.name;
+    EXPECT_NEAR(run.reporter.lastProgress, 0.9, 1e-9) << c.name;
+    EXPECT_EQ(run.statistics.hits[0], tree.examined) << c.name;
+    EXPECT_GT(tree.examined, 0) << c.name;
+  }
+  std::vector<long> customers;
+  for (size_t b = 0; b < sparse.size(); ++b)
+    customers.push_back(static_cast<long>(b / 4));
+  std::map<Items, long> perCustomer[3];
+  const long memory[3] = {0, 50000, 1L << 30};
+  for (int m = 0; m < 3; ++m) {
+    Run run(*this, sparse, 1, customers);
+    VEKAHashTree tree(5, 64);
+    fill(tree);
+    vekACountPass(run.status, run.feed, tree, *run.itemStatistics, run.statistics, run.reporter, 1,
+                  nullptr, nullptr, memory[m]);
+    ASSERT_EQ(run.status, 0);
+    VEKAHashTreeIterator it(tree);
+    while (const VEKAItemset* s = it.next())
+      perCustomer[m][itemsOf(*s)] = s->supportCount;
+  }
+  EXPECT_EQ(perCustomer[1], perCustomer[0]);
+  EXPECT_EQ(perCustomer[2], perCustomer[0]);
+  EXPECT_LT(perCustomer[0].at({1}), want.at({1}));
+}
+
 TEST_F(CountingPassTest, AFailingFeedEndsThePass) {
   Run run(*this, kBaskets, 1);
   run.feed.failOpen = true;

@@ -46,11 +46,14 @@ bool VEKACandidateTrie::suits(const VEKAItemset& c) const {
 
 long VEKACandidateTrie::fixedBytes() const { return 12 * static_cast<long>(denseOf.size()); }
 
-long VEKACandidateTrie::nodeBytes() {
-  return static_cast<long>(sizeof(int32_t) + sizeof(uint32_t) + sizeof(uint8_t) + sizeof(VEKAItemset*));
+long VEKACandidateTrie::nodeBytes() const {
+  // Item, first child, need and count (and per customer the last customer), and the end node of a
+  // candidate (at most one per node).
+  return static_cast<long>(sizeof(int32_t) + sizeof(uint32_t) + sizeof(uint8_t) + 2 * sizeof(uint32_t) +
+                           (perCustomer ? sizeof(long) : 0));
 }
 
-size_t VEKACandidateTrie::fitting(VEKAItemset* const* begin, VEKAItemset* const* end, long bytes) {
+size_t VEKACandidateTrie::fitting(VEKAItemset* const* begin, VEKAItemset* const* end, long bytes) const {
   long used = 0;
   for (VEKAItemset* const* c = begin; c < end; ++c) {
     const long from = c == begin ? 0 : firstNewDepth(c[-1], *c);
@@ -89,6 +92,8 @@ long VEKACandidateTrie::sortBytes() { return static_cast<long>(sizeof(uint64_t) 
 
 void VEKACandidateTrie::build(VEKAItemset* const* begin, VEKAItemset* const* end) {
   depths.clear();
+  first = begin;
+  endNode.assign(static_cast<size_t>(end - begin), 0);
   reached = 0;
   std::fill(denseOf.begin(), denseOf.end(), -1);
   long longest = 0;
@@ -115,7 +120,9 @@ void VEKACandidateTrie::build(VEKAItemset* const* begin, VEKAItemset* const* end
     depths[d].item.reserve(sizes[d]);
     depths[d].first.reserve(sizes[d] + 1);
     depths[d].need.reserve(sizes[d]);
-    depths[d].candidate.reserve(sizes[d]);
+    depths[d].counts.assign(sizes[d], 0);
+    if (perCustomer)
+      depths[d].lastCustomer.assign(sizes[d], 0);
   }
   // A node is made before its children, so the next depth's size at that moment is where they start.
   std::vector<uint32_t> path(static_cast<size_t>(longest), 0);
@@ -133,9 +140,12 @@ void VEKACandidateTrie::build(VEKAItemset* const* begin, VEKAItemset* const* end
       path[static_cast<size_t>(d)] = static_cast<uint32_t>(level.item.size());
       level.item.push_back(denseOf[static_cast<size_t>((*c)->item(d))]);
       level.need.push_back(need);
-      level.candidate.push_back(d + 1 == n ? *c : nullptr);
       level.first.push_back(d + 1 < longest ? static_cast<uint32_t>(depths[static_cast<size_t>(d + 1)].item.size()) : 0);
     }
+    const uint32_t last = path[static_cast<size_t>(n - 1)];
+    endNode[static_cast<size_t>(c - begin)] = last;
+    if (perCustomer)
+      depths[static_cast<size_t>(n - 1)].lastCustomer[last] = (*c)->lastCountedId;
   }
   for (size_t d = 0; d < depths.size(); ++d)
     depths[d].first.push_back(d + 1 < depths.size() ? static_cast<uint32_t>(depths[d + 1].item.size()) : 0);
@@ -194,12 +204,12 @@ inline void VEKACandidateTrie::reach(long depth, uint32_t node, long position) {
   if (need > left)
     return;
   ++reached;
-  if (VEKAItemset* c = level.candidate[node]) {
+  if (need == 0) {
     if (!perCustomer) {
-      ++c->supportCount;
-    } else if (c->lastCountedId != customer) {
-      c->lastCountedId = customer;
-      ++c->supportCount;
+      ++level.counts[node];
+    } else if (level.lastCustomer[node] != customer) {
+      level.lastCustomer[node] = customer;
+      ++level.counts[node];
     }
   }
   const uint32_t begin = level.first[node];
@@ -226,5 +236,15 @@ void VEKACandidateTrie::walk(long depth, uint32_t begin, uint32_t end, long from
     low = std::lower_bound(low, high, want);
     for (; low < high && *low == want; ++low)
       reach(depth, static_cast<uint32_t>(low - item), q);
+  }
+}
+
+void VEKACandidateTrie::finish() {
+  for (size_t j = 0; j < endNode.size(); ++j) {
+    VEKAItemset* c = first[j];
+    const Depth& level = depths[static_cast<size_t>(c->length() - 1)];
+    c->supportCount += level.counts[endNode[j]];
+    if (perCustomer)
+      c->lastCountedId = level.lastCustomer[endNode[j]];
   }
 }

@@ -28,20 +28,21 @@ public:
   //! Bytes the trie holds whatever its candidates: the item maps.
   long fixedBytes() const;
   //! Bytes a trie node takes.
-  static long nodeBytes();
+  long nodeBytes() const;
   //! How many leading candidates of the sorted range [begin, end) a trie of at most bytes (beyond
   //! the fixed bytes) holds.
-  static size_t fitting(VEKAItemset* const* begin, VEKAItemset* const* end, long bytes);
+  size_t fitting(VEKAItemset* const* begin, VEKAItemset* const* end, long bytes) const;
   //! Sorts candidates by their items, the order build needs.
   void sort(std::vector<VEKAItemset*>& candidates) const;
   //! Bytes sort takes per candidate beyond the list.
   static long sortBytes();
-  //! Makes the trie of the candidates [begin, end) (sorted, every one suited), dropping the
-  //! previous one.
+  //! Makes the trie of the candidates [begin, end) (sorted, every one suited, left in place until
+  //! finish), dropping the previous one.
   void build(VEKAItemset* const* begin, VEKAItemset* const* end);
-  //! Adds one to the support of every candidate of the trie the transaction (items ascending)
-  //! contains.
+  //! Counts the candidates of the trie the transaction (items ascending) contains.
   void count(const VEKATransaction& transaction);
+  //! Adds the counts (per customer also the last customer numbers) to the candidates.
+  void finish();
   //! The trie nodes the walks reached since the trie was built: its figure of examined itemsets.
   long reachedNodes() const { return reached; }
 
@@ -49,13 +50,15 @@ private:
   // One depth of the trie: node i holds the dense item item[i]; its children are the nodes
   // first[i] .. first[i + 1] - 1 of the next depth, ascending by item (twice the same item for a
   // candidate stored twice); need[i] is the fewest items a transaction must still hold after this
-  // one to complete a candidate through it (0: candidate[i] ends here; capped at 255, which only
-  // weakens the cut).
+  // one to complete a candidate through it (0: a candidate ends here; capped at 255, which only
+  // weakens the cut). The counts and last customer numbers of the candidates ending at a node stay
+  // with the node during the scan, next to the walk, and reach the candidates once at its end.
   struct Depth {
     std::vector<int32_t> item;
     std::vector<uint32_t> first;
     std::vector<uint8_t> need;
-    std::vector<VEKAItemset*> candidate;
+    std::vector<uint32_t> counts;
+    std::vector<long> lastCustomer;
   };
 
   void walk(long depth, uint32_t begin, uint32_t end, long from);
@@ -66,6 +69,9 @@ private:
   // (zero bits after its items) sorts before the longer ones it begins.
   int keyBits;
   std::vector<Depth> depths;
+  // The candidates of the trie and the node (at the depth of its length) each ends at.
+  VEKAItemset* const* first = nullptr;
+  std::vector<uint32_t> endNode;
   // Item number -> dense item (-1: in no candidate); dense item -> its first root node (-1: none).
   std::vector<int32_t> denseOf;
   std::vector<int32_t> rootOf;

@@ -191,9 +191,9 @@ private:
 namespace {
 
 // Counting by tries (VEKACandidateTrie) within freeBytes: the candidates go in groups of subtrees
-// of the root, a third of the room for a group's list and its sorting, the rest for its tries; a
-// group whose trie does not fit at once is counted in several scans, each over the next candidates
-// (in item order) that fit. Progress moves over the reporter's range by the share of candidates
+// of the root whose list fits beside its sorting keys or a trie of about the group's size; a group
+// whose trie does not fit at once is counted in several scans, each over the next candidates (in
+// item order) that fit. Progress moves over the reporter's range by the share of candidates
 // counted. False, with nothing counted, when a candidate does not suit a trie or a group cannot be
 // listed in the room; the tree is walked then.
 class TrieCount {
@@ -210,10 +210,11 @@ public:
       ++total;
     });
     const long room = freeBytes - trie.fixedBytes();
-    const long perCandidate = static_cast<long>(sizeof(VEKAItemset*)) + VEKACandidateTrie::sortBytes();
-    listRoom = room / 3 / perCandidate;
-    trieRoom = room - listRoom * perCandidate;
-    if (!suited || total == 0 || listRoom <= 0 || trieRoom < VEKACandidateTrie::nodeBytes() * longest)
+    // The list and, while it is sorted, its keys; then the list and the tries.
+    const long listBytes = static_cast<long>(sizeof(VEKAItemset*));
+    listRoom = room / (listBytes + std::max(VEKACandidateTrie::sortBytes(), trie.nodeBytes() * 5 / 4));
+    trieRoom = room - listRoom * listBytes;
+    if (!suited || total == 0 || listRoom <= 0 || trieRoom < trie.nodeBytes() * longest)
       return false;
     const VEKAHashTreeNode* root = tree.rootNode();
     if (root->leaf || root->endHere.count > 0) {
@@ -254,13 +255,14 @@ public:
           VEKAHashTree::forEachBelow(root->children[slot], add);
       trie.sort(list);
       for (size_t at = 0; at < list.size();) {
-        const size_t n = VEKACandidateTrie::fitting(list.data() + at, list.data() + list.size(), trieRoom);
+        const size_t n = trie.fitting(list.data() + at, list.data() + list.size(), trieRoom);
         trie.build(list.data() + at, list.data() + at + n);
         reporter.base = base + span * static_cast<double>(counted) / static_cast<double>(total);
         reporter.span = span * static_cast<double>(n) / static_cast<double>(total);
         scan([&](VEKATransaction& t) { trie.count(t); });
         if (status < 0)
           return;
+        trie.finish();
         examined += trie.reachedNodes();
         counted += static_cast<long>(n);
         at += n;

@@ -78,6 +78,14 @@ public:
     if (n <= 0 || transactions <= 0 || freeBytes <= 0 || s.itemTableSize <= 0)
       return false;
     words = (transactions + 63) / 64;
+    // Without empty candidates (they sit at the root's end) the rows cost at least a word operation
+    // per word and candidate, and a walk visits at most every subset of an average transaction:
+    // when even that is cheaper, the candidates need not be looked at.
+    const double mostSubsets = subsets(s.averageTransactionLength, s.averageTransactionLength / 2.0);
+    if (tree.rootNode()->endHere.count == 0 &&
+        !(static_cast<double>(n) * static_cast<double>(words) <
+          static_cast<double>(transactions) * std::min(mostSubsets, static_cast<double>(n))))
+      return false;
     rowOf.assign(static_cast<size_t>(s.itemTableSize), -1);
     long rows = 0;
     double lengths = 0.0;

@@ -23,7 +23,20 @@ using namespace assoc_test;
 const Baskets kBaskets = {{1, 2}, {1, 2, 3}, {1, 3, 4}, {2, 4}, {1, 2, 3, 4},
                           {3, 4}, {1, 6}, {2, 3}, {4, 6}, {1, 2, 4}};
 
-using CountingPassTest = PassFixture;
+class CountingPassTest : public PassFixture {
+protected:
+  // One counting pass over run with freeBytes (not per customer); every candidate's support must
+  // be its straight count in want (0 when absent).
+  static void countAndCheck(Run& run, VEKAHashTree& tree, const std::map<Items, long>& want, long freeBytes,
+                            const char* name) {
+    vekACountPass(run.status, run.feed, tree, *run.itemStatistics, run.statistics, run.reporter, 0, nullptr,
+                  nullptr, freeBytes);
+    ASSERT_EQ(run.status, 0) << name;
+    VEKAHashTreeIterator it(tree);
+    while (const VEKAItemset* s = it.next())
+      ASSERT_EQ(s->supportCount, want.count(itemsOf(*s)) ? want.at(itemsOf(*s)) : 0) << name;
+  }
+};
 
 TEST_F(CountingPassTest, TreesAreSizedFromTheStatistics) {
   Run run(*this, kBaskets, 3); // four frequent items, L = 25 / 10
@@ -114,12 +127,7 @@ TEST_F(CountingPassTest, DenseDataCountsTheSameByRowsOfBitsAsByTheTree) {
     VEKAHashTree tree(5, 16);
     for (const Items& items : candidates)
       tree.insert(new VEKAItemset(static_cast<long>(items.size()), items.data(), 0));
-    vekACountPass(run.status, run.feed, tree, *run.itemStatistics, run.statistics, run.reporter, 0,
-                  nullptr, nullptr, c.freeBytes);
-    ASSERT_EQ(run.status, 0) << c.name;
-    VEKAHashTreeIterator it(tree);
-    while (const VEKAItemset* s = it.next())
-      ASSERT_EQ(s->supportCount, want.count(itemsOf(*s)) ? want.at(itemsOf(*s)) : 0) << c.name;
+    countAndCheck(run, tree, want, c.freeBytes, c.name);
     // Counting by rows examines every candidate once; the walks examine many more.
     EXPECT_EQ(tree.examined == static_cast<long>(candidates.size()), c.byRows) << c.name;
   }
@@ -176,12 +184,7 @@ TEST_F(CountingPassTest, SparseDataCountsTheSameThroughTriesAsByTheTree) {
     run.reporter.base = 0.1;
     run.reporter.span = 0.8;
     run.reporter.lastProgress = 0.1;
-    vekACountPass(run.status, run.feed, tree, *run.itemStatistics, run.statistics, run.reporter, 0,
-                  nullptr, nullptr, c.freeBytes);
-    ASSERT_EQ(run.status, 0) << c.name;
-    VEKAHashTreeIterator it(tree);
-    while (const VEKAItemset* s = it.next())
-      ASSERT_EQ(s->supportCount, want.count(itemsOf(*s)) ? want.at(itemsOf(*s)) : 0) << c.name;
+    countAndCheck(run, tree, want, c.freeBytes, c.name);
     EXPECT_EQ(run.feed.opens > 1, c.severalScans) << c.name;
     EXPECT_NEAR(run.reporter.lastProgress, 0.9, 1e-9) << c.name;
     EXPECT_EQ(run.statistics.hits[0], tree.examined) << c.name;

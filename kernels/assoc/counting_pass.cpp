@@ -202,29 +202,25 @@ namespace {
 // of the root whose list fits beside its sorting keys or a trie of about the group's size; a group
 // whose trie does not fit at once is counted in several scans, each over the next candidates (in
 // item order) that fit. Progress moves over the reporter's range by the share of candidates
-// counted. False, with nothing counted, when a candidate does not suit a trie or a group cannot be
-// listed in the room; the tree is walked then.
+// counted. A candidate that does not suit a trie (the kernel makes none) sends the pass back to
+// the tree walk when it is met in the first group, before anything is counted; met later, it is
+// tested against every transaction of its group's first scan as the walk would test it.
 class TrieCount {
 public:
   TrieCount(VEKAHashTree& tree, const VEKAItemStatistics& s, unsigned char perCustomer)
-      : tree(tree), trie(s.itemTableSize, perCustomer) {}
+      : tree(tree), trie(s.itemTableSize, perCustomer), perCustomer(perCustomer) {}
 
+  // The groups; false when the tree has no candidates or a group cannot be listed in the room.
   bool plan(long freeBytes) {
-    long longest = 0;
-    bool suited = true;
-    tree.forEachStored([&](VEKAItemset* c) {
-      suited = suited && trie.suits(*c);
-      longest = std::max(longest, c->length());
-      ++total;
-    });
+    const VEKAHashTreeNode* root = tree.rootNode();
+    total = root->count + root->endHere.count;
     const long room = freeBytes - trie.fixedBytes();
     // The list and, while it is sorted, its keys; then the list and the tries.
     const long listBytes = static_cast<long>(sizeof(VEKAItemset*));
     listRoom = room / (listBytes + std::max(VEKACandidateTrie::sortBytes(), trie.nodeBytes() * 5 / 4));
     trieRoom = room - listRoom * listBytes;
-    if (!suited || total == 0 || listRoom <= 0 || trieRoom < trie.nodeBytes() * longest)
+    if (total == 0 || listRoom <= 0 || trieRoom <= 0)
       return false;
-    const VEKAHashTreeNode* root = tree.rootNode();
     if (root->leaf || root->endHere.count > 0) {
       groups.push_back({0, 0});
       return total <= listRoom;
@@ -246,33 +242,46 @@ public:
     return true;
   }
 
+  // Counts every group; false, with nothing counted, when the first group holds a candidate that
+  // does not suit a trie.
   template <class Scan>
-  void run(short& status, VEKAStatusReporter& reporter, const Scan& scan) {
+  bool run(short& status, VEKAStatusReporter& reporter, const Scan& scan) {
     const double base = reporter.base;
     const double span = reporter.span;
     const VEKAHashTreeNode* root = tree.rootNode();
     std::vector<VEKAItemset*> list;
+    std::vector<VEKAItemset*> odd;
     long counted = 0;
     for (const Group& g : groups) {
       list.clear();
-      const auto add = [&](VEKAItemset* c) { list.push_back(c); };
+      const auto add = [&](VEKAItemset* c) {
+        (trie.suits(*c) && trie.nodeBytes() * c->length() <= trieRoom ? list : odd).push_back(c);
+      };
       if (g.end == 0)
         tree.forEachStored(add);
       for (long slot = g.begin; slot < g.end; ++slot)
         if (root->children[slot] != nullptr)
           VEKAHashTree::forEachBelow(root->children[slot], add);
+      if (&g == &groups.front() && !odd.empty())
+        return false;
       trie.sort(list);
-      for (size_t at = 0; at < list.size();) {
+      for (size_t at = 0; at < list.size() || !odd.empty();) {
         const size_t n = trie.fitting(list.data() + at, list.data() + list.size(), trieRoom);
         trie.build(list.data() + at, list.data() + at + n);
+        const long share = static_cast<long>(n + odd.size());
         reporter.base = base + span * static_cast<double>(counted) / static_cast<double>(total);
-        reporter.span = span * static_cast<double>(n) / static_cast<double>(total);
-        scan([&](VEKATransaction& t) { trie.count(t); });
+        reporter.span = span * static_cast<double>(share) / static_cast<double>(total);
+        scan([&](VEKATransaction& t) {
+          trie.count(t);
+          for (VEKAItemset* c : odd)
+            countOdd(*c, t);
+        });
         if (status < 0)
-          return;
+          return true;
         trie.finish();
         examined += trie.reachedNodes();
-        counted += static_cast<long>(n);
+        odd.clear();
+        counted += share;
         at += n;
       }
     }
@@ -284,6 +293,7 @@ public:
       reporter.lastProgress = base + span;
       vekACancelled(status, reporter);
     }
+    return true;
   }
 
   long examined = 0;
@@ -297,8 +307,22 @@ private:
     return node == nullptr ? 0 : node->count + node->endHere.count;
   }
 
+  // The walk's test of one candidate: contained, and per customer not yet counted for it.
+  void countOdd(VEKAItemset& c, const VEKATransaction& t) {
+    ++examined;
+    if (!t.contains(c))
+      return;
+    if (perCustomer) {
+      if (c.lastCountedId == t.lastCountedId)
+        return;
+      c.lastCountedId = t.lastCountedId;
+    }
+    ++c.supportCount;
+  }
+
   VEKAHashTree& tree;
   VEKACandidateTrie trie;
+  const unsigned char perCustomer;
   std::vector<Group> groups;
   long total = 0;
   long listRoom = 0;
@@ -320,17 +344,16 @@ void vekACountPass(short& status, VEKATransactionFeed& feed, VEKAHashTree& tree,
   ColumnCount columns(tree);
   TrieCount tries(tree, s, perCustomer);
   const bool byColumns = !perCustomer && columns.prepare(s, freeBytes);
-  const bool byTries = !byColumns && freeBytes > 0 && tries.plan(freeBytes);
+  const bool planned = !byColumns && freeBytes > 0 && tries.plan(freeBytes);
   double length = 0.0;
   const auto scan = [&](const std::function<void(VEKATransaction&)>& visit) {
     length = vekAScanTransactions(status, feed, taxonomy, s.itemTableSize, itemFilter, reporter,
                                   s.transactionCount, visit);
   };
-  if (byTries)
-    tries.run(status, reporter, scan);
-  else if (byColumns)
+  const bool byTries = planned && tries.run(status, reporter, scan);
+  if (byColumns)
     scan([&](VEKATransaction& t) { columns.add(t); });
-  else
+  else if (!byTries)
     scan([&](VEKATransaction& t) { tree.countContained(t, perCustomer); });
   if (status < 0)
     return;

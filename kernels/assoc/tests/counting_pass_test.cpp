@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <map>
 #include <memory>
 #include <vector>
@@ -26,15 +27,18 @@ const Baskets kBaskets = {{1, 2}, {1, 2, 3}, {1, 3, 4}, {2, 4}, {1, 2, 3, 4},
 class CountingPassTest : public PassFixture {
 protected:
   // One counting pass over run with freeBytes (not per customer); every candidate's support must
-  // be its straight count in want (0 when absent).
+  // be the straight count in want of its set of items (0 when absent).
   static void countAndCheck(Run& run, VEKAHashTree& tree, const std::map<Items, long>& want, long freeBytes,
                             const char* name) {
     vekACountPass(run.status, run.feed, tree, *run.itemStatistics, run.statistics, run.reporter, 0, nullptr,
                   nullptr, freeBytes);
     ASSERT_EQ(run.status, 0) << name;
     VEKAHashTreeIterator it(tree);
-    while (const VEKAItemset* s = it.next())
-      ASSERT_EQ(s->supportCount, want.count(itemsOf(*s)) ? want.at(itemsOf(*s)) : 0) << name;
+    while (const VEKAItemset* s = it.next()) {
+      Items set = itemsOf(*s);
+      std::sort(set.begin(), set.end());
+      ASSERT_EQ(s->supportCount, want.count(set) ? want.at(set) : 0) << name;
+    }
   }
 };
 
@@ -167,6 +171,8 @@ TEST_F(CountingPassTest, SparseDataCountsTheSameThroughTriesAsByTheTree) {
   candidates.push_back({1, 39, 40});
   candidates.push_back({38, 40});
   candidates.push_back(candidates.front());
+  // Out of order: the walk tests it as the set {39, 40}, and so must the tries.
+  candidates.push_back({40, 39});
   const auto fill = [&](VEKAHashTree& tree) {
     for (const Items& items : candidates)
       tree.insert(new VEKAItemset(static_cast<long>(items.size()), items.data(), 0));

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "kernels/assoc/candidate_trie.h"
 #include "kernels/assoc/item_statistics.h"
 #include "kernels/assoc/kernel_settings.h"
 
@@ -77,11 +78,19 @@ public:
     if (n <= 0 || transactions <= 0 || freeBytes <= 0 || s.itemTableSize <= 0)
       return false;
     words = (transactions + 63) / 64;
+    // Without empty candidates (they sit at the root's end) the rows cost at least a word operation
+    // per word and candidate, and a walk visits at most every subset of an average transaction:
+    // when even that is cheaper, the candidates need not be looked at.
+    const double mostSubsets = subsets(s.averageTransactionLength, s.averageTransactionLength / 2.0);
+    if (tree.rootNode()->endHere.count == 0 &&
+        !(static_cast<double>(n) * static_cast<double>(words) <
+          static_cast<double>(transactions) * std::min(mostSubsets, static_cast<double>(n))))
+      return false;
     rowOf.assign(static_cast<size_t>(s.itemTableSize), -1);
     long rows = 0;
     double lengths = 0.0;
     bool inTable = true;
-    visit(tree.rootNode(), [&](VEKAItemset* c) {
+    tree.forEachStored([&](VEKAItemset* c) {
       const long* items = c->itemData();
       for (long i = 0, m = c->length(); i < m; ++i) {
         if (items[i] < 0 || items[i] >= s.itemTableSize) {
@@ -129,7 +138,7 @@ public:
   long count() {
     std::vector<uint64_t> common(static_cast<size_t>(words));
     long examined = 0;
-    visit(tree.rootNode(), [&](VEKAItemset* c) {
+    tree.forEachStored([&](VEKAItemset* c) {
       ++examined;
       const long n = c->length();
       if (n == 0) {
@@ -158,21 +167,6 @@ public:
   }
 
 private:
-  // Calls f for every candidate below node.
-  template <class F>
-  static void visit(const VEKAHashTreeNode* node, const F& f) {
-    for (long i = 0; i < node->endHere.count; ++i)
-      f(node->endHere.at(i));
-    if (node->leaf) {
-      for (long i = 0; node->entries != nullptr && i < node->count; ++i)
-        f(node->entries[i]);
-      return;
-    }
-    for (long i = 0; i < node->width; ++i)
-      if (node->children[i] != nullptr)
-        visit(node->children[i], f);
-  }
-
   const uint64_t* row(long item) const { return &bits[static_cast<size_t>(rowOf[item] * words)]; }
 
   // More transactions than the statistics counted: every row doubles.
@@ -202,6 +196,141 @@ private:
 
 } // namespace
 
+namespace {
+
+// Counting by tries (VEKACandidateTrie) within freeBytes: the candidates go in groups of subtrees
+// of the root whose list fits beside its sorting keys or a trie of about the group's size; a group
+// whose trie does not fit at once is counted in several scans, each over the next candidates (in
+// item order) that fit. Progress moves over the reporter's range by the share of candidates
+// counted. A candidate that does not suit a trie (the kernel makes none) sends the pass back to
+// the tree walk when it is met in the first group, before anything is counted; met later, it is
+// tested against every transaction of its group's first scan as the walk would test it.
+class TrieCount {
+public:
+  TrieCount(VEKAHashTree& tree, const VEKAItemStatistics& s, unsigned char perCustomer)
+      : tree(tree), trie(s.itemTableSize, perCustomer), perCustomer(perCustomer) {}
+
+  // The groups; false when the tree has no candidates or a group cannot be listed in the room.
+  bool plan(long freeBytes) {
+    const VEKAHashTreeNode* root = tree.rootNode();
+    total = root->count + root->endHere.count;
+    const long room = freeBytes - trie.fixedBytes();
+    // The list and, while it is sorted, its keys; then the list and the tries.
+    const long listBytes = static_cast<long>(sizeof(VEKAItemset*));
+    listRoom = room / (listBytes + std::max(VEKACandidateTrie::sortBytes(), trie.nodeBytes() * 5 / 4));
+    trieRoom = room - listRoom * listBytes;
+    if (total == 0 || listRoom <= 0 || trieRoom <= 0)
+      return false;
+    if (root->leaf || root->endHere.count > 0) {
+      groups.push_back({0, 0});
+      return total <= listRoom;
+    }
+    for (long slot = 0; slot < root->width;) {
+      long end = slot;
+      long size = 0;
+      for (; end < root->width; ++end) {
+        const long more = below(root->children[end]);
+        if (size + more > listRoom && end > slot)
+          break;
+        size += more;
+      }
+      if (size > listRoom)
+        return false;
+      groups.push_back({slot, end});
+      slot = end;
+    }
+    return true;
+  }
+
+  // Counts every group; false, with nothing counted, when the first group holds a candidate that
+  // does not suit a trie.
+  template <class Scan>
+  bool run(short& status, VEKAStatusReporter& reporter, const Scan& scan) {
+    const double base = reporter.base;
+    const double span = reporter.span;
+    const VEKAHashTreeNode* root = tree.rootNode();
+    std::vector<VEKAItemset*> list;
+    std::vector<VEKAItemset*> odd;
+    long counted = 0;
+    for (const Group& g : groups) {
+      list.clear();
+      const auto add = [&](VEKAItemset* c) {
+        (trie.suits(*c) && trie.nodeBytes() * c->length() <= trieRoom ? list : odd).push_back(c);
+      };
+      if (g.end == 0)
+        tree.forEachStored(add);
+      for (long slot = g.begin; slot < g.end; ++slot)
+        if (root->children[slot] != nullptr)
+          VEKAHashTree::forEachBelow(root->children[slot], add);
+      if (&g == &groups.front() && !odd.empty())
+        return false;
+      trie.sort(list);
+      for (size_t at = 0; at < list.size() || !odd.empty();) {
+        const size_t n = trie.fitting(list.data() + at, list.data() + list.size(), trieRoom);
+        trie.build(list.data() + at, list.data() + at + n);
+        const long share = static_cast<long>(n + odd.size());
+        reporter.base = base + span * static_cast<double>(counted) / static_cast<double>(total);
+        reporter.span = span * static_cast<double>(share) / static_cast<double>(total);
+        scan([&](VEKATransaction& t) {
+          trie.count(t);
+          for (VEKAItemset* c : odd)
+            countOdd(*c, t);
+        });
+        if (status < 0)
+          return true;
+        trie.finish();
+        examined += trie.reachedNodes();
+        odd.clear();
+        counted += share;
+        at += n;
+      }
+    }
+    reporter.base = base;
+    reporter.span = span;
+    // The scans' steps fall short of the range's end by their rounding; one scan would reach it.
+    if (reporter.lastProgress < base + span) {
+      reporter.report(base + span);
+      reporter.lastProgress = base + span;
+      vekACancelled(status, reporter);
+    }
+    return true;
+  }
+
+  long examined = 0;
+
+private:
+  struct Group {
+    long begin, end;
+  };
+
+  static long below(const VEKAHashTreeNode* node) {
+    return node == nullptr ? 0 : node->count + node->endHere.count;
+  }
+
+  // The walk's test of one candidate: contained, and per customer not yet counted for it.
+  void countOdd(VEKAItemset& c, const VEKATransaction& t) {
+    ++examined;
+    if (!t.contains(c))
+      return;
+    if (perCustomer) {
+      if (c.lastCountedId == t.lastCountedId)
+        return;
+      c.lastCountedId = t.lastCountedId;
+    }
+    ++c.supportCount;
+  }
+
+  VEKAHashTree& tree;
+  VEKACandidateTrie trie;
+  const unsigned char perCustomer;
+  std::vector<Group> groups;
+  long total = 0;
+  long listRoom = 0;
+  long trieRoom = 0;
+};
+
+} // namespace
+
 long vekAColumnCountBytes(const VEKAItemStatistics& s) {
   const long words = (std::max(s.transactionCount, 0L) + 63) / 64;
   return 8 * words * std::max(s.frequentItemCount, 0L) + 4 * std::max(s.itemTableSize, 0L);
@@ -213,19 +342,25 @@ void vekACountPass(short& status, VEKATransactionFeed& feed, VEKAHashTree& tree,
                    const VEKAFlatTaxonomy* taxonomy, const VEKAItemBitmap* itemFilter,
                    long freeBytes) {
   ColumnCount columns(tree);
+  TrieCount tries(tree, s, perCustomer);
   const bool byColumns = !perCustomer && columns.prepare(s, freeBytes);
-  const double length = vekAScanTransactions(
-      status, feed, taxonomy, s.itemTableSize, itemFilter, reporter, s.transactionCount,
-      [&](VEKATransaction& t) {
-        if (byColumns)
-          columns.add(t);
-        else
-          tree.countContained(t, perCustomer);
-      });
+  const bool planned = !byColumns && freeBytes > 0 && tries.plan(freeBytes);
+  double length = 0.0;
+  const auto scan = [&](const std::function<void(VEKATransaction&)>& visit) {
+    length = vekAScanTransactions(status, feed, taxonomy, s.itemTableSize, itemFilter, reporter,
+                                  s.transactionCount, visit);
+  };
+  const bool byTries = planned && tries.run(status, reporter, scan);
+  if (byColumns)
+    scan([&](VEKATransaction& t) { columns.add(t); });
+  else if (!byTries)
+    scan([&](VEKATransaction& t) { tree.countContained(t, perCustomer); });
   if (status < 0)
     return;
   if (byColumns)
     tree.examined += columns.count();
+  else if (byTries)
+    tree.examined += tries.examined;
   statistics.transLength[statistics.currentRow] = length;
   statistics.hits[statistics.currentRow] = tree.examined;
 }

@@ -38,7 +38,9 @@ long vekAColumnCountBytes(const VEKAItemStatistics& itemStatistics);
 //! Stores the transaction length and the examined itemsets in the current row. status -2 on
 //! cancel (message 8114) or a failing feed. With freeBytes above 0 the pass may count by rows of
 //! transaction bits per item, held within freeBytes, where that costs less than walking the tree
-//! (dense data); the counts are the same either way.
+//! (dense data), and otherwise walks a prefix trie of the candidates (VEKACandidateTrie) when it
+//! fits in freeBytes; the counts are the same whichever way, the examined figure that of the way
+//! taken.
 void vekACountPass(short& status, VEKATransactionFeed& feed, VEKAHashTree& tree,
                    const VEKAItemStatistics& itemStatistics, VEKAPassHitStatistics& statistics,
                    VEKAStatusReporter& reporter, unsigned char perCustomer,

@@ -106,6 +106,15 @@ public:
   //! A new list of every stored itemset, depth first (end-here lists before entries or children);
   //! the list owns them unless the caller clears ownsItemsets.
   VEKAItemsetList* toList() const;
+  //! Calls f on every stored itemset, the root's end-here list included, in the order of toList,
+  //! without making a list.
+  template <class F>
+  void forEachStored(const F& f) const {
+    forEachBelow(root, f);
+  }
+  //! As forEachStored for the itemsets of node and the nodes below it.
+  template <class F>
+  static void forEachBelow(const VEKAHashTreeNode* node, const F& f);
 
   //! Number of stored itemsets (end-here list of the root not included).
   long size() const { return root->count; }
@@ -153,6 +162,20 @@ private:
   // The interior nodes on the way to the itemset being removed.
   std::vector<VEKAHashTreeNode*> removalPath;
 };
+
+template <class F>
+void VEKAHashTree::forEachBelow(const VEKAHashTreeNode* node, const F& f) {
+  for (long i = 0; i < node->endHere.count; ++i)
+    f(node->endHere.at(i));
+  if (node->leaf) {
+    for (long i = 0; node->entries != nullptr && i < node->count; ++i)
+      f(node->entries[i]);
+    return;
+  }
+  for (long i = 0; i < node->width; ++i)
+    if (node->children[i] != nullptr)
+      forEachBelow(node->children[i], f);
+}
 
 //! Walks a snapshot of a tree taken when it is made: later insertions and removals (also of the
 //! itemset just returned) do not change what it returns.

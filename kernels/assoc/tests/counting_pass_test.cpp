@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <map>
 #include <memory>
 #include <vector>
@@ -23,7 +24,23 @@ using namespace assoc_test;
 const Baskets kBaskets = {{1, 2}, {1, 2, 3}, {1, 3, 4}, {2, 4}, {1, 2, 3, 4},
                           {3, 4}, {1, 6}, {2, 3}, {4, 6}, {1, 2, 4}};
 
-using CountingPassTest = PassFixture;
+class CountingPassTest : public PassFixture {
+protected:
+  // One counting pass over run with freeBytes (not per customer); every candidate's support must
+  // be the straight count in want of its set of items (0 when absent).
+  static void countAndCheck(Run& run, VEKAHashTree& tree, const std::map<Items, long>& want, long freeBytes,
+                            const char* name) {
+    vekACountPass(run.status, run.feed, tree, *run.itemStatistics, run.statistics, run.reporter, 0, nullptr,
+                  nullptr, freeBytes);
+    ASSERT_EQ(run.status, 0) << name;
+    VEKAHashTreeIterator it(tree);
+    while (const VEKAItemset* s = it.next()) {
+      Items set = itemsOf(*s);
+      std::sort(set.begin(), set.end());
+      ASSERT_EQ(s->supportCount, want.count(set) ? want.at(set) : 0) << name;
+    }
+  }
+};
 
 TEST_F(CountingPassTest, TreesAreSizedFromTheStatistics) {
   Run run(*this, kBaskets, 3); // four frequent items, L = 25 / 10
@@ -114,12 +131,7 @@ TEST_F(CountingPassTest, DenseDataCountsTheSameByRowsOfBitsAsByTheTree) {
     VEKAHashTree tree(5, 16);
     for (const Items& items : candidates)
       tree.insert(new VEKAItemset(static_cast<long>(items.size()), items.data(), 0));
-    vekACountPass(run.status, run.feed, tree, *run.itemStatistics, run.statistics, run.reporter, 0,
-                  nullptr, nullptr, c.freeBytes);
-    ASSERT_EQ(run.status, 0) << c.name;
-    VEKAHashTreeIterator it(tree);
-    while (const VEKAItemset* s = it.next())
-      ASSERT_EQ(s->supportCount, want.count(itemsOf(*s)) ? want.at(itemsOf(*s)) : 0) << c.name;
+    countAndCheck(run, tree, want, c.freeBytes, c.name);
     // Counting by rows examines every candidate once; the walks examine many more.
     EXPECT_EQ(tree.examined == static_cast<long>(candidates.size()), c.byRows) << c.name;
   }
@@ -143,6 +155,66 @@ TEST_F(CountingPassTest, DenseDataCountsTheSameByRowsOfBitsAsByTheTree) {
   }
   EXPECT_EQ(perCustomer[0], perCustomer[1]);
   EXPECT_FALSE(perCustomer[0].empty());
+}
+
+// Sparse baskets and candidates of one to four items (among them ones no basket holds and one stored
+// twice): walked through tries the supports are those of a straight count, whether the candidates
+// fit one trie, need several groups and scans of the data in little memory, or, in too little, go
+// back to the tree walk; per customer every way gives the counts of the tree walk.
+TEST_F(CountingPassTest, SparseDataCountsTheSameThroughTriesAsByTheTree) {
+  const Baskets sparse = randomBaskets(29, 300, 40, 1, 9);
+  const auto want = supports(sparse, 4);
+  std::vector<Items> candidates;
+  for (const auto& entry : want)
+    if (entry.first.size() >= 1 && entry.second >= 2)
+      candidates.push_back(entry.first);
+  candidates.push_back({1, 39, 40});
+  candidates.push_back({38, 40});
+  candidates.push_back(candidates.front());
+  // Out of order: the walk tests it as the set {39, 40}, and so must the tries.
+  candidates.push_back({40, 39});
+  const auto fill = [&](VEKAHashTree& tree) {
+    for (const Items& items : candidates)
+      tree.insert(new VEKAItemset(static_cast<long>(items.size()), items.data(), 0));
+  };
+  struct Case {
+    const char* name;
+    long freeBytes;
+    bool severalScans;
+  };
+  for (const Case& c : {Case{"one trie", 1L << 30, false}, Case{"groups and scans", 50000, true},
+                        Case{"tree", 0, false}, Case{"too little memory", 700, false}}) {
+    Run run(*this, sparse, 1);
+    VEKAHashTree tree(5, 64);
+    fill(tree);
+    run.reporter.base = 0.1;
+    run.reporter.span = 0.8;
+    run.reporter.lastProgress = 0.1;
+    countAndCheck(run, tree, want, c.freeBytes, c.name);
+    EXPECT_EQ(run.feed.opens > 1, c.severalScans) << c.name;
+    EXPECT_NEAR(run.reporter.lastProgress, 0.9, 1e-9) << c.name;
+    EXPECT_EQ(run.statistics.hits[0], tree.examined) << c.name;
+    EXPECT_GT(tree.examined, 0) << c.name;
+  }
+  std::vector<long> customers;
+  for (size_t b = 0; b < sparse.size(); ++b)
+    customers.push_back(static_cast<long>(b / 4));
+  std::map<Items, long> perCustomer[3];
+  const long memory[3] = {0, 50000, 1L << 30};
+  for (int m = 0; m < 3; ++m) {
+    Run run(*this, sparse, 1, customers);
+    VEKAHashTree tree(5, 64);
+    fill(tree);
+    vekACountPass(run.status, run.feed, tree, *run.itemStatistics, run.statistics, run.reporter, 1,
+                  nullptr, nullptr, memory[m]);
+    ASSERT_EQ(run.status, 0);
+    VEKAHashTreeIterator it(tree);
+    while (const VEKAItemset* s = it.next())
+      perCustomer[m][itemsOf(*s)] = s->supportCount;
+  }
+  EXPECT_EQ(perCustomer[1], perCustomer[0]);
+  EXPECT_EQ(perCustomer[2], perCustomer[0]);
+  EXPECT_LT(perCustomer[0].at({1}), want.at({1}));
 }
 
 TEST_F(CountingPassTest, AFailingFeedEndsThePass) {

@@ -41,14 +41,18 @@ long pruneRules(VEKARuleList& rules, Doomed doomed) {
 // the tree finds.
 class ItemsetIndex {
 public:
-  //! The index of every itemset of a tree.
-  explicit ItemsetIndex(const std::vector<const VEKAItemset*>& itemsets) {
+  explicit ItemsetIndex(const VEKAHashTree& tree) {
+    size_t count = 0;
+    VEKAHashTreeIterator counting(tree);
+    for (const VEKAItemset* s = counting.next(); s != nullptr; s = counting.next())
+      ++count;
     size_t slots = 16;
-    while (slots < 2 * itemsets.size())
+    while (slots < 2 * count)
       slots *= 2;
     entries.assign(slots, Entry{0, nullptr});
     mask = slots - 1;
-    for (const VEKAItemset* s : itemsets)
+    VEKAHashTreeIterator walk(tree);
+    for (const VEKAItemset* s = walk.next(); s != nullptr; s = walk.next())
       if (!insert(*s)) {
         entries.clear();
         return;
@@ -289,14 +293,10 @@ void vekAGenerateRulesFromTree(VEKARuleList& rules, const VEKAHashTree& tree, co
     flat->build(taxonomy != nullptr ? *taxonomy : none, &everything);
   }
   VEKAItemset probe(2, 0);
-  // One walk gives the itemsets to the index and the sources in the tree's order.
-  std::vector<const VEKAItemset*> itemsets;
-  VEKAHashTreeIterator walk(tree);
-  for (const VEKAItemset* s = walk.next(); s != nullptr; s = walk.next())
-    itemsets.push_back(s);
-  const ItemsetIndex built(itemsets);
+  const ItemsetIndex built(tree);
   const ItemsetIndex* index = built.usable() ? &built : nullptr;
-  for (const VEKAItemset* source : itemsets) {
+  VEKAHashTreeIterator walk(tree);
+  for (const VEKAItemset* source = walk.next(); source != nullptr; source = walk.next()) {
     if (source->length() < 2 || source->secondMeasure() < 0.0)
       continue;
     if (mode == 3 && (parameters.constraintList == nullptr || !parameters.constraintList->matches(*source, *flat)))

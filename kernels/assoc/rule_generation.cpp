@@ -5,11 +5,9 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdarg>
-#include <cstdint>
 #include <cstdio>
 #include <iostream>
 #include <memory>
-#include <vector>
 
 #include "common/trace.h"
 #include "kernels/assoc/item_constraints.h"
@@ -34,97 +32,12 @@ long pruneRules(VEKARuleList& rules, Doomed doomed) {
   return removed;
 }
 
-// The tree's itemsets by their items, for the antecedent lookups of rule generation: millions of
-// lookups, each a walk down the hash tree, cost more than one probe of a flat table each. The hash
-// of an itemset is a sum over its items, so that the hash of the itemset without one item is one
-// subtraction. The index serves only while no two itemsets have the same items: then it finds what
-// the tree finds.
-class ItemsetIndex {
-public:
-  //! The index of every itemset of a tree.
-  explicit ItemsetIndex(const std::vector<const VEKAItemset*>& itemsets) {
-    size_t slots = 16;
-    while (slots < 2 * itemsets.size())
-      slots *= 2;
-    entries.assign(slots, Entry{0, nullptr});
-    mask = slots - 1;
-    for (const VEKAItemset* s : itemsets)
-      if (!insert(*s)) {
-        entries.clear();
-        return;
-      }
-  }
-
-  //! False when two itemsets have the same items: the tree must answer.
-  bool usable() const { return !entries.empty(); }
-
-  static uint64_t itemHash(long item) {
-    // The finaliser of splitmix64: item numbers are small and dense, their hashes must not be.
-    uint64_t z = static_cast<uint64_t>(item) + 0x9E3779B97F4A7C15ull;
-    z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ull;
-    z = (z ^ (z >> 27)) * 0x94D049BB133111EBull;
-    return z ^ (z >> 31);
-  }
-  static uint64_t setHash(const long* items, long n) {
-    uint64_t h = static_cast<uint64_t>(n) * kLengthStep;
-    for (long i = 0; i < n; ++i)
-      h += itemHash(items[i]);
-    return h;
-  }
-  //! The itemset of the n items, in their order.
-  const VEKAItemset* find(const long* items, long n, uint64_t hash) const {
-    return probe(hash, [&](const VEKAItemset& s) {
-      return s.length() == n && std::equal(items, items + n, s.itemData());
-    });
-  }
-  //! The itemset of the n items but the one at skip (hash: that of all n).
-  const VEKAItemset* findWithout(const long* items, long n, long skip, uint64_t hash) const {
-    const long length = n - 1;
-    return probe(hash - itemHash(items[skip]) - kLengthStep, [&](const VEKAItemset& s) {
-      if (s.length() != length)
-        return false;
-      const long* have = s.itemData();
-      return std::equal(items, items + skip, have) && std::equal(items + skip + 1, items + n, have + skip);
-    });
-  }
-
-private:
-  struct Entry {
-    uint64_t hash;
-    const VEKAItemset* itemset;
-  };
-  static constexpr uint64_t kLengthStep = 0x2545F4914F6CDD1Dull;
-
-  template <class Same>
-  const VEKAItemset* probe(uint64_t hash, Same same) const {
-    for (size_t i = hash & mask;; i = (i + 1) & mask) {
-      const Entry& e = entries[i];
-      if (e.itemset == nullptr)
-        return nullptr;
-      if (e.hash == hash && same(*e.itemset))
-        return e.itemset;
-    }
-  }
-  bool insert(const VEKAItemset& s) {
-    const uint64_t hash = setHash(s.itemData(), s.length());
-    if (find(s.itemData(), s.length(), hash) != nullptr)
-      return false;
-    size_t i = hash & mask;
-    while (entries[i].itemset != nullptr)
-      i = (i + 1) & mask;
-    entries[i] = Entry{hash, &s};
-    return true;
-  }
-
-  std::vector<Entry> entries;
-  size_t mask = 0;
-};
-
 // The rules of one itemset; probe is scratch room for the antecedents, filled in turn with every
 // item but one (one probe serves a whole tree instead of an itemset made for each antecedent).
-// index, when given, answers the lookups of an ascending itemset in place of the tree.
 void generateItemsetRules(VEKARuleList& rules, const VEKAHashTree& tree, double minConfidence,
-                          const VEKAItemset& source, VEKAItemset& probe, const ItemsetIndex* index) {
+                          const VEKAItemset& source, VEKAItemset& probe) {
+  const VEKAItemset* stored = tree.find(source);
+  const long index = stored != nullptr ? stored->getIndex() : source.getIndex();
   const long n = source.length();
   // The antecedents of an ascending itemset without repeats are its items but one as they stand:
   // those are looked up in place; any other itemset goes through the sorted probe.
@@ -132,15 +45,9 @@ void generateItemsetRules(VEKARuleList& rules, const VEKAHashTree& tree, double 
   bool ascending = true;
   for (long i = 1; i < n && ascending; ++i)
     ascending = items[i - 1] < items[i];
-  const bool indexed = ascending && index != nullptr;
-  const uint64_t hash = indexed ? ItemsetIndex::setHash(items, n) : 0;
-  const VEKAItemset* stored = indexed ? index->find(items, n, hash) : tree.find(source);
-  const long itemsetIndex = stored != nullptr ? stored->getIndex() : source.getIndex();
   for (long k = 0; k < n; ++k) {
     const VEKAItemset* antecedent = nullptr;
-    if (indexed) {
-      antecedent = index->findWithout(items, n, k, hash);
-    } else if (ascending) {
+    if (ascending) {
       antecedent = tree.findWithout(items, n, k);
     } else {
       probe.clearItems();
@@ -160,7 +67,7 @@ void generateItemsetRules(VEKARuleList& rules, const VEKAHashTree& tree, double 
     const VEKAItemset* consequent = tree.findSingle(source.item(k));
     if (consequent == nullptr)
       continue;
-    rules.append(new VEKARule(antecedent->getIndex(), consequent->getIndex(), itemsetIndex, source.supportCount,
+    rules.append(new VEKARule(antecedent->getIndex(), consequent->getIndex(), index, source.supportCount,
                               confidence, -1.0, -1.0));
   }
 }
@@ -289,28 +196,22 @@ void vekAGenerateRulesFromTree(VEKARuleList& rules, const VEKAHashTree& tree, co
     flat->build(taxonomy != nullptr ? *taxonomy : none, &everything);
   }
   VEKAItemset probe(2, 0);
-  // One walk gives the itemsets to the index and the sources in the tree's order.
-  std::vector<const VEKAItemset*> itemsets;
   VEKAHashTreeIterator walk(tree);
-  for (const VEKAItemset* s = walk.next(); s != nullptr; s = walk.next())
-    itemsets.push_back(s);
-  const ItemsetIndex built(itemsets);
-  const ItemsetIndex* index = built.usable() ? &built : nullptr;
-  for (const VEKAItemset* source : itemsets) {
+  for (const VEKAItemset* source = walk.next(); source != nullptr; source = walk.next()) {
     if (source->length() < 2 || source->secondMeasure() < 0.0)
       continue;
     if (mode == 3 && (parameters.constraintList == nullptr || !parameters.constraintList->matches(*source, *flat)))
       continue;
     if (mode == 1 && (parameters.constraintItems == nullptr || !source->anyItemInMask(*parameters.constraintItems)))
       continue;
-    generateItemsetRules(rules, tree, minConfidence, *source, probe, index);
+    generateItemsetRules(rules, tree, minConfidence, *source, probe);
   }
 }
 
 void vekAGenerateItemsetRules(VEKARuleList& rules, const VEKAHashTree& tree, double minConfidence,
                               const VEKAItemset& source) {
   VEKAItemset probe(source.length(), 0);
-  generateItemsetRules(rules, tree, minConfidence, source, probe, nullptr);
+  generateItemsetRules(rules, tree, minConfidence, source, probe);
 }
 
 void vekASetRuleMeasures(VEKARuleList& rules, const VEKAItemsetList& itemsets,

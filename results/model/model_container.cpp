@@ -433,13 +433,7 @@ short VEKModelContainer::createHeadedModel() {
     dropStored();
     return vekModelRaise(status, 1802, containerDecimal(len).c_str());
   }
-  ownedHeader = std::move(block);
-  ownedMember.reset();
-  header = ownedHeader.get();
-  headerLength = len;
-  blockLength = len + capacity;
-  stored = ownedHeader.get() + len;
-  oneBlock = true;
+  takeBlock(std::move(block), len, len + capacity);
   rc = createHeader(1);
   if (rc < 0)
     return rc;
@@ -468,15 +462,19 @@ short VEKModelContainer::createHeadedModel(const VEKPMMLDeflater& deflated) {
   pmmlLength = deflated.textLength();
   std::memcpy(adler, deflated.adler32(), 4);
   method = kMethodGzip;
+  takeBlock(std::move(block), len, len + memberLength);
+  storedLength = memberLength;
+  return createHeader(1);
+}
+
+void VEKModelContainer::takeBlock(std::unique_ptr<uint8_t[]> block, int64_t headerBytes, int64_t blockBytes) {
   ownedHeader = std::move(block);
   ownedMember.reset();
   header = ownedHeader.get();
-  headerLength = len;
-  blockLength = len + memberLength;
-  stored = ownedHeader.get() + len;
-  storedLength = memberLength;
+  headerLength = headerBytes;
+  blockLength = blockBytes;
+  stored = ownedHeader.get() + headerBytes;
   oneBlock = true;
-  return createHeader(1);
 }
 
 // ---- compressing a text made in pieces -----------------------------------------------------------

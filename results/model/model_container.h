@@ -168,6 +168,8 @@ private:
   short nameUnitsForHeader(int32_t& n);
   short compressInto(double ratio, int inBlock, uint8_t* member, int64_t capacity);
   short enlargeBlock(int64_t memberCapacity);
+  // Makes block (blockBytes) the one block of header (headerBytes) and member.
+  void takeBlock(std::unique_ptr<uint8_t[]> block, int64_t headerBytes, int64_t blockBytes);
   void dropStored();
   uint8_t* writableHeader();
 

@@ -1,5 +1,5 @@
-// The text buffers of the PMML a result writes: the block-wise buffer, and the sink that converts
-// and compacts the text as it is written.
+// The sink that converts and compacts the PMML a result writes as it is written, the compaction
+// machine it shares with the loader, and the large-page hint.
 #include "results/model/pmml_text_buffer.h"
 
 #include <algorithm>
@@ -21,30 +21,6 @@ void vekAdviseLargePages(void* block, size_t bytes) {
   (void)block;
   (void)bytes;
 #endif
-}
-
-std::vector<VEKTextSpan> VEKPMMLTextBuffer::spans() const {
-  std::vector<VEKTextSpan> out;
-  for (size_t i = 0; i < blocks.size(); ++i) {
-    const bool last = i + 1 == blocks.size();
-    out.push_back({reinterpret_cast<const uint8_t*>(blocks[i].get()),
-                   last ? static_cast<size_t>(pptr() - pbase()) : kBlockBytes});
-  }
-  return out;
-}
-
-VEKPMMLTextBuffer::int_type VEKPMMLTextBuffer::overflow(int_type c) {
-  if (traits_type::eq_int_type(c, traits_type::eof()))
-    return traits_type::not_eof(c);
-  // A failed allocation throws, as the string of a string stream would. The block is not cleared:
-  // only what is written is ever read.
-  blocks.emplace_back(new char[kBlockBytes]);
-  char* block = blocks.back().get();
-  vekAdviseLargePages(block, kBlockBytes);
-  setp(block, block + kBlockBytes);
-  *pptr() = traits_type::to_char_type(c);
-  pbump(1);
-  return c;
 }
 
 // ---- compaction ---------------------------------------------------------------------------------

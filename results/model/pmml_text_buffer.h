@@ -1,13 +1,11 @@
-// The text a result writes for a headed model. Either kept in blocks of a fixed size as it is
-// written (a model text of many megabytes is never copied while it grows), or passed on as it is
-// written: converted to UTF-16BE and compacted through bounded buffers, piece by piece, so that a
-// text of hundreds of megabytes is never held whole in either encoding.
+// The text a result writes for a headed model, passed on as it is written: converted to UTF-16BE and
+// compacted through bounded buffers, piece by piece, so that a text of hundreds of megabytes is never
+// held whole in either encoding. Also the pieces of text and the large-page hint of the loader.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 #include <functional>
-#include <memory>
 #include <streambuf>
 #include <vector>
 
@@ -26,26 +24,6 @@ void vekAdviseLargePages(void* block, size_t bytes);
 
 //! Whether any byte has its high bit set (the bytes are not plain ASCII).
 bool vekAnyHighBit(const uint8_t* bytes, size_t length);
-
-//! A stream buffer that only collects what is written into it.
-class VEKPMMLTextBuffer : public std::streambuf {
-public:
-  VEKPMMLTextBuffer() = default;
-  VEKPMMLTextBuffer(const VEKPMMLTextBuffer&) = delete;
-  VEKPMMLTextBuffer& operator=(const VEKPMMLTextBuffer&) = delete;
-
-  //! The text written so far, in order, one span per block.
-  std::vector<VEKTextSpan> spans() const;
-
-  //! The size of a block: several large pages (see vekAdviseLargePages).
-  static constexpr size_t kBlockBytes = size_t(8) << 20;
-
-protected:
-  int_type overflow(int_type c) override;
-
-private:
-  std::vector<std::unique_ptr<char[]>> blocks;
-};
 
 //! The compaction of a model text (see vekCompactPMMLUnits) as a machine fed pieces: a line break,
 //! and what may follow one, can fall at the end of one piece and the start of the next. It writes

@@ -49,6 +49,16 @@ protected:
     result.minimumSupport = 0.25;
     result.minimumConfidence = 0.5;
   }
+
+  //! Replaces the itemsets by count itemsets of two items each: a long model text.
+  static void setPairItemsets(VEKDAssociationResult& result, long count) {
+    auto* sets = new VEKArray<VEKDAssocItemset*>(nullptr, 2);
+    for (long k = 0; k < count; ++k) {
+      VEKArray<long> ids = arrayOf<long>({k % 5, (k + 2) % 5});
+      sets->add(new VEKDAssocItemset(&ids, 1 + k % 7));
+    }
+    result.setItemsets(sets);
+  }
 };
 
 TEST_F(AssociationResultTest, DocumentMatchesGoldenAndIsScanned) {
@@ -144,12 +154,7 @@ TEST_F(AssociationResultTest, LargeModelKeepsTheTextOfItsDocument) {
     for (const char* n : {"a", "b", name, "d", "e"})
       names.add(VEKString(n));
     result.setItems(names, nullptr);
-    auto* sets = new VEKArray<VEKDAssocItemset*>(nullptr, 2);
-    for (long k = 0; k < 40000; ++k) {
-      VEKArray<long> ids = arrayOf<long>({k % 5, (k + 2) % 5});
-      sets->add(new VEKDAssocItemset(&ids, 1 + k % 7));
-    }
-    result.setItemsets(sets);
+    setPairItemsets(result, 40000);
     short rc = 0;
     const std::string document = writtenDocument(result, rc);
     ASSERT_EQ(rc, 0);
@@ -177,12 +182,7 @@ TEST_F(AssociationResultTest, WrittenTextBeyondTheBoundIsRefused) {
   setenv("VEK_MAX_PMML_MIB", "1", 1);
   VEKDAssociationResult result(&item, &transaction);
   fill(result);
-  auto* sets = new VEKArray<VEKDAssocItemset*>(nullptr, 2);
-  for (long k = 0; k < 10000; ++k) {
-    VEKArray<long> ids = arrayOf<long>({k % 5, (k + 2) % 5});
-    sets->add(new VEKDAssocItemset(&ids, 1 + k % 7));
-  }
-  result.setItemsets(sets);
+  setPairItemsets(result, 10000);
   short rc = 0;
   const std::string document = writtenDocument(result, rc);
   ASSERT_EQ(rc, 0);

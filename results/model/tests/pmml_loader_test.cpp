@@ -1,7 +1,7 @@
 // Tests of loading a headed model: the compaction of the kept text, the encoding matrix (given,
 // declared, byte-order mark, none, a declaration that lies, unreadable text), the thread's default
 // converter left alone, text outside the call's code page surviving, copy 0 against copy 1, and the
-// same kept text whichever way the bytes were converted; the block-wise buffer of written text.
+// same kept text whichever way the bytes were converted; the converting sink of written text.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -163,25 +163,6 @@ TEST(PMMLTextSink, CountsButStopsConvertingBeyondItsLimit) {
   EXPECT_EQ(sink.writtenBytes(), 1000u);
   EXPECT_LE(handed, 2u * 100);
   ucnv_close(converter);
-}
-
-TEST(PMMLTextBuffer, BlocksHoldTheTextInOrder) {
-  // Single characters, a write that crosses two block ends, numbers: the spans give the text back.
-  VEKPMMLTextBuffer buffer;
-  std::ostream out(&buffer);
-  std::string expected;
-  out << 'x';
-  expected += 'x';
-  const std::string big(2 * VEKPMMLTextBuffer::kBlockBytes + 17, 'b');
-  out << big << 1.5;
-  expected += big + "1.5";
-  EXPECT_TRUE(out.good());
-  std::string joined;
-  for (const VEKTextSpan& span : buffer.spans())
-    joined.append(reinterpret_cast<const char*>(span.bytes), span.length);
-  EXPECT_EQ(buffer.spans().size(), 3u);
-  EXPECT_EQ(joined, expected);
-  EXPECT_TRUE(VEKPMMLTextBuffer().spans().empty());
 }
 
 TEST(DeclaredEncoding, FoundInEveryByteFamily) {

@@ -118,7 +118,7 @@ TEST(PMMLTextSink, HandsOnTheWholeTextConvertedAndCompacted) {
       "<a>x\ry</a>\r",
       "<a>x" + blanks + "\n" + blanks + "y" + blanks + "</a>",
       "<a v=\"\xC3\xA4\xC3\xB6\">\n  \xC3\xBC  \n  <b/>\n</a>",
-      "<a>\n   \xE2\x80\xB9b>\n \xE2\x80\xB9</a>", // a look-alike of '<' after a break
+      "<a>\n   \xE2\x80\xB9" "b>\n \xE2\x80\xB9</a>", // a look-alike of '<' after a break
       "\xEF\xBB\xBF<a>\n <b/></a>",                 // byte-order mark
       "<a>x\xC3</a>\n<b>\xE2\x82</b>\xC3",          // cut characters, the last at the very end
       std::string(200, 'a') + "\n  <b>\xF0\x9F\x98\x80</b>\n",

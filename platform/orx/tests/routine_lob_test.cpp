@@ -200,6 +200,18 @@ protected:
     return stmt;
   }
 
+  //! The next row's column 1 (a fetch that gives no row fails the test).
+  std::string fetched(SQLHSTMT stmt) {
+    EXPECT_EQ(SQLFetch(stmt), SQL_SUCCESS);
+    return value;
+  }
+
+  //! The digests of the stored model 1 and of the model X'0102' that replaces it.
+  std::pair<std::string, std::string> storedAndChangedDigests() {
+    return {outcomeOf("SELECT TST.DIGEST((M.MODEL), NULL) FROM TST.MODELS M WHERE M.ID = 1").rows.at(0),
+            column("SELECT TST.DIGEST(X'0102', NULL) FROM TST.T WHERE X = 1").at(0)};
+  }
+
   char value[4096];
   SQLINTEGER indicator = 0;
 
@@ -282,16 +294,11 @@ TEST_F(StoredModelTest, AnOpenQueryReadsTheModelAsItsConnectionSeesIt) {
     const std::string query =
         with("SELECT TST.DIGEST({A}, NULL) FROM TST.T T, TST.MODELS M WHERE M.ID = 1", argument);
     EXPECT_EQ(readByTheCall(query), argument[0] == 'M');
-    const std::string stored = outcomeOf(with("SELECT TST.DIGEST({A}, NULL) FROM TST.MODELS M WHERE M.ID = 1",
-                                              "(M.MODEL)")).rows.at(0);
-    const std::string changed = column("SELECT TST.DIGEST(X'0102', NULL) FROM TST.T WHERE X = 1").at(0);
+    const auto [stored, changed] = storedAndChangedDigests();
     SQLRETURN rc = SQL_ERROR;
     SQLHSTMT stmt = statementOf(query, &rc);
     ASSERT_EQ(rc, SQL_SUCCESS);
-    const auto next = [&] {
-      EXPECT_EQ(SQLFetch(stmt), SQL_SUCCESS);
-      return std::string(value);
-    };
+    const auto next = [&] { return fetched(stmt); };
     EXPECT_EQ(next(), stored);
     EXPECT_EQ(next(), stored);
     run("UPDATE TST.MODELS SET MODEL = X'0102' WHERE ID = 1");
@@ -311,18 +318,13 @@ TEST_F(StoredModelTest, AnOpenQueryReadsTheModelAsARollbackLeavesIt) {
   storeModels();
   const std::string query = "SELECT TST.DIGEST(M.MODEL, NULL) FROM TST.T T, TST.MODELS M WHERE M.ID = 1";
   ASSERT_TRUE(readByTheCall(query));
-  const std::string stored =
-      outcomeOf("SELECT TST.DIGEST((M.MODEL), NULL) FROM TST.MODELS M WHERE M.ID = 1").rows.at(0);
-  const std::string changed = column("SELECT TST.DIGEST(X'0102', NULL) FROM TST.T WHERE X = 1").at(0);
+  const auto [stored, changed] = storedAndChangedDigests();
   ASSERT_EQ(SQLSetConnectAttr(dbc, SQL_ATTR_AUTOCOMMIT, reinterpret_cast<SQLPOINTER>(SQL_AUTOCOMMIT_OFF), SQL_NTS),
             SQL_SUCCESS);
   SQLRETURN rc = SQL_ERROR;
   SQLHSTMT stmt = statementOf(query, &rc);
   ASSERT_EQ(rc, SQL_SUCCESS);
-  const auto next = [&] {
-    EXPECT_EQ(SQLFetch(stmt), SQL_SUCCESS);
-    return std::string(value);
-  };
+  const auto next = [&] { return fetched(stmt); };
   EXPECT_EQ(next(), stored);
   run("UPDATE TST.MODELS SET MODEL = X'0102' WHERE ID = 1");
   EXPECT_EQ(next(), changed);

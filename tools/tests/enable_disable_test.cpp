@@ -361,8 +361,9 @@ TEST_F(EnableDisableTest, AFailureMidScriptRollsEverythingBack) {
       // Each case on a database and a tool directory of its own.
       TearDown();
       SetUp();
-      if (enabledBefore)
+      if (enabledBefore) {
         ASSERT_EQ(enable(), 0) << err.str();
+      }
       Rows before = catalogOfVekmx();
       c.breakIt();
       EXPECT_EQ(enable(), -2);

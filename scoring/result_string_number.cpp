@@ -126,7 +126,9 @@ size_t fastText(double v, char* text) {
     n = kNumberTextTens[15];
     ++E;
   }
-  char digits[16];
+  // The digits are copied in blocks of sixteen bytes whatever their count: the bytes past the digits
+  // are overwritten by what follows them or lie past the text's end, within its room.
+  char digits[32] = {};
   eightDigits(static_cast<uint32_t>(n / 100000000), digits);
   eightDigits(static_cast<uint32_t>(n % 100000000), digits + 8);
   int count = 16;
@@ -139,7 +141,7 @@ size_t fastText(double v, char* text) {
     *p++ = digits[0];
     if (count > 1) {
       *p++ = '.';
-      std::memcpy(p, digits + 1, static_cast<size_t>(count - 1));
+      std::memcpy(p, digits + 1, 16);
       p += count - 1;
     }
     *p++ = 'e';
@@ -153,11 +155,11 @@ size_t fastText(double v, char* text) {
     p += 2;
   } else if (E >= 0) {
     const int whole = E + 1;
-    std::memcpy(p, digits, static_cast<size_t>(whole));
+    std::memcpy(p, digits, 16);
     p += whole;
     if (count > whole) {
       *p++ = '.';
-      std::memcpy(p, digits + whole, static_cast<size_t>(count - whole));
+      std::memcpy(p, digits + whole, 16);
       p += count - whole;
     }
   } else {
@@ -165,7 +167,7 @@ size_t fastText(double v, char* text) {
     *p++ = '.';
     for (int zeros = -E - 1; zeros > 0; --zeros)
       *p++ = '0';
-    std::memcpy(p, digits, static_cast<size_t>(count));
+    std::memcpy(p, digits, 16);
     p += count;
   }
   *p = 0;

@@ -1,6 +1,8 @@
 // The interleaved pass over a network's layers (see neural_layer_pass.h).
 #include "scoring/neural/neural_layer_pass.h"
 
+#include <utility>
+
 #include "scoring/neural/neural_lanes.h"
 #include "scoring/neural/neural_network.h"
 
@@ -64,6 +66,16 @@ void VEKNeuralLayerPass::run() const {
   }
 }
 
+namespace {
+
+// Adds a * w to every lane pair of sum, the pairs written out so that the sums stay in registers.
+template <size_t... P>
+inline void addProducts(VEKNeuralPair* sum, const double* w, VEKNeuralPair a, std::index_sequence<P...>) {
+  ((sum[P] = a * vekNeuralLoadPair(w + 2 * P) + sum[P]), ...);
+}
+
+} // namespace
+
 template <size_t Pairs>
 void VEKNeuralLayerPass::runGroup(const Group& group) {
   // Every lane runs; a lane past the neurons sums zeros and is dropped.
@@ -74,14 +86,10 @@ void VEKNeuralLayerPass::runGroup(const Group& group) {
   for (size_t c = group.sources.size(); c-- > 0;) {
     w -= 2 * Pairs;
     const double a = *group.sources[c];
-    const VEKNeuralPair activation = {a, a};
-    for (size_t p = 0; p < Pairs; ++p)
-      sum[p] = activation * vekNeuralLoadPair(w + 2 * p) + sum[p];
+    addProducts(sum, w, VEKNeuralPair{a, a}, std::make_index_sequence<Pairs>());
   }
-  double sums[2 * Pairs];
-  std::memcpy(sums, sum, sizeof sums);
   for (size_t j = 0; j < group.neurons.size(); ++j) {
     VEKNeuron& neuron = *group.neurons[j];
-    neuron.activation = vekNeuralActivation(neuron.getActivationFunction(), sums[j], neuron.getThreshold());
+    neuron.activation = vekNeuralActivation(neuron.getActivationFunction(), sum[j / 2][j % 2], neuron.getThreshold());
   }
 }

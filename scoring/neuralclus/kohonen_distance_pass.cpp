@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 #include "scoring/neural/neural_lanes.h"
 #include "scoring/neuralclus/kohonen_network.h"
@@ -63,6 +64,17 @@ void VEKKohonenDistancePass::run() const {
     cluster->computeDistance();
 }
 
+namespace {
+
+// Adds (c - a)^2 to every lane pair of sum, the pairs written out so that the sums stay in registers.
+template <size_t... P>
+inline void addSquares(VEKNeuralPair* sum, const double* c, VEKNeuralPair a, std::index_sequence<P...>) {
+  const auto square = [](VEKNeuralPair x) { return x * x; };
+  ((sum[P] = sum[P] + square(vekNeuralLoadPair(c + 2 * P) - a)), ...);
+}
+
+} // namespace
+
 template <size_t Pairs>
 void VEKKohonenDistancePass::runGroup(const Group& group) {
   // Every lane runs; a lane past the clusters sums zeros and is dropped. Each term is (c - a)^2, the
@@ -72,16 +84,11 @@ void VEKKohonenDistancePass::runGroup(const Group& group) {
   for (size_t k = group.sources.size(); k-- > 0;) {
     c -= 2 * Pairs;
     const double a = *group.sources[k];
-    const VEKNeuralPair activation = {a, a};
-    for (size_t p = 0; p < Pairs; ++p) {
-      const VEKNeuralPair x = vekNeuralLoadPair(c + 2 * p) - activation;
-      sum[p] = sum[p] + x * x;
-    }
+    addSquares(sum, c, VEKNeuralPair{a, a}, std::make_index_sequence<Pairs>());
   }
-  double sums[2 * Pairs];
-  std::memcpy(sums, sum, sizeof sums);
   for (size_t j = 0; j < group.clusters.size(); ++j) {
     VEKKohonenCluster& cluster = *group.clusters[j];
-    cluster.distance = cluster.squaredDistance == 1 ? sums[j] : std::sqrt(sums[j]);
+    const double d = sum[j / 2][j % 2];
+    cluster.distance = cluster.squaredDistance == 1 ? d : std::sqrt(d);
   }
 }

@@ -66,6 +66,15 @@ public:
   short addCategory(const VEKString& value);
   //! The normalised value; side receives -1, 0 or +1 (below, within, above the points). Continuous only.
   double normalize(const double& value, double& side) const;
+  //! For a value above the first of two points and not above the second (the common case of every
+  //! scored row): true with normalized set to what normalize gives. False for any other value or
+  //! number of points, which normalize handles.
+  bool normalizeBetweenTwo(double value, double& normalized) const {
+    if (origValues.size() != 2 || !(value > origValues[0] && value <= origValues[1]))
+      return false;
+    normalized = normValues[0] + slopes[0] * (value - origValues[0]);
+    return true;
+  }
   //! The index of value among the categories (exact compare, last match first); -1 when absent, -2
   //! when not discrete; found is 1 only when an index is returned.
   int findCategory(const char* value, int& found) const;
@@ -149,6 +158,15 @@ public:
   //! Normalises a present continuous value into the first activation: 0 within the points, 1 when
   //! an outlier was treated, -2 when not continuous or the missing-value handling failed.
   short setNumericActivation(const double& value);
+  //! setNumericActivation of a value of a continuous input, its common case of two points written
+  //! here: the activation and status are the same.
+  short setContinuousActivation(double value) {
+    double normalized = 0.0;
+    if (neurons.empty() || !normalization->normalizeBetweenTwo(value, normalized))
+      return setNumericActivation(value);
+    *neurons[0] = normalized;
+    return 0;
+  }
   //! Encodes a present categorical value: 0, or -2 when not discrete.
   short setCategoricalActivation(const char* value);
   //! setCategoricalActivation of a system string.

@@ -233,7 +233,7 @@ void vekNeuralSetInputActivations(std::vector<VEKNeuralInput>& inputs, const VEK
       else
         input.setCategoricalActivation(*input.getCategoricalReplacement());
     } else if (continuous) {
-      input.setNumericActivation(field->getValueReal());
+      input.setContinuousActivation(field->getValueReal());
     } else {
       const char* text = field->getValueText();
       input.setCategoricalActivation(text != nullptr ? text : "");

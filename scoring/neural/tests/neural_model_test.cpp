@@ -2,6 +2,7 @@
 // order, categories, bounds and replacements, the input activations of every outlier and missing-value
 // rule, the activation functions at their edges, and the choice of class and confidence.
 #include <cmath>
+#include <cstring>
 #include <memory>
 
 #include "scoring/neural/tests/neural_test_support.h"
@@ -172,6 +173,29 @@ TEST(NeuralInputTest, ContinuousOutliersAndMissingValues) {
     const short status = std::isnan(c.value) ? in.input.setMissingActivation() : in.input.setNumericActivation(c.value);
     EXPECT_EQ(status, c.status);
     EXPECT_DOUBLE_EQ(in.activations[0], c.activation);
+  }
+}
+
+// The path every scored row of a continuous input takes writes the activation and status that the
+// general routine gives, to the bit: on two points (where it computes itself) and on one or three
+// (where it hands over), for values below, on, between and above the points, with a bound.
+TEST(NeuralInputTest, ContinuousPathGivesWhatTheGeneralRoutineGives) {
+  const std::vector<std::pair<double, double>> normalizations[] = {
+      {{-3, 0.1}, {7.5, 0.9}}, {{0, 0}, {1, 1}}, {{4, 0.7}}, {{0, 0}, {1, 0.25}, {10, 1}}};
+  const double values[] = {-4, -3, std::nextafter(-3.0, 0.0), -0.0, 0.0, 1e-300, 0.3333333333333333, 1, 2.5,
+                           4, std::nextafter(7.5, 0.0), 7.5, std::nextafter(7.5, 8.0), 10, 11};
+  for (const auto& list : normalizations) {
+    const VEKNeuralNormalization n = points(list);
+    for (double value : values) {
+      SCOPED_TRACE(testing::Message() << list.size() << " points, value " << value);
+      LinkedInput general(n), path(n);
+      for (LinkedInput* in : {&general, &path})
+        in->input.setHighValue(list.back().first * 0.9);
+      const short expected = general.input.setNumericActivation(value);
+      EXPECT_EQ(path.input.setContinuousActivation(value), expected);
+      EXPECT_EQ(std::memcmp(&path.activations[0], &general.activations[0], sizeof(double)), 0)
+          << path.activations[0] << " expected " << general.activations[0];
+    }
   }
 }
 

@@ -236,6 +236,7 @@ VEKNeuralNetwork::~VEKNeuralNetwork() { clear(); }
 
 void VEKNeuralNetwork::clear() {
   layerPass.reset();
+  inputPass.reset();
   inputs.clear();
   layers.clear();
   recordFeeder.reset();

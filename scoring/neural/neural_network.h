@@ -18,6 +18,7 @@
 #include "common/mem_data.h"
 #include "common/string.h"
 #include "results/model/lang_context.h"
+#include "scoring/neural/neural_input_pass.h"
 #include "scoring/neural/neural_layer_pass.h"
 #include "scoring/result_string.h"
 
@@ -158,15 +159,6 @@ public:
   //! Normalises a present continuous value into the first activation: 0 within the points, 1 when
   //! an outlier was treated, -2 when not continuous or the missing-value handling failed.
   short setNumericActivation(const double& value);
-  //! setNumericActivation of a value of a continuous input, its common case of two points written
-  //! here: the activation and status are the same.
-  short setContinuousActivation(double value) {
-    double normalized = 0.0;
-    if (neurons.empty() || !normalization->normalizeBetweenTwo(value, normalized))
-      return setNumericActivation(value);
-    *neurons[0] = normalized;
-    return 0;
-  }
   //! Encodes a present categorical value: 0, or -2 when not discrete.
   short setCategoricalActivation(const char* value);
   //! setCategoricalActivation of a system string.
@@ -328,6 +320,8 @@ private:
   std::unique_ptr<VEKArray<VEKField*>> inputFields;
   //! The pass over the layers, planned on the first scored row after the network was read.
   std::unique_ptr<VEKNeuralLayerPass> layerPass;
+  //! The input activations, planned on the first scored row after the network was read.
+  std::unique_ptr<VEKNeuralInputPass> inputPass;
   int compatibilityMode = 0;
 };
 
@@ -340,11 +334,11 @@ short vekNeuralCreateInputFeeder(const std::vector<VEKNeuralInput>& inputs,
 //! Raises 4472 for a scoring pass that could not be planned: -2.
 short vekNeuralPassNotPlanned();
 //! Runs a network's scoring pass over what it scores, planned on its first use: 0, or -2 after 4472.
-template <class Pass, class Over>
-short vekNeuralRunPass(std::unique_ptr<Pass>& pass, Over& over) {
+template <class Pass, class... Over>
+short vekNeuralRunPass(std::unique_ptr<Pass>& pass, Over&... over) {
   if (!pass) {
     try {
-      pass = std::make_unique<Pass>(over);
+      pass = std::make_unique<Pass>(over...);
     } catch (const std::bad_alloc&) {
       return vekNeuralPassNotPlanned();
     }
@@ -356,5 +350,10 @@ short vekNeuralRunPass(std::unique_ptr<Pass>& pass, Over& over) {
 void vekNeuralDeleteInputFields(std::unique_ptr<VEKArray<VEKField*>>& fields);
 //! Writes every input's activations from its field (fields parallel to inputs) of the row the feeder
 //! has set: the value, its outlier treatment, or the missing-value handling; the dump at trace level 4.
+//! Networks run the same as a VEKNeuralInputPass.
 void vekNeuralSetInputActivations(std::vector<VEKNeuralInput>& inputs, const VEKArray<VEKField*>& fields,
                                   int compatibilityMode);
+//! Writes one input's activations from its field.
+void vekNeuralSetInputActivation(VEKNeuralInput& input, VEKField& field, int compatibilityMode);
+//! The input dump of trace level 4.
+void vekNeuralTraceInputs(const std::vector<VEKNeuralInput>& inputs, const VEKArray<VEKField*>& fields);

@@ -176,26 +176,32 @@ TEST(NeuralInputTest, ContinuousOutliersAndMissingValues) {
   }
 }
 
-// The path every scored row of a continuous input takes writes the activation and status that the
-// general routine gives, to the bit: on two points (where it computes itself) and on one or three
-// (where it hands over), for values below, on, between and above the points, with a bound.
-TEST(NeuralInputTest, ContinuousPathGivesWhatTheGeneralRoutineGives) {
+// Scoring normalises the common value of a row (between the two points of its normalisation) in
+// place: where it does, the value is the one normalize gives, to the bit, within the points; on one or
+// three points, and below the first or above the last point, it leaves the value to normalize.
+TEST(NeuralNormalizationTest, BetweenTwoPointsIsWhatNormalizeGives) {
   const std::vector<std::pair<double, double>> normalizations[] = {
       {{-3, 0.1}, {7.5, 0.9}}, {{0, 0}, {1, 1}}, {{4, 0.7}}, {{0, 0}, {1, 0.25}, {10, 1}}};
   const double values[] = {-4, -3, std::nextafter(-3.0, 0.0), -0.0, 0.0, 1e-300, 0.3333333333333333, 1, 2.5,
-                           4, std::nextafter(7.5, 0.0), 7.5, std::nextafter(7.5, 8.0), 10, 11};
+                           4, std::nextafter(7.5, 0.0), 7.5, std::nextafter(7.5, 8.0), 10, 11, NAN};
   for (const auto& list : normalizations) {
     const VEKNeuralNormalization n = points(list);
+    int between = 0;
     for (double value : values) {
       SCOPED_TRACE(testing::Message() << list.size() << " points, value " << value);
-      LinkedInput general(n), path(n);
-      for (LinkedInput* in : {&general, &path})
-        in->input.setHighValue(list.back().first * 0.9);
-      const short expected = general.input.setNumericActivation(value);
-      EXPECT_EQ(path.input.setContinuousActivation(value), expected);
-      EXPECT_EQ(std::memcmp(&path.activations[0], &general.activations[0], sizeof(double)), 0)
-          << path.activations[0] << " expected " << general.activations[0];
+      double side = 0.0;
+      const double expected = n.normalize(value, side);
+      double normalized = -7.0;
+      if (!n.normalizeBetweenTwo(value, normalized)) {
+        EXPECT_EQ(normalized, -7.0);
+        continue;
+      }
+      ++between;
+      EXPECT_EQ(side, 0.0);
+      EXPECT_GT(value, list.front().first);
+      EXPECT_EQ(std::memcmp(&normalized, &expected, sizeof(double)), 0) << normalized << " expected " << expected;
     }
+    EXPECT_EQ(between > 0, list.size() == 2);
   }
 }
 

@@ -44,25 +44,12 @@ VEKNeuralLayerPass::VEKNeuralLayerPass(std::vector<std::vector<VEKNeuron>>& laye
 }
 
 void VEKNeuralLayerPass::run() const {
-  static_assert(kWidth == 8, "one lane routine per pair count");
+  static_assert(kWidth == 2 * kVEKNeuralMaxPairs, "a group fills the pairs");
   for (const Group& group : groups) {
-    switch (group.pairs) {
-    case 0:
+    if (group.pairs == 0)
       group.neurons.front()->computeActivation();
-      break;
-    case 1:
-      runGroup<1>(group);
-      break;
-    case 2:
-      runGroup<2>(group);
-      break;
-    case 3:
-      runGroup<3>(group);
-      break;
-    default:
-      runGroup<4>(group);
-      break;
-    }
+    else
+      vekNeuralWithPairs(group.pairs, [&group](auto pairs) { runGroup<decltype(pairs)::value>(group); });
   }
 }
 

@@ -43,23 +43,9 @@ VEKKohonenDistancePass::VEKKohonenDistancePass(std::vector<VEKKohonenCluster>& c
 }
 
 void VEKKohonenDistancePass::run() const {
-  static_assert(kWidth == 8, "one lane routine per pair count");
-  for (const Group& group : groups) {
-    switch (group.pairs) {
-    case 1:
-      runGroup<1>(group);
-      break;
-    case 2:
-      runGroup<2>(group);
-      break;
-    case 3:
-      runGroup<3>(group);
-      break;
-    default:
-      runGroup<4>(group);
-      break;
-    }
-  }
+  static_assert(kWidth == 2 * kVEKNeuralMaxPairs, "a group fills the pairs");
+  for (const Group& group : groups)
+    vekNeuralWithPairs(group.pairs, [&group](auto pairs) { runGroup<decltype(pairs)::value>(group); });
   for (VEKKohonenCluster* cluster : others)
     cluster->computeDistance();
 }

@@ -81,11 +81,19 @@ char* putIntElement(char* p, const char (&tag)[N], long v) {
   return putClose(putInt(putOpen(p, tag), v), tag);
 }
 
-// Writes a result string into out: room for it is made once, write fills it from its start and
-// returns the end, and out is cut to what was written. A result string is written for every scored
-// row; out's room is kept from row to row.
+// Writes a result string into out: write fills room bytes from their start and returns the end, and
+// out receives what was written. A result string is written for every scored row: one that fits
+// kLocalRoom is written on the stack and copied once into out, whose room is kept from row to row
+// (resizing out to the room and back would clear the room on every row); a longer one is written in
+// out itself.
+constexpr size_t kLocalRoom = 512;
 template <class Write>
 void writeInto(std::string& out, size_t room, Write write) {
+  if (room <= kLocalRoom) {
+    char local[kLocalRoom];
+    out.assign(local, static_cast<size_t>(write(local) - local));
+    return;
+  }
   out.resize(room);
   char* start = &out[0];
   out.resize(static_cast<size_t>(write(start) - start));

@@ -1,8 +1,8 @@
 // The input activations of a row in the form scoring runs them: a plan made once per network of each
 // input's field, its first activation and, for a continuous input, its normalisation, so that the
 // common value of a row (present, between the two points of its normalisation) is normalised in
-// place; every other value goes through the input's own routines. The activations are bit for bit
-// those of vekNeuralSetInputActivations.
+// place, to the bit as the input's own routine normalises it; every other value goes through the
+// input's own routines.
 //
 // Invariant: the plan holds pointers to the network's inputs, their normalisations and activations
 // and its fields, which never change once the network is loaded and its feeder created; it is rebuilt

@@ -348,12 +348,8 @@ short vekNeuralRunPass(std::unique_ptr<Pass>& pass, Over&... over) {
 }
 //! Deletes every field of fields and the array.
 void vekNeuralDeleteInputFields(std::unique_ptr<VEKArray<VEKField*>>& fields);
-//! Writes every input's activations from its field (fields parallel to inputs) of the row the feeder
-//! has set: the value, its outlier treatment, or the missing-value handling; the dump at trace level 4.
-//! Networks run the same as a VEKNeuralInputPass.
-void vekNeuralSetInputActivations(std::vector<VEKNeuralInput>& inputs, const VEKArray<VEKField*>& fields,
-                                  int compatibilityMode);
-//! Writes one input's activations from its field.
+//! Writes one input's activations from its field of the row the feeder has set: the value, its outlier
+//! treatment, or the missing-value handling. Networks run it for all inputs as a VEKNeuralInputPass.
 void vekNeuralSetInputActivation(VEKNeuralInput& input, VEKField& field, int compatibilityMode);
 //! The input dump of trace level 4.
 void vekNeuralTraceInputs(const std::vector<VEKNeuralInput>& inputs, const VEKArray<VEKField*>& fields);

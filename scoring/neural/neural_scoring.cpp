@@ -231,14 +231,6 @@ void vekNeuralSetInputActivation(VEKNeuralInput& input, VEKField& field, int com
   }
 }
 
-void vekNeuralSetInputActivations(std::vector<VEKNeuralInput>& inputs, const VEKArray<VEKField*>& fields,
-                                  int compatibilityMode) {
-  for (size_t k = 0; k < inputs.size(); ++k)
-    vekNeuralSetInputActivation(inputs[k], *fields.get(static_cast<long>(k)), compatibilityMode);
-  if (vekNeuralTraceActive(4))
-    vekNeuralTraceInputs(inputs, fields);
-}
-
 short VEKNeuralNetwork::createRecordFeeder() { return vekNeuralCreateInputFeeder(inputs, inputFields, recordFeeder); }
 
 short VEKNeuralNetwork::computeActivations(const char* rowDocument) {

@@ -77,6 +77,7 @@ short VEKNeuralNormalization::addCategory(const VEKString& value) {
     if (std::strcmp(c.c_str(), value.c_str()) == 0)
       return 1;
   categories.push_back(value);
+  categoryTexts.emplace_back(value.c_str());
   return 0;
 }
 
@@ -99,8 +100,9 @@ int VEKNeuralNormalization::findCategory(const char* value, int& found) const {
   found = 0;
   if (discrete == 0)
     return -2;
-  for (size_t k = categories.size(); k-- > 0;)
-    if (std::strcmp(categories[k].c_str(), value) == 0) {
+  const size_t length = std::strlen(value);
+  for (size_t k = categoryTexts.size(); k-- > 0;)
+    if (categoryTexts[k].size() == length && std::memcmp(categoryTexts[k].data(), value, length) == 0) {
       found = 1;
       return static_cast<int>(k);
     }

@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <memory>
 #include <new>
+#include <string>
 #include <vector>
 
 #include "common/array.h"
@@ -106,6 +107,9 @@ private:
   //! value within the segment is scaled by, computed once instead of per value.
   std::vector<double> slopes;
   std::vector<VEKString> categories;
+  //! The categories' texts as plain strings, parallel to categories: every scored row looks its value
+  //! up among them, and a text of another length is passed over without comparing it.
+  std::vector<std::string> categoryTexts;
   int continuous = 0;
   int discrete = 0;
   double defaultMissingValue = vekNeuralUnset();

@@ -104,6 +104,16 @@ TEST(NeuralNormalizationTest, CategoriesCompareExactly) {
   EXPECT_EQ(found, 1);
   EXPECT_EQ(n.findCategory("Green", found), -1);
   EXPECT_EQ(found, 0);
+  // A value is its category only when whole: not a prefix of one, nor one with more after it.
+  VEKNeuralNormalization lengths = categories({"", "c1", "c10", "c2"});
+  const struct {
+    const char* value;
+    int index;
+  } lookups[] = {{"c1", 1}, {"c10", 2}, {"c2", 3}, {"", 0}, {"c", -1}, {"c100", -1}, {"c3", -1}, {"C1", -1}};
+  for (const auto& l : lookups) {
+    EXPECT_EQ(lengths.findCategory(l.value, found), l.index) << l.value;
+    EXPECT_EQ(found, l.index >= 0 ? 1 : 0) << l.value;
+  }
   short status = 0;
   EXPECT_STREQ(n.getCategory(2, status).c_str(), "Red");
   EXPECT_EQ(status, 0);

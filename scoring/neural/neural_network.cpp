@@ -100,12 +100,20 @@ int VEKNeuralNormalization::findCategory(const char* value, int& found) const {
   found = 0;
   if (discrete == 0)
     return -2;
+  // Category texts are short and mostly differ early: they are compared byte by byte in place.
   const size_t length = std::strlen(value);
-  for (size_t k = categoryTexts.size(); k-- > 0;)
-    if (categoryTexts[k].size() == length && std::memcmp(categoryTexts[k].data(), value, length) == 0) {
+  for (size_t k = categoryTexts.size(); k-- > 0;) {
+    const std::string& text = categoryTexts[k];
+    if (text.size() != length)
+      continue;
+    size_t i = 0;
+    while (i < length && text[i] == value[i])
+      ++i;
+    if (i == length) {
       found = 1;
       return static_cast<int>(k);
     }
+  }
   return -1;
 }
 

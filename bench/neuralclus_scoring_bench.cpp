@@ -4,7 +4,8 @@
 // sets the count); every result row is fetched through the call-level interface, as a client reads
 // it. The same model is also scored in process: through the kernel on row documents (record feeder,
 // input activations, distances, cluster choice), and the distances and choice alone on activations set
-// directly. Counters: rows per second and the peak resident size.
+// directly, and the result texts of scored rows alone. Counters: rows per second and the peak resident
+// size.
 #include <benchmark/benchmark.h>
 
 #include <sqlite3.h>
@@ -238,6 +239,29 @@ void BM_NeuralClusKernelRowDocuments(benchmark::State& state) {
   state.counters["rows/s"] = benchmark::Counter(1.0, benchmark::Counter::kIsIterationInvariantRate);
 }
 BENCHMARK(BM_NeuralClusKernelRowDocuments);
+
+// The result texts alone: the records of the scored row documents written as the apply writes them,
+// with the texts of recent numbers kept.
+void BM_NeuralClusResultText(benchmark::State& state) {
+  OpenedModel opened;
+  std::vector<VEKModelAssignedCluster> records;
+  for (const std::string& document : rowDocuments()) {
+    VEKModelAssignedCluster* result = nullptr;
+    if (vekNeuralClusFetch(opened.handle, document.c_str(), &result) != 0)
+      fail("a row is refused");
+    records.push_back(*result);
+  }
+  VEKResultNumberTexts texts;
+  std::string text;
+  size_t r = 0;
+  for (auto _ : state) {
+    vekModelAssignedClusterWrite(&records[r], text, texts);
+    benchmark::DoNotOptimize(text.data());
+    r = r + 1 == records.size() ? 0 : r + 1;
+  }
+  state.counters["rows/s"] = benchmark::Counter(1.0, benchmark::Counter::kIsIterationInvariantRate);
+}
+BENCHMARK(BM_NeuralClusResultText);
 
 // The distances and the choice alone: the model's clusters compared with activations set directly.
 void BM_NeuralClusDistancesAndChoice(benchmark::State& state) {

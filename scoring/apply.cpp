@@ -114,7 +114,8 @@ short fetchInto(VEKContextObject* context, VEKOpenedModel* model, CallBuffers& b
     return rc;
   if (!scored)
     return -1;  // nothing scored (a library without kernels): a null result, no error
-  size_t length = std::strlen(text.c_str());  // a class id ends at its first NUL, as a C string would
+  // A class id is written up to its first NUL, as a C string: the text holds no NUL of its own.
+  const size_t length = text.size();
   if (length > static_cast<size_t>(kVEKApplyResultLength)) {
     std::string needed = std::to_string(length), capacity = std::to_string(kVEKApplyResultLength);
     vekGenerateSqlVekException(context, 8919, -2, needed.c_str(), capacity.c_str());

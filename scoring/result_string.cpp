@@ -24,54 +24,76 @@ constexpr size_t kValueSize = 155;
 // longest, and the room of one number text more (its writer puts a NUL after the digits).
 constexpr size_t kNumberSlack = kVEKResultRealTextRoom;
 
-char* putOpen(char* p, std::string_view tag) {
+// The tags are literals: their lengths are known where they are written, so every tag is a few
+// stores instead of a call to copy a measured text.
+template <size_t N>
+char* putOpen(char* p, const char (&tag)[N]) {
   *p++ = '<';
-  std::memcpy(p, tag.data(), tag.size());
-  p += tag.size();
+  std::memcpy(p, tag, N - 1);
+  p += N - 1;
   *p++ = '>';
   return p;
 }
 
-char* putClose(char* p, std::string_view tag) {
+template <size_t N>
+char* putClose(char* p, const char (&tag)[N]) {
   *p++ = '<';
   *p++ = '/';
-  std::memcpy(p, tag.data(), tag.size());
-  p += tag.size();
+  std::memcpy(p, tag, N - 1);
+  p += N - 1;
   *p++ = '>';
   return p;
 }
 
 // "<tag>text</tag>" at p; its end.
-char* putElement(char* p, std::string_view tag, std::string_view text) {
+template <size_t N>
+char* putElement(char* p, const char (&tag)[N], std::string_view text) {
   p = putOpen(p, tag);
   std::memcpy(p, text.data(), text.size());
   return putClose(p + text.size(), tag);
 }
 
-// The 16-digit text of v at p (from texts when given); its end.
+// The 16-digit text of v at p (from texts when given); its end. A text from texts is copied as one
+// block of kNumberCopy bytes, whatever its length: the room of a result string ends with the room of
+// a number text, so the bytes past the digits land in room that what follows overwrites or that is
+// cut off.
+constexpr size_t kNumberCopy = 24;
+static_assert(kNumberCopy <= kVEKResultRealTextRoom, "a block copy stays within a number text's room");
 char* putReal(char* p, double v, VEKResultNumberTexts* texts) {
   if (texts == nullptr)
     return p + vekResultRealText(v, p);
   size_t length = 0;
   const char* digits = texts->text(v, length);
-  std::memcpy(p, digits, length);
+  std::memcpy(p, digits, kNumberCopy);
   return p + length;
 }
 
-char* putRealElement(char* p, std::string_view tag, double v, VEKResultNumberTexts* texts) {
+template <size_t N>
+char* putRealElement(char* p, const char (&tag)[N], double v, VEKResultNumberTexts* texts) {
   return putClose(putReal(putOpen(p, tag), v, texts), tag);
 }
 
 // The decimal text of v as "%ld" writes it (at most 20 characters) at p; its end.
 char* putInt(char* p, long v) { return std::to_chars(p, p + 24, v).ptr; }
 
-char* putIntElement(char* p, std::string_view tag, long v) { return putClose(putInt(putOpen(p, tag), v), tag); }
+template <size_t N>
+char* putIntElement(char* p, const char (&tag)[N], long v) {
+  return putClose(putInt(putOpen(p, tag), v), tag);
+}
 
-// Writes a result string into out: room for it is made once, write fills it from its start and
-// returns the end, and out is cut to what was written. A result string is written for every scored
-// row; out's room is kept from row to row.
+// Writes a result string into out: write fills room bytes from their start and returns the end, and
+// out receives what was written. A result string is written for every scored row: one that fits
+// kLocalRoom is written on the stack and copied once into out, whose room is kept from row to row
+// (resizing out to the room and back would clear the room on every row); a longer one is written in
+// out itself.
+constexpr size_t kLocalRoom = 512;
 template <class Write>
 void writeInto(std::string& out, size_t room, Write write) {
+  if (room <= kLocalRoom) {
+    char local[kLocalRoom];
+    out.assign(local, static_cast<size_t>(write(local) - local));
+    return;
+  }
   out.resize(room);
   char* start = &out[0];
   out.resize(static_cast<size_t>(write(start) - start));
@@ -115,9 +137,9 @@ void clusterText(const VEKModelAssignedCluster* r, std::string& out, VEKResultNu
     if (r->quality1Set)
       p = putRealElement(p, "Q1", r->quality1, texts);
     for (const auto& q : r->qualities) {
-      static constexpr std::string_view open = "<Qn ID=\"";
-      std::memcpy(p, open.data(), open.size());
-      p = putInt(p + open.size(), q.first);
+      static constexpr char open[] = "<Qn ID=\"";
+      std::memcpy(p, open, sizeof open - 1);
+      p = putInt(p + sizeof open - 1, q.first);
       *p++ = '"';
       *p++ = '>';
       p = putClose(putReal(p, q.second, texts), "Qn");

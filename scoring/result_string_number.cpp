@@ -56,13 +56,18 @@ struct NumberTextFives {
 };
 constexpr NumberTextFives kNumberTextFives{};
 
-// The eight decimal digits of v (below 10^8), leading zeros included.
-inline __attribute__((always_inline)) void eightDigits(uint32_t v, char* out) {
-  const uint32_t high = v / 10000, low = v % 10000;
-  std::memcpy(out, kNumberTextPairs + 2 * (high / 100), 2);
-  std::memcpy(out + 2, kNumberTextPairs + 2 * (high % 100), 2);
-  std::memcpy(out + 4, kNumberTextPairs + 2 * (low / 100), 2);
-  std::memcpy(out + 6, kNumberTextPairs + 2 * (low % 100), 2);
+// The eight decimal digits of v (below 10^8), leading zeros included, as the bytes of one word, the
+// first digit in its lowest byte: the two halves of four digits are split into pairs and the pairs
+// into digits in all lanes at once (the quotients by 100 and 10 as multiplications that are exact for
+// these ranges; checked for every v below 10^8).
+static_assert(__BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__, "the first digit is the lowest byte");
+inline __attribute__((always_inline)) uint64_t eightDigits(uint32_t v) {
+  const uint64_t halves = (v / 10000) | (uint64_t{v % 10000} << 32);
+  const uint64_t hundreds = ((halves * 10486) >> 20) & ((uint64_t{0x7f} << 32) | 0x7f);
+  const uint64_t pairs = ((halves - 100 * hundreds) << 16) + hundreds;
+  uint64_t tens = ((pairs * 103) >> 10) & 0x000f000f000f000full;
+  tens += (pairs - 10 * tens) << 8;
+  return tens;
 }
 
 // m * 2^e * 10^(15 - E) rounded to the nearest integer into digits; tenToSixteen tells whether the
@@ -126,12 +131,17 @@ size_t fastText(double v, char* text) {
     n = kNumberTextTens[15];
     ++E;
   }
-  char digits[16];
-  eightDigits(static_cast<uint32_t>(n / 100000000), digits);
-  eightDigits(static_cast<uint32_t>(n % 100000000), digits + 8);
-  int count = 16;
-  while (digits[count - 1] == '0')
-    --count;
+  // The trailing zero digits are the zero bytes at the top of the words; n has 16 digits, so its
+  // first word is never 0.
+  const uint64_t first = eightDigits(static_cast<uint32_t>(n / 100000000));
+  const uint64_t last = eightDigits(static_cast<uint32_t>(n % 100000000));
+  const int count = last != 0 ? 16 - __builtin_clzll(last) / 8 : 8 - __builtin_clzll(first) / 8;
+  // The digits are copied in blocks of sixteen bytes whatever their count: the bytes past the digits
+  // are overwritten by what follows them or lie past the text's end, within its room.
+  char digits[32] = {};
+  const uint64_t first8 = first + 0x3030303030303030ull, last8 = last + 0x3030303030303030ull;
+  std::memcpy(digits, &first8, 8);
+  std::memcpy(digits + 8, &last8, 8);
   char* p = text;
   if (bits >> 63)
     *p++ = '-';
@@ -139,7 +149,7 @@ size_t fastText(double v, char* text) {
     *p++ = digits[0];
     if (count > 1) {
       *p++ = '.';
-      std::memcpy(p, digits + 1, static_cast<size_t>(count - 1));
+      std::memcpy(p, digits + 1, 16);
       p += count - 1;
     }
     *p++ = 'e';
@@ -153,11 +163,11 @@ size_t fastText(double v, char* text) {
     p += 2;
   } else if (E >= 0) {
     const int whole = E + 1;
-    std::memcpy(p, digits, static_cast<size_t>(whole));
+    std::memcpy(p, digits, 16);
     p += whole;
     if (count > whole) {
       *p++ = '.';
-      std::memcpy(p, digits + whole, static_cast<size_t>(count - whole));
+      std::memcpy(p, digits + whole, 16);
       p += count - whole;
     }
   } else {
@@ -165,7 +175,7 @@ size_t fastText(double v, char* text) {
     *p++ = '.';
     for (int zeros = -E - 1; zeros > 0; --zeros)
       *p++ = '0';
-    std::memcpy(p, digits, static_cast<size_t>(count));
+    std::memcpy(p, digits, 16);
     p += count;
   }
   *p = 0;

@@ -1,6 +1,9 @@
 // The interleaved pass over a network's layers (see neural_layer_pass.h).
 #include "scoring/neural/neural_layer_pass.h"
 
+#include <utility>
+
+#include "scoring/neural/neural_lanes.h"
 #include "scoring/neural/neural_network.h"
 
 VEKNeuralLayerPass::VEKNeuralLayerPass(std::vector<std::vector<VEKNeuron>>& layers) {
@@ -20,45 +23,60 @@ VEKNeuralLayerPass::VEKNeuralLayerPass(std::vector<std::vector<VEKNeuron>>& laye
         open = &groups.back();
         for (const VEKNeuron* source : sources)
           open->sources.push_back(&source->activation);
-        open->weights.assign(sources.size() * kWidth, 0.0);
       }
-      Group& group = *open;
-      const size_t j = group.neurons.size();
-      const std::vector<double>& weights = neuron.getWeights();
-      for (size_t c = 0; c < weights.size(); ++c)
-        group.weights[c * kWidth + j] = weights[c];
-      group.bias[j] = neuron.getBias();
-      group.neurons.push_back(&neuron);
+      open->bias[open->neurons.size()] = neuron.getBias();
+      open->neurons.push_back(&neuron);
     }
   }
-  // A group of one gains nothing from the lanes: its neuron is computed on its own.
-  for (Group& group : groups)
-    group.together = group.neurons.size() > 1;
+  for (Group& group : groups) {
+    // A group of one gains nothing from the lanes: its neuron is computed on its own.
+    if (group.neurons.size() < 2)
+      continue;
+    group.pairs = vekNeuralPairsFor(group.neurons.size());
+    const size_t lanes = 2 * group.pairs;
+    group.weights.assign(group.sources.size() * lanes, 0.0);
+    for (size_t j = 0; j < group.neurons.size(); ++j) {
+      const std::vector<double>& weights = group.neurons[j]->getWeights();
+      for (size_t c = 0; c < weights.size(); ++c)
+        group.weights[c * lanes + j] = weights[c];
+    }
+  }
 }
 
 void VEKNeuralLayerPass::run() const {
+  static_assert(kWidth == 2 * kVEKNeuralMaxPairs, "a group fills the pairs");
   for (const Group& group : groups) {
-    if (group.together)
-      runGroup(group);
-    else
+    if (group.pairs == 0)
       group.neurons.front()->computeActivation();
+    else
+      vekNeuralWithPairs(group.pairs, [&group](auto pairs) { runGroup<decltype(pairs)::value>(group); });
   }
 }
 
-void VEKNeuralLayerPass::runGroup(const Group& group) const {
-  // Every lane runs; the lanes past the group's width sum zeros and are dropped.
-  double sum[kWidth];
-  for (size_t j = 0; j < kWidth; ++j)
-    sum[j] = group.bias[j];
-  const double* w = group.weights.data() + group.sources.size() * kWidth;
+namespace {
+
+// Adds a * w to every lane pair of sum, the pairs written out so that the sums stay in registers.
+template <size_t... P>
+inline void addProducts(VEKNeuralPair* sum, const double* w, VEKNeuralPair a, std::index_sequence<P...>) {
+  ((sum[P] = a * vekNeuralLoadPair(w + 2 * P) + sum[P]), ...);
+}
+
+} // namespace
+
+template <size_t Pairs>
+void VEKNeuralLayerPass::runGroup(const Group& group) {
+  // Every lane runs; a lane past the neurons sums zeros and is dropped.
+  VEKNeuralPair sum[Pairs];
+  for (size_t p = 0; p < Pairs; ++p)
+    sum[p] = vekNeuralLoadPair(group.bias + 2 * p);
+  const double* w = group.weights.data() + group.sources.size() * 2 * Pairs;
   for (size_t c = group.sources.size(); c-- > 0;) {
-    w -= kWidth;
+    w -= 2 * Pairs;
     const double a = *group.sources[c];
-    for (size_t j = 0; j < kWidth; ++j)
-      sum[j] = a * w[j] + sum[j];
+    addProducts(sum, w, VEKNeuralPair{a, a}, std::make_index_sequence<Pairs>());
   }
   for (size_t j = 0; j < group.neurons.size(); ++j) {
     VEKNeuron& neuron = *group.neurons[j];
-    neuron.activation = vekNeuralActivation(neuron.getActivationFunction(), sum[j], neuron.getThreshold());
+    neuron.activation = vekNeuralActivation(neuron.getActivationFunction(), sum[j / 2][j % 2], neuron.getThreshold());
   }
 }

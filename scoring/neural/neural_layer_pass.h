@@ -1,6 +1,6 @@
 // The pass over a network's layers in the form scoring runs it: neurons of one layer that take the
-// same sources in the same order are computed side by side, up to four at a time, from one block of
-// interleaved weights, so the sources are read once for all of them and their sums advance together.
+// same sources in the same order are computed side by side, up to eight at a time in lane pairs, from
+// one block of interleaved weights, so the sources are read once for all of them and their sums advance together.
 // Each neuron's sum keeps its own order (its bias, then from the last connection back), so every
 // activation is bit for bit the one VEKNeuron::computeActivation gives; a neuron whose sources differ
 // from its neighbours' is computed on its own by that routine.
@@ -23,22 +23,23 @@ public:
   void run() const;
 
 private:
-  static constexpr size_t kWidth = 4;
+  static constexpr size_t kWidth = 8;
   //! Up to kWidth neurons of one layer over the same sources; or one neuron computed on its own.
   struct Group {
-    //! The sources' activations, in connection order (empty for a neuron on its own).
+    //! The sources' activations, in connection order.
     std::vector<const double*> sources;
-    //! weights[c * kWidth + j]: the weight of connection c of neuron j (0.0 past the group's width).
+    //! weights[c * 2 * pairs + j]: the weight of connection c of neuron j (0.0 past the neurons).
     std::vector<double> weights;
-    //! The biases (0.0 past the group's width).
+    //! The biases (0.0 past the neurons).
     double bias[kWidth] = {};
     //! The neurons, in layer order.
     std::vector<VEKNeuron*> neurons;
-    //! False for a neuron computed on its own.
-    bool together = true;
+    //! The lane pairs the neurons take; 0 for a neuron computed on its own.
+    size_t pairs = 0;
   };
 
-  void runGroup(const Group& group) const;
+  template <size_t Pairs>
+  static void runGroup(const Group& group);
 
   //! The groups, layer by layer in order: every group reads only the layers before its own.
   std::vector<Group> groups;

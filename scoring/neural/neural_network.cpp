@@ -77,6 +77,7 @@ short VEKNeuralNormalization::addCategory(const VEKString& value) {
     if (std::strcmp(c.c_str(), value.c_str()) == 0)
       return 1;
   categories.push_back(value);
+  categoryTexts.emplace_back(value.c_str());
   return 0;
 }
 
@@ -99,11 +100,20 @@ int VEKNeuralNormalization::findCategory(const char* value, int& found) const {
   found = 0;
   if (discrete == 0)
     return -2;
-  for (size_t k = categories.size(); k-- > 0;)
-    if (std::strcmp(categories[k].c_str(), value) == 0) {
+  // Category texts are short and mostly differ early: they are compared byte by byte in place.
+  const size_t length = std::strlen(value);
+  for (size_t k = categoryTexts.size(); k-- > 0;) {
+    const std::string& text = categoryTexts[k];
+    if (text.size() != length)
+      continue;
+    size_t i = 0;
+    while (i < length && text[i] == value[i])
+      ++i;
+    if (i == length) {
       found = 1;
       return static_cast<int>(k);
     }
+  }
   return -1;
 }
 
@@ -236,6 +246,7 @@ VEKNeuralNetwork::~VEKNeuralNetwork() { clear(); }
 
 void VEKNeuralNetwork::clear() {
   layerPass.reset();
+  inputPass.reset();
   inputs.clear();
   layers.clear();
   recordFeeder.reset();

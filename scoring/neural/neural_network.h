@@ -12,12 +12,14 @@
 #include <cstdint>
 #include <memory>
 #include <new>
+#include <string>
 #include <vector>
 
 #include "common/array.h"
 #include "common/mem_data.h"
 #include "common/string.h"
 #include "results/model/lang_context.h"
+#include "scoring/neural/neural_input_pass.h"
 #include "scoring/neural/neural_layer_pass.h"
 #include "scoring/result_string.h"
 
@@ -66,6 +68,15 @@ public:
   short addCategory(const VEKString& value);
   //! The normalised value; side receives -1, 0 or +1 (below, within, above the points). Continuous only.
   double normalize(const double& value, double& side) const;
+  //! For a value above the first of two points and not above the second (the common case of every
+  //! scored row): true with normalized set to what normalize gives. False for any other value or
+  //! number of points, which normalize handles.
+  bool normalizeBetweenTwo(double value, double& normalized) const {
+    if (origValues.size() != 2 || !(value > origValues[0] && value <= origValues[1]))
+      return false;
+    normalized = normValues[0] + slopes[0] * (value - origValues[0]);
+    return true;
+  }
   //! The index of value among the categories (exact compare, last match first); -1 when absent, -2
   //! when not discrete; found is 1 only when an index is returned.
   int findCategory(const char* value, int& found) const;
@@ -96,6 +107,9 @@ private:
   //! value within the segment is scaled by, computed once instead of per value.
   std::vector<double> slopes;
   std::vector<VEKString> categories;
+  //! The categories' texts as plain strings, parallel to categories: every scored row looks its value
+  //! up among them, and a text of another length is passed over without comparing it.
+  std::vector<std::string> categoryTexts;
   int continuous = 0;
   int discrete = 0;
   double defaultMissingValue = vekNeuralUnset();
@@ -310,6 +324,8 @@ private:
   std::unique_ptr<VEKArray<VEKField*>> inputFields;
   //! The pass over the layers, planned on the first scored row after the network was read.
   std::unique_ptr<VEKNeuralLayerPass> layerPass;
+  //! The input activations, planned on the first scored row after the network was read.
+  std::unique_ptr<VEKNeuralInputPass> inputPass;
   int compatibilityMode = 0;
 };
 
@@ -322,11 +338,11 @@ short vekNeuralCreateInputFeeder(const std::vector<VEKNeuralInput>& inputs,
 //! Raises 4472 for a scoring pass that could not be planned: -2.
 short vekNeuralPassNotPlanned();
 //! Runs a network's scoring pass over what it scores, planned on its first use: 0, or -2 after 4472.
-template <class Pass, class Over>
-short vekNeuralRunPass(std::unique_ptr<Pass>& pass, Over& over) {
+template <class Pass, class... Over>
+short vekNeuralRunPass(std::unique_ptr<Pass>& pass, Over&... over) {
   if (!pass) {
     try {
-      pass = std::make_unique<Pass>(over);
+      pass = std::make_unique<Pass>(over...);
     } catch (const std::bad_alloc&) {
       return vekNeuralPassNotPlanned();
     }
@@ -336,7 +352,8 @@ short vekNeuralRunPass(std::unique_ptr<Pass>& pass, Over& over) {
 }
 //! Deletes every field of fields and the array.
 void vekNeuralDeleteInputFields(std::unique_ptr<VEKArray<VEKField*>>& fields);
-//! Writes every input's activations from its field (fields parallel to inputs) of the row the feeder
-//! has set: the value, its outlier treatment, or the missing-value handling; the dump at trace level 4.
-void vekNeuralSetInputActivations(std::vector<VEKNeuralInput>& inputs, const VEKArray<VEKField*>& fields,
-                                  int compatibilityMode);
+//! Writes one input's activations from its field of the row the feeder has set: the value, its outlier
+//! treatment, or the missing-value handling. Networks run it for all inputs as a VEKNeuralInputPass.
+void vekNeuralSetInputActivation(VEKNeuralInput& input, VEKField& field, int compatibilityMode);
+//! The input dump of trace level 4.
+void vekNeuralTraceInputs(const std::vector<VEKNeuralInput>& inputs, const VEKArray<VEKField*>& fields);

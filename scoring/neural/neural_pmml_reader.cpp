@@ -390,14 +390,16 @@ private:
   std::vector<std::unordered_map<std::string, int>> idIndex;
 };
 
-// The layers are read anew: the pass over the old ones goes.
+// The inputs and layers are read anew: the passes over the old ones go.
 short VEKNeuralNetwork::loadPMML20(VEKDOMDocument& document) {
   layerPass.reset();
+  inputPass.reset();
   return Reader(*this, document, true).read();
 }
 
 short VEKNeuralNetwork::loadPMML11(VEKDOMDocument& document) {
   layerPass.reset();
+  inputPass.reset();
   return Reader(*this, document, false).read();
 }
 

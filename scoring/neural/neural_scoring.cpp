@@ -185,10 +185,7 @@ void vekNeuralDeleteInputFields(std::unique_ptr<VEKArray<VEKField*>>& fields) {
   fields.reset();
 }
 
-namespace {
-
-// The input dump of trace level 4.
-void traceInputs(const std::vector<VEKNeuralInput>& inputs, const VEKArray<VEKField*>& fields) {
+void vekNeuralTraceInputs(const std::vector<VEKNeuralInput>& inputs, const VEKArray<VEKField*>& fields) {
   std::ostringstream text;
   text << "dump of input activations";
   vekNeuralTrace(4, text);
@@ -213,34 +210,25 @@ void traceInputs(const std::vector<VEKNeuralInput>& inputs, const VEKArray<VEKFi
   }
 }
 
-} // namespace
-
-void vekNeuralSetInputActivations(std::vector<VEKNeuralInput>& inputs, const VEKArray<VEKField*>& fields,
-                                  int compatibilityMode) {
-  for (size_t k = 0; k < inputs.size(); ++k) {
-    VEKNeuralInput& input = inputs[k];
-    VEKField* field = fields.get(static_cast<long>(k));
-    const bool continuous = input.getNormalization()->isContinuous();
-    if (!field->isValidValue()) {
-      if (continuous && input.getNumericReplacement() == nullptr)
-        input.setMissingActivation();
-      else if (!continuous && input.getCategoricalReplacement() == nullptr)
-        input.setMissingActivation();
-      else if (compatibilityMode == 1)
-        input.setMissingActivation();
-      else if (continuous)
-        input.setNumericActivation(*input.getNumericReplacement());
-      else
-        input.setCategoricalActivation(*input.getCategoricalReplacement());
-    } else if (continuous) {
-      input.setNumericActivation(field->getValueReal());
-    } else {
-      const char* text = field->getValueText();
-      input.setCategoricalActivation(text != nullptr ? text : "");
-    }
+void vekNeuralSetInputActivation(VEKNeuralInput& input, VEKField& field, int compatibilityMode) {
+  const bool continuous = input.getNormalization()->isContinuous();
+  if (!field.isValidValue()) {
+    if (continuous && input.getNumericReplacement() == nullptr)
+      input.setMissingActivation();
+    else if (!continuous && input.getCategoricalReplacement() == nullptr)
+      input.setMissingActivation();
+    else if (compatibilityMode == 1)
+      input.setMissingActivation();
+    else if (continuous)
+      input.setNumericActivation(*input.getNumericReplacement());
+    else
+      input.setCategoricalActivation(*input.getCategoricalReplacement());
+  } else if (continuous) {
+    input.setNumericActivation(field.getValueReal());
+  } else {
+    const char* text = field.getValueText();
+    input.setCategoricalActivation(text != nullptr ? text : "");
   }
-  if (vekNeuralTraceActive(4))
-    traceInputs(inputs, fields);
 }
 
 short VEKNeuralNetwork::createRecordFeeder() { return vekNeuralCreateInputFeeder(inputs, inputFields, recordFeeder); }
@@ -250,7 +238,8 @@ short VEKNeuralNetwork::computeActivations(const char* rowDocument) {
     return VEKMsg::exception(-2, VEK_COMP_KERNEL, 4483);
   if (recordFeeder->setRecordValues(rowDocument) == -2)
     return VEKMsg::exception(-2, VEK_COMP_KERNEL, 4483);
-  vekNeuralSetInputActivations(inputs, *inputFields, compatibilityMode);
+  if (const short rc = vekNeuralRunPass(inputPass, inputs, *inputFields, compatibilityMode); rc < 0)
+    return rc;
   return computeLayers();
 }
 

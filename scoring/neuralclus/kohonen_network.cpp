@@ -51,6 +51,7 @@ VEKKohonenNetwork::~VEKKohonenNetwork() { clear(); }
 
 void VEKKohonenNetwork::clear() {
   distancePass.reset();
+  inputPass.reset();
   inputs.clear();
   activations.clear();
   clusters.clear();
@@ -70,7 +71,8 @@ short VEKKohonenNetwork::computeActivations(const char* rowDocument) {
     return VEKMsg::exception(-2, VEK_COMP_KERNEL, 4483);
   if (recordFeeder->setRecordValues(rowDocument) == -2)
     return VEKMsg::exception(-2, VEK_COMP_KERNEL, 4483);
-  vekNeuralSetInputActivations(inputs, *inputFields, compatibilityMode);
+  if (const short rc = vekNeuralRunPass(inputPass, inputs, *inputFields, compatibilityMode); rc < 0)
+    return rc;
   return vekNeuralRunPass(distancePass, clusters);
 }
 

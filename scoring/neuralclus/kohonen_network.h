@@ -121,6 +121,8 @@ private:
   std::unique_ptr<VEKArray<VEKField*>> inputFields;
   //! The distance pass over the clusters, planned on the first scored row after the network was read.
   std::unique_ptr<VEKKohonenDistancePass> distancePass;
+  //! The input activations, planned on the first scored row after the network was read.
+  std::unique_ptr<VEKNeuralInputPass> inputPass;
   double normalizer = -1.0;
   int compatibilityMode = 0;
   int squaredDistance = 1;

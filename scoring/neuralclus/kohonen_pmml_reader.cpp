@@ -307,9 +307,18 @@ private:
   int modelFunction = VEK_KOHONEN_UNSUPPORTED;
 };
 
-short VEKKohonenNetwork::loadPMML20(VEKDOMDocument& document) { return Reader(*this, document, true).read(); }
+// The inputs and clusters are read anew: the passes over the old ones go.
+short VEKKohonenNetwork::loadPMML20(VEKDOMDocument& document) {
+  distancePass.reset();
+  inputPass.reset();
+  return Reader(*this, document, true).read();
+}
 
-short VEKKohonenNetwork::loadPMML11(VEKDOMDocument& document) { return Reader(*this, document, false).read(); }
+short VEKKohonenNetwork::loadPMML11(VEKDOMDocument& document) {
+  distancePass.reset();
+  inputPass.reset();
+  return Reader(*this, document, false).read();
+}
 
 short VEKKohonenNetwork::loadPMML(const VEKDMemData& pmml, const VEKLangContext* context) {
   VEKNeuralPMMLWalk::progress("starting to load neural Kohonen network from PMML");

@@ -53,16 +53,23 @@ void vekKohonenAssign(const std::vector<VEKKohonenCluster>& clusters, int square
   result.confidenceSet = result.quality1Set = 0;
   if (n == 0)
     return;
+  // The distances of the best and second cluster so far are kept beside their positions.
   size_t best = 0;
+  double bestDistance = clusters[0].distance;
   long second = -1;
+  double secondDistance = 0.0;
   for (size_t i = 1; i < n; ++i) {
     const double d = clusters[i].distance;
-    if (d < clusters[best].distance) {
+    if (d < bestDistance) {
       second = static_cast<long>(best);
+      secondDistance = bestDistance;
       best = i;
+      bestDistance = d;
     }
-    if ((second < 0 || d < clusters[static_cast<size_t>(second)].distance) && d > clusters[best].distance)
+    if ((second < 0 || d < secondDistance) && d > bestDistance) {
       second = static_cast<long>(i);
+      secondDistance = d;
+    }
   }
   // Every cluster at the best distance: the row is as near to the next tied cluster as to the best.
   if (n >= 2 && second < 0)

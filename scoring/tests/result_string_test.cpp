@@ -34,6 +34,37 @@ TEST(ResultString, ClusteringRecordInElementOrder) {
             "<Q1>0.9</Q1><Qn ID=\"1\">0.5</Qn><Qn ID=\"3\">0.9</Qn>");
 }
 
+// A record of many qualities makes a string longer than the room written on the stack, and a string
+// written after a longer one into the same text is whole and no longer: every writer gives the same.
+TEST(ResultString, LongAndShortStringsWrittenInTurnAreWhole) {
+  VEKModelAssignedCluster many;
+  many.clusterId1 = 1, many.clusterId1Set = 1, many.score1 = 1.0 / 3, many.score1Set = 1;
+  std::string expected = "<ClusID1>1</ClusID1><Score1>0.3333333333333333</Score1>";
+  for (long id = 1; id <= 16; ++id) {
+    many.qualities[id] = -1.0 / static_cast<double>(id * 7);
+    char text[64];
+    std::snprintf(text, sizeof text, "<Qn ID=\"%ld\">%.16g</Qn>", id, many.qualities[id]);
+    expected += text;
+  }
+  ASSERT_GT(expected.size(), 512u);
+  VEKModelAssignedCluster few;
+  few.clusterId1 = 2, few.clusterId1Set = 1, few.qualities = {{2, 0.5}};
+  const std::string short_ = "<ClusID1>2</ClusID1><Qn ID=\"2\">0.5</Qn>";
+  VEKResultNumberTexts texts;
+  std::string cached, plain;
+  for (int round = 0; round < 2; ++round) {
+    vekModelAssignedClusterWrite(&many, cached, texts);
+    vekModelAssignedClusterWrite(&many, plain);
+    EXPECT_EQ(cached, expected);
+    EXPECT_EQ(plain, expected);
+    EXPECT_EQ(owned(vekModelAssignedClusterSerialize(&many)), expected);
+    vekModelAssignedClusterWrite(&few, cached, texts);
+    vekModelAssignedClusterWrite(&few, plain);
+    EXPECT_EQ(cached, short_);
+    EXPECT_EQ(plain, short_);
+  }
+}
+
 TEST(ResultString, ClusterIdsOfEveryRangeInFull) {
   VEKModelAssignedCluster r;
   r.clusterId1 = LONG_MIN, r.clusterId1Set = 1, r.clusterId2 = -1, r.clusterId2Set = 1;

@@ -99,9 +99,10 @@ TEST_F(ForwardPassTest, EveryActivationClassAndConfidenceMatchesTheIndependentPa
   }
 }
 
-// A hidden layer of neurons over the same inputs in the same order (four computed together, then two),
-// one over the same inputs in another order and one over fewer, with each activation function: every
-// neuron gets what its own routine gives, to the bit, on rows of every kind of value.
+// A hidden layer of neurons over the same inputs in the same order (eight computed together, then two,
+// then after others three, which leaves a lane empty), one over the same inputs in another order and
+// one over fewer, with each activation function: every neuron gets what its own routine gives, to the
+// bit, on rows of every kind of value.
 TEST_F(ForwardPassTest, NeuronsComputedTogetherGetWhatTheirOwnRoutineGives) {
   std::string inputs, fields, schema, hidden, outputs;
   for (int i = 1; i <= 3; ++i) {
@@ -113,16 +114,17 @@ TEST_F(ForwardPassTest, NeuronsComputedTogetherGetWhatTheirOwnRoutineGives) {
               "</DerivedField></NeuralInput>";
   }
   const char* functions[] = {"logistic", "tanh", "identity", "logistic", "tanh", "identity", "logistic", "tanh"};
-  for (int h = 1; h <= 8; ++h) {
-    const std::string order = h == 7 ? "321" : h == 8 ? "13" : "123";
+  constexpr int kHidden = 15;
+  for (int h = 1; h <= kHidden; ++h) {
+    const std::string order = h == 11 ? "321" : h == 12 ? "13" : "123";
     hidden += "<Neuron id=\"h" + std::to_string(h) + "\" bias=\"0." + std::to_string(h) + "\" activationFunction=\"" +
-              functions[h - 1] + "\"" + (h == 6 ? " threshold=\"0.3\"" : "") + ">";
+              functions[(h - 1) % 8] + "\"" + (h == 6 ? " threshold=\"0.3\"" : "") + ">";
     for (char c : order)
       hidden += std::string("<Con from=\"i") + c + "\" weight=\"" + std::to_string(0.37 * h - c + '0') + "\"/>";
     hidden += "</Neuron>";
   }
   std::string out = "<Neuron id=\"o1\" bias=\"0.05\">";
-  for (int h = 1; h <= 8; ++h)
+  for (int h = 1; h <= kHidden; ++h)
     out += "<Con from=\"h" + std::to_string(h) + "\" weight=\"" + std::to_string(0.3 - 0.11 * h) + "\"/>";
   out += "</Neuron><Neuron id=\"o2\" bias=\"-0.05\"><Con from=\"h8\" weight=\"1.5\"/><Con from=\"h1\" weight=\"-2\"/></Neuron>";
   const std::string pmml =
@@ -137,7 +139,7 @@ TEST_F(ForwardPassTest, NeuronsComputedTogetherGetWhatTheirOwnRoutineGives) {
   auto network = std::make_unique<VEKNeuralNetwork>();
   ASSERT_EQ(load(*network, pmml), 0) << VEKMsg::getLastMessageNumber();
   ASSERT_EQ(network->getLayerCount(), 3);
-  ASSERT_EQ(network->getLayer(1).size(), 8u);
+  ASSERT_EQ(network->getLayer(1).size(), static_cast<size_t>(kHidden));
   const char* rows[] = {"<row><column name=\"X1\">1.5</column><column name=\"X2\">-2.25</column>"
                         "<column name=\"X3\">4</column></row>",
                         "<row><column name=\"X1\">-7</column><column name=\"X3\">0.001</column></row>",

@@ -2,6 +2,7 @@
 // order, categories, bounds and replacements, the input activations of every outlier and missing-value
 // rule, the activation functions at their edges, and the choice of class and confidence.
 #include <cmath>
+#include <cstring>
 #include <memory>
 
 #include "scoring/neural/tests/neural_test_support.h"
@@ -103,6 +104,16 @@ TEST(NeuralNormalizationTest, CategoriesCompareExactly) {
   EXPECT_EQ(found, 1);
   EXPECT_EQ(n.findCategory("Green", found), -1);
   EXPECT_EQ(found, 0);
+  // A value is its category only when whole: not a prefix of one, nor one with more after it.
+  VEKNeuralNormalization lengths = categories({"", "c1", "c10", "c2"});
+  const struct {
+    const char* value;
+    int index;
+  } lookups[] = {{"c1", 1}, {"c10", 2}, {"c2", 3}, {"", 0}, {"c", -1}, {"c100", -1}, {"c3", -1}, {"C1", -1}};
+  for (const auto& l : lookups) {
+    EXPECT_EQ(lengths.findCategory(l.value, found), l.index) << l.value;
+    EXPECT_EQ(found, l.index >= 0 ? 1 : 0) << l.value;
+  }
   short status = 0;
   EXPECT_STREQ(n.getCategory(2, status).c_str(), "Red");
   EXPECT_EQ(status, 0);
@@ -172,6 +183,35 @@ TEST(NeuralInputTest, ContinuousOutliersAndMissingValues) {
     const short status = std::isnan(c.value) ? in.input.setMissingActivation() : in.input.setNumericActivation(c.value);
     EXPECT_EQ(status, c.status);
     EXPECT_DOUBLE_EQ(in.activations[0], c.activation);
+  }
+}
+
+// Scoring normalises the common value of a row (between the two points of its normalisation) in
+// place: where it does, the value is the one normalize gives, to the bit, within the points; on one or
+// three points, and below the first or above the last point, it leaves the value to normalize.
+TEST(NeuralNormalizationTest, BetweenTwoPointsIsWhatNormalizeGives) {
+  const std::vector<std::pair<double, double>> normalizations[] = {
+      {{-3, 0.1}, {7.5, 0.9}}, {{0, 0}, {1, 1}}, {{4, 0.7}}, {{0, 0}, {1, 0.25}, {10, 1}}};
+  const double values[] = {-4, -3, std::nextafter(-3.0, 0.0), -0.0, 0.0, 1e-300, 0.3333333333333333, 1, 2.5,
+                           4, std::nextafter(7.5, 0.0), 7.5, std::nextafter(7.5, 8.0), 10, 11, NAN};
+  for (const auto& list : normalizations) {
+    const VEKNeuralNormalization n = points(list);
+    int between = 0;
+    for (double value : values) {
+      SCOPED_TRACE(testing::Message() << list.size() << " points, value " << value);
+      double side = 0.0;
+      const double expected = n.normalize(value, side);
+      double normalized = -7.0;
+      if (!n.normalizeBetweenTwo(value, normalized)) {
+        EXPECT_EQ(normalized, -7.0);
+        continue;
+      }
+      ++between;
+      EXPECT_EQ(side, 0.0);
+      EXPECT_GT(value, list.front().first);
+      EXPECT_EQ(std::memcmp(&normalized, &expected, sizeof(double)), 0) << normalized << " expected " << expected;
+    }
+    EXPECT_EQ(between > 0, list.size() == 2);
   }
 }
 

@@ -66,6 +66,7 @@ TEST(KohonenChoiceTest, TheBestIsTheFirstNearestAndTheSecondTheFirstStrictlyFart
       {"tie at the best after a farther one", {4, 1, 1}, 2, 1},
       {"tie at the second: the first of them", {1, 4, 4}, 1, 2},
       {"the old best becomes second", {4, 9, 1, 16}, 3, 1},
+      {"a new best demotes the old best over a farther second", {4, 9, 6, 1, 5}, 4, 1},
       {"every cluster at one distance: the next tied one is second", {4, 4, 4}, 1, 2},
   };
   for (const Case& c : cases) {

@@ -182,8 +182,6 @@ public:
     storeText(slot, data, size);
     return true;
   }
-  //! Whether argument index is an input large object by value (setBytes may take it).
-  bool takesLob(size_t index) const { return slots_[index].byValueLob && slots_[index].argument.mode == 'I'; }
   //! Sets argument index from text or bytes when it is an input large object by value the value fits
   //! (as setArgument would); false, and nothing set, otherwise.
   [[gnu::always_inline]] bool setBytes(size_t index, const char* data, size_t size) {

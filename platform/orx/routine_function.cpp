@@ -134,14 +134,10 @@ public:
       if (invocation.setInteger(index, sqlite3_value_int64(argument)))
         return Bound::Set;
     } else if (type == SQLITE_TEXT) {
-      if (invocation.takesLob(index)) {
-        // A large object by value needs no NUL after the text: its bytes as they lie, which spares
-        // SQLite a terminated copy of a text it holds unterminated (the result of a chain).
-        const char* data = static_cast<const char*>(sqlite3_value_blob(argument));
-        if (invocation.setBytes(index, data, static_cast<size_t>(sqlite3_value_bytes(argument))))
-          return Bound::Set;
-      }
-      const char* data = reinterpret_cast<const char*>(sqlite3_value_text(argument));
+      // The text's bytes as they lie (every text here is UTF-8): the routine's buffer gets a NUL of its
+      // own, so SQLite need neither check for one nor make a terminated copy of a text it holds without
+      // one (a part of a text, the result of a chain).
+      const char* data = static_cast<const char*>(sqlite3_value_blob(argument));
       size_t size = static_cast<size_t>(sqlite3_value_bytes(argument));
       if (invocation.setText(index, data, size) || invocation.setBytes(index, data, size))
         return Bound::Set;

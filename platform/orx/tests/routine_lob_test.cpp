@@ -15,8 +15,8 @@ TEST_F(RoutineTest, LargeObjectsByValueInAndOut) {
   EXPECT_EQ(column("SELECT TST.BRACKET('abc') FROM TST.T WHERE X = 1"), (Values{"[abc]"}));
   EXPECT_EQ(column("SELECT TST.BRACKET('0123456789') FROM TST.T WHERE X = 1"), (Values{"[0123456789]"}));
   EXPECT_EQ(column("SELECT TST.BRACKET('') FROM TST.T WHERE X = 1"), (Values{"[]"}));
-  // Text reaches a large object as its bytes, whether SQLite holds it with a NUL after it or not (a part
-  // of a text, a chained result), and the text stays what it was for the rest of the statement.
+  // Text reaches a large object or a VARCHAR as its bytes, whether SQLite holds it with a NUL after it
+  // or not (a part of a text, a chained result), and stays what it was for the rest of the statement.
   const struct {
     const char* query;
     const char* value;
@@ -26,6 +26,9 @@ TEST_F(RoutineTest, LargeObjectsByValueInAndOut) {
       {"SELECT TST.BRACKET(TST.BRACKET(SUBSTR('xabx', 2, 2))) FROM TST.T WHERE X = 1", "[[ab]]"},
       {"SELECT V || TST.BRACKET(V) || LENGTH(V) || V FROM (SELECT SUBSTR('xabcx', 2, 3) AS V FROM TST.T WHERE X = 1) S",
        "abc[abc]3abc"},
+      {"SELECT TST.TAG(TST.TAG('', SUBSTR('xnamex', 2, 4), X), '', X) FROM TST.T WHERE X = 1", "<name>1</name><>1</>"},
+      {"SELECT V || TST.TAG('', V, 2) || V FROM (SELECT SUBSTR('xabx', 2, 2) AS V FROM TST.T WHERE X = 1) S",
+       "ab<ab>2</ab>ab"},
   };
   for (const auto& t : texts)
     EXPECT_EQ(column(t.query), (Values{t.value})) << t.query;

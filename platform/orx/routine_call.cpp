@@ -174,6 +174,7 @@ bool RoutineInvocation::prepare(const RoutineDefinition& definition, sqlite3* db
       outputSlots_.push_back(i);
     usesLocators_ = usesLocators_ || slots_[i].argument.locator;
   }
+  resultOnly_ = definition.hasResult && outputSlots_.size() == 1 && outputSlots_[0] == slots_.size() - 1;
   if (definition.scratchpad > 0) {
     size_t data = std::max<size_t>(static_cast<size_t>(definition.scratchpad), SQLUDF_SCRATCHPAD_DEFAULT);
     scratchpad_.assign(words(sizeof(uint32_t) + data), 0);

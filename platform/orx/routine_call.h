@@ -225,19 +225,11 @@ public:
     std::memcpy(sqlstate_, "00000", SQLUDF_SQLSTATE_SIZE);
     message_[0] = 0;  // what a routine writes is read up to 70 characters, terminated or not
     callType_ = callType;
-    for (size_t i : outputSlots_) {
-      Slot& slot = slots_[i];
-      if (slot.argument.mode == 'B')
-        continue;  // an INOUT value keeps its input
-      if (slot.fixed)  // a number: only its indicator is reset
-        indicators_[slot.firstIndicator] = procedure_ ? -1 : 0;
-      else if (slot.byValueLob)  // the common result of a chained step
-        resetLob(slot, buffer(slot));
-      else if (slot.quick == Quick::Text)  // the common result of an apply: empty text
-        resetText(slot, buffer(slot));
-      else
-        resetOutput(slot);
-    }
+    if (resultOnly_)
+      resetOutputSlot(slots_.back());
+    else
+      for (size_t i : outputSlots_)
+        resetOutputSlot(slots_[i]);
     LocatorScope scope(&locators_);
     try {
       if (threadsafe_)
@@ -328,6 +320,19 @@ private:
     RoutineArgument argument;
   };
   char* buffer(Slot& slot) { return slot.pooled ? slot.pooled : reinterpret_cast<char*>(slot.storage.data()); }
+  // An output slot before a call.
+  [[gnu::always_inline]] void resetOutputSlot(Slot& slot) {
+    if (slot.argument.mode == 'B')
+      return;  // an INOUT value keeps its input
+    if (slot.fixed)  // a number: only its indicator is reset
+      indicators_[slot.firstIndicator] = procedure_ ? -1 : 0;
+    else if (slot.byValueLob)  // the common result of a chained step
+      resetLob(slot, buffer(slot));
+    else if (slot.quick == Quick::Text)  // the common result of an apply: empty text
+      resetText(slot, buffer(slot));
+    else
+      resetOutput(slot);
+  }
   static void readNumber(ArgumentKind kind, const void* in, RoutineValue& value) {
     auto read = [in](auto v) {
       std::memcpy(&v, in, sizeof v);
@@ -436,6 +441,7 @@ private:
   bool procedure_ = false;
   bool threadsafe_ = true;
   bool hasResult_ = false;
+  bool resultOnly_ = false;  // the result is the only slot the routine writes (every function's case)
   char message_[SQLUDF_MESSAGE_SIZE] = {0};
   LocatorStore locators_;
   RoutineDefinition definition_;

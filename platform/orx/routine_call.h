@@ -127,7 +127,8 @@ public:
     return convertArgument(slot, index, value, status);
   }
   //! Sets argument index from a real when it is a DOUBLE, an INTEGER the real fits, or a VARCHAR or CHAR
-  //! its text fits (as setArgument would); false, and nothing set, otherwise.
+  //! its text fits (as setArgument would); false otherwise, the argument not set (setArgument then
+  //! converts the real, or refuses it as too long).
   [[gnu::always_inline]] bool setReal(size_t index, double real) {
     Slot& slot = slots_[index];
     if (slot.quick == Quick::Double) {
@@ -139,6 +140,17 @@ public:
       return true;
     }
     if (slot.quick == Quick::Text) {
+      if (slot.storage.size() * sizeof(uint64_t) >= kRealTextSize) {
+        // Room for any number's text: written where the routine reads it, not copied there. A text
+        // too long for the parameter leaves the buffer changed, but then the call does not happen.
+        char* out = buffer(slot);
+        size_t size = realText(real, *reinterpret_cast<char(*)[kRealTextSize]>(out));
+        if (size > static_cast<size_t>(slot.argument.length))
+          return false;
+        indicators_[slot.firstIndicator] = 0;
+        out[size] = 0;
+        return true;
+      }
       char text[kRealTextSize];
       return storeFittingText(slot, text, realText(real, text));
     }

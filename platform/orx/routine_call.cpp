@@ -199,9 +199,9 @@ bool RoutineInvocation::prepare(const RoutineDefinition& definition, sqlite3* db
     pointers_.push_back(indicators_.data());
   } else {
     if (definition.hasResult) {
-      // A text result is written into a buffer that SQLite can take over as it stands.
+      // A text or large object result is written into a buffer that SQLite can take over as it stands.
       Slot& result = slots_.back();
-      if (result.quick == Quick::Text && !results_) {
+      if ((result.quick == Quick::Text || result.byValueLob) && !results_) {
         results_ = new ResultBuffers(result.storage.size() * sizeof(uint64_t));
         result.pooled = results_->take();
         if (!result.pooled) {

@@ -41,7 +41,7 @@ struct RoutineValue {
   size_t size = 0;
 };
 
-//! Buffers of text results handed to SQLite without a copy: SQLite owns a buffer until it calls
+//! Buffers of text and large object results handed to SQLite without a copy: SQLite owns a buffer until it calls
 //! release, which puts it back for a later call. The pool lives while its invocation or any buffer does.
 class ResultBuffers {
 public:
@@ -55,6 +55,8 @@ public:
   void lend() { refs_.fetch_add(1, std::memory_order_relaxed); }
   //! Returns a buffer lent (the destructor SQLite calls).
   static void release(void* buffer);
+  //! Returns a buffer lent as the bytes of a large object by value, after its length word.
+  static void releaseLob(void* bytes) { release(static_cast<char*>(bytes) - sizeof(uint32_t)); }
   //! The owner gives up the pool and its buffer (may be null).
   void drop(char* buffer);
 
@@ -288,19 +290,23 @@ public:
     std::memcpy(&real, slot.storage.data(), sizeof real);
     return SQLITE_FLOAT;
   }
-  //! Hands the text result value (as output read it) to SQLite as ctx's result without a copy when it
-  //! lies in a buffer of its own, and takes a fresh buffer for the next call; false, and nothing done,
-  //! otherwise.
+  //! Hands the text or large object result value (as output read it) to SQLite as ctx's result without
+  //! a copy when it lies in a buffer of its own, and takes a fresh buffer for the next call; false, and
+  //! nothing done, otherwise.
   bool lendResult(const RoutineValue& value, sqlite3_context* ctx) {
     Slot& slot = slots_.back();
-    if (!slot.pooled || value.data != slot.pooled)
+    if (!slot.pooled || value.data != slot.pooled + (slot.byValueLob ? sizeof(uint32_t) : 0))
       return false;
     char* next = results_->take();
     if (!next)
       return false;
     results_->lend();
-    // A text result ends at its first NUL (as output read it): SQLite measures it and knows it ends there.
-    sqlite3_result_text(ctx, slot.pooled, -1, &ResultBuffers::release);
+    if (!slot.byValueLob)  // a text result ends at its first NUL (as output read it): SQLite measures it
+      sqlite3_result_text(ctx, slot.pooled, -1, &ResultBuffers::release);
+    else if (value.type == RoutineValue::Bytes)
+      sqlite3_result_blob(ctx, value.data, static_cast<int>(value.size), &ResultBuffers::releaseLob);
+    else
+      sqlite3_result_text(ctx, value.data, static_cast<int>(value.size), &ResultBuffers::releaseLob);
     slot.pooled = next;
     pointers_[resultPointer_] = next;
     return true;

@@ -706,31 +706,30 @@ constexpr char kShortestPairs[] =
     "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
     "8081828384858687888990919293949596979899";
 
-// The eight digits of v below 10^8 (leading zeros kept) as eight characters, the first in the lowest
-// byte: the halves of four digits, the pairs of each, the digits of each pair, each step in all lanes
-// of one word at once (a lane never carries into the next).
-[[gnu::always_inline]] inline uint64_t shortestEightDigits(uint32_t v) {
-  uint64_t x = v / 10000 | static_cast<uint64_t>(v % 10000) << 32;
-  uint64_t hundreds = (x * 10486 >> 20) & 0x0000007F0000007FULL;  // x / 100 for x below 10^4
-  x = (x - hundreds * 100) << 16 | hundreds;
-  uint64_t tens = (x * 103 >> 10) & 0x000F000F000F000FULL;  // x / 10 for x below 100
-  x = (x - tens * 10) << 8 | tens;
-  return x | 0x3030303030303030ULL;
+// Writes the 8 digits of v (leading zeros kept) at out: two halves of four, each two pairs.
+void shortestWriteEight(char* out, uint32_t v) {
+  uint32_t high = v / 10000, low = v % 10000;
+  std::memcpy(out, kShortestPairs + 2 * (high / 100), 2);
+  std::memcpy(out + 2, kShortestPairs + 2 * (high % 100), 2);
+  std::memcpy(out + 4, kShortestPairs + 2 * (low / 100), 2);
+  std::memcpy(out + 6, kShortestPairs + 2 * (low % 100), 2);
 }
 
-// Writes the digits of f (below 10^17) ending just before end, eight at a time: up to seven '0's of
-// the first group of eight land before the first digit (the caller has room there and writes what
-// belongs there afterwards).
-[[gnu::always_inline]] inline void shortestWriteDigits(char* end, uint64_t f) {
-  uint64_t block = shortestEightDigits(static_cast<uint32_t>(f % 100000000));
-  std::memcpy(end - 8, &block, sizeof block);
-  if (f < 100000000)
-    return;
-  uint64_t high = f / 100000000;
-  block = shortestEightDigits(static_cast<uint32_t>(high % 100000000));
-  std::memcpy(end - 16, &block, sizeof block);
-  if (high >= 100000000)
-    end[-17] = static_cast<char>('0' + high / 100000000);
+// Writes the digits of f ending just before end, eight at a time while more than eight remain.
+void shortestWriteDigits(char* end, uint64_t f) {
+  while (f >= 100000000) {
+    shortestWriteEight(end -= 8, static_cast<uint32_t>(f % 100000000));
+    f /= 100000000;
+  }
+  uint32_t v = static_cast<uint32_t>(f);
+  while (v >= 100) {
+    std::memcpy(end -= 2, kShortestPairs + 2 * (v % 100), 2);
+    v /= 100;
+  }
+  if (v >= 10)
+    std::memcpy(end -= 2, kShortestPairs + 2 * v, 2);
+  else
+    *--end = static_cast<char>('0' + v);
 }
 
 constexpr uint64_t kShortestTens[] = {1ULL,
@@ -753,9 +752,6 @@ constexpr uint64_t kShortestTens[] = {1ULL,
                                       100000000000000000ULL,
                                       1000000000000000000ULL,
                                       10000000000000000000ULL};
-
-// Room before the text for the leading zeros of the digits' first group of eight.
-constexpr size_t kShortestRoomBefore = 8;
 
 // The number of digits of f (below 10^19 here): log10 estimated from the bit length, then corrected.
 int shortestDigitCount(uint64_t f) {
@@ -792,13 +788,9 @@ size_t shortestRealText(double real, char (&text)[kShortestRealSize]) {
   int absExponent = exponent < 0 ? -exponent : exponent;
   int scientific = n + (n > 1) + 2 + (absExponent >= 100 ? 3 : 2);
   int fixed = e >= 0 ? n + e : n + e > 0 ? n + 1 : 2 - e;
-  // The text is made in room with space before it for the digits' leading zeros, the sign written
-  // last, and copied out whole.
-  char room[kShortestRoomBefore + kShortestRealSize];
-  char* const start = room + kShortestRoomBefore;
-  const bool negative = bits >> 63;
-  char* out = start + negative;
-  size_t length;
+  char* out = text;
+  if (bits >> 63)
+    *out++ = '-';
   if (fixed <= scientific) {
     if (e >= 0) {
       shortestWriteDigits(out + n, f);
@@ -809,33 +801,29 @@ size_t shortestRealText(double real, char (&text)[kShortestRealSize]) {
       moveBytes(out, out + 1, static_cast<size_t>(whole));
       out[whole] = '.';
     } else {
-      shortestWriteDigits(out + fixed, f);
-      std::memset(out + 2, '0', static_cast<size_t>(-(n + e)));
       out[0] = '0';
       out[1] = '.';
+      std::memset(out + 2, '0', static_cast<size_t>(-(n + e)));
+      shortestWriteDigits(out + fixed, f);
     }
-    length = static_cast<size_t>(fixed);
-  } else {
-    shortestWriteDigits(out + n + 1, f);  // d.ddd: the digits from out[1], the first moved before the point
-    out[0] = out[1];
-    char* at = out + 1;
-    if (n > 1) {
-      out[1] = '.';
-      at = out + n + 1;
-    }
-    *at++ = 'e';
-    *at++ = exponent < 0 ? '-' : '+';
-    if (absExponent >= 100) {
-      *at++ = static_cast<char>('0' + absExponent / 100);
-      absExponent %= 100;
-    }
-    std::memcpy(at, kShortestPairs + 2 * absExponent, 2);
-    length = static_cast<size_t>(at + 2 - out);
+    return static_cast<size_t>(out - text) + static_cast<size_t>(fixed);
   }
-  if (negative)
-    start[0] = '-';
-  std::memcpy(text, start, kShortestRealSize);
-  return length + negative;
+  shortestWriteDigits(out + n + 1, f);  // d.ddd: the digits from out[1], the first moved before the point
+  out[0] = out[1];
+  char* at = out + 1;
+  if (n > 1) {
+    out[1] = '.';
+    at = out + n + 1;
+  }
+  *at++ = 'e';
+  *at++ = exponent < 0 ? '-' : '+';
+  if (absExponent >= 100) {
+    *at++ = static_cast<char>('0' + absExponent / 100);
+    absExponent %= 100;
+  }
+  std::memcpy(at, kShortestPairs + 2 * absExponent, 2);
+  at += 2;
+  return static_cast<size_t>(at - text);
 }
 
 } // namespace orx

@@ -67,6 +67,32 @@ TEST_F(RoutineTest, ARoutineColumnOfADerivedTableRunsOncePerRowHoweverOftenTheOu
   }
 }
 
+TEST_F(RoutineTest, OpenStatementsFetchedInTurnKeepACallSiteEach) {
+  // More open statements than the call sites a connection finds again without a search, their rows
+  // fetched in turn: each statement's call site counts its own rows.
+  resetCounts();
+  constexpr int kStatements = 20;
+  SQLHSTMT stmts[kStatements] = {};
+  char values[kStatements][16] = {};
+  SQLINTEGER indicators[kStatements] = {};
+  for (int i = 0; i < kStatements; ++i) {
+    ASSERT_EQ(SQLAllocStmt(dbc, &stmts[i]), SQL_SUCCESS);
+    SQLBindCol(stmts[i], 1, SQL_C_CHAR, values[i], sizeof values[i], &indicators[i]);
+    ASSERT_EQ(SQLExecDirect(stmts[i], sql("SELECT TST.COUNTER('m', X) FROM TST.T"), SQL_NTS), SQL_SUCCESS);
+  }
+  for (int row = 1; row <= 5; ++row)
+    for (int i = 0; i < kStatements; ++i) {
+      ASSERT_EQ(SQLFetch(stmts[i]), SQL_SUCCESS) << i;
+      EXPECT_EQ(std::string(values[i]), std::to_string(row)) << i;
+    }
+  for (SQLHSTMT stmt : stmts) {
+    EXPECT_EQ(SQLFetch(stmt), SQL_NO_DATA_FOUND);
+    SQLFreeStmt(stmt, SQL_DROP);
+  }
+  EXPECT_EQ(counts().first, kStatements);
+  EXPECT_EQ(counts().final, kStatements);
+}
+
 TEST_F(RoutineTest, EachExecutionOfAPreparedStatementStartsAFreshScratchpad) {
   SQLHSTMT stmt = nullptr;
   ASSERT_EQ(SQLAllocStmt(dbc, &stmt), SQL_SUCCESS);

@@ -8,7 +8,7 @@
 
 namespace orx {
 
-thread_local LocatorStore* currentLocatorStore = nullptr;
+__thread LocatorStore* currentLocatorStore = nullptr;
 
 namespace {
 

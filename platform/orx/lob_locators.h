@@ -35,8 +35,9 @@ private:
   sqludf_locator next_ = 1;
 };
 
-//! The store the locator functions of this thread use (null outside a routine call).
-extern thread_local LocatorStore* currentLocatorStore;
+//! The store the locator functions of this thread use (null outside a routine call). A plain pointer
+//! with no initialiser to run: every routine call reads and writes it without a check for one.
+extern __thread LocatorStore* currentLocatorStore;
 
 //! Makes store the one the locator functions of this thread use until the scope ends. Inline: every
 //! routine call opens one.

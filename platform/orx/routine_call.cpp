@@ -174,6 +174,7 @@ bool RoutineInvocation::prepare(const RoutineDefinition& definition, sqlite3* db
       outputSlots_.push_back(i);
     usesLocators_ = usesLocators_ || slots_[i].argument.locator;
   }
+  resultOnly_ = definition.hasResult && outputSlots_.size() == 1 && outputSlots_[0] == slots_.size() - 1;
   if (definition.scratchpad > 0) {
     size_t data = std::max<size_t>(static_cast<size_t>(definition.scratchpad), SQLUDF_SCRATCHPAD_DEFAULT);
     scratchpad_.assign(words(sizeof(uint32_t) + data), 0);
@@ -198,9 +199,9 @@ bool RoutineInvocation::prepare(const RoutineDefinition& definition, sqlite3* db
     pointers_.push_back(indicators_.data());
   } else {
     if (definition.hasResult) {
-      // A text result is written into a buffer that SQLite can take over as it stands.
+      // A text or large object result is written into a buffer that SQLite can take over as it stands.
       Slot& result = slots_.back();
-      if (result.quick == Quick::Text && !results_) {
+      if ((result.quick == Quick::Text || result.byValueLob) && !results_) {
         results_ = new ResultBuffers(result.storage.size() * sizeof(uint64_t));
         result.pooled = results_->take();
         if (!result.pooled) {

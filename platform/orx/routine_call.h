@@ -41,7 +41,7 @@ struct RoutineValue {
   size_t size = 0;
 };
 
-//! Buffers of text results handed to SQLite without a copy: SQLite owns a buffer until it calls
+//! Buffers of text and large object results handed to SQLite without a copy: SQLite owns a buffer until it calls
 //! release, which puts it back for a later call. The pool lives while its invocation or any buffer does.
 class ResultBuffers {
 public:
@@ -55,6 +55,8 @@ public:
   void lend() { refs_.fetch_add(1, std::memory_order_relaxed); }
   //! Returns a buffer lent (the destructor SQLite calls).
   static void release(void* buffer);
+  //! Returns a buffer lent as the bytes of a large object by value, after its length word.
+  static void releaseLob(void* bytes) { release(static_cast<char*>(bytes) - sizeof(uint32_t)); }
   //! The owner gives up the pool and its buffer (may be null).
   void drop(char* buffer);
 
@@ -127,7 +129,8 @@ public:
     return convertArgument(slot, index, value, status);
   }
   //! Sets argument index from a real when it is a DOUBLE, an INTEGER the real fits, or a VARCHAR or CHAR
-  //! its text fits (as setArgument would); false, and nothing set, otherwise.
+  //! its text fits (as setArgument would); false otherwise, the argument not set (setArgument then
+  //! converts the real, or refuses it as too long).
   [[gnu::always_inline]] bool setReal(size_t index, double real) {
     Slot& slot = slots_[index];
     if (slot.quick == Quick::Double) {
@@ -139,6 +142,17 @@ public:
       return true;
     }
     if (slot.quick == Quick::Text) {
+      if (slot.storage.size() * sizeof(uint64_t) >= kRealTextSize) {
+        // Room for any number's text: written where the routine reads it, not copied there. A text
+        // too long for the parameter leaves the buffer changed, but then the call does not happen.
+        char* out = buffer(slot);
+        size_t size = realText(real, *reinterpret_cast<char(*)[kRealTextSize]>(out));
+        if (size > static_cast<size_t>(slot.argument.length))
+          return false;
+        indicators_[slot.firstIndicator] = 0;
+        out[size] = 0;
+        return true;
+      }
       char text[kRealTextSize];
       return storeFittingText(slot, text, realText(real, text));
     }
@@ -225,19 +239,11 @@ public:
     std::memcpy(sqlstate_, "00000", SQLUDF_SQLSTATE_SIZE);
     message_[0] = 0;  // what a routine writes is read up to 70 characters, terminated or not
     callType_ = callType;
-    for (size_t i : outputSlots_) {
-      Slot& slot = slots_[i];
-      if (slot.argument.mode == 'B')
-        continue;  // an INOUT value keeps its input
-      if (slot.fixed)  // a number: only its indicator is reset
-        indicators_[slot.firstIndicator] = procedure_ ? -1 : 0;
-      else if (slot.byValueLob)  // the common result of a chained step
-        resetLob(slot, buffer(slot));
-      else if (slot.quick == Quick::Text)  // the common result of an apply: empty text
-        resetText(slot, buffer(slot));
-      else
-        resetOutput(slot);
-    }
+    if (resultOnly_)
+      resetOutputSlot(slots_.back());
+    else
+      for (size_t i : outputSlots_)
+        resetOutputSlot(slots_[i]);
     LocatorScope scope(&locators_);
     try {
       if (threadsafe_)
@@ -284,19 +290,23 @@ public:
     std::memcpy(&real, slot.storage.data(), sizeof real);
     return SQLITE_FLOAT;
   }
-  //! Hands the text result value (as output read it) to SQLite as ctx's result without a copy when it
-  //! lies in a buffer of its own, and takes a fresh buffer for the next call; false, and nothing done,
-  //! otherwise.
+  //! Hands the text or large object result value (as output read it) to SQLite as ctx's result without
+  //! a copy when it lies in a buffer of its own, and takes a fresh buffer for the next call; false, and
+  //! nothing done, otherwise.
   bool lendResult(const RoutineValue& value, sqlite3_context* ctx) {
     Slot& slot = slots_.back();
-    if (!slot.pooled || value.data != slot.pooled)
+    if (!slot.pooled || value.data != slot.pooled + (slot.byValueLob ? sizeof(uint32_t) : 0))
       return false;
     char* next = results_->take();
     if (!next)
       return false;
     results_->lend();
-    // A text result ends at its first NUL (as output read it): SQLite measures it and knows it ends there.
-    sqlite3_result_text(ctx, slot.pooled, -1, &ResultBuffers::release);
+    if (!slot.byValueLob)  // a text result ends at its first NUL (as output read it): SQLite measures it
+      sqlite3_result_text(ctx, slot.pooled, -1, &ResultBuffers::release);
+    else if (value.type == RoutineValue::Bytes)
+      sqlite3_result_blob(ctx, value.data, static_cast<int>(value.size), &ResultBuffers::releaseLob);
+    else
+      sqlite3_result_text(ctx, value.data, static_cast<int>(value.size), &ResultBuffers::releaseLob);
     slot.pooled = next;
     pointers_[resultPointer_] = next;
     return true;
@@ -328,6 +338,19 @@ private:
     RoutineArgument argument;
   };
   char* buffer(Slot& slot) { return slot.pooled ? slot.pooled : reinterpret_cast<char*>(slot.storage.data()); }
+  // An output slot before a call.
+  [[gnu::always_inline]] void resetOutputSlot(Slot& slot) {
+    if (slot.argument.mode == 'B')
+      return;  // an INOUT value keeps its input
+    if (slot.fixed)  // a number: only its indicator is reset
+      indicators_[slot.firstIndicator] = procedure_ ? -1 : 0;
+    else if (slot.byValueLob)  // the common result of a chained step
+      resetLob(slot, buffer(slot));
+    else if (slot.quick == Quick::Text)  // the common result of an apply: empty text
+      resetText(slot, buffer(slot));
+    else
+      resetOutput(slot);
+  }
   static void readNumber(ArgumentKind kind, const void* in, RoutineValue& value) {
     auto read = [in](auto v) {
       std::memcpy(&v, in, sizeof v);
@@ -436,6 +459,7 @@ private:
   bool procedure_ = false;
   bool threadsafe_ = true;
   bool hasResult_ = false;
+  bool resultOnly_ = false;  // the result is the only slot the routine writes (every function's case)
   char message_[SQLUDF_MESSAGE_SIZE] = {0};
   LocatorStore locators_;
   RoutineDefinition definition_;

@@ -11,6 +11,7 @@
 #include "platform/orx/server_connection.h"
 
 #include <cmath>
+#include <cstdint>
 #include <memory>
 #include <vector>
 
@@ -134,7 +135,10 @@ public:
       if (invocation.setInteger(index, sqlite3_value_int64(argument)))
         return Bound::Set;
     } else if (type == SQLITE_TEXT) {
-      const char* data = reinterpret_cast<const char*>(sqlite3_value_text(argument));
+      // The text's bytes as they lie (every text here is UTF-8): the routine's buffer gets a NUL of its
+      // own, so SQLite need neither check for one nor make a terminated copy of a text it holds without
+      // one (a part of a text, the result of a chain).
+      const char* data = static_cast<const char*>(sqlite3_value_blob(argument));
       size_t size = static_cast<size_t>(sqlite3_value_bytes(argument));
       if (invocation.setText(index, data, size) || invocation.setBytes(index, data, size))
         return Bound::Set;
@@ -246,19 +250,58 @@ private:
   RoutineStatus status_;
 };
 
+// What each registration of the two functions carries: the session, and the states of the call sites
+// called lately by their context, found again without a search of the statement's auxdata (a list of
+// every call site's). SQLite keeps one context per call site for the statement's life and drops a
+// state (its destructor below) before the context, so an entry is either the context's state or gone.
+struct RoutineFunctionData {
+  explicit RoutineFunctionData(Session* s) : session(s) {}
+  struct Entry {
+    sqlite3_context* ctx = nullptr;
+    void* state = nullptr;
+  };
+  static constexpr size_t kEntries = 16;
+  Session* session;
+  Entry entries[kEntries];
+  Entry& entry(sqlite3_context* ctx) { return entries[(reinterpret_cast<uintptr_t>(ctx) >> 4) % kEntries]; }
+};
+
+Session* sessionOf(sqlite3_context* ctx) { return static_cast<RoutineFunctionData*>(sqlite3_user_data(ctx))->session; }
+
+// A call site's state as auxdata: it takes its entry back when SQLite drops it.
+template <class State> struct CallSiteHolder {
+  RoutineFunctionData* data;
+  sqlite3_context* ctx;
+  std::unique_ptr<State> state;
+  ~CallSiteHolder() {
+    RoutineFunctionData::Entry& e = data->entry(ctx);
+    if (e.ctx == ctx)
+      e = RoutineFunctionData::Entry();
+  }
+};
+
 // The state of ctx's call site, kept as auxdata on its first (constant) argument: made by make on the
 // first row (null, with the error raised on ctx, when it cannot be); null when there is none.
 template <class State, class Make> State* callSiteState(sqlite3_context* ctx, Make make) {
-  if (auto* state = static_cast<State*>(sqlite3_get_auxdata(ctx, 0)))
-    return state;
-  std::unique_ptr<State> fresh = make();
-  if (!fresh)
-    return nullptr;
-  sqlite3_set_auxdata(ctx, 0, fresh.release(), [](void* state) { delete static_cast<State*>(state); });
-  auto* state = static_cast<State*>(sqlite3_get_auxdata(ctx, 0));
-  if (!state)
-    sqlite3_result_error_nomem(ctx);
-  return state;
+  auto* data = static_cast<RoutineFunctionData*>(sqlite3_user_data(ctx));
+  RoutineFunctionData::Entry& e = data->entry(ctx);
+  if (e.ctx == ctx)
+    return static_cast<State*>(e.state);
+  auto* holder = static_cast<CallSiteHolder<State>*>(sqlite3_get_auxdata(ctx, 0));
+  if (!holder) {
+    std::unique_ptr<State> fresh = make();
+    if (!fresh)
+      return nullptr;
+    sqlite3_set_auxdata(ctx, 0, new CallSiteHolder<State>{data, ctx, std::move(fresh)},
+                        [](void* h) { delete static_cast<CallSiteHolder<State>*>(h); });
+    holder = static_cast<CallSiteHolder<State>*>(sqlite3_get_auxdata(ctx, 0));
+    if (!holder) {
+      sqlite3_result_error_nomem(ctx);
+      return nullptr;
+    }
+  }
+  e = {ctx, holder->state.get()};
+  return holder->state.get();
 }
 
 void routineFunction(sqlite3_context* ctx, int argc, sqlite3_value** argv) {
@@ -267,7 +310,7 @@ void routineFunction(sqlite3_context* ctx, int argc, sqlite3_value** argv) {
     return;
   }
   CallSite* site = callSiteState<CallSite>(ctx, [&] {
-    auto fresh = std::make_unique<CallSite>(static_cast<Session*>(sqlite3_user_data(ctx)));
+    auto fresh = std::make_unique<CallSite>(sessionOf(ctx));
     return fresh->prepare(ctx, text(argv[0]), text(argv[1])) ? std::move(fresh) : nullptr;
   });
   if (site)
@@ -289,7 +332,7 @@ public:
   //! Reads the steps ('schema', 'specific', count, arguments...) and prepares them; false with the
   //! error raised on ctx.
   bool prepare(sqlite3_context* ctx, int argc, sqlite3_value** argv) {
-    auto* session = static_cast<Session*>(sqlite3_user_data(ctx));
+    Session* session = sessionOf(ctx);
     size_t count = static_cast<size_t>(argc);
     for (size_t at = 0; at < count;) {
       sqlite3_value* own = at + 2 < count ? argv[at + 2] : nullptr;
@@ -317,7 +360,7 @@ public:
   }
 
   void call(sqlite3_context* ctx, sqlite3_value** argv) {
-    ServerSessionScope server(static_cast<Session*>(sqlite3_user_data(ctx)));  // every step's session
+    ServerSessionScope server(sessionOf(ctx));  // every step's session
     RoutineValue carried;
     CallSite* previous = nullptr;  // the step whose result is carried
     for (Step& step : steps_) {
@@ -373,14 +416,15 @@ void routineChain(sqlite3_context* ctx, int argc, sqlite3_value** argv) {
 } // namespace
 
 int registerRoutineFunction(Session& session) {
-  int rc = sqlite3_create_function_v2(session.db(), kRoutineFunction, -1, SQLITE_UTF8, &session, routineFunction,
-                                      nullptr, nullptr, nullptr);
+  const auto dropData = [](void* data) { delete static_cast<RoutineFunctionData*>(data); };
+  int rc = sqlite3_create_function_v2(session.db(), kRoutineFunction, -1, SQLITE_UTF8,
+                                      new RoutineFunctionData(&session), routineFunction, nullptr, nullptr, dropData);
   if (rc == SQLITE_OK)
     rc = registerStoredLobFunction(session.db());
   if (rc != SQLITE_OK)
     return rc;
-  return sqlite3_create_function_v2(session.db(), kRoutineChainFunction, -1, SQLITE_UTF8, &session, routineChain,
-                                    nullptr, nullptr, nullptr);
+  return sqlite3_create_function_v2(session.db(), kRoutineChainFunction, -1, SQLITE_UTF8,
+                                    new RoutineFunctionData(&session), routineChain, nullptr, nullptr, dropData);
 }
 
 } // namespace orx

@@ -3,30 +3,17 @@
 #include "platform/orx/server_connection.h"
 
 namespace orx {
-namespace {
-thread_local Session* current = nullptr;
-thread_local bool currentManualCommit = false;
-}
 
-Session* serverSession() { return current; }
+__thread Session* currentServerSession = nullptr;
+__thread bool currentServerManualCommit = false;
 
-bool serverManualCommit() { return currentManualCommit; }
+Session* serverSession() { return currentServerSession; }
+
+bool serverManualCommit() { return currentServerManualCommit; }
 
 void setServerSession(Session* session, bool manualCommit) {
-  current = session;
-  currentManualCommit = session && manualCommit;
-}
-
-// Inside a routine call the caller's statement is running: a caller in manual-commit mode has begun its
-// unit of work, so the session's transaction state tells its mode.
-ServerSessionScope::ServerSessionScope(Session* session) : previous_(current), previousManualCommit_(currentManualCommit) {
-  current = session;
-  currentManualCommit = false;
-}
-
-ServerSessionScope::~ServerSessionScope() {
-  current = previous_;
-  currentManualCommit = previousManualCommit_;
+  currentServerSession = session;
+  currentServerManualCommit = session && manualCommit;
 }
 
 } // namespace orx

@@ -14,11 +14,25 @@ void setServerSession(Session* session, bool manualCommit);
 //! True when the server session was set by the hook for a caller in manual-commit mode.
 bool serverManualCommit();
 
-//! Makes session the server connection of this thread while a routine runs.
+//! The thread's server session and whether it was set for a caller in manual-commit mode: plain thread
+//! variables with no initialiser to run, read and written by every routine call.
+extern __thread Session* currentServerSession;
+extern __thread bool currentServerManualCommit;
+
+//! Makes session the server connection of this thread while a routine runs. Inside a routine call the
+//! caller's statement is running: a caller in manual-commit mode has begun its unit of work, so the
+//! session's transaction state tells its mode.
 class ServerSessionScope {
 public:
-  explicit ServerSessionScope(Session* session);
-  ~ServerSessionScope();
+  explicit ServerSessionScope(Session* session)
+      : previous_(currentServerSession), previousManualCommit_(currentServerManualCommit) {
+    currentServerSession = session;
+    currentServerManualCommit = false;
+  }
+  ~ServerSessionScope() {
+    currentServerSession = previous_;
+    currentServerManualCommit = previousManualCommit_;
+  }
   ServerSessionScope(const ServerSessionScope&) = delete;
   ServerSessionScope& operator=(const ServerSessionScope&) = delete;
 

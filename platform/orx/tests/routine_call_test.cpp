@@ -231,6 +231,27 @@ TEST_F(RoutineTest, IntegerColumnsReachTextParametersAsTheirDigits) {
                                       "<Fields><Field name=\"-2000000000000\"/></Fields>"}));
 }
 
+// A real column reaches a VARCHAR parameter from SQL as its shortest text, whatever text was there before.
+TEST_F(RoutineTest, RealColumnsReachTextParametersAsTheirShortestText) {
+  const struct {
+    const char* expression;
+    const char* first;
+    const char* second;
+  } cases[] = {
+      {"X * -0.1", "-0.1", "-0.2"},
+      {"X / 3.0", "0.3333333333333333", "0.6666666666666666"},
+      {"X * 1e-300 / 7", "1.4285714285714285e-301", "2.857142857142857e-301"},
+      {"X * 0.007 + 1234567.5", "1234567.507", "1234567.514"},
+  };
+  for (const auto& c : cases) {
+    std::string query =
+        std::string("SELECT TST.FIELDS()..ADDFIELD(") + c.expression + ")..DOC FROM TST.T WHERE X < 3 ORDER BY X";
+    EXPECT_EQ(column(query.c_str()), (std::vector<std::string>{"<Fields><Field name=\"" + std::string(c.first) + "\"/></Fields>",
+                                                               "<Fields><Field name=\"" + std::string(c.second) + "\"/></Fields>"}))
+        << c.expression;
+  }
+}
+
 // The same wide signatures registered and called from SQL, with a null argument that skips the call.
 TEST_F(RoutineTest, WideFunctionsOnBothSidesOfTheCallTableRunFromSql) {
   std::string parameters, arguments;

@@ -67,6 +67,32 @@ TEST_F(RoutineTest, ARoutineColumnOfADerivedTableRunsOncePerRowHoweverOftenTheOu
   }
 }
 
+TEST_F(RoutineTest, OpenStatementsFetchedInTurnKeepACallSiteEach) {
+  // More open statements than the call sites a connection finds again without a search, their rows
+  // fetched in turn: each statement's call site counts its own rows.
+  resetCounts();
+  constexpr int kStatements = 20;
+  SQLHSTMT stmts[kStatements] = {};
+  char values[kStatements][16] = {};
+  SQLINTEGER indicators[kStatements] = {};
+  for (int i = 0; i < kStatements; ++i) {
+    ASSERT_EQ(SQLAllocStmt(dbc, &stmts[i]), SQL_SUCCESS);
+    SQLBindCol(stmts[i], 1, SQL_C_CHAR, values[i], sizeof values[i], &indicators[i]);
+    ASSERT_EQ(SQLExecDirect(stmts[i], sql("SELECT TST.COUNTER('m', X) FROM TST.T"), SQL_NTS), SQL_SUCCESS);
+  }
+  for (int row = 1; row <= 5; ++row)
+    for (int i = 0; i < kStatements; ++i) {
+      ASSERT_EQ(SQLFetch(stmts[i]), SQL_SUCCESS) << i;
+      EXPECT_EQ(std::string(values[i]), std::to_string(row)) << i;
+    }
+  for (SQLHSTMT stmt : stmts) {
+    EXPECT_EQ(SQLFetch(stmt), SQL_NO_DATA_FOUND);
+    SQLFreeStmt(stmt, SQL_DROP);
+  }
+  EXPECT_EQ(counts().first, kStatements);
+  EXPECT_EQ(counts().final, kStatements);
+}
+
 TEST_F(RoutineTest, EachExecutionOfAPreparedStatementStartsAFreshScratchpad) {
   SQLHSTMT stmt = nullptr;
   ASSERT_EQ(SQLAllocStmt(dbc, &stmt), SQL_SUCCESS);
@@ -275,6 +301,15 @@ TEST_F(RoutineTest, TextResultsKeepTheirValueWhileSqliteHoldsThem) {
       {"SELECT MAX(TST.LABEL(X)) || MIN(TST.LABEL(X)) FROM TST.T", {"row5row1"}},
       {"SELECT TST.LABEL(X) || TST.LABEL(X + 10) FROM TST.T WHERE X < 3 ORDER BY X", {"row1row11", "row2row12"}},
       {"SELECT L FROM (SELECT TST.LABEL(X) AS L FROM TST.T) S WHERE L > 'row3'", {"row4", "row5"}},
+      // Large objects by value alike, also the last result of a chain of calls.
+      {"SELECT TST.TAG('', 'v', X) FROM TST.T ORDER BY TST.TAG('', 'w', 6 - X)",
+       {"<v>5</v>", "<v>4</v>", "<v>3</v>", "<v>2</v>", "<v>1</v>"}},
+      {"SELECT MAX(TST.TAG('', 'v', X)) || MIN(TST.TAG('', 'v', X)) FROM TST.T", {"<v>5</v><v>1</v>"}},
+      {"SELECT TST.TAG(TST.TAG('', 'a', X), 'b', X) || TST.TAG('', 'c', X) FROM TST.T WHERE X < 3 ORDER BY X",
+       {"<a>1</a><b>1</b><c>1</c>", "<a>2</a><b>2</b><c>2</c>"}},
+      {"SELECT L || TST.BRACKET(L) FROM (SELECT TST.TAG('', 'v', X) AS L FROM TST.T) S WHERE L > '<v>3</v>' ORDER BY L",
+       {"<v>4</v>[<v>4</v>]", "<v>5</v>[<v>5</v>]"}},
+      {"SELECT MAX(TST.TAG(TST.TAG('', 'a', X), 'b', 1)) FROM TST.T", {"<a>5</a><b>1</b>"}},
   };
   for (const RowsCase& c : cases)
     EXPECT_EQ(column(c.text), c.values) << c.text;

@@ -15,6 +15,23 @@ TEST_F(RoutineTest, LargeObjectsByValueInAndOut) {
   EXPECT_EQ(column("SELECT TST.BRACKET('abc') FROM TST.T WHERE X = 1"), (Values{"[abc]"}));
   EXPECT_EQ(column("SELECT TST.BRACKET('0123456789') FROM TST.T WHERE X = 1"), (Values{"[0123456789]"}));
   EXPECT_EQ(column("SELECT TST.BRACKET('') FROM TST.T WHERE X = 1"), (Values{"[]"}));
+  // Text reaches a large object or a VARCHAR as its bytes, whether SQLite holds it with a NUL after it
+  // or not (a part of a text, a chained result), and stays what it was for the rest of the statement.
+  const struct {
+    const char* query;
+    const char* value;
+  } texts[] = {
+      {"SELECT TST.BRACKET(SUBSTR('xabcdefx', 2, 6)) FROM TST.T WHERE X = 1", "[abcdef]"},
+      {"SELECT TST.BRACKET('\xC3\xA9\xE2\x82\xAC') FROM TST.T WHERE X = 1", "[\xC3\xA9\xE2\x82\xAC]"},
+      {"SELECT TST.BRACKET(TST.BRACKET(SUBSTR('xabx', 2, 2))) FROM TST.T WHERE X = 1", "[[ab]]"},
+      {"SELECT V || TST.BRACKET(V) || LENGTH(V) || V FROM (SELECT SUBSTR('xabcx', 2, 3) AS V FROM TST.T WHERE X = 1) S",
+       "abc[abc]3abc"},
+      {"SELECT TST.TAG(TST.TAG('', SUBSTR('xnamex', 2, 4), X), '', X) FROM TST.T WHERE X = 1", "<name>1</name><>1</>"},
+      {"SELECT V || TST.TAG('', V, 2) || V FROM (SELECT SUBSTR('xabx', 2, 2) AS V FROM TST.T WHERE X = 1) S",
+       "ab<ab>2</ab>ab"},
+  };
+  for (const auto& t : texts)
+    EXPECT_EQ(column(t.query), (Values{t.value})) << t.query;
   // A value longer than the parameter's registered length never reaches the routine.
   std::string longText = "SELECT TST.BRACKET('" + std::string(101, 'a') + "') FROM TST.T";
   EXPECT_EQ(exec(longText.c_str()), SQL_ERROR);

@@ -56,6 +56,18 @@ std::string text(sqlite3_value* value) {
   return t ? reinterpret_cast<const char*>(t) : "";
 }
 
+// Whether db keeps its texts in UTF-8 (a database file made elsewhere may keep them in UTF-16).
+bool databaseIsUtf8(sqlite3* db) {
+  sqlite3_stmt* stmt = nullptr;
+  bool utf8 = false;
+  if (sqlite3_prepare_v2(db, "PRAGMA encoding", -1, &stmt, nullptr) == SQLITE_OK && sqlite3_step(stmt) == SQLITE_ROW) {
+    const unsigned char* name = sqlite3_column_text(stmt, 0);
+    utf8 = name && std::string(reinterpret_cast<const char*>(name)) == "UTF-8";
+  }
+  sqlite3_finalize(stmt);
+  return utf8;
+}
+
 // value of SQLite type `type` as a RoutineValue; real is its value when it is a real.
 RoutineValue routineValue(sqlite3_value* value, int type, double real) {
   RoutineValue v;
@@ -94,6 +106,7 @@ class CallSite {
   size_t argumentCount_ = 0;
   bool calledOnNull_ = false;
   bool called_ = false;
+  bool utf8_ = true;
   RoutineStatus warning_;  // kept between rows: no strings are made for a call that succeeds
 
 public:
@@ -114,6 +127,7 @@ public:
     }
     argumentCount_ = invocation.definition().arguments.size();
     calledOnNull_ = invocation.definition().calledOnNull;
+    utf8_ = databaseIsUtf8(sqlite3_context_db_handle(ctx));
     return true;
   }
 
@@ -135,10 +149,11 @@ public:
       if (invocation.setInteger(index, sqlite3_value_int64(argument)))
         return Bound::Set;
     } else if (type == SQLITE_TEXT) {
-      // The text's bytes as they lie (every text here is UTF-8): the routine's buffer gets a NUL of its
-      // own, so SQLite need neither check for one nor make a terminated copy of a text it holds without
-      // one (a part of a text, the result of a chain).
-      const char* data = static_cast<const char*>(sqlite3_value_blob(argument));
+      // In a UTF-8 database, the text's bytes as they lie: the routine's buffer gets a NUL of its own, so
+      // SQLite need neither check for one nor make a terminated copy of a text it holds without one (a
+      // part of a text, the result of a chain). A database in UTF-16 has its texts converted.
+      const char* data = utf8_ ? static_cast<const char*>(sqlite3_value_blob(argument))
+                               : reinterpret_cast<const char*>(sqlite3_value_text(argument));
       size_t size = static_cast<size_t>(sqlite3_value_bytes(argument));
       if (invocation.setText(index, data, size) || invocation.setBytes(index, data, size))
         return Bound::Set;

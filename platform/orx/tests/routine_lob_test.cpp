@@ -5,6 +5,8 @@
 #include "platform/orx/lob_locators.h"
 #include "platform/orx/tests/routine_fixture.h"
 
+#include <sqlite3.h>
+
 namespace orx_test {
 namespace {
 
@@ -36,6 +38,72 @@ TEST_F(RoutineTest, LargeObjectsByValueInAndOut) {
   std::string longText = "SELECT TST.BRACKET('" + std::string(101, 'a') + "') FROM TST.T";
   EXPECT_EQ(exec(longText.c_str()), SQL_ERROR);
   EXPECT_EQ(last.state, "22001");
+}
+
+// A database file that keeps its texts in UTF-16 (made elsewhere, then given the catalog): routines
+// still get every text as UTF-8.
+TEST_F(RoutineTest, TextsOfAUtf16DatabaseReachRoutinesAsUtf8) {
+  // SQLite attaches no database of another encoding: the copy is made row by row.
+  sqlite3* original = nullptr;
+  sqlite3* db = nullptr;
+  ASSERT_EQ(sqlite3_open((dir + "/TESTDB.db").c_str(), &original), SQLITE_OK);
+  ASSERT_EQ(sqlite3_open((dir + "/WIDEDB.db").c_str(), &db), SQLITE_OK);
+  auto runOn = [db](const std::string& statement) {
+    EXPECT_EQ(sqlite3_exec(db, statement.c_str(), nullptr, nullptr, nullptr), SQLITE_OK)
+        << statement << ": " << sqlite3_errmsg(db);
+  };
+  runOn("PRAGMA encoding = 'UTF-16le'");
+  runOn("PRAGMA journal_mode = WAL");
+  sqlite3_stmt* schema = nullptr;
+  ASSERT_EQ(sqlite3_prepare_v2(original,
+                               "SELECT type, name, sql FROM sqlite_master WHERE sql IS NOT NULL "
+                               "ORDER BY type = 'table' DESC",
+                               -1, &schema, nullptr),
+            SQLITE_OK)
+      << sqlite3_errmsg(original);
+  runOn("BEGIN");
+  while (sqlite3_step(schema) == SQLITE_ROW) {
+    const std::string type = reinterpret_cast<const char*>(sqlite3_column_text(schema, 0));
+    const std::string name = reinterpret_cast<const char*>(sqlite3_column_text(schema, 1));
+    runOn(reinterpret_cast<const char*>(sqlite3_column_text(schema, 2)));
+    if (type != "table")
+      continue;
+    std::string quoted = "\"";
+    for (char c : name)
+      quoted += c == '"' ? std::string("\"\"") : std::string(1, c);
+    quoted += "\"";
+    sqlite3_stmt* rows = nullptr;
+    sqlite3_stmt* insert = nullptr;
+    ASSERT_EQ(sqlite3_prepare_v2(original, ("SELECT * FROM " + quoted).c_str(), -1, &rows, nullptr), SQLITE_OK);
+    std::string marks;
+    for (int i = 0; i < sqlite3_column_count(rows); ++i)
+      marks += i ? ", ?" : "?";
+    ASSERT_EQ(sqlite3_prepare_v2(db, ("INSERT INTO " + quoted + " VALUES (" + marks + ")").c_str(), -1, &insert, nullptr),
+              SQLITE_OK)
+        << sqlite3_errmsg(db);
+    while (sqlite3_step(rows) == SQLITE_ROW) {
+      for (int i = 0; i < sqlite3_column_count(rows); ++i)
+        sqlite3_bind_value(insert, i + 1, sqlite3_column_value(rows, i));
+      EXPECT_EQ(sqlite3_step(insert), SQLITE_DONE) << sqlite3_errmsg(db);
+      sqlite3_reset(insert);
+    }
+    sqlite3_finalize(insert);
+    sqlite3_finalize(rows);
+  }
+  sqlite3_finalize(schema);
+  runOn("COMMIT");
+  sqlite3_close(original);
+  sqlite3_close(db);
+  SQLHDBC wide = nullptr;
+  ASSERT_EQ(SQLAllocConnect(env, &wide), SQL_SUCCESS);
+  extra.push_back(wide);
+  ASSERT_EQ(SQLConnect(wide, sql("WIDEDB"), SQL_NTS, nullptr, SQL_NTS, nullptr, SQL_NTS), SQL_SUCCESS)
+      << firstDiag(nullptr, wide, nullptr).text;
+  EXPECT_EQ(column("SELECT TST.BRACKET('\xC3\xA9\xE2\x82\xAC') FROM TST.T WHERE X = 1", wide),
+            (Values{"[\xC3\xA9\xE2\x82\xAC]"}));
+  EXPECT_EQ(column("SELECT TST.BRACKET(SUBSTR('xabcdefx', 2, 6)) FROM TST.T WHERE X = 1", wide), (Values{"[abcdef]"}));
+  EXPECT_EQ(column("SELECT TST.TAG(TST.TAG('', SUBSTR('xnamex', 2, 4), X), '', X) FROM TST.T WHERE X = 1", wide),
+            (Values{"<name>1</name><>1</>"}));
 }
 
 TEST_F(RoutineTest, LargeObjectsByLocatorInAndOut) {
@@ -350,8 +418,9 @@ TEST_F(StoredModelTest, AnOpenQueryReadsTheModelAsARollbackLeavesIt) {
   // The cursor may end with the transaction; a row it still gives has the model as it is again.
   for (int row = 0; row < 2; ++row) {
     value[0] = 0;
-    if (SQLFetch(stmt) == SQL_SUCCESS)
+    if (SQLFetch(stmt) == SQL_SUCCESS) {
       EXPECT_EQ(std::string(value), stored);
+    }
   }
   SQLFreeStmt(stmt, SQL_DROP);
   SQLSetConnectAttr(dbc, SQL_ATTR_AUTOCOMMIT, reinterpret_cast<SQLPOINTER>(SQL_AUTOCOMMIT_ON), SQL_NTS);

@@ -135,8 +135,9 @@ TEST_F(ModelIoTest, RefusedImportsNameTheirReason) {
     EXPECT_EQ(value("VALUES VEKMX.DM_getModelKind(VEKMX.DM_impClasFile('" + c.file + "'))"), "ERROR") << c.file;
     EXPECT_EQ(last.state, "38M01") << c.file;
     EXPECT_NE(last.text.find(c.message), std::string::npos) << c.file << ": " << last.text;
-    if (c.text != nullptr)
+    if (c.text != nullptr) {
       EXPECT_NE(last.text.find(c.text), std::string::npos) << c.file << ": " << last.text;
+    }
   }
   // Without an import directory no file is read at all.
   unsetenv(kVEKImportDirVariable);

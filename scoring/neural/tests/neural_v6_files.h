@@ -150,8 +150,8 @@ struct ClassificationFields {
     result.updateName("Buyers");
     VEKArray<VEKField*> categorical = arrayOf<VEKField*>({color.get(), size.get(), gender.get(), target.get()});
     VEKArray<VEKNumericField*> numeric = arrayOf<VEKNumericField*>({income.get(), age.get(), weight.get()});
-    VEKArray<long> categoricalUsage = arrayOf<long>({0, 0, 0, numericTarget ? 0 : VEK_USAGE_PREDICTED});
-    VEKArray<long> numericUsage = arrayOf<long>({-1, numericTarget ? VEK_USAGE_PREDICTED : 0, 0});
+    VEKArray<long> categoricalUsage = arrayOf<long>({0, 0, 0, numericTarget ? 0L : static_cast<long>(VEK_USAGE_PREDICTED)});
+    VEKArray<long> numericUsage = arrayOf<long>({-1, numericTarget ? static_cast<long>(VEK_USAGE_PREDICTED) : 0L, 0});
     EXPECT_EQ(result.initialize(&numeric, &categorical, &numericUsage, &categoricalUsage), 0);
     result.setClassFieldName(numericTarget ? "AGE" : classField);
     std::ostringstream out;

@@ -2,11 +2,17 @@
 // feeder of the scoring kernels reads from them, and the documents they refuse.
 #include "scoring/tests/scoring_fixture.h"
 
+#include <dlfcn.h>
+
+#include <cstdint>
+#include <cstring>
+
 #include "common/categorical_field.h"
 #include "common/numeric_field.h"
 #include "common/tests/test_support.h"
 #include "db/records/single_record_feeder.h"
 #include "db/records/tests/test_sources.h"
+#include "platform/appdata/built_row_index.h"
 
 namespace scoring_test {
 namespace {
@@ -152,6 +158,92 @@ TEST_F(RowDocumentTest, LocatorFormsBuildTheSameDocuments) {
   orx::injectLocatorFailure(orx::LocatorFunction::Append, 0);
   EXPECT_EQ(rc, SQL_ERROR);
   EXPECT_NE(last.text.find("sqludf_append"), std::string::npos) << last.text;
+}
+
+// The reader of the scoring functions takes a document this thread's row-building functions wrote,
+// byte for byte, from their table of its elements, and any other from its text: both readings set
+// the fields alike, to the bit, and report alike.
+struct FeederReading {
+  short rc;
+  std::vector<std::string> state; // per field: validity and the value's bits or text
+};
+
+class IndexedReader {
+public:
+  IndexedReader() {
+    records_test::registerFields(feeder_, {&n_, &m_, &c_});
+    feeder_.open();
+  }
+  FeederReading read(const std::string& document) {
+    FeederReading r{feeder_.setRecordValues(document.c_str()), {}};
+    for (VEKNumericField* f : {&n_, &m_}) {
+      const double v = f->getValueReal();
+      uint64_t bits = 0;
+      std::memcpy(&bits, &v, sizeof bits);
+      r.state.push_back(f->isValidValue() ? std::to_string(bits) : "invalid");
+    }
+    r.state.push_back(c_.isValidValue() && c_.getValueText() != nullptr ? c_.getValueText() : "invalid");
+    return r;
+  }
+
+private:
+  VEKNumericField n_{"N", 10, VEK_FT_CONTINUOUS};
+  VEKNumericField m_{"M", 10, VEK_FT_CONTINUOUS};
+  VEKCategoricalField c_{"C", 40, VEK_FT_CATEGORICAL};
+  VEKDSingleRecordFeeder feeder_;
+};
+
+// The index entry of the row-building library loaded by the database, as the reader looks it up.
+VEKBuiltRowIndexFunction builtRowIndexEntry() {
+  void* library = dlopen(kVEKBuiltRowIndexLibrary, RTLD_NOW | RTLD_NOLOAD);
+  return library != nullptr ? reinterpret_cast<VEKBuiltRowIndexFunction>(dlsym(library, kVEKBuiltRowIndexEntry))
+                            : nullptr;
+}
+
+TEST_F(RowDocumentTest, BuiltDocumentsReadFromTheirIndexAsFromTheirText) {
+  const char* const documents[] = {
+      // Numbers of every form, as doubles (their shortest texts) and as texts.
+      "VEKMX.DM_APPLDATA(VEKMX.DM_APPLDATA(VEKMX.DM_APPLDATA('N', 0.1), 'M', 3), 'C', CITY)",
+      "VEKMX.DM_APPLDATA(VEKMX.DM_APPLDATA('N', 5e-324), 'M', 1.7976931348623157e308)",
+      "VEKMX.DM_APPLDATA(VEKMX.DM_APPLDATA('N', 123456789012345678), 'M', -2.5e-7)",
+      "VEKMX.DM_APPLDATA(VEKMX.DM_APPLDATA('N', -0.0), 'M', 1e21)",
+      "VEKMX.DM_APPLDATA(VEKMX.DM_APPLDATA('N', AGE), 'M', '1,5')",
+      "VEKMX.DM_APPLDATA(VEKMX.DM_APPLDATA('N', ' 7'), 'M', '1e400')",
+      "VEKMX.DM_APPLDATA(VEKMX.DM_APPLDATA('N', '.5'), 'M', '+3')",
+      "VEKMX.DM_APPLDATA(VEKMX.DM_APPLDATA('N', '0012345678901234567890'), 'M', '4.9e-324')",
+      "VEKMX.DM_APPLDATA(VEKMX.DM_APPLDATA('N', 'abc'), 'M', '')",
+      // Missing values, escapes, names twice, names the reader does not know.
+      "VEKMX.DM_APPLDATA(VEKMX.DM_APPLDATA('N', CAST(NULL AS DOUBLE)), 'C', CITY)",
+      "VEKMX.DM_APPLDATA(VEKMX.DM_APPLDATA('N', 1), 'C', 'a<b & c')",
+      "VEKMX.DM_APPLDATA(VEKMX.DM_APPLDATA(VEKMX.DM_APPLDATA('N', 1), 'N', 2), 'C', 'x')",
+      "VEKMX.DM_APPLDATA(VEKMX.DM_APPLDATA(VEKMX.DM_APPLDATA('Z', 1), 'N&', 2), 'M', 8)",
+      "VEKMX.DM_APPLDATA(VEKMX.DM_APPLDATA('C', 'only'), 'M', 9)",
+  };
+  const VEKBuiltRowIndexFunction entry = builtRowIndexEntry();
+  ASSERT_NE(entry, nullptr);
+  IndexedReader indexed, text;
+  for (const char* expression : documents) {
+    for (int id = 1; id <= 3; ++id) {
+      const std::string query = std::string("SELECT ") + expression + " FROM PEOPLE WHERE ID = " + std::to_string(id);
+      Values built = column(query);
+      ASSERT_EQ(built.size(), 1u) << query << ": " << last.text;
+      const std::string& document = built[0];
+      SCOPED_TRACE(document);
+      // Built last by this thread: indexed. Any change, however small, is another document.
+      ASSERT_NE(entry(document.data(), document.size()), nullptr);
+      for (const std::string& other : {document + " ", " " + document, document.substr(0, document.size() - 1),
+                                       document.substr(0, document.size() - 6) + "</row >"})
+        EXPECT_EQ(entry(other.data(), other.size()), nullptr) << other;
+      const FeederReading fromIndex = indexed.read(document);
+      // Four new documents push it out of what the library remembers: then it is read as text.
+      column("SELECT VEKMX.DM_APPLDATA('X', 'a') || VEKMX.DM_APPLDATA('X', 'b') || VEKMX.DM_APPLDATA('X', 'c') || "
+             "VEKMX.DM_APPLDATA('X', 'd') FROM PEOPLE WHERE ID = 1");
+      ASSERT_EQ(entry(document.data(), document.size()), nullptr);
+      const FeederReading fromText = text.read(document);
+      EXPECT_EQ(fromIndex.rc, fromText.rc);
+      EXPECT_EQ(fromIndex.state, fromText.state);
+    }
+  }
 }
 
 } // namespace

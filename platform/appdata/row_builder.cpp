@@ -2,9 +2,9 @@
 // grammar the single-record feeder reads and refuses everything else, so that no declaration, entity
 // or other markup ever reaches a reader of the document.
 #include "platform/appdata/row_builder.h"
+#include "platform/orx/shortest_real.h"
 
 #include <algorithm>
-#include <charconv>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
@@ -426,7 +426,9 @@ bool numberText(double value, std::string& text) {
 bool numberText(double value, char (&buffer)[32], size_t& size) {
   if (!std::isfinite(value))
     return false;
-  size = static_cast<size_t>(std::to_chars(buffer, buffer + sizeof buffer, value).ptr - buffer);
+  // The shortest text that reads back as the value, as the database writes a DOUBLE as text: a column
+  // given as a number or as its text makes the same document.
+  size = orx::shortestRealText(value, buffer);
   return true;
 }
 

@@ -78,8 +78,9 @@ int fit(const std::string& hint, const std::string& parameter) {
 }  // namespace
 
 // What is evident of each argument of the parenthesised list at the cursor: the class of a literal, the
-// type of a user-type cast; empty when only the value will tell. Its size is the number of arguments.
-std::vector<std::string> Translator::argumentHints() const {
+// type of a user-type cast, numbers for a DOUBLE column; empty when only the value will tell. Its size
+// is the number of arguments.
+std::vector<std::string> Translator::argumentHints() {
   std::vector<std::string> hints;
   if (peek(1).isSymbol(")")) return hints;
   size_t first = 1;
@@ -101,6 +102,7 @@ std::vector<std::string> Translator::argumentHints() const {
             catalog_.userType(qualified ? a.text : session_.currentSchema, peek(first + (qualified ? 2 : 0)).text, type)) {
           hint = type.typeSchema + "." + type.typeName;
         }
+        if (hint.empty()) hint = columnClass(first, i);
       }
       hints.push_back(hint);
       first = i + 1;
@@ -109,6 +111,50 @@ std::vector<std::string> Translator::argumentHints() const {
     if (t.isSymbol("(")) ++depth;
     if (t.isSymbol(")")) --depth;
   }
+}
+
+// The class of the argument from first to end (offsets from the cursor) when it is a column, C or Q.C,
+// of a table named in the FROM list of the SELECT around the call: numbers for a DOUBLE column, as the
+// column's declared type would resolve the call, so that a routine's DOUBLE form receives the stored
+// double itself. Empty for anything else (other types, derived tables, names not found or ambiguous).
+std::string Translator::columnClass(size_t first, size_t end) {
+  const Token& a = peek(first);
+  const bool qualified = end == first + 3 && peek(first + 1).isSymbol(".") && peek(first + 2).isName();
+  if (!a.isName() || (!qualified && end != first + 1) || (a.kind == TokenKind::Word && isSqlKeyword(a.text)))
+    return "";
+  const size_t select = enclosingSelect();
+  if (select == std::string::npos) return "";
+  const std::string column = qualified ? peek(first + 2).text : a.text;
+  std::vector<std::vector<std::string>> type;
+  bool found = false;
+  for (const ScopeTable& table : scopeTables(select)) {
+    if (qualified && sqlite3_stricmp(table.alias.c_str(), a.text.c_str()) != 0) continue;
+    if (table.table.empty()) return "";  // a derived table: its columns have no declared types
+    auto declared = catalog_.rows("SELECT TYPESCHEMA, TYPENAME FROM main.\"SYSORX.COLUMNS\" WHERE TABSCHEMA = ?1 AND "
+                                  "TABNAME = ?2 AND COLNAME = ?3",
+                                  {table.name.schema, table.name.name, column});
+    if (declared.empty() && !qualified) continue;
+    if (found) return "";  // SQLite reports the ambiguity
+    found = true;
+    type = std::move(declared);
+  }
+  return !type.empty() && type[0][0] == kBuiltinSchema && type[0][1] == "DOUBLE" ? kNumberClass : "";
+}
+
+// The token of the SELECT whose list, or clause, the cursor is in; npos when there is none.
+size_t Translator::enclosingSelect() const {
+  int depth = 0;
+  for (size_t i = std::min(pos_, tokens_.size()); i-- > 0;) {
+    const Token& t = tokens_[i];
+    if (t.isSymbol(")")) {
+      ++depth;
+    } else if (t.isSymbol("(")) {
+      if (depth > 0) --depth;  // else the cursor is inside this parenthesis: on in the level around it
+    } else if (depth == 0 && t.is("SELECT")) {
+      return i;
+    }
+  }
+  return std::string::npos;
 }
 
 bool Translator::findRoutine(const std::string& schema, bool qualified, const std::string& name, char routineType,
@@ -332,6 +378,7 @@ const std::vector<Translator::ScopeTable>& Translator::scopeTables(size_t select
       ++i;
       item.table = sqliteName(name.schema, name.name);
       item.alias = name.name;
+      item.name = name;
     } else {
       return tables;
     }

@@ -103,16 +103,18 @@ TEST_F(RowDocumentTest, BuiltDocumentsAreWhatTheFeederReads) {
 }
 
 TEST_F(RowDocumentTest, DoubleColumnsReachTheBuilderAsNumbersAndWriteTheSameText) {
-  // A DOUBLE column of a table of the FROM list resolves DM_APPLDATA to its DOUBLE form: the builder
-  // gets the stored double and writes the text the database would have passed for it, and its index
-  // holds the double. A column of a derived table has no declared type: its text form writes the same.
-  run("CREATE TABLE NUMBERS (ID INTEGER, V DOUBLE)");
+  // A DOUBLE column of a table of the FROM list, or one a derived table passes on, resolves DM_APPLDATA
+  // to its DOUBLE form: the builder gets the stored double and writes the text the database would have
+  // passed for it, and its index holds the double. Where the type cannot be told (an expression, a
+  // '*', a compound) and for a text column, the text form writes the same.
+  run("CREATE TABLE NUMBERS (ID INTEGER, V DOUBLE, T VARCHAR(40))");
   const double values[] = {0.1,  -1e300, 5e-324, 1.7976931348623157e308, 123456789012345678.0, 2.2250738585072014e-308,
                            1e21, 1e-7,   3,      -2.5,                   4503599627370497.0};
   for (size_t i = 0; i < std::size(values); ++i) {
     char text[64];
     const size_t size = static_cast<size_t>(std::to_chars(text, text + sizeof text, values[i]).ptr - text);
-    run(("INSERT INTO NUMBERS VALUES (" + std::to_string(i) + ", " + std::string(text, size) + ")").c_str());
+    const std::string number(text, size);
+    run(("INSERT INTO NUMBERS VALUES (" + std::to_string(i) + ", " + number + ", '" + number + "')").c_str());
   }
   // The library is loaded by the first statement that calls it.
   ASSERT_EQ(column("SELECT VEKMX.DM_APPLDATA('N', V) FROM NUMBERS WHERE ID = 0").size(), 1u) << last.text;
@@ -124,7 +126,16 @@ TEST_F(RowDocumentTest, DoubleColumnsReachTheBuilderAsNumbersAndWriteTheSameText
   } forms[] = {
       {"SELECT VEKMX.DM_APPLDATA('N', V) FROM NUMBERS WHERE ID = ", true},
       {"SELECT VEKMX.DM_APPLDATA(VEKMX.DM_APPLDATA('I', ID), 'N', X.V) FROM NUMBERS X WHERE X.ID = ", true},
-      {"SELECT VEKMX.DM_APPLDATA('N', D.V) FROM (SELECT ID, V FROM NUMBERS) D WHERE D.ID = ", false},
+      {"SELECT VEKMX.DM_APPLDATA('N', D.V) FROM (SELECT ID, V FROM NUMBERS) D WHERE D.ID = ", true},
+      {"SELECT VEKMX.DM_APPLDATA('N', W) FROM (SELECT E.ID, E.V AS W FROM (SELECT * FROM NUMBERS) X, (SELECT ID, V "
+       "FROM NUMBERS) E WHERE X.ID = E.ID) WHERE ID = ",
+       true},
+      {"SELECT VEKMX.DM_APPLDATA('N', D.V) FROM (SELECT ID, V + 0 AS V FROM NUMBERS) D WHERE D.ID = ", false},
+      {"SELECT VEKMX.DM_APPLDATA('N', D.V) FROM (SELECT * FROM NUMBERS) D WHERE D.ID = ", false},
+      {"SELECT VEKMX.DM_APPLDATA('N', D.V) FROM (SELECT ID, V FROM NUMBERS UNION ALL SELECT ID, V FROM NUMBERS "
+       "WHERE ID < 0) D WHERE D.ID = ",
+       false},
+      {"SELECT VEKMX.DM_APPLDATA('N', T) FROM NUMBERS WHERE ID = ", false},
   };
   for (const Form& form : forms) {
     for (size_t i = 0; i < std::size(values); ++i) {
@@ -146,7 +157,7 @@ TEST_F(RowDocumentTest, DoubleColumnsReachTheBuilderAsNumbersAndWriteTheSameText
   }
   // A missing value is the missing form. A value that is no finite number (the table keeps a text
   // that does not read as a number, or an infinity) fails the statement, as a literal would.
-  run("INSERT INTO NUMBERS VALUES (100, NULL), (101, 'abc'), (102, ''), (103, 1e999)");
+  run("INSERT INTO NUMBERS VALUES (100, NULL, NULL), (101, 'abc', NULL), (102, '', NULL), (103, 1e999, NULL)");
   EXPECT_EQ(column("SELECT VEKMX.DM_APPLDATA('N', V) FROM NUMBERS WHERE ID = 100"),
             (Values{"<row><column name=\"N\" null=\"true\"/></row>"}));
   struct Refused {

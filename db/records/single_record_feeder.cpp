@@ -44,14 +44,17 @@ void markMissing(VEKField& f) {
     f.castCategorical()->setValue(nullptr);
 }
 
-// Byte-wise equality of a zero-terminated name and the length bytes at b (which hold no zero byte);
-// names are short, so a loop beats a library call here.
-bool sameName(const char* a, const char* b, long length) {
+// Byte-wise equality of the length bytes at a and at b; names are short, so a loop beats a library
+// call here.
+bool sameBytes(const char* a, const char* b, long length) {
   for (long i = 0; i < length; ++i)
     if (a[i] != b[i])
       return false;
-  return a[length] == '\0';
+  return true;
 }
+
+// Byte-wise equality of a zero-terminated name and the length bytes at b (which hold no zero byte).
+bool sameName(const char* a, const char* b, long length) { return sameBytes(a, b, length) && a[length] == '\0'; }
 
 bool sameName(const char* a, const char* b) { return sameName(a, b, static_cast<long>(std::strlen(b))); }
 
@@ -393,7 +396,7 @@ private:
     const size_t at = static_cast<size_t>(place);
     if (at < plan.size()) {
       NameLookup::PlannedColumn& planned = plan[at];
-      if (static_cast<long>(planned.name.size()) == length && std::memcmp(planned.name.data(), name, length) == 0)
+      if (static_cast<long>(planned.name.size()) == length && sameBytes(planned.name.data(), name, length))
         return planned.field;
       undefer(); // before the plan of this place changes
       planned.field = feeder.findField(name, length, matched);

@@ -483,7 +483,10 @@ void BuiltDocument::start() {
 void BuiltDocument::add(const ScannedText& name, const ScannedText* value, const double* number) {
   bytes.shrink(kRowEndTag.size());
   const size_t start = bytes.size();
-  appendColumnElement(name, value, bytes, kRowEndTag);
+  if (plain(name, value))
+    writePlain(bytes.extend(plainSize(name, value, kRowEndTag)), name, value, kRowEndTag);
+  else
+    appendColumnElement(name, value, bytes, kRowEndTag);
   if (!indexed)
     return;
   const size_t end = bytes.size() - kRowEndTag.size();

@@ -2,7 +2,9 @@
 // copying it; only decoded names and values go through one buffer that grows to the longest text.
 // A form that fails is read again in the next form from the row's start; what the failed attempt
 // set stays, as every field it did not set was made missing (before the row, or for the fields the
-// statement's columns name, once the row leaves their plan).
+// statement's columns name, once the row leaves their plan). A row that this thread's row-building
+// functions wrote, byte for byte, is read in the same way with its elements found in their table
+// (built_row_index.h) instead of in the text, and their numbers taken as the doubles they were.
 #include "db/records/single_record_feeder.h"
 
 #include <dlfcn.h>

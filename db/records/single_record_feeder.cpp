@@ -254,8 +254,12 @@ public:
 
   //! Form 3: elements while they parse.
   void readColumns(const char*& p) {
-    while (readColumn(p))
+    for (;;) {
+      readBuiltColumns(p);
+      if (!readColumn(p))
+        return;
       ++place;
+    }
   }
 
   //! Moves p behind literal when the text at p begins with it.
@@ -381,12 +385,50 @@ private:
     if (begin + e.start != p)
       return nullptr;
     ++nextElement;
+    return plainInRow(e) ? &e : nullptr;
+  }
+
+  // Whether e is a plain element whose parts lie within the row where a plain element has them.
+  bool plainInRow(const VEKBuiltRowElement& e) const {
     static constexpr uint64_t kHeadLength = 14, kOpenLength = 2; // "<column name=\"" and "\">"
-    if ((e.flags & kVEKBuiltRowOther) != 0 || e.end > static_cast<uint64_t>(end - begin) ||
-        e.start + kHeadLength + e.nameLength + kOpenLength != e.value ||
-        uint64_t{e.value} + e.valueLength + kWrittenTailLength != e.end)
-      return nullptr;
-    return &e;
+    return (e.flags & kVEKBuiltRowOther) == 0 && e.end <= static_cast<uint64_t>(end - begin) &&
+           e.start + kHeadLength + e.nameLength + kOpenLength == e.value &&
+           uint64_t{e.value} + e.valueLength + kWrittenTailLength == e.end;
+  }
+
+  // The run of elements of the builder's index from p on whose names are the ones planned at their
+  // places, with numbers given as doubles for numeric fields: set as readBuiltColumn sets them, in
+  // one loop. The first element of any other kind is left, untouched, to readColumn.
+  void readBuiltColumns(const char*& p) {
+    if (index == nullptr)
+      return;
+    static constexpr long kHeadLength = 14; // "<column name=\""
+    const std::vector<NameLookup::PlannedColumn>& plan = lookup.plan;
+    for (; nextElement < index->count; ++nextElement, ++place) {
+      const VEKBuiltRowElement& e = index->elements[nextElement];
+      const size_t at = static_cast<size_t>(place);
+      if (begin + e.start != p || !plainInRow(e) || at >= plan.size())
+        return;
+      const NameLookup::PlannedColumn& planned = plan[at];
+      if (planned.name.size() != e.nameLength || !sameBytes(planned.name.data(), p + kHeadLength, e.nameLength))
+        return;
+      VEKField* field = planned.field;
+      if (field == nullptr) {
+        if (reporting)
+          return; // the general reading reports the unknown name
+      } else if (field->isNumeric()) {
+        if ((e.flags & kVEKBuiltRowNumber) == 0)
+          return; // a text: readColumn converts it
+        ++matched;
+        VEKNumericField* n = field->castNumeric();
+        n->setValue(e.number);
+        n->setValidity(1);
+      } else {
+        ++matched;
+        field->castCategorical()->setValueN(begin + e.value, e.valueLength, 1);
+      }
+      p = begin + e.end;
+    }
   }
 
   // The field of the name at this column's place: the planned one when the name is the one planned

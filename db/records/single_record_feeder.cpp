@@ -2,10 +2,15 @@
 // copying it; only decoded names and values go through one buffer that grows to the longest text.
 // A form that fails is read again in the next form from the row's start; what the failed attempt
 // set stays, as every field it did not set was made missing (before the row, or for the fields the
-// statement's columns name, once the row leaves their plan).
+// statement's columns name, once the row leaves their plan). A row that this thread's row-building
+// functions wrote, byte for byte, is read in the same way with its elements found in their table
+// (built_row_index.h) instead of in the text, and their numbers taken as the doubles they were.
 #include "db/records/single_record_feeder.h"
 
+#include <dlfcn.h>
+
 #include <algorithm>
+#include <atomic>
 #include <charconv>
 #include <cmath>
 #include <cstdint>
@@ -22,6 +27,7 @@
 #include "common/number_text.h"
 #include "common/numeric_field.h"
 #include "db/records/row_document.h"
+#include "platform/appdata/built_row_index.h"
 
 namespace {
 
@@ -40,14 +46,17 @@ void markMissing(VEKField& f) {
     f.castCategorical()->setValue(nullptr);
 }
 
-// Byte-wise equality of a zero-terminated name and the length bytes at b (which hold no zero byte);
-// names are short, so a loop beats a library call here.
-bool sameName(const char* a, const char* b, long length) {
+// Byte-wise equality of the length bytes at a and at b; names are short, so a loop beats a library
+// call here.
+bool sameBytes(const char* a, const char* b, long length) {
   for (long i = 0; i < length; ++i)
     if (a[i] != b[i])
       return false;
-  return a[length] == '\0';
+  return true;
 }
+
+// Byte-wise equality of a zero-terminated name and the length bytes at b (which hold no zero byte).
+bool sameName(const char* a, const char* b, long length) { return sameBytes(a, b, length) && a[length] == '\0'; }
 
 bool sameName(const char* a, const char* b) { return sameName(a, b, static_cast<long>(std::strlen(b))); }
 
@@ -124,10 +133,32 @@ const char* firstOfTwo(const char* p, const char* end, char a, char b) {
   return end;
 }
 
+// The end tag of a column element as the row-building functions write it.
+constexpr char kWrittenTail[] = "</column>";
+constexpr long kWrittenTailLength = sizeof kWrittenTail - 1;
+
 bool isFeederBlank(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
 
 short feederRaise(short severity, long number, const char* a1, const char* a2 = nullptr) {
   return VEKMsg::exception(severity, VEK_COMP_DACC, number, a1, a2);
+}
+
+// The index entry of the row-building library when that library is loaded in this process, else null.
+// Once found it is kept, with the library: the handle taken here keeps it loaded.
+VEKBuiltRowIndexFunction builtRowIndexFunction() {
+  static std::atomic<VEKBuiltRowIndexFunction> found{nullptr};
+  if (VEKBuiltRowIndexFunction f = found.load(std::memory_order_acquire))
+    return f;
+  void* library = dlopen(kVEKBuiltRowIndexLibrary, RTLD_NOW | RTLD_NOLOAD);
+  if (library == nullptr)
+    return nullptr;
+  auto f = reinterpret_cast<VEKBuiltRowIndexFunction>(dlsym(library, kVEKBuiltRowIndexEntry));
+  if (f == nullptr) {
+    dlclose(library);
+    return nullptr;
+  }
+  found.store(f, std::memory_order_release);
+  return f;
 }
 
 }  // namespace
@@ -178,6 +209,10 @@ struct VEKDSingleRecordFeeder::NameLookup {
       if (std::find(named.begin(), named.end(), f) == named.end())
         unplanned.push_back(f);
   }
+  //! The index entry of the row-building library (null: none), sought once per feeder: the library is
+  //! loaded before the first row it builds reaches the feeder.
+  VEKBuiltRowIndexFunction builtIndex = nullptr;
+  bool builtIndexSought = false;
   //! Decoded names and values (owned; delete[]).
   char* buffer;
   int capacity;
@@ -186,8 +221,9 @@ struct VEKDSingleRecordFeeder::NameLookup {
 // One pass over one row document.
 class VEKDSingleRecordFeeder::RowReader {
 public:
-  RowReader(VEKDSingleRecordFeeder& feeder, const char* row, bool reporting, bool deferring)
-      : feeder(feeder), lookup(*feeder.ivLookup), end(row + std::strlen(row)),
+  RowReader(VEKDSingleRecordFeeder& feeder, const char* row, size_t length, const VEKBuiltRowIndex* index,
+            bool reporting, bool deferring)
+      : feeder(feeder), lookup(*feeder.ivLookup), begin(row), end(row + length), index(index),
         reporting(reporting), deferring(deferring) {}
 
   //! Ends the deferral of the planned fields: those at the places not read yet become missing, as
@@ -218,8 +254,12 @@ public:
 
   //! Form 3: elements while they parse.
   void readColumns(const char*& p) {
-    while (readColumn(p))
+    for (;;) {
+      readBuiltColumns(p);
+      if (!readColumn(p))
+        return;
       ++place;
+    }
   }
 
   //! Moves p behind literal when the text at p begins with it.
@@ -236,8 +276,12 @@ public:
 private:
   // One column element at p; p moves behind it when it parses, else stays.
   bool readColumn(const char*& p) {
-    if (readWrittenColumn(p))
+    if (const VEKBuiltRowElement* element = builtElementAt(p)) {
+      if (readBuiltColumn(p, *element))
+        return true;
+    } else if (readWrittenColumn(p)) {
       return true;
+    }
     undefer();
     const char* q = p;
     if (vekRowNextToken(q) != VEK_RT_COLUMN_START)
@@ -272,8 +316,6 @@ private:
   bool readWrittenColumn(const char*& p) {
     static constexpr char kHead[] = "<column name=\"";
     static constexpr long kHeadLength = sizeof kHead - 1;
-    static constexpr char kTail[] = "</column>";
-    static constexpr long kTailLength = sizeof kTail - 1;
     const char* q = p;
     while (isFeederBlank(*q))
       ++q;
@@ -289,26 +331,104 @@ private:
     const char* stop = firstOfTwo(value, end, '<', '&');
     if (stop == end || *stop != '<')
       return false;
-    if (end - stop < kTailLength || std::memcmp(stop, kTail, kTailLength) != 0)
+    if (end - stop < kWrittenTailLength || std::memcmp(stop, kWrittenTail, kWrittenTailLength) != 0)
       return false;
-    VEKField* field = plannedField(name, quote - name);
-    if (field == nullptr) {
-      if (reporting)
-        return false; // the general reading reports the unknown name
-    } else if (field->isNumeric()) {
+    if (!setWritten(name, quote - name, value, stop, nullptr))
+      return false;
+    p = stop + kWrittenTailLength;
+    return true;
+  }
+
+  // The same for a plain element the builder's index describes: its parts are where the index says.
+  bool readBuiltColumn(const char*& p, const VEKBuiltRowElement& element) {
+    static constexpr long kHeadLength = 14; // "<column name=\""
+    const char* value = begin + element.value;
+    const char* stop = value + element.valueLength;
+    const bool number = (element.flags & kVEKBuiltRowNumber) != 0;
+    if (!setWritten(p + kHeadLength, element.nameLength, value, stop, number ? &element.number : nullptr))
+      return false;
+    p = begin + element.end;
+    return true;
+  }
+
+  // Sets the field of the written element of name and value (ending at stop); number, when given, is
+  // the double the value's text reads as. False, with nothing set, when the general reading decides.
+  bool setWritten(const char* name, long nameLength, const char* value, const char* stop, const double* number) {
+    VEKField* field = plannedField(name, nameLength);
+    if (field == nullptr)
+      return !reporting; // the general reading reports the unknown name
+    if (field->isNumeric()) {
       double v = 0;
-      if (!plainDecimal(value, stop, v) && !wholeCNumber(value, stop, v))
+      if (number != nullptr)
+        v = *number;
+      else if (!plainDecimal(value, stop, v) && !wholeCNumber(value, stop, v))
         return false; // the general conversion decides
       ++matched;
       VEKNumericField* n = field->castNumeric();
       n->setValue(v);
       n->setValidity(1);
-    } else {
-      ++matched;
-      field->castCategorical()->setValueN(value, stop - value, 1);
+      return true;
     }
-    p = stop + kTailLength;
+    ++matched;
+    field->castCategorical()->setValueN(value, stop - value, 1);
     return true;
+  }
+
+  // The plain element of the builder's index that starts at p, or null. Elements are met in their
+  // order; a reading that goes elsewhere reads the text. The index describes the very bytes being read
+  // (they were compared with the document it belongs to); its offsets are checked all the same, so
+  // that no index can lead the reading outside the row.
+  const VEKBuiltRowElement* builtElementAt(const char* p) {
+    if (index == nullptr || nextElement >= index->count)
+      return nullptr;
+    const VEKBuiltRowElement& e = index->elements[nextElement];
+    if (begin + e.start != p)
+      return nullptr;
+    ++nextElement;
+    return plainInRow(e) ? &e : nullptr;
+  }
+
+  // Whether e is a plain element whose parts lie within the row where a plain element has them.
+  bool plainInRow(const VEKBuiltRowElement& e) const {
+    static constexpr uint64_t kHeadLength = 14, kOpenLength = 2; // "<column name=\"" and "\">"
+    return (e.flags & kVEKBuiltRowOther) == 0 && e.end <= static_cast<uint64_t>(end - begin) &&
+           e.start + kHeadLength + e.nameLength + kOpenLength == e.value &&
+           uint64_t{e.value} + e.valueLength + kWrittenTailLength == e.end;
+  }
+
+  // The run of elements of the builder's index from p on whose names are the ones planned at their
+  // places, with numbers given as doubles for numeric fields: set as readBuiltColumn sets them, in
+  // one loop. The first element of any other kind is left, untouched, to readColumn.
+  void readBuiltColumns(const char*& p) {
+    if (index == nullptr)
+      return;
+    static constexpr long kHeadLength = 14; // "<column name=\""
+    const std::vector<NameLookup::PlannedColumn>& plan = lookup.plan;
+    for (; nextElement < index->count; ++nextElement, ++place) {
+      const VEKBuiltRowElement& e = index->elements[nextElement];
+      const size_t at = static_cast<size_t>(place);
+      if (begin + e.start != p || !plainInRow(e) || at >= plan.size())
+        return;
+      const NameLookup::PlannedColumn& planned = plan[at];
+      if (planned.name.size() != e.nameLength || !sameBytes(planned.name.data(), p + kHeadLength, e.nameLength))
+        return;
+      VEKField* field = planned.field;
+      if (field == nullptr) {
+        if (reporting)
+          return; // the general reading reports the unknown name
+      } else if (field->isNumeric()) {
+        if ((e.flags & kVEKBuiltRowNumber) == 0)
+          return; // a text: readColumn converts it
+        ++matched;
+        VEKNumericField* n = field->castNumeric();
+        n->setValue(e.number);
+        n->setValidity(1);
+      } else {
+        ++matched;
+        field->castCategorical()->setValueN(begin + e.value, e.valueLength, 1);
+      }
+      p = begin + e.end;
+    }
   }
 
   // The field of the name at this column's place: the planned one when the name is the one planned
@@ -320,7 +440,7 @@ private:
     const size_t at = static_cast<size_t>(place);
     if (at < plan.size()) {
       NameLookup::PlannedColumn& planned = plan[at];
-      if (static_cast<long>(planned.name.size()) == length && std::memcmp(planned.name.data(), name, length) == 0)
+      if (static_cast<long>(planned.name.size()) == length && sameBytes(planned.name.data(), name, length))
         return planned.field;
       undefer(); // before the plan of this place changes
       planned.field = feeder.findField(name, length, matched);
@@ -416,7 +536,10 @@ private:
 
   VEKDSingleRecordFeeder& feeder;
   NameLookup& lookup;
+  const char* const begin;
   const char* const end;
+  const VEKBuiltRowIndex* const index; // of the row when this process built it, else null
+  uint32_t nextElement = 0;            // of the index, the first not behind the reading
   const bool reporting;
   long place = 0; // of the column element being read, from 0
   // While true, every column read so far was the planned one at its place, and the planned fields
@@ -541,7 +664,15 @@ short VEKDSingleRecordFeeder::setRecordValues(const char* row) {
   for (VEKField* f : lookup.planDefers ? lookup.unplanned : lookup.fields)
     markMissing(*f);
 
-  RowReader reader(*this, row, reporting, lookup.planDefers);
+  const size_t length = std::strlen(row);
+  if (!lookup.builtIndexSought) {
+    lookup.builtIndexSought = true;
+    lookup.builtIndex = builtRowIndexFunction();
+  }
+  const VEKBuiltRowIndex* index = lookup.builtIndex != nullptr ? lookup.builtIndex(row, length) : nullptr;
+  if (index != nullptr && index->version != kVEKBuiltRowIndexVersion)
+    index = nullptr;
+  RowReader reader(*this, row, length, index, reporting, lookup.planDefers);
   const char* p = row;
   const char* q = row;
   if (std::strncmp(row, "<row>", 5) != 0 && vekRowNextToken(q) == VEK_RT_EMPTY_ROW) {

@@ -2,9 +2,9 @@
 // grammar the single-record feeder reads and refuses everything else, so that no declaration, entity
 // or other markup ever reaches a reader of the document.
 #include "platform/appdata/row_builder.h"
+#include "platform/orx/shortest_real.h"
 
 #include <algorithm>
-#include <charconv>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
@@ -426,7 +426,9 @@ bool numberText(double value, std::string& text) {
 bool numberText(double value, char (&buffer)[32], size_t& size) {
   if (!std::isfinite(value))
     return false;
-  size = static_cast<size_t>(std::to_chars(buffer, buffer + sizeof buffer, value).ptr - buffer);
+  // The shortest text that reads back as the value, as the database writes a DOUBLE as text: a column
+  // given as a number or as its text makes the same document.
+  size = orx::shortestRealText(value, buffer);
   return true;
 }
 
@@ -472,17 +474,65 @@ bool checkRowDocument(std::string_view text, RowStatus& status) {
   return Checker(text).document(status);
 }
 
+void BuiltDocument::start() {
+  clear();
+  bytes.assign("<row></row>");
+  indexed = true;
+}
+
+void BuiltDocument::add(const ScannedText& name, const ScannedText* value, const double* number) {
+  bytes.shrink(kRowEndTag.size());
+  const size_t start = bytes.size();
+  if (plain(name, value))
+    writePlain(bytes.extend(plainSize(name, value, kRowEndTag)), name, value, kRowEndTag);
+  else
+    appendColumnElement(name, value, bytes, kRowEndTag);
+  if (!indexed)
+    return;
+  const size_t end = bytes.size() - kRowEndTag.size();
+  if (bytes.size() > UINT32_MAX) {
+    // Offsets of the table would not hold it; the document is read from its text.
+    elements.clear();
+    indexed = false;
+    return;
+  }
+  VEKBuiltRowElement element{};
+  element.start = static_cast<uint32_t>(start);
+  element.end = static_cast<uint32_t>(end);
+  if (value != nullptr && plain(name, value)) {
+    element.nameLength = static_cast<uint32_t>(name.text.size());
+    element.value = static_cast<uint32_t>(start + kColumnHead.size() + name.text.size() + kValueOpen.size());
+    element.valueLength = static_cast<uint32_t>(value->text.size());
+    if (number != nullptr) {
+      element.flags = kVEKBuiltRowNumber;
+      element.number = *number;
+    }
+  } else {
+    element.flags = kVEKBuiltRowOther;
+  }
+  elements.push_back(element);
+}
+
+const VEKBuiltRowIndex* BuiltDocument::index(VEKBuiltRowIndex& room) const {
+  if (!indexed)
+    return nullptr;
+  room.version = kVEKBuiltRowIndexVersion;
+  room.count = static_cast<uint32_t>(elements.size());
+  room.elements = elements.data();
+  return &room;
+}
+
 bool BuiltDocuments::contains(std::string_view document) const {
   return const_cast<BuiltDocuments*>(this)->find(document) != nullptr;
 }
 
 void BuiltDocuments::remember(std::string_view document) { fresh().assign(document); }
 
-DocumentBuffer* BuiltDocuments::find(std::string_view document) {
+BuiltDocument* BuiltDocuments::find(std::string_view document) {
   // Newest first: the document that comes back is most often the one built last.
   for (size_t age = 1; age <= kKept; ++age) {
-    DocumentBuffer& built = documents_[(next_ + kKept - age) % kKept];
-    const std::string_view bytes = built.view();
+    BuiltDocument& built = documents_[(next_ + kKept - age) % kKept];
+    const std::string_view bytes = built.bytes.view();
     if (bytes.size() == document.size() && !bytes.empty() &&
         std::memcmp(bytes.data(), document.data(), bytes.size()) == 0)
       return &built;
@@ -490,8 +540,8 @@ DocumentBuffer* BuiltDocuments::find(std::string_view document) {
   return nullptr;
 }
 
-DocumentBuffer& BuiltDocuments::fresh() {
-  DocumentBuffer& room = documents_[next_];
+BuiltDocument& BuiltDocuments::fresh() {
+  BuiltDocument& room = documents_[next_];
   next_ = (next_ + 1) % kKept;
   room.clear();
   return room;

@@ -10,6 +10,9 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
+
+#include "platform/appdata/built_row_index.h"
 
 namespace appdata {
 
@@ -83,6 +86,32 @@ bool appendColumn(const std::string& document, const std::string& column, std::s
 bool checkRowDocument(const std::string& text, RowStatus& status);
 bool checkRowDocument(std::string_view text, RowStatus& status);
 
+//! A document built here and, while indexed, the table of all its elements in order (what a reader
+//! of the same bytes would otherwise find by scanning them).
+struct BuiltDocument {
+  DocumentBuffer bytes;
+  std::vector<VEKBuiltRowElement> elements;
+  bool indexed = false;
+
+  void clear() {
+    bytes.clear();
+    elements.clear();
+    indexed = false;
+  }
+  //! Starts the document "<row></row>", indexed (it has no elements).
+  void start();
+  //! Replaces the bytes by those of a document written elsewhere, without their index.
+  void assign(std::string_view document) {
+    clear();
+    bytes.assign(document);
+  }
+  //! Adds the column element of name and value (null: the missing form) before the end tag;
+  //! number, when given, is the double that value is the text of. Bytes end with "</row>".
+  void add(const ScannedText& name, const ScannedText* value, const double* number);
+  //! The index of the elements; null when not indexed.
+  const VEKBuiltRowIndex* index(VEKBuiltRowIndex& room) const;
+};
+
 //! The documents a thread built last. A document that comes back byte for byte as one of them (the
 //! inner call of nested row-building calls hands its result to the outer) is known to be a row document
 //! of the form "<row>...</row>" and needs no check; any other document is checked before it is used.
@@ -90,17 +119,17 @@ class BuiltDocuments {
 public:
   //! Whether document is one of the remembered ones.
   bool contains(std::string_view document) const;
-  //! Remembers document in place of the oldest one.
+  //! Remembers document (not indexed) in place of the oldest one.
   void remember(std::string_view document);
   //! The remembered document equal to document, or null. A caller may extend it in place into the
   //! next document it builds: that one is then remembered in its stead.
-  DocumentBuffer* find(std::string_view document);
+  BuiltDocument* find(std::string_view document);
   //! The room of the oldest remembered document, emptied, for a new document that is then remembered.
-  DocumentBuffer& fresh();
+  BuiltDocument& fresh();
 
 private:
   static constexpr size_t kKept = 4;  // enough for the documents of a few nested calls in one row
-  std::array<DocumentBuffer, kKept> documents_;
+  std::array<BuiltDocument, kKept> documents_;
   size_t next_ = 0;
 };
 

@@ -78,8 +78,9 @@ int fit(const std::string& hint, const std::string& parameter) {
 }  // namespace
 
 // What is evident of each argument of the parenthesised list at the cursor: the class of a literal, the
-// type of a user-type cast; empty when only the value will tell. Its size is the number of arguments.
-std::vector<std::string> Translator::argumentHints() const {
+// type of a user-type cast, numbers for a DOUBLE column; empty when only the value will tell. Its size
+// is the number of arguments.
+std::vector<std::string> Translator::argumentHints() {
   std::vector<std::string> hints;
   if (peek(1).isSymbol(")")) return hints;
   size_t first = 1;
@@ -101,6 +102,7 @@ std::vector<std::string> Translator::argumentHints() const {
             catalog_.userType(qualified ? a.text : session_.currentSchema, peek(first + (qualified ? 2 : 0)).text, type)) {
           hint = type.typeSchema + "." + type.typeName;
         }
+        if (hint.empty()) hint = columnClass(first, i);
       }
       hints.push_back(hint);
       first = i + 1;
@@ -109,6 +111,152 @@ std::vector<std::string> Translator::argumentHints() const {
     if (t.isSymbol("(")) ++depth;
     if (t.isSymbol(")")) --depth;
   }
+}
+
+// The class of the argument from first to end (offsets from the cursor) when it is a column, C or Q.C,
+// of a table of the FROM list of the SELECT around the call: numbers for a DOUBLE column, as the
+// column's declared type would resolve the call, so that a routine's DOUBLE form receives the stored
+// double itself. Empty for anything else.
+std::string Translator::columnClass(size_t first, size_t end) {
+  const Token& a = peek(first);
+  const bool qualified = end == first + 3 && peek(first + 1).isSymbol(".") && peek(first + 2).isName();
+  if (!a.isName() || (!qualified && end != first + 1) || (a.kind == TokenKind::Word && isSqlKeyword(a.text)))
+    return "";
+  const size_t select = enclosingSelect();
+  if (select == std::string::npos) return "";
+  std::string type;
+  if (columnType(select, qualified ? &a.text : nullptr, qualified ? peek(first + 2).text : a.text, 0, type) !=
+      ColumnFound::Once)
+    return "";
+  return type == "DOUBLE" ? kNumberClass : "";
+}
+
+// The built-in type (empty: another type) of column, of the table qualifier names when given, among the
+// tables of the FROM list of the SELECT at token select: a table's declared type, or for a derived
+// table that of the column its select list passes on under that name. Unknown where that cannot be
+// told (an item of another form, a derived table of several SELECTs, a FROM list read no further).
+Translator::ColumnFound Translator::columnType(size_t select, const std::string* qualifier, const std::string& column,
+                                               int depth, std::string& type) {
+  constexpr int kDeepest = 8;
+  if (depth > kDeepest) return ColumnFound::Unknown;
+  const std::vector<ScopeTable>& tables = scopeTables(select);
+  if (tables.empty()) return ColumnFound::Unknown;
+  ColumnFound found = ColumnFound::None;
+  for (size_t t = 0; t < tables.size(); ++t) {
+    const ScopeTable table = tables[t];  // a copy: the scopes read below may grow the map it lives in
+    if (qualifier && sqlite3_stricmp(table.alias.c_str(), qualifier->c_str()) != 0) continue;
+    std::string its;
+    ColumnFound here;
+    if (!table.table.empty()) {
+      auto declared = catalog_.rows("SELECT TYPESCHEMA, TYPENAME FROM main.\"SYSORX.COLUMNS\" WHERE TABSCHEMA = ?1 "
+                                    "AND TABNAME = ?2 AND COLNAME = ?3",
+                                    {table.name.schema, table.name.name, column});
+      here = declared.empty() ? ColumnFound::None : ColumnFound::Once;
+      if (!declared.empty() && declared[0][0] == kBuiltinSchema) its = declared[0][1];
+    } else {
+      here = passedColumnType(table.select, column, depth, its);
+    }
+    if (here == ColumnFound::Unknown || (here == ColumnFound::Once && found == ColumnFound::Once))
+      return ColumnFound::Unknown;  // SQLite reports an ambiguity
+    if (here == ColumnFound::Once) {
+      found = here;
+      type = its;
+    }
+  }
+  return found;
+}
+
+// The type of the column that the select list of the derived table's SELECT at token select passes on
+// as column: an item C or Q.C (named so, or renamed so with AS) resolved in that SELECT.
+Translator::ColumnFound Translator::passedColumnType(size_t select, const std::string& column, int depth,
+                                                     std::string& type) {
+  const auto token = [this](size_t i) -> const Token& { return i < tokens_.size() ? tokens_[i] : tokens_.back(); };
+  if (select == std::string::npos || !token(select).is("SELECT")) return ColumnFound::Unknown;
+  // One SELECT only: a compound's columns take their types from all of its parts.
+  for (size_t i = select + 1, level = 0;; ++i) {
+    const Token& t = token(i);
+    if (t.kind == TokenKind::End) return ColumnFound::Unknown;
+    if (t.isSymbol("(")) ++level;
+    if (t.isSymbol(")") && level-- == 0) break;
+    if (level == 0 && (t.is("UNION") || t.is("INTERSECT") || t.is("EXCEPT"))) return ColumnFound::Unknown;
+  }
+  size_t i = select + 1;
+  if (token(i).is("DISTINCT") || token(i).is("ALL")) ++i;
+  ColumnFound found = ColumnFound::None;
+  std::string qualifier, name;
+  bool passed = false;
+  for (size_t start = i;; ++i) {
+    const Token& t = token(i);
+    const bool last = t.is("FROM") || t.kind == TokenKind::End || t.isSymbol(")");
+    if (!last && !t.isSymbol(",")) {
+      if (t.isSymbol("(")) {
+        for (int level = 0;; ++i) {  // a parenthesis of an expression: passed over whole
+          if (token(i).kind == TokenKind::End) return ColumnFound::Unknown;
+          if (token(i).isSymbol("(")) ++level;
+          if (token(i).isSymbol(")") && --level == 0) break;
+        }
+      }
+      continue;
+    }
+    // The item from start to i: C or Q.C, then AS N or N.
+    const auto word = [&](size_t at) {
+      return token(at).isName() && !(token(at).kind == TokenKind::Word && isSqlKeyword(token(at).text));
+    };
+    size_t at = start;
+    bool reference = false;
+    if (word(at) && token(at + 1).isSymbol(".") && word(at + 2)) {
+      qualifier = token(at).text;
+      name = token(at + 2).text;
+      at += 3;
+      reference = true;
+    } else if (word(at)) {
+      qualifier.clear();
+      name = token(at).text;
+      at += 1;
+      reference = true;
+    }
+    std::string as;
+    if (reference && at < i && token(at).is("AS") && at + 2 == i && word(at + 1)) {
+      as = token(at + 1).text;
+    } else if (reference && at + 1 == i && word(at)) {
+      as = token(at).text;
+    } else if (at != i || !reference) {
+      // Another form: an expression named with AS tells its name but not its type; a '*' hides both.
+      for (size_t k = start; k < i; ++k)
+        if (token(k).isSymbol("*") && (k == start || token(k - 1).isSymbol("."))) return ColumnFound::Unknown;
+      if (i >= start + 2 && token(i - 2).is("AS") && sqlite3_stricmp(token(i - 1).text.c_str(), column.c_str()) == 0)
+        return ColumnFound::Unknown;
+      reference = false;
+    }
+    if (reference) {
+      const std::string& itemName = as.empty() ? name : as;
+      if (sqlite3_stricmp(itemName.c_str(), column.c_str()) == 0) {
+        if (passed) return ColumnFound::Unknown;
+        passed = true;
+        std::string source = name, sourceQualifier = qualifier;
+        found = columnType(select, sourceQualifier.empty() ? nullptr : &sourceQualifier, source, depth + 1, type);
+        if (found != ColumnFound::Once) return ColumnFound::Unknown;
+      }
+    }
+    if (last) return found;
+    start = i + 1;
+  }
+}
+
+// The token of the SELECT whose list, or clause, the cursor is in; npos when there is none.
+size_t Translator::enclosingSelect() const {
+  int depth = 0;
+  for (size_t i = std::min(pos_, tokens_.size()); i-- > 0;) {
+    const Token& t = tokens_[i];
+    if (t.isSymbol(")")) {
+      ++depth;
+    } else if (t.isSymbol("(")) {
+      if (depth > 0) --depth;  // else the cursor is inside this parenthesis: on in the level around it
+    } else if (depth == 0 && t.is("SELECT")) {
+      return i;
+    }
+  }
+  return std::string::npos;
 }
 
 bool Translator::findRoutine(const std::string& schema, bool qualified, const std::string& name, char routineType,
@@ -321,6 +469,7 @@ const std::vector<Translator::ScopeTable>& Translator::scopeTables(size_t select
     ScopeTable item;
     const Token& t = token(i);
     if (t.isSymbol("(")) {
+      if (token(i + 1).is("SELECT")) item.select = i + 1;
       i = skipParentheses(i);
     } else if (t.isName() && !(t.kind == TokenKind::Word && isSqlKeyword(t.text))) {
       QualifiedName name{session_.currentSchema, t.text, false};
@@ -332,6 +481,7 @@ const std::vector<Translator::ScopeTable>& Translator::scopeTables(size_t select
       ++i;
       item.table = sqliteName(name.schema, name.name);
       item.alias = name.name;
+      item.name = name;
     } else {
       return tables;
     }

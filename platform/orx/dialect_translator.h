@@ -170,7 +170,13 @@ class Translator {
   bool emitRoutineCall(const std::vector<std::string>& parts, std::string& out);
   void emitMethodCall(std::string& out, size_t subjectStart);
   void translateCall();
-  std::vector<std::string> argumentHints() const;
+  std::vector<std::string> argumentHints();
+  std::string columnClass(size_t first, size_t end);
+  enum class ColumnFound { None, Once, Unknown };
+  ColumnFound columnType(size_t select, const std::string* qualifier, const std::string& column, int depth,
+                         std::string& type);
+  ColumnFound passedColumnType(size_t select, const std::string& column, int depth, std::string& type);
+  size_t enclosingSelect() const;
   bool findRoutine(const std::string& schema, bool qualified, const std::string& name, char routineType,
                    const std::vector<std::string>& hints, RoutineMatch& match, const std::string& subjectType = "") const;
   void knownTypeAtEnd(const std::string& type, const std::string& out);
@@ -188,6 +194,8 @@ class Translator {
   struct ScopeTable {
     std::string alias;
     std::string table;
+    QualifiedName name;  //!< of a table named there
+    size_t select = std::string::npos;  //!< the token of a derived table's SELECT
   };
   const std::vector<ScopeTable>& scopeTables(size_t select);
   bool storedLobTable(const std::string& table);

@@ -66,6 +66,37 @@ TEST_F(RegressionApplyTest, AnImportedModelScoresTheRowsOfATableInASelect) {
     EXPECT_NEAR(std::stod(confidences[i]), expected[i], 1e-12 * expected[i]) << i;
 }
 
+TEST_F(RegressionApplyTest, ScoresOfBuiltRowDocumentsDoNotDependOnWhereTheDocumentsComeFrom) {
+  // Two kinds of documents alternating in one statement, the same documents stored by one statement
+  // and scored by the next, and their column elements alone handed in as text, score alike.
+  run("INSERT INTO MODELS VALUES (1, VEKMX.DM_impClasFile('bonus.xml'))");
+  run("CREATE TABLE CUSTOMERS (ID INTEGER, X DOUBLE, Y DOUBLE, COLOR VARCHAR(10))");
+  run("INSERT INTO CUSTOMERS VALUES (1, 0.8, 1.5, 'red'), (2, -1.25, -2, 'Red'), (3, 0, NULL, 'RED'), "
+      "(4, 2.5, NULL, NULL), (5, NULL, 7, 'red'), (6, 1e-300, -0.0, 'blue')");
+  const std::string document =
+      "CASE WHEN MOD(C.ID, 2) = 0 THEN VEKMX.DM_APPLDATA(VEKMX.DM_APPLDATA(VEKMX.DM_APPLDATA('X', C.X), 'Y', C.Y), "
+      "'COLOR', C.COLOR) ELSE VEKMX.DM_APPLDATA(VEKMX.DM_APPLDATA('COLOR', C.COLOR), 'X', C.X) END";
+  const std::string result = "VEKMX.DM_getPredClass(A) || ' ' || VEKMX.DM_getConfidence(A)";
+  const std::vector<std::string> inline_ = column("SELECT " + result + " FROM (SELECT C.ID, VEKMX.DM_applyClasModel("
+                                                  "M.MODEL, " + document + ") AS A FROM CUSTOMERS C, MODELS M "
+                                                  "WHERE M.ID = 1) ORDER BY ID");
+  ASSERT_EQ(inline_.size(), 6u) << last.text;
+  run(("INSERT INTO ROWS SELECT C.ID, 1, " + document + " FROM CUSTOMERS C").c_str());
+  EXPECT_EQ(column("SELECT " + result + " FROM (SELECT R.ID, VEKMX.DM_applyClasModel(M.MODEL, R.DATA) AS A FROM "
+                   "ROWS R, MODELS M WHERE M.ID = 1) ORDER BY ID"),
+            inline_)
+      << last.text;
+  const std::vector<std::string> texts = column("SELECT DATA FROM ROWS ORDER BY ID");
+  ASSERT_EQ(texts.size(), inline_.size());
+  for (size_t r = 0; r < texts.size(); ++r) {
+    const std::string elements = texts[r].substr(5, texts[r].size() - 11);
+    EXPECT_EQ(column("SELECT " + result + " FROM (SELECT VEKMX.DM_applyClasModel(M.MODEL, VEKMX.DM_IMPAPPLDATA('" +
+                     elements + "')) AS A FROM MODELS M WHERE M.ID = 1)"),
+              std::vector<std::string>{inline_[r]})
+        << texts[r] << ": " << last.text;
+  }
+}
+
 TEST_F(RegressionApplyTest, TheResultStringsOfAModelImportedFromAValue) {
   const std::string twoTables =
       "<PMML version=\"2.0\"><DataDictionary><DataField name=\"A\"/></DataDictionary>"

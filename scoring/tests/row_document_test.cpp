@@ -2,11 +2,18 @@
 // feeder of the scoring kernels reads from them, and the documents they refuse.
 #include "scoring/tests/scoring_fixture.h"
 
+#include <dlfcn.h>
+
+#include <charconv>
+#include <cstdint>
+#include <cstring>
+
 #include "common/categorical_field.h"
 #include "common/numeric_field.h"
 #include "common/tests/test_support.h"
 #include "db/records/single_record_feeder.h"
 #include "db/records/tests/test_sources.h"
+#include "platform/appdata/built_row_index.h"
 
 namespace scoring_test {
 namespace {
@@ -24,11 +31,53 @@ protected:
   }
 };
 
+// What a feeder of two numeric fields and a categorical one makes of a row document: its status and
+// each field's validity and value (numbers to the bit).
+struct FeederReading {
+  short rc;
+  std::vector<std::string> state; // per field: validity and the value's bits or text
+};
+
+class ThreeFieldReader {
+public:
+  ThreeFieldReader() {
+    records_test::registerFields(feeder_, {&n_, &m_, &c_});
+    feeder_.open();
+  }
+  FeederReading read(const std::string& document) {
+    FeederReading r{feeder_.setRecordValues(document.c_str()), {}};
+    for (VEKNumericField* f : {&n_, &m_}) {
+      const double v = f->getValueReal();
+      uint64_t bits = 0;
+      std::memcpy(&bits, &v, sizeof bits);
+      r.state.push_back(f->isValidValue() ? std::to_string(bits) : "invalid");
+    }
+    r.state.push_back(c_.isValidValue() && c_.getValueText() != nullptr ? c_.getValueText() : "invalid");
+    return r;
+  }
+
+private:
+  VEKNumericField n_{"N", 10, VEK_FT_CONTINUOUS};
+  VEKNumericField m_{"M", 10, VEK_FT_CONTINUOUS};
+  VEKCategoricalField c_{"C", 40, VEK_FT_CATEGORICAL};
+  VEKDSingleRecordFeeder feeder_;
+};
+
+// The index entry of the row-building library loaded by the database, as the reader looks it up.
+VEKBuiltRowIndexFunction builtRowIndexEntry() {
+  void* library = dlopen(kVEKBuiltRowIndexLibrary, RTLD_NOW | RTLD_NOLOAD);
+  if (library == nullptr)
+    return nullptr;
+  auto entry = reinterpret_cast<VEKBuiltRowIndexFunction>(dlsym(library, kVEKBuiltRowIndexEntry));
+  dlclose(library); // the database keeps it loaded
+  return entry;
+}
+
 TEST_F(RowDocumentTest, BuiltDocumentsAreWhatTheFeederReads) {
   Values documents = column("SELECT VEKMX.DM_APPLDATA(VEKMX.DM_APPLDATA('AGE', AGE), 'CITY', CITY) FROM PEOPLE");
   ASSERT_EQ(documents.size(), 3u);
-  // A column's number reaches the text form (the statement does not show its type) as the shortest
-  // text that reads back as the same double, as the number form writes it.
+  // A DOUBLE column's number is written as the shortest text that reads back as the same double, the
+  // text a literal number gives too.
   EXPECT_EQ(documents[0], "<row><column name=\"AGE\">0.1</column><column name=\"CITY\">Oslo</column></row>");
   EXPECT_EQ(column("SELECT VEKMX.DM_APPLDATA('AGE', 0.1) FROM PEOPLE WHERE ID = 1"),
             (Values{"<row><column name=\"AGE\">0.1</column></row>"}));
@@ -51,6 +100,76 @@ TEST_F(RowDocumentTest, BuiltDocumentsAreWhatTheFeederReads) {
   EXPECT_EQ(column("SELECT VEKMX.DM_getPredClass(VEKMX.DM_applyClasModel(M.MODEL, VEKMX.DM_APPLDATA('C', CITY))) "
                    "FROM PEOPLE P, MODELS M WHERE P.ID = 1"),
             (Values{"Oslo"}));
+}
+
+TEST_F(RowDocumentTest, DoubleColumnsReachTheBuilderAsNumbersAndWriteTheSameText) {
+  // A DOUBLE column of a table of the FROM list, or one a derived table passes on, resolves DM_APPLDATA
+  // to its DOUBLE form: the builder gets the stored double and writes the text the database would have
+  // passed for it, and its index holds the double. Where the type cannot be told (an expression, a
+  // '*', a compound) and for a text column, the text form writes the same.
+  run("CREATE TABLE NUMBERS (ID INTEGER, V DOUBLE, T VARCHAR(40))");
+  const double values[] = {0.1,  -1e300, 5e-324, 1.7976931348623157e308, 123456789012345678.0, 2.2250738585072014e-308,
+                           1e21, 1e-7,   3,      -2.5,                   4503599627370497.0};
+  for (size_t i = 0; i < std::size(values); ++i) {
+    char text[64];
+    const size_t size = static_cast<size_t>(std::to_chars(text, text + sizeof text, values[i]).ptr - text);
+    const std::string number(text, size);
+    run(("INSERT INTO NUMBERS VALUES (" + std::to_string(i) + ", " + number + ", '" + number + "')").c_str());
+  }
+  // The library is loaded by the first statement that calls it.
+  ASSERT_EQ(column("SELECT VEKMX.DM_APPLDATA('N', V) FROM NUMBERS WHERE ID = 0").size(), 1u) << last.text;
+  const VEKBuiltRowIndexFunction entry = builtRowIndexEntry();
+  ASSERT_NE(entry, nullptr);
+  struct Form {
+    const char* select;
+    bool number;  // the builder got the double
+  } forms[] = {
+      {"SELECT VEKMX.DM_APPLDATA('N', V) FROM NUMBERS WHERE ID = ", true},
+      {"SELECT VEKMX.DM_APPLDATA(VEKMX.DM_APPLDATA('I', ID), 'N', X.V) FROM NUMBERS X WHERE X.ID = ", true},
+      {"SELECT VEKMX.DM_APPLDATA('N', D.V) FROM (SELECT ID, V FROM NUMBERS) D WHERE D.ID = ", true},
+      {"SELECT VEKMX.DM_APPLDATA('N', W) FROM (SELECT E.ID, E.V AS W FROM (SELECT * FROM NUMBERS) X, (SELECT ID, V "
+       "FROM NUMBERS) E WHERE X.ID = E.ID) WHERE ID = ",
+       true},
+      {"SELECT VEKMX.DM_APPLDATA('N', D.V) FROM (SELECT ID, V + 0 AS V FROM NUMBERS) D WHERE D.ID = ", false},
+      {"SELECT VEKMX.DM_APPLDATA('N', D.V) FROM (SELECT * FROM NUMBERS) D WHERE D.ID = ", false},
+      {"SELECT VEKMX.DM_APPLDATA('N', D.V) FROM (SELECT ID, V FROM NUMBERS UNION ALL SELECT ID, V FROM NUMBERS "
+       "WHERE ID < 0) D WHERE D.ID = ",
+       false},
+      {"SELECT VEKMX.DM_APPLDATA('N', T) FROM NUMBERS WHERE ID = ", false},
+  };
+  for (const Form& form : forms) {
+    for (size_t i = 0; i < std::size(values); ++i) {
+      char text[64];
+      const size_t size = static_cast<size_t>(std::to_chars(text, text + sizeof text, values[i]).ptr - text);
+      const Values built = column(form.select + std::to_string(i));
+      ASSERT_EQ(built.size(), 1u) << form.select << i << ": " << last.text;
+      const std::string& document = built[0];
+      const std::string element = "<column name=\"N\">" + std::string(text, size) + "</column></row>";
+      ASSERT_GE(document.size(), element.size());
+      EXPECT_EQ(document.substr(document.size() - element.size()), element) << form.select;
+      const VEKBuiltRowIndex* index = entry(document.data(), document.size());
+      ASSERT_NE(index, nullptr) << document;
+      const VEKBuiltRowElement& last = index->elements[index->count - 1];
+      EXPECT_EQ((last.flags & kVEKBuiltRowNumber) != 0, form.number) << form.select << document;
+      if (form.number)
+        EXPECT_EQ(std::memcmp(&last.number, &values[i], sizeof values[i]), 0) << document;
+    }
+  }
+  // A missing value is the missing form. A value that is no finite number (the table keeps a text
+  // that does not read as a number, or an infinity) fails the statement, as a literal would.
+  run("INSERT INTO NUMBERS VALUES (100, NULL, NULL), (101, 'abc', NULL), (102, '', NULL), (103, 1e999, NULL)");
+  EXPECT_EQ(column("SELECT VEKMX.DM_APPLDATA('N', V) FROM NUMBERS WHERE ID = 100"),
+            (Values{"<row><column name=\"N\" null=\"true\"/></row>"}));
+  struct Refused {
+    int id;
+    const char* sqlstate;
+  } refused[] = {{101, "22018"}, {102, "22018"}, {103, "22003"}};
+  for (const Refused& r : refused) {
+    SQLRETURN rc = 0;
+    column("SELECT VEKMX.DM_APPLDATA('N', V) FROM NUMBERS WHERE ID = " + std::to_string(r.id), &rc);
+    EXPECT_EQ(rc, SQL_ERROR) << r.id;
+    EXPECT_EQ(last.state, r.sqlstate) << r.id << ": " << last.text;
+  }
 }
 
 TEST_F(RowDocumentTest, ImportTakesRowDocumentsOnly) {
@@ -152,6 +271,56 @@ TEST_F(RowDocumentTest, LocatorFormsBuildTheSameDocuments) {
   orx::injectLocatorFailure(orx::LocatorFunction::Append, 0);
   EXPECT_EQ(rc, SQL_ERROR);
   EXPECT_NE(last.text.find("sqludf_append"), std::string::npos) << last.text;
+}
+
+// The reader of the scoring functions takes a document this thread's row-building functions wrote,
+// byte for byte, from their table of its elements, and any other from its text: both readings set
+// the fields alike, to the bit, and report alike.
+TEST_F(RowDocumentTest, BuiltDocumentsReadFromTheirIndexAsFromTheirText) {
+  const char* const documents[] = {
+      // Numbers of every form, as doubles (their shortest texts) and as texts.
+      "VEKMX.DM_APPLDATA(VEKMX.DM_APPLDATA(VEKMX.DM_APPLDATA('N', 0.1), 'M', 3), 'C', CITY)",
+      "VEKMX.DM_APPLDATA(VEKMX.DM_APPLDATA('N', 5e-324), 'M', 1.7976931348623157e308)",
+      "VEKMX.DM_APPLDATA(VEKMX.DM_APPLDATA('N', 123456789012345678), 'M', -2.5e-7)",
+      "VEKMX.DM_APPLDATA(VEKMX.DM_APPLDATA('N', -0.0), 'M', 1e21)",
+      "VEKMX.DM_APPLDATA(VEKMX.DM_APPLDATA('N', AGE), 'M', '1,5')",
+      "VEKMX.DM_APPLDATA(VEKMX.DM_APPLDATA('N', ' 7'), 'M', '1e400')",
+      "VEKMX.DM_APPLDATA(VEKMX.DM_APPLDATA('N', '.5'), 'M', '+3')",
+      "VEKMX.DM_APPLDATA(VEKMX.DM_APPLDATA('N', '0012345678901234567890'), 'M', '4.9e-324')",
+      "VEKMX.DM_APPLDATA(VEKMX.DM_APPLDATA('N', 'abc'), 'M', '')",
+      // Missing values, escapes, names twice, names the reader does not know.
+      "VEKMX.DM_APPLDATA(VEKMX.DM_APPLDATA('N', CAST(NULL AS DOUBLE)), 'C', CITY)",
+      "VEKMX.DM_APPLDATA(VEKMX.DM_APPLDATA('N', 1), 'C', 'a<b & c')",
+      "VEKMX.DM_APPLDATA(VEKMX.DM_APPLDATA(VEKMX.DM_APPLDATA('N', 1), 'N', 2), 'C', 'x')",
+      "VEKMX.DM_APPLDATA(VEKMX.DM_APPLDATA(VEKMX.DM_APPLDATA('Z', 1), 'N&', 2), 'M', 8)",
+      "VEKMX.DM_APPLDATA(VEKMX.DM_APPLDATA('C', 'only'), 'M', 9)",
+  };
+  ASSERT_EQ(column("SELECT VEKMX.DM_APPLDATA('N', 1) FROM PEOPLE WHERE ID = 1").size(), 1u) << last.text;
+  const VEKBuiltRowIndexFunction entry = builtRowIndexEntry();
+  ASSERT_NE(entry, nullptr);
+  ThreeFieldReader indexed, text;
+  for (const char* expression : documents) {
+    for (int id = 1; id <= 3; ++id) {
+      const std::string query = std::string("SELECT ") + expression + " FROM PEOPLE WHERE ID = " + std::to_string(id);
+      Values built = column(query);
+      ASSERT_EQ(built.size(), 1u) << query << ": " << last.text;
+      const std::string& document = built[0];
+      SCOPED_TRACE(document);
+      // Built last by this thread: indexed. Any change, however small, is another document.
+      ASSERT_NE(entry(document.data(), document.size()), nullptr);
+      for (const std::string& other : {document + " ", " " + document, document.substr(0, document.size() - 1),
+                                       document.substr(0, document.size() - 6) + "</row >"})
+        EXPECT_EQ(entry(other.data(), other.size()), nullptr) << other;
+      const FeederReading fromIndex = indexed.read(document);
+      // Four new documents push it out of what the library remembers: then it is read as text.
+      column("SELECT VEKMX.DM_APPLDATA('X', 'a') || VEKMX.DM_APPLDATA('X', 'b') || VEKMX.DM_APPLDATA('X', 'c') || "
+             "VEKMX.DM_APPLDATA('X', 'd') FROM PEOPLE WHERE ID = 1");
+      ASSERT_EQ(entry(document.data(), document.size()), nullptr);
+      const FeederReading fromText = text.read(document);
+      EXPECT_EQ(fromIndex.rc, fromText.rc);
+      EXPECT_EQ(fromIndex.state, fromText.state);
+    }
+  }
 }
 
 } // namespace

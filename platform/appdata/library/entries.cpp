@@ -108,10 +108,15 @@ bool valueText(const char* value, char (&)[32], appdata::ScannedText& text, Outp
   return true;
 }
 
+// The double a value is, for a number; null for a text.
+const double* numberOf(const double* value) { return value; }
+const double* numberOf(const char*) { return nullptr; }
+
 // What one thread keeps between calls: the documents it built last, and the buffers of a call (their
 // room is reused, so a call allocates nothing once the documents stop growing).
 struct ThreadState {
   appdata::BuiltDocuments built;
+  VEKBuiltRowIndex index;  // the room of the index handed to a reader
   std::string document;
   std::string kept;
 };
@@ -143,10 +148,11 @@ void addColumn(const Document* doc, const char* name, const Value* value, Docume
     return;
   // The document this thread built last comes back as the argument of the next call: its remembered
   // copy is extended where it stands, so that nothing is copied but the result.
-  appdata::DocumentBuffer* document = state.built.find(input);
-  if (document != nullptr) {
-    document->shrink(appdata::kRowEndTag.size());
-  } else {
+  appdata::BuiltDocument* document = input.empty() ? nullptr : state.built.find(input);
+  if (document == nullptr && input.empty()) {
+    document = &state.built.fresh();
+    document->start();
+  } else if (document == nullptr) {
     appdata::RowStatus status;
     std::string& opened = state.document;
     opened.clear();
@@ -154,17 +160,19 @@ void addColumn(const Document* doc, const char* name, const Value* value, Docume
       out.failed(status);
       return;
     }
+    opened += appdata::kRowEndTag;
     document = &state.built.fresh();
     document->assign(opened);
   }
   // A document left half written (memory ran out) or not handed back is no document of this thread's.
   try {
-    appdata::appendColumnElement(scannedName, *valueInd < 0 ? nullptr : &text, *document, appdata::kRowEndTag);
+    const bool missing = *valueInd < 0;
+    document->add(scannedName, missing ? nullptr : &text, missing ? nullptr : numberOf(value));
   } catch (...) {
     document->clear();
     throw;
   }
-  if (!write(document->view(), result, out))
+  if (!write(document->bytes.view(), result, out))
     document->clear();
 }
 
@@ -210,6 +218,13 @@ void import(const Text* text, Document* result, const short* textInd, short* res
                        char*, char* message) {                                                                  \
     import(text, result, textInd, resultInd, sqlstate, message);                                               \
   }
+
+// The index of a document this thread built last, for a reader in this process (see built_row_index.h).
+VEK_ENTRY const VEKBuiltRowIndex* vekBuiltRowIndex(const char* document, size_t length) {
+  ThreadState& state = threadState();
+  const appdata::BuiltDocument* built = state.built.find(std::string_view(document, length));
+  return built != nullptr ? built->index(state.index) : nullptr;
+}
 
 VEK_ADD_COLUMN(udf_double2xml3F, sqludf_lob, double)
 VEK_ADD_COLUMN(udf_double2xml3, sqludf_locator, double)

@@ -7,6 +7,7 @@
 #include <sys/mman.h>
 #include <unistd.h>
 
+#include <charconv>
 #include <cmath>
 #include <cstring>
 #include <limits>
@@ -261,6 +262,88 @@ TEST(RowBuilder, BuiltDocumentsKnowTheLastFewExactly) {
     built.remember("<row><column name=\"N\">" + std::to_string(i) + "</column></row>");
   EXPECT_FALSE(built.contains("<row><column name=\"A\">1</column></row>"));
   EXPECT_TRUE(built.contains("<row><column name=\"N\">0</column></row>"));
+}
+
+
+// The table of a built document's elements points at their parts in its bytes: a reader that takes
+// the parts from the table reads what it would find in the text.
+TEST(RowBuilder, BuiltDocumentIndexPointsAtTheParts) {
+  struct Case {
+    const char* name;
+    const char* value; // null: missing
+    bool number;       // the value given as a double (its text is numberText's)
+    double real;
+    bool plain;        // the table holds the parts of the element
+  } cases[] = {
+      {"AGE", "42.5", false, 0, true},          {"", "", false, 0, true},
+      {"AGE", nullptr, false, 0, false},        {"A&B", "1", false, 0, false},
+      {"X", "a'b", false, 0, false},            {"\xc3\xa9t\xc3\xa9", "\xe2\x82\xac", false, 0, true},
+      {"N", nullptr, true, 0.1, true},          {"N", nullptr, true, -0.0, true},
+      {"N", nullptr, true, 5e-324, true},       {"N", nullptr, true, 1.7976931348623157e308, true},
+      {"N", nullptr, true, 123456789012345678.0, true},
+  };
+  appdata::BuiltDocument document;
+  document.start();
+  std::vector<std::string> values;
+  for (const Case& c : cases) {
+    appdata::ScannedText name{}, value{};
+    appdata::scanText(c.name, name);
+    std::string text;
+    if (c.number)
+      ASSERT_TRUE(appdata::numberText(c.real, text));
+    else if (c.value != nullptr)
+      text = c.value;
+    values.push_back(text);
+    appdata::scanText(values.back().c_str(), value);
+    const bool missing = c.value == nullptr && !c.number;
+    document.add(name, missing ? nullptr : &value, c.number ? &c.real : nullptr);
+  }
+  const std::string_view bytes = document.bytes.view();
+  ASSERT_EQ(bytes.substr(0, 5), "<row>");
+  ASSERT_EQ(bytes.substr(bytes.size() - 6), "</row>");
+  VEKBuiltRowIndex room{};
+  const VEKBuiltRowIndex* index = document.index(room);
+  ASSERT_NE(index, nullptr);
+  EXPECT_EQ(index->version, kVEKBuiltRowIndexVersion);
+  ASSERT_EQ(index->count, std::size(cases));
+  uint32_t at = 5;
+  for (size_t i = 0; i < std::size(cases); ++i) {
+    const Case& c = cases[i];
+    const VEKBuiltRowElement& e = index->elements[i];
+    SCOPED_TRACE(c.name + std::string(" ") + values[i]);
+    // The elements follow one another and are the elements written for them.
+    EXPECT_EQ(e.start, at);
+    appdata::ScannedText name{}, value{};
+    appdata::scanText(c.name, name);
+    appdata::scanText(values[i].c_str(), value);
+    std::string element;
+    const bool missing = c.value == nullptr && !c.number;
+    appdata::appendColumnElement(name, missing ? nullptr : &value, element, {});
+    EXPECT_EQ(bytes.substr(e.start, e.end - e.start), element);
+    at = e.end;
+    EXPECT_EQ((e.flags & kVEKBuiltRowOther) == 0, c.plain);
+    if (!c.plain)
+      continue;
+    EXPECT_EQ(bytes.substr(e.start + 14, e.nameLength), c.name);
+    EXPECT_EQ(bytes.substr(e.value, e.valueLength), values[i]);
+    EXPECT_EQ((e.flags & kVEKBuiltRowNumber) != 0, c.number);
+    if (c.number) {
+      // The double is the one its text reads back as, to the bit.
+      double read = 0;
+      const std::string& t = values[i];
+      ASSERT_EQ(std::from_chars(t.data(), t.data() + t.size(), read).ec, std::errc());
+      EXPECT_EQ(std::memcmp(&read, &e.number, sizeof read), 0);
+    }
+  }
+  EXPECT_EQ(at + 6, bytes.size());
+  // A document written elsewhere has no table; emptied, neither has the room.
+  document.assign("<row><column name=\"A\">1</column></row>");
+  EXPECT_EQ(document.index(room), nullptr);
+  document.start();
+  ASSERT_NE(document.index(room), nullptr);
+  EXPECT_EQ(room.count, 0u);
+  document.clear();
+  EXPECT_EQ(document.index(room), nullptr);
 }
 
 } // namespace

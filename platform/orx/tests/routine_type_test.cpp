@@ -104,5 +104,40 @@ TEST_F(RoutineTest, DroppingSpecificRoutinesMethodsAndTheSchema) {
   EXPECT_EQ(last.state, "42704");  // nothing is left of the schema
 }
 
+TEST_F(RoutineTest, AColumnArgumentChoosesTheFormOfItsDeclaredType) {
+  // A DOUBLE column, of a table of the FROM list or passed on by a derived table, chooses the DOUBLE
+  // form as a number would; where its type cannot be told, and for other columns, the first form is
+  // taken as before.
+  run("CREATE FUNCTION TST.KIND(CLOB(10)) RETURNS CLOB(12) LANGUAGE C PARAMETER STYLE SQL "
+      "EXTERNAL NAME 'orxtestroutines!orxtest_bracket'");
+  run("CREATE FUNCTION TST.KIND(DOUBLE) RETURNS DOUBLE LANGUAGE C PARAMETER STYLE SQL "
+      "EXTERNAL NAME 'orxtestroutines!orxtest_twice'");
+  run("CREATE TABLE TST.N (ID INTEGER, D DOUBLE, C VARCHAR(10))");
+  run("INSERT INTO TST.N VALUES (1, 4, '4')");
+  struct Case {
+    const char* query;
+    const char* result;
+  } cases[] = {
+      {"SELECT TST.KIND(D) FROM TST.N", "8"},
+      {"SELECT TST.KIND(N.D) FROM TST.N N, TST.T T WHERE T.X = 1", "8"},
+      {"SELECT TST.KIND(Q.E) FROM (SELECT N.D AS E FROM TST.N N) Q", "8"},
+      {"SELECT TST.KIND(E) FROM (SELECT N.D E FROM (SELECT * FROM TST.T) T, (SELECT ID, D FROM TST.N) N WHERE T.X = "
+       "N.ID)",
+       "8"},
+      // Unqualified, D might be a column the '*' stands for.
+      {"SELECT TST.KIND(E) FROM (SELECT D E FROM (SELECT * FROM TST.T) T, (SELECT ID, D FROM TST.N) N WHERE T.X = "
+       "N.ID)",
+       "[4]"},
+      {"SELECT TST.KIND(C) FROM TST.N", "[4]"},
+      {"SELECT TST.KIND(ID) FROM TST.N", "[1]"},
+      {"SELECT TST.KIND(Q.D) FROM (SELECT D + 0 AS D FROM TST.N) Q", "[4]"},
+      {"SELECT TST.KIND(Q.D) FROM (SELECT * FROM TST.N) Q", "[4]"},
+      {"SELECT TST.KIND(Q.D) FROM (SELECT D FROM TST.N UNION ALL SELECT D FROM TST.N WHERE ID < 0) Q", "[4]"},
+      {"SELECT TST.KIND(MAX(D)) FROM TST.N GROUP BY ID", "[4]"},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(column(c.query), (Values{c.result})) << c.query << ": " << last.text;
+}
+
 } // namespace
 } // namespace orx_test

@@ -151,8 +151,9 @@ TEST_F(RowDocumentTest, DoubleColumnsReachTheBuilderAsNumbersAndWriteTheSameText
       ASSERT_NE(index, nullptr) << document;
       const VEKBuiltRowElement& last = index->elements[index->count - 1];
       EXPECT_EQ((last.flags & kVEKBuiltRowNumber) != 0, form.number) << form.select << document;
-      if (form.number)
+      if (form.number) {
         EXPECT_EQ(std::memcmp(&last.number, &values[i], sizeof values[i]), 0) << document;
+      }
     }
   }
   // A missing value is the missing form. A value that is no finite number (the table keeps a text

@@ -5,9 +5,11 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdarg>
+#include <cstdint>
 #include <cstdio>
 #include <iostream>
 #include <memory>
+#include <vector>
 
 #include "common/trace.h"
 #include "kernels/assoc/item_constraints.h"
@@ -32,12 +34,103 @@ long pruneRules(VEKARuleList& rules, Doomed doomed) {
   return removed;
 }
 
+// The itemsets of a tree by their items, for the lookups of rule generation: every frequent
+// itemset asks for each of its items the itemset of the others, millions of lookups on dense data,
+// and a walk down the tree costs a jump per level and a scan of a leaf. A slot holds a part of the
+// itemset's hash next to its place in a list, so that a probe touches an itemset only where the
+// hashes agree. The hash is a sum over the items, so that the hash of an itemset without one item
+// is one subtraction. The index answers only while no two itemsets have the same items (then it
+// finds what the tree finds); otherwise the tree answers.
+class RuleItemsetIndex {
+public:
+  explicit RuleItemsetIndex(const VEKAHashTree& tree) {
+    VEKAHashTreeIterator walk(tree);
+    for (const VEKAItemset* s = walk.next(); s != nullptr; s = walk.next())
+      itemsets.push_back(s);
+    if (itemsets.size() >= size_t(UINT32_MAX) / 2) {
+      itemsets.clear();
+      return;
+    }
+    size_t slots = 16;
+    while (slots < 2 * itemsets.size())
+      slots *= 2;
+    table.assign(slots, Slot{0, 0});
+    mask = slots - 1;
+    for (size_t i = 0; i < itemsets.size(); ++i) {
+      const VEKAItemset& s = *itemsets[i];
+      const uint64_t hash = setHash(s.itemData(), s.length());
+      if (find(s.itemData(), s.length(), hash) != nullptr) {
+        table.clear();
+        itemsets.clear();
+        return;
+      }
+      size_t at = hash & mask;
+      while (table[at].place != 0)
+        at = (at + 1) & mask;
+      table[at] = Slot{static_cast<uint32_t>(hash >> 32), static_cast<uint32_t>(i + 1)};
+    }
+  }
+
+  //! False when two itemsets have the same items: the tree must answer.
+  bool usable() const { return !table.empty(); }
+
+  static uint64_t itemHash(long item) {
+    // The finaliser of splitmix64: item numbers are small and dense, their hashes must not be.
+    uint64_t z = static_cast<uint64_t>(item) + 0x9E3779B97F4A7C15ull;
+    z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ull;
+    z = (z ^ (z >> 27)) * 0x94D049BB133111EBull;
+    return z ^ (z >> 31);
+  }
+  static uint64_t setHash(const long* items, long n) {
+    uint64_t h = static_cast<uint64_t>(n) * kLengthStep;
+    for (long i = 0; i < n; ++i)
+      h += itemHash(items[i]);
+    return h;
+  }
+  //! The itemset of the n items in their order (hash: theirs).
+  const VEKAItemset* find(const long* items, long n, uint64_t hash) const {
+    return probe(hash, [&](const VEKAItemset& s) { return s.length() == n && std::equal(items, items + n, s.itemData()); });
+  }
+  //! The itemset of the n items but the one at skip (hash: that of all n).
+  const VEKAItemset* findWithout(const long* items, long n, long skip, uint64_t hash) const {
+    const long length = n - 1;
+    return probe(hash - itemHash(items[skip]) - kLengthStep, [&](const VEKAItemset& s) {
+      if (s.length() != length)
+        return false;
+      const long* have = s.itemData();
+      return std::equal(items, items + skip, have) && std::equal(items + skip + 1, items + n, have + skip);
+    });
+  }
+
+private:
+  struct Slot {
+    uint32_t check; // the hash's high half
+    uint32_t place; // 1 + the itemset's place in the list; 0 for a free slot
+  };
+  static constexpr uint64_t kLengthStep = 0x2545F4914F6CDD1Dull;
+
+  template <class Same>
+  const VEKAItemset* probe(uint64_t hash, Same same) const {
+    const uint32_t check = static_cast<uint32_t>(hash >> 32);
+    for (size_t at = hash & mask;; at = (at + 1) & mask) {
+      const Slot& slot = table[at];
+      if (slot.place == 0)
+        return nullptr;
+      if (slot.check == check && same(*itemsets[slot.place - 1]))
+        return itemsets[slot.place - 1];
+    }
+  }
+
+  std::vector<const VEKAItemset*> itemsets;
+  std::vector<Slot> table;
+  size_t mask = 0;
+};
+
 // The rules of one itemset; probe is scratch room for the antecedents, filled in turn with every
 // item but one (one probe serves a whole tree instead of an itemset made for each antecedent).
+// index, when given, answers the lookups of an ascending itemset in place of the tree.
 void generateItemsetRules(VEKARuleList& rules, const VEKAHashTree& tree, double minConfidence,
-                          const VEKAItemset& source, VEKAItemset& probe) {
-  const VEKAItemset* stored = tree.find(source);
-  const long index = stored != nullptr ? stored->getIndex() : source.getIndex();
+                          const VEKAItemset& source, VEKAItemset& probe, const RuleItemsetIndex* index) {
   const long n = source.length();
   // The antecedents of an ascending itemset without repeats are its items but one as they stand:
   // those are looked up in place; any other itemset goes through the sorted probe.
@@ -45,9 +138,15 @@ void generateItemsetRules(VEKARuleList& rules, const VEKAHashTree& tree, double 
   bool ascending = true;
   for (long i = 1; i < n && ascending; ++i)
     ascending = items[i - 1] < items[i];
+  const bool indexed = ascending && index != nullptr;
+  const uint64_t hash = indexed ? RuleItemsetIndex::setHash(items, n) : 0;
+  const VEKAItemset* stored = indexed ? index->find(items, n, hash) : tree.find(source);
+  const long itemsetIndex = stored != nullptr ? stored->getIndex() : source.getIndex();
   for (long k = 0; k < n; ++k) {
     const VEKAItemset* antecedent = nullptr;
-    if (ascending) {
+    if (indexed) {
+      antecedent = index->findWithout(items, n, k, hash);
+    } else if (ascending) {
       antecedent = tree.findWithout(items, n, k);
     } else {
       probe.clearItems();
@@ -67,7 +166,7 @@ void generateItemsetRules(VEKARuleList& rules, const VEKAHashTree& tree, double 
     const VEKAItemset* consequent = tree.findSingle(source.item(k));
     if (consequent == nullptr)
       continue;
-    rules.append(new VEKARule(antecedent->getIndex(), consequent->getIndex(), index, source.supportCount,
+    rules.append(new VEKARule(antecedent->getIndex(), consequent->getIndex(), itemsetIndex, source.supportCount,
                               confidence, -1.0, -1.0));
   }
 }
@@ -196,6 +295,8 @@ void vekAGenerateRulesFromTree(VEKARuleList& rules, const VEKAHashTree& tree, co
     flat->build(taxonomy != nullptr ? *taxonomy : none, &everything);
   }
   VEKAItemset probe(2, 0);
+  const RuleItemsetIndex lookup(tree);
+  const RuleItemsetIndex* index = lookup.usable() ? &lookup : nullptr;
   VEKAHashTreeIterator walk(tree);
   for (const VEKAItemset* source = walk.next(); source != nullptr; source = walk.next()) {
     if (source->length() < 2 || source->secondMeasure() < 0.0)
@@ -204,14 +305,14 @@ void vekAGenerateRulesFromTree(VEKARuleList& rules, const VEKAHashTree& tree, co
       continue;
     if (mode == 1 && (parameters.constraintItems == nullptr || !source->anyItemInMask(*parameters.constraintItems)))
       continue;
-    generateItemsetRules(rules, tree, minConfidence, *source, probe);
+    generateItemsetRules(rules, tree, minConfidence, *source, probe, index);
   }
 }
 
 void vekAGenerateItemsetRules(VEKARuleList& rules, const VEKAHashTree& tree, double minConfidence,
                               const VEKAItemset& source) {
   VEKAItemset probe(source.length(), 0);
-  generateItemsetRules(rules, tree, minConfidence, source, probe);
+  generateItemsetRules(rules, tree, minConfidence, source, probe, nullptr);
 }
 
 void vekASetRuleMeasures(VEKARuleList& rules, const VEKAItemsetList& itemsets,

@@ -37,31 +37,32 @@ long pruneRules(VEKARuleList& rules, Doomed doomed) {
 // The itemsets of a tree by their items, for the lookups of rule generation: every frequent
 // itemset asks for each of its items the itemset of the others, millions of lookups on dense data,
 // and a walk down the tree costs a jump per level and a scan of a leaf. A slot holds a part of the
-// itemset's hash next to its place in a list, so that a probe touches an itemset only where the
-// hashes agree. The hash is a sum over the items, so that the hash of an itemset without one item
-// is one subtraction. The index answers only while no two itemsets have the same items (then it
+// itemset's hash next to its place in the list of the tree's itemsets, whose items and length are
+// kept beside the list, so that a probe reads an itemset's items only where the hashes agree and
+// nothing else of it. The hash is a sum over the items, so that the hash of an itemset without one
+// item is one subtraction, and the slots of all of an itemset's antecedents are asked for before
+// the first is read. The index answers only while no two itemsets have the same items (then it
 // finds what the tree finds); otherwise the tree answers.
 class RuleItemsetIndex {
 public:
-  explicit RuleItemsetIndex(const VEKAHashTree& tree) {
-    VEKAHashTreeIterator walk(tree);
-    for (const VEKAItemset* s = walk.next(); s != nullptr; s = walk.next())
-      itemsets.push_back(s);
-    if (itemsets.size() >= size_t(UINT32_MAX) / 2) {
-      itemsets.clear();
+  //! Over the itemsets (kept by the caller), in their order.
+  explicit RuleItemsetIndex(const std::vector<const VEKAItemset*>& list) : itemsets(list) {
+    if (itemsets.size() >= size_t(UINT32_MAX) / 2)
       return;
-    }
+    keys.reserve(itemsets.size());
+    for (const VEKAItemset* s : itemsets)
+      keys.push_back(Key{s->itemData(), s->length()});
     size_t slots = 16;
     while (slots < 2 * itemsets.size())
       slots *= 2;
     table.assign(slots, Slot{0, 0});
     mask = slots - 1;
     for (size_t i = 0; i < itemsets.size(); ++i) {
-      const VEKAItemset& s = *itemsets[i];
-      const uint64_t hash = setHash(s.itemData(), s.length());
-      if (find(s.itemData(), s.length(), hash) != nullptr) {
+      const Key& key = keys[i];
+      const uint64_t hash = setHash(key.items, key.length);
+      if (find(key.items, key.length, hash) != nullptr) {
         table.clear();
-        itemsets.clear();
+        keys.clear();
         return;
       }
       size_t at = hash & mask;
@@ -87,18 +88,32 @@ public:
       h += itemHash(items[i]);
     return h;
   }
+  //! The hash of the n items but the one at skip, from that of all n.
+  static uint64_t hashWithout(const long* items, long skip, uint64_t hash) {
+    return hash - itemHash(items[skip]) - kLengthStep;
+  }
+  //! Asks for the first slot of hash to be read.
+  void prefetch(uint64_t hash) const { __builtin_prefetch(&table[hash & mask]); }
+  //! Asks for the key of the first slot of hash to be read, and with step 2 for its items.
+  void prefetchKey(uint64_t hash, int step) const {
+    const Slot& slot = table[hash & mask];
+    if (slot.place == 0)
+      return;
+    if (step == 1)
+      __builtin_prefetch(&keys[slot.place - 1]);
+    else
+      __builtin_prefetch(keys[slot.place - 1].items);
+  }
+
   //! The itemset of the n items in their order (hash: theirs).
   const VEKAItemset* find(const long* items, long n, uint64_t hash) const {
-    return probe(hash, [&](const VEKAItemset& s) { return s.length() == n && std::equal(items, items + n, s.itemData()); });
+    return probe(hash, [&](const Key& key) { return key.length == n && same(key.items, items, n); });
   }
-  //! The itemset of the n items but the one at skip (hash: that of all n).
-  const VEKAItemset* findWithout(const long* items, long n, long skip, uint64_t hash) const {
-    const long length = n - 1;
-    return probe(hash - itemHash(items[skip]) - kLengthStep, [&](const VEKAItemset& s) {
-      if (s.length() != length)
-        return false;
-      const long* have = s.itemData();
-      return std::equal(items, items + skip, have) && std::equal(items + skip + 1, items + n, have + skip);
+  //! The itemset of the n items but the one at skip (hashWithout: that of the n - 1).
+  const VEKAItemset* findWithout(const long* items, long n, long skip, uint64_t hashWithout) const {
+    return probe(hashWithout, [&](const Key& key) {
+      return key.length == n - 1 && same(key.items, items, skip) &&
+             same(key.items + skip, items + skip + 1, n - 1 - skip);
     });
   }
 
@@ -107,30 +122,45 @@ private:
     uint32_t check; // the hash's high half
     uint32_t place; // 1 + the itemset's place in the list; 0 for a free slot
   };
+  struct Key {
+    const long* items;
+    long length;
+  };
   static constexpr uint64_t kLengthStep = 0x2545F4914F6CDD1Dull;
 
+  // Itemsets are a few items long: a loop costs less than a call to compare memory.
+  static bool same(const long* a, const long* b, long n) {
+    for (long i = 0; i < n; ++i)
+      if (a[i] != b[i])
+        return false;
+    return true;
+  }
+
   template <class Same>
-  const VEKAItemset* probe(uint64_t hash, Same same) const {
+  const VEKAItemset* probe(uint64_t hash, Same sameKey) const {
     const uint32_t check = static_cast<uint32_t>(hash >> 32);
     for (size_t at = hash & mask;; at = (at + 1) & mask) {
       const Slot& slot = table[at];
       if (slot.place == 0)
         return nullptr;
-      if (slot.check == check && same(*itemsets[slot.place - 1]))
+      if (slot.check == check && sameKey(keys[slot.place - 1]))
         return itemsets[slot.place - 1];
     }
   }
 
-  std::vector<const VEKAItemset*> itemsets;
+  const std::vector<const VEKAItemset*>& itemsets;
+  std::vector<Key> keys;
   std::vector<Slot> table;
   size_t mask = 0;
 };
 
 // The rules of one itemset; probe is scratch room for the antecedents, filled in turn with every
 // item but one (one probe serves a whole tree instead of an itemset made for each antecedent).
-// index, when given, answers the lookups of an ascending itemset in place of the tree.
+// index, when given, answers the lookups of an ascending itemset in place of the tree; hashes is
+// its scratch room.
 void generateItemsetRules(VEKARuleList& rules, const VEKAHashTree& tree, double minConfidence,
-                          const VEKAItemset& source, VEKAItemset& probe, const RuleItemsetIndex* index) {
+                          const VEKAItemset& source, VEKAItemset& probe, const RuleItemsetIndex* index,
+                          std::vector<uint64_t>& hashes) {
   const long n = source.length();
   // The antecedents of an ascending itemset without repeats are its items but one as they stand:
   // those are looked up in place; any other itemset goes through the sorted probe.
@@ -139,13 +169,28 @@ void generateItemsetRules(VEKARuleList& rules, const VEKAHashTree& tree, double 
   for (long i = 1; i < n && ascending; ++i)
     ascending = items[i - 1] < items[i];
   const bool indexed = ascending && index != nullptr;
-  const uint64_t hash = indexed ? RuleItemsetIndex::setHash(items, n) : 0;
-  const VEKAItemset* stored = indexed ? index->find(items, n, hash) : tree.find(source);
+  const VEKAItemset* stored = nullptr;
+  if (indexed) {
+    const uint64_t hash = RuleItemsetIndex::setHash(items, n);
+    hashes.resize(static_cast<size_t>(n));
+    // The reads of the lookups go out together, a step at a time, so that their waits overlap.
+    index->prefetch(hash);
+    for (long k = 0; k < n; ++k) {
+      hashes[static_cast<size_t>(k)] = RuleItemsetIndex::hashWithout(items, k, hash);
+      index->prefetch(hashes[static_cast<size_t>(k)]);
+    }
+    for (int step = 1; step <= 2; ++step)
+      for (long k = 0; k < n; ++k)
+        index->prefetchKey(hashes[static_cast<size_t>(k)], step);
+    stored = index->find(items, n, hash);
+  } else {
+    stored = tree.find(source);
+  }
   const long itemsetIndex = stored != nullptr ? stored->getIndex() : source.getIndex();
   for (long k = 0; k < n; ++k) {
     const VEKAItemset* antecedent = nullptr;
     if (indexed) {
-      antecedent = index->findWithout(items, n, k, hash);
+      antecedent = index->findWithout(items, n, k, hashes[static_cast<size_t>(k)]);
     } else if (ascending) {
       antecedent = tree.findWithout(items, n, k);
     } else {
@@ -295,24 +340,41 @@ void vekAGenerateRulesFromTree(VEKARuleList& rules, const VEKAHashTree& tree, co
     flat->build(taxonomy != nullptr ? *taxonomy : none, &everything);
   }
   VEKAItemset probe(2, 0);
-  const RuleItemsetIndex lookup(tree);
+  // One walk of the tree gives the sources in its order and the itemsets of the index.
+  std::vector<const VEKAItemset*> sources;
+  {
+    VEKAHashTreeIterator walk(tree);
+    for (const VEKAItemset* s = walk.next(); s != nullptr; s = walk.next())
+      sources.push_back(s);
+  }
+  const RuleItemsetIndex lookup(sources);
   const RuleItemsetIndex* index = lookup.usable() ? &lookup : nullptr;
-  VEKAHashTreeIterator walk(tree);
-  for (const VEKAItemset* source = walk.next(); source != nullptr; source = walk.next()) {
+  std::vector<uint64_t> hashes;
+  for (size_t i = 0; i < sources.size(); ++i) {
+    // The sources lie anywhere in memory: each one, its item array and its items are asked for
+    // some sources ahead.
+    if (i + 16 < sources.size())
+      __builtin_prefetch(sources[i + 16]);
+    if (i + 8 < sources.size())
+      __builtin_prefetch(sources[i + 8]->items);
+    if (i + 4 < sources.size())
+      __builtin_prefetch(sources[i + 4]->itemData());
+    const VEKAItemset* source = sources[i];
     if (source->length() < 2 || source->secondMeasure() < 0.0)
       continue;
     if (mode == 3 && (parameters.constraintList == nullptr || !parameters.constraintList->matches(*source, *flat)))
       continue;
     if (mode == 1 && (parameters.constraintItems == nullptr || !source->anyItemInMask(*parameters.constraintItems)))
       continue;
-    generateItemsetRules(rules, tree, minConfidence, *source, probe, index);
+    generateItemsetRules(rules, tree, minConfidence, *source, probe, index, hashes);
   }
 }
 
 void vekAGenerateItemsetRules(VEKARuleList& rules, const VEKAHashTree& tree, double minConfidence,
                               const VEKAItemset& source) {
   VEKAItemset probe(source.length(), 0);
-  generateItemsetRules(rules, tree, minConfidence, source, probe, nullptr);
+  std::vector<uint64_t> hashes;
+  generateItemsetRules(rules, tree, minConfidence, source, probe, nullptr, hashes);
 }
 
 void vekASetRuleMeasures(VEKARuleList& rules, const VEKAItemsetList& itemsets,

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <charconv>
 #include <cstdio>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -45,51 +46,52 @@ void replace(VEKArray<T>*& member, VEKArray<T>* value) {
 class AssocModelLines {
 public:
   AssocModelLines(VEKUXMLostream& out, long transactions)
-      : out(out), indent(static_cast<size_t>(std::max(out.depth(), 0)), ' '), transactions(transactions) {
-    text.reserve(kBlockBytes + 4096);
-  }
+      : out(out), indent(static_cast<size_t>(std::max(out.depth(), 0)), ' '), transactions(transactions),
+        text(kBlockBytes + 4096) {}
   AssocModelLines(const AssocModelLines&) = delete;
   AssocModelLines& operator=(const AssocModelLines&) = delete;
 
   void itemset(long id, long supportCount, const VEKArray<long>* ids) {
     const long n = ids != nullptr ? ids->count : 0;
     startLine();
-    text.append("<Itemset id=\"");
+    put("<Itemset id=\"");
     decimal(id);
-    text.append("\" support=\"");
-    text.append(supportText(supportCount));
-    text.append("\" numberOfItems=\"");
+    put("\" support=\"");
+    put(supportText(supportCount));
+    put("\" numberOfItems=\"");
     decimal(n);
     if (n == 0) {
-      text.append("\"/>\n");
+      put("\"/>\n");
     } else {
-      text.append("\">\n");
+      put("\">\n");
       for (long j = 0; j < n; ++j)
-        text.append(itemRef(ids->items[j]));
-      text.append(indent);
-      text.append("</Itemset>\n");
+        put(itemRef(ids->items[j]));
+      put(indent);
+      put("</Itemset>\n");
     }
     endElement();
   }
 
   void rule(const VEKDAssocRule& r) {
     startLine();
-    text.append("<AssociationRule antecedent=\"");
+    put("<AssociationRule antecedent=\"");
     decimal(r.antecedent);
-    text.append("\" consequent=\"");
+    put("\" consequent=\"");
     decimal(r.consequent);
-    text.append("\" support=\"");
-    text.append(supportText(r.supportCount));
-    text.append("\" confidence=\"");
-    out.appendReal(text, r.confidence);
-    text.append("\"/>\n");
+    put("\" support=\"");
+    put(supportText(r.supportCount));
+    put("\" confidence=\"");
+    scratch.clear();
+    out.appendReal(scratch, r.confidence);
+    put(scratch);
+    put("\"/>\n");
     endElement();
   }
 
   //! Hands on what is still held.
   void finish() {
-    out.writeLines(text.data(), text.size());
-    text.clear();
+    out.writeLines(text.data(), used);
+    used = 0;
   }
 
 private:
@@ -97,19 +99,32 @@ private:
   // Counts and item numbers below this keep their pieces.
   static constexpr long kKeptPieces = long(1) << 16;
 
+  // The pieces are short: a copy of known length into room made ahead costs less than an append.
+  void put(const char* p, size_t n) {
+    if (used + n > text.size())
+      text.resize(std::max(2 * text.size(), used + n));
+    std::memcpy(text.data() + used, p, n);
+    used += n;
+  }
+  template <size_t N>
+  void put(const char (&literal)[N]) {
+    put(literal, N - 1);
+  }
+  void put(const std::string& piece) { put(piece.data(), piece.size()); }
+
   // The writer indents the first line of a block; the others are indented here.
   void startLine() {
-    if (!text.empty())
-      text.append(indent);
+    if (used > 0)
+      put(indent);
   }
   void endElement() {
-    if (text.size() >= kBlockBytes)
+    if (used >= kBlockBytes)
       finish();
   }
   void decimal(long value) {
     char digits[24];
     const std::to_chars_result written = std::to_chars(digits, digits + sizeof digits, value);
-    text.append(digits, static_cast<size_t>(written.ptr - digits));
+    put(digits, static_cast<size_t>(written.ptr - digits));
   }
 
   // The support of a count as a share of the transactions, as the writer writes the real.
@@ -147,7 +162,8 @@ private:
   VEKUXMLostream& out;
   const std::string indent;
   const long transactions;
-  std::string text;
+  std::vector<char> text;
+  size_t used = 0;
   std::string scratch;
   std::vector<std::string> supports;
   std::vector<std::string> itemRefs;

@@ -342,11 +342,8 @@ void vekAGenerateRulesFromTree(VEKARuleList& rules, const VEKAHashTree& tree, co
   VEKAItemset probe(2, 0);
   // One walk of the tree gives the sources in its order and the itemsets of the index.
   std::vector<const VEKAItemset*> sources;
-  {
-    VEKAHashTreeIterator walk(tree);
-    for (const VEKAItemset* s = walk.next(); s != nullptr; s = walk.next())
-      sources.push_back(s);
-  }
+  sources.reserve(static_cast<size_t>(std::max(tree.size(), 0L)));
+  tree.forEachStored([&](const VEKAItemset* s) { sources.push_back(s); });
   const RuleItemsetIndex lookup(sources);
   const RuleItemsetIndex* index = lookup.usable() ? &lookup : nullptr;
   std::vector<uint64_t> hashes;

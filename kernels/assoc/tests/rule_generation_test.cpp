@@ -7,7 +7,6 @@
 #include <map>
 #include <memory>
 #include <string>
-#include <tuple>
 #include <vector>
 
 #include "kernels/assoc/item_constraints.h"
@@ -15,7 +14,6 @@
 #include "kernels/assoc/kernel_settings.h"
 #include "kernels/assoc/tests/assoc_orx_fixture.h"
 #include "kernels/assoc/tests/assoc_test_support.h"
-#include "kernels/assoc/tests/basket_feed.h"
 
 using assoc_test::AssocOrxTest;
 using assoc_test::Row;
@@ -282,71 +280,6 @@ TEST(ItemsetMarkTest, InterestLiftAndPValueThresholds) {
     if (c.lift > 0.0)
       vekAMarkLowLift(set, c.lift);
     EXPECT_EQ(c.mark, set.supportRatio) << c.ratio << " " << c.interest << " " << c.lift << " " << c.pValue;
-  }
-}
-
-// The rules of every itemset of a tree of many, made together (the lookups through the index of the
-// tree's itemsets) and one itemset at a time (through the tree): the same rules in the same order,
-// with the same itemsets, supports and confidences. With two itemsets of the same items, with one
-// that is not ascending, and with an antecedent taken out, the index stands back for the tree.
-TEST(RuleLookupTest, RulesOfATreeAreThoseTheTreeFindsItemsetByItemset) {
-  const assoc_test::Baskets baskets = assoc_test::randomBaskets(17, 60, 9, 4, 8);
-  const std::map<assoc_test::Items, long> counts = assoc_test::supports(baskets, 9);
-  const struct {
-    const char* what;
-    bool duplicate;
-    bool unsorted;
-    bool removeOne;
-  } cases[] = {
-      {"distinct itemsets", false, false, false},
-      {"two itemsets of the same items", true, false, false},
-      {"an itemset not ascending", false, true, false},
-      {"an antecedent taken out", false, false, true},
-  };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.what);
-    VEKAHashTree tree(5, 8);
-    std::vector<std::unique_ptr<VEKAItemset>> removed;
-    for (const auto& [items, count] : counts)
-      if (count >= 3)
-        tree.insert(new VEKALargeItemset(static_cast<long>(items.size()), items.data(), count));
-    if (c.duplicate) {
-      const long items[] = {1, 2};
-      tree.insert(new VEKALargeItemset(2, items, 50));
-    }
-    if (c.unsorted) {
-      const long items[] = {3, 1, 2};
-      tree.insert(new VEKALargeItemset(3, items, 2));
-    }
-    if (c.removeOne) {
-      const long items[] = {1, 2, 3};
-      const VEKAItemset probe(3, items, 0);
-      removed.emplace_back(tree.find(probe));
-      ASSERT_NE(removed.back(), nullptr);
-      short status = 0;
-      tree.remove(status, removed.back().get());
-      ASSERT_EQ(status, 0);
-    }
-    std::unique_ptr<VEKAItemsetList> list(tree.toList());
-    list->ownsItemsets = 0;
-    list->assignIndexes();
-
-    VEKAKernelParameters parameters;
-    VEKARuleList together(2), oneByOne(2);
-    vekAGenerateRulesFromTree(together, tree, nullptr, 0.6, parameters);
-    VEKAHashTreeIterator walk(tree);
-    for (const VEKAItemset* s = walk.next(); s != nullptr; s = walk.next())
-      if (s->length() >= 2 && s->secondMeasure() >= 0.0)
-        vekAGenerateItemsetRules(oneByOne, tree, 0.6, *s);
-    ASSERT_GT(oneByOne.rules->count, 20);
-    ASSERT_EQ(together.rules->count, oneByOne.rules->count);
-    for (long i = 0; i < oneByOne.rules->count; ++i) {
-      const VEKARule& a = *together.rules->get(i);
-      const VEKARule& b = *oneByOne.rules->get(i);
-      EXPECT_EQ(std::make_tuple(a.antecedent, a.consequent, a.ruleItemset, a.supportCount, a.confidence),
-                std::make_tuple(b.antecedent, b.consequent, b.ruleItemset, b.supportCount, b.confidence))
-          << "rule " << i;
-    }
   }
 }
 

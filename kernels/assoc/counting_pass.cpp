@@ -81,6 +81,8 @@ VEK_COLUMN_WORDS long columnCommonBits(const uint64_t* a, const uint64_t* b, lon
   return n;
 }
 
+#undef VEK_COLUMN_WORDS
+
 void columnAnd(uint64_t* to, const uint64_t* a, const uint64_t* b, long words) {
   for (long w = 0; w < words; ++w)
     to[w] = a[w] & b[w];

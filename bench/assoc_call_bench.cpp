@@ -6,7 +6,9 @@
 // baskets (100,000 transactions over 1,000 items) at 0.01 percent. Before timing, the itemsets of
 // the stored model are checked against an independent count over vertical tid lists: the number of
 // itemsets and the sum of their supports for each length must agree. Counters: itemsets, rules,
-// itemsets per second of wall time, and the peak resident memory of the run.
+// itemsets per second of wall time, and the peak resident memory of the run. ASSOC_CALL_BENCH_PMML_DIR
+// keeps the checked model's text and its stored form there; a routine path given to the run points
+// the database at that engine library instead of this build's.
 #include <benchmark/benchmark.h>
 
 #include <chrono>
@@ -94,7 +96,9 @@ public:
       fail("no temporary directory");
     dir = pattern;
     setenv("ORX_DB_DIR", dir.c_str(), 1);
-    setenv("ORX_ROUTINE_PATH", VEK_ENGINE_LIBRARY_DIR, 1);
+    // A routine path given to the run stays: it can point at another build's engine library, so that
+    // two builds are compared by the same bench.
+    setenv("ORX_ROUTINE_PATH", VEK_ENGINE_LIBRARY_DIR, 0);
     char message[256];
     if (orxCreateDatabase(name.c_str(), message, sizeof message) != 0)
       fail(message);
@@ -170,6 +174,10 @@ public:
                            &locator);
       if (rc < 0 || model.copyPMMLIntoFile(VEKString(file.c_str())) < 0)
         fail("cannot read the stored model");
+      // The stored model as it stands (header and compressed text) kept beside its text.
+      if (const char* keep = std::getenv("ASSOC_CALL_BENCH_PMML_DIR"))
+        if (model.copyHeadedModelIntoFile(VEKString((std::string(keep) + "/" + name + ".model").c_str())) < 0)
+          fail("cannot copy the stored model");
     }
     VEKMsg::exit();
     std::ifstream in(file, std::ios::binary);

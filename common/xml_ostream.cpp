@@ -390,10 +390,22 @@ void VEKUXMLostream::reportReplaced(const char* text) {
   vekXMLReportControls(owner.c_str(), written.c_str());
 }
 
-void VEKUXMLostream::putNumber(double value) {
+void VEKUXMLostream::writeLines(const char* text, size_t n) {
+  if (n == 0)
+    return;
+  endOpenStartTag();
+  pendingStuff(0);
+  emit();
+  stream.write(text, static_cast<std::streamsize>(n));
+  indentPending = 1;
+}
+
+void VEKUXMLostream::putNumber(double value) { appendReal(out, value); }
+
+void VEKUXMLostream::appendReal(std::string& to, double value) const {
   // The forms of XML Schema's double, which every PMML reader takes.
   if (const char* special = vekXMLSpecialReal(value)) {
-    put(special);
+    to.append(special);
     return;
   }
   // A stream in its default notation writes printf's %g at its precision, which to_chars writes
@@ -406,7 +418,7 @@ void VEKUXMLostream::putNumber(double value) {
     const std::to_chars_result written = std::to_chars(digits, digits + sizeof digits, value,
                                                        std::chars_format::general, static_cast<int>(precision));
     if (written.ec == std::errc()) {
-      put(digits, static_cast<size_t>(written.ptr - digits));
+      to.append(digits, static_cast<size_t>(written.ptr - digits));
       return;
     }
   }
@@ -415,7 +427,7 @@ void VEKUXMLostream::putNumber(double value) {
   text.flags(stream.flags());
   text.precision(stream.precision());
   text << value;
-  put(text.str().c_str());
+  to.append(text.str());
 }
 
 std::string VEKUXMLostream::formatNumber(long value) const {

@@ -76,6 +76,16 @@ public:
   //! Writes the pending closing characters, a pending line end and the indentation of depth + extra
   //! levels. Result writers call it with 0 after their last end tag.
   void flushPendingStuff(int extra);
+  //! The elements open now: what the indentation of a tag written next is counted from.
+  int depth() const { return static_cast<int>(elementStack.size()); }
+  //! Writes lines of markup as they stand where a start tag would go: after the closing characters
+  //! held back and the indentation of the current depth. The markup holds whole elements as this
+  //! writer writes them (none is left open) and ends with a line end; what is written next is
+  //! indented as after any line end. A writer of millions of like elements builds their lines
+  //! itself instead of a call per tag and attribute. Nothing is written for an empty markup.
+  void writeLines(const char* text, size_t n);
+  //! Appends the text writeAttr writes for a real.
+  void appendReal(std::string& to, double value) const;
   //! A processing instruction "<?vek name="value" ?>" on a line of its own.
   void writePI(const char* name, int value);
   //! "<prefix.name>" on a line of its own (nothing for a null or empty name).

@@ -3,7 +3,12 @@
 // are derived from the support counts and the number of transactions when it is written.
 #include "results/association_result.h"
 
+#include <algorithm>
+#include <charconv>
 #include <cstdio>
+#include <cstring>
+#include <string>
+#include <vector>
 
 #include "common/xml_ostream.h"
 
@@ -32,6 +37,137 @@ void replace(VEKArray<T>*& member, VEKArray<T>* value) {
   delete member;
   member = value;
 }
+
+// The itemsets and rules of a model come by the hundred thousand with several item references
+// each: a call of the XML writer per tag and attribute costs more than their text. Their lines are
+// built here, as the writer writes the same elements tag by tag, from pieces made once (the line
+// of an item reference for each item, the support text for each count), and handed to the writer
+// in blocks of whole elements.
+class AssocModelLines {
+public:
+  AssocModelLines(VEKUXMLostream& out, long transactions)
+      : out(out), indent(static_cast<size_t>(std::max(out.depth(), 0)), ' '), transactions(transactions),
+        text(kBlockBytes + 4096) {}
+  AssocModelLines(const AssocModelLines&) = delete;
+  AssocModelLines& operator=(const AssocModelLines&) = delete;
+
+  void itemset(long id, long supportCount, const VEKArray<long>* ids) {
+    const long n = ids != nullptr ? ids->count : 0;
+    startLine();
+    put("<Itemset id=\"");
+    decimal(id);
+    put("\" support=\"");
+    put(supportText(supportCount));
+    put("\" numberOfItems=\"");
+    decimal(n);
+    if (n == 0) {
+      put("\"/>\n");
+    } else {
+      put("\">\n");
+      for (long j = 0; j < n; ++j)
+        put(itemRef(ids->items[j]));
+      put(indent);
+      put("</Itemset>\n");
+    }
+    endElement();
+  }
+
+  void rule(const VEKDAssocRule& r) {
+    startLine();
+    put("<AssociationRule antecedent=\"");
+    decimal(r.antecedent);
+    put("\" consequent=\"");
+    decimal(r.consequent);
+    put("\" support=\"");
+    put(supportText(r.supportCount));
+    put("\" confidence=\"");
+    scratch.clear();
+    out.appendReal(scratch, r.confidence);
+    put(scratch);
+    put("\"/>\n");
+    endElement();
+  }
+
+  //! Hands on what is still held.
+  void finish() {
+    out.writeLines(text.data(), used);
+    used = 0;
+  }
+
+private:
+  static constexpr size_t kBlockBytes = size_t(64) << 10;
+  // Counts and item numbers below this keep their pieces.
+  static constexpr long kKeptPieces = long(1) << 16;
+
+  // The pieces are short: a copy of known length into room made ahead costs less than an append.
+  void put(const char* p, size_t n) {
+    if (used + n > text.size())
+      text.resize(std::max(2 * text.size(), used + n));
+    std::memcpy(text.data() + used, p, n);
+    used += n;
+  }
+  template <size_t N>
+  void put(const char (&literal)[N]) {
+    put(literal, N - 1);
+  }
+  void put(const std::string& piece) { put(piece.data(), piece.size()); }
+
+  // The writer indents the first line of a block; the others are indented here.
+  void startLine() {
+    if (used > 0)
+      put(indent);
+  }
+  void endElement() {
+    if (used >= kBlockBytes)
+      finish();
+  }
+  void decimal(long value) {
+    char digits[24];
+    const std::to_chars_result written = std::to_chars(digits, digits + sizeof digits, value);
+    put(digits, static_cast<size_t>(written.ptr - digits));
+  }
+
+  // The support of a count as a share of the transactions, as the writer writes the real.
+  const std::string& supportText(long count) {
+    const bool kept = count >= 0 && count < kKeptPieces;
+    if (kept && static_cast<size_t>(count) < supports.size() && !supports[static_cast<size_t>(count)].empty())
+      return supports[static_cast<size_t>(count)];
+    scratch.clear();
+    out.appendReal(scratch, transactions > 0 ? static_cast<double>(count) / static_cast<double>(transactions) : 0.0);
+    if (!kept)
+      return scratch;
+    if (static_cast<size_t>(count) >= supports.size())
+      supports.resize(static_cast<size_t>(count) + 1);
+    return supports[static_cast<size_t>(count)] = scratch;
+  }
+
+  // The whole line of a reference to item, one level deeper than the itemset.
+  const std::string& itemRef(long item) {
+    const bool kept = item >= 0 && item < kKeptPieces;
+    if (kept && static_cast<size_t>(item) < itemRefs.size() && !itemRefs[static_cast<size_t>(item)].empty())
+      return itemRefs[static_cast<size_t>(item)];
+    scratch.assign(indent);
+    scratch.append(" <ItemRef itemRef=\"");
+    char digits[24];
+    const std::to_chars_result written = std::to_chars(digits, digits + sizeof digits, item);
+    scratch.append(digits, static_cast<size_t>(written.ptr - digits));
+    scratch.append("\"/>\n");
+    if (!kept)
+      return scratch;
+    if (static_cast<size_t>(item) >= itemRefs.size())
+      itemRefs.resize(static_cast<size_t>(item) + 1);
+    return itemRefs[static_cast<size_t>(item)] = scratch;
+  }
+
+  VEKUXMLostream& out;
+  const std::string indent;
+  const long transactions;
+  std::vector<char> text;
+  size_t used = 0;
+  std::string scratch;
+  std::vector<std::string> supports;
+  std::vector<std::string> itemRefs;
+};
 
 }  // namespace
 
@@ -119,10 +255,6 @@ short VEKDAssociationResult::setRules(VEKArray<VEKDAssocRule*>* newRules) {
 
 short VEKDAssociationResult::setRules(const VEKArray<VEKDAssocRule*>& source) { return setRules(copyAll(source)); }
 
-double VEKDAssociationResult::support(long count) const {
-  return numberOfTransactions > 0 ? static_cast<double>(count) / static_cast<double>(numberOfTransactions) : 0.0;
-}
-
 short VEKDAssociationResult::saveResultsXML(VEKUXMLostream& out) {
   char version[32];
   std::snprintf(version, sizeof version, "%.15g", getApplicationVersion());
@@ -165,29 +297,12 @@ short VEKDAssociationResult::writeModel(VEKUXMLostream& out) {
       out.writeAttr("weight", itemWeights->get(i));
     out.endElem("Item");
   }
-  for (int32_t k = 0; itemsets && k < itemsets->count; ++k) {
-    const VEKDAssocItemset* set = itemsets->items[k];
-    const VEKArray<long>* ids = set->items;
-    out.startElem("Itemset");
-    out.writeAttr("id", long(k));
-    out.writeAttr("support", support(set->supportCount));
-    out.writeAttr("numberOfItems", long(ids ? ids->count : 0));
-    for (int32_t j = 0; ids && j < ids->count; ++j) {
-      out.startElem("ItemRef");
-      out.writeAttr("itemRef", ids->items[j]);
-      out.endElem("ItemRef");
-    }
-    out.endElem("Itemset");
-  }
-  for (int32_t r = 0; rules && r < rules->count; ++r) {
-    const VEKDAssocRule* rule = rules->items[r];
-    out.startElem("AssociationRule");
-    out.writeAttr("antecedent", rule->antecedent);
-    out.writeAttr("consequent", rule->consequent);
-    out.writeAttr("support", support(rule->supportCount));
-    out.writeAttr("confidence", rule->confidence);
-    out.endElem("AssociationRule");
-  }
+  AssocModelLines lines(out, numberOfTransactions);
+  for (int32_t k = 0; itemsets && k < itemsets->count; ++k)
+    lines.itemset(k, itemsets->items[k]->supportCount, itemsets->items[k]->items);
+  for (int32_t r = 0; rules && r < rules->count; ++r)
+    lines.rule(*rules->items[r]);
+  lines.finish();
   out.endElem("AssociationModel");
   return 0;
 }

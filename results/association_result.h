@@ -95,7 +95,6 @@ public:
 
 private:
   short writeModel(VEKUXMLostream& out);
-  double support(long count) const;
 
   VEKArray<VEKString>* itemNames = nullptr;
   VEKArray<VEKString>* mappedItemNames = nullptr;

@@ -124,6 +124,31 @@ TEST(XMLostream, Layout) {
          x.endElem("a");
        },
        "<a>\n <![CDATA[]]]]></a>\n"},
+      {"lines of markup go where a start tag would, and what follows is indented after them",
+       [](VEKUXMLostream& x) {
+         x.startElem("a");
+         x.startElem("b");
+         x.endElem("b");
+         x.writeLines("<c/>\n <d/>\n", 11);
+         x.startElem("e");
+         x.endElem("e");
+         x.endElem("a");
+       },
+       "<a>\n <b/>\n <c/>\n <d/>\n <e/>\n</a>\n"},
+      {"lines of markup as the first content close the open start tag; the end tag follows them",
+       [](VEKUXMLostream& x) {
+         x.startElem("a");
+         x.writeLines("<c/>\n", 5);
+         x.endElem("a");
+       },
+       "<a>\n <c/>\n</a>\n"},
+      {"no lines leave the element empty",
+       [](VEKUXMLostream& x) {
+         x.startElem("a");
+         x.writeLines("", 0);
+         x.endElem("a");
+       },
+       "<a/>\n"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);

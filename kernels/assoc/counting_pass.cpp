@@ -58,6 +58,36 @@ VEKAHashTree* vekAFirstPass(const VEKAItemStatistics& s, VEKAPassHitStatistics& 
 
 namespace {
 
+// The word loops of counting by rows. A word's bits are counted by the processor's own
+// instruction where it has one (chosen once when the library loads); the library's fallback
+// costs several times as much, and counting is mostly that.
+#if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__)
+#define VEK_COLUMN_WORDS __attribute__((target_clones("popcnt", "default")))
+#else
+#define VEK_COLUMN_WORDS
+#endif
+
+VEK_COLUMN_WORDS long columnBits(const uint64_t* a, long words) {
+  long n = 0;
+  for (long w = 0; w < words; ++w)
+    n += __builtin_popcountll(a[w]);
+  return n;
+}
+
+VEK_COLUMN_WORDS long columnCommonBits(const uint64_t* a, const uint64_t* b, long words) {
+  long n = 0;
+  for (long w = 0; w < words; ++w)
+    n += __builtin_popcountll(a[w] & b[w]);
+  return n;
+}
+
+#undef VEK_COLUMN_WORDS
+
+void columnAnd(uint64_t* to, const uint64_t* a, const uint64_t* b, long words) {
+  for (long w = 0; w < words; ++w)
+    to[w] = a[w] & b[w];
+}
+
 // Supports counted column-wise: one row of bits per item that a candidate holds, a bit per
 // transaction, and a candidate's support the number of transactions whose bits all its items
 // have. Walking the tree costs, per transaction, about one visit for every candidate the
@@ -101,6 +131,7 @@ public:
           rowOf[items[i]] = static_cast<int32_t>(rows++);
       }
       lengths += static_cast<double>(c->length());
+      longest = std::max(longest, c->length());
     });
     // The walks visit at most the subsets of a transaction of the candidates' length, and no more
     // than there are candidates; the rows cost a word operation per word and item, plus setting
@@ -116,6 +147,11 @@ public:
       return false;
     }
     bits.assign(static_cast<size_t>(words * rows), 0);
+    // The rows common to a candidate's leading items are kept by depth for the next candidates
+    // that start with the same items, as far as the rest of the room holds them.
+    const double room = static_cast<double>(freeBytes) - bytes;
+    const double perLevel = 8.0 * static_cast<double>(words);
+    keptLevels = std::max(0L, std::min(longest - 2, static_cast<long>(std::min(room / perLevel, 1e6))));
     return true;
   }
 
@@ -136,7 +172,9 @@ public:
 
   // Adds every candidate's count; the number of candidates examined.
   long count() {
-    std::vector<uint64_t> common(static_cast<size_t>(words));
+    scratch.assign(static_cast<size_t>(words), 0);
+    levels.assign(static_cast<size_t>(words * keptLevels), 0);
+    held.clear();
     long examined = 0;
     tree.forEachStored([&](VEKAItemset* c) {
       ++examined;
@@ -146,28 +184,41 @@ public:
         return;
       }
       const long* items = c->itemData();
-      const uint64_t* first = row(items[0]);
-      std::copy(first, first + words, common.begin());
-      for (long i = 1; i + 1 < n; ++i) {
-        const uint64_t* r = row(items[i]);
-        for (long w = 0; w < words; ++w)
-          common[w] &= r[w];
-      }
-      const uint64_t* last = row(items[n - 1]);
-      long support = 0;
-      if (n == 1)
-        for (long w = 0; w < words; ++w)
-          support += __builtin_popcountll(last[w]);
-      else
-        for (long w = 0; w < words; ++w)
-          support += __builtin_popcountll(common[w] & last[w]);
-      c->supportCount += support;
+      c->supportCount += n == 1 ? columnBits(row(items[0]), words)
+                                : columnCommonBits(leadingRows(items, n - 1), row(items[n - 1]), words);
     });
     return examined;
   }
 
 private:
   const uint64_t* row(long item) const { return &bits[static_cast<size_t>(rowOf[item] * words)]; }
+  uint64_t* level(long j) { return &levels[static_cast<size_t>((j - 1) * words)]; }
+
+  // The bits common to the rows of the first m items (m >= 1). Level j holds those of the items
+  // held[0 .. j] while held has more than j entries; the levels of the leading items a candidate
+  // shares with the one before are taken as they stand.
+  const uint64_t* leadingRows(const long* items, long m) {
+    long d = 0;
+    const long same = std::min(m, static_cast<long>(held.size()));
+    while (d < same && held[static_cast<size_t>(d)] == items[d])
+      ++d;
+    held.resize(static_cast<size_t>(d));
+    if (d == 0) {
+      held.push_back(items[0]);
+      d = 1;
+    }
+    const uint64_t* common = d == 1 ? row(items[0]) : level(d - 1);
+    for (long j = d; j < m; ++j) {
+      uint64_t* to = scratch.data();
+      if (j <= keptLevels) {
+        to = level(j);
+        held.push_back(items[j]);
+      }
+      columnAnd(to, common, row(items[j]), words);
+      common = to;
+    }
+    return common;
+  }
 
   // More transactions than the statistics counted: every row doubles.
   void grow() {
@@ -190,8 +241,13 @@ private:
   VEKAHashTree& tree;
   long words = 0;
   long position = 0;
+  long longest = 0;
+  long keptLevels = 0;
   std::vector<int32_t> rowOf;
   std::vector<uint64_t> bits;
+  std::vector<uint64_t> levels;
+  std::vector<uint64_t> scratch;
+  std::vector<long> held;
 };
 
 } // namespace

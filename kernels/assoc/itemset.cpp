@@ -68,6 +68,23 @@ VEKAItemset::VEKAItemset(VEKAItemset& from, VEKATakeItems) {
   supportCount = from.supportCount;
 }
 
+void VEKAItemset::renumber(const VEKArray<long>& oldToNew) {
+  const long n = length();
+  if (!ownsItemArray()) {
+    auto renumbered = std::make_unique<VEKArray<long>>(-1, n);
+    for (long k = 0; k < n; ++k)
+      renumbered->setAt(k, oldToNew.get(items->items[k]));
+    setItems(renumbered.release());
+    return;
+  }
+  // Hundreds of thousands of itemsets are renumbered at the end of a run: no array is made for each.
+  for (long k = 0; k < n; ++k)
+    items->items[k] = oldToNew.get(items->items[k]);
+  items->defaultValue = -1;
+  for (long k = n; k < items->capacity; ++k)
+    items->items[k] = -1;
+}
+
 void VEKAItemset::reserve(long n) {
   if (n <= length())
     return;

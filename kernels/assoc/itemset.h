@@ -68,6 +68,10 @@ public:
   void swapItems(long i, long j);
   void removeDuplicates();
 
+  //! Rewrites every item x as oldToNew.get(x), in place where the item array is the itemset's own
+  //! (its default and free slots then -1), else into a new array of the itemset's own with default -1.
+  void renumber(const VEKArray<long>& oldToNew);
+
   //! True when this itemset is item followed by other's items.
   bool equalsPrepended(long item, const VEKAItemset& other) const;
   //! True when this itemset is other's items followed by item.

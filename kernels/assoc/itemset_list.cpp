@@ -95,12 +95,8 @@ VEKArray<VEKAItemset*>* VEKAItemsetList::renumberItems(long itemCount, VEKArray<
     VEKAItemset* s = itemsets->items[i];
     itemsets->items[i] = nullptr;
     renumbered->setAt(i, s);
-    if (s == nullptr)
-      continue;
-    auto newItems = std::make_unique<VEKArray<long>>(-1, s->length());
-    for (long k = 0; k < s->length(); ++k)
-      newItems->setAt(k, oldToNew->get(s->item(k)));
-    s->setItems(newItems.release());
+    if (s != nullptr)
+      s->renumber(*oldToNew);
   }
   renumbered->count = static_cast<int32_t>(n);
   delete itemsets;

@@ -33,12 +33,11 @@ struct MarkTally {
   }
 };
 
-// Calls visit on every itemset of tree (snapshot order); the level trees hold frequent itemsets only.
+// Calls visit on every itemset of tree (the tree's order); the level trees hold frequent itemsets
+// only. visit changes the itemsets, never the tree: no snapshot of the tree is needed.
 template <class Visit>
 void forEachLarge(const VEKAHashTree& tree, Visit visit) {
-  VEKAHashTreeIterator walk(tree);
-  for (VEKAItemset* s = walk.next(); s != nullptr; s = walk.next())
-    visit(*static_cast<VEKALargeItemset*>(s));
+  tree.forEachStored([&](VEKAItemset* s) { visit(*static_cast<VEKALargeItemset*>(s)); });
 }
 
 // Moves every itemset of source into target (source is emptied of ownership and deleted).

@@ -196,16 +196,17 @@ void vekAGenerateRulesFromTree(VEKARuleList& rules, const VEKAHashTree& tree, co
     flat->build(taxonomy != nullptr ? *taxonomy : none, &everything);
   }
   VEKAItemset probe(2, 0);
-  VEKAHashTreeIterator walk(tree);
-  for (const VEKAItemset* source = walk.next(); source != nullptr; source = walk.next()) {
+  // Rules change no itemset and nothing of the tree: the sources are visited in the tree's order
+  // without a snapshot of it.
+  tree.forEachStored([&](const VEKAItemset* source) {
     if (source->length() < 2 || source->secondMeasure() < 0.0)
-      continue;
+      return;
     if (mode == 3 && (parameters.constraintList == nullptr || !parameters.constraintList->matches(*source, *flat)))
-      continue;
+      return;
     if (mode == 1 && (parameters.constraintItems == nullptr || !source->anyItemInMask(*parameters.constraintItems)))
-      continue;
+      return;
     generateItemsetRules(rules, tree, minConfidence, *source, probe);
-  }
+  });
 }
 
 void vekAGenerateItemsetRules(VEKARuleList& rules, const VEKAHashTree& tree, double minConfidence,

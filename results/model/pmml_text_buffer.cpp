@@ -8,6 +8,9 @@
 #if defined(__linux__)
 #include <sys/mman.h>
 #endif
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 void vekAdviseLargePages(void* block, size_t bytes) {
 #if defined(__linux__) && defined(MADV_HUGEPAGE)
@@ -46,11 +49,7 @@ void VEKPMMLCompactor::feedAny(const Unit* p, size_t n) {
       // Everything up to the next CR or LF is copied as it stands.
       size_t end = i;
       if constexpr (sizeof(Unit) == 1) {
-        const Unit* lf = static_cast<const Unit*>(std::memchr(p + i, '\n', n - i));
-        const size_t runEnd = lf != nullptr ? static_cast<size_t>(lf - p) : n;
-        const Unit* cr = static_cast<const Unit*>(std::memchr(p + i, '\r', runEnd - i));
-        end = cr != nullptr ? static_cast<size_t>(cr - p) : runEnd;
-        widen(p + i, end - i);
+        end = i + widenToBreak(p + i, n - i);
       } else {
         while (end < n && p[end] != u'\n' && p[end] != u'\r')
           unit(p[end++]);
@@ -121,13 +120,35 @@ void VEKPMMLCompactor::drop(size_t n) {
   segmentStart = segmentStart > n ? segmentStart - n : 0;
 }
 
-void VEKPMMLCompactor::widen(const uint8_t* __restrict p, size_t n) {
+// A model's lines are short (a tag each, before the breaks and indentation go): two searches and a
+// copy per line cost more than the line. Sixteen bytes are checked for a break and widened at once;
+// the units after a break written with them are written over by what follows (the output has room
+// for every byte fed).
+size_t VEKPMMLCompactor::widenToBreak(const uint8_t* __restrict p, size_t n) {
   uint8_t* __restrict to = out + 2 * o;
-  for (size_t k = 0; k < n; ++k) {
+  size_t k = 0;
+#if defined(__SSE2__)
+  const __m128i lf = _mm_set1_epi8('\n');
+  const __m128i cr = _mm_set1_epi8('\r');
+  const __m128i zero = _mm_setzero_si128();
+  for (; k + 16 <= n; k += 16) {
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + k));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(to + 2 * k), _mm_unpacklo_epi8(zero, v));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(to + 2 * k + 16), _mm_unpackhi_epi8(zero, v));
+    const int breaks = _mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi8(v, lf), _mm_cmpeq_epi8(v, cr)));
+    if (breaks != 0) {
+      k += static_cast<size_t>(__builtin_ctz(static_cast<unsigned>(breaks)));
+      o += k;
+      return k;
+    }
+  }
+#endif
+  for (; k < n && p[k] != '\n' && p[k] != '\r'; ++k) {
     to[2 * k] = 0;
     to[2 * k + 1] = p[k];
   }
-  o += n;
+  o += k;
+  return k;
 }
 
 // The blanks before the break go (never those before the last one), and the blanks and breaks

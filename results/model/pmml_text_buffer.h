@@ -61,7 +61,8 @@ private:
     ++o;
   }
   bool blankAt(size_t i) const { return out[2 * i] == 0 && (out[2 * i + 1] == ' ' || out[2 * i + 1] == '\t'); }
-  void widen(const uint8_t* p, size_t n);
+  // Widens the bytes up to the first CR or LF (or all n); their number.
+  size_t widenToBreak(const uint8_t* p, size_t n);
   void lineBreak();
   void endBreak(char16_t next);
 

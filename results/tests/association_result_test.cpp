@@ -1,9 +1,13 @@
 // Tests of the association result: the golden AssociationModel of 5 items (one without name), 3
 // itemsets and 2 rules, read by the header scanner and stored as a headed model; the optional
 // attributes and the ownership of the setters; a model text of several megabytes kept exactly.
+#include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <sstream>
+#include <string>
 
 #include "results/association_result.h"
 #include "results/model/headed_model.h"
@@ -197,6 +201,128 @@ TEST_F(AssociationResultTest, WrittenTextBeyondTheBoundIsRefused) {
     setenv("VEK_MAX_PMML_MIB", previous.c_str(), 1);
   else
     unsetenv("VEK_MAX_PMML_MIB");
+}
+
+namespace {
+
+// The itemsets and rules of a result as the XML writer writes them a tag at a time, at the depth of
+// the model's content: from the line end after the element before them to the end tag after them.
+std::string writtenTagByTag(const VEKDAssociationResult& result, int depth, std::streamsize precision,
+                            std::ios_base::fmtflags flags) {
+  std::ostringstream text;
+  text.precision(precision);
+  text.flags(flags);
+  {
+    VEKUXMLostream out(text);
+    for (int d = 0; d < depth; ++d)
+      out.startElem("level");
+    out.startElem("before");
+    out.endElem("before");
+    const long n = result.numberOfTransactions;
+    const auto support = [n](long count) { return n > 0 ? static_cast<double>(count) / static_cast<double>(n) : 0.0; };
+    for (int32_t k = 0; result.getItemsets() != nullptr && k < result.getItemsets()->count; ++k) {
+      const VEKDAssocItemset* set = result.getItemsets()->items[k];
+      out.startElem("Itemset");
+      out.writeAttr("id", long(k));
+      out.writeAttr("support", support(set->supportCount));
+      out.writeAttr("numberOfItems", long(set->items != nullptr ? set->items->count : 0));
+      for (int32_t j = 0; set->items != nullptr && j < set->items->count; ++j) {
+        out.startElem("ItemRef");
+        out.writeAttr("itemRef", set->items->items[j]);
+        out.endElem("ItemRef");
+      }
+      out.endElem("Itemset");
+    }
+    for (int32_t r = 0; result.getRules() != nullptr && r < result.getRules()->count; ++r) {
+      const VEKDAssocRule* rule = result.getRules()->items[r];
+      out.startElem("AssociationRule");
+      out.writeAttr("antecedent", rule->antecedent);
+      out.writeAttr("consequent", rule->consequent);
+      out.writeAttr("support", support(rule->supportCount));
+      out.writeAttr("confidence", rule->confidence);
+      out.endElem("AssociationRule");
+    }
+    for (int d = 0; d < depth; ++d)
+      out.endElem("level");
+  }
+  return text.str();
+}
+
+// From the line end before the first tag named first to the end tag one level up, which closes them.
+std::string sectionFrom(const std::string& document, const std::string& first, int depth) {
+  const size_t at = document.find(first);
+  const size_t end = document.find("\n" + std::string(static_cast<size_t>(std::max(depth - 1, 0)), ' ') + "</", at);
+  if (at == std::string::npos || end == std::string::npos)
+    return "";
+  const size_t start = document.rfind('\n', at);
+  return document.substr(start, end + static_cast<size_t>(depth) - start);
+}
+
+} // namespace
+
+// The itemsets and rules come out as the writer writes them tag by tag: with and without items
+// (no array, an empty one), item numbers and counts beyond those whose pieces are kept, supports
+// of a result without transactions, reals that are no numbers, other precisions and notations, and
+// enough of them for several blocks.
+TEST_F(AssociationResultTest, ItemsetsAndRulesAreWrittenAsTheWriterWritesEachTag) {
+  struct Case {
+    const char* what;
+    long transactions;
+    int precision;
+    std::ios_base::fmtflags flags;
+    long repeats;
+    bool withRules;
+  };
+  const Case cases[] = {
+      {"every kind of itemset and rule", 8, 16, std::ios_base::fmtflags(), 1, true},
+      {"no transactions", 0, 16, std::ios_base::fmtflags(), 1, true},
+      {"precision 6", 7, 6, std::ios_base::fmtflags(), 1, true},
+      {"scientific notation", 7, 4, std::ios_base::scientific, 1, true},
+      {"itemsets only, several blocks", 3000, 16, std::ios_base::fmtflags(), 3000, false},
+      {"rules only", 9, 16, std::ios_base::fmtflags(), 0, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    VEKDAssociationResult result(&item, &transaction);
+    fill(result);
+    result.numberOfTransactions = c.transactions;
+    auto* sets = new VEKArray<VEKDAssocItemset*>(nullptr, 2);
+    for (long k = 0; k < c.repeats; ++k) {
+      VEKArray<long> none = arrayOf<long>({});
+      VEKArray<long> one = arrayOf<long>({k % 5});
+      VEKArray<long> several = arrayOf<long>({0, 3, 70000 + k, 123456789012L});
+      sets->add(new VEKDAssocItemset(static_cast<VEKArray<long>*>(nullptr), 2));
+      sets->add(new VEKDAssocItemset(&none, 1));
+      sets->add(new VEKDAssocItemset(&one, 1 + k % 2999));
+      sets->add(new VEKDAssocItemset(&several, 65536 + k));
+    }
+    result.setItemsets(sets);
+    auto* rules = new VEKArray<VEKDAssocRule*>(nullptr, 2);
+    if (c.withRules)
+      for (double confidence : {0.5, 1.0 / 3.0, std::nan(""), HUGE_VAL})
+        for (long count : {3L, 70000L})
+          rules->add(new VEKDAssocRule(0, 1, 2, count, confidence));
+    result.setRules(rules);
+
+    std::ostringstream text;
+    text.precision(c.precision);
+    text.flags(c.flags);
+    {
+      VEKUXMLostream out(text);
+      ASSERT_EQ(result.writeResultXML(out), 0);
+    }
+    const std::string document = text.str();
+    const std::string first = c.repeats > 0 ? "<Itemset " : "<AssociationRule ";
+    const size_t at = document.find(first);
+    ASSERT_NE(at, std::string::npos);
+    const int depth = static_cast<int>(at - document.rfind('\n', at) - 1);
+    const std::string expected = sectionFrom(writtenTagByTag(result, depth, c.precision, c.flags), first, depth);
+    ASSERT_FALSE(expected.empty());
+    EXPECT_TRUE(sectionFrom(document, first, depth) == expected) << "the section of the model:\n"
+                                                                 << sectionFrom(document, first, depth).substr(0, 2000);
+    if (c.repeats > 1)
+      EXPECT_GT(expected.size(), size_t(4) << 16);
+  }
 }
 
 // A result without a name gives a stored model without one: the header is written from what the

@@ -117,16 +117,26 @@ TEST_F(CountingPassTest, DenseDataCountsTheSameByRowsOfBitsAsByTheTree) {
     for (long b = a + 1; b <= 14; ++b)
       for (long c = b + 1; c <= 14; ++c) {
         candidates.push_back({a, b, c});
-        for (long d = c + 1; d <= 14; ++d)
+        for (long d = c + 1; d <= 14; ++d) {
           candidates.push_back({a, b, c, d});
+          // Longer ones share their leading items with many others.
+          for (long e = d + 1; e <= 9; ++e) {
+            candidates.push_back({a, b, c, d, e});
+            for (long f = e + 1; f <= 8; ++f)
+              candidates.push_back({a, b, c, d, e, f});
+          }
+        }
       }
-  const auto want = supports(dense, 4);
+  const auto want = supports(dense, 6);
   struct Case {
     const char* name;
     long freeBytes;
     bool byRows;
   };
-  for (const Case& c : {Case{"tree", 0, false}, Case{"rows", 1L << 30, true}, Case{"too little memory", 300, false}}) {
+  // Rows and item map take 8 x 3 words x 14 rows + 4 x 15 bytes; beyond those the bits common to
+  // leading items are kept for 4, 1 or no depths, and the rest recomputed.
+  for (const Case& c : {Case{"tree", 0, false}, Case{"rows", 1L << 30, true}, Case{"rows, one kept depth", 420, true},
+                        Case{"rows, none kept", 400, true}, Case{"too little memory", 300, false}}) {
     Run run(*this, dense, 1);
     VEKAHashTree tree(5, 16);
     for (const Items& items : candidates)

@@ -111,6 +111,20 @@ TEST(ItemsetListTest, RenumberingNumbersTheUsedItemsDensely) {
   EXPECT_EQ(1, map2->get(30));
   EXPECT_EQ((std::vector<long>{0, 1}), itemsOf(*moved->get(0)));
   delete moved->get(0);
+
+  // An itemset with more room than items is renumbered in its own array: what lies beyond its
+  // items reads as -1, as from an array made for the new numbers.
+  VEKAItemsetList roomy(2);
+  VEKAItemset* wide = newItemset({4, 9});
+  wide->reserve(6);
+  roomy.append(wide);
+  VEKArray<long>* map3 = nullptr;
+  std::unique_ptr<VEKArray<VEKAItemset*>> renumbered(roomy.renumberItems(10, map3, newCount));
+  std::unique_ptr<VEKArray<long>> owned3(map3);
+  EXPECT_EQ((std::vector<long>{0, 1}), itemsOf(*renumbered->get(0)));
+  EXPECT_EQ(-1, renumbered->get(0)->item(2));
+  EXPECT_EQ(-1, renumbered->get(0)->item(5));
+  delete renumbered->get(0);
 }
 
 TEST(RuleListTest, RemovalCompactionAndHandOver) {

@@ -68,7 +68,11 @@ TEST(PMMLCompaction, ASCIIPiecesCompactAsOneText) {
   const std::string texts[] = {
       "<a>\n  <b>x\n  y</b>\n</a>", "<a>\r\n\t<b/>\r\n</a>\r\n", "<a>x\ry</a>", "  <a>x  \n  y</a>",
       "<a>x\n\n   \n  y</a>",    "<a>x\n \r\n \ry</a>",       "x \n\r",      "x\n \r",
-      "\r",                     "\n\n",                          "",             "a\t\n\t<b>\n </b>  \n"};
+      "\r",                     "\n\n",                          "",             "a\t\n\t<b>\n </b>  \n",
+      // Lines longer than the sixteen bytes checked at once, breaks at either end of such a block.
+      "<Itemset id=\"1\" support=\"0.5\" numberOfItems=\"2\">\n   <ItemRef itemRef=\"3\"/>\n   <ItemRef "
+      "itemRef=\"44\"/>\r\n  </Itemset>\n",
+      "0123456789abcde\r0123456789abcdef\n0123456789abcdefg\r\n0123456789abcdef0123456789abcdef  \n x"};
   for (const std::string& text : texts) {
     std::u16string units(text.begin(), text.end());
     const size_t n = vekCompactPMMLUnits(units.data(), units.size(), &units[0]);

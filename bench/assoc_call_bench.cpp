@@ -8,6 +8,7 @@
 // itemsets and the sum of their supports for each length must agree. Counters: itemsets, rules,
 // itemsets per second of wall time, and the peak resident memory of the run.
 #include <benchmark/benchmark.h>
+#include <malloc.h>
 
 #include <chrono>
 #include <cmath>
@@ -221,6 +222,9 @@ void runBuilds(benchmark::State& state, RuleDatabase& database) {
   long addedKilobytes = 0;
   double seconds = 0.0;
   for (auto _ : state) {
+    // The heap given back first: pages an earlier build freed but the allocator kept would otherwise
+    // be reused unseen, and the peak would hide what this build takes.
+    malloc_trim(0);
     const long before = statusKilobytes("VmRSS:");
     resetPeak();
     const auto start = std::chrono::steady_clock::now();

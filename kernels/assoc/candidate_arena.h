@@ -28,6 +28,9 @@ public:
   void release();
   //! Blocks held.
   long blockCount() const { return static_cast<long>(blocks.size()); }
+  //! Bytes of the blocks up to the end of the last piece: what the candidates made here really take
+  //! (the rest of the last block is not touched yet).
+  long bytesHeld() const { return static_cast<long>(held - (lastSize - used)); }
 
 private:
   void* allocate(size_t bytes);
@@ -36,4 +39,5 @@ private:
   // Bytes used of the last block (its size when none is left).
   size_t used = 0;
   size_t lastSize = 0;
+  size_t held = 0;
 };

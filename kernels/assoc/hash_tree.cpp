@@ -15,6 +15,13 @@ constexpr long kNodeBytes = 44;
 constexpr long kSlotBytes = 4;
 constexpr long kMinInteriorWidth = 64;
 
+using Heap = VEKAHashTree;
+const long kRealNodeBytes = Heap::heapBytes(sizeof(VEKAHashTreeNode));
+long leafSlotBytes(long slots) { return Heap::heapBytes(static_cast<size_t>(slots) * (sizeof(VEKAItemset*) + sizeof(uint64_t))); }
+long pointerArrayBytes(long n) { return Heap::heapBytes(static_cast<size_t>(n) * sizeof(void*)); }
+// End-here lists hold one itemset without an array and otherwise an even number of slots.
+long endHereBytes(long count) { return count < 2 ? 0 : pointerArrayBytes(VEKAEndHereList::slotsFor(count)); }
+
 // The bits (item mod 64) of the items.
 uint64_t signatureOf(const long* items, long n) {
   uint64_t bits = 0;
@@ -135,6 +142,7 @@ void VEKAHashTree::reset() {
   root = nullptr;
   freeNode(old, true);
   memory = kTreeBytes + kSlotBytes * auxiliaryCapacity;
+  footprint = 0;
   root = newLeaf();
 }
 
@@ -142,6 +150,7 @@ VEKAHashTreeNode* VEKAHashTree::newLeaf() {
   VEKAHashTreeNode* node = new VEKAHashTreeNode;
   node->width = leafCapacity;
   memory += kNodeBytes;
+  footprint += kRealNodeBytes;
   return node;
 }
 
@@ -158,12 +167,14 @@ void VEKAHashTree::freeNode(VEKAHashTreeNode* node, bool deleteItemsets) {
         }
       freeLeafSlots(node);
       memory -= kSlotBytes * node->width;
+      footprint -= leafSlotBytes(node->width);
     }
   } else {
     for (long i = 0; i < node->width; ++i)
       freeNode(node->children[i], deleteItemsets);
     delete[] node->children;
     memory -= kSlotBytes * node->width;
+    footprint -= pointerArrayBytes(node->width);
   }
   VEKAEndHereList& list = node->endHere;
   if (deleteItemsets && list.owns == 1)
@@ -171,8 +182,10 @@ void VEKAHashTree::freeNode(VEKAHashTreeNode* node, bool deleteItemsets) {
       memory -= list.at(i)->memorySize();
       delete list.at(i);
     }
+  footprint -= endHereBytes(list.count);
   list.clear(memory);
   memory -= kNodeBytes;
+  footprint -= kRealNodeBytes;
   delete node;
 }
 
@@ -191,6 +204,7 @@ void VEKAHashTree::insertAt(VEKAHashTreeNode* node, VEKAItemset* itemset, long d
   const long length = itemset->length();
   for (;;) {
     if (depth == length) {
+      footprint += endHereBytes(node->endHere.count + 1) - endHereBytes(node->endHere.count);
       node->endHere.append(itemset, memory);
       memory += itemset->memorySize();
       return;
@@ -199,6 +213,7 @@ void VEKAHashTree::insertAt(VEKAHashTreeNode* node, VEKAItemset* itemset, long d
       if (node->entries == nullptr) {
         allocateLeafSlots(node, leafCapacity);
         memory += kSlotBytes * leafCapacity;
+        footprint += leafSlotBytes(leafCapacity);
       }
       node->signatures[node->count] = signatureOf(*itemset);
       node->entries[node->count++] = itemset;
@@ -222,6 +237,7 @@ void VEKAHashTree::split(VEKAHashTreeNode* node, long depth) {
     memory -= s->memorySize();
   freeLeafSlots(node);
   memory -= kSlotBytes * node->width;
+  footprint -= leafSlotBytes(node->width);
 
   const long shift = 2 * depth;
   const long quarter = shift < 62 ? fanoutValue >> shift : 0;
@@ -230,6 +246,7 @@ void VEKAHashTree::split(VEKAHashTreeNode* node, long depth) {
   node->leaf = 0;
   node->width = width;
   memory += kSlotBytes * width;
+  footprint += pointerArrayBytes(width);
 
   for (size_t i = 0; i < pending.items.size(); ++i) {
     VEKAItemset* s = pending.items[i];
@@ -355,6 +372,7 @@ void VEKAHashTree::remove(short& status, const VEKAItemset* itemset) {
     node->entries[--node->count] = nullptr;
   } else {
     memory -= node->endHere.at(position)->memorySize();
+    footprint -= endHereBytes(node->endHere.count) - endHereBytes(node->endHere.count - 1);
     node->endHere.removeAt(position, memory);
   }
 
@@ -385,12 +403,14 @@ void VEKAHashTree::collapse(VEKAHashTreeNode* node) {
       entries[moved++] = child->entries[i];
   }
   memory += kSlotBytes * leafCapacity;
+  footprint += leafSlotBytes(leafCapacity);
   // The itemsets now belong to the new entry array; only the children's own storage goes.
   for (long c = 0; c < node->width; ++c)
     freeNode(node->children[c], false);
   delete[] node->children;
   node->children = nullptr;
   memory -= kSlotBytes * node->width;
+  footprint -= pointerArrayBytes(node->width);
   node->leaf = 1;
   node->width = leafCapacity;
   node->count = moved;

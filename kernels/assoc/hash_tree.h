@@ -7,6 +7,7 @@
 // + 44 per node + 4 per allocated slot + the stored itemsets' memory sizes.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
@@ -124,9 +125,18 @@ public:
   long leafSize() const { return leafCapacity; }
   //! The fanout F.
   long fanout() const { return fanoutValue; }
+  //! What an allocation of n bytes takes from the heap: a word of header, 16-byte granules, 32 at least.
+  static long heapBytes(size_t n) {
+    const long chunk = static_cast<long>((n + 8 + 15) & ~size_t{15});
+    return chunk < 32 ? 32 : chunk;
+  }
 
   //! Bytes held (see the invariant above).
   long memory = 0;
+  //! Bytes the tree's own storage really takes from the heap (nodes, entry and child arrays, end-here
+  //! arrays, with the allocator's overhead), the itemsets not included. The memory figure above
+  //! assumes 4-byte slots and 44-byte nodes; budgets that must hold in fact read this one.
+  long footprint = 0;
   //! Visit counter of the counting walks; all bits set when made.
   uint32_t visit = UINT32_MAX;
   //! Running number of itemsets examined by counting walks.

@@ -35,7 +35,13 @@ public:
 private:
   void* allocate(size_t bytes);
 
-  std::vector<unsigned char*> blocks;
+  struct Block {
+    unsigned char* start = nullptr;
+    size_t size = 0;
+    // Mapped in huge pages rather than taken from the heap.
+    bool mapped = false;
+  };
+  std::vector<Block> blocks;
   // Bytes used of the last block (its size when none is left).
   size_t used = 0;
   size_t lastSize = 0;

@@ -24,6 +24,8 @@ public:
   //! destructor only: the arena keeps the storage until release. Its item array is never taken
   //! over by another itemset, and it must not grow by addItem (reserve moves it to the heap).
   VEKAItemset* newCandidate(const VEKAItemset& prefix, long item);
+  //! Raw storage of bytes, aligned for pointers and longs, held until release.
+  void* allocateBytes(size_t bytes) { return allocate(bytes); }
   //! Frees every block. Every candidate made here must be deleted or no longer used.
   void release();
   //! Blocks held.

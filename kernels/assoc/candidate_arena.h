@@ -3,7 +3,8 @@
 // itemset, its item array and the array's slots), they cost more in the allocator than in the
 // search, and freeing them left the heap in pieces that every later large allocation had to
 // gather again. Here each candidate is one piece of a large block, and releasing the arena gives
-// every block back to the heap at once, so the frequent itemsets of the next level can use it.
+// every block back at once, so the frequent itemsets of the next level can use it. Hash trees keep
+// their nodes in an arena of their own as well (raw pieces).
 #pragma once
 
 #include <cstddef>

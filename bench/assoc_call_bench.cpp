@@ -10,6 +10,7 @@
 // keeps the checked model's text and its stored form there; a routine path given to the run points
 // the database at that engine library instead of this build's.
 #include <benchmark/benchmark.h>
+#include <malloc.h>
 
 #include <chrono>
 #include <cmath>
@@ -229,6 +230,9 @@ void runBuilds(benchmark::State& state, RuleDatabase& database) {
   long addedKilobytes = 0;
   double seconds = 0.0;
   for (auto _ : state) {
+    // The heap given back first: pages an earlier build freed but the allocator kept would otherwise
+    // be reused unseen, and the peak would hide what this build takes.
+    malloc_trim(0);
     const long before = statusKilobytes("VmRSS:");
     resetPeak();
     const auto start = std::chrono::steady_clock::now();

@@ -2,32 +2,78 @@
 // piece of a block.
 #include "kernels/assoc/candidate_arena.h"
 
+#include <cstdint>
 #include <cstring>
 #include <new>
 
+#ifdef __linux__
+#include <sys/mman.h>
+#endif
+
 namespace {
 
-constexpr size_t kArenaBlockBytes = size_t{1} << 20;
+constexpr size_t kArenaBlockBytes = size_t{1} << 25;
+constexpr size_t kFirstBlockBytes = size_t{1} << 12;
+constexpr size_t kHugePageBytes = size_t{1} << 21;
 
-constexpr size_t roundUp(size_t n) { return (n + alignof(std::max_align_t) - 1) & ~(alignof(std::max_align_t) - 1); }
+// Blocks of a huge page and more are mapped on huge-page boundaries and offered to the kernel as
+// huge pages: a level fills a gigabyte with candidates in one go, and faulting that in 4 KB pages
+// took longer than making the candidates. Null where that is not to be had.
+unsigned char* mapBlock(size_t size) {
+#ifdef __linux__
+  void* mapped = mmap(nullptr, size + kHugePageBytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+  if (mapped == MAP_FAILED)
+    return nullptr;
+  const uintptr_t start = reinterpret_cast<uintptr_t>(mapped);
+  const uintptr_t aligned = (start + kHugePageBytes - 1) & ~(uintptr_t{kHugePageBytes} - 1);
+  if (aligned > start)
+    munmap(mapped, aligned - start);
+  const uintptr_t end = start + size + kHugePageBytes;
+  if (end > aligned + size)
+    munmap(reinterpret_cast<void*>(aligned + size), end - (aligned + size));
+  madvise(reinterpret_cast<void*>(aligned), size, MADV_HUGEPAGE);
+  return reinterpret_cast<unsigned char*>(aligned);
+#else
+  (void)size;
+  return nullptr;
+#endif
+}
 
-// A candidate whose item array and slots lie in the arena after it. Should the items ever need more
-// room, reserve moves them to a heap array of their own, which the itemset then frees as any other.
+void unmapBlock(unsigned char* block, size_t size) {
+#ifdef __linux__
+  munmap(block, size);
+#else
+  (void)block;
+  (void)size;
+#endif
+}
+
+// Pieces are aligned for the itemset, its array and the items, nothing wider: a level holds its
+// candidates by the ten million, and every byte of padding is ten megabytes.
+constexpr size_t kPieceAlign = alignof(void*) > alignof(long) ? alignof(void*) : alignof(long);
+
+constexpr size_t roundUp(size_t n) { return (n + kPieceAlign - 1) & ~(kPieceAlign - 1); }
+
+// A candidate whose item array and slots lie in the arena right after it. Should the items ever
+// need more room, reserve moves them to a heap array of their own, which the itemset then frees as
+// any other. The array in the piece is found from the itemset's own address, so the candidate
+// needs no field to remember it.
 class ArenaCandidate final : public VEKAItemset {
 public:
-  explicit ArenaCandidate(VEKArray<long>* arenaArray) : VEKAItemset(arenaArray, VEKATakeItems()), arenaItems(arenaArray) {}
+  explicit ArenaCandidate(VEKArray<long>* arenaArray) : VEKAItemset(arenaArray, VEKATakeItems()) {}
   ~ArenaCandidate() override {
-    if (items == arenaItems)
+    if (!ownsItemArray())
       items = nullptr; // the arena's: not for the base class to delete
   }
   // The storage belongs to the arena.
   static void operator delete(void*) noexcept {}
 
-protected:
-  bool ownsItemArray() const override { return items != arenaItems; }
+  static constexpr size_t head() { return roundUp(sizeof(ArenaCandidate)); }
 
-private:
-  VEKArray<long>* arenaItems;
+protected:
+  bool ownsItemArray() const override {
+    return reinterpret_cast<const unsigned char*>(items) != reinterpret_cast<const unsigned char*>(this) + head();
+  }
 };
 
 } // namespace
@@ -35,8 +81,10 @@ private:
 VEKAItemset* VEKACandidateArena::newCandidate(const VEKAItemset& prefix, long item) {
   const long n = prefix.length();
   const int32_t capacity = static_cast<int32_t>(n + 1 < 2 ? 2 : n + 1);
-  const size_t head = roundUp(sizeof(ArenaCandidate));
+  const size_t head = ArenaCandidate::head();
   const size_t arrayHead = roundUp(sizeof(VEKArray<long>));
+  static_assert(alignof(ArenaCandidate) <= kPieceAlign && alignof(VEKArray<long>) <= kPieceAlign,
+                "arena pieces must suit the candidate and its array");
   unsigned char* piece = static_cast<unsigned char*>(allocate(head + arrayHead + sizeof(long) * capacity));
   long* slots = reinterpret_cast<long*>(piece + head + arrayHead);
   auto* array = ::new (piece + head) VEKArray<long>(0, slots, capacity);
@@ -49,21 +97,35 @@ VEKAItemset* VEKACandidateArena::newCandidate(const VEKAItemset& prefix, long it
 void* VEKACandidateArena::allocate(size_t bytes) {
   bytes = roundUp(bytes);
   if (blocks.empty() || lastSize - used < bytes) {
-    const size_t size = bytes > kArenaBlockBytes ? bytes : kArenaBlockBytes;
+    // Blocks double from a small first one: under a small budget the arena's bytes count for what
+    // they are, and a megabyte for the first few candidates would end their batch at once.
+    size_t size = held < kFirstBlockBytes ? kFirstBlockBytes : held < kArenaBlockBytes ? held : kArenaBlockBytes;
+    if (size < bytes)
+      size = bytes;
     used = lastSize = 0;
-    blocks.push_back(nullptr); // room first: a failing allocation then leaves nothing unowned
-    blocks.back() = static_cast<unsigned char*>(::operator new(size));
+    blocks.push_back(Block()); // room first: a failing allocation then leaves nothing unowned
+    Block& block = blocks.back();
+    block.start = size >= kHugePageBytes ? mapBlock(size) : nullptr;
+    block.mapped = block.start != nullptr;
+    if (!block.mapped)
+      block.start = static_cast<unsigned char*>(::operator new(size));
+    block.size = size;
     lastSize = size;
+    held += size;
   }
-  void* piece = blocks.back() + used;
+  void* piece = blocks.back().start + used;
   used += bytes;
   return piece;
 }
 
 void VEKACandidateArena::release() {
-  for (unsigned char* block : blocks)
-    ::operator delete(block);
+  for (const Block& block : blocks)
+    if (block.mapped)
+      unmapBlock(block.start, block.size);
+    else
+      ::operator delete(block.start);
   blocks.clear();
+  held = 0;
   used = 0;
   lastSize = 0;
 }

@@ -3,7 +3,8 @@
 // itemset, its item array and the array's slots), they cost more in the allocator than in the
 // search, and freeing them left the heap in pieces that every later large allocation had to
 // gather again. Here each candidate is one piece of a large block, and releasing the arena gives
-// every block back to the heap at once, so the frequent itemsets of the next level can use it.
+// every block back at once, so the frequent itemsets of the next level can use it. Hash trees keep
+// their nodes in an arena of their own as well (raw pieces).
 #pragma once
 
 #include <cstddef>
@@ -24,16 +25,28 @@ public:
   //! destructor only: the arena keeps the storage until release. Its item array is never taken
   //! over by another itemset, and it must not grow by addItem (reserve moves it to the heap).
   VEKAItemset* newCandidate(const VEKAItemset& prefix, long item);
+  //! Raw storage of bytes, aligned for pointers and longs, held until release.
+  void* allocateBytes(size_t bytes) { return allocate(bytes); }
   //! Frees every block. Every candidate made here must be deleted or no longer used.
   void release();
   //! Blocks held.
   long blockCount() const { return static_cast<long>(blocks.size()); }
+  //! Bytes of the blocks up to the end of the last piece: what the candidates made here really take
+  //! (the rest of the last block is not touched yet).
+  long bytesHeld() const { return static_cast<long>(held - (lastSize - used)); }
 
 private:
   void* allocate(size_t bytes);
 
-  std::vector<unsigned char*> blocks;
+  struct Block {
+    unsigned char* start = nullptr;
+    size_t size = 0;
+    // Mapped in huge pages rather than taken from the heap.
+    bool mapped = false;
+  };
+  std::vector<Block> blocks;
   // Bytes used of the last block (its size when none is left).
   size_t used = 0;
   size_t lastSize = 0;
+  size_t held = 0;
 };

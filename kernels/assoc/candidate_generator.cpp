@@ -2,6 +2,8 @@
 // followed by the subset check, and the filling of a candidate tree up to a memory limit.
 #include "kernels/assoc/candidate_generator.h"
 
+#include <algorithm>
+
 #include "kernels/assoc/candidate_arena.h"
 #include "kernels/assoc/kernel_settings.h"
 #include "kernels/assoc/quick_sort.h"
@@ -214,11 +216,21 @@ bool vekAFillCandidates(VEKACandidateGenerator& generator, VEKAHashTree& tree, l
                         VEKAStatusReporter& reporter, VEKACandidateArena* arena) {
   const VEKAItemset* base = nullptr;
   long item = 0;
+  const long arenaStart = arena != nullptr ? arena->bytesHeld() : 0;
+  long heapCandidates = 0;
   while (generator.next(base, item, reporter)) {
-    VEKAItemset* candidate = arena != nullptr ? arena->newCandidate(*base, item) : new VEKAItemset(*base, item);
+    VEKAItemset* candidate;
+    if (arena != nullptr) {
+      candidate = arena->newCandidate(*base, item);
+    } else {
+      candidate = new VEKAItemset(*base, item);
+      heapCandidates += VEKAHashTree::heapBytes(sizeof(VEKAItemset)) + VEKAHashTree::heapBytes(sizeof(VEKArray<long>)) +
+                        VEKAHashTree::heapBytes(sizeof(long) * static_cast<size_t>(candidate->items->capacity));
+    }
     candidate->sortRange(0, candidate->length() - 1);
     tree.insert(candidate);
-    if (freeBytes - tree.memory <= 8192)
+    const long real = tree.footprint + (arena != nullptr ? arena->bytesHeld() - arenaStart : heapCandidates);
+    if (freeBytes - std::max(tree.memory, real) <= 8192)
       return true;
   }
   return false;

@@ -79,7 +79,10 @@ private:
 };
 
 //! Inserts candidates of generator into tree until the generator is exhausted (false) or an
-//! insertion leaves free bytes minus the tree's memory at 8192 or less (true: memory full). With an
-//! arena the candidates are made there, else each on the heap.
+//! insertion leaves free bytes minus the tree's memory at 8192 or less (true: memory full). The
+//! tree's memory is here the larger of its memory figure and what it and the candidates made in this
+//! call really take (the tree's footprint, the arena's growth or the candidates' heap pieces), so
+//! that a batch never exceeds free bytes in fact. With an arena the candidates are made there, else
+//! each on the heap.
 bool vekAFillCandidates(VEKACandidateGenerator& generator, VEKAHashTree& tree, long freeBytes,
                         VEKAStatusReporter& reporter, VEKACandidateArena* arena = nullptr);

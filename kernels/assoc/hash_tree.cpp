@@ -4,6 +4,7 @@
 
 #include <cstring>
 #include <memory>
+#include <new>
 #include <vector>
 
 #include "common/message.h"
@@ -14,6 +15,17 @@ constexpr long kTreeBytes = 32;
 constexpr long kNodeBytes = 44;
 constexpr long kSlotBytes = 4;
 constexpr long kMinInteriorWidth = 64;
+
+// End-here lists hold one itemset without an array and otherwise an even number of slots, on the heap.
+long endHereBytes(long count) {
+  return count < 2 ? 0 : VEKAHashTree::heapBytes(sizeof(void*) * static_cast<size_t>(VEKAEndHereList::slotsFor(count)));
+}
+
+// Pieces larger than this come from the heap, one allocation each.
+constexpr size_t kPooledPieceBytes = size_t{1} << 16;
+constexpr size_t pieceSize(size_t bytes) { return (bytes + 7) & ~size_t{7}; }
+size_t leafSlotBytes(long slots) { return static_cast<size_t>(slots) * (sizeof(VEKAItemset*) + sizeof(uint64_t)); }
+size_t childArrayBytes(long width) { return static_cast<size_t>(width) * sizeof(VEKAHashTreeNode*); }
 
 // The bits (item mod 64) of the items.
 uint64_t signatureOf(const long* items, long n) {
@@ -31,21 +43,6 @@ bool sameItems(const long* a, const long* b, long n) {
     if (a[i] != b[i])
       return false;
   return true;
-}
-
-// A leaf's entry slots and their signatures share one zeroed block (one allocation per leaf).
-void allocateLeafSlots(VEKAHashTreeNode* node, long slots) {
-  const size_t bytes = static_cast<size_t>(slots) * (sizeof(VEKAItemset*) + sizeof(uint64_t));
-  unsigned char* block = static_cast<unsigned char*>(::operator new(bytes));
-  std::memset(block, 0, bytes);
-  node->entries = reinterpret_cast<VEKAItemset**>(block);
-  node->signatures = reinterpret_cast<uint64_t*>(block + static_cast<size_t>(slots) * sizeof(VEKAItemset*));
-}
-
-void freeLeafSlots(VEKAHashTreeNode* node) {
-  ::operator delete(static_cast<void*>(node->entries));
-  node->entries = nullptr;
-  node->signatures = nullptr;
 }
 
 // Deletes the itemsets taken out of a splitting leaf that are not yet back in the tree.
@@ -118,6 +115,62 @@ void VEKAEndHereList::clear(long& memory) {
   ownMemory = 16;
 }
 
+// ---- storage ------------------------------------------------------------------------------------
+
+void* VEKAHashTree::take(size_t bytes) {
+  bytes = pieceSize(bytes);
+  if (bytes > kPooledPieceBytes) {
+    void* piece = ::operator new(bytes);
+    footprint += heapBytes(bytes);
+    return piece;
+  }
+  const size_t size = bytes / 8;
+  if (size < freePieces.size() && freePieces[size] != nullptr) {
+    void* piece = freePieces[size];
+    freePieces[size] = *static_cast<void**>(piece);
+    return piece;
+  }
+  const long before = storage.bytesHeld();
+  void* piece = storage.allocateBytes(bytes);
+  footprint += storage.bytesHeld() - before;
+  return piece;
+}
+
+void VEKAHashTree::give(void* piece, size_t bytes) {
+  bytes = pieceSize(bytes);
+  if (bytes > kPooledPieceBytes) {
+    ::operator delete(piece);
+    footprint -= heapBytes(bytes);
+    return;
+  }
+  const size_t size = bytes / 8;
+  if (size >= freePieces.size())
+    freePieces.resize(size + 1, nullptr);
+  *static_cast<void**>(piece) = freePieces[size];
+  freePieces[size] = piece;
+}
+
+void VEKAHashTree::dropStorage() {
+  footprint -= storage.bytesHeld();
+  storage.release();
+  freePieces.clear();
+}
+
+// A leaf's entry slots and their signatures share one zeroed piece.
+void VEKAHashTree::allocateLeafSlots(VEKAHashTreeNode* node, long slots) {
+  const size_t bytes = leafSlotBytes(slots);
+  unsigned char* block = static_cast<unsigned char*>(take(bytes));
+  std::memset(block, 0, bytes);
+  node->entries = reinterpret_cast<VEKAItemset**>(block);
+  node->signatures = reinterpret_cast<uint64_t*>(block + static_cast<size_t>(slots) * sizeof(VEKAItemset*));
+}
+
+void VEKAHashTree::freeLeafSlots(VEKAHashTreeNode* node) {
+  give(node->entries, leafSlotBytes(node->width));
+  node->entries = nullptr;
+  node->signatures = nullptr;
+}
+
 // ---- construction and destruction ---------------------------------------------------------------
 
 VEKAHashTree::VEKAHashTree(long leafSize, long fanoutHint) : leafCapacity(leafSize < 1 ? 1 : leafSize) {
@@ -128,18 +181,23 @@ VEKAHashTree::VEKAHashTree(long leafSize, long fanoutHint) : leafCapacity(leafSi
   root = newLeaf();
 }
 
-VEKAHashTree::~VEKAHashTree() { freeNode(root, true); }
+VEKAHashTree::~VEKAHashTree() {
+  freeNode(root, true);
+  dropStorage();
+}
 
 void VEKAHashTree::reset() {
   VEKAHashTreeNode* old = root;
   root = nullptr;
   freeNode(old, true);
+  dropStorage();
   memory = kTreeBytes + kSlotBytes * auxiliaryCapacity;
+  footprint = 0;
   root = newLeaf();
 }
 
 VEKAHashTreeNode* VEKAHashTree::newLeaf() {
-  VEKAHashTreeNode* node = new VEKAHashTreeNode;
+  VEKAHashTreeNode* node = ::new (take(sizeof(VEKAHashTreeNode))) VEKAHashTreeNode;
   node->width = leafCapacity;
   memory += kNodeBytes;
   return node;
@@ -162,7 +220,7 @@ void VEKAHashTree::freeNode(VEKAHashTreeNode* node, bool deleteItemsets) {
   } else {
     for (long i = 0; i < node->width; ++i)
       freeNode(node->children[i], deleteItemsets);
-    delete[] node->children;
+    give(node->children, childArrayBytes(node->width));
     memory -= kSlotBytes * node->width;
   }
   VEKAEndHereList& list = node->endHere;
@@ -171,9 +229,11 @@ void VEKAHashTree::freeNode(VEKAHashTreeNode* node, bool deleteItemsets) {
       memory -= list.at(i)->memorySize();
       delete list.at(i);
     }
+  footprint -= endHereBytes(list.count);
   list.clear(memory);
   memory -= kNodeBytes;
-  delete node;
+  node->~VEKAHashTreeNode();
+  give(node, sizeof(VEKAHashTreeNode));
 }
 
 // ---- insertion ----------------------------------------------------------------------------------
@@ -191,6 +251,7 @@ void VEKAHashTree::insertAt(VEKAHashTreeNode* node, VEKAItemset* itemset, long d
   const long length = itemset->length();
   for (;;) {
     if (depth == length) {
+      footprint += endHereBytes(node->endHere.count + 1) - endHereBytes(node->endHere.count);
       node->endHere.append(itemset, memory);
       memory += itemset->memorySize();
       return;
@@ -226,7 +287,8 @@ void VEKAHashTree::split(VEKAHashTreeNode* node, long depth) {
   const long shift = 2 * depth;
   const long quarter = shift < 62 ? fanoutValue >> shift : 0;
   const long width = quarter > kMinInteriorWidth ? quarter : kMinInteriorWidth;
-  node->children = new VEKAHashTreeNode*[width]();
+  node->children = static_cast<VEKAHashTreeNode**>(take(childArrayBytes(width)));
+  std::memset(static_cast<void*>(node->children), 0, childArrayBytes(width));
   node->leaf = 0;
   node->width = width;
   memory += kSlotBytes * width;
@@ -355,6 +417,7 @@ void VEKAHashTree::remove(short& status, const VEKAItemset* itemset) {
     node->entries[--node->count] = nullptr;
   } else {
     memory -= node->endHere.at(position)->memorySize();
+    footprint -= endHereBytes(node->endHere.count) - endHereBytes(node->endHere.count - 1);
     node->endHere.removeAt(position, memory);
   }
 
@@ -388,7 +451,7 @@ void VEKAHashTree::collapse(VEKAHashTreeNode* node) {
   // The itemsets now belong to the new entry array; only the children's own storage goes.
   for (long c = 0; c < node->width; ++c)
     freeNode(node->children[c], false);
-  delete[] node->children;
+  give(node->children, childArrayBytes(node->width));
   node->children = nullptr;
   memory -= kSlotBytes * node->width;
   node->leaf = 1;

@@ -7,9 +7,11 @@
 // + 44 per node + 4 per allocated slot + the stored itemsets' memory sizes.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
+#include "kernels/assoc/candidate_arena.h"
 #include "kernels/assoc/itemset.h"
 #include "kernels/assoc/itemset_list.h"
 
@@ -124,9 +126,19 @@ public:
   long leafSize() const { return leafCapacity; }
   //! The fanout F.
   long fanout() const { return fanoutValue; }
+  //! What an allocation of n bytes takes from the heap: a word of header, 16-byte granules, 32 at least.
+  static long heapBytes(size_t n) {
+    const long chunk = static_cast<long>((n + 8 + 15) & ~size_t{15});
+    return chunk < 32 ? 32 : chunk;
+  }
 
   //! Bytes held (see the invariant above).
   long memory = 0;
+  //! Bytes the tree's own storage really takes (its node blocks, pieces kept for reuse included, and
+  //! the end-here arrays on the heap with the allocator's overhead), the itemsets not included. The
+  //! memory figure above assumes 4-byte slots and 44-byte nodes; budgets that must hold in fact read
+  //! this one.
+  long footprint = 0;
   //! Visit counter of the counting walks; all bits set when made.
   uint32_t visit = UINT32_MAX;
   //! Running number of itemsets examined by counting walks.
@@ -135,6 +147,15 @@ public:
 private:
   VEKAHashTreeNode* newLeaf();
   void freeNode(VEKAHashTreeNode* node, bool deleteItemsets);
+  // Nodes, entry slots and child arrays come from blocks of the tree's own (huge pages once they
+  // are large) and go back to lists by size for reuse; the blocks go all at once when the tree is
+  // reset or deleted. A sparse level makes its nodes by the million, and taking each from the heap
+  // and faulting its pages in one by one cost more than the search.
+  void* take(size_t bytes);
+  void give(void* piece, size_t bytes);
+  void allocateLeafSlots(VEKAHashTreeNode* node, long slots);
+  void freeLeafSlots(VEKAHashTreeNode* node);
+  void dropStorage();
   VEKAHashTreeNode* childFor(VEKAHashTreeNode* node, long item);
   void insertAt(VEKAHashTreeNode* node, VEKAItemset* itemset, long depth);
   void split(VEKAHashTreeNode* node, long depth);
@@ -161,6 +182,9 @@ private:
   uint64_t walkSignature = 0;
   // The interior nodes on the way to the itemset being removed.
   std::vector<VEKAHashTreeNode*> removalPath;
+  VEKACandidateArena storage;
+  // Free pieces by size in 8-byte steps, each list linked through the pieces' first word.
+  std::vector<void*> freePieces;
 };
 
 template <class F>

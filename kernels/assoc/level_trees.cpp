@@ -61,12 +61,11 @@ bool insertTaken(VEKAHashTree* target, VEKAItemset& c, bool checkDuplicates) {
 void transfer(short& status, VEKAHashTree& candidates, const TransferTargets& to,
               long minSupportCount, long first, std::vector<VEKALengthTally>& tallies) {
   status = 0;
-  VEKAHashTreeIterator iterator(candidates);
-  while (VEKAItemset* c = iterator.next()) {
+  const auto place = [&](VEKAItemset* c) {
     const long length = c->length();
     const long slot = first == 0 ? 0 : length - first;
     if (slot < 0 || slot >= static_cast<long>(tallies.size()))
-      continue;
+      return true;
     VEKALengthTally& tally = tallies[slot];
     ++tally.candidates;
     tally.candidateSupport += c->supportCount;
@@ -75,7 +74,7 @@ void transfer(short& status, VEKAHashTree& candidates, const TransferTargets& to
       if (to.removeTaken) {
         candidates.remove(status, c);
         if (status < 0)
-          return;
+          return false;
         taken.reset(c);
       }
       VEKAHashTree* target = to.single != nullptr ? to.single : to.frequent->get(length);
@@ -89,6 +88,17 @@ void transfer(short& status, VEKAHashTree& candidates, const TransferTargets& to
         tally.negativeSupport += c->supportCount;
       }
     }
+    return true;
+  };
+  // Taking candidates out changes the tree, so that walk goes over a snapshot; copying leaves it as
+  // it is and walks it in the same order without one (a pointer per candidate, by the ten million).
+  if (to.removeTaken) {
+    VEKAHashTreeIterator iterator(candidates);
+    while (VEKAItemset* c = iterator.next())
+      if (!place(c))
+        return;
+  } else {
+    candidates.forEachStored([&](VEKAItemset* c) { place(c); });
   }
 }
 

@@ -65,7 +65,7 @@ private:
   void newLevelTrees(long length);
   VEKACandidateGenerator* newGenerator(const VEKAHashTree& list, const VEKAHashTree& check,
                                        const VEKAHashTree* filled);
-  void countCandidates(short& status, VEKAHashTree& candidates);
+  void countCandidates(short& status, VEKAHashTree& candidates, long candidateBytes);
   long columnReserve(long freeBytes) const;
   void memoryExhausted(short& status, long k);
   VEKAHashTree* extraItemsets(short& status);
@@ -220,8 +220,15 @@ long PassLoop::columnReserve(long freeBytes) const {
   return bytes <= freeBytes / 16 ? bytes : 0;
 }
 
-// Counts the candidates over the data between the reports 0.1 and 0.9.
-void PassLoop::countCandidates(short& status, VEKAHashTree& candidates) {
+// What the candidates of tree, made in arena, hold: their memory figure, or what they really take
+// when that is more (the figure assumes 4-byte slots and small nodes, while sparse levels hold their
+// candidates by the ten million in nodes of their own).
+long candidateBytes(const VEKAHashTree& tree, const VEKACandidateArena& arena) {
+  return std::max(tree.memory, tree.footprint + arena.bytesHeld());
+}
+
+// Counts the candidates, which hold candidateBytes, over the data between the reports 0.1 and 0.9.
+void PassLoop::countCandidates(short& status, VEKAHashTree& candidates, long candidateBytes) {
   if (constrained && data.taxonomy != nullptr) {
     vekADropItemWithAncestor(status, candidates, *data.taxonomy, nullptr);
     if (status < 0)
@@ -231,7 +238,7 @@ void PassLoop::countCandidates(short& status, VEKAHashTree& candidates) {
     return;
   vekACountPass(status, feed, candidates, itemStatistics, statistics, reporter,
                 parameters.customerMode, frequentTaxonomy.get(), filter.get(),
-                memory.freeBytes() - candidates.memory);
+                memory.freeBytes() - candidateBytes);
   if (status < 0)
     return;
   stage(status, reporter.message, 0.9, 0.1, 0.9, 0.9);
@@ -285,18 +292,13 @@ bool PassLoop::level(short& status, long& k) {
     writeMemory(candidates->memory);
     if (count > 0) {
       reporter.message = 8107;
-      countCandidates(status, *candidates);
+      countCandidates(status, *candidates, candidateBytes(*candidates, arena));
       if (status < 0)
         return true;
       VEKAHashTree& next = *frequent.get(k + 1);
-      if (negativeMode) {
-        vekATakeFrequentLevels(*candidates, frequent, &negative, negativeTest(), statistics,
-                               parameters.minSupportCount, k + 1, k + 1, append);
-      } else {
-        vekATakeFrequent(status, *candidates, next, statistics, parameters.minSupportCount, append);
-        if (status < 0)
-          return true;
-      }
+      // Copied, not taken out: the batch is dropped whole right after.
+      vekATakeFrequentLevels(*candidates, frequent, negativeMode ? &negative : nullptr, negativeTest(), statistics,
+                             parameters.minSupportCount, k + 1, k + 1, append);
       append = true;
       const long negativeNow = negativeMode ? negative.get(k + 1)->memory : 0;
       memory.largeItemsets += next.memory - previousFrequent + negativeNow - previousNegative;
@@ -305,6 +307,9 @@ bool PassLoop::level(short& status, long& k) {
       if (stage(status, reporter.message, 0.0, 1.0, 1.0, 1.0))
         return true;
     }
+    // The candidates live in the arena and hold nothing else: they go with its blocks, without a
+    // call for each.
+    candidates->disown();
     candidates->reset();
     arena.release();
     statistics.endPass(true);
@@ -337,7 +342,7 @@ void PassLoop::mergedPass(short& status, long& k, VEKAHashTree& candidates, VEKA
                                     : newGenerator(*further, candidates, further.get()));
     memory.candidateGenerator = generator->memorySize();
     further->reset();
-    const long furtherBytes = memory.freeBytes() - candidates.memory;
+    const long furtherBytes = memory.freeBytes() - candidateBytes(candidates, arena);
     rowFull = vekAFillCandidates(*generator, *further, furtherBytes - columnReserve(furtherBytes), reporter, &arena);
     writeMemory(further->memory + candidates.memory);
     if (rowFull)
@@ -360,7 +365,7 @@ void PassLoop::mergedPass(short& status, long& k, VEKAHashTree& candidates, VEKA
   }
   further.reset();
   reporter.message = 8106;
-  countCandidates(status, candidates);
+  countCandidates(status, candidates, candidateBytes(candidates, arena));
   if (status < 0)
     return;
   vekATakeFrequentLevels(candidates, frequent, negativeMode ? &negative : nullptr, negativeTest(),

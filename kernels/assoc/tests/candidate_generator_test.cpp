@@ -281,3 +281,60 @@ TEST(CandidateArena, ItemsThatNeedMoreRoomMoveToTheHeap) {
 }
 
 } // namespace
+
+// A sparse level: pairs over many items give candidates that mostly sit alone in leaves of their
+// own, where the nodes and slot arrays take far more than the byte figure's 44-byte nodes and 4-byte
+// slots. A batch ends when what it really takes (the tree's footprint and the arena's blocks or the
+// heap candidates) fills the free bytes, however little the figure says; the batches together still
+// hand out every candidate once.
+TEST(CandidateGenerator, SparseBatchesFitTheirBytesInFact) {
+  std::mt19937 random(11);
+  std::set<Items> pairs;
+  while (pairs.size() < 8000) {
+    const long a = 1 + static_cast<long>(random() % 300);
+    const long b = 1 + static_cast<long>(random() % 300);
+    if (a != b)
+      pairs.insert({std::min(a, b), std::max(a, b)});
+  }
+  const auto level = treeOf(std::vector<Items>(pairs.begin(), pairs.end()));
+  const std::set<Items> expected = [&] {
+    VEKAPassHitStatistics statistics(1);
+    VEKAStatusReporter reporter;
+    VEKACandidateGenerator generator(*level, *level, statistics, reporter);
+    const std::vector<Items> all = drain(generator, reporter);
+    return std::set<Items>(all.begin(), all.end());
+  }();
+  ASSERT_GT(expected.size(), 3000u);
+  const long freeBytes = 400000;
+  for (const bool inArena : {true, false}) {
+    VEKAPassHitStatistics statistics(1);
+    VEKAStatusReporter reporter;
+    VEKACandidateArena arena;
+    VEKAHashTree batch(6, 2048);
+    VEKACandidateGenerator generator(*level, *level, statistics, reporter);
+    std::set<Items> got;
+    long batches = 0;
+    for (bool full = true; full; ++batches) {
+      long heapCandidates = 0;
+      full = vekAFillCandidates(generator, batch, freeBytes, reporter, inArena ? &arena : nullptr);
+      batch.forEachStored([&](VEKAItemset* c) {
+        EXPECT_TRUE(got.insert(itemsOf(*c)).second) << "handed out twice";
+        heapCandidates += VEKAHashTree::heapBytes(sizeof(VEKAItemset)) + VEKAHashTree::heapBytes(sizeof(VEKArray<long>)) +
+                          VEKAHashTree::heapBytes(sizeof(long) * c->items->capacity);
+      });
+      const long real = batch.footprint + (inArena ? arena.bytesHeld() : heapCandidates);
+      // The last insertion may overshoot by what it made: a candidate, a leaf and a child array.
+      EXPECT_LE(real, freeBytes + 16384 + 512) << "batch " << batches;
+      if (full) {
+        EXPECT_GT(real, freeBytes - 8192 - 16384) << "batch " << batches << " ended early";
+        EXPECT_LT(batch.memory, freeBytes / 2) << "the byte figure alone would not have ended it";
+      }
+      if (inArena)
+        batch.disown(); // the arena's candidates go with its blocks
+      batch.reset();
+      arena.release();
+    }
+    EXPECT_GT(batches, 2) << inArena;
+    EXPECT_EQ(expected, got) << inArena;
+  }
+}

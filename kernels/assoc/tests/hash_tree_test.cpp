@@ -1,6 +1,7 @@
 // Tests of the candidate hash tree: exact counting against a brute-force counter for many fanouts and
 // leaf sizes, the placement rules of insertion and splitting, the finds, removal with collapsing,
-// the visit counter's wrap, ownership, snapshots, and the byte count after every kind of change.
+// the visit counter's wrap, ownership, snapshots, and the byte count and the heap footprint after
+// every kind of change.
 #include "kernels/assoc/hash_tree.h"
 
 #include <gtest/gtest.h>
@@ -17,6 +18,9 @@ namespace {
 
 struct Shape {
   long nodes = 0, slots = 0, itemsetBytes = 0, itemsets = 0;
+  // What the live nodes and their arrays take at the least: their pieces in the tree's blocks and
+  // the end-here arrays on the heap.
+  long liveBytes = 0;
 };
 
 // Walks the nodes, checks that every interior count is the number of itemsets below the node, and
@@ -24,6 +28,13 @@ struct Shape {
 long survey(const VEKAHashTreeNode* node, Shape& shape) {
   ++shape.nodes;
   shape.slots += VEKAEndHereList::slotsFor(node->endHere.count);
+  shape.liveBytes += static_cast<long>(sizeof(VEKAHashTreeNode));
+  if (node->endHere.count >= 2)
+    shape.liveBytes += VEKAHashTree::heapBytes(sizeof(void*) * VEKAEndHereList::slotsFor(node->endHere.count));
+  if (node->leaf && node->entries != nullptr)
+    shape.liveBytes += static_cast<long>((sizeof(void*) + sizeof(uint64_t)) * node->width);
+  else if (!node->leaf)
+    shape.liveBytes += static_cast<long>(sizeof(void*) * node->width);
   for (long i = 0; i < node->endHere.count; ++i)
     shape.itemsetBytes += node->endHere.at(i)->memorySize();
   shape.itemsets += node->endHere.count;
@@ -48,6 +59,10 @@ void expectConsistent(const VEKAHashTree& tree) {
   Shape shape;
   survey(tree.rootNode(), shape);
   EXPECT_EQ(32 + 256 + 44 * shape.nodes + 4 * shape.slots + shape.itemsetBytes, tree.memory);
+  // The footprint holds the live pieces, and besides them only the pieces kept for reuse and the
+  // rest of the blocks, which double: never more than twice the live bytes and a first block.
+  EXPECT_LE(shape.liveBytes, tree.footprint);
+  EXPECT_LE(tree.footprint, 2 * shape.liveBytes + 4096 + 2 * tree.memory);
 }
 
 VEKAItemset* newItemsetOf(const std::vector<long>& v) {
@@ -427,6 +442,7 @@ TEST(HashTreeTest, ByteCountFollowsRandomInsertionsRemovalsAndResets) {
       ASSERT_EQ(s, tree.find(*s));
     tree.reset();
     EXPECT_EQ(332, tree.memory);
+    EXPECT_EQ(static_cast<long>(sizeof(VEKAHashTreeNode)), tree.footprint) << "the blocks went with the nodes";
     EXPECT_EQ(0, tree.size());
   }
 }

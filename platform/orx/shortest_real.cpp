@@ -805,9 +805,10 @@ size_t shortestRealText(double real, char (&text)[kShortestRealSize]) {
       moveBytes(out, out + 1, static_cast<size_t>(whole));
       out[whole] = '.';
     } else {
-      out[0] = '0';
-      out[1] = '.';
-      std::memset(out + 2, '0', static_cast<size_t>(-(n + e)));
+      // "0." and the zeros before the digits: at most three of them (more make the scientific form the
+      // shorter), so one store of eight bytes covers them whatever their count, and the digits overwrite
+      // the rest. Bytes behind the text stay inside the buffer and are not part of the text.
+      std::memcpy(out, "0.000000", 8);
       shortestWriteDigits(out + fixed, f);
     }
     return static_cast<size_t>(out - text) + static_cast<size_t>(fixed);

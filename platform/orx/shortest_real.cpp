@@ -677,28 +677,25 @@ void shortestDigits(int q, uint64_t c, uint64_t& f, int& e) {
   uint64_t vb = shortestRoundOdd(g[0], g[1], cb << h);
   uint64_t vbl = shortestRoundOdd(g[0], g[1], cbl << h);
   uint64_t vbr = shortestRoundOdd(g[0], g[1], cbr << h);
+  // Which candidate wins depends on the value's last bits and is as good as random for measured data:
+  // every test below is turned into a selection, so that no branch on it is mispredicted.
   uint64_t s = vb >> 2;
-  if (s >= 100) {
-    uint64_t sp10 = 10 * (s / 10);
-    uint64_t tp10 = sp10 + 10;
-    bool upin = vbl + out <= sp10 << 2;
-    bool wpin = (tp10 << 2) + out <= vbr;
-    if (upin != wpin) {
-      f = upin ? sp10 : tp10;
-      e = k;
-      return;
-    }
-  }
   uint64_t t = s + 1;
   bool uin = vbl + out <= s << 2;
   bool win = (t << 2) + out <= vbr;
-  e = k;
-  if (uin != win) {
-    f = uin ? s : t;
-    return;
-  }
   int64_t cmp = static_cast<int64_t>(vb - ((s + t) << 1));
-  f = cmp < 0 || (cmp == 0 && (s & 1) == 0) ? s : t;
+  bool below = (cmp < 0) | ((cmp == 0) & ((s & 1) == 0));  // s is the closer neighbour (ties to even)
+  bool one = uin ^ win;  // exactly one neighbour inside: that one, else the closer
+  f = t - ((one & uin) | (!one & below));
+  // A candidate one digit shorter wins when exactly one of the two multiples of ten around the value is
+  // inside the interval; it is given by its digits without the last zero.
+  uint64_t s10 = s / 10;
+  bool upin = vbl + out <= (10 * s10) << 2;
+  bool wpin = (10 * s10 + 10) * 4 + out <= vbr;
+  bool shorter = (s >= 100) & (upin ^ wpin);
+  uint64_t keep = uint64_t(shorter) - 1;  // all ones unless the shorter candidate wins
+  f = (f & keep) | ((s10 + !upin) & ~keep);
+  e = k + shorter;
 }
 
 constexpr char kShortestPairs[] =
@@ -706,13 +703,20 @@ constexpr char kShortestPairs[] =
     "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
     "8081828384858687888990919293949596979899";
 
-// Writes the 8 digits of v (leading zeros kept) at out: two halves of four, each two pairs.
+// Writes the 8 digits of v (leading zeros kept) at out, all eight in one 64-bit word: the halves of
+// four digits go into 32-bit lanes, their pairs into 16-bit lanes, the digits into bytes, each split
+// by a multiplication that is exact for the lane's range (x/100 = x*10486>>20 below 10^4, x/10 =
+// x*103>>10 below 10^2) and whose products stay inside their lanes.
 void shortestWriteEight(char* out, uint32_t v) {
-  uint32_t high = v / 10000, low = v % 10000;
-  std::memcpy(out, kShortestPairs + 2 * (high / 100), 2);
-  std::memcpy(out + 2, kShortestPairs + 2 * (high % 100), 2);
-  std::memcpy(out + 4, kShortestPairs + 2 * (low / 100), 2);
-  std::memcpy(out + 6, kShortestPairs + 2 * (low % 100), 2);
+  const uint64_t halves = v / 10000 | (static_cast<uint64_t>(v % 10000) << 32);
+  const uint64_t hundreds = ((halves * 10486) >> 20) & 0x0000007F0000007FULL;
+  const uint64_t pairs = hundreds | ((halves - hundreds * 100) << 16);
+  const uint64_t tens = ((pairs * 103) >> 10) & 0x000F000F000F000FULL;
+  uint64_t digits = (tens | ((pairs - tens * 10) << 8)) | 0x3030303030303030ULL;
+#if __BYTE_ORDER__ == __ORDER_BIG_ENDIAN__
+  digits = __builtin_bswap64(digits);  // the first digit in the lowest byte of the word
+#endif
+  std::memcpy(out, &digits, 8);
 }
 
 // Writes the digits of f ending just before end, eight at a time while more than eight remain.
@@ -773,8 +777,9 @@ size_t shortestRealText(double real, char (&text)[kShortestRealSize]) {
     return static_cast<size_t>(std::to_chars(text, text + kShortestRealSize, real).ptr - text);
   uint64_t f;
   int e;
-  if (q > -53 && (c & ((uint64_t(1) << -q) - 1)) == 0) {  // an integer: its own digits
-    f = c >> -q;
+  const int shift = -q;  // 0 to 1074 here
+  if ((shift <= 52) & ((c & ((uint64_t(1) << (shift & 63)) - 1)) == 0)) {  // an integer: its own digits
+    f = c >> shift;
     e = 0;
   } else {
     shortestDigits(q, c, f, e);
@@ -788,9 +793,8 @@ size_t shortestRealText(double real, char (&text)[kShortestRealSize]) {
   int absExponent = exponent < 0 ? -exponent : exponent;
   int scientific = n + (n > 1) + 2 + (absExponent >= 100 ? 3 : 2);
   int fixed = e >= 0 ? n + e : n + e > 0 ? n + 1 : 2 - e;
-  char* out = text;
-  if (bits >> 63)
-    *out++ = '-';
+  text[0] = '-';  // kept only for a negative value (no branch on the sign)
+  char* out = text + (bits >> 63);
   if (fixed <= scientific) {
     if (e >= 0) {
       shortestWriteDigits(out + n, f);
@@ -801,9 +805,10 @@ size_t shortestRealText(double real, char (&text)[kShortestRealSize]) {
       moveBytes(out, out + 1, static_cast<size_t>(whole));
       out[whole] = '.';
     } else {
-      out[0] = '0';
-      out[1] = '.';
-      std::memset(out + 2, '0', static_cast<size_t>(-(n + e)));
+      // "0." and the zeros before the digits: at most three of them (more make the scientific form the
+      // shorter), so one store of eight bytes covers them whatever their count, and the digits overwrite
+      // the rest. Bytes behind the text stay inside the buffer and are not part of the text.
+      std::memcpy(out, "0.000000", 8);
       shortestWriteDigits(out + fixed, f);
     }
     return static_cast<size_t>(out - text) + static_cast<size_t>(fixed);

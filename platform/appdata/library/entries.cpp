@@ -5,6 +5,7 @@
 // generic body of its family, the form chosen by the types of its document arguments.
 #include <cstdint>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <string_view>
 
@@ -121,9 +122,27 @@ struct ThreadState {
   std::string kept;
 };
 
+// Every call reaches the state of its thread: through a pointer of the initial-exec model that is read
+// from the thread pointer (eight bytes of static TLS, with no initialisation guard), instead of a lookup
+// of the general model per call. The owner, reached only once per thread, frees the state at its exit.
+__attribute__((tls_model("initial-exec"))) thread_local ThreadState* tlAppdataState = nullptr;
+
+// Owns the state of a thread; at the thread's end it frees the state and forgets it.
+struct ThreadStateOwner {
+  std::unique_ptr<ThreadState> state;
+  ~ThreadStateOwner() { tlAppdataState = nullptr; }
+};
+
+ThreadState& createThreadState() {
+  thread_local ThreadStateOwner owner;
+  owner.state = std::make_unique<ThreadState>();
+  tlAppdataState = owner.state.get();
+  return *owner.state;
+}
+
 ThreadState& threadState() {
-  thread_local ThreadState state;
-  return state;
+  ThreadState* state = tlAppdataState;
+  return __builtin_expect(state != nullptr, 1) ? *state : createThreadState();
 }
 
 // DM_APPLDATA(document, name, value): the document with one more column (a null document starts one).

@@ -1,9 +1,11 @@
 // Writing row documents: escaped names and values, the missing form, numbers that read back exactly,
 // and appending to each form of row document.
 #include "platform/appdata/row_builder.h"
+#include "platform/orx/sqludf.h"
 
 #include <gtest/gtest.h>
 
+#include <dlfcn.h>
 #include <sys/mman.h>
 #include <unistd.h>
 
@@ -12,6 +14,7 @@
 #include <cstring>
 #include <limits>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -344,6 +347,51 @@ TEST(RowBuilder, BuiltDocumentIndexPointsAtTheParts) {
   EXPECT_EQ(room.count, 0u);
   document.clear();
   EXPECT_EQ(document.index(room), nullptr);
+}
+
+// The module keeps what it built per thread: a thread's first call makes its state, a document is
+// known only to the thread that built it, and one thread's calls leave another's documents known.
+// The locator functions the module calls are the database's: bound lazily, they are never needed here.
+TEST(RowBuilder, EachThreadKnowsOnlyTheDocumentsItBuilt) {
+  void* module = dlopen(VEK_APPDATA_MODULE, RTLD_LAZY | RTLD_LOCAL);
+  ASSERT_NE(module, nullptr) << dlerror();
+  using NewDocument = void (*)(char*, double*, sqludf_lob*, short*, short*, short*, char*, char*, char*, char*);
+  auto newDocument = reinterpret_cast<NewDocument>(dlsym(module, "udf_double2xml3NIF"));
+  auto indexOf = reinterpret_cast<VEKBuiltRowIndexFunction>(dlsym(module, "vekBuiltRowIndex"));
+  ASSERT_NE(newDocument, nullptr);
+  ASSERT_NE(indexOf, nullptr);
+  // One document of the column name with value, as the database hands the result back.
+  auto build = [newDocument](const char* name, double value) {
+    std::vector<char> room(sizeof(sqludf_lob) + 256);
+    auto* result = reinterpret_cast<sqludf_lob*>(room.data());
+    result->length = 256;
+    short present = 0, resultInd = -1;
+    char sqlstate[6] = "", qualified[140] = "", specific[140] = "", message[70] = "";
+    std::string n = name;
+    newDocument(&n[0], &value, result, &present, &present, &resultInd, sqlstate, qualified, specific, message);
+    EXPECT_EQ(resultInd, 0) << message;
+    return std::string(result->data, result->length);
+  };
+  auto known = [indexOf](const std::string& document) { return indexOf(document.data(), document.size()) != nullptr; };
+  const std::string mine = build("A", 0.5);
+  EXPECT_EQ(mine, "<row><column name=\"A\">0.5</column></row>");
+  EXPECT_TRUE(known(mine));
+  for (int round = 0; round < 2; ++round) {  // the second thread starts after the first one ended
+    std::string theirs;
+    bool mineThere = true, theirsThere = false;
+    std::thread other([&] {
+      mineThere = known(mine);
+      theirs = build("B", -2.25);
+      theirsThere = known(theirs);
+    });
+    other.join();
+    EXPECT_FALSE(mineThere);
+    EXPECT_TRUE(theirsThere);
+    EXPECT_EQ(theirs, "<row><column name=\"B\">-2.25</column></row>");
+    EXPECT_FALSE(known(theirs));
+    EXPECT_TRUE(known(mine));
+  }
+  dlclose(module);
 }
 
 } // namespace

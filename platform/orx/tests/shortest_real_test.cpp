@@ -37,7 +37,12 @@ TEST(ShortestRealText, EdgeValuesAsTheLibraryWritesThem) {
       9007199254740991.0, 9007199254740992.0, 9007199254740993.0, 4503599627370496.0, 4503599627370497.0,
       0.5, 0.25, 0.125, 1024.0, std::ldexp(1.0, -1022), std::ldexp(1.0, -20), std::ldexp(1.0, 52),
       // Values whose shortest digits end in a tie or need all seventeen.
-      37403.963721629267, 5e-1, 9.5, 0.30000000000000004, 1.7976931348623157e308 / 3, 123.456, -98765.4321};
+      37403.963721629267, 5e-1, 9.5, 0.30000000000000004, 1.7976931348623157e308 / 3, 123.456, -98765.4321,
+      // Every digit at every place of the groups of eight written together; zeros inside and at the ends.
+      1234567890123456.0, 9876543210987654.0, 0.12345678901234568, -0.98765432109876543, 100000000.0,
+      199999999.0, 109090909.0, 1000000000000001.0, 0.10000000000000002, -7.0000000000000009e-10,
+      // Zeros between the point and the digits, up to the most the fixed form has.
+      0.012345678901234567, -0.0012, 0.00012345678901234, 0.001, -0.0001234};
   for (double v : cases)
     EXPECT_EQ(shortestOwnText(v), shortestLibraryText(v)) << "value " << shortestLibraryText(v);
 }

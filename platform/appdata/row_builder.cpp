@@ -540,6 +540,19 @@ BuiltDocument* BuiltDocuments::find(std::string_view document) {
   return nullptr;
 }
 
+BuiltDocument& BuiltDocuments::again(BuiltDocument& document) {
+  const std::string_view bytes = document.bytes.view();
+  for (size_t age = 1; age <= kKept; ++age) {
+    BuiltDocument& built = documents_[(next_ + kKept - age) % kKept];
+    if (&built == &document)
+      break;
+    const std::string_view other = built.bytes.view();
+    if (other.size() == bytes.size() && std::memcmp(other.data(), bytes.data(), bytes.size()) == 0)
+      return built;
+  }
+  return document;
+}
+
 BuiltDocument& BuiltDocuments::fresh() {
   BuiltDocument& room = documents_[next_];
   next_ = (next_ + 1) % kKept;

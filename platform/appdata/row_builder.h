@@ -124,6 +124,9 @@ public:
   //! The remembered document equal to document, or null. A caller may extend it in place into the
   //! next document it builds: that one is then remembered in its stead.
   BuiltDocument* find(std::string_view document);
+  //! What find gives for the bytes of document, one of the remembered ones (the same, or a newer one
+  //! with the same bytes), without comparing document with itself.
+  BuiltDocument& again(BuiltDocument& document);
   //! The room of the oldest remembered document, emptied, for a new document that is then remembered.
   BuiltDocument& fresh();
 

@@ -311,6 +311,59 @@ public:
     pointers_[resultPointer_] = next;
     return true;
   }
+  // For a caller that enters the routine's code itself, as one of a run of calls taken in one call of
+  // another entry of its library: where this call's arguments and result lie, and the call's start and
+  // outcome as call() makes and reads them.
+
+  //! The resolved entry.
+  const void* entry() const { return entry_; }
+  //! Whether the call is that of a scalar function with nothing kept or passed beside its arguments and
+  //! result (no scratchpad, call type, dbinfo or locators) that may run on any thread.
+  bool plainFunction() const {
+    return !procedure_ && threadsafe_ && resultOnly_ && !usesLocators_ && !definition_.finalCall &&
+           scratchpad_.empty() && !definition_.dbinfo;
+  }
+  //! Whether argument index is a DOUBLE, a VARCHAR or CHAR (passed NUL-terminated), an input large
+  //! object by value.
+  bool doubleArgument(size_t index) const { return slots_[index].quick == Quick::Double; }
+  bool textArgument(size_t index) const { return slots_[index].quick == Quick::Text; }
+  bool lobArgument(size_t index) const { return slots_[index].byValueLob && slots_[index].argument.mode == 'I'; }
+  //! Whether the result is a large object by value.
+  bool lobResult() const { return hasResult_ && slots_.back().byValueLob; }
+  //! The registered length of argument index (-1: the result).
+  long long registeredLength(long index) const {
+    return (index < 0 ? slots_.back() : slots_[static_cast<size_t>(index)]).argument.length;
+  }
+  //! The buffer and null indicator the next call passes for argument index.
+  const void* argumentBuffer(size_t index) const { return pointers_[index]; }
+  const int16_t* argumentIndicator(size_t index) const { return &indicators_[slots_[index].firstIndicator]; }
+  //! The result's buffer and null indicator for the next call.
+  char* resultBuffer() { return buffer(slots_.back()); }
+  int16_t* resultIndicator() { return &indicators_[slots_.back().firstIndicator]; }
+  //! The SQLSTATE and message buffers the call passes.
+  char* sqlstateBuffer() { return sqlstate_; }
+  char* messageBuffer() { return message_; }
+  //! Prepares the next call as call() does before entering the routine (outputs, SQLSTATE, message).
+  [[gnu::always_inline]] void beginCall(sqludf_call_type callType) {
+    std::memcpy(sqlstate_, "00000", SQLUDF_SQLSTATE_SIZE);
+    message_[0] = 0;
+    callType_ = callType;
+    if (resultOnly_)
+      resetOutputSlot(slots_.back());
+    else
+      for (size_t i : outputSlots_)
+        resetOutputSlot(slots_[i]);
+  }
+  //! The outcome of a call of this routine whose code wrote sqlstate and message (not "00000"), as
+  //! call() reads it: false with status, or true with a warning.
+  [[gnu::cold, gnu::noinline]] bool endCall(const char* sqlstate, const char* message, RoutineStatus& status,
+                                            RoutineStatus& warning) {
+    std::memcpy(sqlstate_, sqlstate, SQLUDF_SQLSTATE_SIZE);
+    std::memcpy(message_, message, SQLUDF_MESSAGE_SIZE);
+    return routineState(status, warning);
+  }
+  //! The outcome of a call of this routine that ended with an exception (what: its text, if any).
+  [[gnu::cold, gnu::noinline]] bool endCallThrown(const char* what, RoutineStatus& status) { return thrown(what, status); }
   //! Frees the locators made for arguments and results of the last call.
   void releaseCallLocators() {
     if (usesLocators_)

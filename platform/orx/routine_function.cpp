@@ -4,15 +4,21 @@
 // error). A null argument gives a null result without a call unless the routine is called on null input.
 #include "platform/orx/routine_function.h"
 
+#include "platform/appdata/row_columns_run.h"
 #include "platform/orx/cli_handles.h"
 #include "platform/orx/connection.h"
 #include "platform/orx/routine_call.h"
+#include "platform/orx/routine_library.h"
 #include "platform/orx/routine_stored_lob.h"
 #include "platform/orx/server_connection.h"
 
 #include <cmath>
 #include <cstdint>
+#include <cstring>
+#include <map>
 #include <memory>
+#include <mutex>
+#include <string>
 #include <vector>
 
 namespace orx {
@@ -206,6 +212,23 @@ public:
 
   const RoutineStatus& status() const { return status_; }
 
+  //! Whether the routine is called on null input.
+  bool calledOnNull() const { return calledOnNull_; }
+
+  //! Counts a call of the routine made as part of a run (see Chain): the calls after it are normal ones.
+  void calledInRun() {
+    warning_.sqlstate.clear();
+    called_ = true;
+  }
+  //! The next call's type, for a call made as part of a run.
+  sqludf_call_type nextCallType() const { return called_ ? SQLUDF_NORMAL_CALL : SQLUDF_FIRST_CALL; }
+  //! The outcome of this routine's call in a run that wrote sqlstate and message: false with status().
+  [[gnu::cold, gnu::noinline]] bool endRunCall(const char* sqlstate, const char* message) {
+    return invocation.endCall(sqlstate, message, status_, warning_);
+  }
+  //! The outcome of this routine's call in a run that ended with an exception: status() set.
+  [[gnu::cold, gnu::noinline]] void endRunCallThrown(const char* what) { invocation.endCallThrown(what, status_); }
+
   void call(sqlite3_context* ctx, int argc, sqlite3_value** argv) {
     if (static_cast<size_t>(argc) != argumentCount_)
       return wrongArgumentCount(ctx, static_cast<size_t>(argc));
@@ -332,16 +355,56 @@ void routineFunction(sqlite3_context* ctx, int argc, sqlite3_value** argv) {
     site->call(ctx, argc - kHiddenArguments, argv + kHiddenArguments);
 }
 
+// The entries of the library of a routine that take a run of its calls in one (see
+// platform/appdata/row_columns_run.h), found once per library: null when it offers none.
+struct RunEntries {
+  VEKRowColumnKindFunction kind = nullptr;
+  VEKRowColumnsFunction columns = nullptr;
+};
+
+RunEntries runEntries(const std::string& externalName) {
+  static std::mutex mutex;
+  static std::map<std::string, RunEntries> known;  // by library
+  const std::string library = externalName.substr(0, externalName.find('!'));
+  std::lock_guard<std::mutex> lock(mutex);
+  auto found = known.find(library);
+  if (found != known.end())
+    return found->second;
+  RunEntries entries;
+  RoutineLoadError ignored;
+  entries.kind = reinterpret_cast<VEKRowColumnKindFunction>(
+      resolveRoutineEntry(library + "!" + kVEKRowColumnKindEntry, ignored));
+  entries.columns =
+      reinterpret_cast<VEKRowColumnsFunction>(resolveRoutineEntry(library + "!" + kVEKRowColumnsEntry, ignored));
+  if (!entries.kind || !entries.columns)
+    entries = RunEntries();
+  known[library] = entries;
+  return entries;
+}
+
 // Routine calls nested through their first argument, f(g(a), b), as one SQLite call: each step is a
 // call site of its own (scratchpad, first and final calls), called in turn with the result of the step
 // before it as its first argument, as SQLite would have passed it (a NaN arrives as null). Only the
 // last result goes back to SQLite.
+//
+// Consecutive steps that build a row document column by column are a run: their library takes all
+// of them in one call, which neither writes out nor compares the documents between them. Each step's
+// arguments are set in its own buffers as for its single call, and a run stops where a step's
+// arguments cannot be set, so that the outcome is that of the single calls, failure for failure.
 class Chain {
 public:
+  struct Run;
   struct Step {
     std::unique_ptr<CallSite> site;
     size_t firstArgument = 0;  // into argv: the step's own arguments
     size_t arguments = 0;
+    Run* run = nullptr;  // the run this step starts, if any
+  };
+  struct Run {
+    size_t first = 0, last = 0;  // steps
+    bool startsDocument = false; // the first step starts a new document from its name and value
+    VEKRowColumnsFunction columns = nullptr;
+    std::vector<VEKRowColumnStep> steps;  // one per step, first to last
   };
 
   //! Reads the steps ('schema', 'specific', count, arguments...) and prepares them; false with the
@@ -371,6 +434,7 @@ public:
       sqlite3_result_error(ctx, "42884: the chain of routine calls is malformed", -1);
       return false;
     }
+    findRuns();
     return true;
   }
 
@@ -378,11 +442,12 @@ public:
     ServerSessionScope server(sessionOf(ctx));  // every step's session
     RoutineValue carried;
     CallSite* previous = nullptr;  // the step whose result is carried
-    for (Step& step : steps_) {
+    for (size_t s = 0; s < steps_.size(); ++s) {
+      Step& step = steps_[s];
       CallSite& site = *step.site;
       CallSite::Bound bound = CallSite::Bound::Set;
       size_t index = 0;
-      if (&step != &steps_.front()) {
+      if (s != 0) {
         if (!previous || !site.invocation.passResult(index, previous->invocation, carried.size))
           bound = site.bind(index, carried);
         ++index;
@@ -396,6 +461,16 @@ public:
         return failed(ctx, site);
       if (bound == CallSite::Bound::Null) {
         carried = RoutineValue();
+        continue;
+      }
+      if (step.run) {
+        size_t last = 0;
+        if (!callRun(ctx, *step.run, argv, last))
+          return;
+        s = last;
+        previous = steps_[last].site.get();
+        if (!previous->result(carried))
+          return failed(ctx, *previous);
         continue;
       }
       if (!site.invokeInSession() || !site.result(carried))
@@ -416,7 +491,144 @@ private:
     site.invocation.releaseCallLocators();
   }
 
+  // The steps of run, its first one's arguments set: sets the arguments of the others up to the first
+  // that cannot be set, then calls the steps before that one in one. last is the last step called;
+  // false with the error raised on ctx (of the first step that failed, or the arguments not set).
+  bool callRun(sqlite3_context* ctx, Run& run, sqlite3_value** argv, size_t& last) {
+    size_t end = run.first + 1;  // behind the steps whose arguments are set
+    CallSite* unset = nullptr;
+    for (; end <= run.last; ++end) {
+      Step& step = steps_[end];
+      CallSite::Bound bound = CallSite::Bound::Set;
+      for (size_t i = 0; i < step.arguments && bound == CallSite::Bound::Set; ++i)
+        bound = step.site->bind(1 + i, argv[step.firstArgument + i]);
+      if (bound != CallSite::Bound::Set) {  // never Null: each step is called on null input
+        unset = step.site.get();
+        break;
+      }
+    }
+    last = end - 1;
+    CallSite& head = *steps_[run.first].site;
+    CallSite& tail = *steps_[last].site;
+    RoutineInvocation& result = tail.invocation;
+    result.beginCall(tail.nextCallType());
+    static const int16_t kNull = -1;
+    const auto* document =
+        run.startsDocument ? nullptr : static_cast<const sqludf_lob*>(head.invocation.argumentBuffer(0));
+    const int16_t* documentInd = run.startsDocument ? &kNull : head.invocation.argumentIndicator(0);
+    size_t failedAt = 0;
+    try {
+      run.columns(document, documentInd, run.steps.data(), end - run.first,
+                  reinterpret_cast<sqludf_lob*>(result.resultBuffer()), result.resultIndicator(),
+                  result.sqlstateBuffer(), result.messageBuffer(), &failedAt);
+    } catch (const std::exception& e) {
+      return runFailed(ctx, run, failedAt, e.what());
+    } catch (...) {
+      return runFailed(ctx, run, failedAt, nullptr);
+    }
+    if (std::memcmp(result.sqlstateBuffer(), "00000", 5) != 0) {
+      CallSite& site = *steps_[run.first + failedAt].site;
+      markCalled(run.first, run.first + failedAt);
+      if (!site.endRunCall(result.sqlstateBuffer(), result.messageBuffer())) {
+        failed(ctx, site);
+        return false;
+      }
+    } else {
+      markCalled(run.first, last);
+    }
+    if (unset) {
+      failed(ctx, *unset);
+      return false;
+    }
+    return true;
+  }
+
+  void markCalled(size_t first, size_t last) {
+    for (size_t s = first; s <= last; ++s)
+      steps_[s].site->calledInRun();
+  }
+
+  [[gnu::cold, gnu::noinline]] bool runFailed(sqlite3_context* ctx, Run& run, size_t failedAt, const char* what) {
+    CallSite& site = *steps_[run.first + failedAt].site;
+    markCalled(run.first, run.first + failedAt);
+    site.endRunCallThrown(what);
+    failed(ctx, site);
+    return false;
+  }
+
+  // The kVEKRowColumn* kind of step s when it may be a step of a run (with the entry that takes the
+  // run), else 0.
+  uint32_t runKind(size_t s, VEKRowColumnsFunction& columns) const {
+    const CallSite& site = *steps_[s].site;
+    const RoutineInvocation& call = site.invocation;
+    if (!call.plainFunction() || !site.calledOnNull() || !call.lobResult() || call.registeredLength(-1) <= 0 ||
+        call.registeredLength(-1) > UINT32_MAX)
+      return 0;
+    RunEntries entries = runEntries(call.definition().externalName);
+    if (!entries.kind)
+      return 0;
+    const uint32_t kind = entries.kind(call.entry());
+    if (!(kind & kVEKRowColumnByValue))
+      return 0;
+    // The arguments as the entry reads them: a document by value (when it takes one), the name as
+    // text, the value as a DOUBLE or as text.
+    const bool document = kind & kVEKRowColumnDocument;
+    const size_t name = document ? 1 : 0;
+    if (site.argumentCount() != name + 2 || (document && !call.lobArgument(0)) || !call.textArgument(name) ||
+        !((kind & kVEKRowColumnText) ? call.textArgument(name + 1) : call.doubleArgument(name + 1)))
+      return 0;
+    // A step other than the first takes the document of the one before it.
+    if (s != 0 && !document)
+      return 0;
+    columns = entries.columns;
+    return kind;
+  }
+
+  // Whether step s takes the result of step s - 1, both steps of a run, as it stands.
+  bool takesResultWhole(size_t s) const {
+    const long long length = steps_[s].site->invocation.registeredLength(0);
+    return length <= 0 || length >= steps_[s - 1].site->invocation.registeredLength(-1);
+  }
+
+  void findRuns() {
+    if (steps_.size() < 2)
+      return;
+    std::vector<uint32_t> kinds(steps_.size());
+    std::vector<VEKRowColumnsFunction> entries(steps_.size());
+    for (size_t s = 0; s < steps_.size(); ++s)
+      kinds[s] = runKind(s, entries[s]);
+    for (size_t s = 0; s < steps_.size();) {
+      size_t last = s;
+      while (kinds[s] && last + 1 < steps_.size() && kinds[last + 1] && entries[last + 1] == entries[s] &&
+             (kinds[last + 1] & kVEKRowColumnDocument) && takesResultWhole(last + 1))
+        ++last;
+      if (last > s) {
+        auto run = std::make_unique<Run>();
+        run->first = s;
+        run->last = last;
+        run->startsDocument = !(kinds[s] & kVEKRowColumnDocument);
+        run->columns = entries[s];
+        for (size_t t = s; t <= last; ++t) {
+          const RoutineInvocation& call = steps_[t].site->invocation;
+          const size_t name = (kinds[t] & kVEKRowColumnDocument) ? 1 : 0;
+          VEKRowColumnStep column{};
+          column.name = static_cast<const char*>(call.argumentBuffer(name));
+          column.value = call.argumentBuffer(name + 1);
+          column.nameInd = call.argumentIndicator(name);
+          column.valueInd = call.argumentIndicator(name + 1);
+          column.capacity = static_cast<uint32_t>(call.registeredLength(-1));
+          column.text = (kinds[t] & kVEKRowColumnText) ? 1 : 0;
+          run->steps.push_back(column);
+        }
+        steps_[s].run = run.get();
+        runs_.push_back(std::move(run));
+      }
+      s = last + 1;
+    }
+  }
+
   std::vector<Step> steps_;
+  std::vector<std::unique_ptr<Run>> runs_;
 };
 
 void routineChain(sqlite3_context* ctx, int argc, sqlite3_value** argv) {

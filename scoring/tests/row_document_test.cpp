@@ -7,6 +7,9 @@
 #include <charconv>
 #include <cstdint>
 #include <cstring>
+#include <string>
+#include <utility>
+#include <vector>
 
 #include "common/categorical_field.h"
 #include "common/numeric_field.h"
@@ -277,6 +280,94 @@ TEST_F(RowDocumentTest, LocatorFormsBuildTheSameDocuments) {
 // The reader of the scoring functions takes a document this thread's row-building functions wrote,
 // byte for byte, from their table of its elements, and any other from its text: both readings set
 // the fields alike, to the bit, and report alike.
+// Row-building calls nested through their document are taken in one by their library; the same calls
+// with each inner call in parentheses are made one by one. Both give the same documents, and the same
+// error (state and text) from the same call: nulls, numbers of each kind in the DOUBLE and VARCHAR
+// forms, escaped names and values, documents from elsewhere, other routines between the calls, and
+// failures at the start, in the middle and at the end of a run.
+TEST_F(RowDocumentTest, NestedCallsTakenInOneBuildWhatTheSingleCallsBuild) {
+  run("CREATE TABLE MIXED (ID INTEGER, D DOUBLE, I INTEGER, T VARCHAR(40), L VARCHAR(32672))");
+  const std::string ampersands(32000, '&');  // escaped five times as long: a few make a document too long
+  const std::string insert = "INSERT INTO MIXED VALUES (1, 0.1, 7, 'Oslo', 'a'), (2, -1e300, -5, 'a<b & \"c\" ''d''', '" +
+                             ampersands + "'), (3, NULL, NULL, NULL, NULL), (4, 5e-324, 2147483647, '', ''), "
+                             "(5, 9e999, 0, '1e5', 'x')";
+  run(insert.c_str());
+  using Step = std::pair<std::string, std::string>;  // name and value
+  struct Case {
+    std::string start;  // the innermost call's document (empty: it starts one from its name and value)
+    std::vector<Step> steps;
+  };
+  const std::string longName = "'" + std::string(129, 'n') + "'";
+  const Case cases[] = {
+      {"", {{"'A'", "D"}, {"'B'", "I"}, {"'C'", "T"}, {"'D'", "1.5"}, {"'E'", "3"}, {"'F'", "'lit'"}}},
+      {"", {{"'A'", "T"}, {"'B'", "CAST(NULL AS DOUBLE)"}, {"'C'", "NULL"}, {"'D'", "D"}}},
+      {"", {{"'a<b'", "D"}, {"'x\"y'", "T"}, {"T", "I"}}},
+      {"", {{"'A'", "D * 2"}, {"'B'", "-D"}, {"'C'", "CAST(D AS VARCHAR(30))"}, {"'D'", "CAST(I AS DOUBLE)"}}},
+      // a null name: at the start, in the middle, at the end of a run
+      {"", {{"CAST(NULL AS VARCHAR(10))", "D"}, {"'B'", "1"}, {"'C'", "2"}}},
+      {"", {{"'A'", "D"}, {"CAST(NULL AS VARCHAR(10))", "1"}, {"'C'", "2"}}},
+      {"", {{"'A'", "D"}, {"'B'", "T"}, {"T", "2"}}},
+      // a name longer than its parameter: the calls before it are made, then it fails
+      {"", {{"'A'", "9e999"}, {"'B'", "1"}, {longName, "2"}, {"'D'", "3"}}},
+      {"", {{"'A'", "D"}, {longName, "1"}, {"'C'", "9e999"}}},
+      // documents too long (row 2) after a few calls
+      {"", {{"'A'", "L"}, {"'B'", "L"}, {"'C'", "L"}, {"'D'", "L"}, {"'E'", "L"}}},
+      {"", {{"'A'", "L"}, {"'B'", "L"}, {"'C'", "L"}, {"CAST(NULL AS VARCHAR(10))", "L"}}},
+      // documents from elsewhere, and other routines between the calls
+      {"' <row/> '", {{"'A'", "D"}, {"'B'", "T"}}},
+      {"'<row><column name=\"Z\">z</column></row>'", {{"'A'", "D"}, {"'B'", "I"}, {"'C'", "T"}}},
+      {"'junk'", {{"'A'", "D"}, {"'B'", "1"}}},
+      {"CAST(NULL AS VARCHAR(10))", {{"'A'", "D"}, {"'B'", "1"}}},
+      {"VEKMX.DM_IMPAPPLDATA(VEKMX.DM_APPLDATA('Y', T))", {{"'A'", "D"}, {"'B'", "T"}}},
+      {"VEKMX.DM_IMPAPPLDATA(VEKMX.DM_APPLDATA(VEKMX.DM_APPLDATA('X', D), 'Y', T))", {{"'A'", "I"}}},
+  };
+  for (const Case& c : cases) {
+    std::string nested, single;
+    for (size_t k = 0; k < c.steps.size(); ++k) {
+      const Step& step = c.steps[k];
+      if (k == 0 && c.start.empty()) {
+        nested = single = "VEKMX.DM_APPLDATA(" + step.first + ", " + step.second + ")";
+        continue;
+      }
+      nested = "VEKMX.DM_APPLDATA(" + (k == 0 ? c.start : nested) + ", " + step.first + ", " + step.second + ")";
+      single = "VEKMX.DM_APPLDATA((" + (k == 0 ? c.start : single) + "), " + step.first + ", " + step.second + ")";
+    }
+    for (int id = 1; id <= 5; ++id) {
+      const std::string where = " FROM MIXED WHERE ID = " + std::to_string(id);
+      SQLRETURN nestedRc = 0, singleRc = 0;
+      const Values one = column("SELECT LENGTH(" + nested + ") || ':' || " + nested + where, &nestedRc);
+      const orx_test::Diag nestedDiag = last;
+      const Values other = column("SELECT LENGTH(" + single + ") || ':' || " + single + where, &singleRc);
+      EXPECT_EQ(one, other) << nested << " row " << id;
+      EXPECT_EQ(nestedRc, singleRc) << nested << " row " << id;
+      EXPECT_EQ(nestedDiag.state, last.state) << nested << " row " << id;
+      EXPECT_EQ(nestedDiag.text, last.text) << nested << " row " << id;
+    }
+  }
+  // What the calls build, and how they fail, for a few of the cases above.
+  EXPECT_EQ(column("SELECT VEKMX.DM_APPLDATA(VEKMX.DM_APPLDATA(VEKMX.DM_APPLDATA('A', D), 'B', I), 'C', T) "
+                   "FROM MIXED WHERE ID = 1"),
+            Values{"<row><column name=\"A\">0.1</column><column name=\"B\">7</column>"
+                   "<column name=\"C\">Oslo</column></row>"});
+  const struct {
+    std::string query;
+    const char* state;
+  } failures[] = {
+      {"VEKMX.DM_APPLDATA(VEKMX.DM_APPLDATA(VEKMX.DM_APPLDATA(VEKMX.DM_APPLDATA('A', L), 'B', L), 'C', L), 'D', L) "
+       "FROM MIXED WHERE ID = 2", "22001"},
+      {"VEKMX.DM_APPLDATA(VEKMX.DM_APPLDATA(VEKMX.DM_APPLDATA('A', D), " + longName + ", 1), 'C', 2) "
+       "FROM MIXED WHERE ID = 1", "22001"},
+      {"VEKMX.DM_APPLDATA(VEKMX.DM_APPLDATA(VEKMX.DM_APPLDATA('A', D), 'B', 9e999), 'C', 2) FROM MIXED WHERE ID = 1",
+       "22003"},
+  };
+  for (const auto& f : failures) {
+    SQLRETURN rc = 0;
+    column("SELECT " + f.query, &rc);
+    EXPECT_EQ(rc, SQL_ERROR) << f.query;
+    EXPECT_EQ(last.state, f.state) << f.query << ": " << last.text;
+  }
+}
+
 TEST_F(RowDocumentTest, BuiltDocumentsReadFromTheirIndexAsFromTheirText) {
   const char* const documents[] = {
       // Numbers of every form, as doubles (their shortest texts) and as texts.

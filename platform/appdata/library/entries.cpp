@@ -10,6 +10,7 @@
 #include <string_view>
 
 #include "platform/appdata/row_builder.h"
+#include "platform/appdata/row_columns_run.h"
 #include "platform/orx/sqludf.h"
 
 #define VEK_ENTRY extern "C" __attribute__((visibility("default")))
@@ -67,10 +68,14 @@ bool read(const sqludf_locator* locator, std::string_view& text, std::string& ke
 }
 
 // The result by value into a large object whose length word holds its capacity.
+[[gnu::cold, gnu::noinline]] bool tooLong(size_t size, uint32_t capacity, Outputs& out) {
+  return out.fail("22001", "The row document of " + std::to_string(size) + " bytes is longer than the " +
+                               std::to_string(capacity) + " bytes it may have.");
+}
+
 bool write(std::string_view text, sqludf_lob* result, Outputs& out) {
   if (text.size() > result->length)
-    return out.fail("22001", "The row document of " + std::to_string(text.size()) + " bytes is longer than the " +
-                                 std::to_string(result->length) + " bytes it may have.");
+    return tooLong(text.size(), result->length, out);
   std::memcpy(result->data, text.data(), text.size());
   result->length = static_cast<uint32_t>(text.size());
   *out.resultInd = 0;
@@ -145,26 +150,24 @@ ThreadState& threadState() {
   return __builtin_expect(state != nullptr, 1) ? *state : createThreadState();
 }
 
-// DM_APPLDATA(document, name, value): the document with one more column (a null document starts one).
-// A document this thread built itself is extended as it stands; one from elsewhere is checked first.
-template <class Document, class Value>
-void addColumn(const Document* doc, const char* name, const Value* value, Document* result, const short* docInd,
-               const short* nameInd, const short* valueInd, short* resultInd, char* sqlstate, char* message) {
-  Outputs out{resultInd, sqlstate, message};
-  if (*nameInd < 0) {
-    out.fail("22004", "The name of a column of a row document must not be null.");
-    return;
-  }
-  char number[32];
-  appdata::ScannedText text{};
-  if (*valueInd >= 0 && !valueText(value, number, text, out))
-    return;
-  appdata::ScannedText scannedName{};
+// The name and value of a column as the document takes them: false (reported) for a null name or a
+// number that has no text. number is the room of a number's text.
+template <class Value>
+[[gnu::always_inline]] inline bool columnArguments(const char* name, const Value* value, short nameInd, short valueInd,
+                                                   char (&number)[32], appdata::ScannedText& scannedName,
+                                                   appdata::ScannedText& text, Outputs& out) {
+  if (nameInd < 0)
+    return out.fail("22004", "The name of a column of a row document must not be null.");
+  if (valueInd >= 0 && !valueText(value, number, text, out))
+    return false;
   appdata::scanText(name, scannedName);
-  ThreadState& state = threadState();
-  std::string_view input;
-  if (*docInd >= 0 && !read(doc, input, state.kept, out))
-    return;
+  return true;
+}
+
+// The document of this thread that input (the document argument of a call, empty when null) is
+// extended into; null (reported) when it is not a row document.
+[[gnu::always_inline]] inline appdata::BuiltDocument* documentFor(ThreadState& state, std::string_view input,
+                                                                  Outputs& out) {
   // The document this thread built last comes back as the argument of the next call: its remembered
   // copy is extended where it stands, so that nothing is copied but the result.
   appdata::BuiltDocument* document = input.empty() ? nullptr : state.built.find(input);
@@ -177,22 +180,111 @@ void addColumn(const Document* doc, const char* name, const Value* value, Docume
     opened.clear();
     if (!appdata::openDocument(input, opened, status)) {
       out.failed(status);
-      return;
+      return nullptr;
     }
     opened += appdata::kRowEndTag;
     document = &state.built.fresh();
     document->assign(opened);
   }
-  // A document left half written (memory ran out) or not handed back is no document of this thread's.
+  return document;
+}
+
+// Adds the column to document; a document left half written (memory ran out) is no document of this
+// thread's.
+template <class Value>
+[[gnu::always_inline]] inline void addTo(appdata::BuiltDocument& document, const appdata::ScannedText& name,
+                                         const appdata::ScannedText& text, short valueInd, const Value* value) {
   try {
-    const bool missing = *valueInd < 0;
-    document->add(scannedName, missing ? nullptr : &text, missing ? nullptr : numberOf(value));
+    const bool missing = valueInd < 0;
+    document.add(name, missing ? nullptr : &text, missing ? nullptr : numberOf(value));
   } catch (...) {
-    document->clear();
+    document.clear();
     throw;
   }
+}
+
+// DM_APPLDATA(document, name, value): the document with one more column (a null document starts one).
+// A document this thread built itself is extended as it stands; one from elsewhere is checked first.
+template <class Document, class Value>
+void addColumn(const Document* doc, const char* name, const Value* value, Document* result, const short* docInd,
+               const short* nameInd, const short* valueInd, short* resultInd, char* sqlstate, char* message) {
+  Outputs out{resultInd, sqlstate, message};
+  char number[32];
+  appdata::ScannedText text{}, scannedName{};
+  if (!columnArguments(name, value, *nameInd, *valueInd, number, scannedName, text, out))
+    return;
+  ThreadState& state = threadState();
+  std::string_view input;
+  if (*docInd >= 0 && !read(doc, input, state.kept, out))
+    return;
+  appdata::BuiltDocument* document = documentFor(state, input, out);
+  if (document == nullptr)
+    return;
+  addTo(*document, scannedName, text, *valueInd, value);
+  // A document not handed back is no document of this thread's either.
   if (!write(document->bytes.view(), result, out))
     document->clear();
+}
+
+// One call of a run after the first: its column added to the document the call before built, which
+// is where a find of that call's result finds it.
+template <class Value>
+bool runStep(ThreadState& state, appdata::BuiltDocument*& document, const VEKRowColumnStep& step, Outputs& out) {
+  char number[32];
+  appdata::ScannedText text{}, scannedName{};
+  const Value* value = static_cast<const Value*>(step.value);
+  if (!columnArguments(step.name, value, *step.nameInd, *step.valueInd, number, scannedName, text, out))
+    return false;
+  document = &state.built.again(*document);
+  addTo(*document, scannedName, text, *step.valueInd, value);
+  return true;
+}
+
+// The first call of a run: as the single call, up to its result.
+template <class Value>
+bool firstRunStep(ThreadState& state, appdata::BuiltDocument*& document, const sqludf_lob* doc, short docInd,
+                  const VEKRowColumnStep& step, Outputs& out) {
+  char number[32];
+  appdata::ScannedText text{}, scannedName{};
+  const Value* value = static_cast<const Value*>(step.value);
+  if (!columnArguments(step.name, value, *step.nameInd, *step.valueInd, number, scannedName, text, out))
+    return false;
+  std::string_view input;
+  if (docInd >= 0 && !read(doc, input, state.kept, out))
+    return false;
+  document = documentFor(state, input, out);
+  if (document == nullptr)
+    return false;
+  addTo(*document, scannedName, text, *step.valueInd, value);
+  return true;
+}
+
+// A run of DM_APPLDATA calls (see row_columns_run.h): each call's checks and failures as its own, and
+// each intermediate document held to the length of its call's result as when it is written out.
+void runColumns(const sqludf_lob* doc, const int16_t* docInd, const VEKRowColumnStep* steps, size_t count,
+                sqludf_lob* result, int16_t* resultInd, char* sqlstate, char* message, size_t* failed) {
+  Outputs out{resultInd, sqlstate, message};
+  ThreadState& state = threadState();
+  appdata::BuiltDocument* document = nullptr;
+  for (size_t k = 0; k < count; ++k) {
+    *failed = k;
+    const VEKRowColumnStep& step = steps[k];
+    bool ok;
+    if (k == 0)
+      ok = step.text ? firstRunStep<char>(state, document, doc, *docInd, step, out)
+                     : firstRunStep<double>(state, document, doc, *docInd, step, out);
+    else
+      ok = step.text ? runStep<char>(state, document, step, out) : runStep<double>(state, document, step, out);
+    if (!ok)
+      return;
+    const size_t size = document->bytes.size();
+    if (size > step.capacity) {
+      tooLong(size, step.capacity, out);
+      document->clear();
+      return;
+    }
+  }
+  write(document->bytes.view(), result, out);
 }
 
 // DM_APPLDATA(name, value): a new document of one column.
@@ -245,6 +337,12 @@ VEK_ENTRY const VEKBuiltRowIndex* vekBuiltRowIndex(const char* document, size_t 
   return built != nullptr ? built->index(state.index) : nullptr;
 }
 
+// A run of DM_APPLDATA calls in one (see row_columns_run.h).
+VEK_ENTRY void vekRowColumns(const sqludf_lob* doc, const int16_t* docInd, const VEKRowColumnStep* steps, size_t count,
+                             sqludf_lob* result, int16_t* resultInd, char* sqlstate, char* message, size_t* failed) {
+  runColumns(doc, docInd, steps, count, result, resultInd, sqlstate, message, failed);
+}
+
 VEK_ADD_COLUMN(udf_double2xml3F, sqludf_lob, double)
 VEK_ADD_COLUMN(udf_double2xml3, sqludf_locator, double)
 VEK_ADD_COLUMN(udf_char2xml3F, sqludf_lob, char)
@@ -257,3 +355,16 @@ VEK_IMPORT(udf_clobImportF, sqludf_lob, sqludf_lob)
 VEK_IMPORT(udf_clobImport, sqludf_locator, sqludf_locator)
 VEK_IMPORT(udf_charImportF, char, sqludf_lob)
 VEK_IMPORT(udf_charImport, char, sqludf_locator)
+
+// Which entries a run may take (see row_columns_run.h): those that take and return documents by value.
+VEK_ENTRY uint32_t vekRowColumnKind(const void* entry) {
+  if (entry == reinterpret_cast<const void*>(&udf_double2xml3F))
+    return kVEKRowColumnDocument | kVEKRowColumnByValue;
+  if (entry == reinterpret_cast<const void*>(&udf_char2xml3F))
+    return kVEKRowColumnDocument | kVEKRowColumnText | kVEKRowColumnByValue;
+  if (entry == reinterpret_cast<const void*>(&udf_double2xml3NIF))
+    return kVEKRowColumnByValue;
+  if (entry == reinterpret_cast<const void*>(&udf_char2xml3NIF))
+    return kVEKRowColumnText | kVEKRowColumnByValue;
+  return 0;
+}

@@ -355,6 +355,62 @@ void writePlain(char* p, const ScannedText& name, const ScannedText* value, std:
   put(after);
 }
 
+// Copies the n bytes at s to p with at most four moves (no library call up to 32 bytes).
+[[gnu::always_inline]] inline void putBytes(char* p, const char* s, size_t n) {
+  struct Sixteen {
+    char bytes[16];
+  };
+  if (n > 32) {
+    std::memcpy(p, s, n);
+  } else if (n >= 16) {
+    Sixteen first, last;
+    std::memcpy(&first, s, 16);
+    std::memcpy(&last, s + n - 16, 16);
+    std::memcpy(p, &first, 16);
+    std::memcpy(p + n - 16, &last, 16);
+  } else if (n >= 8) {
+    uint64_t first, last;
+    std::memcpy(&first, s, 8);
+    std::memcpy(&last, s + n - 8, 8);
+    std::memcpy(p, &first, 8);
+    std::memcpy(p + n - 8, &last, 8);
+  } else if (n >= 4) {
+    uint32_t first, last;
+    std::memcpy(&first, s, 4);
+    std::memcpy(&last, s + n - 4, 4);
+    std::memcpy(p, &first, 4);
+    std::memcpy(p + n - 4, &last, 4);
+  } else if (n >= 2) {
+    uint16_t first, last;
+    std::memcpy(&first, s, 2);
+    std::memcpy(&last, s + n - 2, 2);
+    std::memcpy(p, &first, 2);
+    std::memcpy(p + n - 2, &last, 2);
+  } else if (n == 1) {
+    p[0] = s[0];
+  }
+}
+
+// Writes the plain element of name and value followed by the end tag of the row at p: the tags as
+// moves of their known sizes, the name and value as putBytes.
+[[gnu::always_inline]] inline void writePlainBeforeRowEnd(char* p, const ScannedText& name, const ScannedText* value) {
+  static constexpr char kValueTail[] = "</column></row>";
+  static constexpr char kMissingEnd[] = "\" null=\"true\"/></row>";
+  std::memcpy(p, kColumnHead.data(), kColumnHead.size());
+  p += kColumnHead.size();
+  putBytes(p, name.text.data(), name.text.size());
+  p += name.text.size();
+  if (value == nullptr) {
+    std::memcpy(p, kMissingEnd, sizeof kMissingEnd - 1);
+    return;
+  }
+  std::memcpy(p, kValueOpen.data(), kValueOpen.size());
+  p += kValueOpen.size();
+  putBytes(p, value->text.data(), value->text.size());
+  p += value->text.size();
+  std::memcpy(p, kValueTail, sizeof kValueTail - 1);
+}
+
 } // namespace
 
 void appendColumnElement(const ScannedText& name, const ScannedText* value, std::string& out, std::string_view after) {
@@ -423,14 +479,6 @@ bool numberText(double value, std::string& text) {
   return true;
 }
 
-bool numberText(double value, char (&buffer)[32], size_t& size) {
-  if (!std::isfinite(value))
-    return false;
-  // The shortest text that reads back as the value, as the database writes a DOUBLE as text: a column
-  // given as a number or as its text makes the same document.
-  size = orx::shortestRealText(value, buffer);
-  return true;
-}
 
 bool openDocument(std::string_view document, std::string& out, RowStatus& status) {
   if (document.empty()) {
@@ -484,7 +532,7 @@ void BuiltDocument::add(const ScannedText& name, const ScannedText* value, const
   bytes.shrink(kRowEndTag.size());
   const size_t start = bytes.size();
   if (plain(name, value))
-    writePlain(bytes.extend(plainSize(name, value, kRowEndTag)), name, value, kRowEndTag);
+    writePlainBeforeRowEnd(bytes.extend(plainSize(name, value, kRowEndTag)), name, value);
   else
     appendColumnElement(name, value, bytes, kRowEndTag);
   if (!indexed)
@@ -540,7 +588,7 @@ BuiltDocument* BuiltDocuments::find(std::string_view document) {
   return nullptr;
 }
 
-BuiltDocument& BuiltDocuments::again(BuiltDocument& document) {
+BuiltDocument& BuiltDocuments::againOlder(BuiltDocument& document) {
   const std::string_view bytes = document.bytes.view();
   for (size_t age = 1; age <= kKept; ++age) {
     BuiltDocument& built = documents_[(next_ + kKept - age) % kKept];

@@ -6,6 +6,7 @@
 #pragma once
 
 #include <array>
+#include <cmath>
 #include <cstddef>
 #include <memory>
 #include <string>
@@ -13,6 +14,7 @@
 #include <vector>
 
 #include "platform/appdata/built_row_index.h"
+#include "platform/orx/shortest_real.h"
 
 namespace appdata {
 
@@ -78,7 +80,14 @@ inline constexpr std::string_view kRowEndTag = "</row>";
 //! The text of a number for a column; false when it has none (not finite).
 bool numberText(double value, std::string& text);
 //! The same into buffer (size set to its length).
-bool numberText(double value, char (&buffer)[32], size_t& size);
+inline bool numberText(double value, char (&buffer)[32], size_t& size) {
+  if (!std::isfinite(value))
+    return false;
+  // The shortest text that reads back as the value, as the database writes a DOUBLE as text: a column
+  // given as a number or as its text makes the same document.
+  size = orx::shortestRealText(value, buffer);
+  return true;
+}
 //! document with column appended; an empty document starts a new one. False (status set) when the
 //! document is not a row document.
 bool appendColumn(const std::string& document, const std::string& column, std::string& out, RowStatus& status);
@@ -126,11 +135,15 @@ public:
   BuiltDocument* find(std::string_view document);
   //! What find gives for the bytes of document, one of the remembered ones (the same, or a newer one
   //! with the same bytes), without comparing document with itself.
-  BuiltDocument& again(BuiltDocument& document);
+  BuiltDocument& again(BuiltDocument& document) {
+    // Most often it is the newest one: no other is searched before it.
+    return &documents_[(next_ + kKept - 1) % kKept] == &document ? document : againOlder(document);
+  }
   //! The room of the oldest remembered document, emptied, for a new document that is then remembered.
   BuiltDocument& fresh();
 
 private:
+  BuiltDocument& againOlder(BuiltDocument& document);
   static constexpr size_t kKept = 4;  // enough for the documents of a few nested calls in one row
   std::array<BuiltDocument, kKept> documents_;
   size_t next_ = 0;

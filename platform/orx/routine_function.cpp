@@ -498,12 +498,11 @@ private:
     size_t end = run.first + 1;  // behind the steps whose arguments are set
     CallSite* unset = nullptr;
     for (; end <= run.last; ++end) {
-      Step& step = steps_[end];
-      CallSite::Bound bound = CallSite::Bound::Set;
-      for (size_t i = 0; i < step.arguments && bound == CallSite::Bound::Set; ++i)
-        bound = step.site->bind(1 + i, argv[step.firstArgument + i]);
-      if (bound != CallSite::Bound::Set) {  // never Null: each step is called on null input
-        unset = step.site.get();
+      // Its own arguments are a name and a value (never Null: each step is called on null input).
+      CallSite& site = *steps_[end].site;
+      sqlite3_value* const* own = argv + steps_[end].firstArgument;
+      if (site.bind(1, own[0]) != CallSite::Bound::Set || site.bind(2, own[1]) != CallSite::Bound::Set) {
+        unset = &site;
         break;
       }
     }

@@ -100,10 +100,15 @@ bool write(std::string_view text, sqludf_locator* result, Outputs& out) {
 
 // The value of a column as text (number points at room for it); false (reported) for a number that has
 // none. The text of a number holds nothing to escape.
-bool valueText(const double* value, char (&number)[32], appdata::ScannedText& text, Outputs& out) {
+[[gnu::cold, gnu::noinline]] bool notFinite(Outputs& out) {
+  return out.fail("22003", "A value of a row document must be a finite number.");
+}
+
+[[gnu::always_inline]] inline bool valueText(const double* value, char (&number)[32], appdata::ScannedText& text,
+                                             Outputs& out) {
   size_t size = 0;
   if (!appdata::numberText(*value, number, size))
-    return out.fail("22003", "A value of a row document must be a finite number.");
+    return notFinite(out);
   text.text = std::string_view(number, size);
   text.special = false;
   return true;

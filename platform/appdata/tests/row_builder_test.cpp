@@ -78,6 +78,14 @@ TEST(RowBuilder, ColumnElementsAppendBehindTheDocument) {
       out = "<row>";
       appdata::appendColumnElement(scannedName, nullptr, out, appdata::kRowEndTag);
       ASSERT_EQ(out, "<row><column name=\"" + name + "\" null=\"true\"/></row>") << name;
+      // A built document writes the same elements before its end tag.
+      appdata::BuiltDocument built;
+      built.start();
+      built.add(scannedName, &scannedValue, nullptr);
+      built.add(scannedName, nullptr, nullptr);
+      ASSERT_EQ(built.bytes.view(), "<row><column name=\"" + name + "\">" + value + "</column><column name=\"" + name +
+                                        "\" null=\"true\"/></row>")
+          << name << " " << value;
     }
   // A document built column by column through many times its first room: each column is written behind
   // the bytes kept, and the document read back whole.
@@ -265,6 +273,21 @@ TEST(RowBuilder, BuiltDocumentsKnowTheLastFewExactly) {
     built.remember("<row><column name=\"N\">" + std::to_string(i) + "</column></row>");
   EXPECT_FALSE(built.contains("<row><column name=\"A\">1</column></row>"));
   EXPECT_TRUE(built.contains("<row><column name=\"N\">0</column></row>"));
+  // A remembered document found again without comparing it with itself: it, unless a newer one has the
+  // same bytes (which a find of them gives first).
+  const std::string a = "<row><column name=\"A\">1</column></row>";
+  appdata::BuiltDocuments ring;
+  ring.remember(a);
+  appdata::BuiltDocument* first = ring.find(a);
+  ASSERT_NE(first, nullptr);
+  EXPECT_EQ(&ring.again(*first), first);
+  ring.remember("<row><column name=\"B\">2</column></row>");
+  EXPECT_EQ(&ring.again(*first), first);
+  ring.remember(a);
+  appdata::BuiltDocument* newer = ring.find(a);
+  EXPECT_NE(newer, first);
+  EXPECT_EQ(&ring.again(*first), newer);
+  EXPECT_EQ(&ring.again(*newer), newer);
 }
 
 

@@ -531,23 +531,24 @@ void BuiltDocument::start() {
 void BuiltDocument::add(const ScannedText& name, const ScannedText* value, const double* number) {
   bytes.shrink(kRowEndTag.size());
   const size_t start = bytes.size();
-  if (plain(name, value))
+  const bool isPlain = plain(name, value);
+  if (isPlain)
     writePlainBeforeRowEnd(bytes.extend(plainSize(name, value, kRowEndTag)), name, value);
   else
     appendColumnElement(name, value, bytes, kRowEndTag);
   if (!indexed)
     return;
-  const size_t end = bytes.size() - kRowEndTag.size();
-  if (bytes.size() > UINT32_MAX) {
+  const size_t size = bytes.size();
+  if (size > UINT32_MAX) {
     // Offsets of the table would not hold it; the document is read from its text.
     elements.clear();
     indexed = false;
     return;
   }
-  VEKBuiltRowElement element{};
+  VEKBuiltRowElement& element = elements.emplace_back();  // zeroed
   element.start = static_cast<uint32_t>(start);
-  element.end = static_cast<uint32_t>(end);
-  if (value != nullptr && plain(name, value)) {
+  element.end = static_cast<uint32_t>(size - kRowEndTag.size());
+  if (value != nullptr && isPlain) {
     element.nameLength = static_cast<uint32_t>(name.text.size());
     element.value = static_cast<uint32_t>(start + kColumnHead.size() + name.text.size() + kValueOpen.size());
     element.valueLength = static_cast<uint32_t>(value->text.size());
@@ -558,7 +559,6 @@ void BuiltDocument::add(const ScannedText& name, const ScannedText* value, const
   } else {
     element.flags = kVEKBuiltRowOther;
   }
-  elements.push_back(element);
 }
 
 const VEKBuiltRowIndex* BuiltDocument::index(VEKBuiltRowIndex& room) const {

@@ -405,6 +405,8 @@ public:
     bool startsDocument = false; // the first step starts a new document from its name and value
     VEKRowColumnsFunction columns = nullptr;
     std::vector<VEKRowColumnStep> steps;  // one per step, first to last
+    std::vector<uint8_t> constant;  // per step: its name (1) and value (2) are set once for all
+    int learned = 0;                // calls seen of those that tell the constants (two)
   };
 
   //! Reads the steps ('schema', 'specific', count, arguments...) and prepares them; false with the
@@ -498,10 +500,13 @@ private:
     size_t end = run.first + 1;  // behind the steps whose arguments are set
     CallSite* unset = nullptr;
     for (; end <= run.last; ++end) {
-      // Its own arguments are a name and a value (never Null: each step is called on null input).
+      // Its own arguments are a name and a value (never Null: each step is called on null input); a
+      // constant one stays set as the first calls set it.
       CallSite& site = *steps_[end].site;
       sqlite3_value* const* own = argv + steps_[end].firstArgument;
-      if (site.bind(1, own[0]) != CallSite::Bound::Set || site.bind(2, own[1]) != CallSite::Bound::Set) {
+      const uint8_t constant = run.constant[end - run.first];
+      if ((!(constant & 1) && site.bind(1, own[0]) != CallSite::Bound::Set) ||
+          (!(constant & 2) && site.bind(2, own[1]) != CallSite::Bound::Set)) {
         unset = &site;
         break;
       }
@@ -539,7 +544,29 @@ private:
       failed(ctx, *unset);
       return false;
     }
+    if (run.learned < 2)
+      learnConstants(ctx, run);
     return true;
+  }
+
+  // Which own arguments of the steps after a run's first are constants of the statement, learnt from
+  // the first two calls that set them all: SQLite keeps the auxiliary data of an argument from call to
+  // call only while the argument's value stays the same (it keeps it for constants, of which it tells
+  // only the first 32 arguments), so an argument marked at the first call and still marked at the
+  // second is set once for all. The run's entry only reads the buffers it is handed.
+  [[gnu::cold, gnu::noinline]] void learnConstants(sqlite3_context* ctx, Run& run) {
+    static char marker;
+    for (size_t s = run.first + 1; s <= run.last; ++s)
+      for (size_t own = 0; own < 2; ++own) {
+        const size_t argument = steps_[s].firstArgument + own;
+        if (argument >= 32)
+          continue;
+        if (run.learned == 0)
+          sqlite3_set_auxdata(ctx, static_cast<int>(argument), &marker, nullptr);
+        else if (sqlite3_get_auxdata(ctx, static_cast<int>(argument)) == &marker)
+          run.constant[s - run.first] |= static_cast<uint8_t>(1u << own);
+      }
+    ++run.learned;
   }
 
   void markCalled(size_t first, size_t last) {
@@ -619,6 +646,7 @@ private:
           column.text = (kinds[t] & kVEKRowColumnText) ? 1 : 0;
           run->steps.push_back(column);
         }
+        run->constant.assign(run->steps.size(), 0);
         steps_[s].run = run.get();
         runs_.push_back(std::move(run));
       }

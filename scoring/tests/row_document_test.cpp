@@ -303,6 +303,7 @@ TEST_F(RowDocumentTest, NestedCallsTakenInOneBuildWhatTheSingleCallsBuild) {
       {"", {{"'A'", "T"}, {"'B'", "CAST(NULL AS DOUBLE)"}, {"'C'", "NULL"}, {"'D'", "D"}}},
       {"", {{"'a<b'", "D"}, {"'x\"y'", "T"}, {"T", "I"}}},
       {"", {{"'A'", "D * 2"}, {"'B'", "-D"}, {"'C'", "CAST(D AS VARCHAR(30))"}, {"'D'", "CAST(I AS DOUBLE)"}}},
+      {"", {{"'A'", "I"}, {"'B'", "2.5"}, {"T", "'t'"}, {"'D'", "T"}, {"'E'", "NULL"}, {"'F'", "I"}}},
       // a null name: at the start, in the middle, at the end of a run
       {"", {{"CAST(NULL AS VARCHAR(10))", "D"}, {"'B'", "1"}, {"'C'", "2"}}},
       {"", {{"'A'", "D"}, {"CAST(NULL AS VARCHAR(10))", "1"}, {"'C'", "2"}}},
@@ -332,8 +333,10 @@ TEST_F(RowDocumentTest, NestedCallsTakenInOneBuildWhatTheSingleCallsBuild) {
       nested = "VEKMX.DM_APPLDATA(" + (k == 0 ? c.start : nested) + ", " + step.first + ", " + step.second + ")";
       single = "VEKMX.DM_APPLDATA((" + (k == 0 ? c.start : single) + "), " + step.first + ", " + step.second + ")";
     }
-    for (int id = 1; id <= 5; ++id) {
-      const std::string where = " FROM MIXED WHERE ID = " + std::to_string(id);
+    // Each row on its own, and all rows in one statement (whose constant arguments are set once).
+    for (int id = 0; id <= 5; ++id) {
+      const std::string where =
+          id == 0 ? std::string(" FROM MIXED ORDER BY ID") : " FROM MIXED WHERE ID = " + std::to_string(id);
       SQLRETURN nestedRc = 0, singleRc = 0;
       const Values one = column("SELECT LENGTH(" + nested + ") || ':' || " + nested + where, &nestedRc);
       const orx_test::Diag nestedDiag = last;

@@ -479,17 +479,16 @@ size_t aliasEnd(const std::string& out, size_t at) {
   return at;
 }
 
-// Rows up to which a table counts as small, and bytes from which a value no longer fits an index page.
-// As the outer side of a join without an index, a small table has the other table read once per row
-// of its own that the query keeps: a few more reads of that table cost less than the large values an
-// automatic index would copy for every row.
+// Rows up to which a table counts as small. As the outer side of a join without an index, a small
+// table has the other table read once per row of its own that the query keeps; as the inner side it
+// costs a visit of its few rows per row of the other. Either costs less than an automatic index, probed
+// for every row of the other table and carrying the large values as key columns.
 constexpr int kSmallTableRows = 4;
-constexpr int kLargeValueBytes = 1024;
 }  // namespace
 
-// What the plan of a join needs to know of a table of the FROM list. Lengths are read from the row
-// headers: no large value is read to decide.
-Translator::TableShape Translator::tableShape(const std::string& table) const {
+// What the plan of a join needs to know of a table of the FROM list, binary values of largeValueBytes
+// or more counting as large. Lengths are read from the row headers: no large value is read to decide.
+Translator::TableShape Translator::tableShape(const std::string& table, long largeValueBytes) const {
   auto kind = catalog_.rows("SELECT type = 'table', EXISTS (SELECT 1 FROM main.sqlite_master WHERE type = 'index' "
                             "AND tbl_name = ?1) FROM main.sqlite_master WHERE name = ?1 AND type IN ('table', 'view')",
                             {table});
@@ -504,7 +503,7 @@ Translator::TableShape Translator::tableShape(const std::string& table) const {
                                  .c_str(),
                              {});
   bool small = !found.empty() && !found[0][1].empty() && std::stol(found[0][0]) <= kSmallTableRows &&
-               std::stol(found[0][1]) >= kLargeValueBytes;
+               std::stol(found[0][1]) >= largeValueBytes;
   return small ? TableShape::SmallWithLargeValues : TableShape::Plain;
 }
 

@@ -1,8 +1,9 @@
-// How the dialect leads SQLite's plan of a join with a small table of large values (a model table):
-// the table is read as it stands, never through an automatic index that would carry its values as key
-// columns; the rows are those of any other plan. Tables that are not small, hold no large values or
-// have indexes of their own, and views, are planned by SQLite alone. A derived table of routine results
-// beside a model table streams its rows to the join instead of being written to a temporary table.
+// How the dialect leads SQLite's plan of a join with a small table of large values (a model table, its
+// values several hundred bytes long or more): the table is read as it stands, never through an
+// automatic index that would carry its values as key columns; the rows are those of any other plan.
+// Tables that are not small, hold no large values or have indexes of their own, and views, are planned
+// by SQLite alone. A derived table of routine results beside a model table streams its rows to the join
+// instead of being written to a temporary table.
 #include "platform/orx/dialect.h"
 #include "platform/orx/tests/dialect_fixture.h"
 
@@ -44,6 +45,7 @@ TEST_F(DialectPlanTest, ASmallTableOfLargeValuesIsJoinedWithoutAnAutomaticIndex)
   } const cases[] = {
       {"one large model", 1, 15000, nullptr, false},
       {"two large models", 2, 2000, nullptr, false},
+      {"models under a kilobyte", 2, 600, nullptr, false},
       {"small models", 2, 100, nullptr, true},
       {"more rows than a small table", 5, 2000, nullptr, true},
       {"a table with an index", 2, 2000, "CREATE INDEX S.MODELID ON S.MODELS (ID)", false},
@@ -232,6 +234,8 @@ TEST_F(DialectPlanTest, AModelColumnAsALargeObjectArgumentIsReadByTheCall) {
   for (int i = 1; i <= 10; ++i) run("INSERT INTO S.DATA VALUES (" + std::to_string(i) + ", X'00')");
   run("CREATE TABLE S.MODELS (ID INTEGER, MODEL BLOB(1M))");
   run("INSERT INTO S.MODELS VALUES (1, ?)", {modelOf(1, 5000)});
+  run("CREATE TABLE S.SHORTMODELS (ID INTEGER, MODEL BLOB(1M))");
+  run("INSERT INTO S.SHORTMODELS VALUES (1, ?)", {modelOf(1, 900)});
   run("CREATE TABLE S.BYROWID (ROWID INTEGER, MODEL BLOB(1M))");
   run("INSERT INTO S.BYROWID VALUES (1, ?)", {modelOf(1, 5000)});
   run("CREATE TABLE S.NOROWID (ROWID INTEGER, _ROWID_ INTEGER, OID INTEGER, MODEL BLOB(1M))");
@@ -263,6 +267,8 @@ TEST_F(DialectPlanTest, AModelColumnAsALargeObjectArgumentIsReadByTheCall) {
       {"SELECT S.APPLY(M.MODEL, 1) FROM S.MODELVIEW M", 0},
       {"SELECT S.APPLY(W.MODEL, 1) FROM S.WITHOUT W", 0},
       {"SELECT S.APPLY(N.MODEL, 1) FROM S.NOROWID N", 0},
+      // A model shorter than a kilobyte lies in its table's page: SQLite hands it on as it stands.
+      {"SELECT S.APPLY(M.MODEL, D.ID) FROM S.DATA D, S.SHORTMODELS M", 0},
       // Not the whole argument, not a large object by value, or a query that groups its rows.
       {"SELECT S.APPLY(MODEL, D.ID) FROM S.DATA D, S.MODELS", 0},
       {"SELECT S.APPLY((M.MODEL), D.ID)" + data, 0},

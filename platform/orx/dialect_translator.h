@@ -126,6 +126,7 @@ class Translator {
   std::string syntaxError(const std::string& sql) const;
   void checkSyntax(const std::string& sql) const;
   static const char* keptApart(bool limit);
+  bool mergesIntoEnclosing(size_t open, size_t close, size_t enclosing) const;
 
   // DDL (dialect_ddl.cpp).
   void translateCreate();

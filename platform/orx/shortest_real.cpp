@@ -1089,11 +1089,11 @@ void shortestWriteDigits(char* end, uint64_t f) {
       _mm_set_epi64x(static_cast<long long>(lowFirst | (low - 10000 * lowFirst) << 32),
                      static_cast<long long>(middleFirst | (middle - 10000 * middleFirst) << 32));
   const __m128i hundreds = _mm_srli_epi16(_mm_mulhi_epu16(groups, _mm_set1_epi32(5243)), 3);
-  const __m128i pairs =
-      _mm_or_si128(hundreds, _mm_slli_epi32(_mm_sub_epi16(groups, _mm_mullo_epi16(hundreds, _mm_set1_epi32(100))), 16));
+  const __m128i belowHundred = _mm_sub_epi16(groups, _mm_mullo_epi16(hundreds, _mm_set1_epi32(100)));
+  const __m128i pairs = _mm_or_si128(hundreds, _mm_slli_epi32(belowHundred, 16));
   const __m128i tens = _mm_mulhi_epu16(pairs, _mm_set1_epi16(6554));
-  const __m128i digits = _mm_or_si128(_mm_or_si128(tens, _mm_slli_epi16(_mm_sub_epi16(pairs, _mm_mullo_epi16(tens, _mm_set1_epi16(10))), 8)),
-                                      _mm_set1_epi8('0'));
+  const __m128i ones = _mm_sub_epi16(pairs, _mm_mullo_epi16(tens, _mm_set1_epi16(10)));
+  const __m128i digits = _mm_or_si128(_mm_or_si128(tens, _mm_slli_epi16(ones, 8)), _mm_set1_epi8('0'));
   uint64_t first = 0x3030303030303030ULL | top << 56;
   std::memcpy(end - 24, &first, 8);
   _mm_storeu_si128(reinterpret_cast<__m128i*>(end - 16), digits);

@@ -7,6 +7,7 @@
 #include "platform/orx/dialect.h"
 #include "platform/orx/tests/dialect_fixture.h"
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -199,6 +200,62 @@ TEST_F(DialectPlanTest, ADerivedTableEndingInValuesIsKeptAsWritten) {
   const Rows rows = run("SELECT X.C FROM (SELECT S.F(ID) AS C FROM S.DATA WHERE ID <= 2 UNION ALL VALUES (7)) X ORDER BY 1");
   EXPECT_EQ(rows, (Rows{{"1"}, {"2"}, {"7"}}));
   EXPECT_EQ(routineCallCount, 2);
+}
+
+// A derived table of routine results that a query reads alone, naming each of its columns once and
+// without conditions, merges into that query: its routines run once per row all the same, and their
+// results are handed on instead of copied out of a co-routine (as a row document built in steps of
+// nested tables). Any other use keeps the table apart, and each routine still runs once per row of it.
+TEST_F(DialectPlanTest, ADerivedTableOfRoutineResultsReadOnceMergesIntoTheQueryAroundIt) {
+  ASSERT_EQ(sqlite3_create_function_v2(db_, "ORX_ROUTINE", -1, SQLITE_UTF8, nullptr, countedRoutine, nullptr, nullptr,
+                                       nullptr),
+            SQLITE_OK);
+  run("CREATE FUNCTION S.F(INTEGER) RETURNS INTEGER LANGUAGE C PARAMETER STYLE SQL NO SQL EXTERNAL NAME 'lib!f'");
+  run("CREATE TABLE S.DATA (ID INTEGER, K INTEGER)");
+  for (int i = 1; i <= 30; ++i) run("INSERT INTO S.DATA VALUES (" + std::to_string(i) + ", " + std::to_string(i % 3) + ")");
+  const std::string derived = "(SELECT S.F(ID) AS C, K FROM S.DATA) X";
+  struct Case {
+    std::string query;
+    bool merged;
+    int calls;
+    size_t rows;
+    std::string first;  // the first row's first value (rows ordered by it)
+  } const cases[] = {
+      {"SELECT S.F(X.C), X.K FROM " + derived, true, 60, 30, "1"},
+      {"SELECT S.F(Y.C) FROM (SELECT S.F(X.C) AS C FROM " + derived + ") Y", true, 90, 30, "1"},
+      {"SELECT X.C + X.C FROM " + derived, false, 30, 30, "2"},
+      {"SELECT S.F(X.C) FROM " + derived + " WHERE X.K = 1", false, 40, 10, "1"},
+      {"SELECT CASE WHEN X.K = 1 THEN X.C ELSE 0 END FROM " + derived, false, 30, 30, "0"},
+      {"SELECT X.K = 1 AND X.C > 3 FROM " + derived, false, 30, 30, "0"},
+      {"SELECT X.C FROM " + derived + ", S.DATA D WHERE D.ID = 1", false, 30, 30, "1"},
+      {"SELECT X.C FROM " + derived + " JOIN S.DATA D ON D.ID = X.K", false, 30, 20, "1"},
+      {"SELECT * FROM " + derived, false, 30, 30, "1"},
+      {"SELECT X.C FROM (SELECT DISTINCT S.F(ID) AS C FROM S.DATA) X", false, 30, 30, "1"},
+      {"SELECT X.C FROM (SELECT S.F(ID) AS C FROM S.DATA ORDER BY ID) X", false, 30, 30, "1"},
+      {"SELECT X.C FROM (SELECT S.F(ID) AS C FROM S.DATA FETCH FIRST 30 ROWS ONLY) X", false, 30, 30, "1"},
+      {"SELECT X.C FROM " + derived + " FETCH FIRST 30 ROWS ONLY", false, 30, 30, "1"},
+      {"SELECT X.C FROM (SELECT S.F(ID) AS C FROM S.DATA UNION ALL SELECT 0 FROM S.DATA WHERE ID = 0) X", false, 30,
+       30, "1"},
+  };
+  // A view's query may be merged into each query that names it: its derived tables stay apart.
+  run("CREATE VIEW S.READ AS SELECT X.C AS D FROM " + derived);
+  routineCallCount = 0;
+  EXPECT_EQ(run("SELECT V.D + V.D FROM S.READ V").size(), 30u);
+  EXPECT_EQ(routineCallCount, 30);
+  for (const Case& c : cases) {
+    const Translation t = translate(db_, session_, c.query.c_str(), -1);
+    ASSERT_TRUE(t.ok) << c.query << ": " << t.message;
+    const std::string& text = t.statements[t.mainIndex];
+    EXPECT_EQ(text.find("OFFSET 0") == std::string::npos, c.merged) << c.query << "\n" << text;
+    routineCallCount = 0;
+    Rows rows = run(c.query);
+    EXPECT_EQ(routineCallCount, c.calls) << c.query;
+    ASSERT_EQ(rows.size(), c.rows) << c.query;
+    std::sort(rows.begin(), rows.end(), [](const std::vector<std::string>& a, const std::vector<std::string>& b) {
+      return std::stol(a[0]) < std::stol(b[0]);
+    });
+    EXPECT_EQ(rows[0][0], c.first) << c.query;
+  }
 }
 
 // A view is planned whenever it is used: its text carries no plan of the tables as they are when it is

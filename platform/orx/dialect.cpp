@@ -560,8 +560,8 @@ void Translator::hintFromList(std::string& out, const std::vector<FromItem>& ite
 // into the query around it (the SELECT at token enclosing) without changing how often its routines
 // run: its body is one plain SELECT (no compound, grouping, DISTINCT, ordering or limit, no *), and the
 // query around it reads it alone (no other table, join, condition, grouping or limit), names each of
-// its columns at most once and holds no expression that evaluates its operands only in some cases
-// (CASE, AND, OR, COALESCE and the like) and no *. Each routine then still runs once per row of the
+// its columns at most once and holds no subquery, no expression that evaluates its operands only in
+// some cases (CASE, AND, OR, COALESCE and the like) and no *. Each routine then still runs once per row of the
 // derived table, and SQLite hands its result on where a co-routine would copy it out for every row.
 // Anything else is kept apart: the test errs on the side of keeping. So is every derived table of a
 // view, whose query may in turn be merged into each query that names it.
@@ -571,7 +571,7 @@ bool Translator::mergesIntoEnclosing(size_t open, size_t close, size_t enclosing
     return false;
   static const char* const kBodyWords[] = {"UNION", "INTERSECT", "EXCEPT", "GROUP", "HAVING", "DISTINCT", "ORDER",
                                            "LIMIT", "FETCH", "OFFSET", "WINDOW", "VALUES"};
-  static const char* const kAroundWords[] = {"WHERE", "GROUP",  "HAVING", "JOIN",   "ON",     "USING", "CASE",
+  static const char* const kAroundWords[] = {"SELECT", "WHERE", "GROUP",  "HAVING", "JOIN",   "ON",     "USING", "CASE",
                                              "AND",   "OR",     "COALESCE", "IFNULL", "NULLIF", "IIF",   "VALUE",
                                              "LIMIT", "FETCH",  "OFFSET", "UNION",  "INTERSECT", "EXCEPT", "OVER",
                                              "WINDOW", "FILTER", "BETWEEN"};

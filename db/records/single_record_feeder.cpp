@@ -175,10 +175,22 @@ struct VEKDSingleRecordFeeder::NameLookup {
   //! column the model does not use is known at once instead of after a scan of every field. Valid
   //! while the fields stay registered (their names and aliases are fixed by then); emptied with them.
   std::vector<std::string> unknown;
-  //! A column of the statement's rows: its name and the field it stands for (null: none).
+  //! A column of the statement's rows: its name and the field it stands for (null: none). Every row
+  //! reads them, so the field is also kept as the numeric field it is (a field's kind stays numeric or
+  //! not for its life) and the name's first eight bytes as one word, zeros after a shorter name.
   struct PlannedColumn {
+    PlannedColumn(const char* text, long length, VEKField* column) { plan(text, length, column); }
+    void plan(const char* text, long length, VEKField* column) {
+      name.assign(text, static_cast<size_t>(length));
+      field = column;
+      numeric = column != nullptr && column->isNumeric() ? column->castNumeric() : nullptr;
+      head = 0;
+      std::memcpy(&head, text, static_cast<size_t>(std::min<long>(length, sizeof head)));
+    }
     std::string name;
-    VEKField* field;
+    VEKField* field = nullptr;
+    VEKNumericField* numeric = nullptr;
+    uint64_t head = 0;
   };
   //! The columns of the last rows by their place in the row: every row of a statement passes the same
   //! columns in the same order, so a column whose name is the one planned at its place stands for the
@@ -399,6 +411,24 @@ private:
   // The run of elements of the builder's index from p on whose names are the ones planned at their
   // places, with numbers given as doubles for numeric fields: set as readBuiltColumn sets them, in
   // one loop. The first element of any other kind is left, untouched, to readColumn.
+  static constexpr long kHeadBytes = 8;
+
+  // Whether the name at name (a column element's, followed by at least its closing tag) begins with
+  // the planned name's first eight bytes: one word read, the bytes past a shorter name masked off.
+  static bool sameHead(const NameLookup::PlannedColumn& planned, const char* name) {
+    uint64_t word;
+    std::memcpy(&word, name, sizeof word);
+    const size_t length = planned.name.size();
+    if (length < sizeof word) {
+#if __BYTE_ORDER__ == __ORDER_BIG_ENDIAN__
+      word &= ~(~uint64_t{0} >> (8 * length));
+#else
+      word &= ~(~uint64_t{0} << (8 * length));
+#endif
+    }
+    return word == planned.head;
+  }
+
   void readBuiltColumns(const char*& p) {
     if (index == nullptr)
       return;
@@ -410,17 +440,18 @@ private:
       if (begin + e.start != p || !plainInRow(e) || at >= plan.size())
         return;
       const NameLookup::PlannedColumn& planned = plan[at];
-      if (planned.name.size() != e.nameLength || !sameBytes(planned.name.data(), p + kHeadLength, e.nameLength))
+      if (planned.name.size() != e.nameLength || !sameHead(planned, p + kHeadLength) ||
+          (e.nameLength > kHeadBytes &&
+           !sameBytes(planned.name.data() + kHeadBytes, p + kHeadLength + kHeadBytes, e.nameLength - kHeadBytes)))
         return;
       VEKField* field = planned.field;
       if (field == nullptr) {
         if (reporting)
           return; // the general reading reports the unknown name
-      } else if (field->isNumeric()) {
+      } else if (VEKNumericField* n = planned.numeric) {
         if ((e.flags & kVEKBuiltRowNumber) == 0)
           return; // a text: readColumn converts it
         ++matched;
-        VEKNumericField* n = field->castNumeric();
         n->setValue(e.number);
         n->setValidity(1);
       } else {
@@ -443,15 +474,14 @@ private:
       if (static_cast<long>(planned.name.size()) == length && sameBytes(planned.name.data(), name, length))
         return planned.field;
       undefer(); // before the plan of this place changes
-      planned.field = feeder.findField(name, length, matched);
-      planned.name.assign(name, static_cast<size_t>(length));
+      planned.plan(name, length, feeder.findField(name, length, matched));
       lookup.planChanged = true;
       return planned.field;
     }
     undefer();
     VEKField* field = feeder.findField(name, length, matched);
     if (at == plan.size() && at < kPlannedPlaces) {
-      plan.push_back({std::string(name, static_cast<size_t>(length)), field});
+      plan.emplace_back(name, length, field);
       lookup.planChanged = true;
     }
     return field;

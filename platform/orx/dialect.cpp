@@ -479,17 +479,16 @@ size_t aliasEnd(const std::string& out, size_t at) {
   return at;
 }
 
-// Rows up to which a table counts as small, and bytes from which a value no longer fits an index page.
-// As the outer side of a join without an index, a small table has the other table read once per row
-// of its own that the query keeps: a few more reads of that table cost less than the large values an
-// automatic index would copy for every row.
+// Rows up to which a table counts as small. As the outer side of a join without an index, a small
+// table has the other table read once per row of its own that the query keeps; as the inner side it
+// costs a visit of its few rows per row of the other. Either costs less than an automatic index, probed
+// for every row of the other table and carrying the large values as key columns.
 constexpr int kSmallTableRows = 4;
-constexpr int kLargeValueBytes = 1024;
 }  // namespace
 
-// What the plan of a join needs to know of a table of the FROM list. Lengths are read from the row
-// headers: no large value is read to decide.
-Translator::TableShape Translator::tableShape(const std::string& table) const {
+// What the plan of a join needs to know of a table of the FROM list, binary values of largeValueBytes
+// or more counting as large. Lengths are read from the row headers: no large value is read to decide.
+Translator::TableShape Translator::tableShape(const std::string& table, long largeValueBytes) const {
   auto kind = catalog_.rows("SELECT type = 'table', EXISTS (SELECT 1 FROM main.sqlite_master WHERE type = 'index' "
                             "AND tbl_name = ?1) FROM main.sqlite_master WHERE name = ?1 AND type IN ('table', 'view')",
                             {table});
@@ -504,7 +503,7 @@ Translator::TableShape Translator::tableShape(const std::string& table) const {
                                  .c_str(),
                              {});
   bool small = !found.empty() && !found[0][1].empty() && std::stol(found[0][0]) <= kSmallTableRows &&
-               std::stol(found[0][1]) >= kLargeValueBytes;
+               std::stol(found[0][1]) >= largeValueBytes;
   return small ? TableShape::SmallWithLargeValues : TableShape::Plain;
 }
 
@@ -557,6 +556,72 @@ void Translator::hintFromList(std::string& out, const std::vector<FromItem>& ite
     if (item->shape != TableShape::Indexed) out.insert(item->end, " NOT INDEXED");
 }
 
+// Whether the derived table whose body lies between the parentheses at tokens open and close may merge
+// into the query around it (the SELECT at token enclosing) without changing how often its routines
+// run: its body is one plain SELECT (no compound, grouping, DISTINCT, ordering or limit, no *), and the
+// query around it reads it alone (no other table, join, condition, grouping or limit), names each of
+// its columns at most once and holds no subquery, no expression that evaluates its operands only in
+// some cases (CASE, AND, OR, COALESCE and the like) and no *. Each routine then still runs once per row of the
+// derived table, and SQLite hands its result on where a co-routine would copy it out for every row.
+// Anything else is kept apart: the test errs on the side of keeping. So is every derived table of a
+// view, whose query may in turn be merged into each query that names it.
+bool Translator::mergesIntoEnclosing(size_t open, size_t close, size_t enclosing) const {
+  if (tokens_.front().is("CREATE") || enclosing == std::string::npos || close >= tokens_.size() ||
+      !tokens_[open + 1].is("SELECT"))
+    return false;
+  static const char* const kBodyWords[] = {"UNION", "INTERSECT", "EXCEPT", "GROUP", "HAVING", "DISTINCT", "ORDER",
+                                           "LIMIT", "FETCH", "OFFSET", "WINDOW", "VALUES"};
+  static const char* const kAroundWords[] = {"SELECT", "WHERE", "GROUP",  "HAVING", "JOIN",   "ON",     "USING", "CASE",
+                                             "AND",   "OR",     "COALESCE", "IFNULL", "NULLIF", "IIF",   "VALUE",
+                                             "LIMIT", "FETCH",  "OFFSET", "UNION",  "INTERSECT", "EXCEPT", "OVER",
+                                             "WINDOW", "FILTER", "BETWEEN"};
+  const auto oneOf = [](const Token& t, const auto& words) {
+    for (const char* word : words)
+      if (t.is(word)) return true;
+    return false;
+  };
+  // The names of the body's columns: the last token of each item of its select list, when a name.
+  std::vector<std::string> names;
+  int depth = 0;
+  bool inList = true;
+  for (size_t i = open + 2; i < close; ++i) {
+    const Token& t = tokens_[i];
+    if (t.isSymbol("(")) ++depth;
+    if (t.isSymbol(")")) --depth;
+    if (depth != 0) continue;
+    if (oneOf(t, kBodyWords) || (inList && t.isSymbol("*"))) return false;
+    if (inList && (t.isSymbol(",") || t.is("FROM"))) {
+      const Token& last = tokens_[i - 1];
+      if (last.isName() && !(last.kind == TokenKind::Word && isSqlKeyword(last.text))) names.push_back(last.text);
+    }
+    if (t.is("FROM")) inList = false;
+  }
+  // The query around it, up to its end: FROM, then this table and its alias, then nothing more.
+  depth = 0;
+  size_t i = enclosing + 1;
+  std::vector<int> uses(names.size(), 0);
+  bool afterFrom = false;
+  for (;; ++i) {
+    if (i == open) {
+      i = close + 1;
+      if (tokens_[i].is("AS")) ++i;
+      if (tokens_[i].isName()) ++i;
+      const Token& after = tokens_[i];
+      return depth == 0 && (after.kind == TokenKind::End || after.isSymbol(";") || after.isSymbol(")")) &&
+             tokens_[open - 1].is("FROM");
+    }
+    const Token& t = tokens_[i];
+    if (t.kind == TokenKind::End || (depth == 0 && (t.isSymbol(")") || t.isSymbol(";")))) return false;
+    if (t.isSymbol("(")) ++depth;
+    if (t.isSymbol(")")) --depth;
+    if (oneOf(t, kAroundWords) || t.isSymbol("*") || (depth == 0 && t.isSymbol(",") && afterFrom)) return false;
+    if (t.is("FROM") && depth == 0) afterFrom = true;  // from here on only this table may follow
+    if (!t.isName() || tokens_[i - 1].is("AS") || tokens_[i + 1].isSymbol("(")) continue;
+    for (size_t n = 0; n < names.size(); ++n)
+      if (names[n] == t.text && ++uses[n] > 1) return false;
+  }
+}
+
 // What keeps a query apart from the query around it, so that SQLite neither merges it there nor moves
 // conditions into it: an OFFSET (after a LIMIT of its own when it has none). Its rows still stream.
 const char* Translator::keptApart(bool limit) { return limit ? " OFFSET 0" : " LIMIT -1 OFFSET 0"; }
@@ -577,6 +642,7 @@ void Translator::emitRest(std::string& out, SelectListNamer* namer) {
     bool bareStar = false;  // a select list names its columns with a bare *
     size_t bodyStart = 0;   // where the text inside the parenthesis starts in the output
     size_t select = std::string::npos;  // the token of the SELECT whose names it sees first
+    size_t open = 0;                    // the token of its '('
   };
   std::vector<Level> levels(1);
   std::vector<std::vector<FromItem>> fromLists(1);  // per parenthesis level: the FROM list being read
@@ -618,6 +684,7 @@ void Translator::emitRest(std::string& out, SelectListNamer* namer) {
       fromLists.emplace_back();
       level.routineCallsBefore = routineCalls_;
       level.select = levels.back().select;
+      level.open = at;
       take();
       emitOpenParenthesis(out);
       level.bodyStart = out.size();
@@ -632,7 +699,8 @@ void Translator::emitRest(std::string& out, SelectListNamer* namer) {
       // A body SQLite takes no LIMIT after (a compound ending in VALUES) stays as written.
       if (level.derived && routineCalls_ > level.routineCallsBefore &&
           syntaxError(out.substr(level.bodyStart) + keptApart(level.limit)).empty()) {
-        out += keptApart(level.limit);
+        if (level.limit || !mergesIntoEnclosing(level.open, at, levels[levels.size() - 2].select))
+          out += keptApart(level.limit);
         if (!fromLists.back().empty()) fromLists.back().back().callsRoutines = true;
       }
       emitCloseParenthesis(out);

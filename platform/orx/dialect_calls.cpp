@@ -426,7 +426,7 @@ bool Translator::storedLobTable(const std::string& table) {
   auto kind = catalog_.rows("SELECT wr FROM pragma_table_list WHERE schema = 'main' AND type = 'table' AND name = ?1",
                             {table});
   if (kind.empty() || kind[0][0] != "0") return eligible;
-  const TableShape shape = tableShape(table);
+  const TableShape shape = tableShape(table, kStoredLobBytes);
   if (shape != TableShape::SmallWithLargeValues && shape != TableShape::Indexed) return eligible;
   auto taken = catalog_.rows("SELECT count(*) FROM pragma_table_info(?1, 'main') WHERE name COLLATE NOCASE IN "
                              "('rowid', '_rowid_', 'oid')", {table});

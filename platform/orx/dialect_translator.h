@@ -111,7 +111,13 @@ class Translator {
     size_t start = 0;            //!< where its reference starts in the output
   };
   TableShape emitTableRef(std::string& out);
-  TableShape tableShape(const std::string& table) const;
+  //! Bytes from which a binary value makes a small table a model table to the plan of a join: a stored
+  //! model, even a small one, runs to several hundred bytes, where codes and keys stay short.
+  static constexpr long kModelValueBytes = 512;
+  //! Bytes from which routine calls read a model table's values themselves: shorter values lie in the
+  //! table's page, and SQLite hands them on without a copy.
+  static constexpr long kStoredLobBytes = 1024;
+  TableShape tableShape(const std::string& table, long largeValueBytes = kModelValueBytes) const;
   void hintFromList(std::string& out, const std::vector<FromItem>& items, bool bareStar) const;
   bool emitNameChain(std::string& out);
   void emitCast(std::string& out);
@@ -120,6 +126,7 @@ class Translator {
   std::string syntaxError(const std::string& sql) const;
   void checkSyntax(const std::string& sql) const;
   static const char* keptApart(bool limit);
+  bool mergesIntoEnclosing(size_t open, size_t close, size_t enclosing) const;
 
   // DDL (dialect_ddl.cpp).
   void translateCreate();

@@ -1,15 +1,20 @@
-// Shortest round-trip digits by exact interval arithmetic on 126-bit powers of ten: the candidates one
-// digit shorter than the 17 a double may need are tried first, then the two neighbours of the scaled
-// value; the one inside the rounding interval (closest, ties to even) wins. Only normal values below
-// 2^53 take this path: larger integers print as exact integers and subnormals are rare, both are left
-// to std::to_chars, whose text this path reproduces digit for digit.
+// Shortest round-trip digits. Most values take one 128-bit product of the value's interval with a
+// power of ten and a few integer steps; the rest (a significand that is a power of two, values too
+// close to a unit or halfway between two candidates) take exact interval arithmetic on 126-bit powers
+// of ten, where the candidates one digit shorter than the 17 a double may need are tried first, then
+// the two neighbours of the scaled value; the one inside the rounding interval (closest, ties to even)
+// wins. Only normal values below 2^53 take these paths: larger integers print as exact integers and
+// subnormals are rare, both are left to std::to_chars, whose text these paths reproduce digit for digit.
 #include "platform/orx/shortest_real.h"
 
-#include "platform/orx/small_move.h"
 
 #include <charconv>
 #include <cstdint>
 #include <cstring>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace orx {
 namespace {
@@ -698,43 +703,441 @@ void shortestDigits(int q, uint64_t c, uint64_t& f, int& e) {
   e = k + shorter;
 }
 
-constexpr char kShortestPairs[] =
-    "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
-    "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
-    "8081828384858687888990919293949596979899";
+// The digits of the common case, where one product is enough. One unit of the scaled value stands for
+// 10^k, k chosen so that the rounding interval is 100 to 1000 units wide: it then holds at most one
+// multiple of 1000 units, which is the shortest candidate when it is there (any fewer digits would be
+// the same number), and otherwise the multiple of 100 units closest to the value, which always lies
+// inside. kShortestScale holds 10^m for m = 3 to 326 as its top 128 bits rounded up,
+// ceil(10^m 2^(127 - floor(log2 10^m))), split into high and low words.
+constexpr int kShortestScaleMin = 3;
+constexpr uint64_t kShortestScale[][2] = {
+    {0xFA00000000000000ULL, 0x0000000000000000ULL}, // 10^3
+    {0x9C40000000000000ULL, 0x0000000000000000ULL}, // 10^4
+    {0xC350000000000000ULL, 0x0000000000000000ULL}, // 10^5
+    {0xF424000000000000ULL, 0x0000000000000000ULL}, // 10^6
+    {0x9896800000000000ULL, 0x0000000000000000ULL}, // 10^7
+    {0xBEBC200000000000ULL, 0x0000000000000000ULL}, // 10^8
+    {0xEE6B280000000000ULL, 0x0000000000000000ULL}, // 10^9
+    {0x9502F90000000000ULL, 0x0000000000000000ULL}, // 10^10
+    {0xBA43B74000000000ULL, 0x0000000000000000ULL}, // 10^11
+    {0xE8D4A51000000000ULL, 0x0000000000000000ULL}, // 10^12
+    {0x9184E72A00000000ULL, 0x0000000000000000ULL}, // 10^13
+    {0xB5E620F480000000ULL, 0x0000000000000000ULL}, // 10^14
+    {0xE35FA931A0000000ULL, 0x0000000000000000ULL}, // 10^15
+    {0x8E1BC9BF04000000ULL, 0x0000000000000000ULL}, // 10^16
+    {0xB1A2BC2EC5000000ULL, 0x0000000000000000ULL}, // 10^17
+    {0xDE0B6B3A76400000ULL, 0x0000000000000000ULL}, // 10^18
+    {0x8AC7230489E80000ULL, 0x0000000000000000ULL}, // 10^19
+    {0xAD78EBC5AC620000ULL, 0x0000000000000000ULL}, // 10^20
+    {0xD8D726B7177A8000ULL, 0x0000000000000000ULL}, // 10^21
+    {0x878678326EAC9000ULL, 0x0000000000000000ULL}, // 10^22
+    {0xA968163F0A57B400ULL, 0x0000000000000000ULL}, // 10^23
+    {0xD3C21BCECCEDA100ULL, 0x0000000000000000ULL}, // 10^24
+    {0x84595161401484A0ULL, 0x0000000000000000ULL}, // 10^25
+    {0xA56FA5B99019A5C8ULL, 0x0000000000000000ULL}, // 10^26
+    {0xCECB8F27F4200F3AULL, 0x0000000000000000ULL}, // 10^27
+    {0x813F3978F8940984ULL, 0x4000000000000000ULL}, // 10^28
+    {0xA18F07D736B90BE5ULL, 0x5000000000000000ULL}, // 10^29
+    {0xC9F2C9CD04674EDEULL, 0xA400000000000000ULL}, // 10^30
+    {0xFC6F7C4045812296ULL, 0x4D00000000000000ULL}, // 10^31
+    {0x9DC5ADA82B70B59DULL, 0xF020000000000000ULL}, // 10^32
+    {0xC5371912364CE305ULL, 0x6C28000000000000ULL}, // 10^33
+    {0xF684DF56C3E01BC6ULL, 0xC732000000000000ULL}, // 10^34
+    {0x9A130B963A6C115CULL, 0x3C7F400000000000ULL}, // 10^35
+    {0xC097CE7BC90715B3ULL, 0x4B9F100000000000ULL}, // 10^36
+    {0xF0BDC21ABB48DB20ULL, 0x1E86D40000000000ULL}, // 10^37
+    {0x96769950B50D88F4ULL, 0x1314448000000000ULL}, // 10^38
+    {0xBC143FA4E250EB31ULL, 0x17D955A000000000ULL}, // 10^39
+    {0xEB194F8E1AE525FDULL, 0x5DCFAB0800000000ULL}, // 10^40
+    {0x92EFD1B8D0CF37BEULL, 0x5AA1CAE500000000ULL}, // 10^41
+    {0xB7ABC627050305ADULL, 0xF14A3D9E40000000ULL}, // 10^42
+    {0xE596B7B0C643C719ULL, 0x6D9CCD05D0000000ULL}, // 10^43
+    {0x8F7E32CE7BEA5C6FULL, 0xE4820023A2000000ULL}, // 10^44
+    {0xB35DBF821AE4F38BULL, 0xDDA2802C8A800000ULL}, // 10^45
+    {0xE0352F62A19E306EULL, 0xD50B2037AD200000ULL}, // 10^46
+    {0x8C213D9DA502DE45ULL, 0x4526F422CC340000ULL}, // 10^47
+    {0xAF298D050E4395D6ULL, 0x9670B12B7F410000ULL}, // 10^48
+    {0xDAF3F04651D47B4CULL, 0x3C0CDD765F114000ULL}, // 10^49
+    {0x88D8762BF324CD0FULL, 0xA5880A69FB6AC800ULL}, // 10^50
+    {0xAB0E93B6EFEE0053ULL, 0x8EEA0D047A457A00ULL}, // 10^51
+    {0xD5D238A4ABE98068ULL, 0x72A4904598D6D880ULL}, // 10^52
+    {0x85A36366EB71F041ULL, 0x47A6DA2B7F864750ULL}, // 10^53
+    {0xA70C3C40A64E6C51ULL, 0x999090B65F67D924ULL}, // 10^54
+    {0xD0CF4B50CFE20765ULL, 0xFFF4B4E3F741CF6DULL}, // 10^55
+    {0x82818F1281ED449FULL, 0xBFF8F10E7A8921A5ULL}, // 10^56
+    {0xA321F2D7226895C7ULL, 0xAFF72D52192B6A0EULL}, // 10^57
+    {0xCBEA6F8CEB02BB39ULL, 0x9BF4F8A69F764491ULL}, // 10^58
+    {0xFEE50B7025C36A08ULL, 0x02F236D04753D5B5ULL}, // 10^59
+    {0x9F4F2726179A2245ULL, 0x01D762422C946591ULL}, // 10^60
+    {0xC722F0EF9D80AAD6ULL, 0x424D3AD2B7B97EF6ULL}, // 10^61
+    {0xF8EBAD2B84E0D58BULL, 0xD2E0898765A7DEB3ULL}, // 10^62
+    {0x9B934C3B330C8577ULL, 0x63CC55F49F88EB30ULL}, // 10^63
+    {0xC2781F49FFCFA6D5ULL, 0x3CBF6B71C76B25FCULL}, // 10^64
+    {0xF316271C7FC3908AULL, 0x8BEF464E3945EF7BULL}, // 10^65
+    {0x97EDD871CFDA3A56ULL, 0x97758BF0E3CBB5ADULL}, // 10^66
+    {0xBDE94E8E43D0C8ECULL, 0x3D52EEED1CBEA318ULL}, // 10^67
+    {0xED63A231D4C4FB27ULL, 0x4CA7AAA863EE4BDEULL}, // 10^68
+    {0x945E455F24FB1CF8ULL, 0x8FE8CAA93E74EF6BULL}, // 10^69
+    {0xB975D6B6EE39E436ULL, 0xB3E2FD538E122B45ULL}, // 10^70
+    {0xE7D34C64A9C85D44ULL, 0x60DBBCA87196B617ULL}, // 10^71
+    {0x90E40FBEEA1D3A4AULL, 0xBC8955E946FE31CEULL}, // 10^72
+    {0xB51D13AEA4A488DDULL, 0x6BABAB6398BDBE42ULL}, // 10^73
+    {0xE264589A4DCDAB14ULL, 0xC696963C7EED2DD2ULL}, // 10^74
+    {0x8D7EB76070A08AECULL, 0xFC1E1DE5CF543CA3ULL}, // 10^75
+    {0xB0DE65388CC8ADA8ULL, 0x3B25A55F43294BCCULL}, // 10^76
+    {0xDD15FE86AFFAD912ULL, 0x49EF0EB713F39EBFULL}, // 10^77
+    {0x8A2DBF142DFCC7ABULL, 0x6E3569326C784338ULL}, // 10^78
+    {0xACB92ED9397BF996ULL, 0x49C2C37F07965405ULL}, // 10^79
+    {0xD7E77A8F87DAF7FBULL, 0xDC33745EC97BE907ULL}, // 10^80
+    {0x86F0AC99B4E8DAFDULL, 0x69A028BB3DED71A4ULL}, // 10^81
+    {0xA8ACD7C0222311BCULL, 0xC40832EA0D68CE0DULL}, // 10^82
+    {0xD2D80DB02AABD62BULL, 0xF50A3FA490C30191ULL}, // 10^83
+    {0x83C7088E1AAB65DBULL, 0x792667C6DA79E0FBULL}, // 10^84
+    {0xA4B8CAB1A1563F52ULL, 0x577001B891185939ULL}, // 10^85
+    {0xCDE6FD5E09ABCF26ULL, 0xED4C0226B55E6F87ULL}, // 10^86
+    {0x80B05E5AC60B6178ULL, 0x544F8158315B05B5ULL}, // 10^87
+    {0xA0DC75F1778E39D6ULL, 0x696361AE3DB1C722ULL}, // 10^88
+    {0xC913936DD571C84CULL, 0x03BC3A19CD1E38EAULL}, // 10^89
+    {0xFB5878494ACE3A5FULL, 0x04AB48A04065C724ULL}, // 10^90
+    {0x9D174B2DCEC0E47BULL, 0x62EB0D64283F9C77ULL}, // 10^91
+    {0xC45D1DF942711D9AULL, 0x3BA5D0BD324F8395ULL}, // 10^92
+    {0xF5746577930D6500ULL, 0xCA8F44EC7EE3647AULL}, // 10^93
+    {0x9968BF6ABBE85F20ULL, 0x7E998B13CF4E1ECCULL}, // 10^94
+    {0xBFC2EF456AE276E8ULL, 0x9E3FEDD8C321A67FULL}, // 10^95
+    {0xEFB3AB16C59B14A2ULL, 0xC5CFE94EF3EA101FULL}, // 10^96
+    {0x95D04AEE3B80ECE5ULL, 0xBBA1F1D158724A13ULL}, // 10^97
+    {0xBB445DA9CA61281FULL, 0x2A8A6E45AE8EDC98ULL}, // 10^98
+    {0xEA1575143CF97226ULL, 0xF52D09D71A3293BEULL}, // 10^99
+    {0x924D692CA61BE758ULL, 0x593C2626705F9C57ULL}, // 10^100
+    {0xB6E0C377CFA2E12EULL, 0x6F8B2FB00C77836DULL}, // 10^101
+    {0xE498F455C38B997AULL, 0x0B6DFB9C0F956448ULL}, // 10^102
+    {0x8EDF98B59A373FECULL, 0x4724BD4189BD5EADULL}, // 10^103
+    {0xB2977EE300C50FE7ULL, 0x58EDEC91EC2CB658ULL}, // 10^104
+    {0xDF3D5E9BC0F653E1ULL, 0x2F2967B66737E3EEULL}, // 10^105
+    {0x8B865B215899F46CULL, 0xBD79E0D20082EE75ULL}, // 10^106
+    {0xAE67F1E9AEC07187ULL, 0xECD8590680A3AA12ULL}, // 10^107
+    {0xDA01EE641A708DE9ULL, 0xE80E6F4820CC9496ULL}, // 10^108
+    {0x884134FE908658B2ULL, 0x3109058D147FDCDEULL}, // 10^109
+    {0xAA51823E34A7EEDEULL, 0xBD4B46F0599FD416ULL}, // 10^110
+    {0xD4E5E2CDC1D1EA96ULL, 0x6C9E18AC7007C91BULL}, // 10^111
+    {0x850FADC09923329EULL, 0x03E2CF6BC604DDB1ULL}, // 10^112
+    {0xA6539930BF6BFF45ULL, 0x84DB8346B786151DULL}, // 10^113
+    {0xCFE87F7CEF46FF16ULL, 0xE612641865679A64ULL}, // 10^114
+    {0x81F14FAE158C5F6EULL, 0x4FCB7E8F3F60C07FULL}, // 10^115
+    {0xA26DA3999AEF7749ULL, 0xE3BE5E330F38F09EULL}, // 10^116
+    {0xCB090C8001AB551CULL, 0x5CADF5BFD3072CC6ULL}, // 10^117
+    {0xFDCB4FA002162A63ULL, 0x73D9732FC7C8F7F7ULL}, // 10^118
+    {0x9E9F11C4014DDA7EULL, 0x2867E7FDDCDD9AFBULL}, // 10^119
+    {0xC646D63501A1511DULL, 0xB281E1FD541501B9ULL}, // 10^120
+    {0xF7D88BC24209A565ULL, 0x1F225A7CA91A4227ULL}, // 10^121
+    {0x9AE757596946075FULL, 0x3375788DE9B06959ULL}, // 10^122
+    {0xC1A12D2FC3978937ULL, 0x0052D6B1641C83AFULL}, // 10^123
+    {0xF209787BB47D6B84ULL, 0xC0678C5DBD23A49BULL}, // 10^124
+    {0x9745EB4D50CE6332ULL, 0xF840B7BA963646E1ULL}, // 10^125
+    {0xBD176620A501FBFFULL, 0xB650E5A93BC3D899ULL}, // 10^126
+    {0xEC5D3FA8CE427AFFULL, 0xA3E51F138AB4CEBFULL}, // 10^127
+    {0x93BA47C980E98CDFULL, 0xC66F336C36B10138ULL}, // 10^128
+    {0xB8A8D9BBE123F017ULL, 0xB80B0047445D4185ULL}, // 10^129
+    {0xE6D3102AD96CEC1DULL, 0xA60DC059157491E6ULL}, // 10^130
+    {0x9043EA1AC7E41392ULL, 0x87C89837AD68DB30ULL}, // 10^131
+    {0xB454E4A179DD1877ULL, 0x29BABE4598C311FCULL}, // 10^132
+    {0xE16A1DC9D8545E94ULL, 0xF4296DD6FEF3D67BULL}, // 10^133
+    {0x8CE2529E2734BB1DULL, 0x1899E4A65F58660DULL}, // 10^134
+    {0xB01AE745B101E9E4ULL, 0x5EC05DCFF72E7F90ULL}, // 10^135
+    {0xDC21A1171D42645DULL, 0x76707543F4FA1F74ULL}, // 10^136
+    {0x899504AE72497EBAULL, 0x6A06494A791C53A9ULL}, // 10^137
+    {0xABFA45DA0EDBDE69ULL, 0x0487DB9D17636893ULL}, // 10^138
+    {0xD6F8D7509292D603ULL, 0x45A9D2845D3C42B7ULL}, // 10^139
+    {0x865B86925B9BC5C2ULL, 0x0B8A2392BA45A9B3ULL}, // 10^140
+    {0xA7F26836F282B732ULL, 0x8E6CAC7768D7141FULL}, // 10^141
+    {0xD1EF0244AF2364FFULL, 0x3207D795430CD927ULL}, // 10^142
+    {0x8335616AED761F1FULL, 0x7F44E6BD49E807B9ULL}, // 10^143
+    {0xA402B9C5A8D3A6E7ULL, 0x5F16206C9C6209A7ULL}, // 10^144
+    {0xCD036837130890A1ULL, 0x36DBA887C37A8C10ULL}, // 10^145
+    {0x802221226BE55A64ULL, 0xC2494954DA2C978AULL}, // 10^146
+    {0xA02AA96B06DEB0FDULL, 0xF2DB9BAA10B7BD6DULL}, // 10^147
+    {0xC83553C5C8965D3DULL, 0x6F92829494E5ACC8ULL}, // 10^148
+    {0xFA42A8B73ABBF48CULL, 0xCB772339BA1F17FAULL}, // 10^149
+    {0x9C69A97284B578D7ULL, 0xFF2A760414536EFCULL}, // 10^150
+    {0xC38413CF25E2D70DULL, 0xFEF5138519684ABBULL}, // 10^151
+    {0xF46518C2EF5B8CD1ULL, 0x7EB258665FC25D6AULL}, // 10^152
+    {0x98BF2F79D5993802ULL, 0xEF2F773FFBD97A62ULL}, // 10^153
+    {0xBEEEFB584AFF8603ULL, 0xAAFB550FFACFD8FBULL}, // 10^154
+    {0xEEAABA2E5DBF6784ULL, 0x95BA2A53F983CF39ULL}, // 10^155
+    {0x952AB45CFA97A0B2ULL, 0xDD945A747BF26184ULL}, // 10^156
+    {0xBA756174393D88DFULL, 0x94F971119AEEF9E5ULL}, // 10^157
+    {0xE912B9D1478CEB17ULL, 0x7A37CD5601AAB85EULL}, // 10^158
+    {0x91ABB422CCB812EEULL, 0xAC62E055C10AB33BULL}, // 10^159
+    {0xB616A12B7FE617AAULL, 0x577B986B314D600AULL}, // 10^160
+    {0xE39C49765FDF9D94ULL, 0xED5A7E85FDA0B80CULL}, // 10^161
+    {0x8E41ADE9FBEBC27DULL, 0x14588F13BE847308ULL}, // 10^162
+    {0xB1D219647AE6B31CULL, 0x596EB2D8AE258FC9ULL}, // 10^163
+    {0xDE469FBD99A05FE3ULL, 0x6FCA5F8ED9AEF3BCULL}, // 10^164
+    {0x8AEC23D680043BEEULL, 0x25DE7BB9480D5855ULL}, // 10^165
+    {0xADA72CCC20054AE9ULL, 0xAF561AA79A10AE6BULL}, // 10^166
+    {0xD910F7FF28069DA4ULL, 0x1B2BA1518094DA05ULL}, // 10^167
+    {0x87AA9AFF79042286ULL, 0x90FB44D2F05D0843ULL}, // 10^168
+    {0xA99541BF57452B28ULL, 0x353A1607AC744A54ULL}, // 10^169
+    {0xD3FA922F2D1675F2ULL, 0x42889B8997915CE9ULL}, // 10^170
+    {0x847C9B5D7C2E09B7ULL, 0x69956135FEBADA12ULL}, // 10^171
+    {0xA59BC234DB398C25ULL, 0x43FAB9837E699096ULL}, // 10^172
+    {0xCF02B2C21207EF2EULL, 0x94F967E45E03F4BCULL}, // 10^173
+    {0x8161AFB94B44F57DULL, 0x1D1BE0EEBAC278F6ULL}, // 10^174
+    {0xA1BA1BA79E1632DCULL, 0x6462D92A69731733ULL}, // 10^175
+    {0xCA28A291859BBF93ULL, 0x7D7B8F7503CFDCFFULL}, // 10^176
+    {0xFCB2CB35E702AF78ULL, 0x5CDA735244C3D43FULL}, // 10^177
+    {0x9DEFBF01B061ADABULL, 0x3A0888136AFA64A8ULL}, // 10^178
+    {0xC56BAEC21C7A1916ULL, 0x088AAA1845B8FDD1ULL}, // 10^179
+    {0xF6C69A72A3989F5BULL, 0x8AAD549E57273D46ULL}, // 10^180
+    {0x9A3C2087A63F6399ULL, 0x36AC54E2F678864CULL}, // 10^181
+    {0xC0CB28A98FCF3C7FULL, 0x84576A1BB416A7DEULL}, // 10^182
+    {0xF0FDF2D3F3C30B9FULL, 0x656D44A2A11C51D6ULL}, // 10^183
+    {0x969EB7C47859E743ULL, 0x9F644AE5A4B1B326ULL}, // 10^184
+    {0xBC4665B596706114ULL, 0x873D5D9F0DDE1FEFULL}, // 10^185
+    {0xEB57FF22FC0C7959ULL, 0xA90CB506D155A7EBULL}, // 10^186
+    {0x9316FF75DD87CBD8ULL, 0x09A7F12442D588F3ULL}, // 10^187
+    {0xB7DCBF5354E9BECEULL, 0x0C11ED6D538AEB30ULL}, // 10^188
+    {0xE5D3EF282A242E81ULL, 0x8F1668C8A86DA5FBULL}, // 10^189
+    {0x8FA475791A569D10ULL, 0xF96E017D694487BDULL}, // 10^190
+    {0xB38D92D760EC4455ULL, 0x37C981DCC395A9ADULL}, // 10^191
+    {0xE070F78D3927556AULL, 0x85BBE253F47B1418ULL}, // 10^192
+    {0x8C469AB843B89562ULL, 0x93956D7478CCEC8FULL}, // 10^193
+    {0xAF58416654A6BABBULL, 0x387AC8D1970027B3ULL}, // 10^194
+    {0xDB2E51BFE9D0696AULL, 0x06997B05FCC0319FULL}, // 10^195
+    {0x88FCF317F22241E2ULL, 0x441FECE3BDF81F04ULL}, // 10^196
+    {0xAB3C2FDDEEAAD25AULL, 0xD527E81CAD7626C4ULL}, // 10^197
+    {0xD60B3BD56A5586F1ULL, 0x8A71E223D8D3B075ULL}, // 10^198
+    {0x85C7056562757456ULL, 0xF6872D5667844E4AULL}, // 10^199
+    {0xA738C6BEBB12D16CULL, 0xB428F8AC016561DCULL}, // 10^200
+    {0xD106F86E69D785C7ULL, 0xE13336D701BEBA53ULL}, // 10^201
+    {0x82A45B450226B39CULL, 0xECC0024661173474ULL}, // 10^202
+    {0xA34D721642B06084ULL, 0x27F002D7F95D0191ULL}, // 10^203
+    {0xCC20CE9BD35C78A5ULL, 0x31EC038DF7B441F5ULL}, // 10^204
+    {0xFF290242C83396CEULL, 0x7E67047175A15272ULL}, // 10^205
+    {0x9F79A169BD203E41ULL, 0x0F0062C6E984D387ULL}, // 10^206
+    {0xC75809C42C684DD1ULL, 0x52C07B78A3E60869ULL}, // 10^207
+    {0xF92E0C3537826145ULL, 0xA7709A56CCDF8A83ULL}, // 10^208
+    {0x9BBCC7A142B17CCBULL, 0x88A66076400BB692ULL}, // 10^209
+    {0xC2ABF989935DDBFEULL, 0x6ACFF893D00EA436ULL}, // 10^210
+    {0xF356F7EBF83552FEULL, 0x0583F6B8C4124D44ULL}, // 10^211
+    {0x98165AF37B2153DEULL, 0xC3727A337A8B704BULL}, // 10^212
+    {0xBE1BF1B059E9A8D6ULL, 0x744F18C0592E4C5DULL}, // 10^213
+    {0xEDA2EE1C7064130CULL, 0x1162DEF06F79DF74ULL}, // 10^214
+    {0x9485D4D1C63E8BE7ULL, 0x8ADDCB5645AC2BA9ULL}, // 10^215
+    {0xB9A74A0637CE2EE1ULL, 0x6D953E2BD7173693ULL}, // 10^216
+    {0xE8111C87C5C1BA99ULL, 0xC8FA8DB6CCDD0438ULL}, // 10^217
+    {0x910AB1D4DB9914A0ULL, 0x1D9C9892400A22A3ULL}, // 10^218
+    {0xB54D5E4A127F59C8ULL, 0x2503BEB6D00CAB4CULL}, // 10^219
+    {0xE2A0B5DC971F303AULL, 0x2E44AE64840FD61EULL}, // 10^220
+    {0x8DA471A9DE737E24ULL, 0x5CEAECFED289E5D3ULL}, // 10^221
+    {0xB10D8E1456105DADULL, 0x7425A83E872C5F48ULL}, // 10^222
+    {0xDD50F1996B947518ULL, 0xD12F124E28F7771AULL}, // 10^223
+    {0x8A5296FFE33CC92FULL, 0x82BD6B70D99AAA70ULL}, // 10^224
+    {0xACE73CBFDC0BFB7BULL, 0x636CC64D1001550CULL}, // 10^225
+    {0xD8210BEFD30EFA5AULL, 0x3C47F7E05401AA4FULL}, // 10^226
+    {0x8714A775E3E95C78ULL, 0x65ACFAEC34810A72ULL}, // 10^227
+    {0xA8D9D1535CE3B396ULL, 0x7F1839A741A14D0EULL}, // 10^228
+    {0xD31045A8341CA07CULL, 0x1EDE48111209A051ULL}, // 10^229
+    {0x83EA2B892091E44DULL, 0x934AED0AAB460433ULL}, // 10^230
+    {0xA4E4B66B68B65D60ULL, 0xF81DA84D56178540ULL}, // 10^231
+    {0xCE1DE40642E3F4B9ULL, 0x36251260AB9D668FULL}, // 10^232
+    {0x80D2AE83E9CE78F3ULL, 0xC1D72B7C6B42601AULL}, // 10^233
+    {0xA1075A24E4421730ULL, 0xB24CF65B8612F820ULL}, // 10^234
+    {0xC94930AE1D529CFCULL, 0xDEE033F26797B628ULL}, // 10^235
+    {0xFB9B7CD9A4A7443CULL, 0x169840EF017DA3B2ULL}, // 10^236
+    {0x9D412E0806E88AA5ULL, 0x8E1F289560EE864FULL}, // 10^237
+    {0xC491798A08A2AD4EULL, 0xF1A6F2BAB92A27E3ULL}, // 10^238
+    {0xF5B5D7EC8ACB58A2ULL, 0xAE10AF696774B1DCULL}, // 10^239
+    {0x9991A6F3D6BF1765ULL, 0xACCA6DA1E0A8EF2AULL}, // 10^240
+    {0xBFF610B0CC6EDD3FULL, 0x17FD090A58D32AF4ULL}, // 10^241
+    {0xEFF394DCFF8A948EULL, 0xDDFC4B4CEF07F5B1ULL}, // 10^242
+    {0x95F83D0A1FB69CD9ULL, 0x4ABDAF101564F98FULL}, // 10^243
+    {0xBB764C4CA7A4440FULL, 0x9D6D1AD41ABE37F2ULL}, // 10^244
+    {0xEA53DF5FD18D5513ULL, 0x84C86189216DC5EEULL}, // 10^245
+    {0x92746B9BE2F8552CULL, 0x32FD3CF5B4E49BB5ULL}, // 10^246
+    {0xB7118682DBB66A77ULL, 0x3FBC8C33221DC2A2ULL}, // 10^247
+    {0xE4D5E82392A40515ULL, 0x0FABAF3FEAA5334BULL}, // 10^248
+    {0x8F05B1163BA6832DULL, 0x29CB4D87F2A7400FULL}, // 10^249
+    {0xB2C71D5BCA9023F8ULL, 0x743E20E9EF511013ULL}, // 10^250
+    {0xDF78E4B2BD342CF6ULL, 0x914DA9246B255417ULL}, // 10^251
+    {0x8BAB8EEFB6409C1AULL, 0x1AD089B6C2F7548FULL}, // 10^252
+    {0xAE9672ABA3D0C320ULL, 0xA184AC2473B529B2ULL}, // 10^253
+    {0xDA3C0F568CC4F3E8ULL, 0xC9E5D72D90A2741FULL}, // 10^254
+    {0x8865899617FB1871ULL, 0x7E2FA67C7A658893ULL}, // 10^255
+    {0xAA7EEBFB9DF9DE8DULL, 0xDDBB901B98FEEAB8ULL}, // 10^256
+    {0xD51EA6FA85785631ULL, 0x552A74227F3EA566ULL}, // 10^257
+    {0x8533285C936B35DEULL, 0xD53A88958F872760ULL}, // 10^258
+    {0xA67FF273B8460356ULL, 0x8A892ABAF368F138ULL}, // 10^259
+    {0xD01FEF10A657842CULL, 0x2D2B7569B0432D86ULL}, // 10^260
+    {0x8213F56A67F6B29BULL, 0x9C3B29620E29FC74ULL}, // 10^261
+    {0xA298F2C501F45F42ULL, 0x8349F3BA91B47B90ULL}, // 10^262
+    {0xCB3F2F7642717713ULL, 0x241C70A936219A74ULL}, // 10^263
+    {0xFE0EFB53D30DD4D7ULL, 0xED238CD383AA0111ULL}, // 10^264
+    {0x9EC95D1463E8A506ULL, 0xF4363804324A40ABULL}, // 10^265
+    {0xC67BB4597CE2CE48ULL, 0xB143C6053EDCD0D6ULL}, // 10^266
+    {0xF81AA16FDC1B81DAULL, 0xDD94B7868E94050BULL}, // 10^267
+    {0x9B10A4E5E9913128ULL, 0xCA7CF2B4191C8327ULL}, // 10^268
+    {0xC1D4CE1F63F57D72ULL, 0xFD1C2F611F63A3F1ULL}, // 10^269
+    {0xF24A01A73CF2DCCFULL, 0xBC633B39673C8CEDULL}, // 10^270
+    {0x976E41088617CA01ULL, 0xD5BE0503E085D814ULL}, // 10^271
+    {0xBD49D14AA79DBC82ULL, 0x4B2D8644D8A74E19ULL}, // 10^272
+    {0xEC9C459D51852BA2ULL, 0xDDF8E7D60ED1219FULL}, // 10^273
+    {0x93E1AB8252F33B45ULL, 0xCABB90E5C942B504ULL}, // 10^274
+    {0xB8DA1662E7B00A17ULL, 0x3D6A751F3B936244ULL}, // 10^275
+    {0xE7109BFBA19C0C9DULL, 0x0CC512670A783AD5ULL}, // 10^276
+    {0x906A617D450187E2ULL, 0x27FB2B80668B24C6ULL}, // 10^277
+    {0xB484F9DC9641E9DAULL, 0xB1F9F660802DEDF7ULL}, // 10^278
+    {0xE1A63853BBD26451ULL, 0x5E7873F8A0396974ULL}, // 10^279
+    {0x8D07E33455637EB2ULL, 0xDB0B487B6423E1E9ULL}, // 10^280
+    {0xB049DC016ABC5E5FULL, 0x91CE1A9A3D2CDA63ULL}, // 10^281
+    {0xDC5C5301C56B75F7ULL, 0x7641A140CC7810FCULL}, // 10^282
+    {0x89B9B3E11B6329BAULL, 0xA9E904C87FCB0A9EULL}, // 10^283
+    {0xAC2820D9623BF429ULL, 0x546345FA9FBDCD45ULL}, // 10^284
+    {0xD732290FBACAF133ULL, 0xA97C177947AD4096ULL}, // 10^285
+    {0x867F59A9D4BED6C0ULL, 0x49ED8EABCCCC485EULL}, // 10^286
+    {0xA81F301449EE8C70ULL, 0x5C68F256BFFF5A75ULL}, // 10^287
+    {0xD226FC195C6A2F8CULL, 0x73832EEC6FFF3112ULL}, // 10^288
+    {0x83585D8FD9C25DB7ULL, 0xC831FD53C5FF7EACULL}, // 10^289
+    {0xA42E74F3D032F525ULL, 0xBA3E7CA8B77F5E56ULL}, // 10^290
+    {0xCD3A1230C43FB26FULL, 0x28CE1BD2E55F35ECULL}, // 10^291
+    {0x80444B5E7AA7CF85ULL, 0x7980D163CF5B81B4ULL}, // 10^292
+    {0xA0555E361951C366ULL, 0xD7E105BCC3326220ULL}, // 10^293
+    {0xC86AB5C39FA63440ULL, 0x8DD9472BF3FEFAA8ULL}, // 10^294
+    {0xFA856334878FC150ULL, 0xB14F98F6F0FEB952ULL}, // 10^295
+    {0x9C935E00D4B9D8D2ULL, 0x6ED1BF9A569F33D4ULL}, // 10^296
+    {0xC3B8358109E84F07ULL, 0x0A862F80EC4700C9ULL}, // 10^297
+    {0xF4A642E14C6262C8ULL, 0xCD27BB612758C0FBULL}, // 10^298
+    {0x98E7E9CCCFBD7DBDULL, 0x8038D51CB897789DULL}, // 10^299
+    {0xBF21E44003ACDD2CULL, 0xE0470A63E6BD56C4ULL}, // 10^300
+    {0xEEEA5D5004981478ULL, 0x1858CCFCE06CAC75ULL}, // 10^301
+    {0x95527A5202DF0CCBULL, 0x0F37801E0C43EBC9ULL}, // 10^302
+    {0xBAA718E68396CFFDULL, 0xD30560258F54E6BBULL}, // 10^303
+    {0xE950DF20247C83FDULL, 0x47C6B82EF32A206AULL}, // 10^304
+    {0x91D28B7416CDD27EULL, 0x4CDC331D57FA5442ULL}, // 10^305
+    {0xB6472E511C81471DULL, 0xE0133FE4ADF8E953ULL}, // 10^306
+    {0xE3D8F9E563A198E5ULL, 0x58180FDDD97723A7ULL}, // 10^307
+    {0x8E679C2F5E44FF8FULL, 0x570F09EAA7EA7649ULL}, // 10^308
+    {0xB201833B35D63F73ULL, 0x2CD2CC6551E513DBULL}, // 10^309
+    {0xDE81E40A034BCF4FULL, 0xF8077F7EA65E58D2ULL}, // 10^310
+    {0x8B112E86420F6191ULL, 0xFB04AFAF27FAF783ULL}, // 10^311
+    {0xADD57A27D29339F6ULL, 0x79C5DB9AF1F9B564ULL}, // 10^312
+    {0xD94AD8B1C7380874ULL, 0x18375281AE7822BDULL}, // 10^313
+    {0x87CEC76F1C830548ULL, 0x8F2293910D0B15B6ULL}, // 10^314
+    {0xA9C2794AE3A3C69AULL, 0xB2EB3875504DDB23ULL}, // 10^315
+    {0xD433179D9C8CB841ULL, 0x5FA60692A46151ECULL}, // 10^316
+    {0x849FEEC281D7F328ULL, 0xDBC7C41BA6BCD334ULL}, // 10^317
+    {0xA5C7EA73224DEFF3ULL, 0x12B9B522906C0801ULL}, // 10^318
+    {0xCF39E50FEAE16BEFULL, 0xD768226B34870A01ULL}, // 10^319
+    {0x81842F29F2CCE375ULL, 0xE6A1158300D46641ULL}, // 10^320
+    {0xA1E53AF46F801C53ULL, 0x60495AE3C1097FD1ULL}, // 10^321
+    {0xCA5E89B18B602368ULL, 0x385BB19CB14BDFC5ULL}, // 10^322
+    {0xFCF62C1DEE382C42ULL, 0x46729E03DD9ED7B6ULL}, // 10^323
+    {0x9E19DB92B4E31BA9ULL, 0x6C07A2C26A8346D2ULL}, // 10^324
+    {0xC5A05277621BE293ULL, 0xC7098B7305241886ULL}, // 10^325
+    {0xF70867153AA2DB38ULL, 0xB8CBEE4FC66D1EA8ULL}, // 10^326
+};
 
-// Writes the 8 digits of v (leading zeros kept) at out, all eight in one 64-bit word: the halves of
-// four digits go into 32-bit lanes, their pairs into 16-bit lanes, the digits into bytes, each split
-// by a multiplication that is exact for the lane's range (x/100 = x*10486>>20 below 10^4, x/10 =
-// x*103>>10 below 10^2) and whose products stay inside their lanes.
-void shortestWriteEight(char* out, uint32_t v) {
-  const uint64_t halves = v / 10000 | (static_cast<uint64_t>(v % 10000) << 32);
+// The digits f and exponent e (value f 10^e, trailing zeros possible) of the normal double c 2^q whose
+// significand is not a power of two, or false where the interval arithmetic of shortestDigits must
+// decide: an end of the interval or the value lies too close to a unit for the product to tell, or the
+// value lies halfway between two candidates. Those cases are rare (well under one value in fifty).
+//
+// With u = (2c + 1) 2^beta, the product u g 2^-128 exceeds the interval's right end R (in units) by
+// less than 2^-65, since g exceeds the exact scale by less than one: when the fraction word of the
+// product is not zero, R is not an integer and its integer part is zi. The width W = 2^q 10^-k in units
+// is g's top bits, its integer part exact for every exponent (checked when the table was made).
+bool shortestDigitsOneProduct(int q, uint64_t c, uint64_t& f, int& e) {
+  const int k = shortestLog10Pow2(q) - 2;
+  const int beta = q + shortestLog2Pow10(-k);  // 6 to 9: u stays below 2^63
+  const uint64_t* g = kShortestScale[-k - kShortestScaleMin];
+  const uint64_t u = (2 * c + 1) << beta;
+  const unsigned __int128 product = static_cast<unsigned __int128>(u) * g[0] + shortestHigh(u, g[1]);
+  const uint64_t zi = static_cast<uint64_t>(product >> 64);
+  const uint64_t fraction = static_cast<uint64_t>(product);
+  const uint64_t deltai = g[0] >> (63 - beta);  // 100 to 999
+  const uint64_t s = zi / 1000;
+  const uint32_t r = static_cast<uint32_t>(zi - 1000 * s);
+  // R - 1000 s = r + a fraction: the multiple 1000 s is strictly inside when r < deltai, outside when
+  // r > deltai. Outside, the value lies at r - W / 2 + 50 from 1000 s - 50, which dist approaches
+  // within one: its hundreds are the candidate's last digit unless dist is a multiple of 100.
+  const uint32_t dist = r - static_cast<uint32_t>(deltai >> 1) + 50;
+  const uint32_t last = dist / 100;
+  const bool shorter = r < deltai;
+  if ((fraction == 0) | (r == deltai) | (!shorter & (dist == last * 100)))
+    return false;
+  // A selection rather than a branch: which case holds is as good as random for measured data.
+  const uint64_t keep = uint64_t(shorter) - 1;  // all ones unless the shorter candidate wins
+  f = (s & ~keep) | ((10 * s + last) & keep);
+  e = k + 2 + shorter;
+  return true;
+}
+
+#if defined(__SSE2__)
+// Writes f (below 10^17) as 24 digits, zeros in front, ending just before end: the digits always take
+// the same stores, and the zeros in front are overwritten or lie before the text. The last 16 digits
+// are four groups of four in 32-bit lanes, split into pairs in 16-bit lanes and into digits in bytes,
+// each split by a high multiplication that is exact for the lane's range (x/100 = (x*5243>>16)>>3
+// below 10^4, x/10 = x*6554>>16 below 10^2).
+void shortestWriteDigits(char* end, uint64_t f) {
+  const uint64_t high = f / 100000000;
+  const uint64_t low = f - 100000000 * high;
+  const uint64_t top = high / 100000000;  // 0 to 9
+  const uint64_t middle = high - 100000000 * top;
+  // x/10^4 = x*109951163>>40 below 10^8.
+  const uint64_t middleFirst = (middle * 109951163) >> 40, lowFirst = (low * 109951163) >> 40;
+  const __m128i groups =
+      _mm_set_epi64x(static_cast<long long>(lowFirst | (low - 10000 * lowFirst) << 32),
+                     static_cast<long long>(middleFirst | (middle - 10000 * middleFirst) << 32));
+  const __m128i hundreds = _mm_srli_epi16(_mm_mulhi_epu16(groups, _mm_set1_epi32(5243)), 3);
+  const __m128i belowHundred = _mm_sub_epi16(groups, _mm_mullo_epi16(hundreds, _mm_set1_epi32(100)));
+  const __m128i pairs = _mm_or_si128(hundreds, _mm_slli_epi32(belowHundred, 16));
+  const __m128i tens = _mm_mulhi_epu16(pairs, _mm_set1_epi16(6554));
+  const __m128i ones = _mm_sub_epi16(pairs, _mm_mullo_epi16(tens, _mm_set1_epi16(10)));
+  const __m128i digits = _mm_or_si128(_mm_or_si128(tens, _mm_slli_epi16(ones, 8)), _mm_set1_epi8('0'));
+  uint64_t first = 0x3030303030303030ULL | top << 56;
+  std::memcpy(end - 24, &first, 8);
+  _mm_storeu_si128(reinterpret_cast<__m128i*>(end - 16), digits);
+}
+#else
+// The text of 8 digits of v (leading zeros kept) as one 64-bit word, the first digit in its lowest
+// byte: the halves of four digits go into 32-bit lanes, their pairs into 16-bit lanes, the digits
+// into bytes, each split by a multiplication that is exact for the lane's range (x/10^4 =
+// x*109951163>>40 below 10^8, x/100 = x*10486>>20 below 10^4, x/10 = x*103>>10 below 10^2) and whose
+// products stay inside their lanes.
+[[gnu::always_inline]] inline uint64_t shortestEight(uint32_t v) {
+  const uint64_t high = (static_cast<uint64_t>(v) * 109951163) >> 40;
+  const uint64_t halves = high | ((v - high * 10000) << 32);
   const uint64_t hundreds = ((halves * 10486) >> 20) & 0x0000007F0000007FULL;
   const uint64_t pairs = hundreds | ((halves - hundreds * 100) << 16);
   const uint64_t tens = ((pairs * 103) >> 10) & 0x000F000F000F000FULL;
   uint64_t digits = (tens | ((pairs - tens * 10) << 8)) | 0x3030303030303030ULL;
 #if __BYTE_ORDER__ == __ORDER_BIG_ENDIAN__
-  digits = __builtin_bswap64(digits);  // the first digit in the lowest byte of the word
+  digits = __builtin_bswap64(digits);
 #endif
-  std::memcpy(out, &digits, 8);
+  return digits;
 }
 
-// Writes the digits of f ending just before end, eight at a time while more than eight remain.
+// Writes f (below 10^17) as 24 digits, zeros in front, ending just before end: the digits always take
+// the same three stores, and the zeros in front are overwritten or lie before the text.
 void shortestWriteDigits(char* end, uint64_t f) {
-  while (f >= 100000000) {
-    shortestWriteEight(end -= 8, static_cast<uint32_t>(f % 100000000));
-    f /= 100000000;
-  }
-  uint32_t v = static_cast<uint32_t>(f);
-  while (v >= 100) {
-    std::memcpy(end -= 2, kShortestPairs + 2 * (v % 100), 2);
-    v /= 100;
-  }
-  if (v >= 10)
-    std::memcpy(end -= 2, kShortestPairs + 2 * v, 2);
-  else
-    *--end = static_cast<char>('0' + v);
+  const uint64_t high = f / 100000000;
+  const uint32_t top = static_cast<uint32_t>(high / 100000000);  // 0 to 9
+  uint64_t first = 0x3030303030303030ULL | static_cast<uint64_t>(top) << 56;
+#if __BYTE_ORDER__ == __ORDER_BIG_ENDIAN__
+  first = __builtin_bswap64(first);
+#endif
+  const uint64_t middle = shortestEight(static_cast<uint32_t>(high - 100000000ULL * top));
+  const uint64_t low = shortestEight(static_cast<uint32_t>(f - 100000000 * high));
+  std::memcpy(end - 24, &first, 8);
+  std::memcpy(end - 16, &middle, 8);
+  std::memcpy(end - 8, &low, 8);
 }
+#endif
+
+constexpr char kShortestPairs[] =
+    "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
+    "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
+    "8081828384858687888990919293949596979899";
 
 constexpr uint64_t kShortestTens[] = {1ULL,
                                       10ULL,
@@ -763,6 +1166,52 @@ int shortestDigitCount(uint64_t f) {
   return estimate + 1 - (f < kShortestTens[estimate]);
 }
 
+// Writes the text of f 10^e (n digits, the last not zero) from out; its end. There is room for 24
+// bytes before out and 39 from it.
+char* shortestLayout(char* out, uint64_t f, int e, int n) {
+  if (e >= 0) {
+    if (e <= 4 + (n > 1)) {  // the integer's digits, then its zeros (at most five)
+      shortestWriteDigits(out + n, f);
+      std::memcpy(out + n, "00000000", 8);
+      return out + n + e;
+    }
+  } else if (n + e > 0) {  // a point among the digits: they are written one place on, then the whole
+    const int whole = n + e;  // part moves back in front of the point (two loads before two stores)
+    shortestWriteDigits(out + n + 1, f);
+    char head[16], tail[16];
+    std::memcpy(head, out + 1, 16);
+    std::memcpy(tail, out + whole + 1, 16);
+    std::memcpy(out, head, 16);
+    std::memcpy(out + whole + 1, tail, 16);
+    out[whole] = '.';
+    return out + n + 1;
+  } else if (-(n + e) <= 2 + (n > 1)) {
+    // "0.", the zeros and the digits: the zeros in front of the digits supply the zeros after the
+    // point (at most three; more make the scientific form the shorter).
+    const int fixed = 2 - e;
+    shortestWriteDigits(out + fixed, f);
+    std::memcpy(out, "0.", 2);
+    return out + fixed;
+  }
+  shortestWriteDigits(out + n + 1, f);  // d.ddd: the digits from out[1], the first moved before the point
+  out[0] = out[1];
+  char* at = out + 1;
+  if (n > 1) {
+    out[1] = '.';
+    at = out + n + 1;
+  }
+  const int exponent = e + n - 1;
+  int absExponent = exponent < 0 ? -exponent : exponent;
+  *at++ = 'e';
+  *at++ = exponent < 0 ? '-' : '+';
+  if (absExponent >= 100) {
+    *at++ = static_cast<char>('0' + absExponent / 100);
+    absExponent %= 100;
+  }
+  std::memcpy(at, kShortestPairs + 2 * absExponent, 2);
+  return at + 2;
+}
+
 } // namespace
 
 size_t shortestRealText(double real, char (&text)[kShortestRealSize]) {
@@ -781,54 +1230,23 @@ size_t shortestRealText(double real, char (&text)[kShortestRealSize]) {
   if ((shift <= 52) & ((c & ((uint64_t(1) << (shift & 63)) - 1)) == 0)) {  // an integer: its own digits
     f = c >> shift;
     e = 0;
-  } else {
+  } else if (c == kShortestHidden || !shortestDigitsOneProduct(q, c, f, e)) {
     shortestDigits(q, c, f, e);
   }
   while (f % 10 == 0) {  // never zero here
     f /= 10;
     ++e;
   }
-  int n = shortestDigitCount(f);
-  int exponent = e + n - 1;  // of the scientific form
-  int absExponent = exponent < 0 ? -exponent : exponent;
-  int scientific = n + (n > 1) + 2 + (absExponent >= 100 ? 3 : 2);
-  int fixed = e >= 0 ? n + e : n + e > 0 ? n + 1 : 2 - e;
-  text[0] = '-';  // kept only for a negative value (no branch on the sign)
-  char* out = text + (bits >> 63);
-  if (fixed <= scientific) {
-    if (e >= 0) {
-      shortestWriteDigits(out + n, f);
-      std::memset(out + n, '0', static_cast<size_t>(e));
-    } else if (n + e > 0) {
-      int whole = n + e;
-      shortestWriteDigits(out + n + 1, f);
-      moveBytes(out, out + 1, static_cast<size_t>(whole));
-      out[whole] = '.';
-    } else {
-      // "0." and the zeros before the digits: at most three of them (more make the scientific form the
-      // shorter), so one store of eight bytes covers them whatever their count, and the digits overwrite
-      // the rest. Bytes behind the text stay inside the buffer and are not part of the text.
-      std::memcpy(out, "0.000000", 8);
-      shortestWriteDigits(out + fixed, f);
-    }
-    return static_cast<size_t>(out - text) + static_cast<size_t>(fixed);
-  }
-  shortestWriteDigits(out + n + 1, f);  // d.ddd: the digits from out[1], the first moved before the point
-  out[0] = out[1];
-  char* at = out + 1;
-  if (n > 1) {
-    out[1] = '.';
-    at = out + n + 1;
-  }
-  *at++ = 'e';
-  *at++ = exponent < 0 ? '-' : '+';
-  if (absExponent >= 100) {
-    *at++ = static_cast<char>('0' + absExponent / 100);
-    absExponent %= 100;
-  }
-  std::memcpy(at, kShortestPairs + 2 * absExponent, 2);
-  at += 2;
-  return static_cast<size_t>(at - text);
+  // The text is laid out with room around it, so that every piece is written with stores of a fixed
+  // size whatever the count of digits, and then copied whole: it is shorter than the 32 bytes.
+  char line[64];
+  char* const start = line + 24;
+  const bool negative = bits >> 63;
+  const size_t length =
+      static_cast<size_t>(shortestLayout(start + negative, f, e, shortestDigitCount(f)) - start);
+  start[0] = negative ? '-' : start[0];  // the digits' zeros in front may have covered it
+  std::memcpy(text, start, kShortestRealSize);
+  return length;
 }
 
 } // namespace orx

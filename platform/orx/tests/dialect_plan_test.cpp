@@ -1,11 +1,13 @@
-// How the dialect leads SQLite's plan of a join with a small table of large values (a model table):
-// the table is read as it stands, never through an automatic index that would carry its values as key
-// columns; the rows are those of any other plan. Tables that are not small, hold no large values or
-// have indexes of their own, and views, are planned by SQLite alone. A derived table of routine results
-// beside a model table streams its rows to the join instead of being written to a temporary table.
+// How the dialect leads SQLite's plan of a join with a small table of large values (a model table, its
+// values several hundred bytes long or more): the table is read as it stands, never through an
+// automatic index that would carry its values as key columns; the rows are those of any other plan.
+// Tables that are not small, hold no large values or have indexes of their own, and views, are planned
+// by SQLite alone. A derived table of routine results beside a model table streams its rows to the join
+// instead of being written to a temporary table.
 #include "platform/orx/dialect.h"
 #include "platform/orx/tests/dialect_fixture.h"
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -44,6 +46,7 @@ TEST_F(DialectPlanTest, ASmallTableOfLargeValuesIsJoinedWithoutAnAutomaticIndex)
   } const cases[] = {
       {"one large model", 1, 15000, nullptr, false},
       {"two large models", 2, 2000, nullptr, false},
+      {"models under a kilobyte", 2, 600, nullptr, false},
       {"small models", 2, 100, nullptr, true},
       {"more rows than a small table", 5, 2000, nullptr, true},
       {"a table with an index", 2, 2000, "CREATE INDEX S.MODELID ON S.MODELS (ID)", false},
@@ -199,6 +202,63 @@ TEST_F(DialectPlanTest, ADerivedTableEndingInValuesIsKeptAsWritten) {
   EXPECT_EQ(routineCallCount, 2);
 }
 
+// A derived table of routine results that a query reads alone, naming each of its columns once and
+// without conditions, merges into that query: its routines run once per row all the same, and their
+// results are handed on instead of copied out of a co-routine (as a row document built in steps of
+// nested tables). Any other use keeps the table apart, and each routine still runs once per row of it.
+TEST_F(DialectPlanTest, ADerivedTableOfRoutineResultsReadOnceMergesIntoTheQueryAroundIt) {
+  ASSERT_EQ(sqlite3_create_function_v2(db_, "ORX_ROUTINE", -1, SQLITE_UTF8, nullptr, countedRoutine, nullptr, nullptr,
+                                       nullptr),
+            SQLITE_OK);
+  run("CREATE FUNCTION S.F(INTEGER) RETURNS INTEGER LANGUAGE C PARAMETER STYLE SQL NO SQL EXTERNAL NAME 'lib!f'");
+  run("CREATE TABLE S.DATA (ID INTEGER, K INTEGER)");
+  for (int i = 1; i <= 30; ++i) run("INSERT INTO S.DATA VALUES (" + std::to_string(i) + ", " + std::to_string(i % 3) + ")");
+  const std::string derived = "(SELECT S.F(ID) AS C, K FROM S.DATA) X";
+  struct Case {
+    std::string query;
+    bool merged;
+    int calls;
+    size_t rows;
+    std::string first;  // the first row's first value (rows ordered by it)
+  } const cases[] = {
+      {"SELECT S.F(X.C), X.K FROM " + derived, true, 60, 30, "1"},
+      {"SELECT S.F(Y.C) FROM (SELECT S.F(X.C) AS C FROM " + derived + ") Y", true, 90, 30, "1"},
+      {"SELECT X.C + X.C FROM " + derived, false, 30, 30, "2"},
+      {"SELECT S.F(X.C) FROM " + derived + " WHERE X.K = 1", false, 40, 10, "1"},
+      {"SELECT CASE WHEN X.K = 1 THEN X.C ELSE 0 END FROM " + derived, false, 30, 30, "0"},
+      {"SELECT X.K = 1 AND X.C > 3 FROM " + derived, false, 30, 30, "0"},
+      {"SELECT (SELECT MAX(X.C) FROM S.DATA D) FROM " + derived, false, 30, 1, "30"},
+      {"SELECT X.C FROM " + derived + ", S.DATA D WHERE D.ID = 1", false, 30, 30, "1"},
+      {"SELECT X.C FROM " + derived + " JOIN S.DATA D ON D.ID = X.K", false, 30, 20, "1"},
+      {"SELECT * FROM " + derived, false, 30, 30, "1"},
+      {"SELECT X.C FROM (SELECT DISTINCT S.F(ID) AS C FROM S.DATA) X", false, 30, 30, "1"},
+      {"SELECT X.C FROM (SELECT S.F(ID) AS C FROM S.DATA ORDER BY ID) X", false, 30, 30, "1"},
+      {"SELECT X.C FROM (SELECT S.F(ID) AS C FROM S.DATA FETCH FIRST 30 ROWS ONLY) X", false, 30, 30, "1"},
+      {"SELECT X.C FROM " + derived + " FETCH FIRST 30 ROWS ONLY", false, 30, 30, "1"},
+      {"SELECT X.C FROM (SELECT S.F(ID) AS C FROM S.DATA UNION ALL SELECT 0 FROM S.DATA WHERE ID = 0) X", false, 30,
+       30, "1"},
+  };
+  // A view's query may be merged into each query that names it: its derived tables stay apart.
+  run("CREATE VIEW S.READ AS SELECT X.C AS D FROM " + derived);
+  routineCallCount = 0;
+  EXPECT_EQ(run("SELECT V.D + V.D FROM S.READ V").size(), 30u);
+  EXPECT_EQ(routineCallCount, 30);
+  for (const Case& c : cases) {
+    const Translation t = translate(db_, session_, c.query.c_str(), -1);
+    ASSERT_TRUE(t.ok) << c.query << ": " << t.message;
+    const std::string& text = t.statements[t.mainIndex];
+    EXPECT_EQ(text.find("OFFSET 0") == std::string::npos, c.merged) << c.query << "\n" << text;
+    routineCallCount = 0;
+    Rows rows = run(c.query);
+    EXPECT_EQ(routineCallCount, c.calls) << c.query;
+    ASSERT_EQ(rows.size(), c.rows) << c.query;
+    std::sort(rows.begin(), rows.end(), [](const std::vector<std::string>& a, const std::vector<std::string>& b) {
+      return std::stol(a[0]) < std::stol(b[0]);
+    });
+    EXPECT_EQ(rows[0][0], c.first) << c.query;
+  }
+}
+
 // A view is planned whenever it is used: its text carries no plan of the tables as they are when it is
 // made.
 TEST_F(DialectPlanTest, AViewOfASmallTableOfLargeValuesKeepsItsPlanOpen) {
@@ -232,6 +292,8 @@ TEST_F(DialectPlanTest, AModelColumnAsALargeObjectArgumentIsReadByTheCall) {
   for (int i = 1; i <= 10; ++i) run("INSERT INTO S.DATA VALUES (" + std::to_string(i) + ", X'00')");
   run("CREATE TABLE S.MODELS (ID INTEGER, MODEL BLOB(1M))");
   run("INSERT INTO S.MODELS VALUES (1, ?)", {modelOf(1, 5000)});
+  run("CREATE TABLE S.SHORTMODELS (ID INTEGER, MODEL BLOB(1M))");
+  run("INSERT INTO S.SHORTMODELS VALUES (1, ?)", {modelOf(1, 900)});
   run("CREATE TABLE S.BYROWID (ROWID INTEGER, MODEL BLOB(1M))");
   run("INSERT INTO S.BYROWID VALUES (1, ?)", {modelOf(1, 5000)});
   run("CREATE TABLE S.NOROWID (ROWID INTEGER, _ROWID_ INTEGER, OID INTEGER, MODEL BLOB(1M))");
@@ -263,6 +325,8 @@ TEST_F(DialectPlanTest, AModelColumnAsALargeObjectArgumentIsReadByTheCall) {
       {"SELECT S.APPLY(M.MODEL, 1) FROM S.MODELVIEW M", 0},
       {"SELECT S.APPLY(W.MODEL, 1) FROM S.WITHOUT W", 0},
       {"SELECT S.APPLY(N.MODEL, 1) FROM S.NOROWID N", 0},
+      // A model shorter than a kilobyte lies in its table's page: SQLite hands it on as it stands.
+      {"SELECT S.APPLY(M.MODEL, D.ID) FROM S.DATA D, S.SHORTMODELS M", 0},
       // Not the whole argument, not a large object by value, or a query that groups its rows.
       {"SELECT S.APPLY(MODEL, D.ID) FROM S.DATA D, S.MODELS", 0},
       {"SELECT S.APPLY((M.MODEL), D.ID)" + data, 0},

@@ -7,6 +7,7 @@
 #include <charconv>
 #include <cmath>
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
 #include <limits>
 #include <random>
@@ -42,7 +43,12 @@ TEST(ShortestRealText, EdgeValuesAsTheLibraryWritesThem) {
       1234567890123456.0, 9876543210987654.0, 0.12345678901234568, -0.98765432109876543, 100000000.0,
       199999999.0, 109090909.0, 1000000000000001.0, 0.10000000000000002, -7.0000000000000009e-10,
       // Zeros between the point and the digits, up to the most the fixed form has.
-      0.012345678901234567, -0.0012, 0.00012345678901234, 0.001, -0.0001234};
+      0.012345678901234567, -0.0012, 0.00012345678901234, 0.001, -0.0001234,
+      // Seventeen digits behind up to three zeros after the point, and the first value past them.
+      0.00012345678901234567, -0.00098765432109876543, 0.000012345678901234567,
+      // A point after every count of whole digits; integers with up to five zeros and the first with six.
+      1.5, 12.25, 123456.789, 1234567.5, 12345678.125, 123456789012345.6, 1234567890123456.8, 9e15 + 0.5,
+      100.0, 4500000.0, 12300000.0, 120000000000000.0, 1000000000000000.0, -2e15};
   for (double v : cases)
     EXPECT_EQ(shortestOwnText(v), shortestLibraryText(v)) << "value " << shortestLibraryText(v);
 }
@@ -72,6 +78,76 @@ TEST(ShortestRealText, RandomValuesAsTheLibraryWritesThem) {
     check(std::ldexp(1.0, static_cast<int>(random() % 2100) - 1074));
   }
   EXPECT_EQ(wrong, 0);
+}
+
+// Values for which the product of the common path leaves the decision to the exact arithmetic or
+// where it is tightest: every binary exponent of the fast path, integers and halves next to 2^53, exact
+// binary fractions whose decimal digits end in a 5 (halfway between shorter candidates), values one
+// step from a power of ten, and random doubles of several kinds. SHORTEST_REAL_CHECKS sets the count of
+// the random rounds (default 20,000, each about 40 values) and SHORTEST_REAL_SEED the seed.
+TEST(ShortestRealText, EveryExponentAndHardValuesAsTheLibraryWritesThem) {
+  const char* countText = std::getenv("SHORTEST_REAL_CHECKS");
+  const char* seedText = std::getenv("SHORTEST_REAL_SEED");
+  const long rounds = countText && std::atol(countText) > 0 ? std::atol(countText) : 20000;
+  std::mt19937_64 random(seedText ? std::strtoull(seedText, nullptr, 10) : 53);
+  long wrong = 0, checked = 0;
+  char own[orx::kShortestRealSize], library[64];
+  auto check = [&](double v) {
+    const size_t ownLength = orx::shortestRealText(v, own);
+    const size_t libraryLength = static_cast<size_t>(std::to_chars(library, library + sizeof library, v).ptr - library);
+    ++checked;
+    if ((ownLength != libraryLength || std::memcmp(own, library, ownLength) != 0) && ++wrong <= 10)
+      ADD_FAILURE() << "got " << std::string(own, ownLength) << ", the library writes "
+                    << std::string(library, libraryLength);
+  };
+  auto fromBits = [](uint64_t bits) {
+    double v;
+    std::memcpy(&v, &bits, sizeof v);
+    return v;
+  };
+  // Every exponent with the smallest, the largest and a few random significands, both signs.
+  for (uint64_t exponent = 0; exponent < 2047; ++exponent) {
+    const uint64_t significands[] = {0, 1, 2, 3, (uint64_t(1) << 52) - 1, (uint64_t(1) << 52) - 2,
+                                     random() >> 12, random() >> 12, random() >> 12, random() >> 12};
+    for (uint64_t significand : significands) {
+      check(fromBits(exponent << 52 | significand));
+      check(fromBits(uint64_t(1) << 63 | exponent << 52 | significand));
+    }
+  }
+  for (int k = 1; k <= 3000; ++k) {
+    check(9007199254740992.0 - k);
+    check(9007199254740992.0 + 2.0 * k);
+    check(4503599627370496.0 - k + 0.5);
+    check(2251799813685248.0 - k + 0.25);
+  }
+  for (int shift = 1; shift <= 1074; ++shift)
+    for (uint64_t odd = 1; odd < 64; odd += 2)
+      check(std::ldexp(static_cast<double>(odd), -shift));
+  for (int ten = -330; ten <= 310; ++ten) {
+    const double power = std::pow(10.0, ten);
+    check(power);
+    check(std::nextafter(power, 0.0));
+    check(std::nextafter(power, std::numeric_limits<double>::infinity()));
+  }
+  std::uniform_real_distribution<double> unit(0, 1), amount(20000, 150000);
+  for (long round = 0; round < rounds; ++round) {
+    for (int i = 0; i < 8; ++i)
+      check(fromBits(random()));
+    for (int i = 0; i < 8; ++i)
+      check(unit(random));
+    for (int i = 0; i < 4; ++i)
+      check(amount(random));
+    for (int i = 0; i < 8; ++i)
+      check(unit(random) * std::pow(10.0, static_cast<int>(random() % 40) - 20));
+    // Decimals of up to 17 digits, which the shorter candidate of the common path usually finds.
+    for (int i = 0; i < 8; ++i)
+      check(static_cast<double>(random() % 100000000000000000ULL) / std::pow(10.0, static_cast<int>(random() % 30)));
+    // A value next to a short decimal: one or two steps away.
+    const double shortDecimal = static_cast<double>(random() % 1000000) / std::pow(10.0, static_cast<int>(random() % 12));
+    check(std::nextafter(shortDecimal, 0.0));
+    check(std::nextafter(std::nextafter(shortDecimal, 1e300), 1e300));
+  }
+  EXPECT_EQ(wrong, 0) << "of " << checked;
 }
 
 } // namespace

@@ -294,7 +294,18 @@ struct ToEnd {
 };
 struct ToNul {
   const char* find(const char* p, char c) const { return std::strchr(p, c); }
-  const char* search(const char* p, const char* s, size_t) const { return std::strstr(p, s); }
+  // The texts read here are short results of a few elements, and s begins with the '<' of a tag: each
+  // '<' is compared with s where it stands, which costs less than a general search sets up.
+  const char* search(const char* p, const char* s, size_t n) const {
+    for (; (p = std::strchr(p, s[0])) != nullptr; ++p) {
+      size_t i = 1;
+      while (i < n && p[i] == s[i])  // the NUL of the text differs from every character of s
+        ++i;
+      if (i == n)
+        return p;
+    }
+    return nullptr;
+  }
   bool inside(const char*) const { return true; }  // the NUL itself stops every comparison
   const char* last(const char* p) const { return p + std::strlen(p); }
 };

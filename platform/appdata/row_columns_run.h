@@ -22,19 +22,26 @@ struct VEKRowColumnStep {
   const int16_t* valueInd;  //!< null indicator of the value
   uint32_t capacity;        //!< the registered length of the call's result
   uint32_t text;            //!< nonzero: the text form of the value
+  uint32_t constantName;    //!< nonzero: the name and its indicator stay as they are for every later run
+  // The entry's own, for a constant name: what it learnt of the name once (its length, and whether it
+  // holds a character to escape), so that it does not read the name again on every run.
+  uint32_t nameKnown;       //!< nonzero: nameLength and nameSpecial hold the name's scan
+  uint32_t nameLength;
+  uint32_t nameSpecial;
 };
 
 //! How the entry at entry of this library builds rows: a sum of the kVEKRowColumn* bits, or 0 when
 //! it is not a row-building entry that may be part of a run.
 typedef uint32_t (*VEKRowColumnKindFunction)(const void* entry);
 
-//! The run of count calls: the first adds steps[0] to the document of its call (document, its
-//! indicator; a null document starts one), each next one adds its column to the document the call
+//! The run of count calls: the first adds steps[0] to the document of its call (the length bytes at
+//! document, its indicator; a null document starts one), each next one adds its column to the document the call
 //! before built. On success result (whose length word holds its capacity) holds the document of the
 //! last call and *resultInd is 0. When a call fails, *failed is its index and sqlstate and message are
 //! what that call writes (*resultInd -1); when it throws, *failed is its index as the exception leaves.
-typedef void (*VEKRowColumnsFunction)(const sqludf_lob* document, const int16_t* documentInd,
-                                      const VEKRowColumnStep* steps, size_t count, sqludf_lob* result,
+//! The entry may write the fields of the steps that are its own.
+typedef void (*VEKRowColumnsFunction)(const char* document, size_t length, const int16_t* documentInd,
+                                      VEKRowColumnStep* steps, size_t count, sqludf_lob* result,
                                       int16_t* resultInd, char* sqlstate, char* message, size_t* failed);
 
 } // extern "C"

@@ -211,6 +211,12 @@ public:
     storeLob(out, data, size);
     return true;
   }
+  //! Whether setBytes would take size bytes for argument index.
+  bool takesBytes(size_t index, size_t size) const {
+    const Slot& slot = slots_[index];
+    return slot.byValueLob && slot.argument.mode == 'I' &&
+           (slot.argument.length <= 0 || size <= static_cast<size_t>(slot.argument.length));
+  }
   //! Passes the result of previous's last call, of size bytes, as argument index of the next call
   //! without a copy: the routine reads it where previous wrote it. Only when both are large objects by
   //! value and the value fits the parameter; false, and nothing set, otherwise (setArgument then copies).

@@ -180,6 +180,22 @@ public:
     return bind(index, routineValue(argument, type, real));
   }
 
+  //! The bytes of a text or binary value as SQLite holds them (valid during the call), when bind would
+  //! set them, as they are, as argument index, an input large object by value: for a callee that reads
+  //! them where they lie instead of from the argument's buffer. False when bind is needed.
+  bool lendBytes(size_t index, sqlite3_value* argument, const char*& data, size_t& size) {
+    const int type = sqlite3_value_type(argument);
+    if (type != SQLITE_BLOB && (type != SQLITE_TEXT || !utf8_))
+      return false;
+    const char* bytes = static_cast<const char*>(sqlite3_value_blob(argument));
+    const size_t n = static_cast<size_t>(sqlite3_value_bytes(argument));
+    if (!invocation.takesBytes(index, n))
+      return false;
+    data = bytes != nullptr ? bytes : "";
+    size = n;
+    return true;
+  }
+
   //! Sets argument index from a value.
   Bound bind(size_t index, const RoutineValue& value) {
     if (value.type == RoutineValue::Null && !calledOnNull_)
@@ -400,6 +416,11 @@ public:
     size_t arguments = 0;
     Run* run = nullptr;  // the run this step starts, if any
   };
+  // The bytes of a value read where SQLite holds them.
+  struct Lent {
+    const char* data = nullptr;
+    size_t size = 0;
+  };
   struct Run {
     size_t first = 0, last = 0;  // steps
     bool startsDocument = false; // the first step starts a new document from its name and value
@@ -457,7 +478,13 @@ public:
           previous->invocation.releaseCallLocators();
         previous = nullptr;
       }
-      for (size_t i = 0; i < step.arguments && bound == CallSite::Bound::Set; ++i)
+      // The document a run starts from, when it comes from SQLite: its entry reads it where it lies.
+      Lent lent;
+      size_t from = 0;
+      if (s == 0 && step.run && !step.run->startsDocument && step.arguments > 0 &&
+          site.lendBytes(0, argv[step.firstArgument], lent.data, lent.size))
+        from = 1;
+      for (size_t i = from; i < step.arguments && bound == CallSite::Bound::Set; ++i)
         bound = site.bind(index + i, argv[step.firstArgument + i]);
       if (bound == CallSite::Bound::Error)
         return failed(ctx, site);
@@ -467,7 +494,7 @@ public:
       }
       if (step.run) {
         size_t last = 0;
-        if (!callRun(ctx, *step.run, argv, last))
+        if (!callRun(ctx, *step.run, argv, from ? &lent : nullptr, last))
           return;
         s = last;
         previous = steps_[last].site.get();
@@ -493,10 +520,11 @@ private:
     site.invocation.releaseCallLocators();
   }
 
-  // The steps of run, its first one's arguments set: sets the arguments of the others up to the first
-  // that cannot be set, then calls the steps before that one in one. last is the last step called;
-  // false with the error raised on ctx (of the first step that failed, or the arguments not set).
-  bool callRun(sqlite3_context* ctx, Run& run, sqlite3_value** argv, size_t& last) {
+  // The steps of run, its first one's arguments set (but for its document when lent gives it): sets the
+  // arguments of the others up to the first that cannot be set, then calls the steps before that one in
+  // one. last is the last step called; false with the error raised on ctx (of the first step that
+  // failed, or the arguments not set).
+  bool callRun(sqlite3_context* ctx, Run& run, sqlite3_value** argv, const Lent* lent, size_t& last) {
     size_t end = run.first + 1;  // behind the steps whose arguments are set
     CallSite* unset = nullptr;
     for (; end <= run.last; ++end) {
@@ -516,13 +544,23 @@ private:
     CallSite& tail = *steps_[last].site;
     RoutineInvocation& result = tail.invocation;
     result.beginCall(tail.nextCallType());
-    static const int16_t kNull = -1;
-    const auto* document =
-        run.startsDocument ? nullptr : static_cast<const sqludf_lob*>(head.invocation.argumentBuffer(0));
-    const int16_t* documentInd = run.startsDocument ? &kNull : head.invocation.argumentIndicator(0);
+    static const int16_t kNull = -1, kSet = 0;
+    const char* document = nullptr;
+    size_t length = 0;
+    const int16_t* documentInd = &kNull;
+    if (lent) {
+      document = lent->data;
+      length = lent->size;
+      documentInd = &kSet;
+    } else if (!run.startsDocument) {
+      const auto* lob = static_cast<const sqludf_lob*>(head.invocation.argumentBuffer(0));
+      document = lob->data;
+      length = lob->length;
+      documentInd = head.invocation.argumentIndicator(0);
+    }
     size_t failedAt = 0;
     try {
-      run.columns(document, documentInd, run.steps.data(), end - run.first,
+      run.columns(document, length, documentInd, run.steps.data(), end - run.first,
                   reinterpret_cast<sqludf_lob*>(result.resultBuffer()), result.resultIndicator(),
                   result.sqlstateBuffer(), result.messageBuffer(), &failedAt);
     } catch (const std::exception& e) {
@@ -563,8 +601,11 @@ private:
           continue;
         if (run.learned == 0)
           sqlite3_set_auxdata(ctx, static_cast<int>(argument), &marker, nullptr);
-        else if (sqlite3_get_auxdata(ctx, static_cast<int>(argument)) == &marker)
+        else if (sqlite3_get_auxdata(ctx, static_cast<int>(argument)) == &marker) {
           run.constant[s - run.first] |= static_cast<uint8_t>(1u << own);
+          if (own == 0)  // the run's entry may keep what it learns of a name that no call sets again
+            run.steps[s - run.first].constantName = 1;
+        }
       }
     ++run.learned;
   }

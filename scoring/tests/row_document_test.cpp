@@ -319,6 +319,7 @@ TEST_F(RowDocumentTest, NestedCallsTakenInOneBuildWhatTheSingleCallsBuild) {
       {"'<row><column name=\"Z\">z</column></row>'", {{"'A'", "D"}, {"'B'", "I"}, {"'C'", "T"}}},
       {"'junk'", {{"'A'", "D"}, {"'B'", "1"}}},
       {"CAST(NULL AS VARCHAR(10))", {{"'A'", "D"}, {"'B'", "1"}}},
+      {"T", {{"'A'", "D"}, {"'B'", "1"}}},  // a different document, or none, on each row
       {"VEKMX.DM_IMPAPPLDATA(VEKMX.DM_APPLDATA('Y', T))", {{"'A'", "D"}, {"'B'", "T"}}},
       {"VEKMX.DM_IMPAPPLDATA(VEKMX.DM_APPLDATA(VEKMX.DM_APPLDATA('X', D), 'Y', T))", {{"'A'", "I"}}},
   };

@@ -155,17 +155,50 @@ ThreadState& threadState() {
   return __builtin_expect(state != nullptr, 1) ? *state : createThreadState();
 }
 
-// The name and value of a column as the document takes them: false (reported) for a null name or a
-// number that has no text. number is the room of a number's text.
+// The value of a column as the document takes it, its name not null: false (reported) for a null name
+// or a number that has no text. number is the room of a number's text.
+template <class Value>
+[[gnu::always_inline]] inline bool valueArgument(const Value* value, short nameInd, short valueInd, char (&number)[32],
+                                                 appdata::ScannedText& text, Outputs& out) {
+  if (nameInd < 0)
+    return out.fail("22004", "The name of a column of a row document must not be null.");
+  return valueInd < 0 || valueText(value, number, text, out);
+}
+
+// The name and value of a column as the document takes them (see valueArgument).
 template <class Value>
 [[gnu::always_inline]] inline bool columnArguments(const char* name, const Value* value, short nameInd, short valueInd,
                                                    char (&number)[32], appdata::ScannedText& scannedName,
                                                    appdata::ScannedText& text, Outputs& out) {
-  if (nameInd < 0)
-    return out.fail("22004", "The name of a column of a row document must not be null.");
-  if (valueInd >= 0 && !valueText(value, number, text, out))
+  if (!valueArgument(value, nameInd, valueInd, number, text, out))
     return false;
   appdata::scanText(name, scannedName);
+  return true;
+}
+
+// The name of a step of a run, scanned: a name that stays the same from run to run is read only once.
+[[gnu::always_inline]] inline void stepName(VEKRowColumnStep& step, appdata::ScannedText& scanned) {
+  if (step.nameKnown) {
+    scanned.text = std::string_view(step.name, step.nameLength);
+    scanned.special = step.nameSpecial != 0;
+    return;
+  }
+  appdata::scanText(step.name, scanned);
+  if (step.constantName && scanned.text.size() <= UINT32_MAX) {
+    step.nameLength = static_cast<uint32_t>(scanned.text.size());
+    step.nameSpecial = scanned.special ? 1 : 0;
+    step.nameKnown = 1;
+  }
+}
+
+// The name and value of a step of a run (see valueArgument).
+template <class Value>
+[[gnu::always_inline]] inline bool stepArguments(VEKRowColumnStep& step, char (&number)[32],
+                                                 appdata::ScannedText& scannedName, appdata::ScannedText& text,
+                                                 Outputs& out) {
+  if (!valueArgument(static_cast<const Value*>(step.value), *step.nameInd, *step.valueInd, number, text, out))
+    return false;
+  stepName(step, scannedName);
   return true;
 }
 
@@ -234,11 +267,11 @@ void addColumn(const Document* doc, const char* name, const Value* value, Docume
 // One call of a run after the first: its column added to the document the call before built, which
 // is where a find of that call's result finds it.
 template <class Value>
-bool runStep(ThreadState& state, appdata::BuiltDocument*& document, const VEKRowColumnStep& step, Outputs& out) {
+bool runStep(ThreadState& state, appdata::BuiltDocument*& document, VEKRowColumnStep& step, Outputs& out) {
   char number[32];
   appdata::ScannedText text{}, scannedName{};
   const Value* value = static_cast<const Value*>(step.value);
-  if (!columnArguments(step.name, value, *step.nameInd, *step.valueInd, number, scannedName, text, out))
+  if (!stepArguments<Value>(step, number, scannedName, text, out))
     return false;
   document = &state.built.again(*document);
   addTo(*document, scannedName, text, *step.valueInd, value);
@@ -247,15 +280,12 @@ bool runStep(ThreadState& state, appdata::BuiltDocument*& document, const VEKRow
 
 // The first call of a run: as the single call, up to its result.
 template <class Value>
-bool firstRunStep(ThreadState& state, appdata::BuiltDocument*& document, const sqludf_lob* doc, short docInd,
-                  const VEKRowColumnStep& step, Outputs& out) {
+bool firstRunStep(ThreadState& state, appdata::BuiltDocument*& document, std::string_view input,
+                  VEKRowColumnStep& step, Outputs& out) {
   char number[32];
   appdata::ScannedText text{}, scannedName{};
   const Value* value = static_cast<const Value*>(step.value);
-  if (!columnArguments(step.name, value, *step.nameInd, *step.valueInd, number, scannedName, text, out))
-    return false;
-  std::string_view input;
-  if (docInd >= 0 && !read(doc, input, state.kept, out))
+  if (!stepArguments<Value>(step, number, scannedName, text, out))
     return false;
   document = documentFor(state, input, out);
   if (document == nullptr)
@@ -266,18 +296,19 @@ bool firstRunStep(ThreadState& state, appdata::BuiltDocument*& document, const s
 
 // A run of DM_APPLDATA calls (see row_columns_run.h): each call's checks and failures as its own, and
 // each intermediate document held to the length of its call's result as when it is written out.
-void runColumns(const sqludf_lob* doc, const int16_t* docInd, const VEKRowColumnStep* steps, size_t count,
+void runColumns(const char* doc, size_t length, const int16_t* docInd, VEKRowColumnStep* steps, size_t count,
                 sqludf_lob* result, int16_t* resultInd, char* sqlstate, char* message, size_t* failed) {
   Outputs out{resultInd, sqlstate, message};
   ThreadState& state = threadState();
   appdata::BuiltDocument* document = nullptr;
+  const std::string_view input = *docInd >= 0 ? std::string_view(doc, length) : std::string_view();
   for (size_t k = 0; k < count; ++k) {
     *failed = k;
-    const VEKRowColumnStep& step = steps[k];
+    VEKRowColumnStep& step = steps[k];
     bool ok;
     if (k == 0)
-      ok = step.text ? firstRunStep<char>(state, document, doc, *docInd, step, out)
-                     : firstRunStep<double>(state, document, doc, *docInd, step, out);
+      ok = step.text ? firstRunStep<char>(state, document, input, step, out)
+                     : firstRunStep<double>(state, document, input, step, out);
     else
       ok = step.text ? runStep<char>(state, document, step, out) : runStep<double>(state, document, step, out);
     if (!ok)
@@ -343,9 +374,10 @@ VEK_ENTRY const VEKBuiltRowIndex* vekBuiltRowIndex(const char* document, size_t 
 }
 
 // A run of DM_APPLDATA calls in one (see row_columns_run.h).
-VEK_ENTRY void vekRowColumns(const sqludf_lob* doc, const int16_t* docInd, const VEKRowColumnStep* steps, size_t count,
-                             sqludf_lob* result, int16_t* resultInd, char* sqlstate, char* message, size_t* failed) {
-  runColumns(doc, docInd, steps, count, result, resultInd, sqlstate, message, failed);
+VEK_ENTRY void vekRowColumns(const char* doc, size_t length, const int16_t* docInd, VEKRowColumnStep* steps,
+                             size_t count, sqludf_lob* result, int16_t* resultInd, char* sqlstate, char* message,
+                             size_t* failed) {
+  runColumns(doc, length, docInd, steps, count, result, resultInd, sqlstate, message, failed);
 }
 
 VEK_ADD_COLUMN(udf_double2xml3F, sqludf_lob, double)

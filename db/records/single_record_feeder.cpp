@@ -452,8 +452,7 @@ private:
         if ((e.flags & kVEKBuiltRowNumber) == 0)
           return; // a text: readColumn converts it
         ++matched;
-        n->setValue(e.number);
-        n->setValidity(1);
+        n->setValue(e.number);  // valid, as the value of a column is (no cached index left to redo)
       } else {
         ++matched;
         field->castCategorical()->setValueN(begin + e.value, e.valueLength, 1);

@@ -415,6 +415,7 @@ public:
     size_t firstArgument = 0;  // into argv: the step's own arguments
     size_t arguments = 0;
     Run* run = nullptr;  // the run this step starts, if any
+    uint32_t setOnce = 0;  // of a run's first step: its own arguments (bit i: the i-th) set once for all
   };
   // The bytes of a value read where SQLite holds them.
   struct Lent {
@@ -485,7 +486,8 @@ public:
           site.lendBytes(0, argv[step.firstArgument], lent.data, lent.size))
         from = 1;
       for (size_t i = from; i < step.arguments && bound == CallSite::Bound::Set; ++i)
-        bound = site.bind(index + i, argv[step.firstArgument + i]);
+        if (!(step.setOnce >> i & 1))
+          bound = site.bind(index + i, argv[step.firstArgument + i]);
       if (bound == CallSite::Bound::Error)
         return failed(ctx, site);
       if (bound == CallSite::Bound::Null) {
@@ -592,20 +594,29 @@ private:
   // call only while the argument's value stays the same (it keeps it for constants, of which it tells
   // only the first 32 arguments), so an argument marked at the first call and still marked at the
   // second is set once for all. The run's entry only reads the buffers it is handed.
+  // The first step's own name and value (its last two own arguments, after its document when it takes
+  // one from outside the chain) are found the same way.
   [[gnu::cold, gnu::noinline]] void learnConstants(sqlite3_context* ctx, Run& run) {
     static char marker;
-    for (size_t s = run.first + 1; s <= run.last; ++s)
+    for (size_t s = run.first; s <= run.last; ++s)
       for (size_t own = 0; own < 2; ++own) {
-        const size_t argument = steps_[s].firstArgument + own;
+        Step& step = steps_[s];
+        const size_t position = s == run.first ? step.arguments - 2 + own : own;  // among its own arguments
+        const size_t argument = step.firstArgument + position;
         if (argument >= 32)
           continue;
-        if (run.learned == 0)
+        if (run.learned == 0) {
           sqlite3_set_auxdata(ctx, static_cast<int>(argument), &marker, nullptr);
-        else if (sqlite3_get_auxdata(ctx, static_cast<int>(argument)) == &marker) {
-          run.constant[s - run.first] |= static_cast<uint8_t>(1u << own);
-          if (own == 0)  // the run's entry may keep what it learns of a name that no call sets again
-            run.steps[s - run.first].constantName = 1;
+          continue;
         }
+        if (sqlite3_get_auxdata(ctx, static_cast<int>(argument)) != &marker)
+          continue;
+        if (s == run.first)
+          step.setOnce |= 1u << position;
+        else
+          run.constant[s - run.first] |= static_cast<uint8_t>(1u << own);
+        if (own == 0)  // the run's entry may keep what it learns of a name that no call sets again
+          run.steps[s - run.first].constantName = 1;
       }
     ++run.learned;
   }

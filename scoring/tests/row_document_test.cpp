@@ -320,6 +320,9 @@ TEST_F(RowDocumentTest, NestedCallsTakenInOneBuildWhatTheSingleCallsBuild) {
       {"'junk'", {{"'A'", "D"}, {"'B'", "1"}}},
       {"CAST(NULL AS VARCHAR(10))", {{"'A'", "D"}, {"'B'", "1"}}},
       {"T", {{"'A'", "D"}, {"'B'", "1"}}},  // a different document, or none, on each row
+      // a run's first call with a name that changes from row to row, after constant ones
+      {"", {{"T", "D"}, {"'B'", "1"}}},
+      {"' <row/> '", {{"T", "I"}, {"'B'", "D"}, {"'C'", "T"}}},
       {"VEKMX.DM_IMPAPPLDATA(VEKMX.DM_APPLDATA('Y', T))", {{"'A'", "D"}, {"'B'", "T"}}},
       {"VEKMX.DM_IMPAPPLDATA(VEKMX.DM_APPLDATA(VEKMX.DM_APPLDATA('X', D), 'Y', T))", {{"'A'", "I"}}},
   };

@@ -355,46 +355,11 @@ void writePlain(char* p, const ScannedText& name, const ScannedText* value, std:
   put(after);
 }
 
-// Copies the n bytes at s to p with at most four moves (no library call up to 32 bytes).
-[[gnu::always_inline]] inline void putBytes(char* p, const char* s, size_t n) {
-  struct Sixteen {
-    char bytes[16];
-  };
-  if (n > 32) {
-    std::memcpy(p, s, n);
-  } else if (n >= 16) {
-    Sixteen first, last;
-    std::memcpy(&first, s, 16);
-    std::memcpy(&last, s + n - 16, 16);
-    std::memcpy(p, &first, 16);
-    std::memcpy(p + n - 16, &last, 16);
-  } else if (n >= 8) {
-    uint64_t first, last;
-    std::memcpy(&first, s, 8);
-    std::memcpy(&last, s + n - 8, 8);
-    std::memcpy(p, &first, 8);
-    std::memcpy(p + n - 8, &last, 8);
-  } else if (n >= 4) {
-    uint32_t first, last;
-    std::memcpy(&first, s, 4);
-    std::memcpy(&last, s + n - 4, 4);
-    std::memcpy(p, &first, 4);
-    std::memcpy(p + n - 4, &last, 4);
-  } else if (n >= 2) {
-    uint16_t first, last;
-    std::memcpy(&first, s, 2);
-    std::memcpy(&last, s + n - 2, 2);
-    std::memcpy(p, &first, 2);
-    std::memcpy(p + n - 2, &last, 2);
-  } else if (n == 1) {
-    p[0] = s[0];
-  }
-}
-
 // Writes the plain element of name and value followed by the end tag of the row at p: the tags as
 // moves of their known sizes, the name and value as putBytes.
 [[gnu::always_inline]] inline void writePlainBeforeRowEnd(char* p, const ScannedText& name, const ScannedText* value) {
-  static constexpr char kValueTail[] = "</column></row>";
+  using built_detail::kValueTail;
+  using built_detail::putBytes;
   static constexpr char kMissingEnd[] = "\" null=\"true\"/></row>";
   std::memcpy(p, kColumnHead.data(), kColumnHead.size());
   p += kColumnHead.size();
@@ -528,7 +493,7 @@ void BuiltDocument::start() {
   indexed = true;
 }
 
-void BuiltDocument::add(const ScannedText& name, const ScannedText* value, const double* number) {
+void BuiltDocument::addOther(const ScannedText& name, const ScannedText* value, const double* number) {
   bytes.shrink(kRowEndTag.size());
   const size_t start = bytes.size();
   const bool isPlain = plain(name, value);

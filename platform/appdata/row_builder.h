@@ -8,6 +8,8 @@
 #include <array>
 #include <cmath>
 #include <cstddef>
+#include <cstdint>
+#include <cstring>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -95,6 +97,49 @@ bool appendColumn(const std::string& document, const std::string& column, std::s
 bool checkRowDocument(const std::string& text, RowStatus& status);
 bool checkRowDocument(std::string_view text, RowStatus& status);
 
+namespace built_detail {
+
+inline constexpr std::string_view kColumnHead = "<column name=\"", kValueOpen = "\">";
+inline constexpr char kValueTail[] = "</column></row>";
+
+// Copies the n bytes at s to p with at most four moves (no library call up to 32 bytes).
+[[gnu::always_inline]] inline void putBytes(char* p, const char* s, size_t n) {
+  struct Sixteen {
+    char bytes[16];
+  };
+  if (n > 32) {
+    std::memcpy(p, s, n);
+  } else if (n >= 16) {
+    Sixteen first, last;
+    std::memcpy(&first, s, 16);
+    std::memcpy(&last, s + n - 16, 16);
+    std::memcpy(p, &first, 16);
+    std::memcpy(p + n - 16, &last, 16);
+  } else if (n >= 8) {
+    uint64_t first, last;
+    std::memcpy(&first, s, 8);
+    std::memcpy(&last, s + n - 8, 8);
+    std::memcpy(p, &first, 8);
+    std::memcpy(p + n - 8, &last, 8);
+  } else if (n >= 4) {
+    uint32_t first, last;
+    std::memcpy(&first, s, 4);
+    std::memcpy(&last, s + n - 4, 4);
+    std::memcpy(p, &first, 4);
+    std::memcpy(p + n - 4, &last, 4);
+  } else if (n >= 2) {
+    uint16_t first, last;
+    std::memcpy(&first, s, 2);
+    std::memcpy(&last, s + n - 2, 2);
+    std::memcpy(p, &first, 2);
+    std::memcpy(p + n - 2, &last, 2);
+  } else if (n == 1) {
+    p[0] = s[0];
+  }
+}
+
+} // namespace built_detail
+
 //! A document built here and, while indexed, the table of all its elements in order (what a reader
 //! of the same bytes would otherwise find by scanning them).
 struct BuiltDocument {
@@ -116,9 +161,55 @@ struct BuiltDocument {
   }
   //! Adds the column element of name and value (null: the missing form) before the end tag;
   //! number, when given, is the double that value is the text of. Bytes end with "</row>".
-  void add(const ScannedText& name, const ScannedText* value, const double* number);
+  void add(const ScannedText& name, const ScannedText* value, const double* number) {
+    // The usual column, a value with nothing to escape, is written where the caller stands.
+    if (value != nullptr && !name.special && !value->special && indexed)
+      addPlainValue(name, *value, number);
+    else
+      addOther(name, value, number);
+  }
   //! The index of the elements; null when not indexed.
   const VEKBuiltRowIndex* index(VEKBuiltRowIndex& room) const;
+
+private:
+  // add for a plain name and value, indexed: the tags as moves of their known sizes.
+  [[gnu::always_inline]] void addPlainValue(const ScannedText& name, const ScannedText& value, const double* number) {
+    using namespace built_detail;
+    bytes.shrink(kRowEndTag.size());
+    const size_t start = bytes.size();
+    char* p = bytes.extend(kColumnHead.size() + name.text.size() + kValueOpen.size() + value.text.size() +
+                           sizeof kValueTail - 1);
+    std::memcpy(p, kColumnHead.data(), kColumnHead.size());
+    p += kColumnHead.size();
+    putBytes(p, name.text.data(), name.text.size());
+    p += name.text.size();
+    std::memcpy(p, kValueOpen.data(), kValueOpen.size());
+    p += kValueOpen.size();
+    putBytes(p, value.text.data(), value.text.size());
+    p += value.text.size();
+    std::memcpy(p, kValueTail, sizeof kValueTail - 1);
+    const size_t size = bytes.size();
+    if (size > UINT32_MAX) {
+      // Offsets of the table would not hold it; the document is read from its text.
+      elements.clear();
+      indexed = false;
+      return;
+    }
+    VEKBuiltRowElement& element = elements.emplace_back();  // zeroed
+    element.start = static_cast<uint32_t>(start);
+    element.end = static_cast<uint32_t>(size - kRowEndTag.size());
+    element.nameLength = static_cast<uint32_t>(name.text.size());
+    element.value = static_cast<uint32_t>(start + kColumnHead.size() + name.text.size() + kValueOpen.size());
+    element.valueLength = static_cast<uint32_t>(value.text.size());
+    if (number != nullptr) {
+      element.flags = kVEKBuiltRowNumber;
+      element.number = *number;
+    }
+  }
+  // add for every other column.
+  void addOther(const ScannedText& name, const ScannedText* value, const double* number);
+
+public:
 };
 
 //! The documents a thread built last. A document that comes back byte for byte as one of them (the

@@ -501,29 +501,8 @@ void BuiltDocument::addOther(const ScannedText& name, const ScannedText* value, 
     writePlainBeforeRowEnd(bytes.extend(plainSize(name, value, kRowEndTag)), name, value);
   else
     appendColumnElement(name, value, bytes, kRowEndTag);
-  if (!indexed)
-    return;
-  const size_t size = bytes.size();
-  if (size > UINT32_MAX) {
-    // Offsets of the table would not hold it; the document is read from its text.
-    elements.clear();
-    indexed = false;
-    return;
-  }
-  VEKBuiltRowElement& element = elements.emplace_back();  // zeroed
-  element.start = static_cast<uint32_t>(start);
-  element.end = static_cast<uint32_t>(size - kRowEndTag.size());
-  if (value != nullptr && isPlain) {
-    element.nameLength = static_cast<uint32_t>(name.text.size());
-    element.value = static_cast<uint32_t>(start + kColumnHead.size() + name.text.size() + kValueOpen.size());
-    element.valueLength = static_cast<uint32_t>(value->text.size());
-    if (number != nullptr) {
-      element.flags = kVEKBuiltRowNumber;
-      element.number = *number;
-    }
-  } else {
-    element.flags = kVEKBuiltRowOther;
-  }
+  if (indexed)
+    indexAdded(start, name, value != nullptr && isPlain ? value : nullptr, number);
 }
 
 const VEKBuiltRowIndex* BuiltDocument::index(VEKBuiltRowIndex& room) const {

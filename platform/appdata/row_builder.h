@@ -17,6 +17,7 @@
 
 #include "platform/appdata/built_row_index.h"
 #include "platform/orx/shortest_real.h"
+#include "platform/orx/small_move.h"
 
 namespace appdata {
 
@@ -102,40 +103,17 @@ namespace built_detail {
 inline constexpr std::string_view kColumnHead = "<column name=\"", kValueOpen = "\">";
 inline constexpr char kValueTail[] = "</column></row>";
 
-// Copies the n bytes at s to p with at most four moves (no library call up to 32 bytes).
+// Copies the n bytes at s to p with at most two moves up to 32 bytes (no library call).
 [[gnu::always_inline]] inline void putBytes(char* p, const char* s, size_t n) {
   struct Sixteen {
     char bytes[16];
   };
-  if (n > 32) {
+  if (n > 32)
     std::memcpy(p, s, n);
-  } else if (n >= 16) {
-    Sixteen first, last;
-    std::memcpy(&first, s, 16);
-    std::memcpy(&last, s + n - 16, 16);
-    std::memcpy(p, &first, 16);
-    std::memcpy(p + n - 16, &last, 16);
-  } else if (n >= 8) {
-    uint64_t first, last;
-    std::memcpy(&first, s, 8);
-    std::memcpy(&last, s + n - 8, 8);
-    std::memcpy(p, &first, 8);
-    std::memcpy(p + n - 8, &last, 8);
-  } else if (n >= 4) {
-    uint32_t first, last;
-    std::memcpy(&first, s, 4);
-    std::memcpy(&last, s + n - 4, 4);
-    std::memcpy(p, &first, 4);
-    std::memcpy(p + n - 4, &last, 4);
-  } else if (n >= 2) {
-    uint16_t first, last;
-    std::memcpy(&first, s, 2);
-    std::memcpy(&last, s + n - 2, 2);
-    std::memcpy(p, &first, 2);
-    std::memcpy(p + n - 2, &last, 2);
-  } else if (n == 1) {
-    p[0] = s[0];
-  }
+  else if (n >= 16)
+    orx::moveTwoWords<Sixteen>(p, s, n);
+  else
+    orx::moveBytes(p, s, n);
 }
 
 } // namespace built_detail
@@ -188,9 +166,16 @@ private:
     putBytes(p, value.text.data(), value.text.size());
     p += value.text.size();
     std::memcpy(p, kValueTail, sizeof kValueTail - 1);
+    indexAdded(start, name, &value, number);
+  }
+  // Enters the element just written from start into the table: with its name and value spans when
+  // plainValue (not escaped) is given, as read from the text otherwise. A document too long for the
+  // table's offsets is read from its text instead.
+  [[gnu::always_inline]] void indexAdded(size_t start, const ScannedText& name, const ScannedText* plainValue,
+                                         const double* number) {
+    using namespace built_detail;
     const size_t size = bytes.size();
     if (size > UINT32_MAX) {
-      // Offsets of the table would not hold it; the document is read from its text.
       elements.clear();
       indexed = false;
       return;
@@ -198,9 +183,13 @@ private:
     VEKBuiltRowElement& element = elements.emplace_back();  // zeroed
     element.start = static_cast<uint32_t>(start);
     element.end = static_cast<uint32_t>(size - kRowEndTag.size());
+    if (plainValue == nullptr) {
+      element.flags = kVEKBuiltRowOther;
+      return;
+    }
     element.nameLength = static_cast<uint32_t>(name.text.size());
     element.value = static_cast<uint32_t>(start + kColumnHead.size() + name.text.size() + kValueOpen.size());
-    element.valueLength = static_cast<uint32_t>(value.text.size());
+    element.valueLength = static_cast<uint32_t>(plainValue->text.size());
     if (number != nullptr) {
       element.flags = kVEKBuiltRowNumber;
       element.number = *number;

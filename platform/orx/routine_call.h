@@ -242,14 +242,7 @@ public:
   //! Calls the routine. call type is passed when registered with FINAL CALL. False with status for an
   //! error SQLSTATE or an escaping exception; warning receives a class-01 SQLSTATE.
   [[gnu::always_inline]] bool call(sqludf_call_type callType, RoutineStatus& status, RoutineStatus& warning) {
-    std::memcpy(sqlstate_, "00000", SQLUDF_SQLSTATE_SIZE);
-    message_[0] = 0;  // what a routine writes is read up to 70 characters, terminated or not
-    callType_ = callType;
-    if (resultOnly_)
-      resetOutputSlot(slots_.back());
-    else
-      for (size_t i : outputSlots_)
-        resetOutputSlot(slots_[i]);
+    beginCall(callType);
     LocatorScope scope(&locators_);
     try {
       if (threadsafe_)
@@ -352,7 +345,7 @@ public:
   //! Prepares the next call as call() does before entering the routine (outputs, SQLSTATE, message).
   [[gnu::always_inline]] void beginCall(sqludf_call_type callType) {
     std::memcpy(sqlstate_, "00000", SQLUDF_SQLSTATE_SIZE);
-    message_[0] = 0;
+    message_[0] = 0;  // what a routine writes is read up to 70 characters, terminated or not
     callType_ = callType;
     if (resultOnly_)
       resetOutputSlot(slots_.back());

@@ -14,7 +14,10 @@
 namespace orx::testing {
 namespace {
 
-using DialectPlanTest = DialectDatabase;
+class DialectPlanTest : public DialectDatabase {
+protected:
+  void countedRoutineOverData();
+};
 
 // The plan of sql's main statement, one line per step.
 std::string queryPlanOf(sqlite3* db, const SessionInfo& session, const std::string& sql) {
@@ -109,6 +112,16 @@ void countedRoutine(sqlite3_context* context, int count, sqlite3_value** values)
   sqlite3_result_value(context, values[count - 1]);
 }
 
+// The counted routine as S.F(INTEGER) and S.DATA of 30 rows: ID 1 to 30, K = ID % 3.
+void DialectPlanTest::countedRoutineOverData() {
+  ASSERT_EQ(sqlite3_create_function_v2(db_, "ORX_ROUTINE", -1, SQLITE_UTF8, nullptr, countedRoutine, nullptr, nullptr,
+                                       nullptr),
+            SQLITE_OK);
+  run("CREATE FUNCTION S.F(INTEGER) RETURNS INTEGER LANGUAGE C PARAMETER STYLE SQL NO SQL EXTERNAL NAME 'lib!f'");
+  run("CREATE TABLE S.DATA (ID INTEGER, K INTEGER)");
+  for (int i = 1; i <= 30; ++i) run("INSERT INTO S.DATA VALUES (" + std::to_string(i) + ", " + std::to_string(i % 3) + ")");
+}
+
 // Row documents built by routines in a derived table and a model applied beside a model table: the
 // derived table, joined by a comma or an inner join, streams its rows to the join instead of being
 // written to a temporary table first, and each routine runs once per row although the outer query names
@@ -116,12 +129,7 @@ void countedRoutine(sqlite3_context* context, int count, sqlite3_value** values)
 // join, or a model table SQLite would index on its own, leaves the plan to SQLite; the rows are the same
 // whatever the plan.
 TEST_F(DialectPlanTest, ADerivedTableOfRoutineResultsIsStreamedBesideAModelTable) {
-  ASSERT_EQ(sqlite3_create_function_v2(db_, "ORX_ROUTINE", -1, SQLITE_UTF8, nullptr, countedRoutine, nullptr, nullptr,
-                                       nullptr),
-            SQLITE_OK);
-  run("CREATE FUNCTION S.F(INTEGER) RETURNS INTEGER LANGUAGE C PARAMETER STYLE SQL NO SQL EXTERNAL NAME 'lib!f'");
-  run("CREATE TABLE S.DATA (ID INTEGER, K INTEGER)");
-  for (int i = 1; i <= 30; ++i) run("INSERT INTO S.DATA VALUES (" + std::to_string(i) + ", " + std::to_string(i % 3) + ")");
+  ASSERT_NO_FATAL_FAILURE(countedRoutineOverData());
   struct Case {
     const char* what;
     int models;
@@ -207,12 +215,7 @@ TEST_F(DialectPlanTest, ADerivedTableEndingInValuesIsKeptAsWritten) {
 // results are handed on instead of copied out of a co-routine (as a row document built in steps of
 // nested tables). Any other use keeps the table apart, and each routine still runs once per row of it.
 TEST_F(DialectPlanTest, ADerivedTableOfRoutineResultsReadOnceMergesIntoTheQueryAroundIt) {
-  ASSERT_EQ(sqlite3_create_function_v2(db_, "ORX_ROUTINE", -1, SQLITE_UTF8, nullptr, countedRoutine, nullptr, nullptr,
-                                       nullptr),
-            SQLITE_OK);
-  run("CREATE FUNCTION S.F(INTEGER) RETURNS INTEGER LANGUAGE C PARAMETER STYLE SQL NO SQL EXTERNAL NAME 'lib!f'");
-  run("CREATE TABLE S.DATA (ID INTEGER, K INTEGER)");
-  for (int i = 1; i <= 30; ++i) run("INSERT INTO S.DATA VALUES (" + std::to_string(i) + ", " + std::to_string(i % 3) + ")");
+  ASSERT_NO_FATAL_FAILURE(countedRoutineOverData());
   const std::string derived = "(SELECT S.F(ID) AS C, K FROM S.DATA) X";
   struct Case {
     std::string query;

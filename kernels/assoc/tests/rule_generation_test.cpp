@@ -206,15 +206,15 @@ TEST_F(RuleTest, SourcesByConfidenceMarksModesAndMissingAntecedents) {
     std::vector<long> conjunction; // mode 3: the one set of items the constraints ask for together
   };
   const Case cases[] = {
-      {"all", 0.0, 0, 0, {}, {}, {}, 9},
-      {"confidence above every rule", 0.8, 0, 0, {}, {}, {}, 0},
-      {"only one-item antecedents reach 0.7", 0.7, 0, 0, {}, {}, {}, 6},
-      {"negative mode", 0.0, 0, 1, {}, {}, {}, 0},
-      {"marked itemset", 0.0, 0, 0, {}, {1, 2, 3}, {}, 6},
-      {"mode 1 with C selected", 0.0, 1, 0, {3}, {}, {}, 7},
-      {"mode 2 takes every itemset", 0.0, 2, 0, {}, {}, {}, 9},
-      {"antecedent gone", 0.0, 0, 0, {}, {}, {1, 2}, 6},
-      {"consequent and antecedent gone", 0.0, 0, 0, {}, {}, {3}, 4},
+      {"all", 0.0, 0, 0, {}, {}, {}, 9, {}},
+      {"confidence above every rule", 0.8, 0, 0, {}, {}, {}, 0, {}},
+      {"only one-item antecedents reach 0.7", 0.7, 0, 0, {}, {}, {}, 6, {}},
+      {"negative mode", 0.0, 0, 1, {}, {}, {}, 0, {}},
+      {"marked itemset", 0.0, 0, 0, {}, {1, 2, 3}, {}, 6, {}},
+      {"mode 1 with C selected", 0.0, 1, 0, {3}, {}, {}, 7, {}},
+      {"mode 2 takes every itemset", 0.0, 2, 0, {}, {}, {}, 9, {}},
+      {"antecedent gone", 0.0, 0, 0, {}, {}, {1, 2}, 6, {}},
+      {"consequent and antecedent gone", 0.0, 0, 0, {}, {}, {3}, 4, {}},
       {"mode 3: A and C together", 0.0, 3, 0, {}, {}, {}, 5, {1, 3}},
       {"mode 3: an item no itemset holds", 0.0, 3, 0, {}, {}, {}, 0, {4}},
   };

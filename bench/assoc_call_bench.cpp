@@ -9,6 +9,7 @@
 // itemsets per second of wall time, and the peak resident memory of the run. ASSOC_CALL_BENCH_PMML_DIR
 // keeps the checked model's text and its stored form there; a routine path given to the run points
 // the database at that engine library instead of this build's.
+// ASSOC_CALL_BENCH_BASKETS_DIR writes the baskets there (bench/weka_fpgrowth.py reads them).
 #include <benchmark/benchmark.h>
 #include <malloc.h>
 
@@ -124,6 +125,16 @@ public:
       }
     if (!insert.empty())
       run(insert);
+    // ASSOC_CALL_BENCH_BASKETS_DIR: the baskets as text (one line each, its item numbers), for running
+    // another tool on the same data.
+    if (const char* out = std::getenv("ASSOC_CALL_BENCH_BASKETS_DIR")) {
+      std::ofstream file(std::string(out) + "/" + name + ".baskets");
+      for (const Basket& basket : baskets) {
+        for (size_t k = 0; k < basket.size(); ++k)
+          file << (k > 0 ? " " : "") << basket[k];
+        file << '\n';
+      }
+    }
     char support[32];
     std::snprintf(support, sizeof support, "%g", minSupportPercent);
     run("INSERT INTO B.TASKS VALUES ('rules', '<DataMining type=\"DM_Task\" version=\"8.1\"><MiningTask name=\"rules\" "

@@ -4,8 +4,11 @@
 #include "kernels/assoc/rule_generation.h"
 
 #include <cmath>
+#include <cstring>
 #include <map>
 #include <memory>
+#include <random>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -203,15 +206,15 @@ TEST_F(RuleTest, SourcesByConfidenceMarksModesAndMissingAntecedents) {
     std::vector<long> conjunction; // mode 3: the one set of items the constraints ask for together
   };
   const Case cases[] = {
-      {"all", 0.0, 0, 0, {}, {}, {}, 9},
-      {"confidence above every rule", 0.8, 0, 0, {}, {}, {}, 0},
-      {"only one-item antecedents reach 0.7", 0.7, 0, 0, {}, {}, {}, 6},
-      {"negative mode", 0.0, 0, 1, {}, {}, {}, 0},
-      {"marked itemset", 0.0, 0, 0, {}, {1, 2, 3}, {}, 6},
-      {"mode 1 with C selected", 0.0, 1, 0, {3}, {}, {}, 7},
-      {"mode 2 takes every itemset", 0.0, 2, 0, {}, {}, {}, 9},
-      {"antecedent gone", 0.0, 0, 0, {}, {}, {1, 2}, 6},
-      {"consequent and antecedent gone", 0.0, 0, 0, {}, {}, {3}, 4},
+      {"all", 0.0, 0, 0, {}, {}, {}, 9, {}},
+      {"confidence above every rule", 0.8, 0, 0, {}, {}, {}, 0, {}},
+      {"only one-item antecedents reach 0.7", 0.7, 0, 0, {}, {}, {}, 6, {}},
+      {"negative mode", 0.0, 0, 1, {}, {}, {}, 0, {}},
+      {"marked itemset", 0.0, 0, 0, {}, {1, 2, 3}, {}, 6, {}},
+      {"mode 1 with C selected", 0.0, 1, 0, {3}, {}, {}, 7, {}},
+      {"mode 2 takes every itemset", 0.0, 2, 0, {}, {}, {}, 9, {}},
+      {"antecedent gone", 0.0, 0, 0, {}, {}, {1, 2}, 6, {}},
+      {"consequent and antecedent gone", 0.0, 0, 0, {}, {}, {3}, 4, {}},
       {"mode 3: A and C together", 0.0, 3, 0, {}, {}, {}, 5, {1, 3}},
       {"mode 3: an item no itemset holds", 0.0, 3, 0, {}, {}, {}, 0, {4}},
   };
@@ -280,6 +283,76 @@ TEST(ItemsetMarkTest, InterestLiftAndPValueThresholds) {
     if (c.lift > 0.0)
       vekAMarkLowLift(set, c.lift);
     EXPECT_EQ(c.mark, set.supportRatio) << c.ratio << " " << c.interest << " " << c.lift << " " << c.pValue;
+  }
+}
+
+// The rules of a whole tree come from flat copies of its itemsets; they must be those of the tree's
+// own lookups (vekAGenerateItemsetRules) source by source, in the same order, with the same numbers
+// and confidences: over random itemsets with copies stored twice, zero supports and marks, enough
+// of them to fill more than one block of copies, and over a tree with an unsorted itemset, which
+// the copies cannot hold.
+TEST(RuleGenerationIndexTest, SameRulesAsTheTreeLookups) {
+  struct Case {
+    const char* name;
+    long itemsets, universe, longest;
+    double minConfidence;
+    bool unsorted;
+  };
+  const Case cases[] = {
+      {"small, every rule", 3000, 14, 6, 0.0, false},
+      {"past one block of copies", 160000, 40, 9, 0.6, false},
+      {"an unsorted itemset", 2000, 12, 5, 0.3, true},
+  };
+  for (const Case& c : cases) {
+    std::mt19937_64 random(20261214);
+    VEKAHashTree tree(7, 64);
+    std::vector<VEKALargeItemset*> made;
+    for (long i = 0; i < c.itemsets; ++i) {
+      std::vector<long> items;
+      if (i < c.universe) {
+        items.push_back(i); // every item alone, so that consequents are found
+      } else if (i % 97 == 0 && !made.empty()) {
+        items = itemsOf(*made[random() % made.size()]); // stored twice
+      } else {
+        const long n = 2 + static_cast<long>(random() % static_cast<unsigned long>(c.longest - 1));
+        std::set<long> picked;
+        while (static_cast<long>(picked.size()) < n)
+          picked.insert(static_cast<long>(random() % static_cast<unsigned long>(c.universe)));
+        items.assign(picked.begin(), picked.end());
+      }
+      const long support = i % 53 == 0 ? 0 : 1 + static_cast<long>(random() % 40);
+      auto* set = new VEKALargeItemset(static_cast<long>(items.size()), items.data(), support);
+      if (i % 31 == 0)
+        set->supportRatio = -4.0;
+      made.push_back(set);
+      tree.insert(set);
+    }
+    if (c.unsorted) {
+      const long backwards[] = {5, 3, 1};
+      tree.insert(new VEKALargeItemset(3, backwards, 7));
+    }
+    std::unique_ptr<VEKAItemsetList> list(tree.toList());
+    list->ownsItemsets = 0;
+    list->assignIndexes();
+
+    VEKAKernelParameters parameters;
+    VEKARuleList rules(16);
+    vekAGenerateRulesFromTree(rules, tree, nullptr, c.minConfidence, parameters);
+    VEKARuleList expected(16);
+    tree.forEachStored([&](const VEKAItemset* source) {
+      if (source->length() >= 2 && source->secondMeasure() >= 0.0)
+        vekAGenerateItemsetRules(expected, tree, c.minConfidence, *source);
+    });
+    ASSERT_EQ(expected.rules->count, rules.rules->count) << c.name;
+    EXPECT_GT(expected.rules->count, 100) << c.name;
+    for (long i = 0; i < rules.rules->count; ++i) {
+      const VEKARule* a = expected.rules->get(i);
+      const VEKARule* b = rules.rules->get(i);
+      ASSERT_TRUE(a->antecedent == b->antecedent && a->consequent == b->consequent &&
+                  a->ruleItemset == b->ruleItemset && a->supportCount == b->supportCount &&
+                  std::memcmp(&a->confidence, &b->confidence, sizeof(double)) == 0)
+          << c.name << ": rule " << i;
+    }
   }
 }
 

@@ -1,0 +1,98 @@
+// The candidates of one level held compactly for a counting pass: the join makes them as a
+// frequent itemset (the base) followed by one more item, in ascending order of their items, so a
+// candidate is stored as its last item in the group of its base, and its count beside it; eight
+// bytes a candidate instead of an itemset in a hash tree. The bases form a prefix trie whose
+// last depth is the groups. A transaction is counted by walking the bases it holds and, at each,
+// the group's last items against the rest of the transaction, so a level of ten million
+// candidates is counted in one pass over the data and without jumps through gigabytes.
+//
+// The frequent ones are then handed out in the order a walk of the candidate hash tree would have
+// visited them (the order the level trees and the model keep): that order follows from the tree's
+// leaf size and fanout and the number of candidates on each path, which depend on the bases only.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+#include "kernels/assoc/itemset.h"
+
+class VEKACandidateGroups {
+public:
+  //! Candidates of length (2 or more) over items 0 .. itemTableSize - 1.
+  VEKACandidateGroups(long length, long itemTableSize);
+  VEKACandidateGroups(const VEKACandidateGroups&) = delete;
+  VEKACandidateGroups& operator=(const VEKACandidateGroups&) = delete;
+
+  //! The longest candidates held.
+  static constexpr long kLongest = 60;
+  //! The most candidates held at once.
+  static constexpr long kMostCandidates = 0x7fffffffL;
+
+  //! Whether base (length - 1 items) followed by item can be held: items ascending inside the
+  //! table, and the candidate after the last one held in item order.
+  bool suits(const VEKAItemset& base, long item) const;
+  //! Holds the candidate base followed by item (suits must hold); base must stay unchanged while
+  //! the candidates are held.
+  void add(const VEKAItemset* base, long item);
+  //! Room for the candidates a batch of at most bytes can hold, taken before the first add so that
+  //! the arrays never move (pages not yet written take no memory).
+  void reserveFor(long bytes);
+  //! Forgets every candidate (the room stays).
+  void clear();
+
+  //! Number of candidates held.
+  long size() const { return static_cast<long>(last.size()); }
+  //! Bytes the candidates and their counting take: per candidate its last item and count, per
+  //! group its base and trie nodes, and the item maps.
+  long bytes() const;
+  //! Candidate length.
+  long length() const { return candidateLength; }
+
+  //! Makes the trie of the bases and zeroes the counts: the step before the transactions.
+  void startCount();
+  //! Adds one to the count of every candidate the transaction contains.
+  void count(const VEKATransaction& transaction);
+  //! Trie nodes and candidates the walks reached since startCount: the examined figure.
+  long reached() const { return reachedCount; }
+  //! The count of candidate i (0 <= i < size, in the order added).
+  long support(long i) const { return counts[static_cast<size_t>(i)]; }
+  //! The items of candidate i into items (length entries).
+  void itemsOf(long i, long* items) const;
+
+  //! The candidates with at least minSupport, in the order the walk of a candidate hash tree of
+  //! leafSize and fanout, filled with every held candidate in the order added, visits them.
+  std::vector<long> frequentInTreeOrder(long minSupport, long leafSize, long fanout) const;
+
+private:
+  struct Group {
+    const VEKAItemset* base;
+    // The first candidate of the group.
+    uint32_t begin;
+  };
+  // One depth of the base trie: node i holds item[i], its children the nodes first[i] ..
+  // first[i + 1] - 1 of the next depth (at the depth of the groups: their candidates).
+  struct Depth {
+    std::vector<int32_t> item;
+    std::vector<uint32_t> first;
+  };
+
+  long groupOf(long candidate) const;
+  void walk(long depth, uint32_t begin, uint32_t end, long from);
+
+  const long candidateLength;
+  const long itemTableSize;
+  std::vector<Group> groups;
+  std::vector<int32_t> last;
+  std::vector<uint32_t> counts;
+  std::vector<Depth> depths;
+  // Item -> its root node (-1: none); item -> position + 1 in the running transaction (0: absent);
+  // 1 for the items of some candidate.
+  std::vector<int32_t> rootOf;
+  std::vector<int32_t> positionOf;
+  std::vector<unsigned char> used;
+  // The running transaction's items of some candidate, ascending.
+  std::vector<int32_t> items;
+  long transactionLength = 0;
+  long reachedCount = 0;
+};

@@ -24,17 +24,6 @@ VEKACandidateGenerator::VEKACandidateGenerator(const VEKAHashTree& listTree,
                                              : new VEKAItemset(2, 0));
   joinLength = scratch->length();
   work.resize(joinLength + 1);
-  for (long i = 0; i < prefixList->entryCount(); ++i) {
-    const VEKAItemset* s = prefixList->at(i);
-    const long* x = s->itemData();
-    const long n = s->length();
-    distinctAscending = distinctAscending && n == joinLength && n > 0 && x[0] >= 0 &&
-                        (i == 0 || vekACompareItemsets(prefixList->at(i - 1), s) < 0);
-    for (long j = 1; j < n && distinctAscending; ++j)
-      distinctAscending = x[j - 1] < x[j];
-    if (n > 0)
-      largestItem = std::max(largestItem, x[n - 1]);
-  }
   if (itemMask != nullptr) {
     suffixList.reset(listTree.toList());
     suffixList->ownsItemsets = 0;
@@ -49,10 +38,6 @@ VEKACandidateGenerator::~VEKACandidateGenerator() = default;
 long VEKACandidateGenerator::memorySize() const {
   return 68 + prefixList->memorySize() + (suffixList ? suffixList->memorySize() : 0) +
          scratch->memorySize();
-}
-
-bool VEKACandidateGenerator::joinsInItemOrder(long itemTableSize) const {
-  return itemMask == nullptr && !selfJoin && distinctAscending && largestItem < itemTableSize;
 }
 
 bool VEKACandidateGenerator::next(const VEKAItemset*& base, long& item, VEKAStatusReporter& reporter) {

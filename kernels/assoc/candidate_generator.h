@@ -36,10 +36,6 @@ public:
   virtual bool next(const VEKAItemset*& base, long& item, VEKAStatusReporter& reporter);
   //! 68 + the memory of both views and of the scratch.
   long memorySize() const;
-  //! Whether the prefix join alone makes the candidates (no item mask) from itemsets that are
-  //! distinct, ascending and of items 0 .. itemTableSize - 1: its candidates then come in
-  //! ascending order of their items, each an itemset followed by an item above its last.
-  bool joinsInItemOrder(long itemTableSize) const;
 
 private:
   // The phases: 0 joins itemsets that differ only in their first item, 1 (m = 2) chains (e, f)
@@ -80,9 +76,6 @@ private:
   long suffixSearch = 0;
   // The items of the candidate being checked (m + 1).
   std::vector<long> work;
-  // The sorted list's entries are distinct and ascending; the largest item among them.
-  bool distinctAscending = true;
-  long largestItem = -1;
 };
 
 //! Inserts candidates of generator into tree until the generator is exhausted (false) or an

@@ -3,6 +3,9 @@
 #include "kernels/assoc/candidate_groups.h"
 
 #include <algorithm>
+#include <iterator>
+
+#include "kernels/assoc/hash_tree.h"
 
 namespace {
 
@@ -34,12 +37,6 @@ bool VEKACandidateGroups::suits(const VEKAItemset& base, long item) const {
   // A new base comes after the one before in item order.
   const long* before = groups.back().base->itemData();
   return std::lexicographical_compare(before, before + n, x, x + n);
-}
-
-void VEKACandidateGroups::add(const VEKAItemset* base, long item) {
-  if (groups.empty() || groups.back().base != base)
-    groups.push_back({base, static_cast<uint32_t>(last.size())});
-  last.push_back(static_cast<int32_t>(item));
 }
 
 void VEKACandidateGroups::reserveFor(long bytes) {
@@ -285,4 +282,94 @@ std::vector<long> VEKACandidateGroups::frequentInTreeOrder(long minSupport, long
   for (size_t i = 0; i < chosen.size(); ++i)
     order[i] = chosen[i].candidate;
   return order;
+}
+
+// ---- the join ----------------------------------------------------------------------------------
+
+VEKAGroupJoin::VEKAGroupJoin(const VEKAHashTree& level, long itemTableSize) {
+  list.reserve(static_cast<size_t>(std::max(level.size(), 0L)));
+  level.forEachStored([&](const VEKAItemset* s) { list.push_back(s); });
+  k = list.empty() ? 0 : list.front()->length();
+  for (const VEKAItemset* s : list) {
+    const long* x = s->itemData();
+    if (s->length() != k || k < 2 || x[0] < 0 || x[k - 1] >= itemTableSize) {
+      ordered = false;
+      break;
+    }
+    for (long i = 1; i < k && ordered; ++i)
+      ordered = x[i - 1] < x[i];
+  }
+  if (!ordered)
+    return;
+  const auto before = [this](const VEKAItemset* a, const VEKAItemset* b) {
+    return std::lexicographical_compare(a->itemData(), a->itemData() + k, b->itemData(), b->itemData() + k);
+  };
+  std::sort(list.begin(), list.end(), before);
+  for (size_t i = 1; i < list.size() && ordered; ++i)
+    ordered = before(list[i - 1], list[i]);
+  without.resize(static_cast<size_t>(std::max(k - 1, 0L)));
+  lastItems.reserve(list.size());
+  for (const VEKAItemset* s : list)
+    lastItems.push_back(static_cast<int32_t>(s->itemData()[k - 1]));
+}
+
+long VEKAGroupJoin::memorySize() const {
+  return static_cast<long>(sizeof(*this) + sizeof(const VEKAItemset*) * list.capacity() +
+                           sizeof(int32_t) * (lastItems.capacity() + kept.capacity() + common.capacity()));
+}
+
+std::pair<const int32_t*, const int32_t*> VEKAGroupJoin::lastItemsAfter(const long* prefix, long above) const {
+  const long n = k - 1;
+  const auto low = std::lower_bound(list.begin(), list.end(), prefix, [n](const VEKAItemset* s, const long* p) {
+    return std::lexicographical_compare(s->itemData(), s->itemData() + n, p, p + n);
+  });
+  auto high = low;
+  while (high != list.end() && std::equal(prefix, prefix + n, (*high)->itemData()))
+    ++high;
+  const int32_t* first = lastItems.data() + (low - list.begin());
+  const int32_t* end = lastItems.data() + (high - list.begin());
+  return {std::upper_bound(first, end, static_cast<int32_t>(above)), end};
+}
+
+void VEKAGroupJoin::join(long& pruned) {
+  kept.clear();
+  keptAt = 0;
+  const long n = k - 1;
+  const long* p = list[next]->itemData();
+  if (next >= runEnd) {
+    runEnd = next + 1;
+    while (runEnd < list.size() && std::equal(p, p + n, list[runEnd]->itemData()))
+      ++runEnd;
+  }
+  kept.assign(lastItems.begin() + static_cast<long>(next) + 1, lastItems.begin() + static_cast<long>(runEnd));
+  const size_t joined = kept.size();
+  // The subsets without item d of the base, d < k - 1, in the generator's order.
+  for (long d = 0; d < n && !kept.empty(); ++d) {
+    for (long i = 0, o = 0; i < k; ++i)
+      if (i != d)
+        without[static_cast<size_t>(o++)] = p[i];
+    const auto run = lastItemsAfter(without.data(), p[n]);
+    common.clear();
+    std::set_intersection(kept.begin(), kept.end(), run.first, run.second, std::back_inserter(common));
+    kept.swap(common);
+  }
+  pruned += static_cast<long>(joined - kept.size());
+}
+
+bool VEKAGroupJoin::fill(VEKACandidateGroups& groups, long freeBytes, long& pruned) {
+  if (!ordered)
+    return false;
+  for (;;) {
+    for (; keptAt < kept.size(); ++keptAt) {
+      groups.add(list[next - 1], kept[keptAt]);
+      if (freeBytes - groups.bytes() <= 8192 || groups.size() >= VEKACandidateGroups::kMostCandidates) {
+        ++keptAt;
+        return true;
+      }
+    }
+    if (next >= list.size())
+      return false;
+    join(pruned);
+    ++next;
+  }
 }

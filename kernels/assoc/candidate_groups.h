@@ -13,9 +13,12 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <utility>
 #include <vector>
 
 #include "kernels/assoc/itemset.h"
+
+class VEKAHashTree;
 
 class VEKACandidateGroups {
 public:
@@ -34,7 +37,11 @@ public:
   bool suits(const VEKAItemset& base, long item) const;
   //! Holds the candidate base followed by item (suits must hold); base must stay unchanged while
   //! the candidates are held.
-  void add(const VEKAItemset* base, long item);
+  void add(const VEKAItemset* base, long item) {
+    if (groups.empty() || groups.back().base != base)
+      groups.push_back({base, static_cast<uint32_t>(last.size())});
+    last.push_back(static_cast<int32_t>(item));
+  }
   //! Room for the candidates a batch of at most bytes can hold, taken before the first add so that
   //! the arrays never move (pages not yet written take no memory).
   void reserveFor(long bytes);
@@ -95,4 +102,49 @@ private:
   std::vector<int32_t> items;
   long transactionLength = 0;
   long reachedCount = 0;
+};
+
+//! The join of one level's itemsets (length k >= 2) into the candidates of the next, in the order
+//! and with the subset check of the candidate generator's prefix join, made a base at a time: the
+//! candidates of base p are the items above its last that follow p's first k - 1 items in the
+//! level (its siblings) and also follow each set of k - 1 items of p without one of its first k - 1
+//! items, so sorted runs of the level are intersected instead of every candidate's subsets being
+//! looked up.
+class VEKAGroupJoin {
+public:
+  //! Over the itemsets of level, which must stay unchanged while the join is used.
+  VEKAGroupJoin(const VEKAHashTree& level, long itemTableSize);
+  VEKAGroupJoin(const VEKAGroupJoin&) = delete;
+  VEKAGroupJoin& operator=(const VEKAGroupJoin&) = delete;
+
+  //! Whether the level's itemsets are distinct, of one length of two or more, ascending and of items
+  //! inside the table: what the join and the groups need.
+  bool inItemOrder() const { return ordered; }
+  //! Bytes the join holds: the sorted list of the level and the item runs of one base.
+  long memorySize() const;
+  //! Adds the next candidates to groups until every one is made (false) or an addition leaves free
+  //! bytes minus the groups' bytes at 8192 or less (true: memory full); pruned grows by the joined
+  //! pairs that a missing subset rules out.
+  bool fill(VEKACandidateGroups& groups, long freeBytes, long& pruned);
+
+private:
+  // The range of lastItems of the level's itemsets that begin with the k - 1 items of prefix and end
+  // above above.
+  std::pair<const int32_t*, const int32_t*> lastItemsAfter(const long* prefix, long above) const;
+  // Computes the candidates of the base at next into kept.
+  void join(long& pruned);
+
+  std::vector<const VEKAItemset*> list;
+  // The last item of each itemset of the list.
+  std::vector<int32_t> lastItems;
+  long k = 0;
+  bool ordered = true;
+  // The next base, and the end of the run of itemsets sharing its first k - 1 items.
+  size_t next = 0;
+  size_t runEnd = 0;
+  // The candidates of the base before next not yet added.
+  std::vector<int32_t> kept;
+  size_t keptAt = 0;
+  std::vector<int32_t> common;
+  std::vector<long> without;
 };

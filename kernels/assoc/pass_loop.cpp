@@ -63,7 +63,6 @@ private:
   // level whose candidates were counted). False when memory ran out; status negative on a stop.
   bool level(short& status, long& k);
   bool groupedLevel(short& status, long k, bool& finished);
-  bool fillGroups(VEKACandidateGenerator& generator, VEKACandidateGroups& groups, long freeBytes);
   bool rowsMayPay(long candidates, long length) const;
   void mergedPass(short& status, long& k, VEKAHashTree& candidates, VEKACandidateArena& arena,
                   std::unique_ptr<VEKACandidateGenerator>& generator, double expectedMisses);
@@ -348,20 +347,6 @@ bool PassLoop::rowsMayPay(long candidates, long length) const {
   return n * words * k + transactions * average < transactions * std::min(subsets, n);
 }
 
-// Fills groups from generator until it is exhausted (false) or they leave free bytes at 8192 or
-// less (true: memory full).
-bool PassLoop::fillGroups(VEKACandidateGenerator& generator, VEKACandidateGroups& groups, long freeBytes) {
-  const VEKAItemset* base = nullptr;
-  long item = 0;
-  groups.reserveFor(freeBytes);
-  while (generator.next(base, item, reporter)) {
-    groups.add(base, item);
-    if (freeBytes - groups.bytes() <= 8192 || groups.size() >= VEKACandidateGroups::kMostCandidates)
-      return true;
-  }
-  return false;
-}
-
 // A level of plain candidates (no constraints, negative itemsets or customers) held as groups of
 // last items by base rather than in a hash tree: a tenth of the bytes, so that a level of ten
 // million candidates fits one batch, and counted by the groups' walk. The frequent ones reach the
@@ -373,10 +358,10 @@ bool PassLoop::groupedLevel(short& status, long k, bool& finished) {
   const long length = k + 1;
   if (constrained || negativeMode || parameters.customerMode || length > VEKACandidateGroups::kLongest)
     return false;
-  std::unique_ptr<VEKACandidateGenerator> generator(newGenerator(*frequent.get(k), *frequent.get(k), nullptr));
-  if (!generator->joinsInItemOrder(itemStatistics.itemTableSize))
+  VEKAGroupJoin join(*frequent.get(k), itemStatistics.itemTableSize);
+  if (!join.inItemOrder())
     return false;
-  memory.candidateGenerator = generator->memorySize();
+  memory.candidateGenerator = join.memorySize();
   long leafSize, fanout;
   {
     const std::unique_ptr<VEKAHashTree> shape(vekANewCandidateTree(itemStatistics, length, 0));
@@ -396,7 +381,8 @@ bool PassLoop::groupedLevel(short& status, long k, bool& finished) {
     const long freeBytes = memory.freeBytes();
     if (freeBytes <= parameters.memoryFloor)
       break;
-    full = fillGroups(*generator, groups, freeBytes);
+    groups.reserveFor(freeBytes);
+    full = join.fill(groups, freeBytes, statistics.prunedCount[statistics.currentRow]);
     const long count = groups.size();
     const double expectedMisses = (1.0 - statistics.frequentRatio(k)) * count;
     if (firstBatch && ((parameters.mergeThreshold > 0 && !full && count > 0 &&
@@ -454,7 +440,6 @@ bool PassLoop::groupedLevel(short& status, long k, bool& finished) {
       break;
     firstBatch = false;
   }
-  generator.reset();
   memory.candidateGenerator = 0;
   finished = !full;
   return true;

@@ -11,7 +11,9 @@
 #include <set>
 #include <vector>
 
+#include "kernels/assoc/candidate_generator.h"
 #include "kernels/assoc/hash_tree.h"
+#include "kernels/assoc/kernel_settings.h"
 #include "kernels/assoc/tests/assoc_test_support.h"
 
 namespace {
@@ -141,5 +143,74 @@ INSTANTIATE_TEST_SUITE_P(
                       ShapeCase{"twoItems", 2, 400, 200, 10, 3, 512, 1},
                       ShapeCase{"manyFrequent", 3, 40, 200, 60, 6, 32, 2}),
     [](const ::testing::TestParamInfo<ShapeCase>& info) { return std::string(info.param.name); });
+
+// The join gives the candidates of the generator's prefix join in its order, with its pruned figure,
+// whether it fills everything at once or stops every few candidates; a level that is not ascending
+// and distinct is refused.
+TEST(CandidateGroupsTest, JoinMakesTheGeneratorsCandidatesInItsOrder) {
+  std::mt19937 random(11);
+  for (long k : {2L, 3L, 4L}) {
+    for (long room : {1L << 30, 8192L + 9 * 14 + 200}) {
+      // A level of random k-itemsets over 14 items, denser for longer ones so that they join.
+      VEKAHashTree level(4, 8);
+      std::set<GroupItems> drawn;
+      for (int i = 0; i < 60 * k; ++i) {
+        std::set<long> s;
+        while (static_cast<long>(s.size()) < k)
+          s.insert(static_cast<long>(random() % 14));
+        drawn.insert(GroupItems(s.begin(), s.end()));
+      }
+      for (const GroupItems& s : drawn)
+        level.insert(new VEKAItemset(k, s.data(), 0));
+
+      VEKAPassHitStatistics statistics(1);
+      VEKAStatusReporter reporter;
+      VEKACandidateGenerator generator(level, level, statistics, reporter);
+      std::vector<GroupItems> want;
+      const VEKAItemset* base = nullptr;
+      long item = 0;
+      while (generator.next(base, item, reporter)) {
+        GroupItems c = itemsOf(*base);
+        c.push_back(item);
+        want.push_back(c);
+      }
+
+      VEKAGroupJoin join(level, 14);
+      ASSERT_TRUE(join.inItemOrder());
+      VEKACandidateGroups groups(k + 1, 14);
+      std::vector<GroupItems> got;
+      long pruned = 0;
+      bool more = true;
+      int batches = 0;
+      for (; more && batches < 10000; ++batches) {
+        groups.clear();
+        more = join.fill(groups, room, pruned);
+        for (long i = 0; i < groups.size(); ++i) {
+          GroupItems c(static_cast<size_t>(k + 1));
+          groups.itemsOf(i, c.data());
+          got.push_back(c);
+        }
+      }
+      EXPECT_FALSE(more);
+      if (room < 10000 && !want.empty())
+        EXPECT_GT(batches, 1) << "k " << k;
+      EXPECT_EQ(got, want) << "k " << k << " room " << room;
+      EXPECT_EQ(pruned, statistics.prunedCount[0]) << "k " << k << " room " << room;
+    }
+  }
+  VEKAHashTree unordered(4, 8), mixed(4, 8), twice(4, 8), plain(4, 8);
+  unordered.insert(newItemset({3, 1}));
+  mixed.insert(newItemset({1, 2}));
+  mixed.insert(newItemset({1, 2, 3}));
+  twice.insert(newItemset({1, 2}));
+  twice.insert(newItemset({1, 2}));
+  plain.insert(newItemset({1, 2}));
+  plain.insert(newItemset({1, 5}));
+  EXPECT_FALSE(VEKAGroupJoin(unordered, 10).inItemOrder());
+  EXPECT_FALSE(VEKAGroupJoin(mixed, 10).inItemOrder());
+  EXPECT_FALSE(VEKAGroupJoin(twice, 10).inItemOrder());
+  EXPECT_TRUE(VEKAGroupJoin(plain, 10).inItemOrder());
+  EXPECT_FALSE(VEKAGroupJoin(plain, 5).inItemOrder()) << "items outside the table";
+}
 
 } // namespace

@@ -12,6 +12,10 @@ namespace {
 // A node's children tried one by one against the transaction's positions while they are at most
 // this many times the items left; beyond it the items left are searched among the children.
 constexpr long kGroupScanRatio = 4;
+// Bytes a candidate may take beyond its last item and count: its share of its group's bit set.
+constexpr long kBitBytes = 4;
+// Bytes of a word of a group's bit set with its count of the items before.
+constexpr long kWordBytes = static_cast<long>(sizeof(uint64_t) + sizeof(uint32_t));
 
 } // namespace
 
@@ -40,7 +44,7 @@ bool VEKACandidateGroups::suits(const VEKAItemset& base, long item) const {
 }
 
 void VEKACandidateGroups::reserveFor(long bytes) {
-  const long perCandidate = static_cast<long>(sizeof(int32_t) + sizeof(uint32_t));
+  const long perCandidate = static_cast<long>(sizeof(int32_t) + sizeof(uint32_t)) + kBitBytes;
   const long n = std::min(bytes / perCandidate + 1, kMostCandidates);
   if (n > static_cast<long>(last.capacity()))
     last.reserve(static_cast<size_t>(n));
@@ -57,8 +61,8 @@ void VEKACandidateGroups::clear() {
 }
 
 long VEKACandidateGroups::bytes() const {
-  const long perCandidate = static_cast<long>(sizeof(int32_t) + sizeof(uint32_t));
-  const long perGroup = static_cast<long>(sizeof(Group)) +
+  const long perCandidate = static_cast<long>(sizeof(int32_t) + sizeof(uint32_t)) + kBitBytes;
+  const long perGroup = static_cast<long>(sizeof(Group) + sizeof(GroupBits)) +
                         (candidateLength - 1) * static_cast<long>(sizeof(int32_t) + sizeof(uint32_t));
   const long maps = itemTableSize * static_cast<long>(2 * sizeof(int32_t) + 1);
   return perCandidate * size() + perGroup * static_cast<long>(groups.capacity()) + maps;
@@ -114,6 +118,29 @@ void VEKACandidateGroups::startCount() {
     rootOf[static_cast<size_t>(roots[i])] = static_cast<int32_t>(i);
   counts.assign(last.size(), 0);
   reachedCount = 0;
+  groupBits.assign(groups.size(), GroupBits{0, 0, 0});
+  bits.clear();
+  wordBase.clear();
+  for (size_t g = 0; g < groups.size(); ++g) {
+    const uint32_t begin = groups[g].begin;
+    const uint32_t end = g + 1 < groups.size() ? groups[g + 1].begin : static_cast<uint32_t>(last.size());
+    const long lowest = last[begin];
+    const long words = (last[end - 1] - lowest) / 64 + 1;
+    if (kWordBytes * words > kBitBytes * static_cast<long>(end - begin))
+      continue;
+    groupBits[g] = {static_cast<uint32_t>(bits.size()), static_cast<uint32_t>(words), static_cast<int32_t>(lowest)};
+    const size_t at = bits.size();
+    bits.resize(at + static_cast<size_t>(words), 0);
+    for (uint32_t i = begin; i < end; ++i) {
+      const long offset = last[i] - lowest;
+      bits[at + static_cast<size_t>(offset / 64)] |= uint64_t{1} << (offset % 64);
+    }
+    uint32_t before = 0;
+    for (long w = 0; w < words; ++w) {
+      wordBase.push_back(before);
+      before += static_cast<uint32_t>(__builtin_popcountll(bits[at + static_cast<size_t>(w)]));
+    }
+  }
 }
 
 void VEKACandidateGroups::count(const VEKATransaction& transaction) {
@@ -146,7 +173,10 @@ void VEKACandidateGroups::count(const VEKATransaction& transaction) {
       continue;
     ++reachedCount;
     const uint32_t r = static_cast<uint32_t>(root);
-    walk(1, roots.first[r], roots.first[r + 1], q + 1);
+    if (candidateLength == 2)
+      reachGroup(r, q + 1);
+    else
+      walk(1, roots.first[r], roots.first[r + 1], q + 1);
   }
   for (long q = 0; q < transactionLength; ++q)
     positionOf[static_cast<size_t>(items[static_cast<size_t>(q)])] = 0;
@@ -168,9 +198,12 @@ void VEKACandidateGroups::walk(long depth, uint32_t begin, uint32_t end, long fr
     }
     if (transactionLength - position - 1 < need)
       return;
+    if (depth == candidateLength - 2) {
+      reachGroup(node, position + 1);
+      return;
+    }
     const Depth& level = depths[static_cast<size_t>(depth)];
-    const long below = depth + 1;
-    walk(below, level.first[node], level.first[node + 1], position + 1);
+    walk(depth + 1, level.first[node], level.first[node + 1], position + 1);
   };
   if (static_cast<long>(end - begin) <= kGroupScanRatio * (transactionLength - from)) {
     for (uint32_t i = begin; i < end; ++i) {
@@ -189,6 +222,33 @@ void VEKACandidateGroups::walk(long depth, uint32_t begin, uint32_t end, long fr
       hit(static_cast<uint32_t>(low - item), q);
       ++low;
     }
+  }
+}
+
+// The candidates of group that the transaction holds from position from on.
+void VEKACandidateGroups::reachGroup(uint32_t group, long from) {
+  const GroupBits& set = groupBits[group];
+  if (set.words == 0) {
+    const Depth& level = depths[static_cast<size_t>(candidateLength - 2)];
+    walk(candidateLength - 1, level.first[group], level.first[group + 1], from);
+    return;
+  }
+  const uint64_t* word = bits.data() + set.at;
+  const uint32_t* base = wordBase.data() + set.at;
+  const long span = 64 * static_cast<long>(set.words);
+  const uint32_t first = groups[group].begin;
+  for (long q = from; q < transactionLength; ++q) {
+    const long offset = items[static_cast<size_t>(q)] - set.lowest;
+    if (offset < 0)
+      continue;
+    if (offset >= span)
+      break;
+    const uint64_t w = word[offset / 64];
+    const uint64_t bit = uint64_t{1} << (offset % 64);
+    if ((w & bit) == 0)
+      continue;
+    ++reachedCount;
+    ++counts[first + base[offset / 64] + static_cast<uint32_t>(__builtin_popcountll(w & (bit - 1)))];
   }
 }
 

@@ -50,8 +50,8 @@ public:
 
   //! Number of candidates held.
   long size() const { return static_cast<long>(last.size()); }
-  //! Bytes the candidates and their counting take: per candidate its last item and count, per
-  //! group its base and trie nodes, and the item maps.
+  //! Bytes the candidates and their counting take: per candidate its last item, its count and at
+  //! most four bytes of its group's bit set, per group its base and trie nodes, and the item maps.
   long bytes() const;
   //! Candidate length.
   long length() const { return candidateLength; }
@@ -84,8 +84,17 @@ private:
     std::vector<uint32_t> first;
   };
 
+  // Where a group's bit set lies: words words from at in bits and wordBase, for the items lowest
+  // onwards (no words: the group is searched in its last items).
+  struct GroupBits {
+    uint32_t at;
+    uint32_t words;
+    int32_t lowest;
+  };
+
   long groupOf(long candidate) const;
   void walk(long depth, uint32_t begin, uint32_t end, long from);
+  void reachGroup(uint32_t group, long from);
 
   const long candidateLength;
   const long itemTableSize;
@@ -93,6 +102,12 @@ private:
   std::vector<int32_t> last;
   std::vector<uint32_t> counts;
   std::vector<Depth> depths;
+  // The groups whose items are dense enough have a bit per item from their lowest to their highest
+  // and, per word, the number of items in the words before it: a transaction's items are then
+  // tested in one step each instead of being searched for.
+  std::vector<GroupBits> groupBits;
+  std::vector<uint64_t> bits;
+  std::vector<uint32_t> wordBase;
   // Item -> its root node (-1: none); item -> position + 1 in the running transaction (0: absent);
   // 1 for the items of some candidate.
   std::vector<int32_t> rootOf;

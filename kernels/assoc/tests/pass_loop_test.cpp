@@ -113,7 +113,10 @@ TEST_P(PassLoopBudgetTest, FrequentItemsetsEqualTheBruteForceCount) {
     }
     if (c.budget == 1) {
       // Memory may run out at a longer level; the levels up to the length reached are exact.
-      if (c.merge > 0) // unmerged levels hold their candidates in a few bytes each: see the test below
+      // Grouped levels take a few bytes a candidate: they may fit a level in one batch and then
+      // run out at a longer one, so the count of passes only says something about runs that
+      // reached every level (the grouped batches have a test of their own below).
+      if (c.merge > 0 && run.parameters.maxItemsetLength <= 0)
         EXPECT_GT(run.feed.opens, probe.feed.opens + 2) << "batches: one more pass each";
       if (run.parameters.maxItemsetLength > 0) {
         EXPECT_GE(run.parameters.maxItemsetLength, 3);

@@ -1,7 +1,8 @@
 // The candidates of one level held compactly for a counting pass: the join makes them as a
 // frequent itemset (the base) followed by one more item, in ascending order of their items, so a
 // candidate is stored as its last item in the group of its base, and its count beside it; eight
-// bytes a candidate instead of an itemset in a hash tree. The bases form a prefix trie whose
+// bytes a candidate (twelve at most with the bit sets of dense groups) instead of an itemset in a
+// hash tree. The bases form a prefix trie whose
 // last depth is the groups. A transaction is counted by walking the bases it holds and, at each,
 // the group's last items against the rest of the transaction, so a level of ten million
 // candidates is counted in one pass over the data and without jumps through gigabytes.

@@ -358,6 +358,11 @@ bool PassLoop::groupedLevel(short& status, long k, bool& finished) {
   const long length = k + 1;
   if (constrained || negativeMode || parameters.customerMode || length > VEKACandidateGroups::kLongest)
     return false;
+  // Rows of transaction bits pay for a range of candidate counts; where the level's own count lies
+  // in it, the next one most likely does too (dense data), and the join would only be made to be
+  // dropped.
+  if (rowsMayPay(frequent.get(k)->size(), length))
+    return false;
   VEKAGroupJoin join(*frequent.get(k), itemStatistics.itemTableSize);
   if (!join.inItemOrder())
     return false;

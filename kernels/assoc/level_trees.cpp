@@ -102,17 +102,6 @@ void transfer(short& status, VEKAHashTree& candidates, const TransferTargets& to
   }
 }
 
-// Adds a one-length tally to the current row.
-void addToCurrentRow(VEKAPassStatistics& statistics, const VEKALengthTally& tally) {
-  const long row = statistics.currentRow;
-  statistics.candidateCount[row] += tally.candidates;
-  statistics.candidateSupport[row] += tally.candidateSupport;
-  statistics.frequentCount[row] += tally.frequent;
-  statistics.frequentSupport[row] += tally.frequentSupport;
-  statistics.negativeCount[row] += tally.negative;
-  statistics.negativeSupport[row] += tally.negativeSupport;
-}
-
 // Hands the tallies of several lengths to the rows ending at the current one.
 void recordTallies(VEKAPassStatistics& statistics, const std::vector<VEKALengthTally>& tallies,
                    bool withNegative) {
@@ -135,6 +124,16 @@ void recordTallies(VEKAPassStatistics& statistics, const std::vector<VEKALengthT
 
 } // namespace
 
+void vekAAddToCurrentRow(VEKAPassStatistics& statistics, const VEKALengthTally& tally) {
+  const long row = statistics.currentRow;
+  statistics.candidateCount[row] += tally.candidates;
+  statistics.candidateSupport[row] += tally.candidateSupport;
+  statistics.frequentCount[row] += tally.frequent;
+  statistics.frequentSupport[row] += tally.frequentSupport;
+  statistics.negativeCount[row] += tally.negative;
+  statistics.negativeSupport[row] += tally.negativeSupport;
+}
+
 void vekATakeFrequent(short& status, VEKAHashTree& candidates, VEKAHashTree& frequent,
                       VEKAPassStatistics& statistics, long minSupportCount, bool checkDuplicates) {
   TransferTargets to;
@@ -143,7 +142,7 @@ void vekATakeFrequent(short& status, VEKAHashTree& candidates, VEKAHashTree& fre
   to.checkDuplicates = checkDuplicates;
   std::vector<VEKALengthTally> tally(1);
   transfer(status, candidates, to, minSupportCount, 0, tally);
-  addToCurrentRow(statistics, tally[0]);
+  vekAAddToCurrentRow(statistics, tally[0]);
 }
 
 void vekATakeFrequentLevels(VEKAHashTree& candidates, VEKALevelTrees& frequent,
@@ -159,7 +158,7 @@ void vekATakeFrequentLevels(VEKAHashTree& candidates, VEKALevelTrees& frequent,
   short status = 0;
   transfer(status, candidates, to, minSupportCount, first, tallies);
   if (tallies.size() == 1)
-    addToCurrentRow(statistics, tallies[0]);
+    vekAAddToCurrentRow(statistics, tallies[0]);
   else
     recordTallies(statistics, tallies, negative != nullptr);
 }

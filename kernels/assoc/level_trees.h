@@ -45,6 +45,9 @@ struct VEKALengthTally {
   long negativeSupport = 0;
 };
 
+//! Adds the figures of one length to the current row.
+void vekAAddToCurrentRow(VEKAPassStatistics& statistics, const VEKALengthTally& tally);
+
 //! Moves the candidates of candidates that reach minSupportCount into frequent as frequent itemsets
 //! (taken out of candidates); with checkDuplicates an itemset frequent already holds is dropped.
 //! Adds the candidate and frequent figures to the current row. status -2 when a removal fails.

@@ -4,12 +4,14 @@
 #include "kernels/assoc/pass_loop.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <memory>
 
 #include "common/component.h"
 #include "common/message.h"
 #include "kernels/assoc/candidate_arena.h"
+#include "kernels/assoc/candidate_groups.h"
 #include "kernels/assoc/candidate_generator.h"
 #include "kernels/assoc/counting_pass.h"
 #include "kernels/assoc/item_constraints.h"
@@ -60,6 +62,8 @@ private:
   // One level: the candidates of length k + 1 (and, merged, further lengths; k then names the last
   // level whose candidates were counted). False when memory ran out; status negative on a stop.
   bool level(short& status, long& k);
+  bool groupedLevel(short& status, long k, bool& finished);
+  bool rowsMayPay(long candidates, long length) const;
   void mergedPass(short& status, long& k, VEKAHashTree& candidates, VEKACandidateArena& arena,
                   std::unique_ptr<VEKACandidateGenerator>& generator, double expectedMisses);
   void newLevelTrees(long length);
@@ -262,6 +266,9 @@ bool PassLoop::level(short& status, long& k) {
     memory.frequentTaxonomy = frequentTaxonomy->memorySize();
   }
   newLevelTrees(k + 1);
+  bool groupedFinished = false;
+  if (groupedLevel(status, k, groupedFinished))
+    return groupedFinished;
   // Declared before the tree: the candidates it holds live in the arena.
   VEKACandidateArena arena;
   std::unique_ptr<VEKAHashTree> candidates(vekANewCandidateTree(itemStatistics, k + 1, 0));
@@ -321,6 +328,126 @@ bool PassLoop::level(short& status, long& k) {
   generator.reset();
   memory.candidateGenerator = 0;
   return !full;
+}
+
+// Whether counting by rows of transaction bits may cost less than walking the candidates: the
+// estimate of the counting pass, without its room check.
+bool PassLoop::rowsMayPay(long candidates, long length) const {
+  const double transactions = static_cast<double>(itemStatistics.transactionCount);
+  const double average = itemStatistics.averageTransactionLength;
+  if (parameters.customerMode || transactions <= 0.0 || candidates <= 0)
+    return false;
+  const double words = std::floor((transactions + 63.0) / 64.0);
+  const double k = static_cast<double>(length);
+  const double subsets =
+      average > k ? std::max(1.0, std::exp(std::lgamma(average + 1.0) - std::lgamma(k + 1.0) -
+                                           std::lgamma(average - k + 1.0)))
+                  : 1.0;
+  const double n = static_cast<double>(candidates);
+  return n * words * k + transactions * average < transactions * std::min(subsets, n);
+}
+
+// A level of plain candidates (no constraints, negative itemsets or customers) held as groups of
+// last items by base rather than in a hash tree: a tenth of the bytes, so that a level of ten
+// million candidates fits one batch, and counted by the groups' walk. The frequent ones reach the
+// level tree in the order the tree's walk would give them, with the same figures. When the first
+// batch shows a level the loop merges with the next ones, or one that rows of transaction bits
+// count faster, nothing is kept (not even the pruned figure) and false hands the level to the
+// tree; true otherwise, with finished set as level returns it.
+bool PassLoop::groupedLevel(short& status, long k, bool& finished) {
+  const long length = k + 1;
+  if (constrained || negativeMode || parameters.customerMode || length > VEKACandidateGroups::kLongest)
+    return false;
+  // Rows of transaction bits pay for a range of candidate counts; where the level's own count lies
+  // in it, the next one most likely does too (dense data), and the join would only be made to be
+  // dropped.
+  if (rowsMayPay(frequent.get(k)->size(), length))
+    return false;
+  VEKAGroupJoin join(*frequent.get(k), itemStatistics.itemTableSize);
+  if (!join.inItemOrder())
+    return false;
+  memory.candidateGenerator = join.memorySize();
+  long leafSize, fanout;
+  {
+    const std::unique_ptr<VEKAHashTree> shape(vekANewCandidateTree(itemStatistics, length, 0));
+    leafSize = shape->leafSize();
+    fanout = shape->fanout();
+  }
+  const long firstRow = statistics.currentRow;
+  const long prunedBefore = statistics.prunedCount[firstRow];
+  VEKACandidateGroups groups(length, itemStatistics.itemTableSize);
+  bool full = true;
+  bool firstBatch = true;
+  long previousFrequent = 0;
+  long examined = 0;
+  std::vector<long> items(static_cast<size_t>(length));
+  finished = true;
+  for (;;) {
+    const long freeBytes = memory.freeBytes();
+    if (freeBytes <= parameters.memoryFloor)
+      break;
+    groups.reserveFor(freeBytes);
+    full = join.fill(groups, freeBytes, statistics.prunedCount[statistics.currentRow]);
+    const long count = groups.size();
+    const double expectedMisses = (1.0 - statistics.frequentRatio(k)) * count;
+    if (firstBatch && ((parameters.mergeThreshold > 0 && !full && count > 0 &&
+                        expectedMisses < parameters.mergeThreshold) ||
+                       rowsMayPay(count, length))) {
+      statistics.prunedCount[firstRow] = prunedBefore;
+      memory.candidateGenerator = 0;
+      return false;
+    }
+    writeMemory(groups.bytes());
+    reporter.message = 8106;
+    if (report(status, 0.1))
+      return true;
+    if (count > 0) {
+      reporter.message = 8107;
+      if (stage(status, reporter.message, 0.1, 0.8, 0.1, 0.1))
+        return true;
+      groups.startCount();
+      const double transactionLength =
+          vekAScanTransactions(status, feed, frequentTaxonomy.get(), itemStatistics.itemTableSize, filter.get(),
+                               reporter, itemStatistics.transactionCount,
+                               [&](VEKATransaction& t) { groups.count(t); });
+      if (status < 0)
+        return true;
+      examined += groups.reached();
+      statistics.transLength[statistics.currentRow] = transactionLength;
+      statistics.hits[statistics.currentRow] = examined;
+      if (stage(status, reporter.message, 0.9, 0.1, 0.9, 0.9))
+        return true;
+      VEKAHashTree& next = *frequent.get(length);
+      VEKALengthTally tally;
+      tally.candidates = count;
+      for (long i = 0; i < count; ++i)
+        tally.candidateSupport += groups.support(i);
+      for (const long i : groups.frequentInTreeOrder(parameters.minSupportCount, leafSize, fanout)) {
+        groups.itemsOf(i, items.data());
+        std::unique_ptr<VEKALargeItemset> itemset(new VEKALargeItemset(length, items.data(), groups.support(i)));
+        // Later batches never repeat a candidate; the tree's transfer checks all the same.
+        if (!firstBatch && next.find(*itemset) != nullptr)
+          continue;
+        ++tally.frequent;
+        tally.frequentSupport += itemset->supportCount;
+        next.insert(itemset.release());
+      }
+      vekAAddToCurrentRow(statistics, tally);
+      memory.largeItemsets += next.memory - previousFrequent;
+      previousFrequent = next.memory;
+      if (stage(status, reporter.message, 0.0, 1.0, 1.0, 1.0))
+        return true;
+    }
+    groups.clear();
+    statistics.endPass(true);
+    statistics.itemsetLength[statistics.currentRow] = full ? k + 1 : k + 2;
+    if (!full)
+      break;
+    firstBatch = false;
+  }
+  memory.candidateGenerator = 0;
+  finished = !full;
+  return true;
 }
 
 void PassLoop::mergedPass(short& status, long& k, VEKAHashTree& candidates, VEKACandidateArena& arena,

@@ -113,7 +113,11 @@ TEST_P(PassLoopBudgetTest, FrequentItemsetsEqualTheBruteForceCount) {
     }
     if (c.budget == 1) {
       // Memory may run out at a longer level; the levels up to the length reached are exact.
-      EXPECT_GT(run.feed.opens, probe.feed.opens + 2) << "batches: one more pass each";
+      // Grouped levels take a few bytes a candidate: they may fit a level in one batch and then
+      // run out at a longer one, so the count of passes only says something about runs that
+      // reached every level (the grouped batches have a test of their own below).
+      if (c.merge > 0 && run.parameters.maxItemsetLength <= 0)
+        EXPECT_GT(run.feed.opens, probe.feed.opens + 2) << "batches: one more pass each";
       if (run.parameters.maxItemsetLength > 0) {
         EXPECT_GE(run.parameters.maxItemsetLength, 3);
         EXPECT_EQ(run.frequent.get(run.parameters.maxItemsetLength + 1), nullptr);
@@ -140,6 +144,44 @@ INSTANTIATE_TEST_SUITE_P(Budgets, PassLoopBudgetTest,
                          [](const ::testing::TestParamInfo<BudgetCase>& info) {
                            return std::string(info.param.name);
                          });
+
+// Sparse baskets whose third level has thousands of candidates, few of them frequent, under a
+// budget that holds every frequent itemset but only a part of those candidates at once: the level
+// goes in batches, each one pass, and the levels are those of the brute-force count.
+TEST_F(PassFixture, CandidatesOfALevelInBatchesGiveTheBruteForceLevels) {
+  const Baskets baskets = randomBaskets(9, 400, 60, 4, 12);
+  const long minimum = 5;
+  Run probe(*this, baskets, minimum);
+  probe.parameters.mergeThreshold = 0;
+  delete probe.passes();
+  ASSERT_LE(probe.parameters.maxItemsetLength, 0) << "the probe reaches every level";
+  const long candidates = probe.statistics.candidateCount[2];
+  ASSERT_GT(candidates, 2000);
+  long frequentBytes = 0;
+  for (long k = 3; k < probe.frequent.size(); ++k)
+    if (probe.frequent.get(k) != nullptr)
+      frequentBytes += probe.frequent.get(k)->memory;
+
+  Run run(*this, baskets, minimum);
+  run.parameters.mergeThreshold = 0;
+  run.parameters.memoryFloor = 1000;
+  run.parameters.memoryBudget = probe.statistics.memoryBytes[1] + frequentBytes + 2000 + 8192 + 1000 + 3 * candidates;
+  std::unique_ptr<VEKAHashTree> extra(run.passes());
+  EXPECT_EQ(run.status, 0);
+  EXPECT_GT(run.feed.opens, probe.feed.opens) << "a level in more than one pass";
+  const auto all = frequentOf(baskets, minimum, 16);
+  EXPECT_EQ(levelsOf(probe.frequent), all);
+  auto want = all;
+  if (run.parameters.maxItemsetLength > 0) {
+    EXPECT_GE(run.parameters.maxItemsetLength, 3);
+    for (long k = run.parameters.maxItemsetLength + 1; k <= 16; ++k)
+      want.erase(k);
+  }
+  auto got = levelsOf(run.frequent);
+  for (auto it = got.begin(); it != got.end();)
+    it = it->second.empty() ? got.erase(it) : std::next(it);
+  EXPECT_EQ(got, want);
+}
 
 // Drops the empty levels.
 std::map<long, std::set<std::pair<Items, long>>> nonEmpty(std::map<long, std::set<std::pair<Items, long>>> levels) {

@@ -13,14 +13,14 @@
 namespace {
 
 // One closed row: the values the passes write, then fixed times instead of the clocks'.
-struct Row {
+struct ClosedRow {
   long pass, length, memory, frequent, candidates, pruned, frequentSupport, candidateSupport, hits;
   double cpu, real, transLength;
   long negative = 0, negativeSupport = 0;
 };
 
-void closeRows(VEKAPassHitStatistics& s, const std::vector<Row>& rows) {
-  for (const Row& r : rows) {
+void closeRows(VEKAPassHitStatistics& s, const std::vector<ClosedRow>& rows) {
+  for (const ClosedRow& r : rows) {
     const long i = s.currentRow;
     s.passNumber[i] = r.pass;
     s.itemsetLength[i] = r.length;

@@ -1,0 +1,435 @@
+// Compact candidates: the groups by base, the trie of the bases, the counting walk and the order of
+// the candidate hash tree.
+#include "kernels/assoc/candidate_groups.h"
+
+#include <algorithm>
+#include <iterator>
+
+#include "kernels/assoc/hash_tree.h"
+
+namespace {
+
+// A node's children tried one by one against the transaction's positions while they are at most
+// this many times the items left; beyond it the items left are searched among the children.
+constexpr long kGroupScanRatio = 4;
+// Bytes a candidate may take beyond its last item and count: its share of its group's bit set.
+constexpr long kBitBytes = 4;
+// Bytes of a word of a group's bit set with its count of the items before.
+constexpr long kWordBytes = static_cast<long>(sizeof(uint64_t) + sizeof(uint32_t));
+
+} // namespace
+
+VEKACandidateGroups::VEKACandidateGroups(long length, long itemTableSize)
+    : candidateLength(length < 2 ? 2 : length), itemTableSize(itemTableSize < 0 ? 0 : itemTableSize),
+      rootOf(static_cast<size_t>(this->itemTableSize), -1), positionOf(static_cast<size_t>(this->itemTableSize), 0),
+      used(static_cast<size_t>(this->itemTableSize), 0) {}
+
+bool VEKACandidateGroups::suits(const VEKAItemset& base, long item) const {
+  const long n = candidateLength - 1;
+  if (item < 0 || item >= itemTableSize || base.length() != n || size() >= kMostCandidates)
+    return false;
+  if (!groups.empty() && groups.back().base == &base)
+    return item > last.back();
+  const long* x = base.itemData();
+  if (x[0] < 0 || x[n - 1] >= item)
+    return false;
+  for (long i = 1; i < n; ++i)
+    if (x[i - 1] >= x[i])
+      return false;
+  if (groups.empty())
+    return true;
+  // A new base comes after the one before in item order.
+  const long* before = groups.back().base->itemData();
+  return std::lexicographical_compare(before, before + n, x, x + n);
+}
+
+void VEKACandidateGroups::reserveFor(long bytes) {
+  const long perCandidate = static_cast<long>(sizeof(int32_t) + sizeof(uint32_t)) + kBitBytes;
+  const long n = std::min(bytes / perCandidate + 1, kMostCandidates);
+  if (n > static_cast<long>(last.capacity()))
+    last.reserve(static_cast<size_t>(n));
+}
+
+void VEKACandidateGroups::clear() {
+  groups.clear();
+  last.clear();
+  counts.clear();
+  for (Depth& d : depths) {
+    d.item.clear();
+    d.first.clear();
+  }
+}
+
+long VEKACandidateGroups::bytes() const {
+  const long perCandidate = static_cast<long>(sizeof(int32_t) + sizeof(uint32_t)) + kBitBytes;
+  const long perGroup = static_cast<long>(sizeof(Group) + sizeof(GroupBits)) +
+                        (candidateLength - 1) * static_cast<long>(sizeof(int32_t) + sizeof(uint32_t));
+  const long maps = itemTableSize * static_cast<long>(2 * sizeof(int32_t) + 1);
+  return perCandidate * size() + perGroup * static_cast<long>(groups.capacity()) + maps;
+}
+
+long VEKACandidateGroups::groupOf(long candidate) const {
+  const auto after = std::upper_bound(groups.begin(), groups.end(), static_cast<uint32_t>(candidate),
+                                      [](uint32_t c, const Group& g) { return c < g.begin; });
+  return static_cast<long>(after - groups.begin()) - 1;
+}
+
+void VEKACandidateGroups::itemsOf(long i, long* out) const {
+  const Group& g = groups[static_cast<size_t>(groupOf(i))];
+  const long n = candidateLength - 1;
+  std::copy(g.base->itemData(), g.base->itemData() + n, out);
+  out[n] = last[static_cast<size_t>(i)];
+}
+
+// ---- counting -----------------------------------------------------------------------------------
+
+void VEKACandidateGroups::startCount() {
+  const long n = candidateLength - 1;
+  depths.resize(static_cast<size_t>(n));
+  for (Depth& d : depths) {
+    d.item.clear();
+    d.first.clear();
+  }
+  std::fill(rootOf.begin(), rootOf.end(), -1);
+  std::fill(used.begin(), used.end(), 0);
+  for (int32_t item : last)
+    used[static_cast<size_t>(item)] = 1;
+  // The bases come in item order and differ: a base needs nodes from the first item where it
+  // differs from the one before; its last node is its group.
+  const long* before = nullptr;
+  for (const Group& g : groups) {
+    const long* x = g.base->itemData();
+    long from = 0;
+    while (before != nullptr && from < n && before[from] == x[from])
+      ++from;
+    for (long d = from; d < n; ++d) {
+      Depth& level = depths[static_cast<size_t>(d)];
+      level.item.push_back(static_cast<int32_t>(x[d]));
+      level.first.push_back(d + 1 < n ? static_cast<uint32_t>(depths[static_cast<size_t>(d + 1)].item.size()) : g.begin);
+      used[static_cast<size_t>(x[d])] = 1;
+    }
+    before = x;
+  }
+  for (long d = 0; d < n; ++d)
+    depths[static_cast<size_t>(d)].first.push_back(
+        d + 1 < n ? static_cast<uint32_t>(depths[static_cast<size_t>(d + 1)].item.size()) : static_cast<uint32_t>(last.size()));
+  const std::vector<int32_t>& roots = depths[0].item;
+  for (size_t i = 0; i < roots.size(); ++i)
+    rootOf[static_cast<size_t>(roots[i])] = static_cast<int32_t>(i);
+  counts.assign(last.size(), 0);
+  reachedCount = 0;
+  groupBits.assign(groups.size(), GroupBits{0, 0, 0});
+  bits.clear();
+  wordBase.clear();
+  for (size_t g = 0; g < groups.size(); ++g) {
+    const uint32_t begin = groups[g].begin;
+    const uint32_t end = g + 1 < groups.size() ? groups[g + 1].begin : static_cast<uint32_t>(last.size());
+    const long lowest = last[begin];
+    const long words = (last[end - 1] - lowest) / 64 + 1;
+    if (kWordBytes * words > kBitBytes * static_cast<long>(end - begin))
+      continue;
+    groupBits[g] = {static_cast<uint32_t>(bits.size()), static_cast<uint32_t>(words), static_cast<int32_t>(lowest)};
+    const size_t at = bits.size();
+    bits.resize(at + static_cast<size_t>(words), 0);
+    for (uint32_t i = begin; i < end; ++i) {
+      const long offset = last[i] - lowest;
+      bits[at + static_cast<size_t>(offset / 64)] |= uint64_t{1} << (offset % 64);
+    }
+    uint32_t before = 0;
+    for (long w = 0; w < words; ++w) {
+      wordBase.push_back(before);
+      before += static_cast<uint32_t>(__builtin_popcountll(bits[at + static_cast<size_t>(w)]));
+    }
+  }
+}
+
+void VEKACandidateGroups::count(const VEKATransaction& transaction) {
+  if (groups.empty())
+    return;
+  const long n = transaction.length();
+  const long* x = transaction.itemData();
+  items.clear();
+  bool ascending = true;
+  for (long i = 0; i < n; ++i) {
+    if (x[i] < 0 || x[i] >= itemTableSize || !used[static_cast<size_t>(x[i])])
+      continue;
+    const int32_t item = static_cast<int32_t>(x[i]);
+    ascending = ascending && (items.empty() || items.back() < item);
+    items.push_back(item);
+  }
+  if (!ascending) {
+    std::sort(items.begin(), items.end());
+    items.erase(std::unique(items.begin(), items.end()), items.end());
+  }
+  transactionLength = static_cast<long>(items.size());
+  if (transactionLength < candidateLength)
+    return;
+  for (long q = 0; q < transactionLength; ++q)
+    positionOf[static_cast<size_t>(items[static_cast<size_t>(q)])] = static_cast<int32_t>(q + 1);
+  const Depth& roots = depths[0];
+  for (long q = 0; q + candidateLength <= transactionLength; ++q) {
+    const int32_t root = rootOf[static_cast<size_t>(items[static_cast<size_t>(q)])];
+    if (root < 0)
+      continue;
+    ++reachedCount;
+    const uint32_t r = static_cast<uint32_t>(root);
+    if (candidateLength == 2)
+      reachGroup(r, q + 1);
+    else
+      walk(1, roots.first[r], roots.first[r + 1], q + 1);
+  }
+  for (long q = 0; q < transactionLength; ++q)
+    positionOf[static_cast<size_t>(items[static_cast<size_t>(q)])] = 0;
+}
+
+// The nodes begin .. end - 1 at depth (candidateLength - 1: the candidates' last items) that the
+// transaction holds from position from on: a candidate counts, a base node goes on to its
+// children while enough items are left.
+void VEKACandidateGroups::walk(long depth, uint32_t begin, uint32_t end, long from) {
+  const bool candidates = depth == candidateLength - 1;
+  const int32_t* item = candidates ? last.data() : depths[static_cast<size_t>(depth)].item.data();
+  // Items a transaction must hold after a node of this depth.
+  const long need = candidateLength - 1 - depth;
+  const auto hit = [&](uint32_t node, long position) {
+    ++reachedCount;
+    if (candidates) {
+      ++counts[node];
+      return;
+    }
+    if (transactionLength - position - 1 < need)
+      return;
+    if (depth == candidateLength - 2) {
+      reachGroup(node, position + 1);
+      return;
+    }
+    const Depth& level = depths[static_cast<size_t>(depth)];
+    walk(depth + 1, level.first[node], level.first[node + 1], position + 1);
+  };
+  if (static_cast<long>(end - begin) <= kGroupScanRatio * (transactionLength - from)) {
+    for (uint32_t i = begin; i < end; ++i) {
+      const long position = positionOf[static_cast<size_t>(item[i])] - 1;
+      if (position >= from)
+        hit(i, position);
+    }
+    return;
+  }
+  const int32_t* low = item + begin;
+  const int32_t* high = item + end;
+  for (long q = from; q + need < transactionLength && low < high; ++q) {
+    const int32_t want = items[static_cast<size_t>(q)];
+    low = std::lower_bound(low, high, want);
+    if (low < high && *low == want) {
+      hit(static_cast<uint32_t>(low - item), q);
+      ++low;
+    }
+  }
+}
+
+// The candidates of group that the transaction holds from position from on.
+void VEKACandidateGroups::reachGroup(uint32_t group, long from) {
+  const GroupBits& set = groupBits[group];
+  if (set.words == 0) {
+    const Depth& level = depths[static_cast<size_t>(candidateLength - 2)];
+    walk(candidateLength - 1, level.first[group], level.first[group + 1], from);
+    return;
+  }
+  const uint64_t* word = bits.data() + set.at;
+  const uint32_t* base = wordBase.data() + set.at;
+  const long span = 64 * static_cast<long>(set.words);
+  const uint32_t first = groups[group].begin;
+  for (long q = from; q < transactionLength; ++q) {
+    const long offset = items[static_cast<size_t>(q)] - set.lowest;
+    if (offset < 0)
+      continue;
+    if (offset >= span)
+      break;
+    const uint64_t w = word[offset / 64];
+    const uint64_t bit = uint64_t{1} << (offset % 64);
+    if ((w & bit) == 0)
+      continue;
+    ++reachedCount;
+    ++counts[first + base[offset / 64] + static_cast<uint32_t>(__builtin_popcountll(w & (bit - 1)))];
+  }
+}
+
+// ---- the order of the hash tree -----------------------------------------------------------------
+
+// The tree sends an itemset at depth d to child (item d & (width - 1)), the width of an interior
+// node of depth d being max(64, fanout / 4^d); a leaf splits when one itemset more than the leaf
+// size reaches it, and at the candidates' length they end in the node's end-here list in the
+// order they came. A candidate thus sits in the leaf at the first depth where the candidates of
+// its path number no more than the leaf size (at the candidates' length at the latest), and the
+// walk visits leaves in the order of their paths and the candidates of a leaf in the order added.
+// Below the candidates' length the path is that of the base, so the leaf depths follow from the
+// group sizes.
+std::vector<long> VEKACandidateGroups::frequentInTreeOrder(long minSupport, long leafSize, long fanout) const {
+  struct Chosen {
+    uint32_t group;
+    uint32_t candidate;
+  };
+  std::vector<Chosen> chosen;
+  for (size_t g = 0; g < groups.size(); ++g) {
+    const uint32_t end = g + 1 < groups.size() ? groups[g + 1].begin : static_cast<uint32_t>(last.size());
+    for (uint32_t i = groups[g].begin; i < end; ++i)
+      if (static_cast<long>(counts[i]) >= minSupport)
+        chosen.push_back({static_cast<uint32_t>(g), i});
+  }
+  std::vector<long> order(chosen.size());
+  if (size() <= leafSize) {
+    for (size_t i = 0; i < chosen.size(); ++i)
+      order[i] = chosen[i].candidate;
+    return order;
+  }
+  const long n = candidateLength - 1;
+  std::vector<long> masks(static_cast<size_t>(candidateLength));
+  for (long d = 0; d < candidateLength; ++d) {
+    const long shift = 2 * d;
+    const long quarter = shift < 62 ? fanout >> shift : 0;
+    masks[static_cast<size_t>(d)] = std::max(quarter, 64L) - 1;
+  }
+  const auto baseHash = [&](uint32_t g, long d) {
+    return groups[g].base->itemData()[d] & masks[static_cast<size_t>(d)];
+  };
+  // Groups by their path; then, depth by depth, the runs of one path give each group the first
+  // depth whose node is a leaf.
+  std::vector<uint32_t> byPath(groups.size());
+  for (size_t g = 0; g < groups.size(); ++g)
+    byPath[g] = static_cast<uint32_t>(g);
+  std::sort(byPath.begin(), byPath.end(), [&](uint32_t a, uint32_t b) {
+    for (long d = 0; d < n; ++d) {
+      const long ha = baseHash(a, d), hb = baseHash(b, d);
+      if (ha != hb)
+        return ha < hb;
+    }
+    return a < b;
+  });
+  const auto groupSize = [&](uint32_t g) {
+    const uint32_t end = g + 1 < groups.size() ? groups[g + 1].begin : static_cast<uint32_t>(last.size());
+    return static_cast<long>(end - groups[g].begin);
+  };
+  std::vector<uint8_t> leafDepth(groups.size(), 0);
+  for (long d = 1; d <= n; ++d) {
+    for (size_t start = 0; start < byPath.size();) {
+      size_t end = start + 1;
+      long candidates = groupSize(byPath[start]);
+      for (; end < byPath.size(); ++end) {
+        long same = 0;
+        while (same < d && baseHash(byPath[end], same) == baseHash(byPath[start], same))
+          ++same;
+        if (same < d)
+          break;
+        candidates += groupSize(byPath[end]);
+      }
+      if (candidates <= leafSize)
+        for (size_t i = start; i < end; ++i)
+          if (leafDepth[byPath[i]] == 0)
+            leafDepth[byPath[i]] = static_cast<uint8_t>(std::min(d, 255L));
+      start = end;
+    }
+  }
+  // Unset: the candidates end at their length, below the bases' path.
+  const auto depthOf = [&](uint32_t g) { return leafDepth[g] != 0 ? static_cast<long>(leafDepth[g]) : candidateLength; };
+  std::sort(chosen.begin(), chosen.end(), [&](const Chosen& a, const Chosen& b) {
+    const long shared = std::min(depthOf(a.group), depthOf(b.group));
+    for (long d = 0; d < shared; ++d) {
+      const long ha = d < n ? baseHash(a.group, d) : last[a.candidate] & masks[static_cast<size_t>(d)];
+      const long hb = d < n ? baseHash(b.group, d) : last[b.candidate] & masks[static_cast<size_t>(d)];
+      if (ha != hb)
+        return ha < hb;
+    }
+    return a.candidate < b.candidate;
+  });
+  for (size_t i = 0; i < chosen.size(); ++i)
+    order[i] = chosen[i].candidate;
+  return order;
+}
+
+// ---- the join ----------------------------------------------------------------------------------
+
+VEKAGroupJoin::VEKAGroupJoin(const VEKAHashTree& level, long itemTableSize) {
+  list.reserve(static_cast<size_t>(std::max(level.size(), 0L)));
+  level.forEachStored([&](const VEKAItemset* s) { list.push_back(s); });
+  k = list.empty() ? 0 : list.front()->length();
+  for (const VEKAItemset* s : list) {
+    const long* x = s->itemData();
+    if (s->length() != k || k < 2 || x[0] < 0 || x[k - 1] >= itemTableSize) {
+      ordered = false;
+      break;
+    }
+    for (long i = 1; i < k && ordered; ++i)
+      ordered = x[i - 1] < x[i];
+  }
+  if (!ordered)
+    return;
+  const auto before = [this](const VEKAItemset* a, const VEKAItemset* b) {
+    return std::lexicographical_compare(a->itemData(), a->itemData() + k, b->itemData(), b->itemData() + k);
+  };
+  std::sort(list.begin(), list.end(), before);
+  for (size_t i = 1; i < list.size() && ordered; ++i)
+    ordered = before(list[i - 1], list[i]);
+  without.resize(static_cast<size_t>(std::max(k - 1, 0L)));
+  lastItems.reserve(list.size());
+  for (const VEKAItemset* s : list)
+    lastItems.push_back(static_cast<int32_t>(s->itemData()[k - 1]));
+}
+
+long VEKAGroupJoin::memorySize() const {
+  return static_cast<long>(sizeof(*this) + sizeof(const VEKAItemset*) * list.capacity() +
+                           sizeof(int32_t) * (lastItems.capacity() + kept.capacity() + common.capacity()));
+}
+
+std::pair<const int32_t*, const int32_t*> VEKAGroupJoin::lastItemsAfter(const long* prefix, long above) const {
+  const long n = k - 1;
+  const auto low = std::lower_bound(list.begin(), list.end(), prefix, [n](const VEKAItemset* s, const long* p) {
+    return std::lexicographical_compare(s->itemData(), s->itemData() + n, p, p + n);
+  });
+  auto high = low;
+  while (high != list.end() && std::equal(prefix, prefix + n, (*high)->itemData()))
+    ++high;
+  const int32_t* first = lastItems.data() + (low - list.begin());
+  const int32_t* end = lastItems.data() + (high - list.begin());
+  return {std::upper_bound(first, end, static_cast<int32_t>(above)), end};
+}
+
+void VEKAGroupJoin::join(long& pruned) {
+  kept.clear();
+  keptAt = 0;
+  const long n = k - 1;
+  const long* p = list[next]->itemData();
+  if (next >= runEnd) {
+    runEnd = next + 1;
+    while (runEnd < list.size() && std::equal(p, p + n, list[runEnd]->itemData()))
+      ++runEnd;
+  }
+  kept.assign(lastItems.begin() + static_cast<long>(next) + 1, lastItems.begin() + static_cast<long>(runEnd));
+  const size_t joined = kept.size();
+  // The subsets without item d of the base, d < k - 1, in the generator's order.
+  for (long d = 0; d < n && !kept.empty(); ++d) {
+    for (long i = 0, o = 0; i < k; ++i)
+      if (i != d)
+        without[static_cast<size_t>(o++)] = p[i];
+    const auto run = lastItemsAfter(without.data(), p[n]);
+    common.clear();
+    std::set_intersection(kept.begin(), kept.end(), run.first, run.second, std::back_inserter(common));
+    kept.swap(common);
+  }
+  pruned += static_cast<long>(joined - kept.size());
+}
+
+bool VEKAGroupJoin::fill(VEKACandidateGroups& groups, long freeBytes, long& pruned) {
+  if (!ordered)
+    return false;
+  for (;;) {
+    for (; keptAt < kept.size(); ++keptAt) {
+      groups.add(list[next - 1], kept[keptAt]);
+      if (freeBytes - groups.bytes() <= 8192 || groups.size() >= VEKACandidateGroups::kMostCandidates) {
+        ++keptAt;
+        return true;
+      }
+    }
+    if (next >= list.size())
+      return false;
+    join(pruned);
+    ++next;
+  }
+}

@@ -192,8 +192,9 @@ TEST(CandidateGroupsTest, JoinMakesTheGeneratorsCandidatesInItsOrder) {
         }
       }
       EXPECT_FALSE(more);
-      if (room < 10000 && !want.empty())
+      if (room < 10000 && !want.empty()) {
         EXPECT_GT(batches, 1) << "k " << k;
+      }
       EXPECT_EQ(got, want) << "k " << k << " room " << room;
       EXPECT_EQ(pruned, statistics.prunedCount[0]) << "k " << k << " room " << room;
     }

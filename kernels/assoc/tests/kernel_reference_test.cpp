@@ -257,8 +257,9 @@ protected:
       EXPECT_EQ(0u, rules.count(key)) << "twice: " << ::testing::PrintToString(key);
       rules[key] = {rule->supportCount, rule->confidence, rule->lift, rule->confidenceDifference};
       EXPECT_LE(lastItemset, rule->ruleItemset);
-      if (lastItemset == rule->ruleItemset)
+      if (lastItemset == rule->ruleItemset) {
         EXPECT_LT(lastConsequent, consequent.items->get(0));
+      }
       lastItemset = rule->ruleItemset;
       lastConsequent = consequent.items->get(0);
     }

@@ -116,8 +116,9 @@ TEST_P(PassLoopBudgetTest, FrequentItemsetsEqualTheBruteForceCount) {
       // Grouped levels take a few bytes a candidate: they may fit a level in one batch and then
       // run out at a longer one, so the count of passes only says something about runs that
       // reached every level (the grouped batches have a test of their own below).
-      if (c.merge > 0 && run.parameters.maxItemsetLength <= 0)
+      if (c.merge > 0 && run.parameters.maxItemsetLength <= 0) {
         EXPECT_GT(run.feed.opens, probe.feed.opens + 2) << "batches: one more pass each";
+      }
       if (run.parameters.maxItemsetLength > 0) {
         EXPECT_GE(run.parameters.maxItemsetLength, 3);
         EXPECT_EQ(run.frequent.get(run.parameters.maxItemsetLength + 1), nullptr);
@@ -341,8 +342,9 @@ TEST_F(PassFixture, SelectedItemsOnlyAndTheirRests) {
     }
     EXPECT_EQ(gotRests, rests);
     budget = batchBudget(run.statistics, run.frequent);
-    if (batches)
+    if (batches) {
       EXPECT_GT(run.statistics.currentRow, 8) << "several batches per level";
+    }
   }
 }
 

@@ -149,8 +149,9 @@ TEST_F(TransactionTest, DemoLimitHoldsForEveryPass) {
     // The five are held, and the pass that the limit ended gave the source back; or the source
     // left open by the limit reopens.
     EXPECT_EQ(limit != 0 ? 5 : 0, reader.held ? reader.held->count() : 0);
-    if (limit != 0)
+    if (limit != 0) {
       EXPECT_EQ(VEK_CLOSED, data.cursor->getState());
+    }
     EXPECT_EQ(first, pass(data, reader, status));
     EXPECT_EQ(5, lastDemoCount);
     EXPECT_EQ(0, status);

@@ -21,15 +21,6 @@ constexpr int kNumberTextRoom = 32;
 // The one bit pattern under which every NaN is held.
 constexpr uint64_t kCanonicalNaN = 0x7ff8000000000000ull;
 
-// The finaliser of a 64-bit hash: every input bit reaches every output bit.
-uint64_t mix64(uint64_t h) {
-  h ^= h >> 33;
-  h *= 0xff51afd7ed558ccdull;
-  h ^= h >> 33;
-  h *= 0xc4ceb9fe1a85ec53ull;
-  h ^= h >> 33;
-  return h;
-}
 
 // Hash of n bytes, eight at a time. Every byte counts, so texts that share a long prefix still
 // spread over the slots.
@@ -47,7 +38,7 @@ uint32_t textHash(const char* s, size_t n) {
     std::memcpy(&word, s, n);
     h = (h ^ word) * kMultiplier;
   }
-  return static_cast<uint32_t>(mix64(h) >> 32);
+  return static_cast<uint32_t>(vekMix64(h) >> 32);
 }
 
 // The bits under which v is held: 0 and -0 are one value, and so are all NaNs.
@@ -61,7 +52,7 @@ uint64_t realBits(double v) {
   return bits;
 }
 
-uint32_t realHash(uint64_t bits) { return static_cast<uint32_t>(mix64(bits) >> 32); }
+uint32_t realHash(uint64_t bits) { return static_cast<uint32_t>(vekMix64(bits) >> 32); }
 
 // The slot where probing for hash h starts among n slots.
 long startSlot(uint32_t h, long n) { return static_cast<long>((uint64_t(h) * uint64_t(n)) >> 32); }

@@ -9,6 +9,16 @@
 #include <memory>
 #include <vector>
 
+//! The finaliser of a 64-bit hash: every input bit reaches every output bit.
+inline uint64_t vekMix64(uint64_t h) {
+  h ^= h >> 33;
+  h *= 0xff51afd7ed558ccdull;
+  h ^= h >> 33;
+  h *= 0xc4ceb9fe1a85ec53ull;
+  h ^= h >> 33;
+  return h;
+}
+
 class VEKHashTable {
 public:
   //! An empty text table with size slots, growing when count / size exceeds loadLimit.

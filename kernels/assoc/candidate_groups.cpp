@@ -148,19 +148,9 @@ void VEKACandidateGroups::count(const VEKATransaction& transaction) {
     return;
   const long n = transaction.length();
   const long* x = transaction.itemData();
-  items.clear();
-  bool ascending = true;
-  for (long i = 0; i < n; ++i) {
-    if (x[i] < 0 || x[i] >= itemTableSize || !used[static_cast<size_t>(x[i])])
-      continue;
-    const int32_t item = static_cast<int32_t>(x[i]);
-    ascending = ascending && (items.empty() || items.back() < item);
-    items.push_back(item);
-  }
-  if (!ascending) {
-    std::sort(items.begin(), items.end());
-    items.erase(std::unique(items.begin(), items.end()), items.end());
-  }
+  vekACountedItems(x, n, [this](long item) {
+    return item < 0 || item >= itemTableSize || !used[static_cast<size_t>(item)] ? -1 : static_cast<int32_t>(item);
+  }, items);
   transactionLength = static_cast<long>(items.size());
   if (transactionLength < candidateLength)
     return;

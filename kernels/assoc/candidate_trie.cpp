@@ -163,21 +163,9 @@ void VEKACandidateTrie::count(const VEKATransaction& transaction) {
     return;
   const long n = transaction.length();
   const long* x = transaction.itemData();
-  items.clear();
-  bool ascending = true;
-  for (long i = 0; i < n; ++i) {
-    if (x[i] < 0 || x[i] >= static_cast<long>(denseOf.size()))
-      continue;
-    const int32_t d = denseOf[static_cast<size_t>(x[i])];
-    if (d < 0)
-      continue;
-    ascending = ascending && (items.empty() || items.back() < d);
-    items.push_back(d);
-  }
-  if (!ascending) {
-    std::sort(items.begin(), items.end());
-    items.erase(std::unique(items.begin(), items.end()), items.end());
-  }
+  vekACountedItems(x, n, [this](long item) {
+    return item < 0 || item >= static_cast<long>(denseOf.size()) ? -1 : denseOf[static_cast<size_t>(item)];
+  }, items);
   length = static_cast<long>(items.size());
   if (length < shortest)
     return;

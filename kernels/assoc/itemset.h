@@ -5,7 +5,9 @@
 // kernel's own estimates (4-byte slots), which its memory budgets are calibrated to.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
+#include <vector>
 
 #include "common/array.h"
 #include "kernels/assoc/kernel_utils.h"
@@ -198,4 +200,22 @@ double VEKAItemset::expectedFrequency(const ItemStatistics& statistics) const {
     product *= count / transactions;
   }
   return product;
+}
+
+//! The n items at x as the numbers a counting structure gives them, ascending and without repeats:
+//! numberOf(item) is an item's number, negative for an item the structure does not count.
+template <class NumberOf> void vekACountedItems(const long* x, long n, NumberOf numberOf, std::vector<int32_t>& items) {
+  items.clear();
+  bool ascending = true;
+  for (long i = 0; i < n; ++i) {
+    const int32_t number = numberOf(x[i]);
+    if (number < 0)
+      continue;
+    ascending = ascending && (items.empty() || items.back() < number);
+    items.push_back(number);
+  }
+  if (!ascending) {
+    std::sort(items.begin(), items.end());
+    items.erase(std::unique(items.begin(), items.end()), items.end());
+  }
 }

@@ -11,6 +11,7 @@
 #include <memory>
 #include <vector>
 
+#include "common/hash_table.h"
 #include "common/trace.h"
 #include "kernels/assoc/candidate_arena.h"
 #include "kernels/assoc/item_constraints.h"
@@ -266,13 +267,7 @@ private:
   static constexpr size_t kAhead = 8;
 
   static uint64_t finish(uint64_t h, long n) {
-    h ^= static_cast<uint64_t>(n) * 0xc2b2ae3d27d4eb4full;
-    h ^= h >> 33;
-    h *= 0xff51afd7ed558ccdull;
-    h ^= h >> 33;
-    h *= 0xc4ceb9fe1a85ec53ull;
-    h ^= h >> 33;
-    return h;
+    return vekMix64(h ^ static_cast<uint64_t>(n) * 0xc2b2ae3d27d4eb4full);
   }
 
   uint32_t* word(uint32_t at) const { return chunks[at >> kChunkShift] + (at & (kChunkWords - 1)); }

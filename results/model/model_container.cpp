@@ -16,6 +16,7 @@
 
 #include "common/dm_base.h"
 #include "results/model/model_diagnostics.h"
+#include "results/model/text_checksums.h"
 
 using namespace VEKModelLayout;
 
@@ -354,7 +355,7 @@ short VEKModelContainer::compressInto(double ratio, int inBlock, uint8_t* member
     zrc = compress(member + 8, &streamLength, pmml.get(), static_cast<uLong>(L));
   }
   if (zrc == Z_OK) {
-    const uLong crc = crc32(crc32(0L, Z_NULL, 0), pmml.get(), static_cast<uInt>(L));
+    const uLong crc = vekCrc32(0, pmml.get(), static_cast<size_t>(L));
     storedLength = frameMember(member, streamLength, crc, L, adler);
     stored = member;
     method = kMethodGzip;
@@ -452,12 +453,11 @@ short VEKModelContainer::createHeadedModel(const VEKPMMLDeflater& deflated) {
   if (rc < 0)
     return rc;
   const int64_t len = VEKModelLayout::headerLength(n);
-  const std::vector<uint8_t>& member = deflated.member();
-  const int64_t memberLength = static_cast<int64_t>(member.size());
+  const int64_t memberLength = static_cast<int64_t>(deflated.memberLength());
   std::unique_ptr<uint8_t[]> block = allocate(len + memberLength);
   if (!block)
     return vekModelRaise(status, 1802, containerDecimal(len + memberLength).c_str());
-  std::memcpy(block.get() + len, member.data(), member.size());
+  deflated.copyMember(block.get() + len);
   pmml.reset();
   pmmlLength = deflated.textLength();
   std::memcpy(adler, deflated.adler32(), 4);
@@ -486,21 +486,23 @@ struct VEKPMMLDeflater::Stream {
 
 namespace {
 
-// The deflate output grows from this size by doubling; a compressed model text is a small part of
-// the text.
-constexpr size_t kFirstMemberBytes = size_t(1) << 20;
-// The zlib stream starts here: its 2-byte header ends where the 10-byte gzip header ends.
-constexpr size_t kStreamOffset = 8;
+// The member's first block; the blocks after it double in size up to the last size. A compressed
+// model text is a small part of the text.
+constexpr size_t kFirstMemberBlock = size_t(1) << 20;
+constexpr size_t kLargestMemberBlock = size_t(64) << 20;
+// zlib takes at most this many bytes in one call.
+constexpr size_t kLargestFeed = size_t(1) << 30;
 
 } // namespace
 
-VEKPMMLDeflater::VEKPMMLDeflater() : stream(new Stream()), out(kFirstMemberBytes) {
+VEKPMMLDeflater::VEKPMMLDeflater() : stream(new Stream()) {
   std::memset(&stream->z, 0, sizeof stream->z);
-  // The level of compress(), which made every stored model before: the members stay the same.
-  zrc = deflateInit(&stream->z, Z_DEFAULT_COMPRESSION);
+  // The level and memory of compress(), which made every stored model before: the members stay the
+  // same. The raw stream is the deflate data of compress()'s zlib stream; its checksum is taken
+  // here, with the CRC-32, and its header and trailer would only be cut off again.
+  zrc = deflateInit2(&stream->z, Z_DEFAULT_COMPRESSION, Z_DEFLATED, -MAX_WBITS, 8, Z_DEFAULT_STRATEGY);
   stream->open = zrc == Z_OK;
-  crc = crc32(0L, Z_NULL, 0);
-  used = kStreamOffset;
+  append(kGzipHeader, sizeof kGzipHeader);
 }
 
 VEKPMMLDeflater::~VEKPMMLDeflater() {
@@ -509,25 +511,46 @@ VEKPMMLDeflater::~VEKPMMLDeflater() {
 }
 
 void VEKPMMLDeflater::feed(const uint8_t* bytes, size_t n) {
-  if (zrc != Z_OK || n == 0)
-    return;
-  crc = crc32_z(crc, bytes, n);
-  length += static_cast<int64_t>(n);
-  stream->z.next_in = const_cast<Bytef*>(bytes);
-  stream->z.avail_in = static_cast<uInt>(n);
-  run(Z_NO_FLUSH);
+  while (zrc == Z_OK && n > 0) {
+    const size_t piece = std::min(n, kLargestFeed);
+    crc = vekCrc32(crc, bytes, piece);
+    runningAdler = vekAdler32(runningAdler, bytes, piece);
+    length += static_cast<int64_t>(piece);
+    stream->z.next_in = const_cast<Bytef*>(bytes);
+    stream->z.avail_in = static_cast<uInt>(piece);
+    run(Z_NO_FLUSH);
+    bytes += piece;
+    n -= piece;
+  }
+}
+
+VEKPMMLDeflater::Block& VEKPMMLDeflater::roomyBlock() {
+  if (blocks.empty() || blocks.back().used == blocks.back().size) {
+    const size_t size = blocks.empty() ? kFirstMemberBlock : std::min(2 * blocks.back().size, kLargestMemberBlock);
+    blocks.push_back(Block{std::unique_ptr<uint8_t[]>(new uint8_t[size]), size, 0});
+  }
+  return blocks.back();
+}
+
+void VEKPMMLDeflater::append(const uint8_t* bytes, size_t n) {
+  while (n > 0) {
+    Block& block = roomyBlock();
+    const size_t k = std::min(n, block.size - block.used);
+    std::memcpy(block.bytes.get() + block.used, bytes, k);
+    block.used += k;
+    bytes += k;
+    n -= k;
+  }
 }
 
 void VEKPMMLDeflater::run(int flush) {
   z_stream& z = stream->z;
   for (;;) {
-    // Room for the trailer's 4 extra bytes as well when the stream ends.
-    if (out.size() - used < 64)
-      out.resize(2 * out.size());
-    z.next_out = out.data() + used;
-    z.avail_out = static_cast<uInt>(std::min<size_t>(out.size() - used - 4, UINT32_MAX));
+    Block& block = roomyBlock();
+    z.next_out = block.bytes.get() + block.used;
+    z.avail_out = static_cast<uInt>(block.size - block.used);
     const int rc = deflate(&z, flush);
-    used = static_cast<size_t>(z.next_out - out.data());
+    block.used = static_cast<size_t>(z.next_out - block.bytes.get());
     if (rc == Z_STREAM_END)
       return;
     if (rc != Z_OK && rc != Z_BUF_ERROR) {
@@ -549,9 +572,26 @@ int VEKPMMLDeflater::finish() {
   stream->open = false;
   if (zrc != Z_OK)
     return zrc;
-  frameMember(out.data(), used - kStreamOffset, crc, length, adler);
-  out.resize(used + 4);
+  uint8_t trailer[8];
+  putLE32(trailer, crc);
+  putLE32(trailer + 4, static_cast<uint32_t>(length));
+  append(trailer, sizeof trailer);
+  putBE32(adler, runningAdler);
   return Z_OK;
+}
+
+size_t VEKPMMLDeflater::memberLength() const {
+  size_t n = 0;
+  for (const Block& block : blocks)
+    n += block.used;
+  return n;
+}
+
+void VEKPMMLDeflater::copyMember(uint8_t* to) const {
+  for (const Block& block : blocks) {
+    std::memcpy(to, block.bytes.get(), block.used);
+    to += block.used;
+  }
 }
 
 short VEKModelContainer::uncompressPMML() {

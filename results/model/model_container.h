@@ -57,7 +57,8 @@ int64_t vekMaxPMMLBytes();
 
 //! Compresses a PMML text (UTF-16BE) handed over in pieces into the gzip member a container stores,
 //! byte for byte the member that compressing the whole text at once makes: the same deflate stream,
-//! its Adler-32 and the CRC-32 and length of the text.
+//! its Adler-32 and the CRC-32 and length of the text. The member is written into blocks that are
+//! never moved: it is copied once, into the stored model.
 class VEKPMMLDeflater {
 public:
   VEKPMMLDeflater();
@@ -70,8 +71,10 @@ public:
   //! Ends the stream and frames the member; Z_OK, or the first failure of zlib.
   int finish();
 
-  //! The framed member (after finish).
-  const std::vector<uint8_t>& member() const { return out; }
+  //! Bytes of the framed member (after finish).
+  size_t memberLength() const;
+  //! Copies the framed member to to (room for memberLength() bytes).
+  void copyMember(uint8_t* to) const;
   //! Bytes of the text fed.
   int64_t textLength() const { return length; }
   //! The text's Adler-32, as it stands in the inner block (after finish).
@@ -80,14 +83,23 @@ public:
   int status() const { return zrc; }
 
 private:
+  struct Block {
+    std::unique_ptr<uint8_t[]> bytes;
+    size_t size;
+    size_t used;
+  };
+
   void run(int flush);
+  // The last block, after a new one is started when it is full.
+  Block& roomyBlock();
+  void append(const uint8_t* bytes, size_t n);
 
   struct Stream;
   std::unique_ptr<Stream> stream;
-  std::vector<uint8_t> out;
-  size_t used = 0;       // bytes of out written
+  std::vector<Block> blocks;
   int64_t length = 0;
-  unsigned long crc = 0;
+  uint32_t crc = 0;
+  uint32_t runningAdler = 1;
   uint8_t adler[4] = {0, 0, 0, 0};
   int zrc = 0;
 };

@@ -57,11 +57,19 @@ void VEKPMMLCompactor::feedAny(const Unit* p, size_t n) {
       i = end;
       if (i == n)
         break;
-      if (p[i] == '\n')
-        lineBreak();
-      else
+      if (p[i] == '\r') {
         state = kTextCR;
+        ++i;
+        break;
+      }
+      lineBreak();
       ++i;
+      // The indentation after the break, skipped here as kBreak would skip it, without a turn of
+      // the machine per blank: nearly every line of a model has some.
+      while (i < n && (p[i] == ' ' || p[i] == '\t' || p[i] == '\n'))
+        ++i;
+      if (i < n && p[i] != '\r')
+        endBreak(static_cast<char16_t>(p[i]));
       break;
     }
     case kTextCR:

@@ -42,9 +42,18 @@ void appendMiningFields(std::vector<VEKPMMLFieldInfo>& out, const VEKArray<F*>* 
 short VEKHeadedModel::savePMMLFromResult(VEKDResult* result) {
   if (useEncoding(VEKString(""), true) < 0)
     return -2;
+  // The name comes first: the header it gives is made in front of the compressed text, which then
+  // becomes the stored model where it was written.
+  if (!info.modelName) {
+    vekModelTrace(4, "Allocated memory for model name");
+    info.modelName = std::make_unique<VEKString>(result->getName() ? result->getName() : "");
+  }
+  UConverter* converter = getConverter();
+  if (converter != nullptr)
+    setName(*info.modelName, *converter);
   // The text is converted, compacted and compressed as it is written, through buffers of a fixed
   // size: a model text of hundreds of megabytes is never held whole, in any encoding.
-  VEKPMMLDeflater deflater;
+  VEKPMMLDeflater deflater(static_cast<size_t>(headerLengthForName()));
   const int64_t limit = std::min<int64_t>(vekMaxPMMLBytes(), 2 * static_cast<int64_t>(INT32_MAX / 2)) / 2;
   VEKPMMLTextSink sink(modelConverter, static_cast<size_t>(limit),
                        [&deflater](const uint8_t* bytes, size_t n) { deflater.feed(bytes, n); });
@@ -62,13 +71,6 @@ short VEKHeadedModel::savePMMLFromResult(VEKDResult* result) {
     return rc;
 
   vekModelTrace(4, "get trival information");
-  if (!info.modelName) {
-    vekModelTrace(4, "Allocated memory for model name");
-    info.modelName = std::make_unique<VEKString>(result->getName() ? result->getName() : "");
-  }
-  UConverter* converter = getConverter();
-  if (converter != nullptr)
-    setName(*info.modelName, *converter);
   info.pmmlVersion = 2.0;
   info.modelType = result->getResultType();
   setModelType(static_cast<int16_t>(info.modelType));

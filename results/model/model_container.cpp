@@ -16,6 +16,7 @@
 
 #include "common/dm_base.h"
 #include "results/model/model_diagnostics.h"
+#include "results/model/pmml_text_buffer.h"
 #include "results/model/text_checksums.h"
 
 using namespace VEKModelLayout;
@@ -231,6 +232,7 @@ short VEKModelContainer::readHeader(const uint8_t* bytes, size_t length, UConver
   pmmlLength = L;
   storedLength = m == kMethodGzip ? S : L;
   ownedHeader.reset();
+  headerOffset = 0;
   ownedMember.reset();
   oneBlock = false;
   blockLength = -1;
@@ -271,7 +273,7 @@ short VEKModelContainer::createHeader(int inBlock) {
   if (inBlock) {
     if (!oneBlock || !ownedHeader || len > blockLength)
       return vekModelRaise(status, 1817);
-    h = ownedHeader.get();
+    h = headerBlock();
   } else {
     if (oneBlock) { // the member shares the block that is about to go: give it a buffer of its own
       std::unique_ptr<uint8_t[]> member = allocate(storedLength);
@@ -291,6 +293,7 @@ short VEKModelContainer::createHeader(int inBlock) {
       return vekModelRaise(status, 1802, containerDecimal(len).c_str());
     }
     ownedHeader = std::move(block);
+    headerOffset = 0;
     h = ownedHeader.get();
   }
 
@@ -327,8 +330,8 @@ short VEKModelContainer::compressPMML(double ratio, int inBlock) {
   if (inBlock) {
     if (!oneBlock || !ownedHeader || headerLength < 0)
       return vekModelRaise(status, 1817);
-    stored = ownedHeader.get() + headerLength;
-    return compressInto(ratio, 1, ownedHeader.get() + headerLength, blockLength - headerLength);
+    stored = headerBlock() + headerLength;
+    return compressInto(ratio, 1, headerBlock() + headerLength, blockLength - headerLength);
   }
   const int64_t capacity = ratio > 0 ? static_cast<int64_t>(static_cast<double>(L) * ratio) : enlargedCapacity(L, 25);
   vekModelTrace(4, "Allocated memory for compressed PMML");
@@ -394,7 +397,7 @@ short VEKModelContainer::compressInto(double ratio, int inBlock, uint8_t* member
     short rc = enlargeBlock(enlargedCapacity(L, 13));
     if (rc < 0)
       return rc;
-    return compressInto(-1, 1, ownedHeader.get() + headerLength, blockLength - headerLength);
+    return compressInto(-1, 1, headerBlock() + headerLength, blockLength - headerLength);
   }
   dropStored();
   return raiseDeflateFailure(status, zrc);
@@ -409,8 +412,9 @@ short VEKModelContainer::enlargeBlock(int64_t memberCapacity) {
     dropStored();
     return vekModelRaise(status, 1802, containerDecimal(size).c_str());
   }
-  std::memcpy(block.get(), ownedHeader.get(), static_cast<size_t>(headerLength));
+  std::memcpy(block.get(), headerBlock(), static_cast<size_t>(headerLength));
   ownedHeader = std::move(block);
+  headerOffset = 0;
   header = ownedHeader.get();
   blockLength = size;
   stored = ownedHeader.get() + headerLength;
@@ -445,7 +449,7 @@ short VEKModelContainer::createHeadedModel() {
   return 0;
 }
 
-short VEKModelContainer::createHeadedModel(const VEKPMMLDeflater& deflated) {
+short VEKModelContainer::createHeadedModel(VEKPMMLDeflater& deflated) {
   if (deflated.status() != Z_OK)
     return raiseDeflateFailure(status, deflated.status());
   int32_t n = 0;
@@ -454,26 +458,41 @@ short VEKModelContainer::createHeadedModel(const VEKPMMLDeflater& deflated) {
     return rc;
   const int64_t len = VEKModelLayout::headerLength(n);
   const int64_t memberLength = static_cast<int64_t>(deflated.memberLength());
-  std::unique_ptr<uint8_t[]> block = allocate(len + memberLength);
-  if (!block)
-    return vekModelRaise(status, 1802, containerDecimal(len + memberLength).c_str());
-  deflated.copyMember(block.get() + len);
+  std::unique_ptr<uint8_t[]> block;
+  int64_t at = 0; // where the header starts in block
+  if (deflated.memberInOneBlock() && static_cast<int64_t>(deflated.frontRoom()) >= len) {
+    // The member stays where it was written; the header goes into the room in front of it.
+    at = static_cast<int64_t>(deflated.frontRoom()) - len;
+    block = deflated.releaseFirstBlock();
+  } else {
+    block = allocate(len + memberLength);
+    if (!block)
+      return vekModelRaise(status, 1802, containerDecimal(len + memberLength).c_str());
+    deflated.copyMember(block.get() + len);
+  }
   pmml.reset();
   pmmlLength = deflated.textLength();
   std::memcpy(adler, deflated.adler32(), 4);
   method = kMethodGzip;
-  takeBlock(std::move(block), len, len + memberLength);
+  takeBlock(std::move(block), len, len + memberLength, at);
   storedLength = memberLength;
   return createHeader(1);
 }
 
-void VEKModelContainer::takeBlock(std::unique_ptr<uint8_t[]> block, int64_t headerBytes, int64_t blockBytes) {
+int64_t VEKModelContainer::headerLengthForName() const {
+  const size_t n = nameUnits.size();
+  return VEKModelLayout::headerLength(n > static_cast<size_t>(kMaxNameUnits) ? 0 : static_cast<int32_t>(n));
+}
+
+void VEKModelContainer::takeBlock(std::unique_ptr<uint8_t[]> block, int64_t headerBytes, int64_t blockBytes,
+                                  int64_t offset) {
   ownedHeader = std::move(block);
+  headerOffset = offset;
   ownedMember.reset();
-  header = ownedHeader.get();
+  header = headerBlock();
   headerLength = headerBytes;
   blockLength = blockBytes;
-  stored = ownedHeader.get() + headerBytes;
+  stored = header + headerBytes;
   oneBlock = true;
 }
 
@@ -486,22 +505,24 @@ struct VEKPMMLDeflater::Stream {
 
 namespace {
 
-// The member's first block; the blocks after it double in size up to the last size. A compressed
-// model text is a small part of the text.
-constexpr size_t kFirstMemberBlock = size_t(1) << 20;
-constexpr size_t kLargestMemberBlock = size_t(64) << 20;
+// The member's blocks: address space only until written, so one block holds the member of nearly
+// every model, however large. Large pages are asked for beyond the first part, which is all that a
+// small model touches: a large model's member no longer costs a fault per 4 KB page.
+constexpr size_t kMemberBlock = size_t(64) << 20;
+constexpr size_t kSmallPart = size_t(1) << 20;
 // zlib takes at most this many bytes in one call.
 constexpr size_t kLargestFeed = size_t(1) << 30;
 
 } // namespace
 
-VEKPMMLDeflater::VEKPMMLDeflater() : stream(new Stream()) {
+VEKPMMLDeflater::VEKPMMLDeflater(size_t frontRoom) : stream(new Stream()), front(frontRoom) {
   std::memset(&stream->z, 0, sizeof stream->z);
   // The level and memory of compress(), which made every stored model before: the members stay the
   // same. The raw stream is the deflate data of compress()'s zlib stream; its checksum is taken
   // here, with the CRC-32, and its header and trailer would only be cut off again.
   zrc = deflateInit2(&stream->z, Z_DEFAULT_COMPRESSION, Z_DEFLATED, -MAX_WBITS, 8, Z_DEFAULT_STRATEGY);
   stream->open = zrc == Z_OK;
+  roomyBlock().used = front;
   append(kGzipHeader, sizeof kGzipHeader);
 }
 
@@ -526,8 +547,9 @@ void VEKPMMLDeflater::feed(const uint8_t* bytes, size_t n) {
 
 VEKPMMLDeflater::Block& VEKPMMLDeflater::roomyBlock() {
   if (blocks.empty() || blocks.back().used == blocks.back().size) {
-    const size_t size = blocks.empty() ? kFirstMemberBlock : std::min(2 * blocks.back().size, kLargestMemberBlock);
+    const size_t size = std::max(kMemberBlock, blocks.empty() ? 2 * front : 0);
     blocks.push_back(Block{std::unique_ptr<uint8_t[]>(new uint8_t[size]), size, 0});
+    vekAdviseLargePages(blocks.back().bytes.get() + kSmallPart, size - kSmallPart);
   }
   return blocks.back();
 }
@@ -584,14 +606,22 @@ size_t VEKPMMLDeflater::memberLength() const {
   size_t n = 0;
   for (const Block& block : blocks)
     n += block.used;
-  return n;
+  return n - front;
 }
 
 void VEKPMMLDeflater::copyMember(uint8_t* to) const {
-  for (const Block& block : blocks) {
-    std::memcpy(to, block.bytes.get(), block.used);
-    to += block.used;
+  for (size_t i = 0; i < blocks.size(); ++i) {
+    const size_t skip = i == 0 ? front : 0;
+    std::memcpy(to, blocks[i].bytes.get() + skip, blocks[i].used - skip);
+    to += blocks[i].used - skip;
   }
+}
+
+std::unique_ptr<uint8_t[]> VEKPMMLDeflater::releaseFirstBlock() {
+  std::unique_ptr<uint8_t[]> first = std::move(blocks.front().bytes);
+  blocks.clear();
+  front = 0;
+  return first;
 }
 
 short VEKModelContainer::uncompressPMML() {
@@ -668,9 +698,9 @@ void VEKModelContainer::dropStored() {
 }
 
 uint8_t* VEKModelContainer::writableHeader() {
-  const uint8_t* own = ownedHeader.get();
+  uint8_t* own = headerBlock();
   if (own != nullptr && header == own)
-    return ownedHeader.get();
+    return own;
   if (ownedRead && header == ownedRead.get())
     return ownedRead.get();
   // A borrowed buffer is never written: the header moves into a buffer of its own first.
@@ -679,6 +709,7 @@ uint8_t* VEKModelContainer::writableHeader() {
     return nullptr;
   std::memcpy(copy.get(), header, static_cast<size_t>(headerLength));
   ownedHeader = std::move(copy);
+  headerOffset = 0;
   header = ownedHeader.get();
   return ownedHeader.get();
 }

@@ -58,10 +58,12 @@ int64_t vekMaxPMMLBytes();
 //! Compresses a PMML text (UTF-16BE) handed over in pieces into the gzip member a container stores,
 //! byte for byte the member that compressing the whole text at once makes: the same deflate stream,
 //! its Adler-32 and the CRC-32 and length of the text. The member is written into blocks that are
-//! never moved: it is copied once, into the stored model.
+//! never moved, the first with room for the header in front, so that the stored model can be made
+//! in the block it was written in.
 class VEKPMMLDeflater {
 public:
-  VEKPMMLDeflater();
+  //! A deflater whose member starts frontRoom bytes into its first block.
+  explicit VEKPMMLDeflater(size_t frontRoom = 0);
   ~VEKPMMLDeflater();
   VEKPMMLDeflater(const VEKPMMLDeflater&) = delete;
   VEKPMMLDeflater& operator=(const VEKPMMLDeflater&) = delete;
@@ -75,6 +77,12 @@ public:
   size_t memberLength() const;
   //! Copies the framed member to to (room for memberLength() bytes).
   void copyMember(uint8_t* to) const;
+  //! The bytes before the member in the first block.
+  size_t frontRoom() const { return front; }
+  //! Whether the whole member lies in the first block.
+  bool memberInOneBlock() const { return blocks.size() == 1; }
+  //! Gives up the first block (the front room, then the member); the deflater holds no member after.
+  std::unique_ptr<uint8_t[]> releaseFirstBlock();
   //! Bytes of the text fed.
   int64_t textLength() const { return length; }
   //! The text's Adler-32, as it stands in the inner block (after finish).
@@ -97,6 +105,7 @@ private:
   struct Stream;
   std::unique_ptr<Stream> stream;
   std::vector<Block> blocks;
+  size_t front = 0;
   int64_t length = 0;
   uint32_t crc = 0;
   uint32_t runningAdler = 1;
@@ -126,7 +135,9 @@ public:
   short createHeadedModel();
   //! The same from a text compressed as it was made: header and the deflater's member in one block;
   //! the text itself stays compressed until it is needed.
-  short createHeadedModel(const VEKPMMLDeflater& deflated);
+  short createHeadedModel(VEKPMMLDeflater& deflated);
+  //! Bytes of the header that the model's name gives (the name set now; none when it has none).
+  int64_t headerLengthForName() const;
   //! Restores the text from a gzip member. A header that claims a text beyond vekMaxPMMLBytes is
   //! refused (1819) before anything is allocated; the member is inflated where it lies.
   short uncompressPMML();
@@ -180,13 +191,17 @@ private:
   short nameUnitsForHeader(int32_t& n);
   short compressInto(double ratio, int inBlock, uint8_t* member, int64_t capacity);
   short enlargeBlock(int64_t memberCapacity);
-  // Makes block (blockBytes) the one block of header (headerBytes) and member.
-  void takeBlock(std::unique_ptr<uint8_t[]> block, int64_t headerBytes, int64_t blockBytes);
+  // Makes block the one block of header (headerBytes, from offset) and member (blockBytes from
+  // the header on).
+  void takeBlock(std::unique_ptr<uint8_t[]> block, int64_t headerBytes, int64_t blockBytes, int64_t offset = 0);
+  // Where the header starts in ownedHeader (null without one).
+  uint8_t* headerBlock() { return ownedHeader ? ownedHeader.get() + headerOffset : nullptr; }
   void dropStored();
   uint8_t* writableHeader();
 
   const VEKDMBase* status;
   std::unique_ptr<uint8_t[]> ownedHeader; // header of its own, or header + member in one block
+  int64_t headerOffset = 0;               // where in ownedHeader the header starts
   std::unique_ptr<uint8_t[]> ownedMember; // member of its own (not in one block)
   std::unique_ptr<uint8_t[]> ownedRead;   // copy of a buffer read
   const uint8_t* header = nullptr;        // into ownedHeader, ownedRead or a borrowed buffer

@@ -483,7 +483,10 @@ namespace {
 
 // A text compressed in pieces as it is made gives the stored model that compressing it whole gives
 // (creation time aside), whatever the pieces: a repetitive text, and one that hardly compresses,
-// whose member outgrows the deflater's first buffer.
+// whose member outgrows the deflater's first buffer. The member becomes the stored model where it
+// was written when the deflater kept room for the header in front of it (exactly the room, or more),
+// and is copied when it did not; either way the header is the one the container writes again after
+// recompressing the text in its block.
 TEST_F(ModelContainerTest, TextCompressedInPiecesStoresTheSameModel) {
   std::string repetitive;
   for (int i = 0; i < 20000; ++i)
@@ -497,22 +500,33 @@ TEST_F(ModelContainerTest, TextCompressedInPiecesStoresTheSameModel) {
     const std::vector<uint8_t> text = utf16be(*utf8);
     std::vector<uint8_t> whole = build(*utf8, "Rules", 1);
     std::fill(whole.begin() + kCreationTime, whole.begin() + kCreationTime + 4, 0);
-    for (size_t piece : {size_t(7), size_t(4096), text.size()}) {
-      VEKPMMLDeflater deflater;
-      for (size_t at = 0; at < text.size(); at += piece)
-        deflater.feed(text.data() + at, std::min(piece, text.size() - at));
-      ASSERT_EQ(deflater.finish(), Z_OK);
-      VEKModelContainer c(nullptr);
-      c.setName("Rules", VEKString::getDefaultConverter());
-      c.setModelType(1);
-      ASSERT_EQ(c.createHeadedModel(deflater), 0);
-      EXPECT_EQ(c.isOneBlock(), 1);
-      EXPECT_EQ(c.getPMMLText(), nullptr) << "the text stays compressed until needed";
-      std::vector<uint8_t> pieces = storedModel(c);
-      std::fill(pieces.begin() + kCreationTime, pieces.begin() + kCreationTime + 4, 0);
-      EXPECT_TRUE(pieces == whole) << utf8->size() << " characters in pieces of " << piece;
-      ASSERT_EQ(c.uncompressPMML(), 0);
-      EXPECT_TRUE(textOf(c) == text);
+    const size_t headerBytes = static_cast<size_t>(headerLength(5));
+    for (size_t front : {size_t(0), headerBytes - 1, headerBytes, headerBytes + 100}) {
+      for (size_t piece : {size_t(7), size_t(4096), text.size()}) {
+        if (piece == 7 && front != headerBytes)
+          continue; // the pieces do not depend on the room
+        VEKPMMLDeflater deflater(front);
+        for (size_t at = 0; at < text.size(); at += piece)
+          deflater.feed(text.data() + at, std::min(piece, text.size() - at));
+        ASSERT_EQ(deflater.finish(), Z_OK);
+        VEKModelContainer c(nullptr);
+        c.setName("Rules", VEKString::getDefaultConverter());
+        c.setModelType(1);
+        ASSERT_EQ(c.headerLengthForName(), static_cast<int64_t>(headerBytes));
+        ASSERT_EQ(c.createHeadedModel(deflater), 0);
+        EXPECT_EQ(c.isOneBlock(), 1);
+        EXPECT_EQ(c.getPMMLText(), nullptr) << "the text stays compressed until needed";
+        EXPECT_EQ(c.getHeader() + c.getHeaderLength(), c.getStoredPMML());
+        std::vector<uint8_t> pieces = storedModel(c);
+        std::fill(pieces.begin() + kCreationTime, pieces.begin() + kCreationTime + 4, 0);
+        EXPECT_TRUE(pieces == whole) << utf8->size() << " characters in pieces of " << piece << ", room " << front;
+        ASSERT_EQ(c.uncompressPMML(), 0);
+        EXPECT_TRUE(textOf(c) == text);
+        ASSERT_EQ(c.compressPMML(0.2, 1), 0);
+        std::vector<uint8_t> again = storedModel(c);
+        std::fill(again.begin() + kCreationTime, again.begin() + kCreationTime + 4, 0);
+        EXPECT_TRUE(again == whole) << "recompressed, room " << front;
+      }
     }
   }
 }

@@ -65,7 +65,7 @@ public:
     } else {
       put("\">\n");
       for (long j = 0; j < n; ++j)
-        put(itemRef(ids->items[j]));
+        putItemRef(ids->items[j]);
       put(indent);
       put("</Itemset>\n");
     }
@@ -141,6 +141,30 @@ private:
     return supports[static_cast<size_t>(count)] = scratch;
   }
 
+  // The line of a reference to item. Most lines of a model are such lines, and a call of memcpy
+  // for each cost more than its bytes: a line kept in a slot is copied with the slot's fixed size
+  // (the text has room behind what it holds) and only its own bytes are counted.
+  void putItemRef(long item) {
+    const size_t at = static_cast<size_t>(item);
+    if (item >= 0 && at < refLengths.size() && refLengths[at] != 0) {
+      if (used + kSlot > text.size())
+        text.resize(std::max(2 * text.size(), used + kSlot));
+      std::memcpy(text.data() + used, &refSlots[at * kSlot], kSlot);
+      used += refLengths[at];
+      return;
+    }
+    const std::string& line = itemRef(item);
+    put(line);
+    if (item < 0 || item >= kKeptPieces || line.size() > kSlot)
+      return;
+    if (at >= refLengths.size()) {
+      refLengths.resize(at + 1, 0);
+      refSlots.resize((at + 1) * kSlot, '\0');
+    }
+    std::memcpy(&refSlots[at * kSlot], line.data(), line.size());
+    refLengths[at] = static_cast<uint8_t>(line.size());
+  }
+
   // The whole line of a reference to item, one level deeper than the itemset.
   const std::string& itemRef(long item) {
     const bool kept = item >= 0 && item < kKeptPieces;
@@ -167,6 +191,9 @@ private:
   std::string scratch;
   std::vector<std::string> supports;
   std::vector<std::string> itemRefs;
+  static constexpr size_t kSlot = 64;
+  std::vector<char> refSlots;        // kSlot bytes per item: its reference line, then zeros
+  std::vector<uint8_t> refLengths;   // bytes of each slot's line; 0 while the item has none
 };
 
 }  // namespace

@@ -520,10 +520,11 @@ VEKPMMLDeflater::VEKPMMLDeflater(size_t frontRoom) : stream(new Stream()), front
   // The level and memory of compress(), which made every stored model before: the members stay the
   // same. The raw stream is the deflate data of compress()'s zlib stream; its checksum is taken
   // here, with the CRC-32, and its header and trailer would only be cut off again.
-  zrc = deflateInit2(&stream->z, Z_DEFAULT_COMPRESSION, Z_DEFLATED, -MAX_WBITS, 8, Z_DEFAULT_STRATEGY);
-  stream->open = zrc == Z_OK;
+  // The first block before the stream: a block that cannot be had leaves no stream open.
   roomyBlock().used = front;
   append(kGzipHeader, sizeof kGzipHeader);
+  zrc = deflateInit2(&stream->z, Z_DEFAULT_COMPRESSION, Z_DEFLATED, -MAX_WBITS, 8, Z_DEFAULT_STRATEGY);
+  stream->open = zrc == Z_OK;
 }
 
 VEKPMMLDeflater::~VEKPMMLDeflater() {

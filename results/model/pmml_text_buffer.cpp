@@ -180,7 +180,7 @@ void VEKPMMLCompactor::endBreak(char16_t next) {
 // A model text runs to hundreds of megabytes, and byte by byte a pass over it costs as much as
 // writing it: the check goes in fixed blocks, which the compiler turns into vector code.
 bool vekAnyHighBit(const uint8_t* bytes, size_t length) {
-  constexpr size_t kBlock = 32;
+  constexpr size_t kBlock = 256;
   size_t i = 0;
   for (; i + kBlock <= length; i += kBlock) {
     uint8_t high = 0;

@@ -155,6 +155,21 @@ TEST(PMMLTextSink, HandsOnTheWholeTextConvertedAndCompacted) {
   }
 }
 
+// The check for bytes that are not ASCII finds one byte with its high bit wherever it lies: in a
+// whole block of the check, at either end of one, or in what follows the last.
+TEST(PMMLTextSink, AnyHighBitFindsOneByteAnywhere) {
+  for (size_t length : {size_t(0), size_t(1), size_t(255), size_t(256), size_t(257), size_t(700)}) {
+    std::vector<uint8_t> bytes(length, 'a');
+    EXPECT_FALSE(vekAnyHighBit(bytes.data(), length)) << length;
+    for (size_t at = 0; at < length; ++at) {
+      bytes[at] = 0x80;
+      EXPECT_TRUE(vekAnyHighBit(bytes.data(), length)) << length << " " << at;
+      bytes[at] = 0x7F;
+    }
+    EXPECT_FALSE(vekAnyHighBit(bytes.data(), length)) << length;
+  }
+}
+
 // Bytes beyond the limit are counted, not converted: the caller refuses the text by its length.
 TEST(PMMLTextSink, CountsButStopsConvertingBeyondItsLimit) {
   UErrorCode status = U_ZERO_ERROR;

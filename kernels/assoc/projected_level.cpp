@@ -12,6 +12,8 @@ namespace {
 
 // Positions in the store are 32-bit.
 constexpr long kMostEntries = 0xfffffff0L;
+// How many transactions ahead of the one being copied are fetched.
+constexpr uint32_t kAhead = 8;
 
 uint64_t prefixHash(const int32_t* items, long n) {
   uint64_t h = 0;
@@ -199,9 +201,9 @@ void VEKAProjectedLevel::plan() {
 }
 
 long VEKAProjectedLevel::bytesFor(long entries) const {
-  // The store, the positions of the roots and of one node's children per depth below them, and
-  // the item maps of the counting.
-  return 4 * (k + 1) * entries + 8 * itemTableSize;
+  // The store, the positions of the roots, one root's copy of its transactions with their
+  // positions, those of one node's children per depth below, and the item maps of the counting.
+  return 4 * (k + 3) * entries + 8 * itemTableSize;
 }
 
 void VEKAProjectedLevel::startStore(long expected, long limit) {
@@ -277,8 +279,43 @@ void VEKAProjectedLevel::count(long minSupport) {
   }
   for (const Range& r : roots)
     childOf[static_cast<size_t>(flat[r.low * width])] = -1;
-  for (size_t r = 0; r < roots.size(); ++r)
-    descend(1, roots[r].low, roots[r].high, at.data() + offsets[r], offsets[r + 1] - offsets[r]);
+  // Each root's transactions are copied together (the root's item, the items after it and the end
+  // mark) before its trie is followed: the walk below then reads a few kilobytes over and over
+  // rather than jumping through the whole store for every prefix.
+  // Only the items of the root's itemsets can follow it in a candidate (each candidate's last item
+  // ends one of them too): the copy keeps those alone.
+  std::vector<uint32_t> relevant(static_cast<size_t>(itemTableSize), 0);
+  for (size_t r = 0; r < roots.size(); ++r) {
+    const uint32_t stamp = static_cast<uint32_t>(r + 1);
+    for (size_t i = roots[r].low; i < roots[r].high; ++i)
+      for (size_t d = 1; d < width; ++d)
+        relevant[static_cast<size_t>(flat[i * width + d])] = stamp;
+    rootData.clear();
+    rootAt.clear();
+    for (uint32_t e = offsets[r]; e < offsets[r + 1]; ++e) {
+      // The transactions lie apart in the store: the ones a few steps ahead are fetched early.
+      if (e + kAhead < offsets[r + 1])
+        __builtin_prefetch(store.data() + at[e + kAhead]);
+      const size_t start = rootData.size();
+      const int32_t* from = store.data() + at[e];
+      rootData.push_back(*from);
+      for (const int32_t* q = from + 1; *q >= 0; ++q)
+        if (relevant[static_cast<size_t>(*q)] == stamp)
+          rootData.push_back(*q);
+      // A candidate needs k items after its first.
+      if (static_cast<long>(rootData.size() - start) - 1 < k) {
+        rootData.resize(start);
+        continue;
+      }
+      rootData.push_back(-1);
+      rootAt.push_back(static_cast<uint32_t>(start));
+    }
+    data = rootData.data();
+    descend(1, roots[r].low, roots[r].high, rootAt.data(), rootAt.size());
+  }
+  data = nullptr;
+  rootData = std::vector<int32_t>();
+  rootAt = std::vector<uint32_t>();
   store = std::vector<int32_t>();
   buffers = std::vector<std::vector<uint32_t>>();
   childLists = std::vector<std::vector<Child>>();
@@ -311,7 +348,7 @@ void VEKAProjectedLevel::descend(long depth, uint32_t low, uint32_t high, const 
   if (children.empty())
     return;
   for (size_t e = 0; e < n; ++e)
-    for (const int32_t* q = store.data() + at[e] + 1; *q >= 0; ++q) {
+    for (const int32_t* q = data + at[e] + 1; *q >= 0; ++q) {
       const int32_t c = childOf[static_cast<size_t>(*q)];
       if (c >= 0)
         ++children[static_cast<size_t>(c)].size;
@@ -325,10 +362,10 @@ void VEKAProjectedLevel::descend(long depth, uint32_t low, uint32_t high, const 
   std::vector<uint32_t>& buffer = buffers[static_cast<size_t>(depth)];
   buffer.resize(total);
   for (size_t e = 0; e < n; ++e)
-    for (const int32_t* q = store.data() + at[e] + 1; *q >= 0; ++q) {
+    for (const int32_t* q = data + at[e] + 1; *q >= 0; ++q) {
       const int32_t c = childOf[static_cast<size_t>(*q)];
       if (c >= 0)
-        buffer[children[static_cast<size_t>(c)].fill++] = static_cast<uint32_t>(q - store.data());
+        buffer[children[static_cast<size_t>(c)].fill++] = static_cast<uint32_t>(q - data);
     }
   for (const Child& c : children)
     childOf[static_cast<size_t>(flat[c.low * width + static_cast<size_t>(depth)])] = -1;
@@ -344,7 +381,7 @@ void VEKAProjectedLevel::countBase(uint32_t base, const uint32_t* at, size_t n) 
     candidateSlot[static_cast<size_t>(kept[j])] = static_cast<uint32_t>(j + 1);
   counters.assign(m + 1, 0);
   for (size_t e = 0; e < n; ++e)
-    for (const int32_t* q = store.data() + at[e] + 1; *q >= 0; ++q)
+    for (const int32_t* q = data + at[e] + 1; *q >= 0; ++q)
       ++counters[candidateSlot[static_cast<size_t>(*q)]];
   for (size_t j = 0; j < m; ++j) {
     candidateSlot[static_cast<size_t>(kept[j])] = 0;

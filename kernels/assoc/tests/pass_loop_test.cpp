@@ -280,7 +280,7 @@ TEST_P(ProjectedLevelsTest, GiveWhatTheGroupedLevelsGive) {
   }
   if (c.budget == 2) {
     EXPECT_TRUE(grouped.feed.opens > probe.feed.opens || grouped.parameters.maxItemsetLength == 2)
-        << c.name << ": the third level in batches" << probe.statistics.memoryBytes[2] << " " << probe.statistics.memoryBytes[1] << " " << probe.statistics.candidateCount[2] << " " << probe.frequent.get(2)->size() << " " << grouped.statistics.currentRow << " " << probe.statistics.itemsetLength[2] << " " << grouped.statistics.itemsetLength[2];
+        << c.name << ": the third level in batches";
   }
   // No brute force over so many baskets: the grouped levels are the reference.
   if (c.budget > 0)

@@ -12,6 +12,8 @@ namespace {
 
 // Positions in the store are 32-bit.
 constexpr long kMostEntries = 0xfffffff0L;
+// The most counters of a node's square of base pairs (a megabyte).
+constexpr long kMostPairCells = 1L << 18;
 // How many transactions ahead of the one being copied are fetched.
 constexpr uint32_t kAhead = 8;
 
@@ -319,6 +321,7 @@ void VEKAProjectedLevel::count(long minSupport) {
   store = std::vector<int32_t>();
   buffers = std::vector<std::vector<uint32_t>>();
   childLists = std::vector<std::vector<Child>>();
+  pairCounts = std::vector<uint32_t>();
 }
 
 // The node of the itemsets low .. high - 1, which share their first depth items, occurring at the
@@ -328,6 +331,10 @@ void VEKAProjectedLevel::descend(long depth, uint32_t low, uint32_t high, const 
   examinedCount += static_cast<long>(n);
   if (depth == k) {
     countBase(low, at, n);
+    return;
+  }
+  if (depth == k - 1 && static_cast<long>(high - low) * static_cast<long>(high - low) <= kMostPairCells) {
+    countPairs(low, high, at, n);
     return;
   }
   const size_t width = static_cast<size_t>(k);
@@ -372,6 +379,46 @@ void VEKAProjectedLevel::descend(long depth, uint32_t low, uint32_t high, const 
   for (const Child& c : children)
     if (c.size > 0)
       descend(depth + 1, c.low, c.high, buffer.data() + c.from, c.size);
+}
+
+// The bases low .. high - 1 below one node, whose candidates' last items are the bases' own last
+// items (a candidate's subset without its base's last item is a sibling base): every pair of them
+// in the node's transactions is counted at once in a square of counters, which spares sorting the
+// positions out by base and walking each base's transactions again.
+void VEKAProjectedLevel::countPairs(uint32_t low, uint32_t high, const uint32_t* at, size_t n) {
+  const size_t m = high - low;
+  for (uint32_t i = low; i < high; ++i)
+    childOf[static_cast<size_t>(lastItems[i])] = static_cast<int32_t>(i - low);
+  pairCounts.assign(m * m, 0);
+  for (size_t e = 0; e < n; ++e) {
+    pairItems.clear();
+    for (const int32_t* q = data + at[e] + 1; *q >= 0; ++q) {
+      const int32_t c = childOf[static_cast<size_t>(*q)];
+      if (c >= 0)
+        pairItems.push_back(static_cast<uint32_t>(c));
+    }
+    const size_t held = pairItems.size();
+    for (size_t x = 0; x + 1 < held; ++x) {
+      uint32_t* row = pairCounts.data() + pairItems[x] * m;
+      for (size_t y = x + 1; y < held; ++y)
+        ++row[pairItems[y]];
+    }
+  }
+  for (uint32_t i = low; i < high; ++i) {
+    if (begins[i + 1] == begins[i])
+      continue;
+    join(i, kept);
+    const uint32_t* row = pairCounts.data() + (i - low) * m;
+    for (size_t j = 0; j < kept.size(); ++j) {
+      const uint32_t c = row[static_cast<size_t>(childOf[static_cast<size_t>(kept[j])])];
+      supportSum += c;
+      examinedCount += c;
+      if (static_cast<long>(c) >= minimum)
+        frequent.push_back({i, begins[i] + static_cast<uint32_t>(j), kept[j], c});
+    }
+  }
+  for (uint32_t i = low; i < high; ++i)
+    childOf[static_cast<size_t>(lastItems[i])] = -1;
 }
 
 void VEKAProjectedLevel::countBase(uint32_t base, const uint32_t* at, size_t n) {

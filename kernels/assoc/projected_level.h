@@ -75,6 +75,7 @@ private:
   bool runOf(const int32_t* prefix, uint32_t& begin, uint32_t& end) const;
   void descend(long depth, uint32_t low, uint32_t high, const uint32_t* at, size_t n);
   void countBase(uint32_t base, const uint32_t* at, size_t n);
+  void countPairs(uint32_t low, uint32_t high, const uint32_t* at, size_t n);
 
   long k = 0;
   const long itemTableSize;
@@ -128,6 +129,9 @@ private:
   std::vector<int32_t> childOf;
   std::vector<uint32_t> candidateSlot;
   std::vector<uint32_t> counters;
+  // The square of the pairs of one node's bases, and one transaction's bases.
+  std::vector<uint32_t> pairCounts;
+  std::vector<uint32_t> pairItems;
   std::vector<int32_t> kept;
   long minimum = 0;
   long supportSum = 0;

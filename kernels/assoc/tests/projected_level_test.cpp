@@ -213,6 +213,69 @@ INSTANTIATE_TEST_SUITE_P(
                       DataCase{"sixItems", 6, 16, 150, 9, 14, 5, 4, 1, 16}),
     [](const ::testing::TestParamInfo<DataCase>& info) { return std::string(info.param.name); });
 
+// A node with more bases below it than its square of pair counters may take: its bases are counted
+// one by one from the positions sorted out by base, with the same counts.
+TEST(ProjectedLevelTest, NodeOfManyBasesCountsBaseByBase) {
+  const long items = 1400;
+  VEKAHashTree level(8, 64);
+  std::vector<Items> candidates;
+  for (long x = 1; x + 1 < items; ++x) {
+    level.insert(new VEKAItemset(2, Items{0, x}.data(), 0));
+    if (x % 2 == 1) {
+      level.insert(new VEKAItemset(2, Items{x, x + 1}.data(), 0));
+      candidates.push_back({0, x, x + 1});
+    }
+  }
+  level.insert(new VEKAItemset(2, Items{0, items - 1}.data(), 0));
+  VEKAProjectedLevel projected(level, items);
+  ASSERT_TRUE(projected.inItemOrder());
+  projected.plan();
+  ASSERT_EQ(projected.candidates(), static_cast<long>(candidates.size()));
+  std::mt19937 random(3);
+  std::vector<Items> transactions;
+  for (int t = 0; t < 300; ++t) {
+    std::set<long> chosen{0};
+    while (chosen.size() < 40)
+      chosen.insert(static_cast<long>(random() % static_cast<unsigned>(items)));
+    // Runs of neighbours, so that the candidates occur.
+    for (long x = 1 + t % 7; x + 1 < items; x += 97) {
+      chosen.insert(x);
+      chosen.insert(x + 1);
+    }
+    transactions.emplace_back(chosen.begin(), chosen.end());
+  }
+  long entries = 0;
+  for (const Items& t : transactions)
+    entries += static_cast<long>(t.size()) + 1;
+  projected.startStore(entries, entries);
+  VEKATransaction transaction(200);
+  for (const Items& t : transactions) {
+    fillTransaction(transaction, t);
+    projected.keep(transaction);
+  }
+  projected.count(3);
+  std::vector<std::pair<Items, long>> want;
+  long sum = 0;
+  for (const Items& c : candidates) {
+    long count = 0;
+    for (const Items& t : transactions)
+      count += isSubset(c, t) ? 1 : 0;
+    sum += count;
+    if (count >= 3)
+      want.emplace_back(c, count);
+  }
+  ASSERT_FALSE(want.empty());
+  std::vector<std::pair<Items, long>> got;
+  // A root leaf: the tree's order is the join's.
+  for (const long i : projected.frequentInTreeOrder(1L << 20, 64)) {
+    Items c(3);
+    projected.itemsOf(i, c.data());
+    got.emplace_back(c, projected.support(i));
+  }
+  EXPECT_EQ(got, want);
+  EXPECT_EQ(projected.candidateSupport(), sum);
+}
+
 // Past its limit the store keeps nothing more and says so; a transaction too short to hold a
 // candidate is not kept at all.
 TEST(ProjectedLevelTest, StoreStopsAtItsLimit) {

@@ -204,8 +204,9 @@ void VEKAProjectedLevel::plan() {
 
 long VEKAProjectedLevel::bytesFor(long entries) const {
   // The store, the positions of the roots, one root's copy of its transactions with their
-  // positions, those of one node's children per depth below, and the item maps of the counting.
-  return 4 * (k + 3) * entries + 8 * itemTableSize;
+  // positions, those of one node's children per depth below, the item maps of the counting and
+  // the largest square of pair counters.
+  return 4 * (k + 3) * entries + 12 * itemTableSize + 4 * kMostPairCells;
 }
 
 void VEKAProjectedLevel::startStore(long expected, long limit) {

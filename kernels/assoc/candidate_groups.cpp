@@ -60,12 +60,31 @@ void VEKACandidateGroups::clear() {
   }
 }
 
-long VEKACandidateGroups::bytes() const {
+namespace {
+
+long groupBytes(long candidateLength, long itemTableSize, long candidates, long groupSlots, long groupSize,
+                long bitsSize) {
   const long perCandidate = static_cast<long>(sizeof(int32_t) + sizeof(uint32_t)) + kBitBytes;
-  const long perGroup = static_cast<long>(sizeof(Group) + sizeof(GroupBits)) +
-                        (candidateLength - 1) * static_cast<long>(sizeof(int32_t) + sizeof(uint32_t));
+  const long perGroup = groupSize + bitsSize + (candidateLength - 1) * static_cast<long>(sizeof(int32_t) + sizeof(uint32_t));
   const long maps = itemTableSize * static_cast<long>(2 * sizeof(int32_t) + 1);
-  return perCandidate * size() + perGroup * static_cast<long>(groups.capacity()) + maps;
+  return perCandidate * candidates + perGroup * groupSlots + maps;
+}
+
+} // namespace
+
+long VEKACandidateGroups::bytes() const {
+  return groupBytes(candidateLength, itemTableSize, size(), static_cast<long>(groups.capacity()),
+                    static_cast<long>(sizeof(Group)), static_cast<long>(sizeof(GroupBits)));
+}
+
+long VEKACandidateGroups::bytesFor(long length, long itemTableSize, long candidates, long groups) {
+  // The groups are appended one by one to an array that doubles when full.
+  long slots = 0;
+  if (groups > 0)
+    for (slots = 1; slots < groups; slots *= 2) {
+    }
+  return groupBytes(length < 2 ? 2 : length, itemTableSize < 0 ? 0 : itemTableSize, candidates, slots,
+                    static_cast<long>(sizeof(Group)), static_cast<long>(sizeof(GroupBits)));
 }
 
 long VEKACandidateGroups::groupOf(long candidate) const {
@@ -253,37 +272,47 @@ void VEKACandidateGroups::reachGroup(uint32_t group, long from) {
 // Below the candidates' length the path is that of the base, so the leaf depths follow from the
 // group sizes.
 std::vector<long> VEKACandidateGroups::frequentInTreeOrder(long minSupport, long leafSize, long fanout) const {
-  struct Chosen {
-    uint32_t group;
-    uint32_t candidate;
-  };
-  std::vector<Chosen> chosen;
+  std::vector<VEKAGroupedCandidate> chosen;
   for (size_t g = 0; g < groups.size(); ++g) {
     const uint32_t end = g + 1 < groups.size() ? groups[g + 1].begin : static_cast<uint32_t>(last.size());
     for (uint32_t i = groups[g].begin; i < end; ++i)
       if (static_cast<long>(counts[i]) >= minSupport)
-        chosen.push_back({static_cast<uint32_t>(g), i});
-  }
-  std::vector<long> order(chosen.size());
-  if (size() <= leafSize) {
-    for (size_t i = 0; i < chosen.size(); ++i)
-      order[i] = chosen[i].candidate;
-    return order;
+        chosen.push_back({static_cast<uint32_t>(g), i, last[i]});
   }
   const long n = candidateLength - 1;
-  std::vector<long> masks(static_cast<size_t>(candidateLength));
-  for (long d = 0; d < candidateLength; ++d) {
+  std::vector<int32_t> baseItems(groups.size() * static_cast<size_t>(n));
+  std::vector<const int32_t*> bases(groups.size());
+  std::vector<uint32_t> begins(groups.size() + 1, static_cast<uint32_t>(last.size()));
+  for (size_t g = 0; g < groups.size(); ++g) {
+    int32_t* to = baseItems.data() + g * static_cast<size_t>(n);
+    std::copy(groups[g].base->itemData(), groups[g].base->itemData() + n, to);
+    bases[g] = to;
+    begins[g] = groups[g].begin;
+  }
+  vekAOrderAsTree(chosen, candidateLength, bases, begins, leafSize, fanout);
+  std::vector<long> order(chosen.size());
+  for (size_t i = 0; i < chosen.size(); ++i)
+    order[i] = chosen[i].candidate;
+  return order;
+}
+
+void vekAOrderAsTree(std::vector<VEKAGroupedCandidate>& chosen, long length, const std::vector<const int32_t*>& bases,
+                     const std::vector<uint32_t>& begins, long leafSize, long fanout) {
+  const size_t groupCount = bases.size();
+  if (groupCount == 0 || static_cast<long>(begins[groupCount]) <= leafSize)
+    return;
+  const long n = length - 1;
+  std::vector<long> masks(static_cast<size_t>(length));
+  for (long d = 0; d < length; ++d) {
     const long shift = 2 * d;
     const long quarter = shift < 62 ? fanout >> shift : 0;
     masks[static_cast<size_t>(d)] = std::max(quarter, 64L) - 1;
   }
-  const auto baseHash = [&](uint32_t g, long d) {
-    return groups[g].base->itemData()[d] & masks[static_cast<size_t>(d)];
-  };
+  const auto baseHash = [&](uint32_t g, long d) { return bases[g][d] & masks[static_cast<size_t>(d)]; };
   // Groups by their path; then, depth by depth, the runs of one path give each group the first
   // depth whose node is a leaf.
-  std::vector<uint32_t> byPath(groups.size());
-  for (size_t g = 0; g < groups.size(); ++g)
+  std::vector<uint32_t> byPath(groupCount);
+  for (size_t g = 0; g < groupCount; ++g)
     byPath[g] = static_cast<uint32_t>(g);
   std::sort(byPath.begin(), byPath.end(), [&](uint32_t a, uint32_t b) {
     for (long d = 0; d < n; ++d) {
@@ -293,11 +322,8 @@ std::vector<long> VEKACandidateGroups::frequentInTreeOrder(long minSupport, long
     }
     return a < b;
   });
-  const auto groupSize = [&](uint32_t g) {
-    const uint32_t end = g + 1 < groups.size() ? groups[g + 1].begin : static_cast<uint32_t>(last.size());
-    return static_cast<long>(end - groups[g].begin);
-  };
-  std::vector<uint8_t> leafDepth(groups.size(), 0);
+  const auto groupSize = [&](uint32_t g) { return static_cast<long>(begins[g + 1] - begins[g]); };
+  std::vector<uint8_t> leafDepth(groupCount, 0);
   for (long d = 1; d <= n; ++d) {
     for (size_t start = 0; start < byPath.size();) {
       size_t end = start + 1;
@@ -318,20 +344,17 @@ std::vector<long> VEKACandidateGroups::frequentInTreeOrder(long minSupport, long
     }
   }
   // Unset: the candidates end at their length, below the bases' path.
-  const auto depthOf = [&](uint32_t g) { return leafDepth[g] != 0 ? static_cast<long>(leafDepth[g]) : candidateLength; };
-  std::sort(chosen.begin(), chosen.end(), [&](const Chosen& a, const Chosen& b) {
+  const auto depthOf = [&](uint32_t g) { return leafDepth[g] != 0 ? static_cast<long>(leafDepth[g]) : length; };
+  std::sort(chosen.begin(), chosen.end(), [&](const VEKAGroupedCandidate& a, const VEKAGroupedCandidate& b) {
     const long shared = std::min(depthOf(a.group), depthOf(b.group));
     for (long d = 0; d < shared; ++d) {
-      const long ha = d < n ? baseHash(a.group, d) : last[a.candidate] & masks[static_cast<size_t>(d)];
-      const long hb = d < n ? baseHash(b.group, d) : last[b.candidate] & masks[static_cast<size_t>(d)];
+      const long ha = d < n ? baseHash(a.group, d) : a.last & masks[static_cast<size_t>(d)];
+      const long hb = d < n ? baseHash(b.group, d) : b.last & masks[static_cast<size_t>(d)];
       if (ha != hb)
         return ha < hb;
     }
     return a.candidate < b.candidate;
   });
-  for (size_t i = 0; i < chosen.size(); ++i)
-    order[i] = chosen[i].candidate;
-  return order;
 }
 
 // ---- the join ----------------------------------------------------------------------------------
@@ -366,6 +389,11 @@ VEKAGroupJoin::VEKAGroupJoin(const VEKAHashTree& level, long itemTableSize) {
 long VEKAGroupJoin::memorySize() const {
   return static_cast<long>(sizeof(*this) + sizeof(const VEKAItemset*) * list.capacity() +
                            sizeof(int32_t) * (lastItems.capacity() + kept.capacity() + common.capacity()));
+}
+
+long VEKAGroupJoin::memorySizeOf(long itemsets) {
+  return static_cast<long>(sizeof(VEKAGroupJoin)) +
+         static_cast<long>(sizeof(const VEKAItemset*) + sizeof(int32_t)) * std::max(itemsets, 0L);
 }
 
 std::pair<const int32_t*, const int32_t*> VEKAGroupJoin::lastItemsAfter(const long* prefix, long above) const {

@@ -54,6 +54,9 @@ public:
   //! Bytes the candidates and their counting take: per candidate its last item, its count and at
   //! most four bytes of its group's bit set, per group its base and trie nodes, and the item maps.
   long bytes() const;
+  //! What bytes() gives once candidates in groups groups are added to a new instance of length over
+  //! itemTableSize items: the figure the first batch of a level is held to.
+  static long bytesFor(long length, long itemTableSize, long candidates, long groups);
   //! Candidate length.
   long length() const { return candidateLength; }
 
@@ -120,6 +123,21 @@ private:
   long reachedCount = 0;
 };
 
+//! A candidate chosen for the order of the tree: its group, its place in the order added and its
+//! last item.
+struct VEKAGroupedCandidate {
+  uint32_t group;
+  uint32_t candidate;
+  int32_t last;
+};
+
+//! Sorts chosen, given in the order added, into the order the walk of a candidate hash tree of
+//! leafSize and fanout visits them, the tree filled with every candidate of the groups in the order
+//! added: group g has the length - 1 base items at bases[g] and the candidates begins[g] ..
+//! begins[g + 1] - 1 (begins has one entry more, the total).
+void vekAOrderAsTree(std::vector<VEKAGroupedCandidate>& chosen, long length, const std::vector<const int32_t*>& bases,
+                     const std::vector<uint32_t>& begins, long leafSize, long fanout);
+
 //! The join of one level's itemsets (length k >= 2) into the candidates of the next, in the order
 //! and with the subset check of the candidate generator's prefix join, made a base at a time: the
 //! candidates of base p are the items above its last that follow p's first k - 1 items in the
@@ -138,6 +156,8 @@ public:
   bool inItemOrder() const { return ordered; }
   //! Bytes the join holds: the sorted list of the level and the item runs of one base.
   long memorySize() const;
+  //! What memorySize gives before the first fill for a level of itemsets itemsets in item order.
+  static long memorySizeOf(long itemsets);
   //! Adds the next candidates to groups until every one is made (false) or an addition leaves free
   //! bytes minus the groups' bytes at 8192 or less (true: memory full); pruned grows by the joined
   //! pairs that a missing subset rules out.

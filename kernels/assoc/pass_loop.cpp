@@ -19,6 +19,7 @@
 #include "kernels/assoc/item_statistics.h"
 #include "kernels/assoc/kernel_settings.h"
 #include "kernels/assoc/pair_pass.h"
+#include "kernels/assoc/projected_level.h"
 #include "kernels/assoc/subset_supports.h"
 #include "kernels/assoc/taxonomy_pruning.h"
 
@@ -63,6 +64,7 @@ private:
   // level whose candidates were counted). False when memory ran out; status negative on a stop.
   bool level(short& status, long& k);
   bool groupedLevel(short& status, long k, bool& finished);
+  int projectedLevel(short& status, long k, bool& finished);
   bool rowsMayPay(long candidates, long length) const;
   void mergedPass(short& status, long& k, VEKAHashTree& candidates, VEKACandidateArena& arena,
                   std::unique_ptr<VEKACandidateGenerator>& generator, double expectedMisses);
@@ -363,6 +365,11 @@ bool PassLoop::groupedLevel(short& status, long k, bool& finished) {
   // dropped.
   if (rowsMayPay(frequent.get(k)->size(), length))
     return false;
+  if (data.projectedLevels) {
+    const int projected = projectedLevel(status, k, finished);
+    if (projected != 0)
+      return projected > 0;
+  }
   VEKAGroupJoin join(*frequent.get(k), itemStatistics.itemTableSize);
   if (!join.inItemOrder())
     return false;
@@ -448,6 +455,102 @@ bool PassLoop::groupedLevel(short& status, long k, bool& finished) {
   memory.candidateGenerator = 0;
   finished = !full;
   return true;
+}
+
+// The grouped level without its candidates held, where that changes nothing but the cost: when the
+// grouped batch would have held every candidate at once and the level is neither merged nor left to
+// rows of transaction bits (decided on the same figures), and the transactions' items of some
+// candidate fit the free bytes, the level is counted from them (VEKAProjectedLevel). 1: done, as
+// groupedLevel returns true; -1: the level goes to the tree, as groupedLevel returns false; 0:
+// nothing done, the groups take the level.
+int PassLoop::projectedLevel(short& status, long k, bool& finished) {
+  const long length = k + 1;
+  const long tableSize = itemStatistics.itemTableSize;
+  const VEKAHashTree& level = *frequent.get(k);
+  std::unique_ptr<VEKAProjectedLevel> projected(new VEKAProjectedLevel(level, tableSize));
+  if (!projected->inItemOrder())
+    return 0;
+  // The free bytes the groups' first batch would see, beside their join.
+  memory.candidateGenerator = VEKAGroupJoin::memorySizeOf(level.size());
+  const long groupFree = memory.freeBytes();
+  memory.candidateGenerator = 0;
+  if (groupFree <= parameters.memoryFloor)
+    return 0;
+  projected->plan();
+  const long count = projected->candidates();
+  if (count > 0 && (count >= VEKACandidateGroups::kMostCandidates ||
+                    groupFree - VEKACandidateGroups::bytesFor(length, tableSize, count, projected->groups()) <= 8192))
+    return 0;
+  const double expectedMisses = (1.0 - statistics.frequentRatio(k)) * count;
+  if ((parameters.mergeThreshold > 0 && count > 0 && expectedMisses < parameters.mergeThreshold) ||
+      rowsMayPay(count, length))
+    return -1;
+  memory.candidateGenerator = projected->memorySize();
+  const long freeBytes = memory.freeBytes();
+  // Every transaction's items, with an end mark each: the most the store can take.
+  const double transactions = static_cast<double>(itemStatistics.transactionCount);
+  const double items = std::ceil(itemStatistics.averageTransactionLength * transactions) + transactions;
+  long expected = 0;
+  long limit = 0;
+  if (count > 0) {
+    const long room = freeBytes - parameters.memoryFloor - projected->bytesFor(0);
+    limit = room > 0 ? room / (projected->bytesFor(1) - projected->bytesFor(0)) : 0;
+    if (!(items <= static_cast<double>(limit))) {
+      memory.candidateGenerator = 0;
+      return 0;
+    }
+    expected = static_cast<long>(items);
+  }
+  const long row = statistics.currentRow;
+  statistics.prunedCount[row] += projected->pruned();
+  writeMemory(projected->bytesFor(expected));
+  finished = true;
+  reporter.message = 8106;
+  if (report(status, 0.1))
+    return 1;
+  if (count > 0) {
+    reporter.message = 8107;
+    if (stage(status, reporter.message, 0.1, 0.8, 0.1, 0.1))
+      return 1;
+    projected->startStore(expected, limit);
+    const double transactionLength =
+        vekAScanTransactions(status, feed, frequentTaxonomy.get(), tableSize, filter.get(), reporter,
+                             itemStatistics.transactionCount, [&](VEKATransaction& t) { projected->keep(t); });
+    if (status < 0)
+      return 1;
+    if (projected->overflowed()) {
+      // More items than the first pass saw: the groups count the level instead.
+      statistics.prunedCount[row] -= projected->pruned();
+      memory.candidateGenerator = 0;
+      return 0;
+    }
+    projected->count(parameters.minSupportCount);
+    statistics.transLength[row] = transactionLength;
+    statistics.hits[row] = projected->examined();
+    if (stage(status, reporter.message, 0.9, 0.1, 0.9, 0.9))
+      return 1;
+    VEKAHashTree& next = *frequent.get(length);
+    VEKALengthTally tally;
+    tally.candidates = count;
+    tally.candidateSupport = projected->candidateSupport();
+    const std::unique_ptr<VEKAHashTree> shape(vekANewCandidateTree(itemStatistics, length, 0));
+    std::vector<long> itemsOf(static_cast<size_t>(length));
+    for (const long i : projected->frequentInTreeOrder(shape->leafSize(), shape->fanout())) {
+      projected->itemsOf(i, itemsOf.data());
+      VEKALargeItemset* itemset = new VEKALargeItemset(length, itemsOf.data(), projected->support(i));
+      ++tally.frequent;
+      tally.frequentSupport += itemset->supportCount;
+      next.insert(itemset);
+    }
+    vekAAddToCurrentRow(statistics, tally);
+    memory.largeItemsets += next.memory;
+    if (stage(status, reporter.message, 0.0, 1.0, 1.0, 1.0))
+      return 1;
+  }
+  statistics.endPass(true);
+  statistics.itemsetLength[statistics.currentRow] = k + 2;
+  memory.candidateGenerator = 0;
+  return 1;
 }
 
 void PassLoop::mergedPass(short& status, long& k, VEKAHashTree& candidates, VEKACandidateArena& arena,

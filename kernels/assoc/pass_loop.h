@@ -51,6 +51,10 @@ struct VEKAPassData {
   long itemNamesBytes = 0;
   //! Bytes of the transactions the reader holds in memory: set aside from the budget.
   long heldTransactionBytes = 0;
+  //! Whether a plain level whose candidates fit one batch may be counted from its transactions kept
+  //! in memory rather than by walking its stored candidates; the itemsets, their counts and their
+  //! order are the same either way.
+  bool projectedLevels = true;
 };
 
 //! Fills frequent[1], frequent[2], ... with the frequent itemsets (and, in negative mode, negative

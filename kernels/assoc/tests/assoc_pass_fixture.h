@@ -72,6 +72,7 @@ protected:
       passData.feed = &feed;
       passData.itemHashBytes = reader->itemHash->memorySize();
       passData.heldTransactionBytes = heldTransactionBytes;
+      passData.projectedLevels = projectedLevels;
       return vekARunPasses(status, passData, parameters, frequent, *itemStatistics, statistics,
                            reporter, negative);
     }
@@ -90,6 +91,8 @@ protected:
     VEKAStatusReporter reporter;
     //! Bytes of transactions the passes are told are held in memory.
     long heldTransactionBytes = 0;
+    //! Whether plain levels may be counted from their transactions kept in memory.
+    bool projectedLevels = true;
     short status = 0;
   };
 

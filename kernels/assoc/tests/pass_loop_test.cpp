@@ -17,6 +17,7 @@
 #include <set>
 #include <vector>
 
+#include "kernels/assoc/candidate_groups.h"
 #include "kernels/assoc/item_statistics.h"
 #include "kernels/assoc/kernel_settings.h"
 #include "kernels/assoc/taxonomy.h"
@@ -183,6 +184,127 @@ TEST_F(PassFixture, CandidatesOfALevelInBatchesGiveTheBruteForceLevels) {
     it = it->second.empty() ? got.erase(it) : std::next(it);
   EXPECT_EQ(got, want);
 }
+
+// Every level's itemsets with their supports in the order the level tree keeps them (the order
+// the model is written in).
+std::vector<std::vector<std::pair<Items, long>>> treeOrderOf(const VEKALevelTrees& levels) {
+  std::vector<std::vector<std::pair<Items, long>>> out;
+  for (long k = 1; k < levels.size(); ++k) {
+    out.emplace_back();
+    if (const VEKAHashTree* tree = levels.get(k))
+      tree->forEachStored([&](const VEKAItemset* s) { out.back().emplace_back(itemsOf(*s), s->supportCount); });
+  }
+  return out;
+}
+
+struct ProjectedCase {
+  const char* name;
+  unsigned seed;
+  long count, items, shortest, longest; // random baskets
+  long minimum;
+  long merge;
+  // 0: the default budget; 1: room for the level's grouped candidates but not for its
+  // transactions beside them; 2: room for neither.
+  int budget;
+  // Whether some level is expected to be counted from its transactions.
+  bool counted;
+};
+
+void PrintTo(const ProjectedCase& c, std::ostream* os) { *os << c.name; }
+
+class ProjectedLevelsTest : public PassFixture, public ::testing::WithParamInterface<ProjectedCase> {};
+
+// Plain levels counted from their kept transactions give the same levels in the same order, with
+// the same figures and the same decisions (merged passes, rows, batches, a level memory cannot
+// hold), as when their grouped candidates are walked; only the examined figure and the memory
+// figure may differ. Where the transactions do not fit beside what the level keeps, the groups
+// count it (then even the examined figure is theirs).
+TEST_P(ProjectedLevelsTest, GiveWhatTheGroupedLevelsGive) {
+  const ProjectedCase& c = GetParam();
+  const Baskets baskets = randomBaskets(c.seed, c.count, c.items, c.shortest, c.longest);
+  Run grouped(*this, baskets, c.minimum);
+  grouped.projectedLevels = false;
+  grouped.parameters.mergeThreshold = c.merge;
+  // The grouped run under the default budget gives the figures the budgets are set from: the
+  // memory figure of the third level's first batch holds the groups' bytes with their join.
+  Run probe(*this, baskets, c.minimum);
+  probe.projectedLevels = false;
+  probe.parameters.mergeThreshold = c.merge;
+  delete probe.passes();
+  Run projected(*this, baskets, c.minimum);
+  projected.parameters.mergeThreshold = c.merge;
+  if (c.budget > 0) {
+    const long afterPairs = probe.statistics.memoryBytes[1];
+    const long withJoin = afterPairs + VEKAGroupJoin::memorySizeOf(probe.frequent.get(2)->size());
+    const long firstBatch = probe.statistics.memoryBytes[2];
+    ASSERT_GT(firstBatch, withJoin) << c.name;
+    // Room for every candidate of the third level at once (1), or for about half of them (2).
+    const long budget = (c.budget == 1 ? firstBatch : withJoin + (firstBatch - withJoin) / 2) + 8192 + 200;
+    for (Run* run : {&grouped, &projected}) {
+      run->parameters.memoryFloor = 50;
+      run->parameters.memoryBudget = budget;
+    }
+    long entries = 0;
+    for (const Items& b : baskets)
+      entries += static_cast<long>(b.size()) + 1;
+    if (c.budget == 1) {
+      ASSERT_GT(12 * entries, budget - afterPairs) << c.name << ": the transactions would fit";
+    }
+  }
+  std::unique_ptr<VEKAHashTree> extraGrouped(grouped.passes());
+  std::unique_ptr<VEKAHashTree> extraProjected(projected.passes());
+  ASSERT_EQ(grouped.status, 0);
+  ASSERT_EQ(projected.status, 0);
+  EXPECT_EQ(treeOrderOf(projected.frequent), treeOrderOf(grouped.frequent)) << c.name;
+  EXPECT_EQ(projected.parameters.maxItemsetLength, grouped.parameters.maxItemsetLength) << c.name;
+  EXPECT_EQ(projected.feed.opens, grouped.feed.opens) << c.name;
+  ASSERT_EQ(projected.statistics.currentRow, grouped.statistics.currentRow) << c.name;
+  bool examinedDiffers = false;
+  for (long row = 0; row <= grouped.statistics.currentRow; ++row) {
+    const VEKAPassHitStatistics& a = projected.statistics;
+    const VEKAPassHitStatistics& b = grouped.statistics;
+    EXPECT_EQ(a.passNumber[row], b.passNumber[row]) << c.name << " row " << row;
+    EXPECT_EQ(a.itemsetLength[row], b.itemsetLength[row]) << c.name << " row " << row;
+    EXPECT_EQ(a.candidateCount[row], b.candidateCount[row]) << c.name << " row " << row;
+    EXPECT_EQ(a.candidateSupport[row], b.candidateSupport[row]) << c.name << " row " << row;
+    EXPECT_EQ(a.prunedCount[row], b.prunedCount[row]) << c.name << " row " << row;
+    EXPECT_EQ(a.frequentCount[row], b.frequentCount[row]) << c.name << " row " << row;
+    EXPECT_EQ(a.frequentSupport[row], b.frequentSupport[row]) << c.name << " row " << row;
+    EXPECT_EQ(a.transLength[row], b.transLength[row]) << c.name << " row " << row;
+    examinedDiffers = examinedDiffers || a.hits[row] != b.hits[row];
+  }
+  if (c.budget > 0) {
+    EXPECT_FALSE(examinedDiffers) << c.name << ": the groups counted every level";
+  } else if (c.counted) {
+    EXPECT_TRUE(examinedDiffers) << c.name << ": some level was counted from the transactions";
+  }
+  if (c.budget == 2) {
+    EXPECT_TRUE(grouped.feed.opens > probe.feed.opens || grouped.parameters.maxItemsetLength == 2)
+        << c.name << ": the third level in batches";
+  }
+  // No brute force over so many baskets: the grouped levels are the reference.
+  if (c.budget > 0)
+    return;
+  auto want = frequentOf(baskets, c.minimum, 16);
+  auto got = levelsOf(projected.frequent);
+  for (auto it = got.begin(); it != got.end();)
+    it = it->second.empty() ? got.erase(it) : std::next(it);
+  if (projected.parameters.maxItemsetLength > 0)
+    for (long k = projected.parameters.maxItemsetLength + 1; k <= 16; ++k)
+      want.erase(k);
+  EXPECT_EQ(got, want) << c.name;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Shapes, ProjectedLevelsTest,
+    ::testing::Values(ProjectedCase{"sparseUnmerged", 9, 400, 60, 4, 12, 5, 0, 0, true},
+                      ProjectedCase{"sparseMerged", 9, 400, 60, 4, 12, 5, 1000, 0, false},
+                      ProjectedCase{"longTransactions", 4, 1200, 150, 6, 10, 3, 0, 0, true},
+                      ProjectedCase{"shortTransactions", 5, 600, 30, 1, 5, 3, 0, 0, true},
+                      ProjectedCase{"denseMerged", 6, 120, 16, 2, 9, 7, 1000, 0, false},
+                      ProjectedCase{"transactionsDoNotFit", 3, 3000, 300, 2, 8, 4, 0, 1, false},
+                      ProjectedCase{"batches", 3, 3000, 300, 2, 8, 3, 0, 2, false}),
+    [](const ::testing::TestParamInfo<ProjectedCase>& info) { return std::string(info.param.name); });
 
 // Drops the empty levels.
 std::map<long, std::set<std::pair<Items, long>>> nonEmpty(std::map<long, std::set<std::pair<Items, long>>> levels) {

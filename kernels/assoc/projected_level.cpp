@@ -1,0 +1,477 @@
+// A plain level counted from the kept transactions: the flat level and its prefix index, the join
+// base by base, the store and the counting along the level's prefix trie.
+#include "kernels/assoc/projected_level.h"
+
+#include <algorithm>
+#include <iterator>
+
+#include "common/hash_table.h"
+#include "kernels/assoc/hash_tree.h"
+
+namespace {
+
+// Positions in the store are 32-bit.
+constexpr long kMostEntries = 0xfffffff0L;
+// The most counters of a node's square of base pairs (a megabyte).
+constexpr long kMostPairCells = 1L << 18;
+// How many transactions ahead of the one being copied are fetched.
+constexpr uint32_t kAhead = 8;
+
+uint64_t prefixHash(const int32_t* items, long n) {
+  uint64_t h = 0;
+  for (long i = 0; i < n; ++i)
+    h = vekMix64(h ^ (static_cast<uint64_t>(static_cast<uint32_t>(items[i])) + 0x9e3779b97f4a7c15ull));
+  return h;
+}
+
+} // namespace
+
+VEKAProjectedLevel::VEKAProjectedLevel(const VEKAHashTree& level, long itemTableSize)
+    : itemTableSize(itemTableSize < 0 ? 0 : itemTableSize) {
+  std::vector<const VEKAItemset*> list;
+  list.reserve(static_cast<size_t>(std::max(level.size(), 0L)));
+  level.forEachStored([&](const VEKAItemset* s) { list.push_back(s); });
+  k = list.empty() ? 0 : list.front()->length();
+  // Room for every run's begin in 32 bits, with the store's positions.
+  if (k < 2 || static_cast<long>(list.size()) >= kMostEntries / k) {
+    ordered = false;
+    return;
+  }
+  for (const VEKAItemset* s : list) {
+    const long* x = s->itemData();
+    if (s->length() != k || x[0] < 0 || x[k - 1] >= this->itemTableSize) {
+      ordered = false;
+      return;
+    }
+    for (long i = 1; i < k; ++i)
+      if (x[i - 1] >= x[i]) {
+        ordered = false;
+        return;
+      }
+  }
+  const auto before = [this](const VEKAItemset* a, const VEKAItemset* b) {
+    return std::lexicographical_compare(a->itemData(), a->itemData() + k, b->itemData(), b->itemData() + k);
+  };
+  std::sort(list.begin(), list.end(), before);
+  for (size_t i = 1; i < list.size(); ++i)
+    if (!before(list[i - 1], list[i])) {
+      ordered = false;
+      return;
+    }
+  const size_t n = list.size();
+  const size_t width = static_cast<size_t>(k);
+  flat.resize(n * width);
+  lastItems.resize(n);
+  for (size_t i = 0; i < n; ++i) {
+    const long* x = list[i]->itemData();
+    for (size_t d = 0; d < width; ++d)
+      flat[i * width + d] = static_cast<int32_t>(x[d]);
+    lastItems[i] = static_cast<int32_t>(x[k - 1]);
+  }
+  list = std::vector<const VEKAItemset*>();
+  // The runs of a common first k - 1 items.
+  runBegin.resize(n);
+  runEnd.resize(n);
+  std::vector<uint32_t> runs;
+  for (size_t i = 0; i < n;) {
+    size_t end = i + 1;
+    while (end < n && std::equal(&flat[i * width], &flat[i * width] + (width - 1), &flat[end * width]))
+      ++end;
+    for (size_t j = i; j < end; ++j) {
+      runBegin[j] = static_cast<uint32_t>(i);
+      runEnd[j] = static_cast<uint32_t>(end);
+    }
+    runs.push_back(static_cast<uint32_t>(i));
+    i = end;
+  }
+  if (k == 2) {
+    itemRunBegin.assign(static_cast<size_t>(this->itemTableSize), 0);
+    itemRunEnd.assign(static_cast<size_t>(this->itemTableSize), 0);
+    for (const uint32_t r : runs) {
+      itemRunBegin[static_cast<size_t>(flat[r * width])] = r;
+      itemRunEnd[static_cast<size_t>(flat[r * width])] = runEnd[r];
+    }
+  } else {
+    size_t size = 16;
+    while (size < 2 * runs.size())
+      size *= 2;
+    slots.assign(size, 0);
+    slotMask = size - 1;
+    for (const uint32_t r : runs) {
+      uint64_t at = prefixHash(&flat[r * width], k - 1) & slotMask;
+      while (slots[at] != 0)
+        at = (at + 1) & slotMask;
+      slots[at] = r + 1;
+    }
+  }
+  siblingMark.assign(static_cast<size_t>(this->itemTableSize), 0);
+  without.resize(width);
+}
+
+long VEKAProjectedLevel::memorySize() const {
+  const long words = static_cast<long>(flat.capacity() + lastItems.capacity() + runBegin.capacity() + runEnd.capacity() +
+                                       itemRunBegin.capacity() + itemRunEnd.capacity() + slots.capacity() +
+                                       siblingMark.capacity() + begins.capacity());
+  return static_cast<long>(sizeof(*this)) + 4 * words + static_cast<long>(used.capacity());
+}
+
+bool VEKAProjectedLevel::runOf(const int32_t* prefix, uint32_t& begin, uint32_t& end) const {
+  if (k == 2) {
+    begin = itemRunBegin[static_cast<size_t>(prefix[0])];
+    end = itemRunEnd[static_cast<size_t>(prefix[0])];
+    return begin < end;
+  }
+  const size_t width = static_cast<size_t>(k);
+  for (uint64_t at = prefixHash(prefix, k - 1) & slotMask; slots[at] != 0; at = (at + 1) & slotMask) {
+    const uint32_t r = slots[at] - 1;
+    if (std::equal(prefix, prefix + (k - 1), &flat[r * width])) {
+      begin = r;
+      end = runEnd[r];
+      return true;
+    }
+  }
+  return false;
+}
+
+// The candidates of base p are the items c above its last such that p with c has every subset of
+// k items in the level: p without its last item followed by c (a sibling of p, marked) and p
+// without item d followed by c for every d < k - 1 (runs of the level), in ascending order.
+long VEKAProjectedLevel::join(size_t i, std::vector<int32_t>& out) {
+  out.clear();
+  const uint32_t begin = runBegin[i];
+  const uint32_t end = runEnd[i];
+  const long joined = static_cast<long>(end - i - 1);
+  if (joined == 0)
+    return 0;
+  const size_t width = static_cast<size_t>(k);
+  const int32_t* p = &flat[i * width];
+  const uint32_t mark = begin + 1;
+  // The bases of a run come one after the other: its siblings are marked at the first.
+  if (markedRun != mark) {
+    for (uint32_t j = begin; j < end; ++j)
+      siblingMark[static_cast<size_t>(lastItems[j])] = mark;
+    markedRun = mark;
+  }
+  uint32_t low, high;
+  // Without the first item: the items after p's last, so a marked one is a sibling after p.
+  if (!runOf(p + 1, low, high))
+    return joined;
+  for (uint32_t j = low; j < high; ++j)
+    if (siblingMark[static_cast<size_t>(lastItems[j])] == mark)
+      out.push_back(lastItems[j]);
+  for (long d = 1; d + 1 < k && !out.empty(); ++d) {
+    for (long x = 0, o = 0; x < k; ++x)
+      if (x != d)
+        without[static_cast<size_t>(o++)] = p[x];
+    if (!runOf(without.data(), low, high)) {
+      out.clear();
+      break;
+    }
+    common.clear();
+    std::set_intersection(out.begin(), out.end(), lastItems.begin() + low, lastItems.begin() + high,
+                          std::back_inserter(common));
+    out.swap(common);
+  }
+  return joined;
+}
+
+void VEKAProjectedLevel::plan() {
+  const size_t n = lastItems.size();
+  begins.assign(n + 1, 0);
+  used.assign(static_cast<size_t>(itemTableSize), 0);
+  groupCount = 0;
+  prunedCount = 0;
+  std::fill(siblingMark.begin(), siblingMark.end(), 0);
+  markedRun = 0;
+  long total = 0;
+  const size_t width = static_cast<size_t>(k);
+  for (size_t i = 0; i < n; ++i) {
+    begins[i] = static_cast<uint32_t>(std::min(total, static_cast<long>(UINT32_MAX)));
+    const long joined = join(i, kept);
+    prunedCount += joined - static_cast<long>(kept.size());
+    if (kept.empty())
+      continue;
+    ++groupCount;
+    total += static_cast<long>(kept.size());
+    for (size_t d = 0; d < width; ++d)
+      used[static_cast<size_t>(flat[i * width + d])] = 1;
+    for (const int32_t c : kept)
+      used[static_cast<size_t>(c)] = 1;
+  }
+  begins[n] = static_cast<uint32_t>(std::min(total, static_cast<long>(UINT32_MAX)));
+  plannedTotal = total;
+}
+
+long VEKAProjectedLevel::bytesFor(long entries) const {
+  // The store, the positions of the roots, one root's copy of its transactions with their
+  // positions, those of one node's children per depth below, the item maps of the counting and
+  // the largest square of pair counters.
+  return 4 * (k + 3) * entries + 12 * itemTableSize + 4 * kMostPairCells;
+}
+
+void VEKAProjectedLevel::startStore(long expected, long limit) {
+  storeLimit = std::min(limit, kMostEntries);
+  overflow = false;
+  store.clear();
+  store.reserve(static_cast<size_t>(std::max(0L, std::min(expected, storeLimit))));
+}
+
+void VEKAProjectedLevel::keep(const VEKATransaction& transaction) {
+  if (overflow)
+    return;
+  vekACountedItems(transaction.itemData(), transaction.length(), [this](long item) {
+    return item < 0 || item >= itemTableSize || !used[static_cast<size_t>(item)] ? -1 : static_cast<int32_t>(item);
+  }, scratch);
+  if (static_cast<long>(scratch.size()) <= k)
+    return;
+  if (static_cast<long>(store.size() + scratch.size() + 1) > storeLimit) {
+    overflow = true;
+    store = std::vector<int32_t>();
+    return;
+  }
+  store.insert(store.end(), scratch.begin(), scratch.end());
+  store.push_back(-1);
+}
+
+// ---- counting -----------------------------------------------------------------------------------
+
+void VEKAProjectedLevel::count(long minSupport) {
+  minimum = minSupport;
+  supportSum = 0;
+  examinedCount = 0;
+  frequent.clear();
+  std::fill(siblingMark.begin(), siblingMark.end(), 0);
+  markedRun = 0;
+  childOf.assign(static_cast<size_t>(itemTableSize), -1);
+  candidateSlot.assign(static_cast<size_t>(itemTableSize), 0);
+  buffers.resize(static_cast<size_t>(k));
+  childLists.resize(static_cast<size_t>(k));
+  const size_t n = lastItems.size();
+  const size_t width = static_cast<size_t>(k);
+  // The roots: the first items of the itemsets with candidates, and where they occur, in one sweep
+  // of the store.
+  struct Range {
+    uint32_t low, high;
+  };
+  std::vector<Range> roots;
+  for (size_t i = 0; i < n;) {
+    size_t end = i + 1;
+    while (end < n && flat[end * width] == flat[i * width])
+      ++end;
+    if (begins[end] > begins[i]) {
+      childOf[static_cast<size_t>(flat[i * width])] = static_cast<int32_t>(roots.size());
+      roots.push_back({static_cast<uint32_t>(i), static_cast<uint32_t>(end)});
+    }
+    i = end;
+  }
+  std::vector<uint32_t> offsets(roots.size() + 1, 0);
+  for (const int32_t x : store)
+    if (x >= 0 && childOf[static_cast<size_t>(x)] >= 0)
+      ++offsets[static_cast<size_t>(childOf[static_cast<size_t>(x)]) + 1];
+  for (size_t r = 0; r < roots.size(); ++r)
+    offsets[r + 1] += offsets[r];
+  std::vector<uint32_t>& at = buffers[0];
+  at.resize(offsets.back());
+  {
+    std::vector<uint32_t> fill(offsets.begin(), offsets.end() - 1);
+    for (size_t q = 0; q < store.size(); ++q) {
+      const int32_t x = store[q];
+      if (x >= 0 && childOf[static_cast<size_t>(x)] >= 0)
+        at[fill[static_cast<size_t>(childOf[static_cast<size_t>(x)])]++] = static_cast<uint32_t>(q);
+    }
+  }
+  for (const Range& r : roots)
+    childOf[static_cast<size_t>(flat[r.low * width])] = -1;
+  // Each root's transactions are copied together (the root's item, the items after it and the end
+  // mark) before its trie is followed: the walk below then reads a few kilobytes over and over
+  // rather than jumping through the whole store for every prefix.
+  // Only the items of the root's itemsets can follow it in a candidate (each candidate's last item
+  // ends one of them too): the copy keeps those alone.
+  std::vector<uint32_t> relevant(static_cast<size_t>(itemTableSize), 0);
+  for (size_t r = 0; r < roots.size(); ++r) {
+    const uint32_t stamp = static_cast<uint32_t>(r + 1);
+    for (size_t i = roots[r].low; i < roots[r].high; ++i)
+      for (size_t d = 1; d < width; ++d)
+        relevant[static_cast<size_t>(flat[i * width + d])] = stamp;
+    rootData.clear();
+    rootAt.clear();
+    for (uint32_t e = offsets[r]; e < offsets[r + 1]; ++e) {
+      // The transactions lie apart in the store: the ones a few steps ahead are fetched early.
+      if (e + kAhead < offsets[r + 1])
+        __builtin_prefetch(store.data() + at[e + kAhead]);
+      const size_t start = rootData.size();
+      const int32_t* from = store.data() + at[e];
+      rootData.push_back(*from);
+      for (const int32_t* q = from + 1; *q >= 0; ++q)
+        if (relevant[static_cast<size_t>(*q)] == stamp)
+          rootData.push_back(*q);
+      // A candidate needs k items after its first.
+      if (static_cast<long>(rootData.size() - start) - 1 < k) {
+        rootData.resize(start);
+        continue;
+      }
+      rootData.push_back(-1);
+      rootAt.push_back(static_cast<uint32_t>(start));
+    }
+    data = rootData.data();
+    descend(1, roots[r].low, roots[r].high, rootAt.data(), rootAt.size());
+  }
+  data = nullptr;
+  rootData = std::vector<int32_t>();
+  rootAt = std::vector<uint32_t>();
+  store = std::vector<int32_t>();
+  buffers = std::vector<std::vector<uint32_t>>();
+  childLists = std::vector<std::vector<Child>>();
+  pairCounts = std::vector<uint32_t>();
+}
+
+// The node of the itemsets low .. high - 1, which share their first depth items, occurring at the
+// n positions at (of its last item): each child (the next item) gets the positions where it
+// follows in those transactions; a base counts its candidates.
+void VEKAProjectedLevel::descend(long depth, uint32_t low, uint32_t high, const uint32_t* at, size_t n) {
+  examinedCount += static_cast<long>(n);
+  if (depth == k) {
+    countBase(low, at, n);
+    return;
+  }
+  if (depth == k - 1 && static_cast<long>(high - low) * static_cast<long>(high - low) <= kMostPairCells) {
+    countPairs(low, high, at, n);
+    return;
+  }
+  const size_t width = static_cast<size_t>(k);
+  // The children and their fill positions live per depth: a node's stay while its children's
+  // nodes, one depth further, are walked.
+  std::vector<Child>& children = childLists[static_cast<size_t>(depth)];
+  children.clear();
+  for (uint32_t i = low; i < high;) {
+    uint32_t end = i + 1;
+    while (end < high && flat[end * width + static_cast<size_t>(depth)] == flat[i * width + static_cast<size_t>(depth)])
+      ++end;
+    if (begins[end] > begins[i]) {
+      childOf[static_cast<size_t>(flat[i * width + static_cast<size_t>(depth)])] = static_cast<int32_t>(children.size());
+      children.push_back({i, end, 0, 0});
+    }
+    i = end;
+  }
+  if (children.empty())
+    return;
+  for (size_t e = 0; e < n; ++e)
+    for (const int32_t* q = data + at[e] + 1; *q >= 0; ++q) {
+      const int32_t c = childOf[static_cast<size_t>(*q)];
+      if (c >= 0)
+        ++children[static_cast<size_t>(c)].size;
+    }
+  uint32_t total = 0;
+  for (Child& c : children) {
+    c.from = total;
+    c.fill = total;
+    total += c.size;
+  }
+  std::vector<uint32_t>& buffer = buffers[static_cast<size_t>(depth)];
+  buffer.resize(total);
+  for (size_t e = 0; e < n; ++e)
+    for (const int32_t* q = data + at[e] + 1; *q >= 0; ++q) {
+      const int32_t c = childOf[static_cast<size_t>(*q)];
+      if (c >= 0)
+        buffer[children[static_cast<size_t>(c)].fill++] = static_cast<uint32_t>(q - data);
+    }
+  for (const Child& c : children)
+    childOf[static_cast<size_t>(flat[c.low * width + static_cast<size_t>(depth)])] = -1;
+  for (const Child& c : children)
+    if (c.size > 0)
+      descend(depth + 1, c.low, c.high, buffer.data() + c.from, c.size);
+}
+
+// The bases low .. high - 1 below one node, whose candidates' last items are the bases' own last
+// items (a candidate's subset without its base's last item is a sibling base): every pair of them
+// in the node's transactions is counted at once in a square of counters, which spares sorting the
+// positions out by base and walking each base's transactions again.
+void VEKAProjectedLevel::countPairs(uint32_t low, uint32_t high, const uint32_t* at, size_t n) {
+  const size_t m = high - low;
+  for (uint32_t i = low; i < high; ++i)
+    childOf[static_cast<size_t>(lastItems[i])] = static_cast<int32_t>(i - low);
+  pairCounts.assign(m * m, 0);
+  for (size_t e = 0; e < n; ++e) {
+    pairItems.clear();
+    for (const int32_t* q = data + at[e] + 1; *q >= 0; ++q) {
+      const int32_t c = childOf[static_cast<size_t>(*q)];
+      if (c >= 0)
+        pairItems.push_back(static_cast<uint32_t>(c));
+    }
+    const size_t held = pairItems.size();
+    for (size_t x = 0; x + 1 < held; ++x) {
+      uint32_t* row = pairCounts.data() + pairItems[x] * m;
+      for (size_t y = x + 1; y < held; ++y)
+        ++row[pairItems[y]];
+    }
+  }
+  for (uint32_t i = low; i < high; ++i) {
+    if (begins[i + 1] == begins[i])
+      continue;
+    join(i, kept);
+    const uint32_t* row = pairCounts.data() + (i - low) * m;
+    for (size_t j = 0; j < kept.size(); ++j) {
+      const uint32_t c = row[static_cast<size_t>(childOf[static_cast<size_t>(kept[j])])];
+      supportSum += c;
+      examinedCount += c;
+      if (static_cast<long>(c) >= minimum)
+        frequent.push_back({i, begins[i] + static_cast<uint32_t>(j), kept[j], c});
+    }
+  }
+  for (uint32_t i = low; i < high; ++i)
+    childOf[static_cast<size_t>(lastItems[i])] = -1;
+}
+
+void VEKAProjectedLevel::countBase(uint32_t base, const uint32_t* at, size_t n) {
+  join(base, kept);
+  const size_t m = kept.size();
+  for (size_t j = 0; j < m; ++j)
+    candidateSlot[static_cast<size_t>(kept[j])] = static_cast<uint32_t>(j + 1);
+  counters.assign(m + 1, 0);
+  for (size_t e = 0; e < n; ++e)
+    for (const int32_t* q = data + at[e] + 1; *q >= 0; ++q)
+      ++counters[candidateSlot[static_cast<size_t>(*q)]];
+  for (size_t j = 0; j < m; ++j) {
+    candidateSlot[static_cast<size_t>(kept[j])] = 0;
+    const uint32_t c = counters[j + 1];
+    supportSum += c;
+    examinedCount += c;
+    if (static_cast<long>(c) >= minimum)
+      frequent.push_back({base, begins[base] + static_cast<uint32_t>(j), kept[j], c});
+  }
+}
+
+std::vector<long> VEKAProjectedLevel::frequentInTreeOrder(long leafSize, long fanout) const {
+  const size_t n = lastItems.size();
+  const size_t width = static_cast<size_t>(k);
+  std::vector<const int32_t*> bases;
+  std::vector<uint32_t> groupBegins;
+  std::vector<uint32_t> groupOf(n, 0);
+  for (size_t i = 0; i < n; ++i)
+    if (begins[i + 1] > begins[i]) {
+      groupOf[i] = static_cast<uint32_t>(bases.size());
+      bases.push_back(&flat[i * width]);
+      groupBegins.push_back(begins[i]);
+    }
+  groupBegins.push_back(begins[n]);
+  std::vector<VEKAGroupedCandidate> chosen;
+  chosen.reserve(frequent.size());
+  for (const Frequent& f : frequent)
+    chosen.push_back({groupOf[f.base], f.candidate, f.last});
+  vekAOrderAsTree(chosen, k + 1, bases, groupBegins, leafSize, fanout);
+  std::vector<long> order(chosen.size());
+  for (size_t i = 0; i < chosen.size(); ++i) {
+    const auto it = std::lower_bound(frequent.begin(), frequent.end(), chosen[i].candidate,
+                                     [](const Frequent& f, uint32_t c) { return f.candidate < c; });
+    order[i] = static_cast<long>(it - frequent.begin());
+  }
+  return order;
+}
+
+void VEKAProjectedLevel::itemsOf(long i, long* items) const {
+  const Frequent& f = frequent[static_cast<size_t>(i)];
+  const int32_t* base = &flat[static_cast<size_t>(f.base) * static_cast<size_t>(k)];
+  for (long d = 0; d < k; ++d)
+    items[d] = base[d];
+  items[k] = f.last;
+}

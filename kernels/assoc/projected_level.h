@@ -1,0 +1,147 @@
+// A plain level counted without holding its candidates. The level's itemsets are copied into one
+// flat sorted array whose runs of a common (k - 1)-item prefix are found in one step, and the
+// candidate generator's join (the same candidates in the same order, the same subset check and
+// pruned figure) is made base by base over it: once to learn how many candidates each base has,
+// which decides how the level goes, and once more while counting. The counting pass keeps the
+// transactions' items that some candidate holds in memory; the candidates of each base are then
+// counted at once from the transactions that hold the base (found by following the level's
+// itemsets as a prefix trie, each node keeping where its prefix occurs), with a counter per
+// candidate instead of a walk through millions of stored candidates per transaction.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+#include "kernels/assoc/candidate_groups.h"
+#include "kernels/assoc/itemset.h"
+
+class VEKAHashTree;
+
+class VEKAProjectedLevel {
+public:
+  //! Over the itemsets of level (length k >= 2), which must stay unchanged while this is used.
+  VEKAProjectedLevel(const VEKAHashTree& level, long itemTableSize);
+  VEKAProjectedLevel(const VEKAProjectedLevel&) = delete;
+  VEKAProjectedLevel& operator=(const VEKAProjectedLevel&) = delete;
+
+  //! Whether the level's itemsets are distinct, of one length of two or more, ascending and of items
+  //! inside the table: what the join needs.
+  bool inItemOrder() const { return ordered; }
+  //! Bytes held: the level's copy and index, the join's marks and the candidate counts per base.
+  long memorySize() const;
+
+  //! The join without keeping the candidates: per base its number of candidates, the items some
+  //! candidate holds and the pruned figure (joined pairs that a missing subset rules out).
+  void plan();
+  //! After plan: the candidates, the bases with at least one (the groups) and the pruned figure.
+  long candidates() const { return plannedTotal; }
+  long groups() const { return groupCount; }
+  long pruned() const { return prunedCount; }
+
+  //! Bytes the kept transactions and the counting take when the transactions keep entries items
+  //! (with one end mark per transaction): the ceiling the store is held to.
+  long bytesFor(long entries) const;
+  //! Starts keeping transactions: at most limit entries (items and end marks), room made for
+  //! expected of them.
+  void startStore(long expected, long limit);
+  //! Keeps the transaction's items that some candidate holds, when there are enough of them to hold
+  //! a candidate; past the limit nothing more is kept and overflowed turns true.
+  void keep(const VEKATransaction& transaction);
+  bool overflowed() const { return overflow; }
+  //! Entries kept.
+  long entries() const { return static_cast<long>(store.size()); }
+
+  //! Counts every candidate over the kept transactions: the frequent ones (at least minSupport)
+  //! are kept with their counts; the sum of all counts and the examined figure (prefix occurrences
+  //! followed and candidate occurrences found) are set. The kept transactions go afterwards.
+  void count(long minSupport);
+  long candidateSupport() const { return supportSum; }
+  long examined() const { return examinedCount; }
+
+  //! The frequent candidates in the order the walk of a candidate hash tree of leafSize and fanout,
+  //! filled with every candidate in the join's order, visits them: indexes for itemsOf/support.
+  std::vector<long> frequentInTreeOrder(long leafSize, long fanout) const;
+  //! The items (k + 1) of frequent candidate i into items.
+  void itemsOf(long i, long* items) const;
+  long support(long i) const { return frequent[static_cast<size_t>(i)].count; }
+  //! Number of frequent candidates.
+  long frequentCount() const { return static_cast<long>(frequent.size()); }
+
+private:
+  // The candidates of base i, ascending, into out; returns the number of siblings joined.
+  long join(size_t i, std::vector<int32_t>& out);
+  // The itemsets [begin, end) whose first k - 1 items are those at prefix; false when none.
+  bool runOf(const int32_t* prefix, uint32_t& begin, uint32_t& end) const;
+  void descend(long depth, uint32_t low, uint32_t high, const uint32_t* at, size_t n);
+  void countBase(uint32_t base, const uint32_t* at, size_t n);
+  void countPairs(uint32_t low, uint32_t high, const uint32_t* at, size_t n);
+
+  long k = 0;
+  const long itemTableSize;
+  bool ordered = true;
+  // The level sorted: k items per itemset, and the last items alone.
+  std::vector<int32_t> flat;
+  std::vector<int32_t> lastItems;
+  // Per itemset, the begin and end of its run of a common first k - 1 items.
+  std::vector<uint32_t> runBegin;
+  std::vector<uint32_t> runEnd;
+  // k = 2: per item its run (begin, end; equal when none); k > 2: open addressing over the runs'
+  // prefixes, run begin + 1 per slot (0 empty).
+  std::vector<uint32_t> itemRunBegin;
+  std::vector<uint32_t> itemRunEnd;
+  std::vector<uint32_t> slots;
+  uint64_t slotMask = 0;
+  // Per item: the run begin + 1 of the run whose siblings are marked.
+  std::vector<uint32_t> siblingMark;
+  uint32_t markedRun = 0;
+  std::vector<int32_t> common;
+  std::vector<int32_t> without;
+
+  // Per itemset, the first of its candidates in the join's order (one more entry: the total).
+  std::vector<uint32_t> begins;
+  long plannedTotal = 0;
+  long groupCount = 0;
+  long prunedCount = 0;
+  // 1 for the items of some candidate.
+  std::vector<unsigned char> used;
+
+  // The kept transactions: their items ascending, each followed by -1.
+  std::vector<int32_t> store;
+  std::vector<int32_t> scratch;
+  long storeLimit = 0;
+  bool overflow = false;
+
+  // Counting: per depth the positions of the children's prefixes; item -> child (-1: none) while
+  // a node's positions are split; item -> slot of a base's candidate (0: none).
+  std::vector<std::vector<uint32_t>> buffers;
+  // The running root's transactions (as the store holds them, each from the root's item on), the
+  // positions of its item in them, and the data the walk reads (the copy).
+  std::vector<int32_t> rootData;
+  std::vector<uint32_t> rootAt;
+  const int32_t* data = nullptr;
+  struct Child {
+    // The itemsets of the child, and where its positions go.
+    uint32_t low, high;
+    uint32_t from, size, fill;
+  };
+  std::vector<std::vector<Child>> childLists;
+  std::vector<int32_t> childOf;
+  std::vector<uint32_t> candidateSlot;
+  std::vector<uint32_t> counters;
+  // The square of the pairs of one node's bases, and one transaction's bases.
+  std::vector<uint32_t> pairCounts;
+  std::vector<uint32_t> pairItems;
+  std::vector<int32_t> kept;
+  long minimum = 0;
+  long supportSum = 0;
+  long examinedCount = 0;
+
+  struct Frequent {
+    uint32_t base;
+    uint32_t candidate;
+    int32_t last;
+    uint32_t count;
+  };
+  std::vector<Frequent> frequent;
+};

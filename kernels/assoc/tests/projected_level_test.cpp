@@ -1,0 +1,351 @@
+// A level counted from its kept transactions against the grouped candidates it stands in for: the
+// same candidates (count, groups, pruned figure), counts equal to a brute-force count, and the
+// frequent ones with their supports in the same order, over random data of several shapes; the
+// store's limit; and the figures the groups' first batch is decided on.
+#include "kernels/assoc/projected_level.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <map>
+#include <memory>
+#include <random>
+#include <set>
+#include <vector>
+
+#include "kernels/assoc/candidate_generator.h"
+#include "kernels/assoc/candidate_groups.h"
+#include "kernels/assoc/hash_tree.h"
+#include "kernels/assoc/kernel_settings.h"
+#include "kernels/assoc/tests/assoc_test_support.h"
+
+namespace {
+
+using Items = std::vector<long>;
+
+struct DataCase {
+  const char* name;
+  long k;           // the level's length
+  long items;       // item numbers 0 .. items - 1
+  long transactions;
+  long shortest;    // items drawn per transaction
+  long longest;
+  long levelSupport; // support of the level's itemsets
+  long minSupport;   // support of the frequent candidates
+  long leafSize;
+  long fanout;
+};
+
+void PrintTo(const DataCase& c, std::ostream* os) { *os << c.name; }
+
+// Transactions over a skewed item distribution; a share of them empty, unsorted or with an item
+// twice, as the feed may give them.
+std::vector<Items> drawTransactions(const DataCase& c, std::mt19937& random) {
+  std::vector<Items> out;
+  for (long t = 0; t < c.transactions; ++t) {
+    Items given;
+    if (t % 17 != 3) {
+      const long n = c.shortest + static_cast<long>(random() % static_cast<unsigned>(c.longest - c.shortest + 1));
+      for (long i = 0; i < n; ++i) {
+        const long a = static_cast<long>(random() % static_cast<unsigned>(c.items));
+        const long b = static_cast<long>(random() % static_cast<unsigned>(c.items));
+        given.push_back(std::min(a, b));
+      }
+    }
+    if (t % 3 == 0)
+      std::sort(given.begin(), given.end());
+    out.push_back(given);
+  }
+  return out;
+}
+
+Items sortedDistinct(Items items) {
+  std::sort(items.begin(), items.end());
+  items.erase(std::unique(items.begin(), items.end()), items.end());
+  return items;
+}
+
+// Every itemset of length k with at least minimum support, by brute force over the subsets.
+std::map<Items, long> frequentOfLength(const std::vector<Items>& transactions, long k, long minimum) {
+  std::map<Items, long> counts;
+  for (const Items& given : transactions) {
+    const Items t = sortedDistinct(given);
+    const long n = static_cast<long>(t.size());
+    if (n < k)
+      continue;
+    std::vector<long> at(static_cast<size_t>(k));
+    for (long i = 0; i < k; ++i)
+      at[static_cast<size_t>(i)] = i;
+    for (;;) {
+      Items s;
+      for (long i : at)
+        s.push_back(t[static_cast<size_t>(i)]);
+      ++counts[s];
+      long i = k - 1;
+      while (i >= 0 && at[static_cast<size_t>(i)] == n - k + i)
+        --i;
+      if (i < 0)
+        break;
+      ++at[static_cast<size_t>(i)];
+      for (long j = i + 1; j < k; ++j)
+        at[static_cast<size_t>(j)] = at[static_cast<size_t>(j - 1)] + 1;
+    }
+  }
+  std::map<Items, long> out;
+  for (const auto& [s, count] : counts)
+    if (count >= minimum)
+      out[s] = count;
+  return out;
+}
+
+void fillTransaction(VEKATransaction& transaction, const Items& items) {
+  transaction.clearItems();
+  for (long x : items)
+    transaction.addItem(x);
+}
+
+class ProjectedLevelShapeTest : public ::testing::TestWithParam<DataCase> {};
+
+TEST_P(ProjectedLevelShapeTest, GivesTheGroupsCandidatesCountsAndOrder) {
+  const DataCase& c = GetParam();
+  std::mt19937 random(static_cast<unsigned>(c.k * 1000 + c.items));
+  const std::vector<Items> transactions = drawTransactions(c, random);
+  const std::map<Items, long> levelItemsets = frequentOfLength(transactions, c.k, c.levelSupport);
+  ASSERT_FALSE(levelItemsets.empty()) << c.name;
+  VEKAHashTree level(3, 16);
+  for (const auto& [s, count] : levelItemsets)
+    level.insert(new VEKAItemset(c.k, s.data(), count));
+  // Inserted in a shuffled order, so that the copy must sort them.
+  VEKAHashTree shuffledLevel(2, 8);
+  {
+    std::vector<Items> order;
+    for (const auto& entry : levelItemsets)
+      order.push_back(entry.first);
+    std::shuffle(order.begin(), order.end(), random);
+    for (const Items& s : order)
+      shuffledLevel.insert(new VEKAItemset(c.k, s.data(), 0));
+  }
+
+  // The grouped candidates as the groups' path makes and counts them.
+  VEKAGroupJoin join(level, c.items);
+  ASSERT_TRUE(join.inItemOrder());
+  VEKACandidateGroups groups(c.k + 1, c.items);
+  long groupsPruned = 0;
+  ASSERT_FALSE(join.fill(groups, 1L << 40, groupsPruned));
+  groups.startCount();
+  std::vector<Items> sortedTransactions;
+  for (const Items& t : transactions)
+    sortedTransactions.push_back(sortedDistinct(t));
+  std::vector<std::unique_ptr<VEKATransaction>> kept;
+  for (const Items& t : transactions) {
+    kept.emplace_back(new VEKATransaction(static_cast<long>(t.size()) + 1));
+    fillTransaction(*kept.back(), t);
+    groups.count(*kept.back());
+  }
+  long groupsSupport = 0;
+  long groupCount = 0;
+  for (long i = 0; i < groups.size(); ++i) {
+    groupsSupport += groups.support(i);
+    Items items(static_cast<size_t>(c.k + 1));
+    groups.itemsOf(i, items.data());
+    // Brute force: the transactions that hold the candidate.
+    long want = 0;
+    for (const Items& t : sortedTransactions)
+      want += isSubset(items, t) ? 1 : 0;
+    ASSERT_EQ(groups.support(i), want) << c.name << " candidate " << i;
+  }
+  {
+    // Groups: candidates whose first k items differ from the one before.
+    Items before;
+    for (long i = 0; i < groups.size(); ++i) {
+      Items items(static_cast<size_t>(c.k + 1));
+      groups.itemsOf(i, items.data());
+      items.pop_back();
+      groupCount += items != before ? 1 : 0;
+      before = items;
+    }
+  }
+  std::vector<std::pair<Items, long>> want;
+  for (const long i : groups.frequentInTreeOrder(c.minSupport, c.leafSize, c.fanout)) {
+    Items items(static_cast<size_t>(c.k + 1));
+    groups.itemsOf(i, items.data());
+    want.emplace_back(items, groups.support(i));
+  }
+
+  for (const VEKAHashTree* source : {&level, &shuffledLevel}) {
+    VEKAProjectedLevel projected(*source, c.items);
+    ASSERT_TRUE(projected.inItemOrder());
+    projected.plan();
+    EXPECT_EQ(projected.candidates(), groups.size()) << c.name;
+    EXPECT_EQ(projected.groups(), groupCount) << c.name;
+    EXPECT_EQ(projected.pruned(), groupsPruned) << c.name;
+    long entries = 0;
+    for (const Items& t : transactions)
+      entries += static_cast<long>(t.size()) + 1;
+    projected.startStore(entries / 2, entries);
+    for (const auto& t : kept)
+      projected.keep(*t);
+    ASSERT_FALSE(projected.overflowed());
+    projected.count(c.minSupport);
+    EXPECT_EQ(projected.candidateSupport(), groupsSupport) << c.name;
+    EXPECT_GT(projected.examined(), 0) << c.name;
+    std::vector<std::pair<Items, long>> got;
+    for (const long i : projected.frequentInTreeOrder(c.leafSize, c.fanout)) {
+      Items items(static_cast<size_t>(c.k + 1));
+      projected.itemsOf(i, items.data());
+      got.emplace_back(items, projected.support(i));
+    }
+    EXPECT_EQ(got, want) << c.name << ": " << groups.size() << " candidates";
+  }
+}
+
+// Long and short transactions, dense and sparse levels, and tree shapes whose leaves end at
+// different depths (a root leaf, leaves of one itemset, wide roots).
+INSTANTIATE_TEST_SUITE_P(
+    Shapes, ProjectedLevelShapeTest,
+    ::testing::Values(DataCase{"pairsShortTransactions", 2, 60, 400, 2, 8, 3, 2, 4, 64},
+                      DataCase{"pairsLongTransactions", 2, 150, 120, 20, 40, 2, 2, 1, 2048},
+                      DataCase{"pairsRootLeaf", 2, 30, 60, 2, 6, 2, 1, 100000, 8},
+                      DataCase{"triples", 3, 40, 300, 4, 14, 3, 2, 3, 256},
+                      DataCase{"triplesWideItems", 3, 300, 300, 10, 25, 2, 2, 2, 1024},
+                      DataCase{"fourItems", 4, 25, 200, 6, 14, 3, 2, 1, 64},
+                      DataCase{"fiveItems", 5, 20, 200, 8, 15, 4, 3, 2, 128},
+                      DataCase{"sixItems", 6, 16, 150, 9, 14, 5, 4, 1, 16}),
+    [](const ::testing::TestParamInfo<DataCase>& info) { return std::string(info.param.name); });
+
+// A node with more bases below it than its square of pair counters may take: its bases are counted
+// one by one from the positions sorted out by base, with the same counts.
+TEST(ProjectedLevelTest, NodeOfManyBasesCountsBaseByBase) {
+  const long items = 1400;
+  VEKAHashTree level(8, 64);
+  std::vector<Items> candidates;
+  for (long x = 1; x + 1 < items; ++x) {
+    level.insert(new VEKAItemset(2, Items{0, x}.data(), 0));
+    if (x % 2 == 1) {
+      level.insert(new VEKAItemset(2, Items{x, x + 1}.data(), 0));
+      candidates.push_back({0, x, x + 1});
+    }
+  }
+  level.insert(new VEKAItemset(2, Items{0, items - 1}.data(), 0));
+  VEKAProjectedLevel projected(level, items);
+  ASSERT_TRUE(projected.inItemOrder());
+  projected.plan();
+  ASSERT_EQ(projected.candidates(), static_cast<long>(candidates.size()));
+  std::mt19937 random(3);
+  std::vector<Items> transactions;
+  for (int t = 0; t < 300; ++t) {
+    std::set<long> chosen{0};
+    while (chosen.size() < 40)
+      chosen.insert(static_cast<long>(random() % static_cast<unsigned>(items)));
+    // Runs of neighbours, so that the candidates occur.
+    for (long x = 1 + t % 7; x + 1 < items; x += 97) {
+      chosen.insert(x);
+      chosen.insert(x + 1);
+    }
+    transactions.emplace_back(chosen.begin(), chosen.end());
+  }
+  long entries = 0;
+  for (const Items& t : transactions)
+    entries += static_cast<long>(t.size()) + 1;
+  projected.startStore(entries, entries);
+  VEKATransaction transaction(200);
+  for (const Items& t : transactions) {
+    fillTransaction(transaction, t);
+    projected.keep(transaction);
+  }
+  projected.count(3);
+  std::vector<std::pair<Items, long>> want;
+  long sum = 0;
+  for (const Items& c : candidates) {
+    long count = 0;
+    for (const Items& t : transactions)
+      count += isSubset(c, t) ? 1 : 0;
+    sum += count;
+    if (count >= 3)
+      want.emplace_back(c, count);
+  }
+  ASSERT_FALSE(want.empty());
+  std::vector<std::pair<Items, long>> got;
+  // A root leaf: the tree's order is the join's.
+  for (const long i : projected.frequentInTreeOrder(1L << 20, 64)) {
+    Items c(3);
+    projected.itemsOf(i, c.data());
+    got.emplace_back(c, projected.support(i));
+  }
+  EXPECT_EQ(got, want);
+  EXPECT_EQ(projected.candidateSupport(), sum);
+}
+
+// Past its limit the store keeps nothing more and says so; a transaction too short to hold a
+// candidate is not kept at all.
+TEST(ProjectedLevelTest, StoreStopsAtItsLimit) {
+  VEKAHashTree level(4, 8);
+  for (const Items& s : std::vector<Items>{{1, 2}, {1, 3}, {1, 4}, {2, 3}, {3, 4}})
+    level.insert(new VEKAItemset(2, s.data(), 0));
+  VEKAProjectedLevel projected(level, 8);
+  ASSERT_TRUE(projected.inItemOrder());
+  projected.plan();
+  EXPECT_EQ(projected.candidates(), 2); // {1,2,3} and {1,3,4}
+  EXPECT_EQ(projected.groups(), 2);
+  EXPECT_EQ(projected.pruned(), 1);     // {1,2,4}: {2,4} is missing
+  VEKATransaction t(10);
+  projected.startStore(0, 9);
+  fillTransaction(t, {1, 2, 5, 6}); // only items 1 and 2 of a candidate: not kept
+  projected.keep(t);
+  EXPECT_EQ(projected.entries(), 0);
+  fillTransaction(t, {1, 2, 3, 4});
+  projected.keep(t);
+  EXPECT_EQ(projected.entries(), 5);
+  EXPECT_FALSE(projected.overflowed());
+  projected.keep(t);
+  EXPECT_TRUE(projected.overflowed());
+}
+
+// A level out of item order or of items outside the table is refused, as the groups refuse it.
+TEST(ProjectedLevelTest, RefusesWhatTheGroupsRefuse) {
+  VEKAHashTree outside(4, 8);
+  for (const Items& s : std::vector<Items>{{1, 2}, {1, 9}})
+    outside.insert(new VEKAItemset(2, s.data(), 0));
+  EXPECT_FALSE(VEKAProjectedLevel(outside, 9).inItemOrder());
+  EXPECT_TRUE(VEKAProjectedLevel(outside, 10).inItemOrder());
+  VEKAHashTree down(4, 8);
+  for (const Items& s : std::vector<Items>{{1, 2}, {3, 2}})
+    down.insert(new VEKAItemset(2, s.data(), 0));
+  EXPECT_FALSE(VEKAProjectedLevel(down, 10).inItemOrder());
+  VEKAHashTree single(4, 8);
+  single.insert(new VEKAItemset(1, Items{3}.data(), 0));
+  EXPECT_FALSE(VEKAProjectedLevel(single, 10).inItemOrder());
+}
+
+// The figures a level's way is decided on without holding its candidates: the groups' bytes once
+// their candidates are added, and the join's bytes before its first fill.
+TEST(ProjectedLevelTest, FiguresOfTheGroupsWithoutThem) {
+  std::mt19937 random(5);
+  for (long length : {2L, 3L, 5L}) {
+    std::vector<std::unique_ptr<VEKAItemset>> bases;
+    VEKACandidateGroups groups(length, 700);
+    long groupCount = 0;
+    for (long b = 0; b < 300; ++b) {
+      Items base;
+      for (long d = 0; d < length - 1; ++d)
+        base.push_back(b * 2 + d);
+      bases.emplace_back(new VEKAItemset(length - 1, base.data(), 0));
+      const long extra = static_cast<long>(random() % 4);
+      for (long e = 0; e < extra; ++e)
+        groups.add(bases.back().get(), base.back() + 1 + e);
+      groupCount += extra > 0 ? 1 : 0;
+      ASSERT_EQ(VEKACandidateGroups::bytesFor(length, 700, groups.size(), groupCount), groups.bytes())
+          << "length " << length << " base " << b;
+    }
+  }
+  for (long n : {1L, 7L, 100L}) {
+    VEKAHashTree level(4, 8);
+    for (long i = 0; i < n; ++i)
+      level.insert(new VEKAItemset(2, Items{i, i + 1}.data(), 0));
+    VEKAGroupJoin join(level, 200);
+    ASSERT_TRUE(join.inItemOrder());
+    EXPECT_EQ(VEKAGroupJoin::memorySizeOf(n), join.memorySize());
+  }
+}
+
+} // namespace

@@ -486,12 +486,14 @@ extern "C" SQLRETURN SQLExtendedFetch(SQLHSTMT hstmt, SQLUSMALLINT fetchType, SQ
       failed = true;
     if (got <= 0)
       break;
-    startRow(*stmt);
     Outcome outcome = deliverRow(*stmt, fetched);
     warned = warned || outcome != Outcome::Ok;
     if (rowStatus)
       rowStatus[fetched] = isFailure(outcome) ? SQL_ROW_ERROR : SQL_ROW_SUCCESS;
   }
+  // SQLGetData reads the last row of the set: its piece offsets start afresh.
+  if (stmt->hasCurrent)
+    startRow(*stmt);
   for (SQLUINTEGER r = fetched; rowStatus && r < stmt->rowsetSize; ++r)
     rowStatus[r] = SQL_ROW_NOROW;
   if (rowCount)

@@ -495,7 +495,8 @@ extern "C" SQLRETURN SQLExtendedFetch(SQLHSTMT hstmt, SQLUSMALLINT fetchType, SQ
   // The connection's mutex is held for the whole set: SQLite's own calls below take it again without
   // waiting, instead of taking and giving it back for every step and every value. Between the steps
   // only this function's own code runs, never anything that waits for another thread.
-  RowSetLock lock(stmt->stepping ? sqlite3_db_handle(stmt->cursorStatement()) : nullptr);
+  sqlite3_stmt* stepped = stmt->stepping ? stmt->cursorStatement() : nullptr;
+  RowSetLock lock(stepped ? sqlite3_db_handle(stepped) : nullptr);
   for (; fetched < stmt->rowsetSize; ++fetched) {
     int got = nextRow(*stmt);
     if (got < 0)

@@ -726,12 +726,14 @@ void VEKORXDataCursorCS::decodeRow(const char* row) {
     } else if (isNull) {
       slot.descr->setDecoded(0, hasReplacement ? replacement : "", hasReplacement ? 1 : 0);
     } else {
-      // The text is trimmed in place and handed out as it lies in the buffer.
+      // The text is trimmed in place, in one pass (a blank text becomes empty), and handed out as
+      // it lies in the buffer.
       char* text = const_cast<char*>(at + kIndicatorBytes);
-      if (vekIsBlank(text))
-        text[0] = '\0';
-      else
-        vekRemoveTrailingBlanks(text);
+      char* end = text;
+      for (char* p = text; *p != '\0'; ++p)
+        if (*p != ' ')
+          end = p + 1;
+      *end = '\0';
       slot.descr->setDecoded(0, text, 1);
     }
     slot.field->readValue(VEK_EV_RECORD);

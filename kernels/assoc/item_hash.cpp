@@ -8,9 +8,12 @@
 #include "kernels/assoc/kernel_utils.h"
 
 VEKAItemHash::VEKAItemHash(int32_t slotCount, double loadFactor)
-    : slotCount(slotCount), loadFactor(loadFactor), keys(nullptr), numbers(nullptr) {
-  keys = new char*[slotCount]();
-  numbers = new int32_t[slotCount]();
+    : slotCount(slotCount), loadFactor(loadFactor), keys(nullptr), numbers(nullptr), hashes(nullptr) {
+  std::unique_ptr<char*[]> newKeys(new char*[slotCount]());
+  std::unique_ptr<int32_t[]> newNumbers(new int32_t[slotCount]());
+  hashes = new uint32_t[slotCount]();
+  keys = newKeys.release();
+  numbers = newNumbers.release();
 }
 
 VEKAItemHash::~VEKAItemHash() {
@@ -18,39 +21,31 @@ VEKAItemHash::~VEKAItemHash() {
     delete[] keys[i];
   delete[] keys;
   delete[] numbers;
+  delete[] hashes;
 }
 
-uint32_t VEKAItemHash::hashKey(const char* key) {
-  uint32_t h = 0;
-  uint32_t power = 1;
-  for (const char* c = key; *c != '\0'; ++c) {
-    h += static_cast<uint32_t>(static_cast<int32_t>(static_cast<signed char>(*c))) * power;
-    power *= 13u;
-  }
-  return h;
-}
-
-int32_t VEKAItemHash::probe(const char* key) const {
+int32_t VEKAItemHash::probe(const char* key, uint32_t hash) const {
   const uint32_t mask = static_cast<uint32_t>(slotCount) - 1;
-  uint32_t slot = hashKey(key) & mask;
-  while (keys[slot] != nullptr && std::strcmp(keys[slot], key) != 0)
+  uint32_t slot = hash & mask;
+  while (keys[slot] != nullptr && (hashes[slot] != hash || std::strcmp(keys[slot], key) != 0))
     slot = (slot + 1) & mask;
   return static_cast<int32_t>(slot);
 }
 
-int32_t VEKAItemHash::getItemNumber(const char* key) {
+int32_t VEKAItemHash::getItemNumber(const char* key, uint32_t hash) {
   if (static_cast<double>(itemCount) / static_cast<double>(slotCount) > loadFactor)
     grow();
-  const int32_t slot = probe(key);
+  const int32_t slot = probe(key, hash);
   if (keys[slot] != nullptr)
     return numbers[slot];
   keys[slot] = vekNewStr(key);
   numbers[slot] = ++itemCount;
+  hashes[slot] = hash;
   return itemCount;
 }
 
 int32_t VEKAItemHash::findItemNumber(const char* key) const {
-  const int32_t slot = probe(key);
+  const int32_t slot = probe(key, hashKey(key));
   return keys[slot] != nullptr ? numbers[slot] : -1;
 }
 
@@ -58,22 +53,27 @@ void VEKAItemHash::grow() {
   const int32_t newCount = slotCount * 2;
   std::unique_ptr<char*[]> newKeys(new char*[newCount]());
   std::unique_ptr<int32_t[]> newNumbers(new int32_t[newCount]());
+  std::unique_ptr<uint32_t[]> newHashes(new uint32_t[newCount]());
   char** oldKeys = keys;
   int32_t* oldNumbers = numbers;
+  uint32_t* oldHashes = hashes;
   const int32_t oldCount = slotCount;
   keys = newKeys.release();
   numbers = newNumbers.release();
+  hashes = newHashes.release();
   slotCount = newCount;
   // Old slot order, each key at the first empty slot from its new home; the strings move over.
   for (int32_t i = 0; i < oldCount; ++i) {
     if (oldKeys[i] == nullptr)
       continue;
-    const int32_t slot = probe(oldKeys[i]);
+    const int32_t slot = probe(oldKeys[i], oldHashes[i]);
     keys[slot] = oldKeys[i];
     numbers[slot] = oldNumbers[i];
+    hashes[slot] = oldHashes[i];
   }
   delete[] oldKeys;
   delete[] oldNumbers;
+  delete[] oldHashes;
 }
 
 char** VEKAItemHash::newNameTable() const {

@@ -20,7 +20,9 @@ public:
   VEKAItemHash& operator=(const VEKAItemHash&) = delete;
 
   //! The number of key, inserting it when new.
-  int32_t getItemNumber(const char* key);
+  int32_t getItemNumber(const char* key) { return getItemNumber(key, hashKey(key)); }
+  //! The same with the key's hashKey given (a reader that builds keys hashes them as it goes).
+  int32_t getItemNumber(const char* key, uint32_t hash);
   //! The number of key, or -1 when absent.
   int32_t findItemNumber(const char* key) const;
   //! Doubles the table (getItemNumber calls it).
@@ -34,7 +36,18 @@ public:
   //! Bytes held: 40 + 8 per slot + each key with its terminator.
   int32_t memorySize() const;
   //! The home-slot hash of a key: sum of byte_i x 13^i, bytes signed, in 32-bit wrap-around.
-  static uint32_t hashKey(const char* key);
+  static uint32_t hashKey(const char* key) { return hashKeyPart(key, 0, 1); }
+  //! The hash of a key continued over more bytes: hash and power are those of the bytes so far
+  //! (0 and 1 at the start); power moves on with each byte when a pointer to it is given.
+  static uint32_t hashKeyPart(const char* more, uint32_t hash, uint32_t power, uint32_t* powerAfter = nullptr) {
+    for (const char* c = more; *c != '\0'; ++c) {
+      hash += static_cast<uint32_t>(static_cast<int32_t>(static_cast<signed char>(*c))) * power;
+      power *= 13u;
+    }
+    if (powerAfter != nullptr)
+      *powerAfter = power;
+    return hash;
+  }
 
   //! Number of distinct keys; also the highest number handed out.
   int32_t itemCount = 0;
@@ -47,11 +60,13 @@ public:
   int32_t dataItemCount = -1;
 
 private:
-  // The slot of key, or the empty slot where it would go.
-  int32_t probe(const char* key) const;
+  // The slot of key (whose hashKey is hash), or the empty slot where it would go.
+  int32_t probe(const char* key, uint32_t hash) const;
 
   char** keys;
   int32_t* numbers;
+  // The hashKey of each slot's key: a probe compares the texts only where the hashes agree.
+  uint32_t* hashes;
 };
 
 //! The text after the first '@' of key; "" when it holds none.

@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <new>
 
 #include "common/categorical_field.h"
 #include "common/component.h"
@@ -121,6 +122,7 @@ VEKATransactionScanner::VEKATransactionScanner(short& status, const VEKATraining
                                                long format, long level)
     : cursor(data.cursor), hash(itemHash), dateFormat(format), itemLevel(level),
       key(std::to_string(level) + '@'), keyPrefix(key.size()) {
+  prefixHash = VEKAItemHash::hashKeyPart(key.c_str(), 0, 1, &prefixPower);
   status = 0;
   if (cursor != nullptr) {
     idField = data.transactionIdField != nullptr ? cursor->findCategoricalField(data.transactionIdField) : nullptr;
@@ -160,10 +162,16 @@ const char* VEKATransactionScanner::validItem() const {
   return text;
 }
 
+bool VEKATransactionScanner::sameId() const {
+  const char* text = nullptr;
+  return idField->getValueText(text) && text != nullptr && std::strcmp(text, savedId.c_str()) == 0;
+}
+
 void VEKATransactionScanner::appendItem(VEKATransaction& transaction, const char* value) {
   key.resize(keyPrefix);
   key += value;
-  transaction.addItem(hash.getItemNumber(key.c_str()));
+  // The level prefix is hashed once per scanner; each value only continues its hash.
+  transaction.addItem(hash.getItemNumber(key.c_str(), VEKAItemHash::hashKeyPart(value, prefixHash, prefixPower)));
 }
 
 long VEKATransactionScanner::timeOf(const char* id, long format) {
@@ -232,7 +240,7 @@ long VEKATransactionScanner::readTransaction(VEKATransaction& transaction, short
   if (const char* value = validItem())
     appendItem(transaction, value);
   bool haveRecord = vekInputGetNextRecord(cursor) != 0;
-  while (haveRecord && validId() && savedId == idField->getValueText()) {
+  while (haveRecord && sameId()) {
     if (const char* value = validItem())
       appendItem(transaction, value);
     haveRecord = vekInputGetNextRecord(cursor) != 0;
@@ -260,14 +268,51 @@ long VEKATransactionScanner::readTransaction(VEKATransaction& transaction, short
 
 // ---- held transactions ---------------------------------------------------------------------------
 
-bool VEKAHeldTransactions::add(const VEKATransaction& transaction) {
-  if (items.size() + static_cast<size_t>(transaction.length()) > UINT32_MAX)
+template <class T> VEKAGrowingTable<T>::~VEKAGrowingTable() { std::free(values); }
+
+template <class T> bool VEKAGrowingTable<T>::reserveMore(size_t n) {
+  if (capacity - count >= n)
+    return true;
+  const size_t wanted = std::max(count + n, std::max<size_t>(2 * capacity, 1024));
+  if (wanted > SIZE_MAX / sizeof(T))
     return false;
-  const long* from = transaction.itemData();
-  items.insert(items.end(), from, from + transaction.length());
-  ends.push_back(static_cast<uint32_t>(items.size()));
-  numbers.push_back(static_cast<int32_t>(transaction.lastCountedId));
-  times.push_back(static_cast<int32_t>(transaction.time));
+  T* grown = static_cast<T*>(std::realloc(values, wanted * sizeof(T)));
+  if (grown == nullptr)
+    return false;
+  values = grown;
+  capacity = wanted;
+  return true;
+}
+
+template <class T> void VEKAGrowingTable<T>::trim() {
+  if (count == capacity)
+    return;
+  if (count == 0) {
+    std::free(values);
+    values = nullptr;
+    capacity = 0;
+    return;
+  }
+  if (T* trimmed = static_cast<T*>(std::realloc(values, count * sizeof(T)))) {
+    values = trimmed;
+    capacity = count;
+  }
+}
+
+template class VEKAGrowingTable<int32_t>;
+template class VEKAGrowingTable<uint32_t>;
+
+bool VEKAHeldTransactions::add(const VEKATransaction& transaction) {
+  const size_t n = static_cast<size_t>(transaction.length());
+  if (items.size() + n > UINT32_MAX)
+    return false;
+  // Room first in every table, so that a refusal leaves the tables as they were.
+  if (!items.reserveMore(n) || !ends.reserveMore(1) || !numbers.reserveMore(1) || !times.reserveMore(1))
+    throw std::bad_alloc();
+  items.append(transaction.itemData(), n);
+  ends.append(static_cast<uint32_t>(items.size()));
+  numbers.append(static_cast<int32_t>(transaction.lastCountedId));
+  times.append(static_cast<int32_t>(transaction.time));
   return true;
 }
 
@@ -290,10 +335,10 @@ void VEKAHeldTransactions::load(long i, VEKATransaction& transaction) const {
 }
 
 void VEKAHeldTransactions::trim() {
-  items.shrink_to_fit();
-  ends.shrink_to_fit();
-  numbers.shrink_to_fit();
-  times.shrink_to_fit();
+  items.trim();
+  ends.trim();
+  numbers.trim();
+  times.trim();
 }
 
 // ---- cache ---------------------------------------------------------------------------------------

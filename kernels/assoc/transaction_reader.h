@@ -42,6 +42,38 @@ struct VEKATrainingData {
 //! fields and the taxonomy paths.
 VEKATrainingData vekATrainingData(const VEKAssocSeqPatParameters& parameters);
 
+//! A table of 32-bit values that grows at its end, in one block of malloc'd memory: growth and
+//! trimming go through realloc, which moves a large block by remapping its pages instead of copying
+//! them, so holding a large pass costs no copies of what was held before.
+template <class T> class VEKAGrowingTable {
+public:
+  VEKAGrowingTable() = default;
+  ~VEKAGrowingTable();
+  VEKAGrowingTable(const VEKAGrowingTable&) = delete;
+  VEKAGrowingTable& operator=(const VEKAGrowingTable&) = delete;
+
+  //! Room for n more values at the end; false (nothing changed) when the memory cannot be had.
+  bool reserveMore(size_t n);
+  //! Appends a value; room must have been reserved.
+  void append(T value) { values[count++] = value; }
+  //! Appends n values converted from from; room must have been reserved.
+  template <class From> void append(const From* from, size_t n) {
+    T* to = values + count;
+    for (size_t k = 0; k < n; ++k)
+      to[k] = static_cast<T>(from[k]);
+    count += n;
+  }
+  size_t size() const { return count; }
+  T operator[](size_t i) const { return values[i]; }
+  //! Gives back the spare room.
+  void trim();
+
+private:
+  T* values = nullptr;
+  size_t count = 0;
+  size_t capacity = 0;
+};
+
 //! The transactions of one complete pass as the scanner made them (items sorted and free of
 //! duplicates, before expansion and filtering, at most the demo limit of them), with their customer
 //! numbers and time values: 4 bytes per item and 12 per transaction.
@@ -59,11 +91,11 @@ public:
   void trim();
 
 private:
-  std::vector<int32_t> items;
+  VEKAGrowingTable<int32_t> items;
   // One past the last item of each transaction in items.
-  std::vector<uint32_t> ends;
-  std::vector<int32_t> numbers;
-  std::vector<int32_t> times;
+  VEKAGrowingTable<uint32_t> ends;
+  VEKAGrowingTable<int32_t> numbers;
+  VEKAGrowingTable<int32_t> times;
 };
 
 class VEKATransactionReader {
@@ -147,6 +179,8 @@ public:
 
 private:
   bool validId() const;
+  // The record has an id and it is the saved one.
+  bool sameId() const;
   const char* validItem() const;
   void appendItem(VEKATransaction& transaction, const char* value);
   void startTransaction();
@@ -163,6 +197,9 @@ private:
   // The item key being built; its first keyPrefix characters are the level and "@".
   std::string key;
   size_t keyPrefix;
+  // The item hash of the prefix and the power of 13 its next byte takes.
+  uint32_t prefixHash = 0;
+  uint32_t prefixPower = 1;
 };
 
 class VEKATransactionCache {

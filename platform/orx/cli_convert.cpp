@@ -69,6 +69,13 @@ Outcome writeBytes(std::string_view data, bool terminate, void* buffer, SQLINTEG
   return n < remaining ? Outcome::Truncated : Outcome::Ok;
 }
 
+// A number as character data, written into room: the text valueText gives, without building a string.
+std::string_view numberText(const Value& value, char (&room)[64]) {
+  auto result = value.type == SQLITE_INTEGER ? std::to_chars(room, room + sizeof room, value.integer)
+                                             : std::to_chars(room, room + sizeof room, value.real);
+  return std::string_view(room, static_cast<size_t>(result.ptr - room));
+}
+
 bool digits(const std::string& text, size_t at, size_t count, int& out) {
   if (at + count > text.size())
     return false;
@@ -183,15 +190,17 @@ Outcome writeValue(const Value& value, SQLSMALLINT cType, void* buffer, SQLINTEG
       *indicator = SQL_NULL_DATA;
     return Outcome::Ok;
   }
-  if (cType == SQL_C_CHAR) {
-    if (value.type == SQLITE_TEXT) // the common case: no copy of the text
-      return writeBytes(value.data(), true, buffer, bufferLength, indicator, offset);
-    return writeBytes(valueText(value), true, buffer, bufferLength, indicator, offset);
-  }
-  if (cType == SQL_C_BINARY) {
-    if (value.type == SQLITE_BLOB || value.type == SQLITE_TEXT)
-      return writeBytes(value.data(), false, buffer, bufferLength, indicator, offset);
-    return writeBytes(valueText(value), false, buffer, bufferLength, indicator, offset);
+  if (cType == SQL_C_CHAR || cType == SQL_C_BINARY) {
+    // Text, and binary data as binary, go as they are; numbers are written into a local buffer; only
+    // binary data as character data (hex) needs a string of its own.
+    const bool terminate = cType == SQL_C_CHAR;
+    if (value.type == SQLITE_TEXT || (value.type == SQLITE_BLOB && !terminate))
+      return writeBytes(value.data(), terminate, buffer, bufferLength, indicator, offset);
+    if (value.type == SQLITE_INTEGER || value.type == SQLITE_FLOAT) {
+      char room[64];
+      return writeBytes(numberText(value, room), terminate, buffer, bufferLength, indicator, offset);
+    }
+    return writeBytes(valueText(value), terminate, buffer, bufferLength, indicator, offset);
   }
   size_t size = fixedSize(cType);
   if (size == 0)

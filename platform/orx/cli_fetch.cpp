@@ -308,6 +308,18 @@ Outcome deliverRow(Statement& stmt, size_t row) {
   return worst;
 }
 
+// Holds the mutex of a connection (none for null, or for a connection without one) while it lives.
+class RowSetLock {
+public:
+  explicit RowSetLock(sqlite3* db) : mutex(db ? sqlite3_db_mutex(db) : nullptr) { sqlite3_mutex_enter(mutex); }
+  ~RowSetLock() { sqlite3_mutex_leave(mutex); }
+  RowSetLock(const RowSetLock&) = delete;
+  RowSetLock& operator=(const RowSetLock&) = delete;
+
+private:
+  sqlite3_mutex* mutex;
+};
+
 bool isFailure(Outcome outcome) { return outcome != Outcome::Ok && outcome != Outcome::Truncated; }
 
 void startRow(Statement& stmt) {
@@ -480,18 +492,25 @@ extern "C" SQLRETURN SQLExtendedFetch(SQLHSTMT hstmt, SQLUSMALLINT fetchType, SQ
   SQLUINTEGER fetched = 0;
   bool warned = false;
   bool failed = false;
+  // The connection's mutex is held for the whole set: SQLite's own calls below take it again without
+  // waiting, instead of taking and giving it back for every step and every value. Between the steps
+  // only this function's own code runs, never anything that waits for another thread.
+  sqlite3_stmt* stepped = stmt->stepping ? stmt->cursorStatement() : nullptr;
+  RowSetLock lock(stepped ? sqlite3_db_handle(stepped) : nullptr);
   for (; fetched < stmt->rowsetSize; ++fetched) {
     int got = nextRow(*stmt);
     if (got < 0)
       failed = true;
     if (got <= 0)
       break;
-    startRow(*stmt);
     Outcome outcome = deliverRow(*stmt, fetched);
     warned = warned || outcome != Outcome::Ok;
     if (rowStatus)
       rowStatus[fetched] = isFailure(outcome) ? SQL_ROW_ERROR : SQL_ROW_SUCCESS;
   }
+  // SQLGetData reads the last row of the set: its piece offsets start afresh.
+  if (stmt->hasCurrent)
+    startRow(*stmt);
   for (SQLUINTEGER r = fetched; rowStatus && r < stmt->rowsetSize; ++r)
     rowStatus[r] = SQL_ROW_NOROW;
   if (rowCount)

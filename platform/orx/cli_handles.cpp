@@ -70,7 +70,7 @@ SQLRETURN Handle::failSqlite(sqlite3* db, int rc) {
   return fail(sqlstate, text, rc);
 }
 
-void readRow(sqlite3_stmt* stmt, Row& row, bool borrowLarge) {
+void readRow(sqlite3_stmt* stmt, Row& row, bool borrow) {
   int count = sqlite3_column_count(stmt);
   row.resize(count);
   for (int i = 0; i < count; ++i) {
@@ -88,7 +88,7 @@ void readRow(sqlite3_stmt* stmt, Row& row, bool borrowLarge) {
       const void* data = value.type == SQLITE_TEXT ? static_cast<const void*>(sqlite3_value_text(column))
                                                    : sqlite3_value_blob(column);
       int size = sqlite3_value_bytes(column);
-      if (data && size >= kBorrowedValueBytes && borrowLarge) {
+      if (data && size > 0 && borrow) {
         value.borrowed = static_cast<const char*>(data);
         value.borrowedSize = static_cast<size_t>(size);
         value.bytes.clear();

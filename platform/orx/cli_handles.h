@@ -281,11 +281,11 @@ bool copyText(const std::string& text, SQLCHAR* buffer, long bufferLength, SQLSM
 namespace orx {
 //! The current row of a stepping SQLite statement.
 Row readRow(sqlite3_stmt* stmt);
-//! Text and binary values from this size on are borrowed by a fetch rather than copied.
-constexpr int kBorrowedValueBytes = 4096;
-//! Reads the current row into row, reusing its storage (the per-row path of a fetch). With borrowLarge,
-//! large text and binary values stay where SQLite holds them (Value::borrowed) until the next step.
-void readRow(sqlite3_stmt* stmt, Row& row, bool borrowLarge = false);
+//! Reads the current row into row, reusing its storage (the per-row path of a fetch). With borrow, text
+//! and binary values stay where SQLite holds them (Value::borrowed) until the statement steps, resets or
+//! is finalized: a fetch copies them into the bound buffers at once, and whoever moves the statement on
+//! while the row is still wanted (draining, closing) owns or drops it first.
+void readRow(sqlite3_stmt* stmt, Row& row, bool borrow = false);
 } // namespace orx
 
 namespace orx {

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <string>
 #include <utility>
@@ -88,6 +89,12 @@ TEST(ItemHashTest, KeyHashesAndHomeSlots) {
   for (const auto& c : cases) {
     EXPECT_EQ(c.hash, VEKAItemHash::hashKey(c.key)) << c.key;
     EXPECT_EQ(c.slot, VEKAItemHash::hashKey(c.key) & 16383u) << c.key;
+    // Hashed in two parts, as the reader does with the level prefix and the value.
+    const std::string key = c.key;
+    const size_t cut = std::min<size_t>(3, key.size());
+    uint32_t power = 0;
+    const uint32_t prefix = VEKAItemHash::hashKeyPart(key.substr(0, cut).c_str(), 0, 1, &power);
+    EXPECT_EQ(c.hash, VEKAItemHash::hashKeyPart(key.c_str() + cut, prefix, power)) << c.key;
   }
   // Bytes from 0x80 count negative: "\xC3" alone is -61.
   EXPECT_EQ(static_cast<uint32_t>(-61), VEKAItemHash::hashKey("\xC3"));

@@ -541,3 +541,34 @@ TEST_F(TransactionTest, PassesReadTheTableWhenNothingIsHeld) {
     EXPECT_EQ(c.heldAfterAddition, reader.held != nullptr);
   }
 }
+
+TEST(HeldTransactionsTest, ManyTransactionsComeBackAsAddedAfterGrowingAndTrimming) {
+  // Enough items and transactions for the tables to grow several times; an empty transaction
+  // and one longer than the first room among them.
+  VEKAHeldTransactions held;
+  VEKATransaction in(8);
+  long items = 0;
+  for (long t = 0; t < 3000; ++t) {
+    in.clearItems();
+    const long n = t == 7 ? 5000 : t % 13;
+    for (long k = 0; k < n; ++k)
+      in.addItem(t + 3 * k);
+    in.lastCountedId = t / 2;
+    in.time = -t;
+    ASSERT_TRUE(held.add(in));
+    items += n;
+  }
+  held.trim();
+  EXPECT_EQ(3000, held.count());
+  EXPECT_EQ(items * 4 + 3000 * 12, held.bytes());
+  VEKATransaction out(1);
+  for (long t = 0; t < 3000; ++t) {
+    held.load(t, out);
+    const long n = t == 7 ? 5000 : t % 13;
+    ASSERT_EQ(n, out.length()) << t;
+    for (long k = 0; k < n; ++k)
+      ASSERT_EQ(t + 3 * k, out.itemData()[k]) << t << "," << k;
+    EXPECT_EQ(t / 2, out.lastCountedId);
+    EXPECT_EQ(-t, out.time);
+  }
+}

@@ -503,3 +503,77 @@ TEST_F(FetchTest, DecimalValuesKeepTheirDigitsThroughTheInterface) {
   EXPECT_EQ(scale, 2);
   SQLFreeStmt(described, SQL_DROP);
 }
+
+// A row set delivers every kind of value as character and as binary data straight from where SQLite
+// holds it: numbers in the C convention, nulls, blanks, texts beyond the bound buffer, binary values
+// as hex. The last row of the set stays readable with SQLGetData in pieces, also after a write on the
+// connection drained the cursor in between.
+TEST_F(FetchTest, RowSetsOfEveryValueKindAsCharacterAndBinaryData) {
+  run("CREATE TABLE V (K INTEGER, I BIGINT, R DOUBLE, C VARCHAR(40), B BLOB(100))");
+  run("INSERT INTO V VALUES (1, -9223372036854775807, 0.1, 'abc', X'7879')");
+  run("INSERT INTO V VALUES (2, 0, -1.5e300, '   ', NULL)");
+  run("INSERT INTO V VALUES (3, NULL, NULL, '', X'')");
+  run("INSERT INTO V VALUES (4, 42, 2.0, 'a text of more than twenty-four bytes', X'7A')");
+  struct Case {
+    SQLSMALLINT cType;
+    // Per row (keys 1 to 4) and column I, R, C, B: the text read, or "-" for null.
+    const char* expected[4][4];
+  };
+  const Case cases[] = {
+      {SQL_C_CHAR,
+       {{"-9223372036854775807", "0.1", "abc", "7879"},
+        {"0", "-1.5e+300", "   ", "-"},
+        {"-", "-", "", ""},
+        {"42", "2", "a text of more than twe", "7A"}}},
+      {SQL_C_BINARY,
+       {{"-9223372036854775807", "0.1", "abc", "xy"},
+        {"0", "-1.5e+300", "   ", "-"},
+        {"-", "-", "", ""},
+        {"42", "2", "a text of more than twen", "z"}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.cType);
+    SQLHSTMT stmt = query("SELECT I, R, C, B FROM V ORDER BY K");
+    constexpr int SET = 4;
+    char values[4][SET][24];
+    SQLINTEGER indicators[4][SET];
+    SQLUSMALLINT status[SET];
+    ASSERT_EQ(SQLSetStmtOption(stmt, SQL_ROWSET_SIZE, SET), SQL_SUCCESS);
+    for (SQLUSMALLINT column = 0; column < 4; ++column)
+      SQLBindCol(stmt, column + 1, c.cType, values[column], sizeof values[column][0], indicators[column]);
+    SQLUINTEGER fetched = 0;
+    // The long text does not fit: the set is delivered with 01004.
+    ASSERT_EQ(SQLExtendedFetch(stmt, SQL_FETCH_NEXT, 0, &fetched, status), SQL_SUCCESS_WITH_INFO);
+    ASSERT_EQ(fetched, 4u);
+    for (int row = 0; row < SET; ++row)
+      for (int column = 0; column < 4; ++column) {
+        const std::string expected = c.expected[row][column];
+        const SQLINTEGER indicator = indicators[column][row];
+        if (expected == "-") {
+          EXPECT_EQ(indicator, SQL_NULL_DATA) << row << "," << column;
+          continue;
+        }
+        const size_t held = c.cType == SQL_C_CHAR ? std::strlen(values[column][row])
+                                                  : std::min<size_t>(static_cast<size_t>(indicator), 24);
+        EXPECT_EQ(std::string(values[column][row], held), expected) << row << "," << column;
+      }
+    EXPECT_EQ(indicators[2][3], 37); // the full length of the cut text
+
+    // The last row read in pieces after a write drained the cursor.
+    EXPECT_EQ(exec("INSERT INTO D (N) VALUES (600)"), SQL_SUCCESS) << last.text;
+    std::string back;
+    char piece[5];
+    SQLINTEGER length = 0;
+    SQLRETURN rc;
+    while ((rc = SQLGetData(stmt, 3, SQL_C_CHAR, piece, sizeof piece, &length)) == SQL_SUCCESS_WITH_INFO ||
+           rc == SQL_SUCCESS)
+      back += piece;
+    EXPECT_EQ(rc, SQL_NO_DATA_FOUND);
+    EXPECT_EQ(back, "a text of more than twenty-four bytes");
+    SQLINTEGER number = 0;
+    EXPECT_EQ(SQLGetData(stmt, 1, SQL_C_LONG, &number, sizeof number, &length), SQL_SUCCESS);
+    EXPECT_EQ(number, 42);
+    EXPECT_EQ(SQLExtendedFetch(stmt, SQL_FETCH_NEXT, 0, &fetched, status), SQL_NO_DATA_FOUND);
+    SQLFreeStmt(stmt, SQL_DROP);
+  }
+}

@@ -3,6 +3,7 @@
 
 #include <cstring>
 #include <memory>
+#include <new>
 
 #include "kernels/assoc/quick_sort.h"
 
@@ -70,7 +71,7 @@ VEKAItemset::VEKAItemset(VEKAItemset& from, VEKATakeItems) {
 
 void VEKAItemset::renumber(const VEKArray<long>& oldToNew) {
   const long n = length();
-  if (!ownsItemArray()) {
+  if (!rewritesItemsInPlace()) {
     auto renumbered = std::make_unique<VEKArray<long>>(-1, n);
     for (long k = 0; k < n; ++k)
       renumbered->setAt(k, oldToNew.get(items->items[k]));
@@ -216,6 +217,34 @@ VEKALargeItemset::VEKALargeItemset(long count, const long* itemValues, long supp
     : VEKAItemset(count, itemValues, support) {}
 
 VEKALargeItemset::VEKALargeItemset(VEKAItemset& from, VEKATakeItems take) : VEKAItemset(from, take) {}
+
+VEKALargeItemset::VEKALargeItemset(VEKArray<long>* array, long support)
+    : VEKAItemset(array, VEKATakeItems()), packedItems(true) {
+  supportCount = support;
+}
+
+VEKALargeItemset* VEKALargeItemset::packed(long count, const long* itemValues, long support) {
+  static_assert(sizeof(VEKALargeItemset) % alignof(VEKArray<long>) == 0 && sizeof(VEKArray<long>) % alignof(long) == 0,
+                "the pieces of a packed itemset follow one another aligned");
+  const long n = count < 0 ? 0 : count;
+  const long room = n < 2 ? 2 : n;
+  unsigned char* block = static_cast<unsigned char*>(
+      ::operator new(sizeof(VEKALargeItemset) + sizeof(VEKArray<long>) + sizeof(long) * static_cast<size_t>(room)));
+  long* slots = reinterpret_cast<long*>(block + sizeof(VEKALargeItemset) + sizeof(VEKArray<long>));
+  // Neither constructor allocates or throws: the block is the only thing to give back on failure.
+  auto* array = ::new (block + sizeof(VEKALargeItemset)) VEKArray<long>(0, slots, static_cast<int32_t>(room));
+  if (n > 0)
+    std::memcpy(slots, itemValues, sizeof(long) * static_cast<size_t>(n));
+  array->count = static_cast<int32_t>(n);
+  return ::new (block) VEKALargeItemset(array, support);
+}
+
+// A packed item array is part of the itemset's block: the base must not free it (its slots are not a
+// heap block of their own either), and the block goes with the itemset.
+VEKALargeItemset::~VEKALargeItemset() {
+  if (holdsPackedItems())
+    items = nullptr;
+}
 
 // ---- free functions -----------------------------------------------------------------------------
 

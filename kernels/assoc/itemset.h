@@ -106,6 +106,9 @@ protected:
   VEKAItemset(VEKArray<long>* itemArray, VEKATakeItems) { items = itemArray; }
   //! Whether the item array is this itemset's own heap array, one that another itemset may take.
   virtual bool ownsItemArray() const { return true; }
+  //! Whether renumber may rewrite the item array in place: it is the itemset's own, on the heap or
+  //! not.
+  virtual bool rewritesItemsInPlace() const { return ownsItemArray(); }
   //! An empty item array of room max(capacity, 2) and default 0.
   static VEKArray<long>* newItemArray(long capacity);
 };
@@ -162,6 +165,15 @@ public:
   //! they sit in exactly the room that one would make (from is then left without items and may only
   //! be deleted), else copied.
   VEKALargeItemset(VEKAItemset& from, VEKATakeItems);
+  //! As new VEKALargeItemset(count, itemValues, support), with the same room and memory size, in
+  //! one heap block instead of three: the itemset, its item array and the array's slots. A run
+  //! keeps its frequent itemsets by the hundred thousand until the end, and making and freeing each
+  //! as three pieces cost more than finding them. Deleted like any other; its item array is never
+  //! taken over by another itemset and must not be replaced through setItems.
+  static VEKALargeItemset* packed(long count, const long* itemValues, long support);
+  ~VEKALargeItemset() override;
+  //! The block of a packed itemset goes back as it came.
+  static void operator delete(void* block) { ::operator delete(block); }
 
   double firstMeasure() const override { return supportDifference; }
   double secondMeasure() const override { return supportRatio; }
@@ -180,6 +192,20 @@ public:
   long levelSum = 0;
   //! Position in the final itemset list once assigned; -1 before.
   long index = -1;
+
+protected:
+  bool ownsItemArray() const override { return !holdsPackedItems(); }
+  bool rewritesItemsInPlace() const override { return true; }
+
+private:
+  VEKALargeItemset(VEKArray<long>* array, long support);
+  // The item array of a packed itemset, right behind the object in its block.
+  VEKArray<long>* packedArray() {
+    return reinterpret_cast<VEKArray<long>*>(reinterpret_cast<unsigned char*>(this) + sizeof(VEKALargeItemset));
+  }
+  bool holdsPackedItems() const { return packedItems && items == const_cast<VEKALargeItemset*>(this)->packedArray(); }
+
+  bool packedItems = false;
 };
 
 //! Length difference, else the difference at the first differing position; 0 for equal itemsets.

@@ -44,7 +44,7 @@ struct TransferTargets {
 bool insertCopy(VEKAHashTree* target, const VEKAItemset& c, bool checkDuplicates) {
   if (target == nullptr || (checkDuplicates && target->find(c) != nullptr))
     return false;
-  target->insert(new VEKALargeItemset(c.length(), c.itemData(), c.supportCount));
+  target->insert(VEKALargeItemset::packed(c.length(), c.itemData(), c.supportCount));
   return true;
 }
 
@@ -164,9 +164,15 @@ void vekATakeFrequentLevels(VEKAHashTree& candidates, VEKALevelTrees& frequent,
 }
 
 void vekAInsertAll(VEKAHashTree& target, const VEKAHashTree& source) {
-  VEKAHashTreeIterator iterator(source);
-  while (VEKAItemset* itemset = iterator.next())
-    target.insert(itemset);
+  if (&target == &source) {
+    VEKAHashTreeIterator iterator(source);
+    while (VEKAItemset* itemset = iterator.next())
+      target.insert(itemset);
+    return;
+  }
+  // Another tree is not changed by the insertions: it is walked in the snapshot's order without
+  // making one.
+  source.forEachStored([&](VEKAItemset* itemset) { target.insert(itemset); });
 }
 
 VEKAItemBitmap* vekAItemMaskOfTree(long n, const VEKAHashTree& tree) {

@@ -221,3 +221,52 @@ TEST(ItemsetTest, SplitCountRangeLooksAtEverySplitOnce) {
   EXPECT_EQ(100, lo);
   EXPECT_EQ(0, hi);
 }
+
+// A packed frequent itemset is one heap block, and behaves as one made the ordinary way: the same
+// items, room and memory size, renumbered in place, never giving its items away, grown onto the
+// heap, and deleted through any base (the sanitizer build checks the blocks).
+TEST(ItemsetTest, PackedFrequentItemsetsBehaveAsOrdinaryOnes) {
+  for (const std::vector<long>& items : std::vector<std::vector<long>>{{}, {7}, {1, 5}, {2, 4, 9, 11, 30}}) {
+    SCOPED_TRACE(std::to_string(items.size()) + " items");
+    const long n = static_cast<long>(items.size());
+    VEKALargeItemset ordinary(n, items.data(), 6);
+    std::unique_ptr<VEKALargeItemset> packed(VEKALargeItemset::packed(n, items.data(), 6));
+    EXPECT_EQ(items, itemsOf(*packed));
+    EXPECT_EQ(6, packed->supportCount);
+    EXPECT_EQ(ordinary.items->capacity, packed->items->capacity);
+    EXPECT_EQ(ordinary.memorySize(), packed->memorySize());
+    EXPECT_EQ(0, packed->item(n)); // the default beyond the items
+    EXPECT_EQ(-1, packed->getIndex());
+
+    // Renumbered in place as an ordinary one: the default and the free slots become -1.
+    VEKArray<long> oldToNew(-1, 40);
+    for (long x = 0; x < 40; ++x)
+      oldToNew.setAt(x, 100 + x);
+    const VEKArray<long>* before = packed->items;
+    packed->renumber(oldToNew);
+    ordinary.renumber(oldToNew);
+    EXPECT_EQ(before, packed->items);
+    EXPECT_EQ(itemsOf(ordinary), itemsOf(*packed));
+    EXPECT_EQ(-1, packed->item(n));
+
+    // Taking the items of a packed itemset copies them: it keeps its own.
+    VEKALargeItemset taker(*packed, VEKATakeItems());
+    EXPECT_EQ(itemsOf(ordinary), itemsOf(taker));
+    EXPECT_EQ(before, packed->items);
+    EXPECT_NE(before, taker.items);
+
+    // Growing moves the items to a heap array of its own, freed with the itemset.
+    packed->reserve(n + 3);
+    EXPECT_NE(before, packed->items);
+    EXPECT_EQ(itemsOf(ordinary), itemsOf(*packed));
+    packed->addItem(999);
+    EXPECT_EQ(n + 1, packed->length());
+  }
+  std::vector<VEKDAssocItemset*> bases;
+  const long three[] = {1, 2, 3};
+  bases.push_back(VEKALargeItemset::packed(3, three, 1));
+  bases.push_back(VEKALargeItemset::packed(1, three, 1));
+  bases.push_back(new VEKALargeItemset(3, three, 1));
+  for (VEKDAssocItemset* s : bases)
+    delete s;
+}

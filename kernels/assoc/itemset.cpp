@@ -5,6 +5,7 @@
 #include <memory>
 #include <new>
 
+#include "kernels/assoc/candidate_arena.h"
 #include "kernels/assoc/quick_sort.h"
 
 namespace {
@@ -223,20 +224,52 @@ VEKALargeItemset::VEKALargeItemset(VEKArray<long>* array, long support)
   supportCount = support;
 }
 
-VEKALargeItemset* VEKALargeItemset::packed(long count, const long* itemValues, long support) {
-  static_assert(sizeof(VEKALargeItemset) % alignof(VEKArray<long>) == 0 && sizeof(VEKArray<long>) % alignof(long) == 0,
+namespace {
+
+// The heap block of a frequent itemset starts this far before it (alignment kept), the word just
+// before the itemset naming its store.
+constexpr size_t kHeapHead = 2 * sizeof(void*);
+
+VEKAItemsetStore*& storeOf(void* object) { return static_cast<VEKAItemsetStore**>(object)[-1]; }
+
+} // namespace
+
+void* VEKALargeItemset::operator new(size_t bytes) {
+  unsigned char* block = static_cast<unsigned char*>(::operator new(bytes + kHeapHead));
+  storeOf(block + kHeapHead) = nullptr;
+  return block + kHeapHead;
+}
+
+void VEKALargeItemset::operator delete(void* object) noexcept {
+  if (object == nullptr)
+    return;
+  if (VEKAItemsetStore* store = storeOf(object))
+    store->release();
+  else
+    ::operator delete(static_cast<unsigned char*>(object) - kHeapHead);
+}
+
+VEKALargeItemset* VEKALargeItemset::packed(long count, const long* itemValues, long support, VEKAItemsetStore* store) {
+  static_assert(sizeof(VEKALargeItemset) % alignof(VEKArray<long>) == 0 && sizeof(VEKArray<long>) % alignof(long) == 0 &&
+                    alignof(VEKALargeItemset) <= sizeof(void*),
                 "the pieces of a packed itemset follow one another aligned");
   const long n = count < 0 ? 0 : count;
   const long room = n < 2 ? 2 : n;
-  unsigned char* block = static_cast<unsigned char*>(
-      ::operator new(sizeof(VEKALargeItemset) + sizeof(VEKArray<long>) + sizeof(long) * static_cast<size_t>(room)));
-  long* slots = reinterpret_cast<long*>(block + sizeof(VEKALargeItemset) + sizeof(VEKArray<long>));
-  // Neither constructor allocates or throws: the block is the only thing to give back on failure.
-  auto* array = ::new (block + sizeof(VEKALargeItemset)) VEKArray<long>(0, slots, static_cast<int32_t>(room));
+  const size_t bytes = sizeof(VEKALargeItemset) + sizeof(VEKArray<long>) + sizeof(long) * static_cast<size_t>(room);
+  unsigned char* object;
+  if (store != nullptr) {
+    object = static_cast<unsigned char*>(store->allocate(sizeof(void*) + bytes)) + sizeof(void*);
+    storeOf(object) = store;
+  } else {
+    object = static_cast<unsigned char*>(VEKALargeItemset::operator new(bytes));
+  }
+  long* slots = reinterpret_cast<long*>(object + sizeof(VEKALargeItemset) + sizeof(VEKArray<long>));
+  // Neither constructor allocates or throws: nothing else is to be given back on failure.
+  auto* array = ::new (object + sizeof(VEKALargeItemset)) VEKArray<long>(0, slots, static_cast<int32_t>(room));
   if (n > 0)
     std::memcpy(slots, itemValues, sizeof(long) * static_cast<size_t>(n));
   array->count = static_cast<int32_t>(n);
-  return ::new (block) VEKALargeItemset(array, support);
+  return ::new (object) VEKALargeItemset(array, support);
 }
 
 // A packed item array is part of the itemset's block: the base must not free it (its slots are not a

@@ -14,6 +14,7 @@
 #include "results/association_result.h"
 
 class VEKAHashTree;
+class VEKAItemsetStore;
 
 //! Selects the constructors that take another itemset's items over instead of copying them.
 struct VEKATakeItems {};
@@ -166,14 +167,19 @@ public:
   //! be deleted), else copied.
   VEKALargeItemset(VEKAItemset& from, VEKATakeItems);
   //! As new VEKALargeItemset(count, itemValues, support), with the same room and memory size, in
-  //! one heap block instead of three: the itemset, its item array and the array's slots. A run
+  //! one piece instead of three heap blocks: the itemset, its item array and the array's slots, the
+  //! piece taken from store (which it then holds until deleted) or without one from the heap. A run
   //! keeps its frequent itemsets by the hundred thousand until the end, and making and freeing each
-  //! as three pieces cost more than finding them. Deleted like any other; its item array is never
-  //! taken over by another itemset and must not be replaced through setItems.
-  static VEKALargeItemset* packed(long count, const long* itemValues, long support);
+  //! as three heap blocks, on pages faulted in one by one, cost more than finding them. Deleted like
+  //! any other; its item array is never taken over by another itemset and must not be replaced
+  //! through setItems.
+  static VEKALargeItemset* packed(long count, const long* itemValues, long support,
+                                  VEKAItemsetStore* store = nullptr);
   ~VEKALargeItemset() override;
-  //! The block of a packed itemset goes back as it came.
-  static void operator delete(void* block) { ::operator delete(block); }
+  //! Every frequent itemset made by new or packed carries, in the word before it, the store its
+  //! piece came from (null: the heap), so that delete gives the piece back where it belongs.
+  static void* operator new(size_t bytes);
+  static void operator delete(void* object) noexcept;
 
   double firstMeasure() const override { return supportDifference; }
   double secondMeasure() const override { return supportRatio; }

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "assoc_test_support.h"
+#include "kernels/assoc/candidate_arena.h"
 #include "kernels/assoc/hash_tree.h"
 
 namespace {
@@ -262,11 +263,36 @@ TEST(ItemsetTest, PackedFrequentItemsetsBehaveAsOrdinaryOnes) {
     packed->addItem(999);
     EXPECT_EQ(n + 1, packed->length());
   }
-  std::vector<VEKDAssocItemset*> bases;
-  const long three[] = {1, 2, 3};
-  bases.push_back(VEKALargeItemset::packed(3, three, 1));
-  bases.push_back(VEKALargeItemset::packed(1, three, 1));
-  bases.push_back(new VEKALargeItemset(3, three, 1));
-  for (VEKDAssocItemset* s : bases)
-    delete s;
+}
+
+// Itemsets from a store, from the heap and made by new are deleted through their base in any
+// order, before and after the maker lets go of the store; the store goes with the last of them (the
+// sanitizer build reports a store or block left behind, or freed while in use).
+TEST(ItemsetTest, StoredItemsetsFreeTheirStoreWithTheLastOne) {
+  const long items[] = {3, 8, 13, 21, 34, 55, 89};
+  for (bool makerLast : {false, true}) {
+    SCOPED_TRACE(makerLast ? "maker lets go last" : "maker lets go first");
+    VEKAItemsetStore* store = VEKAItemsetStore::create();
+    std::vector<VEKDAssocItemset*> made;
+    for (long i = 0; i < 3000; ++i) {
+      const long n = i % 8;
+      if (i % 5 == 0)
+        made.push_back(new VEKALargeItemset(n, items, i));
+      else
+        made.push_back(VEKALargeItemset::packed(n, items, i, i % 5 == 1 ? nullptr : store));
+    }
+    EXPECT_GT(store->bytesHeld(), 0);
+    std::mt19937 random(7);
+    std::shuffle(made.begin(), made.end(), random);
+    for (size_t i = 0; i < made.size(); ++i) {
+      const auto* s = static_cast<const VEKALargeItemset*>(made[i]);
+      ASSERT_EQ(std::vector<long>(items, items + s->supportCount % 8), itemsOf(*s));
+    }
+    if (!makerLast)
+      store->release();
+    for (VEKDAssocItemset* s : made)
+      delete s;
+    if (makerLast)
+      store->release();
+  }
 }

@@ -19,7 +19,7 @@ VEKACandidateGenerator::VEKACandidateGenerator(const VEKAHashTree& listTree,
       filledTree(itemMask != nullptr ? filledTree : nullptr), selfJoin(selfJoin),
       prefixList(listTree.toList()), inner(selfJoin ? -1 : 0), phase(itemMask != nullptr ? 0 : 2) {
   prefixList->ownsItemsets = 0;
-  prefixList->sort(vekACompareItemsets);
+  prefixList->sortByItems();
   // An empty list joins nothing: every phase finds its list exhausted.
   scratch.reset(prefixList->entryCount() > 0 ? new VEKAItemset(*prefixList->at(0))
                                              : new VEKAItemset(2, 0));
@@ -251,7 +251,13 @@ bool vekAFillCandidates(VEKACandidateGenerator& generator, VEKAHashTree& tree, l
       heapCandidates += VEKAHashTree::heapBytes(sizeof(VEKAItemset)) + VEKAHashTree::heapBytes(sizeof(VEKArray<long>)) +
                         VEKAHashTree::heapBytes(sizeof(long) * static_cast<size_t>(candidate->items->capacity));
     }
-    candidate->sortRange(0, candidate->length() - 1);
+    // The joins hand out ascending items but for the suffix join's first one: most need no sort.
+    const long* made = candidate->itemData();
+    bool ascending = true;
+    for (long i = 1, n = candidate->length(); i < n && ascending; ++i)
+      ascending = made[i - 1] < made[i];
+    if (!ascending)
+      candidate->sortRange(0, candidate->length() - 1);
     tree.insert(candidate);
     const long real = tree.footprint + (arena != nullptr ? arena->bytesHeld() - arenaStart : heapCandidates);
     if (freeBytes - std::max(tree.memory, real) <= 8192)

@@ -226,27 +226,23 @@ VEKALargeItemset::VEKALargeItemset(VEKArray<long>* array, long support)
 
 namespace {
 
-// The heap block of a frequent itemset starts this far before it (alignment kept), the word just
-// before the itemset naming its store.
-constexpr size_t kHeapHead = 2 * sizeof(void*);
-
+// The store of an itemset made in one: the word before the itemset in its piece.
 VEKAItemsetStore*& storeOf(void* object) { return static_cast<VEKAItemsetStore**>(object)[-1]; }
+
+// The store whose itemset is being deleted, from the itemset's destructor to the operator delete
+// that follows it in the same delete expression (null otherwise). Itemsets made by new or packed on
+// the heap carry nothing before them: their memory is what it always was.
+thread_local VEKAItemsetStore* releasing = nullptr;
 
 } // namespace
 
-void* VEKALargeItemset::operator new(size_t bytes) {
-  unsigned char* block = static_cast<unsigned char*>(::operator new(bytes + kHeapHead));
-  storeOf(block + kHeapHead) = nullptr;
-  return block + kHeapHead;
-}
-
 void VEKALargeItemset::operator delete(void* object) noexcept {
-  if (object == nullptr)
-    return;
-  if (VEKAItemsetStore* store = storeOf(object))
+  VEKAItemsetStore* store = releasing;
+  releasing = nullptr;
+  if (store != nullptr)
     store->release();
   else
-    ::operator delete(static_cast<unsigned char*>(object) - kHeapHead);
+    ::operator delete(object);
 }
 
 VEKALargeItemset* VEKALargeItemset::packed(long count, const long* itemValues, long support, VEKAItemsetStore* store) {
@@ -261,7 +257,7 @@ VEKALargeItemset* VEKALargeItemset::packed(long count, const long* itemValues, l
     object = static_cast<unsigned char*>(store->allocate(sizeof(void*) + bytes)) + sizeof(void*);
     storeOf(object) = store;
   } else {
-    object = static_cast<unsigned char*>(VEKALargeItemset::operator new(bytes));
+    object = static_cast<unsigned char*>(::operator new(bytes));
   }
   long* slots = reinterpret_cast<long*>(object + sizeof(VEKALargeItemset) + sizeof(VEKArray<long>));
   // Neither constructor allocates or throws: nothing else is to be given back on failure.
@@ -269,14 +265,18 @@ VEKALargeItemset* VEKALargeItemset::packed(long count, const long* itemValues, l
   if (n > 0)
     std::memcpy(slots, itemValues, sizeof(long) * static_cast<size_t>(n));
   array->count = static_cast<int32_t>(n);
-  return ::new (object) VEKALargeItemset(array, support);
+  VEKALargeItemset* made = ::new (object) VEKALargeItemset(array, support);
+  made->inStore = store != nullptr;
+  return made;
 }
 
 // A packed item array is part of the itemset's block: the base must not free it (its slots are not a
-// heap block of their own either), and the block goes with the itemset.
+// heap block of their own either), and the block goes with the itemset. An itemset of a store names
+// the store to the operator delete that follows.
 VEKALargeItemset::~VEKALargeItemset() {
   if (holdsPackedItems())
     items = nullptr;
+  releasing = inStore ? storeOf(this) : nullptr;
 }
 
 // ---- free functions -----------------------------------------------------------------------------

@@ -176,9 +176,7 @@ public:
   static VEKALargeItemset* packed(long count, const long* itemValues, long support,
                                   VEKAItemsetStore* store = nullptr);
   ~VEKALargeItemset() override;
-  //! Every frequent itemset made by new or packed carries, in the word before it, the store its
-  //! piece came from (null: the heap), so that delete gives the piece back where it belongs.
-  static void* operator new(size_t bytes);
+  //! Gives an itemset's storage back where it came from: its piece to its store, else the heap.
   static void operator delete(void* object) noexcept;
 
   double firstMeasure() const override { return supportDifference; }
@@ -212,6 +210,8 @@ private:
   bool holdsPackedItems() const { return packedItems && items == const_cast<VEKALargeItemset*>(this)->packedArray(); }
 
   bool packedItems = false;
+  // The piece is a store's, which the word before the itemset names.
+  bool inStore = false;
 };
 
 //! Length difference, else the difference at the first differing position; 0 for equal itemsets.

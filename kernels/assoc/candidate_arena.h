@@ -7,6 +7,7 @@
 // their nodes in an arena of their own as well (raw pieces).
 #pragma once
 
+#include <atomic>
 #include <cstddef>
 #include <vector>
 
@@ -49,4 +50,39 @@ private:
   size_t used = 0;
   size_t lastSize = 0;
   size_t held = 0;
+};
+
+//! The storage of frequent itemsets made by the hundred thousand, as counted candidates turn into
+//! the itemsets of a level: pieces of arena blocks rather than a heap allocation each. The itemsets
+//! go on to the end of the run and on into the result, which deletes them one by one; the store
+//! frees its blocks when the last itemset made in it has been deleted and its maker has let go of
+//! it, so it needs no owner of its own. Until then an itemset deleted early keeps its piece.
+class VEKAItemsetStore {
+public:
+  //! A new store, held by its maker (release() lets go).
+  static VEKAItemsetStore* create() { return new VEKAItemsetStore; }
+  VEKAItemsetStore(const VEKAItemsetStore&) = delete;
+  VEKAItemsetStore& operator=(const VEKAItemsetStore&) = delete;
+
+  //! Raw storage for one itemset, held until that itemset lets go of it by release().
+  void* allocate(size_t bytes) {
+    void* piece = arena.allocateBytes(bytes);
+    live.fetch_add(1, std::memory_order_relaxed);
+    return piece;
+  }
+  //! Lets go of one itemset's piece or of the maker's hold; the last one frees the store.
+  void release() {
+    if (live.fetch_sub(1, std::memory_order_acq_rel) == 1)
+      delete this;
+  }
+  //! Bytes of the blocks up to the end of the last piece.
+  long bytesHeld() const { return arena.bytesHeld(); }
+
+private:
+  VEKAItemsetStore() = default;
+  ~VEKAItemsetStore() = default;
+
+  VEKACandidateArena arena;
+  // The itemsets made here and not yet deleted, plus one while the maker holds the store.
+  std::atomic<long> live{1};
 };

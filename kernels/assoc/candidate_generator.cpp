@@ -3,6 +3,7 @@
 #include "kernels/assoc/candidate_generator.h"
 
 #include <algorithm>
+#include <cstdint>
 
 #include "kernels/assoc/candidate_arena.h"
 #include "kernels/assoc/kernel_settings.h"
@@ -18,7 +19,7 @@ VEKACandidateGenerator::VEKACandidateGenerator(const VEKAHashTree& listTree,
       filledTree(itemMask != nullptr ? filledTree : nullptr), selfJoin(selfJoin),
       prefixList(listTree.toList()), inner(selfJoin ? -1 : 0), phase(itemMask != nullptr ? 0 : 2) {
   prefixList->ownsItemsets = 0;
-  prefixList->sort(vekACompareItemsets);
+  prefixList->sortByItems();
   // An empty list joins nothing: every phase finds its list exhausted.
   scratch.reset(prefixList->entryCount() > 0 ? new VEKAItemset(*prefixList->at(0))
                                              : new VEKAItemset(2, 0));
@@ -29,6 +30,14 @@ VEKACandidateGenerator::VEKACandidateGenerator(const VEKAHashTree& listTree,
     suffixList->ownsItemsets = 0;
     suffixList->sort(vekACompareItemsetsFromSecond);
   }
+  // Every candidate is checked against up to all but two of its subsets, and a dense level makes
+  // millions: looked up in the tree, each walked down to a leaf of dozens of itemsets. The index
+  // answers the same (the tree's itemsets as they stand) with a hash and one comparison; a tree it
+  // cannot take (items beyond 32 bits, unsorted itemsets) is searched as before.
+  index = std::make_unique<VEKAItemsetIndex>();
+  if (!index->build(checkTree))
+    index.reset();
+  indexItems.resize(joinLength + 1);
   reporter.lastProgress = 0.0;
   reporter.span = itemMask == nullptr ? 1.0 : joinLength == 2 ? 0.3333 : 0.5;
 }
@@ -86,6 +95,7 @@ bool VEKACandidateGenerator::nextSuffixJoin(const VEKAItemset*& base, long& item
     for (long i = 0; i < m; ++i)
       work[i + 1] = b->item(i);
     vekA::insertionSortRange(work.data(), 0, m, [](long x, long y) { return x - y; });
+    keyed = false;
     if (pruned(m, 2, -1)) {
       countPruned();
       continue;
@@ -132,6 +142,7 @@ bool VEKACandidateGenerator::nextChainJoin(const VEKAItemset*& base, long& item)
     work[0] = ef->item(0);
     work[1] = ef->item(1);
     work[2] = j;
+    keyed = false;
     if (missing(1)) {
       countPruned();
       continue;
@@ -156,6 +167,7 @@ bool VEKACandidateGenerator::nextPrefixJoin(const VEKAItemset*& base, long& item
       work[i] = p->item(i);
     work[m] = last;
     vekA::insertionSortRange(work.data(), 0, m, [](long x, long y) { return x - y; });
+    keyed = false;
     if (pruned(0, m - 2, 1)) {
       countPruned();
       continue;
@@ -207,6 +219,18 @@ bool VEKACandidateGenerator::missing(long skip) {
     if (!masked)
       return false;
   }
+  if (index != nullptr && !keyed) {
+    indexable = true;
+    for (long i = 0; i < n && indexable; ++i) {
+      indexable = items[i] >= 0 && items[i] <= INT32_MAX;
+      indexItems[i] = static_cast<uint32_t>(items[i]);
+    }
+    if (indexable)
+      keys.of(indexItems.data(), n);
+    keyed = true;
+  }
+  if (index != nullptr && indexable)
+    return index->find(keys.without(skip), indexItems.data(), n, skip) == VEKAItemsetIndex::kEmpty;
   return checkTree.findWithout(items, n, skip) == nullptr;
 }
 
@@ -227,7 +251,13 @@ bool vekAFillCandidates(VEKACandidateGenerator& generator, VEKAHashTree& tree, l
       heapCandidates += VEKAHashTree::heapBytes(sizeof(VEKAItemset)) + VEKAHashTree::heapBytes(sizeof(VEKArray<long>)) +
                         VEKAHashTree::heapBytes(sizeof(long) * static_cast<size_t>(candidate->items->capacity));
     }
-    candidate->sortRange(0, candidate->length() - 1);
+    // The joins hand out ascending items but for the suffix join's first one: most need no sort.
+    const long* made = candidate->itemData();
+    bool ascending = true;
+    for (long i = 1, n = candidate->length(); i < n && ascending; ++i)
+      ascending = made[i - 1] < made[i];
+    if (!ascending)
+      candidate->sortRange(0, candidate->length() - 1);
     tree.insert(candidate);
     const long real = tree.footprint + (arena != nullptr ? arena->bytesHeld() - arenaStart : heapCandidates);
     if (freeBytes - std::max(tree.memory, real) <= 8192)

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "kernels/assoc/hash_tree.h"
+#include "kernels/assoc/itemset_index.h"
 #include "kernels/assoc/kernel_utils.h"
 #include "kernels/assoc/pass_statistics.h"
 
@@ -76,6 +77,13 @@ private:
   long suffixSearch = 0;
   // The items of the candidate being checked (m + 1).
   std::vector<long> work;
+  // The check tree's itemsets for the subset checks (null: the tree is searched instead), and the
+  // candidate's items as the index takes them with their keys, made at the candidate's first check.
+  std::unique_ptr<VEKAItemsetIndex> index;
+  std::vector<uint32_t> indexItems;
+  VEKAItemsetIndex::Keys keys;
+  bool keyed = false;
+  bool indexable = false;
 };
 
 //! Inserts candidates of generator into tree until the generator is exhausted (false) or an

@@ -302,8 +302,12 @@ void VEKAHashTree::split(VEKAHashTreeNode* node, long depth) {
 
 // ---- finding ------------------------------------------------------------------------------------
 
+// A leaf's entries are compared only where their signature equals the probe's: equal itemsets
+// have equal bits, and the signatures lie side by side while every entry compared is an object and an
+// item array elsewhere on the heap. A level's leaves hold dozens of itemsets, and the subset checks
+// of candidate generation and the antecedent lookups of rules find one of them or none.
 template <class ItemAt, class Matches>
-VEKAItemset* VEKAHashTree::findPath(long length, ItemAt itemAt, Matches matches) const {
+VEKAItemset* VEKAHashTree::findPath(long length, ItemAt itemAt, uint64_t signature, Matches matches) const {
   const VEKAHashTreeNode* node = root;
   long depth = 0;
   while (depth < length && !node->leaf) {
@@ -317,8 +321,9 @@ VEKAItemset* VEKAHashTree::findPath(long length, ItemAt itemAt, Matches matches)
       if (matches(*node->endHere.at(i)))
         return node->endHere.at(i);
   } else if (node->entries != nullptr) {
+    const uint64_t* signatures = node->signatures;
     for (long i = 0; i < node->count; ++i)
-      if (matches(*node->entries[i]))
+      if (signatures[i] == signature && matches(*node->entries[i]))
         return node->entries[i];
   }
   return nullptr;
@@ -328,20 +333,21 @@ VEKAItemset* VEKAHashTree::find(const VEKAItemset& probe) const {
   const long n = probe.length();
   const long* want = probe.itemData();
   return findPath(
-      n, [&](long d) { return want[d]; },
+      n, [&](long d) { return want[d]; }, signatureOf(want, n),
       [&](const VEKAItemset& stored) { return stored.length() == n && sameItems(stored.itemData(), want, n); });
 }
 
 VEKAItemset* VEKAHashTree::findWithFirst(long item, const VEKAItemset& probe) const {
   return findPath(
       probe.length() + 1, [&](long d) { return d == 0 ? item : probe.item(d - 1); },
+      signatureOf(probe) | signatureOf(&item, 1),
       [&](const VEKAItemset& stored) { return stored.equalsPrepended(item, probe); });
 }
 
 VEKAItemset* VEKAHashTree::findWithLast(const VEKAItemset& probe, long item) const {
   const long n = probe.length();
   return findPath(
-      n + 1, [&](long d) { return d == n ? item : probe.item(d); },
+      n + 1, [&](long d) { return d == n ? item : probe.item(d); }, signatureOf(probe) | signatureOf(&item, 1),
       [&](const VEKAItemset& stored) { return stored.equalsAppended(probe, item); });
 }
 
@@ -349,6 +355,7 @@ VEKAItemset* VEKAHashTree::findWithout(const long* items, long n, long skip) con
   const long length = n - 1;
   return findPath(
       length, [&](long d) { return items[d < skip ? d : d + 1]; },
+      signatureOf(items, skip) | signatureOf(items + skip + 1, n - skip - 1),
       [&](const VEKAItemset& stored) {
         if (stored.length() != length)
           return false;

@@ -166,7 +166,7 @@ private:
   void appendTo(VEKAItemsetList& list, const VEKAHashTreeNode* node) const;
   void disownNode(VEKAHashTreeNode* node);
   template <class ItemAt, class Matches>
-  VEKAItemset* findPath(long length, ItemAt itemAt, Matches matches) const;
+  VEKAItemset* findPath(long length, ItemAt itemAt, uint64_t signature, Matches matches) const;
 
   VEKAHashTreeNode* root = nullptr;
   long leafCapacity;

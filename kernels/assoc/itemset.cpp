@@ -3,7 +3,9 @@
 
 #include <cstring>
 #include <memory>
+#include <new>
 
+#include "kernels/assoc/candidate_arena.h"
 #include "kernels/assoc/quick_sort.h"
 
 namespace {
@@ -70,7 +72,7 @@ VEKAItemset::VEKAItemset(VEKAItemset& from, VEKATakeItems) {
 
 void VEKAItemset::renumber(const VEKArray<long>& oldToNew) {
   const long n = length();
-  if (!ownsItemArray()) {
+  if (!rewritesItemsInPlace()) {
     auto renumbered = std::make_unique<VEKArray<long>>(-1, n);
     for (long k = 0; k < n; ++k)
       renumbered->setAt(k, oldToNew.get(items->items[k]));
@@ -216,6 +218,66 @@ VEKALargeItemset::VEKALargeItemset(long count, const long* itemValues, long supp
     : VEKAItemset(count, itemValues, support) {}
 
 VEKALargeItemset::VEKALargeItemset(VEKAItemset& from, VEKATakeItems take) : VEKAItemset(from, take) {}
+
+VEKALargeItemset::VEKALargeItemset(VEKArray<long>* array, long support)
+    : VEKAItemset(array, VEKATakeItems()), packedItems(true) {
+  supportCount = support;
+}
+
+namespace {
+
+// The store of an itemset made in one: the word before the itemset in its piece.
+VEKAItemsetStore*& storeOf(void* object) { return static_cast<VEKAItemsetStore**>(object)[-1]; }
+
+// The store whose itemset is being deleted, from the itemset's destructor to the operator delete
+// that follows it in the same delete expression (null otherwise). Itemsets made by new or packed on
+// the heap carry nothing before them: their memory is what it always was.
+thread_local VEKAItemsetStore* releasing = nullptr;
+
+} // namespace
+
+void VEKALargeItemset::operator delete(void* object) noexcept {
+  VEKAItemsetStore* store = releasing;
+  releasing = nullptr;
+  if (store != nullptr)
+    store->release();
+  else
+    ::operator delete(object);
+}
+
+VEKALargeItemset* VEKALargeItemset::packed(long count, const long* itemValues, long support, VEKAItemsetStore* store) {
+  static_assert(sizeof(VEKALargeItemset) % alignof(VEKArray<long>) == 0 && sizeof(VEKArray<long>) % alignof(long) == 0 &&
+                    alignof(VEKALargeItemset) <= sizeof(void*),
+                "the pieces of a packed itemset follow one another aligned");
+  const long n = count < 0 ? 0 : count;
+  const long room = n < 2 ? 2 : n;
+  const size_t bytes = sizeof(VEKALargeItemset) + sizeof(VEKArray<long>) + sizeof(long) * static_cast<size_t>(room);
+  unsigned char* object;
+  if (store != nullptr) {
+    object = static_cast<unsigned char*>(store->allocate(sizeof(void*) + bytes)) + sizeof(void*);
+    storeOf(object) = store;
+  } else {
+    object = static_cast<unsigned char*>(::operator new(bytes));
+  }
+  long* slots = reinterpret_cast<long*>(object + sizeof(VEKALargeItemset) + sizeof(VEKArray<long>));
+  // Neither constructor allocates or throws: nothing else is to be given back on failure.
+  auto* array = ::new (object + sizeof(VEKALargeItemset)) VEKArray<long>(0, slots, static_cast<int32_t>(room));
+  if (n > 0)
+    std::memcpy(slots, itemValues, sizeof(long) * static_cast<size_t>(n));
+  array->count = static_cast<int32_t>(n);
+  VEKALargeItemset* made = ::new (object) VEKALargeItemset(array, support);
+  made->inStore = store != nullptr;
+  return made;
+}
+
+// A packed item array is part of the itemset's block: the base must not free it (its slots are not a
+// heap block of their own either), and the block goes with the itemset. An itemset of a store names
+// the store to the operator delete that follows.
+VEKALargeItemset::~VEKALargeItemset() {
+  if (holdsPackedItems())
+    items = nullptr;
+  releasing = inStore ? storeOf(this) : nullptr;
+}
 
 // ---- free functions -----------------------------------------------------------------------------
 

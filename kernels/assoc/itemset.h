@@ -14,6 +14,7 @@
 #include "results/association_result.h"
 
 class VEKAHashTree;
+class VEKAItemsetStore;
 
 //! Selects the constructors that take another itemset's items over instead of copying them.
 struct VEKATakeItems {};
@@ -106,6 +107,9 @@ protected:
   VEKAItemset(VEKArray<long>* itemArray, VEKATakeItems) { items = itemArray; }
   //! Whether the item array is this itemset's own heap array, one that another itemset may take.
   virtual bool ownsItemArray() const { return true; }
+  //! Whether renumber may rewrite the item array in place: it is the itemset's own, on the heap or
+  //! not.
+  virtual bool rewritesItemsInPlace() const { return ownsItemArray(); }
   //! An empty item array of room max(capacity, 2) and default 0.
   static VEKArray<long>* newItemArray(long capacity);
 };
@@ -162,6 +166,18 @@ public:
   //! they sit in exactly the room that one would make (from is then left without items and may only
   //! be deleted), else copied.
   VEKALargeItemset(VEKAItemset& from, VEKATakeItems);
+  //! As new VEKALargeItemset(count, itemValues, support), with the same room and memory size, in
+  //! one piece instead of three heap blocks: the itemset, its item array and the array's slots, the
+  //! piece taken from store (which it then holds until deleted) or without one from the heap. A run
+  //! keeps its frequent itemsets by the hundred thousand until the end, and making and freeing each
+  //! as three heap blocks, on pages faulted in one by one, cost more than finding them. Deleted like
+  //! any other; its item array is never taken over by another itemset and must not be replaced
+  //! through setItems.
+  static VEKALargeItemset* packed(long count, const long* itemValues, long support,
+                                  VEKAItemsetStore* store = nullptr);
+  ~VEKALargeItemset() override;
+  //! Gives an itemset's storage back where it came from: its piece to its store, else the heap.
+  static void operator delete(void* object) noexcept;
 
   double firstMeasure() const override { return supportDifference; }
   double secondMeasure() const override { return supportRatio; }
@@ -180,6 +196,22 @@ public:
   long levelSum = 0;
   //! Position in the final itemset list once assigned; -1 before.
   long index = -1;
+
+protected:
+  bool ownsItemArray() const override { return !holdsPackedItems(); }
+  bool rewritesItemsInPlace() const override { return true; }
+
+private:
+  VEKALargeItemset(VEKArray<long>* array, long support);
+  // The item array of a packed itemset, right behind the object in its block.
+  VEKArray<long>* packedArray() {
+    return reinterpret_cast<VEKArray<long>*>(reinterpret_cast<unsigned char*>(this) + sizeof(VEKALargeItemset));
+  }
+  bool holdsPackedItems() const { return packedItems && items == const_cast<VEKALargeItemset*>(this)->packedArray(); }
+
+  bool packedItems = false;
+  // The piece is a store's, which the word before the itemset names.
+  bool inStore = false;
 };
 
 //! Length difference, else the difference at the first differing position; 0 for equal itemsets.

@@ -1,6 +1,8 @@
 // Itemset lists (holes, compaction, sorting, indexes, dense renumbering) and the rule list.
 #include "kernels/assoc/itemset_list.h"
 
+#include <algorithm>
+#include <cstdint>
 #include <memory>
 #include <vector>
 
@@ -46,6 +48,49 @@ void VEKAItemsetList::sort(VEKAItemsetComparator cmp) {
   if (holeCount > 0)
     compact();
   vekA::quickSortRange(itemsets->items, 0, itemsets->count - 1, cmp);
+}
+
+// A level is sorted before every join, by the hundred thousand itemsets: compared through their
+// objects and item arrays, every step of the sort waited for the memory. Here the length and the
+// first seven items (when they fit in 16 bits each) make a key beside the pointer, which orders as
+// the comparator does; only itemsets agreeing on all of it are compared in full.
+void VEKAItemsetList::sortByItems() {
+  if (holeCount > 0)
+    compact();
+  const long n = entryCount();
+  VEKAItemset** a = itemsets->items;
+  struct Keyed {
+    uint64_t high, low;
+    VEKAItemset* itemset;
+  };
+  std::vector<Keyed> keyed;
+  keyed.reserve(static_cast<size_t>(n));
+  for (long i = 0; i < n; ++i) {
+    VEKAItemset* s = a[i];
+    const long length = s->length();
+    const long* items = s->itemData();
+    uint64_t parts[8] = {static_cast<uint64_t>(length)};
+    bool fits = length >= 0 && length <= 0xffff;
+    for (long j = 0; j < length && j < 7 && fits; ++j) {
+      fits = items[j] >= 0 && items[j] <= 0xffff;
+      parts[j + 1] = static_cast<uint64_t>(items[j]);
+    }
+    if (!fits) {
+      vekA::quickSortRange(a, 0, n - 1, vekACompareItemsets);
+      return;
+    }
+    keyed.push_back(Keyed{parts[0] << 48 | parts[1] << 32 | parts[2] << 16 | parts[3],
+                          parts[4] << 48 | parts[5] << 32 | parts[6] << 16 | parts[7], s});
+  }
+  std::sort(keyed.begin(), keyed.end(), [](const Keyed& x, const Keyed& y) {
+    if (x.high != y.high)
+      return x.high < y.high;
+    if (x.low != y.low)
+      return x.low < y.low;
+    return vekACompareItemsets(x.itemset, y.itemset) < 0;
+  });
+  for (long i = 0; i < n; ++i)
+    a[i] = keyed[static_cast<size_t>(i)].itemset;
 }
 
 void VEKAItemsetList::assignIndexes() {

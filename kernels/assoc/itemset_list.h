@@ -37,6 +37,8 @@ public:
   void compact();
   //! Compacts when there are holes, then sorts every entry with cmp.
   void sort(VEKAItemsetComparator cmp);
+  //! As sort(vekACompareItemsets), except that entries of equal items may stand in another order.
+  void sortByItems();
   //! setIndex(i) on every non-null entry i.
   void assignIndexes();
   //! 32 + 4 per entry slot, plus the entries' sizes when owning.

@@ -40,11 +40,32 @@ struct TransferTargets {
   bool checkDuplicates = false;
 };
 
+// The store of the copies one transfer makes, made at the first copy; the transfer lets go of it
+// at its end, and the copies hold it from then on.
+class CopyStore {
+public:
+  CopyStore() = default;
+  CopyStore(const CopyStore&) = delete;
+  CopyStore& operator=(const CopyStore&) = delete;
+  ~CopyStore() {
+    if (store != nullptr)
+      store->release();
+  }
+  VEKAItemsetStore* get() {
+    if (store == nullptr)
+      store = VEKAItemsetStore::create();
+    return store;
+  }
+
+private:
+  VEKAItemsetStore* store = nullptr;
+};
+
 // Inserts a frequent-itemset copy of c into target unless a duplicate check finds it there.
-bool insertCopy(VEKAHashTree* target, const VEKAItemset& c, bool checkDuplicates) {
+bool insertCopy(VEKAHashTree* target, const VEKAItemset& c, bool checkDuplicates, CopyStore& store) {
   if (target == nullptr || (checkDuplicates && target->find(c) != nullptr))
     return false;
-  target->insert(new VEKALargeItemset(c.length(), c.itemData(), c.supportCount));
+  target->insert(VEKALargeItemset::packed(c.length(), c.itemData(), c.supportCount, store.get()));
   return true;
 }
 
@@ -61,6 +82,7 @@ bool insertTaken(VEKAHashTree* target, VEKAItemset& c, bool checkDuplicates) {
 void transfer(short& status, VEKAHashTree& candidates, const TransferTargets& to,
               long minSupportCount, long first, std::vector<VEKALengthTally>& tallies) {
   status = 0;
+  CopyStore store;
   const auto place = [&](VEKAItemset* c) {
     const long length = c->length();
     const long slot = first == 0 ? 0 : length - first;
@@ -78,12 +100,12 @@ void transfer(short& status, VEKAHashTree& candidates, const TransferTargets& to
         taken.reset(c);
       }
       VEKAHashTree* target = to.single != nullptr ? to.single : to.frequent->get(length);
-      if (to.removeTaken ? insertTaken(target, *c, to.checkDuplicates) : insertCopy(target, *c, to.checkDuplicates)) {
+      if (to.removeTaken ? insertTaken(target, *c, to.checkDuplicates) : insertCopy(target, *c, to.checkDuplicates, store)) {
         ++tally.frequent;
         tally.frequentSupport += c->supportCount;
       }
     } else if (to.negative != nullptr) {
-      if ((*to.isNegative)(*c) && insertCopy(to.negative->get(length), *c, to.checkDuplicates)) {
+      if ((*to.isNegative)(*c) && insertCopy(to.negative->get(length), *c, to.checkDuplicates, store)) {
         ++tally.negative;
         tally.negativeSupport += c->supportCount;
       }
@@ -164,9 +186,15 @@ void vekATakeFrequentLevels(VEKAHashTree& candidates, VEKALevelTrees& frequent,
 }
 
 void vekAInsertAll(VEKAHashTree& target, const VEKAHashTree& source) {
-  VEKAHashTreeIterator iterator(source);
-  while (VEKAItemset* itemset = iterator.next())
-    target.insert(itemset);
+  if (&target == &source) {
+    VEKAHashTreeIterator iterator(source);
+    while (VEKAItemset* itemset = iterator.next())
+      target.insert(itemset);
+    return;
+  }
+  // Another tree is not changed by the insertions: it is walked in the snapshot's order without
+  // making one.
+  source.forEachStored([&](VEKAItemset* itemset) { target.insert(itemset); });
 }
 
 VEKAItemBitmap* vekAItemMaskOfTree(long n, const VEKAHashTree& tree) {

@@ -338,3 +338,45 @@ TEST(CandidateGenerator, SparseBatchesFitTheirBytesInFact) {
     EXPECT_EQ(expected, got) << inArena;
   }
 }
+
+// The subset checks answer alike from the index of the level and from the tree: the same random
+// levels once with small items (indexed) and once with every item moved beyond 32 bits (which no
+// index takes, so the tree is searched) hand out the same candidates in the same order and prune
+// as many, for lengths 2 to 5. (A mask reads items as they are, so moved items would change what it
+// selects: the masked joins face the index in the tests above.)
+TEST(CandidateGenerator, IndexedAndTreeSubsetChecksAgree) {
+  std::mt19937 random(20261214);
+  const long shift = 1L << 33;
+  for (int round = 0; round < 24; ++round) {
+    const long k = 2 + round % 4;
+    const long range = 9 + round % 5;
+    std::set<Items> level;
+    for (int i = 0; i < 400; ++i) {
+      std::set<long> s;
+      while (static_cast<long>(s.size()) < k)
+        s.insert(1 + static_cast<long>(random() % range));
+      level.insert(Items(s.begin(), s.end()));
+    }
+    std::vector<Items> small(level.begin(), level.end());
+    std::vector<Items> large = small;
+    for (Items& s : large)
+      for (long& x : s)
+        x += shift;
+    std::vector<Items> got[2];
+    long pruned[2] = {0, 0};
+    for (int wide = 0; wide < 2; ++wide) {
+      auto tree = treeOf(wide ? large : small);
+      VEKAPassHitStatistics statistics(1);
+      VEKAStatusReporter reporter;
+      VEKACandidateGenerator generator(*tree, *tree, statistics, reporter);
+      got[wide] = drain(generator, reporter);
+      pruned[wide] = statistics.prunedCount[0];
+      if (wide)
+        for (Items& s : got[wide])
+          for (long& x : s)
+            x -= shift;
+    }
+    EXPECT_EQ(got[0], got[1]) << "round " << round;
+    EXPECT_EQ(pruned[0], pruned[1]) << "round " << round;
+  }
+}

@@ -488,3 +488,60 @@ TEST(HashTreeTest, SnapshotsIteratorsAndOwnership) {
   EXPECT_EQ(5, taken->entryCount());
   EXPECT_EQ(2, taken->at(4)->length());
 }
+
+// Every find agrees with a set of the stored itemsets, over random levels of several lengths (some
+// ending at interior nodes) whose items collide in their signature bits (items 64 apart), with
+// probes that are stored, probes that differ from a stored itemset in one item of the same bits,
+// and probes of other lengths; for leaf sizes and fanouts from the smallest to the kernel's.
+TEST(HashTreeTest, FindsAgreeWithASetOverRandomLevels) {
+  std::mt19937 random(20261214);
+  for (long leafSize : {1L, 4L, 65L}) {
+    for (long fanout : {1L, 8L, 128L}) {
+      SCOPED_TRACE("leaf size " + std::to_string(leafSize) + ", fanout " + std::to_string(fanout));
+      VEKAHashTree tree(leafSize, fanout);
+      std::set<std::vector<long>> stored;
+      for (int i = 0; i < 600; ++i) {
+        const long length = 1 + static_cast<long>(random() % 5);
+        std::vector<long> v = randomSortedSet(random, length, 200);
+        if (stored.insert(v).second)
+          tree.insert(newItemsetOf(v));
+      }
+      std::vector<std::vector<long>> probes(stored.begin(), stored.end());
+      for (size_t i = 0, n = probes.size(); i < n; ++i) {
+        std::vector<long> near = probes[i];
+        const size_t at = random() % near.size();
+        near[at] += near[at] + 64 <= 200 ? 64 : -64; // the same bits, another itemset (or a repeat)
+        std::sort(near.begin(), near.end());
+        if (std::adjacent_find(near.begin(), near.end()) == near.end() && near.front() >= 1)
+          probes.push_back(near);
+        probes.push_back(randomSortedSet(random, 1 + static_cast<long>(random() % 6), 200));
+      }
+      const auto expectFound = [&](const VEKAItemset* found, const std::vector<long>& want) {
+        if (stored.count(want) == 0) {
+          EXPECT_EQ(nullptr, found) << "an itemset not stored was found";
+        } else if (found == nullptr) {
+          ADD_FAILURE() << "a stored itemset was not found";
+        } else {
+          EXPECT_EQ(want, itemsOf(*found));
+        }
+      };
+      for (const std::vector<long>& p : probes) {
+        const long n = static_cast<long>(p.size());
+        std::unique_ptr<VEKAItemset> probe(newItemsetOf(p));
+        expectFound(tree.find(*probe), p);
+        for (long skip = 0; skip < n; ++skip) {
+          std::vector<long> without = p;
+          without.erase(without.begin() + skip);
+          if (!without.empty())
+            expectFound(tree.findWithout(p.data(), n, skip), without);
+        }
+        if (n >= 2) {
+          std::unique_ptr<VEKAItemset> rest(newItemsetOf(std::vector<long>(p.begin() + 1, p.end())));
+          std::unique_ptr<VEKAItemset> head(newItemsetOf(std::vector<long>(p.begin(), p.end() - 1)));
+          expectFound(tree.findWithFirst(p.front(), *rest), p);
+          expectFound(tree.findWithLast(*head, p.back()), p);
+        }
+      }
+    }
+  }
+}

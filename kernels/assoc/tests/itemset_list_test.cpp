@@ -146,3 +146,32 @@ TEST(RuleListTest, RemovalCompactionAndHandOver) {
   for (long i = 0; i < released->count; ++i)
     delete released->get(i);
 }
+
+// Sorting by items orders as the comparator does: lengths up to twelve (itemsets agreeing on the
+// first seven items and more), items at the ends of 16 bits, holes, and items beyond 16 bits or
+// negative, which the keys cannot take.
+TEST(ItemsetListTest, SortingByItemsOrdersAsTheComparator) {
+  std::mt19937 random(20261214);
+  for (long odd : {0L, 65535L, 65536L, -3L, 1L << 40}) {
+    SCOPED_TRACE("odd item " + std::to_string(odd));
+    VEKAItemsetList byItems(2);
+    VEKAItemsetList byComparator(2);
+    for (int i = 0; i < 3000; ++i) {
+      std::vector<long> v(1 + random() % 12);
+      for (size_t j = 0; j < v.size(); ++j)
+        v[j] = j < 8 && random() % 4 != 0 ? static_cast<long>(j) : static_cast<long>(random() % 5);
+      if (i % 97 == 0)
+        v.back() = odd;
+      byItems.append(new VEKAItemset(static_cast<long>(v.size()), v.data(), 0));
+      byComparator.append(new VEKAItemset(static_cast<long>(v.size()), v.data(), 0));
+      if (i % 50 == 0) {
+        byItems.append(nullptr);
+        byComparator.append(nullptr);
+      }
+    }
+    byItems.sortByItems();
+    byComparator.sort(vekACompareItemsets);
+    EXPECT_EQ(0, byItems.holeCount);
+    EXPECT_EQ(contents(byComparator), contents(byItems));
+  }
+}

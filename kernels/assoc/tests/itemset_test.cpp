@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "assoc_test_support.h"
+#include "kernels/assoc/candidate_arena.h"
 #include "kernels/assoc/hash_tree.h"
 
 namespace {
@@ -220,4 +221,78 @@ TEST(ItemsetTest, SplitCountRangeLooksAtEverySplitOnce) {
   unknown->splitCountRange(trees, stats, lo, hi, nullptr); // every split has an unknown part
   EXPECT_EQ(100, lo);
   EXPECT_EQ(0, hi);
+}
+
+// A packed frequent itemset is one heap block, and behaves as one made the ordinary way: the same
+// items, room and memory size, renumbered in place, never giving its items away, grown onto the
+// heap, and deleted through any base (the sanitizer build checks the blocks).
+TEST(ItemsetTest, PackedFrequentItemsetsBehaveAsOrdinaryOnes) {
+  for (const std::vector<long>& items : std::vector<std::vector<long>>{{}, {7}, {1, 5}, {2, 4, 9, 11, 30}}) {
+    SCOPED_TRACE(std::to_string(items.size()) + " items");
+    const long n = static_cast<long>(items.size());
+    VEKALargeItemset ordinary(n, items.data(), 6);
+    std::unique_ptr<VEKALargeItemset> packed(VEKALargeItemset::packed(n, items.data(), 6));
+    EXPECT_EQ(items, itemsOf(*packed));
+    EXPECT_EQ(6, packed->supportCount);
+    EXPECT_EQ(ordinary.items->capacity, packed->items->capacity);
+    EXPECT_EQ(ordinary.memorySize(), packed->memorySize());
+    EXPECT_EQ(0, packed->item(n)); // the default beyond the items
+    EXPECT_EQ(-1, packed->getIndex());
+
+    // Renumbered in place as an ordinary one: the default and the free slots become -1.
+    VEKArray<long> oldToNew(-1, 40);
+    for (long x = 0; x < 40; ++x)
+      oldToNew.setAt(x, 100 + x);
+    const VEKArray<long>* before = packed->items;
+    packed->renumber(oldToNew);
+    ordinary.renumber(oldToNew);
+    EXPECT_EQ(before, packed->items);
+    EXPECT_EQ(itemsOf(ordinary), itemsOf(*packed));
+    EXPECT_EQ(-1, packed->item(n));
+
+    // Taking the items of a packed itemset copies them: it keeps its own.
+    VEKALargeItemset taker(*packed, VEKATakeItems());
+    EXPECT_EQ(itemsOf(ordinary), itemsOf(taker));
+    EXPECT_EQ(before, packed->items);
+    EXPECT_NE(before, taker.items);
+
+    // Growing moves the items to a heap array of its own, freed with the itemset.
+    packed->reserve(n + 3);
+    EXPECT_NE(before, packed->items);
+    EXPECT_EQ(itemsOf(ordinary), itemsOf(*packed));
+    packed->addItem(999);
+    EXPECT_EQ(n + 1, packed->length());
+  }
+}
+
+// Itemsets from a store, from the heap and made by new are deleted through their base in any
+// order, before and after the maker lets go of the store; the store goes with the last of them (the
+// sanitizer build reports a store or block left behind, or freed while in use).
+TEST(ItemsetTest, StoredItemsetsFreeTheirStoreWithTheLastOne) {
+  const long items[] = {3, 8, 13, 21, 34, 55, 89};
+  for (bool makerLast : {false, true}) {
+    SCOPED_TRACE(makerLast ? "maker lets go last" : "maker lets go first");
+    VEKAItemsetStore* store = VEKAItemsetStore::create();
+    std::vector<VEKDAssocItemset*> made;
+    for (long i = 0; i < 3000; ++i) {
+      const long n = i % 8;
+      if (i % 5 == 0)
+        made.push_back(new VEKALargeItemset(n, items, i));
+      else
+        made.push_back(VEKALargeItemset::packed(n, items, i, i % 5 == 1 ? nullptr : store));
+    }
+    EXPECT_GT(store->bytesHeld(), 0);
+    std::mt19937 random(7);
+    std::shuffle(made.begin(), made.end(), random);
+    for (size_t i = 0; i < made.size(); ++i) {
+      const auto* s = static_cast<const VEKALargeItemset*>(made[i]);
+      ASSERT_EQ(std::vector<long>(items, items + s->supportCount % 8), itemsOf(*s));
+    }
+    if (!makerLast)
+      store->release();
+    for (VEKDAssocItemset* s : made)
+      delete s;
+    if (makerLast)
+      store->release();
+  }
 }

@@ -236,6 +236,8 @@ thread_local VEKAItemsetStore* releasing = nullptr;
 
 } // namespace
 
+void* VEKALargeItemset::operator new(size_t bytes) { return ::operator new(bytes); }
+
 void VEKALargeItemset::operator delete(void* object) noexcept {
   VEKAItemsetStore* store = releasing;
   releasing = nullptr;

@@ -176,6 +176,9 @@ public:
   static VEKALargeItemset* packed(long count, const long* itemValues, long support,
                                   VEKAItemsetStore* store = nullptr);
   ~VEKALargeItemset() override;
+  //! Itemsets made by new come from the heap as any other object; the class's own delete below
+  //! gives them back there.
+  static void* operator new(size_t bytes);
   //! Gives an itemset's storage back where it came from: its piece to its store, else the heap.
   static void operator delete(void* object) noexcept;
 

@@ -349,7 +349,7 @@ void VEKAProjectedLevel::descend(long depth, uint32_t low, uint32_t high, const 
       ++end;
     if (begins[end] > begins[i]) {
       childOf[static_cast<size_t>(flat[i * width + static_cast<size_t>(depth)])] = static_cast<int32_t>(children.size());
-      children.push_back({i, end, 0, 0});
+      children.push_back({i, end, 0, 0, 0});
     }
     i = end;
   }

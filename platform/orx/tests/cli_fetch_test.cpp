@@ -6,6 +6,8 @@
 #include <algorithm>
 #include <fstream>
 #include <iterator>
+#include <string>
+#include <vector>
 
 using namespace orx_test;
 
@@ -62,6 +64,21 @@ struct RowSlot {
   SQLINTEGER tInd;
   char t[6];
 };
+
+// The character value of a column of the current row, read by SQLGetData in pieces of pieceBytes
+// (terminator included) until the value is used up.
+std::string readInPieces(SQLHSTMT stmt, SQLUSMALLINT column, size_t pieceBytes) {
+  std::string back;
+  std::vector<char> piece(pieceBytes);
+  SQLINTEGER length = 0;
+  SQLRETURN rc;
+  while ((rc = SQLGetData(stmt, column, SQL_C_CHAR, piece.data(), static_cast<SQLINTEGER>(piece.size()), &length)) ==
+             SQL_SUCCESS_WITH_INFO ||
+         rc == SQL_SUCCESS)
+    back += piece.data();
+  EXPECT_EQ(rc, SQL_NO_DATA_FOUND);
+  return back;
+}
 
 } // namespace
 
@@ -316,17 +333,7 @@ TEST_F(FetchTest, LargeTextsSurviveADrainedCursor) {
     ASSERT_EQ(SQLParamData(stmt, &got), SQL_SUCCESS) << firstDiag(nullptr, nullptr, stmt).text;
     SQLFreeStmt(stmt, SQL_DROP);
   }
-  auto readText = [](SQLHSTMT stmt) {
-    std::string back;
-    char piece[777];
-    SQLINTEGER length = 0;
-    SQLRETURN rc;
-    while ((rc = SQLGetData(stmt, 1, SQL_C_CHAR, piece, sizeof piece, &length)) == SQL_SUCCESS_WITH_INFO ||
-           rc == SQL_SUCCESS)
-      back += piece;
-    EXPECT_EQ(rc, SQL_NO_DATA_FOUND);
-    return back;
-  };
+  auto readText = [](SQLHSTMT stmt) { return readInPieces(stmt, 1, 777); };
   SQLHSTMT stmt = query("SELECT V FROM L ORDER BY K");
   ASSERT_EQ(SQLFetch(stmt), SQL_SUCCESS);
   EXPECT_EQ(exec("INSERT INTO D (N) VALUES (500)", connect()), SQL_SUCCESS);
@@ -561,15 +568,8 @@ TEST_F(FetchTest, RowSetsOfEveryValueKindAsCharacterAndBinaryData) {
 
     // The last row read in pieces after a write drained the cursor.
     EXPECT_EQ(exec("INSERT INTO D (N) VALUES (600)"), SQL_SUCCESS) << last.text;
-    std::string back;
-    char piece[5];
+    EXPECT_EQ(readInPieces(stmt, 3, 5), "a text of more than twenty-four bytes");
     SQLINTEGER length = 0;
-    SQLRETURN rc;
-    while ((rc = SQLGetData(stmt, 3, SQL_C_CHAR, piece, sizeof piece, &length)) == SQL_SUCCESS_WITH_INFO ||
-           rc == SQL_SUCCESS)
-      back += piece;
-    EXPECT_EQ(rc, SQL_NO_DATA_FOUND);
-    EXPECT_EQ(back, "a text of more than twenty-four bytes");
     SQLINTEGER number = 0;
     EXPECT_EQ(SQLGetData(stmt, 1, SQL_C_LONG, &number, sizeof number, &length), SQL_SUCCESS);
     EXPECT_EQ(number, 42);

@@ -86,3 +86,25 @@ private:
   // The itemsets made here and not yet deleted, plus one while the maker holds the store.
   std::atomic<long> live{1};
 };
+
+//! A maker's hold on a store, made at the first itemset asked for; the hold goes when this does, and
+//! the itemsets made keep the store from then on.
+class VEKAItemsetStoreHold {
+public:
+  VEKAItemsetStoreHold() = default;
+  VEKAItemsetStoreHold(const VEKAItemsetStoreHold&) = delete;
+  VEKAItemsetStoreHold& operator=(const VEKAItemsetStoreHold&) = delete;
+  ~VEKAItemsetStoreHold() {
+    if (store != nullptr)
+      store->release();
+  }
+  //! The store, made on the first call.
+  VEKAItemsetStore* get() {
+    if (store == nullptr)
+      store = VEKAItemsetStore::create();
+    return store;
+  }
+
+private:
+  VEKAItemsetStore* store = nullptr;
+};

@@ -289,53 +289,109 @@ std::vector<long> VEKACandidateGroups::frequentInTreeOrder(long minSupport, long
     bases[g] = to;
     begins[g] = groups[g].begin;
   }
-  vekAOrderAsTree(chosen, candidateLength, bases, begins, leafSize, fanout);
+  const std::vector<uint32_t> walk = vekATreeOrder(chosen, candidateLength, bases, begins, leafSize, fanout);
   std::vector<long> order(chosen.size());
   for (size_t i = 0; i < chosen.size(); ++i)
-    order[i] = chosen[i].candidate;
+    order[i] = chosen[walk[i]].candidate;
   return order;
 }
 
-void vekAOrderAsTree(std::vector<VEKAGroupedCandidate>& chosen, long length, const std::vector<const int32_t*>& bases,
-                     const std::vector<uint32_t>& begins, long leafSize, long fanout) {
-  const size_t groupCount = bases.size();
-  if (groupCount == 0 || static_cast<long>(begins[groupCount]) <= leafSize)
-    return;
-  const long n = length - 1;
-  std::vector<long> masks(static_cast<size_t>(length));
-  for (long d = 0; d < length; ++d) {
-    const long shift = 2 * d;
-    const long quarter = shift < 62 ? fanout >> shift : 0;
-    masks[static_cast<size_t>(d)] = std::max(quarter, 64L) - 1;
+namespace {
+
+// The hash at depth d of a tree of the given fanout is item & masks[d]; each depth's hashes fit in
+// bits[d] bits.
+struct TreeHashes {
+  std::vector<long> masks;
+  std::vector<int> bits;
+  int total = 0;
+  TreeHashes(long length, long fanout) : masks(static_cast<size_t>(length)), bits(static_cast<size_t>(length)) {
+    for (long d = 0; d < length; ++d) {
+      const long shift = 2 * d;
+      const long quarter = shift < 62 ? fanout >> shift : 0;
+      const long mask = std::max(quarter, 64L) - 1;
+      masks[static_cast<size_t>(d)] = mask;
+      int b = 0;
+      while (b < 63 && (mask >> b) != 0)
+        ++b;
+      bits[static_cast<size_t>(d)] = b;
+      total += b;
+    }
   }
+};
+
+} // namespace
+
+// The order sorts on the hashes of the path down to the candidate's leaf. Leaf depths agree along a
+// path: candidates whose paths agree down to the shallower of their leaves lie in one node, so the
+// same leaf. Where every depth's hash fits one 64-bit word, a candidate's key is its path's hashes
+// down to its leaf (zero below) followed by its place in the order added: keys are distinct and
+// order candidates exactly as the comparison of path hashes and then places does, and comparing
+// words is many times cheaper than walking the hashes of two paths at each comparison of the sort.
+std::vector<uint32_t> vekATreeOrder(const std::vector<VEKAGroupedCandidate>& chosen, long length,
+                                    const std::vector<const int32_t*>& bases, const std::vector<uint32_t>& begins,
+                                    long leafSize, long fanout) {
+  std::vector<uint32_t> order(chosen.size());
+  for (size_t i = 0; i < order.size(); ++i)
+    order[i] = static_cast<uint32_t>(i);
+  const size_t groupCount = bases.size();
+  if (groupCount == 0 || static_cast<long>(begins[groupCount]) <= leafSize || length < 1)
+    return order;
+  const long n = length - 1;
+  const TreeHashes hashes(length, fanout);
+  const std::vector<long>& masks = hashes.masks;
   const auto baseHash = [&](uint32_t g, long d) { return bases[g][d] & masks[static_cast<size_t>(d)]; };
+  const bool packed = hashes.total <= 64;
+  // Bit position below the hash of depth d in a packed key (hashes of depth 0 highest).
+  std::vector<int> below(static_cast<size_t>(length) + 1, 0);
+  for (long d = length - 1; d >= 0; --d)
+    below[static_cast<size_t>(d)] = below[static_cast<size_t>(d) + 1] + hashes.bits[static_cast<size_t>(d)];
+  const auto shiftOf = [&](long d) { return below[static_cast<size_t>(d)] - hashes.bits[static_cast<size_t>(d)]; };
+  // The bases' paths, packed where they fit.
+  std::vector<uint64_t> baseKey(packed ? groupCount : 0, 0);
+  for (size_t g = 0; g < baseKey.size(); ++g) {
+    uint64_t key = 0;
+    for (long d = 0; d < n; ++d)
+      key |= static_cast<uint64_t>(baseHash(static_cast<uint32_t>(g), d)) << shiftOf(d);
+    baseKey[g] = key;
+  }
   // Groups by their path; then, depth by depth, the runs of one path give each group the first
   // depth whose node is a leaf.
   std::vector<uint32_t> byPath(groupCount);
   for (size_t g = 0; g < groupCount; ++g)
     byPath[g] = static_cast<uint32_t>(g);
-  std::sort(byPath.begin(), byPath.end(), [&](uint32_t a, uint32_t b) {
-    for (long d = 0; d < n; ++d) {
-      const long ha = baseHash(a, d), hb = baseHash(b, d);
-      if (ha != hb)
-        return ha < hb;
+  if (packed) {
+    std::sort(byPath.begin(), byPath.end(), [&](uint32_t a, uint32_t b) {
+      return baseKey[a] != baseKey[b] ? baseKey[a] < baseKey[b] : a < b;
+    });
+  } else {
+    std::sort(byPath.begin(), byPath.end(), [&](uint32_t a, uint32_t b) {
+      for (long d = 0; d < n; ++d) {
+        const long ha = baseHash(a, d), hb = baseHash(b, d);
+        if (ha != hb)
+          return ha < hb;
+      }
+      return a < b;
+    });
+  }
+  // Whether groups a and b share the hashes of depths 0 .. d - 1.
+  const auto samePath = [&](uint32_t a, uint32_t b, long d) {
+    if (packed) {
+      const int shift = below[static_cast<size_t>(d)];
+      return shift >= 64 || (baseKey[a] >> shift) == (baseKey[b] >> shift);
     }
-    return a < b;
-  });
+    long same = 0;
+    while (same < d && baseHash(a, same) == baseHash(b, same))
+      ++same;
+    return same == d;
+  };
   const auto groupSize = [&](uint32_t g) { return static_cast<long>(begins[g + 1] - begins[g]); };
   std::vector<uint8_t> leafDepth(groupCount, 0);
   for (long d = 1; d <= n; ++d) {
     for (size_t start = 0; start < byPath.size();) {
       size_t end = start + 1;
       long candidates = groupSize(byPath[start]);
-      for (; end < byPath.size(); ++end) {
-        long same = 0;
-        while (same < d && baseHash(byPath[end], same) == baseHash(byPath[start], same))
-          ++same;
-        if (same < d)
-          break;
+      for (; end < byPath.size() && samePath(byPath[end], byPath[start], d); ++end)
         candidates += groupSize(byPath[end]);
-      }
       if (candidates <= leafSize)
         for (size_t i = start; i < end; ++i)
           if (leafDepth[byPath[i]] == 0)
@@ -345,7 +401,35 @@ void vekAOrderAsTree(std::vector<VEKAGroupedCandidate>& chosen, long length, con
   }
   // Unset: the candidates end at their length, below the bases' path.
   const auto depthOf = [&](uint32_t g) { return leafDepth[g] != 0 ? static_cast<long>(leafDepth[g]) : length; };
-  std::sort(chosen.begin(), chosen.end(), [&](const VEKAGroupedCandidate& a, const VEKAGroupedCandidate& b) {
+  if (packed) {
+    struct Keyed {
+      uint64_t key;
+      uint32_t candidate;
+      uint32_t at;
+    };
+    std::vector<Keyed> keyed(chosen.size());
+    for (size_t i = 0; i < chosen.size(); ++i) {
+      const VEKAGroupedCandidate& c = chosen[i];
+      const long depth = depthOf(c.group);
+      uint64_t key = baseKey[c.group];
+      if (depth <= n) {
+        const int shift = below[static_cast<size_t>(depth)];
+        key = shift >= 64 ? 0 : (key >> shift) << shift;
+      } else {
+        key |= static_cast<uint64_t>(c.last & masks[static_cast<size_t>(n)]) << shiftOf(n);
+      }
+      keyed[i] = {key, c.candidate, static_cast<uint32_t>(i)};
+    }
+    std::sort(keyed.begin(), keyed.end(), [](const Keyed& a, const Keyed& b) {
+      return a.key != b.key ? a.key < b.key : a.candidate < b.candidate;
+    });
+    for (size_t i = 0; i < keyed.size(); ++i)
+      order[i] = keyed[i].at;
+    return order;
+  }
+  std::sort(order.begin(), order.end(), [&](uint32_t x, uint32_t y) {
+    const VEKAGroupedCandidate& a = chosen[x];
+    const VEKAGroupedCandidate& b = chosen[y];
     const long shared = std::min(depthOf(a.group), depthOf(b.group));
     for (long d = 0; d < shared; ++d) {
       const long ha = d < n ? baseHash(a.group, d) : a.last & masks[static_cast<size_t>(d)];
@@ -355,6 +439,16 @@ void vekAOrderAsTree(std::vector<VEKAGroupedCandidate>& chosen, long length, con
     }
     return a.candidate < b.candidate;
   });
+  return order;
+}
+
+void vekAOrderAsTree(std::vector<VEKAGroupedCandidate>& chosen, long length, const std::vector<const int32_t*>& bases,
+                     const std::vector<uint32_t>& begins, long leafSize, long fanout) {
+  const std::vector<uint32_t> order = vekATreeOrder(chosen, length, bases, begins, leafSize, fanout);
+  std::vector<VEKAGroupedCandidate> sorted(chosen.size());
+  for (size_t i = 0; i < order.size(); ++i)
+    sorted[i] = chosen[order[i]];
+  chosen.swap(sorted);
 }
 
 // ---- the join ----------------------------------------------------------------------------------

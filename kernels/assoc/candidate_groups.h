@@ -137,6 +137,10 @@ struct VEKAGroupedCandidate {
 //! begins[g + 1] - 1 (begins has one entry more, the total).
 void vekAOrderAsTree(std::vector<VEKAGroupedCandidate>& chosen, long length, const std::vector<const int32_t*>& bases,
                      const std::vector<uint32_t>& begins, long leafSize, long fanout);
+//! As vekAOrderAsTree, leaving chosen as it is: the positions in chosen in the order of the walk.
+std::vector<uint32_t> vekATreeOrder(const std::vector<VEKAGroupedCandidate>& chosen, long length,
+                                    const std::vector<const int32_t*>& bases, const std::vector<uint32_t>& begins,
+                                    long leafSize, long fanout);
 
 //! The join of one level's itemsets (length k >= 2) into the candidates of the next, in the order
 //! and with the subset check of the candidate generator's prefix join, made a base at a time: the

@@ -275,14 +275,28 @@ void VEKAHashTree::insertAt(VEKAHashTreeNode* node, VEKAItemset* itemset, long d
 }
 
 // The leaf becomes an interior node of width max(64, F / 4^depth) and its entries move one level
-// down; its count (the itemsets now below it) stays the leaf size.
+// down; its count (the itemsets now below it) stays the leaf size. The entries are at most a leaf
+// size, so no child they reach can overflow: each goes straight to its child's end-here list or
+// entries, with the signature it had, and its memory size, which leaves and comes back to the
+// figure, is never asked for. Storage is taken and given in the order one insertion after the
+// other would (the free pieces it reuses decide the footprint).
 void VEKAHashTree::split(VEKAHashTreeNode* node, long depth) {
+  const long moving = node->count;
   PendingEntries pending;
-  pending.items.assign(node->entries, node->entries + node->count);
-  for (VEKAItemset* s : pending.items)
-    memory -= s->memorySize();
+  pending.items.assign(node->entries, node->entries + moving);
+  std::vector<uint64_t> signatures(node->signatures, node->signatures + moving);
   freeLeafSlots(node);
   memory -= kSlotBytes * node->width;
+  // Should storage run out half-way, the entries not yet placed are deleted and leave the figure.
+  struct Unplaced {
+    PendingEntries& pending;
+    long& memory;
+    ~Unplaced() {
+      for (VEKAItemset* s : pending.items)
+        if (s != nullptr)
+          memory -= s->memorySize();
+    }
+  } unplaced{pending, memory};
 
   const long shift = 2 * depth;
   const long quarter = shift < 62 ? fanoutValue >> shift : 0;
@@ -293,10 +307,21 @@ void VEKAHashTree::split(VEKAHashTreeNode* node, long depth) {
   node->width = width;
   memory += kSlotBytes * width;
 
-  for (size_t i = 0; i < pending.items.size(); ++i) {
-    VEKAItemset* s = pending.items[i];
-    insertAt(childFor(node, s->item(depth)), s, depth + 1);
-    pending.items[i] = nullptr; // stored: no longer pending
+  for (long i = 0; i < moving; ++i) {
+    VEKAItemset* s = pending.items[static_cast<size_t>(i)];
+    VEKAHashTreeNode* child = childFor(node, s->item(depth));
+    if (depth + 1 == s->length()) {
+      footprint += endHereBytes(child->endHere.count + 1) - endHereBytes(child->endHere.count);
+      child->endHere.append(s, memory);
+    } else {
+      if (child->entries == nullptr) {
+        allocateLeafSlots(child, leafCapacity);
+        memory += kSlotBytes * leafCapacity;
+      }
+      child->signatures[child->count] = signatures[static_cast<size_t>(i)];
+      child->entries[child->count++] = s;
+    }
+    pending.items[static_cast<size_t>(i)] = nullptr; // stored: no longer pending
   }
 }
 

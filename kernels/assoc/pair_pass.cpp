@@ -9,6 +9,7 @@
 
 #include "common/component.h"
 #include "common/message.h"
+#include "kernels/assoc/candidate_arena.h"
 #include "kernels/assoc/counting_pass.h"
 #include "kernels/assoc/item_statistics.h"
 #include "kernels/assoc/kernel_settings.h"
@@ -138,6 +139,8 @@ bool takePairs(const PairLayout& layout, PairRows& rows, VEKAHashTree& result,
   long heldRows = 0;
   for (long r = rows.first; r < rows.end; ++r)
     heldRows += counterBytes * layout.rowLength(r);
+  // The pairs stay to the end of the run: one piece each from a store.
+  VEKAItemsetStoreHold store;
   for (long r = rows.first; r < rows.end; ++r) {
     const long a = layout.rowItem(r);
     const Counter* counts = rows.counts[r].get();
@@ -163,7 +166,7 @@ bool takePairs(const PairLayout& layout, PairRows& rows, VEKAHashTree& result,
       }
       if (into == nullptr)
         continue;
-      into->insert(new VEKALargeItemset(2, pair, count));
+      into->insert(VEKALargeItemset::packed(2, pair, count, store.get()));
       if (treeBytes(result, negative) + heldRows > freeBytes)
         return false;
     }

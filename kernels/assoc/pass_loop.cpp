@@ -429,9 +429,11 @@ bool PassLoop::groupedLevel(short& status, long k, bool& finished) {
       tally.candidates = count;
       for (long i = 0; i < count; ++i)
         tally.candidateSupport += groups.support(i);
+      VEKAItemsetStoreHold store;
       for (const long i : groups.frequentInTreeOrder(parameters.minSupportCount, leafSize, fanout)) {
         groups.itemsOf(i, items.data());
-        std::unique_ptr<VEKALargeItemset> itemset(new VEKALargeItemset(length, items.data(), groups.support(i)));
+        std::unique_ptr<VEKALargeItemset> itemset(
+            VEKALargeItemset::packed(length, items.data(), groups.support(i), store.get()));
         // Later batches never repeat a candidate; the tree's transfer checks all the same.
         if (!firstBatch && next.find(*itemset) != nullptr)
           continue;
@@ -535,9 +537,11 @@ int PassLoop::projectedLevel(short& status, long k, bool& finished) {
     tally.candidateSupport = projected->candidateSupport();
     const std::unique_ptr<VEKAHashTree> shape(vekANewCandidateTree(itemStatistics, length, 0));
     std::vector<long> itemsOf(static_cast<size_t>(length));
+    // One piece each from a store: the level keeps them to the end of the run.
+    VEKAItemsetStoreHold store;
     for (const long i : projected->frequentInTreeOrder(shape->leafSize(), shape->fanout())) {
       projected->itemsOf(i, itemsOf.data());
-      VEKALargeItemset* itemset = new VEKALargeItemset(length, itemsOf.data(), projected->support(i));
+      VEKALargeItemset* itemset = VEKALargeItemset::packed(length, itemsOf.data(), projected->support(i), store.get());
       ++tally.frequent;
       tally.frequentSupport += itemset->supportCount;
       next.insert(itemset);

@@ -458,14 +458,9 @@ std::vector<long> VEKAProjectedLevel::frequentInTreeOrder(long leafSize, long fa
   chosen.reserve(frequent.size());
   for (const Frequent& f : frequent)
     chosen.push_back({groupOf[f.base], f.candidate, f.last});
-  vekAOrderAsTree(chosen, k + 1, bases, groupBegins, leafSize, fanout);
-  std::vector<long> order(chosen.size());
-  for (size_t i = 0; i < chosen.size(); ++i) {
-    const auto it = std::lower_bound(frequent.begin(), frequent.end(), chosen[i].candidate,
-                                     [](const Frequent& f, uint32_t c) { return f.candidate < c; });
-    order[i] = static_cast<long>(it - frequent.begin());
-  }
-  return order;
+  // chosen[i] is frequent[i]: the walk's positions in chosen are those in frequent.
+  const std::vector<uint32_t> walk = vekATreeOrder(chosen, k + 1, bases, groupBegins, leafSize, fanout);
+  return std::vector<long>(walk.begin(), walk.end());
 }
 
 void VEKAProjectedLevel::itemsOf(long i, long* items) const {

@@ -141,7 +141,10 @@ INSTANTIATE_TEST_SUITE_P(
                       ShapeCase{"fourItems", 4, 150, 500, 10, 2, 256, 1},
                       ShapeCase{"fiveItemsDeepLeaves", 5, 100, 600, 15, 1, 64, 0},
                       ShapeCase{"twoItems", 2, 400, 200, 10, 3, 512, 1},
-                      ShapeCase{"manyFrequent", 3, 40, 200, 60, 6, 32, 2}),
+                      ShapeCase{"manyFrequent", 3, 40, 200, 60, 6, 32, 2},
+                      // The hashes of a path fill 63 bits, and then more than a word.
+                      ShapeCase{"nineItemsPathInOneWord", 9, 3000, 300, 4, 2, 2048, 0},
+                      ShapeCase{"tenItemsPathBeyondAWord", 10, 3000, 300, 4, 2, 2048, 0}),
     [](const ::testing::TestParamInfo<ShapeCase>& info) { return std::string(info.param.name); });
 
 // The join gives the candidates of the generator's prefix join in its order, with its pruned figure,

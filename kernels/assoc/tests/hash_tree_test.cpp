@@ -545,3 +545,89 @@ TEST(HashTreeTest, FindsAgreeWithASetOverRandomLevels) {
     }
   }
 }
+
+namespace {
+
+// The placement rules written out plainly: a leaf takes entries up to the leaf size, the next one
+// turns it into an interior node of width max(64, fanout / 4^depth) whose children receive its
+// entries again in their order, and an itemset exhausted at a node joins that node's end-here list.
+struct ModelNode {
+  bool leaf = true;
+  long width = 0;
+  std::vector<std::vector<long>> entries, endHere;
+  std::vector<std::unique_ptr<ModelNode>> children;
+};
+
+void modelInsert(ModelNode& node, const std::vector<long>& v, long depth, long leafSize, long fanout) {
+  if (depth == static_cast<long>(v.size())) {
+    node.endHere.push_back(v);
+    return;
+  }
+  if (node.leaf && static_cast<long>(node.entries.size()) < leafSize) {
+    node.entries.push_back(v);
+    return;
+  }
+  if (node.leaf) {
+    const long quarter = 2 * depth < 62 ? fanout >> (2 * depth) : 0;
+    node.leaf = false;
+    node.width = std::max(quarter, 64L);
+    node.children.resize(static_cast<size_t>(node.width));
+    std::vector<std::vector<long>> moving;
+    moving.swap(node.entries);
+    for (const std::vector<long>& m : moving)
+      modelInsert(node, m, depth, leafSize, fanout);
+  }
+  std::unique_ptr<ModelNode>& child = node.children[static_cast<size_t>(v[static_cast<size_t>(depth)] & (node.width - 1))];
+  if (!child)
+    child.reset(new ModelNode);
+  modelInsert(*child, v, depth + 1, leafSize, fanout);
+}
+
+void modelWalk(const ModelNode& node, std::vector<std::vector<long>>& out) {
+  out.insert(out.end(), node.endHere.begin(), node.endHere.end());
+  out.insert(out.end(), node.entries.begin(), node.entries.end());
+  for (const std::unique_ptr<ModelNode>& c : node.children)
+    if (c)
+      modelWalk(*c, out);
+}
+
+} // namespace
+
+// Whatever the leaf size, fanout, lengths and sharing of paths, the tree walks its itemsets in the
+// order the plain placement rules give, with the byte count of its shape, and finds every one; frequent
+// itemsets made in one piece of a store behave as any other.
+TEST(HashTreeTest, WalkOrderFollowsThePlacementRulesThroughSplits) {
+  struct Case {
+    long leafSize, fanout, minLength, maxLength, itemRange, itemsets;
+    bool packed;
+  };
+  const Case cases[] = {{1, 1, 1, 3, 20, 300, false},    {2, 16, 2, 2, 200, 2000, true},
+                        {5, 2048, 2, 4, 3000, 4000, true}, {7, 64, 1, 5, 70, 1500, false},
+                        {3, 256, 3, 3, 130, 3000, true},   {40, 8, 2, 6, 50, 2500, false}};
+  std::mt19937 random(19);
+  for (const Case& c : cases) {
+    VEKAHashTree tree(c.leafSize, c.fanout);
+    ModelNode model;
+    VEKAItemsetStoreHold store;
+    std::set<std::vector<long>> seen;
+    std::vector<VEKAItemset*> stored;
+    while (static_cast<long>(stored.size()) < c.itemsets) {
+      const long length = c.minLength + static_cast<long>(random() % static_cast<unsigned>(c.maxLength - c.minLength + 1));
+      // Items drawn from a few multiples of 64 apart share their hashes below the root.
+      std::vector<long> v = randomSortedSet(random, length, c.itemRange);
+      if (!seen.insert(v).second)
+        continue;
+      VEKAItemset* s = c.packed ? VEKALargeItemset::packed(length, v.data(), 1, store.get()) : newItemsetOf(v);
+      stored.push_back(s);
+      tree.insert(s);
+      modelInsert(model, v, 0, c.leafSize, tree.fanout());
+    }
+    std::vector<std::vector<long>> want, walked;
+    modelWalk(model, want);
+    tree.forEachStored([&](VEKAItemset* s) { walked.push_back(itemsOf(*s)); });
+    EXPECT_EQ(want, walked) << "leaf size " << c.leafSize << ", fanout " << c.fanout;
+    expectConsistent(tree);
+    for (VEKAItemset* s : stored)
+      ASSERT_EQ(s, tree.find(*s));
+  }
+}

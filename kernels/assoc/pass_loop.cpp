@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstdio>
 #include <memory>
+#include <utility>
 
 #include "common/component.h"
 #include "common/message.h"
@@ -22,6 +23,7 @@
 #include "kernels/assoc/projected_level.h"
 #include "kernels/assoc/subset_supports.h"
 #include "kernels/assoc/taxonomy_pruning.h"
+#include "kernels/assoc/tid_lists.h"
 
 namespace {
 
@@ -93,6 +95,9 @@ private:
   VEKAMemoryBudget memory;
   std::unique_ptr<VEKAItemBitmap> filter;
   std::unique_ptr<VEKAFlatTaxonomy> frequentTaxonomy;
+  // The transactions of the frequent itemsets of the last level, when a projected level made them
+  // and another level follows: they serve the next projected level alone.
+  std::unique_ptr<VEKATidLists> tidLists;
 };
 
 VEKAHashTree* PassLoop::run(short& status) {
@@ -271,6 +276,8 @@ bool PassLoop::level(short& status, long& k) {
   bool groupedFinished = false;
   if (groupedLevel(status, k, groupedFinished))
     return groupedFinished;
+  // A level the candidate tree counts makes no tid lists, nor uses the last level's.
+  tidLists.reset();
   // Declared before the tree: the candidates it holds live in the arena.
   VEKACandidateArena arena;
   std::unique_ptr<VEKAHashTree> candidates(vekANewCandidateTree(itemStatistics, k + 1, 0));
@@ -466,6 +473,8 @@ bool PassLoop::groupedLevel(short& status, long k, bool& finished) {
 // groupedLevel returns true; -1: the level goes to the tree, as groupedLevel returns false; 0:
 // nothing done, the groups take the level.
 int PassLoop::projectedLevel(short& status, long k, bool& finished) {
+  // Whichever way this level goes, the last level's tid lists go with it.
+  std::unique_ptr<VEKATidLists> given(std::move(tidLists));
   const long length = k + 1;
   const long tableSize = itemStatistics.itemTableSize;
   const VEKAHashTree& level = *frequent.get(k);
@@ -494,8 +503,9 @@ int PassLoop::projectedLevel(short& status, long k, bool& finished) {
   const double items = std::ceil(itemStatistics.averageTransactionLength * transactions) + transactions;
   long expected = 0;
   long limit = 0;
+  long room = 0;
   if (count > 0) {
-    const long room = freeBytes - parameters.memoryFloor - projected->bytesFor(0);
+    room = freeBytes - parameters.memoryFloor - projected->bytesFor(0);
     limit = room > 0 ? room / (projected->bytesFor(1) - projected->bytesFor(0)) : 0;
     if (!(items <= static_cast<double>(limit))) {
       memory.candidateGenerator = 0;
@@ -514,19 +524,51 @@ int PassLoop::projectedLevel(short& status, long k, bool& finished) {
     reporter.message = 8107;
     if (stage(status, reporter.message, 0.1, 0.8, 0.1, 0.1))
       return 1;
-    projected->startStore(expected, limit);
-    const double transactionLength =
-        vekAScanTransactions(status, feed, frequentTaxonomy.get(), tableSize, filter.get(), reporter,
-                             itemStatistics.transactionCount, [&](VEKATransaction& t) { projected->keep(t); });
-    if (status < 0)
-      return 1;
-    if (projected->overflowed()) {
-      // More items than the first pass saw: the groups count the level instead.
-      statistics.prunedCount[row] -= projected->pruned();
-      memory.candidateGenerator = 0;
-      return 0;
+    // Tid lists cost their bytes beside what the level holds, and are not counted in the figures
+    // that steer the passes (they would move the batches): they are made and used only while
+    // they take no more than the kept transactions may take.
+    const bool plain = data.verticalLevels && data.taxonomy == nullptr;
+    const bool another = plain && length < maxPasses && length < longest;
+    const bool vertical = plain && given && given->bytes() <= room && projected->matches(*given);
+    double transactionLength = 0.0;
+    bool counted = false;
+    if (vertical) {
+      // The scan still carries the progress, the cancel and the transaction length.
+      long delivered = 0;
+      transactionLength =
+          vekAScanTransactions(status, feed, frequentTaxonomy.get(), tableSize, filter.get(), reporter,
+                               itemStatistics.transactionCount, [&](VEKATransaction&) { ++delivered; });
+      if (status < 0)
+        return 1;
+      // The lists number the transactions of an earlier scan: when the data give another number,
+      // they cannot be trusted and the level is counted from its transactions.
+      if (delivered == given->transactions) {
+        if (another)
+          projected->makeTidLists(room - given->bytes());
+        projected->countVertical(parameters.minSupportCount, *given);
+        counted = true;
+      }
     }
-    projected->count(parameters.minSupportCount);
+    given.reset();
+    if (!counted) {
+      projected->startStore(expected, limit);
+      transactionLength =
+          vekAScanTransactions(status, feed, frequentTaxonomy.get(), tableSize, filter.get(), reporter,
+                               itemStatistics.transactionCount, [&](VEKATransaction& t) { projected->keep(t); });
+      if (status < 0)
+        return 1;
+      if (projected->overflowed()) {
+        // More items than the first pass saw: the groups count the level instead.
+        statistics.prunedCount[row] -= projected->pruned();
+        memory.candidateGenerator = 0;
+        return 0;
+      }
+      if (another)
+        projected->makeTidLists(room - (projected->bytesFor(projected->entries()) - projected->bytesFor(0)));
+      projected->count(parameters.minSupportCount);
+    }
+    if (projected->madeTidLists() && projected->frequentCount() > 0)
+      tidLists.reset(new VEKATidLists(projected->takeTidLists()));
     statistics.transLength[row] = transactionLength;
     statistics.hits[row] = projected->examined();
     if (stage(status, reporter.message, 0.9, 0.1, 0.9, 0.9))

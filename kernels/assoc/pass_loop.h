@@ -55,6 +55,10 @@ struct VEKAPassData {
   //! in memory rather than by walking its stored candidates; the itemsets, their counts and their
   //! order are the same either way.
   bool projectedLevels = true;
+  //! Whether such a level also lists the transactions of its frequent itemsets, so that the next
+  //! one counts its candidates by intersecting those lists rather than from kept transactions;
+  //! again the itemsets, their counts and their order are the same either way.
+  bool verticalLevels = true;
 };
 
 //! Fills frequent[1], frequent[2], ... with the frequent itemsets (and, in negative mode, negative

@@ -16,6 +16,8 @@ constexpr long kMostEntries = 0xfffffff0L;
 constexpr long kMostPairCells = 1L << 18;
 // How many transactions ahead of the one being copied are fetched.
 constexpr uint32_t kAhead = 8;
+// The most ordinals an end mark (-1 - ordinal) holds; past it no tid lists are made.
+constexpr long kMostOrdinal = 0x7ffffffeL;
 
 uint64_t prefixHash(const int32_t* items, long n) {
   uint64_t h = 0;
@@ -212,11 +214,13 @@ long VEKAProjectedLevel::bytesFor(long entries) const {
 void VEKAProjectedLevel::startStore(long expected, long limit) {
   storeLimit = std::min(limit, kMostEntries);
   overflow = false;
+  seen = 0;
   store.clear();
   store.reserve(static_cast<size_t>(std::max(0L, std::min(expected, storeLimit))));
 }
 
 void VEKAProjectedLevel::keep(const VEKATransaction& transaction) {
+  const long ordinal = seen++;
   if (overflow)
     return;
   vekACountedItems(transaction.itemData(), transaction.length(), [this](long item) {
@@ -226,22 +230,51 @@ void VEKAProjectedLevel::keep(const VEKATransaction& transaction) {
     return;
   if (static_cast<long>(store.size() + scratch.size() + 1) > storeLimit) {
     overflow = true;
-    store = std::vector<int32_t>();
+    store = VEKALargeVector<int32_t>();
     return;
   }
   store.insert(store.end(), scratch.begin(), scratch.end());
-  store.push_back(-1);
+  store.push_back(static_cast<int32_t>(-1 - std::min(ordinal, kMostOrdinal)));
 }
 
 // ---- counting -----------------------------------------------------------------------------------
 
-void VEKAProjectedLevel::count(long minSupport) {
+void VEKAProjectedLevel::makeTidLists(long bytes) {
+  tidsWanted = true;
+  tidBytes = bytes;
+}
+
+void VEKAProjectedLevel::startCount(long minSupport) {
   minimum = minSupport;
   supportSum = 0;
   examinedCount = 0;
   frequent.clear();
   std::fill(siblingMark.begin(), siblingMark.end(), 0);
   markedRun = 0;
+  tidsMade = tidsWanted;
+  tidsWanted = false;
+  madeTids.clear();
+}
+
+bool VEKAProjectedLevel::roomForTids(size_t more) {
+  if (!tidsMade)
+    return false;
+  // What takeTidLists hands over: the ordinals, and per itemset its items and where it begins.
+  const double bytes = static_cast<double>(sizeof(VEKATidLists)) + 8.0 +
+                       4.0 * static_cast<double>(madeTids.size() + more) +
+                       static_cast<double>(4 * (k + 1) + 8) * static_cast<double>(frequent.size());
+  if (bytes <= static_cast<double>(tidBytes))
+    return true;
+  tidsMade = false;
+  madeTids = VEKALargeVector<uint32_t>();
+  return false;
+}
+
+void VEKAProjectedLevel::count(long minSupport) {
+  startCount(minSupport);
+  tidTransactions = seen;
+  if (seen > kMostOrdinal + 1)
+    tidsMade = false;
   childOf.assign(static_cast<size_t>(itemTableSize), -1);
   candidateSlot.assign(static_cast<size_t>(itemTableSize), 0);
   buffers.resize(static_cast<size_t>(k));
@@ -270,7 +303,7 @@ void VEKAProjectedLevel::count(long minSupport) {
       ++offsets[static_cast<size_t>(childOf[static_cast<size_t>(x)]) + 1];
   for (size_t r = 0; r < roots.size(); ++r)
     offsets[r + 1] += offsets[r];
-  std::vector<uint32_t>& at = buffers[0];
+  VEKALargeVector<uint32_t>& at = buffers[0];
   at.resize(offsets.back());
   {
     std::vector<uint32_t> fill(offsets.begin(), offsets.end() - 1);
@@ -302,7 +335,8 @@ void VEKAProjectedLevel::count(long minSupport) {
       const size_t start = rootData.size();
       const int32_t* from = store.data() + at[e];
       rootData.push_back(*from);
-      for (const int32_t* q = from + 1; *q >= 0; ++q)
+      const int32_t* q = from + 1;
+      for (; *q >= 0; ++q)
         if (relevant[static_cast<size_t>(*q)] == stamp)
           rootData.push_back(*q);
       // A candidate needs k items after its first.
@@ -310,7 +344,8 @@ void VEKAProjectedLevel::count(long minSupport) {
         rootData.resize(start);
         continue;
       }
-      rootData.push_back(-1);
+      // The end mark, with the transaction's ordinal.
+      rootData.push_back(*q);
       rootAt.push_back(static_cast<uint32_t>(start));
     }
     data = rootData.data();
@@ -319,10 +354,11 @@ void VEKAProjectedLevel::count(long minSupport) {
   data = nullptr;
   rootData = std::vector<int32_t>();
   rootAt = std::vector<uint32_t>();
-  store = std::vector<int32_t>();
-  buffers = std::vector<std::vector<uint32_t>>();
+  store = VEKALargeVector<int32_t>();
+  buffers = std::vector<VEKALargeVector<uint32_t>>();
   childLists = std::vector<std::vector<Child>>();
   pairCounts = std::vector<uint32_t>();
+  present = std::vector<uint32_t>();
 }
 
 // The node of the itemsets low .. high - 1, which share their first depth items, occurring at the
@@ -367,7 +403,7 @@ void VEKAProjectedLevel::descend(long depth, uint32_t low, uint32_t high, const 
     c.fill = total;
     total += c.size;
   }
-  std::vector<uint32_t>& buffer = buffers[static_cast<size_t>(depth)];
+  VEKALargeVector<uint32_t>& buffer = buffers[static_cast<size_t>(depth)];
   buffer.resize(total);
   for (size_t e = 0; e < n; ++e)
     for (const int32_t* q = data + at[e] + 1; *q >= 0; ++q) {
@@ -405,6 +441,7 @@ void VEKAProjectedLevel::countPairs(uint32_t low, uint32_t high, const uint32_t*
         ++row[pairItems[y]];
     }
   }
+  const size_t firstFrequent = frequent.size();
   for (uint32_t i = low; i < high; ++i) {
     if (begins[i + 1] == begins[i])
       continue;
@@ -418,8 +455,98 @@ void VEKAProjectedLevel::countPairs(uint32_t low, uint32_t high, const uint32_t*
         frequent.push_back({i, begins[i] + static_cast<uint32_t>(j), kept[j], c});
     }
   }
+  if (tidsMade && frequent.size() > firstFrequent)
+    pairTids(low, m, firstFrequent, at, n);
   for (uint32_t i = low; i < high; ++i)
     childOf[static_cast<size_t>(lastItems[i])] = -1;
+}
+
+// The ordinals of the node's frequent cells, from a second sweep of its transactions: a cell is a
+// base's row and a child's column, and a transaction holds it when both are in it. The frequent
+// cells are few: per item of a transaction the sweep looks either at its row's frequent cells
+// (is the column's child in the transaction?) or at the transaction's later items (is the cell
+// frequent? the square, its counts read, marks the frequent cells), whichever are fewer.
+void VEKAProjectedLevel::pairTids(uint32_t low, size_t m, size_t firstFrequent, const uint32_t* at, size_t n) {
+  size_t more = 0;
+  for (size_t f = firstFrequent; f < frequent.size(); ++f)
+    more += frequent[f].count;
+  if (!roomForTids(more))
+    return;
+  constexpr uint32_t kFrequentCell = 0x80000000u;
+  // The node's frequent entries come by base (row), then by child (column), ascending.
+  const size_t cells = frequent.size() - firstFrequent;
+  rowFirst.assign(m + 1, 0);
+  cellChild.resize(cells);
+  cellFill.resize(cells);
+  uint32_t* square = pairCounts.data();
+  size_t fill = madeTids.size();
+  for (size_t f = firstFrequent; f < frequent.size(); ++f) {
+    const Frequent& entry = frequent[f];
+    const size_t x = entry.base - low;
+    const uint32_t y = static_cast<uint32_t>(childOf[static_cast<size_t>(entry.last)]);
+    ++rowFirst[x + 1];
+    cellChild[f - firstFrequent] = y;
+    cellFill[f - firstFrequent] = fill;
+    square[x * m + y] = kFrequentCell | static_cast<uint32_t>(f - firstFrequent);
+    fill += entry.count;
+  }
+  for (size_t x = 0; x < m; ++x)
+    rowFirst[x + 1] += rowFirst[x];
+  madeTids.resize(fill);
+  present.assign(m, 0);
+  // Per child whether its row has a frequent cell; one transaction's children, and the places
+  // among them of those with such a row (made without a branch: most rows have none).
+  rowHasCells.resize(m);
+  for (size_t x = 0; x < m; ++x)
+    rowHasCells[x] = rowFirst[x + 1] > rowFirst[x] ? 1 : 0;
+  pairItems.resize(m);
+  withCells.resize(m);
+  uint32_t* out = madeTids.data();
+  uint32_t* presentAt = present.data();
+  const uint32_t* first = rowFirst.data();
+  const uint32_t* childAt = cellChild.data();
+  size_t* fillAt = cellFill.data();
+  const int32_t* child = childOf.data();
+  const unsigned char* hasCells = rowHasCells.data();
+  uint32_t* items = pairItems.data();
+  uint32_t* places = withCells.data();
+  for (size_t e = 0; e < n; ++e) {
+    const uint32_t stamp = static_cast<uint32_t>(e + 1);
+    uint32_t held = 0;
+    uint32_t rows = 0;
+    const int32_t* q = data + at[e] + 1;
+    for (; *q >= 0; ++q) {
+      const int32_t c = child[*q];
+      if (c >= 0) {
+        items[held] = static_cast<uint32_t>(c);
+        presentAt[c] = stamp;
+        places[rows] = held;
+        rows += hasCells[c];
+        ++held;
+      }
+    }
+    if (held < 2 || rows == 0)
+      continue;
+    const uint32_t ordinal = static_cast<uint32_t>(-1 - *q);
+    for (uint32_t r = 0; r < rows; ++r) {
+      const uint32_t i = places[r];
+      const uint32_t x = items[i];
+      const uint32_t from = first[x];
+      const uint32_t to = first[x + 1];
+      if (to - from <= held - i - 1) {
+        for (uint32_t cell = from; cell < to; ++cell)
+          if (presentAt[childAt[cell]] == stamp)
+            out[fillAt[cell]++] = ordinal;
+      } else {
+        const uint32_t* row = square + static_cast<size_t>(x) * m;
+        for (uint32_t j = i + 1; j < held; ++j) {
+          const uint32_t v = row[items[j]];
+          if (v & kFrequentCell)
+            out[fillAt[v & ~kFrequentCell]++] = ordinal;
+        }
+      }
+    }
+  }
 }
 
 void VEKAProjectedLevel::countBase(uint32_t base, const uint32_t* at, size_t n) {
@@ -431,14 +558,118 @@ void VEKAProjectedLevel::countBase(uint32_t base, const uint32_t* at, size_t n) 
   for (size_t e = 0; e < n; ++e)
     for (const int32_t* q = data + at[e] + 1; *q >= 0; ++q)
       ++counters[candidateSlot[static_cast<size_t>(*q)]];
+  const size_t firstFrequent = frequent.size();
+  size_t more = 0;
   for (size_t j = 0; j < m; ++j) {
-    candidateSlot[static_cast<size_t>(kept[j])] = 0;
     const uint32_t c = counters[j + 1];
     supportSum += c;
     examinedCount += c;
-    if (static_cast<long>(c) >= minimum)
+    if (static_cast<long>(c) >= minimum) {
       frequent.push_back({base, begins[base] + static_cast<uint32_t>(j), kept[j], c});
+      more += c;
+    }
   }
+  if (tidsMade && frequent.size() > firstFrequent && roomForTids(more)) {
+    // A second sweep puts each transaction's ordinal into the lists of its frequent candidates.
+    cellFill.assign(m + 1, SIZE_MAX);
+    size_t fill = madeTids.size();
+    for (size_t f = firstFrequent; f < frequent.size(); ++f) {
+      cellFill[candidateSlot[static_cast<size_t>(frequent[f].last)]] = fill;
+      fill += frequent[f].count;
+    }
+    madeTids.resize(fill);
+    for (size_t e = 0; e < n; ++e) {
+      const int32_t* end = data + at[e] + 1;
+      while (*end >= 0)
+        ++end;
+      const uint32_t ordinal = static_cast<uint32_t>(-1 - *end);
+      for (const int32_t* q = data + at[e] + 1; q < end; ++q) {
+        size_t& to = cellFill[candidateSlot[static_cast<size_t>(*q)]];
+        if (to != SIZE_MAX)
+          madeTids[to++] = ordinal;
+      }
+    }
+  }
+  for (size_t j = 0; j < m; ++j)
+    candidateSlot[static_cast<size_t>(kept[j])] = 0;
+}
+
+// ---- vertical counting --------------------------------------------------------------------------
+
+bool VEKAProjectedLevel::matches(const VEKATidLists& given) const {
+  const size_t n = lastItems.size();
+  return given.length == k && !given.begins.empty() && static_cast<size_t>(given.size()) == n && given.items.size() == flat.size() &&
+         std::equal(flat.begin(), flat.end(), given.items.begin()) && given.begins.back() == given.tids.size();
+}
+
+void VEKAProjectedLevel::countVertical(long minSupport, const VEKATidLists& given) {
+  startCount(minSupport);
+  tidTransactions = given.transactions;
+  const size_t n = lastItems.size();
+  marks.assign(static_cast<size_t>((given.transactions + 63) / 64), 0);
+  for (size_t i = 0; i < n; ++i) {
+    if (begins[i + 1] == begins[i])
+      continue;
+    join(i, kept);
+    const uint32_t* p = given.tids.data() + given.begins[i];
+    const uint32_t* pEnd = given.tids.data() + given.begins[i + 1];
+    for (const uint32_t* t = p; t < pEnd; ++t)
+      marks[*t >> 6] |= uint64_t{1} << (*t & 63);
+    examinedCount += pEnd - p;
+    // The candidates' last items are those of siblings after the base, ascending.
+    size_t sibling = i + 1;
+    for (size_t j = 0; j < kept.size(); ++j) {
+      while (lastItems[sibling] != kept[j])
+        ++sibling;
+      const uint32_t* q = given.tids.data() + given.begins[sibling];
+      const uint32_t* qEnd = given.tids.data() + given.begins[sibling + 1];
+      examinedCount += qEnd - q;
+      uint32_t c = 0;
+      if (tidsMade && roomForTids(static_cast<size_t>(qEnd - q))) {
+        // The common ordinals are written on as they come and taken back when not frequent.
+        const size_t start = madeTids.size();
+        madeTids.resize(start + static_cast<size_t>(qEnd - q));
+        uint32_t* out = madeTids.data() + start;
+        for (const uint32_t* t = q; t < qEnd; ++t) {
+          out[c] = *t;
+          c += static_cast<uint32_t>((marks[*t >> 6] >> (*t & 63)) & 1);
+        }
+        madeTids.resize(static_cast<long>(c) >= minimum ? start + c : start);
+      } else {
+        for (const uint32_t* t = q; t < qEnd; ++t)
+          c += static_cast<uint32_t>((marks[*t >> 6] >> (*t & 63)) & 1);
+      }
+      supportSum += c;
+      if (static_cast<long>(c) >= minimum)
+        frequent.push_back({static_cast<uint32_t>(i), begins[i] + static_cast<uint32_t>(j), kept[j], c});
+    }
+    for (const uint32_t* t = p; t < pEnd; ++t)
+      marks[*t >> 6] = 0;
+  }
+  marks = std::vector<uint64_t>();
+}
+
+VEKATidLists VEKAProjectedLevel::takeTidLists() {
+  VEKATidLists out;
+  if (!tidsMade)
+    return out;
+  tidsMade = false;
+  const size_t width = static_cast<size_t>(k);
+  out.length = k + 1;
+  out.transactions = tidTransactions;
+  out.items.reserve(frequent.size() * (width + 1));
+  out.begins.reserve(frequent.size() + 1);
+  uint64_t at = 0;
+  for (const Frequent& f : frequent) {
+    const int32_t* base = &flat[static_cast<size_t>(f.base) * width];
+    out.items.insert(out.items.end(), base, base + width);
+    out.items.push_back(f.last);
+    out.begins.push_back(at);
+    at += f.count;
+  }
+  out.begins.push_back(at);
+  out.tids.swap(madeTids);
+  return out;
 }
 
 std::vector<long> VEKAProjectedLevel::frequentInTreeOrder(long leafSize, long fanout) const {

@@ -7,6 +7,9 @@
 // counted at once from the transactions that hold the base (found by following the level's
 // itemsets as a prefix trie, each node keeping where its prefix occurs), with a counter per
 // candidate instead of a walk through millions of stored candidates per transaction.
+// The count can also list, per frequent candidate, the transactions that hold it (their ordinals
+// in the scan): the next level, whose itemsets those are, then counts its candidates by
+// intersecting two such lists each, without keeping any transaction.
 #pragma once
 
 #include <cstddef>
@@ -15,6 +18,7 @@
 
 #include "kernels/assoc/candidate_groups.h"
 #include "kernels/assoc/itemset.h"
+#include "kernels/assoc/tid_lists.h"
 
 class VEKAHashTree;
 
@@ -51,6 +55,22 @@ public:
   bool overflowed() const { return overflow; }
   //! Entries kept.
   long entries() const { return static_cast<long>(store.size()); }
+  //! Transactions keep() was given since startStore, kept or not: the ordinals of the tid lists.
+  long transactionsSeen() const { return seen; }
+
+  //! Asks the next count for the tid lists of the frequent candidates while they take at most
+  //! bytes (as VEKATidLists::bytes counts them); past that it makes none.
+  void makeTidLists(long bytes);
+  //! Whether given lists exactly this level's itemsets, in this level's order.
+  bool matches(const VEKATidLists& given) const;
+  //! count without kept transactions, from given (which matches): a candidate's support is the
+  //! size of the intersection of the lists of its base and of the sibling joined to it. The same
+  //! sums, frequent candidates and order as count gives; examined counts the ordinals read.
+  void countVertical(long minSupport, const VEKATidLists& given);
+  //! Whether the last count made the tid lists (asked for, and within their bytes).
+  bool madeTidLists() const { return tidsMade; }
+  //! The tid lists of the frequent candidates, in their order, taken out (empty when not made).
+  VEKATidLists takeTidLists();
 
   //! Counts every candidate over the kept transactions: the frequent ones (at least minSupport)
   //! are kept with their counts; the sum of all counts and the examined figure (prefix occurrences
@@ -76,6 +96,10 @@ private:
   void descend(long depth, uint32_t low, uint32_t high, const uint32_t* at, size_t n);
   void countBase(uint32_t base, const uint32_t* at, size_t n);
   void countPairs(uint32_t low, uint32_t high, const uint32_t* at, size_t n);
+  void pairTids(uint32_t low, size_t m, size_t firstFrequent, const uint32_t* at, size_t n);
+  void startCount(long minSupport);
+  // Room in the made tid lists for more ordinals: false (and none made any more) past their bytes.
+  bool roomForTids(size_t more);
 
   long k = 0;
   const long itemTableSize;
@@ -106,15 +130,16 @@ private:
   // 1 for the items of some candidate.
   std::vector<unsigned char> used;
 
-  // The kept transactions: their items ascending, each followed by -1.
-  std::vector<int32_t> store;
+  // The kept transactions: their items ascending, each followed by its end mark, -1 - its ordinal.
+  VEKALargeVector<int32_t> store;
   std::vector<int32_t> scratch;
   long storeLimit = 0;
   bool overflow = false;
+  long seen = 0;
 
   // Counting: per depth the positions of the children's prefixes; item -> child (-1: none) while
   // a node's positions are split; item -> slot of a base's candidate (0: none).
-  std::vector<std::vector<uint32_t>> buffers;
+  std::vector<VEKALargeVector<uint32_t>> buffers;
   // The running root's transactions (as the store holds them, each from the root's item on), the
   // positions of its item in them, and the data the walk reads (the copy).
   std::vector<int32_t> rootData;
@@ -144,4 +169,22 @@ private:
     uint32_t count;
   };
   std::vector<Frequent> frequent;
+
+  // The tid lists being made: the frequent candidates' ordinals in their order, each as long as
+  // its count.
+  bool tidsWanted = false;
+  bool tidsMade = false;
+  long tidBytes = 0;
+  long tidTransactions = 0;
+  VEKALargeVector<uint32_t> madeTids;
+  // A node's frequent cells by row (their child and next ordinal's place), and per child the
+  // transaction it was last seen in.
+  std::vector<uint32_t> rowFirst;
+  std::vector<uint32_t> cellChild;
+  std::vector<size_t> cellFill;
+  std::vector<uint32_t> present;
+  std::vector<unsigned char> rowHasCells;
+  std::vector<uint32_t> withCells;
+  // One bit per transaction: those of the base being intersected.
+  std::vector<uint64_t> marks;
 };

@@ -73,6 +73,7 @@ protected:
       passData.itemHashBytes = reader->itemHash->memorySize();
       passData.heldTransactionBytes = heldTransactionBytes;
       passData.projectedLevels = projectedLevels;
+      passData.verticalLevels = verticalLevels;
       return vekARunPasses(status, passData, parameters, frequent, *itemStatistics, statistics,
                            reporter, negative);
     }
@@ -93,6 +94,8 @@ protected:
     long heldTransactionBytes = 0;
     //! Whether plain levels may be counted from their transactions kept in memory.
     bool projectedLevels = true;
+    //! Whether such levels may be counted from the transaction lists of the level before.
+    bool verticalLevels = true;
     short status = 0;
   };
 

@@ -208,6 +208,8 @@ struct ProjectedCase {
   int budget;
   // Whether some level is expected to be counted from its transactions.
   bool counted;
+  // Whether some level is expected to be counted from the tid lists of the level before.
+  bool vertical;
 };
 
 void PrintTo(const ProjectedCase& c, std::ostream* os) { *os << c.name; }
@@ -297,14 +299,52 @@ TEST_P(ProjectedLevelsTest, GiveWhatTheGroupedLevelsGive) {
 
 INSTANTIATE_TEST_SUITE_P(
     Shapes, ProjectedLevelsTest,
-    ::testing::Values(ProjectedCase{"sparseUnmerged", 9, 400, 60, 4, 12, 5, 0, 0, true},
-                      ProjectedCase{"sparseMerged", 9, 400, 60, 4, 12, 5, 1000, 0, false},
-                      ProjectedCase{"longTransactions", 4, 1200, 150, 6, 10, 3, 0, 0, true},
-                      ProjectedCase{"shortTransactions", 5, 600, 30, 1, 5, 3, 0, 0, true},
-                      ProjectedCase{"denseMerged", 6, 120, 16, 2, 9, 7, 1000, 0, false},
-                      ProjectedCase{"transactionsDoNotFit", 3, 3000, 300, 2, 8, 4, 0, 1, false},
-                      ProjectedCase{"batches", 3, 3000, 300, 2, 8, 3, 0, 2, false}),
+    ::testing::Values(ProjectedCase{"sparseUnmerged", 9, 400, 60, 4, 12, 5, 0, 0, true, false},
+                      ProjectedCase{"sparseMerged", 9, 400, 60, 4, 12, 5, 1000, 0, false, false},
+                      ProjectedCase{"longTransactions", 4, 1200, 150, 6, 10, 3, 0, 0, true, false},
+                      ProjectedCase{"shortTransactions", 5, 600, 30, 1, 5, 3, 0, 0, true, true},
+                      ProjectedCase{"denseMerged", 6, 120, 16, 2, 9, 7, 1000, 0, false, false},
+                      ProjectedCase{"transactionsDoNotFit", 3, 3000, 300, 2, 8, 4, 0, 1, false, false},
+                      ProjectedCase{"batches", 3, 3000, 300, 2, 8, 3, 0, 2, false, false},
+                      ProjectedCase{"levelsAfterPairs", 7, 4000, 50, 4, 10, 4, 0, 0, true, true},
+                      ProjectedCase{"levelsAfterTriples", 8, 3000, 40, 3, 12, 6, 0, 0, true, true}),
     [](const ::testing::TestParamInfo<ProjectedCase>& info) { return std::string(info.param.name); });
+
+// Levels counted from the tid lists of the level before give what the same levels counted from
+// their kept transactions give: the same levels in the same order, the same passes and figures;
+// only the examined figure of those levels differs (it counts the ordinals read).
+TEST_P(ProjectedLevelsTest, FromTidListsAsFromTransactions) {
+  const ProjectedCase& c = GetParam();
+  const Baskets baskets = randomBaskets(c.seed, c.count, c.items, c.shortest, c.longest);
+  Run horizontal(*this, baskets, c.minimum);
+  horizontal.verticalLevels = false;
+  Run vertical(*this, baskets, c.minimum);
+  for (Run* run : {&horizontal, &vertical}) {
+    run->parameters.mergeThreshold = c.merge;
+    std::unique_ptr<VEKAHashTree> extra(run->passes());
+    ASSERT_EQ(run->status, 0) << c.name;
+  }
+  EXPECT_EQ(treeOrderOf(vertical.frequent), treeOrderOf(horizontal.frequent)) << c.name;
+  EXPECT_EQ(vertical.parameters.maxItemsetLength, horizontal.parameters.maxItemsetLength) << c.name;
+  EXPECT_EQ(vertical.feed.opens, horizontal.feed.opens) << c.name;
+  ASSERT_EQ(vertical.statistics.currentRow, horizontal.statistics.currentRow) << c.name;
+  long examinedDiffers = 0;
+  for (long row = 0; row <= horizontal.statistics.currentRow; ++row) {
+    const VEKAPassHitStatistics& a = vertical.statistics;
+    const VEKAPassHitStatistics& b = horizontal.statistics;
+    EXPECT_EQ(a.passNumber[row], b.passNumber[row]) << c.name << " row " << row;
+    EXPECT_EQ(a.itemsetLength[row], b.itemsetLength[row]) << c.name << " row " << row;
+    EXPECT_EQ(a.candidateCount[row], b.candidateCount[row]) << c.name << " row " << row;
+    EXPECT_EQ(a.candidateSupport[row], b.candidateSupport[row]) << c.name << " row " << row;
+    EXPECT_EQ(a.prunedCount[row], b.prunedCount[row]) << c.name << " row " << row;
+    EXPECT_EQ(a.frequentCount[row], b.frequentCount[row]) << c.name << " row " << row;
+    EXPECT_EQ(a.frequentSupport[row], b.frequentSupport[row]) << c.name << " row " << row;
+    EXPECT_EQ(a.transLength[row], b.transLength[row]) << c.name << " row " << row;
+    EXPECT_EQ(a.memoryBytes[row], b.memoryBytes[row]) << c.name << " row " << row;
+    examinedDiffers += a.hits[row] != b.hits[row] ? 1 : 0;
+  }
+  EXPECT_EQ(examinedDiffers > 0, c.vertical) << c.name;
+}
 
 // Drops the empty levels.
 std::map<long, std::set<std::pair<Items, long>>> nonEmpty(std::map<long, std::set<std::pair<Items, long>>> levels) {

@@ -1,7 +1,9 @@
 // A level counted from its kept transactions against the grouped candidates it stands in for: the
 // same candidates (count, groups, pruned figure), counts equal to a brute-force count, and the
 // frequent ones with their supports in the same order, over random data of several shapes; the
-// store's limit; and the figures the groups' first batch is decided on.
+// store's limit; and the figures the groups' first batch is decided on. The transaction lists a
+// count hands to the next level, and that level counted from them against the count from its kept
+// transactions.
 #include "kernels/assoc/projected_level.h"
 
 #include <gtest/gtest.h>
@@ -18,6 +20,7 @@
 #include "kernels/assoc/hash_tree.h"
 #include "kernels/assoc/kernel_settings.h"
 #include "kernels/assoc/tests/assoc_test_support.h"
+#include "kernels/assoc/tid_lists.h"
 
 namespace {
 
@@ -199,6 +202,135 @@ TEST_P(ProjectedLevelShapeTest, GivesTheGroupsCandidatesCountsAndOrder) {
   }
 }
 
+// The ordinals of the transactions (every one given, kept or not) that hold items.
+std::vector<uint32_t> holders(const std::vector<Items>& sortedTransactions, const Items& items) {
+  std::vector<uint32_t> out;
+  for (size_t t = 0; t < sortedTransactions.size(); ++t)
+    if (isSubset(items, sortedTransactions[t]))
+      out.push_back(static_cast<uint32_t>(t));
+  return out;
+}
+
+// What one count of a level gives: the figures, the frequent candidates in the count's order and
+// in the tree's order, and the tid lists when made.
+struct Counted {
+  long candidates = 0;
+  long support = 0;
+  std::vector<std::pair<Items, long>> frequent;
+  std::vector<std::pair<Items, long>> inTreeOrder;
+  bool made = false;
+  VEKATidLists lists;
+};
+
+// Counts level (of candidates of length items) from the transactions kept (given is null) or from given's lists, making the tid
+// lists within tidBytes.
+Counted countLevel(const VEKAHashTree& level, long length, const DataCase& c,
+                   const std::vector<std::unique_ptr<VEKATransaction>>& transactions, const VEKATidLists* given,
+                   long tidBytes) {
+  Counted out;
+  VEKAProjectedLevel projected(level, c.items);
+  EXPECT_TRUE(projected.inItemOrder());
+  projected.plan();
+  out.candidates = projected.candidates();
+  projected.makeTidLists(tidBytes);
+  if (given != nullptr) {
+    EXPECT_TRUE(projected.matches(*given));
+    projected.countVertical(c.minSupport, *given);
+  } else {
+    projected.startStore(0, 1L << 40);
+    for (const auto& t : transactions)
+      projected.keep(*t);
+    EXPECT_EQ(projected.transactionsSeen(), static_cast<long>(transactions.size()));
+    projected.count(c.minSupport);
+  }
+  out.support = projected.candidateSupport();
+  for (long i = 0; i < projected.frequentCount(); ++i) {
+    Items items(static_cast<size_t>(length));
+    projected.itemsOf(i, items.data());
+    out.frequent.emplace_back(items, projected.support(i));
+  }
+  for (const long i : projected.frequentInTreeOrder(c.leafSize, c.fanout))
+    out.inTreeOrder.push_back(out.frequent[static_cast<size_t>(i)]);
+  out.made = projected.madeTidLists();
+  out.lists = projected.takeTidLists();
+  EXPECT_FALSE(projected.madeTidLists());
+  return out;
+}
+
+// Level after level, each counted from the tid lists of the one before gives what the count from
+// the kept transactions gives: the same figures, frequent candidates (in the count's and in the
+// tree's order) and tid lists, which list exactly the transactions holding each itemset. Tid lists
+// that would take more than their bytes are not made, and the counts stay the same.
+TEST_P(ProjectedLevelShapeTest, VerticalLevelsGiveTheHorizontalCounts) {
+  const DataCase& c = GetParam();
+  std::mt19937 random(static_cast<unsigned>(c.k * 1000 + c.items));
+  const std::vector<Items> transactions = drawTransactions(c, random);
+  std::vector<Items> sortedTransactions;
+  std::vector<std::unique_ptr<VEKATransaction>> kept;
+  for (const Items& t : transactions) {
+    sortedTransactions.push_back(sortedDistinct(t));
+    kept.emplace_back(new VEKATransaction(static_cast<long>(t.size()) + 1));
+    fillTransaction(*kept.back(), t);
+  }
+  std::unique_ptr<VEKAHashTree> level(new VEKAHashTree(3, 16));
+  for (const auto& [s, count] : frequentOfLength(transactions, c.k, c.levelSupport))
+    level->insert(new VEKAItemset(c.k, s.data(), count));
+  Counted before = countLevel(*level, c.k + 1, c, kept, nullptr, 1L << 40);
+  long levels = 0;
+  // A few levels, and no more of the largest ones than the first: they take long to count.
+  for (long length = c.k + 1; !before.frequent.empty() && levels < 3 && (levels == 0 || before.frequent.size() < 20000);
+       ++length, ++levels) {
+    ASSERT_TRUE(before.made) << c.name << " length " << length;
+    const VEKATidLists& lists = before.lists;
+    ASSERT_EQ(lists.length, length);
+    ASSERT_EQ(lists.transactions, static_cast<long>(transactions.size()));
+    ASSERT_EQ(lists.size(), static_cast<long>(before.frequent.size()));
+    // Every itemset's items; the transactions of at most a thousand of them or so by brute force.
+    const size_t step = before.frequent.size() / 1000 + 1;
+    for (size_t i = 0; i < before.frequent.size(); ++i) {
+      const Items& items = before.frequent[i].first;
+      ASSERT_TRUE(std::equal(items.begin(), items.end(), lists.items.begin() + static_cast<long>(i) * length))
+          << c.name << " itemset " << i;
+      if (i > 0) {
+        ASSERT_LT(before.frequent[i - 1].first, items) << c.name << ": lexicographic order";
+      }
+      ASSERT_EQ(lists.begins[i + 1] - lists.begins[i], static_cast<uint64_t>(before.frequent[i].second));
+      if (i % step != 0)
+        continue;
+      const std::vector<uint32_t> got(lists.tids.begin() + static_cast<long>(lists.begins[i]),
+                                      lists.tids.begin() + static_cast<long>(lists.begins[i + 1]));
+      ASSERT_EQ(got, holders(sortedTransactions, items)) << c.name << " itemset " << i;
+    }
+    // The next level: the frequent candidates, inserted as the pass loop inserts them.
+    level.reset(new VEKAHashTree(3, 16));
+    for (const auto& [items, support] : before.inTreeOrder)
+      level->insert(new VEKAItemset(length, items.data(), support));
+    const Counted horizontal = countLevel(*level, length + 1, c, kept, nullptr, 1L << 40);
+    const Counted vertical = countLevel(*level, length + 1, c, kept, &lists, 1L << 40);
+    EXPECT_EQ(vertical.candidates, horizontal.candidates) << c.name << " length " << length;
+    EXPECT_EQ(vertical.support, horizontal.support) << c.name << " length " << length;
+    EXPECT_EQ(vertical.frequent, horizontal.frequent) << c.name << " length " << length;
+    EXPECT_EQ(vertical.inTreeOrder, horizontal.inTreeOrder) << c.name << " length " << length;
+    EXPECT_EQ(vertical.made, horizontal.made) << c.name << " length " << length;
+    EXPECT_EQ(vertical.lists.items, horizontal.lists.items) << c.name << " length " << length;
+    EXPECT_EQ(vertical.lists.begins, horizontal.lists.begins) << c.name << " length " << length;
+    EXPECT_EQ(vertical.lists.tids, horizontal.lists.tids) << c.name << " length " << length;
+    if (!horizontal.lists.tids.empty()) {
+      // Half the bytes the lists take: none made either way, the same counts.
+      const long half = horizontal.lists.bytes() / 2;
+      for (const VEKATidLists* from : {static_cast<const VEKATidLists*>(nullptr), &lists}) {
+        const Counted withoutRoom = countLevel(*level, length + 1, c, kept, from, half);
+        EXPECT_FALSE(withoutRoom.made) << c.name << " length " << length;
+        EXPECT_TRUE(withoutRoom.lists.tids.empty() && withoutRoom.lists.begins.empty()) << c.name;
+        EXPECT_EQ(withoutRoom.frequent, horizontal.frequent) << c.name << " length " << length;
+        EXPECT_EQ(withoutRoom.support, horizontal.support) << c.name << " length " << length;
+      }
+    }
+    before = vertical;
+  }
+  EXPECT_GT(levels, 0) << c.name << ": no level after the first";
+}
+
 // Long and short transactions, dense and sparse levels, and tree shapes whose leaves end at
 // different depths (a root leaf, leaves of one itemset, wide roots).
 INSTANTIATE_TEST_SUITE_P(
@@ -253,6 +385,7 @@ TEST(ProjectedLevelTest, NodeOfManyBasesCountsBaseByBase) {
     fillTransaction(transaction, t);
     projected.keep(transaction);
   }
+  projected.makeTidLists(1L << 40);
   projected.count(3);
   std::vector<std::pair<Items, long>> want;
   long sum = 0;
@@ -274,6 +407,49 @@ TEST(ProjectedLevelTest, NodeOfManyBasesCountsBaseByBase) {
   }
   EXPECT_EQ(got, want);
   EXPECT_EQ(projected.candidateSupport(), sum);
+  // The tid lists of the frequent candidates, in the join's order.
+  ASSERT_TRUE(projected.madeTidLists());
+  const VEKATidLists lists = projected.takeTidLists();
+  ASSERT_EQ(lists.size(), static_cast<long>(want.size()));
+  for (size_t i = 0; i < want.size(); ++i) {
+    const std::vector<uint32_t> tids(lists.tids.begin() + static_cast<long>(lists.begins[i]),
+                                     lists.tids.begin() + static_cast<long>(lists.begins[i + 1]));
+    EXPECT_EQ(tids, holders(transactions, want[i].first)) << "candidate " << i;
+  }
+}
+
+// Tid lists hand over only to the level of exactly their itemsets: one itemset more, less or
+// other, or itemsets of another length, and the level is not counted from them.
+TEST(ProjectedLevelTest, TidListsMatchOnlyTheirOwnLevel) {
+  VEKAHashTree level(4, 8);
+  for (const Items& s : std::vector<Items>{{1, 2}, {1, 3}, {1, 4}, {2, 3}, {2, 4}, {3, 4}})
+    level.insert(new VEKAItemset(2, s.data(), 0));
+  const std::vector<Items> transactions{{1, 2, 3, 4}, {1, 2, 3}, {}, {1, 2, 4}, {2, 3, 4}, {1, 3, 4, 5}};
+  VEKAProjectedLevel projected(level, 8);
+  projected.plan();
+  projected.startStore(0, 1000);
+  VEKATransaction t(10);
+  for (const Items& items : transactions) {
+    fillTransaction(t, items);
+    projected.keep(t);
+  }
+  projected.makeTidLists(1L << 20);
+  projected.count(2);
+  ASSERT_EQ(projected.frequentCount(), 4); // every triple of 1 .. 4
+  const VEKATidLists lists = projected.takeTidLists();
+  EXPECT_EQ(lists.transactions, 6);
+  EXPECT_EQ(std::vector<uint32_t>(lists.tids.begin(), lists.tids.end()), (std::vector<uint32_t>{0, 1, 0, 3, 0, 5, 0, 4}));
+  const auto matches = [&](const std::vector<Items>& itemsets) {
+    VEKAHashTree next(4, 8);
+    for (const Items& s : itemsets)
+      next.insert(new VEKAItemset(static_cast<long>(s.size()), s.data(), 0));
+    return VEKAProjectedLevel(next, 8).matches(lists);
+  };
+  EXPECT_TRUE(matches({{2, 3, 4}, {1, 2, 3}, {1, 3, 4}, {1, 2, 4}}));
+  EXPECT_FALSE(matches({{1, 2, 3}, {1, 2, 4}, {1, 3, 4}}));
+  EXPECT_FALSE(matches({{1, 2, 3}, {1, 2, 4}, {1, 3, 4}, {2, 3, 4}, {2, 3, 5}}));
+  EXPECT_FALSE(matches({{1, 2, 3}, {1, 2, 4}, {1, 3, 5}, {2, 3, 4}}));
+  EXPECT_FALSE(matches({{1, 2}, {1, 3}, {1, 4}, {2, 3}}));
 }
 
 // Past its limit the store keeps nothing more and says so; a transaction too short to hold a

@@ -1,0 +1,45 @@
+// The transactions that hold each itemset of one level: what a projected level hands to the next
+// one, which then gets a candidate's support by intersecting the lists of the two itemsets it was
+// joined from rather than by reading every transaction again.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+//! Memory of a few megabytes and more, in blocks the kernel may back with large pages: filling
+//! such a block page by page costs far more in faults than the writes themselves. Small requests
+//! go to malloc.
+void* vekALargeBlock(size_t bytes);
+void vekAFreeLargeBlock(void* block) noexcept;
+
+template <class T> struct VEKALargeBlockAllocator {
+  using value_type = T;
+  VEKALargeBlockAllocator() = default;
+  template <class U> VEKALargeBlockAllocator(const VEKALargeBlockAllocator<U>&) noexcept {}
+  T* allocate(size_t n) { return static_cast<T*>(vekALargeBlock(n * sizeof(T))); }
+  void deallocate(T* p, size_t) noexcept { vekAFreeLargeBlock(p); }
+  template <class U> bool operator==(const VEKALargeBlockAllocator<U>&) const noexcept { return true; }
+  template <class U> bool operator!=(const VEKALargeBlockAllocator<U>&) const noexcept { return false; }
+};
+
+template <class T> using VEKALargeVector = std::vector<T, VEKALargeBlockAllocator<T>>;
+
+struct VEKATidLists {
+  //! Items per itemset.
+  long length = 0;
+  //! The transactions the scan delivered: the ordinals run from 0 to this.
+  long transactions = 0;
+  //! The itemsets, length items each, in ascending (lexicographic) item order.
+  VEKALargeVector<int32_t> items;
+  //! Per itemset where its ordinals begin in tids (one more entry: the end).
+  VEKALargeVector<uint64_t> begins;
+  //! The ordinals (in the scan's order) of the transactions that hold each itemset, ascending.
+  VEKALargeVector<uint32_t> tids;
+
+  long size() const { return begins.empty() ? 0 : static_cast<long>(begins.size()) - 1; }
+  long bytes() const {
+    return static_cast<long>(sizeof(*this) + items.capacity() * sizeof(int32_t) +
+                             begins.capacity() * sizeof(uint64_t) + tids.capacity() * sizeof(uint32_t));
+  }
+};

@@ -117,10 +117,11 @@ public:
           static_cast<double>(transactions) * std::min(mostSubsets, static_cast<double>(n))))
       return false;
     rowOf.assign(static_cast<size_t>(s.itemTableSize), -1);
+    listCandidates(freeBytes);
     long rows = 0;
     double lengths = 0.0;
     bool inTable = true;
-    tree.forEachStored([&](VEKAItemset* c) {
+    visitCandidates([&](VEKAItemset* c) {
       const long* items = c->itemData();
       for (long i = 0, m = c->length(); i < m; ++i) {
         if (items[i] < 0 || items[i] >= s.itemTableSize) {
@@ -144,6 +145,7 @@ public:
     const double bytes = 8.0 * static_cast<double>(words) * static_cast<double>(rows) + 4.0 * s.itemTableSize;
     if (!inTable || bytes > static_cast<double>(freeBytes) || !(columns < walks)) {
       rowOf = std::vector<int32_t>();
+      order = std::vector<VEKAItemset*>();
       return false;
     }
     bits.assign(static_cast<size_t>(words * rows), 0);
@@ -176,7 +178,7 @@ public:
     levels.assign(static_cast<size_t>(words * keptLevels), 0);
     held.clear();
     long examined = 0;
-    tree.forEachStored([&](VEKAItemset* c) {
+    visitCandidates([&](VEKAItemset* c) {
       ++examined;
       const long n = c->length();
       if (n == 0) {
@@ -191,6 +193,38 @@ public:
   }
 
 private:
+  // The candidates lie wherever the generator made them, and the tree's order jumps between them:
+  // read one after the other, each costs a miss or two, which on dense data is most of the work
+  // besides the rows. Listed once (the nodes only, where the list fits a small share of the room),
+  // they are asked of the memory a little ahead of their turn.
+  void listCandidates(long freeBytes) {
+    const long n = tree.size() + tree.rootNode()->endHere.count;
+    if (n < kAhead || static_cast<double>(n) * sizeof(VEKAItemset*) > freeBytes / 8.0)
+      return;
+    order.reserve(static_cast<size_t>(n));
+    tree.forEachStored([&](VEKAItemset* c) { order.push_back(c); });
+  }
+
+  // Calls f on every candidate in the order of forEachStored.
+  template <class F>
+  void visitCandidates(const F& f) {
+    if (order.empty()) {
+      tree.forEachStored(f);
+      return;
+    }
+    const size_t n = order.size();
+    for (size_t i = 0; i < n; ++i) {
+      if (i + 2 * kAhead < n) {
+        const char* object = reinterpret_cast<const char*>(order[i + 2 * kAhead]);
+        __builtin_prefetch(object);
+        __builtin_prefetch(object + 64);
+      }
+      f(order[i]);
+    }
+  }
+
+  static constexpr long kAhead = 8;
+
   const uint64_t* row(long item) const { return &bits[static_cast<size_t>(rowOf[item] * words)]; }
   uint64_t* level(long j) { return &levels[static_cast<size_t>((j - 1) * words)]; }
 
@@ -248,6 +282,7 @@ private:
   std::vector<uint64_t> levels;
   std::vector<uint64_t> scratch;
   std::vector<long> held;
+  std::vector<VEKAItemset*> order;
 };
 
 } // namespace

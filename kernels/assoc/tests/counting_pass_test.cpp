@@ -102,7 +102,9 @@ TEST_F(CountingPassTest, CountingPassCountsEveryCandidateAndReportsInItsRange) {
 
 // Dense baskets (seven in ten of fourteen items each) and every candidate of three and of four items:
 // counted by walking the tree, by rows of transaction bits, and, per customer, by walking whatever the
-// memory, the supports are those of a straight count. The rows are taken only where they fit.
+// memory, the supports are those of a straight count. The rows are taken only where they fit, and the
+// candidates listed to be read ahead of their turn only where that list fits as well (plenty of
+// memory), so that the small cases count through the tree's own order.
 TEST_F(CountingPassTest, DenseDataCountsTheSameByRowsOfBitsAsByTheTree) {
   Baskets dense;
   for (long b = 0; b < 150; ++b) {

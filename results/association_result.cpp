@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <charconv>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -89,9 +90,7 @@ public:
     put("\" support=\"");
     put(supportText(r.supportCount));
     put("\" confidence=\"");
-    scratch.clear();
-    out.appendReal(scratch, r.confidence);
-    put(scratch);
+    put(confidenceText(r.confidence));
     put("\"/>");
     put(lineEnd);
     endElement();
@@ -165,6 +164,20 @@ private:
     return supports[static_cast<size_t>(count)] = scratch;
   }
 
+  // The text of a confidence, as the writer writes the real. Confidences repeat (with a high
+  // minimum most are 1): the text of each is kept in a slot chosen by its bits.
+  const std::string& confidenceText(double value) {
+    uint64_t bits = 0;
+    std::memcpy(&bits, &value, sizeof bits);
+    Confidence& slot = confidences[static_cast<size_t>((bits * 0x9e3779b97f4a7c15ull) >> (64 - kConfidenceBits))];
+    if (!slot.text.empty() && slot.bits == bits)
+      return slot.text;
+    slot.bits = bits;
+    slot.text.clear();
+    out.appendReal(slot.text, value);
+    return slot.text;
+  }
+
   // The line of a reference to item. Most lines of a model are such lines, and a call of memcpy
   // for each cost more than its bytes: a line kept in a slot is copied with the slot's fixed size
   // (the text has room behind what it holds) and only its own bytes are counted.
@@ -222,6 +235,12 @@ private:
   static constexpr size_t kSlot = 64;
   std::vector<char> refSlots;        // kSlot bytes per item: its reference line, then zeros
   std::vector<uint8_t> refLengths;   // bytes of each slot's line; 0 while the item has none
+  static constexpr unsigned kConfidenceBits = 10;
+  struct Confidence {
+    uint64_t bits = 0;
+    std::string text; // empty while the slot holds none
+  };
+  std::vector<Confidence> confidences = std::vector<Confidence>(size_t(1) << kConfidenceBits);
   size_t lines = 0;                  // lines of the elements, one tag per line
   size_t refLines = 0;               // of them, item references
   size_t blocks = 0;                 // blocks handed to the writer with the tags together

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <charconv>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -42,17 +43,21 @@ void replace(VEKArray<T>*& member, VEKArray<T>* value) {
 // each: a call of the XML writer per tag and attribute costs more than their text. Their lines are
 // built here, as the writer writes the same elements tag by tag, from pieces made once (the line
 // of an item reference for each item, the support text for each count), and handed to the writer
-// in blocks of whole elements.
+// in blocks of whole elements. Run together, the tags follow each other without the line breaks
+// and indentation between them (a block still ends with a line end, as the writer expects).
 class AssocModelLines {
 public:
-  AssocModelLines(VEKUXMLostream& out, long transactions)
-      : out(out), indent(static_cast<size_t>(std::max(out.depth(), 0)), ' '), transactions(transactions),
+  AssocModelLines(VEKUXMLostream& out, long transactions, bool runTogether)
+      : out(out), together(runTogether), depth(static_cast<size_t>(std::max(out.depth(), 0))),
+        indent(runTogether ? 0 : depth, ' '), lineEnd(runTogether ? "" : "\n"), transactions(transactions),
         text(kBlockBytes + 4096) {}
   AssocModelLines(const AssocModelLines&) = delete;
   AssocModelLines& operator=(const AssocModelLines&) = delete;
 
   void itemset(long id, long supportCount, const VEKArray<long>* ids) {
     const long n = ids != nullptr ? ids->count : 0;
+    lines += n == 0 ? 1 : static_cast<size_t>(std::max(n, 0L)) + 2;
+    refLines += static_cast<size_t>(std::max(n, 0L));
     startLine();
     put("<Itemset id=\"");
     decimal(id);
@@ -61,18 +66,22 @@ public:
     put("\" numberOfItems=\"");
     decimal(n);
     if (n == 0) {
-      put("\"/>\n");
+      put("\"/>");
+      put(lineEnd);
     } else {
-      put("\">\n");
+      put("\">");
+      put(lineEnd);
       for (long j = 0; j < n; ++j)
         putItemRef(ids->items[j]);
       put(indent);
-      put("</Itemset>\n");
+      put("</Itemset>");
+      put(lineEnd);
     }
     endElement();
   }
 
   void rule(const VEKDAssocRule& r) {
+    ++lines;
     startLine();
     put("<AssociationRule antecedent=\"");
     decimal(r.antecedent);
@@ -81,17 +90,31 @@ public:
     put("\" support=\"");
     put(supportText(r.supportCount));
     put("\" confidence=\"");
-    scratch.clear();
-    out.appendReal(scratch, r.confidence);
-    put(scratch);
-    put("\"/>\n");
+    put(confidenceText(r.confidence));
+    put("\"/>");
+    put(lineEnd);
     endElement();
   }
 
   //! Hands on what is still held.
   void finish() {
+    if (used == 0)
+      return;
+    if (together) {
+      put("\n", 1);
+      ++blocks;
+    }
     out.writeLines(text.data(), used);
     used = 0;
+  }
+
+  //! The bytes left out so far by running the tags together. One tag per line, every line has the
+  //! indentation of its level (the first of a block from the writer) and a line end, and an item
+  //! reference one blank more; together, a block has the writer's indentation and one line end.
+  size_t leftOut() const {
+    if (!together)
+      return 0;
+    return lines * (depth + 1) + refLines - blocks * (depth + 1);
   }
 
 private:
@@ -141,6 +164,20 @@ private:
     return supports[static_cast<size_t>(count)] = scratch;
   }
 
+  // The text of a confidence, as the writer writes the real. Confidences repeat (with a high
+  // minimum most are 1): the text of each is kept in a slot chosen by its bits.
+  const std::string& confidenceText(double value) {
+    uint64_t bits = 0;
+    std::memcpy(&bits, &value, sizeof bits);
+    Confidence& slot = confidences[static_cast<size_t>((bits * 0x9e3779b97f4a7c15ull) >> (64 - kConfidenceBits))];
+    if (!slot.text.empty() && slot.bits == bits)
+      return slot.text;
+    slot.bits = bits;
+    slot.text.clear();
+    out.appendReal(slot.text, value);
+    return slot.text;
+  }
+
   // The line of a reference to item. Most lines of a model are such lines, and a call of memcpy
   // for each cost more than its bytes: a line kept in a slot is copied with the slot's fixed size
   // (the text has room behind what it holds) and only its own bytes are counted.
@@ -171,11 +208,12 @@ private:
     if (kept && static_cast<size_t>(item) < itemRefs.size() && !itemRefs[static_cast<size_t>(item)].empty())
       return itemRefs[static_cast<size_t>(item)];
     scratch.assign(indent);
-    scratch.append(" <ItemRef itemRef=\"");
+    scratch.append(together ? "<ItemRef itemRef=\"" : " <ItemRef itemRef=\"");
     char digits[24];
     const std::to_chars_result written = std::to_chars(digits, digits + sizeof digits, item);
     scratch.append(digits, static_cast<size_t>(written.ptr - digits));
-    scratch.append("\"/>\n");
+    scratch.append("\"/>");
+    scratch.append(lineEnd);
     if (!kept)
       return scratch;
     if (static_cast<size_t>(item) >= itemRefs.size())
@@ -184,7 +222,10 @@ private:
   }
 
   VEKUXMLostream& out;
-  const std::string indent;
+  const bool together;
+  const size_t depth;        // of the itemsets and rules
+  const std::string indent;  // of an itemset's or rule's line; empty when the tags run together
+  const std::string lineEnd; // after each line; empty when the tags run together
   const long transactions;
   std::vector<char> text;
   size_t used = 0;
@@ -194,6 +235,15 @@ private:
   static constexpr size_t kSlot = 64;
   std::vector<char> refSlots;        // kSlot bytes per item: its reference line, then zeros
   std::vector<uint8_t> refLengths;   // bytes of each slot's line; 0 while the item has none
+  static constexpr unsigned kConfidenceBits = 10;
+  struct Confidence {
+    uint64_t bits = 0;
+    std::string text; // empty while the slot holds none
+  };
+  std::vector<Confidence> confidences = std::vector<Confidence>(size_t(1) << kConfidenceBits);
+  size_t lines = 0;                  // lines of the elements, one tag per line
+  size_t refLines = 0;               // of them, item references
+  size_t blocks = 0;                 // blocks handed to the writer with the tags together
 };
 
 }  // namespace
@@ -289,6 +339,7 @@ short VEKDAssociationResult::saveResultsXML(VEKUXMLostream& out) {
 }
 
 short VEKDAssociationResult::writeModel(VEKUXMLostream& out) {
+  leftOut = 0;
   out.startElem("AssociationModel");
   if (getName())
     out.writeAttr("modelName", getName());
@@ -324,12 +375,13 @@ short VEKDAssociationResult::writeModel(VEKUXMLostream& out) {
       out.writeAttr("weight", itemWeights->get(i));
     out.endElem("Item");
   }
-  AssocModelLines lines(out, numberOfTransactions);
+  AssocModelLines lines(out, numberOfTransactions, tagsRunTogether);
   for (int32_t k = 0; itemsets && k < itemsets->count; ++k)
     lines.itemset(k, itemsets->items[k]->supportCount, itemsets->items[k]->items);
   for (int32_t r = 0; rules && r < rules->count; ++r)
     lines.rule(*rules->items[r]);
   lines.finish();
+  leftOut = lines.leftOut();
   out.endElem("AssociationModel");
   return 0;
 }

@@ -84,6 +84,13 @@ public:
   short loadResults(VEKDMemData, const VEKLangContext*) override { return -2; }
   //! Writes the whole document: 0, or the status of a failed DataDictionary or MiningSchema.
   short saveResultsXML(VEKUXMLostream& out);
+  //! Whether the itemsets and rules go out without the line breaks and indentation between their
+  //! tags: for a destination that takes out every break and blank before a tag anyway (the stored
+  //! model's compacted text), which then gets the same text for less work. Off: one tag per line.
+  void setTagsRunTogether(bool on) { tagsRunTogether = on; }
+  //! The bytes of line breaks and indentation that the last document written left out by running
+  //! the tags together: with the bytes written, what one tag per line would have taken.
+  size_t bytesLeftOut() const { return leftOut; }
 
   long numberOfTransactions = 0;
   long numberOfItems = 0;
@@ -101,4 +108,6 @@ private:
   VEKArray<double>* itemWeights = nullptr;
   VEKArray<VEKDAssocItemset*>* itemsets = nullptr;
   VEKArray<VEKDAssocRule*>* rules = nullptr;
+  bool tagsRunTogether = false;
+  size_t leftOut = 0;
 };

@@ -37,6 +37,14 @@ void appendMiningFields(std::vector<VEKPMMLFieldInfo>& out, const VEKArray<F*>* 
   }
 }
 
+//! Whether the converter reads every ASCII byte as the same character.
+bool readsASCIIAsItself(UConverter* converter) {
+  if (converter == nullptr)
+    return false;
+  const UConverterType type = ucnv_getType(converter);
+  return type == UCNV_UTF8 || type == UCNV_LATIN_1 || type == UCNV_US_ASCII;
+}
+
 }  // namespace
 
 short VEKHeadedModel::savePMMLFromResult(VEKDResult* result) {
@@ -57,6 +65,21 @@ short VEKHeadedModel::savePMMLFromResult(VEKDResult* result) {
   const int64_t limit = std::min<int64_t>(vekMaxPMMLBytes(), 2 * static_cast<int64_t>(INT32_MAX / 2)) / 2;
   VEKPMMLTextSink sink(modelConverter, static_cast<size_t>(limit),
                        [&deflater](const uint8_t* bytes, size_t n) { deflater.feed(bytes, n); });
+  // The sink takes out every line break and blank before a tag: the association result's itemsets
+  // and rules, most of the text, need not write them in the first place where the code page reads
+  // those characters (and "<") as ASCII does.
+  auto* association = dynamic_cast<VEKDAssociationResult*>(result);
+  if (association != nullptr && !readsASCIIAsItself(modelConverter))
+    association = nullptr;
+  if (association != nullptr)
+    association->setTagsRunTogether(true);
+  struct Restore {
+    VEKDAssociationResult* association;
+    ~Restore() {
+      if (association != nullptr)
+        association->setTagsRunTogether(false);
+    }
+  } restore{association};
   {
     std::ostream text(&sink);
     text.precision(16);
@@ -67,7 +90,9 @@ short VEKHeadedModel::savePMMLFromResult(VEKDResult* result) {
     out.flushPendingStuff(0);
   }
   sink.finish();
-  if (short rc = checkWrittenText(sink.writtenBytes(), sink.conversionError()))
+  // The bound on the text holds for the text with its line breaks and indentation.
+  const size_t leftOut = association != nullptr ? association->bytesLeftOut() : 0;
+  if (short rc = checkWrittenText(sink.writtenBytes() + leftOut, sink.conversionError()))
     return rc;
 
   vekModelTrace(4, "get trival information");

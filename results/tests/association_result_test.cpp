@@ -248,6 +248,18 @@ std::string writtenTagByTag(const VEKDAssociationResult& result, int depth, std:
   return text.str();
 }
 
+// The PMML text a stored model keeps of a written document: compacted, as UTF-16BE.
+std::string keptText(const std::string& document) {
+  short rc = 0;
+  VEKLocale english(new icu::Locale("en", "US"));
+  VEKHeadedModel model(rc, VEK_CALLTYPE_ROUTINE, "proc", english, "", reinterpret_cast<const signed char*>(document.data()),
+                       static_cast<long>(document.size()), 1);
+  VEKDMemData text;
+  if (rc < 0 || model.getPMMLUTF16BEInBuffer(text) < 0)
+    return "(not read)";
+  return std::string(text.data, static_cast<size_t>(text.length));
+}
+
 // From the line end before the first tag named first to the end tag one level up, which closes them.
 std::string sectionFrom(const std::string& document, const std::string& first, int depth) {
   const size_t at = document.find(first);
@@ -322,6 +334,22 @@ TEST_F(AssociationResultTest, ItemsetsAndRulesAreWrittenAsTheWriterWritesEachTag
                                                                  << sectionFrom(document, first, depth).substr(0, 2000);
     if (c.repeats > 1)
       EXPECT_GT(expected.size(), size_t(4) << 16);
+
+    // Run together, as for a stored model: the text kept of it is the same, and the bytes left out
+    // are those of the line breaks and indentation (the bound on a model's text counts them).
+    std::ostringstream together;
+    together.precision(c.precision);
+    together.flags(c.flags);
+    result.setTagsRunTogether(true);
+    {
+      VEKUXMLostream out(together);
+      ASSERT_EQ(result.writeResultXML(out), 0);
+    }
+    result.setTagsRunTogether(false);
+    const std::string joined = together.str();
+    EXPECT_LT(joined.size(), document.size());
+    EXPECT_EQ(joined.size() + result.bytesLeftOut(), document.size());
+    EXPECT_TRUE(keptText(joined) == keptText(document));
   }
 }
 

@@ -24,6 +24,14 @@ uint64_t prefixHash(const int32_t* items, long n) {
   return h;
 }
 
+// The set bits of a word (without the processor's own count, which the build does not assume).
+inline long bitCount(uint64_t x) {
+  x = x - ((x >> 1) & 0x5555555555555555ull);
+  x = (x & 0x3333333333333333ull) + ((x >> 2) & 0x3333333333333333ull);
+  x = (x + (x >> 4)) & 0x0f0f0f0f0f0f0f0full;
+  return static_cast<long>((x * 0x0101010101010101ull) >> 56);
+}
+
 // Sorts keys of the given number of significant bits, a digit of 11 bits per pass.
 void radixSort(std::vector<uint64_t>& keys, int keyBits) {
   constexpr int kDigit = 11;
@@ -240,24 +248,20 @@ bool VEKAProjectedLevel::runOf(const int32_t* prefix, uint32_t& begin, uint32_t&
 }
 
 template <class F>
-long VEKAProjectedLevel::commonOfRows(size_t i, const F& f) const {
+void VEKAProjectedLevel::forCommonOfRows(size_t i, const F& f) const {
   const size_t x = static_cast<size_t>(flat[2 * i + 1]);
   const uint32_t rowX = itemRow[x];
   if (rowX == kNoRow)
-    return 0;
+    return;
   const uint32_t rowA = itemRow[static_cast<size_t>(flat[2 * i])];
   const uint64_t* a = rows.data() + rowA * rowWords;
   const uint64_t* b = rows.data() + rowX * rowWords;
   const size_t to = std::min(rowEnd[rowA], rowEnd[rowX]);
-  long n = 0;
   for (size_t w = x >> 6; w < to; ++w) {
     const uint64_t common = a[w] & b[w];
-    if (common != 0) {
-      n += __builtin_popcountll(common);
+    if (common != 0)
       f(w, common);
-    }
   }
-  return n;
 }
 
 // The candidates of base p are the items c above its last such that p with c has every subset of
@@ -271,10 +275,15 @@ long VEKAProjectedLevel::join(size_t i, std::vector<int32_t>& out) {
   if (joined == 0)
     return 0;
   if (!rows.empty()) {
-    commonOfRows(i, [&out](size_t w, uint64_t bits) {
+    // Counted first, then written in place: no check for room per candidate.
+    long n = 0;
+    forCommonOfRows(i, [&n](size_t, uint64_t bits) { n += bitCount(bits); });
+    out.resize(static_cast<size_t>(n));
+    int32_t* to = out.data();
+    forCommonOfRows(i, [&to](size_t w, uint64_t bits) {
       const int32_t first = static_cast<int32_t>(w * 64);
       do {
-        out.push_back(first + __builtin_ctzll(bits));
+        *to++ = first + __builtin_ctzll(bits);
         bits &= bits - 1;
       } while (bits != 0);
     });
@@ -330,7 +339,11 @@ void VEKAProjectedLevel::plan() {
       const long joined = static_cast<long>(runEnd[i] - i - 1);
       if (joined == 0)
         continue;
-      const long held = commonOfRows(i, [&usedRow](size_t w, uint64_t bits) { usedRow[w] |= bits; });
+      long held = 0;
+      forCommonOfRows(i, [&](size_t w, uint64_t bits) {
+        held += bitCount(bits);
+        usedRow[w] |= bits;
+      });
       prunedCount += joined - held;
       if (held == 0)
         continue;

@@ -85,10 +85,10 @@ private:
   bool copySorted(std::vector<const VEKAItemset*>& list);
   // The rows of a level of pairs, when they fit mostRowBytes.
   void buildRows(const std::vector<uint32_t>& runs, long mostRowBytes);
-  // A pair's candidates: the items both rows of its items hold. The number of them, each word of
-  // the common items passed to f.
+  // A pair's candidates: the items both rows of its items hold, passed to f a word at a time
+  // (word index, its bits; words without any skipped).
   template <class F>
-  long commonOfRows(size_t i, const F& f) const;
+  void forCommonOfRows(size_t i, const F& f) const;
   void descend(long depth, uint32_t low, uint32_t high, const uint32_t* at, size_t n);
   void countBase(uint32_t base, const uint32_t* at, size_t n);
   void countPairs(uint32_t low, uint32_t high, const uint32_t* at, size_t n);

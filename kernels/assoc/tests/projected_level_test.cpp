@@ -421,8 +421,8 @@ TEST(ProjectedLevelJoinTest, RowsAndRunsJoinPairsAlike) {
     for (const auto& [first, n] : runLength)
       joined += n * (n - 1) / 2;
     for (const Items& ab : pairs)
-      for (const Items& ac : pairs)
-        if (ac[0] == ab[0] && ac[1] > ab[1] && pairs.count({ab[1], ac[1]}) > 0) {
+      for (auto ac = pairs.upper_bound(ab); ac != pairs.end() && (*ac)[0] == ab[0]; ++ac)
+        if (pairs.count({ab[1], (*ac)[1]}) > 0) {
           ++candidates;
           bases.insert(ab);
         }
@@ -469,7 +469,7 @@ TEST(ProjectedLevelJoinTest, WideItemsetsCopiedAlike) {
     long k;
     long wideTable;  // k items of this table's bits overflow 64
   };
-  for (const Shape& shape : {Shape{3, 1L << 22}, Shape{5, 1L << 13}}) {
+  for (const Shape& shape : {Shape{4, (1L << 16) + 1}, Shape{5, 1L << 13}}) {
     DataCase c{"wide", shape.k, 16, 200, shape.k + 2, shape.k + 8, 3, 2, 3, 16};
     std::mt19937 random(static_cast<unsigned>(shape.k));
     const std::vector<Items> transactions = drawTransactions(c, random);

@@ -26,51 +26,95 @@ uint64_t prefixHash(const int32_t* items, long n) {
   return h;
 }
 
+// The set bits of a word (without the processor's own count, which the build does not assume).
+inline long bitCount(uint64_t x) {
+  x = x - ((x >> 1) & 0x5555555555555555ull);
+  x = (x & 0x3333333333333333ull) + ((x >> 2) & 0x3333333333333333ull);
+  x = (x + (x >> 4)) & 0x0f0f0f0f0f0f0f0full;
+  return static_cast<long>((x * 0x0101010101010101ull) >> 56);
+}
+
+// Sorts keys of the given number of significant bits, a digit of 11 bits per pass.
+void radixSort(std::vector<uint64_t>& keys, int keyBits) {
+  constexpr int kDigit = 11;
+  constexpr size_t kBuckets = size_t{1} << kDigit;
+  std::vector<uint64_t> other(keys.size());
+  std::vector<size_t> counts(kBuckets);
+  for (int shift = 0; shift < keyBits; shift += kDigit) {
+    std::fill(counts.begin(), counts.end(), 0);
+    for (const uint64_t key : keys)
+      ++counts[(key >> shift) & (kBuckets - 1)];
+    size_t sum = 0;
+    for (size_t& c : counts) {
+      const size_t here = c;
+      c = sum;
+      sum += here;
+    }
+    for (const uint64_t key : keys)
+      other[counts[(key >> shift) & (kBuckets - 1)]++] = key;
+    keys.swap(other);
+  }
+}
+
 } // namespace
 
-VEKAProjectedLevel::VEKAProjectedLevel(const VEKAHashTree& level, long itemTableSize)
+VEKAProjectedLevel::VEKAProjectedLevel(const VEKAHashTree& level, long itemTableSize, long mostRowBytes)
     : itemTableSize(itemTableSize < 0 ? 0 : itemTableSize) {
+  // Bits enough for any item of the table.
+  int bits = 1;
+  while (bits < 62 && (1L << bits) < this->itemTableSize)
+    ++bits;
+  // The itemsets are read once, straight from the tree: a level whose itemsets fit 64 bits is
+  // copied as numbers, whose order is the itemsets' order, and sorted as such; any other keeps
+  // the itemsets and compares their items.
+  bool packed = false;
+  bool valid = true;
+  long found = 0;
+  std::vector<uint64_t> keys;
   std::vector<const VEKAItemset*> list;
-  list.reserve(static_cast<size_t>(std::max(level.size(), 0L)));
-  level.forEachStored([&](const VEKAItemset* s) { list.push_back(s); });
-  k = list.empty() ? 0 : list.front()->length();
+  level.forEachStored([&](const VEKAItemset* s) {
+    ++found;
+    if (!valid)
+      return;
+    if (found == 1) {
+      k = s->length();
+      packed = k >= 2 && k * bits <= 64;
+      if (packed)
+        keys.reserve(static_cast<size_t>(std::max(level.size(), 0L)));
+      else
+        list.reserve(static_cast<size_t>(std::max(level.size(), 0L)));
+    }
+    const long* x = s->itemData();
+    if (k < 2 || s->length() != k || x[0] < 0 || x[k - 1] >= this->itemTableSize) {
+      valid = false;
+      return;
+    }
+    uint64_t key = static_cast<uint64_t>(x[0]);
+    for (long i = 1; i < k; ++i) {
+      if (x[i - 1] >= x[i]) {
+        valid = false;
+        return;
+      }
+      key = key << bits | static_cast<uint64_t>(x[i]);
+    }
+    if (packed)
+      keys.push_back(key);
+    else
+      list.push_back(s);
+  });
   // Room for every run's begin in 32 bits, with the store's positions.
-  if (k < 2 || static_cast<long>(list.size()) >= kMostEntries / k) {
+  if (k < 2 || found >= kMostEntries / k || !valid) {
     ordered = false;
     return;
   }
-  for (const VEKAItemset* s : list) {
-    const long* x = s->itemData();
-    if (s->length() != k || x[0] < 0 || x[k - 1] >= this->itemTableSize) {
-      ordered = false;
-      return;
-    }
-    for (long i = 1; i < k; ++i)
-      if (x[i - 1] >= x[i]) {
-        ordered = false;
-        return;
-      }
+  if (!(packed ? copyPacked(keys, bits) : copySorted(list))) {
+    ordered = false;
+    flat = std::vector<int32_t>();
+    lastItems = std::vector<int32_t>();
+    return;
   }
-  const auto before = [this](const VEKAItemset* a, const VEKAItemset* b) {
-    return std::lexicographical_compare(a->itemData(), a->itemData() + k, b->itemData(), b->itemData() + k);
-  };
-  std::sort(list.begin(), list.end(), before);
-  for (size_t i = 1; i < list.size(); ++i)
-    if (!before(list[i - 1], list[i])) {
-      ordered = false;
-      return;
-    }
-  const size_t n = list.size();
+  const size_t n = lastItems.size();
   const size_t width = static_cast<size_t>(k);
-  flat.resize(n * width);
-  lastItems.resize(n);
-  for (size_t i = 0; i < n; ++i) {
-    const long* x = list[i]->itemData();
-    for (size_t d = 0; d < width; ++d)
-      flat[i * width + d] = static_cast<int32_t>(x[d]);
-    lastItems[i] = static_cast<int32_t>(x[k - 1]);
-  }
-  list = std::vector<const VEKAItemset*>();
   // The runs of a common first k - 1 items.
   runBegin.resize(n);
   runEnd.resize(n);
@@ -93,6 +137,7 @@ VEKAProjectedLevel::VEKAProjectedLevel(const VEKAHashTree& level, long itemTable
       itemRunBegin[static_cast<size_t>(flat[r * width])] = r;
       itemRunEnd[static_cast<size_t>(flat[r * width])] = runEnd[r];
     }
+    buildRows(runs, mostRowBytes);
   } else {
     size_t size = 16;
     while (size < 2 * runs.size())
@@ -106,15 +151,84 @@ VEKAProjectedLevel::VEKAProjectedLevel(const VEKAHashTree& level, long itemTable
       slots[at] = r + 1;
     }
   }
-  siblingMark.assign(static_cast<size_t>(this->itemTableSize), 0);
+  // The rows join without marks.
+  if (rows.empty())
+    siblingMark.assign(static_cast<size_t>(this->itemTableSize), 0);
   without.resize(width);
+}
+
+bool VEKAProjectedLevel::copyPacked(std::vector<uint64_t>& keys, int bits) {
+  radixSort(keys, static_cast<int>(k) * bits);
+  for (size_t i = 1; i < keys.size(); ++i)
+    if (keys[i - 1] == keys[i])
+      return false;
+  const size_t n = keys.size();
+  const size_t width = static_cast<size_t>(k);
+  const uint64_t mask = (uint64_t{1} << bits) - 1;
+  flat.resize(n * width);
+  lastItems.resize(n);
+  for (size_t i = 0; i < n; ++i) {
+    uint64_t key = keys[i];
+    lastItems[i] = static_cast<int32_t>(key & mask);
+    for (size_t d = width; d-- > 0; key >>= bits)
+      flat[i * width + d] = static_cast<int32_t>(key & mask);
+  }
+  keys = std::vector<uint64_t>();
+  return true;
+}
+
+bool VEKAProjectedLevel::copySorted(std::vector<const VEKAItemset*>& list) {
+  const auto before = [this](const VEKAItemset* a, const VEKAItemset* b) {
+    return std::lexicographical_compare(a->itemData(), a->itemData() + k, b->itemData(), b->itemData() + k);
+  };
+  std::sort(list.begin(), list.end(), before);
+  for (size_t i = 1; i < list.size(); ++i)
+    if (!before(list[i - 1], list[i]))
+      return false;
+  const size_t n = list.size();
+  const size_t width = static_cast<size_t>(k);
+  flat.resize(n * width);
+  lastItems.resize(n);
+  for (size_t i = 0; i < n; ++i) {
+    const long* x = list[i]->itemData();
+    for (size_t d = 0; d < width; ++d)
+      flat[i * width + d] = static_cast<int32_t>(x[d]);
+    lastItems[i] = static_cast<int32_t>(x[k - 1]);
+  }
+  list = std::vector<const VEKAItemset*>();
+  return true;
+}
+
+// The candidates of a pair (a, x) are the items y with (a, y) and (x, y) in the level: the items
+// the rows of a and x both hold (those of x's row lie above x).
+void VEKAProjectedLevel::buildRows(const std::vector<uint32_t>& runs, long mostRowBytes) {
+  rowWords = static_cast<size_t>((itemTableSize + 63) / 64);
+  if (runs.empty() || static_cast<double>(runs.size()) * static_cast<double>(rowWords) * 8.0 >
+                          static_cast<double>(mostRowBytes))
+    return;
+  rows.assign(runs.size() * rowWords, 0);
+  itemRow.assign(static_cast<size_t>(itemTableSize), kNoRow);
+  rowEnd.resize(runs.size());
+  for (size_t r = 0; r < runs.size(); ++r) {
+    const uint32_t begin = runs[r];
+    const uint32_t end = runEnd[begin];
+    itemRow[static_cast<size_t>(flat[begin * 2])] = static_cast<uint32_t>(r);
+    uint64_t* row = rows.data() + r * rowWords;
+    for (uint32_t j = begin; j < end; ++j) {
+      const uint32_t y = static_cast<uint32_t>(lastItems[j]);
+      row[y >> 6] |= uint64_t{1} << (y & 63);
+    }
+    rowEnd[r] = (static_cast<uint32_t>(lastItems[end - 1]) >> 6) + 1;
+  }
 }
 
 long VEKAProjectedLevel::memorySize() const {
   const long words = static_cast<long>(flat.capacity() + lastItems.capacity() + runBegin.capacity() + runEnd.capacity() +
                                        itemRunBegin.capacity() + itemRunEnd.capacity() + slots.capacity() +
-                                       siblingMark.capacity() + begins.capacity());
-  return static_cast<long>(sizeof(*this)) + 4 * words + static_cast<long>(used.capacity());
+                                       siblingMark.capacity() + begins.capacity() + itemRow.capacity() +
+                                       rowEnd.capacity());
+  return static_cast<long>(sizeof(*this)) + 4 * words + 8 * static_cast<long>(rows.capacity()) +
+         static_cast<long>(used.capacity());
 }
 
 bool VEKAProjectedLevel::runOf(const int32_t* prefix, uint32_t& begin, uint32_t& end) const {
@@ -135,6 +249,23 @@ bool VEKAProjectedLevel::runOf(const int32_t* prefix, uint32_t& begin, uint32_t&
   return false;
 }
 
+template <class F>
+void VEKAProjectedLevel::forCommonOfRows(size_t i, const F& f) const {
+  const size_t x = static_cast<size_t>(flat[2 * i + 1]);
+  const uint32_t rowX = itemRow[x];
+  if (rowX == kNoRow)
+    return;
+  const uint32_t rowA = itemRow[static_cast<size_t>(flat[2 * i])];
+  const uint64_t* a = rows.data() + rowA * rowWords;
+  const uint64_t* b = rows.data() + rowX * rowWords;
+  const size_t to = std::min(rowEnd[rowA], rowEnd[rowX]);
+  for (size_t w = x >> 6; w < to; ++w) {
+    const uint64_t common = a[w] & b[w];
+    if (common != 0)
+      f(w, common);
+  }
+}
+
 // The candidates of base p are the items c above its last such that p with c has every subset of
 // k items in the level: p without its last item followed by c (a sibling of p, marked) and p
 // without item d followed by c for every d < k - 1 (runs of the level), in ascending order.
@@ -145,6 +276,21 @@ long VEKAProjectedLevel::join(size_t i, std::vector<int32_t>& out) {
   const long joined = static_cast<long>(end - i - 1);
   if (joined == 0)
     return 0;
+  if (!rows.empty()) {
+    // Counted first, then written in place: no check for room per candidate.
+    long n = 0;
+    forCommonOfRows(i, [&n](size_t, uint64_t bits) { n += bitCount(bits); });
+    out.resize(static_cast<size_t>(n));
+    int32_t* to = out.data();
+    forCommonOfRows(i, [&to](size_t w, uint64_t bits) {
+      const int32_t first = static_cast<int32_t>(w * 64);
+      do {
+        *to++ = first + __builtin_ctzll(bits);
+        bits &= bits - 1;
+      } while (bits != 0);
+    });
+    return joined;
+  }
   const size_t width = static_cast<size_t>(k);
   const int32_t* p = &flat[i * width];
   const uint32_t mark = begin + 1;
@@ -187,6 +333,34 @@ void VEKAProjectedLevel::plan() {
   markedRun = 0;
   long total = 0;
   const size_t width = static_cast<size_t>(k);
+  if (!rows.empty()) {
+    // Only the number of each base's candidates and the items they hold: no list of them.
+    std::vector<uint64_t> usedRow(rowWords, 0);
+    for (size_t i = 0; i < n; ++i) {
+      begins[i] = static_cast<uint32_t>(std::min(total, static_cast<long>(UINT32_MAX)));
+      const long joined = static_cast<long>(runEnd[i] - i - 1);
+      if (joined == 0)
+        continue;
+      long held = 0;
+      forCommonOfRows(i, [&](size_t w, uint64_t bits) {
+        held += bitCount(bits);
+        usedRow[w] |= bits;
+      });
+      prunedCount += joined - held;
+      if (held == 0)
+        continue;
+      ++groupCount;
+      total += held;
+      used[static_cast<size_t>(flat[2 * i])] = 1;
+      used[static_cast<size_t>(flat[2 * i + 1])] = 1;
+    }
+    for (size_t w = 0; w < rowWords; ++w)
+      for (uint64_t bits = usedRow[w]; bits != 0; bits &= bits - 1)
+        used[w * 64 + static_cast<size_t>(__builtin_ctzll(bits))] = 1;
+    begins[n] = static_cast<uint32_t>(std::min(total, static_cast<long>(UINT32_MAX)));
+    plannedTotal = total;
+    return;
+  }
   for (size_t i = 0; i < n; ++i) {
     begins[i] = static_cast<uint32_t>(std::min(total, static_cast<long>(UINT32_MAX)));
     const long joined = join(i, kept);

@@ -2,7 +2,9 @@
 // flat sorted array whose runs of a common (k - 1)-item prefix are found in one step, and the
 // candidate generator's join (the same candidates in the same order, the same subset check and
 // pruned figure) is made base by base over it: once to learn how many candidates each base has,
-// which decides how the level goes, and once more while counting. The counting pass keeps the
+// which decides how the level goes, and once more while counting. A level of pairs also keeps, when
+// they are small, a row of bits per run (the last items of its pairs): a base's candidates are then
+// the bits its two items' rows share, found a word at a time. The counting pass keeps the
 // transactions' items that some candidate holds in memory; the candidates of each base are then
 // counted at once from the transactions that hold the base (found by following the level's
 // itemsets as a prefix trie, each node keeping where its prefix occurs), with a counter per
@@ -24,8 +26,12 @@ class VEKAHashTree;
 
 class VEKAProjectedLevel {
 public:
-  //! Over the itemsets of level (length k >= 2), which must stay unchanged while this is used.
-  VEKAProjectedLevel(const VEKAHashTree& level, long itemTableSize);
+  //! Most bytes of the bit rows a level of pairs is joined with (beyond them, its runs are scanned).
+  static constexpr long kMostRowBytes = 4L << 20;
+
+  //! Over the itemsets of level (length k >= 2), which must stay unchanged while this is used. A
+  //! level of pairs whose rows of items take at most mostRowBytes is joined through them.
+  VEKAProjectedLevel(const VEKAHashTree& level, long itemTableSize, long mostRowBytes = kMostRowBytes);
   VEKAProjectedLevel(const VEKAProjectedLevel&) = delete;
   VEKAProjectedLevel& operator=(const VEKAProjectedLevel&) = delete;
 
@@ -93,6 +99,16 @@ private:
   long join(size_t i, std::vector<int32_t>& out);
   // The itemsets [begin, end) whose first k - 1 items are those at prefix; false when none.
   bool runOf(const int32_t* prefix, uint32_t& begin, uint32_t& end) const;
+  // The sorted copy from keys of k items packed bits apiece (false: two itemsets alike).
+  bool copyPacked(std::vector<uint64_t>& keys, int bits);
+  // The sorted copy from the itemsets themselves (false: two alike).
+  bool copySorted(std::vector<const VEKAItemset*>& list);
+  // The rows of a level of pairs, when they fit mostRowBytes.
+  void buildRows(const std::vector<uint32_t>& runs, long mostRowBytes);
+  // A pair's candidates: the items both rows of its items hold, passed to f a word at a time
+  // (word index, its bits; words without any skipped).
+  template <class F>
+  void forCommonOfRows(size_t i, const F& f) const;
   void descend(long depth, uint32_t low, uint32_t high, const uint32_t* at, size_t n);
   void countBase(uint32_t base, const uint32_t* at, size_t n);
   void countPairs(uint32_t low, uint32_t high, const uint32_t* at, size_t n);
@@ -116,6 +132,13 @@ private:
   std::vector<uint32_t> itemRunEnd;
   std::vector<uint32_t> slots;
   uint64_t slotMask = 0;
+  // k = 2, when they fit: per run a row of bits, one per item of the table, set for its last items;
+  // per item the row of its run (kNoRow: none) and per row the words up to its last set bit.
+  static constexpr uint32_t kNoRow = UINT32_MAX;
+  std::vector<uint64_t> rows;
+  std::vector<uint32_t> itemRow;
+  std::vector<uint32_t> rowEnd;
+  size_t rowWords = 0;
   // Per item: the run begin + 1 of the run whose siblings are marked.
   std::vector<uint32_t> siblingMark;
   uint32_t markedRun = 0;

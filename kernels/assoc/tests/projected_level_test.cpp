@@ -13,6 +13,7 @@
 #include <memory>
 #include <random>
 #include <set>
+#include <string>
 #include <vector>
 
 #include "kernels/assoc/candidate_generator.h"
@@ -521,6 +522,152 @@ TEST(ProjectedLevelTest, FiguresOfTheGroupsWithoutThem) {
     VEKAGroupJoin join(level, 200);
     ASSERT_TRUE(join.inItemOrder());
     EXPECT_EQ(VEKAGroupJoin::memorySizeOf(n), join.memorySize());
+  }
+}
+
+// What a level gives once planned and counted: its figures and the frequent candidates with their
+// supports in the tree's order.
+struct Outcome {
+  long candidates, groups, pruned, candidateSupport;
+  std::vector<std::pair<Items, long>> frequent;
+  bool operator==(const Outcome& o) const {
+    return candidates == o.candidates && groups == o.groups && pruned == o.pruned &&
+           candidateSupport == o.candidateSupport && frequent == o.frequent;
+  }
+};
+
+Outcome planAndCount(VEKAProjectedLevel& projected, long k, const std::vector<Items>& transactions,
+                     long minSupport) {
+  Outcome out{};
+  projected.plan();
+  out.candidates = projected.candidates();
+  out.groups = projected.groups();
+  out.pruned = projected.pruned();
+  long entries = 0;
+  for (const Items& t : transactions)
+    entries += static_cast<long>(t.size()) + 1;
+  projected.startStore(entries, entries);
+  VEKATransaction transaction(8);
+  for (const Items& t : transactions) {
+    fillTransaction(transaction, t);
+    projected.keep(transaction);
+  }
+  EXPECT_FALSE(projected.overflowed());
+  projected.count(minSupport);
+  out.candidateSupport = projected.candidateSupport();
+  for (const long i : projected.frequentInTreeOrder(3, 16)) {
+    Items items(static_cast<size_t>(k + 1));
+    projected.itemsOf(i, items.data());
+    out.frequent.emplace_back(items, projected.support(i));
+  }
+  return out;
+}
+
+// A level of pairs is joined through rows of its items' bits when they fit the bound, through its
+// runs otherwise: both give the candidates a brute force finds (the triples whose three pairs are
+// in the level), the bases that have some, the joined pairs pruned, and the same counts in the
+// same order. Tables of one word, one word and a bit, and wide ones with the items spread out.
+TEST(ProjectedLevelJoinTest, RowsAndRunsJoinPairsAlike) {
+  struct Shape {
+    long tableSize;
+    long items;  // drawn items, spread evenly over the table
+    long pairs;  // pairs drawn (some twice)
+  };
+  std::mt19937 random(11);
+  for (const Shape& shape : {Shape{64, 64, 900}, Shape{65, 65, 900}, Shape{130, 40, 300}, Shape{1000, 150, 2500},
+                             Shape{5000, 300, 1200}, Shape{3, 3, 3}}) {
+    const long step = shape.tableSize / shape.items;
+    const auto item = [&] { return static_cast<long>(random() % static_cast<unsigned>(shape.items)) * step; };
+    std::set<Items> pairs;
+    for (long p = 0; p < shape.pairs; ++p) {
+      const long a = item(), b = item();
+      if (a != b)
+        pairs.insert({std::min(a, b), std::max(a, b)});
+    }
+    // The highest item of the table in a pair, so that a row's last word is full.
+    pairs.insert({0, shape.tableSize - 1});
+    VEKAHashTree level(3, 8);
+    for (const Items& s : pairs)
+      level.insert(new VEKAItemset(2, s.data(), 0));
+    long candidates = 0, joined = 0;
+    std::set<Items> bases;
+    std::map<long, long> runLength;
+    for (const Items& s : pairs)
+      ++runLength[s[0]];
+    for (const auto& [first, n] : runLength)
+      joined += n * (n - 1) / 2;
+    for (const Items& ab : pairs)
+      for (auto ac = pairs.upper_bound(ab); ac != pairs.end() && (*ac)[0] == ab[0]; ++ac)
+        if (pairs.count({ab[1], (*ac)[1]}) > 0) {
+          ++candidates;
+          bases.insert(ab);
+        }
+    std::vector<Items> transactions;
+    for (long t = 0; t < 200; ++t) {
+      std::set<long> chosen;
+      const long n = 2 + static_cast<long>(random() % 12);
+      while (static_cast<long>(chosen.size()) < std::min(n, shape.items))
+        chosen.insert(item());
+      transactions.emplace_back(chosen.begin(), chosen.end());
+    }
+    const std::map<Items, long> triples = frequentOfLength(transactions, 3, 1);
+    long support = 0;
+    std::map<Items, long> frequent;
+    for (const auto& [s, count] : triples)
+      if (pairs.count({s[0], s[1]}) && pairs.count({s[0], s[2]}) && pairs.count({s[1], s[2]})) {
+        support += count;
+        if (count >= 2)
+          frequent[s] = count;
+      }
+    std::vector<Outcome> outcomes;
+    for (const long mostRowBytes : {0L, VEKAProjectedLevel::kMostRowBytes}) {
+      VEKAProjectedLevel projected(level, shape.tableSize, mostRowBytes);
+      ASSERT_TRUE(projected.inItemOrder());
+      outcomes.push_back(planAndCount(projected, 2, transactions, 2));
+      const Outcome& got = outcomes.back();
+      const std::string name = "table " + std::to_string(shape.tableSize) + ", row bytes " + std::to_string(mostRowBytes);
+      EXPECT_EQ(got.candidates, candidates) << name;
+      EXPECT_EQ(got.groups, static_cast<long>(bases.size())) << name;
+      EXPECT_EQ(got.pruned, joined - candidates) << name;
+      EXPECT_EQ(got.candidateSupport, support) << name;
+      const std::map<Items, long> gotFrequent(got.frequent.begin(), got.frequent.end());
+      EXPECT_EQ(gotFrequent, frequent) << name;
+    }
+    EXPECT_TRUE(outcomes[0] == outcomes[1]) << "table " << shape.tableSize;
+  }
+}
+
+// A level whose itemsets take more than 64 bits together is copied from the itemsets themselves
+// rather than as numbers: the same outcome as over a small table; either way two alike itemsets
+// are refused.
+TEST(ProjectedLevelJoinTest, WideItemsetsCopiedAlike) {
+  struct Shape {
+    long k;
+    long wideTable;  // k items of this table's bits overflow 64
+  };
+  for (const Shape& shape : {Shape{4, (1L << 16) + 1}, Shape{5, 1L << 13}}) {
+    DataCase c{"wide", shape.k, 16, 200, shape.k + 2, shape.k + 8, 3, 2, 3, 16};
+    std::mt19937 random(static_cast<unsigned>(shape.k));
+    const std::vector<Items> transactions = drawTransactions(c, random);
+    const std::map<Items, long> levelItemsets = frequentOfLength(transactions, c.k, c.levelSupport);
+    ASSERT_FALSE(levelItemsets.empty());
+    std::vector<Items> order;
+    for (const auto& entry : levelItemsets)
+      order.push_back(entry.first);
+    std::shuffle(order.begin(), order.end(), random);
+    VEKAHashTree level(2, 8);
+    for (const Items& s : order)
+      level.insert(new VEKAItemset(c.k, s.data(), 0));
+    VEKAProjectedLevel narrow(level, c.items);
+    VEKAProjectedLevel wide(level, shape.wideTable);
+    ASSERT_TRUE(narrow.inItemOrder());
+    ASSERT_TRUE(wide.inItemOrder());
+    const Outcome want = planAndCount(narrow, c.k, transactions, c.minSupport);
+    EXPECT_GT(want.candidates, 0) << "k " << shape.k;
+    EXPECT_TRUE(planAndCount(wide, c.k, transactions, c.minSupport) == want) << "k " << shape.k;
+    level.insert(new VEKAItemset(c.k, order[order.size() / 2].data(), 0));
+    EXPECT_FALSE(VEKAProjectedLevel(level, c.items).inItemOrder()) << "k " << shape.k;
+    EXPECT_FALSE(VEKAProjectedLevel(level, shape.wideTable).inItemOrder()) << "k " << shape.k;
   }
 }
 

@@ -25,6 +25,27 @@ constexpr int32_t kItemHashSlots = 16384;
 constexpr double kItemHashLoad = 0.6;
 constexpr long kTransactionCapacity = 64;
 
+// Sorts a transaction's items ascending and drops repeats, as VEKAItemset::sortItems does. A
+// transaction holds a handful of items: they are sorted here by insertion with the comparison in
+// line, and only a long one goes to the general sort; equal numbers are alike, so every order the
+// sorts could leave among them is the same.
+void sortTransactionItems(VEKATransaction& transaction) {
+  const long n = transaction.length();
+  long* a = transaction.items->items;
+  if (n > 32) {
+    std::sort(a, a + n);
+  } else {
+    for (long i = 1; i < n; ++i) {
+      const long x = a[i];
+      long j = i;
+      for (; j > 0 && a[j - 1] > x; --j)
+        a[j] = a[j - 1];
+      a[j] = x;
+    }
+  }
+  transaction.removeDuplicates();
+}
+
 // A reserved temporary file name ("" when none could be made).
 std::string reserveName(const char* directory) {
   std::unique_ptr<char[]> name(vekATempFileName(directory));
@@ -388,7 +409,7 @@ bool VEKATransactionCache::readRaw(short& status) {
       return false;
     ++demoCount;
   }
-  transaction->sortItems();
+  sortTransactionItems(*transaction);
   rawLength = static_cast<int32_t>(transaction->length());
   if (filling && (!filling->add(*transaction) || filling->bytes() > reader.holdLimit))
     filling.reset();
@@ -489,5 +510,5 @@ void VEKATransactionCache::expandItems() {
       if (items.items[i] >= 0 && items.items[i] < static_cast<long>(present.size()))
         present[items.items[i]] = 0;
   }
-  transaction->sortItems();
+  sortTransactionItems(*transaction);
 }

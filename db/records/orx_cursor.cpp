@@ -726,13 +726,13 @@ void VEKORXDataCursorCS::decodeRow(const char* row) {
     } else if (isNull) {
       slot.descr->setDecoded(0, hasReplacement ? replacement : "", hasReplacement ? 1 : 0);
     } else {
-      // The text is trimmed in place, in one pass (a blank text becomes empty), and handed out as
-      // it lies in the buffer.
+      // The text is trimmed in place (a blank text becomes empty) and handed out as it lies in the
+      // buffer: its end is found by the library's word-wide search, then the blanks before it are
+      // walked back over.
       char* text = const_cast<char*>(at + kIndicatorBytes);
-      char* end = text;
-      for (char* p = text; *p != '\0'; ++p)
-        if (*p != ' ')
-          end = p + 1;
+      char* end = text + std::strlen(text);
+      while (end > text && end[-1] == ' ')
+        --end;
       *end = '\0';
       slot.descr->setDecoded(0, text, 1);
     }

@@ -632,7 +632,9 @@ int VEKORXDataCursorCS::DbOpenCursor(char* select) {
   ivRowBufferSize = kRowBufferSize;
   ivRowBuffer.reset(new char[ivRowBufferSize + 1]());
   ivRowSetSize = 1;
-  if (rowSetsSupported()) {
+  // The server's release is asked once per open, not for every record.
+  ivRowSets = rowSetsSupported() != 0;
+  if (ivRowSets) {
     ivRowSetSize = kRowBufferSize / static_cast<unsigned long>(ivRowLength);
     ivRowStatus.reset(new SQLUSMALLINT[ivRowSetSize]());
     if (!succeeded(SQLSetStmtOption(ivHstmt, SQL_ROWSET_SIZE, static_cast<SQLUINTEGER>(ivRowSetSize))) ||
@@ -653,7 +655,7 @@ int VEKORXDataCursorCS::DbOpenCursor(char* select) {
   ivRowsRejected = 0;
   ivFetchCount = 0;
   ivRowsInSet = 0;
-  if (rowSetsSupported() && !DbFetchRecords() && ivState != VEK_OK) {
+  if (ivRowSets && !DbFetchRecords() && ivState != VEK_OK) {
     SQLFreeStmt(ivHstmt, SQL_DROP);
     ivHstmt = nullptr;
     ivRowBuffer.reset();
@@ -667,7 +669,7 @@ int VEKORXDataCursorCS::DbOpenCursor(char* select) {
 int VEKORXDataCursorCS::DbFetchRecords() {
   SQLRETURN rc;
   ++ivFetchCount;
-  if (!rowSetsSupported()) {
+  if (!ivRowSets) {
     rc = SQLFetch(ivHstmt);
     ivRowsInSet = 1;
   } else {
@@ -748,7 +750,7 @@ int VEKORXDataCursorCS::getNextRecord2() {
     ivState = VEK_FAIL;
     return 0;
   }
-  const bool rowSets = rowSetsSupported();
+  const bool rowSets = ivRowSets;
   for (;;) {
     ++ivRowIndex;
     bool accepted = true;

@@ -135,6 +135,33 @@ TEST_F(TransactionTest, ItemsOfATransactionComeAscendingWithoutRepeats) {
   EXPECT_EQ(0, status);
 }
 
+TEST_F(TransactionTest, LongAndNonAsciiItemsAreNumberedAndFoundByTheirKeys) {
+  // Values around and far beyond the room the scanner keeps for a key, and bytes above 127 (which
+  // enter the hash as negative numbers): each is numbered once and found again by its whole key.
+  run("CREATE TABLE LONGITEMS (TID VARCHAR(20), ITEM VARCHAR(400))");
+  const std::vector<std::string> values = {"a", std::string(62, 'b'), std::string(63, 'c'), std::string(64, 'd'),
+                                           std::string(65, 'e'), std::string(300, 'f') + "\xc3\xa4",
+                                           "\xc3\xa4\xc3\xb6\xc3\xbc", std::string(400, 'g')};
+  for (int t = 1; t <= 2; ++t)
+    for (size_t v = 0; v < values.size(); ++v)
+      run("INSERT INTO LONGITEMS VALUES ('" + std::to_string(t) + "', '" + values[t == 1 ? v : values.size() - 1 - v] +
+          "')");
+  sources.push_back(cursor("LONGITEMS", {"TID", "ITEM"}));
+  VEKATrainingData data;
+  data.cursor = sources.back().get();
+  data.transactionIdField = "TID";
+  data.itemIdField = "ITEM";
+  short status = 1;
+  VEKATransactionReader reader(status, data, 0, 0, 0, nullptr, 0, nullptr);
+  ASSERT_EQ(0, status);
+  const std::vector<long> all = {1, 2, 3, 4, 5, 6, 7, 8};
+  EXPECT_EQ((std::vector<Seen>{{all, 1, 1}, {all, 2, 2}}), pass(data, reader, status));
+  EXPECT_EQ(0, status);
+  EXPECT_EQ(8, reader.itemHash->itemCount);
+  for (size_t v = 0; v < values.size(); ++v)
+    EXPECT_EQ(static_cast<int32_t>(v + 1), reader.itemHash->findItemNumber(("-1@" + values[v]).c_str())) << v;
+}
+
 TEST_F(TransactionTest, MissingAndEmptyValues) {
   VEKATrainingData data = basket({{"1", nullptr}, // no item: starts nothing
                                   {"1", "a"},

@@ -632,7 +632,9 @@ int VEKORXDataCursorCS::DbOpenCursor(char* select) {
   ivRowBufferSize = kRowBufferSize;
   ivRowBuffer.reset(new char[ivRowBufferSize + 1]());
   ivRowSetSize = 1;
-  if (rowSetsSupported()) {
+  // The server's release is asked once per open, not for every record.
+  ivRowSets = rowSetsSupported() != 0;
+  if (ivRowSets) {
     ivRowSetSize = kRowBufferSize / static_cast<unsigned long>(ivRowLength);
     ivRowStatus.reset(new SQLUSMALLINT[ivRowSetSize]());
     if (!succeeded(SQLSetStmtOption(ivHstmt, SQL_ROWSET_SIZE, static_cast<SQLUINTEGER>(ivRowSetSize))) ||
@@ -653,7 +655,7 @@ int VEKORXDataCursorCS::DbOpenCursor(char* select) {
   ivRowsRejected = 0;
   ivFetchCount = 0;
   ivRowsInSet = 0;
-  if (rowSetsSupported() && !DbFetchRecords() && ivState != VEK_OK) {
+  if (ivRowSets && !DbFetchRecords() && ivState != VEK_OK) {
     SQLFreeStmt(ivHstmt, SQL_DROP);
     ivHstmt = nullptr;
     ivRowBuffer.reset();
@@ -667,7 +669,7 @@ int VEKORXDataCursorCS::DbOpenCursor(char* select) {
 int VEKORXDataCursorCS::DbFetchRecords() {
   SQLRETURN rc;
   ++ivFetchCount;
-  if (!rowSetsSupported()) {
+  if (!ivRowSets) {
     rc = SQLFetch(ivHstmt);
     ivRowsInSet = 1;
   } else {
@@ -726,13 +728,13 @@ void VEKORXDataCursorCS::decodeRow(const char* row) {
     } else if (isNull) {
       slot.descr->setDecoded(0, hasReplacement ? replacement : "", hasReplacement ? 1 : 0);
     } else {
-      // The text is trimmed in place, in one pass (a blank text becomes empty), and handed out as
-      // it lies in the buffer.
+      // The text is trimmed in place (a blank text becomes empty) and handed out as it lies in the
+      // buffer: its end is found by the library's word-wide search, then the blanks before it are
+      // walked back over.
       char* text = const_cast<char*>(at + kIndicatorBytes);
-      char* end = text;
-      for (char* p = text; *p != '\0'; ++p)
-        if (*p != ' ')
-          end = p + 1;
+      char* end = text + std::strlen(text);
+      while (end > text && end[-1] == ' ')
+        --end;
       *end = '\0';
       slot.descr->setDecoded(0, text, 1);
     }
@@ -748,7 +750,7 @@ int VEKORXDataCursorCS::getNextRecord2() {
     ivState = VEK_FAIL;
     return 0;
   }
-  const bool rowSets = rowSetsSupported();
+  const bool rowSets = ivRowSets;
   for (;;) {
     ++ivRowIndex;
     bool accepted = true;

@@ -190,6 +190,7 @@ private:
   std::unique_ptr<SQLUSMALLINT[]> ivRowStatus;
   short ivRowLength = 0;
   unsigned long ivRowSetSize = 1;
+  bool ivRowSets = false; // the open statement fetches row sets (the server's release allows them)
   unsigned long ivRowsInSet = 0;
   long ivRowIndex = -1;
   long ivFetchCount = 0;

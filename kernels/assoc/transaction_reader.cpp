@@ -25,6 +25,27 @@ constexpr int32_t kItemHashSlots = 16384;
 constexpr double kItemHashLoad = 0.6;
 constexpr long kTransactionCapacity = 64;
 
+// Sorts a transaction's items ascending and drops repeats, as VEKAItemset::sortItems does. A
+// transaction holds a handful of items: they are sorted here by insertion with the comparison in
+// line, and only a long one goes to the general sort; equal numbers are alike, so every order the
+// sorts could leave among them is the same.
+void sortTransactionItems(VEKATransaction& transaction) {
+  const long n = transaction.length();
+  long* a = transaction.items->items;
+  if (n > 32) {
+    std::sort(a, a + n);
+  } else {
+    for (long i = 1; i < n; ++i) {
+      const long x = a[i];
+      long j = i;
+      for (; j > 0 && a[j - 1] > x; --j)
+        a[j] = a[j - 1];
+      a[j] = x;
+    }
+  }
+  transaction.removeDuplicates();
+}
+
 // A reserved temporary file name ("" when none could be made).
 std::string reserveName(const char* directory) {
   std::unique_ptr<char[]> name(vekATempFileName(directory));
@@ -123,6 +144,9 @@ VEKATransactionScanner::VEKATransactionScanner(short& status, const VEKATraining
     : cursor(data.cursor), hash(itemHash), dateFormat(format), itemLevel(level),
       key(std::to_string(level) + '@'), keyPrefix(key.size()) {
   prefixHash = VEKAItemHash::hashKeyPart(key.c_str(), 0, 1, &prefixPower);
+  // Room for the prefix, a value of the usual length and its terminator: the buffer doubles when a
+  // longer value comes.
+  key.resize(keyPrefix + 64, '\0');
   status = 0;
   if (cursor != nullptr) {
     idField = data.transactionIdField != nullptr ? cursor->findCategoricalField(data.transactionIdField) : nullptr;
@@ -168,10 +192,26 @@ bool VEKATransactionScanner::sameId() const {
 }
 
 void VEKATransactionScanner::appendItem(VEKATransaction& transaction, const char* value) {
-  key.resize(keyPrefix);
-  key += value;
-  // The level prefix is hashed once per scanner; each value only continues its hash.
-  transaction.addItem(hash.getItemNumber(key.c_str(), VEKAItemHash::hashKeyPart(value, prefixHash, prefixPower)));
+  // The value is copied behind the level prefix, and its bytes continue the prefix's hash, in one
+  // walk (the prefix is hashed once per scanner).
+  uint32_t itemHash = prefixHash;
+  uint32_t power = prefixPower;
+  size_t at = keyPrefix;
+  for (const char* c = value; *c != '\0'; ++c, ++at) {
+    if (at + 1 >= key.size())
+      key.resize(2 * key.size());
+    key[at] = *c;
+    itemHash += static_cast<uint32_t>(static_cast<int32_t>(static_cast<signed char>(*c))) * power;
+    power *= 13u;
+  }
+  key[at] = '\0';
+  const long number = hash.getItemNumber(key.data(), itemHash);
+  // Room left: the number goes straight behind the items, as adding it would put it.
+  VEKArray<long>& items = *transaction.items;
+  if (items.count < items.capacity)
+    items.items[items.count++] = number;
+  else
+    items.add(number);
 }
 
 long VEKATransactionScanner::timeOf(const char* id, long format) {
@@ -388,7 +428,7 @@ bool VEKATransactionCache::readRaw(short& status) {
       return false;
     ++demoCount;
   }
-  transaction->sortItems();
+  sortTransactionItems(*transaction);
   rawLength = static_cast<int32_t>(transaction->length());
   if (filling && (!filling->add(*transaction) || filling->bytes() > reader.holdLimit))
     filling.reset();
@@ -489,5 +529,5 @@ void VEKATransactionCache::expandItems() {
       if (items.items[i] >= 0 && items.items[i] < static_cast<long>(present.size()))
         present[items.items[i]] = 0;
   }
-  transaction->sortItems();
+  sortTransactionItems(*transaction);
 }

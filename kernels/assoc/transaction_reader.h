@@ -194,7 +194,8 @@ private:
   VEKAItemHash& hash;
   long dateFormat;
   long itemLevel;
-  // The item key being built; its first keyPrefix characters are the level and "@".
+  // The room of the item key being built (terminated within it); its first keyPrefix characters
+  // are the level and "@".
   std::string key;
   size_t keyPrefix;
   // The item hash of the prefix and the power of 13 its next byte takes.

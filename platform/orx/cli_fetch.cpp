@@ -11,8 +11,10 @@
 #include <unistd.h>
 
 #include <cctype>
+#include <charconv>
 #include <cstdlib>
 #include <cstring>
+#include <string_view>
 
 using namespace orx;
 
@@ -264,6 +266,39 @@ Outcome writeFile(Statement& stmt, const ColumnBinding& b, const Value& value) {
   return Outcome::Ok;
 }
 
+// A text or an integer bound as character data that fits its buffer whole, written in line: the
+// bytes (the integer's digits as writeValue gives them), the terminator and the length. False, with
+// nothing written, for every other value, which writeValue takes.
+bool writeWholeCharacters(const Value& value, char* base, SQLINTEGER bufferLength, SQLINTEGER* indicator) {
+  if (base == nullptr || bufferLength <= 0)
+    return false;
+  const size_t room = static_cast<size_t>(bufferLength);
+  if (value.type == SQLITE_TEXT) {
+    const std::string_view data = value.data();
+    if (data.size() >= room)
+      return false;
+    if (!data.empty())
+      std::memcpy(base, data.data(), data.size());
+    base[data.size()] = 0;
+    if (indicator)
+      *indicator = static_cast<SQLINTEGER>(data.size());
+    return true;
+  }
+  if (value.type == SQLITE_INTEGER) {
+    char digits[24];
+    const auto written = std::to_chars(digits, digits + sizeof digits, value.integer);
+    const size_t size = static_cast<size_t>(written.ptr - digits);
+    if (size >= room)
+      return false;
+    std::memcpy(base, digits, size);
+    base[size] = 0;
+    if (indicator)
+      *indicator = static_cast<SQLINTEGER>(size);
+    return true;
+  }
+  return false;
+}
+
 // Writes the current row into the bound buffers of row-set row `row`. Returns the worst outcome;
 // a failed conversion leaves a diagnostic naming the column.
 Outcome deliverRow(Statement& stmt, size_t row) {
@@ -294,6 +329,8 @@ Outcome deliverRow(Statement& stmt, size_t row) {
       worst = Outcome::BadValue;
       continue;
     }
+    if (b.cType == SQL_C_CHAR && writeWholeCharacters(value, base, b.bufferLength, indicator))
+      continue;
     size_t offset = 0;
     outcome = writeValue(value, b.cType, base, b.bufferLength, indicator, offset);
     if (outcome == Outcome::Truncated) {

@@ -243,6 +243,23 @@ TEST_F(OrxCursorTest, NullsBlanksAndReplacementValues) {
   }
 }
 
+TEST_F(OrxCursorTest, OnlyTrailingBlanksAreTrimmedFromTexts) {
+  // Blanks before and between the characters stay, and so do tabs; a text that fills its column and
+  // a number read as a category come whole.
+  run("CREATE TABLE TB (K INTEGER, V VARCHAR(12))");
+  run("INSERT INTO TB VALUES (1, ' a  b  '), (2, '	x 	  '), (3, 'abcdefghijkl'), (4, '            '), "
+      "(5, 'z'), (-60, ' ')");
+  short rc = -1;
+  auto cursor = byName("TB", {"K", "V"}, {VEK_FT_CATEGORICAL, VEK_FT_CATEGORICAL}, rc);
+  ASSERT_EQ(rc, 0);
+  cursor->setOrderByClause("ORDER BY \"K\" DESC");
+  ASSERT_EQ(cursor->open(), 0);
+  std::vector<std::string> rows;
+  while (cursor->getNextRecord())
+    rows.push_back(textOf(*cursor, "K") + "|" + textOf(*cursor, "V") + "|");
+  EXPECT_EQ(rows, (std::vector<std::string>{"5|z|", "4||", "3|abcdefghijkl|", "2|\tx \t|", "1| a  b|", "-60||"}));
+}
+
 TEST_F(OrxCursorTest, AnEmptyTableFailsTheOpenAndRejectedRowsAreCounted) {
   run("CREATE TABLE EMPTY (A DOUBLE)");
   short rc = -1;

@@ -95,6 +95,73 @@ TEST_F(TransactionTest, RunsOfEqualIdsAreTransactions) {
   EXPECT_EQ(4, reader.itemHash->itemCount);
 }
 
+TEST_F(TransactionTest, ItemsOfATransactionComeAscendingWithoutRepeats) {
+  // The first transaction numbers 40 items in the order of their names; later ones list them
+  // backwards and with repeats: a short one, one just short of the general sort and a long one.
+  std::vector<std::string> names;
+  for (int i = 0; i < 40; ++i)
+    names.push_back("item" + std::to_string(100 + i));
+  std::vector<Row> rows;
+  for (const std::string& name : names)
+    rows.push_back({"1", name.c_str()});
+  auto backwards = [&](const char* id, int count) {
+    for (int i = count - 1; i >= 0; --i) {
+      rows.push_back({id, names[static_cast<size_t>(i)].c_str()});
+      if (i % 3 == 0)
+        rows.push_back({id, names[static_cast<size_t>(i)].c_str()});
+    }
+  };
+  backwards("2", 5);
+  backwards("3", 24);
+  backwards("4", 40);
+  rows.push_back({"5", names[7].c_str()});
+  rows.push_back({"5", names[7].c_str()});
+  VEKATrainingData data = basket(rows);
+  short status = 1;
+  VEKATransactionReader reader(status, data, 0, 0, 0, nullptr, 0, nullptr);
+  ASSERT_EQ(0, status);
+  auto ascending = [](long count) {
+    std::vector<long> items;
+    for (long i = 1; i <= count; ++i)
+      items.push_back(i);
+    return items;
+  };
+  EXPECT_EQ((std::vector<Seen>{{ascending(40), 1, 1},
+                               {ascending(5), 2, 2},
+                               {ascending(24), 3, 3},
+                               {ascending(40), 4, 4},
+                               {{8}, 5, 5}}),
+            pass(data, reader, status));
+  EXPECT_EQ(0, status);
+}
+
+TEST_F(TransactionTest, LongAndNonAsciiItemsAreNumberedAndFoundByTheirKeys) {
+  // Values around and far beyond the room the scanner keeps for a key, and bytes above 127 (which
+  // enter the hash as negative numbers): each is numbered once and found again by its whole key.
+  run("CREATE TABLE LONGITEMS (TID VARCHAR(20), ITEM VARCHAR(400))");
+  const std::vector<std::string> values = {"a", std::string(62, 'b'), std::string(63, 'c'), std::string(64, 'd'),
+                                           std::string(65, 'e'), std::string(300, 'f') + "\xc3\xa4",
+                                           "\xc3\xa4\xc3\xb6\xc3\xbc", std::string(400, 'g')};
+  for (int t = 1; t <= 2; ++t)
+    for (size_t v = 0; v < values.size(); ++v)
+      run("INSERT INTO LONGITEMS VALUES ('" + std::to_string(t) + "', '" + values[t == 1 ? v : values.size() - 1 - v] +
+          "')");
+  sources.push_back(cursor("LONGITEMS", {"TID", "ITEM"}));
+  VEKATrainingData data;
+  data.cursor = sources.back().get();
+  data.transactionIdField = "TID";
+  data.itemIdField = "ITEM";
+  short status = 1;
+  VEKATransactionReader reader(status, data, 0, 0, 0, nullptr, 0, nullptr);
+  ASSERT_EQ(0, status);
+  const std::vector<long> all = {1, 2, 3, 4, 5, 6, 7, 8};
+  EXPECT_EQ((std::vector<Seen>{{all, 1, 1}, {all, 2, 2}}), pass(data, reader, status));
+  EXPECT_EQ(0, status);
+  EXPECT_EQ(8, reader.itemHash->itemCount);
+  for (size_t v = 0; v < values.size(); ++v)
+    EXPECT_EQ(static_cast<int32_t>(v + 1), reader.itemHash->findItemNumber(("-1@" + values[v]).c_str())) << v;
+}
+
 TEST_F(TransactionTest, MissingAndEmptyValues) {
   VEKATrainingData data = basket({{"1", nullptr}, // no item: starts nothing
                                   {"1", "a"},

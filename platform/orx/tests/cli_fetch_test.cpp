@@ -577,3 +577,46 @@ TEST_F(FetchTest, RowSetsOfEveryValueKindAsCharacterAndBinaryData) {
     SQLFreeStmt(stmt, SQL_DROP);
   }
 }
+
+TEST_F(FetchTest, CharacterBuffersTakeTextsAndIntegersWholeOrCutAtTheirEdge) {
+  run("CREATE TABLE W (K INTEGER, I BIGINT, C VARCHAR(30))");
+  run("INSERT INTO W VALUES (1, 123, 'abc'), (2, 1234, 'abcd'), (3, -123, ''), (4, -12, NULL), "
+      "(5, -9223372036854775807 - 1, 'twenty characters ab'), (6, 9223372036854775807, 'x')");
+  // Per row: the full texts of I and C ("-" for null).
+  const std::vector<std::pair<std::string, std::string>> full = {
+      {"123", "abc"}, {"1234", "abcd"}, {"-123", ""}, {"-12", "-"},
+      {"-9223372036854775808", "twenty characters ab"}, {"9223372036854775807", "x"}};
+  for (const SQLINTEGER bytes : {1, 4, 5, 20, 21, 22}) {
+    SCOPED_TRACE(bytes);
+    SQLHSTMT stmt = query("SELECT I, C FROM W ORDER BY K");
+    constexpr int SET = 6;
+    std::vector<char> values(2 * SET * static_cast<size_t>(bytes), '#');
+    SQLINTEGER indicators[2][SET];
+    SQLUSMALLINT status[SET];
+    ASSERT_EQ(SQLSetStmtOption(stmt, SQL_ROWSET_SIZE, SET), SQL_SUCCESS);
+    for (SQLUSMALLINT column = 0; column < 2; ++column)
+      SQLBindCol(stmt, column + 1, SQL_C_CHAR, values.data() + column * SET * bytes, bytes, indicators[column]);
+    SQLUINTEGER fetched = 0;
+    bool cut = false;
+    for (const auto& row : full)
+      for (const std::string& text : {row.first, row.second})
+        cut = cut || (text != "-" && text.size() >= static_cast<size_t>(bytes));
+    ASSERT_EQ(SQLExtendedFetch(stmt, SQL_FETCH_NEXT, 0, &fetched, status), cut ? SQL_SUCCESS_WITH_INFO : SQL_SUCCESS);
+    ASSERT_EQ(fetched, static_cast<SQLUINTEGER>(SET));
+    for (int row = 0; row < SET; ++row) {
+      EXPECT_EQ(status[row], SQL_ROW_SUCCESS) << row;
+      for (int column = 0; column < 2; ++column) {
+        const std::string& text = column == 0 ? full[row].first : full[row].second;
+        const SQLINTEGER indicator = indicators[column][row];
+        if (text == "-") {
+          EXPECT_EQ(indicator, SQL_NULL_DATA) << row;
+          continue;
+        }
+        const char* held = values.data() + (column * SET + row) * bytes;
+        EXPECT_EQ(indicator, static_cast<SQLINTEGER>(text.size())) << row << "," << column;
+        EXPECT_EQ(std::string(held), text.substr(0, static_cast<size_t>(bytes) - 1)) << row << "," << column;
+      }
+    }
+    SQLFreeStmt(stmt, SQL_DROP);
+  }
+}

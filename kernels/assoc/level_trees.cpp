@@ -40,29 +40,8 @@ struct TransferTargets {
   bool checkDuplicates = false;
 };
 
-// The store of the copies one transfer makes, made at the first copy; the transfer lets go of it
-// at its end, and the copies hold it from then on.
-class CopyStore {
-public:
-  CopyStore() = default;
-  CopyStore(const CopyStore&) = delete;
-  CopyStore& operator=(const CopyStore&) = delete;
-  ~CopyStore() {
-    if (store != nullptr)
-      store->release();
-  }
-  VEKAItemsetStore* get() {
-    if (store == nullptr)
-      store = VEKAItemsetStore::create();
-    return store;
-  }
-
-private:
-  VEKAItemsetStore* store = nullptr;
-};
-
 // Inserts a frequent-itemset copy of c into target unless a duplicate check finds it there.
-bool insertCopy(VEKAHashTree* target, const VEKAItemset& c, bool checkDuplicates, CopyStore& store) {
+bool insertCopy(VEKAHashTree* target, const VEKAItemset& c, bool checkDuplicates, VEKAItemsetStoreHold& store) {
   if (target == nullptr || (checkDuplicates && target->find(c) != nullptr))
     return false;
   target->insert(VEKALargeItemset::packed(c.length(), c.itemData(), c.supportCount, store.get()));
@@ -82,7 +61,8 @@ bool insertTaken(VEKAHashTree* target, VEKAItemset& c, bool checkDuplicates) {
 void transfer(short& status, VEKAHashTree& candidates, const TransferTargets& to,
               long minSupportCount, long first, std::vector<VEKALengthTally>& tallies) {
   status = 0;
-  CopyStore store;
+  // The copies' store, made at the first copy; the copies hold it after the transfer lets go.
+  VEKAItemsetStoreHold store;
   const auto place = [&](VEKAItemset* c) {
     const long length = c->length();
     const long slot = first == 0 ? 0 : length - first;

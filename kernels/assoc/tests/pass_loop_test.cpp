@@ -216,6 +216,27 @@ void PrintTo(const ProjectedCase& c, std::ostream* os) { *os << c.name; }
 
 class ProjectedLevelsTest : public PassFixture, public ::testing::WithParamInterface<ProjectedCase> {};
 
+// Expects the pass rows of a and b alike in every figure but the examined one (and the memory
+// figure unless asked for); returns the number of rows whose examined figures differ.
+long sameRowsButExamined(const VEKAPassHitStatistics& a, const VEKAPassHitStatistics& b, const char* name,
+                         bool memoryToo) {
+  long differ = 0;
+  for (long row = 0; row <= b.currentRow; ++row) {
+    EXPECT_EQ(a.passNumber[row], b.passNumber[row]) << name << " row " << row;
+    EXPECT_EQ(a.itemsetLength[row], b.itemsetLength[row]) << name << " row " << row;
+    EXPECT_EQ(a.candidateCount[row], b.candidateCount[row]) << name << " row " << row;
+    EXPECT_EQ(a.candidateSupport[row], b.candidateSupport[row]) << name << " row " << row;
+    EXPECT_EQ(a.prunedCount[row], b.prunedCount[row]) << name << " row " << row;
+    EXPECT_EQ(a.frequentCount[row], b.frequentCount[row]) << name << " row " << row;
+    EXPECT_EQ(a.frequentSupport[row], b.frequentSupport[row]) << name << " row " << row;
+    EXPECT_EQ(a.transLength[row], b.transLength[row]) << name << " row " << row;
+    if (memoryToo)
+      EXPECT_EQ(a.memoryBytes[row], b.memoryBytes[row]) << name << " row " << row;
+    differ += a.hits[row] != b.hits[row] ? 1 : 0;
+  }
+  return differ;
+}
+
 // Plain levels counted from their kept transactions give the same levels in the same order, with
 // the same figures and the same decisions (merged passes, rows, batches, a level memory cannot
 // hold), as when their grouped candidates are walked; only the examined figure and the memory
@@ -261,20 +282,8 @@ TEST_P(ProjectedLevelsTest, GiveWhatTheGroupedLevelsGive) {
   EXPECT_EQ(projected.parameters.maxItemsetLength, grouped.parameters.maxItemsetLength) << c.name;
   EXPECT_EQ(projected.feed.opens, grouped.feed.opens) << c.name;
   ASSERT_EQ(projected.statistics.currentRow, grouped.statistics.currentRow) << c.name;
-  bool examinedDiffers = false;
-  for (long row = 0; row <= grouped.statistics.currentRow; ++row) {
-    const VEKAPassHitStatistics& a = projected.statistics;
-    const VEKAPassHitStatistics& b = grouped.statistics;
-    EXPECT_EQ(a.passNumber[row], b.passNumber[row]) << c.name << " row " << row;
-    EXPECT_EQ(a.itemsetLength[row], b.itemsetLength[row]) << c.name << " row " << row;
-    EXPECT_EQ(a.candidateCount[row], b.candidateCount[row]) << c.name << " row " << row;
-    EXPECT_EQ(a.candidateSupport[row], b.candidateSupport[row]) << c.name << " row " << row;
-    EXPECT_EQ(a.prunedCount[row], b.prunedCount[row]) << c.name << " row " << row;
-    EXPECT_EQ(a.frequentCount[row], b.frequentCount[row]) << c.name << " row " << row;
-    EXPECT_EQ(a.frequentSupport[row], b.frequentSupport[row]) << c.name << " row " << row;
-    EXPECT_EQ(a.transLength[row], b.transLength[row]) << c.name << " row " << row;
-    examinedDiffers = examinedDiffers || a.hits[row] != b.hits[row];
-  }
+  const bool examinedDiffers =
+      sameRowsButExamined(projected.statistics, grouped.statistics, c.name, false) > 0;
   if (c.budget > 0) {
     EXPECT_FALSE(examinedDiffers) << c.name << ": the groups counted every level";
   } else if (c.counted) {
@@ -328,21 +337,7 @@ TEST_P(ProjectedLevelsTest, FromTidListsAsFromTransactions) {
   EXPECT_EQ(vertical.parameters.maxItemsetLength, horizontal.parameters.maxItemsetLength) << c.name;
   EXPECT_EQ(vertical.feed.opens, horizontal.feed.opens) << c.name;
   ASSERT_EQ(vertical.statistics.currentRow, horizontal.statistics.currentRow) << c.name;
-  long examinedDiffers = 0;
-  for (long row = 0; row <= horizontal.statistics.currentRow; ++row) {
-    const VEKAPassHitStatistics& a = vertical.statistics;
-    const VEKAPassHitStatistics& b = horizontal.statistics;
-    EXPECT_EQ(a.passNumber[row], b.passNumber[row]) << c.name << " row " << row;
-    EXPECT_EQ(a.itemsetLength[row], b.itemsetLength[row]) << c.name << " row " << row;
-    EXPECT_EQ(a.candidateCount[row], b.candidateCount[row]) << c.name << " row " << row;
-    EXPECT_EQ(a.candidateSupport[row], b.candidateSupport[row]) << c.name << " row " << row;
-    EXPECT_EQ(a.prunedCount[row], b.prunedCount[row]) << c.name << " row " << row;
-    EXPECT_EQ(a.frequentCount[row], b.frequentCount[row]) << c.name << " row " << row;
-    EXPECT_EQ(a.frequentSupport[row], b.frequentSupport[row]) << c.name << " row " << row;
-    EXPECT_EQ(a.transLength[row], b.transLength[row]) << c.name << " row " << row;
-    EXPECT_EQ(a.memoryBytes[row], b.memoryBytes[row]) << c.name << " row " << row;
-    examinedDiffers += a.hits[row] != b.hits[row] ? 1 : 0;
-  }
+  const long examinedDiffers = sameRowsButExamined(vertical.statistics, horizontal.statistics, c.name, true);
   EXPECT_EQ(examinedDiffers > 0, c.vertical) << c.name;
 }
 

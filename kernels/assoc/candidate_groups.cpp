@@ -442,15 +442,6 @@ std::vector<uint32_t> vekATreeOrder(const std::vector<VEKAGroupedCandidate>& cho
   return order;
 }
 
-void vekAOrderAsTree(std::vector<VEKAGroupedCandidate>& chosen, long length, const std::vector<const int32_t*>& bases,
-                     const std::vector<uint32_t>& begins, long leafSize, long fanout) {
-  const std::vector<uint32_t> order = vekATreeOrder(chosen, length, bases, begins, leafSize, fanout);
-  std::vector<VEKAGroupedCandidate> sorted(chosen.size());
-  for (size_t i = 0; i < order.size(); ++i)
-    sorted[i] = chosen[order[i]];
-  chosen.swap(sorted);
-}
-
 // ---- the join ----------------------------------------------------------------------------------
 
 VEKAGroupJoin::VEKAGroupJoin(const VEKAHashTree& level, long itemTableSize) {

@@ -131,13 +131,10 @@ struct VEKAGroupedCandidate {
   int32_t last;
 };
 
-//! Sorts chosen, given in the order added, into the order the walk of a candidate hash tree of
-//! leafSize and fanout visits them, the tree filled with every candidate of the groups in the order
-//! added: group g has the length - 1 base items at bases[g] and the candidates begins[g] ..
-//! begins[g + 1] - 1 (begins has one entry more, the total).
-void vekAOrderAsTree(std::vector<VEKAGroupedCandidate>& chosen, long length, const std::vector<const int32_t*>& bases,
-                     const std::vector<uint32_t>& begins, long leafSize, long fanout);
-//! As vekAOrderAsTree, leaving chosen as it is: the positions in chosen in the order of the walk.
+//! The positions in chosen (given in the order added) in the order the walk of a candidate hash
+//! tree of leafSize and fanout visits them, the tree filled with every candidate of the groups in
+//! the order added: group g has the length - 1 base items at bases[g] and the candidates begins[g]
+//! .. begins[g + 1] - 1 (begins has one entry more, the total).
 std::vector<uint32_t> vekATreeOrder(const std::vector<VEKAGroupedCandidate>& chosen, long length,
                                     const std::vector<const int32_t*>& bases, const std::vector<uint32_t>& begins,
                                     long leafSize, long fanout);

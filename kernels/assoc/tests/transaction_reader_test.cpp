@@ -41,6 +41,11 @@ protected:
   // A BASKET table (TID, ITEM) of the rows and the training data over it.
   VEKATrainingData basket(const std::vector<Row>& rows, const std::string& table = "BASKET") {
     createTable(table, "TID", "ITEM", rows);
+    return transactionsOf(table);
+  }
+
+  // The training data over the columns TID and ITEM of a table that is already there.
+  VEKATrainingData transactionsOf(const std::string& table) {
     sources.push_back(cursor(table, {"TID", "ITEM"}));
     VEKATrainingData data;
     data.cursor = sources.back().get();
@@ -146,11 +151,7 @@ TEST_F(TransactionTest, LongAndNonAsciiItemsAreNumberedAndFoundByTheirKeys) {
     for (size_t v = 0; v < values.size(); ++v)
       run("INSERT INTO LONGITEMS VALUES ('" + std::to_string(t) + "', '" + values[t == 1 ? v : values.size() - 1 - v] +
           "')");
-  sources.push_back(cursor("LONGITEMS", {"TID", "ITEM"}));
-  VEKATrainingData data;
-  data.cursor = sources.back().get();
-  data.transactionIdField = "TID";
-  data.itemIdField = "ITEM";
+  const VEKATrainingData data = transactionsOf("LONGITEMS");
   short status = 1;
   VEKATransactionReader reader(status, data, 0, 0, 0, nullptr, 0, nullptr);
   ASSERT_EQ(0, status);
@@ -476,11 +477,7 @@ TEST_F(TransactionTest, FixedWidthIdsAndItems) {
   // Values of CHAR columns group and name items by their text without the padding blanks.
   run("CREATE TABLE FIXED (TID CHAR(4), ITEM CHAR(3))");
   run("INSERT INTO FIXED VALUES ('1', 'A'), ('1', 'B'), ('22', 'A'), ('22', 'AB')");
-  sources.push_back(cursor("FIXED", {"TID", "ITEM"}));
-  VEKATrainingData data;
-  data.cursor = sources.back().get();
-  data.transactionIdField = "TID";
-  data.itemIdField = "ITEM";
+  const VEKATrainingData data = transactionsOf("FIXED");
   short status = 1;
   VEKATransactionReader reader(status, data, 0, 0, 0, nullptr, 0, nullptr);
   EXPECT_EQ((std::vector<Seen>{{{1, 2}, 1, 1}, {{1, 3}, 2, 2}}), pass(data, reader, status));

@@ -418,6 +418,11 @@ void VEKAProjectedLevel::makeTidLists(long bytes) {
   tidBytes = bytes;
 }
 
+void VEKAProjectedLevel::reuseTidBuffer(VEKATidBuffer&& buffer) {
+  madeTids = std::move(buffer);
+  madeTids.clear();
+}
+
 void VEKAProjectedLevel::startCount(long minSupport) {
   minimum = minSupport;
   supportSum = 0;
@@ -428,6 +433,12 @@ void VEKAProjectedLevel::startCount(long minSupport) {
   tidsMade = tidsWanted;
   tidsWanted = false;
   madeTids.clear();
+  if (!tidsMade)
+    madeTids.release();
+  else if (madeTids.capacity() == 0)
+    // The address space the lists may fill, taken at once (none of it costs before it is
+    // written): they never move as they grow.
+    madeTids = VEKATidBuffer(std::min(static_cast<size_t>(std::max(tidBytes, 0L)), VEKATidBuffer::kReservation));
 }
 
 bool VEKAProjectedLevel::roomForTids(size_t more) {
@@ -440,7 +451,7 @@ bool VEKAProjectedLevel::roomForTids(size_t more) {
   if (bytes <= static_cast<double>(tidBytes))
     return true;
   tidsMade = false;
-  madeTids = VEKALargeVector<uint32_t>();
+  madeTids.release();
   return false;
 }
 
@@ -842,7 +853,7 @@ VEKATidLists VEKAProjectedLevel::takeTidLists() {
     at += f.count;
   }
   out.begins.push_back(at);
-  out.tids.swap(madeTids);
+  out.tids = std::move(madeTids);
   return out;
 }
 

@@ -12,7 +12,7 @@ namespace {
 
 // Positions in the store are 32-bit.
 constexpr long kMostEntries = 0xfffffff0L;
-// The most counters of a node's square of base pairs (a megabyte).
+// The bytes of a node's pair counters are at most those of this many 32-bit counters (a megabyte).
 constexpr long kMostPairCells = 1L << 18;
 // How many transactions ahead of the one being copied are fetched.
 constexpr uint32_t kAhead = 8;
@@ -381,7 +381,7 @@ void VEKAProjectedLevel::plan() {
 long VEKAProjectedLevel::bytesFor(long entries) const {
   // The store, the positions of the roots, one root's copy of its transactions with their
   // positions, those of one node's children per depth below, the item maps of the counting and
-  // the largest square of pair counters.
+  // the pair counters at their largest.
   return 4 * (k + 3) * entries + 12 * itemTableSize + 4 * kMostPairCells;
 }
 
@@ -543,6 +543,7 @@ void VEKAProjectedLevel::count(long minSupport) {
   buffers = std::vector<VEKALargeVector<uint32_t>>();
   childLists = std::vector<std::vector<Child>>();
   pairCounts = std::vector<uint32_t>();
+  pairCounts16 = std::vector<uint16_t>();
   present = std::vector<uint32_t>();
 }
 
@@ -555,10 +556,8 @@ void VEKAProjectedLevel::descend(long depth, uint32_t low, uint32_t high, const 
     countBase(low, at, n);
     return;
   }
-  if (depth == k - 1 && static_cast<long>(high - low) * static_cast<long>(high - low) <= kMostPairCells) {
-    countPairs(low, high, at, n);
+  if (depth == k - 1 && countPairs(low, high, at, n))
     return;
-  }
   const size_t width = static_cast<size_t>(k);
   // The children and their fill positions live per depth: a node's stay while its children's
   // nodes, one depth further, are walked.
@@ -605,35 +604,76 @@ void VEKAProjectedLevel::descend(long depth, uint32_t low, uint32_t high, const 
 
 // The bases low .. high - 1 below one node, whose candidates' last items are the bases' own last
 // items (a candidate's subset without its base's last item is a sibling base): every pair of them
-// in the node's transactions is counted at once in a square of counters, which spares sorting the
-// positions out by base and walking each base's transactions again.
-void VEKAProjectedLevel::countPairs(uint32_t low, uint32_t high, const uint32_t* at, size_t n) {
+// in the node's transactions is counted at once in a triangle of counters (a base's row holds the
+// bases after it), which spares sorting the positions out by base and walking each base's
+// transactions again. Counts below the top bit of a 16-bit counter take 16 bits: half the cells
+// to clear and to read, and nodes of more bases fit the counters' bytes.
+bool VEKAProjectedLevel::countPairs(uint32_t low, uint32_t high, const uint32_t* at, size_t n) {
   const size_t m = high - low;
+  const size_t cells = m * (m - 1) / 2;
+  if (n < 0x8000u) {
+    if (cells * sizeof(uint16_t) > 4 * static_cast<size_t>(kMostPairCells))
+      return false;
+    countPairsAs<uint16_t>(pairCounts16, low, high, at, n);
+  } else {
+    if (cells * sizeof(uint32_t) > 4 * static_cast<size_t>(kMostPairCells))
+      return false;
+    countPairsAs<uint32_t>(pairCounts, low, high, at, n);
+  }
+  return true;
+}
+
+template <class Counter>
+void VEKAProjectedLevel::countPairsAs(std::vector<Counter>& counts, uint32_t low, uint32_t high, const uint32_t* at,
+                                      size_t n) {
+  const size_t m = high - low;
+  // Row x holds the cells of (x, y) for y > x: cell (x, y) is rowBase[x] + y (mod 2^32).
+  rowBase.resize(m);
+  for (size_t x = 0, start = 0; x < m; start += m - 1 - x, ++x)
+    rowBase[x] = static_cast<uint32_t>(start - x - 1);
   for (uint32_t i = low; i < high; ++i)
     childOf[static_cast<size_t>(lastItems[i])] = static_cast<int32_t>(i - low);
-  pairCounts.assign(m * m, 0);
+  counts.resize(m * (m - 1) / 2);
+  std::fill(counts.begin(), counts.end(), Counter{0});
+  Counter* square = counts.data();
+  const uint32_t* base = rowBase.data();
+  // A node counted here rather than base by base gives the figure the walk down to its bases
+  // would: each occurrence of a base with candidates counts as examined.
+  const bool examineBases = static_cast<long>(m) * static_cast<long>(m) > kMostPairCells;
+  if (examineBases) {
+    rowHasCells.resize(m);
+    for (size_t x = 0; x < m; ++x)
+      rowHasCells[x] = begins[low + x + 1] > begins[low + x] ? 1 : 0;
+  }
+  long basesSeen = 0;
+  pairItems.resize(m);
+  uint32_t* items = pairItems.data();
+  const int32_t* child = childOf.data();
   for (size_t e = 0; e < n; ++e) {
-    pairItems.clear();
+    size_t held = 0;
     for (const int32_t* q = data + at[e] + 1; *q >= 0; ++q) {
-      const int32_t c = childOf[static_cast<size_t>(*q)];
+      const int32_t c = child[*q];
       if (c >= 0)
-        pairItems.push_back(static_cast<uint32_t>(c));
+        items[held++] = static_cast<uint32_t>(c);
     }
-    const size_t held = pairItems.size();
+    if (examineBases)
+      for (size_t x = 0; x < held; ++x)
+        basesSeen += rowHasCells[items[x]];
     for (size_t x = 0; x + 1 < held; ++x) {
-      uint32_t* row = pairCounts.data() + pairItems[x] * m;
+      const uint32_t row = base[items[x]];
       for (size_t y = x + 1; y < held; ++y)
-        ++row[pairItems[y]];
+        ++square[static_cast<uint32_t>(row + items[y])];
     }
   }
+  examinedCount += basesSeen;
   const size_t firstFrequent = frequent.size();
   for (uint32_t i = low; i < high; ++i) {
     if (begins[i + 1] == begins[i])
       continue;
     join(i, kept);
-    const uint32_t* row = pairCounts.data() + (i - low) * m;
+    const uint32_t row = base[i - low];
     for (size_t j = 0; j < kept.size(); ++j) {
-      const uint32_t c = row[static_cast<size_t>(childOf[static_cast<size_t>(kept[j])])];
+      const uint32_t c = square[static_cast<uint32_t>(row + static_cast<uint32_t>(childOf[static_cast<size_t>(kept[j])]))];
       supportSum += c;
       examinedCount += c;
       if (static_cast<long>(c) >= minimum)
@@ -641,7 +681,7 @@ void VEKAProjectedLevel::countPairs(uint32_t low, uint32_t high, const uint32_t*
     }
   }
   if (tidsMade && frequent.size() > firstFrequent)
-    pairTids(low, m, firstFrequent, at, n);
+    pairTids(square, low, m, firstFrequent, at, n);
   for (uint32_t i = low; i < high; ++i)
     childOf[static_cast<size_t>(lastItems[i])] = -1;
 }
@@ -650,33 +690,40 @@ void VEKAProjectedLevel::countPairs(uint32_t low, uint32_t high, const uint32_t*
 // base's row and a child's column, and a transaction holds it when both are in it. The frequent
 // cells are few: per item of a transaction the sweep looks either at its row's frequent cells
 // (is the column's child in the transaction?) or at the transaction's later items (is the cell
-// frequent? the square, its counts read, marks the frequent cells), whichever are fewer.
-void VEKAProjectedLevel::pairTids(uint32_t low, size_t m, size_t firstFrequent, const uint32_t* at, size_t n) {
+// frequent? the triangle, its counts read, marks the frequent cells with their place in the row:
+// the counts are below the top bit, and a row has fewer cells than that bit's value), whichever
+// are fewer.
+template <class Counter>
+void VEKAProjectedLevel::pairTids(Counter* square, uint32_t low, size_t m, size_t firstFrequent, const uint32_t* at,
+                                  size_t n) {
   size_t more = 0;
   for (size_t f = firstFrequent; f < frequent.size(); ++f)
     more += frequent[f].count;
   if (!roomForTids(more))
     return;
-  constexpr uint32_t kFrequentCell = 0x80000000u;
+  constexpr Counter kFrequentCell = static_cast<Counter>(Counter{1} << (8 * sizeof(Counter) - 1));
   // The node's frequent entries come by base (row), then by child (column), ascending.
   const size_t cells = frequent.size() - firstFrequent;
   rowFirst.assign(m + 1, 0);
   cellChild.resize(cells);
   cellFill.resize(cells);
-  uint32_t* square = pairCounts.data();
   size_t fill = madeTids.size();
   for (size_t f = firstFrequent; f < frequent.size(); ++f) {
     const Frequent& entry = frequent[f];
     const size_t x = entry.base - low;
-    const uint32_t y = static_cast<uint32_t>(childOf[static_cast<size_t>(entry.last)]);
     ++rowFirst[x + 1];
-    cellChild[f - firstFrequent] = y;
+    cellChild[f - firstFrequent] = static_cast<uint32_t>(childOf[static_cast<size_t>(entry.last)]);
     cellFill[f - firstFrequent] = fill;
-    square[x * m + y] = kFrequentCell | static_cast<uint32_t>(f - firstFrequent);
     fill += entry.count;
   }
   for (size_t x = 0; x < m; ++x)
     rowFirst[x + 1] += rowFirst[x];
+  const uint32_t* base = rowBase.data();
+  for (size_t cell = 0; cell < cells; ++cell) {
+    const size_t x = frequent[firstFrequent + cell].base - low;
+    square[static_cast<uint32_t>(base[x] + cellChild[cell])] =
+        static_cast<Counter>(kFrequentCell | static_cast<Counter>(cell - rowFirst[x]));
+  }
   madeTids.resize(fill);
   present.assign(m, 0);
   // Per child whether its row has a frequent cell; one transaction's children, and the places
@@ -723,11 +770,11 @@ void VEKAProjectedLevel::pairTids(uint32_t low, size_t m, size_t firstFrequent, 
           if (presentAt[childAt[cell]] == stamp)
             out[fillAt[cell]++] = ordinal;
       } else {
-        const uint32_t* row = square + static_cast<size_t>(x) * m;
+        const uint32_t row = base[x];
         for (uint32_t j = i + 1; j < held; ++j) {
-          const uint32_t v = row[items[j]];
+          const Counter v = square[static_cast<uint32_t>(row + items[j])];
           if (v & kFrequentCell)
-            out[fillAt[v & ~kFrequentCell]++] = ordinal;
+            out[fillAt[from + static_cast<uint32_t>(v & static_cast<Counter>(~kFrequentCell))]++] = ordinal;
         }
       }
     }

@@ -114,8 +114,12 @@ private:
   void forCommonOfRows(size_t i, const F& f) const;
   void descend(long depth, uint32_t low, uint32_t high, const uint32_t* at, size_t n);
   void countBase(uint32_t base, const uint32_t* at, size_t n);
-  void countPairs(uint32_t low, uint32_t high, const uint32_t* at, size_t n);
-  void pairTids(uint32_t low, size_t m, size_t firstFrequent, const uint32_t* at, size_t n);
+  // The bases of a node counted in pairs; false (nothing done) when their counters take too much.
+  bool countPairs(uint32_t low, uint32_t high, const uint32_t* at, size_t n);
+  template <class Counter>
+  void countPairsAs(std::vector<Counter>& counts, uint32_t low, uint32_t high, const uint32_t* at, size_t n);
+  template <class Counter>
+  void pairTids(Counter* square, uint32_t low, size_t m, size_t firstFrequent, const uint32_t* at, size_t n);
   void startCount(long minSupport);
   // Room in the made tid lists for more ordinals: false (and none made any more) past their bytes.
   bool roomForTids(size_t more);
@@ -180,8 +184,11 @@ private:
   std::vector<int32_t> childOf;
   std::vector<uint32_t> candidateSlot;
   std::vector<uint32_t> counters;
-  // The square of the pairs of one node's bases, and one transaction's bases.
+  // The triangle of the pairs of one node's bases (in 32 or 16 bits), where each base's row
+  // begins, and one transaction's bases.
   std::vector<uint32_t> pairCounts;
+  std::vector<uint16_t> pairCounts16;
+  std::vector<uint32_t> rowBase;
   std::vector<uint32_t> pairItems;
   std::vector<int32_t> kept;
   long minimum = 0;

@@ -351,76 +351,129 @@ INSTANTIATE_TEST_SUITE_P(
                       DataCase{"sixItems", 6, 16, 150, 9, 14, 5, 4, 1, 16}),
     [](const ::testing::TestParamInfo<DataCase>& info) { return std::string(info.param.name); });
 
-// A node with more bases below it than its square of pair counters may take: its bases are counted
-// one by one from the positions sorted out by base, with the same counts.
-TEST(ProjectedLevelTest, NodeOfManyBasesCountsBaseByBase) {
-  const long items = 1400;
-  VEKAHashTree level(8, 64);
-  std::vector<Items> candidates;
-  for (long x = 1; x + 1 < items; ++x) {
-    level.insert(new VEKAItemset(2, Items{0, x}.data(), 0));
-    if (x % 2 == 1) {
-      level.insert(new VEKAItemset(2, Items{x, x + 1}.data(), 0));
-      candidates.push_back({0, x, x + 1});
+// A node with more bases below it than its pair counters may take: its bases are counted one by
+// one from the positions sorted out by base; with fewer, in 16-bit counters, though more than a
+// square of 32-bit ones would hold. Either way the same counts, lists and examined figure (the
+// walk down to the bases counts each occurrence of a base with candidates).
+TEST(ProjectedLevelTest, NodeOfManyBasesCountsAsTheWalkToItsBases) {
+  for (const long items : {1400L, 700L}) {
+    SCOPED_TRACE(items);
+    VEKAHashTree level(8, 64);
+    std::vector<Items> candidates;
+    for (long x = 1; x + 1 < items; ++x) {
+      level.insert(new VEKAItemset(2, Items{0, x}.data(), 0));
+      if (x % 2 == 1) {
+        level.insert(new VEKAItemset(2, Items{x, x + 1}.data(), 0));
+        candidates.push_back({0, x, x + 1});
+      }
+    }
+    level.insert(new VEKAItemset(2, Items{0, items - 1}.data(), 0));
+    VEKAProjectedLevel projected(level, items);
+    ASSERT_TRUE(projected.inItemOrder());
+    projected.plan();
+    ASSERT_EQ(projected.candidates(), static_cast<long>(candidates.size()));
+    std::mt19937 random(3);
+    std::vector<Items> transactions;
+    for (int t = 0; t < 300; ++t) {
+      std::set<long> chosen{0};
+      while (chosen.size() < 40)
+        chosen.insert(static_cast<long>(random() % static_cast<unsigned>(items)));
+      // Runs of neighbours, so that the candidates occur.
+      for (long x = 1 + t % 7; x + 1 < items; x += 97) {
+        chosen.insert(x);
+        chosen.insert(x + 1);
+      }
+      transactions.emplace_back(chosen.begin(), chosen.end());
+    }
+    long entries = 0;
+    for (const Items& t : transactions)
+      entries += static_cast<long>(t.size()) + 1;
+    projected.startStore(entries, entries);
+    VEKATransaction transaction(200);
+    for (const Items& t : transactions) {
+      fillTransaction(transaction, t);
+      projected.keep(transaction);
+    }
+    projected.makeTidLists(1L << 40);
+    projected.count(3);
+    std::vector<std::pair<Items, long>> want;
+    long sum = 0;
+    for (const Items& c : candidates) {
+      long count = 0;
+      for (const Items& t : transactions)
+        count += isSubset(c, t) ? 1 : 0;
+      sum += count;
+      if (count >= 3)
+        want.emplace_back(c, count);
+    }
+    ASSERT_FALSE(want.empty());
+    std::vector<std::pair<Items, long>> got;
+    // A root leaf: the tree's order is the join's.
+    for (const long i : projected.frequentInTreeOrder(1L << 20, 64)) {
+      Items c(3);
+      projected.itemsOf(i, c.data());
+      got.emplace_back(c, projected.support(i));
+    }
+    EXPECT_EQ(got, want);
+    EXPECT_EQ(projected.candidateSupport(), sum);
+    // Every transaction holds the root 0; the bases with candidates are those of an odd item.
+    long examined = static_cast<long>(transactions.size()) + sum;
+    for (const Items& t : transactions)
+      for (const long x : t)
+        examined += x % 2 == 1 && x + 2 < items ? 1 : 0;
+    EXPECT_EQ(projected.examined(), examined);
+    // The tid lists of the frequent candidates, in the join's order.
+    ASSERT_TRUE(projected.madeTidLists());
+    const VEKATidLists lists = projected.takeTidLists();
+    ASSERT_EQ(lists.size(), static_cast<long>(want.size()));
+    for (size_t i = 0; i < want.size(); ++i) {
+      const std::vector<uint32_t> tids(lists.tids.begin() + static_cast<long>(lists.begins[i]),
+                                       lists.tids.begin() + static_cast<long>(lists.begins[i + 1]));
+      EXPECT_EQ(tids, holders(transactions, want[i].first)) << "candidate " << i;
     }
   }
-  level.insert(new VEKAItemset(2, Items{0, items - 1}.data(), 0));
-  VEKAProjectedLevel projected(level, items);
-  ASSERT_TRUE(projected.inItemOrder());
-  projected.plan();
-  ASSERT_EQ(projected.candidates(), static_cast<long>(candidates.size()));
-  std::mt19937 random(3);
+}
+
+// A node of more transactions than a 16-bit counter's lower half counts in 32 bits: the counts
+// and lists of every triple of four items over random transactions, against a brute-force count.
+TEST(ProjectedLevelTest, NodeOfManyTransactionsCountsIn32Bits) {
+  VEKAHashTree level(4, 8);
+  for (long a = 0; a < 4; ++a)
+    for (long b = a + 1; b < 4; ++b)
+      level.insert(new VEKAItemset(2, Items{a, b}.data(), 0));
+  std::mt19937 random(11);
   std::vector<Items> transactions;
-  for (int t = 0; t < 300; ++t) {
-    std::set<long> chosen{0};
-    while (chosen.size() < 40)
-      chosen.insert(static_cast<long>(random() % static_cast<unsigned>(items)));
-    // Runs of neighbours, so that the candidates occur.
-    for (long x = 1 + t % 7; x + 1 < items; x += 97) {
-      chosen.insert(x);
-      chosen.insert(x + 1);
-    }
-    transactions.emplace_back(chosen.begin(), chosen.end());
+  for (int t = 0; t < 40000; ++t) {
+    Items items{0};
+    for (long x = 1; x < 4; ++x)
+      if (random() % 8 != 0)
+        items.push_back(x);
+    transactions.push_back(items);
   }
-  long entries = 0;
-  for (const Items& t : transactions)
-    entries += static_cast<long>(t.size()) + 1;
-  projected.startStore(entries, entries);
-  VEKATransaction transaction(200);
+  VEKAProjectedLevel projected(level, 4);
+  projected.plan();
+  projected.startStore(0, 1L << 30);
+  VEKATransaction transaction(8);
   for (const Items& t : transactions) {
     fillTransaction(transaction, t);
     projected.keep(transaction);
   }
   projected.makeTidLists(1L << 40);
-  projected.count(3);
-  std::vector<std::pair<Items, long>> want;
-  long sum = 0;
-  for (const Items& c : candidates) {
-    long count = 0;
-    for (const Items& t : transactions)
-      count += isSubset(c, t) ? 1 : 0;
-    sum += count;
-    if (count >= 3)
-      want.emplace_back(c, count);
-  }
-  ASSERT_FALSE(want.empty());
-  std::vector<std::pair<Items, long>> got;
-  // A root leaf: the tree's order is the join's.
-  for (const long i : projected.frequentInTreeOrder(1L << 20, 64)) {
-    Items c(3);
-    projected.itemsOf(i, c.data());
-    got.emplace_back(c, projected.support(i));
-  }
-  EXPECT_EQ(got, want);
-  EXPECT_EQ(projected.candidateSupport(), sum);
-  // The tid lists of the frequent candidates, in the join's order.
+  projected.count(1);
+  // The root 0 is followed by two of the others in some 38,000 transactions.
+  const std::vector<Items> triples{{0, 1, 2}, {0, 1, 3}, {0, 2, 3}, {1, 2, 3}};
+  ASSERT_EQ(projected.frequentCount(), 4);
   ASSERT_TRUE(projected.madeTidLists());
   const VEKATidLists lists = projected.takeTidLists();
-  ASSERT_EQ(lists.size(), static_cast<long>(want.size()));
-  for (size_t i = 0; i < want.size(); ++i) {
-    const std::vector<uint32_t> tids(lists.tids.begin() + static_cast<long>(lists.begins[i]),
-                                     lists.tids.begin() + static_cast<long>(lists.begins[i + 1]));
-    EXPECT_EQ(tids, holders(transactions, want[i].first)) << "candidate " << i;
+  for (long i = 0; i < 4; ++i) {
+    Items c(3);
+    projected.itemsOf(i, c.data());
+    ASSERT_EQ(c, triples[static_cast<size_t>(i)]);
+    const std::vector<uint32_t> want = holders(transactions, c);
+    EXPECT_EQ(projected.support(i), static_cast<long>(want.size())) << i;
+    const std::vector<uint32_t> tids(lists.tids.begin() + static_cast<long>(lists.begins[static_cast<size_t>(i)]),
+                                     lists.tids.begin() + static_cast<long>(lists.begins[static_cast<size_t>(i) + 1]));
+    EXPECT_EQ(tids, want) << i;
   }
 }
 

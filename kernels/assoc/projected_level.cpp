@@ -389,6 +389,7 @@ void VEKAProjectedLevel::startStore(long expected, long limit) {
   storeLimit = std::min(limit, kMostEntries);
   overflow = false;
   seen = 0;
+  longest = 0;
   store.clear();
   store.reserve(static_cast<size_t>(std::max(0L, std::min(expected, storeLimit))));
 }
@@ -402,6 +403,7 @@ void VEKAProjectedLevel::keep(const VEKATransaction& transaction) {
   }, scratch);
   if (static_cast<long>(scratch.size()) <= k)
     return;
+  longest = std::max(longest, scratch.size());
   if (static_cast<long>(store.size() + scratch.size() + 1) > storeLimit) {
     overflow = true;
     store = VEKALargeVector<int32_t>();
@@ -517,27 +519,34 @@ void VEKAProjectedLevel::count(long minSupport) {
       // The transactions lie apart in the store: the ones a few steps ahead are fetched early.
       if (e + kAhead < offsets[r + 1])
         __builtin_prefetch(store.data() + at[e + kAhead]);
+      // Room for the longest transaction and its end mark, then each item written and kept or
+      // not without a branch.
       const size_t start = rootData.size();
+      rootData.resize(start + longest + 1);
+      int32_t* const out = rootData.data() + start;
       const int32_t* from = store.data() + at[e];
-      rootData.push_back(*from);
+      out[0] = *from;
+      size_t held = 1;
       const int32_t* q = from + 1;
-      for (; *q >= 0; ++q)
-        if (relevant[static_cast<size_t>(*q)] == stamp)
-          rootData.push_back(*q);
+      for (; *q >= 0; ++q) {
+        out[held] = *q;
+        held += relevant[static_cast<size_t>(*q)] == stamp ? 1 : 0;
+      }
       // A candidate needs k items after its first.
-      if (static_cast<long>(rootData.size() - start) - 1 < k) {
+      if (static_cast<long>(held) - 1 < k) {
         rootData.resize(start);
         continue;
       }
       // The end mark, with the transaction's ordinal.
-      rootData.push_back(*q);
+      out[held++] = *q;
+      rootData.resize(start + held);
       rootAt.push_back(static_cast<uint32_t>(start));
     }
     data = rootData.data();
     descend(1, roots[r].low, roots[r].high, rootAt.data(), rootAt.size());
   }
   data = nullptr;
-  rootData = std::vector<int32_t>();
+  rootData = VEKALargeVector<int32_t>();
   rootAt = std::vector<uint32_t>();
   store = VEKALargeVector<int32_t>();
   buffers = std::vector<VEKALargeVector<uint32_t>>();
@@ -633,6 +642,10 @@ void VEKAProjectedLevel::countPairsAs(std::vector<Counter>& counts, uint32_t low
     rowBase[x] = static_cast<uint32_t>(start - x - 1);
   for (uint32_t i = low; i < high; ++i)
     childOf[static_cast<size_t>(lastItems[i])] = static_cast<int32_t>(i - low);
+  // Room for the largest triangle at once: the counters never move to fresh memory as the nodes
+  // grow.
+  if (counts.capacity() == 0)
+    counts.reserve(4 * static_cast<size_t>(kMostPairCells) / sizeof(Counter));
   counts.resize(m * (m - 1) / 2);
   std::fill(counts.begin(), counts.end(), Counter{0});
   Counter* square = counts.data();

@@ -166,13 +166,15 @@ private:
   long storeLimit = 0;
   bool overflow = false;
   long seen = 0;
+  // Items of the longest transaction kept.
+  size_t longest = 0;
 
   // Counting: per depth the positions of the children's prefixes; item -> child (-1: none) while
   // a node's positions are split; item -> slot of a base's candidate (0: none).
   std::vector<VEKALargeVector<uint32_t>> buffers;
   // The running root's transactions (as the store holds them, each from the root's item on), the
   // positions of its item in them, and the data the walk reads (the copy).
-  std::vector<int32_t> rootData;
+  VEKALargeVector<int32_t> rootData;
   std::vector<uint32_t> rootAt;
   const int32_t* data = nullptr;
   struct Child {

@@ -98,8 +98,6 @@ private:
   // The transactions of the frequent itemsets of the last level, when a projected level made them
   // and another level follows: they serve the next projected level alone.
   std::unique_ptr<VEKATidLists> tidLists;
-  // The ordinals' buffer of lists already read: a later level writes its lists into its pages.
-  VEKATidBuffer spareTids;
 };
 
 VEKAHashTree* PassLoop::run(short& status) {
@@ -280,7 +278,6 @@ bool PassLoop::level(short& status, long& k) {
     return groupedFinished;
   // A level the candidate tree counts makes no tid lists, nor uses the last level's.
   tidLists.reset();
-  spareTids.release();
   // Declared before the tree: the candidates it holds live in the arena.
   VEKACandidateArena arena;
   std::unique_ptr<VEKAHashTree> candidates(vekANewCandidateTree(itemStatistics, k + 1, 0));
@@ -546,16 +543,12 @@ int PassLoop::projectedLevel(short& status, long k, bool& finished) {
       // The lists number the transactions of an earlier scan: when the data give another number,
       // they cannot be trusted and the level is counted from its transactions.
       if (delivered == given->transactions) {
-        if (another) {
+        if (another)
           projected->makeTidLists(room - given->bytes());
-          projected->reuseTidBuffer(std::move(spareTids));
-        }
         projected->countVertical(parameters.minSupportCount, *given);
         counted = true;
       }
     }
-    if (given)
-      spareTids = std::move(given->tids);
     given.reset();
     if (!counted) {
       projected->startStore(expected, limit);
@@ -570,10 +563,8 @@ int PassLoop::projectedLevel(short& status, long k, bool& finished) {
         memory.candidateGenerator = 0;
         return 0;
       }
-      if (another) {
+      if (another)
         projected->makeTidLists(room - (projected->bytesFor(projected->entries()) - projected->bytesFor(0)));
-        projected->reuseTidBuffer(std::move(spareTids));
-      }
       projected->count(parameters.minSupportCount);
     }
     if (projected->madeTidLists() && projected->frequentCount() > 0)

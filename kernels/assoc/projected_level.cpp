@@ -420,11 +420,6 @@ void VEKAProjectedLevel::makeTidLists(long bytes) {
   tidBytes = bytes;
 }
 
-void VEKAProjectedLevel::reuseTidBuffer(VEKATidBuffer&& buffer) {
-  madeTids = std::move(buffer);
-  madeTids.clear();
-}
-
 void VEKAProjectedLevel::startCount(long minSupport) {
   minimum = minSupport;
   supportSum = 0;
@@ -435,12 +430,6 @@ void VEKAProjectedLevel::startCount(long minSupport) {
   tidsMade = tidsWanted;
   tidsWanted = false;
   madeTids.clear();
-  if (!tidsMade)
-    madeTids.release();
-  else if (madeTids.capacity() == 0)
-    // The address space the lists may fill, taken at once (none of it costs before it is
-    // written): they never move as they grow.
-    madeTids = VEKATidBuffer(std::min(static_cast<size_t>(std::max(tidBytes, 0L)), VEKATidBuffer::kReservation));
 }
 
 bool VEKAProjectedLevel::roomForTids(size_t more) {

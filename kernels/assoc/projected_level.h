@@ -67,9 +67,6 @@ public:
   //! Asks the next count for the tid lists of the frequent candidates while they take at most
   //! bytes (as VEKATidLists::bytes counts them); past that it makes none.
   void makeTidLists(long bytes);
-  //! The buffer the next made tid lists are written into: one whose lists were read already keeps
-  //! its pages, and the new lists fault in only the pages beyond them.
-  void reuseTidBuffer(VEKATidBuffer&& buffer);
   //! Whether given lists exactly this level's itemsets, in this level's order.
   bool matches(const VEKATidLists& given) const;
   //! count without kept transactions, from given (which matches): a candidate's support is the

@@ -32,20 +32,12 @@ template <class T> struct VEKALargeBlockAllocator {
 
 template <class T> using VEKALargeVector = std::vector<T, VEKALargeBlockAllocator<T>>;
 
-//! The ordinals of a level's lists. Their total is known only as the lists are written, node by
-//! node, so the room is mapped ahead as address space alone (the reservation): a page costs only
-//! when first written, the ordinals never move, and nothing is set before it is written. Growing
-//! past the reservation moves the mapping, not the ordinals. clear() keeps the pages written so
-//! far: the buffer of one level's lists, once they are read, takes a later level's without
-//! faulting those pages in again.
+//! The ordinals of a level's lists: their total is known only as the lists are written, node by
+//! node. Ordinals a resize adds are left unset (each is written before it is read), and growing
+//! copies only the ordinals held, not the room beyond them. clear() keeps the block.
 class VEKATidBuffer {
 public:
-  //! The address space reserved at once when a buffer is first given room: beyond any level's
-  //! lists the bytes that steer them allow in practice.
-  static constexpr size_t kReservation = size_t{16} << 30;
-
   VEKATidBuffer() = default;
-  explicit VEKATidBuffer(size_t reservation) : reservation(reservation) {}
   VEKATidBuffer(VEKATidBuffer&& other) noexcept { take(other); }
   VEKATidBuffer& operator=(VEKATidBuffer&& other) noexcept {
     if (this != &other) {
@@ -60,10 +52,8 @@ public:
 
   size_t size() const { return count; }
   bool empty() const { return count == 0; }
-  //! Ordinals that fit before the mapping must grow.
-  size_t capacity() const { return mapped / sizeof(uint32_t); }
-  //! Bytes of the pages written so far (kept by clear).
-  size_t touchedBytes() const { return touched; }
+  //! Ordinals that fit before the block must grow.
+  size_t capacity() const { return room; }
   uint32_t* data() { return block; }
   const uint32_t* data() const { return block; }
   uint32_t* begin() { return block; }
@@ -73,49 +63,37 @@ public:
   uint32_t& operator[](size_t i) { return block[i]; }
   uint32_t operator[](size_t i) const { return block[i]; }
 
-  //! Room for n ordinals in all, those written kept. Throws std::bad_alloc when the system gives
-  //! no room.
+  //! Room for n ordinals in all, those held kept.
   void reserve(size_t n) {
-    if (n > capacity())
+    if (n > room)
       grow(n);
   }
   //! n ordinals; those added are unset.
   void resize(size_t n) {
     reserve(n);
-    note(n);
     count = n;
   }
-  //! No ordinals; the pages stay for the next lists.
+  //! No ordinals; the block stays.
   void clear() { count = 0; }
-  //! Unmaps everything.
+  //! Frees the block.
   void release() noexcept;
 
   bool operator==(const VEKATidBuffer& other) const;
 
 private:
   void grow(size_t n);
-  void note(size_t n) {
-    if (n * sizeof(uint32_t) > touched)
-      touched = n * sizeof(uint32_t);
-  }
   void take(VEKATidBuffer& other) noexcept {
     block = other.block;
     count = other.count;
-    mapped = other.mapped;
-    touched = other.touched;
-    reservation = other.reservation;
+    room = other.room;
     other.block = nullptr;
     other.count = 0;
-    other.mapped = 0;
-    other.touched = 0;
+    other.room = 0;
   }
 
   uint32_t* block = nullptr;
   size_t count = 0;
-  // Bytes mapped, and of them those written at some time.
-  size_t mapped = 0;
-  size_t touched = 0;
-  size_t reservation = kReservation;
+  size_t room = 0;
 };
 
 struct VEKATidLists {
@@ -131,9 +109,8 @@ struct VEKATidLists {
   VEKATidBuffer tids;
 
   long size() const { return begins.empty() ? 0 : static_cast<long>(begins.size()) - 1; }
-  //! The ordinals count as written: their reservation is address space only.
   long bytes() const {
     return static_cast<long>(sizeof(*this) + items.capacity() * sizeof(int32_t) +
-                             begins.capacity() * sizeof(uint64_t) + tids.size() * sizeof(uint32_t));
+                             begins.capacity() * sizeof(uint64_t) + tids.capacity() * sizeof(uint32_t));
   }
 };

@@ -224,18 +224,16 @@ struct Counted {
 };
 
 // Counts level (of candidates of length items) from the transactions kept (given is null) or from given's lists, making the tid
-// lists within tidBytes (into reused's pages when given one).
+// lists within tidBytes.
 Counted countLevel(const VEKAHashTree& level, long length, const DataCase& c,
                    const std::vector<std::unique_ptr<VEKATransaction>>& transactions, const VEKATidLists* given,
-                   long tidBytes, VEKATidBuffer* reused = nullptr) {
+                   long tidBytes) {
   Counted out;
   VEKAProjectedLevel projected(level, c.items);
   EXPECT_TRUE(projected.inItemOrder());
   projected.plan();
   out.candidates = projected.candidates();
   projected.makeTidLists(tidBytes);
-  if (reused != nullptr)
-    projected.reuseTidBuffer(std::move(*reused));
   if (given != nullptr) {
     EXPECT_TRUE(projected.matches(*given));
     projected.countVertical(c.minSupport, *given);
@@ -279,8 +277,6 @@ TEST_P(ProjectedLevelShapeTest, VerticalLevelsGiveTheHorizontalCounts) {
   for (const auto& [s, count] : frequentOfLength(transactions, c.k, c.levelSupport))
     level->insert(new VEKAItemset(c.k, s.data(), count));
   Counted before = countLevel(*level, c.k + 1, c, kept, nullptr, 1L << 40);
-  // The ordinals' buffer of the lists read one level back, as the pass loop hands it on.
-  VEKATidBuffer spare;
   long levels = 0;
   // A few levels, and no more of the largest ones than the first: they take long to count.
   for (long length = c.k + 1; !before.frequent.empty() && levels < 3 && (levels == 0 || before.frequent.size() < 20000);
@@ -311,7 +307,7 @@ TEST_P(ProjectedLevelShapeTest, VerticalLevelsGiveTheHorizontalCounts) {
     for (const auto& [items, support] : before.inTreeOrder)
       level->insert(new VEKAItemset(length, items.data(), support));
     const Counted horizontal = countLevel(*level, length + 1, c, kept, nullptr, 1L << 40);
-    Counted vertical = countLevel(*level, length + 1, c, kept, &lists, 1L << 40, &spare);
+    Counted vertical = countLevel(*level, length + 1, c, kept, &lists, 1L << 40);
     EXPECT_EQ(vertical.candidates, horizontal.candidates) << c.name << " length " << length;
     EXPECT_EQ(vertical.support, horizontal.support) << c.name << " length " << length;
     EXPECT_EQ(vertical.frequent, horizontal.frequent) << c.name << " length " << length;
@@ -331,7 +327,6 @@ TEST_P(ProjectedLevelShapeTest, VerticalLevelsGiveTheHorizontalCounts) {
         EXPECT_EQ(withoutRoom.support, horizontal.support) << c.name << " length " << length;
       }
     }
-    spare = std::move(before.lists.tids);
     before = std::move(vertical);
   }
   EXPECT_GT(levels, 0) << c.name << ": no level after the first";

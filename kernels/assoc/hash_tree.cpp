@@ -190,6 +190,26 @@ void VEKAHashTree::reset() {
   VEKAHashTreeNode* old = root;
   root = nullptr;
   freeNode(old, true);
+  restart();
+}
+
+// What a drained node holds outside the tree's blocks goes at once: its end-here array and pieces
+// too large for the blocks. Its pooled pieces and the node itself go with the blocks.
+void VEKAHashTree::releasePieces(VEKAHashTreeNode* node) {
+  node->endHere.clear(memory);
+  if (node->leaf) {
+    if (node->entries != nullptr && pieceSize(leafSlotBytes(node->width)) > kPooledPieceBytes)
+      freeLeafSlots(node);
+  } else if (pieceSize(childArrayBytes(node->width)) > kPooledPieceBytes) {
+    give(node->children, childArrayBytes(node->width));
+    node->children = nullptr;
+  }
+  node->count = 0;
+}
+
+// Every node's heap pieces are gone: the blocks take the rest.
+void VEKAHashTree::restart() {
+  root = nullptr;
   dropStorage();
   memory = kTreeBytes + kSlotBytes * auxiliaryCapacity;
   footprint = 0;

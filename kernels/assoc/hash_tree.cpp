@@ -610,6 +610,31 @@ void VEKAHashTree::appendTo(VEKAItemsetList& list, const VEKAHashTreeNode* node)
       appendTo(list, node->children[i]);
 }
 
+VEKAItemsetList* VEKAHashTree::handOverList() {
+  // Made to size, the list takes every itemset without growing: nothing can fail half-way, when
+  // some nodes would already have let go of their itemsets.
+  auto list = std::make_unique<VEKAItemsetList>(root->count + root->endHere.count);
+  list->ownsItemsets = 0;
+  appendAndDisown(*list, root);
+  list->ownsItemsets = 1;
+  return list.release();
+}
+
+void VEKAHashTree::appendAndDisown(VEKAItemsetList& list, VEKAHashTreeNode* node) {
+  node->owns = 0;
+  node->endHere.owns = 0;
+  for (long i = 0; i < node->endHere.count; ++i)
+    list.append(node->endHere.at(i));
+  if (node->leaf) {
+    for (long i = 0; node->entries != nullptr && i < node->count; ++i)
+      list.append(node->entries[i]);
+    return;
+  }
+  for (long i = 0; i < node->width; ++i)
+    if (node->children[i] != nullptr)
+      appendAndDisown(list, node->children[i]);
+}
+
 VEKAHashTreeIterator::VEKAHashTreeIterator(const VEKAHashTree& tree) : snapshot(tree.toList()) {
   snapshot->ownsItemsets = 0;
 }

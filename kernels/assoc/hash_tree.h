@@ -113,6 +113,8 @@ public:
   //! A new list of every stored itemset, depth first (end-here lists before entries or children);
   //! the list owns them unless the caller clears ownsItemsets.
   VEKAItemsetList* toList() const;
+  //! toList followed by disown, in one walk: the list owns the itemsets, the tree keeps them.
+  VEKAItemsetList* handOverList();
   //! Calls f on every stored itemset, the root's end-here list included, in the order of toList,
   //! without making a list.
   template <class F>
@@ -169,6 +171,7 @@ private:
   void walk(VEKAHashTreeNode* node, long position);
   void countOne(VEKAItemset* candidate);
   void appendTo(VEKAItemsetList& list, const VEKAHashTreeNode* node) const;
+  void appendAndDisown(VEKAItemsetList& list, VEKAHashTreeNode* node);
   void disownNode(VEKAHashTreeNode* node);
   template <class F>
   void drainBelow(VEKAHashTreeNode* node, const F& f);

@@ -209,8 +209,7 @@ short vekAMineRules(VEKARuleList& rules, VEKATransactionReader& reader, VEKAKern
   if (tree->size() == 0) {
     made = new VEKAItemsetList(0);
   } else {
-    made = tree->toList();
-    tree->disown();
+    made = tree->handOverList();
     made->assignIndexes();
   }
   if (made != list) {

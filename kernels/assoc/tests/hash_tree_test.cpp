@@ -488,6 +488,22 @@ TEST(HashTreeTest, SnapshotsIteratorsAndOwnership) {
   owner.reset();
   EXPECT_EQ(5, taken->entryCount());
   EXPECT_EQ(2, taken->at(4)->length());
+
+  // Handing over makes the list of toList and disowns in one: the tree still finds the itemsets, the
+  // list deletes them (the sanitizer build checks that nothing is deleted twice or left).
+  auto handing = std::make_unique<VEKAHashTree>(2, 4);
+  for (long x = 1; x <= 9; ++x)
+    handing->insert(newItemsetOf({x % 4, x + 4}));
+  handing->insert(newItemsetOf({}));
+  std::unique_ptr<VEKAItemsetList> order(handing->toList());
+  order->ownsItemsets = 0;
+  std::unique_ptr<VEKAItemsetList> handed(handing->handOverList());
+  ASSERT_EQ(order->entryCount(), handed->entryCount());
+  for (long i = 0; i < order->entryCount(); ++i)
+    EXPECT_EQ(order->at(i), handed->at(i));
+  EXPECT_EQ(handed->at(3), handing->find(*handed->at(3)));
+  handing.reset();
+  EXPECT_EQ(10, handed->entryCount());
 }
 
 // Draining hands over every itemset in the walk's order, frees what the nodes hold on the heap (the

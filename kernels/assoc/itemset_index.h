@@ -19,6 +19,7 @@
 #include "common/hash_table.h"
 #include "kernels/assoc/candidate_arena.h"
 #include "kernels/assoc/hash_tree.h"
+#include "kernels/assoc/itemset_list.h"
 
 class VEKAItemsetIndex {
 public:
@@ -108,6 +109,24 @@ public:
   // 0 .. 2^31 - 1 or is too long for a record: the tree is then searched as it stands.
   template <class Eligible>
   bool build(const VEKAHashTree& tree, Eligible eligible) {
+    return buildFrom([&](const auto& f) { tree.forEachStored(f); }, eligible);
+  }
+  //! As build, from the tree's itemsets listed in its order (a list from toList, no holes): the
+  //! list is read in place of a walk over the tree's nodes.
+  template <class Eligible>
+  bool build(const VEKAItemsetList& ordered, Eligible eligible) {
+    return buildFrom(
+        [&](const auto& f) {
+          for (long i = 0, n = ordered.entryCount(); i < n; ++i)
+            f(ordered.at(i));
+        },
+        eligible);
+  }
+
+private:
+  // Copies the itemsets that each hands to its function, in that order.
+  template <class Each, class Eligible>
+  bool buildFrom(const Each& each, Eligible eligible) {
     // The itemsets are asked of the memory a few dozen ahead as the walk of the tree's nodes meets
     // them, the object, its item array and the items in turn: read one after the other, every
     // itemset waited for three misses. A ring of the last few met holds them until their turn,
@@ -153,7 +172,7 @@ public:
       if (j >= 3 * kAhead && j - 3 * kAhead < met && fits)
         copy(ring[(j - 3 * kAhead) % kRing]);
     };
-    tree.forEachStored([&](const VEKAItemset* s) {
+    each([&](const VEKAItemset* s) {
       ring[met % kRing] = s;
       ++met;
       step(met - 1);
@@ -204,6 +223,7 @@ public:
     return true;
   }
 
+public:
   //! As build, every itemset eligible.
   bool build(const VEKAHashTree& tree) {
     return build(tree, [](const VEKAItemset&) { return true; });

@@ -224,7 +224,7 @@ short vekAMineRules(VEKARuleList& rules, VEKATransactionReader& reader, VEKAKern
       options.interest = options.interestLevels[i];
       vekATraceLine("Interest Level[%ld] = %f", i, options.interest);
     }
-    vekAGenerateRules(parameters, *tree, reader.getTaxonomy(), rules);
+    vekAGenerateRules(parameters, *tree, reader.getTaxonomy(), rules, list);
     vekAReportAfterPasses(reporter, 0.2);
     vekASetRuleMeasures(rules, *list, itemStatistics);
     vekAReportAfterPasses(reporter, 0.4);

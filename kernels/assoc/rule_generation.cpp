@@ -239,12 +239,13 @@ bool vekAMarkLowLift(VEKALargeItemset& itemset, double threshold) {
 }
 
 void vekAGenerateRules(const VEKAKernelParameters& parameters, const VEKAHashTree& tree,
-                       const VEKATaxonomy* taxonomy, VEKARuleList& rules) {
-  vekAGenerateRulesFromTree(rules, tree, taxonomy, parameters.minConfidence, parameters);
+                       const VEKATaxonomy* taxonomy, VEKARuleList& rules, const VEKAItemsetList* ordered) {
+  vekAGenerateRulesFromTree(rules, tree, taxonomy, parameters.minConfidence, parameters, ordered);
 }
 
 void vekAGenerateRulesFromTree(VEKARuleList& rules, const VEKAHashTree& tree, const VEKATaxonomy* taxonomy,
-                               double minConfidence, const VEKAKernelParameters& parameters) {
+                               double minConfidence, const VEKAKernelParameters& parameters,
+                               const VEKAItemsetList* ordered) {
   if (parameters.negativeBorder)
     return;
   const long mode = parameters.constraintMode;
@@ -277,7 +278,7 @@ void vekAGenerateRulesFromTree(VEKARuleList& rules, const VEKAHashTree& tree, co
   // Rules change no itemset and nothing of the tree: the sources are visited in the tree's order
   // without a snapshot of it.
   VEKAItemsetIndex index;
-  if (index.build(tree, eligible)) {
+  if (ordered != nullptr ? index.build(*ordered, eligible) : index.build(tree, eligible)) {
     generateIndexedRules(index, rules, minConfidence);
     return;
   }

@@ -352,15 +352,20 @@ TEST(RuleGenerationIndexTest, SameRulesAsTheTreeLookups) {
       if (source->length() >= 2 && source->secondMeasure() >= 0.0)
         vekAGenerateItemsetRules(expected, tree, c.minConfidence, *source);
     });
-    ASSERT_EQ(expected.rules->count, rules.rules->count) << c.name;
+    // The index made from the list of the tree's itemsets gives the same rules.
+    VEKARuleList fromList(16);
+    vekAGenerateRulesFromTree(fromList, tree, nullptr, c.minConfidence, parameters, list.get());
     EXPECT_GT(expected.rules->count, c.leastRules) << c.name;
-    for (long i = 0; i < rules.rules->count; ++i) {
-      const VEKARule* a = expected.rules->get(i);
-      const VEKARule* b = rules.rules->get(i);
-      ASSERT_TRUE(a->antecedent == b->antecedent && a->consequent == b->consequent &&
-                  a->ruleItemset == b->ruleItemset && a->supportCount == b->supportCount &&
-                  std::memcmp(&a->confidence, &b->confidence, sizeof(double)) == 0)
-          << c.name << ": rule " << i;
+    for (const VEKARuleList* made : {&rules, &fromList}) {
+      ASSERT_EQ(expected.rules->count, made->rules->count) << c.name;
+      for (long i = 0; i < made->rules->count; ++i) {
+        const VEKARule* a = expected.rules->get(i);
+        const VEKARule* b = made->rules->get(i);
+        ASSERT_TRUE(a->antecedent == b->antecedent && a->consequent == b->consequent &&
+                    a->ruleItemset == b->ruleItemset && a->supportCount == b->supportCount &&
+                    std::memcmp(&a->confidence, &b->confidence, sizeof(double)) == 0)
+            << c.name << ": rule " << i;
+      }
     }
   }
 }

@@ -190,6 +190,26 @@ void VEKAHashTree::reset() {
   VEKAHashTreeNode* old = root;
   root = nullptr;
   freeNode(old, true);
+  restart();
+}
+
+// What a drained node holds outside the tree's blocks goes at once: its end-here array and pieces
+// too large for the blocks. Its pooled pieces and the node itself go with the blocks.
+void VEKAHashTree::releasePieces(VEKAHashTreeNode* node) {
+  node->endHere.clear(memory);
+  if (node->leaf) {
+    if (node->entries != nullptr && pieceSize(leafSlotBytes(node->width)) > kPooledPieceBytes)
+      freeLeafSlots(node);
+  } else if (pieceSize(childArrayBytes(node->width)) > kPooledPieceBytes) {
+    give(node->children, childArrayBytes(node->width));
+    node->children = nullptr;
+  }
+  node->count = 0;
+}
+
+// Every node's heap pieces are gone: the blocks take the rest.
+void VEKAHashTree::restart() {
+  root = nullptr;
   dropStorage();
   memory = kTreeBytes + kSlotBytes * auxiliaryCapacity;
   footprint = 0;
@@ -588,6 +608,31 @@ void VEKAHashTree::appendTo(VEKAItemsetList& list, const VEKAHashTreeNode* node)
   for (long i = 0; i < node->width; ++i)
     if (node->children[i] != nullptr)
       appendTo(list, node->children[i]);
+}
+
+VEKAItemsetList* VEKAHashTree::handOverList() {
+  // Made to size, the list takes every itemset without growing: nothing can fail half-way, when
+  // some nodes would already have let go of their itemsets.
+  auto list = std::make_unique<VEKAItemsetList>(root->count + root->endHere.count);
+  list->ownsItemsets = 0;
+  appendAndDisown(*list, root);
+  list->ownsItemsets = 1;
+  return list.release();
+}
+
+void VEKAHashTree::appendAndDisown(VEKAItemsetList& list, VEKAHashTreeNode* node) {
+  node->owns = 0;
+  node->endHere.owns = 0;
+  for (long i = 0; i < node->endHere.count; ++i)
+    list.append(node->endHere.at(i));
+  if (node->leaf) {
+    for (long i = 0; node->entries != nullptr && i < node->count; ++i)
+      list.append(node->entries[i]);
+    return;
+  }
+  for (long i = 0; i < node->width; ++i)
+    if (node->children[i] != nullptr)
+      appendAndDisown(list, node->children[i]);
 }
 
 VEKAHashTreeIterator::VEKAHashTreeIterator(const VEKAHashTree& tree) : snapshot(tree.toList()) {

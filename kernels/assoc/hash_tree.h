@@ -105,9 +105,16 @@ public:
   void countContained(const VEKATransaction& transaction, unsigned char perCustomer);
   //! Stops every node and end-here list from deleting its itemsets when freed.
   void disown();
+  //! Hands every stored itemset to f (which takes it over) in the order of forEachStored and leaves
+  //! the tree as reset() does, in one walk: moving a whole tree into another otherwise walks it to
+  //! copy, again to disown and a third time to free its nodes, which go with the blocks anyway.
+  template <class F>
+  void drain(const F& f);
   //! A new list of every stored itemset, depth first (end-here lists before entries or children);
   //! the list owns them unless the caller clears ownsItemsets.
   VEKAItemsetList* toList() const;
+  //! toList followed by disown, in one walk: the list owns the itemsets, the tree keeps them.
+  VEKAItemsetList* handOverList();
   //! Calls f on every stored itemset, the root's end-here list included, in the order of toList,
   //! without making a list.
   template <class F>
@@ -164,7 +171,12 @@ private:
   void walk(VEKAHashTreeNode* node, long position);
   void countOne(VEKAItemset* candidate);
   void appendTo(VEKAItemsetList& list, const VEKAHashTreeNode* node) const;
+  void appendAndDisown(VEKAItemsetList& list, VEKAHashTreeNode* node);
   void disownNode(VEKAHashTreeNode* node);
+  template <class F>
+  void drainBelow(VEKAHashTreeNode* node, const F& f);
+  void restart();
+  void releasePieces(VEKAHashTreeNode* node);
   template <class ItemAt, class Matches>
   VEKAItemset* findPath(long length, ItemAt itemAt, uint64_t signature, Matches matches) const;
 
@@ -199,6 +211,27 @@ void VEKAHashTree::forEachBelow(const VEKAHashTreeNode* node, const F& f) {
   for (long i = 0; i < node->width; ++i)
     if (node->children[i] != nullptr)
       forEachBelow(node->children[i], f);
+}
+
+template <class F>
+void VEKAHashTree::drainBelow(VEKAHashTreeNode* node, const F& f) {
+  for (long i = 0; i < node->endHere.count; ++i)
+    f(node->endHere.at(i));
+  if (node->leaf) {
+    for (long i = 0; node->entries != nullptr && i < node->count; ++i)
+      f(node->entries[i]);
+  } else {
+    for (long i = 0; i < node->width; ++i)
+      if (node->children[i] != nullptr)
+        drainBelow(node->children[i], f);
+  }
+  releasePieces(node);
+}
+
+template <class F>
+void VEKAHashTree::drain(const F& f) {
+  drainBelow(root, f);
+  restart();
 }
 
 //! Walks a snapshot of a tree taken when it is made: later insertions and removals (also of the

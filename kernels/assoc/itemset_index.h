@@ -19,6 +19,7 @@
 #include "common/hash_table.h"
 #include "kernels/assoc/candidate_arena.h"
 #include "kernels/assoc/hash_tree.h"
+#include "kernels/assoc/itemset_list.h"
 
 class VEKAItemsetIndex {
 public:
@@ -108,45 +109,43 @@ public:
   // 0 .. 2^31 - 1 or is too long for a record: the tree is then searched as it stands.
   template <class Eligible>
   bool build(const VEKAHashTree& tree, Eligible eligible) {
-    // The itemsets are listed from the tree's nodes first and then asked of the memory a few dozen
-    // ahead, the object, its item array and the items in turn: read one after the other, every
-    // itemset waited for three misses.
-    const size_t total = static_cast<size_t>(tree.size() + tree.rootNode()->endHere.count);
-    const VEKAItemset** order =
-        static_cast<const VEKAItemset**>(arena.allocateBytes(std::max<size_t>(total, 1) * sizeof(VEKAItemset*)));
-    size_t listed = 0;
-    tree.forEachStored([&](const VEKAItemset* s) {
-      if (listed < total)
-        order[listed++] = s;
-    });
-    if (listed != total)
-      return false;
-    const auto object = [&](size_t i) { return reinterpret_cast<const char*>(order[i]); };
-    for (size_t i = 0; i < total && i < 3 * kAhead; ++i) {
-      __builtin_prefetch(object(i));
-      __builtin_prefetch(object(i) + 64);
-    }
+    return buildFrom([&](const auto& f) { tree.forEachStored(f); }, eligible);
+  }
+  //! As build, from the tree's itemsets listed in its order (a list from toList, no holes): the
+  //! list is read in place of a walk over the tree's nodes.
+  template <class Eligible>
+  bool build(const VEKAItemsetList& ordered, Eligible eligible) {
+    return buildFrom(
+        [&](const auto& f) {
+          for (long i = 0, n = ordered.entryCount(); i < n; ++i)
+            f(ordered.at(i));
+        },
+        eligible);
+  }
+
+private:
+  // Copies the itemsets that each hands to its function, in that order.
+  template <class Each, class Eligible>
+  bool buildFrom(const Each& each, Eligible eligible) {
+    // The itemsets are asked of the memory a few dozen ahead as the walk of the tree's nodes meets
+    // them, the object, its item array and the items in turn: read one after the other, every
+    // itemset waited for three misses. A ring of the last few met holds them until their turn,
+    // rather than a list of them all (megabytes of fresh pages, touched once).
+    const VEKAItemset* ring[kRing];
+    size_t met = 0;
     size_t count = 0;
-    for (size_t i = 0; i < total; ++i) {
-      if (i + 3 * kAhead < total) {
-        __builtin_prefetch(object(i + 3 * kAhead));
-        __builtin_prefetch(object(i + 3 * kAhead) + 64);
-      }
-      if (i + 2 * kAhead < total)
-        __builtin_prefetch(order[i + 2 * kAhead]->items);
-      if (i + kAhead < total)
-        __builtin_prefetch(order[i + kAhead]->items->items);
-      const VEKAItemset* s = order[i];
+    bool fits = true;
+    const auto copy = [&](const VEKAItemset* s) {
       const long n = s->length();
       const long* items = s->itemData();
-      bool fits = n >= 0 && static_cast<size_t>(n) + kHeader <= kChunkWords;
+      fits = n >= 0 && static_cast<size_t>(n) + kHeader <= kChunkWords;
       for (long j = 0; j < n && fits; ++j)
         fits = items[j] >= 0 && items[j] <= INT32_MAX && (j == 0 || items[j - 1] < items[j]);
-      if (!fits)
-        return false;
-      uint32_t* record = append(kHeader + static_cast<size_t>(n));
-      if (record == nullptr)
-        return false;
+      uint32_t* record = fits ? append(kHeader + static_cast<size_t>(n)) : nullptr;
+      if (record == nullptr) {
+        fits = false;
+        return;
+      }
       record[0] = static_cast<uint32_t>(n) | (eligible(*s) ? kEligible : 0u);
       const uint64_t support = static_cast<uint64_t>(s->supportCount);
       const uint64_t index = static_cast<uint64_t>(s->getIndex());
@@ -157,7 +156,31 @@ public:
       for (long j = 0; j < n; ++j)
         record[kHeader + j] = static_cast<uint32_t>(items[j]);
       ++count;
-    }
+    };
+    // At the arrival of itemset j: its object is asked for, the item array of j - kAhead, the items
+    // of j - 2 kAhead, and j - 3 kAhead is copied.
+    const auto step = [&](size_t j) {
+      if (j < met) {
+        const char* object = reinterpret_cast<const char*>(ring[j % kRing]);
+        __builtin_prefetch(object);
+        __builtin_prefetch(object + 64);
+      }
+      if (j >= kAhead && j - kAhead < met)
+        __builtin_prefetch(ring[(j - kAhead) % kRing]->items);
+      if (j >= 2 * kAhead && j - 2 * kAhead < met)
+        __builtin_prefetch(ring[(j - 2 * kAhead) % kRing]->items->items);
+      if (j >= 3 * kAhead && j - 3 * kAhead < met && fits)
+        copy(ring[(j - 3 * kAhead) % kRing]);
+    };
+    each([&](const VEKAItemset* s) {
+      ring[met % kRing] = s;
+      ++met;
+      step(met - 1);
+    });
+    for (size_t j = met; j < met + 3 * kAhead; ++j)
+      step(j);
+    if (!fits)
+      return false;
     // At most six entries in ten slots: a probe looks at a couple of slots on average.
     size_t slots = 16;
     while (slots * 6 < 10 * count)
@@ -200,6 +223,7 @@ public:
     return true;
   }
 
+public:
   //! As build, every itemset eligible.
   bool build(const VEKAHashTree& tree) {
     return build(tree, [](const VEKAItemset&) { return true; });
@@ -221,6 +245,7 @@ private:
   static constexpr uint64_t kMultiplier = 0x9e3779b97f4a7c15ull;
   static constexpr size_t kBatch = 256;
   static constexpr size_t kAhead = 8;
+  static constexpr size_t kRing = 4 * kAhead;
 
   static uint64_t finish(uint64_t h, long n) {
     return vekMix64(h ^ static_cast<uint64_t>(n) * 0xc2b2ae3d27d4eb4full);

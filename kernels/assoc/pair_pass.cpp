@@ -13,6 +13,7 @@
 #include "kernels/assoc/counting_pass.h"
 #include "kernels/assoc/item_statistics.h"
 #include "kernels/assoc/kernel_settings.h"
+#include "kernels/assoc/level_trees.h"
 
 namespace {
 
@@ -94,22 +95,40 @@ struct PairRows {
   }
 };
 
-// Adds one transaction (items ascending) to the rows of the batch.
-void countTransaction(const PairLayout& layout, PairRows& rows, const VEKATransaction& t) {
+// Adds one transaction (items ascending) to the rows of the batch. In the plain layout the
+// transaction's dense numbers are looked up once into dense (scratch), not once per pair.
+void countTransaction(const PairLayout& layout, PairRows& rows, const VEKATransaction& t,
+                      std::vector<long>& dense) {
   const long n = t.length();
   const long* items = t.itemData();
   const long customer = t.lastCountedId;
+  if (!layout.constrained) {
+    dense.clear();
+    for (long p = 0; p < n; ++p)
+      if (const long u = layout.selected(items[p]))
+        dense.push_back(u);
+    const long m = static_cast<long>(dense.size());
+    const long* d = dense.data();
+    for (long i = 0; i + 1 < m; ++i) {
+      const long u = d[i];
+      if (u < rows.first || u >= rows.end)
+        continue;
+      if (rows.customers.empty()) {
+        Counter* row = rows.counts[u].get();
+        for (long j = i + 1; j < m; ++j)
+          ++row[d[j] - u];
+      } else {
+        for (long j = i + 1; j < m; ++j)
+          rows.count(u, d[j] - u, customer);
+      }
+    }
+    return;
+  }
   for (long p = 0; p < n; ++p) {
     const long u = layout.selected(items[p]);
-    const long r = layout.constrained ? u - 1 : u;
+    const long r = u - 1;
     if (u == 0 || r < rows.first || r >= rows.end)
       continue;
-    if (!layout.constrained) {
-      for (long q = p + 1; q < n; ++q)
-        if (const long v = layout.selected(items[q]))
-          rows.count(r, v - u, customer);
-      continue;
-    }
     for (long q = 0; q < n; ++q) {
       const long v = layout.selected(items[q]);
       if (v > u)
@@ -134,13 +153,20 @@ long treeBytes(const VEKAHashTree& result, const VEKAHashTree* negative) {
 bool takePairs(const PairLayout& layout, PairRows& rows, VEKAHashTree& result,
                VEKAHashTree* negative, const VEKAItemStatistics& itemStatistics,
                VEKAPassStatistics& statistics, long minSupportCount, long freeBytes) {
-  const long row = statistics.currentRow;
   const long counterBytes = rows.customers.empty() ? 4 : 8;
   long heldRows = 0;
   for (long r = rows.first; r < rows.end; ++r)
     heldRows += counterBytes * layout.rowLength(r);
   // The pairs stay to the end of the run: one piece each from a store.
   VEKAItemsetStoreHold store;
+  // The batch's figures are summed here and added once: through the statistics' arrays every cell
+  // of the triangle would read and write them in memory.
+  VEKALengthTally tally;
+  struct AddTally {
+    VEKAPassStatistics& statistics;
+    const VEKALengthTally& tally;
+    ~AddTally() { vekAAddToCurrentRow(statistics, tally); }
+  } addTally{statistics, tally};
   for (long r = rows.first; r < rows.end; ++r) {
     const long a = layout.rowItem(r);
     const Counter* counts = rows.counts[r].get();
@@ -148,20 +174,20 @@ bool takePairs(const PairLayout& layout, PairRows& rows, VEKAHashTree& result,
       const long b = layout.columnItem(r, c);
       const long count = counts[c];
       const long pair[2] = {a < b ? a : b, a < b ? b : a};
-      ++statistics.candidateCount[row];
-      statistics.candidateSupport[row] += count;
+      ++tally.candidates;
+      tally.candidateSupport += count;
       VEKAHashTree* into = nullptr;
       if (count >= minSupportCount) {
         into = &result;
-        ++statistics.frequentCount[row];
-        statistics.frequentSupport[row] += count;
+        ++tally.frequent;
+        tally.frequentSupport += count;
       } else if (negative != nullptr && itemStatistics.supportBase > 0) {
         const int64_t expected = static_cast<int64_t>(itemStatistics.itemCounts[a]) *
                                  itemStatistics.itemCounts[b] / itemStatistics.supportBase;
         if (expected - count >= minSupportCount) {
           into = negative;
-          ++statistics.negativeCount[row];
-          statistics.negativeSupport[row] += count;
+          ++tally.negative;
+          tally.negativeSupport += count;
         }
       }
       if (into == nullptr)
@@ -221,9 +247,10 @@ VEKAHashTree* runPairPass(short& status, VEKATransactionFeed& feed,
     }
     if (vekAReportStage(status, reporter, 8106, 0.1, 0.8, 0.1, 0.1))
       return nullptr;
+    std::vector<long> dense;
     const double length = vekAScanTransactions(
         status, feed, taxonomy, 0, itemFilter, reporter, itemStatistics.transactionCount,
-        [&](VEKATransaction& t) { countTransaction(layout, rows, t); });
+        [&](VEKATransaction& t) { countTransaction(layout, rows, t, dense); });
     if (status < 0)
       return nullptr;
     statistics.transLength[statistics.currentRow] = length;

@@ -33,19 +33,6 @@ struct MarkTally {
   }
 };
 
-// Calls visit on every itemset of tree (the tree's order); the level trees hold frequent itemsets
-// only. visit changes the itemsets, never the tree: no snapshot of the tree is needed.
-template <class Visit>
-void forEachLarge(const VEKAHashTree& tree, Visit visit) {
-  tree.forEachStored([&](VEKAItemset* s) { visit(*static_cast<VEKALargeItemset*>(s)); });
-}
-
-// Moves every itemset of source into target (source is emptied of ownership and deleted).
-void moveAll(VEKAHashTree& target, std::unique_ptr<VEKAHashTree> source) {
-  vekAInsertAll(target, *source);
-  source->disown();
-}
-
 // Takes every itemset that doomed selects out of tree and deletes it; status -2 when a removal
 // fails. Returns the number left.
 template <class Doomed>
@@ -98,10 +85,36 @@ VEKAHashTree* vekACollectLargeItemsets(VEKATransactionReader& reader, VEKAKernel
     vekASetItemsetMeasures(s, itemStatistics, units, options.confidenceLevel);
   };
 
+  // Each level's itemsets are measured and marked as they move into the one tree, in the level
+  // tree's order; the emptied level tree is then deleted. The itemsets lie where their level made
+  // them and the tree's order jumps between them: each is asked of the memory a few places before
+  // its turn.
+  const auto moveLevel = [&](VEKALevelTrees& levels, long k, const auto& mark) {
+    constexpr size_t kAhead = 16;
+    VEKAItemset* ahead[kAhead];
+    size_t met = 0;
+    const auto place = [&](VEKAItemset* s) {
+      mark(*static_cast<VEKALargeItemset*>(s));
+      all->insert(s);
+    };
+    levels.get(k)->drain([&](VEKAItemset* s) {
+      const char* object = reinterpret_cast<const char*>(s);
+      __builtin_prefetch(object);
+      __builtin_prefetch(object + 64);
+      __builtin_prefetch(object + 128);
+      if (met >= kAhead)
+        place(ahead[met % kAhead]);
+      ahead[met % kAhead] = s;
+      ++met;
+    });
+    for (size_t j = met > kAhead ? met - kAhead : 0; j < met; ++j)
+      place(ahead[j % kAhead]);
+    levels.set(k, nullptr);
+  };
   // One-item itemsets outside the selected items take no part in rules; the selected ones only
   // face the interest test.
-  if (VEKAHashTree* items = large.get(1)) {
-    forEachLarge(*items, [&](VEKALargeItemset& s) {
+  if (large.get(1) != nullptr)
+    moveLevel(large, 1, [&](VEKALargeItemset& s) {
       if (!selectsItems) {
         measure(s);
         tally.apply(s, options);
@@ -114,20 +127,12 @@ VEKAHashTree* vekACollectLargeItemsets(VEKATransactionReader& reader, VEKAKernel
         s.supportRatio = -1.0;
       }
     });
-    vekAInsertAll(*all, *items);
-    items->disown();
-    large.set(1, nullptr);
-  }
-  for (long k = 2; k < large.size() && large.get(k) != nullptr; ++k) {
-    forEachLarge(*large.get(k), [&](VEKALargeItemset& s) {
+  for (long k = 2; k < large.size() && large.get(k) != nullptr; ++k)
+    moveLevel(large, k, [&](VEKALargeItemset& s) {
       measure(s);
       tally.apply(s, options);
       ++largeCount;
     });
-    vekAInsertAll(*all, *large.get(k));
-    large.get(k)->disown();
-    large.set(k, nullptr);
-  }
   if (options.interest != 1.0)
     vekATraceLine("Interest measure: %f pruned %ld rules.", options.interest, tally.interest);
   if (options.pValue != 0.0)
@@ -136,16 +141,13 @@ VEKAHashTree* vekACollectLargeItemsets(VEKATransactionReader& reader, VEKAKernel
     vekATraceLine("Lift measure pruned %ld sets.", tally.lift);
 
   if (parameters.negativeBorder)
-    for (long k = 2; k < negative.size() && negative.get(k) != nullptr; ++k) {
-      forEachLarge(*negative.get(k), [](VEKALargeItemset& s) { s.supportRatio = -2.0; });
-      vekAInsertAll(*all, *negative.get(k));
-      negative.get(k)->disown();
-      negative.set(k, nullptr);
-    }
-  if (extra != nullptr) {
-    forEachLarge(*extra, [](VEKALargeItemset& s) { s.supportRatio = -3.0; });
-    moveAll(*all, std::move(extra));
-  }
+    for (long k = 2; k < negative.size() && negative.get(k) != nullptr; ++k)
+      moveLevel(negative, k, [](VEKALargeItemset& s) { s.supportRatio = -2.0; });
+  if (extra != nullptr)
+    extra->drain([&](VEKAItemset* s) {
+      static_cast<VEKALargeItemset*>(s)->supportRatio = -3.0;
+      all->insert(s);
+    });
 
   if (parameters.exactCount) {
     reporter.phase = 8102;
@@ -207,8 +209,7 @@ short vekAMineRules(VEKARuleList& rules, VEKATransactionReader& reader, VEKAKern
   if (tree->size() == 0) {
     made = new VEKAItemsetList(0);
   } else {
-    made = tree->toList();
-    tree->disown();
+    made = tree->handOverList();
     made->assignIndexes();
   }
   if (made != list) {
@@ -223,7 +224,7 @@ short vekAMineRules(VEKARuleList& rules, VEKATransactionReader& reader, VEKAKern
       options.interest = options.interestLevels[i];
       vekATraceLine("Interest Level[%ld] = %f", i, options.interest);
     }
-    vekAGenerateRules(parameters, *tree, reader.getTaxonomy(), rules);
+    vekAGenerateRules(parameters, *tree, reader.getTaxonomy(), rules, list);
     vekAReportAfterPasses(reporter, 0.2);
     vekASetRuleMeasures(rules, *list, itemStatistics);
     vekAReportAfterPasses(reporter, 0.4);

@@ -90,6 +90,21 @@ void generateIndexedRules(const VEKAItemsetIndex& index, VEKARuleList& rules, do
     uint32_t skip;
   };
   std::vector<Probe> batch;
+  // The consequents are the one-item itemsets, a few thousand asked for once per rule: each is
+  // looked up once and then read from a table by item (items beyond its reach are looked up).
+  constexpr uint32_t kUnknown = VEKAItemsetIndex::kEmpty - 1;
+  constexpr uint32_t kSingleReach = uint32_t{1} << 20;
+  std::vector<uint32_t> singles;
+  const auto singleOf = [&](uint32_t item) {
+    if (item >= kSingleReach)
+      return index.find(VEKAItemsetIndex::singleKey(item), &item, 1, 1);
+    if (item >= singles.size())
+      singles.resize(static_cast<size_t>(item) + 1, kUnknown);
+    uint32_t& known = singles[item];
+    if (known == kUnknown)
+      known = index.find(VEKAItemsetIndex::singleKey(item), &item, 1, 1);
+    return known;
+  };
   const auto run = [&]() {
     for (const Probe& p : batch)
       index.prefetchSlot(p.key);
@@ -106,7 +121,7 @@ void generateIndexedRules(const VEKAItemsetIndex& index, VEKARuleList& rules, do
       const double confidence = static_cast<double>(support) / static_cast<double>(index.supportOf(antecedent));
       if (!vekAReaches(confidence, minConfidence))
         continue;
-      const uint32_t consequent = index.find(VEKAItemsetIndex::singleKey(items[p.skip]), items + p.skip, 1, 1);
+      const uint32_t consequent = singleOf(items[p.skip]);
       if (consequent == VEKAItemsetIndex::kEmpty)
         continue;
       rules.append(new VEKARule(index.indexOf(antecedent), index.indexOf(consequent), index.indexOf(p.source),
@@ -224,12 +239,13 @@ bool vekAMarkLowLift(VEKALargeItemset& itemset, double threshold) {
 }
 
 void vekAGenerateRules(const VEKAKernelParameters& parameters, const VEKAHashTree& tree,
-                       const VEKATaxonomy* taxonomy, VEKARuleList& rules) {
-  vekAGenerateRulesFromTree(rules, tree, taxonomy, parameters.minConfidence, parameters);
+                       const VEKATaxonomy* taxonomy, VEKARuleList& rules, const VEKAItemsetList* ordered) {
+  vekAGenerateRulesFromTree(rules, tree, taxonomy, parameters.minConfidence, parameters, ordered);
 }
 
 void vekAGenerateRulesFromTree(VEKARuleList& rules, const VEKAHashTree& tree, const VEKATaxonomy* taxonomy,
-                               double minConfidence, const VEKAKernelParameters& parameters) {
+                               double minConfidence, const VEKAKernelParameters& parameters,
+                               const VEKAItemsetList* ordered) {
   if (parameters.negativeBorder)
     return;
   const long mode = parameters.constraintMode;
@@ -262,7 +278,7 @@ void vekAGenerateRulesFromTree(VEKARuleList& rules, const VEKAHashTree& tree, co
   // Rules change no itemset and nothing of the tree: the sources are visited in the tree's order
   // without a snapshot of it.
   VEKAItemsetIndex index;
-  if (index.build(tree, eligible)) {
+  if (ordered != nullptr ? index.build(*ordered, eligible) : index.build(tree, eligible)) {
     generateIndexedRules(index, rules, minConfidence);
     return;
   }

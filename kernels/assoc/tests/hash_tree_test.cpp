@@ -10,6 +10,7 @@
 #include <memory>
 #include <random>
 #include <set>
+#include <string>
 #include <vector>
 
 #include "assoc_test_support.h"
@@ -487,6 +488,61 @@ TEST(HashTreeTest, SnapshotsIteratorsAndOwnership) {
   owner.reset();
   EXPECT_EQ(5, taken->entryCount());
   EXPECT_EQ(2, taken->at(4)->length());
+
+  // Handing over makes the list of toList and disowns in one: the tree still finds the itemsets, the
+  // list deletes them (the sanitizer build checks that nothing is deleted twice or left).
+  auto handing = std::make_unique<VEKAHashTree>(2, 4);
+  for (long x = 1; x <= 9; ++x)
+    handing->insert(newItemsetOf({x % 4, x + 4}));
+  handing->insert(newItemsetOf({}));
+  std::unique_ptr<VEKAItemsetList> order(handing->toList());
+  order->ownsItemsets = 0;
+  std::unique_ptr<VEKAItemsetList> handed(handing->handOverList());
+  ASSERT_EQ(order->entryCount(), handed->entryCount());
+  for (long i = 0; i < order->entryCount(); ++i)
+    EXPECT_EQ(order->at(i), handed->at(i));
+  EXPECT_EQ(handed->at(3), handing->find(*handed->at(3)));
+  handing.reset();
+  EXPECT_EQ(10, handed->entryCount());
+}
+
+// Draining hands over every itemset in the walk's order, frees what the nodes hold on the heap (the
+// sanitizer build checks) and leaves a tree that counts and takes insertions as a new one: with
+// pieces in the blocks and pieces too large for them (wide leaves, a wide interior node), and
+// end-here lists of several itemsets.
+TEST(HashTreeTest, DrainHandsOverInWalkOrderAndEmptiesTheTree) {
+  struct Case {
+    long leafSize, fanout;
+  };
+  for (const Case c : {Case{1, 4}, Case{3, 64}, Case{5000, 4}, Case{2, 16384}}) {
+    SCOPED_TRACE("leaf size " + std::to_string(c.leafSize) + ", fanout " + std::to_string(c.fanout));
+    std::mt19937 random(20261214);
+    VEKAHashTree tree(c.leafSize, c.fanout);
+    const VEKAHashTree fresh(c.leafSize, c.fanout);
+    for (long i = 0; i < 6000; ++i) {
+      std::set<long> items;
+      const long n = 1 + static_cast<long>(random() % 4);
+      while (static_cast<long>(items.size()) < n)
+        items.insert(static_cast<long>(random() % 40));
+      tree.insert(newItemsetOf(std::vector<long>(items.begin(), items.end())));
+    }
+    std::vector<VEKAItemset*> walk, handed;
+    tree.forEachStored([&](VEKAItemset* s) { walk.push_back(s); });
+    tree.drain([&](VEKAItemset* s) { handed.push_back(s); });
+    EXPECT_EQ(handed, walk);
+    EXPECT_EQ(0, tree.size());
+    EXPECT_EQ(fresh.memory, tree.memory);
+    EXPECT_EQ(fresh.footprint, tree.footprint);
+    // The tree owns them again and deletes them when it goes.
+    for (VEKAItemset* s : handed)
+      tree.insert(s);
+    EXPECT_EQ(static_cast<long>(handed.size()), tree.size());
+    expectConsistent(tree);
+    for (VEKAItemset* s : handed) { // the same items, stored twice at times
+      const VEKAItemset* found = tree.find(*s);
+      ASSERT_TRUE(found != nullptr && found->equals(*s));
+    }
+  }
 }
 
 // Every find agrees with a set of the stored itemsets, over random levels of several lengths (some

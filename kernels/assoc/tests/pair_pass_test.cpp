@@ -7,7 +7,9 @@
 
 #include <map>
 #include <memory>
+#include <random>
 #include <set>
+#include <string>
 #include <vector>
 
 #include "kernels/assoc/item_statistics.h"
@@ -61,6 +63,10 @@ TEST_F(PairPassTest, ABudgetOfOneRowScansOncePerRow) {
   EXPECT_EQ(run.statistics.candidateCount[0], 2); // (3,7) (3,9)
   EXPECT_EQ(run.statistics.candidateCount[1], 1); // (7,9)
   EXPECT_EQ(run.statistics.candidateCount[2], 0);
+  // Each batch counts the pairs of its own rows only: one transaction each.
+  EXPECT_EQ(run.statistics.candidateSupport[0], 2);
+  EXPECT_EQ(run.statistics.candidateSupport[1], 1);
+  EXPECT_EQ(run.statistics.candidateSupport[2], 0);
 
   // One byte more than the first row: two rows in the first batch.
   Run wider(*this, {{3, 7}, {7, 9}, {3, 9}, {1}}, 2);
@@ -134,6 +140,40 @@ TEST_F(PairPassTest, CustomerModeCountsACustomerOnce) {
   run.parameters.customerMode = 1;
   std::unique_ptr<VEKAHashTree> pairs(secondPass(run, 1L << 20));
   EXPECT_EQ(countsOf(pairs.get()), (std::map<Items, long>{{{3, 9}, 2}}));
+}
+
+// Random baskets against a count of every pair, by transaction and by customer.
+TEST_F(PairPassTest, RandomBasketsAgreeWithACountOfEveryPair) {
+  std::mt19937 random(20261214);
+  Baskets baskets;
+  std::vector<long> customers;
+  for (long t = 0; t < 90; ++t) {
+    std::set<long> items;
+    const long n = static_cast<long>(random() % 9);
+    while (static_cast<long>(items.size()) < n)
+      items.insert(1 + static_cast<long>(random() % 14));
+    baskets.emplace_back(items.begin(), items.end());
+    customers.push_back(1 + t / 3);
+  }
+  const long minimum = 4;
+  for (const bool perCustomer : {false, true}) {
+    SCOPED_TRACE(perCustomer ? "per customer" : "per transaction");
+    std::map<Items, std::set<long>> holders;
+    for (size_t t = 0; t < baskets.size(); ++t)
+      for (size_t i = 0; i < baskets[t].size(); ++i)
+        for (size_t j = i + 1; j < baskets[t].size(); ++j)
+          holders[{baskets[t][i], baskets[t][j]}].insert(perCustomer ? customers[t] : static_cast<long>(t));
+    std::map<Items, long> expected;
+    for (const auto& [pair, who] : holders)
+      if (static_cast<long>(who.size()) >= minimum)
+        expected[pair] = static_cast<long>(who.size());
+    ASSERT_GT(expected.size(), 10u);
+    Run run(*this, baskets, minimum, perCustomer ? customers : std::vector<long>{});
+    run.parameters.customerMode = perCustomer ? 1 : 0;
+    std::unique_ptr<VEKAHashTree> pairs(secondPass(run, 1L << 20));
+    ASSERT_NE(pairs, nullptr);
+    EXPECT_EQ(countsOf(pairs.get()), expected);
+  }
 }
 
 TEST_F(PairPassTest, ConstrainedLayoutCountsOnlyPairsWithASelectedItem) {

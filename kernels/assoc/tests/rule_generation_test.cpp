@@ -3,6 +3,7 @@
 // basket table with its frequent itemsets counted by brute force.
 #include "kernels/assoc/rule_generation.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <map>
@@ -297,11 +298,16 @@ TEST(RuleGenerationIndexTest, SameRulesAsTheTreeLookups) {
     long itemsets, universe, longest;
     double minConfidence;
     bool unsorted;
+    // Items whose number is a multiple of lonely have no one-item itemset (0: every item has one).
+    long lonely;
+    long leastRules;
   };
   const Case cases[] = {
-      {"small, every rule", 3000, 14, 6, 0.0, false},
-      {"past one block of copies", 160000, 40, 9, 0.6, false},
-      {"an unsorted itemset", 2000, 12, 5, 0.3, true},
+      {"small, every rule", 3000, 14, 6, 0.0, false, 0, 100},
+      {"past one block of copies", 160000, 40, 9, 0.6, false, 0, 100},
+      {"an unsorted itemset", 2000, 12, 5, 0.3, true, 0, 100},
+      {"fewer itemsets than are asked for ahead", 18, 5, 3, 0.0, false, 0, 5},
+      {"consequents missing", 3000, 14, 6, 0.0, false, 3, 100},
   };
   for (const Case& c : cases) {
     std::mt19937_64 random(20261214);
@@ -309,8 +315,11 @@ TEST(RuleGenerationIndexTest, SameRulesAsTheTreeLookups) {
     std::vector<VEKALargeItemset*> made;
     for (long i = 0; i < c.itemsets; ++i) {
       std::vector<long> items;
-      if (i < c.universe) {
-        items.push_back(i); // every item alone, so that consequents are found
+      if (i < c.universe && (c.lonely == 0 || i % c.lonely != 0)) {
+        items.push_back(i); // items alone, so that consequents are found
+      } else if (i < c.universe) {
+        items = {i, (i + 1) % c.universe};
+        std::sort(items.begin(), items.end());
       } else if (i % 97 == 0 && !made.empty()) {
         items = itemsOf(*made[random() % made.size()]); // stored twice
       } else {
@@ -343,15 +352,20 @@ TEST(RuleGenerationIndexTest, SameRulesAsTheTreeLookups) {
       if (source->length() >= 2 && source->secondMeasure() >= 0.0)
         vekAGenerateItemsetRules(expected, tree, c.minConfidence, *source);
     });
-    ASSERT_EQ(expected.rules->count, rules.rules->count) << c.name;
-    EXPECT_GT(expected.rules->count, 100) << c.name;
-    for (long i = 0; i < rules.rules->count; ++i) {
-      const VEKARule* a = expected.rules->get(i);
-      const VEKARule* b = rules.rules->get(i);
-      ASSERT_TRUE(a->antecedent == b->antecedent && a->consequent == b->consequent &&
-                  a->ruleItemset == b->ruleItemset && a->supportCount == b->supportCount &&
-                  std::memcmp(&a->confidence, &b->confidence, sizeof(double)) == 0)
-          << c.name << ": rule " << i;
+    // The index made from the list of the tree's itemsets gives the same rules.
+    VEKARuleList fromList(16);
+    vekAGenerateRulesFromTree(fromList, tree, nullptr, c.minConfidence, parameters, list.get());
+    EXPECT_GT(expected.rules->count, c.leastRules) << c.name;
+    for (const VEKARuleList* made : {&rules, &fromList}) {
+      ASSERT_EQ(expected.rules->count, made->rules->count) << c.name;
+      for (long i = 0; i < made->rules->count; ++i) {
+        const VEKARule* a = expected.rules->get(i);
+        const VEKARule* b = made->rules->get(i);
+        ASSERT_TRUE(a->antecedent == b->antecedent && a->consequent == b->consequent &&
+                    a->ruleItemset == b->ruleItemset && a->supportCount == b->supportCount &&
+                    std::memcmp(&a->confidence, &b->confidence, sizeof(double)) == 0)
+            << c.name << ": rule " << i;
+      }
     }
   }
 }

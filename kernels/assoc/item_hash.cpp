@@ -7,27 +7,32 @@
 #include "common/number_text.h"
 #include "kernels/assoc/kernel_utils.h"
 
-VEKAItemHash::VEKAItemHash(int32_t slotCount, double loadFactor)
-    : slotCount(slotCount), loadFactor(loadFactor), keys(nullptr), numbers(nullptr), hashes(nullptr) {
-  std::unique_ptr<char*[]> newKeys(new char*[slotCount]());
-  std::unique_ptr<int32_t[]> newNumbers(new int32_t[slotCount]());
-  hashes = new uint32_t[slotCount]();
-  keys = newKeys.release();
-  numbers = newNumbers.release();
+namespace {
+
+// Byte-for-byte equality of two terminated texts. Item keys are a few bytes long: the loop in line
+// is cheaper than calling the library's comparison for them.
+bool sameText(const char* a, const char* b) {
+  for (; *a == *b; ++a, ++b)
+    if (*a == '\0')
+      return true;
+  return false;
 }
+
+} // namespace
+
+VEKAItemHash::VEKAItemHash(int32_t slotCount, double loadFactor)
+    : slotCount(slotCount), loadFactor(loadFactor), slots(new Slot[slotCount]()) {}
 
 VEKAItemHash::~VEKAItemHash() {
   for (int32_t i = 0; i < slotCount; ++i)
-    delete[] keys[i];
-  delete[] keys;
-  delete[] numbers;
-  delete[] hashes;
+    delete[] slots[i].key;
+  delete[] slots;
 }
 
 int32_t VEKAItemHash::probe(const char* key, uint32_t hash) const {
   const uint32_t mask = static_cast<uint32_t>(slotCount) - 1;
   uint32_t slot = hash & mask;
-  while (keys[slot] != nullptr && (hashes[slot] != hash || std::strcmp(keys[slot], key) != 0))
+  while (slots[slot].key != nullptr && (slots[slot].hash != hash || !sameText(slots[slot].key, key)))
     slot = (slot + 1) & mask;
   return static_cast<int32_t>(slot);
 }
@@ -35,45 +40,31 @@ int32_t VEKAItemHash::probe(const char* key, uint32_t hash) const {
 int32_t VEKAItemHash::getItemNumber(const char* key, uint32_t hash) {
   if (static_cast<double>(itemCount) / static_cast<double>(slotCount) > loadFactor)
     grow();
-  const int32_t slot = probe(key, hash);
-  if (keys[slot] != nullptr)
-    return numbers[slot];
-  keys[slot] = vekNewStr(key);
-  numbers[slot] = ++itemCount;
-  hashes[slot] = hash;
+  Slot& slot = slots[probe(key, hash)];
+  if (slot.key != nullptr)
+    return slot.number;
+  slot.key = vekNewStr(key);
+  slot.number = ++itemCount;
+  slot.hash = hash;
   return itemCount;
 }
 
 int32_t VEKAItemHash::findItemNumber(const char* key) const {
-  const int32_t slot = probe(key, hashKey(key));
-  return keys[slot] != nullptr ? numbers[slot] : -1;
+  const Slot& slot = slots[probe(key, hashKey(key))];
+  return slot.key != nullptr ? slot.number : -1;
 }
 
 void VEKAItemHash::grow() {
   const int32_t newCount = slotCount * 2;
-  std::unique_ptr<char*[]> newKeys(new char*[newCount]());
-  std::unique_ptr<int32_t[]> newNumbers(new int32_t[newCount]());
-  std::unique_ptr<uint32_t[]> newHashes(new uint32_t[newCount]());
-  char** oldKeys = keys;
-  int32_t* oldNumbers = numbers;
-  uint32_t* oldHashes = hashes;
+  Slot* grown = new Slot[newCount]();
+  std::unique_ptr<Slot[]> old(slots);
+  slots = grown;
   const int32_t oldCount = slotCount;
-  keys = newKeys.release();
-  numbers = newNumbers.release();
-  hashes = newHashes.release();
   slotCount = newCount;
   // Old slot order, each key at the first empty slot from its new home; the strings move over.
-  for (int32_t i = 0; i < oldCount; ++i) {
-    if (oldKeys[i] == nullptr)
-      continue;
-    const int32_t slot = probe(oldKeys[i], oldHashes[i]);
-    keys[slot] = oldKeys[i];
-    numbers[slot] = oldNumbers[i];
-    hashes[slot] = oldHashes[i];
-  }
-  delete[] oldKeys;
-  delete[] oldNumbers;
-  delete[] oldHashes;
+  for (int32_t i = 0; i < oldCount; ++i)
+    if (old[i].key != nullptr)
+      slots[probe(old[i].key, old[i].hash)] = old[i];
 }
 
 char** VEKAItemHash::newNameTable() const {
@@ -82,8 +73,8 @@ char** VEKAItemHash::newNameTable() const {
   char** table = new char*[n]();
   owner.set(table, n);
   for (int32_t i = 0; i < slotCount; ++i)
-    if (keys[i] != nullptr && numbers[i] >= 0 && numbers[i] < n)
-      table[numbers[i]] = vekNewStr(keys[i]);
+    if (slots[i].key != nullptr && slots[i].number >= 0 && slots[i].number < n)
+      table[slots[i].number] = vekNewStr(slots[i].key);
   return owner.release();
 }
 
@@ -91,11 +82,11 @@ VEKArray<VEKString>* VEKAItemHash::newValueArray(const VEKArray<long>& map, long
   auto values = std::make_unique<VEKArray<VEKString>>(VEKString(""), n);
   values->count = static_cast<int32_t>(n < 0 ? 0 : n);
   for (int32_t i = 0; i < slotCount; ++i) {
-    if (keys[i] == nullptr)
+    if (slots[i].key == nullptr)
       continue;
-    const long p = map.get(numbers[i]);
+    const long p = map.get(slots[i].number);
     if (p >= 0)
-      values->setAt(p, VEKString(vekAValueTextOfKey(keys[i])));
+      values->setAt(p, VEKString(vekAValueTextOfKey(slots[i].key)));
   }
   return values.release();
 }
@@ -103,8 +94,8 @@ VEKArray<VEKString>* VEKAItemHash::newValueArray(const VEKArray<long>& map, long
 int32_t VEKAItemHash::memorySize() const {
   long size = 40 + 8L * slotCount;
   for (int32_t i = 0; i < slotCount; ++i)
-    if (keys[i] != nullptr)
-      size += static_cast<long>(std::strlen(keys[i])) + 1;
+    if (slots[i].key != nullptr)
+      size += static_cast<long>(std::strlen(slots[i].key)) + 1;
   return static_cast<int32_t>(size);
 }
 

@@ -60,13 +60,18 @@ public:
   int32_t dataItemCount = -1;
 
 private:
+  // A slot: the key (null while empty), its hashKey and its number. The three lie together, so
+  // that a probe reads one place of the table; it compares the texts only where the hashes agree.
+  struct Slot {
+    char* key;
+    uint32_t hash;
+    int32_t number;
+  };
+
   // The slot of key (whose hashKey is hash), or the empty slot where it would go.
   int32_t probe(const char* key, uint32_t hash) const;
 
-  char** keys;
-  int32_t* numbers;
-  // The hashKey of each slot's key: a probe compares the texts only where the hashes agree.
-  uint32_t* hashes;
+  Slot* slots;
 };
 
 //! The text after the first '@' of key; "" when it holds none.

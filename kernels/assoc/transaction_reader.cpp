@@ -188,7 +188,13 @@ const char* VEKATransactionScanner::validItem() const {
 
 bool VEKATransactionScanner::sameId() const {
   const char* text = nullptr;
-  return idField->getValueText(text) && text != nullptr && std::strcmp(text, savedId.c_str()) == 0;
+  if (!idField->getValueText(text) || text == nullptr)
+    return false;
+  // Ids are short texts compared for every record: the loop in line is cheaper than a library call.
+  for (const char* saved = savedId.c_str(); *text == *saved; ++text, ++saved)
+    if (*text == '\0')
+      return true;
+  return false;
 }
 
 void VEKATransactionScanner::appendItem(VEKATransaction& transaction, const char* value) {

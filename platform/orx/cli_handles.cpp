@@ -137,7 +137,7 @@ void Statement::close() {
     sqlite3_reset(cursorStatement());
   if (stepping && dbc->session)
     dbc->session->removeCursor(this);
-  stepping = peeked = onReader = false;
+  stepping = peeked = onReader = inOrder = false;
   buffered.clear();
   cursorOpen = false;
   hasCurrent = false;
@@ -150,6 +150,9 @@ void Statement::clearStatements() {
     sqlite3_finalize(stmt);
   sqlite3_finalize(readerStmt);
   readerStmt = nullptr;
+  sqlite3_finalize(inOrderStmt);
+  sqlite3_finalize(inOrderCheck);
+  inOrderStmt = inOrderCheck = nullptr;
   compiled.clear();
   sql.clear();
   prepared = false;

@@ -173,8 +173,11 @@ struct Statement : Handle, PendingCursor {
   bool drain() override;
   void close() override;
   bool holdsSessionSnapshot() const override { return !onReader; }
+  //! A cursor that scans its table unsorted on the session's connection would meet rows the session
+  //! writes to it (a sorted one took in its rows when it opened).
+  bool seesLaterWrites() const override { return inOrder && stepping && !onReader; }
   //! The SQLite statement the open cursor steps: the main statement, or its copy on the session's reader.
-  sqlite3_stmt* cursorStatement() const { return onReader ? readerStmt : compiled[mainIndex]; }
+  sqlite3_stmt* cursorStatement() const { return inOrder ? inOrderStmt : onReader ? readerStmt : compiled[mainIndex]; }
 
   //! Finalizes the SQLite statements of the current text.
   void clearStatements();
@@ -204,6 +207,10 @@ struct Statement : Handle, PendingCursor {
   std::deque<Row> buffered;               //!< rows drained from SQLite, not yet fetched
   sqlite3_stmt* readerStmt = nullptr;     //!< the main query compiled on the session's reader (null until used)
   bool onReader = false;                  //!< the open cursor reads through readerStmt
+  // reading a table that already lies in the order asked for (see cli_statement.cpp)
+  sqlite3_stmt* inOrderStmt = nullptr;    //!< the main query without its ORDER BY (null until used)
+  sqlite3_stmt* inOrderCheck = nullptr;   //!< a second copy of it that reads the keys ahead
+  bool inOrder = false;                   //!< the open cursor reads through inOrderStmt
   Row current;                            //!< the row of the last fetch
   bool hasCurrent = false;                //!< current holds a fetched row
   std::vector<size_t> getDataOffset;      //!< bytes of each column already returned by SQLGetData

@@ -171,6 +171,219 @@ bool readsThroughReader(Statement& stmt) {
   return false;
 }
 
+// ---- reading a table that already lies in the order asked for ------------------------------------
+// "SELECT c1, c2, ... FROM t ORDER BY k" over a table that SQLite scans whole and then sorts returns the
+// rows of the scan ordered by k, rows of equal keys in the order the scan met them (the sorter keeps the
+// order in which rows reach it). When the scan meets the keys in that order already (integers that
+// never fall), the same query without its ORDER BY returns exactly these rows in exactly this order,
+// and the sort is saved: a table written in the order it is read by is read twice (once for its keys)
+// instead of being sorted. The query names columns only, so reading it twice calls no function twice.
+// Every other query runs as it is.
+
+// One token of the query shape: an identifier (quoted or not; its name in name) or a punctuation mark.
+struct ShapeToken {
+  bool identifier = false;
+  bool quoted = false;
+  char mark = 0;
+  std::string name;
+  size_t start = 0; // where it begins in the text
+};
+
+// The tokens of sql, or false for a text with anything but identifiers, blanks, commas and dots.
+bool shapeTokens(const std::string& sql, std::vector<ShapeToken>& tokens) {
+  for (size_t at = 0; at < sql.size();) {
+    const unsigned char c = static_cast<unsigned char>(sql[at]);
+    ShapeToken token;
+    token.start = at;
+    if (std::isspace(c)) {
+      ++at;
+      continue;
+    }
+    if (c == ',' || c == '.') {
+      token.mark = static_cast<char>(c);
+      ++at;
+    } else if (c == '"') {
+      token.identifier = token.quoted = true;
+      for (++at;; ++at) {
+        if (at >= sql.size())
+          return false;
+        if (sql[at] == '"') {
+          if (at + 1 < sql.size() && sql[at + 1] == '"')
+            ++at;
+          else
+            break;
+        }
+        token.name += sql[at];
+      }
+      ++at;
+      if (token.name.empty())
+        return false;
+    } else if (std::isalpha(c) || c == '_') {
+      token.identifier = true;
+      while (at < sql.size() && (std::isalnum(static_cast<unsigned char>(sql[at])) || sql[at] == '_'))
+        token.name += sql[at++];
+    } else {
+      return false;
+    }
+    tokens.push_back(std::move(token));
+  }
+  return true;
+}
+
+bool isKeyword(const ShapeToken& token, const char* word) {
+  return token.identifier && !token.quoted && strcasecmp(token.name.c_str(), word) == 0;
+}
+
+// For "SELECT c1, ... FROM [s.]t [[AS] a] ORDER BY k [ASC]": the text up to ORDER BY, with the key k, the
+// table t and the name its scan goes by (a, or t); empty for any other text.
+std::string withoutOrderBy(const std::string& sql, std::string& key, std::string& table, std::string& scanned) {
+  std::vector<ShapeToken> tokens;
+  if (!shapeTokens(sql, tokens) || tokens.size() < 7 || !isKeyword(tokens[0], "SELECT"))
+    return std::string();
+  size_t at = 1;
+  for (;; at += 2) {
+    if (at + 1 >= tokens.size() || !tokens[at].identifier || isKeyword(tokens[at], "FROM"))
+      return std::string();
+    if (tokens[at + 1].mark != ',')
+      break;
+  }
+  if (!isKeyword(tokens[++at], "FROM"))
+    return std::string();
+  ++at;
+  if (at + 2 < tokens.size() && tokens[at].identifier && tokens[at + 1].mark == '.')
+    at += 2;
+  if (at >= tokens.size() || !tokens[at].identifier || isKeyword(tokens[at], "ORDER"))
+    return std::string();
+  table = scanned = tokens[at].name;
+  ++at;
+  if (at < tokens.size() && isKeyword(tokens[at], "AS"))
+    ++at;
+  if (at < tokens.size() && tokens[at].identifier && !isKeyword(tokens[at], "ORDER"))
+    scanned = tokens[at++].name;
+  if (at + 2 >= tokens.size() || !isKeyword(tokens[at], "ORDER") || !isKeyword(tokens[at + 1], "BY") ||
+      !tokens[at + 2].identifier)
+    return std::string();
+  key = tokens[at + 2].name;
+  const size_t end = at + 3 + (at + 3 < tokens.size() && isKeyword(tokens[at + 3], "ASC") ? 1 : 0);
+  if (end != tokens.size())
+    return std::string();
+  size_t order = tokens[at].start;
+  while (order > 0 && std::isspace(static_cast<unsigned char>(sql[order - 1])))
+    --order;
+  return sql.substr(0, order);
+}
+
+// The detail texts of the query plan of sql on db, in order; false when there is none.
+bool planOf(sqlite3* db, const std::string& sql, std::vector<std::string>& details) {
+  details.clear();
+  const std::string explain = "EXPLAIN QUERY PLAN " + sql;
+  sqlite3_stmt* plan = nullptr;
+  if (sqlite3_prepare_v2(db, explain.c_str(), static_cast<int>(explain.size()), &plan, nullptr) != SQLITE_OK || !plan) {
+    sqlite3_finalize(plan);
+    return false;
+  }
+  int rc;
+  while ((rc = sqlite3_step(plan)) == SQLITE_ROW) {
+    const unsigned char* detail = sqlite3_column_text(plan, 3);
+    details.emplace_back(detail ? reinterpret_cast<const char*>(detail) : "");
+  }
+  sqlite3_finalize(plan);
+  return rc == SQLITE_DONE;
+}
+
+// The result column of the unordered query that the ORDER BY names, when table is a table (not a view)
+// and the sorted query a plain scan of it (under the name scanned) followed by the sort and the unordered
+// one the same scan alone; -1 otherwise.
+int orderKeyColumn(Statement& stmt, sqlite3* db, const std::string& unordered, const std::string& key,
+                   const std::string& table, const std::string& scanned) {
+  if (sqlite3_table_column_metadata(db, nullptr, table.c_str(), nullptr, nullptr, nullptr, nullptr, nullptr, nullptr) !=
+      SQLITE_OK)
+    return -1;
+  std::vector<std::string> sorted, plain;
+  if (!planOf(db, stmt.sql[stmt.mainIndex], sorted) || !planOf(db, unordered, plain))
+    return -1;
+  const std::string scan = "SCAN " + scanned;
+  if (plain.size() != 1 || plain[0] != scan || sorted.size() != 2 || sorted[0] != scan ||
+      sorted[1] != "USE TEMP B-TREE FOR ORDER BY")
+    return -1;
+  // ORDER BY names a result column by its name; a name that two columns share is left to the sorter.
+  int found = -1;
+  for (int i = 0; i < sqlite3_column_count(stmt.inOrderStmt); ++i) {
+    const char* name = sqlite3_column_name(stmt.inOrderStmt, i);
+    if (name && sqlite3_stricmp(name, key.c_str()) == 0) {
+      if (found >= 0)
+        return -1;
+      found = i;
+    }
+  }
+  return found;
+}
+
+// True when check, stepped through, meets integer keys in column key that never fall.
+bool keysAscend(sqlite3_stmt* check, int key) {
+  sqlite3_mutex* mutex = sqlite3_db_mutex(sqlite3_db_handle(check));
+  sqlite3_mutex_enter(mutex);
+  sqlite3_reset(check);
+  bool ascending = true;
+  int rc = SQLITE_ROW;
+  sqlite3_int64 last = 0;
+  for (bool first = true; ascending && (rc = sqlite3_step(check)) == SQLITE_ROW; first = false) {
+    sqlite3_value* value = sqlite3_column_value(check, key);
+    const sqlite3_int64 k = sqlite3_value_int64(value);
+    ascending = sqlite3_value_type(value) == SQLITE_INTEGER && (first || k >= last);
+    last = k;
+  }
+  ascending = ascending && rc == SQLITE_DONE;
+  sqlite3_reset(check);
+  sqlite3_mutex_leave(mutex);
+  return ascending;
+}
+
+// Opens the cursor of the main query on db through its copy without ORDER BY, standing on the first row,
+// when that gives the same rows in the same order; false (nothing open) otherwise.
+bool openInScanOrder(Statement& stmt, sqlite3* db) {
+  stmt.inOrder = false;
+  if (stmt.parameterCount != 0)
+    return false;
+  std::string key, table, scanned;
+  const std::string unordered = withoutOrderBy(stmt.sql[stmt.mainIndex], key, table, scanned);
+  if (unordered.empty())
+    return false;
+  if (stmt.inOrderStmt && sqlite3_db_handle(stmt.inOrderStmt) != db) {
+    sqlite3_finalize(stmt.inOrderStmt);
+    sqlite3_finalize(stmt.inOrderCheck);
+    stmt.inOrderStmt = stmt.inOrderCheck = nullptr;
+  }
+  if (!stmt.inOrderStmt) {
+    const int size = static_cast<int>(unordered.size());
+    if (sqlite3_prepare_v2(db, unordered.c_str(), size, &stmt.inOrderStmt, nullptr) != SQLITE_OK || !stmt.inOrderStmt ||
+        sqlite3_prepare_v2(db, unordered.c_str(), size, &stmt.inOrderCheck, nullptr) != SQLITE_OK || !stmt.inOrderCheck) {
+      sqlite3_finalize(stmt.inOrderStmt);
+      sqlite3_finalize(stmt.inOrderCheck);
+      stmt.inOrderStmt = stmt.inOrderCheck = nullptr;
+      return false;
+    }
+  }
+  const int keyColumn = orderKeyColumn(stmt, db, unordered, key, table, scanned);
+  if (keyColumn < 0)
+    return false;
+  sqlite3_stmt* scan = stmt.inOrderStmt;
+  sqlite3_reset(scan);
+  // The first step holds the snapshot that the check reads as well. A schema change since the plans
+  // were looked at recompiles the statement on that step: the query then runs as it is.
+  const int prepares = sqlite3_stmt_status(scan, SQLITE_STMTSTATUS_REPREPARE, 0);
+  if (sqlite3_step(scan) != SQLITE_ROW || prepares != sqlite3_stmt_status(scan, SQLITE_STMTSTATUS_REPREPARE, 0) ||
+      !keysAscend(stmt.inOrderCheck, keyColumn)) {
+    sqlite3_reset(scan);
+    return false;
+  }
+  stmt.inOrder = true;
+  stmt.stepping = stmt.peeked = true;
+  stmt.session().addCursor(&stmt);
+  stmt.cursorOpen = true;
+  return true;
+}
+
 // Runs SQLite statement index for parameter row `row`; the main statement of a query stays open.
 bool runOne(Statement& stmt, size_t index, size_t row, bool savepoint) {
   if (!compile(stmt, index))
@@ -184,8 +397,15 @@ bool runOne(Statement& stmt, size_t index, size_t row, bool savepoint) {
       target = stmt.readerStmt;
       db = sqlite3_db_handle(target);
     }
+    if (openInScanOrder(stmt, db))
+      return true;
   }
   sqlite3_reset(target);
+  // A scan in table order on this connection reads its remaining rows before a write could reach them.
+  if (!sqlite3_stmt_readonly(target) && !stmt.session().drainBeforeWrite()) {
+    stmt.fail("HY000", "an open cursor could not read its remaining rows before the write");
+    return false;
+  }
   // Every marker is bound anew for each row.
   if (main && !bindParameterRow(stmt, target, row))
     return false;

@@ -285,6 +285,13 @@ void Session::endReaderUnit() {
     sqlite3_exec(reader_, "COMMIT", nullptr, nullptr, nullptr);
 }
 
+bool Session::drainBeforeWrite() {
+  for (PendingCursor* cursor : std::set<PendingCursor*>(cursors_))
+    if (cursor->seesLaterWrites() && !cursor->drain())
+      return false;
+  return true;
+}
+
 bool Session::releaseReadSnapshot(PendingCursor* except, bool manualCommit, bool& restarted) {
   bool changed = false;
   restarted = false;

@@ -23,6 +23,9 @@ public:
   //! True while the cursor reads through the session's own SQLite connection and so keeps that
   //! connection's read snapshot (false for one that reads through the session's reader).
   virtual bool holdsSessionSnapshot() const { return true; }
+  //! True while the rows still to come would show the session's own later writes, which the cursor must
+  //! not: it is drained before the session writes.
+  virtual bool seesLaterWrites() const { return false; }
 };
 
 //! Outcome of a session operation that can fail with an SQLSTATE.
@@ -70,6 +73,8 @@ public:
   //! After SQLITE_BUSY or SQLITE_LOCKED on a statement: drains every other open cursor and, when the unit
   //! of work has not written yet, restarts it (restarted = true); true when a retry may now succeed.
   bool releaseReadSnapshot(PendingCursor* except, bool manualCommit, bool& restarted);
+  //! Before a statement that may write: drains the cursors that would see the write; false when one fails.
+  bool drainBeforeWrite();
   //! On: the commits that follow are visible to other connections at once but are not synced to the disk
   //! each (the rows of progress and error tables); off: the sync level the session had comes back.
   void deferSync(bool on);

@@ -114,6 +114,20 @@ TEST(ItemHashTest, NumbersInOrderOfFirstInsertion) {
   EXPECT_EQ(40 + 8 * 16384 + 5 + 5 + 9, hash.memorySize());
 }
 
+TEST(ItemHashTest, KeysOfOneHashKeepTheirOwnNumbers) {
+  // "1\xC3" and "\xFD\xC7" both hash to 49 - 61 x 13; the texts decide, a shorter text that begins
+  // another one included.
+  ASSERT_EQ(VEKAItemHash::hashKey("-1@1\xC3"), VEKAItemHash::hashKey("-1@\xFD\xC7"));
+  VEKAItemHash hash(16, 0.6);
+  EXPECT_EQ(1, hash.getItemNumber("-1@1\xC3"));
+  EXPECT_EQ(2, hash.getItemNumber("-1@\xFD\xC7"));
+  EXPECT_EQ(3, hash.getItemNumber("-1@1"));
+  EXPECT_EQ(4, hash.getItemNumber("-1@1\xC3x"));
+  EXPECT_EQ(2, hash.findItemNumber("-1@\xFD\xC7"));
+  EXPECT_EQ(1, hash.findItemNumber("-1@1\xC3"));
+  EXPECT_EQ(-1, hash.findItemNumber("-1@\xFD"));
+}
+
 TEST(ItemHashTest, GrowsBeforeTheInsertionThatFindsTheLoadAboveTheLimit) {
   VEKAItemHash hash(16384, 0.6);
   auto key = [](long i) { return "-1@item" + std::to_string(i); };

@@ -240,6 +240,74 @@ TEST_F(FetchTest, DescribePreparedQueryWithoutExecuting) {
   SQLFreeStmt(stmt, SQL_DROP);
 }
 
+// A query ordered by one column of a table that already lies in that order skips the sort: the rows
+// and their order must be the sort's all the same, rows of equal keys in the order they were written,
+// whether or not the keys come in order, and again when the table changes between two executions.
+TEST_F(FetchTest, OrderedReadsGiveTheSortedRowsWithEqualKeysInTheOrderWritten) {
+  auto rows = [&](SQLHSTMT stmt) {
+    std::string back;
+    char k[16], v[16];
+    SQLINTEGER kInd = 0, vInd = 0;
+    SQLBindCol(stmt, 1, SQL_C_CHAR, k, sizeof k, &kInd);
+    SQLBindCol(stmt, 2, SQL_C_CHAR, v, sizeof v, &vInd);
+    while (SQLFetch(stmt) == SQL_SUCCESS)
+      back += std::string(kInd == SQL_NULL_DATA ? "-" : k) + ":" + v + " ";
+    return back;
+  };
+  const struct {
+    const char* column;
+    const char* values;
+    const char* sorted;
+  } cases[] = {
+      {"INTEGER", "(1, 'a'), (1, 'b'), (2, 'c'), (2, 'd'), (3, 'e')", "1:a 1:b 2:c 2:d 3:e "},
+      {"INTEGER", "(2, 'a'), (1, 'b'), (2, 'c'), (1, 'd')", "1:b 1:d 2:a 2:c "},
+      {"INTEGER", "(1, 'a'), (NULL, 'b'), (2, 'c'), (NULL, 'd')", "-:b -:d 1:a 2:c "},
+      {"DOUBLE", "(1, 'a'), (2.5, 'b'), (2.5, 'c'), (3, 'd')", "1:a 2.5:b 2.5:c 3:d "},
+      {"VARCHAR(4)", "('a', '1'), ('b', '2'), ('b', '3'), ('B', '4')", "B:4 a:1 b:2 b:3 "},
+  };
+  int n = 0;
+  for (const auto& c : cases) {
+    const std::string table = "T" + std::to_string(n++);
+    run(("CREATE TABLE " + table + " (K " + c.column + ", V VARCHAR(4))").c_str());
+    run(("INSERT INTO " + table + " VALUES " + c.values).c_str());
+    SQLHSTMT stmt = query(("SELECT K, V FROM " + table + " ORDER BY K").c_str());
+    EXPECT_EQ(rows(stmt), c.sorted) << c.values;
+    SQLFreeStmt(stmt, SQL_DROP);
+  }
+  run("CREATE TABLE T (K INTEGER, V VARCHAR(4))");
+  run("INSERT INTO T VALUES (1, 'a'), (2, 'b'), (2, 'c')");
+  SQLHSTMT stmt = prepared("SELECT K, V FROM T ORDER BY K");
+  ASSERT_EQ(SQLExecute(stmt), SQL_SUCCESS);
+  EXPECT_EQ(rows(stmt), "1:a 2:b 2:c ");
+  run("INSERT INTO T VALUES (0, 'd'), (2, 'e')");
+  ASSERT_EQ(SQLExecute(stmt), SQL_SUCCESS);
+  EXPECT_EQ(rows(stmt), "0:d 1:a 2:b 2:c 2:e ");
+  run("DELETE FROM T WHERE K = 0");
+  run("CREATE INDEX TK ON T (K)");
+  ASSERT_EQ(SQLExecute(stmt), SQL_SUCCESS);
+  EXPECT_EQ(rows(stmt), "1:a 2:b 2:c 2:e ");
+  SQLFreeStmt(stmt, SQL_DROP);
+
+  // A unit of work that has written reads on its own connection: a row it writes to the table while the
+  // cursor is open stays out of the cursor's rows, as it stays out of rows sorted at the open.
+  run("DROP INDEX TK");
+  ASSERT_EQ(SQLSetConnectOption(dbc, SQL_AUTOCOMMIT, SQL_AUTOCOMMIT_OFF), SQL_SUCCESS);
+  run("INSERT INTO T VALUES (3, 'f')");
+  stmt = query("SELECT K, V FROM T ORDER BY K");
+  char k[16], v[16];
+  SQLINTEGER kInd = 0, vInd = 0;
+  SQLBindCol(stmt, 1, SQL_C_CHAR, k, sizeof k, &kInd);
+  SQLBindCol(stmt, 2, SQL_C_CHAR, v, sizeof v, &vInd);
+  ASSERT_EQ(SQLFetch(stmt), SQL_SUCCESS);
+  std::string seen = std::string(k) + ":" + v + " ";
+  run("INSERT INTO T VALUES (4, 'g')");
+  while (SQLFetch(stmt) == SQL_SUCCESS)
+    seen += std::string(k) + ":" + v + " ";
+  EXPECT_EQ(seen, "1:a 2:b 2:c 2:e 3:f ");
+  SQLFreeStmt(stmt, SQL_DROP);
+  ASSERT_EQ(SQLTransact(env, dbc, SQL_ROLLBACK), SQL_SUCCESS);
+}
+
 TEST_F(FetchTest, CursorSurvivesCommitAndDdlOnOtherStatements) {
   ASSERT_EQ(SQLSetConnectOption(dbc, SQL_AUTOCOMMIT, SQL_AUTOCOMMIT_OFF), SQL_SUCCESS);
   SQLHSTMT stmt = query("SELECT N FROM D ORDER BY N");

@@ -589,15 +589,13 @@ void VEKAHashTree::disownNode(VEKAHashTreeNode* node) {
         disownNode(node->children[i]);
 }
 
-VEKAItemsetList* VEKAHashTree::toList() const {
-  auto list = std::make_unique<VEKAItemsetList>(root->count);
-  list->ownsItemsets = 0; // the tree still owns them should the list be dropped half-way
-  appendTo(*list, root);
-  list->ownsItemsets = 1;
-  return list.release();
-}
+namespace {
 
-void VEKAHashTree::appendTo(VEKAItemsetList& list, const VEKAHashTreeNode* node) const {
+// Appends the itemsets stored at and below node to list in the order of forEachStored, calling
+// visit on each node on the way (handing a list over disowns the nodes in the same walk).
+template <class Node, class Visit>
+void appendStored(VEKAItemsetList& list, Node* node, const Visit& visit) {
+  visit(node);
   for (long i = 0; i < node->endHere.count; ++i)
     list.append(node->endHere.at(i));
   if (node->leaf) {
@@ -607,7 +605,17 @@ void VEKAHashTree::appendTo(VEKAItemsetList& list, const VEKAHashTreeNode* node)
   }
   for (long i = 0; i < node->width; ++i)
     if (node->children[i] != nullptr)
-      appendTo(list, node->children[i]);
+      appendStored(list, static_cast<Node*>(node->children[i]), visit);
+}
+
+} // namespace
+
+VEKAItemsetList* VEKAHashTree::toList() const {
+  auto list = std::make_unique<VEKAItemsetList>(root->count);
+  list->ownsItemsets = 0; // the tree still owns them should the list be dropped half-way
+  appendStored(*list, root, [](const VEKAHashTreeNode*) {});
+  list->ownsItemsets = 1;
+  return list.release();
 }
 
 VEKAItemsetList* VEKAHashTree::handOverList() {
@@ -615,24 +623,12 @@ VEKAItemsetList* VEKAHashTree::handOverList() {
   // some nodes would already have let go of their itemsets.
   auto list = std::make_unique<VEKAItemsetList>(root->count + root->endHere.count);
   list->ownsItemsets = 0;
-  appendAndDisown(*list, root);
+  appendStored(*list, root, [](VEKAHashTreeNode* node) {
+    node->owns = 0;
+    node->endHere.owns = 0;
+  });
   list->ownsItemsets = 1;
   return list.release();
-}
-
-void VEKAHashTree::appendAndDisown(VEKAItemsetList& list, VEKAHashTreeNode* node) {
-  node->owns = 0;
-  node->endHere.owns = 0;
-  for (long i = 0; i < node->endHere.count; ++i)
-    list.append(node->endHere.at(i));
-  if (node->leaf) {
-    for (long i = 0; node->entries != nullptr && i < node->count; ++i)
-      list.append(node->entries[i]);
-    return;
-  }
-  for (long i = 0; i < node->width; ++i)
-    if (node->children[i] != nullptr)
-      appendAndDisown(list, node->children[i]);
 }
 
 VEKAHashTreeIterator::VEKAHashTreeIterator(const VEKAHashTree& tree) : snapshot(tree.toList()) {

@@ -170,8 +170,6 @@ private:
   void clearMarks(VEKAHashTreeNode* node);
   void walk(VEKAHashTreeNode* node, long position);
   void countOne(VEKAItemset* candidate);
-  void appendTo(VEKAItemsetList& list, const VEKAHashTreeNode* node) const;
-  void appendAndDisown(VEKAItemsetList& list, VEKAHashTreeNode* node);
   void disownNode(VEKAHashTreeNode* node);
   template <class F>
   void drainBelow(VEKAHashTreeNode* node, const F& f);

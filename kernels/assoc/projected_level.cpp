@@ -442,7 +442,7 @@ bool VEKAProjectedLevel::roomForTids(size_t more) {
   if (bytes <= static_cast<double>(tidBytes))
     return true;
   tidsMade = false;
-  madeTids.release();
+  madeTids = VEKALargeVector<uint32_t>();
   return false;
 }
 

@@ -208,7 +208,7 @@ private:
   bool tidsMade = false;
   long tidBytes = 0;
   long tidTransactions = 0;
-  VEKATidBuffer madeTids;
+  VEKALargeVector<uint32_t> madeTids;
   // A node's frequent cells by row (their child and next ordinal's place), and per child the
   // transaction it was last seen in.
   std::vector<uint32_t> rowFirst;

@@ -4,7 +4,6 @@
 
 #include <sys/mman.h>
 
-#include <algorithm>
 #include <cstdlib>
 #include <new>
 
@@ -43,30 +42,3 @@ void* vekALargeBlock(size_t bytes) {
 }
 
 void vekAFreeLargeBlock(void* block) noexcept { std::free(block); }
-
-void VEKATidBuffer::grow(size_t n) {
-  if (n > (SIZE_MAX / 2) / sizeof(uint32_t))
-    throw std::bad_alloc();
-  // Twice the ordinals held, as a vector grows: the capacity (which the lists' bytes count) steps
-  // as a vector's would.
-  const size_t wanted = std::max(n, 2 * count);
-  uint32_t* got = static_cast<uint32_t*>(vekALargeBlock(wanted * sizeof(uint32_t)));
-  if (block != nullptr) {
-    std::copy(block, block + count, got);
-    vekAFreeLargeBlock(block);
-  }
-  block = got;
-  room = wanted;
-}
-
-void VEKATidBuffer::release() noexcept {
-  if (block != nullptr)
-    vekAFreeLargeBlock(block);
-  block = nullptr;
-  count = 0;
-  room = 0;
-}
-
-bool VEKATidBuffer::operator==(const VEKATidBuffer& other) const {
-  return count == other.count && std::equal(begin(), end(), other.begin());
-}

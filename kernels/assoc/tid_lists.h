@@ -32,70 +32,6 @@ template <class T> struct VEKALargeBlockAllocator {
 
 template <class T> using VEKALargeVector = std::vector<T, VEKALargeBlockAllocator<T>>;
 
-//! The ordinals of a level's lists: their total is known only as the lists are written, node by
-//! node. Ordinals a resize adds are left unset (each is written before it is read), and growing
-//! copies only the ordinals held, not the room beyond them. clear() keeps the block.
-class VEKATidBuffer {
-public:
-  VEKATidBuffer() = default;
-  VEKATidBuffer(VEKATidBuffer&& other) noexcept { take(other); }
-  VEKATidBuffer& operator=(VEKATidBuffer&& other) noexcept {
-    if (this != &other) {
-      release();
-      take(other);
-    }
-    return *this;
-  }
-  VEKATidBuffer(const VEKATidBuffer&) = delete;
-  VEKATidBuffer& operator=(const VEKATidBuffer&) = delete;
-  ~VEKATidBuffer() { release(); }
-
-  size_t size() const { return count; }
-  bool empty() const { return count == 0; }
-  //! Ordinals that fit before the block must grow.
-  size_t capacity() const { return room; }
-  uint32_t* data() { return block; }
-  const uint32_t* data() const { return block; }
-  uint32_t* begin() { return block; }
-  uint32_t* end() { return block + count; }
-  const uint32_t* begin() const { return block; }
-  const uint32_t* end() const { return block + count; }
-  uint32_t& operator[](size_t i) { return block[i]; }
-  uint32_t operator[](size_t i) const { return block[i]; }
-
-  //! Room for n ordinals in all, those held kept.
-  void reserve(size_t n) {
-    if (n > room)
-      grow(n);
-  }
-  //! n ordinals; those added are unset.
-  void resize(size_t n) {
-    reserve(n);
-    count = n;
-  }
-  //! No ordinals; the block stays.
-  void clear() { count = 0; }
-  //! Frees the block.
-  void release() noexcept;
-
-  bool operator==(const VEKATidBuffer& other) const;
-
-private:
-  void grow(size_t n);
-  void take(VEKATidBuffer& other) noexcept {
-    block = other.block;
-    count = other.count;
-    room = other.room;
-    other.block = nullptr;
-    other.count = 0;
-    other.room = 0;
-  }
-
-  uint32_t* block = nullptr;
-  size_t count = 0;
-  size_t room = 0;
-};
-
 struct VEKATidLists {
   //! Items per itemset.
   long length = 0;
@@ -106,7 +42,7 @@ struct VEKATidLists {
   //! Per itemset where its ordinals begin in tids (one more entry: the end).
   VEKALargeVector<uint64_t> begins;
   //! The ordinals (in the scan's order) of the transactions that hold each itemset, ascending.
-  VEKATidBuffer tids;
+  VEKALargeVector<uint32_t> tids;
 
   long size() const { return begins.empty() ? 0 : static_cast<long>(begins.size()) - 1; }
   long bytes() const {

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <iterator>
+#include <new>
 
 #include "common/hash_table.h"
 #include "kernels/assoc/hash_tree.h"
@@ -443,7 +444,16 @@ bool VEKAProjectedLevel::roomForTids(size_t more) {
     return true;
   tidsMade = false;
   madeTids = VEKALargeVector<uint32_t>();
+  tidRoom = 0;
   return false;
+}
+
+// The lists count the room a block doubled as they grow would have (as a vector grows), whatever
+// block they are written into: the figures that steer the levels do not depend on it.
+void VEKAProjectedLevel::resizeTids(size_t n) {
+  if (n > tidRoom)
+    tidRoom = std::max(n, 2 * madeTids.size());
+  madeTids.resize(n);
 }
 
 void VEKAProjectedLevel::count(long minSupport) {
@@ -669,19 +679,38 @@ void VEKAProjectedLevel::countPairsAs(std::vector<Counter>& counts, uint32_t low
   }
   examinedCount += basesSeen;
   const size_t firstFrequent = frequent.size();
+  long sum = 0;
   for (uint32_t i = low; i < high; ++i) {
     if (begins[i + 1] == begins[i])
       continue;
-    join(i, kept);
     const uint32_t row = base[i - low];
+    if (!rows.empty()) {
+      // The candidates straight from the rows, in the join's order: no list of them is written.
+      uint32_t j = begins[i];
+      forCommonOfRows(i, [&](size_t w, uint64_t bits) {
+        const int32_t first = static_cast<int32_t>(w * 64);
+        do {
+          const int32_t last = first + __builtin_ctzll(bits);
+          const uint32_t c = square[static_cast<uint32_t>(row + static_cast<uint32_t>(child[last]))];
+          sum += c;
+          if (static_cast<long>(c) >= minimum)
+            frequent.push_back({i, j, last, c});
+          ++j;
+          bits &= bits - 1;
+        } while (bits != 0);
+      });
+      continue;
+    }
+    join(i, kept);
     for (size_t j = 0; j < kept.size(); ++j) {
-      const uint32_t c = square[static_cast<uint32_t>(row + static_cast<uint32_t>(childOf[static_cast<size_t>(kept[j])]))];
-      supportSum += c;
-      examinedCount += c;
+      const uint32_t c = square[static_cast<uint32_t>(row + static_cast<uint32_t>(child[kept[j]]))];
+      sum += c;
       if (static_cast<long>(c) >= minimum)
         frequent.push_back({i, begins[i] + static_cast<uint32_t>(j), kept[j], c});
     }
   }
+  supportSum += sum;
+  examinedCount += sum;
   if (tidsMade && frequent.size() > firstFrequent)
     pairTids(square, low, m, firstFrequent, at, n);
   for (uint32_t i = low; i < high; ++i)
@@ -726,7 +755,7 @@ void VEKAProjectedLevel::pairTids(Counter* square, uint32_t low, size_t m, size_
     square[static_cast<uint32_t>(base[x] + cellChild[cell])] =
         static_cast<Counter>(kFrequentCell | static_cast<Counter>(cell - rowFirst[x]));
   }
-  madeTids.resize(fill);
+  resizeTids(fill);
   present.assign(m, 0);
   // Per child whether its row has a frequent cell; one transaction's children, and the places
   // among them of those with such a row (made without a branch: most rows have none).
@@ -811,7 +840,7 @@ void VEKAProjectedLevel::countBase(uint32_t base, const uint32_t* at, size_t n) 
       cellFill[candidateSlot[static_cast<size_t>(frequent[f].last)]] = fill;
       fill += frequent[f].count;
     }
-    madeTids.resize(fill);
+    resizeTids(fill);
     for (size_t e = 0; e < n; ++e) {
       const int32_t* end = data + at[e] + 1;
       while (*end >= 0)
@@ -841,6 +870,32 @@ void VEKAProjectedLevel::countVertical(long minSupport, const VEKATidLists& give
   tidTransactions = given.transactions;
   const size_t n = lastItems.size();
   marks.assign(static_cast<size_t>((given.transactions + 63) / 64), 0);
+  if (tidsMade) {
+    // The lists are written into one block sized ahead, never moved: a candidate's list is no
+    // longer than its base's, a base's lists together no longer than those of its siblings after
+    // it, and one candidate writes at most its sibling's list before its count is known.
+    double most = 0.0;
+    uint64_t longestList = 0;
+    for (size_t i = 0; i < n; ++i) {
+      const uint64_t length = given.begins[i + 1] - given.begins[i];
+      longestList = std::max(longestList, length);
+      if (begins[i + 1] == begins[i])
+        continue;
+      const double candidates = static_cast<double>(begins[i + 1] - begins[i]);
+      most += std::min(candidates * static_cast<double>(length),
+                       static_cast<double>(given.begins[runEnd[i]] - given.begins[i + 1]));
+    }
+    most += static_cast<double>(longestList);
+    // No more than the lists may take: past that none are made.
+    most = std::min(most, static_cast<double>(tidBytes) / 4.0);
+    // Where the system gives no such block, the lists grow as they are written.
+    if (most > static_cast<double>(madeTids.capacity())) {
+      try {
+        madeTids.reserve(static_cast<size_t>(most));
+      } catch (const std::bad_alloc&) {
+      }
+    }
+  }
   for (size_t i = 0; i < n; ++i) {
     if (begins[i + 1] == begins[i])
       continue;
@@ -862,13 +917,13 @@ void VEKAProjectedLevel::countVertical(long minSupport, const VEKATidLists& give
       if (tidsMade && roomForTids(static_cast<size_t>(qEnd - q))) {
         // The common ordinals are written on as they come and taken back when not frequent.
         const size_t start = madeTids.size();
-        madeTids.resize(start + static_cast<size_t>(qEnd - q));
+        resizeTids(start + static_cast<size_t>(qEnd - q));
         uint32_t* out = madeTids.data() + start;
         for (const uint32_t* t = q; t < qEnd; ++t) {
           out[c] = *t;
           c += static_cast<uint32_t>((marks[*t >> 6] >> (*t & 63)) & 1);
         }
-        madeTids.resize(static_cast<long>(c) >= minimum ? start + c : start);
+        resizeTids(static_cast<long>(c) >= minimum ? start + c : start);
       } else {
         for (const uint32_t* t = q; t < qEnd; ++t)
           c += static_cast<uint32_t>((marks[*t >> 6] >> (*t & 63)) & 1);
@@ -903,6 +958,9 @@ VEKATidLists VEKAProjectedLevel::takeTidLists() {
   }
   out.begins.push_back(at);
   out.tids = std::move(madeTids);
+  out.countedRoom = tidRoom;
+  madeTids = VEKALargeVector<uint32_t>();
+  tidRoom = 0;
   return out;
 }
 
@@ -911,6 +969,9 @@ std::vector<long> VEKAProjectedLevel::frequentInTreeOrder(long leafSize, long fa
   const size_t width = static_cast<size_t>(k);
   std::vector<const int32_t*> bases;
   std::vector<uint32_t> groupBegins;
+  // The plan counted the bases with candidates: the groups.
+  bases.reserve(static_cast<size_t>(groupCount));
+  groupBegins.reserve(static_cast<size_t>(groupCount) + 1);
   std::vector<uint32_t> groupOf(n, 0);
   for (size_t i = 0; i < n; ++i)
     if (begins[i + 1] > begins[i]) {

@@ -120,6 +120,8 @@ private:
   void startCount(long minSupport);
   // Room in the made tid lists for more ordinals: false (and none made any more) past their bytes.
   bool roomForTids(size_t more);
+  // The made lists' ordinals resized to n.
+  void resizeTids(size_t n);
 
   long k = 0;
   const long itemTableSize;
@@ -209,6 +211,8 @@ private:
   long tidBytes = 0;
   long tidTransactions = 0;
   VEKALargeVector<uint32_t> madeTids;
+  // The room the lists count for the ordinals (see resizeTids).
+  size_t tidRoom = 0;
   // A node's frequent cells by row (their child and next ordinal's place), and per child the
   // transaction it was last seen in.
   std::vector<uint32_t> rowFirst;

@@ -43,10 +43,13 @@ struct VEKATidLists {
   VEKALargeVector<uint64_t> begins;
   //! The ordinals (in the scan's order) of the transactions that hold each itemset, ascending.
   VEKALargeVector<uint32_t> tids;
+  //! The room counted for the ordinals: what a block doubled as the lists were written would
+  //! hold, whichever block they were written into.
+  size_t countedRoom = 0;
 
   long size() const { return begins.empty() ? 0 : static_cast<long>(begins.size()) - 1; }
   long bytes() const {
     return static_cast<long>(sizeof(*this) + items.capacity() * sizeof(int32_t) +
-                             begins.capacity() * sizeof(uint64_t) + tids.capacity() * sizeof(uint32_t));
+                             begins.capacity() * sizeof(uint64_t) + countedRoom * sizeof(uint32_t));
   }
 };

@@ -946,17 +946,20 @@ VEKATidLists VEKAProjectedLevel::takeTidLists() {
   const size_t width = static_cast<size_t>(k);
   out.length = k + 1;
   out.transactions = tidTransactions;
-  out.items.reserve(frequent.size() * (width + 1));
-  out.begins.reserve(frequent.size() + 1);
+  // Written in place: the blocks are sized once, as they were reserved.
+  out.items.resize(frequent.size() * (width + 1));
+  out.begins.resize(frequent.size() + 1);
+  int32_t* items = out.items.data();
+  uint64_t* begin = out.begins.data();
   uint64_t at = 0;
   for (const Frequent& f : frequent) {
     const int32_t* base = &flat[static_cast<size_t>(f.base) * width];
-    out.items.insert(out.items.end(), base, base + width);
-    out.items.push_back(f.last);
-    out.begins.push_back(at);
+    items = std::copy(base, base + width, items);
+    *items++ = f.last;
+    *begin++ = at;
     at += f.count;
   }
-  out.begins.push_back(at);
+  *begin = at;
   out.tids = std::move(madeTids);
   out.countedRoom = tidRoom;
   madeTids = VEKALargeVector<uint32_t>();

@@ -316,6 +316,11 @@ TEST_P(ProjectedLevelShapeTest, VerticalLevelsGiveTheHorizontalCounts) {
     EXPECT_EQ(vertical.lists.items, horizontal.lists.items) << c.name << " length " << length;
     EXPECT_EQ(vertical.lists.begins, horizontal.lists.begins) << c.name << " length " << length;
     EXPECT_EQ(vertical.lists.tids, horizontal.lists.tids) << c.name << " length " << length;
+    // The room the lists count: the block a count from the transactions grows is the one counted;
+    // a vertical count writes into a block sized ahead but counts the room a grown one would
+    // have, which holds every ordinal written, the taken-back ones too.
+    EXPECT_EQ(horizontal.lists.countedRoom, horizontal.lists.tids.capacity()) << c.name << " length " << length;
+    EXPECT_GE(vertical.lists.countedRoom, vertical.lists.tids.size()) << c.name << " length " << length;
     if (!horizontal.lists.tids.empty()) {
       // Half the bytes the lists take: none made either way, the same counts.
       const long half = horizontal.lists.bytes() / 2;

@@ -14,6 +14,7 @@
 #include <charconv>
 #include <cstdlib>
 #include <cstring>
+#include <new>
 #include <string_view>
 
 using namespace orx;
@@ -375,7 +376,58 @@ SQLRETURN checkTarget(Statement& stmt, SQLSMALLINT& cType, SQLINTEGER bufferLeng
   return SQL_SUCCESS;
 }
 
+// Delivers the rows of a cursor reading in table order into row set rows fill.fetched on, inside one
+// step of its scan (ORX_TAKE_ROW hands each row over as the scan meets it, without a step or a column
+// call of its own). Ends like nextRow: standing on the set's last row when the set is full, the cursor
+// finished at the end of the rows; -1 after an error (diagnostic added), else 0.
+int fillInScan(Statement& stmt, RowSetFill& fill) {
+  sqlite3_stmt* main = stmt.cursorStatement();
+  stmt.hasCurrent = false;
+  stmt.filling = &fill;
+  const int rc = sqlite3_step(main);
+  stmt.filling = nullptr;
+  if (rc == SQLITE_ROW) {
+    readRow(main, stmt.current, true);
+    stmt.hasCurrent = true;
+    return 0;
+  }
+  stmt.current.clear(); // its borrowed values went with the step
+  if (rc != SQLITE_DONE)
+    stmt.failSqlite(sqlite3_db_handle(main), rc);
+  sqlite3_reset(main);
+  stmt.stepping = false;
+  stmt.session().removeCursor(&stmt);
+  return rc == SQLITE_DONE ? 0 : -1;
+}
+
 } // namespace
+
+namespace orx {
+
+void takeRow(sqlite3_context* context, int argc, sqlite3_value** argv) {
+  Statement* stmt = argc > 0 ? static_cast<Statement*>(boundPointer(context, argv[0], kRowSetPointer)) : nullptr;
+  RowSetFill* fill = stmt ? stmt->filling : nullptr;
+  if (!fill) {
+    sqlite3_result_int(context, 1);
+    return;
+  }
+  try {
+    Row& row = stmt->current;
+    row.resize(static_cast<size_t>(argc - 1));
+    for (int i = 1; i < argc; ++i)
+      readValue(argv[i], row[i - 1], true);
+    const Outcome outcome = deliverRow(*stmt, fill->fetched);
+    fill->warned = fill->warned || outcome != Outcome::Ok;
+    if (fill->rowStatus)
+      fill->rowStatus[fill->fetched] = isFailure(outcome) ? SQL_ROW_ERROR : SQL_ROW_SUCCESS;
+    ++fill->fetched;
+    sqlite3_result_int(context, fill->fetched >= stmt->rowsetSize ? 1 : 0);
+  } catch (const std::bad_alloc&) {
+    sqlite3_result_error_nomem(context);
+  }
+}
+
+} // namespace orx
 
 extern "C" SQLRETURN SQLNumResultCols(SQLHSTMT hstmt, SQLSMALLINT* count) {
   SQLRETURN rc;
@@ -535,6 +587,14 @@ extern "C" SQLRETURN SQLExtendedFetch(SQLHSTMT hstmt, SQLUSMALLINT fetchType, SQ
   sqlite3_stmt* stepped = stmt->stepping ? stmt->cursorStatement() : nullptr;
   RowSetLock lock(stepped ? sqlite3_db_handle(stepped) : nullptr);
   for (; fetched < stmt->rowsetSize; ++fetched) {
+    // Past a row the cursor already stands on, a scan in table order fills the rest of the set itself.
+    if (stmt->inOrder && stmt->stepping && !stmt->peeked && stmt->buffered.empty()) {
+      RowSetFill fill{rowStatus, fetched, warned};
+      failed = fillInScan(*stmt, fill) < 0;
+      fetched = fill.fetched;
+      warned = fill.warned;
+      break;
+    }
     int got = nextRow(*stmt);
     if (got < 0)
       failed = true;

@@ -167,6 +167,16 @@ struct ParamBinding : FileArguments {
   PieceBuffer pieces;
 };
 
+//! A row set that the scan of a cursor reading in table order fills itself (see SQLExtendedFetch).
+struct RowSetFill {
+  SQLUSMALLINT* rowStatus = nullptr; //!< the caller's row status array, or null
+  SQLUINTEGER fetched = 0;           //!< rows of the set delivered so far
+  bool warned = false;               //!< a row was delivered with a warning or an error
+};
+
+//! The type of the statement pointer bound to ORX_TAKE_ROW's first argument.
+constexpr const char* kRowSetPointer = "orx_row_set";
+
 struct Statement : Handle, PendingCursor {
   explicit Statement(Connection* c) : Handle(HandleKind::Statement), dbc(c) {}
   ~Statement() override;
@@ -211,6 +221,7 @@ struct Statement : Handle, PendingCursor {
   sqlite3_stmt* inOrderStmt = nullptr;    //!< the main query without its ORDER BY (null until used)
   sqlite3_stmt* inOrderCheck = nullptr;   //!< a second copy of it that reads the keys ahead
   bool inOrder = false;                   //!< the open cursor reads through inOrderStmt
+  RowSetFill* filling = nullptr;          //!< the row set inOrderStmt's scan is filling (null outside a fetch)
   Row current;                            //!< the row of the last fetch
   bool hasCurrent = false;                //!< current holds a fetched row
   std::vector<size_t> getDataOffset;      //!< bytes of each column already returned by SQLGetData
@@ -293,6 +304,15 @@ Row readRow(sqlite3_stmt* stmt);
 //! is finalized: a fetch copies them into the bound buffers at once, and whoever moves the statement on
 //! while the row is still wanted (draining, closing) owns or drops it first.
 void readRow(sqlite3_stmt* stmt, Row& row, bool borrow = false);
+//! Reads one value as readRow does.
+void readValue(sqlite3_value* column, Value& value, bool borrow);
+//! ORX_TAKE_ROW(statement, c1, ...): while the statement fills a row set, delivers the row c1, ... into
+//! it and is 1 once the set is full (0 before); 1 for every row outside a fill and for other callers.
+void takeRow(sqlite3_context* context, int argc, sqlite3_value** argv);
+//! The pointer of type bound to the first argument of the function running in context, or null.
+void* boundPointer(sqlite3_context* context, sqlite3_value* argument, const char* type);
+//! Registers ORX_TAKE_ROW and the in-order read's key check ORX_KEY_FALLS on db.
+int registerScanFunctions(sqlite3* db);
 } // namespace orx
 
 namespace orx {

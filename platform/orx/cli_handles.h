@@ -111,6 +111,14 @@ struct FileArguments {
   std::string terminatedFileName() const;
 };
 
+//! The digits of the integer a character column was given last: rows of a table read in key order
+//! repeat their key, whose digits are then copied instead of written anew.
+struct LastDigits {
+  int64_t integer = 0;
+  unsigned char size = 0; //!< 0 while there is none
+  char text[23];
+};
+
 //! A result column bound with SQLBindCol or SQLBindFileToCol.
 struct ColumnBinding : FileArguments {
   SQLSMALLINT cType = 0;
@@ -119,6 +127,7 @@ struct ColumnBinding : FileArguments {
   SQLINTEGER* indicator = nullptr;
   bool toFile = false;
   SQLINTEGER* stringLength = nullptr;
+  mutable LastDigits lastDigits;
 };
 
 //! The bytes of a data-at-execution value, collected from SQLPutData pieces. Growth is geometric and

@@ -328,8 +328,9 @@ TEST_F(FetchTest, RowSetsReadInKeyOrderMatchTheSortedRead) {
     SQLINTEGER tInd;
     char t[5];
   };
-  // 'E' a row-set fetch, 'F' a single fetch; every call's outcome goes into the transcript.
-  auto transcript = [&](const char* table, SQLUINTEGER setSize, const char* calls, bool& inOrder) {
+  // 'E' a row-set fetch, 'F' a single fetch; every call's outcome goes into the transcript. Column 2 is
+  // bound as a number or, like the others, as character data.
+  auto transcript = [&](const char* table, SQLUINTEGER setSize, const char* calls, bool characters, bool& inOrder) {
     SQLHSTMT stmt = query(("SELECT K, V, V FROM " + std::string(table) + " ORDER BY K").c_str());
     inOrder = orx::findStatement(stmt)->inOrder;
     std::vector<Row> rows(setSize);
@@ -337,7 +338,10 @@ TEST_F(FetchTest, RowSetsReadInKeyOrderMatchTheSortedRead) {
     SQLSetStmtOption(stmt, SQL_ROWSET_SIZE, setSize);
     SQLSetStmtOption(stmt, SQL_BIND_TYPE, sizeof(Row));
     SQLBindCol(stmt, 1, SQL_C_CHAR, rows[0].k, sizeof rows[0].k, &rows[0].kInd);
-    SQLBindCol(stmt, 2, SQL_C_DOUBLE, &rows[0].d, sizeof rows[0].d, &rows[0].dInd);
+    if (characters)
+      SQLBindCol(stmt, 2, SQL_C_CHAR, &rows[0].d, sizeof rows[0].d, &rows[0].dInd);
+    else
+      SQLBindCol(stmt, 2, SQL_C_DOUBLE, &rows[0].d, sizeof rows[0].d, &rows[0].dInd);
     SQLBindCol(stmt, 3, SQL_C_CHAR, rows[0].t, sizeof rows[0].t, &rows[0].tInd);
     std::string out;
     for (const char* call = calls; *call; ++call) {
@@ -349,7 +353,7 @@ TEST_F(FetchTest, RowSetsReadInKeyOrderMatchTheSortedRead) {
       for (SQLUINTEGER r = 0; r < (*call == 'E' ? setSize : 1u); ++r) {
         const Row& row = rows[r];
         out += " [" + std::to_string(*call == 'E' ? status[r] : 0) + " " + row.k + " " + std::to_string(row.dInd) +
-               "/" + std::to_string(row.d) + " " + std::to_string(row.tInd) + "/" + row.t + "]";
+               "/" + (characters ? std::string(reinterpret_cast<const char*>(&row.d), 7) : std::to_string(row.d)) + " " + std::to_string(row.tInd) + "/" + row.t + "]";
       }
       char whole[32] = {0};
       SQLINTEGER length = 0;
@@ -362,12 +366,15 @@ TEST_F(FetchTest, RowSetsReadInKeyOrderMatchTheSortedRead) {
   const struct {
     SQLUINTEGER setSize;
     const char* calls;
-  } cases[] = {{1, "EEEEEEEEE"}, {2, "EEEEE"}, {3, "EEEE"}, {7, "EE"}, {10, "EE"}, {2, "EFEFEE"}, {3, "FFEEE"}};
+    bool characters;
+  } cases[] = {{1, "EEEEEEEEE", false}, {2, "EEEEE", false}, {3, "EEEE", false}, {7, "EE", false},
+               {10, "EE", false},       {2, "EFEFEE", false}, {3, "FFEEE", false}, {1, "EEEEEEEEE", true},
+               {3, "EEEE", true},       {2, "EFEFEE", true},  {10, "EE", true}};
   for (const auto& c : cases) {
-    SCOPED_TRACE(std::to_string(c.setSize) + " " + c.calls);
+    SCOPED_TRACE(std::to_string(c.setSize) + " " + c.calls + (c.characters ? " characters" : ""));
     bool keyedInOrder = false, shuffledInOrder = true;
-    const std::string keyed = transcript("KEYED", c.setSize, c.calls, keyedInOrder);
-    EXPECT_EQ(keyed, transcript("SHUFFLED", c.setSize, c.calls, shuffledInOrder));
+    const std::string keyed = transcript("KEYED", c.setSize, c.calls, c.characters, keyedInOrder);
+    EXPECT_EQ(keyed, transcript("SHUFFLED", c.setSize, c.calls, c.characters, shuffledInOrder));
     EXPECT_TRUE(keyedInOrder);
     EXPECT_FALSE(shuffledInOrder);
   }

@@ -473,6 +473,8 @@ void takeRow(sqlite3_context* context, int argc, sqlite3_value** argv) {
     sqlite3_result_int(context, fill->fetched >= stmt->rowsetSize ? 1 : 0);
   } catch (const std::bad_alloc&) {
     sqlite3_result_error_nomem(context);
+  } catch (...) { // nothing may unwind through SQLite's frames
+    sqlite3_result_error(context, "a row could not be delivered", -1);
   }
 }
 

@@ -9,6 +9,9 @@
 #include <cstring>
 #include <new>
 
+#include <sys/mman.h>
+#include <unistd.h>
+
 #include "common/categorical_field.h"
 #include "common/component.h"
 #include "common/message.h"
@@ -314,14 +317,49 @@ long VEKATransactionScanner::readTransaction(VEKATransaction& transaction, short
 
 // ---- held transactions ---------------------------------------------------------------------------
 
-template <class T> VEKAGrowingTable<T>::~VEKAGrowingTable() { std::free(values); }
+namespace {
+
+// A table from this size on lives in a mapping of its own, which grows by moving its pages: a heap
+// block would be copied into a fresh one at every doubling, and first touches of fresh pages are what
+// growing costs most.
+constexpr size_t kMappedTableBytes = size_t{256} << 10;
+
+size_t pageRounded(size_t bytes) {
+  static const size_t page = static_cast<size_t>(sysconf(_SC_PAGESIZE));
+  return (bytes + page - 1) / page * page;
+}
+
+} // namespace
+
+template <class T> VEKAGrowingTable<T>::~VEKAGrowingTable() {
+  if (mappedBytes > 0)
+    munmap(values, mappedBytes);
+  else
+    std::free(values);
+}
 
 template <class T> bool VEKAGrowingTable<T>::reserveMore(size_t n) {
   if (capacity - count >= n)
     return true;
   const size_t wanted = std::max(count + n, std::max<size_t>(2 * capacity, 1024));
-  if (wanted > SIZE_MAX / sizeof(T))
+  if (wanted > SIZE_MAX / 2 / sizeof(T))
     return false;
+  if (wanted * sizeof(T) >= kMappedTableBytes) {
+    const size_t bytes = pageRounded(wanted * sizeof(T));
+    void* grown = mappedBytes > 0 ? mremap(values, mappedBytes, bytes, MREMAP_MAYMOVE)
+                                  : mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (grown == MAP_FAILED)
+      return false;
+    if (mappedBytes == 0) {
+      if (count > 0)
+        std::memcpy(grown, values, count * sizeof(T));
+      std::free(values);
+    }
+    values = static_cast<T*>(grown);
+    mappedBytes = bytes;
+    capacity = bytes / sizeof(T);
+    return true;
+  }
   T* grown = static_cast<T*>(std::realloc(values, wanted * sizeof(T)));
   if (grown == nullptr)
     return false;
@@ -334,9 +372,22 @@ template <class T> void VEKAGrowingTable<T>::trim() {
   if (count == capacity)
     return;
   if (count == 0) {
-    std::free(values);
+    if (mappedBytes > 0)
+      munmap(values, mappedBytes);
+    else
+      std::free(values);
     values = nullptr;
     capacity = 0;
+    mappedBytes = 0;
+    return;
+  }
+  if (mappedBytes > 0) {
+    // The pages past the last value go back; the mapping stays where it is.
+    const size_t bytes = pageRounded(count * sizeof(T));
+    if (bytes < mappedBytes && mremap(values, mappedBytes, bytes, 0) != MAP_FAILED) {
+      mappedBytes = bytes;
+      capacity = bytes / sizeof(T);
+    }
     return;
   }
   if (T* trimmed = static_cast<T*>(std::realloc(values, count * sizeof(T)))) {

@@ -72,6 +72,7 @@ private:
   T* values = nullptr;
   size_t count = 0;
   size_t capacity = 0;
+  size_t mappedBytes = 0; // the values lie in a mapping of their own of that size (0: from the heap)
 };
 
 //! The transactions of one complete pass as the scanner made them (items sorted and free of

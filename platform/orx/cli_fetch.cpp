@@ -10,10 +10,12 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cctype>
 #include <charconv>
 #include <cstdlib>
 #include <cstring>
+#include <new>
 #include <string_view>
 
 using namespace orx;
@@ -266,37 +268,89 @@ Outcome writeFile(Statement& stmt, const ColumnBinding& b, const Value& value) {
   return Outcome::Ok;
 }
 
-// A text or an integer bound as character data that fits its buffer whole, written in line: the
-// bytes (the integer's digits as writeValue gives them), the terminator and the length. False, with
-// nothing written, for every other value, which writeValue takes.
-bool writeWholeCharacters(const Value& value, char* base, SQLINTEGER bufferLength, SQLINTEGER* indicator) {
-  if (base == nullptr || bufferLength <= 0)
+// Text bound as character data that fits its buffer whole, written in line: the bytes, the terminator
+// and the length. False, with nothing written, when it does not fit.
+bool writeWholeText(const char* data, size_t size, char* base, SQLINTEGER bufferLength, SQLINTEGER* indicator) {
+  if (base == nullptr || bufferLength <= 0 || size >= static_cast<size_t>(bufferLength))
     return false;
-  const size_t room = static_cast<size_t>(bufferLength);
+  if (size > 0)
+    std::memcpy(base, data, size);
+  base[size] = 0;
+  if (indicator)
+    *indicator = static_cast<SQLINTEGER>(size);
+  return true;
+}
+
+// An integer bound as character data whose digits (as writeValue gives them) fit its buffer whole,
+// written in line like a text.
+bool writeWholeInteger(int64_t integer, char* base, SQLINTEGER bufferLength, SQLINTEGER* indicator, LastDigits& last) {
+  if (last.size == 0 || last.integer != integer) {
+    const auto written = std::to_chars(last.text, last.text + sizeof last.text, integer);
+    last.integer = integer;
+    last.size = static_cast<unsigned char>(written.ptr - last.text);
+  }
+  return writeWholeText(last.text, last.size, base, bufferLength, indicator);
+}
+
+// A text or an integer bound as character data that fits its buffer whole, written in line. False,
+// with nothing written, for every other value, which writeValue takes.
+bool writeWholeCharacters(const Value& value, char* base, SQLINTEGER bufferLength, SQLINTEGER* indicator,
+                          LastDigits& last) {
   if (value.type == SQLITE_TEXT) {
     const std::string_view data = value.data();
-    if (data.size() >= room)
-      return false;
-    if (!data.empty())
-      std::memcpy(base, data.data(), data.size());
-    base[data.size()] = 0;
-    if (indicator)
-      *indicator = static_cast<SQLINTEGER>(data.size());
-    return true;
+    return writeWholeText(data.data(), data.size(), base, bufferLength, indicator);
   }
-  if (value.type == SQLITE_INTEGER) {
-    char digits[24];
-    const auto written = std::to_chars(digits, digits + sizeof digits, value.integer);
-    const size_t size = static_cast<size_t>(written.ptr - digits);
-    if (size >= room)
-      return false;
-    std::memcpy(base, digits, size);
-    base[size] = 0;
-    if (indicator)
-      *indicator = static_cast<SQLINTEGER>(size);
-    return true;
-  }
+  if (value.type == SQLITE_INTEGER)
+    return writeWholeInteger(value.integer, base, bufferLength, indicator, last);
   return false;
+}
+
+// Where column binding b puts row-set row `row`: its value and its indicator (null when not bound).
+void rowTargets(const Statement& stmt, const ColumnBinding& b, size_t row, char*& base, SQLINTEGER*& indicator) {
+  base = static_cast<char*>(b.value);
+  indicator = b.indicator;
+  if (stmt.bindType > 0) {
+    base = base ? base + row * stmt.bindType : nullptr;
+    indicator = indicator ? reinterpret_cast<SQLINTEGER*>(reinterpret_cast<char*>(indicator) + row * stmt.bindType) : nullptr;
+  } else {
+    size_t element = fixedSize(b.cType) ? fixedSize(b.cType) : static_cast<size_t>(b.bufferLength);
+    base = base ? base + row * element : nullptr;
+    indicator = indicator ? indicator + row : nullptr;
+  }
+}
+
+// Writes row-set row `row` straight from SQLite's values when every bound column is character data
+// that takes its text or integer whole, as deliverRow would without a diagnostic; false when some
+// column needs more, and deliverRow then writes the whole row (again).
+bool deliverWholeCharacters(const Statement& stmt, sqlite3_value** values, size_t count, size_t row) {
+  const size_t n = std::min(stmt.columns.size(), count);
+  for (size_t c = 0; c < n; ++c) {
+    const ColumnBinding& b = stmt.columns[c];
+    if (b.toFile || b.cType != SQL_C_CHAR)
+      return false;
+    if (!b.value && !b.indicator)
+      continue;
+    char* base;
+    SQLINTEGER* indicator;
+    rowTargets(stmt, b, row, base, indicator);
+    sqlite3_value* value = values[c];
+    switch (sqlite3_value_type(value)) {
+    case SQLITE_TEXT: {
+      const unsigned char* text = sqlite3_value_text(value);
+      if (text == nullptr ||
+          !writeWholeText(reinterpret_cast<const char*>(text), static_cast<size_t>(sqlite3_value_bytes(value)), base,
+                          b.bufferLength, indicator))
+        return false;
+      break;
+    }
+    case SQLITE_INTEGER:
+      if (!writeWholeInteger(sqlite3_value_int64(value), base, b.bufferLength, indicator, b.lastDigits))
+        return false;
+      break;
+    default: return false;
+    }
+  }
+  return true;
 }
 
 // Writes the current row into the bound buffers of row-set row `row`. Returns the worst outcome;
@@ -314,22 +368,15 @@ Outcome deliverRow(Statement& stmt, size_t row) {
     }
     if (!b.value && !b.indicator)
       continue;
-    char* base = static_cast<char*>(b.value);
-    SQLINTEGER* indicator = b.indicator;
-    if (stmt.bindType > 0) {
-      base = base ? base + row * stmt.bindType : nullptr;
-      indicator = indicator ? reinterpret_cast<SQLINTEGER*>(reinterpret_cast<char*>(indicator) + row * stmt.bindType) : nullptr;
-    } else {
-      size_t element = fixedSize(b.cType) ? fixedSize(b.cType) : static_cast<size_t>(b.bufferLength);
-      base = base ? base + row * element : nullptr;
-      indicator = indicator ? indicator + row : nullptr;
-    }
+    char* base;
+    SQLINTEGER* indicator;
+    rowTargets(stmt, b, row, base, indicator);
     if (value.type == SQLITE_NULL && !indicator) {
       stmt.fail("22002", "indicator variable required but not supplied (column " + std::to_string(c + 1) + ")");
       worst = Outcome::BadValue;
       continue;
     }
-    if (b.cType == SQL_C_CHAR && writeWholeCharacters(value, base, b.bufferLength, indicator))
+    if (b.cType == SQL_C_CHAR && writeWholeCharacters(value, base, b.bufferLength, indicator, b.lastDigits))
       continue;
     size_t offset = 0;
     outcome = writeValue(value, b.cType, base, b.bufferLength, indicator, offset);
@@ -375,7 +422,63 @@ SQLRETURN checkTarget(Statement& stmt, SQLSMALLINT& cType, SQLINTEGER bufferLeng
   return SQL_SUCCESS;
 }
 
+// Delivers the rows of a cursor reading in table order into row set rows fill.fetched on, inside one
+// step of its scan (ORX_TAKE_ROW hands each row over as the scan meets it, without a step or a column
+// call of its own). Ends like nextRow: standing on the set's last row when the set is full, the cursor
+// finished at the end of the rows; -1 after an error (diagnostic added), else 0.
+int fillInScan(Statement& stmt, RowSetFill& fill) {
+  sqlite3_stmt* main = stmt.cursorStatement();
+  stmt.hasCurrent = false;
+  stmt.filling = &fill;
+  const int rc = sqlite3_step(main);
+  stmt.filling = nullptr;
+  if (rc == SQLITE_ROW) {
+    readRow(main, stmt.current, true);
+    stmt.hasCurrent = true;
+    return 0;
+  }
+  stmt.current.clear(); // its borrowed values went with the step
+  if (rc != SQLITE_DONE)
+    stmt.failSqlite(sqlite3_db_handle(main), rc);
+  sqlite3_reset(main);
+  stmt.stepping = false;
+  stmt.session().removeCursor(&stmt);
+  return rc == SQLITE_DONE ? 0 : -1;
+}
+
 } // namespace
+
+namespace orx {
+
+void takeRow(sqlite3_context* context, int argc, sqlite3_value** argv) {
+  Statement* stmt = argc > 0 ? static_cast<Statement*>(boundPointer(context, argv[0], kRowSetPointer)) : nullptr;
+  RowSetFill* fill = stmt ? stmt->filling : nullptr;
+  if (!fill) {
+    sqlite3_result_int(context, 1);
+    return;
+  }
+  try {
+    Outcome outcome = Outcome::Ok;
+    if (!deliverWholeCharacters(*stmt, argv + 1, static_cast<size_t>(argc - 1), fill->fetched)) {
+      Row& row = stmt->current;
+      row.resize(static_cast<size_t>(argc - 1));
+      for (int i = 1; i < argc; ++i)
+        readValue(argv[i], row[i - 1], true);
+      outcome = deliverRow(*stmt, fill->fetched);
+    }
+    fill->warned = fill->warned || outcome != Outcome::Ok;
+    if (fill->rowStatus)
+      fill->rowStatus[fill->fetched] = isFailure(outcome) ? SQL_ROW_ERROR : SQL_ROW_SUCCESS;
+    ++fill->fetched;
+    sqlite3_result_int(context, fill->fetched >= stmt->rowsetSize ? 1 : 0);
+  } catch (const std::bad_alloc&) {
+    sqlite3_result_error_nomem(context);
+  } catch (...) { // nothing may unwind through SQLite's frames
+    sqlite3_result_error(context, "a row could not be delivered", -1);
+  }
+}
+
+} // namespace orx
 
 extern "C" SQLRETURN SQLNumResultCols(SQLHSTMT hstmt, SQLSMALLINT* count) {
   SQLRETURN rc;
@@ -535,6 +638,14 @@ extern "C" SQLRETURN SQLExtendedFetch(SQLHSTMT hstmt, SQLUSMALLINT fetchType, SQ
   sqlite3_stmt* stepped = stmt->stepping ? stmt->cursorStatement() : nullptr;
   RowSetLock lock(stepped ? sqlite3_db_handle(stepped) : nullptr);
   for (; fetched < stmt->rowsetSize; ++fetched) {
+    // Past a row the cursor already stands on, a scan in table order fills the rest of the set itself.
+    if (stmt->inOrder && stmt->stepping && !stmt->peeked && stmt->buffered.empty()) {
+      RowSetFill fill{rowStatus, fetched, warned};
+      failed = fillInScan(*stmt, fill) < 0;
+      fetched = fill.fetched;
+      warned = fill.warned;
+      break;
+    }
     int got = nextRow(*stmt);
     if (got < 0)
       failed = true;

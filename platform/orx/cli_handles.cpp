@@ -70,38 +70,39 @@ SQLRETURN Handle::failSqlite(sqlite3* db, int rc) {
   return fail(sqlstate, text, rc);
 }
 
+void readValue(sqlite3_value* column, Value& value, bool borrow) {
+  value.type = sqlite3_value_type(column);
+  value.borrowed = nullptr;
+  value.borrowedSize = 0;
+  switch (value.type) {
+  case SQLITE_INTEGER: value.integer = sqlite3_value_int64(column); break;
+  case SQLITE_FLOAT: value.real = sqlite3_value_double(column); break;
+  case SQLITE_TEXT:
+  case SQLITE_BLOB: {
+    const void* data = value.type == SQLITE_TEXT ? static_cast<const void*>(sqlite3_value_text(column))
+                                                 : sqlite3_value_blob(column);
+    int size = sqlite3_value_bytes(column);
+    if (data && size > 0 && borrow) {
+      value.borrowed = static_cast<const char*>(data);
+      value.borrowedSize = static_cast<size_t>(size);
+      value.bytes.clear();
+    } else if (data && size > 0)
+      value.bytes.assign(static_cast<const char*>(data), size);
+    else
+      value.bytes.clear();
+    return;
+  }
+  default: break;
+  }
+  value.bytes.clear();
+}
+
 void readRow(sqlite3_stmt* stmt, Row& row, bool borrow) {
   int count = sqlite3_column_count(stmt);
   row.resize(count);
-  for (int i = 0; i < count; ++i) {
-    // One locked column access per value; the value calls below need no lock of their own.
-    sqlite3_value* column = sqlite3_column_value(stmt, i);
-    Value& value = row[i];
-    value.type = sqlite3_value_type(column);
-    value.borrowed = nullptr;
-    value.borrowedSize = 0;
-    switch (value.type) {
-    case SQLITE_INTEGER: value.integer = sqlite3_value_int64(column); break;
-    case SQLITE_FLOAT: value.real = sqlite3_value_double(column); break;
-    case SQLITE_TEXT:
-    case SQLITE_BLOB: {
-      const void* data = value.type == SQLITE_TEXT ? static_cast<const void*>(sqlite3_value_text(column))
-                                                   : sqlite3_value_blob(column);
-      int size = sqlite3_value_bytes(column);
-      if (data && size > 0 && borrow) {
-        value.borrowed = static_cast<const char*>(data);
-        value.borrowedSize = static_cast<size_t>(size);
-        value.bytes.clear();
-      } else if (data && size > 0)
-        value.bytes.assign(static_cast<const char*>(data), size);
-      else
-        value.bytes.clear();
-      continue;
-    }
-    default: break;
-    }
-    value.bytes.clear();
-  }
+  // One locked column access per value; the value calls need no lock of their own.
+  for (int i = 0; i < count; ++i)
+    readValue(sqlite3_column_value(stmt, i), row[i], borrow);
 }
 
 Row readRow(sqlite3_stmt* stmt) {

@@ -111,6 +111,14 @@ struct FileArguments {
   std::string terminatedFileName() const;
 };
 
+//! The digits of the integer a character column was given last: rows of a table read in key order
+//! repeat their key, whose digits are then copied instead of written anew.
+struct LastDigits {
+  int64_t integer = 0;
+  unsigned char size = 0; //!< 0 while there is none
+  char text[23];
+};
+
 //! A result column bound with SQLBindCol or SQLBindFileToCol.
 struct ColumnBinding : FileArguments {
   SQLSMALLINT cType = 0;
@@ -119,6 +127,7 @@ struct ColumnBinding : FileArguments {
   SQLINTEGER* indicator = nullptr;
   bool toFile = false;
   SQLINTEGER* stringLength = nullptr;
+  mutable LastDigits lastDigits;
 };
 
 //! The bytes of a data-at-execution value, collected from SQLPutData pieces. Growth is geometric and
@@ -167,6 +176,16 @@ struct ParamBinding : FileArguments {
   PieceBuffer pieces;
 };
 
+//! A row set that the scan of a cursor reading in table order fills itself (see SQLExtendedFetch).
+struct RowSetFill {
+  SQLUSMALLINT* rowStatus = nullptr; //!< the caller's row status array, or null
+  SQLUINTEGER fetched = 0;           //!< rows of the set delivered so far
+  bool warned = false;               //!< a row was delivered with a warning or an error
+};
+
+//! The type of the statement pointer bound to ORX_TAKE_ROW's first argument.
+constexpr const char* kRowSetPointer = "orx_row_set";
+
 struct Statement : Handle, PendingCursor {
   explicit Statement(Connection* c) : Handle(HandleKind::Statement), dbc(c) {}
   ~Statement() override;
@@ -211,6 +230,7 @@ struct Statement : Handle, PendingCursor {
   sqlite3_stmt* inOrderStmt = nullptr;    //!< the main query without its ORDER BY (null until used)
   sqlite3_stmt* inOrderCheck = nullptr;   //!< a second copy of it that reads the keys ahead
   bool inOrder = false;                   //!< the open cursor reads through inOrderStmt
+  RowSetFill* filling = nullptr;          //!< the row set inOrderStmt's scan is filling (null outside a fetch)
   Row current;                            //!< the row of the last fetch
   bool hasCurrent = false;                //!< current holds a fetched row
   std::vector<size_t> getDataOffset;      //!< bytes of each column already returned by SQLGetData
@@ -293,6 +313,15 @@ Row readRow(sqlite3_stmt* stmt);
 //! is finalized: a fetch copies them into the bound buffers at once, and whoever moves the statement on
 //! while the row is still wanted (draining, closing) owns or drops it first.
 void readRow(sqlite3_stmt* stmt, Row& row, bool borrow = false);
+//! Reads one value as readRow does.
+void readValue(sqlite3_value* column, Value& value, bool borrow);
+//! ORX_TAKE_ROW(statement, c1, ...): while the statement fills a row set, delivers the row c1, ... into
+//! it and is 1 once the set is full (0 before); 1 for every row outside a fill and for other callers.
+void takeRow(sqlite3_context* context, int argc, sqlite3_value** argv);
+//! The pointer of type bound to the first argument of the function running in context, or null.
+void* boundPointer(sqlite3_context* context, sqlite3_value* argument, const char* type);
+//! Registers ORX_TAKE_ROW and the in-order read's key check ORX_KEY_FALLS on db.
+int registerScanFunctions(sqlite3* db);
 } // namespace orx
 
 namespace orx {

@@ -187,6 +187,7 @@ struct ShapeToken {
   char mark = 0;
   std::string name;
   size_t start = 0; // where it begins in the text
+  size_t end = 0;   // where it ends
 };
 
 // The tokens of sql, or false for a text with anything but identifiers, blanks, commas and dots.
@@ -225,6 +226,7 @@ bool shapeTokens(const std::string& sql, std::vector<ShapeToken>& tokens) {
     } else {
       return false;
     }
+    token.end = at;
     tokens.push_back(std::move(token));
   }
   return true;
@@ -234,21 +236,35 @@ bool isKeyword(const ShapeToken& token, const char* word) {
   return token.identifier && !token.quoted && strcasecmp(token.name.c_str(), word) == 0;
 }
 
-// For "SELECT c1, ... FROM [s.]t [[AS] a] ORDER BY k [ASC]": the text up to ORDER BY, with the key k, the
-// table t and the name its scan goes by (a, or t); empty for any other text.
-std::string withoutOrderBy(const std::string& sql, std::string& key, std::string& table, std::string& scanned) {
+// The parts of "SELECT c1, ... FROM [s.]t [[AS] a] ORDER BY k [ASC]" that reading it in table order needs.
+struct OrderedScan {
+  std::string key;                //!< k
+  std::string table;              //!< t
+  std::string scanned;            //!< the name the scan goes by: a, or t
+  std::vector<std::string> items; //!< c1, ... as written
+  std::string from;               //!< " FROM [s.]t [[AS] a]" as written
+};
+
+// For "SELECT c1, ... FROM [s.]t [[AS] a] ORDER BY k [ASC]": the text up to ORDER BY, with its parts in
+// shape; empty for any other text.
+std::string withoutOrderBy(const std::string& sql, OrderedScan& shape) {
   std::vector<ShapeToken> tokens;
   if (!shapeTokens(sql, tokens) || tokens.size() < 7 || !isKeyword(tokens[0], "SELECT"))
     return std::string();
+  shape.items.clear();
   size_t at = 1;
   for (;; at += 2) {
     if (at + 1 >= tokens.size() || !tokens[at].identifier || isKeyword(tokens[at], "FROM"))
       return std::string();
+    shape.items.push_back(sql.substr(tokens[at].start, tokens[at].end - tokens[at].start));
     if (tokens[at + 1].mark != ',')
       break;
   }
   if (!isKeyword(tokens[++at], "FROM"))
     return std::string();
+  const size_t from = tokens[at].start;
+  std::string& table = shape.table;
+  std::string& scanned = shape.scanned;
   ++at;
   if (at + 2 < tokens.size() && tokens[at].identifier && tokens[at + 1].mark == '.')
     at += 2;
@@ -263,13 +279,14 @@ std::string withoutOrderBy(const std::string& sql, std::string& key, std::string
   if (at + 2 >= tokens.size() || !isKeyword(tokens[at], "ORDER") || !isKeyword(tokens[at + 1], "BY") ||
       !tokens[at + 2].identifier)
     return std::string();
-  key = tokens[at + 2].name;
+  shape.key = tokens[at + 2].name;
   const size_t end = at + 3 + (at + 3 < tokens.size() && isKeyword(tokens[at + 3], "ASC") ? 1 : 0);
   if (end != tokens.size())
     return std::string();
   size_t order = tokens[at].start;
   while (order > 0 && std::isspace(static_cast<unsigned char>(sql[order - 1])))
     --order;
+  shape.from = " " + sql.substr(from, order - from);
   return sql.substr(0, order);
 }
 
@@ -291,18 +308,17 @@ bool planOf(sqlite3* db, const std::string& sql, std::vector<std::string>& detai
   return rc == SQLITE_DONE;
 }
 
-// The result column of the unordered query that the ORDER BY names, when table is a table (not a view)
-// and the sorted query a plain scan of it (under the name scanned) followed by the sort and the unordered
-// one the same scan alone; -1 otherwise.
-int orderKeyColumn(Statement& stmt, sqlite3* db, const std::string& unordered, const std::string& key,
-                   const std::string& table, const std::string& scanned) {
-  if (sqlite3_table_column_metadata(db, nullptr, table.c_str(), nullptr, nullptr, nullptr, nullptr, nullptr, nullptr) !=
-      SQLITE_OK)
+// The result column of the scan that the ORDER BY names, when the table is a table (not a view), the
+// sorted query a plain scan of it (under the name scanned) followed by the sort, and the scan that hands
+// the rows over (scanText) the same plain scan; -1 otherwise.
+int orderKeyColumn(Statement& stmt, sqlite3* db, const std::string& scanText, const OrderedScan& shape) {
+  if (sqlite3_table_column_metadata(db, nullptr, shape.table.c_str(), nullptr, nullptr, nullptr, nullptr, nullptr,
+                                    nullptr) != SQLITE_OK)
     return -1;
   std::vector<std::string> sorted, plain;
-  if (!planOf(db, stmt.sql[stmt.mainIndex], sorted) || !planOf(db, unordered, plain))
+  if (!planOf(db, stmt.sql[stmt.mainIndex], sorted) || !planOf(db, scanText, plain))
     return -1;
-  const std::string scan = "SCAN " + scanned;
+  const std::string scan = "SCAN " + shape.scanned;
   if (plain.size() != 1 || plain[0] != scan || sorted.size() != 2 || sorted[0] != scan ||
       sorted[1] != "USE TEMP B-TREE FOR ORDER BY")
     return -1;
@@ -310,62 +326,100 @@ int orderKeyColumn(Statement& stmt, sqlite3* db, const std::string& unordered, c
   int found = -1;
   for (int i = 0; i < sqlite3_column_count(stmt.inOrderStmt); ++i) {
     const char* name = sqlite3_column_name(stmt.inOrderStmt, i);
-    if (name && sqlite3_stricmp(name, key.c_str()) == 0) {
+    if (name && sqlite3_stricmp(name, shape.key.c_str()) == 0) {
       if (found >= 0)
         return -1;
       found = i;
     }
   }
-  return found;
+  return static_cast<size_t>(found) < shape.items.size() ? found : -1;
 }
 
-// True when check, stepped through, meets integer keys in column key that never fall.
-bool keysAscend(sqlite3_stmt* check, int key) {
-  sqlite3_mutex* mutex = sqlite3_db_mutex(sqlite3_db_handle(check));
-  sqlite3_mutex_enter(mutex);
-  sqlite3_reset(check);
-  bool ascending = true;
-  int rc = SQLITE_ROW;
+// The keys the check has met so far.
+struct KeyOrder {
+  bool seen = false;
   sqlite3_int64 last = 0;
-  for (bool first = true; ascending && (rc = sqlite3_step(check)) == SQLITE_ROW; first = false) {
-    sqlite3_value* value = sqlite3_column_value(check, key);
-    const sqlite3_int64 k = sqlite3_value_int64(value);
-    ascending = sqlite3_value_type(value) == SQLITE_INTEGER && (first || k >= last);
-    last = k;
+};
+
+const char* const kKeyOrderPointer = "orx_key_order";
+
+// ORX_KEY_FALLS(order, k): 1 at the first key k that is not an integer or falls below the one before,
+// where the check's scan stops; 0 for a key in order. Without the check's pointer (any other caller) 1.
+void keyFalls(sqlite3_context* context, int, sqlite3_value** argv) {
+  auto* order = static_cast<KeyOrder*>(boundPointer(context, argv[0], kKeyOrderPointer));
+  if (!order) {
+    sqlite3_result_int(context, 1);
+    return;
   }
-  ascending = ascending && rc == SQLITE_DONE;
+  const bool integer = sqlite3_value_type(argv[1]) == SQLITE_INTEGER;
+  const sqlite3_int64 k = sqlite3_value_int64(argv[1]);
+  const bool falls = !integer || (order->seen && k < order->last);
+  order->seen = true;
+  order->last = k;
+  sqlite3_result_int(context, falls ? 1 : 0);
+}
+
+// True when check (the scan "SELECT 1 FROM t WHERE ORX_KEY_FALLS(?1, k)") meets integer keys that never
+// fall: it returns no row then. SQLite runs the whole check in one step, reading the key column alone.
+bool keysAscend(sqlite3_stmt* check) {
+  KeyOrder order;
   sqlite3_reset(check);
-  sqlite3_mutex_leave(mutex);
-  return ascending;
+  if (sqlite3_bind_pointer(check, 1, &order, kKeyOrderPointer, nullptr) != SQLITE_OK)
+    return false;
+  const int rc = sqlite3_step(check);
+  sqlite3_reset(check);
+  sqlite3_bind_null(check, 1);
+  return rc == SQLITE_DONE;
 }
 
 // Opens the cursor of the main query on db through its copy without ORDER BY, standing on the first row,
-// when that gives the same rows in the same order; false (nothing open) otherwise.
+// when that gives the same rows in the same order; false (nothing open) otherwise. The copy filters
+// its rows with ORX_TAKE_ROW(statement, c1, ...), which passes every row except while a row set is
+// being filled (cli_fetch.cpp): then the scan hands the rows over itself and stops once the set is full.
 bool openInScanOrder(Statement& stmt, sqlite3* db) {
   stmt.inOrder = false;
   if (stmt.parameterCount != 0)
     return false;
-  std::string key, table, scanned;
-  const std::string unordered = withoutOrderBy(stmt.sql[stmt.mainIndex], key, table, scanned);
+  OrderedScan shape;
+  const std::string unordered = withoutOrderBy(stmt.sql[stmt.mainIndex], shape);
   if (unordered.empty())
     return false;
+  std::string columns;
+  for (const std::string& item : shape.items)
+    columns += ", " + item;
+  const std::string scanText = unordered + " WHERE ORX_TAKE_ROW(?1" + columns + ")";
   if (stmt.inOrderStmt && sqlite3_db_handle(stmt.inOrderStmt) != db) {
     sqlite3_finalize(stmt.inOrderStmt);
     sqlite3_finalize(stmt.inOrderCheck);
     stmt.inOrderStmt = stmt.inOrderCheck = nullptr;
   }
   if (!stmt.inOrderStmt) {
-    const int size = static_cast<int>(unordered.size());
-    if (sqlite3_prepare_v2(db, unordered.c_str(), size, &stmt.inOrderStmt, nullptr) != SQLITE_OK || !stmt.inOrderStmt ||
-        sqlite3_prepare_v2(db, unordered.c_str(), size, &stmt.inOrderCheck, nullptr) != SQLITE_OK || !stmt.inOrderCheck) {
+    if (sqlite3_prepare_v2(db, scanText.c_str(), static_cast<int>(scanText.size()), &stmt.inOrderStmt, nullptr) !=
+            SQLITE_OK ||
+        !stmt.inOrderStmt || sqlite3_bind_pointer(stmt.inOrderStmt, 1, &stmt, kRowSetPointer, nullptr) != SQLITE_OK) {
       sqlite3_finalize(stmt.inOrderStmt);
-      sqlite3_finalize(stmt.inOrderCheck);
-      stmt.inOrderStmt = stmt.inOrderCheck = nullptr;
+      stmt.inOrderStmt = nullptr;
       return false;
     }
   }
-  const int keyColumn = orderKeyColumn(stmt, db, unordered, key, table, scanned);
+  const int keyColumn = orderKeyColumn(stmt, db, scanText, shape);
   if (keyColumn < 0)
+    return false;
+  const std::string checkText = "SELECT 1" + shape.from + " WHERE ORX_KEY_FALLS(?1, " + shape.items[keyColumn] + ")";
+  if (stmt.inOrderCheck && checkText != sqlite3_sql(stmt.inOrderCheck)) {
+    sqlite3_finalize(stmt.inOrderCheck);
+    stmt.inOrderCheck = nullptr;
+  }
+  if (!stmt.inOrderCheck &&
+      (sqlite3_prepare_v2(db, checkText.c_str(), static_cast<int>(checkText.size()), &stmt.inOrderCheck, nullptr) !=
+           SQLITE_OK ||
+       !stmt.inOrderCheck)) {
+    sqlite3_finalize(stmt.inOrderCheck);
+    stmt.inOrderCheck = nullptr;
+    return false;
+  }
+  std::vector<std::string> checkPlan;
+  if (!planOf(db, checkText, checkPlan) || checkPlan.size() != 1 || checkPlan[0] != "SCAN " + shape.scanned)
     return false;
   sqlite3_stmt* scan = stmt.inOrderStmt;
   sqlite3_reset(scan);
@@ -373,7 +427,7 @@ bool openInScanOrder(Statement& stmt, sqlite3* db) {
   // were looked at recompiles the statement on that step: the query then runs as it is.
   const int prepares = sqlite3_stmt_status(scan, SQLITE_STMTSTATUS_REPREPARE, 0);
   if (sqlite3_step(scan) != SQLITE_ROW || prepares != sqlite3_stmt_status(scan, SQLITE_STMTSTATUS_REPREPARE, 0) ||
-      !keysAscend(stmt.inOrderCheck, keyColumn)) {
+      !keysAscend(stmt.inOrderCheck)) {
     sqlite3_reset(scan);
     return false;
   }
@@ -501,6 +555,29 @@ SQLRETURN execute(Statement& stmt) {
 }
 
 } // namespace
+
+namespace orx {
+
+void* boundPointer(sqlite3_context* context, sqlite3_value* argument, const char* type) {
+  // SQLite keeps the note for a parameter argument until the statement is reset, when a new pointer
+  // may be bound; asking the value itself compares the type's text for every row.
+  if (void* kept = sqlite3_get_auxdata(context, 0))
+    return kept;
+  void* pointer = sqlite3_value_pointer(argument, type);
+  if (pointer)
+    sqlite3_set_auxdata(context, 0, pointer, nullptr);
+  return pointer;
+}
+
+int registerScanFunctions(sqlite3* db) {
+  const int flags = SQLITE_UTF8 | SQLITE_DIRECTONLY;
+  int rc = sqlite3_create_function_v2(db, "ORX_KEY_FALLS", 2, flags, nullptr, keyFalls, nullptr, nullptr, nullptr);
+  if (rc == SQLITE_OK)
+    rc = sqlite3_create_function_v2(db, "ORX_TAKE_ROW", -1, flags, nullptr, takeRow, nullptr, nullptr, nullptr);
+  return rc;
+}
+
+} // namespace orx
 
 extern "C" SQLRETURN SQLAllocStmt(SQLHDBC hdbc, SQLHSTMT* phstmt) {
   Connection* dbc = startCall(findConnection(hdbc));

@@ -2,6 +2,7 @@
 // of the statement (the function sets an error, SQLite stops the statement).
 #include "platform/orx/sql_functions.h"
 
+#include "platform/orx/cli_handles.h"
 #include "platform/orx/decimal.h"
 #include "platform/orx/dialect.h"
 
@@ -324,7 +325,8 @@ int registerFunctions(sqlite3* db) {
     int rc = sqlite3_create_function_v2(db, f.sqliteName, f.argc, flags, nullptr, f.fn, nullptr, nullptr, nullptr);
     if (rc != SQLITE_OK) return rc;
   }
-  return registerDecimalFunctions(db);
+  const int rc = registerDecimalFunctions(db);
+  return rc == SQLITE_OK ? registerScanFunctions(db) : rc;
 }
 
 std::string formatTimestamp(int year, int month, int day, int hour, int minute, int second, long fractionNanos) {

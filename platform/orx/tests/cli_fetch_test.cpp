@@ -308,6 +308,78 @@ TEST_F(FetchTest, OrderedReadsGiveTheSortedRowsWithEqualKeysInTheOrderWritten) {
   ASSERT_EQ(SQLTransact(env, dbc, SQL_ROLLBACK), SQL_SUCCESS);
 }
 
+// Row sets of a table read in its key order are filled by the scan itself: every fetch must report
+// what the sorted read of the same rows reports (rows, per-row status, warnings and errors, the row
+// SQLGetData reads, the end), whatever the set size, with single fetches in between.
+TEST_F(FetchTest, RowSetsReadInKeyOrderMatchTheSortedRead) {
+  const char* values[] = {"'10'", "'2.5'", "'abc'", "NULL", "'longer text'", "'7'", "'8'"};
+  run("CREATE TABLE KEYED (K INTEGER, V VARCHAR(20))");
+  run("CREATE TABLE SHUFFLED (K INTEGER, V VARCHAR(20))");
+  for (int i = 0; i < 7; ++i) {
+    run(("INSERT INTO KEYED VALUES (" + std::to_string(i) + ", " + values[i] + ")").c_str());
+    const int j = 6 - i;
+    run(("INSERT INTO SHUFFLED VALUES (" + std::to_string(j) + ", " + values[j] + ")").c_str());
+  }
+  struct Row {
+    SQLINTEGER kInd;
+    char k[8];
+    SQLINTEGER dInd;
+    double d;
+    SQLINTEGER tInd;
+    char t[5];
+  };
+  // 'E' a row-set fetch, 'F' a single fetch; every call's outcome goes into the transcript. Column 2 is
+  // bound as a number or, like the others, as character data.
+  auto transcript = [&](const char* table, SQLUINTEGER setSize, const char* calls, bool characters, bool& inOrder) {
+    SQLHSTMT stmt = query(("SELECT K, V, V FROM " + std::string(table) + " ORDER BY K").c_str());
+    inOrder = orx::findStatement(stmt)->inOrder;
+    std::vector<Row> rows(setSize);
+    std::vector<SQLUSMALLINT> status(setSize);
+    SQLSetStmtOption(stmt, SQL_ROWSET_SIZE, setSize);
+    SQLSetStmtOption(stmt, SQL_BIND_TYPE, sizeof(Row));
+    SQLBindCol(stmt, 1, SQL_C_CHAR, rows[0].k, sizeof rows[0].k, &rows[0].kInd);
+    if (characters)
+      SQLBindCol(stmt, 2, SQL_C_CHAR, &rows[0].d, sizeof rows[0].d, &rows[0].dInd);
+    else
+      SQLBindCol(stmt, 2, SQL_C_DOUBLE, &rows[0].d, sizeof rows[0].d, &rows[0].dInd);
+    SQLBindCol(stmt, 3, SQL_C_CHAR, rows[0].t, sizeof rows[0].t, &rows[0].tInd);
+    std::string out;
+    for (const char* call = calls; *call; ++call) {
+      SQLUINTEGER fetched = 1;
+      const SQLRETURN rc = *call == 'E' ? SQLExtendedFetch(stmt, SQL_FETCH_NEXT, 0, &fetched, status.data())
+                                        : SQLFetch(stmt);
+      out += std::string(1, *call) + std::to_string(rc) + " " + firstDiag(nullptr, nullptr, stmt).state + " n" +
+             std::to_string(fetched) + ":";
+      for (SQLUINTEGER r = 0; r < (*call == 'E' ? setSize : 1u); ++r) {
+        const Row& row = rows[r];
+        out += " [" + std::to_string(*call == 'E' ? status[r] : 0) + " " + row.k + " " + std::to_string(row.dInd) +
+               "/" + (characters ? std::string(reinterpret_cast<const char*>(&row.d), 7) : std::to_string(row.d)) + " " + std::to_string(row.tInd) + "/" + row.t + "]";
+      }
+      char whole[32] = {0};
+      SQLINTEGER length = 0;
+      out += " get" + std::to_string(SQLGetData(stmt, 3, SQL_C_CHAR, whole, sizeof whole, &length)) + " " +
+             std::string(length == SQL_NULL_DATA ? "null" : whole) + "\n";
+    }
+    SQLFreeStmt(stmt, SQL_DROP);
+    return out;
+  };
+  const struct {
+    SQLUINTEGER setSize;
+    const char* calls;
+    bool characters;
+  } cases[] = {{1, "EEEEEEEEE", false}, {2, "EEEEE", false}, {3, "EEEE", false}, {7, "EE", false},
+               {10, "EE", false},       {2, "EFEFEE", false}, {3, "FFEEE", false}, {1, "EEEEEEEEE", true},
+               {3, "EEEE", true},       {2, "EFEFEE", true},  {10, "EE", true}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::to_string(c.setSize) + " " + c.calls + (c.characters ? " characters" : ""));
+    bool keyedInOrder = false, shuffledInOrder = true;
+    const std::string keyed = transcript("KEYED", c.setSize, c.calls, c.characters, keyedInOrder);
+    EXPECT_EQ(keyed, transcript("SHUFFLED", c.setSize, c.calls, c.characters, shuffledInOrder));
+    EXPECT_TRUE(keyedInOrder);
+    EXPECT_FALSE(shuffledInOrder);
+  }
+}
+
 TEST_F(FetchTest, CursorSurvivesCommitAndDdlOnOtherStatements) {
   ASSERT_EQ(SQLSetConnectOption(dbc, SQL_AUTOCOMMIT, SQL_AUTOCOMMIT_OFF), SQL_SUCCESS);
   SQLHSTMT stmt = query("SELECT N FROM D ORDER BY N");

@@ -156,11 +156,11 @@ void VEKAHashTree::dropStorage() {
   freePieces.clear();
 }
 
-// A leaf's entry slots and their signatures share one zeroed piece.
+// A leaf's entry slots and their signatures share one piece. Nothing reads a slot beyond the
+// leaf's count, and each is written as its entry arrives: the piece is not cleared first.
 void VEKAHashTree::allocateLeafSlots(VEKAHashTreeNode* node, long slots) {
   const size_t bytes = leafSlotBytes(slots);
   unsigned char* block = static_cast<unsigned char*>(take(bytes));
-  std::memset(block, 0, bytes);
   node->entries = reinterpret_cast<VEKAItemset**>(block);
   node->signatures = reinterpret_cast<uint64_t*>(block + static_cast<size_t>(slots) * sizeof(VEKAItemset*));
 }

@@ -94,14 +94,19 @@ VEKAItemset* VEKACandidateArena::newCandidate(const VEKAItemset& prefix, long it
   return ::new (piece) ArenaCandidate(array);
 }
 
+size_t VEKACandidateArena::pieceBytes(size_t bytes) { return roundUp(bytes); }
+
+// Blocks double from a small first one: under a small budget the arena's bytes count for what they
+// are, and a megabyte for the first few candidates would end their batch at once.
+size_t VEKACandidateArena::blockSize(size_t held, size_t bytes) {
+  const size_t size = held < kFirstBlockBytes ? kFirstBlockBytes : held < kArenaBlockBytes ? held : kArenaBlockBytes;
+  return size < bytes ? bytes : size;
+}
+
 void* VEKACandidateArena::allocate(size_t bytes) {
   bytes = roundUp(bytes);
   if (blocks.empty() || lastSize - used < bytes) {
-    // Blocks double from a small first one: under a small budget the arena's bytes count for what
-    // they are, and a megabyte for the first few candidates would end their batch at once.
-    size_t size = held < kFirstBlockBytes ? kFirstBlockBytes : held < kArenaBlockBytes ? held : kArenaBlockBytes;
-    if (size < bytes)
-      size = bytes;
+    const size_t size = blockSize(held, bytes);
     used = lastSize = 0;
     blocks.push_back(Block()); // room first: a failing allocation then leaves nothing unowned
     Block& block = blocks.back();

@@ -36,6 +36,11 @@ public:
   //! (the rest of the last block is not touched yet).
   long bytesHeld() const { return static_cast<long>(held - (lastSize - used)); }
 
+  //! The size of the block made when one of bytes does not fit, held bytes being held.
+  static size_t blockSize(size_t held, size_t bytes);
+  //! bytes rounded up to the pieces' alignment.
+  static size_t pieceBytes(size_t bytes);
+
 private:
   void* allocate(size_t bytes);
 
@@ -50,6 +55,31 @@ private:
   size_t used = 0;
   size_t lastSize = 0;
   size_t held = 0;
+};
+
+//! The figures of an arena without its blocks: bytesHeld reads what an arena's would after the same
+//! allocations.
+class VEKAArenaFigure {
+public:
+  void allocate(size_t bytes) {
+    bytes = VEKACandidateArena::pieceBytes(bytes);
+    if (!started || lastSize - used < bytes) {
+      const size_t size = VEKACandidateArena::blockSize(held, bytes);
+      started = true;
+      used = 0;
+      lastSize = size;
+      held += size;
+    }
+    used += bytes;
+  }
+  long bytesHeld() const { return static_cast<long>(held - (lastSize - used)); }
+  void release() { *this = VEKAArenaFigure(); }
+
+private:
+  size_t used = 0;
+  size_t lastSize = 0;
+  size_t held = 0;
+  bool started = false;
 };
 
 //! The storage of frequent itemsets made by the hundred thousand, as counted candidates turn into

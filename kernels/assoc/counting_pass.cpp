@@ -362,7 +362,8 @@ public:
         const long share = static_cast<long>(n + odd.size());
         reporter.base = base + span * static_cast<double>(counted) / static_cast<double>(total);
         reporter.span = span * static_cast<double>(share) / static_cast<double>(total);
-        scan([&](VEKATransaction& t) {
+        // The trie reads the items alone; the marks of the containment test serve odd candidates.
+        scan(!odd.empty(), [&](VEKATransaction& t) {
           trie.count(t);
           for (VEKAItemset* c : odd)
             countOdd(*c, t);
@@ -437,15 +438,15 @@ void vekACountPass(short& status, VEKATransactionFeed& feed, VEKAHashTree& tree,
   const bool byColumns = !perCustomer && columns.prepare(s, freeBytes);
   const bool planned = !byColumns && freeBytes > 0 && tries.plan(freeBytes);
   double length = 0.0;
-  const auto scan = [&](const std::function<void(VEKATransaction&)>& visit) {
-    length = vekAScanTransactions(status, feed, taxonomy, s.itemTableSize, itemFilter, reporter,
+  const auto scan = [&](bool marks, const std::function<void(VEKATransaction&)>& visit) {
+    length = vekAScanTransactions(status, feed, taxonomy, marks ? s.itemTableSize : 0, itemFilter, reporter,
                                   s.transactionCount, visit);
   };
   const bool byTries = planned && tries.run(status, reporter, scan);
   if (byColumns)
-    scan([&](VEKATransaction& t) { columns.add(t); });
+    scan(false, [&](VEKATransaction& t) { columns.add(t); });
   else if (!byTries)
-    scan([&](VEKATransaction& t) { tree.countContained(t, perCustomer); });
+    scan(true, [&](VEKATransaction& t) { tree.countContained(t, perCustomer); });
   if (status < 0)
     return;
   if (byColumns)

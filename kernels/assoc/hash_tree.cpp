@@ -56,6 +56,9 @@ struct PendingEntries {
 
 } // namespace
 
+static_assert(sizeof(VEKAHashTreeNode) <= VEKAHashTree::kCountedNodeBytes,
+              "the footprint must not fall short of the nodes");
+
 // ---- end-here lists -----------------------------------------------------------------------------
 
 void VEKAEndHereList::append(VEKAItemset* itemset, long& memory) {
@@ -71,18 +74,14 @@ void VEKAEndHereList::append(VEKAItemset* itemset, long& memory) {
     if (count > 1)
       delete[] array;
     array = grown;
-    const long added = kSlotBytes * (slotsFor(count + 1) - slotsFor(count));
-    memory += added;
-    ownMemory += added;
+    memory += kSlotBytes * (slotsFor(count + 1) - slotsFor(count));
   } else {
     array[count] = itemset;
   }
   ++count;
-  ownMemory += itemset->memorySize();
 }
 
 void VEKAEndHereList::removeAt(long i, long& memory) {
-  ownMemory -= at(i)->memorySize();
   if (count == 1) {
     single = nullptr;
     count = 0;
@@ -102,7 +101,6 @@ void VEKAEndHereList::removeAt(long i, long& memory) {
     array = shrunk;
   }
   memory -= freed;
-  ownMemory -= freed;
 }
 
 void VEKAEndHereList::clear(long& memory) {
@@ -112,35 +110,60 @@ void VEKAEndHereList::clear(long& memory) {
   }
   single = nullptr;
   count = 0;
-  ownMemory = 16;
 }
 
 // ---- storage ------------------------------------------------------------------------------------
 
-void* VEKAHashTree::take(size_t bytes) {
+// The footprint counts every piece at its counted size, in a figure of the blocks that pieces of
+// those sizes would have filled and lists of counted pieces kept for reuse: the node blocks are
+// counted as nodes of kCountedNodeBytes made them (see footprint).
+void VEKAHashTree::countTaken(size_t counted) {
+  if (counted > kPooledPieceBytes) {
+    footprint += heapBytes(counted);
+    return;
+  }
+  const size_t size = counted / 8;
+  if (size < countedFree.size() && countedFree[size] > 0) {
+    --countedFree[size];
+    return;
+  }
+  const long before = figure.bytesHeld();
+  figure.allocate(counted);
+  footprint += figure.bytesHeld() - before;
+}
+
+void VEKAHashTree::countGiven(size_t counted) {
+  if (counted > kPooledPieceBytes) {
+    footprint -= heapBytes(counted);
+    return;
+  }
+  const size_t size = counted / 8;
+  if (size >= countedFree.size())
+    countedFree.resize(size + 1, 0);
+  ++countedFree[size];
+}
+
+void* VEKAHashTree::take(size_t bytes, size_t counted) {
   bytes = pieceSize(bytes);
-  if (bytes > kPooledPieceBytes) {
-    void* piece = ::operator new(bytes);
-    footprint += heapBytes(bytes);
-    return piece;
-  }
+  void* piece = nullptr;
   const size_t size = bytes / 8;
-  if (size < freePieces.size() && freePieces[size] != nullptr) {
-    void* piece = freePieces[size];
+  if (bytes > kPooledPieceBytes) {
+    piece = ::operator new(bytes);
+  } else if (size < freePieces.size() && freePieces[size] != nullptr) {
+    piece = freePieces[size];
     freePieces[size] = *static_cast<void**>(piece);
-    return piece;
+  } else {
+    piece = storage.allocateBytes(bytes);
   }
-  const long before = storage.bytesHeld();
-  void* piece = storage.allocateBytes(bytes);
-  footprint += storage.bytesHeld() - before;
+  countTaken(pieceSize(counted));
   return piece;
 }
 
-void VEKAHashTree::give(void* piece, size_t bytes) {
+void VEKAHashTree::give(void* piece, size_t bytes, size_t counted) {
   bytes = pieceSize(bytes);
+  countGiven(pieceSize(counted));
   if (bytes > kPooledPieceBytes) {
     ::operator delete(piece);
-    footprint -= heapBytes(bytes);
     return;
   }
   const size_t size = bytes / 8;
@@ -151,24 +174,24 @@ void VEKAHashTree::give(void* piece, size_t bytes) {
 }
 
 void VEKAHashTree::dropStorage() {
-  footprint -= storage.bytesHeld();
+  footprint -= figure.bytesHeld();
+  figure.release();
+  countedFree.clear();
   storage.release();
   freePieces.clear();
 }
 
-// A leaf's entry slots and their signatures share one zeroed piece.
+// A leaf's entry slots and their signatures share one piece. Nothing reads a slot beyond the
+// leaf's count, and each is written as its entry arrives: the piece is not cleared first.
 void VEKAHashTree::allocateLeafSlots(VEKAHashTreeNode* node, long slots) {
   const size_t bytes = leafSlotBytes(slots);
   unsigned char* block = static_cast<unsigned char*>(take(bytes));
-  std::memset(block, 0, bytes);
   node->entries = reinterpret_cast<VEKAItemset**>(block);
-  node->signatures = reinterpret_cast<uint64_t*>(block + static_cast<size_t>(slots) * sizeof(VEKAItemset*));
 }
 
 void VEKAHashTree::freeLeafSlots(VEKAHashTreeNode* node) {
   give(node->entries, leafSlotBytes(node->width));
   node->entries = nullptr;
-  node->signatures = nullptr;
 }
 
 // ---- construction and destruction ---------------------------------------------------------------
@@ -217,7 +240,7 @@ void VEKAHashTree::restart() {
 }
 
 VEKAHashTreeNode* VEKAHashTree::newLeaf() {
-  VEKAHashTreeNode* node = ::new (take(sizeof(VEKAHashTreeNode))) VEKAHashTreeNode;
+  VEKAHashTreeNode* node = ::new (take(sizeof(VEKAHashTreeNode), kCountedNodeBytes)) VEKAHashTreeNode;
   node->width = leafCapacity;
   memory += kNodeBytes;
   return node;
@@ -253,7 +276,7 @@ void VEKAHashTree::freeNode(VEKAHashTreeNode* node, bool deleteItemsets) {
   list.clear(memory);
   memory -= kNodeBytes;
   node->~VEKAHashTreeNode();
-  give(node, sizeof(VEKAHashTreeNode));
+  give(node, sizeof(VEKAHashTreeNode), kCountedNodeBytes);
 }
 
 // ---- insertion ----------------------------------------------------------------------------------
@@ -281,7 +304,7 @@ void VEKAHashTree::insertAt(VEKAHashTreeNode* node, VEKAItemset* itemset, long d
         allocateLeafSlots(node, leafCapacity);
         memory += kSlotBytes * leafCapacity;
       }
-      node->signatures[node->count] = signatureOf(*itemset);
+      node->signatures()[node->count] = signatureOf(*itemset);
       node->entries[node->count++] = itemset;
       memory += itemset->memorySize();
       return;
@@ -304,7 +327,7 @@ void VEKAHashTree::split(VEKAHashTreeNode* node, long depth) {
   const long moving = node->count;
   PendingEntries pending;
   pending.items.assign(node->entries, node->entries + moving);
-  std::vector<uint64_t> signatures(node->signatures, node->signatures + moving);
+  std::vector<uint64_t> signatures(node->signatures(), node->signatures() + moving);
   freeLeafSlots(node);
   memory -= kSlotBytes * node->width;
   // Should storage run out half-way, the entries not yet placed are deleted and leave the figure.
@@ -338,7 +361,7 @@ void VEKAHashTree::split(VEKAHashTreeNode* node, long depth) {
         allocateLeafSlots(child, leafCapacity);
         memory += kSlotBytes * leafCapacity;
       }
-      child->signatures[child->count] = signatures[static_cast<size_t>(i)];
+      child->signatures()[child->count] = signatures[static_cast<size_t>(i)];
       child->entries[child->count++] = s;
     }
     pending.items[static_cast<size_t>(i)] = nullptr; // stored: no longer pending
@@ -366,7 +389,7 @@ VEKAItemset* VEKAHashTree::findPath(long length, ItemAt itemAt, uint64_t signatu
       if (matches(*node->endHere.at(i)))
         return node->endHere.at(i);
   } else if (node->entries != nullptr) {
-    const uint64_t* signatures = node->signatures;
+    const uint64_t* signatures = node->signatures();
     for (long i = 0; i < node->count; ++i)
       if (signatures[i] == signature && matches(*node->entries[i]))
         return node->entries[i];
@@ -464,7 +487,7 @@ void VEKAHashTree::remove(short& status, const VEKAItemset* itemset) {
     memory -= node->entries[position]->memorySize();
     std::memmove(node->entries + position, node->entries + position + 1,
                  sizeof(VEKAItemset*) * (node->count - position - 1));
-    std::memmove(node->signatures + position, node->signatures + position + 1,
+    std::memmove(node->signatures() + position, node->signatures() + position + 1,
                  sizeof(uint64_t) * (node->count - position - 1));
     node->entries[--node->count] = nullptr;
   } else {
@@ -512,7 +535,7 @@ void VEKAHashTree::collapse(VEKAHashTreeNode* node) {
   allocateLeafSlots(node, leafCapacity);
   for (long i = 0; i < moved; ++i) {
     node->entries[i] = entries[i];
-    node->signatures[i] = signatureOf(*entries[i]);
+    node->signatures()[i] = signatureOf(*entries[i]);
   }
 }
 
@@ -563,7 +586,7 @@ void VEKAHashTree::walk(VEKAHashTreeNode* node, long position) {
     examined += node->count;
     const uint64_t outside = ~walkSignature;
     for (long i = 0; i < node->count; ++i)
-      if ((node->signatures[i] & outside) == 0)
+      if ((node->signatures()[i] & outside) == 0)
         countOne(node->entries[i]);
     return;
   }

@@ -34,41 +34,46 @@ public:
   //! Array slots in use for count entries.
   static long slotsFor(long n) { return n < 2 ? 0 : (n + 1) & ~1L; }
 
-  //! Number of itemsets.
-  long count = 0;
-  //! 1: destroying the list deletes its itemsets.
-  long owns = 1;
-  //! 16 + 4 per array slot + the memory sizes of the itemsets.
-  long ownMemory = 16;
-
 private:
   union {
     VEKAItemset* single = nullptr;
     VEKAItemset** array;
   };
+
+public:
+  //! Number of itemsets.
+  int32_t count = 0;
+  //! 1: destroying the list deletes its itemsets.
+  unsigned char owns = 1;
 };
 
-//! A node of the tree: a leaf with entry slots, or an interior node with child slots.
+//! A node of the tree: a leaf with entry slots, or an interior node with child slots. A sparse level
+//! makes its nodes by the million, each on fresh memory, so a node is kept to 48 bytes.
 struct VEKAHashTreeNode {
   //! 1 leaf, 0 interior.
   unsigned char leaf = 1;
+  //! 1: freeing the node deletes its entries.
+  unsigned char owns = 1;
+  //! Value of the tree's visit counter when a walk last entered the node.
+  uint32_t visitMark = 0;
   //! Leaf: entry slots (the leaf size); interior: fanout (a power of two).
   long width = 0;
   //! Leaf: entries; interior: itemsets stored below, not counting the own end-here list.
   long count = 0;
-  //! 1: freeing the node deletes its entries.
-  long owns = 1;
-  //! Leaf: entry slots (made at the first entry); interior: children (null where none).
-  VEKAItemset** entries = nullptr;
-  //! Leaf: for each entry the bits (item mod 64) of its items, made and kept with the entries; a
-  //! transaction can only contain an entry whose bits it has all, which the walk tests without
-  //! touching the itemset.
-  uint64_t* signatures = nullptr;
-  VEKAHashTreeNode** children = nullptr;
+  union {
+    //! Leaf: entry slots (made at the first entry), followed in the same piece by a signature per
+    //! slot.
+    VEKAItemset** entries = nullptr;
+    //! Interior: children (null where none).
+    VEKAHashTreeNode** children;
+  };
   //! The itemsets exhausted at this node.
   VEKAEndHereList endHere;
-  //! Value of the tree's visit counter when a walk last entered the node.
-  uint32_t visitMark = 0;
+
+  //! Leaf with entry slots: for each entry the bits (item mod 64) of its items, made and kept with
+  //! the entries; a transaction can only contain an entry whose bits it has all, which the walk
+  //! tests without touching the itemset.
+  uint64_t* signatures() const { return reinterpret_cast<uint64_t*>(entries + width); }
 };
 
 class VEKAHashTree {
@@ -141,11 +146,15 @@ public:
 
   //! Bytes held (see the invariant above).
   long memory = 0;
-  //! Bytes the tree's own storage really takes (its node blocks, pieces kept for reuse included, and
-  //! the end-here arrays on the heap with the allocator's overhead), the itemsets not included. The
-  //! memory figure above assumes 4-byte slots and 44-byte nodes; budgets that must hold in fact read
-  //! this one.
+  //! Bytes the tree's own storage takes (its node blocks, pieces kept for reuse included, and the
+  //! end-here arrays on the heap with the allocator's overhead), the itemsets not included, with
+  //! every node counted at kCountedNodeBytes: nodes take less since, and the budgets decide as they
+  //! did with the bytes that were calibrated (the figure never falls short of the storage). The
+  //! memory figure above assumes 4-byte slots and 44-byte nodes; budgets that must hold in fact
+  //! read this one.
   long footprint = 0;
+  //! What a node counts for in the footprint.
+  static constexpr size_t kCountedNodeBytes = 96;
   //! Visit counter of the counting walks; all bits set when made.
   uint32_t visit = UINT32_MAX;
   //! Running number of itemsets examined by counting walks.
@@ -158,8 +167,12 @@ private:
   // are large) and go back to lists by size for reuse; the blocks go all at once when the tree is
   // reset or deleted. A sparse level makes its nodes by the million, and taking each from the heap
   // and faulting its pages in one by one cost more than the search.
-  void* take(size_t bytes);
-  void give(void* piece, size_t bytes);
+  void* take(size_t bytes, size_t counted);
+  void* take(size_t bytes) { return take(bytes, bytes); }
+  void give(void* piece, size_t bytes, size_t counted);
+  void give(void* piece, size_t bytes) { give(piece, bytes, bytes); }
+  void countTaken(size_t counted);
+  void countGiven(size_t counted);
   void allocateLeafSlots(VEKAHashTreeNode* node, long slots);
   void freeLeafSlots(VEKAHashTreeNode* node);
   void dropStorage();
@@ -195,6 +208,10 @@ private:
   VEKACandidateArena storage;
   // Free pieces by size in 8-byte steps, each list linked through the pieces' first word.
   std::vector<void*> freePieces;
+  // The footprint's side: the blocks as pieces of the counted sizes would fill them, and the number
+  // of counted pieces kept for reuse by size in 8-byte steps.
+  VEKAArenaFigure figure;
+  std::vector<long> countedFree;
 };
 
 template <class F>

@@ -90,14 +90,8 @@ public:
   const uint32_t* itemsAt(uint32_t at) const { return word(at) + kHeader; }
   long length(uint32_t at) const { return static_cast<long>(*word(at) & ~kEligible); }
   bool eligible(uint32_t at) const { return (*word(at) & kEligible) != 0; }
-  long supportOf(uint32_t at) const {
-    const uint32_t* record = word(at);
-    return static_cast<long>(static_cast<uint64_t>(record[1]) | static_cast<uint64_t>(record[2]) << 32);
-  }
-  long indexOf(uint32_t at) const {
-    const uint32_t* record = word(at);
-    return static_cast<long>(static_cast<uint64_t>(record[3]) | static_cast<uint64_t>(record[4]) << 32);
-  }
+  long supportOf(uint32_t at) const { return static_cast<int32_t>(word(at)[1]); }
+  long indexOf(uint32_t at) const { return static_cast<int32_t>(word(at)[2]); }
 
   //! What the records and the table take.
   long bytesHeld() const { return arena.bytesHeld(); }
@@ -106,7 +100,8 @@ public:
   static constexpr uint32_t kEmpty = 0xffffffffu;
 
   // Copies the tree; false (nothing kept) when an itemset is not ascending, holds an item outside
-  // 0 .. 2^31 - 1 or is too long for a record: the tree is then searched as it stands.
+  // 0 .. 2^31 - 1, has a support or index beyond 32 bits or is too long for a record: the tree is
+  // then searched as it stands.
   template <class Eligible>
   bool build(const VEKAHashTree& tree, Eligible eligible) {
     return buildFrom([&](const auto& f) { tree.forEachStored(f); }, eligible);
@@ -138,7 +133,10 @@ private:
     const auto copy = [&](const VEKAItemset* s) {
       const long n = s->length();
       const long* items = s->itemData();
-      fits = n >= 0 && static_cast<size_t>(n) + kHeader <= kChunkWords;
+      const long support = s->supportCount;
+      const long position = s->getIndex();
+      fits = n >= 0 && static_cast<size_t>(n) + kHeader <= kChunkWords && support >= INT32_MIN &&
+             support <= INT32_MAX && position >= INT32_MIN && position <= INT32_MAX;
       for (long j = 0; j < n && fits; ++j)
         fits = items[j] >= 0 && items[j] <= INT32_MAX && (j == 0 || items[j - 1] < items[j]);
       uint32_t* record = fits ? append(kHeader + static_cast<size_t>(n)) : nullptr;
@@ -147,12 +145,8 @@ private:
         return;
       }
       record[0] = static_cast<uint32_t>(n) | (eligible(*s) ? kEligible : 0u);
-      const uint64_t support = static_cast<uint64_t>(s->supportCount);
-      const uint64_t index = static_cast<uint64_t>(s->getIndex());
-      record[1] = static_cast<uint32_t>(support);
-      record[2] = static_cast<uint32_t>(support >> 32);
-      record[3] = static_cast<uint32_t>(index);
-      record[4] = static_cast<uint32_t>(index >> 32);
+      record[1] = static_cast<uint32_t>(static_cast<int32_t>(support));
+      record[2] = static_cast<uint32_t>(static_cast<int32_t>(position));
       for (long j = 0; j < n; ++j)
         record[kHeader + j] = static_cast<uint32_t>(items[j]);
       ++count;
@@ -204,7 +198,7 @@ private:
           }
         // A later copy is never found; as a source its rules carry the number of the first one.
         if (present)
-          std::copy(word(table[slot].record) + 3, word(table[slot].record) + 5, word(at) + 3);
+          word(at)[2] = word(table[slot].record)[2];
         else
           table[slot] = Slot{static_cast<uint32_t>(key >> 32), at};
       }
@@ -234,10 +228,11 @@ private:
     uint32_t tag;    // high half of the key
     uint32_t record; // position of the record, kEmpty for a free slot
   };
-  // A record: length (with the eligible bit), support (low, high), index (low, high), the items.
+  // A record: length (with the eligible bit), support, index (both 32 bits, signed), the items: a
+  // run's records fill megabytes of fresh memory, the larger share of it these words.
   // Records lie in chunks of kChunkWords words, none across two; a position is chunk x kChunkWords
   // + offset, and kSkip in a length word sends the walk on to the next chunk.
-  static constexpr size_t kHeader = 5;
+  static constexpr size_t kHeader = 3;
   static constexpr uint32_t kEligible = 0x80000000u;
   static constexpr uint32_t kSkip = 0x7fffffffu;
   static constexpr size_t kChunkShift = 20;
@@ -254,8 +249,10 @@ private:
   uint32_t* word(uint32_t at) const { return chunks[at >> kChunkShift] + (at & (kChunkWords - 1)); }
   // Room for a record of the given words at the end; null when positions run out.
   uint32_t* append(size_t words) {
-    size_t offset = end & (kChunkWords - 1);
-    if (chunks.empty() || offset + words > kChunkWords) {
+    // The words used of the last chunk: all of them when it is full (its end is then also where the
+    // next chunk would begin, and no record may go there before that chunk is made).
+    size_t offset = chunks.empty() ? kChunkWords : end - ((chunks.size() - 1) << kChunkShift);
+    if (offset + words > kChunkWords) {
       if (!chunks.empty() && offset < kChunkWords)
         chunks.back()[offset] = kSkip;
       end = chunks.size() << kChunkShift;

@@ -179,9 +179,10 @@ void vekAInsertAll(VEKAHashTree& target, const VEKAHashTree& source) {
 
 VEKAItemBitmap* vekAItemMaskOfTree(long n, const VEKAHashTree& tree) {
   std::unique_ptr<VEKAItemBitmap> mask(new VEKAItemBitmap(n));
-  VEKAHashTreeIterator iterator(tree);
-  while (const VEKAItemset* itemset = iterator.next())
+  // Nothing changes the tree meanwhile: it is walked without a snapshot.
+  tree.forEachStored([&](const VEKAItemset* itemset) {
     for (long i = 0; i < itemset->length(); ++i)
       mask->set(itemset->item(i));
+  });
   return mask.release();
 }

@@ -443,7 +443,7 @@ TEST(HashTreeTest, ByteCountFollowsRandomInsertionsRemovalsAndResets) {
       ASSERT_EQ(s, tree.find(*s));
     tree.reset();
     EXPECT_EQ(332, tree.memory);
-    EXPECT_EQ(static_cast<long>(sizeof(VEKAHashTreeNode)), tree.footprint) << "the blocks went with the nodes";
+    EXPECT_EQ(static_cast<long>(VEKAHashTree::kCountedNodeBytes), tree.footprint) << "the blocks went with the nodes";
     EXPECT_EQ(0, tree.size());
   }
 }

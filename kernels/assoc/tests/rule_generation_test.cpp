@@ -15,6 +15,7 @@
 
 #include "kernels/assoc/item_constraints.h"
 #include "kernels/assoc/item_statistics.h"
+#include "kernels/assoc/itemset_index.h"
 #include "kernels/assoc/kernel_settings.h"
 #include "kernels/assoc/tests/assoc_orx_fixture.h"
 #include "kernels/assoc/tests/assoc_test_support.h"
@@ -367,6 +368,25 @@ TEST(RuleGenerationIndexTest, SameRulesAsTheTreeLookups) {
             << c.name << ": rule " << i;
       }
     }
+  }
+}
+
+// A one-item record takes four words, so 2^18 of them end exactly at the end of the first chunk of
+// records: the next one must begin a chunk of its own rather than overwrite the first record.
+TEST(RuleGenerationIndexTest, RecordsFillingAChunkToItsLastWord) {
+  constexpr long kItemsets = (1L << 18) + 3;
+  VEKAHashTree tree(7, 64);
+  for (long i = 0; i < kItemsets; ++i)
+    tree.insert(VEKALargeItemset::packed(1, &i, i + 1));
+  VEKAItemsetIndex index;
+  ASSERT_TRUE(index.build(tree));
+  long records = 0;
+  index.forEachRecord([&](uint32_t) { ++records; });
+  EXPECT_EQ(kItemsets, records);
+  for (uint32_t item = 0; item < static_cast<uint32_t>(kItemsets); ++item) {
+    const uint32_t at = index.find(VEKAItemsetIndex::singleKey(item), &item, 1, 1);
+    ASSERT_NE(VEKAItemsetIndex::kEmpty, at) << item;
+    ASSERT_EQ(static_cast<long>(item) + 1, index.supportOf(at)) << item;
   }
 }
 

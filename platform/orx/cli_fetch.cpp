@@ -199,6 +199,23 @@ SQLSMALLINT columnNullable(Statement& stmt, int index) {
   return SQL_NULLABLE;
 }
 
+// Takes what step rc of the cursor's statement main gave: 1 standing on the row it read, 0 the cursor
+// finished at the end of the rows, -1 finished after an error (diagnostic added).
+int takeStep(Statement& stmt, sqlite3_stmt* main, int rc) {
+  if (rc == SQLITE_ROW) {
+    readRow(main, stmt.current, true);
+    stmt.hasCurrent = true;
+    return 1;
+  }
+  stmt.current.clear(); // its borrowed values went with the step
+  if (rc != SQLITE_DONE)
+    stmt.failSqlite(sqlite3_db_handle(main), rc);
+  sqlite3_reset(main);
+  stmt.stepping = false;
+  stmt.session().removeCursor(&stmt);
+  return rc == SQLITE_DONE ? 0 : -1;
+}
+
 // Loads the next result row into stmt.current: 1 a row, 0 the end, -1 an error (diagnostic added).
 int nextRow(Statement& stmt) {
   stmt.hasCurrent = false;
@@ -213,18 +230,7 @@ int nextRow(Statement& stmt) {
   sqlite3_stmt* main = stmt.cursorStatement();
   int rc = stmt.peeked ? SQLITE_ROW : sqlite3_step(main);
   stmt.peeked = false;
-  if (rc == SQLITE_ROW) {
-    readRow(main, stmt.current, true);
-    stmt.hasCurrent = true;
-    return 1;
-  }
-  stmt.current.clear(); // its borrowed values went with the step
-  if (rc != SQLITE_DONE)
-    stmt.failSqlite(sqlite3_db_handle(main), rc);
-  sqlite3_reset(main);
-  stmt.stepping = false;
-  stmt.session().removeCursor(&stmt);
-  return rc == SQLITE_DONE ? 0 : -1;
+  return takeStep(stmt, main, rc);
 }
 
 // Name of the file a column is bound to: any negative length means a terminated name.
@@ -432,18 +438,7 @@ int fillInScan(Statement& stmt, RowSetFill& fill) {
   stmt.filling = &fill;
   const int rc = sqlite3_step(main);
   stmt.filling = nullptr;
-  if (rc == SQLITE_ROW) {
-    readRow(main, stmt.current, true);
-    stmt.hasCurrent = true;
-    return 0;
-  }
-  stmt.current.clear(); // its borrowed values went with the step
-  if (rc != SQLITE_DONE)
-    stmt.failSqlite(sqlite3_db_handle(main), rc);
-  sqlite3_reset(main);
-  stmt.stepping = false;
-  stmt.session().removeCursor(&stmt);
-  return rc == SQLITE_DONE ? 0 : -1;
+  return std::min(takeStep(stmt, main, rc), 0);
 }
 
 } // namespace

@@ -108,6 +108,19 @@ void fillTransaction(VEKATransaction& transaction, const Items& items) {
     transaction.addItem(x);
 }
 
+// Keeps every transaction in a store sized exactly for them.
+void keepAll(VEKAProjectedLevel& projected, const std::vector<Items>& transactions) {
+  long entries = 0;
+  for (const Items& t : transactions)
+    entries += static_cast<long>(t.size()) + 1;
+  projected.startStore(entries, entries);
+  VEKATransaction transaction(8);
+  for (const Items& t : transactions) {
+    fillTransaction(transaction, t);
+    projected.keep(transaction);
+  }
+}
+
 class ProjectedLevelShapeTest : public ::testing::TestWithParam<DataCase> {};
 
 TEST_P(ProjectedLevelShapeTest, GivesTheGroupsCandidatesCountsAndOrder) {
@@ -385,15 +398,7 @@ TEST(ProjectedLevelTest, NodeOfManyBasesCountsAsTheWalkToItsBases) {
       }
       transactions.emplace_back(chosen.begin(), chosen.end());
     }
-    long entries = 0;
-    for (const Items& t : transactions)
-      entries += static_cast<long>(t.size()) + 1;
-    projected.startStore(entries, entries);
-    VEKATransaction transaction(200);
-    for (const Items& t : transactions) {
-      fillTransaction(transaction, t);
-      projected.keep(transaction);
-    }
+    keepAll(projected, transactions);
     projected.makeTidLists(1L << 40);
     projected.count(3);
     std::vector<std::pair<Items, long>> want;
@@ -601,15 +606,7 @@ Outcome planAndCount(VEKAProjectedLevel& projected, long k, const std::vector<It
   out.candidates = projected.candidates();
   out.groups = projected.groups();
   out.pruned = projected.pruned();
-  long entries = 0;
-  for (const Items& t : transactions)
-    entries += static_cast<long>(t.size()) + 1;
-  projected.startStore(entries, entries);
-  VEKATransaction transaction(8);
-  for (const Items& t : transactions) {
-    fillTransaction(transaction, t);
-    projected.keep(transaction);
-  }
+  keepAll(projected, transactions);
   EXPECT_FALSE(projected.overflowed());
   projected.count(minSupport);
   out.candidateSupport = projected.candidateSupport();

@@ -396,26 +396,67 @@ template <class T> void VEKAGrowingTable<T>::trim() {
   }
 }
 
+template <class T> void VEKAGrowingTable<T>::release() {
+  count = 0;
+  trim();
+}
+
 template class VEKAGrowingTable<int32_t>;
 template class VEKAGrowingTable<uint32_t>;
+template class VEKAGrowingTable<uint16_t>;
+
+bool VEKAHeldTransactions::widen(size_t more) {
+  const size_t n = narrow.size();
+  if (!items.reserveMore(n + more))
+    return false;
+  for (size_t k = 0; k < n; ++k)
+    items.append(static_cast<int32_t>(narrow[k]));
+  narrow.release();
+  wide = true;
+  return true;
+}
+
+bool VEKAHeldTransactions::writeNumbers(size_t more) {
+  const size_t n = ends.size();
+  if (!numbers.reserveMore(n + more) || !times.reserveMore(n + more))
+    return false;
+  for (size_t k = 0; k < n; ++k) {
+    numbers.append(static_cast<int32_t>(k + 1));
+    times.append(static_cast<int32_t>(k + 1));
+  }
+  numbered = true;
+  return true;
+}
 
 bool VEKAHeldTransactions::add(const VEKATransaction& transaction) {
   const size_t n = static_cast<size_t>(transaction.length());
-  if (items.size() + n > UINT32_MAX)
+  const long* data = transaction.itemData();
+  if (itemCount() + n > UINT32_MAX)
     return false;
-  // Room first in every table, so that a refusal leaves the tables as they were.
-  if (!items.reserveMore(n) || !ends.reserveMore(1) || !numbers.reserveMore(1) || !times.reserveMore(1))
+  // A transaction's items are sorted: its last one is its largest.
+  if (!wide && n > 0 && (data[0] < 0 || data[n - 1] > UINT16_MAX) && !widen(n))
     throw std::bad_alloc();
-  items.append(transaction.itemData(), n);
-  ends.append(static_cast<uint32_t>(items.size()));
-  numbers.append(static_cast<int32_t>(transaction.lastCountedId));
-  times.append(static_cast<int32_t>(transaction.time));
+  const long position = static_cast<long>(ends.size()) + 1;
+  if (!numbered && (transaction.lastCountedId != position || transaction.time != position) && !writeNumbers(1))
+    throw std::bad_alloc();
+  // Room first in every table, so that a refusal leaves the tables as they were.
+  if (!(wide ? items.reserveMore(n) : narrow.reserveMore(n)) || !ends.reserveMore(1) ||
+      (numbered && (!numbers.reserveMore(1) || !times.reserveMore(1))))
+    throw std::bad_alloc();
+  if (wide)
+    items.append(data, n);
+  else
+    narrow.append(data, n);
+  ends.append(static_cast<uint32_t>(itemCount()));
+  if (numbered) {
+    numbers.append(static_cast<int32_t>(transaction.lastCountedId));
+    times.append(static_cast<int32_t>(transaction.time));
+  }
   return true;
 }
 
 long VEKAHeldTransactions::bytes() const {
-  return static_cast<long>(items.size() * sizeof(int32_t) +
-                           numbers.size() * (sizeof(uint32_t) + 2 * sizeof(int32_t)));
+  return static_cast<long>(itemCount() * sizeof(int32_t) + ends.size() * (sizeof(uint32_t) + 2 * sizeof(int32_t)));
 }
 
 void VEKAHeldTransactions::load(long i, VEKATransaction& transaction) const {
@@ -424,14 +465,19 @@ void VEKAHeldTransactions::load(long i, VEKATransaction& transaction) const {
   VEKArray<long>& to = *transaction.items;
   to.count = 0;
   to.extend(end - begin);
-  for (uint32_t k = begin; k < end; ++k)
-    to.items[k - begin] = items[k];
+  if (wide)
+    for (uint32_t k = begin; k < end; ++k)
+      to.items[k - begin] = items[k];
+  else
+    for (uint32_t k = begin; k < end; ++k)
+      to.items[k - begin] = narrow[k];
   to.count = static_cast<int32_t>(end - begin);
-  transaction.lastCountedId = numbers[static_cast<size_t>(i)];
-  transaction.time = times[static_cast<size_t>(i)];
+  transaction.lastCountedId = numbered ? numbers[static_cast<size_t>(i)] : static_cast<int32_t>(i + 1);
+  transaction.time = numbered ? times[static_cast<size_t>(i)] : static_cast<int32_t>(i + 1);
 }
 
 void VEKAHeldTransactions::trim() {
+  narrow.trim();
   items.trim();
   ends.trim();
   numbers.trim();

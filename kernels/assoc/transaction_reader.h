@@ -42,7 +42,7 @@ struct VEKATrainingData {
 //! fields and the taxonomy paths.
 VEKATrainingData vekATrainingData(const VEKAssocSeqPatParameters& parameters);
 
-//! A table of 32-bit values that grows at its end, in one block of malloc'd memory: growth and
+//! A table of 16- or 32-bit values that grows at its end, in one block of malloc'd memory: growth and
 //! trimming go through realloc, which moves a large block by remapping its pages instead of copying
 //! them, so holding a large pass costs no copies of what was held before.
 template <class T> class VEKAGrowingTable {
@@ -67,6 +67,8 @@ public:
   T operator[](size_t i) const { return values[i]; }
   //! Gives back the spare room.
   void trim();
+  //! Gives back every value and the room.
+  void release();
 
 private:
   T* values = nullptr;
@@ -77,24 +79,40 @@ private:
 
 //! The transactions of one complete pass as the scanner made them (items sorted and free of
 //! duplicates, before expansion and filtering, at most the demo limit of them), with their customer
-//! numbers and time values: 4 bytes per item and 12 per transaction.
+//! numbers and time values. They are counted at 4 bytes per item and 12 per transaction, the figure
+//! a hold limit is held against, but they are kept smaller where they allow it: item numbers in 16
+//! bits while they fit, and the customer numbers and time values not at all while they are the
+//! running numbers 1, 2, ... that a scan without a date format gives; fewer fresh pages are touched.
 class VEKAHeldTransactions {
 public:
   //! Appends a sorted transaction; false (nothing added) when the items would pass 2^32 - 1.
   bool add(const VEKATransaction& transaction);
   //! Number of transactions held.
-  long count() const { return static_cast<long>(numbers.size()); }
-  //! Bytes held (by the elements, not the spare room).
+  long count() const { return static_cast<long>(ends.size()); }
+  //! Bytes held as counted (4 per item, 12 per transaction), however they are kept.
   long bytes() const;
   //! Fills transaction with transaction i (0-based): items, customer number and time.
   void load(long i, VEKATransaction& transaction) const;
   //! Gives back the spare room of the growing tables.
   void trim();
+  //! True while the item numbers are kept in 16 bits.
+  bool narrowItems() const { return !wide; }
+  //! True while the customer numbers and time values are the running numbers and kept implicitly.
+  bool runningNumbers() const { return !numbered; }
 
 private:
+  size_t itemCount() const { return wide ? items.size() : narrow.size(); }
+  // Moves the narrow items into the wide table; false when the room cannot be had.
+  bool widen(size_t more);
+  // Writes out the running numbers of the transactions held so far; false without room.
+  bool writeNumbers(size_t more);
+
+  VEKAGrowingTable<uint16_t> narrow;
   VEKAGrowingTable<int32_t> items;
-  // One past the last item of each transaction in items.
+  bool wide = false;
+  // One past the last item of each transaction in the items.
   VEKAGrowingTable<uint32_t> ends;
+  bool numbered = false;
   VEKAGrowingTable<int32_t> numbers;
   VEKAGrowingTable<int32_t> times;
 };

@@ -636,3 +636,69 @@ TEST(HeldTransactionsTest, ManyTransactionsComeBackAsAddedAfterGrowingAndTrimmin
     EXPECT_EQ(-t, out.time);
   }
 }
+
+TEST(HeldTransactionsTest, ItemsAndNumbersComeBackAsAddedWhicheverFormKeepsThem) {
+  // The held tables start in their small form (16-bit items, running numbers unwritten) and leave
+  // it at the first transaction that does not fit; what comes back must not show where that was.
+  struct Case {
+    const char* name;
+    long wideAt;     // the transaction whose last item passes 16 bits (-1: none)
+    long negativeAt; // the transaction whose first item is negative (-1: none)
+    long offAt;      // the transaction whose number is not the running one (-1: none)
+    long timeOffAt;  // the transaction whose time alone is not the running number (-1: none)
+    bool narrowAfter;
+    bool runningAfter;
+  };
+  const Case cases[] = {
+      {"small throughout", -1, -1, -1, -1, true, true},
+      {"wide item first", 0, -1, -1, -1, false, true},
+      {"wide item midway", 1500, -1, -1, -1, false, true},
+      {"wide item last", 2999, -1, -1, -1, false, true},
+      {"negative item midway", -1, 700, -1, -1, false, true},
+      {"number off first", -1, -1, 0, -1, true, false},
+      {"number off midway", -1, -1, 1200, -1, true, false},
+      {"time off last", -1, -1, -1, 2999, true, false},
+      {"both leave midway", 900, -1, 901, -1, false, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto itemsOf = [&](long t) {
+      std::vector<long> items;
+      const long n = t % 7;
+      for (long k = 0; k < n; ++k)
+        items.push_back(t % 600 + 100 * k);
+      if (t == c.negativeAt)
+        items.insert(items.begin(), -5);
+      if (t == c.wideAt)
+        items.push_back(65536 + t);
+      return items;
+    };
+    // After the number leaves the running ones, later transactions keep running from there.
+    auto numberOf = [&](long t) { return c.offAt >= 0 && t >= c.offAt ? t + 10 : t + 1; };
+    auto timeOf = [&](long t) { return t == c.timeOffAt ? -3 : numberOf(t); };
+    VEKAHeldTransactions held;
+    VEKATransaction in(8);
+    long items = 0;
+    for (long t = 0; t < 3000; ++t) {
+      in.clearItems();
+      for (long x : itemsOf(t))
+        in.addItem(x);
+      in.lastCountedId = numberOf(t);
+      in.time = timeOf(t);
+      ASSERT_TRUE(held.add(in));
+      items += in.length();
+    }
+    held.trim();
+    EXPECT_EQ(c.narrowAfter, held.narrowItems());
+    EXPECT_EQ(c.runningAfter, held.runningNumbers());
+    EXPECT_EQ(items * 4 + 3000 * 12, held.bytes());
+    VEKATransaction out(1);
+    for (long t = 0; t < 3000; ++t) {
+      held.load(t, out);
+      const std::vector<long> expected = itemsOf(t);
+      ASSERT_EQ(expected, std::vector<long>(out.itemData(), out.itemData() + out.length())) << t;
+      ASSERT_EQ(numberOf(t), out.lastCountedId) << t;
+      ASSERT_EQ(timeOf(t), out.time) << t;
+    }
+  }
+}

@@ -325,40 +325,6 @@ void rowTargets(const Statement& stmt, const ColumnBinding& b, size_t row, char*
   }
 }
 
-// Writes row-set row `row` straight from SQLite's values when every bound column is character data
-// that takes its text or integer whole, as deliverRow would without a diagnostic; false when some
-// column needs more, and deliverRow then writes the whole row (again).
-bool deliverWholeCharacters(const Statement& stmt, sqlite3_value** values, size_t count, size_t row) {
-  const size_t n = std::min(stmt.columns.size(), count);
-  for (size_t c = 0; c < n; ++c) {
-    const ColumnBinding& b = stmt.columns[c];
-    if (b.toFile || b.cType != SQL_C_CHAR)
-      return false;
-    if (!b.value && !b.indicator)
-      continue;
-    char* base;
-    SQLINTEGER* indicator;
-    rowTargets(stmt, b, row, base, indicator);
-    sqlite3_value* value = values[c];
-    switch (sqlite3_value_type(value)) {
-    case SQLITE_TEXT: {
-      const unsigned char* text = sqlite3_value_text(value);
-      if (text == nullptr ||
-          !writeWholeText(reinterpret_cast<const char*>(text), static_cast<size_t>(sqlite3_value_bytes(value)), base,
-                          b.bufferLength, indicator))
-        return false;
-      break;
-    }
-    case SQLITE_INTEGER:
-      if (!writeWholeInteger(sqlite3_value_int64(value), base, b.bufferLength, indicator, b.lastDigits))
-        return false;
-      break;
-    default: return false;
-    }
-  }
-  return true;
-}
-
 // Writes the current row into the bound buffers of row-set row `row`. Returns the worst outcome;
 // a failed conversion leaves a diagnostic naming the column.
 Outcome deliverRow(Statement& stmt, size_t row) {
@@ -428,6 +394,61 @@ SQLRETURN checkTarget(Statement& stmt, SQLSMALLINT& cType, SQLINTEGER bufferLeng
   return SQL_SUCCESS;
 }
 
+// The targets of the bound columns among the first `count` when every one of those columns is bound
+// as character data (not to a file), as deliverWholeCharacters asks; null otherwise.
+const std::vector<CharacterTarget>* characterTargets(Statement& stmt, size_t count) {
+  std::vector<CharacterTarget>& targets = stmt.characterTargets;
+  targets.clear();
+  const size_t n = std::min(stmt.columns.size(), count);
+  for (size_t c = 0; c < n; ++c) {
+    ColumnBinding& b = stmt.columns[c];
+    if (b.toFile || b.cType != SQL_C_CHAR)
+      return nullptr;
+    if (!b.value && !b.indicator)
+      continue;
+    CharacterTarget t;
+    t.value = static_cast<char*>(b.value);
+    t.indicator = b.indicator;
+    t.stride = stmt.bindType > 0 ? stmt.bindType : (fixedSize(b.cType) ? fixedSize(b.cType) : static_cast<size_t>(b.bufferLength));
+    t.indicatorStride = stmt.bindType > 0 ? stmt.bindType : sizeof(SQLINTEGER);
+    t.bufferLength = b.bufferLength;
+    t.column = c;
+    t.last = &b.lastDigits;
+    targets.push_back(t);
+  }
+  return &targets;
+}
+
+// Writes row-set row `row` straight from SQLite's values when every bound column is character data
+// that takes its text or integer whole, as deliverRow would without a diagnostic; false when some
+// column needs more, and deliverRow then writes the whole row (again). The targets are worked out
+// once for the set, not found again for every row.
+bool deliverWholeCharacters(const std::vector<CharacterTarget>& targets, sqlite3_value** values, size_t row) {
+  for (const CharacterTarget& t : targets) {
+    char* base = t.value ? t.value + row * t.stride : nullptr;
+    SQLINTEGER* indicator =
+        t.indicator ? reinterpret_cast<SQLINTEGER*>(reinterpret_cast<char*>(t.indicator) + row * t.indicatorStride)
+                    : nullptr;
+    sqlite3_value* value = values[t.column];
+    switch (sqlite3_value_type(value)) {
+    case SQLITE_TEXT: {
+      const unsigned char* text = sqlite3_value_text(value);
+      if (text == nullptr || !writeWholeText(reinterpret_cast<const char*>(text),
+                                             static_cast<size_t>(sqlite3_value_bytes(value)), base, t.bufferLength,
+                                             indicator))
+        return false;
+      break;
+    }
+    case SQLITE_INTEGER:
+      if (!writeWholeInteger(sqlite3_value_int64(value), base, t.bufferLength, indicator, *t.last))
+        return false;
+      break;
+    default: return false;
+    }
+  }
+  return true;
+}
+
 // Delivers the rows of a cursor reading in table order into row set rows fill.fetched on, inside one
 // step of its scan (ORX_TAKE_ROW hands each row over as the scan meets it, without a step or a column
 // call of its own). Ends like nextRow: standing on the set's last row when the set is full, the cursor
@@ -454,7 +475,13 @@ void takeRow(sqlite3_context* context, int argc, sqlite3_value** argv) {
   }
   try {
     Outcome outcome = Outcome::Ok;
-    if (!deliverWholeCharacters(*stmt, argv + 1, static_cast<size_t>(argc - 1), fill->fetched)) {
+    // The bindings cannot change while the set is filled: where the columns go is worked out at its
+    // first row.
+    if (!fill->planned) {
+      fill->characters = characterTargets(*stmt, static_cast<size_t>(argc - 1));
+      fill->planned = true;
+    }
+    if (fill->characters == nullptr || !deliverWholeCharacters(*fill->characters, argv + 1, fill->fetched)) {
       Row& row = stmt->current;
       row.resize(static_cast<size_t>(argc - 1));
       for (int i = 1; i < argc; ++i)

@@ -176,11 +176,27 @@ struct ParamBinding : FileArguments {
   PieceBuffer pieces;
 };
 
+//! Where a bound character column puts the rows of a row set: row r's value at value + r x stride,
+//! its indicator (when bound) at indicator + r x indicatorStride bytes.
+struct CharacterTarget {
+  char* value = nullptr;
+  SQLINTEGER* indicator = nullptr;
+  size_t stride = 0;
+  size_t indicatorStride = 0;
+  SQLINTEGER bufferLength = 0;
+  size_t column = 0;             //!< index of the column (from 0)
+  LastDigits* last = nullptr;    //!< the column's last integer digits
+};
+
 //! A row set that the scan of a cursor reading in table order fills itself (see SQLExtendedFetch).
 struct RowSetFill {
   SQLUSMALLINT* rowStatus = nullptr; //!< the caller's row status array, or null
   SQLUINTEGER fetched = 0;           //!< rows of the set delivered so far
   bool warned = false;               //!< a row was delivered with a warning or an error
+  //! When every column the scan hands over is bound as character data: the bound ones' targets,
+  //! worked out once for the set (null otherwise: every row goes the general way).
+  const std::vector<CharacterTarget>* characters = nullptr;
+  bool planned = false; //!< characters was worked out
 };
 
 //! The type of the statement pointer bound to ORX_TAKE_ROW's first argument.
@@ -231,6 +247,7 @@ struct Statement : Handle, PendingCursor {
   sqlite3_stmt* inOrderCheck = nullptr;   //!< a second copy of it that reads the keys ahead
   bool inOrder = false;                   //!< the open cursor reads through inOrderStmt
   RowSetFill* filling = nullptr;          //!< the row set inOrderStmt's scan is filling (null outside a fetch)
+  std::vector<CharacterTarget> characterTargets; //!< room for the targets of a fill (RowSetFill::characters)
   Row current;                            //!< the row of the last fetch
   bool hasCurrent = false;                //!< current holds a fetched row
   std::vector<size_t> getDataOffset;      //!< bytes of each column already returned by SQLGetData

@@ -380,6 +380,60 @@ TEST_F(FetchTest, RowSetsReadInKeyOrderMatchTheSortedRead) {
   }
 }
 
+// The same with the columns bound column-wise (one array per column), some without an indicator or
+// not bound at all: each value and indicator must land in its own column's array at the row's place.
+TEST_F(FetchTest, ColumnWiseRowSetsReadInKeyOrderMatchTheSortedRead) {
+  run("CREATE TABLE KEYED (K INTEGER, V VARCHAR(20), W VARCHAR(20))");
+  run("CREATE TABLE SHUFFLED (K INTEGER, V VARCHAR(20), W VARCHAR(20))");
+  const char* rows[] = {"(1, 'a', 'x')", "(2, NULL, 'yy')", "(3, 'long enough text', 'z')", "(4, 'd', NULL)",
+                        "(5, 'e', 'w')"};
+  for (int i = 0; i < 5; ++i) {
+    run((std::string("INSERT INTO KEYED VALUES ") + rows[i]).c_str());
+    run((std::string("INSERT INTO SHUFFLED VALUES ") + rows[4 - i]).c_str());
+  }
+  enum Binding { kBoth, kValueOnly, kUnbound };
+  const struct {
+    SQLUINTEGER setSize;
+    Binding w;
+  } cases[] = {{2, kBoth}, {3, kValueOnly}, {5, kUnbound}, {4, kBoth}};
+  auto transcript = [&](const char* table, SQLUINTEGER setSize, Binding w, bool& inOrder) {
+    SQLHSTMT stmt = query(("SELECT K, V, W FROM " + std::string(table) + " ORDER BY K").c_str());
+    inOrder = orx::findStatement(stmt)->inOrder;
+    constexpr SQLINTEGER kWidth = 6;
+    std::vector<char> k(setSize * kWidth, '#'), v(setSize * kWidth, '#'), wv(setSize * kWidth, '#');
+    std::vector<SQLINTEGER> kInd(setSize, -7), vInd(setSize, -7), wInd(setSize, -7);
+    std::vector<SQLUSMALLINT> status(setSize);
+    SQLSetStmtOption(stmt, SQL_ROWSET_SIZE, setSize);
+    SQLBindCol(stmt, 1, SQL_C_CHAR, k.data(), kWidth, kInd.data());
+    SQLBindCol(stmt, 2, SQL_C_CHAR, v.data(), kWidth, vInd.data());
+    if (w != kUnbound)
+      SQLBindCol(stmt, 3, SQL_C_CHAR, wv.data(), kWidth, w == kBoth ? wInd.data() : nullptr);
+    std::string out;
+    for (int call = 0; call < 4; ++call) {
+      SQLUINTEGER fetched = 0;
+      const SQLRETURN rc = SQLExtendedFetch(stmt, SQL_FETCH_NEXT, 0, &fetched, status.data());
+      out += std::to_string(rc) + " " + firstDiag(nullptr, nullptr, stmt).state + " n" + std::to_string(fetched) + ":";
+      for (SQLUINTEGER r = 0; r < setSize; ++r)
+        out += " [" + std::to_string(status[r]) + " " + std::string(&k[r * kWidth], kWidth) + " " +
+               std::to_string(kInd[r]) + " " + std::string(&v[r * kWidth], kWidth) + " " + std::to_string(vInd[r]) +
+               " " + std::string(&wv[r * kWidth], kWidth) + " " + std::to_string(wInd[r]) + "]";
+      out += "\n";
+    }
+    SQLFreeStmt(stmt, SQL_DROP);
+    return out;
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::to_string(c.setSize) + " " + std::to_string(c.w));
+    bool keyedInOrder = false, shuffledInOrder = true;
+    const std::string keyed = transcript("KEYED", c.setSize, c.w, keyedInOrder);
+    EXPECT_EQ(keyed, transcript("SHUFFLED", c.setSize, c.w, shuffledInOrder));
+    EXPECT_TRUE(keyedInOrder);
+    EXPECT_FALSE(shuffledInOrder);
+    // The first key is written whole: its text and terminator, the rest of its slot untouched, its length.
+    EXPECT_NE(std::string::npos, keyed.find(std::string(" 1\0#### 1 ", 10))) << keyed;
+  }
+}
+
 TEST_F(FetchTest, CursorSurvivesCommitAndDdlOnOtherStatements) {
   ASSERT_EQ(SQLSetConnectOption(dbc, SQL_AUTOCOMMIT, SQL_AUTOCOMMIT_OFF), SQL_SUCCESS);
   SQLHSTMT stmt = query("SELECT N FROM D ORDER BY N");

@@ -433,9 +433,15 @@ bool VEKAHeldTransactions::add(const VEKATransaction& transaction) {
   const long* data = transaction.itemData();
   if (itemCount() + n > UINT32_MAX)
     return false;
-  // A transaction's items are sorted: its last one is its largest.
-  if (!wide && n > 0 && (data[0] < 0 || data[n - 1] > UINT16_MAX) && !widen(n))
-    throw std::bad_alloc();
+  if (!wide) {
+    // A negative number turns into a large one here, so one comparison finds every item that does
+    // not fit 16 bits, in whatever order the items come.
+    bool fits = true;
+    for (size_t k = 0; k < n; ++k)
+      fits &= static_cast<unsigned long>(data[k]) <= UINT16_MAX;
+    if (!fits && !widen(n))
+      throw std::bad_alloc();
+  }
   const long position = static_cast<long>(ends.size()) + 1;
   if (!numbered && (transaction.lastCountedId != position || transaction.time != position) && !writeNumbers(1))
     throw std::bad_alloc();

@@ -4,6 +4,7 @@
 // source that fails part-way, and the transactions held in memory for the passes after the first.
 #include "kernels/assoc/transaction_reader.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -648,6 +649,7 @@ TEST(HeldTransactionsTest, ItemsAndNumbersComeBackAsAddedWhicheverFormKeepsThem)
     long timeOffAt;  // the transaction whose time alone is not the running number (-1: none)
     bool narrowAfter;
     bool runningAfter;
+    bool reversed = false; // the odd transaction's items come in descending order
   };
   const Case cases[] = {
       {"small throughout", -1, -1, -1, -1, true, true},
@@ -659,6 +661,8 @@ TEST(HeldTransactionsTest, ItemsAndNumbersComeBackAsAddedWhicheverFormKeepsThem)
       {"number off midway", -1, -1, 1200, -1, true, false},
       {"time off last", -1, -1, -1, 2999, true, false},
       {"both leave midway", 900, -1, 901, -1, false, false},
+      {"wide item first of descending ones", 1500, -1, -1, -1, false, true, true},
+      {"negative item last of descending ones", -1, 700, -1, -1, false, true, true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -671,6 +675,8 @@ TEST(HeldTransactionsTest, ItemsAndNumbersComeBackAsAddedWhicheverFormKeepsThem)
         items.insert(items.begin(), -5);
       if (t == c.wideAt)
         items.push_back(65536 + t);
+      if (c.reversed && (t == c.wideAt || t == c.negativeAt))
+        std::reverse(items.begin(), items.end());
       return items;
     };
     // After the number leaves the running ones, later transactions keep running from there.

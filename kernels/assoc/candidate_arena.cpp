@@ -2,6 +2,7 @@
 // piece of a block.
 #include "kernels/assoc/candidate_arena.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <new>
@@ -103,10 +104,24 @@ size_t VEKACandidateArena::blockSize(size_t held, size_t bytes) {
   return size < bytes ? bytes : size;
 }
 
+// A first block of a few pages (a small run touches no more), then whole huge pages, about as many
+// as are held so far.
+size_t VEKACandidateArena::hugePagesSoonBlockSize(size_t held, size_t bytes) {
+  constexpr size_t kSmallFirstBlockBytes = size_t{1} << 16;
+  const size_t wholePages = held & ~(kHugePageBytes - 1);
+  const size_t size = held == 0                      ? kSmallFirstBlockBytes
+                      : wholePages < kHugePageBytes  ? kHugePageBytes
+                      : wholePages < kArenaBlockBytes ? wholePages
+                                                     : kArenaBlockBytes;
+  return size < bytes ? bytes : size;
+}
+
 void* VEKACandidateArena::allocate(size_t bytes) {
   bytes = roundUp(bytes);
   if (blocks.empty() || lastSize - used < bytes) {
-    const size_t size = blockSize(held, bytes);
+    size_t size = growth == Growth::Doubling ? blockSize(held, bytes) : hugePagesSoonBlockSize(held, bytes);
+    if (blocks.empty() && expected > 0)
+      size = std::max(roundUp(expected), bytes);
     used = lastSize = 0;
     blocks.push_back(Block()); // room first: a failing allocation then leaves nothing unowned
     Block& block = blocks.back();

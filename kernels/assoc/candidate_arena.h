@@ -15,7 +15,12 @@
 
 class VEKACandidateArena {
 public:
+  //! How the blocks grow: doubling from a small first block (what the budgets count with), or a
+  //! small first block and then blocks of huge pages at once (storage no budget counts).
+  enum class Growth { Doubling, HugePagesSoon };
+
   VEKACandidateArena() = default;
+  explicit VEKACandidateArena(Growth growth) : growth(growth) {}
   //! Frees every block (release()).
   ~VEKACandidateArena() { release(); }
   VEKACandidateArena(const VEKACandidateArena&) = delete;
@@ -26,6 +31,9 @@ public:
   //! destructor only: the arena keeps the storage until release. Its item array is never taken
   //! over by another itemset, and it must not grow by addItem (reserve moves it to the heap).
   VEKAItemset* newCandidate(const VEKAItemset& prefix, long item);
+  //! The first block, when none is made yet, takes bytes (at least): for storage whose size is
+  //! known ahead, which then fills one block made to size.
+  void expect(size_t bytes) { expected = bytes; }
   //! Raw storage of bytes, aligned for pointers and longs, held until release.
   void* allocateBytes(size_t bytes) { return allocate(bytes); }
   //! Frees every block. Every candidate made here must be deleted or no longer used.
@@ -38,6 +46,9 @@ public:
 
   //! The size of the block made when one of bytes does not fit, held bytes being held.
   static size_t blockSize(size_t held, size_t bytes);
+  //! The size of the block made when one of bytes does not fit, held bytes being held, under
+  //! Growth::HugePagesSoon.
+  static size_t hugePagesSoonBlockSize(size_t held, size_t bytes);
   //! bytes rounded up to the pieces' alignment.
   static size_t pieceBytes(size_t bytes);
 
@@ -51,6 +62,8 @@ private:
     bool mapped = false;
   };
   std::vector<Block> blocks;
+  Growth growth = Growth::Doubling;
+  size_t expected = 0;
   // Bytes used of the last block (its size when none is left).
   size_t used = 0;
   size_t lastSize = 0;
@@ -89,8 +102,14 @@ private:
 //! it, so it needs no owner of its own. Until then an itemset deleted early keeps its piece.
 class VEKAItemsetStore {
 public:
-  //! A new store, held by its maker (release() lets go).
-  static VEKAItemsetStore* create() { return new VEKAItemsetStore; }
+  //! A new store, held by its maker (release() lets go), whose blocks grow as growth says; with
+  //! expectedBytes, the first block holds that many.
+  static VEKAItemsetStore* create(VEKACandidateArena::Growth growth = VEKACandidateArena::Growth::Doubling,
+                                  size_t expectedBytes = 0) {
+    auto* store = new VEKAItemsetStore(growth);
+    store->arena.expect(expectedBytes);
+    return store;
+  }
   VEKAItemsetStore(const VEKAItemsetStore&) = delete;
   VEKAItemsetStore& operator=(const VEKAItemsetStore&) = delete;
 
@@ -109,7 +128,7 @@ public:
   long bytesHeld() const { return arena.bytesHeld(); }
 
 private:
-  VEKAItemsetStore() = default;
+  explicit VEKAItemsetStore(VEKACandidateArena::Growth growth) : arena(growth) {}
   ~VEKAItemsetStore() = default;
 
   VEKACandidateArena arena;
@@ -122,6 +141,11 @@ private:
 class VEKAItemsetStoreHold {
 public:
   VEKAItemsetStoreHold() = default;
+  //! A level's store fills megabytes, and blocks doubling from a few kilobytes on the heap fault
+  //! the first megabyte in page by page before the huge pages begin: where the bytes are known
+  //! ahead, one block is made to size; where not, huge pages come soon.
+  explicit VEKAItemsetStoreHold(size_t expectedBytes)
+      : growth(VEKACandidateArena::Growth::HugePagesSoon), expectedBytes(expectedBytes) {}
   VEKAItemsetStoreHold(const VEKAItemsetStoreHold&) = delete;
   VEKAItemsetStoreHold& operator=(const VEKAItemsetStoreHold&) = delete;
   ~VEKAItemsetStoreHold() {
@@ -131,10 +155,12 @@ public:
   //! The store, made on the first call.
   VEKAItemsetStore* get() {
     if (store == nullptr)
-      store = VEKAItemsetStore::create();
+      store = VEKAItemsetStore::create(growth, expectedBytes);
     return store;
   }
 
 private:
   VEKAItemsetStore* store = nullptr;
+  VEKACandidateArena::Growth growth = VEKACandidateArena::Growth::Doubling;
+  size_t expectedBytes = 0;
 };

@@ -247,6 +247,12 @@ void VEKALargeItemset::operator delete(void* object) noexcept {
     ::operator delete(object);
 }
 
+size_t VEKALargeItemset::packedStoreBytes(long count) {
+  const size_t room = static_cast<size_t>(count < 2 ? 2 : count);
+  return VEKACandidateArena::pieceBytes(sizeof(void*) + sizeof(VEKALargeItemset) + sizeof(VEKArray<long>) +
+                                        sizeof(long) * room);
+}
+
 VEKALargeItemset* VEKALargeItemset::packed(long count, const long* itemValues, long support, VEKAItemsetStore* store) {
   static_assert(sizeof(VEKALargeItemset) % alignof(VEKArray<long>) == 0 && sizeof(VEKArray<long>) % alignof(long) == 0 &&
                     alignof(VEKALargeItemset) <= sizeof(void*),

@@ -175,6 +175,8 @@ public:
   //! through setItems.
   static VEKALargeItemset* packed(long count, const long* itemValues, long support,
                                   VEKAItemsetStore* store = nullptr);
+  //! The bytes a packed itemset of count items takes from a store.
+  static size_t packedStoreBytes(long count);
   ~VEKALargeItemset() override;
   //! Itemsets made by new come from the heap as any other object; the class's own delete below
   //! gives them back there.

@@ -157,8 +157,9 @@ bool takePairs(const PairLayout& layout, PairRows& rows, VEKAHashTree& result,
   long heldRows = 0;
   for (long r = rows.first; r < rows.end; ++r)
     heldRows += counterBytes * layout.rowLength(r);
-  // The pairs stay to the end of the run: one piece each from a store.
-  VEKAItemsetStoreHold store;
+  // The pairs stay to the end of the run: one piece each from a store, whose size is not known
+  // ahead.
+  VEKAItemsetStoreHold store(0);
   // The batch's figures are summed here and added once: through the statistics' arrays every cell
   // of the triangle would read and write them in memory.
   VEKALengthTally tally;

@@ -436,8 +436,9 @@ bool PassLoop::groupedLevel(short& status, long k, bool& finished) {
       tally.candidates = count;
       for (long i = 0; i < count; ++i)
         tally.candidateSupport += groups.support(i);
-      VEKAItemsetStoreHold store;
-      for (const long i : groups.frequentInTreeOrder(parameters.minSupportCount, leafSize, fanout)) {
+      const auto order = groups.frequentInTreeOrder(parameters.minSupportCount, leafSize, fanout);
+      VEKAItemsetStoreHold store(order.size() * VEKALargeItemset::packedStoreBytes(length));
+      for (const long i : order) {
         groups.itemsOf(i, items.data());
         std::unique_ptr<VEKALargeItemset> itemset(
             VEKALargeItemset::packed(length, items.data(), groups.support(i), store.get()));
@@ -580,8 +581,9 @@ int PassLoop::projectedLevel(short& status, long k, bool& finished) {
     const std::unique_ptr<VEKAHashTree> shape(vekANewCandidateTree(itemStatistics, length, 0));
     std::vector<long> itemsOf(static_cast<size_t>(length));
     // One piece each from a store: the level keeps them to the end of the run.
-    VEKAItemsetStoreHold store;
-    for (const long i : projected->frequentInTreeOrder(shape->leafSize(), shape->fanout())) {
+    const auto order = projected->frequentInTreeOrder(shape->leafSize(), shape->fanout());
+    VEKAItemsetStoreHold store(order.size() * VEKALargeItemset::packedStoreBytes(length));
+    for (const long i : order) {
       projected->itemsOf(i, itemsOf.data());
       VEKALargeItemset* itemset = VEKALargeItemset::packed(length, itemsOf.data(), projected->support(i), store.get());
       ++tally.frequent;

@@ -2,7 +2,7 @@
 // levels the complete candidate set, produced once, however many memory-limited batches it takes.
 // The candidate arena: its candidates are what heap candidates of the same join are, frequent
 // itemsets made from them keep their items once the arena is gone, and items that need more room
-// move to the heap.
+// move to the heap, and its blocks grow as the storage needs.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -278,6 +278,35 @@ TEST(CandidateArena, ItemsThatNeedMoreRoomMoveToTheHeap) {
   candidate.reset();
   arena.release();
   EXPECT_EQ(itemsOf(taken), (Items{5, 7, 8, 9, 10, 11}));
+}
+
+// Storage that no budget counts grows in few blocks: huge pages after a small first block, or one
+// block made to the size expected.
+TEST(CandidateArena, BlocksGrowAsTheirGrowthSays) {
+  using Growth = VEKACandidateArena::Growth;
+  struct Case {
+    Growth growth;
+    size_t expected;
+    size_t pieces;
+    long blocks;
+  };
+  constexpr size_t kPiece = 96;
+  const Case cases[] = {
+      {Growth::Doubling, 0, 20000, 10},             // 4K, 4K, 8K, ... 1M, then 2M
+      {Growth::HugePagesSoon, 0, 100, 1},           // what a small level takes: the first 64K
+      {Growth::HugePagesSoon, 0, 20000, 2},         // 64K, then 2M
+      {Growth::HugePagesSoon, 0, 60000, 4},         // 64K, 2M, 2M, 4M
+      {Growth::HugePagesSoon, 60000 * kPiece, 60000, 1},
+      {Growth::HugePagesSoon, 100 * kPiece, 101, 2}, // more than expected goes on in the next block
+  };
+  for (const Case& c : cases) {
+    VEKACandidateArena arena(c.growth);
+    arena.expect(c.expected);
+    for (size_t i = 0; i < c.pieces; ++i)
+      static_cast<unsigned char*>(arena.allocateBytes(kPiece))[kPiece - 1] = 1;
+    EXPECT_EQ(arena.blockCount(), c.blocks) << c.pieces << " pieces, " << c.expected << " expected";
+    EXPECT_EQ(arena.bytesHeld() >= static_cast<long>(c.pieces * kPiece), true);
+  }
 }
 
 } // namespace

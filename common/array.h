@@ -4,11 +4,19 @@
 // pointer or C-text items point to; VEKString items share their text with the copies they came from.
 // The fields are public because callers read the count and may raise it up to the capacity to get
 // that many default items.
+// Arrays of plain values (pointers, numbers: nothing to do to copy or destroy one) whose slots come
+// to a megabyte or more live in a large block (common/large_blocks.h): fresh memory is first touched
+// in large pages, a growth moves the pages instead of copying them, and where the default is all
+// zero bytes the new slots already hold it, so they are not written (and touched) before use.
+// Which storage a block is follows from its capacity alone.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <type_traits>
 
+#include "common/large_blocks.h"
 #include "common/new_handler.h"
 
 template <class T>
@@ -37,7 +45,7 @@ public:
   //! Becomes a copy of other as the copy constructor makes it.
   VEKArray& operator=(const VEKArray& other);
   //! Frees the slot block (not what pointer items point to).
-  ~VEKArray() { delete[] items; }
+  ~VEKArray() { freeSlots(items, capacity); }
 
   //! Number of items in use.
   long getCount() const { return count; }
@@ -67,9 +75,22 @@ private:
   // (counts, reals, texts as strings) keep their default-valued items: those are data.
   static constexpr bool dropsTrailingDefaults = std::is_pointer<T>::value;
 
+  static constexpr bool mayBeLarge = std::is_trivially_copyable<T>::value && std::is_trivially_destructible<T>::value;
+
   bool inRange(long i) const { return i >= 0 && i < count; }
   void reserve(long needed);
   void fillDefaults(long from, long to);
+  // Whether a block of this many slots is a large block.
+  static bool isLarge(long slots) { return mayBeLarge && vekIsLarge(static_cast<size_t>(slots) * sizeof(T)); }
+  static T* newSlots(long slots);
+  static void freeSlots(T* block, long slots) noexcept;
+  // Whether the default is all zero bytes, as every fresh slot of a large block is already.
+  bool defaultIsZero() const;
+  // Sets slots from to to - 1 of a block of `slots` slots that were never written to the default.
+  void fillFresh(long from, long to, long slots) {
+    if (!isLarge(slots) || !defaultIsZero())
+      fillDefaults(from, to);
+  }
 };
 
 template <class T>
@@ -79,8 +100,8 @@ VEKArray<T>::VEKArray(T defaultItem, long initialCapacity)
     throw VEKMemoryException(); // no 32-bit capacity can hold it: as if memory were short
   if (initialCapacity > 2)
     capacity = static_cast<int32_t>(initialCapacity);
-  items = new T[capacity];
-  fillDefaults(0, capacity);
+  items = newSlots(capacity);
+  fillFresh(0, capacity, capacity);
 }
 
 template <class T>
@@ -89,10 +110,10 @@ VEKArray<T>::VEKArray(const VEKArray& other)
       defaultValue(other.defaultValue) {
   if (count < 0)
     count = 0; // a caller may have written a negative count: no items then
-  items = new T[capacity];
+  items = newSlots(capacity);
   for (int32_t i = 0; i < count; ++i)
     items[i] = other.items[i];
-  fillDefaults(count, capacity);
+  fillFresh(count, capacity, capacity);
 }
 
 template <class T>
@@ -101,10 +122,12 @@ VEKArray<T>& VEKArray<T>::operator=(const VEKArray& other) {
     return *this;
   VEKArray copy(other);
   T* block = items;
+  int32_t blockCapacity = capacity;
   items = copy.items;
-  copy.items = block; // the copy frees this array's old block
-  count = copy.count;
   capacity = copy.capacity;
+  copy.items = block; // the copy frees this array's old block
+  copy.capacity = blockCapacity;
+  count = copy.count;
   defaultValue = copy.defaultValue;
   return *this;
 }
@@ -115,8 +138,34 @@ void VEKArray<T>::fillDefaults(long from, long to) {
     items[i] = defaultValue;
 }
 
+template <class T>
+T* VEKArray<T>::newSlots(long slots) {
+  if (isLarge(slots))
+    return static_cast<T*>(vekLargeBlock(static_cast<size_t>(slots) * sizeof(T)));
+  return new T[slots];
+}
+
+template <class T>
+void VEKArray<T>::freeSlots(T* block, long slots) noexcept {
+  if (isLarge(slots))
+    vekFreeLargeBlock(block, static_cast<size_t>(slots) * sizeof(T));
+  else
+    delete[] block;
+}
+
+template <class T>
+bool VEKArray<T>::defaultIsZero() const {
+  if constexpr (mayBeLarge) {
+    const unsigned char zero[sizeof(T)] = {};
+    return std::memcmp(&defaultValue, zero, sizeof(T)) == 0;
+  } else {
+    return false;
+  }
+}
+
 // The capacity doubles from its present value until it holds `needed` slots; the old slots are
-// copied into the new block and the new slots receive the default.
+// copied into the new block (a large block keeps them where they are, its pages moved if need be)
+// and the new slots receive the default.
 template <class T>
 void VEKArray<T>::reserve(long needed) {
   if (needed <= capacity)
@@ -128,14 +177,19 @@ void VEKArray<T>::reserve(long needed) {
     grown *= 2;
   if (grown > INT32_MAX)
     grown = INT32_MAX;
-  T* block = new T[grown];
-  for (int32_t i = 0; i < capacity; ++i)
-    block[i] = items[i];
-  delete[] items;
-  items = block;
-  long old = capacity;
+  const long old = capacity;
+  if (isLarge(old)) {
+    items = static_cast<T*>(vekGrowLargeBlock(items, static_cast<size_t>(old) * sizeof(T),
+                                              static_cast<size_t>(grown) * sizeof(T)));
+  } else {
+    T* block = newSlots(grown);
+    for (long i = 0; i < old; ++i)
+      block[i] = items[i];
+    delete[] items;
+    items = block;
+  }
   capacity = static_cast<int32_t>(grown);
-  fillDefaults(old, grown);
+  fillFresh(old, grown, grown);
 }
 
 template <class T>

@@ -1,10 +1,13 @@
 // The growable array: reads outside the items give the default, the capacity doubles from at least
-// 2, setAt/insertAt/remove keep the slots beyond count at the default, copies, find and append.
+// 2, setAt/insertAt/remove keep the slots beyond count at the default, copies, find and append; the
+// same for arrays large enough to live in large blocks.
 #include "common/array.h"
 #include "common/string.h"
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -251,6 +254,89 @@ TEST(ArrayLimits, AnIndexBeyondAnyCapacityIsAnOutOfMemoryError) {
   EXPECT_THROW(a.setAt(long(INT32_MAX) + 1, 1), VEKMemoryException);
   EXPECT_EQ(a.count, 0);
   EXPECT_EQ(a.capacity, 2);
+}
+
+// Arrays of plain values of a megabyte or more live in large blocks; they must behave exactly as
+// the small ones: the same capacities, every new slot at the default (also where the default is not
+// zero bytes, so a fresh block does not hold it already), the items kept across growth.
+TEST(ArrayLarge, GrowthKeepsItemsAndFillsNewSlotsWithTheDefault) {
+  const long slotsOfAMegabyte = long(kVEKLeastLarge / sizeof(long));
+  for (long defaultItem : {0L, -1L}) {
+    VEKArray<long> a(defaultItem, 3);
+    std::vector<long> capacities;
+    for (long i = 0; i < 3 * slotsOfAMegabyte; ++i) {
+      a.add(i * 7);
+      if (capacities.empty() || capacities.back() != a.capacity)
+        capacities.push_back(a.capacity);
+    }
+    std::vector<long> expected{3};
+    while (expected.back() < 3 * slotsOfAMegabyte)
+      expected.push_back(2 * expected.back());
+    EXPECT_EQ(capacities, expected) << defaultItem;
+    EXPECT_EQ(reinterpret_cast<uintptr_t>(a.items) % kVEKLargePage, 0u) << "a large block";
+    a.setAt(long(a.capacity) * 2 + 5, 1); // several doublings at once, the pages moved or extended
+    long wrong = 0;
+    for (long i = 0; i < 3 * slotsOfAMegabyte; ++i)
+      wrong += a.items[i] != i * 7;
+    EXPECT_EQ(wrong, 0) << defaultItem;
+    for (long i = 3 * slotsOfAMegabyte; i < a.count - 1; ++i)
+      wrong += a.items[i] != defaultItem;
+    EXPECT_EQ(wrong, 0) << "the slots skipped over, default " << defaultItem;
+    EXPECT_EQ(a.get(a.count - 1), 1);
+    EXPECT_EQ(a.get(a.count), defaultItem);
+    expectDefaultsBeyondCount(a);
+    EXPECT_EQ(a.remove(a.count - 1), 1);
+    EXPECT_EQ(a.items[a.count], defaultItem);
+  }
+}
+
+TEST(ArrayLarge, ALargeFirstCapacityHoldsTheDefaultEverywhere) {
+  const long slots = long(kVEKLeastLarge / sizeof(double)) + 3;
+  for (double defaultItem : {0.0, -0.0, 2.5}) {
+    VEKArray<double> a(defaultItem, slots);
+    EXPECT_EQ(a.capacity, slots);
+    long wrong = 0;
+    for (long i = 0; i < slots; ++i)
+      wrong += std::memcmp(&a.items[i], &defaultItem, sizeof(double)) != 0; // -0.0 is not 0.0's bytes
+    EXPECT_EQ(wrong, 0) << defaultItem;
+  }
+  int target = 0;
+  VEKArray<int*> pointers(nullptr, slots);
+  pointers.setAt(slots - 1, &target);
+  EXPECT_EQ(pointers.count, slots);
+  EXPECT_EQ(pointers.get(slots - 2), nullptr);
+  EXPECT_EQ(pointers.remove(slots - 1), &target);
+  EXPECT_EQ(pointers.count, 0) << "the null entries before the last one go with it";
+}
+
+// A copy's block follows its own capacity (the source's count): copies and assignments between
+// large and small arrays each give back the block they hold with the storage it came from.
+TEST(ArrayLarge, CopiesAndAssignmentsBetweenLargeAndSmallArrays) {
+  const long large = long(kVEKLeastLarge / sizeof(long)) * 2;
+  VEKArray<long> big(-3, 2);
+  for (long i = 0; i < large; ++i)
+    big.add(i);
+  VEKArray<long> small = arrayOf({1, 2, 3}, -3);
+
+  VEKArray<long> copy(big);
+  EXPECT_EQ(copy.capacity, large);
+  EXPECT_EQ(itemsOf(copy), itemsOf(big));
+  EXPECT_NE(copy.items, big.items);
+  copy.add(99); // grows a large block whose capacity was not a doubling
+  EXPECT_EQ(copy.capacity, 2 * large);
+  EXPECT_EQ(copy.get(large), 99);
+  EXPECT_EQ(copy.get(large + 1), -3);
+  expectDefaultsBeyondCount(copy);
+
+  VEKArray<long> assigned = arrayOf({5}, 0);
+  assigned = big; // small takes a large block
+  EXPECT_EQ(itemsOf(assigned), itemsOf(big));
+  assigned = small; // and gives it back
+  EXPECT_EQ(itemsOf(assigned), (std::vector<long>{1, 2, 3}));
+  EXPECT_EQ(assigned.get(3), -3);
+  copy = big; // large to large
+  EXPECT_EQ(copy.count, large);
+  EXPECT_EQ(copy.get(large), -3);
 }
 
 } // namespace

@@ -507,9 +507,12 @@ namespace {
 
 // The member's blocks: address space only until written, so one block holds the member of nearly
 // every model, however large. Large pages are asked for beyond the first part, which is all that a
-// small model touches: a large model's member no longer costs a fault per 4 KB page.
+// small model touches: a large model's member no longer costs a fault per 4 KB page. The member
+// starts so that its first part ends on a large-page boundary; the bytes skipped for that are
+// added to the front room (never touched), so the large pages begin right after the first part.
 constexpr size_t kMemberBlock = size_t(64) << 20;
-constexpr size_t kSmallPart = size_t(1) << 20;
+constexpr size_t kSmallPart = size_t(256) << 10;
+constexpr size_t kLargePage = size_t(2) << 20;
 // zlib takes at most this many bytes in one call.
 constexpr size_t kLargestFeed = size_t(1) << 30;
 
@@ -521,7 +524,13 @@ VEKPMMLDeflater::VEKPMMLDeflater(size_t frontRoom) : stream(new Stream()), front
   // same. The raw stream is the deflate data of compress()'s zlib stream; its checksum is taken
   // here, with the CRC-32, and its header and trailer would only be cut off again.
   // The first block before the stream: a block that cannot be had leaves no stream open.
-  roomyBlock().used = front;
+  Block& first = roomyBlock();
+  const uintptr_t smallEnd = reinterpret_cast<uintptr_t>(first.bytes.get()) + front + kSmallPart;
+  const size_t skip = (kLargePage - smallEnd % kLargePage) % kLargePage;
+  if (first.size - front >= skip + 2 * kLargePage)
+    front += skip;
+  vekAdviseLargePages(first.bytes.get() + front + kSmallPart, first.size - front - kSmallPart);
+  first.used = front;
   append(kGzipHeader, sizeof kGzipHeader);
   zrc = deflateInit2(&stream->z, Z_DEFAULT_COMPRESSION, Z_DEFLATED, -MAX_WBITS, 8, Z_DEFAULT_STRATEGY);
   stream->open = zrc == Z_OK;
@@ -550,7 +559,8 @@ VEKPMMLDeflater::Block& VEKPMMLDeflater::roomyBlock() {
   if (blocks.empty() || blocks.back().used == blocks.back().size) {
     const size_t size = std::max(kMemberBlock, blocks.empty() ? 2 * front : 0);
     blocks.push_back(Block{std::unique_ptr<uint8_t[]>(new uint8_t[size]), size, 0});
-    vekAdviseLargePages(blocks.back().bytes.get() + kSmallPart, size - kSmallPart);
+    if (blocks.size() > 1) // the first block is advised once its front room is known
+      vekAdviseLargePages(blocks.back().bytes.get() + kSmallPart, size - kSmallPart);
   }
   return blocks.back();
 }

@@ -62,7 +62,7 @@ int64_t vekMaxPMMLBytes();
 //! in the block it was written in.
 class VEKPMMLDeflater {
 public:
-  //! A deflater whose member starts frontRoom bytes into its first block.
+  //! A deflater whose member starts at least frontRoom bytes into its first block.
   explicit VEKPMMLDeflater(size_t frontRoom = 0);
   ~VEKPMMLDeflater();
   VEKPMMLDeflater(const VEKPMMLDeflater&) = delete;
@@ -77,7 +77,7 @@ public:
   size_t memberLength() const;
   //! Copies the framed member to to (room for memberLength() bytes).
   void copyMember(uint8_t* to) const;
-  //! The bytes before the member in the first block.
+  //! The bytes before the member in the first block (at least the room asked for).
   size_t frontRoom() const { return front; }
   //! Whether the whole member lies in the first block.
   bool memberInOneBlock() const { return blocks.size() == 1; }

@@ -90,6 +90,11 @@ void* vekLargeBlock(size_t bytes) {
   }
 }
 
+void* vekTryLargeBlock(size_t bytes) noexcept {
+  const size_t rounded = roundedUp(bytes);
+  return rounded == 0 ? nullptr : tryMap(rounded);
+}
+
 void* vekGrowLargeBlock(void* block, size_t oldBytes, size_t newBytes) {
   const size_t oldRounded = roundedUp(oldBytes);
   const size_t newRounded = roundedUp(newBytes);

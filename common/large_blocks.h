@@ -24,6 +24,9 @@ inline bool vekIsLarge(size_t bytes) { return bytes >= kVEKLeastLarge; }
 
 //! A fresh block of at least `bytes` (at least kVEKLeastLarge) bytes, all zero.
 void* vekLargeBlock(size_t bytes);
+//! As vekLargeBlock, but null when the system has no such block, without calling the new-handler:
+//! for owners that fall back to the ordinary heap.
+void* vekTryLargeBlock(size_t bytes) noexcept;
 //! The block grown from oldBytes to newBytes (both as given when it was had): its first oldBytes
 //! kept, the rest zero. It may move; the old address is then no longer valid. On failure (after the
 //! new-handler, as above) the old block is left as it was.

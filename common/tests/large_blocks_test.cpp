@@ -60,8 +60,9 @@ TEST(LargeBlock, GrowthKeepsTheContentsWhereverTheBlockGoes) {
     }
     const size_t second = 3 * kVEKLargePage + 77;
     auto* grown = static_cast<unsigned char*>(vekGrowLargeBlock(block, first, second));
-    if (fence)
+    if (fence) {
       EXPECT_NE(grown, block) << "a block that cannot be extended moves";
+    }
     EXPECT_EQ(reinterpret_cast<uintptr_t>(grown) % kVEKLargePage, 0u) << blocked;
     EXPECT_TRUE(holdsPattern(grown, first)) << blocked;
     EXPECT_TRUE(allZero(grown + first, second - first)) << blocked;

@@ -7,47 +7,13 @@
 #include <cstring>
 #include <new>
 
-#ifdef __linux__
-#include <sys/mman.h>
-#endif
+#include "common/large_blocks.h"
 
 namespace {
 
 constexpr size_t kArenaBlockBytes = size_t{1} << 25;
 constexpr size_t kFirstBlockBytes = size_t{1} << 12;
 constexpr size_t kHugePageBytes = size_t{1} << 21;
-
-// Blocks of a huge page and more are mapped on huge-page boundaries and offered to the kernel as
-// huge pages: a level fills a gigabyte with candidates in one go, and faulting that in 4 KB pages
-// took longer than making the candidates. Null where that is not to be had.
-unsigned char* mapBlock(size_t size) {
-#ifdef __linux__
-  void* mapped = mmap(nullptr, size + kHugePageBytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-  if (mapped == MAP_FAILED)
-    return nullptr;
-  const uintptr_t start = reinterpret_cast<uintptr_t>(mapped);
-  const uintptr_t aligned = (start + kHugePageBytes - 1) & ~(uintptr_t{kHugePageBytes} - 1);
-  if (aligned > start)
-    munmap(mapped, aligned - start);
-  const uintptr_t end = start + size + kHugePageBytes;
-  if (end > aligned + size)
-    munmap(reinterpret_cast<void*>(aligned + size), end - (aligned + size));
-  madvise(reinterpret_cast<void*>(aligned), size, MADV_HUGEPAGE);
-  return reinterpret_cast<unsigned char*>(aligned);
-#else
-  (void)size;
-  return nullptr;
-#endif
-}
-
-void unmapBlock(unsigned char* block, size_t size) {
-#ifdef __linux__
-  munmap(block, size);
-#else
-  (void)block;
-  (void)size;
-#endif
-}
 
 // Pieces are aligned for the itemset, its array and the items, nothing wider: a level holds its
 // candidates by the ten million, and every byte of padding is ten megabytes.
@@ -125,7 +91,9 @@ void* VEKACandidateArena::allocate(size_t bytes) {
     used = lastSize = 0;
     blocks.push_back(Block()); // room first: a failing allocation then leaves nothing unowned
     Block& block = blocks.back();
-    block.start = size >= kHugePageBytes ? mapBlock(size) : nullptr;
+    // Blocks of a huge page and more come as large blocks: a level fills a gigabyte with candidates
+    // in one go, and faulting that in 4 KB pages took longer than making the candidates.
+    block.start = size >= kHugePageBytes ? static_cast<unsigned char*>(vekTryLargeBlock(size)) : nullptr;
     block.mapped = block.start != nullptr;
     if (!block.mapped)
       block.start = static_cast<unsigned char*>(::operator new(size));
@@ -141,7 +109,7 @@ void* VEKACandidateArena::allocate(size_t bytes) {
 void VEKACandidateArena::release() {
   for (const Block& block : blocks)
     if (block.mapped)
-      unmapBlock(block.start, block.size);
+      vekFreeLargeBlock(block.start, block.size);
     else
       ::operator delete(block.start);
   blocks.clear();

@@ -8,26 +8,18 @@
 #include <new>
 #include <vector>
 
-//! Memory of a few megabytes and more, in blocks the kernel may back with large pages: filling
-//! such a block page by page costs far more in faults than the writes themselves. Small requests
-//! go to malloc.
-void* vekALargeBlock(size_t bytes);
-void vekAFreeLargeBlock(void* block) noexcept;
+#include "common/large_blocks.h"
 
+//! Storage of a megabyte and more from large blocks (common/large_blocks.h), smaller from the heap.
 //! Elements a resize adds are left unset (every user writes them before reading): setting them
 //! first would touch each fresh page twice as often, and the first touch is what costs.
-template <class T> struct VEKALargeBlockAllocator {
-  using value_type = T;
+template <class T> struct VEKALargeBlockAllocator : VEKLargeBlockAllocator<T> {
   VEKALargeBlockAllocator() = default;
   template <class U> VEKALargeBlockAllocator(const VEKALargeBlockAllocator<U>&) noexcept {}
-  T* allocate(size_t n) { return static_cast<T*>(vekALargeBlock(n * sizeof(T))); }
-  void deallocate(T* p, size_t) noexcept { vekAFreeLargeBlock(p); }
   template <class U> void construct(U* p) noexcept { ::new (static_cast<void*>(p)) U; }
   template <class U, class... A> void construct(U* p, A&&... args) {
     ::new (static_cast<void*>(p)) U(static_cast<A&&>(args)...);
   }
-  template <class U> bool operator==(const VEKALargeBlockAllocator<U>&) const noexcept { return true; }
-  template <class U> bool operator!=(const VEKALargeBlockAllocator<U>&) const noexcept { return false; }
 };
 
 template <class T> using VEKALargeVector = std::vector<T, VEKALargeBlockAllocator<T>>;

@@ -18,15 +18,6 @@ size_t roundedUp(size_t bytes) {
   return (bytes + kVEKLargePage - 1) / kVEKLargePage * kVEKLargePage;
 }
 
-void adviseLarge(void* block, size_t bytes) {
-#ifdef MADV_HUGEPAGE
-  madvise(block, bytes, MADV_HUGEPAGE);
-#else
-  (void)block;
-  (void)bytes;
-#endif
-}
-
 // An address range of `bytes` (a multiple of the large page) aligned to the large page and mapped
 // with `access`, or null.
 char* mapAligned(size_t bytes, int access) {
@@ -48,7 +39,7 @@ char* mapAligned(size_t bytes, int access) {
 void* tryMap(size_t rounded) {
   char* block = mapAligned(rounded, PROT_READ | PROT_WRITE);
   if (block)
-    adviseLarge(block, rounded);
+    vekAdviseLargePages(block, rounded);
   return block;
 }
 
@@ -65,7 +56,7 @@ void* tryGrow(void* block, size_t oldRounded, size_t newRounded) {
       return nullptr;
     }
   }
-  adviseLarge(grown, newRounded);
+  vekAdviseLargePages(grown, newRounded);
   return grown;
 }
 
@@ -88,6 +79,20 @@ void* vekLargeBlock(size_t bytes) {
       return block;
     meetShortage();
   }
+}
+
+void vekAdviseLargePages(void* block, size_t bytes) noexcept {
+#if defined(__linux__) && defined(MADV_HUGEPAGE)
+  constexpr uintptr_t kLargePage = kVEKLargePage;
+  const uintptr_t first = reinterpret_cast<uintptr_t>(block);
+  const uintptr_t start = (first + kLargePage - 1) & ~(kLargePage - 1);
+  const uintptr_t end = (first + bytes) & ~(kLargePage - 1);
+  if (end > start)
+    madvise(reinterpret_cast<void*>(start), end - start, MADV_HUGEPAGE);
+#else
+  (void)block;
+  (void)bytes;
+#endif
 }
 
 void* vekTryLargeBlock(size_t bytes) noexcept {

@@ -22,6 +22,9 @@ constexpr size_t kVEKLeastLarge = size_t{1} << 20;
 //! Whether storage of this many bytes is taken as a large block.
 inline bool vekIsLarge(size_t bytes) { return bytes >= kVEKLeastLarge; }
 
+//! Asks for large pages over the whole large pages inside the block, where the system offers them on
+//! request: a hint only, what the block holds is the same either way.
+void vekAdviseLargePages(void* block, size_t bytes) noexcept;
 //! A fresh block of at least `bytes` (at least kVEKLeastLarge) bytes, all zero.
 void* vekLargeBlock(size_t bytes);
 //! As vekLargeBlock, but null when the system has no such block, without calling the new-handler:

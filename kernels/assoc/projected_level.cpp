@@ -550,8 +550,8 @@ void VEKAProjectedLevel::count(long minSupport) {
   store = VEKALargeVector<int32_t>();
   buffers = std::vector<VEKALargeVector<uint32_t>>();
   childLists = std::vector<std::vector<Child>>();
-  pairCounts = std::vector<uint32_t>();
-  pairCounts16 = std::vector<uint16_t>();
+  pairCounts = VEKALargeVector<uint32_t>();
+  pairCounts16 = VEKALargeVector<uint16_t>();
   present = std::vector<uint32_t>();
 }
 
@@ -632,7 +632,7 @@ bool VEKAProjectedLevel::countPairs(uint32_t low, uint32_t high, const uint32_t*
 }
 
 template <class Counter>
-void VEKAProjectedLevel::countPairsAs(std::vector<Counter>& counts, uint32_t low, uint32_t high, const uint32_t* at,
+void VEKAProjectedLevel::countPairsAs(VEKALargeVector<Counter>& counts, uint32_t low, uint32_t high, const uint32_t* at,
                                       size_t n) {
   const size_t m = high - low;
   // Row x holds the cells of (x, y) for y > x: cell (x, y) is rowBase[x] + y (mod 2^32).

@@ -114,7 +114,7 @@ private:
   // The bases of a node counted in pairs; false (nothing done) when their counters take too much.
   bool countPairs(uint32_t low, uint32_t high, const uint32_t* at, size_t n);
   template <class Counter>
-  void countPairsAs(std::vector<Counter>& counts, uint32_t low, uint32_t high, const uint32_t* at, size_t n);
+  void countPairsAs(VEKALargeVector<Counter>& counts, uint32_t low, uint32_t high, const uint32_t* at, size_t n);
   template <class Counter>
   void pairTids(Counter* square, uint32_t low, size_t m, size_t firstFrequent, const uint32_t* at, size_t n);
   void startCount(long minSupport);
@@ -187,8 +187,8 @@ private:
   std::vector<uint32_t> counters;
   // The triangle of the pairs of one node's bases (in 32 or 16 bits), where each base's row
   // begins, and one transaction's bases.
-  std::vector<uint32_t> pairCounts;
-  std::vector<uint16_t> pairCounts16;
+  VEKALargeVector<uint32_t> pairCounts;
+  VEKALargeVector<uint16_t> pairCounts16;
   std::vector<uint32_t> rowBase;
   std::vector<uint32_t> pairItems;
   std::vector<int32_t> kept;

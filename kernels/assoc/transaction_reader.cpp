@@ -13,6 +13,7 @@
 #include <unistd.h>
 
 #include "common/categorical_field.h"
+#include "common/large_blocks.h"
 #include "common/component.h"
 #include "common/message.h"
 #include "common/record_state.h"
@@ -355,6 +356,8 @@ template <class T> bool VEKAGrowingTable<T>::reserveMore(size_t n) {
         std::memcpy(grown, values, count * sizeof(T));
       std::free(values);
     }
+    // Its whole large pages come a fault each rather than one for every small page.
+    vekAdviseLargePages(grown, bytes);
     values = static_cast<T*>(grown);
     mappedBytes = bytes;
     capacity = bytes / sizeof(T);

@@ -15,6 +15,7 @@
 #include <sstream>
 
 #include "common/dm_base.h"
+#include "common/large_blocks.h"
 #include "results/model/model_diagnostics.h"
 #include "results/model/pmml_text_buffer.h"
 #include "results/model/text_checksums.h"

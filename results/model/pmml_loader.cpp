@@ -10,8 +10,8 @@
 #include <new>
 #include <string>
 
-
 #include "common/file.h"
+#include "common/large_blocks.h"
 #include "results/model/model_diagnostics.h"
 #include "results/model/pmml_header_scan.h"
 #include "results/model/pmml_header_scanner.h"

@@ -1,30 +1,13 @@
 // The sink that converts and compacts the PMML a result writes as it is written, the compaction
-// machine it shares with the loader, and the large-page hint.
+// machine it shares with the loader.
 #include "results/model/pmml_text_buffer.h"
 
 #include <algorithm>
 #include <cstring>
 
-#if defined(__linux__)
-#include <sys/mman.h>
-#endif
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
-
-void vekAdviseLargePages(void* block, size_t bytes) {
-#if defined(__linux__) && defined(MADV_HUGEPAGE)
-  constexpr uintptr_t kLargePage = uintptr_t{1} << 21;
-  const uintptr_t first = reinterpret_cast<uintptr_t>(block);
-  const uintptr_t start = (first + kLargePage - 1) & ~(kLargePage - 1);
-  const uintptr_t end = (first + bytes) & ~(kLargePage - 1);
-  if (end > start)
-    madvise(reinterpret_cast<void*>(start), end - start, MADV_HUGEPAGE);
-#else
-  (void)block;
-  (void)bytes;
-#endif
-}
 
 // ---- compaction ---------------------------------------------------------------------------------
 

@@ -17,11 +17,6 @@ struct VEKTextSpan {
   size_t length;
 };
 
-//! Asks for large pages over the whole large pages inside the block, where the system offers them on
-//! request. A fresh block of hundreds of megabytes written once costs more in the faults that map
-//! its 4 KB pages than in the writing; a hint only, what the block holds is the same either way.
-void vekAdviseLargePages(void* block, size_t bytes);
-
 //! Whether any byte has its high bit set (the bytes are not plain ASCII).
 bool vekAnyHighBit(const uint8_t* bytes, size_t length);
 

@@ -513,7 +513,6 @@ namespace {
 // added to the front room (never touched), so the large pages begin right after the first part.
 constexpr size_t kMemberBlock = size_t(64) << 20;
 constexpr size_t kSmallPart = size_t(256) << 10;
-constexpr size_t kLargePage = size_t(2) << 20;
 // zlib takes at most this many bytes in one call.
 constexpr size_t kLargestFeed = size_t(1) << 30;
 
@@ -527,8 +526,8 @@ VEKPMMLDeflater::VEKPMMLDeflater(size_t frontRoom) : stream(new Stream()), front
   // The first block before the stream: a block that cannot be had leaves no stream open.
   Block& first = roomyBlock();
   const uintptr_t smallEnd = reinterpret_cast<uintptr_t>(first.bytes.get()) + front + kSmallPart;
-  const size_t skip = (kLargePage - smallEnd % kLargePage) % kLargePage;
-  if (first.size - front >= skip + 2 * kLargePage)
+  const size_t skip = (kVEKLargePage - smallEnd % kVEKLargePage) % kVEKLargePage;
+  if (first.size - front >= skip + 2 * kVEKLargePage)
     front += skip;
   vekAdviseLargePages(first.bytes.get() + front + kSmallPart, first.size - front - kSmallPart);
   first.used = front;

@@ -86,9 +86,9 @@ private:
   static void freeSlots(T* block, long slots) noexcept;
   // Whether the default is all zero bytes, as every fresh slot of a large block is already.
   bool defaultIsZero() const;
-  // Sets slots from to to - 1 of a block of `slots` slots that were never written to the default.
-  void fillFresh(long from, long to, long slots) {
-    if (!isLarge(slots) || !defaultIsZero())
+  // Sets slots from to to - 1, never written, of a block of `to` slots to the default.
+  void fillFresh(long from, long to) {
+    if (!isLarge(to) || !defaultIsZero())
       fillDefaults(from, to);
   }
 };
@@ -101,7 +101,7 @@ VEKArray<T>::VEKArray(T defaultItem, long initialCapacity)
   if (initialCapacity > 2)
     capacity = static_cast<int32_t>(initialCapacity);
   items = newSlots(capacity);
-  fillFresh(0, capacity, capacity);
+  fillFresh(0, capacity);
 }
 
 template <class T>
@@ -113,7 +113,7 @@ VEKArray<T>::VEKArray(const VEKArray& other)
   items = newSlots(capacity);
   for (int32_t i = 0; i < count; ++i)
     items[i] = other.items[i];
-  fillFresh(count, capacity, capacity);
+  fillFresh(count, capacity);
 }
 
 template <class T>
@@ -189,7 +189,7 @@ void VEKArray<T>::reserve(long needed) {
     items = block;
   }
   capacity = static_cast<int32_t>(grown);
-  fillFresh(old, grown, grown);
+  fillFresh(old, grown);
 }
 
 template <class T>

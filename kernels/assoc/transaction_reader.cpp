@@ -13,8 +13,8 @@
 #include <unistd.h>
 
 #include "common/categorical_field.h"
-#include "common/large_blocks.h"
 #include "common/component.h"
+#include "common/large_blocks.h"
 #include "common/message.h"
 #include "common/record_state.h"
 #include "db/records/data_source_input.h"

@@ -53,6 +53,12 @@ inline const char kProgressColumns[] =
     "PARG3 VARCHAR(100), PARG4 VARCHAR(100), PARG5 VARCHAR(100), PARG6 VARCHAR(100), PARG7 VARCHAR(100), "
     "PARG8 VARCHAR(100), PARG9 VARCHAR(100)";
 
+//! The columns of an error table.
+inline const char kErrorColumns[] =
+    "CALLID CHAR(19) FOR BIT DATA, RC CHAR(1) NOT NULL, SQLSTATE CHAR(5) NOT NULL, EXCID INTEGER NOT NULL, "
+    "PROCNAME VARCHAR(100) NOT NULL, COMPNAME VARCHAR(100) NOT NULL, TIMESTMP TIMESTAMP NOT NULL, "
+    "MESSAGE VARCHAR(1000) NOT NULL";
+
 class BuildProcedureTest : public ProcedureTest {
 protected:
   void SetUp() override {

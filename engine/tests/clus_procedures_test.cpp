@@ -2,33 +2,10 @@
 // from a task table, with and without a call id; the model in its DM_CLUSTERINGMODEL row; the progress
 // rows; failures as the CALL's SQLSTATE and message; a cancel from a second connection.
 #include "engine/tests/build_procedure_fixture.h"
+#include "engine/tests/build_tasks.h"
 
 namespace engine_test {
 namespace {
-
-//! A clustering task over MINING.CUSTOMERS (categorical A and B, numeric X); its progress goes to
-//! U.PROGTAB. extra is put into the MiningTask's settings.
-std::string clusTask(const std::string& extra = "", const std::string& table = "MINING.CUSTOMERS") {
-  return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
-         "<DataMining type=\"DM_Task\" version=\"8.1\">\n"
-         "  <MiningTask name=\"segment\" trainData=\"train\">\n"
-         "    <MiningData name=\"train\" tableName=\"" + table + "\">\n"
-         "      <Column name=\"A\" alias=\"a\" sqlType=\"VARCHAR\"/>\n"
-         "      <Column name=\"B\" alias=\"b\" sqlType=\"VARCHAR\"/>\n"
-         "      <Column name=\"X\" alias=\"x\" sqlType=\"DOUBLE\"/>\n"
-         "    </MiningData>\n"
-         "    <MiningSettings>\n"
-         "      <LogicalDataSpec>\n"
-         "        <MiningField name=\"a\" type=\"categorical\"/>\n"
-         "        <MiningField name=\"b\" type=\"categorical\"/>\n"
-         "        <MiningField name=\"x\" type=\"numerical\"/>\n"
-         "      </LogicalDataSpec>\n" + extra +
-         "      <ClusSettings/>\n"
-         "    </MiningSettings>\n"
-         "    <TaskControl progressTable=\"U.PROGTAB\"/>\n"
-         "  </MiningTask>\n"
-         "</DataMining>\n";
-}
 
 class ClusProcedureTest : public BuildProcedureTest {
 protected:

@@ -2,31 +2,10 @@
 // DM_RULEMODEL row from the task as a large object and from a task table, the progress rows, and a task
 // the association parameters refuse.
 #include "engine/tests/build_procedure_fixture.h"
+#include "engine/tests/build_tasks.h"
 
 namespace engine_test {
 namespace {
-
-//! A rule task over MINING.BASKETS (TID, ITEM) with the given usages and its progress in U.PROGTAB.
-std::string ruleTask(const std::string& usages = "<FieldUsageEntry field=\"TID\" usageType=\"group\"/>"
-                                                 "<FieldUsageEntry field=\"ITEM\" usageType=\"item\"/>") {
-  return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
-         "<DataMining type=\"DM_Task\" version=\"8.1\">\n"
-         "  <MiningTask name=\"rules\" trainData=\"basket\">\n"
-         "    <MiningData name=\"basket\" tableName=\"MINING.BASKETS\">\n"
-         "      <Column name=\"TID\" alias=\"TID\" sqlType=\"CHAR\"/>\n"
-         "      <Column name=\"ITEM\" alias=\"ITEM\" sqlType=\"VARCHAR\"/>\n"
-         "    </MiningData>\n"
-         "    <MiningSettings>\n"
-         "      <LogicalDataSpec>\n"
-         "        <MiningField name=\"TID\" type=\"categorical\"/>\n"
-         "        <MiningField name=\"ITEM\" type=\"categorical\"/>\n"
-         "      </LogicalDataSpec>\n" + usages +
-         "      <RuleSettings minSupport=\"0.3\" minConfidence=\"0.5\" maxRuleLength=\"3\"/>\n"
-         "    </MiningSettings>\n"
-         "    <TaskControl progressTable=\"U.PROGTAB\"/>\n"
-         "  </MiningTask>\n"
-         "</DataMining>\n";
-}
 
 class RuleProcedureTest : public BuildProcedureTest {
 protected:
@@ -147,11 +126,6 @@ TEST_F(RuleProcedureTest, ATaskWithoutItemFieldFailsWithTheParametersMessage) {
 
 namespace engine_test {
 namespace {
-
-inline const char kErrorColumns[] =
-    "CALLID CHAR(19) FOR BIT DATA, RC CHAR(1) NOT NULL, SQLSTATE CHAR(5) NOT NULL, EXCID INTEGER NOT NULL, "
-    "PROCNAME VARCHAR(100) NOT NULL, COMPNAME VARCHAR(100) NOT NULL, TIMESTMP TIMESTAMP NOT NULL, "
-    "MESSAGE VARCHAR(1000) NOT NULL";
 
 // A memory budget that holds the pairs but not the triples of the five baskets: the kernel drops the
 // itemsets of length 3 and says so (8012). The model is written, the CALL ends with the warning, and

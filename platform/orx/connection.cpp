@@ -151,6 +151,7 @@ std::shared_ptr<Session> Session::open(const std::string& path, const std::strin
     return nullptr;
   }
   std::shared_ptr<Session> session(new Session(db, user, path));
+  sqlite3_rollback_hook(db, &Session::noteRollback, session.get());
   if (registerRoutineFunction(*session) != SQLITE_OK) {
     error = {"08001", std::string("cannot prepare the connection: ") + sqlite3_errmsg(db), 0};
     return nullptr;
@@ -181,6 +182,7 @@ bool Session::create(const std::string& path, SessionError& error) {
 }
 
 Session::~Session() {
+  sqlite3_rollback_hook(db_, nullptr, nullptr);
   for (PendingCursor* cursor : std::set<PendingCursor*>(cursors_))
     cursor->close();
   if (inTransaction())
@@ -216,6 +218,14 @@ int Session::noteCommit(void* session) {
   return 0; // the commit goes on
 }
 
+void Session::noteRollback(void* session) {
+  Session* self = static_cast<Session*>(session);
+  if (self->rollingBack_)
+    return;
+  ++self->lostUnits_;
+  self->lostReason_ = SessionError(); // a failed commit tells its reason once it returns
+}
+
 void Session::deferSync(bool on) {
   if (on == (syncLevel_ >= 0))
     return;
@@ -248,7 +258,9 @@ void Session::syncDeferred() {
 }
 
 bool Session::exec(const char* sql, SessionError& error) {
+  rollingBack_ = std::strncmp(sql, "ROLLBACK", 8) == 0;
   int rc = sqlite3_exec(db_, sql, nullptr, nullptr, nullptr);
+  rollingBack_ = false;
   if (rc == SQLITE_OK)
     return true;
   error = {sqlstateFor(rc, sqlite3_errmsg(db_)), sqlite3_errmsg(db_), rc};
@@ -264,7 +276,12 @@ bool Session::begin(SessionError& error) {
 
 bool Session::commit(SessionError& error) {
   endReaderUnit();
-  return !inTransaction() || exec("COMMIT", error);
+  if (!inTransaction() || exec("COMMIT", error))
+    return true;
+  // A commit that fails for want of space (not for a busy file) leaves no unit open: SQLite rolled it back.
+  if (!inTransaction())
+    lostReason_ = error;
+  return false;
 }
 
 bool Session::rollback(SessionError& error) {

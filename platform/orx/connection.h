@@ -91,12 +91,18 @@ public:
   void joinReaderToUnit();
   //! True while the open unit of work reads through the reader.
   bool readerInUnit() const { return reader_ && inTransaction() && !sqlite3_get_autocommit(reader_); }
+  //! Units of work that SQLite rolled back on its own after an error, over the session's life: a commit
+  //! that fails on a full disk takes its whole unit with it. A rollback asked for is not counted.
+  unsigned long lostUnits() const { return lostUnits_; }
+  //! Why the last lost unit was lost, when a failed commit said so (empty otherwise).
+  const SessionError& lostUnitReason() const { return lostReason_; }
 
 private:
   Session(sqlite3* db, const std::string& user, const std::string& path)
       : db_(db), user_(user), schema_(user), path_(path) {}
   bool exec(const char* sql, SessionError& error);
   static int noteCommit(void* session);
+  static void noteRollback(void* session);
   void endReaderUnit();
 
   sqlite3* db_;
@@ -108,6 +114,9 @@ private:
   std::set<PendingCursor*> cursors_;
   int syncLevel_ = -1;          //!< the level while syncs are deferred, -1 while they are not
   bool deferredCommits_ = false; //!< commits happened while syncs were deferred and are not synced yet
+  bool rollingBack_ = false;     //!< a rollback asked for is running: the rollback hook does not count it
+  unsigned long lostUnits_ = 0;
+  SessionError lostReason_;
 };
 
 //! The message itself, or for a failed check constraint named "xxxxx: text" that name.

@@ -97,22 +97,56 @@ bool execCall(Statement& stmt, const char* sql) {
   return sqlite3_exec(stmt.session().db(), sql, nullptr, nullptr, nullptr) == SQLITE_OK;
 }
 
+bool noSuchSavepoint(sqlite3* db, int rc) {
+  return rc == SQLITE_ERROR && std::strstr(sqlite3_errmsg(db), "no such savepoint");
+}
+
+// Undoes what the call changed since its savepoint. A procedure that committed through its own
+// connection took the savepoint with it: what it wrote since is the open unit of work, which then goes
+// as a whole (in manual-commit mode too: the caller's own work went with that commit).
+void undoCall(Statement& stmt) {
+  Session& session = stmt.session();
+  sqlite3* db = session.db();
+  SessionError ignored;
+  int rc = sqlite3_exec(db, "ROLLBACK TO orx_call", nullptr, nullptr, nullptr);
+  if (rc == SQLITE_OK)
+    execCall(stmt, "RELEASE orx_call");
+  if (rc == SQLITE_OK ? stmt.dbc->autocommit : noSuchSavepoint(db, rc))
+    session.rollback(ignored);
+}
+
 // Ends the call's savepoint. In autocommit mode this is the commit: when it fails (a full disk) the call
 // fails, and nothing of what the procedure did stays, neither in the file nor in an open unit of work.
-bool releaseCall(Statement& stmt) {
-  sqlite3* db = stmt.session().db();
-  int rc = sqlite3_exec(db, "RELEASE orx_call", nullptr, nullptr, nullptr);
-  // A procedure that ended the unit of work itself took the savepoint with it.
-  if (rc == SQLITE_OK || (rc == SQLITE_ERROR && std::strstr(sqlite3_errmsg(db), "no such savepoint")))
-    return true;
-  stmt.failSqlite(db, rc);
-  if (stmt.dbc->autocommit) {
-    if (stmt.session().inTransaction())
-      execCall(stmt, "ROLLBACK");
-  } else {
-    execCall(stmt, "ROLLBACK TO orx_call");
-    execCall(stmt, "RELEASE orx_call");
+// A release that finds no savepoint proves nothing: the procedure committed through its own connection,
+// and what it wrote after that is still open (in autocommit mode it is committed here). A unit of work
+// that SQLite rolled back during the call (one of the procedure's commits failed) lost part of the
+// call's work, whatever the procedure says: the call fails with that commit's reason.
+bool releaseCall(Statement& stmt, unsigned long lostBefore) {
+  Session& session = stmt.session();
+  sqlite3* db = session.db();
+  if (session.lostUnits() != lostBefore) {
+    SessionError lost = session.lostUnitReason();
+    if (lost.sqlstate.empty())
+      lost = {"40506", "the unit of work of the call was rolled back after an error: its changes are lost", 0};
+    stmt.fail(lost);
+    undoCall(stmt);
+    return false;
   }
+  int rc = sqlite3_exec(db, "RELEASE orx_call", nullptr, nullptr, nullptr);
+  if (rc == SQLITE_OK)
+    return true;
+  if (noSuchSavepoint(db, rc)) {
+    if (!stmt.dbc->autocommit || !session.inTransaction())
+      return true;
+    SessionError error;
+    if (session.commit(error))
+      return true;
+    stmt.fail(error);
+    undoCall(stmt);
+    return false;
+  }
+  stmt.failSqlite(db, rc);
+  undoCall(stmt);
   return false;
 }
 
@@ -142,6 +176,7 @@ SQLRETURN executeCall(Statement& stmt) {
     return stmt.fail(error);
   if (!execCall(stmt, "SAVEPOINT orx_call"))
     return stmt.failSqlite(session.db(), sqlite3_errcode(session.db()));
+  const unsigned long lostBefore = session.lostUnits();
   // Progress and error rows the procedure committed without a sync each are synced once, at its end.
   struct SyncAtEnd {
     Session& session;
@@ -154,12 +189,11 @@ SQLRETURN executeCall(Statement& stmt) {
   }
   // The procedure may have ended the unit of work itself (a commit through its own connection).
   if (!ok) {
-    execCall(stmt, "ROLLBACK TO orx_call");
-    execCall(stmt, "RELEASE orx_call");
+    undoCall(stmt);
     invocation.releaseCallLocators();
     return stmt.fail(status.sqlstate, status.message);
   }
-  if (!releaseCall(stmt)) {
+  if (!releaseCall(stmt, lostBefore)) {
     invocation.releaseCallLocators();
     return SQL_ERROR;
   }

@@ -100,5 +100,20 @@ TEST_F(FullDiskTest, AFailedCommitIsAnErrorAndLeavesTheCommittedStateAsItWas) {
   }
 }
 
+// The procedure's own commit fails on the full disk and SQLite takes its unit of work back; the space
+// then comes back, so its later work and the call's closing commit would succeed. The call must still
+// fail: part of its work is lost, whatever the procedure reported.
+TEST_F(FullDiskTest, ACallWhoseOwnCommitFailedFailsThoughItsEndCommits) {
+  run(kCommitMidwayProcedure, full);
+  ASSERT_TRUE(disk.fill());
+  const std::string statement = "CALL TST.MIDWAY(7, '" + disk.fillerPath() + "')";
+  EXPECT_EQ(exec(statement.c_str(), full), SQL_ERROR);
+  EXPECT_EQ(last.state, "57011") << last.text;
+  EXPECT_EQ(count("SELECT COUNT(*) FROM CALLLOG", other), 1);
+  // Nothing of the call stays open on the connection either.
+  run("INSERT INTO CALLLOG VALUES (20)", full);
+  EXPECT_EQ(column("SELECT TOTAL FROM CALLLOG ORDER BY TOTAL", other), (std::vector<std::string>{"1", "20"}));
+}
+
 } // namespace
 } // namespace orx_test

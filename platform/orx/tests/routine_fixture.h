@@ -18,6 +18,12 @@ struct CallCounts {
   long first = 0, normal = 0, final = 0;
 };
 
+//! The registration of TST.MIDWAY(a, drain), a procedure that commits through its own connection
+//! between two inserts into CALLLOG (see orxtest_commit_midway); the tests that need it register it.
+inline const char kCommitMidwayProcedure[] =
+    "CREATE PROCEDURE TST.MIDWAY(IN A INTEGER, IN DRAIN VARCHAR(200)) LANGUAGE C PARAMETER STYLE INDICATOR_ARRAY "
+    "DBINFO MODIFIES SQL DATA EXTERNAL NAME 'orxtestroutines!orxtest_commit_midway'";
+
 class RoutineTest : public CliTest {
 protected:
   void SetUp() override {

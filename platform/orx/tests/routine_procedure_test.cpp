@@ -165,3 +165,52 @@ TEST_F(ProcedureTest, WorkAfterACallIsCommittedWhileAnotherConnectionIsOpen) {
 
 } // namespace
 } // namespace orx_test
+
+namespace orx_test {
+namespace {
+
+// A procedure that commits through its own connection (as the rows of a progress or error table do)
+// takes the call's savepoint with it; what it writes after that is the call's work all the same: an
+// autocommitted CALL commits it with the call, a failing one undoes it, and in manual-commit mode it
+// stays in the caller's unit of work. Nothing is left open on an autocommitted connection.
+TEST_F(ProcedureTest, WorkAfterTheProceduresOwnCommitEndsWithTheCall) {
+  run(kCommitMidwayProcedure);
+  run("CREATE TABLE CALLLOG (TOTAL INTEGER)");
+  SQLHDBC other = connect();
+  struct Case {
+    bool manualCommit;
+    int a;                  // 99 makes the procedure fail after its work
+    SQLRETURN result;
+    int rowsSeenAfterCall;  // by another connection
+    int rowsAfterRollback;  // after the caller's rollback (manual-commit mode)
+  } cases[] = {
+      {false, 5, SQL_SUCCESS, 2, 2},
+      {false, 99, SQL_ERROR, 1, 1},
+      {true, 5, SQL_SUCCESS, 1, 1},
+      {true, 99, SQL_ERROR, 1, 1},
+  };
+  for (const Case& k : cases) {
+    const std::string what = std::string(k.manualCommit ? "manual commit" : "autocommit") + ", a = " + std::to_string(k.a);
+    ASSERT_EQ(SQLSetConnectOption(dbc, SQL_AUTOCOMMIT, k.manualCommit ? SQL_AUTOCOMMIT_OFF : SQL_AUTOCOMMIT_ON),
+              SQL_SUCCESS);
+    run("DELETE FROM CALLLOG");
+    ASSERT_EQ(SQLTransact(env, dbc, SQL_COMMIT), SQL_SUCCESS);
+    const std::string statement = "CALL TST.MIDWAY(" + std::to_string(k.a) + ", '')";
+    EXPECT_EQ(exec(statement.c_str()), k.result) << what << ": " << last.state << " " << last.text;
+    EXPECT_EQ(count("SELECT COUNT(*) FROM CALLLOG", other), k.rowsSeenAfterCall) << what;
+    if (k.manualCommit) {
+      EXPECT_EQ(count("SELECT COUNT(*) FROM CALLLOG"), k.result == SQL_SUCCESS ? 2 : 1) << what;
+      ASSERT_EQ(SQLTransact(env, dbc, SQL_ROLLBACK), SQL_SUCCESS);
+    } else {
+      // The next autocommitted statement commits itself alone: no unit of the call was left open.
+      run("INSERT INTO CALLLOG VALUES (500)");
+      EXPECT_EQ(count("SELECT COUNT(*) FROM CALLLOG", other), k.rowsSeenAfterCall + 1) << what;
+      run("DELETE FROM CALLLOG WHERE TOTAL = 500");
+    }
+    EXPECT_EQ(count("SELECT COUNT(*) FROM CALLLOG", other), k.rowsAfterRollback) << what;
+  }
+  ASSERT_EQ(SQLSetConnectOption(dbc, SQL_AUTOCOMMIT, SQL_AUTOCOMMIT_ON), SQL_SUCCESS);
+}
+
+} // namespace
+} // namespace orx_test

@@ -46,27 +46,33 @@ public:
   //! The mounted directory.
   const std::string& path() const { return path_; }
 
-  //! Writes a file that takes every free byte: afterwards no file there can grow.
-  bool fill() {
-    int fd = ::open(filler().c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+  //! Writes a file that takes every free byte but leaveFree: afterwards no file there can grow by more.
+  bool fill(size_t leaveFree = 0) {
+    int fd = ::open(fillerPath().c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
     if (fd < 0)
       return false;
     std::vector<char> block(4096, 'x');
-    while (::write(fd, block.data(), block.size()) > 0) {
-    }
+    off_t size = 0;
+    ssize_t n;
+    while ((n = ::write(fd, block.data(), block.size())) > 0)
+      size += n;
     bool full = errno == ENOSPC;
     // The last bytes of a page may still fit.
-    while (::write(fd, block.data(), 1) > 0) {
-    }
+    while ((n = ::write(fd, block.data(), 1)) > 0)
+      size += n;
+    if (leaveFree > 0)
+      full = full && ::ftruncate(fd, size > static_cast<off_t>(leaveFree) ? size - static_cast<off_t>(leaveFree) : 0) == 0;
     ::close(fd);
     return full;
   }
 
   //! Removes the file of fill(): the space is free again.
-  void drain() { ::unlink(filler().c_str()); }
+  void drain() { ::unlink(fillerPath().c_str()); }
+
+  //! The file fill() writes (removing it frees the space).
+  std::string fillerPath() const { return path_ + "/filler"; }
 
 private:
-  std::string filler() const { return path_ + "/filler"; }
 
   std::string path_;
 };

@@ -11,6 +11,7 @@
 #include <cstring>
 #include <stdexcept>
 #include <string>
+#include <utility>
 
 #define ROUTINE extern "C" __attribute__((visibility("default")))
 
@@ -30,19 +31,25 @@ struct Pad {
   int32_t firstSeen;
 };
 
+// Runs statement on the open connection dbc: its result code.
+int executeOn(SQLHDBC dbc, std::string statement) {
+  SQLHSTMT stmt = nullptr;
+  SQLAllocStmt(dbc, &stmt);
+  int rc = SQLExecDirect(stmt, reinterpret_cast<SQLCHAR*>(&statement[0]), SQL_NTS);
+  SQLFreeStmt(stmt, SQL_DROP);
+  return rc;
+}
+
 // Runs statement through the server's own connection: its result code, or -2 when there is no server
 // connection.
 int executeStatement(std::string statement) {
   SQLHENV env = nullptr;
   SQLHDBC dbc = nullptr;
-  SQLHSTMT stmt = nullptr;
   SQLAllocEnv(&env);
   SQLAllocConnect(env, &dbc);
   int rc = -2;
   if (SQLConnect(dbc, nullptr, 0, nullptr, 0, nullptr, 0) == SQL_SUCCESS) {
-    SQLAllocStmt(dbc, &stmt);
-    rc = SQLExecDirect(stmt, reinterpret_cast<SQLCHAR*>(&statement[0]), SQL_NTS);
-    SQLFreeStmt(stmt, SQL_DROP);
+    rc = executeOn(dbc, std::move(statement));
     SQLDisconnect(dbc);
   }
   SQLFreeConnect(dbc);
@@ -277,6 +284,37 @@ ROUTINE int orxtest_procedure(int32_t* a, const char* b, int32_t* total, char* t
     setError(sqlstate, message, "38T06", "refused after logging");
   if (*a == 98)
     setError(sqlstate, message, "01T03", "logged with a warning");
+  return 0;
+}
+
+//! Procedure (IN a INTEGER, IN drain VARCHAR(200)) that works the way a build with diagnostic tables
+//! does: through one connection to the server's own it logs a in CALLLOG, commits (ignoring the result, as the
+//! rows of a progress table are), removes the file drain names when it is not empty (space on a full
+//! disk comes back), then logs a + 1 and leaves that open. a = 99 fails at the end.
+ROUTINE int orxtest_commit_midway(int32_t* a, const char* drain, int16_t* indicators, char* sqlstate, char*, char*,
+                                  char* message, sqludf_dbinfo*) {
+  if (indicators[0] < 0) {
+    setError(sqlstate, message, "38T02", "null input");
+    return 0;
+  }
+  SQLHENV env = nullptr;
+  SQLHDBC dbc = nullptr;
+  SQLAllocEnv(&env);
+  SQLAllocConnect(env, &dbc);
+  if (SQLConnect(dbc, nullptr, 0, nullptr, 0, nullptr, 0) == SQL_SUCCESS) {
+    executeOn(dbc, "INSERT INTO CALLLOG VALUES (" + std::to_string(*a) + ")");
+    SQLTransact(env, dbc, SQL_COMMIT);
+    if (indicators[1] >= 0 && *drain)
+      std::remove(drain);
+    executeOn(dbc, "INSERT INTO CALLLOG VALUES (" + std::to_string(*a + 1) + ")");
+    SQLDisconnect(dbc);
+  } else {
+    setError(sqlstate, message, "38T07", "no server connection");
+  }
+  SQLFreeConnect(dbc);
+  SQLFreeEnv(env);
+  if (*a == 99)
+    setError(sqlstate, message, "38T06", "refused after logging");
   return 0;
 }
 

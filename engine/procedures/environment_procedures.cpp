@@ -1,8 +1,9 @@
 // vek_spSetenv and vek_spGetenv: the SQL caller's view of the engine's configuration, the VEK_
 // environment variables of the server process. A change is seen by every call that starts later, on
-// every thread. Variables that name files or directories of the server process cannot be changed
-// from SQL: they would let any caller point the server's writes at a path of its choosing. Values of
-// variables that hold secrets are shown masked. Both procedures always return 0.
+// every thread. Variables that name files or directories of the server process, or a limit its
+// administrator sets, cannot be changed from SQL: they would let any caller point the server's writes
+// and reads at a path of its choosing or lift a bound meant to protect the server. Values of variables
+// that hold secrets are shown masked. Both procedures always return 0.
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -24,11 +25,14 @@ constexpr size_t kPrefixLength = sizeof kPrefix - 1;
 // The result of vek_spGetenv holds at most this many bytes before its terminating zero byte.
 constexpr size_t kVariablesRoom = 32672;
 
-// Variables whose value is a path the server process writes to or takes programs from.
-constexpr const char* kPathVariables[] = {"VEK_TRACEFILE", "VEK_MX_TRACEFILE", "VEK_MX_ERRORFILE", "VEK_BIN_DIR"};
+// Variables the administrator of the server sets: paths the server process writes to, reads files
+// below or takes programs from, and the bound on the size of one model's PMML.
+constexpr const char* kAdministratorVariables[] = {"VEK_TRACEFILE", "VEK_MX_TRACEFILE", "VEK_MX_ERRORFILE",
+                                                   "VEK_BIN_DIR",   "VEK_BASE_DIR",     "VEK_IMPORT_DIR",
+                                                   "VEK_MAX_PMML_MIB"};
 
-bool isPathVariable(const char* name) {
-  for (const char* path : kPathVariables)
+bool isAdministratorVariable(const char* name) {
+  for (const char* path : kAdministratorVariables)
     if (std::strcmp(name, path) == 0)
       return true;
   return false;
@@ -88,7 +92,7 @@ VEK_STP_EXPORT int32_t vek_spSetenv(const char* name, const char* value, int16_t
       manager.raiseSQLError(-2, kEnvironmentComponent, 1078, name);
       return;
     }
-    if (isPathVariable(name)) {
+    if (isAdministratorVariable(name)) {
       manager.raiseSQLError(-2, kEnvironmentComponent, 1077, name);
       return;
     }

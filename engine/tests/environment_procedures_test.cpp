@@ -106,6 +106,7 @@ TEST_F(EnvironmentTest, VariablesAreSetRemovedAndReadBack) {
 
 TEST_F(EnvironmentTest, RefusedChangesLeaveTheEnvironmentAlone) {
   setenv("VEK_MX_TRACEFILE", "/srv/trace/vek.log", 1);
+  setenv("VEK_IMPORT_DIR", "/srv/models", 1);
   struct Case {
     const char* name;
     const char* value;
@@ -121,6 +122,11 @@ TEST_F(EnvironmentTest, RefusedChangesLeaveTheEnvironmentAlone) {
       {"VEK_MX_TRACEFILE", nullptr, 1077},
       {"VEK_MX_ERRORFILE", "/home/other/.profile", 1077},
       {"VEK_BIN_DIR", "/tmp", 1077},
+      {"VEK_BASE_DIR", "/", 1077},
+      // The directory below which the import functions read files, and the bound on a model's size.
+      {"VEK_IMPORT_DIR", "/", 1077},
+      {"VEK_IMPORT_DIR", nullptr, 1077},
+      {"VEK_MAX_PMML_MIB", "2047", 1077},
       // With "=" in the name the variable set would be another one.
       {"VEK_X=Y", "1", 1078},
       {"VEK_A=VEK_TRACEFILE", "1", 1078},
@@ -131,7 +137,11 @@ TEST_F(EnvironmentTest, RefusedChangesLeaveTheEnvironmentAlone) {
     EXPECT_EQ(last.state, "38M01") << shown;
     EXPECT_EQ(last.text, callMessage(fullMessage(c.message, c.message >= 1077 ? c.name : nullptr))) << shown;
   }
-  EXPECT_EQ(variables(), "VEK_MX_TRACEFILE=/srv/trace/vek.log\n");
+  const std::string kept = variables();
+  for (const char* line : {"VEK_MX_TRACEFILE=/srv/trace/vek.log\n", "VEK_IMPORT_DIR=/srv/models\n"})
+    EXPECT_NE(kept.find(line), std::string::npos) << line << " in " << kept;
+  EXPECT_EQ(kept.size(), std::strlen("VEK_MX_TRACEFILE=/srv/trace/vek.log\nVEK_IMPORT_DIR=/srv/models\n"));
+  unsetenv("VEK_IMPORT_DIR");
   // The reader refuses a null parameter although it never reads its value.
   EXPECT_EQ(variables(true), "<failed>");
   EXPECT_EQ(last.state, "38M01");

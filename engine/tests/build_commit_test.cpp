@@ -3,9 +3,7 @@
 // on real database files, with each form of the TaskControl, and a tree build on a nearly full disk.
 #include "engine/tests/build_tasks.h"
 #include "engine/tests/clas_fixture.h"
-#include "platform/orx/tests/small_file_system.h"
-
-#include <sys/stat.h>
+#include "platform/orx/tests/small_disk_database.h"
 
 #include <functional>
 
@@ -103,16 +101,14 @@ protected:
     BuildProcedureTest::SetUp();
     if (HasFatalFailure())
       return;
-    const std::string mountPoint = dir + "/small";
-    ASSERT_EQ(mkdir(mountPoint.c_str(), 0700), 0);
     std::string why;
-    if (!disk.mount(mountPoint, 8 << 20, why))
+    if (!small.mount(dir, 8 << 20, why))
       GTEST_SKIP() << why;
-    path = disk.path() + "/FULL";
-    char message[256];
-    ASSERT_EQ(orxCreateDatabase(path.c_str(), message, sizeof message), 0) << message;
-    full = open();
-    watcher = open();
+    ASSERT_TRUE(small.createDatabase(why)) << why;
+    full = small.connect(env, why);
+    ASSERT_NE(full, nullptr) << why;
+    watcher = small.connect(env, why);
+    ASSERT_NE(watcher, nullptr) << why;
     for (const std::string& statement : scriptStatements(VEK_ENGINE_SQL_DIR "/procedures.sql"))
       run(statement.c_str(), full);
     run((std::string("CREATE TABLE U.PROGTAB (") + kProgressColumns + ")").c_str(), full);
@@ -127,61 +123,24 @@ protected:
   }
 
   void TearDown() override {
-    for (SQLHDBC c : {full, watcher}) {
-      if (!c)
-        continue;
-      SQLDisconnect(c);
-      SQLFreeConnect(c);
-      extra.erase(std::find(extra.begin(), extra.end(), c));
-    }
-    disk.unmount();
+    small.close();
     BuildProcedureTest::TearDown();
-  }
-
-  SQLHDBC open() {
-    SQLHDBC c = nullptr;
-    EXPECT_EQ(SQLAllocConnect(env, &c), SQL_SUCCESS);
-    EXPECT_EQ(SQLConnect(c, orx_test::sql(path.c_str()), SQL_NTS, nullptr, 0, nullptr, 0), SQL_SUCCESS)
-        << orx_test::firstDiag(nullptr, c, nullptr).text;
-    extra.push_back(c);
-    return c;
   }
 
   //! The tree build into row tree1 on the small disk, with the task given; its diagnostic in last.
   SQLRETURN buildTree(const std::string& task) {
-    const SQLRETURN rc = call("DM_BUILDCLASMODEL", {text(task), callIdArg(callIdOf(0x41)), text("MINING.TREES"), text("MODEL"),
-                                      text("ID"), text("tree1")},
-                              full);
+    const std::vector<CallArg> args{text(task),   callIdArg(callIdOf(0x41)), text("MINING.TREES"),
+                                    text("MODEL"), text("ID"),                text("tree1")};
+    const SQLRETURN rc = call("DM_BUILDCLASMODEL", args, full);
     last = other;
     return rc;
   }
 
   //! The bytes of the model in row tree1, as another connection reads them.
-  std::string storedTree() {
-    SQLHSTMT stmt = nullptr;
-    EXPECT_EQ(SQLAllocStmt(watcher, &stmt), SQL_SUCCESS);
-    std::string bytes;
-    EXPECT_EQ(SQLExecDirect(stmt, orx_test::sql("SELECT MODEL FROM MINING.TREES WHERE ID = 'tree1'"), SQL_NTS),
-              SQL_SUCCESS);
-    if (SQLFetch(stmt) == SQL_SUCCESS) {
-      char piece[65536];
-      SQLINTEGER indicator = 0;
-      SQLRETURN rc;
-      while ((rc = SQLGetData(stmt, 1, SQL_C_BINARY, piece, sizeof piece, &indicator)) == SQL_SUCCESS ||
-             rc == SQL_SUCCESS_WITH_INFO) {
-        if (indicator == SQL_NULL_DATA)
-          break;
-        bytes.append(piece, std::min(sizeof piece, static_cast<size_t>(indicator))); // indicator: bytes left
-        if (rc == SQL_SUCCESS)
-          break;
-      }
-    }
-    SQLFreeStmt(stmt, SQL_DROP);
-    return bytes;
-  }
+  std::string storedTree() { return blob("SELECT MODEL FROM MINING.TREES WHERE ID = 'tree1'", watcher); }
 
-  orx_test::SmallFileSystem disk;
-  std::string path;
+  orx_test::SmallDiskDatabase small;
+  orx_test::SmallFileSystem& disk = small.disk;
   SQLHDBC full = nullptr, watcher = nullptr; //!< the connection that builds, the one that looks
 };
 
@@ -194,7 +153,7 @@ TEST_F(FullDiskBuildTest, ABuildWhoseModelDidNotReachTheDiskEndsWithAnError) {
   bool failed = false;
   for (size_t freeKiB : {0, 16, 48, 96, 192, 384, 768, 3072}) {
     const std::string old = storedTree();
-    ASSERT_FALSE(old.empty());
+    ASSERT_NE(old, "<none>");
     ASSERT_TRUE(disk.fill(freeKiB << 10)) << freeKiB;
     const SQLRETURN rc = buildTree(task);
     const orx_test::Diag result = last;

@@ -66,31 +66,6 @@ protected:
     return rc;
   }
 
-  //! The bytes of column 1 of the only row of a query ("<none>" without a row).
-  std::string blob(const std::string& query) {
-    SQLHSTMT stmt = nullptr;
-    EXPECT_EQ(SQLAllocStmt(dbc, &stmt), SQL_SUCCESS);
-    EXPECT_EQ(SQLExecDirect(stmt, sql(query.c_str()), SQL_NTS), SQL_SUCCESS) << firstDiag(nullptr, nullptr, stmt).text;
-    std::string out = "<none>";
-    if (SQLFetch(stmt) == SQL_SUCCESS) {
-      out.clear();
-      char piece[512];
-      SQLINTEGER got = 0;
-      SQLRETURN rc;
-      while ((rc = SQLGetData(stmt, 1, SQL_C_BINARY, piece, sizeof piece, &got)) == SQL_SUCCESS ||
-             rc == SQL_SUCCESS_WITH_INFO) {
-        if (got == SQL_NULL_DATA)
-          return "<null>";
-        out.append(piece, std::min<size_t>(sizeof piece, static_cast<size_t>(got)));
-        if (rc == SQL_SUCCESS)
-          break;
-      }
-      EXPECT_NE(SQLFetch(stmt), SQL_SUCCESS) << query << " has more than one row";
-    }
-    SQLFreeStmt(stmt, SQL_DROP);
-    return out;
-  }
-
   //! The stored model of a byte string.
   static std::unique_ptr<VEKHeadedModel> model(const std::string& bytes, short& rc) {
     return std::make_unique<VEKHeadedModel>(rc, VEK_CALLTYPE_ROUTINE, VEKString("read"), VEKString::getDefaultLocale(),

@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -101,6 +102,34 @@ protected:
     EXPECT_EQ(SQLFetch(stmt), SQL_SUCCESS);
     SQLFreeStmt(stmt, SQL_DROP);
     return value;
+  }
+
+  //! The bytes of column 1 of the only row of a query on connection c (null: the fixture's), "<none>"
+  //! without a row, "<null>" for a null.
+  std::string blob(const std::string& query, SQLHDBC c = nullptr) {
+    SQLHSTMT stmt = nullptr;
+    EXPECT_EQ(SQLAllocStmt(c ? c : dbc, &stmt), SQL_SUCCESS);
+    EXPECT_EQ(SQLExecDirect(stmt, sql(query.c_str()), SQL_NTS), SQL_SUCCESS) << firstDiag(nullptr, nullptr, stmt).text;
+    std::string out = "<none>";
+    if (SQLFetch(stmt) == SQL_SUCCESS) {
+      out.clear();
+      char piece[512];
+      SQLINTEGER got = 0;
+      SQLRETURN rc;
+      while ((rc = SQLGetData(stmt, 1, SQL_C_BINARY, piece, sizeof piece, &got)) == SQL_SUCCESS ||
+             rc == SQL_SUCCESS_WITH_INFO) {
+        if (got == SQL_NULL_DATA) {
+          out = "<null>";
+          break;
+        }
+        out.append(piece, std::min<size_t>(sizeof piece, static_cast<size_t>(got)));
+        if (rc == SQL_SUCCESS)
+          break;
+      }
+      EXPECT_NE(SQLFetch(stmt), SQL_SUCCESS) << query << " has more than one row";
+    }
+    SQLFreeStmt(stmt, SQL_DROP);
+    return out;
   }
 
   SQLHENV env = nullptr;

@@ -3,11 +3,8 @@
 // once space is free again. The database lives on a real, small tmpfs; a second connection checks what
 // other connections see.
 #include "platform/orx/tests/routine_fixture.h"
-#include "platform/orx/tests/small_file_system.h"
+#include "platform/orx/tests/small_disk_database.h"
 
-#include <sys/stat.h>
-
-#include <algorithm>
 #include <functional>
 
 namespace orx_test {
@@ -19,16 +16,14 @@ protected:
     RoutineTest::SetUp();
     if (HasFatalFailure())
       return;
-    std::string mountPoint = dir + "/small";
-    ASSERT_EQ(mkdir(mountPoint.c_str(), 0700), 0);
     std::string why;
-    if (!disk.mount(mountPoint, 8 << 20, why))
+    if (!small.mount(dir, 8 << 20, why))
       GTEST_SKIP() << why;
-    path = disk.path() + "/FULL";
-    char message[256];
-    ASSERT_EQ(orxCreateDatabase(path.c_str(), message, sizeof message), 0) << message;
-    full = open();
-    other = open();
+    ASSERT_TRUE(small.createDatabase(why)) << why;
+    full = small.connect(env, why);
+    ASSERT_NE(full, nullptr) << why;
+    other = small.connect(env, why);
+    ASSERT_NE(other, nullptr) << why;
     run("CREATE PROCEDURE TST.PROC(IN A INTEGER, IN B VARCHAR(20), OUT TOTAL INTEGER, INOUT TEXT VARCHAR(40), "
         "OUT DOC CLOB(1K)) LANGUAGE C PARAMETER STYLE INDICATOR_ARRAY DBINFO MODIFIES SQL DATA FENCED "
         "EXTERNAL NAME 'orxtestroutines!orxtest_procedure'",
@@ -38,24 +33,8 @@ protected:
   }
 
   void TearDown() override {
-    for (SQLHDBC c : {full, other}) {
-      if (!c)
-        continue;
-      SQLDisconnect(c);
-      SQLFreeConnect(c);
-      extra.erase(std::find(extra.begin(), extra.end(), c));
-    }
-    disk.unmount();
+    small.close();
     RoutineTest::TearDown();
-  }
-
-  SQLHDBC open() {
-    SQLHDBC c = nullptr;
-    EXPECT_EQ(SQLAllocConnect(env, &c), SQL_SUCCESS);
-    EXPECT_EQ(SQLConnect(c, sql(path.c_str()), SQL_NTS, nullptr, 0, nullptr, 0), SQL_SUCCESS)
-        << firstDiag(nullptr, c, nullptr).text;
-    extra.push_back(c);
-    return c;
   }
 
   //! Runs a CALL of the test procedure on connection c; the result code, its diagnostic in last.
@@ -72,8 +51,8 @@ protected:
     return rc;
   }
 
-  SmallFileSystem disk;
-  std::string path;
+  SmallDiskDatabase small;
+  SmallFileSystem& disk = small.disk;
   SQLHDBC full = nullptr, other = nullptr;
 };
 

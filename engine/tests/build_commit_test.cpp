@@ -102,13 +102,12 @@ protected:
     if (HasFatalFailure())
       return;
     std::string why;
-    if (!small.mount(dir, 8 << 20, why))
+    const auto started = small.start(dir, 8 << 20, env, 2, why);
+    if (started == orx_test::SmallDiskDatabase::CannotMount)
       GTEST_SKIP() << why;
-    ASSERT_TRUE(small.createDatabase(why)) << why;
-    full = small.connect(env, why);
-    ASSERT_NE(full, nullptr) << why;
-    watcher = small.connect(env, why);
-    ASSERT_NE(watcher, nullptr) << why;
+    ASSERT_EQ(started, orx_test::SmallDiskDatabase::Ready) << why;
+    full = small.connection(0);
+    watcher = small.connection(1);
     for (const std::string& statement : scriptStatements(VEK_ENGINE_SQL_DIR "/procedures.sql"))
       run(statement.c_str(), full);
     run((std::string("CREATE TABLE U.PROGTAB (") + kProgressColumns + ")").c_str(), full);

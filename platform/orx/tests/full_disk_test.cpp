@@ -17,13 +17,12 @@ protected:
     if (HasFatalFailure())
       return;
     std::string why;
-    if (!small.mount(dir, 8 << 20, why))
+    const auto started = small.start(dir, 8 << 20, env, 2, why);
+    if (started == orx_test::SmallDiskDatabase::CannotMount)
       GTEST_SKIP() << why;
-    ASSERT_TRUE(small.createDatabase(why)) << why;
-    full = small.connect(env, why);
-    ASSERT_NE(full, nullptr) << why;
-    other = small.connect(env, why);
-    ASSERT_NE(other, nullptr) << why;
+    ASSERT_EQ(started, orx_test::SmallDiskDatabase::Ready) << why;
+    full = small.connection(0);
+    other = small.connection(1);
     run("CREATE PROCEDURE TST.PROC(IN A INTEGER, IN B VARCHAR(20), OUT TOTAL INTEGER, INOUT TEXT VARCHAR(40), "
         "OUT DOC CLOB(1K)) LANGUAGE C PARAMETER STYLE INDICATOR_ARRAY DBINFO MODIFIES SQL DATA FENCED "
         "EXTERNAL NAME 'orxtestroutines!orxtest_procedure'",

@@ -21,42 +21,34 @@ public:
   SmallDiskDatabase& operator=(const SmallDiskDatabase&) = delete;
   ~SmallDiskDatabase() { close(); }
 
-  //! Mounts a tmpfs of `bytes` on the new directory dir/small; false with why filled when no tmpfs may
-  //! be mounted here (the test is skipped then).
-  bool mount(const std::string& dir, size_t bytes, std::string& why) {
+  //! What start() came to.
+  enum Start { Ready, CannotMount, Failed };
+
+  //! Mounts a tmpfs of `bytes` on the new directory dir/small, creates the database FULL on it and
+  //! opens `count` connections to it in env. CannotMount (the test is skipped) when no tmpfs may be
+  //! mounted here, Failed when anything else goes wrong; why says what.
+  Start start(const std::string& dir, size_t bytes, SQLHENV env, int count, std::string& why) {
     const std::string mountPoint = dir + "/small";
     if (mkdir(mountPoint.c_str(), 0700) != 0) {
       why = "cannot make " + mountPoint;
-      return false;
+      return Failed;
     }
-    return disk.mount(mountPoint, bytes, why);
-  }
-
-  //! Creates the database FULL on the mounted file system; false with why filled when it fails.
-  bool createDatabase(std::string& why) {
+    if (!disk.mount(mountPoint, bytes, why))
+      return CannotMount;
     path = disk.path() + "/FULL";
     char message[256];
-    if (orxCreateDatabase(path.c_str(), message, sizeof message) == 0)
-      return true;
-    why = message;
-    return false;
+    if (orxCreateDatabase(path.c_str(), message, sizeof message) != 0) {
+      why = message;
+      return Failed;
+    }
+    for (int i = 0; i < count; ++i)
+      if (!connect(env, why))
+        return Failed;
+    return Ready;
   }
 
-  //! A new connection to the database in env; null (why filled) when it cannot be opened.
-  SQLHDBC connect(SQLHENV env, std::string& why) {
-    SQLHDBC c = nullptr;
-    if (SQLAllocConnect(env, &c) != SQL_SUCCESS)
-      return nullptr;
-    connections.push_back(c);
-    if (SQLConnect(c, reinterpret_cast<SQLCHAR*>(&path[0]), SQL_NTS, nullptr, 0, nullptr, 0) == SQL_SUCCESS)
-      return c;
-    SQLCHAR state[6] = {0}, text[512] = {0};
-    SQLINTEGER native = 0;
-    SQLSMALLINT length = 0;
-    SQLError(nullptr, c, nullptr, state, &native, text, sizeof text, &length);
-    why = reinterpret_cast<char*>(text);
-    return nullptr;
-  }
+  //! Connection i of those start() opened.
+  SQLHDBC connection(size_t i) const { return connections.at(i); }
 
   //! Ends every connection and unmounts the file system (the database goes with it).
   void close() {
@@ -72,6 +64,23 @@ public:
   std::string path;     //!< the database file
 
 private:
+  bool connect(SQLHENV env, std::string& why) {
+    SQLHDBC c = nullptr;
+    if (SQLAllocConnect(env, &c) != SQL_SUCCESS) {
+      why = "no connection handle";
+      return false;
+    }
+    connections.push_back(c);
+    if (SQLConnect(c, reinterpret_cast<SQLCHAR*>(&path[0]), SQL_NTS, nullptr, 0, nullptr, 0) == SQL_SUCCESS)
+      return true;
+    SQLCHAR state[6] = {0}, text[512] = {0};
+    SQLINTEGER native = 0;
+    SQLSMALLINT length = 0;
+    SQLError(nullptr, c, nullptr, state, &native, text, sizeof text, &length);
+    why = reinterpret_cast<char*>(text);
+    return false;
+  }
+
   std::vector<SQLHDBC> connections;
 };
 

@@ -30,10 +30,16 @@ constexpr long kSparseDefaultSize = 84;
 constexpr long kSparseMaxInitialSize = 1L << 16;
 // The nice-bucket loop adds widths one by one (exact for the usual ranges) up to this count.
 constexpr double kNiceLoopLimit = 1.0e6;
-// Buckets derived from the data (a width relative to the standard deviation or range, nice
-// rounding) number at most this: values near the ends of the double range or a width far below
-// the range would otherwise give buckets by the hundred million, and every consumer walks them.
+// Buckets of a width the user gave, without a count or limits, number at most this: a width far
+// below the range of the values would otherwise give buckets by the hundred million.
 constexpr long kMaxDerivedBuckets = 1000000;
+// Buckets whose width comes from the data (a width relative to the standard deviation or range,
+// nice rounding) number at most this. For sensible data the rules give a few dozen (ten buckets
+// over +-3 standard deviations; 0.6 standard deviations each over the range of the values, which
+// stays within a few dozen deviations). Only values hundreds of deviations out, or a deviation
+// beyond the double range (values near its ends), reach the bound; the buckets then widen to it.
+// A clustering model writes every bucket of every field for each cluster, and scoring walks them.
+constexpr long kMaxDataBuckets = 500;
 // Widening a dense histogram never moves its lower limit by more buckets than this.
 constexpr long kMaxDenseShift = 1L << 20;
 const char* const kRealTableTag = "use hashtable of VEKREAL";
@@ -718,7 +724,7 @@ void VEKContinuousStatistics::alignBucketsOnMean(double range, double sd) {
     ivBucketWidth = 1.0;
   // The quotients stay finite: the extremes may lie near the ends of the double range. A width
   // below a 2^-40 part of the values' magnitude would be lost in the limits' rounding.
-  const double divisions = static_cast<double>(kMaxDerivedBuckets);
+  const double divisions = static_cast<double>(kMaxDataBuckets);
   const double span = ivMaximum / divisions - ivMinimum / divisions;
   const double magnitude = std::ldexp(std::max(std::fabs(ivMinimum), std::fabs(ivMaximum)), -40);
   ivBucketWidth = std::max(ivBucketWidth, std::max(span, magnitude));
@@ -795,7 +801,7 @@ void VEKContinuousStatistics::roundToNiceBuckets(double sd) {
   ivLowerLimit = std::floor(lower / width) * width;
   double estimate = previousUpper / width - ivLowerLimit / width;
   // A range too wide for the bucket count takes a nice width ten times as wide, until it fits.
-  while (estimate > kMaxDerivedBuckets && std::isfinite(width * 10.0)) {
+  while (estimate > kMaxDataBuckets && std::isfinite(width * 10.0)) {
     width *= 10.0;
     ivLowerLimit = std::floor(lower / width) * width;
     estimate = previousUpper / width - ivLowerLimit / width;

@@ -214,9 +214,9 @@ short VEKAssocSeqPatParameters::readRuleSettingsXML(VEKDOMDocument& document, DO
   DOM_Node rules = nullptr;
   if (document.getFirstElementChildWithName(miningSettings, "RuleSettings", rules) != 0)
     return vekParamsRaise(-2, 2616);
-  document.getAttributeValue(rules, "maxRuleLength", ivMaxRuleSize);
-  vekParamsReadReal(document, rules, "minConfidence", ivMinConfidence);
-  vekParamsReadReal(document, rules, "minSupport", ivMinSupport);
+  vekParamsReadNumber(document, rules, "maxRuleLength", ivMaxRuleSize);
+  vekParamsReadNumber(document, rules, "minConfidence", ivMinConfidence);
+  vekParamsReadNumber(document, rules, "minSupport", ivMinSupport);
 
   DOM_Node constraints = nullptr;
   if (document.getFirstElementChildWithName(rules, "ItemConstraints", constraints) != 0)

@@ -127,7 +127,7 @@ short VEKClassificationParameters::readBuildSettingsXML(VEKDOMDocument& settings
     if (!ivErrorWeights)
       return vekParamsRaise(-2, 2660, costMatrix.c_str());
   }
-  vekParamsReadReal(settings, clasSettings, "costRate", ivCostRate);
+  vekParamsReadNumber(settings, clasSettings, "costRate", ivCostRate);
 
   DOM_NodeList entries = nullptr;
   settings.getElementsByTagName(miningSettings, "FieldUsageEntry", entries);

@@ -228,7 +228,7 @@ short VEKClusteringParameters::readParameterXML(VEKDOMDocument& document) {
   DOM_Node clusSettings = childNamed(document, settings, "ClusSettings");
   if (!clusSettings)
     return vekParamsRaise(-2, 2614);
-  document.getAttributeValue(clusSettings, "maxNumberOfClusters", ivMaxClusters);
+  vekParamsReadNumber(document, clusSettings, "maxNumberOfClusters", ivMaxClusters);
 
   std::vector<NamedValueMapping> matrices;
   if ((rc = collectCategoryMatricesXML(document, settings, matrices)) < 0)
@@ -249,7 +249,7 @@ short VEKClusteringParameters::readParameterXML(VEKDOMDocument& document) {
     if (!clus)
       return 0;
     double scale = -1.0;
-    vekParamsReadReal(document, clus, "similarityScale", scale);
+    vekParamsReadNumber(document, clus, "similarityScale", scale);
     VEKString matrixName;
     document.getAttributeValue(clus, "similarityMatrix", matrixName);
     processSQLNameXML(matrixName);
@@ -356,7 +356,7 @@ short VEKDemoClusteringParameters::readParameterXML(VEKDOMDocument& document) {
   DOM_Node settings = miningSettingsOf(document);
   DOM_Node demClus = childNamed(document, childNamed(document, settings, "ClusSettings"), "DemClusSettings");
   if (demClus)
-    vekParamsReadReal(document, demClus, "similarityThreshold", ivSimilarityThreshold);
+    vekParamsReadNumber(document, demClus, "similarityThreshold", ivSimilarityThreshold);
 
   std::unique_ptr<VEKArray<VEKField*>> inputs(getDataSourceInput()->getAllFields());
   return forEachUsageEntry(document, settings, [&](DOM_Node entry, const VEKString& field) -> short {

@@ -11,6 +11,7 @@
 #include "common/numeric_field.h"
 #include "common/trace.h"
 #include "results/result.h"
+#include "xmldoc/number_attribute.h"
 
 short vekParamsRaise(short severity, long number, const char* a1, const char* a2, const char* a3,
                      const char* a4, const char* a5, const char* a6) {
@@ -46,14 +47,28 @@ VEKString vekParamsLocator(const VEKString& schema, const VEKString& table) {
   return locator;
 }
 
-void vekParamsReadReal(VEKDOMDocument& document, DOM_Node node, const char* name, double& out) {
+namespace {
+
+template <class T>
+bool readNumberAttribute(VEKDOMDocument& document, DOM_Node node, const char* name, T& out) {
   VEKString text;
-  if (document.getAttributeValue(node, name, text) != 0)
-    return;
-  int ok = 0;
-  double value = text.asRealC(ok);
-  if (ok)
-    out = value;
+  if (document.getAttributeValue(node, name, text) != 0 || vekXMLIsBlankNumber(text))
+    return false;
+  if (vekXMLReadNumber(text, out))
+    return true;
+  DOM_Element element = VEKDOMDocument::toElement(node);
+  vekXMLReportBadNumber(document.DOMStringToVEKString(element->getTagName()).c_str(), name, text);
+  return false;
+}
+
+} // namespace
+
+bool vekParamsReadNumber(VEKDOMDocument& document, DOM_Node node, const char* name, double& out) {
+  return readNumberAttribute(document, node, name, out);
+}
+
+bool vekParamsReadNumber(VEKDOMDocument& document, DOM_Node node, const char* name, long& out) {
+  return readNumberAttribute(document, node, name, out);
 }
 
 namespace {
@@ -155,13 +170,11 @@ short VEKMiningParameters::applyMiningFieldsXML(VEKDOMDocument& document, VEKDat
       DOM_Node properties = nullptr;
       if (document.getFirstElementChildWithName(miningField, "NumericalProperties", properties) != 0)
         continue;
-      VEKString lower, upper;
-      bool hasLower = hasAttribute(document, properties, "lowerBound", lower);
-      bool hasUpper = hasAttribute(document, properties, "upperBound", upper);
+      // A bound that is no number counts as not given (after its own warning).
+      double low = 0, high = 0;
+      bool hasLower = vekParamsReadNumber(document, properties, "lowerBound", low);
+      bool hasUpper = vekParamsReadNumber(document, properties, "upperBound", high);
       if (hasLower && hasUpper) {
-        int ok = 0;
-        double low = lower.asRealC(ok);
-        double high = upper.asRealC(ok);
         field->castNumeric()->setLimits(low, high);
       } else if (hasLower || hasUpper) {
         vekParamsRaise(1, 2630, field->getAlias());
@@ -261,14 +274,8 @@ short VEKMiningParameters::readParameterXML(VEKDOMDocument& document) {
   if (document.getFirstElementChildWithName(task, "MiningSettings", settings) != 0)
     return buildTask ? vekParamsRaise(-2, 2613) : 0;
 
-  long execTime = 0;
-  if (document.getAttributeValue(settings, "desiredExecutionTime", execTime) == 0)
-    ivMaxExecTime = execTime;
-  VEKString percent;
-  if (hasAttribute(document, settings, "minPercentData", percent)) {
-    int ok = 0;
-    ivMinPercentData = percent.asRealC(ok);
-  }
+  vekParamsReadNumber(document, settings, "desiredExecutionTime", ivMaxExecTime);
+  vekParamsReadNumber(document, settings, "minPercentData", ivMinPercentData);
 
   if (short rc = readPowerOptionsXML(document, settings, fields.get()); rc < 0)
     return rc;
@@ -324,7 +331,7 @@ short VEKMiningParameters::readFieldUsageXML(VEKDOMDocument& document, DOM_Node 
         return vekParamsRaise(-2, 2637, treatmentText.c_str(), fieldName.c_str());
     }
     double weight = 1.0;
-    document.getAttributeValue(entry, "weight", weight);
+    vekParamsReadNumber(document, entry, "weight", weight);
 
     long index = -1;
     for (long i = 0; i < fields->getCount() && index < 0; ++i)

@@ -47,9 +47,13 @@ bool vekParamsTraceOn(int level);
 VEKString vekParamsRealText(double value);
 //! The text schema "." table of a message (an unqualified table gives "." and the table).
 VEKString vekParamsLocator(const VEKString& schema, const VEKString& table);
-//! Stores the C-form real of the attribute in out when the node has it and it is a number;
-//! otherwise out keeps its value.
-void vekParamsReadReal(VEKDOMDocument& document, DOM_Node node, const char* name, double& out);
+//! Reads a number attribute of node the way the document classes read it: true, with out set, when
+//! the text is a finite number of out's kind; false, out unchanged, when the attribute is absent or
+//! blank; any other text is ignored with warning 1185 naming the element, the attribute and the
+//! text (false, out unchanged).
+bool vekParamsReadNumber(VEKDOMDocument& document, DOM_Node node, const char* name, double& out);
+//! The same for a whole number in the 32-bit range.
+bool vekParamsReadNumber(VEKDOMDocument& document, DOM_Node node, const char* name, long& out);
 //! Traces "<step> returned <rc>" at level 3 and gives rc back.
 short vekParamsTraceStatus(const char* step, short rc);
 

@@ -64,9 +64,9 @@ short VEKTreeClassifParameters::readParameterXML(VEKDOMDocument& settings, VEKDO
       settings.getFirstElementChildWithName(miningSettings, "ClasSettings", clasSettings) != 0 ||
       settings.getFirstElementChildWithName(clasSettings, "TreeClasSettings", tree) != 0)
     return 0;
-  settings.getAttributeValue(tree, "maxTreeDepth", ivMaxTreeDepth);
-  vekParamsReadReal(settings, tree, "maxPurity", ivPurity);
-  settings.getAttributeValue(tree, "minRecords", ivMinRecords);
+  vekParamsReadNumber(settings, tree, "maxTreeDepth", ivMaxTreeDepth);
+  vekParamsReadNumber(settings, tree, "maxPurity", ivPurity);
+  vekParamsReadNumber(settings, tree, "minRecords", ivMinRecords);
   return 0;
 }
 

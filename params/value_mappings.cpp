@@ -87,15 +87,15 @@ VEKDValueMapping* VEKMiningParameters::newValueMappingXML(VEKDOMDocument& docume
     // The matrix is as large as the categories: a size that says otherwise is refused rather than
     // letting cells land outside the rows and columns that exist.
     long rows = n, cols = n;
-    document.getAttributeValue(sourceNode, "nbRows", rows);
-    document.getAttributeValue(sourceNode, "nbCols", cols);
+    vekParamsReadNumber(document, sourceNode, "nbRows", rows);
+    vekParamsReadNumber(document, sourceNode, "nbCols", cols);
     VEKSimilarityMatrix matrix(static_cast<int32_t>(n), static_cast<int32_t>(n));
     if (kind.compare("symmetric") == 0)
       matrix.setSymmetric(1);
     double value = 0.0;
-    if (document.getAttributeValue(sourceNode, "diagDefault", value) == 0)
+    if (vekParamsReadNumber(document, sourceNode, "diagDefault", value))
       matrix.setDiagDefault(value);
-    if (document.getAttributeValue(sourceNode, "offDiagDefault", value) == 0)
+    if (vekParamsReadNumber(document, sourceNode, "offDiagDefault", value))
       matrix.setOffDiagDefault(value);
     if (rows != n || cols != n ||
         readMatrixCells(document, sourceNode, kind.compare("diagonal") == 0, matrix) < 0) {

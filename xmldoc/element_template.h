@@ -17,6 +17,7 @@
 
 #include "xmldoc/element.h"
 #include "xmldoc/escape.h"
+#include "xmldoc/number_attribute.h"
 #include "xmldoc/parser.h"
 
 //! Whether an attribute, child or list is needed for completeness.

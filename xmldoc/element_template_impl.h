@@ -273,13 +273,21 @@ struct VEKXMLElementT<D, K>::AttrV : VEKXMLSkipFields {
   }
   void attr(const char* n, int, VEKXMLReal& a) {
     if (mine(n))
-      e->setNumber(a, vekXMLReadReal(value));
+      number(n, a);
   }
-  // The integer conversion stops at the first character that is no digit ("9.5" gives 9).
   void attr(const char* n, int, VEKXMLInt& a) {
-    int ok = 0;
     if (mine(n))
-      e->setNumber(a, static_cast<int>(value.asInteger(ok)));
+      number(n, a);
+  }
+  // A text that is no number of the attribute's kind leaves the attribute unset, as the parameter
+  // readers ignore it, instead of holding what a conversion makes of it ("1e400" as 1, "0x10" as 16).
+  template <class A>
+  void number(const char* n, A& a) {
+    decltype(A::value) read = 0;
+    if (vekXMLReadNumber(value, read))
+      e->setNumber(a, read);
+    else if (!vekXMLIsBlankNumber(value))
+      vekXMLReportBadNumber(D::tagName(), n, value);
   }
 };
 

@@ -345,7 +345,7 @@ TEST(ContinuousStatisticsPasses, RelativeWidthIsAlignedOnTheMean) {
 
 TEST(ContinuousStatisticsPasses, DataDerivedBucketsStayBounded) {
   // Widths relative to the data (or nice-rounded) over values near the ends of the double range:
-  // the width grows until the buckets number no more than a million (and one for the rounding).
+  // the width grows until the buckets number no more than 500 (and two for the alignment).
   struct Case {
     const char* what;
     long n;
@@ -369,7 +369,7 @@ TEST(ContinuousStatisticsPasses, DataDerivedBucketsStayBounded) {
     for (double v : c.values)
       s.updateHistogram(v, 1, 1, 0);
     EXPECT_GT(s.getNumberOfBuckets(), 0);
-    EXPECT_LE(s.getNumberOfBuckets(), 1000001);
+    EXPECT_LE(s.getNumberOfBuckets(), 502);
     EXPECT_EQ(static_cast<long>(c.values.size()), s.getSumOfFrequencies(0));
   }
 }

@@ -85,6 +85,44 @@ TEST_F(ClasProcedureTest, BuildFailuresComeBackAsTheCallsSqlstateAndMessage) {
   EXPECT_EQ(count("SELECT COUNT(*) FROM MINING.TREES"), 0);
 }
 
+// Growth limits given as texts that are no number of their kind keep their default: the model is
+// stored and the call ends with the warning naming the attribute. A number outside its range is
+// refused with its own message, and no model is stored.
+TEST_F(ClasProcedureTest, TreeLimitsThatAreNoNumbersAreNamedAndOnesOutOfRangeRefused) {
+  const auto noNumber = [](const std::string& attribute, const std::string& value) {
+    return "W 1185: The attribute " + attribute + " of the element TreeClasSettings holds " + value +
+           ", which is not a finite number of the kind the attribute takes; the attribute is ignored.";
+  };
+  const struct {
+    const char* limits;
+    SQLRETURN rc;
+    std::string message;
+  } cases[] = {
+      {"maxTreeDepth=\"1e400\"", SQL_SUCCESS_WITH_INFO, noNumber("maxTreeDepth", "1e400")},
+      {"maxPurity=\"nan\"", SQL_SUCCESS_WITH_INFO, noNumber("maxPurity", "nan")},
+      {"minRecords=\"0x10\"", SQL_SUCCESS_WITH_INFO, noNumber("minRecords", "0x10")},
+      {"minRecords=\"4.9e-324\"", SQL_SUCCESS_WITH_INFO, noNumber("minRecords", "4.9e-324")},
+      {"maxPurity=\"150\"", SQL_ERROR, "E 2670: The maximum purity 150 is not between 0 and 100."},
+      {"maxTreeDepth=\"-1\"", SQL_ERROR, "E 2669: The maximum tree depth -1 is negative."},
+  };
+  int stored = 0;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.limits);
+    const std::string id = "tree" + std::to_string(stored + 1);
+    std::string task = treeTask();
+    task.replace(task.find("<TreeClasSettings/>"), 19, std::string("<TreeClasSettings ") + c.limits + "/>");
+    EXPECT_EQ(buildFromLob(text(task), kNull, id), c.rc) << last.state << " " << last.text;
+    // The call's diagnostic carries the first 70 characters of the message.
+    EXPECT_EQ(last.text, callMessage(c.message)) << last.text;
+    if (c.rc == SQL_ERROR)
+      continue;
+    ++stored;
+    // The default tree: one split on the age, two leaves.
+    EXPECT_NE(modelOf("MINING.TREES", id).find("leaves: 2\n"), std::string::npos);
+  }
+  EXPECT_EQ(count("SELECT COUNT(*) FROM MINING.TREES WHERE MODEL IS NOT NULL"), stored);
+}
+
 TEST_F(ClasProcedureTest, ACancelFromASecondConnectionStopsTheTreeBuild) {
   const std::string x = callIdOf(0x91);
   ASSERT_EQ(cancelWhileRunning(

@@ -190,8 +190,10 @@ TEST_F(AssocParametersTest, EachVariantGivesItsStatusMessageAndValues) {
          EXPECT_EQ(p.getMinConfidence(), 0.0);
          EXPECT_EQ(p.getMaxRuleSize(), 0);
        }},
+      // Each is named by warning 1185 (the last one read here); an empty text counts as not given.
       {"malformed numbers keep the defaults",
-       {{kRuleAttributes, " maxRuleLength=\"four\" minConfidence=\"\" minSupport=\"ten\""}}, 0, 0, {},
+       {{kRuleAttributes, " maxRuleLength=\"four\" minConfidence=\"\" minSupport=\"ten\""}}, 0, 0,
+       {1185, {"RuleSettings", "minSupport", "ten"}},
        [](Params& p) {
          EXPECT_EQ(p.getMinSupport(), 0.0);
          EXPECT_EQ(p.getMinConfidence(), 0.0);

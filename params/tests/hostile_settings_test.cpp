@@ -87,31 +87,33 @@ TEST_F(HostileSettingsTest, NumbersAtTheirLimitsAndTextsThatAreNoNumbers) {
     double threshold;
     long clusters;
   } cases[] = {
-      // "nan" and "inf" are no numbers: like any other such text they leave the default.
-      {"threshold nan", document("", "", threshold("nan")), 0, 0, 0.5, 4},
-      {"threshold NaN", document("", "", threshold("NaN")), 0, 0, 0.5, 4},
-      {"threshold inf", document("", "", threshold("inf")), 0, 0, 0.5, 4},
-      {"threshold -infinity", document("", "", threshold("-infinity")), 0, 0, 0.5, 4},
-      {"threshold beyond a double", document("", "", threshold("1e999")), 0, 0, 0.5, 4},
-      {"threshold with a decimal comma", document("", "", threshold("0,7")), 0, 0, 0.5, 4},
+      // "nan" and "inf" are no numbers: like any other such text they leave the default, and the
+      // warning 1185 names them.
+      {"threshold nan", document("", "", threshold("nan")), 0, 1185, 0.5, 4},
+      {"threshold NaN", document("", "", threshold("NaN")), 0, 1185, 0.5, 4},
+      {"threshold inf", document("", "", threshold("inf")), 0, 1185, 0.5, 4},
+      {"threshold -infinity", document("", "", threshold("-infinity")), 0, 1185, 0.5, 4},
+      {"threshold beyond a double", document("", "", threshold("1e999")), 0, 1185, 0.5, 4},
+      {"threshold with a decimal comma", document("", "", threshold("0,7")), 0, 1185, 0.5, 4},
       {"threshold in blanks", document("", "", threshold(" 0.7 ")), 0, 0, 0.7, 4},
       {"threshold 0", document("", "", threshold("0")), 0, 0, 0.0, 4},
       {"threshold -0", document("", "", threshold("-0")), 0, 0, 0.0, 4},
       {"threshold smallest above 1", document("", "", threshold("1.0000000000000002")), -2, 2658, 0, 0},
       {"percentage nan with a limit", document(" desiredExecutionTime=\"5\" minPercentData=\"nan\"", "", threshold("0.5")),
-       -2, 2641, 0, 0},
-      {"percentage nan without a limit", document(" minPercentData=\"nan\"", "", threshold("0.5")), 0, 2640, 0.5, 4},
+       0, 1185, 0.5, 4},
+      {"percentage nan without a limit", document(" minPercentData=\"nan\"", "", threshold("0.5")), 0, 1185, 0.5, 4},
+      {"time as a hexadecimal", document(" desiredExecutionTime=\"0x10\"", "", threshold("0.5")), 0, 1185, 0.5, 4},
       {"percentage -0.0001", document(" desiredExecutionTime=\"5\" minPercentData=\"-0.0001\"", "", threshold("0.5")),
        -2, 2641, 0, 0},
       {"percentage 0", document(" desiredExecutionTime=\"5\" minPercentData=\"0\"", "", threshold("0.5")), 0, 0, 0.5, 4},
       {"one cluster", document("", "", "<ClusSettings maxNumberOfClusters=\"1\"/>"), 0, 0, 0.5, 1},
       {"clusters at the int limit", document("", "", "<ClusSettings maxNumberOfClusters=\"2147483647\"/>"), 0, 0, 0.5,
        2147483647},
-      {"clusters beyond the int limit", document("", "", "<ClusSettings maxNumberOfClusters=\"99999999999\"/>"), 0, 0,
-       0.5, 0},
+      {"clusters beyond the int limit", document("", "", "<ClusSettings maxNumberOfClusters=\"99999999999\"/>"), 0,
+       1185, 0.5, 0},
       {"clusters at the negative limit", document("", "", "<ClusSettings maxNumberOfClusters=\"-2147483648\"/>"), -2,
        2650, 0, 0},
-      {"clusters as a real", document("", "", "<ClusSettings maxNumberOfClusters=\"2.5\"/>"), 0, 0, 0.5, 0},
+      {"clusters as a real", document("", "", "<ClusSettings maxNumberOfClusters=\"2.5\"/>"), 0, 1185, 0.5, 0},
       {"clusters empty", document("", "", "<ClusSettings maxNumberOfClusters=\"\"/>"), 0, 0, 0.5, 0},
       {"time at the int limit", document(" desiredExecutionTime=\"2147483647\"", "", threshold("0.5")), 0, 0, 0.5, 4},
   };
@@ -283,12 +285,13 @@ TEST_F(HostileSettingsTest, TreeSettingsAtTheirLimits) {
     double costRate, purity;
     long depth;
   } cases[] = {
-      {"cost rate nan", with(clas, "<ClasSettings costMatrix=\"costs\" costRate=\"nan\">"), 0, 0, 100.0, 95.0, 5},
-      {"cost rate -inf", with(clas, "<ClasSettings costMatrix=\"costs\" costRate=\"-inf\">"), 0, 0, 100.0, 95.0, 5},
+      {"cost rate nan", with(clas, "<ClasSettings costMatrix=\"costs\" costRate=\"nan\">"), 0, 1185, 100.0, 95.0, 5},
+      {"cost rate -inf", with(clas, "<ClasSettings costMatrix=\"costs\" costRate=\"-inf\">"), 0, 1185, 100.0, 95.0,
+       5},
       {"cost rate 0", with(clas, "<ClasSettings costMatrix=\"costs\" costRate=\"0\">"), 0, 0, 0.0, 95.0, 5},
-      {"purity nan", with(tree, "<TreeClasSettings maxPurity=\"nan\"/>"), 0, 0, 100.0, 100.0, 0},
+      {"purity nan", with(tree, "<TreeClasSettings maxPurity=\"nan\"/>"), 0, 1185, 100.0, 100.0, 0},
       {"purity 0", with(tree, "<TreeClasSettings maxPurity=\"0\"/>"), 0, 0, 100.0, 0.0, 0},
-      {"depth beyond the int range", with(tree, "<TreeClasSettings maxTreeDepth=\"2147483648\"/>"), 0, 0, 100.0,
+      {"depth beyond the int range", with(tree, "<TreeClasSettings maxTreeDepth=\"2147483648\"/>"), 0, 1185, 100.0,
        100.0, 0},
       {"depth at the int limit", with(tree, "<TreeClasSettings maxTreeDepth=\"2147483647\"/>"), 0, 0, 100.0, 100.0,
        2147483647},
@@ -312,6 +315,50 @@ TEST_F(HostileSettingsTest, TreeSettingsAtTheirLimits) {
     EXPECT_EQ(c.depth, params->getMaxTreeDepth());
     EXPECT_NE(nullptr, params->getErrorWeightVmp());
   }
+}
+
+// The growth limits of a tree given as texts that are no plain number of their kind: each keeps its
+// default (no limit) and warning 1185 names the element, the attribute and the text, instead of the
+// build taking what a conversion makes of it. A bound that is no number counts as not given.
+TEST_F(HostileSettingsTest, TreeLimitsThatAreNoNumbersKeepTheirDefaultAndAreNamed) {
+  std::string base = params_test::fixture("cost_matrix.xml");
+  const std::string weight = "<FieldUsageEntry field=\"sex\" weight=\"2.5\"/>";
+  ASSERT_NE(std::string::npos, base.find(weight));
+  base.erase(base.find(weight), weight.size());
+  const std::string tree = "<TreeClasSettings maxTreeDepth=\"5\" maxPurity=\"95\" minRecords=\"3\"/>";
+  ASSERT_NE(std::string::npos, base.find(tree));
+  auto with = [&](const std::string& from, const std::string& to) {
+    std::string text = base;
+    return text.replace(text.find(from), from.size(), to);
+  };
+  for (const char* attribute : {"maxTreeDepth", "maxPurity", "minRecords"}) {
+    for (const char* value : {"nan", "inf", "-INF", "0x10", "1e400", "4.9e-324", "3 levels"}) {
+      const bool number = std::string(attribute) == "maxPurity" && std::string(value) == "4.9e-324";
+      SCOPED_TRACE(std::string(attribute) + "=" + value);
+      VEKMsg::resetMessage();
+      short rc = 1;
+      auto params = make(with(tree, std::string("<TreeClasSettings ") + attribute + "=\"" + value + "\"/>"), rc);
+      ASSERT_EQ(0, rc);
+      ASSERT_EQ(0, params->checkParameters());
+      if (number) {
+        EXPECT_EQ(0, VEKMsg::getLastMessageNumber());
+        EXPECT_EQ(4.9e-324, params->getPurity());
+        continue;
+      }
+      EXPECT_EQ((Raised{1185, {"TreeClasSettings", attribute, value}}), lastRaised());
+      EXPECT_EQ(0, params->getMaxTreeDepth());
+      EXPECT_EQ(100.0, params->getPurity());
+      EXPECT_EQ(0, params->getMinNbRecordsPerNode());
+    }
+  }
+  // One bound that is no number leaves the other alone: no limits, warning 2630.
+  const std::string bounds = "<NumericalProperties lowerBound=\"0\" upperBound=\"120\"/>";
+  ASSERT_NE(std::string::npos, base.find(bounds));
+  VEKMsg::resetMessage();
+  short rc = 1;
+  auto params = make(with(bounds, "<NumericalProperties lowerBound=\"0\" upperBound=\"1e400\"/>"), rc);
+  ASSERT_EQ(0, rc);
+  EXPECT_EQ(2630, VEKMsg::getLastMessageNumber());
 }
 
 // Bytes of a full document dropped, doubled or changed at positions a fixed generator picks: the

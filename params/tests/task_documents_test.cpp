@@ -185,7 +185,8 @@ TEST_F(TaskDocumentsTest, EachDocumentGivesItsStatusMessageAndValues) {
       {"tree_limits_bad_depth.xml", nullptr, 0, -2, {2669, {"-1"}}},
       {"tree_limits_bad_purity.xml", nullptr, 0, -2, {2670, {"150"}}},
       {"tree_limits_bad_records.xml", nullptr, 0, -2, {2671, {"-2"}}},
-      {"tree_purity_word.xml", nullptr, 0, 0, {0, {}}, [](TreeParams& p) { EXPECT_EQ(p.getPurity(), 100.0); }},
+      {"tree_purity_word.xml", nullptr, 0, 0, {1185, {"TreeClasSettings", "maxPurity", "high"}},
+       [](TreeParams& p) { EXPECT_EQ(p.getPurity(), 100.0); }},
       {"validation_data.xml", nullptr, 0, 0, {0, {}},
        [](TreeParams& p) {
          EXPECT_EQ(recordCount(p.getDataSourceInput()), 6);

@@ -18,14 +18,13 @@ TEST_F(XmlDocTest, ClusSettingsGoldenRoundTrips) {
        "<ClusSettings><DemClusSettings similarityThreshold=\"0.666666666666667\"></DemClusSettings></ClusSettings>"},
       {"<ClusSettings><DemClusSettings similarityThreshold=\"0.5\"/></ClusSettings>",
        "<ClusSettings><DemClusSettings similarityThreshold=\"0.5\"></DemClusSettings></ClusSettings>"},
-      {"<ClusSettings maxNumberOfClusters=\"9.5\"/>", "<ClusSettings maxNumberOfClusters=\"9\"></ClusSettings>"},
+      {"<ClusSettings maxNumberOfClusters=\"9.5\"/>", "<ClusSettings></ClusSettings>"},
       {"<ClusSettings maxNumberOfClusters=\"-3\"/>", "<ClusSettings maxNumberOfClusters=\"-3\"></ClusSettings>"},
       {"<ClusSettings maxNumberOfClusters=\"0\"/>", "<ClusSettings maxNumberOfClusters=\"0\"></ClusSettings>"},
-      {"<ClusSettings maxNumberOfClusters=\"many\"/>", "<ClusSettings maxNumberOfClusters=\"0\"></ClusSettings>"},
-      {"<ClusSettings maxNumberOfClusters=\"99999999999\"/>",
-       "<ClusSettings maxNumberOfClusters=\"2147483647\"></ClusSettings>"},
+      {"<ClusSettings maxNumberOfClusters=\"many\"/>", "<ClusSettings></ClusSettings>"},
+      {"<ClusSettings maxNumberOfClusters=\"99999999999\"/>", "<ClusSettings></ClusSettings>"},
       {"<ClusSettings><DemClusSettings similarityThreshold=\"0,5\"/></ClusSettings>",
-       "<ClusSettings><DemClusSettings similarityThreshold=\"0\"></DemClusSettings></ClusSettings>"},
+       "<ClusSettings><DemClusSettings></DemClusSettings></ClusSettings>"},
       // Unknown attributes and elements, and elements that belong elsewhere, are dropped.
       {"<ClusSettings MaxNumberOfClusters=\"3\" other=\"x\"><FieldUsageDemClus valueWeighting=\"log\"/>"
        "<DemClusSettings similarityThreshold=\"1\"><ClusSettings maxNumberOfClusters=\"2\"/></DemClusSettings>"

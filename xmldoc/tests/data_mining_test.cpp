@@ -608,6 +608,15 @@ TEST_F(XmlDocTest, VekxmlPrintsStatusCompletenessReferencesAndTheDocument) {
   EXPECT_EQ(0, run.exitCode);
   EXPECT_NE(std::string::npos, run.out.find("valid: 1\ndangling references: 1\n")) << run.out;
 
+  // A number attribute that is no number of its kind is left out and named, not read as a guess.
+  run = runTool("", replaced(kTaskInput, "<ClasSettings/>",
+                            "<ClasSettings><TreeClasSettings maxTreeDepth=\"1e400\"/></ClasSettings>"));
+  EXPECT_EQ(0, run.exitCode) << run.err;
+  EXPECT_NE(std::string::npos, run.out.find("<TreeClasSettings></TreeClasSettings>")) << run.out;
+  EXPECT_EQ("W 1185: The attribute maxTreeDepth of the element TreeClasSettings holds 1e400, which is not a finite "
+            "number of the kind the attribute takes; the attribute is ignored.\n",
+            run.err);
+
   // The bytes are read in the code page given, whatever the declaration says.
   run = runTool("--codepage ISO-8859-1",
                 "<?xml version=\"1.0\" encoding=\"UTF-8\"?><MiningSettings name=\"\xE4\"/>");

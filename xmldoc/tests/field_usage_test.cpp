@@ -54,13 +54,12 @@ TEST_F(XmlDocTest, FieldUsageGoldenRoundTrips) {
       {"<FieldUsageEntry field=\"AGE\" weight=\"1e-3\" outlierTreatment=\"asExtreme\"/>",
        "<FieldUsageEntry field=\"AGE\" outlierTreatment=\"asExtreme\" weight=\"0.001\"></FieldUsageEntry>"},
       {"<FieldUsageEntry field=\"AGE\" weight=\"heavy\"/>",
-       "<FieldUsageEntry field=\"AGE\" weight=\"0\"></FieldUsageEntry>"},
-      // Numbers out of range keep what the conversion gives them; an infinity is written in XML
-      // Schema's form and read back, as the lower-case form earlier documents hold.
+       "<FieldUsageEntry field=\"AGE\"></FieldUsageEntry>"},
+      // Numbers beyond the range of a double and infinite or NaN forms are no numbers either.
       {"<FieldUsageEntry weight=\"1e400\"><FieldUsageClus similarityScale=\"-1e-400\"/></FieldUsageEntry>",
-       "<FieldUsageEntry weight=\"INF\"><FieldUsageClus similarityScale=\"-0\"></FieldUsageClus></FieldUsageEntry>"},
+       "<FieldUsageEntry><FieldUsageClus></FieldUsageClus></FieldUsageEntry>"},
       {"<FieldUsageEntry weight=\"-inf\"><FieldUsageClus similarityScale=\"NaN\"/></FieldUsageEntry>",
-       "<FieldUsageEntry weight=\"-INF\"><FieldUsageClus similarityScale=\"NaN\"></FieldUsageClus></FieldUsageEntry>"},
+       "<FieldUsageEntry><FieldUsageClus></FieldUsageClus></FieldUsageEntry>"},
       {"<FieldUsageEntry field=\"A&amp;B\" usageType=\"group\"><FieldUsageClus similarityScale=\"0.1\" "
        "similarityMatrix=\"A&lt;B\"><FieldUsageDemClus valueWeighting=\"log\"/></FieldUsageClus></FieldUsageEntry>",
        "<FieldUsageEntry field=\"A&amp;B\" usageType=\"group\"><FieldUsageClus similarityMatrix=\"A&lt;B\" "

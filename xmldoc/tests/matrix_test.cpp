@@ -15,7 +15,7 @@ TEST_F(XmlDocTest, MatrixGoldenRoundTrips) {
        "<Matrix diagDefault=\"0.001\" kind=\"diagonal\" offDiagDefault=\"0.666666666666667\"></Matrix>"},
       {"<Matrix kind=\"symmetric\" diagDefault=\"abc\"><MatCell row=\"1.7\" col=\"x\">  0.25 </MatCell>"
        "<Other><MatCell row=\"9\"/></Other><MatCell col=\"2\" row=\"-1\">-3</MatCell></Matrix>",
-       "<Matrix diagDefault=\"0\" kind=\"symmetric\"><MatCell col=\"0\" row=\"1\"> 0.25</MatCell>"
+       "<Matrix kind=\"symmetric\"><MatCell> 0.25</MatCell>"
        "<MatCell col=\"2\" row=\"-1\"> -3</MatCell></Matrix>"},
       // Sizes and row arrays are what the engine's parameter reader also accepts: they are kept.
       {"<Matrix kind=\"symmetric\" nbRows=\"2\" nbCols=\"2\"><Array n=\"1\" type=\"real\"> 1</Array>"

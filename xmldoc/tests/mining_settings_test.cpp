@@ -33,9 +33,9 @@ TEST_F(XmlDocTest, MiningSettingsGoldenRoundTrips) {
        "powerOptions=\"-a &amp; -b\"></MiningSettings>",
        0},
       {"<MiningSettings desiredExecutionTime=\"9.5\" minPercentData=\"1e-3\"/>",
-       "<MiningSettings desiredExecutionTime=\"9\" minPercentData=\"0.001\"></MiningSettings>", 0},
+       "<MiningSettings minPercentData=\"0.001\"></MiningSettings>", 0},
       {"<MiningSettings desiredExecutionTime=\"soon\" minPercentData=\"most\" powerOptions=\"\"/>",
-       "<MiningSettings desiredExecutionTime=\"0\" minPercentData=\"0\" powerOptions=\"\"></MiningSettings>", 0},
+       "<MiningSettings powerOptions=\"\"></MiningSettings>", 0},
       // Children in any order are written in the fixed order; both lists keep document order.
       {"<MiningSettings><FieldUsageEntry field=\"a\" usageType=\"target\"/><ClasSettings costRate=\"0.5\"/>"
        "<CategoryMatrix name=\"m1\"><CategoryTable tableName=\"T\" actualValueCol=\"A\" predictedValueCol=\"P\" "

@@ -4,6 +4,10 @@
 #include <fstream>
 #include <string>
 
+#include "common/call_id.h"
+#include "common/call_type.h"
+#include "common/message.h"
+#include "xmldoc/clas_settings.h"
 #include "xmldoc/logical_data_spec.h"
 #include "xmldoc/mining_categories.h"
 #include "xmldoc/mining_data.h"
@@ -77,7 +81,65 @@ TEST_F(XmlDocTest, NumbersAreWrittenWithFifteenDigits) {
   EXPECT_EQ("<NumericalProperties lowerBound=\"0.333333333333333\"></NumericalProperties>", written(p));
   VEKXMLNumericalProperties q;
   ASSERT_EQ(0, q.parse("<NumericalProperties lowerBound=\"abc\" upperBound=\"1e-3\"/>"));
-  EXPECT_EQ("<NumericalProperties lowerBound=\"0\" upperBound=\"0.001\"></NumericalProperties>", written(q));
+  EXPECT_EQ("<NumericalProperties upperBound=\"0.001\"></NumericalProperties>", written(q));
+}
+
+// A number attribute takes a plain finite number of its kind; any other text leaves it unset and is
+// named by warning 1185, so that no document is read as holding a value nobody wrote ("1e400" as 1,
+// "0x10" as 16). A blank text counts as not given.
+TEST_F(XmlDocTest, NumberAttributesTakeOnlyPlainNumbersAndNameTheOthers) {
+  VEKMsg::init(VEK_CALLTYPE_CONSOLE, "numbers", VEKCallId(), nullptr, "NONE", nullptr, nullptr,
+               &VEKString::getDefaultConverter(), nullptr);
+  const struct {
+    const char* text;
+    const char* depth;  // the written maxTreeDepth (32-bit), empty when unset
+    const char* purity; // the written maxPurity (real), empty when unset
+  } cases[] = {
+      {"7", "7", "7"},
+      {" 12.0 ", "12", "12"},
+      {"-3", "-3", "-3"},
+      {"2147483647", "2147483647", "2147483647"},
+      {"1e2", "", "100"},
+      {"9.5", "", "9.5"},
+      {"4.9e-324", "", "4.94065645841247e-324"},
+      {"2147483648", "", "2147483648"},
+      {"nan", "", ""},
+      {"NaN", "", ""},
+      {"inf", "", ""},
+      {"-INF", "", ""},
+      {"0x10", "", ""},
+      {"1e400", "", ""},
+      {"1e-400", "", ""},
+      {"0,5", "", ""},
+      {"ten", "", ""},
+      {"5 apples", "", ""},
+      {"", "", ""},
+      {"   ", "", ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string("text '") + c.text + "'");
+    for (const char* attribute : {"maxTreeDepth", "maxPurity"}) {
+      const bool real = std::string(attribute) == "maxPurity";
+      const std::string expected = real ? c.purity : c.depth;
+      VEKMsg::resetMessage();
+      VEKXMLTreeClasSettings t;
+      ASSERT_EQ(0, t.parse(text(std::string("<TreeClasSettings ") + attribute + "=\"" + c.text + "\"/>")));
+      EXPECT_EQ(expected.empty() ? "<TreeClasSettings></TreeClasSettings>"
+                                 : std::string("<TreeClasSettings ") + attribute + "=\"" + expected +
+                                       "\"></TreeClasSettings>",
+                written(t));
+      const bool blank = std::string(c.text).find_first_not_of(' ') == std::string::npos;
+      if (!expected.empty() || blank) {
+        EXPECT_EQ(0, VEKMsg::getLastMessageNumber()) << attribute;
+        continue;
+      }
+      EXPECT_EQ(1185, VEKMsg::getLastMessageNumber()) << attribute;
+      EXPECT_EQ("TreeClasSettings", str(VEKMsg::getLastMessageArg1()));
+      EXPECT_EQ(attribute, str(VEKMsg::getLastMessageArg2()));
+      EXPECT_EQ(c.text, str(VEKMsg::getLastMessageArg3()));
+    }
+  }
+  VEKMsg::exit();
 }
 
 TEST_F(XmlDocTest, AttributeValuesWithQuotesAndEntities) {

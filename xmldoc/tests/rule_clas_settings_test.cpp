@@ -59,7 +59,7 @@ TEST_F(XmlDocTest, ClasSettingsGoldenRoundTrips) {
        "<ClasSettings costMatrix=\"A&amp;B\" costRate=\"0.1\"></ClasSettings>"},
       {"<ClasSettings costMatrix=\"\"><TreeClasSettings maxTreeDepth=\"0\" minRecords=\"ten\" maxPurity=\"1e2\"/>"
        "</ClasSettings>",
-       "<ClasSettings costMatrix=\"\"><TreeClasSettings maxPurity=\"100\" maxTreeDepth=\"0\" minRecords=\"0\">"
+       "<ClasSettings costMatrix=\"\"><TreeClasSettings maxPurity=\"100\" maxTreeDepth=\"0\">"
        "</TreeClasSettings></ClasSettings>"},
       // Elements that belong elsewhere and unknown attributes are dropped.
       {"<ClasSettings costrate=\"1\"><ItemConstraints><Item name=\"a\"/></ItemConstraints><RuleSettings/>"
@@ -72,9 +72,9 @@ TEST_F(XmlDocTest, ClasSettingsGoldenRoundTrips) {
 TEST_F(XmlDocTest, RuleSettingsGoldenRoundTrips) {
   const Golden cases[] = {
       {"<RuleSettings minSupport=\"0.25x\" maxRuleLength=\"abc\" minConfidence=\"0.8\"/>",
-       "<RuleSettings maxRuleLength=\"0\" minConfidence=\"0.8\" minSupport=\"0.25\"></RuleSettings>"},
+       "<RuleSettings minConfidence=\"0.8\"></RuleSettings>"},
       {"<RuleSettings maxRuleLength=\"4.9\" minSupport=\"-0.0\"/>",
-       "<RuleSettings maxRuleLength=\"4\" minSupport=\"-0\"></RuleSettings>"},
+       "<RuleSettings minSupport=\"-0\"></RuleSettings>"},
       {"<RuleSettings/>", "<RuleSettings></RuleSettings>"},
       {"<RuleSettings maxRuleLength=\"3\"><TreeClasSettings/><ItemConstraints type=\"excluding\"><Item name=\"a\"/>"
        "</ItemConstraints></RuleSettings>",

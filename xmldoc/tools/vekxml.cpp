@@ -64,14 +64,15 @@ bool readFile(const std::string& path, std::string& bytes) {
   return !in.bad();
 }
 
-// The message raised while reading, as its severity letter, number and text.
+// The last message raised while reading, as its severity letter, number and text.
 void printLastMessage() {
   long number = VEKMsg::getLastMessageNumber();
   if (number == 0)
     return;
-  VEKString arg1 = VEKMsg::getLastMessageArg1();
-  VEKString text = VEKMsg::getFullMessage(number, VEKMsg::getLastErrorType(),
-                                          arg1.empty() ? nullptr : arg1.c_str());
+  const VEKString args[] = {VEKMsg::getLastMessageArg1(), VEKMsg::getLastMessageArg2(), VEKMsg::getLastMessageArg3()};
+  auto arg = [](const VEKString& a) { return a.empty() ? nullptr : a.c_str(); };
+  VEKString text = VEKMsg::getFullMessage(number, VEKMsg::getLastErrorType(), arg(args[0]), arg(args[1]),
+                                          arg(args[2]));
   std::cerr << std::string(text.c_str(), text.length()) << "\n";
 }
 

@@ -46,6 +46,35 @@ TEST_F(DemoClusScoringTest, EveryCustomerOfAGroupGoesToItsGroupsCluster) {
             std::vector<std::string>{"0"});
 }
 
+// A numeric column with values near the ends of the double range (its variance overflows): the
+// histogram of the field keeps as few buckets as the bucket rules give sensible data, so the model
+// stays small and every row is applied.
+TEST_F(DemoClusScoringTest, ValuesNearTheEndsOfTheDoubleRangeKeepTheModelSmall) {
+  // 600 customers with distinct values (more than a numeric field keeps as discrete values), and
+  // three beyond every sensible range.
+  std::string values = "(0, 'a0', 'b0', 1e200), (1, 'a1', 'b1', -1e200), (2, 'a2', 'b2', 1e200)";
+  for (int i = 0; i < 600; ++i)
+    values += ", (" + std::to_string(i % 3) + ", 'a" + std::to_string(i % 3) + "', 'b" + std::to_string(i % 3) +
+              "', " + std::to_string(30.0 * (i % 3) + 0.01 * i) + ")";
+  run(("INSERT INTO MINING.CUSTOMERS VALUES " + values).c_str());
+  build("wide");
+  const demclus_scoring_test::StoredPmml stored(storedModel("wide"));
+  // "<Interval" in UTF-16BE: one per bucket of every continuous field, for the model and each cluster.
+  std::string pattern;
+  for (char c : std::string("<Interval"))
+    pattern += std::string(1, '\0') + c;
+  const std::string pmml(stored.pmml.data, static_cast<size_t>(stored.pmml.length));
+  size_t intervals = 0;
+  for (size_t at = pmml.find(pattern); at != std::string::npos; at = pmml.find(pattern, at + 1))
+    ++intervals;
+  EXPECT_GT(intervals, 0u);
+  EXPECT_LE(intervals, 10u * 502u);
+  const std::vector<Applied> applied = apply("wide");
+  ASSERT_EQ(applied.size(), 603u) << last.state << " " << last.text;
+  for (const Applied& a : applied)
+    EXPECT_TRUE(a.has("ClusID1")) << a.result;
+}
+
 TEST_F(DemoClusScoringTest, TheClusterAttributesOfABuiltModel) {
   insertCustomers(20);
   build("seg");

@@ -3,7 +3,12 @@
 // success; the external code comes from VEKErrorMap.
 #include "common/dm_error.h"
 
+#include <pwd.h>
+#include <unistd.h>
+
 #include <cstdlib>
+#include <cstring>
+#include <iostream>
 
 #include "common/error_map.h"
 #include "common/file.h"
@@ -25,6 +30,27 @@ bool replaces(short severity, short kept) {
   if (severity == 1)
     return kept >= 0;
   return true;
+}
+
+// Whether the error log can be appended to; the test opening refuses links and other users' files, as
+// the error log itself does.
+bool canAppend(const VEKString& file) {
+  int created = 0;
+  FILE* test = VEKUFile::openAppendLog(file.c_str(), created);
+  if (test)
+    fclose(test);
+  return test != nullptr;
+}
+
+// The default error log: one per user in the temporary directory, since a log is private to the user
+// who created it and nobody else may append to it.
+VEKString defaultErrorLog() {
+  const passwd* user = ::getpwuid(::geteuid());
+  const VEKString name = user != nullptr && user->pw_name != nullptr && *user->pw_name != '\0' &&
+                                 std::strchr(user->pw_name, '/') == nullptr
+                             ? VEKString(user->pw_name)
+                             : VEKString::fromInt(static_cast<long>(::geteuid()));
+  return VEKUFile::getTempDirectory() + "vekMxError." + name + ".log";
 }
 
 } // namespace
@@ -136,21 +162,26 @@ short VEKDMError::init() {
   }
   const char* value = std::getenv("VEK_MX_ERRORFILE");
   VEKString errorFile(value ? value : "");
-  if (!errorFile.empty() && errorFile != "NONE") {
-    // The test opening refuses links and other users' files, as the error log itself does.
-    int created = 0;
-    FILE* test = VEKUFile::openAppendLog(errorFile.c_str(), created);
-    if (test)
-      fclose(test);
-    else
+  if (!errorFile.empty() && errorFile != "NONE" && !canAppend(errorFile))
+    errorFile = VEKString();
+  VEKString unopenedLog;
+  if (errorFile.empty() && callType != VEK_CALLTYPE_CONVERSION) {
+    errorFile = defaultErrorLog();
+    // A console program's job does not need the log: without one it warns and goes on.
+    if (callType == VEK_CALLTYPE_CONSOLE && !canAppend(errorFile)) {
+      unopenedLog = errorFile;
       errorFile = VEKString();
+    }
   }
-  if (errorFile.empty() && callType != VEK_CALLTYPE_CONVERSION)
-    errorFile = VEKUFile::getTempDirectory() + "vekMxError.log";
   short rc = VEKMsg::init(callType, callName.c_str(), callId, nullptr,
                           errorFile.empty() ? nullptr : errorFile.c_str(),
                           errorTable.empty() ? nullptr : errorTable.c_str(), database, converter, &locale);
   messagingInitialized = 1;
+  if (!unopenedLog.empty())
+    std::cerr << "Warning: "
+              << VEKMsg::getMessage(2097, "The error log file {0} cannot be opened for appending.", unopenedLog.c_str())
+                     .c_str()
+              << " Set VEK_MX_ERRORFILE to a file you can write, or to NONE." << std::endl;
   if (rc != 0)
     synchronizeWithKernelError();
   return rc;

@@ -331,10 +331,22 @@ FILE* VEKUFile::openForWriting(const char* path, int exclusive) {
     errno = ENOENT;
     return nullptr;
   }
-  const int flags = O_WRONLY | O_CREAT | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC | (exclusive ? O_EXCL : O_TRUNC);
+  const int flags = O_WRONLY | O_CREAT | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC | (exclusive ? O_EXCL : O_NONBLOCK);
   const int fd = ::open(path, flags, 0600);
   if (fd < 0)
     return nullptr;
+  if (!exclusive) {
+    // An existing file is emptied only when it is the caller's own plain file with no other name: a
+    // hard link would carry the truncation to a file elsewhere, a device or pipe is no file to rewrite.
+    struct stat s;
+    if (::fstat(fd, &s) != 0 || !S_ISREG(s.st_mode) || s.st_nlink != 1 || s.st_uid != ::geteuid() ||
+        ::ftruncate(fd, 0) != 0) {
+      ::close(fd);
+      errno = EACCES;
+      return nullptr;
+    }
+    ::fcntl(fd, F_SETFL, 0); // drop O_NONBLOCK
+  }
   FILE* f = ::fdopen(fd, "wb");
   if (f == nullptr)
     ::close(fd);

@@ -69,8 +69,8 @@ public:
   //! process's user. Null (errno set) otherwise. Close with fclose.
   static FILE* openAppendLog(const char* path, int& created);
   //! Opens path for writing without following a symbolic link (mode 0600 when created): exclusive,
-  //! it must not exist; else an existing file is truncated. Null (errno set) otherwise. Close with
-  //! fclose.
+  //! it must not exist; else an existing file is truncated when it is a regular file of the process's
+  //! user with no other hard link. Null (errno set) otherwise. Close with fclose.
   static FILE* openForWriting(const char* path, int exclusive);
   //! Writes nothing on this platform.
   static void showPermissions(const char* path, std::ostream& out);

@@ -85,7 +85,15 @@ VEKDMClasTestTask::~VEKDMClasTestTask() = default;
 // ---- the document --------------------------------------------------------------------------------
 
 short VEKDMClasTestTask::completeParsed(VEKXMLClasTestTask& task) {
-  return task.hasLogicalDataSpec() ? 0 : genLogDataSpec();
+  // A task without test data (the empty default task) has nothing to generate the specification
+  // from: its parts read as empty, and the run refuses it (missingDataSpec).
+  return task.hasLogicalDataSpec() || !task.hasMiningData() ? 0 : genLogDataSpec();
+}
+
+short VEKDMClasTestTask::missingDataSpec() {
+  short rc = 0;
+  VEKXMLClasTestTask& task = firstTask(rc);
+  return rc >= 0 && task.hasLogicalDataSpec() ? 0 : genLogDataSpec();
 }
 
 // ---- test data and model locator -----------------------------------------------------------------
@@ -214,7 +222,7 @@ short VEKDMClasTestTask::run() {
   vekStpTrace(3, kClasTestTexts.entering);
   resetErrorState();
   short rc = 0;
-  if (parseState == 0 && (rc = parse()) < 0) {
+  if ((parseState == 0 && (rc = parse()) < 0) || (rc = missingDataSpec()) < 0) {
     vekStpTrace(3, kClasTestTexts.noParse);
     exception(-2, kComponent, 1259);
   } else if ((rc = vekStartTaskMessaging(*this)) >= 0) {

@@ -57,8 +57,10 @@ public:
                         long columnNull, long idColumnNull, long idNull);
 
 protected:
-  //! Generates the logical data specification when the parsed task has none.
+  //! Generates the logical data specification when the parsed task has test data but no specification.
   short completeParsed(VEKXMLClasTestTask& task) override;
+  //! Before a run: 0 when the task has its specification, else that of genLogDataSpec (1102 without data).
+  short missingDataSpec();
 
 private:
   short getLocatorText(int which, VEKString& value) const;

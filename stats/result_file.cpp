@@ -227,7 +227,15 @@ bool VEKStatResultReader::getLine(std::string& text) {
   std::streambuf* buffer = in.rdbuf();
   const char end = lineEnd.c_str()[0];
   for (;;) {
-    int c = buffer->sbumpc();
+    int c;
+    // The file buffer throws when the system refuses the read (a directory, an I/O error): that is a
+    // broken stream, reported by the result that reads the file like any other read failure.
+    try {
+      c = buffer->sbumpc();
+    } catch (const std::ios_base::failure&) {
+      in.setstate(std::ios::badbit);
+      return false;
+    }
     if (c == std::char_traits<char>::eof()) {
       in.setstate(text.empty() ? std::ios::failbit | std::ios::eofbit : std::ios::failbit);
       return false;

@@ -239,6 +239,9 @@ private:
   // for every row fetched with success, while the status stays non-negative: status.
   short eachRow(const VEKString& query, std::initializer_list<SQLINTEGER> widths,
                 const std::function<short(const std::vector<VEKString>&)>& row);
+  // Before the mining types are dropped: -2 (message 2303 with 42893 and the tables' names) when
+  // tables hold columns of them, else the status of the catalog query.
+  short refuseTypesInUse();
   // Reads the lists whose flag is set, in order, completes their statements from the substitution
   // tables and executes them: status.
   short runScriptLists(std::initializer_list<std::pair<bool, VEKScriptList>> lists);

@@ -122,15 +122,37 @@ short VEKDatabaseTool::runEnableScripts() {
                          {ivTables && ivModelingInstalled, vekModelingTableScripts}});
 }
 
+short VEKDatabaseTool::refuseTypesInUse() {
+  // The mining types cannot be dropped while a table keeps values of them, and the user's data is not
+  // the disable's to drop: name the tables and leave everything as it was.
+  VEKString tables;
+  short status = eachRow("select distinct tabschema, tabname from syscat.columns where typeschema='VEKMX' "
+                         "order by tabschema, tabname",
+                         {129, 129}, [&](const std::vector<VEKString>& row) {
+                           tables = tables + (tables.empty() ? "" : ", ") + row[0] + "." + row[1];
+                           return static_cast<short>(0);
+                         });
+  if (status < 0 || tables.empty())
+    return status;
+  const VEKString text = VEKString("The tables ") + tables +
+                         " hold values of the mining types of VEKMX; drop them (or their columns of those types) "
+                         "before disabling the database.";
+  exception(-2, VEK_COMP_MODELING, 2303, "42893", text.c_str());
+  return -2;
+}
+
 short VEKDatabaseTool::runDisableScripts() {
   // What the catalog shows enabled decides what is removed, the reverse of the creation.
   bool any = ivScoringEnabled || ivModelingEnabled;
   short status = runScriptLists({{ivTables && any, vekSharedTableDropScripts},
                                  {ivTables && ivScoringEnabled, vekScoringTableDropScripts},
-                                 {ivTables && ivModelingEnabled, vekModelingTableDropScripts},
-                                 {ivModelingEnabled, vekModelingDisableScripts},
-                                 {ivScoringEnabled, vekScoringDisableScripts},
-                                 {any, vekSharedDisableScripts}});
+                                 {ivTables && ivModelingEnabled, vekModelingTableDropScripts}});
+  if (status >= 0 && any)
+    status = refuseTypesInUse();
+  if (status >= 0)
+    status = runScriptLists({{ivModelingEnabled, vekModelingDisableScripts},
+                             {ivScoringEnabled, vekScoringDisableScripts},
+                             {any, vekSharedDisableScripts}});
   if (status >= 0 && any)
     status = dropSchema();
   return status;

@@ -25,6 +25,35 @@ if(MODE STREQUAL "enable")
     list(GET pair 1 variable)
     string(REGEX REPLACE "(VEKMX\\.${head})\\([0-9]+[KM]?\\)" "\\1(${variable})" all "${all}")
   endforeach()
+  # The functions that have locator forms: the external name becomes the key that the programs complete
+  # with the value or the locator entry of the mode, and the large objects the entry reads or returns
+  # take the variable that is "AS LOCATOR" in the modes that register the locator entry. Each row: the
+  # value entry, its key, the variable, the large-object types of its statement.
+  foreach(row "vekscoreclass!udf_applyClassifMdlF|APPLYCLASFUNC|VEK_SQL_UNFENCED_ASLOC|VEKMX.DM_CLASMODEL,VEKMX.DM_APPLICATIONDATA"
+              "vekscoreseg!udf_applyClusterMdlF|APPLYCLUSFUNC|VEK_SQL_UNFENCED_ASLOC|VEKMX.DM_CLUSTERINGMODEL,VEKMX.DM_APPLICATIONDATA"
+              "vekappdata!udf_clobImportF|CLOBIMP|VEK_SQL_UNFENCED_ASLOC|CLOB(512000),VEKMX.DM_APPLICATIONDATA"
+              "vekappdata!udf_charImportF|CHARIMP|VEK_SQL_UNFENCED_ASLOC|VEKMX.DM_APPLICATIONDATA"
+              "vekappdata!udf_double2xml3F|DOUBLEFUNC|VEK_SQL_FENCED_ASLOC|VEKMX.DM_APPLICATIONDATA"
+              "vekappdata!udf_char2xml3F|CHARFUNC|VEK_SQL_FENCED_ASLOC|VEKMX.DM_APPLICATIONDATA"
+              "vekappdata!udf_double2xml3NIF|DOUBLEFUNCNI|VEK_SQL_FENCED_ASLOC|VEKMX.DM_APPLICATIONDATA"
+              "vekappdata!udf_char2xml3NIF|CHARFUNCNI|VEK_SQL_FENCED_ASLOC|VEKMX.DM_APPLICATIONDATA")
+    string(REPLACE "|" ";" row "${row}")
+    list(GET row 0 entry)
+    list(GET row 1 key)
+    list(GET row 2 variable)
+    list(GET row 3 types)
+    string(REPLACE "," ";" types "${types}")
+    string(REGEX MATCH "CREATE FUNCTION [^;]*EXTERNAL NAME '${entry}'[^;]*;" statement "${all}")
+    if(statement STREQUAL "")
+      continue()
+    endif()
+    set(changed "${statement}")
+    string(REPLACE "'${entry}'" "${key}" changed "${changed}")
+    foreach(type IN LISTS types)
+      string(REPLACE "${type}" "${type} ${variable}" changed "${changed}")
+    endforeach()
+    string(REPLACE "${statement}" "${changed}" all "${all}")
+  endforeach()
   string(REPLACE "FENCED THREADSAFE" "VEK_SQL_FENCEDOPT" all "${all}")
   string(APPEND text "${all}")
 elseif(MODE STREQUAL "disable")

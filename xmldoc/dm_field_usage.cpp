@@ -4,6 +4,8 @@
 // clustering child went with nothing else left; a setter that fails takes back what it added.
 #include "xmldoc/dm_mining_settings.h"
 
+#include <cmath>
+
 #include "xmldoc/escape.h"
 
 namespace {
@@ -190,7 +192,8 @@ short VEKDMMiningSettings::setFldWeight(const VEKString& field, double weight, l
     return -2;
   if (nullIndicator < 0)
     return clearValue(entry, [](VEKXMLFieldUsageEntry& e) { e.unsetWeight(); });
-  if (!(weight > 0))
+  // An infinite weight would be written as "INF", which no build reads as a number.
+  if (!(weight > 0) || !std::isfinite(weight))
     return refuseValue("weight", ">0", "setFldWeight");
   return entry->setWeight(weight);
 }
@@ -207,7 +210,7 @@ short VEKDMMiningSettings::setFldSimScale(const VEKString& field, double scale, 
       if (e.hasFieldUsageClus())
         e.getFieldUsageClus(rc).unsetSimilarityScale();
     });
-  if (!(scale > 0))
+  if (!(scale > 0) || !std::isfinite(scale))
     return refuseValue("simScale", ">0", "setFldSimScale");
   return entry->editFieldUsageClus().setSimilarityScale(scale);
 }

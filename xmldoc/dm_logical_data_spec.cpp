@@ -3,6 +3,7 @@
 // can before it touches the document, so a failing member leaves the document as it found it.
 #include "xmldoc/dm_logical_data_spec.h"
 
+#include <cmath>
 #include <memory>
 
 #include "common/trace.h"
@@ -392,6 +393,12 @@ short VEKDMLogicalDataSpec::setFldOutlLim(const VEKString& field, double lower, 
   }
   if (!(upper > lower)) {
     exception(-2, VEK_COMP_MODELING, 1207);
+    return -2;
+  }
+  // An infinite limit would be written as "INF" or "-INF", which no build reads as a number.
+  if (!std::isfinite(lower) || !std::isfinite(upper)) {
+    exception(-2, VEK_COMP_MODELING, 1236, std::isfinite(lower) ? "upperBound" : "lowerBound", "a number",
+              "setFldOutlLim");
     return -2;
   }
   editLogicalDataSpec();

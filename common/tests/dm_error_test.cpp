@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <pwd.h>
+
 #include <cstdlib>
 #include <fstream>
 #include <string>
@@ -54,6 +56,9 @@ protected:
 };
 
 const char* const kText5000 = "E 5000: A document of a bytes does not fit a result of ? bytes.";
+
+// The default error log's name: one per user, so that every user can have one.
+const std::string kDefaultLog = std::string("vekMxError.") + getpwuid(geteuid())->pw_name + ".log";
 
 TEST_F(DMErrorTest, ErrorOfARoutineReachesCodeTextLogAndTrace) {
   {
@@ -145,13 +150,13 @@ TEST_F(DMErrorTest, ErrorFileFallsBackToTheTemporaryDirectory) {
     VEKDMError conversion(rc, VEK_CALLTYPE_CONVERSION, "PMML Conversion", english, "", VEKCallId());
     conversion.exception(-2, VEK_COMP_DACC, 2097, "x");
   }
-  EXPECT_FALSE(exists("vekMxError.log")) << "model conversion keeps no error file";
+  EXPECT_FALSE(exists(kDefaultLog.c_str())) << "model conversion keeps no error file";
   {
     short rc = 1;
     VEKDMError routine(rc, VEK_CALLTYPE_ROUTINE, "proc", english, "", VEKCallId());
     routine.exception(-2, VEK_COMP_MODELING, 5000, "a");
   }
-  EXPECT_EQ(lines("vekMxError.log").back(), kText5000);
+  EXPECT_EQ(lines(kDefaultLog.c_str()).back(), kText5000);
   EXPECT_FALSE(exists("missing"));
 }
 
@@ -165,7 +170,30 @@ TEST_F(DMErrorTest, ErrorFileThatIsALinkIsNotUsed) {
     routine.exception(-2, VEK_COMP_MODELING, 5000, "a");
   }
   EXPECT_EQ(lines("target"), std::vector<std::string>{"precious"});
-  EXPECT_EQ(lines("vekMxError.log").back(), kText5000);
+  EXPECT_EQ(lines(kDefaultLog.c_str()).back(), kText5000);
+}
+
+// A default log that cannot be opened (another user's, or no file at all) stops a call that must log,
+// while a console program goes on without a log and says which variable names another one.
+TEST_F(DMErrorTest, AConsoleProgramGoesOnWithoutALogItCannotOpen) {
+  unsetenv("VEK_MX_ERRORFILE");
+  ASSERT_EQ(mkdir((dir + "/" + kDefaultLog).c_str(), 0700), 0);
+  {
+    short rc = 1;
+    VEKDMError routine(rc, VEK_CALLTYPE_ROUTINE, "proc", english, "", VEKCallId());
+    EXPECT_EQ(routine.init(), -2);
+    EXPECT_EQ(routine.getErrorMsgId(), 2097);
+  }
+  testing::internal::CaptureStderr();
+  short rc = 1;
+  VEKDMError console(rc, VEK_CALLTYPE_CONSOLE, "vekdbstatus", english, "", VEKCallId());
+  EXPECT_EQ(console.init(), 0);
+  const std::string warning = testing::internal::GetCapturedStderr();
+  EXPECT_NE(warning.find("Warning: The error log file " + dir + "/" + kDefaultLog +
+                         " cannot be opened for appending. Set VEK_MX_ERRORFILE"),
+            std::string::npos)
+      << warning;
+  EXPECT_EQ(console.getErrorMsgId(), 0);
 }
 
 TEST_F(DMErrorTest, Converters) {

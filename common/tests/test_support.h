@@ -17,6 +17,7 @@
 #include <string>
 #include <vector>
 #include <dirent.h>
+#include <ftw.h>
 #include <locale.h>
 
 #include <unicode/locid.h>
@@ -76,10 +77,12 @@ public:
     if (mkdtemp(&pattern[0]) != nullptr)
       path = pattern;
   }
-  //! Removes the directory and everything in it.
+  //! Removes the directory and everything in it, without a shell: a test that left PATH or the
+  //! working directory changed still leaves nothing behind.
   ~TempDir() {
     if (!path.empty())
-      std::system(("rm -rf '" + path + "'").c_str());
+      nftw(path.c_str(), [](const char* name, const struct stat*, int, struct FTW*) { return ::remove(name); },
+           16, FTW_DEPTH | FTW_PHYS);
   }
   TempDir(const TempDir&) = delete;
   TempDir& operator=(const TempDir&) = delete;

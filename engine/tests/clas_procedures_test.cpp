@@ -297,6 +297,9 @@ TEST_F(ClasProcedureTest, TestTaskAndDataRowFailuresReachTheCaller) {
   run("INSERT INTO MINING.DATADOCS VALUES ('empty', '<DataMining><MiningData tableName=\"MINING.BUY\"/></DataMining>')");
   std::string noLocator = testTask();
   noLocator.erase(noLocator.find("<ModelLocator"), noLocator.find("<TaskControl") - noLocator.find("<ModelLocator"));
+  // Without test data the task has no specification to run with: refused as a task that does not parse.
+  std::string noData = testTask();
+  noData.erase(noData.find("<MiningData"), noData.find("<ModelLocator") - noData.find("<MiningData"));
   std::string otherRow = testTask();
   otherRow.replace(otherRow.find("id=\"tree1\""), 10, "id=\"tree9\"");
   const std::vector<CallArg> tree = treeRow();
@@ -310,6 +313,8 @@ TEST_F(ClasProcedureTest, TestTaskAndDataRowFailuresReachTheCaller) {
   const std::vector<Case> cases{
       {"a test task without model locator", "DM_TESTCLASMODEL", withTarget({text(noLocator), kNull}, results),
        fullMessage(1263)},
+      {"a test task without test data", "DM_TESTCLASMODEL", withTarget({text(noData), kNull}, results),
+       fullMessage(1259)},
       {"a locator of a missing row", "DM_TESTCLASMODEL", withTarget({text(otherRow), kNull}, results),
        fullMessage(1800, "MINING.TREES", "MODEL", "ID", "tree9")},
       {"a missing data row", "DM_TESTCLASMODELCMDD",

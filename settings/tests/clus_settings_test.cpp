@@ -96,10 +96,13 @@ TEST_F(ClusSettingsTest, FieldSettingsCheckTheFieldAndItsKind) {
             {4, "$..DM_getFldWeight('A')", "1", "", ""},
             {4, "$..DM_setFldWeight('A', 0.5)..DM_getFldWeight('A')", "0.5", "", ""},
             {4, "$..DM_setFldWeight('A', 0)", "", "38M01", reported(1236, "weight", ">0", "setFldWeight")},
+            // A number too large for a double arrives as infinity, which no document may hold.
+            {4, "$..DM_setFldWeight('A', 1e999)", "", "38M01", reported(1236, "weight", ">0", "setFldWeight")},
             // Similarity scale: numerical fields, above 0; null when not set.
             {4, "$..DM_setFldSimScale('X', 0.25)..DM_getFldSimScale('X')", "0.25", "", ""},
             {4, "$..DM_getFldSimScale('X')", "-", "", ""},
             {4, "$..DM_setFldSimScale('X', -1)", "", "38M01", reported(1236, "simScale", ">0", "setFldSimScale")},
+            {4, "$..DM_setFldSimScale('X', 1e999)", "", "38M01", reported(1236, "simScale", ">0", "setFldSimScale")},
             {4, "$..DM_getFldSimScale('B')", "", "38M01", reported(1206, "B")},
             // Similarity matrix: categorical fields, a matrix of the settings named exactly.
             {3, "$..DM_getFldSimMat('A')", "M1", "", ""},

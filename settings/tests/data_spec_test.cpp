@@ -194,6 +194,8 @@ TEST_F(DataSpecTest, FieldsAreAddedRemovedTypedAndDescribed) {
       {3, "$..DM_setFldOutlLim('Y', -1.5, 2)..DM_getFldOutlLimLo('Y')", "-1.5", "", ""},
       {3, "$..DM_setFldOutlLim('X', 3, 3)", "", "38M01", reported(1207)},
       {3, "$..DM_setFldOutlLim('X', 4, 3)", "", "38M01", reported(1207)},
+      {3, "$..DM_setFldOutlLim('X', -1e999, 3)", "", "38M01", reported(1236, "lowerBound", "a number", "setFldOutlLim")},
+      {3, "$..DM_setFldOutlLim('X', 3, 1e999)", "", "38M01", reported(1236, "upperBound", "a number", "setFldOutlLim")},
       {3, "$..DM_setFldOutlLim('B', 0, 1)", "", "38M01", reported(1206, "B")},
       {3, "$..DM_setFldOutlLim('A', 0, 1)", "", "38M01", reported(1206, "A")},
       {3, std::string("$..DM_setFldOutlLim(") + kNoText + ", 3, 3)", kFixture, "", ""},

@@ -73,7 +73,9 @@ TEST_F(TaskTest, ErrorAndProgressTablesAreSetReadAndRemoved) {
          {1, "$..DM_getErrorTable()", "", "38M01", reported(1250, "getErrorTable")},
          {1, "$..DM_getProgressTable()", "", "38M01", reported(1250, "getProgressTable")}},
         "CT", "CTASK");
-  check({{1, "$..DM_setErrorTable('U.ERR')", "", "38M01", reported(1102)}}, "TT", "TTASK");
+  check({{1, "$..DM_setErrorTable('U.ERR')..DM_getErrorTable()", "U.ERR", "", ""},
+         {1, "$..DM_getErrorTable()", "", "38M01", reported(1250, "getErrorTable")}},
+        "TT", "TTASK");
 }
 
 TEST_F(TaskTest, ABuildTaskIsDefinedFromDataAndSettingsAndReadBack) {
@@ -159,7 +161,12 @@ TEST_F(TaskTest, ATestTaskNamesItsDataAndTheRowOfItsModel) {
             // A task without a model locator gives empty texts, not null.
             {4, "$..DM_getMdlTable()", "", "", ""},
             {4, "$..DM_getMdlId()", "", "", ""},
-            {1, "$..DM_getMdlTable()", "", "38M01", reported(1102)},
+            // The empty default task (a null subject, or the constructor's value) has neither: its parts
+            // read as empty, its test data as null.
+            {1, "$..DM_getMdlTable()", "", "", ""},
+            {1, "$..DM_getTestData()", "-", "", ""},
+            {0, "VEKMX.DM_ClasTestTask()..DM_getMdlTable()", "", "", ""},
+            {0, "VEKMX.DM_ClasTestTask()..DM_getMdlId()", "", "", ""},
             {2, "$..DM_getMdlTable()", "", "38M01", reported(1180)},
         },
         "TT", "TTASK");

@@ -4,6 +4,7 @@
 // cut at every byte or with counts that the lines do not hold.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <clocale>
@@ -416,6 +417,14 @@ TEST_F(StatResultFiles, HeaderKindsAndNames) {
   VEKMsg::resetMessage();
   EXPECT_NE(0, nowhere.load());
   EXPECT_EQ(2038, VEKMsg::getLastMessageNumber());
+  // A directory opens but refuses every read.
+  const std::string aDirectory = path("a_directory");
+  ASSERT_EQ(0, mkdir(aDirectory.c_str(), 0700));
+  AllKindsResult unreadable(status, aDirectory.c_str());
+  VEKMsg::resetMessage();
+  EXPECT_NE(0, unreadable.load());
+  EXPECT_EQ(2038, VEKMsg::getLastMessageNumber());
+  EXPECT_EQ(0, vekGetStatResultKind(aDirectory.c_str()));
 
   while (VEKMsg::instanceExists())
     VEKMsg::exit();

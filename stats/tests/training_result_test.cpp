@@ -101,6 +101,13 @@ TEST_F(TrainingResultTest, UnusableFilesFail) {
   EXPECT_GT(0, missing.read(file));
   EXPECT_EQ(2038, VEKMsg::getLastMessageNumber());
   EXPECT_EQ(nullptr, missing.coefficients);
+
+  // A name that opens but cannot be read (a directory) fails the same way instead of ending the process.
+  ReadBack aDirectory;
+  VEKMsg::resetMessage();
+  EXPECT_GT(0, aDirectory.read(directory));
+  EXPECT_EQ(2038, VEKMsg::getLastMessageNumber());
+  EXPECT_EQ(nullptr, aDirectory.coefficients);
 }
 
 TEST_F(TrainingResultTest, AnExponentBeyondAnyLayoutIsRefused) {

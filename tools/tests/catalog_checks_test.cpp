@@ -125,7 +125,8 @@ TEST_F(CatalogChecksTest, WhichChecksTheInspectionRuns) {
 }
 
 TEST_F(CatalogChecksTest, AProgramTheSearchPathCannotFindStopsBeforeAnyQuery) {
-  path = std::make_unique<EnvGuard>("PATH", "/nonexistent");
+  // Inside the fixture's guard, so that the two restore in the reverse order of their settings.
+  EnvGuard emptyPath("PATH", "/nonexistent");
   VEKDatabaseTool& t = connectedTool(RecordingCli::port());
   RecordingCli::reset();
   EXPECT_EQ(t.inspectDatabase(0), -2);

@@ -213,7 +213,7 @@ TEST_F(EnableDisableTest, EnablingAnEmptyDatabaseCreatesExactlyTheRegisteredObje
     catalogTypes.insert(row.substr(0, row.find('|')));
   EXPECT_EQ(catalogTypes, types);
   for (const char* sized : {"DM_CLASMODEL|10485760", "DM_CLUSTERINGMODEL|10485760", "DM_RULEMODEL|10485760",
-                            "DM_APPLICATIONDATA|512000"})
+                            "DM_REGRESSIONMODEL|10485760", "DM_APPLICATIONDATA|512000"})
     EXPECT_NE(std::find(typeRows.begin(), typeRows.end(), sized), typeRows.end()) << sized;
   EXPECT_EQ(rowsOf(catalog, "schema"), Rows{"VEKMX"});
   EXPECT_EQ(rowsOf(catalog, "procedure").size(), countOf(text, R"(CREATE PROCEDURE VEKMX\.)"));
@@ -267,9 +267,10 @@ TEST_F(EnableDisableTest, AnotherModeAndOtherSizesOverExistingTypesKeepTheTypesW
 }
 
 TEST_F(EnableDisableTest, OtherSizesOnAnEmptyDatabaseGoIntoTheTypes) {
-  ASSERT_EQ(enable({"ClasModelSize", "20", "StructSize", "1"}), 0) << err.str();
+  ASSERT_EQ(enable({"ClasModelSize", "20", "RegModelSize", "30", "StructSize", "1"}), 0) << err.str();
   Rows types = rowsOf(catalogOfVekmx(), "type");
   EXPECT_NE(std::find(types.begin(), types.end(), "DM_CLASMODEL|20971520"), types.end());
+  EXPECT_NE(std::find(types.begin(), types.end(), "DM_REGRESSIONMODEL|31457280"), types.end());
   EXPECT_NE(std::find(types.begin(), types.end(), "DM_CLUSTERINGMODEL|10485760"), types.end());
   Rows attributes = rowsOf(catalogOfVekmx(), "attribute");
   EXPECT_NE(std::find(attributes.begin(), attributes.end(), "DM_MININGDATA|XMLDATA|1048576"), attributes.end());
@@ -300,6 +301,31 @@ TEST_F(EnableDisableTest, AUserTableLeftInTheSchemaMakesTheDisableAWarning) {
             "Database \"TESTDB\" was successfully disabled.\nCheck the preceding warning messages.\n");
   EXPECT_NE(err.str().find("still holds objects"), std::string::npos) << err.str();
   EXPECT_EQ(catalogOfVekmx(), (Rows{"schema|VEKMX", "table|MINE"}));
+}
+
+// Tables of the user's that hold values of the mining types: the types cannot go, and the tables are
+// not the disable's to drop. The disable refuses, names every such table, and changes nothing; once
+// the tables are gone it removes everything.
+TEST_F(EnableDisableTest, TablesHoldingMiningValuesRefuseTheDisableByName) {
+  ASSERT_EQ(enable(), 0) << err.str();
+  sql("CREATE TABLE MINING.RULEMODELS (ID INTEGER, MODEL VEKMX.DM_RULEMODEL)");
+  sql("CREATE TABLE MINING.TASKS (ID INTEGER, TASK VEKMX.DM_CLUSBLDTASK, DATA VEKMX.DM_MININGDATA)");
+  sql("CREATE TABLE MINING.PLAIN (ID INTEGER)");
+  Rows before = catalogOfVekmx();
+  for (bool tables : {false, true}) {
+    SCOPED_TRACE(tables ? "tables" : "no tables");
+    EXPECT_EQ(tables ? disable({"tables"}) : disable(), -2);
+    EXPECT_NE(err.str().find("(SQLSTATE 42893): The tables MINING.RULEMODELS, MINING.TASKS hold values of the "
+                             "mining types of VEKMX"),
+              std::string::npos)
+        << err.str();
+    EXPECT_NE(err.str().find("E 8962: Database \"TESTDB\" could not be disabled."), std::string::npos) << err.str();
+    EXPECT_EQ(catalogChanges(before, catalogOfVekmx()), Rows{});
+  }
+  sql("DROP TABLE MINING.RULEMODELS");
+  sql("DROP TABLE MINING.TASKS");
+  EXPECT_EQ(disable(), 0) << err.str();
+  EXPECT_EQ(catalogOfVekmx(), Rows{});
 }
 
 // A view of the user's over a scoring function: enabling again warns that the function cannot be

@@ -4,6 +4,7 @@
 // VEK_DB_COMMIT_COUNT; existing tables and views; append checks; a failure after an intermediate
 // commit; calls in the wrong state.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -373,7 +374,7 @@ TEST_F(OutputCursorTest, CallsInTheWrongState) {
   EXPECT_EQ(2005, VEKMsg::getLastMessageNumber());
 }
 
-// A symbolic link at the parameter file's name is refused: the file it points to keeps its bytes.
+// A symbolic or hard link at the parameter file's name is refused: the file it points to keeps its bytes.
 TEST_F(OutputCursorTest, TheParameterFileIsNeverWrittenThroughALink) {
   const std::string target = dir + "/precious.txt";
   std::ofstream(target) << "keep me\n";
@@ -386,6 +387,21 @@ TEST_F(OutputCursorTest, TheParameterFileIsNeverWrittenThroughALink) {
   std::ifstream in(target);
   std::string content((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
   EXPECT_EQ("keep me\n", content);
+  // Nor through a hard link (the truncation would empty the other name's file), nor into a pipe.
+  ::unlink(parFile().c_str());
+  ASSERT_EQ(0, ::link(target.c_str(), parFile().c_str()));
+  auto hardLinked = opened("SINK", {&x});
+  VEKMsg::resetMessage();
+  EXPECT_EQ(-2, hardLinked->close());
+  EXPECT_EQ(2005, VEKMsg::getLastMessageNumber());
+  std::ifstream kept(target);
+  EXPECT_EQ("keep me\n", std::string((std::istreambuf_iterator<char>(kept)), std::istreambuf_iterator<char>()));
+  ::unlink(parFile().c_str());
+  ASSERT_EQ(0, ::mkfifo(parFile().c_str(), 0600));
+  auto piped = opened("SINK", {&x});
+  VEKMsg::resetMessage();
+  EXPECT_EQ(-2, piped->close()) << "no reader: refused at once, never waited for";
+  EXPECT_EQ(2005, VEKMsg::getLastMessageNumber());
   // Without the link the same file is written, and written again over its last version.
   ::unlink(parFile().c_str());
   for (int i = 0; i < 2; ++i) {

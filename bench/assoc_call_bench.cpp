@@ -1,10 +1,13 @@
 // Association rules end to end through CALL: the baskets in a table of an embedded ORX database, the
 // rule build run by CALL VEKMX.DM_BUILDRULEMODELCMD, and the frequent itemsets written into the stored
-// model (whose compressed text is written too). Two data sets: dense categorical rows in the shape
+// model (whose compressed text is written too). Four data sets: dense categorical rows in the shape
 // of the classic dense benchmarks (3,000 rows, one value of four for each of 30 correlated
 // attributes) at a support that finds more than 500,000 frequent itemsets, and the sparse synthetic
-// baskets (100,000 transactions over 1,000 items) at 0.01 percent. Before timing, the itemsets of
-// the stored model are checked against an independent count over vertical tid lists: the number of
+// baskets (100,000 transactions over 1,000 items, 10 items and patterns of 4 on average) at 0.01
+// percent; and the two classic shapes of attribute = value data whose attributes each have one
+// dominant value (3,196 rows of 37 attributes at 60 percent, 8,124 rows of 23 attributes at 10
+// percent, whose model text of more than 1 GB is stored and read back with the default settings).
+// Before timing, the itemsets of the stored model are checked against an independent count over vertical tid lists: the number of
 // itemsets and the sum of their supports for each length must agree. Counters: itemsets, rules,
 // itemsets per second of wall time, and the peak resident memory of the run. ASSOC_CALL_BENCH_PMML_DIR
 // keeps the checked model's text and its stored form there; a routine path given to the run points
@@ -91,7 +94,8 @@ Profile profileOfPmml(const std::string& pmml, long transactions, long& rules) {
 // A database with the engine's procedures, the baskets of one data set and a task over them.
 class RuleDatabase {
 public:
-  RuleDatabase(const std::string& name, std::vector<Basket> given, double minSupportPercent, const std::string& options)
+  RuleDatabase(const std::string& name, std::vector<Basket> given, double minSupportPercent, const std::string& options,
+               const char* minConfidencePercent = "99")
       : name(name), baskets(std::move(given)) {
     char pattern[] = "/tmp/assoc_call_bench_XXXXXX";
     if (mkdtemp(pattern) == nullptr)
@@ -144,7 +148,7 @@ public:
         "<MiningField name=\"TID\" type=\"categorical\"/><MiningField name=\"ITEM\" type=\"categorical\"/>"
         "</LogicalDataSpec><FieldUsageEntry field=\"TID\" usageType=\"group\"/>"
         "<FieldUsageEntry field=\"ITEM\" usageType=\"item\"/><RuleSettings minSupport=\"" + std::string(support) +
-        "\" minConfidence=\"99\"/></MiningSettings></MiningTask></DataMining>')");
+        "\" minConfidence=\"" + minConfidencePercent + "\"/></MiningSettings></MiningTask></DataMining>')");
     minCount = static_cast<long>(std::ceil(minSupportPercent / 100.0 * static_cast<double>(baskets.size()) - 1e-9));
   }
   ~RuleDatabase() {
@@ -273,5 +277,35 @@ void BM_SparseBasketsThroughCall(benchmark::State& state) {
   runBuilds(state, database);
 }
 BENCHMARK(BM_SparseBasketsThroughCall)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
+
+// The two classic dense shapes, at minimum confidence 100 percent: 3,196 rows of 37 attributes (75
+// items: 36 of two values, one of three) at 60 percent, and 8,124 rows of 23 attributes (119 items:
+// one of nine values, 22 of five) at 10 percent, whose model text takes more than 1 GB.
+std::vector<long> valueCounts(long attributes, long values, long lastValues) {
+  std::vector<long> counts(static_cast<size_t>(attributes), values);
+  counts.back() = lastValues;
+  return counts;
+}
+
+void BM_Dense37AttributesThroughCall(benchmark::State& state) {
+  static RuleDatabase database("DENSE37DB",
+                               bench_baskets::generateDominantRows(20261214, 3196, valueCounts(37, 2, 3), 0.44, 1.5),
+                               60.0, "-buf 1024", "100");
+  static const bool checked = (database.check(), true);
+  (void)checked;
+  runBuilds(state, database);
+}
+BENCHMARK(BM_Dense37AttributesThroughCall)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
+
+void BM_Dense23AttributesThroughCall(benchmark::State& state) {
+  std::vector<long> counts = valueCounts(23, 5, 5);
+  counts.front() = 9;
+  static RuleDatabase database("DENSE23DB", bench_baskets::generateDominantRows(20261214, 8124, counts, 0.9, 1.95),
+                               10.0, "-buf 1024", "100");
+  static const bool checked = (database.check(), true);
+  (void)checked;
+  runBuilds(state, database);
+}
+BENCHMARK(BM_Dense23AttributesThroughCall)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
 
 } // namespace

@@ -140,6 +140,45 @@ inline std::vector<Basket> generateDenseRows(unsigned seed, long rows, long attr
   return out;
 }
 
+// Dense attribute rows in the shape of the classic dense benchmarks of attribute = value items: every
+// attribute has one dominant value, taken with a probability that falls from 1 for the first
+// attribute to 1 - spread for the last (1 - spread * (a / (attributes - 1))^power); its other values
+// share the rest, each half as often as the one before. The attributes are drawn independently, so
+// the number of frequent itemsets follows from the probabilities alone. valueCounts holds the
+// number of values of each attribute; items are numbered attribute by attribute.
+inline std::vector<Basket> generateDominantRows(unsigned seed, long rows, const std::vector<long>& valueCounts,
+                                                double spread, double power) {
+  std::mt19937_64 random(seed);
+  std::uniform_real_distribution<double> uniform(0.0, 1.0);
+  const size_t attributes = valueCounts.size();
+  std::vector<std::vector<double>> limits(attributes); // cumulative probability of each value
+  std::vector<long> first(attributes, 0);
+  for (size_t a = 0; a < attributes; ++a) {
+    const double dominant =
+        1.0 - spread * std::pow(static_cast<double>(a) / static_cast<double>(std::max<size_t>(attributes - 1, 1)), power);
+    double weights = 0.0;
+    for (long v = 1; v < valueCounts[a]; ++v)
+      weights += std::pow(0.5, static_cast<double>(v - 1));
+    double sum = dominant;
+    limits[a].push_back(sum);
+    for (long v = 1; v < valueCounts[a]; ++v) {
+      sum += (1.0 - dominant) * std::pow(0.5, static_cast<double>(v - 1)) / weights;
+      limits[a].push_back(sum);
+    }
+    limits[a].back() = 1.0;
+    if (a > 0)
+      first[a] = first[a - 1] + valueCounts[a - 1];
+  }
+  std::vector<Basket> out(static_cast<size_t>(rows));
+  for (Basket& row : out)
+    for (size_t a = 0; a < attributes; ++a) {
+      const double g = uniform(random);
+      const long v = static_cast<long>(std::lower_bound(limits[a].begin(), limits[a].end(), g) - limits[a].begin());
+      row.push_back(first[a] + std::min(v, valueCounts[a] - 1));
+    }
+  return out;
+}
+
 // A memory figure of the process in kB ("VmHWM:" the peak, "VmRSS:" the current size), and the
 // reset of the peak to the current size.
 inline long statusKilobytes(const char* key) {

@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 """Side by side: our rule build through CALL and Weka's FPGrowth on the same baskets.
 
-Runs bench_assoc_call_bench (filter Dense, Sparse or both) with ASSOC_CALL_BENCH_BASKETS_DIR so that it
+Runs bench_assoc_call_bench (one data set, dense and sparse, or all four) with ASSOC_CALL_BENCH_BASKETS_DIR so that it
 writes the generated baskets, turns them into ARFF, and runs weka.associations.FPGrowth at the same
 minimum support count. Prints both itemset counts (they must be equal) and the time ratio.
 
@@ -17,7 +17,8 @@ differ by design). Our time is the wall time of one CALL, rules and stored model
 
 Not part of CI: exits 0 with a message when Weka (Debian package weka) or Java is missing.
 
-usage: bench/weka_fpgrowth.py [--bench PATH] [--which dense|sparse|both] [--core N] [--memory 8g]
+usage: bench/weka_fpgrowth.py [--bench PATH] [--which dense|sparse|dense37|dense23|both|all] [--core N]
+                              [--memory 8g]
                               [--rules/--no-rules]
 """
 import argparse
@@ -36,6 +37,8 @@ WEKA_JAR = "/usr/share/java/weka.jar"
 DATA_SETS = {
     "dense": ("BM_DenseRowsThroughCall", "DENSEDB", 36.0, 0.99),
     "sparse": ("BM_SparseBasketsThroughCall", "SPARSEDB", 0.01, 0.99),
+    "dense37": ("BM_Dense37AttributesThroughCall", "DENSE37DB", 60.0, 1.0),
+    "dense23": ("BM_Dense23AttributesThroughCall", "DENSE23DB", 10.0, 1.0),
 }
 
 # Mines the frequent itemsets with FPGrowth's own steps (what buildAssociations does before the
@@ -174,7 +177,7 @@ def main():
     here = os.path.dirname(os.path.abspath(__file__))
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     parser.add_argument("--bench", default=os.path.join(here, "..", "build", "bench", "bench_assoc_call_bench"))
-    parser.add_argument("--which", choices=["dense", "sparse", "both"], default="both")
+    parser.add_argument("--which", choices=list(DATA_SETS) + ["both", "all"], default="both")
     parser.add_argument("--core", type=int, default=None, help="pin both runs to this core")
     parser.add_argument("--memory", default="8g", help="Java heap limit")
     parser.add_argument("--rules", dest="rules", action="store_true", default=True)
@@ -190,7 +193,8 @@ def main():
 
     mismatch = False
     with tempfile.TemporaryDirectory(prefix="weka_fpgrowth_") as directory:
-        for which in (["dense", "sparse"] if args.which == "both" else [args.which]):
+        chosen = {"both": ["dense", "sparse"], "all": list(DATA_SETS)}.get(args.which, [args.which])
+        for which in chosen:
             benchmark, name, percent, confidence = DATA_SETS[which]
             itemsets, rules, seconds = run_ours(args.bench, benchmark, directory, args.core)
             baskets = read_baskets(os.path.join(directory, name + ".baskets"))

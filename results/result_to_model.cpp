@@ -62,7 +62,9 @@ short VEKHeadedModel::savePMMLFromResult(VEKDResult* result) {
   // The text is converted, compacted and compressed as it is written, through buffers of a fixed
   // size: a model text of hundreds of megabytes is never held whole, in any encoding.
   VEKPMMLDeflater deflater(static_cast<size_t>(headerLengthForName()));
-  const int64_t limit = std::min<int64_t>(vekMaxPMMLBytes(), 2 * static_cast<int64_t>(INT32_MAX / 2)) / 2;
+  // A model this system builds is held to no bound but the largest text of a stored model (and the
+  // bound an administrator sets): its text is never held whole while it is written.
+  const int64_t limit = vekMaxPMMLBytes() / 2;
   VEKPMMLTextSink sink(modelConverter, static_cast<size_t>(limit),
                        [&deflater](const uint8_t* bytes, size_t n) { deflater.feed(bytes, n); });
   // The sink takes out every line break and blank before a tag: the association result's itemsets

@@ -7,6 +7,8 @@
 #include <zlib.h>
 
 #include <algorithm>
+#include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <utility>
@@ -84,9 +86,48 @@ short raiseDeflateFailure(const VEKDMBase* status, int zrc) {
   return vekModelRaise(status, 1807, containerDecimal(zrc).c_str());
 }
 
-constexpr int64_t kDefaultMaxPMMLMiB = 512;
-// zlib counts its buffers in 32-bit units: a limit stays below 2 GiB.
+// zlib counts its buffers in 32-bit units: a limit set stays below 2 GiB.
 constexpr int64_t kLargestMaxPMMLMiB = 2047;
+
+// What a text claimed by a stored header may take without question: a hostile header can cost
+// this much memory at most, and every model up to it is read whatever it compresses to.
+constexpr int64_t kUnquestionedPMMLBytes = int64_t(64) << 20;
+// Beyond that, the text may be at most this many times its deflate data. The models this system
+// writes compress far less (UTF-16 rule and tree texts: about 10 to 40 to 1); a member that expands
+// further is made to exhaust memory, not to hold a model.
+constexpr int64_t kRealisticInflation = 256;
+
+// The memory the process may still take, from the kernel's estimate of what is available without
+// swapping and the room left under the control group's limit; unbounded when neither can be read.
+int64_t systemAvailableMemory() {
+  int64_t available = INT64_MAX;
+  if (FILE* f = std::fopen("/proc/meminfo", "r")) {
+    char line[256];
+    long long kb = 0;
+    while (std::fgets(line, sizeof line, f) != nullptr)
+      if (std::sscanf(line, "MemAvailable: %lld kB", &kb) == 1) {
+        available = static_cast<int64_t>(kb) << 10;
+        break;
+      }
+    std::fclose(f);
+  }
+  auto readNumber = [](const char* path, int64_t& value) {
+    FILE* f = std::fopen(path, "r");
+    if (f == nullptr)
+      return false;
+    long long v = 0;
+    const bool ok = std::fscanf(f, "%lld", &v) == 1; // "max" reads as no number
+    std::fclose(f);
+    value = static_cast<int64_t>(v);
+    return ok;
+  };
+  int64_t limit = 0, used = 0;
+  if (readNumber("/sys/fs/cgroup/memory.max", limit) && readNumber("/sys/fs/cgroup/memory.current", used))
+    available = std::min(available, std::max<int64_t>(limit - used, 0));
+  return available;
+}
+
+VEKMemoryProbe memoryProbe = systemAvailableMemory;
 
 // Inflates the member's deflate data as the zlib stream 78 9C, data, Adler-32, fed in three pieces
 // so that the compressed bytes are never copied. The results are those of zlib's uncompress.
@@ -123,26 +164,41 @@ void traceNumber(int level, const char* text, int64_t v) {
 
 } // namespace
 
-int64_t vekMaxPMMLBytes() {
-  int64_t mib = kDefaultMaxPMMLMiB;
+int64_t vekSetMaxPMMLBytes() {
   if (const char* text = std::getenv("VEK_MAX_PMML_MIB"); text != nullptr && *text != 0) {
     int64_t value = 0;
     const char* p = text;
     for (; *p >= '0' && *p <= '9' && value <= kLargestMaxPMMLMiB; ++p)
       value = value * 10 + (*p - '0');
     if (*p == 0 && value >= 1 && value <= kLargestMaxPMMLMiB)
-      mib = value;
+      return value << 20;
   }
-  return mib << 20;
+  return 0;
+}
+
+int64_t vekMaxPMMLBytes() {
+  const int64_t set = vekSetMaxPMMLBytes();
+  return set > 0 ? set : kVEKLargestPMMLBytes;
+}
+
+int64_t vekReadablePMMLBytes(int64_t deflateBytes) {
+  return std::max(kUnquestionedPMMLBytes, std::max<int64_t>(deflateBytes, 0) * kRealisticInflation);
+}
+
+VEKMemoryProbe vekSetMemoryProbe(VEKMemoryProbe probe) {
+  VEKMemoryProbe previous = memoryProbe;
+  memoryProbe = probe != nullptr ? probe : systemAvailableMemory;
+  return previous;
 }
 
 VEKModelContainer::VEKModelContainer(const VEKDMBase* status) : status(status) {}
 
 short VEKModelContainer::checkPMMLSize(int64_t bytes) const {
-  const int64_t limit = vekMaxPMMLBytes();
-  if (bytes <= limit)
-    return 0;
-  return vekModelRaise(status, 1819, containerDecimal(bytes).c_str(), containerDecimal(limit).c_str());
+  if (const int64_t set = vekSetMaxPMMLBytes(); set > 0 && bytes > set)
+    return vekModelRaise(status, 1819, containerDecimal(bytes).c_str(), containerDecimal(set).c_str());
+  if (bytes > kVEKLargestPMMLBytes)
+    return vekModelRaise(status, 1812, containerDecimal(bytes).c_str(), containerDecimal(kVEKLargestPMMLBytes).c_str());
+  return 0;
 }
 
 VEKModelContainer::~VEKModelContainer() = default;
@@ -644,7 +700,15 @@ short VEKModelContainer::uncompressPMML() {
   const int64_t claimed = std::max<int64_t>(pmmlLength, 0);
   if (short rc = checkPMMLSize(claimed))
     return rc;
-  const int64_t room = std::min(claimed, maxInflated(S - static_cast<int64_t>(kGzipFraming)));
+  // The header is not trusted: a claim beyond what the deflate data can make gets only the room the
+  // data can fill, a text beyond a realistic expansion of the data is refused, and so is one beyond
+  // the memory the process may have. Inflating never writes past the room (a longer text is 1808).
+  const int64_t deflateBytes = S - static_cast<int64_t>(kGzipFraming);
+  const int64_t room = std::min(claimed, maxInflated(deflateBytes));
+  if (const int64_t readable = vekReadablePMMLBytes(deflateBytes); room > readable)
+    return vekModelRaise(status, 1826, containerDecimal(claimed).c_str(), containerDecimal(readable).c_str());
+  if (const int64_t memory = memoryProbe(); room + 2 > memory)
+    return vekModelRaise(status, 1831, containerDecimal(room + 2).c_str(), containerDecimal(memory).c_str());
   vekModelTrace(4, "Allocated memory for PMML");
   std::unique_ptr<uint8_t[]> text = allocate(room + 2);
   if (!text) {

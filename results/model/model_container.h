@@ -51,9 +51,24 @@ constexpr size_t kGzipFraming = 18;
 constexpr int64_t headerLength(int32_t n) { return 58 + 2 * static_cast<int64_t>(n > 1 ? n - 1 : 0); }
 } // namespace VEKModelLayout
 
-//! The most bytes the PMML text (UTF-16BE) of one model may have: VEK_MAX_PMML_MIB MiB (a decimal
-//! number from 1 to 2047), 512 MiB when unset or not such a number. Read at every call.
+//! The most bytes the PMML text (UTF-16BE) of any stored model has: lengths of the text are counted
+//! in signed 32 bits where it is read.
+constexpr int64_t kVEKLargestPMMLBytes = INT32_MAX - 1;
+
+//! The bound an administrator sets on the PMML text of one model, written or read: VEK_MAX_PMML_MIB
+//! MiB (a decimal number from 1 to 2047); 0 when unset or not such a number. Read at every call.
+int64_t vekSetMaxPMMLBytes();
+//! The most bytes the PMML text of one model may have: the bound set, else kVEKLargestPMMLBytes.
 int64_t vekMaxPMMLBytes();
+//! The most bytes of text a stored member of deflateBytes bytes of deflate data is believed to
+//! restore: a realistic expansion of the data, never less than a fixed amount that any header may
+//! claim.
+int64_t vekReadablePMMLBytes(int64_t deflateBytes);
+
+//! The memory, in bytes, the process may still take for a model's text.
+using VEKMemoryProbe = int64_t (*)();
+//! Replaces the probe (null: the system's figure); returns the one before.
+VEKMemoryProbe vekSetMemoryProbe(VEKMemoryProbe probe);
 
 //! Compresses a PMML text (UTF-16BE) handed over in pieces into the gzip member a container stores,
 //! byte for byte the member that compressing the whole text at once makes: the same deflate stream,
@@ -138,10 +153,13 @@ public:
   short createHeadedModel(VEKPMMLDeflater& deflated);
   //! Bytes of the header that the model's name gives (the name set now; none when it has none).
   int64_t headerLengthForName() const;
-  //! Restores the text from a gzip member. A header that claims a text beyond vekMaxPMMLBytes is
-  //! refused (1819) before anything is allocated; the member is inflated where it lies.
+  //! Restores the text from a gzip member, inflated where it lies. Before anything is allocated, a
+  //! header's claim beyond the bound set is refused (1819), a text beyond what the member can
+  //! realistically restore (1826) or beyond the memory the process may have (1831): the room is
+  //! never more than the deflate data can make.
   short uncompressPMML();
-  //! 0 when a text of bytes bytes is within vekMaxPMMLBytes, else message 1819 naming the limit.
+  //! 0 when a text of bytes bytes is within vekMaxPMMLBytes, else the message naming the limit:
+  //! 1819 the bound set, 1812 the largest text of a stored model.
   short checkPMMLSize(int64_t bytes) const;
 
   //! Replaces the text by a copy of bytes (UTF-16BE, no byte-order mark); drops the stored member.

@@ -277,8 +277,6 @@ short VEKHeadedModel::convertPlainText(const uint8_t* bytes, size_t length) {
 }
 
 short VEKHeadedModel::checkWrittenText(size_t length, UErrorCode conversion) {
-  if (length > static_cast<size_t>(INT32_MAX) / 2)
-    return vekModelRaise(this, 1802, loaderDecimal(static_cast<long>(length)).c_str());
   // Every byte becomes at most one UTF-16 unit of the kept text.
   if (short rc = checkPMMLSize(2 * static_cast<int64_t>(length)))
     return rc;

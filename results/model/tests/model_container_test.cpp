@@ -276,9 +276,9 @@ TEST_F(ModelContainerTest, ReadingRulesForOddHeaders) {
       {"text shorter than the header says", [](auto& m, auto&) { setBE32(m, 38 + 8, 100); }, 0, 0, 42},
       {"text longer than the header says", [](auto& m, auto&) { setBE32(m, 38 + 8, 40); }, -2, 1808, -1},
       {"a 4 GB length claim is refused before anything is allocated",
-       [](auto& m, auto&) { setBE32(m, 38 + 8, 0xFFFFFFFFu); }, -2, 1819, -1},
-      {"a claim one byte beyond 512 MiB is refused",
-       [](auto& m, auto&) { setBE32(m, 38 + 8, (512u << 20) + 1); }, -2, 1819, -1},
+       [](auto& m, auto&) { setBE32(m, 38 + 8, 0xFFFFFFFFu); }, -2, 1812, -1},
+      {"a claim of 1 GB gets only the room the deflate data can fill",
+       [](auto& m, auto&) { setBE32(m, 38 + 8, 1u << 30); }, 0, 0, 42},
       {"a claim of 512 MiB is taken (only the text's room is allocated)",
        [](auto& m, auto&) { setBE32(m, 38 + 8, 512u << 20); }, 0, 0, 42},
       {"method 0 keeps the text as it stands",
@@ -345,6 +345,130 @@ TEST_F(ModelContainerTest, TheTextBoundFollowsItsSetting) {
     setenv("VEK_MAX_PMML_MIB", previous.c_str(), 1);
   else
     unsetenv("VEK_MAX_PMML_MIB");
+}
+
+// A model of any size this system can write is held to no bound but the largest text of a stored
+// model, unless VEK_MAX_PMML_MIB sets one; each refusal names its limit within the 70 characters
+// of a routine's message.
+TEST_F(ModelContainerTest, WrittenTextsAreBoundOnlyByTheStoredFormOrTheSetting) {
+  const int64_t mib = int64_t(1) << 20;
+  struct Case {
+    const char* setting; // null: unset
+    int64_t bytes;
+    long message; // 0: taken
+    int64_t limit;
+  } cases[] = {
+      {nullptr, 512 * mib + 2, 0, 0},
+      {nullptr, 1100 * mib, 0, 0},
+      {nullptr, kVEKLargestPMMLBytes, 0, 0},
+      {nullptr, kVEKLargestPMMLBytes + 2, 1812, kVEKLargestPMMLBytes},
+      {"512", 512 * mib, 0, 0},
+      {"512", 512 * mib + 2, 1819, 512 * mib},
+      {"2047", 1100 * mib, 0, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.bytes) + " bytes, setting " + (c.setting ? c.setting : "unset"));
+    EnvGuard setting("VEK_MAX_PMML_MIB", c.setting);
+    VEKMsg::resetMessage();
+    VEKModelContainer container(nullptr);
+    EXPECT_EQ(container.checkPMMLSize(c.bytes), c.message == 0 ? 0 : -2);
+    if (c.message == 0)
+      continue;
+    EXPECT_EQ(lastMessage(), c.message);
+    const std::string full =
+        VEKMsg::getFullMessage(c.message, -2, std::to_string(c.bytes).c_str(), std::to_string(c.limit).c_str()).c_str();
+    EXPECT_NE(full.substr(0, 70).find("limit"), std::string::npos) << full;
+    EXPECT_NE(full.substr(0, 70).find(std::to_string(c.limit)), std::string::npos) << full;
+  }
+}
+
+namespace {
+
+int64_t sixteenMiB() { return int64_t(16) << 20; }
+
+// Replaces the member of a stored model by deflateBytes of deflate data and claims a text of
+// claimed bytes.
+std::vector<uint8_t> withMember(std::vector<uint8_t> model, const std::vector<uint8_t>& deflate, uint32_t claimed) {
+  model.resize(60);
+  model.insert(model.end(), kGzipHeader, kGzipHeader + sizeof kGzipHeader);
+  model.insert(model.end(), deflate.begin(), deflate.end());
+  model.resize(model.size() + 8, 0);
+  setBE32(model, 38 + 8, claimed);
+  setBE32(model, 38 + 12, static_cast<uint32_t>(deflate.size() + kGzipFraming));
+  return model;
+}
+
+// The raw deflate data of n zero bytes, compressed in pieces of one zero buffer.
+std::vector<uint8_t> deflatedZeros(size_t n) {
+  z_stream z{};
+  EXPECT_EQ(deflateInit2(&z, Z_DEFAULT_COMPRESSION, Z_DEFLATED, -MAX_WBITS, 8, Z_DEFAULT_STRATEGY), Z_OK);
+  std::vector<uint8_t> zeros(size_t(1) << 20, 0), out(n / 200 + 1024);
+  z.next_out = out.data();
+  z.avail_out = static_cast<uInt>(out.size());
+  for (size_t done = 0; done < n;) {
+    const size_t piece = std::min(zeros.size(), n - done);
+    z.next_in = zeros.data();
+    z.avail_in = static_cast<uInt>(piece);
+    done += piece;
+    EXPECT_EQ(deflate(&z, done == n ? Z_FINISH : Z_NO_FLUSH), done == n ? Z_STREAM_END : Z_OK);
+  }
+  out.resize(z.total_out);
+  deflateEnd(&z);
+  return out;
+}
+
+} // namespace
+
+// A header's claim is weighed before anything is allocated: any claim up to 64 MiB is taken, a
+// larger one only within 256 times the deflate data (this system's models compress far less; deflate
+// itself can reach 1032 times), and none beyond the memory the process may have (16 MiB here, so
+// that a claim the size rules take stops at the memory rule instead of allocating). A member whose
+// text the rules refuse is never inflated.
+TEST_F(ModelContainerTest, ClaimedTextsAreWeighedAgainstTheStoredBytesAndMemory) {
+  const VEKMemoryProbe before = vekSetMemoryProbe(sixteenMiB);
+  const std::vector<uint8_t> model = build(kTinyPMML, "AB", 10);
+  const int64_t mib = int64_t(1) << 20;
+  std::mt19937 random(98);
+  auto noise = [&random](size_t n) {
+    std::vector<uint8_t> out(n);
+    for (uint8_t& b : out)
+      b = static_cast<uint8_t>(random());
+    return out;
+  };
+  const std::vector<uint8_t> zeros = deflatedZeros(static_cast<size_t>(128 * mib));
+  ASSERT_LT(static_cast<int64_t>(zeros.size()) * 256, 64 * mib) << "zeros compress beyond 256 to 1";
+  struct Case {
+    const char* what;
+    std::vector<uint8_t> deflate;
+    int64_t claimed;
+    long message; // 0: read
+    int64_t limit;
+  } cases[] = {
+      {"128 MiB of zeros in a member that holds them", zeros, 128 * mib, 1826, 64 * mib},
+      {"1 MB that would inflate to 1.1 GB", noise(1000000), 1100 * mib, 1826, 256 * 1000000},
+      {"a 1.1 GB text in 40 MB, as this system writes its rule models", noise(40000000), 1100 * mib, 1831,
+       sixteenMiB()},
+      {"a claim of 20 MiB within the unquestioned amount", noise(1 << 20), 20 * mib, 1831, sixteenMiB()},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    VEKMsg::resetMessage();
+    VEKModelContainer r(nullptr);
+    EXPECT_EQ(load(r, withMember(model, c.deflate, static_cast<uint32_t>(c.claimed))), -2);
+    EXPECT_EQ(lastMessage(), c.message);
+    EXPECT_EQ(std::string(VEKMsg::getLastMessageArg2().c_str()), std::to_string(c.limit));
+    EXPECT_EQ(r.getPMMLText(), nullptr);
+  }
+  // With the memory to hold it, the zeros' honest claim is refused all the same, and an ordinary
+  // model is read.
+  vekSetMemoryProbe([]() { return INT64_MAX; });
+  VEKModelContainer hostile(nullptr);
+  EXPECT_EQ(load(hostile, withMember(model, zeros, static_cast<uint32_t>(128 * mib))), -2);
+  EXPECT_EQ(lastMessage(), 1826);
+  VEKModelContainer ordinary(nullptr);
+  EXPECT_EQ(load(ordinary, model), 0);
+  EXPECT_EQ(textOf(ordinary), utf16be(kTinyPMML));
+  vekSetMemoryProbe(before);
 }
 
 // The trace lines that tell an operator what happened to a stored model.

@@ -125,6 +125,7 @@ int32_t VEKPMMLHeaderScanner::integerAttribute(const Attributes& attrs, const XM
 
 void VEKPMMLHeaderScanner::startDocument() {
   info.reset();
+  dataFieldIndex.clear();
   pendingField.reset();
   arrayText.clear();
   taskText.clear();
@@ -221,7 +222,7 @@ void VEKPMMLHeaderScanner::onDataField(const Attributes& attrs) {
     field->fieldKind = VEK_PMML_FIELD_OTHER;
   if (vekModelTraceActive(4))
     vekModelTrace(4, line("found data field, name=", field->name.c_str()) + line(", type=", field->fieldKind));
-  info.dataFields.push_back(*field);
+  addDataField(*field);
 }
 
 void VEKPMMLHeaderScanner::onValue(const Attributes&) {
@@ -229,16 +230,16 @@ void VEKPMMLHeaderScanner::onValue(const Attributes&) {
     dataFieldHasValues = true;
 }
 
+void VEKPMMLHeaderScanner::addDataField(const VEKPMMLFieldInfo& field) {
+  dataFieldIndex.emplace(field.name.c_str(), info.dataFields.size());
+  info.dataFields.push_back(field);
+}
+
 void VEKPMMLHeaderScanner::onMiningField(const Attributes& attrs) {
   VEKString name = text(attrs.getValue(u"name"));
   const XMLCh* usageType = attrs.getValue(u"usageType");
-  VEKPMMLFieldInfo* field = nullptr;
-  for (VEKPMMLFieldInfo& f : info.dataFields) {
-    if (std::strcmp(f.name.c_str(), name.c_str()) == 0) {
-      field = &f;
-      break;
-    }
-  }
+  const auto found = dataFieldIndex.find(name.c_str());
+  VEKPMMLFieldInfo* field = found == dataFieldIndex.end() ? nullptr : &info.dataFields[found->second];
   if (field == nullptr) {
     if (vekModelTraceActive(2))
       vekModelTrace(2, line("found mining field but could not match name=", name.c_str()));
@@ -486,7 +487,7 @@ void VEKPMMLHeaderScanner::endElement(const XMLCh* uri, const XMLCh* localname, 
         insideContinuousDataField = false;
         pendingField->fieldKind = dataFieldHasValues ? VEK_PMML_FIELD_DISCRETE_NUMERIC : VEK_PMML_FIELD_CONTINUOUS;
         dataFieldHasValues = false;
-        info.dataFields.push_back(*pendingField);
+        addDataField(*pendingField);
         pendingField.reset();
       }
     } else if (insideMiningBuildTask && same(qname, u"MiningBuildTask")) {

@@ -8,6 +8,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <unordered_map>
 #include <string>
 
 #include <unicode/ucnv.h>
@@ -108,6 +109,11 @@ private:
   bool regressionClassification = false;
   bool regressionPolynomial = false;
   std::unique_ptr<VEKPMMLFieldInfo> pendingField; // a DataField of optype "continuous" still open
+  // The position of the first DataField of each name: a MiningField finds its DataField without a
+  // scan of the dictionary (a scan per field made the scan of a wide model quadratic).
+  std::unordered_map<std::string, size_t> dataFieldIndex;
+  //! Appends a DataField to the header information and to the index.
+  void addDataField(const VEKPMMLFieldInfo& field);
   std::u16string arrayText;                       // text of the open confusion Array
   std::u16string taskText;                        // text of the open MiningBuildTask
   std::u16string pmmlNamespace;                   // namespace of the document element

@@ -386,7 +386,7 @@ private:
   VEKNeuralTwoValueFields binaryFields;
   std::vector<VEKString> ids;
   int inputElements = 0;
-  std::vector<VEKNeuralNormalization> norms;
+  VEKNeuralNormalizations norms;
   std::vector<std::unordered_map<std::string, int>> idIndex;
 };
 

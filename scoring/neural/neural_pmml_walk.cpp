@@ -76,23 +76,42 @@ short VEKNeuralPMMLWalk::readLinearNorms(DOM_Node norm, VEKNeuralNormalization& 
   return 0;
 }
 
-void vekNeuralAddCategory(std::vector<VEKNeuralNormalization>& norms, const VEKString& field, const VEKString& value) {
-  for (size_t i = norms.size(); i-- > 0;)
-    if (norms[i].fieldName == field.c_str()) {
-      norms[i].addCategory(value);
-      return;
-    }
+void VEKNeuralNormalizations::push_back(VEKNeuralNormalization n) {
+  last[std::string(n.fieldName.c_str(), n.fieldName.length())] = norms.size();
+  norms.push_back(std::move(n));
+}
+
+long VEKNeuralNormalizations::lastOf(const VEKString& field) const {
+  const auto found = last.find(field.c_str());
+  return found == last.end() ? -1 : static_cast<long>(found->second);
+}
+
+void VEKNeuralNormalizations::clear() {
+  norms.clear();
+  last.clear();
+}
+
+void vekNeuralAddCategory(VEKNeuralNormalizations& norms, const VEKString& field, const VEKString& value) {
+  const long at = norms.lastOf(field);
+  if (at >= 0) {
+    norms[static_cast<size_t>(at)].addCategory(value);
+    return;
+  }
   VEKNeuralNormalization n;
   n.fieldName = field;
   n.addCategory(value);
   norms.push_back(std::move(n));
 }
 
+void VEKNeuralTwoValueFields::add(const VEKString& name, std::vector<VEKString> fieldValues) {
+  index.emplace(std::string(name.c_str(), name.length()), names.size());
+  names.push_back(name);
+  values.push_back(std::move(fieldValues));
+}
+
 const std::vector<VEKString>* VEKNeuralTwoValueFields::find(const VEKString& name) const {
-  for (size_t i = 0; i < names.size(); ++i)
-    if (names[i] == name.c_str())
-      return &values[i];
-  return nullptr;
+  const auto found = index.find(name.c_str());
+  return found == index.end() ? nullptr : &values[found->second];
 }
 
 short vekNeuralReadTwoValueFields(const VEKNeuralPMMLWalk& walk, VEKNeuralTwoValueFields& fields) {
@@ -131,8 +150,7 @@ short vekNeuralReadTwoValueFields(const VEKNeuralPMMLWalk& walk, VEKNeuralTwoVal
       continue;
     }
     walk.progress("this is a binary/unary field, we keep it");
-    fields.names.push_back(name);
-    fields.values.push_back(std::move(values));
+    fields.add(name, std::move(values));
   }
   return 0;
 }
@@ -146,6 +164,13 @@ short vekNeuralReadMiningSchema(const VEKNeuralPMMLWalk& walk, DOM_Node model, s
   DOM_Node field = walk.child(schema, "MiningField");
   if (!field)
     return walk.absent("no mining fields found, exiting!", "MiningField");
+  // The first input of each field name: a scan of the inputs per MiningField made wide models
+  // quadratic to open.
+  std::unordered_map<std::string, VEKNeuralInput*> firstInputOf;
+  for (VEKNeuralInput& candidate : inputs) {
+    const VEKString fieldName = candidate.getFieldName();
+    firstInputOf.emplace(std::string(fieldName.c_str(), fieldName.length()), &candidate);
+  }
   for (; field; field = walk.next(field, "MiningField")) {
     VEKString name, replacement, outliers;
     if (!walk.text(field, "name", name))
@@ -161,12 +186,8 @@ short vekNeuralReadMiningSchema(const VEKNeuralPMMLWalk& walk, DOM_Node model, s
       walk.progress("found outlier treatment: ", outliers.c_str());
     }
     // The first input of the field takes the settings; a field of no input is passed over.
-    VEKNeuralInput* input = nullptr;
-    for (VEKNeuralInput& candidate : inputs)
-      if (candidate.getFieldName() == name.c_str()) {
-        input = &candidate;
-        break;
-      }
+    const auto found = firstInputOf.find(name.c_str());
+    VEKNeuralInput* input = found == firstInputOf.end() ? nullptr : found->second;
     if (!input)
       continue;
     if (outliers == "asIs") {

@@ -7,6 +7,7 @@
 #include <functional>
 #include <sstream>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "common/mem_data.h"
@@ -68,16 +69,40 @@ protected:
   VEKDOMDocument& doc;
 };
 
+//! The normalisations of a network's inputs in document order, with the last one of each field name
+//! at hand: every category of a field looks for it, and a scan per category made wide models
+//! quadratic to open.
+class VEKNeuralNormalizations {
+public:
+  //! Appends a normalisation (its field name is not changed afterwards).
+  void push_back(VEKNeuralNormalization n);
+  size_t size() const { return norms.size(); }
+  VEKNeuralNormalization& operator[](size_t i) { return norms[i]; }
+  //! The position of the last normalisation of that field name, or -1.
+  long lastOf(const VEKString& field) const;
+  void clear();
+
+private:
+  std::vector<VEKNeuralNormalization> norms;
+  std::unordered_map<std::string, size_t> last;
+};
+
 //! Adds value as a category of the last normalisation of field in norms, or appends a new one of field
 //! with this one category: all categories of one field make one input, in document order.
-void vekNeuralAddCategory(std::vector<VEKNeuralNormalization>& norms, const VEKString& field, const VEKString& value);
+void vekNeuralAddCategory(VEKNeuralNormalizations& norms, const VEKString& field, const VEKString& value);
 
 //! The categorical fields of one or two values of a data dictionary, each with its values in order.
 struct VEKNeuralTwoValueFields {
   std::vector<VEKString> names;
   std::vector<std::vector<VEKString>> values;
+  //! Appends a field with its values (the first of a name is the one found).
+  void add(const VEKString& name, std::vector<VEKString> fieldValues);
   //! The values of the field name, or null when it is not one of them.
   const std::vector<VEKString>* find(const VEKString& name) const;
+
+private:
+  // Position in names of the first field of each name: every input looks its field up.
+  std::unordered_map<std::string, size_t> index;
 };
 //! Reads the first DataDictionary's categorical fields of at most two values into fields: 0, or the
 //! status of the message of a missing element or attribute.

@@ -7,6 +7,7 @@
 #include <new>
 #include <sstream>
 #include <string>
+#include <unordered_map>
 
 #include "scoring/neural/neural_pmml_walk.h"
 #include "scoring/neuralclus/kohonen_network.h"
@@ -174,11 +175,16 @@ private:
                                      "set outlier treatment and missing value replacement...", noName);
   }
 
-  long inputIndex(const VEKString& name) const {
-    for (size_t i = 0; i < net.inputs.size(); ++i)
-      if (net.inputs[i].getFieldName() == name.c_str())
-        return static_cast<long>(i);
-    return -1;
+  // The first input of a field name; the index is made at the first look-up, once the inputs are
+  // made (a scan per ClusteringField made wide models quadratic to open).
+  long inputIndex(const VEKString& name) {
+    if (firstInputOf.empty())
+      for (size_t i = 0; i < net.inputs.size(); ++i) {
+        const VEKString fieldName = net.inputs[i].getFieldName();
+        firstInputOf.emplace(std::string(fieldName.c_str(), fieldName.length()), static_cast<long>(i));
+      }
+    const auto found = firstInputOf.find(name.c_str());
+    return found == firstInputOf.end() ? -1 : found->second;
   }
   short linkNeurons() {
     progress("number of input neurons: ", net.neuronCount);
@@ -300,7 +306,8 @@ private:
   const bool v20;
   DOM_Node model = nullptr;
   VEKNeuralTwoValueFields twoValueFields;
-  std::vector<VEKNeuralNormalization> norms;
+  std::unordered_map<std::string, long> firstInputOf;
+  VEKNeuralNormalizations norms;
   std::vector<long> firstNeuron;
   std::vector<long> neuronCounts;
   std::vector<int> codes;

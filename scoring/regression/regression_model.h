@@ -227,4 +227,17 @@ private:
 
   std::unique_ptr<RowReader> reader;
   std::vector<double> values;  // per-row scratch: the value of each table
+  //! The DataFields of the dictionary being read, by name; kept only while the PMML is read.
+  struct FieldSignificances {
+    static constexpr size_t kNone = static_cast<size_t>(-1);
+    struct Field {
+      size_t position;
+      double significance;
+    };
+    DOM_Node dictionary = nullptr;
+    size_t count = 0;
+    size_t firstNameless = kNone;                   // a DataField without a name ends every search there
+    std::unordered_map<std::string, Field> byName;  // the first DataField of each name
+  };
+  std::unique_ptr<FieldSignificances> significances;
 };

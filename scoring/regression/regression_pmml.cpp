@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "common/locale.h"
@@ -105,6 +106,7 @@ short VEKRegressionModel::loadPMML(const VEKDMemData* pmml, const VEKLangContext
   VEKDOMDocument document;
   if (VEKDOMDocument::parseDocument(*pmml, 0, context, document) < 0)
     return vekRegressionRaise(-2, 7507);
+  significances.reset();
   DOM_Node root = uniqueElement(document, "PMML");
   if (!root) {
     vekRegressionTrace(1, "no PMML version information, exiting!");
@@ -125,6 +127,8 @@ short VEKRegressionModel::loadPMML(const VEKDMemData* pmml, const VEKLangContext
     vekRegressionTrace(2, "unsupported PMML version, exiting!");
     return vekRegressionRaise(-2, 7508);
   }
+  // The index points into the document, which goes now.
+  significances.reset();
   // Level 4 is the highest trace level.
   if (vekRegressionTracing(4))
     dump();
@@ -133,23 +137,39 @@ short VEKRegressionModel::loadPMML(const VEKDMemData* pmml, const VEKLangContext
 
 double VEKRegressionModel::getFieldSignificance(const VEKString& fieldName, DOM_Node dataDictionary,
                                                 VEKDOMDocument& document) {
-  std::vector<DOM_Node> fields = childrenNamed(document, dataDictionary, "DataField");
-  if (fields.empty()) {
+  // The DataFields of a dictionary are read once: a model names a field in every predictor of every
+  // table, and a scan of the dictionary per predictor made opening a wide model quadratic in its fields.
+  if (!significances || significances->dictionary != dataDictionary) {
+    significances = std::make_unique<FieldSignificances>();
+    significances->dictionary = dataDictionary;
+    for (DOM_Node field : childrenNamed(document, dataDictionary, "DataField")) {
+      const size_t position = significances->count++;
+      VEKString name;
+      if (document.getAttributeValue(field, "name", name) < 0) {
+        if (significances->firstNameless == FieldSignificances::kNone)
+          significances->firstNameless = position;
+        continue;
+      }
+      double significance = 1.0;
+      if (document.getAttributeValue(field, "x-significance", significance) < 0)
+        significance = 1.0;
+      significances->byName.emplace(text(name), FieldSignificances::Field{position, significance});
+    }
+  }
+  if (significances->count == 0) {
     vekRegressionRaise(1, 7500, "DataField");
     return 1.0;
   }
-  for (DOM_Node field : fields) {
-    VEKString name;
-    if (document.getAttributeValue(field, "name", name) < 0) {
-      vekRegressionRaise(1, 7500, "name");
-      return 1.0;
-    }
-    if (name.compare(fieldName) == 0) {
-      double significance = 1.0;
-      return document.getAttributeValue(field, "x-significance", significance) < 0 ? 1.0 : significance;
-    }
+  const auto found = significances->byName.find(text(fieldName));
+  const size_t position = found == significances->byName.end() ? FieldSignificances::kNone : found->second.position;
+  // Fields are searched in document order: a nameless one before the match (or anywhere, when none
+  // matches) is reported, as the search meets it.
+  if (significances->firstNameless != FieldSignificances::kNone &&
+      (position == FieldSignificances::kNone || significances->firstNameless < position)) {
+    vekRegressionRaise(1, 7500, "name");
+    return 1.0;
   }
-  return 1.0;
+  return position == FieldSignificances::kNone ? 1.0 : found->second.significance;
 }
 
 short VEKRegressionModel::readPredictors(VEKDOMDocument& document, VEKRegressionTable& table, DOM_Node parent,

@@ -435,6 +435,28 @@ TEST_F(PMMLHeaderScannerTest, MiningFieldRules) {
   expectText(s->info.task, "second", "a later task replaces an earlier one");
 }
 
+TEST_F(PMMLHeaderScannerTest, AMiningFieldMarksTheFirstDataFieldOfItsName) {
+  const std::string first = "<PMML version=\"2.0\"><DataDictionary>"
+                            "<DataField name=\"x\" optype=\"continuous\"/><DataField name=\"y\" optype=\"categorical\"/>"
+                            "<DataField name=\"x\" optype=\"categorical\"/></DataDictionary><TreeModel><MiningSchema>"
+                            "<MiningField name=\"x\" usageType=\"supplementary\"/>"
+                            "<MiningField name=\"z\" usageType=\"predicted\"/></MiningSchema></TreeModel></PMML>";
+  short rc = -1;
+  VEKPMMLHeaderScanner s(rc, nullptr, nullptr);
+  scan(s, first);
+  ASSERT_EQ(s.info.dataFields.size(), 3u);
+  EXPECT_EQ(s.info.dataFields[0].usage, -1) << "a continuous field is added at its end tag, still the first";
+  EXPECT_EQ(s.info.dataFields[2].usage, 0);
+  EXPECT_EQ(s.info.targetField, nullptr) << "a MiningField of no DataField marks nothing";
+  // A second document of the same scanner finds its own fields only.
+  scan(s, "<PMML version=\"2.0\"><DataDictionary><DataField name=\"y\" optype=\"categorical\"/>"
+          "</DataDictionary><TreeModel><MiningSchema><MiningField name=\"x\" usageType=\"predicted\"/>"
+          "<MiningField name=\"y\" usageType=\"predicted\"/></MiningSchema></TreeModel></PMML>");
+  ASSERT_EQ(s.info.dataFields.size(), 1u);
+  EXPECT_EQ(s.info.dataFields[0].usage, -2);
+  expectText(s.info.targetField, "y", "the predicted field of this document");
+}
+
 TEST_F(PMMLHeaderScannerTest, TracesWhatItFinds) {
   TraceCapture trace;
   scanned(readBytes(fixture("tree_2_0_confusion.xml")));

@@ -239,6 +239,22 @@ TEST_F(NeuralReaderTest, InputsFollowTheirNormalisationElements) {
   EXPECT_EQ(declared->getLayerSizes(), (std::vector<int>{4, 1, 2}));
 }
 
+TEST_F(NeuralReaderTest, ACategoryJoinsTheLastInputOfItsFieldAndAMiningFieldSetsTheFirst) {
+  // COLOR red, X, COLOR blue, X: blue joins the COLOR input before the first X, the second X is an
+  // input of its own, and the MiningField of X sets the first X input only.
+  auto network = loaded(replaced(smallNetwork("", "<MiningField name=\"X\" outliers=\"asMissingValues\"/>"),
+                                 "<NormDiscrete field=\"COLOR\" value=\"green\"/>",
+                                 "<NormContinuous field=\"X\"><LinearNorm orig=\"0\" norm=\"0\"/></NormContinuous>"));
+  ASSERT_EQ(network->getInputCount(), 3);
+  std::vector<VEKNeuralInput>& inputs = network->getInputs();
+  EXPECT_STREQ(inputs[0].getFieldName().c_str(), "COLOR");
+  EXPECT_EQ(inputs[0].getNeuronCount(), 2);
+  EXPECT_STREQ(inputs[1].getFieldName().c_str(), "X");
+  EXPECT_STREQ(inputs[2].getFieldName().c_str(), "X");
+  EXPECT_EQ(inputs[1].getOutlierTreatment(), VEK_NEURAL_AS_MISSING_VALUES);
+  EXPECT_EQ(inputs[2].getOutlierTreatment(), VEK_NEURAL_AS_EXTREME_VALUES) << "the default of an input";
+}
+
 TEST_F(NeuralReaderTest, ThisSystemsOwnModelsAreReadInCompatibilityMode) {
   struct Case {
     const char* name;

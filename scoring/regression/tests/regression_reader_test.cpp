@@ -196,6 +196,59 @@ TEST_F(RegressionReader, ADataDictionaryWithoutFieldsWarnsAndTheModelLoads) {
   EXPECT_EQ(model.regressionTables[0]->predictors[0].significanceComplement, 0.0);
 }
 
+// A predictor's field is looked up in the dictionary in document order: the first DataField of the
+// name gives its significance, and a DataField without a name met before it ends the search with a
+// warning. Every predictor of a table asks for its field.
+TEST_F(RegressionReader, FieldSignificancesFollowTheDictionaryInDocumentOrder) {
+  struct Case {
+    const char* what;
+    const char* dictionary;
+    double complementA, complementB;  // 1 - significance of the predictors of A and B
+    bool warnsName;
+  };
+  const Case cases[] = {
+      {"each field once", "<DataField name=\"A\" x-significance=\"0.75\"/><DataField name=\"B\" x-significance=\"0.5\"/>",
+       0.25, 0.5, false},
+      {"the first of two fields of a name",
+       "<DataField name=\"B\" x-significance=\"0.5\"/><DataField name=\"A\" x-significance=\"0.75\"/>"
+       "<DataField name=\"B\" x-significance=\"0.25\"/>",
+       0.25, 0.5, false},
+      {"a nameless field after both", "<DataField name=\"A\" x-significance=\"0.75\"/>"
+       "<DataField name=\"B\" x-significance=\"0.5\"/><DataField x-significance=\"0.125\"/>",
+       0.25, 0.5, false},
+      {"a nameless field between them", "<DataField name=\"A\" x-significance=\"0.75\"/><DataField/>"
+       "<DataField name=\"B\" x-significance=\"0.5\"/>",
+       0.25, 0.0, true},
+      {"a nameless field and no field B", "<DataField name=\"A\" x-significance=\"0.75\"/><DataField/>", 0.25,
+       0.0, true},
+      {"no field B", "<DataField name=\"A\" x-significance=\"0.75\"/>", 0.25, 0.0, false},
+      {"a significance that is no number", "<DataField name=\"A\" x-significance=\"high\"/><DataField name=\"B\"/>",
+       0.0, 0.0, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    VEKMsg::resetMessage();
+    VEKRegressionModel model;
+    const std::string pmml =
+        replaced(kModel,
+                 "<DataField name=\"A\" x-significance=\"0.9\"/><DataField name=\"B\"/>", c.dictionary);
+    ASSERT_EQ(load(model, replaced(pmml, "<RegressionTable intercept=\"0\" targetCategory=\"n\"/>",
+                                   "<RegressionTable intercept=\"0\" targetCategory=\"n\">"
+                                   "<CategoricalPredictor name=\"B\" value=\"c\" coefficient=\"1\"/>"
+                                   "<NumericPredictor name=\"A\" exponent=\"1\" coefficient=\"1\"/>"
+                                   "</RegressionTable>")),
+              0);
+    for (const auto& table : model.regressionTables) {
+      ASSERT_EQ(table->predictors.size(), 2u);
+      EXPECT_DOUBLE_EQ(table->predictors[static_cast<size_t>(table->findPredictor("A"))].significanceComplement,
+                       c.complementA);
+      EXPECT_DOUBLE_EQ(table->predictors[static_cast<size_t>(table->findPredictor("B"))].significanceComplement,
+                       c.complementB);
+    }
+    EXPECT_EQ(VEKMsg::getLastMessageNumber() == 7500 && VEKMsg::getLastMessageArg1() == "name", c.warnsName);
+  }
+}
+
 TEST_F(RegressionReader, StatisticsExtensionsAreReadWhenTheyAreUnique) {
   VEKRegressionModel model;
   ASSERT_EQ(load(model, withExtensions("<X-modelQuality x-rSquared=\"0.75\"/>" + kVisualizer + kFitting)), 0);

@@ -1,0 +1,359 @@
+// Opening large models: for a tree, a logistic regression, a neural network and a centre-based
+// clustering model of about 1, 10 and 50 MB of PMML text (generated here, as other tools write them:
+// one element per line), the import (the stored form made from the text), and the open of the stored
+// form the way a statement's first apply does it (the headed model read from the stored bytes, its
+// UTF-16BE text, the kernel's open and the first row scored). Each measurement runs in a child
+// process of its own, so that its peak resident size is its own: the counters give the import and the
+// open in seconds, the peak of each above the child's starting size, and that peak as a multiple of
+// the PMML text's size. Sizes and kinds: MODEL_OPEN_MB (e.g. "1,10") limits the sizes.
+#include <benchmark/benchmark.h>
+
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "common/message.h"
+#include "results/model/headed_model.h"
+#include "scoring/neural/neural_kernel.h"
+#include "scoring/neuralclus/neuralclus_kernel.h"
+#include "scoring/regression/regression_kernel.h"
+#include "scoring/tree/tree_kernel.h"
+
+namespace {
+
+[[noreturn]] void fail(const std::string& what) {
+  std::fprintf(stderr, "model_open_bench: %s\n", what.c_str());
+  std::abort();
+}
+
+std::string number(double v) {
+  char text[32];
+  std::snprintf(text, sizeof text, "%.6g", v);
+  return text;
+}
+
+// ---- the models -------------------------------------------------------------------------------------
+
+// A balanced binary tree over 20 numeric fields: each inner node splits one field at a threshold,
+// every node carries a score distribution of two classes.
+std::string treeModel(size_t bytes, std::string& row) {
+  const int fields = 20;
+  std::string head = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<PMML version=\"2.0\">\n<DataDictionary>\n";
+  for (int f = 0; f < fields; ++f)
+    head += "<DataField name=\"X" + std::to_string(f) + "\" optype=\"continuous\"/>\n";
+  head += "<DataField name=\"CLASS\" optype=\"categorical\"><Value value=\"yes\"/><Value value=\"no\"/></DataField>\n"
+          "</DataDictionary>\n<TreeModel modelName=\"large tree\" functionName=\"classification\">\n<MiningSchema>\n";
+  for (int f = 0; f < fields; ++f)
+    head += "<MiningField name=\"X" + std::to_string(f) + "\"/>\n";
+  head += "<MiningField name=\"CLASS\" usageType=\"predicted\"/>\n</MiningSchema>\n";
+  // About 330 bytes a node: the depth that reaches the size.
+  int depth = 1;
+  while ((size_t(2) << depth) * 330 < bytes)
+    ++depth;
+  std::string body;
+  body.reserve(bytes + bytes / 4);
+  std::function<void(int, long, const std::string&)> node = [&](int level, long id, const std::string& predicate) {
+    const long yes = 10 + (id * 7919) % 90, no = 10 + (id * 104729) % 90;
+    body += "<Node score=\"" + std::string(yes >= no ? "yes" : "no") + "\" recordCount=\"" +
+            std::to_string(yes + no) + "\">\n" + predicate + "<ScoreDistribution value=\"yes\" recordCount=\"" +
+            std::to_string(yes) + "\"/>\n<ScoreDistribution value=\"no\" recordCount=\"" + std::to_string(no) +
+            "\"/>\n";
+    if (level < depth) {
+      const std::string field = "X" + std::to_string(level % fields);
+      const std::string at = number(0.5 + 0.001 * static_cast<double>(id % 997));
+      node(level + 1, 2 * id, "<SimplePredicate field=\"" + field + "\" operator=\"lessThan\" value=\"" + at + "\"/>\n");
+      node(level + 1, 2 * id + 1,
+           "<SimplePredicate field=\"" + field + "\" operator=\"greaterOrEqual\" value=\"" + at + "\"/>\n");
+    }
+    body += "</Node>\n";
+  };
+  node(0, 1, "<True/>\n");
+  row = "<row>";
+  for (int f = 0; f < fields; ++f)
+    row += "<column name=\"X" + std::to_string(f) + "\">0." + std::to_string(3 + f % 5) + "</column>";
+  row += "</row>";
+  return head + body + "</TreeModel>\n</PMML>\n";
+}
+
+// A logistic regression of two tables over as many numeric fields as the size asks, each field a
+// DataField, a MiningField and a predictor of both tables.
+std::string regressionModel(size_t bytes, std::string& row) {
+  const size_t fields = bytes / 260 + 1;
+  std::string dictionary = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<PMML version=\"2.0\">\n<DataDictionary>\n";
+  std::string schema = "<MiningSchema>\n";
+  std::string tables[2];
+  row = "<row>";
+  for (size_t f = 0; f < fields; ++f) {
+    const std::string name = "FIELD" + std::to_string(f);
+    dictionary += "<DataField name=\"" + name + "\" optype=\"continuous\"/>\n";
+    schema += "<MiningField name=\"" + name + "\"/>\n";
+    for (int t = 0; t < 2; ++t)
+      tables[t] += "<NumericPredictor name=\"" + name + "\" exponent=\"1\" coefficient=\"" +
+                   number((t == 0 ? 1e-4 : -1e-4) * static_cast<double>(1 + f % 13)) + "\" mean=\"0.5\"/>\n";
+    if (f < 50)
+      row += "<column name=\"" + name + "\">0.75</column>";
+  }
+  row += "</row>";
+  return dictionary + "<DataField name=\"CLASS\" optype=\"categorical\"/>\n</DataDictionary>\n" +
+         "<RegressionModel modelName=\"large regression\" modelType=\"logisticRegression\" "
+         "targetFieldName=\"CLASS\">\n" +
+         schema + "<MiningField name=\"CLASS\" usageType=\"predicted\"/>\n</MiningSchema>\n" +
+         "<RegressionTable intercept=\"0.1\" targetCategory=\"yes\">\n" + tables[0] + "</RegressionTable>\n" +
+         "<RegressionTable intercept=\"-0.1\" targetCategory=\"no\">\n" + tables[1] + "</RegressionTable>\n" +
+         "</RegressionModel>\n</PMML>\n";
+}
+
+// A network of numeric inputs and one hidden layer, both growing with the size (at least 100 inputs),
+// fully connected, and two output neurons for the two classes.
+std::string neuralModel(size_t bytes, std::string& row) {
+  const int inputs = std::max(100, static_cast<int>(std::sqrt(static_cast<double>(bytes) / 40.0)));
+  const size_t hidden = bytes / (inputs * 34 + 120) + 1;
+  std::string text = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<PMML version=\"2.0\">\n<DataDictionary>\n";
+  for (int i = 0; i < inputs; ++i)
+    text += "<DataField name=\"X" + std::to_string(i) + "\" optype=\"continuous\"/>\n";
+  text += "<DataField name=\"CLASS\" optype=\"categorical\"><Value value=\"no\"/><Value value=\"yes\"/></DataField>\n"
+          "</DataDictionary>\n<NeuralNetwork modelName=\"large network\" functionName=\"classification\" "
+          "activationFunction=\"logistic\">\n<MiningSchema>\n";
+  for (int i = 0; i < inputs; ++i)
+    text += "<MiningField name=\"X" + std::to_string(i) + "\"/>\n";
+  text += "<MiningField name=\"CLASS\" usageType=\"predicted\"/>\n</MiningSchema>\n<NeuralInputs numberOfInputs=\"" +
+          std::to_string(inputs) + "\">\n";
+  for (int i = 0; i < inputs; ++i)
+    text += "<NeuralInput id=\"i" + std::to_string(i) + "\"><DerivedField><NormContinuous field=\"X" +
+            std::to_string(i) + "\"><LinearNorm orig=\"0\" norm=\"0\"/><LinearNorm orig=\"1\" norm=\"1\"/>"
+            "</NormContinuous></DerivedField></NeuralInput>\n";
+  text += "</NeuralInputs>\n<NeuralLayer numberOfNeurons=\"" + std::to_string(hidden) + "\">\n";
+  text.reserve(bytes + bytes / 4);
+  for (size_t h = 0; h < hidden; ++h) {
+    text += "<Neuron id=\"h" + std::to_string(h) + "\" bias=\"" + number(0.01 * static_cast<double>(h % 7)) + "\">";
+    for (int i = 0; i < inputs; ++i)
+      text += "<Con from=\"i" + std::to_string(i) + "\" weight=\"" +
+              number(0.001 * static_cast<double>((h * 31 + static_cast<size_t>(i) * 17) % 200) - 0.1) + "\"/>";
+    text += "</Neuron>\n";
+  }
+  text += "</NeuralLayer>\n<NeuralLayer numberOfNeurons=\"2\">\n";
+  for (int o = 0; o < 2; ++o) {
+    text += "<Neuron id=\"o" + std::to_string(o) + "\" bias=\"0\">";
+    for (size_t h = 0; h < hidden; ++h)
+      text += "<Con from=\"h" + std::to_string(h) + "\" weight=\"" + (((h + static_cast<size_t>(o)) % 2) ? "0.01" : "-0.01") +
+              "\"/>";
+    text += "</Neuron>\n";
+  }
+  text += "</NeuralLayer>\n<NeuralOutputs numberOfOutputs=\"2\">\n"
+          "<NeuralOutput outputNeuron=\"o0\"><DerivedField><NormDiscrete field=\"CLASS\" value=\"no\"/></DerivedField>"
+          "</NeuralOutput>\n<NeuralOutput outputNeuron=\"o1\"><DerivedField><NormDiscrete field=\"CLASS\" "
+          "value=\"yes\"/></DerivedField></NeuralOutput>\n</NeuralOutputs>\n</NeuralNetwork>\n</PMML>\n";
+  row = "<row>";
+  for (int i = 0; i < 100; ++i)
+    row += "<column name=\"X" + std::to_string(i) + "\">0." + std::to_string(1 + i % 9) + "</column>";
+  row += "</row>";
+  return text;
+}
+
+// Centre-based clustering over 100 numeric fields with as many clusters as the size asks.
+std::string clusteringModel(size_t bytes, std::string& row) {
+  const int fields = 100;
+  const size_t clusters = bytes / (fields * 6 + 60) + 1;
+  std::string text = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<PMML version=\"2.0\">\n<DataDictionary>\n";
+  for (int f = 0; f < fields; ++f)
+    text += "<DataField name=\"X" + std::to_string(f) + "\" optype=\"continuous\"/>\n";
+  text += "</DataDictionary>\n<ClusteringModel modelName=\"large clustering\" modelClass=\"centerBased\" "
+          "numberOfClusters=\"" + std::to_string(clusters) + "\">\n<MiningSchema>\n";
+  for (int f = 0; f < fields; ++f)
+    text += "<MiningField name=\"X" + std::to_string(f) + "\"/>\n";
+  text += "</MiningSchema>\n<ComparisonMeasure kind=\"distance\"><squaredEuclidean/></ComparisonMeasure>\n"
+          "<CenterFields>\n";
+  for (int f = 0; f < fields; ++f)
+    text += "<DerivedField><NormContinuous field=\"X" + std::to_string(f) +
+            "\"><LinearNorm orig=\"0\" norm=\"0\"/><LinearNorm orig=\"1\" norm=\"1\"/></NormContinuous></DerivedField>\n";
+  text += "</CenterFields>\n";
+  for (int f = 0; f < fields; ++f)
+    text += "<ClusteringField field=\"X" + std::to_string(f) + "\"/>\n";
+  text.reserve(bytes + bytes / 4);
+  for (size_t c = 0; c < clusters; ++c) {
+    text += "<Cluster name=\"cluster " + std::to_string(c + 1) + "\"><Array n=\"" + std::to_string(fields) +
+            "\" type=\"real\">";
+    for (int f = 0; f < fields; ++f)
+      text += (f ? " 0." : "0.") + std::to_string(1000 + (c * 37 + static_cast<size_t>(f) * 11) % 9000);
+    text += "</Array></Cluster>\n";
+  }
+  text += "</ClusteringModel>\n</PMML>\n";
+  row = "<row>";
+  for (int f = 0; f < fields; ++f)
+    row += "<column name=\"X" + std::to_string(f) + "\">0." + std::to_string(2 + f % 7) + "</column>";
+  row += "</row>";
+  return text;
+}
+
+using OpenFunction = short (*)(VEKDMemData, const char*, VEKLangContext*, void**);
+using FetchFunction = short (*)(void*, const char*, const void**);
+using FreeFunction = short (*)(void*);
+
+struct Kind {
+  std::string (*generate)(size_t, std::string&);
+  OpenFunction open;
+  FetchFunction fetch;
+  FreeFunction free;
+};
+
+const Kind kKinds[] = {
+    {treeModel, vekTreeClasOpen, vekTreeClasFetch, vekTreeClasFree},
+    {regressionModel, vekRegClasOpen, vekRegClasFetch, vekRegClasFree},
+    {neuralModel, vekNeuralClasOpenAny, vekNeuralClasFetchAny, vekNeuralModelFreeAny},
+    {clusteringModel, vekNeuralClusOpenAny, vekNeuralClusFetchAny, vekNeuralClusFreeAny},
+};
+
+// ---- measuring in a child ---------------------------------------------------------------------------
+
+// A value of /proc/self/status in KiB (VmRSS, VmHWM).
+long statusKiB(const char* key) {
+  std::ifstream status("/proc/self/status");
+  std::string line;
+  const size_t n = std::strlen(key);
+  while (std::getline(status, line))
+    if (line.compare(0, n, key) == 0 && line.size() > n && line[n] == ':')
+      return std::atol(line.c_str() + n + 1);
+  return -1;
+}
+
+// Starts the peak resident size afresh (the kernel keeps it per process): the size now.
+long resetPeak() {
+  std::ofstream("/proc/self/clear_refs") << "5";
+  return statusKiB("VmRSS");
+}
+
+struct Measured {
+  double seconds = 0;
+  double peakMiB = 0;
+};
+
+// Runs step in a child process: its time and its peak resident size above the child's start.
+Measured inChild(const std::function<bool()>& step) {
+  int channel[2];
+  if (pipe(channel) != 0)
+    fail("no pipe");
+  const pid_t child = fork();
+  if (child < 0)
+    fail("no child process");
+  if (child == 0) {
+    close(channel[0]);
+    const long start = resetPeak();
+    const auto began = std::chrono::steady_clock::now();
+    const bool ok = step();
+    Measured m;
+    m.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - began).count();
+    m.peakMiB = static_cast<double>(statusKiB("VmHWM") - start) / 1024.0;
+    if (ok && write(channel[1], &m, sizeof m) != static_cast<ssize_t>(sizeof m))
+      _exit(2);
+    _exit(ok ? 0 : 1);
+  }
+  close(channel[1]);
+  Measured m;
+  const bool read_all = read(channel[0], &m, sizeof m) == static_cast<ssize_t>(sizeof m);
+  close(channel[0]);
+  int status = 0;
+  waitpid(child, &status, 0);
+  if (!read_all || !WIFEXITED(status) || WEXITSTATUS(status) != 0)
+    fail("the measured step failed");
+  return m;
+}
+
+std::unique_ptr<VEKHeadedModel> headedModel(const std::string& bytes) {
+  short rc = 0;
+  auto model = std::make_unique<VEKHeadedModel>(rc, VEK_CALLTYPE_ROUTINE, "bench", VEKString::getDefaultLocale(),
+                                                "", reinterpret_cast<const signed char*>(bytes.data()),
+                                                static_cast<long>(bytes.size()), 0);
+  return rc < 0 ? nullptr : std::move(model);
+}
+
+// The stored form of the text, as an import writes it.
+bool import(const std::string& text, std::string* stored) {
+  std::unique_ptr<VEKHeadedModel> model = headedModel(text);
+  VEKDMemData headed;
+  if (!model || model->getHeadedModelInBuffer(headed) < 0 || headed.data == nullptr)
+    return false;
+  if (stored != nullptr)
+    stored->assign(headed.data, static_cast<size_t>(headed.length));
+  return true;
+}
+
+// What a statement's first apply does with the stored model: its UTF-16BE text, the kernel's open and
+// the first row.
+bool openAndScore(const Kind& kind, const std::string& stored, const std::string& row) {
+  std::unique_ptr<VEKHeadedModel> model = headedModel(stored);
+  VEKDMemData pmml;
+  if (!model || model->getPMMLUTF16BEInBuffer(pmml) < 0)
+    return false;
+  VEKLangContext language;
+  language.converter = VEKString::createConverter(VEKString("UTF-8"));
+  language.isUTF16BE = 1;
+  void* handle = nullptr;
+  bool ok = kind.open(pmml, row.c_str(), &language, &handle) >= 0;
+  model.reset();  // the framework keeps only the header once the kernel has its model
+  const void* record = nullptr;
+  ok = ok && kind.fetch(handle, row.c_str(), &record) >= 0 && record != nullptr;
+  if (handle != nullptr)
+    kind.free(handle);
+  VEKString::deleteConverter(language.converter);
+  return ok;
+}
+
+bool sizeWanted(long mib) {
+  const char* sizes = std::getenv("MODEL_OPEN_MB");
+  if (sizes == nullptr || *sizes == 0)
+    return true;
+  const std::string list = std::string(",") + sizes + ",";
+  return list.find("," + std::to_string(mib) + ",") != std::string::npos;
+}
+
+void BM_ModelOpen(benchmark::State& state) {
+  const Kind& kind = kKinds[state.range(0)];
+  const long mib = static_cast<long>(state.range(1));
+  if (!sizeWanted(mib)) {
+    state.SkipWithError("size not asked for (MODEL_OPEN_MB)");
+    for (auto _ : state) {
+    }
+    return;
+  }
+  VEKMsg::init(VEK_CALLTYPE_ROUTINE, "bench", VEKCallId(), nullptr, "NONE", nullptr, nullptr, nullptr, nullptr);
+  std::string row;
+  const std::string text = kind.generate(static_cast<size_t>(mib) << 20, row);
+  std::string stored;
+  if (!import(text, &stored))
+    fail("the model cannot be imported");
+  Measured imported, opened;
+  for (auto _ : state) {
+    imported = inChild([&] { return import(text, nullptr); });
+    opened = inChild([&] { return openAndScore(kind, stored, row); });
+    state.SetIterationTime(opened.seconds);
+  }
+  const double textMiB = static_cast<double>(text.size()) / (1 << 20);
+  state.counters["pmml_MiB"] = textMiB;
+  state.counters["import_s"] = imported.seconds;
+  state.counters["import_peak_MiB"] = imported.peakMiB;
+  state.counters["open_peak_MiB"] = opened.peakMiB;
+  state.counters["open_peak_x"] = opened.peakMiB / textMiB;
+  state.counters["import_peak_x"] = imported.peakMiB / textMiB;
+  VEKMsg::exit();
+}
+
+// Kinds: 0 tree, 1 regression, 2 neural, 3 clustering; sizes in MiB of PMML text.
+void kindsAndSizes(benchmark::internal::Benchmark* b) {
+  b->ArgNames({"kind", "MiB"});
+  for (int kind = 0; kind < 4; ++kind)
+    for (int mib : {1, 10, 50})
+      b->Args({kind, mib});
+}
+BENCHMARK(BM_ModelOpen)->Apply(kindsAndSizes)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+} // namespace

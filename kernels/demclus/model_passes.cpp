@@ -114,7 +114,7 @@ short VEKSSegmentationModel::cancelCheck(int answer) {
 
 short VEKSSegmentationModel::reportProgress(double fraction) {
   if (fraction < progress + 0.01)
-    return 0;
+    return statusPoll.due() ? cancelCheck(VEKMsg::pollStatus(fraction > 0 ? fraction : -1.0)) : 0;
   progress = fraction;
   if (!VEKMsg::instanceExists())
     return cancelCheck(VEK_CANCEL_REQUESTED);

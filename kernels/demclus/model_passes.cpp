@@ -523,6 +523,10 @@ short VEKSSegmentationModel::doPass(int32_t) {
       break; // the end of the data (a source that delivers nothing more ends the pass too)
     }
   }
+  // The rows after the pass (its quality and message) show it done: the percent steps may stop
+  // short of the end by their rounding.
+  if (status >= 0)
+    status = cancelCheck(VEKMsg::pollStatus(1.0));
   mdlTrace(3, "MDL::doPass - end of pass ", passCounter);
   return status;
 }

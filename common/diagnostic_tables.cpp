@@ -778,6 +778,15 @@ VEKCancelState VEKMsg::checkAndResetCancelRequest() {
   return state;
 }
 
+VEKCancelState VEKMsg::lookForCancelRequest() {
+  VEKORXDatabaseDescr* db = databaseDescr();
+  DeferredSync deferred(db);
+  const VEKCancelState found = checkAndResetCancelRequest();
+  // Committed even when nothing changed: the UPDATE opened a write that would keep the cancel
+  // procedure's connection from writing its request.
+  return db->commit(1) != 0 ? found : VEK_CANCEL_NONE;
+}
+
 short VEKMsg::iwriteCancelRequest() {
   if (progressTableDescr == nullptr || itaskIsRunning() != 1)
     return -2;

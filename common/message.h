@@ -8,6 +8,7 @@
 // messages and the status record also become rows of the call's error and progress tables.
 #pragma once
 
+#include <cstdint>
 #include <cstdio>
 #include <map>
 #include <memory>
@@ -25,6 +26,7 @@
 #include "common/locale.h"
 #include "common/new_handler.h"
 #include "common/string.h"
+#include "common/timer.h"
 
 class VEKORXDatabaseDescr;
 class VEKORXTableDescr;
@@ -48,6 +50,28 @@ struct VEKKernelInfo {
   long subPhaseType;
   //! Time limit: positive a limit, 0 supported but not set, negative not supported.
   long maxExecTime;
+};
+
+//! Counts a kernel's units of work (records, transactions) between two status updates and says
+//! when to make the cheap status check (VEKMsg::pollStatus): an inner loop pays a decrement per
+//! unit and reads the clock only once per stride units.
+class VEKStatusPoll {
+public:
+  //! Units of work per check; about a millisecond of the cheapest inner loop.
+  static constexpr uint32_t kDefaultStride = 4096;
+  //! A poll that is due every stride units (at least 1).
+  explicit VEKStatusPoll(uint32_t stride = kDefaultStride) : stride(stride > 0 ? stride : 1), left(this->stride) {}
+  //! Counts one unit: true once every stride units.
+  bool due() {
+    if (--left != 0)
+      return false;
+    left = stride;
+    return true;
+  }
+
+private:
+  uint32_t stride;
+  uint32_t left;
 };
 
 class VEKMsg {
@@ -250,6 +274,19 @@ public:
                                             const char* t4 = nullptr, const char* t5 = nullptr,
                                             const char* t6 = nullptr, const char* t7 = nullptr,
                                             const char* t8 = nullptr, const char* t9 = nullptr);
+  //! The cheap status check of a kernel's inner loop, for work between two status updates: keeps
+  //! progress (clamped to 0..1; a negative value keeps the stored one) in the status record without
+  //! writing it, looks for a cancel request at most every kCancelCheckSeconds and writes the record
+  //! as a progress row at most every kProgressRowSeconds (times from VEKTimer's clock). A kernel
+  //! calls it every so many units of work (VEKStatusPoll), so that a cancel is seen within a fraction
+  //! of a second in any phase and a long phase still shows rows. VEK_CANCEL_REQUESTED without an
+  //! instance, like every status update.
+  static VEKCancelState pollStatus(double progress);
+  //! Seconds between two looks for a cancel request by pollStatus: a query without a row, far cheaper
+  //! than a progress row, and short enough that a cancel stops a build well within half a second.
+  static constexpr double kCancelCheckSeconds = 0.1;
+  //! Seconds between two progress rows written by pollStatus.
+  static constexpr double kProgressRowSeconds = 2.0;
   //! A function run at the start of every status update, before its row is written and the cancel
   //! request is read.
   using StatusHook = void (*)();
@@ -321,6 +358,8 @@ public:
                                       const char* t4 = nullptr, const char* t5 = nullptr,
                                       const char* t6 = nullptr, const char* t7 = nullptr,
                                       const char* t8 = nullptr, const char* t9 = nullptr);
+  //! The instance form of pollStatus.
+  VEKCancelState ipollStatus(double progress);
   //! Copies six values of the status record.
   void igetStatus(long& phase, long& iteration, double& progress, long& qualityId,
                   double& qualityValue, long& messageId) const;
@@ -382,6 +421,9 @@ private:
   VEKString callIdCondition() const;
   //! Resets this call's cancel requests (uncommitted: the caller commits with its row).
   VEKCancelState checkAndResetCancelRequest();
+  //! checkAndResetCancelRequest committed on its own, without a row (VEK_CANCEL_NONE when the
+  //! commit fails: the request stays for the next look).
+  VEKCancelState lookForCancelRequest();
   void dropProgressTable();
   int checkAllocHandle(short rc, const char* statement);
   int checkPrepare(short rc, void* hstmt, const char* statement);
@@ -448,6 +490,9 @@ private:
   // status report, which is where a kernel asks whether to stop.
   bool pendingCancel = false;
   int owner = 0;
+  // Time since the last progress row and since the last look for a cancel request (pollStatus).
+  VEKTimer sinceStatusRow;
+  VEKTimer sinceCancelCheck;
 
   static const VEKColumnDefinition cvEmtColumnDef[];
   static const int cvEmtColumnDefCount;

@@ -237,7 +237,25 @@ VEKCancelState VEKMsg::writeCurrentStatus() {
   }
   if (progressFile != nullptr)
     writeProgressFile();
+  // A row looked for a cancel request too.
+  sinceStatusRow.reset();
+  sinceCancelCheck.reset();
   return state;
+}
+
+VEKCancelState VEKMsg::ipollStatus(double prog) {
+  if (prog >= 0)
+    progress = clampProgress(prog);
+  if (sinceStatusRow.getElapsedTime() >= kProgressRowSeconds)
+    return writeCurrentStatus();
+  if (pendingCancel) {
+    pendingCancel = false;
+    return VEK_CANCEL_REQUESTED;
+  }
+  if (progressTableDescr == nullptr || sinceCancelCheck.getElapsedTime() < kCancelCheckSeconds)
+    return VEK_CANCEL_NONE;
+  sinceCancelCheck.reset();
+  return lookForCancelRequest();
 }
 
 void VEKMsg::writeProgressFile() {
@@ -393,6 +411,11 @@ VEKCancelState VEKMsg::updateStatusMessage(long message, const char* t1, const c
   VEKMsg* m = findInstance();
   return m != nullptr ? m->iupdateStatusMessage(message, t1, t2, t3, t4, t5, t6, t7, t8, t9)
                       : VEK_CANCEL_REQUESTED;
+}
+
+VEKCancelState VEKMsg::pollStatus(double prog) {
+  VEKMsg* m = findInstance();
+  return m != nullptr ? m->ipollStatus(prog) : VEK_CANCEL_REQUESTED;
 }
 
 void VEKMsg::getStatus(long& phase, long& iter, double& prog, long& quality, double& value,

@@ -68,6 +68,7 @@ TEST(ProgressWithoutInstance, EveryUpdateAnswersStop) {
   EXPECT_EQ(VEK_CANCEL_REQUESTED, VEKMsg::incrementStatusProgress(0.1));
   EXPECT_EQ(VEK_CANCEL_REQUESTED, VEKMsg::updateStatusQuality(1, 0.5));
   EXPECT_EQ(VEK_CANCEL_REQUESTED, VEKMsg::updateStatusMessage(1, "t"));
+  EXPECT_EQ(VEK_CANCEL_REQUESTED, VEKMsg::pollStatus(0.5));
   EXPECT_EQ(-2, VEKMsg::initStatus("T", VEKCallId(), 1));
   EXPECT_EQ(-2, VEKMsg::initStatus("f", 0, nullptr, 0));
   EXPECT_EQ(0, VEKMsg::taskIsRunning());

@@ -8,6 +8,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <future>
@@ -61,6 +62,14 @@ VEKCallId callIdOf(char fill) {
   for (int i = 0; i < 19; ++i)
     bytes[i] = static_cast<unsigned char>(fill + i);
   return VEKCallId(bytes);
+}
+
+// The 38 hexadecimal digits of a call id, as a literal x'...' takes them.
+std::string hex(const VEKCallId& id) {
+  char text[39];
+  for (int i = 0; i < 19; ++i)
+    std::snprintf(text + 2 * i, 3, "%02X", id.getCallId()[i]);
+  return std::string(text);
 }
 
 std::string bytesOf(const VEKCallId& id) { return std::string(reinterpret_cast<const char*>(id.getCallId()), 19); }
@@ -315,12 +324,6 @@ TEST_F(DiagnosticTablesTest, InitDeletesOnlyTheOldRowsOfItsOwnCallId) {
       "INSERT INTO U.ERRTAB (CALLID, RC, SQLSTATE, EXCID, PROCNAME, COMPNAME, TIMESTMP, MESSAGE) VALUES "
       "(x'%s', 'E', '38M01', 1, 'p', 'c', CURRENT TIMESTAMP, 'm')",
       "INSERT INTO U.PROGTAB (CALLID, PROCNAME, TIMESTMP) VALUES (x'%s', 'p', CURRENT TIMESTAMP)"};
-  auto hex = [](const VEKCallId& id) {
-    char text[39];
-    for (int i = 0; i < 19; ++i)
-      std::snprintf(text + 2 * i, 3, "%02X", id.getCallId()[i]);
-    return std::string(text);
-  };
   VEKCallId mine = callIdOf('a'), other = callIdOf('b');
   for (const char* insert : inserts) {
     for (const VEKCallId* id : {&mine, &other})
@@ -587,6 +590,73 @@ TEST_F(DiagnosticTablesTest, ACancelBeforeTheKernelInformationReachesTheFirstSta
   cancelled.set_value();
   running.join();
   EXPECT_EQ((std::vector<int>{0, 0, VEK_CANCEL_REQUESTED, VEK_CANCEL_NONE}), answers.get_future().get());
+}
+
+// The cheap status check of a kernel's inner loop, on a clock the test moves: a cancel request is
+// looked for only once its interval has passed, without a row; a row comes only after its longer
+// interval, with the progress the loop gave.
+double cvPollNow = 0;
+
+TEST_F(DiagnosticTablesTest, ThePollLooksForACancelAndWritesARowOnlyWhenEachIsDue) {
+  createProgressTable();
+  cvPollNow = 100;
+  VEKTimer::setClock([] { return cvPollNow; });
+  struct ClockBack {
+    ~ClockBack() { VEKTimer::setClock(nullptr); }
+  } clockBack;
+  const VEKCallId id = callIdOf('p');
+  auto descr = connectDescr();
+  ASSERT_EQ(0, startMessaging(descr, id, nullptr));
+  ASSERT_EQ(0, VEKMsg::initStatus("U.PROGTAB", VEKCallId(), 1));
+  ASSERT_EQ(VEK_CANCEL_NONE, VEKMsg::updateStatusPhase(9050, 0, 0.0)); // a row: both intervals start
+  const auto requests = [&] {
+    return query("SELECT CANCELREQUEST FROM U.PROGTAB WHERE CANCELREQUEST IS NOT NULL");
+  };
+  const auto progressRows = [&] {
+    std::vector<std::string> values;
+    for (const Row& r : query("SELECT PROGRESS FROM U.PROGTAB WHERE KERNELPHASEID = 9050"))
+      values.push_back(r[0].value_or("NULL"));
+    return values;
+  };
+  run("INSERT INTO U.PROGTAB (CALLID, PROCNAME, TIMESTMP, CANCELREQUEST) VALUES (x'" + hex(id) +
+      "', 'DM_cancelTask', CURRENT TIMESTAMP, 1)");
+  struct Step {
+    double now;
+    double progress;
+    VEKCancelState answer;
+    const char* request; // CANCELREQUEST of the request row afterwards
+  };
+  const Step steps[] = {
+      {100.05, 0.25, VEK_CANCEL_NONE, "1"},      // too soon to look
+      {100.09, 0.25, VEK_CANCEL_NONE, "1"},      //
+      {100.15, 0.25, VEK_CANCEL_REQUESTED, "0"}, // looked, found and consumed it
+      {100.30, 0.5, VEK_CANCEL_NONE, "0"},       // seen once only
+      {101.90, 0.5, VEK_CANCEL_NONE, "0"},
+  };
+  for (const Step& step : steps) {
+    cvPollNow = step.now;
+    EXPECT_EQ(step.answer, VEKMsg::pollStatus(step.progress)) << step.now;
+    EXPECT_EQ(std::string(step.request), requests().at(0)[0].value_or("")) << step.now;
+  }
+  EXPECT_EQ(std::vector<std::string>{"0"}, progressRows()); // no row from a poll yet
+  cvPollNow = 102.05;
+  EXPECT_EQ(VEK_CANCEL_NONE, VEKMsg::pollStatus(0.75)); // two seconds after the phase's row
+  EXPECT_EQ((std::vector<std::string>{"0", "0.75"}), progressRows());
+  cvPollNow = 103.0;
+  EXPECT_EQ(VEK_CANCEL_NONE, VEKMsg::pollStatus(-1.0)); // keeps the progress; no row yet
+  EXPECT_EQ(2u, progressRows().size());
+  long phase = 0, iteration = 0, quality = 0, message = 0;
+  double progress = 0, value = 0;
+  VEKMsg::getStatus(phase, iteration, progress, quality, value, message);
+  EXPECT_EQ(0.75, progress);
+  // A row counts as a look too: the next poll waits its full interval again.
+  run("INSERT INTO U.PROGTAB (CALLID, PROCNAME, TIMESTMP, CANCELREQUEST) VALUES (x'" + hex(id) +
+      "', 'DM_cancelTask', CURRENT TIMESTAMP, 1)");
+  cvPollNow = 103.5;
+  EXPECT_EQ(VEK_CANCEL_REQUESTED, VEKMsg::updateStatusProgress(0.8));
+  cvPollNow = 103.55;
+  EXPECT_EQ(VEK_CANCEL_NONE, VEKMsg::pollStatus(0.9));
+  VEKMsg::exit();
 }
 
 // ---------------------------------------------------------------------------------------------------

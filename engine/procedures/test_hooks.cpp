@@ -1,7 +1,21 @@
-// Hooks a test program sets in the loaded engine library. The library holds its own copy of the
-// message facility, so a hook set in the program itself would not reach a stored procedure's run.
+// Hooks a test program sets in the loaded engine library: the status hook and the timers' clock. The
+// library holds its own copy of the message facility and the timer, so a hook set in the program
+// itself would not reach a stored procedure's run.
 #include "common/message.h"
+#include "common/timer.h"
 #include "engine/stp_frame.h"
 
 //! Makes every status update of the library's runs call hook first (null: none).
 VEK_STP_EXPORT void vek_setStatusHook(VEKMsg::StatusHook hook) { VEKMsg::setStatusHook(hook); }
+
+//! Makes every timer of the library's runs read clock (null: the monotonic clock again), so that a
+//! test decides when the runs' time-gated status checks and rows fall due.
+VEK_STP_EXPORT void vek_setTimerClock(VEKTimer::Clock clock) { VEKTimer::setClock(clock); }
+
+//! The phase and progress of the calling thread's status record in the library (unchanged without a
+//! message facility): a status hook asks it to know where the run stands.
+VEK_STP_EXPORT void vek_getStatus(long* phase, double* progress) {
+  long iteration = 0, quality = 0, message = 0;
+  double value = 0;
+  VEKMsg::getStatus(*phase, iteration, *progress, quality, value, message);
+}

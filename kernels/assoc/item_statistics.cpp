@@ -31,7 +31,14 @@ VEKAItemStatistics::VEKAItemStatistics(short& status, const VEKATrainingData& da
   long totalItems = 0;
   long run = 0;
   long lastCustomer = 0;
+  // The first read of a large table is long: a cancel request is looked for on the way (8114).
+  VEKStatusPoll poll(256);
   for (VEKATransaction* t = cache.next(status); t != nullptr; t = cache.next(status)) {
+    if (poll.due() && VEKMsg::pollStatus(-1.0) == VEK_CANCEL_REQUESTED) {
+      VEKMsg::exception(-2, VEK_COMP_KERNEL, 8114);
+      status = -2;
+      return;
+    }
     const long n = t->length();
     const long* items = t->itemData();
     ++transactionCount;

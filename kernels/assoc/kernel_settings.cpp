@@ -28,6 +28,11 @@ long VEKAStatusReporter::report(double progress) {
   return cancelState;
 }
 
+long VEKAStatusReporter::poll(double progress) {
+  cancelState = VEKMsg::pollStatus(progress);
+  return cancelState;
+}
+
 namespace {
 
 short settingsRaise(long number, const char* text = nullptr) {

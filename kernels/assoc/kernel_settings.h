@@ -6,6 +6,8 @@
 
 #include <memory>
 
+#include "common/message.h"
+
 class VEKAConstraintList;
 class VEKAssocSeqPatParameters;
 class VEKAItemBitmap;
@@ -121,9 +123,15 @@ struct VEKAStatusReporter {
   //! 1 once the late cancel note has been raised.
   long cancelNoted = 0;
 
+  //! Counts transactions between two rows for the cheap status check.
+  VEKStatusPoll statusPoll{256};
+
   //! Writes a status row with the progress through the thread's message instance and returns the
   //! cancel state it answers (also kept in cancelState); 1 when the thread has no instance.
   long report(double progress);
+  //! The cheap status check between two rows (VEKMsg::pollStatus with the progress): the cancel
+  //! state it answers, kept in cancelState as by report.
+  long poll(double progress);
 };
 
 //! The values of the association settings that the kernel blocks take over.

@@ -72,8 +72,13 @@ double vekAScanTransactions(short& status, VEKATransactionFeed& feed,
     const double x =
         std::floor(perTransaction * static_cast<double>(count) * reporter.span / step) * step +
         reporter.base;
-    if (x > reporter.lastProgress) {
-      reporter.report(x);
+    // A row per step of progress; between two, the cheap check (a pass over few long transactions
+    // with many candidates takes long per step).
+    if (x > reporter.lastProgress || reporter.statusPoll.due()) {
+      if (x > reporter.lastProgress)
+        reporter.report(x);
+      else
+        reporter.poll(x);
       if (vekACancelled(status, reporter)) {
         feed.close();
         return 0.0;

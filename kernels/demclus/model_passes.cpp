@@ -114,7 +114,7 @@ short VEKSSegmentationModel::cancelCheck(int answer) {
 
 short VEKSSegmentationModel::reportProgress(double fraction) {
   if (fraction < progress + 0.01)
-    return 0;
+    return statusPoll.due() ? cancelCheck(VEKMsg::pollStatus(fraction > 0 ? fraction : -1.0)) : 0;
   progress = fraction;
   if (!VEKMsg::instanceExists())
     return cancelCheck(VEK_CANCEL_REQUESTED);
@@ -523,6 +523,10 @@ short VEKSSegmentationModel::doPass(int32_t) {
       break; // the end of the data (a source that delivers nothing more ends the pass too)
     }
   }
+  // The rows after the pass (its quality and message) show it done: the percent steps may stop
+  // short of the end by their rounding.
+  if (status >= 0)
+    status = cancelCheck(VEKMsg::pollStatus(1.0));
   mdlTrace(3, "MDL::doPass - end of pass ", passCounter);
   return status;
 }

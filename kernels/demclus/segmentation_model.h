@@ -13,6 +13,7 @@
 
 #include "common/array.h"
 #include "common/mem_data.h"
+#include "common/message.h"
 #include "common/timer.h"
 #include "kernels/demclus/model_context.h"
 #include "kernels/demclus/piecewise_linear.h"
@@ -249,6 +250,8 @@ private:
   void warnManyValues(const VEKField* field, long values);
   //! A status update: 3180 when it answers a cancel request (or there is no message facility).
   short cancelCheck(int answer);
+  //! Reports fraction when it passed the last reported progress by a percent; in between, every
+  //! statusPoll units, the cheap status check (a pass over a wide model is slow per record).
   short reportProgress(double fraction);
   int histogramsComplete() const;
   short failedRead(long state);
@@ -328,6 +331,7 @@ private:
   long phase = VEK_PHASE_SETUP;
   long iteration = 1;
   double progress = 0.0;
+  VEKStatusPoll statusPoll{64};
   double allowedTime = 0.0;
   int64_t predictedTime = 0;
   double costPerFieldAndRecord = 1e-6;

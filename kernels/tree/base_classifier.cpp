@@ -134,7 +134,8 @@ short BaseClassifier::pruneTree() {
     trainingRoot->pruneByAccuracy();
   }
   kernelGlobal->buildState = TREE_BUILD_PRUNED;
-  return 0;
+  // The phase's last row shows it done.
+  return vekTreeReportProgress(1.0) < 0 ? -2 : 0;
 }
 
 void BaseClassifier::pruneByMDL() {

@@ -1,6 +1,7 @@
 // The attribute lists of a build and the level-wise growing loop; see list_classifier.h.
 #include "kernels/tree/list_classifier.h"
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 
@@ -57,7 +58,9 @@ short ListSplitClassifier::growTree() {
       break;
     }
     ++k;
-    if (vekTreeStatusAnswer(VEKMsg::updateStatusMessage(8632, std::to_string(k).c_str())) < 0) {
+    // The level's row shows it finished, whatever the estimate of its work was.
+    if (vekTreePoll(1.0) < 0 ||
+        vekTreeStatusAnswer(VEKMsg::updateStatusMessage(8632, std::to_string(k).c_str())) < 0) {
       rc = -2;
       break;
     }
@@ -92,6 +95,7 @@ short ListSplitClassifier::evaluateLevel(TreeLevel& level) {
   level.count = kept;
   if (kept == 0)
     return 0;
+  beginLevelWork(level, 2);
   for (const char* sweep : {evaluateFirst.get(), evaluateSecond.get()})
     for (int32_t i = 0; i < numberOfInputFeatures; ++i)
       if (sweep[i]) {
@@ -118,4 +122,18 @@ short ListSplitClassifier::evaluateAttribute(int32_t attribute, TreeLevel& level
     if (level[i]->evaluator)
       level[i]->evaluator->endAttribute(feature);
   return rc;
+}
+
+void ListSplitClassifier::beginLevelWork(const TreeLevel& level, int32_t passes) {
+  int64_t records = 0;
+  for (int32_t i = 0; i < level.size(); ++i)
+    if (level[i]->evaluator)
+      records += level[i]->recordCount;
+  levelWork = records * numberOfInputFeatures * passes;
+  levelDone = 0;
+}
+
+short ListSplitClassifier::pollLevel() {
+  const double done = levelWork > 0 ? std::min(1.0, static_cast<double>(levelDone) / levelWork) : -1.0;
+  return vekTreePoll(done);
 }

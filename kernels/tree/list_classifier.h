@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <memory>
 
+#include "common/message.h"
 #include "kernels/tree/attribute_list.h"
 #include "kernels/tree/base_classifier.h"
 
@@ -52,4 +53,21 @@ protected:
   virtual short scanAttribute(const VEKDTreeFeature& feature, TreeLevel& level) = 0;
   //! begin, scan and end one attribute for every node of the level.
   virtual short evaluateAttribute(int32_t attribute, TreeLevel& level);
+
+  //! Starts counting the records a level reads: each attribute list of its nodes with an evaluator,
+  //! passes times (an evaluation and a split, or a split alone).
+  void beginLevelWork(const TreeLevel& level, int32_t passes);
+  //! Counts one record read from a list while a level grows; every so often the cheap status check
+  //! with the level's fraction done: 0, or -2 after 8667 (a cancel request, or no message facility).
+  short countLevelRecord() {
+    ++levelDone;
+    return levelPoll.due() ? pollLevel() : 0;
+  }
+
+private:
+  short pollLevel();
+
+  VEKStatusPoll levelPoll;
+  int64_t levelWork = 0; // records the level reads in all; 0 while unknown
+  int64_t levelDone = 0;
 };

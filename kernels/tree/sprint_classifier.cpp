@@ -10,17 +10,22 @@
 #include "common/message.h"
 #include "kernels/tree/feature.h"
 #include "kernels/tree/split_evaluation.h"
+#include "kernels/tree/tree_progress.h"
 
 namespace {
 
 SPRINTEvaluator* sprintOf(TreeNode* node) { return node ? static_cast<SPRINTEvaluator*>(node->evaluator) : nullptr; }
 
 // Gives the next n records of a walk to take, which answers 0 to go on or anything else to stop
-// with that answer. The walk's failure, or -2 after 8416 with text when the records run out first.
-template <class Take>
-short feedRecords(AttributeListIterator* walk, int32_t n, const char* text, Take&& take) {
+// with that answer; count (the level's status poll) is asked first for every record, so that a
+// cancel stops a long list. The walk's failure, or -2 after 8416 with text when the records run
+// out first.
+template <class Count, class Take>
+short feedRecords(AttributeListIterator* walk, int32_t n, const char* text, Count&& count, Take&& take) {
   short status = 0;
   for (int32_t r = 0; r < n; ++r) {
+    if ((status = count()) < 0)
+      return status;
     const ListRecord* record = walk ? walk->next(status) : nullptr;
     if (!record)
       return status < 0 ? status : VEKMsg::exception(-2, VEK_COMP_KERNEL, 8416, text);
@@ -76,9 +81,12 @@ void SPRINTClassifier::deleteSharedLists() {
 }
 
 short SPRINTClassifier::initializeLists() {
+  // A cancel is looked for between two sorts: one sort of a large list takes a fraction of a second.
   for (int32_t i = 0; i < numberOfInputFeatures; ++i)
     if ((*features)[i]->type() == 0) {
-      const short rc = attributeLists[i]->sort();
+      short rc = vekTreePoll(-1.0);
+      if (rc >= 0)
+        rc = attributeLists[i]->sort();
       if (rc < 0)
         return rc;
     }
@@ -86,8 +94,12 @@ short SPRINTClassifier::initializeLists() {
     // Through a walk: a list on disk has no records to index.
     AttributeListIterator walk(*attributeLists[0]);
     short status = 0;
-    while (const ListRecord* record = walk.next(status))
+    VEKStatusPoll poll;
+    while (const ListRecord* record = walk.next(status)) {
+      if (poll.due() && (status = vekTreePoll(-1.0)) < 0)
+        break;
       trainingRoot->addClassValue(record->classValue);
+    }
     if (status < 0)
       return status;
   }
@@ -197,8 +209,10 @@ short SPRINTClassifier::evaluateLevel(TreeLevel& level) {
   // In unified mode only the root's level is evaluated by itself; every later level is evaluated
   // while its lists are written.
   if (unified) {
-    if (!firstLevel)
+    if (!firstLevel) {
+      beginLevelWork(level, 1); // the split reads each list once
       return 0;
+    }
     firstLevel = 0;
   }
   return ListSplitClassifier::evaluateLevel(level);
@@ -226,6 +240,7 @@ AttributeListIterator* SPRINTClassifier::nodeReader(short& status, SPRINTEvaluat
 }
 
 short SPRINTClassifier::scanAttribute(const VEKDTreeFeature& feature, TreeLevel& level) {
+  const auto counter = [this] { return countLevelRecord(); };
   const int32_t attribute = feature.featureNumber();
   for (int32_t i = 0; i < level.size(); ++i) {
     TreeNode* node = level[i];
@@ -237,7 +252,7 @@ short SPRINTClassifier::scanAttribute(const VEKDTreeFeature& feature, TreeLevel&
     AttributeListIterator* walk = nodeReader(status, *evaluator, attribute, owned);
     if (status < 0)
       return status;
-    status = feedRecords(walk, node->recordCount, "core initialization of SPRINTClassifier", [&](const ListRecord& r) {
+    status = feedRecords(walk, node->recordCount, "core initialization of SPRINTClassifier", counter, [&](const ListRecord& r) {
       evaluator->addRecord(feature, r.value, r.classValue, *kernelGlobal);
       return short(0);
     });
@@ -404,6 +419,7 @@ void SPRINTClassifier::finishAttribute(TreeNode* node, int32_t attribute) {
 }
 
 short SPRINTClassifier::trialSplit(TreeNode* node, Probe*& probe) {
+  const auto counter = [this] { return countLevelRecord(); };
   SPRINTEvaluator* evaluator = sprintOf(node);
   const int32_t a = node->splitAttribute();
   // A node without evaluator (8417) or split has nothing to divide: it becomes a leaf.
@@ -426,7 +442,7 @@ short SPRINTClassifier::trialSplit(TreeNode* node, Probe*& probe) {
   AttributeListIterator* walk = nodeReader(status, *evaluator, a, owned);
   if (status < 0)
     return status;
-  status = feedRecords(walk, n, "trial splitting within the  SPRINTClassifier", [&](const ListRecord& r) {
+  status = feedRecords(walk, n, "trial splitting within the  SPRINTClassifier", counter, [&](const ListRecord& r) {
     TreeNode* child = node->childForValue(r.value);
     const int32_t side = child == node->_childrenT[0] ? 0 : 1;
     if (child && child->evaluator) {
@@ -449,6 +465,7 @@ short SPRINTClassifier::trialSplit(TreeNode* node, Probe*& probe) {
 }
 
 short SPRINTClassifier::splitRemainingAttributes(TreeNode* node, Probe& probe) {
+  const auto counter = [this] { return countLevelRecord(); };
   SPRINTEvaluator* evaluator = sprintOf(node);
   const int32_t a = node->splitAttribute();
   const int32_t n = node->recordCount;
@@ -467,7 +484,7 @@ short SPRINTClassifier::splitRemainingAttributes(TreeNode* node, Probe& probe) {
     AttributeListIterator* walk = nodeReader(status, *evaluator, attribute, owned);
     if (status < 0)
       return status;
-    status = feedRecords(walk, n, "splitting remaining attributes within the SPRINTClassifier", [&](const ListRecord& r) {
+    status = feedRecords(walk, n, "splitting remaining attributes within the SPRINTClassifier", counter, [&](const ListRecord& r) {
       const int32_t side = probed && probe.test(r.recordId) == 1 ? smaller : 1 - smaller;
       TreeNode* child = node->_childrenT[side];
       if (!child)

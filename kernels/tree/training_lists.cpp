@@ -263,7 +263,11 @@ bool TrainingListReader::readBatch(short& status, float sampleFraction, float* b
   const int32_t records = tree.recordCount > 0 ? tree.recordCount : 1;
   const int32_t step = std::max(records / 100, 1);
   const int32_t fieldCount = tree.fieldCount;
+  // Records a sample leaves out or that lack values are read too: the cancel check counts them.
+  VEKStatusPoll poll;
   while (input && input->getNextRecord()) {
+    if (poll.due() && (status = vekTreePoll(-1.0)) < 0)
+      return true;
     if (vekTreeSampleDraw() > sampleFraction)
       continue;
     float* row = block + static_cast<size_t>(rows) * fieldCount;

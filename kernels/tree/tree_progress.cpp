@@ -30,3 +30,5 @@ short vekTreeReportProgress(double progress) {
 }
 
 short vekTreeAdvanceProgress(double step) { return vekTreeStatusAnswer(VEKMsg::incrementStatusProgress(step)); }
+
+short vekTreePoll(double progress) { return vekTreeStatusAnswer(VEKMsg::pollStatus(progress)); }

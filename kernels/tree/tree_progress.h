@@ -18,3 +18,6 @@ short vekTreeReportPhase(long phase);
 short vekTreeReportProgress(double progress);
 //! Advances the progress by step through vekTreeStatusAnswer.
 short vekTreeAdvanceProgress(double step);
+//! The cheap status check of an inner loop (VEKMsg::pollStatus; progress negative keeps the stored
+//! one) through vekTreeStatusAnswer.
+short vekTreePoll(double progress);

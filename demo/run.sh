@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # The demonstration, on a built tree: trains models the way the system is meant to be used, with CALL
-# statements on a database. A fresh database DEMO of the embedded ORX (<build>/db/DEMO.db, left in place
-# when the demonstration ends) is enabled for mining with vekdbsetup, gets the tables of examples/tables.sql and
+# statements on a database. A fresh database DEMO of the embedded ORX (<build>/databases/DEMO.db, or
+# DEMO.db in $ORX_DB_DIR when that is set; left in place when the demonstration ends) is enabled for mining with vekdbsetup, gets the tables of examples/tables.sql and
 # generated sample tables; a function of the sample routine library runs in a SELECT; the tree,
 # clustering and rule builds run through CALL (the task as a large object and from a task table), the
 # stored tree is tested on new rows and applied to them in a SELECT, the customers are assigned to the
@@ -12,10 +12,12 @@ set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
 bin=$(cd "${1:-$top/build}" && pwd)
 
-# The database stays in <build>/db (DEMO.db) for the examples of the README; a new run starts afresh.
-rm -rf "$bin/db"
-mkdir -p "$bin/db"
-export ORX_DB_DIR="$bin/db"
+# The database stays in <build>/databases (DEMO.db) for the examples of the README, beside the databases
+# a user made there; no build target writes to that folder. A new run starts DEMO afresh and deletes
+# nothing else: only the database file and the files SQLite keeps beside it.
+export ORX_DB_DIR="${ORX_DB_DIR:-$bin/databases}"
+mkdir -p "$ORX_DB_DIR"
+rm -f "$ORX_DB_DIR/DEMO.db" "$ORX_DB_DIR/DEMO.db-wal" "$ORX_DB_DIR/DEMO.db-shm" "$ORX_DB_DIR/DEMO.db-journal"
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 # The engine library, and the sample routine library beside orxsql.

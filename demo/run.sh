@@ -79,14 +79,8 @@ CREATE FUNCTION MINING.RUNNING_SUM(DOUBLE) RETURNS DOUBLE LANGUAGE C PARAMETER S
 SELECT ID, INCOME, MINING.RUNNING_SUM(INCOME) AS SO_FAR FROM MINING.NEWAPPLICANTS WHERE ID <= 805;
 SQL
 
-clus_task='<DataMining type="DM_Task" version="8.1"><MiningTask name="segments" trainData="customers">
-<MiningData name="customers" tableName="MINING.CUSTOMERS"><Column name="REGION" alias="region" sqlType="VARCHAR"/>
-<Column name="PLAN" alias="plan" sqlType="VARCHAR"/><Column name="AGE" alias="age" sqlType="INTEGER"/>
-<Column name="SPEND" alias="spend" sqlType="DOUBLE"/></MiningData><MiningSettings><LogicalDataSpec>
-<MiningField name="region" type="categorical"/><MiningField name="plan" type="categorical"/>
-<MiningField name="age" type="numerical"/><MiningField name="spend" type="numerical"/></LogicalDataSpec>
-<ClusSettings maxNumberOfClusters="5"/></MiningSettings>
-<TaskControl errorTable="MINING.ERRTAB" progressTable="MINING.PROGTAB"/></MiningTask></DataMining>'
+# The clustering task is the sample task of examples/ (clustering.xml).
+clus_task=$(cat "$top/examples/clustering.xml")
 
 applicant_columns='<Column name="AGE" alias="age" sqlType="INTEGER"/><Column name="INCOME" alias="income" sqlType="DOUBLE"/>
 <Column name="REGION" alias="region" sqlType="VARCHAR"/><Column name="RISK" alias="risk" sqlType="VARCHAR"/>'

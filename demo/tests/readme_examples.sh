@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Runs the README's examples as a user would after the quick start: the demonstration on the given
-# build itself, then every `sh` block of the Tools section in order, in one shell, from a copy of the
-# project's root (the sources linked, a build directory of its own that links the built directories),
-# so that the databases and the files the examples write stay out of the build and the sources. The
+# build itself, then every `sh` block of the Tools and the Mining step by step sections in order, in one
+# shell, from a copy of the project's root (the sources linked, a build directory of its own that links
+# the built directories), so that the databases and the files the examples write stay out of the build
+# and the sources. The
 # build's libraries and programs must all be there still at the end, and a database that the
 # demonstration did not make must survive it.
 # A command that fails fails the test; a block without a language that follows an `sh` block is output
@@ -39,9 +40,9 @@ _rt_products=$_rt_work/products.txt
 export TMPDIR=$_rt_root/tmp
 unset ORX_DB_DIR ORX_ROUTINE_PATH VEK_MX_TRACEFILE VEK_MX_TRACELEVEL VEK_TRACEFILE VEK_TRACELEVEL
 
-# The blocks of the Tools section, numbered in order, with their indentation taken off.
+# The blocks of the two sections, numbered in order, with their indentation taken off.
 awk -v dir="$_rt_work" '
-  /^## / { tools = ($0 == "## Tools") ; next }
+  /^## / { tools = ($0 == "## Tools" || $0 == "## Mining step by step") ; next }
   !tools { next }
   !inblock && /^ *```/ {
     indent = index($0, "`") - 1; lang = substr($0, indent + 4); if (lang == "") lang = "out";
@@ -87,7 +88,7 @@ for _rt_block in "$_rt_work"/[0-9]*; do
       [ $_rt_found = 1 ] || { echo "README block $_rt_name is the text of no file in examples/"; exit 1; } ;;
     *)
       _rt_log=
-      echo "README block $_rt_name: a block of an unknown kind in the Tools section"; exit 1 ;;
+      echo "README block $_rt_name: a block of an unknown kind in the examples"; exit 1 ;;
   esac
 done
 

@@ -22,3 +22,23 @@ enum VEK_ResultType : int32_t {
   VEK_RT_POLYNOMIAL_REGRESSION = 30,    //!< polynomial regression
   VEK_RT_LOGISTIC_REGRESSION = 31       //!< logistic regression
 };
+
+//! The name of a kind for people to read ("tree classification"); a code inside a family takes the
+//! family's name, and a code of no kind gives null.
+inline const char* vekResultTypeName(long type) {
+  switch (type) {
+  case VEK_RT_ASSOCIATION_RULES: return "association rules";
+  case VEK_RT_TREE_CLASSIFICATION: case 6: return "tree classification";
+  case VEK_RT_TREE_CLASSIFICATION_TEST: return "tree classification test";
+  case 7: case 8: case 9: return "neural classification";
+  case 10: case 11: case 12: return "demographic clustering";
+  case 13: case 14: case 15: return "neural, centre-based clustering";
+  case 16: case 17: return "radial-basis-function prediction";
+  case 18: case 19: return "neural prediction";
+  case VEK_RT_QUANTILE_STATISTICS: case VEK_RT_QUANTILE_STATISTICS_2: return "quantile statistics";
+  case VEK_RT_STATISTICS_TEXT: return "linear regression";
+  case VEK_RT_POLYNOMIAL_REGRESSION: return "polynomial regression";
+  case VEK_RT_LOGISTIC_REGRESSION: return "logistic regression";
+  default: return nullptr;
+  }
+}

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # The demonstration, on a built tree: trains models the way the system is meant to be used, with CALL
-# statements on a database. A fresh database DEMO of the embedded ORX (<build>/db/DEMO.db, left in place
-# when the demonstration ends) is enabled for mining with vekdbsetup, gets the tables of examples/tables.sql and
+# statements on a database. A fresh database DEMO of the embedded ORX (<build>/databases/DEMO.db, or
+# DEMO.db in $ORX_DB_DIR when that is set; left in place when the demonstration ends) is enabled for mining with vekdbsetup, gets the tables of examples/tables.sql and
 # generated sample tables; a function of the sample routine library runs in a SELECT; the tree,
 # clustering and rule builds run through CALL (the task as a large object and from a task table), the
 # stored tree is tested on new rows and applied to them in a SELECT, the customers are assigned to the
@@ -12,10 +12,12 @@ set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
 bin=$(cd "${1:-$top/build}" && pwd)
 
-# The database stays in <build>/db (DEMO.db) for the examples of the README; a new run starts afresh.
-rm -rf "$bin/db"
-mkdir -p "$bin/db"
-export ORX_DB_DIR="$bin/db"
+# The database stays in <build>/databases (DEMO.db) for the examples of the README, beside the databases
+# a user made there; no build target writes to that folder. A new run starts DEMO afresh and deletes
+# nothing else: only the database file and the files SQLite keeps beside it.
+export ORX_DB_DIR="${ORX_DB_DIR:-$bin/databases}"
+mkdir -p "$ORX_DB_DIR"
+rm -f "$ORX_DB_DIR/DEMO.db" "$ORX_DB_DIR/DEMO.db-wal" "$ORX_DB_DIR/DEMO.db-shm" "$ORX_DB_DIR/DEMO.db-journal"
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 # The engine library, and the sample routine library beside orxsql.
@@ -77,14 +79,8 @@ CREATE FUNCTION MINING.RUNNING_SUM(DOUBLE) RETURNS DOUBLE LANGUAGE C PARAMETER S
 SELECT ID, INCOME, MINING.RUNNING_SUM(INCOME) AS SO_FAR FROM MINING.NEWAPPLICANTS WHERE ID <= 805;
 SQL
 
-clus_task='<DataMining type="DM_Task" version="8.1"><MiningTask name="segments" trainData="customers">
-<MiningData name="customers" tableName="MINING.CUSTOMERS"><Column name="REGION" alias="region" sqlType="VARCHAR"/>
-<Column name="PLAN" alias="plan" sqlType="VARCHAR"/><Column name="AGE" alias="age" sqlType="INTEGER"/>
-<Column name="SPEND" alias="spend" sqlType="DOUBLE"/></MiningData><MiningSettings><LogicalDataSpec>
-<MiningField name="region" type="categorical"/><MiningField name="plan" type="categorical"/>
-<MiningField name="age" type="numerical"/><MiningField name="spend" type="numerical"/></LogicalDataSpec>
-<ClusSettings maxNumberOfClusters="5"/></MiningSettings>
-<TaskControl errorTable="MINING.ERRTAB" progressTable="MINING.PROGTAB"/></MiningTask></DataMining>'
+# The clustering task is the sample task of examples/ (clustering.xml).
+clus_task=$(cat "$top/examples/clustering.xml")
 
 applicant_columns='<Column name="AGE" alias="age" sqlType="INTEGER"/><Column name="INCOME" alias="income" sqlType="DOUBLE"/>
 <Column name="REGION" alias="region" sqlType="VARCHAR"/><Column name="RISK" alias="risk" sqlType="VARCHAR"/>'

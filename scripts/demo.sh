@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # The main job: sets up, builds what the demonstration and the tools of the README need, and runs the
-# demonstration (demo/run.sh), which leaves its database in build/db.
+# demonstration (demo/run.sh), which leaves its database in build/databases.
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
 bash "$top/scripts/setup.sh"

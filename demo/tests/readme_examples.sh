@@ -1,8 +1,11 @@
 #!/usr/bin/env bash
 # Runs the README's examples as a user would after the quick start: the demonstration on the given
-# build, then every `sh` block of the Tools section in order, in one shell, from a copy of the project's
-# root (the sources linked, a build directory of its own that links the built directories), so that the
-# demonstration's database and the files the examples write stay out of the build and the sources.
+# build itself, then every `sh` block of the Tools and the Mining step by step sections in order, in one
+# shell, from a copy of the project's root (the sources linked, a build directory of its own that links
+# the built directories), so that the databases and the files the examples write stay out of the build
+# and the sources. The
+# build's libraries and programs must all be there still at the end, and a database that the
+# demonstration did not make must survive it.
 # A command that fails fails the test; a block without a language that follows an `sh` block is output
 # that block must print (each of its lines); an `sql` block must be the text of a file in examples/.
 # Usage: readme_examples.sh <source directory> <build directory>
@@ -25,14 +28,21 @@ done
 mkdir -p "$_rt_root/build" "$_rt_root/tmp" "$_rt_work"
 for _rt_entry in "$_rt_build"/*/; do
   _rt_entry=${_rt_entry%/}
-  [ "$(basename "$_rt_entry")" = db ] || ln -s "$_rt_entry" "$_rt_root/build/"
+  [ "$(basename "$_rt_entry")" = databases ] || ln -s "$_rt_entry" "$_rt_root/build/"
 done
+mkdir -p "$_rt_root/build/databases"
+# What the build made: its libraries, modules, test programs and the programs a user runs.
+_rt_products=$_rt_work/products.txt
+{ find "$_rt_build" -path "$_rt_build/databases" -prune -o -path '*/CMakeFiles' -prune -o -type f \
+    \( -name '*.a' -o -name '*.so' -o -name '*_tests' \) -print; ls -d "$_rt_build"/bin/* 2> /dev/null; } |
+  sort > "$_rt_products"
+[ -s "$_rt_products" ] || { echo "no libraries or programs in $_rt_build"; exit 1; }
 export TMPDIR=$_rt_root/tmp
 unset ORX_DB_DIR ORX_ROUTINE_PATH VEK_MX_TRACEFILE VEK_MX_TRACELEVEL VEK_TRACEFILE VEK_TRACELEVEL
 
-# The blocks of the Tools section, numbered in order, with their indentation taken off.
+# The blocks of the two sections, numbered in order, with their indentation taken off.
 awk -v dir="$_rt_work" '
-  /^## / { tools = ($0 == "## Tools") ; next }
+  /^## / { tools = ($0 == "## Tools" || $0 == "## Mining step by step") ; next }
   !tools { next }
   !inblock && /^ *```/ {
     indent = index($0, "`") - 1; lang = substr($0, indent + 4); if (lang == "") lang = "out";
@@ -43,9 +53,13 @@ awk -v dir="$_rt_work" '
 ' "$_rt_src/README.md"
 ls "$_rt_work"/*.sh > /dev/null
 
-echo "== the demonstration (the quick start's scripts/demo.sh on the built tree)"
+echo "== the demonstration (the quick start's scripts/demo.sh) on the build itself"
 _rt_log=$_rt_work/demo.log
-bash "$_rt_src/demo/run.sh" "$_rt_root/build" > "$_rt_log" 2>&1
+_rt_orxsql=$_rt_build/platform/orx/orxsql
+ORX_DB_DIR=$_rt_root/build/databases "$_rt_orxsql" create OTHER > "$_rt_log" 2>&1
+ORX_DB_DIR=$_rt_root/build/databases bash "$_rt_src/demo/run.sh" "$_rt_build" > "$_rt_log" 2>&1
+[ -f "$_rt_root/build/databases/OTHER.db" ] || { echo "the demonstration deleted the database OTHER beside its own"; exit 1; }
+rm "$_rt_root/build/databases/OTHER.db"
 
 cd "$_rt_root"
 _rt_last=
@@ -74,14 +88,19 @@ for _rt_block in "$_rt_work"/[0-9]*; do
       [ $_rt_found = 1 ] || { echo "README block $_rt_name is the text of no file in examples/"; exit 1; } ;;
     *)
       _rt_log=
-      echo "README block $_rt_name: a block of an unknown kind in the Tools section"; exit 1 ;;
+      echo "README block $_rt_name: a block of an unknown kind in the examples"; exit 1 ;;
   esac
 done
 
 # The calls of the examples left their results in the tables.
 _rt_log=$_rt_work/tables.log
-_rt_orxsql=$_rt_root/build/platform/orx/orxsql
-ORX_DB_DIR=$_rt_root/build/db "$_rt_orxsql" DEMO "SELECT COUNT(*) AS N FROM MINING.RULEMODELS WHERE ID = 'my_rules'" \
+ORX_DB_DIR=$_rt_root/build/databases "$_rt_orxsql" DEMO "SELECT COUNT(*) AS N FROM MINING.RULEMODELS WHERE ID = 'my_rules'" \
   "SELECT COUNT(*) AS N FROM MINING.MODELS WHERE ID = 'm1'" > "$_rt_log" 2>&1
 [ "$(grep -cx '1' "$_rt_log")" = 2 ] || { echo "the rule model my_rules or the model m1 is missing"; exit 1; }
-echo "== every example of the README ran"
+
+# Neither the demonstration nor the examples took anything away from the build.
+_rt_log=
+while IFS= read -r _rt_file; do
+  [ -e "$_rt_file" ] || { echo "the build lost $_rt_file"; exit 1; }
+done < "$_rt_products"
+echo "== every example of the README ran, and the build is whole"

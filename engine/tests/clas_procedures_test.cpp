@@ -15,8 +15,8 @@ TEST_F(ClasProcedureTest, TheTaskAsLargeObjectBuildsTheTreeIntoItsRow) {
   EXPECT_EQ(rows("SELECT ID FROM MINING.TREES WHERE MODEL IS NOT NULL"), std::vector<std::string>{"tree1"});
   // A tree named after its row that predicts the class from the age: one split, two leaves.
   const std::string info = modelOf("MINING.TREES", "tree1");
-  for (const char* line : {"type: 4\n", "name: tree1\n", "target: CLASS\n", "error rate: 0\n", "class field: CLASS\n",
-                           "classes: 2\n",
+  for (const char* line : {"type: 4 (tree classification)\n", "name: tree1\n", "target: CLASS\n", "error rate: 0\n",
+                           "class field: CLASS\n", "classes: 2\n",
                            "nodes: 3\n", "leaves: 2\n"})
     EXPECT_NE(info.find(line), std::string::npos) << line << " in\n" << info;
   // The progress rows carry the call id, the call name and the texts of the tree kernel's phases.
@@ -167,7 +167,7 @@ TEST_F(ClasProcedureTest, TheStoredTreeIsTestedOverRowsOfKnownClass) {
         << c.procedure << ": " << last.state << " " << last.text;
     EXPECT_EQ(last.state, "") << c.procedure;
     const std::string info = modelOf("MINING.TESTS", id, "RESULT");
-    EXPECT_NE(info.find("type: 5\n"), std::string::npos) << c.procedure << "\n" << info;
+    EXPECT_NE(info.find("type: 5 (tree classification test)\n"), std::string::npos) << c.procedure << "\n" << info;
     EXPECT_NE(info.find("name: " + id + "\n"), std::string::npos) << c.procedure << "\n" << info;
     EXPECT_EQ(confusionOf(id), matrix) << c.procedure;
     if (c.callName != nullptr) {

@@ -2,7 +2,8 @@
 // runs the statements given as arguments, in a file (-f) or on standard input (each ended by ';',
 // comments skipped), and prints result sets and the output parameters of CALL statements (each '?' of
 // a CALL is bound for output). It uses only the call-level interface. Exit code 0 when every
-// statement succeeded, 1 otherwise; usage errors give 2.
+// statement succeeded, 1 otherwise; usage errors give 2. "orxsql --help" (or -h) prints the usage on
+// standard output and exits with 0.
 #include "platform/orx/orx_admin.h"
 #include "platform/orx/sqlcli.h"
 
@@ -206,9 +207,31 @@ std::vector<std::string> splitScript(std::istream& in) {
   return statements;
 }
 
+const char* const usageLine =
+    "usage: orxsql create NAME | orxsql NAME [\"statement\"...] | orxsql NAME -f file.sql | orxsql --help\n";
+
 int usage() {
-  std::cerr << "usage: orxsql create NAME | orxsql NAME [\"statement\"...] | orxsql NAME -f file.sql\n";
+  std::cerr << usageLine;
   return 2;
+}
+
+// The help a user asks for: the usage and what the words mean, on standard output.
+int help() {
+  std::cout << usageLine
+            << "\n"
+               "  orxsql create NAME           creates the empty database NAME\n"
+               "  orxsql NAME \"statement\"...   runs each statement on NAME\n"
+               "  orxsql NAME -f file.sql      runs the statements of the file, each ended by ';'\n"
+               "  orxsql NAME                  runs the statements read from standard input\n"
+               "  orxsql --help, -h            prints this text\n"
+               "\n"
+               "A NAME without '/' is the file $ORX_DB_DIR/NAME.db (the current directory when ORX_DB_DIR is\n"
+               "unset); a NAME with '/' is a path. Result sets print as aligned tables, each '?' of a CALL is\n"
+               "bound for output and printed after the call, and a failing statement prints\n"
+               "\"SQLSTATE xxxxx: text\" on standard error. Exit code: 0 when every statement succeeded,\n"
+               "1 otherwise, 2 for a wrong command line.\n"
+               "External routines are loaded from the absolute directories of ORX_ROUTINE_PATH.\n";
+  return 0;
 }
 
 } // namespace
@@ -216,6 +239,8 @@ int usage() {
 int main(int argc, char** argv) {
   if (argc < 2)
     return usage();
+  if (std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "-h") == 0)
+    return argc == 2 ? help() : usage();
   if (std::strcmp(argv[1], "create") == 0) {
     if (argc != 3)
       return usage();

@@ -33,6 +33,8 @@ std::string readFile(const std::string& path) {
 
 void writeFile(const std::string& path, const std::string& text) { std::ofstream(path, std::ios::binary) << text; }
 
+} // namespace
+
 class OrxsqlTest : public orx_test::ScratchDirTest {
 protected:
   OrxsqlTest() : ScratchDirTest("orxsql_test_", true) {}
@@ -72,6 +74,8 @@ protected:
     ASSERT_EQ(run.exit, 0) << run.err;
   }
 };
+
+namespace {
 
 TEST_F(OrxsqlTest, CreatesADatabaseOnceAndRefusesToOverwriteIt) {
   ShellRun first = orxsql({"create", "NEWDB"});
@@ -180,6 +184,22 @@ TEST_F(OrxsqlTest, MissingDatabaseAndUsageErrors) {
     ShellRun usage = orxsql(args);
     EXPECT_EQ(usage.exit, 2);
     EXPECT_NE(usage.err.find("usage:"), std::string::npos);
+  }
+}
+
+// Asking for help is no database name: the usage goes to standard output with exit code 0, and no
+// database file is looked for or made.
+TEST_F(OrxsqlTest, HelpPrintsTheUsage) {
+  for (const char* word : {"--help", "-h"}) {
+    ShellRun help = orxsql({word});
+    EXPECT_EQ(help.exit, 0) << word << ": " << help.err;
+    EXPECT_EQ(help.out.rfind("usage: orxsql create NAME", 0), 0u) << help.out;
+    EXPECT_NE(help.out.find("ORX_DB_DIR"), std::string::npos) << help.out;
+    EXPECT_EQ(help.err, "");
+    EXPECT_FALSE(std::ifstream(dir + "/" + word + ".db").good());
+    ShellRun extra = orxsql({word, "SELECT 1"});
+    EXPECT_EQ(extra.exit, 2) << word;
+    EXPECT_NE(extra.err.find("usage:"), std::string::npos);
   }
 }
 

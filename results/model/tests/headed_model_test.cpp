@@ -52,8 +52,9 @@ TEST_F(HeadedModelTest, ErrorRateFromTheConfusionMatrix) {
     int missing = -1;
     EXPECT_EQ(m->getErrorRate(rate, missing), 0);
     EXPECT_EQ(missing, c.missing) << c.cells;
-    if (!c.missing)
+    if (!c.missing) {
       EXPECT_DOUBLE_EQ(rate, c.rate);
+    }
   }
 }
 
@@ -302,15 +303,28 @@ std::string run(const std::string& arguments) {
 
 TEST(VekModelTool, ConvertThenInfoAnswersAsThePMML) {
   TempDir dir("vekmodeltool");
-  for (const char* kind : {"association_2_0_rules", "association_2_1_baskets", "clustering_2_0_demographic",
-                           "clustering_4_1_center", "neural_3_2_classification", "neural_4_4_regression",
-                           "rbf_2_0_prediction", "regression_1_1_linear", "regression_3_0_logistic",
-                           "tree_2_0_confusion", "tree_4_0_weka"}) {
+  // Each model's kind: the stored code with the kind's name beside it.
+  const struct {
+    const char* kind;
+    const char* type;
+  } models[] = {{"association_2_0_rules", "1 (association rules)"},
+                {"association_2_1_baskets", "1 (association rules)"},
+                {"clustering_2_0_demographic", "10 (demographic clustering)"},
+                {"clustering_4_1_center", "13 (neural, centre-based clustering)"},
+                {"neural_3_2_classification", "7 (neural classification)"},
+                {"neural_4_4_regression", "18 (neural prediction)"},
+                {"rbf_2_0_prediction", "16 (radial-basis-function prediction)"},
+                {"regression_1_1_linear", "24 (linear regression)"},
+                {"regression_3_0_logistic", "31 (logistic regression)"},
+                {"tree_2_0_confusion", "4 (tree classification)"},
+                {"tree_4_0_weka", "4 (tree classification)"}};
+  for (const auto& model : models) {
+    const char* kind = model.kind;
     const std::string pmml = fixture(std::string(kind) + ".xml");
     const std::string stored = dir.file((std::string(kind) + ".vek").c_str());
     const std::string back = dir.file((std::string(kind) + ".pmml").c_str());
     const std::string expected = run("info '" + pmml + "'");
-    EXPECT_NE(expected.find("type: "), std::string::npos) << expected;
+    EXPECT_EQ(expected.rfind(std::string("type: ") + model.type + "\n", 0), 0u) << kind << "\n" << expected;
     EXPECT_EQ(expected.find("(error)"), std::string::npos) << expected;
     run("convert '" + pmml + "' '" + stored + "'");
     EXPECT_EQ(run("info '" + stored + "'"), expected) << kind;

@@ -12,6 +12,7 @@
 #include "common/call_id.h"
 #include "common/call_type.h"
 #include "common/message.h"
+#include "common/result_type.h"
 #include "common/string.h"
 #include "db/database_descr_cs.h"
 #include "results/model/dom_document.h"
@@ -112,7 +113,9 @@ int info(VEKHeadedModel& m) {
   VEK_ResultType type = VEK_RT_NONE;
   int missing = 0;
   short rc = m.getType(type);
-  line(m, "type", rc, 0, std::to_string(static_cast<int>(type)));
+  // The code as stored, and beside it the kind's name for a reader who does not know the codes.
+  const char* kind = vekResultTypeName(type);
+  line(m, "type", rc, 0, std::to_string(static_cast<int>(type)) + (kind ? std::string(" (") + kind + ")" : ""));
   VEKString text;
   rc = m.getName(text, missing);
   line(m, "name", rc, missing, str(text));

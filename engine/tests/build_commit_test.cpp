@@ -82,12 +82,18 @@ TEST_F(BuildCommitTest, TheModelIsStoredWhateverDiagnosticTablesTheTaskNames) {
   for (const Build& build : builds) {
     int n = 0;
     for (const ControlForm& form : kControlForms) {
-      const std::string id = std::string(build.what) + std::to_string(++n);
-      const std::string what = std::string(build.what) + ", " + form.what;
-      EXPECT_EQ(build.call(withControl(build.task, form.element), id), SQL_SUCCESS)
-          << what << ": " << last.state << " " << last.text;
-      // Read by another process: the model is committed, not only written.
-      EXPECT_NE(modelOf(build.modelTable, id).find("name: " + id + "\n"), std::string::npos) << what;
+      // A new row, and a row that is there already without a model.
+      const std::string fresh = std::string(build.what) + std::to_string(++n), existing = fresh + "x";
+      run(("INSERT INTO " + std::string(build.modelTable) + " (ID) VALUES ('" + existing + "')").c_str());
+      for (const std::string& id : {fresh, existing}) {
+        const std::string what = std::string(build.what) + ", " + form.what + ", row " + id;
+        EXPECT_EQ(build.call(withControl(build.task, form.element), id), SQL_SUCCESS)
+            << what << ": " << last.state << " " << last.text;
+        // Read by another process: the model is committed, not only written.
+        EXPECT_NE(modelOf(build.modelTable, id).find("name: " + id + "\n"), std::string::npos) << what;
+        const std::string rowsOfId = "SELECT COUNT(*) FROM " + std::string(build.modelTable) + " WHERE ID = '" + id + "'";
+        EXPECT_EQ(count(rowsOfId.c_str()), 1) << what;
+      }
     }
   }
 }

@@ -190,7 +190,8 @@ TEST_F(ProcedureTest, WorkAfterTheProceduresOwnCommitEndsWithTheCall) {
       {true, 99, SQL_ERROR, 1, 1},
   };
   for (const Case& k : cases) {
-    const std::string what = std::string(k.manualCommit ? "manual commit" : "autocommit") + ", a = " + std::to_string(k.a);
+    const std::string what =
+        std::string(k.manualCommit ? "manual commit" : "autocommit") + ", a = " + std::to_string(k.a);
     ASSERT_EQ(SQLSetConnectOption(dbc, SQL_AUTOCOMMIT, k.manualCommit ? SQL_AUTOCOMMIT_OFF : SQL_AUTOCOMMIT_ON),
               SQL_SUCCESS);
     run("DELETE FROM CALLLOG");

@@ -60,8 +60,9 @@ public:
     // The last bytes of a page may still fit.
     while ((n = ::write(fd, block.data(), 1)) > 0)
       size += n;
-    if (leaveFree > 0)
-      full = full && ::ftruncate(fd, size > static_cast<off_t>(leaveFree) ? size - static_cast<off_t>(leaveFree) : 0) == 0;
+    const off_t kept = static_cast<off_t>(leaveFree);
+    if (kept > 0)
+      full = full && ::ftruncate(fd, size > kept ? size - kept : 0) == 0;
     ::close(fd);
     return full;
   }

@@ -359,6 +359,14 @@ TEST(ContinuousStatisticsPasses, DataDerivedBucketsStayBounded) {
       {"a nice tiny share of the range", 0, 1e-30, VEK_WIDTH_NICE_RANGE, {1e200, -1e200, 0.0}},
       {"a nice absolute width far below the values", 0, 1.0, VEK_WIDTH_NICE_ABSOLUTE, {1e200, 2e200}},
       {"values near the largest double", 0, 1e-3, VEK_WIDTH_RANGE, {1.7e308, -1.7e308}},
+      // What a numeric field of the clustering takes when it turns continuous (ten buckets over
+      // +-3 standard deviations, 0.6 each): 600 values of sensible size and two at +-1e200.
+      {"the clustering's buckets over a column holding +-1e200", 10, 0.6, VEK_WIDTH_NICE_STAND_DEV, [] {
+         std::vector<double> v{1e200, -1e200};
+         for (int i = 0; i < 598; ++i)
+           v.push_back(100.0 * (i % 3) + 0.1 * (i % 37));
+         return v;
+       }()},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);

@@ -3,9 +3,10 @@
 // one element per line), the import (the stored form made from the text), and the open of the stored
 // form the way a statement's first apply does it (the headed model read from the stored bytes, its
 // UTF-16BE text, the kernel's open and the first row scored). Each measurement runs in a child
-// process of its own, so that its peak resident size is its own: the counters give the import and the
-// open in seconds, the peak of each above the child's starting size, and that peak as a multiple of
-// the PMML text's size. Sizes and kinds: MODEL_OPEN_MB (e.g. "1,10") limits the sizes.
+// process of its own, so that its peak resident size is its own. The time is the open's processor
+// time (its wall time is a counter: a loaded machine stretches it); the counters give the import's
+// processor time, the peak of each above the child's starting size, and that peak as a multiple of
+// the PMML text's size. MODEL_OPEN_MB (e.g. "1,10") limits the sizes.
 #include <benchmark/benchmark.h>
 
 #include <sys/wait.h>
@@ -13,6 +14,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <ctime>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -44,17 +46,33 @@ std::string number(double v) {
 
 // ---- the models -------------------------------------------------------------------------------------
 
+// One element a numeric field X0, X1, ...: the DataFields of a dictionary, or the MiningFields of a
+// schema.
+std::string numericFields(const char* element, int count) {
+  std::string text;
+  for (int f = 0; f < count; ++f)
+    text += std::string("<") + element + " name=\"X" + std::to_string(f) +
+            (element[0] == 'D' ? "\" optype=\"continuous\"/>\n" : "\"/>\n");
+  return text;
+}
+
+// The row document of the first count fields X0, X1, ...
+std::string numericRow(int count) {
+  std::string row = "<row>";
+  for (int f = 0; f < count; ++f)
+    row += "<column name=\"X" + std::to_string(f) + "\">0." + std::to_string(1 + f % 9) + "</column>";
+  return row + "</row>";
+}
+
 // A balanced binary tree over 20 numeric fields: each inner node splits one field at a threshold,
 // every node carries a score distribution of two classes.
 std::string treeModel(size_t bytes, std::string& row) {
   const int fields = 20;
   std::string head = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<PMML version=\"2.0\">\n<DataDictionary>\n";
-  for (int f = 0; f < fields; ++f)
-    head += "<DataField name=\"X" + std::to_string(f) + "\" optype=\"continuous\"/>\n";
+  head += numericFields("DataField", fields);
   head += "<DataField name=\"CLASS\" optype=\"categorical\"><Value value=\"yes\"/><Value value=\"no\"/></DataField>\n"
           "</DataDictionary>\n<TreeModel modelName=\"large tree\" functionName=\"classification\">\n<MiningSchema>\n";
-  for (int f = 0; f < fields; ++f)
-    head += "<MiningField name=\"X" + std::to_string(f) + "\"/>\n";
+  head += numericFields("MiningField", fields);
   head += "<MiningField name=\"CLASS\" usageType=\"predicted\"/>\n</MiningSchema>\n";
   // About 330 bytes a node: the depth that reaches the size.
   int depth = 1;
@@ -78,10 +96,7 @@ std::string treeModel(size_t bytes, std::string& row) {
     body += "</Node>\n";
   };
   node(0, 1, "<True/>\n");
-  row = "<row>";
-  for (int f = 0; f < fields; ++f)
-    row += "<column name=\"X" + std::to_string(f) + "\">0." + std::to_string(3 + f % 5) + "</column>";
-  row += "</row>";
+  row = numericRow(fields);
   return head + body + "</TreeModel>\n</PMML>\n";
 }
 
@@ -119,13 +134,11 @@ std::string neuralModel(size_t bytes, std::string& row) {
   const int inputs = std::max(100, static_cast<int>(std::sqrt(static_cast<double>(bytes) / 40.0)));
   const size_t hidden = bytes / (inputs * 34 + 120) + 1;
   std::string text = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<PMML version=\"2.0\">\n<DataDictionary>\n";
-  for (int i = 0; i < inputs; ++i)
-    text += "<DataField name=\"X" + std::to_string(i) + "\" optype=\"continuous\"/>\n";
+  text += numericFields("DataField", inputs);
   text += "<DataField name=\"CLASS\" optype=\"categorical\"><Value value=\"no\"/><Value value=\"yes\"/></DataField>\n"
           "</DataDictionary>\n<NeuralNetwork modelName=\"large network\" functionName=\"classification\" "
           "activationFunction=\"logistic\">\n<MiningSchema>\n";
-  for (int i = 0; i < inputs; ++i)
-    text += "<MiningField name=\"X" + std::to_string(i) + "\"/>\n";
+  text += numericFields("MiningField", inputs);
   text += "<MiningField name=\"CLASS\" usageType=\"predicted\"/>\n</MiningSchema>\n<NeuralInputs numberOfInputs=\"" +
           std::to_string(inputs) + "\">\n";
   for (int i = 0; i < inputs; ++i)
@@ -153,10 +166,7 @@ std::string neuralModel(size_t bytes, std::string& row) {
           "<NeuralOutput outputNeuron=\"o0\"><DerivedField><NormDiscrete field=\"CLASS\" value=\"no\"/></DerivedField>"
           "</NeuralOutput>\n<NeuralOutput outputNeuron=\"o1\"><DerivedField><NormDiscrete field=\"CLASS\" "
           "value=\"yes\"/></DerivedField></NeuralOutput>\n</NeuralOutputs>\n</NeuralNetwork>\n</PMML>\n";
-  row = "<row>";
-  for (int i = 0; i < 100; ++i)
-    row += "<column name=\"X" + std::to_string(i) + "\">0." + std::to_string(1 + i % 9) + "</column>";
-  row += "</row>";
+  row = numericRow(100);
   return text;
 }
 
@@ -165,12 +175,10 @@ std::string clusteringModel(size_t bytes, std::string& row) {
   const int fields = 100;
   const size_t clusters = bytes / (fields * 6 + 60) + 1;
   std::string text = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<PMML version=\"2.0\">\n<DataDictionary>\n";
-  for (int f = 0; f < fields; ++f)
-    text += "<DataField name=\"X" + std::to_string(f) + "\" optype=\"continuous\"/>\n";
+  text += numericFields("DataField", fields);
   text += "</DataDictionary>\n<ClusteringModel modelName=\"large clustering\" modelClass=\"centerBased\" "
           "numberOfClusters=\"" + std::to_string(clusters) + "\">\n<MiningSchema>\n";
-  for (int f = 0; f < fields; ++f)
-    text += "<MiningField name=\"X" + std::to_string(f) + "\"/>\n";
+  text += numericFields("MiningField", fields);
   text += "</MiningSchema>\n<ComparisonMeasure kind=\"distance\"><squaredEuclidean/></ComparisonMeasure>\n"
           "<CenterFields>\n";
   for (int f = 0; f < fields; ++f)
@@ -188,10 +196,7 @@ std::string clusteringModel(size_t bytes, std::string& row) {
     text += "</Array></Cluster>\n";
   }
   text += "</ClusteringModel>\n</PMML>\n";
-  row = "<row>";
-  for (int f = 0; f < fields; ++f)
-    row += "<column name=\"X" + std::to_string(f) + "\">0." + std::to_string(2 + f % 7) + "</column>";
-  row += "</row>";
+  row = numericRow(fields);
   return text;
 }
 
@@ -233,11 +238,20 @@ long resetPeak() {
 }
 
 struct Measured {
-  double seconds = 0;
+  double cpuSeconds = 0;
+  double wallSeconds = 0;
   double peakMiB = 0;
 };
 
-// Runs step in a child process: its time and its peak resident size above the child's start.
+// The processor time of the process: on a loaded machine the fair measure of work done.
+double cpuSeconds() {
+  timespec t{};
+  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+  return static_cast<double>(t.tv_sec) + 1e-9 * static_cast<double>(t.tv_nsec);
+}
+
+// Runs step in a child process: its processor and wall time and its peak resident size above the
+// child's start.
 Measured inChild(const std::function<bool()>& step) {
   int channel[2];
   if (pipe(channel) != 0)
@@ -249,9 +263,11 @@ Measured inChild(const std::function<bool()>& step) {
     close(channel[0]);
     const long start = resetPeak();
     const auto began = std::chrono::steady_clock::now();
+    const double cpuBegan = cpuSeconds();
     const bool ok = step();
     Measured m;
-    m.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - began).count();
+    m.cpuSeconds = cpuSeconds() - cpuBegan;
+    m.wallSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - began).count();
     m.peakMiB = static_cast<double>(statusKiB("VmHWM") - start) / 1024.0;
     if (ok && write(channel[1], &m, sizeof m) != static_cast<ssize_t>(sizeof m))
       _exit(2);
@@ -335,11 +351,12 @@ void BM_ModelOpen(benchmark::State& state) {
   for (auto _ : state) {
     imported = inChild([&] { return import(text, nullptr); });
     opened = inChild([&] { return openAndScore(kind, stored, row); });
-    state.SetIterationTime(opened.seconds);
+    state.SetIterationTime(opened.cpuSeconds);
   }
   const double textMiB = static_cast<double>(text.size()) / (1 << 20);
   state.counters["pmml_MiB"] = textMiB;
-  state.counters["import_s"] = imported.seconds;
+  state.counters["import_cpu_s"] = imported.cpuSeconds;
+  state.counters["open_wall_s"] = opened.wallSeconds;
   state.counters["import_peak_MiB"] = imported.peakMiB;
   state.counters["open_peak_MiB"] = opened.peakMiB;
   state.counters["open_peak_x"] = opened.peakMiB / textMiB;

@@ -1,6 +1,7 @@
 // The tree model handle: opening a stored model for scoring one row at a time, classifying rows,
 // rewinding and freeing. The handle holds the classifier, one field per model feature, the single-
-// record feeder over those fields, the row result, the parsed document and its own kernel global.
+// record feeder over those fields, the row result, its own kernel global and, for a tree of another
+// tool (whose nodes route rows through their predicate elements), the parsed document.
 #include "kernels/tree/tree_handle.h"
 
 #include <memory>

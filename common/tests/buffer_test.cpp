@@ -28,6 +28,8 @@ struct Text {
   std::string str() const { return p != nullptr ? p : "<null>"; }
 };
 
+} // namespace
+
 // The shared reader fixture, with a check of the last message raised.
 class BufferTest : public TokenReaderTest {
 protected:
@@ -37,6 +39,8 @@ protected:
     EXPECT_STREQ(arg2, VEKMsg::getLastMessageArg2().c_str());
   }
 };
+
+namespace {
 
 std::string readToken(std::istream& in) {
   Text t;

@@ -65,6 +65,8 @@ std::string printedText(const VEKDiscreteStatistics& s) {
   return out.str();
 }
 
+} // namespace
+
 // A message instance whose error log is a temporary file, so that the order of the messages raised
 // (the field-name message before the error) can be read back.
 class StatisticsMessages : public ::testing::Test {
@@ -106,8 +108,6 @@ protected:
   size_t mark = 0;
   std::string directory, log;
 };
-
-} // namespace
 
 // ---- bucket mapping and geometry -----------------------------------------------------------------
 

@@ -20,8 +20,6 @@
 
 #include "test_support.h"
 
-namespace {
-
 // One message instance for the test's thread: English locale, no error log unless one is named.
 class MessageTest : public ::testing::Test {
 protected:
@@ -36,8 +34,6 @@ protected:
                         database, nullptr, &english);
   }
 };
-
-} // namespace
 
 TEST(MessageWithoutInstance, GivesTheFixedAnswersAndWritesNothing) {
   ASSERT_EQ(0, VEKMsg::instanceExists());

@@ -35,6 +35,8 @@ void allocateHuge() {
   ::operator delete(p);
 }
 
+} // namespace
+
 // Installs a recognisable handler for the test and puts the runtime's back afterwards.
 class NewHandlerTest : public ::testing::Test {
 protected:
@@ -46,8 +48,6 @@ protected:
   }
   std::new_handler saved = nullptr;
 };
-
-} // namespace
 
 TEST(MemoryException, IsABadAllocWithItsText) {
   try {

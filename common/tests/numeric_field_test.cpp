@@ -23,8 +23,6 @@
 
 #include "test_support.h"
 
-namespace {
-
 // The shared reader fixture, with helpers that read a field from its parameter text.
 class NumericFieldTest : public TokenReaderTest {
 protected:
@@ -62,6 +60,8 @@ protected:
     EXPECT_STREQ(a3, VEKMsg::getLastMessageArg3().c_str());
   }
 };
+
+namespace {
 
 // A stream locale that writes "1.234,5": the field texts must not follow it.
 struct GermanPunct : std::numpunct<char> {

@@ -30,8 +30,6 @@ public:
   }
 };
 
-namespace {
-
 class ProgressTest : public ::testing::Test {
 protected:
   void SetUp() override {
@@ -55,8 +53,6 @@ protected:
   TempDir temp{"vekprog"};
   std::string dir = temp.path;
 };
-
-} // namespace
 
 TEST(ProgressWithoutInstance, EveryUpdateAnswersStop) {
   ASSERT_EQ(0, VEKMsg::instanceExists());

@@ -16,8 +16,6 @@
 
 using db_test::DbTest;
 
-namespace {
-
 class ConnectionTest : public DbTest {
 protected:
   void SetUp() override {
@@ -41,6 +39,8 @@ protected:
     return text ? text.get() : "";
   }
 };
+
+namespace {
 
 std::string upper(std::string s) {
   for (char& c : s)

@@ -27,6 +27,8 @@ namespace {
 std::string str(const VEKString& s) { return s.c_str(); }
 
 
+} // namespace
+
 class CatalogTest : public db_test::EditionDbTest {
 protected:
   void SetUp() override {
@@ -50,6 +52,8 @@ protected:
       ASSERT_EQ(SQL_SUCCESS, exec(statement)) << statement;
   }
 };
+
+namespace {
 
 std::string describeTable(const VEKPDbTableInfo& t) {
   return std::string(1, t.type ? t.type : '-') + " ts=" + str(t.tablespace) + " ng=" + str(t.ngName) +

@@ -42,9 +42,9 @@ Manager edition(const std::string& name) {
 
 std::string editionText(const VEKString& s) { return s.c_str(); }
 
-class EditionTest : public DbTest {};
-
 } // namespace
+
+class EditionTest : public DbTest {};
 
 TEST_F(EditionTest, FactoryPicksTheClassByDbmsNameAndRelease) {
   struct Case {

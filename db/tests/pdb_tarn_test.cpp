@@ -47,6 +47,8 @@ VEKPDbTableInfo tableT() {
   return tbl;
 }
 
+} // namespace
+
 class TarnTest : public db_test::EditionDbTest {
 protected:
   void SetUp() override {
@@ -66,8 +68,6 @@ protected:
   }
   VEKPDbTarn& host() { return static_cast<VEKPDbTarn&>(open(kHost)); }
 };
-
-} // namespace
 
 TEST_F(TarnTest, CatalogStatementsGoldenTexts) {
   VEKPDbTarn& m = host();

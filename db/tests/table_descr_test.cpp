@@ -14,8 +14,6 @@
 
 using db_test::DbTest;
 
-namespace {
-
 class TableTest : public DbTest {
 protected:
   void SetUp() override {
@@ -55,8 +53,6 @@ protected:
   }
   std::unique_ptr<VEKORXDatabaseDescrCS> connection;
 };
-
-} // namespace
 
 TEST(NameHelpers, QuoteEscapeSplitAndStrip) {
   struct {

@@ -54,8 +54,9 @@ TEST(BuildTaskTest, ClusteringTasksNeedAnActiveField) {
     EXPECT_EQ(task.getErrorMsgId(), c.message) << c.entries << c.attributes;
     short rc = 0;
     // The task stands also after the warning, with its clustering settings.
-    if (c.result >= 0)
+    if (c.result >= 0) {
       EXPECT_NE(std::string(task.buildXml(rc).c_str()).find("<ClusSettings"), std::string::npos);
+    }
   }
 }
 

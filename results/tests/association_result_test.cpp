@@ -15,8 +15,6 @@
 #include "results/tests/model_tool_support.h"
 #include "results/tests/result_test_support.h"
 
-namespace {
-
 class AssociationResultTest : public MessageInstanceTest {
 protected:
   VEKCategoricalField item{"ITEM", 20, VEK_FT_CATEGORICAL};
@@ -64,6 +62,8 @@ protected:
     result.setItemsets(sets);
   }
 };
+
+namespace {
 
 TEST_F(AssociationResultTest, DocumentMatchesGoldenAndIsScanned) {
   VEKDAssociationResult result(&item, &transaction);
@@ -332,8 +332,9 @@ TEST_F(AssociationResultTest, ItemsetsAndRulesAreWrittenAsTheWriterWritesEachTag
     ASSERT_FALSE(expected.empty());
     EXPECT_TRUE(sectionFrom(document, first, depth) == expected) << "the section of the model:\n"
                                                                  << sectionFrom(document, first, depth).substr(0, 2000);
-    if (c.repeats > 1)
+    if (c.repeats > 1) {
       EXPECT_GT(expected.size(), size_t(4) << 16);
+    }
 
     // Run together, as for a stored model: the text kept of it is the same, and the bytes left out
     // are those of the line breaks and indentation (the bound on a model's text counts them).

@@ -556,8 +556,9 @@ TEST_F(ClusteringImportTest, DocumentsThatCannotBeReadGiveTheirMessages) {
     short rc = load(result, d.text());
     EXPECT_EQ(rc, c.status);
     EXPECT_EQ(VEKMsg::getLastMessageNumber(), c.message);
-    if (c.argument)
+    if (c.argument) {
       EXPECT_STREQ(VEKMsg::getLastMessageArg1().c_str(), c.argument);
+    }
   }
 }
 

@@ -200,8 +200,9 @@ TEST_F(RBFModelTest, DocumentsWithMissingOrOddPartsAreReported) {
       EXPECT_EQ(rc, c.status);
     else
       EXPECT_GE(rc, 0) << VEKMsg::getLastMessage().c_str();
-    if (c.message)
+    if (c.message) {
       EXPECT_EQ(VEKMsg::getLastMessageNumber(), c.message) << VEKMsg::getLastMessage().c_str();
+    }
     EXPECT_EQ(result.getPartitionCount(), c.regions);
   }
 }

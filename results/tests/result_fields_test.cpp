@@ -68,8 +68,9 @@ TEST_F(ResultFieldsTest, InitializeRefusals) {
         << c.what;
     EXPECT_EQ(VEKMsg::getLastMessageNumber(), c.message) << c.what;
     EXPECT_STREQ(VEKMsg::getLastMessageArg1().c_str(), "r") << c.what;
-    if (c.field)
+    if (c.field) {
       EXPECT_STREQ(VEKMsg::getLastMessageArg2().c_str(), c.field) << c.what;
+    }
     EXPECT_EQ(result.isInitialized(), 0) << c.what;
     EXPECT_EQ(result.getCategoricalFields(), nullptr) << c.what;
   }

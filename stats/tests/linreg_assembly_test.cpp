@@ -22,8 +22,9 @@ std::unique_ptr<VEKStatStepwiseRegression> enterAll(const std::vector<std::vecto
   for (std::vector<double> row : rows)
     r->addObservation(row.data());
   EXPECT_EQ(0, r->computeCorrelation(1, 1));
-  if (run)
+  if (run) {
     EXPECT_EQ(0, r->run(4, 0, 0));
+  }
   return r;
 }
 

@@ -141,8 +141,9 @@ TEST_F(TrainingResultTest, FieldCheck) {
     const long before = VEKMsg::getLastMessageNumber();
     EXPECT_EQ(c.status, vekCheckTrainingFields(c.input.get(), c.training.get()));
     EXPECT_EQ(c.message ? c.message : before, VEKMsg::getLastMessageNumber());
-    if (c.argument != nullptr)
+    if (c.argument != nullptr) {
       EXPECT_STREQ(c.argument, VEKMsg::getLastMessageArg1().c_str());
+    }
   }
 }
 

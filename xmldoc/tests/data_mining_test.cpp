@@ -53,6 +53,8 @@ const char* const kTaskOutput =
     "</FieldUsageEntry></MiningSettings><TaskControl errorTable=\"U.ERR\" progressTable=\"U.PROG\"></TaskControl>"
     "</MiningTask></DataMining>";
 
+} // namespace
+
 // A message instance without error log, so that the messages of the document-use sequence can be read.
 class DataMiningTest : public XmlDocTest {
 protected:
@@ -68,8 +70,6 @@ protected:
       VEKMsg::exit();
   }
 };
-
-}  // namespace
 
 TEST_F(DataMiningTest, FullTaskDocumentRoundTrip) {
   VEKXMLDataMining doc;

@@ -47,6 +47,8 @@ SettingsStep reads(short (S::*get)(const VEKString&, T&, long&) const, const cha
           status, message, std::move(args), out};
 }
 
+} // namespace
+
 class FieldUsageTest : public SettingsValueTest {
 protected:
   std::unique_ptr<TwoUsageSettings> parsed(const std::string& text) {
@@ -57,8 +59,6 @@ protected:
     return s;
   }
 };
-
-}  // namespace
 
 TEST_F(FieldUsageTest, WeightAndOutlierTreatment) {
   auto s = parsed(kDoc);

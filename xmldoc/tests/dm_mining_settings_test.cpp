@@ -18,6 +18,8 @@ const std::string kSettingsSpecOut =
     "<MiningField name=\"color\" type=\"categorical\"></MiningField></LogicalDataSpec>";
 const std::string kSettingsDoc = std::string("<DataMining><MiningSettings>") + kSpec + "</MiningSettings></DataMining>";
 
+} // namespace
+
 class MiningSettingsValueTest : public SettingsValueTest {
 protected:
   // A parsed value of the text.
@@ -33,8 +35,6 @@ protected:
     return s;
   }
 };
-
-}  // namespace
 
 TEST_F(MiningSettingsValueTest, ConstructionParseAndBuild) {
   // An empty text is the empty document, usable without a parse.

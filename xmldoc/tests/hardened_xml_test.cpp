@@ -20,6 +20,9 @@
 
 using namespace xercesc;
 
+// The two parsers of the tests; outside the anonymous namespace, since the fixture's base names it.
+enum class Form { Sax, Dom };
+
 namespace {
 
 std::string narrow(const XMLCh* s) {
@@ -60,8 +63,6 @@ public:
 private:
   Outcome& out;
 };
-
-enum class Form { Sax, Dom };
 
 // Runs one parse; an exception counts as a failed parse with its message.
 template <class Parse>
@@ -139,13 +140,13 @@ public:
   std::string path;
 };
 
+} // namespace
+
 // The input sources are library objects: the library starts before any of them is made.
 class HardenedXmlTest : public ::testing::TestWithParam<Form> {
 protected:
   void SetUp() override { vekXMLInitialize(); }
 };
-
-}  // namespace
 
 TEST_P(HardenedXmlTest, DepthIsCappedAtTheLimit) {
   const struct {

@@ -32,6 +32,8 @@ public:
   long getInputSize() override { return -1; }
 };
 
+} // namespace
+
 class LookasideTest : public MessageInstanceTest {
 protected:
   // Spools X and C of the lower source.
@@ -55,8 +57,6 @@ protected:
 
   TempDir dir{"vek_lb_"};
 };
-
-}  // namespace
 
 TEST_F(LookasideTest, SpoolFileInTheDirectoryAndFieldsSetOnce) {
   VectorInput lower(rowsWithAMissingValue(5));

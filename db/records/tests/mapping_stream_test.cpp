@@ -329,8 +329,9 @@ TEST_F(ItemConstraintsTest, ReadFromStreamsWithTheirItemTextsAsWritten) {
     std::istringstream stream(c.text);
     VEKDItemConstraints ic(read, stream);
     EXPECT_EQ(c.rc, read);
-    if (c.rc < 0)
+    if (c.rc < 0) {
       EXPECT_EQ(c.message, VEKMsg::getLastMessageNumber());
+    }
     EXPECT_EQ(c.conjunctions, ic.getConjunctions().getCount());
   }
 

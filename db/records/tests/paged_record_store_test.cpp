@@ -10,8 +10,6 @@
 #include "common/numeric_field.h"
 #include "common/tests/test_support.h"
 
-namespace {
-
 // A numeric field N and a categorical field C as one record.
 class StoreTest : public MessageInstanceTest {
 protected:
@@ -37,6 +35,8 @@ protected:
   VEKCategoricalField c{"C", 10, VEK_FT_CATEGORICAL};
   VEKArray<VEKField*> fields{nullptr, 2};
 };
+
+namespace {
 
 // A store whose page buffers cannot be larger than a given size.
 class ScarceStore : public VEKDPagedRecordStore {

@@ -113,9 +113,9 @@ void checkSearchAndDecode(const char* text, size_t size, std::mt19937& rng) {
   ASSERT_LE(start + length, copy.data() + copy.size());
 }
 
-class RowDocumentFuzzTest : public MessageInstanceTest {};
-
 }  // namespace
+
+class RowDocumentFuzzTest : public MessageInstanceTest {};
 
 TEST_F(RowDocumentFuzzTest, RandomAndMutatedDocuments) {
   VEKNumericField age("AGE", 10, VEK_FT_CONTINUOUS);

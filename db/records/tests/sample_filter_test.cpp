@@ -16,8 +16,6 @@
 using namespace records_test;
 using V = std::vector<double>;
 
-namespace {
-
 class SampleFilterTest : public MessageInstanceTest {
 protected:
   // The records one pass of a filter set up by `setup` over n numbered records returns.
@@ -32,8 +30,6 @@ protected:
     return out;
   }
 };
-
-}  // namespace
 
 TEST_F(SampleFilterTest, EveryModeOverTenRecords) {
   struct Case {

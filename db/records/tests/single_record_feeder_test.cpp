@@ -17,8 +17,6 @@
 #include "db/records/row_document.h"
 #include "db/records/tests/test_sources.h"
 
-namespace {
-
 class FeederTest : public MessageInstanceTest {
 protected:
   void SetUp() override {
@@ -42,6 +40,8 @@ protected:
   VEKCategoricalField sex{"SEX", 10, VEK_FT_CATEGORICAL};
   VEKDSingleRecordFeeder feeder;
 };
+
+namespace {
 
 std::string taken(char* text) {
   std::string s = text != nullptr ? text : "(null)";

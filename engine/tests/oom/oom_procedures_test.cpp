@@ -225,8 +225,9 @@ TEST_F(OutOfMemoryTest, ThePeripheralProceduresReportTheFailureOrEndAsWithoutIt)
       const std::string where = std::string(c.procedure) + " " + std::to_string(failAt) + " of " +
                                 std::to_string(total) + ": " + last.state + " " + last.text;
       if (rc == SQL_SUCCESS) {
-        if (isDescribe)
+        if (isDescribe) {
           EXPECT_EQ(document, expected) << where;
+        }
         EXPECT_EQ(count(cancelRows.c_str()), std::string(c.procedure) == "DM_CANCELTASK" ? 1 : 0) << where;
         EXPECT_STREQ(getenv("VEK_OOM_PROBE"), std::string(c.procedure) == "DM_SETENV" ? "after" : "before") << where;
         continue;

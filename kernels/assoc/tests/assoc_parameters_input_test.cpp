@@ -51,6 +51,8 @@ const std::string kTaxonomy =
     " mapType=\"recursive\"/>\n"
     "        </Taxonomy>\n";
 
+} // namespace
+
 class AssocInputTest : public assoc_test::AssocOrxTest {
 protected:
   void SetUp() override {
@@ -76,8 +78,6 @@ protected:
     return p;
   }
 };
-
-} // namespace
 
 TEST_F(AssocInputTest, SettingsAndPowerOptionsOfTheDocument) {
   auto p = parameters(ruleTask(" powerOptions=\"-VEK_MAX_DISCR_COUNT 20 -exact -maxpasses 10\"", kTaxonomy,

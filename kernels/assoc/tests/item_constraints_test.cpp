@@ -55,6 +55,8 @@ std::vector<long> bitsOf(const VEKAItemBitmap& bits) {
   return out;
 }
 
+} // namespace
+
 // apple 1, pear 2, bread 3 (data), fruit 4, bakery 5 (products), food 6 (category).
 class ItemConstraintsTest : public AssocOrxTest {
 protected:
@@ -83,8 +85,6 @@ protected:
   VEKAFlatTaxonomy flat;
   short status = 0;
 };
-
-} // namespace
 
 TEST_F(ItemConstraintsTest, NamesAreFoundInTheNameTableOrAsKeys) {
   auto constraints = constraintsOf("+", {{"fruit", "bread"}, {"kiwi"}, {"0@apple"}});

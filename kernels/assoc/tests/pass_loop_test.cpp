@@ -230,8 +230,9 @@ long sameRowsButExamined(const VEKAPassHitStatistics& a, const VEKAPassHitStatis
     EXPECT_EQ(a.frequentCount[row], b.frequentCount[row]) << name << " row " << row;
     EXPECT_EQ(a.frequentSupport[row], b.frequentSupport[row]) << name << " row " << row;
     EXPECT_EQ(a.transLength[row], b.transLength[row]) << name << " row " << row;
-    if (memoryToo)
+    if (memoryToo) {
       EXPECT_EQ(a.memoryBytes[row], b.memoryBytes[row]) << name << " row " << row;
+    }
     differ += a.hits[row] != b.hits[row] ? 1 : 0;
   }
   return differ;

@@ -33,6 +33,8 @@ void enterItems(VEKAItemHash& hash, std::initializer_list<const char*> values) {
     hash.getItemNumber((std::string("0@") + v).c_str());
 }
 
+} // namespace
+
 class TaxonomyTest : public AssocOrxTest {
 protected:
   // Products above the data items, categories above the products.
@@ -53,8 +55,6 @@ protected:
     ASSERT_EQ(0, status);
   }
 };
-
-} // namespace
 
 TEST_F(TaxonomyTest, ProductAndCategoryTablesAboveTheData) {
   VEKAItemHash hash(16384, 0.6);

@@ -37,6 +37,8 @@ std::ostream& operator<<(std::ostream& out, const Seen& s) {
   return out << "} #" << s.customer << " t" << s.time;
 }
 
+} // namespace
+
 class TransactionTest : public AssocOrxTest {
 protected:
   // A BASKET table (TID, ITEM) of the rows and the training data over it.
@@ -79,6 +81,8 @@ protected:
   std::vector<std::unique_ptr<VEKORXDataCursorCS>> sources;
   long lastRawTotal = 0, lastKeptTotal = 0, lastDemoCount = 0;
 };
+
+namespace {
 
 // The rows of the small basket: 5 transactions over A, B, C.
 const std::vector<Row> kReaderBasket = {{"1", "A"}, {"1", "B"}, {"1", "C"}, {"2", "A"}, {"2", "B"}, {"3", "A"},

@@ -105,10 +105,12 @@ TEST(SegmentationModelTables, UnusualTablesEndInAModelOrAClearError) {
       ASSERT_LE(0, rc);
       expectQualitiesInRange(run);
     }
-    if (c.message != 0)
+    if (c.message != 0) {
       EXPECT_LE(1, messaging.raised(c.message));
-    if (c.segments != 0)
+    }
+    if (c.segments != 0) {
       EXPECT_EQ(c.segments, run.model->getSegments().size());
+    }
   }
 }
 
@@ -148,8 +150,9 @@ TEST(SegmentationModelTables, AFieldOfMoreThanAThousandValuesIsUsedWithAWarning)
     ASSERT_LE(0, run.build()) << values;
     const std::vector<std::string> warnings = messaging.lines(3146);
     ASSERT_EQ(values > 1000 ? 1u : 0u, warnings.size()) << values;
-    if (!warnings.empty())
+    if (!warnings.empty()) {
       EXPECT_NE(std::string::npos, warnings[0].find("The field C has 1001 values")) << warnings[0];
+    }
     EXPECT_EQ(10u, run.model->getSegments().size());
     expectQualitiesInRange(run);
   }

@@ -25,6 +25,8 @@ using tree_run_test::BuyRow;
 using tree_run_test::buyers;
 using tree_run_test::buy3Settings;
 
+} // namespace
+
 class TreeBuildTest : public tree_run_test::TreeRunTest {
 protected:
   void SetUp() override {
@@ -78,6 +80,8 @@ protected:
     return p;
   }
 };
+
+namespace {
 
 TEST_F(TreeBuildTest, BuildGrowsATreeThatClassifiesItsTrainingRowsWithoutError) {
   auto p = makeParameters(buy3Settings(false));

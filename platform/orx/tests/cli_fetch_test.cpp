@@ -11,8 +11,6 @@
 
 using namespace orx_test;
 
-namespace {
-
 class FetchTest : public CliTest {
 protected:
   void SetUp() override {
@@ -54,6 +52,8 @@ protected:
     return stmt;
   }
 };
+
+namespace {
 
 // The row layout of the database input cursor: per column a 4-byte indicator word, then the value.
 struct RowSlot {

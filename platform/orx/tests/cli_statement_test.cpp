@@ -34,6 +34,8 @@ struct CallId {
   }
 };
 
+} // namespace
+
 class StatementTest : public CliTest {
 protected:
   SQLHSTMT statement() {
@@ -101,8 +103,6 @@ protected:
     SQLFreeStmt(stmt, SQL_DROP);
   }
 };
-
-} // namespace
 
 TEST_F(StatementTest, ErrorRowsAreWrittenAndDeletedByCallId) {
   run("CREATE SCHEMA U");

@@ -178,8 +178,9 @@ TEST(NeuralInputTest, ContinuousOutliersAndMissingValues) {
       in.input.setHighValue(8);
     if (c.bounds == kLow2AndHigh8)
       in.input.setLowValue(2);
-    if (c.replacement != nullptr)
+    if (c.replacement != nullptr) {
       ASSERT_EQ(in.input.setMissingValueReplacement(c.replacement), 0);
+    }
     const short status = std::isnan(c.value) ? in.input.setMissingActivation() : in.input.setNumericActivation(c.value);
     EXPECT_EQ(status, c.status);
     EXPECT_DOUBLE_EQ(in.activations[0], c.activation);

@@ -88,14 +88,18 @@ void* allocate(std::size_t size, void* caller) {
   }
 }
 
+// Kept out of line: inlined into a delete, the free would meet the new of the same object and the
+// compiler would take the pair (which these replacements make right) for a mismatch.
+[[gnu::noinline]] void release(void* p) noexcept { std::free(p); }
+
 } // namespace
 
 void* operator new(std::size_t size) { return allocate(size, __builtin_return_address(0)); }
 void* operator new[](std::size_t size) { return allocate(size, __builtin_return_address(0)); }
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete[](void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
-void operator delete[](void* p, std::size_t) noexcept { std::free(p); }
+void operator delete(void* p) noexcept { release(p); }
+void operator delete[](void* p) noexcept { release(p); }
+void operator delete(void* p, std::size_t) noexcept { release(p); }
+void operator delete[](void* p, std::size_t) noexcept { release(p); }
 
 namespace {
 

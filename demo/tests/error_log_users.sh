@@ -24,15 +24,18 @@ chmod 666 "$work/LOGS.db"
 [ -f "$work/vekMxError.$(id -un).log" ] || fail "no default log vekMxError.$(id -un).log"
 
 # A second user runs beside it, with a default log of its own.
-if [ "$(id -u)" = 0 ] && command -v setpriv > /dev/null && id nobody > /dev/null 2>&1; then
+# "nobody" must reach the programs: a build tree below a private home directory is out of its reach.
+as_nobody() { setpriv --reuid=nobody --regid="$(id -g nobody)" --clear-groups "$@"; }
+if [ "$(id -u)" = 0 ] && command -v setpriv > /dev/null && id nobody > /dev/null 2>&1 &&
+   as_nobody test -x "$build/tools/vekdbstatus"; then
   status=0
-  setpriv --reuid=nobody --regid="$(id -g nobody)" --clear-groups "$build/tools/vekdbstatus" LOGS \
+  as_nobody "$build/tools/vekdbstatus" LOGS \
     > "$work/out" 2> "$work/err" || status=$?
   [ "$status" = 0 ] || fail "second user: exit $status: $(cat "$work/err")"
   [ "$(tail -n1 "$work/out")" = "$expected" ] || fail "second user printed: $(cat "$work/out")"
   [ ! -s "$work/err" ] || fail "second user warned: $(cat "$work/err")"
 else
-  echo "skipped: the second user needs root and setpriv"
+  echo "skipped: the second user needs root, setpriv and a build tree that user \"nobody\" can reach"
 fi
 
 # A default log that cannot be opened (here a directory in its place) leaves the program working, with

@@ -31,18 +31,10 @@ SQLHDBC connect(SQLHENV env) {
   return dbc;
 }
 
-// Runs statement; its SQLSTATE and message go to diagnostic when one is given.
-bool run(SQLHDBC dbc, const std::string& statement, std::string* diagnostic = nullptr) {
+bool run(SQLHDBC dbc, const std::string& statement) {
   SQLHSTMT stmt = nullptr;
   SQLAllocStmt(dbc, &stmt);
   const SQLRETURN rc = SQLExecDirect(stmt, text(statement), SQL_NTS);
-  if (diagnostic != nullptr) {
-    SQLCHAR state[6] = {0}, message[1024] = {0};
-    SQLINTEGER native = 0;
-    SQLSMALLINT length = 0;
-    SQLError(nullptr, nullptr, stmt, state, &native, message, sizeof message, &length);
-    *diagnostic = std::string(reinterpret_cast<char*>(state)) + " " + reinterpret_cast<char*>(message);
-  }
   SQLFreeStmt(stmt, SQL_DROP);
   return rc == SQL_SUCCESS || rc == SQL_SUCCESS_WITH_INFO || rc == SQL_NO_DATA_FOUND;
 }
@@ -155,36 +147,45 @@ std::string buildCall(const char* procedure, const std::string& task, const char
          "', 'MODEL', 'ID', 'm')";
 }
 
-// The cancel comes delayMs after the phase's first row.
+// One build cancelled delayMs after the phase's first row: the seconds from the cancel procedure's
+// return to the build's (0 when the build stopped first), or -1 when the build ended before the
+// cancel was asked.
+double cancelOnce(Database& db, const std::string& call, long phase, long delayMs) {
+  run(db.build, "DELETE FROM B.PROGTAB");
+  std::atomic<bool> ended{false};
+  Clock::time_point returned;
+  std::thread building([&] {
+    run(db.build, call);
+    returned = Clock::now();
+    ended = true;
+  });
+  // Polling the other connection's view of the progress table: this is the canceller, not the
+  // build, so a sleep between looks changes nothing measured.
+  const std::string inPhase = "SELECT COUNT(*) FROM B.PROGTAB WHERE KERNELPHASEID = " + std::to_string(phase);
+  while (!ended && number(db.other, inPhase) < 1)
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  std::this_thread::sleep_for(std::chrono::milliseconds(delayMs));
+  const bool endedBefore = ended;
+  run(db.other, "CALL VEKMX.DM_CANCELTASK('B.PROGTAB', " + kCallId + ")");
+  const Clock::time_point asked = Clock::now();
+  building.join();
+  return endedBefore ? -1.0 : std::max(0.0, std::chrono::duration<double>(returned - asked).count());
+}
+
 void cancelIn(benchmark::State& state, const std::string& call, long phase, long delayMs) {
   Database& db = database();
-  const std::string inPhase = "SELECT COUNT(*) FROM B.PROGTAB WHERE KERNELPHASEID = " + std::to_string(phase);
   long lastPhase = 0;
   for (auto _ : state) {
-    run(db.build, "DELETE FROM B.PROGTAB");
-    std::atomic<bool> ended{false};
-    Clock::time_point returned;
-    std::string outcome;
-    std::thread building([&] {
-      run(db.build, call, &outcome);
-      returned = Clock::now();
-      ended = true;
-    });
-    // Polling the other connection's view of the progress table: this is the canceller, not the
-    // build, so a sleep between looks changes nothing measured.
-    while (!ended && number(db.other, inPhase) < 1)
-      std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    std::this_thread::sleep_for(std::chrono::milliseconds(delayMs));
-    const bool endedBefore = ended;
-    run(db.other, "CALL VEKMX.DM_CANCELTASK('B.PROGTAB', " + kCallId + ")");
-    const Clock::time_point asked = Clock::now();
-    building.join();
-    if (endedBefore) {
-      state.SkipWithError(("the build ended before the cancel: " + outcome).c_str());
+    // A build that ended before its cancel measures nothing: it runs again (a skipped repetition
+    // would leave the statistics of the library without a value).
+    double seconds = -1.0;
+    for (int attempt = 0; attempt < 5 && seconds < 0; ++attempt)
+      seconds = cancelOnce(db, call, phase, delayMs);
+    if (seconds < 0) {
+      state.SkipWithError("the build ended before the cancel: make its data larger");
       break;
     }
-    // A build may stop before the cancel procedure has returned: no wait at all.
-    state.SetIterationTime(std::max(0.0, std::chrono::duration<double>(returned - asked).count()));
+    state.SetIterationTime(seconds);
     lastPhase = number(db.other, "SELECT KERNELPHASEID FROM B.PROGTAB WHERE KERNELPHASEID IS NOT NULL", true);
   }
   state.counters["phase_seen"] = static_cast<double>(lastPhase);

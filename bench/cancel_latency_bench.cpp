@@ -210,7 +210,7 @@ BENCHMARK(BM_CancelTree)->Args({8630, 250})->Args({8631, 250})->UseManualTime()-
     ->ComputeStatistics("max", worst)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_CancelClustering)->Args({3051, 100})->Args({3052, 100})->Args({3056, 100})->UseManualTime()
     ->Iterations(1)->Repetitions(7)->ComputeStatistics("max", worst)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_CancelRules)->Args({8100, 100})->Args({8101, 250})->UseManualTime()->Iterations(1)->Repetitions(7)
+BENCHMARK(BM_CancelRules)->Args({8100, 100})->Args({8101, 50})->UseManualTime()->Iterations(1)->Repetitions(7)
     ->ComputeStatistics("max", worst)->Unit(benchmark::kMillisecond);
 
 } // namespace

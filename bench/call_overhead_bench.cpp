@@ -56,20 +56,12 @@ struct Database {
   std::string dir;
 
   Database() {
-    char path[] = "/tmp/vek_call_bench_XXXXXX";
-    dir = mkdtemp(path);
-    setenv("ORX_DB_DIR", dir.c_str(), 1);
-    setenv("ORX_ROUTINE_PATH", VEK_ENGINE_LIBRARY_DIR, 1);
-    char message[256];
-    orxCreateDatabase("BENCHDB", message, sizeof message);
+    dir = benchEngineDatabase("vek_call_bench_", "BENCHDB", VEK_ENGINE_LIBRARY_DIR);
     SQLAllocEnv(&env);
     SQLAllocConnect(env, &dbc);
     SQLConnect(dbc, sql("BENCHDB"), SQL_NTS, nullptr, 0, nullptr, 0);
     forEachScriptStatement(VEK_ENGINE_SQL_DIR "/procedures.sql", [this](const std::string& statement) { run(statement); });
-    run("CREATE TABLE B.PROGTAB (CALLID CHAR(19) FOR BIT DATA, PROCNAME VARCHAR(100) NOT NULL, "
-        "KERNELPHASEID INTEGER, KERNELPHASE VARCHAR(500), KERNELINFO CLOB(32768), ITERATIONNO INTEGER, "
-        "PROGRESS REAL, QUALITYID INTEGER, QUALITYMEASURE VARCHAR(500), QUALITYVALUE REAL, "
-        "TIMESTMP TIMESTAMP NOT NULL, MESSAGEID INTEGER, MESSAGE VARCHAR(1000), CANCELREQUEST INTEGER)");
+    run(kBenchProgressTable);
     run("CREATE TABLE B.CUSTOMERS (A VARCHAR(10), B VARCHAR(10), X DOUBLE)");
     run("CREATE TABLE B.BASKETS (TID VARCHAR(10), ITEM VARCHAR(10))");
     run("CREATE TABLE B.CLUSMODELS (ID VARCHAR(40) NOT NULL, MODEL VEKMX.DM_CLUSTERINGMODEL)");

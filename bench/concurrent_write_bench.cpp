@@ -65,20 +65,12 @@ struct Database {
   long rows = 0;
 
   explicit Database(long n) : rows(n) {
-    char path[] = "/tmp/vek_write_bench_XXXXXX";
-    dir = mkdtemp(path);
-    setenv("ORX_DB_DIR", dir.c_str(), 1);
-    setenv("ORX_ROUTINE_PATH", VEK_ENGINE_LIBRARY_DIR, 1);
-    char message[256];
-    orxCreateDatabase("WRITEDB", message, sizeof message);
+    dir = benchEngineDatabase("vek_write_bench_", "WRITEDB", VEK_ENGINE_LIBRARY_DIR);
     SQLAllocEnv(&env);
     build = connect(env);
     other = connect(env);
     forEachScriptStatement(VEK_ENGINE_SQL_DIR "/procedures.sql", [&](const std::string& statement) { run(build, statement); });
-    run(build, "CREATE TABLE B.PROGTAB (CALLID CHAR(19) FOR BIT DATA, PROCNAME VARCHAR(100) NOT NULL, "
-               "KERNELPHASEID INTEGER, KERNELPHASE VARCHAR(500), KERNELINFO CLOB(32768), ITERATIONNO INTEGER, "
-               "PROGRESS REAL, QUALITYID INTEGER, QUALITYMEASURE VARCHAR(500), QUALITYVALUE REAL, "
-               "TIMESTMP TIMESTAMP NOT NULL, MESSAGEID INTEGER, MESSAGE VARCHAR(1000), CANCELREQUEST INTEGER)");
+    run(build, kBenchProgressTable);
     run(build, "CREATE TABLE B.BUYERS (AGE DOUBLE, COLOUR VARCHAR(10), CLASS VARCHAR(10))");
     run(build, "CREATE TABLE B.MODELS (ID VARCHAR(40) NOT NULL, MODEL VEKMX.DM_CLASMODEL)");
     run(build, "CREATE TABLE B.OTHER (X INTEGER)");

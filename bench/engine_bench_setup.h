@@ -1,8 +1,12 @@
 // What the benchmarks that build through CALL share: the tree task over B.BUYERS (AGE, COLOUR, CLASS)
-// with its progress in B.PROGTAB, and the engine's installation script, read by the benchmarks' script reader.
+// with its progress in B.PROGTAB, the progress table itself, a fresh database for the engine, and the
+// engine's installation script, read by the benchmarks' script reader.
 #pragma once
 
+#include <cstdlib>
 #include <string>
+
+#include "platform/orx/orx_admin.h"
 
 #include "bench/installed_script.h"
 
@@ -15,3 +19,23 @@ inline const char kBenchTreeTask[] =
     "<MiningField name=\"class\" type=\"categorical\"/></LogicalDataSpec>"
     "<FieldUsageEntry field=\"class\" usageType=\"target\"/><ClasSettings><TreeClasSettings/></ClasSettings>"
     "</MiningSettings><TaskControl progressTable=\"B.PROGTAB\"/></MiningTask></DataMining>";
+
+//! The statement that creates the benchmarks' progress table B.PROGTAB.
+inline const char kBenchProgressTable[] =
+    "CREATE TABLE B.PROGTAB (CALLID CHAR(19) FOR BIT DATA, PROCNAME VARCHAR(100) NOT NULL, "
+    "KERNELPHASEID INTEGER, KERNELPHASE VARCHAR(500), KERNELINFO CLOB(32768), ITERATIONNO INTEGER, "
+    "PROGRESS REAL, QUALITYID INTEGER, QUALITYMEASURE VARCHAR(500), QUALITYVALUE REAL, "
+    "TIMESTMP TIMESTAMP NOT NULL, MESSAGEID INTEGER, MESSAGE VARCHAR(1000), CANCELREQUEST INTEGER)";
+
+//! Creates the database name in a new directory /tmp/<prefix>XXXXXX, where database names resolve
+//! from now on and the database finds the engine library (engineDir): the directory, which the
+//! benchmark removes when done.
+inline std::string benchEngineDatabase(const std::string& prefix, const char* name, const char* engineDir) {
+  std::string pattern = "/tmp/" + prefix + "XXXXXX";
+  const std::string dir = mkdtemp(&pattern[0]);
+  setenv("ORX_DB_DIR", dir.c_str(), 1);
+  setenv("ORX_ROUTINE_PATH", engineDir, 1);
+  char message[256];
+  orxCreateDatabase(name, message, sizeof message);
+  return dir;
+}

@@ -20,6 +20,7 @@
 #include "common/string.h"
 #include "results/res_type_check.h"
 #include "scoring/context.h"
+#include "scoring/kernel_table.h"
 #include "scoring/sql_error.h"
 
 namespace {
@@ -148,9 +149,42 @@ short writeLob(VEKLobArg result, int type, const char* bytes, long length, VEKDM
   return 0;
 }
 
-// The stored model of headed (a checked model) as the result.
-short storeResult(VEKHeadedModel& headed, VEKLobArg result, short* resultInd, char* sqlstate, char* message,
-                  const sqludf_dbinfo* dbinfo, const char* routineName) {
+// Opens a checked model with the library's kernel of its kind, as the first row of an apply does, and
+// frees it again: a model that no row could be scored with (a coefficient that is no finite number, a
+// clustering model without what assigns a row) is refused when it is imported, with the message its
+// open gives, rather than stored to fail or score nothing in every statement that applies it. A kind
+// without a kernel in this library passes. 0, or the negative status reported on the context's
+// targets.
+short openOnce(VEKHeadedModel& headed, VEKContextObject& context) {
+  VEK_ResultType type = VEK_RT_NONE;
+  VEKDMemData pmml;
+  VEKScoringKernel kernel{};
+  short rc = headed.getType(type);
+  if (rc >= 0 && !vekFindScoringKernel(type, kernel))
+    return 0;
+  if (rc >= 0)
+    rc = headed.getPMMLUTF16BEInBuffer(pmml);
+  if (rc < 0) {
+    vekReportSQLError(headed, context.sqlstateTarget, context.messageTarget);
+    return rc;
+  }
+  VEKLangContext language;
+  language.converter = VEKString::createConverter(VEKString::getConverterName(VEKString::getDefaultConverter()));
+  language.isUTF16BE = 1;
+  // The opened model frees the kernel's handle and then the converter, as after an apply.
+  VEKOpenedModel opened(type, nullptr, 0, language, nullptr);
+  opened.kernel = kernel;
+  const short status = kernel.open(pmml, "<row/>", &opened.getLangContext(), &opened.handle);
+  if (status < 0)
+    return vekGenerateKernelMessage(&context, status, 0);
+  // A warning of the open belongs to the statements that apply the model, not to its import.
+  vekResetCallErrors(&context);
+  return 0;
+}
+
+// The stored model of headed (a checked model, one its kernel opens) as the result.
+short storeResult(VEKHeadedModel& headed, VEKContextObject& context, VEKLobArg result, short* resultInd,
+                  char* sqlstate, char* message, const sqludf_dbinfo* dbinfo, const char* routineName) {
   VEKDMemData stored;
   short rc = headed.getHeadedModelInBuffer(stored);
   if (rc >= 0)
@@ -159,6 +193,8 @@ short storeResult(VEKHeadedModel& headed, VEKLobArg result, short* resultInd, ch
     vekReportSQLError(headed, sqlstate, message);
     return rc;
   }
+  if ((rc = openOnce(headed, context)) < 0)
+    return rc;
   return writeLob(result, SQLUDF_LOCATOR_BLOB, stored.data, stored.length, headed, resultInd, sqlstate, message,
                   dbinfo, routineName);
 }
@@ -323,7 +359,7 @@ void vekModelGenericImport(const char* fileName, const char* encoding, VEKLobArg
       vekReportSQLError(headed, sqlstate, message);
       return;
     }
-    storeResult(headed, result, resultInd, sqlstate, message, dbinfo, routineName);
+    storeResult(headed, context, result, resultInd, sqlstate, message, dbinfo, routineName);
   } catch (const std::bad_alloc&) {
     *resultInd = -1;
     vekGenerateSQLError(-2, kMsgOutOfMemory, sqlstate, message, codePage, routineName, nullptr);
@@ -353,7 +389,7 @@ void vekModelGenericConvert(VEKLobArg input, VEKLobArg result, const short* inpu
       vekReportSQLError(*headed, sqlstate, message);
       return;
     }
-    storeResult(*headed, result, resultInd, sqlstate, message, dbinfo, routineName);
+    storeResult(*headed, context, result, resultInd, sqlstate, message, dbinfo, routineName);
   } catch (const std::bad_alloc&) {
     *resultInd = -1;
     vekGenerateSQLError(-2, kMsgOutOfMemory, sqlstate, message, codePage, routineName, nullptr);

@@ -323,6 +323,8 @@ int TreeNode::routeByPredicate(const float* values, const VEKDTreeFeatureArray& 
 
 int TreeNode::evaluateSimplePredicate(DOM_Node element, const float* values, const VEKDTreeFeatureArray& features,
                                       FeatureDOMList& names, const char* valid, const VEKDOMDocument& document) {
+  if (vekTreeIsSetPredicate(element, kernelGlobal->pmmlReaderWord))
+    return evaluateSetPredicate(element, values, features, names, valid, document);
   const DOMString fieldText = vekTreeElementAttribute(element, u"field");
   const DOMString operatorText = vekTreeElementAttribute(element, u"operator");
   const IString field = vekTreeDomToString(fieldText, document);
@@ -371,6 +373,41 @@ int TreeNode::evaluateSimplePredicate(DOM_Node element, const float* values, con
     VEKMsg::exception(-2, VEK_COMP_KERNEL, 8647, field.c_str(), op.c_str());
     return 1;
   }
+}
+
+int TreeNode::evaluateSetPredicate(DOM_Node element, const float* values, const VEKDTreeFeatureArray& features,
+                                   FeatureDOMList& names, const char* valid, const VEKDOMDocument& document) {
+  const DOMString fieldText = vekTreeElementAttribute(element, u"field");
+  const int32_t index = names.getIndex(fieldText);
+  if (index < 0 || index >= features.size() || !features[index]) {
+    VEKMsg::exception(-2, VEK_COMP_KERNEL, 8661, vekTreeDomToString(fieldText, document).c_str());
+    return 1;
+  }
+  if (valid && !valid[index])
+    return vekPredicateUnknown;
+  // The model's reading checked the predicate: a set that cannot be read now decides nothing.
+  VEKDTreeValueSet set;
+  if (vekTreeReadSetPredicate(element, document, set) != 0)
+    return vekPredicateUnknown;
+  const VEKDTreeFeature& feature = *features[index];
+  bool member = false;
+  if (treeCategoricalType(feature.type())) {
+    const char* name =
+        static_cast<const VEKDTreeCategFtr&>(feature).categoryTable().lookup(treeCategoryIndex(values[index]));
+    for (size_t i = 0; name && !member && i < set.values.size(); ++i)
+      member = set.values[i] == name;
+  } else if (treeNumericType(feature.type())) {
+    // Compared in the single precision the row values are held in, as the simple predicates compare.
+    for (size_t i = 0; !member && i < set.values.size(); ++i) {
+      int ok = 0;
+      const double number = vekStringToRealC(&set.values[i][0], ok);
+      member = ok && values[index] == static_cast<float>(number);
+    }
+  } else {
+    VEKMsg::exception(-2, VEK_COMP_KERNEL, 8662, vekTreeDomToString(fieldText, document).c_str());
+    return 1;
+  }
+  return member == set.isIn ? vekPredicateTrue : vekPredicateFalse;
 }
 
 // ---- classifying -----------------------------------------------------------------------------------

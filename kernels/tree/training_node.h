@@ -87,10 +87,14 @@ public:
                                const char* valid, const VEKDOMDocument& document);
   //! The split's code length with the numbers of categorical splits per attribute.
   virtual double splitCodeLength(const int32_t* setCounts);
-  //! A simple predicate on a record: 0 false, 1 true, 2 unknown; 1 after messages 8647, 8650,
-  //! 8661, 8662, 8663.
+  //! A simple predicate (or a set predicate, see evaluateSetPredicate) on a record: 0 false, 1 true,
+  //! 2 unknown; 1 after messages 8647, 8650, 8661, 8662, 8663.
   int evaluateSimplePredicate(DOM_Node element, const float* values, const VEKDTreeFeatureArray& features,
                               FeatureDOMList& names, const char* valid, const VEKDOMDocument& document);
+  //! A SimpleSetPredicate on a record: whether the value is (isIn) or is not (isNotIn) one of the
+  //! Array's values, 2 unknown when the value is missing; 1 after messages 8661, 8662.
+  int evaluateSetPredicate(DOM_Node element, const float* values, const VEKDTreeFeatureArray& features,
+                           FeatureDOMList& names, const char* valid, const VEKDOMDocument& document);
 
   // ---- classifying ------------------------------------------------------------------------------
   //! Classifies one record from the root and returns its cost; a missing split value sends it down

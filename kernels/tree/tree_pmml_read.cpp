@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -198,6 +199,27 @@ bool vekTreeIsElement(DOM_Node node, const XMLCh* name) {
   return isPmmlElement(node) && XMLString::equals(node->getNodeName(), name);
 }
 
+bool vekTreeIsSetPredicate(DOM_Node node, int versionCode) {
+  return versionCode != 1 && vekTreeIsElement(node, u"SimpleSetPredicate");
+}
+
+short vekTreeReadSetPredicate(DOM_Node element, const VEKDOMDocument& doc, VEKDTreeValueSet& set) {
+  const DOMString op = vekTreeElementAttribute(element, u"booleanOperator");
+  if (op != u"isIn" && op != u"isNotIn")
+    return pmmlRaise(8650, text(vekTreeElementAttribute(element, u"field"), doc).c_str(), text(op, doc).c_str());
+  set.isIn = op == u"isIn";
+  set.values.clear();
+  VEKArray<VEKString>* read = nullptr;
+  const short rc = doc.getContentArray(vekTreeFirstChildElement(element, u"Array"), read, VEKString());
+  const std::unique_ptr<VEKArray<VEKString>> values(read);
+  if (rc < 0 || !values)
+    return refuse("a set predicate has no Array of values that can be read");
+  set.values.reserve(static_cast<size_t>(values->count));
+  for (int32_t i = 0; i < values->count; ++i)
+    set.values.emplace_back(values->items[i].c_str(), values->items[i].length());
+  return 0;
+}
+
 int vekTreeCompoundOperator(DOM_Node element, int versionCode) {
   const XMLCh* op = static_cast<xercesc::DOMElement*>(element)->getAttribute(u"booleanOperator");
   if (XMLString::equals(op, u"and"))
@@ -374,6 +396,23 @@ short VEKDTreeClassifier::readPredicateValuesXML(const VEKDOMDocument& doc) {
       const IString value = attribute(p, u"value", doc);
       feature->categoryTable().convert(value.c_str(), false);
     }
+  }
+  if (pmmlVersion == 1)
+    return 0;
+  // A set predicate is read once here to be checked; its values become categories, so that a row
+  // holding one of them is a known value when it is scored.
+  for (DOM_Node p : elementsNamed(doc, u"SimpleSetPredicate")) {
+    const DOMString field = vekTreeElementAttribute(p, u"field");
+    const int32_t index = featureNames->getIndex(field);
+    if (index < 0)
+      return pmmlRaise(8665, text(field, doc).c_str());
+    VEKDTreeValueSet set;
+    if (const short rc = vekTreeReadSetPredicate(p, doc, set))
+      return rc;
+    auto* feature = dynamic_cast<VEKDTreeCategFtr*>((*features)[index]);
+    if (feature && feature->type() == 1)
+      for (const std::string& value : set.values)
+        feature->categoryTable().convert(value.c_str(), false);
   }
   return 0;
 }
@@ -649,8 +688,9 @@ short VEKDTreeNodeCl::readPredicateXML(DOM_Node childElement, VEKDTreeFeatureArr
 short VEKDTreeNodeCl::findPredicateXML(DOM_Node childElement, VEKDTreeFeatureArray&) {
   const int versionCode = global->pmmlReaderWord;
   predicate = nullptr;
+  const XMLCh* setPredicate = versionCode == 1 ? u"False" : u"SimpleSetPredicate";
   for (const XMLCh* name : {static_cast<const XMLCh*>(u"CompoundPredicate"), VEKDTreePredicateNames::simple(versionCode),
-                            static_cast<const XMLCh*>(u"True"), static_cast<const XMLCh*>(u"False")})
+                            setPredicate, static_cast<const XMLCh*>(u"True"), static_cast<const XMLCh*>(u"False")})
     if ((predicate = vekTreeFirstChildElement(childElement, name)))
       break;
   if (!predicate)

@@ -1,13 +1,15 @@
 // The predicates that a tree read from another tool's document keeps unparsed: the operator codes
 // of simple predicates, the list that turns a predicate's field name into a feature index, and the
 // three-valued evaluation of a kept predicate element (0 false, 1 true, 2 unknown: a value the
-// predicate needs is missing). How one simple predicate compares a record's value is the caller's:
-// it passes that evaluation in, and this evaluation combines the results.
+// predicate needs is missing). How one simple or set predicate compares a record's value is the
+// caller's: it passes that evaluation in, and this evaluation combines the results.
 #pragma once
 
 #include <cstdint>
 #include <memory>
+#include <string>
 #include <unordered_map>
+#include <vector>
 
 #include <xercesc/util/XMLString.hpp>
 
@@ -67,19 +69,33 @@ struct VEKDTreePredicateNames {
 
 //! True when the node is an element of that tag name.
 bool vekTreeIsElement(DOM_Node node, const XMLCh* name);
+//! True when the node is a SimpleSetPredicate element of a document of that version code (PMML 1.1
+//! has none).
+bool vekTreeIsSetPredicate(DOM_Node node, int versionCode);
+
+//! What a SimpleSetPredicate asks: whether a value is (isIn) or is not (isNotIn) one of its Array's
+//! values.
+struct VEKDTreeValueSet {
+  bool isIn = true;                 //!< "isIn"; false for "isNotIn"
+  std::vector<std::string> values;  //!< the Array's entries, quoted or not, in the document's code page
+};
+//! Reads a SimpleSetPredicate element: 0, or -2 after message 8650 (another operator) or 8670 (no
+//! Array, or one that cannot be read).
+short vekTreeReadSetPredicate(DOM_Node element, const VEKDOMDocument& doc, VEKDTreeValueSet& set);
 
 template <class Simple>
 int vekTreeEvaluateCompoundPredicate(DOM_Node element, int versionCode, Simple& simple);
 
 //! Evaluates a kept predicate element: True 1, CompoundPredicate by its operator, a simple
-//! predicate by simple(element), any other element (False, SimpleSetPredicate, ...) 0.
+//! predicate and a SimpleSetPredicate by simple(element), any other element (False, ...) 0.
 template <class Simple>
 int vekTreeEvaluatePredicate(DOM_Node element, int versionCode, Simple& simple) {
   if (vekTreeIsElement(element, u"True"))
     return vekPredicateTrue;
   if (vekTreeIsElement(element, u"CompoundPredicate"))
     return vekTreeEvaluateCompoundPredicate(element, versionCode, simple);
-  if (vekTreeIsElement(element, VEKDTreePredicateNames::simple(versionCode)))
+  if (vekTreeIsElement(element, VEKDTreePredicateNames::simple(versionCode)) ||
+      vekTreeIsSetPredicate(element, versionCode))
     return simple(element);
   return vekPredicateFalse;
 }

@@ -55,30 +55,41 @@ namespace {
 
 const char* const kNumberClass = "NUM";
 const char* const kTextClass = "CHAR";
+const char* const kLargeTextClass = "CLOB";
 const char* const kBinaryClass = "BIN";
 
-// The class a parameter type accepts: numbers, texts, bytes, or the user type itself ("SCHEMA.TYPE").
-std::string parameterClass(const std::string& typeSchema, const std::string& typeName) {
-  if (typeSchema != kBuiltinSchema) return typeSchema + "." + typeName;
-  static const char* const numbers[] = {"SMALLINT", "INTEGER", "BIGINT", "REAL", "DOUBLE", "DECIMAL"};
+// The class of a built-in type: numbers, texts, large texts, bytes.
+std::string builtinClass(const std::string& typeName) {
+  static const char* const numbers[] = {"SMALLINT", "INTEGER", "INT", "BIGINT", "REAL", "FLOAT", "DOUBLE", "DECIMAL"};
   for (const char* n : numbers)
     if (typeName == n) return kNumberClass;
+  if (typeName == "CLOB" || typeName == "DBCLOB") return kLargeTextClass;
   return typeName == "BLOB" ? kBinaryClass : kTextClass;
 }
 
+// The class a parameter type accepts: a built-in type's class, or the user type itself ("SCHEMA.TYPE").
+std::string parameterClass(const std::string& typeSchema, const std::string& typeName) {
+  if (typeSchema != kBuiltinSchema) return typeSchema + "." + typeName;
+  return builtinClass(typeName);
+}
+
 // How well an argument of class hint fits a parameter of class parameter: 2 exactly, 0 unknown or
-// convertible, -1 not at all (a candidate that fits worse loses to one that fits better).
+// convertible, -1 not at all (a candidate that fits worse loses to one that fits better). As in the
+// database's promotion order, a short text also fits a large-text parameter (below a text one), while
+// a large text fits nothing shorter.
 int fit(const std::string& hint, const std::string& parameter) {
   if (hint.empty()) return 0;
   if (hint == parameter) return 2;
   if (hint == kBinaryClass && parameter == kTextClass) return 0;  // FOR BIT DATA
+  if (hint == kTextClass && parameter == kLargeTextClass) return 0;
   return -1;
 }
 
 }  // namespace
 
 // What is evident of each argument of the parenthesised list at the cursor: the class of a literal, the
-// type of a user-type cast, numbers for a DOUBLE column; empty when only the value will tell. Its size
+// type of a user-type cast, the built-in type a CAST names, numbers for a DOUBLE column and large texts
+// for a CLOB column; empty when only the value will tell. Its size
 // is the number of arguments.
 std::vector<std::string> Translator::argumentHints() {
   std::vector<std::string> hints;
@@ -94,7 +105,9 @@ std::vector<std::string> Translator::argumentHints() {
       if (i == first + 1 && a.kind == TokenKind::String) hint = kTextClass;
       if (i == first + 1 && a.kind == TokenKind::Number) hint = kNumberClass;
       if (i == first + 1 && a.kind == TokenKind::Hex) hint = kBinaryClass;
-      if (a.isName()) {
+      if (a.is("CAST") && peek(first + 1).isSymbol("(")) {
+        hint = castClass(first + 1, i);
+      } else if (a.isName()) {
         bool qualified = peek(first + 1).isSymbol(".") && peek(first + 2).isName();
         OrxType type;
         const Token& open = peek(first + (qualified ? 3 : 1));
@@ -113,10 +126,28 @@ std::vector<std::string> Translator::argumentHints() {
   }
 }
 
+// The class of the built-in type a CAST whose "(" is at open (offset from the cursor, the CAST
+// ending before end) gives its value: the type named after its AS; empty for any other type.
+std::string Translator::castClass(size_t open, size_t end) {
+  int depth = 0;
+  for (size_t i = open; i < end; ++i) {
+    const Token& t = peek(i);
+    if (t.isSymbol("(")) ++depth;
+    if (t.isSymbol(")")) --depth;
+    if (depth == 1 && t.is("AS")) {
+      const Token& type = peek(i + 1);
+      const bool qualified = peek(i + 2).isSymbol(".");
+      return type.kind == TokenKind::Word && !qualified ? builtinClass(type.text) : "";
+    }
+  }
+  return "";
+}
+
 // The class of the argument from first to end (offsets from the cursor) when it is a column, C or Q.C,
 // of a table of the FROM list of the SELECT around the call: numbers for a DOUBLE column, as the
 // column's declared type would resolve the call, so that a routine's DOUBLE form receives the stored
-// double itself. Empty for anything else.
+// double itself; large texts for a CLOB column, which only a CLOB form can take whole. Empty for
+// anything else.
 std::string Translator::columnClass(size_t first, size_t end) {
   const Token& a = peek(first);
   const bool qualified = end == first + 3 && peek(first + 1).isSymbol(".") && peek(first + 2).isName();
@@ -128,7 +159,8 @@ std::string Translator::columnClass(size_t first, size_t end) {
   if (columnType(select, qualified ? &a.text : nullptr, qualified ? peek(first + 2).text : a.text, 0, type) !=
       ColumnFound::Once)
     return "";
-  return type == "DOUBLE" ? kNumberClass : "";
+  if (type == "DOUBLE") return kNumberClass;
+  return type == "CLOB" || type == "DBCLOB" ? kLargeTextClass : "";
 }
 
 // The built-in type (empty: another type) of column, of the table qualifier names when given, among the

@@ -179,6 +179,7 @@ class Translator {
   void translateCall();
   std::vector<std::string> argumentHints();
   std::string columnClass(size_t first, size_t end);
+  std::string castClass(size_t open, size_t end);
   enum class ColumnFound { None, Once, Unknown };
   ColumnFound columnType(size_t select, const std::string* qualifier, const std::string& column, int depth,
                          std::string& type);

@@ -7,6 +7,7 @@
 #include <memory>
 
 #include "common/categorical_field.h"
+#include "common/message.h"
 #include "common/numeric_field.h"
 #include "db/records/single_record_feeder.h"
 #include "kernels/demclus/segmentation_model.h"
@@ -17,6 +18,21 @@ namespace {
 
 // The mode in which a stored model is rebuilt to be applied (or converted).
 constexpr int kApplyMode = 2;
+// The stored model cannot be read, or cannot assign any row.
+constexpr long kMsgResultUnreadable = 3112;
+
+// Whether some row can join some segment: the model has an active field and a segment whose
+// statistics agree with a typical member (a reference score above 0). A model whose clusters lost
+// their partitions or their counts has neither, and would leave every row without a cluster.
+bool canAssignARow(const VEKSSegmentationModel& model) {
+  const long fields =
+      model.getCategoricalFields().count + model.getDiscreteFields().count + model.getContinuousFields().count;
+  const VEKArray<double>& reference = model.getReferenceScores();
+  for (long i = 0; fields > 0 && i < static_cast<long>(model.getSegments().size()); ++i)
+    if (reference.get(i) > 0.0)
+      return true;
+  return false;
+}
 
 struct DemoClusApplyHandle {
   // Declared so that they go in the order record, model, feeder, result: the model's tables refer to
@@ -149,6 +165,8 @@ short vekDemoClusOpen(VEKDMemData pmml, const char*, VEKLangContext* context, vo
   h->feeder->allValuesAreValid(0);
   if (status < 0)
     return status;
+  if (!canAssignARow(*h->model))
+    return VEKMsg::exception(-2, VEK_COMP_KERNEL, kMsgResultUnreadable);
   h->record = std::make_unique<VEKModelAssignedCluster>();
   *handle = h.release();
   return status;

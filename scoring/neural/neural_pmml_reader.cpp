@@ -55,6 +55,8 @@ private:
     if (defaultFunction == VEK_NEURAL_THRESHOLD) {
       if (!real(model, "threshold", defaultThreshold))
         return absent("threshold attribute missing, exiting!", "threshold");
+      if (const short rc = refuseNonFinite(defaultThreshold, "threshold"))
+        return rc;
       progress("found threshold limit: ", defaultThreshold);
     }
     return 0;
@@ -253,10 +255,16 @@ private:
     } else {
       neuron.setActivationFunction(defaultFunction);
     }
-    if (real(node, "bias", value))
+    if (real(node, "bias", value)) {
+      if (const short rc = refuseNonFinite(value, "bias"))
+        return rc;
       neuron.setBias(value);
-    if (real(node, "threshold", value))
+    }
+    if (real(node, "threshold", value)) {
+      if (const short rc = refuseNonFinite(value, "threshold"))
+        return rc;
       neuron.setThreshold(value);
+    }
     return 0;
   }
 
@@ -305,6 +313,8 @@ private:
         return fail("neuron " + id + " is missing the from attribute, exiting!", 4470, "from");
       if (!real(con, "weight", weight))
         return fail("neuron " + id + " is missing the weight attribute, exiting!", 4470, "weight");
+      if (const short rc = refuseNonFinite(weight, "weight"))
+        return rc;
       size_t sourceLayer = 0;
       int index = 0;
       if (!locate(from, k - 1, sourceLayer, index))

@@ -1,6 +1,7 @@
 // The steps the readers of neural and centre-based clustering models share.
 #include "scoring/neural/neural_pmml_walk.h"
 
+#include <cmath>
 #include <cstring>
 
 #include "common/component.h"
@@ -41,6 +42,13 @@ short VEKNeuralPMMLWalk::fail(const std::string& reason, long number, const char
 }
 
 short VEKNeuralPMMLWalk::absent(const char* reason, const char* name) { return fail(reason, 4470, name); }
+
+short VEKNeuralPMMLWalk::refuseNonFinite(double value, const char* name) {
+  if (std::isfinite(value))
+    return 0;
+  const char* text = std::isnan(value) ? "NaN" : value > 0 ? "INF" : "-INF";
+  return fail(std::string(name) + " is not a finite number, exiting!", 2537, text, name);
+}
 
 short VEKNeuralPMMLWalk::readApplication(bool version20, const char* noNameText, const char* checkSectionText,
                                          int& compatibilityMode) const {

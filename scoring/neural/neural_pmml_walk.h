@@ -46,6 +46,10 @@ public:
   static short fail(const std::string& reason, long number, const char* a1 = nullptr, const char* a2 = nullptr);
   //! A required element or attribute is absent: message 4470 naming it.
   static short absent(const char* reason, const char* name);
+  //! 0 for a finite number; for a NaN or an infinity given as a number the model computes with (a
+  //! weight, a bias, a centre), which would make every row's result meaningless, message 2537 with
+  //! the value and name, and its status.
+  static short refuseNonFinite(double value, const char* name);
 
   //! Reads the first Application element (none: nothing): its name is required (noNameText the reason
   //! of a stop without it); a name beginning with "Zel" sets compatibilityMode to 1. A version "1.1"

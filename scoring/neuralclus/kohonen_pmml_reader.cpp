@@ -296,6 +296,8 @@ private:
       }
       for (long k = 0; k < net.neuronCount; ++k) {
         const double value = values->get(k);
+        if (const short rc = refuseNonFinite(value, "Array"))
+          return rc;
         c.addCoordinate(&net.activations[static_cast<size_t>(k)], value, codes[static_cast<size_t>(k)]);
       }
     }

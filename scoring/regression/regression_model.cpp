@@ -23,30 +23,56 @@ constexpr double kNoEntry = -1.0;
 
 // ---- normalisations ---------------------------------------------------------------------------------
 
-double VEKUMath::softmax(long j, const std::vector<double>& x, short&) {
-  if (j < 0 || j >= static_cast<long>(x.size()) || x[static_cast<size_t>(j)] == kNoEntry)
-    return kNoEntry;
-  double sum = 0.0;
-  for (double e : x)
-    if (e != kNoEntry)
-      sum += std::exp(e);
-  return std::exp(x[static_cast<size_t>(j)]) / sum;
+namespace {
+
+// The tables' own values behind the logistic values L = 1/(1+e^-v) the model hands over: the odds
+// L/(1-L) = e^v for softmax, the logit log(L/(1-L)) = v for simplemax. L of exactly 1 (v beyond
+// about 36.7) and of exactly 0 (v below about -709) stand for values too large to tell apart: they
+// come back infinite, and the normalisations share among the infinite entries alone.
+double oddsOf(double l) { return l >= 1.0 ? HUGE_VAL : l / (1.0 - l); }
+double logitOf(double l) {
+  if (l >= 1.0)
+    return HUGE_VAL;
+  if (l <= 0.0)
+    return -HUGE_VAL;
+  return std::log(l) - std::log1p(-l);
 }
 
-double VEKUMath::simplemax(long j, const std::vector<double>& x, short) {
+// x[j] of the transformed entries over their sum, for entries with a value: when some entries are
+// infinite of one sign they take equal shares and the finite ones none (the limit of the quotient);
+// when the sum is 0, or infinities of both signs leave it undefined, every entry takes 1/m.
+double shareOf(long j, const std::vector<double>& x, double (*transform)(double)) {
   if (j < 0 || j >= static_cast<long>(x.size()) || x[static_cast<size_t>(j)] == kNoEntry)
     return kNoEntry;
   double sum = 0.0;
-  long withValue = 0;
-  for (double e : x)
-    if (e != kNoEntry) {
-      sum += e;
-      ++withValue;
-    }
-  if (sum == 0.0)
+  long withValue = 0, above = 0, below = 0;
+  for (double e : x) {
+    if (e == kNoEntry)
+      continue;
+    const double t = transform(e);
+    ++withValue;
+    if (t == HUGE_VAL)
+      ++above;
+    else if (t == -HUGE_VAL)
+      ++below;
+    else
+      sum += t;
+  }
+  const double own = transform(x[static_cast<size_t>(j)]);
+  if ((above > 0) != (below > 0)) {
+    const bool infinite = above > 0 ? own == HUGE_VAL : own == -HUGE_VAL;
+    return infinite ? 1.0 / static_cast<double>(above + below) : 0.0;
+  }
+  if (above > 0 || sum == 0.0 || !std::isfinite(sum))
     return 1.0 / static_cast<double>(withValue);
-  return x[static_cast<size_t>(j)] / sum;
+  return own / sum;
 }
+
+} // namespace
+
+double VEKUMath::softmax(long j, const std::vector<double>& x, short&) { return shareOf(j, x, oddsOf); }
+
+double VEKUMath::simplemax(long j, const std::vector<double>& x, short) { return shareOf(j, x, logitOf); }
 
 // ---- predictors -------------------------------------------------------------------------------------
 
@@ -167,9 +193,13 @@ void VEKRegressionPredictor::setCategoricalReplacement(const VEKString& text) {
     categorical.setReplacement(text);
 }
 
+// A value whose terms overflow (a row value of 1e308, say) counts as missing: its contribution is the
+// missing value's, never an infinity that would make the table's value meaningless.
 double VEKRegressionPredictor::evaluate(VEKField* field) {
-  if (kind == kNumeric && field->isValidValue())
-    return numeric.polynomial(field->getValueReal());
+  if (kind == kNumeric && field->isValidValue()) {
+    const double contribution = numeric.polynomial(field->getValueReal());
+    return std::isfinite(contribution) ? contribution : missingContribution();
+  }
   if (kind == kCategorical && field->isValidValue())
     return categorical.getCoefficient(field->getValueText());
   return missingContribution();
@@ -178,8 +208,10 @@ double VEKRegressionPredictor::evaluate(VEKField* field) {
 double VEKRegressionPredictor::evaluate(const VEKRegressionFieldValue& value) {
   if (!value.valid)
     return missingContribution();
-  if (kind == kNumeric)
-    return numeric.polynomial(value.number);
+  if (kind == kNumeric) {
+    const double contribution = numeric.polynomial(value.number);
+    return std::isfinite(contribution) ? contribution : missingContribution();
+  }
   if (kind == kCategorical)
     return value.position < 0 ? 0.0 : categorical.coefficientByPosition[static_cast<size_t>(value.position)];
   return 0.0;
@@ -266,7 +298,8 @@ double VEKRegressionTable::evaluate() {
   double value = intercept;
   for (size_t i = 0; i < predictors.size(); ++i)
     value += predictors[i].evaluate(*fieldValues[i]);
-  return value;
+  // Contributions that overflow together leave the table without a value for the row.
+  return std::isfinite(value) ? value : kVEKNoValue;
 }
 
 void VEKRegressionTable::dump() const {

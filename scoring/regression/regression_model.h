@@ -43,14 +43,17 @@ struct VEKRegressionFieldValue {
   long position = -1;
 };
 
-//! The normalisations of the PMML regression model over a vector of per-table values, in which -1.0
-//! marks a table without a value: such entries take no part in the normalising sum and are given
-//! back as -1.0.
+//! The normalisations of the PMML regression model over the vector of the tables' logistic values
+//! L(v) = 1/(1+e^-v), in which -1.0 marks a table without a value: such entries take no part in the
+//! normalising sum and are given back as -1.0. Both give what PMML's normalisation gives of the
+//! tables' values v themselves.
 struct VEKUMath {
-  //! e^x[j] over the sum of e^x[k] over the entries with a value.
+  //! e^v[j] over the sum of e^v[k], computed as the odds L/(1-L); entries whose L is exactly 1 share
+  //! the whole among themselves.
   static double softmax(long j, const std::vector<double>& x, short& status);
-  //! x[j] over the sum of the entries with a value; when that sum is 0, each of the m entries with a
-  //! value gets 1/m.
+  //! v[j] over the sum of v[k], computed as the logit of L; when that sum is 0, each of the m entries
+  //! with a value gets 1/m; entries whose L is exactly 1 (or, without such, exactly 0) share the
+  //! whole among themselves.
   static double simplemax(long j, const std::vector<double>& x, short status);
 };
 

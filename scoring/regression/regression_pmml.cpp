@@ -1,5 +1,6 @@
 // The PMML reader of the regression model: PMML 1.1 and 2.0 "RegressionModel" documents with their
 // tables, predictors, missing-value replacements, field significances and statistics extensions.
+#include <cmath>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -13,6 +14,12 @@
 namespace {
 
 short missing(const char* name) { return vekRegressionRaise(-2, 7500, name); }
+
+// A number the model computes with: present and finite. A coefficient of NaN or infinity would score
+// every row to a meaningless class, so such a model is refused like one that lacks the number.
+bool finiteAttribute(VEKDOMDocument& document, DOM_Node node, const char* name, double& out) {
+  return document.getAttributeValue(node, name, out) >= 0 && std::isfinite(out);
+}
 
 // Every element of that tag name in the document, in document order.
 std::vector<DOM_Node> elementsNamed(const VEKDOMDocument& document, const char* name) {
@@ -191,7 +198,7 @@ short VEKRegressionModel::readPredictors(VEKDOMDocument& document, VEKRegression
                                 std::to_string(exponent));
       return missing("exponent");
     }
-    if (document.getAttributeValue(p, "coefficient", coefficient) < 0)
+    if (!finiteAttribute(document, p, "coefficient", coefficient))
       return missing("coefficient");
     if (coefficient == 0.0) {
       vekRegressionTrace(2, "coefficient 0 encountered for numeric predictor " + text(name) + " at exponent " +
@@ -201,6 +208,8 @@ short VEKRegressionModel::readPredictors(VEKDOMDocument& document, VEKRegression
     double mean = 0.0;
     if (document.getAttributeValue(p, "mean", mean) < 0)
       mean = 0.0;
+    else if (!std::isfinite(mean))
+      return missing("mean");
     const double significance = getFieldSignificance(name, dataDictionary, document);
     table.addNumericPredictor(name, static_cast<int>(exponent), coefficient, mean, 1.0 - significance);
   }
@@ -213,7 +222,7 @@ short VEKRegressionModel::readPredictors(VEKDOMDocument& document, VEKRegression
       return missing("name");
     if (document.getAttributeValue(p, "value", value) < 0)
       return missing("value");
-    if (document.getAttributeValue(p, "coefficient", coefficient) < 0)
+    if (!finiteAttribute(document, p, "coefficient", coefficient))
       return missing("coefficient");
     if (coefficient == 0.0) {
       vekRegressionTrace(2, "coefficient 0 encountered for categorical predictor " + text(name) + ", value " +
@@ -230,7 +239,7 @@ short VEKRegressionModel::loadRegressionTable(VEKDOMDocument& document, DOM_Node
                                               DOM_Node dataDictionary, DOM_Node regressionModel) {
   vekRegressionTrace(2, "read regression table header...");
   auto table = std::make_unique<VEKRegressionTable>();
-  if (document.getAttributeValue(tableElement, "intercept", table->intercept) < 0)
+  if (!finiteAttribute(document, tableElement, "intercept", table->intercept))
     return missing("intercept");
   VEKString category;
   if (document.getAttributeValue(tableElement, "targetCategory", category) >= 0) {
@@ -373,7 +382,7 @@ short VEKRegressionModel::loadPMML11(VEKDOMDocument& document, const DOM_Documen
   if (!tableElement)
     return missing("RegressionTable");
   auto table = std::make_unique<VEKRegressionTable>();
-  if (document.getAttributeValue(tableElement, "intercept", table->intercept) < 0)
+  if (!finiteAttribute(document, tableElement, "intercept", table->intercept))
     return missing("intercept");
   DOM_Node dictionary = uniqueElement(document, "DataDictionary");
   if (!dictionary)

@@ -10,6 +10,7 @@
 #include <regex>
 #include <sstream>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "scoring/neural/tests/neural_test_support.h"
@@ -123,15 +124,30 @@ TEST_F(NeuralScoringTest, NetworksAndRowsThatCannotBeScoredNameTheirReason) {
   cycle.replace(cycle.find("<Con from=\"h1\" weight=\"1.5\"/>"), 29, "<Con from=\"g2\" weight=\"1.5\"/>");
   std::string unknown = mixed;
   unknown.replace(unknown.find("<Con from=\"h1\" weight=\"1.5\"/>"), 29, "<Con from=\"zz\" weight=\"1.5\"/>");
+  // A weight or a bias that is no finite number.
+  std::string nanWeight = mixed;
+  nanWeight.replace(nanWeight.find("<Con from=\"h1\" weight=\"1.5\"/>"), 29, "<Con from=\"h1\" weight=\"NaN\"/>");
+  std::string infiniteBias = mixed;
+  infiniteBias.replace(infiniteBias.find("bias=\"0.1\""), 10, "bias=\"-INF\"");
   import(1, mixed);
-  import(2, cycle);
-  import(3, unknown);
+  // The broken networks are refused at import with the reason their open gives; stored anyway (as
+  // before imports opened models) they are refused on the first row.
+  for (const auto& [id, text, message] : {std::tuple<int, const std::string&, const char*>{2, cycle, "4478"},
+                                          {3, unknown, "4479"}, {4, nanWeight, "2537"}, {5, infiniteBias, "2537"}}) {
+    SQLRETURN rc = SQL_SUCCESS;
+    column("VALUES VEKMX.DM_getModelKind(VEKMX.DM_impClasModel(" + literal(text) + "))", &rc);
+    EXPECT_EQ(rc, SQL_ERROR) << message;
+    EXPECT_NE(last.text.find(message), std::string::npos) << last.state << " " << last.text;
+    insertModel("MODELS", id, scoring_test::storedModelOf(text));
+  }
   struct Case {
     int model;
     const char* row;
     const char* message;
   } cases[] = {{2, "<row><column name=\"X\">1</column></row>", "4478"},
                {3, "<row><column name=\"X\">1</column></row>", "4479"},
+               {4, "<row><column name=\"X\">1</column></row>", "2537"},
+               {5, "<row><column name=\"X\">1</column></row>", "2537"},
                {1, "no row document", "4483"}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.message);

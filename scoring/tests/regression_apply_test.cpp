@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -123,6 +124,125 @@ TEST_F(RegressionApplyTest, TheResultStringsOfAModelImportedFromAValue) {
   run("DELETE FROM ROWS WHERE ID = 3");
   results = column(scoring_test::applyQuery("VEKMX.DM_getPredClass(VEKMX.DM_applyClasModel(M.MODEL, R.DATA))"));
   EXPECT_EQ(results, (std::vector<std::string>{"second", "first", "first"})) << last.text;
+}
+
+// The classes and confidences of models as other tools write them, applied to a table in a SELECT.
+// Expected values by PMML's definition of a RegressionModel's normalisation over its tables' values
+// y_j (intercept plus the predictors' terms): softmax e^y_j / sum e^y_k, simplemax y_j / sum y_k; the
+// class is the table of the largest share. Computed with python3 from that definition alone:
+//   softmax(ys): m = max(ys); e = [exp(y - m) for y in ys]; return [x / sum(e) for x in e]
+//   simplemax(ys): return [y / sum(ys) for y in ys]
+TEST_F(RegressionApplyTest, NormalisedConfidencesAreTheProbabilitiesOfTheModelsDefinition) {
+  const std::string dictionary = "<DataDictionary numberOfFields=\"5\"><DataField name=\"X\" optype=\"continuous\"/>"
+                                 "<DataField name=\"Y\" optype=\"continuous\"/><DataField name=\"C\" optype=\"categorical\">"
+                                 "<Value value=\"u\"/><Value value=\"v\"/></DataField><DataField name=\"T\" "
+                                 "optype=\"categorical\"/></DataDictionary>";
+  auto model = [&](const std::string& name, const std::string& normalization, const std::string& tables) {
+    return "<?xml version=\"1.0\"?><PMML version=\"2.0\"><Header copyright=\"another tool\"/>" + dictionary +
+           "<RegressionModel modelName=\"" + name + "\" functionName=\"classification\" algorithmName=\"logisticRegression\" "
+           "modelType=\"logisticRegression\" normalizationMethod=\"" + normalization + "\" targetFieldName=\"T\">"
+           "<MiningSchema><MiningField name=\"X\"/><MiningField name=\"Y\"/><MiningField name=\"C\"/>"
+           "<MiningField name=\"T\" usageType=\"predicted\"/></MiningSchema>" + tables + "</RegressionModel></PMML>";
+  };
+  // Binary: y_yes = -3.2 + 0.075 X + 0.9 [C = u], y_no = 0.
+  const std::string binary = model("binary", "softmax",
+      "<RegressionTable intercept=\"-3.2\" targetCategory=\"yes\"><NumericPredictor name=\"X\" exponent=\"1\" "
+      "coefficient=\"0.075\"/><CategoricalPredictor name=\"C\" value=\"u\" coefficient=\"0.9\"/>"
+      "<CategoricalPredictor name=\"C\" value=\"v\" coefficient=\"0\"/></RegressionTable>"
+      "<RegressionTable intercept=\"0\" targetCategory=\"no\"/>");
+  // Three classes: y_setosa = 18 - 4.5 X - 2 Y, y_versicolor = 9 - 1.1 X - 1.8 Y, y_virginica = 0.
+  const std::string threeClasses = model("three", "softmax",
+      "<RegressionTable intercept=\"18\" targetCategory=\"setosa\"><NumericPredictor name=\"X\" exponent=\"1\" "
+      "coefficient=\"-4.5\"/><NumericPredictor name=\"Y\" exponent=\"1\" coefficient=\"-2\"/></RegressionTable>"
+      "<RegressionTable intercept=\"9\" targetCategory=\"versicolor\"><NumericPredictor name=\"X\" exponent=\"1\" "
+      "coefficient=\"-1.1\"/><NumericPredictor name=\"Y\" exponent=\"1\" coefficient=\"-1.8\"/></RegressionTable>"
+      "<RegressionTable intercept=\"0\" targetCategory=\"virginica\"/>");
+  // Simplemax: y_a = 1 + 0.5 X, y_b = 2 - 0.2 X + 0.3 [C = v], y_c = 0.5 + 0.1 X.
+  const std::string simple = model("simple", "simplemax",
+      "<RegressionTable intercept=\"1\" targetCategory=\"a\"><NumericPredictor name=\"X\" exponent=\"1\" "
+      "coefficient=\"0.5\"/></RegressionTable><RegressionTable intercept=\"2\" targetCategory=\"b\">"
+      "<NumericPredictor name=\"X\" exponent=\"1\" coefficient=\"-0.2\"/><CategoricalPredictor name=\"C\" "
+      "value=\"v\" coefficient=\"0.3\"/></RegressionTable><RegressionTable intercept=\"0.5\" targetCategory=\"c\">"
+      "<NumericPredictor name=\"X\" exponent=\"1\" coefficient=\"0.1\"/></RegressionTable>");
+  run(("INSERT INTO MODELS VALUES (1, VEKMX.DM_impClasModel('" + binary + "')), (2, VEKMX.DM_impClasModel('" +
+       threeClasses + "')), (3, VEKMX.DM_impClasModel('" + simple + "'))").c_str());
+  run("CREATE TABLE SAMPLES (MODELID INTEGER, ID INTEGER, X DOUBLE, Y DOUBLE, C VARCHAR(1))");
+  run("INSERT INTO SAMPLES VALUES (1, 1, 20, NULL, 'u'), (1, 2, 40, NULL, 'v'), (1, 3, 60, NULL, 'u'), "
+      "(1, 4, 33, NULL, 'v'), (1, 5, 1000, NULL, 'v'), (1, 6, -10000, NULL, 'u'), "
+      "(2, 1, 1.4, 0.2, NULL), (2, 2, 4.5, 1.5, NULL), (2, 3, 5.8, 2.2, NULL), (2, 4, 4.9, 1.6, NULL), "
+      "(2, 5, 3.0, 1.0, NULL), (3, 1, 0, NULL, 'u'), (3, 2, 1, NULL, 'v'), (3, 3, 3, NULL, 'u'), (3, 4, 4, NULL, 'v')");
+  const std::string apply = "VEKMX.DM_applyClasModel(M.MODEL, VEKMX.DM_APPLDATA(VEKMX.DM_APPLDATA(VEKMX.DM_APPLDATA("
+                            "'X', S.X), 'Y', S.Y), 'C', S.C))";
+  // One statement per model: a statement applies the model of its first row.
+  std::vector<std::string> scored;
+  for (const char* id : {"1", "2", "3"})
+    for (const std::string& s : column("SELECT VEKMX.DM_getPredClass(" + apply + ") || ' ' || VEKMX.DM_getConfidence(" +
+                                       apply + ") FROM SAMPLES S, MODELS M WHERE M.ID = " + id +
+                                       " AND S.MODELID = M.ID ORDER BY S.ID"))
+      scored.push_back(s);
+  const std::pair<const char*, double> expected[] = {
+      {"no", 0.6899744811276125},  {"no", 0.549833997312478},    {"yes", 0.9002495108803148},
+      {"no", 0.6737070994545215},  {"yes", 1.0},                 {"no", 1.0},
+      {"setosa", 0.9852139584241544}, {"versicolor", 0.7932726489628927}, {"virginica", 0.7924876009588734},
+      {"versicolor", 0.6746494656838602}, {"versicolor", 0.7893663664956531},
+      {"b", 0.5714285714285714},   {"b", 0.5},                   {"a", 0.5319148936170213},
+      {"a", 0.5555555555555555}};
+  ASSERT_EQ(scored.size(), std::size(expected)) << last.state << " " << last.text;
+  for (size_t i = 0; i < scored.size(); ++i) {
+    const size_t blank = scored[i].find(' ');
+    EXPECT_EQ(scored[i].substr(0, blank), expected[i].first) << i;
+    // The tables' values reach the normalisation as logistic values: a few digits of a value near 1
+    // are lost on the way.
+    EXPECT_NEAR(std::stod(scored[i].substr(blank + 1)), expected[i].second, 1e-10) << i << " " << scored[i];
+  }
+}
+
+TEST_F(RegressionApplyTest, NumbersThatAreNoFiniteNumbersAreRefusedAtImportAndOverflowingRowsScoreWithoutThem) {
+  // Refused when the kernel reads the model, as at the first row of an apply (7506).
+  const std::string good = regressionFixture("bonus.xml");
+  for (const char* bad : {"NaN", "INF", "-inf", "1e999"}) {
+    SCOPED_TRACE(bad);
+    for (const char* attribute : {"coefficient=\"", "intercept=\""}) {
+      std::string text = good;
+      const size_t at = text.find(attribute) + std::strlen(attribute);
+      text.replace(at, text.find('"', at) - at, bad);
+      SQLRETURN rc = SQL_SUCCESS;
+      column("VALUES VEKMX.DM_getModelKind(VEKMX.DM_impClasModel('" + text + "'))", &rc);
+      EXPECT_EQ(rc, SQL_ERROR) << attribute;
+      EXPECT_NE(last.text.find("7506"), std::string::npos) << last.state << " " << last.text;
+    }
+  }
+  // Row values whose terms overflow count as missing values of their fields.
+  run(("INSERT INTO MODELS VALUES (1, VEKMX.DM_impClasModel('" + good + "'))").c_str());
+  run("CREATE TABLE CUSTOMERS (ID INTEGER, X DOUBLE, Y DOUBLE, COLOR VARCHAR(10))");
+  run("INSERT INTO CUSTOMERS VALUES (1, 1e308, NULL, 'red'), (2, -1e308, 1e308, NULL), (3, 1.7e308, -1.7e308, 'red'), "
+      "(4, NULL, NULL, 'red'), (5, NULL, 1e308, 'red')");
+  const std::string apply = "VEKMX.DM_applyClasModel(M.MODEL, VEKMX.DM_APPLDATA(VEKMX.DM_APPLDATA(VEKMX.DM_APPLDATA("
+                            "'X', C.X), 'Y', C.Y), 'COLOR', C.COLOR))";
+  const std::vector<std::string> confidences =
+      column("SELECT VEKMX.DM_getConfidence(" + apply + ") FROM CUSTOMERS C, MODELS M ORDER BY C.ID");
+  ASSERT_EQ(confidences.size(), 5u) << last.state << " " << last.text;
+  for (const std::string& c : confidences)
+    EXPECT_TRUE(c == "-" || (std::stod(c) >= 0.0 && std::stod(c) <= 1.0)) << c;
+}
+
+TEST_F(RegressionApplyTest, RegressionModelsImportThroughTheirOwnFunctions) {
+  const std::string text = regressionFixture("bonus.xml");
+  run("CREATE TABLE REGMODELS (ID INTEGER, MODEL VEKMX.DM_REGRESSIONMODEL)");
+  run(("INSERT INTO REGMODELS VALUES (1, VEKMX.DM_impRegFile('bonus.xml')), (2, VEKMX.DM_impRegFile('bonus.xml', "
+       "'UTF-8')), (3, VEKMX.DM_impRegModel('" + text + "'))").c_str());
+  // Stored models of the logistic-regression kind, as the classification imports make them.
+  EXPECT_EQ(column("SELECT VEKMX.DM_getModelKind(VEKMX.DM_CLASMODEL(BLOB(MODEL))) FROM REGMODELS ORDER BY ID"),
+            (std::vector<std::string>{"31", "31", "31"}))
+      << last.state << " " << last.text;
+  // And the same refusals.
+  SQLRETURN rc = SQL_SUCCESS;
+  column("VALUES VEKMX.DM_impRegModel('<PMML version=\"2.0\"/>')", &rc);
+  EXPECT_EQ(rc, SQL_ERROR);
+  EXPECT_NE(last.text.find("8902"), std::string::npos) << last.state << " " << last.text;
+  column("VALUES VEKMX.DM_impRegFile('../bonus.xml')", &rc);
+  EXPECT_EQ(rc, SQL_ERROR);
+  EXPECT_NE(last.text.find("8921"), std::string::npos) << last.state << " " << last.text;
 }
 
 TEST_F(RegressionApplyTest, ALinearRegressionModelIsNoClassificationModel) {

@@ -212,6 +212,33 @@ TEST_F(RowDocumentTest, ImportTakesRowDocumentsOnly) {
   EXPECT_EQ(last.state, "22018") << last.text;
 }
 
+TEST_F(RowDocumentTest, RowDocumentsBeyondTheLongestVarcharComeFromALargeObjectWhole) {
+  // A CLOB argument resolves to the CLOB form of the import, as the database's promotion order has
+  // it; a short text still takes the VARCHAR form, whose limit a long text then meets.
+  const std::string padding(40000, 'p');
+  const std::string document =
+      "<row><column name=\"C\">big</column><column name=\"PAD\">" + padding + "</column></row>";
+  run("CREATE TABLE DOCS (ID INTEGER, DOC CLOB(100K))");
+  run(("INSERT INTO DOCS VALUES (1, '" + document + "')").c_str());
+  insertModel("MODELS", 1, treeModel("m"));
+  const std::string length = std::to_string(document.size());
+  for (const char* argument : {"D.DOC", "DOC", "CAST(D.DOC AS CLOB(100K))", "CAST(D.DOC AS CLOB)"}) {
+    SCOPED_TRACE(argument);
+    const std::string imported = std::string("VEKMX.DM_IMPAPPLDATA(") + argument + ")";
+    const Values lengths = column("SELECT LENGTH(" + imported + ") FROM DOCS D");
+    ASSERT_EQ(lengths.size(), 1u) << last.state << " " << last.text;
+    EXPECT_EQ(lengths[0], length);
+  }
+  EXPECT_EQ(column("SELECT VEKMX.DM_getPredClass(VEKMX.DM_applyClasModel(M.MODEL, VEKMX.DM_IMPAPPLDATA(D.DOC))) "
+                   "FROM DOCS D, MODELS M"),
+            Values{"big"})
+      << last.state << " " << last.text;
+  SQLRETURN rc = 0;
+  column("SELECT VEKMX.DM_IMPAPPLDATA(CAST(D.DOC AS VARCHAR(32672))) FROM DOCS D", &rc);
+  EXPECT_EQ(rc, SQL_ERROR);
+  EXPECT_EQ(last.state, "22001") << last.text;
+}
+
 TEST_F(RowDocumentTest, AddingToADocumentChecksEveryDocumentNotBuiltAsItStands) {
   // Documents built by the inner call are extended as they are; anything else, also a built document
   // changed in SQL, is checked first.

@@ -131,12 +131,9 @@ inline std::string fileText(const std::string& path) {
   return out.str();
 }
 
-//! A stored model (header and compressed PMML) of a PMML text whose model name is replaced by name.
-inline std::string storedModel(const std::string& fixture, const std::string& oldName, const std::string& name) {
-  std::string pmml = fileText(std::string(VEK_MODEL_FIXTURES) + "/" + fixture);
-  size_t at = pmml.find(oldName);
-  if (at != std::string::npos)
-    pmml.replace(at, oldName.size(), name);
+//! The stored model (header and compressed PMML) of a PMML text, as an import makes it but unchecked;
+//! empty when the text is no model.
+inline std::string storedModelOf(const std::string& pmml) {
   short rc = 0;
   VEKHeadedModel model(rc, VEK_CALLTYPE_ROUTINE, VEKString("test"), VEKString::getDefaultLocale(), VEKString(),
                        reinterpret_cast<const signed char*>(pmml.data()), static_cast<long>(pmml.size()), 1);
@@ -144,6 +141,15 @@ inline std::string storedModel(const std::string& fixture, const std::string& ol
   if (rc < 0 || model.getHeadedModelInBuffer(stored) < 0)
     return "";
   return std::string(stored.data, static_cast<size_t>(stored.length));
+}
+
+//! A stored model of a PMML fixture whose model name is replaced by name.
+inline std::string storedModel(const std::string& fixture, const std::string& oldName, const std::string& name) {
+  std::string pmml = fileText(std::string(VEK_MODEL_FIXTURES) + "/" + fixture);
+  size_t at = pmml.find(oldName);
+  if (at != std::string::npos)
+    pmml.replace(at, oldName.size(), name);
+  return storedModelOf(pmml);
 }
 
 //! A stored tree model named name.

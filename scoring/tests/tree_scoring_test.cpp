@@ -107,6 +107,65 @@ TEST_F(TreeKernelTest, ATreeWithoutScoreDistributionsGivesClassesWithoutConfiden
   EXPECT_EQ(results, (std::vector<std::string>{"-", "-", "-"}));
 }
 
+TEST_F(TreeKernelTest, AnotherToolsTreeThatSplitsBySetsScoresByThem) {
+  // A PMML 2.0 tree as another tool writes it: binary splits on sets of a categorical field (quoted
+  // and unquoted values, one the data dictionary does not list) and on a set of numbers, with the
+  // complement of each set as the other child. Expected classes by PMML's definition: isIn holds
+  // when the row's value is one of the Array's values, isNotIn when it is none of them.
+  const std::string tree = R"(<?xml version="1.0"?>
+<PMML version="2.0">
+ <Header copyright="Copyright (c) another tool" description="tree"/>
+ <DataDictionary numberOfFields="3">
+  <DataField name="REGION" optype="categorical"><Value value="north"/><Value value="south"/><Value value="east west"/></DataField>
+  <DataField name="CHILDREN" optype="continuous"/>
+  <DataField name="RISK" optype="categorical"><Value value="low"/><Value value="high"/></DataField>
+ </DataDictionary>
+ <TreeModel modelName="sets" functionName="classification">
+  <MiningSchema><MiningField name="REGION"/><MiningField name="CHILDREN"/><MiningField name="RISK" usageType="predicted"/></MiningSchema>
+  <Node score="low" recordCount="100"><True/>
+   <ScoreDistribution value="low" recordCount="60"/><ScoreDistribution value="high" recordCount="40"/>
+   <Node score="high" recordCount="40">
+    <SimpleSetPredicate field="REGION" booleanOperator="isIn"><Array n="3" type="string">"east west" north "far"</Array></SimpleSetPredicate>
+    <ScoreDistribution value="low" recordCount="10"/><ScoreDistribution value="high" recordCount="30"/>
+    <Node score="low" recordCount="10">
+     <SimpleSetPredicate field="CHILDREN" booleanOperator="isIn"><Array n="2" type="int">0 4</Array></SimpleSetPredicate>
+     <ScoreDistribution value="low" recordCount="8"/><ScoreDistribution value="high" recordCount="2"/>
+    </Node>
+    <Node score="high" recordCount="30">
+     <SimpleSetPredicate field="CHILDREN" booleanOperator="isNotIn"><Array n="2" type="int">0 4</Array></SimpleSetPredicate>
+     <ScoreDistribution value="low" recordCount="2"/><ScoreDistribution value="high" recordCount="28"/>
+    </Node>
+   </Node>
+   <Node score="low" recordCount="60">
+    <SimpleSetPredicate field="REGION" booleanOperator="isNotIn"><Array n="3" type="string">"east west" north "far"</Array></SimpleSetPredicate>
+    <ScoreDistribution value="low" recordCount="50"/><ScoreDistribution value="high" recordCount="10"/>
+   </Node>
+  </Node>
+ </TreeModel>
+</PMML>)";
+  run(("INSERT INTO MODELS VALUES (1, VEKMX.DM_impClasModel('" + tree + "'))").c_str());
+  run("CREATE TABLE PEOPLE (ID INTEGER, REGION VARCHAR(20), CHILDREN DOUBLE)");
+  run("INSERT INTO PEOPLE VALUES (1, 'north', 0), (2, 'north', 2), (3, 'east west', 4), (4, 'south', 0), "
+      "(5, 'far', 3), (6, NULL, 1), (7, 'north', NULL)");
+  const std::string apply = "VEKMX.DM_applyClasModel(M.MODEL, VEKMX.DM_APPLDATA(VEKMX.DM_APPLDATA('REGION', "
+                            "P.REGION), 'CHILDREN', P.CHILDREN))";
+  const std::vector<std::string> scored = column("SELECT VEKMX.DM_getPredClass(" + apply + ") || ' ' || "
+                                                 "VEKMX.DM_getConfidence(" + apply + ") FROM PEOPLE P, MODELS M "
+                                                 "ORDER BY P.ID");
+  // The confidence is the share of the class in the leaf's counts (held in single precision); a
+  // missing value leaves the decision to the node reached so far.
+  const std::pair<const char*, double> expected[] = {{"low", 8.0 / 10},  {"high", 28.0 / 30}, {"low", 8.0 / 10},
+                                                     {"low", 50.0 / 60}, {"high", 28.0 / 30}, {"low", 60.0 / 100},
+                                                     {"high", 30.0 / 40}};
+  ASSERT_EQ(scored.size(), std::size(expected)) << last.state << " " << last.text;
+  for (size_t i = 0; i < scored.size(); ++i) {
+    const size_t blank = scored[i].find(' ');
+    EXPECT_EQ(scored[i].substr(0, blank), expected[i].first) << i;
+    EXPECT_FLOAT_EQ(static_cast<float>(std::stod(scored[i].substr(blank + 1))), static_cast<float>(expected[i].second))
+        << i << " " << scored[i];
+  }
+}
+
 TEST_F(TreeKernelTest, AClusteringModelThroughTheClassificationApplyIsRefused) {
   insertModel("MODELS", 1, scoring_test::clusterModel("segments"));
   insertRows({{1, "<row><column name=\"AGE\">45</column></row>"}});

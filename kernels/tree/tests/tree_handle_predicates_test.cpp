@@ -1,6 +1,6 @@
 // The tree model handle on small trees of other tools, one decision each: every simple-predicate
 // operator on a numeric and on a categorical field, compound predicates, True and False, set
-// predicates, numbers written as reals, elements the reader does not know, and rows with missing
+// predicates (isIn and isNotIn over strings and numbers), numbers written as reals, elements the reader does not know, and rows with missing
 // values. A row the decision sends to the first child is "yes" (3 of 4), to the second "no" (5 of
 // 6); a row whose decision is unknown stays at the root ("no", 6 of 10).
 #include <gtest/gtest.h>
@@ -152,12 +152,34 @@ TEST_F(TreeHandlePredicates, EachDecisionSendsRowsWhereItsPredicateSays) {
            <CompoundPredicate booleanOperator="or"><False/>
             <SimplePredicate field="x" operator="lessThan" value="3"/></CompoundPredicate></CompoundPredicate>)",
        {{R"(<column name="x">2</column>)", First}, {R"(<column name="x">3</column>)", Second}}},
-      // A set predicate is no decision this reader evaluates: inside a compound it is false.
+      // Set predicates: quoted and unquoted strings, numbers of either type, a value the data
+      // dictionary does not list; a missing value leaves the decision unknown.
+      {R"(<SimpleSetPredicate field="c" booleanOperator="isIn"><Array n="2" type="string">"a" "c d"</Array></SimpleSetPredicate>)",
+       {{R"(<column name="c">a</column>)", First},
+        {R"(<column name="c">c d</column>)", First},
+        {R"(<column name="c">b</column>)", Second},
+        {R"(<column name="c" null="true"/>)", Root},
+        {R"(<column name="x">1</column>)", Root}}},
+      {R"(<SimpleSetPredicate field="c" booleanOperator="isNotIn"><Array n="2" type="string">"a" "c d"</Array></SimpleSetPredicate>)",
+       {{R"(<column name="c">a</column>)", Second}, {R"(<column name="c">b</column>)", First}, {"", Root}}},
+      {R"(<SimpleSetPredicate field="c" booleanOperator="isIn"><Array n="2" type="string">a   b</Array></SimpleSetPredicate>)",
+       {{R"(<column name="c">b</column>)", First}, {R"(<column name="c">c d</column>)", Second}}},
+      {R"(<SimpleSetPredicate field="c" booleanOperator="isIn"><Array n="1" type="string">"z"</Array></SimpleSetPredicate>)",
+       {{R"(<column name="c">z</column>)", First}, {R"(<column name="c">a</column>)", Second}}},
+      {R"(<SimpleSetPredicate field="x" booleanOperator="isIn"><Array n="3" type="real">1 2.5 0.3</Array></SimpleSetPredicate>)",
+       {{R"(<column name="x">2.5</column>)", First},
+        {R"(<column name="x">0.3</column>)", First},
+        {R"(<column name="x">2</column>)", Second},
+        {R"(<column name="c">a</column>)", Root}}},
+      {R"(<SimpleSetPredicate field="x" booleanOperator="isNotIn"><Array n="2" type="int">1 2</Array></SimpleSetPredicate>)",
+       {{R"(<column name="x">3</column>)", First}, {R"(<column name="x">1</column>)", Second}}},
+      // Inside a compound a set predicate decides as on its own.
       {R"(<CompoundPredicate booleanOperator="or">
            <SimpleSetPredicate field="c" booleanOperator="isIn"><Array n="2" type="string">"a" "c d"</Array></SimpleSetPredicate>
            <SimplePredicate field="x" operator="lessThan" value="3"/></CompoundPredicate>)",
-       {{R"(<column name="x">9</column><column name="c">a</column>)", Second},
-        {R"(<column name="x">1</column><column name="c">b</column>)", First}}},
+       {{R"(<column name="x">9</column><column name="c">a</column>)", First},
+        {R"(<column name="x">1</column><column name="c">b</column>)", First},
+        {R"(<column name="x">9</column><column name="c">b</column>)", Second}}},
   };
   for (const PredicateCase& c : cases) {
     SCOPED_TRACE(c.predicate);
@@ -264,10 +286,17 @@ TEST_F(TreeHandlePredicates, HostileDocumentsOpenCleanlyOrAreRefused) {
       {"a class for each of many values", withRoot(manyValues), -2, 8670},
       {"a class for each of many scores", withRoot(manyScores), -2, 8670},
       {"a thousand classes", withRoot(someValues), 0, 0},
-      // A set predicate is no decision the reader takes.
-      {"a decision by a set predicate",
-       treeWith(R"(<SimpleSetPredicate field="c" booleanOperator="isIn"><Array n="1" type="string">"a"</Array></SimpleSetPredicate>)"),
-       -2, 8660},
+      // Set predicates that ask nothing the reader can answer.
+      {"a set predicate of another operator",
+       treeWith(R"(<SimpleSetPredicate field="c" booleanOperator="contains"><Array n="1" type="string">"a"</Array></SimpleSetPredicate>)"),
+       -2, 8650},
+      {"a set predicate without values", treeWith(R"(<SimpleSetPredicate field="c" booleanOperator="isIn"/>)"), -2, 8670},
+      {"a set predicate whose Array counts wrong",
+       treeWith(R"(<SimpleSetPredicate field="c" booleanOperator="isIn"><Array n="3" type="string">a b</Array></SimpleSetPredicate>)"),
+       -2, 8670},
+      {"a set predicate on an unknown field",
+       treeWith(R"(<SimpleSetPredicate field="w" booleanOperator="isIn"><Array n="1" type="string">a</Array></SimpleSetPredicate>)"),
+       -2, 8665},
   };
   for (const HostileCase& c : cases) {
     SCOPED_TRACE(c.what);

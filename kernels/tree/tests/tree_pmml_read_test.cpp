@@ -6,6 +6,7 @@
 
 #include <map>
 #include <optional>
+#include <sstream>
 #include <string>
 
 #include "kernels/tree/tests/tree_model_support.h"
@@ -42,6 +43,15 @@ struct Record {
     auto it = values.find(e->getAttribute(u"field"));
     if (it == values.end())
       return vekPredicateUnknown;
+    if (vekTreeIsSetPredicate(p, 2)) {
+      // The Array's blank-separated words, quotes taken off.
+      const std::u16string a16 = e->getElementsByTagName(u"Array")->item(0)->getTextContent();
+      std::istringstream words(std::string(a16.begin(), a16.end()));
+      bool member = false;
+      for (std::string w; words >> w;)
+        member = member || (w.size() >= 2 && w.front() == '"' ? w.substr(1, w.size() - 2) : w) == it->second;
+      return member == (std::u16string(e->getAttribute(u"booleanOperator")) == u"isIn");
+    }
     const std::u16string v16 = e->getAttribute(u"value");
     const std::string value(v16.begin(), v16.end());
     char* end1 = nullptr;
@@ -193,10 +203,13 @@ TEST_F(TreeReadTest, PrefixedNamespaceSurrogatesAndSetPredicates) {
     std::map<std::u16string, std::string> values;
     std::string score;
   };
-  // The surrogate: temperature decides when known; otherwise the set predicate counts as false.
+  // The surrogate: temperature decides when known; otherwise the set predicate, and without the
+  // weather the False at the end.
   const Case cases[] = {{{{u"temperatur", "30"}}, "nein"},
                         {{{u"temperatur", "20"}, {u"wetter", "sonnig"}}, "ja"},
-                        {{{u"wetter", "sonnig"}}, "ja"}};
+                        {{{u"wetter", "sonnig"}}, "nein"},
+                        {{{u"wetter", "regen"}}, "ja"},
+                        {{}, "ja"}};
   for (const Case& c : cases) {
     Record record{c.values};
     EXPECT_EQ(m.category(2, static_cast<int>(root.routeByPredicates(2, record)->label)), c.score);
@@ -218,7 +231,8 @@ TEST_F(TreeReadTest, PMML11CascadeOfAnotherTool) {
 }
 
 TEST_F(TreeReadTest, ThreeValuedCompoundPredicates) {
-  // T true, F false, U unknown (a field the record lacks), S a SimpleSetPredicate.
+  // T true, F false, U unknown (a field the record lacks), S a SimpleSetPredicate of a field the
+  // record lacks (unknown too).
   const std::map<char, std::string> parts = {
       {'T', "<True/>"},
       {'F', "<False/>"},
@@ -233,7 +247,7 @@ TEST_F(TreeReadTest, ThreeValuedCompoundPredicates) {
                         {"and", "TT", 1},       {"and", "TU", 2},       {"and", "UF", 0},  {"xor", "TT", 0},
                         {"xor", "TF", 1},       {"xor", "TU", 2},       {"surrogate", "UF", 0},
                         {"surrogate", "UT", 1}, {"surrogate", "UU", 2}, {"surrogate", "", 2},
-                        {"nand", "FT", 1},      {"nand", "FU", 2},      {"or", "S", 0},    {"and", "TS", 0}};
+                        {"nand", "FT", 1},      {"nand", "FU", 2},      {"or", "S", 2},    {"and", "TS", 2}};
   for (const Case& c : cases) {
     std::string text = std::string("<CompoundPredicate booleanOperator=\"") + c.op + "\">";
     for (const char* p = c.children; *p; ++p)

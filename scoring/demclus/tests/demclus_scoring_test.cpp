@@ -254,4 +254,53 @@ TEST_F(DemoClusScoringTest, OlderStoredModelsAreAppliedWithAWarning) {
   }
 }
 
+TEST_F(DemoClusScoringTest, AModelThatCannotAssignAnyRowIsRefusedAtImportAndAtOpen) {
+  insertCustomers(20);
+  build("seg");
+  const std::string pmml = query("SELECT VEKMX.DM_expClusModel(MODEL) FROM MINING.CLUSMODELS WHERE ID = 'seg'").at(0);
+  // The text without every element (or attribute) that starts with open and ends with close.
+  auto without = [](std::string text, const std::string& open, const std::string& close) {
+    for (size_t at = text.find(open); at != std::string::npos; at = text.find(open, at))
+      text.erase(at, text.find(close, at + open.size()) + close.size() - at);
+    return text;
+  };
+  // The clusters keep their names and number, but no statistics that a row could agree with.
+  const std::pair<const char*, std::string> damaged[] = {{"no partitions", without(pmml, "<Partition ", "</Partition>")},
+                                                         {"no arrays", without(pmml, "<Array ", "</Array>")}};
+  for (const auto& [what, text] : damaged) {
+    SCOPED_TRACE(what);
+    std::string literal = text;
+    for (size_t at = literal.find('\''); at != std::string::npos; at = literal.find('\'', at + 2))
+      literal.insert(at, "'");
+    EXPECT_EQ(exec(("INSERT INTO MINING.CLUSMODELS VALUES ('bad', VEKMX.DM_impClusModel('" + literal + "'))").c_str()),
+              SQL_ERROR);
+    EXPECT_NE(last.text.find("3112"), std::string::npos) << last.state << " " << last.text;
+    // A stored model of the same text (one stored before imports checked it) is refused when an apply
+    // opens it.
+    std::string hex;
+    for (unsigned char c : scoring_test::storedModelOf(text)) {
+      static const char digits[] = "0123456789ABCDEF";
+      hex += digits[c >> 4];
+      hex += digits[c & 15];
+    }
+    ASSERT_FALSE(hex.empty());
+    run(("INSERT INTO MINING.CLUSMODELS VALUES ('stored', X'" + hex + "')").c_str());
+    EXPECT_EQ(exec(("SELECT VEKMX.DM_applyClusModel(M.MODEL, " + std::string(kRow) +
+                    ") FROM MINING.CUSTOMERS C, MINING.CLUSMODELS M WHERE M.ID = 'stored'")
+                       .c_str()),
+              SQL_ERROR);
+    EXPECT_NE(last.text.find("3112"), std::string::npos) << last.state << " " << last.text;
+    run("DELETE FROM MINING.CLUSMODELS WHERE ID = 'stored'");
+  }
+  // Without the fields' display names the model scores rows that name the fields themselves.
+  const std::string plain = without(pmml, " displayName=\"", "\"");
+  run(("INSERT INTO MINING.CLUSMODELS VALUES ('plain', VEKMX.DM_impClusModel('" + plain + "'))").c_str());
+  const std::vector<Applied> applied =
+      apply("plain", " AND C.G = 1", "VEKMX.DM_APPLDATA(VEKMX.DM_APPLDATA(VEKMX.DM_APPLDATA('A', C.A), 'B', C.B), 'X', C.X)");
+  ASSERT_FALSE(applied.empty());
+  for (const Applied& a : applied)
+    EXPECT_TRUE(a.has("ClusID1")) << a.result;
+}
+
 } // namespace
+

@@ -79,6 +79,17 @@ TEST_F(NeuralClusSqlTest, TheTwoClusterExampleIsAppliedInASelect) {
             (std::vector<std::string>{"1", "2"}));
 }
 
+TEST_F(NeuralClusSqlTest, ACentreThatIsNoFiniteNumberRefusesTheModelAtImport) {
+  for (const char* bad : {"NaN", "inf", "-INF"}) {
+    Model model;
+    model.clusters = cluster("first", "0.5 0 0.5 0.5") + cluster("second", std::string("1 ") + bad + " 0 0");
+    SQLRETURN rc = SQL_SUCCESS;
+    column("VALUES VEKMX.DM_getNOClusters(VEKMX.DM_impClusModel('" + model.text() + "'))", &rc);
+    EXPECT_EQ(rc, SQL_ERROR) << bad;
+    EXPECT_NE(last.text.find("2537"), std::string::npos) << last.state << " " << last.text;
+  }
+}
+
 TEST_F(NeuralClusSqlTest, EveryRowOfATableMatchesTheIndependentComputation) {
   import("mixed", neuralclus_test::fixture("mixed_squared_2_0.xml"));
   run("CREATE TABLE CUSTOMERS (ID INTEGER, X DOUBLE, COLOR VARCHAR(10), Y DOUBLE, SIZE VARCHAR(10), "

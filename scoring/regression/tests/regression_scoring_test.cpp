@@ -112,11 +112,14 @@ TEST_F(RegressionScoring, TheWinningTableAndItsConfidence) {
       {"softmax: a tie goes to the later table", {"0.5", "0.5"}, "softmax", "false", "c1", 0.5},
       {"softmax: a table without a value is no candidate", {"none", "0.2"}, "softmax", "false", "c1", 1.0},
       {"simplemax: a table without a value is no candidate", {"0.3", "none"}, "simplemax", "false", "c0", 1.0},
-      {"simplemax over the tables with a value", {"1", "none", "2"}, "simplemax", "false", "c2",
-       logistic(2) / (logistic(1) + logistic(2))},
+      {"simplemax over the values of the tables with a value", {"1", "none", "2"}, "simplemax", "false", "c2",
+       2.0 / 3.0},
+      {"softmax over the values of the tables", {"0", "1", "-2"}, "softmax", "false", "c1",
+       std::exp(1.0) / (1.0 + std::exp(1.0) + std::exp(-2.0))},
       {"softmax, cumulative: a tie goes to the first table", {"0.5", "0.5"}, "softmax", "TRUE", "c0", 0.5},
-      {"simplemax, cumulative: a table without a value is skipped", {"none", "4", "-4"}, "simplemax", "TRUE",
-       "c1", logistic(4) / (logistic(4) + logistic(-4))},
+      {"simplemax, cumulative: a table without a value is skipped", {"none", "4", "1"}, "simplemax", "TRUE",
+       "c1", 0.8},
+      {"simplemax: values that sum to 0 share equally", {"0", "0"}, "simplemax", "false", "c1", 0.5},
       {"softmax: no table with a value", {"none", "none"}, "softmax", "TRUE", nullptr, -1.0},
   };
   for (const Case& c : cases) {

@@ -6,7 +6,8 @@
 // baskets (100,000 transactions over 1,000 items, 10 items and patterns of 4 on average) at 0.01
 // percent; and the two classic shapes of attribute = value data whose attributes each have one
 // dominant value (3,196 rows of 37 attributes at 60 percent, 8,124 rows of 23 attributes at 10
-// percent, whose model text of more than 1 GB is stored and read back with the default settings).
+// percent). A rule model whose text takes more than 1 GB is stored and read back with the default
+// settings, its text compressed as it is made.
 // Before timing, the itemsets of the stored model are checked against an independent count over vertical tid lists: the number of
 // itemsets and the sum of their supports for each length must agree. Counters: itemsets, rules,
 // itemsets per second of wall time, and the peak resident memory of the run. ASSOC_CALL_BENCH_PMML_DIR
@@ -38,6 +39,7 @@
 #include "platform/orx/orx_admin.h"
 #include "platform/orx/sqlcli.h"
 #include "results/model/headed_model.h"
+#include "results/model/model_container.h"
 #include "xmldoc/model_locator.h"
 
 namespace {
@@ -307,5 +309,75 @@ void BM_Dense23AttributesThroughCall(benchmark::State& state) {
   runBuilds(state, database);
 }
 BENCHMARK(BM_Dense23AttributesThroughCall)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
+
+// A rule model text of 1.1 GB as UTF-16 (itemsets with three item references, then rules), made
+// and compressed in pieces as the rule build writes it, stored, and read back with the default
+// settings: the text's length, Adler-32 and first bytes must come back. Counters: the text and
+// stored bytes, and the peak resident memory of the round trip (the text read back is held whole).
+void BM_RuleModelTextOverOneGigabyte(benchmark::State& state) {
+  constexpr int64_t kTextBytes = int64_t(1100) << 20;
+  int64_t storedBytes = 0;
+  long addedKilobytes = 0;
+  for (auto _ : state) {
+    malloc_trim(0);
+    const long before = statusKilobytes("VmRSS:");
+    resetPeak();
+    std::vector<uint8_t> stored;
+    uint8_t adler[4];
+    {
+      VEKPMMLDeflater deflater(128);
+      std::string piece;
+      std::vector<uint8_t> units;
+      int64_t written = 0;
+      auto feed = [&](const std::string& text) {
+        units.resize(2 * text.size());
+        for (size_t k = 0; k < text.size(); ++k) {
+          units[2 * k] = 0;
+          units[2 * k + 1] = static_cast<uint8_t>(text[k]);
+        }
+        deflater.feed(units.data(), units.size());
+        written += static_cast<int64_t>(units.size());
+      };
+      feed("<?xml version=\"1.0\" encoding=\"UTF-16\"?><PMML version=\"2.0\"><AssociationModel>");
+      for (long id = 0; written < kTextBytes - 200; ++id) {
+        piece.clear();
+        const bool rule = id % 3 == 2;
+        for (int k = 0; k < 64; ++k, ++id)
+          piece += rule ? "<AssociationRule support=\"0." + std::to_string(600000 + id % 399989) +
+                              "\" confidence=\"1\" antecedent=\"" + std::to_string(id) + "\" consequent=\"" +
+                              std::to_string(id % 119) + "\"/>"
+                        : "<Itemset id=\"" + std::to_string(id) + "\" numberOfItems=\"3\" support=\"0." +
+                              std::to_string(100000 + id % 899981) + "\"><ItemRef itemRef=\"" +
+                              std::to_string(id % 119) + "\"/><ItemRef itemRef=\"" + std::to_string(id % 61) +
+                              "\"/><ItemRef itemRef=\"" + std::to_string(id % 37) + "\"/></Itemset>";
+        feed(piece);
+      }
+      feed("</AssociationModel></PMML>");
+      if (deflater.finish() != 0)
+        fail("the text could not be compressed");
+      std::memcpy(adler, deflater.adler32(), 4);
+      VEKModelContainer container(nullptr);
+      container.setName("big", VEKString::getDefaultConverter());
+      if (container.createHeadedModel(deflater) != 0)
+        fail("a model of " + std::to_string(written) + " text bytes could not be stored");
+      stored.assign(container.getHeader(), container.getHeader() + container.getHeaderLength() +
+                                               container.getStoredLength());
+    }
+    VEKModelContainer read(nullptr);
+    if (read.readHeader(stored.data(), stored.size(), &VEKString::getDefaultConverter(), 0) != 0 ||
+        read.uncompressPMML() != 0)
+      fail("the stored model of more than 1 GB of text could not be read back: message " +
+           std::to_string(VEKMsg::getLastMessageNumber()));
+    if (read.getPMMLLength() <= int64_t(1) << 30 ||
+        std::memcmp(read.getAdler32(), adler, 4) != 0 || std::memcmp(read.getPMMLText(), "\0<\0?\0x", 6) != 0)
+      fail("the text read back is not the text stored");
+    state.counters["text_MB"] = static_cast<double>(read.getPMMLLength()) / 1e6;
+    storedBytes = static_cast<int64_t>(stored.size());
+    addedKilobytes = std::max(addedKilobytes, statusKilobytes("VmHWM:") - before);
+  }
+  state.counters["stored_MB"] = static_cast<double>(storedBytes) / 1e6;
+  state.counters["peak_MB"] = static_cast<double>(addedKilobytes) / 1024.0;
+}
+BENCHMARK(BM_RuleModelTextOverOneGigabyte)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
 
 } // namespace

@@ -243,15 +243,24 @@ private:
   SQLHDBC dbc = nullptr;
 };
 
+// The resident size before a measured run, the peak reset to it. The heap is given back first: pages
+// an earlier run freed but the allocator kept would otherwise be reused unseen, and the peak would
+// hide what this run takes.
+long startPeak() {
+  malloc_trim(0);
+  const long before = statusKilobytes("VmRSS:");
+  resetPeak();
+  return before;
+}
+
+// The builds of one data set, the first of them checked once before.
 void runBuilds(benchmark::State& state, RuleDatabase& database) {
+  if (database.itemsets == 0)
+    database.check();
   long addedKilobytes = 0;
   double seconds = 0.0;
   for (auto _ : state) {
-    // The heap given back first: pages an earlier build freed but the allocator kept would otherwise
-    // be reused unseen, and the peak would hide what this build takes.
-    malloc_trim(0);
-    const long before = statusKilobytes("VmRSS:");
-    resetPeak();
+    const long before = startPeak();
     const auto start = std::chrono::steady_clock::now();
     database.build();
     seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
@@ -266,16 +275,12 @@ void runBuilds(benchmark::State& state, RuleDatabase& database) {
 
 void BM_DenseRowsThroughCall(benchmark::State& state) {
   static RuleDatabase database("DENSEDB", bench_baskets::generateDenseRows(20261213, 3000, 30, 4), 36.0, "-buf 1024");
-  static const bool checked = (database.check(), true);
-  (void)checked;
   runBuilds(state, database);
 }
 BENCHMARK(BM_DenseRowsThroughCall)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
 
 void BM_SparseBasketsThroughCall(benchmark::State& state) {
   static RuleDatabase database("SPARSEDB", bench_baskets::generateBaskets(20261213), 0.01, "-buf 1024");
-  static const bool checked = (database.check(), true);
-  (void)checked;
   runBuilds(state, database);
 }
 BENCHMARK(BM_SparseBasketsThroughCall)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
@@ -283,29 +288,20 @@ BENCHMARK(BM_SparseBasketsThroughCall)->Unit(benchmark::kMillisecond)->Iteration
 // The two classic dense shapes, at minimum confidence 100 percent: 3,196 rows of 37 attributes (75
 // items: 36 of two values, one of three) at 60 percent, and 8,124 rows of 23 attributes (119 items:
 // one of nine values, 22 of five) at 10 percent, whose model text takes more than 1 GB.
-std::vector<long> valueCounts(long attributes, long values, long lastValues) {
-  std::vector<long> counts(static_cast<size_t>(attributes), values);
-  counts.back() = lastValues;
-  return counts;
-}
-
 void BM_Dense37AttributesThroughCall(benchmark::State& state) {
-  static RuleDatabase database("DENSE37DB",
-                               bench_baskets::generateDominantRows(20261214, 3196, valueCounts(37, 2, 3), 0.44, 1.5),
+  std::vector<long> counts(37, 2);
+  counts.back() = 3;
+  static RuleDatabase database("DENSE37DB", bench_baskets::generateDominantRows(20261214, 3196, counts, 0.44, 1.5),
                                60.0, "-buf 1024", "100");
-  static const bool checked = (database.check(), true);
-  (void)checked;
   runBuilds(state, database);
 }
 BENCHMARK(BM_Dense37AttributesThroughCall)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
 
 void BM_Dense23AttributesThroughCall(benchmark::State& state) {
-  std::vector<long> counts = valueCounts(23, 5, 5);
+  std::vector<long> counts(23, 5);
   counts.front() = 9;
   static RuleDatabase database("DENSE23DB", bench_baskets::generateDominantRows(20261214, 8124, counts, 0.9, 1.95),
                                10.0, "-buf 1024", "100");
-  static const bool checked = (database.check(), true);
-  (void)checked;
   runBuilds(state, database);
 }
 BENCHMARK(BM_Dense23AttributesThroughCall)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
@@ -319,9 +315,7 @@ void BM_RuleModelTextOverOneGigabyte(benchmark::State& state) {
   int64_t storedBytes = 0;
   long addedKilobytes = 0;
   for (auto _ : state) {
-    malloc_trim(0);
-    const long before = statusKilobytes("VmRSS:");
-    resetPeak();
+    const long before = startPeak();
     std::vector<uint8_t> stored;
     uint8_t adler[4];
     {

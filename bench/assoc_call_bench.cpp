@@ -6,7 +6,8 @@
 // baskets (100,000 transactions over 1,000 items, 10 items and patterns of 4 on average) at 0.01
 // percent; and the two classic shapes of attribute = value data whose attributes each have one
 // dominant value (3,196 rows of 37 attributes at 60 percent, 8,124 rows of 23 attributes at 10
-// percent, whose model text of more than 1 GB is stored and read back with the default settings).
+// percent). A rule model whose text takes more than 1 GB is stored and read back with the default
+// settings, its text compressed as it is made.
 // Before timing, the itemsets of the stored model are checked against an independent count over vertical tid lists: the number of
 // itemsets and the sum of their supports for each length must agree. Counters: itemsets, rules,
 // itemsets per second of wall time, and the peak resident memory of the run. ASSOC_CALL_BENCH_PMML_DIR
@@ -38,6 +39,7 @@
 #include "platform/orx/orx_admin.h"
 #include "platform/orx/sqlcli.h"
 #include "results/model/headed_model.h"
+#include "results/model/model_container.h"
 #include "xmldoc/model_locator.h"
 
 namespace {
@@ -241,15 +243,24 @@ private:
   SQLHDBC dbc = nullptr;
 };
 
+// The resident size before a measured run, the peak reset to it. The heap is given back first: pages
+// an earlier run freed but the allocator kept would otherwise be reused unseen, and the peak would
+// hide what this run takes.
+long startPeak() {
+  malloc_trim(0);
+  const long before = statusKilobytes("VmRSS:");
+  resetPeak();
+  return before;
+}
+
+// The builds of one data set, the first of them checked once before.
 void runBuilds(benchmark::State& state, RuleDatabase& database) {
+  if (database.itemsets == 0)
+    database.check();
   long addedKilobytes = 0;
   double seconds = 0.0;
   for (auto _ : state) {
-    // The heap given back first: pages an earlier build freed but the allocator kept would otherwise
-    // be reused unseen, and the peak would hide what this build takes.
-    malloc_trim(0);
-    const long before = statusKilobytes("VmRSS:");
-    resetPeak();
+    const long before = startPeak();
     const auto start = std::chrono::steady_clock::now();
     database.build();
     seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
@@ -264,16 +275,12 @@ void runBuilds(benchmark::State& state, RuleDatabase& database) {
 
 void BM_DenseRowsThroughCall(benchmark::State& state) {
   static RuleDatabase database("DENSEDB", bench_baskets::generateDenseRows(20261213, 3000, 30, 4), 36.0, "-buf 1024");
-  static const bool checked = (database.check(), true);
-  (void)checked;
   runBuilds(state, database);
 }
 BENCHMARK(BM_DenseRowsThroughCall)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
 
 void BM_SparseBasketsThroughCall(benchmark::State& state) {
   static RuleDatabase database("SPARSEDB", bench_baskets::generateBaskets(20261213), 0.01, "-buf 1024");
-  static const bool checked = (database.check(), true);
-  (void)checked;
   runBuilds(state, database);
 }
 BENCHMARK(BM_SparseBasketsThroughCall)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
@@ -281,31 +288,90 @@ BENCHMARK(BM_SparseBasketsThroughCall)->Unit(benchmark::kMillisecond)->Iteration
 // The two classic dense shapes, at minimum confidence 100 percent: 3,196 rows of 37 attributes (75
 // items: 36 of two values, one of three) at 60 percent, and 8,124 rows of 23 attributes (119 items:
 // one of nine values, 22 of five) at 10 percent, whose model text takes more than 1 GB.
-std::vector<long> valueCounts(long attributes, long values, long lastValues) {
-  std::vector<long> counts(static_cast<size_t>(attributes), values);
-  counts.back() = lastValues;
-  return counts;
-}
-
 void BM_Dense37AttributesThroughCall(benchmark::State& state) {
-  static RuleDatabase database("DENSE37DB",
-                               bench_baskets::generateDominantRows(20261214, 3196, valueCounts(37, 2, 3), 0.44, 1.5),
+  std::vector<long> counts(37, 2);
+  counts.back() = 3;
+  static RuleDatabase database("DENSE37DB", bench_baskets::generateDominantRows(20261214, 3196, counts, 0.44, 1.5),
                                60.0, "-buf 1024", "100");
-  static const bool checked = (database.check(), true);
-  (void)checked;
   runBuilds(state, database);
 }
 BENCHMARK(BM_Dense37AttributesThroughCall)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
 
 void BM_Dense23AttributesThroughCall(benchmark::State& state) {
-  std::vector<long> counts = valueCounts(23, 5, 5);
+  std::vector<long> counts(23, 5);
   counts.front() = 9;
   static RuleDatabase database("DENSE23DB", bench_baskets::generateDominantRows(20261214, 8124, counts, 0.9, 1.95),
                                10.0, "-buf 1024", "100");
-  static const bool checked = (database.check(), true);
-  (void)checked;
   runBuilds(state, database);
 }
 BENCHMARK(BM_Dense23AttributesThroughCall)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
+
+// A rule model text of 1.1 GB as UTF-16 (itemsets with three item references, then rules), made
+// and compressed in pieces as the rule build writes it, stored, and read back with the default
+// settings: the text's length, Adler-32 and first bytes must come back. Counters: the text and
+// stored bytes, and the peak resident memory of the round trip (the text read back is held whole).
+void BM_RuleModelTextOverOneGigabyte(benchmark::State& state) {
+  constexpr int64_t kTextBytes = int64_t(1100) << 20;
+  int64_t storedBytes = 0;
+  long addedKilobytes = 0;
+  for (auto _ : state) {
+    const long before = startPeak();
+    std::vector<uint8_t> stored;
+    uint8_t adler[4];
+    {
+      VEKPMMLDeflater deflater(128);
+      std::string piece;
+      std::vector<uint8_t> units;
+      int64_t written = 0;
+      auto feed = [&](const std::string& text) {
+        units.resize(2 * text.size());
+        for (size_t k = 0; k < text.size(); ++k) {
+          units[2 * k] = 0;
+          units[2 * k + 1] = static_cast<uint8_t>(text[k]);
+        }
+        deflater.feed(units.data(), units.size());
+        written += static_cast<int64_t>(units.size());
+      };
+      feed("<?xml version=\"1.0\" encoding=\"UTF-16\"?><PMML version=\"2.0\"><AssociationModel>");
+      for (long id = 0; written < kTextBytes - 200; ++id) {
+        piece.clear();
+        const bool rule = id % 3 == 2;
+        for (int k = 0; k < 64; ++k, ++id)
+          piece += rule ? "<AssociationRule support=\"0." + std::to_string(600000 + id % 399989) +
+                              "\" confidence=\"1\" antecedent=\"" + std::to_string(id) + "\" consequent=\"" +
+                              std::to_string(id % 119) + "\"/>"
+                        : "<Itemset id=\"" + std::to_string(id) + "\" numberOfItems=\"3\" support=\"0." +
+                              std::to_string(100000 + id % 899981) + "\"><ItemRef itemRef=\"" +
+                              std::to_string(id % 119) + "\"/><ItemRef itemRef=\"" + std::to_string(id % 61) +
+                              "\"/><ItemRef itemRef=\"" + std::to_string(id % 37) + "\"/></Itemset>";
+        feed(piece);
+      }
+      feed("</AssociationModel></PMML>");
+      if (deflater.finish() != 0)
+        fail("the text could not be compressed");
+      std::memcpy(adler, deflater.adler32(), 4);
+      VEKModelContainer container(nullptr);
+      container.setName("big", VEKString::getDefaultConverter());
+      if (container.createHeadedModel(deflater) != 0)
+        fail("a model of " + std::to_string(written) + " text bytes could not be stored");
+      stored.assign(container.getHeader(), container.getHeader() + container.getHeaderLength() +
+                                               container.getStoredLength());
+    }
+    VEKModelContainer read(nullptr);
+    if (read.readHeader(stored.data(), stored.size(), &VEKString::getDefaultConverter(), 0) != 0 ||
+        read.uncompressPMML() != 0)
+      fail("the stored model of more than 1 GB of text could not be read back: message " +
+           std::to_string(VEKMsg::getLastMessageNumber()));
+    if (read.getPMMLLength() <= int64_t(1) << 30 ||
+        std::memcmp(read.getAdler32(), adler, 4) != 0 || std::memcmp(read.getPMMLText(), "\0<\0?\0x", 6) != 0)
+      fail("the text read back is not the text stored");
+    state.counters["text_MB"] = static_cast<double>(read.getPMMLLength()) / 1e6;
+    storedBytes = static_cast<int64_t>(stored.size());
+    addedKilobytes = std::max(addedKilobytes, statusKilobytes("VmHWM:") - before);
+  }
+  state.counters["stored_MB"] = static_cast<double>(storedBytes) / 1e6;
+  state.counters["peak_MB"] = static_cast<double>(addedKilobytes) / 1024.0;
+}
+BENCHMARK(BM_RuleModelTextOverOneGigabyte)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
 
 } // namespace

@@ -85,8 +85,8 @@ VEKDMClasTestTask::~VEKDMClasTestTask() = default;
 // ---- the document --------------------------------------------------------------------------------
 
 short VEKDMClasTestTask::completeParsed(VEKXMLClasTestTask& task) {
-  // A task without test data (the empty default task) has nothing to generate the specification
-  // from: its parts read as empty, and the run refuses it (missingDataSpec).
+  // A task without test data (the empty default task) has nothing to generate its logical data
+  // specification from: its parts read as empty, and the run refuses it (missingDataSpec).
   return task.hasLogicalDataSpec() || !task.hasMiningData() ? 0 : genLogDataSpec();
 }
 

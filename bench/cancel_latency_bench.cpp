@@ -22,23 +22,6 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-SQLCHAR* text(const std::string& s) { return reinterpret_cast<SQLCHAR*>(const_cast<char*>(s.c_str())); }
-
-SQLHDBC connect(SQLHENV env) {
-  SQLHDBC dbc = nullptr;
-  SQLAllocConnect(env, &dbc);
-  SQLConnect(dbc, text("CANCELDB"), SQL_NTS, nullptr, 0, nullptr, 0);
-  return dbc;
-}
-
-bool run(SQLHDBC dbc, const std::string& statement) {
-  SQLHSTMT stmt = nullptr;
-  SQLAllocStmt(dbc, &stmt);
-  const SQLRETURN rc = SQLExecDirect(stmt, text(statement), SQL_NTS);
-  SQLFreeStmt(stmt, SQL_DROP);
-  return rc == SQL_SUCCESS || rc == SQL_SUCCESS_WITH_INFO || rc == SQL_NO_DATA_FOUND;
-}
-
 // The number in the first column of the query's first row (of its last row when last is set); -1
 // when there is none.
 long number(SQLHDBC dbc, const std::string& query, bool last = false) {
@@ -46,7 +29,7 @@ long number(SQLHDBC dbc, const std::string& query, bool last = false) {
   SQLAllocStmt(dbc, &stmt);
   SQLINTEGER value = -1, indicator = 0;
   long result = -1;
-  SQLExecDirect(stmt, text(query), SQL_NTS);
+  SQLExecDirect(stmt, benchText(query), SQL_NTS);
   SQLBindCol(stmt, 1, SQL_C_LONG, &value, sizeof value, &indicator);
   while (SQLFetch(stmt) == SQL_SUCCESS) {
     result = indicator == SQL_NULL_DATA ? -1 : value;
@@ -63,7 +46,7 @@ template <class Row> void fill(SQLHDBC dbc, const std::string& table, long n, Ro
     std::string values;
     for (long i = start; i < start + 1000 && i < n; ++i)
       values += (values.empty() ? "(" : ", (") + row(i) + ")";
-    run(dbc, "INSERT INTO " + table + " VALUES " + values);
+    benchRun(dbc, "INSERT INTO " + table + " VALUES " + values);
   }
 }
 
@@ -82,16 +65,16 @@ struct Database {
   Database() {
     dir = benchEngineDatabase("vek_cancel_bench_", "CANCELDB", VEK_ENGINE_LIBRARY_DIR);
     SQLAllocEnv(&env);
-    build = connect(env);
-    other = connect(env);
-    forEachScriptStatement(VEK_ENGINE_SQL_DIR "/procedures.sql", [&](const std::string& s) { run(build, s); });
-    run(build, kBenchProgressTable);
-    run(build, "CREATE TABLE B.BUYERS (AGE DOUBLE, COLOUR VARCHAR(10), CLASS VARCHAR(10))");
-    run(build, "CREATE TABLE B.CUSTOMERS (A VARCHAR(10), X DOUBLE)");
-    run(build, "CREATE TABLE B.BASKETS (TID INTEGER, ITEM VARCHAR(10))");
-    run(build, "CREATE TABLE B.TREES (ID VARCHAR(40) NOT NULL, MODEL VEKMX.DM_CLASMODEL)");
-    run(build, "CREATE TABLE B.CLUSTERS (ID VARCHAR(40) NOT NULL, MODEL VEKMX.DM_CLUSTERINGMODEL)");
-    run(build, "CREATE TABLE B.RULES (ID VARCHAR(40) NOT NULL, MODEL VEKMX.DM_RULEMODEL)");
+    build = benchConnect(env, "CANCELDB");
+    other = benchConnect(env, "CANCELDB");
+    forEachScriptStatement(VEK_ENGINE_SQL_DIR "/procedures.sql", [&](const std::string& s) { benchRun(build, s); });
+    benchRun(build, kBenchProgressTable);
+    benchRun(build, "CREATE TABLE B.BUYERS (AGE DOUBLE, COLOUR VARCHAR(10), CLASS VARCHAR(10))");
+    benchRun(build, "CREATE TABLE B.CUSTOMERS (A VARCHAR(10), X DOUBLE)");
+    benchRun(build, "CREATE TABLE B.BASKETS (TID INTEGER, ITEM VARCHAR(10))");
+    benchRun(build, "CREATE TABLE B.TREES (ID VARCHAR(40) NOT NULL, MODEL VEKMX.DM_CLASMODEL)");
+    benchRun(build, "CREATE TABLE B.CLUSTERS (ID VARCHAR(40) NOT NULL, MODEL VEKMX.DM_CLUSTERINGMODEL)");
+    benchRun(build, "CREATE TABLE B.RULES (ID VARCHAR(40) NOT NULL, MODEL VEKMX.DM_RULEMODEL)");
     fill(build, "B.BUYERS", kBuyers, [](long i) {
       const long age = 18 + (i * 37) % 60;
       const bool yes = (age < 40 && i % 3 != 2) != ((i * 7919) % 100 < 20);
@@ -151,11 +134,11 @@ std::string buildCall(const char* procedure, const std::string& task, const char
 // return to the build's (0 when the build stopped first), or -1 when the build ended before the
 // cancel was asked.
 double cancelOnce(Database& db, const std::string& call, long phase, long delayMs) {
-  run(db.build, "DELETE FROM B.PROGTAB");
+  benchRun(db.build, "DELETE FROM B.PROGTAB");
   std::atomic<bool> ended{false};
   Clock::time_point returned;
   std::thread building([&] {
-    run(db.build, call);
+    benchRun(db.build, call);
     returned = Clock::now();
     ended = true;
   });
@@ -166,7 +149,7 @@ double cancelOnce(Database& db, const std::string& call, long phase, long delayM
     std::this_thread::sleep_for(std::chrono::milliseconds(5));
   std::this_thread::sleep_for(std::chrono::milliseconds(delayMs));
   const bool endedBefore = ended;
-  run(db.other, "CALL VEKMX.DM_CANCELTASK('B.PROGTAB', " + kCallId + ")");
+  benchRun(db.other, "CALL VEKMX.DM_CANCELTASK('B.PROGTAB', " + kCallId + ")");
   const Clock::time_point asked = Clock::now();
   building.join();
   return endedBefore ? -1.0 : std::max(0.0, std::chrono::duration<double>(returned - asked).count());

@@ -18,28 +18,11 @@
 
 namespace {
 
-SQLCHAR* text(const std::string& s) { return reinterpret_cast<SQLCHAR*>(const_cast<char*>(s.c_str())); }
-
-SQLHDBC connect(SQLHENV env) {
-  SQLHDBC dbc = nullptr;
-  SQLAllocConnect(env, &dbc);
-  SQLConnect(dbc, text("WRITEDB"), SQL_NTS, nullptr, 0, nullptr, 0);
-  return dbc;
-}
-
-bool run(SQLHDBC dbc, const std::string& statement) {
-  SQLHSTMT stmt = nullptr;
-  SQLAllocStmt(dbc, &stmt);
-  const SQLRETURN rc = SQLExecDirect(stmt, text(statement), SQL_NTS);
-  SQLFreeStmt(stmt, SQL_DROP);
-  return rc == SQL_SUCCESS || rc == SQL_SUCCESS_WITH_INFO || rc == SQL_NO_DATA_FOUND;
-}
-
 long count(SQLHDBC dbc, const std::string& query) {
   SQLHSTMT stmt = nullptr;
   SQLAllocStmt(dbc, &stmt);
   SQLINTEGER value = -1, indicator = 0;
-  SQLExecDirect(stmt, text(query), SQL_NTS);
+  SQLExecDirect(stmt, benchText(query), SQL_NTS);
   SQLBindCol(stmt, 1, SQL_C_LONG, &value, sizeof value, &indicator);
   SQLFetch(stmt);
   SQLFreeStmt(stmt, SQL_DROP);
@@ -67,13 +50,13 @@ struct Database {
   explicit Database(long n) : rows(n) {
     dir = benchEngineDatabase("vek_write_bench_", "WRITEDB", VEK_ENGINE_LIBRARY_DIR);
     SQLAllocEnv(&env);
-    build = connect(env);
-    other = connect(env);
-    forEachScriptStatement(VEK_ENGINE_SQL_DIR "/procedures.sql", [&](const std::string& statement) { run(build, statement); });
-    run(build, kBenchProgressTable);
-    run(build, "CREATE TABLE B.BUYERS (AGE DOUBLE, COLOUR VARCHAR(10), CLASS VARCHAR(10))");
-    run(build, "CREATE TABLE B.MODELS (ID VARCHAR(40) NOT NULL, MODEL VEKMX.DM_CLASMODEL)");
-    run(build, "CREATE TABLE B.OTHER (X INTEGER)");
+    build = benchConnect(env, "WRITEDB");
+    other = benchConnect(env, "WRITEDB");
+    forEachScriptStatement(VEK_ENGINE_SQL_DIR "/procedures.sql", [&](const std::string& statement) { benchRun(build, statement); });
+    benchRun(build, kBenchProgressTable);
+    benchRun(build, "CREATE TABLE B.BUYERS (AGE DOUBLE, COLOUR VARCHAR(10), CLASS VARCHAR(10))");
+    benchRun(build, "CREATE TABLE B.MODELS (ID VARCHAR(40) NOT NULL, MODEL VEKMX.DM_CLASMODEL)");
+    benchRun(build, "CREATE TABLE B.OTHER (X INTEGER)");
     for (long start = 0; start < n; start += 1000) {
       std::string values;
       for (long i = start; i < start + 1000 && i < n; ++i) {
@@ -82,7 +65,7 @@ struct Database {
                   (i % 3 == 0 ? "red" : i % 3 == 1 ? "blue" : "green") + "', '" +
                   ((age < 40 && i % 3 != 2) != (i % 11 == 0) ? "yes" : "no") + "')";
       }
-      run(build, "INSERT INTO B.BUYERS VALUES " + values);
+      benchRun(build, "INSERT INTO B.BUYERS VALUES " + values);
     }
   }
   ~Database() {
@@ -111,7 +94,7 @@ void build(benchmark::State& state, bool otherWrites) {
   double peak = 0;
   for (auto _ : state) {
     state.PauseTiming();
-    run(db.build, "DELETE FROM B.PROGTAB");
+    benchRun(db.build, "DELETE FROM B.PROGTAB");
     resetPeak();
     std::atomic<bool> done{false};
     std::thread writer;
@@ -120,10 +103,10 @@ void build(benchmark::State& state, bool otherWrites) {
         // Once the build reads its data (its progress rows are there), one row goes in elsewhere.
         while (!done && count(db.other, "SELECT COUNT(*) FROM B.PROGTAB") < 3)
           std::this_thread::yield();
-        run(db.other, "INSERT INTO B.OTHER VALUES (1)");
+        benchRun(db.other, "INSERT INTO B.OTHER VALUES (1)");
       });
     state.ResumeTiming();
-    if (!run(db.build, kCall))
+    if (!benchRun(db.build, kCall))
       state.SkipWithError("the CALL failed");
     state.PauseTiming();
     done = true;

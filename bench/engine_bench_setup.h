@@ -7,6 +7,7 @@
 #include <string>
 
 #include "platform/orx/orx_admin.h"
+#include "platform/orx/sqlcli.h"
 
 #include "bench/installed_script.h"
 
@@ -38,4 +39,26 @@ inline std::string benchEngineDatabase(const std::string& prefix, const char* na
   char message[256];
   orxCreateDatabase(name, message, sizeof message);
   return dir;
+}
+
+//! A statement's text as the call-level interface takes it.
+inline SQLCHAR* benchText(const std::string& s) {
+  return reinterpret_cast<SQLCHAR*>(const_cast<char*>(s.c_str()));
+}
+
+//! A new connection of env to the database name.
+inline SQLHDBC benchConnect(SQLHENV env, const char* name) {
+  SQLHDBC dbc = nullptr;
+  SQLAllocConnect(env, &dbc);
+  SQLConnect(dbc, benchText(name), SQL_NTS, nullptr, 0, nullptr, 0);
+  return dbc;
+}
+
+//! Runs one statement on dbc; true when it succeeded (a statement that changed no row included).
+inline bool benchRun(SQLHDBC dbc, const std::string& statement) {
+  SQLHSTMT stmt = nullptr;
+  SQLAllocStmt(dbc, &stmt);
+  const SQLRETURN rc = SQLExecDirect(stmt, benchText(statement), SQL_NTS);
+  SQLFreeStmt(stmt, SQL_DROP);
+  return rc == SQL_SUCCESS || rc == SQL_SUCCESS_WITH_INFO || rc == SQL_NO_DATA_FOUND;
 }

@@ -140,8 +140,12 @@ struct Build {
 };
 
 std::string buyTree() { return treeTask(); }
+std::string storesTree() { return treeTask("MINING.STORES"); }
 
 const Build kTree{"tree", "DM_BUILDCLASMODEL", &buyTree, "MINING.TREES", " 8667"};
+// Few records of a thousand colours: the root's level reads its lists without a check, and the
+// first row amid the growing comes from the search over the colours' subsets.
+const Build kManyCategories{"tree of many categories", "DM_BUILDCLASMODEL", &storesTree, "MINING.TREES", " 8667"};
 const Build kClustering{"clustering", "DM_BUILDCLUSMODEL", &clusteringTask, "MINING.CLUSMODELS", " 3180"};
 const Build kRules{"rules", "DM_BUILDRULEMODEL", &basketTask, "MINING.RULEMODELS", " 8114"};
 
@@ -172,6 +176,17 @@ protected:
           values += std::string(values.empty() ? "" : ", ") + "(" + std::to_string(t) + ", 'i" + std::to_string(k) +
                     "')";
       run(("INSERT INTO MINING.BASKETS VALUES " + values).c_str());
+    }
+    // Two thousand buyers of one age in a thousand colours, the two of a colour mostly of one class.
+    run("CREATE TABLE MINING.STORES (AGE DOUBLE, COLOUR VARCHAR(10), CLASS VARCHAR(10))");
+    for (int block = 0; block < 2; ++block) {
+      std::string values;
+      for (int k = 0; k < 1000; ++k) {
+        const bool yes = ((k * 7919) % 100 < 45) != (block == 1 && k % 3 == 0);
+        values += std::string(values.empty() ? "" : ", ") + "(30, 's" + std::to_string(k) + "', '" +
+                  (yes ? "yes" : "no") + "')";
+      }
+      run(("INSERT INTO MINING.STORES VALUES " + values).c_str());
     }
     run("CREATE TABLE MINING.CLUSMODELS (ID VARCHAR(40) NOT NULL, MODEL VEKMX.DM_CLUSTERINGMODEL)");
     run("CREATE TABLE MINING.RULEMODELS (ID VARCHAR(40) NOT NULL, MODEL VEKMX.DM_RULEMODEL)");
@@ -204,6 +219,7 @@ TEST_F(CancelPhasesTest, ACancelInsideAnyPhaseStopsTheBuildWithItsCancelMessage)
   };
   const Case cases[] = {
       {kTree, 8630, true},       {kTree, 8631, true},       // reading the data, growing a level of the tree
+      {kManyCategories, 8631, false},                       // the subset search of a categorical attribute
       {kClustering, 3051, false}, {kClustering, 3052, true}, // statistics, passes
       {kClustering, 3056, true},                            // final pass
       {kRules, 8100, false},      {kRules, 8101, true},      // reading the items, the counting passes

@@ -10,6 +10,8 @@
 #include "kernels/tree/tree_progress.h"
 
 ListClassifier::ListClassifier(short& status, TreeKernelGlobal* global) : BaseClassifier(status, global) {
+  // A build looks for a cancel also amid the subset search of an attribute with many categories.
+  global->subsetSearchPoll = [] { return vekTreePoll(-1.0); };
   const int32_t inputs = numberOfInputFeatures > 0 ? numberOfInputFeatures : 0;
   evaluateFirst.reset(new char[inputs + 1]());
   evaluateSecond.reset(new char[inputs + 1]);
@@ -117,10 +119,11 @@ short ListSplitClassifier::evaluateAttribute(int32_t attribute, TreeLevel& level
   for (int32_t i = 0; i < level.size(); ++i)
     if (level[i]->evaluator)
       level[i]->evaluator->beginAttribute(feature);
-  const short rc = scanAttribute(feature, level);
-  for (int32_t i = 0; i < level.size(); ++i)
+  short rc = scanAttribute(feature, level);
+  // After a stop no search is made: the evaluators free their tables when they go.
+  for (int32_t i = 0; rc >= 0 && i < level.size(); ++i)
     if (level[i]->evaluator)
-      level[i]->evaluator->endAttribute(feature);
+      rc = level[i]->evaluator->endAttribute(feature);
   return rc;
 }
 

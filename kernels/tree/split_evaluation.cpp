@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "common/message.h"
+
 namespace {
 
 // Categories of a categorical feature; 0 for any other.
@@ -29,8 +31,11 @@ inline double giniMeasure(int64_t countP, int64_t countQ, int64_t squaresP, int6
   return -(n - (double(squaresP) * nQ + double(squaresQ) * nP) / (nP * nQ)) * (1.0 / n);
 }
 
+// Candidates of a subset search between two status checks: each costs a measure over the classes.
+constexpr uint32_t kCandidatesPerCheck = 256;
+
 // The two sides of a subset search: the count rows, the sums, and the per-category tables whose
-// rows move between them.
+// rows move between them; and the kernel's status check with its count of candidates.
 struct SubsetSides {
   int32_t* side[2];
   SideSums& sums;
@@ -38,6 +43,16 @@ struct SubsetSides {
   const double* categorySums;
   const double* categorySquareSums;
   int32_t classes;
+  short (*check)();
+  VEKStatusPoll poll{kCandidatesPerCheck};
+  short status = 0;
+
+  // Counts one candidate: false once the status check said stop (status holds its answer).
+  bool goOn() {
+    if (check != nullptr && poll.due() && (status = check()) < 0)
+      return false;
+    return true;
+  }
 
   // Moves category k's records from side `from` to the other side.
   void move(int32_t k, int from) {
@@ -57,22 +72,25 @@ struct SubsetSides {
 };
 
 // Depth-first over the subsets of categories d .. last of the exhaustive search, the branch without
-// category d first; every complete set other than all categories is offered.
-void offerSubsets(SplitSearchNode& node, const VEKDTreeFeature& feature, SubsetSides& sides,
+// category d first; every complete set other than all categories is offered. False once the status
+// check stopped the search.
+bool offerSubsets(SplitSearchNode& node, const VEKDTreeFeature& feature, SubsetSides& sides,
                   std::vector<int32_t>& inSet, int32_t d, int32_t categories) {
   if (d == categories - 1) {
     if (static_cast<int32_t>(inSet.size()) < categories) {
       const VEKDTreeSet set(static_cast<int32_t>(inSet.size()), inSet.data());
       node.offerCategoricalSplit(feature, set, sides.side[0], sides.side[1], sides.sums);
     }
-    return;
+    return sides.goOn();
   }
-  offerSubsets(node, feature, sides, inSet, d + 1, categories);
+  if (!offerSubsets(node, feature, sides, inSet, d + 1, categories))
+    return false;
   sides.move(d, 1);
   inSet.push_back(d);
-  offerSubsets(node, feature, sides, inSet, d + 1, categories);
+  const bool more = offerSubsets(node, feature, sides, inSet, d + 1, categories);
   inSet.pop_back();
   sides.move(d, 0);
+  return more;
 }
 
 } // namespace
@@ -212,23 +230,24 @@ bool SplitSearchNode::offerCategoricalSplit(const VEKDTreeFeature& feature, cons
   return true;
 }
 
-void SplitSearchNode::findCategoricalSplit(const VEKDTreeFeature& feature, const int32_t* categoryCounts,
-                                           int32_t* p, int32_t* q, SideSums& sums,
-                                           const double* categorySums, const double* categorySquareSums) {
+short SplitSearchNode::findCategoricalSplit(const VEKDTreeFeature& feature, const int32_t* categoryCounts,
+                                            int32_t* p, int32_t* q, SideSums& sums,
+                                            const double* categorySums, const double* categorySquareSums) {
   const int32_t c = categoryCount(feature);
   kernel->subsetSearchCategories = c;
   if (c <= 1)
-    return;
-  SubsetSides sides{{p, q}, sums, categoryCounts, categorySums, categorySquareSums, splitClassCount()};
+    return 0;
+  SubsetSides sides{{p, q}, sums, categoryCounts, categorySums, categorySquareSums, splitClassCount(),
+                    kernel->subsetSearchPoll};
   const bool exhaustiveAsked = kernel->subsetSearchMode == TREE_SUBSET_EXHAUSTIVE && c <= exhaustiveSearchCap;
   if (c < kernel->subsetSearchLimit || exhaustiveAsked) {
     std::vector<int32_t> inSet{c - 1};
     sides.move(c - 1, 1);
     offerSubsets(*this, feature, sides, inSet, 0, c);
-    return;
+    return sides.status;
   }
   if (kernel->subsetSearchMode != TREE_SUBSET_GREEDY && kernel->subsetSearchMode != TREE_SUBSET_EXHAUSTIVE)
-    return;
+    return 0;
 
   // Greedy: categories move one at a time from R to L while the measure improves; then the roles
   // of L and R are exchanged and, after a first phase that moved more than one category, a second
@@ -257,6 +276,8 @@ void SplitSearchNode::findCategoricalSplit(const VEKDTreeFeature& feature, const
           improvedAt = pos;
         }
         sides.move(k, lSide);
+        if (!sides.goOn())
+          return sides.status;
       }
       if (improvedAt < 0)
         break;
@@ -275,7 +296,7 @@ void SplitSearchNode::findCategoricalSplit(const VEKDTreeFeature& feature, const
       break;
   }
   if (!haveBest)
-    return; // the empty set would be refused by its measure anyway
+    return 0; // the empty set would be refused by its measure anyway
   // Side 0 of the offer is the side that holds the best set's categories.
   const int first = swapped ? 1 - lSide : lSide;
   SideSums ordered;
@@ -285,6 +306,7 @@ void SplitSearchNode::findCategoricalSplit(const VEKDTreeFeature& feature, const
   ordered.squareSum[1] = sums.squareSum[1 - first];
   const VEKDTreeSet set(static_cast<int32_t>(bestSet.size()), bestSet.data());
   offerCategoricalSplit(feature, set, sides.side[first], sides.side[1 - first], ordered);
+  return 0;
 }
 
 // ---- HistogramEvaluator ------------------------------------------------------------------------
@@ -439,11 +461,13 @@ void SPRINTEvaluator::recordBestSide(const int32_t* p, int32_t classes, bool num
     std::copy(p, p + classes, bestLeftClassCounts.get());
 }
 
-void HistogramEvaluator::endAttribute(const VEKDTreeFeature& feature) {
+short HistogramEvaluator::endAttribute(const VEKDTreeFeature& feature) {
+  short status = 0;
   if (treeCategoricalType(feature.type()) && categoryCounts) {
     int32_t* p = sides.get();
-    node->findCategoricalSplit(feature, categoryCounts.get(), p, p + classCount, sums, categorySums.get(),
-                               categorySquareSums.get());
+    status = node->findCategoricalSplit(feature, categoryCounts.get(), p, p + classCount, sums, categorySums.get(),
+                                        categorySquareSums.get());
   }
   freeCategoryTables();
+  return status;
 }

@@ -71,8 +71,8 @@ public:
   //! The subset search over the categories of feature: categoryCounts holds one row of
   //! splitClassCount() counts per category, categorySums and categorySquareSums one value per
   //! category (numeric class; null else). p, q and sums start as the sides of the empty set and are
-  //! worked on.
-  void findCategoricalSplit(const VEKDTreeFeature& feature, const int32_t* categoryCounts, int32_t* p,
+  //! worked on. 0, or below 0 when the kernel's status check stopped the search.
+  short findCategoricalSplit(const VEKDTreeFeature& feature, const int32_t* categoryCounts, int32_t* p,
                             int32_t* q, SideSums& sums, const double* categorySums,
                             const double* categorySquareSums);
 
@@ -117,8 +117,9 @@ public:
   virtual void beginAttribute(const VEKDTreeFeature& feature) = 0;
   //! One record of the node, in the attribute list's order.
   virtual void addRecord(const VEKDTreeFeature& feature, float value, float classValue, TreeKernelState& kernel) = 0;
-  //! Ends the attribute (a categorical attribute's subset search runs here).
-  virtual void endAttribute(const VEKDTreeFeature& feature) = 0;
+  //! Ends the attribute (a categorical attribute's subset search runs here): 0, or below 0 when the
+  //! kernel's status check stopped the search.
+  virtual short endAttribute(const VEKDTreeFeature& feature) = 0;
 };
 
 class HistogramEvaluator : public SplitEvaluator {
@@ -137,7 +138,7 @@ public:
   //! Numeric attribute: offers the threshold between the previous value and this one when they
   //! differ, then moves the record to side 0. Categorical: counts the record's category.
   void addRecord(const VEKDTreeFeature& feature, float value, float classValue, TreeKernelState& kernel) override;
-  void endAttribute(const VEKDTreeFeature& feature) override;
+  short endAttribute(const VEKDTreeFeature& feature) override;
   //! The side tables (2 x classes counts; sums for a numeric class), charged to the kernel.
   virtual void allocateTables();
   //! Frees what allocateTables made.

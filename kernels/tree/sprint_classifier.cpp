@@ -404,18 +404,20 @@ short SPRINTClassifier::prepareChildLists(TreeNode* node, int32_t attribute, Att
   return 0;
 }
 
-void SPRINTClassifier::finishAttribute(TreeNode* node, int32_t attribute) {
+short SPRINTClassifier::finishAttribute(TreeNode* node, int32_t attribute) {
+  short status = 0;
   if (unified) {
     const VEKDTreeFeature& feature = *(*features)[attribute];
-    for (int32_t c = 0; c < 2; ++c)
+    for (int32_t c = 0; c < 2 && status >= 0; ++c)
       if (SPRINTEvaluator* child = sprintOf(node->_childrenT[c]))
-        child->endAttribute(feature);
+        status = child->endAttribute(feature);
   }
   if (listsPerNode) {
     AttributeList*& list = sprintOf(node)->nodeLists[static_cast<size_t>(attribute)];
     delete list;
     list = nullptr;
   }
+  return status;
 }
 
 short SPRINTClassifier::trialSplit(TreeNode* node, Probe*& probe) {
@@ -460,8 +462,7 @@ short SPRINTClassifier::trialSplit(TreeNode* node, Probe*& probe) {
   if (status < 0)
     return status;
   owned.reset();
-  finishAttribute(node, a);
-  return 0;
+  return finishAttribute(node, a);
 }
 
 short SPRINTClassifier::splitRemainingAttributes(TreeNode* node, Probe& probe) {
@@ -508,7 +509,9 @@ short SPRINTClassifier::splitRemainingAttributes(TreeNode* node, Probe& probe) {
     if (status < 0)
       return status;
     owned.reset();
-    finishAttribute(node, attribute);
+    status = finishAttribute(node, attribute);
+    if (status < 0)
+      return status;
   }
   return 0;
 }

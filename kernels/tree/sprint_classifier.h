@@ -68,8 +68,8 @@ private:
   // the children. targets gets each child's list (null for a child without evaluator). 0 or negative.
   short prepareChildLists(TreeNode* node, int32_t attribute, AttributeList* targets[2]);
   // Ends the attribute for the children in unified mode; with lists per node the node's list of the
-  // attribute has been divided and goes.
-  void finishAttribute(TreeNode* node, int32_t attribute);
+  // attribute has been divided and goes. 0, or below 0 when a child's subset search was stopped.
+  short finishAttribute(TreeNode* node, int32_t attribute);
   // Deletes the readers and the four shared arrays with their lists.
   void deleteSharedLists();
 

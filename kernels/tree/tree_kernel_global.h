@@ -149,6 +149,10 @@ public:
   int32_t scaleFlag = 0;
   //! Categories of the attribute whose subsets were searched last.
   int32_t subsetSearchCategories = 0;
+  //! The cheap status check the subset search makes every so many candidates (a search over many
+  //! categories runs long at the end of an attribute): 0 to go on, below 0 to stop, its message
+  //! raised. Null, for a search outside a build, checks nothing.
+  short (*subsetSearchPoll)() = nullptr;
   //! Set by the tree model handle when it scores rows.
   int32_t scoring = 0;
   //! Categorical key fields are left out (VEK_TREE_SKIP_CATEG_KEY_FIELDS).

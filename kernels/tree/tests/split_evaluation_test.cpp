@@ -76,14 +76,15 @@ std::unique_ptr<VEKDTreeFeature> categoricalFeature(int32_t number, int32_t cate
   return f;
 }
 
-// Feeds one attribute's records (value, class value) to the node's evaluator.
-void evaluate(SplitSearchNode& node, const VEKDTreeFeature& feature, const std::vector<std::pair<float, float>>& records) {
+// Feeds one attribute's records (value, class value) to the node's evaluator; what ending it answers.
+short evaluate(SplitSearchNode& node, const VEKDTreeFeature& feature,
+               const std::vector<std::pair<float, float>>& records) {
   if (!node.evaluator)
     node.evaluator = new SPRINTEvaluator(node);
   node.evaluator->beginAttribute(feature);
   for (const auto& r : records)
     node.evaluator->addRecord(feature, r.first, r.second, *node.kernel);
-  node.evaluator->endAttribute(feature);
+  return node.evaluator->endAttribute(feature);
 }
 
 // n records of one category and class.
@@ -384,6 +385,54 @@ TEST(SubsetSearch, ExhaustiveModeFallsBackToGreedyForManyCategories) {
   CountNode none(kernel, {many / 2, many / 2});
   evaluate(none, *colour, records);
   EXPECT_TRUE(none.sets.empty());
+}
+
+// A status check in place of the build's: counts its calls and says stop at call stopAt (0: never).
+struct CountedCheck {
+  static short check() { return ++calls == stopAt ? short(-2) : short(0); }
+  static inline int calls = 0;
+  static inline int stopAt = 0;
+};
+
+TEST(SubsetSearch, TheKernelsStatusCheckStopsALongSearchAmidItsCandidates) {
+  struct Case {
+    const char* what;
+    int32_t categories; // below the exhaustive limit of 15, or far above it (greedy)
+  };
+  for (const Case& c : {Case{"exhaustive", 14}, Case{"greedy", 400}}) {
+    const auto colour = categoricalFeature(0, c.categories);
+    std::vector<std::pair<float, float>> records;
+    for (int32_t k = 0; k < c.categories; ++k) {
+      addCategory(records, k, 0, 1 + k % 5);
+      addCategory(records, k, 1, 1 + (k * 7) % 11);
+    }
+    int32_t counts[2] = {0, 0};
+    for (const auto& r : records)
+      ++counts[static_cast<int>(r.second)];
+
+    TreeKernelState alone; // no check: the whole search
+    CountNode whole(alone, {counts[0], counts[1]});
+    ASSERT_EQ(evaluate(whole, *colour, records), 0) << c.what;
+    ASSERT_NE(whole.getSplit(), nullptr) << c.what;
+
+    TreeKernelState kernel;
+    kernel.subsetSearchPoll = &CountedCheck::check;
+    CountedCheck::calls = 0;
+    CountedCheck::stopAt = 0;
+    CountNode checked(kernel, {counts[0], counts[1]});
+    EXPECT_EQ(evaluate(checked, *colour, records), 0) << c.what;
+    EXPECT_GT(CountedCheck::calls, 2) << c.what << ": checked along the way";
+    EXPECT_EQ(checked.sets, whole.sets) << c.what << ": a check that goes on changes nothing";
+    ASSERT_NE(checked.getSplit(), nullptr) << c.what;
+    EXPECT_EQ(checked.getSplit()->measure, whole.getSplit()->measure) << c.what;
+
+    CountedCheck::calls = 0;
+    CountedCheck::stopAt = 2;
+    CountNode stopped(kernel, {counts[0], counts[1]});
+    EXPECT_EQ(evaluate(stopped, *colour, records), -2) << c.what;
+    EXPECT_EQ(CountedCheck::calls, 2) << c.what << ": no check after the stop";
+    EXPECT_LT(stopped.sets.size(), std::max<size_t>(whole.sets.size(), 1)) << c.what;
+  }
 }
 
 TEST(NumericClass, SweepAndCategorySearchUseSums) {

@@ -51,13 +51,32 @@ long removeWhere(short& status, VEKAHashTree& tree, Doomed doomed) {
 
 } // namespace
 
-void vekAReportAfterPasses(VEKAStatusReporter& reporter, double progress) {
-  reporter.report(progress);
+namespace {
+
+// After the passes a cancel request found by the last report or check raises note 8115, once.
+void noteLateCancel(VEKAStatusReporter& reporter) {
   if (reporter.cancelState == 1 && reporter.cancelNoted == 0) {
     if (VEKMsg::instanceExists())
       VEKMsg::getInstance().iexception(0, VEK_COMP_KERNEL, 8115);
     reporter.cancelNoted = 1;
   }
+}
+
+// The cheap status check once per rule source: a row every few seconds of a long rule stage, and
+// a cancel request found on the way is noted at once (the check takes it off the table).
+void checkAmidRules(void* context) {
+  auto& reporter = *static_cast<VEKAStatusReporter*>(context);
+  if (!reporter.statusPoll.due() || !VEKMsg::instanceExists())
+    return;
+  reporter.poll(-1.0);
+  noteLateCancel(reporter);
+}
+
+} // namespace
+
+void vekAReportAfterPasses(VEKAStatusReporter& reporter, double progress) {
+  reporter.report(progress);
+  noteLateCancel(reporter);
 }
 
 VEKAHashTree* vekACollectLargeItemsets(VEKATransactionReader& reader, VEKAKernelParameters& parameters,
@@ -224,7 +243,7 @@ short vekAMineRules(VEKARuleList& rules, VEKATransactionReader& reader, VEKAKern
       options.interest = options.interestLevels[i];
       vekATraceLine("Interest Level[%ld] = %f", i, options.interest);
     }
-    vekAGenerateRules(parameters, *tree, reader.getTaxonomy(), rules, list);
+    vekAGenerateRules(parameters, *tree, reader.getTaxonomy(), rules, list, &checkAmidRules, &reporter);
     vekAReportAfterPasses(reporter, 0.2);
     vekASetRuleMeasures(rules, *list, itemStatistics);
     vekAReportAfterPasses(reporter, 0.4);

@@ -81,7 +81,8 @@ void generateItemsetRules(VEKARuleList& rules, const VEKAHashTree& tree, double 
 // of some dozens of sources: every slot is asked of the memory first, then every record a slot
 // names, and only then are they compared, so that the misses of a batch overlap instead of coming
 // one after the other.
-void generateIndexedRules(const VEKAItemsetIndex& index, VEKARuleList& rules, double minConfidence) {
+void generateIndexedRules(const VEKAItemsetIndex& index, VEKARuleList& rules, double minConfidence,
+                          VEKARuleSourceHook hook, void* context) {
   constexpr size_t kBatch = 256;
   VEKAItemsetIndex::Keys keys;
   struct Probe {
@@ -133,6 +134,8 @@ void generateIndexedRules(const VEKAItemsetIndex& index, VEKARuleList& rules, do
     const long n = index.length(at);
     if (n < 2 || !index.eligible(at))
       return;
+    if (hook != nullptr)
+      hook(context);
     keys.of(index.itemsAt(at), n);
     for (long k = 0; k < n; ++k)
       batch.push_back(Probe{keys.without(k), at, static_cast<uint32_t>(k)});
@@ -239,13 +242,14 @@ bool vekAMarkLowLift(VEKALargeItemset& itemset, double threshold) {
 }
 
 void vekAGenerateRules(const VEKAKernelParameters& parameters, const VEKAHashTree& tree,
-                       const VEKATaxonomy* taxonomy, VEKARuleList& rules, const VEKAItemsetList* ordered) {
-  vekAGenerateRulesFromTree(rules, tree, taxonomy, parameters.minConfidence, parameters, ordered);
+                       const VEKATaxonomy* taxonomy, VEKARuleList& rules, const VEKAItemsetList* ordered,
+                       VEKARuleSourceHook hook, void* context) {
+  vekAGenerateRulesFromTree(rules, tree, taxonomy, parameters.minConfidence, parameters, ordered, hook, context);
 }
 
 void vekAGenerateRulesFromTree(VEKARuleList& rules, const VEKAHashTree& tree, const VEKATaxonomy* taxonomy,
                                double minConfidence, const VEKAKernelParameters& parameters,
-                               const VEKAItemsetList* ordered) {
+                               const VEKAItemsetList* ordered, VEKARuleSourceHook hook, void* context) {
   if (parameters.negativeBorder)
     return;
   const long mode = parameters.constraintMode;
@@ -279,13 +283,16 @@ void vekAGenerateRulesFromTree(VEKARuleList& rules, const VEKAHashTree& tree, co
   // without a snapshot of it.
   VEKAItemsetIndex index;
   if (ordered != nullptr ? index.build(*ordered, eligible) : index.build(tree, eligible)) {
-    generateIndexedRules(index, rules, minConfidence);
+    generateIndexedRules(index, rules, minConfidence, hook, context);
     return;
   }
   VEKAItemset probe(2, 0);
   tree.forEachStored([&](const VEKAItemset* source) {
-    if (eligible(*source))
-      generateItemsetRules(rules, tree, minConfidence, *source, probe);
+    if (!eligible(*source))
+      return;
+    if (hook != nullptr)
+      hook(context);
+    generateItemsetRules(rules, tree, minConfidence, *source, probe);
   });
 }
 

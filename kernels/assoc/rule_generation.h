@@ -48,17 +48,24 @@ bool vekAMarkByPValue(VEKALargeItemset& itemset, double threshold);
 bool vekAMarkLowLift(VEKALargeItemset& itemset, double threshold);
 
 // ---- rules -----------------------------------------------------------------------------------
+//! Called once per rule source while rules are made (with many frequent itemsets that takes seconds):
+//! the caller's cheap status check. Null: none.
+using VEKARuleSourceHook = void (*)(void* context);
+
 //! The rules of every eligible itemset of tree at the parameters' minimum confidence. ordered, when
 //! given, lists the tree's itemsets in its order (toList), to be read instead of walking the tree.
+//! hook, when given, is called with context once per rule source.
 void vekAGenerateRules(const VEKAKernelParameters& parameters, const VEKAHashTree& tree,
                        const VEKATaxonomy* taxonomy, VEKARuleList& rules,
-                       const VEKAItemsetList* ordered = nullptr);
+                       const VEKAItemsetList* ordered = nullptr, VEKARuleSourceHook hook = nullptr,
+                       void* context = nullptr);
 //! Appends the rules of every rule source of tree, in the tree's iterator order: itemsets of two or
-//! more items, unmarked, admitted by the constraint mode. Nothing in negative mode. ordered as for
-//! vekAGenerateRules.
+//! more items, unmarked, admitted by the constraint mode. Nothing in negative mode. ordered, hook
+//! and context as for vekAGenerateRules.
 void vekAGenerateRulesFromTree(VEKARuleList& rules, const VEKAHashTree& tree, const VEKATaxonomy* taxonomy,
                                double minConfidence, const VEKAKernelParameters& parameters,
-                               const VEKAItemsetList* ordered = nullptr);
+                               const VEKAItemsetList* ordered = nullptr, VEKARuleSourceHook hook = nullptr,
+                               void* context = nullptr);
 //! Appends the rules of source whose confidence reaches minConfidence: one per item as consequent,
 //! in item order, with the other items as antecedent. Positions whose antecedent or consequent the
 //! tree does not hold give no rule.

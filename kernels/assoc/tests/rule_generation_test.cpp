@@ -166,14 +166,18 @@ TEST_F(RuleTest, RulesOfTheBasketWithTheirMeasures) {
   buildTree(2);
   VEKARuleList rules(1024);
   parameters.minConfidence = 0.6;
-  vekAGenerateRules(parameters, *tree, nullptr, rules);
+  // The caller's status check runs once per rule source.
+  long checks = 0;
+  vekAGenerateRules(parameters, *tree, nullptr, rules, nullptr, [](void* n) { ++*static_cast<long*>(n); }, &checks);
   vekASetRuleMeasures(rules, *list, *statistics);
   // Itemsets in tree order, and within an itemset the consequents in item order.
   std::vector<std::string> expected;
+  long sources = 0;
   for (long i = 0; i < list->entryCount(); ++i) {
     const std::vector<long> items = itemsOf(*list->at(i));
     if (items.size() < 2)
       continue;
+    ++sources;
     for (size_t k = 0; k < items.size(); ++k) {
       std::string text;
       for (size_t j = 0; j < items.size(); ++j)
@@ -184,6 +188,7 @@ TEST_F(RuleTest, RulesOfTheBasketWithTheirMeasures) {
   }
   EXPECT_EQ(expected, ruleTexts(rules));
   ASSERT_EQ(9u, expected.size());
+  EXPECT_EQ(sources, checks);
   for (long i = 0; i < rules.rules->count; ++i) {
     const VEKARule* r = rules.rules->get(i);
     const bool pairRule = list->at(r->antecedent)->length() == 1;

@@ -53,9 +53,12 @@ template <class Row> void fill(SQLHDBC dbc, const std::string& table, long n, Ro
 const long kBuyers = 1000000;
 const long kCustomers = 300000;
 const long kBaskets = 200000;
+const long kStoreRows = 100000;
+const long kStores = 20000;
 
 // A database with the engine's script, a million buyers whose labels are noisy (the tree grows many
-// levels), customers of three groups for clustering, baskets of four items from forty, and two
+// levels), sales in twenty thousand stores (a tree whose growing is mostly the subset search over
+// the stores), customers of three groups for clustering, baskets of four items from forty, and two
 // connections: the build's and the canceller's.
 struct Database {
   SQLHENV env = nullptr;
@@ -70,6 +73,7 @@ struct Database {
     forEachScriptStatement(VEK_ENGINE_SQL_DIR "/procedures.sql", [&](const std::string& s) { benchRun(build, s); });
     benchRun(build, kBenchProgressTable);
     benchRun(build, "CREATE TABLE B.BUYERS (AGE DOUBLE, COLOUR VARCHAR(10), CLASS VARCHAR(10))");
+    benchRun(build, "CREATE TABLE B.SALES (STORE VARCHAR(10), CLASS VARCHAR(10))");
     benchRun(build, "CREATE TABLE B.CUSTOMERS (A VARCHAR(10), X DOUBLE)");
     benchRun(build, "CREATE TABLE B.BASKETS (TID INTEGER, ITEM VARCHAR(10))");
     benchRun(build, "CREATE TABLE B.TREES (ID VARCHAR(40) NOT NULL, MODEL VEKMX.DM_CLASMODEL)");
@@ -80,6 +84,13 @@ struct Database {
       const bool yes = (age < 40 && i % 3 != 2) != ((i * 7919) % 100 < 20);
       return std::to_string(age) + ".5, '" + (i % 3 == 0 ? "red" : i % 3 == 1 ? "blue" : "green") + "', '" +
              (yes ? "yes" : "no") + "'";
+    });
+    // Each store leans to one class by its own share, with noise: the greedy search moves many
+    // stores before its measure stops improving.
+    fill(build, "B.SALES", kStoreRows, [](long i) {
+      const long store = (i * 7919) % kStores;
+      const bool yes = (store * 37) % 100 > (i * 13) % 100;
+      return "'s" + std::to_string(store) + "', '" + (yes ? "yes" : "no") + "'";
     });
     fill(build, "B.CUSTOMERS", kCustomers, [](long i) {
       return "'a" + std::to_string(i % 7) + "', " + std::to_string(static_cast<double>((i * 7919) % 1000) / 10.0);
@@ -111,6 +122,14 @@ const std::string kClusteringTask =
     "<MiningField name=\"a\" type=\"categorical\"/><MiningField name=\"x\" type=\"numerical\"/>"
     "</LogicalDataSpec><ClusSettings/></MiningSettings><TaskControl progressTable=\"B.PROGTAB\"/>"
     "</MiningTask></DataMining>";
+
+const std::string kStoreTreeTask =
+    "<DataMining type=\"DM_Task\"><MiningTask name=\"stores\" trainData=\"d\">"
+    "<MiningData name=\"d\" tableName=\"B.SALES\"><Column name=\"STORE\" alias=\"store\" sqlType=\"VARCHAR\"/>"
+    "<Column name=\"CLASS\" alias=\"class\" sqlType=\"VARCHAR\"/></MiningData><MiningSettings><LogicalDataSpec>"
+    "<MiningField name=\"store\" type=\"categorical\"/><MiningField name=\"class\" type=\"categorical\"/>"
+    "</LogicalDataSpec><FieldUsageEntry field=\"class\" usageType=\"target\"/><ClasSettings><TreeClasSettings/>"
+    "</ClasSettings></MiningSettings><TaskControl progressTable=\"B.PROGTAB\"/></MiningTask></DataMining>";
 
 const std::string kRuleTask =
     "<DataMining type=\"DM_Task\"><MiningTask name=\"rules\" trainData=\"d\">"
@@ -177,6 +196,9 @@ void cancelIn(benchmark::State& state, const std::string& call, long phase, long
 void BM_CancelTree(benchmark::State& state) {
   cancelIn(state, buildCall("DM_BUILDCLASMODEL", std::string(kBenchTreeTask), "B.TREES"), state.range(0), state.range(1));
 }
+void BM_CancelTreeOfManyCategories(benchmark::State& state) {
+  cancelIn(state, buildCall("DM_BUILDCLASMODEL", kStoreTreeTask, "B.TREES"), state.range(0), state.range(1));
+}
 void BM_CancelClustering(benchmark::State& state) {
   cancelIn(state, buildCall("DM_BUILDCLUSMODEL", kClusteringTask, "B.CLUSTERS"), state.range(0), state.range(1));
 }
@@ -186,10 +208,13 @@ void BM_CancelRules(benchmark::State& state) {
 
 double worst(const std::vector<double>& v) { return *std::max_element(v.begin(), v.end()); }
 
-// The tree's reading and growing; clustering's statistics, passes and final pass; the rules' reading
-// of the items and their counting passes. Arguments: the phase, and the milliseconds from its first
-// row to the cancel (short enough that the phase has not ended).
+// The tree's reading and growing, the growing of a tree over many categories (amid a subset
+// search); clustering's statistics, passes and final pass; the rules' reading of the items and their
+// counting passes. Arguments: the phase, and the milliseconds from its first row to the cancel
+// (short enough that the phase has not ended).
 BENCHMARK(BM_CancelTree)->Args({8630, 250})->Args({8631, 250})->UseManualTime()->Iterations(1)->Repetitions(7)
+    ->ComputeStatistics("max", worst)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_CancelTreeOfManyCategories)->Args({8631, 300})->UseManualTime()->Iterations(1)->Repetitions(7)
     ->ComputeStatistics("max", worst)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_CancelClustering)->Args({3051, 100})->Args({3052, 100})->Args({3056, 100})->UseManualTime()
     ->Iterations(1)->Repetitions(7)->ComputeStatistics("max", worst)->Unit(benchmark::kMillisecond);

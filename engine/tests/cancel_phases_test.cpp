@@ -6,6 +6,7 @@
 #include <atomic>
 #include <condition_variable>
 #include <mutex>
+#include <utility>
 
 #include "engine/tests/clas_fixture.h"
 
@@ -249,6 +250,51 @@ TEST_F(CancelPhasesTest, ACancelInsideAnyPhaseStopsTheBuildWithItsCancelMessage)
     EXPECT_LT(written.back().second, 1.0) << where;
     EXPECT_EQ(count((std::string("SELECT COUNT(*) FROM ") + c.build.modelTable).c_str()), 0) << where;
   }
+}
+
+// Once the frequent itemsets are found a cancel no longer stops a rule build: it is noted, and the
+// model is stored. Sixty baskets of the same twenty items give six thousand rule sources, so that
+// the rule making itself writes rows (and sees the cancel) before its first report.
+TEST_F(CancelPhasesTest, ACancelAmidTheRuleMakingIsNotedAndTheModelIsStored) {
+  EngineHooks hooks;
+  ASSERT_TRUE(hooks.ready()) << dlerror();
+  run("CREATE TABLE MINING.DENSE (TID INTEGER, ITEM VARCHAR(10))");
+  std::string values;
+  for (int t = 0; t < 60; ++t)
+    for (int k = 0; k < 20; ++k)
+      values += std::string(values.empty() ? "" : ", ") + "(" + std::to_string(t) + ", 'i" + std::to_string(k) + "')";
+  run(("INSERT INTO MINING.DENSE VALUES " + values).c_str());
+  std::string task = basketTask();
+  for (const auto& [from, to] : {std::pair<std::string, std::string>{"MINING.BASKETS", "MINING.DENSE"},
+                                 {"maxRuleLength=\"3\"", "maxRuleLength=\"4\""}})
+    task.replace(task.find(from), from.size(), to);
+
+  const std::string x = callIdOf(0x50);
+  SQLHDBC building = connect();
+  std::atomic<bool> ended{false};
+  PhaseHold hold(hooks, 8102, false);
+  std::future<SQLRETURN> running = std::async(std::launch::async, [&] {
+    const SQLRETURN rc = call("DM_BUILDRULEMODEL", {text(task), callIdArg(x), text("MINING.RULEMODELS"), text("MODEL"),
+                                                    text("ID"), text("m")}, building);
+    ended = true;
+    return rc;
+  });
+  ASSERT_TRUE(hold.waitUntilHeld([&] { return ended.load(); })) << "never amid the rule making";
+  EXPECT_EQ(call("DM_CANCELTASK", {text("U.PROGTAB"), callIdArg(x)}), SQL_SUCCESS) << last.text;
+  hold.release();
+  const SQLRETURN built = running.get();
+  EXPECT_TRUE(built == SQL_SUCCESS || built == SQL_SUCCESS_WITH_INFO) << other.state << " " << other.text;
+  EXPECT_EQ(count("SELECT COUNT(*) FROM MINING.RULEMODELS"), 1);
+  // Rows of the rule making came between the phase's own row and its first report (0.2).
+  long beforeReport = 0;
+  for (const auto& row : progressRows(x)) {
+    if (row.first != 8102)
+      continue;
+    if (row.second > 0.0)
+      break;
+    ++beforeReport;
+  }
+  EXPECT_GE(beforeReport, 2);
 }
 
 TEST_F(CancelPhasesTest, LongPhasesShowTheirProgressMovingAndEndDone) {

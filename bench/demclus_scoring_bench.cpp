@@ -25,9 +25,9 @@
 #include <vector>
 
 #include "bench/scoring_bench_database.h"
-#include "common/categorical_field.h"
+#include "fields/categorical_field.h"
 #include "common/message.h"
-#include "common/numeric_field.h"
+#include "fields/numeric_field.h"
 #include "db/records/single_record_feeder.h"
 #include "kernels/demclus/segmentation_model.h"
 #include "platform/orx/orx_admin.h"

@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "common/field_statistics.h"
+#include "fields/field_statistics.h"
 
 namespace {
 

@@ -8,8 +8,8 @@
 #include <sstream>
 #include <string>
 
-#include "common/categorical_field.h"
-#include "common/numeric_field.h"
+#include "fields/categorical_field.h"
+#include "fields/numeric_field.h"
 #include "db/records/flat_file_input.h"
 #include "db/records/flat_file_output.h"
 

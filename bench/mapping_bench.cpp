@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "common/categorical_field.h"
+#include "fields/categorical_field.h"
 #include "db/records/data_source_input.h"
 #include "db/records/value_mapping.h"
 

@@ -14,8 +14,8 @@
 #include <vector>
 
 #include "common/buffer.h"
-#include "common/categorical_field.h"
-#include "common/numeric_field.h"
+#include "fields/categorical_field.h"
+#include "fields/numeric_field.h"
 #include "db/records/output_cursor.h"
 #include "platform/orx/orx_admin.h"
 

@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "common/categorical_field.h"
-#include "common/numeric_field.h"
+#include "fields/categorical_field.h"
+#include "fields/numeric_field.h"
 #include "db/records/data_source_input.h"
 #include "db/records/lookaside_buffer.h"
 #include "db/records/paged_record_store.h"

@@ -7,7 +7,7 @@
 
 #include <vector>
 
-#include "common/field.h"
+#include "fields/field.h"
 #include "common/string.h"
 #include "db/pdb_records.h"
 #include "platform/orx/sqlcli.h"

@@ -6,7 +6,7 @@
 #include <cstring>
 
 #include "common/number_text.h"
-#include "common/numeric_field.h"
+#include "fields/numeric_field.h"
 
 namespace {
 

@@ -9,10 +9,10 @@
 #include <functional>
 #include <utility>
 
-#include "common/field.h"
+#include "fields/field.h"
 #include "common/new_handler.h"
 #include "common/number_text.h"
-#include "common/numeric_field.h"
+#include "fields/numeric_field.h"
 #include "db/records/value_mapping.h"
 
 namespace {

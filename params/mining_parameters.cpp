@@ -8,7 +8,7 @@
 #include "common/component.h"
 #include "common/number_text.h"
 #include "common/message.h"
-#include "common/numeric_field.h"
+#include "fields/numeric_field.h"
 #include "common/trace.h"
 #include "results/result.h"
 #include "xmldoc/number_attribute.h"

@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "common/array.h"
-#include "common/categorical_field.h"
-#include "common/numeric_field.h"
+#include "fields/categorical_field.h"
+#include "fields/numeric_field.h"
 #include "common/string.h"
 #include "db/records/data_source_input.h"
 #include "results/similarity_matrix.h"

@@ -9,7 +9,7 @@
 #include <string>
 
 #include "common/message.h"
-#include "common/numeric_field.h"
+#include "fields/numeric_field.h"
 #include "results/clustering_result.h"
 #include "results/pmml_import.h"
 #include "results/similarity_matrix.h"

@@ -11,11 +11,11 @@
 #include <sstream>
 
 #include "common/buffer.h"
-#include "common/categorical_field.h"
+#include "fields/categorical_field.h"
 #include "common/file.h"
 #include "common/message.h"
 #include "common/number_text.h"
-#include "common/numeric_field.h"
+#include "fields/numeric_field.h"
 
 namespace {
 

@@ -12,9 +12,9 @@
 #include <sstream>
 #include <string>
 
-#include "common/categorical_field.h"
+#include "fields/categorical_field.h"
 #include "common/message.h"
-#include "common/numeric_field.h"
+#include "fields/numeric_field.h"
 #include "common/number_text.h"
 #include "results/c_number.h"
 

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "common/message.h"
-#include "common/numeric_field.h"
+#include "fields/numeric_field.h"
 #include "common/xml_ostream.h"
 
 namespace {

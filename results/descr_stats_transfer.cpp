@@ -6,9 +6,9 @@
 #include <cstring>
 #include <string>
 
-#include "common/categorical_field.h"
+#include "fields/categorical_field.h"
 #include "common/message.h"
-#include "common/numeric_field.h"
+#include "fields/numeric_field.h"
 
 namespace {
 

@@ -6,8 +6,8 @@
 #include <string>
 
 #include "common/message.h"
-#include "common/field_statistics.h"
-#include "common/numeric_field.h"
+#include "fields/field_statistics.h"
+#include "fields/numeric_field.h"
 #include "results/descr_stats_result.h"
 #include "results/stat_tests.h"
 

@@ -13,9 +13,9 @@
 #include <ostream>
 #include <sstream>
 
-#include "common/categorical_field.h"
+#include "fields/categorical_field.h"
 #include "common/message.h"
-#include "common/numeric_field.h"
+#include "fields/numeric_field.h"
 #include "results/descr_stats_result.h"
 
 using namespace xercesc;

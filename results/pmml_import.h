@@ -9,9 +9,9 @@
 #include <string>
 #include <vector>
 
-#include "common/field.h"
-#include "common/field_statistics.h"
-#include "common/numeric_field.h"
+#include "fields/field.h"
+#include "fields/field_statistics.h"
+#include "fields/numeric_field.h"
 #include "results/model/dom_document.h"
 
 //! Raises 2530 (component 1) with the expected element name and the tag name of the element found

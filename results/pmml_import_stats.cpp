@@ -8,9 +8,9 @@
 #include <memory>
 
 #include "common/message.h"
-#include "common/categorical_field.h"
+#include "fields/categorical_field.h"
 #include "common/number_text.h"
-#include "common/numeric_field.h"
+#include "fields/numeric_field.h"
 #include "common/string.h"
 #include "results/descr_stats_result.h"
 #include "results/pmml_import.h"

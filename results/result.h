@@ -15,9 +15,9 @@
 #include <vector>
 
 #include "common/array.h"
-#include "common/field.h"
-#include "common/field_statistics.h"
-#include "common/numeric_field.h"
+#include "fields/field.h"
+#include "fields/field_statistics.h"
+#include "fields/numeric_field.h"
 #include "results/model/lang_context.h"
 #include "common/mem_data.h"
 #include "common/result_type.h"

@@ -3,7 +3,7 @@
 // and column order, or one Array per row).
 #include "results/similarity_matrix.h"
 
-#include "common/field.h"
+#include "fields/field.h"
 #include "common/xml_ostream.h"
 #include "results/pmml_array.h"
 

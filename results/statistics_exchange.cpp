@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "common/categorical_field.h"
+#include "fields/categorical_field.h"
 #include "common/hash_table.h"
 #include "common/message.h"
 #include "common/statistics_exchange.h"

@@ -10,8 +10,8 @@
 #include <memory>
 
 #include "common/array.h"
-#include "common/field.h"
-#include "common/numeric_field.h"
+#include "fields/field.h"
+#include "fields/numeric_field.h"
 
 class VEKStatisticsExchange {
 public:

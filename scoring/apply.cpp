@@ -14,6 +14,7 @@
 #include "common/new_handler.h"
 #include "common/string.h"
 #include "common/trace.h"
+#include "scoring/lob_locator.h"
 #include "scoring/result_string.h"
 #include "scoring/sql_error.h"
 

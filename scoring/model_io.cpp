@@ -21,6 +21,7 @@
 #include "results/res_type_check.h"
 #include "scoring/context.h"
 #include "scoring/kernel_table.h"
+#include "scoring/lob_locator.h"
 #include "scoring/sql_error.h"
 
 namespace {

@@ -1,5 +1,4 @@
-// Large objects through the locator functions, SQLSTATE and message reporting, and the merge of a
-// kernel's status with the message facility.
+// SQLSTATE and message reporting, and the merge of a kernel's status with the message facility.
 #include "scoring/sql_error.h"
 
 #include <algorithm>
@@ -17,15 +16,6 @@
 namespace {
 
 constexpr size_t kMessageChars = kVEKMessageSize - 1;
-
-// Message numbers of a failed locator function: the one for code -3 differs per function.
-short locatorFailure(int code, long badArgumentMessage, char* sqlstate, char* message, const sqludf_dbinfo* dbinfo,
-                     const char* routineName) {
-  long number = code == SQLUDF_BAD_LOCATOR ? 8800 : code == SQLUDF_BAD_ARGUMENT ? badArgumentMessage : 8806;
-  // 8806 also stands for every code the locator functions are not documented to return: such a code
-  // is a failure all the same and must not leave the call without an SQLSTATE.
-  return vekGenerateSQLError(-2, number, sqlstate, message, vekCCSIDFromDBINFO(dbinfo), routineName, nullptr);
-}
 
 void copyReport(const VEKString& state, const VEKString& text, char* sqlstate, char* message) {
   if (sqlstate != nullptr) {
@@ -48,60 +38,6 @@ int vekCCSIDFromDBINFO(const sqludf_dbinfo* dbinfo) {
   std::memcpy(&sbcs, reinterpret_cast<const char*>(dbinfo) + 260, sizeof sbcs);
   std::memcpy(&composite, reinterpret_cast<const char*>(dbinfo) + 268, sizeof composite);
   return static_cast<int>(composite != 0 ? composite : sbcs);
-}
-
-short VEKGetLobFromLocator(const sqludf_locator* locator, char* sqlstate, char* message, const sqludf_dbinfo* dbinfo,
-                           const char* routineName, char*& buffer, long& length) {
-  buffer = nullptr;
-  length = 0;
-  sqludf_locator l = locator != nullptr ? *locator : 0;
-  int32_t total = 0;
-  int rc = sqludf_length(&l, &total);
-  if (rc != 0)
-    return locatorFailure(rc, 8801, sqlstate, message, dbinfo, routineName);
-  return VEKGetSubstrFromLocator(&l, sqlstate, message, dbinfo, routineName, total, buffer, length);
-}
-
-short VEKGetSubstrFromLocator(const sqludf_locator* locator, char* sqlstate, char* message,
-                              const sqludf_dbinfo* dbinfo, const char* routineName, long n, char*& buffer,
-                              long& length) {
-  buffer = new char[static_cast<size_t>(n) + 1]();
-  length = 0;
-  sqludf_locator l = locator != nullptr ? *locator : 0;
-  int32_t got = 0;
-  int rc = sqludf_substr(&l, 1, static_cast<int32_t>(n), reinterpret_cast<unsigned char*>(buffer), &got);
-  if (rc != 0) {
-    delete[] buffer;
-    buffer = nullptr;
-    return locatorFailure(rc, 8802, sqlstate, message, dbinfo, routineName);
-  }
-  length = got;
-  return 0;
-}
-
-short VEKCreateLocator(int type, char* sqlstate, char* message, const sqludf_dbinfo* dbinfo, const char* routineName,
-                       sqludf_locator& locator) {
-  int rc = sqludf_create_locator(type, &locator);
-  return rc == 0 ? 0 : locatorFailure(rc, 8804, sqlstate, message, dbinfo, routineName);
-}
-
-short VEKAppendLocator(sqludf_locator* locator, const char* bytes, long length, char* sqlstate, char* message,
-                       const sqludf_dbinfo* dbinfo, const char* routineName, long& newLength) {
-  int32_t total = 0;
-  int rc = sqludf_append(locator, reinterpret_cast<const unsigned char*>(bytes), static_cast<int32_t>(length), &total);
-  if (rc == SQLUDF_NO_STORAGE)
-    return vekGenerateSQLError(-2, 2304, sqlstate, message, vekCCSIDFromDBINFO(dbinfo), routineName, nullptr,
-                               "sqludf_append", "-973");
-  if (rc != 0)
-    return locatorFailure(rc, 8803, sqlstate, message, dbinfo, routineName);
-  newLength = total;
-  return 0;
-}
-
-short VEKFreeLocator(sqludf_locator* locator, char* sqlstate, char* message, const sqludf_dbinfo* dbinfo,
-                     const char* routineName) {
-  int rc = sqludf_free_locator(locator);
-  return rc == 0 ? 0 : locatorFailure(rc, 8805, sqlstate, message, dbinfo, routineName);
 }
 
 void vekReportSQLError(const VEKDMBase& status, char* sqlstate, char* message) {

@@ -1,6 +1,5 @@
-// Large objects, SQL errors and the out-of-memory guard of the scoring functions. Models, rows and
-// documents reach a function as large objects, by value or through locators; every failure leaves an
-// SQLSTATE and a message text (at most 69 characters and a NUL) in the call's output arguments.
+// SQL errors and the out-of-memory guard of the scoring functions: every failure leaves an SQLSTATE
+// and a message text (at most 69 characters and a NUL) in the call's output arguments.
 #pragma once
 
 #include <cstdint>
@@ -14,25 +13,6 @@ class VEKContextObject;
 
 //! The database's composite code page, else its single-byte one; 0 for null.
 int vekCCSIDFromDBINFO(const sqludf_dbinfo* dbinfo);
-
-// Large objects: 0, or -2 with the failure reported to sqlstate and message. The buffers are new[]
-// and belong to the caller.
-//! The whole object: a zero-filled buffer of length + 1 bytes.
-short VEKGetLobFromLocator(const sqludf_locator* locator, char* sqlstate, char* message, const sqludf_dbinfo* dbinfo,
-                           const char* routineName, char*& buffer, long& length);
-//! The first n bytes: a zero-filled buffer of n + 1 bytes (fewer bytes when the object is shorter).
-short VEKGetSubstrFromLocator(const sqludf_locator* locator, char* sqlstate, char* message,
-                              const sqludf_dbinfo* dbinfo, const char* routineName, long n, char*& buffer,
-                              long& length);
-//! A new empty object of type (404 BLOB, 408 CLOB).
-short VEKCreateLocator(int type, char* sqlstate, char* message, const sqludf_dbinfo* dbinfo, const char* routineName,
-                       sqludf_locator& locator);
-//! Appends length bytes in one call.
-short VEKAppendLocator(sqludf_locator* locator, const char* bytes, long length, char* sqlstate, char* message,
-                       const sqludf_dbinfo* dbinfo, const char* routineName, long& newLength);
-//! Frees the object.
-short VEKFreeLocator(sqludf_locator* locator, char* sqlstate, char* message, const sqludf_dbinfo* dbinfo,
-                     const char* routineName);
 
 //! Copies the object's SQLSTATE and the first 69 characters of its message to the targets.
 void vekReportSQLError(const VEKDMBase& status, char* sqlstate, char* message);

@@ -5,7 +5,7 @@
 #include <memory>
 #include <string>
 
-#include "common/field.h"
+#include "fields/field.h"
 #include "common/message.h"
 #include "stats/linreg_result.h"
 #include "stats/stat_variables.h"

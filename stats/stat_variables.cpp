@@ -5,9 +5,9 @@
 #include <new>
 #include <string>
 
-#include "common/field.h"
+#include "fields/field.h"
 #include "common/message.h"
-#include "common/numeric_field.h"
+#include "fields/numeric_field.h"
 #include "db/records/output_cursor.h"
 #include "stats/stat_trace.h"
 

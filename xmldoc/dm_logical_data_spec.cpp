@@ -141,16 +141,23 @@ VEKXMLLogicalDataSpec* VEKDMLogicalDataSpec::spec() const {
 }
 
 bool VEKDMLogicalDataSpec::findField(const VEKString& field, long& position) const {
-  short rc = 0;
-  VEKXMLLogicalDataSpec* s = spec();
-  position = s ? positionOf(s->getMiningFieldList(rc), s->hasMiningFieldList(), field) : 0;
+  position = positionOf(fieldList(), field);
   return position > 0;
 }
 
 VEKXMLMiningField* VEKDMLogicalDataSpec::fieldNamed(const VEKString& field) const {
-  long position = 0;
-  short rc = 0;
-  return findField(field, position) ? &spec()->getMiningField(static_cast<int>(position - 1), rc) : nullptr;
+  return entryNamed(fieldList(), field);
+}
+
+short VEKDMLogicalDataSpec::positionToChange(bool (VEKDMLogicalDataSpec::*find)(const VEKString&, long&) const,
+                                             const VEKString& name, long notFound, long& position) {
+  short rc = changePrologue();
+  if (rc != 0)
+    return rc;
+  if ((this->*find)(name, position))
+    return 0;
+  exception(-2, VEK_COMP_MODELING, notFound, name.c_str());
+  return -2;
 }
 
 VEKXMLMiningField* VEKDMLogicalDataSpec::existingField(const VEKString& field) const {
@@ -184,39 +191,20 @@ short VEKDMLogicalDataSpec::addDataSpecFld(const VEKString& field) {
 }
 
 short VEKDMLogicalDataSpec::remDataSpecFld(const VEKString& field) {
-  short rc = changePrologue();
+  long position = 0;
+  short rc = positionToChange(&VEKDMLogicalDataSpec::findField, field, 1201, position);
   if (rc != 0)
     return rc;
-  long position = 0;
-  if (!findField(field, position)) {
-    exception(-2, VEK_COMP_MODELING, 1201, field.c_str());
-    return -2;
-  }
   return editLogicalDataSpec().removeMiningField(static_cast<int>(position - 1));
 }
 
-short VEKDMLogicalDataSpec::getNOFields(long* count) const {
-  short rc = readPrologue();
-  if (rc != 0)
-    return rc;
-  VEKXMLLogicalDataSpec* s = spec();
-  *count = s ? countOf(s->getMiningFieldList(rc), s->hasMiningFieldList()) : 0;
-  return 0;
-}
+short VEKDMLogicalDataSpec::getNOFields(long* count) const { return countEntries(fieldList(), count); }
 
 short VEKDMLogicalDataSpec::getFieldName(long position, VEKString& name) const {
-  if (position < 1) {
-    exception(-2, VEK_COMP_MODELING, 1104);
-    return -2;
-  }
-  short rc = readPrologue();
-  if (rc != 0)
-    return rc;
-  VEKXMLLogicalDataSpec* s = spec();
-  VEKXMLMiningField* entry =
-      entryAt(s && s->hasMiningFieldList() ? &s->getMiningFieldList(rc) : nullptr, position, 1202);
+  short rc = 0;
+  VEKXMLMiningField* entry = entryToRead(fieldList(), position, 1202, rc);
   if (!entry)
-    return -2;
+    return rc;
   name = entry->getName(rc);
   return rc;
 }

@@ -113,15 +113,41 @@ public:
   bool findTaxonomy(const VEKString& name, long& position) const;
 
 private:
-  // 1-based position of the first entry named name (entries without a name count), 0 when none.
+  // One list of the specification (fields, name mappings, taxonomies): its entries, null when the
+  // specification or the list is absent.
   template <class T>
-  static long positionOf(std::vector<T>& entries, int listPresent, const VEKString& name) {
-    for (size_t i = 0; listPresent && i < entries.size(); ++i) {
+  std::vector<T>* listOf(std::vector<T>& (VEKXMLLogicalDataSpec::*entries)(short&),
+                         int (VEKXMLLogicalDataSpec::*present)() const) const {
+    VEKXMLLogicalDataSpec* s = spec();
+    short rc = 0;
+    return s && (s->*present)() ? &(s->*entries)(rc) : nullptr;
+  }
+  std::vector<VEKXMLMiningField>* fieldList() const {
+    return listOf(&VEKXMLLogicalDataSpec::getMiningFieldList, &VEKXMLLogicalDataSpec::hasMiningFieldList);
+  }
+  std::vector<VEKXMLNameMapping>* nameMappingList() const {
+    return listOf(&VEKXMLLogicalDataSpec::getNameMappingList, &VEKXMLLogicalDataSpec::hasNameMappingList);
+  }
+  std::vector<VEKXMLTaxonomy>* taxonomyList() const {
+    return listOf(&VEKXMLLogicalDataSpec::getTaxonomyList, &VEKXMLLogicalDataSpec::hasTaxonomyList);
+  }
+
+  // 1-based position of the first entry named name in a list that may be absent (null; entries
+  // without a name count), 0 when none.
+  template <class T>
+  static long positionOf(std::vector<T>* entries, const VEKString& name) {
+    for (size_t i = 0; entries && i < entries->size(); ++i) {
       short rc = 0;
-      if (entries[i].hasName() && entries[i].getName(rc).compare(name) == 0)
+      if ((*entries)[i].hasName() && (*entries)[i].getName(rc).compare(name) == 0)
         return static_cast<long>(i) + 1;
     }
     return 0;
+  }
+  // The first entry named name in a list that may be absent (null), null when none.
+  template <class T>
+  static T* entryNamed(std::vector<T>* entries, const VEKString& name) {
+    long position = positionOf(entries, name);
+    return position > 0 ? &(*entries)[static_cast<size_t>(position - 1)] : nullptr;
   }
   // The number of entries of a list, 0 when it is absent.
   template <class T>
@@ -140,6 +166,37 @@ private:
               VEKString::fromInt(count).c_str());
     return nullptr;
   }
+
+  // The count of a reading member: the number of entries of a list that may be absent (null).
+  template <class T>
+  short countEntries(const std::vector<T>* entries, long* count) const {
+    short rc = readPrologue();
+    if (rc != 0)
+      return rc;
+    *count = entries ? static_cast<long>(entries->size()) : 0;
+    return 0;
+  }
+  // The entry of a reading member by position: null with rc -2 and 1104 (position below 1), the
+  // prologue's message or tooFar raised.
+  template <class T>
+  T* entryToRead(std::vector<T>* entries, long position, long tooFar, short& rc) const {
+    rc = -2;
+    if (position < 1) {
+      exception(-2, VEK_COMP_MODELING, 1104);
+      return nullptr;
+    }
+    rc = readPrologue();
+    if (rc != 0)
+      return nullptr;
+    T* entry = entryAt(entries, position, tooFar);
+    if (!entry)
+      rc = -2;
+    return entry;
+  }
+  // The 1-based position of the entry named name for a changing member (find is findField,
+  // findNameMapping or findTaxonomy): 0, else the prologue's failure or -2 with notFound raised.
+  short positionToChange(bool (VEKDMLogicalDataSpec::*find)(const VEKString&, long&) const, const VEKString& name,
+                         long notFound, long& position);
 
   short changePrologue();
   short readPrologue() const;

@@ -13,23 +13,17 @@ enum Attribute { kMapTable, kChild, kParent, kNameMapping, kMapType, kValueCol, 
 } // namespace
 
 bool VEKDMLogicalDataSpec::findNameMapping(const VEKString& name, long& position) const {
-  short rc = 0;
-  VEKXMLLogicalDataSpec* s = spec();
-  position = s ? positionOf(s->getNameMappingList(rc), s->hasNameMappingList(), name) : 0;
+  position = positionOf(nameMappingList(), name);
   return position > 0;
 }
 
 bool VEKDMLogicalDataSpec::findTaxonomy(const VEKString& name, long& position) const {
-  short rc = 0;
-  VEKXMLLogicalDataSpec* s = spec();
-  position = s ? positionOf(s->getTaxonomyList(rc), s->hasTaxonomyList(), name) : 0;
+  position = positionOf(taxonomyList(), name);
   return position > 0;
 }
 
 VEKXMLTaxonomy* VEKDMLogicalDataSpec::taxonomyNamed(const VEKString& taxonomy) const {
-  long position = 0;
-  short rc = 0;
-  return findTaxonomy(taxonomy, position) ? &spec()->getTaxonomy(static_cast<int>(position - 1), rc) : nullptr;
+  return entryNamed(taxonomyList(), taxonomy);
 }
 
 void VEKDMLogicalDataSpec::clearFieldReferences(bool nameMapping, const VEKString& name) {
@@ -74,14 +68,10 @@ short VEKDMLogicalDataSpec::addNmp(const VEKString& name, const VEKString& table
 }
 
 short VEKDMLogicalDataSpec::remNmp(const VEKString& name) {
-  short rc = changePrologue();
+  long position = 0;
+  short rc = positionToChange(&VEKDMLogicalDataSpec::findNameMapping, name, 1212, position);
   if (rc != 0)
     return rc;
-  long position = 0;
-  if (!findNameMapping(name, position)) {
-    exception(-2, VEK_COMP_MODELING, 1212, name.c_str());
-    return -2;
-  }
   VEKXMLLogicalDataSpec& s = editLogicalDataSpec();
   s.removeNameMapping(static_cast<int>(position - 1));
   clearFieldReferences(true, name);
@@ -97,28 +87,13 @@ short VEKDMLogicalDataSpec::remNmp(const VEKString& name) {
   return 0;
 }
 
-short VEKDMLogicalDataSpec::getNONmp(long* count) const {
-  short rc = readPrologue();
-  if (rc != 0)
-    return rc;
-  VEKXMLLogicalDataSpec* s = spec();
-  *count = s ? countOf(s->getNameMappingList(rc), s->hasNameMappingList()) : 0;
-  return 0;
-}
+short VEKDMLogicalDataSpec::getNONmp(long* count) const { return countEntries(nameMappingList(), count); }
 
 short VEKDMLogicalDataSpec::getNmpName(long position, VEKString& name) const {
-  if (position < 1) {
-    exception(-2, VEK_COMP_MODELING, 1104);
-    return -2;
-  }
-  short rc = readPrologue();
-  if (rc != 0)
-    return rc;
-  VEKXMLLogicalDataSpec* s = spec();
-  VEKXMLNameMapping* entry =
-      entryAt(s && s->hasNameMappingList() ? &s->getNameMappingList(rc) : nullptr, position, 1211);
+  short rc = 0;
+  VEKXMLNameMapping* entry = entryToRead(nameMappingList(), position, 1211, rc);
   if (!entry)
-    return -2;
+    return rc;
   name = entry->getName(rc);
   return 0;
 }
@@ -248,14 +223,10 @@ short VEKDMLogicalDataSpec::addTaxMap(const VEKString& taxonomy, const VEKString
 }
 
 short VEKDMLogicalDataSpec::remTax(const VEKString& taxonomy) {
-  short rc = changePrologue();
+  long position = 0;
+  short rc = positionToChange(&VEKDMLogicalDataSpec::findTaxonomy, taxonomy, 1217, position);
   if (rc != 0)
     return rc;
-  long position = 0;
-  if (!findTaxonomy(taxonomy, position)) {
-    exception(-2, VEK_COMP_MODELING, 1217, taxonomy.c_str());
-    return -2;
-  }
   editLogicalDataSpec().removeTaxonomy(static_cast<int>(position - 1));
   clearFieldReferences(false, taxonomy);
   return 0;
@@ -289,14 +260,7 @@ short VEKDMLogicalDataSpec::remTaxMap(const VEKString& taxonomy, long position) 
   return 0;
 }
 
-short VEKDMLogicalDataSpec::getNOTax(long* count) const {
-  short rc = readPrologue();
-  if (rc != 0)
-    return rc;
-  VEKXMLLogicalDataSpec* s = spec();
-  *count = s ? countOf(s->getTaxonomyList(rc), s->hasTaxonomyList()) : 0;
-  return 0;
-}
+short VEKDMLogicalDataSpec::getNOTax(long* count) const { return countEntries(taxonomyList(), count); }
 
 short VEKDMLogicalDataSpec::getTaxName(long position, VEKString& name) const {
   short rc = readPrologue();
@@ -306,8 +270,7 @@ short VEKDMLogicalDataSpec::getTaxName(long position, VEKString& name) const {
   }
   if (rc != 0)
     return rc;
-  VEKXMLLogicalDataSpec* s = spec();
-  VEKXMLTaxonomy* entry = entryAt(s && s->hasTaxonomyList() ? &s->getTaxonomyList(rc) : nullptr, position, 1220);
+  VEKXMLTaxonomy* entry = entryAt(taxonomyList(), position, 1220);
   if (!entry)
     return -2;
   name = entry->getName(rc);

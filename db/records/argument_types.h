@@ -7,7 +7,7 @@
 #include <iosfwd>
 
 #include "common/array.h"
-#include "common/field.h"
+#include "fields/field.h"
 
 //! Accepted cardinality and data types, packed into one code:
 //! 4 x cardinality + 1 when texts are accepted + 2 when reals are accepted.

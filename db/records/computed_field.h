@@ -9,7 +9,7 @@
 #include <memory>
 #include <vector>
 
-#include "common/field.h"
+#include "fields/field.h"
 #include "db/records/computed_function.h"
 
 class VEKDataSourceInput;

@@ -8,7 +8,7 @@
 #include <cstring>
 #include <vector>
 
-#include "common/field.h"
+#include "fields/field.h"
 #include "common/number_text.h"
 #include "db/records/computed_function.h"
 #include "db/records/data_source_input.h"

@@ -1,12 +1,12 @@
 // The field lookups and field lists of every record source (declared with the record-source
-// interface in common/field.h, where the fields can see it). A lookup takes the first field of the
+// interface in fields/field.h, where the fields can see it). A lookup takes the first field of the
 // list whose name matches byte for byte; a list is a new array of the source's own fields.
 #include <cstring>
 #include <memory>
 
-#include "common/categorical_field.h"
-#include "common/field.h"
-#include "common/numeric_field.h"
+#include "fields/categorical_field.h"
+#include "fields/field.h"
+#include "fields/numeric_field.h"
 
 namespace {
 

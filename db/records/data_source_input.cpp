@@ -6,10 +6,10 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "common/categorical_field.h"
+#include "fields/categorical_field.h"
 #include "common/message.h"
 #include "common/number_text.h"
-#include "common/numeric_field.h"
+#include "fields/numeric_field.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 #include <memory>
 #include <vector>
 
-#include "common/field.h"
+#include "fields/field.h"
 #include "db/records/record_filter.h"
 
 //! How a source reads; each subclass gives the values their meaning (default 1).

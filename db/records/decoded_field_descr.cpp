@@ -7,10 +7,10 @@
 #include <memory>
 #include <string>
 
-#include "common/categorical_field.h"
+#include "fields/categorical_field.h"
 #include "common/message.h"
 #include "common/number_text.h"
-#include "common/numeric_field.h"
+#include "fields/numeric_field.h"
 #include "db/records/data_source_input.h"
 
 namespace {

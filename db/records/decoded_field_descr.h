@@ -7,7 +7,7 @@
 
 #include <vector>
 
-#include "common/field.h"
+#include "fields/field.h"
 
 class VEKDecodedFieldDescr : public VEKFieldDescr {
 public:

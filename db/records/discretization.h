@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "common/categorical_field.h"
-#include "common/numeric_field.h"
+#include "fields/categorical_field.h"
+#include "fields/numeric_field.h"
 #include "db/records/data_source_input.h"
 
 //! The intervals of a discretization in ascending boundary order, and the default entry for values

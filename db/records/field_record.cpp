@@ -3,8 +3,8 @@
 
 #include <cstring>
 
-#include "common/categorical_field.h"
-#include "common/numeric_field.h"
+#include "fields/categorical_field.h"
+#include "fields/numeric_field.h"
 
 long vekFieldRecordBytes(const VEKField* field) {
   if (field == nullptr)

@@ -10,10 +10,10 @@
 #include <string>
 
 #include "common/buffer.h"
-#include "common/categorical_field.h"
+#include "fields/categorical_field.h"
 #include "common/message.h"
 #include "common/number_text.h"
-#include "common/numeric_field.h"
+#include "fields/numeric_field.h"
 #include "db/records/argument_types.h"
 #include "db/records/computed_field.h"
 #include "db/records/flat_file_input.h"

@@ -3,7 +3,7 @@
 // subclasses add their work to the operations they replace.
 #pragma once
 
-#include "common/field.h"
+#include "fields/field.h"
 
 class VEKInputFilter : public VEKDataInput {
 public:

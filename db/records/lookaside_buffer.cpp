@@ -9,11 +9,11 @@
 #include <string>
 #include <unistd.h>
 
-#include "common/categorical_field.h"
+#include "fields/categorical_field.h"
 #include "common/component.h"
 #include "common/file.h"
 #include "common/message.h"
-#include "common/numeric_field.h"
+#include "fields/numeric_field.h"
 #include "db/records/field_record.h"
 
 namespace {

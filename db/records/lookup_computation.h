@@ -6,7 +6,7 @@
 #include <iosfwd>
 #include <string>
 
-#include "common/field.h"
+#include "fields/field.h"
 #include "db/records/discretization.h"
 
 class VEKDataSourceInput;

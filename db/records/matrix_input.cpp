@@ -6,8 +6,8 @@
 #include <string>
 
 #include "common/buffer.h"
-#include "common/categorical_field.h"
-#include "common/numeric_field.h"
+#include "fields/categorical_field.h"
+#include "fields/numeric_field.h"
 #include "common/message.h"
 #include "db/records/argument_types.h"
 

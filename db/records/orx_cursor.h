@@ -9,8 +9,8 @@
 #include <memory>
 #include <vector>
 
-#include "common/categorical_field.h"
-#include "common/numeric_field.h"
+#include "fields/categorical_field.h"
+#include "fields/numeric_field.h"
 #include "db/database_descr_cs.h"
 #include "db/records/data_source_input.h"
 #include "db/table_descr.h"

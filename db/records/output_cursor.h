@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "common/array.h"
-#include "common/field.h"
+#include "fields/field.h"
 #include "db/database_descr_cs.h"
 #include "db/table_descr.h"
 

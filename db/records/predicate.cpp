@@ -5,7 +5,7 @@
 #include <mutex>
 
 #include "common/buffer.h"
-#include "common/field.h"
+#include "fields/field.h"
 #include "common/message.h"
 #include "common/number_text.h"
 #include "db/records/data_source_input.h"

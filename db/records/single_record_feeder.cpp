@@ -22,10 +22,10 @@
 #include <emmintrin.h>
 #endif
 
-#include "common/categorical_field.h"
+#include "fields/categorical_field.h"
 #include "common/message.h"
 #include "common/number_text.h"
-#include "common/numeric_field.h"
+#include "fields/numeric_field.h"
 #include "db/records/row_document.h"
 #include "platform/appdata/built_row_index.h"
 

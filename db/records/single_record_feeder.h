@@ -7,7 +7,7 @@
 
 #include <memory>
 
-#include "common/field.h"
+#include "fields/field.h"
 
 class VEKDSingleRecordFeeder : public VEKDataInput {
 public:

@@ -2,7 +2,7 @@
 // fields on the way (counts, sums and extremes in the first pass, histograms in the second).
 #pragma once
 
-#include "common/statistics_methods.h"
+#include "fields/statistics_methods.h"
 #include "db/records/input_filter.h"
 
 class VEKInStatisticsFilter : public VEKInputFilter, public VEKStatisticsMethods {

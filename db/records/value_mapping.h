@@ -8,7 +8,7 @@
 #include <memory>
 
 #include "common/array.h"
-#include "common/categorical_field.h"
+#include "fields/categorical_field.h"
 #include "common/hash_table.h"
 #include "common/string.h"
 #include "db/records/data_source_input.h"

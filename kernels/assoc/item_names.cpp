@@ -7,7 +7,7 @@
 #include <string>
 
 #include "common/component.h"
-#include "common/field.h"
+#include "fields/field.h"
 #include "common/message.h"
 #include "common/number_text.h"
 #include "common/trace.h"

@@ -11,10 +11,10 @@
 #include <istream>
 #include <string>
 
-#include "common/categorical_field.h"
+#include "fields/categorical_field.h"
 #include "common/component.h"
 #include "common/message.h"
-#include "common/numeric_field.h"
+#include "fields/numeric_field.h"
 #include "db/records/lookaside_buffer.h"
 #include "db/records/sample_filter.h"
 #include "db/records/statistics_filter.h"

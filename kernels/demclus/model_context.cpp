@@ -1,7 +1,7 @@
 // The bucket range of the model context (see model_context.h).
 #include "kernels/demclus/model_context.h"
 
-#include "common/numeric_field.h"
+#include "fields/numeric_field.h"
 
 void VEKSModelContext::setBucketRange(long f) {
   const VEKNumericField* field = getContinuousField(f);

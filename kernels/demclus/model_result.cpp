@@ -6,9 +6,9 @@
 #include <cstring>
 #include <string>
 
-#include "common/categorical_field.h"
+#include "fields/categorical_field.h"
 #include "common/hash_table.h"
-#include "common/numeric_field.h"
+#include "fields/numeric_field.h"
 #include "results/clustering_result.h"
 #include "kernels/demclus/statistics_set.h"
 #include "results/similarity_matrix.h"

@@ -7,10 +7,10 @@
 #include <cstring>
 #include <sstream>
 
-#include "common/categorical_field.h"
+#include "fields/categorical_field.h"
 #include "common/component.h"
 #include "common/message.h"
-#include "common/numeric_field.h"
+#include "fields/numeric_field.h"
 #include "common/trace.h"
 #include "db/records/lookaside_buffer.h"
 #include "db/records/sample_filter.h"

@@ -8,9 +8,9 @@
 #include <cstring>
 #include <string>
 
-#include "common/categorical_field.h"
+#include "fields/categorical_field.h"
 #include "common/message.h"
-#include "common/numeric_field.h"
+#include "fields/numeric_field.h"
 #include "db/records/value_mapping.h"
 #include "kernels/demclus/model_trace.h"
 #include "kernels/demclus/set_up_rules.h"

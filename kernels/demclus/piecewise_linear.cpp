@@ -3,10 +3,10 @@
 
 #include <cstring>
 
-#include "common/categorical_field.h"
+#include "fields/categorical_field.h"
 #include "common/component.h"
 #include "common/message.h"
-#include "common/numeric_field.h"
+#include "fields/numeric_field.h"
 
 VEKPiecewiseLinear::VEKPiecewiseLinear() = default;
 

@@ -4,9 +4,9 @@
 
 #include <memory>
 
-#include "common/categorical_field.h"
+#include "fields/categorical_field.h"
 #include "common/new_handler.h"
-#include "common/numeric_field.h"
+#include "fields/numeric_field.h"
 #include "kernels/demclus/value_weights.h"
 
 namespace {

@@ -4,7 +4,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "common/numeric_field.h"
+#include "fields/numeric_field.h"
 #include "kernels/demclus/segment_fields.h"
 #include "kernels/demclus/value_weights.h"
 

@@ -10,7 +10,7 @@
 #include <limits>
 #include <vector>
 
-#include "common/field_statistics.h"
+#include "fields/field_statistics.h"
 #include "kernels/demclus/model_context.h"
 #include "results/clustering_result.h"
 

@@ -2,8 +2,8 @@
 // and their old and current similarity answers (see segment_fields.h).
 #include <cmath>
 
-#include "common/field.h"
-#include "common/numeric_field.h"
+#include "fields/field.h"
+#include "fields/numeric_field.h"
 #include "kernels/demclus/segment_fields.h"
 #include "kernels/demclus/value_weights.h"
 #include "results/similarity_matrix.h"

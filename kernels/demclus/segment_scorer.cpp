@@ -10,8 +10,8 @@
 #include <limits>
 #include <unordered_map>
 
-#include "common/categorical_field.h"
-#include "common/numeric_field.h"
+#include "fields/categorical_field.h"
+#include "fields/numeric_field.h"
 
 namespace {
 

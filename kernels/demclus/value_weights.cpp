@@ -6,7 +6,7 @@
 #include <cmath>
 #include <memory>
 
-#include "common/numeric_field.h"
+#include "fields/numeric_field.h"
 
 void VEKSValueWeights::createArrays(long capacity) {
   probWeights = new VEKArray<double>(0.0, capacity < 2 ? 2 : capacity);

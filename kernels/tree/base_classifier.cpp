@@ -8,7 +8,7 @@
 #include <vector>
 #include <sys/resource.h>
 
-#include "common/categorical_field.h"
+#include "fields/categorical_field.h"
 #include "db/records/statistics_filter.h"
 #include "kernels/tree/feature.h"
 #include "kernels/tree/training_lists.h"

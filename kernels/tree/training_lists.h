@@ -7,7 +7,7 @@
 #include <cstdint>
 
 #include "common/array.h"
-#include "common/field.h"
+#include "fields/field.h"
 #include "kernels/tree/attribute_list.h"
 #include "kernels/tree/tree_global.h"
 #include "kernels/tree/tree_kernel_global.h"

@@ -4,7 +4,7 @@
 #include <cmath>
 #include <cstdlib>
 
-#include "common/field.h"
+#include "fields/field.h"
 #include "db/records/value_mapping.h"
 
 void vekTreeSkewCosts(VEKDTreeGlobal& tree, const int32_t* counts, int32_t classes) {

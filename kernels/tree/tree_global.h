@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "common/array.h"
-#include "common/field.h"
+#include "fields/field.h"
 #include "common/string.h"
 #include "kernels/tree/tree_matrix.h"
 

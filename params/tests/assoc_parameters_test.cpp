@@ -6,7 +6,7 @@
 
 #include <functional>
 
-#include "common/numeric_field.h"
+#include "fields/numeric_field.h"
 #include "db/records/orx_cursor.h"
 #include "params/assoc_parameters.h"
 #include "params/tests/params_fixture.h"

@@ -6,7 +6,7 @@
 
 #include <functional>
 
-#include "common/numeric_field.h"
+#include "fields/numeric_field.h"
 #include "params/clustering_parameters.h"
 #include "params/tests/params_fixture.h"
 #include "xmldoc/data_mining.h"

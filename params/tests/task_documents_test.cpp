@@ -5,7 +5,7 @@
 
 #include <functional>
 
-#include "common/numeric_field.h"
+#include "fields/numeric_field.h"
 #include "params/tests/params_fixture.h"
 
 namespace {

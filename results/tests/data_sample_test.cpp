@@ -13,9 +13,9 @@
 #include <string>
 #include <vector>
 
-#include "common/categorical_field.h"
+#include "fields/categorical_field.h"
 #include "common/message.h"
-#include "common/numeric_field.h"
+#include "fields/numeric_field.h"
 #include "common/tests/test_support.h"
 
 namespace {

@@ -12,9 +12,9 @@
 #include <string>
 #include <vector>
 
-#include "common/categorical_field.h"
+#include "fields/categorical_field.h"
 #include "common/message.h"
-#include "common/numeric_field.h"
+#include "fields/numeric_field.h"
 #include "common/tests/test_support.h"
 #include "common/xml_ostream.h"
 #include "results/model/dom_document.h"

@@ -5,7 +5,7 @@
 #include <string>
 
 #include "common/statistics_exchange.h"
-#include "common/statistics_methods.h"
+#include "fields/statistics_methods.h"
 #include "results/statistics_exchange.h"
 #include "results/tests/result_test_support.h"
 

@@ -4,7 +4,7 @@
 #include <fstream>
 #include <memory>
 
-#include "common/categorical_field.h"
+#include "fields/categorical_field.h"
 #include "common/component.h"
 #include "common/message.h"
 #include "kernels/demclus/segmentation_model.h"

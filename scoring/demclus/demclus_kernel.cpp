@@ -6,9 +6,9 @@
 #include <map>
 #include <memory>
 
-#include "common/categorical_field.h"
+#include "fields/categorical_field.h"
 #include "common/message.h"
-#include "common/numeric_field.h"
+#include "fields/numeric_field.h"
 #include "db/records/single_record_feeder.h"
 #include "kernels/demclus/segmentation_model.h"
 #include "results/clustering_result.h"

@@ -3,8 +3,8 @@
 
 #include <algorithm>
 
-#include "common/field_statistics.h"
-#include "common/numeric_field.h"
+#include "fields/field_statistics.h"
+#include "fields/numeric_field.h"
 #include "results/result.h"
 
 namespace {

@@ -1,7 +1,7 @@
 // The planned input activations of a row (see neural_input_pass.h).
 #include "scoring/neural/neural_input_pass.h"
 
-#include "common/field.h"
+#include "fields/field.h"
 #include "scoring/neural/neural_network.h"
 #include "scoring/neural/neural_trace.h"
 

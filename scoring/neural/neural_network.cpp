@@ -6,7 +6,7 @@
 #include <algorithm>
 #include <cstring>
 
-#include "common/field.h"
+#include "fields/field.h"
 #include "db/records/single_record_feeder.h"
 
 namespace {

@@ -6,10 +6,10 @@
 #include <new>
 #include <sstream>
 
-#include "common/categorical_field.h"
+#include "fields/categorical_field.h"
 #include "common/component.h"
 #include "common/message.h"
-#include "common/numeric_field.h"
+#include "fields/numeric_field.h"
 #include "common/trace.h"
 #include "db/records/single_record_feeder.h"
 #include "scoring/neural/neural_network.h"

@@ -6,8 +6,8 @@
 #include <fstream>
 #include <sstream>
 
-#include "common/field_statistics.h"
-#include "common/numeric_field.h"
+#include "fields/field_statistics.h"
+#include "fields/numeric_field.h"
 #include "common/string.h"
 #include "common/xml_ostream.h"
 #include "platform/neural/tuq_library.h"

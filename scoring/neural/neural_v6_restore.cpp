@@ -3,7 +3,7 @@
 
 #include <fstream>
 
-#include "common/numeric_field.h"
+#include "fields/numeric_field.h"
 #include "common/string.h"
 #include "results/classification_result.h"
 #include "results/clustering_result.h"

@@ -7,8 +7,8 @@
 #include <string_view>
 #include <sstream>
 
-#include "common/categorical_field.h"
-#include "common/numeric_field.h"
+#include "fields/categorical_field.h"
+#include "fields/numeric_field.h"
 #include "db/records/single_record_feeder.h"
 #include "scoring/regression/regression_messages.h"
 

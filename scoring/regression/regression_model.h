@@ -13,7 +13,7 @@
 #include <unordered_map>
 #include <vector>
 
-#include "common/field.h"
+#include "fields/field.h"
 #include "common/mem_data.h"
 #include "common/string.h"
 #include "results/model/dom_document.h"

@@ -9,7 +9,7 @@
 #include <memory>
 #include <vector>
 
-#include "common/categorical_field.h"
+#include "fields/categorical_field.h"
 #include "common/component.h"
 #include "common/message.h"
 #include "common/xml_ostream.h"

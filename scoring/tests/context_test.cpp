@@ -8,6 +8,7 @@
 #include "common/message.h"
 #include "platform/orx/lob_locators.h"
 #include "scoring/context.h"
+#include "scoring/lob_locator.h"
 #include "scoring/sql_error.h"
 
 namespace {

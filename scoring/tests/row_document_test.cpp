@@ -11,8 +11,8 @@
 #include <utility>
 #include <vector>
 
-#include "common/categorical_field.h"
-#include "common/numeric_field.h"
+#include "fields/categorical_field.h"
+#include "fields/numeric_field.h"
 #include "common/tests/test_support.h"
 #include "db/records/single_record_feeder.h"
 #include "db/records/tests/test_sources.h"

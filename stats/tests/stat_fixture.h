@@ -15,9 +15,9 @@
 #include <vector>
 
 #include "common/array.h"
-#include "common/categorical_field.h"
-#include "common/field.h"
-#include "common/numeric_field.h"
+#include "fields/categorical_field.h"
+#include "fields/field.h"
+#include "fields/numeric_field.h"
 #include "common/component.h"
 #include "common/locale.h"
 #include "common/message.h"

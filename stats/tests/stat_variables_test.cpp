@@ -8,8 +8,8 @@
 #include <map>
 #include <optional>
 
-#include "common/categorical_field.h"
-#include "common/numeric_field.h"
+#include "fields/categorical_field.h"
+#include "fields/numeric_field.h"
 #include "db/records/output_cursor.h"
 #include "stats/tests/stat_fixture.h"
 

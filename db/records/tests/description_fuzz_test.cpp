@@ -10,8 +10,8 @@
 #include <vector>
 
 #include "common/buffer.h"
-#include "common/categorical_field.h"
-#include "common/numeric_field.h"
+#include "fields/categorical_field.h"
+#include "fields/numeric_field.h"
 #include "db/records/computed_field.h"
 #include "db/records/record_filter.h"
 #include "db/records/tests/table_input.h"

@@ -15,9 +15,9 @@
 
 #include "common/buffer.h"
 #include "common/file.h"
-#include "common/categorical_field.h"
+#include "fields/categorical_field.h"
 #include "common/message.h"
-#include "common/numeric_field.h"
+#include "fields/numeric_field.h"
 #include "common/tests/test_support.h"
 #include "db/records/flat_file_input.h"
 #include "db/records/flat_file_output.h"

@@ -18,9 +18,9 @@
 #include <vector>
 
 #include "common/buffer.h"
-#include "common/categorical_field.h"
+#include "fields/categorical_field.h"
 #include "common/message.h"
-#include "common/numeric_field.h"
+#include "fields/numeric_field.h"
 #include "db/records/orx_cursor.h"
 #include "db/records/output_cursor.h"
 #include "db/records/tests/orx_fixture.h"

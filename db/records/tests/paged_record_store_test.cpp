@@ -6,8 +6,8 @@
 
 #include <memory>
 
-#include "common/categorical_field.h"
-#include "common/numeric_field.h"
+#include "fields/categorical_field.h"
+#include "fields/numeric_field.h"
 #include "common/tests/test_support.h"
 
 // A numeric field N and a categorical field C as one record.

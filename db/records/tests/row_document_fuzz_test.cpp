@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "common/categorical_field.h"
-#include "common/numeric_field.h"
+#include "fields/categorical_field.h"
+#include "fields/numeric_field.h"
 #include "common/tests/test_support.h"
 #include "db/records/row_document.h"
 #include "db/records/single_record_feeder.h"

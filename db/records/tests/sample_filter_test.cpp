@@ -8,7 +8,7 @@
 #include <functional>
 #include <set>
 
-#include "common/field_statistics.h"
+#include "fields/field_statistics.h"
 #include "common/tests/test_support.h"
 #include "db/records/statistics_filter.h"
 #include "db/records/tests/test_sources.h"

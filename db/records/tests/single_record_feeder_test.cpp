@@ -10,9 +10,9 @@
 #include <random>
 #include <string>
 
-#include "common/categorical_field.h"
+#include "fields/categorical_field.h"
 #include "common/number_text.h"
-#include "common/numeric_field.h"
+#include "fields/numeric_field.h"
 #include "common/tests/test_support.h"
 #include "db/records/row_document.h"
 #include "db/records/tests/test_sources.h"

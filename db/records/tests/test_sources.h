@@ -10,8 +10,8 @@
 #include <utility>
 #include <vector>
 
-#include "common/categorical_field.h"
-#include "common/numeric_field.h"
+#include "fields/categorical_field.h"
+#include "fields/numeric_field.h"
 #include "db/records/data_source_input.h"
 #include "db/records/single_record_feeder.h"
 

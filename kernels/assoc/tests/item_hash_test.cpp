@@ -12,8 +12,8 @@
 #include <vector>
 
 #include "assoc_test_support.h"
-#include "common/categorical_field.h"
-#include "common/field.h"
+#include "fields/categorical_field.h"
+#include "fields/field.h"
 #include "kernels/assoc/item_names.h"
 
 namespace {

@@ -20,9 +20,9 @@
 #include <cmath>
 #include <memory>
 
-#include "common/categorical_field.h"
+#include "fields/categorical_field.h"
 #include "common/message.h"
-#include "common/numeric_field.h"
+#include "fields/numeric_field.h"
 #include "kernels/demclus/gauss.h"
 #include "kernels/demclus/piecewise_linear.h"
 #include "kernels/demclus/set_up_rules.h"

@@ -17,9 +17,9 @@
 #include <unicode/locid.h>
 #include <unicode/ucnv.h>
 
-#include "common/categorical_field.h"
+#include "fields/categorical_field.h"
 #include "common/message.h"
-#include "common/numeric_field.h"
+#include "fields/numeric_field.h"
 #include "db/records/tests/table_input.h"
 #include "kernels/demclus/segmentation_model.h"
 #include "results/clustering_result.h"

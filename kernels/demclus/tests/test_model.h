@@ -5,8 +5,8 @@
 #include <memory>
 #include <vector>
 
-#include "common/categorical_field.h"
-#include "common/numeric_field.h"
+#include "fields/categorical_field.h"
+#include "fields/numeric_field.h"
 #include "kernels/demclus/model_context.h"
 #include "kernels/demclus/value_weights.h"
 #include "results/similarity_matrix.h"

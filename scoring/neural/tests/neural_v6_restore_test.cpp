@@ -10,7 +10,7 @@
 #include <sstream>
 
 #include "common/message.h"
-#include "common/numeric_field.h"
+#include "fields/numeric_field.h"
 #include "common/tests/test_support.h"
 #include "results/classification_result.h"
 #include "scoring/neural/neural_v6_restore.h"

@@ -9,10 +9,10 @@
 #include <gtest/gtest.h>
 
 #include "common/buffer.h"
-#include "common/categorical_field.h"
-#include "common/numeric_field.h"
+#include "fields/categorical_field.h"
+#include "fields/numeric_field.h"
 
-#include "test_support.h"
+#include "common/tests/test_support.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
 // Categorical and binary fields: text values cut to the field width, a text value table, the local
 // table of a record source with its lazily resolved index map, value ranges and the parameter format.
-#include "common/categorical_field.h"
+#include "fields/categorical_field.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -13,7 +13,7 @@
 
 #include "common/buffer.h"
 #include "common/code_page.h"
-#include "common/field_statistics.h"
+#include "fields/field_statistics.h"
 #include "common/hash_table.h"
 #include "common/message.h"
 #include "common/number_text.h"

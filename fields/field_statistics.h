@@ -12,7 +12,7 @@
 #include <iosfwd>
 
 #include "common/array.h"
-#include "common/running_moments.h"
+#include "fields/running_moments.h"
 
 class VEKHashTable;
 

@@ -1,7 +1,7 @@
 // The numeric mining field. Every number that goes into a text (value texts, message arguments,
 // the parameter and result formats) is written in the C form through a per-thread locale switch, so
 // neither the process-wide locale nor an imbued stream locale changes what other programs read.
-#include "common/numeric_field.h"
+#include "fields/numeric_field.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -16,7 +16,7 @@
 #include "common/hash_table.h"
 #include "common/message.h"
 #include "common/number_text.h"
-#include "common/running_moments.h"
+#include "fields/running_moments.h"
 #include "common/string.h"
 
 namespace {

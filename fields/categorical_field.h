@@ -8,7 +8,7 @@
 #include <iosfwd>
 #include <memory>
 
-#include "common/field.h"
+#include "fields/field.h"
 
 class VEKCategoricalField : public VEKField {
 public:

@@ -1,7 +1,7 @@
 // Tests of categorical and binary fields: setting values (width cut, blanks, replacement), the
 // local-index map, value ranges with their frequencies, fixed-width output, the parameter format
 // with its errors and round trips, and values read through a field description.
-#include "common/categorical_field.h"
+#include "fields/categorical_field.h"
 
 #include <gtest/gtest.h>
 
@@ -15,13 +15,13 @@
 #include <unicode/locid.h>
 
 #include "common/buffer.h"
-#include "common/field_statistics.h"
+#include "fields/field_statistics.h"
 #include "common/hash_table.h"
 #include "common/message.h"
 #include "common/number_text.h"
 #include "common/string.h"
 
-#include "test_support.h"
+#include "common/tests/test_support.h"
 
 namespace {
 

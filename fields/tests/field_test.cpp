@@ -1,7 +1,7 @@
 // Tests of the field base through categorical fields: kinds and aliases, the maximum of discrete
 // values, statistics from counts, merging, value descriptions from a name mapping and the common
 // parts of the text formats.
-#include "common/field.h"
+#include "fields/field.h"
 
 #include <gtest/gtest.h>
 
@@ -13,12 +13,12 @@
 
 #include <unicode/locid.h>
 
-#include "common/categorical_field.h"
-#include "common/field_statistics.h"
+#include "fields/categorical_field.h"
+#include "fields/field_statistics.h"
 #include "common/hash_table.h"
 #include "common/message.h"
 
-#include "test_support.h"
+#include "common/tests/test_support.h"
 
 namespace {
 

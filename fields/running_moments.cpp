@@ -3,7 +3,7 @@
 // compensation keeps a million additions from adding rounding error of their own. Only the count and
 // the mean need a scale: values spread over more than the double range (1e308 and -1e308) are
 // counted in units of 2^64 so that their differences and the mean stay finite.
-#include "common/running_moments.h"
+#include "fields/running_moments.h"
 
 #include <cmath>
 

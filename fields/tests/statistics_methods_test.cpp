@@ -2,7 +2,7 @@
 // updatePass per record, endPass at rewind and close) over small record tables: the two passes, a
 // kind-4 field turning continuous mid-pass, kept statistics, disabled gathering, the availability
 // and finality answers, moving fields between the arrays, ownership and the transport hand-over.
-#include "common/statistics_methods.h"
+#include "fields/statistics_methods.h"
 
 #include <gtest/gtest.h>
 
@@ -16,9 +16,9 @@
 #include <unicode/locid.h>
 
 #include "common/buffer.h"
-#include "common/categorical_field.h"
+#include "fields/categorical_field.h"
 #include "common/message.h"
-#include "common/numeric_field.h"
+#include "fields/numeric_field.h"
 #include "common/statistics_exchange.h"
 
 namespace {

@@ -3,7 +3,7 @@
 // mode, merging, discrete counts, printing, inputs that must not crash (NaN, infinities, zero
 // widths, huge bucket counts), mean and variance of a million values far from zero against a long
 // double reference, non-finite values counted as missing, and labels that hold what is counted.
-#include "common/field_statistics.h"
+#include "fields/field_statistics.h"
 
 #include <gtest/gtest.h>
 
@@ -25,7 +25,7 @@
 #include "common/locale.h"
 #include "common/message.h"
 
-#include "test_support.h"
+#include "common/tests/test_support.h"
 
 namespace {
 

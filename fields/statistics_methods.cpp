@@ -2,11 +2,11 @@
 // set and the transport between tasks. A discrete field that turns continuous while it is counted
 // moves to the continuous array at once; the cached item pointers are refreshed after every change
 // of an array, because a growing array moves its items.
-#include "common/statistics_methods.h"
+#include "fields/statistics_methods.h"
 
-#include "common/field.h"
-#include "common/field_statistics.h"
-#include "common/numeric_field.h"
+#include "fields/field.h"
+#include "fields/field_statistics.h"
+#include "fields/numeric_field.h"
 #include "common/statistics_exchange.h"
 
 namespace {

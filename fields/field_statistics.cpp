@@ -2,7 +2,7 @@
 // statistics and merging. Every double that becomes a bucket number or a bucket count goes through
 // clampTrunc, so NaN, infinities and zero widths never reach an integer conversion, and a dense
 // slot is always a bucket index between 0 and n + 1.
-#include "common/field_statistics.h"
+#include "fields/field_statistics.h"
 
 #include <algorithm>
 #include <cmath>

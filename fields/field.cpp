@@ -1,13 +1,13 @@
 // The field base: identity, value table and index map, discrete statistics, value descriptions from
 // a name mapping, and the common parts of the text formats. Numbers in texts are written in the C
 // form; counts are written with std::to_string so that a stream's locale cannot group their digits.
-#include "common/field.h"
+#include "fields/field.h"
 
 #include <cstdio>
 #include <cstring>
 #include <ostream>
 
-#include "common/field_statistics.h"
+#include "fields/field_statistics.h"
 #include "common/hash_table.h"
 #include "common/message.h"
 #include "common/number_text.h"

@@ -8,8 +8,8 @@
 #include <iosfwd>
 #include <memory>
 
-#include "common/field.h"
-#include "common/field_statistics.h"
+#include "fields/field.h"
+#include "fields/field_statistics.h"
 
 class VEKNumericField : public VEKField {
 public:

@@ -1,7 +1,7 @@
 // Tests of the numeric mining field: cycles, outlier treatments, the parameter text format and its
 // error messages, the move from discrete to continuous statistics, value-range remaps, the summary
 // statistics, fixed-width output and the per-field value text.
-#include "common/numeric_field.h"
+#include "fields/numeric_field.h"
 
 #include <gtest/gtest.h>
 
@@ -21,7 +21,7 @@
 #include "common/message.h"
 #include "common/string.h"
 
-#include "test_support.h"
+#include "common/tests/test_support.h"
 
 // The shared reader fixture, with helpers that read a field from its parameter text.
 class NumericFieldTest : public TokenReaderTest {

@@ -1,6 +1,6 @@
 // Running moments: weighted values, removal back to no values, sums loaded and given back, merging
 // with an empty set, and the shift that follows the first value after the set was emptied.
-#include "common/running_moments.h"
+#include "fields/running_moments.h"
 
 #include <gtest/gtest.h>
 

@@ -5,17 +5,7 @@
 # locator) that must give every mode the same answers.
 # Usage: registration_modes.sh <source directory> <build directory>
 set -euo pipefail
-src=$(cd "$1" && pwd)
-build=$(cd "$2" && pwd)
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
-export TMPDIR=$work ORX_DB_DIR=$work ORX_SYNCHRONOUS=OFF
-export ORX_ROUTINE_PATH=$build/engine:$build/scoring:$build/settings:$build/platform/appdata
-export VEK_IMPORT_DIR=$src/examples
-unset VEK_MX_TRACEFILE VEK_MX_TRACELEVEL VEK_TRACEFILE VEK_TRACELEVEL
-orxsql=$build/platform/orx/orxsql
-failures=0
-fail() { echo "FAILED: $*"; failures=$((failures + 1)); }
+source "$(dirname "${BASH_SOURCE[0]}")/routine_test_env.sh"
 
 # The rows a query prints, without the heading and the count.
 rows() { "$orxsql" "$1" "$2" | awk '/row\(s\) selected/ { exit } found { print } /^-+/ { found = 1 }'; }

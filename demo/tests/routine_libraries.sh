@@ -8,18 +8,8 @@
 # looked up in the library's symbol table.
 # Usage: routine_libraries.sh <source directory> <build directory> <nm>
 set -euo pipefail
-src=$(cd "$1" && pwd)
-build=$(cd "$2" && pwd)
 nm=${3:-nm}
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
-export TMPDIR=$work ORX_DB_DIR=$work ORX_SYNCHRONOUS=OFF
-export ORX_ROUTINE_PATH=$build/engine:$build/scoring:$build/settings:$build/platform/appdata
-export VEK_IMPORT_DIR=$src/examples
-unset VEK_MX_TRACEFILE VEK_MX_TRACELEVEL VEK_TRACEFILE VEK_TRACELEVEL
-orxsql=$build/platform/orx/orxsql
-failures=0
-fail() { echo "FAILED: $*"; failures=$((failures + 1)); }
+source "$(dirname "${BASH_SOURCE[0]}")/routine_test_env.sh"
 sql() { "$orxsql" LOADCHECK "$@"; }
 # The single value of a one-row result: the line after the dashes under the column name.
 value() { sql "$1" | awk 'found { print; exit } /^-+/ { found = 1 }'; }

@@ -113,8 +113,8 @@ public:
   bool findTaxonomy(const VEKString& name, long& position) const;
 
 private:
-  // One list of the specification (fields, name mappings, taxonomies): its entries, null when the
-  // specification or the list is absent.
+  // One list of this logical data specification (fields, name mappings, taxonomies): its entries, null
+  // when the document or the list is absent.
   template <class T>
   std::vector<T>* listOf(std::vector<T>& (VEKXMLLogicalDataSpec::*entries)(short&),
                          int (VEKXMLLogicalDataSpec::*present)() const) const {

@@ -60,19 +60,8 @@ const long kStores = 20000;
 // levels), sales in twenty thousand stores (a tree whose growing is mostly the subset search over
 // the stores), customers of three groups for clustering, baskets of four items from forty, and two
 // connections: the build's and the canceller's.
-struct Database {
-  SQLHENV env = nullptr;
-  SQLHDBC build = nullptr, other = nullptr;
-  std::string dir;
-
-  Database() {
-    dir = benchEngineDatabase("vek_cancel_bench_", "CANCELDB", VEK_ENGINE_LIBRARY_DIR);
-    SQLAllocEnv(&env);
-    build = benchConnect(env, "CANCELDB");
-    other = benchConnect(env, "CANCELDB");
-    forEachScriptStatement(VEK_ENGINE_SQL_DIR "/procedures.sql", [&](const std::string& s) { benchRun(build, s); });
-    benchRun(build, kBenchProgressTable);
-    benchRun(build, "CREATE TABLE B.BUYERS (AGE DOUBLE, COLOUR VARCHAR(10), CLASS VARCHAR(10))");
+struct Database : BenchEngineConnections {
+  Database() : BenchEngineConnections("vek_cancel_bench_", "CANCELDB", VEK_ENGINE_LIBRARY_DIR, VEK_ENGINE_SQL_DIR) {
     benchRun(build, "CREATE TABLE B.SALES (STORE VARCHAR(10), CLASS VARCHAR(10))");
     benchRun(build, "CREATE TABLE B.CUSTOMERS (A VARCHAR(10), X DOUBLE)");
     benchRun(build, "CREATE TABLE B.BASKETS (TID INTEGER, ITEM VARCHAR(10))");
@@ -99,14 +88,6 @@ struct Database {
       const long t = row / 4, k = row % 4;
       return std::to_string(t) + ", 'i" + std::to_string(10 * k + (t * (k + 3)) % 10) + "'";
     });
-  }
-  ~Database() {
-    for (SQLHDBC c : {build, other}) {
-      SQLDisconnect(c);
-      SQLFreeConnect(c);
-    }
-    SQLFreeEnv(env);
-    std::system(("rm -rf '" + dir + "'").c_str());
   }
 };
 

@@ -41,20 +41,11 @@ double peakMegabytes() {
 void resetPeak() { std::ofstream("/proc/self/clear_refs") << "5"; }
 
 // A database with the engine's script and range(0) rows of buyers, and two connections.
-struct Database {
-  SQLHENV env = nullptr;
-  SQLHDBC build = nullptr, other = nullptr;
-  std::string dir;
+struct Database : BenchEngineConnections {
   long rows = 0;
 
-  explicit Database(long n) : rows(n) {
-    dir = benchEngineDatabase("vek_write_bench_", "WRITEDB", VEK_ENGINE_LIBRARY_DIR);
-    SQLAllocEnv(&env);
-    build = benchConnect(env, "WRITEDB");
-    other = benchConnect(env, "WRITEDB");
-    forEachScriptStatement(VEK_ENGINE_SQL_DIR "/procedures.sql", [&](const std::string& statement) { benchRun(build, statement); });
-    benchRun(build, kBenchProgressTable);
-    benchRun(build, "CREATE TABLE B.BUYERS (AGE DOUBLE, COLOUR VARCHAR(10), CLASS VARCHAR(10))");
+  explicit Database(long n)
+      : BenchEngineConnections("vek_write_bench_", "WRITEDB", VEK_ENGINE_LIBRARY_DIR, VEK_ENGINE_SQL_DIR), rows(n) {
     benchRun(build, "CREATE TABLE B.MODELS (ID VARCHAR(40) NOT NULL, MODEL VEKMX.DM_CLASMODEL)");
     benchRun(build, "CREATE TABLE B.OTHER (X INTEGER)");
     for (long start = 0; start < n; start += 1000) {
@@ -67,14 +58,6 @@ struct Database {
       }
       benchRun(build, "INSERT INTO B.BUYERS VALUES " + values);
     }
-  }
-  ~Database() {
-    for (SQLHDBC c : {build, other}) {
-      SQLDisconnect(c);
-      SQLFreeConnect(c);
-    }
-    SQLFreeEnv(env);
-    std::system(("rm -rf '" + dir + "'").c_str());
   }
 };
 

@@ -62,3 +62,34 @@ inline bool benchRun(SQLHDBC dbc, const std::string& statement) {
   SQLFreeStmt(stmt, SQL_DROP);
   return rc == SQL_SUCCESS || rc == SQL_SUCCESS_WITH_INFO || rc == SQL_NO_DATA_FOUND;
 }
+
+//! A fresh engine database of a benchmark that builds through CALL while a second connection acts
+//! beside it: the database name in its own directory (removed with the object), the engine's
+//! procedures from sqlDir, the progress table B.PROGTAB and the empty table B.BUYERS of kBenchTreeTask.
+struct BenchEngineConnections {
+  SQLHENV env = nullptr;
+  SQLHDBC build = nullptr; //!< the connection that CALLs the build
+  SQLHDBC other = nullptr; //!< the connection that acts while the build runs
+  std::string dir;
+
+  BenchEngineConnections(const std::string& prefix, const char* name, const char* engineDir, const char* sqlDir) {
+    dir = benchEngineDatabase(prefix, name, engineDir);
+    SQLAllocEnv(&env);
+    build = benchConnect(env, name);
+    other = benchConnect(env, name);
+    forEachScriptStatement((std::string(sqlDir) + "/procedures.sql").c_str(),
+                           [&](const std::string& statement) { benchRun(build, statement); });
+    benchRun(build, kBenchProgressTable);
+    benchRun(build, "CREATE TABLE B.BUYERS (AGE DOUBLE, COLOUR VARCHAR(10), CLASS VARCHAR(10))");
+  }
+  BenchEngineConnections(const BenchEngineConnections&) = delete;
+  BenchEngineConnections& operator=(const BenchEngineConnections&) = delete;
+  ~BenchEngineConnections() {
+    for (SQLHDBC c : {build, other}) {
+      SQLDisconnect(c);
+      SQLFreeConnect(c);
+    }
+    SQLFreeEnv(env);
+    std::system(("rm -rf '" + dir + "'").c_str());
+  }
+};

@@ -1,0 +1,1004 @@
+// Parallel raw deflate that reproduces zlib 1.2.13 at level 6 byte for byte.
+//
+// The lazy-match parse and the Huffman coding below are altered from zlib 1.2.13's deflate.c
+// (deflate_slow, longest_match) and trees.c (build_tree and its helpers, compress_block): positions
+// are absolute instead of relative to a sliding window, a parse can start anywhere and stop at any
+// loop top, and a block's trees are built from its own symbols in a state of their own. Why the
+// result is the same stream:
+// - zlib hashes every position that has three bytes (inside matches too), chains reach back less
+//   than 32,506 bytes, window position 0 is never a candidate, and the parse looks at no byte past
+//   the end of the data that can change a decision (a candidate that reaches the end reaches
+//   nice_match and ends the search). Window slides and the sizes of the pieces fed change nothing
+//   but one case: after a slide to exactly 32,506 bytes a chain head 32,506 bytes back has become
+//   zlib's empty value; it is searched here.
+// - At a loop top where the previous position found no match, the state ahead depends only on the
+//   hash chains (a pending literal covers a byte before the position), so two parses that both reach
+//   such a position agree from there on.
+// - A block ends after the 16,383rd symbol tallied in the loop; the literal tallied at the finish
+//   never ends one, and the finish always ends the last block. A block is stored when its stored
+//   form is smaller and its start is still in zlib's window: certain within 32,506 bytes.
+//
+// Altered from zlib, whose notice follows.
+//
+//   Copyright (C) 1995-2022 Jean-loup Gailly and Mark Adler
+//
+//   This software is provided 'as-is', without any express or implied
+//   warranty.  In no event will the authors be held liable for any damages
+//   arising from the use of this software.
+//
+//   Permission is granted to anyone to use this software for any purpose,
+//   including commercial applications, and to alter it and redistribute it
+//   freely, subject to the following restrictions:
+//
+//   1. The origin of this software must not be misrepresented; you must not
+//      claim that you wrote the original software. If you use this software
+//      in a product, an acknowledgment in the product documentation would be
+//      appreciated but is not required.
+//   2. Altered source versions must be plainly marked as such, and must not be
+//      misrepresented as being the original software.
+//   3. This notice may not be removed or altered from any source distribution.
+//
+//   Jean-loup Gailly        Mark Adler
+//   jloup@gzip.org          madler@alumni.caltech.edu
+#include "results/model/deflate_parallel.h"
+
+#include <algorithm>
+#include <atomic>
+#include <cstring>
+#include <memory>
+#include <thread>
+
+#include "common/large_blocks.h"
+
+namespace {
+
+// ---- the parse --------------------------------------------------------------------------------
+
+constexpr uint32_t kMinMatch = 3;
+constexpr uint32_t kMaxMatch = 258;
+constexpr uint32_t kWSize = 32768;
+constexpr uint32_t kWMask = kWSize - 1;
+constexpr uint32_t kMaxDist = kWSize - (kMaxMatch + kMinMatch + 1);
+constexpr uint32_t kHashMask = 32767;
+// Level 6: good, lazy, nice, chain; matches of 3 farther than kTooFar are dropped.
+constexpr uint32_t kGoodLength = 8;
+constexpr uint32_t kMaxLazy = 16;
+constexpr uint32_t kNiceLength = 128;
+constexpr uint32_t kMaxChain = 128;
+constexpr uint32_t kTooFar = 4096;
+// memLevel 8: a block holds lit_bufsize - 1 symbols.
+constexpr size_t kBlockSymbols = 16383;
+
+// A symbol: a literal byte, or kMatchBit | (length - 3) << 16 | distance.
+constexpr uint32_t kMatchBit = 0x80000000u;
+using Symbols = std::vector<uint32_t, VEKLargeBlockAllocator<uint32_t>>;
+
+inline uint32_t symbolBytes(uint32_t s) { return (s & kMatchBit) != 0 ? ((s >> 16) & 0xff) + kMinMatch : 1; }
+
+inline uint32_t hashAt(const uint8_t* p) {
+  return ((uint32_t(p[0]) << 10) ^ (uint32_t(p[1]) << 5) ^ uint32_t(p[2])) & kHashMask;
+}
+
+// Length of the common prefix of a and b, at most most bytes.
+inline uint32_t commonPrefix(const uint8_t* a, const uint8_t* b, uint32_t most) {
+  uint32_t i = 0;
+#if defined(__GNUC__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
+  while (i + 8 <= most) {
+    uint64_t x, y;
+    std::memcpy(&x, a + i, 8);
+    std::memcpy(&y, b + i, 8);
+    if (x != y)
+      return i + static_cast<uint32_t>(__builtin_ctzll(x ^ y) >> 3);
+    i += 8;
+  }
+#endif
+  while (i < most && a[i] == b[i])
+    ++i;
+  return i;
+}
+
+// A loop top with no match pending, and how many of the parse's symbols cover bytes before it.
+struct Calm {
+  size_t pos;
+  size_t cut;
+};
+
+// zlib's deflate_slow from a fresh state at any position, with absolute positions. The text is
+// seen through a view that holds the bytes from `base` to `known`; as zlib does, a loop top is taken
+// only with 262 bytes ahead of it, or at the end of the text.
+class Parse {
+public:
+  Parse(const uint8_t* text, size_t textBase, size_t known, bool isFinal, size_t start, size_t headUntil,
+        size_t tailStart)
+      : d(text), base(textBase), n(known), ended(isFinal), pos(start), headEnd(headUntil), tailFrom(tailStart),
+        chainHead(new uint32_t[kHashMask + 1]()), chainPrev(new uint32_t[kWSize]()) {
+    for (size_t q = start > kWSize ? start - kWSize : 0; q < start && q + kMinMatch <= n; ++q)
+      insert(q);
+  }
+
+  //! The text moved or grew: it now holds the bytes from base to known (final: the whole text).
+  void see(const uint8_t* text, size_t textBase, size_t known, bool isFinal) {
+    d = text;
+    base = textBase;
+    n = known;
+    ended = isFinal;
+  }
+
+  //! Runs loop tops until one at stop or later, to the end of the text, or as far as the text seen.
+  void runUntil(size_t stop) {
+    while (!done && pos < stop) {
+      if (pos >= n && ended) {
+        finish();
+        return;
+      }
+      if (!ended && pos + kMinLookahead > n)
+        return;
+      step();
+    }
+  }
+
+  //! Stops recording calm positions before from (the next join is searched at from or later).
+  void recordTailFrom(size_t from) {
+    tailFrom = std::max(tailFrom, from);
+    tail.erase(std::remove_if(tail.begin(), tail.end(), [from](const Calm& c) { return c.pos < from; }),
+               tail.end());
+  }
+
+  //! Gives up the symbols before symbol number `until` (counted from the parse's first).
+  void dropSymbols(size_t until) {
+    symbols.erase(symbols.begin(), symbols.begin() + static_cast<std::ptrdiff_t>(until - dropped));
+    dropped = until;
+  }
+  //! The symbol number `number` (counted from the parse's first, dropped ones included).
+  const uint32_t* symbol(size_t number) const { return symbols.data() + (number - dropped); }
+  //! Symbols made so far, dropped ones included.
+  size_t symbolCount() const { return dropped + symbols.size(); }
+  //! The number of the first symbol at or after `from` that starts at `at` or later.
+  size_t firstSymbolFrom(size_t from, size_t fromPos, size_t at) const {
+    size_t k = from;
+    for (size_t p = fromPos; k < symbolCount() && p < at; ++k)
+      p += symbolBytes(*symbol(k));
+    return k;
+  }
+
+  std::vector<Calm> head; // calm positions in [start, headEnd)
+  std::vector<Calm> tail; // calm positions at tailFrom or later
+  bool done = false;
+  bool finalLiteral = false; // the last symbol is the literal tallied at the finish
+  size_t headEndPos() const { return headEnd; }
+  size_t position() const { return pos; }
+
+private:
+  static constexpr size_t kMinLookahead = kMaxMatch + kMinMatch + 1;
+
+  const uint8_t* at(size_t q) const { return d + (q - base); }
+
+  uint32_t insert(size_t q) {
+    const uint32_t h = hashAt(at(q));
+    const uint32_t was = chainHead[h];
+    chainPrev[q & kWMask] = was;
+    chainHead[h] = static_cast<uint32_t>(q);
+    return was;
+  }
+
+  void finish() {
+    if (matchAvailable) {
+      symbols.push_back(*at(pos - 1));
+      finalLiteral = true;
+      matchAvailable = false;
+    }
+    done = true;
+  }
+
+  void step() {
+    const size_t lookahead = n - pos;
+    if (matchLength < kMinMatch) {
+      const Calm c{pos, symbolCount() + (matchAvailable ? 1 : 0)};
+      if (pos < headEnd)
+        head.push_back(c);
+      if (pos >= tailFrom)
+        tail.push_back(c);
+    }
+    uint32_t hashHead = 0;
+    if (lookahead >= kMinMatch)
+      hashHead = insert(pos);
+    const uint32_t prevLength = matchLength;
+    const size_t prevMatch = matchStart;
+    matchLength = kMinMatch - 1;
+    if (hashHead != 0 && prevLength < kMaxLazy && pos - hashHead <= kMaxDist) {
+      matchLength = longestMatch(hashHead, prevLength, lookahead);
+      if (matchLength == kMinMatch && pos - matchStart > kTooFar)
+        matchLength = kMinMatch - 1;
+    }
+    if (prevLength >= kMinMatch && matchLength <= prevLength) {
+      symbols.push_back(kMatchBit | (prevLength - kMinMatch) << 16 | static_cast<uint32_t>(pos - 1 - prevMatch));
+      const size_t maxInsert = n - kMinMatch;
+      const size_t end = pos + prevLength - 1;
+      for (size_t q = pos + 1; q < end; ++q)
+        if (q <= maxInsert)
+          insert(q);
+      matchAvailable = false;
+      matchLength = kMinMatch - 1;
+      pos = end;
+    } else if (matchAvailable) {
+      symbols.push_back(*at(pos - 1));
+      ++pos;
+    } else {
+      matchAvailable = true;
+      ++pos;
+    }
+  }
+
+  uint32_t longestMatch(uint32_t cur, uint32_t bestLength, size_t lookahead) {
+    // zlib's answer whatever it finds: the match pending from the position before is kept.
+    if (bestLength >= lookahead)
+      return static_cast<uint32_t>(lookahead);
+    uint32_t chain = bestLength >= kGoodLength ? kMaxChain >> 2 : kMaxChain;
+    const uint32_t nice = static_cast<uint32_t>(std::min<size_t>(kNiceLength, lookahead));
+    const uint32_t most = static_cast<uint32_t>(std::min<size_t>(kMaxMatch, lookahead));
+    const size_t limit = pos > kMaxDist ? pos - kMaxDist : 0;
+    const uint8_t* scan = at(pos);
+    uint32_t best = bestLength;
+    do {
+      const uint8_t* match = at(cur);
+      if (match[best] != scan[best] || match[best - 1] != scan[best - 1] || match[0] != scan[0] ||
+          match[1] != scan[1])
+        continue;
+      // The third bytes agree: same hash, same first two bytes.
+      const uint32_t len = 3 + commonPrefix(scan + 3, match + 3, most - 3);
+      if (len > best) {
+        matchStart = cur;
+        best = len;
+        if (len >= nice)
+          break;
+      }
+    } while ((cur = chainPrev[cur & kWMask]) > limit && --chain != 0);
+    return best;
+  }
+
+  Symbols symbols;
+  size_t dropped = 0;
+  const uint8_t* d;
+  size_t base;
+  size_t n;
+  bool ended; // n is the end of the text
+  size_t pos;
+  size_t headEnd;
+  size_t tailFrom;
+  std::unique_ptr<uint32_t[]> chainHead; // newest position of each hash, 0 for none
+  std::unique_ptr<uint32_t[]> chainPrev; // the position before on its chain, by position mod 32K
+  uint32_t matchLength = kMinMatch - 1;
+  size_t matchStart = 0;
+  bool matchAvailable = false;
+};
+
+// ---- the Huffman coding of one block ------------------------------------------------------------
+
+constexpr int kLengthCodes = 29;
+constexpr int kLiterals = 256;
+constexpr int kLCodes = kLiterals + 1 + kLengthCodes;
+constexpr int kDCodes = 30;
+constexpr int kBLCodes = 19;
+constexpr int kHeapSize = 2 * kLCodes + 1;
+constexpr int kMaxBits = 15;
+constexpr int kMaxBLBits = 7;
+constexpr int kEndBlock = 256;
+constexpr int kRep3To6 = 16;
+constexpr int kRepZero3To10 = 17;
+constexpr int kRepZero11To138 = 18;
+constexpr int kStoredBlock = 0;
+constexpr int kStaticTrees = 1;
+constexpr int kDynamicTrees = 2;
+
+constexpr int kExtraLBits[kLengthCodes] = {0, 0, 0, 0, 0, 0, 0, 0, 1, 1, 1, 1, 2, 2, 2,
+                                           2, 3, 3, 3, 3, 4, 4, 4, 4, 5, 5, 5, 5, 0};
+constexpr int kExtraDBits[kDCodes] = {0, 0, 0, 0, 1, 1, 2, 2, 3, 3, 4, 4, 5, 5, 6,
+                                      6, 7, 7, 8, 8, 9, 9, 10, 10, 11, 11, 12, 12, 13, 13};
+constexpr int kExtraBLBits[kBLCodes] = {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 2, 3, 7};
+constexpr uint8_t kBLOrder[kBLCodes] = {16, 17, 18, 0, 8, 7, 9, 6, 10, 5, 11, 4, 12, 3, 13, 2, 14, 1, 15};
+
+// zlib's ct_data: frequency or code, and father or length, sharing their places.
+struct CodeNode {
+  uint16_t freqOrCode;
+  uint16_t dadOrLen;
+};
+
+unsigned reverseBits(unsigned code, int len) {
+  unsigned res = 0;
+  do {
+    res |= code & 1;
+    code >>= 1, res <<= 1;
+  } while (--len > 0);
+  return res >> 1;
+}
+
+void makeCodes(CodeNode* tree, int maxCode, const uint16_t* blCount) {
+  uint16_t nextCode[kMaxBits + 1];
+  unsigned code = 0;
+  for (int bits = 1; bits <= kMaxBits; bits++) {
+    code = (code + blCount[bits - 1]) << 1;
+    nextCode[bits] = static_cast<uint16_t>(code);
+  }
+  for (int n = 0; n <= maxCode; n++) {
+    const int len = tree[n].dadOrLen;
+    if (len == 0)
+      continue;
+    tree[n].freqOrCode = static_cast<uint16_t>(reverseBits(nextCode[len]++, len));
+  }
+}
+
+// The fixed tables zlib builds once (tr_static_init).
+struct FixedTables {
+  CodeNode staticLTree[kLCodes + 2];
+  CodeNode staticDTree[kDCodes];
+  uint8_t distCode[512];
+  uint8_t lengthCode[kMaxMatch - kMinMatch + 1];
+  int baseLength[kLengthCodes];
+  int baseDist[kDCodes];
+
+  FixedTables() {
+    int length = 0;
+    int code;
+    for (code = 0; code < kLengthCodes - 1; code++) {
+      baseLength[code] = length;
+      for (int n = 0; n < (1 << kExtraLBits[code]); n++)
+        lengthCode[length++] = static_cast<uint8_t>(code);
+    }
+    lengthCode[length - 1] = static_cast<uint8_t>(code);
+    int dist = 0;
+    for (code = 0; code < 16; code++) {
+      baseDist[code] = dist;
+      for (int n = 0; n < (1 << kExtraDBits[code]); n++)
+        distCode[dist++] = static_cast<uint8_t>(code);
+    }
+    dist >>= 7;
+    for (; code < kDCodes; code++) {
+      baseDist[code] = dist << 7;
+      for (int n = 0; n < (1 << (kExtraDBits[code] - 7)); n++)
+        distCode[256 + dist++] = static_cast<uint8_t>(code);
+    }
+    uint16_t blCount[kMaxBits + 1] = {};
+    int n = 0;
+    while (n <= 143)
+      staticLTree[n++].dadOrLen = 8, blCount[8]++;
+    while (n <= 255)
+      staticLTree[n++].dadOrLen = 9, blCount[9]++;
+    while (n <= 279)
+      staticLTree[n++].dadOrLen = 7, blCount[7]++;
+    while (n <= 287)
+      staticLTree[n++].dadOrLen = 8, blCount[8]++;
+    makeCodes(staticLTree, kLCodes + 1, blCount);
+    for (n = 0; n < kDCodes; n++) {
+      staticDTree[n].dadOrLen = 5;
+      staticDTree[n].freqOrCode = static_cast<uint16_t>(reverseBits(static_cast<unsigned>(n), 5));
+    }
+  }
+
+  int dCode(unsigned dist) const { return dist < 256 ? distCode[dist] : distCode[256 + (dist >> 7)]; }
+};
+
+const FixedTables& fixedTables() {
+  static const FixedTables tables;
+  return tables;
+}
+
+// Bits written least significant first, as deflate packs them.
+class BitSink {
+public:
+  void put(uint32_t value, int length) {
+    buffer |= uint64_t(value & ((uint64_t(1) << length) - 1)) << count;
+    count += length;
+    if (count >= 32) {
+      const size_t at = bytes.size();
+      bytes.resize(at + 4);
+      const uint32_t low = static_cast<uint32_t>(buffer);
+      for (int i = 0; i < 4; ++i)
+        bytes[at + i] = static_cast<uint8_t>(low >> (8 * i));
+      buffer >>= 32;
+      count -= 32;
+    }
+  }
+  //! Pads to a whole byte (zlib's bi_windup).
+  void align() {
+    while (count > 0) {
+      bytes.push_back(static_cast<uint8_t>(buffer));
+      buffer >>= 8;
+      count = count > 8 ? count - 8 : 0;
+    }
+    buffer = 0;
+  }
+  //! Appends the first bitCount bits of from.
+  void append(const std::vector<uint8_t>& from, size_t bitCount) {
+    size_t i = 0;
+    for (; (i + 4) * 8 <= bitCount; i += 4)
+      put(uint32_t(from[i]) | uint32_t(from[i + 1]) << 8 | uint32_t(from[i + 2]) << 16 | uint32_t(from[i + 3]) << 24,
+          32);
+    for (size_t left = bitCount - i * 8; left > 0; ++i) {
+      const int k = static_cast<int>(std::min<size_t>(left, 8));
+      put(from[i], k);
+      left -= static_cast<size_t>(k);
+    }
+  }
+  //! Appends whole bytes (after align()).
+  void appendBytes(const uint8_t* from, size_t n) { bytes.insert(bytes.end(), from, from + n); }
+  size_t bits() const { return bytes.size() * 8 + static_cast<size_t>(count); }
+
+  std::vector<uint8_t> bytes;
+
+private:
+  uint64_t buffer = 0;
+  int count = 0;
+};
+
+struct StaticTreeInfo {
+  const CodeNode* staticTree;
+  const int* extraBits;
+  int extraBase;
+  int elems;
+  int maxLength;
+};
+
+struct TreeInfo {
+  CodeNode* dynTree;
+  int maxCode;
+  const StaticTreeInfo* stat;
+};
+
+// One block's trees and its coded form: zlib's _tr_flush_block for a block of symbols alone.
+class BlockCoder {
+public:
+  enum class Form { Stored, Coded };
+
+  //! Codes the symbols of one block covering storedLength bytes into bits.
+  //! A block that would be stored is coded when mayStore is false (zlib: its start left the window).
+  Form code(const uint32_t* symbols, size_t count, size_t storedLength, bool last, BitSink& bits, bool mayStore) {
+    const FixedTables& t = fixedTables();
+    const StaticTreeInfo lDesc{t.staticLTree, kExtraLBits, kLiterals + 1, kLCodes, kMaxBits};
+    const StaticTreeInfo dDesc{t.staticDTree, kExtraDBits, 0, kDCodes, kMaxBits};
+    const StaticTreeInfo blDesc{nullptr, kExtraBLBits, 0, kBLCodes, kMaxBLBits};
+    TreeInfo lInfo{dynLTree, 0, &lDesc};
+    TreeInfo dInfo{dynDTree, 0, &dDesc};
+    TreeInfo blInfo{blTree, 0, &blDesc};
+    for (CodeNode& c : dynLTree)
+      c = CodeNode{0, 0};
+    for (CodeNode& c : dynDTree)
+      c = CodeNode{0, 0};
+    for (CodeNode& c : blTree)
+      c = CodeNode{0, 0};
+    dynLTree[kEndBlock].freqOrCode = 1;
+    optLen = staticLen = 0;
+    for (size_t i = 0; i < count; ++i) {
+      const uint32_t s = symbols[i];
+      if ((s & kMatchBit) == 0) {
+        dynLTree[s].freqOrCode++;
+      } else {
+        dynLTree[t.lengthCode[(s >> 16) & 0xff] + kLiterals + 1].freqOrCode++;
+        dynDTree[t.dCode((s & 0xffff) - 1)].freqOrCode++;
+      }
+    }
+    buildTree(lInfo);
+    buildTree(dInfo);
+    const int maxBLIndex = buildBLTree(lInfo, dInfo, blInfo);
+    uint64_t optLenb = (optLen + 3 + 7) >> 3;
+    const uint64_t staticLenb = (staticLen + 3 + 7) >> 3;
+    if (staticLenb <= optLenb)
+      optLenb = staticLenb;
+    storeRefused = false;
+    if (storedLength + 4 <= optLenb) {
+      if (mayStore)
+        return Form::Stored;
+      storeRefused = true;
+    }
+    if (staticLenb == optLenb) {
+      bits.put((kStaticTrees << 1) + (last ? 1 : 0), 3);
+      compressBlock(symbols, count, t.staticLTree, t.staticDTree, bits);
+    } else {
+      bits.put((kDynamicTrees << 1) + (last ? 1 : 0), 3);
+      sendAllTrees(lInfo.maxCode + 1, dInfo.maxCode + 1, maxBLIndex + 1, bits);
+      compressBlock(symbols, count, dynLTree, dynDTree, bits);
+    }
+    return Form::Coded;
+  }
+  //! Whether the last block coded would have been stored.
+  bool wouldStore() const { return storeRefused; }
+
+private:
+  bool smaller(const CodeNode* tree, int n, int m) const {
+    return tree[n].freqOrCode < tree[m].freqOrCode ||
+           (tree[n].freqOrCode == tree[m].freqOrCode && depth[n] <= depth[m]);
+  }
+
+  void downHeap(const CodeNode* tree, int k) {
+    const int v = heap[k];
+    int j = k << 1;
+    while (j <= heapLen) {
+      if (j < heapLen && smaller(tree, heap[j + 1], heap[j]))
+        j++;
+      if (smaller(tree, v, heap[j]))
+        break;
+      heap[k] = heap[j];
+      k = j;
+      j <<= 1;
+    }
+    heap[k] = v;
+  }
+
+  void genBitLengths(TreeInfo& desc) {
+    CodeNode* tree = desc.dynTree;
+    const int maxCode = desc.maxCode;
+    const CodeNode* stree = desc.stat->staticTree;
+    const int* extra = desc.stat->extraBits;
+    const int base = desc.stat->extraBase;
+    const int maxLength = desc.stat->maxLength;
+    int h;
+    int overflow = 0;
+    for (int bits = 0; bits <= kMaxBits; bits++)
+      blCount[bits] = 0;
+    tree[heap[heapMax]].dadOrLen = 0;
+    for (h = heapMax + 1; h < kHeapSize; h++) {
+      const int n = heap[h];
+      int bits = tree[tree[n].dadOrLen].dadOrLen + 1;
+      if (bits > maxLength)
+        bits = maxLength, overflow++;
+      tree[n].dadOrLen = static_cast<uint16_t>(bits);
+      if (n > maxCode)
+        continue;
+      blCount[bits]++;
+      int xbits = 0;
+      if (n >= base)
+        xbits = extra[n - base];
+      const uint16_t f = tree[n].freqOrCode;
+      optLen += uint64_t(f) * static_cast<unsigned>(bits + xbits);
+      if (stree)
+        staticLen += uint64_t(f) * static_cast<unsigned>(stree[n].dadOrLen + xbits);
+    }
+    if (overflow == 0)
+      return;
+    do {
+      int bits = maxLength - 1;
+      while (blCount[bits] == 0)
+        bits--;
+      blCount[bits]--;
+      blCount[bits + 1] += 2;
+      blCount[maxLength]--;
+      overflow -= 2;
+    } while (overflow > 0);
+    for (int bits = maxLength; bits != 0; bits--) {
+      int n = blCount[bits];
+      while (n != 0) {
+        const int m = heap[--h];
+        if (m > maxCode)
+          continue;
+        if (static_cast<unsigned>(tree[m].dadOrLen) != static_cast<unsigned>(bits)) {
+          optLen += (uint64_t(bits) - tree[m].dadOrLen) * tree[m].freqOrCode;
+          tree[m].dadOrLen = static_cast<uint16_t>(bits);
+        }
+        n--;
+      }
+    }
+  }
+
+  void buildTree(TreeInfo& desc) {
+    CodeNode* tree = desc.dynTree;
+    const CodeNode* stree = desc.stat->staticTree;
+    const int elems = desc.stat->elems;
+    int maxCode = -1;
+    heapLen = 0, heapMax = kHeapSize;
+    for (int n = 0; n < elems; n++) {
+      if (tree[n].freqOrCode != 0) {
+        heap[++heapLen] = maxCode = n;
+        depth[n] = 0;
+      } else {
+        tree[n].dadOrLen = 0;
+      }
+    }
+    while (heapLen < 2) {
+      const int node = heap[++heapLen] = (maxCode < 2 ? ++maxCode : 0);
+      tree[node].freqOrCode = 1;
+      depth[node] = 0;
+      optLen--;
+      if (stree)
+        staticLen -= stree[node].dadOrLen;
+    }
+    desc.maxCode = maxCode;
+    for (int n = heapLen / 2; n >= 1; n--)
+      downHeap(tree, n);
+    int node = elems;
+    do {
+      const int n = heap[1];
+      heap[1] = heap[heapLen--];
+      downHeap(tree, 1);
+      const int m = heap[1];
+      heap[--heapMax] = n;
+      heap[--heapMax] = m;
+      tree[node].freqOrCode = static_cast<uint16_t>(tree[n].freqOrCode + tree[m].freqOrCode);
+      depth[node] = static_cast<uint8_t>((depth[n] >= depth[m] ? depth[n] : depth[m]) + 1);
+      tree[n].dadOrLen = tree[m].dadOrLen = static_cast<uint16_t>(node);
+      heap[1] = node++;
+      downHeap(tree, 1);
+    } while (heapLen >= 2);
+    heap[--heapMax] = heap[1];
+    genBitLengths(desc);
+    makeCodes(tree, maxCode, blCount);
+  }
+
+  void scanTree(CodeNode* tree, int maxCode) {
+    int prevlen = -1;
+    int nextlen = tree[0].dadOrLen;
+    int count = 0;
+    int maxCount = 7;
+    int minCount = 4;
+    if (nextlen == 0)
+      maxCount = 138, minCount = 3;
+    tree[maxCode + 1].dadOrLen = 0xffff;
+    for (int n = 0; n <= maxCode; n++) {
+      const int curlen = nextlen;
+      nextlen = tree[n + 1].dadOrLen;
+      if (++count < maxCount && curlen == nextlen) {
+        continue;
+      } else if (count < minCount) {
+        blTree[curlen].freqOrCode = static_cast<uint16_t>(blTree[curlen].freqOrCode + count);
+      } else if (curlen != 0) {
+        if (curlen != prevlen)
+          blTree[curlen].freqOrCode++;
+        blTree[kRep3To6].freqOrCode++;
+      } else if (count <= 10) {
+        blTree[kRepZero3To10].freqOrCode++;
+      } else {
+        blTree[kRepZero11To138].freqOrCode++;
+      }
+      count = 0;
+      prevlen = curlen;
+      if (nextlen == 0)
+        maxCount = 138, minCount = 3;
+      else if (curlen == nextlen)
+        maxCount = 6, minCount = 3;
+      else
+        maxCount = 7, minCount = 4;
+    }
+  }
+
+  void sendCode(int c, const CodeNode* tree, BitSink& bits) { bits.put(tree[c].freqOrCode, tree[c].dadOrLen); }
+
+  void sendTree(const CodeNode* tree, int maxCode, BitSink& bits) {
+    int prevlen = -1;
+    int nextlen = tree[0].dadOrLen;
+    int count = 0;
+    int maxCount = 7;
+    int minCount = 4;
+    if (nextlen == 0)
+      maxCount = 138, minCount = 3;
+    for (int n = 0; n <= maxCode; n++) {
+      const int curlen = nextlen;
+      nextlen = tree[n + 1].dadOrLen;
+      if (++count < maxCount && curlen == nextlen) {
+        continue;
+      } else if (count < minCount) {
+        do {
+          sendCode(curlen, blTree, bits);
+        } while (--count != 0);
+      } else if (curlen != 0) {
+        if (curlen != prevlen) {
+          sendCode(curlen, blTree, bits);
+          count--;
+        }
+        sendCode(kRep3To6, blTree, bits);
+        bits.put(static_cast<uint32_t>(count - 3), 2);
+      } else if (count <= 10) {
+        sendCode(kRepZero3To10, blTree, bits);
+        bits.put(static_cast<uint32_t>(count - 3), 3);
+      } else {
+        sendCode(kRepZero11To138, blTree, bits);
+        bits.put(static_cast<uint32_t>(count - 11), 7);
+      }
+      count = 0;
+      prevlen = curlen;
+      if (nextlen == 0)
+        maxCount = 138, minCount = 3;
+      else if (curlen == nextlen)
+        maxCount = 6, minCount = 3;
+      else
+        maxCount = 7, minCount = 4;
+    }
+  }
+
+  int buildBLTree(TreeInfo& lInfo, TreeInfo& dInfo, TreeInfo& blInfo) {
+    scanTree(dynLTree, lInfo.maxCode);
+    scanTree(dynDTree, dInfo.maxCode);
+    buildTree(blInfo);
+    int maxBLIndex;
+    for (maxBLIndex = kBLCodes - 1; maxBLIndex >= 3; maxBLIndex--)
+      if (blTree[kBLOrder[maxBLIndex]].dadOrLen != 0)
+        break;
+    optLen += 3 * (uint64_t(maxBLIndex) + 1) + 5 + 5 + 4;
+    return maxBLIndex;
+  }
+
+  void sendAllTrees(int lcodes, int dcodes, int blcodes, BitSink& bits) {
+    bits.put(static_cast<uint32_t>(lcodes - 257), 5);
+    bits.put(static_cast<uint32_t>(dcodes - 1), 5);
+    bits.put(static_cast<uint32_t>(blcodes - 4), 4);
+    for (int rank = 0; rank < blcodes; rank++)
+      bits.put(blTree[kBLOrder[rank]].dadOrLen, 3);
+    sendTree(dynLTree, lcodes - 1, bits);
+    sendTree(dynDTree, dcodes - 1, bits);
+  }
+
+  void compressBlock(const uint32_t* symbols, size_t count, const CodeNode* ltree, const CodeNode* dtree,
+                     BitSink& bits) {
+    const FixedTables& t = fixedTables();
+    for (size_t i = 0; i < count; ++i) {
+      const uint32_t s = symbols[i];
+      if ((s & kMatchBit) == 0) {
+        sendCode(static_cast<int>(s), ltree, bits);
+        continue;
+      }
+      int lc = static_cast<int>((s >> 16) & 0xff);
+      int code = t.lengthCode[lc];
+      sendCode(code + kLiterals + 1, ltree, bits);
+      int extra = kExtraLBits[code];
+      if (extra != 0)
+        bits.put(static_cast<uint32_t>(lc - t.baseLength[code]), extra);
+      unsigned dist = (s & 0xffff) - 1;
+      code = t.dCode(dist);
+      sendCode(code, dtree, bits);
+      extra = kExtraDBits[code];
+      if (extra != 0)
+        bits.put(dist - static_cast<unsigned>(t.baseDist[code]), extra);
+    }
+    sendCode(kEndBlock, ltree, bits);
+  }
+
+  CodeNode dynLTree[kHeapSize];
+  CodeNode dynDTree[2 * kDCodes + 1];
+  CodeNode blTree[2 * kBLCodes + 1];
+  uint16_t blCount[kMaxBits + 1];
+  int heap[2 * kLCodes + 1];
+  int heapLen = 0;
+  int heapMax = 0;
+  uint8_t depth[2 * kLCodes + 1];
+  uint64_t optLen = 0;
+  uint64_t staticLen = 0;
+  bool storeRefused = false;
+};
+
+// ---- running it on threads ------------------------------------------------------------------------
+
+// Calls work(i) for every i below count on up to threads threads (the caller's one of them).
+template <class Work> void forEachOnThreads(unsigned threads, size_t count, const Work& work) {
+  std::atomic<size_t> next{0};
+  auto worker = [&]() {
+    for (size_t i; (i = next.fetch_add(1)) < count;)
+      work(i);
+  };
+  const size_t helpers = std::min<size_t>(std::max(threads, 1u), count) - (count > 0 ? 1 : 0);
+  std::vector<std::thread> pool;
+  pool.reserve(helpers);
+  for (size_t k = 0; k < helpers; ++k)
+    pool.emplace_back(worker);
+  worker();
+  for (std::thread& t : pool)
+    t.join();
+}
+
+// The first calm position at or after from in both lists; false if there is none.
+bool firstCommonCalm(const std::vector<Calm>& a, const std::vector<Calm>& b, size_t from, Calm& inA, Calm& inB) {
+  size_t i = 0, j = 0;
+  while (i < a.size() && j < b.size()) {
+    if (a[i].pos < from || a[i].pos < b[j].pos) {
+      ++i;
+    } else if (b[j].pos < from || b[j].pos < a[i].pos) {
+      ++j;
+    } else {
+      inA = a[i];
+      inB = b[j];
+      return true;
+    }
+  }
+  return false;
+}
+
+} // namespace
+
+// The text is kept from the earliest byte still needed: the start of the symbols not yet coded, and
+// the 32K before the true parse and before the next chunk's start. Chunks are parsed a batch at a
+// time, once the text holds a batch of them and the overlap after.
+struct VEKParallelDeflate::State {
+  VEKParallelDeflateShape shape;
+  std::vector<uint8_t, VEKLargeBlockAllocator<uint8_t>> text;
+  size_t base = 0;  // the position of text[0]
+  size_t known = 0; // bytes added
+  size_t nextChunk = 0; // the first chunk not yet joined
+  std::unique_ptr<Parse> now; // the true parse so far (null before the first chunk)
+  size_t from = 0;            // now's first symbol not yet taken
+  size_t fromPos = 0;         // where it starts
+  Symbols pending;            // symbols taken, not yet coded
+  size_t pendingPos = 0;      // where the first of them starts
+  BitSink stream;
+  bool exact = true;
+  bool finished = false;
+
+  size_t chunkStart(size_t k) const { return k * shape.chunkBytes; }
+
+  // Parses the chunks whose text is all here (every chunk when the text has ended), joins them to
+  // the true parse and codes the whole blocks made.
+  void run(bool ended) {
+    const size_t lookahead = kMaxMatch + kMinMatch + 1;
+    size_t chunks = 0;
+    while (ended ? chunkStart(nextChunk + chunks) < known || (known == 0 && nextChunk + chunks == 0)
+                 : chunkStart(nextChunk + chunks + 1) + shape.overlapBytes + lookahead <= known)
+      ++chunks;
+    std::vector<std::unique_ptr<Parse>> parses(chunks);
+    const uint8_t* view = text.data();
+    forEachOnThreads(shape.threads, chunks, [&](size_t i) {
+      const size_t start = chunkStart(nextChunk + i);
+      const size_t end = std::min(known, start + shape.chunkBytes);
+      parses[i] = std::make_unique<Parse>(view, base, known, ended, start, start + shape.overlapBytes, end);
+      parses[i]->runUntil(ended && end == known ? SIZE_MAX : end + shape.overlapBytes);
+    });
+    if (now)
+      now->see(view, base, known, ended);
+    for (size_t i = 0; i < chunks; ++i)
+      join(std::move(parses[i]), nextChunk + i);
+    nextChunk += chunks;
+    if (ended)
+      now->runUntil(SIZE_MAX);
+    // Symbols of the true parse before the next chunk's start are final: a join is made there or later.
+    const size_t until = ended ? now->symbolCount() : now->firstSymbolFrom(from, fromPos, chunkStart(nextChunk));
+    take(until);
+    codeBlocks(ended);
+    if (!ended)
+      compact();
+  }
+
+  void join(std::unique_ptr<Parse> next, size_t k) {
+    if (!now) {
+      now = std::move(next);
+      return;
+    }
+    const size_t boundary = chunkStart(k);
+    now->runUntil(next->headEndPos());
+    Calm inNow{0, 0}, inNext{0, 0};
+    if (firstCommonCalm(now->tail, next->head, std::max(boundary, fromPos), inNow, inNext) && inNow.cut >= from) {
+      take(inNow.cut);
+      now = std::move(next);
+      from = inNext.cut;
+      fromPos = inNext.pos;
+      now->dropSymbols(from);
+    } else {
+      // They never met: the true parse goes on alone through the next chunk.
+      now->recordTailFrom(std::min(known, boundary + shape.chunkBytes));
+    }
+  }
+
+  // Moves the true parse's symbols up to number until into the pending ones.
+  void take(size_t until) {
+    for (size_t k = from; k < until; ++k)
+      fromPos += symbolBytes(*now->symbol(k));
+    pending.insert(pending.end(), now->symbol(from), now->symbol(from) + (until - from));
+    from = until;
+    now->dropSymbols(from);
+  }
+
+  // Codes the blocks the pending symbols complete (at the end, all of them), on the threads.
+  void codeBlocks(bool ended) {
+    std::vector<size_t> starts{0};
+    if (ended) {
+      const size_t loopSymbols = pending.size() - (now->finalLiteral ? 1 : 0);
+      while (starts.back() + kBlockSymbols <= loopSymbols)
+        starts.push_back(starts.back() + kBlockSymbols);
+      starts.push_back(pending.size());
+    } else {
+      while (starts.back() + kBlockSymbols < pending.size())
+        starts.push_back(starts.back() + kBlockSymbols);
+    }
+    const size_t blocks = starts.size() - 1;
+    struct CodedBlock {
+      BitSink bits;
+      size_t bitCount = 0;
+      size_t storedLength = 0;
+      bool stored = false;
+    };
+    std::vector<CodedBlock> coded(blocks);
+    std::atomic<bool> guessed{false};
+    forEachOnThreads(shape.threads, blocks, [&](size_t b) {
+      BlockCoder coder;
+      const uint32_t* first = pending.data() + starts[b];
+      const size_t count = starts[b + 1] - starts[b];
+      size_t bytes = 0;
+      for (size_t i = 0; i < count; ++i)
+        bytes += symbolBytes(first[i]);
+      CodedBlock& c = coded[b];
+      c.storedLength = bytes;
+      const bool last = ended && b + 1 == blocks;
+      c.stored = coder.code(first, count, bytes, last, c.bits, bytes <= kMaxDist) == BlockCoder::Form::Stored;
+      if (!c.stored && coder.wouldStore())
+        guessed = true;
+      c.bitCount = c.bits.bits();
+      c.bits.align();
+    });
+    if (guessed)
+      exact = false;
+    size_t at = pendingPos;
+    for (size_t b = 0; b < blocks; ++b) {
+      const CodedBlock& c = coded[b];
+      if (c.stored) {
+        stream.put((kStoredBlock << 1) + (ended && b + 1 == blocks ? 1 : 0), 3);
+        stream.align();
+        const uint8_t lengths[4] = {static_cast<uint8_t>(c.storedLength), static_cast<uint8_t>(c.storedLength >> 8),
+                                    static_cast<uint8_t>(~c.storedLength), static_cast<uint8_t>(~c.storedLength >> 8)};
+        stream.appendBytes(lengths, 4);
+        stream.appendBytes(text.data() + (at - base), c.storedLength);
+      } else {
+        stream.append(c.bits.bytes, c.bitCount);
+      }
+      at += c.storedLength;
+    }
+    pending.erase(pending.begin(), pending.begin() + static_cast<std::ptrdiff_t>(starts.back()));
+    pendingPos = at;
+    if (ended)
+      stream.align();
+  }
+
+  // Gives up the text no longer needed.
+  void compact() {
+    size_t keep = std::min(pendingPos, now->position());
+    keep = std::min(keep, chunkStart(nextChunk));
+    keep = keep > kWSize ? keep - kWSize : 0;
+    if (keep <= base)
+      return;
+    text.erase(text.begin(), text.begin() + static_cast<std::ptrdiff_t>(keep - base));
+    base = keep;
+    now->see(text.data(), base, known, false);
+  }
+};
+
+VEKParallelDeflate::VEKParallelDeflate(const VEKParallelDeflateShape& shape) : s(new State()) {
+  s->shape = shape;
+  s->shape.threads = std::max(shape.threads, 1u);
+  s->shape.chunkBytes = std::max<size_t>(shape.chunkBytes, 1);
+}
+
+VEKParallelDeflate::~VEKParallelDeflate() = default;
+
+void VEKParallelDeflate::add(const uint8_t* bytes, size_t n) {
+  const VEKParallelDeflateShape& shape = s->shape;
+  while (n > 0) {
+    // A batch of chunks at a time: a large piece is never kept whole.
+    const size_t batchEnd = s->chunkStart(s->nextChunk + shape.threads) + shape.overlapBytes + kMaxMatch + kMinMatch + 1;
+    const size_t k = std::min(n, batchEnd > s->known ? batchEnd - s->known : n);
+    s->text.insert(s->text.end(), bytes, bytes + k);
+    s->known += k;
+    bytes += k;
+    n -= k;
+    if (s->known >= batchEnd)
+      s->run(false);
+  }
+}
+
+void VEKParallelDeflate::finish() {
+  if (s->finished)
+    return;
+  s->finished = true;
+  s->run(true);
+}
+
+void VEKParallelDeflate::takeOutput(std::vector<uint8_t>& out) {
+  out.insert(out.end(), s->stream.bytes.begin(), s->stream.bytes.end());
+  s->stream.bytes.clear();
+}
+
+bool VEKParallelDeflate::exact() const { return s->exact; }
+
+int64_t VEKParallelDeflate::keptBytes() const { return static_cast<int64_t>(s->text.size()); }
+
+bool vekDeflateParallel(const uint8_t* text, size_t n, const VEKParallelDeflateShape& shape,
+                        std::vector<uint8_t>& out) {
+  VEKParallelDeflate deflate(shape);
+  deflate.add(text, n);
+  deflate.finish();
+  if (!deflate.exact())
+    return false;
+  deflate.takeOutput(out);
+  return true;
+}

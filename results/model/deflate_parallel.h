@@ -1,0 +1,58 @@
+// Raw deflate of a whole text on several threads, byte for byte the stream zlib 1.2.13 makes with
+// deflateInit2(level 6, Z_DEFLATED, -15, memLevel 8, Z_DEFAULT_STRATEGY) and one Z_FINISH. Stored
+// models are compared and checked by their bytes, so a faster compressor must change none of them.
+//
+// Level 6's parse is a function of the text alone: each worker parses a chunk from a fresh state,
+// goes on past the chunk's end, and neighbouring parses are joined at the first position where both
+// stand at the top of zlib's loop with no match pending (from there on the two parses agree). Blocks
+// end after every 16,383rd symbol, and each block's trees depend only on its own symbols, so blocks
+// are coded in parallel and joined at their bit offsets.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+//! How a text is shared out among threads.
+struct VEKParallelDeflateShape {
+  unsigned threads = 1;              //!< threads that work at once (the caller's included)
+  size_t chunkBytes = size_t(4) << 20; //!< text each worker parses from a fresh state
+  size_t overlapBytes = size_t(64) << 10; //!< how far a worker parses past its chunk to meet the next
+};
+
+//! The compressor of a text handed over in pieces: the text is parsed a batch of chunks at a time
+//! as it comes, and only what is still needed is kept (a batch, the 32K before, and the text of the
+//! symbols not yet coded).
+class VEKParallelDeflate {
+public:
+  explicit VEKParallelDeflate(const VEKParallelDeflateShape& shape);
+  ~VEKParallelDeflate();
+  VEKParallelDeflate(const VEKParallelDeflate&) = delete;
+  VEKParallelDeflate& operator=(const VEKParallelDeflate&) = delete;
+
+  //! Takes the next n bytes of the text.
+  void add(const uint8_t* bytes, size_t n);
+  //! Ends the text; the stream is then complete.
+  void finish();
+  //! Moves the bytes of the stream made so far to the end of out.
+  void takeOutput(std::vector<uint8_t>& out);
+  //! False when zlib's stream is not certain: a block that zlib stores when its start is still in
+  //! its window covered more than 32,506 bytes, and was coded instead.
+  bool exact() const;
+  //! Bytes of text kept at the moment.
+  int64_t keptBytes() const;
+
+private:
+  struct State;
+  std::unique_ptr<State> s;
+};
+
+//! Appends to out the raw deflate stream of the n bytes at text, as the zlib named above makes it.
+//! False (out as it was) for the one case it does not reproduce: a block that zlib would store as
+//! it stands and that covers more than 32,506 bytes, where zlib's choice depends on its window.
+bool vekDeflateParallel(const uint8_t* text, size_t n, const VEKParallelDeflateShape& shape,
+                        std::vector<uint8_t>& out);
+
+//! The zlib version whose streams vekDeflateParallel reproduces.
+constexpr const char* kVEKDeflateReproducedZlib = "1.2.13";

@@ -1,0 +1,141 @@
+// The parallel deflate gives the bytes the system zlib gives with the stored model's parameters (raw
+// deflate, level 6, memLevel 8, one Z_FINISH), for texts that exercise every path: empty and tiny
+// texts, lengths around the window and block limits, incompressible bytes (stored blocks), long runs
+// (longest matches and chains), rule-model text, and shapes that put chunk joins everywhere, down to
+// overlaps too short to meet in, where the parse goes on alone.
+#include "results/model/deflate_parallel.h"
+
+#include <gtest/gtest.h>
+
+#include <zlib.h>
+
+#include <random>
+#include <string>
+#include <vector>
+
+#include "results/model/tests/deflate_test_texts.h"
+
+namespace {
+
+std::vector<uint8_t> zlibDeflate(const std::vector<uint8_t>& text) {
+  z_stream z{};
+  EXPECT_EQ(deflateInit2(&z, Z_DEFAULT_COMPRESSION, Z_DEFLATED, -MAX_WBITS, 8, Z_DEFAULT_STRATEGY), Z_OK);
+  std::vector<uint8_t> out(deflateBound(&z, text.size()) + 16);
+  z.next_in = const_cast<Bytef*>(text.data());
+  z.avail_in = static_cast<uInt>(text.size());
+  z.next_out = out.data();
+  z.avail_out = static_cast<uInt>(out.size());
+  EXPECT_EQ(deflate(&z, Z_FINISH), Z_STREAM_END);
+  out.resize(z.total_out);
+  deflateEnd(&z);
+  return out;
+}
+
+void expectSameAsZlib(const std::vector<uint8_t>& text, const VEKParallelDeflateShape& shape, const std::string& what) {
+  const std::vector<uint8_t> expected = zlibDeflate(text);
+  std::vector<uint8_t> got = {0xAB}; // the stream is appended after what is there
+  ASSERT_TRUE(vekDeflateParallel(text.data(), text.size(), shape, got)) << what;
+  ASSERT_EQ(got.front(), 0xAB);
+  got.erase(got.begin());
+  ASSERT_EQ(got.size(), expected.size()) << what << ", threads " << shape.threads << ", chunk " << shape.chunkBytes
+                                         << ", overlap " << shape.overlapBytes;
+  EXPECT_TRUE(got == expected) << what << ", threads " << shape.threads << ", chunk " << shape.chunkBytes
+                               << ", overlap " << shape.overlapBytes;
+}
+
+TEST(DeflateParallelTest, EmptyTinyAndLimitLengths) {
+  const VEKParallelDeflateShape one{1, size_t(4) << 20, size_t(64) << 10};
+  const VEKParallelDeflateShape split{3, 10000, 3000};
+  const std::vector<uint8_t> text = vekRuleModelLikeText(80000, 5);
+  const std::vector<uint8_t> noise = vekRandomBytes(80000, 6);
+  for (size_t n : {size_t(0), size_t(1), size_t(2), size_t(3), size_t(4), size_t(257), size_t(258), size_t(262),
+                   size_t(32505), size_t(32506), size_t(32507), size_t(32767), size_t(32768), size_t(32769),
+                   size_t(65273), size_t(65274), size_t(65275), size_t(65535), size_t(65536), size_t(65537)}) {
+    for (const std::vector<uint8_t>* source : {&text, &noise}) {
+      const std::vector<uint8_t> prefix(source->begin(), source->begin() + static_cast<std::ptrdiff_t>(n));
+      expectSameAsZlib(prefix, one, std::to_string(n) + (source == &text ? " text bytes" : " random bytes"));
+      expectSameAsZlib(prefix, split, std::to_string(n) + (source == &text ? " text bytes" : " random bytes"));
+    }
+  }
+}
+
+// Bytes of 128 values, which code smaller than they store and seldom repeat three at a time: a symbol
+// for nearly every byte, so that among these lengths the symbols end exactly on a block's end, with
+// and without the literal left for the finish.
+TEST(DeflateParallelTest, BlockEndsAroundTheSymbolLimit) {
+  std::vector<uint8_t> text = vekRandomBytes(33100, 8);
+  for (uint8_t& b : text)
+    b = static_cast<uint8_t>(b % 128);
+  for (size_t n = 16400; n < 16460; ++n) {
+    const std::vector<uint8_t> prefix(text.begin(), text.begin() + static_cast<std::ptrdiff_t>(n));
+    expectSameAsZlib(prefix, {1, size_t(1) << 20, 1024}, std::to_string(n) + " bytes of 128 values");
+  }
+  for (size_t n = 32850; n < 32900; ++n) {
+    const std::vector<uint8_t> prefix(text.begin(), text.begin() + static_cast<std::ptrdiff_t>(n));
+    expectSameAsZlib(prefix, {2, 5000, 700}, std::to_string(n) + " bytes of 128 values, split");
+  }
+}
+
+TEST(DeflateParallelTest, AnyThreadsChunksAndOverlaps) {
+  struct Case {
+    const char* what;
+    std::vector<uint8_t> text;
+  };
+  std::vector<uint8_t> zeros(300000, 0);
+  std::vector<uint8_t> period(300000);
+  for (size_t i = 0; i < period.size(); ++i)
+    period[i] = static_cast<uint8_t>("<Item id=\"7\"/>"[i % 14]);
+  std::vector<uint8_t> mixed = vekRuleModelLikeText(200000, 9);
+  const std::vector<uint8_t> noise = vekRandomBytes(150000, 10);
+  mixed.insert(mixed.begin() + 70000, noise.begin(), noise.end());
+  const Case cases[] = {
+      {"rule-model text", vekRuleModelLikeText(400000, 11)},
+      {"random bytes", vekRandomBytes(200000, 12)},
+      {"zeros", zeros},
+      {"a short period", period},
+      {"text with random bytes inside", mixed},
+  };
+  const VEKParallelDeflateShape shapes[] = {
+      {1, 50000, 4096},  {2, 65536, 65536}, {3, 100000, 20000}, {8, 7777, 2000},
+      {8, 1000, 64},     {3, 333, 10},      {2, 40000, 1},      {8, size_t(4) << 20, size_t(64) << 10},
+  };
+  for (const Case& c : cases)
+    for (const VEKParallelDeflateShape& shape : shapes)
+      expectSameAsZlib(c.text, shape, c.what);
+}
+
+TEST(DeflateParallelTest, MegabytesOfRuleModelText) {
+  const std::vector<uint8_t> text = vekRuleModelLikeText(size_t(6) << 20, 13);
+  expectSameAsZlib(text, {4, size_t(1) << 20, size_t(64) << 10}, "6 MB of rule-model text");
+  expectSameAsZlib(text, {3, 300000, 256}, "6 MB of rule-model text, short overlaps");
+}
+
+// The text handed over in pieces of any size gives the same stream, made as the pieces come, while
+// only a batch of chunks and what joins them is kept.
+TEST(DeflateParallelTest, TextInPiecesKeepsOnlyABatch) {
+  std::vector<uint8_t> text = vekRuleModelLikeText(size_t(3) << 20, 14);
+  const std::vector<uint8_t> noise = vekRandomBytes(100000, 15);
+  text.insert(text.begin() + 1500000, noise.begin(), noise.end());
+  const std::vector<uint8_t> expected = zlibDeflate(text);
+  const VEKParallelDeflateShape shape{3, 200000, 5000};
+  for (size_t piece : {size_t(1), size_t(7), size_t(4099), size_t(65539), size_t(1) << 20}) {
+    // A byte at a time is slow; the start of the text shows it.
+    const std::vector<uint8_t> part(text.begin(), text.begin() + static_cast<std::ptrdiff_t>(piece == 1 ? 400000 : text.size()));
+    const std::vector<uint8_t> want = piece == 1 ? zlibDeflate(part) : expected;
+    VEKParallelDeflate deflate(shape);
+    std::vector<uint8_t> got;
+    int64_t mostKept = 0;
+    for (size_t at = 0; at < part.size(); at += piece) {
+      deflate.add(part.data() + at, std::min(piece, part.size() - at));
+      mostKept = std::max(mostKept, deflate.keptBytes());
+      deflate.takeOutput(got);
+    }
+    deflate.finish();
+    deflate.takeOutput(got);
+    EXPECT_TRUE(deflate.exact());
+    EXPECT_TRUE(got == want) << "pieces of " << piece;
+    EXPECT_LT(mostKept, 5 * 200000) << "pieces of " << piece;
+  }
+}
+
+} // namespace

@@ -1,9 +1,11 @@
-// Hooks a test program sets in the loaded engine library: the status hook and the timers' clock. The
-// library holds its own copy of the message facility and the timer, so a hook set in the program
-// itself would not reach a stored procedure's run.
+// Hooks a test program sets in the loaded engine library: the status hook, the timers' clock and the
+// model compression's threads. The library holds its own copy of the message facility, the timer and
+// the compression's tuning, so a hook set in the program itself would not reach a stored procedure's
+// run.
 #include "common/message.h"
 #include "common/timer.h"
 #include "engine/stp_frame.h"
+#include "results/model/model_container.h"
 
 //! Makes every status update of the library's runs call hook first (null: none).
 VEK_STP_EXPORT void vek_setStatusHook(VEKMsg::StatusHook hook) { VEKMsg::setStatusHook(hook); }
@@ -18,4 +20,10 @@ VEK_STP_EXPORT void vek_getStatus(long* phase, double* progress) {
   long iteration = 0, quality = 0, message = 0;
   double value = 0;
   VEKMsg::getStatus(*phase, iteration, *progress, quality, value, message);
+}
+
+//! Makes the stored models the library writes from now on compress as tuning says (null: the default),
+//! so that a test takes small models through the parallel compressor on any number of threads.
+VEK_STP_EXPORT void vek_setDeflateTuning(const VEKDeflateTuning* tuning) {
+  vekSetDeflateTuning(tuning != nullptr ? *tuning : VEKDeflateTuning());
 }

@@ -13,11 +13,14 @@
 #include <cstring>
 #include <utility>
 #include <ctime>
+#include <mutex>
 #include <new>
 #include <sstream>
+#include <thread>
 
 #include "common/dm_base.h"
 #include "common/large_blocks.h"
+#include "results/model/deflate_parallel.h"
 #include "results/model/model_diagnostics.h"
 #include "results/model/pmml_text_buffer.h"
 #include "results/model/text_checksums.h"
@@ -572,7 +575,17 @@ constexpr size_t kSmallPart = size_t(256) << 10;
 // zlib takes at most this many bytes in one call.
 constexpr size_t kLargestFeed = size_t(1) << 30;
 
+std::mutex tuningMutex;
+VEKDeflateTuning deflateTuning;
+
 } // namespace
+
+VEKDeflateTuning vekSetDeflateTuning(const VEKDeflateTuning& tuning) {
+  std::lock_guard<std::mutex> lock(tuningMutex);
+  const VEKDeflateTuning previous = deflateTuning;
+  deflateTuning = tuning;
+  return previous;
+}
 
 VEKPMMLDeflater::VEKPMMLDeflater(size_t frontRoom) : stream(new Stream()), front(frontRoom) {
   std::memset(&stream->z, 0, sizeof stream->z);
@@ -590,6 +603,15 @@ VEKPMMLDeflater::VEKPMMLDeflater(size_t frontRoom) : stream(new Stream()), front
   append(kGzipHeader, sizeof kGzipHeader);
   zrc = deflateInit2(&stream->z, Z_DEFAULT_COMPRESSION, Z_DEFLATED, -MAX_WBITS, 8, Z_DEFAULT_STRATEGY);
   stream->open = zrc == Z_OK;
+  {
+    std::lock_guard<std::mutex> lock(tuningMutex);
+    tuning = deflateTuning;
+  }
+  if (tuning.threads == 0)
+    tuning.threads = std::thread::hardware_concurrency();
+  // The parallel compressor makes the bytes of one zlib version: with another, zlib compresses.
+  keeping = zrc == Z_OK && tuning.parallelFrom > 0 && tuning.threads > 0 &&
+            std::strcmp(zlibVersion(), kVEKDeflateReproducedZlib) == 0;
 }
 
 VEKPMMLDeflater::~VEKPMMLDeflater() {
@@ -598,17 +620,52 @@ VEKPMMLDeflater::~VEKPMMLDeflater() {
 }
 
 void VEKPMMLDeflater::feed(const uint8_t* bytes, size_t n) {
+  if (zrc != Z_OK)
+    return;
+  crc = vekCrc32(crc, bytes, n);
+  runningAdler = vekAdler32(runningAdler, bytes, n);
+  length += static_cast<int64_t>(n);
+  if (parallel) {
+    parallel->add(bytes, n);
+    takeParallelOutput();
+  } else if (keeping) {
+    early.insert(early.end(), bytes, bytes + n);
+    earlyPieces.push_back(n);
+    if (length >= tuning.parallelFrom) {
+      // zlib is not needed any more: the parallel compressor takes the text from its start.
+      deflateEnd(&stream->z);
+      stream->open = false;
+      VEKParallelDeflateShape shape;
+      shape.threads = tuning.threads;
+      shape.chunkBytes = tuning.chunkBytes;
+      shape.overlapBytes = tuning.overlapBytes;
+      parallel = std::make_unique<VEKParallelDeflate>(shape);
+      parallel->add(early.data(), early.size());
+      std::vector<uint8_t>().swap(early);
+      std::vector<size_t>().swap(earlyPieces);
+      keeping = false;
+      takeParallelOutput();
+    }
+  } else {
+    deflatePiece(bytes, n);
+  }
+}
+
+void VEKPMMLDeflater::deflatePiece(const uint8_t* bytes, size_t n) {
   while (zrc == Z_OK && n > 0) {
     const size_t piece = std::min(n, kLargestFeed);
-    crc = vekCrc32(crc, bytes, piece);
-    runningAdler = vekAdler32(runningAdler, bytes, piece);
-    length += static_cast<int64_t>(piece);
     stream->z.next_in = const_cast<Bytef*>(bytes);
     stream->z.avail_in = static_cast<uInt>(piece);
     run(Z_NO_FLUSH);
     bytes += piece;
     n -= piece;
   }
+}
+
+void VEKPMMLDeflater::takeParallelOutput() {
+  parallel->takeOutput(parallelOutput);
+  append(parallelOutput.data(), parallelOutput.size());
+  parallelOutput.clear();
 }
 
 VEKPMMLDeflater::Block& VEKPMMLDeflater::roomyBlock() {
@@ -654,11 +711,28 @@ void VEKPMMLDeflater::run(int flush) {
 int VEKPMMLDeflater::finish() {
   if (zrc != Z_OK)
     return zrc;
-  stream->z.next_in = nullptr;
-  stream->z.avail_in = 0;
-  run(Z_FINISH);
-  deflateEnd(&stream->z);
-  stream->open = false;
+  if (parallel) {
+    parallel->finish();
+    takeParallelOutput();
+    parallel.reset();
+  } else {
+    if (keeping) {
+      // A small text: zlib takes it in the pieces it came in.
+      keeping = false;
+      size_t at = 0;
+      for (size_t piece : earlyPieces) {
+        deflatePiece(early.data() + at, piece);
+        at += piece;
+      }
+      std::vector<uint8_t>().swap(early);
+      std::vector<size_t>().swap(earlyPieces);
+    }
+    stream->z.next_in = nullptr;
+    stream->z.avail_in = 0;
+    run(Z_FINISH);
+    deflateEnd(&stream->z);
+    stream->open = false;
+  }
   if (zrc != Z_OK)
     return zrc;
   uint8_t trailer[8];

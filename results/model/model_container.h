@@ -70,6 +70,20 @@ using VEKMemoryProbe = int64_t (*)();
 //! Replaces the probe (null: the system's figure); returns the one before.
 VEKMemoryProbe vekSetMemoryProbe(VEKMemoryProbe probe);
 
+//! How the deflater shares a large text out among threads.
+struct VEKDeflateTuning {
+  //! Texts of this many bytes or more are compressed on threads (0: never): below it, zlib's own
+  //! deflate costs less than starting the threads.
+  int64_t parallelFrom = int64_t(4) << 20;
+  unsigned threads = 0;                //!< 0: as many as the processors
+  size_t chunkBytes = size_t(4) << 20; //!< text a thread parses at a time
+  size_t overlapBytes = size_t(64) << 10; //!< how far past its chunk a thread parses to meet the next
+};
+//! Replaces the tuning of the deflaters made from now on; returns the one before.
+VEKDeflateTuning vekSetDeflateTuning(const VEKDeflateTuning& tuning);
+
+class VEKParallelDeflate;
+
 //! Compresses a PMML text (UTF-16BE) handed over in pieces into the gzip member a container stores,
 //! byte for byte the member that compressing the whole text at once makes: the same deflate stream,
 //! its Adler-32 and the CRC-32 and length of the text. The member is written into blocks that are
@@ -113,6 +127,10 @@ private:
   };
 
   void run(int flush);
+  // Hands bytes of the text to zlib.
+  void deflatePiece(const uint8_t* bytes, size_t n);
+  // Moves what the parallel compressor made into the member.
+  void takeParallelOutput();
   // The last block, after a new one is started when it is full.
   Block& roomyBlock();
   void append(const uint8_t* bytes, size_t n);
@@ -126,6 +144,15 @@ private:
   uint32_t runningAdler = 1;
   uint8_t adler[4] = {0, 0, 0, 0};
   int zrc = 0;
+  // A text that may grow large is kept (with the sizes of its pieces, handed to zlib as they came
+  // if it stays small) until it reaches the tuning's size; from then on it goes to the parallel
+  // compressor, which makes zlib's bytes.
+  VEKDeflateTuning tuning;
+  bool keeping = false;
+  std::vector<uint8_t> early;
+  std::vector<size_t> earlyPieces;
+  std::unique_ptr<VEKParallelDeflate> parallel;
+  std::vector<uint8_t> parallelOutput;
 };
 
 //! The container operations of a headed model and the buffers they fill. Lengths are -1 while unknown.

@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "results/model/model_container.h"
 #include "results/model/tests/deflate_test_texts.h"
 
 namespace {
@@ -135,6 +136,54 @@ TEST(DeflateParallelTest, TextInPiecesKeepsOnlyABatch) {
     EXPECT_TRUE(deflate.exact());
     EXPECT_TRUE(got == want) << "pieces of " << piece;
     EXPECT_LT(mostKept, 5 * 200000) << "pieces of " << piece;
+  }
+}
+
+// The model writer's deflater gives the gzip member of zlib's stream whether the text stays below
+// the size from which threads compress it (zlib then takes the pieces as they came) or not, on any
+// number of threads, with the text in pieces of any size.
+TEST(DeflateParallelTest, TheModelDeflaterMakesZlibsMemberOnAnyThreads) {
+  std::vector<uint8_t> text = vekRuleModelLikeText(900000, 16);
+  const std::vector<uint8_t> noise = vekRandomBytes(40000, 17);
+  text.insert(text.begin() + 300000, noise.begin(), noise.end());
+  using VEKModelLayout::kGzipHeader;
+  std::vector<uint8_t> member(kGzipHeader, kGzipHeader + sizeof kGzipHeader);
+  const std::vector<uint8_t> deflated = zlibDeflate(text);
+  member.insert(member.end(), deflated.begin(), deflated.end());
+  const uint32_t crc = static_cast<uint32_t>(crc32_z(0, text.data(), text.size()));
+  const uint32_t adler = static_cast<uint32_t>(adler32_z(1, text.data(), text.size()));
+  for (int k = 0; k < 4; ++k)
+    member.push_back(static_cast<uint8_t>(crc >> (8 * k)));
+  for (int k = 0; k < 4; ++k)
+    member.push_back(static_cast<uint8_t>(text.size() >> (8 * k)));
+  struct Case {
+    int64_t parallelFrom;
+    unsigned threads;
+    size_t chunk;
+    size_t overlap;
+    size_t piece;
+  };
+  const Case cases[] = {
+      {0, 0, 0, 0, 4099},          {int64_t(1) << 30, 4, 100000, 1000, 65536}, {1, 1, 50000, 2000, 7},
+      {100000, 2, 30000, 64, 65536}, {500000, 3, 100000, 20000, 333333},     {1, 8, 1 << 20, 1 << 16, 1 << 20},
+  };
+  for (const Case& c : cases) {
+    VEKDeflateTuning tuning;
+    tuning.parallelFrom = c.parallelFrom;
+    tuning.threads = c.threads;
+    tuning.chunkBytes = c.chunk;
+    tuning.overlapBytes = c.overlap;
+    const VEKDeflateTuning before = vekSetDeflateTuning(tuning);
+    VEKPMMLDeflater deflater(64);
+    for (size_t at = 0; at < text.size(); at += c.piece)
+      deflater.feed(text.data() + at, std::min(c.piece, text.size() - at));
+    ASSERT_EQ(deflater.finish(), Z_OK);
+    vekSetDeflateTuning(before);
+    std::vector<uint8_t> got(deflater.memberLength());
+    deflater.copyMember(got.data());
+    EXPECT_TRUE(got == member) << "from " << c.parallelFrom << ", threads " << c.threads << ", pieces of " << c.piece;
+    const uint8_t* a = deflater.adler32();
+    EXPECT_EQ(uint32_t(a[0]) << 24 | uint32_t(a[1]) << 16 | uint32_t(a[2]) << 8 | a[3], adler);
   }
 }
 

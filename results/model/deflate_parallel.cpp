@@ -44,8 +44,12 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <cstring>
+#include <exception>
+#include <future>
 #include <memory>
+#include <mutex>
 #include <thread>
 
 #include "common/large_blocks.h"
@@ -802,12 +806,16 @@ bool firstCommonCalm(const std::vector<Calm>& a, const std::vector<Calm>& b, siz
 
 // The text is kept from the earliest byte still needed: the start of the symbols not yet coded, and
 // the 32K before the true parse and before the next chunk's start. Chunks are parsed a batch at a
-// time, once the text holds a batch of them and the overlap after.
+// time, once the text holds a batch of them and the overlap after, in the background while the
+// caller goes on adding text behind it: the text's storage has room for two batches and is neither
+// moved nor cut while a batch runs, and what a batch reads (up to `seen`) is not written again.
 struct VEKParallelDeflate::State {
   VEKParallelDeflateShape shape;
   std::vector<uint8_t, VEKLargeBlockAllocator<uint8_t>> text;
   size_t base = 0;  // the position of text[0]
-  size_t known = 0; // bytes added
+  size_t known = 0; // bytes added (the caller's)
+  size_t seen = 0;  // bytes the running batch may read (the batch's)
+  const uint8_t* view = nullptr; // text.data() when the batch started
   size_t nextChunk = 0; // the first chunk not yet joined
   std::unique_ptr<Parse> now; // the true parse so far (null before the first chunk)
   size_t from = 0;            // now's first symbol not yet taken
@@ -815,8 +823,39 @@ struct VEKParallelDeflate::State {
   Symbols pending;            // symbols taken, not yet coded
   size_t pendingPos = 0;      // where the first of them starts
   BitSink stream;
+  std::vector<uint8_t> ready; // stream bytes for the caller
   bool exact = true;
   bool finished = false;
+  std::future<void> running; // the batch in the background; last, so that it ends first
+
+  size_t batchBytes() const {
+    return shape.threads * shape.chunkBytes + shape.overlapBytes + kMaxMatch + kMinMatch + 1;
+  }
+  // The text a batch of chunks from chunk k needs.
+  size_t batchEnd(size_t k) const {
+    return chunkStart(k + shape.threads) + shape.overlapBytes + kMaxMatch + kMinMatch + 1;
+  }
+
+  // Waits for the batch in the background (throwing what it threw) and hands on its bytes.
+  void settle() {
+    if (running.valid())
+      running.get();
+    ready.insert(ready.end(), stream.bytes.begin(), stream.bytes.end());
+    stream.bytes.clear();
+  }
+
+  // With no batch running: makes room for n more bytes, cutting off what is no longer needed and, if
+  // that is not enough, growing the storage.
+  void makeRoom(size_t n) {
+    if (text.capacity() - text.size() >= n)
+      return;
+    compact();
+    if (text.capacity() - text.size() < n) {
+      text.reserve(std::max(text.size() + n, text.size() + 2 * batchBytes()));
+      if (now)
+        now->see(text.data(), base, known, false);
+    }
+  }
 
   size_t chunkStart(size_t k) const { return k * shape.chunkBytes; }
 
@@ -824,20 +863,20 @@ struct VEKParallelDeflate::State {
   // the true parse and codes the whole blocks made.
   void run(bool ended) {
     const size_t lookahead = kMaxMatch + kMinMatch + 1;
+    const size_t have = seen;
     size_t chunks = 0;
-    while (ended ? chunkStart(nextChunk + chunks) < known || (known == 0 && nextChunk + chunks == 0)
-                 : chunkStart(nextChunk + chunks + 1) + shape.overlapBytes + lookahead <= known)
+    while (ended ? chunkStart(nextChunk + chunks) < have || (have == 0 && nextChunk + chunks == 0)
+                 : chunkStart(nextChunk + chunks + 1) + shape.overlapBytes + lookahead <= have)
       ++chunks;
     std::vector<std::unique_ptr<Parse>> parses(chunks);
-    const uint8_t* view = text.data();
     forEachOnThreads(shape.threads, chunks, [&](size_t i) {
       const size_t start = chunkStart(nextChunk + i);
-      const size_t end = std::min(known, start + shape.chunkBytes);
-      parses[i] = std::make_unique<Parse>(view, base, known, ended, start, start + shape.overlapBytes, end);
-      parses[i]->runUntil(ended && end == known ? SIZE_MAX : end + shape.overlapBytes);
+      const size_t end = std::min(have, start + shape.chunkBytes);
+      parses[i] = std::make_unique<Parse>(view, base, have, ended, start, start + shape.overlapBytes, end);
+      parses[i]->runUntil(ended && end == have ? SIZE_MAX : end + shape.overlapBytes);
     });
     if (now)
-      now->see(view, base, known, ended);
+      now->see(view, base, have, ended);
     for (size_t i = 0; i < chunks; ++i)
       join(std::move(parses[i]), nextChunk + i);
     nextChunk += chunks;
@@ -847,8 +886,6 @@ struct VEKParallelDeflate::State {
     const size_t until = ended ? now->symbolCount() : now->firstSymbolFrom(from, fromPos, chunkStart(nextChunk));
     take(until);
     codeBlocks(ended);
-    if (!ended)
-      compact();
   }
 
   void join(std::unique_ptr<Parse> next, size_t k) {
@@ -867,7 +904,7 @@ struct VEKParallelDeflate::State {
       now->dropSymbols(from);
     } else {
       // They never met: the true parse goes on alone through the next chunk.
-      now->recordTailFrom(std::min(known, boundary + shape.chunkBytes));
+      now->recordTailFrom(std::min(seen, boundary + shape.chunkBytes));
     }
   }
 
@@ -928,7 +965,7 @@ struct VEKParallelDeflate::State {
         const uint8_t lengths[4] = {static_cast<uint8_t>(c.storedLength), static_cast<uint8_t>(c.storedLength >> 8),
                                     static_cast<uint8_t>(~c.storedLength), static_cast<uint8_t>(~c.storedLength >> 8)};
         stream.appendBytes(lengths, 4);
-        stream.appendBytes(text.data() + (at - base), c.storedLength);
+        stream.appendBytes(view + (at - base), c.storedLength);
       } else {
         stream.append(c.bits.bytes, c.bitCount);
       }
@@ -940,8 +977,10 @@ struct VEKParallelDeflate::State {
       stream.align();
   }
 
-  // Gives up the text no longer needed.
+  // Gives up the text no longer needed (no batch running).
   void compact() {
+    if (!now)
+      return;
     size_t keep = std::min(pendingPos, now->position());
     keep = std::min(keep, chunkStart(nextChunk));
     keep = keep > kWSize ? keep - kWSize : 0;
@@ -957,22 +996,38 @@ VEKParallelDeflate::VEKParallelDeflate(const VEKParallelDeflateShape& shape) : s
   s->shape = shape;
   s->shape.threads = std::max(shape.threads, 1u);
   s->shape.chunkBytes = std::max<size_t>(shape.chunkBytes, 1);
+  s->text.reserve(2 * s->batchBytes());
 }
 
-VEKParallelDeflate::~VEKParallelDeflate() = default;
+VEKParallelDeflate::~VEKParallelDeflate() {
+  // A batch still running (the caller gave up) ends before the state it works on goes.
+  if (s->running.valid())
+    s->running.wait();
+}
 
 void VEKParallelDeflate::add(const uint8_t* bytes, size_t n) {
-  const VEKParallelDeflateShape& shape = s->shape;
+  State& t = *s;
   while (n > 0) {
     // A batch of chunks at a time: a large piece is never kept whole.
-    const size_t batchEnd = s->chunkStart(s->nextChunk + shape.threads) + shape.overlapBytes + kMaxMatch + kMinMatch + 1;
-    const size_t k = std::min(n, batchEnd > s->known ? batchEnd - s->known : n);
-    s->text.insert(s->text.end(), bytes, bytes + k);
-    s->known += k;
+    const size_t k = std::min(n, t.batchBytes());
+    if (t.text.capacity() - t.text.size() < k) {
+      t.settle();
+      t.makeRoom(k);
+    }
+    t.text.insert(t.text.end(), bytes, bytes + k);
+    t.known += k;
     bytes += k;
     n -= k;
-    if (s->known >= batchEnd)
-      s->run(false);
+    // The next batch starts when its text is here and the one before has ended.
+    const bool idle = !t.running.valid() ||
+                      t.running.wait_for(std::chrono::seconds(0)) == std::future_status::ready;
+    if (idle && t.known >= t.batchEnd(t.nextChunk)) {
+      t.settle();
+      t.compact();
+      t.seen = t.known;
+      t.view = t.text.data();
+      t.running = std::async(std::launch::async, [&t] { t.run(false); });
+    }
   }
 }
 
@@ -980,12 +1035,16 @@ void VEKParallelDeflate::finish() {
   if (s->finished)
     return;
   s->finished = true;
+  s->settle();
+  s->seen = s->known;
+  s->view = s->text.data();
   s->run(true);
+  s->settle();
 }
 
 void VEKParallelDeflate::takeOutput(std::vector<uint8_t>& out) {
-  out.insert(out.end(), s->stream.bytes.begin(), s->stream.bytes.end());
-  s->stream.bytes.clear();
+  out.insert(out.end(), s->ready.begin(), s->ready.end());
+  s->ready.clear();
 }
 
 bool VEKParallelDeflate::exact() const { return s->exact; }

@@ -112,7 +112,7 @@ TEST(DeflateParallelTest, MegabytesOfRuleModelText) {
 }
 
 // The text handed over in pieces of any size gives the same stream, made as the pieces come, while
-// only a batch of chunks and what joins them is kept.
+// only two batches of chunks and what joins them are kept.
 TEST(DeflateParallelTest, TextInPiecesKeepsOnlyABatch) {
   std::vector<uint8_t> text = vekRuleModelLikeText(size_t(3) << 20, 14);
   const std::vector<uint8_t> noise = vekRandomBytes(100000, 15);
@@ -135,7 +135,8 @@ TEST(DeflateParallelTest, TextInPiecesKeepsOnlyABatch) {
     deflate.takeOutput(got);
     EXPECT_TRUE(deflate.exact());
     EXPECT_TRUE(got == want) << "pieces of " << piece;
-    EXPECT_LT(mostKept, 5 * 200000) << "pieces of " << piece;
+    // Two batches of three chunks (one compressing, one coming) and the little before them.
+    EXPECT_LT(mostKept, 2 * 3 * 200000 + 200000) << "pieces of " << piece;
   }
 }
 

@@ -16,7 +16,8 @@
 //   such a position agree from there on.
 // - A block ends after the 16,383rd symbol tallied in the loop; the literal tallied at the finish
 //   never ends one, and the finish always ends the last block. A block is stored when its stored
-//   form is smaller and its start is still in zlib's window: certain within 32,506 bytes.
+//   form is smaller and its start is still in zlib's window: certain within 32,506 bytes; for a
+//   longer block the window is followed from the parse's loop tops and the pieces the text came in.
 //
 // Altered from zlib, whose notice follows.
 //
@@ -46,6 +47,7 @@
 #include <atomic>
 #include <chrono>
 #include <cstring>
+#include <deque>
 #include <exception>
 #include <future>
 #include <memory>
@@ -70,6 +72,8 @@ constexpr uint32_t kMaxLazy = 16;
 constexpr uint32_t kNiceLength = 128;
 constexpr uint32_t kMaxChain = 128;
 constexpr uint32_t kTooFar = 4096;
+// The most bytes the model writer's deflater hands zlib in one call.
+constexpr size_t kLargestDeflateCall = size_t(1) << 30;
 // memLevel 8: a block holds lit_bufsize - 1 symbols.
 constexpr size_t kBlockSymbols = 16383;
 
@@ -766,6 +770,81 @@ private:
   bool storeRefused = false;
 };
 
+// ---- zlib's window ---------------------------------------------------------------------------------
+
+// Where zlib's 64K window stands, followed from the loop tops of the parse and the pieces the text
+// came in (one deflate() call each): zlib stores a block only while the block's start is still in
+// the window, which for a block of more than 32,506 bytes depends on when the window slid.
+class WindowModel {
+public:
+  //! A piece of the text ends at `end` (pieces are taken in order).
+  void pieceEnds(size_t end) {
+    std::lock_guard<std::mutex> lock(piecesMutex);
+    pieces.push_back(end);
+  }
+
+  //! The parse stands at loop top t (tops come in order; one seen before changes nothing).
+  void top(size_t t) {
+    if (!visited) {
+      visited = true;
+      visit(0);
+    }
+    if (t <= lastTop)
+      return;
+    lastTop = t;
+    visit(t);
+  }
+
+  //! Whether zlib still has the bytes from `start` in its window.
+  bool holds(size_t start) const { return start >= offset; }
+
+private:
+  static constexpr size_t kWindowSize = 2 * kWSize;
+  static constexpr size_t kMinLookahead = kMaxMatch + kMinMatch + 1;
+
+  void visit(size_t t) {
+    if (fill >= t + kMinLookahead)
+      return;
+    for (;;) {
+      // fill_window: slide when the parse is far enough in, read what the piece has.
+      do {
+        size_t more = kWindowSize - (fill - offset);
+        if (t - offset >= kWSize + kMaxDist) {
+          offset += kWSize;
+          more += kWSize;
+        }
+        if (pieceLeft == 0)
+          break;
+        const size_t n = std::min(more, pieceLeft);
+        fill += n;
+        pieceLeft -= n;
+      } while (fill < t + kMinLookahead && pieceLeft != 0);
+      if (fill >= t + kMinLookahead || !nextPiece())
+        return;
+    }
+  }
+
+  // deflate() returned for more input: the next call brings the next piece.
+  bool nextPiece() {
+    std::lock_guard<std::mutex> lock(piecesMutex);
+    if (pieces.empty())
+      return false;
+    pieceLeft = pieces.front() - taken;
+    taken = pieces.front();
+    pieces.pop_front();
+    return true;
+  }
+
+  std::mutex piecesMutex;
+  std::deque<size_t> pieces; // ends of the pieces not yet begun
+  size_t taken = 0;          // end of the pieces begun
+  size_t pieceLeft = 0;      // bytes of the current piece not yet in the window
+  size_t offset = 0;         // text position of the window's first byte
+  size_t fill = 0;           // text position after the window's last byte
+  size_t lastTop = 0;
+  bool visited = false;
+};
+
 // ---- running it on threads ------------------------------------------------------------------------
 
 // Calls work(i) for every i below count on up to threads threads (the caller's one of them).
@@ -823,8 +902,8 @@ struct VEKParallelDeflate::State {
   Symbols pending;            // symbols taken, not yet coded
   size_t pendingPos = 0;      // where the first of them starts
   BitSink stream;
+  WindowModel window;
   std::vector<uint8_t> ready; // stream bytes for the caller
-  bool exact = true;
   bool finished = false;
   std::future<void> running; // the batch in the background; last, so that it ends first
 
@@ -935,9 +1014,9 @@ struct VEKParallelDeflate::State {
       size_t bitCount = 0;
       size_t storedLength = 0;
       bool stored = false;
+      bool storable = false; // stored if zlib's window still holds it
     };
     std::vector<CodedBlock> coded(blocks);
-    std::atomic<bool> guessed{false};
     forEachOnThreads(shape.threads, blocks, [&](size_t b) {
       BlockCoder coder;
       const uint32_t* first = pending.data() + starts[b];
@@ -948,17 +1027,31 @@ struct VEKParallelDeflate::State {
       CodedBlock& c = coded[b];
       c.storedLength = bytes;
       const bool last = ended && b + 1 == blocks;
+      // Stored certainly within 32,506 bytes; beyond, coded here and stored below if zlib would.
       c.stored = coder.code(first, count, bytes, last, c.bits, bytes <= kMaxDist) == BlockCoder::Form::Stored;
-      if (!c.stored && coder.wouldStore())
-        guessed = true;
+      c.storable = !c.stored && coder.wouldStore();
       c.bitCount = c.bits.bits();
       c.bits.align();
     });
-    if (guessed)
-      exact = false;
     size_t at = pendingPos;
     for (size_t b = 0; b < blocks; ++b) {
-      const CodedBlock& c = coded[b];
+      CodedBlock& c = coded[b];
+      // Follow zlib's window to the block's flush: after the loop top that tallies its last symbol,
+      // and for the last block, after the top at the end of the text.
+      size_t p = at;
+      for (size_t i = starts[b]; i < starts[b + 1]; ++i) {
+        const uint32_t sym = pending[i];
+        window.top(p + 1);
+        if (i + 1 < starts[b + 1] && (sym & kMatchBit) != 0)
+          window.top(p + symbolBytes(sym));
+        p += symbolBytes(sym);
+      }
+      if (ended && b + 1 == blocks)
+        window.top(p);
+      if (c.storable && window.holds(at))
+        c.stored = true;
+      if (starts[b + 1] > starts[b] && (pending[starts[b + 1] - 1] & kMatchBit) != 0 && !(ended && b + 1 == blocks))
+        window.top(p);
       if (c.stored) {
         stream.put((kStoredBlock << 1) + (ended && b + 1 == blocks ? 1 : 0), 3);
         stream.align();
@@ -1007,6 +1100,9 @@ VEKParallelDeflate::~VEKParallelDeflate() {
 
 void VEKParallelDeflate::add(const uint8_t* bytes, size_t n) {
   State& t = *s;
+  // zlib took a piece in calls of at most 1 GB.
+  for (size_t at = 0; at < n; at += kLargestDeflateCall)
+    t.window.pieceEnds(t.known + std::min(n, at + kLargestDeflateCall));
   while (n > 0) {
     // A batch of chunks at a time: a large piece is never kept whole.
     const size_t k = std::min(n, t.batchBytes());
@@ -1047,17 +1143,12 @@ void VEKParallelDeflate::takeOutput(std::vector<uint8_t>& out) {
   s->ready.clear();
 }
 
-bool VEKParallelDeflate::exact() const { return s->exact; }
-
 int64_t VEKParallelDeflate::keptBytes() const { return static_cast<int64_t>(s->text.size()); }
 
-bool vekDeflateParallel(const uint8_t* text, size_t n, const VEKParallelDeflateShape& shape,
+void vekDeflateParallel(const uint8_t* text, size_t n, const VEKParallelDeflateShape& shape,
                         std::vector<uint8_t>& out) {
   VEKParallelDeflate deflate(shape);
   deflate.add(text, n);
   deflate.finish();
-  if (!deflate.exact())
-    return false;
   deflate.takeOutput(out);
-  return true;
 }

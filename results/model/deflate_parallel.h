@@ -31,15 +31,13 @@ public:
   VEKParallelDeflate(const VEKParallelDeflate&) = delete;
   VEKParallelDeflate& operator=(const VEKParallelDeflate&) = delete;
 
-  //! Takes the next n bytes of the text.
+  //! Takes the next n bytes of the text: one piece, as zlib would have had it in one deflate()
+  //! call (where zlib stores a rare block of more than 32,506 bytes depends on the pieces).
   void add(const uint8_t* bytes, size_t n);
   //! Ends the text; the stream is then complete.
   void finish();
   //! Moves the bytes of the stream made so far to the end of out.
   void takeOutput(std::vector<uint8_t>& out);
-  //! False when zlib's stream is not certain: a block that zlib stores when its start is still in
-  //! its window covered more than 32,506 bytes, and was coded instead.
-  bool exact() const;
   //! Bytes of text kept at the moment.
   int64_t keptBytes() const;
 
@@ -48,10 +46,9 @@ private:
   std::unique_ptr<State> s;
 };
 
-//! Appends to out the raw deflate stream of the n bytes at text, as the zlib named above makes it.
-//! False (out as it was) for the one case it does not reproduce: a block that zlib would store as
-//! it stands and that covers more than 32,506 bytes, where zlib's choice depends on its window.
-bool vekDeflateParallel(const uint8_t* text, size_t n, const VEKParallelDeflateShape& shape,
+//! Appends to out the raw deflate stream of the n bytes at text, as the zlib named above makes it
+//! from the text in one piece.
+void vekDeflateParallel(const uint8_t* text, size_t n, const VEKParallelDeflateShape& shape,
                         std::vector<uint8_t>& out);
 
 //! The zlib version whose streams vekDeflateParallel reproduces.

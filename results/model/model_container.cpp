@@ -640,7 +640,12 @@ void VEKPMMLDeflater::feed(const uint8_t* bytes, size_t n) {
       shape.chunkBytes = tuning.chunkBytes;
       shape.overlapBytes = tuning.overlapBytes;
       parallel = std::make_unique<VEKParallelDeflate>(shape);
-      parallel->add(early.data(), early.size());
+      // In the pieces zlib would have had: where zlib stores a long block depends on them.
+      size_t at = 0;
+      for (size_t piece : earlyPieces) {
+        parallel->add(early.data() + at, piece);
+        at += piece;
+      }
       std::vector<uint8_t>().swap(early);
       std::vector<size_t>().swap(earlyPieces);
       keeping = false;

@@ -630,7 +630,9 @@ private:
     makeCodes(tree, maxCode, blCount);
   }
 
-  void scanTree(CodeNode* tree, int maxCode) {
+  // zlib's walk over a tree's code lengths in runs, which scan_tree counts and send_tree sends:
+  // run(curlen, count, prevlen, minCount) for each run.
+  template <class Run> static void forEachLengthRun(const CodeNode* tree, int maxCode, const Run& run) {
     int prevlen = -1;
     int nextlen = tree[0].dadOrLen;
     int count = 0;
@@ -638,23 +640,12 @@ private:
     int minCount = 4;
     if (nextlen == 0)
       maxCount = 138, minCount = 3;
-    tree[maxCode + 1].dadOrLen = 0xffff;
     for (int n = 0; n <= maxCode; n++) {
       const int curlen = nextlen;
       nextlen = tree[n + 1].dadOrLen;
-      if (++count < maxCount && curlen == nextlen) {
+      if (++count < maxCount && curlen == nextlen)
         continue;
-      } else if (count < minCount) {
-        blTree[curlen].freqOrCode = static_cast<uint16_t>(blTree[curlen].freqOrCode + count);
-      } else if (curlen != 0) {
-        if (curlen != prevlen)
-          blTree[curlen].freqOrCode++;
-        blTree[kRep3To6].freqOrCode++;
-      } else if (count <= 10) {
-        blTree[kRepZero3To10].freqOrCode++;
-      } else {
-        blTree[kRepZero11To138].freqOrCode++;
-      }
+      run(curlen, count, prevlen, minCount);
       count = 0;
       prevlen = curlen;
       if (nextlen == 0)
@@ -666,22 +657,28 @@ private:
     }
   }
 
+  void scanTree(CodeNode* tree, int maxCode) {
+    tree[maxCode + 1].dadOrLen = 0xffff; // guard
+    forEachLengthRun(tree, maxCode, [this](int curlen, int count, int prevlen, int minCount) {
+      if (count < minCount) {
+        blTree[curlen].freqOrCode = static_cast<uint16_t>(blTree[curlen].freqOrCode + count);
+      } else if (curlen != 0) {
+        if (curlen != prevlen)
+          blTree[curlen].freqOrCode++;
+        blTree[kRep3To6].freqOrCode++;
+      } else if (count <= 10) {
+        blTree[kRepZero3To10].freqOrCode++;
+      } else {
+        blTree[kRepZero11To138].freqOrCode++;
+      }
+    });
+  }
+
   void sendCode(int c, const CodeNode* tree, BitSink& bits) { bits.put(tree[c].freqOrCode, tree[c].dadOrLen); }
 
   void sendTree(const CodeNode* tree, int maxCode, BitSink& bits) {
-    int prevlen = -1;
-    int nextlen = tree[0].dadOrLen;
-    int count = 0;
-    int maxCount = 7;
-    int minCount = 4;
-    if (nextlen == 0)
-      maxCount = 138, minCount = 3;
-    for (int n = 0; n <= maxCode; n++) {
-      const int curlen = nextlen;
-      nextlen = tree[n + 1].dadOrLen;
-      if (++count < maxCount && curlen == nextlen) {
-        continue;
-      } else if (count < minCount) {
+    forEachLengthRun(tree, maxCode, [this, &bits](int curlen, int count, int prevlen, int minCount) {
+      if (count < minCount) {
         do {
           sendCode(curlen, blTree, bits);
         } while (--count != 0);
@@ -699,15 +696,7 @@ private:
         sendCode(kRepZero11To138, blTree, bits);
         bits.put(static_cast<uint32_t>(count - 11), 7);
       }
-      count = 0;
-      prevlen = curlen;
-      if (nextlen == 0)
-        maxCount = 138, minCount = 3;
-      else if (curlen == nextlen)
-        maxCount = 6, minCount = 3;
-      else
-        maxCount = 7, minCount = 4;
-    }
+    });
   }
 
   int buildBLTree(TreeInfo& lInfo, TreeInfo& dInfo, TreeInfo& blInfo) {

@@ -79,16 +79,16 @@ constexpr size_t kBlockSymbols = 16383;
 
 // A symbol: a literal byte, or kMatchBit | (length - 3) << 16 | distance.
 constexpr uint32_t kMatchBit = 0x80000000u;
-using Symbols = std::vector<uint32_t, VEKLargeBlockAllocator<uint32_t>>;
+using DeflateSymbols = std::vector<uint32_t, VEKLargeBlockAllocator<uint32_t>>;
 
 inline uint32_t symbolBytes(uint32_t s) { return (s & kMatchBit) != 0 ? ((s >> 16) & 0xff) + kMinMatch : 1; }
 
-inline uint32_t hashAt(const uint8_t* p) {
+inline uint32_t deflateHash(const uint8_t* p) {
   return ((uint32_t(p[0]) << 10) ^ (uint32_t(p[1]) << 5) ^ uint32_t(p[2])) & kHashMask;
 }
 
 // Length of the common prefix of a and b, at most most bytes.
-inline uint32_t commonPrefix(const uint8_t* a, const uint8_t* b, uint32_t most) {
+inline uint32_t matchedBytes(const uint8_t* a, const uint8_t* b, uint32_t most) {
   uint32_t i = 0;
 #if defined(__GNUC__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
   while (i + 8 <= most) {
@@ -106,7 +106,7 @@ inline uint32_t commonPrefix(const uint8_t* a, const uint8_t* b, uint32_t most) 
 }
 
 // A loop top with no match pending, and how many of the parse's symbols cover bytes before it.
-struct Calm {
+struct CalmTop {
   size_t pos;
   size_t cut;
 };
@@ -114,9 +114,9 @@ struct Calm {
 // zlib's deflate_slow from a fresh state at any position, with absolute positions. The text is
 // seen through a view that holds the bytes from `base` to `known`; as zlib does, a loop top is taken
 // only with 262 bytes ahead of it, or at the end of the text.
-class Parse {
+class LazyParse {
 public:
-  Parse(const uint8_t* text, size_t textBase, size_t known, bool isFinal, size_t start, size_t headUntil,
+  LazyParse(const uint8_t* text, size_t textBase, size_t known, bool isFinal, size_t start, size_t headUntil,
         size_t tailStart)
       : d(text), base(textBase), n(known), ended(isFinal), pos(start), headEnd(headUntil), tailFrom(tailStart),
         chainHead(new uint32_t[kHashMask + 1]()), chainPrev(new uint32_t[kWSize]()) {
@@ -148,7 +148,7 @@ public:
   //! Stops recording calm positions before from (the next join is searched at from or later).
   void recordTailFrom(size_t from) {
     tailFrom = std::max(tailFrom, from);
-    tail.erase(std::remove_if(tail.begin(), tail.end(), [from](const Calm& c) { return c.pos < from; }),
+    tail.erase(std::remove_if(tail.begin(), tail.end(), [from](const CalmTop& c) { return c.pos < from; }),
                tail.end());
   }
 
@@ -169,8 +169,8 @@ public:
     return k;
   }
 
-  std::vector<Calm> head; // calm positions in [start, headEnd)
-  std::vector<Calm> tail; // calm positions at tailFrom or later
+  std::vector<CalmTop> head; // calm positions in [start, headEnd)
+  std::vector<CalmTop> tail; // calm positions at tailFrom or later
   bool done = false;
   bool finalLiteral = false; // the last symbol is the literal tallied at the finish
   size_t headEndPos() const { return headEnd; }
@@ -182,7 +182,7 @@ private:
   const uint8_t* at(size_t q) const { return d + (q - base); }
 
   uint32_t insert(size_t q) {
-    const uint32_t h = hashAt(at(q));
+    const uint32_t h = deflateHash(at(q));
     const uint32_t was = chainHead[h];
     chainPrev[q & kWMask] = was;
     chainHead[h] = static_cast<uint32_t>(q);
@@ -201,7 +201,7 @@ private:
   void step() {
     const size_t lookahead = n - pos;
     if (matchLength < kMinMatch) {
-      const Calm c{pos, symbolCount() + (matchAvailable ? 1 : 0)};
+      const CalmTop c{pos, symbolCount() + (matchAvailable ? 1 : 0)};
       if (pos < headEnd)
         head.push_back(c);
       if (pos >= tailFrom)
@@ -253,7 +253,7 @@ private:
           match[1] != scan[1])
         continue;
       // The third bytes agree: same hash, same first two bytes.
-      const uint32_t len = 3 + commonPrefix(scan + 3, match + 3, most - 3);
+      const uint32_t len = 3 + matchedBytes(scan + 3, match + 3, most - 3);
       if (len > best) {
         matchStart = cur;
         best = len;
@@ -264,7 +264,7 @@ private:
     return best;
   }
 
-  Symbols symbols;
+  DeflateSymbols symbols;
   size_t dropped = 0;
   const uint8_t* d;
   size_t base;
@@ -306,7 +306,7 @@ constexpr int kExtraBLBits[kBLCodes] = {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0
 constexpr uint8_t kBLOrder[kBLCodes] = {16, 17, 18, 0, 8, 7, 9, 6, 10, 5, 11, 4, 12, 3, 13, 2, 14, 1, 15};
 
 // zlib's ct_data: frequency or code, and father or length, sharing their places.
-struct CodeNode {
+struct HuffNode {
   uint16_t freqOrCode;
   uint16_t dadOrLen;
 };
@@ -320,7 +320,7 @@ unsigned reverseBits(unsigned code, int len) {
   return res >> 1;
 }
 
-void makeCodes(CodeNode* tree, int maxCode, const uint16_t* blCount) {
+void makeCodes(HuffNode* tree, int maxCode, const uint16_t* blCount) {
   uint16_t nextCode[kMaxBits + 1];
   unsigned code = 0;
   for (int bits = 1; bits <= kMaxBits; bits++) {
@@ -336,15 +336,15 @@ void makeCodes(CodeNode* tree, int maxCode, const uint16_t* blCount) {
 }
 
 // The fixed tables zlib builds once (tr_static_init).
-struct FixedTables {
-  CodeNode staticLTree[kLCodes + 2];
-  CodeNode staticDTree[kDCodes];
+struct DeflateTables {
+  HuffNode staticLTree[kLCodes + 2];
+  HuffNode staticDTree[kDCodes];
   uint8_t distCode[512];
   uint8_t lengthCode[kMaxMatch - kMinMatch + 1];
   int baseLength[kLengthCodes];
   int baseDist[kDCodes];
 
-  FixedTables() {
+  DeflateTables() {
     int length = 0;
     int code;
     for (code = 0; code < kLengthCodes - 1; code++) {
@@ -385,13 +385,13 @@ struct FixedTables {
   int dCode(unsigned dist) const { return dist < 256 ? distCode[dist] : distCode[256 + (dist >> 7)]; }
 };
 
-const FixedTables& fixedTables() {
-  static const FixedTables tables;
+const DeflateTables& fixedTables() {
+  static const DeflateTables tables;
   return tables;
 }
 
 // Bits written least significant first, as deflate packs them.
-class BitSink {
+class DeflateBits {
 public:
   void put(uint32_t value, int length) {
     buffer |= uint64_t(value & ((uint64_t(1) << length) - 1)) << count;
@@ -439,7 +439,7 @@ private:
 };
 
 struct StaticTreeInfo {
-  const CodeNode* staticTree;
+  const HuffNode* staticTree;
   const int* extraBits;
   int extraBase;
   int elems;
@@ -447,7 +447,7 @@ struct StaticTreeInfo {
 };
 
 struct TreeInfo {
-  CodeNode* dynTree;
+  HuffNode* dynTree;
   int maxCode;
   const StaticTreeInfo* stat;
 };
@@ -459,20 +459,20 @@ public:
 
   //! Codes the symbols of one block covering storedLength bytes into bits.
   //! A block that would be stored is coded when mayStore is false (zlib: its start left the window).
-  Form code(const uint32_t* symbols, size_t count, size_t storedLength, bool last, BitSink& bits, bool mayStore) {
-    const FixedTables& t = fixedTables();
+  Form code(const uint32_t* symbols, size_t count, size_t storedLength, bool last, DeflateBits& bits, bool mayStore) {
+    const DeflateTables& t = fixedTables();
     const StaticTreeInfo lDesc{t.staticLTree, kExtraLBits, kLiterals + 1, kLCodes, kMaxBits};
     const StaticTreeInfo dDesc{t.staticDTree, kExtraDBits, 0, kDCodes, kMaxBits};
     const StaticTreeInfo blDesc{nullptr, kExtraBLBits, 0, kBLCodes, kMaxBLBits};
     TreeInfo lInfo{dynLTree, 0, &lDesc};
     TreeInfo dInfo{dynDTree, 0, &dDesc};
     TreeInfo blInfo{blTree, 0, &blDesc};
-    for (CodeNode& c : dynLTree)
-      c = CodeNode{0, 0};
-    for (CodeNode& c : dynDTree)
-      c = CodeNode{0, 0};
-    for (CodeNode& c : blTree)
-      c = CodeNode{0, 0};
+    for (HuffNode& c : dynLTree)
+      c = HuffNode{0, 0};
+    for (HuffNode& c : dynDTree)
+      c = HuffNode{0, 0};
+    for (HuffNode& c : blTree)
+      c = HuffNode{0, 0};
     dynLTree[kEndBlock].freqOrCode = 1;
     optLen = staticLen = 0;
     for (size_t i = 0; i < count; ++i) {
@@ -511,12 +511,12 @@ public:
   bool wouldStore() const { return storeRefused; }
 
 private:
-  bool smaller(const CodeNode* tree, int n, int m) const {
+  bool smaller(const HuffNode* tree, int n, int m) const {
     return tree[n].freqOrCode < tree[m].freqOrCode ||
            (tree[n].freqOrCode == tree[m].freqOrCode && depth[n] <= depth[m]);
   }
 
-  void downHeap(const CodeNode* tree, int k) {
+  void downHeap(const HuffNode* tree, int k) {
     const int v = heap[k];
     int j = k << 1;
     while (j <= heapLen) {
@@ -532,9 +532,9 @@ private:
   }
 
   void genBitLengths(TreeInfo& desc) {
-    CodeNode* tree = desc.dynTree;
+    HuffNode* tree = desc.dynTree;
     const int maxCode = desc.maxCode;
-    const CodeNode* stree = desc.stat->staticTree;
+    const HuffNode* stree = desc.stat->staticTree;
     const int* extra = desc.stat->extraBits;
     const int base = desc.stat->extraBase;
     const int maxLength = desc.stat->maxLength;
@@ -587,8 +587,8 @@ private:
   }
 
   void buildTree(TreeInfo& desc) {
-    CodeNode* tree = desc.dynTree;
-    const CodeNode* stree = desc.stat->staticTree;
+    HuffNode* tree = desc.dynTree;
+    const HuffNode* stree = desc.stat->staticTree;
     const int elems = desc.stat->elems;
     int maxCode = -1;
     heapLen = 0, heapMax = kHeapSize;
@@ -632,7 +632,7 @@ private:
 
   // zlib's walk over a tree's code lengths in runs, which scan_tree counts and send_tree sends:
   // run(curlen, count, prevlen, minCount) for each run.
-  template <class Run> static void forEachLengthRun(const CodeNode* tree, int maxCode, const Run& run) {
+  template <class Run> static void forEachLengthRun(const HuffNode* tree, int maxCode, const Run& run) {
     int prevlen = -1;
     int nextlen = tree[0].dadOrLen;
     int count = 0;
@@ -657,7 +657,7 @@ private:
     }
   }
 
-  void scanTree(CodeNode* tree, int maxCode) {
+  void scanTree(HuffNode* tree, int maxCode) {
     tree[maxCode + 1].dadOrLen = 0xffff; // guard
     forEachLengthRun(tree, maxCode, [this](int curlen, int count, int prevlen, int minCount) {
       if (count < minCount) {
@@ -674,9 +674,9 @@ private:
     });
   }
 
-  void sendCode(int c, const CodeNode* tree, BitSink& bits) { bits.put(tree[c].freqOrCode, tree[c].dadOrLen); }
+  void sendCode(int c, const HuffNode* tree, DeflateBits& bits) { bits.put(tree[c].freqOrCode, tree[c].dadOrLen); }
 
-  void sendTree(const CodeNode* tree, int maxCode, BitSink& bits) {
+  void sendTree(const HuffNode* tree, int maxCode, DeflateBits& bits) {
     forEachLengthRun(tree, maxCode, [this, &bits](int curlen, int count, int prevlen, int minCount) {
       if (count < minCount) {
         do {
@@ -711,7 +711,7 @@ private:
     return maxBLIndex;
   }
 
-  void sendAllTrees(int lcodes, int dcodes, int blcodes, BitSink& bits) {
+  void sendAllTrees(int lcodes, int dcodes, int blcodes, DeflateBits& bits) {
     bits.put(static_cast<uint32_t>(lcodes - 257), 5);
     bits.put(static_cast<uint32_t>(dcodes - 1), 5);
     bits.put(static_cast<uint32_t>(blcodes - 4), 4);
@@ -721,9 +721,9 @@ private:
     sendTree(dynDTree, dcodes - 1, bits);
   }
 
-  void compressBlock(const uint32_t* symbols, size_t count, const CodeNode* ltree, const CodeNode* dtree,
-                     BitSink& bits) {
-    const FixedTables& t = fixedTables();
+  void compressBlock(const uint32_t* symbols, size_t count, const HuffNode* ltree, const HuffNode* dtree,
+                     DeflateBits& bits) {
+    const DeflateTables& t = fixedTables();
     for (size_t i = 0; i < count; ++i) {
       const uint32_t s = symbols[i];
       if ((s & kMatchBit) == 0) {
@@ -746,9 +746,9 @@ private:
     sendCode(kEndBlock, ltree, bits);
   }
 
-  CodeNode dynLTree[kHeapSize];
-  CodeNode dynDTree[2 * kDCodes + 1];
-  CodeNode blTree[2 * kBLCodes + 1];
+  HuffNode dynLTree[kHeapSize];
+  HuffNode dynDTree[2 * kDCodes + 1];
+  HuffNode blTree[2 * kBLCodes + 1];
   uint16_t blCount[kMaxBits + 1];
   int heap[2 * kLCodes + 1];
   int heapLen = 0;
@@ -764,7 +764,7 @@ private:
 // Where zlib's 64K window stands, followed from the loop tops of the parse and the pieces the text
 // came in (one deflate() call each): zlib stores a block only while the block's start is still in
 // the window, which for a block of more than 32,506 bytes depends on when the window slid.
-class WindowModel {
+class ZlibWindow {
 public:
   //! A piece of the text ends at `end` (pieces are taken in order).
   void pieceEnds(size_t end) {
@@ -837,7 +837,7 @@ private:
 // ---- running it on threads ------------------------------------------------------------------------
 
 // Calls work(i) for every i below count on up to threads threads (the caller's one of them).
-template <class Work> void forEachOnThreads(unsigned threads, size_t count, const Work& work) {
+template <class Work> void forEachOnDeflateThreads(unsigned threads, size_t count, const Work& work) {
   std::atomic<size_t> next{0};
   auto worker = [&]() {
     for (size_t i; (i = next.fetch_add(1)) < count;)
@@ -854,7 +854,7 @@ template <class Work> void forEachOnThreads(unsigned threads, size_t count, cons
 }
 
 // The first calm position at or after from in both lists; false if there is none.
-bool firstCommonCalm(const std::vector<Calm>& a, const std::vector<Calm>& b, size_t from, Calm& inA, Calm& inB) {
+bool firstCommonCalm(const std::vector<CalmTop>& a, const std::vector<CalmTop>& b, size_t from, CalmTop& inA, CalmTop& inB) {
   size_t i = 0, j = 0;
   while (i < a.size() && j < b.size()) {
     if (a[i].pos < from || a[i].pos < b[j].pos) {
@@ -885,13 +885,13 @@ struct VEKParallelDeflate::State {
   size_t seen = 0;  // bytes the running batch may read (the batch's)
   const uint8_t* view = nullptr; // text.data() when the batch started
   size_t nextChunk = 0; // the first chunk not yet joined
-  std::unique_ptr<Parse> now; // the true parse so far (null before the first chunk)
+  std::unique_ptr<LazyParse> now; // the true parse so far (null before the first chunk)
   size_t from = 0;            // now's first symbol not yet taken
   size_t fromPos = 0;         // where it starts
-  Symbols pending;            // symbols taken, not yet coded
+  DeflateSymbols pending;            // symbols taken, not yet coded
   size_t pendingPos = 0;      // where the first of them starts
-  BitSink stream;
-  WindowModel window;
+  DeflateBits stream;
+  ZlibWindow window;
   std::vector<uint8_t> ready; // stream bytes for the caller
   bool finished = false;
   std::future<void> running; // the batch in the background; last, so that it ends first
@@ -936,11 +936,11 @@ struct VEKParallelDeflate::State {
     while (ended ? chunkStart(nextChunk + chunks) < have || (have == 0 && nextChunk + chunks == 0)
                  : chunkStart(nextChunk + chunks + 1) + shape.overlapBytes + lookahead <= have)
       ++chunks;
-    std::vector<std::unique_ptr<Parse>> parses(chunks);
-    forEachOnThreads(shape.threads, chunks, [&](size_t i) {
+    std::vector<std::unique_ptr<LazyParse>> parses(chunks);
+    forEachOnDeflateThreads(shape.threads, chunks, [&](size_t i) {
       const size_t start = chunkStart(nextChunk + i);
       const size_t end = std::min(have, start + shape.chunkBytes);
-      parses[i] = std::make_unique<Parse>(view, base, have, ended, start, start + shape.overlapBytes, end);
+      parses[i] = std::make_unique<LazyParse>(view, base, have, ended, start, start + shape.overlapBytes, end);
       parses[i]->runUntil(ended && end == have ? SIZE_MAX : end + shape.overlapBytes);
     });
     if (now)
@@ -956,14 +956,14 @@ struct VEKParallelDeflate::State {
     codeBlocks(ended);
   }
 
-  void join(std::unique_ptr<Parse> next, size_t k) {
+  void join(std::unique_ptr<LazyParse> next, size_t k) {
     if (!now) {
       now = std::move(next);
       return;
     }
     const size_t boundary = chunkStart(k);
     now->runUntil(next->headEndPos());
-    Calm inNow{0, 0}, inNext{0, 0};
+    CalmTop inNow{0, 0}, inNext{0, 0};
     if (firstCommonCalm(now->tail, next->head, std::max(boundary, fromPos), inNow, inNext) && inNow.cut >= from) {
       take(inNow.cut);
       now = std::move(next);
@@ -999,14 +999,14 @@ struct VEKParallelDeflate::State {
     }
     const size_t blocks = starts.size() - 1;
     struct CodedBlock {
-      BitSink bits;
+      DeflateBits bits;
       size_t bitCount = 0;
       size_t storedLength = 0;
       bool stored = false;
       bool storable = false; // stored if zlib's window still holds it
     };
     std::vector<CodedBlock> coded(blocks);
-    forEachOnThreads(shape.threads, blocks, [&](size_t b) {
+    forEachOnDeflateThreads(shape.threads, blocks, [&](size_t b) {
       BlockCoder coder;
       const uint32_t* first = pending.data() + starts[b];
       const size_t count = starts[b + 1] - starts[b];

@@ -607,9 +607,13 @@ VEKPMMLDeflater::VEKPMMLDeflater(size_t frontRoom) : stream(new Stream()), front
     std::lock_guard<std::mutex> lock(tuningMutex);
     tuning = deflateTuning;
   }
-  // Each thread keeps two chunks of text: more than eight would take memory for little time.
-  if (tuning.threads == 0)
+  // Each thread keeps two chunks of text: more than eight would take memory for little time. On one
+  // processor zlib's own deflate is the faster.
+  if (tuning.threads == 0) {
     tuning.threads = std::min(std::thread::hardware_concurrency(), 8u);
+    if (tuning.threads < 2)
+      tuning.threads = 0;
+  }
   // The parallel compressor makes the bytes of one zlib version: with another, zlib compresses.
   keeping = zrc == Z_OK && tuning.parallelFrom > 0 && tuning.threads > 0 &&
             std::strcmp(zlibVersion(), kVEKDeflateReproducedZlib) == 0;

@@ -75,7 +75,7 @@ struct VEKDeflateTuning {
   //! Texts of this many bytes or more are compressed on threads (0: never): below it, zlib's own
   //! deflate costs less than starting the threads.
   int64_t parallelFrom = int64_t(4) << 20;
-  unsigned threads = 0;                //!< 0: as many as the processors, at most 8
+  unsigned threads = 0;                //!< 0: as many as the processors, at most 8 (none on one)
   size_t chunkBytes = size_t(4) << 20; //!< text a thread parses at a time
   size_t overlapBytes = size_t(64) << 10; //!< how far past its chunk a thread parses to meet the next
 };

@@ -50,7 +50,7 @@ short vekTreeModelOpen(const VEKDMemData& pmml, const VEKLangContext* context, V
   h->classifier = std::make_unique<SPRINTClassifier>(rc, h->global.get());
   if (rc < 0)
     return rc;
-  if (VEKDOMDocument::parseDocument(pmml, 0, context, *h->document) < 0)
+  if (VEKDOMDocument::parseDocumentReadOnly(pmml, context, *h->document) < 0)
     return -2;
   if ((rc = h->classifier->readTreeXML(*h->document, h->rowResult.hasScoreDistributions, 1)) < 0)
     return rc;

@@ -1,7 +1,7 @@
 // The compact tree: its arena, interned names, node classes over the library's DOM interfaces, node
 // lists, and the SAX2 handlers that build it. A node holds only its links, its interned name and its
-// value; an element's attributes are one contiguous array, and the element itself serves as its
-// attribute map. Text delivered in pieces is joined into one node, as the library's DOM parser does
+// value; an element's attributes are one contiguous array of names and values, whose attribute nodes
+// and map are made only for a reader that asks for them. Text delivered in pieces is joined into one node, as the library's DOM parser does
 // (character and entity references included); whitespace-only texts share one copy per distinct text.
 #include "results/model/dom_compact.h"
 
@@ -162,30 +162,53 @@ struct Links {
   DOMNode* next = nullptr;
 };
 
+// An attribute as stored: its name and value. The attribute nodes are made only when a reader asks
+// for one (most readers take the values alone).
+struct Slot {
+  const QName* qname;
+  const XMLCh* value;
+};
+
 class Attr final : public NodeImpl<DOMAttr, Attr> {
 public:
   static constexpr DOMNode::NodeType kType = DOMNode::ATTRIBUTE_NODE;
-  Attr(Element* owner, const QName* name, const XMLCh* value) : owner(owner), qname(name), text(value) {}
+  Attr(Element* owner, Slot* slot) : owner(owner), slot(slot) {}
 
-  const XMLCh* name() const { return qname->qname; }
-  const XMLCh* value() const { return text; }
-  const QName* qualified() const { return qname; }
+  const XMLCh* name() const { return slot->qname->qname; }
+  const XMLCh* value() const { return slot->value; }
+  const QName* qualified() const { return slot->qname; }
   DOMElement* ownerElement() const;
 
-  const XMLCh* getName() const override { return qname->qname; }
+  const XMLCh* getName() const override { return slot->qname->qname; }
   bool getSpecified() const override { return true; }
-  const XMLCh* getValue() const override { return text; }
+  const XMLCh* getValue() const override { return slot->value; }
   void setValue(const XMLCh*) override { unsupported(); }
   DOMElement* getOwnerElement() const override { return ownerElement(); }
   bool isId() const override { return false; }
   const DOMTypeInfo* getSchemaTypeInfo() const override { unsupported(); }
 
   Element* owner;
-  const QName* qname;
-  const XMLCh* text;
+  Slot* slot;
 };
 
-class Element final : public NodeImpl<DOMElement, Element>, public DOMNamedNodeMap {
+// An element's attribute map, made with its attribute nodes the first time a reader asks for either.
+class AttrMap final : public DOMNamedNodeMap {
+public:
+  AttrMap(Element* element, Attr* nodes) : element(element), nodes(nodes) {}
+  DOMNode* setNamedItem(DOMNode*) override { unsupported(); }
+  DOMNode* item(XMLSize_t index) const override;
+  DOMNode* getNamedItem(const XMLCh* name) const override;
+  XMLSize_t getLength() const override;
+  DOMNode* removeNamedItem(const XMLCh*) override { unsupported(); }
+  DOMNode* getNamedItemNS(const XMLCh* uri, const XMLCh* local) const override;
+  DOMNode* setNamedItemNS(DOMNode*) override { unsupported(); }
+  DOMNode* removeNamedItemNS(const XMLCh*, const XMLCh*) override { unsupported(); }
+
+  Element* element;
+  Attr* nodes;
+};
+
+class Element final : public NodeImpl<DOMElement, Element> {
 public:
   static constexpr DOMNode::NodeType kType = DOMNode::ELEMENT_NODE;
   Element(DOMNode* parent, const QName* name) : links{parent, nullptr}, qname(name) {}
@@ -195,52 +218,57 @@ public:
   DOMNode* parentLink() const { return links.parent; }
   DOMNode* nextLink() const { return links.next; }
   DOMNode* firstLink() const { return first; }
-  DOMNamedNodeMap* attributeMap() const { return const_cast<Element*>(this); }
+  DOMNamedNodeMap* attributeMap() const { return map(); }
   XMLSize_t attributeCount() const { return count; }
 
-  Attr* find(const XMLCh* name) const {
+  static constexpr XMLSize_t kNone = ~XMLSize_t(0);
+  XMLSize_t find(const XMLCh* name) const {
     for (XMLSize_t i = 0; i < count; ++i)
-      if (XMLString::equals(attributes[i].qname->qname, name))
-        return &attributes[i];
-    return nullptr;
+      if (XMLString::equals(slots[i].qname->qname, name))
+        return i;
+    return kNone;
   }
-  Attr* findNS(const XMLCh* uri, const XMLCh* local) const {
+  XMLSize_t findNS(const XMLCh* uri, const XMLCh* local) const {
     if (uri && !*uri)
       uri = nullptr;
     for (XMLSize_t i = 0; i < count; ++i)
-      if (XMLString::equals(attributes[i].qname->local, local) && XMLString::equals(attributes[i].qname->uri, uri))
-        return &attributes[i];
-    return nullptr;
+      if (XMLString::equals(slots[i].qname->local, local) && XMLString::equals(slots[i].qname->uri, uri))
+        return i;
+    return kNone;
   }
+  AttrMap* map() const;
+  Attr* node(XMLSize_t i) const { return i < count ? &map()->nodes[i] : nullptr; }
 
   // DOMElement
   const XMLCh* getTagName() const override { return qname->qname; }
   const XMLCh* getAttribute(const XMLCh* name) const override {
-    Attr* a = find(name);
-    return a ? a->text : XMLUni::fgZeroLenString;
+    XMLSize_t i = find(name);
+    return i != kNone ? slots[i].value : XMLUni::fgZeroLenString;
   }
-  DOMAttr* getAttributeNode(const XMLCh* name) const override { return find(name); }
+  DOMAttr* getAttributeNode(const XMLCh* name) const override { return node(find(name)); }
   DOMNodeList* getElementsByTagName(const XMLCh* name) const override;
   void setAttribute(const XMLCh*, const XMLCh*) override { unsupported(); }
   DOMAttr* setAttributeNode(DOMAttr*) override { unsupported(); }
   DOMAttr* removeAttributeNode(DOMAttr*) override { unsupported(); }
   void removeAttribute(const XMLCh*) override { unsupported(); }
   const XMLCh* getAttributeNS(const XMLCh* uri, const XMLCh* local) const override {
-    Attr* a = findNS(uri, local);
-    return a ? a->text : XMLUni::fgZeroLenString;
+    XMLSize_t i = findNS(uri, local);
+    return i != kNone ? slots[i].value : XMLUni::fgZeroLenString;
   }
   void setAttributeNS(const XMLCh*, const XMLCh*, const XMLCh*) override { unsupported(); }
   void removeAttributeNS(const XMLCh*, const XMLCh*) override { unsupported(); }
-  DOMAttr* getAttributeNodeNS(const XMLCh* uri, const XMLCh* local) const override { return findNS(uri, local); }
+  DOMAttr* getAttributeNodeNS(const XMLCh* uri, const XMLCh* local) const override {
+    return node(findNS(uri, local));
+  }
   DOMAttr* setAttributeNodeNS(DOMAttr*) override { unsupported(); }
   DOMNodeList* getElementsByTagNameNS(const XMLCh*, const XMLCh*) const override { unsupported(); }
-  bool hasAttribute(const XMLCh* name) const override { return find(name) != nullptr; }
-  bool hasAttributeNS(const XMLCh* uri, const XMLCh* local) const override { return findNS(uri, local) != nullptr; }
+  bool hasAttribute(const XMLCh* name) const override { return find(name) != kNone; }
+  bool hasAttributeNS(const XMLCh* uri, const XMLCh* local) const override { return findNS(uri, local) != kNone; }
   void setIdAttribute(const XMLCh*, bool) override { unsupported(); }
   void setIdAttributeNS(const XMLCh*, const XMLCh*, bool) override { unsupported(); }
   void setIdAttributeNode(const DOMAttr*, bool) override { unsupported(); }
   const DOMTypeInfo* getSchemaTypeInfo() const override { unsupported(); }
-  DOMElement* getFirstElementChild() const override { return elementFrom(first, true); }
+  DOMElement* getFirstElementChild() const override { return elementFrom(first); }
   DOMElement* getLastElementChild() const override {
     DOMElement* last = nullptr;
     for (DOMElement* e = getFirstElementChild(); e; e = e->getNextElementSibling())
@@ -253,7 +281,7 @@ public:
       n = n->getPreviousSibling();
     return static_cast<DOMElement*>(n);
   }
-  DOMElement* getNextElementSibling() const override { return elementFrom(links.next, true); }
+  DOMElement* getNextElementSibling() const override { return elementFrom(links.next); }
   XMLSize_t getChildElementCount() const override {
     XMLSize_t n = 0;
     for (DOMElement* e = getFirstElementChild(); e; e = e->getNextElementSibling())
@@ -261,17 +289,7 @@ public:
     return n;
   }
 
-  // DOMNamedNodeMap: the attributes in document order.
-  DOMNode* setNamedItem(DOMNode*) override { unsupported(); }
-  DOMNode* item(XMLSize_t index) const override { return index < count ? &attributes[index] : nullptr; }
-  DOMNode* getNamedItem(const XMLCh* name) const override { return find(name); }
-  XMLSize_t getLength() const override { return count; }
-  DOMNode* removeNamedItem(const XMLCh*) override { unsupported(); }
-  DOMNode* getNamedItemNS(const XMLCh* uri, const XMLCh* local) const override { return findNS(uri, local); }
-  DOMNode* setNamedItemNS(DOMNode*) override { unsupported(); }
-  DOMNode* removeNamedItemNS(const XMLCh*, const XMLCh*) override { unsupported(); }
-
-  static DOMElement* elementFrom(DOMNode* n, bool) {
+  static DOMElement* elementFrom(DOMNode* n) {
     while (n && n->getNodeType() != DOMNode::ELEMENT_NODE)
       n = n->getNextSibling();
     return static_cast<DOMElement*>(n);
@@ -280,9 +298,17 @@ public:
   Links links;
   DOMNode* first = nullptr;
   const QName* qname;
-  Attr* attributes = nullptr;
+  Slot* slots = nullptr;
+  mutable AttrMap* attributes = nullptr;
   XMLSize_t count = 0;
 };
+
+DOMNode* AttrMap::item(XMLSize_t index) const { return index < element->count ? &nodes[index] : nullptr; }
+DOMNode* AttrMap::getNamedItem(const XMLCh* name) const { return element->getAttributeNode(name); }
+XMLSize_t AttrMap::getLength() const { return element->count; }
+DOMNode* AttrMap::getNamedItemNS(const XMLCh* uri, const XMLCh* local) const {
+  return element->getAttributeNodeNS(uri, local);
+}
 
 DOMElement* Attr::ownerElement() const { return owner; }
 
@@ -546,7 +572,7 @@ public:
     if (n->getNodeType() == DOMNode::ELEMENT_NODE)
       static_cast<Element*>(static_cast<DOMElement*>(n))->qname = intern(qualifiedName, uri);
     else if (n->getNodeType() == DOMNode::ATTRIBUTE_NODE)
-      static_cast<Attr*>(static_cast<DOMAttr*>(n))->qname = intern(qualifiedName, uri);
+      static_cast<Attr*>(static_cast<DOMAttr*>(n))->slot->qname = intern(qualifiedName, uri);
     else
       unsupported();
     return n;
@@ -578,6 +604,17 @@ Document* documentOf(const DOMNode* node) {
   if (!node || node->getNodeType() != DOMNode::DOCUMENT_NODE)
     return nullptr;
   return const_cast<Document*>(static_cast<const Document*>(static_cast<const DOMDocument*>(node)));
+}
+
+AttrMap* Element::map() const {
+  if (!attributes) {
+    Arena& arena = documentOf(this)->arena;
+    Attr* nodes = count ? static_cast<Attr*>(arena.take(count * sizeof(Attr), alignof(Attr))) : nullptr;
+    for (XMLSize_t i = 0; i < count; ++i)
+      new (&nodes[i]) Attr(const_cast<Element*>(this), &slots[i]);
+    attributes = arena.make<AttrMap>(const_cast<Element*>(this), nodes);
+  }
+  return attributes;
 }
 
 template <class I, class D>
@@ -687,12 +724,11 @@ public:
       std::sort(order.begin(), order.end(), [&attrs](XMLSize_t x, XMLSize_t y) {
         return XMLString::compareString(attrs.getQName(x), attrs.getQName(y)) < 0;
       });
-      element->attributes = static_cast<Attr*>(document->arena.take(n * sizeof(Attr), alignof(Attr)));
+      element->slots = static_cast<Slot*>(document->arena.take(n * sizeof(Slot), alignof(Slot)));
       for (XMLSize_t i = 0; i < n; ++i) {
         const XMLCh* value = attrs.getValue(order[i]);
-        new (&element->attributes[i])
-            Attr(element, document->intern(attrs.getQName(order[i]), attrs.getURI(order[i])),
-                 document->text(value, XMLString::stringLen(value)));
+        element->slots[i] = Slot{document->intern(attrs.getQName(order[i]), attrs.getURI(order[i])),
+                                 document->text(value, XMLString::stringLen(value))};
       }
       element->count = n;
     }

@@ -403,10 +403,12 @@ public:
 // walks on from the last item asked for, so one pass in order stays linear.
 class NodeList final : public DOMNodeList {
 public:
-  NodeList(const DOMNode* root, const XMLCh* name, bool children)
-      : root(root), tag(name ? name : u""), children(children), all(tag == u"*") {}
+  NodeList(const DOMNode* root, const XMLCh* name, bool children, const unsigned long& renames)
+      : root(root), tag(name ? name : u""), children(children), all(tag == u"*"), renames(renames),
+        seen(renames) {}
 
   DOMNode* item(XMLSize_t index) const override {
+    forgetAfterRename();
     if (at == 0 || index + 1 < at) {
       at = 0;
       current = nullptr;
@@ -421,6 +423,7 @@ public:
     return current;
   }
   XMLSize_t getLength() const override {
+    forgetAfterRename();
     if (length == kUnknown) {
       length = 0;
       for (DOMNode* n = after(nullptr); n; n = after(n))
@@ -432,6 +435,15 @@ public:
 private:
   static constexpr XMLSize_t kUnknown = ~XMLSize_t(0);
 
+  // A renamed element may join or leave the list: what was walked before is walked again.
+  void forgetAfterRename() const {
+    if (seen != renames) {
+      seen = renames;
+      at = 0;
+      current = nullptr;
+      length = kUnknown;
+    }
+  }
   // The next node in the list after n (null: the first).
   DOMNode* after(DOMNode* n) const {
     if (children)
@@ -458,6 +470,8 @@ private:
   mutable XMLSize_t at = 0; // index + 1 of current; 0: none
   mutable DOMNode* current = nullptr;
   mutable XMLSize_t length = kUnknown;
+  const unsigned long& renames; // the document's count of renamed nodes
+  mutable unsigned long seen;
 };
 
 class Document final : public NodeImpl<DOMDocument, Document> {
@@ -508,7 +522,7 @@ public:
   NodeList* list(const DOMNode* root, const XMLCh* name, bool children) {
     auto& slot = lists[std::make_tuple(root, children, std::u16string(name ? name : u""))];
     if (!slot)
-      slot = std::make_unique<NodeList>(root, name, children);
+      slot = std::make_unique<NodeList>(root, name, children, renames);
     return slot.get();
   }
 
@@ -520,6 +534,7 @@ public:
   const XMLCh* inputEncoding = nullptr;
   const XMLCh* xmlVersion = nullptr;
   bool standalone = false;
+  unsigned long renames = 0;
 
   // ---- DOMDocument ----
   DOMRange* createRange() override { unsupported(); }
@@ -575,6 +590,7 @@ public:
       static_cast<Attr*>(static_cast<DOMAttr*>(n))->slot->qname = intern(qualifiedName, uri);
     else
       unsupported();
+    ++renames;
     return n;
   }
   DOMNode* adoptNode(DOMNode*) override { unsupported(); }

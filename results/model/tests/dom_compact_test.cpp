@@ -289,6 +289,12 @@ TEST_F(DomCompact, ChangesAreRefusedWithAnError) {
   EXPECT_TRUE(XMLString::equals(a->getNamespaceURI(), u"urn:p"));
   EXPECT_EQ(a->getPrefix(), nullptr);
   EXPECT_EQ(doc.getUniqueElementByTagName("A"), a);
+  // A list walked before a rename is walked again after it.
+  DOMNodeList* named = tree->getElementsByTagName(u"B");
+  ASSERT_EQ(named->getLength(), 1u);
+  tree->renameNode(a, nullptr, u"B");
+  EXPECT_EQ(named->getLength(), 2u);
+  EXPECT_EQ(named->item(0), a);
 }
 
 } // namespace

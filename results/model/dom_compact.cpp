@@ -1,8 +1,9 @@
 // The compact tree: its arena, interned names, node classes over the library's DOM interfaces, node
 // lists, and the SAX2 handlers that build it. A node holds only its links, its interned name and its
 // value; an element's attributes are one contiguous array of names and values, whose attribute nodes
-// and map are made only for a reader that asks for them. Text delivered in pieces is joined into one node, as the library's DOM parser does
-// (character and entity references included); whitespace-only texts share one copy per distinct text.
+// and map are made only for a reader that asks for them. Text delivered in pieces is joined into one
+// node, as the library's DOM parser does (character and entity references included); whitespace-only
+// texts share one copy per distinct text.
 #include "results/model/dom_compact.h"
 
 #include <algorithm>

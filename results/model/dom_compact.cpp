@@ -7,6 +7,7 @@
 #include "results/model/dom_compact.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 #include <map>
 #include <memory>
@@ -192,7 +193,8 @@ public:
   Slot* slot;
 };
 
-// An element's attribute map, made with its attribute nodes the first time a reader asks for either.
+// An element's attribute map, made with its attribute nodes the first time a reader asks for either;
+// the elements without attributes of a document share one without an element.
 class AttrMap final : public DOMNamedNodeMap {
 public:
   AttrMap(Element* element, Attr* nodes) : element(element), nodes(nodes) {}
@@ -299,16 +301,24 @@ public:
   Links links;
   DOMNode* first = nullptr;
   const QName* qname;
+  // The attributes, after a word that keeps their map once made (so that an element pays for it
+  // only when it has attributes).
   Slot* slots = nullptr;
-  mutable AttrMap* attributes = nullptr;
-  XMLSize_t count = 0;
+  uint32_t count = 0;
 };
 
-DOMNode* AttrMap::item(XMLSize_t index) const { return index < element->count ? &nodes[index] : nullptr; }
-DOMNode* AttrMap::getNamedItem(const XMLCh* name) const { return element->getAttributeNode(name); }
-XMLSize_t AttrMap::getLength() const { return element->count; }
+// The word before an element's attributes.
+struct SlotHeader {
+  AttrMap* map;
+};
+
+DOMNode* AttrMap::item(XMLSize_t index) const { return index < getLength() ? &nodes[index] : nullptr; }
+DOMNode* AttrMap::getNamedItem(const XMLCh* name) const {
+  return element ? element->getAttributeNode(name) : nullptr;
+}
+XMLSize_t AttrMap::getLength() const { return element ? element->count : 0; }
 DOMNode* AttrMap::getNamedItemNS(const XMLCh* uri, const XMLCh* local) const {
-  return element->getAttributeNodeNS(uri, local);
+  return element ? element->getAttributeNodeNS(uri, local) : nullptr;
 }
 
 DOMElement* Attr::ownerElement() const { return owner; }
@@ -536,6 +546,7 @@ public:
   const XMLCh* xmlVersion = nullptr;
   bool standalone = false;
   unsigned long renames = 0;
+  AttrMap noAttributes{nullptr, nullptr};
 
   // ---- DOMDocument ----
   DOMRange* createRange() override { unsupported(); }
@@ -624,14 +635,17 @@ Document* documentOf(const DOMNode* node) {
 }
 
 AttrMap* Element::map() const {
-  if (!attributes) {
-    Arena& arena = documentOf(this)->arena;
-    Attr* nodes = count ? static_cast<Attr*>(arena.take(count * sizeof(Attr), alignof(Attr))) : nullptr;
+  Document* doc = documentOf(this);
+  if (count == 0)
+    return &doc->noAttributes;
+  AttrMap*& made = (reinterpret_cast<SlotHeader*>(slots) - 1)->map;
+  if (!made) {
+    Attr* nodes = static_cast<Attr*>(doc->arena.take(count * sizeof(Attr), alignof(Attr)));
     for (XMLSize_t i = 0; i < count; ++i)
       new (&nodes[i]) Attr(const_cast<Element*>(this), &slots[i]);
-    attributes = arena.make<AttrMap>(const_cast<Element*>(this), nodes);
+    made = doc->arena.make<AttrMap>(const_cast<Element*>(this), nodes);
   }
-  return attributes;
+  return made;
 }
 
 template <class I, class D>
@@ -741,13 +755,16 @@ public:
       std::sort(order.begin(), order.end(), [&attrs](XMLSize_t x, XMLSize_t y) {
         return XMLString::compareString(attrs.getQName(x), attrs.getQName(y)) < 0;
       });
-      element->slots = static_cast<Slot*>(document->arena.take(n * sizeof(Slot), alignof(Slot)));
+      auto* header = static_cast<SlotHeader*>(
+          document->arena.take(sizeof(SlotHeader) + n * sizeof(Slot), alignof(SlotHeader)));
+      header->map = nullptr;
+      element->slots = reinterpret_cast<Slot*>(header + 1);
       for (XMLSize_t i = 0; i < n; ++i) {
         const XMLCh* value = attrs.getValue(order[i]);
         element->slots[i] = Slot{document->intern(attrs.getQName(order[i]), attrs.getURI(order[i])),
                                  document->text(value, XMLString::stringLen(value))};
       }
-      element->count = n;
+      element->count = static_cast<uint32_t>(n);
     }
     append(element, &element->links.next);
     if (!document->root)

@@ -85,6 +85,9 @@ short VEKDOMDocument::parseInto(VEKDMemData const& buffer, const VEKLangContext*
     const XMLByte* bytes = buffer.data ? reinterpret_cast<const XMLByte*>(buffer.data) : empty;
     const XMLSize_t length = buffer.data && buffer.length > 0 ? static_cast<XMLSize_t>(buffer.length) : 0;
     MemBufInputSource source(bytes, length, kSourceId, false);
+    // The reader streams from the caller's block, which outlives the parse: by default it would
+    // first copy the whole text (for a model as large as the text's UTF-16 form).
+    source.setCopyBufToStream(false);
     if (used.isUTF16BE) {
       source.setEncoding(u"UTF-16BE");
     } else if (!used.encodingName.empty()) {

@@ -342,7 +342,7 @@ bool import(const std::string& text, std::string* stored) {
 bool openAndScore(const Kind& kind, const std::string& stored, const std::string& row) {
   std::unique_ptr<VEKHeadedModel> model = headedModel(stored);
   VEKDMemData pmml;
-  if (!model || model->getPMMLUTF16BEInBuffer(pmml) < 0)
+  if (!model || model->getPMMLUTF16BEForOneParse(pmml) < 0)
     return false;
   VEKLangContext language;
   language.converter = VEKString::createConverter(VEKString("UTF-8"));

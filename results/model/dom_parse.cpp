@@ -116,6 +116,10 @@ short VEKDOMDocument::parseInto(VEKDMemData const& buffer, const VEKLangContext*
     parsed.setEncoding(declared ? VEKString(VEKUTF16ptr(declared), VEKString::getDefaultConverter())
                                 : VEKString());
     out = parsed;
+    // The document holds all it read: a text handed over for one parse goes now, before the
+    // reader builds its own structures from the document.
+    if (buffer.release != nullptr)
+      buffer.release(buffer.releaseOwner);
     return status;
   } catch (const SAXException&) {
     return -2; // a refusal of the hardening: the handler has reported it as a fatal error

@@ -77,7 +77,8 @@ double VEKUMath::simplemax(long j, const std::vector<double>& x, short) { return
 
 // ---- predictors -------------------------------------------------------------------------------------
 
-VEKNumericPredictor::VEKNumericPredictor() : coefficients(7, kVEKNoValue), means(7, 0.0) {}
+// The terms get room as they come: most predictors have the one of exponent 1.
+VEKNumericPredictor::VEKNumericPredictor() = default;
 
 void VEKNumericPredictor::setTerm(int exponent, double coefficient, double mean) {
   if (exponent < 0 || exponent > kMaxExponent)

@@ -1,5 +1,5 @@
-// Opening large models: for a tree, a logistic regression, a neural network and a centre-based
-// clustering model of about 1, 10 and 50 MB of PMML text (generated here, as other tools write them:
+// Opening large models: for a tree, a logistic regression, a neural network, a centre-based and a
+// demographic clustering model of about 1, 10 and 50 MB of PMML text (generated here, as other tools write them:
 // one element per line), the import (the stored form made from the text), and the open of the stored
 // form the way a statement's first apply does it (the headed model read from the stored bytes, its
 // UTF-16BE text, the kernel's open and the first row scored). Each measurement runs in a child
@@ -26,6 +26,7 @@
 
 #include "common/message.h"
 #include "results/model/headed_model.h"
+#include "scoring/demclus/demclus_kernel.h"
 #include "scoring/neural/neural_kernel.h"
 #include "scoring/neuralclus/neuralclus_kernel.h"
 #include "scoring/regression/regression_kernel.h"
@@ -200,6 +201,38 @@ std::string clusteringModel(size_t bytes, std::string& row) {
   return text;
 }
 
+// A demographic clustering model as the system's own build writes it (the clustering golden model
+// of the results' tests: categorical and numeric fields, a similarity table, statistics), with its
+// clusters repeated under new names until the text reaches the size.
+std::string demographicModel(size_t bytes, std::string& row) {
+  std::ifstream in(VEK_DEMOGRAPHIC_MODEL, std::ios::binary);
+  const std::string model((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  const size_t first = model.find("  <Cluster name=\"");
+  const size_t end = model.find(" </ClusteringModel>");
+  if (first == std::string::npos || end == std::string::npos)
+    fail("no demographic model in " + std::string(VEK_DEMOGRAPHIC_MODEL));
+  std::string head = model.substr(0, first);
+  const std::string count = "numberOfClusters=\"3\"";
+  const std::string clusters = model.substr(first, end - first);
+  std::string text;
+  text.reserve(bytes + bytes / 4);
+  size_t made = 0;
+  while (text.size() + head.size() < bytes || made == 0) {
+    for (size_t at = 0; at < clusters.size();) {
+      const size_t next = clusters.find("  <Cluster name=\"", at + 1);
+      std::string cluster = clusters.substr(at, next == std::string::npos ? std::string::npos : next - at);
+      const size_t name = cluster.find('"') + 1;
+      cluster.replace(name, cluster.find('"', name) - name, "cluster " + std::to_string(++made));
+      text += cluster;
+      at = next == std::string::npos ? clusters.size() : next;
+    }
+  }
+  head.replace(head.find(count), count.size(), "numberOfClusters=\"" + std::to_string(made) + "\"");
+  row = "<row><column name=\"COLOR\">green</column><column name=\"SIZE\">2</column>"
+        "<column name=\"AGE\">25</column></row>";
+  return head + text + model.substr(end);
+}
+
 using OpenFunction = short (*)(VEKDMemData, const char*, VEKLangContext*, void**);
 using FetchFunction = short (*)(void*, const char*, const void**);
 using FreeFunction = short (*)(void*);
@@ -216,6 +249,7 @@ const Kind kKinds[] = {
     {regressionModel, vekRegClasOpen, vekRegClasFetch, vekRegClasFree},
     {neuralModel, vekNeuralClasOpenAny, vekNeuralClasFetchAny, vekNeuralModelFreeAny},
     {clusteringModel, vekNeuralClusOpenAny, vekNeuralClusFetchAny, vekNeuralClusFreeAny},
+    {demographicModel, vekDemoClusOpen, vekDemoClusFetch, vekDemoClusFree},
 };
 
 // ---- measuring in a child ---------------------------------------------------------------------------
@@ -308,7 +342,7 @@ bool import(const std::string& text, std::string* stored) {
 bool openAndScore(const Kind& kind, const std::string& stored, const std::string& row) {
   std::unique_ptr<VEKHeadedModel> model = headedModel(stored);
   VEKDMemData pmml;
-  if (!model || model->getPMMLUTF16BEInBuffer(pmml) < 0)
+  if (!model || model->getPMMLUTF16BEForOneParse(pmml) < 0)
     return false;
   VEKLangContext language;
   language.converter = VEKString::createConverter(VEKString("UTF-8"));
@@ -364,10 +398,11 @@ void BM_ModelOpen(benchmark::State& state) {
   VEKMsg::exit();
 }
 
-// Kinds: 0 tree, 1 regression, 2 neural, 3 clustering; sizes in MiB of PMML text.
+// Kinds: 0 tree, 1 regression, 2 neural, 3 centre-based clustering, 4 demographic clustering; sizes
+// in MiB of PMML text.
 void kindsAndSizes(benchmark::internal::Benchmark* b) {
   b->ArgNames({"kind", "MiB"});
-  for (int kind = 0; kind < 4; ++kind)
+  for (int kind = 0; kind < 5; ++kind)
     for (int mib : {1, 10, 50})
       b->Args({kind, mib});
 }

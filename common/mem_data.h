@@ -11,4 +11,10 @@ struct VEKDMemData {
   long length = 0;
   //! Flag word; 0 for blocks handed out by the headed model and the document layer.
   int flag = 0;
+  //! When set, the document layer calls it with releaseOwner as soon as it has parsed the bytes into
+  //! a document, so that the owner can free a text that is larger than what is made of it; data is
+  //! no longer valid after that. Set only on a block that is parsed once.
+  void (*release)(void* owner) = nullptr;
+  //! The owner release is called with.
+  void* releaseOwner = nullptr;
 };

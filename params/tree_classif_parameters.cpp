@@ -16,7 +16,7 @@ VEKTreeClassifParameters::VEKTreeClassifParameters(short& rc, const char* settin
     VEKDOMDocument settingsDocument;
     VEKDOMDocument modelDocument;
     if (model) {
-      short parsed = VEKDOMDocument::parseDocument(*model, 0, modelContext, modelDocument);
+      short parsed = VEKDOMDocument::parseDocumentReadOnly(*model, modelContext, modelDocument);
       vekParamsTrace(3, "VEKTreeClassifParameters ctor: parse input model returned " + std::to_string(parsed));
     }
     status = parseSettingsXML(settings, settingsDocument);

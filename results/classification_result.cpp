@@ -475,7 +475,7 @@ VEKDTreeModelReader VEKDClassificationResult::getTreeReader() { return treeReade
 
 short VEKDClassificationResult::loadResults(VEKDMemData data, const VEKLangContext* context) {
   VEKDOMDocument document;
-  short parsed = VEKDOMDocument::parseDocument(data, 0, context, document);
+  short parsed = VEKDOMDocument::parseDocumentReadOnly(data, context, document);
   if (parsed < 0)
     return parsed;
   resetForPMML();

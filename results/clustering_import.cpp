@@ -51,7 +51,7 @@ using PartitionStatistics = VEKPMMLPartitionStatistics;
 
 short VEKDClusteringResult::loadResults(VEKDMemData pmml, const VEKLangContext* context) {
   VEKDOMDocument document;
-  short parsed = VEKDOMDocument::parseDocument(pmml, 0, context, document);
+  short parsed = VEKDOMDocument::parseDocumentReadOnly(pmml, context, document);
   if (parsed < 0)
     return parsed;
   short rc = loadResults(document);

@@ -184,7 +184,7 @@ short VEKDPredictionResult::writeQuantileRegions(VEKUXMLostream& out) {
 
 short VEKDPredictionResult::loadResultXML(VEKDMemData pmml, const VEKLangContext* context) {
   VEKDOMDocument document;
-  short rc = VEKDOMDocument::parseDocument(pmml, 0, context, document);
+  short rc = VEKDOMDocument::parseDocumentReadOnly(pmml, context, document);
   if (rc < 0)
     return rc;
   if ((rc = readDataDictionaryMiningSchemaModelStats(document)) < 0)

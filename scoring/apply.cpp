@@ -275,8 +275,9 @@ short vekModelOpen(VEKContextObject* context, VEKHeadedModel& model, VEK_MiningF
     rc = model.getType(type);
   trace(4, "Model Type Code: " + std::to_string(type));
   VEKDMemData pmml;
+  // The kernel parses the text once; it goes as soon as the kernel has its document.
   if (rc >= 0)
-    rc = model.getPMMLUTF16BEInBuffer(pmml);
+    rc = model.getPMMLUTF16BEForOneParse(pmml);
   if (rc < 0) {
     vekReportSQLError(model, context->sqlstateTarget, context->messageTarget);
     return rc;

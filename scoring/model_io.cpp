@@ -164,7 +164,7 @@ short openOnce(VEKHeadedModel& headed, VEKContextObject& context) {
   if (rc >= 0 && !vekFindScoringKernel(type, kernel))
     return 0;
   if (rc >= 0)
-    rc = headed.getPMMLUTF16BEInBuffer(pmml);
+    rc = headed.getPMMLUTF16BEForOneParse(pmml);
   if (rc < 0) {
     vekReportSQLError(headed, context.sqlstateTarget, context.messageTarget);
     return rc;

@@ -212,6 +212,14 @@ void VEKXMLSAXReader::parse(const InputSource& source) {
 
 XMLSize_t VEKXMLSAXReader::getErrorCount() const { return impl->reader->getErrorCount(); }
 
+void VEKXMLSAXReader::reportNamespaceDeclarations() {
+  impl->reader->setFeature(XMLUni::fgSAX2CoreNameSpacePrefixes, true);
+}
+
+void VEKXMLSAXReader::installAdvancedHandler(XMLDocumentHandler& handler) {
+  impl->reader->installAdvDocHandler(&handler);
+}
+
 VEKXMLRefusal VEKXMLSAXReader::getRefusal() const { return impl->guard.refusal; }
 
 // The DOM parser's own part of the hardening.

@@ -6,6 +6,7 @@
 
 #include <memory>
 
+#include <xercesc/framework/XMLDocumentHandler.hpp>
 #include <xercesc/parsers/XercesDOMParser.hpp>
 #include <xercesc/sax/ErrorHandler.hpp>
 #include <xercesc/sax/InputSource.hpp>
@@ -74,6 +75,12 @@ public:
   void parse(const xercesc::InputSource& source);
   //! The number of errors the last parse reported through the error handler.
   XMLSize_t getErrorCount() const;
+  //! From now on an element's namespace declarations (xmlns attributes) come among its attributes, in
+  //! their place, as a DOM parser keeps them.
+  void reportNamespaceDeclarations();
+  //! Also delivers the library's own document events to handler (e.g. the XML declaration, which SAX2
+  //! does not report); handler must outlive the reader. Only the content handler's events are checked.
+  void installAdvancedHandler(xercesc::XMLDocumentHandler& handler);
   //! Which check refused the last document, None when none did.
   VEKXMLRefusal getRefusal() const;
 

@@ -128,6 +128,8 @@ short VEKSSegmentationModel::loadForApply(VEKDMemData pmml, const VEKLangContext
   applyContext = context;
   oldResultFile.clear();
   const short status = loadAndPrepare(result);
+  // The text may be gone once it was parsed.
+  applyPmml = VEKDMemData{};
   if (status < 0)
     return status;
   referenceScores.count = 0;

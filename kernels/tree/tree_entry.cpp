@@ -131,7 +131,7 @@ short runTest(VEKTreeClassifParameters* parameters, VEKHeadedModel*& testModel, 
     VEKLangContext context;
     context.converter = converter;
     context.isUTF16BE = 1;
-    return VEKDOMDocument::parseDocument(text, 0, &context, document);
+    return VEKDOMDocument::parseDocumentReadOnly(text, &context, document);
   });
   run.step(rc, "readTreeXML called", [&] {
     int hasScoreDistributions = 1;

@@ -50,17 +50,18 @@ short vekTreeModelOpen(const VEKDMemData& pmml, const VEKLangContext* context, V
   h->classifier = std::make_unique<SPRINTClassifier>(rc, h->global.get());
   if (rc < 0)
     return rc;
-  if (VEKDOMDocument::parseDocument(pmml, 0, context, *h->document) < 0)
+  if (VEKDOMDocument::parseDocumentReadOnly(pmml, context, *h->document) < 0)
     return -2;
   if ((rc = h->classifier->readTreeXML(*h->document, h->rowResult.hasScoreDistributions, 1)) < 0)
     return rc;
+  // Only the trees of other tools route rows through their predicate elements; the system's own
+  // trees keep their tests, and the document (larger than the model) goes now, before the tree
+  // is copied for scoring.
+  if (!h->classifier->foreignPMML)
+    h->document.reset();
   h->classifier->normalizeCostMatrix();
   if ((rc = h->classifier->prepareTree4Classify()) < 0)
     return rc;
-  // Only the trees of other tools route rows through their predicate elements; the system's own
-  // trees keep their tests, and the document (many times the size of the model) goes now.
-  if (!h->classifier->foreignPMML)
-    h->document.reset();
   const VEKDTreeFeatureArray* features = h->classifier->features;
   // The class feature comes after the inputs and is no field of a row to be scored: a row document
   // names the inputs only, and the feeder would take a missing class column for a short row.

@@ -216,10 +216,11 @@ VEK_NUMERIC_ATTRIBUTE_READER(double, false)
 short VEKDOMDocument::getAttributeValue(DOM_Node const& node, VEKString const& name, VEKString& out) const {
   if (!isElement(node))
     return -2;
-  DOMAttr* attribute = toElement(node)->getAttributeNode(VEKStringToDOMString(name).c_str());
-  if (!attribute)
+  // Asked by value, not through the attribute node: a compact tree makes no node for it.
+  DOMString n = VEKStringToDOMString(name);
+  if (!toElement(node)->hasAttribute(n.c_str()))
     return -2;
-  out = DOMStringToVEKString(attribute->getValue());
+  out = DOMStringToVEKString(toElement(node)->getAttribute(n.c_str()));
   return 0;
 }
 

@@ -54,6 +54,12 @@ public:
   //! (out unchanged). validate is not used: validation would need the DTD, which is never loaded.
   static short parseDocument(VEKDMemData const& buffer, int validate, const VEKLangContext* context,
                              VEKDOMDocument& out);
+  //! parseDocument for a document that is only read (a model's open or import): the same checks,
+  //! results and messages, into a compact tree that takes a fraction of the memory. Its nodes answer
+  //! every reader as the parser's tree does; changing it (the building operations below) fails with
+  //! a DOM exception, reported as message 2497.
+  static short parseDocumentReadOnly(VEKDMemData const& buffer, const VEKLangContext* context,
+                                     VEKDOMDocument& out);
   //! A new document with a root element of that name: 0, or -2.
   static short createDocument(VEKString const& rootName, const VEKLangContext* context,
                               VEKDOMDocument& out);
@@ -160,6 +166,9 @@ public:
   short serialize(VEKString& out, UConverter& converter) const;
 
 private:
+  // The parse of both tree forms.
+  static short parseInto(VEKDMemData const& buffer, const VEKLangContext* context, bool compact,
+                         VEKDOMDocument& out);
   UConverter& converter() const;
   // The value of an element's first child (false when the node is no element or has no child).
   bool firstChildText(DOM_Node const& node, const XMLCh*& text) const;

@@ -1,4 +1,5 @@
-// The parse of the document layer: the system's one hardened DOM parser over a memory block, the
+// The parse of the document layer: the system's one hardened parser over a memory block (into the
+// parser's tree, or into the compact read-only tree for documents that are only read), the
 // encoding chosen by the context (UTF-16BE flag, then an encoding name, else detected from the
 // bytes), parser errors reported as message 2497 (recoverable ones as warnings) and the result 0, 1
 // or -2. A failed parse leaves the output wrapper as it was.
@@ -11,6 +12,7 @@
 #include <string>
 
 #include "common/message.h"
+#include "results/model/dom_compact.h"
 #include "results/model/headed_model.h"
 #include "xmldoc/hardened_xml.h"
 
@@ -57,6 +59,19 @@ short reportXMLException(long number, const XMLException& e) {
 
 short VEKDOMDocument::parseDocument(VEKDMemData const& buffer, int validate, const VEKLangContext* context,
                                     VEKDOMDocument& out) {
+  // PMML of other tools names a public DTD: accepted, never loaded. Validation would need that DTD,
+  // so `validate` asks for nothing the hardened parser could do.
+  (void)validate;
+  return parseInto(buffer, context, false, out);
+}
+
+short VEKDOMDocument::parseDocumentReadOnly(VEKDMemData const& buffer, const VEKLangContext* context,
+                                            VEKDOMDocument& out) {
+  return parseInto(buffer, context, true, out);
+}
+
+short VEKDOMDocument::parseInto(VEKDMemData const& buffer, const VEKLangContext* context, bool compact,
+                                VEKDOMDocument& out) {
   try {
     vekXMLInitialize();
   } catch (const XMLException& e) {
@@ -65,16 +80,14 @@ short VEKDOMDocument::parseDocument(VEKDMemData const& buffer, int validate, con
   VEKLangContext defaults;
   const VEKLangContext& used = context ? *context : defaults;
   try {
-    // PMML of other tools names a public DTD: accepted, never loaded. Validation would need that DTD,
-    // so `validate` asks for nothing the hardened parser could do.
-    (void)validate;
-    std::unique_ptr<VEKXMLDOMParser> parser = vekXMLMakeDOMParser(VEKXMLDoctype::AcceptWithoutExternal);
     VEKDOMErrorHandler handler(used);
-    parser->setErrorHandler(&handler);
     static const XMLByte empty[1] = {0};
     const XMLByte* bytes = buffer.data ? reinterpret_cast<const XMLByte*>(buffer.data) : empty;
     const XMLSize_t length = buffer.data && buffer.length > 0 ? static_cast<XMLSize_t>(buffer.length) : 0;
     MemBufInputSource source(bytes, length, kSourceId, false);
+    // The reader streams from the caller's block, which outlives the parse: by default it would
+    // first copy the whole text (for a model as large as the text's UTF-16 form).
+    source.setCopyBufToStream(false);
     if (used.isUTF16BE) {
       source.setEncoding(u"UTF-16BE");
     } else if (!used.encodingName.empty()) {
@@ -85,22 +98,34 @@ short VEKDOMDocument::parseDocument(VEKDMemData const& buffer, int validate, con
       std::u16string name(sensed, sensed + std::char_traits<char>::length(sensed));
       source.setEncoding(name.c_str());
     }
-    parser->parse(source);
+    DOM_Document tree;
+    if (compact) {
+      tree = DOM_Document(vekCompactParse(source, handler, VEKXMLDoctype::AcceptWithoutExternal));
+    } else {
+      std::unique_ptr<VEKXMLDOMParser> parser = vekXMLMakeDOMParser(VEKXMLDoctype::AcceptWithoutExternal);
+      parser->setErrorHandler(&handler);
+      parser->parse(source);
+      if (!handler.getSawFatalError())
+        tree = DOM_Document(parser->adoptDocument());
+    }
     short status = handler.getSawFatalError() ? -2 : (handler.getSawError() ? 1 : 0);
-    if (status < 0)
-      return status;
-    xercesc::DOMDocument* tree = parser->adoptDocument();
-    if (!tree)
+    if (status < 0 || tree.isNull())
       return -2;
-    VEKDOMDocument parsed(DOM_Document(tree), &used);
-    const XMLCh* declared = tree->getXmlEncoding();
+    VEKDOMDocument parsed(tree, &used);
+    const XMLCh* declared = tree.get()->getXmlEncoding();
     parsed.setEncoding(declared ? VEKString(VEKUTF16ptr(declared), VEKString::getDefaultConverter())
                                 : VEKString());
     out = parsed;
+    // The document holds all it read: a text handed over for one parse goes now, before the
+    // reader builds its own structures from the document.
+    if (buffer.release != nullptr)
+      buffer.release(buffer.releaseOwner);
     return status;
   } catch (const SAXException&) {
     return -2; // a refusal of the hardening: the handler has reported it as a fatal error
   } catch (const OutOfMemoryException&) {
+    // The parser's own allocations; the compact tree's go through the system's allocation guard,
+    // whose exception reaches the caller as any other failed allocation of the call.
     return VEKMsg::exception(-2, VEK_COMP_DACC, 1003); // a document too large for the memory left
   } catch (const XMLException& e) {
     return reportXMLException(2497, e);

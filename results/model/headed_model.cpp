@@ -347,6 +347,23 @@ short VEKHeadedModel::getPMMLUTF16BEInBuffer(VEKDMemData& out) {
   return 0;
 }
 
+short VEKHeadedModel::getPMMLUTF16BEForOneParse(VEKDMemData& out) {
+  out.release = nullptr;
+  out.releaseOwner = nullptr;
+  const short rc = getPMMLUTF16BEInBuffer(out);
+  if (rc < 0 || getStoredPMML() == nullptr || getCompressionMethod() != VEKModelLayout::kMethodGzip)
+    return rc;
+  // The text (twice the size of most documents) would otherwise stay beside the document and all
+  // that the reader makes of it until the model goes.
+  out.release = [](void* owner) {
+    auto* model = static_cast<VEKHeadedModel*>(owner);
+    model->pivPMMLEncoded.reset();
+    model->dropPMMLText();
+  };
+  out.releaseOwner = this;
+  return rc;
+}
+
 long VEKHeadedModel::getHeaderLength() {
   if (VEKModelContainer::getHeaderLength() < 0) {
     if (ensureText() < 0)

@@ -89,6 +89,9 @@ public:
   short getPMMLInBuffer(VEKDMemData& out);
   //! The PMML text as UTF-16BE without byte-order mark.
   short getPMMLUTF16BEInBuffer(VEKDMemData& out);
+  //! The same for a single parse: the document layer frees the text once it has parsed it (a later
+  //! call inflates it again from the stored PMML). A model without stored PMML keeps its text.
+  short getPMMLUTF16BEForOneParse(VEKDMemData& out);
 
   //! Bytes of the header, made when needed (-1, -2, -3 when that fails).
   long getHeaderLength();

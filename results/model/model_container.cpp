@@ -823,6 +823,11 @@ short VEKModelContainer::uncompressPMML() {
   return 0;
 }
 
+void VEKModelContainer::dropPMMLText() {
+  if (stored != nullptr && method == kMethodGzip)
+    pmml.reset();
+}
+
 short VEKModelContainer::setPMMLText(const uint8_t* utf16be, size_t bytes) {
   const int64_t n = static_cast<int64_t>(bytes);
   if (short rc = checkPMMLSize(n))

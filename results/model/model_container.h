@@ -185,6 +185,8 @@ public:
   //! realistically restore (1826) or beyond the memory the process may have (1831): the room is
   //! never more than the deflate data can make.
   short uncompressPMML();
+  //! Frees the text while the stored PMML can restore it (uncompressPMML); else keeps it.
+  void dropPMMLText();
   //! 0 when a text of bytes bytes is within vekMaxPMMLBytes, else the message naming the limit:
   //! 1819 the bound set, 1812 the largest text of a stored model.
   short checkPMMLSize(int64_t bytes) const;

@@ -15,6 +15,7 @@ short vekScanPMMLHeader(VEKPMMLHeaderScanner& scanner, const uint8_t* bytes, siz
   vekXMLInitialize();
   VEKXMLSAXReader reader(scanner, &scanner, nullptr, VEKXMLDoctype::AcceptWithoutExternal);
   MemBufInputSource source(reinterpret_cast<const XMLByte*>(bytes), length, "", false);
+  source.setCopyBufToStream(false); // the text outlives the scan: no copy of it
   if (encoding != nullptr) {
     XMLCh* name = XMLString::transcode(encoding);
     source.setEncoding(name);

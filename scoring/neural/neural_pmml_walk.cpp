@@ -225,7 +225,7 @@ short vekNeuralReadMiningSchema(const VEKNeuralPMMLWalk& walk, DOM_Node model, s
 short vekNeuralReadVersioned(const VEKDMemData& pmml, const VEKLangContext* context, const std::function<void()>& clear,
                              const std::function<short(VEKDOMDocument&, bool)>& read) {
   VEKDOMDocument document;
-  if (VEKDOMDocument::parseDocument(pmml, 0, context, document) < 0)
+  if (VEKDOMDocument::parseDocumentReadOnly(pmml, context, document) < 0)
     return VEKMsg::exception(-2, VEK_COMP_KERNEL, 4482);
   clear();
   const VEKNeuralPMMLWalk walk(document);

@@ -3,10 +3,11 @@
 #include "scoring/regression/regression_model.h"
 
 #include <cmath>
-#include <deque>
+#include <list>
 #include <string_view>
 #include <sstream>
 
+#include "common/hash_table.h"
 #include "fields/categorical_field.h"
 #include "fields/numeric_field.h"
 #include "db/records/single_record_feeder.h"
@@ -76,7 +77,8 @@ double VEKUMath::simplemax(long j, const std::vector<double>& x, short) { return
 
 // ---- predictors -------------------------------------------------------------------------------------
 
-VEKNumericPredictor::VEKNumericPredictor() : coefficients(7, kVEKNoValue), means(7, 0.0) {}
+// The terms get room as they come: most predictors have the one of exponent 1.
+VEKNumericPredictor::VEKNumericPredictor() = default;
 
 void VEKNumericPredictor::setTerm(int exponent, double coefficient, double mean) {
   if (exponent < 0 || exponent > kMaxExponent)
@@ -322,8 +324,9 @@ struct VEKRegressionCategoryIndex {
 
   //! The field is categorical (the index is empty for a numeric one).
   bool categorical = false;
-  //! The values by position; the lookup's keys view them (a deque never moves its elements).
-  std::deque<std::string> texts;
+  //! The values by position; the lookup's keys view them (a list never moves its elements, and an
+  //! empty one, as a numeric field's, takes no memory: a model may have hundreds of thousands).
+  std::list<std::string> texts;
   std::unordered_map<std::string_view, long> positions;
 
   //! Adds a value not yet held.
@@ -416,6 +419,10 @@ short VEKRegressionModel::prepareFields() {
           field = std::make_unique<VEKCategoricalField>(name.c_str(), 0, VEK_FT_CATEGORICAL);
         else
           field = std::make_unique<VEKNumericField>(name.c_str(), 0, VEK_FT_NUMERIC);
+        // A field starts with room for the distinct values a build counts (kilobytes); scoring
+        // reads one value a row, and a wide model has a field for each of its many predictors.
+        if (!categorical)
+          field->updateHashTable(VEKHashTable("numeric", 1, 0.6));
         built->fieldArrays[group]->add(field.get());
         built->fields.push_back(std::move(field));
         built->categories.emplace_back();

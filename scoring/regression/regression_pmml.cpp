@@ -111,7 +111,7 @@ short VEKRegressionModel::loadPMML(const VEKDMemData* pmml, const VEKLangContext
     return vekRegressionRaise(-2, 7505);
   }
   VEKDOMDocument document;
-  if (VEKDOMDocument::parseDocument(*pmml, 0, context, document) < 0)
+  if (VEKDOMDocument::parseDocumentReadOnly(*pmml, context, document) < 0)
     return vekRegressionRaise(-2, 7507);
   significances.reset();
   DOM_Node root = uniqueElement(document, "PMML");

@@ -107,12 +107,13 @@ TEST_F(TreeKernelTest, ATreeWithoutScoreDistributionsGivesClassesWithoutConfiden
   EXPECT_EQ(results, (std::vector<std::string>{"-", "-", "-"}));
 }
 
-TEST_F(TreeKernelTest, AnotherToolsTreeThatSplitsBySetsScoresByThem) {
-  // A PMML 2.0 tree as another tool writes it: binary splits on sets of a categorical field (quoted
-  // and unquoted values, one the data dictionary does not list) and on a set of numbers, with the
-  // complement of each set as the other child. Expected classes by PMML's definition: isIn holds
-  // when the row's value is one of the Array's values, isNotIn when it is none of them.
-  const std::string tree = R"(<?xml version="1.0"?>
+namespace {
+
+// A PMML 2.0 tree as another tool writes it: binary splits on sets of a categorical field (quoted
+// and unquoted values, one the data dictionary does not list) and on a set of numbers, with the
+// complement of each set as the other child.
+std::string setsTree() {
+  return R"(<?xml version="1.0"?>
 <PMML version="2.0">
  <Header copyright="Copyright (c) another tool" description="tree"/>
  <DataDictionary numberOfFields="3">
@@ -143,26 +144,62 @@ TEST_F(TreeKernelTest, AnotherToolsTreeThatSplitsBySetsScoresByThem) {
   </Node>
  </TreeModel>
 </PMML>)";
-  run(("INSERT INTO MODELS VALUES (1, VEKMX.DM_impClasModel('" + tree + "'))").c_str());
+}
+
+// The same tree as a tool that writes namespaces, a DOCTYPE, comments, processing instructions,
+// CDATA and character references writes it: the parse must give the readers the same model.
+std::string decoratedSetsTree() {
+  std::string tree = setsTree();
+  std::string out;
+  for (size_t i = 0; i < tree.size(); ++i) {
+    out += tree[i];
+    if (tree[i] == '<' && i + 1 < tree.size() && tree[i + 1] != '?' && tree[i + 1] != '!')
+      out += tree[i + 1] == '/' ? (++i, "/p:") : "p:";
+  }
+  auto replace = [&out](const std::string& from, const std::string& to) {
+    const size_t at = out.find(from);
+    if (at != std::string::npos)
+      out.replace(at, from.size(), to);
+  };
+  replace("<p:PMML version=\"2.0\">", "<!DOCTYPE p:PMML PUBLIC \"PMML 2.0\" \"http://www.dmg.org/v2-0/pmml_v2_0.dtd\">\n"
+          "<!-- exported -->\n<?tool run=\"1\"?>\n<p:PMML xmlns:p=\"http://www.dmg.org/PMML-2_0\" version=\"2.0\">");
+  replace("<p:Header copyright=\"Copyright (c) another tool\" description=\"tree\"/>",
+          "<p:Header copyright=\"Copyright (c) another tool\" description=\"tree\"><!-- header -->"
+          "<p:Annotation><![CDATA[<not a node/>]]></p:Annotation></p:Header>");
+  replace("<p:Value value=\"east west\"/>", "<p:Value value=\"east&#32;west\"/>");
+  replace("\"east west\" north \"far\"", "&quot;east west&quot; north&#x20;\"far\"");
+  return out;
+}
+
+} // namespace
+
+TEST_F(TreeKernelTest, AnotherToolsTreeThatSplitsBySetsScoresByThem) {
+  // Expected classes by PMML's definition: isIn holds when the row's value is one of the Array's
+  // values, isNotIn when it is none of them.
   run("CREATE TABLE PEOPLE (ID INTEGER, REGION VARCHAR(20), CHILDREN DOUBLE)");
   run("INSERT INTO PEOPLE VALUES (1, 'north', 0), (2, 'north', 2), (3, 'east west', 4), (4, 'south', 0), "
       "(5, 'far', 3), (6, NULL, 1), (7, 'north', NULL)");
-  const std::string apply = "VEKMX.DM_applyClasModel(M.MODEL, VEKMX.DM_APPLDATA(VEKMX.DM_APPLDATA('REGION', "
-                            "P.REGION), 'CHILDREN', P.CHILDREN))";
-  const std::vector<std::string> scored = column("SELECT VEKMX.DM_getPredClass(" + apply + ") || ' ' || "
-                                                 "VEKMX.DM_getConfidence(" + apply + ") FROM PEOPLE P, MODELS M "
-                                                 "ORDER BY P.ID");
-  // The confidence is the share of the class in the leaf's counts (held in single precision); a
-  // missing value leaves the decision to the node reached so far.
-  const std::pair<const char*, double> expected[] = {{"low", 8.0 / 10},  {"high", 28.0 / 30}, {"low", 8.0 / 10},
-                                                     {"low", 50.0 / 60}, {"high", 28.0 / 30}, {"low", 60.0 / 100},
-                                                     {"high", 30.0 / 40}};
-  ASSERT_EQ(scored.size(), std::size(expected)) << last.state << " " << last.text;
-  for (size_t i = 0; i < scored.size(); ++i) {
-    const size_t blank = scored[i].find(' ');
-    EXPECT_EQ(scored[i].substr(0, blank), expected[i].first) << i;
-    EXPECT_FLOAT_EQ(static_cast<float>(std::stod(scored[i].substr(blank + 1))), static_cast<float>(expected[i].second))
-        << i << " " << scored[i];
+  for (const std::string& tree : {setsTree(), decoratedSetsTree()}) {
+    SCOPED_TRACE(tree);
+    run("DELETE FROM MODELS");
+    run(("INSERT INTO MODELS VALUES (1, VEKMX.DM_impClasModel('" + tree + "'))").c_str());
+    const std::string apply = "VEKMX.DM_applyClasModel(M.MODEL, VEKMX.DM_APPLDATA(VEKMX.DM_APPLDATA('REGION', "
+                              "P.REGION), 'CHILDREN', P.CHILDREN))";
+    const std::vector<std::string> scored = column("SELECT VEKMX.DM_getPredClass(" + apply + ") || ' ' || "
+                                                   "VEKMX.DM_getConfidence(" + apply + ") FROM PEOPLE P, MODELS M "
+                                                   "ORDER BY P.ID");
+    // The confidence is the share of the class in the leaf's counts (held in single precision); a
+    // missing value leaves the decision to the node reached so far.
+    const std::pair<const char*, double> expected[] = {{"low", 8.0 / 10},  {"high", 28.0 / 30}, {"low", 8.0 / 10},
+                                                       {"low", 50.0 / 60}, {"high", 28.0 / 30}, {"low", 60.0 / 100},
+                                                       {"high", 30.0 / 40}};
+    ASSERT_EQ(scored.size(), std::size(expected)) << last.state << " " << last.text;
+    for (size_t i = 0; i < scored.size(); ++i) {
+      const size_t blank = scored[i].find(' ');
+      EXPECT_EQ(scored[i].substr(0, blank), expected[i].first) << i;
+      EXPECT_FLOAT_EQ(static_cast<float>(std::stod(scored[i].substr(blank + 1))), static_cast<float>(expected[i].second))
+          << i << " " << scored[i];
+    }
   }
 }
 

@@ -1,4 +1,4 @@
-// The parse of the document layer against hostile and oversized input: external entities and
+// The parse of the document layer (both trees) against hostile and oversized input: external entities and
 // document types naming files are never read, entity expansion is bounded, and a document of 100 MB
 // or one nested 100,000 deep gives an error or a result, never a crash. Documents are generated here.
 #include "results/model/tests/dom_test_support.h"
@@ -20,13 +20,18 @@ protected:
     std::ofstream(dir.file("model.dtd")) << "<!ENTITY secret SYSTEM \"file://" << dir.file("secret.txt")
                                          << "\">\n<!ENTITY greeting \"" << kMarker << "\">\n";
   }
-  // Parses text; whatever the status, the planted text never reaches the tree.
+  // Parses text into both trees (the parser's and the compact one), alike; whatever the status, the
+  // planted text never reaches either tree.
   short parseWithoutLeak(const std::string& text) {
-    VEKDOMDocument doc;
-    short status = parse(text, langContext(utf8), doc);
-    if (status >= 0) {
+    VEKDOMDocument doc, compact;
+    VEKLangContext context = langContext(utf8);
+    short status = parse(text, context, doc);
+    EXPECT_EQ(VEKDOMDocument::parseDocumentReadOnly(memData(text), &context, compact), status);
+    for (const VEKDOMDocument* tree : {&doc, &compact}) {
+      if (status < 0 || tree->getDOMDocument().isNull())
+        continue;
       VEKString written;
-      EXPECT_EQ(doc.serialize(written, *utf8), 0);
+      EXPECT_EQ(tree->serialize(written, *utf8), 0);
       EXPECT_EQ(std::string(written.c_str()).find(kMarker), std::string::npos) << written.c_str();
     }
     return status;
@@ -67,6 +72,7 @@ TEST_F(DomHardening, EntityExpansionIsBounded) {
   text += "]><PMML>&k;</PMML>"; // 40 * 10^10 characters if expanded
   VEKDOMDocument doc;
   EXPECT_EQ(parse(text, langContext(utf8), doc), -2);
+  EXPECT_EQ(VEKDOMDocument::parseDocumentReadOnly(memData(text), nullptr, doc), -2);
 }
 
 TEST_F(DomHardening, DeepNestingGivesAnErrorOrAResult) {
@@ -84,6 +90,7 @@ TEST_F(DomHardening, DeepNestingGivesAnErrorOrAResult) {
     VEKString written;
     EXPECT_EQ(doc.serialize(written, *utf8), 0);
   }
+  EXPECT_EQ(VEKDOMDocument::parseDocumentReadOnly(memData(text), nullptr, doc), status);
 }
 
 // 100 MB of clusters with their centres: parsed (or refused) and, when parsed, every centre readable.

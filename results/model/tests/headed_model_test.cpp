@@ -12,6 +12,7 @@
 #include <string>
 
 #include "db/records/tests/orx_fixture.h"
+#include "results/model/dom_document.h"
 #include "results/model/tests/headed_model_test_support.h"
 #include "xmldoc/model_locator.h"
 
@@ -139,6 +140,33 @@ TEST_F(HeadedModelTest, StoredModelAnswersTypeAndNameFromItsHeader) {
   EXPECT_EQ(m->getPMMLVersion(version), 0);
   EXPECT_DOUBLE_EQ(version, 2.0);
   EXPECT_NE(m->getPMMLText(), nullptr);
+}
+
+// A stored model's text handed over for one parse goes once the document is made, and comes back
+// whole when it is asked for again; a model without stored PMML keeps its only copy.
+TEST_F(HeadedModelTest, TextForOneParseGoesAfterTheParseAndIsInflatedAgain) {
+  short rc = 0;
+  auto source = fromFile(rc, fixture("tree_2_0_confusion.xml"));
+  ASSERT_EQ(rc, 0);
+  const std::string text = textUTF8(*source);
+  const std::string stored = storedBytes(*source);
+  auto m = fromBytes(rc, stored, nullptr, 0);
+  ASSERT_EQ(rc, 0);
+  VEKDMemData once;
+  ASSERT_EQ(m->getPMMLUTF16BEForOneParse(once), 0);
+  ASSERT_NE(once.release, nullptr);
+  VEKLangContext context;
+  context.isUTF16BE = 1;
+  VEKDOMDocument document;
+  ASSERT_GE(VEKDOMDocument::parseDocumentReadOnly(once, &context, document), 0);
+  EXPECT_TRUE(document.getUniqueElementByTagName("TreeModel"));
+  EXPECT_EQ(m->getPMMLText(), nullptr);
+  EXPECT_EQ(textUTF8(*m), text);
+
+  auto plain = load(tree("", 0));
+  ASSERT_EQ(plain->getPMMLUTF16BEForOneParse(once), 0);
+  EXPECT_EQ(once.release, nullptr);
+  EXPECT_NE(plain->getPMMLText(), nullptr);
 }
 
 TEST_F(HeadedModelTest, FileRoundTripKeepsTypeNameAndText) {

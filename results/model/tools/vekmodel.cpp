@@ -72,7 +72,7 @@ bool treeSummary(VEKHeadedModel& m) {
   VEKLangContext context;
   context.isUTF16BE = 1;
   VEKDOMDocument doc;
-  if (m.getPMMLUTF16BEInBuffer(text) < 0 || VEKDOMDocument::parseDocument(text, 0, &context, doc) < 0) {
+  if (m.getPMMLUTF16BEInBuffer(text) < 0 || VEKDOMDocument::parseDocumentReadOnly(text, &context, doc) < 0) {
     std::cout << "tree: (error) " << str(m.getErrorMsg()) << "\n";
     return false;
   }

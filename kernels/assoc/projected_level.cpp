@@ -992,6 +992,16 @@ std::vector<long> VEKAProjectedLevel::frequentInTreeOrder(long leafSize, long fa
   return std::vector<long>(walk.begin(), walk.end());
 }
 
+bool VEKAProjectedLevel::holdsAt(long i, const long* items, long n) const {
+  if (n != k || i < 0 || static_cast<size_t>(i) >= lastItems.size())
+    return false;
+  const int32_t* have = &flat[static_cast<size_t>(i) * static_cast<size_t>(k)];
+  for (long d = 0; d < k; ++d)
+    if (have[d] != items[d])
+      return false;
+  return true;
+}
+
 void VEKAProjectedLevel::itemsOf(long i, long* items) const {
   const Frequent& f = frequent[static_cast<size_t>(i)];
   const int32_t* base = &flat[static_cast<size_t>(f.base) * static_cast<size_t>(k)];

@@ -94,6 +94,12 @@ public:
   //! Number of frequent candidates.
   long frequentCount() const { return static_cast<long>(frequent.size()); }
 
+  //! The candidates of the level's itemset i (in item order) without counting them: the last items
+  //! of its siblings after it whose joins with it have every subset in the level, ascending.
+  void candidatesOf(long i, std::vector<int32_t>& out) { join(static_cast<size_t>(i), out); }
+  //! Whether the level's itemset i (in item order) is the n items given.
+  bool holdsAt(long i, const long* items, long n) const;
+
 private:
   // The candidates of base i, ascending, into out; returns the number of siblings joined.
   long join(size_t i, std::vector<int32_t>& out);

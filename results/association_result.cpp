@@ -153,14 +153,19 @@ private:
       text.resize(std::max(2 * text.size(), used + n));
   }
 
-  // The support text of count: from its slot once made (most counts repeat), else made and kept.
-  void putSupport(long count) {
-    if (count >= 0 && supportSlots.put(*this, static_cast<size_t>(count)))
+  // The piece of number from its slot once made (most numbers repeat), else made by make, written
+  // and kept.
+  template <class Slots, class Make>
+  void putPiece(Slots& slots, long number, const Make& make) {
+    if (number >= 0 && slots.put(*this, static_cast<size_t>(number)))
       return;
-    const std::string& made = supportText(count);
+    const std::string& made = make(number);
     put(made);
-    if (count >= 0 && count < kKeptPieces)
-      supportSlots.keep(static_cast<size_t>(count), made);
+    if (number >= 0 && number < kKeptPieces)
+      slots.keep(static_cast<size_t>(number), made);
+  }
+  void putSupport(long count) {
+    putPiece(supportSlots, count, [this](long c) -> const std::string& { return supportText(c); });
   }
 
   // The support of a count as a share of the transactions, as the writer writes the real.
@@ -186,12 +191,7 @@ private:
 
   // The line of a reference to item: most lines of a model are such lines.
   void putItemRef(long item) {
-    if (item >= 0 && refSlots.put(*this, static_cast<size_t>(item)))
-      return;
-    const std::string& line = itemRef(item);
-    put(line);
-    if (item >= 0 && item < kKeptPieces)
-      refSlots.keep(static_cast<size_t>(item), line);
+    putPiece(refSlots, item, [this](long i) -> const std::string& { return itemRef(i); });
   }
 
   // The whole line of a reference to item, one level deeper than the itemset.

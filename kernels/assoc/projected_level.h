@@ -20,6 +20,7 @@
 
 #include "kernels/assoc/candidate_groups.h"
 #include "kernels/assoc/itemset.h"
+#include "kernels/assoc/itemset_index.h"
 #include "kernels/assoc/tid_lists.h"
 
 class VEKAHashTree;
@@ -103,8 +104,9 @@ public:
 private:
   // The candidates of base i, ascending, into out; returns the number of siblings joined.
   long join(size_t i, std::vector<int32_t>& out);
-  // The itemsets [begin, end) whose first k - 1 items are those at prefix; false when none.
-  bool runOf(const int32_t* prefix, uint32_t& begin, uint32_t& end) const;
+  // The itemsets [begin, end) whose first k - 1 items are those at prefix, whose key is key (as
+  // VEKAItemsetIndex keys k - 1 items; unused for k = 2); false when none.
+  bool runOf(const int32_t* prefix, uint64_t key, uint32_t& begin, uint32_t& end) const;
   // The sorted copy from keys of k items packed bits apiece (false: two itemsets alike).
   bool copyPacked(std::vector<uint64_t>& keys, int bits);
   // The sorted copy from the itemsets themselves (false: two alike).
@@ -156,6 +158,7 @@ private:
   uint32_t markedRun = 0;
   std::vector<int32_t> common;
   std::vector<int32_t> without;
+  VEKAItemsetIndex::Keys keys;
 
   // Per itemset, the first of its candidates in the join's order (one more entry: the total).
   std::vector<uint32_t> begins;

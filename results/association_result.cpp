@@ -62,7 +62,7 @@ public:
     put("<Itemset id=\"");
     decimal(id);
     put("\" support=\"");
-    put(supportText(supportCount));
+    putSupport(supportCount);
     put("\" numberOfItems=\"");
     decimal(n);
     if (n == 0) {
@@ -88,7 +88,7 @@ public:
     put("\" consequent=\"");
     decimal(r.consequent);
     put("\" support=\"");
-    put(supportText(r.supportCount));
+    putSupport(r.supportCount);
     put("\" confidence=\"");
     put(confidenceText(r.confidence));
     put("\"/>");
@@ -124,8 +124,7 @@ private:
 
   // The pieces are short: a copy of known length into room made ahead costs less than an append.
   void put(const char* p, size_t n) {
-    if (used + n > text.size())
-      text.resize(std::max(2 * text.size(), used + n));
+    room(n);
     std::memcpy(text.data() + used, p, n);
     used += n;
   }
@@ -144,24 +143,36 @@ private:
     if (used >= kBlockBytes)
       finish();
   }
+  // Written in place: a long takes at most 20 characters.
   void decimal(long value) {
-    char digits[24];
-    const std::to_chars_result written = std::to_chars(digits, digits + sizeof digits, value);
-    put(digits, static_cast<size_t>(written.ptr - digits));
+    room(24);
+    used = static_cast<size_t>(std::to_chars(text.data() + used, text.data() + used + 24, value).ptr - text.data());
+  }
+  void room(size_t n) {
+    if (used + n > text.size())
+      text.resize(std::max(2 * text.size(), used + n));
+  }
+
+  // The piece of number from its slot once made (most numbers repeat), else made by make, written
+  // and kept.
+  template <class Slots, class Make>
+  void putPiece(Slots& slots, long number, const Make& make) {
+    if (number >= 0 && slots.put(*this, static_cast<size_t>(number)))
+      return;
+    const std::string& made = make(number);
+    put(made);
+    if (number >= 0 && number < kKeptPieces)
+      slots.keep(static_cast<size_t>(number), made);
+  }
+  void putSupport(long count) {
+    putPiece(supportSlots, count, [this](long c) -> const std::string& { return supportText(c); });
   }
 
   // The support of a count as a share of the transactions, as the writer writes the real.
   const std::string& supportText(long count) {
-    const bool kept = count >= 0 && count < kKeptPieces;
-    if (kept && static_cast<size_t>(count) < supports.size() && !supports[static_cast<size_t>(count)].empty())
-      return supports[static_cast<size_t>(count)];
     scratch.clear();
     out.appendReal(scratch, transactions > 0 ? static_cast<double>(count) / static_cast<double>(transactions) : 0.0);
-    if (!kept)
-      return scratch;
-    if (static_cast<size_t>(count) >= supports.size())
-      supports.resize(static_cast<size_t>(count) + 1);
-    return supports[static_cast<size_t>(count)] = scratch;
+    return scratch;
   }
 
   // The text of a confidence, as the writer writes the real. Confidences repeat (with a high
@@ -178,28 +189,9 @@ private:
     return slot.text;
   }
 
-  // The line of a reference to item. Most lines of a model are such lines, and a call of memcpy
-  // for each cost more than its bytes: a line kept in a slot is copied with the slot's fixed size
-  // (the text has room behind what it holds) and only its own bytes are counted.
+  // The line of a reference to item: most lines of a model are such lines.
   void putItemRef(long item) {
-    const size_t at = static_cast<size_t>(item);
-    if (item >= 0 && at < refLengths.size() && refLengths[at] != 0) {
-      if (used + kSlot > text.size())
-        text.resize(std::max(2 * text.size(), used + kSlot));
-      std::memcpy(text.data() + used, &refSlots[at * kSlot], kSlot);
-      used += refLengths[at];
-      return;
-    }
-    const std::string& line = itemRef(item);
-    put(line);
-    if (item < 0 || item >= kKeptPieces || line.size() > kSlot)
-      return;
-    if (at >= refLengths.size()) {
-      refLengths.resize(at + 1, 0);
-      refSlots.resize((at + 1) * kSlot, '\0');
-    }
-    std::memcpy(&refSlots[at * kSlot], line.data(), line.size());
-    refLengths[at] = static_cast<uint8_t>(line.size());
+    putPiece(refSlots, item, [this](long i) -> const std::string& { return itemRef(i); });
   }
 
   // The whole line of a reference to item, one level deeper than the itemset.
@@ -230,11 +222,35 @@ private:
   std::vector<char> text;
   size_t used = 0;
   std::string scratch;
-  std::vector<std::string> supports;
   std::vector<std::string> itemRefs;
-  static constexpr size_t kSlot = 64;
-  std::vector<char> refSlots;        // kSlot bytes per item: its reference line, then zeros
-  std::vector<uint8_t> refLengths;   // bytes of each slot's line; 0 while the item has none
+  // Pieces kept in slots of a fixed size, each copied whole (the text has room behind what it
+  // holds) with only its own bytes counted: a call of memcpy for each short piece cost more than
+  // its bytes. A piece longer than a slot is not kept.
+  template <size_t Slot>
+  struct SlotPieces {
+    std::vector<char> slots;      // Slot bytes per number: its piece, then zeros
+    std::vector<uint8_t> lengths; // bytes of each slot's piece; 0 while the number has none
+    bool put(AssocModelLines& lines, size_t at) const {
+      if (at >= lengths.size() || lengths[at] == 0)
+        return false;
+      lines.room(Slot);
+      std::memcpy(lines.text.data() + lines.used, &slots[at * Slot], Slot);
+      lines.used += lengths[at];
+      return true;
+    }
+    void keep(size_t at, const std::string& piece) {
+      if (piece.empty() || piece.size() > Slot)
+        return;
+      if (at >= lengths.size()) {
+        lengths.resize(at + 1, 0);
+        slots.resize((at + 1) * Slot, '\0');
+      }
+      std::memcpy(&slots[at * Slot], piece.data(), piece.size());
+      lengths[at] = static_cast<uint8_t>(piece.size());
+    }
+  };
+  SlotPieces<64> refSlots;
+  SlotPieces<32> supportSlots;
   static constexpr unsigned kConfidenceBits = 10;
   struct Confidence {
     uint64_t bits = 0;

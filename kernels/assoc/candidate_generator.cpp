@@ -7,6 +7,7 @@
 
 #include "kernels/assoc/candidate_arena.h"
 #include "kernels/assoc/kernel_settings.h"
+#include "kernels/assoc/projected_level.h"
 #include "kernels/assoc/quick_sort.h"
 
 VEKACandidateGenerator::VEKACandidateGenerator(const VEKAHashTree& listTree,
@@ -14,7 +15,8 @@ VEKACandidateGenerator::VEKACandidateGenerator(const VEKAHashTree& listTree,
                                                VEKAPassStatistics& statistics,
                                                VEKAStatusReporter& reporter,
                                                const VEKAItemBitmap* itemMask,
-                                               const VEKAHashTree* filledTree, unsigned char selfJoin)
+                                               const VEKAHashTree* filledTree, unsigned char selfJoin,
+                                               long itemTableSize)
     : checkTree(checkTree), statistics(statistics), itemMask(itemMask),
       filledTree(itemMask != nullptr ? filledTree : nullptr), selfJoin(selfJoin),
       prefixList(listTree.toList()), inner(selfJoin ? -1 : 0), phase(itemMask != nullptr ? 0 : 2) {
@@ -30,19 +32,63 @@ VEKACandidateGenerator::VEKACandidateGenerator(const VEKAHashTree& listTree,
     suffixList->ownsItemsets = 0;
     suffixList->sort(vekACompareItemsetsFromSecond);
   }
-  // Every candidate is checked against up to all but two of its subsets, and a dense level makes
-  // millions: looked up in the tree, each walked down to a leaf of dozens of itemsets. The index
-  // answers the same (the tree's itemsets as they stand) with a hash and one comparison; a tree it
-  // cannot take (items beyond 32 bits, unsorted itemsets) is searched as before.
-  index = std::make_unique<VEKAItemsetIndex>();
-  if (!index->build(checkTree))
-    index.reset();
+  // A plain join of a level with itself: a base's candidates are its siblings after it whose joins
+  // have every other subset in the level, the items that the runs of the base without one of its
+  // items (each a run of the level sorted) share with its siblings. Found once per base, that
+  // replaces a lookup per subset and candidate, which on dense data (many siblings per base, most
+  // candidates kept) is most of the join's time.
+  if (itemMask == nullptr && this->filledTree == nullptr && !selfJoin && &listTree == &checkTree &&
+      itemTableSize > 0 && joinLength >= 2 && prefixList->entryCount() > 0) {
+    joinedLevel = std::make_unique<VEKAProjectedLevel>(checkTree, itemTableSize);
+    if (!joinedLevel->inItemOrder())
+      joinedLevel.reset();
+  }
+  if (joinedLevel == nullptr)
+    buildIndex();
   indexItems.resize(joinLength + 1);
   reporter.lastProgress = 0.0;
   reporter.span = itemMask == nullptr ? 1.0 : joinLength == 2 ? 0.3333 : 0.5;
 }
 
 VEKACandidateGenerator::~VEKACandidateGenerator() = default;
+
+// Every candidate is checked against up to all but two of its subsets, and a dense level makes
+// millions: looked up in the tree, each walked down to a leaf of dozens of itemsets. The index
+// answers the same (the tree's itemsets as they stand) with a hash and one comparison; a tree it
+// cannot take (items beyond 32 bits, unsorted itemsets) is searched as before.
+void VEKACandidateGenerator::buildIndex() {
+  indexBuilt = true;
+  index = std::make_unique<VEKAItemsetIndex>();
+  if (!index->build(checkTree))
+    index.reset();
+}
+
+bool VEKACandidateGenerator::baseJoined(const VEKAItemset& p) {
+  if (joinedLevel == nullptr)
+    return false;
+  if (outer == joinedBase)
+    return true;
+  // The sorted list and the joined level order the same itemsets alike: position outer of one is
+  // position outer of the other. Checked base by base all the same, as the items are read here.
+  if (!joinedLevel->holdsAt(outer, p.itemData(), p.length())) {
+    joinedLevel.reset();
+    joinedBase = -1;
+    if (!indexBuilt)
+      buildIndex();
+    return false;
+  }
+  joinedLevel->candidatesOf(outer, baseCandidates);
+  joinedBase = outer;
+  baseCursor = 0;
+  return true;
+}
+
+bool VEKACandidateGenerator::joinedHolds(long last) {
+  const size_t n = baseCandidates.size();
+  while (baseCursor < n && baseCandidates[baseCursor] < last)
+    ++baseCursor;
+  return baseCursor < n && baseCandidates[baseCursor] == last;
+}
 
 long VEKACandidateGenerator::memorySize() const {
   return 68 + prefixList->memorySize() + (suffixList ? suffixList->memorySize() : 0) +
@@ -163,6 +209,15 @@ bool VEKACandidateGenerator::nextPrefixJoin(const VEKAItemset*& base, long& item
     const long last = prefixList->at(inner)->item(m - 1);
     if (filledTree != nullptr && filledTree->findWithLast(*p, last) != nullptr)
       continue;
+    if (baseJoined(*p)) {
+      if (!joinedHolds(last)) {
+        countPruned();
+        continue;
+      }
+      base = p;
+      item = last;
+      return true;
+    }
     for (long i = 0; i < m; ++i)
       work[i] = p->item(i);
     work[m] = last;

@@ -16,6 +16,7 @@
 
 struct VEKAStatusReporter;
 class VEKACandidateArena;
+class VEKAProjectedLevel;
 
 class VEKACandidateGenerator {
 public:
@@ -23,11 +24,15 @@ public:
   //! m + 1 whose subsets are looked up in checkTree. With itemMask, only subsets holding a masked
   //! item are required, the suffix joins run first and pairs already in filledTree are skipped.
   //! Sets the reporter's last progress to 0 and its span (1.0; with a mask 0.3333 for m = 2, else
-  //! 0.5). The trees must outlive the generator and stay unchanged, except filledTree.
+  //! 0.5). The trees must outlive the generator and stay unchanged, except filledTree. With the
+  //! size of the item table (items 0 .. itemTableSize - 1), a plain join of one tree with itself
+  //! checks its candidates base by base rather than each subset of each candidate on its own: the
+  //! same candidates, in the same order, with the same pruned figure.
   VEKACandidateGenerator(const VEKAHashTree& listTree, const VEKAHashTree& checkTree,
                          VEKAPassStatistics& statistics, VEKAStatusReporter& reporter,
                          const VEKAItemBitmap* itemMask = nullptr,
-                         const VEKAHashTree* filledTree = nullptr, unsigned char selfJoin = 0);
+                         const VEKAHashTree* filledTree = nullptr, unsigned char selfJoin = 0,
+                         long itemTableSize = 0);
   //! Deletes the views and the scratch, never the itemsets.
   virtual ~VEKACandidateGenerator();
   VEKACandidateGenerator(const VEKACandidateGenerator&) = delete;
@@ -53,6 +58,14 @@ private:
   bool pruned(long first, long last, long step);
   // True when the subset of work without position skip is required and missing from the check tree.
   bool missing(long skip);
+  // Whether the candidates of base p, at outer, are known from the level joined base by base (made
+  // when outer changes); false when the level is not joined so, or p is not its itemset at outer
+  // (the candidates are then checked one by one from here on).
+  bool baseJoined(const VEKAItemset& p);
+  // Whether last is one of the joined base's candidates (asked in ascending order per base).
+  bool joinedHolds(long last);
+  // The index of the check tree, made when first needed.
+  void buildIndex();
   // Counts a candidate rejected by a subset check.
   void countPruned();
   // The end of the group of list that starts at start: entries agreeing with it at positions
@@ -84,6 +97,13 @@ private:
   VEKAItemsetIndex::Keys keys;
   bool keyed = false;
   bool indexable = false;
+  // The level joined base by base (null: each candidate's subsets are looked up), the base whose
+  // candidates baseCandidates holds (-1: none) and how far they were read.
+  std::unique_ptr<VEKAProjectedLevel> joinedLevel;
+  long joinedBase = -1;
+  std::vector<int32_t> baseCandidates;
+  size_t baseCursor = 0;
+  bool indexBuilt = false;
 };
 
 //! Inserts candidates of generator into tree until the generator is exhausted (false) or an

@@ -55,6 +55,14 @@ public:
 
   //! The key of the one-item itemset of item.
   static uint64_t singleKey(uint32_t item) { return finish(item + uint64_t{1}, 1); }
+  //! The key of the n ascending items (each 0 .. 2^31 - 1): what Keys gives them, whole or without
+  //! one item of a longer itemset.
+  static uint64_t keyOf(const int32_t* items, long n) {
+    uint64_t h = 0;
+    for (long i = 0; i < n; ++i)
+      h = h * kMultiplier + static_cast<uint32_t>(items[i]) + 1;
+    return finish(h, n);
+  }
   //! The position of the record of the n items without the one at skip (skip = n: all of them), whose
   //! key is key; kEmpty when there is none.
   uint32_t find(uint64_t key, const uint32_t* items, long n, long skip) const {

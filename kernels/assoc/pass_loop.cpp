@@ -218,7 +218,8 @@ VEKACandidateGenerator* PassLoop::newGenerator(const VEKAHashTree& list, const V
   if (constrained)
     return new VEKACandidateGenerator(list, check, statistics, reporter, parameters.constraintItems,
                                       filled);
-  return new VEKACandidateGenerator(list, check, statistics, reporter);
+  return new VEKACandidateGenerator(list, check, statistics, reporter, nullptr, nullptr, 0,
+                                    itemStatistics.itemTableSize);
 }
 
 // The room the candidates leave for counting by rows of transaction bits: the rows are small next to

@@ -8,6 +8,7 @@
 
 #include "common/hash_table.h"
 #include "kernels/assoc/hash_tree.h"
+#include "kernels/assoc/itemset_index.h"
 
 namespace {
 
@@ -19,13 +20,6 @@ constexpr long kMostPairCells = 1L << 18;
 constexpr uint32_t kAhead = 8;
 // The most ordinals an end mark (-1 - ordinal) holds; past it no tid lists are made.
 constexpr long kMostOrdinal = 0x7ffffffeL;
-
-uint64_t prefixHash(const int32_t* items, long n) {
-  uint64_t h = 0;
-  for (long i = 0; i < n; ++i)
-    h = vekMix64(h ^ (static_cast<uint64_t>(static_cast<uint32_t>(items[i])) + 0x9e3779b97f4a7c15ull));
-  return h;
-}
 
 // The set bits of a word (without the processor's own count, which the build does not assume).
 inline long bitCount(uint64_t x) {
@@ -146,7 +140,7 @@ VEKAProjectedLevel::VEKAProjectedLevel(const VEKAHashTree& level, long itemTable
     slots.assign(size, 0);
     slotMask = size - 1;
     for (const uint32_t r : runs) {
-      uint64_t at = prefixHash(&flat[r * width], k - 1) & slotMask;
+      uint64_t at = VEKAItemsetIndex::keyOf(&flat[r * width], k - 1) & slotMask;
       while (slots[at] != 0)
         at = (at + 1) & slotMask;
       slots[at] = r + 1;
@@ -232,14 +226,14 @@ long VEKAProjectedLevel::memorySize() const {
          static_cast<long>(used.capacity());
 }
 
-bool VEKAProjectedLevel::runOf(const int32_t* prefix, uint32_t& begin, uint32_t& end) const {
+bool VEKAProjectedLevel::runOf(const int32_t* prefix, uint64_t key, uint32_t& begin, uint32_t& end) const {
   if (k == 2) {
     begin = itemRunBegin[static_cast<size_t>(prefix[0])];
     end = itemRunEnd[static_cast<size_t>(prefix[0])];
     return begin < end;
   }
   const size_t width = static_cast<size_t>(k);
-  for (uint64_t at = prefixHash(prefix, k - 1) & slotMask; slots[at] != 0; at = (at + 1) & slotMask) {
+  for (uint64_t at = key & slotMask; slots[at] != 0; at = (at + 1) & slotMask) {
     const uint32_t r = slots[at] - 1;
     if (std::equal(prefix, prefix + (k - 1), &flat[r * width])) {
       begin = r;
@@ -302,8 +296,11 @@ long VEKAProjectedLevel::join(size_t i, std::vector<int32_t>& out) {
     markedRun = mark;
   }
   uint32_t low, high;
+  // The keys of p without each of its items at once (a slot's key is that of its run's prefix).
+  if (k > 2)
+    keys.of(reinterpret_cast<const uint32_t*>(p), k);
   // Without the first item: the items after p's last, so a marked one is a sibling after p.
-  if (!runOf(p + 1, low, high))
+  if (!runOf(p + 1, k > 2 ? keys.without(0) : 0, low, high))
     return joined;
   for (uint32_t j = low; j < high; ++j)
     if (siblingMark[static_cast<size_t>(lastItems[j])] == mark)
@@ -312,7 +309,7 @@ long VEKAProjectedLevel::join(size_t i, std::vector<int32_t>& out) {
     for (long x = 0, o = 0; x < k; ++x)
       if (x != d)
         without[static_cast<size_t>(o++)] = p[x];
-    if (!runOf(without.data(), low, high)) {
+    if (!runOf(without.data(), keys.without(d), low, high)) {
       out.clear();
       break;
     }
@@ -990,6 +987,16 @@ std::vector<long> VEKAProjectedLevel::frequentInTreeOrder(long leafSize, long fa
   // chosen[i] is frequent[i]: the walk's positions in chosen are those in frequent.
   const std::vector<uint32_t> walk = vekATreeOrder(chosen, k + 1, bases, groupBegins, leafSize, fanout);
   return std::vector<long>(walk.begin(), walk.end());
+}
+
+bool VEKAProjectedLevel::holdsAt(long i, const long* items, long n) const {
+  if (n != k || i < 0 || static_cast<size_t>(i) >= lastItems.size())
+    return false;
+  const int32_t* have = &flat[static_cast<size_t>(i) * static_cast<size_t>(k)];
+  for (long d = 0; d < k; ++d)
+    if (have[d] != items[d])
+      return false;
+  return true;
 }
 
 void VEKAProjectedLevel::itemsOf(long i, long* items) const {

@@ -20,6 +20,7 @@
 
 #include "kernels/assoc/candidate_groups.h"
 #include "kernels/assoc/itemset.h"
+#include "kernels/assoc/itemset_index.h"
 #include "kernels/assoc/tid_lists.h"
 
 class VEKAHashTree;
@@ -94,11 +95,18 @@ public:
   //! Number of frequent candidates.
   long frequentCount() const { return static_cast<long>(frequent.size()); }
 
+  //! The candidates of the level's itemset i (in item order) without counting them: the last items
+  //! of its siblings after it whose joins with it have every subset in the level, ascending.
+  void candidatesOf(long i, std::vector<int32_t>& out) { join(static_cast<size_t>(i), out); }
+  //! Whether the level's itemset i (in item order) is the n items given.
+  bool holdsAt(long i, const long* items, long n) const;
+
 private:
   // The candidates of base i, ascending, into out; returns the number of siblings joined.
   long join(size_t i, std::vector<int32_t>& out);
-  // The itemsets [begin, end) whose first k - 1 items are those at prefix; false when none.
-  bool runOf(const int32_t* prefix, uint32_t& begin, uint32_t& end) const;
+  // The itemsets [begin, end) whose first k - 1 items are those at prefix, whose key is key (as
+  // VEKAItemsetIndex keys k - 1 items; unused for k = 2); false when none.
+  bool runOf(const int32_t* prefix, uint64_t key, uint32_t& begin, uint32_t& end) const;
   // The sorted copy from keys of k items packed bits apiece (false: two itemsets alike).
   bool copyPacked(std::vector<uint64_t>& keys, int bits);
   // The sorted copy from the itemsets themselves (false: two alike).
@@ -150,6 +158,7 @@ private:
   uint32_t markedRun = 0;
   std::vector<int32_t> common;
   std::vector<int32_t> without;
+  VEKAItemsetIndex::Keys keys;
 
   // Per itemset, the first of its candidates in the join's order (one more entry: the total).
   std::vector<uint32_t> begins;

@@ -188,8 +188,9 @@ TEST(CandidateGenerator, BatchesTogetherHandOutTheCompleteCandidateSet) {
     VEKACandidateArena arena;
     const bool inArena = round % 4 >= 2;
     VEKAHashTree batch(4, 8);
-    VEKACandidateGenerator generator(*tree, *tree, statistics, reporter,
-                                     masked ? bitmap.get() : nullptr, &batch);
+    // Half the plain rounds join base by base, resumed across the batches.
+    VEKACandidateGenerator generator(*tree, *tree, statistics, reporter, masked ? bitmap.get() : nullptr, &batch, 0,
+                                     round % 8 < 4 ? n + 1 : 0);
     std::multiset<Items> all;
     bool full = true;
     long batches = 0;
@@ -368,10 +369,11 @@ TEST(CandidateGenerator, SparseBatchesFitTheirBytesInFact) {
   }
 }
 
-// The subset checks answer alike from the index of the level and from the tree: the same random
-// levels once with small items (indexed) and once with every item moved beyond 32 bits (which no
-// index takes, so the tree is searched) hand out the same candidates in the same order and prune
-// as many, for lengths 2 to 5. (A mask reads items as they are, so moved items would change what it
+// The subset checks answer alike from the index of the level, from the tree and base by base: the
+// same random levels once with small items (indexed), once with every item moved beyond 32 bits
+// (which no index takes, so the tree is searched) and once with the item table's size given (each
+// base's candidates found at once from the level's runs) hand out the same candidates in the same
+// order and prune as many, for lengths 2 to 5. (A mask reads items as they are, so moved items would change what it
 // selects: the masked joins face the index in the tests above.)
 TEST(CandidateGenerator, IndexedAndTreeSubsetChecksAgree) {
   std::mt19937 random(20261214);
@@ -391,21 +393,26 @@ TEST(CandidateGenerator, IndexedAndTreeSubsetChecksAgree) {
     for (Items& s : large)
       for (long& x : s)
         x += shift;
-    std::vector<Items> got[2];
-    long pruned[2] = {0, 0};
-    for (int wide = 0; wide < 2; ++wide) {
+    std::vector<Items> got[3];
+    long pruned[3] = {0, 0, 0};
+    for (int way = 0; way < 3; ++way) {
+      const bool wide = way == 1;
       auto tree = treeOf(wide ? large : small);
       VEKAPassHitStatistics statistics(1);
       VEKAStatusReporter reporter;
-      VEKACandidateGenerator generator(*tree, *tree, statistics, reporter);
-      got[wide] = drain(generator, reporter);
-      pruned[wide] = statistics.prunedCount[0];
+      VEKACandidateGenerator generator(*tree, *tree, statistics, reporter, nullptr, nullptr, 0,
+                                       way == 2 ? range + 1 : 0);
+      got[way] = drain(generator, reporter);
+      pruned[way] = statistics.prunedCount[0];
       if (wide)
-        for (Items& s : got[wide])
+        for (Items& s : got[way])
           for (long& x : s)
             x -= shift;
     }
+    EXPECT_FALSE(got[0].empty()) << "round " << round;
     EXPECT_EQ(got[0], got[1]) << "round " << round;
     EXPECT_EQ(pruned[0], pruned[1]) << "round " << round;
+    EXPECT_EQ(got[0], got[2]) << "round " << round;
+    EXPECT_EQ(pruned[0], pruned[2]) << "round " << round;
   }
 }

@@ -51,16 +51,9 @@ void BM_ParallelDeflate(benchmark::State& state) {
   size_t stored = 0;
   int64_t mostKept = 0;
   for (auto _ : state) {
-    VEKParallelDeflate deflate(shape);
     std::vector<uint8_t> out;
     out.reserve(text.size() / 4);
-    for (size_t at = 0; at < text.size(); at += kPiece) {
-      deflate.add(text.data() + at, std::min(kPiece, text.size() - at));
-      mostKept = std::max(mostKept, deflate.keptBytes());
-      deflate.takeOutput(out);
-    }
-    deflate.finish();
-    deflate.takeOutput(out);
+    mostKept = std::max(mostKept, vekDeflateInPieces(text.data(), text.size(), kPiece, shape, out));
     stored = out.size();
   }
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * text.size()));

@@ -123,16 +123,8 @@ TEST(DeflateParallelTest, TextInPiecesKeepsOnlyABatch) {
     // A byte at a time is slow; the start of the text shows it.
     const std::vector<uint8_t> part(text.begin(), text.begin() + static_cast<std::ptrdiff_t>(piece == 1 ? 400000 : text.size()));
     const std::vector<uint8_t> want = piece == 1 ? zlibDeflate(part) : expected;
-    VEKParallelDeflate deflate(shape);
     std::vector<uint8_t> got;
-    int64_t mostKept = 0;
-    for (size_t at = 0; at < part.size(); at += piece) {
-      deflate.add(part.data() + at, std::min(piece, part.size() - at));
-      mostKept = std::max(mostKept, deflate.keptBytes());
-      deflate.takeOutput(got);
-    }
-    deflate.finish();
-    deflate.takeOutput(got);
+    const int64_t mostKept = vekDeflateInPieces(part.data(), part.size(), piece, shape, got);
     EXPECT_TRUE(got == want) << "pieces of " << piece;
     // Two batches of three chunks (one compressing, one coming) and the little before them.
     EXPECT_LT(mostKept, 2 * 3 * 200000 + 200000) << "pieces of " << piece;

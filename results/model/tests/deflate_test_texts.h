@@ -1,12 +1,17 @@
 // Texts for the compression tests: random bytes, and UTF-16BE text shaped like the PMML of a rule
-// model (itemsets and rules with numbers), the bulk of the largest stored models.
+// model (itemsets and rules with numbers), the bulk of the largest stored models; and the feeding of
+// a text in pieces, as the model writer hands it over.
 #pragma once
+
+#include <algorithm>
 
 #include <cstddef>
 #include <cstdint>
 #include <random>
 #include <string>
 #include <vector>
+
+#include "results/model/deflate_parallel.h"
 
 inline std::vector<uint8_t> vekRandomBytes(size_t n, unsigned seed) {
   std::mt19937 random(seed);
@@ -46,4 +51,20 @@ inline std::vector<uint8_t> vekRuleModelLikeText(size_t n, unsigned seed) {
   }
   text.resize(n);
   return text;
+}
+
+//! Compresses the n bytes at text handed over in pieces of piece bytes, taking the output as it
+//! comes; returns the most text the compressor kept at any time.
+inline int64_t vekDeflateInPieces(const uint8_t* text, size_t n, size_t piece, const VEKParallelDeflateShape& shape,
+                                  std::vector<uint8_t>& out) {
+  VEKParallelDeflate deflate(shape);
+  int64_t mostKept = 0;
+  for (size_t at = 0; at < n; at += piece) {
+    deflate.add(text + at, std::min(piece, n - at));
+    mostKept = std::max(mostKept, deflate.keptBytes());
+    deflate.takeOutput(out);
+  }
+  deflate.finish();
+  deflate.takeOutput(out);
+  return mostKept;
 }

@@ -520,13 +520,27 @@ public:
                    return c == u' ' || c == u'\n' || c == u'\t' || c == u'\r';
                  });
     if (!blank)
-      return arena.copy(s, n);
+      return n <= kLongestRecent ? recentCopy(s, n) : arena.copy(s, n);
     key.assign(s, n);
     auto found = blanks.find(key);
     if (found != blanks.end())
       return found->second;
     const XMLCh* copy = arena.copy(s, n);
     blanks.emplace(key, copy);
+    return copy;
+  }
+  // A short value (a field name, an operator, a category) recurs on most lines of a large model; a
+  // fixed table of the recent ones, one per hash slot, lets the repeats share a copy without a table
+  // that grows with the model's distinct values (mostly numbers seen once).
+  const XMLCh* recentCopy(const XMLCh* s, size_t n) {
+    uint32_t h = 2166136261u;
+    for (size_t i = 0; i < n; ++i)
+      h = (h ^ s[i]) * 16777619u;
+    Recent& r = recent[h % kRecent];
+    if (r.value && r.length == n && std::equal(s, s + n, r.value))
+      return r.value;
+    const XMLCh* copy = arena.copy(s, n);
+    r = Recent{copy, static_cast<uint32_t>(n)};
     return copy;
   }
   const XMLCh* copy(const XMLCh* s) { return s ? arena.copy(s, XMLString::stringLen(s)) : nullptr; }
@@ -618,6 +632,13 @@ public:
 
 private:
   static constexpr size_t kLongestShared = 256;
+  static constexpr size_t kLongestRecent = 32;
+  static constexpr size_t kRecent = 4096;
+  struct Recent {
+    const XMLCh* value = nullptr;
+    uint32_t length = 0;
+  };
+  std::vector<Recent> recent = std::vector<Recent>(kRecent);
   std::u16string key;
   std::unordered_map<std::u16string, const QName*> names;
   std::unordered_map<std::u16string, const XMLCh*> blanks;

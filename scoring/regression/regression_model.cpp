@@ -180,7 +180,9 @@ void VEKRegressionPredictor::addCategoricalTerm(const VEKString& value, double c
     kind = kCategorical;
     significanceComplement = 1.0;
   }
-  categorical.setTerm(value, coefficient);
+  if (!categorical)
+    categorical = std::make_unique<VEKCategoricalPredictor>();
+  categorical->setTerm(value, coefficient);
   if (complement < significanceComplement)
     significanceComplement = complement;
 }
@@ -192,7 +194,7 @@ void VEKRegressionPredictor::setNumericReplacement(double number) {
 
 void VEKRegressionPredictor::setCategoricalReplacement(const VEKString& text) {
   if (kind == kCategorical)
-    categorical.setReplacement(text);
+    categorical->setReplacement(text);
 }
 
 // A value whose terms overflow (a row value of 1e308, say) counts as missing: its contribution is the
@@ -203,7 +205,7 @@ double VEKRegressionPredictor::evaluate(VEKField* field) {
     return std::isfinite(contribution) ? contribution : missingContribution();
   }
   if (kind == kCategorical && field->isValidValue())
-    return categorical.getCoefficient(field->getValueText());
+    return categorical->getCoefficient(field->getValueText());
   return missingContribution();
 }
 
@@ -215,7 +217,7 @@ double VEKRegressionPredictor::evaluate(const VEKRegressionFieldValue& value) {
     return std::isfinite(contribution) ? contribution : missingContribution();
   }
   if (kind == kCategorical)
-    return value.position < 0 ? 0.0 : categorical.coefficientByPosition[static_cast<size_t>(value.position)];
+    return value.position < 0 ? 0.0 : categorical->coefficientByPosition[static_cast<size_t>(value.position)];
   return 0.0;
 }
 
@@ -225,8 +227,8 @@ double VEKRegressionPredictor::missingContribution() {
       return numeric.polynomial(numeric.replacementValue);
     return numeric.meanContributionValue();
   }
-  if (kind == kCategorical && categorical.hasReplacement)
-    return categorical.getCoefficient(categorical.replacementValue.c_str());
+  if (kind == kCategorical && categorical->hasReplacement)
+    return categorical->getCoefficient(categorical->replacementValue.c_str());
   return 0.0;
 }
 
@@ -235,7 +237,7 @@ void VEKRegressionPredictor::dump() const {
   if (kind == kNumeric)
     numeric.dump();
   else if (kind == kCategorical)
-    categorical.dump();
+    categorical->dump();
 }
 
 // ---- tables -----------------------------------------------------------------------------------------
@@ -431,7 +433,7 @@ short VEKRegressionModel::prepareFields() {
       }
       positionsOf[t].push_back(found->second);
       if (categorical)
-        for (const VEKString& value : p.categorical.values)
+        for (const VEKString& value : p.categorical->values)
           built->categories[found->second].add(value);
     }
   }
@@ -444,10 +446,12 @@ short VEKRegressionModel::prepareFields() {
       const size_t f = positionsOf[t][i];
       table.fields.push_back(built->fields[f].get());
       table.fieldValues.push_back(&built->values[f]);
-      VEKCategoricalPredictor& categorical = table.predictors[i].categorical;
-      categorical.coefficientByPosition.clear();
+      VEKCategoricalPredictor* categorical = table.predictors[i].categorical.get();
+      if (!categorical) // a numeric predictor: its field has no values to match
+        continue;
+      categorical->coefficientByPosition.clear();
       for (const std::string& text : built->categories[f].texts)
-        categorical.coefficientByPosition.push_back(categorical.getCoefficient(text.c_str()));
+        categorical->coefficientByPosition.push_back(categorical->getCoefficient(text.c_str()));
     }
   }
   for (auto& array : built->fieldArrays) {

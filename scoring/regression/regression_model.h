@@ -123,7 +123,8 @@ public:
 
   int32_t kind = kNone;
   VEKNumericPredictor numeric;
-  VEKCategoricalPredictor categorical;
+  //! Made with the first categorical term (most predictors of a wide model are numeric).
+  std::unique_ptr<VEKCategoricalPredictor> categorical;
   VEKString name;
   double significanceComplement = 1.0;  //!< smallest 1 - significance of the terms; not used in scoring
 

@@ -176,8 +176,8 @@ TEST_F(RegressionReader, TablesPredictorsSignificancesAndReplacements) {
   const VEKRegressionPredictor& b = table.predictors[1];
   EXPECT_EQ(b.kind, VEKRegressionPredictor::kCategorical);
   EXPECT_EQ(b.significanceComplement, 0.0);  // a field without significance
-  EXPECT_EQ(b.categorical.hasReplacement, 1);
-  EXPECT_STREQ(b.categorical.replacementValue.c_str(), "b");
+  EXPECT_EQ(b.categorical->hasReplacement, 1);
+  EXPECT_STREQ(b.categorical->replacementValue.c_str(), "b");
   EXPECT_EQ(table.findPredictor("B"), 1);
   EXPECT_EQ(table.findPredictor("b"), -1);
   // Without extensions the statistics stay absent.
@@ -297,7 +297,7 @@ TEST_F(RegressionReader, APmml11DocumentIsOneStepwisePolynomialTable) {
   EXPECT_STREQ(table.targetCategory.c_str(), "");
   ASSERT_EQ(table.predictors.size(), 2u);
   EXPECT_EQ(table.predictors[0].significanceComplement, 0.5);
-  EXPECT_EQ(table.predictors[1].categorical.getCoefficient("v"), 4.0);
+  EXPECT_EQ(table.predictors[1].categorical->getCoefficient("v"), 4.0);
 }
 
 TEST_F(RegressionReader, MutatedModelsAreRefusedOrScoreRows) {

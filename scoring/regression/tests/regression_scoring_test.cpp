@@ -243,9 +243,9 @@ TEST_F(RegressionScoring, ContributionsOfNumericAndCategoricalPredictors) {
   VEKRegressionPredictor categorical;
   categorical.addCategoricalTerm("red", 1.0, 0.0);
   categorical.addCategoricalTerm("red", 1.25, 0.0);
-  EXPECT_EQ(categorical.categorical.getCoefficient("red"), 1.25);
-  EXPECT_EQ(categorical.categorical.getCoefficient("Red"), 0.0);
-  EXPECT_EQ(categorical.categorical.getCoefficient(nullptr), 0.0);
+  EXPECT_EQ(categorical.categorical->getCoefficient("red"), 1.25);
+  EXPECT_EQ(categorical.categorical->getCoefficient("Red"), 0.0);
+  EXPECT_EQ(categorical.categorical->getCoefficient(nullptr), 0.0);
 }
 
 } // namespace

@@ -84,12 +84,14 @@ void VEKNumericPredictor::setTerm(int exponent, double coefficient, double mean)
   if (exponent < 0 || exponent > kMaxExponent)
     return;
   const size_t e = static_cast<size_t>(exponent);
-  if (e >= coefficients.size()) {
-    coefficients.resize(e + 1, kVEKNoValue);
-    means.resize(e + 1, 0.0);
+  if (2 * e >= terms.size()) {
+    const size_t from = terms.size() / 2;
+    terms.resize(2 * (e + 1), 0.0);
+    for (size_t k = from; k < e; ++k)
+      terms[2 * k] = kVEKNoValue;
   }
-  coefficients[e] = coefficient;
-  means[e] = mean;
+  terms[2 * e] = coefficient;
+  terms[2 * e + 1] = mean;
   if (exponent > maxExponent)
     maxExponent = exponent;
   meanContributionValid = 0;
@@ -101,7 +103,7 @@ double VEKNumericPredictor::polynomial(double x) const {
   // Horner's scheme from the highest exponent down to 1; exponent 0 never contributes.
   double sum = 0.0;
   for (int k = maxExponent; k >= 1; --k) {
-    const double c = coefficients[static_cast<size_t>(k)];
+    const double c = coefficient(static_cast<size_t>(k));
     if (!vekIsNoValue(c))
       sum += c;
     sum *= x;
@@ -113,8 +115,8 @@ double VEKNumericPredictor::meanContributionValue() {
   if (!meanContributionValid) {
     double sum = 0.0;
     for (int k = maxExponent; k >= 1; --k) {
-      const double c = coefficients[static_cast<size_t>(k)];
-      const double m = means[static_cast<size_t>(k)];
+      const double c = coefficient(static_cast<size_t>(k));
+      const double m = mean(static_cast<size_t>(k));
       if (!vekIsNoValue(c) && m != 0.0)
         sum += c * m;
     }
@@ -126,11 +128,11 @@ double VEKNumericPredictor::meanContributionValue() {
 
 void VEKNumericPredictor::dump() const {
   for (int k = 1; k <= maxExponent; ++k) {
-    const double c = coefficients[static_cast<size_t>(k)];
+    const double c = coefficient(static_cast<size_t>(k));
     if (vekIsNoValue(c))
       continue;
     std::ostringstream line;
-    line << "Coefficient: " << c << "\tExponent: " << k << "\tMean: " << means[static_cast<size_t>(k)];
+    line << "Coefficient: " << c << "\tExponent: " << k << "\tMean: " << mean(static_cast<size_t>(k));
     vekRegressionTrace(4, line.str());
   }
 }

@@ -166,11 +166,11 @@ TEST_F(RegressionReader, TablesPredictorsSignificancesAndReplacements) {
   const VEKRegressionPredictor& a = table.predictors[0];
   EXPECT_EQ(a.kind, VEKRegressionPredictor::kNumeric);
   EXPECT_EQ(a.numeric.maxExponent, 3);
-  EXPECT_EQ(a.numeric.coefficients[1], 2.0);
-  EXPECT_EQ(a.numeric.means[1], 1.5);
-  EXPECT_EQ(a.numeric.coefficients[3], 0.5);
-  EXPECT_EQ(a.numeric.means[3], 0.0);  // a mean that is no number
-  EXPECT_TRUE(vekIsNoValue(a.numeric.coefficients[2]));
+  EXPECT_EQ(a.numeric.coefficient(1), 2.0);
+  EXPECT_EQ(a.numeric.mean(1), 1.5);
+  EXPECT_EQ(a.numeric.coefficient(3), 0.5);
+  EXPECT_EQ(a.numeric.mean(3), 0.0);  // a mean that is no number
+  EXPECT_TRUE(vekIsNoValue(a.numeric.coefficient(2)));
   EXPECT_EQ(a.numeric.replacementValue, 3.0);
   EXPECT_NEAR(a.significanceComplement, 0.1, 1e-15);
   const VEKRegressionPredictor& b = table.predictors[1];

@@ -326,8 +326,6 @@ struct VEKRegressionCategoryIndex {
   VEKRegressionCategoryIndex(VEKRegressionCategoryIndex&&) = default;
   VEKRegressionCategoryIndex& operator=(VEKRegressionCategoryIndex&&) = default;
 
-  //! The field is categorical (the index is empty for a numeric one).
-  bool categorical = false;
   //! The values by position; the lookup's keys view them (a list never moves its elements, and an
   //! empty one, as a numeric field's, takes no memory: a model may have hundreds of thousands).
   std::list<std::string> texts;
@@ -358,8 +356,9 @@ struct VEKRegressionModel::RowReader {
   std::vector<std::unique_ptr<VEKDSingleRecordFeeder>> feeders;
   //! Per field: its value for the current row (sized once: the tables point into it).
   std::vector<VEKRegressionFieldValue> values;
-  //! Per field: the values a categorical field can match (empty for a numeric one).
-  std::vector<VEKRegressionCategoryIndex> categories;
+  //! Per field: the values a categorical field can match; null for a numeric one (most fields of a
+  //! wide model).
+  std::vector<std::unique_ptr<VEKRegressionCategoryIndex>> categories;
   bool rowRead = false;   // the current row is in the fields and values
   const char* row = nullptr;
 
@@ -371,8 +370,8 @@ struct VEKRegressionModel::RowReader {
       value.valid = field.isValidValue() != 0;
       if (!value.valid)
         continue;
-      if (categories[i].categorical)
-        value.position = categories[i].find(field.getValueText());
+      if (categories[i])
+        value.position = categories[i]->find(field.getValueText());
       else
         value.number = field.getValueReal();
     }
@@ -404,6 +403,7 @@ short VEKRegressionModel::prepareFields() {
   std::vector<std::vector<size_t>> positionsOf(regressionTables.size());
   for (size_t t = 0; t < regressionTables.size(); ++t) {
     VEKRegressionTable& table = *regressionTables[t];
+    positionsOf[t].reserve(table.predictors.size());
     for (VEKRegressionPredictor& p : table.predictors) {
       const std::string name(p.name.c_str(), p.name.length());
       const bool categorical = p.kind == VEKRegressionPredictor::kCategorical;
@@ -429,14 +429,13 @@ short VEKRegressionModel::prepareFields() {
           field->updateHashTable(VEKHashTable("numeric", 1, 0.6));
         built->fieldArrays[group]->add(field.get());
         built->fields.push_back(std::move(field));
-        built->categories.emplace_back();
-        built->categories.back().categorical = categorical;
+        built->categories.push_back(categorical ? std::make_unique<VEKRegressionCategoryIndex>() : nullptr);
         found = byKey.emplace(key, built->fields.size() - 1).first;
       }
       positionsOf[t].push_back(found->second);
       if (categorical)
         for (const VEKString& value : p.categorical->values)
-          built->categories[found->second].add(value);
+          built->categories[found->second]->add(value);
     }
   }
   built->values.resize(built->fields.size());
@@ -444,6 +443,8 @@ short VEKRegressionModel::prepareFields() {
     VEKRegressionTable& table = *regressionTables[t];
     table.fields.clear();
     table.fieldValues.clear();
+    table.fields.reserve(table.predictors.size());
+    table.fieldValues.reserve(table.predictors.size());
     for (size_t i = 0; i < table.predictors.size(); ++i) {
       const size_t f = positionsOf[t][i];
       table.fields.push_back(built->fields[f].get());
@@ -452,8 +453,9 @@ short VEKRegressionModel::prepareFields() {
       if (!categorical) // a numeric predictor: its field has no values to match
         continue;
       categorical->coefficientByPosition.clear();
-      for (const std::string& text : built->categories[f].texts)
-        categorical->coefficientByPosition.push_back(categorical->getCoefficient(text.c_str()));
+      if (built->categories[f])
+        for (const std::string& text : built->categories[f]->texts)
+          categorical->coefficientByPosition.push_back(categorical->getCoefficient(text.c_str()));
     }
   }
   for (auto& array : built->fieldArrays) {

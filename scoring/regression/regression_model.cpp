@@ -397,9 +397,9 @@ short VEKRegressionModel::prepareFields() {
   if (reader)
     return 0;
   auto built = std::make_unique<RowReader>();
-  // (name, kind) -> field position; per feeder, the names it reads; per table, each predictor's field.
+  // (name, kind) -> field position; per table, each predictor's field. A name has at most a numeric
+  // and a categorical field: the first goes to the first feeder, the second to the second.
   std::unordered_map<std::string, size_t> byKey;
-  std::vector<std::unordered_map<std::string, int>> namesOf;
   std::vector<std::vector<size_t>> positionsOf(regressionTables.size());
   for (size_t t = 0; t < regressionTables.size(); ++t) {
     VEKRegressionTable& table = *regressionTables[t];
@@ -410,14 +410,9 @@ short VEKRegressionModel::prepareFields() {
       const std::string key = (categorical ? "C:" : "N:") + name;
       auto found = byKey.find(key);
       if (found == byKey.end()) {
-        size_t group = 0;
-        while (group < namesOf.size() && namesOf[group].count(name) != 0)
-          ++group;
-        if (group == namesOf.size()) {
-          namesOf.emplace_back();
+        const size_t group = byKey.count((categorical ? "N:" : "C:") + name);
+        if (group == built->fieldArrays.size())
           built->fieldArrays.push_back(std::make_unique<VEKArray<VEKField*>>(nullptr, 16));
-        }
-        namesOf[group].emplace(name, 1);
         std::unique_ptr<VEKField> field;
         if (categorical)
           field = std::make_unique<VEKCategoricalField>(name.c_str(), 0, VEK_FT_CATEGORICAL);

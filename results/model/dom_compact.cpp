@@ -227,7 +227,7 @@ public:
   static constexpr XMLSize_t kNone = ~XMLSize_t(0);
   XMLSize_t find(const XMLCh* name) const {
     for (XMLSize_t i = 0; i < count; ++i)
-      if (XMLString::equals(slots[i].qname->qname, name))
+      if (XMLString::equals(slots()[i].qname->qname, name))
         return i;
     return kNone;
   }
@@ -235,7 +235,7 @@ public:
     if (uri && !*uri)
       uri = nullptr;
     for (XMLSize_t i = 0; i < count; ++i)
-      if (XMLString::equals(slots[i].qname->local, local) && XMLString::equals(slots[i].qname->uri, uri))
+      if (XMLString::equals(slots()[i].qname->local, local) && XMLString::equals(slots()[i].qname->uri, uri))
         return i;
     return kNone;
   }
@@ -246,7 +246,7 @@ public:
   const XMLCh* getTagName() const override { return qname->qname; }
   const XMLCh* getAttribute(const XMLCh* name) const override {
     XMLSize_t i = find(name);
-    return i != kNone ? slots[i].value : XMLUni::fgZeroLenString;
+    return i != kNone ? slots()[i].value : XMLUni::fgZeroLenString;
   }
   DOMAttr* getAttributeNode(const XMLCh* name) const override { return node(find(name)); }
   DOMNodeList* getElementsByTagName(const XMLCh* name) const override;
@@ -256,7 +256,7 @@ public:
   void removeAttribute(const XMLCh*) override { unsupported(); }
   const XMLCh* getAttributeNS(const XMLCh* uri, const XMLCh* local) const override {
     XMLSize_t i = findNS(uri, local);
-    return i != kNone ? slots[i].value : XMLUni::fgZeroLenString;
+    return i != kNone ? slots()[i].value : XMLUni::fgZeroLenString;
   }
   void setAttributeNS(const XMLCh*, const XMLCh*, const XMLCh*) override { unsupported(); }
   void removeAttributeNS(const XMLCh*, const XMLCh*) override { unsupported(); }
@@ -298,19 +298,24 @@ public:
     return static_cast<DOMElement*>(n);
   }
 
+  // The attributes follow the element in the arena, after a word that keeps their map once made
+  // (so that an element pays for neither a pointer to them nor the map when it has none).
+  Slot* slots() const;
+
   Links links;
   DOMNode* first = nullptr;
   const QName* qname;
-  // The attributes, after a word that keeps their map once made (so that an element pays for it
-  // only when it has attributes).
-  Slot* slots = nullptr;
   uint32_t count = 0;
 };
 
-// The word before an element's attributes.
+// The word between an element and its attributes.
 struct SlotHeader {
   AttrMap* map;
 };
+
+Slot* Element::slots() const {
+  return reinterpret_cast<Slot*>(reinterpret_cast<SlotHeader*>(const_cast<Element*>(this) + 1) + 1);
+}
 
 DOMNode* AttrMap::item(XMLSize_t index) const { return index < getLength() ? &nodes[index] : nullptr; }
 DOMNode* AttrMap::getNamedItem(const XMLCh* name) const {
@@ -520,13 +525,27 @@ public:
                    return c == u' ' || c == u'\n' || c == u'\t' || c == u'\r';
                  });
     if (!blank)
-      return arena.copy(s, n);
+      return n <= kLongestRecent ? recentCopy(s, n) : arena.copy(s, n);
     key.assign(s, n);
     auto found = blanks.find(key);
     if (found != blanks.end())
       return found->second;
     const XMLCh* copy = arena.copy(s, n);
     blanks.emplace(key, copy);
+    return copy;
+  }
+  // A short value (a field name, an operator, a category) recurs on most lines of a large model; a
+  // fixed table of the recent ones, one per hash slot, lets the repeats share a copy without a table
+  // that grows with the model's distinct values (mostly numbers seen once).
+  const XMLCh* recentCopy(const XMLCh* s, size_t n) {
+    uint32_t h = 2166136261u;
+    for (size_t i = 0; i < n; ++i)
+      h = (h ^ s[i]) * 16777619u;
+    Recent& r = recent[h % kRecent];
+    if (r.value && r.length == n && std::equal(s, s + n, r.value))
+      return r.value;
+    const XMLCh* copy = arena.copy(s, n);
+    r = Recent{copy, static_cast<uint32_t>(n)};
     return copy;
   }
   const XMLCh* copy(const XMLCh* s) { return s ? arena.copy(s, XMLString::stringLen(s)) : nullptr; }
@@ -618,6 +637,13 @@ public:
 
 private:
   static constexpr size_t kLongestShared = 256;
+  static constexpr size_t kLongestRecent = 32;
+  static constexpr size_t kRecent = 4096;
+  struct Recent {
+    const XMLCh* value = nullptr;
+    uint32_t length = 0;
+  };
+  std::vector<Recent> recent = std::vector<Recent>(kRecent);
   std::u16string key;
   std::unordered_map<std::u16string, const QName*> names;
   std::unordered_map<std::u16string, const XMLCh*> blanks;
@@ -638,11 +664,11 @@ AttrMap* Element::map() const {
   Document* doc = documentOf(this);
   if (count == 0)
     return &doc->noAttributes;
-  AttrMap*& made = (reinterpret_cast<SlotHeader*>(slots) - 1)->map;
+  AttrMap*& made = (reinterpret_cast<SlotHeader*>(slots()) - 1)->map;
   if (!made) {
     Attr* nodes = static_cast<Attr*>(doc->arena.take(count * sizeof(Attr), alignof(Attr)));
     for (XMLSize_t i = 0; i < count; ++i)
-      new (&nodes[i]) Attr(const_cast<Element*>(this), &slots[i]);
+      new (&nodes[i]) Attr(const_cast<Element*>(this), &slots()[i]);
     made = doc->arena.make<AttrMap>(const_cast<Element*>(this), nodes);
   }
   return made;
@@ -745,8 +771,11 @@ public:
   void startElement(const XMLCh* const uri, const XMLCh* const, const XMLCh* const qname,
                     const Attributes& attrs) override {
     flush();
-    Element* element = document->arena.make<Element>(parent(), document->intern(qname, uri));
-    XMLSize_t n = attrs.getLength();
+    const XMLSize_t n = attrs.getLength();
+    static_assert(sizeof(Element) % alignof(SlotHeader) == 0 && alignof(SlotHeader) == alignof(Slot));
+    void* at = document->arena.take(sizeof(Element) + (n ? sizeof(SlotHeader) + n * sizeof(Slot) : 0),
+                                    alignof(Element));
+    Element* element = new (at) Element(parent(), document->intern(qname, uri));
     if (n) {
       // The parser's tree keeps an element's attributes ordered by name (UTF-16 units), and so do we.
       order.resize(n);
@@ -755,14 +784,11 @@ public:
       std::sort(order.begin(), order.end(), [&attrs](XMLSize_t x, XMLSize_t y) {
         return XMLString::compareString(attrs.getQName(x), attrs.getQName(y)) < 0;
       });
-      auto* header = static_cast<SlotHeader*>(
-          document->arena.take(sizeof(SlotHeader) + n * sizeof(Slot), alignof(SlotHeader)));
-      header->map = nullptr;
-      element->slots = reinterpret_cast<Slot*>(header + 1);
+      reinterpret_cast<SlotHeader*>(element + 1)->map = nullptr;
       for (XMLSize_t i = 0; i < n; ++i) {
         const XMLCh* value = attrs.getValue(order[i]);
-        element->slots[i] = Slot{document->intern(attrs.getQName(order[i]), attrs.getURI(order[i])),
-                                 document->text(value, XMLString::stringLen(value))};
+        element->slots()[i] = Slot{document->intern(attrs.getQName(order[i]), attrs.getURI(order[i])),
+                                   document->text(value, XMLString::stringLen(value))};
       }
       element->count = static_cast<uint32_t>(n);
     }

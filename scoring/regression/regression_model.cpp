@@ -84,12 +84,14 @@ void VEKNumericPredictor::setTerm(int exponent, double coefficient, double mean)
   if (exponent < 0 || exponent > kMaxExponent)
     return;
   const size_t e = static_cast<size_t>(exponent);
-  if (e >= coefficients.size()) {
-    coefficients.resize(e + 1, kVEKNoValue);
-    means.resize(e + 1, 0.0);
+  if (2 * e >= terms.size()) {
+    const size_t from = terms.size() / 2;
+    terms.resize(2 * (e + 1), 0.0);
+    for (size_t k = from; k < e; ++k)
+      terms[2 * k] = kVEKNoValue;
   }
-  coefficients[e] = coefficient;
-  means[e] = mean;
+  terms[2 * e] = coefficient;
+  terms[2 * e + 1] = mean;
   if (exponent > maxExponent)
     maxExponent = exponent;
   meanContributionValid = 0;
@@ -101,7 +103,7 @@ double VEKNumericPredictor::polynomial(double x) const {
   // Horner's scheme from the highest exponent down to 1; exponent 0 never contributes.
   double sum = 0.0;
   for (int k = maxExponent; k >= 1; --k) {
-    const double c = coefficients[static_cast<size_t>(k)];
+    const double c = coefficient(static_cast<size_t>(k));
     if (!vekIsNoValue(c))
       sum += c;
     sum *= x;
@@ -113,8 +115,8 @@ double VEKNumericPredictor::meanContributionValue() {
   if (!meanContributionValid) {
     double sum = 0.0;
     for (int k = maxExponent; k >= 1; --k) {
-      const double c = coefficients[static_cast<size_t>(k)];
-      const double m = means[static_cast<size_t>(k)];
+      const double c = coefficient(static_cast<size_t>(k));
+      const double m = mean(static_cast<size_t>(k));
       if (!vekIsNoValue(c) && m != 0.0)
         sum += c * m;
     }
@@ -126,11 +128,11 @@ double VEKNumericPredictor::meanContributionValue() {
 
 void VEKNumericPredictor::dump() const {
   for (int k = 1; k <= maxExponent; ++k) {
-    const double c = coefficients[static_cast<size_t>(k)];
+    const double c = coefficient(static_cast<size_t>(k));
     if (vekIsNoValue(c))
       continue;
     std::ostringstream line;
-    line << "Coefficient: " << c << "\tExponent: " << k << "\tMean: " << means[static_cast<size_t>(k)];
+    line << "Coefficient: " << c << "\tExponent: " << k << "\tMean: " << mean(static_cast<size_t>(k));
     vekRegressionTrace(4, line.str());
   }
 }
@@ -180,7 +182,9 @@ void VEKRegressionPredictor::addCategoricalTerm(const VEKString& value, double c
     kind = kCategorical;
     significanceComplement = 1.0;
   }
-  categorical.setTerm(value, coefficient);
+  if (!categorical)
+    categorical = std::make_unique<VEKCategoricalPredictor>();
+  categorical->setTerm(value, coefficient);
   if (complement < significanceComplement)
     significanceComplement = complement;
 }
@@ -192,7 +196,7 @@ void VEKRegressionPredictor::setNumericReplacement(double number) {
 
 void VEKRegressionPredictor::setCategoricalReplacement(const VEKString& text) {
   if (kind == kCategorical)
-    categorical.setReplacement(text);
+    categorical->setReplacement(text);
 }
 
 // A value whose terms overflow (a row value of 1e308, say) counts as missing: its contribution is the
@@ -203,7 +207,7 @@ double VEKRegressionPredictor::evaluate(VEKField* field) {
     return std::isfinite(contribution) ? contribution : missingContribution();
   }
   if (kind == kCategorical && field->isValidValue())
-    return categorical.getCoefficient(field->getValueText());
+    return categorical->getCoefficient(field->getValueText());
   return missingContribution();
 }
 
@@ -215,7 +219,7 @@ double VEKRegressionPredictor::evaluate(const VEKRegressionFieldValue& value) {
     return std::isfinite(contribution) ? contribution : missingContribution();
   }
   if (kind == kCategorical)
-    return value.position < 0 ? 0.0 : categorical.coefficientByPosition[static_cast<size_t>(value.position)];
+    return value.position < 0 ? 0.0 : categorical->coefficientByPosition[static_cast<size_t>(value.position)];
   return 0.0;
 }
 
@@ -225,8 +229,8 @@ double VEKRegressionPredictor::missingContribution() {
       return numeric.polynomial(numeric.replacementValue);
     return numeric.meanContributionValue();
   }
-  if (kind == kCategorical && categorical.hasReplacement)
-    return categorical.getCoefficient(categorical.replacementValue.c_str());
+  if (kind == kCategorical && categorical->hasReplacement)
+    return categorical->getCoefficient(categorical->replacementValue.c_str());
   return 0.0;
 }
 
@@ -235,7 +239,7 @@ void VEKRegressionPredictor::dump() const {
   if (kind == kNumeric)
     numeric.dump();
   else if (kind == kCategorical)
-    categorical.dump();
+    categorical->dump();
 }
 
 // ---- tables -----------------------------------------------------------------------------------------
@@ -322,8 +326,6 @@ struct VEKRegressionCategoryIndex {
   VEKRegressionCategoryIndex(VEKRegressionCategoryIndex&&) = default;
   VEKRegressionCategoryIndex& operator=(VEKRegressionCategoryIndex&&) = default;
 
-  //! The field is categorical (the index is empty for a numeric one).
-  bool categorical = false;
   //! The values by position; the lookup's keys view them (a list never moves its elements, and an
   //! empty one, as a numeric field's, takes no memory: a model may have hundreds of thousands).
   std::list<std::string> texts;
@@ -354,8 +356,9 @@ struct VEKRegressionModel::RowReader {
   std::vector<std::unique_ptr<VEKDSingleRecordFeeder>> feeders;
   //! Per field: its value for the current row (sized once: the tables point into it).
   std::vector<VEKRegressionFieldValue> values;
-  //! Per field: the values a categorical field can match (empty for a numeric one).
-  std::vector<VEKRegressionCategoryIndex> categories;
+  //! Per field: the values a categorical field can match; null for a numeric one (most fields of a
+  //! wide model).
+  std::vector<std::unique_ptr<VEKRegressionCategoryIndex>> categories;
   bool rowRead = false;   // the current row is in the fields and values
   const char* row = nullptr;
 
@@ -367,8 +370,8 @@ struct VEKRegressionModel::RowReader {
       value.valid = field.isValidValue() != 0;
       if (!value.valid)
         continue;
-      if (categories[i].categorical)
-        value.position = categories[i].find(field.getValueText());
+      if (categories[i])
+        value.position = categories[i]->find(field.getValueText());
       else
         value.number = field.getValueReal();
     }
@@ -394,26 +397,22 @@ short VEKRegressionModel::prepareFields() {
   if (reader)
     return 0;
   auto built = std::make_unique<RowReader>();
-  // (name, kind) -> field position; per feeder, the names it reads; per table, each predictor's field.
+  // (name, kind) -> field position; per table, each predictor's field. A name has at most a numeric
+  // and a categorical field: the first goes to the first feeder, the second to the second.
   std::unordered_map<std::string, size_t> byKey;
-  std::vector<std::unordered_map<std::string, int>> namesOf;
   std::vector<std::vector<size_t>> positionsOf(regressionTables.size());
   for (size_t t = 0; t < regressionTables.size(); ++t) {
     VEKRegressionTable& table = *regressionTables[t];
+    positionsOf[t].reserve(table.predictors.size());
     for (VEKRegressionPredictor& p : table.predictors) {
       const std::string name(p.name.c_str(), p.name.length());
       const bool categorical = p.kind == VEKRegressionPredictor::kCategorical;
       const std::string key = (categorical ? "C:" : "N:") + name;
       auto found = byKey.find(key);
       if (found == byKey.end()) {
-        size_t group = 0;
-        while (group < namesOf.size() && namesOf[group].count(name) != 0)
-          ++group;
-        if (group == namesOf.size()) {
-          namesOf.emplace_back();
+        const size_t group = byKey.count((categorical ? "N:" : "C:") + name);
+        if (group == built->fieldArrays.size())
           built->fieldArrays.push_back(std::make_unique<VEKArray<VEKField*>>(nullptr, 16));
-        }
-        namesOf[group].emplace(name, 1);
         std::unique_ptr<VEKField> field;
         if (categorical)
           field = std::make_unique<VEKCategoricalField>(name.c_str(), 0, VEK_FT_CATEGORICAL);
@@ -425,14 +424,13 @@ short VEKRegressionModel::prepareFields() {
           field->updateHashTable(VEKHashTable("numeric", 1, 0.6));
         built->fieldArrays[group]->add(field.get());
         built->fields.push_back(std::move(field));
-        built->categories.emplace_back();
-        built->categories.back().categorical = categorical;
+        built->categories.push_back(categorical ? std::make_unique<VEKRegressionCategoryIndex>() : nullptr);
         found = byKey.emplace(key, built->fields.size() - 1).first;
       }
       positionsOf[t].push_back(found->second);
       if (categorical)
-        for (const VEKString& value : p.categorical.values)
-          built->categories[found->second].add(value);
+        for (const VEKString& value : p.categorical->values)
+          built->categories[found->second]->add(value);
     }
   }
   built->values.resize(built->fields.size());
@@ -440,14 +438,19 @@ short VEKRegressionModel::prepareFields() {
     VEKRegressionTable& table = *regressionTables[t];
     table.fields.clear();
     table.fieldValues.clear();
+    table.fields.reserve(table.predictors.size());
+    table.fieldValues.reserve(table.predictors.size());
     for (size_t i = 0; i < table.predictors.size(); ++i) {
       const size_t f = positionsOf[t][i];
       table.fields.push_back(built->fields[f].get());
       table.fieldValues.push_back(&built->values[f]);
-      VEKCategoricalPredictor& categorical = table.predictors[i].categorical;
-      categorical.coefficientByPosition.clear();
-      for (const std::string& text : built->categories[f].texts)
-        categorical.coefficientByPosition.push_back(categorical.getCoefficient(text.c_str()));
+      VEKCategoricalPredictor* categorical = table.predictors[i].categorical.get();
+      if (!categorical) // a numeric predictor: its field has no values to match
+        continue;
+      categorical->coefficientByPosition.clear();
+      if (built->categories[f])
+        for (const std::string& text : built->categories[f]->texts)
+          categorical->coefficientByPosition.push_back(categorical->getCoefficient(text.c_str()));
     }
   }
   for (auto& array : built->fieldArrays) {

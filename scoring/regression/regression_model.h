@@ -72,12 +72,20 @@ public:
   double meanContributionValue();
   void dump() const;
 
-  std::vector<double> coefficients;  //!< by exponent; the no-value marker where there is no term
-  std::vector<double> means;         //!< by exponent
-  int32_t meanContributionValid = 0;
+  //! The coefficient of an exponent up to maxExponent; the no-value marker where there is no term.
+  double coefficient(size_t exponent) const { return terms[2 * exponent]; }
+  //! The mean of an exponent up to maxExponent.
+  double mean(size_t exponent) const { return terms[2 * exponent + 1]; }
+
   double meanContribution = 0.0;
-  int32_t maxExponent = -1;
   double replacementValue = kVEKNoValue;  //!< stands in for a missing value; the marker when none
+  int32_t meanContributionValid = 0;
+  int32_t maxExponent = -1;
+
+private:
+  // The coefficient and the mean of each exponent side by side: one block a predictor, as a wide
+  // model has hundreds of thousands of them.
+  std::vector<double> terms;
 };
 
 //! The coefficients of one categorical field by value.
@@ -123,7 +131,8 @@ public:
 
   int32_t kind = kNone;
   VEKNumericPredictor numeric;
-  VEKCategoricalPredictor categorical;
+  //! Made with the first categorical term (most predictors of a wide model are numeric).
+  std::unique_ptr<VEKCategoricalPredictor> categorical;
   VEKString name;
   double significanceComplement = 1.0;  //!< smallest 1 - significance of the terms; not used in scoring
 

@@ -96,6 +96,16 @@ short readNameAndTarget(VEKRegressionModel& regression, const VEKDOMDocument& do
   return 0;
 }
 
+// The tables of a model mostly name the same fields: a name the first table already has takes that
+// table's text instead of a copy of its own (a wide model has hundreds of thousands of them).
+void shareName(const std::vector<std::unique_ptr<VEKRegressionTable>>& tables, VEKString& name) {
+  if (tables.empty())
+    return;
+  const long i = tables.front()->findPredictor(name);
+  if (i >= 0)
+    name = tables.front()->predictors[static_cast<size_t>(i)].getName();
+}
+
 } // namespace
 
 short VEKRegressionModel::setModelName(const VEKString& name) {
@@ -211,6 +221,7 @@ short VEKRegressionModel::readPredictors(VEKDOMDocument& document, VEKRegression
     else if (!std::isfinite(mean))
       return missing("mean");
     const double significance = getFieldSignificance(name, dataDictionary, document);
+    shareName(regressionTables, name);
     table.addNumericPredictor(name, static_cast<int>(exponent), coefficient, mean, 1.0 - significance);
   }
   vekRegressionTrace(2, "read categorical predictors...");
@@ -230,6 +241,7 @@ short VEKRegressionModel::readPredictors(VEKDOMDocument& document, VEKRegression
       continue;
     }
     const double significance = getFieldSignificance(name, dataDictionary, document);
+    shareName(regressionTables, name);
     table.addCategoricalPredictor(name, value, coefficient, 1.0 - significance);
   }
   return 0;

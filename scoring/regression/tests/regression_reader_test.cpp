@@ -166,18 +166,18 @@ TEST_F(RegressionReader, TablesPredictorsSignificancesAndReplacements) {
   const VEKRegressionPredictor& a = table.predictors[0];
   EXPECT_EQ(a.kind, VEKRegressionPredictor::kNumeric);
   EXPECT_EQ(a.numeric.maxExponent, 3);
-  EXPECT_EQ(a.numeric.coefficients[1], 2.0);
-  EXPECT_EQ(a.numeric.means[1], 1.5);
-  EXPECT_EQ(a.numeric.coefficients[3], 0.5);
-  EXPECT_EQ(a.numeric.means[3], 0.0);  // a mean that is no number
-  EXPECT_TRUE(vekIsNoValue(a.numeric.coefficients[2]));
+  EXPECT_EQ(a.numeric.coefficient(1), 2.0);
+  EXPECT_EQ(a.numeric.mean(1), 1.5);
+  EXPECT_EQ(a.numeric.coefficient(3), 0.5);
+  EXPECT_EQ(a.numeric.mean(3), 0.0);  // a mean that is no number
+  EXPECT_TRUE(vekIsNoValue(a.numeric.coefficient(2)));
   EXPECT_EQ(a.numeric.replacementValue, 3.0);
   EXPECT_NEAR(a.significanceComplement, 0.1, 1e-15);
   const VEKRegressionPredictor& b = table.predictors[1];
   EXPECT_EQ(b.kind, VEKRegressionPredictor::kCategorical);
   EXPECT_EQ(b.significanceComplement, 0.0);  // a field without significance
-  EXPECT_EQ(b.categorical.hasReplacement, 1);
-  EXPECT_STREQ(b.categorical.replacementValue.c_str(), "b");
+  EXPECT_EQ(b.categorical->hasReplacement, 1);
+  EXPECT_STREQ(b.categorical->replacementValue.c_str(), "b");
   EXPECT_EQ(table.findPredictor("B"), 1);
   EXPECT_EQ(table.findPredictor("b"), -1);
   // Without extensions the statistics stay absent.
@@ -297,7 +297,7 @@ TEST_F(RegressionReader, APmml11DocumentIsOneStepwisePolynomialTable) {
   EXPECT_STREQ(table.targetCategory.c_str(), "");
   ASSERT_EQ(table.predictors.size(), 2u);
   EXPECT_EQ(table.predictors[0].significanceComplement, 0.5);
-  EXPECT_EQ(table.predictors[1].categorical.getCoefficient("v"), 4.0);
+  EXPECT_EQ(table.predictors[1].categorical->getCoefficient("v"), 4.0);
 }
 
 TEST_F(RegressionReader, MutatedModelsAreRefusedOrScoreRows) {

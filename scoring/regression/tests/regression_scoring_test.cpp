@@ -149,6 +149,36 @@ TEST_F(RegressionScoring, TwoTablesOfZeroAndTwoGiveTheLogisticOfTwoExactly) {
   delete[] text;
 }
 
+// A field that is numeric in one table and categorical in another is read both ways from the same
+// column of each row.
+TEST_F(RegressionScoring, AFieldNumericInOneTableAndCategoricalInAnotherIsReadBothWays) {
+  OpenedKernel kernel(
+      "<PMML version=\"2.0\"><DataDictionary><DataField name=\"A\"/><DataField name=\"B\"/></DataDictionary>"
+      "<RegressionModel modelType=\"logisticRegression\" targetFieldName=\"T\" normalizationMethod=\"none\">"
+      "<RegressionTable intercept=\"0\" targetCategory=\"c0\">"
+      "<NumericPredictor name=\"A\" exponent=\"1\" coefficient=\"1\"/>"
+      "<CategoricalPredictor name=\"B\" value=\"x\" coefficient=\"2\"/></RegressionTable>"
+      "<RegressionTable intercept=\"0\" targetCategory=\"c1\">"
+      "<CategoricalPredictor name=\"A\" value=\"3\" coefficient=\"10\"/></RegressionTable>"
+      "</RegressionModel></PMML>");
+  ASSERT_EQ(kernel.status, 0);
+  const struct {
+    const char* row;
+    const char* winner;
+    double value;
+  } cases[] = {
+      {"<row><column name=\"A\">3</column><column name=\"B\">x</column></row>", "c1", 10.0},  // c0: 3 + 2
+      {"<row><column name=\"A\">7</column><column name=\"B\">x</column></row>", "c0", 9.0},   // c1: 0
+  };
+  for (const auto& c : cases) {
+    const VEKModelPredictedClass* record = nullptr;
+    ASSERT_EQ(kernel.fetch(c.row, record), 0) << c.row;
+    ASSERT_NE(record, nullptr) << c.row;
+    EXPECT_STREQ(record->classId, c.winner) << c.row;
+    EXPECT_DOUBLE_EQ(record->confidence, logistic(c.value)) << c.row;
+  }
+}
+
 TEST_F(RegressionScoring, ARowThatCannotBeReadIsAnErrorAndTheNextRowScores) {
   OpenedKernel kernel(fixture("bonus.xml"));
   ASSERT_EQ(kernel.status, 0);
@@ -243,9 +273,9 @@ TEST_F(RegressionScoring, ContributionsOfNumericAndCategoricalPredictors) {
   VEKRegressionPredictor categorical;
   categorical.addCategoricalTerm("red", 1.0, 0.0);
   categorical.addCategoricalTerm("red", 1.25, 0.0);
-  EXPECT_EQ(categorical.categorical.getCoefficient("red"), 1.25);
-  EXPECT_EQ(categorical.categorical.getCoefficient("Red"), 0.0);
-  EXPECT_EQ(categorical.categorical.getCoefficient(nullptr), 0.0);
+  EXPECT_EQ(categorical.categorical->getCoefficient("red"), 1.25);
+  EXPECT_EQ(categorical.categorical->getCoefficient("Red"), 0.0);
+  EXPECT_EQ(categorical.categorical->getCoefficient(nullptr), 0.0);
 }
 
 } // namespace

@@ -6,7 +6,10 @@
 // process of its own, so that its peak resident size is its own. The time is the open's processor
 // time (its wall time is a counter: a loaded machine stretches it); the counters give the import's
 // processor time, the peak of each above the child's starting size, and that peak as a multiple of
-// the PMML text's size. MODEL_OPEN_MB (e.g. "1,10") limits the sizes.
+// the PMML text's size. Size 0 is the smallest model of a kind: its open's peak is the constant part
+// of every open of that kind (libraries, converters, tables set up at first use), and the larger
+// sizes also give their peak above that constant as a multiple of the text. MODEL_OPEN_MB (e.g.
+// "0,1,10") limits the sizes.
 #include <benchmark/benchmark.h>
 
 #include <sys/wait.h>
@@ -395,6 +398,12 @@ void BM_ModelOpen(benchmark::State& state) {
   state.counters["open_peak_MiB"] = opened.peakMiB;
   state.counters["open_peak_x"] = opened.peakMiB / textMiB;
   state.counters["import_peak_x"] = imported.peakMiB / textMiB;
+  // The kinds run their sizes in rising order, the smallest first.
+  static double smallestPeakMiB[5] = {-1, -1, -1, -1, -1};
+  if (mib == 0)
+    smallestPeakMiB[state.range(0)] = opened.peakMiB;
+  else if (smallestPeakMiB[state.range(0)] >= 0)
+    state.counters["open_above_smallest_x"] = (opened.peakMiB - smallestPeakMiB[state.range(0)]) / textMiB;
   VEKMsg::exit();
 }
 
@@ -403,7 +412,7 @@ void BM_ModelOpen(benchmark::State& state) {
 void kindsAndSizes(benchmark::internal::Benchmark* b) {
   b->ArgNames({"kind", "MiB"});
   for (int kind = 0; kind < 5; ++kind)
-    for (int mib : {1, 10, 50})
+    for (int mib : {0, 1, 10, 50})
       b->Args({kind, mib});
 }
 BENCHMARK(BM_ModelOpen)->Apply(kindsAndSizes)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);

@@ -2,8 +2,8 @@
 // demographic clustering model of about 1, 10 and 50 MB of PMML text (generated here, as other tools write them:
 // one element per line), the import (the stored form made from the text), and the open of the stored
 // form the way a statement's first apply does it (the headed model read from the stored bytes, its
-// UTF-16BE text, the kernel's open and the first row scored). Each measurement runs in a child
-// process of its own, so that its peak resident size is its own. The time is the open's processor
+// UTF-16BE text, the kernel's open and the first row scored). Each measurement runs in a new process
+// of this program, so that its peak resident size is its own. The time is the open's processor
 // time (its wall time is a counter: a loaded machine stretches it); the counters give the import's
 // processor time, the peak of each above the child's starting size, and that peak as a multiple of
 // the PMML text's size. Size 0 is the smallest model of a kind: its open's peak is the constant part
@@ -287,40 +287,6 @@ double cpuSeconds() {
   return static_cast<double>(t.tv_sec) + 1e-9 * static_cast<double>(t.tv_nsec);
 }
 
-// Runs step in a child process: its processor and wall time and its peak resident size above the
-// child's start.
-Measured inChild(const std::function<bool()>& step) {
-  int channel[2];
-  if (pipe(channel) != 0)
-    fail("no pipe");
-  const pid_t child = fork();
-  if (child < 0)
-    fail("no child process");
-  if (child == 0) {
-    close(channel[0]);
-    const long start = resetPeak();
-    const auto began = std::chrono::steady_clock::now();
-    const double cpuBegan = cpuSeconds();
-    const bool ok = step();
-    Measured m;
-    m.cpuSeconds = cpuSeconds() - cpuBegan;
-    m.wallSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - began).count();
-    m.peakMiB = static_cast<double>(statusKiB("VmHWM") - start) / 1024.0;
-    if (ok && write(channel[1], &m, sizeof m) != static_cast<ssize_t>(sizeof m))
-      _exit(2);
-    _exit(ok ? 0 : 1);
-  }
-  close(channel[1]);
-  Measured m;
-  const bool read_all = read(channel[0], &m, sizeof m) == static_cast<ssize_t>(sizeof m);
-  close(channel[0]);
-  int status = 0;
-  waitpid(child, &status, 0);
-  if (!read_all || !WIFEXITED(status) || WEXITSTATUS(status) != 0)
-    fail("the measured step failed");
-  return m;
-}
-
 std::unique_ptr<VEKHeadedModel> headedModel(const std::string& bytes) {
   short rc = 0;
   auto model = std::make_unique<VEKHeadedModel>(rc, VEK_CALLTYPE_ROUTINE, "bench", VEKString::getDefaultLocale(),
@@ -361,6 +327,91 @@ bool openAndScore(const Kind& kind, const std::string& stored, const std::string
   return ok;
 }
 
+// ---- measuring in a process of its own ---------------------------------------------------------------
+
+// What a measured process does: 'i' imports the text, 'o' opens the stored form and scores the row.
+bool step(char what, const Kind& kind, const std::string& input, const std::string& row) {
+  return what == 'i' ? import(input, nullptr) : openAndScore(kind, input, row);
+}
+
+std::string readFile(const char* path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+// The measured process, started afresh from this program (a forked copy would share the parent's heap,
+// whose free pages hide the step's own): it reads its input (the value a statement hands over), then
+// measures the step and writes the figures to the channel. Arguments: step, kind, input file, row file,
+// channel descriptor.
+int measuredProcess(char** argv) {
+  const char what = argv[0][0];
+  const Kind& kind = kKinds[std::atoi(argv[1])];
+  const std::string input = readFile(argv[2]), row = readFile(argv[3]);
+  const int channel = std::atoi(argv[4]);
+  VEKMsg::init(VEK_CALLTYPE_ROUTINE, "bench", VEKCallId(), nullptr, "NONE", nullptr, nullptr, nullptr, nullptr);
+  const long start = resetPeak();
+  const auto began = std::chrono::steady_clock::now();
+  const double cpuBegan = cpuSeconds();
+  const bool ok = step(what, kind, input, row);
+  Measured m;
+  m.cpuSeconds = cpuSeconds() - cpuBegan;
+  m.wallSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - began).count();
+  m.peakMiB = static_cast<double>(statusKiB("VmHWM") - start) / 1024.0;
+  if (ok && write(channel, &m, sizeof m) != static_cast<ssize_t>(sizeof m))
+    return 2;
+  return ok ? 0 : 1;
+}
+
+// A file in the temporary folder holding bytes; removed when the holder goes.
+struct TemporaryFile {
+  std::string path;
+  explicit TemporaryFile(const std::string& bytes) {
+    const char* folder = std::getenv("TMPDIR");
+    std::string name = std::string(folder != nullptr && *folder ? folder : "/tmp") + "/model_open_XXXXXX";
+    const int fd = mkstemp(name.data());
+    if (fd < 0)
+      fail("no temporary file");
+    for (size_t done = 0; done < bytes.size();) {
+      const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
+      if (n <= 0)
+        fail("cannot write " + name);
+      done += static_cast<size_t>(n);
+    }
+    close(fd);
+    path = name;
+  }
+  ~TemporaryFile() { unlink(path.c_str()); }
+};
+
+// Runs a step in a new process of this program: its processor and wall time and its peak resident size
+// above its size once its input is read.
+Measured inChild(char what, int kind, const std::string& input, const std::string& row) {
+  const TemporaryFile inputFile(input), rowFile(row);
+  int channel[2];
+  if (pipe(channel) != 0)
+    fail("no pipe");
+  const pid_t child = fork();
+  if (child < 0)
+    fail("no child process");
+  if (child == 0) {
+    close(channel[0]);
+    const std::string whatText(1, what), kindText = std::to_string(kind), fd = std::to_string(channel[1]);
+    const char* args[] = {"model_open_bench", "--measured-step", whatText.c_str(), kindText.c_str(),
+                          inputFile.path.c_str(), rowFile.path.c_str(), fd.c_str(), nullptr};
+    execv("/proc/self/exe", const_cast<char* const*>(args));
+    _exit(3);
+  }
+  close(channel[1]);
+  Measured m;
+  const bool read_all = read(channel[0], &m, sizeof m) == static_cast<ssize_t>(sizeof m);
+  close(channel[0]);
+  int status = 0;
+  waitpid(child, &status, 0);
+  if (!read_all || !WIFEXITED(status) || WEXITSTATUS(status) != 0)
+    fail("the measured step failed");
+  return m;
+}
+
 bool sizeWanted(long mib) {
   const char* sizes = std::getenv("MODEL_OPEN_MB");
   if (sizes == nullptr || *sizes == 0)
@@ -386,8 +437,8 @@ void BM_ModelOpen(benchmark::State& state) {
     fail("the model cannot be imported");
   Measured imported, opened;
   for (auto _ : state) {
-    imported = inChild([&] { return import(text, nullptr); });
-    opened = inChild([&] { return openAndScore(kind, stored, row); });
+    imported = inChild('i', static_cast<int>(state.range(0)), text, row);
+    opened = inChild('o', static_cast<int>(state.range(0)), stored, row);
     state.SetIterationTime(opened.cpuSeconds);
   }
   const double textMiB = static_cast<double>(text.size()) / (1 << 20);
@@ -418,3 +469,14 @@ void kindsAndSizes(benchmark::internal::Benchmark* b) {
 BENCHMARK(BM_ModelOpen)->Apply(kindsAndSizes)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 } // namespace
+
+int main(int argc, char** argv) {
+  if (argc == 7 && std::strcmp(argv[1], "--measured-step") == 0)
+    return measuredProcess(argv + 2);
+  benchmark::Initialize(&argc, argv);
+  if (benchmark::ReportUnrecognizedArguments(argc, argv))
+    return 1;
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  return 0;
+}

@@ -77,21 +77,28 @@ double VEKUMath::simplemax(long j, const std::vector<double>& x, short) { return
 
 // ---- predictors -------------------------------------------------------------------------------------
 
-// The terms get room as they come: most predictors have the one of exponent 1.
 VEKNumericPredictor::VEKNumericPredictor() = default;
 
 void VEKNumericPredictor::setTerm(int exponent, double coefficient, double mean) {
   if (exponent < 0 || exponent > kMaxExponent)
     return;
-  const size_t e = static_cast<size_t>(exponent);
-  if (2 * e >= terms.size()) {
-    const size_t from = terms.size() / 2;
-    terms.resize(2 * (e + 1), 0.0);
-    for (size_t k = from; k < e; ++k)
-      terms[2 * k] = kVEKNoValue;
+  if (exponent == 1) {
+    linear[0] = coefficient;
+    linear[1] = mean;
+  } else {
+    if (exponent > otherTermsUpTo) {
+      // Room up to the new exponent; the exponents between have no term.
+      auto grown = std::make_unique<double[]>(2 * static_cast<size_t>(exponent + 1));
+      for (int k = 0; k <= exponent; ++k) {
+        grown[2 * k] = k <= otherTermsUpTo ? otherTerms[2 * k] : kVEKNoValue;
+        grown[2 * k + 1] = k <= otherTermsUpTo ? otherTerms[2 * k + 1] : 0.0;
+      }
+      otherTerms = std::move(grown);
+      otherTermsUpTo = exponent;
+    }
+    otherTerms[2 * exponent] = coefficient;
+    otherTerms[2 * exponent + 1] = mean;
   }
-  terms[2 * e] = coefficient;
-  terms[2 * e + 1] = mean;
   if (exponent > maxExponent)
     maxExponent = exponent;
   meanContributionValid = 0;
@@ -245,13 +252,14 @@ void VEKRegressionPredictor::dump() const {
 // ---- tables -----------------------------------------------------------------------------------------
 
 VEKRegressionPredictor& VEKRegressionTable::predictorNamed(const VEKString& name) {
-  const std::string key(name.c_str(), name.length());
-  auto found = byName.find(key);
-  if (found != byName.end())
-    return predictors[found->second];
-  byName.emplace(key, predictors.size());
+  const std::string_view key(name.c_str(), name.length());
+  auto nameAt = [this](size_t p) { return predictorName(p); };
+  const long found = byName.find(key, nameAt);
+  if (found >= 0)
+    return predictors[static_cast<size_t>(found)];
   predictors.emplace_back();
   predictors.back().setName(name);
+  byName.add(key, predictors.size() - 1, nameAt);
   return predictors.back();
 }
 
@@ -281,8 +289,7 @@ void VEKRegressionTable::setMissingValueReplacement(const VEKString& fieldName, 
 }
 
 long VEKRegressionTable::findPredictor(const VEKString& name) const {
-  auto found = byName.find(std::string(name.c_str(), name.length()));
-  return found == byName.end() ? -1 : static_cast<long>(found->second);
+  return byName.find(std::string_view(name.c_str(), name.length()), [this](size_t p) { return predictorName(p); });
 }
 
 VEKString VEKRegressionTable::getPredictorName(long index) const {
@@ -397,27 +404,27 @@ short VEKRegressionModel::prepareFields() {
   if (reader)
     return 0;
   auto built = std::make_unique<RowReader>();
-  // (name, kind) -> field position; per table, each predictor's field. A name has at most a numeric
-  // and a categorical field: the first goes to the first feeder, the second to the second.
-  std::unordered_map<std::string, size_t> byKey;
+  // Per kind, the field of each name; per table, each predictor's field. A name has at most a
+  // numeric and a categorical field: the first goes to the first feeder, the second to the second.
+  VEKRegressionNameIndex byKind[2];  // numeric, categorical
+  auto fieldName = [&built](size_t f) { return std::string_view(built->fields[f]->getName()); };
   std::vector<std::vector<size_t>> positionsOf(regressionTables.size());
   for (size_t t = 0; t < regressionTables.size(); ++t) {
     VEKRegressionTable& table = *regressionTables[t];
     positionsOf[t].reserve(table.predictors.size());
     for (VEKRegressionPredictor& p : table.predictors) {
-      const std::string name(p.name.c_str(), p.name.length());
+      const std::string_view name(p.name.c_str(), p.name.length());
       const bool categorical = p.kind == VEKRegressionPredictor::kCategorical;
-      const std::string key = (categorical ? "C:" : "N:") + name;
-      auto found = byKey.find(key);
-      if (found == byKey.end()) {
-        const size_t group = byKey.count((categorical ? "N:" : "C:") + name);
+      long found = byKind[categorical].find(name, fieldName);
+      if (found < 0) {
+        const size_t group = byKind[!categorical].find(name, fieldName) >= 0 ? 1 : 0;
         if (group == built->fieldArrays.size())
           built->fieldArrays.push_back(std::make_unique<VEKArray<VEKField*>>(nullptr, 16));
         std::unique_ptr<VEKField> field;
         if (categorical)
-          field = std::make_unique<VEKCategoricalField>(name.c_str(), 0, VEK_FT_CATEGORICAL);
+          field = std::make_unique<VEKCategoricalField>(p.name.c_str(), 0, VEK_FT_CATEGORICAL);
         else
-          field = std::make_unique<VEKNumericField>(name.c_str(), 0, VEK_FT_NUMERIC);
+          field = std::make_unique<VEKNumericField>(p.name.c_str(), 0, VEK_FT_NUMERIC);
         // A field starts with room for the distinct values a build counts (kilobytes); scoring
         // reads one value a row, and a wide model has a field for each of its many predictors.
         if (!categorical)
@@ -425,12 +432,13 @@ short VEKRegressionModel::prepareFields() {
         built->fieldArrays[group]->add(field.get());
         built->fields.push_back(std::move(field));
         built->categories.push_back(categorical ? std::make_unique<VEKRegressionCategoryIndex>() : nullptr);
-        found = byKey.emplace(key, built->fields.size() - 1).first;
+        found = static_cast<long>(built->fields.size() - 1);
+        byKind[categorical].add(name, built->fields.size() - 1, fieldName);
       }
-      positionsOf[t].push_back(found->second);
+      positionsOf[t].push_back(static_cast<size_t>(found));
       if (categorical)
         for (const VEKString& value : p.categorical->values)
-          built->categories[found->second]->add(value);
+          built->categories[static_cast<size_t>(found)]->add(value);
     }
   }
   built->values.resize(built->fields.size());

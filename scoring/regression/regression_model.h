@@ -9,7 +9,9 @@
 #include <cstdint>
 #include <cstring>
 #include <memory>
+#include <algorithm>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <vector>
 
@@ -64,6 +66,8 @@ public:
   static constexpr int kMaxExponent = 1024;
 
   VEKNumericPredictor();
+  VEKNumericPredictor(VEKNumericPredictor&&) noexcept = default;
+  VEKNumericPredictor& operator=(VEKNumericPredictor&&) noexcept = default;
   //! Stores the term of an exponent (1 to kMaxExponent), replacing an earlier one.
   void setTerm(int exponent, double coefficient, double mean);
   //! The sum of coefficient(k) x^k over the terms (0.0 for x = 0).
@@ -73,9 +77,9 @@ public:
   void dump() const;
 
   //! The coefficient of an exponent up to maxExponent; the no-value marker where there is no term.
-  double coefficient(size_t exponent) const { return terms[2 * exponent]; }
+  double coefficient(size_t exponent) const { return term(exponent, 0, kVEKNoValue); }
   //! The mean of an exponent up to maxExponent.
-  double mean(size_t exponent) const { return terms[2 * exponent + 1]; }
+  double mean(size_t exponent) const { return term(exponent, 1, 0.0); }
 
   double meanContribution = 0.0;
   double replacementValue = kVEKNoValue;  //!< stands in for a missing value; the marker when none
@@ -83,9 +87,19 @@ public:
   int32_t maxExponent = -1;
 
 private:
-  // The coefficient and the mean of each exponent side by side: one block a predictor, as a wide
-  // model has hundreds of thousands of them.
-  std::vector<double> terms;
+  double term(size_t exponent, size_t part, double none) const {
+    if (exponent == 1)
+      return linear[part];
+    return static_cast<long>(exponent) <= otherTermsUpTo ? otherTerms[2 * exponent + part] : none;
+  }
+
+  // Most predictors have the one term of exponent 1: it is held here, so that a predictor of a wide
+  // model (hundreds of thousands of them) needs no block of its own. Its coefficient and mean.
+  double linear[2] = {kVEKNoValue, 0.0};
+  // The coefficient and the mean of each exponent 0 to otherTermsUpTo side by side (exponent 1's
+  // place unused), made with the first term of another exponent.
+  std::unique_ptr<double[]> otherTerms;
+  int32_t otherTermsUpTo = -1;
 };
 
 //! The coefficients of one categorical field by value.
@@ -108,6 +122,53 @@ public:
 
 private:
   std::unordered_map<std::string, size_t> index;  // value -> position in values
+};
+
+//! Positions by name, without a copy of the names: open addressing over the positions, each name
+//! read from its owner through nameAt(position). A wide model names hundreds of thousands of fields,
+//! and a map of its own copies of the names cost more than the model's text.
+class VEKRegressionNameIndex {
+public:
+  //! The position held under name, or -1.
+  template <class NameAt>
+  long find(std::string_view name, const NameAt& nameAt) const {
+    if (slots.empty())
+      return -1;
+    const size_t mask = slots.size() - 1;
+    for (size_t s = hashOf(name) & mask;; s = (s + 1) & mask) {
+      if (slots[s] == 0)
+        return -1;
+      if (nameAt(slots[s] - 1) == name)
+        return static_cast<long>(slots[s] - 1);
+    }
+  }
+  //! Holds position under name, which must not be held yet.
+  template <class NameAt>
+  void add(std::string_view name, size_t position, const NameAt& nameAt) {
+    if (2 * (count + 1) > slots.size()) {
+      // Half full at most, so that a search ends soon at an empty slot.
+      std::vector<uint32_t> held(std::max<size_t>(16, 2 * slots.size()), 0);
+      held.swap(slots);
+      for (uint32_t p : held)
+        if (p != 0)
+          place(nameAt(p - 1), p - 1);
+    }
+    place(name, position);
+    ++count;
+  }
+
+private:
+  static size_t hashOf(std::string_view name) { return std::hash<std::string_view>{}(name); }
+  void place(std::string_view name, size_t position) {
+    const size_t mask = slots.size() - 1;
+    size_t s = hashOf(name) & mask;
+    while (slots[s] != 0)
+      s = (s + 1) & mask;
+    slots[s] = static_cast<uint32_t>(position + 1);
+  }
+
+  std::vector<uint32_t> slots;  // position + 1; 0 marks an empty slot
+  size_t count = 0;
 };
 
 //! One predictor field of a table: numeric or categorical, as its latest term says.
@@ -176,7 +237,8 @@ public:
 
 private:
   VEKRegressionPredictor& predictorNamed(const VEKString& name);
-  std::unordered_map<std::string, size_t> byName;  // name -> position in predictors
+  std::string_view predictorName(size_t p) const { return {predictors[p].name.c_str(), predictors[p].name.length()}; }
+  VEKRegressionNameIndex byName;  // positions in predictors
 };
 
 //! A regression model read from PMML.

@@ -191,9 +191,15 @@ double VEKRegressionModel::getFieldSignificance(const VEKString& fieldName, DOM_
 
 short VEKRegressionModel::readPredictors(VEKDOMDocument& document, VEKRegressionTable& table, DOM_Node parent,
                                          bool wholeDocument, DOM_Node dataDictionary) {
+  const std::vector<DOM_Node> numeric = wholeDocument ? elementsNamed(document, "NumericPredictor")
+                                                      : childrenNamed(document, parent, "NumericPredictor");
+  const std::vector<DOM_Node> categorical = wholeDocument ? elementsNamed(document, "CategoricalPredictor")
+                                                          : childrenNamed(document, parent, "CategoricalPredictor");
+  // Room for a predictor an element (fewer when a name has several terms): a wide table's list
+  // grown by doubling would hold up to twice what it needs for the model's life.
+  table.predictors.reserve(table.predictors.size() + numeric.size() + categorical.size());
   vekRegressionTrace(2, "read numeric predictors...");
-  for (DOM_Node p : wholeDocument ? elementsNamed(document, "NumericPredictor")
-                                  : childrenNamed(document, parent, "NumericPredictor")) {
+  for (DOM_Node p : numeric) {
     VEKString name;
     long exponent = 0;
     double coefficient = 0.0;
@@ -225,8 +231,7 @@ short VEKRegressionModel::readPredictors(VEKDOMDocument& document, VEKRegression
     table.addNumericPredictor(name, static_cast<int>(exponent), coefficient, mean, 1.0 - significance);
   }
   vekRegressionTrace(2, "read categorical predictors...");
-  for (DOM_Node p : wholeDocument ? elementsNamed(document, "CategoricalPredictor")
-                                  : childrenNamed(document, parent, "CategoricalPredictor")) {
+  for (DOM_Node p : categorical) {
     VEKString name, value;
     double coefficient = 0.0;
     if (document.getAttributeValue(p, "name", name) < 0)

@@ -5,10 +5,18 @@
 // or -2. A failed parse leaves the output wrapper as it was.
 #include "results/model/dom_parse.h"
 
+#include <sys/mman.h>
+#include <unistd.h>
+
 #include <xercesc/framework/MemBufInputSource.hpp>
 #include <xercesc/sax/SAXParseException.hpp>
+#include <xercesc/util/BinInputStream.hpp>
 #include <xercesc/util/OutOfMemoryException.hpp>
 
+#include <algorithm>
+#include <cstdint>
+#include <cstring>
+#include <memory>
 #include <string>
 
 #include "common/message.h"
@@ -50,6 +58,72 @@ namespace {
 // The in-memory source has no system id of its own: its messages name "0" as the failing entity.
 const char* const kSourceId = "";
 
+// A block handed over for one parse (a stored model's text, in UTF-16 twice the size of most
+// documents) is read once from front to back: the pages the parser has read are given back to the
+// system as it goes, so that the text and the tree made of it are never both whole in memory. Only
+// whole pages inside the block go (the allocator's own words at either end stay), and only in steps
+// of kGiveBackStep bytes, so that a small document makes no extra calls.
+class OneParseStream : public BinInputStream {
+public:
+  OneParseStream(const XMLByte* bytes, XMLSize_t length)
+      : bytes(bytes), length(length), page(static_cast<uintptr_t>(sysconf(_SC_PAGESIZE))),
+        givenBack(roundUp(reinterpret_cast<uintptr_t>(bytes))) {}
+  XMLFilePos curPos() const override { return read; }
+  XMLSize_t readBytes(XMLByte* const toFill, const XMLSize_t maxToRead) override {
+    const XMLSize_t n = std::min(maxToRead, length - read);
+    std::memcpy(toFill, bytes + read, n);
+    read += n;
+    const uintptr_t upTo = reinterpret_cast<uintptr_t>(bytes + read) / page * page;
+    if (upTo >= givenBack + kGiveBackStep) {
+      // The contents of those pages are gone after this; nothing reads them again.
+      madvise(reinterpret_cast<void*>(givenBack), upTo - givenBack, MADV_DONTNEED);
+      givenBack = upTo;
+    }
+    return n;
+  }
+  const XMLCh* getContentType() const override { return nullptr; }
+
+private:
+  static constexpr uintptr_t kGiveBackStep = 256 * 1024;
+  uintptr_t roundUp(uintptr_t at) const { return (at + page - 1) / page * page; }
+
+  const XMLByte* bytes;
+  XMLSize_t length;
+  uintptr_t page;
+  uintptr_t givenBack;  // pages below this address are given back
+  XMLSize_t read = 0;
+};
+
+class OneParseSource : public InputSource {
+public:
+  OneParseSource(const XMLByte* bytes, XMLSize_t length, const char* id)
+      : InputSource(id), bytes(bytes), length(length) {}
+  BinInputStream* makeStream() const override { return new OneParseStream(bytes, length); }
+
+private:
+  const XMLByte* bytes;
+  XMLSize_t length;
+};
+
+// Calls a block's release once the parse is over, however it ends: a block handed over for one parse
+// may have lost what the parser read, and its owner makes the text anew if it needs it again.
+class ReleaseAtEnd {
+public:
+  explicit ReleaseAtEnd(const VEKDMemData& block) : block(block) {}
+  ReleaseAtEnd(const ReleaseAtEnd&) = delete;
+  ReleaseAtEnd& operator=(const ReleaseAtEnd&) = delete;
+  ~ReleaseAtEnd() { now(); }
+  void now() {
+    if (block.release != nullptr && !done)
+      block.release(block.releaseOwner);
+    done = true;
+  }
+
+private:
+  const VEKDMemData& block;
+  bool done = false;
+};
+
 short reportXMLException(long number, const XMLException& e) {
   VEKString text(VEKUTF16ptr(e.getMessage()), VEKString::getDefaultConverter());
   return VEKMsg::exception(-2, VEK_COMP_DACC, number, text.c_str());
@@ -79,15 +153,23 @@ short VEKDOMDocument::parseInto(VEKDMemData const& buffer, const VEKLangContext*
   }
   VEKLangContext defaults;
   const VEKLangContext& used = context ? *context : defaults;
+  ReleaseAtEnd releaseAtEnd(buffer);
   try {
     VEKDOMErrorHandler handler(used);
     static const XMLByte empty[1] = {0};
     const XMLByte* bytes = buffer.data ? reinterpret_cast<const XMLByte*>(buffer.data) : empty;
     const XMLSize_t length = buffer.data && buffer.length > 0 ? static_cast<XMLSize_t>(buffer.length) : 0;
-    MemBufInputSource source(bytes, length, kSourceId, false);
-    // The reader streams from the caller's block, which outlives the parse: by default it would
-    // first copy the whole text (for a model as large as the text's UTF-16 form).
-    source.setCopyBufToStream(false);
+    std::unique_ptr<InputSource> madeSource;
+    if (buffer.release != nullptr) {
+      madeSource = std::make_unique<OneParseSource>(bytes, length, kSourceId);
+    } else {
+      auto memory = std::make_unique<MemBufInputSource>(bytes, length, kSourceId, false);
+      // The reader streams from the caller's block, which outlives the parse: by default it would
+      // first copy the whole text (for a model as large as the text's UTF-16 form).
+      memory->setCopyBufToStream(false);
+      madeSource = std::move(memory);
+    }
+    InputSource& source = *madeSource;
     if (used.isUTF16BE) {
       source.setEncoding(u"UTF-16BE");
     } else if (!used.encodingName.empty()) {
@@ -118,8 +200,7 @@ short VEKDOMDocument::parseInto(VEKDMemData const& buffer, const VEKLangContext*
     out = parsed;
     // The document holds all it read: a text handed over for one parse goes now, before the
     // reader builds its own structures from the document.
-    if (buffer.release != nullptr)
-      buffer.release(buffer.releaseOwner);
+    releaseAtEnd.now();
     return status;
   } catch (const SAXException&) {
     return -2; // a refusal of the hardening: the handler has reported it as a fatal error

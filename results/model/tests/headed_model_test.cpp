@@ -169,6 +169,54 @@ TEST_F(HeadedModelTest, TextForOneParseGoesAfterTheParseAndIsInflatedAgain) {
   EXPECT_NE(plain->getPMMLText(), nullptr);
 }
 
+// A large text handed over for one parse gives its pages back as the parser reads them: the document
+// still holds every element (those read before a page went and those after), and the text goes and
+// comes back whole afterwards, also when the parse fails at the end (after pages went).
+TEST_F(HeadedModelTest, LargeTextForOneParseIsReadWholeAndComesBackAfterwards) {
+  std::string many;
+  const int count = 40000;
+  for (int i = 0; i < count; ++i)
+    many += "<X v=\"" + std::to_string(i) + "\"/>";
+  const std::string text = "<PMML version=\"2.0\"><TreeModel modelName=\"t\"><Extension>" + many +
+                           "</Extension><MiningSchema><MiningField name=\"C\" usageType=\"predicted\"/>"
+                           "</MiningSchema></TreeModel></PMML>";
+  short rc = 0;
+  auto source = fromBytes(rc, text);
+  ASSERT_EQ(rc, 0);
+  const std::string stored = storedBytes(*source);
+  for (bool damaged : {false, true}) {
+    SCOPED_TRACE(damaged ? "damaged at the end" : "whole");
+    auto m = fromBytes(rc, stored, nullptr, 0);
+    ASSERT_EQ(rc, 0);
+    const std::string before = textUTF8(*m);
+    VEKDMemData once;
+    ASSERT_EQ(m->getPMMLUTF16BEForOneParse(once), 0);
+    ASSERT_NE(once.release, nullptr);
+    ASSERT_GT(once.length, 1L << 20);  // pages go in steps far below this
+    if (damaged)
+      once.data[once.length - 3] = 'X';  // "</PMXL>": the last end tag does not match
+    VEKLangContext context;
+    context.isUTF16BE = 1;
+    VEKDOMDocument document;
+    const short parsed = VEKDOMDocument::parseDocumentReadOnly(once, &context, document);
+    if (!damaged) {
+      ASSERT_GE(parsed, 0);
+      DOM_NodeList xs = nullptr;
+      ASSERT_EQ(document.getElementsByTagName(document.getDocumentElement(), "X", xs), 0);
+      ASSERT_EQ(static_cast<int>(xs->getLength()), count);
+      for (int i : {0, 1, count / 2, count - 1}) {
+        long v = -1;
+        ASSERT_GE(document.getAttributeValue(xs->item(static_cast<XMLSize_t>(i)), "v", v), 0);
+        EXPECT_EQ(v, i);
+      }
+    } else {
+      EXPECT_LT(parsed, 0);
+    }
+    EXPECT_EQ(m->getPMMLText(), nullptr);
+    EXPECT_EQ(textUTF8(*m), before);
+  }
+}
+
 TEST_F(HeadedModelTest, FileRoundTripKeepsTypeNameAndText) {
   TempDir dir("headedfile");
   short rc = 0;

@@ -187,7 +187,8 @@ void VEKCategoricalField::setValue(const char* v) {
     const bool utf8 = ucnv_getType(&VEKString::getDefaultConverter()) == UCNV_UTF8;
     storeText(v, static_cast<long>(vekCutEnd(v, length, width > 0 ? static_cast<size_t>(width) : 0, utf8)));
   } else {
-    ivCurrentText = ivReplacement ? ivReplacement->c_str() : nullptr;
+    const std::string* r = replacement();
+    ivCurrentText = r != nullptr ? r->c_str() : nullptr;
   }
   afterNewText();
 }
@@ -220,8 +221,10 @@ void VEKCategoricalField::setIndex(long i) {
 
 void VEKCategoricalField::setValueByIndex(long j) {
   ivCurrentText = nullptr;
-  const long known = ivLocalTable ? ivLocalTable->size() : 0;
-  if (j < 0 || j >= known || static_cast<size_t>(j) >= ivIndexMap.size()) {
+  const VEKHashTable* local = localTable();
+  const long known = local != nullptr ? local->size() : 0;
+  // Past the first two tests there is a local table, and so the extras.
+  if (j < 0 || j >= known || static_cast<size_t>(j) >= ivExtras->indexMap.size()) {
     ivValid = 0;
     ivLocalIndexSet = 0;
     ivIndexCached = 1;
@@ -229,13 +232,13 @@ void VEKCategoricalField::setValueByIndex(long j) {
     return;
   }
   ivValid = 1;
-  ivLocalIndex = j;
+  ivExtras->localIndex = j;
   ivLocalIndexSet = 1;
-  const long m = ivIndexMap[static_cast<size_t>(j)];
+  const long m = ivExtras->indexMap[static_cast<size_t>(j)];
   ivIndexCached = m != -3 ? 1 : 0;
   ivCachedIndex = m;
   if (m == -1)
-    ivCurrentText = ivLocalTable->original(j); // not in the value table: the local text is it
+    ivCurrentText = local->original(j); // not in the value table: the local text is it
 }
 
 long VEKCategoricalField::indexOfText(const char* t) {
@@ -284,15 +287,16 @@ VEKArray<char*>* VEKCategoricalField::resetValueList() {
 }
 
 long VEKCategoricalField::getLocalIndex() {
-  if (!ivLocalTable)
-    ivLocalTable = std::make_unique<VEKHashTable>(kTableSize, kTableLoad);
+  Extras& e = extras();
+  if (!e.localTable)
+    e.localTable = std::make_unique<VEKHashTable>(kTableSize, kTableLoad);
   const char* text = isValidValue() ? getValueText() : nullptr;
   if (text == nullptr)
     return -2;
-  const long j = ivLocalTable->convert(text);
-  ivLocalIndex = j;
+  const long j = e.localTable->convert(text);
+  e.localIndex = j;
   ivLocalIndexSet = 1;
-  if (static_cast<size_t>(j) >= ivIndexMap.size())
+  if (static_cast<size_t>(j) >= e.indexMap.size())
     extendIndexMap(j);
   return j;
 }
@@ -301,9 +305,10 @@ long VEKCategoricalField::getLocalIndex() {
 // found by address alone: a text borrowed from a record source may already be gone (the source was
 // rewound or closed) and must not be read.
 bool VEKCategoricalField::currentTextIsOwnEntry() const {
-  if (ivReplacement && ivCurrentText == ivReplacement->c_str())
+  const std::string* r = replacement();
+  if (r != nullptr && ivCurrentText == r->c_str())
     return true;
-  for (const VEKHashTable* table : {ivHashTable.get(), ivLocalTable.get()})
+  for (const VEKHashTable* table : {ivHashTable.get(), localTable()})
     for (long i = 0; table != nullptr && i < table->size(); ++i)
       if (ivCurrentText == table->original(i))
         return true;
@@ -338,10 +343,12 @@ long VEKCategoricalField::getValueIndex() {
     return ivCachedIndex;
   long r;
   if (ivLocalIndexSet) {
-    r = ivIndexMap[static_cast<size_t>(ivLocalIndex)];
+    // Only a local table sets the local index, so the extras are there.
+    const size_t j = static_cast<size_t>(ivExtras->localIndex);
+    r = ivExtras->indexMap[j];
     if (r == -3) {
-      r = resolveIndex(ivLocalTable->original(ivLocalIndex));
-      ivIndexMap[static_cast<size_t>(ivLocalIndex)] = static_cast<int32_t>(r);
+      r = resolveIndex(ivExtras->localTable->original(ivExtras->localIndex));
+      ivExtras->indexMap[j] = static_cast<int32_t>(r);
     }
   } else {
     if (!isValidValue())
@@ -368,8 +375,8 @@ const char* VEKCategoricalField::getValueText() const {
     return ivCurrentText;
   if (ivIndexCached && ivCachedIndex >= 0 && ivHashTable)
     ivCurrentText = ivHashTable->original(ivCachedIndex);
-  else if (ivLocalIndexSet && ivLocalTable)
-    ivCurrentText = ivLocalTable->original(ivLocalIndex);
+  else if (ivLocalIndexSet && localTable() != nullptr)
+    ivCurrentText = ivExtras->localTable->original(ivExtras->localIndex);
   return ivCurrentText;
 }
 

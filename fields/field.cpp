@@ -70,7 +70,7 @@ void VEKGeneralField::setAlias(const char* a) {
   if (a == nullptr || ivName == a)
     ivAlias.reset();
   else
-    ivAlias = std::string(a);
+    ivAlias = std::make_unique<std::string>(a);
 }
 
 VEK_FieldDataType VEKGeneralField::fieldTypeToDataType(VEK_FieldType t) {
@@ -103,9 +103,18 @@ VEKField::VEKField(const char* name, VEK_FieldType t, VEKFieldDescr* d)
     : VEKGeneralField(name, t), ivDescr(d) {}
 
 VEKField::VEKField(const char* name, VEK_FieldType t, VEKFieldDescr* d, const VEKDNameMapping* m)
-    : VEKGeneralField(name, t), ivDescr(d), ivNameMapping(m) {}
+    : VEKGeneralField(name, t), ivDescr(d) {
+  if (m != nullptr)
+    extras().nameMapping = m;
+}
 
 VEKField::~VEKField() = default;
+
+VEKField::Extras& VEKField::extras() {
+  if (!ivExtras)
+    ivExtras = std::make_unique<Extras>();
+  return *ivExtras;
+}
 
 // ---- field: virtual defaults ------------------------------------------------------------------------
 
@@ -142,21 +151,25 @@ long VEKField::getNbValues() const {
 }
 
 void VEKField::setNameMapping(const VEKDNameMapping* m) {
-  ivNameMapping = m;
-  ivDescriptions.reset();
+  if (m == nullptr && !ivExtras)
+    return; // no mapping and no descriptions to drop
+  Extras& e = extras();
+  e.nameMapping = m;
+  e.descriptions.reset();
 }
 
 void VEKField::setReplacementOfMissingValues(const char* t) {
   detachCurrentValue();
-  if (t == nullptr)
-    ivReplacement.reset();
-  else
-    ivReplacement = std::string(t);
+  if (t != nullptr)
+    extras().replacement = std::string(t);
+  else if (ivExtras)
+    ivExtras->replacement.reset();
 }
 
 int VEKField::getReplacementOfMissingValues(const char*& out) const {
-  out = ivReplacement ? ivReplacement->c_str() : nullptr;
-  return ivReplacement ? 1 : 0;
+  const std::string* r = replacement();
+  out = r != nullptr ? r->c_str() : nullptr;
+  return r != nullptr ? 1 : 0;
 }
 
 // ---- field: discrete statistics ---------------------------------------------------------------------
@@ -321,22 +334,26 @@ long VEKField::countedIndex(long i) const {
 }
 
 void VEKField::extendIndexMap(long i) {
-  size_t size = ivIndexMap.empty() ? 100 : ivIndexMap.size() * 2;
+  std::vector<int32_t>& map = extras().indexMap;
+  size_t size = map.empty() ? 100 : map.size() * 2;
   if (i >= 0 && size < static_cast<size_t>(i) + 1)
     size = static_cast<size_t>(i) + 1;
-  ivIndexMap.resize(size, -3);
+  map.resize(size, -3);
 }
 
 void VEKField::synchronizeIndexMap() {
   clearCachedIndexes();
-  const long n = ivLocalTable ? ivLocalTable->size() : 0;
-  if (n > 0 && ivIndexMap.size() < static_cast<size_t>(n))
+  if (!ivExtras)
+    return; // no local table and no descriptions
+  const VEKHashTable* local = ivExtras->localTable.get();
+  const long n = local != nullptr ? local->size() : 0;
+  if (n > 0 && ivExtras->indexMap.size() < static_cast<size_t>(n))
     extendIndexMap(n - 1);
   for (long j = 0; j < n; ++j) {
-    long r = ivHashTable ? ivHashTable->lookup(ivLocalTable->original(j)) : -1;
-    ivIndexMap[j] = static_cast<int32_t>(countedIndex(r));
+    long r = ivHashTable ? ivHashTable->lookup(local->original(j)) : -1;
+    ivExtras->indexMap[static_cast<size_t>(j)] = static_cast<int32_t>(countedIndex(r));
   }
-  ivDescriptions.reset();
+  ivExtras->descriptions.reset();
 }
 
 // ---- field: descriptions ------------------------------------------------------------------------
@@ -353,8 +370,9 @@ const char* VEKField::valueTextOfIndex(long i) {
     VEKCNumericScope cForm;
     std::snprintf(text, sizeof text, "%.15g", v);
   }
-  ivIndexText = text;
-  return ivIndexText.c_str();
+  std::string& scratch = extras().indexText;
+  scratch = text;
+  return scratch.c_str();
 }
 
 void VEKField::loadDescriptionRecords(VEKDataInput* source, const VEKField* argument,
@@ -373,16 +391,17 @@ void VEKField::loadDescriptionRecords(VEKDataInput* source, const VEKField* argu
       texts.resize(static_cast<size_t>(index) + 1);
     texts[static_cast<size_t>(index)] = text != nullptr ? text : "";
   }
-  ivDescriptions = std::move(texts);
+  extras().descriptions = std::move(texts);
 }
 
 void VEKField::initDescriptions() {
-  if (ivDescriptions || ivNameMapping == nullptr)
+  const VEKDNameMapping* mapping = getNameMapping();
+  if (descriptions() != nullptr || mapping == nullptr)
     return;
   VEKDataInput* source = nullptr;
   const VEKField* argument = nullptr;
   const VEKField* description = nullptr;
-  ivNameMapping->get(source, argument, description);
+  mapping->get(source, argument, description);
   if (vekInputOpen(source) < 0) {
     const char* name = source != nullptr ? source->getName() : "";
     VEKMsg::exception(1, VEK_COMP_DACC, 2028, name, name);
@@ -403,8 +422,9 @@ void VEKField::initDescriptions() {
 
 const char* VEKField::getDescriptionOfIndex(long i) {
   initDescriptions();
-  if (ivDescriptions && i >= 0 && static_cast<size_t>(i) < ivDescriptions->size()) {
-    const std::string& text = (*ivDescriptions)[static_cast<size_t>(i)];
+  const std::vector<std::string>* texts = descriptions();
+  if (texts != nullptr && i >= 0 && static_cast<size_t>(i) < texts->size()) {
+    const std::string& text = (*texts)[static_cast<size_t>(i)];
     return text.empty() ? valueTextOfIndex(i) : text.c_str();
   }
   if (i < ivMaxNbOfDiscreteValues || !ivStatisticsIncomplete)
@@ -414,14 +434,14 @@ const char* VEKField::getDescriptionOfIndex(long i) {
 
 VEKArray<char*>* VEKField::getAllDescriptionsOnly() {
   initDescriptions();
-  if (!ivDescriptions)
+  const std::vector<std::string>* texts = descriptions();
+  if (texts == nullptr)
     return nullptr;
   const long n = getNbValues();
   auto* all = new VEKArray<char*>(nullptr, n);
   for (long i = 0; i < n; ++i) {
-    const std::string* text = static_cast<size_t>(i) < ivDescriptions->size()
-                                  ? &(*ivDescriptions)[static_cast<size_t>(i)]
-                                  : nullptr;
+    const std::string* text =
+        static_cast<size_t>(i) < texts->size() ? &(*texts)[static_cast<size_t>(i)] : nullptr;
     const char* value = text != nullptr && !text->empty() ? text->c_str() : valueTextOfIndex(i);
     all->add(vekNewStr(value != nullptr ? value : ""));
   }
@@ -435,7 +455,8 @@ VEKArray<char*>* VEKField::getAllDescriptions() {
 
 void VEKField::setDescriptions(const VEKArray<char*>* d) {
   if (d == nullptr) {
-    ivDescriptions.reset();
+    if (ivExtras)
+      ivExtras->descriptions.reset();
     return;
   }
   long n = d->getCount();
@@ -446,7 +467,7 @@ void VEKField::setDescriptions(const VEKArray<char*>* d) {
     const char* text = d->get(i);
     texts.emplace_back(text != nullptr ? text : "");
   }
-  ivDescriptions = std::move(texts);
+  extras().descriptions = std::move(texts);
 }
 
 const char* VEKField::getDescriptionText(const char* value) {
@@ -454,9 +475,10 @@ const char* VEKField::getDescriptionText(const char* value) {
     return nullptr;
   initDescriptions();
   long index = ivHashTable ? ivHashTable->lookup(value) : -1;
-  if (index < 0 || !ivDescriptions || static_cast<size_t>(index) >= ivDescriptions->size())
+  const std::vector<std::string>* texts = descriptions();
+  if (index < 0 || texts == nullptr || static_cast<size_t>(index) >= texts->size())
     return value;
-  const std::string& text = (*ivDescriptions)[static_cast<size_t>(index)];
+  const std::string& text = (*texts)[static_cast<size_t>(index)];
   return text.empty() ? value : text.c_str();
 }
 
@@ -481,11 +503,12 @@ void VEKField::writeCommonParFormat(std::ostream& out, int omitNameMapping) cons
     }
     delete values;
   }
-  if (ivNameMapping != nullptr && !omitNameMapping) {
+  const VEKDNameMapping* mapping = getNameMapping();
+  if (mapping != nullptr && !omitNameMapping) {
     VEKDataInput* source = nullptr;
     const VEKField* argument = nullptr;
     const VEKField* description = nullptr;
-    ivNameMapping->get(source, argument, description);
+    mapping->get(source, argument, description);
     out << "name-mapping " << (source != nullptr ? source->getName() : "") << '\n';
   }
 }
@@ -502,11 +525,11 @@ void VEKField::writeFieldMnbFormat(std::ostream& out) const {
     delete[] text;
   }
   delete values;
-  if (ivNameMapping != nullptr) {
+  if (const VEKDNameMapping* mapping = getNameMapping()) {
     VEKDataInput* source = nullptr;
     const VEKField* argument = nullptr;
     const VEKField* description = nullptr;
-    ivNameMapping->get(source, argument, description);
+    mapping->get(source, argument, description);
     out << "1 " << (source != nullptr ? source->getName() : "") << '\n';
   } else {
     out << "0\n";

@@ -319,7 +319,8 @@ public:
 
 protected:
   std::string ivName;
-  std::optional<std::string> ivAlias;
+  //! Few fields have an alias; held apart, an absent one costs a pointer.
+  std::unique_ptr<std::string> ivAlias;
   VEK_Cardinality ivCardinality = 0;
   VEK_FieldType ivFieldType = VEK_FT_UNDEFINED;
   int32_t ivComputed = 0;
@@ -446,7 +447,9 @@ public:
   //! 1 unless more distinct values appeared than the maximum allows.
   int hasCompleteStatistics() const { return !ivStatisticsIncomplete; }
   //! The name mapping (not owned); may be null.
-  const VEKDNameMapping* getNameMapping() const { return ivNameMapping; }
+  const VEKDNameMapping* getNameMapping() const {
+    return ivExtras ? ivExtras->nameMapping : nullptr;
+  }
   //! Sets the name mapping (not owned); existing descriptions are dropped.
   void setNameMapping(const VEKDNameMapping* m);
   //! Keeps a copy of t as the value of records without one; null clears it.
@@ -535,35 +538,57 @@ protected:
   //! value points into them copies it to storage of its own. No effect here.
   virtual void detachCurrentValue() {}
 
-  std::unique_ptr<VEKFieldDescr> ivDescr;
+  //! What most fields never set: the local table of a record source that delivers indexes with
+  //! its index map, the name mapping with the descriptions read from it, the replacement of
+  //! missing values and the scratch text of real descriptions. A field gets it on the first write
+  //! of one of them (extras()); without it every accessor answers the default.
+  struct Extras {
+    std::unique_ptr<VEKHashTable> localTable;
+    //! Local-table index -> value-table index: -3 not yet known, -1 not held in the value table.
+    std::vector<int32_t> indexMap;
+    //! Local-table index of the current value while ivLocalIndexSet.
+    long localIndex = -1;
+    const VEKDNameMapping* nameMapping = nullptr;
+    //! Descriptions by value index (an empty text: none); absent when there are none.
+    std::optional<std::vector<std::string>> descriptions;
+    std::optional<std::string> replacement;
+    //! Scratch for texts that getDescriptionOfIndex makes from reals; one per field.
+    std::string indexText;
+  };
+
+  //! The extras, made on the first call.
+  Extras& extras();
+  //! The local table; null when there is none.
+  VEKHashTable* localTable() const { return ivExtras ? ivExtras->localTable.get() : nullptr; }
+  //! The replacement of missing values; null when none is set.
+  const std::string* replacement() const {
+    return ivExtras && ivExtras->replacement ? &*ivExtras->replacement : nullptr;
+  }
+
+  // The 32-bit flags come first: they fill the room the base leaves at its end.
   int32_t ivValid = 1;
   //! 1 while the current value is a non-finite real: it counts as missing whatever the settings say.
   int32_t ivValueNotFinite = 0;
-  std::unique_ptr<VEKHashTable> ivHashTable;
-  std::unique_ptr<VEKHashTable> ivLocalTable;
-  //! Local-table index -> value-table index: -3 not yet known, -1 not held in the value table.
-  std::vector<int32_t> ivIndexMap;
-  const VEKDNameMapping* ivNameMapping = nullptr;
-  //! Descriptions by value index (an empty text: none); absent when there are none.
-  std::optional<std::vector<std::string>> ivDescriptions;
   int32_t ivValueRangeClosed = 0;
   int32_t ivWidthWarningGiven = 0;
-  long ivMaxNbOfDiscreteValues = DEFAULT_MAX_DISCRETE_VALUES;
-  std::unique_ptr<VEKDiscreteStatistics> ivDiscrStatistics;
   int32_t ivStatisticsIncomplete = 0;
-  std::optional<std::string> ivReplacement;
   int32_t ivIndexCached = 0;
   int32_t ivLocalIndexSet = 0;
+  std::unique_ptr<VEKFieldDescr> ivDescr;
+  std::unique_ptr<VEKHashTable> ivHashTable;
+  std::unique_ptr<Extras> ivExtras;
+  long ivMaxNbOfDiscreteValues = DEFAULT_MAX_DISCRETE_VALUES;
+  std::unique_ptr<VEKDiscreteStatistics> ivDiscrStatistics;
   //! Value-table index of the current value while ivIndexCached (-2 missing, -1 not held).
   long ivCachedIndex = -2;
-  //! Local-table index of the current value while ivLocalIndexSet.
-  long ivLocalIndex = -1;
 
 private:
   void raiseOverflowWarning();
   long mergeIndexOf(const char* text, int& warned);
   void loadDescriptionRecords(VEKDataInput* source, const VEKField* argument,
                               const VEKField* description);
-  // Scratch for texts that getDescriptionOfIndex makes from reals; one per field.
-  std::string ivIndexText;
+  //! The descriptions; null when there are none.
+  const std::vector<std::string>* descriptions() const {
+    return ivExtras && ivExtras->descriptions ? &*ivExtras->descriptions : nullptr;
+  }
 };

@@ -138,6 +138,17 @@ VEKNumericField::VEKNumericField(short& rc, std::istream& in, const char* name, 
 
 VEKNumericField::~VEKNumericField() = default;
 
+VEKNumericField::Settings& VEKNumericField::settings() {
+  if (!ivSettings)
+    ivSettings = std::make_unique<Settings>();
+  return *ivSettings;
+}
+
+const VEKNumericField::Settings& VEKNumericField::shown() const {
+  static const Settings defaults;
+  return ivSettings ? *ivSettings : defaults;
+}
+
 void VEKNumericField::createValueTable(long slots) {
   ivHashTable = std::make_unique<VEKHashTable>(kNumericTableTag, slots, kTableLoadLimit);
 }
@@ -188,19 +199,20 @@ short VEKNumericField::readCycle(std::istream& in) {
   short rc = readReal(in, "cycle-length", length);
   if (rc < 0)
     return rc;
+  Settings& set = settings();
   if (length < 0) {
-    ivCycleLength = 0;
-    ivCycleBegin = 0;
+    set.cycleLength = 0;
+    set.cycleBegin = 0;
     return VEKMsg::exception(-2, VEK_COMP_DACC, kMsgNegativeCycle, getName(),
                              gText(length).c_str());
   }
-  ivCycleLength = length;
+  set.cycleLength = length;
   if (!VEKBuffer::checkOptionalToken(in, "cycle-begin"))
     return 0;
   double begin = 0;
   if ((rc = readReal(in, "cycle-begin", begin)) < 0)
     return rc;
-  ivCycleBegin = begin;
+  set.cycleBegin = begin;
   return 0;
 }
 
@@ -223,18 +235,19 @@ short VEKNumericField::readHistogramSettings(std::istream& in) {
         return rc;
       limits->add(limit);
     }
-    ivBucketLimits = std::move(limits);
+    settings().bucketLimits = std::move(limits);
   } else if (VEKBuffer::checkOptionalToken(in, "bucket-width")) {
     double width = 0;
     if ((rc = readReal(in, "bucket-width", width)) < 0)
       return rc;
+    Settings& set = settings();
     if (width < 0) {
-      ivBucketWidth = 0;
-      ivNbBuckets = 0;
+      set.bucketWidth = 0;
+      set.nbBuckets = 0;
       return VEKMsg::exception(-2, VEK_COMP_DACC, kMsgNegativeBucketWidth, getName(),
                                gText(width).c_str());
     }
-    ivBucketWidth = width;
+    set.bucketWidth = width;
   } else {
     if ((rc = readBucketCount(in)) < 0 || (rc = readLimitsSetting(in)) < 0)
       return rc;
@@ -245,7 +258,7 @@ short VEKNumericField::readHistogramSettings(std::istream& in) {
   long code = 0;
   if (!VEKBuffer::checkTokens(in, 6, units.names, units.codes, code, -2))
     return -2;
-  ivWidthUnit = static_cast<VEK_WidthUnit>(code);
+  settings().widthUnit = static_cast<VEK_WidthUnit>(code);
   return 0;
 }
 
@@ -259,7 +272,7 @@ short VEKNumericField::readBucketCount(std::istream& in) {
   if (n < 0)
     return VEKMsg::exception(-2, VEK_COMP_DACC, kMsgNegativeBucketCount, getName(),
                              std::to_string(n).c_str());
-  ivNbBuckets = n;
+  settings().nbBuckets = n;
   return 0;
 }
 
@@ -307,27 +320,28 @@ short VEKNumericField::readValueRange(std::istream& in) {
 // ---- the text formats: writing ----------------------------------------------------------------------
 
 void VEKNumericField::writeParFormat(std::ostream& out, int omitNameMapping) const {
+  const Settings& set = shown();
   if (ivPrecision != DEFAULT_PRECISION)
     out << " precision " << formatExactReal(out, ivPrecision);
-  if (ivCycleLength > 0)
-    out << " cycle-length " << formatExactReal(out, ivCycleLength) << " cycle-begin "
-        << formatExactReal(out, ivCycleBegin);
+  if (set.cycleLength > 0)
+    out << " cycle-length " << formatExactReal(out, set.cycleLength) << " cycle-begin "
+        << formatExactReal(out, set.cycleBegin);
   if (ivFieldType == VEK_FT_CONTINUOUS || ivFieldType == VEK_FT_NUMERIC) {
-    if (ivBucketLimits) {
-      out << " bucket-limits  " << std::to_string(ivBucketLimits->count);
-      for (long i = 0; i < ivBucketLimits->count; ++i)
-        out << ' ' << formatExactReal(out, ivBucketLimits->get(i));
-    } else if (ivBucketWidth > 0) {
-      out << " bucket-width " << formatExactReal(out, ivBucketWidth);
+    if (set.bucketLimits) {
+      out << " bucket-limits  " << std::to_string(set.bucketLimits->count);
+      for (long i = 0; i < set.bucketLimits->count; ++i)
+        out << ' ' << formatExactReal(out, set.bucketLimits->get(i));
+    } else if (set.bucketWidth > 0) {
+      out << " bucket-width " << formatExactReal(out, set.bucketWidth);
     } else {
-      if (ivNbBuckets > 0)
-        out << " nb-buckets " << std::to_string(ivNbBuckets);
-      if (ivLowestLimit < ivHighestLimit)
-        out << " lowest-highest-limits " << formatExactReal(out, ivLowestLimit) << ' '
-            << formatExactReal(out, ivHighestLimit);
+      if (set.nbBuckets > 0)
+        out << " nb-buckets " << std::to_string(set.nbBuckets);
+      if (set.lowestLimit < set.highestLimit)
+        out << " lowest-highest-limits " << formatExactReal(out, set.lowestLimit) << ' '
+            << formatExactReal(out, set.highestLimit);
     }
-    const char* unit = vekWidthUnitKeyword(ivWidthUnit);
-    if (ivWidthUnit != VEK_WIDTH_ABSOLUTE && unit != nullptr)
+    const char* unit = vekWidthUnitKeyword(set.widthUnit);
+    if (set.widthUnit != VEK_WIDTH_ABSOLUTE && unit != nullptr)
       out << " width-unit " << unit;
   }
   out << '\n';
@@ -335,15 +349,16 @@ void VEKNumericField::writeParFormat(std::ostream& out, int omitNameMapping) con
 }
 
 void VEKNumericField::writeMnbFormat(std::ostream& out) const {
-  out << formatExactReal(out, ivCycleLength) << ' ' << formatExactReal(out, ivCycleBegin) << ' '
-      << std::to_string(ivNbBuckets) << ' ' << formatExactReal(out, ivBucketWidth) << ' '
-      << std::to_string(static_cast<long>(ivWidthUnit)) << ' ' << formatExactReal(out, ivPrecision)
-      << ' ' << formatExactReal(out, ivLowestLimit) << ' ' << formatExactReal(out, ivHighestLimit) << ' '
+  const Settings& set = shown();
+  out << formatExactReal(out, set.cycleLength) << ' ' << formatExactReal(out, set.cycleBegin) << ' '
+      << std::to_string(set.nbBuckets) << ' ' << formatExactReal(out, set.bucketWidth) << ' '
+      << std::to_string(static_cast<long>(set.widthUnit)) << ' ' << formatExactReal(out, ivPrecision)
+      << ' ' << formatExactReal(out, set.lowestLimit) << ' ' << formatExactReal(out, set.highestLimit) << ' '
       << std::to_string(ivCardinality) << '\n';
-  long n = ivBucketLimits ? ivBucketLimits->count : 0;
+  long n = set.bucketLimits ? set.bucketLimits->count : 0;
   out << std::to_string(n);
   for (long i = 0; i < n; ++i)
-    out << ' ' << formatExactReal(out, ivBucketLimits->get(i));
+    out << ' ' << formatExactReal(out, set.bucketLimits->get(i));
   out << '\n';
 }
 
@@ -392,21 +407,24 @@ int VEKNumericField::getRawValue(double& out) const {
 
 // With a cycle the value is brought into [begin, begin + length); an infinite length is no cycle.
 double VEKNumericField::getValueReal() const {
-  const double length = ivCycleLength;
+  const double length = ivSettings ? ivSettings->cycleLength : 0;
   if (!(length > 0) || !std::isfinite(length))
     return ivValue;
-  double r = std::fmod(ivValue - ivCycleBegin, length);
+  const double begin = ivSettings->cycleBegin;
+  double r = std::fmod(ivValue - begin, length);
   if (r < 0)
     r += length;
   if (r >= length)
     r = 0; // a tiny negative remainder plus the length rounds to the length itself
-  return r + ivCycleBegin;
+  return r + begin;
 }
 
 const char* VEKNumericField::getValueText() const {
   std::string text = gText(getValueReal());
-  std::snprintf(ivValueText, sizeof ivValueText, "%s", text.c_str());
-  return ivValueText;
+  if (!ivValueText)
+    ivValueText = std::make_unique<char[]>(ValueTextSize);
+  std::snprintf(ivValueText.get(), ValueTextSize, "%s", text.c_str());
+  return ivValueText.get();
 }
 
 long VEKNumericField::getValueIndex() {
@@ -476,15 +494,16 @@ int VEKNumericField::formatValue(char* buffer, long size, int cForm) {
 // ---- settings ---------------------------------------------------------------------------------------
 
 void VEKNumericField::setLimits(double low, double high) {
+  Settings& set = settings();
   if (low > high) {
-    ivLowestLimit = 0;
-    ivHighestLimit = 0;
+    set.lowestLimit = 0;
+    set.highestLimit = 0;
     VEKMsg::exception(-2, VEK_COMP_DACC, kMsgLimitsReversed, getName(), gText(low).c_str(),
                       gText(high).c_str());
     return;
   }
-  ivLowestLimit = low;
-  ivHighestLimit = high;
+  set.lowestLimit = low;
+  set.highestLimit = high;
 }
 
 // The new table numbers the given reals in their order; a frequency counted under a real's old
@@ -514,60 +533,68 @@ void VEKNumericField::setValueRange(const VEKArray<double>* values) {
 // ---- continuous statistics --------------------------------------------------------------------------
 
 void VEKNumericField::initContStatistics() {
-  if (ivBucketLimits)
-    ivContStatistics = std::make_unique<VEKContinuousStatistics>(ivBucketLimits.get(), ivWidthUnit);
+  Settings& set = settings();
+  if (set.bucketLimits)
+    set.contStatistics =
+        std::make_unique<VEKContinuousStatistics>(set.bucketLimits.get(), set.widthUnit);
   else
-    ivContStatistics = std::make_unique<VEKContinuousStatistics>(
-        ivNbBuckets, ivBucketWidth, ivLowestLimit, ivHighestLimit, ivWidthUnit);
+    set.contStatistics = std::make_unique<VEKContinuousStatistics>(
+        set.nbBuckets, set.bucketWidth, set.lowestLimit, set.highestLimit, set.widthUnit);
 }
 
 void VEKNumericField::updateContStatistics() {
-  if (ivContStatistics)
-    ivContStatistics->update(getValueReal(), isValidValue(), 1);
+  const Settings& set = shown();
+  if (set.contStatistics)
+    set.contStatistics->update(getValueReal(), isValidValue(), 1);
 }
 
 // Statistics that have seen no value take the pending nice-stand-dev settings first (10 buckets
 // between the limits); explicit bucket limits are in the statistics from their creation already.
 // The field keeps its width unit, which the end of the pass still needs.
 void VEKNumericField::moveSettingsIntoStatistics() {
-  ivContStatistics->setBucketGeometry(10, 0, ivLowestLimit, ivHighestLimit, ivWidthUnit);
-  ivNbBuckets = 0;
-  ivBucketWidth = 0;
-  ivLowestLimit = 0;
-  ivHighestLimit = 0;
+  Settings& set = settings();
+  set.contStatistics->setBucketGeometry(10, 0, set.lowestLimit, set.highestLimit, set.widthUnit);
+  set.nbBuckets = 0;
+  set.bucketWidth = 0;
+  set.lowestLimit = 0;
+  set.highestLimit = 0;
 }
 
 void VEKNumericField::updateStatistics() {
-  if (!ivContStatistics)
+  const Settings& set = shown();
+  if (!set.contStatistics)
     return;
-  if (ivWidthUnit == VEK_WIDTH_NICE_STAND_DEV && !ivBucketLimits &&
-      ivContStatistics->getTotalFrequency() == 0 && ivContStatistics->getHistogramCount() == 0)
+  if (set.widthUnit == VEK_WIDTH_NICE_STAND_DEV && !set.bucketLimits &&
+      set.contStatistics->getTotalFrequency() == 0 && set.contStatistics->getHistogramCount() == 0)
     moveSettingsIntoStatistics();
-  ivContStatistics->updateHistogram(getValueReal(), isValidValue(), 1, 0.0);
+  set.contStatistics->updateHistogram(getValueReal(), isValidValue(), 1, 0.0);
 }
 
 void VEKNumericField::completeContStatistics() {
-  if (!ivContStatistics)
+  const Settings& set = shown();
+  if (!set.contStatistics)
     return;
-  if (ivWidthUnit == VEK_WIDTH_NICE_STAND_DEV)
-    ivContStatistics->setOutsideShareTooHigh(outsideShareTooHigh());
-  ivContStatistics->completeStatistics();
+  if (set.widthUnit == VEK_WIDTH_NICE_STAND_DEV)
+    set.contStatistics->setOutsideShareTooHigh(outsideShareTooHigh());
+  set.contStatistics->completeStatistics();
 }
 
 int VEKNumericField::getContStatisticsState() {
-  return ivContStatistics ? ivContStatistics->completeHistogram() : 1;
+  const Settings& set = shown();
+  return set.contStatistics ? set.contStatistics->completeHistogram() : 1;
 }
 
 int VEKNumericField::outsideShareTooHigh() const {
-  if (ivFieldType != VEK_FT_CONTINUOUS || ivWidthUnit == VEK_WIDTH_ABSOLUTE)
+  const Settings& set = shown();
+  if (ivFieldType != VEK_FT_CONTINUOUS || set.widthUnit == VEK_WIDTH_ABSOLUTE)
     return 0;
-  if (!ivContStatistics)
+  if (!set.contStatistics)
     return 1;
-  long total = ivContStatistics->getTotalFrequency();
+  long total = set.contStatistics->getTotalFrequency();
   if (total <= 0)
     return 0;
-  long outside = ivContStatistics->getFrequency(0) +
-                 ivContStatistics->getFrequency(ivContStatistics->getNumberOfBuckets() + 1);
+  long outside = set.contStatistics->getFrequency(0) +
+                 set.contStatistics->getFrequency(set.contStatistics->getNumberOfBuckets() + 1);
   return static_cast<double>(outside) / static_cast<double>(total) > kOutsideShareLimit ? 1 : 0;
 }
 
@@ -582,22 +609,24 @@ short VEKNumericField::mergeStatistics(const VEKNumericField& other, int mode) {
     VEKMsg::exception(-2, VEK_COMP_DACC, kMsgNamesDiffer, getName(), other.getName());
     return -2;
   }
-  if (!other.ivContStatistics)
+  if (!other.shown().contStatistics)
     return 0;
-  if (!ivContStatistics) {
-    ivContStatistics = std::make_unique<VEKContinuousStatistics>(*other.ivContStatistics);
+  Settings& set = settings();
+  if (!set.contStatistics) {
+    set.contStatistics = std::make_unique<VEKContinuousStatistics>(*other.shown().contStatistics);
     return 0;
   }
   if (&other == this) {
-    VEKContinuousStatistics copy(*ivContStatistics);
-    return ivContStatistics->mergeWith(copy, mode, getName(), other.getName());
+    VEKContinuousStatistics copy(*set.contStatistics);
+    return set.contStatistics->mergeWith(copy, mode, getName(), other.getName());
   }
-  return ivContStatistics->mergeWith(*other.ivContStatistics, mode, getName(), other.getName());
+  return set.contStatistics->mergeWith(*other.shown().contStatistics, mode, getName(),
+                                       other.getName());
 }
 
 void VEKNumericField::setStatistics(const VEKContinuousStatistics& s) {
-  if (&s != ivContStatistics.get())
-    ivContStatistics = std::make_unique<VEKContinuousStatistics>(s);
+  if (&s != getContStatistics())
+    settings().contStatistics = std::make_unique<VEKContinuousStatistics>(s);
 }
 
 short VEKNumericField::setStatistics(double minimum, double maximum, double valuesSum,
@@ -613,9 +642,10 @@ short VEKNumericField::setStatistics(double minimum, double maximum, double valu
       complete);
   if (rc < 0)
     return rc;
-  ivBucketWidth = stored->getBucketWidth();
-  ivNbBuckets = stored->getNumberOfBuckets();
-  ivContStatistics = std::move(stored);
+  Settings& set = settings();
+  set.bucketWidth = stored->getBucketWidth();
+  set.nbBuckets = stored->getNumberOfBuckets();
+  set.contStatistics = std::move(stored);
   return rc;
 }
 
@@ -623,27 +653,29 @@ short VEKNumericField::setStatistics(double minimum, double maximum, double valu
 // that histogram is resolved from the counts just made, emptied and filled in a second pass.
 void VEKNumericField::fillFromDiscreteStatistics(const VEKArray<double>& reals,
                                                  const VEKArray<long>& counts) {
+  const Settings& set = shown();
   for (long i = 0; i < reals.count; ++i)
     if (counts.get(i) > 0)
-      ivContStatistics->update(reals.get(i), 1, counts.get(i));
-  if (ivWidthUnit != VEK_WIDTH_NICE_STAND_DEV)
+      set.contStatistics->update(reals.get(i), 1, counts.get(i));
+  if (set.widthUnit != VEK_WIDTH_NICE_STAND_DEV)
     return;
-  ivContStatistics->completeHistogram();
-  ivContStatistics->clearHistogram();
+  set.contStatistics->completeHistogram();
+  set.contStatistics->clearHistogram();
   for (long i = 0; i < reals.count; ++i)
     if (counts.get(i) > 0)
-      ivContStatistics->updateHistogram(reals.get(i), 1, counts.get(i), 0.0);
+      set.contStatistics->updateHistogram(reals.get(i), 1, counts.get(i), 0.0);
 }
 
 // Builds the continuous statistics from the discrete ones. Without limits of its own the field gets
 // nice-stand-dev buckets over mean +- 3 standard deviations.
 void VEKNumericField::continuousFromDiscrete() {
+  Settings& set = settings();
   std::unique_ptr<VEKArray<double>> reals(getValueReals());
   const VEKArray<long>* counts = ivDiscrStatistics->getFrequencies();
-  if (ivLowestLimit >= ivHighestLimit && reals && counts) {
-    ivLowestLimit = -3;
-    ivHighestLimit = 3;
-    ivWidthUnit = VEK_WIDTH_NICE_STAND_DEV;
+  if (set.lowestLimit >= set.highestLimit && reals && counts) {
+    set.lowestLimit = -3;
+    set.highestLimit = 3;
+    set.widthUnit = VEK_WIDTH_NICE_STAND_DEV;
   }
   initContStatistics();
   if (reals && counts)
@@ -654,9 +686,9 @@ void VEKNumericField::continuousFromDiscrete() {
                       std::to_string(outOfRange).c_str());
   long missing = ivDiscrStatistics->getTotalFrequency() - ivDiscrStatistics->getSumOfFrequencies();
   if (missing > 0)
-    ivContStatistics->update(0.0, 0, missing);
+    set.contStatistics->update(0.0, 0, missing);
   if (ivDiscrStatistics->isComplete())
-    ivContStatistics->completeStatistics();
+    set.contStatistics->completeStatistics();
 }
 
 void VEKNumericField::forceContinuous() {
@@ -674,19 +706,20 @@ void VEKNumericField::forceContinuous() {
 // The statistics' limits when they have some, else the field's own; without limits every value
 // passes. A NaN lies outside no limits.
 int VEKNumericField::getOutlierValueOfValue(double v, double& out) const {
+  const Settings& set = shown();
   out = v;
-  double low = ivLowestLimit;
-  double high = ivHighestLimit;
-  if (ivContStatistics &&
-      ivContStatistics->getLowerLimit() < ivContStatistics->getUpperLimit()) {
-    low = ivContStatistics->getLowerLimit();
-    high = ivContStatistics->getUpperLimit();
+  double low = set.lowestLimit;
+  double high = set.highestLimit;
+  if (set.contStatistics &&
+      set.contStatistics->getLowerLimit() < set.contStatistics->getUpperLimit()) {
+    low = set.contStatistics->getLowerLimit();
+    high = set.contStatistics->getUpperLimit();
   }
   if (!(low < high) || (!(v < low) && !(v > high)))
     return 1;
-  if (ivOutlierTreatment == OUTLIER_AS_MISSING)
+  if (set.outlierTreatment == OUTLIER_AS_MISSING)
     return 0;
-  if (ivOutlierTreatment == OUTLIER_AS_EXTREME)
+  if (set.outlierTreatment == OUTLIER_AS_EXTREME)
     out = v < low ? low : high;
   return 1;
 }
@@ -706,17 +739,18 @@ int VEKNumericField::getOutlierIndexValue(long& out) {
 
 int VEKNumericField::numericStats(long& n, double& mean, double& variance, double& min,
                                   double& max) const {
+  const Settings& set = shown();
   n = 0;
   mean = variance = min = max = 0;
-  if (!ivContStatistics)
+  if (!set.contStatistics)
     return fillMomentsFromTable(n, mean, variance, min, max);
-  if (ivCycleLength != 0)
+  if (set.cycleLength != 0)
     return 0; // sums over a cycle's raw values mean nothing; only the table form handles cycles
-  n = ivContStatistics->getValidCount();
-  mean = ivContStatistics->getMean();
-  variance = ivContStatistics->getVariance();
-  min = ivContStatistics->getMinimum();
-  max = ivContStatistics->getMaximum();
+  n = set.contStatistics->getValidCount();
+  mean = set.contStatistics->getMean();
+  variance = set.contStatistics->getVariance();
+  min = set.contStatistics->getMinimum();
+  max = set.contStatistics->getMaximum();
   return 1;
 }
 
@@ -725,11 +759,12 @@ int VEKNumericField::numericStats(long& n, double& mean, double& variance, doubl
 // values on both sides of the cycle start average to a point near that start.
 int VEKNumericField::fillMomentsFromTable(long& n, double& mean, double& variance, double& min,
                                           double& max) const {
+  const Settings& set = shown();
   const VEKArray<long>* counts = ivDiscrStatistics ? ivDiscrStatistics->getFrequencies() : nullptr;
   if (!ivHashTable || counts == nullptr)
     return 0;
   const long size = ivHashTable->size();
-  const double length = ivCycleLength;
+  const double length = set.cycleLength;
   const bool cyclic = length > 0 && std::isfinite(length);
   double reference = 0;
   long best = 0;

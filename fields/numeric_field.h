@@ -58,23 +58,23 @@ public:
   //! Sets the limits; low > high raises error 1293 and sets both limits to 0.
   void setLimits(double low, double high);
   //! Lower limit of the values (counts only when below the upper one).
-  double getLowestLimit() const { return ivLowestLimit; }
+  double getLowestLimit() const { return shown().lowestLimit; }
   //! Upper limit of the values.
-  double getHighestLimit() const { return ivHighestLimit; }
+  double getHighestLimit() const { return shown().highestLimit; }
   //! Sets the outlier treatment code (see the top of this file).
-  void setOutlierTreatment(long code) { ivOutlierTreatment = code; }
+  void setOutlierTreatment(long code) { settings().outlierTreatment = code; }
   //! The outlier treatment code.
-  long getOutlierTreatment() const { return ivOutlierTreatment; }
+  long getOutlierTreatment() const { return shown().outlierTreatment; }
   //! Precision of number texts.
   double getPrecision() const { return ivPrecision; }
   //! Width unit of the histogram settings.
-  VEK_WidthUnit getWidthUnit() const { return ivWidthUnit; }
+  VEK_WidthUnit getWidthUnit() const { return shown().widthUnit; }
   //! Bucket width of the histogram settings (0: not given).
-  double getBucketWidth() const { return ivBucketWidth; }
+  double getBucketWidth() const { return shown().bucketWidth; }
   //! Number of buckets of the histogram settings (0: not given).
-  long getNbBuckets() const { return ivNbBuckets; }
+  long getNbBuckets() const { return shown().nbBuckets; }
   //! Explicit bucket limits of the histogram settings, null when none.
-  const VEKArray<double>* getBucketLimits() const { return ivBucketLimits.get(); }
+  const VEKArray<double>* getBucketLimits() const { return shown().bucketLimits.get(); }
   //! Makes the given reals the value table in their order, moving held frequencies to their new
   //! indexes; closes the value range.
   void setValueRange(const VEKArray<double>* values);
@@ -83,7 +83,9 @@ public:
   //! Turns the field continuous, rebuilding continuous statistics from the discrete ones.
   void forceContinuous() override;
   //! The continuous statistics; may be null.
-  VEKContinuousStatistics* getContStatistics() const { return ivContStatistics.get(); }
+  VEKContinuousStatistics* getContStatistics() const {
+    return ivSettings ? ivSettings->contStatistics.get() : nullptr;
+  }
   //! Replaces the continuous statistics by new ones from the field's bucket settings.
   void initContStatistics();
   //! Counts the current value once in the continuous statistics, as valid or missing.
@@ -142,9 +144,9 @@ public:
   //! 1.
   int isNumericField() const override { return 1; }
   //! The cycle length (0: no cycle).
-  double getCycleLength() const override { return ivCycleLength; }
+  double getCycleLength() const override { return ivSettings ? ivSettings->cycleLength : 0; }
   //! The value at which a cycle starts.
-  double getCycleBegin() const override { return ivCycleBegin; }
+  double getCycleBegin() const override { return ivSettings ? ivSettings->cycleBegin : 0; }
   //! The value in the field width with the field's precision (C form or the thread's locale).
   int formatValue(char* buffer, long size, int cForm) override;
   //! Precision, cycle and histogram settings on one line, then the common tail.
@@ -155,6 +157,27 @@ public:
 private:
   // Room for any "%g" text of a double ("-1.79769e+308") with its NUL.
   static constexpr int ValueTextSize = 32;
+
+  //! What most numeric fields never set: the cycle, the histogram settings, the limits with the
+  //! outlier treatment, and the continuous statistics of a build. A field gets it on the first
+  //! write of one of them (settings()); without it the field answers the defaults (shown()).
+  struct Settings {
+    double cycleLength = 0;
+    double cycleBegin = 0;
+    double bucketWidth = 0;
+    long nbBuckets = 0;
+    std::unique_ptr<VEKArray<double>> bucketLimits;
+    VEK_WidthUnit widthUnit = VEK_WIDTH_ABSOLUTE;
+    double lowestLimit = 0;
+    double highestLimit = 0;
+    long outlierTreatment = 0;
+    std::unique_ptr<VEKContinuousStatistics> contStatistics;
+  };
+
+  //! The settings, made on the first call.
+  Settings& settings();
+  //! The settings when the field has them, else the defaults.
+  const Settings& shown() const;
 
   void initNumeric(VEK_FieldType t);
   void takeValue(double v, int valid);
@@ -173,18 +196,10 @@ private:
   int fillMomentsFromTable(long& n, double& mean, double& variance, double& min,
                            double& max) const;
 
-  double ivBucketWidth = 0;
-  long ivNbBuckets = 0;
   double ivValue = 0;
-  double ivCycleLength = 0;
-  double ivCycleBegin = 0;
-  std::unique_ptr<VEKArray<double>> ivBucketLimits;
-  VEK_WidthUnit ivWidthUnit = VEK_WIDTH_ABSOLUTE;
-  double ivLowestLimit = 0;
-  double ivHighestLimit = 0;
   double ivPrecision = DEFAULT_PRECISION;
-  std::unique_ptr<VEKContinuousStatistics> ivContStatistics;
-  long ivOutlierTreatment = 0;
-  // getValueText writes here, so texts of different fields (and threads) never share a buffer.
-  mutable char ivValueText[ValueTextSize] = {};
+  std::unique_ptr<Settings> ivSettings;
+  // getValueText writes here (made on its first call), so texts of different fields (and threads)
+  // never share a buffer.
+  mutable std::unique_ptr<char[]> ivValueText;
 };

@@ -192,6 +192,17 @@ TEST_F(CategoricalFieldTest, LocalIndexRoundTrip) {
   }
 }
 
+TEST_F(CategoricalFieldTest, LocalIndexOfAFieldWithoutLocalTableIsMissing) {
+  VEKCategoricalField f("F", 8, VEK_FT_CATEGORICAL);
+  for (long j : {-1L, 0L, 5L}) {
+    SCOPED_TRACE(j);
+    f.setValueByIndex(j);
+    EXPECT_EQ(0, f.isValidValue());
+    EXPECT_EQ(-2, f.getValueIndex());
+    EXPECT_EQ(nullptr, f.getValueText());
+  }
+}
+
 TEST_F(CategoricalFieldTest, LocalValuesOutsideAClosedRange) {
   VEKCategoricalField f("F", 8, VEK_FT_CATEGORICAL);
   VEKArray<char*> range(nullptr, 2);

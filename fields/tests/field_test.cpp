@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <locale>
 #include <sstream>
 #include <string>
@@ -328,6 +329,75 @@ TEST_F(FieldTest, SetDescriptionsCopiesAtMostTheCountedValues) {
   EXPECT_EQ(nullptr, f.getDescription(1)) << "beyond the counted values";
   f.setDescriptions(nullptr);
   EXPECT_EQ(nullptr, f.getAllDescriptionsOnly());
+}
+
+// The alias, the replacement of missing values, the descriptions, the name mapping and the local
+// table are rare: setting one must leave the others unset, and clearing them all gives a field that
+// answers as one that never had them.
+TEST_F(FieldTest, EachRarePropertySetAloneLeavesTheOthersUnset) {
+  RowsInput input("MAP", {{"a", "Alpha"}}, 0);
+  RowsMapping mapping(input);
+  char alpha[] = "Alpha";
+  VEKArray<char*> descriptions(nullptr, 1);
+  descriptions.add(alpha);
+  using Set = std::function<void(VEKCategoricalField&)>;
+  struct Row {
+    const char* what;
+    Set set;
+    const char* alias;
+    const char* replacement;
+    bool mapped;
+    std::vector<std::string> described; // {"<none>"}: no descriptions
+  };
+  const std::vector<std::string> none = {"<none>"};
+  const Row rows[] = {
+      {"nothing", [](VEKCategoricalField&) {}, "F", nullptr, false, none},
+      {"alias", [](VEKCategoricalField& f) { f.setAlias("Other"); }, "Other", nullptr, false, none},
+      {"replacement", [](VEKCategoricalField& f) { f.setReplacementOfMissingValues("?"); }, "F",
+       "?", false, none},
+      {"descriptions",
+       [&](VEKCategoricalField& f) {
+         f.setValue("a");
+         f.getValueIndex();
+         f.setDescriptions(&descriptions);
+       },
+       "F", nullptr, false, {"Alpha"}},
+      {"name mapping", [&](VEKCategoricalField& f) { f.setNameMapping(&mapping); }, "F", nullptr,
+       true, {"Alpha"}},
+      {"local index",
+       [](VEKCategoricalField& f) {
+         f.setValue("a");
+         f.getLocalIndex();
+       },
+       "F", nullptr, false, none},
+      {"all set, then cleared",
+       [&](VEKCategoricalField& f) {
+         f.setAlias("Other");
+         f.setReplacementOfMissingValues("?");
+         f.setNameMapping(&mapping);
+         f.setDescriptions(&descriptions);
+         f.setAlias(nullptr);
+         f.setReplacementOfMissingValues(nullptr);
+         f.setNameMapping(nullptr);
+         f.setDescriptions(nullptr);
+       },
+       "F", nullptr, false, none},
+  };
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.what);
+    VEKCategoricalField f("F", 8, VEK_FT_CATEGORICAL);
+    r.set(f);
+    EXPECT_STREQ(r.alias, f.getAlias());
+    const char* replacement = "x";
+    EXPECT_EQ(r.replacement != nullptr ? 1 : 0, f.getReplacementOfMissingValues(replacement));
+    EXPECT_STREQ(r.replacement, replacement);
+    EXPECT_EQ(r.mapped, f.getNameMapping() != nullptr);
+    VEKArray<char*>* texts = f.getAllDescriptionsOnly();
+    EXPECT_EQ(r.described, texts != nullptr ? takeTexts(texts) : none);
+    std::ostringstream tail;
+    f.writeCommonParFormat(tail, 0);
+    EXPECT_EQ(r.mapped ? "name-mapping MAP\n" : "", tail.str());
+  }
 }
 
 TEST_F(FieldTest, CommonParameterTailAndResultLine) {

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 #include <limits>
 #include <locale>
 #include <memory>
@@ -311,6 +312,66 @@ TEST_F(NumericFieldTest, ConstructorsSetKindWidthAndPrecision) {
   EXPECT_EQ(1234.5, constant.getValueReal());
   short rc = 0;
   EXPECT_EQ(nullptr, read("", VEK_FT_CONTINUOUS, rc)->getHashTable());
+}
+
+// Most fields set none of the cycle, histogram, limit and outlier settings; the first one set must
+// leave every other at its default, in the getters, the value and both text formats.
+TEST_F(NumericFieldTest, EachSettingMadeAloneLeavesTheOthersAtTheirDefaults) {
+  auto plain = [] {
+    return std::make_unique<VEKNumericField>("F", VEK_FT_NUMERIC, new VEKFieldDescr(10));
+  };
+  struct Row {
+    const char* what;
+    std::function<std::unique_ptr<VEKNumericField>()> make;
+    const char* par;
+    const char* mnb;
+    double cycleLength, cycleBegin;
+    long buckets;
+    double low, high;
+    long outlier;
+    const char* valueText; // of the value 5.5
+  };
+  const Row rows[] = {
+      {"nothing", plain, "\n", "0 0 0 0 0 12 0 0 0\n0\n", 0, 0, 0, 0, 0, 0, "5.5"},
+      {"outlier treatment",
+       [&] {
+         auto f = plain();
+         f->setOutlierTreatment(VEKNumericField::OUTLIER_AS_EXTREME);
+         return f;
+       },
+       "\n", "0 0 0 0 0 12 0 0 0\n0\n", 0, 0, 0, 0, 0, 3, "5.5"},
+      {"limits",
+       [&] {
+         auto f = plain();
+         f->setLimits(-1, 2.5);
+         return f;
+       },
+       " lowest-highest-limits -1 2.5\n", "0 0 0 0 0 12 -1 2.5 0\n0\n", 0, 0, 0, -1, 2.5, 0, "5.5"},
+      {"cycle", [] { return read(" cycle-length 24 cycle-begin 6", VEK_FT_NUMERIC); },
+       " cycle-length 24 cycle-begin 6\n", "24 6 0 0 0 12 0 0 0\n0\n", 24, 6, 0, 0, 0, 0, "29.5"},
+      {"bucket count", [] { return read(" nb-buckets 4", VEK_FT_NUMERIC); }, " nb-buckets 4\n",
+       "0 0 4 0 0 12 0 0 0\n0\n", 0, 0, 4, 0, 0, 0, "5.5"},
+  };
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.what);
+    std::unique_ptr<VEKNumericField> f = r.make();
+    f->setValue(5.5);
+    EXPECT_EQ(r.cycleLength, f->getCycleLength());
+    EXPECT_EQ(r.cycleBegin, f->getCycleBegin());
+    EXPECT_EQ(r.buckets, f->getNbBuckets());
+    EXPECT_EQ(0, f->getBucketWidth());
+    EXPECT_EQ(nullptr, f->getBucketLimits());
+    EXPECT_EQ(VEK_WIDTH_ABSOLUTE, f->getWidthUnit());
+    EXPECT_EQ(r.low, f->getLowestLimit());
+    EXPECT_EQ(r.high, f->getHighestLimit());
+    EXPECT_EQ(r.outlier, f->getOutlierTreatment());
+    EXPECT_EQ(nullptr, f->getContStatistics());
+    EXPECT_STREQ(r.valueText, f->getValueText());
+    EXPECT_EQ(r.par, write(*f));
+    std::ostringstream mnb;
+    f->writeMnbFormat(mnb);
+    EXPECT_EQ(r.mnb, mnb.str());
+  }
 }
 
 TEST_F(NumericFieldTest, ResultFormatLines) {

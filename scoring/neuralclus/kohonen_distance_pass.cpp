@@ -25,10 +25,10 @@ VEKKohonenDistancePass::VEKKohonenDistancePass(std::vector<VEKKohonenCluster>& c
     }
     // A cluster joins the last group when that one compares the same activations and has room.
     const bool joins = !groups.empty() && groups.back().clusters.size() < kWidth &&
-                       groups.back().sources == cluster.sources;
+                       groups.back().sources == cluster.sources.all();
     if (!joins) {
       groups.emplace_back();
-      groups.back().sources = cluster.sources;
+      groups.back().sources = cluster.sources.all();
     }
     groups.back().clusters.push_back(&cluster);
   }

@@ -5,7 +5,8 @@
 // with every cluster centre, and the nearest and next-nearest clusters are reported.
 //
 // Invariants kept once a network is loaded: the activation block never changes size (the inputs and
-// every cluster hold pointers into it); every cluster has one coordinate per input neuron.
+// every cluster hold pointers into it); every cluster has one coordinate per input neuron. The
+// clusters of a model share their sources and compare functions (the same for every cluster).
 #pragma once
 
 #include <memory>
@@ -31,18 +32,61 @@ enum VEKKohonenCompareFunction : int {
   VEK_KOHONEN_UNSUPPORTED = 3   //!< any other name; as a coordinate's code: the cluster's default
 };
 
+//! A growable array whose elements several owners can hold once: a copy shares the elements, and
+//! the first change through one holder gives it its own. Every cluster of a model compares the same
+//! activations by the same functions; shared, a large model keeps them once instead of once a cluster.
+template <class T>
+class VEKKohonenSharedArray {
+public:
+  using value_type = T;
+  using const_iterator = typename std::vector<T>::const_iterator;
+  using iterator = const_iterator;
+
+  size_t size() const { return elements ? elements->size() : 0; }
+  bool empty() const { return size() == 0; }
+  const T& operator[](size_t i) const { return (*elements)[i]; }
+  //! Element i for a change: this holder's own from now on.
+  T& operator[](size_t i) { return own()[i]; }
+  const_iterator begin() const { return all().begin(); }
+  const_iterator end() const { return all().end(); }
+  void push_back(const T& value) { own().push_back(value); }
+  void reserve(size_t n) { own().reserve(n); }
+  void clear() { elements.reset(); }
+  //! The elements as one vector.
+  const std::vector<T>& all() const {
+    static const std::vector<T> none;
+    return elements ? *elements : none;
+  }
+  bool operator==(const VEKKohonenSharedArray& other) const {
+    return elements == other.elements || all() == other.all();
+  }
+  bool operator!=(const VEKKohonenSharedArray& other) const { return !(*this == other); }
+  friend bool operator==(const VEKKohonenSharedArray& a, const std::vector<T>& b) { return a.all() == b; }
+
+private:
+  std::vector<T>& own() {
+    if (!elements)
+      elements = std::make_shared<std::vector<T>>();
+    else if (elements.use_count() > 1)
+      elements = std::make_shared<std::vector<T>>(*elements);
+    return *elements;
+  }
+
+  std::shared_ptr<std::vector<T>> elements;
+};
+
 //! One cluster (output unit of the map): its centre, the activation each coordinate is compared
 //! with, and the distance of the current row.
 class VEKKohonenCluster {
 public:
   //! The Cluster element's name; kept, not reported.
   VEKString name;
-  //! Per coordinate, the activation it is compared with.
-  std::vector<const double*> sources;
+  //! Per coordinate, the activation it is compared with (the clusters a model reads share one).
+  VEKKohonenSharedArray<const double*> sources;
   //! The centre coordinates.
   std::vector<double> center;
-  //! Per coordinate, its compare function code (0, 1 or 2).
-  std::vector<int> compareFunctions;
+  //! Per coordinate, its compare function code (0, 1 or 2; the clusters a model reads share one).
+  VEKKohonenSharedArray<int> compareFunctions;
   //! The code given to a coordinate added with code 3.
   int defaultCompareFunction = VEK_KOHONEN_ABS_DIFF;
   //! 1 for squared Euclidean distances, 0 for plain ones.

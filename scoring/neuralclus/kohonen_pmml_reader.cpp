@@ -287,10 +287,19 @@ private:
         traceAt(1, "cluster has ", values->getCount());
         return fail("", 4475);
       }
+      // Every cluster compares activation k by the code of neuron k (a code 3 by the model-wide
+      // default all clusters take): a later cluster shares the first one's sources and codes, and adds
+      // only its centre, so that a model of many clusters keeps those once.
+      const VEKKohonenCluster* first = i > 0 ? &net.clusters[0] : nullptr;
       try {
-        c.sources.reserve(static_cast<size_t>(net.neuronCount));
         c.center.reserve(static_cast<size_t>(net.neuronCount));
-        c.compareFunctions.reserve(static_cast<size_t>(net.neuronCount));
+        if (first != nullptr) {
+          c.sources = first->sources;
+          c.compareFunctions = first->compareFunctions;
+        } else {
+          c.sources.reserve(static_cast<size_t>(net.neuronCount));
+          c.compareFunctions.reserve(static_cast<size_t>(net.neuronCount));
+        }
       } catch (const std::bad_alloc&) {
         return fail("", 4472);
       }
@@ -298,7 +307,10 @@ private:
         const double value = values->get(k);
         if (const short rc = refuseNonFinite(value, "Array"))
           return rc;
-        c.addCoordinate(&net.activations[static_cast<size_t>(k)], value, codes[static_cast<size_t>(k)]);
+        if (first != nullptr)
+          c.center.push_back(value);
+        else
+          c.addCoordinate(&net.activations[static_cast<size_t>(k)], value, codes[static_cast<size_t>(k)]);
       }
     }
     return 0;

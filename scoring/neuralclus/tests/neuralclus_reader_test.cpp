@@ -309,6 +309,16 @@ TEST_F(KohonenReaderTest, ClearingAndRewindingFollowTheNetworksState) {
   c.addCoordinate(&a, 1.0, VEK_KOHONEN_DELTA);
   EXPECT_EQ(c.compareFunctions, (std::vector<int>{VEK_KOHONEN_EQUAL, VEK_KOHONEN_DELTA}));
   EXPECT_EQ(VEKKohonenNetwork::getCompareFunction(VEKString("AbsDiff")), VEK_KOHONEN_UNSUPPORTED);
+
+  // Clusters share their sources and codes; a change through one copy leaves the others as they were.
+  VEKKohonenCluster d = c;
+  const double b = 1.0;
+  d.sources[1] = &b;
+  d.addCoordinate(&b, 2.0, VEK_KOHONEN_ABS_DIFF);
+  EXPECT_EQ(c.sources, (std::vector<const double*>{&a, &a}));
+  EXPECT_EQ(c.compareFunctions, (std::vector<int>{VEK_KOHONEN_EQUAL, VEK_KOHONEN_DELTA}));
+  EXPECT_EQ(d.sources, (std::vector<const double*>{&a, &b, &b}));
+  EXPECT_EQ(d.compareFunctions, (std::vector<int>{VEK_KOHONEN_EQUAL, VEK_KOHONEN_DELTA, VEK_KOHONEN_ABS_DIFF}));
 }
 
 } // namespace

@@ -151,7 +151,8 @@ void BaseClassifier::pruneByMDL() {
 short BaseClassifier::prepareTree4Classify() {
   if (!root)
     return 0;
-  std::unique_ptr<TreeNode> copy(TreeNode::copyModelTree(*root, kernelGlobal));
+  // The model tree is read for this tree only: it is taken apart while the training tree is made.
+  std::unique_ptr<TreeNode> copy(TreeNode::takeModelTree(*root, kernelGlobal));
   copy->createSplitsFromTests();
   delete root;
   root = copy.get();

@@ -86,13 +86,29 @@ TreeNode::~TreeNode() {
 }
 
 TreeNode* TreeNode::copyModelTree(const VEKDTreeNodeCl& model, TreeKernelGlobal* global) {
+  return fromModelTree(model, nullptr, global);
+}
+
+TreeNode* TreeNode::takeModelTree(VEKDTreeNodeCl& model, TreeKernelGlobal* global) {
+  return fromModelTree(model, &model, global);
+}
+
+TreeNode* TreeNode::fromModelTree(const VEKDTreeNodeCl& model, VEKDTreeNodeCl* taken, TreeKernelGlobal* global) {
   // The node owns what is copied into it as soon as it is there: when an allocation fails on the
-  // way, deleting the node gives back the part of the tree copied so far.
+  // way, deleting the node gives back the part of the tree copied so far (and a model being taken
+  // keeps a whole tree, its taken children gone from their slots).
   std::unique_ptr<TreeNode> node(new TreeNode(model.numberOfClasses, model.classFieldIndex, global));
   const int32_t n = model.numberOfClasses > 0 ? model.numberOfClasses : 1;
-  std::copy(model.classCounts, model.classCounts + n, node->classCounts);
-  std::copy(model.secondClassCounts, model.secondClassCounts + n, node->secondClassCounts);
-  std::copy(model.classPresent, model.classPresent + n, node->classPresent);
+  if (taken) {
+    // The per-class arrays change hands: the model node frees the new node's empty ones.
+    std::swap(node->classCounts, taken->classCounts);
+    std::swap(node->secondClassCounts, taken->secondClassCounts);
+    std::swap(node->classPresent, taken->classPresent);
+  } else {
+    std::copy(model.classCounts, model.classCounts + n, node->classCounts);
+    std::copy(model.secondClassCounts, model.secondClassCounts + n, node->secondClassCounts);
+    std::copy(model.classPresent, model.classPresent + n, node->classPresent);
+  }
   node->label = model.label;
   node->depth = model.depth;
   node->recordCount = model.recordCount;
@@ -112,13 +128,19 @@ TreeNode* TreeNode::copyModelTree(const VEKDTreeNodeCl& model, TreeKernelGlobal*
     node->_children = children.release();
     global->chargeMemory(4 * int64_t(model._numChildren));
     for (int32_t i = 0; i < model._numChildren; ++i) {
-      if (!model._children[i])
+      VEKDTreeNodeCl* modelChild = model._children[i];
+      if (!modelChild)
         continue;
-      TreeNode* child = copyModelTree(*model._children[i], global);
+      TreeNode* child = fromModelTree(*modelChild, taken ? modelChild : nullptr, global);
       child->parentT = node.get();
       child->parent = node.get();
       node->_childrenT[i] = child;
       node->_children[i] = child;
+      if (taken) {
+        // Each model child goes once it is taken: the two trees never both stand whole.
+        taken->_children[i] = nullptr;
+        delete modelChild;
+      }
     }
   }
   return node.release();

@@ -47,6 +47,11 @@ public:
   //! A training tree copied from a model tree (counts, labels, tests and kept predicates; the model
   //! is left as it is). The caller owns the new root.
   static TreeNode* copyModelTree(const VEKDTreeNodeCl& modelRoot, TreeKernelGlobal* global);
+  //! The same training tree made by taking the model tree apart: the per-class arrays change hands
+  //! and every model node below modelRoot is deleted as soon as it is taken, so that opening a large
+  //! model never holds both trees whole. modelRoot is left with empty child slots, for the caller
+  //! to delete. The caller owns the new root.
+  static TreeNode* takeModelTree(VEKDTreeNodeCl& modelRoot, TreeKernelGlobal* global);
 
   // ---- what the split search reads --------------------------------------------------------------
   const int32_t* nodeClassCounts() const override { return classCounts; }
@@ -167,6 +172,8 @@ public:
   TreeKernelGlobal* kernelGlobal;
 
 private:
+  // copyModelTree (taken null) or takeModelTree (taken the model node itself).
+  static TreeNode* fromModelTree(const VEKDTreeNodeCl& model, VEKDTreeNodeCl* taken, TreeKernelGlobal* global);
   bool isCategoricalClass() const;
   // Cost of classifying j as i (unit costs without a matrix).
   double cost(int32_t j, int32_t i) const;

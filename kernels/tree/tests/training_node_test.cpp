@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 #include <iterator>
 #include <memory>
 #include <string>
@@ -455,6 +456,45 @@ TEST_F(TrainingNodeTest, ModelTreeBecomesATrainingTree) {
     EXPECT_EQ(root->_childrenT[1]->test, nullptr);
     EXPECT_EQ(root->_childrenT[1]->_childrenT, nullptr);
     EXPECT_EQ(global.memoryInUse - before, 3 * TreeNode::nodeBytes(2) + 8);
+  }
+  EXPECT_EQ(global.memoryInUse, before);
+}
+
+TEST_F(TrainingNodeTest, ATakenModelTreeIsItsCopyAndTheModelIsEmptied) {
+  // Scoring takes the model tree apart instead of copying it: the result must be the same tree.
+  SmallTree copied, taken;
+  const int64_t before = global.memoryInUse;
+  {
+    std::unique_ptr<TreeNode> copy(TreeNode::copyModelTree(*copied.root, &global));
+    std::unique_ptr<TreeNode> take(TreeNode::takeModelTree(*taken.root, &global));
+    std::function<void(const TreeNode&, const TreeNode&)> same = [&](const TreeNode& a, const TreeNode& b) {
+      EXPECT_EQ(a.label, b.label);
+      EXPECT_EQ(a.depth, b.depth);
+      EXPECT_EQ(a.recordCount, b.recordCount);
+      for (int32_t k = 0; k < 2; ++k) {
+        EXPECT_EQ(a.classCounts[k], b.classCounts[k]) << k;
+        EXPECT_EQ(a.secondClassCounts[k], b.secondClassCounts[k]) << k;
+        EXPECT_EQ(a.classPresent[k], b.classPresent[k]) << k;
+      }
+      ASSERT_EQ(a.test == nullptr, b.test == nullptr);
+      if (a.test) {
+        EXPECT_EQ(a.test->ftrNum(), b.test->ftrNum());
+        EXPECT_EQ(a.test->threshold(), b.test->threshold());
+        EXPECT_EQ(a.test->set() ? a.test->set()->size() : -1, b.test->set() ? b.test->set()->size() : -1);
+      }
+      ASSERT_EQ(a._numChildren, b._numChildren);
+      ASSERT_EQ(a._childrenT == nullptr, b._childrenT == nullptr);
+      for (int32_t i = 0; a._childrenT && i < a._numChildren; ++i) {
+        EXPECT_EQ(b._childrenT[i]->parentT, &b);
+        EXPECT_EQ(b._children[i], b._childrenT[i]);
+        same(*a._childrenT[i], *b._childrenT[i]);
+      }
+    };
+    same(*copy, *take);
+    // The model root is left with empty slots: deleting it deletes nothing taken.
+    ASSERT_NE(taken.root->_children, nullptr);
+    EXPECT_EQ(taken.root->_children[0], nullptr);
+    EXPECT_EQ(taken.root->_children[1], nullptr);
   }
   EXPECT_EQ(global.memoryInUse, before);
 }

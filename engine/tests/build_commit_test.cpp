@@ -47,9 +47,8 @@ protected:
     run(("INSERT INTO MINING.CUSTOMERS VALUES " + values).c_str());
     run("CREATE TABLE MINING.CLUSMODELS (ID VARCHAR(40) NOT NULL, MODEL VEKMX.DM_CLUSTERINGMODEL)");
     run("CREATE TABLE MINING.CLUSTASKS (ID VARCHAR(40) NOT NULL, TASK VEKMX.DM_CLUSBLDTASK)");
-    run("CREATE TABLE MINING.BASKETS (TID CHAR(4), ITEM VARCHAR(10))");
-    run("INSERT INTO MINING.BASKETS VALUES ('1', 'bread'), ('1', 'jam'), ('2', 'bread'), ('2', 'jam'), "
-        "('3', 'bread'), ('3', 'milk'), ('4', 'jam'), ('4', 'milk')");
+    createBaskets("('1', 'bread'), ('1', 'jam'), ('2', 'bread'), ('2', 'jam'), ('3', 'bread'), ('3', 'milk'), "
+                  "('4', 'jam'), ('4', 'milk')");
     run("CREATE TABLE MINING.RULEMODELS (ID VARCHAR(40) NOT NULL, MODEL VEKMX.DM_RULEMODEL)");
   }
 };

@@ -68,6 +68,12 @@ protected:
     run((std::string("CREATE TABLE U.PROGTAB (") + kProgressColumns + ")").c_str());
   }
 
+  //! The basket table the rule builds read, with its rows ("('1', 'bread'), ...").
+  void createBaskets(const std::string& rows) {
+    run("CREATE TABLE MINING.BASKETS (TID CHAR(4), ITEM VARCHAR(10))");
+    run(("INSERT INTO MINING.BASKETS VALUES " + rows).c_str());
+  }
+
   //! CALL procedure with the arguments bound in order, on connection c (null: the fixture's); the
   //! diagnostic goes to last (the fixture's connection) or other.
   SQLRETURN call(const std::string& procedure, const std::vector<CallArg>& args, SQLHDBC c = nullptr) {

@@ -20,7 +20,6 @@ protected:
     if (HasFatalFailure())
       return;
     // 400 baskets of 3 to 12 of 40 items, the low-numbered ones more often: a few thousand itemsets.
-    run("CREATE TABLE MINING.BASKETS (TID CHAR(4), ITEM VARCHAR(10))");
     std::mt19937 random(20261215);
     std::string insert;
     for (int t = 0; t < 400; ++t) {
@@ -31,7 +30,7 @@ protected:
         --k;
       }
     }
-    run(("INSERT INTO MINING.BASKETS VALUES " + insert).c_str());
+    createBaskets(insert);
     // One table per build: the model's name, which its text holds, is its row's ID.
     for (const char* table : {"ZLIB", "THREADS1", "THREADS2", "THREADS3", "THREADS8"})
       run(("CREATE TABLE MINING." + std::string(table) + " (ID VARCHAR(40) NOT NULL, MODEL VEKMX.DM_RULEMODEL)").c_str());

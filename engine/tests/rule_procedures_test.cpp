@@ -13,9 +13,8 @@ protected:
     BuildProcedureTest::SetUp();
     if (HasFatalFailure())
       return;
-    run("CREATE TABLE MINING.BASKETS (TID CHAR(4), ITEM VARCHAR(10))");
-    run("INSERT INTO MINING.BASKETS VALUES ('1', 'bread'), ('1', 'jam'), ('1', 'milk'), ('2', 'bread'), "
-        "('2', 'jam'), ('3', 'bread'), ('3', 'milk'), ('4', 'jam'), ('4', 'milk'), ('5', 'bread'), ('5', 'jam')");
+    createBaskets("('1', 'bread'), ('1', 'jam'), ('1', 'milk'), ('2', 'bread'), ('2', 'jam'), ('3', 'bread'), "
+                  "('3', 'milk'), ('4', 'jam'), ('4', 'milk'), ('5', 'bread'), ('5', 'jam')");
     run("CREATE TABLE MINING.RULEMODELS (ID VARCHAR(40) NOT NULL, MODEL VEKMX.DM_RULEMODEL)");
     run("CREATE TABLE MINING.RULETASKS (ID VARCHAR(40) NOT NULL, TASK VEKMX.DM_RULEBLDTASK)");
     run(("INSERT INTO MINING.RULETASKS VALUES ('t1', '" + ruleTask() + "')").c_str());

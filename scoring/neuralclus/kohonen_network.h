@@ -43,7 +43,6 @@ public:
   using iterator = const_iterator;
 
   size_t size() const { return elements ? elements->size() : 0; }
-  bool empty() const { return size() == 0; }
   const T& operator[](size_t i) const { return (*elements)[i]; }
   //! Element i for a change: this holder's own from now on.
   T& operator[](size_t i) { return own()[i]; }
@@ -51,16 +50,11 @@ public:
   const_iterator end() const { return all().end(); }
   void push_back(const T& value) { own().push_back(value); }
   void reserve(size_t n) { own().reserve(n); }
-  void clear() { elements.reset(); }
   //! The elements as one vector.
   const std::vector<T>& all() const {
     static const std::vector<T> none;
     return elements ? *elements : none;
   }
-  bool operator==(const VEKKohonenSharedArray& other) const {
-    return elements == other.elements || all() == other.all();
-  }
-  bool operator!=(const VEKKohonenSharedArray& other) const { return !(*this == other); }
   friend bool operator==(const VEKKohonenSharedArray& a, const std::vector<T>& b) { return a.all() == b; }
 
 private:

@@ -5,6 +5,7 @@
 #include "fields/field_statistics.h"
 
 #include <algorithm>
+#include <cfloat>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -140,9 +141,14 @@ void shiftedRight(VEKArray<T>*& a, long k) {
 bool hasItems(const VEKArray<double>* a) { return a && a->count > 0; }
 
 // The upper limit of equal-width bucket index k (1 <= k <= n) between L and U: L + k * width,
-// and U itself for the last bucket (or wherever L + k * width would pass it).
+// and U itself for the last bucket (or wherever L + k * width would pass it). Over a range wider
+// than the largest double (limits near both ends of it) k * width overflows; the limit is then
+// counted back from U, which stays finite.
 inline double widthLimit(double L, double U, double width, long n, long k) {
-  return k >= n ? U : std::min(L + static_cast<double>(k) * width, U);
+  if (k >= n)
+    return U;
+  const double limit = L + static_cast<double>(k) * width;
+  return std::isfinite(limit) ? std::min(limit, U) : U - static_cast<double>(n - k) * width;
 }
 
 const char* const kWidthUnitKeywords[] = {"absolute",      "stand-dev",      "range",
@@ -241,6 +247,8 @@ void VEKContinuousStatistics::initMembers() {
   ivTotalFrequency = ivHistogramCount = ivValidCount = 0;
   ivCachedSumOfFrequencies = -1;
   ivOutsideShareTooHigh = 0;
+  ivNarrowed = 0;
+  ivBulkVariance = 0.0;
   ivAbsoluteNumbering = 0;
 }
 
@@ -272,6 +280,8 @@ void VEKContinuousStatistics::copyMembers(const VEKContinuousStatistics& o) {
   ivCachedSumOfFrequencies = o.ivCachedSumOfFrequencies;
   ivValidCount = o.ivValidCount;
   ivOutsideShareTooHigh = o.ivOutsideShareTooHigh;
+  ivNarrowed = o.ivNarrowed;
+  ivBulkVariance = o.ivBulkVariance;
   ivAbsoluteNumbering = o.ivAbsoluteNumbering;
   ivBucketLimits = copyOf(o.ivBucketLimits);
   ivFrequencies = copyOf(o.ivFrequencies);
@@ -288,6 +298,7 @@ void VEKContinuousStatistics::setBucketGeometry(long n, double width, double low
                                                 VEK_WidthUnit unit) {
   ivWidthUnit = unit;
   ivAbsoluteNumbering = 0;
+  ivNarrowed = 0;
   if (lower < upper) {
     ivLowerLimit = lower;
     ivUpperLimit = upper;
@@ -323,6 +334,7 @@ void VEKContinuousStatistics::setBucketGeometry(long n, double width, double low
 
 void VEKContinuousStatistics::takeBucketLimits(const VEKArray<double>* limits) {
   ivAbsoluteNumbering = 0;
+  ivNarrowed = 0;
   if (hasItems(limits)) {
     delete ivBucketLimits;
     ivBucketLimits = new VEKArray<double>(*limits);
@@ -674,7 +686,20 @@ void VEKContinuousStatistics::reset() {
   ivTotalFrequency = ivValidCount = 0;
   ivBasicComplete = 0;
   ivCachedSumOfFrequencies = -1;
+  ivNarrowed = 0;
+  ivBulkVariance = 0.0;
   recomputeHistogramActive();
+}
+
+void VEKContinuousStatistics::relayHistogram(long numberOfBuckets, double bucketWidth,
+                                             double lowerLimit, double upperLimit,
+                                             VEK_WidthUnit unit) {
+  clearHistogram();
+  ivHistogramReset = 0; // nothing of the old layout is waited for: the next pass counts anew
+  ivBucketOffset = 1;
+  delete ivBucketLimits;
+  ivBucketLimits = nullptr;
+  setBucketGeometry(numberOfBuckets, bucketWidth, lowerLimit, upperLimit, unit);
 }
 
 // ================================================================================================
@@ -709,6 +734,10 @@ void VEKContinuousStatistics::initHistogram() {
   }
   if (ivBucketWidth > 0 && isNiceUnit(unit))
     roundToNiceBuckets(sd);
+  // Limits counted from the mean over values near the ends of the double range may pass them; the
+  // buckets end at the largest doubles instead, so that every limit is a number.
+  ivLowerLimit = std::max(ivLowerLimit, -DBL_MAX);
+  ivUpperLimit = std::min(ivUpperLimit, DBL_MAX);
   ivWidthUnit = VEK_WIDTH_ABSOLUTE;
   recomputeHistogramActive();
 }
@@ -798,12 +827,18 @@ void VEKContinuousStatistics::roundToNiceBuckets(double sd) {
   width = std::pow(10.0, p) * factor;
   const double previousUpper = ivUpperLimit;
   const double lower = ivLowerLimit;
-  ivLowerLimit = std::floor(lower / width) * width;
+  // A lower limit near the end of the double range stays where it is when the multiple of the width
+  // below it would pass that end.
+  auto floorToWidth = [lower](double w) {
+    const double floored = std::floor(lower / w) * w;
+    return std::isfinite(floored) ? floored : lower;
+  };
+  ivLowerLimit = floorToWidth(width);
   double estimate = previousUpper / width - ivLowerLimit / width;
   // A range too wide for the bucket count takes a nice width ten times as wide, until it fits.
   while (estimate > kMaxDataBuckets && std::isfinite(width * 10.0)) {
     width *= 10.0;
-    ivLowerLimit = std::floor(lower / width) * width;
+    ivLowerLimit = floorToWidth(width);
     estimate = previousUpper / width - ivLowerLimit / width;
   }
   ivBucketWidth = width;
@@ -821,6 +856,76 @@ void VEKContinuousStatistics::roundToNiceBuckets(double sd) {
     ivUpperLimit = ivLowerLimit + ivNumberOfBuckets * width;
   }
   clearHistogram();
+}
+
+// The bulk is the values of the one or two neighbouring buckets that hold the most. Its mean and
+// standard deviation come from those buckets' sums; where the sums cannot give the deviation (the
+// squares cancel to nothing at the bulk's offset), the buckets' own span stands for six deviations.
+// The new buckets cover the mean +- 3 deviations within the span, rounded to nice widths; every
+// value beyond falls into the outer buckets, which exist for such values. The new layout is at most
+// a fifth of the old width per bucket, so narrowing twice in a row always gets closer.
+int VEKContinuousStatistics::narrowToBulk(double outsideShare) {
+  if (!ivHistogramComplete || !ivFrequencies || hasItems(ivBucketLimits) || !(ivBucketWidth > 0))
+    return 0;
+  const long n = ivNumberOfBuckets;
+  const long valid = getSumOfFrequencies(1);
+  if (n < 1 || valid < 2)
+    return 0;
+  long first = 0, last = 0, held = -1;
+  for (long i = 0; i <= n + 1; ++i) {
+    const long one = getFrequency(i);
+    const long two = i <= n ? one + getFrequency(i + 1) : one;
+    if (one > held) {
+      held = one;
+      first = last = i;
+    }
+    if (two > held) {
+      held = two;
+      first = i;
+      last = i + 1;
+    }
+  }
+  if (static_cast<double>(valid - held) > outsideShare * static_cast<double>(valid))
+    return 0; // the values spread over more buckets: the layout shows them
+  double sum = 0.0, squares = 0.0, lower = 0.0, upper = 0.0, ignored = 0.0;
+  for (long i = first; i <= last; ++i) {
+    sum += getValuesSum(i);
+    squares += getSquaresSum(i);
+  }
+  getBucketLimits(first, lower, ignored);
+  getBucketLimits(last, ignored, upper);
+  const double count = static_cast<double>(held);
+  const double mean = sum / count;
+  if (!std::isfinite(mean) || !(lower < upper) || !std::isfinite(upper / 2 - lower / 2))
+    return 0;
+  const double deviations = squares - sum * mean;
+  double variance = deviations / (count - 1.0);
+  // Fewer than six of the sixteen digits left: the sums no longer tell the spread.
+  if (!(deviations > squares * 1e-10) || !std::isfinite(variance))
+    variance = std::pow((upper / 2 - lower / 2) / 3.0, 2.0);
+  const double sd = std::sqrt(variance);
+  const double L = std::max(mean - 3.0 * sd, lower);
+  const double U = std::min(mean + 3.0 * sd, upper);
+  if (!(L < U) || !(sd > 0))
+    return 0; // the bulk is one value: the field hardly varies, and the layout shows that
+  clearHistogram();
+  delete ivBucketLimits;
+  ivBucketLimits = nullptr;
+  ivAbsoluteNumbering = 0;
+  ivBucketOffset = 1;
+  ivLowerLimit = L;
+  ivUpperLimit = U;
+  ivNumberOfBuckets = 10;
+  ivBucketWidth = (U - L) / 10.0;
+  ivWidthUnit = VEK_WIDTH_NICE_ABSOLUTE;
+  roundToNiceBuckets(sd);
+  ivWidthUnit = VEK_WIDTH_ABSOLUTE;
+  ivHistogramReset = 0;
+  ivHistogramComplete = 0;
+  ivNarrowed = 1;
+  ivBulkVariance = variance;
+  recomputeHistogramActive();
+  return 1;
 }
 
 // ================================================================================================

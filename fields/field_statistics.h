@@ -79,6 +79,14 @@ public:
   void initHistogram();
   //! Discards the histogram contents (frequencies, per-bucket sums, hash table).
   void clearHistogram();
+  //! Forgets the histogram and its layout: the next histogram pass lays the buckets out anew from
+  //! these settings and every value counted by then (a layout made from the first values read).
+  void relayHistogram(long numberOfBuckets, double bucketWidth, double lowerLimit,
+                      double upperLimit, VEK_WidthUnit unit);
+  //! After a complete histogram pass: when one or two neighbouring buckets hold all values but a
+  //! share of at most outsideShare, the buckets are laid anew over the spread of those values (the
+  //! rest go to the outer buckets), the histogram is emptied and 1 is returned: another pass counts.
+  int narrowToBulk(double outsideShare);
   //! Back to empty: histogram cleared, scalars 0, geometry kept.
   void reset();
 
@@ -111,6 +119,9 @@ public:
   double getMean() const;
   //! Variance (never negative): the running one until completed, then the stored one.
   double getVariance() const;
+  //! Variance of the bulk of the values: that of the values the buckets were narrowed to when far
+  //! values were left to the outer buckets (narrowToBulk), else getVariance().
+  double getBulkVariance() const { return ivNarrowed ? ivBulkVariance : getVariance(); }
   //! Number of values counted, missing ones included.
   long getTotalFrequency() const { return ivTotalFrequency; }
   //! Number of valid values counted.
@@ -252,6 +263,9 @@ private:
   mutable long ivCachedSumOfFrequencies;
   long ivValidCount;
   int ivOutsideShareTooHigh;
+  // 1 once narrowToBulk laid the buckets over the bulk of the values, whose variance is kept.
+  int ivNarrowed;
+  double ivBulkVariance;
   // 1 once a width-only histogram is fixed: its buckets stay numbered by multiples of the width, as
   // its values were counted, and their limits are those multiples.
   int ivAbsoluteNumbering;

@@ -26,6 +26,9 @@ constexpr long kTableSlots = 100;
 constexpr double kTableLoadLimit = 0.6;
 // Share of the counted values that the two outer buckets may hold before another pass is needed.
 constexpr double kOutsideShareLimit = 0.02;
+// Passes that narrow the buckets to the bulk of the values: each narrows them at least fivefold and
+// the first normally reaches the bulk's own spread; the bound keeps the number of passes known.
+constexpr int kMaxNarrowings = 2;
 // Significant digits of the reals in the parameter and result formats, unless the stream asks for
 // more: enough that a written limit reads back as the limit the user gave.
 constexpr std::streamsize kTextDigits = 15;
@@ -534,6 +537,8 @@ void VEKNumericField::setValueRange(const VEKArray<double>* values) {
 
 void VEKNumericField::initContStatistics() {
   Settings& set = settings();
+  set.laidFromPart = 0;
+  set.narrowings = 0;
   if (set.bucketLimits)
     set.contStatistics =
         std::make_unique<VEKContinuousStatistics>(set.bucketLimits.get(), set.widthUnit);
@@ -560,10 +565,18 @@ void VEKNumericField::moveSettingsIntoStatistics() {
   set.highestLimit = 0;
 }
 
+// Buckets laid out from the values read before the field turned continuous depend on the order of
+// the rows (sorted rows put every later value into an outer bucket): a histogram pass lays them out
+// anew from all values of the pass before, as it does for a field that was continuous from the start.
 void VEKNumericField::updateStatistics() {
-  const Settings& set = shown();
-  if (!set.contStatistics)
+  if (!ivSettings || !ivSettings->contStatistics)
     return;
+  Settings& set = *ivSettings;
+  if (set.laidFromPart) {
+    set.laidFromPart = 0;
+    set.contStatistics->relayHistogram(set.nbBuckets, set.bucketWidth, set.lowestLimit,
+                                       set.highestLimit, set.widthUnit);
+  }
   if (set.widthUnit == VEK_WIDTH_NICE_STAND_DEV && !set.bucketLimits &&
       set.contStatistics->getTotalFrequency() == 0 && set.contStatistics->getHistogramCount() == 0)
     moveSettingsIntoStatistics();
@@ -579,9 +592,20 @@ void VEKNumericField::completeContStatistics() {
   set.contStatistics->completeStatistics();
 }
 
+// Nice-stand-dev buckets span the deviation of all values, which a few values far out can make
+// so wide that the others share one or two buckets; those buckets are then narrowed to the others'
+// spread and the far values left to the outer buckets, which hold no more than the outer share.
 int VEKNumericField::getContStatisticsState() {
-  const Settings& set = shown();
-  return set.contStatistics ? set.contStatistics->completeHistogram() : 1;
+  if (!ivSettings || !ivSettings->contStatistics)
+    return 1;
+  Settings& set = *ivSettings;
+  const int state = set.contStatistics->completeHistogram();
+  if (state == 1 && set.widthUnit == VEK_WIDTH_NICE_STAND_DEV && set.narrowings < kMaxNarrowings &&
+      set.contStatistics->narrowToBulk(kOutsideShareLimit)) {
+    ++set.narrowings;
+    return 0;
+  }
+  return state;
 }
 
 int VEKNumericField::outsideShareTooHigh() const {
@@ -680,6 +704,7 @@ void VEKNumericField::continuousFromDiscrete() {
   initContStatistics();
   if (reals && counts)
     fillFromDiscreteStatistics(*reals, *counts);
+  set.laidFromPart = set.widthUnit == VEK_WIDTH_NICE_STAND_DEV && !ivDiscrStatistics->isComplete();
   long outOfRange = ivDiscrStatistics->getOutOfRangeFrequency();
   if (outOfRange > 0)
     VEKMsg::exception(1, VEK_COMP_DACC, kMsgOutOfRangeLost, getName(),

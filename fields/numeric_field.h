@@ -90,12 +90,16 @@ public:
   void initContStatistics();
   //! Counts the current value once in the continuous statistics, as valid or missing.
   void updateContStatistics();
-  //! Histogram pass: puts the current value into the histogram of the continuous statistics.
+  //! Histogram pass: puts the current value into the histogram of the continuous statistics (first
+  //! laying out anew buckets that were laid out from the values read before the field turned
+  //! continuous).
   //! (Through a VEKField the same name counts the value in the discrete statistics instead.)
   void updateStatistics();
   //! Records the outer buckets' share (nice-stand-dev) and completes the continuous statistics.
   void completeContStatistics();
-  //! Ends the histogram pass: 1 complete (or no statistics), 0 another pass needed.
+  //! Ends the histogram pass: 1 complete (or no statistics), 0 another pass needed (also when
+  //! nice-stand-dev buckets were narrowed to the bulk of values that far values had squeezed into
+  //! one or two buckets).
   int getContStatisticsState();
   //! 1 when a further histogram pass is needed because the outer buckets hold over 2%.
   int outsideShareTooHigh() const;
@@ -172,6 +176,11 @@ private:
     double highestLimit = 0;
     long outlierTreatment = 0;
     std::unique_ptr<VEKContinuousStatistics> contStatistics;
+    // 1 while the histogram's buckets are laid out from the values read before the field turned
+    // continuous: a histogram pass lays them out anew from all values.
+    int laidFromPart = 0;
+    // Times the buckets were narrowed to the bulk of the values since the statistics were made.
+    int narrowings = 0;
   };
 
   //! The settings, made on the first call.

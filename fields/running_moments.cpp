@@ -60,6 +60,10 @@ double VEKRunningMoments::distanceOfMeans(const VEKRunningMoments& other) const 
 double VEKRunningMoments::scaledDeviations() const {
   if (!(ivCount > 0))
     return 0.0;
+  // Squares beyond the double range even in wide units: the deviations are that large too (the
+  // difference below would be inf - inf, no number).
+  if (std::isinf(ivShiftedSquares.high))
+    return ivShiftedSquares.high;
   const double s = ivShiftedSum.value();
   const double m2 = ivShiftedSquares.value() - s * (s / ivCount);
   return m2 > 0 ? m2 : 0.0;

@@ -3,6 +3,7 @@
 // element. Elements follow the order PMML 2.0 prescribes; attributes come in the order the reader of
 // these sections expects. Every text that may hold a line feed is checked before the first character
 // of a document is written, so a refused result leaves no half-written document behind.
+#include <cfloat>
 #include <cmath>
 #include <cstring>
 #include <memory>
@@ -47,6 +48,17 @@ void emptyElement(VEKUXMLostream& out, const char* name, Fill fill) {
   out.endElem(name);
 }
 
+// A statistic that left the double range (a sum or the squares of values near its ends) is written
+// as the nearest finite number, so that every model written reads back and scores; a sum of
+// infinities of both signs, which is no number at all, as nanValue.
+double finiteStatistic(double value, double nanValue = 0.0) {
+  if (std::isnan(value))
+    return nanValue;
+  if (std::isinf(value))
+    return value > 0 ? DBL_MAX : -DBL_MAX;
+  return value;
+}
+
 // Whether an explicit-limits histogram is set up.
 bool hasLimits(const VEKContinuousStatistics& s) { return s.getLimits() && s.getLimits()->count > 0; }
 
@@ -55,9 +67,9 @@ void writeInterval(VEKUXMLostream& out, const char* closure, const double* left,
   emptyElement(out, "Interval", [&] {
     out.writeAttr("closure", closure);
     if (left)
-      out.writeAttr("leftMargin", *left);
+      out.writeAttr("leftMargin", finiteStatistic(*left));
     if (right)
-      out.writeAttr("rightMargin", *right);
+      out.writeAttr("rightMargin", finiteStatistic(*right));
   });
 }
 
@@ -280,8 +292,8 @@ short VEKDResult::writeMiningSchema(VEKUXMLostream& out) const {
         double low = 0, high = 0, ignored = 0;
         s->getBucketLimits(1, low, ignored);
         s->getBucketLimits(s->getNumberOfBuckets(), ignored, high);
-        out.writeAttr("lowValue", low);
-        out.writeAttr("highValue", high);
+        out.writeAttr("lowValue", finiteStatistic(low));
+        out.writeAttr("highValue", finiteStatistic(high));
       }
     }
     const char* replacement = nullptr;
@@ -341,10 +353,10 @@ void VEKDResult::writeNumericCounts(VEKUXMLostream& out, const VEKContinuousStat
 
 void VEKDResult::writeNumericInfo(VEKUXMLostream& out, const VEKContinuousStatistics& s) const {
   emptyElement(out, "NumericInfo", [&] {
-    out.writeAttr("minimum", s.getMinimum());
-    out.writeAttr("maximum", s.getMaximum());
-    out.writeAttr("mean", s.getMean());
-    out.writeAttr("standardDeviation", std::sqrt(s.getVariance()));
+    out.writeAttr("minimum", finiteStatistic(s.getMinimum()));
+    out.writeAttr("maximum", finiteStatistic(s.getMaximum()));
+    out.writeAttr("mean", finiteStatistic(s.getMean()));
+    out.writeAttr("standardDeviation", finiteStatistic(std::sqrt(s.getVariance()), DBL_MAX));
   });
 }
 
@@ -372,8 +384,8 @@ void VEKDResult::writeIntervals(VEKUXMLostream& out, const VEKContinuousStatisti
 
 void VEKDResult::writeContStats(VEKUXMLostream& out, const VEKContinuousStatistics& s) const {
   out.startElem("ContStats");
-  out.writeAttr("totalValuesSum", s.getSumOfValues());
-  out.writeAttr("totalSquaresSum", s.getSumOfSquares());
+  out.writeAttr("totalValuesSum", finiteStatistic(s.getSumOfValues()));
+  out.writeAttr("totalSquaresSum", finiteStatistic(s.getSumOfSquares(), DBL_MAX));
   writeIntervals(out, s);
   writeBucketArrays(out, s, s.getNumberOfBuckets());
   out.endElem("ContStats");
@@ -387,8 +399,8 @@ void VEKDResult::writeBucketArrays(VEKUXMLostream& out, const VEKContinuousStati
   VEKArray<double> squares(0.0, n);
   for (long i = 0; i < n; ++i) {
     frequencies.add(s.getFrequency(i));
-    sums.add(s.getValuesSum(i));
-    squares.add(s.getSquaresSum(i));
+    sums.add(finiteStatistic(s.getValuesSum(i)));
+    squares.add(finiteStatistic(s.getSquaresSum(i), DBL_MAX));
   }
   vekWriteIntArrayXML(out, &frequencies, n);
   vekWriteRealArrayXML(out, &sums, n);

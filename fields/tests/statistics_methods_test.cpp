@@ -6,9 +6,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cfloat>
 #include <functional>
 #include <memory>
 #include <optional>
+#include <random>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -303,6 +306,71 @@ TEST_F(KindFourTest, FieldThatStaysDiscreteEndsAfterOnePass) {
   EXPECT_EQ(VEK_FT_DISCRETE_NUMERIC, n->getFieldType());
   EXPECT_EQ(2, n->getDiscrStatistics()->getFrequency(0));
   EXPECT_EQ(nullptr, s.continuousArray());
+}
+
+// The same values in every row order give one histogram. A kind-4 field lays its buckets out from
+// the values read before it turns continuous; sorted rows would leave every later value to an outer
+// bucket. The histogram pass lays them out from all values, and values far beyond the bulk end in
+// the outer buckets instead of squeezing the bulk into one bucket (a pass more).
+TEST_F(StatisticsMethodsTest, KindFourHistogramDoesNotDependOnTheRowOrder) {
+  struct Histogram {
+    double lower, upper;
+    long buckets;
+    std::vector<long> frequencies;
+    bool operator==(const Histogram& o) const {
+      return lower == o.lower && upper == o.upper && buckets == o.buckets && frequencies == o.frequencies;
+    }
+  };
+  auto histogramOf = [](const std::vector<double>& values) {
+    VEKNumericField field("N", 10, VEK_FT_NUMERIC);
+    field.setMaxNbOfDiscreteValues(10);
+    TestStatistics s;
+    s.setFields(nullptr, discreteOf({&field}));
+    s.startPass();
+    for (int pass = 0; pass < 6 && !s.isFinal(); ++pass)
+      runPass<double>(s, values, [&field](const double& v) { field.setValue(v); });
+    EXPECT_EQ(1, s.isFinal());
+    const VEKContinuousStatistics* c = field.getContStatistics();
+    EXPECT_NE(nullptr, c);
+    Histogram h{c->getLowerLimit(), c->getUpperLimit(), c->getNumberOfBuckets(), {}};
+    for (long i = 0; i <= h.buckets + 1; ++i)
+      h.frequencies.push_back(c->getFrequency(i));
+    return h;
+  };
+  std::vector<double> bulk;
+  for (int i = 0; i < 200; ++i)
+    bulk.push_back(i);
+  const struct {
+    const char* what;
+    std::vector<double> far; // below the bulk first, then above it
+    long farBelow;
+  } cases[] = {
+      {"no far values", {}, 0},
+      {"two far values on each side", {-1e200, -1e200, 1e200, 1e200}, 2},
+      {"values at the ends of the double range", {-DBL_MAX, -DBL_MAX, DBL_MAX, DBL_MAX}, 2},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::vector<double> ascending = bulk;
+    ascending.insert(ascending.begin(), c.far.begin(), c.far.begin() + c.farBelow);
+    ascending.insert(ascending.end(), c.far.begin() + c.farBelow, c.far.end());
+    std::vector<double> descending(ascending.rbegin(), ascending.rend());
+    std::vector<double> shuffled = ascending;
+    std::shuffle(shuffled.begin(), shuffled.end(), std::mt19937(7));
+    std::vector<double> farFirst = c.far;
+    farFirst.insert(farFirst.end(), bulk.begin(), bulk.end());
+    std::vector<double> farLast = bulk;
+    farLast.insert(farLast.end(), c.far.begin(), c.far.end());
+
+    const Histogram h = histogramOf(ascending);
+    EXPECT_LE(h.lower, 0.0);
+    EXPECT_GT(h.upper, 199.0);
+    EXPECT_LE(h.upper - h.lower, 400.0) << "the bulk spreads over the buckets";
+    EXPECT_EQ(c.farBelow, h.frequencies.front());
+    EXPECT_EQ(static_cast<long>(c.far.size()) - c.farBelow, h.frequencies.back());
+    for (const auto* order : {&descending, &shuffled, &farFirst, &farLast})
+      EXPECT_TRUE(histogramOf(*order) == h);
+  }
 }
 
 // ---- disabled gathering -------------------------------------------------------------------------

@@ -62,7 +62,8 @@ VEKSTimeEstimate vekEstimateTime(const VEKSTimeInputs& in) {
     // 64-bit counts, and the previous cost stays when nothing was counted.
     const double W = static_cast<double>(in.visits - static_cast<int64_t>(in.prePasses * N)) * in.nF +
                      static_cast<double>(in.comparisons) * in.nA;
-    const double statCost = (in.prePasses == 1 ? in.nF : in.nF + in.nX) * N * in.c1;
+    // Every pre-pass after the first reads the continuous fields only.
+    const double statCost = (in.nF + (in.prePasses - 1) * in.nX) * N * in.c1;
     if (W > 0.0 && in.c1 > 0.0) {
       const double c2 = (E - statCost) / W / in.c1;
       if (c2 > 0.0)

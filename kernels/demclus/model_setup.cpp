@@ -25,6 +25,9 @@ namespace {
 
 const long kPhases[] = {VEK_PHASE_SETUP, VEK_PHASE_STATISTICS, VEK_PHASE_SEGMENTATION,
                         VEK_PHASE_FINAL_PASS, VEK_PHASE_END};
+// The counting pre-pass, the histogram pass, and two passes for histograms narrowed to the bulk of
+// their values (the numeric fields narrow at most twice).
+const int kMaxPrePasses = 4;
 
 //! A copy of a name list (the names stay the owner's): same count, capacity at least 2.
 std::unique_ptr<VEKArray<char*>> copyNames(const VEKArray<char*>* names) {
@@ -122,8 +125,10 @@ short VEKSSegmentationModel::setUp(const VEKSModelSettings& s) {
   splitFieldsByKind();
   if ((rc = controlTime(nullptr)) < 0)
     return rc;
-  if (!statisticsComplete) {
-    if ((rc = doPrePass(2)) < 0)
+  // A histogram pass may narrow buckets that far values squeezed the others into; the narrowed
+  // histogram takes one more pass, and the statistics bound the number of narrowings.
+  for (int n = 2; n <= kMaxPrePasses && (n == 2 ? !statisticsComplete : !histogramsComplete()); ++n) {
+    if ((rc = doPrePass(n)) < 0)
       return rc;
     if ((rc = controlTime(nullptr)) < 0)
       return rc;
@@ -332,7 +337,9 @@ short VEKSSegmentationModel::computeDistanceUnits() {
       }
     } else if (cont != nullptr && cont->getContStatistics() != nullptr) {
       const VEKContinuousStatistics* c = cont->getContStatistics();
-      variance = c->getVariance();
+      // Far values that the histogram leaves to its outer buckets do not set the unit: with them
+      // every value of the bulk would look alike.
+      variance = c->getBulkVariance();
       range = c->getMaximum() - c->getMinimum();
     }
     const short rc = vekComputeDistanceUnit(cat != nullptr, u, w, variance, range);

@@ -1,6 +1,7 @@
 // Distance units, discrete similarity cells and divided field weights (see set_up_rules.h).
 #include "kernels/demclus/set_up_rules.h"
 
+#include <cfloat>
 #include <cmath>
 
 #include "common/component.h"
@@ -8,6 +9,8 @@
 #include "kernels/demclus/gauss.h"
 
 namespace {
+// The integral tables of a unit reach 2.13 times the unit.
+constexpr double kLargestUnit = DBL_MAX / 4;
 short warn(long number) { return VEKMsg::exception(1, VEK_COMP_KERNEL, number); }
 } // namespace
 
@@ -66,6 +69,10 @@ short vekComputeDistanceUnit(bool categorical, double& u, long& widthType, doubl
       u = 0.001;
     }
   }
+  // Values spread beyond the double range have an infinite deviation or range; the largest unit
+  // whose integral tables stay finite takes its place.
+  if (!std::isfinite(u))
+    u = kLargestUnit;
   return status;
 }
 

@@ -1,0 +1,211 @@
+// Clustering builds by CALL on a real database, over the same values in different row orders:
+// sorted rows (as a table read through an index gives them), reversed, shuffled, and with far values
+// first or last. The numeric field's usage and histogram range must not depend on the order, the
+// range must show the spread of the bulk of the values however far a few others lie, every number
+// of the stored model must be finite, and each model must score rows by SELECT.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cfloat>
+#include <cstdio>
+#include <fstream>
+#include <iterator>
+#include <random>
+#include <regex>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "scoring/demclus/tests/demclus_fixture.h"
+
+namespace {
+
+//! A clustering task over MINING.SERIES: numeric V and categorical C, at most five clusters.
+std::string seriesTask() {
+  return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+         "<DataMining type=\"DM_Task\" version=\"8.1\">\n"
+         "  <MiningTask name=\"segment\" trainData=\"train\">\n"
+         "    <MiningData name=\"train\" tableName=\"MINING.SERIES\">\n"
+         "      <Column name=\"V\" alias=\"V\" sqlType=\"DOUBLE\"/>\n"
+         "      <Column name=\"C\" alias=\"C\" sqlType=\"VARCHAR\"/>\n"
+         "    </MiningData>\n"
+         "    <MiningSettings>\n"
+         "      <LogicalDataSpec>\n"
+         "        <MiningField name=\"V\" type=\"numerical\"/>\n"
+         "        <MiningField name=\"C\" type=\"categorical\"/>\n"
+         "      </LogicalDataSpec>\n"
+         "      <ClusSettings maxNumberOfClusters=\"5\"/>\n"
+         "    </MiningSettings>\n"
+         "  </MiningTask>\n"
+         "</DataMining>\n";
+}
+
+std::string real(double v) {
+  char text[40];
+  std::snprintf(text, sizeof text, "%.17g", v);
+  return text;
+}
+
+//! The value of attribute name in the first element that starts with start in text ("" if none).
+std::string attribute(const std::string& text, const std::string& start, const std::string& name) {
+  const size_t at = text.find(start);
+  if (at == std::string::npos)
+    return "";
+  const size_t end = text.find('>', at);
+  const size_t value = text.find(" " + name + "=\"", at);
+  if (value == std::string::npos || value > end)
+    return "";
+  const size_t from = value + name.size() + 3;
+  return text.substr(from, text.find('"', from) - from);
+}
+
+//! One set of values: the bulk, the far values, and how many rows hold each far value.
+struct ValueSet {
+  const char* what;
+  std::vector<double> bulk;
+  std::vector<double> far;
+};
+
+ValueSet evenBulk(const char* what, int n, std::vector<double> far) {
+  ValueSet set{what, {}, std::move(far)};
+  for (int i = 0; i < n; ++i)
+    set.bulk.push_back(static_cast<double>(i));
+  return set;
+}
+
+//! The orders of the rows: every value once, the same values in each.
+enum class Order { Ascending, Descending, Shuffled, FarFirst, FarLast };
+const char* orderName(Order o) {
+  static const char* const names[] = {"ascending", "descending", "shuffled", "far values first",
+                                      "far values last"};
+  return names[static_cast<int>(o)];
+}
+
+std::vector<double> inOrder(const ValueSet& set, Order order) {
+  std::vector<double> bulk = set.bulk;
+  std::vector<double> far = set.far;
+  std::vector<double> all;
+  switch (order) {
+  case Order::Ascending:
+  case Order::Descending:
+    all = bulk;
+    all.insert(all.end(), far.begin(), far.end());
+    std::sort(all.begin(), all.end());
+    if (order == Order::Descending)
+      std::reverse(all.begin(), all.end());
+    return all;
+  case Order::Shuffled:
+    all = bulk;
+    all.insert(all.end(), far.begin(), far.end());
+    std::shuffle(all.begin(), all.end(), std::mt19937(20261215));
+    return all;
+  case Order::FarFirst:
+    all = far;
+    all.insert(all.end(), bulk.begin(), bulk.end());
+    return all;
+  case Order::FarLast:
+    all = bulk;
+    all.insert(all.end(), far.begin(), far.end());
+    return all;
+  }
+  return all;
+}
+
+//! What a build of one order gives: the usage and range of V, and the whole PMML text.
+struct Built {
+  std::string usage, low, high, pmml;
+};
+
+} // namespace
+
+class ClusRowOrderTest : public demclus_scoring_test::DemoClusScoringTest {
+protected:
+  void SetUp() override {
+    DemoClusScoringTest::SetUp();
+    if (HasFatalFailure())
+      return;
+    run("CREATE TABLE MINING.SERIES (SEQ INTEGER, V DOUBLE, C VARCHAR(8))");
+  }
+
+  //! The series table holds values in this order; C takes turns over three categories.
+  void fill(const std::vector<double>& values) {
+    run("DELETE FROM MINING.SERIES");
+    for (size_t at = 0; at < values.size(); at += 500) {
+      std::string rows;
+      for (size_t i = at; i < std::min(values.size(), at + 500); ++i)
+        rows += std::string(rows.empty() ? "" : ", ") + "(" + std::to_string(i) + ", " + real(values[i]) +
+                ", 'c" + std::to_string(i % 3) + "')";
+      run(("INSERT INTO MINING.SERIES VALUES " + rows).c_str());
+    }
+  }
+
+  //! The PMML of a stored model, as the model tool writes it from the model table's row.
+  std::string pmmlOf(const std::string& id) {
+    const std::string file = dir + "/" + id + ".pmml";
+    const std::string command = std::string(VEKMODEL_PATH) + " pmml 'row:TESTDB/MINING.CLUSMODELS/MODEL/ID/" + id +
+                                "' '" + file + "' > /dev/null 2>&1";
+    EXPECT_EQ(std::system(command.c_str()), 0) << command;
+    std::ifstream in(file, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  }
+
+  //! Builds model id over the series table and scores its first rows with it.
+  Built buildAndScore(const std::string& id) {
+    buildTask(id, seriesTask());
+    Built b;
+    b.pmml = pmmlOf(id);
+    b.usage = attribute(b.pmml, "<MiningField name=\"V\"", "usageType");
+    if (b.usage.empty())
+      b.usage = "active"; // the usage PMML gives a field that names none
+    b.low = attribute(b.pmml, "<MiningField name=\"V\"", "lowValue");
+    b.high = attribute(b.pmml, "<MiningField name=\"V\"", "highValue");
+    const std::vector<std::string> scored =
+        query("SELECT S.SEQ, VEKMX.DM_applyClusModel(M.MODEL, VEKMX.DM_APPLDATA(VEKMX.DM_APPLDATA('V', S.V), "
+              "'C', S.C)) FROM MINING.SERIES S, MINING.CLUSMODELS M WHERE M.ID = '" + id + "' AND S.SEQ < 5");
+    EXPECT_EQ(scored.size(), 5u) << id;
+    for (const std::string& row : scored)
+      EXPECT_NE(row.find("<ClusID1>"), std::string::npos) << id << ": " << row;
+    return b;
+  }
+};
+
+// The same values in every order give one usage and one range, the range holds nearly all of the
+// bulk and spans no more than a few times its width (far values go to the outer buckets), and no
+// number of the model is infinite or no number.
+TEST_F(ClusRowOrderTest, FieldUsageAndRangeDoNotDependOnTheRowOrder) {
+  const double top = DBL_MAX;
+  const ValueSet sets[] = {
+      evenBulk("3000 even values", 3000, {}),
+      evenBulk("990 values and ten at +-1e200", 990, {1e200, 1e200, 1e200, 1e200, 1e200, -1e200, -1e200, -1e200,
+                                                      -1e200, -1e200}),
+      evenBulk("990 values and ten at the ends of the double range", 990,
+               {top, top, top, top, top, -top, -top, -top, -top, -top}),
+  };
+  const Order orders[] = {Order::Ascending, Order::Descending, Order::Shuffled, Order::FarFirst, Order::FarLast};
+  int model = 0;
+  for (const ValueSet& set : sets) {
+    const double bulkLow = *std::min_element(set.bulk.begin(), set.bulk.end());
+    const double bulkHigh = *std::max_element(set.bulk.begin(), set.bulk.end());
+    std::vector<Built> builds;
+    for (Order order : orders) {
+      SCOPED_TRACE(std::string(set.what) + ", " + orderName(order));
+      fill(inOrder(set, order));
+      builds.push_back(buildAndScore("m" + std::to_string(++model)));
+      const Built& b = builds.back();
+      EXPECT_EQ(b.usage, "active");
+      ASSERT_FALSE(b.low.empty()) << b.pmml.substr(0, 2000);
+      const double low = std::stod(b.low), high = std::stod(b.high);
+      long inside = 0;
+      for (double v : set.bulk)
+        inside += v >= low && v < high ? 1 : 0;
+      EXPECT_GE(static_cast<double>(inside), 0.98 * static_cast<double>(set.bulk.size())) << low << " " << high;
+      EXPECT_LE(high - low, 4 * (bulkHigh - bulkLow)) << low << " " << high;
+      std::smatch notFinite;
+      EXPECT_FALSE(std::regex_search(b.pmml, notFinite, std::regex("[\\s\">]-?(INF|NaN|inf|nan)[\\s\"<]")))
+          << notFinite.str();
+      EXPECT_EQ(b.usage, builds.front().usage);
+      EXPECT_EQ(b.low, builds.front().low);
+      EXPECT_EQ(b.high, builds.front().high);
+    }
+  }
+}

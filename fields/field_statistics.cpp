@@ -859,9 +859,8 @@ void VEKContinuousStatistics::roundToNiceBuckets(double sd) {
 }
 
 // The bulk is the values of the one or two neighbouring buckets that hold the most. Its mean and
-// standard deviation come from those buckets' sums; where the sums cannot give the deviation (the
-// squares cancel to nothing at the bulk's offset), the buckets' own span stands for six deviations.
-// The new buckets cover the mean +- 3 deviations within the span, rounded to nice widths; every
+// standard deviation come from those buckets' sums; where the squares cancel to nothing (one value,
+// or a spread lost beside the bulk's offset) nothing is narrowed. The new buckets cover the mean +- 3 deviations within the span, rounded to nice widths; every
 // value beyond falls into the outer buckets, which exist for such values. The new layout is at most
 // a fifth of the old width per bucket, so narrowing twice in a row always gets closer.
 int VEKContinuousStatistics::narrowToBulk(double outsideShare) {
@@ -899,10 +898,11 @@ int VEKContinuousStatistics::narrowToBulk(double outsideShare) {
   if (!std::isfinite(mean) || !(lower < upper) || !std::isfinite(upper / 2 - lower / 2))
     return 0;
   const double deviations = squares - sum * mean;
-  double variance = deviations / (count - 1.0);
-  // Fewer than six of the sixteen digits left: the sums no longer tell the spread.
+  const double variance = deviations / (count - 1.0);
+  // With fewer than six of the sixteen digits left the sums no longer tell a spread from rounding:
+  // the bulk may be one value, which no layout would spread.
   if (!(deviations > squares * 1e-10) || !std::isfinite(variance))
-    variance = std::pow((upper / 2 - lower / 2) / 3.0, 2.0);
+    return 0;
   const double sd = std::sqrt(variance);
   const double L = std::max(mean - 3.0 * sd, lower);
   const double U = std::min(mean + 3.0 * sd, upper);

@@ -537,7 +537,7 @@ void VEKNumericField::setValueRange(const VEKArray<double>* values) {
 
 void VEKNumericField::initContStatistics() {
   Settings& set = settings();
-  set.laidFromPart = 0;
+  set.laidFromFirstValues = 0;
   set.narrowings = 0;
   if (set.bucketLimits)
     set.contStatistics =
@@ -572,8 +572,8 @@ void VEKNumericField::updateStatistics() {
   if (!ivSettings || !ivSettings->contStatistics)
     return;
   Settings& set = *ivSettings;
-  if (set.laidFromPart) {
-    set.laidFromPart = 0;
+  if (set.laidFromFirstValues) {
+    set.laidFromFirstValues = 0;
     set.contStatistics->relayHistogram(set.nbBuckets, set.bucketWidth, set.lowestLimit,
                                        set.highestLimit, set.widthUnit);
   }
@@ -704,7 +704,7 @@ void VEKNumericField::continuousFromDiscrete() {
   initContStatistics();
   if (reals && counts)
     fillFromDiscreteStatistics(*reals, *counts);
-  set.laidFromPart = set.widthUnit == VEK_WIDTH_NICE_STAND_DEV && !ivDiscrStatistics->isComplete();
+  set.laidFromFirstValues = set.widthUnit == VEK_WIDTH_NICE_STAND_DEV && !ivDiscrStatistics->isComplete();
   long outOfRange = ivDiscrStatistics->getOutOfRangeFrequency();
   if (outOfRange > 0)
     VEKMsg::exception(1, VEK_COMP_DACC, kMsgOutOfRangeLost, getName(),

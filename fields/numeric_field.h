@@ -178,7 +178,7 @@ private:
     std::unique_ptr<VEKContinuousStatistics> contStatistics;
     // 1 while the histogram's buckets are laid out from the values read before the field turned
     // continuous: a histogram pass lays them out anew from all values.
-    int laidFromPart = 0;
+    int laidFromFirstValues = 0;
     // Times the buckets were narrowed to the bulk of the values since the statistics were made.
     int narrowings = 0;
   };

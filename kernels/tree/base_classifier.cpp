@@ -1,6 +1,7 @@
 // The tree-growing framework; see base_classifier.h.
 #include "kernels/tree/base_classifier.h"
 
+#include <cmath>
 #include <cstdio>
 #include <functional>
 #include <memory>
@@ -265,8 +266,23 @@ short BaseClassifier::classifyRecord(const VEKArray<VEKField*>& fields, TreeReco
   short rc = vekTreeCheckMissingValues(values, inputs, 1, *features, valid, fields, *kernelGlobal, *kernelGlobal);
   if (rc != 0 || !trainingRoot)
     return rc;
+  // The predicates of a foreign tree compare the numbers a row holds as the document writes its
+  // own: in double, not in the single precision the tree's own tests use.
+  const double* exact = nullptr;
+  if (foreignPMML) {
+    rowExact.assign(size_t(n > 0 ? n : 1), 0.0);
+    for (int32_t i = 0; i < inputs && i < fields.count; ++i) {
+      double number = 0.0;
+      if (valid[i] && treeNumericType((*features)[i]->type()) && fields.items[i] &&
+          fields.items[i]->getValueReal(number) && std::isfinite(number))
+        rowExact[size_t(i)] = number;
+      else
+        rowExact[size_t(i)] = values[i];
+    }
+    exact = rowExact.data();
+  }
   trainingRoot->classifyRecord(rc, numberOfInputFeatures, values, foreignPMML != 0, features, featureNames, true,
-                               valid, document, &result);
+                               valid, document, &result, false, exact);
   return rc;
 }
 

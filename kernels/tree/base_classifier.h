@@ -79,4 +79,6 @@ private:
   // The values and valid flags of the row being classified, kept from row to row.
   std::vector<float> rowValues;
   std::vector<char> rowValid;
+  //! A foreign tree's row numbers as the fields hold them (double), for its predicates.
+  std::vector<double> rowExact;
 };

@@ -66,6 +66,22 @@ double predicateNumber(const IString& text, int& ok) {
   return vekStringToRealC(&copy[0], ok);
 }
 
+// A row's value against a predicate's number by the operator: 1 true, 0 false, -1 for an operator
+// that compares no numbers. The number is taken in the row value's precision.
+template <class Real>
+int compareNumbers(Real v, double number, relationType code) {
+  const Real n = static_cast<Real>(number);
+  switch (code) {
+  case relEqual: return v == n;
+  case relNotEqual: return v != n;
+  case relLessThan: return v < n;
+  case relLessOrEqual: return v <= n;
+  case relGreaterThan: return v > n;
+  case relGreaterOrEqual: return v >= n;
+  default: return -1;
+  }
+}
+
 } // namespace
 
 // ---- life cycle ----------------------------------------------------------------------------------
@@ -329,11 +345,11 @@ double TreeNode::splitCodeLength(const int32_t* setCounts) {
 // ---- predicates ------------------------------------------------------------------------------------
 
 int TreeNode::routeByPredicate(const float* values, const VEKDTreeFeatureArray& features, FeatureDOMList& names,
-                               const char* valid, const VEKDOMDocument& document) {
+                               const char* valid, const VEKDOMDocument& document, const double* exact) {
   if (!valid || !predicate)
     return -1;
   auto simple = [&](DOM_Node element) {
-    return evaluateSimplePredicate(element, values, features, names, valid, document);
+    return evaluateSimplePredicate(element, values, features, names, valid, document, exact);
   };
   switch (vekTreeEvaluatePredicate(predicate, kernelGlobal->pmmlReaderWord, simple)) {
   case vekPredicateFalse: return 1;
@@ -344,9 +360,10 @@ int TreeNode::routeByPredicate(const float* values, const VEKDTreeFeatureArray& 
 }
 
 int TreeNode::evaluateSimplePredicate(DOM_Node element, const float* values, const VEKDTreeFeatureArray& features,
-                                      FeatureDOMList& names, const char* valid, const VEKDOMDocument& document) {
+                                      FeatureDOMList& names, const char* valid, const VEKDOMDocument& document,
+                                      const double* exact) {
   if (vekTreeIsSetPredicate(element, kernelGlobal->pmmlReaderWord))
-    return evaluateSetPredicate(element, values, features, names, valid, document);
+    return evaluateSetPredicate(element, values, features, names, valid, document, exact);
   const DOMString fieldText = vekTreeElementAttribute(element, u"field");
   const DOMString operatorText = vekTreeElementAttribute(element, u"operator");
   const IString field = vekTreeDomToString(fieldText, document);
@@ -381,24 +398,21 @@ int TreeNode::evaluateSimplePredicate(DOM_Node element, const float* values, con
     VEKMsg::exception(-2, VEK_COMP_KERNEL, 8663, field.c_str(), value.c_str());
     return 1;
   }
-  // Row values are held in single precision: the number is compared in the same precision, so
-  // that a row holding the predicate's own decimal value (0.3, say) meets it as equal.
-  const float v = values[index], n = static_cast<float>(number);
-  switch (code) {
-  case relEqual: return v == n;
-  case relNotEqual: return v != n;
-  case relLessThan: return v < n;
-  case relLessOrEqual: return v <= n;
-  case relGreaterThan: return v > n;
-  case relGreaterOrEqual: return v >= n;
-  default:
+  // With the row's exact values the predicate compares in double, with the number as the document
+  // writes it (100000.502 is greater than 100000.5). Without them only the single-precision values
+  // are there: the number is compared in the same precision, so that a row holding the predicate's
+  // own decimal value (0.3, say) meets it as equal.
+  const int compared = exact ? compareNumbers(exact[index], number, code) : compareNumbers(values[index], number, code);
+  if (compared < 0) {
     VEKMsg::exception(-2, VEK_COMP_KERNEL, 8647, field.c_str(), op.c_str());
     return 1;
   }
+  return compared;
 }
 
 int TreeNode::evaluateSetPredicate(DOM_Node element, const float* values, const VEKDTreeFeatureArray& features,
-                                   FeatureDOMList& names, const char* valid, const VEKDOMDocument& document) {
+                                   FeatureDOMList& names, const char* valid, const VEKDOMDocument& document,
+                                   const double* exact) {
   const DOMString fieldText = vekTreeElementAttribute(element, u"field");
   const int32_t index = names.getIndex(fieldText);
   if (index < 0 || index >= features.size() || !features[index]) {
@@ -419,11 +433,12 @@ int TreeNode::evaluateSetPredicate(DOM_Node element, const float* values, const 
     for (size_t i = 0; name && !member && i < set.values.size(); ++i)
       member = set.values[i] == name;
   } else if (treeNumericType(feature.type())) {
-    // Compared in the single precision the row values are held in, as the simple predicates compare.
+    // Compared in the precision of the row values at hand, as the simple predicates compare.
     for (size_t i = 0; !member && i < set.values.size(); ++i) {
       int ok = 0;
       const double number = vekStringToRealC(&set.values[i][0], ok);
-      member = ok && values[index] == static_cast<float>(number);
+      member = ok && (exact ? compareNumbers(exact[index], number, relEqual)
+                            : compareNumbers(values[index], number, relEqual)) == 1;
     }
   } else {
     VEKMsg::exception(-2, VEK_COMP_KERNEL, 8662, vekTreeDomToString(fieldText, document).c_str());
@@ -466,7 +481,7 @@ void TreeNode::descend(const float* values, int32_t classIndex, double weight, b
   if (!leaf) {
     int way;
     if (usePredicate && features && names && document) {
-      way = routeByPredicate(values, *features, *names, valid, *document);
+      way = routeByPredicate(values, *features, *names, valid, *document, walk.exact);
       leaf = way != 0 && way != 1;
     } else {
       way = routeBySplit(values, valid);
@@ -504,9 +519,10 @@ void TreeNode::descend(const float* values, int32_t classIndex, double weight, b
 double TreeNode::classifyRecord(short& status, int32_t classIndex, const float* values, bool usePredicate,
                                 const VEKDTreeFeatureArray* features, FeatureDOMList* names, bool updateCounts,
                                 const char* valid, const VEKDOMDocument* document, TreeRecordResult* result,
-                                bool deferDistributions) {
+                                bool deferDistributions, const double* exactValues) {
   status = 0;
   Descent walk;
+  walk.exact = exactValues;
   // The counts borrow the result's storage for the descent and give it back however this returns:
   // a caller classifying row after row allocates them once.
   struct Borrow {
@@ -549,8 +565,13 @@ double TreeNode::classifyRecord(short& status, int32_t classIndex, const float* 
     return d * d;
   }
   int32_t predictedClass = 0;
+  const int32_t scored = treeCategoryIndex(predicted);
   if (kernelGlobal->confidenceClassFlag) {
     predictedClass = kernelGlobal->confidenceClassIndex;
+  } else if (usePredicate && document && predicted != 3.4028235e38f && scored >= 0 && scored < numberOfClasses) {
+    // A foreign tree's row ends at one node, whose score is the prediction, whatever class its
+    // counts favour.
+    predictedClass = scored;
   } else {
     double best = 2147483647.0;
     for (int32_t i = 0; i < numberOfClasses; ++i) {

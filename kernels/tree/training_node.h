@@ -87,30 +87,34 @@ public:
   //! 0 or 1 by the split, or 2 when the validity flags mark the split attribute missing.
   virtual int routeBySplit(const float* values, const char* valid);
   //! 0 (true) or 1 (false) by the kept predicate, 2 when it is unknown; -1 without validity flags
-  //! or predicate.
+  //! or predicate. exact (when given) holds the row's numbers in double, which predicates then
+  //! compare with.
   virtual int routeByPredicate(const float* values, const VEKDTreeFeatureArray& features, FeatureDOMList& names,
-                               const char* valid, const VEKDOMDocument& document);
+                               const char* valid, const VEKDOMDocument& document, const double* exact = nullptr);
   //! The split's code length with the numbers of categorical splits per attribute.
   virtual double splitCodeLength(const int32_t* setCounts);
   //! A simple predicate (or a set predicate, see evaluateSetPredicate) on a record: 0 false, 1 true,
   //! 2 unknown; 1 after messages 8647, 8650, 8661, 8662, 8663.
   int evaluateSimplePredicate(DOM_Node element, const float* values, const VEKDTreeFeatureArray& features,
-                              FeatureDOMList& names, const char* valid, const VEKDOMDocument& document);
+                              FeatureDOMList& names, const char* valid, const VEKDOMDocument& document,
+                              const double* exact = nullptr);
   //! A SimpleSetPredicate on a record: whether the value is (isIn) or is not (isNotIn) one of the
   //! Array's values, 2 unknown when the value is missing; 1 after messages 8661, 8662.
   int evaluateSetPredicate(DOM_Node element, const float* values, const VEKDTreeFeatureArray& features,
-                           FeatureDOMList& names, const char* valid, const VEKDOMDocument& document);
+                           FeatureDOMList& names, const char* valid, const VEKDOMDocument& document,
+                           const double* exact = nullptr);
 
   // ---- classifying ------------------------------------------------------------------------------
   //! Classifies one record from the root and returns its cost; a missing split value sends it down
   //! both children. features and names serve predicates and the result row; result may be null.
   //! With deferDistributions (and the class in the record) the record is counted into the
   //! distributions of the deepest node it reaches only; gatherDistributions then completes the
-  //! nodes above.
+  //! nodes above. With usePredicate (a foreign tree) the record ends at one node, whose label is
+  //! the prediction; exactValues (when given) are the record's numbers in double for the predicates.
   double classifyRecord(short& status, int32_t classIndex, const float* values, bool usePredicate,
                         const VEKDTreeFeatureArray* features, FeatureDOMList* names, bool updateCounts,
                         const char* valid, const VEKDOMDocument* document, TreeRecordResult* result,
-                        bool deferDistributions = false);
+                        bool deferDistributions = false, const double* exactValues = nullptr);
   //! Adds the distributions of every node's children to its own, from the leaves up: after records
   //! were classified with deferDistributions, each node then counts every record that passed it.
   void gatherDistributions();
@@ -192,6 +196,8 @@ private:
     // counts it (the nodes on the way above it get it from gatherDistributions).
     bool defer = false;
     TreeNode* deepest = nullptr;
+    // The record's numbers in double for kept predicates; null: the single-precision values serve.
+    const double* exact = nullptr;
   };
   // One step of a record's descent (classifyRecord).
   void descend(const float* values, int32_t classIndex, double weight, bool usePredicate,

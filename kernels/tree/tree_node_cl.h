@@ -61,8 +61,8 @@ public:
   //! The leaf a record reaches through the tests of the model's own tree: values holds one value
   //! per feature (the category index for a categorical feature). A node without a test ends the way.
   const VEKDTreeNodeCl* route(const float* values) const;
-  //! The leaf a record reaches through the kept predicates of a foreign tree: true goes to child 0,
-  //! false to child 1, unknown ends the way at the node.
+  //! The node a record reaches through the kept predicates of a foreign tree: true goes to child 0,
+  //! false to child 1, unknown (or false where there is no child 1) ends the way at the node.
   template <class Simple>
   const VEKDTreeNodeCl* routeByPredicates(int versionCode, Simple& simple) const;
 
@@ -72,7 +72,9 @@ public:
   short readScoreDistributionXML(DOM_Node firstScoreDistribution, const VEKDTreeHashTable& classTable,
                                  const VEKDOMDocument& doc);
   void setDistributionFromScore(int32_t scoreIndex);
-  void setDistributionFromParent();
+  //! The counts of a continuation node: its parent's minus those of the parent's first child, or
+  //! (asParent) its parent's.
+  void setDistributionFromParent(bool asParent = false);
   short readPredicateXML(DOM_Node childElement, VEKDTreeFeatureArray& features, const VEKDOMDocument& doc);
   short findPredicateXML(DOM_Node childElement, VEKDTreeFeatureArray& features);
 
@@ -134,9 +136,10 @@ const VEKDTreeNodeCl* VEKDTreeNodeCl::routeByPredicates(int versionCode, Simple&
   const VEKDTreeNodeCl* node = this;
   while (node->_children && node->_numChildren >= 2) {
     const int v = node->predicate ? vekTreeEvaluatePredicate(node->predicate, versionCode, simple) : vekPredicateUnknown;
-    if (v == vekPredicateUnknown)
+    const VEKDTreeNodeCl* next = v == vekPredicateUnknown ? nullptr : node->_children[v == vekPredicateTrue ? 0 : 1];
+    if (!next)
       break;
-    node = node->_children[v == vekPredicateTrue ? 0 : 1];
+    node = next;
   }
   return node;
 }

@@ -82,18 +82,27 @@ bool realAttribute(DOM_Node node, const char16_t* name, const VEKDOMDocument& do
 }
 
 // A record count: an integer, or a real as tools that write every number as a real give it ("30.0",
-// "1.2E7"), of which the whole part counts as the C integer conversion takes it from "30.5"; a text
-// that is no number keeps what that conversion makes of it (0 for an absent attribute).
-int32_t countOf(const IString& s) {
+// "1.2E7"), of which the whole part counts as the C integer conversion takes it from "30.5"; an
+// absent attribute counts 0. False for a count no node can hold: a negative number, a text that is
+// no finite number ("1e400", "NaN", "1,5"), which every confidence would be made of.
+bool countOf(const IString& s, int32_t& count) {
+  count = 0;
+  if (s.empty())
+    return true;
   int ok = 0;
   const double v = VEKString(s.c_str()).asRealC(ok);
-  if (!ok || std::isnan(v))
-    return std::atoi(s.c_str());
-  if (v >= 2147483647.0)
-    return 2147483647;
-  if (v <= -2147483648.0)
-    return -2147483647 - 1;
-  return static_cast<int32_t>(v);
+  if (!ok || !std::isfinite(v) || v < 0.0)
+    return false;
+  count = v >= 2147483647.0 ? 2147483647 : static_cast<int32_t>(v);
+  return true;
+}
+
+// The number a foreign simple predicate compares with, as the document writes it: false when the
+// text is no finite number in the C form.
+bool predicateValue(const IString& s, double& value) {
+  int ok = 0;
+  value = VEKString(s.c_str()).asRealC(ok);
+  return ok != 0 && std::isfinite(value);
 }
 
 // The next sibling element of that name.
@@ -129,6 +138,17 @@ int nestingDepth(DOM_Node element, int limit) {
 // Kept predicates are evaluated recursively: nesting beyond this is refused when the tree is read.
 constexpr int maxPredicateNesting = 200;
 
+// The predicate element of a foreign Node that decides whether a row goes to it: the first of its
+// kinds in this order; null when the Node has none.
+DOM_Node keptPredicateOf(DOM_Node nodeElement, int versionCode) {
+  const XMLCh* setPredicate = versionCode == 1 ? u"False" : u"SimpleSetPredicate";
+  for (const XMLCh* name : {static_cast<const XMLCh*>(u"CompoundPredicate"), VEKDTreePredicateNames::simple(versionCode),
+                            setPredicate, static_cast<const XMLCh*>(u"True"), static_cast<const XMLCh*>(u"False")})
+    if (DOM_Node predicate = vekTreeFirstChildElement(nodeElement, name))
+      return predicate;
+  return nullptr;
+}
+
 // A document names a class in a few bytes (a Node score, a ScoreDistribution value), while the model
 // keeps two class-by-class cost matrices and, in every node, three entries per class (read nodes and
 // continuation nodes, and their copies for classifying). Models whose class tables would need more
@@ -145,6 +165,46 @@ short refuseOversizedClassTables(const VEKDOMDocument& doc, int32_t classes) {
   const std::string why = "its " + std::to_string(classes) + " classes need " + std::to_string(int64_t(bytes)) +
                           " bytes, more than the limit of " + std::to_string(int64_t(maxClassTableBytes));
   return refuse(why.c_str());
+}
+
+// The attribute that holds a ScoreDistribution's record count: x-recordCount where a cost matrix
+// made recordCount the weighted costs; a document that states costs of 1.0 only carries no
+// x-recordCount, and its recordCount holds the counts then.
+DOMString countAttribute(DOM_Node scoreDistribution, bool costsGiven) {
+  if (costsGiven && static_cast<xercesc::DOMElement*>(scoreDistribution)->hasAttribute(u"x-recordCount"))
+    return vekTreeElementAttribute(scoreDistribution, u"x-recordCount");
+  return vekTreeElementAttribute(scoreDistribution, u"recordCount");
+}
+
+// Whether an element of a Node (its predicate, within CompoundPredicates, or a ScoreDistribution) is
+// one the tree reads: a Node of the TreeModel's node tree holds it, not an Extension or any other
+// element.
+bool belongsToTheTree(DOM_Node element) {
+  DOM_Node at = element->getParentNode();
+  while (vekTreeIsElement(at, u"CompoundPredicate"))
+    at = at->getParentNode();
+  if (!vekTreeIsElement(at, u"Node"))
+    return false;
+  while (vekTreeIsElement(at, u"Node"))
+    at = at->getParentNode();
+  return vekTreeIsElement(at, u"TreeModel");
+}
+
+// A record count of a ScoreDistribution that is no number of records would make every confidence
+// of its node: the document is refused before its nodes are read.
+short refuseCountsThatAreNone(const VEKDOMDocument& doc, bool costsGiven) {
+  for (DOM_Node sd : elementsNamed(doc, u"ScoreDistribution")) {
+    if (!belongsToTheTree(sd))
+      continue;
+    const IString count = vekTreeDomToString(countAttribute(sd, costsGiven), doc);
+    int32_t ignored = 0;
+    if (countOf(count, ignored))
+      continue;
+    const std::string why = "the ScoreDistribution of the class " + text(vekTreeElementAttribute(sd, u"value"), doc) +
+                            " has the record count " + count.c_str() + ", which is not a number of records";
+    return refuse(why.c_str());
+  }
+  return 0;
 }
 
 } // namespace
@@ -282,6 +342,8 @@ short VEKDTreeClassifier::readTreeXML(const VEKDOMDocument& given, int& hasScore
     return rc != 0 ? rc : sized;
   readCostMatrix();
   readCostMatrixXML(doc);
+  if (rc == 0)
+    rc = refuseCountsThatAreNone(doc, global->costsGiven != 0);
   if (rc != 0)
     return rc;
   if (!features || numberOfInputFeatures < 0 || numberOfInputFeatures >= features->size())
@@ -392,10 +454,16 @@ short VEKDTreeClassifier::readPredicateValuesXML(const VEKDOMDocument& doc) {
     if (index < 0)
       return pmmlRaise(8665, text(field, doc).c_str());
     auto* feature = dynamic_cast<VEKDTreeCategFtr*>((*features)[index]);
+    const IString value = attribute(p, u"value", doc);
     if (feature && feature->type() == 1) {
-      const IString value = attribute(p, u"value", doc);
       feature->categoryTable().convert(value.c_str(), false);
+      continue;
     }
+    // A numeric input compared with a text that is no finite number fails every row that holds a
+    // value: such a model is refused now, with the message its scoring would give.
+    double number = 0.0;
+    if ((*features)[index] && (*features)[index]->type() == 0 && !predicateValue(value, number) && belongsToTheTree(p))
+      return pmmlRaise(8663, text(field, doc).c_str(), value.c_str());
   }
   if (pmmlVersion == 1)
     return 0;
@@ -549,9 +617,10 @@ short VEKDTreeNodeCl::readNodeXML(DOM_Node element, DOM_Node firstChildNode, VEK
     sumOfValues = 0.0;
     sumOfSquares = 0.0;
   } else if (continuation) {
-    setDistributionFromParent();
+    setDistributionFromParent(foreign != 0);
   } else if (DOM_Node sd = vekTreeFirstChildElement(element, u"ScoreDistribution")) {
-    readScoreDistributionXML(sd, classFeature->categoryTable(), doc);
+    if (const short counted = readScoreDistributionXML(sd, classFeature->categoryTable(), doc))
+      return counted;
   } else {
     hasScoreDistributions = 0;
     setDistributionFromScore(static_cast<int32_t>(label));
@@ -566,10 +635,16 @@ short VEKDTreeNodeCl::readNodeXML(DOM_Node element, DOM_Node firstChildNode, VEK
     return 0;
   }
   DOM_Node second = nextSiblingNamed(firstChildNode, u"Node");
-  if (!second)
+  // A row goes to the first child of a foreign Node whose predicate holds; when none holds, or one
+  // before it is unknown, it stays at the Node. So every child's predicate is tested, the last one's
+  // too: the continuation node of the last child sends a row that fails it nowhere (no second
+  // child), and the row ends there, with the Node's own score and counts. Only a last child whose
+  // predicate is True takes whatever is left without a test, as the children of own trees do.
+  const bool lastOfChain = !second && foreign && continuation;
+  if (!second && !lastOfChain)
     return pmmlRaise(8656);
   makeChildren();
-  for (int slot = 0; slot < 2; ++slot) {
+  for (int slot = 0; slot < (lastOfChain ? 1 : 2); ++slot) {
     auto* child = new VEKDTreeNodeCl(numberOfClasses, classFieldIndex, global);
     child->depth = depth + 1;
     child->parent = this;
@@ -577,9 +652,10 @@ short VEKDTreeNodeCl::readNodeXML(DOM_Node element, DOM_Node firstChildNode, VEK
   }
   rc = _children[0]->readNodeXML(firstChildNode, vekTreeFirstChildElement(firstChildNode, u"Node"), features, 1, 0,
                                  foreign, doc, hasScoreDistributions);
-  if (rc < 0)
+  if (rc < 0 || lastOfChain)
     return rc;
-  if (!nextSiblingNamed(second, u"Node"))
+  const bool testedLast = foreign && !vekTreeIsElement(keptPredicateOf(second, global->pmmlReaderWord), u"True");
+  if (!nextSiblingNamed(second, u"Node") && !testedLast)
     return _children[1]->readNodeXML(second, vekTreeFirstChildElement(second, u"Node"), features, 0, 0, foreign, doc,
                                      hasScoreDistributions);
   return _children[1]->readNodeXML(element, second, features, 0, 1, foreign, doc, hasScoreDistributions);
@@ -598,11 +674,8 @@ short VEKDTreeNodeCl::readScoreDistributionXML(DOM_Node first, const VEKDTreeHas
     // A value that is no class of the model has no count slot: the element is skipped.
     if (index < 0 || index >= numberOfClasses)
       continue;
-    // A document that states costs of 1.0 only carries no x-recordCount: its recordCount holds
-    // the counts then.
-    const DOMString extra = vekTreeElementAttribute(sd, u"x-recordCount");
-    const bool useExtra = costs && static_cast<xercesc::DOMElement*>(sd)->hasAttribute(u"x-recordCount");
-    secondClassCounts[index] = countOf(vekTreeDomToString(useExtra ? extra : vekTreeElementAttribute(sd, u"recordCount"), doc));
+    // The model's reading refused the counts that are none.
+    countOf(vekTreeDomToString(countAttribute(sd, costs), doc), secondClassCounts[index]);
   }
   return 0;
 }
@@ -617,8 +690,10 @@ void VEKDTreeNodeCl::setDistributionFromScore(int32_t scoreIndex) {
     secondClassCounts[scoreIndex] = 1;
 }
 
-void VEKDTreeNodeCl::setDistributionFromParent() {
-  const VEKDTreeNodeCl* first = parent && parent->_children ? parent->_children[0] : nullptr;
+void VEKDTreeNodeCl::setDistributionFromParent(bool asParent) {
+  // A continuation node of a foreign tree stands for its Node: a row that ends there ends at the
+  // Node, with the Node's counts.
+  const VEKDTreeNodeCl* first = parent && parent->_children && !asParent ? parent->_children[0] : nullptr;
   for (int32_t i = 0; i < numberOfClasses; ++i) {
     classCounts[i] = 0;
     // Counts of a document can be anything: the difference is kept within the counts' range.
@@ -686,13 +761,7 @@ short VEKDTreeNodeCl::readPredicateXML(DOM_Node childElement, VEKDTreeFeatureArr
 }
 
 short VEKDTreeNodeCl::findPredicateXML(DOM_Node childElement, VEKDTreeFeatureArray&) {
-  const int versionCode = global->pmmlReaderWord;
-  predicate = nullptr;
-  const XMLCh* setPredicate = versionCode == 1 ? u"False" : u"SimpleSetPredicate";
-  for (const XMLCh* name : {static_cast<const XMLCh*>(u"CompoundPredicate"), VEKDTreePredicateNames::simple(versionCode),
-                            setPredicate, static_cast<const XMLCh*>(u"True"), static_cast<const XMLCh*>(u"False")})
-    if ((predicate = vekTreeFirstChildElement(childElement, name)))
-      break;
+  predicate = keptPredicateOf(childElement, global->pmmlReaderWord);
   if (!predicate)
     return pmmlRaise(8645);
   if (nestingDepth(predicate, maxPredicateNesting) > maxPredicateNesting) {

@@ -332,6 +332,17 @@ protected:
   std::string importDir, temporaryDir;
 };
 
+//! OldFileImportTest with the library's own kernels scoring the models, not the fixture's test kernel.
+class OwnKernelImportTest : public OldFileImportTest {
+protected:
+  void SetUp() override {
+    OldFileImportTest::SetUp();
+    if (HasFatalFailure())
+      return;
+    useOwnKernels();
+  }
+};
+
 //! An engine fixture (procedures, tables, CALL) with the scoring functions installed beside the procedures
 //! and their libraries on the routine path: models built by CALL are then read and applied in SQL.
 template <class EngineFixture> class WithScoringFunctions : public EngineFixture {

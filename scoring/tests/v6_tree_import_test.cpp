@@ -13,16 +13,8 @@
 namespace scoring_test {
 namespace {
 
-class OldTreeImportTest : public OldFileImportTest {
-protected:
-  void SetUp() override {
-    OldFileImportTest::SetUp();
-    if (HasFatalFailure())
-      return;
-    // The library's own tree kernel scores these models, not the fixture's test kernel.
-    useOwnKernels();
-  }
-};
+// The library's own tree kernel scores these models.
+using OldTreeImportTest = OwnKernelImportTest;
 
 using Row = std::map<std::string, std::string>;
 

@@ -260,7 +260,8 @@ TEST_F(TreeHandlePredicates, HostileDocumentsOpenCleanlyOrAreRefused) {
       {"threshold beyond single precision", ownWith(threshold, R"(value="1e39")"), 0, 0},
       {"threshold that is no number", ownWith(threshold, R"(value="thirty")"), -2, 8660},
       {"huge counts", ownWith(R"(x-recordCount="63")", R"(x-recordCount="99999999999999")"), 0, 0},
-      {"negative counts", ownWith(R"(x-recordCount="30")", R"(x-recordCount="-2147483648")"), 0, 0},
+      {"negative counts", ownWith(R"(x-recordCount="30")", R"(x-recordCount="-2147483648")"), -2, 8670},
+      {"counts that are no finite numbers", ownWith(R"(x-recordCount="30")", R"(x-recordCount="1e400")"), -2, 8670},
       {"a test on the class field", ownWith(R"(field="age" operator="lessThan" value="30")", R"(field="class" operator="equal" value="yes")"), 0, 0},
       {"ranges that are no numbers", ownWith(R"(minimum="18" maximum="70")", R"(minimum="NaN" maximum="-INF")"), 0, 0},
       {"an inverted range", ownWith(R"(minimum="18" maximum="70")", R"(minimum="70" maximum="18")"), 0, 0},
@@ -274,13 +275,14 @@ TEST_F(TreeHandlePredicates, HostileDocumentsOpenCleanlyOrAreRefused) {
              text.replace(at, std::strlen(score), R"(score="1.5e3")");
          return text;
        }(), 0, 0},
-      {"NaN foreign threshold", treeWith(R"(<SimplePredicate field="x" operator="lessThan" value="nan"/>)"), 0, 0},
+      // A number no row can be compared with: refused with the message each row would give.
+      {"NaN foreign threshold", treeWith(R"(<SimplePredicate field="x" operator="lessThan" value="nan"/>)"), -2, 8663},
       {"predicates nested beyond the limit", treeWith(nested), -2, 8660},
       {"nodes nested beyond the limit", withRoot(deepNodes), -2, 0},
       {"a node of very many children", withRoot(wideChildren), -2, 8660},
       {"counts at the ends of their range in a chain of decisions",
        withRoot(R"(<Node score="yes"><True/><ScoreDistribution value="yes" recordCount="2147483647"/>
-                  <Node score="yes"><False/><ScoreDistribution value="yes" recordCount="-2147483648"/></Node>
+                  <Node score="yes"><False/><ScoreDistribution value="yes" recordCount="0"/></Node>
                   <Node score="no"><False/></Node><Node score="no"><True/></Node></Node>)"),
        0, 0},
       {"a class for each of many values", withRoot(manyValues), -2, 8670},
@@ -339,8 +341,9 @@ TEST_F(TreeHandlePredicates, CountsWrittenAsRealsKeepTheirValue) {
   VEKTreeRowResult* result = nullptr;
   ASSERT_EQ(vekTreeModelClassify(opened.handle, R"(<row><column name="x">1</column></row>)", result), 0);
   ASSERT_NE(result->predictedClass, nullptr);
-  EXPECT_STREQ(result->predictedClass, "yes");
-  EXPECT_NEAR(result->confidence, 12.0 / 17, 1e-9);
+  // The node's score is the prediction, its share of the counts the confidence.
+  EXPECT_STREQ(result->predictedClass, "no");
+  EXPECT_NEAR(result->confidence, 5.0 / 17, 1e-9);
 }
 
 } // namespace

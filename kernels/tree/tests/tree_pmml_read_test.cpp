@@ -163,10 +163,12 @@ TEST_F(TreeReadTest, OtherToolsMultiwaySplitBecomesAChain) {
   const VEKDTreeNodeCl& root = *m.classifier.root;
   EXPECT_EQ(root.countLeaves(), 4);
   EXPECT_EQ(root.countNodes(), 3);
-  // Continuation nodes take the parent's counts minus those of the children before them.
+  // Continuation nodes stand for their Node: a row that ends at one ends at the Node, with the
+  // Node's score and counts.
   const VEKDTreeNodeCl& chain = *root._children[1];
-  EXPECT_EQ(chain.secondClassCounts[0], 300 - 140);
-  EXPECT_EQ(chain._children[1]->secondClassCounts[1], 100 - 10 - 60);
+  EXPECT_EQ(chain.secondClassCounts[0], 300);
+  EXPECT_EQ(chain._children[1]->secondClassCounts[1], 100);
+  EXPECT_EQ(m.category(3, static_cast<int>(chain._children[1]->label)), "stay");
 
   struct Case {
     std::map<std::u16string, std::string> values;
@@ -176,10 +178,12 @@ TEST_F(TreeReadTest, OtherToolsMultiwaySplitBecomesAChain) {
       {{{u"region", "north"}, {u"income", "1"}}, "stay"},
       {{{u"region", "south"}}, "leave"},
       {{{u"region", "east"}, {u"income", "60000"}}, "stay"},
-      // None of the first three predicates holds: the fourth child takes the record.
+      // None of the first three predicates holds: the fourth child (True) takes the record.
       {{{u"region", "east"}, {u"income", "1000"}}, "leave"},
-      // A missing region ends the way at the root.
+      // A missing region ends the way at the root, and so does a missing income after two false
+      // predicates.
       {{{u"income", "1000"}}, "stay"},
+      {{{u"region", "east"}}, "stay"},
   };
   for (const Case& c : cases) {
     Record record{c.values};
@@ -406,11 +410,18 @@ TEST_F(TreeReadTest, UnitCostsReadTheirPlainCounts) {
   std::string text = treeFixture("own_tree.xml");
   for (size_t at; (at = text.find(" x-recordCount=\"")) != std::string::npos;)
     text.erase(at, text.find('"', at + 16) + 1 - at);
+  // Costs of 1.0 leave the counts themselves in recordCount.
+  for (size_t at; (at = text.find("recordCount=\"-")) != std::string::npos;)
+    text.erase(at + 13, 1);
   ReadModel m;
   ASSERT_EQ(m.read(text), 0);
   EXPECT_EQ(m.global.costsGiven, 1);
-  EXPECT_EQ(m.classifier.root->secondClassCounts[0], -74);
-  EXPECT_EQ(m.classifier.root->_children[0]->secondClassCounts[1], -150);
+  EXPECT_EQ(m.classifier.root->secondClassCounts[0], 74);
+  EXPECT_EQ(m.classifier.root->_children[0]->secondClassCounts[1], 150);
+  // Where a count is no number of records, the document is refused.
+  text.replace(text.find("recordCount=\"74\""), 16, "recordCount=\"-74\"");
+  ReadModel negative;
+  EXPECT_EQ(negative.read(text), -2);
 }
 
 TEST_F(TreeReadTest, DecisionChainsBeyondTheDepthLimitAreRefused) {

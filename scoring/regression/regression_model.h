@@ -45,17 +45,14 @@ struct VEKRegressionFieldValue {
   long position = -1;
 };
 
-//! The normalisations of the PMML regression model over the vector of the tables' logistic values
-//! L(v) = 1/(1+e^-v), in which -1.0 marks a table without a value: such entries take no part in the
-//! normalising sum and are given back as -1.0. Both give what PMML's normalisation gives of the
-//! tables' values v themselves.
+//! The normalisations of the PMML regression model over the vector of the tables' values v, in which
+//! the no-value marker marks a table without a value: such entries take no part in the normalising
+//! sum and are given back as the marker. The values themselves are handed over, not their logistic
+//! values: L(v) is exactly 1 for every v beyond about 36.7, and tables that differ there would tie.
 struct VEKUMath {
-  //! e^v[j] over the sum of e^v[k], computed as the odds L/(1-L); entries whose L is exactly 1 share
-  //! the whole among themselves.
+  //! e^v[j] over the sum of e^v[k], each power taken relative to the largest value.
   static double softmax(long j, const std::vector<double>& x, short& status);
-  //! v[j] over the sum of v[k], computed as the logit of L; when that sum is 0, each of the m entries
-  //! with a value gets 1/m; entries whose L is exactly 1 (or, without such, exactly 0) share the
-  //! whole among themselves.
+  //! v[j] over the sum of v[k]; when that sum is 0, each of the m entries with a value gets 1/m.
   static double simplemax(long j, const std::vector<double>& x, short status);
 };
 

@@ -5,6 +5,7 @@
 #include <memory>
 #include <string>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include "common/locale.h"
@@ -227,6 +228,11 @@ short VEKRegressionModel::readPredictors(VEKDOMDocument& document, VEKRegression
     else if (!std::isfinite(mean))
       return missing("mean");
     const double significance = getFieldSignificance(name, dataDictionary, document);
+    // A numeric field the dictionary does not define has no meaning a row could give it.
+    if (significances->byName.count(text(name)) == 0) {
+      vekRegressionTrace(1, "numeric predictor " + text(name) + " names no field of the data dictionary, exiting!");
+      return missing(("DataField " + text(name)).c_str());
+    }
     shareName(regressionTables, name);
     table.addNumericPredictor(name, static_cast<int>(exponent), coefficient, mean, 1.0 - significance);
   }
@@ -374,10 +380,17 @@ short VEKRegressionModel::loadPMML20(VEKDOMDocument& document, const DOM_Documen
   std::vector<DOM_Node> tables = elementsNamed(document, "RegressionTable");
   if (tables.empty())
     return missing("RegressionTable");
+  std::unordered_set<std::string> categories;
   for (DOM_Node table : tables) {
     rc = loadRegressionTable(document, table, dictionary, model);
     if (rc < 0)
       return rc;
+    // A class is one table: of two tables of one category, either could decide the rows of the class.
+    const std::string category = text(regressionTables.back()->targetCategory);
+    if (!categories.insert(category).second) {
+      vekRegressionTrace(1, "two regression tables of target category " + category + ", exiting!");
+      return missing(("targetCategory=\"" + category + "\"").c_str());
+    }
   }
   rc = readExtensions(document, "read model quality parameters...", "read visualizer info...");
   if (rc < 0)

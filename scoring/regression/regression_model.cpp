@@ -7,7 +7,6 @@
 #include <string_view>
 #include <sstream>
 
-#include "common/hash_table.h"
 #include "fields/categorical_field.h"
 #include "fields/numeric_field.h"
 #include "db/records/single_record_feeder.h"
@@ -432,10 +431,11 @@ short VEKRegressionModel::prepareFields() {
           field = std::make_unique<VEKCategoricalField>(p.name.c_str(), 0, VEK_FT_CATEGORICAL);
         else
           field = std::make_unique<VEKNumericField>(p.name.c_str(), 0, VEK_FT_NUMERIC);
-        // A field starts with room for the distinct values a build counts (kilobytes); scoring
-        // reads one value a row, and a wide model has a field for each of its many predictors.
+        // A numeric field starts with a table of the distinct values a build counts; scoring only
+        // reads each row's value, and a wide model has a field for each of its many predictors: the
+        // field goes without the table, which neither costs memory nor grows with the rows' values.
         if (!categorical)
-          field->updateHashTable(VEKHashTable("numeric", 1, 0.6));
+          field->forceContinuous();
         built->fieldArrays[group]->add(field.get());
         built->fields.push_back(std::move(field));
         built->categories.push_back(categorical ? std::make_unique<VEKRegressionCategoryIndex>() : nullptr);

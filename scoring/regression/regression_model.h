@@ -298,17 +298,38 @@ private:
 
   std::unique_ptr<RowReader> reader;
   std::vector<double> values;  // per-row scratch: the value of each table
-  //! The DataFields of the dictionary being read, by name; kept only while the PMML is read.
+  //! The DataFields of the dictionary being read, by name; kept only while the PMML is read. The
+  //! names lie back to back in one text: a wide model's dictionary has hundreds of thousands.
   struct FieldSignificances {
     static constexpr size_t kNone = static_cast<size_t>(-1);
-    struct Field {
-      size_t position;
-      double significance;
-    };
     DOM_Node dictionary = nullptr;
     size_t count = 0;
-    size_t firstNameless = kNone;                   // a DataField without a name ends every search there
-    std::unordered_map<std::string, Field> byName;  // the first DataField of each name
+    size_t firstNameless = kNone;  // a DataField without a name ends every search there
+    // The first DataField of each name: its name (ending at nameEnds), position and significance.
+    std::string names;
+    std::vector<uint32_t> nameEnds;
+    std::vector<size_t> positions;
+    std::vector<double> significanceOf;
+    VEKRegressionNameIndex byName;
+
+    std::string_view nameAt(size_t i) const {
+      const size_t begin = i == 0 ? 0 : nameEnds[i - 1];
+      return {names.data() + begin, nameEnds[i] - begin};
+    }
+    //! The entry of the name, or -1.
+    long find(std::string_view name) const {
+      return byName.find(name, [this](size_t i) { return nameAt(i); });
+    }
+    //! Adds a field unless one of its name came before.
+    void add(std::string_view name, size_t position, double significance) {
+      if (find(name) >= 0)
+        return;
+      names.append(name);
+      nameEnds.push_back(static_cast<uint32_t>(names.size()));
+      positions.push_back(position);
+      significanceOf.push_back(significance);
+      byName.add(name, nameEnds.size() - 1, [this](size_t i) { return nameAt(i); });
+    }
   };
   std::unique_ptr<FieldSignificances> significances;
 };

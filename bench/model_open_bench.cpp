@@ -8,10 +8,13 @@
 // processor time, the peak of each above the child's starting size, and that peak as a multiple of
 // the PMML text's size. Size 0 is the smallest model of a kind: its open's peak is the constant part
 // of every open of that kind (libraries, converters, tables set up at first use), and the larger
-// sizes also give their peak above that constant as a multiple of the text. MODEL_OPEN_MB (e.g.
-// "0,1,10") limits the sizes.
+// sizes also give their peak above that constant as a multiple of the text. The same models are then
+// imported and applied through SQL, each statement in a fresh orxsql process (see BM_ModelThroughSql).
+// MODEL_OPEN_MB (e.g. "0,1,10") limits the sizes.
 #include <benchmark/benchmark.h>
 
+#include <fcntl.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -26,6 +29,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "common/message.h"
 #include "results/model/headed_model.h"
@@ -420,15 +424,21 @@ bool sizeWanted(long mib) {
   return list.find("," + std::to_string(mib) + ",") != std::string::npos;
 }
 
+// Skips the run of a size MODEL_OPEN_MB does not ask for: true when skipped.
+bool skippedSize(benchmark::State& state, long mib) {
+  if (sizeWanted(mib))
+    return false;
+  state.SkipWithError("size not asked for (MODEL_OPEN_MB)");
+  for (auto _ : state) {
+  }
+  return true;
+}
+
 void BM_ModelOpen(benchmark::State& state) {
   const Kind& kind = kKinds[state.range(0)];
   const long mib = static_cast<long>(state.range(1));
-  if (!sizeWanted(mib)) {
-    state.SkipWithError("size not asked for (MODEL_OPEN_MB)");
-    for (auto _ : state) {
-    }
+  if (skippedSize(state, mib))
     return;
-  }
   VEKMsg::init(VEK_CALLTYPE_ROUTINE, "bench", VEKCallId(), nullptr, "NONE", nullptr, nullptr, nullptr, nullptr);
   std::string row;
   const std::string text = kind.generate(static_cast<size_t>(mib) << 20, row);
@@ -458,6 +468,175 @@ void BM_ModelOpen(benchmark::State& state) {
   VEKMsg::exit();
 }
 
+// ---- through SQL in a fresh orxsql process -------------------------------------------------------------
+#ifdef ORXSQL_PATH
+
+// What a user meets: a database of the embedded ORX made through orxsql, with the engine's procedures
+// and the scoring functions installed, the scoring libraries on its routine path and the model files
+// in its import directory; each model imported by its file import function and applied to the rows
+// of a table in a SELECT, each statement in an orxsql process of its own.
+struct SqlDatabase {
+  std::string dir;
+
+  SqlDatabase() {
+    char pattern[] = "/tmp/model_open_sql_XXXXXX";
+    if (mkdtemp(pattern) == nullptr)
+      fail("no database directory");
+    dir = pattern;
+    setenv("ORX_DB_DIR", dir.c_str(), 1);
+    setenv("ORX_ROUTINE_PATH", VEK_CLASS_LIBRARY_DIR ":" VEK_SEGMENT_LIBRARY_DIR ":" VEK_APPDATA_LIBRARY_DIR, 1);
+    setenv("VEK_IMPORT_DIR", dir.c_str(), 1);
+    if (orxsql({"create", "OPENDB"}).exitStatus != 0 ||
+        orxsql({"OPENDB", "-f", VEK_ENGINE_SQL_DIR "/procedures.sql"}).exitStatus != 0 ||
+        orxsql({"OPENDB", "-f", VEK_SCORING_SQL_DIR "/functions.sql"}).exitStatus != 0 ||
+        orxsql({"OPENDB", "CREATE TABLE B.MODELS (ID VARCHAR(40) NOT NULL, MODEL VEKMX.DM_CLASMODEL)",
+                "CREATE TABLE B.CLUSMODELS (ID VARCHAR(40) NOT NULL, MODEL VEKMX.DM_CLUSTERINGMODEL)",
+                "CREATE TABLE B.ROWS (ID INTEGER, DATA VEKMX.DM_APPLICATIONDATA)"})
+                .exitStatus != 0)
+      fail("the database cannot be made through orxsql");
+  }
+  ~SqlDatabase() { std::system(("rm -rf '" + dir + "'").c_str()); }
+
+  // An orxsql process with the arguments, its output thrown away: its exit status, its processor time
+  // and its peak resident size.
+  struct Run {
+    int exitStatus = -1;
+    double cpuSeconds = 0;
+    double wallSeconds = 0;
+    double peakMiB = 0;
+  };
+  static Run orxsql(std::initializer_list<std::string> arguments) {
+    std::vector<std::string> words = {ORXSQL_PATH};
+    words.insert(words.end(), arguments.begin(), arguments.end());
+    std::vector<char*> argv;
+    for (std::string& w : words)
+      argv.push_back(w.data());
+    argv.push_back(nullptr);
+    const auto began = std::chrono::steady_clock::now();
+    const pid_t child = fork();
+    if (child < 0)
+      fail("no child process");
+    if (child == 0) {
+      const int null = open("/dev/null", O_WRONLY);
+      dup2(null, 1);
+      execv(ORXSQL_PATH, argv.data());
+      _exit(127);
+    }
+    int status = 0;
+    rusage usage{};
+    Run run;
+    if (wait4(child, &status, 0, &usage) != child)
+      fail("orxsql was lost");
+    run.wallSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - began).count();
+    run.exitStatus = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    run.cpuSeconds = static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+                     1e-6 * static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec);
+    run.peakMiB = static_cast<double>(usage.ru_maxrss) / 1024.0;
+    return run;
+  }
+};
+
+SqlDatabase& sqlDatabase() {
+  static SqlDatabase db;
+  return db;
+}
+
+// The rows scored through SQL.
+constexpr long kSqlRows = 10000;
+
+// The row document with every numeric column value moved by an amount of its own for row r.
+std::string variedRow(const std::string& row, long r) {
+  std::string out;
+  size_t at = 0;
+  for (long k = 0;; ++k) {
+    const size_t open = row.find("\">", at), close = row.find("</column>", at);
+    if (open == std::string::npos || close == std::string::npos || open > close)
+      break;
+    const std::string value = row.substr(open + 2, close - open - 2);
+    char* end = nullptr;
+    const double v = std::strtod(value.c_str(), &end);
+    out += row.substr(at, open + 2 - at);
+    out += end != value.c_str() && *end == 0 ? number(v + 0.001 * static_cast<double>((r * 31 + k * 17) % 1000))
+                                              : value;
+    at = close;
+  }
+  return out + row.substr(at);
+}
+
+// Kind 3 and 4 are clustering models, the others classification models.
+bool clusteringKind(long kind) { return kind >= 3; }
+
+// The statement that applies the model to the first rows rows: the largest result, so that every
+// row's result is computed and only one row goes to the output.
+std::string applyStatement(long kind, long rows) {
+  const std::string result = clusteringKind(kind)
+                                 ? "VEKMX.DM_getClusterID(VEKMX.DM_applyClusModel(M.MODEL, R.DATA))"
+                                 : "VEKMX.DM_getConfidence(VEKMX.DM_applyClasModel(M.MODEL, R.DATA))";
+  return "SELECT MAX(" + result + ") FROM B.ROWS R, " + (clusteringKind(kind) ? "B.CLUSMODELS" : "B.MODELS") +
+         " M WHERE M.ID = 'm' AND R.ID <= " + std::to_string(rows);
+}
+
+// Through SQL: the model file imported by its import function, then opened and applied to one row and
+// to 10,000 rows, each statement in a new orxsql process. The counters give each process's peak
+// resident size, the peak of the applies above the smallest model's (the constant: the process, its
+// libraries, the database) as a multiple of the PMML text's size, and the growth from one row to
+// 10,000 rows; the time is the 10,000-row apply's processor time.
+void BM_ModelThroughSql(benchmark::State& state) {
+  const long kindIndex = static_cast<long>(state.range(0));
+  const Kind& kind = kKinds[kindIndex];
+  const long mib = static_cast<long>(state.range(1));
+  if (skippedSize(state, mib))
+    return;
+  SqlDatabase& db = sqlDatabase();
+  std::string row;
+  const std::string text = kind.generate(static_cast<size_t>(mib) << 20, row);
+  std::ofstream(db.dir + "/model.xml", std::ios::binary) << text;
+  // kSqlRows rows of the kind's row document, each numeric value made different for every row (a
+  // model must not grow with the values it meets).
+  const std::string models = clusteringKind(kindIndex) ? "B.CLUSMODELS" : "B.MODELS";
+  {
+    std::ofstream script(db.dir + "/rows.sql", std::ios::binary);
+    script << "DELETE FROM B.ROWS;\nDELETE FROM " << models << ";\n";
+    for (long r = 1; r <= kSqlRows; ++r)
+      script << (r % 100 == 1 ? "INSERT INTO B.ROWS VALUES " : ", ") << "(" << r << ", '" << variedRow(row, r) << "')"
+             << (r % 100 == 0 || r == kSqlRows ? ";\n" : "");
+  }
+  if (SqlDatabase::orxsql({"OPENDB", "-f", db.dir + "/rows.sql"}).exitStatus != 0)
+    fail("the rows cannot be written");
+  const std::string import = clusteringKind(kindIndex) ? "VEKMX.DM_impClusFile('model.xml')"
+                                                       : "VEKMX.DM_impClasFile('model.xml')";
+  SqlDatabase::Run imported, one, many;
+  for (auto _ : state) {
+    SqlDatabase::orxsql({"OPENDB", "DELETE FROM " + models});
+    imported = SqlDatabase::orxsql({"OPENDB", "INSERT INTO " + models + " VALUES ('m', " + import + ")"});
+    one = SqlDatabase::orxsql({"OPENDB", applyStatement(kindIndex, 1)});
+    many = SqlDatabase::orxsql({"OPENDB", applyStatement(kindIndex, kSqlRows)});
+    if (imported.exitStatus != 0 || one.exitStatus != 0 || many.exitStatus != 0)
+      fail("a statement failed through orxsql (kind " + std::to_string(kindIndex) + ", " + std::to_string(mib) +
+           " MiB)");
+    state.SetIterationTime(many.cpuSeconds);
+  }
+  const double textMiB = static_cast<double>(text.size()) / (1 << 20);
+  state.counters["pmml_MiB"] = textMiB;
+  state.counters["import_cpu_s"] = imported.cpuSeconds;
+  state.counters["import_peak_MiB"] = imported.peakMiB;
+  state.counters["one_row_cpu_s"] = one.cpuSeconds;
+  state.counters["one_row_peak_MiB"] = one.peakMiB;
+  state.counters["rows_wall_s"] = many.wallSeconds;
+  state.counters["rows_peak_MiB"] = many.peakMiB;
+  state.counters["rows_growth_MiB"] = many.peakMiB - one.peakMiB;
+  // The kinds run their sizes in rising order, the smallest first.
+  static double smallest[5][2] = {{-1, -1}, {-1, -1}, {-1, -1}, {-1, -1}, {-1, -1}};
+  if (mib == 0) {
+    smallest[kindIndex][0] = one.peakMiB;
+    smallest[kindIndex][1] = many.peakMiB;
+  } else if (smallest[kindIndex][0] >= 0) {
+    state.counters["one_row_above_smallest_x"] = (one.peakMiB - smallest[kindIndex][0]) / textMiB;
+    state.counters["rows_above_smallest_x"] = (many.peakMiB - smallest[kindIndex][1]) / textMiB;
+  }
+}
+#endif
+
 // Kinds: 0 tree, 1 regression, 2 neural, 3 centre-based clustering, 4 demographic clustering; sizes
 // in MiB of PMML text.
 void kindsAndSizes(benchmark::internal::Benchmark* b) {
@@ -467,6 +646,9 @@ void kindsAndSizes(benchmark::internal::Benchmark* b) {
       b->Args({kind, mib});
 }
 BENCHMARK(BM_ModelOpen)->Apply(kindsAndSizes)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+#ifdef ORXSQL_PATH
+BENCHMARK(BM_ModelThroughSql)->Apply(kindsAndSizes)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+#endif
 
 } // namespace
 

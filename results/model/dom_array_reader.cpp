@@ -1,5 +1,5 @@
 // The Array readers of the document layer. An Array's entries are the white-space separated words of
-// its first child's text; "n", when given, must match their number. Numbers are read in the C form
+// its text content; "n", when given, must match their number. Numbers are read in the C form
 // straight from the parser's UTF-16 text (no intermediate strings: models carry long Arrays). In
 // string Arrays an entry may be enclosed in double quotes, and a backslash before a double quote
 // stands for the quote, inside and outside quotes.
@@ -91,10 +91,28 @@ std::u16string trimmed(const std::u16string& s) {
   return std::u16string(begin, trimEnd(begin, s.data() + s.size()));
 }
 
+bool isText(const DOMNode* node) {
+  return node->getNodeType() == DOMNode::TEXT_NODE || node->getNodeType() == DOMNode::CDATA_SECTION_NODE;
+}
+
+// The text of every text and CDATA child of node, in document order, appended to out; false for an
+// element child, which has no place in an Array.
+bool appendTextContent(const DOMNode* node, std::u16string& out) {
+  for (const DOMNode* child = node->getFirstChild(); child; child = child->getNextSibling()) {
+    if (child->getNodeType() == DOMNode::ELEMENT_NODE)
+      return false;
+    if (!isText(child))
+      continue;
+    if (const XMLCh* value = child->getNodeValue())
+      out.append(value, XMLString::stringLen(value));
+  }
+  return true;
+}
+
 } // namespace
 
-short VEKDOMDocument::arrayContent(DOM_Node const& node, long& n, const XMLCh*& begin,
-                                   const XMLCh*& end) const {
+short VEKDOMDocument::arrayContent(DOM_Node const& node, long& n, const XMLCh*& begin, const XMLCh*& end,
+                                   std::u16string& joined) const {
   if (!node || node->getNodeType() != DOMNode::ELEMENT_NODE)
     return -2;
   // "n" as getAttributeValue reads a whole number (the name needs no conversion here).
@@ -104,10 +122,24 @@ short VEKDOMDocument::arrayContent(DOM_Node const& node, long& n, const XMLCh*& 
     n = -1; // a count beyond ASCII is no number either
   if (n == 0)
     return 1;
-  const XMLCh* text = nullptr;
-  if (!firstChildText(node, text) || !text)
+  const DOMNode* first = node->getFirstChild();
+  if (!first)
     return -2;
-  const XMLCh* textEnd = text + XMLString::stringLen(text);
+  const XMLCh* text = nullptr;
+  const XMLCh* textEnd = nullptr;
+  if (!first->getNextSibling() && isText(first)) {
+    // The common case: the content is one text node, read where it lies.
+    text = first->getNodeValue();
+    textEnd = text + XMLString::stringLen(text);
+  } else {
+    // Comments, processing instructions and CDATA sections split the text: the entries are those of
+    // the element's text content, its text and CDATA sections joined in document order.
+    joined.clear();
+    if (!appendTextContent(node, joined))
+      return -2;
+    text = joined.data();
+    textEnd = text + joined.size();
+  }
   begin = skipBlanks(text, textEnd);
   end = trimEnd(begin, textEnd);
   return begin == end ? -2 : 0;
@@ -169,7 +201,8 @@ template <class T, class Fill>
 short VEKDOMDocument::readArray(DOM_Node const& node, VEKArray<T>*& out, T defaultValue, Fill fill) const {
   long n = -1;
   const XMLCh *begin = nullptr, *end = nullptr;
-  short rc = arrayContent(node, n, begin, end);
+  std::u16string joined;  // the content when it is split into several nodes
+  short rc = arrayContent(node, n, begin, end, joined);
   if (rc != 0) {
     if (rc > 0)
       out = new VEKArray<T>(defaultValue, 2);

@@ -178,7 +178,9 @@ private:
   short readArray(DOM_Node const& node, VEKArray<T>*& out, T defaultValue, Fill fill) const;
   // The "n" of an Array (-1 when unknown) and its content without surrounding blanks: 1 for n 0
   // (content not read), 0 with a non-empty content, -2 when there is none.
-  short arrayContent(DOM_Node const& node, long& n, const XMLCh*& begin, const XMLCh*& end) const;
+  // A content split into several nodes is joined into joined, which then holds it.
+  short arrayContent(DOM_Node const& node, long& n, const XMLCh*& begin, const XMLCh*& end,
+                     std::u16string& joined) const;
 
   DOM_Document domDocument;
   VEKLangContext langContext;

@@ -196,6 +196,13 @@ VEKMemoryProbe vekSetMemoryProbe(VEKMemoryProbe probe) {
 
 VEKModelContainer::VEKModelContainer(const VEKDMBase* status) : status(status) {}
 
+short VEKModelContainer::checkRestorable(int64_t claimed, int64_t deflateBytes) const {
+  const int64_t room = std::min(claimed, maxInflated(deflateBytes));
+  if (const int64_t readable = vekReadablePMMLBytes(deflateBytes); room > readable)
+    return vekModelRaise(status, 1826, containerDecimal(claimed).c_str(), containerDecimal(readable).c_str());
+  return 0;
+}
+
 short VEKModelContainer::checkPMMLSize(int64_t bytes) const {
   if (const int64_t set = vekSetMaxPMMLBytes(); set > 0 && bytes > set)
     return vekModelRaise(status, 1819, containerDecimal(bytes).c_str(), containerDecimal(set).c_str());
@@ -506,6 +513,12 @@ short VEKModelContainer::createHeadedModel() {
   if (rc < 0)
     return rc;
   oneBlock = true;
+  // A text that compresses beyond a realistic ratio (say hundreds of megabytes of blanks) would be
+  // refused by every reader of the stored model: it is refused now, with the readers' message.
+  if ((rc = checkRestorable(pmmlLength, storedLength - static_cast<int64_t>(kGzipFraming))) != 0) {
+    dropStored();
+    return rc;
+  }
   return 0;
 }
 
@@ -536,6 +549,10 @@ short VEKModelContainer::createHeadedModel(VEKPMMLDeflater& deflated) {
   method = kMethodGzip;
   takeBlock(std::move(block), len, len + memberLength, at);
   storedLength = memberLength;
+  if (short refused = checkRestorable(pmmlLength, memberLength - static_cast<int64_t>(kGzipFraming))) {
+    dropStored();
+    return refused;
+  }
   return createHeader(1);
 }
 
@@ -789,8 +806,8 @@ short VEKModelContainer::uncompressPMML() {
   // the memory the process may have. Inflating never writes past the room (a longer text is 1808).
   const int64_t deflateBytes = S - static_cast<int64_t>(kGzipFraming);
   const int64_t room = std::min(claimed, maxInflated(deflateBytes));
-  if (const int64_t readable = vekReadablePMMLBytes(deflateBytes); room > readable)
-    return vekModelRaise(status, 1826, containerDecimal(claimed).c_str(), containerDecimal(readable).c_str());
+  if (short rc = checkRestorable(claimed, deflateBytes))
+    return rc;
   if (const int64_t memory = memoryProbe(); room + 2 > memory)
     return vekModelRaise(status, 1831, containerDecimal(room + 2).c_str(), containerDecimal(memory).c_str());
   vekModelTrace(4, "Allocated memory for PMML");

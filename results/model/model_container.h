@@ -190,6 +190,9 @@ public:
   //! 0 when a text of bytes bytes is within vekMaxPMMLBytes, else the message naming the limit:
   //! 1819 the bound set, 1812 the largest text of a stored model.
   short checkPMMLSize(int64_t bytes) const;
+  //! 0 when a text of claimed bytes can be restored from deflateBytes bytes of deflate data, else
+  //! 1826: a stored model its readers would refuse is not made in the first place.
+  short checkRestorable(int64_t claimed, int64_t deflateBytes) const;
 
   //! Replaces the text by a copy of bytes (UTF-16BE, no byte-order mark); drops the stored member.
   short setPMMLText(const uint8_t* utf16be, size_t bytes);

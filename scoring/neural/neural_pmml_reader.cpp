@@ -17,7 +17,7 @@
 class VEKNeuralNetwork::Reader : public VEKNeuralPMMLWalk {
 public:
   Reader(VEKNeuralNetwork& network, VEKDOMDocument& document, bool version20)
-      : VEKNeuralPMMLWalk(document), net(network), v20(version20) {}
+      : VEKNeuralPMMLWalk(document, kVEKNeuralNetworkKind), net(network), v20(version20) {}
 
   short read() {
     short rc;
@@ -310,9 +310,9 @@ private:
       VEKString from;
       double weight = 0.0;
       if (!text(con, "from", from))
-        return fail("neuron " + id + " is missing the from attribute, exiting!", 4470, "from");
+        return fail("neuron " + id + " is missing the from attribute, exiting!", 4470, "from", kind);
       if (!real(con, "weight", weight))
-        return fail("neuron " + id + " is missing the weight attribute, exiting!", 4470, "weight");
+        return fail("neuron " + id + " is missing the weight attribute, exiting!", 4470, "weight", kind);
       if (const short rc = refuseNonFinite(weight, "weight"))
         return rc;
       size_t sourceLayer = 0;
@@ -415,7 +415,7 @@ short VEKNeuralNetwork::loadPMML11(VEKDOMDocument& document) {
 
 short VEKNeuralNetwork::loadPMML(const VEKDMemData& pmml, const VEKLangContext* context) {
   const short rc = vekNeuralReadVersioned(
-      pmml, context, [this] { clear(); },
+      pmml, context, kVEKNeuralNetworkKind, [this] { clear(); },
       [this](VEKDOMDocument& document, bool version20) {
         return version20 ? loadPMML20(document) : loadPMML11(document);
       });

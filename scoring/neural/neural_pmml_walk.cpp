@@ -41,7 +41,9 @@ short VEKNeuralPMMLWalk::fail(const std::string& reason, long number, const char
   return VEKMsg::exception(-2, VEK_COMP_KERNEL, number, a1, a2);
 }
 
-short VEKNeuralPMMLWalk::absent(const char* reason, const char* name) { return fail(reason, 4470, name); }
+short VEKNeuralPMMLWalk::absent(const char* reason, const char* name) const {
+  return fail(reason, 4470, name, kind);
+}
 
 short VEKNeuralPMMLWalk::refuseNonFinite(double value, const char* name) {
   if (std::isfinite(value))
@@ -222,13 +224,14 @@ short vekNeuralReadMiningSchema(const VEKNeuralPMMLWalk& walk, DOM_Node model, s
   return 0;
 }
 
-short vekNeuralReadVersioned(const VEKDMemData& pmml, const VEKLangContext* context, const std::function<void()>& clear,
+short vekNeuralReadVersioned(const VEKDMemData& pmml, const VEKLangContext* context, const char* modelKind,
+                             const std::function<void()>& clear,
                              const std::function<short(VEKDOMDocument&, bool)>& read) {
   VEKDOMDocument document;
   if (VEKDOMDocument::parseDocumentReadOnly(pmml, context, document) < 0)
     return VEKMsg::exception(-2, VEK_COMP_KERNEL, 4482);
   clear();
-  const VEKNeuralPMMLWalk walk(document);
+  const VEKNeuralPMMLWalk walk(document, modelKind);
   DOM_Node root = walk.anywhere(u"PMML");
   if (!root)
     return walk.absent("no PMML version information, exiting!", "PMML");

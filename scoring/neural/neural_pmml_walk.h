@@ -20,7 +20,8 @@
 //! Element and attribute access on one parsed document; every lookup gives null or false when absent.
 class VEKNeuralPMMLWalk {
 public:
-  explicit VEKNeuralPMMLWalk(VEKDOMDocument& document) : doc(document) {}
+  //! modelKind names the kind of model read in the messages of a missing element or attribute.
+  VEKNeuralPMMLWalk(VEKDOMDocument& document, const char* modelKind) : doc(document), kind(modelKind) {}
 
   //! The first element of the document with the tag, or null.
   DOM_Node anywhere(const char16_t* tag) const;
@@ -44,8 +45,8 @@ public:
   //! The reason of a stop at trace level 1 (none when empty), then the message (severity -2, kernel
   //! component); its status.
   static short fail(const std::string& reason, long number, const char* a1 = nullptr, const char* a2 = nullptr);
-  //! A required element or attribute is absent: message 4470 naming it.
-  static short absent(const char* reason, const char* name);
+  //! A required element or attribute is absent: message 4470 naming it and the kind of model.
+  short absent(const char* reason, const char* name) const;
   //! 0 for a finite number; for a NaN or an infinity given as a number the model computes with (a
   //! weight, a bias, a centre), which would make every row's result meaningless, message 2537 with
   //! the value and name, and its status.
@@ -71,7 +72,12 @@ public:
 
 protected:
   VEKDOMDocument& doc;
+  const char* kind;
 };
+
+//! The kinds of model the readers over VEKNeuralInput objects read, as their messages name them.
+inline constexpr const char* kVEKNeuralNetworkKind = "neural network";
+inline constexpr const char* kVEKCentreClusteringKind = "clustering";
 
 //! The normalisations of a network's inputs in document order, with the last one of each field name
 //! at hand: every category of a field looks for it, and a scan per category made wide models
@@ -119,6 +125,7 @@ short vekNeuralReadMiningSchema(const VEKNeuralPMMLWalk& walk, DOM_Node model, s
                                 bool readReplacements, const char* progressText, const char* noNameText);
 
 //! Parses pmml, clears the model and reads the document by its PMML version ("1.1" or "2.0") with
-//! read (its second argument true for "2.0"): 0, or -2 with a message raised.
-short vekNeuralReadVersioned(const VEKDMemData& pmml, const VEKLangContext* context, const std::function<void()>& clear,
+//! read (its second argument true for "2.0"): 0, or -2 with a message raised. modelKind as for the walk.
+short vekNeuralReadVersioned(const VEKDMemData& pmml, const VEKLangContext* context, const char* modelKind,
+                             const std::function<void()>& clear,
                              const std::function<short(VEKDOMDocument&, bool)>& read);

@@ -21,7 +21,7 @@ void VEKKohonenCluster::addCoordinate(const double* activation, const double& va
   compareFunctions.push_back(code == VEK_KOHONEN_UNSUPPORTED ? defaultCompareFunction : code);
 }
 
-void VEKKohonenCluster::computeDistance() {
+double VEKKohonenCluster::rowDistance() const {
   double sum = 0.0;
   for (size_t k = center.size(); k-- > 0;) {
     const double a = *sources[k];
@@ -40,7 +40,7 @@ void VEKKohonenCluster::computeDistance() {
     }
     sum = sum + x * x;
   }
-  distance = squaredDistance == 1 ? sum : std::sqrt(sum);
+  return squaredDistance == 1 ? sum : std::sqrt(sum);
 }
 
 // ---- network ----------------------------------------------------------------------------------------

@@ -90,8 +90,11 @@ public:
 
   //! Appends one coordinate; code 3 stores defaultCompareFunction.
   void addCoordinate(const double* activation, const double& value, int code);
+  //! The distance of the current activations to the centre. It only reads: the sources and codes a
+  //! cluster shares with the others stay shared however many rows it scores.
+  double rowDistance() const;
   //! Sets distance for the current activations.
-  void computeDistance();
+  void computeDistance() { distance = rowDistance(); }
 };
 
 //! A centre-based clustering network read from PMML and scored one row document at a time.

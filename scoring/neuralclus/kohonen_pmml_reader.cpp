@@ -29,7 +29,7 @@ template <class... Parts> void traceAt(int level, const Parts&... parts) {
 class VEKKohonenNetwork::Reader : public VEKNeuralPMMLWalk {
 public:
   Reader(VEKKohonenNetwork& network, VEKDOMDocument& document, bool version20)
-      : VEKNeuralPMMLWalk(document), net(network), v20(version20) {}
+      : VEKNeuralPMMLWalk(document, kVEKCentreClusteringKind), net(network), v20(version20) {}
 
   short read() {
     short rc;
@@ -344,7 +344,7 @@ short VEKKohonenNetwork::loadPMML11(VEKDOMDocument& document) {
 short VEKKohonenNetwork::loadPMML(const VEKDMemData& pmml, const VEKLangContext* context) {
   VEKNeuralPMMLWalk::progress("starting to load neural Kohonen network from PMML");
   const short rc = vekNeuralReadVersioned(
-      pmml, context, [this] { clear(); },
+      pmml, context, kVEKCentreClusteringKind, [this] { clear(); },
       [this](VEKDOMDocument& document, bool version20) {
         return version20 ? loadPMML20(document) : loadPMML11(document);
       });

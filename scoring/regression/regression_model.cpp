@@ -7,7 +7,6 @@
 #include <string_view>
 #include <sstream>
 
-#include "common/hash_table.h"
 #include "fields/categorical_field.h"
 #include "fields/numeric_field.h"
 #include "db/records/single_record_feeder.h"
@@ -17,63 +16,70 @@ namespace {
 
 double logistic(double v) { return 1.0 / (1.0 + std::exp(-v)); }
 
-// The entry of a table without a value in the vector handed to the normalisations.
-constexpr double kNoEntry = -1.0;
-
 } // namespace
 
 // ---- normalisations ---------------------------------------------------------------------------------
 
 namespace {
 
-// The tables' own values behind the logistic values L = 1/(1+e^-v) the model hands over: the odds
-// L/(1-L) = e^v for softmax, the logit log(L/(1-L)) = v for simplemax. L of exactly 1 (v beyond
-// about 36.7) and of exactly 0 (v below about -709) stand for values too large to tell apart: they
-// come back infinite, and the normalisations share among the infinite entries alone.
-double oddsOf(double l) { return l >= 1.0 ? HUGE_VAL : l / (1.0 - l); }
-double logitOf(double l) {
-  if (l >= 1.0)
-    return HUGE_VAL;
-  if (l <= 0.0)
-    return -HUGE_VAL;
-  return std::log(l) - std::log1p(-l);
+// The number of entries with a value and the largest of them.
+long entriesWithValue(const std::vector<double>& x, double& largest) {
+  long m = 0;
+  for (double e : x)
+    if (!vekIsNoValue(e)) {
+      largest = m == 0 ? e : std::max(largest, e);
+      ++m;
+    }
+  return m;
 }
 
-// x[j] of the transformed entries over their sum, for entries with a value: when some entries are
-// infinite of one sign they take equal shares and the finite ones none (the limit of the quotient);
-// when the sum is 0, or infinities of both signs leave it undefined, every entry takes 1/m.
-double shareOf(long j, const std::vector<double>& x, double (*transform)(double)) {
-  if (j < 0 || j >= static_cast<long>(x.size()) || x[static_cast<size_t>(j)] == kNoEntry)
-    return kNoEntry;
-  double sum = 0.0;
-  long withValue = 0, above = 0, below = 0;
-  for (double e : x) {
-    if (e == kNoEntry)
-      continue;
-    const double t = transform(e);
-    ++withValue;
-    if (t == HUGE_VAL)
-      ++above;
-    else if (t == -HUGE_VAL)
-      ++below;
-    else
-      sum += t;
-  }
-  const double own = transform(x[static_cast<size_t>(j)]);
-  if ((above > 0) != (below > 0)) {
-    const bool infinite = above > 0 ? own == HUGE_VAL : own == -HUGE_VAL;
-    return infinite ? 1.0 / static_cast<double>(above + below) : 0.0;
-  }
-  if (above > 0 || sum == 0.0 || !std::isfinite(sum))
-    return 1.0 / static_cast<double>(withValue);
-  return own / sum;
+bool isEntry(long j, const std::vector<double>& x) {
+  return j >= 0 && j < static_cast<long>(x.size()) && !vekIsNoValue(x[static_cast<size_t>(j)]);
 }
 
 } // namespace
 
-double VEKUMath::softmax(long j, const std::vector<double>& x, short&) { return shareOf(j, x, oddsOf); }
+double VEKUMath::softmax(long j, const std::vector<double>& x, short&) {
+  if (!isEntry(j, x))
+    return kVEKNoValue;
+  double largest = 0.0;
+  entriesWithValue(x, largest);
+  // Shifted by the largest value, every power lies in (0, 1] and the largest is exactly 1: nothing
+  // overflows, and a value far below the largest only loses its own (negligible) share.
+  double sum = 0.0;
+  for (double e : x)
+    if (!vekIsNoValue(e))
+      sum += std::exp(e - largest);
+  return std::exp(x[static_cast<size_t>(j)] - largest) / sum;
+}
 
-double VEKUMath::simplemax(long j, const std::vector<double>& x, short) { return shareOf(j, x, logitOf); }
+double VEKUMath::simplemax(long j, const std::vector<double>& x, short) {
+  if (!isEntry(j, x))
+    return kVEKNoValue;
+  double largest = 0.0;
+  const long m = entriesWithValue(x, largest);
+  double sum = 0.0;
+  for (double e : x)
+    if (!vekIsNoValue(e))
+      sum += e;
+  double own = x[static_cast<size_t>(j)];
+  if (!std::isfinite(sum)) {
+    // Values near the largest double overflow their sum: the quotient is the same over the values
+    // scaled down by the largest magnitude.
+    double scale = 0.0;
+    for (double e : x)
+      if (!vekIsNoValue(e))
+        scale = std::max(scale, std::fabs(e));
+    sum = 0.0;
+    for (double e : x)
+      if (!vekIsNoValue(e))
+        sum += e / scale;
+    own /= scale;
+  }
+  if (sum == 0.0)
+    return 1.0 / static_cast<double>(m);
+  return own / sum;
+}
 
 // ---- predictors -------------------------------------------------------------------------------------
 
@@ -425,10 +431,11 @@ short VEKRegressionModel::prepareFields() {
           field = std::make_unique<VEKCategoricalField>(p.name.c_str(), 0, VEK_FT_CATEGORICAL);
         else
           field = std::make_unique<VEKNumericField>(p.name.c_str(), 0, VEK_FT_NUMERIC);
-        // A field starts with room for the distinct values a build counts (kilobytes); scoring
-        // reads one value a row, and a wide model has a field for each of its many predictors.
+        // A numeric field starts with a table of the distinct values a build counts; scoring only
+        // reads each row's value, and a wide model has a field for each of its many predictors: the
+        // field goes without the table, which neither costs memory nor grows with the rows' values.
         if (!categorical)
-          field->updateHashTable(VEKHashTable("numeric", 1, 0.6));
+          field->forceContinuous();
         built->fieldArrays[group]->add(field.get());
         built->fields.push_back(std::move(field));
         built->categories.push_back(categorical ? std::make_unique<VEKRegressionCategoryIndex>() : nullptr);
@@ -559,8 +566,8 @@ short VEKRegressionModel::classify(const char* row, int& classIndex, double& con
   };
 
   if (normalizationMethod == kSoftmax || normalizationMethod == kSimplemax) {
-    values.assign(static_cast<size_t>(n), kNoEntry);
-    if (!fromLast([&](long t, double v) { values[static_cast<size_t>(t)] = logistic(v); }))
+    values.assign(static_cast<size_t>(n), kVEKNoValue);
+    if (!fromLast([&](long t, double v) { values[static_cast<size_t>(t)] = v; }))
       return unreadable;
     if (withValue < 1)
       return 0;
@@ -572,13 +579,13 @@ short VEKRegressionModel::classify(const char* row, int& classIndex, double& con
     // A table without a value is no candidate: its entry is no probability.
     if (sasMode)
       return cumulative([&](long j, double& share) {
-        if (values[static_cast<size_t>(j)] == kNoEntry)
+        if (vekIsNoValue(values[static_cast<size_t>(j)]))
           return false;
         share = normalised(j);
         return true;
       });
     for (long j = n - 1; j >= 0; --j)
-      if (values[static_cast<size_t>(j)] != kNoEntry)
+      if (!vekIsNoValue(values[static_cast<size_t>(j)]))
         consider(normalised(j), j);
     confidence = best;
     classified = 1;

@@ -45,17 +45,14 @@ struct VEKRegressionFieldValue {
   long position = -1;
 };
 
-//! The normalisations of the PMML regression model over the vector of the tables' logistic values
-//! L(v) = 1/(1+e^-v), in which -1.0 marks a table without a value: such entries take no part in the
-//! normalising sum and are given back as -1.0. Both give what PMML's normalisation gives of the
-//! tables' values v themselves.
+//! The normalisations of the PMML regression model over the vector of the tables' values v, in which
+//! the no-value marker marks a table without a value: such entries take no part in the normalising
+//! sum and are given back as the marker. The values themselves are handed over, not their logistic
+//! values: L(v) is exactly 1 for every v beyond about 36.7, and tables that differ there would tie.
 struct VEKUMath {
-  //! e^v[j] over the sum of e^v[k], computed as the odds L/(1-L); entries whose L is exactly 1 share
-  //! the whole among themselves.
+  //! e^v[j] over the sum of e^v[k], each power taken relative to the largest value.
   static double softmax(long j, const std::vector<double>& x, short& status);
-  //! v[j] over the sum of v[k], computed as the logit of L; when that sum is 0, each of the m entries
-  //! with a value gets 1/m; entries whose L is exactly 1 (or, without such, exactly 0) share the
-  //! whole among themselves.
+  //! v[j] over the sum of v[k]; when that sum is 0, each of the m entries with a value gets 1/m.
   static double simplemax(long j, const std::vector<double>& x, short status);
 };
 
@@ -301,17 +298,38 @@ private:
 
   std::unique_ptr<RowReader> reader;
   std::vector<double> values;  // per-row scratch: the value of each table
-  //! The DataFields of the dictionary being read, by name; kept only while the PMML is read.
+  //! The DataFields of the dictionary being read, by name; kept only while the PMML is read. The
+  //! names lie back to back in one text: a wide model's dictionary has hundreds of thousands.
   struct FieldSignificances {
     static constexpr size_t kNone = static_cast<size_t>(-1);
-    struct Field {
-      size_t position;
-      double significance;
-    };
     DOM_Node dictionary = nullptr;
     size_t count = 0;
-    size_t firstNameless = kNone;                   // a DataField without a name ends every search there
-    std::unordered_map<std::string, Field> byName;  // the first DataField of each name
+    size_t firstNameless = kNone;  // a DataField without a name ends every search there
+    // The first DataField of each name: its name (ending at nameEnds), position and significance.
+    std::string names;
+    std::vector<uint32_t> nameEnds;
+    std::vector<size_t> positions;
+    std::vector<double> significanceOf;
+    VEKRegressionNameIndex byName;
+
+    std::string_view nameAt(size_t i) const {
+      const size_t begin = i == 0 ? 0 : nameEnds[i - 1];
+      return {names.data() + begin, nameEnds[i] - begin};
+    }
+    //! The entry of the name, or -1.
+    long find(std::string_view name) const {
+      return byName.find(name, [this](size_t i) { return nameAt(i); });
+    }
+    //! Adds a field unless one of its name came before.
+    void add(std::string_view name, size_t position, double significance) {
+      if (find(name) >= 0)
+        return;
+      names.append(name);
+      nameEnds.push_back(static_cast<uint32_t>(names.size()));
+      positions.push_back(position);
+      significanceOf.push_back(significance);
+      byName.add(name, nameEnds.size() - 1, [this](size_t i) { return nameAt(i); });
+    }
   };
   std::unique_ptr<FieldSignificances> significances;
 };

@@ -5,6 +5,7 @@
 #include <memory>
 #include <string>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include "common/locale.h"
@@ -62,6 +63,7 @@ bool hasAttribute(const VEKDOMDocument& document, DOM_Node node, const char* nam
 }
 
 std::string text(const VEKString& s) { return std::string(s.c_str(), s.length()); }
+std::string_view view(const VEKString& s) { return {s.c_str(), s.length()}; }
 
 // One value an attribute may take: its code and the trace line that tells it was found.
 struct Choice {
@@ -170,15 +172,15 @@ double VEKRegressionModel::getFieldSignificance(const VEKString& fieldName, DOM_
       double significance = 1.0;
       if (document.getAttributeValue(field, "x-significance", significance) < 0)
         significance = 1.0;
-      significances->byName.emplace(text(name), FieldSignificances::Field{position, significance});
+      significances->add(view(name), position, significance);
     }
   }
   if (significances->count == 0) {
     vekRegressionRaise(1, 7500, "DataField");
     return 1.0;
   }
-  const auto found = significances->byName.find(text(fieldName));
-  const size_t position = found == significances->byName.end() ? FieldSignificances::kNone : found->second.position;
+  const long found = significances->find(view(fieldName));
+  const size_t position = found < 0 ? FieldSignificances::kNone : significances->positions[static_cast<size_t>(found)];
   // Fields are searched in document order: a nameless one before the match (or anywhere, when none
   // matches) is reported, as the search meets it.
   if (significances->firstNameless != FieldSignificances::kNone &&
@@ -186,7 +188,7 @@ double VEKRegressionModel::getFieldSignificance(const VEKString& fieldName, DOM_
     vekRegressionRaise(1, 7500, "name");
     return 1.0;
   }
-  return position == FieldSignificances::kNone ? 1.0 : found->second.significance;
+  return found < 0 ? 1.0 : significances->significanceOf[static_cast<size_t>(found)];
 }
 
 short VEKRegressionModel::readPredictors(VEKDOMDocument& document, VEKRegressionTable& table, DOM_Node parent,
@@ -227,6 +229,11 @@ short VEKRegressionModel::readPredictors(VEKDOMDocument& document, VEKRegression
     else if (!std::isfinite(mean))
       return missing("mean");
     const double significance = getFieldSignificance(name, dataDictionary, document);
+    // A numeric field the dictionary does not define has no meaning a row could give it.
+    if (significances->find(view(name)) < 0) {
+      vekRegressionTrace(1, "numeric predictor " + text(name) + " names no field of the data dictionary, exiting!");
+      return missing(("DataField " + text(name)).c_str());
+    }
     shareName(regressionTables, name);
     table.addNumericPredictor(name, static_cast<int>(exponent), coefficient, mean, 1.0 - significance);
   }
@@ -374,10 +381,17 @@ short VEKRegressionModel::loadPMML20(VEKDOMDocument& document, const DOM_Documen
   std::vector<DOM_Node> tables = elementsNamed(document, "RegressionTable");
   if (tables.empty())
     return missing("RegressionTable");
+  std::unordered_set<std::string> categories;
   for (DOM_Node table : tables) {
     rc = loadRegressionTable(document, table, dictionary, model);
     if (rc < 0)
       return rc;
+    // A class is one table: of two tables of one category, either could decide the rows of the class.
+    const std::string category = text(regressionTables.back()->targetCategory);
+    if (!categories.insert(category).second) {
+      vekRegressionTrace(1, "two regression tables of target category " + category + ", exiting!");
+      return missing(("targetCategory=\"" + category + "\"").c_str());
+    }
   }
   rc = readExtensions(document, "read model quality parameters...", "read visualizer info...");
   if (rc < 0)

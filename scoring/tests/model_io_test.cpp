@@ -20,15 +20,9 @@
 namespace {
 
 using scoring_test::fileText;
+using scoring_test::replaced;
 
 std::string fixture(const char* name) { return fileText(std::string(VEK_MODEL_FIXTURES) + "/" + name); }
-
-std::string replaced(std::string text, const std::string& from, const std::string& to) {
-  const size_t at = text.find(from);
-  if (at != std::string::npos)
-    text.replace(at, from.size(), to);
-  return text;
-}
 
 class ModelIoTest : public scoring_test::ScoringTest {
 protected:

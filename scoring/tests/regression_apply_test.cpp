@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
@@ -15,6 +17,8 @@
 #include "scoring/tests/scoring_fixture.h"
 
 namespace {
+
+using scoring_test::replaced;
 
 std::string regressionFixture(const char* name) {
   return scoring_test::fileText(std::string(VEK_SCORING_SQL_DIR) + "/../regression/tests/fixtures/" + name);
@@ -191,9 +195,102 @@ TEST_F(RegressionApplyTest, NormalisedConfidencesAreTheProbabilitiesOfTheModelsD
   for (size_t i = 0; i < scored.size(); ++i) {
     const size_t blank = scored[i].find(' ');
     EXPECT_EQ(scored[i].substr(0, blank), expected[i].first) << i;
-    // The tables' values reach the normalisation as logistic values: a few digits of a value near 1
-    // are lost on the way.
-    EXPECT_NEAR(std::stod(scored[i].substr(blank + 1)), expected[i].second, 1e-10) << i << " " << scored[i];
+    EXPECT_NEAR(std::stod(scored[i].substr(blank + 1)), expected[i].second, 1e-12) << i << " " << scored[i];
+  }
+}
+
+// Models of three and five classes whose tables' values reach far beyond the range where the logistic
+// function still tells them apart (L(v) is 1.0 in double for every v above about 36.7). The expected
+// probabilities come from PMML's definition over the tables' values y_k, computed here in long double
+// without any shift: softmax e^y_j / sum e^y_k (e^600 is far inside long double's range), simplemax
+// y_j / sum y_k; the class is the table of the largest probability.
+TEST_F(RegressionApplyTest, NormalisationsOfManyClassesAreTakenFromTheTablesValues) {
+  // A table: intercept + x X + y Y; a table without coefficients has no predictors at all (the
+  // reference class some tools write as an empty last table).
+  struct Table {
+    double intercept, x, y;
+  };
+  struct Case {
+    const char* what;
+    const char* normalization;
+    std::vector<Table> tables;
+    std::vector<std::pair<double, double>> rows;  // X, Y
+  };
+  const Case cases[] = {
+      {"softmax, 3 classes", "softmax", {{0, 1, 0}, {0, 0, 1}, {1.5, -0.5, -0.5}},
+       {{40, 38}, {38, 40}, {30, 29}, {600, 599.5}, {-600, -599}, {36.8, 37.1}, {0.3, -0.2}, {-5, 300}}},
+      {"softmax, 3 classes, the last table empty", "softmax", {{0, 1, 0}, {0, 0, 1}, {0, 0, 0}},
+       {{45, 44}, {-600, -590}, {600, -600}, {37, 37.5}, {1, 2}, {-0.5, -0.25}}},
+      {"softmax, 5 classes", "softmax",
+       {{-94, 2, -1}, {61.2, -1, 1.5}, {-3.8, 0.5, 0}, {-11.3, 3, -2}, {48.2, -2, 1}},
+       {{0, 0}, {100, 50}, {-150, 200}, {150, -100}, {6.5, -0.25}, {-0.1, 0.2}}},
+      {"softmax, 5 classes, the last table empty", "softmax",
+       {{2, 1, 0}, {-1, 0, 1}, {0, 0.5, 0.5}, {300, -1, -1}, {0, 0, 0}},
+       {{300, 299}, {598, 1}, {-300, -300}, {1, 1}, {150, 150}}},
+      {"simplemax, 3 classes", "simplemax", {{0, 1, 0}, {0, 0, 1}, {1, 0.1, 0}},
+       {{1, 2}, {600, 599}, {0.5, 0.25}, {40, 38}, {3, 50}}},
+      {"simplemax, 5 classes, the last table empty", "simplemax",
+       {{0, 1, 0}, {0, 0, 1}, {2, 0.5, 0}, {10, 0, -0.01}, {0, 0, 0}},
+       {{1, 2}, {600, 599}, {37, 38}, {0.25, 0.5}, {-1, 2}}},
+      {"softmax, 2 classes", "softmax", {{0, 1, 0}, {0, 0, 0}},
+       {{5, 0}, {-700, 0}, {36.8, 0}, {40, 0}, {-0.1, 0}}},
+  };
+  auto number = [](double v) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%.17g", v);
+    return std::string(text);
+  };
+  run("CREATE TABLE SAMPLES (MODELID INTEGER, ID INTEGER, X DOUBLE, Y DOUBLE)");
+  int model = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::string tables;
+    for (size_t k = 0; k < c.tables.size(); ++k) {
+      const Table& t = c.tables[k];
+      tables += "<RegressionTable intercept=\"" + number(t.intercept) + "\" targetCategory=\"k" + std::to_string(k) +
+                "\">";
+      if (t.x != 0)
+        tables += "<NumericPredictor name=\"X\" exponent=\"1\" coefficient=\"" + number(t.x) + "\"/>";
+      if (t.y != 0)
+        tables += "<NumericPredictor name=\"Y\" exponent=\"1\" coefficient=\"" + number(t.y) + "\"/>";
+      tables += "</RegressionTable>";
+    }
+    const std::string pmml =
+        "<?xml version=\"1.0\"?><PMML version=\"2.0\"><DataDictionary numberOfFields=\"3\"><DataField name=\"X\" "
+        "optype=\"continuous\"/><DataField name=\"Y\" optype=\"continuous\"/><DataField name=\"T\" "
+        "optype=\"categorical\"/></DataDictionary><RegressionModel modelName=\"many\" functionName=\"classification\" "
+        "modelType=\"logisticRegression\" normalizationMethod=\"" + std::string(c.normalization) +
+        "\" targetFieldName=\"T\"><MiningSchema><MiningField name=\"X\"/><MiningField name=\"Y\"/><MiningField "
+        "name=\"T\" usageType=\"predicted\"/></MiningSchema>" + tables + "</RegressionModel></PMML>";
+    const std::string id = std::to_string(++model);
+    run(("INSERT INTO MODELS VALUES (" + id + ", VEKMX.DM_impClasModel('" + pmml + "'))").c_str());
+    for (size_t r = 0; r < c.rows.size(); ++r)
+      run(("INSERT INTO SAMPLES VALUES (" + id + ", " + std::to_string(r) + ", " + number(c.rows[r].first) + ", " +
+           number(c.rows[r].second) + ")").c_str());
+    const std::string apply =
+        "VEKMX.DM_applyClasModel(M.MODEL, VEKMX.DM_APPLDATA(VEKMX.DM_APPLDATA('X', S.X), 'Y', S.Y))";
+    const std::vector<std::string> scored =
+        column("SELECT VEKMX.DM_getPredClass(" + apply + ") || ' ' || VEKMX.DM_getConfidence(" + apply +
+               ") FROM SAMPLES S, MODELS M WHERE M.ID = " + id + " AND S.MODELID = M.ID ORDER BY S.ID");
+    ASSERT_EQ(scored.size(), c.rows.size()) << last.state << " " << last.text;
+    for (size_t r = 0; r < c.rows.size(); ++r) {
+      const long double x = c.rows[r].first, y = c.rows[r].second;
+      std::vector<long double> terms;
+      long double sum = 0;
+      for (const Table& t : c.tables) {
+        const long double value = t.intercept + t.x * x + t.y * y;
+        terms.push_back(std::string(c.normalization) == "softmax" ? std::exp(value) : value);
+        sum += terms.back();
+      }
+      size_t best = 0;
+      for (size_t k = 1; k < terms.size(); ++k)
+        if (terms[k] > terms[best])
+          best = k;
+      const double want = static_cast<double>(terms[best] / sum);
+      const size_t blank = scored[r].find(' ');
+      EXPECT_EQ(scored[r].substr(0, blank), "k" + std::to_string(best)) << "row " << r << ": " << scored[r];
+      EXPECT_NEAR(std::stod(scored[r].substr(blank + 1)), want, 1e-9) << "row " << r << ": " << scored[r];
+    }
   }
 }
 
@@ -224,6 +321,55 @@ TEST_F(RegressionApplyTest, NumbersThatAreNoFiniteNumbersAreRefusedAtImportAndOv
   ASSERT_EQ(confidences.size(), 5u) << last.state << " " << last.text;
   for (const std::string& c : confidences)
     EXPECT_TRUE(c == "-" || (std::stod(c) >= 0.0 && std::stod(c) <= 1.0)) << c;
+}
+
+// Models no row could be scored with are refused by the import with the message their first apply
+// would give, instead of being stored to fail in every statement.
+TEST_F(RegressionApplyTest, ModelsThatCannotBeScoredAreRefusedAtImport) {
+  const std::string good = regressionFixture("bonus.xml");
+  struct Case {
+    const char* what;
+    std::string text;
+    const char* detail;  // what the message names
+  };
+  const Case cases[] = {
+      {"a numeric predictor of a field the dictionary lacks",
+       replaced(good, "<NumericPredictor name=\"Y\"", "<NumericPredictor name=\"Z\""), "DataField Z"},
+      {"two tables of one target category",
+       replaced(good, "targetCategory=\"no\"", "targetCategory=\"yes\""), "targetCategory=\"yes\""},
+      {"two tables without target category",
+       replaced(replaced(good, " targetCategory=\"no\"", ""), " targetCategory=\"yes\"",
+                                 ""),
+       "targetCategory=\"\""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::ofstream(importDir + "/refused.xml", std::ios::binary) << c.text;
+    for (const std::string& import :
+         {"VEKMX.DM_impClasModel('" + c.text + "')", std::string("VEKMX.DM_impClasFile('refused.xml')")}) {
+      SQLRETURN rc = SQL_SUCCESS;
+      column("VALUES VEKMX.DM_getModelKind(" + import + ")", &rc);
+      EXPECT_EQ(rc, SQL_ERROR) << import;
+      EXPECT_NE(last.text.find("7506"), std::string::npos) << last.state << " " << last.text;
+    }
+  }
+  // The intact model imports.
+  run(("INSERT INTO MODELS VALUES (1, VEKMX.DM_impClasModel('" + good + "'))").c_str());
+}
+
+// A document padded with tens of megabytes of blanks inside a tag compresses far beyond what a stored
+// model is believed to restore: every apply would refuse it (1826), and so does the import.
+TEST_F(RegressionApplyTest, ADocumentOfMostlyBlanksIsRefusedAtImportWithTheApplysMessage) {
+  std::string text = regressionFixture("bonus.xml");
+  const std::string at = "<RegressionTable intercept=\"0.25\"";
+  text.insert(text.find(at) + at.size(), std::string(40u << 20, ' '));
+  std::ofstream(importDir + "/blanks.xml", std::ios::binary) << text;
+  text.clear();
+  text.shrink_to_fit();
+  SQLRETURN rc = SQL_SUCCESS;
+  column("VALUES VEKMX.DM_getModelKind(VEKMX.DM_impClasFile('blanks.xml'))", &rc);
+  EXPECT_EQ(rc, SQL_ERROR);
+  EXPECT_NE(last.text.find("1826"), std::string::npos) << last.state << " " << last.text;
 }
 
 TEST_F(RegressionApplyTest, RegressionModelsImportThroughTheirOwnFunctions) {

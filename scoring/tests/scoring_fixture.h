@@ -360,6 +360,14 @@ protected:
 };
 
 //! A select over every row of ROWS with its model, in row order (evaluated row by row as fetched).
+//! text with the first from replaced by to (the text unchanged when from does not occur).
+inline std::string replaced(std::string text, const std::string& from, const std::string& to) {
+  const size_t at = text.find(from);
+  if (at != std::string::npos)
+    text.replace(at, from.size(), to);
+  return text;
+}
+
 inline std::string applyQuery(const char* select = "VEKMX.DM_applyClasModel(M.MODEL, R.DATA)") {
   return std::string("SELECT ") + select +
          " FROM ROWS R LEFT JOIN MODELS M ON M.ID = R.MODELID";

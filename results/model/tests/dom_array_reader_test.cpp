@@ -78,8 +78,16 @@ INSTANTIATE_TEST_SUITE_P(
         ArrayCase{"<Array n=\"2\" type=\"real\">   </Array>", Real, -2, "untouched"},
         ArrayCase{"<Array n=\"2000000000\" type=\"real\">1</Array>", Real, -2, "null"},
         ArrayCase{"<Array n=\"-1\" type=\"real\">1</Array>", Real, 0, "1"},
-        // Only the first child's text is read: a comment ends the content.
-        ArrayCase{"<Array type=\"int\">1 2<!-- note -->3</Array>", Long, 0, "1|2"},
+        // The entries are those of the text content: comments and processing instructions take no
+        // part, CDATA sections are text, and pieces written against each other join into one word.
+        ArrayCase{"<Array n=\"3\" type=\"int\">1 2<!-- note --> 3</Array>", Long, 0, "1|2|3"},
+        ArrayCase{"<Array type=\"int\">1 2<!-- note -->3</Array>", Long, 0, "1|23"},
+        ArrayCase{"<Array n=\"4\" type=\"real\">1 <![CDATA[2.5 3]]> 4</Array>", Real, 0, "1|2.5|3|4"},
+        ArrayCase{"<Array type=\"real\">1<![CDATA[.5]]>e1 <?note x?>2</Array>", Real, 0, "15|2"},
+        ArrayCase{"<Array n=\"2\" type=\"real\"><![CDATA[ 7 ]]><!-- 8 --><![CDATA[9]]></Array>", Real, 0, "7|9"},
+        ArrayCase{"<Array n=\"2\" type=\"string\"><![CDATA[\"a <b>\"]]> c</Array>", Text, 0, "a <b>|c"},
+        ArrayCase{"<Array n=\"2\" type=\"real\"><!-- 1 2 --></Array>", Real, -2, "untouched"},
+        ArrayCase{"<Array n=\"2\" type=\"real\"><!-- 1 2 --> </Array>", Real, -2, "untouched"},
         ArrayCase{"<Array type=\"int\"><Value/>1 2</Array>", Long, -2, "untouched"},
         ArrayCase{"<Array n=\"3\" type=\"string\">a \"b c\" d</Array>", Text, 0, "a|b c|d"},
         ArrayCase{"<Array n=\"3\" type=\"string\">a \"b c\" d</Array>", CText, 0, "a|b c|d"},

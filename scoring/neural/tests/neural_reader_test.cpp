@@ -161,7 +161,8 @@ TEST_F(NeuralReaderTest, EveryFaultStopsTheReadingWithItsMessage) {
     EXPECT_EQ(VEKMsg::getLastMessageNumber(), c.message);
     EXPECT_EQ(VEKMsg::getLastComponent(), VEK_COMP_KERNEL);
     EXPECT_STREQ(VEKMsg::getLastMessageArg1().c_str(), c.arg1);
-    EXPECT_STREQ(VEKMsg::getLastMessageArg2().c_str(), c.arg2);
+    // A missing element or attribute names the kind of model beside it.
+    EXPECT_STREQ(VEKMsg::getLastMessageArg2().c_str(), c.message == 4470 ? "neural network" : c.arg2);
   }
 }
 

@@ -134,6 +134,9 @@ TEST_F(KohonenReaderTest, EveryFaultStopsTheReadingWithItsMessage) {
     EXPECT_EQ(load(network, m.text()), -2);
     EXPECT_EQ(VEKMsg::getLastMessageNumber(), c.message);
     EXPECT_STREQ(VEKMsg::getLastMessageArg1().c_str(), c.arg);
+    if (c.message == 4470) {
+      EXPECT_STREQ(VEKMsg::getLastMessageArg2().c_str(), "clustering");
+    }
     EXPECT_FALSE(network.hasRecordFeeder());
   }
 }

@@ -134,6 +134,26 @@ TEST_F(KohonenTest, DeltaAndEqualCountEveryCoordinateThatDiffersOrEquals) {
   }
 }
 
+TEST_F(KohonenTest, ClustersScoredOnOtherCompareFunctionsKeepSharingTheirSourcesAndCodes) {
+  // Clusters compared by delta or equal are measured one by one, outside the interleaved pass.
+  for (const char* function : {"delta", "equal", "absDiff"}) {
+    SCOPED_TRACE(function);
+    Model m;
+    m.clusteringFields = std::string("<ClusteringField field=\"X\"/><ClusteringField field=\"C\" compareFunction=\"") +
+                         function + "\"/>";
+    m.clusters = cluster("first", "0.5 0 0.5 0.5") + cluster("second", "1 1 0 0") + cluster("third", "0 0 0 1");
+    VEKKohonenNetwork network;
+    scored(network, m.text(), kExampleRow);
+    ASSERT_EQ(network.computeActivations(kExampleRow.c_str()), 0);
+    const std::vector<VEKKohonenCluster>& clusters = network.getClusters();
+    ASSERT_EQ(clusters.size(), 3u);
+    for (const VEKKohonenCluster& c : clusters) {
+      EXPECT_EQ(&c.sources.all(), &clusters[0].sources.all());
+      EXPECT_EQ(&c.compareFunctions.all(), &clusters[0].compareFunctions.all());
+    }
+  }
+}
+
 TEST_F(KohonenTest, TheNormaliserCountsEachKindOfInput) {
   const auto continuous = [](const char* name) {
     return std::string("<DerivedField><NormContinuous field=\"") + name +

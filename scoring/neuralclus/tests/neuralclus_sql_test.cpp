@@ -2,6 +2,7 @@
 // function into a model column and applied in a SELECT over a table of rows, both the two-cluster example
 // and a fixture whose every row is checked against the independent computation of distance_check.py.
 #include <cmath>
+#include <functional>
 #include <map>
 #include <sstream>
 #include <string>
@@ -87,6 +88,69 @@ TEST_F(NeuralClusSqlTest, ACentreThatIsNoFiniteNumberRefusesTheModelAtImport) {
     column("VALUES VEKMX.DM_getNOClusters(VEKMX.DM_impClusModel('" + model.text() + "'))", &rc);
     EXPECT_EQ(rc, SQL_ERROR) << bad;
     EXPECT_NE(last.text.find("2537"), std::string::npos) << last.state << " " << last.text;
+  }
+}
+
+TEST_F(NeuralClusSqlTest, AModelLackingARequiredElementIsRefusedWithItsNameAndTheModelsKind) {
+  struct Case {
+    const char* what;
+    std::function<void(Model&)> edit;
+    const char* missing;
+  };
+  const Case cases[] = {
+      {"no CenterFields", [](Model& m) { m.centerTag = "Centres"; }, "CenterFields"},
+      {"a LinearNorm without norm",
+       [](Model& m) { m.centerFields = neuralclus_test::replaced(m.centerFields, " norm=\"1\"", ""); }, "norm"},
+      {"no MiningField", [](Model& m) { m.schema.clear(); }, "MiningField"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Model model;
+    c.edit(model);
+    SQLRETURN rc = SQL_SUCCESS;
+    column("VALUES VEKMX.DM_getNOClusters(VEKMX.DM_impClusModel('" + model.text() + "'))", &rc);
+    EXPECT_EQ(rc, SQL_ERROR);
+    // The message's text may be cut after 70 characters: its start must say what is wrong.
+    const size_t at = last.text.find("E 4470: ");
+    ASSERT_NE(at, std::string::npos) << last.text;
+    const std::string head = last.text.substr(at, 70);
+    EXPECT_NE(head.find(c.missing), std::string::npos) << head;
+    EXPECT_NE(head.find("clustering model"), std::string::npos) << head;
+    EXPECT_EQ(head.find("neural network"), std::string::npos) << head;
+  }
+}
+
+TEST_F(NeuralClusSqlTest, CentresAreTheTextContentOfTheirArraysAcrossCommentsAndCdataSections) {
+  // The same centres as the plain model's, (0.5, 0, 0.5, 0.5) and (1, 1, 0, 0), written in pieces.
+  struct Case {
+    const char* what;
+    const char* first;
+    const char* second;
+  };
+  const Case cases[] = {
+      {"a comment between entries", "0.5 0 <!-- the categories -->0.5 0.5", "1 1<!-- c -->\n0 0"},
+      {"CDATA sections", "<![CDATA[0.5 0]]> 0.5 0.5", "1 <![CDATA[1 0]]> 0"},
+      {"a number made of pieces", "0.<![CDATA[5]]> 0 0.5 0<!-- half -->.5", "1 1 0 <?note zero?>0"},
+  };
+  run("CREATE TABLE POINTS (ID INTEGER, X DOUBLE, C VARCHAR(10))");
+  run("INSERT INTO POINTS VALUES (1, 5, 'b'), (2, 10, 'a'), (3, 0, 'c'), (4, 7.5, NULL)");
+  import("plain", Model().text());
+  auto applied = [&](const std::string& id) {
+    return column("SELECT VEKMX.DM_applyClusModel(M.MODEL, VEKMX.DM_APPLDATA(VEKMX.DM_APPLDATA('X', P.X), 'C', P.C)) "
+                  "FROM POINTS P, CLUSMODELS M WHERE M.ID = '" + id + "' ORDER BY P.ID");
+  };
+  const std::vector<std::string> plain = applied("plain");
+  ASSERT_EQ(plain.size(), 4u) << last.text;
+  EXPECT_EQ(elements(plain[0]).at("ClusID1"), "1");
+  EXPECT_EQ(elements(plain[1]).at("ClusID1"), "2");
+  int n = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Model model;
+    model.clusters = cluster("first", c.first) + cluster("second", c.second);
+    const std::string id = "pieces" + std::to_string(++n);
+    import(id, model.text());
+    EXPECT_EQ(applied(id), plain) << last.text;
   }
 }
 

@@ -81,6 +81,19 @@ TEST_F(RegressionReader, RefusedDocumentsNameWhatIsWrong) {
       {"a numeric predictor without coefficient", replaced(kModel, "coefficient=\"2\"", ""), 7500, "coefficient"},
       {"a categorical predictor without value", replaced(kModel, "value=\"b\"", ""), 7500, "value"},
       {"a predictor without name", replaced(kModel, "NumericPredictor name=\"A\"", "NumericPredictor"), 7500, "name"},
+      {"a numeric predictor of a field the dictionary lacks",
+       replaced(kModel, "NumericPredictor name=\"A\"", "NumericPredictor name=\"A2\""), 7500, "DataField A2"},
+      {"a numeric predictor of a field named in letters of another case",
+       replaced(kModel, "NumericPredictor name=\"A\"", "NumericPredictor name=\"a\""), 7500, "DataField a"},
+      {"a numeric predictor and a dictionary without fields",
+       replaced(replaced(kModel, "<DataField name=\"A\" x-significance=\"0.9\"/>", ""), "<DataField name=\"B\"/>",
+                ""),
+       7500, "DataField A"},
+      {"two tables of one target category", replaced(kModel, "targetCategory=\"n\"", "targetCategory=\"y\""), 7500,
+       "targetCategory=\"y\""},
+      {"two tables without target category",
+       replaced(replaced(kModel, " targetCategory=\"n\"", ""), " targetCategory=\"y\"", ""), 7500,
+       "targetCategory=\"\""},
       {"a mining schema without fields",
        replaced(kModel,
                 "<MiningField name=\"A\" missingValueReplacement=\"3\"/><MiningField name=\"B\"/>", ""),
@@ -186,9 +199,11 @@ TEST_F(RegressionReader, TablesPredictorsSignificancesAndReplacements) {
   EXPECT_EQ(model.fittingTable, nullptr);
 }
 
-TEST_F(RegressionReader, ADataDictionaryWithoutFieldsWarnsAndTheModelLoads) {
+TEST_F(RegressionReader, ADataDictionaryWithoutFieldsWarnsAndAModelOfCategoricalPredictorsLoads) {
   VEKRegressionModel model;
-  ASSERT_EQ(load(model, replaced(replaced(kModel, "<DataField name=\"A\" x-significance=\"0.9\"/>", ""),
+  const std::string categoricalOnly =
+      replaced(kModel, "<NumericPredictor name=\"A\" exponent=\"1\" coefficient=\"2\" mean=\"1.5\"/>", "");
+  ASSERT_EQ(load(model, replaced(replaced(categoricalOnly, "<DataField name=\"A\" x-significance=\"0.9\"/>", ""),
                                  "<DataField name=\"B\"/>", "")),
             0);
   EXPECT_EQ(VEKMsg::getLastMessageNumber(), 7500);

@@ -3,6 +3,7 @@
 // clusters, rules) is taken from the result itself instead of a scan of the text it wrote. This is
 // the one place where the results build a stored model.
 #include <algorithm>
+#include <exception>
 #include <ostream>
 #include <string>
 
@@ -82,16 +83,27 @@ short VEKHeadedModel::savePMMLFromResult(VEKDResult* result) {
         association->setTagsRunTogether(false);
     }
   } restore{association};
+  // A text that could not be passed on whole is no model: the stream only marks itself bad, so the
+  // sink's failure is asked for, and memory that ran out on the way (here or on a compressor thread)
+  // is thrown as every failed allocation is, before the model holds anything of the text. Threads of
+  // the compressor that could not be started end its stream; that is raised when it is framed.
+  const auto throwWriteFailure = [&sink] {
+    if (const std::exception_ptr failure = sink.writeFailure())
+      std::rethrow_exception(failure);
+  };
   {
     std::ostream text(&sink);
     text.precision(16);
     VEKUXMLostream out(text);
     vekModelTrace(4, "save VEKResult to stream");
-    if (result->writeResultXML(out) < 0)
+    const short written = result->writeResultXML(out);
+    throwWriteFailure();
+    if (written < 0)
       return vekModelRaise(this, 1818);
     out.flushPendingStuff(0);
   }
   sink.finish();
+  throwWriteFailure();
   // The bound on the text holds for the text with its line breaks and indentation.
   const size_t leftOut = association != nullptr ? association->bytesLeftOut() : 0;
   if (short rc = checkWrittenText(sink.writtenBytes() + leftOut, sink.conversionError()))

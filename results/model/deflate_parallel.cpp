@@ -45,11 +45,11 @@
 
 #include <algorithm>
 #include <atomic>
-#include <chrono>
+#include <condition_variable>
 #include <cstring>
 #include <deque>
 #include <exception>
-#include <future>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <thread>
@@ -836,22 +836,217 @@ private:
 
 // ---- running it on threads ------------------------------------------------------------------------
 
-// Calls work(i) for every i below count on up to threads threads (the caller's one of them).
-template <class Work> void forEachOnDeflateThreads(unsigned threads, size_t count, const Work& work) {
+// The first exception that work on several threads threw, kept for the thread that waits for the work.
+class FirstFailure {
+public:
+  void keep(std::exception_ptr e) {
+    std::lock_guard<std::mutex> lock(m);
+    if (!first)
+      first = std::move(e);
+    any.store(true, std::memory_order_relaxed);
+  }
+  bool happened() const { return any.load(std::memory_order_relaxed); }
+  //! Throws the exception kept, if any, and forgets it.
+  void rethrow() {
+    if (!happened())
+      return;
+    std::exception_ptr e;
+    {
+      std::lock_guard<std::mutex> lock(m);
+      e = std::move(first);
+      first = nullptr;
+      any.store(false, std::memory_order_relaxed);
+    }
+    std::rethrow_exception(e);
+  }
+
+private:
+  std::mutex m;
+  std::exception_ptr first;
+  std::atomic<bool> any{false};
+};
+
+// Helpers that share out a piece of work's calls with the thread that hands it out. They are started
+// when first needed and kept to the end of the text: a text of many batches starts them once. A call
+// that throws ends the piece of work (calls not yet begun are left) and its exception is thrown to the
+// thread that handed the work out, once no helper is still in it.
+class DeflateCrew {
+public:
+  DeflateCrew(unsigned helpers, VEKDeflateFault fault) : wanted(helpers), fault(fault) {}
+  ~DeflateCrew() {
+    {
+      std::lock_guard<std::mutex> lock(m);
+      stopping = true;
+    }
+    wake.notify_all();
+    for (std::thread& t : threads)
+      t.join();
+  }
+  DeflateCrew(const DeflateCrew&) = delete;
+  DeflateCrew& operator=(const DeflateCrew&) = delete;
+
+  // Calls work(i) for every i below count on the helpers and the calling thread.
+  void forEach(size_t count, const std::function<void(size_t)>& work) {
+    // A helper that cannot be started stops the work before any of it runs; those started stay.
+    if (count > 1)
+      start();
+    {
+      std::lock_guard<std::mutex> lock(m);
+      job = &work;
+      jobCount = count;
+      next.store(0);
+      open = true;
+      ++generation;
+    }
+    if (count > 1)
+      wake.notify_all();
+    share();
+    {
+      std::unique_lock<std::mutex> lock(m);
+      open = false;
+      done.wait(lock, [this] { return busy == 0; });
+      job = nullptr;
+    }
+    failure.rethrow();
+  }
+
+private:
+  void start() {
+    while (threads.size() < wanted) {
+      if (fault != nullptr)
+        fault(VEKDeflateStep::StartThread);
+      threads.emplace_back([this] { serve(); });
+    }
+  }
+
+  void serve() {
+    std::unique_lock<std::mutex> lock(m);
+    uint64_t seen = 0;
+    for (;;) {
+      wake.wait(lock, [&] { return stopping || generation != seen; });
+      if (stopping)
+        return;
+      seen = generation;
+      if (!open)
+        continue;
+      ++busy;
+      lock.unlock();
+      share();
+      lock.lock();
+      if (--busy == 0)
+        done.notify_all();
+    }
+  }
+
+  void share() {
+    for (size_t i; !failure.happened() && (i = next.fetch_add(1)) < jobCount;) {
+      try {
+        if (fault != nullptr)
+          fault(VEKDeflateStep::Work);
+        (*job)(i);
+      } catch (...) {
+        failure.keep(std::current_exception());
+      }
+    }
+  }
+
+  const unsigned wanted;
+  const VEKDeflateFault fault;
+  std::vector<std::thread> threads;
+  std::mutex m;
+  std::condition_variable wake;
+  std::condition_variable done;
+  const std::function<void(size_t)>* job = nullptr;
+  size_t jobCount = 0;
   std::atomic<size_t> next{0};
-  auto worker = [&]() {
-    for (size_t i; (i = next.fetch_add(1)) < count;)
-      work(i);
-  };
-  const size_t helpers = std::min<size_t>(std::max(threads, 1u), count) - (count > 0 ? 1 : 0);
-  std::vector<std::thread> pool;
-  pool.reserve(helpers);
-  for (size_t k = 0; k < helpers; ++k)
-    pool.emplace_back(worker);
-  worker();
-  for (std::thread& t : pool)
-    t.join();
-}
+  uint64_t generation = 0;
+  unsigned busy = 0;  // helpers in the work handed out
+  bool open = false;  // helpers may still join the work handed out
+  bool stopping = false;
+  FirstFailure failure;
+};
+
+// The thread a batch runs on in the background, while the caller goes on adding text: started with
+// the first batch and kept to the end of the text. What a batch throws is thrown by wait().
+class BatchThread {
+public:
+  explicit BatchThread(VEKDeflateFault fault) : fault(fault) {}
+  // A batch still running (the caller gave up) ends before the state it works on goes.
+  ~BatchThread() {
+    {
+      std::unique_lock<std::mutex> lock(m);
+      done.wait(lock, [this] { return !running; });
+      stopping = true;
+    }
+    wake.notify_all();
+    if (thread.joinable())
+      thread.join();
+  }
+  BatchThread(const BatchThread&) = delete;
+  BatchThread& operator=(const BatchThread&) = delete;
+
+  // Runs batch in the background; no batch may be running.
+  void start(std::function<void()> batch) {
+    if (!thread.joinable()) {
+      if (fault != nullptr)
+        fault(VEKDeflateStep::StartThread);
+      thread = std::thread([this] { serve(); });
+    }
+    {
+      std::lock_guard<std::mutex> lock(m);
+      task = std::move(batch);
+      running = true;
+    }
+    wake.notify_all();
+  }
+
+  bool busy() {
+    std::lock_guard<std::mutex> lock(m);
+    return running;
+  }
+
+  // Waits for the batch running, if any, and throws what it threw.
+  void wait() {
+    {
+      std::unique_lock<std::mutex> lock(m);
+      done.wait(lock, [this] { return !running; });
+    }
+    failure.rethrow();
+  }
+
+private:
+  void serve() {
+    std::unique_lock<std::mutex> lock(m);
+    for (;;) {
+      wake.wait(lock, [this] { return stopping || running; });
+      if (!running)
+        return;
+      std::function<void()> batch = std::move(task);
+      lock.unlock();
+      try {
+        if (fault != nullptr)
+          fault(VEKDeflateStep::Batch);
+        batch();
+      } catch (...) {
+        failure.keep(std::current_exception());
+      }
+      batch = nullptr;
+      lock.lock();
+      running = false;
+      done.notify_all();
+    }
+  }
+
+  const VEKDeflateFault fault;
+  std::thread thread;
+  std::mutex m;
+  std::condition_variable wake;
+  std::condition_variable done;
+  std::function<void()> task;
+  bool running = false;
+  bool stopping = false;
+  FirstFailure failure;
+};
 
 // The first calm position at or after from in both lists; false if there is none.
 bool firstCommonCalm(const std::vector<CalmTop>& a, const std::vector<CalmTop>& b, size_t from, CalmTop& inA, CalmTop& inB) {
@@ -894,7 +1089,9 @@ struct VEKParallelDeflate::State {
   ZlibWindow window;
   std::vector<uint8_t> ready; // stream bytes for the caller
   bool finished = false;
-  std::future<void> running; // the batch in the background; last, so that it ends first
+  // Last, so that they end first: the batch in the background, then the helpers it shares out to.
+  std::unique_ptr<DeflateCrew> crew;
+  std::unique_ptr<BatchThread> batch;
 
   size_t batchBytes() const {
     return shape.threads * shape.chunkBytes + shape.overlapBytes + kMaxMatch + kMinMatch + 1;
@@ -906,8 +1103,7 @@ struct VEKParallelDeflate::State {
 
   // Waits for the batch in the background (throwing what it threw) and hands on its bytes.
   void settle() {
-    if (running.valid())
-      running.get();
+    batch->wait();
     ready.insert(ready.end(), stream.bytes.begin(), stream.bytes.end());
     stream.bytes.clear();
   }
@@ -937,7 +1133,7 @@ struct VEKParallelDeflate::State {
                  : chunkStart(nextChunk + chunks + 1) + shape.overlapBytes + lookahead <= have)
       ++chunks;
     std::vector<std::unique_ptr<LazyParse>> parses(chunks);
-    forEachOnDeflateThreads(shape.threads, chunks, [&](size_t i) {
+    crew->forEach(chunks, [&](size_t i) {
       const size_t start = chunkStart(nextChunk + i);
       const size_t end = std::min(have, start + shape.chunkBytes);
       parses[i] = std::make_unique<LazyParse>(view, base, have, ended, start, start + shape.overlapBytes, end);
@@ -1006,7 +1202,7 @@ struct VEKParallelDeflate::State {
       bool storable = false; // stored if zlib's window still holds it
     };
     std::vector<CodedBlock> coded(blocks);
-    forEachOnDeflateThreads(shape.threads, blocks, [&](size_t b) {
+    crew->forEach(blocks, [&](size_t b) {
       BlockCoder coder;
       const uint32_t* first = pending.data() + starts[b];
       const size_t count = starts[b + 1] - starts[b];
@@ -1079,13 +1275,11 @@ VEKParallelDeflate::VEKParallelDeflate(const VEKParallelDeflateShape& shape) : s
   s->shape.threads = std::max(shape.threads, 1u);
   s->shape.chunkBytes = std::max<size_t>(shape.chunkBytes, 1);
   s->text.reserve(2 * s->batchBytes());
+  s->crew = std::make_unique<DeflateCrew>(s->shape.threads - 1, shape.fault);
+  s->batch = std::make_unique<BatchThread>(shape.fault);
 }
 
-VEKParallelDeflate::~VEKParallelDeflate() {
-  // A batch still running (the caller gave up) ends before the state it works on goes.
-  if (s->running.valid())
-    s->running.wait();
-}
+VEKParallelDeflate::~VEKParallelDeflate() = default;
 
 void VEKParallelDeflate::add(const uint8_t* bytes, size_t n) {
   State& t = *s;
@@ -1104,14 +1298,12 @@ void VEKParallelDeflate::add(const uint8_t* bytes, size_t n) {
     bytes += k;
     n -= k;
     // The next batch starts when its text is here and the one before has ended.
-    const bool idle = !t.running.valid() ||
-                      t.running.wait_for(std::chrono::seconds(0)) == std::future_status::ready;
-    if (idle && t.known >= t.batchEnd(t.nextChunk)) {
+    if (t.known >= t.batchEnd(t.nextChunk) && !t.batch->busy()) {
       t.settle();
       t.compact();
       t.seen = t.known;
       t.view = t.text.data();
-      t.running = std::async(std::launch::async, [&t] { t.run(false); });
+      t.batch->start([&t] { t.run(false); });
     }
   }
 }

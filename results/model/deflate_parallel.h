@@ -14,16 +14,29 @@
 #include <memory>
 #include <vector>
 
+//! The steps of the compressor at which a test can make it fail.
+enum class VEKDeflateStep {
+  StartThread, //!< a thread is about to be started
+  Batch,       //!< a batch of chunks starts in the background
+  Work,        //!< a worker takes a chunk to parse or a block to code
+};
+//! Called at each step when set; what it throws, the step throws.
+using VEKDeflateFault = void (*)(VEKDeflateStep step);
+
 //! How a text is shared out among threads.
 struct VEKParallelDeflateShape {
   unsigned threads = 1;              //!< threads that work at once (the caller's included)
   size_t chunkBytes = size_t(4) << 20; //!< text each worker parses from a fresh state
   size_t overlapBytes = size_t(64) << 10; //!< how far a worker parses past its chunk to meet the next
+  VEKDeflateFault fault = nullptr;   //!< a test's failures (null: none)
 };
 
 //! The compressor of a text handed over in pieces: the text is parsed a batch of chunks at a time
 //! as it comes, and only what is still needed is kept (a batch, the 32K before, and the text of the
-//! symbols not yet coded).
+//! symbols not yet coded). Its threads (threads - 1 helpers and the one a batch runs on in the
+//! background) are started when first needed and kept until it is destroyed. Whatever a thread
+//! throws (memory ran out, a thread could not be started) is thrown by the add or finish that meets
+//! it, on the caller's thread; the compressor can then only be destroyed.
 class VEKParallelDeflate {
 public:
   explicit VEKParallelDeflate(const VEKParallelDeflateShape& shape);

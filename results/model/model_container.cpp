@@ -16,7 +16,7 @@
 #include <mutex>
 #include <new>
 #include <sstream>
-#include <thread>
+#include <system_error>
 
 #include "common/dm_base.h"
 #include "common/large_blocks.h"
@@ -24,6 +24,7 @@
 #include "results/model/model_diagnostics.h"
 #include "results/model/pmml_text_buffer.h"
 #include "results/model/text_checksums.h"
+#include "results/model/usable_processors.h"
 
 using namespace VEKModelLayout;
 
@@ -627,7 +628,7 @@ VEKPMMLDeflater::VEKPMMLDeflater(size_t frontRoom) : stream(new Stream()), front
   // Each thread keeps two chunks of text: more than eight would take memory for little time. On one
   // processor zlib's own deflate is the faster.
   if (tuning.threads == 0) {
-    tuning.threads = std::min(std::thread::hardware_concurrency(), 8u);
+    tuning.threads = std::min(vekUsableProcessors(), 8u);
     if (tuning.threads < 2)
       tuning.threads = 0;
   }
@@ -641,9 +642,25 @@ VEKPMMLDeflater::~VEKPMMLDeflater() {
     deflateEnd(&stream->z);
 }
 
+template <class Step> void VEKPMMLDeflater::guarded(Step&& step) {
+  try {
+    step();
+  } catch (const std::system_error&) {
+    // A thread of the compressor could not be started: the system is short of what threads take.
+    zrc = Z_MEM_ERROR;
+  } catch (...) {
+    zrc = Z_MEM_ERROR;
+    throw;
+  }
+}
+
 void VEKPMMLDeflater::feed(const uint8_t* bytes, size_t n) {
   if (zrc != Z_OK)
     return;
+  guarded([&] { feedText(bytes, n); });
+}
+
+void VEKPMMLDeflater::feedText(const uint8_t* bytes, size_t n) {
   crc = vekCrc32(crc, bytes, n);
   runningAdler = vekAdler32(runningAdler, bytes, n);
   length += static_cast<int64_t>(n);
@@ -661,6 +678,7 @@ void VEKPMMLDeflater::feed(const uint8_t* bytes, size_t n) {
       shape.threads = tuning.threads;
       shape.chunkBytes = tuning.chunkBytes;
       shape.overlapBytes = tuning.overlapBytes;
+      shape.fault = tuning.fault;
       parallel = std::make_unique<VEKParallelDeflate>(shape);
       // In the pieces zlib would have had: where zlib stores a long block depends on them.
       size_t at = 0;
@@ -738,28 +756,7 @@ void VEKPMMLDeflater::run(int flush) {
 int VEKPMMLDeflater::finish() {
   if (zrc != Z_OK)
     return zrc;
-  if (parallel) {
-    parallel->finish();
-    takeParallelOutput();
-    parallel.reset();
-  } else {
-    if (keeping) {
-      // A small text: zlib takes it in the pieces it came in.
-      keeping = false;
-      size_t at = 0;
-      for (size_t piece : earlyPieces) {
-        deflatePiece(early.data() + at, piece);
-        at += piece;
-      }
-      std::vector<uint8_t>().swap(early);
-      std::vector<size_t>().swap(earlyPieces);
-    }
-    stream->z.next_in = nullptr;
-    stream->z.avail_in = 0;
-    run(Z_FINISH);
-    deflateEnd(&stream->z);
-    stream->open = false;
-  }
+  guarded([this] { finishText(); });
   if (zrc != Z_OK)
     return zrc;
   uint8_t trailer[8];
@@ -768,6 +765,31 @@ int VEKPMMLDeflater::finish() {
   append(trailer, sizeof trailer);
   putBE32(adler, runningAdler);
   return Z_OK;
+}
+
+void VEKPMMLDeflater::finishText() {
+  if (parallel) {
+    parallel->finish();
+    takeParallelOutput();
+    parallel.reset();
+    return;
+  }
+  if (keeping) {
+    // A small text: zlib takes it in the pieces it came in.
+    keeping = false;
+    size_t at = 0;
+    for (size_t piece : earlyPieces) {
+      deflatePiece(early.data() + at, piece);
+      at += piece;
+    }
+    std::vector<uint8_t>().swap(early);
+    std::vector<size_t>().swap(earlyPieces);
+  }
+  stream->z.next_in = nullptr;
+  stream->z.avail_in = 0;
+  run(Z_FINISH);
+  deflateEnd(&stream->z);
+  stream->open = false;
 }
 
 size_t VEKPMMLDeflater::memberLength() const {

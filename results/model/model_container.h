@@ -14,6 +14,7 @@
 #include <unicode/ucnv.h>
 
 #include "common/string.h"
+#include "results/model/deflate_parallel.h"
 
 class VEKDMBase;
 
@@ -75,14 +76,15 @@ struct VEKDeflateTuning {
   //! Texts of this many bytes or more are compressed on threads (0: never): below it, zlib's own
   //! deflate costs less than starting the threads.
   int64_t parallelFrom = int64_t(4) << 20;
-  unsigned threads = 0;                //!< 0: as many as the processors, at most 8 (none on one)
+  //! 0: as many as the processors the process may use, at most 8; where it may use one, zlib
+  //! compresses on the caller's thread (threads there would only take turns with it)
+  unsigned threads = 0;
   size_t chunkBytes = size_t(4) << 20; //!< text a thread parses at a time
   size_t overlapBytes = size_t(64) << 10; //!< how far past its chunk a thread parses to meet the next
+  VEKDeflateFault fault = nullptr;     //!< a test's failures of the threads (null: none)
 };
 //! Replaces the tuning of the deflaters made from now on; returns the one before.
 VEKDeflateTuning vekSetDeflateTuning(const VEKDeflateTuning& tuning);
-
-class VEKParallelDeflate;
 
 //! Compresses a PMML text (UTF-16BE) handed over in pieces into the gzip member a container stores,
 //! byte for byte the member that compressing the whole text at once makes: the same deflate stream,
@@ -97,9 +99,11 @@ public:
   VEKPMMLDeflater(const VEKPMMLDeflater&) = delete;
   VEKPMMLDeflater& operator=(const VEKPMMLDeflater&) = delete;
 
-  //! Compresses the next n bytes of the text.
+  //! Compresses the next n bytes of the text. Memory that runs out (here or on a thread of the
+  //! compressor) is thrown; threads that cannot be started end the stream with Z_MEM_ERROR. After
+  //! either, the deflater takes no more text.
   void feed(const uint8_t* bytes, size_t n);
-  //! Ends the stream and frames the member; Z_OK, or the first failure of zlib.
+  //! Ends the stream and frames the member; Z_OK, or the first failure (thrown as feed throws).
   int finish();
 
   //! Bytes of the framed member (after finish).
@@ -127,6 +131,10 @@ private:
   };
 
   void run(int flush);
+  void feedText(const uint8_t* bytes, size_t n);
+  void finishText();
+  // Runs step; a failure leaves the deflater failed (memory that ran out is thrown on).
+  template <class Step> void guarded(Step&& step);
   // Hands bytes of the text to zlib.
   void deflatePiece(const uint8_t* bytes, size_t n);
   // Moves what the parallel compressor made into the member.

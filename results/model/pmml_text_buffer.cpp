@@ -194,8 +194,21 @@ VEKPMMLTextSink::VEKPMMLTextSink(UConverter* converter, size_t limitBytes, Consu
   setp(stage.data(), stage.data() + stage.size());
 }
 
+template <class Step> bool VEKPMMLTextSink::guarded(Step&& step) {
+  if (broken)
+    return false;
+  try {
+    step();
+    return true;
+  } catch (...) {
+    broken = std::current_exception();
+    return false;
+  }
+}
+
 VEKPMMLTextSink::int_type VEKPMMLTextSink::overflow(int_type c) {
-  convertStage();
+  if (!guarded([this] { convertStage(); }))
+    return traits_type::eof();
   if (traits_type::eq_int_type(c, traits_type::eof()))
     return traits_type::not_eof(c);
   *pptr() = traits_type::to_char_type(c);
@@ -206,8 +219,8 @@ VEKPMMLTextSink::int_type VEKPMMLTextSink::overflow(int_type c) {
 std::streamsize VEKPMMLTextSink::xsputn(const char_type* s, std::streamsize n) {
   std::streamsize left = n;
   while (left > 0) {
-    if (pptr() == epptr())
-      convertStage();
+    if (pptr() == epptr() && !guarded([this] { convertStage(); }))
+      return n - left;
     const std::streamsize room = epptr() - pptr();
     const std::streamsize k = left < room ? left : room;
     std::memcpy(pptr(), s, static_cast<size_t>(k));
@@ -219,15 +232,17 @@ std::streamsize VEKPMMLTextSink::xsputn(const char_type* s, std::streamsize n) {
 }
 
 void VEKPMMLTextSink::finish() {
-  convertStage();
-  if (written <= limit && failure == U_ZERO_ERROR) {
-    if (throughConverter || !asciiAsUTF8)
-      convert(nullptr, 0, true);
-    const size_t n = compactor.finish();
-    if (n > 0)
-      consume(units.data(), 2 * n);
-    compactor.drop(n);
-  }
+  guarded([this] {
+    convertStage();
+    if (written <= limit && failure == U_ZERO_ERROR) {
+      if (throughConverter || !asciiAsUTF8)
+        convert(nullptr, 0, true);
+      const size_t n = compactor.finish();
+      if (n > 0)
+        consume(units.data(), 2 * n);
+      compactor.drop(n);
+    }
+  });
 }
 
 void VEKPMMLTextSink::convertStage() {

@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <exception>
 #include <functional>
 #include <streambuf>
 #include <vector>
@@ -71,7 +72,9 @@ private:
 //! compacted UTF-16BE and hands that on in pieces, as vekCompactPMMLUnits would write the whole
 //! text converted in one piece (a byte-order mark at its start dropped). ASCII read as UTF-8 is
 //! widened without the converter. Bytes beyond a limit are counted but no longer converted: the
-//! caller refuses such a text.
+//! caller refuses such a text. An exception while the text is passed on (the consumer's, or memory
+//! for the sink's own buffers) ends the text there: the stream written to only sets its bad bit, so
+//! the sink keeps the exception for the caller, who must not take the text as complete.
 class VEKPMMLTextSink : public std::streambuf {
 public:
   //! Takes the compacted text: bytes of UTF-16BE, an even number.
@@ -89,6 +92,9 @@ public:
   size_t writtenBytes() const { return written; }
   //! The first failure of the converter (U_ZERO_ERROR while there was none).
   UErrorCode conversionError() const { return failure; }
+  //! What ended the text before it was all passed on (null while nothing did); nothing written after
+  //! it is converted or passed on.
+  std::exception_ptr writeFailure() const { return broken; }
 
   //! The default stage: large enough that a piece costs little, small enough to stay in cache.
   static constexpr size_t kStageBytes = size_t(64) << 10;
@@ -103,6 +109,8 @@ private:
   void feedUnits(const char16_t* units, size_t n);
   void reserveUnits(size_t more);
   void handOn();
+  // Runs step unless the text has ended early; keeps what it throws. Whether the text goes on.
+  template <class Step> bool guarded(Step&& step);
 
   UConverter* converter;
   size_t limit;
@@ -116,4 +124,5 @@ private:
   bool throughConverter = false;       // once the converter holds state, every byte goes through it
   bool firstUnit = true;               // the next unit is the first of the text
   UErrorCode failure = U_ZERO_ERROR;
+  std::exception_ptr broken;
 };

@@ -12,6 +12,7 @@
 #include "results/association_result.h"
 #include "results/model/headed_model.h"
 #include "results/model/pmml_header_scan.h"
+#include "results/model/tests/deflate_faults.h"
 #include "results/tests/model_tool_support.h"
 #include "results/tests/result_test_support.h"
 
@@ -201,6 +202,46 @@ TEST_F(AssociationResultTest, WrittenTextBeyondTheBoundIsRefused) {
     setenv("VEK_MAX_PMML_MIB", previous.c_str(), 1);
   else
     unsetenv("VEK_MAX_PMML_MIB");
+}
+
+// A model text whose compression fails on the compressor's threads makes no model: memory that ran
+// out (in a worker, in the batch in the background, starting a thread) is thrown out of the model's
+// construction as every failed allocation is, and a thread that cannot be started fails it with 1806;
+// nothing of the text written before the failure is kept as a model.
+TEST_F(AssociationResultTest, ACompressionThatFailsMakesNoModel) {
+  VEKDAssociationResult result(&item, &transaction);
+  fill(result);
+  setPairItemsets(result, 10000);
+  const deflate_faults::TuningWithFaults tuning(3, 60000, 2000);
+  using deflate_faults::Failure;
+  const deflate_faults::Plan cases[] = {
+      {VEKDeflateStep::Work, 1, Failure::Memory},       {VEKDeflateStep::Work, 6, Failure::Memory},
+      {VEKDeflateStep::Batch, 1, Failure::Memory},      {VEKDeflateStep::StartThread, 2, Failure::Memory},
+      {VEKDeflateStep::StartThread, 1, Failure::NoThread}, {VEKDeflateStep::StartThread, 3, Failure::NoThread},
+  };
+  VEKLocale english(new icu::Locale("en", "US"));
+  for (const deflate_faults::Plan& c : cases) {
+    deflate_faults::plan(c);
+    const std::string what = deflate_faults::describe(c);
+    short rc = 0;
+    if (c.failure == Failure::Memory) {
+      EXPECT_THROW({ VEKHeadedModel model(rc, VEK_CALLTYPE_ROUTINE, "proc", english, "", &result); }, std::bad_alloc)
+          << what;
+    } else {
+      VEKMsg::resetMessage();
+      VEKHeadedModel model(rc, VEK_CALLTYPE_ROUTINE, "proc", english, "", &result);
+      EXPECT_LT(rc, 0) << what;
+      EXPECT_EQ(model.getErrorMsgId(), 1806) << what;
+      VEKDMemData text;
+      EXPECT_NE(model.getPMMLUTF16BEInBuffer(text), 0) << what;
+    }
+  }
+  // The same result then makes its model on the same threads' tuning.
+  deflate_faults::plan({});
+  short rc = 0;
+  VEKHeadedModel model(rc, VEK_CALLTYPE_ROUTINE, "proc", english, "", &result);
+  EXPECT_EQ(rc, 0);
+  EXPECT_GT(deflate_faults::steps(VEKDeflateStep::Batch), 1);
 }
 
 namespace {

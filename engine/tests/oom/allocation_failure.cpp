@@ -6,6 +6,7 @@
 #include "engine/tests/oom/allocation_failure.h"
 
 #include <dlfcn.h>
+#include <pthread.h>
 
 #include <atomic>
 #include <cstddef>
@@ -23,6 +24,9 @@ std::atomic<bool> cvCounting{false};
 std::atomic<long> cvCount{0};
 std::atomic<long> cvFailAt{0};
 std::atomic<bool> cvFailed{false};
+// While set, only allocations of threads other than this one count.
+std::atomic<bool> cvOtherThreadsOnly{false};
+std::atomic<pthread_t> cvCountingThread{};
 
 // The library whose allocations are counted (a test program of another library names its own).
 #ifndef VEK_OOM_LIBRARY
@@ -37,6 +41,8 @@ bool fromEngine(void* caller) {
 // Counts the allocation of caller; true when it is the one to fail.
 bool failNow(void* caller) {
   if (!cvCounting.load() || std::get_new_handler() == nullptr || !fromEngine(caller))
+    return false;
+  if (cvOtherThreadsOnly.load() && pthread_equal(pthread_self(), cvCountingThread.load()))
     return false;
   return ++cvCount == cvFailAt.load() && !cvFailed.exchange(true);
 }
@@ -105,7 +111,9 @@ void operator delete[](void* p, const std::nothrow_t&) noexcept { release(p); }
 
 namespace engine_test {
 
-void countEngineAllocations(long failAt) {
+namespace {
+
+void startCounting(long failAt, bool otherThreadsOnly) {
 #if defined(__SANITIZE_ADDRESS__)
   // The parameter and kernel code are not yet safe against a failed allocation: what they had built
   // when it fails leaks. The leak checker ignores what a call with a failure allocates; every other
@@ -116,8 +124,16 @@ void countEngineAllocations(long failAt) {
   cvCount = 0;
   cvFailAt = failAt;
   cvFailed = false;
+  cvCountingThread = pthread_self();
+  cvOtherThreadsOnly = otherThreadsOnly;
   cvCounting = true;
 }
+
+} // namespace
+
+void countEngineAllocations(long failAt) { startCounting(failAt, false); }
+
+void countEngineAllocationsOnOtherThreads(long failAt) { startCounting(failAt, true); }
 
 long stopCountingEngineAllocations() {
 #if defined(__SANITIZE_ADDRESS__)

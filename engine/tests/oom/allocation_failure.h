@@ -9,6 +9,9 @@ namespace engine_test {
 //! installed, and makes the failAt-th of them fail once (0: none fails). Under the address sanitizer,
 //! what is allocated until counting stops is not checked for leaks when one is to fail.
 void countEngineAllocations(long failAt);
+//! The same, counting only the allocations made on threads other than the calling one (the
+//! threads the engine starts for a call).
+void countEngineAllocationsOnOtherThreads(long failAt);
 //! The allocations counted since countEngineAllocations; counting stops.
 long stopCountingEngineAllocations();
 //! Whether the chosen allocation has failed since countEngineAllocations.

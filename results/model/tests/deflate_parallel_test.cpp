@@ -9,11 +9,14 @@
 
 #include <zlib.h>
 
+#include <new>
 #include <random>
 #include <string>
+#include <system_error>
 #include <vector>
 
 #include "results/model/model_container.h"
+#include "results/model/tests/deflate_faults.h"
 #include "results/model/tests/deflate_test_texts.h"
 
 namespace {
@@ -176,6 +179,102 @@ TEST(DeflateParallelTest, TheModelDeflaterMakesZlibsMemberOnAnyThreads) {
     EXPECT_TRUE(got == member) << "from " << c.parallelFrom << ", threads " << c.threads << ", pieces of " << c.piece;
     const uint8_t* a = deflater.adler32();
     EXPECT_EQ(uint32_t(a[0]) << 24 | uint32_t(a[1]) << 16 | uint32_t(a[2]) << 8 | a[3], adler);
+  }
+}
+
+// The threads are started once for a text of several batches: a helper fewer than the threads, and
+// the one the batches run on in the background.
+TEST(DeflateParallelTest, ThreadsAreStartedOncePerText) {
+  const std::vector<uint8_t> text = vekRuleModelLikeText(size_t(3) << 20, 18);
+  const std::vector<uint8_t> expected = zlibDeflate(text);
+  for (unsigned threads : {1u, 3u}) {
+    deflate_faults::plan({});
+    std::vector<uint8_t> got;
+    vekDeflateInPieces(text.data(), text.size(), 65536, {threads, 200000, 5000, deflate_faults::inject}, got);
+    EXPECT_TRUE(got == expected) << threads << " threads";
+    EXPECT_EQ(deflate_faults::steps(VEKDeflateStep::StartThread), static_cast<int>(threads)) << threads << " threads";
+    // However the threads keep pace, the text is never held whole: it comes in several batches.
+    EXPECT_GE(deflate_faults::steps(VEKDeflateStep::Batch), 2) << threads << " threads";
+  }
+}
+
+// What fails on a thread of the compressor (memory in a worker or in the batch in the background, a
+// thread that cannot be started) is thrown by the add or finish that meets it, on the caller's
+// thread, whichever call of the step fails; the process goes on and the compressor can be destroyed
+// with its threads (a failure on a thread used to end the process).
+TEST(DeflateParallelTest, FailuresOnItsThreadsComeBackToTheCaller) {
+  const std::vector<uint8_t> text = vekRuleModelLikeText(size_t(2) << 20, 19);
+  const VEKParallelDeflateShape shape{3, 150000, 5000, deflate_faults::inject};
+  const auto compress = [&] {
+    std::vector<uint8_t> out;
+    vekDeflateInPieces(text.data(), text.size(), 65536, shape, out);
+  };
+  // How often the text comes to each step: the chunks and blocks are the text's, and so are the
+  // threads; how many batches there are depends on how the threads keep pace, but never fewer than
+  // two, since only two batches of text are kept.
+  deflate_faults::plan({});
+  compress();
+  using deflate_faults::Failure;
+  const int work = deflate_faults::steps(VEKDeflateStep::Work);
+  ASSERT_GT(work, 10);
+  ASSERT_EQ(deflate_faults::steps(VEKDeflateStep::StartThread), 3);
+  const struct {
+    VEKDeflateStep step;
+    std::vector<int> calls;
+  } points[] = {
+      {VEKDeflateStep::Work, {1, work / 2, work}},
+      {VEKDeflateStep::Batch, {1, 2}},
+      {VEKDeflateStep::StartThread, {1, 2, 3}},
+  };
+  for (const auto& [step, calls] : points) {
+    for (int at : calls) {
+      for (Failure failure : {Failure::Memory, Failure::NoThread}) {
+        deflate_faults::plan({step, at, failure});
+        const std::string what = deflate_faults::describe({step, at, failure});
+        if (failure == Failure::Memory)
+          EXPECT_THROW(compress(), std::bad_alloc) << what;
+        else
+          EXPECT_THROW(compress(), std::system_error) << what;
+      }
+    }
+  }
+  // Nothing of a failed text stays behind.
+  std::vector<uint8_t> got;
+  vekDeflateParallel(text.data(), text.size(), {3, 150000, 5000}, got);
+  EXPECT_TRUE(got == zlibDeflate(text));
+}
+
+// The model writer's deflater: memory that runs out on a thread is thrown by its feed or finish, and a
+// thread that cannot be started ends the stream with Z_MEM_ERROR (the model's "not enough memory to
+// compress"); either way the deflater takes no more text and makes no member.
+TEST(DeflateParallelTest, TheModelDeflaterEndsItsStreamWhenAThreadFails) {
+  const std::vector<uint8_t> text = vekRuleModelLikeText(size_t(1) << 20, 21);
+  using deflate_faults::Failure;
+  const deflate_faults::Plan cases[] = {
+      {VEKDeflateStep::Work, 1, Failure::Memory},       {VEKDeflateStep::Work, 9, Failure::Memory},
+      {VEKDeflateStep::Batch, 2, Failure::Memory},      {VEKDeflateStep::StartThread, 1, Failure::NoThread},
+      {VEKDeflateStep::StartThread, 2, Failure::NoThread}, {VEKDeflateStep::StartThread, 2, Failure::Memory},
+  };
+  const deflate_faults::TuningWithFaults tuning(3, 50000, 2000);
+  for (const deflate_faults::Plan& c : cases) {
+    deflate_faults::plan(c);
+    const std::string what = deflate_faults::describe(c);
+    VEKPMMLDeflater deflater(64);
+    bool thrown = false;
+    try {
+      for (size_t at = 0; at < text.size(); at += 4099)
+        deflater.feed(text.data() + at, std::min<size_t>(4099, text.size() - at));
+      EXPECT_EQ(deflater.finish(), Z_MEM_ERROR) << what;
+    } catch (const std::bad_alloc&) {
+      thrown = true;
+    }
+    EXPECT_EQ(thrown, c.failure == Failure::Memory) << what;
+    EXPECT_EQ(deflater.status(), Z_MEM_ERROR) << what;
+    // Text fed after a failure changes nothing.
+    const int64_t length = deflater.textLength();
+    deflater.feed(text.data(), 100);
+    EXPECT_EQ(deflater.textLength(), length) << what;
+    EXPECT_EQ(deflater.finish(), Z_MEM_ERROR) << what;
   }
 }
 

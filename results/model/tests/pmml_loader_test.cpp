@@ -4,13 +4,19 @@
 // same kept text whichever way the bytes were converted; the converting sink of written text.
 #include <gtest/gtest.h>
 
+#include <zlib.h>
+
 #include <algorithm>
 #include <cstring>
+#include <new>
 #include <ostream>
 #include <random>
 #include <string>
 #include <vector>
 
+#include "results/model/model_container.h"
+#include "results/model/tests/deflate_faults.h"
+#include "results/model/tests/deflate_test_texts.h"
 #include "results/model/tests/headed_model_test_support.h"
 
 using namespace headedtest;
@@ -181,6 +187,87 @@ TEST(PMMLTextSink, CountsButStopsConvertingBeyondItsLimit) {
   sink.finish();
   EXPECT_EQ(sink.writtenBytes(), 1000u);
   EXPECT_LE(handed, 2u * 100);
+  ucnv_close(converter);
+}
+
+// A text that cannot be passed on whole ends where passing it on failed, whether the failure comes
+// from a stage written by a long write, by single characters or by the finish: the stream written to
+// only sees its bad bit, so the sink keeps the exception for the caller and passes on nothing after it.
+TEST(PMMLTextSink, KeepsTheFailureThatEndsTheText) {
+  UErrorCode status = U_ZERO_ERROR;
+  UConverter* converter = ucnv_open("UTF-8", &status);
+  const std::string text = std::string(1000, 'x') + "<a>\n  <b/></a>";
+  const auto write = [&text](std::ostream& out, bool singleCharacters) {
+    if (!singleCharacters) {
+      out << text;
+      return;
+    }
+    for (char c : text)
+      out.put(c);
+  };
+  int pieces = 0;
+  size_t whole = 0;
+  {
+    VEKPMMLTextSink sink(
+        converter, 1 << 20,
+        [&](const uint8_t*, size_t n) {
+          ++pieces;
+          whole += n;
+        },
+        16);
+    std::ostream out(&sink);
+    write(out, false);
+    write(out, false);
+    sink.finish();
+  }
+  ASSERT_GT(pieces, 3);
+  for (bool singleCharacters : {false, true}) {
+    for (int failAt : {1, 3, pieces}) { // the last piece is passed on by the finish
+      int seen = 0;
+      size_t handed = 0;
+      VEKPMMLTextSink sink(
+          converter, 1 << 20,
+          [&](const uint8_t*, size_t n) {
+            if (++seen == failAt)
+              throw std::bad_alloc();
+            handed += n;
+          },
+          16);
+      std::ostream out(&sink);
+      write(out, singleCharacters);
+      write(out, singleCharacters);
+      EXPECT_EQ(out.bad(), failAt < pieces);
+      sink.finish();
+      EXPECT_EQ(seen, failAt) << "nothing is passed on after the failure";
+      EXPECT_LT(handed, whole);
+      ASSERT_TRUE(sink.writeFailure()) << failAt;
+      EXPECT_THROW(std::rethrow_exception(sink.writeFailure()), std::bad_alloc);
+    }
+  }
+  ucnv_close(converter);
+}
+
+// The same with the model's deflater behind the sink, whose compressor threads run out of memory:
+// the text ends there, the failure is kept, and the deflater makes no member of the part it had.
+TEST(PMMLTextSink, KeepsTheFailureOfTheCompressorThreads) {
+  UErrorCode status = U_ZERO_ERROR;
+  UConverter* converter = ucnv_open("UTF-8", &status);
+  const deflate_faults::TuningWithFaults tuning(3, 40000, 1000);
+  for (VEKDeflateStep step : {VEKDeflateStep::Work, VEKDeflateStep::Batch}) {
+    deflate_faults::plan({step, 2, deflate_faults::Failure::Memory});
+    VEKPMMLDeflater deflater(64);
+    VEKPMMLTextSink sink(converter, size_t(1) << 30,
+                         [&deflater](const uint8_t* bytes, size_t n) { deflater.feed(bytes, n); });
+    std::ostream out(&sink);
+    for (int id = 0; id < 20000; ++id)
+      out << "<Itemset id=\"" << id << "\" support=\"0." << id * 7919 % 100000 << "\"><ItemRef itemRef=\""
+          << id % 119 << "\"/></Itemset>\n";
+    sink.finish();
+    EXPECT_TRUE(out.bad());
+    ASSERT_TRUE(sink.writeFailure());
+    EXPECT_THROW(std::rethrow_exception(sink.writeFailure()), std::bad_alloc);
+    EXPECT_EQ(deflater.finish(), Z_MEM_ERROR);
+  }
   ucnv_close(converter);
 }
 

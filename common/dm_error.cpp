@@ -3,7 +3,6 @@
 // success; the external code comes from VEKErrorMap.
 #include "common/dm_error.h"
 
-#include <pwd.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -42,15 +41,11 @@ bool canAppend(const VEKString& file) {
   return test != nullptr;
 }
 
-// The default error log: one per user in the temporary directory, since a log is private to the user
-// who created it and nobody else may append to it.
-VEKString defaultErrorLog() {
-  const passwd* user = ::getpwuid(::geteuid());
-  const VEKString name = user != nullptr && user->pw_name != nullptr && *user->pw_name != '\0' &&
-                                 std::strchr(user->pw_name, '/') == nullptr
-                             ? VEKString(user->pw_name)
-                             : VEKString::fromInt(static_cast<long>(::geteuid()));
-  return VEKUFile::getTempDirectory() + "vekMxError." + name + ".log";
+// The default error log: vekMxError.log in the user's private directory of the temporary directory. A
+// name in the shared directory itself could be taken first by any other user, after which every call
+// would fail or write into that user's file. usable = 0 when the private directory cannot be had.
+VEKString defaultErrorLog(int& usable) {
+  return VEKUFile::getPrivateTempDirectory(usable) + "vekMxError.log";
 }
 
 } // namespace
@@ -166,9 +161,11 @@ short VEKDMError::init() {
     errorFile = VEKString();
   VEKString unopenedLog;
   if (errorFile.empty() && callType != VEK_CALLTYPE_CONVERSION) {
-    errorFile = defaultErrorLog();
-    // A console program's job does not need the log: without one it warns and goes on.
-    if (callType == VEK_CALLTYPE_CONSOLE && !canAppend(errorFile)) {
+    // No call needs the log to do its work: without one the messages go to the standard error stream,
+    // with a warning that says which variable names another log.
+    int usable = 0;
+    errorFile = defaultErrorLog(usable);
+    if (!usable || !canAppend(errorFile)) {
       unopenedLog = errorFile;
       errorFile = VEKString();
     }

@@ -223,6 +223,16 @@ VEKString VEKUFile::getTempDirectory() {
   return VEKString(dir.c_str());
 }
 
+VEKString VEKUFile::getPrivateTempDirectory(int& usable) {
+  const std::string dir = std::string(getTempDirectory().c_str()) + "vek-" + std::to_string(::geteuid());
+  // lstat: a link in its place is refused, not followed. In a directory with the sticky bit nobody else
+  // can rename or remove the directory once it is found to be ours.
+  struct stat s;
+  usable = (::mkdir(dir.c_str(), 0700) == 0 || errno == EEXIST) && ::lstat(dir.c_str(), &s) == 0 &&
+           S_ISDIR(s.st_mode) && s.st_uid == ::geteuid() && (s.st_mode & 077) == 0;
+  return VEKString((dir + "/").c_str());
+}
+
 char* VEKUFile::newTempDirFileName(const char* dir, const char* prefix) {
   errno = 0;
   std::string path = (dir && *dir) ? dir : getTempDirectory().c_str();

@@ -44,6 +44,11 @@ public:
   static char* makeTaskFileName(const char* name, int task, char* buffer, size_t bufferSize);
   //! $TMPDIR (when set, not empty and shorter than 1000 bytes) or "/tmp", always ending with '/'.
   static VEKString getTempDirectory();
+  //! The process user's own directory in the temporary directory, "vek-<uid>/" (with the trailing '/'),
+  //! created with mode 0700 when missing. usable = 0 when the name is taken by anything but a directory
+  //! of this user that no one else may enter or write (another user's directory, a link, a wider mode):
+  //! in a shared temporary directory anyone may create a name first.
+  static VEKString getPrivateTempDirectory(int& usable);
   //! Creates a new empty file (exclusively, mode 0600) named dir/prefixXXXXXX, in the temporary
   //! directory when dir is null or empty, and returns its name with 15 spare bytes (delete[]); null
   //! with error 2202 (or 2203) stored when it cannot be created.

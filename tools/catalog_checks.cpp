@@ -115,10 +115,15 @@ int32_t VEKDatabaseTool::isModelingEnabled(short& status) {
 int32_t VEKDatabaseTool::isFenced(short& status) {
   // The one check that also clears its flag: the mode is read, not accumulated. DM_GETCLUSMDLNAME has
   // an overload (the name of one cluster); its specific name picks the model-name form alone.
+  // Without the scoring part that function is missing; modeling's build procedure is registered in the
+  // same mode and tells it then.
   ivFenced = 0;
   return catalogCheck("isFenced: ",
-                      "select count(*) from syscat.functions where funcschema='VEKMX' and "
-                      "funcname='DM_GETCLUSMDLNAME' AND fenced='Y' and specificname='DM_GETCLUSMDLNAME'",
+                      ivScoringEnabled
+                          ? "select count(*) from syscat.functions where funcschema='VEKMX' and "
+                            "funcname='DM_GETCLUSMDLNAME' AND fenced='Y' and specificname='DM_GETCLUSMDLNAME'"
+                          : "select count(*) from syscat.procedures where procschema='VEKMX' and "
+                            "procname='DM_BUILDRULEMODEL' AND fenced='Y'",
                       isOne, ivFenced, status);
 }
 

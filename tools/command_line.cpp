@@ -28,10 +28,19 @@ bool parseMegabytes(const char* arg, int32_t& megabytes) {
   return true;
 }
 
+// The database alias: a name, never empty. (An empty name would ask the call-level interface for the
+// connection of a routine call, which a console program never has.)
+bool isDatabaseName(const char* arg) {
+  for (const char* c = arg; *c != '\0'; ++c)
+    if (*c != ' ' && *c != '\t')
+      return true;
+  return false;
+}
+
 } // namespace
 
 short VEKDatabaseTool::parseEnableArgs(int argc, const char* const* argv) {
-  if (argc < 2 || argc > 16)
+  if (argc < 2 || argc > 16 || !isDatabaseName(argv[1]))
     return -2;
   ivDatabaseName = argv[1];
 
@@ -88,7 +97,7 @@ short VEKDatabaseTool::parseEnableArgs(int argc, const char* const* argv) {
 }
 
 short VEKDatabaseTool::parseDisableArgs(int argc, const char* const* argv) {
-  if (argc < 2 || argc > 3)
+  if (argc < 2 || argc > 3 || !isDatabaseName(argv[1]))
     return -2;
   ivDatabaseName = argv[1];
   if (argc == 3) {
@@ -100,7 +109,7 @@ short VEKDatabaseTool::parseDisableArgs(int argc, const char* const* argv) {
 }
 
 short VEKDatabaseTool::parseCheckArgs(int argc, const char* const* argv) {
-  if (argc != 2)
+  if (argc != 2 || !isDatabaseName(argv[1]))
     return -2;
   ivDatabaseName = argv[1];
   return 0;

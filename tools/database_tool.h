@@ -167,9 +167,12 @@ public:
   //! Drops every method, function and procedure of VEKMX that can be dropped, in passes until one
   //! finds nothing more: status.
   short dropRoutines();
+  //! Creates the schema VEKMX unless it exists (no warning then): status.
+  short createSchema();
   //! Drops the schema VEKMX; a refusal (objects left in it) is only a warning: status.
   short dropSchema();
-  //! The enable operation: inspect, drop the routines, run the enable scripts, commit (or roll back).
+  //! The enable operation: inspect, create the schema, drop the routines, run the enable scripts, commit
+  //! (or roll back).
   short enableDatabase();
   //! The disable operation: inspect, run the disable scripts, commit (or roll back).
   short disableDatabase();

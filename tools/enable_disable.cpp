@@ -67,6 +67,30 @@ short VEKDatabaseTool::dropRoutines() {
   return status;
 }
 
+short VEKDatabaseTool::createSchema() {
+  SQLHSTMT statement = nullptr;
+  SQLRETURN rc = cli.allocHandle(SQL_HANDLE_STMT, ivConnHandle, &statement);
+  short status = checkCliResult(rc, SQL_HANDLE_DBC, ivConnHandle, 0, nullptr);
+  if (status < 0)
+    return status;
+  const VEKString create("CREATE SCHEMA VEKMX");
+  if (vekToolTraceActive(VEK_COMP_ORXCLI, VEKTRC_BASIC))
+    vekToolTrace(VEK_COMP_ORXCLI, VEKTRC_BASIC, create);
+  rc = cli.execDirect(statement, reinterpret_cast<SQLCHAR*>(const_cast<char*>(create.c_str())), SQL_NTS);
+  // A schema that exists is what the enable needs: no warning.
+  SQLCHAR state[6] = {0};
+  SQLINTEGER native = 0;
+  SQLSMALLINT length = 0;
+  bool exists = rc == SQL_ERROR && cli.getDiagRec(SQL_HANDLE_STMT, statement, 1, state, &native, nullptr, 0, &length) ==
+                                       SQL_SUCCESS && std::string(reinterpret_cast<char*>(state)) == "42710";
+  if (!exists)
+    status = checkCliResult(rc, SQL_HANDLE_STMT, statement, 0, &create);
+  rc = cli.freeHandle(SQL_HANDLE_STMT, statement);
+  if (status < 0)
+    return status;
+  return checkCliResult(rc, SQL_HANDLE_DBC, ivConnHandle, 0, nullptr);
+}
+
 short VEKDatabaseTool::dropSchema() {
   SQLHSTMT statement = nullptr;
   SQLRETURN rc = cli.allocHandle(SQL_HANDLE_STMT, ivConnHandle, &statement);
@@ -132,11 +156,31 @@ short VEKDatabaseTool::refuseTypesInUse() {
                            tables = tables + (tables.empty() ? "" : ", ") + row[0] + "." + row[1];
                            return static_cast<short>(0);
                          });
-  if (status < 0 || tables.empty())
+  if (status < 0)
     return status;
-  const VEKString text = VEKString("The tables ") + tables +
-                         " hold values of the mining types of VEKMX; drop them (or their columns of those types) "
-                         "before disabling the database.";
+  if (!tables.empty()) {
+    const VEKString text = VEKString("The tables ") + tables +
+                           " hold values of the mining types of VEKMX; drop them (or their columns of those types) "
+                           "before disabling the database.";
+    exception(-2, VEK_COMP_MODELING, 2303, "42893", text.c_str());
+    return -2;
+  }
+  // Routines of the user's that take or give the mining types, or are sourced on a mining function,
+  // would be left behind with a type or a source that no longer exists.
+  VEKString routines;
+  status = eachRow("select distinct funcschema, funcname from syscat.funcparms where typeschema='VEKMX' and "
+                   "funcschema <> 'VEKMX' union select distinct procschema, procname from syscat.procparms where "
+                   "typeschema='VEKMX' and procschema <> 'VEKMX' union select distinct f.funcschema, f.funcname "
+                   "from syscat.funcdep d, syscat.functions f where d.bschema='VEKMX' and d.funcschema <> 'VEKMX' "
+                   "and f.funcschema = d.funcschema and f.specificname = d.funcname order by 1, 2",
+                   {129, 129}, [&](const std::vector<VEKString>& row) {
+                     routines = routines + (routines.empty() ? "" : ", ") + row[0] + "." + row[1];
+                     return static_cast<short>(0);
+                   });
+  if (status < 0 || routines.empty())
+    return status;
+  const VEKString text = VEKString("The routines ") + routines +
+                         " use the mining types or functions of VEKMX; drop them before disabling the database.";
   exception(-2, VEK_COMP_MODELING, 2303, "42893", text.c_str());
   return -2;
 }
@@ -165,6 +209,11 @@ short VEKDatabaseTool::enableDatabase() {
     status = -2;
     exception(-2, VEK_COMP_MODELING, 8961, vekConcat(ivBinDir, vekScoringEnableScripts[0]).c_str());
   }
+  // The schema first: its creation takes the database for writing until the commit, so the routines
+  // read next and everything the scripts find existing are as they are, not as they were before another
+  // enable that ran at the same time committed.
+  if (status >= 0)
+    status = createSchema();
   if (status >= 0)
     status = dropRoutines();
   if (status >= 0)

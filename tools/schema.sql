@@ -1,3 +1,4 @@
--- The schema of every object the enable program creates. It is created on its own so that it exists
--- for as long as the database is enabled and the disable program can drop it when it is empty.
-CREATE SCHEMA VEKMX;
+-- The schema of every object the enable program creates. The program creates it itself, as the first
+-- statement of its unit of work: that statement takes the database for writing, so that a second enable
+-- started at the same time waits for this one and then sees all it made. It exists for as long as the
+-- database is enabled, and the disable program drops it when it is empty.

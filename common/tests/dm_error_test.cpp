@@ -4,10 +4,11 @@
 
 #include <gtest/gtest.h>
 
-#include <pwd.h>
+#include <ftw.h>
 
 #include <cstdlib>
 #include <fstream>
+#include <functional>
 #include <string>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -57,8 +58,9 @@ protected:
 
 const char* const kText5000 = "E 5000: A document of a bytes does not fit a result of ? bytes.";
 
-// The default error log's name: one per user, so that every user can have one.
-const std::string kDefaultLog = std::string("vekMxError.") + getpwuid(geteuid())->pw_name + ".log";
+// The default error log: in the user's own directory of the temporary directory.
+const std::string kPrivateDir = "vek-" + std::to_string(geteuid());
+const std::string kDefaultLog = kPrivateDir + "/vekMxError.log";
 
 TEST_F(DMErrorTest, ErrorOfARoutineReachesCodeTextLogAndTrace) {
   {
@@ -173,27 +175,68 @@ TEST_F(DMErrorTest, ErrorFileThatIsALinkIsNotUsed) {
   EXPECT_EQ(lines(kDefaultLog.c_str()).back(), kText5000);
 }
 
-// A default log that cannot be opened (another user's, or no file at all) stops a call that must log,
-// while a console program goes on without a log and says which variable names another one.
-TEST_F(DMErrorTest, AConsoleProgramGoesOnWithoutALogItCannotOpen) {
+TEST_F(DMErrorTest, TheDefaultLogsDirectoryIsTheUsersAlone) {
   unsetenv("VEK_MX_ERRORFILE");
-  ASSERT_EQ(mkdir((dir + "/" + kDefaultLog).c_str(), 0700), 0);
   {
     short rc = 1;
     VEKDMError routine(rc, VEK_CALLTYPE_ROUTINE, "proc", english, "", VEKCallId());
-    EXPECT_EQ(routine.init(), -2);
-    EXPECT_EQ(routine.getErrorMsgId(), 2097);
+    routine.exception(-2, VEK_COMP_MODELING, 5000, "a");
   }
-  testing::internal::CaptureStderr();
-  short rc = 1;
-  VEKDMError console(rc, VEK_CALLTYPE_CONSOLE, "vekdbstatus", english, "", VEKCallId());
-  EXPECT_EQ(console.init(), 0);
-  const std::string warning = testing::internal::GetCapturedStderr();
-  EXPECT_NE(warning.find("Warning: The error log file " + dir + "/" + kDefaultLog +
-                         " cannot be opened for appending. Set VEK_MX_ERRORFILE"),
-            std::string::npos)
-      << warning;
-  EXPECT_EQ(console.getErrorMsgId(), 0);
+  struct stat s;
+  ASSERT_EQ(lstat((dir + "/" + kPrivateDir).c_str(), &s), 0);
+  EXPECT_TRUE(S_ISDIR(s.st_mode));
+  EXPECT_EQ(s.st_mode & 0777, 0700u);
+  ASSERT_EQ(lstat((dir + "/" + kDefaultLog).c_str(), &s), 0);
+  EXPECT_EQ(s.st_mode & 0777, 0600u);
+}
+
+// A default log that cannot be had (its directory taken by a link or left open to others, or something
+// other than a file in the log's place): every call goes on without a log and says which variable names
+// another one; nothing is written where the taken name leads.
+TEST_F(DMErrorTest, ACallGoesOnWithoutADefaultLogItCannotHave) {
+  unsetenv("VEK_MX_ERRORFILE");
+  const std::string privateDir = dir + "/" + kPrivateDir;
+  const std::string elsewhere = dir + "/elsewhere";
+  struct Case {
+    const char* name;
+    std::function<void()> take;
+  } cases[] = {
+      {"a link to another directory", [&] { ASSERT_EQ(symlink(elsewhere.c_str(), privateDir.c_str()), 0); }},
+      {"a directory others may write",
+       [&] {
+         ASSERT_EQ(mkdir(privateDir.c_str(), 0700), 0);
+         ASSERT_EQ(chmod(privateDir.c_str(), 0777), 0);
+       }},
+      {"a plain file", [&] { std::ofstream(privateDir) << "x\n"; }},
+      {"a directory in the log's place",
+       [&] {
+         ASSERT_EQ(mkdir(privateDir.c_str(), 0700), 0);
+         ASSERT_EQ(mkdir((dir + "/" + kDefaultLog).c_str(), 0700), 0);
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ASSERT_EQ(mkdir(elsewhere.c_str(), 0777), 0);
+    c.take();
+    for (VEKCallType type : {VEK_CALLTYPE_ROUTINE, VEK_CALLTYPE_CONSOLE}) {
+      testing::internal::CaptureStderr();
+      {
+        short rc = 1;
+        VEKDMError status(rc, type, "proc", english, "", VEKCallId());
+        EXPECT_EQ(status.init(), 0) << type;
+        EXPECT_EQ(status.getErrorMsgId(), 0) << type;
+      }
+      const std::string warning = testing::internal::GetCapturedStderr();
+      EXPECT_NE(warning.find("Warning: The error log file " + dir + "/" + kDefaultLog +
+                             " cannot be opened for appending. Set VEK_MX_ERRORFILE"),
+                std::string::npos)
+          << warning;
+    }
+    EXPECT_FALSE(exists("elsewhere/vekMxError.log"));
+    nftw(privateDir.c_str(), [](const char* name, const struct stat*, int, struct FTW*) { return ::remove(name); },
+         16, FTW_DEPTH | FTW_PHYS);
+    rmdir(elsewhere.c_str());
+  }
 }
 
 TEST_F(DMErrorTest, Converters) {

@@ -46,6 +46,16 @@ for mode in fenced unfenced fencedl unfencedl; do
   [ "$status" = "Database \"$db\" is enabled for VQ Modeling and VQ Scoring in \"$mode\" mode." ] ||
     fail "$mode: vekdbstatus says: $status"
 
+  # The settings methods run in the mode asked for, as the functions do: fenced and threadsafe, or not
+  # fenced (and threadsafe).
+  case $mode in
+    fenced | fencedl) method_mode="Y Y" ;;
+    *) method_mode="N Y" ;;
+  esac
+  methods=$(rows "$db" "SELECT DISTINCT FENCED, THREADSAFE FROM SYSCAT.FUNCTIONS WHERE FUNCSCHEMA = 'VEKMX' AND METHOD = 'Y' AND ORIGIN = 'E'" |
+            awk '{ print $1, $2 }')
+  [ "$methods" = "$method_mode" ] || fail "$mode: the settings methods are registered as (FENCED THREADSAFE): $methods"
+
   case $mode in
     fenced | unfenced) expected="" ;;
     fencedl) expected=$appldata_locators ;;

@@ -99,3 +99,11 @@ for symbol in vekReadRegressionTrainingResult vekGetStatResultKind; do
   grep -q " $symbol(" <<< "$symbols" || fail "vekscoreclass.so does not hold $symbol of the statistics engine"
 done
 [ "$failures" = 0 ]
+
+# The shipped engine library exports no test hook: no routine or caller may replace its clock, hold its
+# runs or change its compression (the tests load a build of their own that has them).
+exported=$("$nm" -D --defined-only "$build/engine/vekengine.so" | awk '{ print $3 }')
+for hook in vek_setTimerClock vek_setStatusHook vek_setDeflateTuning vek_getStatus; do
+  ! grep -qx "$hook" <<< "$exported" || fail "vekengine.so exports the test hook $hook"
+done
+grep -qx vek_spbuildRuleModel <<< "$exported" || fail "vekengine.so exports no stored procedure"

@@ -79,6 +79,15 @@ SQLRETURN prepareText(Statement& stmt, SQLCHAR* text, SQLINTEGER length) {
     return stmt.fail("HY090", "invalid string or buffer length: " + std::to_string(length));
   stmt.clearStatements();
   stmt.rowCount = -1;
+  // A statement that changes the catalog reads it while it is translated (does the object exist?) and
+  // writes it when it runs: in a unit of work both happen under the write lock, so that another
+  // connection's change committed in between cannot turn the answer stale.
+  std::string start = statementStart(reinterpret_cast<const char*>(text), static_cast<size_t>(n));
+  SessionError lockError;
+  if (!stmt.dbc->autocommit &&
+      (startsWithKeyword(start, "CREATE") || startsWithKeyword(start, "DROP") || startsWithKeyword(start, "ALTER")) &&
+      !stmt.session().beginWrite(lockError))
+    return stmt.fail(lockError);
   SessionInfo info{stmt.session().currentSchema()};
   Translation translation = translate(stmt.session().db(), info, reinterpret_cast<const char*>(text), n);
   if (!translation.ok)
@@ -95,7 +104,6 @@ SQLRETURN prepareText(Statement& stmt, SQLCHAR* text, SQLINTEGER length) {
   stmt.markerPadding = std::move(translation.markerPadding);
   stmt.paddedValues.assign(stmt.markerPadding.size(), std::string());
   // Only INSERT, UPDATE and DELETE count rows: DDL that the dialect writes as metadata inserts does not.
-  std::string start = statementStart(reinterpret_cast<const char*>(text), static_cast<size_t>(n));
   stmt.countsRows = !stmt.sql.empty() && !stmt.isQuery &&
                     (startsWithKeyword(start, "INSERT") || startsWithKeyword(start, "UPDATE") ||
                      startsWithKeyword(start, "DELETE"));

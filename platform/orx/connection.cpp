@@ -274,6 +274,20 @@ bool Session::begin(SessionError& error) {
   return exec("BEGIN", error);
 }
 
+bool Session::beginWrite(SessionError& error) {
+  if (sqlite3_txn_state(db_, nullptr) == SQLITE_TXN_WRITE)
+    return true;
+  bool restarted = false;
+  if (inTransaction() && (!releaseReadSnapshot(nullptr, false, restarted) || inTransaction()))
+    return true;  // the unit could not start again: its statements take the lock as they write
+  endReaderUnit();
+  if (exec("BEGIN IMMEDIATE", error))
+    return true;
+  if ((error.native & 0xff) == SQLITE_BUSY)
+    error.message = "another connection is changing the database and did not end its unit of work in time";
+  return false;
+}
+
 bool Session::commit(SessionError& error) {
   endReaderUnit();
   if (!inTransaction() || exec("COMMIT", error))

@@ -62,6 +62,10 @@ public:
   bool inTransaction() const { return sqlite3_get_autocommit(db_) == 0; }
   //! Opens a unit of work unless one is open (manual-commit mode before a statement).
   bool begin(SessionError& error);
+  //! Makes sure the unit of work holds the database for writing (manual-commit mode, before a statement
+  //! whose translation reads the catalog and then writes it): a unit that has only read starts again on
+  //! the latest state. Waits as long as a busy database is waited for.
+  bool beginWrite(SessionError& error);
   //! Commits the open unit of work; open cursors stay open.
   bool commit(SessionError& error);
   //! Rolls back the open unit of work; open cursors are closed.

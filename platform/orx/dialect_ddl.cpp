@@ -282,12 +282,17 @@ std::string Translator::columnDefinition(const QualifiedName& tableName, std::ve
       break;
     }
   }
-  // ORX refuses a character or bit-data value longer than the declared length (bytes, as UTF-8 text or
-  // binary) on every write path; the constraint's name is the diagnostic, read as SQLSTATE 22001.
-  if (type.metatype == 'S' && (type.typeName == "CHARACTER" || type.typeName == "VARCHAR") && type.length > 0) {
+  // ORX refuses a character, bit-data or large-object value longer than the declared length (bytes, as
+  // UTF-8 text or binary) on every write path, for a distinct type the length of its type; the
+  // constraint's name is the diagnostic, read as SQLSTATE 22001.
+  bool character = type.metatype == 'S' && (type.typeName == "CHARACTER" || type.typeName == "VARCHAR");
+  bool largeObject = (type.metatype == 'S' || type.metatype == 'T') &&
+                     (type.builtinName == "BLOB" || type.builtinName == "CLOB");
+  if ((character || largeObject) && type.length > 0) {
     std::string limit = std::to_string(type.length);
+    std::string ofType = type.metatype == 'T' ? " of type " + type.typeSchema + "." + type.typeName : "";
     sql += " CONSTRAINT " +
-           quoteIdentifier("22001: value too long for column " + column + " (at most " + limit + " bytes)") +
+           quoteIdentifier("22001: value too long for column " + column + ofType + " (at most " + limit + " bytes)") +
            " CHECK (length(CAST(" + quoteIdentifier(column) + " AS BLOB)) <= " + limit + ")";
   }
   metadata.push_back(columnRow(tableName, column, type));

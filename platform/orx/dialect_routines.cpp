@@ -281,10 +281,13 @@ void Translator::routineOptions(RoutineOptions& o, bool stopAtComma) {
       take();
       std::string what = take().text;
       (what == "FENCED" ? o.fenced : what == "THREADSAFE" ? o.threadsafe : o.deterministic) = "N";
+      o.modeGiven = o.modeGiven || what != "DETERMINISTIC";
     } else if (accept("FENCED")) {
       o.fenced = "Y";
+      o.modeGiven = true;
     } else if (accept("THREADSAFE")) {
       o.threadsafe = "Y";
+      o.modeGiven = true;
     } else if (accept("DETERMINISTIC")) {
       o.deterministic = "Y";
     } else if (accept("LANGUAGE")) {
@@ -293,13 +296,13 @@ void Translator::routineOptions(RoutineOptions& o, bool stopAtComma) {
       pos_ += 2;
       o.parameterStyle = takeName("parameter style");
     } else if (accept("SOURCE")) {
+      // Recorded by the source's specific name: the catalog's dependencies name that one function.
       QualifiedName source = takeQualifiedName();
-      o.source = source.schema + "." + source.name;
+      std::string signature;
+      bool withSignature = peek().isSymbol("(");
+      if (withSignature) routineParameters(false, signature);
+      o.source = source.schema + "." + sourceSpecificName(source, withSignature, signature);
       o.origin = "U";
-      if (peek().isSymbol("(")) {
-        std::string ignored;
-        routineParameters(false, ignored);
-      }
     } else if (accept("SCRATCHPAD")) {
       o.scratchpad = peek().kind == TokenKind::Number ? takeInteger() : 100;
       if (o.scratchpad < 1 || o.scratchpad > 32767) fail("42820", "Scratchpad length out of range");
@@ -346,6 +349,24 @@ void Translator::routineOptions(RoutineOptions& o, bool stopAtComma) {
       take();
     }
   }
+}
+
+// The specific name of the function a sourced function names, of the signature when one is written.
+std::string Translator::sourceSpecificName(const QualifiedName& source, bool withSignature,
+                                           const std::string& signature) {
+  auto found = catalog_.rows(
+      "SELECT r.SPECIFICNAME, (SELECT group_concat(s, '') FROM (SELECT p.TYPESCHEMA || '.' || p.TYPENAME || ',' AS s "
+      "FROM main.\"SYSORX.ROUTINEPARMS\" p WHERE p.ROUTINESCHEMA = r.ROUTINESCHEMA AND p.SPECIFICNAME = "
+      "r.SPECIFICNAME AND p.ROWTYPE = 'P' ORDER BY p.ORDINAL)) FROM main.\"SYSORX.ROUTINES\" r WHERE "
+      "r.ROUTINESCHEMA = ? AND r.ROUTINENAME = ? AND r.ROUTINETYPE = 'F'",
+      {source.schema, source.name});
+  std::vector<std::string> matches;
+  for (const auto& row : found) {
+    if (!withSignature || row[1] == signature) matches.push_back(row[0]);
+  }
+  if (matches.empty()) fail("42883", "No function \"" + source.schema + "." + source.name + "\" of this signature exists");
+  if (matches.size() > 1) fail("42725", "\"" + source.schema + "." + source.name + "\" names several functions");
+  return matches[0];
 }
 
 void Translator::addRoutine(const QualifiedName& name, char routineType, char functionType, const RoutineOptions& o,
@@ -475,11 +496,16 @@ void Translator::createMethodBody() {
                              {type.schema, type.name, name});
   if (found.empty()) fail("42704", "Method \"" + name + "\" is not declared for \"" + type.name + "\"");
   if (found.size() > 1) fail("42725", "Method \"" + name + "\" of \"" + type.name + "\" is ambiguous");
-  std::string threadsafe = o.threadsafe.empty() ? (o.fenced == "Y" ? "N" : "Y") : o.threadsafe;
+  // The body names only its implementation as a rule: the mode, language and parameter style that the
+  // declaration (ALTER TYPE ... ADD METHOD) gave stay unless the body writes them again.
+  std::string mode;
+  if (o.modeGiven) {
+    std::string threadsafe = o.threadsafe.empty() ? (o.fenced == "Y" ? "N" : "Y") : o.threadsafe;
+    mode = ", FENCED = " + quoteLiteral(o.fenced) + ", THREADSAFE = " + quoteLiteral(threadsafe);
+  }
+  if (!o.parameterStyle.empty()) mode += ", PARAMETER_STYLE = " + quoteLiteral(o.parameterStyle);
   add("UPDATE " + std::string(kRoutines) + " SET IMPLEMENTED = 'Y', ORIGIN = " + quoteLiteral(o.origin) +
-      ", IMPLEMENTATION = " + quoteLiteral(o.implementation) + ", FENCED = " + quoteLiteral(o.fenced) +
-      ", THREADSAFE = " + quoteLiteral(threadsafe) + ", LANGUAGE = " + quoteLiteral(o.language) +
-      ", PARAMETER_STYLE = " + quoteLiteral(o.parameterStyle) + ", TEXT = " + quoteLiteral(text_) +
+      ", IMPLEMENTATION = " + quoteLiteral(o.implementation) + mode + ", TEXT = " + quoteLiteral(text_) +
       whereRoutine(type.schema, found[0][0]));
   if (o.callOptionsGiven) add(routineCallOptions(type.schema, found[0][0], o));
 }

@@ -43,6 +43,7 @@ struct RoutineOptions {
   std::string nullCall = "N";       //!< CALLED ON NULL INPUT: 'Y'; RETURNS NULL ON NULL INPUT: 'N'
   std::string sqlAccess = "C";      //!< 'N' no SQL, 'C' contains, 'R' reads, 'M' modifies SQL data
   bool callOptionsGiven = false;    //!< one of the five above was written
+  bool modeGiven = false;           //!< FENCED or THREADSAFE (or their NOT forms) was written
 };
 
 //! A routine found for a call: its schema and specific name, and its result type's name.
@@ -164,6 +165,7 @@ class Translator {
   void methodSpecification(const QualifiedName& type);
   void routineOptions(RoutineOptions& options, bool stopAtComma);
   std::vector<std::string> routineParameters(bool procedure, std::string& signature);
+  std::string sourceSpecificName(const QualifiedName& source, bool withSignature, const std::string& signature);
   void addRoutine(const QualifiedName& name, char routineType, char functionType, const RoutineOptions& options,
                   const std::vector<std::string>& parameters, const std::string& signature,
                   const QualifiedName* subject, const char* implemented);

@@ -89,22 +89,26 @@ TEST_F(CatalogChecksTest, CountRulesOfTheChecks) {
 }
 
 TEST_F(CatalogChecksTest, WhichChecksTheInspectionRuns) {
+  // The mode is read from the scoring function, or from the build procedure when only modeling is there.
   const std::string fencedQuery = "select count(*) from syscat.functions where funcschema='VEKMX' and "
                                   "funcname='DM_GETCLUSMDLNAME'";
+  const std::string fencedProcedureQuery = "select count(*) from syscat.procedures where procschema='VEKMX' and "
+                                           "procname='DM_BUILDRULEMODEL' AND fenced='Y'";
   const std::string locatorQuery = "select count(*) from syscat.funcparms";
   struct Case {
     const char* name;
     const char* setup; // a statement run first, or null
     int forEnable;
     size_t fencedQueries;
+    size_t fencedProcedureQueries;
     int32_t fenced;
   };
   const Case cases[] = {
-      {"nothing enabled, check", nullptr, 0, 0, 1},
+      {"nothing enabled, check", nullptr, 0, 0, 0, 1},
       {"modeling only, check", "CREATE TYPE VEKMX.DM_RULEBLDTASK AS (XMLDATA CLOB(1000)) NOT FINAL MODE SQLSTYLE",
-       0, 1, 0},
+       0, 0, 1, 0},
       {"modeling only, enable", "CREATE TYPE VEKMX.DM_RULEBLDTASK AS (XMLDATA CLOB(1000)) NOT FINAL MODE SQLSTYLE",
-       1, 0, 1},
+       1, 0, 0, 1},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -115,6 +119,7 @@ TEST_F(CatalogChecksTest, WhichChecksTheInspectionRuns) {
     EXPECT_EQ(t.inspectDatabase(c.forEnable), 0) << t.getErrorMsg().c_str();
     EXPECT_EQ(t.ivBinDir.c_str(), bin);
     EXPECT_EQ(countStarting(RecordingCli::executed(), fencedQuery), c.fencedQueries);
+    EXPECT_EQ(countStarting(RecordingCli::executed(), fencedProcedureQuery), c.fencedProcedureQueries);
     EXPECT_EQ(countStarting(RecordingCli::executed(), locatorQuery), 0u);
     EXPECT_EQ(t.ivFenced, c.fenced);
     EXPECT_EQ(t.rollback(), 0);

@@ -111,16 +111,19 @@ TEST_F(DatabaseToolTest, RefusedCommandLinesGiveMinusTwo) {
       {"vekdbsetup", "DB", "ClasModelSize", "-1"},
       {"vekdbsetup", "DB", "StructSize", "2048"},
       {"vekdbsetup", "DB", "ApplDataSize", "99999999999"},
+      // No database name.
+      {"vekdbsetup", ""},
+      {"vekdbsetup", "  ", "fenced"},
   };
   for (const CommandLine& line : enable) {
     SCOPED_TRACE(std::to_string(line.size()) + " words, last " + line.back());
     EXPECT_EQ(makeTool().parseEnableArgs(static_cast<int>(line.size()), line.data()), -2);
   }
   const CommandLine disable[] = {{"vekdbremove"}, {"vekdbremove", "DB", "fenced"},
-                                 {"vekdbremove", "DB", "tables", "tables"}};
+                                 {"vekdbremove", "DB", "tables", "tables"}, {"vekdbremove", ""}};
   for (const CommandLine& line : disable)
     EXPECT_EQ(makeTool().parseDisableArgs(static_cast<int>(line.size()), line.data()), -2) << line.size();
-  const CommandLine check[] = {{"vekdbstatus"}, {"vekdbstatus", "DB", "x"}};
+  const CommandLine check[] = {{"vekdbstatus"}, {"vekdbstatus", "DB", "x"}, {"vekdbstatus", " "}};
   for (const CommandLine& line : check)
     EXPECT_EQ(makeTool().parseCheckArgs(static_cast<int>(line.size()), line.data()), -2) << line.size();
 }

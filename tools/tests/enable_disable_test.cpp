@@ -231,9 +231,10 @@ TEST_F(EnableDisableTest, EnablingAnEmptyDatabaseCreatesExactlyTheRegisteredObje
   std::string hinted = std::string(enabledBoth) + "Check the preceding warning messages.\n";
   ASSERT_GE(out.str().size(), hinted.size());
   EXPECT_EQ(out.str().substr(out.str().size() - hinted.size()), hinted);
-  // Each existing type and the schema is one ignorable state, reported as a warning of its own.
+  // Each existing type is one ignorable state, reported as a warning of its own; the schema that exists
+  // is what the enable needs.
   EXPECT_EQ(countOf(err.str(), R"(\n\[ORX\] [^\n]*is an existing data type)"), types.size()) << err.str();
-  EXPECT_EQ(countOf(err.str(), R"(\n\[ORX\] [^\n]*is an existing schema)"), 1u) << err.str();
+  EXPECT_EQ(countOf(err.str(), R"(\n\[ORX\] [^\n]*is an existing schema)"), 0u) << err.str();
   EXPECT_EQ(catalogChanges(catalog, catalogOfVekmx()), Rows{});
 
   EXPECT_EQ(check(), 0) << err.str();
@@ -275,6 +276,30 @@ TEST_F(EnableDisableTest, OtherSizesOnAnEmptyDatabaseGoIntoTheTypes) {
   Rows attributes = rowsOf(catalogOfVekmx(), "attribute");
   EXPECT_NE(std::find(attributes.begin(), attributes.end(), "DM_MININGDATA|XMLDATA|1048576"), attributes.end());
   EXPECT_EQ(check(), 0);
+}
+
+// An installation of one part: the enable, the check and the disable name that part alone and the mode
+// it was registered in, and the disable leaves nothing behind.
+TEST_F(EnableDisableTest, APartialInstallationIsReportedAsItIs) {
+  struct Case {
+    const char* missingScript;
+    const char* part;
+  } cases[] = {{"veksettingsdat.orx.pre", "VQ Scoring"}, {"veksettingsmsco.orx.pre", "VQ Modeling"}};
+  for (const Case& c : cases) {
+    for (const char* mode : {"fenced", "unfenced"}) {
+      SCOPED_TRACE(std::string(c.part) + " " + mode);
+      TearDown();
+      SetUp();
+      fs::remove(bin + c.missingScript);
+      ASSERT_EQ(enable({mode}), 0) << err.str();
+      EXPECT_EQ(outcome(), "Database \"TESTDB\" successfully enabled for " + std::string(c.part) + " in \"" + mode +
+                               "\" mode.\n");
+      EXPECT_EQ(check(), 0) << err.str();
+      EXPECT_EQ(outcome(), "Database \"TESTDB\" is enabled for " + std::string(c.part) + " in \"" + mode + "\" mode.\n");
+      EXPECT_EQ(disable(), 0) << err.str();
+      EXPECT_EQ(catalogOfVekmx(), Rows{});
+    }
+  }
 }
 
 TEST_F(EnableDisableTest, DisablingRemovesEverythingAndTheSchema) {
@@ -357,8 +382,37 @@ TEST_F(EnableDisableTest, AViewOverAMiningFunctionKeepsThatFunction) {
   EXPECT_EQ(queryRows("SELECT COUNT(*) FROM MINING.PREDICTIONS"), Rows{"0"});
 
   sql("DROP VIEW MINING.PREDICTIONS");
-  EXPECT_EQ(enable(), 1) << err.str();  // the schema is still there
+  EXPECT_EQ(enable(), 0) << err.str();  // the schema still there is what the enable needs
   EXPECT_EQ(countOf(err.str(), "Warning: Function "), 0u) << err.str();
+  EXPECT_EQ(disable(), 0) << err.str();
+  EXPECT_EQ(catalogOfVekmx(), Rows{});
+}
+
+// A function of the user's sourced on a mining function: the catalog records the dependency, enabling
+// again keeps the source function (the user's function still finds it), and the disable refuses by name
+// rather than leave the user's function on a type and a source that no longer exist.
+TEST_F(EnableDisableTest, AUserFunctionSourcedOnAMiningFunctionKeepsItAndRefusesTheDisable) {
+  ASSERT_EQ(enable(), 0) << err.str();
+  sql("CREATE FUNCTION MINING.N(VEKMX.DM_RULEMODEL) RETURNS INTEGER SPECIFIC MINING_N "
+      "SOURCE VEKMX.DM_noRules(VEKMX.DM_RULEMODEL)");
+  const Rows dependency{"MINING|MINING_N|F|VEKMX|DM_NORULES"};
+  EXPECT_EQ(queryRows("SELECT FUNCSCHEMA, FUNCNAME, BTYPE, BSCHEMA, BNAME FROM SYSCAT.FUNCDEP"), dependency);
+  Rows before = catalogOfVekmx();
+
+  EXPECT_EQ(enable(), 1) << err.str();
+  EXPECT_EQ(catalogChanges(before, catalogOfVekmx()), Rows{});
+  EXPECT_EQ(queryRows("SELECT FUNCSCHEMA, FUNCNAME, BTYPE, BSCHEMA, BNAME FROM SYSCAT.FUNCDEP"), dependency);
+
+  for (bool tables : {false, true}) {
+    SCOPED_TRACE(tables ? "tables" : "no tables");
+    EXPECT_EQ(tables ? disable({"tables"}) : disable(), -2);
+    EXPECT_NE(err.str().find("(SQLSTATE 42893): The routines MINING.N use the mining types or functions of VEKMX"),
+              std::string::npos)
+        << err.str();
+    EXPECT_EQ(catalogChanges(before, catalogOfVekmx()), Rows{});
+  }
+  sql("DROP SPECIFIC FUNCTION MINING.MINING_N");
+  EXPECT_EQ(queryRows("SELECT COUNT(*) FROM SYSCAT.FUNCDEP"), Rows{"0"});
   EXPECT_EQ(disable(), 0) << err.str();
   EXPECT_EQ(catalogOfVekmx(), Rows{});
 }

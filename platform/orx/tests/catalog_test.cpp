@@ -1,6 +1,7 @@
 // The catalog views answer the system's own catalog queries with the codes it expects, for tables made
 // through the dialect and for tables made with plain SQLite.
 #include "platform/orx/catalog.h"
+#include "platform/orx/connection.h"
 #include "platform/orx/tests/dialect_fixture.h"
 
 namespace orx::testing {
@@ -117,6 +118,94 @@ TEST_F(CatalogTest, RoutinesAndTheirRemoval) {
   EXPECT_EQ(rejected("DROP SCHEMA VEKMX RESTRICT").sqlstate, "42704");  // nothing left: it no longer exists
   run("CREATE SCHEMA VEKMX");
   run("DROP SCHEMA VEKMX RESTRICT");
+}
+
+// A method body names its implementation; the mode its declaration gave stays unless the body writes
+// one again.
+TEST_F(CatalogTest, AMethodBodyKeepsTheDeclaredModeUnlessItGivesOne) {
+  struct Case {
+    const char* declared;
+    const char* body;
+    Rows expected;  // FENCED, THREADSAFE, LANGUAGE, PARAMETER_STYLE
+  } cases[] = {
+      {"NOT FENCED THREADSAFE", "", {{"N", "Y", "C", "SQL"}}},
+      {"FENCED THREADSAFE", "", {{"Y", "Y", "C", "SQL"}}},
+      {"FENCED NOT THREADSAFE", "", {{"Y", "N", "C", "SQL"}}},
+      {"FENCED", "", {{"Y", "N", "C", "SQL"}}},
+      {"NOT FENCED THREADSAFE", " FENCED", {{"Y", "N", "C", "SQL"}}},
+      {"FENCED NOT THREADSAFE", " NOT FENCED", {{"N", "Y", "C", "SQL"}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.declared) + " /" + c.body);
+    run("CREATE TYPE T.DOC AS (XMLDATA CLOB(1K)) NOT FINAL MODE SQLSTYLE");
+    run(std::string("ALTER TYPE T.DOC ADD METHOD GETX (INTEGER) RETURNS VARCHAR(10) LANGUAGE C PARAMETER STYLE SQL ") +
+        c.declared);
+    run(std::string("CREATE METHOD GETX FOR T.DOC EXTERNAL NAME 'lib!getx'") + c.body);
+    EXPECT_EQ(run("SELECT FENCED, THREADSAFE, LANGUAGE, PARAMETER_STYLE FROM SYSCAT.ROUTINES WHERE ROUTINESCHEMA = "
+                  "'T' AND ROUTINENAME = 'GETX'"),
+              c.expected);
+    run("DROP METHOD GETX FOR T.DOC");
+    run("ALTER TYPE T.DOC DROP METHOD GETX");
+    run("DROP TYPE T.DOC");
+  }
+}
+
+// A large-object column, of a built-in type or of a distinct type over one, holds no value longer than
+// its declared length, as a character column does; the refusal names the column and the distinct type.
+TEST_F(CatalogTest, LargeObjectColumnsHoldTheirDeclaredLength) {
+  run("CREATE DISTINCT TYPE S.MODEL AS BLOB(4) WITH COMPARISONS");
+  run("CREATE TABLE S.T (B BLOB(4), C CLOB(3), M S.MODEL)");
+  struct Case {
+    const char* insert;
+    const char* refusal;  // empty: stored
+  } cases[] = {
+      {"INSERT INTO S.T (B) VALUES (x'01020304')", ""},
+      {"INSERT INTO S.T (B) VALUES (x'0102030405')", "value too long for column B (at most 4 bytes)"},
+      {"INSERT INTO S.T (C) VALUES ('abc')", ""},
+      {"INSERT INTO S.T (C) VALUES ('abcd')", "value too long for column C (at most 3 bytes)"},
+      {"INSERT INTO S.T (M) VALUES (S.MODEL(x'01020304'))", ""},
+      {"INSERT INTO S.T (M) VALUES (S.MODEL(x'0102030405'))",
+       "value too long for column M of type S.MODEL (at most 4 bytes)"},
+      {"UPDATE S.T SET B = x'0102030405'", "value too long for column B (at most 4 bytes)"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.insert);
+    Translation t = translate(db_, session_, c.insert, -1);
+    ASSERT_TRUE(t.ok);
+    int rc = SQLITE_OK;
+    for (const std::string& statement : t.statements) {
+      sqlite3_stmt* stmt = nullptr;
+      rc = sqlite3_prepare_v2(db_, statement.c_str(), -1, &stmt, nullptr);
+      if (rc == SQLITE_OK) rc = sqlite3_step(stmt);
+      sqlite3_finalize(stmt);
+      if (rc != SQLITE_DONE) break;
+    }
+    if (*c.refusal == '\0') {
+      EXPECT_EQ(rc, SQLITE_DONE) << sqlite3_errmsg(db_);
+    } else {
+      ASSERT_NE(rc, SQLITE_DONE);
+      EXPECT_EQ(sqlstateFor(sqlite3_extended_errcode(db_), sqlite3_errmsg(db_)), "22001");
+      EXPECT_NE(std::string(sqlite3_errmsg(db_)).find(c.refusal), std::string::npos) << sqlite3_errmsg(db_);
+    }
+  }
+  EXPECT_EQ(run("SELECT COUNT(*) FROM S.T"), (Rows{{"3"}}));
+}
+
+// A sourced function depends on the one function its SOURCE names (by signature when one is written):
+// the catalog lists that dependency until the sourced function is dropped.
+TEST_F(CatalogTest, ASourcedFunctionDependsOnItsSource) {
+  run("CREATE FUNCTION S.F (INTEGER) RETURNS INTEGER SPECIFIC F_INT EXTERNAL NAME 'lib!fi' LANGUAGE C");
+  run("CREATE FUNCTION S.F (DOUBLE) RETURNS INTEGER SPECIFIC F_DBL EXTERNAL NAME 'lib!fd' LANGUAGE C");
+  run("CREATE FUNCTION S.G (VARCHAR(10)) RETURNS INTEGER SPECIFIC G_TXT EXTERNAL NAME 'lib!g' LANGUAGE C");
+  run("CREATE FUNCTION U.N (DOUBLE) RETURNS INTEGER SPECIFIC U_N SOURCE S.F (DOUBLE)");
+  run("CREATE FUNCTION U.M (VARCHAR(10)) RETURNS INTEGER SPECIFIC U_M SOURCE S.G");
+  EXPECT_EQ(run("SELECT FUNCSCHEMA, FUNCNAME, BTYPE, BSCHEMA, BNAME FROM SYSCAT.FUNCDEP ORDER BY FUNCNAME"),
+            (Rows{{"U", "U_M", "F", "S", "G_TXT"}, {"U", "U_N", "F", "S", "F_DBL"}}));
+  EXPECT_EQ(rejected("CREATE FUNCTION U.X (INTEGER) RETURNS INTEGER SOURCE S.F").sqlstate, "42725");
+  EXPECT_EQ(rejected("CREATE FUNCTION U.X (INTEGER) RETURNS INTEGER SOURCE S.F (BIGINT)").sqlstate, "42883");
+  EXPECT_EQ(rejected("CREATE FUNCTION U.X (INTEGER) RETURNS INTEGER SOURCE S.NONE").sqlstate, "42883");
+  run("DROP SPECIFIC FUNCTION U.U_N");
+  EXPECT_EQ(run("SELECT FUNCNAME, BNAME FROM SYSCAT.FUNCDEP"), (Rows{{"U_M", "G_TXT"}}));
 }
 
 TEST_F(CatalogTest, IndexesTableSpacesAndNodeGroups) {

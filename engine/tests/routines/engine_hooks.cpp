@@ -1,7 +1,8 @@
 // Hooks a test program sets in the loaded engine library: the status hook, the timers' clock and the
 // model compression's threads. The library holds its own copy of the message facility, the timer and
 // the compression's tuning, so a hook set in the program itself would not reach a stored procedure's
-// run.
+// run. Only the test build of the library (vekengine.so in engine/testing/) carries them: the shipped
+// library exports none, so no routine or caller can replace its clock or hold its runs.
 #include "common/message.h"
 #include "common/timer.h"
 #include "engine/stp_frame.h"

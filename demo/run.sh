@@ -104,7 +104,7 @@ echo
 echo "== A clustering task built in SQL by the settings methods of the mining types, stored in a task table and built"
 export ORX_ROUTINE_PATH="$ORX_ROUTINE_PATH:$bin/settings"
 customer_columns='<Column name="REGION" sqlType="VARCHAR"/><Column name="PLAN" sqlType="VARCHAR"/><Column name="AGE" sqlType="INTEGER"/><Column name="SPEND" sqlType="DOUBLE"/>'
-sql "CREATE TABLE MINING.CLUSTASKS (ID VARCHAR(40) NOT NULL, TASK VEKMX.DM_CLUSBLDTASK)" \
+sql "CREATE TABLE MINING.CLUSTASKS (ID VARCHAR(40) NOT NULL PRIMARY KEY, TASK VEKMX.DM_CLUSBLDTASK)" \
   "INSERT INTO MINING.CLUSTASKS VALUES ('segments', VEKMX.DM_ClusBldTask()..DM_defClusTask(
      VEKMX.DM_MiningData()..DM_defMiningData('MINING.CUSTOMERS')..DM_setColumns('$customer_columns'),
      VEKMX.DM_ClusSettings()..DM_setExecTime(10)..DM_useDataSpec(
@@ -116,7 +116,7 @@ echo "== A classification task and a rule task built in SQL by the settings meth
 echo "   (tree depth 7 from MaxDth 7.9; minimum support and confidence in percent)"
 applicant_data="VEKMX.DM_MiningData()..DM_defMiningData('MINING.APPLICANTS')..DM_setColumns('<Column name=\"AGE\" sqlType=\"INTEGER\"/><Column name=\"INCOME\" sqlType=\"DOUBLE\"/><Column name=\"REGION\" sqlType=\"VARCHAR\"/><Column name=\"RISK\" sqlType=\"VARCHAR\"/>')"
 basket_data="VEKMX.DM_MiningData()..DM_defMiningData('MINING.BASKETS')..DM_setColumns('<Column name=\"TID\" sqlType=\"CHAR\"/><Column name=\"ITEM\" sqlType=\"VARCHAR\"/>')"
-sql "CREATE TABLE MINING.CLASTASKS (ID VARCHAR(40) NOT NULL, TASK VEKMX.DM_CLASBLDTASK)" \
+sql "CREATE TABLE MINING.CLASTASKS (ID VARCHAR(40) NOT NULL PRIMARY KEY, TASK VEKMX.DM_CLASBLDTASK)" \
   "INSERT INTO MINING.CLASTASKS VALUES ('risk', VEKMX.DM_ClasBldTask()..DM_defClasTask($applicant_data,
      CAST(NULL AS VEKMX.DM_MININGDATA), VEKMX.DM_ClasSettings()..DM_useDataSpec($applicant_data..DM_genDataSpec())
        ..DM_setClasTarget('RISK')..DM_setTreeClasPar('MaxDth', 7.9)..DM_setTreeClasPar('MinRec', 5)))" \

@@ -1,9 +1,11 @@
 #!/usr/bin/env bash
-# Runs the README's examples as a user would after the quick start: the demonstration on the given
-# build itself, then every `sh` block of the Tools and the Mining step by step sections in order, in one
-# shell, from a copy of the project's root (the sources linked, a build directory of its own that links
-# the built directories), so that the databases and the files the examples write stay out of the build
-# and the sources. The
+# Runs the README's examples as a user would after the quick start, twice in a row as a user who starts
+# again does: each pass runs the demonstration on the given build itself, then every `sh` block of the
+# Tools and the Mining step by step sections in order, in one shell, from a copy of the project's root
+# (the sources linked, a build directory of its own that links the built directories). The databases
+# are those of the build's own folder build/databases: the first pass runs the demonstration with
+# ORX_DB_DIR unset, so that it finds that folder by itself as the main job does, the second with
+# ORX_DB_DIR naming it. The files the examples write stay out of the build and the sources. The
 # build's libraries and programs must all be there still at the end, and a database that the
 # demonstration did not make must survive it.
 # A command that fails fails the test; a block without a language that follows an `sh` block is output
@@ -30,7 +32,10 @@ for _rt_entry in "$_rt_build"/*/; do
   _rt_entry=${_rt_entry%/}
   [ "$(basename "$_rt_entry")" = databases ] || ln -s "$_rt_entry" "$_rt_root/build/"
 done
-mkdir -p "$_rt_root/build/databases"
+# The main job's own database folder, where a user following the README finds DEMO.
+_rt_databases=$_rt_build/databases
+mkdir -p "$_rt_databases"
+ln -s "$_rt_databases" "$_rt_root/build/databases"
 # What the build made: its libraries, modules, test programs and the programs a user runs.
 _rt_products=$_rt_work/products.txt
 { find "$_rt_build" -path "$_rt_build/databases" -prune -o -path '*/CMakeFiles' -prune -o -type f \
@@ -53,50 +58,61 @@ awk -v dir="$_rt_work" '
 ' "$_rt_src/README.md"
 ls "$_rt_work"/*.sh > /dev/null
 
-echo "== the demonstration (the quick start's scripts/demo.sh) on the build itself"
-_rt_log=$_rt_work/demo.log
 _rt_orxsql=$_rt_build/platform/orx/orxsql
-ORX_DB_DIR=$_rt_root/build/databases "$_rt_orxsql" create OTHER > "$_rt_log" 2>&1
-ORX_DB_DIR=$_rt_root/build/databases bash "$_rt_src/demo/run.sh" "$_rt_build" > "$_rt_log" 2>&1
-[ -f "$_rt_root/build/databases/OTHER.db" ] || { echo "the demonstration deleted the database OTHER beside its own"; exit 1; }
-rm "$_rt_root/build/databases/OTHER.db"
+_rt_other=KEEP$$
+_rt_logs=$_rt_root/logs # apart from the blocks, which the passes list by their numbers
+mkdir -p "$_rt_logs"
+for _rt_pass in 1 2; do
+  echo "== pass $_rt_pass: the demonstration (the quick start's scripts/demo.sh) on the build itself"
+  _rt_log=$_rt_work/demo.$_rt_pass.log
+  rm -f "$_rt_databases/$_rt_other.db"
+  ORX_DB_DIR=$_rt_databases "$_rt_orxsql" create $_rt_other > "$_rt_log" 2>&1
+  if [ $_rt_pass = 1 ]; then
+    (unset ORX_DB_DIR; bash "$_rt_src/demo/run.sh" "$_rt_build") > "$_rt_log" 2>&1
+  else
+    ORX_DB_DIR=$_rt_root/build/databases bash "$_rt_src/demo/run.sh" "$_rt_build" > "$_rt_log" 2>&1
+  fi
+  [ -f "$_rt_databases/DEMO.db" ] || { echo "the demonstration left no DEMO.db in $_rt_databases"; exit 1; }
+  [ -f "$_rt_databases/$_rt_other.db" ] || { echo "the demonstration deleted the database $_rt_other beside its own"; exit 1; }
+  rm "$_rt_databases/$_rt_other.db"
 
-cd "$_rt_root"
-_rt_last=
-for _rt_block in "$_rt_work"/[0-9]*; do
-  _rt_name=$(basename "$_rt_block")
-  case $_rt_name in
-    *.sh)
-      echo "== README block $_rt_name"
-      sed 's/^/  /' "$_rt_block"
-      _rt_log=$_rt_work/$_rt_name.log
-      _rt_last=$_rt_log
-      { set -x; source "$_rt_block"; { set +x; } 2> /dev/null; } > "$_rt_log" 2>&1 ;;
-    *.out)
-      _rt_log=$_rt_last
-      while IFS= read -r _rt_line; do
-        [ -z "$_rt_line" ] || grep -Fxq -- "$_rt_line" "$_rt_last" ||
-          { echo "README block $_rt_name: the line \"$_rt_line\" was not printed"; exit 1; }
-      done < "$_rt_block" ;;
-    *.sql)
-      _rt_log=
-      _rt_text=$(< "$_rt_block")
-      _rt_found=0
-      for _rt_file in "$_rt_src"/examples/*.sql; do
-        [[ "$(< "$_rt_file")" == *"$_rt_text"* ]] && _rt_found=1
-      done
-      [ $_rt_found = 1 ] || { echo "README block $_rt_name is the text of no file in examples/"; exit 1; } ;;
-    *)
-      _rt_log=
-      echo "README block $_rt_name: a block of an unknown kind in the examples"; exit 1 ;;
-  esac
+  cd "$_rt_root"
+  _rt_last=
+  for _rt_block in "$_rt_work"/[0-9]*; do
+    _rt_name=$(basename "$_rt_block")
+    case $_rt_name in
+      *.sh)
+        echo "== pass $_rt_pass, README block $_rt_name"
+        sed 's/^/  /' "$_rt_block"
+        _rt_log=$_rt_logs/$_rt_name.$_rt_pass.log
+        _rt_last=$_rt_log
+        { set -x; source "$_rt_block"; { set +x; } 2> /dev/null; } > "$_rt_log" 2>&1 ;;
+      *.out)
+        _rt_log=$_rt_last
+        while IFS= read -r _rt_line; do
+          [ -z "$_rt_line" ] || grep -Fxq -- "$_rt_line" "$_rt_last" ||
+            { echo "README block $_rt_name: the line \"$_rt_line\" was not printed"; exit 1; }
+        done < "$_rt_block" ;;
+      *.sql)
+        _rt_log=
+        _rt_text=$(< "$_rt_block")
+        _rt_found=0
+        for _rt_file in "$_rt_src"/examples/*.sql; do
+          [[ "$(< "$_rt_file")" == *"$_rt_text"* ]] && _rt_found=1
+        done
+        [ $_rt_found = 1 ] || { echo "README block $_rt_name is the text of no file in examples/"; exit 1; } ;;
+      *)
+        _rt_log=
+        echo "README block $_rt_name: a block of an unknown kind in the examples"; exit 1 ;;
+    esac
+  done
+
+  # The calls of the examples left their results in the tables.
+  _rt_log=$_rt_work/tables.$_rt_pass.log
+  ORX_DB_DIR=$_rt_databases "$_rt_orxsql" DEMO "SELECT COUNT(*) AS N FROM MINING.RULEMODELS WHERE ID = 'my_rules'" \
+    "SELECT COUNT(*) AS N FROM MINING.MODELS WHERE ID = 'm1'" > "$_rt_log" 2>&1
+  [ "$(grep -cx '1' "$_rt_log")" = 2 ] || { echo "the rule model my_rules or the model m1 is missing"; exit 1; }
 done
-
-# The calls of the examples left their results in the tables.
-_rt_log=$_rt_work/tables.log
-ORX_DB_DIR=$_rt_root/build/databases "$_rt_orxsql" DEMO "SELECT COUNT(*) AS N FROM MINING.RULEMODELS WHERE ID = 'my_rules'" \
-  "SELECT COUNT(*) AS N FROM MINING.MODELS WHERE ID = 'm1'" > "$_rt_log" 2>&1
-[ "$(grep -cx '1' "$_rt_log")" = 2 ] || { echo "the rule model my_rules or the model m1 is missing"; exit 1; }
 
 # Neither the demonstration nor the examples took anything away from the build.
 _rt_log=

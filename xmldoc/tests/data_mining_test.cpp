@@ -657,4 +657,14 @@ TEST_F(XmlDocTest, VekxmlReportsBadDocumentsWithANonZeroExitCode) {
   std::remove(fifo.c_str());
 }
 
+// Help asked for in either spelling is an answer, not a usage error: the usage on standard output.
+TEST_F(XmlDocTest, VekxmlHelpPrintsTheUsage) {
+  for (const char* word : {"--help", "-h"}) {
+    ToolRun run = runTool(word, "", false);
+    EXPECT_EQ(0, run.exitCode) << word;
+    EXPECT_EQ(0u, run.out.rfind("usage: vekxml", 0)) << word << ": " << run.out;
+    EXPECT_EQ("", run.err) << word;
+  }
+}
+
 #endif

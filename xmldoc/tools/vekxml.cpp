@@ -18,8 +18,10 @@
 
 namespace {
 
+const char* const usageText = "usage: vekxml [--codepage NAME] <file>\n";
+
 int usage() {
-  std::cerr << "usage: vekxml [--codepage NAME] <file>\n";
+  std::cerr << usageText;
   return 2;
 }
 
@@ -94,6 +96,11 @@ void printDocument(VEKXMLDataMining& doc, size_t sizeRead) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  // Asked for, the usage is the answer: on standard output, with success.
+  if (argc == 2 && (std::string(argv[1]) == "--help" || std::string(argv[1]) == "-h")) {
+    std::cout << usageText;
+    return 0;
+  }
   Options options;
   if (!parseArguments(argc, argv, options))
     return usage();

@@ -1,10 +1,13 @@
 // orxsql: the SQL shell of the embedded ORX. "orxsql create NAME" creates a database; "orxsql NAME"
 // runs the statements given as arguments, in a file (-f) or on standard input (each ended by ';',
 // comments skipped), and prints result sets and the output parameters of CALL statements (each '?' of
-// a CALL is bound for output). It uses only the call-level interface. Exit code 0 when every
-// statement succeeded, 1 otherwise; usage errors give 2. "orxsql --help" (or -h) prints the usage on
-// standard output and exits with 0.
+// a CALL is bound for output). Three statements are the shell's own: COMMIT and ROLLBACK end the unit
+// of work (each statement commits itself unless --no-autocommit is given), and LOAD reads a delimited
+// file into a table. It uses only the call-level interface. Exit code 0 when every statement
+// succeeded, 1 otherwise; usage errors give 2. "orxsql --help" (or -h) prints the usage on standard
+// output and exits with 0.
 #include "platform/orx/orx_admin.h"
+#include "platform/orx/shell/table_load.h"
 #include "platform/orx/sqlcli.h"
 
 #include <algorithm>
@@ -134,7 +137,58 @@ void printOutputs(const CallOutputs& outputs) {
               << "\n";
 }
 
-bool runStatement(SQLHENV env, SQLHDBC dbc, const std::string& text) {
+// The unit-of-work word a statement consists of: COMMIT or ROLLBACK, with or without WORK; 0 for any
+// other statement.
+int transactionEnd(const std::string& text) {
+  std::istringstream words(text);
+  std::string first, second, third;
+  words >> first >> second >> third;
+  if (!third.empty() || (!second.empty() && strcasecmp(second.c_str(), "WORK") != 0))
+    return 0;
+  if (strcasecmp(first.c_str(), "COMMIT") == 0)
+    return 1;
+  return strcasecmp(first.c_str(), "ROLLBACK") == 0 ? 2 : 0;
+}
+
+//! The connection of the run and its unit of work.
+struct Session {
+  SQLHENV env = nullptr;
+  SQLHDBC dbc = nullptr;
+  bool autocommit = true;
+  bool pending = false; //!< with autocommit off: a statement has run since the unit of work began
+};
+
+bool runLoad(Session& session, const std::string& text) {
+  orxshell::LoadCommand command;
+  std::string error;
+  if (!orxshell::parseLoad(text, command, error)) {
+    std::cerr << "SQLSTATE 42601: " << error << "\n";
+    return false;
+  }
+  orxshell::LoadResult result = orxshell::loadTable(session.env, session.dbc, command, session.autocommit);
+  if (!result.ok) {
+    std::cerr << "SQLSTATE " << result.sqlstate << ": " << result.message
+              << (session.autocommit ? "" : " (the unit of work is rolled back)") << "\n";
+    session.pending = false;
+    return false;
+  }
+  std::cout << result.rows << " row(s) loaded\n";
+  session.pending = !session.autocommit;
+  return true;
+}
+
+bool runStatement(Session& session, const std::string& text) {
+  SQLHENV env = session.env;
+  SQLHDBC dbc = session.dbc;
+  if (int end = transactionEnd(text)) {
+    bool ended = SQLEndTran(SQL_HANDLE_DBC, dbc, end == 1 ? SQL_COMMIT : SQL_ROLLBACK) == SQL_SUCCESS;
+    if (!ended)
+      printDiagnostic(env, dbc, nullptr);
+    session.pending = false;
+    return ended;
+  }
+  if (orxshell::isLoad(text))
+    return runLoad(session, text);
   SQLHSTMT stmt = nullptr;
   if (SQLAllocStmt(dbc, &stmt) != SQL_SUCCESS) {
     printDiagnostic(env, dbc, nullptr);
@@ -151,7 +205,11 @@ bool runStatement(SQLHENV env, SQLHDBC dbc, const std::string& text) {
     printOutputs(outputs);
   } else if (ok && SQLNumResultCols(stmt, &columns) == SQL_SUCCESS && columns > 0) {
     ok = printResult(stmt, columns);
-  } else if (ok) {
+  }
+  // A query leaves nothing to commit; any other statement may have written.
+  if (!session.autocommit && ok && columns == 0)
+    session.pending = true;
+  if (ok && !call && columns == 0) {
     SQLINTEGER rows = -1;
     SQLRowCount(stmt, &rows);
     if (rows >= 0)
@@ -207,8 +265,8 @@ std::vector<std::string> splitScript(std::istream& in) {
   return statements;
 }
 
-const char* const usageLine =
-    "usage: orxsql create NAME | orxsql NAME [\"statement\"...] | orxsql NAME -f file.sql | orxsql --help\n";
+const char* const usageLine = "usage: orxsql create NAME | orxsql [--no-autocommit] NAME [\"statement\"...] | "
+                              "orxsql [--no-autocommit] NAME -f file.sql | orxsql --help\n";
 
 int usage() {
   std::cerr << usageLine;
@@ -224,6 +282,20 @@ int help() {
                "  orxsql NAME -f file.sql      runs the statements of the file, each ended by ';'\n"
                "  orxsql NAME                  runs the statements read from standard input\n"
                "  orxsql --help, -h            prints this text\n"
+               "  --no-autocommit              (before NAME) statements do not commit themselves: COMMIT\n"
+               "                               does, and work not committed at the end is rolled back\n"
+               "\n"
+               "Statements of the shell itself:\n"
+               "  COMMIT, ROLLBACK             end the unit of work\n"
+               "  LOAD 'file' INTO table [HEADER] [DELIMITER 'c']\n"
+               "                               stores each line of a delimited file (comma unless DELIMITER\n"
+               "                               names another character) as a row of the table. A field may\n"
+               "                               be quoted with \" to hold delimiters, line breaks and doubled\n"
+               "                               quotes; an empty unquoted field is null, \"\" an empty text.\n"
+               "                               With HEADER the first line names the columns to fill, else\n"
+               "                               each line holds every column in order. The file is one unit\n"
+               "                               of work: the first line that cannot be stored is named and\n"
+               "                               nothing of the file stays.\n"
                "\n"
                "A NAME without '/' is the file $ORX_DB_DIR/NAME.db (the current directory when ORX_DB_DIR is\n"
                "unset); a NAME with '/' is a path. Result sets print as aligned tables, each '?' of a CALL is\n"
@@ -237,6 +309,15 @@ int help() {
 } // namespace
 
 int main(int argc, char** argv) {
+  bool autocommit = true;
+  if (argc >= 2 && std::strcmp(argv[1], "--no-autocommit") == 0) {
+    autocommit = false;
+    --argc;
+    ++argv;
+    if (argc < 2 || std::strcmp(argv[1], "create") == 0 || std::strcmp(argv[1], "--help") == 0 ||
+        std::strcmp(argv[1], "-h") == 0)
+      return usage();
+  }
   if (argc < 2)
     return usage();
   if (std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "-h") == 0)
@@ -277,9 +358,21 @@ int main(int argc, char** argv) {
     SQLFreeEnv(env);
     return 1;
   }
+  Session session{env, dbc, autocommit};
+  if (!autocommit && SQLSetConnectOption(dbc, SQL_AUTOCOMMIT, SQL_AUTOCOMMIT_OFF) != SQL_SUCCESS) {
+    printDiagnostic(env, dbc, nullptr);
+    SQLDisconnect(dbc);
+    SQLFreeConnect(dbc);
+    SQLFreeEnv(env);
+    return 1;
+  }
   bool ok = true;
   for (const std::string& statement : statements)
-    ok = runStatement(env, dbc, statement) && ok;
+    ok = runStatement(session, statement) && ok;
+  if (session.pending) {
+    SQLEndTran(SQL_HANDLE_DBC, dbc, SQL_ROLLBACK);
+    std::cerr << "orxsql: the work since the last COMMIT is rolled back\n";
+  }
   SQLDisconnect(dbc);
   SQLFreeConnect(dbc);
   SQLFreeEnv(env);

@@ -9,6 +9,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
@@ -277,3 +278,169 @@ TEST_F(OrxsqlTest, ValuesPrintAsStored) {
                      "2 b\n"
                      "2 row(s) selected\n");
 }
+
+namespace {
+
+// LOAD stores every record of a delimited file as a row: fields quoted as comma-separated files quote
+// them (delimiters, line breaks and doubled quotes inside), CR LF or LF line ends, a byte-order mark,
+// an empty unquoted field as null and a quoted empty one as an empty text. Field texts are values,
+// never SQL, and the table's name is a name, however they are written.
+TEST_F(OrxsqlTest, LoadStoresTheRecordsOfADelimitedFile) {
+  ASSERT_EQ(orxsql({"create", "LOADS"}).exit, 0);
+  ASSERT_EQ(orxsql({"LOADS", "CREATE TABLE T (ID INTEGER, NAME VARCHAR(20), NOTE VARCHAR(40), SCORE DOUBLE)",
+                    "CREATE TABLE \"odd \"\"name\" (ID INTEGER, NAME VARCHAR(20), NOTE VARCHAR(40), SCORE DOUBLE)"})
+                .exit,
+            0);
+  const std::string select = "SELECT ID, '[' || NAME || ']' AS NAME, '[' || NOTE || ']' AS NOTE, SCORE FROM T ORDER BY ID";
+  struct Case {
+    const char* what;
+    std::string file;
+    std::string options;
+    std::string rows; // the SELECT's lines between its rule and its count
+  };
+  const Case cases[] = {
+      {"quotes, commas, doubled quotes, apostrophes, LF", "1,\"Smith, Ann\",\"she said \"\"hi\"\"\",1.5\n2,O'Brien,it's,-2e3\n", "",
+       "1  [Smith, Ann] [she said \"hi\"] 1.5\n2  [O'Brien]    [it's]          -2000\n"},
+      {"header in another order, CR LF, no line end at the end", "NOTE,ID\r\nx,1\r\n\"y\",2", " HEADER",
+       "1  -    [x]  -\n2  -    [y]  -\n"},
+      {"empty fields: unquoted null, quoted empty text", "1,,\"\",\n2,\"\",,\n", "",
+       "1  -    []   -\n2  []   -    -\n"},
+      {"blank lines carry no record; a byte-order mark is no text", "\xEF\xBB\xBF" "ID\n\n1\r\n\r\n2\n", " HEADER",
+       "1  -    -    -\n2  -    -    -\n"},
+      {"SQL in a field is text", "1,'); DROP TABLE T; --,\"a;b\",0\n", "",
+       "1  ['); DROP TABLE T; --] [a;b] 0\n"},
+      {"another delimiter", "1;a,b;\"c;d\";2.5\n", " DELIMITER ';'", "1  [a,b] [c;d] 2.5\n"},
+  };
+  for (const Case& c : cases) {
+    writeFile(dir + "/in.csv", c.file);
+    ShellRun load = orxsql({"LOADS", "DELETE FROM T", "LOAD '" + dir + "/in.csv' INTO T" + c.options, select});
+    EXPECT_EQ(load.exit, 0) << c.what << ": " << load.err;
+    size_t rule = load.out.find("\n--");
+    size_t body = load.out.find('\n', rule + 1) + 1;
+    size_t count = load.out.rfind(" row(s) selected");
+    ASSERT_NE(rule, std::string::npos) << c.what << ": " << load.out;
+    std::string printed = load.out.substr(body, load.out.rfind('\n', count) + 1 - body);
+    // Columns are padded to their widest value: compare with the blanks squeezed.
+    auto squeezed = [](std::string text) {
+      std::string out;
+      for (char ch : text)
+        if (!(ch == ' ' && !out.empty() && out.back() == ' '))
+          out += ch;
+      return out;
+    };
+    EXPECT_EQ(squeezed(printed), squeezed(c.rows)) << c.what << "\n" << load.out;
+    EXPECT_NE(load.out.find(std::to_string(std::count(c.rows.begin(), c.rows.end(), '\n')) + " row(s) loaded\n"),
+              std::string::npos)
+        << c.what << ": " << load.out;
+  }
+
+  // A field over two lines keeps its line break; a file named with a quote, a table with a quote.
+  writeFile(dir + "/it's.csv", "7,\"two\r\nlines\",\"x\ny\",1\n");
+  ShellRun odd = orxsql({"LOADS", "LOAD '" + dir + "/it''s.csv' INTO \"odd \"\"name\"",
+                         "SELECT ID, LENGTH(NAME) AS A, LENGTH(NOTE) AS B FROM \"odd \"\"name\""});
+  EXPECT_EQ(odd.exit, 0) << odd.err;
+  EXPECT_NE(odd.out.find("7  10 3\n"), std::string::npos) << odd.out;
+}
+
+// The first record that cannot be stored ends the load with the file's line, and no row of the file
+// stays (the rows before it, in earlier batches too, are rolled back); the rows the table held stay.
+TEST_F(OrxsqlTest, LoadStopsAtTheFirstBadRecordAndKeepsNoneOfTheFile) {
+  ASSERT_EQ(orxsql({"create", "LOADS"}).exit, 0);
+  ASSERT_EQ(orxsql({"LOADS", "CREATE TABLE T (ID INTEGER, NAME VARCHAR(5), SCORE DOUBLE)",
+                    "INSERT INTO T VALUES (99, 'keep', 0)", "CREATE TABLE U (ID INTEGER, D DATE, TS TIMESTAMP, SM SMALLINT)",
+                    "INSERT INTO U (ID) VALUES (99)"})
+                .exit,
+            0);
+  // Dates of the calendar, times of the clock and the range of the column are what a row may hold.
+  writeFile(dir + "/good.csv", "1,2024-02-29,2020-01-01 10:20:30.123456,-32768\n2,,2020-01-01-10.20.30,32767\n");
+  ShellRun good = orxsql({"LOADS", "LOAD '" + dir + "/good.csv' INTO U", "DELETE FROM U WHERE ID < 99"});
+  EXPECT_EQ(good.exit, 0) << good.err;
+  EXPECT_EQ(good.out, "2 row(s) loaded\n2 row(s) affected\n");
+  std::string many;
+  for (int line = 1; line <= 2500; ++line)
+    many += (line == 2300 ? std::string("x") : std::to_string(line)) + ",n,1\n";
+  struct Case {
+    const char* what;
+    const char* table;
+    std::string file;
+    std::string options;
+    const char* sqlstate;
+    int line;
+  };
+  const Case cases[] = {
+      {"a text for a number", "T", "ID,NAME,SCORE\n1,a,1\n2,b,2\n3,c,abc\n", " HEADER", "22018", 4},
+      {"a fraction for a whole number", "T", "1,a,1\n1.5,b,2\n", "", "22018", 2},
+      {"a quoted empty text for a number", "T", "1,a,\"\"\n", "", "22018", 1},
+      {"a text too long, after a field over two lines", "T", "1,\"a\nb\",1\n2,\"abcdef\",1\n", "", "22001", 3},
+      {"a wrong number of fields", "T", "1,a,1\n2,b\n", "", "42802", 2},
+      {"a quote never closed", "T", "1,a,1\n2,\"b,1\n", "", "22000", 2},
+      {"text after a closing quote", "T", "1,\"a\"b,1\n", "", "22000", 1},
+      {"a header naming no column", "T", "ID,NOPE\n1,2\n", " HEADER", "42703", 1},
+      {"a bad record past the first batches", "T", many, "", "22018", 2300},
+      {"a day the calendar lacks", "U", "1,2023-02-29,,\n", "", "22007", 1},
+      {"an hour the clock lacks", "U", "1,,2020-01-01 25:00:00,\n", "", "22007", 1},
+      {"a number beyond SMALLINT", "U", "1,,,32767\n2,,,32768\n", "", "22003", 2},
+  };
+  for (const Case& c : cases) {
+    writeFile(dir + "/bad.csv", c.file);
+    ShellRun load = orxsql({"LOADS", "LOAD '" + dir + "/bad.csv' INTO " + c.table + c.options});
+    EXPECT_EQ(load.exit, 1) << c.what;
+    const std::string expected = std::string("SQLSTATE ") + c.sqlstate + ": " + dir + "/bad.csv, line " +
+                                 std::to_string(c.line) + ": ";
+    EXPECT_EQ(load.err.rfind(expected, 0), 0u) << c.what << ": " << load.err;
+    EXPECT_EQ(orxsql({"LOADS", std::string("SELECT COUNT(*) AS N, MIN(ID) AS ID FROM ") + c.table}).out,
+              "N ID\n- --\n1 99\n1 row(s) selected\n")
+        << c.what;
+  }
+
+  ShellRun missing = orxsql({"LOADS", "LOAD '" + dir + "/none.csv' INTO T"});
+  EXPECT_EQ(missing.exit, 1);
+  EXPECT_EQ(missing.err.rfind("SQLSTATE 428A1: cannot read the file \"" + dir + "/none.csv\"", 0), 0u) << missing.err;
+  ShellRun noTable = orxsql({"LOADS", "LOAD '" + dir + "/bad.csv' INTO NOTABLE"});
+  EXPECT_EQ(noTable.err.rfind("SQLSTATE 42704: ", 0), 0u) << noTable.err;
+  for (const char* statement : {"LOAD file.csv INTO T", "LOAD 'a.csv' T", "LOAD 'a.csv' INTO T HEADERS",
+                                "LOAD 'a.csv' INTO T DELIMITER ',,'", "LOAD 'a.csv' INTO A.B.C"}) {
+    ShellRun wrong = orxsql({"LOADS", statement});
+    EXPECT_EQ(wrong.exit, 1) << statement;
+    EXPECT_EQ(wrong.err.rfind("SQLSTATE 42601: the statement is written LOAD 'file' INTO table", 0), 0u)
+        << statement << ": " << wrong.err;
+  }
+}
+
+// COMMIT and ROLLBACK end the unit of work. Autocommitted statements have nothing left to undo; with
+// --no-autocommit nothing stays that no COMMIT committed, and a failed load rolls back the open unit.
+TEST_F(OrxsqlTest, CommitAndRollbackEndTheUnitOfWork) {
+  ASSERT_EQ(orxsql({"create", "UOW"}).exit, 0);
+  ASSERT_EQ(orxsql({"UOW", "CREATE TABLE T (ID INTEGER)"}).exit, 0);
+  auto ids = [&]() { return orxsql({"UOW", "SELECT ID FROM T ORDER BY ID"}).out; };
+
+  ShellRun on = orxsql({"UOW", "INSERT INTO T VALUES (1)", "ROLLBACK", "COMMIT WORK"});
+  EXPECT_EQ(on.exit, 0) << on.err;
+  EXPECT_EQ(ids(), "ID\n--\n1\n1 row(s) selected\n");
+
+  ShellRun off = orxsql({"--no-autocommit", "UOW", "INSERT INTO T VALUES (2)", "rollback work",
+                         "INSERT INTO T VALUES (3)", "commit", "SELECT COUNT(*) AS N FROM T", "INSERT INTO T VALUES (4)"});
+  EXPECT_EQ(off.exit, 0) << off.err;
+  EXPECT_EQ(off.err, "orxsql: the work since the last COMMIT is rolled back\n");
+  EXPECT_EQ(ids(), "ID\n--\n1\n3\n2 row(s) selected\n");
+
+  // Reading only leaves nothing to roll back.
+  EXPECT_EQ(orxsql({"--no-autocommit", "UOW", "SELECT COUNT(*) FROM T"}).err, "");
+
+  writeFile(dir + "/ok.csv", "5\n6\n");
+  writeFile(dir + "/bad.csv", "7\nx\n");
+  ShellRun loads = orxsql({"--no-autocommit", "UOW", "LOAD '" + dir + "/ok.csv' INTO T", "ROLLBACK",
+                           "INSERT INTO T VALUES (8)", "LOAD '" + dir + "/bad.csv' INTO T", "COMMIT"});
+  EXPECT_EQ(loads.exit, 1);
+  EXPECT_NE(loads.err.find("(the unit of work is rolled back)"), std::string::npos) << loads.err;
+  EXPECT_EQ(ids(), "ID\n--\n1\n3\n2 row(s) selected\n");
+  ShellRun kept = orxsql({"--no-autocommit", "UOW", "LOAD '" + dir + "/ok.csv' INTO T", "COMMIT"});
+  EXPECT_EQ(kept.exit, 0) << kept.err;
+  EXPECT_EQ(ids(), "ID\n--\n1\n3\n5\n6\n4 row(s) selected\n");
+
+  for (const std::vector<std::string>& args : {std::vector<std::string>{"--no-autocommit"},
+                                               {"--no-autocommit", "create", "X"}, {"--no-autocommit", "--help"}})
+    EXPECT_EQ(orxsql(args).exit, 2);
+}
+
+} // namespace

@@ -413,6 +413,28 @@ TEST(VekModelTool, ConvertThenInfoAnswersAsThePMML) {
   EXPECT_NE(run("info").find("usage"), std::string::npos);
 }
 
+// Help is asked for with success; a well-formed document that is no model fails the info with its
+// message on standard error, and nothing is listed.
+TEST(VekModelTool, HelpSucceedsAndADocumentThatIsNoModelFails) {
+  TempDir dir("vekmodelhelp");
+  const std::string out = dir.file("out.txt"), err = dir.file("err.txt");
+  auto status = [&](const std::string& arguments) {
+    const std::string command = std::string(VEKMODEL_PATH) + " " + arguments + " > " + out + " 2> " + err;
+    const int raw = std::system(command.c_str());
+    return WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+  };
+  for (const char* word : {"--help", "-h"}) {
+    EXPECT_EQ(status(word), 0) << word;
+    EXPECT_EQ(readBytes(out).rfind("usage: vekmodel", 0), 0u) << word;
+    EXPECT_EQ(readBytes(err), "") << word;
+  }
+  const std::string notPmml = dir.file("task.xml");
+  std::ofstream(notPmml) << "<DataMining type=\"DM_Task\"><MiningTask name=\"t\"/></DataMining>";
+  EXPECT_EQ(status("info '" + notPmml + "'"), 2);
+  EXPECT_EQ(readBytes(out), "");
+  EXPECT_NE(readBytes(err).find("E 1830"), std::string::npos) << readBytes(err);
+}
+
 // A stored model whose header reads but whose PMML does not parse fails the tool, and the message
 // carries the parser's reason.
 TEST(VekModelTool, AStoredModelWhosePMMLDoesNotParseFailsTheInfo) {

@@ -21,11 +21,13 @@
 
 namespace {
 
+const char* const usageText = "usage: vekmodel info FILE [ENCODING]\n"
+                              "       vekmodel convert IN.pmml OUT\n"
+                              "       vekmodel pmml IN OUT.pmml\n"
+                              "FILE, IN and OUT may name a table row: row:DB/TABLE/MODELCOL/IDCOL/ID\n";
+
 int usage() {
-  std::cerr << "usage: vekmodel info FILE [ENCODING]\n"
-               "       vekmodel convert IN.pmml OUT\n"
-               "       vekmodel pmml IN OUT.pmml\n"
-               "FILE, IN and OUT may name a table row: row:DB/TABLE/MODELCOL/IDCOL/ID\n";
+  std::cerr << usageText;
   return 2;
 }
 
@@ -113,6 +115,9 @@ int info(VEKHeadedModel& m) {
   VEK_ResultType type = VEK_RT_NONE;
   int missing = 0;
   short rc = m.getType(type);
+  // A document that holds no model the system knows is no model to list: its message, and failure.
+  if (rc < 0)
+    return fail(&m, "cannot read the model");
   // The code as stored, and beside it the kind's name for a reader who does not know the codes.
   const char* kind = vekResultTypeName(type);
   line(m, "type", rc, 0, std::to_string(static_cast<int>(type)) + (kind ? std::string(" (") + kind + ")" : ""));
@@ -184,6 +189,11 @@ bool parseRow(const std::string& name, Row& row) {
 } // namespace
 
 int main(int argc, char** argv) {
+  // Asked for, the usage is the answer: on standard output, with success.
+  if (argc == 2 && (std::string(argv[1]) == "--help" || std::string(argv[1]) == "-h")) {
+    std::cout << usageText;
+    return 0;
+  }
   if (argc < 3)
     return usage();
   const std::string command = argv[1];

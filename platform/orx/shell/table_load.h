@@ -1,0 +1,75 @@
+// Loading a delimited text file into a table through the call-level interface: the reader of the file's
+// records (quoted fields with delimiters, doubled quotes and line breaks; CR LF or LF line ends; an empty
+// unquoted field is null, a quoted empty field an empty text) and the load that binds each field as a
+// parameter of one prepared INSERT, in one unit of work.
+#pragma once
+
+#include "platform/orx/sqlcli.h"
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+namespace orxshell {
+
+//! One field of a record: its text, and whether it was empty and unquoted (a null value).
+struct Field {
+  std::string text;
+  bool null = false;
+};
+
+//! Reads the records of a delimited file one by one; a UTF-8 byte-order mark at the start is skipped.
+class DelimitedReader {
+public:
+  DelimitedReader(std::FILE* file, char delimiter);
+
+  //! The next record into fields; false at the end of the file or on a fault (then error() says which).
+  //! Lines that hold nothing are skipped.
+  bool next(std::vector<Field>& fields);
+  //! The line of the file on which the last record began (from 1).
+  long line() const { return recordLine_; }
+  //! The fault that ended the reading, empty at the end of the file.
+  const std::string& error() const { return error_; }
+
+private:
+  int get();
+  int peek(size_t ahead = 0);
+
+  std::FILE* file_;
+  char delimiter_;
+  std::vector<char> buffer_;
+  size_t at_ = 0;
+  size_t end_ = 0;
+  long line_ = 1;
+  long recordLine_ = 0;
+  std::string error_;
+};
+
+//! What a LOAD statement asks for: LOAD 'file' INTO table [HEADER] [DELIMITER 'c'].
+struct LoadCommand {
+  std::string file;
+  std::vector<std::string> table; //!< the name's parts (schema, table), as stored
+  bool header = false;
+  char delimiter = ',';
+};
+
+//! True when text is a LOAD statement (it may still be written wrongly).
+bool isLoad(const std::string& text);
+
+//! Reads a LOAD statement into command; false with a message when it is not written as the usage says.
+bool parseLoad(const std::string& text, LoadCommand& command, std::string& error);
+
+//! The outcome of a load: the rows stored, or the SQLSTATE and message of the first fault.
+struct LoadResult {
+  bool ok = false;
+  long rows = 0;
+  std::string sqlstate;
+  std::string message;
+};
+
+//! Loads the file into the table on dbc. With autocommit on, the load is one unit of work of its own,
+//! committed at the end; with it off, the rows join the open unit of work. A fault rolls back the unit
+//! of work, so no row of the file stays.
+LoadResult loadTable(SQLHENV env, SQLHDBC dbc, const LoadCommand& command, bool autocommit);
+
+} // namespace orxshell

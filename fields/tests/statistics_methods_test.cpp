@@ -373,6 +373,50 @@ TEST_F(StatisticsMethodsTest, KindFourHistogramDoesNotDependOnTheRowOrder) {
   }
 }
 
+// Nice-stand-dev buckets over values with a few far ones are narrowed to the bulk when the bulk
+// spreads (its variance then sets the field's spread), and left alone when the bulk is one value,
+// which no layout spreads.
+TEST_F(StatisticsMethodsTest, NarrowsOnlyABulkThatSpreads) {
+  std::vector<double> spread, single;
+  for (int i = 0; i < 200; ++i) {
+    spread.push_back(i);
+    single.push_back(5.0);
+  }
+  const struct {
+    const char* what;
+    std::vector<double> bulk;
+    bool narrowed;
+    double bulkVariance; // of the bulk alone: sum of (i - 99.5)^2 / 199
+  } cases[] = {{"a spread bulk", spread, true, 3350.0}, {"a bulk of one value", single, false, 0.0}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    auto field = numeric("N", " nb-buckets 10 lowest-highest-limits -3 3 width-unit nice-stand-dev");
+    std::vector<double> values = {-1e200, 1e200};
+    values.insert(values.end(), c.bulk.begin(), c.bulk.end());
+    values.insert(values.end(), {-1e200, 1e200});
+    TestStatistics s;
+    s.setFields(continuousOf({field.get()}), nullptr);
+    s.startPass();
+    int passes = 0;
+    for (; passes < 6 && !s.isFinal(); ++passes)
+      runPass<double>(s, values, [&field](const double& v) { field->setValue(v); });
+    const VEKContinuousStatistics& h = *field->getContStatistics();
+    EXPECT_EQ(c.narrowed ? 3 : 2, passes);
+    long largest = 0;
+    for (long i = 0; i <= h.getNumberOfBuckets() + 1; ++i)
+      largest = std::max(largest, h.getFrequency(i));
+    if (c.narrowed) {
+      EXPECT_EQ(2, h.getFrequency(0));
+      EXPECT_EQ(2, h.getFrequency(h.getNumberOfBuckets() + 1));
+      EXPECT_LT(largest, 100) << "the bulk spreads over the buckets";
+      EXPECT_NEAR(c.bulkVariance, h.getBulkVariance(), 1e-9 * c.bulkVariance);
+    } else {
+      EXPECT_EQ(200, largest);
+      EXPECT_EQ(h.getVariance(), h.getBulkVariance());
+    }
+  }
+}
+
 // ---- disabled gathering -------------------------------------------------------------------------
 
 TEST_F(StatisticsMethodsTest, NoFieldsDisableGathering) {

@@ -260,7 +260,8 @@ void VEKCategoricalField::setValueRange(const VEKArray<char*>* values) {
   const long n = values != nullptr ? values->getCount() : 0;
   detachCurrentValue();
   auto table = std::make_unique<VEKHashTable>(n + 1, kTableLoad);
-  auto* frequencies = ivDiscrStatistics ? new VEKArray<long>(0, n + 1) : nullptr;
+  // Owned until the statistics take it: a failed allocation below frees it.
+  std::unique_ptr<VEKArray<long>> frequencies(ivDiscrStatistics ? new VEKArray<long>(0, n + 1) : nullptr);
   for (long k = 0; k < n; ++k) {
     const char* text = values->get(k);
     if (text == nullptr)
@@ -273,7 +274,7 @@ void VEKCategoricalField::setValueRange(const VEKArray<char*>* values) {
     frequencies->setAt(index, old >= 0 ? ivDiscrStatistics->getFrequency(old) : 0);
   }
   if (frequencies != nullptr)
-    ivDiscrStatistics->setFrequencies(frequencies);
+    ivDiscrStatistics->setFrequencies(frequencies.release());
   ivHashTable = std::move(table);
   ivStatisticsIncomplete = 0;
   ivValueRangeClosed = 1;

@@ -66,13 +66,16 @@ void reportBeyondSinglePrecision(double number, const char* read, int32_t positi
 
 // The tree compares numbers in single precision: a value beyond its range (a magnitude above the
 // largest float, or a non-zero one below the smallest normal float) becomes the nearest number it
-// holds, and is reported.
+// holds, and is reported unless the tree compares the rows' numbers in double.
 double singlePrecision(double number, int32_t position, VEKField* field, VEKDTreeGlobal& tree) {
   const double magnitude = std::fabs(number);
   if (magnitude <= FLT_MAX && (magnitude >= FLT_MIN || magnitude == 0.0))
     return number;
   const double nearest = magnitude > FLT_MAX ? std::copysign(static_cast<double>(FLT_MAX), number)
                                              : static_cast<double>(static_cast<float>(number));
+  // Where the rows' numbers are compared in double, the single-precision value is not used to decide.
+  if (tree.numbersInDouble)
+    return nearest;
   VEKCNumericScope cForm;
   char read[32];
   std::snprintf(read, sizeof read, "%.9g", nearest);

@@ -136,4 +136,7 @@ public:
   int32_t spareWord = 0;
   //! Per field of the field list: 1 once a value beyond the single-precision range was reported.
   std::vector<char> rangeReported;
+  //! 1 when the rows' numbers are compared in double (the predicates of a tree of another tool):
+  //! a number beyond the single-precision range is then no reason for a warning.
+  char numbersInDouble = 0;
 };

@@ -59,6 +59,7 @@ short vekTreeModelOpen(const VEKDMemData& pmml, const VEKLangContext* context, V
   // is copied for scoring.
   if (!h->classifier->foreignPMML)
     h->document.reset();
+  h->global->numbersInDouble = h->classifier->foreignPMML ? 1 : 0;
   h->classifier->normalizeCostMatrix();
   if ((rc = h->classifier->prepareTree4Classify()) < 0)
     return rc;

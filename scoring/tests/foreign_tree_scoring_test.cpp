@@ -108,10 +108,12 @@ protected:
     const std::string apply = "VEKMX.DM_applyClasModel(M.MODEL, VEKMX.DM_APPLDATA(VEKMX.DM_APPLDATA(VEKMX.DM_APPLDATA("
                               "'size', R.SIZE), 'a', R.A), 'colour', R.COLOUR))";
     SQLRETURN rc = SQL_SUCCESS;
+    int warnings = 0;
     std::vector<std::string> out = column("SELECT VEKMX.DM_getPredClass(" + apply + ") || ' ' || VEKMX.DM_getConfidence(" +
                                               apply + ") FROM R, MODELS M ORDER BY R.ID",
-                                          &rc);
+                                          &rc, &warnings);
     EXPECT_NE(rc, SQL_ERROR) << last.state << " " << last.text;
+    EXPECT_EQ(warnings, 0) << last.state << " " << last.text;
     return out;
   }
 
@@ -229,6 +231,9 @@ TEST_F(ForeignTreeTest, PredicatesCompareInDoubleWithTheNumberAsWritten) {
       {R"(<SimplePredicate field="a" operator="lessThan" value="16777217"/>)", "16777216", true},
       {R"(<SimplePredicate field="a" operator="notEqual" value="0.1"/>)", "0.1000000001", true},
       {R"(<SimplePredicate field="a" operator="lessOrEqual" value="1e-50"/>)", "2e-50", false},
+      // Beyond the single-precision range, where no warning is due either.
+      {R"(<SimplePredicate field="a" operator="lessThan" value="1e39"/>)", "2e39", false},
+      {R"(<SimplePredicate field="a" operator="greaterThan" value="-1e39"/>)", "-1e38", true},
       {R"(<SimplePredicate field="a" operator="equal" value="100000.5"/>)", "100000.502", false},
       {R"(<SimpleSetPredicate field="a" booleanOperator="isIn"><Array n="2" type="real">0.30000001 7</Array></SimpleSetPredicate>)",
        "0.30000002", false},

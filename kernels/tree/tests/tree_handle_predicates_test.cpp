@@ -97,8 +97,7 @@ TEST_F(TreeHandlePredicates, EachDecisionSendsRowsWhereItsPredicateSays) {
        {{R"(<column name="x">2.5</column>)", First}, {R"(<column name="x">2.6</column>)", Second}}},
       {R"(<SimplePredicate field="x" operator="notEqual" value="2.5"/>)",
        {{R"(<column name="x">3</column>)", First}, {R"(<column name="x">2.5</column>)", Second}}},
-      // Row values are held in single precision: a decimal number on either side of the
-      // comparison means the same value.
+      // A decimal number written alike on both sides of the comparison is the same value.
       {R"(<SimplePredicate field="x" operator="lessOrEqual" value="0.3"/>)",
        {{R"(<column name="x">0.3</column>)", First}, {R"(<column name="x">0.30001</column>)", Second}}},
       {R"(<SimplePredicate field="x" operator="greaterThan" value="0.3"/>)",

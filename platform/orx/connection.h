@@ -1,7 +1,8 @@
 // One open ORX database: the SQLite connection with WAL journal and busy timeout, the authorization
 // id, and the units of work on it. Several connection handles may share one session (the server's own
 // connection of a routine joins its caller's); statements register their open cursors here so that a
-// unit of work can drain them into memory when SQLite would otherwise refuse a write.
+// unit of work can drain them into memory when SQLite would otherwise refuse a write. What each
+// isolation level gives a unit of work, and what a query FOR UPDATE adds: README.md beside this file.
 #pragma once
 
 #include <sqlite3.h>

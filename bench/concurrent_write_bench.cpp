@@ -18,17 +18,6 @@
 
 namespace {
 
-long count(SQLHDBC dbc, const std::string& query) {
-  SQLHSTMT stmt = nullptr;
-  SQLAllocStmt(dbc, &stmt);
-  SQLINTEGER value = -1, indicator = 0;
-  SQLExecDirect(stmt, benchText(query), SQL_NTS);
-  SQLBindCol(stmt, 1, SQL_C_LONG, &value, sizeof value, &indicator);
-  SQLFetch(stmt);
-  SQLFreeStmt(stmt, SQL_DROP);
-  return value;
-}
-
 // The high-water mark of the resident memory in MB, and its reset.
 double peakMegabytes() {
   std::ifstream status("/proc/self/status");
@@ -84,7 +73,7 @@ void build(benchmark::State& state, bool otherWrites) {
     if (otherWrites)
       writer = std::thread([&] {
         // Once the build reads its data (its progress rows are there), one row goes in elsewhere.
-        while (!done && count(db.other, "SELECT COUNT(*) FROM B.PROGTAB") < 3)
+        while (!done && benchCount(db.other, "SELECT COUNT(*) FROM B.PROGTAB") < 3)
           std::this_thread::yield();
         benchRun(db.other, "INSERT INTO B.OTHER VALUES (1)");
       });

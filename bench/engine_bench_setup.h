@@ -63,6 +63,18 @@ inline bool benchRun(SQLHDBC dbc, const std::string& statement) {
   return rc == SQL_SUCCESS || rc == SQL_SUCCESS_WITH_INFO || rc == SQL_NO_DATA_FOUND;
 }
 
+//! The 32-bit integer in column 1 of the first row of query on dbc, -1 when there is none.
+inline long benchCount(SQLHDBC dbc, const std::string& query) {
+  SQLHSTMT stmt = nullptr;
+  SQLAllocStmt(dbc, &stmt);
+  SQLINTEGER value = -1, indicator = 0;
+  SQLExecDirect(stmt, benchText(query), SQL_NTS);
+  SQLBindCol(stmt, 1, SQL_C_LONG, &value, sizeof value, &indicator);
+  SQLFetch(stmt);
+  SQLFreeStmt(stmt, SQL_DROP);
+  return value;
+}
+
 //! A fresh engine database of a benchmark that builds through CALL while a second connection acts
 //! beside it: the database name in its own directory (removed with the object), the engine's
 //! procedures from sqlDir, the progress table B.PROGTAB and the empty table B.BUYERS of kBenchTreeTask.

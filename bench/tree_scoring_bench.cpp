@@ -104,3 +104,45 @@ void BM_TreeScoringSelect(benchmark::State& state) {
 BENCHMARK(BM_TreeScoringSelect)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 } // namespace
+
+// The scored rows of query: its rows, or with counted the sum of its second column (a count per group).
+long scoredRows(const std::string& query, bool counted) {
+  ScoringDatabase& bench = database();
+  SQLHSTMT stmt = nullptr;
+  SQLAllocStmt(bench.dbc, &stmt);
+  char cls[64];
+  SQLINTEGER count = 0, clsInd = 0, countInd = 0;
+  SQLBindCol(stmt, 1, SQL_C_CHAR, cls, sizeof cls, &clsInd);
+  if (counted)
+    SQLBindCol(stmt, 2, SQL_C_LONG, &count, sizeof count, &countInd);
+  const SQLRETURN executed = SQLExecDirect(stmt, reinterpret_cast<SQLCHAR*>(const_cast<char*>(query.c_str())), SQL_NTS);
+  if (executed != SQL_SUCCESS && executed != SQL_SUCCESS_WITH_INFO)
+    fail("the scoring query failed: " + diagnostic(stmt));
+  long rows = 0;
+  SQLRETURN rc;
+  while ((rc = SQLFetch(stmt)) == SQL_SUCCESS || rc == SQL_SUCCESS_WITH_INFO)
+    rows += counted ? count : 1;
+  SQLFreeStmt(stmt, SQL_DROP);
+  return rows;
+}
+
+// The predicted class of every row as one expression: alone (plain), grouped by it with a count per
+// class, and ordered by it. Grouping and ordering should cost about what the plain query costs.
+void classQuery(benchmark::State& state, const char* tail, bool counted) {
+  const std::string query = "SELECT VEKMX.DM_getPredClass(VEKMX.DM_applyClasModel(M.MODEL, " + rowDocument() +
+                            ")) AS P" + (counted ? ", COUNT(*)" : "") +
+                            " FROM BENCH.F2SCORE R, BENCH.MODELS M WHERE M.ID = 1" + tail;
+  database();
+  for (auto _ : state)
+    if (scoredRows(query, counted) != rowCount())
+      fail("not every row was scored");
+  state.counters["rows/s"] =
+      benchmark::Counter(static_cast<double>(rowCount()), benchmark::Counter::kIsIterationInvariantRate);
+}
+
+void BM_TreeClassPlain(benchmark::State& state) { classQuery(state, "", false); }
+void BM_TreeClassGrouped(benchmark::State& state) { classQuery(state, " GROUP BY 1", true); }
+void BM_TreeClassOrdered(benchmark::State& state) { classQuery(state, " ORDER BY 1", false); }
+BENCHMARK(BM_TreeClassPlain)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_TreeClassGrouped)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_TreeClassOrdered)->Unit(benchmark::kMillisecond)->UseRealTime();

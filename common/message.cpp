@@ -4,6 +4,7 @@
 // own thread, which finds it through its own copy of the entry while the table has not changed. Error rows are written only while the error table's description is held, which iinit
 // sets after a successful check (diagnostic_tables.cpp).
 #include "common/message.h"
+#include "common/database_lock.h"
 
 #include <atomic>
 #include <cerrno>
@@ -39,6 +40,23 @@ namespace {
 
 const char* const cvNotInitialized = "Messaging not initialized !";
 const long cvNotInitializedNumber = 9999;
+// The database's diagnostic (message 2303, SQLSTATE and text) that says another connection kept the
+// database locked until the wait for it ended.
+const struct {
+  long number;
+  const char* sqlstate;
+} kDatabaseLocked = {2303, "57033"};
+// The database's text when one of the thread's statements met a database that stayed locked, since
+// the call began or its messages were last reset.
+thread_local VEKString tlLockReason;
+
+// The database's own words for the lock, without the "[vendor] " tag it puts before them.
+const char* lockText(const char* text) {
+  if (text == nullptr || *text == '\0')
+    return "database is locked";
+  const char* tag = *text == '[' ? std::strstr(text, "] ") : nullptr;
+  return tag != nullptr ? tag + 2 : text;
+}
 
 // Writes all n bytes, retrying short writes and interruptions.
 void writeAll(int fd, const char* p, size_t n) {
@@ -269,6 +287,7 @@ short VEKMsg::init(VEKCallType callType, const char* callName, const VEKCallId& 
     long tid = VEKMutex::getCurrentThreadID();
     auto it = cvInstances->find(tid);
     if (it == cvInstances->end()) {
+      tlLockReason = VEKString(); // a new call on the thread has met no lock yet
       // Made before it is entered, and not lost when the entry cannot be allocated.
       created = new VEKMsg(1);
       try {
@@ -705,6 +724,9 @@ short VEKMsg::iexception(short sev, VEK_Component component, long number, const 
     errorRowInProgress = 0;
   }
   const char* const args[6] = {a1, a2, a3, a4, a5, a6};
+  // A lock is often met by a step whose own message names only the step: the cause is kept apart.
+  if (sev < 0 && number == kDatabaseLocked.number && a1 != nullptr && std::strcmp(a1, kDatabaseLocked.sqlstate) == 0)
+    tlLockReason = VEKString(kDatabaseLocked.sqlstate) + " " + lockText(a2);
   storeLastMessage(sev, component, number, full, args);
   if (sev == 1) {
     callWarningNumber = number;
@@ -721,6 +743,7 @@ long VEKMsg::iresetMessage() {
   lastMessage = VEKString();
   for (VEKString& a : lastArgs)
     a = VEKString();
+  tlLockReason = VEKString();
   return number;
 }
 
@@ -770,6 +793,8 @@ VEK_Component VEKMsg::getLastComponent() {
   VEKMsg* m = findInstance();
   return m != nullptr ? m->lastComponent : VEK_COMP_UTIL;
 }
+
+VEKString vekDatabaseLockReason() { return tlLockReason; }
 
 VEKString VEKMsg::getLastMessageArg1() {
   VEKMsg* m = findInstance();

@@ -5,9 +5,11 @@
 #include <algorithm>
 #include <cstring>
 #include <new>
+#include <string>
 
 #include "common/code_page.h"
 #include "common/component.h"
+#include "common/database_lock.h"
 #include "common/error_map.h"
 #include "common/message.h"
 #include "db/database_descr_cs.h"
@@ -40,7 +42,17 @@ void vekStpFillBuffers(char* sqlState, char* msgText, const VEKString& state, co
   if (sqlState == nullptr || msgText == nullptr)
     return;
   fill(sqlState, kSqlStateSize, state);
-  fill(msgText, kMessageSize, message);
+  // A call that failed after one of its steps met a database kept locked by another connection says so
+  // first: the step's own message (an error table that cannot be cleared, a model that cannot be
+  // stored) would read like a fault of the step, and the cut message would not reach the cause.
+  const bool failed = state.length() == 5 && std::strncmp(state.c_str(), "00", 2) != 0 &&
+                      std::strncmp(state.c_str(), "01", 2) != 0;
+  const VEKString lock = failed ? vekDatabaseLockReason() : VEKString();
+  if (!lock.empty() && std::string(message.c_str(), std::min<size_t>(message.length(), kMessageSize - 1))
+                               .find(lock.c_str()) == std::string::npos)
+    fill(msgText, kMessageSize, lock + ": " + message);
+  else
+    fill(msgText, kMessageSize, message);
 }
 
 void vekStpReportOutOfMemory(char* sqlState, char* msgText) {

@@ -186,8 +186,11 @@ short VEKDBLobHandler::prepareWithKey(VEKORXTableDescrCS* descr, SQLHSTMT hstmt,
 
 short VEKDBLobHandler::checkLobExistence(VEKORXTableDescrCS* descr, SQLHSTMT hstmt, VEKString tableName,
                                          VEKString lobIdColName, VEKString lobId, int& exists) {
+  // FOR UPDATE: the look-up holds the write lock of the unit of work that then stores the value, so
+  // that another connection storing the same key waits for this one and then finds its row: look-up
+  // and store are one step, never two rows and never a failure on a unique key.
   std::string text = "SELECT " + quoted(lobIdColName) + " FROM " + tableReference(tableName) + " WHERE " +
-                     quoted(lobIdColName) + " = ?";
+                     quoted(lobIdColName) + " = ? FOR UPDATE";
   if (short status = prepareWithKey(descr, hstmt, text, lobId); status != 0)
     return status;
   SQLRETURN rc = SQLExecute(hstmt);

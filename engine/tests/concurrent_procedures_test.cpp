@@ -1,7 +1,9 @@
 // Stored procedures called at the same time on two connections of one process: each call keeps its own
-// model row, progress rows and SQLSTATE, whatever the other one does meanwhile.
+// model row, progress rows and SQLSTATE, whatever the other one does meanwhile; two calls storing the
+// same new model id leave one row; a call kept waiting by another connection's write says why.
 #include <future>
 
+#include "common/tests/thread_wait.h"
 #include "engine/tests/clas_fixture.h"
 
 namespace engine_test {
@@ -10,10 +12,66 @@ namespace {
 class ConcurrentProcedureTest : public ClasProcedureTest {
 protected:
   //! The number of rows of MINING.TREES with the id that hold a model, seen from connection c.
-  SQLINTEGER modelRows(const std::string& id, SQLHDBC c = nullptr) {
-    return count(("SELECT COUNT(*) FROM MINING.TREES WHERE LENGTH(MODEL) > 0 AND ID = '" + id + "'").c_str(), c);
+  SQLINTEGER modelRows(const std::string& id, SQLHDBC c = nullptr, const std::string& table = "MINING.TREES") {
+    return count(("SELECT COUNT(*) FROM " + table + " WHERE LENGTH(MODEL) > 0 AND ID = '" + id + "'").c_str(), c);
+  }
+
+  //! A connection whose open unit of work has written, so that it holds the database's write lock until
+  //! it commits.
+  SQLHDBC lockHolder() {
+    SQLHDBC holder = connect();
+    EXPECT_EQ(SQLSetConnectOption(holder, SQL_AUTOCOMMIT, SQL_AUTOCOMMIT_OFF), SQL_SUCCESS);
+    run("INSERT INTO MINING.HELD VALUES (1)", holder);
+    return holder;
+  }
+
+  void SetUp() override {
+    ClasProcedureTest::SetUp();
+    if (!HasFatalFailure())
+      run("CREATE TABLE MINING.HELD (X INTEGER)");
   }
 };
+
+// Two builds into the same new id, on two connections, both kept at their first write by a third
+// connection's open unit until they wait for it: one row for the id, with or without a key on ID, and
+// both calls succeed.
+TEST_F(ConcurrentProcedureTest, TwoBuildsIntoTheSameNewIdLeaveOneRow) {
+  run("CREATE TABLE MINING.KEYED (ID VARCHAR(40) NOT NULL PRIMARY KEY, MODEL VEKMX.DM_CLASMODEL)");
+  SQLHDBC second = connect();
+  for (const char* table : {"MINING.TREES", "MINING.KEYED"}) {
+    SCOPED_TRACE(table);
+    SQLHDBC holder = lockHolder();
+    SQLHDBC on[2] = {dbc, second};
+    SQLRETURN built[2] = {SQL_ERROR, SQL_ERROR};
+    test_support::contendThenRelease(
+        2,
+        [&](int i) {
+          built[i] = call("DM_BUILDCLASMODEL", withTarget({text(treeTask()), kNull}, target("same", table)), on[i]);
+        },
+        [&] { EXPECT_EQ(SQLTransact(env, holder, SQL_COMMIT), SQL_SUCCESS); });
+    EXPECT_EQ(built[0], SQL_SUCCESS) << last.state << " " << last.text;
+    EXPECT_EQ(built[1], SQL_SUCCESS) << other.state << " " << other.text;
+    EXPECT_EQ(count((std::string("SELECT COUNT(*) FROM ") + table).c_str()), 1);
+    EXPECT_EQ(modelRows("same", nullptr, table), 1);
+  }
+}
+
+// A build that finds the database locked by another connection's write unit for longer than a
+// statement waits ends with a message that names the cause within the 70 characters a caller gets,
+// whichever of its steps met the lock first (with a call id it clears its old error rows first).
+TEST_F(ConcurrentProcedureTest, ACallEndedByALockedDatabaseSaysSo) {
+  for (const CallArg& callId : {callIdArg(callIdOf(0x60)), kNull}) {
+    SCOPED_TRACE(callId.value ? "call id" : "no call id");
+    SQLHDBC holder = lockHolder();
+    // The lock is held until the call has ended: the call's outcome does not depend on timing.
+    EXPECT_EQ(buildFromLob(text(treeTask()), callId, "waiting"), SQL_ERROR);
+    EXPECT_EQ(SQLTransact(env, holder, SQL_ROLLBACK), SQL_SUCCESS);
+    const std::string shown = last.text.substr(0, 70);
+    EXPECT_NE(shown.find("57033"), std::string::npos) << last.state << " " << last.text;
+    EXPECT_NE(shown.find("locked"), std::string::npos) << last.state << " " << last.text;
+    EXPECT_EQ(modelRows("waiting"), 0);
+  }
+}
 
 TEST_F(ConcurrentProcedureTest, TwoTreeBuildsAtOnceEachWriteTheirOwnModelAndProgress) {
   SQLHDBC second = connect();

@@ -99,7 +99,12 @@ SQLRETURN setConnectOption(Connection& dbc, SQLINTEGER option, uintptr_t value) 
     if (value != SQL_TXN_READ_UNCOMMITTED && value != SQL_TXN_READ_COMMITTED && value != SQL_TXN_REPEATABLE_READ &&
         value != SQL_TXN_SERIALIZABLE)
       return dbc.fail("HY024", "invalid isolation level");
-    return SQL_SUCCESS; // WAL readers always see the last committed state; every level is served by it
+    if (dbc.attached)
+      return SQL_SUCCESS; // the caller's unit of work decides, as for autocommit
+    dbc.isolation = static_cast<long>(value);
+    if (dbc.session)
+      dbc.session->setIsolation(dbc.isolation); // from the next unit of work on
+    return SQL_SUCCESS;
   case SQL_CURSOR_HOLD:
     if (value > 1)
       return dbc.fail("HY024", "invalid cursor hold value");
@@ -185,6 +190,7 @@ extern "C" SQLRETURN SQLConnect(SQLHDBC hdbc, SQLCHAR* server, SQLSMALLINT serve
     return dbc->fail(error);
   dbc->attached = false;
   dbc->autocommit = true;
+  dbc->session->setIsolation(dbc->isolation);
   return SQL_SUCCESS;
 }
 

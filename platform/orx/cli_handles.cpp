@@ -64,6 +64,9 @@ SQLRETURN Handle::fail(const std::string& sqlstate, const std::string& text, SQL
 SQLRETURN Handle::failSqlite(sqlite3* db, int rc) {
   const char* message = raisedMessage(sqlite3_errmsg(db));
   std::string text = message && *message ? message : sqlite3_errstr(rc);
+  if (rc == SQLITE_BUSY_SNAPSHOT)
+    text = "another connection changed the database after this unit of work read it: roll the unit back "
+           "and run it again";
   std::string sqlstate = sqlstateFor(rc, message);
   if (text.compare(0, 7, sqlstate + ": ") == 0) // a raised SQLSTATE is the diagnostic's, not its text's
     text.erase(0, 7);

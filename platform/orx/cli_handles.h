@@ -65,6 +65,7 @@ struct Connection : Handle {
   std::shared_ptr<Session> session;   //!< null while not connected
   bool attached = false;              //!< joined the caller's session (server's own connection)
   bool autocommit = true;             //!< each statement commits itself
+  long isolation = SQL_TXN_READ_COMMITTED; //!< option 108: the level of the session's units of work
   std::string dbmsName;               //!< SQLGetInfo 17
   std::string dbmsRelease;            //!< SQLGetInfo 18
   std::set<Statement*> statements;    //!< live statement handles
@@ -228,6 +229,7 @@ struct Statement : Handle, PendingCursor {
   std::vector<sqlite3_stmt*> compiled;    //!< compiled forms (null until compiled)
   size_t mainIndex = 0;                   //!< statement with the markers and the result rows
   bool isQuery = false;                   //!< main statement returns rows
+  bool writeIntent = false;               //!< a query FOR UPDATE: it reads under the write lock
   bool countsRows = false;                //!< INSERT, UPDATE or DELETE: SQLRowCount counts changed rows
   bool countsNoRows = false;              //!< searched UPDATE or DELETE: 100 when no row changed
   int parameterCount = 0;                 //!< number of markers

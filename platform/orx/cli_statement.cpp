@@ -100,6 +100,7 @@ SQLRETURN prepareText(Statement& stmt, SQLCHAR* text, SQLINTEGER length) {
   stmt.compiled.assign(stmt.sql.size(), nullptr);
   stmt.mainIndex = translation.mainIndex;
   stmt.isQuery = translation.isQuery && !stmt.sql.empty();
+  stmt.writeIntent = stmt.isQuery && translation.writeIntent;
   stmt.parameterCount = translation.parameterCount;
   stmt.markerPadding = std::move(translation.markerPadding);
   stmt.paddedValues.assign(stmt.markerPadding.size(), std::string());
@@ -158,6 +159,10 @@ int firstStep(Statement& stmt, sqlite3_stmt* target, bool savepoint) {
 // compile (a routine function is known to the session's connection only) stays there too.
 bool readsThroughReader(Statement& stmt) {
   Session& session = stmt.session();
+  // A unit of work that reads one state reads it where it writes: SQLite then refuses its first write
+  // when another connection has changed the state since.
+  if (session.readsOneState() && session.inTransaction())
+    return false;
   int state = sqlite3_txn_state(session.db(), nullptr);
   if (state == SQLITE_TXN_WRITE || (state == SQLITE_TXN_READ && !session.readerInUnit()))
     return false;
@@ -177,6 +182,25 @@ bool readsThroughReader(Statement& stmt) {
   sqlite3_finalize(stmt.readerStmt);
   stmt.readerStmt = nullptr;
   return false;
+}
+
+// A query FOR UPDATE in an open unit of work takes the session's write lock before it reads, waiting
+// for another connection's write unit like any write: it then reads the latest committed state, and no
+// other connection can change that state before the unit ends, so the unit's check and its write are
+// one step. The lock is taken by a write that changes nothing.
+bool takeWriteLock(Statement& stmt, bool savepoint) {
+  Session& session = stmt.session();
+  sqlite3* db = session.db();
+  if (!session.inTransaction() || sqlite3_txn_state(db, nullptr) == SQLITE_TXN_WRITE)
+    return true;
+  sqlite3_stmt* lock = nullptr;
+  int rc = sqlite3_prepare_v2(db, "DELETE FROM main.\"SYSORX.TABLES\" WHERE 0", -1, &lock, nullptr);
+  if (rc == SQLITE_OK)
+    rc = firstStep(stmt, lock, savepoint);
+  if (rc != SQLITE_DONE)
+    stmt.failSqlite(db, rc);
+  sqlite3_finalize(lock);
+  return rc == SQLITE_DONE;
 }
 
 // ---- reading a table that already lies in the order asked for ------------------------------------
@@ -454,10 +478,14 @@ bool runOne(Statement& stmt, size_t index, size_t row, bool savepoint) {
   sqlite3* db = stmt.session().db();
   bool main = index == stmt.mainIndex;
   if (main && stmt.isQuery) {
+    if (stmt.writeIntent && !takeWriteLock(stmt, savepoint))
+      return false;
     stmt.onReader = readsThroughReader(stmt);
     if (stmt.onReader) {
       target = stmt.readerStmt;
       db = sqlite3_db_handle(target);
+    } else {
+      stmt.session().noteUnitRead();
     }
     if (openInScanOrder(stmt, db))
       return true;
@@ -501,6 +529,9 @@ bool runOne(Statement& stmt, size_t index, size_t row, bool savepoint) {
 
 // Executes all statements for all parameter rows, after every data-at-execution value has arrived.
 SQLRETURN run(Statement& stmt) {
+  // A statement that finds no unit of work open begins one (its own, or the caller's first).
+  if (!stmt.session().inTransaction())
+    stmt.session().unitStarts();
   if (stmt.call)
     return executeCall(stmt);
   SessionError error;

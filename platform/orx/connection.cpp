@@ -271,6 +271,7 @@ bool Session::begin(SessionError& error) {
   if (inTransaction())
     return true;
   endReaderUnit();
+  unitRead_ = false;
   return exec("BEGIN", error);
 }
 
@@ -290,6 +291,7 @@ bool Session::beginWrite(SessionError& error) {
 
 bool Session::commit(SessionError& error) {
   endReaderUnit();
+  unitRead_ = false;
   if (!inTransaction() || exec("COMMIT", error))
     return true;
   // A commit that fails for want of space (not for a busy file) leaves no unit open: SQLite rolled it back.
@@ -302,6 +304,7 @@ bool Session::rollback(SessionError& error) {
   for (PendingCursor* cursor : std::set<PendingCursor*>(cursors_))
     cursor->close();
   endReaderUnit();
+  unitRead_ = false;
   return !inTransaction() || exec("ROLLBACK", error);
 }
 
@@ -326,6 +329,9 @@ bool Session::drainBeforeWrite() {
 bool Session::releaseReadSnapshot(PendingCursor* except, bool manualCommit, bool& restarted) {
   bool changed = false;
   restarted = false;
+  // Restarting would quietly base the unit's writes on a state other than the one it read.
+  if (readsOneState() && unitHasRead() && sqlite3_txn_state(db_, nullptr) != SQLITE_TXN_WRITE)
+    return false;
   for (PendingCursor* cursor : std::set<PendingCursor*>(cursors_)) {
     if (cursor != except && cursor->holdsSessionSnapshot()) {
       if (!cursor->drain())
@@ -337,6 +343,7 @@ bool Session::releaseReadSnapshot(PendingCursor* except, bool manualCommit, bool
   // the latest committed state, so that SQLite lets it write.
   if (inTransaction() && sqlite3_txn_state(db_, nullptr) != SQLITE_TXN_WRITE) {
     SessionError ignored;
+    unitRead_ = false;
     if (!exec("ROLLBACK", ignored) || (manualCommit && !begin(ignored)))
       return false;
     changed = restarted = true;
@@ -372,6 +379,7 @@ std::string sqlstateFor(int code, const char* message) {
       return std::string(state, 5);
   }
   switch (code) {
+  case SQLITE_BUSY_SNAPSHOT: return "40001";
   case SQLITE_CONSTRAINT_UNIQUE:
   case SQLITE_CONSTRAINT_PRIMARYKEY: return "23505";
   case SQLITE_CONSTRAINT_NOTNULL: return "23502";

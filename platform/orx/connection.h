@@ -1,7 +1,8 @@
 // One open ORX database: the SQLite connection with WAL journal and busy timeout, the authorization
 // id, and the units of work on it. Several connection handles may share one session (the server's own
 // connection of a routine joins its caller's); statements register their open cursors here so that a
-// unit of work can drain them into memory when SQLite would otherwise refuse a write.
+// unit of work can drain them into memory when SQLite would otherwise refuse a write. What each
+// isolation level gives a unit of work, and what a query FOR UPDATE adds: README.md beside this file.
 #pragma once
 
 #include <sqlite3.h>
@@ -76,6 +77,7 @@ public:
   void removeCursor(PendingCursor* cursor) { cursors_.erase(cursor); }
   //! After SQLITE_BUSY or SQLITE_LOCKED on a statement: drains every other open cursor and, when the unit
   //! of work has not written yet, restarts it (restarted = true); true when a retry may now succeed.
+  //! A unit that reads one state and has read is never restarted: what it read may be out of date.
   bool releaseReadSnapshot(PendingCursor* except, bool manualCommit, bool& restarted);
   //! Before a statement that may write: drains the cursors that would see the write; false when one fails.
   bool drainBeforeWrite();
@@ -95,6 +97,22 @@ public:
   void joinReaderToUnit();
   //! True while the open unit of work reads through the reader.
   bool readerInUnit() const { return reader_ && inTransaction() && !sqlite3_get_autocommit(reader_); }
+  //! The isolation level of the session's units of work (the CLI's code: 1 uncommitted, 2 committed
+  //! reads, 4 repeatable reads, 8 serializable); the connection that opened the session sets it.
+  void setIsolation(long level) { isolation_ = level; }
+  long isolation() const { return isolation_; }
+  //! True at repeatable read and serializable: a unit of work reads one state of the database on the
+  //! session's own connection, and a write after another connection changed that state is refused.
+  bool readsOneState() const { return isolation_ >= 4; }
+  //! A query of the open unit of work reads through the session's own connection.
+  void noteUnitRead() {
+    if (inTransaction())
+      unitRead_ = true;
+  }
+  //! A new unit of work is about to begin (no unit is open): it has read nothing yet.
+  void unitStarts() { unitRead_ = false; }
+  //! True while the open unit of work has read through the session's own connection.
+  bool unitHasRead() const { return unitRead_ && inTransaction(); }
   //! Units of work that SQLite rolled back on its own after an error, over the session's life: a commit
   //! that fails on a full disk takes its whole unit with it. A rollback asked for is not counted.
   unsigned long lostUnits() const { return lostUnits_; }
@@ -119,6 +137,8 @@ private:
   int syncLevel_ = -1;          //!< the level while syncs are deferred, -1 while they are not
   bool deferredCommits_ = false; //!< commits happened while syncs were deferred and are not synced yet
   bool rollingBack_ = false;     //!< a rollback asked for is running: the rollback hook does not count it
+  long isolation_ = 2;           //!< committed reads until the connection asks for another level
+  bool unitRead_ = false;        //!< a query of the open unit of work read through db_
   unsigned long lostUnits_ = 0;
   SessionError lostReason_;
 };

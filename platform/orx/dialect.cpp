@@ -888,6 +888,19 @@ bool Translator::emitTrailingClause(std::string& out) {
     pos_ += 3;  // cursors are read-only here anyway
     return true;
   }
+  // FOR UPDATE [OF column, ...]: the query reads under its unit of work's write lock (the columns do
+  // not matter: the lock is the database's).
+  if (t.is("FOR") && peek(1).is("UPDATE")) {
+    pos_ += 2;
+    if (accept("OF")) {
+      do {
+        if (!peek().isName()) expect("column name");
+        ++pos_;
+      } while (acceptSymbol(","));
+    }
+    result_.writeIntent = true;
+    return true;
+  }
   if (t.is("FETCH") && peek(1).is("FIRST")) {
     pos_ += 2;
     std::string count = "1";

@@ -32,6 +32,7 @@ struct Translation {
   std::vector<std::string> statements;  //!< SQLite statements to run in order, all or none
   size_t mainIndex = 0;                 //!< the statement with the '?' markers and, for a query, the rows
   bool isQuery = false;                 //!< main statement returns rows
+  bool writeIntent = false;             //!< a query FOR UPDATE: its unit of work will write what it reads
   int parameterCount = 0;               //!< number of '?' markers
   //! Per marker, in order (shorter: 0 for the rest): the length that whoever binds a value to it pads
   //! that value to with blanks, as ORX_PAD would, because it stands for a CHAR column of an INSERT.

@@ -430,7 +430,12 @@ bool Translator::emitStoredLobArgument(std::string& out, size_t select) {
   // Each of SQLite's names of the rowid: the call reads the one no column has taken when it runs.
   out += std::string(" ") + kStoredLobFunction + " (" + quoteLiteral(named->table) + ", " + quoteLiteral(column.text);
   for (const char* rowid : {"rowid", "_rowid_", "oid"}) out += ", " + alias + "." + quoteIdentifier(rowid);
-  out += ", typeof (" + alias + "." + quoteIdentifier(column.text) + " ) )";
+  // A query that groups its rows carries every column its values name through its sorter, row by row,
+  // and would carry the whole value there for its type: the call finds the type (null) as it reads.
+  if (groupingSelects_.count(select))
+    out += ", " + quoteLiteral(kStoredLobTypeUnknown) + " )";
+  else
+    out += ", typeof (" + alias + "." + quoteIdentifier(column.text) + " ) )";
   pos_ += 3;
   return true;
 }
@@ -468,8 +473,8 @@ bool Translator::storedLobTable(const std::string& table) {
 
 // The tables of the FROM list of the SELECT at token select, read ahead of their translation: a table
 // named there (by its alias, else its own name) or a derived table (by its alias). Empty when the list
-// holds anything else, and for a SELECT that groups its rows: such a query computes its values once it
-// has gathered its groups, not while it reads each row.
+// holds anything else. A SELECT that groups or orders its rows reads the same tables: its values come
+// from their rows, whether SQLite computes them while it reads a row or once it has sorted them.
 const std::vector<Translator::ScopeTable>& Translator::scopeTables(size_t select) {
   auto known = scopes_.find(select);
   if (known != scopes_.end()) return known->second;
@@ -491,7 +496,7 @@ const std::vector<Translator::ScopeTable>& Translator::scopeTables(size_t select
   size_t from = 0;
   for (size_t i = select + 1; !ends(token(i));) {
     const Token& t = token(i);
-    if (t.is("GROUP") || t.is("HAVING")) return tables;
+    if (t.is("GROUP") || t.is("HAVING")) groupingSelects_.insert(select);
     if (t.is("FROM") && from == 0) from = i;
     i = t.isSymbol("(") ? skipParentheses(i) : i + 1;
   }

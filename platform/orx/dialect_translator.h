@@ -7,6 +7,7 @@
 #include "platform/orx/dialect_lexer.h"
 
 #include <map>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -257,6 +258,8 @@ class Translator {
   bool storedLobs_ = false;
   //! Per SELECT (its token's index): the tables of its FROM list; empty when they are not all known.
   std::map<size_t, std::vector<ScopeTable>> scopes_;
+  //! The SELECTs (their tokens' indexes) whose scopes were read and that group their rows.
+  std::set<size_t> groupingSelects_;
   //! Per SQLite table: whether routine calls may read its large objects themselves.
   std::map<std::string, bool> storedLobTables_;
 };

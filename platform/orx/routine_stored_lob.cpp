@@ -22,6 +22,7 @@ namespace orx {
 
 const char* const kStoredLobFunction = "ORX_STORED_LOB";
 const char* const kStoredLobPointer = "orx-stored-lob";
+const char* const kStoredLobTypeUnknown = "unknown";
 
 namespace {
 

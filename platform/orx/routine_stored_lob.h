@@ -26,6 +26,10 @@ struct StoredLob {
   const char* data() const { return lob + sizeof(uint32_t); }
 };
 
+//! The type argument that leaves the type of the value to the function, which reads it anyway (a
+//! value's typeof names null, integer, real, text or blob).
+extern const char* const kStoredLobTypeUnknown;
+
 //! The pointer type under which the function hands a StoredLob to SQLite.
 extern const char* const kStoredLobPointer;
 

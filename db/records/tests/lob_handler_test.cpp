@@ -9,6 +9,7 @@
 #include <memory>
 #include <string>
 
+#include "common/tests/thread_wait.h"
 #include "db/records/lob_handler.h"
 #include "db/records/tests/orx_fixture.h"
 
@@ -135,6 +136,44 @@ TEST_F(LobHandlerTest, AnOverwriteChangesTheValueColumnOnlyAndAFailedOneKeepsThe
   EXPECT_EQ(read("OWNED", "M", "m"), "new model");
   EXPECT_EQ(count("SELECT COUNT(*) FROM OWNED WHERE OWNER = 'me' AND NOTE = 'kept'"), 1);
   EXPECT_EQ(count("SELECT COUNT(*) FROM OWNED"), 2);
+}
+
+// Two connections store the same new key at once, each through its own handler, held at the store by a
+// third connection's open write unit until both wait for it: the first stores its row, the second
+// finds that row and replaces its model. One row either way, with or without a key on ID, and neither
+// store fails.
+TEST_F(LobHandlerTest, TwoConnectionsStoringTheSameNewKeyLeaveOneRow) {
+  run("CREATE TABLE KEYED (ID VARCHAR(40) NOT NULL PRIMARY KEY, MODEL DM_CLASMODEL)");
+  SQLHDBC holder = nullptr;
+  ASSERT_EQ(SQLAllocConnect(env, &holder), SQL_SUCCESS);
+  ASSERT_EQ(SQLConnect(holder, db_test::sql("TESTDB"), SQL_NTS, nullptr, 0, nullptr, 0), SQL_SUCCESS);
+  ASSERT_EQ(SQLSetConnectOption(holder, SQL_AUTOCOMMIT, SQL_AUTOCOMMIT_OFF), SQL_SUCCESS);
+  const std::string models[2] = {bytes(3000, 1), bytes(2000, 2)};
+  for (const char* table : {"MODELS", "KEYED"}) {
+    SCOPED_TRACE(table);
+    ASSERT_EQ(exec("INSERT INTO PLAIN (ID) VALUES (1)", holder), SQL_SUCCESS); // the write lock, held
+    short rc[2] = {1, 1};
+    test_support::contendThenRelease(
+        2,
+        [&](int i) {
+          short made = 0;
+          VEKORXDatabaseDescrCS own(made, 0, VEKString("TESTDB"));
+          VEKDBLobHandler handler(&own);
+          VEKDMemData data;
+          data.data = const_cast<char*>(models[i].data());
+          data.length = static_cast<long>(models[i].size());
+          rc[i] = made != 0 ? made
+                            : handler.writeLOBFromBuffer(table, "MODEL", "ID", "new", 1, &data, VEK_RT_TREE_CLASSIFICATION);
+        },
+        [&] { EXPECT_EQ(SQLTransact(env, holder, SQL_COMMIT), SQL_SUCCESS); });
+    EXPECT_EQ(rc[0], 0);
+    EXPECT_EQ(rc[1], 0);
+    EXPECT_EQ(count((std::string("SELECT COUNT(*) FROM ") + table).c_str()), 1);
+    const std::string stored = read(table, "MODEL", "new");
+    EXPECT_TRUE(stored == models[0] || stored == models[1]) << stored.size() << " bytes";
+  }
+  SQLDisconnect(holder);
+  SQLFreeConnect(holder);
 }
 
 TEST_F(LobHandlerTest, ATaskDocumentIsReadFromAStructuredColumn) {

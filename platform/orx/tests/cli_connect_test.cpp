@@ -1,6 +1,7 @@
 // Environments, connections, units of work, SQLGetInfo and handle checking of the call-level interface.
 #include "platform/orx/connection.h"
 #include "platform/orx/tests/cli_fixture.h"
+#include "common/tests/thread_wait.h"
 
 #include <sqlite3.h>
 
@@ -244,18 +245,6 @@ TEST_F(CliTest, TwoConnectionsInTwoThreads) {
   EXPECT_EQ(count("SELECT COUNT(*) FROM P WHERE WHO = 1", writer), 10);
 }
 
-namespace {
-
-// The scheduler state of thread tid of this process ('R', 'S', ...), or 0 when it is gone.
-char threadState(pid_t tid) {
-  std::ifstream stat("/proc/self/task/" + std::to_string(tid) + "/stat");
-  std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
-  size_t end = text.rfind(')');
-  return end != std::string::npos && end + 2 < text.size() ? text[end + 2] : 0;
-}
-
-} // namespace
-
 // A connection that opens while another holds the file exclusively (as the last connection does while it
 // checkpoints and closes) waits for it like every statement does, and then opens: it never reads the
 // busy file as "not an ORX database".
@@ -271,14 +260,13 @@ TEST_F(CliTest, OpeningWaitsForABusyFileInsteadOfRefusingIt) {
   SQLRETURN rc = SQL_ERROR;
   Diag diag;
   std::thread opener([&] {
-    tid = static_cast<pid_t>(syscall(SYS_gettid));
+    tid = test_support::currentThreadId();
     rc = SQLConnect(dbc, sql("TESTDB"), SQL_NTS, nullptr, 0, nullptr, 0);
     diag = firstDiag(nullptr, dbc, nullptr);
     done = true;
   });
   // The lock goes once the opener sleeps waiting for it (or when it already gave up).
-  while (!done && (tid == 0 || threadState(tid) != 'S'))
-    std::this_thread::yield();
+  test_support::waitUntilAsleep(tid, done);
   sqlite3_close_v2(holder);
   opener.join();
   EXPECT_EQ(rc, SQL_SUCCESS) << diag.state << " " << diag.text;

@@ -318,6 +318,8 @@ TEST_F(DialectPlanTest, AModelColumnAsALargeObjectArgumentIsReadByTheCall) {
       {"SELECT S.APPLY(MODELS.MODEL, 1) FROM S.MODELS", 1},
       {"SELECT D.ID FROM S.DATA D WHERE D.ID IN (SELECT S.APPLY(M.MODEL, 1) FROM S.MODELS M)", 1},
       {"SELECT S.APPLY(B.MODEL, 1) FROM S.BYROWID B", 1},
+      {"SELECT S.APPLY(M.MODEL, 1), COUNT(*)" + data + " GROUP BY M.ID", 1},
+      {"SELECT S.APPLY(M.MODEL, D.ID) AS P, COUNT(*)" + data + " GROUP BY 1 HAVING COUNT(*) > 0", 1},
       // Not a column of a model table named once in the SELECT's own FROM list.
       {"SELECT S.APPLY(D.MODEL, D.ID)" + data, 0},
       {"SELECT S.APPLY(M.NOSUCH, D.ID)" + data, 0},
@@ -330,13 +332,12 @@ TEST_F(DialectPlanTest, AModelColumnAsALargeObjectArgumentIsReadByTheCall) {
       {"SELECT S.APPLY(N.MODEL, 1) FROM S.NOROWID N", 0},
       // A model shorter than a kilobyte lies in its table's page: SQLite hands it on as it stands.
       {"SELECT S.APPLY(M.MODEL, D.ID) FROM S.DATA D, S.SHORTMODELS M", 0},
-      // Not the whole argument, not a large object by value, or a query that groups its rows.
+      // Not the whole argument, or not a large object by value.
       {"SELECT S.APPLY(MODEL, D.ID) FROM S.DATA D, S.MODELS", 0},
       {"SELECT S.APPLY((M.MODEL), D.ID)" + data, 0},
       {"SELECT S.APPLY(M.MODEL || X'00', D.ID)" + data, 0},
       {"SELECT S.TEXTOF(M.MODEL, D.ID)" + data, 0},
       {"SELECT S.LOCATED(M.MODEL, D.ID)" + data, 0},
-      {"SELECT S.APPLY(M.MODEL, 1), COUNT(*)" + data + " GROUP BY M.ID", 0},
   };
   for (const Case& c : cases) {
     Translation t = translate(db_, session_, c.query.c_str(), -1);

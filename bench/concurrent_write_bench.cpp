@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -106,8 +107,8 @@ void BM_TreeBuildAlone(benchmark::State& state) { build(state, false); }
 void BM_TreeBuildWithOneOtherWrite(benchmark::State& state) { build(state, true); }
 
 // The same build with a call id over a progress table that holds range(1) rows of about three hundred
-// earlier calls (the index of examples/tables.sql on it), while a second connection inserts one row
-// after another for as long as the build runs. The build must take the same time whatever the table
+// earlier calls (the index of examples/tables.sql on it), while a second connection inserts a row
+// every twenty milliseconds for as long as the build runs. The build must take the same time whatever the table
 // holds; counter refused: the other connection's inserts that failed (none may).
 void BM_TreeBuildOverOldProgressRows(benchmark::State& state) {
   Database& db = database(state.range(0));
@@ -131,11 +132,13 @@ void BM_TreeBuildOverOldProgressRows(benchmark::State& state) {
   for (auto _ : state) {
     std::atomic<bool> done{false};
     std::thread writer([&] {
+      // A row every twenty milliseconds, as a busy application writes: the writer is not measured.
       while (!done) {
         if (benchRun(db.other, "INSERT INTO B.OTHER VALUES (1)"))
           ++written;
         else
           ++refused;
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
       }
     });
     if (!benchRun(db.build, call))

@@ -55,6 +55,8 @@ const long kCustomers = 300000;
 const long kBaskets = 200000;
 const long kStoreRows = 100000;
 const long kStores = 20000;
+const long kApplicants = 800;
+const long kVariants = 750;
 
 // A database with the engine's script, a million buyers whose labels are noisy (the tree grows many
 // levels), sales in twenty thousand stores (a tree whose growing is mostly the subset search over
@@ -65,6 +67,7 @@ struct Database : BenchEngineConnections {
     benchRun(build, "CREATE TABLE B.SALES (STORE VARCHAR(10), CLASS VARCHAR(10))");
     benchRun(build, "CREATE TABLE B.CUSTOMERS (A VARCHAR(10), X DOUBLE)");
     benchRun(build, "CREATE TABLE B.BASKETS (TID INTEGER, ITEM VARCHAR(10))");
+    benchRun(build, "CREATE TABLE B.APPLICANTS (AGE INTEGER, INCOME DOUBLE, REGION VARCHAR(10), RISK VARCHAR(10))");
     benchRun(build, "CREATE TABLE B.TREES (ID VARCHAR(40) NOT NULL, MODEL VEKMX.DM_CLASMODEL)");
     benchRun(build, "CREATE TABLE B.CLUSTERS (ID VARCHAR(40) NOT NULL, MODEL VEKMX.DM_CLUSTERINGMODEL)");
     benchRun(build, "CREATE TABLE B.RULES (ID VARCHAR(40) NOT NULL, MODEL VEKMX.DM_RULEMODEL)");
@@ -83,6 +86,18 @@ struct Database : BenchEngineConnections {
     });
     fill(build, "B.CUSTOMERS", kCustomers, [](long i) {
       return "'a" + std::to_string(i % 7) + "', " + std::to_string(static_cast<double>((i * 7919) % 1000) / 10.0);
+    });
+    // Applicants crossed with variants of their income: many records per level, an income of nearly
+    // as many values as records, and a fifth of the labels flipped, so that every level is large and
+    // the tree grows deep.
+    fill(build, "B.APPLICANTS", kApplicants * kVariants, [](long i) {
+      const long applicant = i % kApplicants, variant = i / kApplicants;
+      const long age = 18 + (applicant * 37) % 60;
+      const double income = 12000.0 + static_cast<double>((applicant * 7919) % 90000) + variant * 1.25;
+      const bool risky = (age < 30) != (income > 60000.0);
+      const bool flipped = (i * 2654435761L) % 100 < 20;
+      return std::to_string(age) + ", " + std::to_string(income) + ", 'r" + std::to_string(applicant % 8) + "', '" +
+             ((risky != flipped) ? "high" : "low") + "'";
     });
     fill(build, "B.BASKETS", kBaskets * 4, [](long row) {
       const long t = row / 4, k = row % 4;
@@ -110,6 +125,17 @@ const std::string kStoreTreeTask =
     "<Column name=\"CLASS\" alias=\"class\" sqlType=\"VARCHAR\"/></MiningData><MiningSettings><LogicalDataSpec>"
     "<MiningField name=\"store\" type=\"categorical\"/><MiningField name=\"class\" type=\"categorical\"/>"
     "</LogicalDataSpec><FieldUsageEntry field=\"class\" usageType=\"target\"/><ClasSettings><TreeClasSettings/>"
+    "</ClasSettings></MiningSettings><TaskControl progressTable=\"B.PROGTAB\"/></MiningTask></DataMining>";
+
+const std::string kNoisyTreeTask =
+    "<DataMining type=\"DM_Task\"><MiningTask name=\"risk\" trainData=\"d\">"
+    "<MiningData name=\"d\" tableName=\"B.APPLICANTS\"><Column name=\"AGE\" alias=\"age\" sqlType=\"INTEGER\"/>"
+    "<Column name=\"INCOME\" alias=\"income\" sqlType=\"DOUBLE\"/>"
+    "<Column name=\"REGION\" alias=\"region\" sqlType=\"VARCHAR\"/>"
+    "<Column name=\"RISK\" alias=\"risk\" sqlType=\"VARCHAR\"/></MiningData><MiningSettings><LogicalDataSpec>"
+    "<MiningField name=\"age\" type=\"numerical\"/><MiningField name=\"income\" type=\"numerical\"/>"
+    "<MiningField name=\"region\" type=\"categorical\"/><MiningField name=\"risk\" type=\"categorical\"/>"
+    "</LogicalDataSpec><FieldUsageEntry field=\"risk\" usageType=\"target\"/><ClasSettings><TreeClasSettings/>"
     "</ClasSettings></MiningSettings><TaskControl progressTable=\"B.PROGTAB\"/></MiningTask></DataMining>";
 
 const std::string kRuleTask =
@@ -180,6 +206,9 @@ void BM_CancelTree(benchmark::State& state) {
 void BM_CancelTreeOfManyCategories(benchmark::State& state) {
   cancelIn(state, buildCall("DM_BUILDCLASMODEL", kStoreTreeTask, "B.TREES"), state.range(0), state.range(1));
 }
+void BM_CancelLargeNoisyTree(benchmark::State& state) {
+  cancelIn(state, buildCall("DM_BUILDCLASMODEL", kNoisyTreeTask, "B.TREES"), state.range(0), state.range(1));
+}
 void BM_CancelClustering(benchmark::State& state) {
   cancelIn(state, buildCall("DM_BUILDCLUSMODEL", kClusteringTask, "B.CLUSTERS"), state.range(0), state.range(1));
 }
@@ -197,9 +226,14 @@ BENCHMARK(BM_CancelTree)->Args({8630, 250})->Args({8631, 250})->UseManualTime()-
     ->ComputeStatistics("max", worst)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_CancelTreeOfManyCategories)->Args({8631, 300})->UseManualTime()->Iterations(1)->Repetitions(7)
     ->ComputeStatistics("max", worst)->Unit(benchmark::kMillisecond);
+// The large noisy tree: reading, the sorts of its lists at the start of growing, and amid the growing
+// of its deep levels.
+BENCHMARK(BM_CancelLargeNoisyTree)->Args({8630, 250})->Args({8631, 0})->Args({8631, 1500})->Args({8631, 6000})
+    ->UseManualTime()->Iterations(1)->Repetitions(7)->ComputeStatistics("max", worst)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_CancelClustering)->Args({3051, 100})->Args({3052, 100})->Args({3056, 100})->UseManualTime()
     ->Iterations(1)->Repetitions(7)->ComputeStatistics("max", worst)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_CancelRules)->Args({8100, 100})->Args({8101, 50})->UseManualTime()->Iterations(1)->Repetitions(7)
-    ->ComputeStatistics("max", worst)->Unit(benchmark::kMillisecond);
+// 8100 at once: the reader's first fetch, which sorts the baskets.
+BENCHMARK(BM_CancelRules)->Args({8100, 0})->Args({8100, 100})->Args({8101, 50})->UseManualTime()->Iterations(1)
+    ->Repetitions(7)->ComputeStatistics("max", worst)->Unit(benchmark::kMillisecond);
 
 } // namespace

@@ -7,6 +7,8 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <string>
@@ -93,7 +95,53 @@ void build(benchmark::State& state, bool otherWrites) {
 void BM_TreeBuildAlone(benchmark::State& state) { build(state, false); }
 void BM_TreeBuildWithOneOtherWrite(benchmark::State& state) { build(state, true); }
 
+// The same build with a call id over a progress table that holds range(1) rows of about three hundred
+// earlier calls (the index of examples/tables.sql on it), while a second connection inserts a row
+// every twenty milliseconds for as long as the build runs. The build must take the same time whatever the table
+// holds; counter refused: the other connection's inserts that failed (none may).
+void BM_TreeBuildOverOldProgressRows(benchmark::State& state) {
+  Database& db = database(state.range(0));
+  benchRun(db.build, "CREATE INDEX B.PROGTAB_CANCEL ON B.PROGTAB (CALLID, CANCELREQUEST)");
+  benchRun(db.build, "DELETE FROM B.PROGTAB");
+  const long old = state.range(1);
+  for (long start = 0; start < old; start += 1000) {
+    std::string values;
+    for (long i = start; i < start + 1000 && i < old; ++i) {
+      char id[39];
+      std::snprintf(id, sizeof id, "%038lX", i / 1333 + 1);
+      values += std::string(values.empty() ? "" : ", ") + "(x'" + id + "', 'DM_buildClasModel', 8631, " +
+                std::to_string(i % 40) + ", 0.5, '2026-01-01-00.00.00.000000')";
+    }
+    benchRun(db.build, "INSERT INTO B.PROGTAB (CALLID, PROCNAME, KERNELPHASEID, ITERATIONNO, PROGRESS, TIMESTMP) "
+                       "VALUES " + values);
+  }
+  const std::string call = std::string("CALL VEKMX.DM_BUILDCLASMODEL('") + kBenchTreeTask +
+                           "', x'FEDCBA9876543210FEDCBA9876543210ABCDEF', 'B.MODELS', 'MODEL', 'ID', 'm')";
+  long refused = 0, written = 0;
+  for (auto _ : state) {
+    std::atomic<bool> done{false};
+    std::thread writer([&] {
+      // A row every twenty milliseconds, as a busy application writes: the writer is not measured.
+      while (!done) {
+        if (benchRun(db.other, "INSERT INTO B.OTHER VALUES (1)"))
+          ++written;
+        else
+          ++refused;
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+      }
+    });
+    if (!benchRun(db.build, call))
+      state.SkipWithError("the CALL failed");
+    done = true;
+    writer.join();
+  }
+  state.counters["refused"] = static_cast<double>(refused);
+  state.counters["other_writes"] = static_cast<double>(written);
+}
+
 } // namespace
 
 BENCHMARK(BM_TreeBuildAlone)->Arg(200000)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 BENCHMARK(BM_TreeBuildWithOneOtherWrite)->Arg(200000)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+BENCHMARK(BM_TreeBuildOverOldProgressRows)->Args({200000, 0})->Args({200000, 400000})->Unit(benchmark::kMillisecond)
+    ->UseRealTime()->Iterations(3);

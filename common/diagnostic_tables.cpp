@@ -745,12 +745,50 @@ int VEKMsg::itaskIsRunning() {
   return 1;
 }
 
+bool VEKMsg::cancelRequestPending() {
+  // Only a read: most looks find nothing, and a read neither waits for nor holds the write lock, so
+  // other connections write on while a build looks ten times a second. With the index of the
+  // progress table on the call id, its cost does not grow with the rows of earlier calls.
+  VEKString statement = VEKString("SELECT COUNT(*) FROM ") + qualifiedProgressTable() +
+                        " WHERE (CANCELREQUEST > 0 AND " + callIdCondition() + ")";
+  VEKORXDatabaseDescr* db = databaseDescr();
+  short raised = 0;
+  SQLHSTMT stmt = db->preparedStatement(std::string(statement.c_str(), statement.length()), raised);
+  if (stmt == nullptr) {
+    keepDatabaseReason(raised);
+    traceLine("Preparation of SELECT statement failed", 1);
+    return false;
+  }
+  SQLINTEGER count = 0;
+  SQLINTEGER indicator = 0;
+  SQLRETURN rc = SQLExecute(stmt);
+  if (succeeded(rc))
+    rc = SQLBindCol(stmt, 1, SQL_C_LONG, &count, 0, &indicator);
+  if (succeeded(rc))
+    rc = SQLFetch(stmt);
+  if (!succeeded(rc)) {
+    keepDatabaseReason(db->getSqlErrorMsg(stmt));
+    traceLine(VEKString("Execution of SELECT statement failed (sqlrc = ") + VEKString::fromInt(rc) +
+                  ", hstmt = " + handleText(stmt) + ")",
+              1);
+    db->discardStatement(stmt);
+    return false;
+  }
+  SQLFreeStmt(stmt, SQL_UNBIND);
+  SQLFreeStmt(stmt, SQL_CLOSE);
+  return indicator != SQL_NULL_DATA && count > 0;
+}
+
 VEKCancelState VEKMsg::checkAndResetCancelRequest() {
   traceLine("[Start] Checking for CancelRequest", 3);
+  if (!cancelRequestPending()) {
+    traceLine("[End  ] Checking for CancelRequest", 3);
+    return VEK_CANCEL_NONE;
+  }
   VEKString statement = VEKString("UPDATE ") + qualifiedProgressTable() +
                         " SET CANCELREQUEST = 0 WHERE (CANCELREQUEST > 0 AND " + callIdCondition() + ")";
   VEKORXDatabaseDescr* db = databaseDescr();
-  // The text is the same for every row of a call: the connection keeps it prepared.
+  // The text is the same for every request of a call: the connection keeps it prepared.
   short raised = 0;
   SQLHSTMT stmt = db->preparedStatement(std::string(statement.c_str(), statement.length()), raised);
   if (stmt == nullptr) {
@@ -782,8 +820,8 @@ VEKCancelState VEKMsg::lookForCancelRequest() {
   VEKORXDatabaseDescr* db = databaseDescr();
   DeferredSync deferred(db);
   const VEKCancelState found = checkAndResetCancelRequest();
-  // Committed even when nothing changed: the UPDATE opened a write that would keep the cancel
-  // procedure's connection from writing its request.
+  // Committed even when nothing was found: the look's read ends with it, so that it keeps no
+  // snapshot of the table; a reset request is seen once.
   return db->commit(1) != 0 ? found : VEK_CANCEL_NONE;
 }
 

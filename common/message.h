@@ -282,6 +282,10 @@ public:
   //! of a second in any phase and a long phase still shows rows. VEK_CANCEL_REQUESTED without an
   //! instance, like every status update.
   static VEKCancelState pollStatus(double progress);
+  //! Looks for a cancel request of the call and consumes it within the caller's unit of work: no row
+  //! and no commit, so that work the unit holds (a model just written) is not committed early; the
+  //! request's reset commits with the unit. VEK_CANCEL_NONE without an instance or progress table.
+  static VEKCancelState takeCancelRequest();
   //! Seconds between two looks for a cancel request by pollStatus: a query without a row, far cheaper
   //! than a progress row, and short enough that a cancel stops a build well within half a second.
   static constexpr double kCancelCheckSeconds = 0.1;
@@ -421,6 +425,8 @@ private:
   VEKString callIdCondition() const;
   //! Resets this call's cancel requests (uncommitted: the caller commits with its row).
   VEKCancelState checkAndResetCancelRequest();
+  //! True when the progress table holds an unconsumed cancel request for the call: a read only.
+  bool cancelRequestPending();
   //! checkAndResetCancelRequest committed on its own, without a row (VEK_CANCEL_NONE when the
   //! commit fails: the request stays for the next look).
   VEKCancelState lookForCancelRequest();

@@ -413,6 +413,13 @@ VEKCancelState VEKMsg::updateStatusMessage(long message, const char* t1, const c
                       : VEK_CANCEL_REQUESTED;
 }
 
+VEKCancelState VEKMsg::takeCancelRequest() {
+  VEKMsg* m = findInstance();
+  if (m == nullptr || m->progressTableDescr == nullptr || m->database == nullptr)
+    return VEK_CANCEL_NONE;
+  return m->checkAndResetCancelRequest();
+}
+
 VEKCancelState VEKMsg::pollStatus(double prog) {
   VEKMsg* m = findInstance();
   return m != nullptr ? m->ipollStatus(prog) : VEK_CANCEL_REQUESTED;

@@ -22,4 +22,6 @@ public:
   virtual VEKHeadedModel* getModel() = 0;
   //! The name the next run gives its model.
   virtual void set(const VEKString& modelName) = 0;
+  //! Runs once the model of a successful run is stored, before the call ends.
+  virtual void modelStored() {}
 };

@@ -3,6 +3,7 @@
 #include "engine/rule_task.h"
 
 #include "common/component.h"
+#include "common/message.h"
 #include "engine/build_task.h"
 #include "kernels/assoc/kernel.h"
 #include "params/assoc_parameters.h"
@@ -26,6 +27,13 @@ constexpr int kGroup = 4;
 short VEKDMRuleTask::run() {
   VEKBuildRunOf<VEKAssocSeqPatParameters, vekAssocSeqPatKernel> build;
   return runBuild(kRuleTexts, build);
+}
+
+void VEKDMRuleTask::modelStored() {
+  // The model is in the call's unit of work: the look consumes the request with it, and commits
+  // nothing before the call ends.
+  if (VEKMsg::takeCancelRequest() == VEK_CANCEL_REQUESTED)
+    VEKMsg::exception(0, VEK_COMP_KERNEL, 8115);
 }
 
 short VEKDMRuleTask::defRuleTask(const VEKString& trainXml, const VEKString& settingsXml, long trainNull,

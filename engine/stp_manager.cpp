@@ -191,6 +191,7 @@ short VEKStpManager::run(VEKDMTask& task, const VEKString& table, const VEKStrin
     return static_cast<short>(std::max<long>(written, -32768));
   }
   vekStpTrace(4, VEKString("The mining run was successful and the model ") + "was written into the database.");
+  task.modelStored();
   reportCallWarning();
   return 0;
 }

@@ -659,6 +659,78 @@ TEST_F(DiagnosticTablesTest, ThePollLooksForACancelAndWritesARowOnlyWhenEachIsDu
   VEKMsg::exit();
 }
 
+// A look for a cancel request is a read: it finds a request committed by another connection while
+// the call's own cursor (its training data) stays open, consumes it once, and while another connection
+// holds the write lock a look that finds nothing neither waits for it nor fails.
+TEST_F(DiagnosticTablesTest, TheLookForACancelReadsTheLatestRowsWithoutTheWriteLock) {
+  createProgressTable();
+  run("CREATE TABLE U.TRAIN (X INTEGER)");
+  run("INSERT INTO U.TRAIN VALUES (1), (2), (3)");
+  run("CREATE TABLE U.OTHER (X INTEGER)");
+  cvPollNow = 200;
+  VEKTimer::setClock([] { return cvPollNow; });
+  struct ClockBack {
+    ~ClockBack() { VEKTimer::setClock(nullptr); }
+  } clockBack;
+  const VEKCallId id = callIdOf('q');
+  auto descr = connectDescr();
+  ASSERT_EQ(0, startMessaging(descr, id, nullptr));
+  ASSERT_EQ(0, VEKMsg::initStatus("U.PROGTAB", VEKCallId(), 1));
+  ASSERT_EQ(VEK_CANCEL_NONE, VEKMsg::updateStatusPhase(9050, 0, 0.0));
+  SQLHSTMT training = nullptr;
+  ASSERT_EQ(SQL_SUCCESS, SQLAllocStmt(descr->getHdbc(), &training));
+  ASSERT_EQ(SQL_SUCCESS, SQLExecDirect(training, sqlText("SELECT X FROM U.TRAIN"), SQL_NTS));
+  ASSERT_EQ(SQL_SUCCESS, SQLFetch(training));
+  cvPollNow += 0.15;
+  EXPECT_EQ(VEK_CANCEL_NONE, VEKMsg::pollStatus(0.1));
+  // Another connection holds the write lock: the look finds nothing and the call goes on.
+  ASSERT_EQ(SQL_SUCCESS, SQLSetConnectOption(admin, SQL_AUTOCOMMIT, SQL_AUTOCOMMIT_OFF));
+  run("INSERT INTO U.OTHER VALUES (1)");
+  cvPollNow += 0.15;
+  EXPECT_EQ(VEK_CANCEL_NONE, VEKMsg::pollStatus(0.2));
+  EXPECT_EQ(SQL_SUCCESS, SQLTransact(env, admin, SQL_COMMIT));
+  ASSERT_EQ(SQL_SUCCESS, SQLSetConnectOption(admin, SQL_AUTOCOMMIT, SQL_AUTOCOMMIT_ON));
+  // A request committed while the cursor is open is seen by the next look, once.
+  run("INSERT INTO U.PROGTAB (CALLID, PROCNAME, TIMESTMP, CANCELREQUEST) VALUES (x'" + hex(id) +
+      "', 'DM_cancelTask', CURRENT TIMESTAMP, 1)");
+  cvPollNow += 0.15;
+  EXPECT_EQ(VEK_CANCEL_REQUESTED, VEKMsg::pollStatus(0.3));
+  cvPollNow += 0.15;
+  EXPECT_EQ(VEK_CANCEL_NONE, VEKMsg::pollStatus(0.4));
+  EXPECT_EQ(SQL_SUCCESS, SQLFetch(training)); // the cursor read on
+  SQLFreeStmt(training, SQL_DROP);
+  EXPECT_EQ("0", query("SELECT CANCELREQUEST FROM U.PROGTAB WHERE CANCELREQUEST IS NOT NULL").at(0)[0].value_or(""));
+  VEKMsg::exit();
+}
+
+// After the run, a cancel request is taken within the unit that holds the model just written: it is
+// consumed once, and neither the reset nor the model is seen by others before the unit commits.
+TEST_F(DiagnosticTablesTest, ACancelTakenAfterTheRunCommitsWithTheCallersUnit) {
+  createProgressTable();
+  run("CREATE TABLE U.MODELS (ID INTEGER)");
+  const VEKCallId id = callIdOf('t');
+  auto descr = connectDescr();
+  ASSERT_EQ(0, startMessaging(descr, id, nullptr));
+  ASSERT_EQ(0, VEKMsg::initStatus("U.PROGTAB", VEKCallId(), 1));
+  EXPECT_EQ(VEK_CANCEL_NONE, VEKMsg::takeCancelRequest());
+  run("INSERT INTO U.PROGTAB (CALLID, PROCNAME, TIMESTMP, CANCELREQUEST) VALUES (x'" + hex(id) +
+      "', 'DM_cancelTask', CURRENT TIMESTAMP, 1)");
+  SQLHSTMT model = nullptr;
+  ASSERT_EQ(SQL_SUCCESS, SQLAllocStmt(descr->getHdbc(), &model));
+  ASSERT_EQ(SQL_SUCCESS, SQLExecDirect(model, sqlText("INSERT INTO U.MODELS VALUES (1)"), SQL_NTS));
+  SQLFreeStmt(model, SQL_DROP);
+  EXPECT_EQ(VEK_CANCEL_REQUESTED, VEKMsg::takeCancelRequest());
+  EXPECT_EQ(VEK_CANCEL_NONE, VEKMsg::takeCancelRequest()); // once
+  const auto seen = [&] {
+    return query("SELECT CANCELREQUEST FROM U.PROGTAB WHERE CANCELREQUEST IS NOT NULL").at(0)[0].value_or("") + " " +
+           query("SELECT COUNT(*) FROM U.MODELS").at(0)[0].value_or("");
+  };
+  EXPECT_EQ("1 0", seen());
+  ASSERT_EQ(1, descr->commit(1));
+  EXPECT_EQ("0 1", seen());
+  VEKMsg::exit();
+}
+
 // ---------------------------------------------------------------------------------------------------
 // Failing writes
 

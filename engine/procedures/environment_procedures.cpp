@@ -26,10 +26,11 @@ constexpr size_t kPrefixLength = sizeof kPrefix - 1;
 constexpr size_t kVariablesRoom = 32672;
 
 // Variables the administrator of the server sets: paths the server process writes to, reads files
-// below or takes programs from, and the bound on the size of one model's PMML.
+// below or takes programs from, the bound on the size of one model's PMML, and the key under which
+// stored passwords are scrambled (a caller who set it could read them, or make them unreadable).
 constexpr const char* kAdministratorVariables[] = {"VEK_TRACEFILE", "VEK_MX_TRACEFILE", "VEK_MX_ERRORFILE",
                                                    "VEK_BIN_DIR",   "VEK_BASE_DIR",     "VEK_IMPORT_DIR",
-                                                   "VEK_MAX_PMML_MIB"};
+                                                   "VEK_MAX_PMML_MIB", "VEK_PASSWORD_KEY"};
 
 bool isAdministratorVariable(const char* name) {
   for (const char* path : kAdministratorVariables)

@@ -5,6 +5,7 @@
 // machine's speed; the run is held at a chosen status update while the cancel is written.
 #include <atomic>
 #include <condition_variable>
+#include <functional>
 #include <mutex>
 #include <utility>
 
@@ -50,20 +51,28 @@ struct EngineHooks {
   static inline std::atomic<long> cvTicks{0};
 };
 
-// Holds a run until the test lets it go: at the first status update of a phase that shows progress
-// within it (between 0 and 1), or, for a phase whose amount of work is not known, at its second
-// update (the first after the phase's own report: a row amid its work).
+// Holds a run until the test lets it go: at the nth status update that matches (phase and progress),
+// or for a phase: at the first update that shows progress within it (above after and below 1), or,
+// for a phase whose amount of work is not known, at its second update (the first after the phase's
+// own report: a row amid its work).
 class PhaseHold {
 public:
-  PhaseHold(EngineHooks& hooks, long phase, bool withProgress) {
+  using Match = std::function<bool(long phase, double progress)>;
+  PhaseHold(EngineHooks& hooks, Match match, int nth) {
     std::lock_guard<std::mutex> lock(cvMutex);
     cvHooks = &hooks;
-    cvPhase = phase;
-    cvWithProgress = withProgress;
+    cvMatch = std::move(match);
+    cvNth = nth;
     cvHeld = cvReleased = false;
     cvSeen = 0;
     hooks.setHook(&reached);
   }
+  PhaseHold(EngineHooks& hooks, long phase, bool withProgress, double after = 0.0)
+      : PhaseHold(hooks,
+                  [=](long p, double progress) {
+                    return p == phase && (!withProgress || (progress > after && progress < 1));
+                  },
+                  withProgress ? 1 : 2) {}
   ~PhaseHold() {
     release();
     cvHooks->setHook(nullptr);
@@ -91,7 +100,7 @@ private:
     double progress = 0;
     cvHooks->getStatus(&phase, &progress);
     std::unique_lock<std::mutex> lock(cvMutex);
-    if (cvHeld || phase != cvPhase || (cvWithProgress ? !(progress > 0 && progress < 1) : ++cvSeen < 2))
+    if (cvHeld || !cvMatch(phase, progress) || ++cvSeen < cvNth)
       return;
     cvHeld = true;
     cvChanged.notify_all();
@@ -101,9 +110,9 @@ private:
   static inline std::mutex cvMutex;
   static inline std::condition_variable cvChanged;
   static inline EngineHooks* cvHooks = nullptr;
-  static inline long cvPhase = 0;
-  static inline bool cvWithProgress = false;
-  static inline int cvSeen = 0; // status updates in the phase so far
+  static inline Match cvMatch;
+  static inline int cvNth = 1;
+  static inline int cvSeen = 0; // matching status updates so far
   static inline bool cvHeld = false;
   static inline bool cvReleased = false;
 };
@@ -191,11 +200,25 @@ protected:
     }
     run("CREATE TABLE MINING.CLUSMODELS (ID VARCHAR(40) NOT NULL, MODEL VEKMX.DM_CLUSTERINGMODEL)");
     run("CREATE TABLE MINING.RULEMODELS (ID VARCHAR(40) NOT NULL, MODEL VEKMX.DM_RULEMODEL)");
+    run((std::string("CREATE TABLE U.ERRTAB (") + kErrorColumns + ")").c_str());
   }
 
+  //! Runs build b with call id callId; its messages go to U.ERRTAB too.
   SQLRETURN build(const Build& b, const std::string& callId, SQLHDBC c = nullptr) {
+    std::string task = b.task();
+    const std::string control = "<TaskControl progressTable=\"U.PROGTAB\"/>";
+    task.replace(task.find(control), control.size(),
+                 "<TaskControl errorTable=\"U.ERRTAB\" progressTable=\"U.PROGTAB\"/>");
     return call(b.procedure,
-                {text(b.task()), callIdArg(callId), text(b.modelTable), text("MODEL"), text("ID"), text("m")}, c);
+                {text(task), callIdArg(callId), text(b.modelTable), text("MODEL"), text("ID"), text("m")}, c);
+  }
+
+  //! RC and EXCID ("E 8667") of the call's rows in the error table, in the order they were written.
+  std::vector<std::string> messages(const std::string& callId) {
+    std::vector<std::string> out;
+    for (const std::string& r : rows("SELECT RC, EXCID FROM U.ERRTAB WHERE CALLID = x'" + hexOf(callId) + "'"))
+      out.push_back(r.substr(0, 1) + " " + r.substr(2));
+    return out;
   }
 
   //! KERNELPHASEID and PROGRESS of the call's progress rows in the order they were written.
@@ -217,9 +240,11 @@ TEST_F(CancelPhasesTest, ACancelInsideAnyPhaseStopsTheBuildWithItsCancelMessage)
     const Build& build;
     long phase;
     bool withProgress; // the phase's amount of work is known: held where its progress is between 0 and 1
+    double after = 0.0; // held only above this progress
   };
   const Case cases[] = {
       {kTree, 8630, true},       {kTree, 8631, true},       // reading the data, growing a level of the tree
+      {kTree, 8631, true, 0.5},                             // dividing a level's lists between the children
       {kManyCategories, 8631, false},                       // the subset search of a categorical attribute
       {kClustering, 3051, false}, {kClustering, 3052, true}, // statistics, passes
       {kClustering, 3056, true},                            // final pass
@@ -231,7 +256,7 @@ TEST_F(CancelPhasesTest, ACancelInsideAnyPhaseStopsTheBuildWithItsCancelMessage)
     const std::string where = std::string(c.build.what) + " in phase " + std::to_string(c.phase);
     SQLHDBC building = connect();
     std::atomic<bool> ended{false};
-    PhaseHold hold(hooks, c.phase, c.withProgress);
+    PhaseHold hold(hooks, c.phase, c.withProgress, c.after);
     std::future<SQLRETURN> running = std::async(std::launch::async, [&] {
       const SQLRETURN rc = build(c.build, x, building);
       ended = true;
@@ -243,6 +268,12 @@ TEST_F(CancelPhasesTest, ACancelInsideAnyPhaseStopsTheBuildWithItsCancelMessage)
     EXPECT_EQ(running.get(), SQL_ERROR) << where;
     EXPECT_EQ(other.state, "38M00") << where << ": " << other.text;
     EXPECT_NE(other.text.find(c.build.cancelMessage), std::string::npos) << where << ": " << other.text;
+    // The cancel is the run's last message and its only error: nothing blames the stop on a failed step.
+    const std::vector<std::string> noted = messages(x);
+    ASSERT_FALSE(noted.empty()) << where;
+    EXPECT_EQ(noted.back(), "E" + std::string(c.build.cancelMessage)) << where;
+    for (size_t i = 0; i + 1 < noted.size(); ++i)
+      EXPECT_NE(noted[i][0], 'E') << where << ": " << noted[i];
     // It stopped where it was held: the last row is of that phase, not yet done.
     const auto written = progressRows(x);
     ASSERT_FALSE(written.empty()) << where;
@@ -326,6 +357,78 @@ TEST_F(CancelPhasesTest, LongPhasesShowTheirProgressMovingAndEndDone) {
         inside.push_back(p);
     EXPECT_GE(inside.size(), 3u) << where << ": PROGRESS moves within the phase";
   }
+}
+
+// While a tree grows, ITERATIONNO is the depth of the level at work and PROGRESS the share of its
+// records read and placed: rows of one level never go back, each level below the root opens with the
+// row of message 8632 that counts the levels grown, the last row shows them all grown, and levels
+// below the root show work within them.
+TEST_F(CancelPhasesTest, TheRowsOfAGrowingTreeShowItsLevelAndTheLevelsShareDone) {
+  EngineHooks hooks;
+  ASSERT_TRUE(hooks.ready()) << dlerror();
+  const std::string x = callIdOf(0x70);
+  const SQLRETURN built = build(kTree, x);
+  ASSERT_TRUE(built == SQL_SUCCESS || built == SQL_SUCCESS_WITH_INFO) << last.state << " " << last.text;
+  struct Row {
+    long level;
+    double progress;
+    long message;
+    std::string grown;
+  };
+  std::vector<Row> growing;
+  for (const std::string& r : rows("SELECT ITERATIONNO, PROGRESS, COALESCE(MESSAGEID, 0), COALESCE(PARG1, '') "
+                                   "FROM U.PROGTAB WHERE KERNELPHASEID = 8631 AND CALLID = x'" + hexOf(x) + "'")) {
+    std::vector<std::string> cells;
+    for (size_t from = 0;;) {
+      const size_t bar = r.find('|', from);
+      cells.push_back(r.substr(from, bar == std::string::npos ? std::string::npos : bar - from));
+      if (bar == std::string::npos)
+        break;
+      from = bar + 1;
+    }
+    ASSERT_EQ(cells.size(), 4u) << r;
+    growing.push_back({std::stol(cells[0]), std::stod(cells[1]), std::stol(cells[2]), cells[3]});
+  }
+  ASSERT_GE(growing.size(), 3u);
+  bool workBelowTheRoot = false;
+  for (size_t i = 1; i < growing.size(); ++i) {
+    const Row& before = growing[i - 1];
+    const Row& row = growing[i];
+    ASSERT_GE(row.level, before.level) << "row " << i;
+    if (row.level == before.level) {
+      EXPECT_GE(row.progress, before.progress) << "row " << i;
+    }
+    if (row.level > 0 && row.progress == 0.0) {
+      EXPECT_EQ(row.grown, std::to_string(row.level)) << "row " << i << ": opens the level after those grown";
+    }
+    workBelowTheRoot = workBelowTheRoot || (row.level > 0 && row.progress > 0 && row.progress < 1);
+  }
+  EXPECT_TRUE(workBelowTheRoot);
+  EXPECT_GE(growing.back().level, 2);
+  EXPECT_EQ(growing.back().progress, 1.0);
+  EXPECT_EQ(growing.back().message, 8632);
+  EXPECT_EQ(growing.back().grown, std::to_string(growing.back().level + 1));
+}
+
+// A rule build whose passes each write a row per step of their progress writes its rows at most every
+// two seconds between the rows of its phases and levels: with a clock that moves a millisecond at every
+// reading, the counting passes over three thousand baskets write far fewer rows than their steps.
+TEST_F(CancelPhasesTest, RuleCountingPassesWriteARowAtMostEveryTwoSeconds) {
+  EngineHooks hooks;
+  ASSERT_TRUE(hooks.ready()) << dlerror();
+  hooks.setClock(+[] { return 1000.0 + 0.001 * static_cast<double>(++EngineHooks::cvTicks); });
+  const std::string x = callIdOf(0x71);
+  const SQLRETURN built = build(kRules, x);
+  ASSERT_TRUE(built == SQL_SUCCESS || built == SQL_SUCCESS_WITH_INFO) << last.state << " " << last.text;
+  std::vector<double> counting;
+  for (const auto& row : progressRows(x))
+    if (row.first == 8101)
+      counting.push_back(row.second);
+  ASSERT_FALSE(counting.empty());
+  EXPECT_EQ(counting.back(), 1.0);
+  // A row per step of progress would be a hundred per pass; a row per level and per two seconds is a
+  // few.
+  EXPECT_LE(counting.size(), 12u);
 }
 
 } // namespace

@@ -127,6 +127,9 @@ TEST_F(EnvironmentTest, RefusedChangesLeaveTheEnvironmentAlone) {
       {"VEK_IMPORT_DIR", "/", 1077},
       {"VEK_IMPORT_DIR", nullptr, 1077},
       {"VEK_MAX_PMML_MIB", "2047", 1077},
+      // The key of the stored passwords, which the reader shows masked.
+      {"VEK_PASSWORD_KEY", "12345", 1077},
+      {"VEK_PASSWORD_KEY", nullptr, 1077},
       // With "=" in the name the variable set would be another one.
       {"VEK_X=Y", "1", 1078},
       {"VEK_A=VEK_TRACEFILE", "1", 1078},

@@ -23,6 +23,12 @@ long VEKAStatusReporter::report(double progress) {
     cancelState = 1;
     return cancelState;
   }
+  if (phase == rowPhase && iteration == rowIteration && progress < 1.0 &&
+      sinceRow.getElapsedTime() < VEKMsg::kProgressRowSeconds)
+    return poll(progress);
+  rowPhase = phase;
+  rowIteration = iteration;
+  sinceRow.reset();
   cancelState = VEKMsg::getInstance().iwriteStatus(phase, iteration, progress, 0, qualityValue,
                                                    message, text);
   return cancelState;

@@ -125,9 +125,18 @@ struct VEKAStatusReporter {
 
   //! Counts transactions between two rows for the cheap status check.
   VEKStatusPoll statusPoll{256};
+  //! Phase and iteration of the last row written by report (-1 before the first).
+  long rowPhase = -1;
+  long rowIteration = -1;
+  //! Time since the last row written by report.
+  VEKTimer sinceRow;
 
   //! Writes a status row with the progress through the thread's message instance and returns the
-  //! cancel state it answers (also kept in cancelState); 1 when the thread has no instance.
+  //! cancel state it answers (also kept in cancelState); 1 when the thread has no instance. A row is
+  //! written when the phase or the iteration changed, when the progress reaches 1 and otherwise at
+  //! most every VEKMsg::kProgressRowSeconds: a counting pass over a small buffer is short, and a row
+  //! for each step of each of its passes would fill the table. Between rows the report is the cheap
+  //! status check (poll).
   long report(double progress);
   //! The cheap status check between two rows (VEKMsg::pollStatus with the progress): the cancel
   //! state it answers, kept in cancelState as by report.

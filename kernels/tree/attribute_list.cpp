@@ -11,8 +11,32 @@
 
 #include "common/message.h"
 #include "kernels/tree/external_sort.h"
+#include "kernels/tree/tree_progress.h"
 
 namespace {
+
+// The status check of a sort, made every so many records moved or compared, so that a cancel stops
+// the sort of a large list as soon as any other work (a sort of millions of records takes seconds on
+// a loaded machine). Without a message facility the sort goes on: it is not a run of its own.
+class SortPoll {
+public:
+  //! Counts n records of work: false once a check said stop (its status is then kept).
+  bool add(int64_t n) {
+    work += n;
+    if (work < kRecordsPerCheck)
+      return status >= 0;
+    work = 0;
+    if (status >= 0 && VEKMsg::instanceExists())
+      status = vekTreePoll(-1.0);
+    return status >= 0;
+  }
+  short result() const { return status; }
+
+private:
+  static constexpr int64_t kRecordsPerCheck = 1 << 16;
+  int64_t work = 0;
+  short status = 0;
+};
 
 // -1, 0 or 1 by value; a NaN compares equal to everything.
 inline int compareValues(const ListRecord& x, const ListRecord& y) {
@@ -36,8 +60,10 @@ void insertionSort(ListRecord* items, int32_t lo, int32_t hi) {
 
 // Quicksort of [lo, hi]. The smaller side is sorted by recursion and the larger one by the loop, so
 // the stack stays logarithmic; the sides are disjoint, so the order of sorting them changes nothing.
-void quickSort(ListRecord* items, int32_t lo, int32_t hi) {
+void quickSort(ListRecord* items, int32_t lo, int32_t hi, SortPoll& poll) {
   while (hi - lo >= 10) {
+    if (!poll.add(hi - lo))
+      return;
     const int32_t mid = lo + (hi - lo) / 2;
     if (compareValues(items[lo], items[mid]) > 0)
       std::swap(items[lo], items[mid]);
@@ -60,10 +86,10 @@ void quickSort(ListRecord* items, int32_t lo, int32_t hi) {
     }
     std::swap(items[i], items[hi - 1]);
     if (i - lo < hi - i) {
-      quickSort(items, lo, i - 1);
+      quickSort(items, lo, i - 1, poll);
       lo = i + 1;
     } else {
-      quickSort(items, i + 1, hi);
+      quickSort(items, i + 1, hi, poll);
       hi = i - 1;
     }
   }
@@ -87,12 +113,15 @@ inline uint32_t orderedBits(float value) {
 // three passes of 11, 11 and 10 bits; a pass whose digit is the same in every record is skipped.
 // Records of equal value keep their order, where the quicksort leaves them in partition order:
 // nothing reads that order, split search looks only at where the value changes.
-void radixSort(ListRecord* items, ListRecord* scratch, int32_t n) {
+void radixSort(ListRecord* items, ListRecord* scratch, int32_t n, SortPoll& poll) {
   constexpr int passes = 3;
   constexpr int shifts[passes] = {0, 11, 22};
   constexpr uint32_t digits = 2048;
+  constexpr int32_t stride = 1 << 14;
   std::vector<uint32_t> counts(passes * digits, 0);
   for (int32_t i = 0; i < n; ++i) {
+    if (i % stride == 0 && !poll.add(stride))
+      return;
     const uint32_t key = orderedBits(items[i].value);
     for (int p = 0; p < passes; ++p)
       ++counts[p * digits + ((key >> shifts[p]) & (digits - 1))];
@@ -110,8 +139,11 @@ void radixSort(ListRecord* items, ListRecord* scratch, int32_t n) {
       offsets[d] = sum;
       sum += c;
     }
-    for (int32_t i = 0; i < n; ++i)
+    for (int32_t i = 0; i < n; ++i) {
+      if (i % stride == 0 && !poll.add(stride))
+        return;
       to[offsets[(orderedBits(from[i].value) >> shifts[p]) & (digits - 1)]++] = from[i];
+    }
     std::swap(from, to);
   }
   if (from != items)
@@ -204,12 +236,14 @@ short AttributeList::sort() {
     ListRecord* scratch = global->allocateRecordBlock(status, count);
     if (status < 0)
       return status;
-    radixSort(items, scratch, count);
+    SortPoll poll;
+    radixSort(items, scratch, count, poll);
     global->releaseRecordBlock(count, scratch);
-    return 0;
+    return poll.result();
   }
-  quickSort(items, 0, count - 1);
-  return 0;
+  SortPoll poll;
+  quickSort(items, 0, count - 1, poll);
+  return poll.result();
 }
 
 int32_t AttributeList::truncate(int32_t n) {

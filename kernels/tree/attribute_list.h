@@ -49,7 +49,8 @@ public:
   //! list is sorted by a stable radix sort through a second pool block when the memory limit has
   //! room for it, any other by the quicksort): 1 for an empty list, 0 after sorting, -2 when that
   //! block cannot be had (8505), -2 after message 8430 for a negative count. A disk list is sorted
-  //! by the external merge sort into a new file (-2 after its message).
+  //! by the external merge sort into a new file (-2 after its message). A sort looks for a cancel
+  //! every so many records: -2 after 8667 when one came (the list is then left unsorted).
   short sort();
   //! With 0 <= n < count drops the last n records and returns n; otherwise empties the list and
   //! returns the former count. A disk list's next append overwrites the dropped records.

@@ -49,7 +49,8 @@ short ExternalListSorter::makeRuns() {
     exhausted = fillList(status, walk, *buffer);
     if (status < 0)
       return status;
-    buffer->sort();
+    if ((status = buffer->sort()) < 0)
+      return status;
     if (exhausted && runs.empty()) {
       runs.push_back(std::move(buffer));
     } else {

@@ -56,13 +56,11 @@ short ListSplitClassifier::growTree() {
   for (int32_t k = 0; rc >= 0;) {
     rc = splitLevel(k, level);
     if (rc == -2) {
-      VEKMsg::exception(-2, VEK_COMP_KERNEL, 8421);
+      vekTreeStepFailed(8421);
       break;
     }
     ++k;
-    // The level's row shows it finished, whatever the estimate of its work was.
-    if (vekTreePoll(1.0) < 0 ||
-        vekTreeStatusAnswer(VEKMsg::updateStatusMessage(8632, std::to_string(k).c_str())) < 0) {
+    if (reportLevelsGrown(k, next.size() > 0) < 0) {
       rc = -2;
       break;
     }
@@ -80,6 +78,18 @@ short ListSplitClassifier::growTree() {
       rc = VEKMsg::exception(-2, VEK_COMP_KERNEL, 8420);
   }
   return -2;
+}
+
+short ListSplitClassifier::reportLevelsGrown(int32_t grown, bool more) {
+  // The iteration is the depth of the level at work and the progress the share of its records read
+  // and placed: the row of a finished level opens the next one (depth grown, nothing done yet), and
+  // after the last one it shows the growing done, whatever the estimate of its work was.
+  long phase = 0, iteration = 0, messageId = 0, qualityId = 0;
+  double progress = 0, qualityValue = 0;
+  VEKMsg::getStatus(phase, iteration, progress, qualityId, qualityValue, messageId);
+  const long depth = more ? grown : grown - 1;
+  return vekTreeStatusAnswer(VEKMsg::writeStatus(phase, depth, more ? 0.0 : 1.0, qualityId, qualityValue, 8632,
+                                                 std::to_string(grown).c_str()));
 }
 
 short ListSplitClassifier::evaluateLevel(TreeLevel& level) {

@@ -66,6 +66,9 @@ protected:
 
 private:
   short pollLevel();
+  //! The status row of grown levels (message 8632), more when a next level follows: 0, or -2 after
+  //! 8667.
+  short reportLevelsGrown(int32_t grown, bool more);
 
   VEKStatusPoll levelPoll;
   int64_t levelWork = 0; // records the level reads in all; 0 while unknown

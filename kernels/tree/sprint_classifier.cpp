@@ -177,7 +177,7 @@ short SPRINTClassifier::growDepthFirst() {
     if (node->collectLevel(node->depth, pending) == -2)
       return VEKMsg::exception(-2, VEK_COMP_KERNEL, 8420);
     if (splitLevel(node->depth, alone) < 0)
-      return VEKMsg::exception(-2, VEK_COMP_KERNEL, 8421);
+      return vekTreeStepFailed(8421);
     node = nullptr;
     while (!node && pending.size() > 0) {
       TreeNode* next = pending[--pending.count];

@@ -5,6 +5,10 @@
 
 #include "common/trace.h"
 
+namespace {
+constexpr long kTreeCancelMessage = 8667;
+}
+
 void vekTreeTrace(const char* text) {
   std::shared_ptr<VEKTrace> trace = VEKTrace::getInstance();
   if (trace && trace->getTraceLevel() > 2 && trace->isComponentActive(VEK_COMP_KERNEL))
@@ -17,10 +21,16 @@ short vekTreeStatusAnswer(VEKCancelState answer) {
   if (!VEKMsg::instanceExists())
     return -2;
   if (answer == VEK_CANCEL_REQUESTED) {
-    VEKMsg::exception(-2, VEK_COMP_KERNEL, 8667);
+    VEKMsg::exception(-2, VEK_COMP_KERNEL, kTreeCancelMessage);
     return -2;
   }
   return 0;
+}
+
+short vekTreeStepFailed(long number) {
+  if (VEKMsg::instanceExists() && VEKMsg::getLastMessageNumber() == kTreeCancelMessage)
+    return -2;
+  return VEKMsg::exception(-2, VEK_COMP_KERNEL, number);
 }
 
 short vekTreeReportPhase(long phase) { return vekTreeStatusAnswer(VEKMsg::updateStatusPhase(phase, 0, 0.0)); }

@@ -12,6 +12,10 @@ void vekTreeTrace(const char* text);
 //! cancel was requested (8667 is raised then, when a facility exists).
 short vekTreeStatusAnswer(VEKCancelState answer);
 
+//! The failure of a step of the growing: raises number (error, kernel component) unless the step
+//! stopped for a cancel, whose message 8667 was raised already and stays the run's last word. -2.
+short vekTreeStepFailed(long number);
+
 //! A phase report (iteration 0, progress 0) through vekTreeStatusAnswer.
 short vekTreeReportPhase(long phase);
 //! A progress report through vekTreeStatusAnswer.

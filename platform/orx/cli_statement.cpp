@@ -166,13 +166,18 @@ bool readsThroughReader(Statement& stmt) {
   int state = sqlite3_txn_state(session.db(), nullptr);
   if (state == SQLITE_TXN_WRITE || (state == SQLITE_TXN_READ && !session.readerInUnit()))
     return false;
+  sqlite3* reader = session.reader();
+  if (!reader)
+    return false;
+  // A cursor of an earlier unit still open on the reader keeps it on the state that unit saw: a query
+  // of a new unit reads the latest committed state on the session's own connection instead (a build
+  // that reads its training data looks for a cancel request written meanwhile).
+  if (!session.readerInUnit() && sqlite3_txn_state(reader, nullptr) != SQLITE_TXN_NONE)
+    return false;
   if (stmt.readerStmt) {
     session.joinReaderToUnit();
     return true;
   }
-  sqlite3* reader = session.reader();
-  if (!reader)
-    return false;
   const std::string& text = stmt.sql[stmt.mainIndex];
   if (sqlite3_prepare_v2(reader, text.c_str(), static_cast<int>(text.size()), &stmt.readerStmt, nullptr) == SQLITE_OK &&
       stmt.readerStmt) {

@@ -104,6 +104,9 @@ bool noSuchSavepoint(sqlite3* db, int rc) {
 // Undoes what the call changed since its savepoint. A procedure that committed through its own
 // connection took the savepoint with it: what it wrote since is the open unit of work, which then goes
 // as a whole (in manual-commit mode too: the caller's own work went with that commit).
+// An autocommitted call made inside another routine's call finds that call's unit still open after
+// its release: the unit goes as a whole, through the rollback SQLite counts as one nobody asked for,
+// so that the enclosing call fails instead of ending as a success without its earlier writes.
 void undoCall(Statement& stmt) {
   Session& session = stmt.session();
   sqlite3* db = session.db();
@@ -111,7 +114,9 @@ void undoCall(Statement& stmt) {
   int rc = sqlite3_exec(db, "ROLLBACK TO orx_call", nullptr, nullptr, nullptr);
   if (rc == SQLITE_OK)
     execCall(stmt, "RELEASE orx_call");
-  if (rc == SQLITE_OK ? stmt.dbc->autocommit : noSuchSavepoint(db, rc))
+  if (rc == SQLITE_OK && stmt.dbc->autocommit && session.inTransaction())
+    execCall(stmt, "ROLLBACK");
+  else if (rc == SQLITE_OK ? stmt.dbc->autocommit : noSuchSavepoint(db, rc))
     session.rollback(ignored);
 }
 

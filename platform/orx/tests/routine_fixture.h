@@ -20,6 +20,10 @@ struct CallCounts {
 
 //! The registration of TST.MIDWAY(a, drain), a procedure that commits through its own connection
 //! between two inserts into CALLLOG (see orxtest_commit_midway); the tests that need it register it.
+inline const char kCommitThenRunProcedure[] =
+    "CREATE PROCEDURE TST.COMMITRUN(IN A INTEGER, IN STATEMENT VARCHAR(200)) LANGUAGE C PARAMETER STYLE "
+    "INDICATOR_ARRAY DBINFO MODIFIES SQL DATA EXTERNAL NAME 'orxtestroutines!orxtest_commit_then_run'";
+
 inline const char kCommitMidwayProcedure[] =
     "CREATE PROCEDURE TST.MIDWAY(IN A INTEGER, IN DRAIN VARCHAR(200)) LANGUAGE C PARAMETER STYLE INDICATOR_ARRAY "
     "DBINFO MODIFIES SQL DATA EXTERNAL NAME 'orxtestroutines!orxtest_commit_midway'";

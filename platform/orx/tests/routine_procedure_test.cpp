@@ -215,3 +215,42 @@ TEST_F(ProcedureTest, WorkAfterTheProceduresOwnCommitEndsWithTheCall) {
 
 } // namespace
 } // namespace orx_test
+
+namespace orx_test {
+namespace {
+
+// A CALL that fails inside a routine's CALL, on a connection of the routine that commits its statements
+// itself, leaves no open unit behind: the unit the routine had open (its write after its own commit)
+// goes with it, and the routine's CALL fails instead of ending as a success without that write. A
+// statement that is no CALL, or a nested CALL that succeeds, changes nothing of the kind.
+TEST_F(ProcedureTest, AFailedNestedCallFailsTheEnclosingCallWhoseWorkItTook) {
+  run(kCommitThenRunProcedure);
+  run("CREATE TABLE CALLLOG (TOTAL INTEGER)");
+  SQLHDBC other = connect();
+  struct Case {
+    const char* what;
+    const char* statement;
+    SQLRETURN result;
+    const char* sqlstate;
+    int rows; // in CALLLOG afterwards, seen by another connection
+  } cases[] = {
+      {"a failing nested call", "CALL TST.COMMITRUN(1, 'CALL TST.COMMITRUN(NULL, '''')')", SQL_ERROR, "40506", 1},
+      {"a nested call that succeeds", "CALL TST.COMMITRUN(1, 'CALL TST.COMMITRUN(5, ''VALUES 1'')')", SQL_SUCCESS, "",
+       4},
+      {"a statement that is no call", "CALL TST.COMMITRUN(1, 'VALUES 1')", SQL_SUCCESS, "", 2},
+  };
+  for (const Case& k : cases) {
+    run("DELETE FROM CALLLOG");
+    EXPECT_EQ(exec(k.statement), k.result) << k.what << ": " << last.state << " " << last.text;
+    if (k.result != SQL_SUCCESS) {
+      EXPECT_EQ(last.state, k.sqlstate) << k.what << ": " << last.text;
+    }
+    EXPECT_EQ(count("SELECT COUNT(*) FROM CALLLOG", other), k.rows) << k.what;
+    // Nothing stays open: the next statement commits alone.
+    run("INSERT INTO CALLLOG VALUES (500)");
+    EXPECT_EQ(count("SELECT COUNT(*) FROM CALLLOG", other), k.rows + 1) << k.what;
+  }
+}
+
+} // namespace
+} // namespace orx_test

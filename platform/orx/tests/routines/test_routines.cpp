@@ -318,6 +318,38 @@ ROUTINE int orxtest_commit_midway(int32_t* a, const char* drain, int16_t* indica
   return 0;
 }
 
+//! Procedure (IN a INTEGER, IN statement VARCHAR(200)) that commits midway and then calls on, as a
+//! routine that keeps its progress rows does: through one connection to the server's own it logs a in
+//! CALLLOG and commits; it opens a second connection (nothing is open now: statements on it commit
+//! themselves), logs a + 1 through the first (open again) and runs statement through the second. It
+//! succeeds whatever the statement gives; a null a fails at once (38T02).
+ROUTINE int orxtest_commit_then_run(int32_t* a, const char* statement, int16_t* indicators, char* sqlstate, char*,
+                                    char*, char* message, sqludf_dbinfo*) {
+  if (indicators[0] < 0 || indicators[1] < 0) {
+    setError(sqlstate, message, "38T02", "null input");
+    return 0;
+  }
+  SQLHENV env = nullptr;
+  SQLHDBC first = nullptr, second = nullptr;
+  SQLAllocEnv(&env);
+  SQLAllocConnect(env, &first);
+  SQLAllocConnect(env, &second);
+  if (SQLConnect(first, nullptr, 0, nullptr, 0, nullptr, 0) == SQL_SUCCESS) {
+    executeOn(first, "INSERT INTO CALLLOG VALUES (" + std::to_string(*a) + ")");
+    SQLTransact(env, first, SQL_COMMIT);
+    if (SQLConnect(second, nullptr, 0, nullptr, 0, nullptr, 0) == SQL_SUCCESS) {
+      executeOn(first, "INSERT INTO CALLLOG VALUES (" + std::to_string(*a + 1) + ")");
+      executeOn(second, statement);
+      SQLDisconnect(second);
+    }
+    SQLDisconnect(first);
+  }
+  SQLFreeConnect(second);
+  SQLFreeConnect(first);
+  SQLFreeEnv(env);
+  return 0;
+}
+
 //! Method fieldCount() of a structured type (one CLOB document): the number of Field elements. The
 //! subject comes with two null indicators.
 ROUTINE void orxtest_field_count(sqludf_lob* self, int32_t* result, int16_t* selfInd, int16_t* attributeInd,

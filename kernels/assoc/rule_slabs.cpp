@@ -4,7 +4,8 @@
 // page (2 MB, aligned to its size, so that a rule finds its slab from its own address). Each thread
 // cuts from a slab of its own; a slab counts the rules in it still alive, plus one while its thread
 // still cuts from it, and whoever brings the count to zero gives the slab back to the system. A rule
-// may thus be deleted on any thread, and no slab outlives its rules.
+// may thus be deleted on any thread, and no slab outlives its rules; the slab a thread cuts from goes
+// with its last rule.
 #include <atomic>
 #include <cstdint>
 #include <new>
@@ -64,5 +65,16 @@ void* VEKARule::operator new(size_t bytes) {
 void VEKARule::operator delete(void* rule) noexcept {
   if (rule == nullptr)
     return;
-  dropReference(reinterpret_cast<SlabHeader*>(reinterpret_cast<uintptr_t>(rule) & ~(kSlabBytes - 1)));
+  SlabHeader* slab = reinterpret_cast<SlabHeader*>(reinterpret_cast<uintptr_t>(rule) & ~(kSlabBytes - 1));
+  CuttingSlab& c = cutting;
+  if (slab != c.slab) {
+    dropReference(slab);
+    return;
+  }
+  // The last rule of the slab this thread cuts from: the slab goes too, so that a thread that made
+  // rules once keeps no memory for them (only this thread adds rules to it, so none can come back).
+  if (slab->references.fetch_sub(1, std::memory_order_acq_rel) == 2) {
+    c.slab = nullptr;
+    dropReference(slab);
+  }
 }

@@ -17,6 +17,11 @@ public:
   double confidenceDifference = -1.0;
   //! confidence / consequent support fraction; -1.0 until measured.
   double lift = -1.0;
+
+  //! Rules come by the million and go together: they are cut from slabs of large pages instead of
+  //! one heap block each (see rule_slabs.cpp).
+  static void* operator new(size_t bytes);
+  static void operator delete(void* rule) noexcept;
 };
 
 //! A comparator of itemsets: negative, zero or positive.

@@ -1,5 +1,5 @@
 // Tests of the itemset list (holes, compaction, sorting, indexes, memory, dense renumbering) and the
-// rule list (removal, compaction, hand-over).
+// rule list (removal, compaction, hand-over), and of the rules' own storage.
 #include "kernels/assoc/itemset_list.h"
 
 #include <gtest/gtest.h>
@@ -7,6 +7,8 @@
 #include <algorithm>
 #include <memory>
 #include <random>
+#include <thread>
+#include <vector>
 
 #include "assoc_test_support.h"
 
@@ -150,6 +152,47 @@ TEST(RuleListTest, RemovalCompactionAndHandOver) {
 // Sorting by items orders as the comparator does: lengths up to twelve (itemsets agreeing on the
 // first seven items and more), items at the ends of 16 bits, holes, and items beyond 16 bits or
 // negative, which the keys cannot take.
+// Rules cut from shared slabs each keep their own values, however many there are (several slabs),
+// deleted in any order, on another thread than the one that made them, and with rules made on both
+// threads in between; a rule handed to the result is deleted through its base class.
+TEST(RuleListTest, RulesKeepTheirValuesWhereverTheyAreDeleted) {
+  constexpr long kRules = 100000;
+  std::vector<VEKARule*> made;
+  for (long i = 0; i < kRules; ++i)
+    made.push_back(new VEKARule(i, i + 1, i + 2, 3 * i, 1.0 / (i + 1), -1.0, static_cast<double>(i)));
+  std::shuffle(made.begin(), made.end(), std::mt19937(7));
+  const auto holds = [](const VEKARule& r) {
+    const long i = r.antecedent;
+    return r.consequent == i + 1 && r.ruleItemset == i + 2 && r.supportCount == 3 * i &&
+           r.confidence == 1.0 / (i + 1) && r.lift == static_cast<double>(i);
+  };
+  std::vector<VEKARule*> other(made.begin(), made.begin() + kRules / 2);
+  made.erase(made.begin(), made.begin() + kRules / 2);
+  long wrongThere = 0;
+  std::thread there([&] {
+    for (VEKARule* r : other) {
+      wrongThere += holds(*r) ? 0 : 1;
+      delete r;
+    }
+    for (long i = 0; i < 1000; ++i) {
+      std::unique_ptr<VEKARule> r(new VEKARule(i, i + 1, i + 2, 3 * i, 1.0 / (i + 1), -1.0, static_cast<double>(i)));
+      wrongThere += holds(*r) ? 0 : 1;
+    }
+  });
+  long wrongHere = 0;
+  for (long i = 0; i < 1000; ++i) {
+    std::unique_ptr<VEKARule> r(new VEKARule(i, i + 1, i + 2, 3 * i, 1.0 / (i + 1), -1.0, static_cast<double>(i)));
+    wrongHere += holds(*r) ? 0 : 1;
+  }
+  there.join();
+  for (VEKARule* r : made) {
+    wrongHere += holds(*r) ? 0 : 1;
+    delete static_cast<VEKDAssocRule*>(r);
+  }
+  EXPECT_EQ(wrongThere, 0);
+  EXPECT_EQ(wrongHere, 0);
+}
+
 TEST(ItemsetListTest, SortingByItemsOrdersAsTheComparator) {
   std::mt19937 random(20261214);
   for (long odd : {0L, 65535L, 65536L, -3L, 1L << 40}) {

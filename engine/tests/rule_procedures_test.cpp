@@ -111,6 +111,24 @@ TEST_F(RuleProcedureTest, TheFiveBasketsOfThreeItemsGiveNineRulesThroughCall) {
   EXPECT_EQ(hasInfo[1], "1");
 }
 
+// Training data read through a view gives the rules of its table: the view's columns have the types and
+// lengths of its select list (the table's own, or those a CAST names), so the reader sizes its rows as
+// for the table.
+TEST_F(RuleProcedureTest, AViewOfTheBasketsGivesTheRulesOfTheTable) {
+  run("CREATE TABLE MINING.MODELS (ID VARCHAR(40) NOT NULL, MODEL VEKMX.DM_RULEMODEL)");
+  const std::string task = fiveBasketsTask();
+  run("CREATE VIEW MINING.BV AS SELECT * FROM MINING.BASKET");
+  run("CREATE VIEW MINING.CV AS SELECT CAST(TID AS VARCHAR(10)) AS TID, CAST(ITEM AS VARCHAR(10)) AS ITEM "
+      "FROM MINING.BASKET");
+  for (const char* view : {"MINING.BV", "MINING.CV"}) {
+    std::vector<CallArg> args{text(replaced(task, "MINING.BASKET\"", std::string(view) + "\"")), kNull,
+                              text("MINING.MODELS"), text("MODEL"), text("ID"), text(view)};
+    ASSERT_EQ(call("DM_BUILDRULEMODEL", args), SQL_SUCCESS) << view << ": " << last.state << " " << last.text;
+    const std::string info = modelOf("MINING.MODELS", view);
+    EXPECT_NE(info.find("rules: 9"), std::string::npos) << view << ": " << info;
+  }
+}
+
 TEST_F(RuleProcedureTest, ATaskWithoutItemFieldFailsWithTheParametersMessage) {
   std::vector<CallArg> args{text(ruleTask("<FieldUsageEntry field=\"TID\" usageType=\"group\"/>")), kNull};
   for (const CallArg& a : target("r"))

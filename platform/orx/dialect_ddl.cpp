@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <optional>
 #include <set>
 #include <utility>
 
@@ -402,14 +403,23 @@ void Translator::createView(const QualifiedName& name) {
   checkWritableSchema(name);
   requireNewObject(name);
   std::string sql = "CREATE VIEW " + table(name);
-  if (peek().isSymbol("(")) sql += " (" + joined(columnList(false, nullptr)) + ")";
+  std::vector<std::string> columns;
+  if (peek().isSymbol("(")) {
+    std::string emitted;
+    columns = columnList(false, &emitted);
+    sql += " (" + emitted + ")";
+  }
   expect("AS");
   sql += " AS";
+  const size_t selectStart = pos_;
+  const size_t queryStart = sql.size();
   emitRest(sql);
   expectEnd();
   if (result_.parameterCount != 0) fail("42601", "Unexpected token \"?\"");
   checkSyntax(sql);
   add(sql);
+  add("DELETE FROM " + std::string(kMetaColumns) + whereTable(name));
+  for (std::string& row : viewColumnRows(name, columns, sql.substr(queryStart), selectStart)) add(std::move(row));
   // The catalog records the routines the view calls, so that none of them is dropped under it.
   add("DELETE FROM " + std::string(kViewDependencies) + whereView(name));
   for (const auto& [schema, specific] : calledRoutines(sql)) {
@@ -417,6 +427,92 @@ void Translator::createView(const QualifiedName& name) {
         quoteLiteral(sqliteName(name.schema, name.name)) + ", 'F', " + quoteLiteral(schema) + ", " +
         quoteLiteral(specific) + ")");
   }
+}
+
+// The catalog rows of a view's columns, so that readers of the view see the types and lengths of its
+// select list as they would a table's: a column taken straight from a table or view column has that
+// column's type, a column that is a CAST the type the CAST names. Any other expression is left to the
+// catalog's guess from its values' storage class.
+std::vector<std::string> Translator::viewColumnRows(const QualifiedName& view, const std::vector<std::string>& names,
+                                                    const std::string& query, size_t selectStart) {
+  std::vector<std::string> rows;
+  if (!db_) return rows;
+  sqlite3_stmt* stmt = nullptr;
+  if (sqlite3_prepare_v2(db_, query.c_str(), static_cast<int>(query.size()), &stmt, nullptr) != SQLITE_OK || !stmt) {
+    sqlite3_finalize(stmt);
+    return rows;
+  }
+  const std::vector<std::optional<OrxType>> casts = selectListCasts(selectStart);
+  const int n = sqlite3_column_count(stmt);
+  for (int i = 0; i < n; ++i) {
+    const char* column = static_cast<size_t>(i) < names.size() ? names[static_cast<size_t>(i)].c_str()
+                                                               : sqlite3_column_name(stmt, i);
+    if (!column) continue;
+    OrxType type;
+    bool nullable = true;
+    if (describeResultColumn(db_, stmt, i, type, nullable)) {
+      rows.push_back(columnRow(view, column, type));
+    } else if (static_cast<size_t>(i) < casts.size() && casts[static_cast<size_t>(i)]) {
+      rows.push_back(columnRow(view, column, *casts[static_cast<size_t>(i)]));
+    }
+  }
+  sqlite3_finalize(stmt);
+  return rows;
+}
+
+// The type each item of the outermost select list names when the item is a whole CAST (with or without a
+// column name after it), by position; empty when the list holds a '*', whose columns no position tells.
+std::vector<std::optional<OrxType>> Translator::selectListCasts(size_t start) const {
+  size_t i = start;
+  int depth = 0;
+  auto atEnd = [&](size_t k) { return k >= tokens_.size() || tokens_[k].kind == TokenKind::End || tokens_[k].isSymbol(";"); };
+  for (; !atEnd(i); ++i) {
+    if (tokens_[i].isSymbol("(")) ++depth;
+    else if (tokens_[i].isSymbol(")")) --depth;
+    else if (depth == 0 && tokens_[i].is("SELECT")) break;
+  }
+  if (atEnd(i)) return {};
+  ++i;
+  if (!atEnd(i) && (tokens_[i].is("DISTINCT") || tokens_[i].is("ALL"))) ++i;
+  std::vector<std::vector<Token>> items(1);
+  for (depth = 0; !atEnd(i); ++i) {
+    const Token& t = tokens_[i];
+    if (t.isSymbol("(")) ++depth;
+    else if (t.isSymbol(")")) --depth;
+    if (depth == 0 && (t.is("FROM") || t.is("UNION") || t.is("EXCEPT") || t.is("INTERSECT"))) break;
+    if (depth == 0 && t.isSymbol(",")) {
+      items.emplace_back();
+      continue;
+    }
+    items.back().push_back(t);
+  }
+  std::vector<std::optional<OrxType>> casts;
+  for (const std::vector<Token>& item : items) {
+    if (!item.empty() && item.back().isSymbol("*")) return {};
+    casts.emplace_back();
+    if (item.size() < 2 || !item[0].is("CAST") || !item[1].isSymbol("(")) continue;
+    size_t close = 1, as = 0;
+    for (depth = 0; close < item.size(); ++close) {
+      if (item[close].isSymbol("(")) ++depth;
+      else if (item[close].isSymbol(")") && --depth == 0) break;
+      else if (depth == 1 && item[close].is("AS") && as == 0) as = close;
+    }
+    const size_t rest = item.size() - close - 1;
+    if (close >= item.size() || as == 0 || rest > 2 || (rest == 2 && !item[close + 1].is("AS"))) continue;
+    std::vector<Token> typeTokens(item.begin() + static_cast<long>(as) + 1, item.begin() + static_cast<long>(close));
+    Token end;
+    end.offset = item[close].offset;
+    typeTokens.push_back(end);
+    try {
+      Translator target(db_, session_, std::move(typeTokens));
+      OrxType type = target.takeType();
+      target.expectEnd();
+      casts.back() = type;
+    } catch (const TranslationError&) {
+      // The statement itself was translated, so this cannot fail; a type not told stays unknown.
+    }
+  }
+  return casts;
 }
 
 // ---- indexes ---------------------------------------------------------------------------------------

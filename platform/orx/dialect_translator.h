@@ -7,6 +7,7 @@
 #include "platform/orx/dialect_lexer.h"
 
 #include <map>
+#include <optional>
 #include <set>
 #include <string>
 #include <vector>
@@ -137,6 +138,9 @@ class Translator {
   void translateComment();
   void createTable(const QualifiedName& name);
   void createView(const QualifiedName& name);
+  std::vector<std::string> viewColumnRows(const QualifiedName& view, const std::vector<std::string>& names,
+                                          const std::string& query, size_t selectStart);
+  std::vector<std::optional<OrxType>> selectListCasts(size_t start) const;
   void createIndex(bool unique);
   void createTablespace();
   void createSchema();

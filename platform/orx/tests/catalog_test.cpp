@@ -280,6 +280,40 @@ TEST_F(CatalogTest, ResultColumnsAreDescribedByTheirOrxTypes) {
   sqlite3_finalize(stmt);
 }
 
+// A view is catalogued with the types and lengths of its select list, as a table would be: readers that
+// size their rows from the catalog (the rule build's transaction reader) read a view as its table.
+TEST_F(CatalogTest, ViewColumnsHaveTheTypesOfTheirSelectList) {
+  run("CREATE TABLE MINING.BASKETS (TRANSID CHAR(6) NOT NULL, ITEM VARCHAR(12), QTY INTEGER, PRICE DECIMAL(9, 2), "
+      "NOTE CLOB(4K))");
+  run("CREATE VIEW MINING.BV AS SELECT * FROM MINING.BASKETS");
+  run("CREATE VIEW MINING.CV AS SELECT CAST(TRANSID AS VARCHAR(10)) AS T, CAST(ITEM AS CHAR(20)) I, "
+      "CAST(QTY AS DOUBLE) AS Q, ITEM FROM MINING.BASKETS");
+  run("CREATE VIEW MINING.NV (A, B) AS SELECT ITEM, CAST(PRICE AS DECIMAL(12, 3)) FROM MINING.BASKETS");
+  run("CREATE VIEW MINING.VV AS SELECT B.ITEM, X.A FROM MINING.BV B, MINING.NV X");
+  struct Case {
+    const char* view;
+    Rows expected;
+  } cases[] = {
+      {"BV",
+       {{"TRANSID", "CHARACTER", "6", "0"}, {"ITEM", "VARCHAR", "12", "0"}, {"QTY", "INTEGER", "4", "0"},
+        {"PRICE", "DECIMAL", "9", "2"}, {"NOTE", "CLOB", "4096", "0"}}},
+      {"CV",
+       {{"T", "VARCHAR", "10", "0"}, {"I", "CHARACTER", "20", "0"}, {"Q", "DOUBLE", "8", "0"},
+        {"ITEM", "VARCHAR", "12", "0"}}},
+      {"NV", {{"A", "VARCHAR", "12", "0"}, {"B", "DECIMAL", "12", "3"}}},
+      {"VV", {{"ITEM", "VARCHAR", "12", "0"}, {"A", "VARCHAR", "12", "0"}}},
+  };
+  for (const Case& c : cases) {
+    Rows got = run("SELECT COLNAME, TYPENAME, LENGTH, SCALE FROM SYSCAT.COLUMNS WHERE TABSCHEMA = 'MINING' "
+                   "AND TABNAME = '" + std::string(c.view) + "' ORDER BY COLNO");
+    EXPECT_EQ(got, c.expected) << c.view;
+  }
+  // A view dropped and made again under the same name describes its new select list only.
+  run("DROP VIEW MINING.CV");
+  run("CREATE VIEW MINING.CV AS SELECT QTY FROM MINING.BASKETS");
+  EXPECT_EQ(run("SELECT COLNAME, TYPENAME FROM SYSCAT.COLUMNS WHERE TABNAME = 'CV'"), (Rows{{"QTY", "INTEGER"}}));
+}
+
 TEST_F(CatalogTest, CommentsAndAddedColumns) {
   run("CREATE TABLE T (A INTEGER)");
   run("COMMENT ON TABLE T IS 'it''s a table'");

@@ -56,7 +56,7 @@ const long kBaskets = 200000;
 const long kStoreRows = 100000;
 const long kStores = 20000;
 const long kApplicants = 800;
-const long kVariants = 750;
+const long kVariants = 3000;
 
 // A database with the engine's script, a million buyers whose labels are noisy (the tree grows many
 // levels), sales in twenty thousand stores (a tree whose growing is mostly the subset search over

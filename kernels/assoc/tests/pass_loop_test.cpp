@@ -623,8 +623,16 @@ struct ProgressRow {
 
 // The progress rows of a run over four baskets with one frequent pair: the first pass, the second
 // pass with its scan reported in quarters between 0.1 and 0.9, and the level of the triples,
-// whose candidates (none) are not counted.
+// whose candidates (none) are not counted. The clock moves two seconds at every reading, so that
+// every report is due for its row.
 TEST_F(PassFixture, ProgressRowsFollowThePasses) {
+  VEKTimer::setClock(+[] {
+    static double now = 0;
+    return now += VEKMsg::kProgressRowSeconds;
+  });
+  struct ClockBack {
+    ~ClockBack() { VEKTimer::setClock(nullptr); }
+  } clockBack;
   char pattern[] = "/tmp/vekpassesXXXXXX";
   ASSERT_NE(mkdtemp(pattern), nullptr);
   const std::string file = std::string(pattern) + "/progress.txt";

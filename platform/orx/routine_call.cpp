@@ -146,6 +146,7 @@ bool RoutineInvocation::prepare(const RoutineDefinition& definition, sqlite3* db
     all.push_back(definition.result);
   slots_.assign(all.size(), Slot());
   size_t indicatorCount = 0;
+  size_t resultBytes = 0;  // of a function's text or large object result, written into a pooled buffer
   for (size_t i = 0; i < all.size(); ++i) {
     Slot& slot = slots_[i];
     slot.argument = all[i];
@@ -156,7 +157,14 @@ bool RoutineInvocation::prepare(const RoutineDefinition& definition, sqlite3* db
                    : a.kind == ArgumentKind::Text ? static_cast<size_t>(a.length) + 1
                    : a.mode == 'I'                ? sizeof(uint32_t) + 64
                                                   : sizeof(uint32_t) + static_cast<size_t>(a.length) + 1;
-    slot.storage.assign(words(bytes), 0);
+    // Such a result is written into a buffer of the pool below, as large as its declared length (often
+    // megabytes): its own storage is made only when the pool cannot be had, so that every call site
+    // (a statement may hold several of the same routine) does not clear megabytes it never uses.
+    const bool pooledResult = !procedure_ && definition.hasResult && i + 1 == all.size() && !a.locator &&
+                              !a.structured && (a.kind == ArgumentKind::Lob || (a.kind == ArgumentKind::Text && a.length > 0));
+    if (pooledResult)
+      resultBytes = words(bytes) * sizeof(uint64_t);
+    slot.storage.assign(pooledResult ? 1 : words(bytes), 0);
     slot.fixed = fixedKind(a.kind) && !a.locator && !a.structured;
     if (slot.fixed && a.kind == ArgumentKind::Double)
       slot.quick = Quick::Double;
@@ -202,11 +210,12 @@ bool RoutineInvocation::prepare(const RoutineDefinition& definition, sqlite3* db
       // A text or large object result is written into a buffer that SQLite can take over as it stands.
       Slot& result = slots_.back();
       if ((result.quick == Quick::Text || result.byValueLob) && !results_) {
-        results_ = new ResultBuffers(result.storage.size() * sizeof(uint64_t));
+        results_ = new ResultBuffers(resultBytes);
         result.pooled = results_->take();
         if (!result.pooled) {
           results_->drop(nullptr);
           results_ = nullptr;
+          result.storage.assign(words(resultBytes), 0);
         }
       }
       resultPointer_ = pointers_.size();

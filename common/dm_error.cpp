@@ -45,7 +45,7 @@ bool canAppend(const VEKString& file) {
 // name in the shared directory itself could be taken first by any other user, after which every call
 // would fail or write into that user's file. usable = 0 when the private directory cannot be had.
 VEKString defaultErrorLog(int& usable) {
-  return VEKUFile::getPrivateTempDirectory(usable) + "vekMxError.log";
+  return VEKUFile::getPrivateTempDirectory(usable) + "/vekMxError.log";
 }
 
 } // namespace
@@ -161,11 +161,13 @@ short VEKDMError::init() {
     errorFile = VEKString();
   VEKString unopenedLog;
   if (errorFile.empty() && callType != VEK_CALLTYPE_CONVERSION) {
-    // No call needs the log to do its work: without one the messages go to the standard error stream,
-    // with a warning that says which variable names another log.
+    // A directory that is not the user's own is never written into: the call goes on without a log (the
+    // messages go to the standard error stream), with a warning that says which variable names another
+    // log. A console program's job does not need the log: it goes on so too when its own log cannot be
+    // opened, where a stored procedure or function fails with 2097.
     int usable = 0;
     errorFile = defaultErrorLog(usable);
-    if (!usable || !canAppend(errorFile)) {
+    if (!usable || (callType == VEK_CALLTYPE_CONSOLE && !canAppend(errorFile))) {
       unopenedLog = errorFile;
       errorFile = VEKString();
     }

@@ -224,13 +224,13 @@ VEKString VEKUFile::getTempDirectory() {
 }
 
 VEKString VEKUFile::getPrivateTempDirectory(int& usable) {
-  const std::string dir = std::string(getTempDirectory().c_str()) + "vek-" + std::to_string(::geteuid());
+  const VEKString dir = getTempDirectory() + "vek-" + VEKString::fromInt(static_cast<long>(::geteuid()));
   // lstat: a link in its place is refused, not followed. In a directory with the sticky bit nobody else
   // can rename or remove the directory once it is found to be ours.
   struct stat s;
   usable = (::mkdir(dir.c_str(), 0700) == 0 || errno == EEXIST) && ::lstat(dir.c_str(), &s) == 0 &&
            S_ISDIR(s.st_mode) && s.st_uid == ::geteuid() && (s.st_mode & 077) == 0;
-  return VEKString((dir + "/").c_str());
+  return dir;
 }
 
 char* VEKUFile::newTempDirFileName(const char* dir, const char* prefix) {

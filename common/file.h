@@ -44,7 +44,7 @@ public:
   static char* makeTaskFileName(const char* name, int task, char* buffer, size_t bufferSize);
   //! $TMPDIR (when set, not empty and shorter than 1000 bytes) or "/tmp", always ending with '/'.
   static VEKString getTempDirectory();
-  //! The process user's own directory in the temporary directory, "vek-<uid>/" (with the trailing '/'),
+  //! The process user's own directory in the temporary directory, "vek-<uid>" (no trailing '/'),
   //! created with mode 0700 when missing. usable = 0 when the name is taken by anything but a directory
   //! of this user that no one else may enter or write (another user's directory, a link, a wider mode):
   //! in a shared temporary directory anyone may create a name first.

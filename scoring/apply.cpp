@@ -119,7 +119,7 @@ short fetchInto(VEKContextObject* context, VEKOpenedModel* model, CallBuffers& b
   const size_t length = text.size();
   if (length > static_cast<size_t>(kVEKApplyResultLength)) {
     std::string needed = std::to_string(length), capacity = std::to_string(kVEKApplyResultLength);
-    vekGenerateSqlVekException(context, 8919, -2, needed.c_str(), capacity.c_str());
+    vekGenerateSqlVekException(context, 8919, -2, needed.c_str(), capacity.c_str(), "");
     return -2;
   }
   std::memcpy(result, text.c_str(), length + 1);

@@ -119,10 +119,35 @@ short readLob(VEKLobArg in, std::unique_ptr<char[]>& owned, const char*& bytes, 
   return 0;
 }
 
+// The vekdbsetup option that sets the length of the model type (and of its export and import) of a model
+// of kind type, as a sentence for message 8919; empty for a kind without one.
+std::string modelSizeHint(VEKHeadedModel& headed) {
+  VEK_ResultType type = VEK_RT_NONE;
+  if (headed.getType(type) < 0)
+    return std::string();
+  const char* option = nullptr;
+  // The kinds come in runs of codes (tree classification 4 to 6, ...): the codes between are kinds too.
+  switch (static_cast<int>(type)) {
+  case VEK_RT_ASSOCIATION_RULES: option = "RuleModelSize"; break;
+  case VEK_RT_TREE_CLASSIFICATION: case 6: case VEK_RT_NEURAL_CLASSIFICATION: case 8: case 9:
+  case VEK_RT_LOGISTIC_REGRESSION:
+    option = "ClasModelSize"; break;
+  case VEK_RT_DEMOGRAPHIC_CLUSTERING: case 11: case 12: case VEK_RT_NEURAL_CLUSTERING: case 14: case 15:
+    option = "ClusModelSize"; break;
+  case VEK_RT_RBF_PREDICTION: case 17: case VEK_RT_NEURAL_PREDICTION: case 19: case VEK_RT_STATISTICS_TEXT:
+  case VEK_RT_POLYNOMIAL_REGRESSION:
+    option = "RegModelSize"; break;
+  default: break;
+  }
+  return option ? std::string(" Enable the database with a larger vekdbsetup option ") + option + "." : std::string();
+}
+
 // Writes length bytes as the result: a new locator of type (freed again when the append fails) or the
-// value, whose length word holds the capacity on entry (8919 on status when they do not fit).
+// value, whose length word holds the capacity on entry (8919 on status when they do not fit, with the
+// sizeHint sentence).
 short writeLob(VEKLobArg result, int type, const char* bytes, long length, VEKDMBase& status, short* resultInd,
-               char* sqlstate, char* message, const sqludf_dbinfo* dbinfo, const char* routineName) {
+               char* sqlstate, char* message, const sqludf_dbinfo* dbinfo, const char* routineName,
+               const std::string& sizeHint = std::string()) {
   if (result.byLocator) {
     sqludf_locator locator = 0;
     short rc = VEKCreateLocator(type, sqlstate, message, dbinfo, routineName, locator);
@@ -142,7 +167,9 @@ short writeLob(VEKLobArg result, int type, const char* bytes, long length, VEKDM
   const long capacity = static_cast<long>(lob->length);
   if (capacity < length) {
     const std::string needed = std::to_string(length), has = std::to_string(capacity);
-    return vekGenerateSQLError(status, -2, kMsgTooSmall, sqlstate, message, needed.c_str(), has.c_str());
+    status.exception(-2, VEK_COMP_SCORING, kMsgTooSmall, needed.c_str(), has.c_str(), sizeHint.c_str());
+    vekReportSQLError(status, sqlstate, message);
+    return -2;
   }
   std::memcpy(lob->data, bytes, static_cast<size_t>(length));
   lob->length = static_cast<uint32_t>(length);
@@ -197,7 +224,7 @@ short storeResult(VEKHeadedModel& headed, VEKContextObject& context, VEKLobArg r
   if ((rc = openOnce(headed, context)) < 0)
     return rc;
   return writeLob(result, SQLUDF_LOCATOR_BLOB, stored.data, stored.length, headed, resultInd, sqlstate, message,
-                  dbinfo, routineName);
+                  dbinfo, routineName, modelSizeHint(headed));
 }
 
 // "name" without empty, "." or ".." components, the slashes collapsed; false for a ".." component.
@@ -435,7 +462,7 @@ void vekModelGenericExport(VEKLobArg model, VEKLobArg result, const short* model
       return rc;
     // A failed write has reported itself already.
     writeLob(result, SQLUDF_LOCATOR_CLOB, text.data, text.length, headed, resultInd, sqlstate, message, dbinfo,
-             routineName);
+             routineName, modelSizeHint(headed));
     return 0;
   });
 }

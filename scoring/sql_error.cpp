@@ -68,9 +68,9 @@ short vekGenerateSQLError(VEKDMBase& status, short severity, long number, char* 
 }
 
 void vekGenerateSqlVekException(VEKContextObject* context, long number, short severity, const char* text1,
-                                const char* text2) {
+                                const char* text2, const char* text3) {
   if (context->error != nullptr)
-    context->error->exception(severity, VEK_COMP_SCORING, number, text1, text2);
+    context->error->exception(severity, VEK_COMP_SCORING, number, text1, text2, text3);
   context->setError();
 }
 

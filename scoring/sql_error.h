@@ -26,7 +26,7 @@ short vekGenerateSQLError(VEKDMBase& status, short severity, long number, char* 
                           const char* text1 = nullptr, const char* text2 = nullptr);
 //! Raises number on the context's status object and reports it to the context's targets.
 void vekGenerateSqlVekException(VEKContextObject* context, long number, short severity, const char* text1 = nullptr,
-                                const char* text2 = nullptr);
+                                const char* text2 = nullptr, const char* text3 = nullptr);
 //! Merges a kernel's status with what it raised on the message facility and reports it (a warning
 //! only once per statement when once is 1): the merged status.
 short vekGenerateKernelMessage(VEKContextObject* context, short kernelStatus, int once);

@@ -8,9 +8,9 @@ set(text "-- Written at build time from the registration scripts; do not edit.\n
 set(all "")
 string(REPLACE "|" ";" SOURCES "${SOURCES}")
 foreach(source IN LISTS SOURCES)
-  # A source written name=MODELTYPES gives only its one-line model types (CREATE DISTINCT TYPE), which
-  # scoring shares with modeling; name=NOMODELTYPES gives all the rest (the document types of modeling
-  # and the procedures).
+  # A source written name=MODELTYPES gives only its one-line model types (CREATE DISTINCT TYPE) and
+  # their comments, which scoring shares with modeling; name=NOMODELTYPES gives all the rest (the
+  # document types of modeling and the procedures).
   set(part "")
   if(source MATCHES "^(.*)=(MODELTYPES|NOMODELTYPES)$")
     set(source "${CMAKE_MATCH_1}")
@@ -20,7 +20,7 @@ foreach(source IN LISTS SOURCES)
   if(part STREQUAL "MODELTYPES")
     # The statements' own ";" would split a CMake list: matched under another mark.
     string(REPLACE ";" "<end>" marked "${content}")
-    string(REGEX MATCHALL "(^|\n)CREATE DISTINCT TYPE [^\n]*<end>" lines "${marked}")
+    string(REGEX MATCHALL "(^|\n)(CREATE DISTINCT|COMMENT ON) TYPE [^\n]*<end>" lines "${marked}")
     set(content "")
     foreach(line IN LISTS lines)
       string(STRIP "${line}" line)
@@ -28,7 +28,7 @@ foreach(source IN LISTS SOURCES)
       string(APPEND content "${line}\n")
     endforeach()
   elseif(part STREQUAL "NOMODELTYPES")
-    string(REGEX REPLACE "(^|\n)CREATE DISTINCT TYPE [^\n;]*;" "\\1" content "${content}")
+    string(REGEX REPLACE "(^|\n)(CREATE DISTINCT|COMMENT ON) TYPE [^\n;]*;" "\\1" content "${content}")
   endif()
   string(APPEND all "${content}\n")
 endforeach()

@@ -190,9 +190,9 @@ TEST_F(DMErrorTest, TheDefaultLogsDirectoryIsTheUsersAlone) {
   EXPECT_EQ(s.st_mode & 0777, 0600u);
 }
 
-// A default log that cannot be had (its directory taken by a link or left open to others, or something
-// other than a file in the log's place): every call goes on without a log and says which variable names
-// another one; nothing is written where the taken name leads.
+// A default log that cannot be had (its directory's name taken by a link, a directory open to others or a
+// file): every call goes on without a log and says which variable names another one; nothing is written
+// where the taken name leads.
 TEST_F(DMErrorTest, ACallGoesOnWithoutADefaultLogItCannotHave) {
   unsetenv("VEK_MX_ERRORFILE");
   const std::string privateDir = dir + "/" + kPrivateDir;
@@ -208,11 +208,6 @@ TEST_F(DMErrorTest, ACallGoesOnWithoutADefaultLogItCannotHave) {
          ASSERT_EQ(chmod(privateDir.c_str(), 0777), 0);
        }},
       {"a plain file", [&] { std::ofstream(privateDir) << "x\n"; }},
-      {"a directory in the log's place",
-       [&] {
-         ASSERT_EQ(mkdir(privateDir.c_str(), 0700), 0);
-         ASSERT_EQ(mkdir((dir + "/" + kDefaultLog).c_str(), 0700), 0);
-       }},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -237,6 +232,30 @@ TEST_F(DMErrorTest, ACallGoesOnWithoutADefaultLogItCannotHave) {
          16, FTW_DEPTH | FTW_PHYS);
     rmdir(elsewhere.c_str());
   }
+}
+
+// A log the user's own directory holds but that cannot be opened (here a directory in its place): a call
+// that must log fails with 2097, a console program goes on with the warning.
+TEST_F(DMErrorTest, AConsoleProgramGoesOnWithoutALogItCannotOpen) {
+  unsetenv("VEK_MX_ERRORFILE");
+  ASSERT_EQ(mkdir((dir + "/" + kPrivateDir).c_str(), 0700), 0);
+  ASSERT_EQ(mkdir((dir + "/" + kDefaultLog).c_str(), 0700), 0);
+  {
+    short rc = 1;
+    VEKDMError routine(rc, VEK_CALLTYPE_ROUTINE, "proc", english, "", VEKCallId());
+    EXPECT_EQ(routine.init(), -2);
+    EXPECT_EQ(routine.getErrorMsgId(), 2097);
+  }
+  testing::internal::CaptureStderr();
+  short rc = 1;
+  VEKDMError console(rc, VEK_CALLTYPE_CONSOLE, "vekdbstatus", english, "", VEKCallId());
+  EXPECT_EQ(console.init(), 0);
+  const std::string warning = testing::internal::GetCapturedStderr();
+  EXPECT_NE(warning.find("Warning: The error log file " + dir + "/" + kDefaultLog +
+                         " cannot be opened for appending. Set VEK_MX_ERRORFILE"),
+            std::string::npos)
+      << warning;
+  EXPECT_EQ(console.getErrorMsgId(), 0);
 }
 
 TEST_F(DMErrorTest, Converters) {

@@ -43,8 +43,11 @@ again=$(value BIG "SELECT VEKMX.DM_noRules(VEKMX.DM_impRuleModel(VEKMX.DM_expRul
 "$orxsql" create SMALL > /dev/null
 "$build/tools/vekdbsetup" SMALL > "$work/setup.out" 2>&1 || fail "vekdbsetup: $(cat "$work/setup.out")"
 "$orxsql" SMALL "$model_table" "$import_file" > "$work/out" 2>&1 || fail "import on the default size: $(cat "$work/out")"
-refused=$("$orxsql" SMALL "SELECT LENGTH(VEKMX.DM_expRuleModel(MODEL)) FROM MINING.RM" 2>&1) || true
+# The SQL message is cut to 70 bytes; the error log holds it whole, with the option to raise.
+refused=$(VEK_MX_ERRORFILE=$work/small.log "$orxsql" SMALL "SELECT LENGTH(VEKMX.DM_expRuleModel(MODEL)) FROM MINING.RM" 2>&1) || true
 grep -q "8919" <<< "$refused" || fail "the export on the default size gave: $refused"
+grep -q "E 8919: The result needs [0-9]* bytes but holds at most 10485760 bytes. Enable the database with a larger vekdbsetup option RuleModelSize." "$work/small.log" ||
+  fail "the error log of the export says: $(cat "$work/small.log")"
 
 # A column of the type holds no longer model.
 "$orxsql" create TINY > /dev/null
@@ -52,9 +55,11 @@ grep -q "8919" <<< "$refused" || fail "the export on the default size gave: $ref
 stored=$(value BIG "SELECT LENGTH(MODEL) FROM MINING.RM")
 [ "$stored" -gt 1048576 ] || fail "the stored model has only $stored bytes; the case needs more than 1 MB"
 "$orxsql" TINY "CREATE TABLE MINING.RM1 (ID INTEGER, MODEL VEKMX.DM_RULEMODEL)" > /dev/null
-refused=$("$orxsql" TINY "INSERT INTO MINING.RM1 VALUES (1, VEKMX.DM_impRuleFile('big.pmml'))" 2>&1) || true
+refused=$(VEK_MX_ERRORFILE=$work/tiny.log "$orxsql" TINY "INSERT INTO MINING.RM1 VALUES (1, VEKMX.DM_impRuleFile('big.pmml'))" 2>&1) || true
 # The import's own result, of the type, is refused first (8919: the result holds at most 1 MB).
 grep -q "E 8919: The result needs [0-9]* bytes but holds at most 1048576 byte" <<< "$refused" ||
   fail "a model too long for its type: $refused"
+grep -q "holds at most 1048576 bytes. Enable the database with a larger vekdbsetup option RuleModelSize." "$work/tiny.log" ||
+  fail "the error log of the import says: $(cat "$work/tiny.log")"
 [ "$(value TINY "SELECT COUNT(*) FROM MINING.RM1")" = 0 ] || fail "a model too long for its column was stored"
 [ "$failures" = 0 ]

@@ -15,6 +15,11 @@ CREATE DISTINCT TYPE VEKMX.DM_CLUSTERINGMODEL AS BLOB(10M) WITH COMPARISONS;
 CREATE DISTINCT TYPE VEKMX.DM_REGRESSIONMODEL AS BLOB(10M) WITH COMPARISONS;
 CREATE DISTINCT TYPE VEKMX.DM_RULEMODEL AS BLOB(10M) WITH COMPARISONS;
 CREATE DISTINCT TYPE VEKMX.DM_CLASTESTRESULT AS BLOB(10M) WITH COMPARISONS;
+-- What sets a model type's length, for the messages about a model that does not fit.
+COMMENT ON TYPE VEKMX.DM_CLASMODEL IS 'Its length is set by the vekdbsetup option ClasModelSize';
+COMMENT ON TYPE VEKMX.DM_CLUSTERINGMODEL IS 'Its length is set by the vekdbsetup option ClusModelSize';
+COMMENT ON TYPE VEKMX.DM_REGRESSIONMODEL IS 'Its length is set by the vekdbsetup option RegModelSize';
+COMMENT ON TYPE VEKMX.DM_RULEMODEL IS 'Its length is set by the vekdbsetup option RuleModelSize';
 
 -- Document types: values that hold one XML document in their XMLDATA attribute. Task tables hold
 -- build and test tasks; tables of mining data hold descriptions of training and test data.

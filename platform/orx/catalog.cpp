@@ -80,7 +80,7 @@ SELECT o.SCHEMA AS TABSCHEMA, o.NAME AS TABNAME, o.KIND AS KIND, p.cid AS COLNO,
   p."notnull" AS ISNOTNULL, upper(p.type) AS DT, m.TYPESCHEMA AS M_TYPESCHEMA, m.TYPENAME AS M_TYPENAME,
   m.COLTYPE AS M_COLTYPE, m.LENGTH AS M_LENGTH, m.SCALE AS M_SCALE, m.CODEPAGE AS M_CODEPAGE,
   m.SUBTYPE AS M_SUBTYPE, m.PARTKEYSEQ AS M_PARTKEYSEQ
-FROM "SYSORX.OBJECTS" o JOIN pragma_table_info(o.SQLNAME, 'main') p
+FROM "SYSORX.OBJECTS" o JOIN pragma_table_info(ORX_READABLE(o.SQLNAME, o.KIND), 'main') p
   LEFT JOIN main."SYSORX.COLUMNS" m ON m.TABSCHEMA = o.SCHEMA AND m.TABNAME = o.NAME AND m.COLNAME = p.name
 WHERE o.KIND IN ('table', 'view');
 CREATE TEMP VIEW IF NOT EXISTS "SYSORX.COLUMNKIND" AS
@@ -117,7 +117,7 @@ CREATE TEMP VIEW IF NOT EXISTS "SYSORX.TABLEINFO" AS
 SELECT o.SCHEMA AS TABSCHEMA, o.NAME AS TABNAME, CASE o.KIND WHEN 'view' THEN 'V' ELSE 'T' END AS TYPE,
   CASE WHEN o.KIND = 'table' THEN COALESCE(t.TBSPACE, 'ORXDATA') END AS TBSPACE,
   t.INDEX_TBSPACE AS INDEX_TBSPACE, t.LONG_TBSPACE AS LONG_TBSPACE,
-  (SELECT count(*) FROM pragma_table_info(o.SQLNAME, 'main')) AS COLCOUNT,
+  (SELECT count(*) FROM pragma_table_info(ORX_READABLE(o.SQLNAME, o.KIND), 'main')) AS COLCOUNT,
   (SELECT c.REMARKS FROM main."SYSORX.COMMENTS" c WHERE c.OBJTYPE = 'TABLE' AND c.OBJSCHEMA = o.SCHEMA
     AND c.OBJNAME = o.NAME AND c.SUBNAME = '') AS REMARKS
 FROM "SYSORX.OBJECTS" o LEFT JOIN main."SYSORX.TABLES" t ON t.TABSCHEMA = o.SCHEMA AND t.TABNAME = o.NAME
@@ -375,6 +375,22 @@ void fnOrxNameOf(sqlite3_context* ctx, int, sqlite3_value** argv) {
   sqlite3_result_text(ctx, part.data(), static_cast<int>(part.size()), SQLITE_TRANSIENT);
 }
 
+// ORX_READABLE(stored name, kind): the name, or null for a view that no longer compiles (a table it
+// reads was dropped): such a view has no columns to list, and the catalog's other rows stay readable.
+void fnOrxReadable(sqlite3_context* ctx, int, sqlite3_value** argv) {
+  const unsigned char* name = sqlite3_value_text(argv[0]);
+  const unsigned char* kind = sqlite3_value_text(argv[1]);
+  if (!name) return sqlite3_result_null(ctx);
+  if (kind && std::string(reinterpret_cast<const char*>(kind)) == "view") {
+    std::string probe = "SELECT * FROM main." + quoteIdentifier(reinterpret_cast<const char*>(name));
+    sqlite3_stmt* stmt = nullptr;
+    int rc = sqlite3_prepare_v2(sqlite3_context_db_handle(ctx), probe.c_str(), -1, &stmt, nullptr);
+    sqlite3_finalize(stmt);
+    if (rc != SQLITE_OK) return sqlite3_result_null(ctx);
+  }
+  sqlite3_result_value(ctx, argv[0]);
+}
+
 // ORX_RAISE(text): fails the statement with text ("xxxxx: message" carries its SQLSTATE).
 void fnOrxRaise(sqlite3_context* ctx, int, sqlite3_value** argv) {
   const unsigned char* text = sqlite3_value_text(argv[0]);
@@ -405,7 +421,9 @@ int createCatalog(sqlite3* db, std::string& error) {
       sqlite3_create_function_v2(db, "ORX_NAME_OF", 1, flags, nullptr, fnOrxNameOf<false>, nullptr, nullptr,
                                  nullptr) != SQLITE_OK ||
       sqlite3_create_function_v2(db, "ORX_RAISE", 1, SQLITE_UTF8 | SQLITE_INNOCUOUS, nullptr, fnOrxRaise, nullptr,
-                                 nullptr, nullptr) != SQLITE_OK) {
+                                 nullptr, nullptr) != SQLITE_OK ||
+      sqlite3_create_function_v2(db, "ORX_READABLE", 2, SQLITE_UTF8 | SQLITE_INNOCUOUS, nullptr, fnOrxReadable,
+                                 nullptr, nullptr, nullptr) != SQLITE_OK) {
     error = sqlite3_errmsg(db);
     return sqlite3_errcode(db);
   }

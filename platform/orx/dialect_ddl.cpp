@@ -291,9 +291,18 @@ std::string Translator::columnDefinition(const QualifiedName& tableName, std::ve
                      (type.builtinName == "BLOB" || type.builtinName == "CLOB");
   if ((character || largeObject) && type.length > 0) {
     std::string limit = std::to_string(type.length);
-    std::string ofType = type.metatype == 'T' ? " of type " + type.typeSchema + "." + type.typeName : "";
+    // A distinct type is named, with its comment, which may say what sets its length.
+    std::string ofType, remark;
+    if (type.metatype == 'T') {
+      ofType = " of type " + type.typeSchema + "." + type.typeName;
+      auto remarks = catalog_.rows("SELECT REMARKS FROM main.\"SYSORX.COMMENTS\" WHERE OBJTYPE = 'TYPE' AND "
+                                   "OBJSCHEMA = ? AND OBJNAME = ? AND SUBNAME = ''",
+                                   {type.typeSchema, type.typeName});
+      if (!remarks.empty() && !remarks[0][0].empty()) remark = "; " + remarks[0][0];
+    }
     sql += " CONSTRAINT " +
-           quoteIdentifier("22001: value too long for column " + column + ofType + " (at most " + limit + " bytes)") +
+           quoteIdentifier("22001: value too long for column " + column + ofType + " (at most " + limit + " bytes" +
+                           remark + ")") +
            " CHECK (length(CAST(" + quoteIdentifier(column) + " AS BLOB)) <= " + limit + ")";
   }
   metadata.push_back(columnRow(tableName, column, type));

@@ -233,6 +233,8 @@ void Translator::dropType() {
                         "SUBJECT_TYPESCHEMA = " + quoteLiteral(name.schema) + " AND SUBJECT_TYPENAME = " +
                         quoteLiteral(name.name);
   add("DELETE FROM main.\"SYSORX.DATATYPES\" WHERE " + key);
+  add("DELETE FROM main.\"SYSORX.COMMENTS\" WHERE OBJTYPE = 'TYPE' AND OBJSCHEMA = " + quoteLiteral(name.schema) +
+      " AND OBJNAME = " + quoteLiteral(name.name));
   add("DELETE FROM main.\"SYSORX.ATTRIBUTES\" WHERE " + key);
   add("DELETE FROM " + std::string(kParms) + " WHERE ROUTINESCHEMA = " + quoteLiteral(name.schema) +
       " AND SPECIFICNAME IN (" + methods + ")");

@@ -338,7 +338,8 @@ bool RoutineInvocation::convertArgument(Slot& slot, size_t index, const RoutineV
   auto tooLong = [&](size_t size) {
     status = {"22001", "A value of " + std::to_string(size) + " bytes is longer than the " +
                            std::to_string(a.length) + " bytes of parameter " + std::to_string(index + 1) + " (" +
-                           a.typeName + ") of routine \"" + routineName_ + "\""};
+                           a.typeName + (a.typeRemark.empty() ? "" : "; " + a.typeRemark) + ") of routine \"" +
+                           routineName_ + "\""};
     return false;
   };
   bool bytes = value.type == RoutineValue::Text || value.type == RoutineValue::Bytes;

@@ -62,6 +62,11 @@ bool resolveType(const CatalogReader& catalog, const std::string& typeSchema, co
   if (type[0][0] == "T") {
     bool ok = builtinArgument(type[0][1], std::atoll(type[0][2].c_str()), argument);
     argument.typeName = typeName;
+    auto remark = catalog.rows("SELECT REMARKS FROM main.\"SYSORX.COMMENTS\" WHERE OBJTYPE = 'TYPE' AND OBJSCHEMA = ? "
+                               "AND OBJNAME = ? AND SUBNAME = ''",
+                               {typeSchema, typeName});
+    if (!remark.empty())
+      argument.typeRemark = remark[0][0];
     return ok;
   }
   auto attribute = catalog.rows("SELECT ATTR_TYPENAME, LENGTH FROM main.\"SYSORX.ATTRIBUTES\" WHERE TYPESCHEMA = ? "

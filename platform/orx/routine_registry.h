@@ -23,6 +23,7 @@ struct RoutineArgument {
   bool structured = false;      //!< a structured type: its document, with two null indicators
   std::string name;             //!< parameter name (may be empty)
   std::string typeName;         //!< the declared type, for messages
+  std::string typeRemark;       //!< a distinct type's comment (what may set its length), for messages
 };
 
 //! Parameter style of scalar functions and methods.

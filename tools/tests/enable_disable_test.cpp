@@ -388,6 +388,17 @@ TEST_F(EnableDisableTest, AViewOverAMiningFunctionKeepsThatFunction) {
   EXPECT_EQ(catalogOfVekmx(), Rows{});
 }
 
+// A view of the user's whose table is gone has nothing to do with the mining objects: the disable reads
+// the catalog past it and removes everything.
+TEST_F(EnableDisableTest, ABrokenViewOfTheUsersDoesNotStopTheDisable) {
+  ASSERT_EQ(enable(), 0) << err.str();
+  sql("CREATE TABLE MINING.GONE (A INTEGER)");
+  sql("CREATE VIEW MINING.BROKEN AS SELECT A FROM MINING.GONE");
+  sql("DROP TABLE MINING.GONE");
+  EXPECT_EQ(disable(), 0) << err.str();
+  EXPECT_EQ(catalogOfVekmx(), Rows{});
+}
+
 // A function of the user's sourced on a mining function: the catalog records the dependency, enabling
 // again keeps the source function (the user's function still finds it), and the disable refuses by name
 // rather than leave the user's function on a type and a source that no longer exist.

@@ -151,9 +151,11 @@ TEST_F(CatalogTest, AMethodBodyKeepsTheDeclaredModeUnlessItGivesOne) {
 }
 
 // A large-object column, of a built-in type or of a distinct type over one, holds no value longer than
-// its declared length, as a character column does; the refusal names the column and the distinct type.
+// its declared length, as a character column does; the refusal names the column, and the distinct type with
+// its comment.
 TEST_F(CatalogTest, LargeObjectColumnsHoldTheirDeclaredLength) {
   run("CREATE DISTINCT TYPE S.MODEL AS BLOB(4) WITH COMPARISONS");
+  run("COMMENT ON TYPE S.MODEL IS 'Its length is set by the option ModelSize'");
   run("CREATE TABLE S.T (B BLOB(4), C CLOB(3), M S.MODEL)");
   struct Case {
     const char* insert;
@@ -165,7 +167,7 @@ TEST_F(CatalogTest, LargeObjectColumnsHoldTheirDeclaredLength) {
       {"INSERT INTO S.T (C) VALUES ('abcd')", "value too long for column C (at most 3 bytes)"},
       {"INSERT INTO S.T (M) VALUES (S.MODEL(x'01020304'))", ""},
       {"INSERT INTO S.T (M) VALUES (S.MODEL(x'0102030405'))",
-       "value too long for column M of type S.MODEL (at most 4 bytes)"},
+       "value too long for column M of type S.MODEL (at most 4 bytes; Its length is set by the option ModelSize)"},
       {"UPDATE S.T SET B = x'0102030405'", "value too long for column B (at most 4 bytes)"},
   };
   for (const Case& c : cases) {
@@ -189,6 +191,17 @@ TEST_F(CatalogTest, LargeObjectColumnsHoldTheirDeclaredLength) {
     }
   }
   EXPECT_EQ(run("SELECT COUNT(*) FROM S.T"), (Rows{{"3"}}));
+}
+
+// A view whose table was dropped is still listed, without columns; the catalog stays readable.
+TEST_F(CatalogTest, AViewWhoseTableIsGoneHasNoColumns) {
+  run("CREATE TABLE S.T (A INTEGER)");
+  run("CREATE VIEW S.V AS SELECT A FROM S.T");
+  run("CREATE TABLE S.KEPT (B INTEGER)");
+  run("DROP TABLE S.T");
+  EXPECT_EQ(run("SELECT TABNAME, TYPE, COLCOUNT FROM SYSCAT.TABLES WHERE TABSCHEMA = 'S' ORDER BY TABNAME"),
+            (Rows{{"KEPT", "T", "1"}, {"V", "V", "0"}}));
+  EXPECT_EQ(run("SELECT TABNAME, COLNAME FROM SYSCAT.COLUMNS WHERE TABSCHEMA = 'S'"), (Rows{{"KEPT", "B"}}));
 }
 
 // A sourced function depends on the one function its SOURCE names (by signature when one is written):

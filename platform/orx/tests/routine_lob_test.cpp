@@ -40,6 +40,28 @@ TEST_F(RoutineTest, LargeObjectsByValueInAndOut) {
   EXPECT_EQ(last.state, "22001");
 }
 
+// A value longer than a distinct type's length is refused before the call, and the message names the
+// type with its comment (which may say what sets the length).
+TEST_F(RoutineTest, ALargeObjectLongerThanItsDistinctTypeNamesTheTypesComment) {
+  EXPECT_EQ(exec("COMMENT ON TYPE TST.MODEL IS 'Its length is set by the option ModelSize'"), SQL_SUCCESS) << last.text;
+  std::string model(1048577, 'm');
+  SQLHSTMT stmt = nullptr;
+  ASSERT_EQ(SQLAllocStmt(dbc, &stmt), SQL_SUCCESS);
+  SQLINTEGER length = static_cast<SQLINTEGER>(model.size());
+  ASSERT_EQ(SQLBindParameter(stmt, 1, SQL_PARAM_INPUT, SQL_C_BINARY, SQL_BLOB, model.size(), 0, &model[0], length,
+                             &length),
+            SQL_SUCCESS);
+  EXPECT_EQ(SQLExecDirect(stmt, sql("SELECT TST.MODELSIZE(TST.MODEL(CAST(? AS BLOB(2M)))) FROM TST.T"), SQL_NTS),
+            SQL_ERROR);
+  orx_test::Diag d = orx_test::firstDiag(nullptr, nullptr, stmt);
+  SQLFreeStmt(stmt, SQL_DROP);
+  EXPECT_EQ(d.state, "22001");
+  EXPECT_NE(d.text.find("longer than the 1048576 bytes of parameter 1 (MODEL; Its length is set by the option "
+                        "ModelSize)"),
+            std::string::npos)
+      << d.text;
+}
+
 // A database file that keeps its texts in UTF-16 (made elsewhere, then given the catalog): routines
 // still get every text as UTF-8.
 TEST_F(RoutineTest, TextsOfAUtf16DatabaseReachRoutinesAsUtf8) {

@@ -126,6 +126,11 @@ private:
                   int copy, bool systemWhenEmpty);
   short useEncoding(const VEKString& encoding, bool systemWhenEmpty);
   short readModelFromFile(const VEKString& fileName, char*& buffer, long& length);
+  // Before a plain file of fileBytes is read whole: passes it once through the conversion,
+  // compaction and deflate a stored model's text goes through, keeping only counts, and refuses it
+  // (1826) when its text is beyond what a stored model can restore. 0 when the text is restorable
+  // or the pass cannot tell exactly; the load then decides as for any text.
+  short refuseUnrestorableFile(const VEKString& fileName, int64_t fileBytes);
   short readModelFromMemory(const signed char* bytes, long length, char*& buffer);
   short loadModel(const signed char* bytes, long& length, int owned);
   short convertPlainText(const uint8_t* bytes, size_t length);

@@ -10,6 +10,8 @@
 #include <new>
 #include <string>
 
+#include <zlib.h>
+
 #include "common/file.h"
 #include "common/large_blocks.h"
 #include "results/model/model_diagnostics.h"
@@ -34,6 +36,147 @@ size_t lineBreakAt(const char16_t* in, size_t n, size_t i) {
     return 2;
   return 0;
 }
+
+// The text a plain file gives, as conversion and compaction make it, deflated as a stored model's
+// member is (zlib's level 6 on a raw stream, the parse the same whatever pieces the text comes in)
+// with only the numbers kept: the file is read a piece at a time, so a file of hundreds of megabytes
+// is judged in a few megabytes.
+class RestorablePass {
+public:
+  explicit RestorablePass(UConverter* converter) : converter(converter), compactor(nullptr) {
+    ready = deflateInit2(&z, Z_DEFAULT_COMPRESSION, Z_DEFLATED, -15, 8, Z_DEFAULT_STRATEGY) == Z_OK;
+    ucnv_resetToUnicode(converter);
+    converted.resize(size_t(16) << 10);
+    sink.resize(size_t(64) << 10);
+    reserve(0);
+  }
+  ~RestorablePass() {
+    if (ready)
+      deflateEnd(&z);
+  }
+  RestorablePass(const RestorablePass&) = delete;
+  RestorablePass& operator=(const RestorablePass&) = delete;
+
+  //! Takes the next n bytes of the file (last: the file ends with them); false when the text can no
+  //! longer be told exactly.
+  bool feed(const uint8_t* bytes, size_t n, bool last) {
+    const char* source = reinterpret_cast<const char*>(bytes);
+    const char* end = source + n;
+    while (exact) {
+      UChar* target = reinterpret_cast<UChar*>(converted.data());
+      UErrorCode status = U_ZERO_ERROR;
+      ucnv_toUnicode(converter, &target, target + converted.size(), &source, end, nullptr, last, &status);
+      feedUnits(converted.data(), static_cast<size_t>(reinterpret_cast<char16_t*>(target) - converted.data()));
+      if (status == U_BUFFER_OVERFLOW_ERROR)
+        continue;
+      exact = exact && U_SUCCESS(status); // the load refuses such a text with its own message
+      break;
+    }
+    if (exact && last) {
+      handOn(compactor.finish());
+      deflateAll(nullptr, 0, Z_FINISH);
+    }
+    return exact;
+  }
+  //! Bytes of the compacted UTF-16BE text passed on so far, and the most the whole text can come to
+  //! with moreFileBytes bytes of the file still to come (each byte makes at most two units).
+  int64_t textBytes() const { return 2 * static_cast<int64_t>(units); }
+  int64_t mostTextBytes(int64_t moreFileBytes) const {
+    return mostTextBytes(textBytes(), compactor.held(), moreFileBytes);
+  }
+  //! The same for a text of textBytes and held units so far (64 units for what the converter holds).
+  static int64_t mostTextBytes(int64_t textBytes, size_t held, int64_t moreFileBytes) {
+    return textBytes + 2 * (static_cast<int64_t>(held) + 2 * std::max<int64_t>(moreFileBytes, 0) + 64);
+  }
+  //! Bytes of deflate data made so far (all of it after the last piece).
+  int64_t deflateBytes() const { return static_cast<int64_t>(z.total_out); }
+
+private:
+  // Blanks the compactor may hold back before they are passed on as they stand: a line break after
+  // them would take them back, and then the pass gives up (the text is no longer told exactly). The
+  // compactor looks over the blanks it holds at every piece: few are held.
+  static constexpr size_t kHeldBlanks = size_t(16) << 10;
+
+  static bool blank(char16_t u) { return u == u' ' || u == u'\t'; }
+
+  void feedUnits(const char16_t* in, size_t n) {
+    if (firstUnit && n > 0) { // the kept text has no byte-order mark
+      firstUnit = false;
+      if (in[0] == 0xFEFF) {
+        ++in;
+        --n;
+      }
+    }
+    if (n == 0)
+      return;
+    if (blanksPassed) {
+      size_t i = 0;
+      while (i < n && blank(in[i]))
+        ++i;
+      if (i < n) {
+        if (in[i] == u'\n' || in[i] == u'\r') {
+          exact = false;
+          return;
+        }
+        blanksPassed = false;
+      }
+    }
+    reserve(n);
+    compactor.feedUnits(in, n);
+    handOn(compactor.settled());
+    // Only blanks are held now, written as they stand (the last unit a blank means no break is
+    // pending): past the bound they go on.
+    if (compactor.held() > kHeldBlanks && blank(in[n - 1])) {
+      handOn(compactor.held());
+      blanksPassed = true;
+    }
+  }
+
+  void reserve(size_t more) {
+    const size_t needed = 2 * (compactor.held() + more + 2);
+    if (needed > text.size()) {
+      text.resize(std::max(needed, 2 * text.size()));
+      compactor.setOutput(text.data());
+    }
+  }
+
+  void handOn(size_t n) {
+    if (n == 0)
+      return;
+    deflateAll(text.data(), 2 * n, Z_NO_FLUSH);
+    units += n;
+    compactor.drop(n);
+  }
+
+  void deflateAll(uint8_t* bytes, size_t n, int flush) {
+    if (!ready) {
+      exact = false;
+      return;
+    }
+    z.next_in = bytes;
+    z.avail_in = static_cast<uInt>(n);
+    int zrc = Z_OK;
+    do {
+      z.next_out = sink.data();
+      z.avail_out = static_cast<uInt>(sink.size());
+      zrc = deflate(&z, flush);
+    } while (zrc == Z_OK && (z.avail_in > 0 || z.avail_out == 0 || (flush == Z_FINISH)));
+    if (zrc != Z_OK && zrc != Z_STREAM_END && zrc != Z_BUF_ERROR)
+      exact = false;
+  }
+
+  UConverter* converter;
+  z_stream z{};
+  bool ready = false;
+  bool exact = true;
+  bool firstUnit = true;
+  bool blanksPassed = false; // held blanks went on: the next unit but a blank must not be a break
+  size_t units = 0;
+  std::vector<char16_t> converted;
+  std::vector<uint8_t> text; // the compactor's output
+  std::vector<uint8_t> sink; // deflate output, counted and overwritten
+  VEKPMMLCompactor compactor;
+};
 
 } // namespace
 
@@ -198,6 +341,8 @@ short VEKHeadedModel::readModelFromFile(const VEKString& fileName, char*& buffer
   std::ifstream in(fileName.c_str(), std::ios::binary);
   if (!in || length < 0)
     return vekModelRaise(this, 1801, fileName.c_str());
+  if (short rc = refuseUnrestorableFile(fileName, length))
+    return rc;
   buffer = new (std::nothrow) char[static_cast<size_t>(length) + 2];
   if (buffer == nullptr)
     return vekModelRaise(this, 1802, loaderDecimal(length).c_str());
@@ -206,6 +351,56 @@ short VEKHeadedModel::readModelFromFile(const VEKString& fileName, char*& buffer
   length = static_cast<long>(in.gcount());
   buffer[length] = buffer[length + 1] = 0;
   return 0;
+}
+
+short VEKHeadedModel::refuseUnrestorableFile(const VEKString& fileName, int64_t fileBytes) {
+  // Any text up to what a stored model restores unquestioned passes without a look.
+  if (RestorablePass::mostTextBytes(0, 0, fileBytes) <= vekReadablePMMLBytes(0))
+    return 0;
+  std::ifstream in(fileName.c_str(), std::ios::binary);
+  std::vector<uint8_t> piece(size_t(1) << 20);
+  in.read(reinterpret_cast<char*>(piece.data()), static_cast<std::streamsize>(piece.size()));
+  size_t n = static_cast<size_t>(in.gcount());
+  if (checkHeader(piece.data(), n))
+    return 0; // a stored model: its own header is checked when it is read
+  // The converter the load will take: the one given, else the encoding the bytes or the
+  // declaration tell, else UTF-8.
+  UConverter* converter = nullptr;
+  UErrorCode status = U_ZERO_ERROR;
+  if (modelConverter != nullptr) {
+    converter = ucnv_clone(modelConverter, &status);
+  } else {
+    const char* sensed = vekSensedEncoding(piece.data(), n);
+    VEKString name = sensed != nullptr ? VEKString(sensed) : vekDeclaredEncoding(piece.data(), n);
+    converter = createConverter(name.empty() ? VEKString("UTF-8") : name, 0);
+    if (converter != nullptr && sensed == nullptr && !name.empty() && ucnv_getMinCharSize(converter) > 1) {
+      deleteConverter(converter);
+      converter = createConverter("UTF-8", 0);
+    }
+  }
+  if (converter == nullptr || U_FAILURE(status))
+    return 0; // the load reports the encoding
+  std::unique_ptr<UConverter, void (*)(UConverter*)> owned(converter, ucnv_close);
+  RestorablePass pass(converter);
+  int64_t read = 0;
+  for (;;) {
+    read += static_cast<int64_t>(n);
+    const bool last = n < piece.size() || read >= fileBytes;
+    if (!pass.feed(piece.data(), n, last))
+      return 0;
+    if (last)
+      break;
+    // Deflate data only grows: once the most the text can become is restorable from what is made
+    // already, the rest need not be seen.
+    if (pass.mostTextBytes(fileBytes - read) <= vekReadablePMMLBytes(pass.deflateBytes()))
+      return 0;
+    in.read(reinterpret_cast<char*>(piece.data()), static_cast<std::streamsize>(piece.size()));
+    n = static_cast<size_t>(in.gcount());
+  }
+  if (vekModelTraceActive(4))
+    vekModelTrace(4, "file text " + loaderDecimal(static_cast<long>(pass.textBytes())) + " bytes, deflated " +
+                         loaderDecimal(static_cast<long>(pass.deflateBytes())));
+  return checkRestorable(pass.textBytes(), pass.deflateBytes());
 }
 
 short VEKHeadedModel::readModelFromMemory(const signed char* bytes, long length, char*& buffer) {

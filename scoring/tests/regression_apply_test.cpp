@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -370,6 +371,72 @@ TEST_F(RegressionApplyTest, ADocumentOfMostlyBlanksIsRefusedAtImportWithTheApply
   column("VALUES VEKMX.DM_getModelKind(VEKMX.DM_impClasFile('blanks.xml'))", &rc);
   EXPECT_EQ(rc, SQL_ERROR);
   EXPECT_NE(last.text.find("1826"), std::string::npos) << last.state << " " << last.text;
+}
+
+// Files of a hundred megabytes and more whose text compresses beyond what a stored model restores are
+// refused before they are read whole; the holes of sparse files spare the disk (they read as zero
+// bytes, which are text that compacting keeps). Large files whose text compacts away, or restores,
+// import.
+TEST_F(RegressionApplyTest, LargeFilesAreRefusedOrImportedByTheTextTheyGive) {
+  const std::string model = regressionFixture("bonus.xml");
+  const std::string at = "<RegressionTable intercept=\"0.25\"";
+  const size_t inTag = model.find(at) + at.size();
+  // The text as a UTF-16 file: byte-order mark, little-endian units, a declaration that says so.
+  auto utf16le = [](std::string ascii) {
+    ascii.replace(ascii.find("UTF-8"), 5, "UTF-16");
+    std::string wide = "\xFF\xFE";
+    for (char c : ascii)
+      wide += std::string{c, '\0'};
+    return wide;
+  };
+  // A head of text, then a hole up to bytes.
+  auto sparse = [&](const std::string& head, off_t bytes) {
+    std::ofstream(importDir + "/big.xml", std::ios::binary | std::ios::trunc) << head;
+    ASSERT_EQ(truncate((importDir + "/big.xml").c_str(), bytes), 0);
+  };
+  // Pseudo-random digits: text that compresses about as a model's numbers do.
+  std::string digits(10u << 20, '0');
+  uint32_t state = 12345;
+  for (char& c : digits) {
+    state = state * 1664525u + 1013904223u;
+    c = static_cast<char>('0' + (state >> 24) % 10);
+  }
+  struct Case {
+    const char* what;
+    std::function<void()> make;
+    const char* refusal;  // null: the model imports
+  };
+  const Case cases[] = {
+      {"100 MB of zero bytes after a head", [&] { sparse(model.substr(0, inTag), 100000000); }, "1826"},
+      {"the same in UTF-16 with a byte-order mark", [&] { sparse(utf16le(model.substr(0, inTag)), 100000000); },
+       "1826"},
+      {"40 MiB of blanks in a tag that a line break ends (compacted away)",
+       [&] {
+         std::ofstream(importDir + "/big.xml", std::ios::binary | std::ios::trunc)
+             << model.substr(0, inTag) << std::string(40u << 20, ' ') << "\n   " << model.substr(inTag);
+       },
+       nullptr},
+      {"20 MiB of UTF-16 with 10 MiB of digits in a comment",
+       [&] {
+         std::ofstream(importDir + "/big.xml", std::ios::binary | std::ios::trunc)
+             << utf16le(model.substr(0, model.find(at)) + "<!--" + digits + "-->" + model.substr(model.find(at)));
+       },
+       nullptr},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    c.make();
+    if (HasFatalFailure())
+      return;
+    SQLRETURN rc = SQL_SUCCESS;
+    const std::vector<std::string> kind = column("VALUES VEKMX.DM_getModelKind(VEKMX.DM_impClasFile('big.xml'))", &rc);
+    if (c.refusal != nullptr) {
+      EXPECT_EQ(rc, SQL_ERROR);
+      EXPECT_NE(last.text.find(c.refusal), std::string::npos) << last.state << " " << last.text;
+    } else {
+      EXPECT_EQ(kind, std::vector<std::string>{"31"}) << last.state << " " << last.text;
+    }
+  }
 }
 
 TEST_F(RegressionApplyTest, RegressionModelsImportThroughTheirOwnFunctions) {

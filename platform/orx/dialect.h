@@ -36,6 +36,9 @@ struct Translation {
   //! Per marker, in order (shorter: 0 for the rest): the length that whoever binds a value to it pads
   //! that value to with blanks, as ORX_PAD would, because it stands for a CHAR column of an INSERT.
   std::vector<long long> markerPadding;
+  //! Per marker (shorter: 0 for the rest): the numeric type (numberTypeCode) of the INSERT column it
+  //! stands for; whoever binds text to it reads the text as a number of that type, as ORX_NUMBER would.
+  std::vector<char> markerNumber;
   std::string newCurrentSchema;         //!< when not empty: the session's current schema after SET SCHEMA
   std::shared_ptr<const CallStatement> call;  //!< CALL: the procedure and its arguments (run by the caller)
 };

@@ -4,11 +4,11 @@
 #include "platform/orx/decimal.h"
 
 #include <cctype>
-#include <cstdio>
-#include <cstdlib>
 #include <cfloat>
 #include <charconv>
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <limits>
 #include <string>

@@ -1,7 +1,8 @@
 // The ORX SQL dialect: translates one ORX statement into SQLite statements over the embedded database.
 // ORX names SCHEMA.NAME live in SQLite as one object named "SCHEMA.NAME" (schema MAIN: the bare name;
-// '%' and '.' inside either part escaped, see sqliteName); DECIMAL and CHAR values are kept in one
-// stored form (decimal.h; every INSERT writes that form, a trigger of dialect_ddl.cpp mends UPDATEs);
+// '%' and '.' inside either part escaped, see sqliteName); DECIMAL, CHAR and other numeric values are
+// kept in one stored form (decimal.h; every INSERT writes that form, a trigger of dialect_ddl.cpp mends
+// UPDATEs, so text that is no number never rests in a numeric column);
 // ORX types, type definitions and routine registrations are kept in the SYSORX.* metadata tables that the
 // catalog views read. Every name in the produced text is a quoted identifier and every value a quoted
 // literal, so no input text can change what a statement does. A translation is all or nothing.

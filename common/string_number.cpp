@@ -119,8 +119,13 @@ unsigned long VEKString::asNumber(int& ok) const {
   char* end = nullptr;
   errno = 0;
   unsigned long value = std::strtoul(text.c_str(), &end, 10);
+  // A number beyond the type (strtoul gives its largest value) or a negative one (strtoul wraps it
+  // around) is not the number the text says.
+  const bool range = errno == ERANGE;
   errno = 0;
-  ok = end == text.c_str() + text.size() ? 1 : 0; // anything after the digits, a blank too, fails
+  const size_t sign = text.find_first_not_of(" \t\n\v\f\r");
+  const bool negative = sign != std::string::npos && text[sign] == '-';
+  ok = end == text.c_str() + text.size() && !range && !negative ? 1 : 0; // anything after the digits, a blank too, fails
   return value;
 }
 

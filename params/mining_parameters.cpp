@@ -52,7 +52,7 @@ namespace {
 template <class T>
 bool readNumberAttribute(VEKDOMDocument& document, DOM_Node node, const char* name, T& out) {
   VEKString text;
-  if (document.getAttributeValue(node, name, text) != 0 || vekXMLIsBlankNumber(text))
+  if (document.getAttributeValue(node, name, text) != 0)
     return false;
   if (vekXMLReadNumber(text, out))
     return true;

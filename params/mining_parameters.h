@@ -48,9 +48,9 @@ VEKString vekParamsRealText(double value);
 //! The text schema "." table of a message (an unqualified table gives "." and the table).
 VEKString vekParamsLocator(const VEKString& schema, const VEKString& table);
 //! Reads a number attribute of node the way the document classes read it: true, with out set, when
-//! the text is a finite number of out's kind; false, out unchanged, when the attribute is absent or
-//! blank; any other text is ignored with warning 1185 naming the element, the attribute and the
-//! text (false, out unchanged).
+//! the text is a finite number of out's kind; false, out unchanged, when the attribute is absent; any
+//! other text (a blank one too) is ignored with warning 1185 naming the element, the attribute and
+//! the text (false, out unchanged).
 bool vekParamsReadNumber(VEKDOMDocument& document, DOM_Node node, const char* name, double& out);
 //! The same for a whole number in the 32-bit range.
 bool vekParamsReadNumber(VEKDOMDocument& document, DOM_Node node, const char* name, long& out);

@@ -36,15 +36,14 @@ TreeParameter treeParameter(const char* keyword) {
   return kNoParameter;
 }
 
-// The integer form of a depth or record count: truncated toward zero. A real beyond the 32-bit range
-// takes the nearest end of it and a NaN the lowest, so that the settings refuse it as negative rather
-// than store a number of no meaning.
+// The integer form of a depth or record count: truncated toward zero. A real with no 32-bit integer
+// form (beyond the range, infinite or NaN) gives a value no count takes, so that the settings refuse it
+// as the document route ignores such an attribute, rather than store a number nobody gave.
 long truncated(double value) {
-  if (std::isnan(value) || value <= static_cast<double>(INT32_MIN))
-    return INT32_MIN;
-  if (value >= static_cast<double>(INT32_MAX))
-    return INT32_MAX;
-  return static_cast<long>(std::trunc(value));
+  const double whole = std::trunc(value);
+  if (!(whole >= static_cast<double>(INT32_MIN) && whole <= static_cast<double>(INT32_MAX)))
+    return LONG_MIN;
+  return static_cast<long>(whole);
 }
 
 } // namespace

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "common/xml_ostream.h"
+#include "xmldoc/number_attribute.h"
 
 namespace {
 
@@ -28,15 +29,20 @@ std::string escapeCharacterData(const VEKString& text) {
 
 }  // namespace
 
-void vekXMLTakeContent(VEKXMLTextContent& c, const VEKString& text) {
+bool vekXMLTakeContent(VEKXMLTextContent& c, const VEKString& text) {
   bool separator = text.length() > 0 && text.c_str()[0] == ' ';
   c.value = separator ? VEKString(text.c_str() + 1, text.length() - 1) : text;
   c.has = 1;
+  return true;
 }
 
-void vekXMLTakeContent(VEKXMLRealContent& c, const VEKString& text) {
-  c.value = vekXMLReadReal(text);
+bool vekXMLTakeContent(VEKXMLRealContent& c, const VEKString& text) {
+  double value = 0;
+  if (!vekXMLReadNumber(text, value))
+    return false;
+  c.value = value;
   c.has = 1;
+  return true;
 }
 
 VEKString vekXMLRealText(double value) {
@@ -44,14 +50,6 @@ VEKString vekXMLRealText(double value) {
     return VEKString(special);
   int valid = 0;
   return VEKString::fromRealC(value, valid, 15, 100);
-}
-
-double vekXMLReadReal(const VEKString& text) {
-  int ok = 0;
-  double value = text.asRealC(ok);
-  if (!ok)
-    vekXMLReadSpecialReal(std::string(text.c_str(), text.length()).c_str(), value);
-  return value;
 }
 
 void vekXMLWriteContent(std::string& out, const VEKXMLTextContent& c, const char* owner) {

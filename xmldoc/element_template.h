@@ -89,16 +89,17 @@ struct VEKXMLTextContent {
 
 //! A number as the text content of an element: written after one blank with 15 digits.
 struct VEKXMLRealContent {
-  double value = 0;             //!< the number (what the conversion gives for a text that is none)
+  double value = 0;             //!< the number
   int has = 0;                  //!< 1 once a text was received or a value set
   VEKXMLTextBuffer received;    //!< chunks of the text being parsed
   int pending = 0;              //!< 1 while received holds text not yet taken over
 };
 
-//! Takes over a received text: one leading blank (the writer's separator) is dropped.
-void vekXMLTakeContent(VEKXMLTextContent& c, const VEKString& text);
-//! Takes over a received text as a number (C form; no number gives what the conversion gives).
-void vekXMLTakeContent(VEKXMLRealContent& c, const VEKString& text);
+//! Takes over a received text: one leading blank (the writer's separator) is dropped; true.
+bool vekXMLTakeContent(VEKXMLTextContent& c, const VEKString& text);
+//! Takes over a received text as a number, read as number attributes are (vekXMLReadNumber): false,
+//! and the content left as it was, for a text that is no finite number.
+bool vekXMLTakeContent(VEKXMLRealContent& c, const VEKString& text);
 //! Appends the content as written: one blank and the escaped text (controls no XML document may
 //! hold as '?', reported with warning 2226 naming the element owner).
 void vekXMLWriteContent(std::string& out, const VEKXMLTextContent& c, const char* owner = nullptr);
@@ -107,9 +108,6 @@ void vekXMLWriteContent(std::string& out, const VEKXMLRealContent& c, const char
 //! A real as a document writes it: 15 significant digits in the C form, an infinity or NaN in XML
 //! Schema's forms ("INF", "-INF", "NaN").
 VEKString vekXMLRealText(double value);
-//! A real read from a document: the C form, or one of XML Schema's forms (also in lower case, as
-//! earlier documents of the system hold them); otherwise what the C conversion gives.
-double vekXMLReadReal(const VEKString& text);
 //! Appends a stored attribute text as written between its quotes: tabs and line ends as character
 //! references, which a reader would otherwise turn into blanks; controls no XML document may hold as
 //! '?', reported with warning 2226 naming owner (the element and attribute).

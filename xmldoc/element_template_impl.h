@@ -279,14 +279,15 @@ struct VEKXMLElementT<D, K>::AttrV : VEKXMLSkipFields {
     if (mine(n))
       number(n, a);
   }
-  // A text that is no number of the attribute's kind leaves the attribute unset, as the parameter
-  // readers ignore it, instead of holding what a conversion makes of it ("1e400" as 1, "0x10" as 16).
+  // A text that is no number of the attribute's kind (a blank one too) leaves the attribute unset, as
+  // the parameter readers ignore it, instead of holding what a conversion makes of it ("1e400" as 1,
+  // "0x10" as 16).
   template <class A>
   void number(const char* n, A& a) {
     decltype(A::value) read = 0;
     if (vekXMLReadNumber(value, read))
       e->setNumber(a, read);
-    else if (!vekXMLIsBlankNumber(value))
+    else
       vekXMLReportBadNumber(D::tagName(), n, value);
   }
 };
@@ -367,7 +368,9 @@ struct VEKXMLElementT<D, K>::CommitV : VEKXMLSkipFields {
     found = true;
     if (!c.pending)
       return;
-    vekXMLTakeContent(c, c.received.text());
+    // Text that is no number leaves the content unset and is named, as a number attribute is.
+    if (!vekXMLTakeContent(c, c.received.text()))
+      vekXMLReportBadNumber(D::tagName(), "content", c.received.text());
     c.received.clear();
     c.pending = 0;
     e->invalidate();

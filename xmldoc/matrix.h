@@ -42,7 +42,7 @@ class VEKXMLMatCell : public VEKXMLElementT<VEKXMLMatCell, VEK_XML_MATCELL> {
   short setRow(int v) { return setNumber(row, v); }
   //! 1 when the row position is set.
   int hasRow() const { return row.has; }
-  //! The cell value (a text that is no number gives what the C conversion yields, and counts as set).
+  //! The cell value (a text that is no finite number leaves it unset, with warning 1185).
   VEKXML_CONTENT(Value, double, value)
 
 private:

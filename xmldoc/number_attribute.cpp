@@ -40,15 +40,6 @@ bool vekXMLReadNumber(const VEKString& text, int& value) {
   return true;
 }
 
-bool vekXMLIsBlankNumber(const VEKString& text) {
-  for (unsigned i = 0; i < text.length(); ++i) {
-    const char c = text.c_str()[i];
-    if (c != ' ' && c != '\t' && c != '\n' && c != '\r')
-      return false;
-  }
-  return true;
-}
-
 void vekXMLReportBadNumber(const char* element, const char* attribute, const VEKString& text) {
   VEKMsg::exception(1, VEK_COMP_MODELING, kMsgBadNumber, element, attribute, text.c_str());
 }

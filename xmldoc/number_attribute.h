@@ -1,7 +1,8 @@
-// How every number attribute of the data, settings and task documents is read, by the element classes
-// and by the parameter readers alike: a plain finite number in the C form is taken; any other text
-// (a word, a hexadecimal, infinite or NaN form, a number beyond the range of its kind, a fraction for
-// a whole number) is not replaced by a guess but ignored with warning 1185 naming the attribute.
+// How every number attribute of the data, settings and task documents, and every number held as the
+// text of an element (matrix cells), is read, by the element classes and by the parameter readers
+// alike: a plain finite number in the C form is taken; any other text (a word, a blank text, a
+// hexadecimal, infinite or NaN form, a number beyond the range of its kind, a fraction for a whole
+// number) is not replaced by a guess but ignored with warning 1185 naming the attribute.
 #pragma once
 
 #include "common/string.h"
@@ -14,8 +15,6 @@ bool vekXMLReadNumber(const VEKString& text, double& value);
 bool vekXMLReadNumber(const VEKString& text, int& value);
 //! The same for a whole number held in a long.
 bool vekXMLReadNumber(const VEKString& text, long& value);
-//! True when text holds nothing but blanks: such an attribute counts as not given, without a message.
-bool vekXMLIsBlankNumber(const VEKString& text);
 //! Warning 1185 (component 12): the attribute of the element holds text, which is no number of its
 //! kind, and is ignored.
 void vekXMLReportBadNumber(const char* element, const char* attribute, const VEKString& text);

@@ -366,7 +366,10 @@ struct UnsignedCase {
 
 TEST(NumberTextStringMembers, AsNumberWantsDigitsOnlyToTheEnd) {
   const UnsignedCase cases[] = {{"12", 12, 1}, {"12 ", 12, 0}, {"", 0, 0}, {"abc", 0, 0}, {" 7", 7, 1},
-                                {"007", 7, 1}, {"1.5", 1, 0}, {"18446744073709551615", ULONG_MAX, 1}};
+                                {"007", 7, 1}, {"1.5", 1, 0}, {"18446744073709551615", ULONG_MAX, 1},
+                                // beyond the type or below zero: not the number the text says
+                                {"18446744073709551616", ULONG_MAX, 0}, {"99999999999999999999999", ULONG_MAX, 0},
+                                {"-1", ULONG_MAX, 0}, {" -0", 0, 0}};
   for (const UnsignedCase& c : cases) {
     int ok = -1;
     EXPECT_EQ(VEKString(c.text).asNumber(ok), c.value) << '"' << c.text << '"';

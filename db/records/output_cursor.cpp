@@ -19,6 +19,7 @@
 #include "common/code_page.h"
 #include "common/file.h"
 #include "common/message.h"
+#include "common/number_text.h"
 #include "db/pdb_manager.h"
 #include "db/records/data_source_input.h"
 #include "db/records/orx_cursor.h"
@@ -326,8 +327,11 @@ short VEKORXOutputCursorCS::open2(long) {
   ivRowsSinceCommit = 0;
   ivCommitsDone = 0;
   const char* env = std::getenv("VEK_DB_COMMIT_COUNT");
-  ivCommitCount = env != nullptr ? std::atol(env) : 0;
-  if (ivCommitCount < 0)
+  // A value that is not wholly a number ("10x", "abc", beyond the int range) or a negative one means no
+  // intermediate commit, as an unset one does; a number it starts with is not taken for it.
+  int commitCountOk = 0;
+  ivCommitCount = env != nullptr ? vekStringToInteger(env, commitCountOk) : 0;
+  if (!commitCountOk || ivCommitCount < 0)
     ivCommitCount = 0;
   VEKORXTableDescrCS* descr = ivTableDescr.get();
   if (!descr->initPDbManager(ivDbDescr))

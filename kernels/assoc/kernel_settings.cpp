@@ -8,6 +8,7 @@
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -379,18 +380,30 @@ short vekAReadKernelSettings(VEKAKernelParameters& parameters, VEKAKernelOptions
   return vekAReadKernelSettings(parameters, options, settings);
 }
 
+namespace {
+
+// A percentage as a fraction. Zero asks for the automatic or default value, so a positive percentage
+// too small for its hundredth to be a double stays positive (the smallest double): it asks for the
+// least there is, not for the automatic value.
+double fractionOf(double percentage) {
+  const double fraction = percentage * 0.01;
+  return fraction == 0.0 && percentage > 0.0 ? std::numeric_limits<double>::denorm_min() : fraction;
+}
+
+} // namespace
+
 short vekAReadKernelSettings(VEKAKernelParameters& parameters, VEKAKernelOptions& options,
                              const VEKAKernelSettings& settings) {
   char number[64];
   parameters.minSupportCount = -2;
-  parameters.minSupport = settings.minSupport * 0.01;
+  parameters.minSupport = fractionOf(settings.minSupport);
   if (parameters.minSupport < 0.0 || parameters.minSupport > 1.0) {
     std::snprintf(number, sizeof number, "%g", parameters.minSupport);
     return settingsRaise(8028, number);
   }
   vekATraceLine("Minimum support (between 0 and 1) = %g", parameters.minSupport);
 
-  parameters.minConfidence = settings.minConfidence * 0.01;
+  parameters.minConfidence = fractionOf(settings.minConfidence);
   if (parameters.minConfidence == 0.0)
     parameters.minConfidence = 0.25;
   if (parameters.minConfidence < 0.0 || parameters.minConfidence > 1.0) {

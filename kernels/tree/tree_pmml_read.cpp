@@ -6,6 +6,7 @@
 // before it is used as an index: a document can only be refused, never make the reader write
 // outside the model.
 #include <algorithm>
+#include <cfloat>
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
@@ -610,7 +611,12 @@ short VEKDTreeNodeCl::readNodeXML(DOM_Node element, DOM_Node firstChildNode, VEK
       return refuse("a node's score is not a class value of the model");
     label = static_cast<float>(index);
   } else {
-    label = static_cast<float>(std::atof(score.c_str()));
+    // A regression score is a finite number the node's float holds; "abc", NaN or infinity is none.
+    int ok = 0;
+    const double value = VEKString(score.c_str()).asRealC(ok);
+    if (!ok || !std::isfinite(value) || std::fabs(value) > FLT_MAX)
+      return refuse("a node's score is not a finite number");
+    label = static_cast<float>(value);
   }
   recordCount = 0;
   if (!categorical) {

@@ -114,7 +114,9 @@ TEST_F(HostileSettingsTest, NumbersAtTheirLimitsAndTextsThatAreNoNumbers) {
       {"clusters at the negative limit", document("", "", "<ClusSettings maxNumberOfClusters=\"-2147483648\"/>"), -2,
        2650, 0, 0},
       {"clusters as a real", document("", "", "<ClusSettings maxNumberOfClusters=\"2.5\"/>"), 0, 1185, 0.5, 0},
-      {"clusters empty", document("", "", "<ClusSettings maxNumberOfClusters=\"\"/>"), 0, 0, 0.5, 0},
+      // An empty or blank number is no number either: ignored with the same warning.
+      {"clusters empty", document("", "", "<ClusSettings maxNumberOfClusters=\"\"/>"), 0, 1185, 0.5, 0},
+      {"clusters blank", document("", "", "<ClusSettings maxNumberOfClusters=\"  \"/>"), 0, 1185, 0.5, 0},
       {"time at the int limit", document(" desiredExecutionTime=\"2147483647\"", "", threshold("0.5")), 0, 0, 0.5, 4},
   };
   for (const auto& c : cases) {

@@ -1,6 +1,8 @@
 // Value conversions of the call-level interface. See cli_convert.h.
 #include "platform/orx/cli_convert.h"
 
+#include "platform/orx/decimal.h"
+
 #include <charconv>
 #include <cmath>
 #include <cstring>
@@ -145,7 +147,7 @@ template <class T> bool parseNumber(const std::string& text, T& out) {
 }
 } // namespace
 
-bool parseReal(const std::string& text, double& out) { return parseNumber(text, out); }
+bool parseReal(const std::string& text, double& out) { return !readRealText(text.data(), text.size(), out); }
 
 bool parseInteger(const std::string& text, int64_t& out) { return parseNumber(text, out); }
 

@@ -234,6 +234,7 @@ struct Statement : Handle, PendingCursor {
   bool countsNoRows = false;              //!< searched UPDATE or DELETE: 100 when no row changed
   int parameterCount = 0;                 //!< number of markers
   std::vector<long long> markerPadding;   //!< per marker: CHAR length its values are padded to (0: none)
+  std::vector<char> markerNumber;         //!< per marker: numeric column type text is read as (0: none)
   std::vector<std::string> paddedValues;  //!< per marker: the padded value of the row being bound
   std::string newSchema;                  //!< SET SCHEMA: current schema once the statement ran
   std::shared_ptr<const CallStatement> call; //!< CALL: the procedure run instead of the SQLite statements

@@ -110,6 +110,33 @@ bool readFile(const ParamBinding& p, Value& out, BindError& error) {
   return true;
 }
 
+// The error of text that did not read as a number (sqlstate from readTypedNumber).
+BindError numberError(const char* sqlstate, const std::string& text) {
+  if (std::strcmp(sqlstate, "22003") == 0)
+    return {"22003", "numeric value out of range: \"" + text.substr(0, 64) + "\""};
+  return {"22018", "invalid character value for cast: \"" + text.substr(0, 64) + "\""};
+}
+
+// Text or binary data bound to a marker that stands for a numeric column (type: its numberTypeCode),
+// read as a number of that type as the column would store it; numbers pass as they are.
+bool numberForColumn(Value& value, char type, BindError& error) {
+  if (value.type == SQLITE_BLOB) {
+    error = {"22018", "invalid character value for cast: binary data for a numeric column"};
+    return false;
+  }
+  if (value.type != SQLITE_TEXT)
+    return true;
+  long long integer = 0;
+  double real = 0;
+  std::string_view text = value.data();
+  if (const char* failure = readTypedNumber(type, text.data(), text.size(), integer, real)) {
+    error = numberError(failure, std::string(text));
+    return false;
+  }
+  value = isIntegerTypeCode(type) ? Value{SQLITE_INTEGER, integer, 0, {}} : Value{SQLITE_FLOAT, 0, real, {}};
+  return true;
+}
+
 // The C value converted to the family of the marker's SQL type.
 bool convertToSqlType(Value& value, SQLSMALLINT sqlType, BindError& error) {
   if (value.type == SQLITE_NULL)
@@ -141,16 +168,26 @@ bool convertToSqlType(Value& value, SQLSMALLINT sqlType, BindError& error) {
     Decimal exact;
     if (value.type == SQLITE_TEXT) {
       int64_t integer;
-      double real;
-      if (family != SqlFamily::Real && parseInteger(value.bytes, integer)) {
+      const char* failure = nullptr;
+      if (family == SqlFamily::Integer) {
+        long long whole = 0;
+        double ignored = 0;
+        failure = readTypedNumber('B', value.bytes.data(), value.bytes.size(), whole, ignored);
+        if (!failure)
+          value = Value{SQLITE_INTEGER, whole, 0, {}};
+      } else if (family == SqlFamily::Decimal && parseInteger(value.bytes, integer)) {
         value = Value{SQLITE_INTEGER, integer, 0, {}};
       } else if (family == SqlFamily::Decimal && parseDecimal(value.bytes.data(), value.bytes.size(), exact)) {
         // Decimal text stays text, every digit of it: a double would round what DECIMAL columns keep.
         value = Value{SQLITE_TEXT, 0, 0, formatDecimal(exact, exact.scale())};
-      } else if (parseReal(value.bytes, real)) {
-        value = Value{SQLITE_FLOAT, 0, real, {}};
       } else {
-        error = {"22018", "invalid character value for cast: \"" + value.bytes.substr(0, 64) + "\""};
+        double real = 0;
+        failure = readRealText(value.bytes.data(), value.bytes.size(), real);
+        if (!failure)
+          value = Value{SQLITE_FLOAT, 0, real, {}};
+      }
+      if (failure) {
+        error = numberError(failure, value.bytes);
         return false;
       }
     }
@@ -337,8 +374,9 @@ bool bindParameterRow(Statement& stmt, sqlite3_stmt* target, size_t row) {
     value.borrowed = nullptr;
     value.bytes.clear();
     const ParamBinding& p = stmt.params[i];
+    const char number = static_cast<size_t>(i) < stmt.markerNumber.size() ? stmt.markerNumber[i] : 0;
     if (p.atExecution && !p.nullReceived && p.ioType != SQL_PARAM_OUTPUT && p.pieces.size() > 0 &&
-        bindsBytes(p.sqlType)) {
+        bindsBytes(p.sqlType) && !number) {
       // The collected block goes to SQLite as it is, which frees it; a marker is bound once per
       // execution and every execution collects its pieces anew.
       bool text = p.cType == SQL_C_CHAR && familyOf(p.sqlType) == SqlFamily::Character;
@@ -368,6 +406,9 @@ bool bindParameterRow(Statement& stmt, sqlite3_stmt* target, size_t row) {
     }
     if (static_cast<size_t>(i) < stmt.markerPadding.size() && stmt.markerPadding[i] > 0)
       padForCharColumn(value, stmt.markerPadding[i], stmt.paddedValues[i]);
+    BindError error;
+    if (number && !numberForColumn(value, number, error))
+      return failParameter(stmt, static_cast<size_t>(i), error);
     int rc = bindValue(target, i + 1, value);
     if (rc != SQLITE_OK) {
       stmt.failSqlite(stmt.session().db(), rc);

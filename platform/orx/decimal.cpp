@@ -4,9 +4,13 @@
 #include "platform/orx/decimal.h"
 
 #include <cctype>
+#include <cfloat>
+#include <charconv>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <limits>
 #include <string>
 
 namespace orx {
@@ -104,6 +108,80 @@ void fnDecimal(sqlite3_context* ctx, int, sqlite3_value** argv) {
     return sqlite3_result_error(ctx, error.c_str(), -1);
   }
   resultText(ctx, text);
+}
+
+// The range of an integer type named by its first letter (SMALLINT, INTEGER, BIGINT).
+void integerRange(char type, long long& low, long long& high) {
+  low = type == 'S' ? -32768 : type == 'I' ? -2147483648LL : std::numeric_limits<long long>::min();
+  high = type == 'S' ? 32767 : type == 'I' ? 2147483647LL : std::numeric_limits<long long>::max();
+}
+
+const char* typeName(char type) {
+  switch (type) {
+    case 'S': return "SMALLINT";
+    case 'I': return "INTEGER";
+    case 'B': return "BIGINT";
+    case 'R': return "REAL";
+    default: return "DOUBLE";
+  }
+}
+
+void numberError(sqlite3_context* ctx, const char* sqlstate, char type, sqlite3_value* value) {
+  std::string message = std::string(sqlstate) + ": ";
+  if (std::strcmp(sqlstate, "22018") == 0) {
+    const unsigned char* text = sqlite3_value_type(value) == SQLITE_TEXT ? sqlite3_value_text(value) : nullptr;
+    std::string shown = text ? std::string(reinterpret_cast<const char*>(text)).substr(0, 64) : "binary data";
+    message += "The value \"" + shown + "\" is not a valid number for type " + typeName(type);
+  } else {
+    message += std::string("The value is out of range for type ") + typeName(type);
+  }
+  sqlite3_result_error(ctx, message.c_str(), -1);
+}
+
+// ORX_NUMBER(value, type): value as a column or cast of the numeric type named by the text type stores
+// it. Text must be a number (readRealText); a double goes to an integer type cut toward zero; a value
+// outside the type's range, infinity and NaN fail with 22003.
+void fnNumber(sqlite3_context* ctx, int, sqlite3_value** argv) {
+  const unsigned char* name = sqlite3_value_text(argv[1]);
+  const char type = name && *name == 'F' ? 'D' : name ? static_cast<char>(*name) : 'D';
+  const bool integer = isIntegerTypeCode(type);
+  long long low = 0, high = 0;
+  if (integer) integerRange(type, low, high);
+  const char* failure = nullptr;
+  switch (sqlite3_value_type(argv[0])) {
+    case SQLITE_NULL: return sqlite3_result_null(ctx);
+    case SQLITE_INTEGER: {
+      sqlite3_int64 v = sqlite3_value_int64(argv[0]);
+      if (!integer) return sqlite3_result_double(ctx, static_cast<double>(v));
+      if (v < low || v > high) return numberError(ctx, "22003", type, argv[0]);
+      return sqlite3_result_int64(ctx, v);
+    }
+    case SQLITE_FLOAT: {
+      // No ORX number is infinite or NaN: SQLite makes infinity of a literal or text beyond a double.
+      double v = sqlite3_value_double(argv[0]);
+      if (!std::isfinite(v)) return numberError(ctx, "22003", type, argv[0]);
+      if (!integer) {
+        if (type == 'R' && std::fabs(v) > FLT_MAX) return numberError(ctx, "22003", type, argv[0]);
+        return sqlite3_result_double(ctx, v);
+      }
+      double cut = std::trunc(v);
+      // 2^63 is the first double beyond a 64-bit integer; the bounds of smaller types are exact doubles.
+      if (!(cut >= static_cast<double>(low)) || cut >= 9223372036854775808.0 || cut > static_cast<double>(high)) {
+        return numberError(ctx, "22003", type, argv[0]);
+      }
+      return sqlite3_result_int64(ctx, static_cast<sqlite3_int64>(cut));
+    }
+    case SQLITE_TEXT: {
+      long long whole = 0;
+      double real = 0;
+      failure = readTypedNumber(type, reinterpret_cast<const char*>(sqlite3_value_text(argv[0])),
+                                static_cast<size_t>(sqlite3_value_bytes(argv[0])), whole, real);
+      if (!failure) return integer ? sqlite3_result_int64(ctx, whole) : sqlite3_result_double(ctx, real);
+      break;
+    }
+    default: failure = "22018"; break;
+  }
+  numberError(ctx, failure, type, argv[0]);
 }
 
 // SUM: whole numbers summed as 64-bit integers, decimal texts exactly, anything with a double as double.
@@ -205,6 +283,57 @@ bool parseDecimal(const char* text, size_t length, Decimal& out) {
   return true;
 }
 
+const char* readRealText(const char* text, size_t length, double& out) {
+  Decimal syntax;
+  size_t begin = 0;
+  while (begin < length && isBlank(text[begin])) ++begin;
+  while (length > begin && isBlank(text[length - 1])) --length;
+  const char* first = text + begin + (begin < length && text[begin] == '+' ? 1 : 0);
+  const char* last = text + length;
+  auto result = std::from_chars(first, last, out);
+  const bool whole = result.ptr == last && first != last;
+  // from_chars also reads "inf" and "nan", which are no numbers in SQL; the decimal reader knows only
+  // digits, a point, a sign and an exponent.
+  if (!parseDecimal(text + begin, length - begin, syntax)) {
+    return whole && result.ec == std::errc::result_out_of_range ? "22003" : "22018";
+  }
+  if (result.ec == std::errc::result_out_of_range) {
+    // A number too small for a double is zero; one too large is out of range.
+    if (syntax.integerDigits() <= 0) {
+      out = 0;
+      return nullptr;
+    }
+    return "22003";
+  }
+  return result.ec == std::errc() && whole ? nullptr : "22018";
+}
+
+const char* readIntegerText(const char* text, size_t length, long long low, long long high, long long& out) {
+  Decimal value;
+  if (!parseDecimal(text, length, value)) {
+    double ignored = 0;
+    const char* failure = readRealText(text, length, ignored);
+    return failure ? failure : "22018";
+  }
+  if (value.integerDigits() > 19) return "22003";
+  std::string digits = formatDecimal(value, 0);
+  long long v = 0;
+  auto result = std::from_chars(digits.data(), digits.data() + digits.size(), v);
+  if (result.ec != std::errc() || v < low || v > high) return "22003";
+  out = v;
+  return nullptr;
+}
+
+const char* readTypedNumber(char type, const char* text, size_t length, long long& integer, double& real) {
+  if (isIntegerTypeCode(type)) {
+    long long low = 0, high = 0;
+    integerRange(type, low, high);
+    return readIntegerText(text, length, low, high, integer);
+  }
+  const char* failure = readRealText(text, length, real);
+  return !failure && type == 'R' && std::fabs(real) > FLT_MAX ? "22003" : failure;
+}
+
 bool decimalFromReal(double value, Decimal& out) {
   char text[64];
   int n = std::snprintf(text, sizeof text, "%.15g", value);
@@ -288,6 +417,7 @@ int registerDecimalFunctions(sqlite3* db) {
   const int flags = SQLITE_UTF8 | SQLITE_DETERMINISTIC | SQLITE_INNOCUOUS;
   int rc = sqlite3_create_collation_v2(db, "ORX_DECIMAL", SQLITE_UTF8, nullptr, collateDecimal, nullptr);
   if (rc == SQLITE_OK) rc = sqlite3_create_function_v2(db, "ORX_DECIMAL", 3, flags, nullptr, fnDecimal, nullptr, nullptr, nullptr);
+  if (rc == SQLITE_OK) rc = sqlite3_create_function_v2(db, "ORX_NUMBER", 2, flags, nullptr, fnNumber, nullptr, nullptr, nullptr);
   if (rc == SQLITE_OK) rc = sqlite3_create_function_v2(db, "ORX_SUM", 1, flags, nullptr, nullptr, sumStep, sumFinal, nullptr);
   return rc;
 }

@@ -38,7 +38,21 @@ bool decimalText(const Decimal& value, int precision, int scale, std::string& te
 //! (a fraction or an integer beyond 64 bits, with more than 15 significant digits).
 bool needsExactLiteral(const std::string& literal);
 
-//! Registers the ORX_DECIMAL collation and function and the exact SUM aggregate (ORX_SUM) on db.
+//! Reads a number text the way ORX casts text to DOUBLE: blanks around an integer, decimal or exponent
+//! form; no hexadecimal, no "inf" or "nan". Returns null on success, else the SQLSTATE: "22018" for text
+//! that is no number, "22003" for a number beyond a double.
+const char* readRealText(const char* text, size_t length, double& out);
+//! The same for integer types: the fraction is cut toward zero ("12.9" gives 12, "1e3" 1000), "22003"
+//! when the value lies outside [low, high].
+const char* readIntegerText(const char* text, size_t length, long long low, long long high, long long& out);
+//! Text read as a value of the numeric type a letter names ('S' SMALLINT, 'I' INTEGER, 'B' BIGINT, 'R'
+//! REAL, 'D' DOUBLE): integer types give integer, the others real. Null on success, else the SQLSTATE.
+const char* readTypedNumber(char type, const char* text, size_t length, long long& integer, double& real);
+//! True for the letters of integer types.
+inline bool isIntegerTypeCode(char type) { return type == 'S' || type == 'I' || type == 'B'; }
+
+//! Registers the ORX_DECIMAL collation and function the exact SUM aggregate (ORX_SUM) and
+//! ORX_NUMBER(value, type), the value of a SMALLINT, INTEGER, BIGINT, REAL or DOUBLE column or cast, on db.
 int registerDecimalFunctions(sqlite3* db);
 
 }  // namespace orx

@@ -347,6 +347,7 @@ void Translator::translateInsert() {
     pos_ = start;
     result_.parameterCount = parameters;
     result_.markerPadding.clear();
+    result_.markerNumber.clear();
     std::string query, names, values;
     emitRest(query);
     for (size_t i = 0; i < normalized.size(); ++i) {
@@ -365,7 +366,8 @@ void Translator::translateInsert() {
 
 // VALUES (a, b), (c, d) with each value in its column's form; false when a row is no parenthesised list.
 // A marker alone for a CHAR column stays a marker that the binder pads (markerPadding): a call per value
-// written would cost an allocation and a release per row of a parameter array.
+// written would cost an allocation and a release per row of a parameter array. A marker alone for a
+// numeric column stays a marker too: the binder reads text bound to it as a number (markerNumber).
 bool Translator::emitNormalizedRows(const std::vector<const NormalizedColumn*>& columns, std::string& out) {
   if (!accept("VALUES")) return false;
   out += " VALUES";
@@ -382,10 +384,15 @@ bool Translator::emitNormalizedRows(const std::vector<const NormalizedColumn*>& 
       }
       if (value.empty()) unexpected(peek());
       const NormalizedColumn* target = column < columns.size() ? columns[column] : nullptr;
-      bool padded = target && target->padding > 0 && value.size() == 1 && value[0].kind == TokenKind::Parameter;
-      if (padded) {
+      const bool marker = value.size() == 1 && value[0].kind == TokenKind::Parameter;
+      bool padded = target && marker && (target->padding > 0 || target->number);
+      if (padded && target->padding > 0) {
         result_.markerPadding.resize(static_cast<size_t>(result_.parameterCount) + 1);
         result_.markerPadding.back() = target->padding;
+      }
+      if (padded && target->number) {
+        result_.markerNumber.resize(static_cast<size_t>(result_.parameterCount) + 1);
+        result_.markerNumber.back() = target->number;
       }
       std::string text = emitTokens(std::move(value), peek().offset);
       if (target && !padded) text = inNormalForm(target->form, text);
@@ -876,6 +883,8 @@ void Translator::emitCast(std::string& out) {
     out += " ORX_DECIMAL (" + text + ", " + std::to_string(type.length) + ", " + std::to_string(type.scale) + " )";
   } else if (isBlankPadded(type)) {
     out += " ORX_PAD ( CAST (" + text + " AS TEXT ), " + std::to_string(type.length) + " )";
+  } else if (char code = numberTypeCode(type)) {
+    out += std::string(" ORX_NUMBER (") + text + ", '" + code + "' )";
   } else {
     out += " CAST (" + text + " AS " + type.affinity + " )";
   }

@@ -1,7 +1,8 @@
 // The ORX SQL dialect: translates one ORX statement into SQLite statements over the embedded database.
 // ORX names SCHEMA.NAME live in SQLite as one object named "SCHEMA.NAME" (schema MAIN: the bare name;
-// '%' and '.' inside either part escaped, see sqliteName); DECIMAL and CHAR values are kept in one
-// stored form (decimal.h; every INSERT writes that form, a trigger of dialect_ddl.cpp mends UPDATEs);
+// '%' and '.' inside either part escaped, see sqliteName); DECIMAL, CHAR and other numeric values are
+// kept in one stored form (decimal.h; every INSERT writes that form, a trigger of dialect_ddl.cpp mends
+// UPDATEs, so text that is no number never rests in a numeric column);
 // ORX types, type definitions and routine registrations are kept in the SYSORX.* metadata tables that the
 // catalog views read. Every name in the produced text is a quoted identifier and every value a quoted
 // literal, so no input text can change what a statement does. A translation is all or nothing.
@@ -37,6 +38,9 @@ struct Translation {
   //! Per marker, in order (shorter: 0 for the rest): the length that whoever binds a value to it pads
   //! that value to with blanks, as ORX_PAD would, because it stands for a CHAR column of an INSERT.
   std::vector<long long> markerPadding;
+  //! Per marker (shorter: 0 for the rest): the numeric type (numberTypeCode) of the INSERT column it
+  //! stands for; whoever binds text to it reads the text as a number of that type, as ORX_NUMBER would.
+  std::vector<char> markerNumber;
   std::string newCurrentSchema;         //!< when not empty: the session's current schema after SET SCHEMA
   std::shared_ptr<const CallStatement> call;  //!< CALL: the procedure and its arguments (run by the caller)
 };

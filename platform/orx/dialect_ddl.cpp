@@ -169,11 +169,24 @@ void Translator::createTable(const QualifiedName& name) {
 // Values of some types are stored in one normal form, whichever statement wrote them (VALUES,
 // INSERT ... SELECT, UPDATE, parameters): fixed-length character values blank-padded to their length
 // (the column compares with the RTRIM collation, so trailing blanks never decide a comparison; bit data
-// keeps its bytes as written), DECIMAL values as their exact text with the column's scale. The form is
-// an SQL call around the value ("ORX_PAD(%, 10)", % the value), empty for other types; a value out of
-// range fails the statement.
+// keeps its bytes as written), DECIMAL values as their exact text with the column's scale, the other
+// numbers as numbers of their type (text that is no number fails with 22018 instead of being stored as
+// text). The form is an SQL call around the value ("ORX_PAD(%, 10)", % the value), empty for other
+// types; a value out of range fails the statement.
+char numberTypeCode(const OrxType& type) {
+  const std::string& name = type.builtinName;
+  if (type.affinity == "BLOB") return 0;
+  if (name == "SMALLINT") return 'S';
+  if (name == "INTEGER") return 'I';
+  if (name == "BIGINT") return 'B';
+  if (name == "REAL") return 'R';
+  if (name == "DOUBLE") return 'D';
+  return 0;
+}
+
 std::string normalForm(const OrxType& type) {
   if (isBlankPadded(type)) return "ORX_PAD(%, " + std::to_string(type.length) + ")";
+  if (char code = numberTypeCode(type)) return std::string("ORX_NUMBER(%, '") + code + "')";
   if (type.builtinName == "DECIMAL") {
     return "ORX_DECIMAL(%, " + std::to_string(type.length) + ", " + std::to_string(type.scale) + ")";
   }
@@ -187,7 +200,9 @@ std::string inNormalForm(const std::string& form, const std::string& value) {
 
 void Translator::addNormalizedColumn(const std::string& column, const OrxType& type) {
   std::string form = normalForm(type);
-  if (!form.empty()) normalizedColumns_.push_back({column, form, isBlankPadded(type) ? type.length : 0});
+  if (!form.empty()) {
+    normalizedColumns_.push_back({column, form, isBlankPadded(type) ? type.length : 0, numberTypeCode(type)});
+  }
 }
 
 // The normalized columns of an existing table (built-in types and distinct types over them).
@@ -219,7 +234,7 @@ void Translator::normalizeStoredValues(const QualifiedName& name) {
   add("DROP TRIGGER IF EXISTS " + updateTrigger);
   if (normalizedColumns_.empty()) return;
   std::string when, set, columns;
-  for (const auto& [column, form, padding] : normalizedColumns_) {
+  for (const auto& [column, form, padding, number] : normalizedColumns_) {
     std::string c = quoteIdentifier(column);
     when += (when.empty() ? "" : " OR ") + ("NEW." + c) + " IS NOT " + inNormalForm(form, "NEW." + c) + " COLLATE BINARY";
     set += (set.empty() ? "" : ", ") + c + " = " + inNormalForm(form, c);

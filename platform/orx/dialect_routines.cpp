@@ -56,9 +56,10 @@ long long Translator::takeLength(long long fallback) {
   unit = last == 'K' ? 1024LL : last == 'M' ? 1048576LL : last == 'G' ? 1073741824LL : 1;
   if (text.empty() || text.size() > 10 || text.find_first_not_of("0123456789") != std::string::npos) unexpected(t);
   expectSymbol(")");
-  long long value = std::stoll(text) * unit;
-  if (value > 2147483647LL) fail("42611", "Length \"" + t.raw + "\" is too large");
-  return value;
+  // Compared before the unit multiplies it: ten digits times a gigabyte do not fit 64 bits.
+  long long value = std::stoll(text);
+  if (value > 2147483647LL / unit) fail("42611", "Length \"" + t.raw + "\" is too large");
+  return value * unit;
 }
 
 OrxType Translator::takeType() {

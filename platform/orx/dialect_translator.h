@@ -62,6 +62,7 @@ struct NormalizedColumn {
   std::string name;
   std::string form;       //!< the call that normalizes a value
   long long padding = 0;  //!< CHAR: the length its values are blank-padded to
+  char number = 0;        //!< numeric types: numberTypeCode
 };
 
 //! Translates one tokenized statement.
@@ -274,8 +275,10 @@ bool isSqlKeyword(const std::string& word);
 bool endsTableReference(const Token& t);
 //! True for fixed-length character types (not bit data): their values are blank-padded to their length.
 bool isBlankPadded(const OrxType& type);
+//! The letter ORX_NUMBER knows a numeric type by ('S', 'I', 'B', 'R', 'D'); 0 for other types.
+char numberTypeCode(const OrxType& type);
 //! The SQL call that brings a value of type to its stored form, % standing for the value
-//! ("ORX_PAD(%, 10)", "ORX_DECIMAL(%, 9, 2)"); empty for types stored as written.
+//! ("ORX_PAD(%, 10)", "ORX_DECIMAL(%, 9, 2)", "ORX_NUMBER(%, 'I')"); empty for types stored as written.
 std::string normalForm(const OrxType& type);
 //! form (of normalForm) applied to the SQL expression value.
 std::string inNormalForm(const std::string& form, const std::string& value);

@@ -34,7 +34,11 @@ bool argumentValue(Statement& stmt, const CallArgument& argument, Value& value, 
       out.integer = integer;
     } else {
       out.type = RoutineValue::Real;
-      parseReal(argument.text, out.real);
+      // A literal beyond a double is out of range, not zero.
+      if (!parseReal(argument.text, out.real)) {
+        stmt.fail("22003", "The number " + argument.text.substr(0, 64) + " is out of range");
+        return false;
+      }
     }
     return true;
   }

@@ -4,6 +4,7 @@
 // escaping C++ exception becomes 38503.
 #include "platform/orx/routine_call.h"
 
+#include "platform/orx/decimal.h"
 #include "platform/orx/routine_library.h"
 
 #include <algorithm>
@@ -53,28 +54,21 @@ std::string numberText(const RoutineValue& v) {
   return std::string(text, RoutineInvocation::realText(v.real, text));
 }
 
-// The value as a number; false when it is text that is not one.
-bool numberOf(const RoutineValue& v, bool& integral, int64_t& integer, double& real) {
+// The value as a number: null, or the SQLSTATE of text that is none (22018) or lies beyond a double
+// (22003). Text reads by the rule of a cast, so hexadecimal, "inf" and "nan" are no numbers.
+const char* numberOf(const RoutineValue& v, bool& integral, int64_t& integer, double& real) {
   if (v.type == RoutineValue::Integer) {
     integral = true;
     integer = v.integer;
     real = static_cast<double>(v.integer);
-    return true;
+    return nullptr;
   }
-  if (v.type == RoutineValue::Real) {
-    integral = false;
-    real = v.real;
-    return true;
-  }
-  std::string text(v.data, v.size);
-  char* end = nullptr;
-  real = std::strtod(text.c_str(), &end);
-  while (end && *end == ' ')
-    ++end;
-  if (text.empty() || !end || *end)
-    return false;
   integral = false;
-  return true;
+  if (v.type == RoutineValue::Real) {
+    real = v.real;
+    return nullptr;
+  }
+  return readRealText(v.data, v.size, real);
 }
 
 template <class T> bool storeIntegral(char* buffer, bool integral, int64_t integer, double real) {
@@ -347,9 +341,9 @@ bool RoutineInvocation::convertArgument(Slot& slot, size_t index, const RoutineV
     bool integral = false;
     int64_t integer = 0;
     double real = 0;
-    if (!numberOf(value, integral, integer, real)) {
-      status = {"22018", "Parameter " + std::to_string(index + 1) + " of routine \"" + routineName_ +
-                             "\" is not a number"};
+    if (const char* failure = numberOf(value, integral, integer, real)) {
+      status = {failure, "Parameter " + std::to_string(index + 1) + " of routine \"" + routineName_ + "\" is " +
+                             (std::strcmp(failure, "22003") == 0 ? "out of range" : "not a number")};
       return false;
     }
     bool ok = true;

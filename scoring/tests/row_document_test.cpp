@@ -159,21 +159,21 @@ TEST_F(RowDocumentTest, DoubleColumnsReachTheBuilderAsNumbersAndWriteTheSameText
       }
     }
   }
-  // A missing value is the missing form. A value that is no finite number (the table keeps a text
-  // that does not read as a number, or an infinity) fails the statement, as a literal would.
-  run("INSERT INTO NUMBERS VALUES (100, NULL, NULL), (101, 'abc', NULL), (102, '', NULL), (103, 1e999, NULL)");
+  // A missing value is the missing form. A value that is no finite number (a text that does not read as
+  // a number, an infinity) never reaches the column: the table refuses it as a cast would.
+  run("INSERT INTO NUMBERS VALUES (100, NULL, NULL)");
   EXPECT_EQ(column("SELECT VEKMX.DM_APPLDATA('N', V) FROM NUMBERS WHERE ID = 100"),
             (Values{"<row><column name=\"N\" null=\"true\"/></row>"}));
   struct Refused {
-    int id;
+    const char* value;
     const char* sqlstate;
-  } refused[] = {{101, "22018"}, {102, "22018"}, {103, "22003"}};
+  } refused[] = {{"'abc'", "22018"}, {"''", "22018"}, {"1e999", "22003"}};
   for (const Refused& r : refused) {
-    SQLRETURN rc = 0;
-    column("SELECT VEKMX.DM_APPLDATA('N', V) FROM NUMBERS WHERE ID = " + std::to_string(r.id), &rc);
-    EXPECT_EQ(rc, SQL_ERROR) << r.id;
-    EXPECT_EQ(last.state, r.sqlstate) << r.id << ": " << last.text;
+    EXPECT_EQ(exec(("INSERT INTO NUMBERS VALUES (101, " + std::string(r.value) + ", NULL)").c_str()), SQL_ERROR)
+        << r.value;
+    EXPECT_EQ(last.state, r.sqlstate) << r.value << ": " << last.text;
   }
+  EXPECT_EQ(column("SELECT COUNT(*) FROM NUMBERS WHERE ID = 101"), (Values{"0"}));
 }
 
 TEST_F(RowDocumentTest, ImportTakesRowDocumentsOnly) {
@@ -317,7 +317,7 @@ TEST_F(RowDocumentTest, NestedCallsTakenInOneBuildWhatTheSingleCallsBuild) {
   const std::string ampersands(32000, '&');  // escaped five times as long: a few make a document too long
   const std::string insert = "INSERT INTO MIXED VALUES (1, 0.1, 7, 'Oslo', 'a'), (2, -1e300, -5, 'a<b & \"c\" ''d''', '" +
                              ampersands + "'), (3, NULL, NULL, NULL, NULL), (4, 5e-324, 2147483647, '', ''), "
-                             "(5, 9e999, 0, '1e5', 'x')";
+                             "(5, 1.7976931348623157e308, 0, '1e5', 'x')";
   run(insert.c_str());
   using Step = std::pair<std::string, std::string>;  // name and value
   struct Case {

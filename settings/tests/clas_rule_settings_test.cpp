@@ -55,7 +55,14 @@ TEST_F(ClasSettingsTest, TreeParametersAreNamedByExactKeywordsAndDepthsAreTrunca
              reported(1236, "minRecords", ">=0", "setMinRecords")},
             {4, "$..DM_setTreeClasPar('MaxPur', 100.5)", "", "38M01",
              reported(1236, "maxPurity", "0..100", "setMaxPurity")},
-            {4, "$..DM_setTreeClasPar('MaxDth', 1e300)..DM_getTreeClasPar('MaxDth')", "2147483647", "", ""},
+            {4, "$..DM_setTreeClasPar('MaxDth', 2147483647.5)..DM_getTreeClasPar('MaxDth')", "2147483647", "", ""},
+            // A value with no 32-bit form is refused, not stored as the largest count.
+            {4, "$..DM_setTreeClasPar('MaxDth', 2147483648)", "", "38M01",
+             reported(1236, "maxTreeDepth", ">=0", "setMaxTreeDepth")},
+            {4, "$..DM_setTreeClasPar('MaxDth', 1e300)", "", "38M01",
+             reported(1236, "maxTreeDepth", ">=0", "setMaxTreeDepth")},
+            {4, "$..DM_setTreeClasPar('MinRec', 1e300)", "", "38M01",
+             reported(1236, "minRecords", ">=0", "setMinRecords")},
             // Keywords are exact: another case, a trailing blank or an unknown name is refused before the
             // subject is read.
             {4, "$..DM_setTreeClasPar('maxdth', 7)", "", "38M01", reported(5001, "maxdth")},
@@ -241,6 +248,31 @@ TEST_F(RuleSettingsTest, ItemConstraintsHoldAKindAndDistinctItems) {
             {2, "$..DM_getNumConstrItems()", "", "38M01", reported(1180)},
         },
         "RS", "RULE");
+}
+
+// A number argument given as text converts by the rule of a cast: text that is no number (hexadecimal,
+// infinity, trailing letters) is refused with 22018 before any settings function sees it.
+TEST_F(SettingsTest, NumberArgumentsGivenAsTextConvertAsACastDoes) {
+  const struct {
+    const char* expression;
+    const char* value;  // the number read back, or null: refused with 22018
+  } cases[] = {
+      {"VEKMX.DM_RuleSettings()..DM_setMinSupport('0x10')..DM_getMinSupport()", nullptr},
+      {"VEKMX.DM_RuleSettings()..DM_setMinSupport('inf')..DM_getMinSupport()", nullptr},
+      {"VEKMX.DM_RuleSettings()..DM_setMinSupport(' 16 ')..DM_getMinSupport()", "16"},
+      {"VEKMX.DM_ClasSettings()..DM_setTreeClasPar('MaxDth', '0x10')..DM_getTreeClasPar('MaxDth')", nullptr},
+      {"VEKMX.DM_ClasSettings()..DM_setTreeClasPar('MaxDth', '16')..DM_getTreeClasPar('MaxDth')", "16"},
+      {"VEKMX.DM_ClusSettings()..DM_setMaxNumClus('0x10')..DM_getMaxNumClus()", nullptr},
+      {"VEKMX.DM_ClusSettings()..DM_setMaxNumClus('16x')..DM_getMaxNumClus()", nullptr},
+      {"VEKMX.DM_ClusSettings()..DM_setMaxNumClus('16')..DM_getMaxNumClus()", "16"},
+  };
+  for (const auto& c : cases) {
+    Outcome o = eval(c.expression);
+    EXPECT_EQ(o.state, c.value ? "" : "22018") << c.expression << ": " << o.text;
+    if (c.value) {
+      EXPECT_EQ(o.value, c.value) << c.expression;
+    }
+  }
 }
 
 TEST_F(SettingsTest, ClassificationAndRuleTasksBuiltBySettingsMethodsBuildModels) {

@@ -1,6 +1,9 @@
 // Matrices and their cells: golden round trips (kind always written, numbers in the C form with 15
 // digits, sizes and row arrays kept), cell values from text in several chunks or no number at all,
 // the kind enumeration and the completeness of cells and matrices.
+#include "common/call_id.h"
+#include "common/call_type.h"
+#include "common/message.h"
 #include "xmldoc/matrix.h"
 #include "xmldoc/tests/test_support.h"
 
@@ -59,27 +62,40 @@ TEST_F(XmlDocTest, MatrixKindIsAlwaysPresent) {
   EXPECT_EQ(1, m.isValid());  // no attribute and no cell is required
 }
 
+// A cell value is read as a number attribute is: text that is no finite number leaves the cell without
+// a value (so the cell is incomplete) and is named by warning 1185.
 TEST_F(XmlDocTest, CellValueFromText) {
+  VEKMsg::init(VEK_CALLTYPE_CONSOLE, "cells", VEKCallId(), nullptr, "NONE", nullptr, nullptr,
+               &VEKString::getDefaultConverter(), nullptr);
   const struct {
     const char* doc;
-    double value;
-    const char* out;
+    const char* out;  // null: no value, warning 1185
   } cases[] = {
-      {"<MatCell col=\"0\" row=\"0\">1&#48;.5</MatCell>", 10.5, "<MatCell col=\"0\" row=\"0\"> 10.5</MatCell>"},
-      {"<MatCell col=\"0\" row=\"0\">abc</MatCell>", 0, "<MatCell col=\"0\" row=\"0\"> 0</MatCell>"},
-      {"<MatCell col=\"0\" row=\"0\">0.25x</MatCell>", 0.25, "<MatCell col=\"0\" row=\"0\"> 0.25</MatCell>"},
-      {"<MatCell col=\"0\" row=\"0\">1<b>2</b></MatCell>", 1, "<MatCell col=\"0\" row=\"0\"> 1</MatCell>"},
-      {"<MatCell col=\"0\" row=\"0\">1<b/>2</MatCell>", 2, "<MatCell col=\"0\" row=\"0\"> 2</MatCell>"},
+      {"<MatCell col=\"0\" row=\"0\">1&#48;.5</MatCell>", "<MatCell col=\"0\" row=\"0\"> 10.5</MatCell>"},
+      {"<MatCell col=\"0\" row=\"0\">  -2.5e-1 </MatCell>", "<MatCell col=\"0\" row=\"0\"> -0.25</MatCell>"},
+      {"<MatCell col=\"0\" row=\"0\">1<b/>2</MatCell>", "<MatCell col=\"0\" row=\"0\"> 2</MatCell>"},
+      {"<MatCell col=\"0\" row=\"0\">abc</MatCell>", nullptr},
+      {"<MatCell col=\"0\" row=\"0\">0.25x</MatCell>", nullptr},
+      {"<MatCell col=\"0\" row=\"0\">1e400</MatCell>", nullptr},
+      {"<MatCell col=\"0\" row=\"0\">0x10</MatCell>", nullptr},
+      {"<MatCell col=\"0\" row=\"0\">nan</MatCell>", nullptr},
+      {"<MatCell col=\"0\" row=\"0\">INF</MatCell>", nullptr},
+      {"<MatCell col=\"0\" row=\"0\">  </MatCell>", nullptr},
   };
   for (const auto& c : cases) {
+    VEKMsg::resetMessage();
     VEKXMLMatCell cell;
     ASSERT_EQ(0, cell.parse(c.doc)) << c.doc;
-    short rc = 0;
-    EXPECT_DOUBLE_EQ(c.value, cell.getValue(rc)) << c.doc;
-    EXPECT_EQ(0, rc);
-    EXPECT_EQ(1, cell.isValid()) << c.doc;  // a text that is no number still counts as a value
-    EXPECT_EQ(c.out, written(cell));
+    EXPECT_EQ(c.out ? 1 : 0, cell.hasValue()) << c.doc;
+    EXPECT_EQ(c.out ? 1 : 0, cell.isValid()) << c.doc;
+    EXPECT_EQ(c.out ? 0 : 1185, VEKMsg::getLastMessageNumber()) << c.doc;
+    if (c.out) {
+      EXPECT_EQ(c.out, written(cell));
+    } else {
+      EXPECT_EQ("MatCell", str(VEKMsg::getLastMessageArg1()));
+    }
   }
+  VEKMsg::exit();
   VEKXMLMatCell third;
   third.setValue(1.0 / 3);
   EXPECT_EQ("<MatCell> 0.333333333333333</MatCell>", written(third));

@@ -86,7 +86,7 @@ TEST_F(XmlDocTest, NumbersAreWrittenWithFifteenDigits) {
 
 // A number attribute takes a plain finite number of its kind; any other text leaves it unset and is
 // named by warning 1185, so that no document is read as holding a value nobody wrote ("1e400" as 1,
-// "0x10" as 16). A blank text counts as not given.
+// "0x10" as 16), a blank one too.
 TEST_F(XmlDocTest, NumberAttributesTakeOnlyPlainNumbersAndNameTheOthers) {
   VEKMsg::init(VEK_CALLTYPE_CONSOLE, "numbers", VEKCallId(), nullptr, "NONE", nullptr, nullptr,
                &VEKString::getDefaultConverter(), nullptr);
@@ -128,8 +128,7 @@ TEST_F(XmlDocTest, NumberAttributesTakeOnlyPlainNumbersAndNameTheOthers) {
                                  : std::string("<TreeClasSettings ") + attribute + "=\"" + expected +
                                        "\"></TreeClasSettings>",
                 written(t));
-      const bool blank = std::string(c.text).find_first_not_of(' ') == std::string::npos;
-      if (!expected.empty() || blank) {
+      if (!expected.empty()) {
         EXPECT_EQ(0, VEKMsg::getLastMessageNumber()) << attribute;
         continue;
       }

@@ -209,7 +209,8 @@ TEST_F(OutputCursorTest, CommitCountBoundsBatchesAndCommits) {
     const char* value;
     unsigned long batch;
     long commits;
-  } cases[] = {{"500", 500, 12}, {"5000", 2000, 1}, {nullptr, 2000, 0}, {"-5", 2000, 0}, {"abc", 2000, 0}};
+  } cases[] = {{"500", 500, 12}, {"5000", 2000, 1}, {" 500 ", 500, 12}, {nullptr, 2000, 0}, {"-5", 2000, 0},
+               {"abc", 2000, 0}, {"500x", 2000, 0}, {"0x10", 2000, 0}, {"99999999999", 2000, 0}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.value != nullptr ? c.value : "unset");
     if (c.value != nullptr)

@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstring>
 #include <functional>
+#include <limits>
 #include <random>
 #include <set>
 #include <string>
@@ -48,6 +49,21 @@ std::vector<double> fieldsOf(const Blocks& b) {
 using KernelSettingsTest = AssocMessageTest;
 
 } // namespace
+
+// Zero means automatic support and the default confidence; a positive percentage whose hundredth is
+// below every double still asks for the least support and confidence there is, never for zero.
+TEST_F(KernelSettingsTest, TheSmallestPositivePercentagesStayPositive) {
+  const double tiny = std::numeric_limits<double>::denorm_min();  // 4.9e-324
+  Blocks b;
+  ASSERT_EQ(0, readWith(b, nullptr, tiny, tiny));
+  EXPECT_GT(b.parameters.minSupport, 0.0);
+  EXPECT_GT(b.parameters.minConfidence, 0.0);
+  EXPECT_LT(b.parameters.minConfidence, 1e-300);
+  Blocks zero;
+  ASSERT_EQ(0, readWith(zero, nullptr, 0.0, 0.0));
+  EXPECT_EQ(0.0, zero.parameters.minSupport);
+  EXPECT_EQ(0.25, zero.parameters.minConfidence);
+}
 
 TEST_F(KernelSettingsTest, SettingsAreTakenOverAsFractions) {
   Blocks b;

@@ -91,10 +91,10 @@ TEST_F(TrainingListsTest, EveryListGetsEveryRecordWithTheSameIdsAndTheClassIndex
 }
 
 // The tree compares numbers in single precision: values beyond its range become the nearest number
-// it holds (an infinity stays a missing value, 0 in training data), and the field is named once in
-// a warning.
+// it holds, and the field is named once in a warning. (No table holds an infinity: the database
+// refuses one as it refuses any value that is no finite number.)
 TEST_F(TrainingListsTest, ValuesBeyondSinglePrecisionAreReportedWithTheField) {
-  insert({{"1e100", "red", "yes"}, {"-1e300", "blue", "no"}, {"1e-300", "red", "no"}, {"1e999", "red", "yes"},
+  insert({{"1e100", "red", "yes"}, {"-1e300", "blue", "no"}, {"1e-300", "red", "no"}, {"3.5e38", "red", "yes"},
           {"30", "blue", "no"}});
   ASSERT_NO_FATAL_FAILURE(setUpRun());
   VEKMsg::resetMessage();
@@ -106,18 +106,7 @@ TEST_F(TrainingListsTest, ValuesBeyondSinglePrecisionAreReportedWithTheField) {
   for (int32_t i = 0; i < lists[0]->size(); ++i)
     ages.push_back((*lists[0])[i].value);
   std::sort(ages.begin(), ages.end());
-  EXPECT_EQ(ages, (std::vector<float>{-FLT_MAX, 0.0f, 0.0f, 30.0f, FLT_MAX}));
-  // An infinity alone is reported too.
-  freeLists();
-  TearDown();
-  SetUp();
-  insert({{"30", "red", "yes"}, {"-1e999", "red", "no"}, {"40", "blue", "no"}});
-  ASSERT_NO_FATAL_FAILURE(setUpRun());
-  VEKMsg::resetMessage();
-  ASSERT_EQ(read(), 0);
-  EXPECT_EQ(VEKMsg::getLastMessageNumber(), 8456);
-  EXPECT_STREQ(VEKMsg::getLastMessageArg2().c_str(), "-inf");
-  EXPECT_STREQ(VEKMsg::getLastMessageArg3().c_str(), "missing");
+  EXPECT_EQ(ages, (std::vector<float>{-FLT_MAX, 0.0f, 30.0f, FLT_MAX, FLT_MAX}));
 }
 
 TEST_F(TrainingListsTest, MissingNumbersFollowTheEnvironmentSwitches) {

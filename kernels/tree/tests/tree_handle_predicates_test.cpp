@@ -253,6 +253,15 @@ TEST_F(TreeHandlePredicates, HostileDocumentsOpenCleanlyOrAreRefused) {
   for (int i = 0; i < 1000; ++i)
     someValues += R"(<ScoreDistribution value="c)" + std::to_string(i) + R"(" recordCount="1"/>)";
   someValues += "</Node>";
+  // A regression tree whose every node scores score.
+  const auto regressionTree = [&](const char* score) {
+    std::string text = treeWith(R"(<SimplePredicate field="x" operator="lessThan" value="5"/>)");
+    text.replace(text.find(R"(<DataField name="y" optype="categorical")"), 40, R"(<DataField name="y" optype="continuous" )");
+    for (const char* old : {R"(score="no")", R"(score="yes")"})
+      for (size_t at; (at = text.find(old)) != std::string::npos;)
+        text.replace(at, std::strlen(old), std::string("score=\"") + score + "\"");
+    return text;
+  };
   const std::vector<HostileCase> cases = {
       {"NaN threshold", ownWith(threshold, R"(value="NaN")"), 0, 0},
       {"infinite threshold", ownWith(threshold, R"(value="INF")"), 0, 0},
@@ -266,14 +275,12 @@ TEST_F(TreeHandlePredicates, HostileDocumentsOpenCleanlyOrAreRefused) {
       {"an inverted range", ownWith(R"(minimum="18" maximum="70")", R"(minimum="70" maximum="18")"), 0, 0},
       {"an empty range", ownWith(R"(minimum="18" maximum="70")", R"(minimum="3e38" maximum="3e38")"), 0, 0},
       {"costs that are no numbers", ownWith(R"(<Array type="real" n="2"> 0 2</Array>)", R"(<Array type="real" n="2"> NaN -INF</Array>)"), 0, 0},
-      {"a regression tree", [] {
-         std::string text = treeWith(R"(<SimplePredicate field="x" operator="lessThan" value="5"/>)");
-         text.replace(text.find(R"(<DataField name="y" optype="categorical")"), 40, R"(<DataField name="y" optype="continuous" )");
-         for (const char* score : {R"(score="no")", R"(score="yes")"})
-           for (size_t at; (at = text.find(score)) != std::string::npos;)
-             text.replace(at, std::strlen(score), R"(score="1.5e3")");
-         return text;
-       }(), 0, 0},
+      {"a regression tree", regressionTree("1.5e3"), 0, 0},
+      // A regression score is read as every number is: one that is none refuses the model.
+      {"a regression score that is NaN", regressionTree("NaN"), -2, 8660},
+      {"an infinite regression score", regressionTree("INF"), -2, 8660},
+      {"a regression score beyond single precision", regressionTree("1e39"), -2, 8660},
+      {"a regression score that is no number", regressionTree("12abc"), -2, 8660},
       // A number no row can be compared with: refused with the message each row would give.
       {"NaN foreign threshold", treeWith(R"(<SimplePredicate field="x" operator="lessThan" value="nan"/>)"), -2, 8663},
       {"predicates nested beyond the limit", treeWith(nested), -2, 8660},

@@ -241,6 +241,42 @@ TEST_F(StatementTest, MarkersForFixedLengthColumnsStorePaddedValues) {
     EXPECT_EQ(count(("SELECT COUNT(*) FROM C WHERE " + std::string(condition)).c_str()), 1) << condition;
 }
 
+// Text bound to a marker that stands for a numeric column becomes a number by the rule of a cast, whatever
+// SQL type the caller names; text that is no number is refused (22018) and nothing is stored. Numbers
+// bound as numbers go in as they are.
+TEST_F(StatementTest, TextForNumericColumnsIsReadAsANumberOrRefused) {
+  run("CREATE TABLE N (I INTEGER, D DOUBLE)");
+  struct Case {
+    const char* text;
+    SQLSMALLINT sqlType;
+    const char* state;  // empty: stored
+  } const cases[] = {
+      {" 12 ", SQL_VARCHAR, ""},   {"12.9", SQL_INTEGER, ""},  {"1e1", SQL_DOUBLE, ""},
+      {"abc", SQL_VARCHAR, "22018"}, {"0x10", SQL_VARCHAR, "22018"}, {"0x10", SQL_INTEGER, "22018"},
+      {"inf", SQL_DOUBLE, "22018"}, {"nan", SQL_VARCHAR, "22018"}, {"5x", SQL_CHAR, "22018"},
+      {"1e400", SQL_DOUBLE, "22003"}, {"2147483648", SQL_VARCHAR, "22003"},
+  };
+  SQLHSTMT stmt = statement();
+  ASSERT_EQ(SQLPrepare(stmt, sql("INSERT INTO N (I, D) VALUES (?, ?)"), SQL_NTS), SQL_SUCCESS);
+  for (const Case& c : cases) {
+    SQLINTEGER nts = SQL_NTS;
+    SQLBindParameter(stmt, 1, 1, SQL_C_CHAR, c.sqlType, 20, 0, const_cast<char*>(c.text), 21, &nts);
+    SQLBindParameter(stmt, 2, 1, SQL_C_CHAR, c.sqlType, 20, 0, const_cast<char*>(c.text), 21, &nts);
+    SQLRETURN rc = SQLExecute(stmt);
+    if (*c.state == 0) {
+      EXPECT_EQ(rc, SQL_SUCCESS) << c.text << ": " << firstDiag(nullptr, nullptr, stmt).text;
+    } else {
+      EXPECT_EQ(rc, SQL_ERROR) << c.text;
+      EXPECT_EQ(firstDiag(nullptr, nullptr, stmt).state, c.state) << c.text;
+    }
+  }
+  SQLFreeStmt(stmt, SQL_DROP);
+  EXPECT_EQ(count("SELECT COUNT(*) FROM N"), 3);
+  EXPECT_EQ(count("SELECT COUNT(*) FROM N WHERE typeof(I) = 'integer' AND typeof(D) = 'real' AND "
+                  "((I = 12 AND D IN (12, 12.9)) OR (I = 10 AND D = 10))"),
+            3);
+}
+
 TEST_F(StatementTest, DataAtExecutionInPieces) {
   run("CREATE TABLE M (K VARCHAR(20) NOT NULL, V BLOB(20M))");
   // Small values are copied when fetched, large ones read where SQLite holds them; the largest needs

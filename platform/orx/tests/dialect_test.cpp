@@ -383,6 +383,97 @@ TEST_F(DialectTest, CastsGiveTheStoredFormOfTheirType) {
   }
 }
 
+// Text becomes a number only when it is one: blanks around an integer, decimal or exponent form, cut
+// toward zero for integer types. Anything else (hexadecimal, "inf", "nan", trailing letters, nothing) is
+// 22018, a number beyond the type 22003 — in a cast, a column written by INSERT and by UPDATE alike.
+TEST_F(DialectTest, TextBecomesANumberOnlyWhenItIsOne) {
+  run("CREATE TABLE Z (K INTEGER, S SMALLINT, I INTEGER, B BIGINT, R REAL, D DOUBLE)");
+  run("INSERT INTO Z (K) VALUES (0)");
+  struct Case {
+    const char* text;
+    const char* type;
+    const char* column;
+    const char* expected;  // the value, or the SQLSTATE when it starts with "22"
+  } const cases[] = {
+      {" 12 ", "INTEGER", "I", "12"},
+      {"+7", "SMALLINT", "S", "7"},
+      {"12.9", "INTEGER", "I", "12"},
+      {"-12.9", "BIGINT", "B", "-12"},
+      {"1e3", "INTEGER", "I", "1000"},
+      {"2.5E-1", "DOUBLE", "D", "0.25"},
+      {" -3.5 ", "REAL", "R", "-3.5"},
+      {"2147483648", "BIGINT", "B", "2147483648"},
+      {"5x", "INTEGER", "I", "22018"},
+      {"abc", "DOUBLE", "D", "22018"},
+      {"0x10", "DOUBLE", "D", "22018"},
+      {"0x10", "INTEGER", "I", "22018"},
+      {"inf", "DOUBLE", "D", "22018"},
+      {"nan", "DOUBLE", "D", "22018"},
+      {"", "DOUBLE", "D", "22018"},
+      {"  ", "INTEGER", "I", "22018"},
+      {"1 2", "INTEGER", "I", "22018"},
+      {"1e", "DOUBLE", "D", "22018"},
+      {"1e400", "DOUBLE", "D", "22003"},
+      {"1e39", "REAL", "R", "22003"},
+      {"2147483648", "INTEGER", "I", "22003"},
+      {"32768", "SMALLINT", "S", "22003"},
+      {"9223372036854775808", "BIGINT", "B", "22003"},
+  };
+  auto outcome = [&](const std::string& sql) {
+    Translation t = translate(db_, session_, sql.c_str(), -1);
+    EXPECT_TRUE(t.ok) << sql;
+    std::string value;
+    auto keep = [](void* out, int, char** values, char**) {
+      *static_cast<std::string*>(out) = values[0] ? values[0] : "<null>";
+      return 0;
+    };
+    for (const std::string& statement : t.statements) {
+      if (sqlite3_exec(db_, statement.c_str(), keep, &value, nullptr) != SQLITE_OK) {
+        return std::string(sqlite3_errmsg(db_)).substr(0, 5);
+      }
+    }
+    return value;
+  };
+  for (const Case& c : cases) {
+    const std::string literal = "'" + std::string(c.text) + "'";
+    EXPECT_EQ(outcome("SELECT CAST(" + literal + " AS " + c.type + ") FROM Z"), c.expected) << c.text << " " << c.type;
+    const bool fails = std::string(c.expected).compare(0, 2, "22") == 0;
+    EXPECT_EQ(outcome("INSERT INTO Z (K, " + std::string(c.column) + ") VALUES (1, " + literal + ")"),
+              fails ? c.expected : "")
+        << c.text << " " << c.type;
+    EXPECT_EQ(outcome("UPDATE Z SET " + std::string(c.column) + " = " + literal + " WHERE K = 0"),
+              fails ? c.expected : "")
+        << c.text << " " << c.type;
+    if (!fails) {
+      EXPECT_EQ(outcome("SELECT DISTINCT " + std::string(c.column) + " FROM Z"), c.expected) << c.text;
+      EXPECT_EQ(outcome("SELECT DISTINCT typeof(" + std::string(c.column) + ") FROM Z"),
+                c.column[0] == 'R' || c.column[0] == 'D' ? "real" : "integer");
+    }
+    run("DELETE FROM Z WHERE K = 1");
+    run("UPDATE Z SET S = NULL, I = NULL, B = NULL, R = NULL, D = NULL");
+  }
+  // Text that is no number is never stored, whichever way it comes: rows of a query and a default.
+  run("CREATE TABLE W (T VARCHAR(10))");
+  run("INSERT INTO W VALUES ('4'), ('four')");
+  EXPECT_EQ(outcome("INSERT INTO Z (K, I) SELECT 2, T FROM W"), "22018");
+  EXPECT_EQ(outcome("SELECT COUNT(*) FROM Z WHERE K = 2 OR typeof(I) = 'text' OR typeof(D) = 'text'"), "0");
+  // Numbers keep what the type holds: a double into an integer column is cut toward zero.
+  EXPECT_EQ(outcome("INSERT INTO Z (K, I, D) VALUES (3, 7.9, 4)"), "");
+  EXPECT_EQ(outcome("SELECT I || ' ' || D FROM Z WHERE K = 3"), "7 4.0");
+  EXPECT_EQ(outcome("INSERT INTO Z (K, S) VALUES (4, 40000)"), "22003");
+}
+
+// A length beyond what a column can hold is refused, however it is written.
+TEST_F(DialectTest, LengthsOutOfRangeAreRefused) {
+  for (const char* sql : {"CREATE TABLE L (C CLOB(9999999999G))", "CREATE TABLE L (C CLOB(3G))",
+                          "CREATE TABLE L (C BLOB(2097152K))"}) {
+    EXPECT_EQ(rejected(sql).sqlstate, "42611") << sql;
+  }
+  run("CREATE TABLE L (C CLOB(1G), D BLOB(2097151K))");
+  EXPECT_EQ(run("SELECT COLNAME, LENGTH FROM SYSCAT.COLUMNS WHERE TABNAME = 'L' ORDER BY COLNAME"),
+            (Rows{{"C", "1073741824"}, {"D", "2147482624"}}));
+}
+
 TEST(DecimalTexts, ParseCompareAddAndFormat) {
   struct Case {
     const char* a;

@@ -174,6 +174,33 @@ TEST_F(OrxsqlTest, FailingStatementsPrintTheirSqlstateAndTheRunGoesOn) {
   EXPECT_EQ(orxsql({"SAMPLE", "SELECT COUNT(*) AS N FROM T"}).out, "N\n-\n3\n1 row(s) selected\n");
 }
 
+// Through the shell as a user meets it: text that is no number fails a cast and a numeric column, and a
+// length beyond any column is refused; nothing is stored.
+TEST_F(OrxsqlTest, TextThatIsNoNumberAndLengthsOutOfRangeAreRefused) {
+  sampleDatabase();
+  const struct {
+    const char* statement;
+    const char* sqlstate;
+  } cases[] = {
+      {"VALUES CAST('abc' AS DOUBLE)", "22018"},
+      {"VALUES CAST('0x10' AS DOUBLE)", "22018"},
+      {"VALUES CAST('inf' AS DOUBLE)", "22018"},
+      {"VALUES CAST('5x' AS INTEGER)", "22018"},
+      {"VALUES CAST('1e400' AS DOUBLE)", "22003"},
+      {"INSERT INTO T (ID, NAME) VALUES ('abc', 'x')", "22018"},
+      {"UPDATE T SET ID = '0x10' WHERE ID = 1", "22018"},
+      {"CREATE TABLE L (C CLOB(9999999999G))", "42611"},
+  };
+  for (const auto& c : cases) {
+    ShellRun run = orxsql({"SAMPLE", c.statement});
+    EXPECT_EQ(run.exit, 1) << c.statement;
+    EXPECT_EQ(run.err.rfind(std::string("SQLSTATE ") + c.sqlstate + ": ", 0), 0u) << c.statement << ": " << run.err;
+  }
+  ShellRun rows = orxsql({"SAMPLE", "SELECT SUM(ID) AS S FROM T", "VALUES CAST(' 2.5e1 ' AS INTEGER)"});
+  EXPECT_EQ(rows.exit, 0) << rows.err;
+  EXPECT_EQ(rows.out, "S\n---\n356\n1 row(s) selected\n1\n--\n25\n1 row(s) selected\n");
+}
+
 TEST_F(OrxsqlTest, MissingDatabaseAndUsageErrors) {
   ShellRun missing = orxsql({"NODB", "SELECT 1 FROM T"});
   EXPECT_EQ(missing.exit, 1);

@@ -86,6 +86,28 @@ TEST_F(ProcedureTest, LiteralsAndMarkersMix) {
   SQLFreeStmt(stmt, SQL_DROP);
 }
 
+// A number literal beyond a double is out of range, and text that is no number does not reach a number
+// parameter: the call fails instead of passing zero or what a lax conversion reads.
+TEST_F(ProcedureTest, LiteralsThatAreNoNumbersOfTheParameterAreRefused) {
+  const struct {
+    const char* call;
+    const char* sqlstate;
+  } cases[] = {
+      {"CALL TST.PROC(1e400, 'xy', ?, 'pre-', ?)", "22003"},
+      {"CALL TST.PROC('0x10', 'xy', ?, 'pre-', ?)", "22018"},
+      {"CALL TST.PROC('inf', 'xy', ?, 'pre-', ?)", "22018"},
+  };
+  for (const auto& k : cases) {
+    SQLHSTMT stmt = nullptr;
+    ASSERT_EQ(SQLAllocStmt(dbc, &stmt), SQL_SUCCESS);
+    ProcedureCall c;
+    bindOutputs(stmt, c);
+    EXPECT_EQ(SQLExecDirect(stmt, sql(k.call), SQL_NTS), SQL_ERROR) << k.call;
+    EXPECT_EQ(firstDiag(nullptr, nullptr, stmt).state, k.sqlstate) << k.call;
+    SQLFreeStmt(stmt, SQL_DROP);
+  }
+}
+
 TEST_F(ProcedureTest, AFailingProcedureLeavesNothingBehind) {
   run("CREATE TABLE CALLLOG (TOTAL INTEGER)");
   SQLHSTMT stmt = nullptr;

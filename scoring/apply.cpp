@@ -81,18 +81,23 @@ short fetchText(VEKContextObject* context, VEKOpenedModel* model, const char* ro
     vekGenerateSqlVekException(context, 8905, -3);
     return -3;
   }
-  const void* record = nullptr;
-  short status = model->kernel.fetch(model->handle, row, &record);
-  status = vekGenerateKernelMessage(context, status, 1);
-  if (status < 0) {
-    if (detail)
-      trace(2, row);
-    return status;
+  short status;
+  {
+    // The record is the handle's until its next row: it is written out before another call may score.
+    std::lock_guard<std::mutex> use(model->inUse);
+    const void* record = nullptr;
+    status = model->kernel.fetch(model->handle, row, &record);
+    status = vekGenerateKernelMessage(context, status, 1);
+    if (status < 0) {
+      if (detail)
+        trace(2, row);
+      return status;
+    }
+    if (model->kernel.recordKind == VEK_RECORD_ASSIGNED_CLUSTER)
+      vekModelAssignedClusterWrite(static_cast<const VEKModelAssignedCluster*>(record), text, context->numberTexts);
+    else
+      vekModelPredictedClassWrite(static_cast<const VEKModelPredictedClass*>(record), text, context->numberTexts);
   }
-  if (model->kernel.recordKind == VEK_RECORD_ASSIGNED_CLUSTER)
-    vekModelAssignedClusterWrite(static_cast<const VEKModelAssignedCluster*>(record), text, context->numberTexts);
-  else
-    vekModelPredictedClassWrite(static_cast<const VEKModelPredictedClass*>(record), text, context->numberTexts);
   scored = true;
   if (detail) {
     if (status == 1) {
@@ -274,6 +279,23 @@ short vekModelOpen(VEKContextObject* context, VEKHeadedModel& model, VEK_MiningF
   if (rc >= 0)
     rc = model.getType(type);
   trace(4, "Model Type Code: " + std::to_string(type));
+  const VEKScoringLibrary* library = vekScoringLibrary();
+  VEKScoringKernel kernel{};
+  const bool opens = rc >= 0 && vekServesMiningFunction(function) && vekFindScoringKernel(type, kernel);
+  const auto* stored = reinterpret_cast<const unsigned char*>(headed.data);
+  VEKOpenedModel::StoredKey key;
+  // Another call site of this thread holds the same model open (a query that groups by the scoring
+  // expression calls it once per row and again per group): its kernel scores this call site's rows too.
+  if (opens && stored != nullptr && headed.length >= headerLength) {
+    key = VEKOpenedModel::storedKey(stored, headed.length,
+                                    VEKString::getConverterName(VEKString::getDefaultConverter()).c_str());
+    if (VEKOpenedModel* open = VEKOpenedModel::takeShared(stored, key)) {
+      trace(4, "The model is open already");
+      context->modelCache->addOpenedModel(open);
+      ++context->openedModelCount;
+      return 0;
+    }
+  }
   VEKDMemData pmml;
   // The kernel parses the text once; it goes as soon as the kernel has its document.
   if (rc >= 0)
@@ -292,10 +314,8 @@ short vekModelOpen(VEKContextObject* context, VEKHeadedModel& model, VEK_MiningF
   std::unique_ptr<VEKOpenedModel> opened(new VEKOpenedModel(
       type, reinterpret_cast<const unsigned char*>(headed.data), static_cast<int>(headerLength), language, modelLocator));
   trace(4, "Now calling kernel open function");
-  const VEKScoringLibrary* library = vekScoringLibrary();
-  VEKScoringKernel kernel{};
   short status;
-  if (vekServesMiningFunction(function) && vekFindScoringKernel(type, kernel)) {
+  if (opens) {
     opened->kernel = kernel;
     status = kernel.open(pmml, row, &opened->getLangContext(), &opened->handle);
     status = vekGenerateKernelMessage(context, status, 0);
@@ -310,6 +330,9 @@ short vekModelOpen(VEKContextObject* context, VEKHeadedModel& model, VEK_MiningF
   }
   trace(4, "Kernel open finished (result=" + std::to_string(status) + ")");
   if (status >= 0) {
+    // A warning of the open is the statement's own: a model that gave one is not offered.
+    if (status == 0)
+      opened->offer(key);
     context->modelCache->addOpenedModel(opened.release());
     ++context->openedModelCount;
   }

@@ -1,14 +1,29 @@
 // The scoring context, its model cache and the opened model.
 #include "scoring/context.h"
 
+#include <algorithm>
 #include <cstring>
 #include <memory>
+#include <vector>
 
 #include "common/call_id.h"
 #include "common/call_type.h"
 #include "common/string.h"
 #include "common/trace.h"
+#include "results/model/text_checksums.h"
 #include "scoring/sql_error.h"
+
+namespace {
+
+// The models offered by contexts that still hold them. Taking one is the first call of a context,
+// once per statement and call site; the list is short.
+std::mutex offeredLock;
+std::vector<VEKOpenedModel*>& offeredModels() {
+  static std::vector<VEKOpenedModel*> models;
+  return models;
+}
+
+} // namespace
 
 VEKOpenedModel::VEKOpenedModel(VEK_ResultType type, const unsigned char* headerBytes, int length,
                                const VEKLangContext& context, void* locator)
@@ -39,13 +54,76 @@ void VEKOpenedModel::setModelLocator(void* locator) {
 }
 
 void VEKOpenedModel::reset() {
+  std::lock_guard<std::mutex> use(inUse);
   if (handle != nullptr && kernel.reset != nullptr)
     kernel.reset(handle);
 }
 
+VEKOpenedModel::StoredKey VEKOpenedModel::storedKey(const unsigned char* stored, long length,
+                                                    const std::string& converter) {
+  StoredKey key;
+  if (stored == nullptr || length <= 0)
+    return key;
+  const size_t n = static_cast<size_t>(length);
+  key.length = length;
+  key.crc = vekCrc32(0, stored, n);
+  key.adler = vekAdler32(1, stored, n);
+  key.converter = converter;
+  return key;
+}
+
+VEKOpenedModel* VEKOpenedModel::takeShared(const unsigned char* stored, const StoredKey& key) {
+  if (stored == nullptr || key.length <= 0)
+    return nullptr;
+  const std::thread::id self = std::this_thread::get_id();
+  VEKOpenedModel* found = nullptr;
+  {
+    std::lock_guard<std::mutex> lock(offeredLock);
+    for (VEKOpenedModel* model : offeredModels()) {
+      const StoredKey& k = model->key;
+      if (model->thread == self && k.length == key.length && k.crc == key.crc && k.adler == key.adler &&
+          k.converter == key.converter && model->compareHeader(stored, key.length)) {
+        ++model->holders;
+        found = model;
+        break;
+      }
+    }
+  }
+  if (found != nullptr)
+    found->reset();
+  return found;
+}
+
+void VEKOpenedModel::offer(const StoredKey& storedKey) {
+  if (storedKey.length <= 0)
+    return;
+  std::lock_guard<std::mutex> lock(offeredLock);
+  if (offered)
+    return;
+  offered = true;
+  thread = std::this_thread::get_id();
+  key = storedKey;
+  offeredModels().push_back(this);
+}
+
+void VEKOpenedModel::release(VEKOpenedModel* model) {
+  if (model == nullptr)
+    return;
+  {
+    std::lock_guard<std::mutex> lock(offeredLock);
+    if (--model->holders > 0)
+      return;
+    if (model->offered) {
+      std::vector<VEKOpenedModel*>& models = offeredModels();
+      models.erase(std::remove(models.begin(), models.end(), model), models.end());
+    }
+  }
+  delete model;  // outside the lock: freeing a large model takes its time
+}
+
 VEKModelCache::~VEKModelCache() {
   for (VEKOpenedModel*& model : slots) {
-    delete model;
+    VEKOpenedModel::release(model);
     model = nullptr;
   }
 }
@@ -72,7 +150,7 @@ void VEKModelCache::addOpenedModel(VEKOpenedModel* model) {
     }
   }
   lastFoundIndex = 0;
-  delete slots[0];
+  VEKOpenedModel::release(slots[0]);
   slots[0] = model;
   lastFilledIndex = 0;
 }

@@ -2,11 +2,15 @@
 // its scratchpad from the first to the final call, with the statement's status object and the cache of
 // the model opened on the first call. The cache holds one opened model, keyed by the bytes of its
 // stored-model header (type, creation time and name), so a row that carries another model never meets
-// the kernel handle of the first.
+// the kernel handle of the first. A model opened without a word is offered to the other call sites that
+// run on the same thread meanwhile: a query that groups or orders by a scoring expression holds the
+// same call twice, and the second one takes the open model instead of parsing it again.
 #pragma once
 
 #include <cstdint>
+#include <mutex>
 #include <string>
+#include <thread>
 
 #include "common/dm_error.h"
 #include "common/locale.h"
@@ -25,6 +29,29 @@ public:
   ~VEKOpenedModel();
   VEKOpenedModel(const VEKOpenedModel&) = delete;
   VEKOpenedModel& operator=(const VEKOpenedModel&) = delete;
+
+  //! What tells one stored model from another: its length, two checksums of its bytes and the name of
+  //! the converter it is read with; its header is compared beside them.
+  struct StoredKey {
+    long length = 0;
+    uint32_t crc = 0;
+    uint32_t adler = 0;
+    std::string converter;
+  };
+  //! The key of the stored model of length bytes read with the converter of that name.
+  static StoredKey storedKey(const unsigned char* stored, long length, const std::string& converter);
+  //! The model opened from the stored model of key (whose header stored begins with) and offered by a
+  //! context of this thread that still holds it, with one more holder; null when there is none. Its
+  //! kernel is rewound for the taker, whose first row is checked and reported as a first row is.
+  static VEKOpenedModel* takeShared(const unsigned char* stored, const StoredKey& key);
+  //! Offers the model, opened without a word from the stored model of key, to the other contexts of
+  //! this thread until its last holder releases it.
+  void offer(const StoredKey& key);
+  //! Drops one holder of the model: deletes it with the last one.
+  static void release(VEKOpenedModel* model);
+  //! Held while the kernel scores a row and its record is read, or the kernel is rewound: a model
+  //! taken by another context is never in two calls at once, whichever threads run them.
+  std::mutex inUse;
 
   //! True when the first headerLength bytes of bytes (of which available are readable) equal the header.
   bool compareHeader(const unsigned char* bytes, long available) const;
@@ -52,20 +79,26 @@ private:
   unsigned char* header;
   void* modelLocator;
   VEKLangContext langContext;
+  // What the model is offered under, and how many contexts hold it (kept under the lock of the
+  // offered models).
+  bool offered = false;
+  int holders = 1;
+  std::thread::id thread;
+  StoredKey key;
 };
 
 //! The opened models of a statement (one slot).
 class VEKModelCache {
 public:
   VEKModelCache() = default;
-  //! Deletes the model in the slot.
+  //! Releases the model in the slot.
   ~VEKModelCache();
   VEKModelCache(const VEKModelCache&) = delete;
   VEKModelCache& operator=(const VEKModelCache&) = delete;
 
   //! The cached model whose header the bytes begin with (available bytes readable), or null.
   VEKOpenedModel* getOpenedModel(const unsigned char* bytes, long available);
-  //! Takes the model into the first empty slot, else in place of the last found one (deleted).
+  //! Takes the model into the first empty slot, else in place of the last found one (released).
   void addOpenedModel(VEKOpenedModel* model);
   //! The model last filled in, or null.
   VEKOpenedModel* lastFilled() const { return slots[lastFilledIndex]; }
@@ -91,7 +124,8 @@ class VEKContextObject {
 public:
   //! An empty cache; with a null SQLSTATE target both targets are the context's own (emptied) buffers.
   VEKContextObject(char* sqlstate, char* message);
-  //! Deletes the cache (and the opened model with its kernel handle) and the status object.
+  //! Deletes the cache (releasing the opened model, with its kernel handle when no other context
+  //! holds it) and the status object.
   ~VEKContextObject();
   VEKContextObject(const VEKContextObject&) = delete;
   VEKContextObject& operator=(const VEKContextObject&) = delete;

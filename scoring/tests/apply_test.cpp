@@ -61,6 +61,70 @@ TEST_F(ApplyTest, ClusteringResultsThroughTheClusteringLibrary) {
   EXPECT_EQ(calls().opens, calls().frees);
 }
 
+// A query that groups or orders by a scoring expression holds the call twice (SQLite computes it per
+// row for the sorter and again per group), as does a query that asks two things of one score: every
+// call site of a statement scores with the model opened once, and each statement frees what it opened.
+TEST_F(ApplyTest, TheCallSitesOfAStatementScoreWithTheModelOpenedOnce) {
+  // Rows 4 and 7 have no document, row 6 no model: their scores are null.
+  insertRows({{1, row("b")}, {1, row("a")}, {1, row("b")}, {1, "-"}, {1, row("c")}, {-1, row("a")}, {1, "-"},
+              {1, row("a")}, {1, row("b")}});
+  const std::string pred = "VEKMX.DM_getPredClass(VEKMX.DM_applyClasModel(M.MODEL, R.DATA))";
+  const std::string from = " FROM ROWS R LEFT JOIN MODELS M ON M.ID = R.MODELID";
+  const std::string both = " FROM ROWS R, MODELS M, MODELS N WHERE M.ID = 1 AND N.ID = 2";
+  struct Case {
+    std::string query;
+    Values values;
+    int opens;
+  } cases[] = {
+      {"SELECT " + pred + from + " ORDER BY R.ID", {"b", "a", "b", "-", "c", "-", "-", "a", "b"}, 1},
+      {"SELECT " + pred + " AS P" + from + " ORDER BY 1", {"-", "-", "-", "a", "a", "b", "b", "b", "c"}, 1},
+      {"SELECT P || ' ' || N FROM (SELECT " + pred + " AS P, COUNT(*) AS N" + from + " GROUP BY 1) ORDER BY 1",
+       {"-", "a 2", "b 3", "c 1"}, 1},
+      {"SELECT " + pred + " AS P, COUNT(*)" + from + " GROUP BY 1 HAVING COUNT(*) > 1 ORDER BY 1", {"-", "a", "b"}, 1},
+      {"SELECT " + pred + " || VEKMX.DM_getConfidence(VEKMX.DM_applyClasModel(M.MODEL, R.DATA))" + from +
+           " WHERE R.ID < 3 ORDER BY R.ID",
+       {"b0.75", "a0.75"}, 1},
+      // Two models in one statement: each is opened once, whichever call site scores with it.
+      {"SELECT " + pred + " || VEKMX.DM_getPredClass(VEKMX.DM_applyClasModel(N.MODEL, R.DATA)) AS P" + both +
+           " AND R.ID < 4 GROUP BY 1 ORDER BY 1",
+       {"aa", "bb"}, 2},
+  };
+  for (const Case& c : cases) {
+    resetCalls();
+    EXPECT_EQ(column(c.query), c.values) << c.query << ": " << last.text;
+    EXPECT_EQ(calls().opens, c.opens) << c.query;
+    EXPECT_EQ(calls().frees, c.opens) << c.query;
+  }
+}
+
+// A statement takes the model another statement of the thread still holds open; the model goes with
+// the last of them, and each statement's first row is reported as a first row.
+TEST_F(ApplyTest, AStatementTakesTheModelAnOpenStatementHolds) {
+  insertRows({{1, row("a")}, {1, row("b")}, {1, row("c")}});
+  SQLHSTMT open = nullptr;
+  ASSERT_EQ(SQLAllocStmt(dbc, &open), SQL_SUCCESS);
+  const std::string query = applyQuery("VEKMX.DM_getPredClass(VEKMX.DM_applyClasModel(M.MODEL, R.DATA))");
+  ASSERT_EQ(SQLExecDirect(open, orx_test::sql(query.c_str()), SQL_NTS), SQL_SUCCESS);
+  char value[200];
+  SQLINTEGER indicator = 0;
+  SQLBindCol(open, 1, SQL_C_CHAR, value, sizeof value, &indicator);
+  ASSERT_EQ(SQLFetch(open), SQL_SUCCESS);
+  EXPECT_STREQ(value, "a");
+
+  EXPECT_EQ(column(query + " WHERE R.ID > 1"), (Values{"b", "c"}));
+  EXPECT_EQ(calls().opens, 1);
+  EXPECT_EQ(calls().resets, 1);
+  EXPECT_EQ(calls().frees, 0);
+  ASSERT_EQ(SQLFetch(open), SQL_SUCCESS);
+  EXPECT_STREQ(value, "b");
+  SQLFreeStmt(open, SQL_DROP);
+  EXPECT_EQ(calls().frees, 1);
+  // Gone with both: the next statement opens the model again.
+  EXPECT_EQ(column(query), (Values{"a", "b", "c"}));
+  EXPECT_EQ(calls().opens, 2);
+  EXPECT_EQ(calls().frees, 2);
+}
+
 TEST_F(ApplyTest, ARowWithAnotherModelFailsWith8916) {
   insertRows({{1, row("a")}, {1, row("b")}, {2, row("c")}, {1, row("d")}});
   SQLRETURN rc = 0;

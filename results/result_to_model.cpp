@@ -48,7 +48,9 @@ bool readsASCIIAsItself(UConverter* converter) {
 
 }  // namespace
 
-short VEKHeadedModel::savePMMLFromResult(VEKDResult* result) {
+// The constructors that call this run no destructor when it throws (memory that ran out while the text
+// was written): what the model holds is freed before the exception goes on.
+short VEKHeadedModel::savePMMLFromResult(VEKDResult* result) try {
   if (useEncoding(VEKString(""), true) < 0)
     return -2;
   // The name comes first: the header it gives is made in front of the compressed text, which then
@@ -129,6 +131,9 @@ short VEKHeadedModel::savePMMLFromResult(VEKDResult* result) {
   joined.clear();
   bytesAsRead = false;
   return 0;
+} catch (...) {
+  freeBuffers();
+  throw;
 }
 
 VEKHeadedModel::VEKHeadedModel(short& rc, VEKCallType callType, const VEKString& callName, const VEKLocale& locale,

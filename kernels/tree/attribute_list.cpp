@@ -15,29 +15,6 @@
 
 namespace {
 
-// The status check of a sort, made every so many records moved or compared, so that a cancel stops
-// the sort of a large list as soon as any other work (a sort of millions of records takes seconds on
-// a loaded machine). Without a message facility the sort goes on: it is not a run of its own.
-class SortPoll {
-public:
-  //! Counts n records of work: false once a check said stop (its status is then kept).
-  bool add(int64_t n) {
-    work += n;
-    if (work < kRecordsPerCheck)
-      return status >= 0;
-    work = 0;
-    if (status >= 0 && VEKMsg::instanceExists())
-      status = vekTreePoll(-1.0);
-    return status >= 0;
-  }
-  short result() const { return status; }
-
-private:
-  static constexpr int64_t kRecordsPerCheck = 1 << 16;
-  int64_t work = 0;
-  short status = 0;
-};
-
 // -1, 0 or 1 by value; a NaN compares equal to everything.
 inline int compareValues(const ListRecord& x, const ListRecord& y) {
   if (x.value < y.value)
@@ -60,7 +37,7 @@ void insertionSort(ListRecord* items, int32_t lo, int32_t hi) {
 
 // Quicksort of [lo, hi]. The smaller side is sorted by recursion and the larger one by the loop, so
 // the stack stays logarithmic; the sides are disjoint, so the order of sorting them changes nothing.
-void quickSort(ListRecord* items, int32_t lo, int32_t hi, SortPoll& poll) {
+void quickSort(ListRecord* items, int32_t lo, int32_t hi, VEKTreeWorkPoll& poll) {
   while (hi - lo >= 10) {
     if (!poll.add(hi - lo))
       return;
@@ -113,7 +90,7 @@ inline uint32_t orderedBits(float value) {
 // three passes of 11, 11 and 10 bits; a pass whose digit is the same in every record is skipped.
 // Records of equal value keep their order, where the quicksort leaves them in partition order:
 // nothing reads that order, split search looks only at where the value changes.
-void radixSort(ListRecord* items, ListRecord* scratch, int32_t n, SortPoll& poll) {
+void radixSort(ListRecord* items, ListRecord* scratch, int32_t n, VEKTreeWorkPoll& poll) {
   constexpr int passes = 3;
   constexpr int shifts[passes] = {0, 11, 22};
   constexpr uint32_t digits = 2048;
@@ -236,12 +213,12 @@ short AttributeList::sort() {
     ListRecord* scratch = global->allocateRecordBlock(status, count);
     if (status < 0)
       return status;
-    SortPoll poll;
+    VEKTreeWorkPoll poll;
     radixSort(items, scratch, count, poll);
     global->releaseRecordBlock(count, scratch);
     return poll.result();
   }
-  SortPoll poll;
+  VEKTreeWorkPoll poll;
   quickSort(items, 0, count - 1, poll);
   return poll.result();
 }
@@ -301,7 +278,12 @@ ListRecord* AttributeListIterator::current() {
 bool fillList(short& status, AttributeListIterator& source, AttributeList& target) {
   status = 0;
   target.count = 0;
+  VEKTreeWorkPoll poll;
   while (target.count < target.capacity) {
+    if (!poll.add(1)) {
+      status = poll.result();
+      return false;
+    }
     const ListRecord* record = source.next(status);
     if (status < 0)
       return false;

@@ -14,6 +14,7 @@
 #include "common/message.h"
 #include "kernels/tree/attribute_list.h"
 #include "kernels/tree/tree_kernel_global.h"
+#include "kernels/tree/tree_progress.h"
 
 namespace {
 
@@ -152,19 +153,27 @@ AttributeList* AttributeList::copyToDiskList(short& status) {
   if (status < 0)
     return nullptr;
   AttributeListIterator walk(*this);
+  VEKTreeWorkPoll poll;
   while (const ListRecord* record = walk.next(status)) {
     status = copy->append(*record);
     if (status < 0)
       break;
+    if (!poll.add(1)) {
+      status = poll.result();
+      break;
+    }
   }
   return copy.release();
 }
 
 short AttributeList::writeAllRecords(FILE* target) {
+  VEKTreeWorkPoll poll;
   for (int32_t i = 0; i < count; ++i) {
     const short status = writeRecord(target, items[i]);
     if (status < 0)
       return status;
+    if (!poll.add(1))
+      return poll.result();
   }
   count = 0;
   return 0;

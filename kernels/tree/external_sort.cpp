@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include "common/message.h"
+#include "kernels/tree/tree_progress.h"
 
 namespace {
 
@@ -74,8 +75,9 @@ short ExternalListSorter::merge() {
   if (status < 0)
     return status;
   if (runs.size() == 1 && !runs[0]->isOnDisk()) {
+    // A write stopped by a cancel ends the sort with the cancel alone.
     if (runs[0]->writeAllRecords(list->file) < 0)
-      return raise8508();
+      return vekTreeStepFailed(8508);
     runs.clear();
   } else {
     status = mergeRuns();
@@ -122,7 +124,10 @@ short ExternalListSorter::mergeRuns() {
   }
   runs.clear();
 
+  VEKTreeWorkPoll poll;
   while (!sources.empty()) {
+    if (!poll.add(1))
+      return poll.result();
     size_t best = sources.size();
     for (size_t i = 0; i < sources.size(); ++i) {
       const ListRecord* candidate = sources[i].bufferWalk->current();

@@ -3,6 +3,8 @@
 // request from another connection is seen. A cancel, or a thread without a facility, ends the run.
 #pragma once
 
+#include <cstdint>
+
 #include "common/message.h"
 
 //! Writes a kernel trace line at level 3 when the trace is that deep and the kernel is traced.
@@ -25,3 +27,27 @@ short vekTreeAdvanceProgress(double step);
 //! The cheap status check of an inner loop (VEKMsg::pollStatus; progress negative keeps the stored
 //! one) through vekTreeStatusAnswer.
 short vekTreePoll(double progress);
+
+//! The status check of the work on whole lists (sorting, copying, merging), made every so many
+//! records moved or compared, so that a cancel stops the work on a large list as soon as any other
+//! work (a sort of millions of records takes seconds on a loaded machine). Without a message
+//! facility the work goes on: it is not a run of its own.
+class VEKTreeWorkPoll {
+public:
+  //! Counts n records of work: false once a check said stop (its status is then kept).
+  bool add(int64_t n) {
+    work += n;
+    if (work < kRecordsPerCheck)
+      return status >= 0;
+    work = 0;
+    if (status >= 0 && VEKMsg::instanceExists())
+      status = vekTreePoll(-1.0);
+    return status >= 0;
+  }
+  short result() const { return status; }
+
+private:
+  static constexpr int64_t kRecordsPerCheck = 1 << 16;
+  int64_t work = 0;
+  short status = 0;
+};

@@ -5,12 +5,14 @@
 // cancel; a full disk fails the build; lists on disk raise the open-file limit; the probe takes the
 // smaller side; the shared list sets are
 // made only for lists on disk without "-multiple"; a list that ends early stops the build with 8416;
-// unified evaluation stops at the growth depth.
+// unified evaluation stops at the growth depth; a cancel stops the sort of a disk list in every stage.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <csignal>
+#include <functional>
 #include <memory>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -20,6 +22,7 @@
 
 #include "bench/synthetic_classification.h"
 #include "common/tests/test_support.h"
+#include "common/timer.h"
 #include "kernels/tree/sprint_classifier.h"
 #include "kernels/tree/split_evaluation.h"
 #include "kernels/tree/tests/tree_model_support.h"
@@ -27,7 +30,6 @@
 #include "kernels/tree/tree_entry.h"
 #include "results/model/headed_model.h"
 #include "kernels/tree/tree_node_split.h"
-#include <functional>
 
 namespace {
 
@@ -263,6 +265,73 @@ TEST_F(SprintTest, ListFilesGoAfterAFailedBuildAndAfterACancel) {
   EXPECT_FALSE(space.files().empty());
   classifier.reset();
   EXPECT_TRUE(space.files().empty());
+}
+
+// The status rows of the sort test: a clock that moves five seconds at every reading makes every
+// look at the status write a row (and read the cancel request); the hook runs before each row.
+double steppedNow = 0;
+double steppingClock() { return steppedNow += 5.0; }
+std::function<void()> beforeStatusRow;
+void statusRowHook() {
+  if (beforeStatusRow)
+    beforeStatusRow();
+}
+
+// A cancel that comes while a disk list is sorted outside memory ends the sort with the cancel
+// alone (no 8508 after it), whether it comes while the runs are made, while they are merged into
+// the list's new file, or while a list that fitted one run is written back; nothing of the sort is
+// left once the list goes. The request is written from another connection at the first status row
+// of the stage (the list has its new file once merging has begun).
+TEST_F(SprintTest, ACancelStopsTheSortOfADiskListInEveryStage) {
+  const struct {
+    const char* stage;
+    int32_t records;
+    int32_t freeRecords;
+    bool merging;
+  } cases[] = {
+      {"runs being made", 300000, 20000, false},
+      {"runs being merged", 300000, 20000, true},
+      {"one run written back", 200000, 250000, true},
+  };
+  VEKTimer::setClock(steppingClock);
+  VEKMsg::setStatusHook(statusRowHook);
+  struct Restore {
+    ~Restore() {
+      beforeStatusRow = nullptr;
+      VEKMsg::setStatusHook(nullptr);
+      VEKTimer::setClock(nullptr);
+    }
+  } restore;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.stage);
+    ASSERT_NO_FATAL_FAILURE(watchCall());
+    TreeKernelGlobal kernel;
+    kernel.spaceDirectory = space.path.c_str();
+    {
+      short status = -1;
+      AttributeList list(status, kernel, c.records, 0, true);
+      ASSERT_EQ(status, 0);
+      std::mt19937 random(7);
+      for (int32_t i = 0; i < c.records; ++i)
+        ASSERT_EQ(list.append({float(random() % 100000), i, 0.0f}), 0);
+      kernel.memoryLimit = int32_t(kernel.memoryInUse) + int32_t(TreeKernelState::recordBytes) * c.freeRecords;
+      const std::string before = list.getFileName();
+      short requested = 1;
+      beforeStatusRow = [&] {
+        if (requested == 1 && (before != list.getFileName()) == c.merging)
+          requested = cancelFromAnotherConnection();
+      };
+      EXPECT_EQ(list.sort(), -2);
+      beforeStatusRow = nullptr;
+      EXPECT_EQ(requested, 0);
+      EXPECT_EQ(VEKMsg::getLastMessageNumber(), 8667);
+      EXPECT_EQ(rowsOf("ERRTAB"), 1);
+      EXPECT_EQ(rowsOf("ERRTAB WHERE EXCID = 8667"), 1);
+    }
+    EXPECT_TRUE(space.files().empty());
+    run("DROP TABLE ERRTAB");
+    run("DROP TABLE PROGTAB");
+  }
 }
 
 // Writes fail as on a full disk once the file size limit is reached: the build fails with the

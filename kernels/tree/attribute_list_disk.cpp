@@ -8,6 +8,7 @@
 #include <string>
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include "common/file.h"
@@ -27,11 +28,20 @@ short raise(long number, const char* a1 = nullptr, const char* a2 = nullptr, con
 }
 
 // Opens the file just made for this list for reading and writing, emptied. The name was created
-// exclusively; a link put in its place since then is not followed.
+// exclusively; a link put in its place since then is not followed. The file is emptied only when it
+// is not empty already: on some file systems (ext4) a file truncated to nothing is written out in
+// full when it is closed, to protect a replaced file's new contents, which for a list file about to
+// be deleted is a disk write of all its records and makes every close (and the end of a cancelled
+// build) wait for it.
 FILE* openMadeFile(const char* name) {
-  const int fd = ::open(name, O_RDWR | O_TRUNC | O_NOFOLLOW | O_CLOEXEC);
+  const int fd = ::open(name, O_RDWR | O_NOFOLLOW | O_CLOEXEC);
   if (fd < 0)
     return nullptr;
+  struct stat made;
+  if (::fstat(fd, &made) != 0 || (made.st_size != 0 && ::ftruncate(fd, 0) != 0)) {
+    ::close(fd);
+    return nullptr;
+  }
   FILE* file = fdopen(fd, fileMode);
   if (!file)
     ::close(fd);

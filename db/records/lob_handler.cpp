@@ -1,7 +1,8 @@
 // The large-object transfer. Each public call is one connection use with its own table description
 // and one statement handle, all released on every path (the Call object below). Reads take the
 // value with SQLGetData in 512-byte pieces into one block sized from the first piece's total
-// length; writes send it with SQLPutData in 512-byte pieces (data at execution).
+// length; writes send it with SQLPutData in 512-byte pieces (data at execution). A model the database
+// refuses as longer than its column's type is named as such, with the vekdbsetup option that sizes the type.
 #include "db/records/lob_handler.h"
 
 #include <algorithm>
@@ -87,7 +88,8 @@ const char* sizeOption(const VEKString& distinctType) {
 short reportTooLong(const VEKORXColumnDescr* column, const VEKString& tableName, long length, short status) {
   const char* option = column != nullptr ? sizeOption(column->ivDistinctType) : nullptr;
   if (option == nullptr || column->ivLength <= 0 || length <= column->ivLength ||
-      VEKMsg::getLastMessageNumber() != kMsgSqlDiagnostic || VEKMsg::getLastMessageArg1().compare(VEKString("22001")) != 0)
+      VEKMsg::getLastMessageNumber() != kMsgSqlDiagnostic ||
+      VEKMsg::getLastMessageArg1().compare(VEKString("22001")) != 0)
     return status;
   const std::string bytes = std::to_string(length);
   const std::string limit = std::to_string(column->ivLength);

@@ -1,7 +1,8 @@
 // The large-object transfer. Each public call is one connection use with its own table description
 // and one statement handle, all released on every path (the Call object below). Reads take the
 // value with SQLGetData in 512-byte pieces into one block sized from the first piece's total
-// length; writes send it with SQLPutData in 512-byte pieces (data at execution).
+// length; writes send it with SQLPutData in 512-byte pieces (data at execution). A model the database
+// refuses as longer than its column's type is named as such, with the vekdbsetup option that sizes the type.
 #include "db/records/lob_handler.h"
 
 #include <algorithm>
@@ -25,6 +26,8 @@ constexpr long kMsgNotLobType = 2358;
 constexpr long kMsgLobNoTable = 2359;
 constexpr long kMsgWrongModelType = 2360;
 constexpr long kMsgNullValue = 2361;
+constexpr long kMsgModelTooLong = 2363;
+constexpr long kMsgSqlDiagnostic = 2303;
 constexpr int kNameSlot = 129;
 constexpr SQLINTEGER kPiece = 512;
 
@@ -62,6 +65,36 @@ const char* requiredTypeName(VEK_ResultType type) {
 
 VEKORXColumnDescr* columnAt(VEKORXTableDescrCS* descr, long i) {
   return descr->getColumns() != nullptr ? descr->getColumns()->get(i) : nullptr;
+}
+
+// The vekdbsetup option that sets the length of a model type, or null for a type that no option sizes.
+const char* sizeOption(const VEKString& distinctType) {
+  static const struct {
+    const char* type;
+    const char* option;
+  } options[] = {{"DM_CLASMODEL", "ClasModelSize"},
+                 {"DM_CLUSTERINGMODEL", "ClusModelSize"},
+                 {"DM_REGRESSIONMODEL", "RegModelSize"},
+                 {"DM_RULEMODEL", "RuleModelSize"}};
+  for (const auto& entry : options)
+    if (distinctType.compare(VEKString(entry.type)) == 0)
+      return entry.option;
+  return nullptr;
+}
+
+// A store the database refused because the value is longer than its model column holds: the message
+// that follows the database's own names the option to raise at its start, where the cut message text of
+// a routine still holds it. Any other failure keeps its status and message.
+short reportTooLong(const VEKORXColumnDescr* column, const VEKString& tableName, long length, short status) {
+  const char* option = column != nullptr ? sizeOption(column->ivDistinctType) : nullptr;
+  if (option == nullptr || column->ivLength <= 0 || length <= column->ivLength ||
+      VEKMsg::getLastMessageNumber() != kMsgSqlDiagnostic ||
+      VEKMsg::getLastMessageArg1().compare(VEKString("22001")) != 0)
+    return status;
+  const std::string bytes = std::to_string(length);
+  const std::string limit = std::to_string(column->ivLength);
+  return VEKMsg::exception(-2, VEK_COMP_DACC, kMsgModelTooLong, option, bytes.c_str(), limit.c_str(),
+                           column->ivName.c_str(), tableName.c_str());
 }
 
 } // namespace
@@ -385,7 +418,9 @@ short VEKDBLobHandler::write(VEKString tableName, VEKString lobColName, VEKStrin
     // Part of the new value may stand in the row in this unit of work: it must be rolled back, not committed.
     if (exists)
       ivDbDescr->ivState = VEK_FAIL;
-    return status;
+    return buffer != nullptr && fileName == nullptr
+               ? reportTooLong(columnAt(call.descr, 0), tableName, buffer->length, status)
+               : status;
   }
   trace(1, "VEKDBLobHandler write end.");
   return status;

@@ -3,7 +3,8 @@
 # model whose PMML is larger than 10 MB is imported from a file, exported through SQL and imported again
 # from that text; on a default database its export is refused for want of room. A column of a model type
 # holds no model longer than its type: on a database enabled with RuleModelSize 1 the same model does not
-# go in.
+# go in, and a build by CALL whose model is longer than its column fails with a message that names the
+# option to raise, keeps the row's earlier model and lets a smaller build store after it.
 # Usage: large_models.sh <source directory> <build directory>
 set -euo pipefail
 source "$(dirname "${BASH_SOURCE[0]}")/routine_test_env.sh"
@@ -51,7 +52,7 @@ grep -q "E 8919: The result needs [0-9]* bytes but holds at most 10485760 bytes.
 
 # A column of the type holds no longer model.
 "$orxsql" create TINY > /dev/null
-"$build/tools/vekdbsetup" TINY RuleModelSize 1 > "$work/setup.out" 2>&1 || fail "vekdbsetup: $(cat "$work/setup.out")"
+"$build/tools/vekdbsetup" TINY RuleModelSize 1 ClasModelSize 1 > "$work/setup.out" 2>&1 || fail "vekdbsetup: $(cat "$work/setup.out")"
 stored=$(value BIG "SELECT LENGTH(MODEL) FROM MINING.RM")
 [ "$stored" -gt 1048576 ] || fail "the stored model has only $stored bytes; the case needs more than 1 MB"
 "$orxsql" TINY "CREATE TABLE MINING.RM1 (ID INTEGER, MODEL VEKMX.DM_RULEMODEL)" > /dev/null
@@ -62,4 +63,66 @@ grep -q "E 8919: The result needs [0-9]* bytes but holds at most 1048576 byte" <
 grep -q "holds at most 1048576 bytes. Enable the database with a larger vekdbsetup option RuleModelSize." "$work/tiny.log" ||
   fail "the error log of the import says: $(cat "$work/tiny.log")"
 [ "$(value TINY "SELECT COUNT(*) FROM MINING.RM1")" = 0 ] || fail "a model too long for its column was stored"
+
+# Builds by CALL into a row that holds a small model, per kind: the data give a model of more than 1 MB
+# stored (rules: 3000 baskets of about 40 of 400 items, every pair a rule; a tree: 35,000 distinct codes of
+# 40 random digits, each listed in the model). The CALL fails naming the option at the start of its message
+# (the SQL message is cut to 70 bytes), the error table holds the whole message, the row keeps its model
+# byte for byte, and the small build stores after it.
+"$orxsql" TINY -f "$src/examples/tables.sql" > /dev/null
+"$orxsql" TINY "CREATE TABLE MINING.CODES (CODE VARCHAR(48), AGE INTEGER, RISK VARCHAR(6))" \
+  "CREATE TABLE MINING.FEWCODES (CODE VARCHAR(48), AGE INTEGER, RISK VARCHAR(6))" > /dev/null
+awk -v dir="$work" 'BEGIN {
+  srand(20261216)
+  for (t = 1; t <= 3000; t++) {
+    for (i = 1; i <= 400; i++) if (rand() < 0.1) printf "%06d,i%d\n", t, i > dir "/baskets.csv"
+    if (t % 5 == 0) printf "%06d,bread\n%06d,butter\n%06d,jam\n", t, t, t > dir "/baskets.csv"
+  }
+  for (i = 1; i <= 35000; i++) {
+    age = 18 + int(rand() * 50)
+    row = sprintf("c%08x%08x%08x%08x%08x,%d,%s", int(rand() * 4294967295), int(rand() * 4294967295),
+                  int(rand() * 4294967295), int(rand() * 4294967295), int(rand() * 4294967295), age, age < 30 ? "high" : "low")
+    print row > dir "/codes.csv"
+    if (i <= 50) print row > dir "/fewcodes.csv"
+  }
+}'
+"$orxsql" TINY "LOAD '$work/baskets.csv' INTO MINING.BASKETS" "LOAD '$work/codes.csv' INTO MINING.CODES" \
+  "LOAD '$work/fewcodes.csv' INTO MINING.FEWCODES" > /dev/null
+control='<TaskControl errorTable="MINING.ERRTAB" progressTable="MINING.PROGTAB"/></MiningTask></DataMining>'
+rule_task() { # minimum support and confidence in percent
+  echo "<DataMining type=\"DM_Task\" version=\"8.1\"><MiningTask name=\"baskets\" trainData=\"baskets\">
+<MiningData name=\"baskets\" tableName=\"MINING.BASKETS\"><Column name=\"TID\" alias=\"TID\" sqlType=\"CHAR\"/><Column name=\"ITEM\" alias=\"ITEM\" sqlType=\"VARCHAR\"/>
+</MiningData><MiningSettings><LogicalDataSpec><MiningField name=\"TID\" type=\"categorical\"/><MiningField name=\"ITEM\" type=\"categorical\"/>
+</LogicalDataSpec><FieldUsageEntry field=\"TID\" usageType=\"group\"/><FieldUsageEntry field=\"ITEM\" usageType=\"item\"/>
+<RuleSettings minSupport=\"$1\" minConfidence=\"$2\" maxRuleLength=\"2\"/></MiningSettings>$control"
+}
+tree_task() { # the table of codes
+  echo "<DataMining type=\"DM_Task\" version=\"8.1\"><MiningTask name=\"codes\" trainData=\"codes\">
+<MiningData name=\"codes\" tableName=\"$1\"><Column name=\"CODE\" alias=\"CODE\" sqlType=\"VARCHAR\"/><Column name=\"AGE\" alias=\"AGE\" sqlType=\"INTEGER\"/>
+<Column name=\"RISK\" alias=\"RISK\" sqlType=\"VARCHAR\"/></MiningData><MiningSettings><LogicalDataSpec><MiningField name=\"CODE\" type=\"categorical\"/>
+<MiningField name=\"AGE\" type=\"numerical\"/><MiningField name=\"RISK\" type=\"categorical\"/></LogicalDataSpec>
+<FieldUsageEntry field=\"RISK\" usageType=\"target\"/><ClasSettings><TreeClasSettings/></ClasSettings></MiningSettings>$control"
+}
+"$orxsql" TINY "INSERT INTO MINING.RULETASKS VALUES ('small', '$(rule_task 15 50)'), ('large', '$(rule_task 0.3 1)')" > /dev/null
+tree_call() { echo "CALL VEKMX.DM_BUILDCLASMODEL('$(tree_task "$1" | tr -d "\n")', NULL, 'MINING.MODELS', 'MODEL', 'ID', 'm')"; }
+rule_call() { echo "CALL VEKMX.DM_BUILDRULEMODELCMD('MINING.RULETASKS', 'TASK', 'ID', '$1', 'MINING.RULEMODELS', 'MODEL', 'ID', 'm')"; }
+# kind | model table | option | the small build | the large build
+while IFS='|' read -r kind table option small large; do
+  "$orxsql" TINY "$small" > "$work/out" 2>&1 || fail "$kind: the small build: $(cat "$work/out")"
+  [ "$(value TINY "SELECT COUNT(*) FROM $table WHERE ID = 'm'")" = 1 ] || fail "$kind: the small build stored no model"
+  before=$(value TINY "SELECT HEX(MODEL) FROM $table WHERE ID = 'm'")
+  "$orxsql" TINY "DELETE FROM MINING.ERRTAB" > /dev/null
+  if "$orxsql" TINY "$large" > "$work/out" 2>&1; then fail "$kind: the build of a model too long for its column succeeded"; fi
+  grep -q "^SQLSTATE 38M01: \[ORX\] E 2363: A larger vekdbsetup option $option is needed" "$work/out" ||
+    fail "$kind: the CALL of a model too long for its column says: $(cat "$work/out")"
+  logged=$(value TINY "SELECT MESSAGE FROM MINING.ERRTAB WHERE EXCID = 2363")
+  grep -q "^E 2363: A larger vekdbsetup option $option is needed: the model of [0-9]* bytes is longer than the 1048576 bytes that column MODEL of table $table holds.$" <<< "$logged" ||
+    fail "$kind: the error table says: $(value TINY "SELECT MESSAGE FROM MINING.ERRTAB")"
+  [ "$(value TINY "SELECT COUNT(*) FROM $table WHERE ID = 'm'")" = 1 ] || fail "$kind: the failed build changed the rows"
+  [ "$(value TINY "SELECT HEX(MODEL) FROM $table WHERE ID = 'm'")" = "$before" ] || fail "$kind: the failed build changed the stored model"
+  "$orxsql" TINY "$small" > "$work/out" 2>&1 || fail "$kind: the small build after the failed one: $(cat "$work/out")"
+done <<CASES
+rules|MINING.RULEMODELS|RuleModelSize|$(rule_call small)|$(rule_call large)
+tree|MINING.MODELS|ClasModelSize|$(tree_call MINING.FEWCODES)|$(tree_call MINING.CODES)
+CASES
 [ "$failures" = 0 ]

@@ -289,6 +289,8 @@ TEST_F(DataSpecTest, NameMappingsAreAddedRemovedAndDescribed) {
       {3, "$..DM_addNmp('NM', 'T', 'V', 'D')", "", "38M01", reported(1210, "NM")},
       {3, std::string("$..DM_addNmp('N2', 'T', 'V', ") + kNoText + ")", "", "38M01", reported(1209)},
       {3, std::string("$..DM_addNmp(") + kNoText + ", 'T', 'V', 'D')", "", "38M01", reported(1209)},
+      {3, std::string("$..DM_addNmp('N2', ") + kNoText + ", 'V', 'D')", "", "38M01", reported(1209)},
+      {3, std::string("$..DM_addNmp('N2', 'T', ") + kNoText + ", 'D')", "", "38M01", reported(1209)},
       // Removing takes every reference: the field's (which keeps its taxonomy) and the category map's.
       {3, "$..DM_remNmp('NM')..DM_getFldNmp('A')", "-", "", ""},
       {3, "$..DM_remNmp('NM')..DM_getFldTax('A')", "TX", "", ""},

@@ -214,6 +214,52 @@ TEST_F(LobHandlerTest, CatalogAndTypeChecksRefuseWithTheirMessages) {
   EXPECT_EQ(db->getConnectCount(), 0);
 }
 
+// A model longer than its column's type is refused by the database (2303, 22001) and then named as such
+// with the option that sizes the type; a refusal for another reason, or of a type no option sizes, stays
+// the database's own message. The row's earlier model stays.
+TEST_F(LobHandlerTest, AModelLongerThanItsTypeNamesTheOptionThatSizesTheType) {
+  run("CREATE DISTINCT TYPE DM_RULEMODEL AS BLOB(1K) WITH COMPARISONS");
+  run("CREATE TABLE RULES (ID VARCHAR(4) NOT NULL, MODEL DM_RULEMODEL)");
+  run("CREATE TABLE SMALL (ID VARCHAR(4) NOT NULL, V BLOB(1K))");
+  ASSERT_EQ(write("RULES", "MODEL", "r", "old", 1, VEK_RT_ASSOCIATION_RULES), 0);
+  struct Case {
+    const char* table;
+    const char* column;
+    const char* key;
+    size_t length;
+    VEK_ResultType kind;
+    long message;
+  } cases[] = {
+      {"RULES", "MODEL", "r", 1025, VEK_RT_ASSOCIATION_RULES, 2363},   // replaces a stored model
+      {"RULES", "MODEL", "new", 4096, VEK_RT_ASSOCIATION_RULES, 2363}, // a new row
+      {"RULES", "MODEL", "r", 1024, VEK_RT_ASSOCIATION_RULES, 0},      // just fits
+      {"RULES", "MODEL", "longkey", 10, VEK_RT_ASSOCIATION_RULES, 2303}, // the key is too long, not the model
+      {"SMALL", "V", "s", 1025, VEK_RT_NONE, 2303},                    // no option sizes a plain column
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.table) + " " + c.key + " " + std::to_string(c.length));
+    const std::string stored = read(c.table, c.column, c.key);
+    EXPECT_EQ(write(c.table, c.column, c.key, bytes(c.length, 1), 1, c.kind), c.message == 0 ? 0 : -2);
+    if (c.message == 0) {
+      EXPECT_EQ(read(c.table, c.column, c.key), bytes(c.length, 1));
+      continue;
+    }
+    if (c.message == 2363) {
+      EXPECT_EQ(VEKMsg::getLastMessageNumber(), 2363);
+      EXPECT_STREQ(VEKMsg::getLastMessageArg1().c_str(), "RuleModelSize");
+      EXPECT_STREQ(VEKMsg::getLastMessageArg2().c_str(), std::to_string(c.length).c_str());
+      EXPECT_STREQ(VEKMsg::getLastMessageArg3().c_str(), "1024");
+      EXPECT_STREQ(VEKMsg::getLastMessageArg4().c_str(), "MODEL");
+      EXPECT_STREQ(VEKMsg::getLastMessageArg5().c_str(), "RULES");
+    } else {
+      expectLastMessage(2303, "22001", VEKMsg::getLastMessageArg2().c_str());
+    }
+    EXPECT_EQ(read(c.table, c.column, c.key), stored);
+  }
+  EXPECT_EQ(count("SELECT COUNT(*) FROM RULES"), 1); // the refused new rows are not there
+  EXPECT_EQ(db->getConnectCount(), 0);
+}
+
 TEST_F(LobHandlerTest, ANullValueIsAnErrorNotACrash) {
   run("INSERT INTO PLAIN (ID, V) VALUES (5, NULL)");
   EXPECT_EQ(read("PLAIN", "V", "5"), "<-2>");

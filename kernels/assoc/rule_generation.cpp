@@ -3,15 +3,12 @@
 #include "kernels/assoc/rule_generation.h"
 
 #include <algorithm>
-#include <chrono>
 #include <cmath>
 #include <cstdarg>
 #include <cstdint>
 #include <cstdio>
-#include <future>
 #include <iostream>
 #include <memory>
-#include <system_error>
 #include <vector>
 
 #include "common/hash_table.h"
@@ -23,7 +20,6 @@
 #include "kernels/assoc/kernel_settings.h"
 #include "kernels/assoc/kernel_utils.h"
 #include "kernels/assoc/taxonomy.h"
-#include "results/model/usable_processors.h"
 
 namespace {
 
@@ -81,13 +77,12 @@ void generateItemsetRules(VEKARuleList& rules, const VEKAHashTree& tree, double 
   }
 }
 
-// The rules of the sources given (records of index), in their order, handed to keep. The lookups
-// go in batches of some dozens of sources: every slot is asked of the memory first, then every
-// record a slot names, and only then are they compared, so that the misses of a batch overlap
-// instead of coming one after the other.
-template <class Keep>
-void makeIndexedRules(const VEKAItemsetIndex& index, const uint32_t* sources, size_t count, double minConfidence,
-                      VEKARuleSourceHook hook, void* context, Keep keep) {
+// The rules of every eligible record of index, in the order of the tree. The lookups go in batches
+// of some dozens of sources: every slot is asked of the memory first, then every record a slot
+// names, and only then are they compared, so that the misses of a batch overlap instead of coming
+// one after the other.
+void generateIndexedRules(const VEKAItemsetIndex& index, VEKARuleList& rules, double minConfidence,
+                          VEKARuleSourceHook hook, void* context) {
   constexpr size_t kBatch = 256;
   VEKAItemsetIndex::Keys keys;
   struct Probe {
@@ -130,14 +125,15 @@ void makeIndexedRules(const VEKAItemsetIndex& index, const uint32_t* sources, si
       const uint32_t consequent = singleOf(items[p.skip]);
       if (consequent == VEKAItemsetIndex::kEmpty)
         continue;
-      keep(new VEKARule(index.indexOf(antecedent), index.indexOf(consequent), index.indexOf(p.source), support,
-                        confidence, -1.0, -1.0));
+      rules.append(new VEKARule(index.indexOf(antecedent), index.indexOf(consequent), index.indexOf(p.source),
+                                support, confidence, -1.0, -1.0));
     }
     batch.clear();
   };
-  for (size_t s = 0; s < count; ++s) {
-    const uint32_t at = sources[s];
+  index.forEachRecord([&](uint32_t at) {
     const long n = index.length(at);
+    if (n < 2 || !index.eligible(at))
+      return;
     if (hook != nullptr)
       hook(context);
     keys.of(index.itemsAt(at), n);
@@ -145,93 +141,8 @@ void makeIndexedRules(const VEKAItemsetIndex& index, const uint32_t* sources, si
       batch.push_back(Probe{keys.without(k), at, static_cast<uint32_t>(k)});
     if (batch.size() >= kBatch)
       run();
-  }
-  run();
-}
-
-// Rules a helper made, deleted unless handed on.
-struct MadeRules {
-  std::vector<VEKARule*> rules;
-  MadeRules() = default;
-  MadeRules(const MadeRules&) = delete;
-  MadeRules& operator=(const MadeRules&) = delete;
-  ~MadeRules() {
-    for (VEKARule* rule : rules)
-      delete rule;
-  }
-};
-
-// The rules of every eligible record of index, in the order of the tree. With many sources they
-// are made in parts on helper threads as well, each part a run of sources of about the same number
-// of lookups, and joined in order: millions of rules take their lookups and their fresh pages on
-// every processor the process may use, and come out as one thread makes them. The calling thread
-// makes the first part and runs the hook; helpers that cannot be had leave their part to it.
-void generateIndexedRules(const VEKAItemsetIndex& index, VEKARuleList& rules, double minConfidence,
-                          VEKARuleSourceHook hook, void* context) {
-  std::vector<uint32_t> sources;
-  size_t lookups = 0;
-  index.forEachRecord([&](uint32_t at) {
-    const long n = index.length(at);
-    if (n < 2 || !index.eligible(at))
-      return;
-    sources.push_back(at);
-    lookups += static_cast<size_t>(n);
   });
-  const auto keepIn = [&rules](VEKARule* rule) { rules.append(rule); };
-  // Below some hundred thousand lookups a helper costs more than it saves.
-  constexpr size_t kLeastParallelLookups = size_t{1} << 18;
-  const size_t parts = lookups < kLeastParallelLookups ? 1 : std::min<size_t>(vekUsableProcessors(), 8);
-  if (parts <= 1) {
-    makeIndexedRules(index, sources.data(), sources.size(), minConfidence, hook, context, keepIn);
-    return;
-  }
-  // Part p holds the sources from bounds[p] to bounds[p + 1].
-  std::vector<size_t> bounds{0};
-  for (size_t s = 0, done = 0; s < sources.size() && bounds.size() < parts; ++s) {
-    done += static_cast<size_t>(index.length(sources[s]));
-    if (done * parts >= lookups * bounds.size())
-      bounds.push_back(s + 1);
-  }
-  while (bounds.size() <= parts)
-    bounds.push_back(sources.size());
-  std::vector<MadeRules> made(parts);
-  std::vector<std::future<void>> helpers(parts); // before made's end: a helper ends before its rules go
-  for (size_t p = 1; p < parts; ++p) {
-    try {
-      helpers[p] = std::async(std::launch::async, [&, p] {
-        makeIndexedRules(index, sources.data() + bounds[p], bounds[p + 1] - bounds[p], minConfidence, nullptr,
-                         nullptr, [&made, p](VEKARule* rule) {
-                           try {
-                             made[p].rules.push_back(rule);
-                           } catch (...) {
-                             delete rule;
-                             throw;
-                           }
-                         });
-      });
-    } catch (const std::system_error&) {
-      // No thread to be had: the calling thread makes the part itself.
-    }
-  }
-  makeIndexedRules(index, sources.data(), bounds[1], minConfidence, hook, context, keepIn);
-  for (size_t p = 1; p < parts; ++p) {
-    if (helpers[p].valid()) {
-      while (helpers[p].wait_for(std::chrono::milliseconds(20)) != std::future_status::ready)
-        if (hook != nullptr)
-          hook(context);
-      helpers[p].get();
-    } else {
-      makeIndexedRules(index, sources.data() + bounds[p], bounds[p + 1] - bounds[p], minConfidence, hook, context,
-                       keepIn);
-      continue;
-    }
-    rules.rules->extend(static_cast<long>(made[p].rules.size()));
-    for (VEKARule*& rule : made[p].rules) {
-      rules.append(rule);
-      rule = nullptr;
-    }
-    made[p].rules.clear();
-  }
+  run();
 }
 
 } // namespace

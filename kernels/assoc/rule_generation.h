@@ -54,9 +54,7 @@ using VEKARuleSourceHook = void (*)(void* context);
 
 //! The rules of every eligible itemset of tree at the parameters' minimum confidence. ordered, when
 //! given, lists the tree's itemsets in its order (toList), to be read instead of walking the tree.
-//! hook, when given, is called with context on the calling thread: once per rule source it makes
-//! itself, and now and then while helper threads make the rules of the others (many sources are
-//! shared out to the processors the process may use; the rules come out in the same order).
+//! hook, when given, is called with context once per rule source.
 void vekAGenerateRules(const VEKAKernelParameters& parameters, const VEKAHashTree& tree,
                        const VEKATaxonomy* taxonomy, VEKARuleList& rules,
                        const VEKAItemsetList* ordered = nullptr, VEKARuleSourceHook hook = nullptr,

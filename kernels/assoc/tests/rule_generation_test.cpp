@@ -296,8 +296,8 @@ TEST(ItemsetMarkTest, InterestLiftAndPValueThresholds) {
 // The rules of a whole tree come from flat copies of its itemsets; they must be those of the tree's
 // own lookups (vekAGenerateItemsetRules) source by source, in the same order, with the same numbers
 // and confidences: over random itemsets with copies stored twice, zero supports and marks, enough
-// of them to fill more than one block of copies (and, with more than one processor, to be shared out
-// to helper threads in parts), and over a tree with an unsorted itemset, which the copies cannot hold.
+// of them to fill more than one block of copies, and over a tree with an unsorted itemset, which
+// the copies cannot hold.
 TEST(RuleGenerationIndexTest, SameRulesAsTheTreeLookups) {
   struct Case {
     const char* name;

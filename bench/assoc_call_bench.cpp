@@ -1,12 +1,13 @@
 // Association rules end to end through CALL: the baskets in a table of an embedded ORX database, the
 // rule build run by CALL VEKMX.DM_BUILDRULEMODELCMD, and the frequent itemsets written into the stored
-// model (whose compressed text is written too). Four data sets: dense categorical rows in the shape
+// model (whose compressed text is written too). Five data sets: dense categorical rows in the shape
 // of the classic dense benchmarks (3,000 rows, one value of four for each of 30 correlated
 // attributes) at a support that finds more than 500,000 frequent itemsets, and the sparse synthetic
 // baskets (100,000 transactions over 1,000 items, 10 items and patterns of 4 on average) at 0.01
-// percent; and the two classic shapes of attribute = value data whose attributes each have one
+// percent; the two classic shapes of attribute = value data whose attributes each have one
 // dominant value (3,196 rows of 37 attributes at 60 percent, 8,124 rows of 23 attributes at 10
-// percent). A rule model whose text takes more than 1 GB is stored and read back with the default
+// percent); and the 8,124 x 23 shape again with attributes that follow from hidden factors, as in
+// the classic data, which gives millions of rules at full confidence. A rule model whose text takes more than 1 GB is stored and read back with the default
 // settings, its text compressed as it is made.
 // Before timing, the itemsets of the stored model are checked against an independent count over vertical tid lists: the number of
 // itemsets and the sum of their supports for each length must agree. Counters: itemsets, rules,
@@ -97,7 +98,7 @@ Profile profileOfPmml(const std::string& pmml, long transactions, long& rules) {
 class RuleDatabase {
 public:
   RuleDatabase(const std::string& name, std::vector<Basket> given, double minSupportPercent, const std::string& options,
-               const char* minConfidencePercent = "99")
+               const char* minConfidencePercent = "99", const std::string& ruleModelLength = "")
       : name(name), baskets(std::move(given)) {
     char pattern[] = "/tmp/assoc_call_bench_XXXXXX";
     if (mkdtemp(pattern) == nullptr)
@@ -114,7 +115,15 @@ public:
     SQLAllocConnect(env, &dbc);
     if (SQLConnect(dbc, text(name), SQL_NTS, nullptr, 0, nullptr, 0) != SQL_SUCCESS)
       fail("cannot connect");
-    forEachScriptStatement(VEK_ENGINE_SQL_DIR "/procedures.sql", [&](const std::string& s) { run(s, true); });
+    // A model larger than the rule model type's default length is stored in a type made longer, as
+    // the database setup's option for the rule model size makes it.
+    forEachScriptStatement(VEK_ENGINE_SQL_DIR "/procedures.sql", [&](std::string s) {
+      const std::string type = "VEKMX.DM_RULEMODEL AS BLOB(";
+      const size_t at = s.find(type);
+      if (!ruleModelLength.empty() && at != std::string::npos)
+        s.replace(at + type.size(), s.find(')', at) - at - type.size(), ruleModelLength);
+      run(s, true);
+    });
     run("CREATE TABLE B.BASKETS (TID INTEGER, ITEM VARCHAR(16))");
     run("CREATE TABLE B.TASKS (ID VARCHAR(40) NOT NULL, TASK VEKMX.DM_RULEBLDTASK)");
     run("CREATE TABLE B.RULES (ID VARCHAR(40) NOT NULL, MODEL VEKMX.DM_RULEMODEL)");
@@ -164,9 +173,16 @@ public:
     SQLHSTMT stmt = nullptr;
     SQLAllocStmt(dbc, &stmt);
     const SQLRETURN rc = SQLExecDirect(stmt, text(statement), SQL_NTS);
+    if (!mayFail && rc != SQL_SUCCESS && rc != SQL_SUCCESS_WITH_INFO && rc != SQL_NO_DATA_FOUND) {
+      SQLCHAR state[6] = {0};
+      SQLCHAR message[4096] = {0};
+      SQLINTEGER native = 0;
+      SQLSMALLINT length = 0;
+      SQLError(env, dbc, stmt, state, &native, message, sizeof message, &length);
+      SQLFreeStmt(stmt, SQL_DROP);
+      fail("statement failed: " + statement.substr(0, 120) + ": " + reinterpret_cast<const char*>(message));
+    }
     SQLFreeStmt(stmt, SQL_DROP);
-    if (!mayFail && rc != SQL_SUCCESS && rc != SQL_SUCCESS_WITH_INFO && rc != SQL_NO_DATA_FOUND)
-      fail("statement failed: " + statement.substr(0, 120));
   }
 
   // One build through CALL into the row "r".
@@ -305,6 +321,28 @@ void BM_Dense23AttributesThroughCall(benchmark::State& state) {
   runBuilds(state, database);
 }
 BENCHMARK(BM_Dense23AttributesThroughCall)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
+
+// The 8,124 x 23 shape at 10 percent as the classic data has it: most attributes (of 2 to 12 values)
+// follow from a hidden kind of eight, or from the kind and a side of two, two are nearly constant
+// and eight are noisy. Most itemsets keep their support without one of their items: about 667,000
+// frequent itemsets give about 3 million rules at 100 percent confidence, whose stored model is
+// longer than the rule model type's default length.
+void BM_Dense23DependentThroughCall(benchmark::State& state) {
+  using A = bench_baskets::DependentAttribute;
+  static RuleDatabase database(
+      "DENSE23DEPDB",
+      bench_baskets::generateDependentRows(
+          20261215, 8124, {30, 20, 15, 12, 8, 6, 5, 4}, 2,
+          {{2, A::Kind, 0},         {6, A::Kind, 0},         {4, A::Kind, 0},          {10, A::Kind, 0.4},
+           {2, A::Kind, 0},         {9, A::Kind, 0},         {2, A::Constant, 0.01},   {2, A::Kind, 0.2},
+           {2, A::KindAndSide, 0},  {12, A::KindAndSide, 0.3}, {2, A::Kind, 0},        {5, A::Kind, 0.3},
+           {4, A::Kind, 0.3},       {4, A::Kind, 0},         {9, A::KindAndSide, 0},   {9, A::Kind, 0.3},
+           {2, A::Constant, 0},     {4, A::Constant, 0.02},  {3, A::Kind, 0.3},        {5, A::Kind, 0},
+           {9, A::KindAndSide, 0.2}, {6, A::Kind, 0.3},      {7, A::KindAndSide, 0.3}}),
+      10.0, "-buf 1024", "100", "1G");
+  runBuilds(state, database);
+}
+BENCHMARK(BM_Dense23DependentThroughCall)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
 
 // A rule model text of 1.1 GB as UTF-16 (itemsets with three item references, then rules), made
 // and compressed in pieces as the rule build writes it, stored, and read back with the default

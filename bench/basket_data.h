@@ -1,12 +1,13 @@
 // Market baskets for the association benchmarks: the synthetic sparse baskets of the classic shape
 // (transactions built from potentially frequent patterns of items that share items with their
 // predecessor, drawn by exponential weights and losing items by a per-pattern corruption level),
-// dense categorical rows, and an independent count of the frequent itemsets over vertical tid lists;
-// the memory figures of the process the benchmarks report.
+// dense categorical rows (independent or hanging on hidden factors), and an independent count of the
+// frequent itemsets over vertical tid lists; the memory figures of the process the benchmarks report.
 #pragma once
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
@@ -81,42 +82,72 @@ inline std::vector<Basket> generateBaskets(unsigned seed, long transactionCount 
   return baskets;
 }
 
-// Independent count: depth-first over vertical tid lists, each itemset's tids the intersection of
-// its prefix's and its last item's.
+// Independent count: depth-first over vertical tid sets, each itemset's tids the intersection of
+// its prefix's and its last item's. Dense data (items in a twentieth of the rows on average) keeps
+// the tids as bitmaps, sparse data as sorted lists.
 inline std::map<Itemset, long> referenceCount(const std::vector<Basket>& baskets, long minCount) {
   long itemCount = 0;
-  for (const Basket& b : baskets)
+  long entries = 0;
+  for (const Basket& b : baskets) {
+    entries += static_cast<long>(b.size());
     for (long item : b)
       itemCount = std::max(itemCount, item + 1);
+  }
+  const auto rows = static_cast<long>(baskets.size());
+  const bool dense = entries * 20 >= rows * std::max(itemCount, 1L);
+  const size_t words = static_cast<size_t>(rows + 63) / 64;
   std::vector<std::vector<long>> tids(static_cast<size_t>(itemCount));
-  for (long t = 0; t < static_cast<long>(baskets.size()); ++t)
+  for (long t = 0; t < rows; ++t)
     for (long item : baskets[static_cast<size_t>(t)])
       tids[static_cast<size_t>(item)].push_back(t);
+  std::vector<std::vector<uint64_t>> bits(dense ? static_cast<size_t>(itemCount) : 0);
+  for (size_t i = 0; i < bits.size(); ++i) {
+    bits[i].assign(words, 0);
+    for (long t : tids[i])
+      bits[i][static_cast<size_t>(t) / 64] |= uint64_t{1} << (t % 64);
+  }
   std::vector<long> frequent;
   for (long i = 0; i < itemCount; ++i)
     if (static_cast<long>(tids[static_cast<size_t>(i)].size()) >= minCount)
       frequent.push_back(i);
   std::map<Itemset, long> result;
   Itemset prefix;
-  std::function<void(const std::vector<long>&, size_t)> extend = [&](const std::vector<long>& prefixTids,
-                                                                      size_t from) {
+  // The tids are sorted lists or bitmaps: own(item) an item's, both(a, b) those of both and their number.
+  const auto search = [&](auto& self, const auto& prefixTids, size_t from, const auto& own, const auto& both) -> void {
     for (size_t k = from; k < frequent.size(); ++k) {
-      const std::vector<long>& own = tids[static_cast<size_t>(frequent[k])];
-      std::vector<long> both;
-      if (prefix.empty())
-        both = own;
-      else
-        std::set_intersection(prefixTids.begin(), prefixTids.end(), own.begin(), own.end(),
-                              std::back_inserter(both));
-      if (static_cast<long>(both.size()) < minCount)
+      const auto item = static_cast<size_t>(frequent[k]);
+      auto [shared, count] = prefix.empty() ? std::make_pair(own(item), static_cast<long>(tids[item].size()))
+                                            : both(prefixTids, own(item));
+      if (count < minCount)
         continue;
       prefix.push_back(frequent[k]);
-      result[prefix] = static_cast<long>(both.size());
-      extend(both, k + 1);
+      result[prefix] = count;
+      self(self, shared, k + 1, own, both);
       prefix.pop_back();
     }
   };
-  extend({}, 0);
+  if (dense) {
+    const auto own = [&](size_t item) -> const std::vector<uint64_t>& { return bits[item]; };
+    const auto both = [&](const std::vector<uint64_t>& a, const std::vector<uint64_t>& b) {
+      std::vector<uint64_t> out(words);
+      long count = 0;
+      for (size_t w = 0; w < words; ++w) {
+        out[w] = a[w] & b[w];
+        count += __builtin_popcountll(out[w]);
+      }
+      return std::make_pair(std::move(out), count);
+    };
+    search(search, std::vector<uint64_t>(), 0, own, both);
+  } else {
+    const auto own = [&](size_t item) -> const std::vector<long>& { return tids[item]; };
+    const auto both = [&](const std::vector<long>& a, const std::vector<long>& b) {
+      std::vector<long> out;
+      std::set_intersection(a.begin(), a.end(), b.begin(), b.end(), std::back_inserter(out));
+      const auto count = static_cast<long>(out.size());
+      return std::make_pair(std::move(out), count);
+    };
+    search(search, std::vector<long>(), 0, own, both);
+  }
   return result;
 }
 
@@ -176,6 +207,55 @@ inline std::vector<Basket> generateDominantRows(unsigned seed, long rows, const 
       const long v = static_cast<long>(std::lower_bound(limits[a].begin(), limits[a].end(), g) - limits[a].begin());
       row.push_back(first[a] + std::min(v, valueCounts[a] - 1));
     }
+  return out;
+}
+
+// Dense attribute rows whose attributes hang on hidden factors, as in the classic dense data of
+// attribute = value items where most attributes follow from a few others. Every row has a hidden kind
+// (drawn by kindWeights) and a side (one of sides, all equally likely); an attribute takes its value
+// from a fixed table over the kind alone or over kind and side, or is nearly constant (value 0), and
+// a share of its rows (its noise) take a value at random instead. With few noisy attributes most
+// itemsets hold with 100 percent confidence without one of their items: millions of rules at full
+// confidence. Items are numbered attribute by attribute.
+struct DependentAttribute {
+  long values;
+  enum { Constant, Kind, KindAndSide } dependsOn;
+  double noise;
+};
+inline std::vector<Basket> generateDependentRows(unsigned seed, long rows, const std::vector<double>& kindWeights,
+                                                 long sides, const std::vector<DependentAttribute>& attributes) {
+  std::mt19937_64 random(seed);
+  std::uniform_real_distribution<double> uniform(0.0, 1.0);
+  std::discrete_distribution<long> drawKind(kindWeights.begin(), kindWeights.end());
+  const long kinds = static_cast<long>(kindWeights.size());
+  std::vector<std::vector<long>> table(attributes.size()); // value by kind * sides + side
+  std::vector<long> first(attributes.size(), 0);
+  for (size_t a = 0; a < attributes.size(); ++a) {
+    const DependentAttribute& attribute = attributes[a];
+    const auto values = static_cast<unsigned long>(attribute.values);
+    if (a > 0)
+      first[a] = first[a - 1] + attributes[a - 1].values;
+    table[a].resize(static_cast<size_t>(kinds * sides));
+    for (long k = 0; k < kinds; ++k) {
+      const auto byKind = static_cast<long>(random() % values);
+      for (long s = 0; s < sides; ++s)
+        table[a][static_cast<size_t>(k * sides + s)] =
+            attribute.dependsOn == DependentAttribute::Constant ? 0
+            : attribute.dependsOn == DependentAttribute::Kind   ? byKind
+                                                                 : static_cast<long>(random() % values);
+    }
+  }
+  std::vector<Basket> out(static_cast<size_t>(rows));
+  for (Basket& row : out) {
+    const long kind = drawKind(random);
+    const auto side = static_cast<long>(random() % static_cast<unsigned long>(sides));
+    for (size_t a = 0; a < attributes.size(); ++a) {
+      long v = table[a][static_cast<size_t>(kind * sides + side)];
+      if (attributes[a].noise > 0.0 && uniform(random) < attributes[a].noise)
+        v = static_cast<long>(random() % static_cast<unsigned long>(attributes[a].values));
+      row.push_back(first[a] + v);
+    }
+  }
   return out;
 }
 

@@ -1065,6 +1065,55 @@ bool firstCommonCalm(const std::vector<CalmTop>& a, const std::vector<CalmTop>& 
   return false;
 }
 
+// The text kept, in one block (a large block when it is large): added to and cut from the front by
+// plain copies. A vector with a stateful allocator would copy and construct it byte by byte, which
+// for a model text of a gigabyte costs the writing thread more than writing the text.
+class KeptText {
+public:
+  KeptText() = default;
+  KeptText(const KeptText&) = delete;
+  KeptText& operator=(const KeptText&) = delete;
+  ~KeptText() {
+    if (bytes != nullptr)
+      VEKLargeBlockAllocator<uint8_t>().deallocate(bytes, room);
+  }
+
+  size_t size() const { return used; }
+  size_t capacity() const { return room; }
+  const uint8_t* data() const { return bytes; }
+
+  //! Room for n bytes in all; what is kept stays (and may move).
+  void reserve(size_t n) {
+    if (n <= room)
+      return;
+    uint8_t* fresh = VEKLargeBlockAllocator<uint8_t>().allocate(n);
+    if (used > 0)
+      std::memcpy(fresh, bytes, used);
+    if (bytes != nullptr)
+      VEKLargeBlockAllocator<uint8_t>().deallocate(bytes, room);
+    bytes = fresh;
+    room = n;
+  }
+  //! Adds n bytes at the end, making room when there is too little.
+  void append(const uint8_t* from, size_t n) {
+    if (room - used < n)
+      reserve(std::max(used + n, 2 * room));
+    if (n > 0)
+      std::memcpy(bytes + used, from, n);
+    used += n;
+  }
+  //! Drops the first n bytes (at most the size).
+  void dropFront(size_t n) {
+    std::memmove(bytes, bytes + n, used - n);
+    used -= n;
+  }
+
+private:
+  uint8_t* bytes = nullptr;
+  size_t used = 0;
+  size_t room = 0;
+};
+
 } // namespace
 
 // The text is kept from the earliest byte still needed: the start of the symbols not yet coded, and
@@ -1074,7 +1123,7 @@ bool firstCommonCalm(const std::vector<CalmTop>& a, const std::vector<CalmTop>& 
 // moved nor cut while a batch runs, and what a batch reads (up to `seen`) is not written again.
 struct VEKParallelDeflate::State {
   VEKParallelDeflateShape shape;
-  std::vector<uint8_t, VEKLargeBlockAllocator<uint8_t>> text;
+  KeptText text;
   size_t base = 0;  // the position of text[0]
   size_t known = 0; // bytes added (the caller's)
   size_t seen = 0;  // bytes the running batch may read (the batch's)
@@ -1264,7 +1313,7 @@ struct VEKParallelDeflate::State {
     keep = keep > kWSize ? keep - kWSize : 0;
     if (keep <= base)
       return;
-    text.erase(text.begin(), text.begin() + static_cast<std::ptrdiff_t>(keep - base));
+    text.dropFront(keep - base);
     base = keep;
     now->see(text.data(), base, known, false);
   }
@@ -1293,7 +1342,7 @@ void VEKParallelDeflate::add(const uint8_t* bytes, size_t n) {
       t.settle();
       t.makeRoom(k);
     }
-    t.text.insert(t.text.end(), bytes, bytes + k);
+    t.text.append(bytes, k);
     t.known += k;
     bytes += k;
     n -= k;

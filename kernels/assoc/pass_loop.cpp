@@ -340,6 +340,28 @@ bool PassLoop::level(short& status, long& k) {
   return !full;
 }
 
+// The candidates the groups' first batch holds in freeBytes when they cannot hold them all: the
+// level's bases in item order, each with its candidates, up to the first candidate that leaves
+// 8,192 bytes or less (as VEKAGroupJoin::fill stops).
+long firstGroupBatch(const VEKAProjectedLevel& level, long length, long tableSize, long freeBytes) {
+  long candidates = 0;
+  long groups = 0;
+  for (long i = 0; i < level.bases(); ++i) {
+    const long n = level.candidatesOfBase(i);
+    if (n == 0)
+      continue;
+    ++groups;
+    const long before = VEKACandidateGroups::bytesFor(length, tableSize, candidates, groups);
+    const long each = VEKACandidateGroups::bytesFor(length, tableSize, candidates + 1, groups) - before;
+    const long over = freeBytes - 8192 - before;
+    const long stop = over <= each ? 1 : (over + each - 1) / each;
+    if (stop <= n)
+      return candidates + stop;
+    candidates += n;
+  }
+  return candidates;
+}
+
 // Whether counting by rows of transaction bits may cost less than walking the candidates: the
 // estimate of the counting pass, without its room check.
 bool PassLoop::rowsMayPay(long candidates, long length) const {
@@ -469,9 +491,10 @@ bool PassLoop::groupedLevel(short& status, long k, bool& finished) {
 }
 
 // The grouped level without its candidates held, where that changes nothing but the cost: when the
-// grouped batch would have held every candidate at once and the level is neither merged nor left to
-// rows of transaction bits (decided on the same figures), and the transactions' items of some
-// candidate fit the free bytes, the level is counted from them (VEKAProjectedLevel). 1: done, as
+// level is neither merged nor left to rows of transaction bits (decided on the figures of the groups'
+// first batch), and the transactions' items of some candidate fit the free bytes, the level is
+// counted from them (VEKAProjectedLevel) in one scan, also where the groups would take a scan per
+// batch; where the groups could run out of memory between their batches, they count it. 1: done, as
 // groupedLevel returns true; -1: the level goes to the tree, as groupedLevel returns false; 0:
 // nothing done, the groups take the level.
 int PassLoop::projectedLevel(short& status, long k, bool& finished) {
@@ -491,12 +514,16 @@ int PassLoop::projectedLevel(short& status, long k, bool& finished) {
     return 0;
   projected->plan();
   const long count = projected->candidates();
-  if (count > 0 && (count >= VEKACandidateGroups::kMostCandidates ||
-                    groupFree - VEKACandidateGroups::bytesFor(length, tableSize, count, projected->groups()) <= 8192))
+  if (count >= VEKACandidateGroups::kMostCandidates)
     return 0;
+  // The groups would hold every candidate at once, or count the level in batches: then their first
+  // batch alone decides whether rows of transaction bits take the level, and no merge follows.
+  const bool oneBatch =
+      count == 0 || groupFree - VEKACandidateGroups::bytesFor(length, tableSize, count, projected->groups()) > 8192;
+  const long firstBatch = oneBatch ? count : firstGroupBatch(*projected, length, tableSize, groupFree);
   const double expectedMisses = (1.0 - statistics.frequentRatio(k)) * count;
-  if ((parameters.mergeThreshold > 0 && count > 0 && expectedMisses < parameters.mergeThreshold) ||
-      rowsMayPay(count, length))
+  if ((oneBatch && parameters.mergeThreshold > 0 && count > 0 && expectedMisses < parameters.mergeThreshold) ||
+      rowsMayPay(firstBatch, length))
     return -1;
   memory.candidateGenerator = projected->memorySize();
   const long freeBytes = memory.freeBytes();
@@ -581,15 +608,34 @@ int PassLoop::projectedLevel(short& status, long k, bool& finished) {
     tally.candidateSupport = projected->candidateSupport();
     const std::unique_ptr<VEKAHashTree> shape(vekANewCandidateTree(itemStatistics, length, 0));
     std::vector<long> itemsOf(static_cast<size_t>(length));
-    // One piece each from a store: the level keeps them to the end of the run.
-    const auto order = projected->frequentInTreeOrder(shape->leafSize(), shape->fanout());
-    VEKAItemsetStoreHold store(order.size() * VEKALargeItemset::packedStoreBytes(length));
-    for (const long i : order) {
-      projected->itemsOf(i, itemsOf.data());
-      VEKALargeItemset* itemset = VEKALargeItemset::packed(length, itemsOf.data(), projected->support(i), store.get());
-      ++tally.frequent;
-      tally.frequentSupport += itemset->supportCount;
-      next.insert(itemset);
+    {
+      // One piece each from a store: the level keeps them to the end of the run.
+      const auto order = projected->frequentInTreeOrder(shape->leafSize(), shape->fanout());
+      VEKAItemsetStoreHold store(order.size() * VEKALargeItemset::packedStoreBytes(length));
+      for (const long i : order) {
+        projected->itemsOf(i, itemsOf.data());
+        VEKALargeItemset* itemset = VEKALargeItemset::packed(length, itemsOf.data(), projected->support(i), store.get());
+        ++tally.frequent;
+        tally.frequentSupport += itemset->supportCount;
+        next.insert(itemset);
+      }
+    }
+    if (!oneBatch) {
+      // The groups look for free memory before each batch, with the level's frequent itemsets of
+      // the batches before in it: when the whole level leaves enough, every batch found it and the
+      // level is theirs; otherwise they may have stopped short of it, and they count it themselves.
+      memory.candidateGenerator = VEKAGroupJoin::memorySizeOf(level.size());
+      memory.largeItemsets += next.memory;
+      const bool roomAfter = memory.freeBytes() > parameters.memoryFloor;
+      memory.largeItemsets -= next.memory;
+      memory.candidateGenerator = projected->memorySize();
+      if (!roomAfter) {
+        frequent.set(length, vekANewLargeTree(itemStatistics));
+        tidLists.reset();
+        statistics.prunedCount[row] -= projected->pruned();
+        memory.candidateGenerator = 0;
+        return 0;
+      }
     }
     vekAAddToCurrentRow(statistics, tally);
     memory.largeItemsets += next.memory;

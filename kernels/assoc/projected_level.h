@@ -48,6 +48,11 @@ public:
   //! After plan: the candidates, the bases with at least one (the groups) and the pruned figure.
   long candidates() const { return plannedTotal; }
   long groups() const { return groupCount; }
+  //! After plan: the level's itemsets (the bases, in item order) and the candidates of base i.
+  long bases() const { return static_cast<long>(lastItems.size()); }
+  long candidatesOfBase(long i) const {
+    return static_cast<long>(begins[static_cast<size_t>(i) + 1]) - static_cast<long>(begins[static_cast<size_t>(i)]);
+  }
   long pruned() const { return prunedCount; }
 
   //! Bytes the kept transactions and the counting take when the transactions keep entries items

@@ -320,6 +320,53 @@ INSTANTIATE_TEST_SUITE_P(
                       ProjectedCase{"levelsAfterTriples", 8, 3000, 40, 3, 12, 6, 0, 0, true, true}),
     [](const ::testing::TestParamInfo<ProjectedCase>& info) { return std::string(info.param.name); });
 
+// A level whose candidates the groups would count in batches, each with a scan of the data, is
+// counted in one scan from the kept transactions when they fit: the same levels in the same order.
+// Every pair of 150 items is frequent and no triple but 30 of them, so that the third level has
+// 551,300 candidates. Under a floor near the free bytes the groups run out of memory after their
+// first batch (warning 8012 at length 2), and the level must end alike.
+TEST_F(PassFixture, ALevelTheGroupsCountInBatchesTakesOneScan) {
+  Baskets baskets;
+  for (long a = 1; a <= 150; ++a)
+    for (long b = a + 1; b <= 150; ++b)
+      for (int copy = 0; copy < 3; ++copy)
+        baskets.push_back({a, b});
+  for (long c = 3; c <= 32; ++c)
+    for (int copy = 0; copy < 3; ++copy)
+      baskets.push_back({1, 2, c});
+  Run probe(*this, baskets, 3);
+  probe.projectedLevels = false;
+  delete probe.passes();
+  ASSERT_EQ(0, probe.status);
+  const long afterPairs = probe.statistics.memoryBytes[1];
+  const long withJoin = afterPairs + VEKAGroupJoin::memorySizeOf(probe.frequent.get(2)->size());
+  const long groupBytes = probe.statistics.memoryBytes[2] - withJoin;
+  ASSERT_EQ(30, probe.frequent.get(3)->size());
+  const long budget = withJoin + groupBytes / 2;
+  const long free = budget - withJoin;
+  long oneScan = 0;
+  long stopped = 0;
+  for (const long floor : {50L, free / 2, free - 2000}) {
+    const std::string name = "floor " + std::to_string(floor);
+    Run grouped(*this, baskets, 3);
+    grouped.projectedLevels = false;
+    Run projected(*this, baskets, 3);
+    for (Run* run : {&grouped, &projected}) {
+      run->parameters.memoryBudget = budget;
+      run->parameters.memoryFloor = floor;
+      delete run->passes();
+      ASSERT_EQ(0, run->status) << name;
+    }
+    EXPECT_EQ(treeOrderOf(projected.frequent), treeOrderOf(grouped.frequent)) << name;
+    EXPECT_EQ(projected.parameters.maxItemsetLength, grouped.parameters.maxItemsetLength) << name;
+    EXPECT_LE(projected.feed.opens, grouped.feed.opens) << name;
+    oneScan += projected.feed.opens == probe.feed.opens && grouped.feed.opens > probe.feed.opens ? 1 : 0;
+    stopped += grouped.parameters.maxItemsetLength == 2 ? 1 : 0;
+  }
+  EXPECT_GT(oneScan, 0);
+  EXPECT_GT(stopped, 0);
+}
+
 // Levels counted from the tid lists of the level before give what the same levels counted from
 // their kept transactions give: the same levels in the same order, the same passes and figures;
 // only the examined figure of those levels differs (it counts the ordinals read).

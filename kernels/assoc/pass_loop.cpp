@@ -340,26 +340,36 @@ bool PassLoop::level(short& status, long& k) {
   return !full;
 }
 
-// The candidates the groups' first batch holds in freeBytes when they cannot hold them all: the
-// level's bases in item order, each with its candidates, up to the first candidate that leaves
-// 8,192 bytes or less (as VEKAGroupJoin::fill stops).
-long firstGroupBatch(const VEKAProjectedLevel& level, long length, long tableSize, long freeBytes) {
-  long candidates = 0;
+// One batch of the groups' fill over a level's candidates in the join's order, from candidate at
+// (of base, the first whose candidates do not all lie before at), with room for slots groups left
+// by the batches before (the array's capacity, which doubles): the candidates are added until the
+// first that leaves 8,192 bytes or less of freeBytes, as VEKAGroupJoin::fill adds them and
+// VEKACandidateGroups counts their bytes. The end of the batch, and whether it ended so (full).
+struct GroupBatch {
+  long end;
+  bool full;
+};
+GroupBatch nextGroupBatch(const VEKAProjectedLevel& level, long length, long tableSize, long freeBytes, long at,
+                          long& base, long& slots) {
+  long held = 0;
   long groups = 0;
-  for (long i = 0; i < level.bases(); ++i) {
-    const long n = level.candidatesOfBase(i);
-    if (n == 0)
+  for (; base < level.bases(); ++base) {
+    const long remaining = level.firstCandidateOf(base + 1) - at;
+    if (remaining <= 0)
       continue;
-    ++groups;
-    const long before = VEKACandidateGroups::bytesFor(length, tableSize, candidates, groups);
-    const long each = VEKACandidateGroups::bytesFor(length, tableSize, candidates + 1, groups) - before;
+    if (++groups > slots)
+      slots = slots == 0 ? 1 : 2 * slots;
+    // slots is a power of two: the groups' bytes with slots groups have slots slots.
+    const long before = VEKACandidateGroups::bytesFor(length, tableSize, held, slots);
+    const long each = VEKACandidateGroups::bytesFor(length, tableSize, held + 1, slots) - before;
     const long over = freeBytes - 8192 - before;
     const long stop = over <= each ? 1 : (over + each - 1) / each;
-    if (stop <= n)
-      return candidates + stop;
-    candidates += n;
+    if (stop <= remaining)
+      return {at + stop, true};
+    held += remaining;
+    at += remaining;
   }
-  return candidates;
+  return {at, false};
 }
 
 // Whether counting by rows of transaction bits may cost less than walking the candidates: the
@@ -520,7 +530,10 @@ int PassLoop::projectedLevel(short& status, long k, bool& finished) {
   // batch alone decides whether rows of transaction bits take the level, and no merge follows.
   const bool oneBatch =
       count == 0 || groupFree - VEKACandidateGroups::bytesFor(length, tableSize, count, projected->groups()) > 8192;
-  const long firstBatch = oneBatch ? count : firstGroupBatch(*projected, length, tableSize, groupFree);
+  long firstBase = 0;
+  long groupSlots = 0;
+  const long firstBatch =
+      oneBatch ? count : nextGroupBatch(*projected, length, tableSize, groupFree, 0, firstBase, groupSlots).end;
   const double expectedMisses = (1.0 - statistics.frequentRatio(k)) * count;
   if ((oneBatch && parameters.mergeThreshold > 0 && count > 0 && expectedMisses < parameters.mergeThreshold) ||
       rowsMayPay(firstBatch, length))
@@ -608,9 +621,10 @@ int PassLoop::projectedLevel(short& status, long k, bool& finished) {
     tally.candidateSupport = projected->candidateSupport();
     const std::unique_ptr<VEKAHashTree> shape(vekANewCandidateTree(itemStatistics, length, 0));
     std::vector<long> itemsOf(static_cast<size_t>(length));
-    {
+    // The frequent candidates first .. end - 1 into the level, in the order of a tree of theirs.
+    const auto insertRange = [&](long first, long end) {
+      const auto order = projected->frequentInTreeOrder(shape->leafSize(), shape->fanout(), first, end);
       // One piece each from a store: the level keeps them to the end of the run.
-      const auto order = projected->frequentInTreeOrder(shape->leafSize(), shape->fanout());
       VEKAItemsetStoreHold store(order.size() * VEKALargeItemset::packedStoreBytes(length));
       for (const long i : order) {
         projected->itemsOf(i, itemsOf.data());
@@ -619,26 +633,44 @@ int PassLoop::projectedLevel(short& status, long k, bool& finished) {
         tally.frequentSupport += itemset->supportCount;
         next.insert(itemset);
       }
-    }
-    if (!oneBatch) {
-      // The groups look for free memory before each batch, with the level's frequent itemsets of
-      // the batches before in it: when the whole level leaves enough, every batch found it and the
-      // level is theirs; otherwise they may have stopped short of it, and they count it themselves.
-      memory.candidateGenerator = VEKAGroupJoin::memorySizeOf(level.size());
+    };
+    if (oneBatch) {
+      insertRange(0, count);
       memory.largeItemsets += next.memory;
-      const bool roomAfter = memory.freeBytes() > parameters.memoryFloor;
-      memory.largeItemsets -= next.memory;
-      memory.candidateGenerator = projected->memorySize();
-      if (!roomAfter) {
-        frequent.set(length, vekANewLargeTree(itemStatistics));
+    } else {
+      // The level as the groups' batches give it: each batch's frequent itemsets in the order of its
+      // own tree, and a batch only while more than the memory floor is free, with the join and the
+      // batches before in the figures. Without it, the level ends short (memory exhausted).
+      const long joinBytes = VEKAGroupJoin::memorySizeOf(level.size());
+      const long ownBytes = memory.candidateGenerator;
+      long at = 0;
+      long base = 0;
+      long slots = 0;
+      long previous = 0;
+      bool full = true;
+      for (;;) {
+        memory.candidateGenerator = joinBytes;
+        const long batchFree = memory.freeBytes();
+        memory.candidateGenerator = ownBytes;
+        if (batchFree <= parameters.memoryFloor)
+          break;
+        const GroupBatch batch = nextGroupBatch(*projected, length, tableSize, batchFree, at, base, slots);
+        full = batch.full;
+        if (batch.end > at) {
+          insertRange(at, batch.end);
+          memory.largeItemsets += next.memory - previous;
+          previous = next.memory;
+          at = batch.end;
+        }
+        if (!full)
+          break;
+      }
+      if (full) {
+        finished = false;
         tidLists.reset();
-        statistics.prunedCount[row] -= projected->pruned();
-        memory.candidateGenerator = 0;
-        return 0;
       }
     }
     vekAAddToCurrentRow(statistics, tally);
-    memory.largeItemsets += next.memory;
     if (stage(status, reporter.message, 0.0, 1.0, 1.0, 1.0))
       return 1;
   }

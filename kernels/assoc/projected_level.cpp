@@ -965,28 +965,46 @@ VEKATidLists VEKAProjectedLevel::takeTidLists() {
 }
 
 std::vector<long> VEKAProjectedLevel::frequentInTreeOrder(long leafSize, long fanout) const {
+  return frequentInTreeOrder(leafSize, fanout, 0, plannedTotal);
+}
+
+std::vector<long> VEKAProjectedLevel::frequentInTreeOrder(long leafSize, long fanout, long first, long end) const {
   const size_t n = lastItems.size();
   const size_t width = static_cast<size_t>(k);
+  const uint32_t low = static_cast<uint32_t>(std::max(first, 0L));
+  const uint32_t high = static_cast<uint32_t>(std::min(std::max(end, first), plannedTotal));
+  // The groups of the range: the bases with candidates in it, the first and last maybe in part;
+  // candidates numbered from the range's first.
   std::vector<const int32_t*> bases;
   std::vector<uint32_t> groupBegins;
-  // The plan counted the bases with candidates: the groups.
-  bases.reserve(static_cast<size_t>(groupCount));
-  groupBegins.reserve(static_cast<size_t>(groupCount) + 1);
   std::vector<uint32_t> groupOf(n, 0);
-  for (size_t i = 0; i < n; ++i)
-    if (begins[i + 1] > begins[i]) {
+  for (size_t i = 0; i < n; ++i) {
+    const uint32_t from = std::max(begins[i], low);
+    const uint32_t to = std::min(begins[i + 1], high);
+    if (to > from) {
       groupOf[i] = static_cast<uint32_t>(bases.size());
       bases.push_back(&flat[i * width]);
-      groupBegins.push_back(begins[i]);
+      groupBegins.push_back(from - low);
     }
-  groupBegins.push_back(begins[n]);
+  }
+  groupBegins.push_back(high - low);
   std::vector<VEKAGroupedCandidate> chosen;
-  chosen.reserve(frequent.size());
-  for (const Frequent& f : frequent)
-    chosen.push_back({groupOf[f.base], f.candidate, f.last});
-  // chosen[i] is frequent[i]: the walk's positions in chosen are those in frequent.
+  std::vector<uint32_t> chosenAt;
+  const bool all = low == 0 && high == static_cast<uint32_t>(plannedTotal);
+  chosen.reserve(all ? frequent.size() : 0);
+  for (size_t i = 0; i < frequent.size(); ++i) {
+    const Frequent& f = frequent[i];
+    if (f.candidate < low || f.candidate >= high)
+      continue;
+    chosen.push_back({groupOf[f.base], f.candidate - low, f.last});
+    if (!all)
+      chosenAt.push_back(static_cast<uint32_t>(i));
+  }
   const std::vector<uint32_t> walk = vekATreeOrder(chosen, k + 1, bases, groupBegins, leafSize, fanout);
-  return std::vector<long>(walk.begin(), walk.end());
+  std::vector<long> order(walk.size());
+  for (size_t i = 0; i < walk.size(); ++i)
+    order[i] = static_cast<long>(all ? walk[i] : chosenAt[walk[i]]);
+  return order;
 }
 
 bool VEKAProjectedLevel::holdsAt(long i, const long* items, long n) const {

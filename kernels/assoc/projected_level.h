@@ -48,11 +48,10 @@ public:
   //! After plan: the candidates, the bases with at least one (the groups) and the pruned figure.
   long candidates() const { return plannedTotal; }
   long groups() const { return groupCount; }
-  //! After plan: the level's itemsets (the bases, in item order) and the candidates of base i.
+  //! After plan: the level's itemsets (the bases, in item order), and the first candidate of base
+  //! i in the join's order (of i = bases(), the total).
   long bases() const { return static_cast<long>(lastItems.size()); }
-  long candidatesOfBase(long i) const {
-    return static_cast<long>(begins[static_cast<size_t>(i) + 1]) - static_cast<long>(begins[static_cast<size_t>(i)]);
-  }
+  long firstCandidateOf(long i) const { return static_cast<long>(begins[static_cast<size_t>(i)]); }
   long pruned() const { return prunedCount; }
 
   //! Bytes the kept transactions and the counting take when the transactions keep entries items
@@ -94,6 +93,9 @@ public:
   //! The frequent candidates in the order the walk of a candidate hash tree of leafSize and fanout,
   //! filled with every candidate in the join's order, visits them: indexes for itemsOf/support.
   std::vector<long> frequentInTreeOrder(long leafSize, long fanout) const;
+  //! The same for a tree filled with the candidates first .. end - 1 of the join's order alone:
+  //! the frequent ones among them.
+  std::vector<long> frequentInTreeOrder(long leafSize, long fanout, long first, long end) const;
   //! The items (k + 1) of frequent candidate i into items.
   void itemsOf(long i, long* items) const;
   long support(long i) const { return frequent[static_cast<size_t>(i)].count; }

@@ -322,18 +322,19 @@ INSTANTIATE_TEST_SUITE_P(
 
 // A level whose candidates the groups would count in batches, each with a scan of the data, is
 // counted in one scan from the kept transactions when they fit: the same levels in the same order.
-// Every pair of 150 items is frequent and no triple but 30 of them, so that the third level has
-// 551,300 candidates. Under a floor near the free bytes the groups run out of memory after their
-// first batch (warning 8012 at length 2), and the level must end alike.
+// Every pair of 150 items is frequent and no triple but 60 spread over them, so that the third
+// level has 551,300 candidates and each batch some frequent ones, which reach the level in the
+// order of their batch's tree. Under a floor near the free bytes the groups run out of memory after
+// their first batch (warning 8012 at length 2), and the level must end alike.
 TEST_F(PassFixture, ALevelTheGroupsCountInBatchesTakesOneScan) {
   Baskets baskets;
   for (long a = 1; a <= 150; ++a)
     for (long b = a + 1; b <= 150; ++b)
       for (int copy = 0; copy < 3; ++copy)
         baskets.push_back({a, b});
-  for (long c = 3; c <= 32; ++c)
+  for (long a = 1; a <= 119; a += 2)
     for (int copy = 0; copy < 3; ++copy)
-      baskets.push_back({1, 2, c});
+      baskets.push_back({a, a + 1, a + 2});
   Run probe(*this, baskets, 3);
   probe.projectedLevels = false;
   delete probe.passes();
@@ -341,7 +342,7 @@ TEST_F(PassFixture, ALevelTheGroupsCountInBatchesTakesOneScan) {
   const long afterPairs = probe.statistics.memoryBytes[1];
   const long withJoin = afterPairs + VEKAGroupJoin::memorySizeOf(probe.frequent.get(2)->size());
   const long groupBytes = probe.statistics.memoryBytes[2] - withJoin;
-  ASSERT_EQ(30, probe.frequent.get(3)->size());
+  ASSERT_EQ(60, probe.frequent.get(3)->size());
   const long budget = withJoin + groupBytes / 2;
   const long free = budget - withJoin;
   long oneScan = 0;

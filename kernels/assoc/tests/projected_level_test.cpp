@@ -214,6 +214,50 @@ TEST_P(ProjectedLevelShapeTest, GivesTheGroupsCandidatesCountsAndOrder) {
     }
     EXPECT_EQ(got, want) << c.name << ": " << groups.size() << " candidates";
   }
+
+  // The groups' batches (about three, the first and last base of each maybe in part): the frequent
+  // candidates of each batch in the order of a tree of that batch alone, as the groups give them.
+  VEKAProjectedLevel projected(level, c.items);
+  projected.plan();
+  long entries = 0;
+  for (const Items& t : transactions)
+    entries += static_cast<long>(t.size()) + 1;
+  projected.startStore(entries, entries);
+  for (const auto& t : kept)
+    projected.keep(*t);
+  projected.count(c.minSupport);
+  VEKAGroupJoin batchJoin(level, c.items);
+  VEKACandidateGroups batch(c.k + 1, c.items);
+  const long fixedBytes = VEKACandidateGroups::bytesFor(c.k + 1, c.items, 0, 0);
+  const long batchBytes = fixedBytes + (groups.bytes() - fixedBytes) / 3 + 8192;
+  long first = 0;
+  long batches = 0;
+  bool full = true;
+  while (full) {
+    batch.clear();
+    long pruned = 0;
+    full = batchJoin.fill(batch, batchBytes, pruned);
+    batch.startCount();
+    for (const auto& t : kept)
+      batch.count(*t);
+    std::vector<std::pair<Items, long>> wantBatch;
+    for (const long i : batch.frequentInTreeOrder(c.minSupport, c.leafSize, c.fanout)) {
+      Items items(static_cast<size_t>(c.k + 1));
+      batch.itemsOf(i, items.data());
+      wantBatch.emplace_back(items, batch.support(i));
+    }
+    std::vector<std::pair<Items, long>> gotBatch;
+    for (const long i : projected.frequentInTreeOrder(c.leafSize, c.fanout, first, first + batch.size())) {
+      Items items(static_cast<size_t>(c.k + 1));
+      projected.itemsOf(i, items.data());
+      gotBatch.emplace_back(items, projected.support(i));
+    }
+    EXPECT_EQ(gotBatch, wantBatch) << c.name << ": batch " << batches << " from candidate " << first;
+    first += batch.size();
+    ++batches;
+  }
+  EXPECT_EQ(first, groups.size()) << c.name;
+  EXPECT_GE(batches, groups.size() > 100 ? 3 : 1) << c.name;
 }
 
 // The ordinals of the transactions (every one given, kept or not) that hold items.

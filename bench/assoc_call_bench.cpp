@@ -8,7 +8,9 @@
 // dominant value (3,196 rows of 37 attributes at 60 percent, 8,124 rows of 23 attributes at 10
 // percent); and the 8,124 x 23 shape again with attributes that follow from hidden factors, as in
 // the classic data, which gives millions of rules at full confidence. A rule model whose text takes more than 1 GB is stored and read back with the default
-// settings, its text compressed as it is made.
+// settings, its text compressed as it is made. The sparse baskets, the 37-attribute rows and the
+// dependent 23-attribute rows run with the task's default options (the pass loop's default buffer
+// of 128 MiB among them), as a user's task has them; the other two with a buffer of 1 GB.
 // Before timing, the itemsets of the stored model are checked against an independent count over vertical tid lists: the number of
 // itemsets and the sum of their supports for each length must agree. Counters: itemsets, rules,
 // itemsets per second of wall time, and the peak resident memory of the run. ASSOC_CALL_BENCH_PMML_DIR
@@ -296,7 +298,7 @@ void BM_DenseRowsThroughCall(benchmark::State& state) {
 BENCHMARK(BM_DenseRowsThroughCall)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
 
 void BM_SparseBasketsThroughCall(benchmark::State& state) {
-  static RuleDatabase database("SPARSEDB", bench_baskets::generateBaskets(20261213), 0.01, "-buf 1024");
+  static RuleDatabase database("SPARSEDB", bench_baskets::generateBaskets(20261213), 0.01, "");
   runBuilds(state, database);
 }
 BENCHMARK(BM_SparseBasketsThroughCall)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
@@ -308,7 +310,7 @@ void BM_Dense37AttributesThroughCall(benchmark::State& state) {
   std::vector<long> counts(37, 2);
   counts.back() = 3;
   static RuleDatabase database("DENSE37DB", bench_baskets::generateDominantRows(20261214, 3196, counts, 0.44, 1.5),
-                               60.0, "-buf 1024", "100");
+                               60.0, "", "100");
   runBuilds(state, database);
 }
 BENCHMARK(BM_Dense37AttributesThroughCall)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
@@ -339,7 +341,7 @@ void BM_Dense23DependentThroughCall(benchmark::State& state) {
            {4, A::Kind, 0.3},       {4, A::Kind, 0},         {9, A::KindAndSide, 0},   {9, A::Kind, 0.3},
            {2, A::Constant, 0},     {4, A::Constant, 0.02},  {3, A::Kind, 0.3},        {5, A::Kind, 0},
            {9, A::KindAndSide, 0.2}, {6, A::Kind, 0.3},      {7, A::KindAndSide, 0.3}}),
-      10.0, "-buf 1024", "100", "1G");
+      10.0, "", "100", "1G");
   runBuilds(state, database);
 }
 BENCHMARK(BM_Dense23DependentThroughCall)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();

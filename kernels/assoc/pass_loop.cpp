@@ -526,17 +526,14 @@ int PassLoop::projectedLevel(short& status, long k, bool& finished) {
   const long count = projected->candidates();
   if (count >= VEKACandidateGroups::kMostCandidates)
     return 0;
-  // The groups would hold every candidate at once, or count the level in batches: then their first
-  // batch alone decides whether rows of transaction bits take the level, and no merge follows.
-  const bool oneBatch =
-      count == 0 || groupFree - VEKACandidateGroups::bytesFor(length, tableSize, count, projected->groups()) > 8192;
+  // The groups' first batch decides whether rows of transaction bits take the level; a merge follows
+  // only a batch that holds every candidate.
   long firstBase = 0;
-  long groupSlots = 0;
-  const long firstBatch =
-      oneBatch ? count : nextGroupBatch(*projected, length, tableSize, groupFree, 0, firstBase, groupSlots).end;
+  long firstSlots = 0;
+  const GroupBatch firstBatch = nextGroupBatch(*projected, length, tableSize, groupFree, 0, firstBase, firstSlots);
   const double expectedMisses = (1.0 - statistics.frequentRatio(k)) * count;
-  if ((oneBatch && parameters.mergeThreshold > 0 && count > 0 && expectedMisses < parameters.mergeThreshold) ||
-      rowsMayPay(firstBatch, length))
+  if ((!firstBatch.full && parameters.mergeThreshold > 0 && count > 0 && expectedMisses < parameters.mergeThreshold) ||
+      rowsMayPay(firstBatch.end, length))
     return -1;
   memory.candidateGenerator = projected->memorySize();
   const long freeBytes = memory.freeBytes();
@@ -621,54 +618,45 @@ int PassLoop::projectedLevel(short& status, long k, bool& finished) {
     tally.candidateSupport = projected->candidateSupport();
     const std::unique_ptr<VEKAHashTree> shape(vekANewCandidateTree(itemStatistics, length, 0));
     std::vector<long> itemsOf(static_cast<size_t>(length));
-    // The frequent candidates first .. end - 1 into the level, in the order of a tree of theirs.
-    const auto insertRange = [&](long first, long end) {
-      const auto order = projected->frequentInTreeOrder(shape->leafSize(), shape->fanout(), first, end);
-      // One piece each from a store: the level keeps them to the end of the run.
-      VEKAItemsetStoreHold store(order.size() * VEKALargeItemset::packedStoreBytes(length));
-      for (const long i : order) {
-        projected->itemsOf(i, itemsOf.data());
-        VEKALargeItemset* itemset = VEKALargeItemset::packed(length, itemsOf.data(), projected->support(i), store.get());
-        ++tally.frequent;
-        tally.frequentSupport += itemset->supportCount;
-        next.insert(itemset);
-      }
-    };
-    if (oneBatch) {
-      insertRange(0, count);
-      memory.largeItemsets += next.memory;
-    } else {
-      // The level as the groups' batches give it: each batch's frequent itemsets in the order of its
-      // own tree, and a batch only while more than the memory floor is free, with the join and the
-      // batches before in the figures. Without it, the level ends short (memory exhausted).
-      const long joinBytes = VEKAGroupJoin::memorySizeOf(level.size());
-      const long ownBytes = memory.candidateGenerator;
-      long at = 0;
-      long base = 0;
-      long slots = 0;
-      long previous = 0;
-      bool full = true;
-      for (;;) {
-        memory.candidateGenerator = joinBytes;
-        const long batchFree = memory.freeBytes();
-        memory.candidateGenerator = ownBytes;
-        if (batchFree <= parameters.memoryFloor)
-          break;
-        const GroupBatch batch = nextGroupBatch(*projected, length, tableSize, batchFree, at, base, slots);
-        full = batch.full;
-        if (batch.end > at) {
-          insertRange(at, batch.end);
-          memory.largeItemsets += next.memory - previous;
-          previous = next.memory;
-          at = batch.end;
+    // The level as the groups' batches give it: each batch's frequent itemsets in the order of a tree
+    // of that batch alone, and a batch only while more than the memory floor is free, with the join
+    // and the batches before in the figures. Without it, the level ends short (memory exhausted).
+    const long joinBytes = VEKAGroupJoin::memorySizeOf(level.size());
+    const long ownBytes = memory.candidateGenerator;
+    long at = 0;
+    long base = 0;
+    long slots = 0;
+    long previous = 0;
+    bool full = true;
+    for (;;) {
+      memory.candidateGenerator = joinBytes;
+      const long batchFree = memory.freeBytes();
+      memory.candidateGenerator = ownBytes;
+      if (batchFree <= parameters.memoryFloor)
+        break;
+      const GroupBatch batch = nextGroupBatch(*projected, length, tableSize, batchFree, at, base, slots);
+      full = batch.full;
+      if (batch.end > at) {
+        const auto order = projected->frequentInTreeOrder(shape->leafSize(), shape->fanout(), at, batch.end);
+        // One piece each from a store: the level keeps them to the end of the run.
+        VEKAItemsetStoreHold store(order.size() * VEKALargeItemset::packedStoreBytes(length));
+        for (const long i : order) {
+          projected->itemsOf(i, itemsOf.data());
+          VEKALargeItemset* itemset = VEKALargeItemset::packed(length, itemsOf.data(), projected->support(i), store.get());
+          ++tally.frequent;
+          tally.frequentSupport += itemset->supportCount;
+          next.insert(itemset);
         }
-        if (!full)
-          break;
+        memory.largeItemsets += next.memory - previous;
+        previous = next.memory;
+        at = batch.end;
       }
-      if (full) {
-        finished = false;
-        tidLists.reset();
-      }
+      if (!full)
+        break;
+    }
+    if (full) {
+      finished = false;
+      tidLists.reset();
     }
     vekAAddToCurrentRow(statistics, tally);
     if (stage(status, reporter.message, 0.0, 1.0, 1.0, 1.0))

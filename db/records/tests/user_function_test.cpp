@@ -59,12 +59,18 @@ namespace {
 }
 
 TEST(UserFunctionProgram, ReportedOnceAndNeverRun) {
+  // A fresh process: earlier tests of this binary may have made the first lookup already. The
+  // child runs this test again from the start: it takes the parent's directory from the
+  // environment, so that the parent looks for the marker where the child put the program.
+  const char* inherited = std::getenv("VEK_USERFUNC_TEST_DIR");
   char pattern[] = "/tmp/vek_userfunc_XXXXXX";
-  ASSERT_NE(nullptr, mkdtemp(pattern));
-  const std::string dir = pattern;
-  // A fresh process: earlier tests of this binary may have made the first lookup already.
+  const std::string dir = inherited != nullptr ? inherited : mkdtemp(pattern) != nullptr ? pattern : "";
+  ASSERT_FALSE(dir.empty());
+  setenv("VEK_USERFUNC_TEST_DIR", dir.c_str(), 1);
   GTEST_FLAG_SET(death_test_style, "threadsafe");
   EXPECT_EXIT(lookForTheProgram(dir), ::testing::ExitedWithCode(0), "");
+  unsetenv("VEK_USERFUNC_TEST_DIR");
+  EXPECT_TRUE(VEKUFile::exists((dir + "/UserFunc.exe").c_str())) << "the child looked elsewhere";
   EXPECT_FALSE(VEKUFile::exists((dir + "/ran").c_str())) << "the program was run";
   (void)std::system(("rm -rf '" + dir + "'").c_str());
 }

@@ -5,7 +5,9 @@
 
 #include <unistd.h>
 
+#include <cstdio>
 #include <fstream>
+#include <set>
 #include <sstream>
 #include <string>
 
@@ -41,10 +43,18 @@ const char* const kItemsets = "1 50.0 0.0 1.0 [bread]\n"
 
 class OldRuleResultTest : public MessageInstanceTest {
 protected:
+  void TearDown() override {
+    for (const std::string& file : made)
+      std::remove(file.c_str());
+    MessageInstanceTest::TearDown();
+  }
   // Named after the process: the program's shards run at once and must not share files.
   std::string path(const std::string& name) {
-    return ::testing::TempDir() + "old_rules_" + std::to_string(::getpid()) + "_" + name;
+    const std::string file = ::testing::TempDir() + "old_rules_" + std::to_string(::getpid()) + "_" + name;
+    made.insert(file);
+    return file;
   }
+  std::set<std::string> made; //!< every file a test named, removed after it
   std::string write(const std::string& name, const std::string& text) {
     std::ofstream(path(name), std::ios::binary) << text;
     return path(name);

@@ -46,7 +46,8 @@ public:
   //! As getSqlErrorMsg() for the first pending diagnostic of a statement.
   virtual short getSqlErrorMsg(SQLHSTMT hstmt) = 0;
   //! A new table description bound to this connection (no schema, table or columns); owned by
-  //! the caller, deleted through VEKORXTableDescr's virtual destructor; null when out of memory.
+  //! the caller, deleted through VEKORXTableDescr's virtual destructor; throws std::bad_alloc when
+  //! out of memory.
   virtual VEKORXTableDescr* newTableDescr() = 0;
   //! A statement handle with text prepared on this connection. Statements written again and again
   //! (the rows of the error and progress tables) are kept by text and prepared once while the

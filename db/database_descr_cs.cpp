@@ -383,9 +383,9 @@ int VEKORXDatabaseDescrCS::setDbProdRelease() {
   return 1;
 }
 
-VEKORXTableDescr* VEKORXDatabaseDescrCS::newTableDescr() {
-  return new (std::nothrow) VEKORXTableDescrCS(this);
-}
+// Without memory this throws like any allocation of the call: a null description would read as a
+// table that does not exist.
+VEKORXTableDescr* VEKORXDatabaseDescrCS::newTableDescr() { return new VEKORXTableDescrCS(this); }
 
 SQLHSTMT VEKORXDatabaseDescrCS::preparedStatement(const std::string& text, short& raised) {
   raised = 0;

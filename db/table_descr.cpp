@@ -168,8 +168,10 @@ int VEKORXTableDescrCS::initColumns(int count) {
   // The count is only a hint (it may come from an input description): the list grows as columns
   // are added, so a claimed count reserves no more than a catalog table could hold.
   const int capacity = count < 2 ? 2 : count > kInitialColumnRoom ? kInitialColumnRoom : count;
-  ivColumns = new (std::nothrow) VEKArray<VEKORXColumnDescr*>(nullptr, capacity);
-  return ivColumns != nullptr ? 1 : 0;
+  // Without memory this throws like any allocation of the call: its callers would report a failed
+  // list as a missing or unreadable column.
+  ivColumns = new VEKArray<VEKORXColumnDescr*>(nullptr, capacity);
+  return 1;
 }
 
 int VEKORXTableDescrCS::addAllColumns() {

@@ -54,7 +54,7 @@ public:
   char getTableType() const { return ivTableType; }
 
   //! Replaces the column list by an empty one with room for max(2, count), at most 1024 (it grows
-  //! as columns are added); 0 when out of memory.
+  //! as columns are added); 1, or std::bad_alloc when out of memory.
   int initColumns(int count) override;
   //! Reads every column of the table from the catalog with its natural kind; columns of a type
   //! that cannot be fetched are left out (message 2307). 0 on failure or for a table without

@@ -153,8 +153,8 @@ TEST_F(OutOfMemoryTest, AFailedCallFreesWhatItBuilt) {
   }
 }
 
-// The describe, cancel and environment procedures with one allocation failing at every few points of
-// a call: the call either reports the failure (38M01, 1003) and changes nothing, or, where the failure
+// The describe, cancel and environment procedures with one allocation failing at each point of a
+// call: the call either reports the failure (38M01, 1003) and changes nothing, or, where the failure
 // hit something the call can do without, ends exactly as a call without failure.
 TEST_F(OutOfMemoryTest, ThePeripheralProceduresReportTheFailureOrEndAsWithoutIt) {
   const std::string callId = callIdOf(0x30);
@@ -205,12 +205,10 @@ TEST_F(OutOfMemoryTest, ThePeripheralProceduresReportTheFailureOrEndAsWithoutIt)
     const long total = isDescribe ? describe(0) : allocationsOf(c.procedure, c.args);
     expected = document;
     ASSERT_GT(total, 0) << c.procedure;
-    // Every point up to the last allocation, the status object's destruction included.
-    std::vector<long> points;
-    for (long failAt = 1; failAt < total; failAt += 1 + total / 40)
-      points.push_back(failAt);
-    points.push_back(total);
-    for (const long failAt : points) {
+    // Every allocation up to the last one, the status object's destruction included: these calls
+    // are short, and a failure met at one point only (a table description that could not be made)
+    // had read as a missing progress table.
+    for (long failAt = 1; failAt <= total; ++failAt) {
       reset();
       SQLRETURN rc = SQL_SUCCESS;
       bool failed = true;

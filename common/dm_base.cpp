@@ -3,6 +3,8 @@
 // SQLSTATE and message texts after an out-of-memory construction.
 #include "common/dm_base.h"
 
+#include <new>
+
 #include "common/new_handler.h"
 #include "common/trace.h"
 
@@ -28,6 +30,11 @@ VEKDMBase::VEKDMBase(short& rc, VEKCallType callType, const VEKString& callName,
 }
 
 VEKDMBase::~VEKDMBase() { deleteErrorObject(); }
+
+void failWithoutStatus(short rc, const VEKDMBase& object) {
+  if (rc < 0 && object.getExternalMsgId().empty())
+    throw std::bad_alloc();
+}
 
 long VEKDMBase::getErrorMsgId() const { return status ? status->getErrorMsgId() : 0; }
 

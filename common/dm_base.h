@@ -84,3 +84,9 @@ private:
   VEKString codePage;
   VEKCallId callId;
 };
+
+//! Throws std::bad_alloc when rc is negative because object could not make its status object: an
+//! object made within a call whose construction ran out of memory fails the call as out of memory,
+//! not with the message of what the object was made for (a document that does not parse, a model
+//! that cannot be read).
+void failWithoutStatus(short rc, const VEKDMBase& object);

@@ -135,12 +135,10 @@ void VEKTrace::publishReach() {
 short VEKTrace::init(const char* fileVariable, const char* defaultFileName, const char* levelVariable,
                      VEKTRCLVL level, const char* componentVariable, int component, UConverter* converter,
                      VEKLocale* locale) {
-  std::shared_ptr<VEKTrace> fresh;
-  try {
-    fresh.reset(new VEKTrace(fileVariable, levelVariable, componentVariable));
-  } catch (const std::bad_alloc&) {
-    return -2;
-  }
+  // Without memory this throws like any allocation of the call: read as a trace that could not be
+  // set up, the failure would end the call with the message of the object being made (a task
+  // document that does not parse, a model that cannot be read).
+  std::shared_ptr<VEKTrace> fresh(new VEKTrace(fileVariable, levelVariable, componentVariable));
   short rc = 0;
   if (!fresh->fileNameLocked && defaultFileName)
     rc |= fresh->setTracefileName((VEKUFile::getTempDirectory() + defaultFileName).c_str()) < 0;

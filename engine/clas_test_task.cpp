@@ -245,6 +245,7 @@ short VEKDMClasTestTask::testLocatedModel() {
   VEKXMLModelLocator locator(task.getModelLocator(rc));
   VEKHeadedModel input(rc, getCallType(), getCallName(), getLocale(), getCodepage(),
                        const_cast<VEKORXDatabaseDescr*>(descriptor), &locator);
+  failWithoutStatus(rc, input);
   if (rc < 0) {
     traceStatus("could not create an Headedmodel from given input model...", rc);
     VEKString table, column, idColumn, id;

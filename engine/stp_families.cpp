@@ -174,6 +174,7 @@ void runTestFromData(VEKStpManager& manager, const VEKStpProcedure& procedure, c
   short rc = 0;
   VEKORXDatabaseDescrCS* descriptor = manager.getDatabaseDescr(rc);
   VEKDMMiningData data(rc, VEK_CALLTYPE_ROUTINE, procedure.callName, VEKStpFrame::locale(), codePage, documentText);
+  failWithoutStatus(rc, data);
   if (rc >= 0) {
     vekStpTrace(4, "Parsing VEKDMMiningData object...");
     rc = data.parse();
@@ -192,6 +193,7 @@ void runTestFromData(VEKStpManager& manager, const VEKStpProcedure& procedure, c
   rc = 0;
   VEKDMClasTestTask task(rc, VEK_CALLTYPE_ROUTINE, procedure.callName, VEKStpFrame::locale(), codePage, data,
                          VEKCallId(), descriptor);
+  failWithoutStatus(rc, task);
   if (rc < 0) {
     manager.raiseSQLError(-2, kFamiliesComponent, 1076);
     return;

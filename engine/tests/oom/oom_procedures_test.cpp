@@ -124,6 +124,30 @@ TEST_F(OutOfMemoryTest, AFailureAnywhereInACallLeavesNoModelAndTheNextCallWorks)
   }
 }
 
+// A test of a stored tree from a data document fails at each allocation of its first third, where it
+// makes the document, the task and the model's objects and sets up their messages and traces: the
+// call says that memory ran out, or, where the failure hit a model block, that the model's memory
+// ran out (1802, and then the model that cannot be read). An object that could not make its status
+// object had read as a document that does not parse or a model that cannot be read.
+TEST_F(OutOfMemoryTest, ATestCallThatRunsOutOfMemoryWhileItMakesItsObjectsSaysSo) {
+  buildTree();
+  const long total = allocationsOf("DM_TESTCLASMODELD", testArgs("counted"));
+  for (long failAt = 1; failAt <= total / 3; ++failAt) {
+    SQLRETURN rc = SQL_SUCCESS;
+    bool failed = false;
+    const std::string trace =
+        traceOf("2", [&] { failed = callFailingAt(failAt, "DM_TESTCLASMODELD", testArgs("lost"), rc); });
+    const std::string where = std::to_string(failAt) + " of " + std::to_string(total) + ": " + last.text;
+    ASSERT_TRUE(failed) << where;
+    EXPECT_EQ(rc, SQL_ERROR) << where;
+    EXPECT_EQ(last.state, "38M01") << where;
+    const bool outOfMemory = last.text.rfind("[ORX] E 1003: ", 0) == 0;
+    const bool modelTooLarge = last.text.rfind("[ORX] E 1800: ", 0) == 0 && trace.find(" 1802") != std::string::npos;
+    EXPECT_TRUE(outOfMemory || modelTooLarge) << where << "\n" << trace;
+  }
+  EXPECT_EQ(count("SELECT COUNT(*) FROM MINING.TESTS WHERE ID = 'lost'"), 0);
+}
+
 // What a call that a failed allocation ends had built is freed: after a failure at points spread
 // over a build and a test of the tree, no more memory stays allocated than after a call without one.
 // Each point fails twice and the second call is measured: the first may grow what the process keeps

@@ -316,6 +316,9 @@ short VEKMsg::init(VEKCallType callType, const char* callName, const VEKCallId& 
         created->callWarningNumber = old->callWarningNumber;
         created->callWarningText = old->callWarningText;
         takeOverProgressSide(*old, *created);
+        // The progress side goes with the connection it writes through: should the set-up below
+        // throw before it sets the connection, the end row must not be written through none.
+        created->database = db;
       }
       delete old;
       it->second = created;

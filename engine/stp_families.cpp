@@ -70,6 +70,8 @@ void runTask(VEKStpManager& manager, const VEKStpProcedure& procedure, const VEK
   VEKORXDatabaseDescrCS* descriptor = manager.getDatabaseDescr(rc);
   rc = 0;
   std::unique_ptr<VEKDMTask> task(procedure.makeTask(rc, procedure.callName, codePage, taskText, callId, descriptor));
+  if (task != nullptr)
+    failWithoutStatus(rc, *task);
   if (rc < 0) {
     manager.raiseSQLError(-2, kFamiliesComponent, 1076);
     return;

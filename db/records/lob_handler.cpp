@@ -104,6 +104,9 @@ short reportTooLong(const VEKORXColumnDescr* column, const VEKString& tableName,
 struct VEKDBLobHandler::Call {
   explicit Call(VEKORXDatabaseDescrCS* db) : db(db) {}
   ~Call() {
+    // Memory may have run out when the call ends: a trace line that cannot be made is left out,
+    // never thrown out of the destructor.
+    const VEKBestEffortTrace bestEffort;
     if (hstmt != nullptr) {
       SQLFreeStmt(hstmt, SQL_CLOSE);
       SQLFreeHandle(SQL_HANDLE_STMT, hstmt);

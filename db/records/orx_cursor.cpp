@@ -511,6 +511,8 @@ VEKORXDataCursorCS::VEKORXDataCursorCS(short& rc, VEKString& name, const VEKORXD
 }
 
 VEKORXDataCursorCS::~VEKORXDataCursorCS() {
+  // Closing traces: where memory has run out the line is left out, never thrown out of here.
+  const VEKBestEffortTrace bestEffort;
   if (ivState != VEK_CLOSED && ivDbDescr != nullptr)
     close2();
   if (ivOwnsDbDescr)

@@ -281,6 +281,8 @@ VEKORXOutputCursorCS::VEKORXOutputCursorCS(short& rc, const char* parFileName, s
 }
 
 VEKORXOutputCursorCS::~VEKORXOutputCursorCS() {
+  // Ending the connection traces: where memory has run out the line is left out, never thrown.
+  const VEKBestEffortTrace bestEffort;
   if (ivHstmt != nullptr)
     SQLFreeStmt(ivHstmt, SQL_DROP);
   ivTableDescr.reset();

@@ -148,6 +148,39 @@ TEST_F(OutOfMemoryTest, ATestCallThatRunsOutOfMemoryWhileItMakesItsObjectsSaysSo
   EXPECT_EQ(count("SELECT COUNT(*) FROM MINING.TESTS WHERE ID = 'lost'"), 0);
 }
 
+// A test task with a progress table, failing at three hundred points spread over its call, one call
+// after another in one process: each failure says that memory ran out and the process goes on. A
+// failure while the message facility was handed from one status object to the next had left the
+// facility with the call's progress row but without its connection, and the row written at its end
+// then ended the process; one while a connection was ended from a destructor did so too.
+TEST_F(OutOfMemoryTest, ATestTaskWithAProgressTableThatRunsOutOfMemoryAnywhereSaysSo) {
+  buildTree();
+  addTestTables();
+  const auto args = [&](const std::string& id) {
+    return withTarget({text(testTask()), kNull}, target(id, "MINING.TESTS", "RESULT"));
+  };
+  const long total = allocationsOf("DM_TESTCLASMODEL", args("counted"));
+  for (long failAt = 1; failAt <= total; failAt += std::max(1L, total / 300)) {
+    SQLRETURN rc = SQL_SUCCESS;
+    bool failed = false;
+    const std::string trace =
+        traceOf("2", [&] { failed = callFailingAt(failAt, "DM_TESTCLASMODEL", args("lost"), rc); });
+    const std::string where = std::to_string(failAt) + " of " + std::to_string(total) + ": " + last.text;
+    ASSERT_TRUE(failed) << where;
+    EXPECT_EQ(std::get_new_handler(), nullptr) << where;
+    if (rc == SQL_SUCCESS) { // the failure hit what the call can do without
+      run("DELETE FROM MINING.TESTS WHERE ID = 'lost'");
+      continue;
+    }
+    EXPECT_EQ(last.state, "38M01") << where;
+    const bool outOfMemory = last.text.rfind("[ORX] E 1003: ", 0) == 0;
+    const bool modelTooLarge = last.text.rfind("[ORX] E 1800: ", 0) == 0 && trace.find(" 1802") != std::string::npos;
+    EXPECT_TRUE(outOfMemory || modelTooLarge) << where;
+    EXPECT_EQ(count("SELECT COUNT(*) FROM MINING.TESTS WHERE ID = 'lost'"), 0) << where;
+  }
+  ASSERT_EQ(call("DM_TESTCLASMODEL", args("after")), SQL_SUCCESS) << last.text;
+}
+
 // What a call that a failed allocation ends had built is freed: after a failure at points spread
 // over a build and a test of the tree, no more memory stays allocated than after a call without one.
 // Each point fails twice and the second call is measured: the first may grow what the process keeps

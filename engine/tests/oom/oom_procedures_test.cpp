@@ -33,6 +33,31 @@ protected:
   std::vector<CallArg> testArgs(const std::string& id) {
     return withTarget(withTarget({text(testData())}, treeRow()), target(id, "MINING.TESTS", "RESULT"));
   }
+  //! CALL procedure, a test into the row 'lost' of MINING.TESTS, with the failAt-th of total
+  //! allocations failing: the call fails in 38M01 and says that memory ran out (1003) or, where the
+  //! failure hit a model block, that the model's memory ran out (1802 in the trace, then 1800, the
+  //! model that cannot be read); with mayDoWithout it may also end as a call without failure. No
+  //! 'lost' row stays.
+  void expectTestSaysOutOfMemory(long failAt, long total, const std::string& procedure,
+                                 const std::vector<CallArg>& args, bool mayDoWithout) {
+    SQLRETURN rc = SQL_SUCCESS;
+    bool failed = false;
+    const std::string trace = traceOf("2", [&] { failed = callFailingAt(failAt, procedure, args, rc); });
+    const std::string where =
+        procedure + " " + std::to_string(failAt) + " of " + std::to_string(total) + ": " + last.text;
+    EXPECT_TRUE(failed) << where;
+    EXPECT_EQ(std::get_new_handler(), nullptr) << where;
+    if (rc == SQL_SUCCESS && mayDoWithout) {
+      run("DELETE FROM MINING.TESTS WHERE ID = 'lost'");
+      return;
+    }
+    EXPECT_EQ(rc, SQL_ERROR) << where;
+    EXPECT_EQ(last.state, "38M01") << where;
+    const bool outOfMemory = last.text.rfind("[ORX] E 1003: ", 0) == 0;
+    const bool modelTooLarge = last.text.rfind("[ORX] E 1800: ", 0) == 0 && trace.find(" 1802") != std::string::npos;
+    EXPECT_TRUE(outOfMemory || modelTooLarge) << where << "\n" << trace;
+    EXPECT_EQ(count("SELECT COUNT(*) FROM MINING.TESTS WHERE ID = 'lost'"), 0) << where;
+  }
 };
 
 TEST_F(OutOfMemoryTest, EveryClassificationProcedureReportsTheFailureAndNamesItself) {
@@ -132,20 +157,8 @@ TEST_F(OutOfMemoryTest, AFailureAnywhereInACallLeavesNoModelAndTheNextCallWorks)
 TEST_F(OutOfMemoryTest, ATestCallThatRunsOutOfMemoryWhileItMakesItsObjectsSaysSo) {
   buildTree();
   const long total = allocationsOf("DM_TESTCLASMODELD", testArgs("counted"));
-  for (long failAt = 1; failAt <= total / 3; ++failAt) {
-    SQLRETURN rc = SQL_SUCCESS;
-    bool failed = false;
-    const std::string trace =
-        traceOf("2", [&] { failed = callFailingAt(failAt, "DM_TESTCLASMODELD", testArgs("lost"), rc); });
-    const std::string where = std::to_string(failAt) + " of " + std::to_string(total) + ": " + last.text;
-    ASSERT_TRUE(failed) << where;
-    EXPECT_EQ(rc, SQL_ERROR) << where;
-    EXPECT_EQ(last.state, "38M01") << where;
-    const bool outOfMemory = last.text.rfind("[ORX] E 1003: ", 0) == 0;
-    const bool modelTooLarge = last.text.rfind("[ORX] E 1800: ", 0) == 0 && trace.find(" 1802") != std::string::npos;
-    EXPECT_TRUE(outOfMemory || modelTooLarge) << where << "\n" << trace;
-  }
-  EXPECT_EQ(count("SELECT COUNT(*) FROM MINING.TESTS WHERE ID = 'lost'"), 0);
+  for (long failAt = 1; failAt <= total / 3; ++failAt)
+    expectTestSaysOutOfMemory(failAt, total, "DM_TESTCLASMODELD", testArgs("lost"), false);
 }
 
 // A test task with a progress table, failing at three hundred points spread over its call, one call
@@ -160,24 +173,9 @@ TEST_F(OutOfMemoryTest, ATestTaskWithAProgressTableThatRunsOutOfMemoryAnywhereSa
     return withTarget({text(testTask()), kNull}, target(id, "MINING.TESTS", "RESULT"));
   };
   const long total = allocationsOf("DM_TESTCLASMODEL", args("counted"));
-  for (long failAt = 1; failAt <= total; failAt += std::max(1L, total / 300)) {
-    SQLRETURN rc = SQL_SUCCESS;
-    bool failed = false;
-    const std::string trace =
-        traceOf("2", [&] { failed = callFailingAt(failAt, "DM_TESTCLASMODEL", args("lost"), rc); });
-    const std::string where = std::to_string(failAt) + " of " + std::to_string(total) + ": " + last.text;
-    ASSERT_TRUE(failed) << where;
-    EXPECT_EQ(std::get_new_handler(), nullptr) << where;
-    if (rc == SQL_SUCCESS) { // the failure hit what the call can do without
-      run("DELETE FROM MINING.TESTS WHERE ID = 'lost'");
-      continue;
-    }
-    EXPECT_EQ(last.state, "38M01") << where;
-    const bool outOfMemory = last.text.rfind("[ORX] E 1003: ", 0) == 0;
-    const bool modelTooLarge = last.text.rfind("[ORX] E 1800: ", 0) == 0 && trace.find(" 1802") != std::string::npos;
-    EXPECT_TRUE(outOfMemory || modelTooLarge) << where;
-    EXPECT_EQ(count("SELECT COUNT(*) FROM MINING.TESTS WHERE ID = 'lost'"), 0) << where;
-  }
+  // The failure may hit what the call can do without (a trace line): it then ends as without it.
+  for (long failAt = 1; failAt <= total; failAt += std::max(1L, total / 300))
+    expectTestSaysOutOfMemory(failAt, total, "DM_TESTCLASMODEL", args("lost"), true);
   ASSERT_EQ(call("DM_TESTCLASMODEL", args("after")), SQL_SUCCESS) << last.text;
 }
 

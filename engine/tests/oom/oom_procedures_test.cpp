@@ -36,18 +36,20 @@ protected:
   //! CALL procedure, a test into the row 'lost' of MINING.TESTS, with the failAt-th of total
   //! allocations failing: the call fails in 38M01 and says that memory ran out (1003) or, where the
   //! failure hit a model block, that the model's memory ran out (1802 in the trace, then 1800, the
-  //! model that cannot be read); with mayDoWithout it may also end as a call without failure. No
-  //! 'lost' row stays.
+  //! model that cannot be read). It may also end as a call without failure: where the failure hit
+  //! what the call can do without (a trace line), or where this call made fewer allocations than
+  //! the counted one (a kernel looks for a cancel request at timed intervals, so the number of
+  //! allocations depends on the machine's speed). No 'lost' row stays.
   void expectTestSaysOutOfMemory(long failAt, long total, const std::string& procedure,
-                                 const std::vector<CallArg>& args, bool mayDoWithout) {
+                                 const std::vector<CallArg>& args) {
     SQLRETURN rc = SQL_SUCCESS;
     bool failed = false;
     const std::string trace = traceOf("2", [&] { failed = callFailingAt(failAt, procedure, args, rc); });
     const std::string where =
         procedure + " " + std::to_string(failAt) + " of " + std::to_string(total) + ": " + last.text;
-    EXPECT_TRUE(failed) << where;
     EXPECT_EQ(std::get_new_handler(), nullptr) << where;
-    if (rc == SQL_SUCCESS && mayDoWithout) {
+    if (!failed || rc == SQL_SUCCESS) {
+      EXPECT_EQ(rc, SQL_SUCCESS) << where;
       run("DELETE FROM MINING.TESTS WHERE ID = 'lost'");
       return;
     }
@@ -158,7 +160,7 @@ TEST_F(OutOfMemoryTest, ATestCallThatRunsOutOfMemoryWhileItMakesItsObjectsSaysSo
   buildTree();
   const long total = allocationsOf("DM_TESTCLASMODELD", testArgs("counted"));
   for (long failAt = 1; failAt <= total / 3; ++failAt)
-    expectTestSaysOutOfMemory(failAt, total, "DM_TESTCLASMODELD", testArgs("lost"), false);
+    expectTestSaysOutOfMemory(failAt, total, "DM_TESTCLASMODELD", testArgs("lost"));
 }
 
 // A test task with a progress table, failing at three hundred points spread over its call, one call
@@ -173,9 +175,8 @@ TEST_F(OutOfMemoryTest, ATestTaskWithAProgressTableThatRunsOutOfMemoryAnywhereSa
     return withTarget({text(testTask()), kNull}, target(id, "MINING.TESTS", "RESULT"));
   };
   const long total = allocationsOf("DM_TESTCLASMODEL", args("counted"));
-  // The failure may hit what the call can do without (a trace line): it then ends as without it.
   for (long failAt = 1; failAt <= total; failAt += std::max(1L, total / 300))
-    expectTestSaysOutOfMemory(failAt, total, "DM_TESTCLASMODEL", args("lost"), true);
+    expectTestSaysOutOfMemory(failAt, total, "DM_TESTCLASMODEL", args("lost"));
   ASSERT_EQ(call("DM_TESTCLASMODEL", args("after")), SQL_SUCCESS) << last.text;
 }
 

@@ -9,8 +9,8 @@
 # build's libraries and programs must all be there still at the end, and a database that the
 # demonstration did not make must survive it.
 # A command that fails fails the test; a block without a language that follows an `sh` block is output
-# that block must print: its lines, in their order and one after the other (blank lines aside), among
-# what the block wrote to its standard output and error; an `sql` block must be the text of a file in
+# that block must print: its lines, in their order and one after the other (blank lines and the
+# programs' progress lines of dots aside), among what the block wrote to its standard output and error; an `sql` block must be the text of a file in
 # examples/.
 # Usage: readme_examples.sh <source directory> <build directory>
 set -eo pipefail
@@ -100,7 +100,7 @@ for _rt_pass in 1 2; do
       *.out)
         _rt_log=$_rt_last
         awk 'NR == FNR { if ($0 != "") shown[n++] = $0; next }
-             $0 != "" { printed[m++] = $0 }
+             $0 != "" && $0 !~ /^\.+$/ { printed[m++] = $0 }
              END { for (i = 0; i + n <= m; i++) { for (j = 0; j < n && printed[i + j] == shown[j]; j++) {}
                                                   if (j == n) exit 0 }
                    exit 1 }' "$_rt_block" "$_rt_last" ||

@@ -160,7 +160,7 @@ TEST_F(RuleProcedureTest, AResultCutForWantOfMemoryEndsTheCallWithTheWarningAndK
   ASSERT_EQ(call("DM_BUILDRULEMODEL", args), SQL_SUCCESS_WITH_INFO) << last.state << " " << last.text;
   EXPECT_EQ(last.state, "01HM0");
   // The setting to raise comes first: the warning's text is longer than the message a caller gets.
-  EXPECT_EQ(last.text.rfind("-buf too small: W 8012: ", 0), 0u) << last.text;
+  EXPECT_EQ(last.text.rfind("[ORX] -buf too small: W 8012: ", 0), 0u) << last.text;
   EXPECT_NE(modelOf("MINING.RULEMODELS", "cut").find("name: cut"), std::string::npos);
   EXPECT_EQ(count(("SELECT COUNT(*) FROM U.ERRTAB WHERE EXCID = 8012 AND SQLSTATE = '01HM0' AND CALLID = x'" +
                    hexOf(id) + "'").c_str()),

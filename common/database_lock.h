@@ -6,5 +6,12 @@
 #include "common/string.h"
 
 //! "57033 " and the database's text when a statement of the thread's current call ended because the
-//! database stayed locked (since the call began or its messages were last reset); empty otherwise.
+//! database stayed locked, "40001 roll back and run again" when one was refused because another
+//! connection committed after the unit of work read (since the call began or its messages were last
+//! reset, the later of the two); empty otherwise.
 VEKString vekDatabaseLockReason();
+
+//! The setting to raise ("-buf too small") when the thread's current call cut its result for want of
+//! memory and message is that warning (8012); empty otherwise. The call's message names it first: the warning's own text
+//! is longer than the message a caller gets.
+VEKString vekCallOptionHint(const VEKString& message);

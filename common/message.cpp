@@ -46,9 +46,15 @@ const struct {
   long number;
   const char* sqlstate;
 } kDatabaseLocked = {2303, "57033"};
+// The SQLSTATE of the same diagnostic when the unit of work read a state another connection changed.
+const char* const kSerializationFailure = "40001";
 // The database's text when one of the thread's statements met a database that stayed locked, since
 // the call began or its messages were last reset.
 thread_local VEKString tlLockReason;
+// The setting to raise that the thread's current call's last warning of a cut result names (the
+// memory budget of a rule build, 8012), so that the call's message shows it first.
+thread_local VEKString tlOptionHint;
+const long kBudgetExhausted = 8012;
 
 // The database's own words for the lock, without the "[vendor] " tag it puts before them.
 const char* lockText(const char* text) {
@@ -288,6 +294,7 @@ short VEKMsg::init(VEKCallType callType, const char* callName, const VEKCallId& 
     auto it = cvInstances->find(tid);
     if (it == cvInstances->end()) {
       tlLockReason = VEKString(); // a new call on the thread has met no lock yet
+      tlOptionHint = VEKString();
       // Made before it is entered, and not lost when the entry cannot be allocated.
       created = new VEKMsg(1);
       try {
@@ -727,9 +734,15 @@ short VEKMsg::iexception(short sev, VEK_Component component, long number, const 
     errorRowInProgress = 0;
   }
   const char* const args[6] = {a1, a2, a3, a4, a5, a6};
-  // A lock is often met by a step whose own message names only the step: the cause is kept apart.
+  // A lock is often met by a step whose own message names only the step: the cause is kept apart. So is
+  // a serialization failure (another connection committed after the unit of work read), which the
+  // caller mends by rolling back and running the unit again.
   if (sev < 0 && number == kDatabaseLocked.number && a1 != nullptr && std::strcmp(a1, kDatabaseLocked.sqlstate) == 0)
     tlLockReason = VEKString(kDatabaseLocked.sqlstate) + " " + lockText(a2);
+  else if (sev < 0 && number == kDatabaseLocked.number && a1 != nullptr && std::strcmp(a1, kSerializationFailure) == 0)
+    tlLockReason = VEKString(kSerializationFailure) + " roll back and run again";
+  if (sev == 1 && number == kBudgetExhausted)
+    tlOptionHint = "-buf too small";
   storeLastMessage(sev, component, number, full, args);
   if (sev == 1) {
     callWarningNumber = number;
@@ -747,6 +760,7 @@ long VEKMsg::iresetMessage() {
   for (VEKString& a : lastArgs)
     a = VEKString();
   tlLockReason = VEKString();
+  tlOptionHint = VEKString();
   return number;
 }
 
@@ -798,6 +812,12 @@ VEK_Component VEKMsg::getLastComponent() {
 }
 
 VEKString vekDatabaseLockReason() { return tlLockReason; }
+
+VEKString vekCallOptionHint(const VEKString& message) {
+  // Only while the message is that warning: a later message of the call names its own cause.
+  const std::string own = "W " + std::to_string(kBudgetExhausted) + ":";
+  return std::strncmp(message.c_str(), own.c_str(), own.size()) == 0 ? tlOptionHint : VEKString();
+}
 
 VEKString VEKMsg::getLastMessageArg1() {
   VEKMsg* m = findInstance();

@@ -48,9 +48,13 @@ void vekStpFillBuffers(char* sqlState, char* msgText, const VEKString& state, co
   const bool failed = state.length() == 5 && std::strncmp(state.c_str(), "00", 2) != 0 &&
                       std::strncmp(state.c_str(), "01", 2) != 0;
   const VEKString lock = failed ? vekDatabaseLockReason() : VEKString();
+  const bool warned = state.length() == 5 && std::strncmp(state.c_str(), "01", 2) == 0;
+  const VEKString hint = warned ? vekCallOptionHint(message) : VEKString();
   if (!lock.empty() && std::string(message.c_str(), std::min<size_t>(message.length(), kMessageSize - 1))
                                .find(lock.c_str()) == std::string::npos)
     fill(msgText, kMessageSize, lock + ": " + message);
+  else if (!hint.empty())
+    fill(msgText, kMessageSize, hint + ": " + message);
   else
     fill(msgText, kMessageSize, message);
 }

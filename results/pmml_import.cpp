@@ -232,6 +232,23 @@ void VEKDBasicDescrStatsResult::resetForPMML() {
   ivPartitions = std::make_unique<VEKArray<VEKDBasicPartition*>>(nullptr, 2);
 }
 
+namespace {
+
+// Whether the document's Header names this system as the application that wrote it.
+bool writtenByThisSystem(VEKDOMDocument& doc) {
+  DOM_Node header = doc.getUniqueElementByTagName("Header");
+  if (!header)
+    return false;
+  for (DOM_Node application : vekPMMLChildren(doc, header, "Application")) {
+    std::optional<std::string> name = vekPMMLText(doc, application, "name");
+    if (name && (*name == "Zel Delvora Scoring" || *name == VEKDResult::APPLICATION_NAME))
+      return true;
+  }
+  return false;
+}
+
+} // namespace
+
 short VEKDBasicDescrStatsResult::readDataDictionaryMiningSchemaModelStats(VEKDOMDocument& doc) {
   resetForPMML();
   vekPMMLUseLocalNames(doc);
@@ -248,7 +265,10 @@ short VEKDBasicDescrStatsResult::readDataDictionaryMiningSchemaModelStats(VEKDOM
     return rc;
   DOM_Node stats = doc.getUniqueElementByTagName("ModelStats");
   if (!stats) {
-    vekReportMissingElement(1, nullptr, "ModelStats");
+    // This system leaves ModelStats out of a model that keeps no field statistics (a tree built
+    // without them): only in another application's document is the section's absence worth a warning.
+    if (!writtenByThisSystem(doc))
+      vekReportMissingElement(1, nullptr, "ModelStats");
     return rc;
   }
   return readModelStatsXML(doc, stats);

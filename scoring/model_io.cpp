@@ -7,6 +7,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <climits>
 #include <cstdlib>
 #include <cstring>
@@ -120,8 +121,8 @@ short readLob(VEKLobArg in, std::unique_ptr<char[]>& owned, const char*& bytes, 
 }
 
 // The vekdbsetup option that sets the length of the model type (and of its export and import) of a model
-// of kind type, as a sentence for message 8919; empty for a kind without one.
-std::string modelSizeHint(VEKHeadedModel& headed) {
+// of kind type; empty for a kind without one.
+std::string modelSizeOption(VEKHeadedModel& headed) {
   VEK_ResultType type = VEK_RT_NONE;
   if (headed.getType(type) < 0)
     return std::string();
@@ -139,15 +140,15 @@ std::string modelSizeHint(VEKHeadedModel& headed) {
     option = "RegModelSize"; break;
   default: break;
   }
-  return option ? std::string(" Enable the database with a larger vekdbsetup option ") + option + "." : std::string();
+  return option ? std::string(option) : std::string();
 }
 
 // Writes length bytes as the result: a new locator of type (freed again when the append fails) or the
-// value, whose length word holds the capacity on entry (8919 on status when they do not fit, with the
-// sizeHint sentence).
+// value, whose length word holds the capacity on entry (8919 on status when they do not fit, with a
+// sentence that names sizeOption, the vekdbsetup option to raise).
 short writeLob(VEKLobArg result, int type, const char* bytes, long length, VEKDMBase& status, short* resultInd,
                char* sqlstate, char* message, const sqludf_dbinfo* dbinfo, const char* routineName,
-               const std::string& sizeHint = std::string()) {
+               const std::string& sizeOption = std::string()) {
   if (result.byLocator) {
     sqludf_locator locator = 0;
     short rc = VEKCreateLocator(type, sqlstate, message, dbinfo, routineName, locator);
@@ -167,8 +168,23 @@ short writeLob(VEKLobArg result, int type, const char* bytes, long length, VEKDM
   const long capacity = static_cast<long>(lob->length);
   if (capacity < length) {
     const std::string needed = std::to_string(length), has = std::to_string(capacity);
-    status.exception(-2, VEK_COMP_SCORING, kMsgTooSmall, needed.c_str(), has.c_str(), sizeHint.c_str());
+    const std::string hint =
+        sizeOption.empty() ? std::string() : " Enable the database with a larger vekdbsetup option " + sizeOption + ".";
+    status.exception(-2, VEK_COMP_SCORING, kMsgTooSmall, needed.c_str(), has.c_str(), hint.c_str());
     vekReportSQLError(status, sqlstate, message);
+    // The SQL message is cut to 70 bytes, and the sentence with the option comes last: the option goes
+    // first, and the text is cut after a whole word, so that no number shows cut short (the error log
+    // keeps the message whole).
+    if (!sizeOption.empty() && message != nullptr) {
+      const std::string shown = sizeOption + " too small: " + message;
+      size_t kept = shown.size();
+      if (kept > kVEKMessageSize - 1) {
+        kept = shown.rfind(' ', kVEKMessageSize - 1);
+        kept = kept == std::string::npos ? kVEKMessageSize - 1 : kept;
+      }
+      std::memcpy(message, shown.data(), kept);
+      message[kept] = 0;
+    }
     return -2;
   }
   std::memcpy(lob->data, bytes, static_cast<size_t>(length));
@@ -224,7 +240,7 @@ short storeResult(VEKHeadedModel& headed, VEKContextObject& context, VEKLobArg r
   if ((rc = openOnce(headed, context)) < 0)
     return rc;
   return writeLob(result, SQLUDF_LOCATOR_BLOB, stored.data, stored.length, headed, resultInd, sqlstate, message,
-                  dbinfo, routineName, modelSizeHint(headed));
+                  dbinfo, routineName, modelSizeOption(headed));
 }
 
 // "name" without empty, "." or ".." components, the slashes collapsed; false for a ".." component.
@@ -462,7 +478,7 @@ void vekModelGenericExport(VEKLobArg model, VEKLobArg result, const short* model
       return rc;
     // A failed write has reported itself already.
     writeLob(result, SQLUDF_LOCATOR_CLOB, text.data, text.length, headed, resultInd, sqlstate, message, dbinfo,
-             routineName, modelSizeHint(headed));
+             routineName, modelSizeOption(headed));
     return 0;
   });
 }

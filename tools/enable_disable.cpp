@@ -226,6 +226,10 @@ short VEKDatabaseTool::enableDatabase() {
     ivModelingEnabled = 1;
   if (ivScoringInstalled)
     ivScoringEnabled = 1;
+  // Only the scoring functions take their values as locators: without them the database holds no
+  // routine of a locator mode, and the outcome names the mode it has, the one vekdbstatus reads back.
+  if (!ivScoringInstalled)
+    ivFencedWithLocator = ivUnfencedWithLocator = 0;
   return commit();
 }
 

@@ -44,9 +44,10 @@ again=$(value BIG "SELECT VEKMX.DM_noRules(VEKMX.DM_impRuleModel(VEKMX.DM_expRul
 "$orxsql" create SMALL > /dev/null
 "$build/tools/vekdbsetup" SMALL > "$work/setup.out" 2>&1 || fail "vekdbsetup: $(cat "$work/setup.out")"
 "$orxsql" SMALL "$model_table" "$import_file" > "$work/out" 2>&1 || fail "import on the default size: $(cat "$work/out")"
-# The SQL message is cut to 70 bytes; the error log holds it whole, with the option to raise.
+# The SQL message is cut to 70 bytes: it names the option to raise first; the error log holds it whole.
 refused=$(VEK_MX_ERRORFILE=$work/small.log "$orxsql" SMALL "SELECT LENGTH(VEKMX.DM_expRuleModel(MODEL)) FROM MINING.RM" 2>&1) || true
-grep -q "8919" <<< "$refused" || fail "the export on the default size gave: $refused"
+grep -q "^SQLSTATE 38M01: \[ORX\] RuleModelSize too small: E 8919: The result needs [0-9]* bytes" <<< "$refused" ||
+  fail "the export on the default size gave: $refused"
 grep -q "E 8919: The result needs [0-9]* bytes but holds at most 10485760 bytes. Enable the database with a larger vekdbsetup option RuleModelSize." "$work/small.log" ||
   fail "the error log of the export says: $(cat "$work/small.log")"
 
@@ -58,7 +59,7 @@ stored=$(value BIG "SELECT LENGTH(MODEL) FROM MINING.RM")
 "$orxsql" TINY "CREATE TABLE MINING.RM1 (ID INTEGER, MODEL VEKMX.DM_RULEMODEL)" > /dev/null
 refused=$(VEK_MX_ERRORFILE=$work/tiny.log "$orxsql" TINY "INSERT INTO MINING.RM1 VALUES (1, VEKMX.DM_impRuleFile('big.pmml'))" 2>&1) || true
 # The import's own result, of the type, is refused first (8919: the result holds at most 1 MB).
-grep -q "E 8919: The result needs [0-9]* bytes but holds at most 1048576 byte" <<< "$refused" ||
+grep -q "^SQLSTATE 38M01: \[ORX\] RuleModelSize too small: E 8919: The result needs [0-9]* bytes" <<< "$refused" ||
   fail "a model too long for its type: $refused"
 grep -q "holds at most 1048576 bytes. Enable the database with a larger vekdbsetup option RuleModelSize." "$work/tiny.log" ||
   fail "the error log of the import says: $(cat "$work/tiny.log")"

@@ -9,7 +9,9 @@
 # build's libraries and programs must all be there still at the end, and a database that the
 # demonstration did not make must survive it.
 # A command that fails fails the test; a block without a language that follows an `sh` block is output
-# that block must print (each of its lines); an `sql` block must be the text of a file in examples/.
+# that block must print: its lines, in their order and one after the other (blank lines and the
+# programs' progress lines of dots aside), among what the block wrote to its standard output and error; an `sql` block must be the text of a file in
+# examples/.
 # Usage: readme_examples.sh <source directory> <build directory>
 set -eo pipefail
 _rt_src=$(cd "$1" && pwd)
@@ -17,9 +19,11 @@ _rt_build=$(cd "$2" && pwd)
 _rt_root=$(mktemp -d)
 _rt_work=$_rt_root/.readme
 _rt_log=
+_rt_trace=
 # A failing command ends the script inside a block's redirection: the report goes to the saved output.
 exec 3>&1 4>&2
 trap '_rt_rc=$?; exec 1>&3 2>&4; set +x
+  if [ $_rt_rc -ne 0 ] && [ -n "$_rt_trace" ]; then echo "--- commands of the failing step:"; cat "$_rt_trace"; fi
   if [ $_rt_rc -ne 0 ] && [ -n "$_rt_log" ]; then echo "--- output of the failing step:"; cat "$_rt_log"; fi
   rm -rf "$_rt_root"; exit $_rt_rc' EXIT
 
@@ -86,13 +90,22 @@ for _rt_pass in 1 2; do
         sed 's/^/  /' "$_rt_block"
         _rt_log=$_rt_logs/$_rt_name.$_rt_pass.log
         _rt_last=$_rt_log
-        { set -x; source "$_rt_block"; { set +x; } 2> /dev/null; } > "$_rt_log" 2>&1 ;;
+        # The commands are traced apart from what they print, which the shown output is compared with.
+        _rt_trace=$_rt_logs/$_rt_name.$_rt_pass.trace
+        exec 5> "$_rt_trace"
+        BASH_XTRACEFD=5
+        { set -x; source "$_rt_block"; { set +x; } 2> /dev/null; } > "$_rt_log" 2>&1
+        unset BASH_XTRACEFD
+        _rt_trace= ;;
       *.out)
         _rt_log=$_rt_last
-        while IFS= read -r _rt_line; do
-          [ -z "$_rt_line" ] || grep -Fxq -- "$_rt_line" "$_rt_last" ||
-            { echo "README block $_rt_name: the line \"$_rt_line\" was not printed"; exit 1; }
-        done < "$_rt_block" ;;
+        awk 'NR == FNR { if ($0 != "") shown[n++] = $0; next }
+             $0 != "" && $0 !~ /^\.+$/ { printed[m++] = $0 }
+             END { for (i = 0; i + n <= m; i++) { for (j = 0; j < n && printed[i + j] == shown[j]; j++) {}
+                                                  if (j == n) exit 0 }
+                   exit 1 }' "$_rt_block" "$_rt_last" ||
+          { echo "README block $_rt_name: the block before it did not print these lines one after the other:"
+            cat "$_rt_block"; exit 1; } ;;
       *.sql)
         _rt_log=
         _rt_text=$(< "$_rt_block")

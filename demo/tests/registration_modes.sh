@@ -80,4 +80,23 @@ for mode in fenced unfenced fencedl unfencedl; do
     fail "$mode: scored $scores where fenced scored $expected_scores"
   fi
 done
+
+# Programs installed without the scoring scripts enable a database for modeling only: no routine then
+# takes a locator, and the enable and the status name the same mode.
+mkdir "$work/modeling"
+cp "$build/tools/vekdbsetup" "$build/tools/vekdbstatus" "$work/modeling/"
+for script in "$build"/tools/*.orx.pre; do
+  case $(basename "$script") in veksettingsmsco.orx.pre | veksettingsmscd.orx.pre) ;; *) cp "$script" "$work/modeling/" ;; esac
+done
+for mode in fencedl unfencedl; do
+  db=MODELING_$mode
+  plain=${mode%l}
+  "$orxsql" create "$db" > /dev/null
+  setup=$("$work/modeling/vekdbsetup" "$db" "$mode" 2>&1 | tail -n1) || fail "$mode, modeling only: vekdbsetup: $setup"
+  status=$("$work/modeling/vekdbstatus" "$db" 2>&1 | tail -n1) || true
+  [ "$setup" = "Database \"$db\" successfully enabled for VQ Modeling in \"$plain\" mode." ] ||
+    fail "$mode, modeling only: vekdbsetup says: $setup"
+  [ "$status" = "Database \"$db\" is enabled for VQ Modeling in \"$plain\" mode." ] ||
+    fail "$mode, modeling only: vekdbstatus says: $status"
+done
 [ "$failures" = 0 ]

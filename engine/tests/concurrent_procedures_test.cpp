@@ -1,7 +1,10 @@
 // Stored procedures called at the same time on two connections of one process: each call keeps its own
 // model row, progress rows and SQLSTATE, whatever the other one does meanwhile; two calls storing the
 // same new model id leave one row; a call kept waiting by another connection's write says why.
+#include <cstdlib>
 #include <future>
+
+#include "platform/orx/connection.h"
 
 #include "common/tests/thread_wait.h"
 #include "engine/tests/clas_fixture.h"
@@ -70,6 +73,51 @@ TEST_F(ConcurrentProcedureTest, ACallEndedByALockedDatabaseSaysSo) {
     EXPECT_NE(shown.find("57033"), std::string::npos) << last.state << " " << last.text;
     EXPECT_NE(shown.find("locked"), std::string::npos) << last.state << " " << last.text;
     EXPECT_EQ(modelRows("waiting"), 0);
+  }
+}
+
+// A CALL kept from writing by another connection's open write unit waits out the busy timeout (set
+// short here, as the connections open) once: its later steps meet the lock at once, and the call ends
+// with the lock named, with a call id (whose old rows it clears first) or without.
+TEST_F(ConcurrentProcedureTest, ABlockedCallWaitsOneBusyTimeoutInAll) {
+  setenv("ORX_BUSY_TIMEOUT", "100", 1);
+  SQLHDBC caller = connect();
+  for (const CallArg& callId : {callIdArg(callIdOf(0x61)), kNull}) {
+    SCOPED_TRACE(callId.value ? "call id" : "no call id");
+    SQLHDBC holder = lockHolder();
+    const unsigned long before = orx::busyTimeoutsWaitedOut();
+    EXPECT_EQ(buildFromLob(text(treeTask()), callId, "blocked", caller), SQL_ERROR);
+    EXPECT_EQ(orx::busyTimeoutsWaitedOut() - before, 1u) << other.state << " " << other.text;
+    EXPECT_NE(other.text.substr(0, 70).find("57033"), std::string::npos) << other.state << " " << other.text;
+    EXPECT_EQ(SQLTransact(env, holder, SQL_ROLLBACK), SQL_SUCCESS);
+    EXPECT_EQ(modelRows("blocked"), 0);
+  }
+  unsetenv("ORX_BUSY_TIMEOUT");
+}
+
+// A unit of work at repeatable read or serializable that read before another connection committed
+// cannot write on what it read: a build CALL in it fails, and its message names 40001 and what to do
+// within the 70 characters a caller gets, whichever step met the refusal.
+TEST_F(ConcurrentProcedureTest, ACallInAUnitThatReadAChangedStateNames40001) {
+  for (SQLUINTEGER level : {SQL_TXN_REPEATABLE_READ, SQL_TXN_SERIALIZABLE}) {
+    for (const CallArg& callId : {callIdArg(callIdOf(0x62)), kNull}) {
+      SCOPED_TRACE(std::to_string(level) + (callId.value ? " call id" : " no call id"));
+      SQLHDBC unit = connect();
+      EXPECT_EQ(SQLSetConnectOption(unit, SQL_TXN_ISOLATION, level), SQL_SUCCESS);
+      EXPECT_EQ(SQLSetConnectOption(unit, SQL_AUTOCOMMIT, SQL_AUTOCOMMIT_OFF), SQL_SUCCESS);
+      EXPECT_EQ(count("SELECT COUNT(*) FROM MINING.HELD", unit), 0);
+      run("INSERT INTO MINING.HELD VALUES (2)"); // another connection commits
+      EXPECT_EQ(buildFromLob(text(treeTask()), callId, "stale", unit), SQL_ERROR);
+      const std::string shown = other.text.substr(0, 70);
+      EXPECT_NE(shown.find("40001 roll back and run again"), std::string::npos) << other.state << " " << other.text;
+      EXPECT_EQ(SQLTransact(env, unit, SQL_ROLLBACK), SQL_SUCCESS);
+      // Run again, the unit builds.
+      EXPECT_EQ(buildFromLob(text(treeTask()), callId, "stale", unit), SQL_SUCCESS) << other.state << " " << other.text;
+      EXPECT_EQ(SQLTransact(env, unit, SQL_COMMIT), SQL_SUCCESS);
+      EXPECT_EQ(modelRows("stale"), 1);
+      run("DELETE FROM MINING.HELD");
+      run("DELETE FROM MINING.TREES");
+    }
   }
 }
 

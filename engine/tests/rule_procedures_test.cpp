@@ -159,7 +159,8 @@ TEST_F(RuleProcedureTest, AResultCutForWantOfMemoryEndsTheCallWithTheWarningAndK
     args.push_back(a);
   ASSERT_EQ(call("DM_BUILDRULEMODEL", args), SQL_SUCCESS_WITH_INFO) << last.state << " " << last.text;
   EXPECT_EQ(last.state, "01HM0");
-  EXPECT_NE(last.text.find("8012"), std::string::npos) << last.text;
+  // The setting to raise comes first: the warning's text is longer than the message a caller gets.
+  EXPECT_EQ(last.text.rfind("[ORX] -buf too small: W 8012: ", 0), 0u) << last.text;
   EXPECT_NE(modelOf("MINING.RULEMODELS", "cut").find("name: cut"), std::string::npos);
   EXPECT_EQ(count(("SELECT COUNT(*) FROM U.ERRTAB WHERE EXCID = 8012 AND SQLSTATE = '01HM0' AND CALLID = x'" +
                    hexOf(id) + "'").c_str()),

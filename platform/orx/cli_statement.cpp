@@ -143,7 +143,20 @@ int firstStep(Statement& stmt, sqlite3_stmt* target, bool savepoint) {
   // A statement refused at its lock step stays active and keeps the snapshot: reset it first.
   sqlite3_reset(target);
   bool restarted = false;
-  if (!stmt.session().releaseReadSnapshot(&stmt, !stmt.dbc->autocommit, restarted))
+  Session& session = stmt.session();
+  if (session.readsOneState() && session.unitHasRead() && sqlite3_txn_state(session.db(), nullptr) == SQLITE_TXN_READ) {
+    // A unit that reads one state and has read keeps its snapshot: SQLite refuses it the write lock at
+    // once instead of waiting. It waits here as a write of any other unit would: when the other
+    // connection rolls back, the write goes ahead; when it commits, the snapshot is out of date and the
+    // write is refused with SQLITE_BUSY_SNAPSHOT (40001).
+    for (int count = 0; rc == SQLITE_BUSY && session.waitForWriteLock(count); ++count) {
+      rc = sqlite3_step(target);
+      if ((rc & 0xff) == SQLITE_BUSY)
+        sqlite3_reset(target);
+    }
+    return rc;
+  }
+  if (!session.releaseReadSnapshot(&stmt, !stmt.dbc->autocommit, restarted))
     return rc;
   // A restarted unit of work lost the savepoint; it held nothing yet (the first write is this one).
   if (restarted && savepoint && sqlite3_exec(stmt.session().db(), SAVEPOINT, nullptr, nullptr, nullptr) != SQLITE_OK)
@@ -535,6 +548,7 @@ bool runOne(Statement& stmt, size_t index, size_t row, bool savepoint) {
 
 // Executes all statements for all parameter rows, after every data-at-execution value has arrived.
 SQLRETURN run(Statement& stmt) {
+  const StatementScope scope;
   // A statement that finds no unit of work open begins one (its own, or the caller's first).
   if (!stmt.session().inTransaction())
     stmt.session().unitStarts();

@@ -12,8 +12,11 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cctype>
 #include <cerrno>
+#include <chrono>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <vector>
@@ -23,6 +26,56 @@ namespace orx {
 namespace {
 
 constexpr int BUSY_TIMEOUT_MS = 10000;
+constexpr int MAX_BUSY_TIMEOUT_MS = 3600000;
+
+// The statements running on this thread (a CALL and the statements its routines run inside it), and
+// whether one of them has waited out the busy timeout since the outermost one began: its later steps
+// then meet a locked database at once, so that the statement as a whole waits one timeout, not one per
+// step.
+thread_local int tlStatementDepth = 0;
+thread_local bool tlBusyExpired = false;
+thread_local std::chrono::steady_clock::time_point tlWaitStart;
+std::atomic<unsigned long> busyTimeouts{0};
+
+// The busy timeout in milliseconds: ORX_BUSY_TIMEOUT (read as the connection opens; a whole number
+// from 0 to 3,600,000) or 10 s.
+int busyTimeoutMs() {
+  const char* text = std::getenv("ORX_BUSY_TIMEOUT");
+  if (text == nullptr || *text == '\0')
+    return BUSY_TIMEOUT_MS;
+  char* end = nullptr;
+  errno = 0;
+  const long value = std::strtol(text, &end, 10);
+  if (errno != 0 || *end != '\0' || value < 0 || value > MAX_BUSY_TIMEOUT_MS)
+    return BUSY_TIMEOUT_MS;
+  return static_cast<int>(value);
+}
+
+// SQLite's busy handler: waits with growing pauses (as SQLite's own timeout does) until the wait that
+// began at count 0 has lasted the timeout (the handler's argument).
+int waitForLock(void* timeoutArg, int count) {
+  const auto timeout = static_cast<long long>(reinterpret_cast<intptr_t>(timeoutArg));
+  if (tlStatementDepth > 0 && tlBusyExpired)
+    return 0;
+  const auto now = std::chrono::steady_clock::now();
+  if (count == 0)
+    tlWaitStart = now;
+  const long long waited = std::chrono::duration_cast<std::chrono::milliseconds>(now - tlWaitStart).count();
+  if (waited >= timeout) {
+    if (tlStatementDepth > 0)
+      tlBusyExpired = true;
+    ++busyTimeouts;
+    return 0;
+  }
+  static const int pauses[] = {1, 2, 5, 10, 15, 20, 25, 25, 25, 50, 50, 100};
+  const int pause = count < static_cast<int>(sizeof pauses / sizeof pauses[0]) ? pauses[count] : 100;
+  sqlite3_sleep(static_cast<int>(std::min<long long>(pause, timeout - waited)));
+  return 1;
+}
+
+void setBusyHandler(sqlite3* db) {
+  sqlite3_busy_handler(db, &waitForLock, reinterpret_cast<void*>(static_cast<intptr_t>(busyTimeoutMs())));
+}
 
 std::string upperCasedName(std::string text) {
   for (char& c : text)
@@ -34,7 +87,7 @@ bool contains(const char* text, const char* part) { return text && std::strstr(t
 
 // WAL, busy timeout and the dialect's functions and catalog on a freshly opened connection.
 bool configure(sqlite3* db, SessionError& error) {
-  sqlite3_busy_timeout(db, BUSY_TIMEOUT_MS);
+  setBusyHandler(db);
   sqlite3_extended_result_codes(db, 1);
   // A double-quoted word is always a name: SQLite would otherwise read an undefined column "X" as the
   // text 'X' and answer a query on a misspelt column with wrong rows instead of 42703.
@@ -134,7 +187,7 @@ std::shared_ptr<Session> Session::open(const std::string& path, const std::strin
   // The first read waits for a busy file like every later statement: another connection may be
   // checkpointing or closing the database at this moment.
   if (rc == SQLITE_OK)
-    sqlite3_busy_timeout(db, BUSY_TIMEOUT_MS);
+    setBusyHandler(db);
   int catalog = rc == SQLITE_OK ? findOrxCatalog(db) : rc;
   if (catalog != SQLITE_ROW) {
     if (rc != SQLITE_OK)
@@ -151,6 +204,7 @@ std::shared_ptr<Session> Session::open(const std::string& path, const std::strin
     return nullptr;
   }
   std::shared_ptr<Session> session(new Session(db, user, path));
+  session->busyTimeoutMs_ = busyTimeoutMs();
   sqlite3_rollback_hook(db, &Session::noteRollback, session.get());
   if (registerRoutineFunction(*session) != SQLITE_OK) {
     error = {"08001", std::string("cannot prepare the connection: ") + sqlite3_errmsg(db), 0};
@@ -324,6 +378,19 @@ bool Session::drainBeforeWrite() {
     if (cursor->seesLaterWrites() && !cursor->drain())
       return false;
   return true;
+}
+
+unsigned long busyTimeoutsWaitedOut() { return busyTimeouts.load(); }
+
+StatementScope::StatementScope() {
+  if (tlStatementDepth++ == 0)
+    tlBusyExpired = false;
+}
+
+StatementScope::~StatementScope() { --tlStatementDepth; }
+
+bool Session::waitForWriteLock(int count) {
+  return waitForLock(reinterpret_cast<void*>(static_cast<intptr_t>(busyTimeoutMs_)), count) != 0;
 }
 
 bool Session::releaseReadSnapshot(PendingCursor* except, bool manualCommit, bool& restarted) {

@@ -41,6 +41,21 @@ std::string databasePath(const std::string& name);
 //! Upper-cased operating-system user name of the process.
 std::string operatingSystemUser();
 
+//! While one lives, a statement runs on this thread. The outermost one begins a new busy budget: once
+//! a statement inside it (a step of a CALL) has waited out the busy timeout, the later ones of the same
+//! outermost statement meet a locked database at once, so that a CALL waits one timeout in all.
+//! How many waits for a locked database have lasted the whole busy timeout in this process (a
+//! statement that then met the lock at once, its budget spent, is not counted).
+unsigned long busyTimeoutsWaitedOut();
+
+class StatementScope {
+public:
+  StatementScope();
+  ~StatementScope();
+  StatementScope(const StatementScope&) = delete;
+  StatementScope& operator=(const StatementScope&) = delete;
+};
+
 class Session : public std::enable_shared_from_this<Session> {
 public:
   //! Opens the existing database file at path for user; null with error filled on failure.
@@ -79,6 +94,10 @@ public:
   //! of work has not written yet, restarts it (restarted = true); true when a retry may now succeed.
   //! A unit that reads one state and has read is never restarted: what it read may be out of date.
   bool releaseReadSnapshot(PendingCursor* except, bool manualCommit, bool& restarted);
+  //! One pause of the wait for another connection's write lock, where SQLite does not wait by itself (a
+  //! unit of work that holds a read snapshot is refused the lock at once): count is the number of pauses
+  //! so far in this wait (0 starts it). False once the busy timeout has passed.
+  bool waitForWriteLock(int count);
   //! Before a statement that may write: drains the cursors that would see the write; false when one fails.
   bool drainBeforeWrite();
   //! On: the commits that follow are visible to other connections at once but are not synced to the disk
@@ -137,6 +156,7 @@ private:
   int syncLevel_ = -1;          //!< the level while syncs are deferred, -1 while they are not
   bool deferredCommits_ = false; //!< commits happened while syncs were deferred and are not synced yet
   bool rollingBack_ = false;     //!< a rollback asked for is running: the rollback hook does not count it
+  int busyTimeoutMs_ = 10000;     //!< how long a write waits for another connection's write lock
   long isolation_ = 2;           //!< committed reads until the connection asks for another level
   bool unitRead_ = false;        //!< a query of the open unit of work read through db_
   unsigned long lostUnits_ = 0;

@@ -509,6 +509,31 @@ TEST_F(ClusteringImportTest, CommonSectionsEdgeCases) {
   EXPECT_STREQ(VEKMsg::getLastMessageArg1().c_str(), "2");
 }
 
+// A model without ModelStats: this system leaves the section out of a tree that keeps no field
+// statistics, so its own documents read without a warning; another application's draw warning 2530.
+TEST_F(ClusteringImportTest, AMissingModelStatsIsAWarningOnlyInAnotherApplicationsDocument) {
+  struct Case {
+    const char* application;
+    long warning; // the last message afterwards, 0 for none
+  } const cases[] = {{"Zel ORX Delvora", 0}, {"Zel Delvora Scoring", 0}, {"Example Workbench", 2530}, {nullptr, 2530}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.application ? c.application : "no application");
+    const std::string header =
+        c.application ? std::string("<Header><Application name=\"") + c.application + "\" version=\"8.1\"/></Header>"
+                      : std::string("<Header/>");
+    VEKDOMDocument doc;
+    ASSERT_EQ(reparse("<PMML version=\"2.0\">" + header +
+                          "<DataDictionary><DataField name=\"A\" optype=\"continuous\"/></DataDictionary><TreeModel>"
+                          "<MiningSchema><MiningField name=\"A\"/></MiningSchema><Node/></TreeModel></PMML>",
+                      doc),
+              0);
+    VEKMsg::resetMessage();
+    VEKDClusteringResult result;
+    EXPECT_GE(result.readDataDictionaryMiningSchemaModelStats(doc), 0) << VEKMsg::getLastMessage().c_str();
+    EXPECT_EQ(VEKMsg::getLastMessageNumber(), c.warning) << VEKMsg::getLastMessage().c_str();
+  }
+}
+
 // ---- errors and warnings ----------------------------------------------------------------------------
 
 TEST_F(ClusteringImportTest, DocumentsThatCannotBeReadGiveTheirMessages) {

@@ -184,9 +184,11 @@ TEST_F(ModelEntryTest, AValueResultHoldsExactlyItsCapacity) {
       EXPECT_EQ(outInd, -1);
       EXPECT_STREQ(sqlstate, "38M01");
       const std::string text = message;
-      EXPECT_NE(text.find("8919"), std::string::npos) << text;
-      EXPECT_NE(text.find(std::to_string(size)), std::string::npos) << text;
-      EXPECT_NE(text.find(std::to_string(size - 1)), std::string::npos) << text;
+      // The option to raise comes first: the sentence that names it at the end would be cut away.
+      EXPECT_EQ(text.rfind("ClasModelSize too small: E 8919: The result needs " + std::to_string(size) + " bytes", 0), 0u)
+          << text;
+      EXPECT_LE(text.size(), 69u) << text;
+      EXPECT_NE(text.back(), ' ') << text;
     }
   }
 }

@@ -4,8 +4,10 @@
 // by timing.
 #include "platform/orx/tests/cli_fixture.h"
 #include "common/tests/thread_wait.h"
+#include "platform/orx/connection.h"
 
 #include <atomic>
+#include <cstdlib>
 
 using namespace orx_test;
 
@@ -122,6 +124,65 @@ TEST_F(IsolationTest, ACheckForUpdateAndTheInsertAfterItAreOneStep) {
     EXPECT_EQ(count("SELECT COUNT(*) FROM OTHER"), 1);
     run("DELETE FROM OTHER");
   }
+}
+
+// A unit that has read meets another connection's open write unit at its first write: at every level
+// it waits for that unit to end. When the other unit rolls back, the write goes ahead; when it commits,
+// the levels that read one state refuse the write with 40001 (the state read is gone), the others write
+// on the latest state.
+TEST_F(IsolationTest, AUnitThatHasReadWaitsForAnotherConnectionsWriteUnitAtEveryLevel) {
+  struct Case {
+    SQLUINTEGER level;
+    SQLUSMALLINT otherEnds;
+    const char* state; // of the waiting unit's write: "" when it goes ahead
+  } cases[] = {{SQL_TXN_READ_COMMITTED, SQL_ROLLBACK, ""},    {SQL_TXN_READ_COMMITTED, SQL_COMMIT, ""},
+               {SQL_TXN_REPEATABLE_READ, SQL_ROLLBACK, ""},   {SQL_TXN_REPEATABLE_READ, SQL_COMMIT, "40001"},
+               {SQL_TXN_SERIALIZABLE, SQL_ROLLBACK, ""},      {SQL_TXN_SERIALIZABLE, SQL_COMMIT, "40001"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.level) + (c.otherEnds == SQL_COMMIT ? " commit" : " rollback"));
+    run("DELETE FROM T");
+    SQLHDBC unit = unitConnection(c.level);
+    EXPECT_EQ(count("SELECT COUNT(*) FROM T", unit), 0);
+    SQLHDBC holder = unitConnection(SQL_TXN_READ_COMMITTED);
+    run("INSERT INTO OTHER VALUES (1)", holder); // holds the write lock until it ends
+    SQLRETURN rc = SQL_ERROR;
+    Diag written;
+    test_support::contendThenRelease(
+        1,
+        [&](int) {
+          SQLHSTMT stmt = nullptr;
+          SQLAllocStmt(unit, &stmt);
+          rc = SQLExecDirect(stmt, sql("INSERT INTO T VALUES ('x', 1)"), SQL_NTS);
+          written = firstDiag(nullptr, nullptr, stmt);
+          SQLFreeStmt(stmt, SQL_DROP);
+        },
+        [&] { EXPECT_EQ(SQLTransact(env, holder, c.otherEnds), SQL_SUCCESS); });
+    EXPECT_EQ(written.state, c.state) << written.text;
+    EXPECT_EQ(rc, *c.state ? SQL_ERROR : SQL_SUCCESS);
+    EXPECT_EQ(SQLTransact(env, unit, *c.state ? SQL_ROLLBACK : SQL_COMMIT), SQL_SUCCESS);
+    EXPECT_EQ(count("SELECT COUNT(*) FROM T"), *c.state ? 0 : 1);
+    run("DELETE FROM OTHER");
+  }
+}
+
+// A write that waits out the busy timeout (set short here, as the connection opens) fails with 57033 at
+// every level, a unit that has read at repeatable read or serializable too.
+TEST_F(IsolationTest, AWriteThatWaitsOutTheBusyTimeoutFailsWith57033) {
+  setenv("ORX_BUSY_TIMEOUT", "50", 1);
+  for (SQLUINTEGER level : {SQL_TXN_READ_COMMITTED, SQL_TXN_SERIALIZABLE}) {
+    SCOPED_TRACE(level);
+    SQLHDBC unit = unitConnection(level);
+    EXPECT_EQ(count("SELECT COUNT(*) FROM T", unit), 0);
+    SQLHDBC holder = unitConnection(SQL_TXN_READ_COMMITTED);
+    run("INSERT INTO OTHER VALUES (1)", holder);
+    const unsigned long before = orx::busyTimeoutsWaitedOut();
+    EXPECT_EQ(exec("INSERT INTO T VALUES ('x', 1)", unit), SQL_ERROR);
+    EXPECT_EQ(last.state, "57033") << last.text;
+    EXPECT_EQ(orx::busyTimeoutsWaitedOut(), before + 1);
+    EXPECT_EQ(SQLTransact(env, unit, SQL_ROLLBACK), SQL_SUCCESS);
+    EXPECT_EQ(SQLTransact(env, holder, SQL_ROLLBACK), SQL_SUCCESS);
+  }
+  unsetenv("ORX_BUSY_TIMEOUT");
 }
 
 // FOR UPDATE in autocommit mode reads like any query; a unit that only reads keeps its one state at

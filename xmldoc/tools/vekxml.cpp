@@ -12,6 +12,7 @@
 
 #include "common/call_id.h"
 #include "common/call_type.h"
+#include "common/component.h"
 #include "common/message.h"
 #include "common/string.h"
 #include "xmldoc/data_mining.h"
@@ -35,7 +36,7 @@ bool parseArguments(int argc, char** argv, Options& options) {
     std::string arg = argv[i];
     if (arg == "--codepage" && i + 1 < argc)
       options.codePage = argv[++i];
-    else if (options.file.empty() && arg.rfind("--", 0) != 0)
+    else if (options.file.empty() && arg.rfind("-", 0) != 0)
       options.file = arg;
     else
       return false;
@@ -75,22 +76,28 @@ void printLastMessage() {
   auto arg = [](const VEKString& a) { return a.empty() ? nullptr : a.c_str(); };
   VEKString text = VEKMsg::getFullMessage(number, VEKMsg::getLastErrorType(), arg(args[0]), arg(args[1]),
                                           arg(args[2]));
-  std::cerr << std::string(text.c_str(), text.length()) << "\n";
+  // The terminal reads UTF-8, whatever code page the document's bytes were read in.
+  const char* utf8 = text.asUTF8(VEKString::getDefaultConverter());
+  std::cerr << (utf8 ? utf8 : "") << "\n";
 }
 
-void printDocument(VEKXMLDataMining& doc, size_t sizeRead) {
-  VEKString skipped = doc.getContext()->getParser()->getSkipHandler().getElementName();
-  std::cout << "valid: " << doc.isValid() << "\n"
-            << "dangling references: " << doc.hasDanglingReferences() << "\n"
-            << "skipped element: " << (skipped.empty() ? std::string("none") : std::string(skipped.c_str()))
-            << "\n";
-  // Written straight from the element tree: a large document is then held once more, not three times.
-  // Room for what documents usually grow to when written (empty elements get end tags), so the text
-  // is not copied while it grows.
+// The document as the system writes it: straight from the element tree, so a large document is held
+// once more, not three times. Room for what documents usually grow to when written (empty elements get
+// end tags), so the text is not copied while it grows.
+std::string writtenDocument(VEKXMLDataMining& doc, size_t sizeRead) {
   std::string out;
   out.reserve(sizeRead + sizeRead / 2);
   doc.writeXML(out);
-  std::cout.write(out.data(), static_cast<std::streamsize>(out.size())) << "\n";
+  return out;
+}
+
+void printDocument(VEKXMLDataMining& doc, const std::string& written) {
+  VEKString skipped = doc.getContext()->getParser()->getSkipHandler().getElementName();
+  const char* skippedName = skipped.empty() ? nullptr : skipped.asUTF8(VEKString::getDefaultConverter());
+  std::cout << "valid: " << doc.isValid() << "\n"
+            << "dangling references: " << doc.hasDanglingReferences() << "\n"
+            << "skipped element: " << (skippedName ? skippedName : "none") << "\n";
+  std::cout.write(written.data(), static_cast<std::streamsize>(written.size())) << "\n";
 }
 
 }  // namespace
@@ -123,10 +130,22 @@ int main(int argc, char** argv) {
                                 nullptr);
   const size_t sizeRead = bytes.size();
   std::string().swap(bytes);
+  // A document of which nothing was read is no document: an empty file, or one whose elements were
+  // all skipped (another root, or bytes that are no text in the code page named).
+  std::string written;
+  if (rc >= 0) {
+    written = writtenDocument(doc, sizeRead);
+    bool skipped = !doc.getContext()->getParser()->getSkipHandler().getElementName().empty();
+    if (sizeRead == 0 || (skipped && written == "<DataMining></DataMining>")) {
+      VEKMsg::resetMessage();
+      VEKMsg::exception(-2, VEK_COMP_MODELING, vekXMLParseResultMessage(-1));
+      rc = -2;
+    }
+  }
   std::cout << "status: " << rc << "\n";
   printLastMessage();
   if (rc >= 0)
-    printDocument(doc, sizeRead);
+    printDocument(doc, written);
   VEKMsg::exit();
   return VEKMsg::rcToExitCode(rc);
 }

@@ -123,10 +123,10 @@ bool DelimitedReader::next(std::vector<Field>& fields) {
       break;
     get();
   }
+  recordLine_ = line_;
   int c = peek();
   if (c == EOF)
     return false;
-  recordLine_ = line_;
   auto tooLong = [&]() {
     return " is longer than any column of the table holds (" + std::to_string(maxFieldBytes_) + " bytes)";
   };
@@ -310,7 +310,8 @@ public:
       // What was gathered goes with the load object; the caller rolls the unit of work back.
       batch_.clear();
       values_.clear();
-      return fail("HY001", command_.file + (line_ > 0 ? ", line " + std::to_string(line_) : std::string()) +
+      const long line = reader_ ? reader_->line() : 0;
+      return fail("HY001", command_.file + (line > 0 ? ", line " + std::to_string(line) : std::string()) +
                                ": there is not memory enough to load the file");
     }
   }
@@ -328,11 +329,11 @@ private:
       return fail("428A1", "cannot read the file \"" + command_.file + "\": it is a directory");
     if (!describeTable())
       return result_;
-    DelimitedReader reader(fd, command_.delimiter, fieldLimit(), columns_.size());
+    reader_ = std::make_unique<DelimitedReader>(fd, command_.delimiter, fieldLimit(), columns_.size());
+    DelimitedReader& reader = *reader_;
     std::vector<Field> record;
     std::vector<size_t> order; // for each bound column, its place in the table
     if (command_.header) {
-      line_ = 1;
       if (!reader.next(record))
         return reader.fault() == ReadFault::None ? fail("42802", "the file has no header line") : readFault(reader);
       if (!mapHeader(record, order))
@@ -346,7 +347,6 @@ private:
     strides_.assign(bound_.size(), 1);
     std::vector<size_t> strides(bound_.size());
     while (reader.next(record)) {
-      line_ = reader.line();
       if (record.size() != order.size())
         return failAt(reader, "42802", "the line has " + std::to_string(record.size()) + " fields where " +
                                            std::to_string(order.size()) + " are loaded");
@@ -535,7 +535,7 @@ private:
   std::vector<std::vector<char>> values_;
   std::vector<std::vector<SQLINTEGER>> indicators_;
   std::vector<size_t> strides_; //!< per bound column: the batch's longest value and its terminator
-  long line_ = 0;               //!< the line of the record being loaded
+  std::unique_ptr<DelimitedReader> reader_; //!< kept to the end: a failure names the line it was on
   LoadResult result_;
 };
 

@@ -4,6 +4,7 @@
 // The file's bytes are read in the thread's code page (UTF-8 unless --codepage names another one).
 // Usage: vekxml [--codepage NAME] <file>
 #include <sys/stat.h>
+#include <unicode/ucnv.h>
 
 #include <fstream>
 #include <iostream>
@@ -76,9 +77,7 @@ void printLastMessage() {
   auto arg = [](const VEKString& a) { return a.empty() ? nullptr : a.c_str(); };
   VEKString text = VEKMsg::getFullMessage(number, VEKMsg::getLastErrorType(), arg(args[0]), arg(args[1]),
                                           arg(args[2]));
-  // The terminal reads UTF-8, whatever code page the document's bytes were read in.
-  const char* utf8 = text.asUTF8(VEKString::getDefaultConverter());
-  std::cerr << (utf8 ? utf8 : "") << "\n";
+  std::cerr << std::string(text.c_str(), text.length()) << "\n";
 }
 
 // The document as the system writes it: straight from the element tree, so a large document is held
@@ -93,10 +92,10 @@ std::string writtenDocument(VEKXMLDataMining& doc, size_t sizeRead) {
 
 void printDocument(VEKXMLDataMining& doc, const std::string& written) {
   VEKString skipped = doc.getContext()->getParser()->getSkipHandler().getElementName();
-  const char* skippedName = skipped.empty() ? nullptr : skipped.asUTF8(VEKString::getDefaultConverter());
   std::cout << "valid: " << doc.isValid() << "\n"
             << "dangling references: " << doc.hasDanglingReferences() << "\n"
-            << "skipped element: " << (skippedName ? skippedName : "none") << "\n";
+            << "skipped element: " << (skipped.empty() ? std::string("none") : std::string(skipped.c_str()))
+            << "\n";
   std::cout.write(written.data(), static_cast<std::streamsize>(written.size())) << "\n";
 }
 
@@ -113,6 +112,14 @@ int main(int argc, char** argv) {
     return usage();
   if (VEKString::setDefaultConverter(VEKString(options.codePage.c_str())) != 0) {
     std::cerr << "vekxml: unknown code page " << options.codePage << "\n";
+    return 2;
+  }
+  // Documents, messages and names are texts of single-byte ASCII in the code page: one that writes
+  // every character in two or more bytes (UTF-16, UTF-32) cannot hold them, and no document in it
+  // would be read.
+  if (ucnv_getMinCharSize(&VEKString::getDefaultConverter()) > 1) {
+    std::cerr << "vekxml: documents cannot be read in the code page " << options.codePage
+              << ": it does not write ASCII characters as single bytes\n";
     return 2;
   }
   std::string bytes;

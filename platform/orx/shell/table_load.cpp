@@ -1,7 +1,8 @@
-// The records of a delimited file into a table. Every field is bound as a parameter of one prepared
-// INSERT (never written into the statement), the table's name is quoted as an identifier, and the
-// rows go in as parameter arrays of a thousand rows. The first row that cannot be stored ends the load
-// with the file's line and rolls back its unit of work.
+// The records of a delimited file into a table. Every field is bound as the text of a parameter of
+// one prepared INSERT (never written into the statement), so its column stores it as an INSERT of that
+// text would; the table's name is quoted as an identifier, and the rows go in as parameter arrays of
+// up to a thousand rows. The first row that cannot be read or stored (or memory that runs out) ends
+// the load with the file's line and rolls back its unit of work.
 #include "platform/orx/shell/table_load.h"
 
 #include <algorithm>

@@ -1,7 +1,7 @@
 // Loading a delimited text file into a table through the call-level interface: the reader of the file's
-// records (quoted fields with delimiters, doubled quotes and line breaks; CR LF or LF line ends; an empty
-// unquoted field is null, a quoted empty field an empty text) and the load that binds each field as a
-// parameter of one prepared INSERT, in one unit of work.
+// records (UTF-8; quoted fields with delimiters, doubled quotes and line breaks; CR LF or LF line ends;
+// an empty unquoted field is null, a quoted empty field an empty text) and the load that binds each
+// field's text as a parameter of one prepared INSERT, in one unit of work.
 #pragma once
 
 #include "platform/orx/sqlcli.h"

@@ -2,11 +2,21 @@
 // running LOAD into an empty table (open, read, every row bound and inserted, one commit, exit). The
 // file has a header, quoted fields with commas and doubled quotes, and empty fields; its rows reach
 // the table in one unit of work. Wall time, not CPU: the commit's sync is part of what a user waits for.
+// And the memory of a load whose one field is long: 100,000 short rows and one field of 10 MB, the
+// peak resident memory of the orxsql process against the length of that field.
 #include <benchmark/benchmark.h>
 
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
 #include <cstdlib>
 #include <fstream>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -60,6 +70,67 @@ void BM_LoadMillionRowsThroughOrxsql(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations() * LoadFixture::kRows);
 }
 
+// 100,000 short rows and, in the middle, one row whose text field is 10 MB long.
+struct LongFieldFixture {
+  std::string file;
+
+  LongFieldFixture() {
+    file = fixture().dir + "/long_field.csv";
+    std::ofstream out(file, std::ios::binary);
+    for (long i = 1; i <= kRows; ++i) {
+      out << i << ',';
+      if (i == kRows / 2)
+        out << std::string(kLongField, 'a');
+      else
+        out << "short text " << i;
+      out << ",x\n";
+    }
+  }
+
+  static constexpr long kRows = 100000;
+  static constexpr size_t kLongField = size_t{10} << 20;
+};
+
+// Runs orxsql with the arguments (no shell); the peak resident kilobytes of the process, -1 on failure.
+long peakOfOrxsql(const std::vector<std::string>& arguments) {
+  std::vector<char*> argv{const_cast<char*>(ORXSQL_PATH)};
+  for (const std::string& argument : arguments)
+    argv.push_back(const_cast<char*>(argument.c_str()));
+  argv.push_back(nullptr);
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+  pid_t child = 0;
+  int spawned = posix_spawn(&child, ORXSQL_PATH, &actions, nullptr, argv.data(), environ);
+  posix_spawn_file_actions_destroy(&actions);
+  if (spawned != 0)
+    return -1;
+  int status = 0;
+  struct rusage usage = {};
+  if (wait4(child, &status, 0, &usage) != child || !WIFEXITED(status) || WEXITSTATUS(status) != 0)
+    return -1;
+  return usage.ru_maxrss;
+}
+
+void BM_LoadOneTenMegabyteFieldAmongShortRows(benchmark::State& state) {
+  static LongFieldFixture f;
+  long peak = 0;
+  for (auto _ : state) {
+    state.PauseTiming();
+    LoadFixture::orxsql("LOADDB \"DROP TABLE LONGFIELD\" 2> /dev/null");
+    LoadFixture::orxsql("LOADDB \"CREATE TABLE LONGFIELD (ID INTEGER, TEXT CLOB(20M), NOTE VARCHAR(10))\"");
+    state.ResumeTiming();
+    long kilobytes = peakOfOrxsql({"LOADDB", "LOAD '" + f.file + "' INTO LONGFIELD"});
+    if (kilobytes < 0)
+      state.SkipWithError("the load failed");
+    peak = std::max(peak, kilobytes);
+  }
+  state.SetItemsProcessed(state.iterations() * LongFieldFixture::kRows);
+  state.counters["peak_MB"] = static_cast<double>(peak) / 1024;
+  state.counters["longest_field_MB"] = static_cast<double>(LongFieldFixture::kLongField) / (1 << 20);
+}
+
 } // namespace
 
+BENCHMARK(BM_LoadOneTenMegabyteFieldAmongShortRows)->Unit(benchmark::kSecond)->UseRealTime()->Iterations(2);
 BENCHMARK(BM_LoadMillionRowsThroughOrxsql)->Unit(benchmark::kSecond)->UseRealTime()->Iterations(3);

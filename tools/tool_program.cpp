@@ -1,6 +1,7 @@
 // The common main of the console programs (see tool_program.h).
 #include "tools/tool_program.h"
 
+#include <cstring>
 #include <memory>
 
 #include "common/component.h"
@@ -12,7 +13,17 @@ int vekRunToolProgram(const VEKToolProgram& program, int argc, const char* const
   auto tool = std::make_unique<VEKDatabaseTool>(status, argc > 0 ? argv[0] : "", cli);
   tool->setConsoleStreams(out, err);
 
-  if (status >= 0 && ((*tool).*program.parse)(argc, argv) < 0) {
+  // Asked for, the usage is the answer, on standard output with success. The programs take no other
+  // word written as an option: one is refused wherever it stands, never read as a database's name.
+  if (status >= 0 && argc == 2 && (std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "-h") == 0)) {
+    out << ((*tool).*program.usage)().c_str() << "\n";
+    out.flush();
+    return 0;
+  }
+  bool optionWord = false;
+  for (int i = 1; i < argc; ++i)
+    optionWord = optionWord || argv[i][0] == '-';
+  if (status >= 0 && (optionWord || ((*tool).*program.parse)(argc, argv) < 0)) {
     err << ((*tool).*program.usage)().c_str() << "\n";
     return VEKDatabaseTool::USAGE_EXIT_CODE;
   }

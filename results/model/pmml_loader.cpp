@@ -633,6 +633,10 @@ short VEKHeadedModel::parsePMMLHeader() {
     return -2;
   }
   // The parser's reason goes with the message: without it a refusal cannot be told from another.
+  // A document that parsed without a fault and still gave no PMML header is well-formed XML of another kind.
+  if (failure.empty() && info.status >= 0)
+    return vekModelRaise(this, 1830,
+                         "the document is well-formed XML but not PMML (its root element is no PMML element)");
   return vekModelRaise(this, 1830, failure.empty() ? "no reason given" : failure.c_str());
 }
 

@@ -1,7 +1,13 @@
 // The run of a console program from command line to exit code, with stand-in operations on a real
 // database: usage and exit 99, the outcome with the warning hint and exit 1, the failure texts and the
 // negative exit code, and running out of memory.
+#include <sys/wait.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
 #include <string>
+#include <vector>
 
 #include "common/new_handler.h"
 #include "tools/tests/tool_fixture.h"
@@ -51,6 +57,36 @@ TEST_F(ToolProgramTest, ARefusedCommandLinePrintsTheUsageAndExits99) {
                        "Usage: vekdbsetup <dbname> [fenced|unfenced] [tables] [ClasModelSize <n>] [RuleModelSize "
                        "<n>] [ClusModelSize <n>] [RegModelSize <n>] [ApplDataSize <n>]\n"
                        "Usage: vekdbstatus <dbname>\n");
+}
+
+// The programs as a user starts them: help in either spelling is the usage on standard output with
+// success; a word written as an option is refused wherever it stands, with the usage on standard error
+// and exit 99, never taken for a database's name.
+TEST_F(ToolProgramTest, ProgramsAnswerHelpAndRefuseWordsWrittenAsOptions) {
+  const struct {
+    std::vector<std::string> args;
+    int exit;
+    bool usageOnOut;
+  } cases[] = {
+      {{"--help"}, 0, true}, {{"-h"}, 0, true},           {{"--bogus"}, 99, false},
+      {{"-x", "TESTDB"}, 99, false}, {{"TESTDB", "--help"}, 99, false}, {{"--help", "TESTDB"}, 99, false},
+  };
+  for (const char* program : {"vekdbsetup", "vekdbstatus", "vekdbremove"}) {
+    for (const auto& c : cases) {
+      std::string command = std::string(VEK_TOOLS_DIR) + "/" + program;
+      for (const std::string& arg : c.args)
+        command += " '" + arg + "'";
+      const std::string outFile = dir + "/out.txt", errFile = dir + "/err.txt";
+      int status = std::system((command + " > " + outFile + " 2> " + errFile).c_str());
+      std::ifstream outStream(outFile), errStream(errFile);
+      std::string printed((std::istreambuf_iterator<char>(outStream)), std::istreambuf_iterator<char>());
+      std::string complained((std::istreambuf_iterator<char>(errStream)), std::istreambuf_iterator<char>());
+      EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == c.exit) << command << ": " << status;
+      const std::string& usage = c.usageOnOut ? printed : complained;
+      EXPECT_EQ(usage.rfind(std::string("Usage: ") + program + " ", 0), 0u) << command << ": " << usage;
+      EXPECT_EQ(c.usageOnOut ? complained : printed, "") << command;
+    }
+  }
 }
 
 TEST_F(ToolProgramTest, AnIgnorableStateGivesTheOutcomeWithTheHintAndExit1) {

@@ -625,7 +625,23 @@ TEST_F(XmlDocTest, VekxmlPrintsStatusCompletenessReferencesAndTheDocument) {
       << run.out;
 }
 
+// UTF-8 text as UTF-16LE bytes (ASCII and the byte-order mark only).
+static std::string utf16le(const std::string& text) {
+  std::string out;
+  for (size_t i = 0; i < text.size(); ++i) {
+    if (text.compare(i, 3, "\xEF\xBB\xBF") == 0) {
+      out += "\xFF\xFE";
+      i += 2;
+    } else {
+      out += text[i];
+      out += '\0';
+    }
+  }
+  return out;
+}
+
 TEST_F(XmlDocTest, VekxmlReportsBadDocumentsWithANonZeroExitCode) {
+  const char* const kWide = "vekxml: documents cannot be read in the code page UTF-16";
   const struct {
     std::string args;
     std::string document;
@@ -639,6 +655,16 @@ TEST_F(XmlDocTest, VekxmlReportsBadDocumentsWithANonZeroExitCode) {
       {"", "<DataMining version=\"1\"\"/>", "E 1183: "},
       {"--codepage no-such-code-page", "<DataMining/>", "unknown code page"},
       {"--bad-option", "<DataMining/>", "usage: "},
+      // A document of which nothing is read is no document: an empty file, another root, bytes that
+      // are no text in the code page named (with or without a byte-order mark).
+      {"", "", "E 1180: The XML document is not valid.\n"},
+      {"", "<Foo><Bar/></Foo>", "E 1180: The XML document is not valid.\n"},
+      {"--codepage UTF-16", "<DataMining><MiningData/></DataMining>", kWide},
+      {"--codepage UTF-16LE", "<DataMining><MiningData/></DataMining>", kWide},
+      {"--codepage UTF-16BE", utf16le("<DataMining><MiningData/></DataMining>"), kWide},
+      {"--codepage UTF-16", utf16le("\xEF\xBB\xBF<DataMining><MiningData/></DataMining>"), kWide},
+      {"--codepage UTF-16LE", utf16le("\xEF\xBB\xBF<DataMining><MiningData/></DataMining>"), kWide},
+      {"--codepage UTF-16BE", utf16le("\xEF\xBB\xBF<DataMining><MiningData/></DataMining>"), kWide},
   };
   for (const auto& c : cases) {
     ToolRun run = runTool(c.args, c.document);
@@ -650,9 +676,11 @@ TEST_F(XmlDocTest, VekxmlReportsBadDocumentsWithANonZeroExitCode) {
   const std::string fifo = "/tmp/vekxml_fifo_" + std::to_string(getpid());
   ASSERT_EQ(0, mkfifo(fifo.c_str(), 0600));
   for (const std::string& path : {std::string("/no/such/file"), std::string("/tmp"), fifo}) {
-    ToolRun missing = runTool(path, "", false);
-    EXPECT_EQ(2, missing.exitCode) << path;
-    EXPECT_NE(std::string::npos, missing.err.find("cannot read")) << path << ": " << missing.err;
+    for (const std::string& options : {std::string(), std::string("--codepage ISO-8859-1 ")}) {
+      ToolRun missing = runTool(options + path, "", false);
+      EXPECT_EQ(2, missing.exitCode) << path;
+      EXPECT_EQ("vekxml: cannot read " + path + "\n", missing.err) << path;
+    }
   }
   std::remove(fifo.c_str());
 }

@@ -4,6 +4,7 @@
 // The file's bytes are read in the thread's code page (UTF-8 unless --codepage names another one).
 // Usage: vekxml [--codepage NAME] <file>
 #include <sys/stat.h>
+#include <unicode/ucnv.h>
 
 #include <fstream>
 #include <iostream>
@@ -12,6 +13,7 @@
 
 #include "common/call_id.h"
 #include "common/call_type.h"
+#include "common/component.h"
 #include "common/message.h"
 #include "common/string.h"
 #include "xmldoc/data_mining.h"
@@ -35,7 +37,7 @@ bool parseArguments(int argc, char** argv, Options& options) {
     std::string arg = argv[i];
     if (arg == "--codepage" && i + 1 < argc)
       options.codePage = argv[++i];
-    else if (options.file.empty() && arg.rfind("--", 0) != 0)
+    else if (options.file.empty() && arg.rfind("-", 0) != 0)
       options.file = arg;
     else
       return false;
@@ -78,19 +80,23 @@ void printLastMessage() {
   std::cerr << std::string(text.c_str(), text.length()) << "\n";
 }
 
-void printDocument(VEKXMLDataMining& doc, size_t sizeRead) {
+// The document as the system writes it: straight from the element tree, so a large document is held
+// once more, not three times. Room for what documents usually grow to when written (empty elements get
+// end tags), so the text is not copied while it grows.
+std::string writtenDocument(VEKXMLDataMining& doc, size_t sizeRead) {
+  std::string out;
+  out.reserve(sizeRead + sizeRead / 2);
+  doc.writeXML(out);
+  return out;
+}
+
+void printDocument(VEKXMLDataMining& doc, const std::string& written) {
   VEKString skipped = doc.getContext()->getParser()->getSkipHandler().getElementName();
   std::cout << "valid: " << doc.isValid() << "\n"
             << "dangling references: " << doc.hasDanglingReferences() << "\n"
             << "skipped element: " << (skipped.empty() ? std::string("none") : std::string(skipped.c_str()))
             << "\n";
-  // Written straight from the element tree: a large document is then held once more, not three times.
-  // Room for what documents usually grow to when written (empty elements get end tags), so the text
-  // is not copied while it grows.
-  std::string out;
-  out.reserve(sizeRead + sizeRead / 2);
-  doc.writeXML(out);
-  std::cout.write(out.data(), static_cast<std::streamsize>(out.size())) << "\n";
+  std::cout.write(written.data(), static_cast<std::streamsize>(written.size())) << "\n";
 }
 
 }  // namespace
@@ -108,6 +114,14 @@ int main(int argc, char** argv) {
     std::cerr << "vekxml: unknown code page " << options.codePage << "\n";
     return 2;
   }
+  // Documents, messages and names are texts of single-byte ASCII in the code page: one that writes
+  // every character in two or more bytes (UTF-16, UTF-32) cannot hold them, and no document in it
+  // would be read.
+  if (ucnv_getMinCharSize(&VEKString::getDefaultConverter()) > 1) {
+    std::cerr << "vekxml: documents cannot be read in the code page " << options.codePage
+              << ": it does not write ASCII characters as single bytes\n";
+    return 2;
+  }
   std::string bytes;
   if (!readFile(options.file, bytes)) {
     std::cerr << "vekxml: cannot read " << options.file << "\n";
@@ -123,10 +137,22 @@ int main(int argc, char** argv) {
                                 nullptr);
   const size_t sizeRead = bytes.size();
   std::string().swap(bytes);
+  // A document of which nothing was read is no document: an empty file, or one whose elements were
+  // all skipped (another root, or bytes that are no text in the code page named).
+  std::string written;
+  if (rc >= 0) {
+    written = writtenDocument(doc, sizeRead);
+    bool skipped = !doc.getContext()->getParser()->getSkipHandler().getElementName().empty();
+    if (sizeRead == 0 || (skipped && written == "<DataMining></DataMining>")) {
+      VEKMsg::resetMessage();
+      VEKMsg::exception(-2, VEK_COMP_MODELING, vekXMLParseResultMessage(-1));
+      rc = -2;
+    }
+  }
   std::cout << "status: " << rc << "\n";
   printLastMessage();
   if (rc >= 0)
-    printDocument(doc, sizeRead);
+    printDocument(doc, written);
   VEKMsg::exit();
   return VEKMsg::rcToExitCode(rc);
 }

@@ -11,12 +11,14 @@
 #include "platform/orx/sqlcli.h"
 
 #include <algorithm>
+#include <cstddef>
 #include <cctype>
 #include <cstdio>
 #include <cstring>
 #include <fstream>
 #include <iostream>
 #include <iterator>
+#include <new>
 #include <sstream>
 #include <string>
 #include <strings.h>
@@ -288,14 +290,15 @@ int help() {
                "Statements of the shell itself:\n"
                "  COMMIT, ROLLBACK             end the unit of work\n"
                "  LOAD 'file' INTO table [HEADER] [DELIMITER 'c']\n"
-               "                               stores each line of a delimited file (comma unless DELIMITER\n"
-               "                               names another character) as a row of the table. A field may\n"
+               "                               stores each line of a delimited UTF-8 file (comma unless\n"
+               "                               DELIMITER names another character; '\\t' names a tab) as a\n"
+               "                               row of the table, each field as an INSERT of its text. A field may\n"
                "                               be quoted with \" to hold delimiters, line breaks and doubled\n"
                "                               quotes; an empty unquoted field is null, \"\" an empty text.\n"
                "                               With HEADER the first line names the columns to fill, else\n"
                "                               each line holds every column in order. The file is one unit\n"
-               "                               of work: the first line that cannot be stored is named and\n"
-               "                               nothing of the file stays.\n"
+               "                               of work, all or nothing: the first line that cannot be stored\n"
+               "                               (or read) is named and nothing of the file stays.\n"
                "\n"
                "A NAME without '/' is the file $ORX_DB_DIR/NAME.db (the current directory when ORX_DB_DIR is\n"
                "unset); a NAME with '/' is a path. Result sets print as aligned tables, each '?' of a CALL is\n"
@@ -306,44 +309,62 @@ int help() {
   return 0;
 }
 
-} // namespace
+// True when a command-line word is written as an option: a '-' first and no blank. A statement that
+// opens with a comment ("-- why\nSELECT ...") holds blanks and stays a statement.
+bool looksLikeOption(const char* word) {
+  return word[0] == '-' && std::strpbrk(word, " \t\r\n") == nullptr;
+}
 
-int main(int argc, char** argv) {
-  bool autocommit = true;
-  if (argc >= 2 && std::strcmp(argv[1], "--no-autocommit") == 0) {
-    autocommit = false;
-    --argc;
-    ++argv;
-    if (argc < 2 || std::strcmp(argv[1], "create") == 0 || std::strcmp(argv[1], "--help") == 0 ||
-        std::strcmp(argv[1], "-h") == 0)
-      return usage();
+// One statement, and the memory it may run out of: the statement fails, the run goes on.
+bool runGuarded(Session& session, const std::string& statement) {
+  try {
+    return runStatement(session, statement);
+  } catch (const std::bad_alloc&) {
+    std::cerr << "SQLSTATE HY001: there is not memory enough for the statement\n";
+    return false;
   }
-  if (argc < 2)
+}
+
+int run(int argc, char** argv) {
+  std::vector<std::string> args(argv + 1, argv + argc);
+  if (args.size() == 1 && (args[0] == "--help" || args[0] == "-h"))
+    return help();
+  // Options stand where the usage shows them: --no-autocommit before NAME, -f right after it; any
+  // other word written as an option is refused, wherever it stands.
+  bool autocommit = true;
+  size_t at = 0;
+  if (at < args.size() && args[at] == "--no-autocommit") {
+    autocommit = false;
+    ++at;
+  }
+  if (at >= args.size() || looksLikeOption(args[at].c_str()))
     return usage();
-  if (std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "-h") == 0)
-    return argc == 2 ? help() : usage();
-  if (std::strcmp(argv[1], "create") == 0) {
-    if (argc != 3)
+  if (args[at] == "create") {
+    if (!autocommit || args.size() != at + 2 || looksLikeOption(args[at + 1].c_str()))
       return usage();
     char message[1024];
-    if (orxCreateDatabase(argv[2], message, sizeof message) != 0) {
+    if (orxCreateDatabase(args[at + 1].c_str(), message, sizeof message) != 0) {
       std::cerr << "SQLSTATE 58004: " << message << "\n";
       return 1;
     }
     return 0;
   }
+  const std::string name = args[at++];
   std::vector<std::string> statements;
-  if (argc >= 3 && std::strcmp(argv[2], "-f") == 0) {
-    if (argc != 4)
+  if (at < args.size() && args[at] == "-f") {
+    if (args.size() != at + 2)
       return usage();
-    std::ifstream file(argv[3]);
+    std::ifstream file(args[at + 1]);
     if (!file) {
-      std::cerr << "cannot read " << argv[3] << "\n";
+      std::cerr << "cannot read " << args[at + 1] << "\n";
       return 2;
     }
     statements = splitScript(file);
-  } else if (argc >= 3) {
-    statements.assign(argv + 2, argv + argc);
+  } else if (at < args.size()) {
+    for (size_t i = at; i < args.size(); ++i)
+      if (looksLikeOption(args[i].c_str()))
+        return usage();
+    statements.assign(args.begin() + static_cast<std::ptrdiff_t>(at), args.end());
   } else {
     statements = splitScript(std::cin);
   }
@@ -351,7 +372,7 @@ int main(int argc, char** argv) {
   SQLHDBC dbc = nullptr;
   SQLAllocEnv(&env);
   SQLAllocConnect(env, &dbc);
-  SQLRETURN connected = SQLConnect(dbc, reinterpret_cast<SQLCHAR*>(argv[1]), SQL_NTS, nullptr, 0, nullptr, 0);
+  SQLRETURN connected = SQLConnect(dbc, sqlText(name), SQL_NTS, nullptr, 0, nullptr, 0);
   if (connected != SQL_SUCCESS && connected != SQL_SUCCESS_WITH_INFO) {
     printDiagnostic(env, dbc, nullptr);
     SQLFreeConnect(dbc);
@@ -368,7 +389,7 @@ int main(int argc, char** argv) {
   }
   bool ok = true;
   for (const std::string& statement : statements)
-    ok = runStatement(session, statement) && ok;
+    ok = runGuarded(session, statement) && ok;
   if (session.pending) {
     SQLEndTran(SQL_HANDLE_DBC, dbc, SQL_ROLLBACK);
     std::cerr << "orxsql: the work since the last COMMIT is rolled back\n";
@@ -377,4 +398,19 @@ int main(int argc, char** argv) {
   SQLFreeConnect(dbc);
   SQLFreeEnv(env);
   return ok ? 0 : 1;
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+  // No exception leaves the program: what was not committed is rolled back by the database when the
+  // process ends without a commit.
+  try {
+    return run(argc, argv);
+  } catch (const std::bad_alloc&) {
+    std::cerr << "SQLSTATE HY001: there is not memory enough\n";
+  } catch (const std::exception& e) {
+    std::cerr << "orxsql: " << e.what() << "\n";
+  }
+  return 1;
 }

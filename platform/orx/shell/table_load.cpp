@@ -1,32 +1,52 @@
-// The records of a delimited file into a table. Every field is bound as a parameter of one prepared
-// INSERT (never written into the statement), the table's name is quoted as an identifier, and the
-// rows go in as parameter arrays of a thousand rows. The first row that cannot be stored ends the load
-// with the file's line and rolls back its unit of work.
+// The records of a delimited file into a table. Every field is bound as the text of a parameter of
+// one prepared INSERT (never written into the statement), so its column stores it as an INSERT of that
+// text would; the table's name is quoted as an identifier, and the rows go in as parameter arrays of
+// up to a thousand rows. The first row that cannot be read or stored (or memory that runs out) ends
+// the load with the file's line and rolls back its unit of work.
 #include "platform/orx/shell/table_load.h"
 
 #include <algorithm>
 #include <cctype>
 #include <cerrno>
-#include <cstdlib>
+#include <cstdio>
 #include <cstring>
 #include <memory>
+#include <new>
 #include <strings.h>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace orxshell {
 
-DelimitedReader::DelimitedReader(std::FILE* file, char delimiter)
-    : file_(file), delimiter_(delimiter), buffer_(1 << 16) {
+DelimitedReader::DelimitedReader(int fd, char delimiter, size_t maxFieldBytes, size_t maxFields)
+    : fd_(fd), delimiter_(delimiter), maxFieldBytes_(maxFieldBytes), maxFields_(maxFields), buffer_(1 << 16) {
   if (peek() == 0xEF && peek(1) == 0xBB && peek(2) == 0xBF)
     at_ += 3;
 }
 
 int DelimitedReader::peek(size_t ahead) {
   if (at_ + ahead >= end_) {
-    // Keeps the bytes not yet read and fills the rest of the buffer.
+    // Keeps the bytes not yet read and fills the rest of the buffer. A failed read ends the file
+    // here and is a fault: what follows it was never seen.
     std::memmove(buffer_.data(), buffer_.data() + at_, end_ - at_);
     end_ -= at_;
     at_ = 0;
-    end_ += std::fread(buffer_.data() + end_, 1, buffer_.size() - end_, file_);
+    while (!atEnd_ && ahead >= end_) {
+      ssize_t got = ::read(fd_, buffer_.data() + end_, buffer_.size() - end_);
+      if (got > 0) {
+        end_ += static_cast<size_t>(got);
+      } else if (got < 0 && errno == EINTR) {
+        continue;
+      } else {
+        atEnd_ = true;
+        if (got < 0 && fault_ == ReadFault::None) {
+          fault_ = ReadFault::Read;
+          error_ = std::string("the file cannot be read: ") + std::strerror(errno);
+        }
+      }
+    }
     if (ahead >= end_)
       return EOF;
   }
@@ -43,9 +63,59 @@ int DelimitedReader::get() {
   return c;
 }
 
+bool DelimitedReader::stop(ReadFault fault, std::string words) {
+  // A read error comes first: what the reader made of the bytes before it is no fault of the file.
+  if (fault_ == ReadFault::None) {
+    fault_ = fault;
+    error_ = std::move(words);
+  }
+  return false;
+}
+
+namespace {
+
+// True when text is UTF-8: no stray continuation byte, no overlong form, no surrogate, nothing
+// beyond U+10FFFF.
+bool isUtf8(const std::string& text) {
+  const unsigned char* at = reinterpret_cast<const unsigned char*>(text.data());
+  const unsigned char* end = at + text.size();
+  while (at < end) {
+    unsigned char c = *at;
+    if (c < 0x80) {
+      ++at;
+      continue;
+    }
+    size_t more;
+    unsigned char low = 0x80, high = 0xBF; // the range of the byte after the first
+    if (c >= 0xC2 && c <= 0xDF) {
+      more = 1;
+    } else if (c >= 0xE0 && c <= 0xEF) {
+      more = 2;
+      low = c == 0xE0 ? 0xA0 : 0x80;
+      high = c == 0xED ? 0x9F : 0xBF;
+    } else if (c >= 0xF0 && c <= 0xF4) {
+      more = 3;
+      low = c == 0xF0 ? 0x90 : 0x80;
+      high = c == 0xF4 ? 0x8F : 0xBF;
+    } else {
+      return false;
+    }
+    if (static_cast<size_t>(end - at) <= more || at[1] < low || at[1] > high)
+      return false;
+    for (size_t i = 2; i <= more; ++i)
+      if ((at[i] & 0xC0) != 0x80)
+        return false;
+    at += more + 1;
+  }
+  return true;
+}
+
+} // namespace
+
 bool DelimitedReader::next(std::vector<Field>& fields) {
   fields.clear();
-  error_.clear();
+  if (fault_ != ReadFault::None)
+    return false;
   // Lines that hold nothing (LF or CR LF alone) carry no record; a lone CR is data.
   for (;;) {
     if (peek() == '\r' && peek(1) == '\n')
@@ -54,46 +124,57 @@ bool DelimitedReader::next(std::vector<Field>& fields) {
       break;
     get();
   }
+  recordLine_ = line_;
   int c = peek();
   if (c == EOF)
     return false;
-  recordLine_ = line_;
+  auto tooLong = [&]() {
+    return " is longer than any column of the table holds (" + std::to_string(maxFieldBytes_) + " bytes)";
+  };
   for (;;) {
+    if (fields.size() == maxFields_)
+      return stop(ReadFault::TooMany, "the line has more than the " + std::to_string(maxFields_) + " fields loaded");
     fields.emplace_back();
     Field& field = fields.back();
     c = get();
     if (c == '"') {
       for (;;) {
         c = get();
-        if (c == EOF) {
-          error_ = "the quoted field " + std::to_string(fields.size()) + " is not closed before the end of the file";
-          return false;
-        }
+        if (c == EOF)
+          return stop(ReadFault::Format, "the quoted field " + std::to_string(fields.size()) +
+                                             " is not closed before the end of the file");
         if (c == '"') {
           if (peek() != '"')
             break;
           get();
         }
+        if (field.text.size() == maxFieldBytes_)
+          return stop(ReadFault::Format, "the quoted field " + std::to_string(fields.size()) +
+                                             " is not closed before it" + tooLong());
         field.text += static_cast<char>(c);
       }
       c = get();
       if (c == '\r' && peek() == '\n')
         c = get();
-      if (c != delimiter_ && c != '\n' && c != EOF) {
-        error_ = "field " + std::to_string(fields.size()) + " has text after its closing quote";
-        return false;
-      }
+      if (c != delimiter_ && c != '\n' && c != EOF)
+        return stop(ReadFault::Format, "field " + std::to_string(fields.size()) + " has text after its closing quote");
     } else {
       while (c != delimiter_ && c != '\n' && c != EOF) {
         if (c == '\r' && peek() == '\n') {
           c = get();
           break;
         }
+        if (field.text.size() == maxFieldBytes_)
+          return stop(ReadFault::TooLong, "field " + std::to_string(fields.size()) + tooLong());
         field.text += static_cast<char>(c);
         c = get();
       }
       field.null = field.text.empty();
     }
+    if (fault_ != ReadFault::None)
+      return false;
+    if (!isUtf8(field.text))
+      return stop(ReadFault::Encoding, "field " + std::to_string(fields.size()) + " is not UTF-8 text");
     if (c != delimiter_)
       return true;
   }
@@ -179,120 +260,6 @@ struct Column {
   SQLSMALLINT scale = 0;
 };
 
-enum class NumberKind { Whole, Any, None };
-
-NumberKind numberKind(SQLSMALLINT sqlType) {
-  switch (sqlType) {
-  case SQL_INTEGER: case SQL_SMALLINT: case SQL_BIGINT: return NumberKind::Whole;
-  case SQL_REAL: case SQL_FLOAT: case SQL_DOUBLE: case SQL_DECIMAL: case SQL_NUMERIC: return NumberKind::Any;
-  default: return NumberKind::None;
-  }
-}
-
-
-// True when text is a number as SQL writes one: digits with a sign, a point and an exponent as the
-// kind allows.
-bool isNumber(const std::string& text, NumberKind kind) {
-  size_t at = 0;
-  if (at < text.size() && (text[at] == '+' || text[at] == '-'))
-    ++at;
-  size_t digits = 0;
-  while (at < text.size() && std::isdigit(static_cast<unsigned char>(text[at])))
-    ++at, ++digits;
-  if (kind == NumberKind::Whole)
-    return digits > 0 && at == text.size();
-  if (at < text.size() && text[at] == '.')
-    for (++at; at < text.size() && std::isdigit(static_cast<unsigned char>(text[at])); ++at)
-      ++digits;
-  if (digits == 0)
-    return false;
-  if (at < text.size() && (text[at] == 'e' || text[at] == 'E')) {
-    ++at;
-    if (at < text.size() && (text[at] == '+' || text[at] == '-'))
-      ++at;
-    size_t exponent = at;
-    while (at < text.size() && std::isdigit(static_cast<unsigned char>(text[at])))
-      ++at;
-    if (at == exponent)
-      return false;
-  }
-  return at == text.size();
-}
-
-// The digits of text at [at, at + count) as a number, or -1 when one of them is no digit.
-int digitsAt(const std::string& text, size_t at, size_t count) {
-  if (text.size() < at + count)
-    return -1;
-  int value = 0;
-  for (size_t i = at; i < at + count; ++i) {
-    if (!std::isdigit(static_cast<unsigned char>(text[i])))
-      return -1;
-    value = value * 10 + (text[i] - '0');
-  }
-  return value;
-}
-
-// True when text at `at` is a date yyyy-mm-dd of the calendar.
-bool isDateAt(const std::string& text, size_t at) {
-  int year = digitsAt(text, at, 4), month = digitsAt(text, at + 5, 2), day = digitsAt(text, at + 8, 2);
-  if (year < 1 || month < 1 || month > 12 || day < 1 || text[at + 4] != '-' || text[at + 7] != '-')
-    return false;
-  static const int days[] = {31, 29, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
-  bool leap = (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
-  return day <= (month == 2 && !leap ? 28 : days[month - 1]);
-}
-
-// True when text at `at` is a time hh:mm:ss (or hh.mm.ss) of the clock.
-bool isTimeAt(const std::string& text, size_t at) {
-  int hour = digitsAt(text, at, 2), minute = digitsAt(text, at + 3, 2), second = digitsAt(text, at + 6, 2);
-  char separator = text.size() > at + 2 ? text[at + 2] : 0;
-  return hour >= 0 && hour <= 24 && minute >= 0 && minute <= 59 && second >= 0 && second <= 59 &&
-         (separator == ':' || separator == '.') && text[at + 5] == separator;
-}
-
-// True when text is a value of the date-time type: a date, a time, or a date and a time (after a
-// blank, 'T' or '-') with up to twelve digits of a second's fraction.
-bool isDateTime(const std::string& text, SQLSMALLINT sqlType) {
-  if (sqlType == SQL_DATE)
-    return text.size() == 10 && isDateAt(text, 0);
-  if (sqlType == SQL_TIME)
-    return text.size() == 8 && isTimeAt(text, 0);
-  if (text.size() < 19 || !isDateAt(text, 0) || (text[10] != ' ' && text[10] != 'T' && text[10] != '-') ||
-      !isTimeAt(text, 11))
-    return false;
-  if (text.size() == 19)
-    return true;
-  return text[19] == '.' && text.size() > 20 && text.size() <= 32 &&
-         std::all_of(text.begin() + 20, text.end(), [](char c) { return std::isdigit(static_cast<unsigned char>(c)); });
-}
-
-//! Why a field does not fit its column: the SQLSTATE and the words; no SQLSTATE when it fits.
-struct TypeFault {
-  const char* sqlstate = nullptr;
-  const char* words = "";
-};
-
-// The check of one field for its column's type.
-TypeFault typeFault(const Field& field, SQLSMALLINT sqlType) {
-  if (field.null)
-    return {};
-  NumberKind kind = numberKind(sqlType);
-  if (kind != NumberKind::None && !isNumber(field.text, kind))
-    return {"22018", kind == NumberKind::Whole ? "is not a whole number" : "is not a number"};
-  if (kind == NumberKind::Whole) {
-    errno = 0;
-    long long value = std::strtoll(field.text.c_str(), nullptr, 10);
-    long long limit = sqlType == SQL_SMALLINT ? 32767 : sqlType == SQL_INTEGER ? 2147483647LL : 0;
-    if (errno == ERANGE || (limit && (value > limit || value < -limit - 1)))
-      return {"22003", "is out of the range of the column"};
-  }
-  if ((sqlType == SQL_DATE || sqlType == SQL_TIME || sqlType == SQL_TIMESTAMP) && !isDateTime(field.text, sqlType))
-    return {"22007", sqlType == SQL_DATE   ? "is not a date (yyyy-mm-dd)"
-                     : sqlType == SQL_TIME ? "is not a time (hh:mm:ss)"
-                                           : "is not a timestamp (yyyy-mm-dd hh:mm:ss.ffffff)"};
-  return {};
-}
-
 //! The statement handle, dropped when the load ends.
 struct StatementHandle {
   SQLHSTMT stmt = nullptr;
@@ -316,7 +283,18 @@ void takeDiagnostic(SQLHENV env, SQLHDBC dbc, SQLHSTMT stmt, LoadResult& result)
   }
 }
 
+// The rows go to the database a thousand at a time, as column-wise arrays in which every value of a
+// column takes the room of the batch's longest one. A batch ends early once those arrays would pass
+// kBatchBytes, so a long value travels with few rows (alone, when it is longer than that) and costs
+// about its own length, never its length times the batch's rows.
 constexpr size_t kBatchRows = 1000;
+constexpr size_t kBatchBytes = size_t{4} << 20;
+
+// The longest field read for any table: a number or date column holds far less, but its text may
+// carry blanks around it, as the text of an INSERT may.
+constexpr size_t kLeastFieldLimit = size_t{64} << 10;
+// The longest value a column of unstated length (a large object) can hold: SQLite's own limit.
+constexpr size_t kLongestValue = 1000000000;
 
 //! The load of one file: the table's columns, the prepared INSERT and the rows gathered for it.
 class TableLoad {
@@ -327,17 +305,38 @@ public:
   }
 
   LoadResult run() {
-    std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(std::fopen(command_.file.c_str(), "rb"), std::fclose);
-    if (!file)
+    try {
+      return load();
+    } catch (const std::bad_alloc&) {
+      // What was gathered goes with the load object; the caller rolls the unit of work back.
+      batch_.clear();
+      values_.clear();
+      const long line = reader_ ? reader_->line() : 0;
+      return fail("HY001", command_.file + (line > 0 ? ", line " + std::to_string(line) : std::string()) +
+                               ": there is not memory enough to load the file");
+    }
+  }
+
+private:
+  LoadResult load() {
+    int fd = ::open(command_.file.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
       return fail("428A1", "cannot read the file \"" + command_.file + "\": " + std::strerror(errno));
+    std::unique_ptr<int, void (*)(int*)> closer(&fd, [](int* f) { ::close(*f); });
+    struct stat status;
+    if (::fstat(fd, &status) != 0)
+      return fail("428A1", "cannot read the file \"" + command_.file + "\": " + std::strerror(errno));
+    if (S_ISDIR(status.st_mode))
+      return fail("428A1", "cannot read the file \"" + command_.file + "\": it is a directory");
     if (!describeTable())
       return result_;
-    DelimitedReader reader(file.get(), command_.delimiter);
+    reader_ = std::make_unique<DelimitedReader>(fd, command_.delimiter, fieldLimit(), columns_.size());
+    DelimitedReader& reader = *reader_;
     std::vector<Field> record;
     std::vector<size_t> order; // for each bound column, its place in the table
     if (command_.header) {
       if (!reader.next(record))
-        return reader.error().empty() ? fail("42802", "the file has no header line") : failAt(reader, "22000", reader.error());
+        return reader.fault() == ReadFault::None ? fail("42802", "the file has no header line") : readFault(reader);
       if (!mapHeader(record, order))
         return result_;
     } else {
@@ -346,31 +345,66 @@ public:
     }
     if (!prepare(order))
       return result_;
+    strides_.assign(bound_.size(), 1);
+    std::vector<size_t> strides(bound_.size());
     while (reader.next(record)) {
       if (record.size() != order.size())
         return failAt(reader, "42802", "the line has " + std::to_string(record.size()) + " fields where " +
                                            std::to_string(order.size()) + " are loaded");
-      for (size_t i = 0; i < record.size(); ++i) {
-        const Column& column = columns_[order[i]];
-        TypeFault fault = typeFault(record[i], column.sqlType);
-        if (fault.sqlstate)
-          return failAt(reader, fault.sqlstate,
-                        "the value \"" + record[i].text.substr(0, 64) + "\" of column " + column.name + " " + fault.words);
+      // A row that would make the batch's arrays too large goes into the next batch.
+      size_t rowBytes = 0;
+      for (size_t c = 0; c < record.size(); ++c) {
+        strides[c] = std::max(strides_[c], record[c].text.size() + 1);
+        rowBytes += strides[c];
       }
-      batch_.push_back(record);
+      if (!batch_.empty() && rowBytes * (batch_.size() + 1) > kBatchBytes) {
+        if (!flush())
+          return result_;
+        for (size_t c = 0; c < record.size(); ++c)
+          strides[c] = record[c].text.size() + 1;
+      }
+      strides_.swap(strides);
+      batch_.push_back(std::move(record));
+      record = std::vector<Field>();
       lines_.push_back(reader.line());
       if (batch_.size() == kBatchRows && !flush())
         return result_;
     }
-    if (!reader.error().empty())
-      return failAt(reader, "22000", reader.error());
+    if (reader.fault() != ReadFault::None)
+      return readFault(reader);
     if (!batch_.empty() && !flush())
       return result_;
     result_.ok = true;
     return result_;
   }
 
-private:
+  // The fault that ended the reading, with its SQLSTATE, the file and the line.
+  LoadResult readFault(const DelimitedReader& reader) {
+    switch (reader.fault()) {
+    case ReadFault::TooLong: return failAt(reader, "22001", reader.error());
+    case ReadFault::TooMany: return failAt(reader, "42802", reader.error());
+    case ReadFault::Encoding: return failAt(reader, "22021", reader.error());
+    case ReadFault::Read: return failAt(reader, "428A1", reader.error());
+    default: return failAt(reader, "22000", reader.error());
+    }
+  }
+
+  // The longest field worth reading: the most any column of the table can hold, in bytes.
+  size_t fieldLimit() const {
+    size_t limit = kLeastFieldLimit;
+    for (const Column& column : columns_) {
+      switch (column.sqlType) {
+      case SQL_CHAR: case SQL_VARCHAR: case SQL_LONGVARCHAR: case SQL_CLOB: case SQL_GRAPHIC: case SQL_VARGRAPHIC:
+      case SQL_LONGVARGRAPHIC: case SQL_DBCLOB: case SQL_BINARY: case SQL_VARBINARY: case SQL_LONGVARBINARY:
+      case SQL_BLOB:
+        limit = std::max(limit, column.precision == 0 ? kLongestValue : static_cast<size_t>(column.precision));
+        break;
+      default: break;
+      }
+    }
+    return std::min(limit, kLongestValue);
+  }
+
   LoadResult fail(const std::string& sqlstate, const std::string& message) {
     result_.ok = false;
     result_.sqlstate = sqlstate;
@@ -454,23 +488,24 @@ private:
   }
 
   // Inserts the gathered rows with one execution of the statement: column-wise arrays, each value at
-  // its column's stride.
+  // its column's stride. Every field is bound as the text it is, so the column makes of it what an
+  // INSERT of that text makes: a number, a date or a text of its length, or the INSERT's own error.
   bool flush() {
     const size_t rows = batch_.size();
     for (size_t c = 0; c < bound_.size(); ++c) {
-      size_t stride = 1;
-      for (const auto& row : batch_)
-        stride = std::max(stride, row[c].text.size() + 1);
-      values_[c].assign(stride * rows, '\0');
+      const size_t stride = strides_[c];
+      // Arrays grown for a long value are let go of, not kept for the batches of short ones.
+      if (values_[c].capacity() > kBatchBytes && stride * rows <= kBatchBytes)
+        std::vector<char>().swap(values_[c]);
+      values_[c].resize(stride * rows);
       indicators_[c].resize(rows);
       for (size_t r = 0; r < rows; ++r) {
         const Field& field = batch_[r][c];
         std::memcpy(&values_[c][r * stride], field.text.data(), field.text.size());
         indicators_[c][r] = field.null ? SQL_NULL_DATA : static_cast<SQLINTEGER>(field.text.size());
       }
-      const Column& column = bound_[c];
-      SQLBindParameter(insert_.stmt, static_cast<SQLUSMALLINT>(c + 1), SQL_PARAM_INPUT, SQL_C_CHAR, column.sqlType,
-                       column.precision, column.scale, values_[c].data(), static_cast<SQLINTEGER>(stride),
+      SQLBindParameter(insert_.stmt, static_cast<SQLUSMALLINT>(c + 1), SQL_PARAM_INPUT, SQL_C_CHAR, SQL_VARCHAR,
+                       static_cast<SQLUINTEGER>(stride), 0, values_[c].data(), static_cast<SQLINTEGER>(stride),
                        indicators_[c].data());
     }
     SQLUINTEGER current = 0;
@@ -485,6 +520,7 @@ private:
     result_.rows += static_cast<long>(rows);
     batch_.clear();
     lines_.clear();
+    strides_.assign(bound_.size(), 1);
     return true;
   }
 
@@ -499,6 +535,8 @@ private:
   std::vector<long> lines_;
   std::vector<std::vector<char>> values_;
   std::vector<std::vector<SQLINTEGER>> indicators_;
+  std::vector<size_t> strides_; //!< per bound column: the batch's longest value and its terminator
+  std::unique_ptr<DelimitedReader> reader_; //!< kept to the end: a failure names the line it was on
   LoadResult result_;
 };
 
@@ -510,7 +548,7 @@ bool isLoad(const std::string& text) {
 }
 
 bool parseLoad(const std::string& text, LoadCommand& command, std::string& error) {
-  error = "the statement is written LOAD 'file' INTO table [HEADER] [DELIMITER 'c']";
+  error = "the statement is written LOAD 'file' INTO table [HEADER] [DELIMITER 'c'] ('\\t' names a tab)";
   size_t at = 0;
   if (!takeKeyword(text, at, "LOAD"))
     return false;
@@ -527,7 +565,10 @@ bool parseLoad(const std::string& text, LoadCommand& command, std::string& error
       command.header = true;
     } else if (takeKeyword(text, at, "DELIMITER")) {
       skipBlanks(text, at);
-      if (!takeQuoted(text, at, '\'', delimiter) || delimiter.size() != 1 || delimiter[0] == '"' ||
+      // A tab is hard to see and to type between quotes: '\t' names it.
+      if (takeQuoted(text, at, '\'', delimiter) && delimiter == "\\t")
+        delimiter = "\t";
+      if (delimiter.size() != 1 || delimiter[0] == '"' ||
           delimiter[0] == '\n' || delimiter[0] == '\r')
         return false;
       command.delimiter = delimiter[0];
@@ -544,7 +585,14 @@ LoadResult loadTable(SQLHENV env, SQLHDBC dbc, const LoadCommand& command, bool 
     takeDiagnostic(env, dbc, nullptr, result);
     return result;
   }
-  LoadResult result = TableLoad(env, dbc, command).run();
+  LoadResult result;
+  try {
+    result = TableLoad(env, dbc, command).run();
+  } catch (const std::bad_alloc&) {
+    result.ok = false;
+    result.sqlstate = "HY001";
+    result.message = command.file + ": there is not memory enough to load the file";
+  }
   if (result.ok && autocommit && SQLEndTran(SQL_HANDLE_DBC, dbc, SQL_COMMIT) != SQL_SUCCESS) {
     takeDiagnostic(env, dbc, nullptr, result);
     result.ok = false;

@@ -1,12 +1,12 @@
 // Loading a delimited text file into a table through the call-level interface: the reader of the file's
-// records (quoted fields with delimiters, doubled quotes and line breaks; CR LF or LF line ends; an empty
-// unquoted field is null, a quoted empty field an empty text) and the load that binds each field as a
-// parameter of one prepared INSERT, in one unit of work.
+// records (UTF-8; quoted fields with delimiters, doubled quotes and line breaks; CR LF or LF line ends;
+// an empty unquoted field is null, a quoted empty field an empty text) and the load that binds each
+// field's text as a parameter of one prepared INSERT, in one unit of work.
 #pragma once
 
 #include "platform/orx/sqlcli.h"
 
-#include <cstdio>
+#include <cstddef>
 #include <string>
 #include <vector>
 
@@ -18,34 +18,54 @@ struct Field {
   bool null = false;
 };
 
-//! Reads the records of a delimited file one by one; a UTF-8 byte-order mark at the start is skipped.
+//! Why the reading of a file ended before its end.
+enum class ReadFault {
+  None,
+  Format,    //!< a quote never closed, text after a closing quote (22000)
+  TooLong,   //!< a field longer than any column can hold (22001)
+  TooMany,   //!< a record with more fields than are loaded (42802)
+  Encoding,  //!< a field that is no UTF-8 text (22021)
+  Read,      //!< the system could not read the file (428A1)
+};
+
+//! Reads the records of a delimited UTF-8 file one by one; a byte-order mark at the start is skipped.
+//! A record ends the reading once a field grows beyond maxFieldBytes or the record beyond maxFields
+//! fields, so a file that never ends a line or a quote holds no more than one such record in memory.
 class DelimitedReader {
 public:
-  DelimitedReader(std::FILE* file, char delimiter);
+  DelimitedReader(int fd, char delimiter, size_t maxFieldBytes, size_t maxFields);
 
-  //! The next record into fields; false at the end of the file or on a fault (then error() says which).
+  //! The next record into fields; false at the end of the file or on a fault (then fault() and
+  //! error() say which).
   //! Lines that hold nothing are skipped.
   bool next(std::vector<Field>& fields);
   //! The line of the file on which the last record began (from 1).
   long line() const { return recordLine_; }
-  //! The fault that ended the reading, empty at the end of the file.
+  //! What ended the reading; None at the end of the file.
+  ReadFault fault() const { return fault_; }
+  //! The words of the fault, empty at the end of the file.
   const std::string& error() const { return error_; }
 
 private:
   int get();
   int peek(size_t ahead = 0);
+  bool stop(ReadFault fault, std::string words);
 
-  std::FILE* file_;
+  int fd_;
   char delimiter_;
+  size_t maxFieldBytes_;
+  size_t maxFields_;
   std::vector<char> buffer_;
   size_t at_ = 0;
   size_t end_ = 0;
+  bool atEnd_ = false;
   long line_ = 1;
   long recordLine_ = 0;
+  ReadFault fault_ = ReadFault::None;
   std::string error_;
 };
 
-//! What a LOAD statement asks for: LOAD 'file' INTO table [HEADER] [DELIMITER 'c'].
+//! What a LOAD statement asks for: LOAD 'file' INTO table [HEADER] [DELIMITER 'c'] ('\t' names a tab).
 struct LoadCommand {
   std::string file;
   std::vector<std::string> table; //!< the name's parts (schema, table), as stored

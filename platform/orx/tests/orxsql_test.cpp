@@ -6,6 +6,8 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -14,6 +16,7 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -23,6 +26,7 @@ struct ShellRun {
   int exit = -1;
   std::string out;
   std::string err;
+  long peakKilobytes = 0; //!< the most memory the process held
 };
 
 std::string readFile(const std::string& path) {
@@ -40,8 +44,10 @@ class OrxsqlTest : public orx_test::ScratchDirTest {
 protected:
   OrxsqlTest() : ScratchDirTest("orxsql_test_", true) {}
 
-  //! Runs orxsql with args, input on standard input; waits for it.
-  ShellRun orxsql(const std::vector<std::string>& args, const std::string& input = "") {
+  //! Runs orxsql with args, input on standard input; waits for it. inChild, when given, runs in the
+  //! child before the program starts (to set its environment or its limits).
+  ShellRun orxsql(const std::vector<std::string>& args, const std::string& input = "",
+                  void (*inChild)(const std::string& dir) = nullptr) {
     std::string in = dir + "/stdin.txt", out = dir + "/stdout.txt", err = dir + "/stderr.txt";
     writeFile(in, input);
     std::vector<char*> argv{const_cast<char*>(ORXSQL_PATH)};
@@ -55,13 +61,17 @@ protected:
       for (int i = 0; i < 3; ++i)
         if (fds[i] < 0 || dup2(fds[i], i) < 0)
           _exit(127);
+      if (inChild)
+        inChild(dir);
       execv(ORXSQL_PATH, argv.data());
       _exit(127);
     }
     ShellRun run;
     int status = 0;
-    if (child > 0 && waitpid(child, &status, 0) == child && WIFEXITED(status))
+    struct rusage usage = {};
+    if (child > 0 && wait4(child, &status, 0, &usage) == child && WIFEXITED(status))
       run.exit = WEXITSTATUS(status);
+    run.peakKilobytes = usage.ru_maxrss;
     run.out = readFile(out);
     run.err = readFile(err);
     return run;
@@ -379,7 +389,7 @@ TEST_F(OrxsqlTest, LoadStopsAtTheFirstBadRecordAndKeepsNoneOfTheFile) {
                 .exit,
             0);
   // Dates of the calendar, times of the clock and the range of the column are what a row may hold.
-  writeFile(dir + "/good.csv", "1,2024-02-29,2020-01-01 10:20:30.123456,-32768\n2,,2020-01-01-10.20.30,32767\n");
+  writeFile(dir + "/good.csv", "1,2024-02-29,2020-01-01 10:20:30.123456,-32768\n2,,2020-01-01 10:20:30,32767\n");
   ShellRun good = orxsql({"LOADS", "LOAD '" + dir + "/good.csv' INTO U", "DELETE FROM U WHERE ID < 99"});
   EXPECT_EQ(good.exit, 0) << good.err;
   EXPECT_EQ(good.out, "2 row(s) loaded\n2 row(s) affected\n");
@@ -396,7 +406,7 @@ TEST_F(OrxsqlTest, LoadStopsAtTheFirstBadRecordAndKeepsNoneOfTheFile) {
   };
   const Case cases[] = {
       {"a text for a number", "T", "ID,NAME,SCORE\n1,a,1\n2,b,2\n3,c,abc\n", " HEADER", "22018", 4},
-      {"a fraction for a whole number", "T", "1,a,1\n1.5,b,2\n", "", "22018", 2},
+      {"a number with a letter in it", "T", "1,a,1\n1x5,b,2\n", "", "22018", 2},
       {"a quoted empty text for a number", "T", "1,a,\"\"\n", "", "22018", 1},
       {"a text too long, after a field over two lines", "T", "1,\"a\nb\",1\n2,\"abcdef\",1\n", "", "22001", 3},
       {"a wrong number of fields", "T", "1,a,1\n2,b\n", "", "42802", 2},
@@ -404,8 +414,6 @@ TEST_F(OrxsqlTest, LoadStopsAtTheFirstBadRecordAndKeepsNoneOfTheFile) {
       {"text after a closing quote", "T", "1,\"a\"b,1\n", "", "22000", 1},
       {"a header naming no column", "T", "ID,NOPE\n1,2\n", " HEADER", "42703", 1},
       {"a bad record past the first batches", "T", many, "", "22018", 2300},
-      {"a day the calendar lacks", "U", "1,2023-02-29,,\n", "", "22007", 1},
-      {"an hour the clock lacks", "U", "1,,2020-01-01 25:00:00,\n", "", "22007", 1},
       {"a number beyond SMALLINT", "U", "1,,,32767\n2,,,32768\n", "", "22003", 2},
   };
   for (const Case& c : cases) {
@@ -432,6 +440,193 @@ TEST_F(OrxsqlTest, LoadStopsAtTheFirstBadRecordAndKeepsNoneOfTheFile) {
     EXPECT_EQ(wrong.err.rfind("SQLSTATE 42601: the statement is written LOAD 'file' INTO table", 0), 0u)
         << statement << ": " << wrong.err;
   }
+}
+
+// A field is stored exactly as an INSERT of the same text into its column stores it: the same value,
+// or the same SQLSTATE (then with the file and the line). Blanks around a number, a REAL beyond its
+// range, fractions for whole numbers, lengths, dates and times: the column decides, not the load.
+TEST_F(OrxsqlTest, LoadStoresAFieldAsAnInsertOfItsTextWould) {
+  ASSERT_EQ(orxsql({"create", "SAME"}).exit, 0);
+  ASSERT_EQ(orxsql({"SAME", "CREATE TABLE V (I INTEGER, S SMALLINT, R REAL, D DOUBLE, C DECIMAL(6,2), "
+                            "W VARCHAR(5), H CHAR(3), DT DATE, TM TIME, TS TIMESTAMP)"})
+                .exit,
+            0);
+  const struct {
+    const char* column;
+    const char* text;
+  } cases[] = {
+      {"I", " 77516"}, {"I", "77516 "}, {"I", "1.5"}, {"I", "abc"}, {"I", ""}, {"I", "2147483648"},
+      {"S", "32768"}, {"S", " -5 "}, {"R", "1e39"}, {"R", "-3.4e38"}, {"R", " 2.5 "}, {"D", "1e309"},
+      {"D", " 1e300"}, {"C", " 12.345"}, {"C", "12345.6"}, {"W", "abcdef"}, {"W", " ab "}, {"H", "ab"},
+      {"H", "abcd"}, {"DT", "2024-02-29"}, {"DT", "2023-02-29"}, {"TM", "10:20:30"}, {"TM", "24:30:00"},
+      {"TS", "2024-01-02 24:59:59"}, {"TS", "2020-01-01-10.20.30"},
+  };
+  auto sqlstate = [](const std::string& err) { return err.rfind("SQLSTATE ", 0) == 0 ? err.substr(9, 5) : ""; };
+  const std::string file = dir + "/one.csv";
+  for (const auto& c : cases) {
+    const std::string what = std::string(c.column) + " <- '" + c.text + "'";
+    const std::string select = std::string("SELECT '[' || ") + c.column + " || ']' AS V FROM V";
+    ShellRun insert = orxsql({"SAME", "DELETE FROM V",
+                              std::string("INSERT INTO V (") + c.column + ") VALUES ('" + c.text + "')", select});
+    writeFile(file, std::string(c.column) + "\n\"" + c.text + "\"\n");
+    ShellRun load = orxsql({"SAME", "DELETE FROM V", "LOAD '" + file + "' INTO V HEADER", select});
+    EXPECT_EQ(sqlstate(load.err), sqlstate(insert.err)) << what << "\nINSERT: " << insert.err << "LOAD: " << load.err;
+    auto rows = [](const std::string& out) { return out.substr(out.find("\nV\n")); };
+    EXPECT_EQ(rows(load.out), rows(insert.out)) << what;
+    if (!load.err.empty()) {
+      EXPECT_EQ(load.err.rfind("SQLSTATE " + sqlstate(load.err) + ": " + file + ", line 2: ", 0), 0u) << load.err;
+    }
+  }
+  // The two the census and the limits of REAL made plain.
+  writeFile(file, "I,R\n 77516,1.5\n");
+  EXPECT_NE(orxsql({"SAME", "DELETE FROM V", "LOAD '" + file + "' INTO V HEADER", "SELECT I FROM V"}).out.find("\n77516\n"),
+            std::string::npos);
+  writeFile(file, "R\n1e39\n");
+  EXPECT_EQ(orxsql({"SAME", "LOAD '" + file + "' INTO V HEADER"}).err.rfind("SQLSTATE 22003: " + file + ", line 2: ", 0),
+            0u);
+}
+
+// Files the load cannot read or hold end it with their SQLSTATE (and the line, where there is one),
+// and none of their rows stays; a long field costs about its own length, once, whatever the batch.
+TEST_F(OrxsqlTest, LoadEndsOnFilesItCannotReadOrHoldAndHoldsMemoryByBytes) {
+  ASSERT_EQ(orxsql({"create", "FILES"}).exit, 0);
+  ASSERT_EQ(orxsql({"FILES", "CREATE TABLE L (ID INTEGER, C CLOB(20M), V VARCHAR(100))",
+                    "CREATE TABLE S (ID INTEGER, A VARCHAR(100), B VARCHAR(100))", "CREATE TABLE G (ID INTEGER, C CLOB(1G))",
+                    "INSERT INTO L VALUES (99, 'keep', 'keep')", "INSERT INTO S VALUES (99, 'keep', 'keep')"})
+                .exit,
+            0);
+  // 999 short rows and, on line 500, one field of 2,000,000 bytes.
+  std::string longField;
+  for (int line = 1; line <= 1000; ++line)
+    longField += std::to_string(line) + "," + (line == 500 ? std::string(2000000, 'a') : "short") + ",x\n";
+  writeFile(dir + "/long.csv", longField);
+  // A quote opened at the start of a file of 4 MB.
+  std::string openQuote = "1,\"";
+  while (openQuote.size() < (4u << 20))
+    openQuote += "2,some text,more text\n";
+  writeFile(dir + "/quote.csv", openQuote);
+  writeFile(dir + "/commas.csv", "1" + std::string(1 << 20, ','));
+  writeFile(dir + "/latin1.csv", "1,cafe,x\n2,caf\xE9,x\n");
+  writeFile(dir + "/tab.csv", "1\ta,b\t\"c\td\"\n2\t\tz\n");
+  std::string many;
+  for (int line = 1; line <= 3000; ++line)
+    many += std::to_string(line) + ",row " + std::to_string(line) + ",x\n";
+  writeFile(dir + "/failing.csv", many);
+  mkdir((dir + "/directory").c_str(), 0700);
+  const std::string fifo = dir + "/fifo";
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+
+  struct Case {
+    const char* what;
+    std::string statement;
+    const char* sqlstate; // empty: the load succeeds
+    int line;             // 0: the message names no line
+    const char* table;
+    int rowsAfter;
+    void (*inChild)(const std::string& dir);
+    const char* says = ""; // words the message holds
+  };
+  // The failing file reads its first 40,000 bytes: the load ends on the line that holds the next one.
+  const int failingLine = static_cast<int>(std::count(many.begin(), many.begin() + 40000, '\n')) + 1;
+  const Case cases[] = {
+      {"a long field among short rows, into a CLOB", "LOAD '" + dir + "/long.csv' INTO L", "", 0, "L", 1001, nullptr},
+      {"the same into VARCHAR(100)", "LOAD '" + dir + "/long.csv' INTO S", "22001", 500, "S", 1, nullptr},
+      {"a quote opened at the start of a large file", "LOAD '" + dir + "/quote.csv' INTO S", "22000", 1, "S", 1, nullptr,
+       "longer than any column"},
+      {"a directory", "LOAD '" + dir + "/directory' INTO S", "428A1", 0, "S", 1, nullptr},
+      {"a read error part way", "LOAD '" + dir + "/failing.csv' INTO S", "428A1", failingLine, "S", 1,
+       [](const std::string& d) {
+         setenv("LD_PRELOAD", ORX_FAILING_READ_LIBRARY, 1);
+         setenv("ORX_TEST_FAILING_FILE", (d + "/failing.csv").c_str(), 1);
+         setenv("ORX_TEST_FAIL_AFTER", "40000", 1);
+         const char* asan = getenv("ASAN_OPTIONS");
+         setenv("ASAN_OPTIONS", (std::string(asan ? asan : "") + ":verify_asan_link_order=0").c_str(), 1);
+       },
+       "Input/output error"},
+      {"a file of NUL bytes without end", "LOAD '/dev/zero' INTO L", "22001", 1, "L", 1001, nullptr},
+      {"delimiters without end", "LOAD '" + dir + "/commas.csv' INTO S", "42802", 1, "S", 1, nullptr},
+      {"Latin-1 text", "LOAD '" + dir + "/latin1.csv' INTO S", "22021", 2, "S", 1, nullptr},
+      {"a tab as the delimiter", "LOAD '" + dir + "/tab.csv' INTO S DELIMITER '\\t'", "", 0, "S", 3, nullptr},
+  };
+  for (const Case& c : cases) {
+    ShellRun load = orxsql({"FILES", c.statement}, "", c.inChild);
+    std::string expected = std::string("SQLSTATE ") + c.sqlstate + ": ";
+    if (c.line > 0)
+      expected += (c.statement.find("/dev/zero") != std::string::npos ? std::string("/dev/zero")
+                                                                      : c.statement.substr(6, c.statement.find('\'', 6) - 6)) +
+                  ", line " + std::to_string(c.line) + ": ";
+    if (*c.sqlstate) {
+      EXPECT_EQ(load.exit, 1) << c.what << ": " << load.err;
+      EXPECT_EQ(load.err.rfind(expected, 0), 0u) << c.what << ": " << load.err;
+      EXPECT_NE(load.err.find(c.says), std::string::npos) << c.what << ": " << load.err;
+    } else {
+      EXPECT_EQ(load.exit, 0) << c.what << ": " << load.err;
+    }
+    EXPECT_NE(orxsql({"FILES", std::string("SELECT COUNT(*) AS N FROM ") + c.table}).out.find(
+                  "\n" + std::to_string(c.rowsAfter) + "\n"),
+              std::string::npos)
+        << c.what;
+    // Memory by bytes: the 2 MB field and 4 MB file cost a few times their size, not a batch's worth
+    // of copies (2 GB before); a field longer than every column stops there.
+    EXPECT_LT(load.peakKilobytes, 200 * 1024) << c.what;
+  }
+  EXPECT_NE(orxsql({"FILES", "SELECT MAX(LENGTH(C)) AS M FROM L"}).out.find("\n2000000\n"), std::string::npos);
+  EXPECT_NE(orxsql({"FILES", "SELECT A FROM S WHERE ID = 1"}).out.find("\na,b\n"), std::string::npos);
+
+  // A pipe is read as it comes.
+  std::thread writer([&]() { writeFile(fifo, "7,from,a pipe\n8,also,\n"); });
+  ShellRun piped = orxsql({"FILES", "DELETE FROM S", "LOAD '" + fifo + "' INTO S", "SELECT COUNT(*) AS N FROM S"});
+  writer.join();
+  EXPECT_EQ(piped.exit, 0) << piped.err;
+  EXPECT_NE(piped.out.find("2 row(s) loaded\n"), std::string::npos) << piped.out;
+
+#if !defined(__SANITIZE_ADDRESS__) && !defined(__SANITIZE_THREAD__)
+  // A load that cannot get memory fails with HY001, its file and its line, and is rolled back: the
+  // process ends as it should, with no exception out of it.
+  ShellRun starved = orxsql({"FILES", "LOAD '/dev/zero' INTO G"}, "", [](const std::string&) {
+    struct rlimit limit = {size_t{512} << 20, size_t{512} << 20};
+    setrlimit(RLIMIT_AS, &limit);
+  });
+  EXPECT_EQ(starved.exit, 1) << starved.err;
+  EXPECT_EQ(starved.err.rfind("SQLSTATE HY001: /dev/zero, line 1: ", 0), 0u) << starved.err;
+  EXPECT_NE(orxsql({"FILES", "SELECT COUNT(*) AS N FROM G"}).out.find("\n0\n"), std::string::npos);
+#endif
+}
+
+// Options stand where the usage shows them; a word written as an option anywhere else is refused with
+// the usage before anything runs, and help is an answer on standard output.
+TEST_F(OrxsqlTest, OptionsAreTakenOnlyWhereTheUsageShowsThem) {
+  ASSERT_EQ(orxsql({"create", "OPTS"}).exit, 0);
+  ASSERT_EQ(orxsql({"OPTS", "CREATE TABLE T (ID INTEGER)"}).exit, 0);
+  const struct {
+    std::vector<std::string> args;
+    int exit;
+    bool usageOnOut;
+  } cases[] = {
+      {{"--help"}, 0, true},
+      {{"-h"}, 0, true},
+      {{"OPTS", "--no-autocommit", "INSERT INTO T VALUES (1)"}, 2, false},
+      {{"--bogus", "OPTS"}, 2, false},
+      {{"OPTS", "--bogus"}, 2, false},
+      {{"OPTS", "INSERT INTO T VALUES (1)", "-f"}, 2, false},
+      {{"--no-autocommit", "--no-autocommit", "OPTS"}, 2, false},
+      {{"OPTS", "--help"}, 2, false},
+      {{"create", "--x"}, 2, false},
+  };
+  for (const auto& c : cases) {
+    ShellRun run = orxsql(c.args);
+    std::string words;
+    for (const std::string& a : c.args)
+      words += a + " ";
+    EXPECT_EQ(run.exit, c.exit) << words;
+    EXPECT_EQ((c.usageOnOut ? run.out : run.err).rfind("usage: orxsql", 0), 0u) << words << run.err;
+    EXPECT_EQ(c.usageOnOut ? run.err : run.out, "") << words;
+  }
+  EXPECT_NE(orxsql({"OPTS", "SELECT COUNT(*) AS N FROM T"}).out.find("\n0\n"), std::string::npos);
+  std::ifstream bogus(dir + "/--bogus.db");
+  EXPECT_FALSE(bogus.good());
+  // A statement that opens with a comment is a statement.
+  EXPECT_EQ(orxsql({"OPTS", "-- a note\nSELECT COUNT(*) FROM T"}).exit, 0);
 }
 
 // COMMIT and ROLLBACK end the unit of work. Autocommitted statements have nothing left to undo; with

@@ -433,6 +433,15 @@ TEST(VekModelTool, HelpSucceedsAndADocumentThatIsNoModelFails) {
   EXPECT_EQ(status("info '" + notPmml + "'"), 2);
   EXPECT_EQ(readBytes(out), "");
   EXPECT_NE(readBytes(err).find("E 1830"), std::string::npos) << readBytes(err);
+  // The message says why: the document is XML, but of another kind.
+  EXPECT_NE(readBytes(err).find("well-formed XML but not PMML"), std::string::npos) << readBytes(err);
+  // A word written as an option is refused wherever it stands, with the usage on standard error.
+  for (const std::string& arguments :
+       {std::string("--bogus"), std::string("info --help"), std::string("info -x"), "-h info '" + notPmml + "'"}) {
+    EXPECT_EQ(status(arguments), 2) << arguments;
+    EXPECT_EQ(readBytes(out), "") << arguments;
+    EXPECT_EQ(readBytes(err).rfind("usage: vekmodel", 0), 0u) << arguments << ": " << readBytes(err);
+  }
 }
 
 // A stored model whose header reads but whose PMML does not parse fails the tool, and the message

@@ -196,6 +196,10 @@ int main(int argc, char** argv) {
   }
   if (argc < 3)
     return usage();
+  // The program has no option but --help: a word written as one is refused, never read as a file.
+  for (int i = 1; i < argc; ++i)
+    if (argv[i][0] == '-')
+      return usage();
   const std::string command = argv[1];
   if (!((command == "info" && argc <= 4) || ((command == "convert" || command == "pmml") && argc == 4)))
     return usage();

@@ -99,6 +99,10 @@ bool readCValue(const ParamBinding& p, size_t row, Value& out, BindError& error)
       std::memcpy(&t, data, sizeof t);
       std::snprintf(text, sizeof text, "%04d-%02u-%02u-%02u.%02u.%02u.%09lu", t.year, t.month, t.day, t.hour,
                     t.minute, t.second, static_cast<unsigned long>(t.fraction));
+      if (t.fraction > 999999999) {  // nanoseconds: a tenth digit is no fraction of the second
+        error = {"22008", std::string("invalid datetime structure: ") + text};
+        return false;
+      }
     }
     out.type = SQLITE_TEXT;
     if (const char* failure = readTemporalText(kind, text, std::strlen(text), out.bytes)) {

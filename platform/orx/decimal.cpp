@@ -18,6 +18,9 @@ namespace {
 
 // Widest exponent a number text may have: beyond every DOUBLE, so digit strings stay bounded.
 constexpr long kMaxExponent = 400;
+// A number whose first digit lies this many places or more after the point is below the smallest
+// magnitude of every type (a DOUBLE's is about 4.9e-324, a DECIMAL's 1e-31): it reads as zero.
+constexpr long kZeroDigits = 340;
 
 bool isBlank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
 
@@ -280,7 +283,7 @@ bool parseDecimal(const char* text, size_t length, Decimal& out) {
     }
     if (negative) exponent = -exponent;
     if (i == length && digits.size() <= static_cast<size_t>(kMaxExponent) &&
-        (tiny || static_cast<long>(digits.size()) - fraction + exponent < -kMaxExponent)) {
+        (tiny || static_cast<long>(digits.size()) - fraction + exponent <= -kZeroDigits)) {
       out = Decimal();
       return true;
     }

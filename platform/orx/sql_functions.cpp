@@ -12,6 +12,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <limits>
 #include <map>
 
 namespace orx {
@@ -127,6 +128,22 @@ void fnInteger(sqlite3_context* ctx, int, sqlite3_value** argv) {
   sqlite3_result_int64(ctx, static_cast<long long>(d));
 }
 
+// ABS: the magnitude in the argument's type; the magnitude of the smallest BIGINT is beyond every
+// BIGINT (22003). A text is read as the number it writes, as SQLite reads it for arithmetic.
+void fnAbs(sqlite3_context* ctx, int, sqlite3_value** argv) {
+  ORX_NULL_GUARD
+  const int type = sqlite3_value_numeric_type(argv[0]);
+  if (type == SQLITE_INTEGER) {
+    const sqlite3_int64 v = sqlite3_value_int64(argv[0]);
+    if (v == std::numeric_limits<sqlite3_int64>::min()) {
+      return sqlite3_result_error(ctx, "22003: The value is out of range for type BIGINT", -1);
+    }
+    return sqlite3_result_int64(ctx, v < 0 ? -v : v);
+  }
+  if (type == SQLITE_FLOAT) return sqlite3_result_double(ctx, std::fabs(sqlite3_value_double(argv[0])));
+  sqlite3_result_error(ctx, "22018: ABS needs a number", -1);
+}
+
 void fnChar(sqlite3_context* ctx, int, sqlite3_value** argv) {
   ORX_NULL_GUARD
   const unsigned char* text = sqlite3_value_text(argv[0]);
@@ -209,6 +226,7 @@ const FunctionEntry kFunctions[] = {
     {"CHAR", "ORX_CHAR", 1, true, fnChar},
     {"DIGITS", "ORX_DIGITS", 1, true, fnDigits},
     {"NODENUMBER", "ORX_NODENUMBER", 1, true, fnNodeNumber},
+    {"ABS", "ORX_ABS", 1, true, fnAbs},
     {nullptr, "ORX_PAD", 2, true, fnPad},  // internal: the dialect's padding of fixed-length values
 };
 
@@ -216,7 +234,7 @@ const FunctionEntry kFunctions[] = {
 const std::map<std::string, const char*>& builtinFunctions() {
   static const std::map<std::string, const char*> names = {
       {"COUNT", "count"}, {"SUM", "ORX_SUM"},       {"AVG", "avg"},           {"MIN", "min"},
-      {"MAX", "max"},     {"ABS", "abs"},       {"COALESCE", "coalesce"}, {"VALUE", "coalesce"},
+      {"MAX", "max"},       {"COALESCE", "coalesce"}, {"VALUE", "coalesce"},
       {"NULLIF", "nullif"}, {"UPPER", "upper"}, {"UCASE", "upper"},       {"LOWER", "lower"},
       {"LCASE", "lower"}, {"SUBSTR", "substr"}, {"LENGTH", "length"},     {"RTRIM", "rtrim"},
       {"LTRIM", "ltrim"}, {"HEX", "hex"}};

@@ -152,6 +152,9 @@ TEST_F(DatetimeTest, TheStructuresOfTheCallLevelInterfaceAreStoredAndRefusedAsTh
   EXPECT_EQ(last.state, "22008") << last.text;
   EXPECT_EQ(execWith("INSERT INTO TM (S) VALUES (?)", SQL_C_TIMESTAMP, &badStamp, sizeof badStamp), SQL_ERROR);
   EXPECT_EQ(last.state, "22008") << last.text;
+  const TIMESTAMP_STRUCT badFraction{2024, 2, 29, 0, 0, 0, 1000000000};
+  EXPECT_EQ(execWith("INSERT INTO TM (S) VALUES (?)", SQL_C_TIMESTAMP, &badFraction, sizeof badFraction), SQL_ERROR);
+  EXPECT_EQ(last.state, "22008") << last.text;
   EXPECT_EQ(count("SELECT COUNT(*) FROM TM"), 2);
 }
 

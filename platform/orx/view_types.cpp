@@ -13,6 +13,8 @@ namespace {
 
 // Nesting of derived tables and subqueries followed; deeper ones stay untyped.
 constexpr int kMaxDepth = 32;
+// Nesting of parentheses, functions and CASE followed within one item.
+constexpr int kMaxNesting = 200;
 
 struct Unreadable {};  // thrown inside an item: the item has no known type
 
@@ -191,6 +193,7 @@ class Typer {
   const std::string& schema_;
   const TypeReader& readType_;
   int depth_;
+  int nesting_ = 0;
   std::vector<Source> sources_;
 
   bool stop(size_t i, size_t end) const {
@@ -416,14 +419,13 @@ class Typer {
   }
 
   Ty unary(size_t& p, size_t e) {
-    if (p < e && (t_[p].isSymbol("-") || t_[p].isSymbol("+"))) {
-      ++p;
-      Ty operand = unary(p, e);
-      if (operand.kind != Ty::Known || !numericRank(operand.type)) return Ty();
-      if (valueType(operand.type) == "SMALLINT") return Ty::of(builtinType("INTEGER"));
-      return operand;
-    }
-    return primary(p, e);
+    bool signed_ = false;
+    for (; p < e && (t_[p].isSymbol("-") || t_[p].isSymbol("+")); ++p) signed_ = true;
+    Ty operand = primary(p, e);
+    if (!signed_) return operand;
+    if (operand.kind != Ty::Known || !numericRank(operand.type)) return Ty();
+    if (valueType(operand.type) == "SMALLINT") return Ty::of(builtinType("INTEGER"));
+    return operand;
   }
 
   std::vector<std::pair<size_t, size_t>> arguments(size_t open, size_t close) const {
@@ -441,11 +443,20 @@ class Typer {
     return args;
   }
 
-  // The type of the whole range [b, e) as one expression.
+  // The type of the whole range [b, e) as one expression. Nesting deeper than any prepared data
+  // needs stays untyped rather than deepening the stack.
   Ty whole(size_t b, size_t e) {
-    if (b >= e) throw Unreadable();
+    if (b >= e || nesting_ >= kMaxNesting) throw Unreadable();
+    ++nesting_;
     size_t p = b;
-    Ty ty = expression(p, e);
+    Ty ty;
+    try {
+      ty = expression(p, e);
+    } catch (const Unreadable&) {
+      --nesting_;
+      throw;
+    }
+    --nesting_;
     if (p != e) throw Unreadable();
     return ty;
   }

@@ -2,6 +2,7 @@
 #include "platform/orx/cli_convert.h"
 
 #include "platform/orx/decimal.h"
+#include "platform/orx/temporal.h"
 
 #include <charconv>
 #include <cmath>
@@ -109,6 +110,8 @@ size_t fixedSize(SQLSMALLINT cType) {
   case SQL_C_SHORT: return sizeof(SQLSMALLINT);
   case SQL_C_FLOAT: return sizeof(SQLREAL);
   case SQL_C_DOUBLE: return sizeof(SQLDOUBLE);
+  case SQL_C_DATE: return sizeof(DATE_STRUCT);
+  case SQL_C_TIME: return sizeof(TIME_STRUCT);
   case SQL_C_TIMESTAMP: return sizeof(TIMESTAMP_STRUCT);
   default: return 0;
   }
@@ -211,6 +214,7 @@ Outcome writeValue(const Value& value, SQLSMALLINT cType, void* buffer, SQLINTEG
   int64_t integer = 0;
   double real = 0;
   TIMESTAMP_STRUCT stamp{};
+  TemporalFields fields;
   switch (cType) {
   case SQL_C_LONG: outcome = asInteger(value, INT32_MIN, INT32_MAX, integer); break;
   case SQL_C_SHORT: outcome = asInteger(value, INT16_MIN, INT16_MAX, integer); break;
@@ -219,6 +223,12 @@ Outcome writeValue(const Value& value, SQLSMALLINT cType, void* buffer, SQLINTEG
   case SQL_C_TIMESTAMP:
     outcome = value.type == SQLITE_TEXT && parseTimestamp(std::string(value.data()), stamp) ? Outcome::Ok : Outcome::BadDatetime;
     break;
+  case SQL_C_DATE:
+  case SQL_C_TIME: {
+    const bool read = value.type == SQLITE_TEXT && !parseTemporal(value.data().data(), value.data().size(), fields);
+    outcome = read && (cType == SQL_C_DATE ? fields.hasDate : fields.hasTime) ? Outcome::Ok : Outcome::BadDatetime;
+    break;
+  }
   }
   if (outcome == Outcome::Ok && cType == SQL_C_FLOAT && std::isfinite(real) &&
       std::fabs(real) > std::numeric_limits<float>::max())
@@ -231,6 +241,18 @@ Outcome writeValue(const Value& value, SQLSMALLINT cType, void* buffer, SQLINTEG
   case SQL_C_DOUBLE: std::memcpy(buffer, &real, size); break;
   case SQL_C_FLOAT: { SQLREAL v = static_cast<SQLREAL>(real); std::memcpy(buffer, &v, size); break; }
   case SQL_C_TIMESTAMP: std::memcpy(buffer, &stamp, size); break;
+  case SQL_C_DATE: {
+    DATE_STRUCT d{static_cast<SQLSMALLINT>(fields.year), static_cast<SQLUSMALLINT>(fields.month),
+                  static_cast<SQLUSMALLINT>(fields.day)};
+    std::memcpy(buffer, &d, size);
+    break;
+  }
+  case SQL_C_TIME: {
+    TIME_STRUCT t{static_cast<SQLUSMALLINT>(fields.hour), static_cast<SQLUSMALLINT>(fields.minute),
+                  static_cast<SQLUSMALLINT>(fields.second)};
+    std::memcpy(buffer, &t, size);
+    break;
+  }
   }
   if (indicator)
     *indicator = static_cast<SQLINTEGER>(size);

@@ -5,9 +5,11 @@
 #include "platform/orx/cli_handles.h"
 #include "platform/orx/decimal.h"
 #include "platform/orx/dialect.h"
+#include "platform/orx/temporal.h"
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
@@ -75,11 +77,38 @@ bool readCValue(const ParamBinding& p, size_t row, Value& out, BindError& error)
   case SQL_C_SHORT: { SQLSMALLINT v; std::memcpy(&v, data, sizeof v); out.type = SQLITE_INTEGER; out.integer = v; return true; }
   case SQL_C_DOUBLE: { SQLDOUBLE v; std::memcpy(&v, data, sizeof v); out.type = SQLITE_FLOAT; out.real = v; return true; }
   case SQL_C_FLOAT: { SQLREAL v; std::memcpy(&v, data, sizeof v); out.type = SQLITE_FLOAT; out.real = v; return true; }
+  case SQL_C_DATE:
+  case SQL_C_TIME:
   case SQL_C_TIMESTAMP: {
-    TIMESTAMP_STRUCT t;
-    std::memcpy(&t, data, sizeof t);
+    // A structure goes as the stored text of its type; one that is no real date or time is refused
+    // here, as the same text would be by the column.
+    char text[96];
+    char kind = 'S';
+    if (p.cType == SQL_C_DATE) {
+      DATE_STRUCT d;
+      std::memcpy(&d, data, sizeof d);
+      std::snprintf(text, sizeof text, "%04d-%02u-%02u", d.year, d.month, d.day);
+      kind = 'D';
+    } else if (p.cType == SQL_C_TIME) {
+      TIME_STRUCT t;
+      std::memcpy(&t, data, sizeof t);
+      std::snprintf(text, sizeof text, "%02u.%02u.%02u", t.hour, t.minute, t.second);
+      kind = 'T';
+    } else {
+      TIMESTAMP_STRUCT t;
+      std::memcpy(&t, data, sizeof t);
+      std::snprintf(text, sizeof text, "%04d-%02u-%02u-%02u.%02u.%02u.%09lu", t.year, t.month, t.day, t.hour,
+                    t.minute, t.second, static_cast<unsigned long>(t.fraction));
+      if (t.fraction > 999999999) {  // nanoseconds: a tenth digit is no fraction of the second
+        error = {"22008", std::string("invalid datetime structure: ") + text};
+        return false;
+      }
+    }
     out.type = SQLITE_TEXT;
-    out.bytes = formatTimestamp(t.year, t.month, t.day, t.hour, t.minute, t.second, static_cast<long>(t.fraction));
+    if (const char* failure = readTemporalText(kind, text, std::strlen(text), out.bytes)) {
+      error = {failure, std::string("invalid datetime structure: ") + text};
+      return false;
+    }
     return true;
   }
   default:
@@ -124,6 +153,8 @@ bool numberForColumn(Value& value, char type, BindError& error) {
     error = {"22018", "invalid character value for cast: binary data for a numeric column"};
     return false;
   }
+  if (value.type == SQLITE_FLOAT && type == 'R')
+    value.real = nearestReal(value.real);
   if (value.type != SQLITE_TEXT)
     return true;
   long long integer = 0;

@@ -18,6 +18,9 @@ namespace {
 
 // Widest exponent a number text may have: beyond every DOUBLE, so digit strings stay bounded.
 constexpr long kMaxExponent = 400;
+// A number whose first digit lies this many places or more after the point is below the smallest
+// magnitude of every type (a DOUBLE's is about 4.9e-324, a DECIMAL's 1e-31): it reads as zero.
+constexpr long kZeroDigits = 340;
 
 bool isBlank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
 
@@ -162,7 +165,7 @@ void fnNumber(sqlite3_context* ctx, int, sqlite3_value** argv) {
       if (!std::isfinite(v)) return numberError(ctx, "22003", type, argv[0]);
       if (!integer) {
         if (type == 'R' && std::fabs(v) > FLT_MAX) return numberError(ctx, "22003", type, argv[0]);
-        return sqlite3_result_double(ctx, v);
+        return sqlite3_result_double(ctx, type == 'R' ? nearestReal(v) : v);
       }
       double cut = std::trunc(v);
       // 2^63 is the first double beyond a 64-bit integer; the bounds of smaller types are exact doubles.
@@ -269,11 +272,22 @@ bool parseDecimal(const char* text, size_t length, Decimal& out) {
     bool negative = i < length && text[i] == '-';
     if (i < length && (text[i] == '+' || text[i] == '-')) ++i;
     if (i == length) return false;
+    // A negative exponent may run past the limit: the number is then below the smallest magnitude of
+    // every type, and reads as zero (the nearest value each type holds).
+    bool tiny = false;
     for (; i < length && text[i] >= '0' && text[i] <= '9'; ++i) {
+      if (tiny) continue;
       exponent = exponent * 10 + (text[i] - '0');
-      if (exponent > kMaxExponent) return false;
+      if (exponent > kMaxExponent && !negative) return false;
+      if (exponent > 2 * kMaxExponent) tiny = true;
     }
     if (negative) exponent = -exponent;
+    if (i == length && digits.size() <= static_cast<size_t>(kMaxExponent) &&
+        (tiny || static_cast<long>(digits.size()) - fraction + exponent <= -kZeroDigits)) {
+      out = Decimal();
+      return true;
+    }
+    if (exponent < -kMaxExponent) return false;
   }
   if (i != length || digits.size() > static_cast<size_t>(kMaxExponent)) return false;
   d.exponent = exponent - fraction;
@@ -331,7 +345,15 @@ const char* readTypedNumber(char type, const char* text, size_t length, long lon
     return readIntegerText(text, length, low, high, integer);
   }
   const char* failure = readRealText(text, length, real);
-  return !failure && type == 'R' && std::fabs(real) > FLT_MAX ? "22003" : failure;
+  if (!failure && type == 'R') {
+    if (std::fabs(real) > FLT_MAX) return "22003";
+    real = nearestReal(real);
+  }
+  return failure;
+}
+
+double nearestReal(double value) {
+  return std::fabs(value) < FLT_MIN ? static_cast<double>(static_cast<float>(value)) + 0.0 : value;
 }
 
 bool decimalFromReal(double value, Decimal& out) {

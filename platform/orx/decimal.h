@@ -48,6 +48,9 @@ const char* readIntegerText(const char* text, size_t length, long long low, long
 //! Text read as a value of the numeric type a letter names ('S' SMALLINT, 'I' INTEGER, 'B' BIGINT, 'R'
 //! REAL, 'D' DOUBLE): integer types give integer, the others real. Null on success, else the SQLSTATE.
 const char* readTypedNumber(char type, const char* text, size_t length, long long& integer, double& real);
+//! A double as a REAL holds it when its magnitude lies below REAL's smallest normal one: the nearest
+//! value a REAL holds (0 included); any other value as it is.
+double nearestReal(double value);
 //! True for the letters of integer types.
 inline bool isIntegerTypeCode(char type) { return type == 'S' || type == 'I' || type == 'B'; }
 

@@ -7,6 +7,7 @@
 #include "platform/orx/decimal.h"
 #include "platform/orx/dialect_translator.h"
 #include "platform/orx/sql_functions.h"
+#include "platform/orx/temporal.h"
 
 #include <cstring>
 #include <set>
@@ -885,6 +886,8 @@ void Translator::emitCast(std::string& out) {
     out += " ORX_PAD ( CAST (" + text + " AS TEXT ), " + std::to_string(type.length) + " )";
   } else if (char code = numberTypeCode(type)) {
     out += std::string(" ORX_NUMBER (") + text + ", '" + code + "' )";
+  } else if (char kind = type.affinity == "BLOB" ? 0 : temporalTypeCode(type.builtinName)) {
+    out += std::string(" ORX_DATETIME (") + text + ", '" + kind + "' )";
   } else {
     out += " CAST (" + text + " AS " + type.affinity + " )";
   }

@@ -4,6 +4,8 @@
 #include "platform/orx/decimal.h"
 #include "platform/orx/dialect_translator.h"
 #include "platform/orx/routine_function.h"
+#include "platform/orx/temporal.h"
+#include "platform/orx/view_types.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -190,6 +192,7 @@ std::string normalForm(const OrxType& type) {
   if (type.builtinName == "DECIMAL") {
     return "ORX_DECIMAL(%, " + std::to_string(type.length) + ", " + std::to_string(type.scale) + ")";
   }
+  if (char kind = temporalTypeCode(type.builtinName)) return std::string("ORX_DATETIME(%, '") + kind + "')";
   return "";
 }
 
@@ -274,6 +277,8 @@ std::string Translator::columnDefinition(const QualifiedName& tableName, std::ve
   std::string sql = quoteIdentifier(column) + " " + type.affinity;
   if (isBlankPadded(type)) sql += " COLLATE RTRIM";
   if (type.builtinName == "DECIMAL") sql = quoteIdentifier(column) + " TEXT COLLATE ORX_DECIMAL";
+  // Datetime values are stored in one form and compare with a text of any spelling as values.
+  if (temporalTypeCode(type.builtinName)) sql = quoteIdentifier(column) + " TEXT COLLATE ORX_DATETIME";
   addNormalizedColumn(column, type);
   while (true) {
     if (peek().is("NOT") && peek(1).is("NULL")) {
@@ -343,6 +348,13 @@ std::string Translator::defaultValue(const OrxType& type) {
   if (t.kind == TokenKind::String) {
     std::string text = take().text;
     if (decimal) return exactDecimal(text);
+    if (char kind = temporalTypeCode(type.builtinName)) {
+      std::string stored;
+      if (const char* failure = readTemporalText(kind, text.data(), text.size(), stored)) {
+        fail(failure, "The value \"" + text.substr(0, 64) + "\" is not a valid " + type.builtinName);
+      }
+      return quoteLiteral(stored);
+    }
     return isBlankPadded(type) ? padded(text) : quoteLiteral(text);
   }
   if (t.kind == TokenKind::Hex) return "X'" + take().text + "'";
@@ -454,9 +466,10 @@ void Translator::createView(const QualifiedName& name) {
 }
 
 // The catalog rows of a view's columns, so that readers of the view see the types and lengths of its
-// select list as they would a table's: a column taken straight from a table or view column has that
-// column's type, a column that is a CAST the type the CAST names. Any other expression is left to the
-// catalog's guess from its values' storage class.
+// select list as they would a table's: each item has the type the server gives its expression (columns
+// of tables and views, casts, arithmetic, functions, constants; the common type of the parts of a
+// UNION); an item the reader cannot type that comes straight from a table column has that column's
+// type, any other is left to the catalog's guess from its values.
 std::vector<std::string> Translator::viewColumnRows(const QualifiedName& view, const std::vector<std::string>& names,
                                                     const std::string& query, size_t selectStart) {
   std::vector<std::string> rows;
@@ -466,77 +479,33 @@ std::vector<std::string> Translator::viewColumnRows(const QualifiedName& view, c
     sqlite3_finalize(stmt);
     return rows;
   }
-  const std::vector<std::optional<OrxType>> casts = selectListCasts(selectStart);
-  const int n = sqlite3_column_count(stmt);
-  for (int i = 0; i < n; ++i) {
-    const char* column = static_cast<size_t>(i) < names.size() ? names[static_cast<size_t>(i)].c_str()
-                                                               : sqlite3_column_name(stmt, i);
-    if (!column) continue;
-    OrxType type;
-    bool nullable = true;
-    if (describeResultColumn(db_, stmt, i, type, nullable)) {
-      rows.push_back(columnRow(view, column, type));
-    } else if (static_cast<size_t>(i) < casts.size() && casts[static_cast<size_t>(i)]) {
-      rows.push_back(columnRow(view, column, *casts[static_cast<size_t>(i)]));
-    }
-  }
-  sqlite3_finalize(stmt);
-  return rows;
-}
-
-// The type each item of the outermost select list names when the item is a whole CAST (with or without a
-// column name after it), by position; empty when the list holds a '*', whose columns no position tells.
-std::vector<std::optional<OrxType>> Translator::selectListCasts(size_t start) const {
-  size_t i = start;
-  int depth = 0;
-  auto atEnd = [&](size_t k) { return k >= tokens_.size() || tokens_[k].kind == TokenKind::End || tokens_[k].isSymbol(";"); };
-  for (; !atEnd(i); ++i) {
-    if (tokens_[i].isSymbol("(")) ++depth;
-    else if (tokens_[i].isSymbol(")")) --depth;
-    else if (depth == 0 && tokens_[i].is("SELECT")) break;
-  }
-  if (atEnd(i)) return {};
-  ++i;
-  if (!atEnd(i) && (tokens_[i].is("DISTINCT") || tokens_[i].is("ALL"))) ++i;
-  std::vector<std::vector<Token>> items(1);
-  for (depth = 0; !atEnd(i); ++i) {
-    const Token& t = tokens_[i];
-    if (t.isSymbol("(")) ++depth;
-    else if (t.isSymbol(")")) --depth;
-    if (depth == 0 && (t.is("FROM") || t.is("UNION") || t.is("EXCEPT") || t.is("INTERSECT"))) break;
-    if (depth == 0 && t.isSymbol(",")) {
-      items.emplace_back();
-      continue;
-    }
-    items.back().push_back(t);
-  }
-  std::vector<std::optional<OrxType>> casts;
-  for (const std::vector<Token>& item : items) {
-    if (!item.empty() && item.back().isSymbol("*")) return {};
-    casts.emplace_back();
-    if (item.size() < 2 || !item[0].is("CAST") || !item[1].isSymbol("(")) continue;
-    size_t close = 1, as = 0;
-    for (depth = 0; close < item.size(); ++close) {
-      if (item[close].isSymbol("(")) ++depth;
-      else if (item[close].isSymbol(")") && --depth == 0) break;
-      else if (depth == 1 && item[close].is("AS") && as == 0) as = close;
-    }
-    const size_t rest = item.size() - close - 1;
-    if (close >= item.size() || as == 0 || rest > 2 || (rest == 2 && !item[close + 1].is("AS"))) continue;
-    std::vector<Token> typeTokens(item.begin() + static_cast<long>(as) + 1, item.begin() + static_cast<long>(close));
-    Token end;
-    end.offset = item[close].offset;
-    typeTokens.push_back(end);
+  const TypeReader readType = [this](std::vector<Token> typeTokens) -> std::optional<OrxType> {
     try {
       Translator target(db_, session_, std::move(typeTokens));
       OrxType type = target.takeType();
       target.expectEnd();
-      casts.back() = type;
+      return type;
     } catch (const TranslationError&) {
-      // The statement itself was translated, so this cannot fail; a type not told stays unknown.
+      return std::nullopt;
+    }
+  };
+  const std::vector<QueryColumn> typed = queryColumns(tokens_, selectStart, catalog_, session_.currentSchema, readType);
+  const int n = sqlite3_column_count(stmt);
+  const bool byPosition = typed.size() == static_cast<size_t>(n);
+  for (int i = 0; i < n; ++i) {
+    const size_t at = static_cast<size_t>(i);
+    const char* column = at < names.size() ? names[at].c_str() : sqlite3_column_name(stmt, i);
+    if (!column) continue;
+    OrxType type;
+    bool nullable = true;
+    if (byPosition && typed[at].type) {
+      rows.push_back(columnRow(view, column, *typed[at].type));
+    } else if (describeResultColumn(db_, stmt, i, type, nullable)) {
+      rows.push_back(columnRow(view, column, type));
     }
   }
-  return casts;
+  sqlite3_finalize(stmt);
+  return rows;
 }
 
 // ---- indexes ---------------------------------------------------------------------------------------

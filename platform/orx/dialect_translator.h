@@ -141,7 +141,6 @@ class Translator {
   void createView(const QualifiedName& name);
   std::vector<std::string> viewColumnRows(const QualifiedName& view, const std::vector<std::string>& names,
                                           const std::string& query, size_t selectStart);
-  std::vector<std::optional<OrxType>> selectListCasts(size_t start) const;
   void createIndex(bool unique);
   void createTablespace();
   void createSchema();

@@ -5,69 +5,29 @@
 #include "platform/orx/cli_handles.h"
 #include "platform/orx/decimal.h"
 #include "platform/orx/dialect.h"
+#include "platform/orx/temporal.h"
 
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <limits>
 #include <map>
 
 namespace orx {
 namespace {
 
-// Reads exactly n digits at text[pos].
-bool dateDigits(const std::string& text, size_t& pos, size_t n, int& out) {
-  if (pos + n > text.size()) return false;
-  out = 0;
-  for (size_t i = 0; i < n; ++i) {
-    char c = text[pos + i];
-    if (c < '0' || c > '9') return false;
-    out = out * 10 + (c - '0');
-  }
-  pos += n;
-  return true;
-}
-
-bool parseTime(const std::string& text, size_t& pos, DateTimeValue& v) {
-  int h = 0, m = 0, s = 0;
-  if (!dateDigits(text, pos, 2, h)) return false;
-  char sep = pos < text.size() ? text[pos] : 0;
-  if (sep != '.' && sep != ':') return false;
-  ++pos;
-  if (!dateDigits(text, pos, 2, m) || pos >= text.size() || text[pos] != sep) return false;
-  ++pos;
-  if (!dateDigits(text, pos, 2, s)) return false;
-  if (h > 24 || m > 59 || s > 59) return false;
-  v.hour = h;
-  v.minute = m;
-  v.second = s;
-  v.hasTime = true;
-  if (pos < text.size() && text[pos] == '.') {
-    ++pos;
-    long scale = 100000000;
-    while (pos < text.size() && text[pos] >= '0' && text[pos] <= '9') {
-      if (scale > 0) v.nanos += (text[pos] - '0') * scale;
-      scale /= 10;
-      ++pos;
-    }
-  }
-  return true;
-}
-
-bool validDate(int y, int m, int d) {
-  static const int kDays[] = {31, 29, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
-  if (y < 1 || m < 1 || m > 12 || d < 1 || d > kDays[m - 1]) return false;
-  bool leap = (y % 4 == 0 && y % 100 != 0) || y % 400 == 0;
-  return !(m == 2 && d == 29 && !leap);
-}
-
 bool valueDateTime(sqlite3_context* ctx, sqlite3_value* arg, DateTimeValue& v) {
   const unsigned char* text = sqlite3_value_text(arg);
   std::string s(text ? reinterpret_cast<const char*>(text) : "");
   while (!s.empty() && s.back() == ' ') s.pop_back();
-  if (parseDateTime(s, v)) return true;
-  sqlite3_result_error(ctx, "invalid datetime value", -1);
+  TemporalFields f;
+  const char* failure = parseTemporal(s.data(), s.size(), f);
+  if (!failure && parseDateTime(s, v)) return true;
+  const std::string message = std::string(failure ? failure : "22007") + ": The value \"" + s.substr(0, 64) +
+                              "\" is not a valid date, time or timestamp";
+  sqlite3_result_error(ctx, message.c_str(), -1);
   return false;
 }
 
@@ -141,27 +101,10 @@ void fnTimePart(sqlite3_context* ctx, int, sqlite3_value** argv) {
   sqlite3_result_int(ctx, v.*field);
 }
 
-void fnTimestamp(sqlite3_context* ctx, int, sqlite3_value** argv) {
-  ORX_NULL_GUARD
-  DateTimeValue v;
-  if (!valueDateTime(ctx, argv[0], v)) return;
-  if (!v.hasDate) return sqlite3_result_error(ctx, "TIMESTAMP needs a date", -1);
-  functionResultText(ctx, formatTimestamp(v.year, v.month, v.day, v.hour, v.minute, v.second, v.nanos));
-}
-
-void fnDate(sqlite3_context* ctx, int, sqlite3_value** argv) {
-  ORX_NULL_GUARD
-  DateTimeValue v;
-  if (!valueDateTime(ctx, argv[0], v)) return;
-  if (!v.hasDate) return sqlite3_result_error(ctx, "DATE needs a date", -1);
-  functionResultText(ctx, formatDate(v));
-}
-
-void fnTime(sqlite3_context* ctx, int, sqlite3_value** argv) {
-  ORX_NULL_GUARD
-  DateTimeValue v;
-  if (!valueDateTime(ctx, argv[0], v)) return;
-  functionResultText(ctx, formatTime(v));
+// TIMESTAMP, DATE and TIME: the value in the stored form of their type, as a CAST gives it.
+template <char kind>
+void fnTemporal(sqlite3_context* ctx, int, sqlite3_value** argv) {
+  temporalResult(ctx, argv[0], kind);
 }
 
 void fnFloat(sqlite3_context* ctx, int, sqlite3_value** argv) {
@@ -183,6 +126,22 @@ void fnInteger(sqlite3_context* ctx, int, sqlite3_value** argv) {
   if (type == SQLITE_INTEGER) return sqlite3_result_int64(ctx, sqlite3_value_int64(argv[0]));
   if (!(std::fabs(d) < 9.2e18)) return sqlite3_result_error(ctx, "numeric value out of range", -1);
   sqlite3_result_int64(ctx, static_cast<long long>(d));
+}
+
+// ABS: the magnitude in the argument's type; the magnitude of the smallest BIGINT is beyond every
+// BIGINT (22003). A text is read as the number it writes, as SQLite reads it for arithmetic.
+void fnAbs(sqlite3_context* ctx, int, sqlite3_value** argv) {
+  ORX_NULL_GUARD
+  const int type = sqlite3_value_numeric_type(argv[0]);
+  if (type == SQLITE_INTEGER) {
+    const sqlite3_int64 v = sqlite3_value_int64(argv[0]);
+    if (v == std::numeric_limits<sqlite3_int64>::min()) {
+      return sqlite3_result_error(ctx, "22003: The value is out of range for type BIGINT", -1);
+    }
+    return sqlite3_result_int64(ctx, v < 0 ? -v : v);
+  }
+  if (type == SQLITE_FLOAT) return sqlite3_result_double(ctx, std::fabs(sqlite3_value_double(argv[0])));
+  sqlite3_result_error(ctx, "22018: ABS needs a number", -1);
 }
 
 void fnChar(sqlite3_context* ctx, int, sqlite3_value** argv) {
@@ -257,9 +216,9 @@ const FunctionEntry kFunctions[] = {
     {"HOUR", "ORX_HOUR", 1, true, fnTimePart<&DateTimeValue::hour>},
     {"MINUTE", "ORX_MINUTE", 1, true, fnTimePart<&DateTimeValue::minute>},
     {"SECOND", "ORX_SECOND", 1, true, fnTimePart<&DateTimeValue::second>},
-    {"TIMESTAMP", "ORX_TIMESTAMP", 1, true, fnTimestamp},
-    {"DATE", "ORX_DATE", 1, true, fnDate},
-    {"TIME", "ORX_TIME", 1, true, fnTime},
+    {"TIMESTAMP", "ORX_TIMESTAMP", 1, true, fnTemporal<'S'>},
+    {"DATE", "ORX_DATE", 1, true, fnTemporal<'D'>},
+    {"TIME", "ORX_TIME", 1, true, fnTemporal<'T'>},
     {"FLOAT", "ORX_FLOAT", 1, true, fnFloat},
     {"DOUBLE", "ORX_FLOAT", 1, true, fnFloat},
     {"INTEGER", "ORX_INTEGER", 1, true, fnInteger},
@@ -267,6 +226,7 @@ const FunctionEntry kFunctions[] = {
     {"CHAR", "ORX_CHAR", 1, true, fnChar},
     {"DIGITS", "ORX_DIGITS", 1, true, fnDigits},
     {"NODENUMBER", "ORX_NODENUMBER", 1, true, fnNodeNumber},
+    {"ABS", "ORX_ABS", 1, true, fnAbs},
     {nullptr, "ORX_PAD", 2, true, fnPad},  // internal: the dialect's padding of fixed-length values
 };
 
@@ -274,7 +234,7 @@ const FunctionEntry kFunctions[] = {
 const std::map<std::string, const char*>& builtinFunctions() {
   static const std::map<std::string, const char*> names = {
       {"COUNT", "count"}, {"SUM", "ORX_SUM"},       {"AVG", "avg"},           {"MIN", "min"},
-      {"MAX", "max"},     {"ABS", "abs"},       {"COALESCE", "coalesce"}, {"VALUE", "coalesce"},
+      {"MAX", "max"},       {"COALESCE", "coalesce"}, {"VALUE", "coalesce"},
       {"NULLIF", "nullif"}, {"UPPER", "upper"}, {"UCASE", "upper"},       {"LOWER", "lower"},
       {"LCASE", "lower"}, {"SUBSTR", "substr"}, {"LENGTH", "length"},     {"RTRIM", "rtrim"},
       {"LTRIM", "ltrim"}, {"HEX", "hex"}};
@@ -285,19 +245,18 @@ const std::map<std::string, const char*>& builtinFunctions() {
 
 bool parseDateTime(const std::string& text, DateTimeValue& v) {
   v = DateTimeValue();
-  size_t pos = 0;
-  if (text.size() >= 10 && text[4] == '-') {
-    if (!dateDigits(text, pos, 4, v.year) || text[pos++] != '-' || !dateDigits(text, pos, 2, v.month) ||
-        pos >= text.size() || text[pos++] != '-' || !dateDigits(text, pos, 2, v.day)) {
-      return false;
-    }
-    if (!validDate(v.year, v.month, v.day)) return false;
-    v.hasDate = true;
-    if (pos == text.size()) return true;
-    char sep = text[pos++];
-    if (sep != '-' && sep != ' ' && sep != 'T') return false;
-  }
-  return parseTime(text, pos, v) && pos == text.size();
+  TemporalFields f;
+  if (parseTemporal(text.data(), text.size(), f)) return false;
+  v.year = f.year;
+  v.month = f.month;
+  v.day = f.day;
+  v.hour = f.hour;
+  v.minute = f.minute;
+  v.second = f.second;
+  v.nanos = f.micros * 1000;
+  v.hasDate = f.hasDate;
+  v.hasTime = f.hasTime;
+  return true;
 }
 
 long long daysSinceEpoch(int y, int m, int d) {
@@ -325,7 +284,8 @@ int registerFunctions(sqlite3* db) {
     int rc = sqlite3_create_function_v2(db, f.sqliteName, f.argc, flags, nullptr, f.fn, nullptr, nullptr, nullptr);
     if (rc != SQLITE_OK) return rc;
   }
-  const int rc = registerDecimalFunctions(db);
+  int rc = registerDecimalFunctions(db);
+  if (rc == SQLITE_OK) rc = registerTemporalFunctions(db);
   return rc == SQLITE_OK ? registerScanFunctions(db) : rc;
 }
 

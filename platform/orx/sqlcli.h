@@ -24,6 +24,20 @@ typedef SQLHANDLE SQLHENV;         //!< environment handle
 typedef SQLHANDLE SQLHDBC;         //!< connection handle
 typedef SQLHANDLE SQLHSTMT;        //!< statement handle
 
+//! The C date structure (C type 9).
+typedef struct {
+  SQLSMALLINT year;
+  SQLUSMALLINT month;
+  SQLUSMALLINT day;
+} DATE_STRUCT;
+
+//! The C time structure (C type 10).
+typedef struct {
+  SQLUSMALLINT hour;
+  SQLUSMALLINT minute;
+  SQLUSMALLINT second;
+} TIME_STRUCT;
+
 //! The C timestamp structure (C type 11); fraction in nanoseconds.
 typedef struct {
   SQLSMALLINT year;
@@ -70,6 +84,8 @@ typedef struct {
 #define SQL_C_SHORT 5
 #define SQL_C_FLOAT 7
 #define SQL_C_DOUBLE 8
+#define SQL_C_DATE 9
+#define SQL_C_TIME 10
 #define SQL_C_TIMESTAMP 11
 #define SQL_C_BINARY (-2)
 #define SQL_C_DEFAULT 99

@@ -418,6 +418,15 @@ TEST_F(DialectTest, TextBecomesANumberOnlyWhenItIsOne) {
       {"2147483648", "INTEGER", "I", "22003"},
       {"32768", "SMALLINT", "S", "22003"},
       {"9223372036854775808", "BIGINT", "B", "22003"},
+      // Below a type's smallest magnitude: the nearest value the type holds.
+      {"1e-400", "DOUBLE", "D", "0.0"},
+      {"-1e-401", "DOUBLE", "D", "0.0"},
+      {"1e-500", "DOUBLE", "D", "0.0"},
+      {"1e-99999999999999999999", "DOUBLE", "D", "0.0"},
+      {"4.9e-324", "REAL", "R", "0.0"},
+      {"1e-50", "REAL", "R", "0.0"},
+      {"1e-500", "INTEGER", "I", "0"},
+      {"-1e-500", "BIGINT", "B", "0"},
   };
   auto outcome = [&](const std::string& sql) {
     Translation t = translate(db_, session_, sql.c_str(), -1);
@@ -461,6 +470,15 @@ TEST_F(DialectTest, TextBecomesANumberOnlyWhenItIsOne) {
   EXPECT_EQ(outcome("INSERT INTO Z (K, I, D) VALUES (3, 7.9, 4)"), "");
   EXPECT_EQ(outcome("SELECT I || ' ' || D FROM Z WHERE K = 3"), "7 4.0");
   EXPECT_EQ(outcome("INSERT INTO Z (K, S) VALUES (4, 40000)"), "22003");
+  // A REAL keeps no magnitude only a DOUBLE holds, whichever way the value comes; a DECIMAL is 0.
+  EXPECT_EQ(outcome("INSERT INTO Z (K, R) VALUES (5, 1e-300)"), "");
+  EXPECT_EQ(outcome("INSERT INTO Z (K, R) SELECT 6, D FROM Z WHERE K = 3"), "");
+  EXPECT_EQ(outcome("SELECT R FROM Z WHERE K = 5"), "0.0");
+  EXPECT_EQ(outcome("SELECT CAST(4.9e-324 AS REAL) FROM Z WHERE K = 5"), "0.0");
+  EXPECT_EQ(outcome("SELECT CAST('1e-500' AS DECIMAL(5,2)) || ' ' || CAST('-1e-401' AS DECIMAL(31,31)) FROM Z "
+                    "WHERE K = 5"),
+            "0.00 0.0000000000000000000000000000000");
+  EXPECT_EQ(outcome("SELECT CAST(1e-320 AS DOUBLE) FROM Z WHERE K = 5"), "9.99988867182683e-321");
 }
 
 // A length beyond what a column can hold is refused, however it is written.
@@ -583,6 +601,17 @@ TEST_F(DialectTest, ScalarFunctionsOnNullAndBadValues) {
   sqlite3_stmt* stmt = nullptr;
   ASSERT_EQ(sqlite3_prepare_v2(db_, t.statements[0].c_str(), -1, &stmt, nullptr), SQLITE_OK);
   EXPECT_EQ(sqlite3_step(stmt), SQLITE_ERROR);
+  EXPECT_EQ(std::string(sqlite3_errmsg(db_)).substr(0, 6), "22007:");
+  sqlite3_finalize(stmt);
+  // ABS keeps its argument's type, and the magnitude of the smallest BIGINT is beyond every BIGINT.
+  EXPECT_EQ(run("SELECT ABS(-7), ABS(-2.5), ABS(-9223372036854775807), ABS(NULL) FROM SYSCAT.SCHEMATA "
+                "WHERE SCHEMANAME = 'SYSCAT'"),
+            (Rows{{"7", "2.5", "9223372036854775807", "<null>"}}));
+  t = translate(db_, session_, "SELECT ABS(-9223372036854775808) FROM SYSCAT.SCHEMATA", -1);
+  ASSERT_TRUE(t.ok);
+  ASSERT_EQ(sqlite3_prepare_v2(db_, t.statements[0].c_str(), -1, &stmt, nullptr), SQLITE_OK);
+  EXPECT_EQ(sqlite3_step(stmt), SQLITE_ERROR);
+  EXPECT_EQ(std::string(sqlite3_errmsg(db_)).substr(0, 6), "22003:");
   sqlite3_finalize(stmt);
 }
 

@@ -381,6 +381,31 @@ TEST_F(OrxsqlTest, LoadStoresTheRecordsOfADelimitedFile) {
 
 // The first record that cannot be stored ends the load with the file's line, and no row of the file
 // stays (the rows before it, in earlier batches too, are rolled back); the rows the table held stay.
+// A date, time or timestamp field is stored as an INSERT of the same text stores it, in the one form of
+// its type, so rows loaded in different spellings compare and sort by their values; a time the clock
+// lacks keeps none of the file.
+TEST_F(OrxsqlTest, LoadStoresDatesAndTimesInTheFormOfTheirType) {
+  ASSERT_EQ(orxsql({"create", "LOADS"}).exit, 0);
+  ASSERT_EQ(orxsql({"LOADS", "CREATE TABLE E (ID INTEGER, D DATE, T TIME, TS TIMESTAMP)"}).exit, 0);
+  writeFile(dir + "/times.csv", "1,2024-02-29,18:00:00,2024-02-29 11:00:00\n"
+                                "2,2024-02-28,09.00.00,2024-02-29-09.00.00\n"
+                                "3,2024-03-01,10:20:30,2024-02-29T10:20:30.5\n");
+  ShellRun load = orxsql({"LOADS", "LOAD '" + dir + "/times.csv' INTO E",
+                          "SELECT ID, D, T, TS FROM E WHERE TS > '2024-02-29 09:30:00' ORDER BY TS"});
+  EXPECT_EQ(load.exit, 0) << load.err;
+  EXPECT_EQ(load.out, "3 row(s) loaded\n"
+                      "ID D          T        TS\n"
+                      "-- ---------- -------- --------------------------\n"
+                      "3  2024-03-01 10.20.30 2024-02-29-10.20.30.500000\n"
+                      "1  2024-02-29 18.00.00 2024-02-29-11.00.00.000000\n"
+                      "2 row(s) selected\n");
+  writeFile(dir + "/late.csv", "4,2024-02-29,23:59:59,2024-02-29 10:00:00\n5,2024-02-29,24:30:00,\n");
+  ShellRun late = orxsql({"LOADS", "LOAD '" + dir + "/late.csv' INTO E"});
+  EXPECT_EQ(late.exit, 1);
+  EXPECT_NE(late.err.find("line 2"), std::string::npos) << late.err;
+  EXPECT_EQ(orxsql({"LOADS", "SELECT COUNT(*) AS N FROM E"}).out, "N\n-\n3\n1 row(s) selected\n");
+}
+
 TEST_F(OrxsqlTest, LoadStopsAtTheFirstBadRecordAndKeepsNoneOfTheFile) {
   ASSERT_EQ(orxsql({"create", "LOADS"}).exit, 0);
   ASSERT_EQ(orxsql({"LOADS", "CREATE TABLE T (ID INTEGER, NAME VARCHAR(5), SCORE DOUBLE)",

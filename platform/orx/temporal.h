@@ -1,0 +1,44 @@
+// Dates, times and timestamps of the embedded ORX. A value of a DATE, TIME or TIMESTAMP column is kept
+// in one stored form, whatever spelling it was written in: DATE "yyyy-mm-dd", TIME "hh.mm.ss",
+// TIMESTAMP "yyyy-mm-dd-hh.mm.ss.ffffff". Texts in these forms of one type have the same length and
+// compare, sort and group as the values they stand for. ORX_DATETIME(value, kind) converts on every
+// write (INSERT, UPDATE, CAST, parameters); the ORX_DATETIME collation of such columns compares a
+// text of any accepted spelling with them as a value of the column's type.
+#pragma once
+
+#include <sqlite3.h>
+
+#include <cstddef>
+#include <string>
+
+namespace orx {
+
+//! The letter of a datetime type: 'D' DATE, 'T' TIME, 'S' TIMESTAMP; 0 for any other built-in type name.
+char temporalTypeCode(const std::string& builtinName);
+
+//! Reads text (blanks around it allowed) as a value of the datetime type named by kind and gives its
+//! stored form. Accepted: a date "yyyy-mm-dd"; a time "hh.mm.ss" or "hh:mm:ss"; a timestamp, which is
+//! a date, then '-', a blank or 'T', then a time, then optionally '.' and up to 12 fraction digits
+//! (microseconds are kept, further digits cut off). A TIMESTAMP takes a date alone (midnight); a DATE
+//! takes a timestamp's date, a TIME a timestamp's time. The hour 24 is taken only as 24.00.00.
+//! Returns null on success, else the SQLSTATE: "22007" for a text that is no such spelling, "22008"
+//! for fields out of range (the 30th of February, minute 60).
+const char* readTemporalText(char kind, const char* text, size_t length, std::string& stored);
+
+//! The fields of a datetime text of any accepted spelling (a date, a time, or both).
+struct TemporalFields {
+  int year = 0, month = 0, day = 0, hour = 0, minute = 0, second = 0;
+  long micros = 0;
+  bool hasDate = false, hasTime = false;
+};
+//! Reads text as a date, a time or a timestamp; null on success, else "22007" or "22008".
+const char* parseTemporal(const char* text, size_t length, TemporalFields& fields);
+
+//! Sets the result of ctx to value in the stored form of the datetime type kind names (NULL stays
+//! NULL), or to the statement error "22007: ..."/"22008: ..." when it is no such value.
+void temporalResult(sqlite3_context* ctx, sqlite3_value* value, char kind);
+
+//! Registers the ORX_DATETIME function and collation on db.
+int registerTemporalFunctions(sqlite3* db);
+
+}  // namespace orx

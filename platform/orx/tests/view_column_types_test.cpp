@@ -1,0 +1,144 @@
+// The catalog types of a view's columns through SQL on a real database file: every kind of select-list
+// expression has the type the server gives it, in a view over a table and in views over views (all
+// columns, named columns, correlation names, joins), so that such a view reads like a table.
+#include "platform/orx/tests/cli_fixture.h"
+
+#include <string>
+#include <vector>
+
+namespace orx_test {
+namespace {
+
+class ViewColumnTypesTest : public CliTest {
+ protected:
+  //! "TYPENAME LENGTH SCALE" of column of view (schema TESTER), "<none>" when the catalog has no row.
+  std::string typeOf(const std::string& view, const std::string& column) {
+    SQLHSTMT stmt = nullptr;
+    EXPECT_EQ(SQLAllocStmt(dbc, &stmt), SQL_SUCCESS);
+    const std::string query = "SELECT TYPENAME, LENGTH, SCALE FROM SYSCAT.COLUMNS WHERE TABNAME = '" + view +
+                              "' AND COLNAME = '" + column + "'";
+    EXPECT_EQ(SQLExecDirect(stmt, sql(query.c_str()), SQL_NTS), SQL_SUCCESS);
+    std::string out = "<none>";
+    if (SQLFetch(stmt) == SQL_SUCCESS) {
+      char name[64] = {0};
+      SQLINTEGER length = 0, scale = 0, got = 0;
+      SQLGetData(stmt, 1, SQL_C_CHAR, name, sizeof name, &got);
+      SQLGetData(stmt, 2, SQL_C_LONG, &length, sizeof length, &got);
+      SQLGetData(stmt, 3, SQL_C_LONG, &scale, sizeof scale, &got);
+      out = std::string(name) + " " + std::to_string(length) + " " + std::to_string(scale);
+    }
+    SQLFreeStmt(stmt, SQL_DROP);
+    return out;
+  }
+};
+
+// An expression over S, and the type of its column.
+struct Item {
+  const char* expression;
+  const char* type;
+};
+
+TEST_F(ViewColumnTypesTest, EveryKindOfExpressionHasItsTypeAtEveryDepthOfViews) {
+  run("CREATE TABLE S (A INTEGER, B DOUBLE, C VARCHAR(10), D DECIMAL(9,3), SI SMALLINT, BI BIGINT, R REAL, "
+      "CH CHAR(4), TS TIMESTAMP, DT DATE, TM TIME)");
+  run("INSERT INTO S VALUES (1, 2.5, 'abc', 1.25, 3, 4, 0.5, 'ab', '2024-02-29 10:00:00', '2024-02-29', '10:00:00')");
+  const Item items[] = {
+      // columns and casts
+      {"A", "INTEGER 4 0"},
+      {"D", "DECIMAL 9 3"},
+      {"CAST(A AS DECIMAL(9,3))", "DECIMAL 9 3"},
+      {"CAST(C AS VARCHAR(20))", "VARCHAR 20 0"},
+      {"CAST(TS AS DATE)", "DATE 4 0"},
+      // arithmetic
+      {"A * 2", "INTEGER 4 0"},
+      {"SI + SI", "INTEGER 4 0"},
+      {"-SI", "INTEGER 4 0"},
+      {"BI + A", "BIGINT 8 0"},
+      {"B + 1", "DOUBLE 8 0"},
+      {"A + B", "DOUBLE 8 0"},
+      {"R", "REAL 4 0"},
+      {"R * R", "DOUBLE 8 0"},
+      {"D * 2", "DECIMAL 20 3"},
+      {"D + A", "DECIMAL 15 3"},
+      {"D - 1.5", "DECIMAL 10 3"},
+      {"D / 2", "DECIMAL 31 25"},
+      {"(A + 1) * (SI - 2)", "INTEGER 4 0"},
+      // strings
+      {"UPPER(C)", "VARCHAR 10 0"},
+      {"LCASE(CH)", "CHARACTER 4 0"},
+      {"RTRIM(CH)", "VARCHAR 4 0"},
+      {"C || 'xy'", "VARCHAR 12 0"},
+      {"CH || CH", "CHARACTER 8 0"},
+      {"SUBSTR(C, 2, 3)", "VARCHAR 3 0"},
+      {"LENGTH(C)", "INTEGER 4 0"},
+      {"CHAR(A)", "CHARACTER 11 0"},
+      {"DIGITS(SI)", "CHARACTER 5 0"},
+      // CASE, COALESCE, NULLIF, VALUE
+      {"CASE WHEN A > 0 THEN A ELSE BI END", "BIGINT 8 0"},
+      {"CASE A WHEN 1 THEN 'one' WHEN 2 THEN 'three' END", "VARCHAR 5 0"},
+      {"CASE WHEN A > 0 THEN NULL ELSE D END", "DECIMAL 9 3"},
+      {"COALESCE(D, A)", "DECIMAL 14 3"},
+      {"COALESCE(SI, NULL)", "SMALLINT 2 0"},
+      {"VALUE(C, 'abcdefghijklmnop')", "VARCHAR 16 0"},
+      {"NULLIF(A, 0)", "INTEGER 4 0"},
+      // date and time functions
+      {"DAYS(TS)", "INTEGER 4 0"},
+      {"HOUR(TM)", "INTEGER 4 0"},
+      {"DATE(TS)", "DATE 4 0"},
+      {"TIMESTAMP(DT)", "TIMESTAMP 10 0"},
+      {"CURRENT TIMESTAMP", "TIMESTAMP 10 0"},
+      {"TS", "TIMESTAMP 10 0"},
+      {"FLOAT(A)", "DOUBLE 8 0"},
+      // constants and subqueries
+      {"7", "INTEGER 4 0"},
+      {"5000000000", "BIGINT 8 0"},
+      {"1.25", "DECIMAL 3 2"},
+      {"1E3", "DOUBLE 8 0"},
+      {"'abc'", "VARCHAR 3 0"},
+      {"(SELECT MAX(D) FROM S)", "DECIMAL 9 3"},
+  };
+  std::string list, names;
+  for (size_t i = 0; i < sizeof items / sizeof items[0]; ++i) {
+    const std::string name = "X" + std::to_string(i);
+    list += (i ? ", " : "") + std::string(items[i].expression) + " AS " + name;
+    names += (i ? ", Q." : "Q.") + name;
+  }
+  run(("CREATE VIEW V1 AS SELECT " + list + " FROM S WHERE A IS NOT NULL").c_str());
+  run("CREATE VIEW V2 AS SELECT * FROM V1");
+  run(("CREATE VIEW V3 AS SELECT " + names + " FROM V2 AS Q").c_str());
+  run("CREATE VIEW V4 AS SELECT V3.* FROM V3 JOIN S ON S.A = 1");
+  for (const char* view : {"V1", "V2", "V3", "V4"}) {
+    for (size_t i = 0; i < sizeof items / sizeof items[0]; ++i) {
+      EXPECT_EQ(typeOf(view, "X" + std::to_string(i)), items[i].type) << view << ": " << items[i].expression;
+    }
+  }
+  // Every view reads its row (no column is taken for a large object).
+  EXPECT_EQ(count("SELECT COUNT(*) FROM V4 WHERE X0 = 1 AND X5 = 2"), 1);
+}
+
+TEST_F(ViewColumnTypesTest, AggregatesAndTheViewsOfTheIssue) {
+  run("CREATE TABLE S (A DOUBLE, B DOUBLE, C VARCHAR(10), N INTEGER, D DECIMAL(7,2), TS TIMESTAMP, CH CHAR(3))");
+  run("CREATE VIEW V1 AS SELECT CAST(A AS DECIMAL(9,3)) AS A, B, C FROM S");
+  run("CREATE VIEW V2 AS SELECT A, B, C FROM V1");
+  run("CREATE VIEW V3 AS SELECT A * 2 AS A2, B + 1 AS B1, UPPER(C) AS C2, A + B AS AB, LENGTH(C) AS L FROM S");
+  run("CREATE VIEW G AS SELECT C, COUNT(*) AS K, SUM(N) AS SN, SUM(D) AS SD, AVG(B) AS AB, MIN(TS) AS MT, "
+      "MAX(CH) AS MC FROM S GROUP BY C");
+  run("CREATE VIEW U AS SELECT N AS X FROM S UNION ALL SELECT D FROM S");
+  const struct {
+    const char* view;
+    const char* column;
+    const char* type;
+  } cases[] = {
+      {"V1", "A", "DECIMAL 9 3"},  {"V1", "B", "DOUBLE 8 0"},   {"V1", "C", "VARCHAR 10 0"},
+      {"V2", "A", "DECIMAL 9 3"},  {"V2", "B", "DOUBLE 8 0"},   {"V2", "C", "VARCHAR 10 0"},
+      {"V3", "A2", "DOUBLE 8 0"},  {"V3", "B1", "DOUBLE 8 0"},  {"V3", "C2", "VARCHAR 10 0"},
+      {"V3", "AB", "DOUBLE 8 0"},  {"V3", "L", "INTEGER 4 0"},  {"G", "C", "VARCHAR 10 0"},
+      {"G", "K", "INTEGER 4 0"},   {"G", "SN", "INTEGER 4 0"},  {"G", "SD", "DECIMAL 31 2"},
+      {"G", "AB", "DOUBLE 8 0"},   {"G", "MT", "TIMESTAMP 10 0"}, {"G", "MC", "CHARACTER 3 0"},
+      {"U", "X", "DECIMAL 13 2"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(typeOf(c.view, c.column), c.type) << c.view << "." << c.column;
+}
+
+}  // namespace
+}  // namespace orx_test

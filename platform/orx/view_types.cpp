@@ -1,0 +1,750 @@
+// Typing a query's select list by the server's rules, over the tokens of the statement. Nothing here
+// decides what a statement does: a type not told leaves the column to the catalog's guess from its
+// values, so a shape this reader does not know costs a type, never a statement.
+#include "platform/orx/view_types.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+#include <limits>
+
+namespace orx {
+namespace {
+
+// Nesting of derived tables and subqueries followed; deeper ones stay untyped.
+constexpr int kMaxDepth = 32;
+// Nesting of parentheses, functions and CASE followed within one item.
+constexpr int kMaxNesting = 200;
+
+struct Unreadable {};  // thrown inside an item: the item has no known type
+
+// A typed expression: unknown, the NULL constant (no type of its own), or a type.
+struct Ty {
+  enum Kind { Unknown, Null, Known } kind = Unknown;
+  OrxType type;
+  static Ty of(OrxType t) { return Ty{Known, std::move(t)}; }
+};
+
+// A table, view or derived table of a FROM list.
+struct Source {
+  std::string schema, table, alias;
+  std::vector<QueryColumn> columns;
+  bool resolved = false;  // its columns are known
+};
+
+// The built-in type of t's values (a distinct type's source).
+const std::string& valueType(const OrxType& t) { return t.builtinName.empty() ? t.typeName : t.builtinName; }
+
+int numericRank(const OrxType& t) {
+  const std::string& n = valueType(t);
+  if (n == "SMALLINT") return 1;
+  if (n == "INTEGER") return 2;
+  if (n == "BIGINT") return 3;
+  if (n == "DECIMAL") return 4;
+  if (n == "REAL") return 5;
+  if (n == "DOUBLE") return 6;
+  return 0;
+}
+
+bool isCharacter(const OrxType& t) {
+  const std::string& n = valueType(t);
+  return n == "CHARACTER" || n == "VARCHAR" || n == "LONG VARCHAR" || n == "CLOB";
+}
+
+// An integer or decimal operand as the decimal the server widens it to.
+void asDecimal(const OrxType& t, long long& precision, int& scale) {
+  const std::string& n = valueType(t);
+  scale = 0;
+  if (n == "SMALLINT") precision = 5;
+  else if (n == "INTEGER") precision = 11;
+  else if (n == "BIGINT") precision = 19;
+  else {
+    precision = t.length;
+    scale = t.scale;
+  }
+}
+
+// The length of the text of a value of type t (concatenation, CHAR, HEX).
+long long textLengthOf(const OrxType& t) {
+  const std::string& n = valueType(t);
+  if (n == "SMALLINT") return 6;
+  if (n == "INTEGER") return 11;
+  if (n == "BIGINT") return 20;
+  if (n == "DECIMAL") return t.length + 2;
+  if (n == "REAL" || n == "DOUBLE") return 24;
+  if (n == "DATE") return 10;
+  if (n == "TIME") return 8;
+  if (n == "TIMESTAMP") return 26;
+  return t.length;
+}
+
+OrxType characterType(long long length, bool fixed) {
+  if (length > 32672) return builtinType("CLOB", length);
+  if (fixed && length <= 254) return builtinType("CHARACTER", length);
+  return builtinType("VARCHAR", std::max<long long>(length, 1));
+}
+
+// The type of values of types a and b together (CASE results, COALESCE, UNION); Unknown when they
+// have none.
+Ty commonType(const Ty& a, const Ty& b) {
+  if (a.kind == Ty::Null) return b;
+  if (b.kind == Ty::Null) return a;
+  if (a.kind != Ty::Known || b.kind != Ty::Known) return Ty();
+  const OrxType& x = a.type;
+  const OrxType& y = b.type;
+  if (x.typeSchema == y.typeSchema && x.typeName == y.typeName && x.metatype != 'S') return a;
+  const int rx = numericRank(x), ry = numericRank(y);
+  if (x.metatype != 'S' || y.metatype != 'S') return Ty();
+  if (rx && ry) {
+    if (rx >= 5 || ry >= 5) return Ty::of(builtinType(rx == 5 && ry == 5 ? "REAL" : "DOUBLE"));
+    if (rx == 4 || ry == 4) {
+      long long px = 0, py = 0;
+      int sx = 0, sy = 0;
+      asDecimal(x, px, sx);
+      asDecimal(y, py, sy);
+      const int s = std::max(sx, sy);
+      return Ty::of(builtinType("DECIMAL", std::min<long long>(31, std::max(px - sx, py - sy) + s), s));
+    }
+    return Ty::of(rx >= ry ? x : y);
+  }
+  if (isCharacter(x) && isCharacter(y)) {
+    if (x.subtype == 'B' || y.subtype == 'B') {
+      if (x.subtype != y.subtype) return Ty();
+    }
+    const long long length = std::max(x.length, y.length);
+    OrxType t;
+    if (valueType(x) == "CLOB" || valueType(y) == "CLOB") t = builtinType("CLOB", length);
+    else if (valueType(x) == "LONG VARCHAR" || valueType(y) == "LONG VARCHAR") t = builtinType("LONG VARCHAR");
+    else if (valueType(x) == "VARCHAR" || valueType(y) == "VARCHAR") t = builtinType("VARCHAR", length);
+    else t = builtinType("CHARACTER", length);
+    t.subtype = x.subtype;
+    if (t.subtype == 'B') {
+      t.codepage = 0;
+      t.affinity = "BLOB";
+    }
+    return Ty::of(t);
+  }
+  if (x.typeName == y.typeName) {
+    OrxType t = x;
+    t.length = std::max(x.length, y.length);
+    return Ty::of(t);
+  }
+  return Ty();
+}
+
+bool isDurationWord(const Token& t) {
+  static const char* const kWords[] = {"YEAR", "YEARS", "MONTH", "MONTHS", "DAY", "DAYS", "HOUR", "HOURS",
+                                       "MINUTE", "MINUTES", "SECOND", "SECONDS", "MICROSECOND", "MICROSECONDS"};
+  for (const char* w : kWords) {
+    if (t.is(w)) return true;
+  }
+  return false;
+}
+
+class Typer {
+ public:
+  Typer(const std::vector<Token>& tokens, const CatalogReader& catalog, const std::string& schema,
+        const TypeReader& readType, int depth)
+      : t_(tokens), catalog_(catalog), schema_(schema), readType_(readType), depth_(depth) {}
+
+  // The columns of the query in [begin, end): its SELECT parts joined by set operators.
+  std::vector<QueryColumn> query(size_t begin, size_t end) {
+    if (depth_ > kMaxDepth) return {};
+    std::vector<std::pair<size_t, size_t>> parts;
+    size_t partBegin = begin;
+    int depth = 0;
+    for (size_t i = begin; i < end; ++i) {
+      if (t_[i].isSymbol("(")) ++depth;
+      else if (t_[i].isSymbol(")")) --depth;
+      else if (depth == 0 && (t_[i].is("UNION") || t_[i].is("EXCEPT") || t_[i].is("INTERSECT"))) {
+        parts.emplace_back(partBegin, i);
+        partBegin = i + 1;
+        if (partBegin < end && (t_[partBegin].is("ALL") || t_[partBegin].is("DISTINCT"))) ++partBegin;
+      } else if (depth == 0 && (t_[i].is("ORDER") || t_[i].is("FETCH") || t_[i].is("FOR") || t_[i].is("OPTIMIZE"))) {
+        if (!parts.empty() || partBegin != begin) {
+          end = i;  // clauses of the whole compound
+          break;
+        }
+      }
+    }
+    parts.emplace_back(partBegin, end);
+    std::vector<QueryColumn> columns;
+    for (size_t k = 0; k < parts.size(); ++k) {
+      std::vector<QueryColumn> part = simple(parts[k].first, parts[k].second);
+      if (part.empty()) return {};
+      if (k == 0) {
+        columns = std::move(part);
+        continue;
+      }
+      if (part.size() != columns.size()) return {};
+      for (size_t c = 0; c < columns.size(); ++c) {
+        Ty a = columns[c].type ? Ty::of(*columns[c].type) : Ty();
+        Ty b = part[c].type ? Ty::of(*part[c].type) : Ty();
+        Ty u = commonType(a, b);
+        columns[c].type = u.kind == Ty::Known ? std::optional<OrxType>(u.type) : std::nullopt;
+      }
+    }
+    return columns;
+  }
+
+ private:
+  const std::vector<Token>& t_;
+  const CatalogReader& catalog_;
+  const std::string& schema_;
+  const TypeReader& readType_;
+  int depth_;
+  int nesting_ = 0;
+  std::vector<Source> sources_;
+
+  bool stop(size_t i, size_t end) const {
+    return i >= end || t_[i].kind == TokenKind::End || t_[i].isSymbol(";");
+  }
+
+  // The index of the ')' closing the '(' at open, or end.
+  size_t closing(size_t open, size_t end) const {
+    int depth = 0;
+    for (size_t i = open; !stop(i, end); ++i) {
+      if (t_[i].isSymbol("(")) ++depth;
+      else if (t_[i].isSymbol(")") && --depth == 0) return i;
+    }
+    return end;
+  }
+
+  // One SELECT (possibly parenthesised) in [begin, end).
+  std::vector<QueryColumn> simple(size_t begin, size_t end) {
+    if (begin < end && t_[begin].isSymbol("(") && closing(begin, end) == end - 1) {
+      return Typer(t_, catalog_, schema_, readType_, depth_ + 1).query(begin + 1, end - 1);
+    }
+    size_t i = begin;
+    for (int depth = 0; !stop(i, end); ++i) {
+      if (t_[i].isSymbol("(")) ++depth;
+      else if (t_[i].isSymbol(")")) --depth;
+      else if (depth == 0 && t_[i].is("SELECT")) break;
+    }
+    if (stop(i, end)) return {};
+    ++i;
+    if (!stop(i, end) && (t_[i].is("DISTINCT") || t_[i].is("ALL"))) ++i;
+    std::vector<std::pair<size_t, size_t>> items;
+    size_t itemBegin = i, from = end;
+    for (int depth = 0; !stop(i, end); ++i) {
+      if (t_[i].isSymbol("(")) ++depth;
+      else if (t_[i].isSymbol(")")) --depth;
+      else if (depth == 0 && t_[i].isSymbol(",")) {
+        items.emplace_back(itemBegin, i);
+        itemBegin = i + 1;
+      } else if (depth == 0 && t_[i].is("FROM")) {
+        from = i;
+        break;
+      }
+    }
+    items.emplace_back(itemBegin, from == end ? i : from);
+    if (from != end && !readFrom(from + 1, end)) return {};
+    std::vector<QueryColumn> columns;
+    for (const auto& [b, e] : items) {
+      if (b >= e) return {};
+      if (!expandStar(b, e, columns)) return {};
+      if (e - b == 1 && t_[b].isSymbol("*")) continue;
+      if (e - b >= 3 && t_[e - 1].isSymbol("*") && t_[e - 2].isSymbol(".")) continue;
+      columns.push_back(item(b, e));
+    }
+    return columns;
+  }
+
+  // '*' or 'Q.*': the columns of every source or of Q; false when a source's columns are unknown.
+  bool expandStar(size_t b, size_t e, std::vector<QueryColumn>& columns) {
+    const bool all = e - b == 1 && t_[b].isSymbol("*");
+    const bool qualified = e - b >= 3 && t_[e - 1].isSymbol("*") && t_[e - 2].isSymbol(".");
+    if (!all && !qualified) return true;
+    std::vector<std::string> parts;
+    for (size_t k = b; k + 2 < e; k += 2) {
+      if (!t_[k].isName()) return false;
+      parts.push_back(t_[k].text);
+    }
+    bool found = false;
+    for (const Source& s : sources_) {
+      if (qualified && !names(s, parts)) continue;
+      if (!s.resolved) return false;
+      columns.insert(columns.end(), s.columns.begin(), s.columns.end());
+      found = true;
+    }
+    return found;
+  }
+
+  // True when the qualifier parts (table or correlation name, or schema and table) name source s.
+  bool names(const Source& s, const std::vector<std::string>& parts) const {
+    if (parts.size() == 1) return s.alias.empty() ? s.table == parts[0] : s.alias == parts[0];
+    if (parts.size() == 2) return s.alias.empty() && s.schema == parts[0] && s.table == parts[1];
+    return false;
+  }
+
+  bool isClauseWord(const Token& t) const {
+    static const char* const kWords[] = {"WHERE", "GROUP", "HAVING", "ORDER", "FETCH", "FOR", "OPTIMIZE",
+                                         "UNION", "EXCEPT", "INTERSECT", "WITH", "LIMIT"};
+    for (const char* w : kWords) {
+      if (t.is(w)) return true;
+    }
+    return false;
+  }
+
+  bool isJoinWord(const Token& t) const {
+    return t.is("JOIN") || t.is("INNER") || t.is("LEFT") || t.is("RIGHT") || t.is("FULL") || t.is("CROSS") ||
+           t.is("OUTER");
+  }
+
+  // The FROM list starting at i; false when an item cannot be read.
+  bool readFrom(size_t i, size_t end) {
+    while (!stop(i, end) && !isClauseWord(t_[i])) {
+      Source s;
+      if (t_[i].isSymbol("(")) {
+        const size_t close = closing(i, end);
+        if (close >= end) return false;
+        s.columns = Typer(t_, catalog_, schema_, readType_, depth_ + 1).query(i + 1, close);
+        s.resolved = !s.columns.empty();
+        i = close + 1;
+      } else if (t_[i].isName() && !(t_[i].is("TABLE") && !stop(i + 1, end) && t_[i + 1].isSymbol("("))) {
+        std::vector<std::string> parts{t_[i++].text};
+        while (!stop(i + 1, end) && t_[i].isSymbol(".") && t_[i + 1].isName()) {
+          parts.push_back(t_[i + 1].text);
+          i += 2;
+        }
+        if (parts.size() > 2) return false;
+        s.schema = parts.size() == 2 ? parts[0] : schema_;
+        s.table = parts.back();
+        tableColumns(s);
+      } else {
+        return false;
+      }
+      if (!stop(i, end) && t_[i].is("AS")) ++i;
+      if (!stop(i, end) && t_[i].isName() && !isClauseWord(t_[i]) && !isJoinWord(t_[i]) && !t_[i].is("ON")) {
+        s.alias = t_[i++].text;
+        if (!stop(i, end) && t_[i].isSymbol("(")) {  // correlation column names
+          const size_t close = closing(i, end);
+          size_t c = 0;
+          for (size_t k = i + 1; k < close; ++k) {
+            if (t_[k].isName() && c < s.columns.size()) s.columns[c++].name = t_[k].text;
+          }
+          i = close + 1;
+        }
+      }
+      sources_.push_back(std::move(s));
+      // What joins this item to the next: a ',', a JOIN with its ON condition.
+      if (stop(i, end) || isClauseWord(t_[i])) break;
+      if (t_[i].isSymbol(",")) {
+        ++i;
+        continue;
+      }
+      if (t_[i].is("ON")) {
+        for (int depth = 0; !stop(i, end); ++i) {
+          if (t_[i].isSymbol("(")) ++depth;
+          else if (t_[i].isSymbol(")")) --depth;
+          else if (depth == 0 && (t_[i].isSymbol(",") || isJoinWord(t_[i]) || isClauseWord(t_[i]))) break;
+        }
+        if (!stop(i, end) && t_[i].isSymbol(",")) ++i;
+      }
+      if (stop(i, end) || isClauseWord(t_[i])) break;
+      if (!isJoinWord(t_[i])) return false;
+      while (!stop(i, end) && isJoinWord(t_[i])) ++i;
+    }
+    return true;
+  }
+
+  void tableColumns(Source& s) {
+    for (const auto& row : catalog_.rows(
+             "SELECT COLNAME, TYPESCHEMA, TYPENAME, COLTYPE, LENGTH, SCALE, CODEPAGE, SUBTYPE FROM "
+             "\"SYSORX.COLUMNINFO\" WHERE TABSCHEMA = ? AND TABNAME = ? ORDER BY COLNO",
+             {s.schema, s.table})) {
+      OrxType type;
+      if (row[1] != kBuiltinSchema) {
+        if (!catalog_.userType(row[1], row[2], type)) return;
+      } else {
+        type = builtinType(row[2], std::atoll(row[4].c_str()), std::atoi(row[5].c_str()));
+        type.colType = row[3];
+        type.codepage = std::atoi(row[6].c_str());
+        type.subtype = row[7].empty() ? ' ' : row[7][0];
+        if (type.subtype == 'B') type.affinity = "BLOB";
+      }
+      s.columns.push_back({row[0], type});
+    }
+    s.resolved = !s.columns.empty();
+  }
+
+  // One select-list item in [b, e): its name and type.
+  QueryColumn item(size_t b, size_t e) {
+    QueryColumn column;
+    if (e - b >= 2 && t_[e - 1].isName()) {
+      const Token& last = t_[e - 1];
+      const Token& before = t_[e - 2];
+      const bool alias = before.is("AS") ||
+                         (!before.isSymbol(".") && !before.isSymbol("..") && !before.is("CURRENT") &&
+                          !last.is("END") && !isDurationWord(last) &&
+                          (before.kind != TokenKind::Symbol || before.isSymbol(")")));
+      if (alias) {
+        column.name = last.text;
+        e -= before.is("AS") ? 2 : 1;
+      }
+    }
+    if (column.name.empty() && t_[e - 1].isName() && (e - b == 1 || t_[e - 2].isSymbol("."))) {
+      column.name = t_[e - 1].text;
+    }
+    try {
+      size_t p = b;
+      Ty ty = expression(p, e);
+      if (p == e && ty.kind == Ty::Known) column.type = ty.type;
+    } catch (const Unreadable&) {
+    }
+    return column;
+  }
+
+  // ---- expressions ---------------------------------------------------------------------------------
+
+  Ty expression(size_t& p, size_t e) {
+    Ty left = term(p, e);
+    while (p < e && (t_[p].isSymbol("+") || t_[p].isSymbol("-") || t_[p].isSymbol("||") || t_[p].is("CONCAT"))) {
+      const bool concat = !t_[p].isSymbol("+") && !t_[p].isSymbol("-");
+      ++p;
+      Ty right = term(p, e);
+      left = concat ? concatenation(left, right) : arithmetic('+', left, right);
+    }
+    return left;
+  }
+
+  Ty term(size_t& p, size_t e) {
+    Ty left = unary(p, e);
+    while (p < e && (t_[p].isSymbol("*") || t_[p].isSymbol("/"))) {
+      const char op = t_[p].text[0];
+      ++p;
+      left = arithmetic(op, left, unary(p, e));
+    }
+    return left;
+  }
+
+  Ty unary(size_t& p, size_t e) {
+    bool signed_ = false;
+    for (; p < e && (t_[p].isSymbol("-") || t_[p].isSymbol("+")); ++p) signed_ = true;
+    Ty operand = primary(p, e);
+    if (!signed_) return operand;
+    if (operand.kind != Ty::Known || !numericRank(operand.type)) return Ty();
+    if (valueType(operand.type) == "SMALLINT") return Ty::of(builtinType("INTEGER"));
+    return operand;
+  }
+
+  std::vector<std::pair<size_t, size_t>> arguments(size_t open, size_t close) const {
+    std::vector<std::pair<size_t, size_t>> args;
+    size_t b = open + 1;
+    for (size_t i = open + 1, depth = 0; i < close; ++i) {
+      if (t_[i].isSymbol("(")) ++depth;
+      else if (t_[i].isSymbol(")")) --depth;
+      else if (depth == 0 && t_[i].isSymbol(",")) {
+        args.emplace_back(b, i);
+        b = i + 1;
+      }
+    }
+    if (b < close || !args.empty()) args.emplace_back(b, close);
+    return args;
+  }
+
+  // The type of the whole range [b, e) as one expression. Nesting deeper than any prepared data
+  // needs stays untyped rather than deepening the stack.
+  Ty whole(size_t b, size_t e) {
+    if (b >= e || nesting_ >= kMaxNesting) throw Unreadable();
+    ++nesting_;
+    size_t p = b;
+    Ty ty;
+    try {
+      ty = expression(p, e);
+    } catch (const Unreadable&) {
+      --nesting_;
+      throw;
+    }
+    --nesting_;
+    if (p != e) throw Unreadable();
+    return ty;
+  }
+
+  Ty primary(size_t& p, size_t e) {
+    if (p >= e) throw Unreadable();
+    const Token& t = t_[p];
+    if (t.kind == TokenKind::Number) {
+      ++p;
+      if (p < e && isDurationWord(t_[p])) throw Unreadable();
+      return Ty::of(numberConstant(t.text));
+    }
+    if (t.kind == TokenKind::String) {
+      ++p;
+      return Ty::of(builtinType("VARCHAR", std::max<long long>(1, static_cast<long long>(t.text.size()))));
+    }
+    if (t.isSymbol("(")) {
+      const size_t close = closing(p, e);
+      if (close >= e) throw Unreadable();
+      Ty ty;
+      if (p + 1 < close && (t_[p + 1].is("SELECT") || t_[p + 1].is("WITH"))) {
+        std::vector<QueryColumn> columns = Typer(t_, catalog_, schema_, readType_, depth_ + 1).query(p + 1, close);
+        if (columns.size() == 1 && columns[0].type) ty = Ty::of(*columns[0].type);
+      } else {
+        ty = whole(p + 1, close);
+      }
+      p = close + 1;
+      return ty;
+    }
+    if (!t.isName()) throw Unreadable();
+    if (t.is("NULL")) {
+      ++p;
+      return Ty{Ty::Null, {}};
+    }
+    if (t.is("CAST") && p + 1 < e && t_[p + 1].isSymbol("(")) return cast(p, e);
+    if (t.is("CASE")) return caseExpression(p, e);
+    if (t.is("CURRENT") && p + 1 < e && t_[p + 1].kind == TokenKind::Word) {
+      const std::string& what = t_[p + 1].text;
+      p += 2;
+      if (what == "TIMESTAMP" || what == "DATE" || what == "TIME") return Ty::of(builtinType(what));
+      if (what == "SCHEMA" || what == "SQLID") return Ty::of(builtinType("VARCHAR", 128));
+      throw Unreadable();
+    }
+    if (t.is("CURRENT_TIMESTAMP") || t.is("CURRENT_DATE") || t.is("CURRENT_TIME")) {
+      ++p;
+      return Ty::of(builtinType(t.text.substr(8)));
+    }
+    std::vector<std::string> parts{t_[p++].text};
+    while (p + 1 < e && t_[p].isSymbol(".") && t_[p + 1].isName()) {
+      parts.push_back(t_[p + 1].text);
+      p += 2;
+    }
+    if (p < e && t_[p].isSymbol("(")) {
+      const size_t close = closing(p, e);
+      if (close >= e || parts.size() != 1 || t.kind != TokenKind::Word) throw Unreadable();
+      Ty ty = function(parts[0], p, close);
+      p = close + 1;
+      return ty;
+    }
+    if (p < e && t_[p].isSymbol("..")) throw Unreadable();
+    return column(parts);
+  }
+
+  Ty column(const std::vector<std::string>& parts) {
+    if (parts.size() > 3) throw Unreadable();
+    const std::string& name = parts.back();
+    std::vector<std::string> qualifier(parts.begin(), parts.end() - 1);
+    if (qualifier.size() == 2 && qualifier[0] == schema_) qualifier.erase(qualifier.begin());
+    for (const Source& s : sources_) {
+      if (!qualifier.empty() && !names(s, qualifier) &&
+          !(qualifier.size() == 1 && s.alias.empty() && s.table == qualifier[0])) {
+        continue;
+      }
+      if (!s.resolved) throw Unreadable();
+      for (const QueryColumn& c : s.columns) {
+        if (c.name == name) return c.type ? Ty::of(*c.type) : Ty();
+      }
+    }
+    throw Unreadable();
+  }
+
+  Ty cast(size_t& p, size_t e) {
+    const size_t close = closing(p + 1, e);
+    if (close >= e) throw Unreadable();
+    size_t as = 0;
+    for (size_t i = p + 2, depth = 0; i < close; ++i) {
+      if (t_[i].isSymbol("(")) ++depth;
+      else if (t_[i].isSymbol(")")) --depth;
+      else if (depth == 0 && t_[i].is("AS")) as = i;
+    }
+    if (as == 0) throw Unreadable();
+    std::vector<Token> typeTokens(t_.begin() + static_cast<long>(as) + 1, t_.begin() + static_cast<long>(close));
+    Token endToken;
+    endToken.offset = t_[close].offset;
+    typeTokens.push_back(endToken);
+    p = close + 1;
+    std::optional<OrxType> type = readType_(std::move(typeTokens));
+    if (!type) throw Unreadable();
+    return Ty::of(*type);
+  }
+
+  // CASE ... END: the common type of its THEN and ELSE results.
+  Ty caseExpression(size_t& p, size_t e) {
+    size_t i = p + 1;
+    Ty result{Ty::Null, {}};
+    bool any = false;
+    size_t resultBegin = 0;
+    auto finish = [&](size_t at) {
+      if (resultBegin) {
+        result = commonType(result, whole(resultBegin, at));
+        if (result.kind == Ty::Unknown) throw Unreadable();
+        any = true;
+      }
+      resultBegin = 0;
+    };
+    for (int depth = 0, nested = 0; i < e; ++i) {
+      const Token& t = t_[i];
+      if (t.isSymbol("(")) ++depth;
+      else if (t.isSymbol(")")) --depth;
+      else if (depth == 0 && t.is("CASE")) ++nested;
+      else if (depth == 0 && t.is("END") && nested > 0) --nested;
+      else if (depth == 0 && nested == 0) {
+        if (t.is("WHEN") || t.is("END")) finish(i);
+        if (t.is("THEN") || t.is("ELSE")) {
+          finish(i);
+          resultBegin = i + 1;
+        }
+        if (t.is("END")) break;
+      }
+    }
+    if (i >= e || !any) throw Unreadable();
+    p = i + 1;
+    return result;
+  }
+
+  Ty function(const std::string& name, size_t open, size_t close) {
+    std::vector<std::pair<size_t, size_t>> args = arguments(open, close);
+    auto arg = [&](size_t k) {
+      if (k >= args.size()) throw Unreadable();
+      size_t b = args[k].first;
+      if (k == 0 && b < args[k].second && (t_[b].is("DISTINCT") || t_[b].is("ALL"))) ++b;
+      Ty ty = whole(b, args[k].second);
+      if (ty.kind != Ty::Known) throw Unreadable();
+      return ty.type;
+    };
+    auto type = [](const char* n, long long length = 0, int scale = 0) { return Ty::of(builtinType(n, length, scale)); };
+    if (name == "COUNT") return type("INTEGER");
+    if (name == "COUNT_BIG") return type("BIGINT");
+    if (name == "SUM" || name == "AVG") {
+      OrxType a = arg(0);
+      const std::string& n = valueType(a);
+      if (n == "SMALLINT" || n == "INTEGER") return type("INTEGER");
+      if (n == "BIGINT") return type("BIGINT");
+      if (n == "DECIMAL") return name == "SUM" ? type("DECIMAL", 31, a.scale)
+                                               : type("DECIMAL", 31, std::max(0, 31 - static_cast<int>(a.length) + a.scale));
+      if (n == "REAL" || n == "DOUBLE") return type("DOUBLE");
+      throw Unreadable();
+    }
+    if (name == "MIN" || name == "MAX" || name == "ABS") {
+      OrxType a = arg(0);
+      if (name == "ABS" && !numericRank(a)) throw Unreadable();
+      return Ty::of(a);
+    }
+    if (name == "COALESCE" || name == "VALUE") {
+      Ty result{Ty::Null, {}};
+      for (size_t k = 0; k < args.size(); ++k) result = commonType(result, whole(args[k].first, args[k].second));
+      if (result.kind != Ty::Known) throw Unreadable();
+      return result;
+    }
+    if (name == "NULLIF") return Ty::of(arg(0));
+    if (name == "UPPER" || name == "UCASE" || name == "LOWER" || name == "LCASE") {
+      OrxType a = arg(0);
+      if (!isCharacter(a)) throw Unreadable();
+      return Ty::of(a.metatype == 'S' ? a : builtinType(a.builtinName, a.length));
+    }
+    if (name == "RTRIM" || name == "LTRIM") {
+      OrxType a = arg(0);
+      if (!isCharacter(a)) throw Unreadable();
+      return valueType(a) == "CHARACTER" ? type("VARCHAR", a.length) : Ty::of(builtinType(valueType(a), a.length));
+    }
+    if (name == "SUBSTR") {
+      OrxType a = arg(0);
+      if (!isCharacter(a)) throw Unreadable();
+      long long length = a.length;
+      if (args.size() == 3 && args[2].second == args[2].first + 1 && t_[args[2].first].kind == TokenKind::Number) {
+        length = std::atoll(t_[args[2].first].text.c_str());
+      }
+      return valueType(a) == "CLOB" ? type("CLOB", length) : type("VARCHAR", length);
+    }
+    if (name == "LENGTH") return type("INTEGER");
+    if (name == "HEX") {
+      OrxType a = arg(0);
+      const long long bytes = numericRank(a) ? (valueType(a) == "SMALLINT" ? 2 : valueType(a) == "INTEGER" ? 4 : 8)
+                                             : a.length;
+      return type("VARCHAR", 2 * bytes);
+    }
+    if (name == "CHAR") return type("CHARACTER", textLengthOf(arg(0)));
+    if (name == "DIGITS") {
+      OrxType a = arg(0);
+      long long precision = 0;
+      int scale = 0;
+      asDecimal(a, precision, scale);
+      if (!numericRank(a) || numericRank(a) > 4) throw Unreadable();
+      return type("CHARACTER", valueType(a) == "SMALLINT" ? 5 : valueType(a) == "INTEGER" ? 10 : precision);
+    }
+    if (name == "FLOAT" || name == "DOUBLE") return type("DOUBLE");
+    if (name == "INTEGER" || name == "INT") return type("INTEGER");
+    if (name == "DAYS" || name == "MIDNIGHT_SECONDS" || name == "HOUR" || name == "MINUTE" || name == "SECOND" ||
+        name == "NODENUMBER") {
+      return type("INTEGER");
+    }
+    if (name == "TIMESTAMP" || name == "DATE" || name == "TIME") return type(name.c_str());
+    throw Unreadable();
+  }
+
+  static OrxType numberConstant(const std::string& text) {
+    if (text.find_first_of("eE") != std::string::npos) return builtinType("DOUBLE");
+    const size_t point = text.find('.');
+    if (point == std::string::npos) {
+      const std::string digits = text.substr(std::min(text.find_first_not_of('0'), text.size()));
+      if (digits.size() < 10 || (digits.size() == 10 && digits <= "2147483647")) return builtinType("INTEGER");
+      if (digits.size() < 19 || (digits.size() == 19 && digits <= "9223372036854775807")) return builtinType("BIGINT");
+      return builtinType("DECIMAL", std::min<long long>(31, static_cast<long long>(digits.size())), 0);
+    }
+    const long long precision = static_cast<long long>(text.size()) - 1;
+    const int scale = static_cast<int>(text.size() - point - 1);
+    return builtinType("DECIMAL", std::max<long long>(1, std::min<long long>(31, precision)), scale);
+  }
+
+  // a op b for numbers: integers in binary (BIGINT when either is), decimals by the precision and
+  // scale rules, anything with a floating-point operand as DOUBLE.
+  static Ty arithmetic(char op, const Ty& a, const Ty& b) {
+    if (a.kind != Ty::Known || b.kind != Ty::Known) return Ty();
+    const int ra = numericRank(a.type), rb = numericRank(b.type);
+    if (!ra || !rb) return Ty();
+    if (ra >= 5 || rb >= 5) return Ty::of(builtinType("DOUBLE"));
+    if (ra < 4 && rb < 4) return Ty::of(builtinType(ra == 3 || rb == 3 ? "BIGINT" : "INTEGER"));
+    long long p1 = 0, p2 = 0;
+    int s1 = 0, s2 = 0;
+    asDecimal(a.type, p1, s1);
+    asDecimal(b.type, p2, s2);
+    long long p = 31;
+    int s = 0;
+    if (op == '*') {
+      p = std::min<long long>(31, p1 + p2);
+      s = std::min(31, s1 + s2);
+    } else if (op == '/') {
+      s = std::max(0, 31 - static_cast<int>(p1) + s1 - s2);
+    } else {
+      s = std::max(s1, s2);
+      p = std::min<long long>(31, std::max(p1 - s1, p2 - s2) + s + 1);
+    }
+    return Ty::of(builtinType("DECIMAL", p, s));
+  }
+
+  static Ty concatenation(const Ty& a, const Ty& b) {
+    if (a.kind != Ty::Known || b.kind != Ty::Known) return Ty();
+    const OrxType& x = a.type;
+    const OrxType& y = b.type;
+    if (!isCharacter(x) && !isCharacter(y)) return Ty();
+    const long long length = textLengthOf(x) + textLengthOf(y);
+    if (valueType(x) == "CLOB" || valueType(y) == "CLOB") return Ty::of(builtinType("CLOB", length));
+    if (valueType(x) == "LONG VARCHAR" || valueType(y) == "LONG VARCHAR") return Ty::of(builtinType("LONG VARCHAR"));
+    return Ty::of(characterType(length, valueType(x) == "CHARACTER" && valueType(y) == "CHARACTER"));
+  }
+};
+
+}  // namespace
+
+OrxType builtinType(const std::string& name, long long length, int scale) {
+  OrxType type;
+  const BuiltinType* b = findBuiltin(name);
+  type.typeName = name;
+  type.builtinName = name;
+  type.colType = b ? b->colType : name;
+  type.affinity = b ? b->affinity : "BLOB";
+  type.codepage = b ? b->codepage : 0;
+  type.length = length > 0 || !b ? length : b->defaultLength;
+  type.scale = scale;
+  if (name == "DECIMAL" && length <= 0) type.length = 5;
+  return type;
+}
+
+std::vector<QueryColumn> queryColumns(const std::vector<Token>& tokens, size_t start, const CatalogReader& catalog,
+                                      const std::string& currentSchema, const TypeReader& readType) {
+  size_t end = start;
+  while (end < tokens.size() && tokens[end].kind != TokenKind::End && !tokens[end].isSymbol(";")) ++end;
+  return Typer(tokens, catalog, currentSchema, readType, 0).query(start, end);
+}
+
+}  // namespace orx

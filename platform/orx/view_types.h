@@ -1,0 +1,36 @@
+// The types of the columns of a query, as the server types its select list: columns traced through
+// tables and views (and derived tables), arithmetic, concatenation and string functions, CASE,
+// COALESCE, NULLIF and VALUE, aggregates, datetime functions, casts and constants. The catalog records
+// them for the columns of a view, so that a view of computed columns reads like a table.
+#pragma once
+
+#include "platform/orx/catalog.h"
+#include "platform/orx/dialect_lexer.h"
+
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace orx {
+
+//! One column of a query: its name (empty for an unnamed expression) and its type when it can be told.
+struct QueryColumn {
+  std::string name;
+  std::optional<OrxType> type;
+};
+
+//! Reads the ORX type written in tokens (End last); nullopt when they are no type.
+using TypeReader = std::function<std::optional<OrxType>(std::vector<Token>)>;
+
+//! The columns of the query that starts at tokens[start] (a SELECT, or text before its outermost
+//! SELECT such as a view's AS), one per result column. Empty when the query's shape cannot be read
+//! (its select list or FROM list), so the caller knows nothing of it; an item whose expression has no
+//! known type has no type.
+std::vector<QueryColumn> queryColumns(const std::vector<Token>& tokens, size_t start, const CatalogReader& catalog,
+                                      const std::string& currentSchema, const TypeReader& readType);
+
+//! A built-in type of that name with a length (precision) and scale; length 0: the type's own.
+OrxType builtinType(const std::string& name, long long length = 0, int scale = 0);
+
+}  // namespace orx

@@ -1,7 +1,7 @@
 // A score grouped, ordered or made distinct over a model table of nine trees, against the plain SELECT
 // of the same rows: 10,000 rows of the synthetic classification data (function F2, MODEL_GROUP_ROWS sets
-// the count) scored by one of nine copies of a tree built on other rows (MODEL_GROUP_TRAIN_ROWS, 200,000
-// by default), stored in a table without a key (BENCH.MODELS, as a user creates one) and in one with a
+// the count) scored by one of nine copies of a large tree built on other rows (MODEL_GROUP_TRAIN_ROWS,
+// 200,000 by default, labelled by fine bands of salary and loan), stored in a table without a key (BENCH.MODELS, as a user creates one) and in one with a
 // unique index on the ID (BENCH.KEYED). Every form should cost about what the plain query costs: the
 // model reaches the call by reference whatever plan SQLite picks, never row by row through a sorter.
 // Counters: rows per second, and the stored model's size. MODEL_GROUP_KEEP names a directory that keeps
@@ -36,11 +36,26 @@ public:
     if (!synthetic::writeTable(dbc, path, "BENCH", "F2TRAIN", rowsFrom("MODEL_GROUP_TRAIN_ROWS", 200000), 2, 1) ||
         !synthetic::writeTable(dbc, path, "BENCH", "F2SCORE", rowCount(), 2, 2))
       fail("cannot write the tables");
+    relabel();
     storeTrees();
   }
   long modelBytes = 0;
 
 private:
+  // A class of fine bands of two attributes across each other, so that the tree grows thousands of
+  // nodes (a model of hundreds of kilobytes stored, megabytes of PMML) that no pruning takes away.
+  void relabel() {
+    sqlite3* db = nullptr;
+    const bool ok =
+        sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READWRITE, nullptr) == SQLITE_OK &&
+        sqlite3_busy_timeout(db, 10000) == SQLITE_OK &&
+        sqlite3_exec(db, "UPDATE \"BENCH.F2TRAIN\" SET CLASS = CASE WHEN (CAST(SALARY / 250 AS INTEGER) + "
+                         "CAST(LOAN / 5000 AS INTEGER)) % 2 = 0 THEN 'A' ELSE 'B' END", nullptr, nullptr, nullptr) == SQLITE_OK;
+    sqlite3_close(db);
+    if (!ok)
+      fail("cannot label the training rows");
+  }
+
   // Builds the tree on the training rows and stores it nine times in each model table.
   void storeTrees() {
     short rc = 0;

@@ -1,6 +1,10 @@
 // A tree build past its memory limit ("-buf") goes on: the limit is told once per build, as a warning
 // row of the error table, however often the build finds it exceeded. A build that succeeds leaves no
 // error row; a cancelled one leaves the cancel as its only error.
+#include <atomic>
+#include <condition_variable>
+#include <mutex>
+
 #include "engine/tests/clas_fixture.h"
 
 namespace engine_test {
@@ -75,11 +79,88 @@ TEST_F(TreeMemoryLimitTest, ABuildPastItsLimitWarnsOnceAndStoresTheTree) {
   }
 }
 
+// Holds a run of the loaded engine library at its first status update amid the growing of the tree
+// (phase 8631) past the first level, when the memory has been checked after a level, until released.
+// The library's timers read a clock that moves a quarter second at every reading, so that every status
+// check of the run is due whatever the machine's speed.
+class GrowingHold {
+public:
+  GrowingHold() {
+    library = dlopen(VEK_ENGINE_LIBRARY_DIR "/vekengine.so", RTLD_NOW | RTLD_LOCAL);
+    setHook = library ? reinterpret_cast<void (*)(VEKMsg::StatusHook)>(dlsym(library, "vek_setStatusHook")) : nullptr;
+    getStatus = library ? reinterpret_cast<void (*)(long*, double*)>(dlsym(library, "vek_getStatus")) : nullptr;
+    setClock = library ? reinterpret_cast<void (*)(double (*)())>(dlsym(library, "vek_setTimerClock")) : nullptr;
+    if (setClock)
+      setClock(&tick);
+    std::lock_guard<std::mutex> lock(cvMutex);
+    cvHeld = cvReleased = false;
+    cvGetStatus = getStatus;
+    if (setHook && getStatus)
+      setHook(&reached);
+  }
+  ~GrowingHold() {
+    release();
+    if (setHook)
+      setHook(nullptr);
+    if (setClock)
+      setClock(nullptr);
+    if (library)
+      dlclose(library);
+  }
+  GrowingHold(const GrowingHold&) = delete;
+  GrowingHold& operator=(const GrowingHold&) = delete;
+  bool ready() const { return setHook && getStatus && setClock; }
+  template <class Done> bool waitUntilHeld(Done&& done) {
+    std::unique_lock<std::mutex> lock(cvMutex);
+    while (!cvHeld && !done())
+      cvChanged.wait_for(lock, std::chrono::milliseconds(100));
+    return cvHeld;
+  }
+  void release() {
+    std::lock_guard<std::mutex> lock(cvMutex);
+    cvReleased = true;
+    cvChanged.notify_all();
+  }
+
+private:
+  static void reached() {
+    long phase = 0;
+    double progress = 0;
+    cvGetStatus(&phase, &progress);
+    std::unique_lock<std::mutex> lock(cvMutex);
+    if (cvHeld || phase != 8631 || progress <= 0 || progress >= 1)
+      return;
+    cvHeld = true;
+    cvChanged.notify_all();
+    cvChanged.wait(lock, [] { return cvReleased; });
+  }
+  void* library = nullptr;
+  void (*setHook)(VEKMsg::StatusHook) = nullptr;
+  void (*getStatus)(long*, double*) = nullptr;
+  void (*setClock)(double (*)()) = nullptr;
+  static double tick() { return 1000.0 + 0.25 * static_cast<double>(++cvTicks); }
+  static inline std::atomic<long> cvTicks{0};
+  static inline std::mutex cvMutex;
+  static inline std::condition_variable cvChanged;
+  static inline bool cvHeld = false, cvReleased = false;
+  static inline void (*cvGetStatus)(long*, double*) = nullptr;
+};
+
 TEST_F(TreeMemoryLimitTest, ACancelledBuildPastItsLimitLeavesOnlyTheCancelAsAnError) {
+  GrowingHold hold;
+  ASSERT_TRUE(hold.ready()) << dlerror();
   const std::string x = callIdOf(0x60);
-  ASSERT_EQ(cancelWhileRunning(
-                x, [&](SQLHDBC c) { return buildFromLob(text(limitedTask("-buf 0")), callIdArg(x), "cancelled", c); }),
-            SQL_ERROR);
+  SQLHDBC building = connect();
+  std::atomic<bool> ended{false};
+  std::future<SQLRETURN> running = std::async(std::launch::async, [&] {
+    const SQLRETURN rc = buildFromLob(text(limitedTask("-buf 0")), callIdArg(x), "cancelled", building);
+    ended = true;
+    return rc;
+  });
+  ASSERT_TRUE(hold.waitUntilHeld([&] { return ended.load(); })) << "never amid the growing";
+  EXPECT_EQ(call("DM_CANCELTASK", {text("U.PROGTAB"), callIdArg(x)}), SQL_SUCCESS) << last.text;
+  hold.release();
+  EXPECT_EQ(running.get(), SQL_ERROR);
   EXPECT_NE(other.text.find(" 8667"), std::string::npos) << other.text;
   const std::vector<std::string> noted = messages(x);
   ASSERT_FALSE(noted.empty());
@@ -89,7 +170,8 @@ TEST_F(TreeMemoryLimitTest, ACancelledBuildPastItsLimitLeavesOnlyTheCancelAsAnEr
     EXPECT_NE(noted[i][0], 'E') << noted[i];
     limitRows += noted[i].substr(2) == "8505";
   }
-  EXPECT_LE(limitRows, 1u);
+  // The limit was exceeded before the growing began: told once.
+  EXPECT_EQ(limitRows, 1u);
   EXPECT_EQ(count("SELECT COUNT(*) FROM MINING.TREES"), 0);
 }
 

@@ -5,6 +5,8 @@
 
 #include <cmath>
 #include <memory>
+#include <string>
+#include <unordered_set>
 
 #include "common/trace.h"
 #include "xmldoc/escape.h"
@@ -188,6 +190,43 @@ short VEKDMLogicalDataSpec::addDataSpecFld(const VEKString& field) {
   entry.setName(field);
   entry.setType(0);
   return editLogicalDataSpec().addMiningField(entry);
+}
+
+short VEKDMLogicalDataSpec::addDataSpecFields(const std::vector<std::pair<VEKString, long>>& fields) {
+  short rc = changePrologue();
+  if (rc != 0)
+    return rc;
+  // The names present and given so far, by their bytes (names compare by bytes): one look-up a field
+  // where a search of the list for each would take time growing with the square of their number.
+  std::unordered_set<std::string> names;
+  if (const std::vector<VEKXMLMiningField>* present = fieldList()) {
+    for (const VEKXMLMiningField& entry : *present) {
+      if (entry.hasName()) {
+        const VEKString& name = entry.getName(rc);
+        names.emplace(name.c_str(), name.length());
+      }
+    }
+  }
+  std::vector<VEKXMLMiningField> added;
+  added.reserve(fields.size());
+  for (const auto& [field, type] : fields) {
+    if (!names.emplace(field.c_str(), field.length()).second) {
+      exception(-2, VEK_COMP_MODELING, 1200, field.c_str());
+      return -2;
+    }
+    if (type != 0 && type != 1) {
+      exception(-2, VEK_COMP_MODELING, 1222);
+      return -2;
+    }
+    added.emplace_back();
+    added.back().setName(field);
+    added.back().setType(static_cast<int>(type));
+  }
+  VEKXMLLogicalDataSpec& spec = editLogicalDataSpec();
+  for (const VEKXMLMiningField& entry : added)
+    if ((rc = spec.addMiningField(entry)) < 0)
+      return rc;
+  return 0;
 }
 
 short VEKDMLogicalDataSpec::remDataSpecFld(const VEKString& field) {

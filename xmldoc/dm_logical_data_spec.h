@@ -5,6 +5,7 @@
 // a member that fails raises its message on the status object and leaves the document as it was.
 #pragma once
 
+#include <utility>
 #include <vector>
 
 #include "common/dm_base.h"
@@ -35,6 +36,11 @@ public:
 
   //! Appends a categorical field of that name.
   short addDataSpecFld(const VEKString& field);
+  //! Appends fields of these names and types (0 categorical, 1 numerical) in one pass, in time linear
+  //! in their number: as addDataSpecFld and setFieldType one field after the other, a name given twice
+  //! or already present failing with 1200, a type of neither kind with 1222; nothing is appended when
+  //! one fails.
+  short addDataSpecFields(const std::vector<std::pair<VEKString, long>>& fields);
   //! Removes the named field.
   short remDataSpecFld(const VEKString& field);
   //! The number of fields.

@@ -246,10 +246,17 @@ void TreeKernelState::freeRecordBlocks() {
   freeBlocks.clear();
 }
 
+// A check is made after every level, node and new record block, and the build goes on whatever it
+// finds: a limit exceeded is no failure of the build, and told once, not at every check after it.
 short TreeKernelState::checkMemory() {
   if (double(memoryInUse) <= double(memoryLimit) * double(memoryCheckRelaxation))
     return 0;
-  return reportMemoryExceeded();
+  if (!memoryLimitWarningGiven) {
+    const std::string limit = std::to_string(memoryLimit), used = std::to_string(memoryInUse);
+    VEKMsg::exception(1, VEK_COMP_KERNEL, 8505, limit.c_str(), used.c_str());
+    memoryLimitWarningGiven = 1;
+  }
+  return 1;
 }
 
 short TreeKernelState::reportMemoryExceeded() {

@@ -76,7 +76,9 @@ public:
   // ---- memory accounting ---------------------------------------------------------------------
   //! Adds (or with a negative count subtracts) bytes to the memory in use.
   void chargeMemory(int64_t bytes) { memoryInUse += bytes; }
-  //! 0 while the memory in use is at most the limit times the relaxation; else reportMemoryExceeded.
+  //! 0 while the memory in use is at most the limit times the relaxation. Beyond it the build goes
+  //! on: the first time in a run raises 8505 as a warning (with the limit and the memory in use as
+  //! decimal texts) and every time returns 1.
   short checkMemory();
   //! Raises 8505 (error) with the limit and the memory in use as decimal texts; returns -2.
   short reportMemoryExceeded();
@@ -123,6 +125,8 @@ public:
   float memoryCheckRelaxation = 1.2f;
   //! 1 once warnMemoryExceeded has warned.
   int32_t memoryWarningGiven = 0;
+  //! 1 once checkMemory has warned that the relaxed limit is exceeded.
+  int32_t memoryLimitWarningGiven = 0;
   //! Bytes charged by the kernel's structures.
   int64_t memoryInUse = 0;
   //! "-list" (no effect).

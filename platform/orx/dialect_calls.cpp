@@ -400,12 +400,15 @@ bool Translator::chainRoutineCall(std::string& out, size_t start, const OpenCall
 }
 
 // A routine's argument written as a column of a model table, Q.COLUMN, where the routine takes a large
-// object by value: written as ORX_STORED_LOB(...) instead, SQLite reads only the row's rowid and the
-// value's type (not its bytes), and the call reads the value itself, once for as long as the row and the
-// connection's data stay as they are. The column stays named in the statement, so that a missing column
-// fails as before and the plan reads the same tables the same way. Only where Q names a table of the
-// SELECT's own FROM list, once, that has rowids and holds few rows of large values or has indexes (a
-// model table); everything else stays as written.
+// object by value: written as ORX_STORED_LOB(...) instead, SQLite reads only the row's rowid (never the
+// value's bytes), and the call reads the value itself, once for as long as the row and the connection's
+// data stay as they are. Whatever plan SQLite picks, nothing but the rowid travels with a row: a sorter
+// of a GROUP BY or of a DISTINCT made into one, an automatic index, a subquery merged into a grouping
+// query around it would each carry every column the statement names, the model too if it were named
+// (even as the operand of typeof). The call finds the value's type, a null included, as it reads it. A
+// missing column is refused here as SQLite would refuse it. Only where Q names a table of the SELECT's
+// own FROM list, once, that has rowids and holds large values or has indexes (a model table, whatever
+// its number of rows); everything else stays as written.
 bool Translator::emitStoredLobArgument(std::string& out, size_t select) {
   if (select == std::string::npos || openCalls_.empty() || !openCalls_.back().routine || pos_ == 0) return false;
   const Token& before = tokens_[pos_ - 1];
@@ -430,12 +433,7 @@ bool Translator::emitStoredLobArgument(std::string& out, size_t select) {
   // Each of SQLite's names of the rowid: the call reads the one no column has taken when it runs.
   out += std::string(" ") + kStoredLobFunction + " (" + quoteLiteral(named->table) + ", " + quoteLiteral(column.text);
   for (const char* rowid : {"rowid", "_rowid_", "oid"}) out += ", " + alias + "." + quoteIdentifier(rowid);
-  // A query that groups its rows carries every column its values name through its sorter, row by row,
-  // and would carry the whole value there for its type: the call finds the type (null) as it reads.
-  if (groupingSelects_.count(select))
-    out += ", " + quoteLiteral(kStoredLobTypeUnknown) + " )";
-  else
-    out += ", typeof (" + alias + "." + quoteIdentifier(column.text) + " ) )";
+  out += ", " + quoteLiteral(kStoredLobTypeUnknown) + " )";
   pos_ += 3;
   return true;
 }
@@ -455,7 +453,7 @@ bool Translator::takesLobByValue(const OpenCall& call) const {
 }
 
 // Whether routine calls may read the large objects of table themselves: a table with rowids that holds
-// few rows of large values or has indexes, one of whose names of the rowid no column has taken.
+// large values or has indexes, one of whose names of the rowid no column has taken.
 bool Translator::storedLobTable(const std::string& table) {
   auto known = storedLobTables_.find(table);
   if (known != storedLobTables_.end()) return known->second;
@@ -463,12 +461,26 @@ bool Translator::storedLobTable(const std::string& table) {
   auto kind = catalog_.rows("SELECT wr FROM pragma_table_list WHERE schema = 'main' AND type = 'table' AND name = ?1",
                             {table});
   if (kind.empty() || kind[0][0] != "0") return eligible;
-  const TableShape shape = tableShape(table, kStoredLobBytes);
-  if (shape != TableShape::SmallWithLargeValues && shape != TableShape::Indexed) return eligible;
+  if (tableShape(table, kStoredLobBytes) != TableShape::Indexed && !holdsLargeValues(table)) return eligible;
   auto taken = catalog_.rows("SELECT count(*) FROM pragma_table_info(?1, 'main') WHERE name COLLATE NOCASE IN "
                              "('rowid', '_rowid_', 'oid')", {table});
   eligible = !taken.empty() && taken[0][0] != "3";
   return eligible;
+}
+
+// Whether a binary value of kStoredLobBytes or more lies in one of the first rows of table, however many
+// rows it has: a model table without a key holds such values in every row that has a model. Lengths are
+// read from the row headers, so deciding reads no large value and only a bounded number of rows.
+bool Translator::holdsLargeValues(const std::string& table) const {
+  auto columns = catalog_.rows("SELECT name FROM pragma_table_info(?1, 'main') WHERE upper(type) = 'BLOB'", {table});
+  if (columns.empty()) return false;
+  std::string lengths = "0";
+  for (const auto& column : columns) lengths += ", length(" + quoteIdentifier(column[0]) + ")";
+  auto found = catalog_.rows(("SELECT max(n) FROM (SELECT max(" + lengths + ") AS n FROM main." + quoteIdentifier(table) +
+                              " LIMIT " + std::to_string(kLargeValueRowsRead) + ")")
+                                 .c_str(),
+                             {});
+  return !found.empty() && !found[0][0].empty() && std::stol(found[0][0]) >= kStoredLobBytes;
 }
 
 // The tables of the FROM list of the SELECT at token select, read ahead of their translation: a table
@@ -496,7 +508,6 @@ const std::vector<Translator::ScopeTable>& Translator::scopeTables(size_t select
   size_t from = 0;
   for (size_t i = select + 1; !ends(token(i));) {
     const Token& t = token(i);
-    if (t.is("GROUP") || t.is("HAVING")) groupingSelects_.insert(select);
     if (t.is("FROM") && from == 0) from = i;
     i = t.isSymbol("(") ? skipParentheses(i) : i + 1;
   }

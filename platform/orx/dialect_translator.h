@@ -214,6 +214,9 @@ class Translator {
   };
   const std::vector<ScopeTable>& scopeTables(size_t select);
   bool storedLobTable(const std::string& table);
+  //! Rows of a table read to find whether it holds large values (a model table without a key).
+  static constexpr int kLargeValueRowsRead = 64;
+  bool holdsLargeValues(const std::string& table) const;
 
   void add(std::string sql) { result_.statements.push_back(std::move(sql)); }
   void noOperation();
@@ -262,8 +265,6 @@ class Translator {
   bool storedLobs_ = false;
   //! Per SELECT (its token's index): the tables of its FROM list; empty when they are not all known.
   std::map<size_t, std::vector<ScopeTable>> scopes_;
-  //! The SELECTs (their tokens' indexes) whose scopes were read and that group their rows.
-  std::set<size_t> groupingSelects_;
   //! Per SQLite table: whether routine calls may read its large objects themselves.
   std::map<std::string, bool> storedLobTables_;
 };

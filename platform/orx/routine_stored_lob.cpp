@@ -1,8 +1,9 @@
-// ORX_STORED_LOB('table', 'column', rowid, _rowid_, oid, typeof(column)): the value of column in the
+// ORX_STORED_LOB('table', 'column', rowid, _rowid_, oid, type): the value of column in the
 // row of table that the three names of its rowid name, read through the call site's own statement on the
 // calling statement's connection (so in its transaction and snapshot) and kept for the next rows. A BLOB
-// or TEXT value goes on as a pointer value (StoredLob) to the routine call whose argument it is; a null
-// goes on as null without a read, any other value as itself. A cached row serves only while the
+// or TEXT value goes on as a pointer value (StoredLob) to the routine call whose argument it is, any
+// other value as itself; type is 'unknown' (the read finds it) or the value's typeof, and a null named
+// so goes on as null without a read. A cached row serves only while the
 // connection's change count is the one it was read at: any INSERT, UPDATE or DELETE on the connection, a
 // routine's included, ends it; other connections cannot change what the open statement reads.
 //

@@ -1,8 +1,9 @@
 // Large objects that reach a routine call straight from the row of a table that holds them (a model
 // table). The dialect writes such an argument as ORX_STORED_LOB('table', 'column', rowid, _rowid_, oid,
-// typeof(column)): SQLite reads only the row's rowid and the value's type, and the function reads the
-// value through a statement of its own into a small cache of rows, where the routine call reads it in
-// place. Each row's value is read at most once while nothing on the connection changes: a cached row
+// 'unknown'): SQLite reads only the row's rowid, so that no plan carries the value with its rows, and
+// the function reads the value and its type through a statement of its own into a small cache of rows,
+// where the routine call reads it in place. (A statement written with typeof(column) as the last
+// argument, as the dialect once wrote it, skips the read of a null.) Each row's value is read at most once while nothing on the connection changes: a cached row
 // serves only while the connection's change count is the one it was read at.
 #pragma once
 

@@ -7,6 +7,8 @@
 #include <cstring>
 #include <fstream>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "results/model/model_diagnostics.h"
 #include "xmldoc/dm_logical_data_spec.h"
@@ -268,15 +270,20 @@ short VEKHeadedModel::getLogicalDataSpec(VEKString& xml) {
     return rc;
   if (spec.parse() < 0)
     return -2;
+  // All fields in one pass: added one by one, each would be looked for among those before it.
+  std::vector<std::pair<VEKString, long>> fields;
+  fields.reserve(info.dataFields.size());
   for (const VEKPMMLFieldInfo& f : info.dataFields) {
     if (f.usage != 0)
       continue;
-    const VEKString& name = f.displayNameFlag == 1 ? f.displayName : f.name;
-    if (spec.addDataSpecFld(name) < 0)
-      return -2;
     long kind = f.fieldKind == VEK_PMML_FIELD_DISCRETE_NUMERIC ? 1 : f.fieldKind;
-    if ((rc = spec.setFieldType(name, kind, 0)) < 0)
-      return rc;
+    fields.emplace_back(f.displayNameFlag == 1 ? f.displayName : f.name, kind);
+  }
+  // A field the specification cannot take (a name twice, a kind of neither type) fails the question
+  // with the specification's message, not with an empty answer.
+  if ((rc = spec.addDataSpecFields(fields)) < 0) {
+    synchronizeWithKernelError();
+    return rc;
   }
   VEKString text = spec.buildXml(rc);
   if (rc < 0)

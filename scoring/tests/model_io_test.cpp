@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "common/tests/test_support.h"
+#include "results/tests/model_tool_support.h"
 #include "scoring/model_io.h"
 #include "scoring/tests/scoring_fixture.h"
 
@@ -91,6 +92,58 @@ TEST_F(ModelIoTest, TheDataSpecificationAndTheTaskOfAModel) {
                                "<![CDATA[<ClasSettings name=\"risk\"><ClasTarget name=\"RISK\"/></ClasSettings>]]>", ""));
   run("INSERT INTO MODELS VALUES (2, VEKMX.DM_impClasFile('notask.xml'))");
   EXPECT_EQ(value("SELECT VEKMX.DM_getClasTask(MODEL) FROM MODELS WHERE ID = 2"), "-") << last.text;
+}
+
+// A model of thousands of fields: its data specification names every active field once, in the order
+// of the data dictionary, by its display name where it has one, numerical for a continuous field and
+// for a categorical one marked numeric, categorical for the rest. Two fields of one name, or a field of
+// another kind, leave no specification but the message that says why.
+TEST_F(ModelIoTest, TheDataSpecificationOfAWideModelNamesEveryActiveFieldInOrder) {
+  const int fields = 3000;
+  std::string dictionary, schema, expected = "<DataMining><LogicalDataSpec>";
+  for (int f = 0; f < fields; ++f) {
+    const std::string name = "F" + std::to_string(f);
+    const bool shown = f % 7 == 3, supplementary = f % 11 == 5;
+    static const char* const kinds[] = {"optype=\"continuous\"/>", "optype=\"categorical\"/>",
+                                        "optype=\"continuous\"><Value value=\"1\"/></DataField>",
+                                        "optype=\"categorical\" x-isNumeric=\"1\"/>"};
+    dictionary += "<DataField name=\"" + name + "\" " + (shown ? "displayName=\"Shown " + name + "\" " : "") +
+                  kinds[f % 4];
+    schema += "<MiningField name=\"" + name + "\"" + (supplementary ? " usageType=\"supplementary\"" : "") + "/>";
+    if (!supplementary)
+      expected += "<MiningField name=\"" + (shown ? "Shown " + name : name) + "\" type=\"" +
+                  (f % 4 == 1 ? "categorical" : "numerical") + "\"></MiningField>";
+  }
+  expected += "</LogicalDataSpec></DataMining>";
+  const auto model = [&](const std::string& extraField) {
+    return "<?xml version=\"1.0\" encoding=\"UTF-8\"?><PMML version=\"2.0\"><DataDictionary>" + dictionary +
+           extraField + "<DataField name=\"RISK\" optype=\"categorical\"><Value value=\"good\"/><Value value=\"bad\"/>"
+           "</DataField></DataDictionary><TreeModel modelName=\"wide\" functionName=\"classification\"><MiningSchema>" +
+           schema + "<MiningField name=\"RISK\" usageType=\"predicted\"/></MiningSchema><Node score=\"good\" "
+           "recordCount=\"10\"><True/></Node></TreeModel></PMML>";
+  };
+  write("wide.xml", model(""));
+  write("twice.xml", model("<DataField name=\"again\" displayName=\"Shown F3\" optype=\"continuous\"/>"));
+  write("ordinal.xml", model("<DataField name=\"rank\" optype=\"ordinal\"/>"));
+  for (const char* file : {"wide.xml", "twice.xml", "ordinal.xml"})
+    run(("INSERT INTO MODELS VALUES (" + std::to_string(file[0]) + ", VEKMX.DM_impClasFile('" + file + "'))").c_str());
+  // Read in pieces shorter than a fetched value.
+  std::string spec;
+  for (size_t at = 1; at <= expected.size() + 1; at += 30000) {
+    const std::string piece = value("SELECT SUBSTR(VEKMX.DM_getClasMdlSpec(MODEL), " + std::to_string(at) +
+                                    ", 30000) FROM MODELS WHERE ID = " + std::to_string('w'));
+    ASSERT_NE(piece, "ERROR") << last.text;
+    spec += piece;
+  }
+  EXPECT_EQ(spec, expected);
+  EXPECT_EQ(value("SELECT VEKMX.DM_getClasMdlSpec(MODEL) FROM MODELS WHERE ID = " + std::to_string('t')), "ERROR");
+  EXPECT_NE(last.text.find("1200"), std::string::npos) << last.text;
+  EXPECT_NE(last.text.find("Shown F3"), std::string::npos) << last.text;
+  EXPECT_EQ(value("SELECT VEKMX.DM_getClasMdlSpec(MODEL) FROM MODELS WHERE ID = " + std::to_string('o')), "ERROR");
+  EXPECT_NE(last.text.find("1222"), std::string::npos) << last.text;
+  // The model tool lists the same specification.
+  EXPECT_NE(modelInfo(importDir + "/wide.xml").find("logical data specification: " + expected + "\n"),
+            std::string::npos);
 }
 
 TEST_F(ModelIoTest, AModelNameIsCutTo255CharactersAndAClusteringModelIsNoClassificationModel) {

@@ -130,6 +130,7 @@ TEST_F(AttributeListMessageTest, NewBlockBeyondTheRelaxedLimitRaises8505AndGoesO
   EXPECT_EQ(status, 0);
   EXPECT_EQ(large.capacity, 10);
   EXPECT_EQ(VEKMsg::getLastMessageNumber(), 8505);
+  EXPECT_EQ(VEKMsg::getLastErrorType(), 1);
   EXPECT_STREQ(VEKMsg::getLastMessageArg2().c_str(), "240");
 }
 

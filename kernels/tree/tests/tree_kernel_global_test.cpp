@@ -166,18 +166,29 @@ TEST_F(TreeKernelMessageTest, ModeLettersGiveModesOrTheirMessage) {
   EXPECT_EQ(settled.costBasedPruning, 0);
 }
 
-TEST_F(TreeKernelMessageTest, MemoryCheckAllowsTheRelaxedLimit) {
+// Beyond the relaxed limit the build goes on: the first check that finds it exceeded warns, the later
+// ones of the same run say nothing more.
+TEST_F(TreeKernelMessageTest, MemoryCheckAllowsTheRelaxedLimitAndWarnsOncePerRun) {
   TreeKernelState state;
   state.memoryInUse = 161061280; // 134,217,728 x 1.2f
   EXPECT_EQ(state.checkMemory(), 0);
   EXPECT_EQ(VEKMsg::getLastMessageNumber(), 0);
   state.chargeMemory(1);
-  EXPECT_EQ(state.checkMemory(), -2);
+  EXPECT_EQ(state.checkMemory(), 1);
   EXPECT_EQ(VEKMsg::getLastMessageNumber(), 8505);
+  EXPECT_EQ(VEKMsg::getLastErrorType(), 1);
   EXPECT_STREQ(VEKMsg::getLastMessageArg1().c_str(), "134217728");
   EXPECT_STREQ(VEKMsg::getLastMessageArg2().c_str(), "161061281");
   state.chargeMemory(-1);
   EXPECT_EQ(state.checkMemory(), 0);
+  VEKMsg::resetMessage();
+  state.chargeMemory(1000);
+  EXPECT_EQ(state.checkMemory(), 1);
+  EXPECT_EQ(VEKMsg::getLastMessageNumber(), 0);
+  // A memory list that finds no memory at all is another matter: an error every time.
+  EXPECT_EQ(state.reportMemoryExceeded(), -2);
+  EXPECT_EQ(VEKMsg::getLastMessageNumber(), 8505);
+  EXPECT_EQ(VEKMsg::getLastErrorType(), -2);
 }
 
 TEST_F(TreeKernelMessageTest, MemoryWarningOncePerRun) {

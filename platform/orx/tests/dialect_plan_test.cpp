@@ -281,7 +281,7 @@ TEST_F(DialectPlanTest, AViewOfASmallTableOfLargeValuesKeepsItsPlanOpen) {
 // A routine's large-object argument written as a column of a model table is read by the call itself
 // (ORX_STORED_LOB): only where the name is a table of the SELECT's own FROM list, once, with rowids and
 // the shape of a model table, the column is one of its columns and the parameter a large object by
-// value, in a query that does not group its rows. Everything else is written as before.
+// value, in any query, grouped or not. Everything else is written as before.
 TEST_F(DialectPlanTest, AModelColumnAsALargeObjectArgumentIsReadByTheCall) {
   run("CREATE FUNCTION S.APPLY(BLOB(1M), INTEGER) RETURNS INTEGER LANGUAGE C PARAMETER STYLE SQL EXTERNAL NAME 'lib!f'");
   run("CREATE FUNCTION S.TEXTOF(VARCHAR(100), INTEGER) RETURNS INTEGER LANGUAGE C PARAMETER STYLE SQL "
@@ -295,6 +295,9 @@ TEST_F(DialectPlanTest, AModelColumnAsALargeObjectArgumentIsReadByTheCall) {
   for (int i = 1; i <= 10; ++i) run("INSERT INTO S.DATA VALUES (" + std::to_string(i) + ", X'00')");
   run("CREATE TABLE S.MODELS (ID INTEGER, MODEL BLOB(1M))");
   run("INSERT INTO S.MODELS VALUES (1, ?)", {modelOf(1, 5000)});
+  // Nine models without a key: a model table however many rows it has.
+  run("CREATE TABLE S.NINEMODELS (ID INTEGER, MODEL BLOB(1M))");
+  for (int i = 1; i <= 9; ++i) run("INSERT INTO S.NINEMODELS VALUES (" + std::to_string(i) + ", ?)", {modelOf(i, 5000)});
   run("CREATE TABLE S.SHORTMODELS (ID INTEGER, MODEL BLOB(1M))");
   run("INSERT INTO S.SHORTMODELS VALUES (1, ?)", {modelOf(1, 900)});
   run("CREATE TABLE S.BYROWID (ROWID INTEGER, MODEL BLOB(1M))");
@@ -318,6 +321,8 @@ TEST_F(DialectPlanTest, AModelColumnAsALargeObjectArgumentIsReadByTheCall) {
       {"SELECT S.APPLY(MODELS.MODEL, 1) FROM S.MODELS", 1},
       {"SELECT D.ID FROM S.DATA D WHERE D.ID IN (SELECT S.APPLY(M.MODEL, 1) FROM S.MODELS M)", 1},
       {"SELECT S.APPLY(B.MODEL, 1) FROM S.BYROWID B", 1},
+      {"SELECT S.APPLY(N.MODEL, D.ID) AS P, COUNT(*) FROM S.DATA D, S.NINEMODELS N WHERE N.ID = 5 GROUP BY 1", 1},
+      {"SELECT DISTINCT S.APPLY(N.MODEL, D.ID) FROM S.DATA D, S.NINEMODELS N ORDER BY 1", 1},
       {"SELECT S.APPLY(M.MODEL, 1), COUNT(*)" + data + " GROUP BY M.ID", 1},
       {"SELECT S.APPLY(M.MODEL, D.ID) AS P, COUNT(*)" + data + " GROUP BY 1 HAVING COUNT(*) > 0", 1},
       // Not a column of a model table named once in the SELECT's own FROM list.

@@ -7,6 +7,8 @@
 
 #include <sqlite3.h>
 
+#include <set>
+
 namespace orx_test {
 namespace {
 
@@ -272,6 +274,48 @@ protected:
     return t.ok && t.statements[t.mainIndex].find("ORX_STORED_LOB") != std::string::npos;
   }
 
+  //! Whether the plan of query's translation reads column MODEL of table TST.MODELS from the table (to
+  //! hand it on, to sort or index it with the rows, or for its type).
+  bool readsTheModelColumn(const std::string& query) {
+    orx::Translation t = orx::translate(translator_, orx::SessionInfo{"TST"}, query.c_str(), -1);
+    EXPECT_TRUE(t.ok) << query << ": " << t.message;
+    if (!t.ok)
+      return false;
+    sqlite3_stmt* root = nullptr;
+    EXPECT_EQ(sqlite3_prepare_v2(translator_, "SELECT rootpage FROM sqlite_master WHERE name = 'TST.MODELS'", -1, &root,
+                                 nullptr),
+              SQLITE_OK);
+    const int page = sqlite3_step(root) == SQLITE_ROW ? sqlite3_column_int(root, 0) : -1;
+    sqlite3_finalize(root);
+    sqlite3_stmt* plan = nullptr;
+    const std::string explain = "EXPLAIN " + t.statements[t.mainIndex];
+    // The translating connection knows none of the host's functions: each the plan names gets a stand-in
+    // (the plan is only looked at).
+    int rc = SQLITE_OK;
+    for (int tries = 0; (rc = sqlite3_prepare_v2(translator_, explain.c_str(), -1, &plan, nullptr)) != SQLITE_OK &&
+                        tries < 10;
+         ++tries) {
+      const std::string error = sqlite3_errmsg(translator_), missing = "no such function: ";
+      if (error.rfind(missing, 0) != 0)
+        break;
+      sqlite3_create_function_v2(translator_, error.substr(missing.size()).c_str(), -1, SQLITE_UTF8, nullptr,
+                                 [](sqlite3_context* ctx, int, sqlite3_value**) { sqlite3_result_null(ctx); },
+                                 nullptr, nullptr, nullptr);
+    }
+    EXPECT_EQ(rc, SQLITE_OK) << explain << ": " << sqlite3_errmsg(translator_);
+    std::set<int> cursors;  // opened on the model table
+    bool reads = false;
+    while (plan && sqlite3_step(plan) == SQLITE_ROW) {
+      const std::string opcode = reinterpret_cast<const char*>(sqlite3_column_text(plan, 1));
+      const int p1 = sqlite3_column_int(plan, 2), p2 = sqlite3_column_int(plan, 3);
+      if ((opcode == "OpenRead" || opcode == "ReopenIdx") && p2 == page)
+        cursors.insert(p1);
+      reads = reads || (opcode == "Column" && cursors.count(p1) && p2 == 1);  // MODEL, the second column
+    }
+    sqlite3_finalize(plan);
+    return reads;
+  }
+
   //! The rows (column 1) of a query and the diagnostic it ends with.
   struct Outcome {
     Values rows;
@@ -290,6 +334,33 @@ protected:
     Diag diag = firstDiag(nullptr, nullptr, stmt);  // of the call that ended the query
     outcome.state = diag.state;
     outcome.text = diag.text;
+    SQLFreeStmt(stmt, SQL_DROP);
+    return outcome;
+  }
+
+  //! Every row of a query, its columns joined by '|' ("-" for null), and the diagnostic it ends with.
+  Outcome rowsOf(const std::string& query) {
+    Outcome outcome;
+    SQLHSTMT stmt = nullptr;
+    EXPECT_EQ(SQLAllocStmt(dbc, &stmt), SQL_SUCCESS);
+    SQLRETURN rc = SQLExecDirect(stmt, sql(query.c_str()), SQL_NTS);
+    SQLSMALLINT columns = 0;
+    SQLNumResultCols(stmt, &columns);
+    while (rc == SQL_SUCCESS && (rc = SQLFetch(stmt)) == SQL_SUCCESS) {
+      std::string row;
+      for (SQLUSMALLINT c = 1; c <= columns; ++c) {
+        char text[256];
+        SQLINTEGER indicator = 0;
+        SQLGetData(stmt, c, SQL_C_CHAR, text, sizeof text, &indicator);
+        row += (c > 1 ? "|" : "") + (indicator == SQL_NULL_DATA ? std::string("-") : std::string(text));
+      }
+      outcome.rows.push_back(row);
+    }
+    if (rc != SQL_NO_DATA_FOUND) {
+      Diag diag = firstDiag(nullptr, nullptr, stmt);
+      outcome.state = diag.state;
+      outcome.text = diag.text;
+    }
     SQLFreeStmt(stmt, SQL_DROP);
     return outcome;
   }
@@ -480,6 +551,71 @@ TEST_F(StoredModelTest, AColumnNamedAsTheRowidAfterPreparingIsNotTakenForIt) {
     SQLCloseCursor(stmt);
   }
   SQLFreeStmt(stmt, SQL_DROP);
+}
+
+// Whatever plan SQLite picks for a query that groups, orders, removes duplicates or holds subqueries,
+// the model reaches the call by reference: the query never reads the model column of the model table,
+// so no sorter, automatic index or temporary table carries it with the rows. Tables of one to nine
+// models, with a key and without one (more than four rows of models without a key once made the plan
+// carry the model through the sorter of a GROUP BY, row by row); the rows are those of the same query
+// with the model read by SQLite, as (M.MODEL).
+TEST_F(StoredModelTest, EveryPlanHandsTheModelOnByReference) {
+  run("CREATE TABLE TST.R (X INTEGER, K INTEGER)");
+  std::string values;
+  for (int x = 1; x <= 120; ++x)
+    values += std::string(values.empty() ? "" : ", ") + "(" + std::to_string(x) + ", " + std::to_string(x % 11) + ")";
+  run(("INSERT INTO TST.R VALUES " + values).c_str());
+  const char* const forms[] = {
+      "SELECT TST.DIGEST({A}, NULL) AS D, COUNT(*) FROM TST.R R, TST.MODELS M WHERE M.ID = 1 GROUP BY 1",
+      "SELECT TST.DIGEST({A}, NULL) AS D, COUNT(*) FROM TST.MODELS M, TST.R R WHERE M.ID = 1 GROUP BY 1 "
+      "HAVING COUNT(*) > 1",
+      "SELECT TST.DIGEST({A}, NULL) AS D, COUNT(*) FROM TST.R R, TST.MODELS M GROUP BY 1 ORDER BY 1",
+      "SELECT TST.DIGEST({A}, NULL) AS D, COUNT(*), M.ID FROM TST.R R, TST.MODELS M GROUP BY M.ID ORDER BY 3",
+      "SELECT TST.DIGEST({A}, NULL) AS D, COUNT(*) FROM TST.R R JOIN TST.MODELS M ON M.ID = R.K GROUP BY 1 ORDER BY 1",
+      "SELECT TST.DIGEST({A}, NULL) AS D, COUNT(*) FROM TST.R R LEFT JOIN TST.MODELS M ON M.ID = R.K GROUP BY 1 "
+      "ORDER BY 1",
+      "SELECT TST.DIGEST({A}, NULL), R.X FROM TST.R R, TST.MODELS M WHERE M.ID = R.K ORDER BY 1, 2",
+      "SELECT TST.DIGEST({A}, NULL), R.X FROM TST.R R, TST.MODELS M WHERE M.ID = 1 ORDER BY R.X DESC",
+      "SELECT DISTINCT TST.DIGEST({A}, NULL) FROM TST.R R, TST.MODELS M ORDER BY 1",
+      "SELECT DISTINCT TST.DIGEST({A}, NULL), M.ID FROM TST.R R, TST.MODELS M WHERE M.ID = R.K ORDER BY 2",
+      "SELECT D, COUNT(*) FROM (SELECT TST.DIGEST({A}, NULL) AS D FROM TST.R R, TST.MODELS M WHERE M.ID = 1) S "
+      "GROUP BY D",
+      "SELECT D, COUNT(*) FROM (SELECT TST.DIGEST({A}, NULL) AS D, R.X FROM TST.R R, TST.MODELS M WHERE M.ID = R.K "
+      "ORDER BY R.X) S GROUP BY D ORDER BY 1",
+      "SELECT (SELECT TST.DIGEST({A}, NULL) FROM TST.MODELS M WHERE M.ID = R.K) AS D, COUNT(*) FROM TST.R R "
+      "GROUP BY 1 ORDER BY 1",
+      "SELECT COUNT(*) FROM TST.R R WHERE R.K IN (SELECT M.ID FROM TST.MODELS M WHERE TST.DIGEST({A}, NULL) <> '')",
+      "SELECT TST.DIGEST({A}, NULL) AS D, COUNT(*) FROM TST.R R, TST.MODELS M WHERE M.ID = 1 GROUP BY 1 "
+      "UNION ALL SELECT TST.DIGEST({A}, NULL), COUNT(*) FROM TST.MODELS M GROUP BY 1 ORDER BY 1, 2",
+  };
+  for (int models : {1, 4, 5, 9}) {
+    for (bool keyed : {false, true}) {
+      SCOPED_TRACE(std::to_string(models) + (keyed ? " models, keyed" : " models, no key"));
+      exec("DROP TABLE TST.MODELS");
+      run("CREATE TABLE TST.MODELS (ID INTEGER, MODEL BLOB(1M))");
+      if (keyed)
+        run("CREATE UNIQUE INDEX TST.MODELKEY ON TST.MODELS (ID)");
+      for (int id = 1; id <= models; ++id) {
+        // Model 5, where there is one, has none: a null reaches the routine as a null.
+        if (id == 5) {
+          run("INSERT INTO TST.MODELS VALUES (5, NULL)");
+          continue;
+        }
+        run(("INSERT INTO TST.MODELS VALUES (" + std::to_string(id) + ", RANDOMBLOB(" + std::to_string(1500 * id) +
+             "))").c_str());
+      }
+      for (const char* form : forms) {
+        SCOPED_TRACE(form);
+        const std::string query = with(form, "M.MODEL");
+        EXPECT_TRUE(readsTheModelColumn(with(form, "(M.MODEL)")));
+        EXPECT_FALSE(readsTheModelColumn(query));
+        const Outcome byReference = rowsOf(query), byValue = rowsOf(with(form, "(M.MODEL)"));
+        EXPECT_EQ(byReference.rows, byValue.rows);
+        EXPECT_EQ(byReference.state, "");
+        EXPECT_FALSE(byReference.rows.empty());
+      }
+    }
+  }
 }
 
 } // namespace

@@ -829,8 +829,14 @@ void VEKContinuousStatistics::roundToNiceBuckets(double sd) {
   const double lower = ivLowerLimit;
   // A lower limit near the end of the double range stays where it is when the multiple of the width
   // below it would pass that end.
+  // The quotient may round up to a whole number, and a tiny negative limit's quotient underflows
+  // to -0: the floored limit then lies above the smallest value, which would fall below the first
+  // bucket into an outer bucket as narrow as the rounding (a width whose inverse overflows).
   auto floorToWidth = [lower](double w) {
-    const double floored = std::floor(lower / w) * w;
+    double multiple = std::floor(lower / w);
+    if (multiple * w > lower)
+      multiple -= 1.0;
+    const double floored = multiple * w;
     return std::isfinite(floored) ? floored : lower;
   };
   ivLowerLimit = floorToWidth(width);
@@ -948,6 +954,13 @@ double VEKContinuousStatistics::getVariance() const {
 
 long VEKContinuousStatistics::getFrequency(long index) const {
   return ivFrequencies ? itemAtSlot(*ivFrequencies, slotOfIndex(index)) : 0;
+}
+
+long VEKContinuousStatistics::getLargestFrequency() const {
+  long largest = 0;
+  for (long slot = 0; ivFrequencies && slot < ivFrequencies->count; ++slot)
+    largest = std::max(largest, ivFrequencies->items[slot]);
+  return largest;
 }
 
 double VEKContinuousStatistics::getValuesSum(long index) const {

@@ -154,6 +154,9 @@ public:
   int hasBucketSquaresSums() const { return ivBucketSquaresSums != nullptr; }
   //! Sum of all bucket frequencies, cached once the histogram is complete (recompute: ignore it).
   long getSumOfFrequencies(int recompute) const;
+  //! The largest frequency of a bucket, outer buckets included (0 without histogram); walks the
+  //! buckets that were counted, not the range of bucket numbers.
+  long getLargestFrequency() const;
   //! The bucket index of a value; returns 1.
   int getHistoBucket(double value, long& index) const;
   //! Lower and upper limit of a bucket index: 1, or 0 outside 0 to n + 1.

@@ -13,7 +13,7 @@
 // - BM_PurityByRowOrder: the same purity for 20,000 rows of 4 groups over two categorical and two
 //   numeric fields (10 % noise), loaded in random order, sorted by one field, or in runs of one group;
 //   the passes of a build assign the rows in the order they are read, so the order shows here
-//   (at most 4 or 9 clusters).
+//   (at most 4 or 9 clusters), and the same for 4 groups that no field alone tells apart.
 // - BM_BuildWithFarValues: a build by CALL over 990 values with and without a few values near the
 //   ends of the double range (their time should be alike).
 #include <benchmark/benchmark.h>
@@ -397,15 +397,39 @@ Table reordered(const Table& t, int order) {
   return out;
 }
 
+//! 4 groups where no field alone tells the group: N0 splits groups 0 and 1 from 2 and 3, N1 groups 0
+//! and 2 from 1 and 3 (each with a spread of a third of the distance), C0 holds the group's own value
+//! in 70 % of the rows, C1 is noise.
+Table crossedGroups(long rows, unsigned seed) {
+  Table t;
+  t.names = {"C0", "C1", "N0", "N1"};
+  t.columns = {"C0 VARCHAR(8)", "C1 VARCHAR(8)", "N0 DOUBLE", "N1 DOUBLE"};
+  std::mt19937 random(seed);
+  std::uniform_real_distribution<double> unit(0.0, 1.0);
+  std::uniform_int_distribution<int> anyGroup(0, 3);
+  std::normal_distribution<double> spread(0.0, 3.3);
+  for (long r = 0; r < rows; ++r) {
+    const int g = anyGroup(random);
+    t.values.push_back({"'v" + std::to_string(unit(random) < 0.3 ? anyGroup(random) : g) + "'",
+                        "'v" + std::to_string(anyGroup(random)) + "'", std::to_string(10.0 * (g / 2) + spread(random)),
+                        std::to_string(10.0 * (g % 2) + spread(random))});
+    t.groups.push_back(g);
+  }
+  return t;
+}
+
 void BM_PurityByRowOrder(benchmark::State& state) {
   static const char* const orders[] = {"random", "sorted by N0", "sorted by N1", "sorted by C0", "runs of a group"};
   const int order = static_cast<int>(state.range(0));
   const unsigned seed = static_cast<unsigned>(state.range(1));
   const int maxClusters = static_cast<int>(state.range(2));
+  const int shape = static_cast<int>(state.range(3));
   ScoringDatabase& db = buildDatabase();
-  const Table rows = reordered(generate(20000, 4, 2, 4, 2, 0.1, seed), order);
-  const std::string table = "BENCH.ORDER" + std::to_string(order) + "S" + std::to_string(seed);
-  const std::string id = "o" + std::to_string(order) + "s" + std::to_string(seed) + "c" + std::to_string(maxClusters);
+  const Table rows =
+      reordered(shape == 0 ? generate(20000, 4, 2, 4, 2, 0.1, seed) : crossedGroups(20000, seed), order);
+  const std::string name = std::to_string(order) + "S" + std::to_string(seed) + "F" + std::to_string(shape);
+  const std::string table = "BENCH.ORDER" + name;
+  const std::string id = "o" + name + "C" + std::to_string(maxClusters);
   writeOnce(db, table, rows);
   double purity = 0.0;
   long clusters = 0;
@@ -426,13 +450,14 @@ void BM_PurityByRowOrder(benchmark::State& state) {
     purity = total ? static_cast<double>(majority) / static_cast<double>(total) : 0.0;
     clusters = static_cast<long>(members.size());
   }
-  state.SetLabel(orders[order]);
+  state.SetLabel(std::string(shape == 0 ? "separate groups, " : "crossed groups, ") + orders[order]);
   state.counters["purity"] = purity;
   state.counters["clusters"] = static_cast<double>(clusters);
 }
-// Arguments: the order (above), the seed of the rows and the maximum number of clusters.
+// Arguments: the order (above), the seed of the rows, the maximum number of clusters and the shape
+// (0: every field tells the group, 1: crossed groups).
 BENCHMARK(BM_PurityByRowOrder)
-    ->ArgsProduct({{0, 1, 2, 3, 4}, {1, 2}, {4, 9}})
+    ->ArgsProduct({{0, 1, 2, 3, 4}, {1, 2}, {4, 9}, {0, 1}})
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime()
     ->Iterations(1);

@@ -1267,6 +1267,12 @@ short VEKContinuousStatistics::mergeWith(const VEKContinuousStatistics& otherIn,
     return mergeWith(copy, histogramOnly, nullptr, nullptr);
   }
   const VEKContinuousStatistics& other = otherIn;
+  // The extremes per bucket are those of the values this object counted itself: a merge leaves
+  // the histogram to its sums.
+  if (other.ivValidCount > 0) {
+    ivSlotMinimum.clear();
+    ivSlotMaximum.clear();
+  }
   if (other.ivValidCount == 0) {
     if (histogramOnly)
       ivHistogramCount += other.ivHistogramCount;

@@ -10,6 +10,12 @@
 // - BM_PurityOfSelect: the groups of 5,000 rows of 5 groups over 20 categorical fields of 5 values
 //   (10 % noise) as the SELECT assigns them to the clusters of a model built on the same rows: the share
 //   of rows in the majority group of their cluster (goal: at least 0.95).
+// - BM_PurityByRowOrder: the same purity for 20,000 rows of 4 groups over two categorical and two
+//   numeric fields (10 % noise), loaded in random order, sorted by one field, or in runs of one group;
+//   the passes of a build assign the rows in the order they are read, so the order shows here
+//   (at most 4 or 9 clusters), and the same for 4 groups that no field alone tells apart.
+// - BM_BuildWithFarValues: a build by CALL over 990 values with and without a few values near the
+//   ends of the double range (their time should be alike).
 #include <benchmark/benchmark.h>
 
 #include <sys/resource.h>
@@ -21,6 +27,7 @@
 #include <map>
 #include <memory>
 #include <random>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -146,11 +153,25 @@ public:
 
 };
 
+// The one database of the process (the database layer has one database directory per process): the
+// order and far-value builds use it without the scoring tables.
+ScoringDatabase& buildDatabase() {
+  static ScoringDatabase instance;
+  return instance;
+}
+
+//! Writes table once per process (a benchmark function runs again for every repetition).
+void writeOnce(ScoringDatabase& db, const std::string& table, const Table& t) {
+  static std::set<std::string> written;
+  if (written.insert(table).second)
+    db.write(table, t);
+}
+
 // The scoring tables: training rows and the rows to score, and the model built on the first.
 struct ScoringData {
-  ScoringDatabase db;
+  ScoringDatabase& db;
   Table scored;
-  ScoringData() {
+  ScoringData() : db(buildDatabase()) {
     const Table train = generate(20000, 10, kCategorical, 10, kNumeric, 0.1, 1);
     scored = generate(rowCount(), 10, kCategorical, 10, kNumeric, 0.1, 2);
     db.write("BENCH.TRAIN", train);
@@ -344,5 +365,134 @@ void BM_PurityOfSelect(benchmark::State& state) {
   state.counters["clusters"] = static_cast<double>(clusters);
 }
 BENCHMARK(BM_PurityOfSelect)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
+
+//! The rows of t in another order: 0 as generated (random), 1 and 2 sorted by the first or second
+//! numeric field, 3 sorted by the first categorical field, 4 in runs of one group.
+Table reordered(const Table& t, int order) {
+  std::vector<size_t> rows(t.values.size());
+  for (size_t r = 0; r < rows.size(); ++r)
+    rows[r] = r;
+  auto column = [&](const std::string& name) {
+    return static_cast<size_t>(std::find(t.names.begin(), t.names.end(), name) - t.names.begin());
+  };
+  auto byNumber = [&](size_t c) {
+    std::stable_sort(rows.begin(), rows.end(), [&](size_t a, size_t b) {
+      return std::strtod(t.values[a][c].c_str(), nullptr) < std::strtod(t.values[b][c].c_str(), nullptr);
+    });
+  };
+  if (order == 1)
+    byNumber(column("N0"));
+  else if (order == 2)
+    byNumber(column("N1"));
+  else if (order == 3)
+    std::stable_sort(rows.begin(), rows.end(),
+                     [&](size_t a, size_t b) { return t.values[a][column("C0")] < t.values[b][column("C0")]; });
+  else if (order == 4)
+    std::stable_sort(rows.begin(), rows.end(), [&](size_t a, size_t b) { return t.groups[a] < t.groups[b]; });
+  Table out = t;
+  for (size_t r = 0; r < rows.size(); ++r) {
+    out.values[r] = t.values[rows[r]];
+    out.groups[r] = t.groups[rows[r]];
+  }
+  return out;
+}
+
+//! 4 groups where no field alone tells the group: N0 splits groups 0 and 1 from 2 and 3, N1 groups 0
+//! and 2 from 1 and 3 (each with a spread of a third of the distance), C0 holds the group's own value
+//! in 70 % of the rows, C1 is noise.
+Table crossedGroups(long rows, unsigned seed) {
+  Table t;
+  t.names = {"C0", "C1", "N0", "N1"};
+  t.columns = {"C0 VARCHAR(8)", "C1 VARCHAR(8)", "N0 DOUBLE", "N1 DOUBLE"};
+  std::mt19937 random(seed);
+  std::uniform_real_distribution<double> unit(0.0, 1.0);
+  std::uniform_int_distribution<int> anyGroup(0, 3);
+  std::normal_distribution<double> spread(0.0, 3.3);
+  for (long r = 0; r < rows; ++r) {
+    const int g = anyGroup(random);
+    t.values.push_back({"'v" + std::to_string(unit(random) < 0.3 ? anyGroup(random) : g) + "'",
+                        "'v" + std::to_string(anyGroup(random)) + "'", std::to_string(10.0 * (g / 2) + spread(random)),
+                        std::to_string(10.0 * (g % 2) + spread(random))});
+    t.groups.push_back(g);
+  }
+  return t;
+}
+
+void BM_PurityByRowOrder(benchmark::State& state) {
+  static const char* const orders[] = {"random", "sorted by N0", "sorted by N1", "sorted by C0", "runs of a group"};
+  const int order = static_cast<int>(state.range(0));
+  const unsigned seed = static_cast<unsigned>(state.range(1));
+  const int maxClusters = static_cast<int>(state.range(2));
+  const int shape = static_cast<int>(state.range(3));
+  ScoringDatabase& db = buildDatabase();
+  const Table rows =
+      reordered(shape == 0 ? generate(20000, 4, 2, 4, 2, 0.1, seed) : crossedGroups(20000, seed), order);
+  const std::string name = std::to_string(order) + "S" + std::to_string(seed) + "F" + std::to_string(shape);
+  const std::string table = "BENCH.ORDER" + name;
+  const std::string id = "o" + name + "C" + std::to_string(maxClusters);
+  writeOnce(db, table, rows);
+  double purity = 0.0;
+  long clusters = 0;
+  for (auto _ : state) {
+    db.build(table, rows, maxClusters, id);
+    std::map<int, std::map<int, long>> members;  // cluster -> group -> rows
+    for (const auto& r : assigned(db, table, rows, id))
+      ++members[r.second][r.first];
+    long majority = 0, total = 0;
+    for (const auto& [cluster, byGroup] : members) {
+      long most = 0;
+      for (const auto& [group, n] : byGroup) {
+        most = std::max(most, n);
+        total += n;
+      }
+      majority += most;
+    }
+    purity = total ? static_cast<double>(majority) / static_cast<double>(total) : 0.0;
+    clusters = static_cast<long>(members.size());
+  }
+  state.SetLabel(std::string(shape == 0 ? "separate groups, " : "crossed groups, ") + orders[order]);
+  state.counters["purity"] = purity;
+  state.counters["clusters"] = static_cast<double>(clusters);
+}
+// Arguments: the order (above), the seed of the rows, the maximum number of clusters and the shape
+// (0: every field tells the group, 1: crossed groups).
+BENCHMARK(BM_PurityByRowOrder)
+    ->ArgsProduct({{0, 1, 2, 3, 4}, {1, 2}, {4, 9}, {0, 1}})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Iterations(1);
+
+void BM_BuildWithFarValues(benchmark::State& state) {
+  static const char* const labels[] = {"990 values and 3 more", "990 values, +-1.797e308 and 1e300",
+                                       "990 values and ten at +-1.797e308 and 1e300"};
+  const int kind = static_cast<int>(state.range(0));
+  Table t;
+  t.names = {"C0", "N0"};
+  t.columns = {"C0 VARCHAR(8)", "N0 DOUBLE"};
+  std::vector<double> values;
+  for (int i = 0; i < 990; ++i)
+    values.push_back(i);
+  const double top = 1.7976931348623157e308;
+  if (kind == 0)
+    values.insert(values.end(), {990, 991, 992});
+  else if (kind == 1)
+    values.insert(values.end(), {top, -top, 1e300});
+  else
+    values.insert(values.end(), {top, top, top, -top, -top, -top, 1e300, 1e300, 1e300, 1e300});
+  for (size_t i = 0; i < values.size(); ++i) {
+    char number[40];
+    std::snprintf(number, sizeof number, "%.17g", values[i]);
+    t.values.push_back({"'c" + std::to_string(i % 3) + "'", number});
+    t.groups.push_back(0);
+  }
+  ScoringDatabase& db = buildDatabase();
+  const std::string table = "BENCH.FAR" + std::to_string(kind);
+  writeOnce(db, table, t);
+  static long built = 0;
+  for (auto _ : state)
+    db.build(table, t, 5, "far" + std::to_string(kind) + "_" + std::to_string(++built));
+  state.SetLabel(labels[kind]);
+}
+BENCHMARK(BM_BuildWithFarValues)->DenseRange(0, 2)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 } // namespace

@@ -282,6 +282,8 @@ void VEKContinuousStatistics::copyMembers(const VEKContinuousStatistics& o) {
   ivOutsideShareTooHigh = o.ivOutsideShareTooHigh;
   ivNarrowed = o.ivNarrowed;
   ivBulkVariance = o.ivBulkVariance;
+  ivSlotMinimum = o.ivSlotMinimum;
+  ivSlotMaximum = o.ivSlotMaximum;
   ivAbsoluteNumbering = o.ivAbsoluteNumbering;
   ivBucketLimits = copyOf(o.ivBucketLimits);
   ivFrequencies = copyOf(o.ivFrequencies);
@@ -438,11 +440,29 @@ long VEKContinuousStatistics::getBucketNumber(double value, int absolute) const 
   if (value >= ivUpperLimit)
     return ivBucketOffset + n;
   const double L = ivLowerLimit, U = ivUpperLimit;
-  long i = clampTrunc(boundQuotient((value - L) / width), 0, n - 1) + 1;
-  while (i > 1 && value < widthLimit(L, U, width, n, i - 1))
+  // The quotient proposes a bucket (a difference of quotients, which stays finite where the
+  // difference of a value and a limit near the other end of the double range would overflow).
+  // Rounding may put the proposal a step or two off; a proposal further off is replaced by a
+  // binary search over the limits, so a value's bucket takes at most a few dozen limits whatever
+  // the number of buckets.
+  auto below = [&](long k) { return value < widthLimit(L, U, width, n, k); };
+  long i = clampTrunc(boundQuotient(value / width - L / width), 0, n - 1) + 1;
+  for (int step = 0; step < 2 && i > 1 && below(i - 1); ++step)
     --i;
-  while (i < n && value >= widthLimit(L, U, width, n, i))
+  for (int step = 0; step < 2 && i < n && !below(i); ++step)
     ++i;
+  if ((i > 1 && below(i - 1)) || (i < n && !below(i))) {
+    // The first bucket whose upper limit lies above the value (that of bucket n, U, does).
+    long lo = 1, hi = n;
+    while (lo < hi) {
+      const long mid = lo + (hi - lo) / 2;
+      if (below(mid))
+        hi = mid;
+      else
+        lo = mid + 1;
+    }
+    i = lo;
+  }
   return ivBucketOffset + i - 1;
 }
 
@@ -578,18 +598,19 @@ void VEKContinuousStatistics::updateRemove(double value, int valid) {
     updateFrequency(value, -1, 0.0);
 }
 
-void VEKContinuousStatistics::updateFrequency(double value, long count, double squares) {
+long VEKContinuousStatistics::updateFrequency(double value, long count, double squares) {
   if (!std::isfinite(value))
-    return; // counted as missing: no bucket holds it
+    return -1; // counted as missing: no bucket holds it
   if (!ivFrequencies || !ivBucketValuesSums || !ivBucketSquaresSums)
     createBucketArrays();
   long slot = slotOfValue(value);
   if (slot < 0)
-    return;
+    return -1;
   ivCachedSumOfFrequencies = -1; // the counts change: a cached sum is stale
   addAt(ivFrequencies, slot, count);
   addAt(ivBucketValuesSums, slot, value * count);
   addAt(ivBucketSquaresSums, slot, (squares > 0 && count > 0) ? squares : value * value * count);
+  return slot;
 }
 
 void VEKContinuousStatistics::updateHistogram(double value, int valid, long count,
@@ -599,8 +620,18 @@ void VEKContinuousStatistics::updateHistogram(double value, int valid, long coun
   if (ivHistogramCount == 0)
     initHistogram();
   ivHistogramCount += count;
-  if (valid && std::isfinite(value))
-    updateFrequency(value, count, squares);
+  if (!valid || !std::isfinite(value))
+    return;
+  const long slot = updateFrequency(value, count, squares);
+  if (slot < 0)
+    return;
+  const size_t at = static_cast<size_t>(slot);
+  if (at >= ivSlotMinimum.size()) {
+    ivSlotMinimum.resize(at + 1, HUGE_VAL);
+    ivSlotMaximum.resize(at + 1, -HUGE_VAL);
+  }
+  ivSlotMinimum[at] = std::min(ivSlotMinimum[at], value);
+  ivSlotMaximum[at] = std::max(ivSlotMaximum[at], value);
 }
 
 void VEKContinuousStatistics::completeStatistics() {
@@ -662,6 +693,8 @@ int VEKContinuousStatistics::completeHistogram() {
 
 void VEKContinuousStatistics::clearHistogram() {
   ivHistogramCount = 0;
+  ivSlotMinimum.clear();
+  ivSlotMaximum.clear();
   if (ivFrequencies) {
     delete ivFrequencies;
     delete ivBucketValuesSums;
@@ -757,12 +790,14 @@ void VEKContinuousStatistics::alignBucketsOnMean(double range, double sd) {
   const double span = ivMaximum / divisions - ivMinimum / divisions;
   const double magnitude = std::ldexp(std::max(std::fabs(ivMinimum), std::fabs(ivMaximum)), -40);
   ivBucketWidth = std::max(ivBucketWidth, std::max(span, magnitude));
+  // The differences are taken between quotients: between values near both ends of the double
+  // range a difference overflows, and an infinite quotient would ask for a billion buckets.
   const double w = ivBucketWidth, mean = getMean();
-  long k = clampTrunc((mean - ivMinimum) / w, 0, MAX_BUCKETS / 2);
+  long k = clampTrunc(mean / w - ivMinimum / w, 0, MAX_BUCKETS / 2);
   if (k < MAX_BUCKETS / 2 && mean - k * w > ivMinimum)
     ++k;
   ivLowerLimit = mean - k * w;
-  long m = clampTrunc((ivMaximum - mean) / w + 1.0, 0, MAX_BUCKETS / 2);
+  long m = clampTrunc(ivMaximum / w - mean / w + 1.0, 0, MAX_BUCKETS / 2);
   ivNumberOfBuckets = k + m;
   ivUpperLimit = mean + m * w;
 }
@@ -829,8 +864,14 @@ void VEKContinuousStatistics::roundToNiceBuckets(double sd) {
   const double lower = ivLowerLimit;
   // A lower limit near the end of the double range stays where it is when the multiple of the width
   // below it would pass that end.
+  // The quotient may round up to a whole number, and a tiny negative limit's quotient underflows
+  // to -0: the floored limit then lies above the smallest value, which would fall below the first
+  // bucket into an outer bucket as narrow as the rounding (a width whose inverse overflows).
   auto floorToWidth = [lower](double w) {
-    const double floored = std::floor(lower / w) * w;
+    double multiple = std::floor(lower / w);
+    if (multiple * w > lower)
+      multiple -= 1.0;
+    const double floored = multiple * w;
     return std::isfinite(floored) ? floored : lower;
   };
   ivLowerLimit = floorToWidth(width);
@@ -858,11 +899,15 @@ void VEKContinuousStatistics::roundToNiceBuckets(double sd) {
   clearHistogram();
 }
 
-// The bulk is the values of the one or two neighbouring buckets that hold the most. Its mean and
-// standard deviation come from those buckets' sums; where the squares cancel to nothing (one value,
-// or a spread lost beside the bulk's offset) nothing is narrowed. The new buckets cover the mean +- 3 deviations within the span, rounded to nice widths; every
-// value beyond falls into the outer buckets, which exist for such values. The new layout is at most
-// a fifth of the old width per bucket, so narrowing twice in a row always gets closer.
+// The bulk is the values of the fullest bucket, or of the two neighbouring buckets that hold the
+// most when no bucket alone holds enough (a far value in the next bucket must not join a bulk that
+// one bucket holds). Its mean and standard deviation come from those buckets' sums, and the new
+// buckets cover the mean +- 3 deviations within the bulk's buckets. Where the sums cannot tell the
+// spread (squares beyond the double range, or a spread lost to rounding beside the bulk's offset),
+// the new buckets cover the bulk's smallest to largest value, which the histogram pass kept per
+// bucket; a later narrowing then takes the sums of what is left of the bulk. A bulk of one value is
+// left alone. Buckets are rounded to nice widths; every value beyond falls into the outer buckets,
+// which exist for such values.
 int VEKContinuousStatistics::narrowToBulk(double outsideShare) {
   if (!ivHistogramComplete || !ivFrequencies || hasItems(ivBucketLimits) || !(ivBucketWidth > 0))
     return 0;
@@ -870,7 +915,8 @@ int VEKContinuousStatistics::narrowToBulk(double outsideShare) {
   const long valid = getSumOfFrequencies(1);
   if (n < 1 || valid < 2)
     return 0;
-  long first = 0, last = 0, held = -1;
+  const double enough = (1.0 - outsideShare) * static_cast<double>(valid);
+  long first = 0, last = 0, held = -1, pairFirst = 0, pairHeld = -1;
   for (long i = 0; i <= n + 1; ++i) {
     const long one = getFrequency(i);
     const long two = i <= n ? one + getFrequency(i + 1) : one;
@@ -878,36 +924,61 @@ int VEKContinuousStatistics::narrowToBulk(double outsideShare) {
       held = one;
       first = last = i;
     }
-    if (two > held) {
-      held = two;
-      first = i;
-      last = i + 1;
+    if (two > pairHeld) {
+      pairHeld = two;
+      pairFirst = i;
     }
   }
-  if (static_cast<double>(valid - held) > outsideShare * static_cast<double>(valid))
+  if (static_cast<double>(held) < enough && pairFirst <= n) {
+    held = pairHeld;
+    first = pairFirst;
+    last = pairFirst + 1;
+  }
+  if (static_cast<double>(held) < enough)
     return 0; // the values spread over more buckets: the layout shows them
-  double sum = 0.0, squares = 0.0, lower = 0.0, upper = 0.0, ignored = 0.0;
+  double sum = 0.0, squares = 0.0, smallest = HUGE_VAL, largest = -HUGE_VAL;
   for (long i = first; i <= last; ++i) {
     sum += getValuesSum(i);
     squares += getSquaresSum(i);
+    const long slot = slotOfIndex(i);
+    if (slot >= 0 && static_cast<size_t>(slot) < ivSlotMinimum.size()) {
+      smallest = std::min(smallest, ivSlotMinimum[static_cast<size_t>(slot)]);
+      largest = std::max(largest, ivSlotMaximum[static_cast<size_t>(slot)]);
+    }
   }
+  const bool extremesKnown = smallest <= largest;
+  if (extremesKnown && smallest == largest)
+    return 0; // the bulk is one value: the field hardly varies, and the layout shows that
+  double lower = 0.0, upper = 0.0, ignored = 0.0;
   getBucketLimits(first, lower, ignored);
   getBucketLimits(last, ignored, upper);
+  if (extremesKnown) {
+    lower = std::max(lower, smallest);
+    upper = std::min(upper, largest);
+  }
   const double count = static_cast<double>(held);
   const double mean = sum / count;
-  if (!std::isfinite(mean) || !(lower < upper) || !std::isfinite(upper / 2 - lower / 2))
-    return 0;
   const double deviations = squares - sum * mean;
-  const double variance = deviations / (count - 1.0);
-  // With fewer than six of the sixteen digits left the sums no longer tell a spread from rounding:
-  // the bulk may be one value, which no layout would spread.
-  if (!(deviations > squares * 1e-10) || !std::isfinite(variance))
+  double variance = deviations / (count - 1.0);
+  double L = 0.0, U = 0.0;
+  // With fewer than six of the sixteen digits left the sums no longer tell a spread from rounding.
+  if (std::isfinite(mean) && std::isfinite(variance) && deviations > squares * 1e-10 && lower < upper) {
+    const double sd = std::sqrt(variance);
+    L = std::max(mean - 3.0 * sd, lower);
+    U = std::min(mean + 3.0 * sd, upper);
+  } else if (extremesKnown && std::isfinite(upper / 2 - lower / 2)) {
+    L = smallest;
+    U = largest;
+    // The spread of values even over the bulk's range: what the distance units take until the
+    // sums of a narrower bulk tell more.
+    const double half = U / 2 - L / 2;
+    variance = half * half / 3.0;
+  } else {
     return 0;
+  }
   const double sd = std::sqrt(variance);
-  const double L = std::max(mean - 3.0 * sd, lower);
-  const double U = std::min(mean + 3.0 * sd, upper);
-  if (!(L < U) || !(sd > 0))
-    return 0; // the bulk is one value: the field hardly varies, and the layout shows that
+  if (!(L < U) || !std::isfinite(U - L) || !(sd > 0) || !std::isfinite(sd))
+    return 0;
   clearHistogram();
   delete ivBucketLimits;
   ivBucketLimits = nullptr;
@@ -948,6 +1019,13 @@ double VEKContinuousStatistics::getVariance() const {
 
 long VEKContinuousStatistics::getFrequency(long index) const {
   return ivFrequencies ? itemAtSlot(*ivFrequencies, slotOfIndex(index)) : 0;
+}
+
+long VEKContinuousStatistics::getLargestFrequency() const {
+  long largest = 0;
+  for (long slot = 0; ivFrequencies && slot < ivFrequencies->count; ++slot)
+    largest = std::max(largest, ivFrequencies->items[slot]);
+  return largest;
 }
 
 double VEKContinuousStatistics::getValuesSum(long index) const {
@@ -1189,6 +1267,12 @@ short VEKContinuousStatistics::mergeWith(const VEKContinuousStatistics& otherIn,
     return mergeWith(copy, histogramOnly, nullptr, nullptr);
   }
   const VEKContinuousStatistics& other = otherIn;
+  // The extremes per bucket are those of the values this object counted itself: a merge leaves
+  // the histogram to its sums.
+  if (other.ivValidCount > 0) {
+    ivSlotMinimum.clear();
+    ivSlotMaximum.clear();
+  }
   if (other.ivValidCount == 0) {
     if (histogramOnly)
       ivHistogramCount += other.ivHistogramCount;

@@ -10,6 +10,7 @@
 #pragma once
 
 #include <iosfwd>
+#include <vector>
 
 #include "common/array.h"
 #include "fields/running_moments.h"
@@ -68,7 +69,8 @@ public:
   void updateRemove(double value, int valid);
   //! Adds count occurrences of a value to its histogram slot; squares > 0 with count > 0 is the
   //! square sum to add instead of value * value * count.
-  void updateFrequency(double value, long count, double squares);
+  //! Counts a value into its bucket; the slot it went to, or -1 for none.
+  long updateFrequency(double value, long count, double squares);
   //! Histogram pass: resolves the histogram before the first value, then adds the value.
   void updateHistogram(double value, int valid, long count, double squares);
   //! Mean and variance from the moments, once; fixes a width-only histogram from the data.
@@ -154,6 +156,9 @@ public:
   int hasBucketSquaresSums() const { return ivBucketSquaresSums != nullptr; }
   //! Sum of all bucket frequencies, cached once the histogram is complete (recompute: ignore it).
   long getSumOfFrequencies(int recompute) const;
+  //! The largest frequency of a bucket, outer buckets included (0 without histogram); walks the
+  //! buckets that were counted, not the range of bucket numbers.
+  long getLargestFrequency() const;
   //! The bucket index of a value; returns 1.
   int getHistoBucket(double value, long& index) const;
   //! Lower and upper limit of a bucket index: 1, or 0 outside 0 to n + 1.
@@ -266,6 +271,9 @@ private:
   // 1 once narrowToBulk laid the buckets over the bulk of the values, whose variance is kept.
   int ivNarrowed;
   double ivBulkVariance;
+  // Per slot, the smallest and largest value the histogram pass counted there: where the bucket
+  // sums of a bulk overflow or lose its spread to rounding, the bulk's extremes still show it.
+  std::vector<double> ivSlotMinimum, ivSlotMaximum;
   // 1 once a width-only histogram is fixed: its buckets stay numbered by multiples of the width, as
   // its values were counted, and their limits are those multiples.
   int ivAbsoluteNumbering;

@@ -2,9 +2,11 @@
 // similarities as a Matrix extension, the comparison measure, one ClusteringField per active field
 // (categorical fields first), the centre fields and one Cluster per model cluster, each with its
 // final-pass twin nested in an extension.
+#include <cmath>
 #include <cstring>
 #include <fstream>
 
+#include "common/message.h"
 #include "common/string.h"
 #include "common/xml_ostream.h"
 #include "results/clustering_result.h"
@@ -12,6 +14,48 @@
 #include "results/similarity_matrix.h"
 
 namespace {
+
+bool allFinite(const VEKArray<double>* values) {
+  for (long i = 0; values && i < values->count; ++i)
+    if (!std::isfinite(values->items[i]))
+      return false;
+  return true;
+}
+
+// What of a cluster holds a number that is not finite (null when none).
+const char* nonFiniteIn(const VEKDCluster& c) {
+  if (!std::isfinite(c.quality))
+    return "cluster qualities";
+  if (!allFinite(c.getDiscrFieldCondorcetValues()) || !allFinite(c.getContFieldCondorcetValues()))
+    return "cluster field qualities";
+  if (!allFinite(c.getCenterVector()))
+    return "cluster centers";
+  return nullptr;
+}
+
+// What of the model holds a number that is not finite (null when none): a model with one cannot
+// be read back and scored, so it is refused before anything is written. The statistics of fields
+// and partitions are written saturated at the largest doubles and need no check here.
+const char* nonFiniteIn(const VEKDClusteringResult& r, double quality) {
+  if (!std::isfinite(quality))
+    return "quality";
+  const VEKMatrix<double>& similarities = r.getClusterSimilarities();
+  for (long i = 1; i <= similarities.getNbRows(); ++i)
+    for (long j = 1; j <= similarities.getNbColumns(); ++j)
+      if (!std::isfinite(similarities.getValue(i, j)))
+        return "similarities of the clusters";
+  if (!allFinite(r.getDiscrFieldWeights()) || !allFinite(r.getContFieldWeights()))
+    return "field weights";
+  if (!allFinite(r.getDiscrFieldDistanceUnits()) || !allFinite(r.getContFieldDistanceUnits()))
+    return "similarity scales";
+  if (!allFinite(r.getDiscrFieldCondorcetValues()) || !allFinite(r.getContFieldCondorcetValues()))
+    return "field qualities";
+  for (const VEKArray<VEKDCluster*>* list : {r.getClusters(), r.getFinalPassClusters()})
+    for (long i = 0; list && i < list->count; ++i)
+      if (const char* what = list->items[i] ? nonFiniteIn(*list->items[i]) : nullptr)
+        return what;
+  return nullptr;
+}
 
 bool isDemographicResult(VEK_ResultType t) { return t >= 10 && t <= 12; }
 bool isCenterBased(VEK_ResultType t) { return t >= 13 && t <= 15; }
@@ -59,6 +103,8 @@ short VEKDClusteringResult::saveResultsXMLToFile(const char* file) {
 }
 
 short VEKDClusteringResult::writeModel(VEKUXMLostream& out) {
+  if (const char* what = nonFiniteIn(*this, quality))
+    return VEKMsg::exception(-2, VEK_COMP_DACC, 2084, getName() ? getName() : "", what);
   const VEK_ResultType type = getResultType();
   out.startElem("ClusteringModel");
   out.writeAttr("modelName", getName() ? getName() : "");

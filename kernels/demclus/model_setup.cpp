@@ -3,6 +3,7 @@
 // similarity tables and global segment they rest on.
 #include "kernels/demclus/segmentation_model.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <sstream>
@@ -227,14 +228,13 @@ short VEKSSegmentationModel::dropLowVariabilityFields() {
       ++i;
       continue;
     }
-    long largest = 0, second = 0, total = -1;
+    // A field hardly varies when the rows that hold a value other than its most frequent one (or
+    // lie outside its fullest bucket) are fewer than 2 % of the rows. A field whose rows spread
+    // evenly over many values varies, however small each value's share is.
+    long largest = 0, held = 0, total = -1;
     auto walk = [&](long count) {
-      if (count > largest) {
-        second = largest;
-        largest = count;
-      } else if (count > second) {
-        second = count;
-      }
+      largest = std::max(largest, count);
+      held += count;
     };
     int32_t index = -1;
     const VEKDiscreteStatistics* discrete = nullptr;
@@ -245,9 +245,10 @@ short VEKSSegmentationModel::dropLowVariabilityFields() {
     else if (vekFindFieldIndex(name, contFields, index), index >= 0) {
       const VEKContinuousStatistics* c = contFields.items[index]->getContStatistics();
       if (c != nullptr) {
-        // Every bucket, the outer ones too: the histogram numbers its inner buckets from 1.
-        for (long b = 0; b <= c->getNumberOfBuckets() + 1; ++b)
-          walk(c->getFrequency(b));
+        // Every bucket that holds a value, the outer ones too, walked by the counted buckets and
+        // not by the bucket numbers, whose range a few far values can make huge.
+        largest = c->getLargestFrequency();
+        held = c->getSumOfFrequencies(1);
         total = c->getValidCount();
       }
     }
@@ -255,9 +256,13 @@ short VEKSSegmentationModel::dropLowVariabilityFields() {
       const VEKArray<long>* f = discrete->getFrequencies();
       for (long j = 0; f != nullptr && j < f->count; ++j)
         walk(f->items[j]);
+      // Values beyond the field's value list hold other values too.
+      held += discrete->getOutOfRangeFrequency();
       total = discrete->getTotalFrequency();
     }
-    if (total >= 0 && 0.02 * static_cast<double>(total) > static_cast<double>(second)) {
+    // Missing values are no other value: only rows with a value count as varying.
+    const long others = held - largest;
+    if (total >= 0 && 0.02 * static_cast<double>(total) > static_cast<double>(others)) {
       VEKMsg::exception(1, VEK_COMP_KERNEL, 3182, name);
       suppNames->add(activeNames->remove(i));
       moved = 1;

@@ -82,7 +82,9 @@ void VEKSSegmentContinuousField::initBucketTables(double globalMinimum, double g
       w = statistics.getLowerLimit() - globalMinimum;
     else if (i == n + 1)
       w = globalMaximum - statistics.getUpperLimit();
-    if (!(w > 0))
+    // A bucket narrower than the inverse of the largest double (a value a rounding step below a
+    // limit) has no density that is a number: it counts as a bucket without width.
+    if (!(w > 0) || !std::isfinite(1.0 / w))
       w = 0.0;
     const long m = statistics.getFrequency(i);
     counts[i] = m;

@@ -1,7 +1,9 @@
 // Tests of the ClusteringModel document: the golden document of the kernel-like result, read by the
 // header scanner with the right kind and clusters, and the Matrix encodings of the similarity
 // matrix by storage kind.
+#include <cmath>
 #include <cstdlib>
+#include <functional>
 #include <regex>
 #include <tuple>
 
@@ -113,6 +115,65 @@ TEST_F(ClusteringPMMLTest, MatrixEncodingByStorage) {
     }
     std::string compact = std::regex_replace(text.str(), std::regex("\n *"), "");
     EXPECT_EQ(compact, c.expected);
+  }
+}
+
+// A model holding a number that is not finite could not be read back or scored: it is refused with
+// 2084 naming the part, and nothing of it is written.
+TEST_F(ClusteringPMMLTest, ANumberThatIsNotFiniteRefusesTheModel) {
+  const double nan = std::nan(""), inf = HUGE_VAL;
+  const struct {
+    const char* part;
+    std::function<void(VEKDClusteringResult&)> spoil;
+  } cases[] = {
+      {"similarities of the clusters",
+       [&](VEKDClusteringResult& r) {
+         short rc = 0;
+         VEKMatrix<double> m(rc, 3, 3, 0.0, 1);
+         for (long i = 1; i <= 3; ++i)
+           for (long j = 1; j <= 3; ++j)
+             m.setValue(i, j, i == j ? 1.0 : nan);
+         r.setClusterSimilarities(m);
+       }},
+      {"quality", [&](VEKDClusteringResult& r) { r.quality = inf; }},
+      {"field weights",
+       [&](VEKDClusteringResult& r) {
+         VEKArray<double> weights = arrayOf<double>({1.0, -inf});
+         r.setDiscrFieldWeights(&weights);
+       }},
+      {"similarity scales",
+       [&](VEKDClusteringResult& r) {
+         VEKArray<double> units = arrayOf<double>({nan});
+         r.setDiscrFieldDistanceUnits(&units);
+       }},
+      {"field qualities",
+       [&](VEKDClusteringResult& r) {
+         VEKArray<double> qualities = arrayOf<double>({nan, 0.5});
+         r.setDiscrFieldCondorcetValues(&qualities);
+       }},
+      {"cluster qualities", [&](VEKDClusteringResult& r) { r.getClusters()->items[1]->quality = nan; }},
+      {"cluster field qualities",
+       [&](VEKDClusteringResult& r) {
+         VEKArray<double> values = arrayOf<double>({0.5, inf});
+         r.getFinalPassClusters()->items[2]->setDiscrFieldCondorcetValues(&values);
+       }},
+      {"cluster centers",
+       [&](VEKDClusteringResult& r) {
+         VEKArray<double> center = arrayOf<double>({1.0, nan});
+         r.getClusters()->items[0]->setCenterVector(&center);
+       }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.part);
+    short rc = 0;
+    VEKDClusteringResult result(rc, "clusters", "r.txt");
+    fixture.fill(result);
+    c.spoil(result);
+    const std::string document = writtenDocument(result, rc);
+    EXPECT_LT(rc, 0);
+    EXPECT_EQ(VEKMsg::getLastMessageNumber(), 2084);
+    EXPECT_STREQ(VEKMsg::getLastMessageArg2().c_str(), c.part);
+    EXPECT_EQ(document.find("<ClusteringModel"), std::string::npos);
   }
 }
 

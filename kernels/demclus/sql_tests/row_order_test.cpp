@@ -8,8 +8,10 @@
 #include <algorithm>
 #include <cfloat>
 #include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <iterator>
+#include <map>
 #include <random>
 #include <regex>
 #include <sstream>
@@ -73,6 +75,13 @@ ValueSet evenBulk(const char* what, int n, std::vector<double> far) {
   return set;
 }
 
+ValueSet offsetBulk(const char* what, int n, double offset, double step, std::vector<double> far) {
+  ValueSet set{what, {}, std::move(far)};
+  for (int i = 0; i < n; ++i)
+    set.bulk.push_back(offset + step * i);
+  return set;
+}
+
 //! The orders of the rows: every value once, the same values in each.
 enum class Order { Ascending, Descending, Shuffled, FarFirst, FarLast };
 const char* orderName(Order o) {
@@ -127,14 +136,15 @@ protected:
     run("CREATE TABLE MINING.SERIES (SEQ INTEGER, V DOUBLE, C VARCHAR(8))");
   }
 
-  //! The series table holds values in this order; C takes turns over three categories.
-  void fill(const std::vector<double>& values) {
+  //! The series table holds values in this order; C takes turns over three categories (or holds
+  //! one for categories 1, and is then left out of the clustering as a field that never varies).
+  void fill(const std::vector<double>& values, int categories = 3) {
     run("DELETE FROM MINING.SERIES");
     for (size_t at = 0; at < values.size(); at += 500) {
       std::string rows;
       for (size_t i = at; i < std::min(values.size(), at + 500); ++i)
         rows += std::string(rows.empty() ? "" : ", ") + "(" + std::to_string(i) + ", " + real(values[i]) +
-                ", 'c" + std::to_string(i % 3) + "')";
+                ", 'c" + std::to_string(i % categories) + "')";
       run(("INSERT INTO MINING.SERIES VALUES " + rows).c_str());
     }
   }
@@ -180,6 +190,17 @@ TEST_F(ClusRowOrderTest, FieldUsageAndRangeDoNotDependOnTheRowOrder) {
                                                       -1e200, -1e200}),
       evenBulk("990 values and ten at the ends of the double range", 990,
                {top, top, top, top, top, -top, -top, -top, -top, -top}),
+      // Values at both ends of the double range with one between: the buckets of the first layout
+      // are as wide as that range, and a build used to walk them one by one for every value.
+      evenBulk("990 values, +-1.797e308 and 1e300", 990, {top, -top, 1e300}),
+      evenBulk("990 values and ten at +-1.797e308 and 1e300", 990,
+               {top, top, top, -top, -top, -top, 1e300, 1e300, 1e300, 1e300}),
+      // Outliers far apart on one side and the other: the bulk lies in a single first bucket
+      // wherever the layout puts its limits.
+      evenBulk("990 values, 5e307 and -1e200", 990, {5e307, -1e200}),
+      offsetBulk("990 values 1e9 + 0..98.9 and +-1e200", 990, 1e9, 0.1,
+                 {1e200, 1e200, 1e200, 1e200, 1e200, -1e200, -1e200, -1e200, -1e200, -1e200}),
+      offsetBulk("990 values 1e9 + 0..98.9, 1e200 and -1e200", 990, 1e9, 0.1, {1e200, -1e200}),
   };
   const Order orders[] = {Order::Ascending, Order::Descending, Order::Shuffled, Order::FarFirst, Order::FarLast};
   int model = 0;
@@ -206,6 +227,54 @@ TEST_F(ClusRowOrderTest, FieldUsageAndRangeDoNotDependOnTheRowOrder) {
       EXPECT_EQ(b.usage, builds.front().usage);
       EXPECT_EQ(b.low, builds.front().low);
       EXPECT_EQ(b.high, builds.front().high);
+    }
+  }
+}
+
+// Three groups of values far apart and one row of a tiny number: the model keeps the groups apart in
+// every order, whatever the tiny number (the smallest negative double used to turn the similarities
+// of the clusters into no number and put every row into one cluster), and stores finite numbers only.
+TEST_F(ClusRowOrderTest, ATinyValueLeavesTheGroupsApart) {
+  std::vector<double> groups;
+  for (int i = 0; i < 990; ++i)
+    groups.push_back(400.0 * (i % 3) + 200.0 * (i / 3) / 329.0);
+  const double tiny[] = {-4.9406564584124654e-324, 4.9406564584124654e-324, -1e-310, 2.2e-308, -0.0};
+  const Order orders[] = {Order::Ascending, Order::Descending, Order::Shuffled, Order::FarFirst, Order::FarLast};
+  int model = 0;
+  for (double t : tiny) {
+    for (Order order : orders) {
+      SCOPED_TRACE(real(t) + ", " + orderName(order));
+      const std::vector<double> values = inOrder(ValueSet{"", groups, {t}}, order);
+      fill(values, 1);
+      const std::string id = "t" + std::to_string(++model);
+      const Built b = buildAndScore(id);
+      EXPECT_EQ(b.usage, "active");
+      std::smatch notFinite;
+      EXPECT_FALSE(std::regex_search(b.pmml, notFinite, std::regex("[\\s\">]-?(INF|NaN|inf|nan)[\\s\"<]")))
+          << notFinite.str();
+      // Purity: the rows of each cluster counted by group (the tiny value's row belongs to the first).
+      std::map<std::string, std::map<int, long>> byCluster;
+      const std::vector<std::string> scored =
+          query("SELECT S.V, VEKMX.DM_applyClusModel(M.MODEL, VEKMX.DM_APPLDATA(VEKMX.DM_APPLDATA('V', S.V), "
+                "'C', S.C)) FROM MINING.SERIES S, MINING.CLUSMODELS M WHERE M.ID = '" + id + "'");
+      ASSERT_EQ(scored.size(), values.size());
+      for (const std::string& row : scored) {
+        const size_t bar = row.find('|');
+        const int group = static_cast<int>(std::strtod(row.substr(0, bar).c_str(), nullptr) / 400.0 + 0.5);
+        const std::map<std::string, std::string> result = demclus_scoring_test::elements(row.substr(bar + 1));
+        EXPECT_TRUE(result.count("ClusID1")) << row;
+        if (result.count("ClusID1"))
+          ++byCluster[result.at("ClusID1")][group];
+      }
+      long pure = 0;
+      for (const auto& cluster : byCluster) {
+        long most = 0;
+        for (const auto& group : cluster.second)
+          most = std::max(most, group.second);
+        pure += most;
+      }
+      EXPECT_GE(byCluster.size(), 3u);
+      EXPECT_GE(static_cast<double>(pure), 0.95 * static_cast<double>(values.size()));
     }
   }
 }

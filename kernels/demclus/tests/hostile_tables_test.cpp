@@ -64,9 +64,9 @@ TEST(SegmentationModelTables, UnusualTablesEndInAModelOrAClearError) {
        generated(40, [](int i) { return std::vector<std::string>{"c" + std::to_string(i % 2), ""}; }), 0, 0, 3182, 2},
       {"a constant column beside one that varies", catNum,
        generated(40, [](int i) { return std::vector<std::string>{"c" + std::to_string(i % 2), "7"}; }), 0, 0, 3182, 2},
-      // A key (every value once) hardly varies by the 2% rule; values twice each do vary.
+      // A key (every value once) varies: all rows but one hold another value than any one value.
       {"a key column", {{"C", VEK_FT_CATEGORICAL}},
-       generated(60, [](int i) { return std::vector<std::string>{"c" + std::to_string(i)}; }), 0, -2, 3183, 0},
+       generated(60, [](int i) { return std::vector<std::string>{"c" + std::to_string(i)}; }), 0, 0, 0, 0},
       {"every value twice, at most 3 clusters", {{"C", VEK_FT_CATEGORICAL}},
        generated(60, [](int i) { return std::vector<std::string>{"c" + std::to_string(i / 2)}; }), 3, 0, 0, 3},
       {"every value twice, clusters unbounded", {{"C", VEK_FT_CATEGORICAL}},

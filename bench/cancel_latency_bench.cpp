@@ -16,6 +16,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <string>
+#include <set>
 #include <thread>
 #include <vector>
 
@@ -67,7 +68,7 @@ const long kVariants = 3000;
 // levels), sales in twenty thousand stores (a tree whose growing is mostly the subset search over
 // the stores), customers of three groups for clustering, baskets of four items from forty, and two
 // connections: the build's and the canceller's. Three million basket rows make a rule build's first
-// fetch, which sorts them, take seconds.
+// fetch, which sorts them, take seconds. A table is filled when a benchmark first needs it.
 struct Database : BenchEngineConnections {
   Database() : BenchEngineConnections("vek_cancel_bench_", "CANCELDB", VEK_ENGINE_LIBRARY_DIR, VEK_ENGINE_SQL_DIR) {
     benchRun(build, "CREATE TABLE B.SALES (STORE VARCHAR(10), CLASS VARCHAR(10))");
@@ -77,39 +78,57 @@ struct Database : BenchEngineConnections {
     benchRun(build, "CREATE TABLE B.TREES (ID VARCHAR(40) NOT NULL, MODEL VEKMX.DM_CLASMODEL)");
     benchRun(build, "CREATE TABLE B.CLUSTERS (ID VARCHAR(40) NOT NULL, MODEL VEKMX.DM_CLUSTERINGMODEL)");
     benchRun(build, "CREATE TABLE B.RULES (ID VARCHAR(40) NOT NULL, MODEL VEKMX.DM_RULEMODEL)");
-    fill(build, "B.BUYERS", kBuyers, [](long i) {
-      const long age = 18 + (i * 37) % 60;
-      const bool yes = (age < 40 && i % 3 != 2) != ((i * 7919) % 100 < 20);
-      return std::to_string(age) + ".5, '" + (i % 3 == 0 ? "red" : i % 3 == 1 ? "blue" : "green") + "', '" +
-             (yes ? "yes" : "no") + "'";
-    });
-    // Each store leans to one class by its own share, with noise: the greedy search moves many
-    // stores before its measure stops improving.
-    fill(build, "B.SALES", kStoreRows, [](long i) {
-      const long store = (i * 7919) % kStores;
-      const bool yes = (store * 37) % 100 > (i * 13) % 100;
-      return "'s" + std::to_string(store) + "', '" + (yes ? "yes" : "no") + "'";
-    });
-    fill(build, "B.CUSTOMERS", kCustomers, [](long i) {
-      return "'a" + std::to_string(i % 7) + "', " + std::to_string(static_cast<double>((i * 7919) % 1000) / 10.0);
-    });
-    // Applicants crossed with variants of their income: many records per level, an income of nearly
-    // as many values as records, and a fifth of the labels flipped, so that every level is large and
-    // the tree grows deep.
-    fill(build, "B.APPLICANTS", kApplicants * kVariants, [](long i) {
-      const long applicant = i % kApplicants, variant = i / kApplicants;
-      const long age = 18 + (applicant * 37) % 60;
-      const double income = 12000.0 + static_cast<double>((applicant * 7919) % 90000) + variant * 1.25;
-      const bool risky = (age < 30) != (income > 60000.0);
-      const bool flipped = (i * 2654435761L) % 100 < 20;
-      return std::to_string(age) + ", " + std::to_string(income) + ", 'r" + std::to_string(applicant % 8) + "', '" +
-             ((risky != flipped) ? "high" : "low") + "'";
-    });
-    fill(build, "B.BASKETS", kBaskets * 4, [](long row) {
-      const long t = row / 4, k = row % 4;
-      return std::to_string(t) + ", 'i" + std::to_string(10 * k + (t * (k + 3)) % 10) + "'";
-    });
   }
+
+  // Fills the table on first use only: a run of some of the benchmarks makes only their data.
+  void need(const std::string& table) {
+    if (!filled.insert(table).second)
+      return;
+    if (table == "B.BUYERS") {
+      fill(build, "B.BUYERS", kBuyers, [](long i) {
+        const long age = 18 + (i * 37) % 60;
+        const bool yes = (age < 40 && i % 3 != 2) != ((i * 7919) % 100 < 20);
+        return std::to_string(age) + ".5, '" + (i % 3 == 0 ? "red" : i % 3 == 1 ? "blue" : "green") + "', '" +
+               (yes ? "yes" : "no") + "'";
+      });
+    }
+    if (table == "B.SALES") {
+      // Each store leans to one class by its own share, with noise: the greedy search moves many
+      // stores before its measure stops improving.
+      fill(build, "B.SALES", kStoreRows, [](long i) {
+        const long store = (i * 7919) % kStores;
+        const bool yes = (store * 37) % 100 > (i * 13) % 100;
+        return "'s" + std::to_string(store) + "', '" + (yes ? "yes" : "no") + "'";
+      });
+    }
+    if (table == "B.CUSTOMERS") {
+      fill(build, "B.CUSTOMERS", kCustomers, [](long i) {
+        return "'a" + std::to_string(i % 7) + "', " + std::to_string(static_cast<double>((i * 7919) % 1000) / 10.0);
+      });
+    }
+    if (table == "B.APPLICANTS") {
+      // Applicants crossed with variants of their income: many records per level, an income of nearly
+      // as many values as records, and a fifth of the labels flipped, so that every level is large and
+      // the tree grows deep.
+      fill(build, "B.APPLICANTS", kApplicants * kVariants, [](long i) {
+        const long applicant = i % kApplicants, variant = i / kApplicants;
+        const long age = 18 + (applicant * 37) % 60;
+        const double income = 12000.0 + static_cast<double>((applicant * 7919) % 90000) + variant * 1.25;
+        const bool risky = (age < 30) != (income > 60000.0);
+        const bool flipped = (i * 2654435761L) % 100 < 20;
+        return std::to_string(age) + ", " + std::to_string(income) + ", 'r" + std::to_string(applicant % 8) + "', '" +
+               ((risky != flipped) ? "high" : "low") + "'";
+      });
+    }
+    if (table == "B.BASKETS") {
+      fill(build, "B.BASKETS", kBaskets * 4, [](long row) {
+        const long t = row / 4, k = row % 4;
+        return std::to_string(t) + ", 'i" + std::to_string(10 * k + (t * (k + 3)) % 10) + "'";
+      });
+    }
+  }
+
+  std::set<std::string> filled;
 };
 
 Database& database() {
@@ -236,8 +255,10 @@ double cancelOnce(Database& db, const std::string& call, long phase, long delayM
 
 // Arguments: the phase, the milliseconds from its first row to the cancel, and the percent of the
 // phase that row shows at least (absent or negative: any).
-void cancelIn(benchmark::State& state, const std::string& call, const std::string& cancelMessage) {
+void cancelIn(benchmark::State& state, const std::string& table, const std::string& call,
+              const std::string& cancelMessage) {
   Database& db = database();
+  db.need(table);
   const long phase = state.range(0), delayMs = state.range(1);
   const double minProgress = state.range(2) >= 0 ? static_cast<double>(state.range(2)) / 100.0 : -1.0;
   long lastPhase = 0;
@@ -264,22 +285,22 @@ void cancelIn(benchmark::State& state, const std::string& call, const std::strin
 const std::string kTreeCancel = " 8667:", kClusteringCancel = " 3180:", kRuleCancel = " 8114:";
 
 void BM_CancelTree(benchmark::State& state) {
-  cancelIn(state, buildCall("DM_BUILDCLASMODEL", std::string(kBenchTreeTask), "B.TREES"), kTreeCancel);
+  cancelIn(state, "B.BUYERS", buildCall("DM_BUILDCLASMODEL", std::string(kBenchTreeTask), "B.TREES"), kTreeCancel);
 }
 void BM_CancelTreeOfManyCategories(benchmark::State& state) {
-  cancelIn(state, buildCall("DM_BUILDCLASMODEL", kStoreTreeTask, "B.TREES"), kTreeCancel);
+  cancelIn(state, "B.SALES", buildCall("DM_BUILDCLASMODEL", kStoreTreeTask, "B.TREES"), kTreeCancel);
 }
 void BM_CancelLargeNoisyTree(benchmark::State& state) {
-  cancelIn(state, buildCall("DM_BUILDCLASMODEL", kNoisyTreeTask, "B.TREES"), kTreeCancel);
+  cancelIn(state, "B.APPLICANTS", buildCall("DM_BUILDCLASMODEL", kNoisyTreeTask, "B.TREES"), kTreeCancel);
 }
 void BM_CancelLargeNoisyTreeOnDiskLists(benchmark::State& state) {
-  cancelIn(state, buildCall("DM_BUILDCLASMODEL", kNoisyTreeOnDiskTask, "B.TREES"), kTreeCancel);
+  cancelIn(state, "B.APPLICANTS", buildCall("DM_BUILDCLASMODEL", kNoisyTreeOnDiskTask, "B.TREES"), kTreeCancel);
 }
 void BM_CancelClustering(benchmark::State& state) {
-  cancelIn(state, buildCall("DM_BUILDCLUSMODEL", kClusteringTask, "B.CLUSTERS"), kClusteringCancel);
+  cancelIn(state, "B.CUSTOMERS", buildCall("DM_BUILDCLUSMODEL", kClusteringTask, "B.CLUSTERS"), kClusteringCancel);
 }
 void BM_CancelRules(benchmark::State& state) {
-  cancelIn(state, buildCall("DM_BUILDRULEMODEL", kRuleTask, "B.RULES"), kRuleCancel);
+  cancelIn(state, "B.BASKETS", buildCall("DM_BUILDRULEMODEL", kRuleTask, "B.RULES"), kRuleCancel);
 }
 
 double worst(const std::vector<double>& v) { return *std::max_element(v.begin(), v.end()); }

@@ -32,6 +32,8 @@ protected:
     int asked = 0;
     int looked = 0;
     bool flagAtFirstLook = false;
+    bool oneShot = false; // says stop once only, as a build's watch does
+    int stops = 0;
     long long seen = -1;
   };
   static int due(void* context) {
@@ -42,9 +44,12 @@ protected:
     Watch& w = *static_cast<Watch*>(context);
     if (w.looked++ == 0 && w.flagAtFirstLook)
       w.test->run("INSERT INTO FLAGS VALUES (1)", w.test->other);
-    if (orxWatchQuery(w.watched, "SELECT COUNT(*) FROM FLAGS", &w.seen) != 0)
+    if (orxWatchQuery(w.watched, "SELECT COUNT(*) FROM FLAGS", &w.seen) != 0 || w.seen <= 0)
       return 0;
-    return w.seen > 0 ? 1 : 0;
+    if (w.oneShot && w.stops > 0)
+      return 0;
+    ++w.stops;
+    return 1;
   }
 
   SQLHDBC other = nullptr;
@@ -78,6 +83,33 @@ TEST_F(StatementWatchTest, ALookThatFindsTheFlagEndsTheRunningQueryAndOnlyIt) {
   watch.asked = 0;
   EXPECT_EQ(count("SELECT COUNT(*) FROM T WHERE V LIKE 'v%'"), 20000);
   EXPECT_EQ(watch.asked, 0);
+}
+
+// A table read in the order it lies in is read twice, once for the order of its keys: a stop amid that
+// first read ends the query, which does not start again sorted.
+TEST_F(StatementWatchTest, AStopAmidTheCheckOfATablesOrderEndsTheQuery) {
+  other = connect();
+  run("CREATE TABLE A (K INTEGER, V VARCHAR(20))");
+  for (int block = 0; block < 10; ++block) {
+    std::string values;
+    for (int i = block * 1000; i < (block + 1) * 1000; ++i)
+      values += std::string(values.empty() ? "" : ", ") + "(" + std::to_string(i) + ", 'v" + std::to_string(i) + "')";
+    run(("INSERT INTO A VALUES " + values).c_str());
+  }
+  Watch watch{this, dbc};
+  watch.flagAtFirstLook = true;
+  watch.oneShot = true;
+  ASSERT_EQ(orxSetStatementWatch(dbc, &due, &look, &watch), 0);
+  SQLHSTMT stmt = nullptr;
+  ASSERT_EQ(SQLAllocStmt(dbc, &stmt), SQL_SUCCESS);
+  SQLRETURN rc = SQLExecDirect(stmt, sql("SELECT K, V FROM A ORDER BY K"), SQL_NTS);
+  if (rc == SQL_SUCCESS)
+    rc = SQLFetch(stmt);
+  EXPECT_EQ(rc, SQL_ERROR);
+  EXPECT_EQ(firstDiag(nullptr, nullptr, stmt).state, "HY008");
+  SQLFreeStmt(stmt, SQL_DROP);
+  EXPECT_EQ(watch.stops, 1);
+  ASSERT_EQ(orxSetStatementWatch(dbc, nullptr, nullptr, nullptr), 0);
 }
 
 TEST_F(StatementWatchTest, OnlyTheConnectionThatSetAWatchClearsItAndDisconnectingClearsIt) {

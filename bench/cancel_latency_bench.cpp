@@ -1,9 +1,14 @@
-// How soon a cancel stops a build: a tree, clustering or rule build runs through CALL on one
-// connection and thread; once its progress rows show it inside the phase asked for (and a moment
-// later, so that the request falls amid the phase's work), DM_CANCELTASK is called from a second
-// connection. The time of an iteration is from the return of DM_CANCELTASK to the return of
-// the build's CALL (manual time); the repetitions give its median and worst ("max"). Counter
-// phase_seen: the phase of the build's last progress row (the phase the cancel stopped it in).
+// How soon a cancel stops a build: a tree (2.4 million rows growing deep levels, in memory and on
+// disk lists), clustering or rule build (three million basket rows) runs through CALL on one
+// connection and thread; once its progress rows show it inside the phase asked for (at or past a
+// share of it, for the writing of the model after the last phase is done), and a moment later, so that
+// the request falls amid the phase's work, DM_CANCELTASK is called from a second connection. The time
+// of an iteration is from the return of DM_CANCELTASK to the return of the build's CALL (manual time);
+// the repetitions give its median and worst ("max"). Counters: phase_seen, the phase of the build's
+// last progress row (the phase the cancel stopped it in); wrong_end, the builds that did not end with
+// their cancel message alone (SQLSTATE 38M00 and the kernel's cancel message as the CALL's only
+// diagnostic). Run pinned to two processors, quiet and beside a busy loop on each: see
+// bench/cancel_latency.sh.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -11,6 +16,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <string>
+#include <set>
 #include <thread>
 #include <vector>
 
@@ -52,7 +58,7 @@ template <class Row> void fill(SQLHDBC dbc, const std::string& table, long n, Ro
 
 const long kBuyers = 1000000;
 const long kCustomers = 300000;
-const long kBaskets = 200000;
+const long kBaskets = 750000;
 const long kStoreRows = 100000;
 const long kStores = 20000;
 const long kApplicants = 800;
@@ -61,7 +67,8 @@ const long kVariants = 3000;
 // A database with the engine's script, a million buyers whose labels are noisy (the tree grows many
 // levels), sales in twenty thousand stores (a tree whose growing is mostly the subset search over
 // the stores), customers of three groups for clustering, baskets of four items from forty, and two
-// connections: the build's and the canceller's.
+// connections: the build's and the canceller's. Three million basket rows make a rule build's first
+// fetch, which sorts them, take seconds. A table is filled when a benchmark first needs it.
 struct Database : BenchEngineConnections {
   Database() : BenchEngineConnections("vek_cancel_bench_", "CANCELDB", VEK_ENGINE_LIBRARY_DIR, VEK_ENGINE_SQL_DIR) {
     benchRun(build, "CREATE TABLE B.SALES (STORE VARCHAR(10), CLASS VARCHAR(10))");
@@ -71,39 +78,57 @@ struct Database : BenchEngineConnections {
     benchRun(build, "CREATE TABLE B.TREES (ID VARCHAR(40) NOT NULL, MODEL VEKMX.DM_CLASMODEL)");
     benchRun(build, "CREATE TABLE B.CLUSTERS (ID VARCHAR(40) NOT NULL, MODEL VEKMX.DM_CLUSTERINGMODEL)");
     benchRun(build, "CREATE TABLE B.RULES (ID VARCHAR(40) NOT NULL, MODEL VEKMX.DM_RULEMODEL)");
-    fill(build, "B.BUYERS", kBuyers, [](long i) {
-      const long age = 18 + (i * 37) % 60;
-      const bool yes = (age < 40 && i % 3 != 2) != ((i * 7919) % 100 < 20);
-      return std::to_string(age) + ".5, '" + (i % 3 == 0 ? "red" : i % 3 == 1 ? "blue" : "green") + "', '" +
-             (yes ? "yes" : "no") + "'";
-    });
-    // Each store leans to one class by its own share, with noise: the greedy search moves many
-    // stores before its measure stops improving.
-    fill(build, "B.SALES", kStoreRows, [](long i) {
-      const long store = (i * 7919) % kStores;
-      const bool yes = (store * 37) % 100 > (i * 13) % 100;
-      return "'s" + std::to_string(store) + "', '" + (yes ? "yes" : "no") + "'";
-    });
-    fill(build, "B.CUSTOMERS", kCustomers, [](long i) {
-      return "'a" + std::to_string(i % 7) + "', " + std::to_string(static_cast<double>((i * 7919) % 1000) / 10.0);
-    });
-    // Applicants crossed with variants of their income: many records per level, an income of nearly
-    // as many values as records, and a fifth of the labels flipped, so that every level is large and
-    // the tree grows deep.
-    fill(build, "B.APPLICANTS", kApplicants * kVariants, [](long i) {
-      const long applicant = i % kApplicants, variant = i / kApplicants;
-      const long age = 18 + (applicant * 37) % 60;
-      const double income = 12000.0 + static_cast<double>((applicant * 7919) % 90000) + variant * 1.25;
-      const bool risky = (age < 30) != (income > 60000.0);
-      const bool flipped = (i * 2654435761L) % 100 < 20;
-      return std::to_string(age) + ", " + std::to_string(income) + ", 'r" + std::to_string(applicant % 8) + "', '" +
-             ((risky != flipped) ? "high" : "low") + "'";
-    });
-    fill(build, "B.BASKETS", kBaskets * 4, [](long row) {
-      const long t = row / 4, k = row % 4;
-      return std::to_string(t) + ", 'i" + std::to_string(10 * k + (t * (k + 3)) % 10) + "'";
-    });
   }
+
+  // Fills the table on first use only: a run of some of the benchmarks makes only their data.
+  void need(const std::string& table) {
+    if (!filled.insert(table).second)
+      return;
+    if (table == "B.BUYERS") {
+      fill(build, "B.BUYERS", kBuyers, [](long i) {
+        const long age = 18 + (i * 37) % 60;
+        const bool yes = (age < 40 && i % 3 != 2) != ((i * 7919) % 100 < 20);
+        return std::to_string(age) + ".5, '" + (i % 3 == 0 ? "red" : i % 3 == 1 ? "blue" : "green") + "', '" +
+               (yes ? "yes" : "no") + "'";
+      });
+    }
+    if (table == "B.SALES") {
+      // Each store leans to one class by its own share, with noise: the greedy search moves many
+      // stores before its measure stops improving.
+      fill(build, "B.SALES", kStoreRows, [](long i) {
+        const long store = (i * 7919) % kStores;
+        const bool yes = (store * 37) % 100 > (i * 13) % 100;
+        return "'s" + std::to_string(store) + "', '" + (yes ? "yes" : "no") + "'";
+      });
+    }
+    if (table == "B.CUSTOMERS") {
+      fill(build, "B.CUSTOMERS", kCustomers, [](long i) {
+        return "'a" + std::to_string(i % 7) + "', " + std::to_string(static_cast<double>((i * 7919) % 1000) / 10.0);
+      });
+    }
+    if (table == "B.APPLICANTS") {
+      // Applicants crossed with variants of their income: many records per level, an income of nearly
+      // as many values as records, and a fifth of the labels flipped, so that every level is large and
+      // the tree grows deep.
+      fill(build, "B.APPLICANTS", kApplicants * kVariants, [](long i) {
+        const long applicant = i % kApplicants, variant = i / kApplicants;
+        const long age = 18 + (applicant * 37) % 60;
+        const double income = 12000.0 + static_cast<double>((applicant * 7919) % 90000) + variant * 1.25;
+        const bool risky = (age < 30) != (income > 60000.0);
+        const bool flipped = (i * 2654435761L) % 100 < 20;
+        return std::to_string(age) + ", " + std::to_string(income) + ", 'r" + std::to_string(applicant % 8) + "', '" +
+               ((risky != flipped) ? "high" : "low") + "'";
+      });
+    }
+    if (table == "B.BASKETS") {
+      fill(build, "B.BASKETS", kBaskets * 4, [](long row) {
+        const long t = row / 4, k = row % 4;
+        return std::to_string(t) + ", 'i" + std::to_string(10 * k + (t * (k + 3)) % 10) + "'";
+      });
+    }
+  }
+
+  std::set<std::string> filled;
 };
 
 Database& database() {
@@ -138,6 +163,15 @@ const std::string kNoisyTreeTask =
     "</LogicalDataSpec><FieldUsageEntry field=\"risk\" usageType=\"target\"/><ClasSettings><TreeClasSettings/>"
     "</ClasSettings></MiningSettings><TaskControl progressTable=\"B.PROGTAB\"/></MiningTask></DataMining>";
 
+// The same tree with its attribute lists on disk, eight megabytes of list buffer: every node's lists
+// are files of their own.
+const std::string kNoisyTreeOnDiskTask = [] {
+  std::string task = kNoisyTreeTask;
+  const std::string settings = "<MiningSettings>";
+  task.replace(task.find(settings), settings.size(), "<MiningSettings powerOptions=\"-buf 8\">");
+  return task;
+}();
+
 const std::string kRuleTask =
     "<DataMining type=\"DM_Task\"><MiningTask name=\"rules\" trainData=\"d\">"
     "<MiningData name=\"d\" tableName=\"B.BASKETS\"><Column name=\"TID\" alias=\"TID\" sqlType=\"INTEGER\"/>"
@@ -156,21 +190,58 @@ std::string buildCall(const char* procedure, const std::string& task, const char
          "', 'MODEL', 'ID', 'm')";
 }
 
-// One build cancelled delayMs after the phase's first row: the seconds from the cancel procedure's
-// return to the build's (0 when the build stopped first), or -1 when the build ended before the
-// cancel was asked.
-double cancelOnce(Database& db, const std::string& call, long phase, long delayMs) {
+// What a cancelled build's CALL said: SQLSTATE and text of its first diagnostic, and how many
+// diagnostics it left.
+struct Ending {
+  std::string state;
+  std::string text;
+  int count = 0;
+};
+
+Ending callEnding(SQLHDBC dbc, const std::string& call) {
+  SQLHSTMT stmt = nullptr;
+  SQLAllocStmt(dbc, &stmt);
+  SQLExecDirect(stmt, benchText(call), SQL_NTS);
+  Ending ending;
+  for (SQLSMALLINT record = 1;; ++record) {
+    SQLCHAR state[6] = {0}, text[1024] = {0};
+    SQLINTEGER native = 0;
+    SQLSMALLINT length = 0;
+    if (SQLGetDiagRec(SQL_HANDLE_STMT, stmt, record, state, &native, text, sizeof text, &length) != SQL_SUCCESS)
+      break;
+    if (record == 1) {
+      ending.state = reinterpret_cast<char*>(state);
+      ending.text = reinterpret_cast<char*>(text);
+    }
+    ++ending.count;
+  }
+  SQLFreeStmt(stmt, SQL_DROP);
+  return ending;
+}
+
+// One build cancelled delayMs after the first row of the phase at or past minProgress (negative: any):
+// the seconds from the cancel procedure's return to the build's (0 when the build stopped first),
+// or -1 when the build ended before the cancel was asked. ended_right: the CALL ended with
+// cancelMessage alone.
+double cancelOnce(Database& db, const std::string& call, long phase, long delayMs, double minProgress,
+                  const std::string& cancelMessage, bool& endedRight) {
   benchRun(db.build, "DELETE FROM B.PROGTAB");
+  benchRun(db.build, "DELETE FROM B.TREES");
+  benchRun(db.build, "DELETE FROM B.CLUSTERS");
+  benchRun(db.build, "DELETE FROM B.RULES");
   std::atomic<bool> ended{false};
   Clock::time_point returned;
+  Ending ending;
   std::thread building([&] {
-    benchRun(db.build, call);
+    ending = callEnding(db.build, call);
     returned = Clock::now();
     ended = true;
   });
   // Polling the other connection's view of the progress table: this is the canceller, not the
   // build, so a sleep between looks changes nothing measured.
-  const std::string inPhase = "SELECT COUNT(*) FROM B.PROGTAB WHERE KERNELPHASEID = " + std::to_string(phase);
+  std::string inPhase = "SELECT COUNT(*) FROM B.PROGTAB WHERE KERNELPHASEID = " + std::to_string(phase);
+  if (minProgress >= 0)
+    inPhase += " AND PROGRESS >= " + std::to_string(minProgress);
   while (!ended && number(db.other, inPhase) < 1)
     std::this_thread::sleep_for(std::chrono::milliseconds(5));
   std::this_thread::sleep_for(std::chrono::milliseconds(delayMs));
@@ -178,62 +249,82 @@ double cancelOnce(Database& db, const std::string& call, long phase, long delayM
   benchRun(db.other, "CALL VEKMX.DM_CANCELTASK('B.PROGTAB', " + kCallId + ")");
   const Clock::time_point asked = Clock::now();
   building.join();
+  endedRight = ending.state == "38M00" && ending.text.find(cancelMessage) != std::string::npos && ending.count == 1;
   return endedBefore ? -1.0 : std::max(0.0, std::chrono::duration<double>(returned - asked).count());
 }
 
-void cancelIn(benchmark::State& state, const std::string& call, long phase, long delayMs) {
+// Arguments: the phase, the milliseconds from its first row to the cancel, and the percent of the
+// phase that row shows at least (absent or negative: any).
+void cancelIn(benchmark::State& state, const std::string& table, const std::string& call,
+              const std::string& cancelMessage) {
   Database& db = database();
+  db.need(table);
+  const long phase = state.range(0), delayMs = state.range(1);
+  const double minProgress = state.range(2) >= 0 ? static_cast<double>(state.range(2)) / 100.0 : -1.0;
   long lastPhase = 0;
+  long wrongEnds = 0;
   for (auto _ : state) {
     // A build that ended before its cancel measures nothing: it runs again (a skipped repetition
     // would leave the statistics of the library without a value).
     double seconds = -1.0;
+    bool endedRight = false;
     for (int attempt = 0; attempt < 5 && seconds < 0; ++attempt)
-      seconds = cancelOnce(db, call, phase, delayMs);
+      seconds = cancelOnce(db, call, phase, delayMs, minProgress, cancelMessage, endedRight);
     if (seconds < 0) {
       state.SkipWithError("the build ended before the cancel: make its data larger");
       break;
     }
+    wrongEnds += endedRight ? 0 : 1;
     state.SetIterationTime(seconds);
     lastPhase = number(db.other, "SELECT KERNELPHASEID FROM B.PROGTAB WHERE KERNELPHASEID IS NOT NULL", true);
   }
   state.counters["phase_seen"] = static_cast<double>(lastPhase);
+  state.counters["wrong_end"] = static_cast<double>(wrongEnds);
 }
 
+const std::string kTreeCancel = " 8667:", kClusteringCancel = " 3180:", kRuleCancel = " 8114:";
+
 void BM_CancelTree(benchmark::State& state) {
-  cancelIn(state, buildCall("DM_BUILDCLASMODEL", std::string(kBenchTreeTask), "B.TREES"), state.range(0), state.range(1));
+  cancelIn(state, "B.BUYERS", buildCall("DM_BUILDCLASMODEL", std::string(kBenchTreeTask), "B.TREES"), kTreeCancel);
 }
 void BM_CancelTreeOfManyCategories(benchmark::State& state) {
-  cancelIn(state, buildCall("DM_BUILDCLASMODEL", kStoreTreeTask, "B.TREES"), state.range(0), state.range(1));
+  cancelIn(state, "B.SALES", buildCall("DM_BUILDCLASMODEL", kStoreTreeTask, "B.TREES"), kTreeCancel);
 }
 void BM_CancelLargeNoisyTree(benchmark::State& state) {
-  cancelIn(state, buildCall("DM_BUILDCLASMODEL", kNoisyTreeTask, "B.TREES"), state.range(0), state.range(1));
+  cancelIn(state, "B.APPLICANTS", buildCall("DM_BUILDCLASMODEL", kNoisyTreeTask, "B.TREES"), kTreeCancel);
+}
+void BM_CancelLargeNoisyTreeOnDiskLists(benchmark::State& state) {
+  cancelIn(state, "B.APPLICANTS", buildCall("DM_BUILDCLASMODEL", kNoisyTreeOnDiskTask, "B.TREES"), kTreeCancel);
 }
 void BM_CancelClustering(benchmark::State& state) {
-  cancelIn(state, buildCall("DM_BUILDCLUSMODEL", kClusteringTask, "B.CLUSTERS"), state.range(0), state.range(1));
+  cancelIn(state, "B.CUSTOMERS", buildCall("DM_BUILDCLUSMODEL", kClusteringTask, "B.CLUSTERS"), kClusteringCancel);
 }
 void BM_CancelRules(benchmark::State& state) {
-  cancelIn(state, buildCall("DM_BUILDRULEMODEL", kRuleTask, "B.RULES"), state.range(0), state.range(1));
+  cancelIn(state, "B.BASKETS", buildCall("DM_BUILDRULEMODEL", kRuleTask, "B.RULES"), kRuleCancel);
 }
 
 double worst(const std::vector<double>& v) { return *std::max_element(v.begin(), v.end()); }
 
-// The tree's reading and growing, the growing of a tree over many categories (amid a subset
-// search); clustering's statistics, passes and final pass; the rules' reading of the items and their
-// counting passes. Arguments: the phase, and the milliseconds from its first row to the cancel
-// (short enough that the phase has not ended).
-BENCHMARK(BM_CancelTree)->Args({8630, 250})->Args({8631, 250})->UseManualTime()->Iterations(1)->Repetitions(7)
-    ->ComputeStatistics("max", worst)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_CancelTreeOfManyCategories)->Args({8631, 300})->UseManualTime()->Iterations(1)->Repetitions(7)
-    ->ComputeStatistics("max", worst)->Unit(benchmark::kMillisecond);
-// The large noisy tree: reading, the sorts of its lists at the start of growing, and amid the growing
-// of its deep levels.
-BENCHMARK(BM_CancelLargeNoisyTree)->Args({8630, 250})->Args({8631, 0})->Args({8631, 1500})->Args({8631, 6000})
-    ->UseManualTime()->Iterations(1)->Repetitions(7)->ComputeStatistics("max", worst)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_CancelClustering)->Args({3051, 100})->Args({3052, 100})->Args({3056, 100})->UseManualTime()
-    ->Iterations(1)->Repetitions(7)->ComputeStatistics("max", worst)->Unit(benchmark::kMillisecond);
-// 8100 at once: the reader's first fetch, which sorts the baskets.
-BENCHMARK(BM_CancelRules)->Args({8100, 0})->Args({8100, 100})->Args({8101, 50})->UseManualTime()->Iterations(1)
-    ->Repetitions(7)->ComputeStatistics("max", worst)->Unit(benchmark::kMillisecond);
+#define VEK_CANCEL_BENCH(name) \
+  BENCHMARK(name)->UseManualTime()->Iterations(1)->Repetitions(7)->ComputeStatistics("max", worst) \
+      ->Unit(benchmark::kMillisecond)
+
+// Arguments: the phase, the milliseconds from its first row to the cancel (short enough that the
+// phase has not ended) and the least percent of the phase that row shows (-1: any). The tree's
+// reading and growing; the growing of a tree over many categories (amid a subset search).
+VEK_CANCEL_BENCH(BM_CancelTree)->Args({8630, 250, -1})->Args({8631, 250, -1});
+VEK_CANCEL_BENCH(BM_CancelTreeOfManyCategories)->Args({8631, 300, -1});
+// The large noisy tree: reading, the sorts of its lists at the start of growing, amid the growing of
+// its deep levels, and the writing of its model (after its records are classified, 8634 done).
+VEK_CANCEL_BENCH(BM_CancelLargeNoisyTree)->Args({8630, 250, -1})->Args({8631, 0, -1})->Args({8631, 1500, -1})
+    ->Args({8631, 6000, -1})->Args({8634, 0, 100});
+VEK_CANCEL_BENCH(BM_CancelLargeNoisyTreeOnDiskLists)->Args({8631, 1500, -1})->Args({8631, 6000, -1});
+// Clustering's statistics, passes, final pass and the writing of its model.
+VEK_CANCEL_BENCH(BM_CancelClustering)->Args({3051, 100, -1})->Args({3052, 100, -1})->Args({3056, 100, -1})
+    ->Args({3056, 0, 100});
+// The rules: 8100 at once is the reader's first fetch, which sorts the baskets; then amid the first
+// read and amid the counting passes. Once the passes are over a cancel no longer stops a rule build.
+VEK_CANCEL_BENCH(BM_CancelRules)->Args({8100, 0, -1})->Args({8100, 100, -1})->Args({8100, 400, -1})
+    ->Args({8101, 50, -1});
 
 } // namespace

@@ -833,6 +833,7 @@ short VEKMsg::iwriteCancelRequest() {
 }
 
 void VEKMsg::dropProgressTable() {
+  setReadWatch(false);
   delete progressTableDescr;
   progressTableDescr = nullptr;
   optionalProgressColumns = 0;

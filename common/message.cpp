@@ -200,6 +200,10 @@ VEKMsg::~VEKMsg() {
   }
   delete errorTableDescr;
   errorTableDescr = nullptr;
+  // The connection that the end row was written through is still there; without that row the
+  // connection may be gone, and ending it clears its watch by itself.
+  if (owner && progressTableDescr != nullptr)
+    setReadWatch(false);
   delete progressTableDescr;
   progressTableDescr = nullptr;
   if (newHandlerSet)
@@ -264,6 +268,9 @@ void VEKMsg::takeOverProgressSide(VEKMsg& from, VEKMsg& to) {
   to.kernelInfo = from.kernelInfo;
   to.owner = from.owner;
   from.owner = 0;
+  to.readWatchSet = from.readWatchSet;
+  from.readWatchSet = false;
+  to.readInterrupted = from.readInterrupted;
 }
 
 namespace {

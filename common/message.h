@@ -282,6 +282,10 @@ public:
   //! of a second in any phase and a long phase still shows rows. VEK_CANCEL_REQUESTED without an
   //! instance, like every status update.
   static VEKCancelState pollStatus(double progress);
+  //! Sets iteration, progress (clamped) and the message with one text in the status record, then as
+  //! pollStatus: a row only when one is due. For the many short steps of a phase (the levels of a
+  //! deep tree), each of which would otherwise write a committed row of its own.
+  static VEKCancelState pollStatusStep(long iteration, double progress, long messageId, const char* t1);
   //! Looks for a cancel request of the call and consumes it within the caller's unit of work: no row
   //! and no commit, so that work the unit holds (a model just written) is not committed early; the
   //! request's reset commits with the unit. VEK_CANCEL_NONE without an instance or progress table.
@@ -289,8 +293,9 @@ public:
   //! Seconds between two looks for a cancel request by pollStatus: a query without a row, far cheaper
   //! than a progress row, and short enough that a cancel stops a build well within half a second.
   static constexpr double kCancelCheckSeconds = 0.1;
-  //! Seconds between two progress rows written by pollStatus.
-  static constexpr double kProgressRowSeconds = 2.0;
+  //! Seconds between two progress rows written by pollStatus: a long phase shows a row at least every
+  //! two seconds, however its loops look, and never more than a few a second.
+  static constexpr double kProgressRowSeconds = 1.0;
   //! A function run at the start of every status update, before its row is written and the cancel
   //! request is read.
   using StatusHook = void (*)();
@@ -298,6 +303,28 @@ public:
   //! known point with it, so that what the run sees (a cancel request written meanwhile) does not
   //! depend on the machine's speed or load.
   static void setStatusHook(StatusHook hook);
+  //! While one lives on a thread, the statement with which a kernel reads its data (a cursor's open
+  //! and fetches) is watched while it runs: a cancel request of the call, looked for as often as
+  //! pollStatus looks, ends it at once (a sorted read's first fetch takes seconds over millions of
+  //! rows). The request stays for the kernel's next status update, which stops the run with the
+  //! kernel's own cancel message.
+  class CancellableRead {
+  public:
+    CancellableRead();
+    ~CancellableRead();
+    CancellableRead(const CancellableRead&) = delete;
+    CancellableRead& operator=(const CancellableRead&) = delete;
+  };
+  //! True once a read of the thread's call was ended for a cancel request: what the database says of
+  //! that statement is no failure of its own, and the run's last word is its cancel message.
+  static bool readCancelled();
+  //! The end of a run whose read was ended for a cancel request: unless number (the kernel's cancel
+  //! message) is the last message already, writes the status record as a row (which takes the
+  //! request) and raises number (error, component). -2 then; 0 when no read was ended.
+  static short stopForCancelledRead(VEK_Component component, long number);
+  //! Makes every look for a cancel request amid a watched read run hook first (null: none): a test
+  //! holds a run inside its read with it.
+  static void setReadWatchHook(StatusHook hook);
   //! Copies six values of the status record (unchanged without an instance).
   static void getStatus(long& phase, long& iteration, double& progress, long& qualityId,
                         double& qualityValue, long& messageId);
@@ -431,6 +458,10 @@ private:
   //! commit fails: the request stays for the next look).
   VEKCancelState lookForCancelRequest();
   void dropProgressTable();
+  //! Sets (on) or clears the watch over the reads of the progress table's connection.
+  void setReadWatch(bool on);
+  static int readWatchDue(void* context);
+  static int readWatchLook(void* context);
   int checkAllocHandle(short rc, const char* statement);
   int checkPrepare(short rc, void* hstmt, const char* statement);
   int checkExecute(short rc, void* hstmt, const char* statement);
@@ -495,6 +526,9 @@ private:
   // A cancel request consumed while the kernel-information row was written: handed to the next
   // status report, which is where a kernel asks whether to stop.
   bool pendingCancel = false;
+  // The watch over the call's reads is set on the connection; a read was ended for a cancel request.
+  bool readWatchSet = false;
+  bool readInterrupted = false;
   int owner = 0;
   // Time since the last progress row and since the last look for a cancel request (pollStatus).
   VEKTimer sinceStatusRow;

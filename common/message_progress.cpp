@@ -67,6 +67,7 @@ short VEKMsg::iinitStatus(const char* progressTable, const VEKCallId&, int owner
     iexception(-2, VEK_COMP_DACC, failure, first.c_str(), second.c_str());
     return -2;
   }
+  setReadWatch(true);
   if (!owner)
     return 0;
   failure = deleteOldRecords(0, first, second);
@@ -418,6 +419,17 @@ VEKCancelState VEKMsg::takeCancelRequest() {
   if (m == nullptr || m->progressTableDescr == nullptr || m->database == nullptr)
     return VEK_CANCEL_NONE;
   return m->checkAndResetCancelRequest();
+}
+
+VEKCancelState VEKMsg::pollStatusStep(long iter, double prog, long message, const char* t1) {
+  VEKMsg* m = findInstance();
+  if (m == nullptr)
+    return VEK_CANCEL_REQUESTED;
+  m->iteration = iter;
+  m->messageId = message;
+  const char* texts[9] = {t1};
+  m->setStatusTexts(texts);
+  return m->ipollStatus(clampProgress(prog));
 }
 
 VEKCancelState VEKMsg::pollStatus(double prog) {

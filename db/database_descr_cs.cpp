@@ -346,6 +346,11 @@ short VEKORXDatabaseDescrCS::getSqlErrorMsg(SQLHSTMT hstmt, char* sqlstate) {
   SQLRETURN rc = SQLError(ivHenv, ivHdbc, hstmt, reinterpret_cast<SQLCHAR*>(state), &native, text,
                           SQL_MAX_MESSAGE_LENGTH, &length);
   state[SQL_SQLSTATE_SIZE] = '\0';
+  // A read ended for a cancel request did not fail: the run stops with its cancel message alone.
+  if (rc == SQL_SUCCESS && std::strcmp(state, "HY008") == 0 && VEKMsg::readCancelled()) {
+    trace("VEKORXDatabaseDescrCS::getSqlErrorMsg: the statement was ended for a cancel request.");
+    return -2;
+  }
   return reportSqlError(rc, state, reinterpret_cast<const char*>(text));
 }
 

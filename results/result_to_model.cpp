@@ -68,8 +68,16 @@ short VEKHeadedModel::savePMMLFromResult(VEKDResult* result) try {
   // A model this system builds is held to no bound but the largest text of a stored model (and the
   // bound an administrator sets): its text is never held whole while it is written.
   const int64_t limit = vekMaxPMMLBytes() / 2;
-  VEKPMMLTextSink sink(modelConverter, static_cast<size_t>(limit),
-                       [&deflater](const uint8_t* bytes, size_t n) { deflater.feed(bytes, n); });
+  // The kernel's status check between pieces; a stop breaks the sink, so that the rest of the text
+  // is only walked over, not converted or compressed.
+  const VEKModelWriteWatch::Check check = VEKModelWriteWatch::check();
+  short stopped = 0;
+  struct WriteStopped {};
+  VEKPMMLTextSink sink(modelConverter, static_cast<size_t>(limit), [&](const uint8_t* bytes, size_t n) {
+    deflater.feed(bytes, n);
+    if (check != nullptr && (stopped = check()) < 0)
+      throw WriteStopped();
+  });
   // The sink takes out every line break and blank before a tag: the association result's itemsets
   // and rules, most of the text, need not write them in the first place where the code page reads
   // those characters (and "<") as ASCII does.
@@ -99,12 +107,16 @@ short VEKHeadedModel::savePMMLFromResult(VEKDResult* result) try {
     VEKUXMLostream out(text);
     vekModelTrace(4, "save VEKResult to stream");
     const short written = result->writeResultXML(out);
+    if (stopped < 0)
+      return stopped;
     throwWriteFailure();
     if (written < 0)
       return vekModelRaise(this, 1818);
     out.flushPendingStuff(0);
   }
   sink.finish();
+  if (stopped < 0)
+    return stopped;
   throwWriteFailure();
   // The bound on the text holds for the text with its line breaks and indentation.
   const size_t leftOut = association != nullptr ? association->bytesLeftOut() : 0;

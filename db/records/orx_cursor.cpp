@@ -618,7 +618,13 @@ int VEKORXDataCursorCS::DbOpenCursor(char* select) {
   // The cursor must survive the commits that the message facility makes during a long read.
   if (!succeeded(SQLSetStmtOption(ivHstmt, SQL_CURSOR_HOLD, SQL_CURSOR_HOLD_ON)))
     return failStatement("SQLSetStmtOption(SQL_CURSOR_HOLD)");
-  if (!succeeded(SQLExecDirect(ivHstmt, reinterpret_cast<SQLCHAR*>(select), SQL_NTS)))
+  SQLRETURN executed = SQL_ERROR;
+  {
+    // A sorted read does most of its work before its first row: a cancel may end it here.
+    VEKMsg::CancellableRead cancellable;
+    executed = SQLExecDirect(ivHstmt, reinterpret_cast<SQLCHAR*>(select), SQL_NTS);
+  }
+  if (!succeeded(executed))
     return failStatement("SQLExecDirect");
   long rowLength = 0;
   if (!bindSlots(rowLength))
@@ -671,6 +677,7 @@ int VEKORXDataCursorCS::DbOpenCursor(char* select) {
 int VEKORXDataCursorCS::DbFetchRecords() {
   SQLRETURN rc;
   ++ivFetchCount;
+  VEKMsg::CancellableRead cancellable;
   if (!ivRowSets) {
     rc = SQLFetch(ivHstmt);
     ivRowsInSet = 1;

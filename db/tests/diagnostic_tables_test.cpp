@@ -598,6 +598,10 @@ TEST_F(DiagnosticTablesTest, ACancelBeforeTheKernelInformationReachesTheFirstSta
 double cvPollNow = 0;
 
 TEST_F(DiagnosticTablesTest, ThePollLooksForACancelAndWritesARowOnlyWhenEachIsDue) {
+  // At least every two seconds, no more than a few a second.
+  const double kRow = VEKMsg::kProgressRowSeconds;
+  ASSERT_LE(kRow, 2.0);
+  ASSERT_GE(kRow, 0.25);
   createProgressTable();
   cvPollNow = 100;
   VEKTimer::setClock([] { return cvPollNow; });
@@ -631,7 +635,7 @@ TEST_F(DiagnosticTablesTest, ThePollLooksForACancelAndWritesARowOnlyWhenEachIsDu
       {100.09, 0.25, VEK_CANCEL_NONE, "1"},      //
       {100.15, 0.25, VEK_CANCEL_REQUESTED, "0"}, // looked, found and consumed it
       {100.30, 0.5, VEK_CANCEL_NONE, "0"},       // seen once only
-      {101.90, 0.5, VEK_CANCEL_NONE, "0"},
+      {100 + kRow - 0.1, 0.5, VEK_CANCEL_NONE, "0"},
   };
   for (const Step& step : steps) {
     cvPollNow = step.now;
@@ -639,10 +643,10 @@ TEST_F(DiagnosticTablesTest, ThePollLooksForACancelAndWritesARowOnlyWhenEachIsDu
     EXPECT_EQ(std::string(step.request), requests().at(0)[0].value_or("")) << step.now;
   }
   EXPECT_EQ(std::vector<std::string>{"0"}, progressRows()); // no row from a poll yet
-  cvPollNow = 102.05;
-  EXPECT_EQ(VEK_CANCEL_NONE, VEKMsg::pollStatus(0.75)); // two seconds after the phase's row
+  cvPollNow = 100 + kRow + 0.05;
+  EXPECT_EQ(VEK_CANCEL_NONE, VEKMsg::pollStatus(0.75)); // a row's interval after the phase's row
   EXPECT_EQ((std::vector<std::string>{"0", "0.75"}), progressRows());
-  cvPollNow = 103.0;
+  cvPollNow = 100 + kRow + 0.95;
   EXPECT_EQ(VEK_CANCEL_NONE, VEKMsg::pollStatus(-1.0)); // keeps the progress; no row yet
   EXPECT_EQ(2u, progressRows().size());
   long phase = 0, iteration = 0, quality = 0, message = 0;
@@ -652,9 +656,9 @@ TEST_F(DiagnosticTablesTest, ThePollLooksForACancelAndWritesARowOnlyWhenEachIsDu
   // A row counts as a look too: the next poll waits its full interval again.
   run("INSERT INTO U.PROGTAB (CALLID, PROCNAME, TIMESTMP, CANCELREQUEST) VALUES (x'" + hex(id) +
       "', 'DM_cancelTask', CURRENT TIMESTAMP, 1)");
-  cvPollNow = 103.5;
+  cvPollNow = 100 + kRow + 1.45;
   EXPECT_EQ(VEK_CANCEL_REQUESTED, VEKMsg::updateStatusProgress(0.8));
-  cvPollNow = 103.55;
+  cvPollNow = 100 + kRow + 1.5;
   EXPECT_EQ(VEK_CANCEL_NONE, VEKMsg::pollStatus(0.9));
   VEKMsg::exit();
 }

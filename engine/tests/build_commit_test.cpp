@@ -150,16 +150,22 @@ protected:
 
 TEST_F(FullDiskBuildTest, ABuildWhoseModelDidNotReachTheDiskEndsWithAnError) {
   ASSERT_EQ(buildTree(withControl(treeTask(), "")), SQL_SUCCESS) << last.state << " " << last.text;
-  // The new tree predicts the colour: its model differs from the old one, which predicts the class.
-  const std::string task =
-      withControl(treeTask("MINING.BUY", "<FieldUsageEntry field=\"colour\" usageType=\"target\"/>"),
-                  "<TaskControl errorTable=\"U.ERRTAB\" progressTable=\"U.PROGTAB\"/>");
+  // Each build predicts the other field than the stored tree does (the colour, then the class once a
+  // tree of the colour is stored): a model it stores differs from the old one.
+  const std::string control = "<TaskControl errorTable=\"U.ERRTAB\" progressTable=\"U.PROGTAB\"/>";
+  const std::string byColour =
+      withControl(treeTask("MINING.BUY", "<FieldUsageEntry field=\"colour\" usageType=\"target\"/>"), control);
+  const std::string byClass = withControl(treeTask(), control);
+  bool storedByColour = false;
   bool failed = false;
   for (size_t freeKiB : {0, 16, 48, 96, 192, 384, 768, 3072}) {
     const std::string old = storedTree();
     ASSERT_NE(old, "<none>");
     ASSERT_TRUE(disk.fill(freeKiB << 10)) << freeKiB;
+    const std::string& task = storedByColour ? byClass : byColour;
     const SQLRETURN rc = buildTree(task);
+    if (rc == SQL_SUCCESS)
+      storedByColour = !storedByColour;
     const orx_test::Diag result = last;
     disk.drain();
     const std::string now = storedTree();
@@ -175,7 +181,9 @@ TEST_F(FullDiskBuildTest, ABuildWhoseModelDidNotReachTheDiskEndsWithAnError) {
   }
   EXPECT_TRUE(failed) << "no build ran out of room";
   // With room again the build stores its model.
-  ASSERT_EQ(buildTree(task), SQL_SUCCESS) << last.state << " " << last.text;
+  const std::string old = storedTree();
+  ASSERT_EQ(buildTree(storedByColour ? byClass : byColour), SQL_SUCCESS) << last.state << " " << last.text;
+  EXPECT_NE(storedTree(), old);
 }
 
 } // namespace

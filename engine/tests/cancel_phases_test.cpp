@@ -23,6 +23,7 @@ struct EngineHooks {
   SetHook setHook = nullptr;
   SetClock setClock = nullptr;
   GetStatus getStatus = nullptr;
+  SetHook setReadWatchHook = nullptr;
 
   EngineHooks() {
     // The database loads the same library: dlopen gives this instance of it.
@@ -32,12 +33,15 @@ struct EngineHooks {
     setHook = reinterpret_cast<SetHook>(dlsym(library, "vek_setStatusHook"));
     setClock = reinterpret_cast<SetClock>(dlsym(library, "vek_setTimerClock"));
     getStatus = reinterpret_cast<GetStatus>(dlsym(library, "vek_getStatus"));
+    setReadWatchHook = reinterpret_cast<SetHook>(dlsym(library, "vek_setReadWatchHook"));
     if (setClock != nullptr)
       setClock(&tick);
   }
   ~EngineHooks() {
     if (setHook != nullptr)
       setHook(nullptr);
+    if (setReadWatchHook != nullptr)
+      setReadWatchHook(nullptr);
     if (setClock != nullptr)
       setClock(nullptr);
     if (library != nullptr)
@@ -113,6 +117,50 @@ private:
   static inline Match cvMatch;
   static inline int cvNth = 1;
   static inline int cvSeen = 0; // matching status updates so far
+  static inline bool cvHeld = false;
+  static inline bool cvReleased = false;
+};
+
+// Holds a run at its first look for a cancel request amid a statement that reads its data (the
+// database's watch over a running read) until the test lets it go.
+class ReadHold {
+public:
+  explicit ReadHold(EngineHooks& hooks) : hooks(hooks) {
+    std::lock_guard<std::mutex> lock(cvMutex);
+    cvHeld = cvReleased = false;
+    hooks.setReadWatchHook(&reached);
+  }
+  ~ReadHold() {
+    release();
+    hooks.setReadWatchHook(nullptr);
+  }
+  ReadHold(const ReadHold&) = delete;
+  ReadHold& operator=(const ReadHold&) = delete;
+  template <class Done> bool waitUntilHeld(Done&& done) {
+    std::unique_lock<std::mutex> lock(cvMutex);
+    while (!cvHeld && !done())
+      cvChanged.wait_for(lock, std::chrono::milliseconds(100));
+    return cvHeld;
+  }
+  void release() {
+    std::lock_guard<std::mutex> lock(cvMutex);
+    cvReleased = true;
+    cvChanged.notify_all();
+  }
+
+private:
+  static void reached() {
+    std::unique_lock<std::mutex> lock(cvMutex);
+    if (cvHeld)
+      return;
+    cvHeld = true;
+    cvChanged.notify_all();
+    cvChanged.wait(lock, [] { return cvReleased; });
+  }
+
+  EngineHooks& hooks;
+  static inline std::mutex cvMutex;
+  static inline std::condition_variable cvChanged;
   static inline bool cvHeld = false;
   static inline bool cvReleased = false;
 };
@@ -429,6 +477,114 @@ TEST_F(CancelPhasesTest, RuleCountingPassesWriteARowAtMostEveryTwoSeconds) {
   // A row per step of progress would be a hundred per pass; a row per level and per two seconds is a
   // few.
   EXPECT_LE(counting.size(), 12u);
+}
+
+// A cancel that arrives while a build's data read runs (the sorted read of a rule build before its
+// first row, the read of a tree's or a clustering's records) ends that read at once: the build stops
+// with its cancel message alone, and nothing blames the stop on the database.
+TEST_F(CancelPhasesTest, ACancelAmidARunningReadEndsTheReadAndTheBuild) {
+  EngineHooks hooks;
+  ASSERT_TRUE(hooks.ready()) << dlerror();
+  ASSERT_NE(hooks.setReadWatchHook, nullptr) << dlerror();
+  unsigned char id = 0x80;
+  for (const Build* b : {&kRules, &kTree, &kClustering}) {
+    const std::string x = callIdOf(++id);
+    SQLHDBC building = connect();
+    std::atomic<bool> ended{false};
+    ReadHold hold(hooks);
+    std::future<SQLRETURN> running = std::async(std::launch::async, [&] {
+      const SQLRETURN rc = build(*b, x, building);
+      ended = true;
+      return rc;
+    });
+    ASSERT_TRUE(hold.waitUntilHeld([&] { return ended.load(); })) << b->what << ": never inside a read";
+    EXPECT_EQ(call("DM_CANCELTASK", {text("U.PROGTAB"), callIdArg(x)}), SQL_SUCCESS) << b->what << ": " << last.text;
+    hold.release();
+    EXPECT_EQ(running.get(), SQL_ERROR) << b->what;
+    EXPECT_EQ(other.state, "38M00") << b->what << ": " << other.text;
+    EXPECT_NE(other.text.find(b->cancelMessage), std::string::npos) << b->what << ": " << other.text;
+    const std::vector<std::string> noted = messages(x);
+    ASSERT_FALSE(noted.empty()) << b->what;
+    EXPECT_EQ(noted.back(), "E" + std::string(b->cancelMessage)) << b->what;
+    for (size_t i = 0; i + 1 < noted.size(); ++i)
+      EXPECT_NE(noted[i][0], 'E') << b->what << ": " << noted[i];
+    EXPECT_EQ(count((std::string("SELECT COUNT(*) FROM ") + b->modelTable).c_str()), 0) << b->what;
+    // The request was taken: no cancel request of the call is left over.
+    EXPECT_EQ(count(("SELECT COUNT(*) FROM U.PROGTAB WHERE CANCELREQUEST > 0 AND CALLID = x'" + hexOf(x) + "'").c_str()),
+              0)
+        << b->what;
+  }
+}
+
+// The phases that read and classify a tree's records write a row when one is due, not one per
+// percent: with a clock that moves a millisecond at every reading, a hundred rows of a phase would be
+// a row per percent.
+TEST_F(CancelPhasesTest, TreeReadingAndClassifyingWriteAFewRowsNotOnePerPercent) {
+  EngineHooks hooks;
+  ASSERT_TRUE(hooks.ready()) << dlerror();
+  hooks.setClock(+[] { return 1000.0 + 0.001 * static_cast<double>(++EngineHooks::cvTicks); });
+  const std::string x = callIdOf(0x90);
+  const SQLRETURN built = build(kTree, x);
+  ASSERT_TRUE(built == SQL_SUCCESS || built == SQL_SUCCESS_WITH_INFO) << last.state << " " << last.text;
+  for (long phase : {8630L, 8634L}) {
+    std::vector<double> written;
+    for (const auto& row : progressRows(x))
+      if (row.first == phase)
+        written.push_back(row.second);
+    ASSERT_FALSE(written.empty()) << phase;
+    EXPECT_EQ(written.back(), 1.0) << phase;
+    EXPECT_LE(written.size(), 12u) << phase;
+  }
+}
+
+// Writing a model's text shows rows (those of the phase the kernel ended with) and, for a tree, stops
+// for a cancel: the run is held at the second row that shows the tree's last phase done, which only
+// the writing of the model writes.
+TEST_F(CancelPhasesTest, ACancelWhileATreeIsWrittenStopsItAndRulesShowRowsWhileWritten) {
+  EngineHooks hooks;
+  ASSERT_TRUE(hooks.ready()) << dlerror();
+  {
+    const std::string x = callIdOf(0x91);
+    SQLHDBC building = connect();
+    std::atomic<bool> ended{false};
+    PhaseHold hold(hooks, [](long phase, double progress) { return phase == 8634 && progress == 1.0; }, 2);
+    std::future<SQLRETURN> running = std::async(std::launch::async, [&] {
+      const SQLRETURN rc = build(kTree, x, building);
+      ended = true;
+      return rc;
+    });
+    ASSERT_TRUE(hold.waitUntilHeld([&] { return ended.load(); })) << "no row while the tree was written";
+    EXPECT_EQ(call("DM_CANCELTASK", {text("U.PROGTAB"), callIdArg(x)}), SQL_SUCCESS) << last.text;
+    hold.release();
+    EXPECT_EQ(running.get(), SQL_ERROR);
+    EXPECT_NE(other.text.find(kTree.cancelMessage), std::string::npos) << other.text;
+    const std::vector<std::string> noted = messages(x);
+    ASSERT_FALSE(noted.empty());
+    EXPECT_EQ(noted.back(), "E" + std::string(kTree.cancelMessage));
+    for (size_t i = 0; i + 1 < noted.size(); ++i)
+      EXPECT_NE(noted[i][0], 'E') << noted[i];
+    EXPECT_EQ(count("SELECT COUNT(*) FROM MINING.TREES"), 0);
+  }
+  // The rules of sixty dense baskets make a text of many pieces: rows of the finished rule making
+  // come while it is written.
+  run("CREATE TABLE MINING.DENSE (TID INTEGER, ITEM VARCHAR(10))");
+  std::string values;
+  for (int t = 0; t < 60; ++t)
+    for (int k = 0; k < 20; ++k)
+      values += std::string(values.empty() ? "" : ", ") + "(" + std::to_string(t) + ", 'i" + std::to_string(k) + "')";
+  run(("INSERT INTO MINING.DENSE VALUES " + values).c_str());
+  std::string task = basketTask();
+  for (const auto& [from, to] : {std::pair<std::string, std::string>{"MINING.BASKETS", "MINING.DENSE"},
+                                 {"maxRuleLength=\"3\"", "maxRuleLength=\"4\""}})
+    task.replace(task.find(from), from.size(), to);
+  const std::string x = callIdOf(0x92);
+  const SQLRETURN built = call("DM_BUILDRULEMODEL", {text(task), callIdArg(x), text("MINING.RULEMODELS"), text("MODEL"),
+                                                     text("ID"), text("m")});
+  ASSERT_TRUE(built == SQL_SUCCESS || built == SQL_SUCCESS_WITH_INFO) << last.state << " " << last.text;
+  long done = 0;
+  for (const auto& row : progressRows(x))
+    done += row.first == 8102 && row.second == 1.0 ? 1 : 0;
+  EXPECT_GE(done, 2) << "the rule making's last report and rows while its model was written";
 }
 
 } // namespace

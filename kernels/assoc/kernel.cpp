@@ -150,6 +150,17 @@ short KernelRun::run(VEKHeadedModel** model) {
   UErrorCode error = U_ZERO_ERROR;
   const char* converter = ucnv_getName(&VEKString::getDefaultConverter(), &error);
   short made = 0;
+  // Writing the rules' text takes seconds: it shows rows, and a cancel then is noted as after the
+  // passes (8115, once) while the model is still made.
+  static thread_local VEKAStatusReporter* writing = nullptr;
+  writing = &reporter;
+  VEKModelWriteWatch watch([] {
+    if (VEKMsg::pollStatus(-1.0) == VEK_CANCEL_REQUESTED && writing != nullptr && writing->cancelNoted == 0) {
+      writing->cancelNoted = 1;
+      raise(0, 8115);
+    }
+    return short(0);
+  });
   *model = new VEKHeadedModel(made, callType, VEKString(result->getName() != nullptr ? result->getName() : ""),
                               VEKString::getDefaultLocale(), VEKString(U_SUCCESS(error) ? converter : ""), result);
   return made < 0 ? made : 0;
@@ -272,6 +283,13 @@ short vekADeriveMinSupport(VEKAKernelParameters& parameters, const VEKAItemStati
 }
 
 short vekAssocSeqPatKernel(VEKAssocSeqPatParameters* parameters, VEKHeadedModel** model, VEKCallType callType) {
-  KernelRun run(*parameters, callType);
-  return run.run(model);
+  short status = 0;
+  {
+    KernelRun run(*parameters, callType);
+    status = run.run(model);
+  }
+  // A read ended for a cancel request fails without a word of its own: the cancel is the run's.
+  if (status < 0)
+    VEKMsg::stopForCancelledRead(VEK_COMP_KERNEL, 8114);
+  return status;
 }

@@ -1,6 +1,7 @@
 // The kernel entry and the model's settings from a parameter object (see demographic_kernel.h).
 #include "kernels/demclus/demographic_kernel.h"
 
+#include "common/message.h"
 #include "common/new_handler.h"
 #include "common/string.h"
 #include "kernels/demclus/segmentation_model.h"
@@ -46,6 +47,11 @@ short vekDemoClusteringKernel(VEKDemoClusteringParameters* parameters, VEKHeaded
       VEKDClusteringResult* result = parameters->getResult();
       const char* name = result->getName();
       short rc = 0;
+      // Writing the model's text shows rows and stops for a cancel (3180) like the passes.
+      VEKModelWriteWatch watch([] {
+        const VEKCancelState answer = VEKMsg::pollStatus(-1.0);
+        return answer == VEK_CANCEL_REQUESTED ? VEKMsg::exception(-2, VEK_COMP_KERNEL, 3180) : short(0);
+      });
       auto* headed = new VEKHeadedModel(rc, callType, VEKString(name != nullptr ? name : ""),
                                         VEKString::getDefaultLocale(),
                                         VEKString::getConverterName(VEKString::getDefaultConverter()), result);
@@ -60,5 +66,8 @@ short vekDemoClusteringKernel(VEKDemoClusteringParameters* parameters, VEKHeaded
     *model = nullptr;
     throw;
   }
+  // A read ended for a cancel request (a rewind, say) fails without a word of its own.
+  if (status < 0)
+    VEKMsg::stopForCancelledRead(VEK_COMP_KERNEL, 3180);
   return status;
 }

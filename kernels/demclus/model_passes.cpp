@@ -117,12 +117,15 @@ short VEKSSegmentationModel::reportProgress(double fraction) {
   if (fraction < progress + 0.01)
     return statusPoll.due() ? cancelCheck(VEKMsg::pollStatus(fraction > 0 ? fraction : -1.0)) : 0;
   progress = fraction;
-  if (!VEKMsg::instanceExists())
-    return cancelCheck(VEK_CANCEL_REQUESTED);
-  return cancelCheck(VEKMsg::getInstance().iupdateStatusProgress(progress));
+  // Each step of a percent goes into the status record; a row only when one is due, so that a fast
+  // pass writes a few rows a second, not a hundred.
+  return cancelCheck(VEKMsg::pollStatus(progress));
 }
 
 short VEKSSegmentationModel::failedRead(long state) {
+  // A read ended for a cancel request: the run stops with its cancel message alone.
+  if (state != VEK_END_OF_TABLE && VEKMsg::stopForCancelledRead(VEK_COMP_KERNEL, 3180) < 0)
+    return -2;
   switch (state) {
   case VEK_END_OF_TABLE:
     return VEKMsg::exception(-2, VEK_COMP_KERNEL, 3101);
@@ -164,7 +167,11 @@ short VEKSSegmentationModel::doPrePass(int n) {
     ++readInPass;
     ++recordVisits;
     const double fraction = numberOfRecords > 0 ? static_cast<double>(readInPass) / numberOfRecords : 0.0;
-    if ((status = reportProgress(fraction)) < 0)
+    // The statistics of one record may take long (many fields, buckets narrowed around far values):
+    // every record asks, and the look for a cancel request is gated by time alone.
+    if (fraction >= progress + 0.01)
+      progress = fraction;
+    if ((status = cancelCheck(VEKMsg::pollStatus(fraction > 0 ? fraction : -1.0))) < 0)
       return status;
   }
   if (!statisticsComplete && statisticsFilter->statisticsFinal() && histogramsComplete())

@@ -200,7 +200,8 @@ short BaseClassifier::classifyData(int testFlag) {
   // are completed once at the end: a record costs one node's distributions, not its whole path's.
   const bool defer = kernelGlobal->distributions && kernelGlobal->classLast;
   while (rc >= 0 && filter.getNextRecord()) {
-    if (classified % step == 0 && vekTreeReportProgress(static_cast<double>(classified) / records) < 0) {
+    // The share classified, in the status record: a row only when one is due.
+    if (classified % step == 0 && vekTreePoll(static_cast<double>(classified) / records) < 0) {
       filter.close();
       return -2;
     }

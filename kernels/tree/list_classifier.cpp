@@ -88,7 +88,15 @@ short ListSplitClassifier::reportLevelsGrown(int32_t grown, bool more) {
   double progress = 0, qualityValue = 0;
   VEKMsg::getStatus(phase, iteration, progress, qualityId, qualityValue, messageId);
   const long depth = more ? grown : grown - 1;
-  return vekTreeStatusAnswer(VEKMsg::writeStatus(phase, depth, more ? 0.0 : 1.0, qualityId, qualityValue, 8632,
+  // The work of the level done is not the next level's: until that level's work is counted, the
+  // checks of its steps keep the level's progress as it stands.
+  levelWork = 0;
+  levelDone = 0;
+  // A deep tree grows many short levels: a level's opening becomes a row only when one is due, so
+  // that the rows come a few a second and most of them show a level's work under way.
+  if (more)
+    return vekTreeStatusAnswer(VEKMsg::pollStatusStep(depth, 0.0, 8632, std::to_string(grown).c_str()));
+  return vekTreeStatusAnswer(VEKMsg::writeStatus(phase, depth, 1.0, qualityId, qualityValue, 8632,
                                                  std::to_string(grown).c_str()));
 }
 
@@ -96,6 +104,8 @@ short ListSplitClassifier::evaluateLevel(TreeLevel& level) {
   // Nodes not to be split are finished and leave the level; the others keep their order.
   int32_t kept = 0;
   for (int32_t i = 0; i < level.size(); ++i) {
+    if (countLevelNode() < 0)
+      return -2;
     TreeNode* node = level[i];
     if (node->shouldSplit()) {
       createEvaluator(node);
@@ -115,9 +125,12 @@ short ListSplitClassifier::evaluateLevel(TreeLevel& level) {
         if (rc < 0)
           return rc;
       }
-  for (int32_t i = 0; i < level.size(); ++i)
+  for (int32_t i = 0; i < level.size(); ++i) {
+    if (countLevelNode() < 0)
+      return -2;
     if (level[i]->evaluator)
       level[i]->evaluator->freeTables();
+  }
   return 0;
 }
 
@@ -126,14 +139,19 @@ short ListSplitClassifier::evaluateAttribute(int32_t attribute, TreeLevel& level
   if (kernelGlobal->skipCategoricalKeyFields == 1 && feature.type() == 1 &&
       static_cast<const VEKDTreeCategFtr&>(feature).size() == kernelGlobal->recordCount)
     return 0;
-  for (int32_t i = 0; i < level.size(); ++i)
+  for (int32_t i = 0; i < level.size(); ++i) {
+    if (countLevelNode() < 0)
+      return -2;
     if (level[i]->evaluator)
       level[i]->evaluator->beginAttribute(feature);
+  }
   short rc = scanAttribute(feature, level);
   // After a stop no search is made: the evaluators free their tables when they go.
-  for (int32_t i = 0; rc >= 0 && i < level.size(); ++i)
-    if (level[i]->evaluator)
+  for (int32_t i = 0; rc >= 0 && i < level.size(); ++i) {
+    rc = countLevelNode();
+    if (rc >= 0 && level[i]->evaluator)
       rc = level[i]->evaluator->endAttribute(feature);
+  }
   return rc;
 }
 

@@ -63,6 +63,10 @@ protected:
     ++levelDone;
     return levelPoll.due() ? pollLevel() : 0;
   }
+  //! The status check of a step over one node of a growing level (its evaluator, its split search,
+  //! its lists made or freed): the deep levels of a large tree have tens of thousands of nodes, whose
+  //! steps take longer than their records. 0, or -2 after 8667.
+  short countLevelNode() { return pollLevel(); }
 
 private:
   short pollLevel();

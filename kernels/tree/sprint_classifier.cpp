@@ -247,7 +247,9 @@ short SPRINTClassifier::scanAttribute(const VEKDTreeFeature& feature, TreeLevel&
     SPRINTEvaluator* evaluator = sprintOf(node);
     if (!evaluator)
       continue;
-    short status = 0;
+    short status = countLevelNode();
+    if (status < 0)
+      return status;
     std::unique_ptr<AttributeListIterator> owned;
     AttributeListIterator* walk = nodeReader(status, *evaluator, attribute, owned);
     if (status < 0)
@@ -267,6 +269,8 @@ short SPRINTClassifier::splitLevel(int32_t levelNumber, TreeLevel& level) {
   short rc = 0;
   for (int32_t i = 0; i < level.size() && rc >= 0; ++i) {
     TreeNode* node = level[i];
+    if ((rc = countLevelNode()) < 0)
+      break;
     if (node->_childrenT) {
       short status = 0;
       if (initChildren(status, node) > 0 && status < 0) {
@@ -477,7 +481,10 @@ short SPRINTClassifier::splitRemainingAttributes(TreeNode* node, Probe& probe) {
     if (attribute == a)
       continue;
     AttributeList* targets[2];
-    short status = prepareChildLists(node, attribute, targets);
+    // Making a child's list (a file, on disk) is a step of its own.
+    short status = countLevelNode();
+    if (status >= 0)
+      status = prepareChildLists(node, attribute, targets);
     if (status < 0)
       return status;
     const VEKDTreeFeature& feature = *(*features)[attribute];

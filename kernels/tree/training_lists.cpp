@@ -252,7 +252,7 @@ short TrainingListReader::readTrainingData(float sampleFraction, AttributeList**
     if (rc < 0)
       break;
     const double done = tree.recordCount > 0 ? static_cast<double>(lists[0] ? lists[0]->size() : 0) / tree.recordCount : 1.0;
-    rc = vekTreeReportProgress(done);
+    rc = vekTreePoll(done);
     if (rc < 0)
       break;
   }
@@ -268,6 +268,9 @@ bool TrainingListReader::readBatch(short& status, float sampleFraction, float* b
   const int32_t fieldCount = tree.fieldCount;
   // Records a sample leaves out or that lack values are read too: the cancel check counts them.
   VEKStatusPoll poll;
+  long phase = 0, iteration = 0, qualityId = 0, messageId = 0;
+  double startProgress = 0, qualityValue = 0;
+  VEKMsg::getStatus(phase, iteration, startProgress, qualityId, qualityValue, messageId);
   while (input && input->getNextRecord()) {
     if (poll.due() && (status = vekTreePoll(-1.0)) < 0)
       return true;
@@ -282,7 +285,8 @@ bool TrainingListReader::readBatch(short& status, float sampleFraction, float* b
     if (rc == 1)
       continue;
     ++rows;
-    if (rows % step == 0 && (status = vekTreeAdvanceProgress(static_cast<double>(step) / records)) < 0)
+    // The share read, in the status record: a row only when one is due (a few a second at most).
+    if (rows % step == 0 && (status = vekTreePoll(startProgress + static_cast<double>(rows) / records)) < 0)
       return true;
     if (rows == capacity)
       return false;

@@ -195,8 +195,11 @@ short vekTreeClassBuild(VEKTreeClassifParameters* parameters, VEKHeadedModel*& m
   }
   run.step(rc, "classifyData called", [&] { return run.classifier->classifyData(0); });
   run.step(rc, "initializeResult called", [&] { return run.classifier->initializeResult(); });
-  if (rc >= 0)
+  if (rc >= 0) {
+    // Writing a large tree's text takes seconds: it shows rows and stops for a cancel too.
+    VEKModelWriteWatch watch([] { return vekTreePoll(-1.0); });
     model = run.handOver(rc, *parameters, callType);
+  }
   if (rc >= 0 && test) {
     vekTreeTrace("vekTreeClassTest called");
     VEKHeadedModel* testModel = nullptr;
@@ -214,6 +217,9 @@ short vekTreeClassBuild(VEKTreeClassifParameters* parameters, VEKHeadedModel*& m
     }
     delete testModel;
   }
+  // A read ended for a cancel request (a rewind, say) fails without a word of its own.
+  if (rc < 0)
+    VEKMsg::stopForCancelledRead(VEK_COMP_KERNEL, 8667);
   vekTreeTrace("vekTreeClassBuild end");
   return rc;
 }

@@ -30,6 +30,8 @@ short vekTreeStatusAnswer(VEKCancelState answer) {
 short vekTreeStepFailed(long number) {
   if (VEKMsg::instanceExists() && VEKMsg::getLastMessageNumber() == kTreeCancelMessage)
     return -2;
+  if (VEKMsg::stopForCancelledRead(VEK_COMP_KERNEL, kTreeCancelMessage) < 0)
+    return -2;
   return VEKMsg::exception(-2, VEK_COMP_KERNEL, number);
 }
 

@@ -254,6 +254,7 @@ extern "C" SQLRETURN SQLDisconnect(SQLHDBC hdbc) {
     SessionError error;
     dbc->session->rollback(error); // uncommitted work ends with the connection
   }
+  clearStatementWatchOf(dbc);
   dbc->session.reset();
   dbc->attached = false;
   return SQL_SUCCESS;

@@ -279,6 +279,8 @@ Handle* findHandle(SQLHANDLE handle, HandleKind kind);
 //! Typed lookups; null for a handle that is not live or of another kind.
 inline Environment* findEnvironment(SQLHANDLE h) { return static_cast<Environment*>(findHandle(h, HandleKind::Environment)); }
 inline Connection* findConnection(SQLHANDLE h) { return static_cast<Connection*>(findHandle(h, HandleKind::Connection)); }
+//! Clears the statement watch of the connection's session when this connection set it (statement_watch.cpp).
+void clearStatementWatchOf(Connection* dbc);
 inline Statement* findStatement(SQLHANDLE h) { return static_cast<Statement*>(findHandle(h, HandleKind::Statement)); }
 
 //! Starts an interface call on a looked-up handle: drops the diagnostics of the previous call. Null stays null.

@@ -412,12 +412,13 @@ void keyFalls(sqlite3_context* context, int, sqlite3_value** argv) {
 
 // True when check (the scan "SELECT 1 FROM t WHERE ORX_KEY_FALLS(?1, k)") meets integer keys that never
 // fall: it returns no row then. SQLite runs the whole check in one step, reading the key column alone.
-bool keysAscend(sqlite3_stmt* check) {
+bool keysAscend(sqlite3_stmt* check, int& rc) {
   KeyOrder order;
   sqlite3_reset(check);
+  rc = SQLITE_OK;
   if (sqlite3_bind_pointer(check, 1, &order, kKeyOrderPointer, nullptr) != SQLITE_OK)
     return false;
-  const int rc = sqlite3_step(check);
+  rc = sqlite3_step(check);
   sqlite3_reset(check);
   sqlite3_bind_null(check, 1);
   return rc == SQLITE_DONE;
@@ -427,8 +428,11 @@ bool keysAscend(sqlite3_stmt* check) {
 // when that gives the same rows in the same order; false (nothing open) otherwise. The copy filters
 // its rows with ORX_TAKE_ROW(statement, c1, ...), which passes every row except while a row set is
 // being filled (cli_fetch.cpp): then the scan hands the rows over itself and stops once the set is full.
-bool openInScanOrder(Statement& stmt, sqlite3* db) {
+// stopped: SQLITE_INTERRUPT when the connection's watch ended the scan or its check (the query must then
+// end as interrupted, not run again sorted).
+bool openInScanOrder(Statement& stmt, sqlite3* db, int& stopped) {
   stmt.inOrder = false;
+  stopped = SQLITE_OK;
   if (stmt.parameterCount != 0)
     return false;
   OrderedScan shape;
@@ -477,8 +481,12 @@ bool openInScanOrder(Statement& stmt, sqlite3* db) {
   // The first step holds the snapshot that the check reads as well. A schema change since the plans
   // were looked at recompiles the statement on that step: the query then runs as it is.
   const int prepares = sqlite3_stmt_status(scan, SQLITE_STMTSTATUS_REPREPARE, 0);
-  if (sqlite3_step(scan) != SQLITE_ROW || prepares != sqlite3_stmt_status(scan, SQLITE_STMTSTATUS_REPREPARE, 0) ||
-      !keysAscend(stmt.inOrderCheck)) {
+  int rc = sqlite3_step(scan);
+  int checked = SQLITE_OK;
+  if (rc != SQLITE_ROW || prepares != sqlite3_stmt_status(scan, SQLITE_STMTSTATUS_REPREPARE, 0) ||
+      !keysAscend(stmt.inOrderCheck, checked)) {
+    if (rc == SQLITE_INTERRUPT || checked == SQLITE_INTERRUPT)
+      stopped = SQLITE_INTERRUPT;
     sqlite3_reset(scan);
     return false;
   }
@@ -506,8 +514,13 @@ bool runOne(Statement& stmt, size_t index, size_t row, bool savepoint) {
     } else {
       stmt.session().noteUnitRead();
     }
-    if (openInScanOrder(stmt, db))
+    int stopped = SQLITE_OK;
+    if (openInScanOrder(stmt, db, stopped))
       return true;
+    if (stopped == SQLITE_INTERRUPT) {
+      stmt.failSqlite(db, SQLITE_INTERRUPT);
+      return false;
+    }
   }
   sqlite3_reset(target);
   // A scan in table order on this connection reads its remaining rows before a write could reach them.

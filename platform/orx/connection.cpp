@@ -243,6 +243,7 @@ Session::~Session() {
     sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
   deferSync(false);
   syncDeferred();
+  closeWatcher();
   // Statements compiled on either connection may outlive the session: close_v2 waits for them.
   sqlite3_close_v2(reader_);
   sqlite3_close_v2(db_);
@@ -262,7 +263,20 @@ sqlite3* Session::reader() {
     return nullptr;
   }
   reader_ = db;
+  installWatch(reader_);
   return reader_;
+}
+
+sqlite3* Session::openQueryOnly(const std::string& path) {
+  sqlite3* db = nullptr;
+  SessionError ignored;
+  const int rc = sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_FULLMUTEX, nullptr);
+  if (rc != SQLITE_OK || !configure(db, ignored) ||
+      sqlite3_exec(db, "PRAGMA query_only=1", nullptr, nullptr, nullptr) != SQLITE_OK) {
+    sqlite3_close_v2(db);
+    return nullptr;
+  }
+  return db;
 }
 
 int Session::noteCommit(void* session) {

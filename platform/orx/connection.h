@@ -36,6 +36,18 @@ struct SessionError {
   int native = 0;       //!< SQLite result code, 0 for our own checks
 };
 
+//! A watch over the statements of a session while they run: SQLite's progress handler, on the running
+//! statement's own thread, asks due() every kWatchSteps steps of the statement machine; once it answers
+//! true and only queries are running on that connection, look() decides: nonzero ends the running
+//! statement with SQLSTATE HY008. A statement that writes is never ended by it (its unit of work would go
+//! with it).
+struct StatementWatch {
+  int (*due)(void* context) = nullptr;
+  int (*look)(void* context) = nullptr;
+  void* context = nullptr;
+  const void* owner = nullptr; //!< the connection handle that set it: it goes when that handle disconnects
+};
+
 //! Path of database name: itself when it holds '/', else $ORX_DB_DIR (default ".") + "/" + name + ".db".
 std::string databasePath(const std::string& name);
 //! Upper-cased operating-system user name of the process.
@@ -111,6 +123,17 @@ public:
   //! in the way of the session's next write after another connection committed. Null when it cannot be
   //! opened (the caller reads through db() then).
   sqlite3* reader();
+  //! Sets the watch over the statements of both connections of the session (due null: none).
+  void setWatch(const StatementWatch& watch);
+  //! The watch set, to be cleared by its owner.
+  const StatementWatch& watch() const { return watch_; }
+  //! Steps of the statement machine between two questions to the watch.
+  static constexpr int kWatchSteps = 1000;
+  //! Runs query (ORX SQL, a query) on a third, query-only connection to the same file that no statement
+  //! of the session's holds: what a watch looks at while the session's connections are busy. Each run
+  //! reads the latest committed state. value: the first column of the first row (0 without a row);
+  //! false when the query cannot run.
+  bool watchQuery(const char* query, long long& value);
   //! Within a unit of work, the reader keeps the snapshot of its first query until the unit ends, so
   //! that the unit's queries read one state as they would on the session's connection.
   void joinReaderToUnit();
@@ -143,6 +166,11 @@ private:
       : db_(db), user_(user), schema_(user), path_(path) {}
   bool exec(const char* sql, SessionError& error);
   static int noteCommit(void* session);
+  static int onSteps(void* session);
+  //! A query-only connection to path, configured like the session's; null when it cannot be opened.
+  static sqlite3* openQueryOnly(const std::string& path);
+  void installWatch(sqlite3* db);
+  void closeWatcher();
   static void noteRollback(void* session);
   void endReaderUnit();
 
@@ -151,6 +179,11 @@ private:
   std::string schema_;
   std::string path_;
   sqlite3* reader_ = nullptr;
+  sqlite3* watcher_ = nullptr;   //!< the connection of watchQuery, opened on first use
+  bool watcherFailed_ = false;
+  std::string watchText_;        //!< the ORX text of watchStmt_
+  sqlite3_stmt* watchStmt_ = nullptr;
+  StatementWatch watch_;
   bool readerFailed_ = false;    //!< opening the reader failed once: not tried again
   std::set<PendingCursor*> cursors_;
   int syncLevel_ = -1;          //!< the level while syncs are deferred, -1 while they are not

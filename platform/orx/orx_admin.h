@@ -23,6 +23,17 @@ int orxCreateDatabase(const char* name, char* message, int messageSize);
 void orxSetServerConnection(SQLHDBC caller);
 //! Ends the routine call of this thread: all-null SQLConnect fails again.
 void orxClearServerConnection(void);
+//! Watches the statements of the connection's database session while they run, on their own thread:
+//! about every thousand steps of a statement due(context) is asked, and when it answers nonzero while
+//! only queries run, look(context); a nonzero answer of look ends the running query with SQLSTATE
+//! HY008. A statement that writes is never ended. due null clears the watch (only the connection that
+//! set it clears it; disconnecting that connection clears it too). 0, or -1 for a connection not open.
+int orxSetStatementWatch(SQLHDBC hdbc, int (*due)(void* context), int (*look)(void* context), void* context);
+//! Runs query (a query of one value, such as a count) on a connection of its own to the connection's
+//! database, which always reads the latest committed state and which a watch may use while the
+//! connection's statements run: value is the first column of the first row (0 without a row). 0, or -1
+//! when the query cannot run.
+int orxWatchQuery(SQLHDBC hdbc, const char* query, long long* value);
 
 #ifdef __cplusplus
 }

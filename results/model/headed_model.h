@@ -28,6 +28,27 @@ class VEKDAssociationResult;
 class VEKDPredictionResult;
 class VEKDClassificationResult;
 
+//! While one lives on a thread, the text of a model made there from a result is written under watch:
+//! check is called after every piece of compressed text (a status check of the kernel that built the
+//! result: it writes a progress row when one is due, and raises the kernel's cancel message when a
+//! cancel stops the build). A negative answer stops the writing, and the model is not made: its
+//! constructor's status is that answer, and nothing else is raised. A large model takes seconds to
+//! write, which otherwise show no row and answer no cancel.
+class VEKModelWriteWatch {
+public:
+  using Check = short (*)();
+  explicit VEKModelWriteWatch(Check check) : previous(current) { current = check; }
+  ~VEKModelWriteWatch() { current = previous; }
+  VEKModelWriteWatch(const VEKModelWriteWatch&) = delete;
+  VEKModelWriteWatch& operator=(const VEKModelWriteWatch&) = delete;
+  //! The check of the thread (null: none).
+  static Check check() { return current; }
+
+private:
+  Check previous;
+  static inline thread_local Check current = nullptr;
+};
+
 class VEKHeadedModel : public VEKDMBase, public VEKModelContainer {
 public:
   //! A model from the model value of the table row that locator names, read through db.

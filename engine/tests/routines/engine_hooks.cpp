@@ -15,6 +15,10 @@ VEK_STP_EXPORT void vek_setStatusHook(VEKMsg::StatusHook hook) { VEKMsg::setStat
 //! test decides when the runs' time-gated status checks and rows fall due.
 VEK_STP_EXPORT void vek_setTimerClock(VEKTimer::Clock clock) { VEKTimer::setClock(clock); }
 
+//! Makes every look for a cancel request amid a watched data read of the library's runs call hook
+//! first (null: none), so that a test holds a run inside the statement that reads its data.
+VEK_STP_EXPORT void vek_setReadWatchHook(VEKMsg::StatusHook hook) { VEKMsg::setReadWatchHook(hook); }
+
 //! The phase and progress of the calling thread's status record in the library (unchanged without a
 //! message facility): a status hook asks it to know where the run stands.
 VEK_STP_EXPORT void vek_getStatus(long* phase, double* progress) {

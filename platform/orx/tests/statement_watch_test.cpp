@@ -1,0 +1,134 @@
+// The watch over a connection's running statements: it is asked amid a long query on the query's own
+// thread, a yes from its look ends the query with HY008, a statement that writes is never ended, and
+// the look's own query sees what another connection committed meanwhile.
+#include "platform/orx/tests/cli_fixture.h"
+
+namespace orx_test {
+namespace {
+
+class StatementWatchTest : public CliTest {
+protected:
+  void SetUp() override {
+    CliTest::SetUp();
+    if (HasFatalFailure())
+      return;
+    run("CREATE TABLE T (K INTEGER, V VARCHAR(20))");
+    run("CREATE TABLE FLAGS (F INTEGER)");
+    // Ten thousand rows: a sorted read of them takes far more steps than the watch's interval.
+    for (int block = 0; block < 10; ++block) {
+      std::string values;
+      for (int i = block * 1000; i < (block + 1) * 1000; ++i)
+        values += std::string(values.empty() ? "" : ", ") + "(" + std::to_string((i * 7919) % 10000) + ", 'v" +
+                  std::to_string(i) + "')";
+      run(("INSERT INTO T VALUES " + values).c_str());
+    }
+  }
+
+  // What the watch does: counts its questions and looks, and looks through the connection's watch
+  // query for a row in FLAGS, which the test writes from another connection at the first look.
+  struct Watch {
+    StatementWatchTest* test = nullptr;
+    SQLHDBC watched = nullptr;
+    int asked = 0;
+    int looked = 0;
+    bool flagAtFirstLook = false;
+    bool oneShot = false; // says stop once only, as a build's watch does
+    int stops = 0;
+    long long seen = -1;
+  };
+  static int due(void* context) {
+    ++static_cast<Watch*>(context)->asked;
+    return 1;
+  }
+  static int look(void* context) {
+    Watch& w = *static_cast<Watch*>(context);
+    if (w.looked++ == 0 && w.flagAtFirstLook)
+      w.test->run("INSERT INTO FLAGS VALUES (1)", w.test->other);
+    if (orxWatchQuery(w.watched, "SELECT COUNT(*) FROM FLAGS", &w.seen) != 0 || w.seen <= 0)
+      return 0;
+    if (w.oneShot && w.stops > 0)
+      return 0;
+    ++w.stops;
+    return 1;
+  }
+
+  SQLHDBC other = nullptr;
+};
+
+TEST_F(StatementWatchTest, ALookThatFindsTheFlagEndsTheRunningQueryAndOnlyIt) {
+  other = connect();
+  Watch watch{this, dbc};
+  watch.flagAtFirstLook = true;
+  ASSERT_EQ(orxSetStatementWatch(dbc, &due, &look, &watch), 0);
+  SQLHSTMT stmt = nullptr;
+  ASSERT_EQ(SQLAllocStmt(dbc, &stmt), SQL_SUCCESS);
+  const SQLRETURN rc = SQLExecDirect(stmt, sql("SELECT K, V FROM T ORDER BY V"), SQL_NTS);
+  SQLRETURN fetched = rc;
+  if (rc == SQL_SUCCESS)
+    fetched = SQLFetch(stmt);
+  EXPECT_EQ(fetched, SQL_ERROR);
+  EXPECT_EQ(firstDiag(nullptr, nullptr, stmt).state, "HY008");
+  SQLFreeStmt(stmt, SQL_DROP);
+  EXPECT_GE(watch.asked, 1);
+  EXPECT_EQ(watch.looked, 1);
+  EXPECT_EQ(watch.seen, 1); // the look saw the row committed after the query began
+
+  // The connection goes on: a write runs to its end while the look would say stop, and so does a
+  // query once the watch is cleared.
+  watch.asked = 0;
+  run("INSERT INTO T SELECT K + 10000, V FROM T");
+  EXPECT_GE(watch.asked, 1);
+  EXPECT_EQ(watch.looked, 1);
+  ASSERT_EQ(orxSetStatementWatch(dbc, nullptr, nullptr, nullptr), 0);
+  watch.asked = 0;
+  EXPECT_EQ(count("SELECT COUNT(*) FROM T WHERE V LIKE 'v%'"), 20000);
+  EXPECT_EQ(watch.asked, 0);
+}
+
+// A table read in the order it lies in is read twice, once for the order of its keys: a stop amid that
+// first read ends the query, which does not start again sorted.
+TEST_F(StatementWatchTest, AStopAmidTheCheckOfATablesOrderEndsTheQuery) {
+  other = connect();
+  run("CREATE TABLE A (K INTEGER, V VARCHAR(20))");
+  for (int block = 0; block < 10; ++block) {
+    std::string values;
+    for (int i = block * 1000; i < (block + 1) * 1000; ++i)
+      values += std::string(values.empty() ? "" : ", ") + "(" + std::to_string(i) + ", 'v" + std::to_string(i) + "')";
+    run(("INSERT INTO A VALUES " + values).c_str());
+  }
+  Watch watch{this, dbc};
+  watch.flagAtFirstLook = true;
+  watch.oneShot = true;
+  ASSERT_EQ(orxSetStatementWatch(dbc, &due, &look, &watch), 0);
+  SQLHSTMT stmt = nullptr;
+  ASSERT_EQ(SQLAllocStmt(dbc, &stmt), SQL_SUCCESS);
+  SQLRETURN rc = SQLExecDirect(stmt, sql("SELECT K, V FROM A ORDER BY K"), SQL_NTS);
+  if (rc == SQL_SUCCESS)
+    rc = SQLFetch(stmt);
+  EXPECT_EQ(rc, SQL_ERROR);
+  EXPECT_EQ(firstDiag(nullptr, nullptr, stmt).state, "HY008");
+  SQLFreeStmt(stmt, SQL_DROP);
+  EXPECT_EQ(watch.stops, 1);
+  ASSERT_EQ(orxSetStatementWatch(dbc, nullptr, nullptr, nullptr), 0);
+}
+
+TEST_F(StatementWatchTest, OnlyTheConnectionThatSetAWatchClearsItAndDisconnectingClearsIt) {
+  SQLHDBC watcher = connect();
+  Watch watch{this, watcher};
+  ASSERT_EQ(orxSetStatementWatch(watcher, &due, &look, &watch), 0);
+  run("INSERT INTO FLAGS VALUES (1)");
+  EXPECT_EQ(exec("SELECT COUNT(*) FROM T WHERE V LIKE 'v%'", watcher), SQL_ERROR);
+  EXPECT_EQ(last.state, "HY008");
+  // The fixture's connection has a session of its own: its queries are not watched.
+  EXPECT_EQ(count("SELECT COUNT(*) FROM T WHERE V LIKE 'v%'"), 10000);
+  ASSERT_EQ(SQLDisconnect(watcher), SQL_SUCCESS);
+  EXPECT_EQ(orxSetStatementWatch(watcher, nullptr, nullptr, nullptr), -1); // not open
+  EXPECT_EQ(orxWatchQuery(watcher, "SELECT COUNT(*) FROM FLAGS", nullptr), -1);
+  ASSERT_EQ(SQLConnect(watcher, sql("TESTDB"), SQL_NTS, nullptr, SQL_NTS, nullptr, SQL_NTS), SQL_SUCCESS);
+  watch.asked = 0;
+  EXPECT_EQ(count("SELECT COUNT(*) FROM T WHERE V LIKE 'v%'", watcher), 10000);
+  EXPECT_EQ(watch.asked, 0);
+}
+
+} // namespace
+} // namespace orx_test

@@ -298,6 +298,7 @@ short SplitSearchNode::findCategoricalSplit(const VEKDTreeFeature& feature, cons
   SubsetSides sides{{p, q}, sums, histogram.counts, histogram.sums, histogram.squareSums, classes,
                     kernel->subsetSearchPoll};
   const bool withSums = histogram.sums != nullptr;
+  int lSide = 0;
   const int32_t* presentEnd = histogram.categories + present;
   const auto slotOf = [&](int32_t category) {
     const int32_t* at = std::lower_bound(histogram.categories, presentEnd, category);
@@ -308,6 +309,36 @@ short SplitSearchNode::findCategoricalSplit(const VEKDTreeFeature& feature, cons
       sides.move(slot, from);
     else
       sides.moveNothing(from);
+  };
+  // A trial of a held category: its measure with the category moved to L's side. Under the Gini
+  // measure of a categorical class the side totals and squares are worked out without moving the
+  // counts (the same integers, so the same measure).
+  const bool gini = !numericClass() && classes > 0 && kernel->splitMeasure == TREE_MEASURE_GINI;
+  const auto trial = [&](int32_t slot, int lTo) {
+    if (!gini) {
+      moveCategory(slot, 1 - lTo);
+      const double m = splitMeasure(p, q, sums);
+      moveCategory(slot, lTo);
+      return m;
+    }
+    const int32_t* row = histogram.counts + int64_t(slot) * classes;
+    const int32_t sign = lTo == 0 ? 1 : -1;
+    int64_t countP = 0, countQ = 0, squaresP = 0, squaresQ = 0;
+    for (int32_t j = 0; j < classes; ++j) {
+      const int64_t a = int64_t(p[j]) + sign * int64_t(row[j]), b = int64_t(q[j]) - sign * int64_t(row[j]);
+      countP += a;
+      countQ += b;
+      squaresP += a * a;
+      squaresQ += b * b;
+    }
+    return countP == 0 || countQ == 0 ? noSplit : giniMeasure(countP, countQ, squaresP, squaresQ);
+  };
+  // A trial of a category the node lacks: the sides as they stand.
+  const auto absentMeasure = [&] {
+    sides.moveNothing(1 - lSide);
+    const double m = splitMeasure(p, q, sums);
+    sides.moveNothing(lSide);
+    return m;
   };
   int32_t rSize = c;
   std::unordered_map<int32_t, int32_t> movedTo; // position -> category, where not the position's own
@@ -320,7 +351,6 @@ short SplitSearchNode::findCategoricalSplit(const VEKDTreeFeature& feature, cons
   for (int32_t i = 0; i < present; ++i)
     order[static_cast<size_t>(i)] = present - 1 - i;
 
-  int lSide = 0;
   double best = -2147483648.0;
   bool haveBest = false, swapped = false;
   // The best set is L at the time (of phase 1 or 2) up to bestLength entries, then bestLast.
@@ -344,10 +374,8 @@ short SplitSearchNode::findCategoricalSplit(const VEKDTreeFeature& feature, cons
   for (;;) {
     int32_t improvedAt = -1;
     const auto tryAbsent = [&](int32_t pos) {
-      sides.moveNothing(1 - lSide);
-      if (improve(splitMeasure(p, q, sums), 1, firstL.size(), categoryAt(pos)))
+      if (improve(absentMeasure(), 1, firstL.size(), categoryAt(pos)))
         improvedAt = pos;
-      sides.moveNothing(lSide);
       return sides.goOn();
     };
     int32_t above = rSize;
@@ -355,10 +383,8 @@ short SplitSearchNode::findCategoricalSplit(const VEKDTreeFeature& feature, cons
       const int32_t pos = position[static_cast<size_t>(slot)];
       if (withSums && above - pos > 1 && !tryAbsent(above - 1))
         return sides.status;
-      sides.move(slot, 1 - lSide);
-      if (improve(splitMeasure(p, q, sums), 1, firstL.size(), histogram.categories[slot]))
+      if (improve(trial(slot, lSide), 1, firstL.size(), histogram.categories[slot]))
         improvedAt = pos;
-      sides.move(slot, lSide);
       if (!sides.goOn())
         return sides.status;
       above = pos;
@@ -411,10 +437,9 @@ short SplitSearchNode::findCategoricalSplit(const VEKDTreeFeature& feature, cons
       int32_t improvedAt = -1;
       for (int32_t pos = static_cast<int32_t>(R.size()) - 1; pos >= 0; --pos) {
         const int32_t slot = slots[static_cast<size_t>(pos)];
-        moveCategory(slot, 1 - lSide);
-        if (improve(splitMeasure(p, q, sums), 2, secondL.size(), R[static_cast<size_t>(pos)]))
+        const double m = slot >= 0 ? trial(slot, lSide) : absentMeasure();
+        if (improve(m, 2, secondL.size(), R[static_cast<size_t>(pos)]))
           improvedAt = pos;
-        moveCategory(slot, lSide);
         if (!sides.goOn())
           return sides.status;
       }

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <map>
 #include <regex>
 #include <sstream>
@@ -165,6 +166,45 @@ TEST_F(NeuralScoringTest, NetworksAndRowsThatCannotBeScoredNameTheirReason) {
   std::vector<std::string> results =
       column(scoring_test::applyQuery("VEKMX.DM_getPredClass(VEKMX.DM_applyClasModel(M.MODEL, R.DATA))"));
   EXPECT_EQ(results.size(), 2u) << last.text;
+}
+
+// Every number of a network document that is no finite number is refused alike at import, whatever
+// its text: an overflowing bias or weight, infinite points of a normalisation, NaN.
+TEST_F(NeuralScoringTest, EveryNonFiniteNumberOfADocumentIsRefusedAlike) {
+  const std::string mixed = neuralFile("fixtures/neural_mixed_2_0.xml");
+  const std::string small = neural_test::smallNetwork();
+  struct Case {
+    const char* what;
+    const std::string& base;
+    const char* from;
+    const char* to;
+  } cases[] = {
+      {"bias 1e400", mixed, "bias=\"0.1\"", "bias=\"1e400\""},
+      {"bias -1e400", mixed, "bias=\"0.1\"", "bias=\"-1e400\""},
+      {"weight NaN", mixed, "<Con from=\"h1\" weight=\"1.5\"/>", "<Con from=\"h1\" weight=\"NaN\"/>"},
+      {"weight 1e999", mixed, "<Con from=\"h1\" weight=\"1.5\"/>", "<Con from=\"h1\" weight=\"1e999\"/>"},
+      {"orig INF", small, "<LinearNorm orig=\"10\"", "<LinearNorm orig=\"INF\""},
+      {"orig 1e400", small, "<LinearNorm orig=\"10\"", "<LinearNorm orig=\"1e400\""},
+      {"norm -inf", small, "orig=\"10\" norm=\"1\"", "orig=\"10\" norm=\"-inf\""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::string text = c.base;
+    const size_t at = text.find(c.from);
+    ASSERT_NE(at, std::string::npos);
+    text.replace(at, std::strlen(c.from), c.to);
+    SQLRETURN rc = SQL_SUCCESS;
+    column("VALUES VEKMX.DM_getModelKind(VEKMX.DM_impClasModel(" + literal(text) + "))", &rc);
+    EXPECT_EQ(rc, SQL_ERROR);
+    EXPECT_NE(last.text.find("2537"), std::string::npos) << last.state << " " << last.text;
+  }
+  // The documents as they were still import.
+  for (const std::string* text : {&mixed, &small}) {
+    SQLRETURN rc = SQL_SUCCESS;
+    EXPECT_EQ(column("VALUES VEKMX.DM_getModelKind(VEKMX.DM_impClasModel(" + literal(*text) + "))", &rc),
+              std::vector<std::string>{"7"})
+        << last.text;
+  }
 }
 
 // A network of one input X and two output neurons for the classes first and second with the net

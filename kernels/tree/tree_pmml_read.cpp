@@ -198,8 +198,13 @@ short refuseCountsThatAreNone(const VEKDOMDocument& doc, bool costsGiven) {
     if (!belongsToTheTree(sd))
       continue;
     const IString count = vekTreeDomToString(countAttribute(sd, costsGiven), doc);
+    // An attribute that is there but holds no text is no count either (an absent one counts 0).
+    const auto* element = static_cast<xercesc::DOMElement*>(sd);
+    const bool stated = element->hasAttribute(u"recordCount") || element->hasAttribute(u"x-recordCount");
+    const std::string counted(count.c_str());
+    const bool blank = counted.find_first_not_of(" \t\r\n") == std::string::npos;
     int32_t ignored = 0;
-    if (countOf(count, ignored))
+    if (!(blank && stated) && countOf(count, ignored))
       continue;
     const std::string why = "the ScoreDistribution of the class " + text(vekTreeElementAttribute(sd, u"value"), doc) +
                             " has the record count " + count.c_str() + ", which is not a number of records";

@@ -289,6 +289,9 @@ TEST_F(ForeignTreeTest, ATreeThatCannotBeScoredIsRefusedAtImportWithTheMessageOf
       {"recordCount=\"3\"", "recordCount=\"-6\"", "8670"},
       {"recordCount=\"3\"", "recordCount=\"1e400\"", "8670"},
       {"recordCount=\"3\"", "recordCount=\"NaN\"", "8670"},
+      {"recordCount=\"3\"", "recordCount=\"\"", "8670"},
+      {"recordCount=\"3\"", "recordCount=\"  \"", "8670"},
+      {"recordCount=\"3\"", "recordCount=\"three\"", "8670"},
   };
   int id = 1;
   for (const Case& c : cases) {

@@ -38,10 +38,14 @@ TreeParameter treeParameter(const char* keyword) {
 
 // The integer form of a depth or record count: truncated toward zero. A real with no 32-bit integer
 // form (beyond the range, infinite or NaN) gives a value no count takes, so that the settings refuse it
-// as the document route ignores such an attribute, rather than store a number nobody gave.
+// as the document route ignores such an attribute, rather than store a number nobody gave. So does a
+// real other than zero that truncates to 0: a depth of 0 means "no limit", which nobody asked for with
+// 0.5 or 4.9e-324.
 long truncated(double value) {
   const double whole = std::trunc(value);
   if (!(whole >= static_cast<double>(INT32_MIN) && whole <= static_cast<double>(INT32_MAX)))
+    return LONG_MIN;
+  if (whole == 0 && value != 0)
     return LONG_MIN;
   return static_cast<long>(whole);
 }
@@ -71,7 +75,7 @@ VEK_ENTRY void udf_setTreeClasPar(sqludf_lob* subject, const char* keyword, doub
   // An unknown keyword is refused before anything else is looked at, the subject included.
   const TreeParameter parameter = *keywordInd < 0 ? kNoParameter : treeParameter(keyword);
   const long flag = VEKSettingsCall::flag(valueInd);
-  const double real = flag >= 0 ? *value : 0.0;
+  const double real = flag >= 0 ? *value + 0.0 : 0.0; // a negative zero is written as 0
   const long integer = truncated(real);
   vekSetUnlessStopped<VEKDMClasSettings>(*keywordInd < 0, parameter != kNoParameter, keyword, subject, result,
                                          subjectInd, subjectInd2, resultInd, resultInd2, sqlstate, routine, message,

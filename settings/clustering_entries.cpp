@@ -63,7 +63,7 @@ VEK_ENTRY void udf_setDClusPar(sqludf_lob* subject, const char* parameter, doubl
                                int16_t* subjectInd, int16_t* subjectInd2, int16_t* parameterInd, int16_t* valueInd,
                                int16_t* resultInd, int16_t* resultInd2, VEK_TAIL) {
   const long flag = VEKSettingsCall::flag(valueInd);
-  const double threshold = flag >= 0 ? *value : 0.0;
+  const double threshold = flag >= 0 ? vekPlainZero(*value) : 0.0;
   vekSetUnlessStopped<VEKDMClusSettings>(
       *parameterInd < 0, *parameterInd < 0 || named(parameter, "SimThr"), parameter, subject, result, subjectInd,
       subjectInd2, resultInd, resultInd2, sqlstate, routine, message, dbinfo,
@@ -86,7 +86,7 @@ VEK_ENTRY void udf_getDClusPar(sqludf_lob* subject, const char* parameter, doubl
                         int16_t* resultInd, int16_t* resultInd2, VEK_TAIL) {                                    \
     setField(subject, field, result, subjectInd, subjectInd2, fieldInd, resultInd, resultInd2, sqlstate, routine, \
              message, dbinfo, [&](VEKDMClusSettings& s, const VEKString& name) {                               \
-               return s.method(name, *value, VEKSettingsCall::flag(valueInd));                                  \
+               return s.method(name, vekPlainZero(*value), VEKSettingsCall::flag(valueInd));                    \
              });                                                                                                \
   }                                                                                                             \
   VEK_ENTRY void getter(sqludf_lob* subject, const char* field, type* result, int16_t* subjectInd,              \

@@ -95,6 +95,9 @@ void vekGetDataSpec(sqludf_lob* subject, sqludf_lob* result, int16_t* subjectInd
       [&](VEKSettingsCall& c, const VEKString& xml) { c.putDocument(xml, result); });
 }
 
+//! A number argument as the settings store it: a negative zero is 0 (the document would show "-0").
+template <class T> inline T vekPlainZero(T value) { return value + T(0); }
+
 //! The two entries of a number property of settings class V: the setter hands the number and its null
 //! flag to set; the getter returns what get reads into a Read as the SQL type.
 #define VEK_NUMBER_PROPERTY_ENTRIES(V, setter, getter, type, Read, set, get)                                     \
@@ -102,7 +105,7 @@ void vekGetDataSpec(sqludf_lob* subject, sqludf_lob* result, int16_t* subjectInd
                         int16_t* subjectInd2, int16_t* valueInd, int16_t* resultInd, int16_t* resultInd2,       \
                         VEK_TAIL) {                                                                             \
     vekSetProperty<V>(subject, result, subjectInd, subjectInd2, resultInd, resultInd2, sqlstate, routine, message, \
-                      dbinfo, [&](V& s) { return s.set(*value, VEKSettingsCall::flag(valueInd)); });            \
+                      dbinfo, [&](V& s) { return s.set(vekPlainZero(*value), VEKSettingsCall::flag(valueInd)); }); \
   }                                                                                                             \
   VEK_ENTRY void getter(sqludf_lob* subject, type* result, int16_t* subjectInd, int16_t* subjectInd2,          \
                         int16_t* resultInd, VEK_TAIL) {                                                         \

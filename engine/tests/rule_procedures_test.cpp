@@ -4,6 +4,16 @@
 #include "engine/tests/build_procedure_fixture.h"
 #include "engine/tests/build_tasks.h"
 
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <map>
+#include <set>
+#include <sstream>
+#include <string>
+#include <vector>
+
 namespace engine_test {
 namespace {
 
@@ -170,6 +180,107 @@ TEST_F(RuleProcedureTest, AResultCutForWantOfMemoryEndsTheCallWithTheWarningAndK
   args[0] = text(task);
   ASSERT_EQ(call("DM_BUILDRULEMODEL", args), SQL_SUCCESS) << last.state << " " << last.text;
   EXPECT_EQ(count("SELECT COUNT(*) FROM U.ERRTAB WHERE EXCID = 8012"), 0);
+}
+
+// The PMML of the model in row id of table, through the model tool.
+std::string pmmlOfRow(const std::string& dir, const std::string& table, const std::string& id) {
+  const std::string file = dir + "/" + id + ".pmml";
+  const std::string command = std::string(VEKMODEL_PATH) + " pmml 'row:TESTDB/" + table + "/MODEL/ID/" + id + "' '" +
+                              file + "' > /dev/null 2>&1";
+  EXPECT_EQ(std::system(command.c_str()), 0) << command;
+  std::ifstream in(file);
+  std::stringstream text;
+  text << in.rdbuf();
+  std::remove(file.c_str());
+  return text.str();
+}
+
+// The value of attribute name in the tag that starts at at ("" when it has none).
+std::string attributeOf(const std::string& text, size_t at, const std::string& name) {
+  const size_t end = text.find('>', at);
+  const size_t found = text.find(" " + name + "=\"", at);
+  if (found == std::string::npos || found > end)
+    return "";
+  const size_t open = found + name.size() + 3;
+  return text.substr(open, text.find('"', open) - open);
+}
+
+// The rules of a rule model's PMML as they read: the item names of body and head, each sorted.
+std::vector<std::string> rulesAsRead(const std::string& pmml, std::vector<std::string>& itemNames) {
+  std::map<std::string, std::string> items;
+  for (size_t at = pmml.find("<Item "); at != std::string::npos; at = pmml.find("<Item ", at + 1)) {
+    items[attributeOf(pmml, at, "id")] = attributeOf(pmml, at, "value");
+    itemNames.push_back(attributeOf(pmml, at, "value"));
+  }
+  std::map<std::string, std::string> itemsets;
+  for (size_t at = pmml.find("<Itemset "); at != std::string::npos; at = pmml.find("<Itemset ", at + 1)) {
+    const size_t end = pmml.find("</Itemset>", at);
+    std::vector<std::string> names;
+    for (size_t ref = pmml.find("<ItemRef ", at); ref != std::string::npos && ref < end;
+         ref = pmml.find("<ItemRef ", ref + 1))
+      names.push_back(items[attributeOf(pmml, ref, "itemRef")]);
+    std::sort(names.begin(), names.end());
+    std::string joined;
+    for (const std::string& n : names)
+      joined += n + ",";
+    itemsets[attributeOf(pmml, at, "id")] = joined;
+  }
+  std::vector<std::string> rules;
+  for (size_t at = pmml.find("<AssociationRule "); at != std::string::npos;
+       at = pmml.find("<AssociationRule ", at + 1))
+    rules.push_back("{" + itemsets[attributeOf(pmml, at, "antecedent")] + "} => {" +
+                    itemsets[attributeOf(pmml, at, "consequent")] + "}");
+  return rules;
+}
+
+// A taxonomy row that names a value as its own parent is no link, whatever the map's type: the model
+// holds each item name once and no two of its rules read alike. The baskets hold bread, jam and milk.
+TEST_F(RuleProcedureTest, AValueNamedAsItsOwnParentInATaxonomyIsNoLink) {
+  struct Case {
+    const char* what;
+    const char* mapType;
+    const char* rows;
+    bool noCategory; // the taxonomy adds nothing: the build warns with 8111
+  };
+  const Case cases[] = {
+      {"non-recursive, bread under bread", "non-recursive", "('bread', 'bread'), ('jam', 'spread'), ('milk', 'dairy')",
+       false},
+      {"non-recursive, only the self-parent", "non-recursive", "('bread', 'bread')", true},
+      {"recursive, bread under bread", "recursive", "('bread', 'bread'), ('jam', 'spread'), ('milk', 'dairy')", false},
+      {"non-recursive, a category under itself", "non-recursive",
+       "('bread', 'food'), ('food', 'food'), ('jam', 'food')", false},
+  };
+  run("CREATE TABLE MINING.MODELS (ID VARCHAR(40) NOT NULL, MODEL VEKMX.DM_RULEMODEL)");
+  int n = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::string table = "MINING.GROUPS" + std::to_string(n);
+    run(("CREATE TABLE " + table + " (CHILD VARCHAR(10), PARENT VARCHAR(10))").c_str());
+    run(("INSERT INTO " + table + " VALUES " + c.rows).c_str());
+    std::string task = replaced(ruleTask(), "<MiningField name=\"ITEM\" type=\"categorical\"/>",
+                                "<MiningField name=\"ITEM\" type=\"categorical\"><CategoricalProperties "
+                                "taxonomy=\"shop\"/></MiningField><Taxonomy name=\"shop\"><CategoryMap name=\"groups\" "
+                                "tableName=\"" + table + "\" childCol=\"CHILD\" parentCol=\"PARENT\" mapType=\"" +
+                                    c.mapType + "\"/></Taxonomy>");
+    task = replaced(task, "minSupport=\"0.3\" minConfidence=\"0.5\"", "minSupport=\"10\" minConfidence=\"10\"");
+    const std::string id = "m" + std::to_string(n++);
+    std::vector<CallArg> args{text(task), kNull, text("MINING.MODELS"), text("MODEL"), text("ID"), text(id)};
+    const SQLRETURN rc = call("DM_BUILDRULEMODEL", args);
+    if (c.noCategory) {
+      ASSERT_EQ(rc, SQL_SUCCESS_WITH_INFO) << last.state << " " << last.text;
+      EXPECT_NE(last.text.find("W 8111"), std::string::npos) << last.text;
+    } else {
+      ASSERT_EQ(rc, SQL_SUCCESS) << last.state << " " << last.text;
+    }
+    std::vector<std::string> names;
+    const std::vector<std::string> rules = rulesAsRead(pmmlOfRow(dir, "MINING.MODELS", id), names);
+    EXPECT_FALSE(rules.empty());
+    EXPECT_EQ(std::count(names.begin(), names.end(), "bread"), 1);
+    const std::set<std::string> distinctNames(names.begin(), names.end());
+    EXPECT_EQ(distinctNames.size(), names.size());
+    const std::set<std::string> distinctRules(rules.begin(), rules.end());
+    EXPECT_EQ(distinctRules.size(), rules.size());
+  }
 }
 
 } // namespace

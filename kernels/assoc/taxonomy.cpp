@@ -176,6 +176,11 @@ bool VEKATaxonomy::readPath(VEKAItemHash& hash, long itemLevel, short& status,
     const char* parentText = presentText(parent);
     if (childText == nullptr || parentText == nullptr)
       continue;
+    // A value named as its own parent is no link: a recursive map makes both the same item, which
+    // the link then leaves alone; in a map whose parents lie a level up the row would make a second
+    // item of the same name, and rules that read alike.
+    if (!parents && std::strcmp(childText, parentText) == 0)
+      continue;
     const long level = parents && parents->findItemNumber(childText) >= 0 ? parentLevel : childLevel;
     const std::string childKey = itemKey(level, childText);
     // A child at the data level that the data does not hold is no item.

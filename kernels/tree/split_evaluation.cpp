@@ -4,6 +4,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <numeric>
+#include <unordered_map>
+#include <vector>
 
 #include "common/message.h"
 
@@ -52,6 +55,18 @@ struct SubsetSides {
     if (check != nullptr && poll.due() && (status = check()) < 0)
       return false;
     return true;
+  }
+
+  // What moving a category without records does: the sums take a zero (a negative zero becomes
+  // positive), nothing else changes.
+  void moveNothing(int from) {
+    if (!categorySums)
+      return;
+    const int to = 1 - from;
+    sums.sum[to] += 0.0;
+    sums.sum[from] -= 0.0;
+    sums.squareSum[to] += 0.0;
+    sums.squareSum[from] -= 0.0;
   }
 
   // Moves category k's records from side `from` to the other side.
@@ -230,17 +245,35 @@ bool SplitSearchNode::offerCategoricalSplit(const VEKDTreeFeature& feature, cons
   return true;
 }
 
-short SplitSearchNode::findCategoricalSplit(const VEKDTreeFeature& feature, const int32_t* categoryCounts,
-                                            int32_t* p, int32_t* q, SideSums& sums,
-                                            const double* categorySums, const double* categorySquareSums) {
+short SplitSearchNode::findCategoricalSplit(const VEKDTreeFeature& feature, const CategoryHistogram& histogram,
+                                            int32_t* p, int32_t* q, SideSums& sums) {
   const int32_t c = categoryCount(feature);
   kernel->subsetSearchCategories = c;
   if (c <= 1)
     return 0;
-  SubsetSides sides{{p, q}, sums, categoryCounts, categorySums, categorySquareSums, splitClassCount(),
-                    kernel->subsetSearchPoll};
+  const int32_t classes = splitClassCount();
+  const int32_t present = histogram.present;
   const bool exhaustiveAsked = kernel->subsetSearchMode == TREE_SUBSET_EXHAUSTIVE && c <= exhaustiveSearchCap;
   if (c < kernel->subsetSearchLimit || exhaustiveAsked) {
+    // Few categories: every subset of the field's categories is offered, so the search works on
+    // tables with a row for each of them.
+    std::vector<int32_t> counts(size_t(c) * size_t(std::max<int32_t>(classes, 0)), 0);
+    std::vector<double> categorySums, categorySquareSums;
+    if (histogram.sums) {
+      categorySums.assign(size_t(c), 0.0);
+      categorySquareSums.assign(size_t(c), 0.0);
+    }
+    for (int32_t i = 0; i < present; ++i) {
+      const int32_t k = histogram.categories[i];
+      std::copy(histogram.counts + int64_t(i) * classes, histogram.counts + int64_t(i + 1) * classes,
+                counts.begin() + int64_t(k) * classes);
+      if (histogram.sums) {
+        categorySums[size_t(k)] = histogram.sums[i];
+        categorySquareSums[size_t(k)] = histogram.squareSums[i];
+      }
+    }
+    SubsetSides sides{{p, q}, sums, counts.data(), histogram.sums ? categorySums.data() : nullptr,
+                      histogram.sums ? categorySquareSums.data() : nullptr, classes, kernel->subsetSearchPoll};
     std::vector<int32_t> inSet{c - 1};
     sides.move(c - 1, 1);
     offerSubsets(*this, feature, sides, inSet, 0, c);
@@ -252,51 +285,191 @@ short SplitSearchNode::findCategoricalSplit(const VEKDTreeFeature& feature, cons
   // Greedy: categories move one at a time from R to L while the measure improves; then the roles
   // of L and R are exchanged and, after a first phase that moved more than one category, a second
   // phase moves categories back the same way. lSide is the side whose counts are L's.
-  std::vector<int32_t> L, R(static_cast<size_t>(c));
-  for (int32_t k = 0; k < c; ++k)
-    R[static_cast<size_t>(k)] = k;
+  //
+  // R starts as all c categories of the field, but only the categories the node holds change the
+  // sides. Trying one the node lacks measures the sides as they stand: with a categorical class that
+  // is exactly the measure already reached (or an empty side), which never improves on it, so such
+  // trials are left out; with a numeric class the sums may have drifted by rounding while other
+  // categories went back and forth, so one trial stands for each run of absent categories between
+  // two present ones (only the first of a run can improve). R is kept as the positions of the
+  // present categories plus the few positions whose category was moved there by a removal (a
+  // removal puts R's last category into the freed place), so that the trials come in the order of
+  // the full list and a category taken from a run is the one the full list holds there.
+  SubsetSides sides{{p, q}, sums, histogram.counts, histogram.sums, histogram.squareSums, classes,
+                    kernel->subsetSearchPoll};
+  const bool withSums = histogram.sums != nullptr;
   int lSide = 0;
+  const int32_t* presentEnd = histogram.categories + present;
+  const auto slotOf = [&](int32_t category) {
+    const int32_t* at = std::lower_bound(histogram.categories, presentEnd, category);
+    return at != presentEnd && *at == category ? static_cast<int32_t>(at - histogram.categories) : -1;
+  };
+  const auto moveCategory = [&](int32_t slot, int from) {
+    if (slot >= 0)
+      sides.move(slot, from);
+    else
+      sides.moveNothing(from);
+  };
+  // A trial of a held category: its measure with the category moved to L's side. Under the Gini
+  // measure of a categorical class the side totals and squares are worked out without moving the
+  // counts (the same integers, so the same measure).
+  const bool gini = !numericClass() && classes > 0 && kernel->splitMeasure == TREE_MEASURE_GINI;
+  const auto trial = [&](int32_t slot, int lTo) {
+    if (!gini) {
+      moveCategory(slot, 1 - lTo);
+      const double m = splitMeasure(p, q, sums);
+      moveCategory(slot, lTo);
+      return m;
+    }
+    const int32_t* row = histogram.counts + int64_t(slot) * classes;
+    const int32_t sign = lTo == 0 ? 1 : -1;
+    int64_t countP = 0, countQ = 0, squaresP = 0, squaresQ = 0;
+    for (int32_t j = 0; j < classes; ++j) {
+      const int64_t a = int64_t(p[j]) + sign * int64_t(row[j]), b = int64_t(q[j]) - sign * int64_t(row[j]);
+      countP += a;
+      countQ += b;
+      squaresP += a * a;
+      squaresQ += b * b;
+    }
+    return countP == 0 || countQ == 0 ? noSplit : giniMeasure(countP, countQ, squaresP, squaresQ);
+  };
+  // A trial of a category the node lacks: the sides as they stand.
+  const auto absentMeasure = [&] {
+    sides.moveNothing(1 - lSide);
+    const double m = splitMeasure(p, q, sums);
+    sides.moveNothing(lSide);
+    return m;
+  };
+  int32_t rSize = c;
+  std::unordered_map<int32_t, int32_t> movedTo; // position -> category, where not the position's own
+  const auto categoryAt = [&](int32_t pos) {
+    const auto it = movedTo.find(pos);
+    return it == movedTo.end() ? pos : it->second;
+  };
+  std::vector<int32_t> position(histogram.categories, presentEnd); // per present entry, its place in R
+  std::vector<int32_t> order(static_cast<size_t>(present));      // present entries in R, last place first
+  for (int32_t i = 0; i < present; ++i)
+    order[static_cast<size_t>(i)] = present - 1 - i;
+
   double best = -2147483648.0;
-  std::vector<int32_t> bestSet;
   bool haveBest = false, swapped = false;
-  for (int phase = 1; phase <= 2; ++phase) {
-    int32_t moved = 0;
+  // The best set is L at the time (of phase 1 or 2) up to bestLength entries, then bestLast.
+  int bestPhase = 0;
+  size_t bestLength = 0;
+  int32_t bestLast = -1;
+  std::vector<int32_t> firstL; // phase 1's L
+  const auto improve = [&](double m, int phase, size_t length, int32_t category) {
+    if (!(m > best))
+      return false;
+    best = m;
+    bestPhase = phase;
+    bestLength = length;
+    bestLast = category;
+    haveBest = true;
+    swapped = false;
+    return true;
+  };
+
+  int32_t moved = 0;
+  for (;;) {
+    int32_t improvedAt = -1;
+    const auto tryAbsent = [&](int32_t pos) {
+      if (improve(absentMeasure(), 1, firstL.size(), categoryAt(pos)))
+        improvedAt = pos;
+      return sides.goOn();
+    };
+    int32_t above = rSize;
+    for (const int32_t slot : order) {
+      const int32_t pos = position[static_cast<size_t>(slot)];
+      if (withSums && above - pos > 1 && !tryAbsent(above - 1))
+        return sides.status;
+      if (improve(trial(slot, lSide), 1, firstL.size(), histogram.categories[slot]))
+        improvedAt = pos;
+      if (!sides.goOn())
+        return sides.status;
+      above = pos;
+    }
+    if (withSums && above > 0 && !tryAbsent(above - 1))
+      return sides.status;
+    if (improvedAt < 0)
+      break;
+    const int32_t k = categoryAt(improvedAt);
+    const int32_t slot = slotOf(k);
+    moveCategory(slot, 1 - lSide);
+    firstL.push_back(k);
+    if (slot >= 0) {
+      order.erase(std::find(order.begin(), order.end(), slot));
+      position[static_cast<size_t>(slot)] = -1;
+    }
+    // R's last category takes the freed place.
+    const int32_t last = rSize - 1;
+    const int32_t back = categoryAt(last);
+    movedTo.erase(last);
+    if (improvedAt != last) {
+      if (back == improvedAt)
+        movedTo.erase(improvedAt);
+      else
+        movedTo[improvedAt] = back;
+      const int32_t backSlot = slotOf(back);
+      if (backSlot >= 0) { // it held R's last place, so it led the order
+        order.erase(order.begin());
+        position[static_cast<size_t>(backSlot)] = improvedAt;
+        const auto at = std::lower_bound(order.begin(), order.end(), improvedAt, [&](int32_t s, int32_t place) {
+          return position[static_cast<size_t>(s)] > place;
+        });
+        order.insert(at, backSlot);
+      }
+    }
+    --rSize;
+    ++moved;
+  }
+  lSide = 1 - lSide;
+  if (haveBest)
+    swapped = !swapped;
+
+  std::vector<int32_t> secondL; // what phase 2 moves into L (its L begins as phase 1's final R)
+  if (moved > 1) {
+    std::vector<int32_t> R = firstL;
+    std::vector<int32_t> slots(R.size());
+    for (size_t i = 0; i < R.size(); ++i)
+      slots[i] = slotOf(R[i]);
     for (;;) {
       int32_t improvedAt = -1;
       for (int32_t pos = static_cast<int32_t>(R.size()) - 1; pos >= 0; --pos) {
-        const int32_t k = R[static_cast<size_t>(pos)];
-        sides.move(k, 1 - lSide);
-        const double m = splitMeasure(p, q, sums);
-        if (m > best) {
-          best = m;
-          bestSet = L;
-          bestSet.push_back(k);
-          haveBest = true;
-          swapped = false;
+        const int32_t slot = slots[static_cast<size_t>(pos)];
+        const double m = slot >= 0 ? trial(slot, lSide) : absentMeasure();
+        if (improve(m, 2, secondL.size(), R[static_cast<size_t>(pos)]))
           improvedAt = pos;
-        }
-        sides.move(k, lSide);
         if (!sides.goOn())
           return sides.status;
       }
       if (improvedAt < 0)
         break;
-      const int32_t k = R[static_cast<size_t>(improvedAt)];
-      sides.move(k, 1 - lSide);
-      L.push_back(k);
+      moveCategory(slots[static_cast<size_t>(improvedAt)], 1 - lSide);
+      secondL.push_back(R[static_cast<size_t>(improvedAt)]);
       R[static_cast<size_t>(improvedAt)] = R.back();
       R.pop_back();
-      ++moved;
+      slots[static_cast<size_t>(improvedAt)] = slots.back();
+      slots.pop_back();
     }
-    std::swap(L, R);
     lSide = 1 - lSide;
     if (haveBest)
       swapped = !swapped;
-    if (phase == 1 && moved <= 1)
-      break;
   }
   if (!haveBest)
     return 0; // the empty set would be refused by its measure anyway
+  std::vector<int32_t> bestSet;
+  if (bestPhase == 1) {
+    bestSet.assign(firstL.begin(), firstL.begin() + static_cast<std::ptrdiff_t>(bestLength));
+  } else {
+    bestSet.resize(static_cast<size_t>(rSize));
+    for (int32_t pos = 0; pos < rSize; ++pos)
+      bestSet[static_cast<size_t>(pos)] = pos;
+    for (const auto& [pos, category] : movedTo)
+      bestSet[static_cast<size_t>(pos)] = category;
+    bestSet.insert(bestSet.end(), secondL.begin(), secondL.begin() + static_cast<std::ptrdiff_t>(bestLength));
+  }
+  bestSet.push_back(bestLast);
   // Side 0 of the offer is the side that holds the best set's categories.
   const int first = swapped ? 1 - lSide : lSide;
   SideSums ordered;
@@ -342,14 +515,18 @@ void HistogramEvaluator::freeTables() {
 }
 
 void HistogramEvaluator::freeCategoryTables() {
-  if (!categoryCounts)
+  if (!categoryTables)
     return;
   node->kernel->chargeMemory(-(4 * int64_t(categories) + 4 * int64_t(categories) * classCount));
-  if (categorySums)
+  if (numericClass)
     node->kernel->chargeMemory(-2 * 8 * int64_t(categories));
-  categoryCounts.reset();
-  categorySums.reset();
-  categorySquareSums.reset();
+  // The containers give their memory back: a level holds many evaluators at once.
+  std::unordered_map<int32_t, int32_t>().swap(categorySlot);
+  std::vector<int32_t>().swap(slotCategory);
+  std::vector<int32_t>().swap(slotCounts);
+  std::vector<double>().swap(slotSums);
+  std::vector<double>().swap(slotSquareSums);
+  categoryTables = false;
   categories = 0;
 }
 
@@ -366,15 +543,14 @@ void HistogramEvaluator::beginAttribute(const VEKDTreeFeature& feature) {
   }
   freeCategoryTables();
   if (treeCategoricalType(feature.type())) {
+    // Rows are made only for the categories the node's records hold; the charge stays that of a
+    // row for every category of the field, the memory budget the build plans with.
     categories = categoryCount(feature);
     if (categories > 0) {
-      categoryCounts.reset(new int32_t[size_t(categories) * size_t(classCount)]());
+      categoryTables = true;
       node->kernel->chargeMemory(4 * int64_t(categories) + 4 * int64_t(categories) * classCount);
-      if (numericClass) {
-        categorySums.reset(new double[size_t(categories)]());
-        categorySquareSums.reset(new double[size_t(categories)]());
+      if (numericClass)
         node->kernel->chargeMemory(2 * 8 * int64_t(categories));
-      }
     }
   }
   // The Gini measure of a categorical class can follow the sweep with running sums.
@@ -430,16 +606,26 @@ void HistogramEvaluator::addRecord(const VEKDTreeFeature& feature, float value, 
     hasPrevious = true;
     return;
   }
-  if (!treeCategoricalType(feature.type()) || !categoryCounts)
+  if (!treeCategoricalType(feature.type()) || !categoryTables)
     return;
   const int32_t category = treeCategoryIndex(value);
   if (category < 0 || category >= categories)
     return;
-  int32_t* row = categoryCounts.get() + int64_t(category) * classCount;
+  const auto [at, added] = categorySlot.try_emplace(category, static_cast<int32_t>(slotCategory.size()));
+  if (added) {
+    slotCategory.push_back(category);
+    slotCounts.resize(slotCounts.size() + size_t(classCount), 0);
+    if (numericClass) {
+      slotSums.push_back(0.0);
+      slotSquareSums.push_back(0.0);
+    }
+  }
+  const int32_t slot = at->second;
+  int32_t* row = slotCounts.data() + int64_t(slot) * classCount;
   if (numericClass) {
     ++row[0];
-    categorySums[category] += classValue;
-    categorySquareSums[category] += double(classValue) * classValue;
+    slotSums[size_t(slot)] += classValue;
+    slotSquareSums[size_t(slot)] += double(classValue) * classValue;
     return;
   }
   const int32_t k = treeCategoryIndex(classValue);
@@ -463,10 +649,33 @@ void SPRINTEvaluator::recordBestSide(const int32_t* p, int32_t classes, bool num
 
 short HistogramEvaluator::endAttribute(const VEKDTreeFeature& feature) {
   short status = 0;
-  if (treeCategoricalType(feature.type()) && categoryCounts) {
+  if (treeCategoricalType(feature.type()) && categoryTables) {
+    // The search takes the categories in ascending order.
+    const size_t present = slotCategory.size();
+    std::vector<int32_t> byCategory(present);
+    std::iota(byCategory.begin(), byCategory.end(), 0);
+    std::sort(byCategory.begin(), byCategory.end(),
+              [&](int32_t a, int32_t b) { return slotCategory[size_t(a)] < slotCategory[size_t(b)]; });
+    std::vector<int32_t> sortedCategories(present), sortedCounts(slotCounts.size());
+    std::vector<double> sortedSums(numericClass ? present : 0), sortedSquareSums(numericClass ? present : 0);
+    for (size_t i = 0; i < present; ++i) {
+      const size_t slot = size_t(byCategory[i]);
+      sortedCategories[i] = slotCategory[slot];
+      std::copy(slotCounts.begin() + int64_t(slot) * classCount, slotCounts.begin() + int64_t(slot + 1) * classCount,
+                sortedCounts.begin() + int64_t(i) * classCount);
+      if (numericClass) {
+        sortedSums[i] = slotSums[slot];
+        sortedSquareSums[i] = slotSquareSums[slot];
+      }
+    }
+    CategoryHistogram histogram;
+    histogram.present = static_cast<int32_t>(present);
+    histogram.categories = sortedCategories.data();
+    histogram.counts = sortedCounts.data();
+    histogram.sums = numericClass ? sortedSums.data() : nullptr;
+    histogram.squareSums = numericClass ? sortedSquareSums.data() : nullptr;
     int32_t* p = sides.get();
-    status = node->findCategoricalSplit(feature, categoryCounts.get(), p, p + classCount, sums, categorySums.get(),
-                                        categorySquareSums.get());
+    status = node->findCategoricalSplit(feature, histogram, p, p + classCount, sums);
   }
   freeCategoryTables();
   return status;

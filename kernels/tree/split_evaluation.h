@@ -8,6 +8,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <unordered_map>
 #include <vector>
 
 #include "kernels/tree/attribute_list.h"
@@ -20,6 +21,18 @@ class HistogramEvaluator;
 struct SideSums {
   double sum[2] = {0.0, 0.0};
   double squareSum[2] = {0.0, 0.0};
+};
+
+//! The per-category tables of one categorical attribute in one node, for the categories the node's
+//! records hold only: present category indexes in ascending order, one row of class counts per
+//! entry (a numeric class: one count), and for a numeric class the sum and square sum of the class
+//! values per entry (null else).
+struct CategoryHistogram {
+  int32_t present = 0;
+  const int32_t* categories = nullptr;
+  const int32_t* counts = nullptr;
+  const double* sums = nullptr;
+  const double* squareSums = nullptr;
 };
 
 class SplitSearchNode {
@@ -68,13 +81,12 @@ public:
   //! Offers a category set (side 0 holds its categories); true when it became the node's split.
   virtual bool offerCategoricalSplit(const VEKDTreeFeature& feature, const VEKDTreeSet& set,
                                      const int32_t* p, const int32_t* q, const SideSums& sums);
-  //! The subset search over the categories of feature: categoryCounts holds one row of
-  //! splitClassCount() counts per category, categorySums and categorySquareSums one value per
-  //! category (numeric class; null else). p, q and sums start as the sides of the empty set and are
-  //! worked on. 0, or below 0 when the kernel's status check stopped the search.
-  short findCategoricalSplit(const VEKDTreeFeature& feature, const int32_t* categoryCounts, int32_t* p,
-                            int32_t* q, SideSums& sums, const double* categorySums,
-                            const double* categorySquareSums);
+  //! The subset search over the categories of feature, from the tables of the categories the
+  //! node's records hold (a category the node lacks has no records, and the search treats it as
+  //! the field's full category list would). p, q and sums start as the sides of the empty set and
+  //! are worked on. 0, or below 0 when the kernel's status check stopped the search.
+  short findCategoricalSplit(const VEKDTreeFeature& feature, const CategoryHistogram& histogram, int32_t* p,
+                             int32_t* q, SideSums& sums);
 
   //! Whether the node takes a candidate of that feature and measure m; on return m is scaled by
   //! the feature's factor (noSplit for a factor of 0 or less).
@@ -163,10 +175,16 @@ private:
   bool numericClass = false;   // the node's class is numeric
   std::unique_ptr<int32_t[]> sides;
   SideSums sums;
-  int32_t categories = 0;      // rows of the category tables of the current attribute
-  std::unique_ptr<int32_t[]> categoryCounts;
-  std::unique_ptr<double[]> categorySums;
-  std::unique_ptr<double[]> categorySquareSums;
+  // The categories of the current attribute: the field's count (what the tables are charged for),
+  // whether tables are kept, and the rows of the categories met so far in the node, in the order
+  // they were met, found through their index.
+  int32_t categories = 0;
+  bool categoryTables = false;
+  std::unordered_map<int32_t, int32_t> categorySlot;
+  std::vector<int32_t> slotCategory;
+  std::vector<int32_t> slotCounts;
+  std::vector<double> slotSums;
+  std::vector<double> slotSquareSums;
   // Sweeps of a categorical class under the Gini measure offer only the candidates the node takes
   // (a refused offer changes nothing): side totals and sums of squared class counts follow the
   // records, so a candidate costs no pass over the classes.

@@ -1,13 +1,32 @@
 // Test conditions of inner nodes and their two printed forms (node listing and rule listing).
 #include "kernels/tree/test_condition.h"
 
+#include <algorithm>
 #include <ostream>
+
+namespace {
+// Above this many members a set is searched in sorted order instead of item by item.
+constexpr int32_t largeSet = 16;
+} // namespace
 
 VEKDTreeTestCondition::VEKDTreeTestCondition(const VEKDTreeFeature& feature, float threshold)
     : testedFeature(&feature), splitValue(threshold) {}
 
 VEKDTreeTestCondition::VEKDTreeTestCondition(const VEKDTreeFeature& feature, const VEKDTreeSet& set)
-    : testedFeature(&feature), splitSet(set.copy()) {}
+    : testedFeature(&feature), splitSet(set.copy()) {
+  if (set.size() > largeSet) {
+    sortedMembers.assign(set.items, set.items + set.size());
+    std::sort(sortedMembers.begin(), sortedMembers.end());
+  }
+}
+
+bool VEKDTreeTestCondition::inSet(int32_t category) const {
+  if (!splitSet)
+    return false;
+  if (sortedMembers.empty())
+    return splitSet->present(category);
+  return std::binary_search(sortedMembers.begin(), sortedMembers.end(), category);
+}
 
 // The set is owned whatever the feature's type, so that a set test on a feature of another type
 // cannot leak it.

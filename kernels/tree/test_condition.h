@@ -5,6 +5,7 @@
 
 #include <iosfwd>
 #include <memory>
+#include <vector>
 
 #include "kernels/tree/category_set.h"
 #include "kernels/tree/feature.h"
@@ -30,6 +31,8 @@ public:
   float threshold() const { return splitValue; }
   //! The set of a categorical test; null for a numeric test.
   const VEKDTreeSet* set() const { return splitSet.get(); }
+  //! Whether a categorical test's set holds the category index (false without a set).
+  bool inSet(int32_t category) const;
 
   //! The node-listing form: a line end, the name and a line end, then " < " and the threshold, or
   //! " in ", the number of categories and each category text, each followed by a line end.
@@ -45,4 +48,7 @@ private:
   const VEKDTreeFeature* testedFeature;
   float splitValue = 0.0f;
   std::unique_ptr<VEKDTreeSet> splitSet;
+  // The set's members in ascending order, for a large set: a split over a field of many categories
+  // may hold tens of thousands, and every record routed asks for one.
+  std::vector<int32_t> sortedMembers;
 };

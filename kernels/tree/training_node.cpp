@@ -727,9 +727,15 @@ void TreeNode::invertLargeSetSplits(const VEKDTreeFeatureArray& features) {
     const int32_t c = feature ? feature->size() : 0;
     const int32_t inSet = split->set()->size();
     if (c - inSet < inSet) {
+      std::vector<char> member(static_cast<size_t>(c), 0);
+      for (int32_t i = 0; i < inSet; ++i) {
+        const int32_t k = split->set()->items[i];
+        if (k >= 0 && k < c)
+          member[static_cast<size_t>(k)] = 1;
+      }
       std::vector<int32_t> complement;
       for (int32_t k = 0; k < c; ++k)
-        if (!split->set()->present(k))
+        if (!member[static_cast<size_t>(k)])
           complement.push_back(k);
       const VEKDTreeSet set(static_cast<int32_t>(complement.size()), complement.data());
       const bool wasTest = testIsSplit();

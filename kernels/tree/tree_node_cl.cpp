@@ -233,8 +233,7 @@ const VEKDTreeNodeCl* VEKDTreeNodeCl::route(const float* values) const {
   while (node->_children && node->_numChildren >= 2 && node->test) {
     const VEKDTreeTestCondition& t = *node->test;
     const float v = values[t.ftrNum()];
-    const VEKDTreeSet* set = t.set();
-    const bool first = set ? set->present(static_cast<int32_t>(v)) : v < t.threshold();
+    const bool first = t.set() ? t.inSet(static_cast<int32_t>(v)) : v < t.threshold();
     node = node->_children[first ? 0 : 1];
   }
   return node;

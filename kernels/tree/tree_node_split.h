@@ -24,7 +24,7 @@ inline bool treeTestSendsToFirst(const VEKDTreeTestCondition& test, float value)
   if (treeNumericType(test.ftrType()))
     return !(value >= test.threshold());
   if (treeCategoricalType(test.ftrType()))
-    return test.set() && test.set()->present(treeCategoryIndex(value));
+    return test.inSet(treeCategoryIndex(value));
   return false;
 }
 

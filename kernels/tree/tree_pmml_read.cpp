@@ -198,8 +198,13 @@ short refuseCountsThatAreNone(const VEKDOMDocument& doc, bool costsGiven) {
     if (!belongsToTheTree(sd))
       continue;
     const IString count = vekTreeDomToString(countAttribute(sd, costsGiven), doc);
+    // An attribute that is there but holds no text is no count either (an absent one counts 0).
+    const auto* element = static_cast<xercesc::DOMElement*>(sd);
+    const bool stated = element->hasAttribute(u"recordCount") || element->hasAttribute(u"x-recordCount");
+    const std::string counted(count.c_str());
+    const bool blank = counted.find_first_not_of(" \t\r\n") == std::string::npos;
     int32_t ignored = 0;
-    if (countOf(count, ignored))
+    if (!(blank && stated) && countOf(count, ignored))
       continue;
     const std::string why = "the ScoreDistribution of the class " + text(vekTreeElementAttribute(sd, u"value"), doc) +
                             " has the record count " + count.c_str() + ", which is not a number of records";
@@ -449,7 +454,11 @@ short VEKDTreeClassifier::readFieldsXML(const VEKDOMDocument& doc) {
 short VEKDTreeClassifier::readPredicateValuesXML(const VEKDOMDocument& doc) {
   if (!featureNames)
     return refuse("the fields of the model are not known");
+  // Only the predicates of the node tree are the model's: those of an Extension (or anywhere else)
+  // are passed over, whatever fields they name.
   for (DOM_Node p : elementsNamed(doc, VEKDTreePredicateNames::simple(pmmlVersion))) {
+    if (!belongsToTheTree(p))
+      continue;
     const DOMString field = vekTreeElementAttribute(p, u"field");
     const int32_t index = featureNames->getIndex(field);
     if (index < 0)
@@ -463,7 +472,7 @@ short VEKDTreeClassifier::readPredicateValuesXML(const VEKDOMDocument& doc) {
     // A numeric input compared with a text that is no finite number fails every row that holds a
     // value: such a model is refused now, with the message its scoring would give.
     double number = 0.0;
-    if ((*features)[index] && (*features)[index]->type() == 0 && !predicateValue(value, number) && belongsToTheTree(p))
+    if ((*features)[index] && (*features)[index]->type() == 0 && !predicateValue(value, number))
       return pmmlRaise(8663, text(field, doc).c_str(), value.c_str());
   }
   if (pmmlVersion == 1)
@@ -471,6 +480,8 @@ short VEKDTreeClassifier::readPredicateValuesXML(const VEKDOMDocument& doc) {
   // A set predicate is read once here to be checked; its values become categories, so that a row
   // holding one of them is a known value when it is scored.
   for (DOM_Node p : elementsNamed(doc, u"SimpleSetPredicate")) {
+    if (!belongsToTheTree(p))
+      continue;
     const DOMString field = vekTreeElementAttribute(p, u"field");
     const int32_t index = featureNames->getIndex(field);
     if (index < 0)

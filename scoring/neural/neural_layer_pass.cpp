@@ -77,6 +77,7 @@ void VEKNeuralLayerPass::runGroup(const Group& group) {
   }
   for (size_t j = 0; j < group.neurons.size(); ++j) {
     VEKNeuron& neuron = *group.neurons[j];
-    neuron.activation = vekNeuralActivation(neuron.getActivationFunction(), sum[j / 2][j % 2], neuron.getThreshold());
+    neuron.netInput = sum[j / 2][j % 2];
+    neuron.activation = vekNeuralActivation(neuron.getActivationFunction(), neuron.netInput, neuron.getThreshold());
   }
 }

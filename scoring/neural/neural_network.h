@@ -197,6 +197,8 @@ class VEKNeuron {
 public:
   //! The neuron's current output value.
   double activation = 0.0;
+  //! The net input the current output was computed from (bias plus weighted sources).
+  double netInput = 0.0;
 
   //! Stores the id.
   void setId(const VEKString& value) { id = value; }

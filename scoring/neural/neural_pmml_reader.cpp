@@ -242,6 +242,8 @@ private:
       if (function == "threshold") {
         if (!real(node, "threshold", value))
           return absent("missing threshold attribute, exiting!", "threshold");
+        if (const short rc = refuseNonFinite(value, "threshold"))
+          return rc;
         neuron.setThreshold(value);
       } else {
         const int code = vekNeuralActivationCode(function);

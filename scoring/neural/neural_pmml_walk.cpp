@@ -1,8 +1,12 @@
 // The steps the readers of neural and centre-based clustering models share.
 #include "scoring/neural/neural_pmml_walk.h"
 
+#include <algorithm>
+#include <cctype>
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
+#include <limits>
 
 #include "common/component.h"
 #include "common/message.h"
@@ -28,10 +32,26 @@ bool VEKNeuralPMMLWalk::text(DOM_Node node, const char* name, VEKString& out) co
 }
 
 bool VEKNeuralPMMLWalk::real(DOM_Node node, const char* name, double& out) const {
-  double value = 0.0;
-  if (doc.getAttributeValue(node, VEKString(name), value) != 0)
+  VEKString text;
+  if (doc.getAttributeValue(node, VEKString(name), text) != 0 || text.length() == 0)
     return false;
-  out = value;
+  double value = 0.0;
+  if (doc.getAttributeValue(node, VEKString(name), value) == 0) {
+    out = value;
+    return true;
+  }
+  // A number that is there but not finite (one that overflows, an infinity, NaN) reads as what it
+  // stands for, so that the caller refuses it like any other non-finite number rather than taking
+  // the attribute for absent; a text that is no number at all stays absent.
+  char* end = nullptr;
+  const double read = std::strtod(text.c_str(), &end);
+  const char* rest = end;
+  const bool number = rest != text.c_str() && std::all_of(rest, text.c_str() + text.length(), [](char c) {
+    return std::isspace(static_cast<unsigned char>(c)) != 0;
+  });
+  if (!number || std::isfinite(read))
+    return false;
+  out = read;
   return true;
 }
 
@@ -80,6 +100,10 @@ short VEKNeuralPMMLWalk::readLinearNorms(DOM_Node norm, VEKNeuralNormalization& 
       return absent(texts.noOrig, "orig");
     if (!real(point, "norm", value))
       return absent(texts.noNorm, "norm");
+    if (const short rc = refuseNonFinite(orig, "orig"))
+      return rc;
+    if (const short rc = refuseNonFinite(value, "norm"))
+      return rc;
     if (n.addLinearNorm(orig, value) < 0)
       return fail(texts.refused, 4471);
   }
@@ -208,10 +232,14 @@ short vekNeuralReadMiningSchema(const VEKNeuralPMMLWalk& walk, DOM_Node model, s
       input->setOutlierTreatment(VEK_NEURAL_AS_EXTREME_VALUES);
       double bound = 0.0;
       if (walk.real(field, "highValue", bound)) {
+        if (const short rc = walk.refuseNonFinite(bound, "highValue"))
+          return rc;
         walk.progress("found upper missing value replacement: ", bound);
         input->setHighValue(bound);
       }
       if (walk.real(field, "lowValue", bound)) {
+        if (const short rc = walk.refuseNonFinite(bound, "lowValue"))
+          return rc;
         walk.progress("found lower missing value replacement: ", bound);
         input->setLowValue(bound);
       }

@@ -146,6 +146,7 @@ void VEKNeuron::computeActivation() {
   double x = bias;
   for (size_t c = sources.size(); c-- > 0;)
     x = sources[c]->activation * weights[c] + x;
+  netInput = x;
   activation = vekNeuralActivation(activationFunction, x, threshold);
 }
 
@@ -260,12 +261,22 @@ short VEKNeuralNetwork::classify(VEKModelPredictedClass& result, const std::vect
   double best = vekNeuralUnset();
   double second = vekNeuralUnset();
   size_t winner = 0;
+  // Outputs of one strictly increasing activation (logistic, tanh) that are equal only because the
+  // double cannot tell them apart (both 1.0 for large net inputs) are ordered by their net inputs;
+  // equal outputs of any other kind keep the lower index. The confidence takes the outputs as they are.
+  const auto increasing = [](int function) { return function == VEK_NEURAL_LOGISTIC || function == VEK_NEURAL_TANH; };
   for (size_t k = 0; k < n && k < neurons.size(); ++k) {
     const double a = neurons[k]->activation;
     if (vekNeuralIsUnset(best) || a > best) {
       second = best;
       best = a;
       winner = k;
+    } else if (a == best) {
+      const VEKNeuron& held = *neurons[winner];
+      const VEKNeuron& tied = *neurons[k];
+      if (increasing(tied.getActivationFunction()) && tied.getActivationFunction() == held.getActivationFunction() &&
+          tied.netInput > held.netInput)
+        winner = k;
     } else if (a < best && (a > second || vekNeuralIsUnset(second))) {
       second = a;
     }

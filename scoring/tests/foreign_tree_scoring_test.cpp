@@ -165,6 +165,28 @@ TEST_F(ForeignTreeTest, ARowGoesToTheFirstChildWhosePredicateIsTrueOrStaysAtTheN
   expectScores(nodes, rows, expected);
 }
 
+// A document's extensions are no part of its model: predicates inside an Extension, of the model or
+// of a node, on fields the model does not know or with values it never meets, are passed over, and
+// the tree scores as without them.
+TEST_F(ForeignTreeTest, PredicatesInsideExtensionsArePassedOver) {
+  const std::string unknownField = "<Extension name=\"other tool\"><SimplePredicate field=\"weight\" operator=\"equal\" "
+                                   "value=\"3\"/></Extension>";
+  const std::string unknownSet = "<Extension><SimpleSetPredicate field=\"shape\" booleanOperator=\"isIn\"><Array "
+                                 "n=\"1\" type=\"string\">round</Array></SimpleSetPredicate></Extension>";
+  const std::string badNumber = "<Extension><CompoundPredicate booleanOperator=\"and\"><SimplePredicate field=\"size\" "
+                                "operator=\"lessThan\" value=\"small\"/><True/></CompoundPredicate></Extension>";
+  for (const std::string* extension : {&unknownField, &unknownSet, &badNumber}) {
+    SCOPED_TRACE(*extension);
+    const std::string nodes = *extension + "<Node score=\"A\"><True/>" + *extension + counts(50, 30, 20) +
+                              "<Node score=\"B\"><SimplePredicate field=\"size\" operator=\"lessThan\" value=\"20\"/>" +
+                              *extension + counts(5, 15, 0) + "</Node>" +
+                              "<Node score=\"C\">" + *extension +
+                              "<SimplePredicate field=\"size\" operator=\"greaterThan\" value=\"50\"/>" +
+                              counts(2, 3, 15) + "</Node></Node>";
+    expectScores(nodes, {{10, "0", {}}, {30, "0", {}}, {60, "0", {}}}, {{"B", 0.75}, {"A", 0.5}, {"C", 0.75}});
+  }
+}
+
 TEST_F(ForeignTreeTest, AnUnknownPredicateEndsTheDescentAtTheNodeWithItsOwnCounts) {
   // The second child asks for size or a; the third is True.
   const std::string nodes =
@@ -267,6 +289,9 @@ TEST_F(ForeignTreeTest, ATreeThatCannotBeScoredIsRefusedAtImportWithTheMessageOf
       {"recordCount=\"3\"", "recordCount=\"-6\"", "8670"},
       {"recordCount=\"3\"", "recordCount=\"1e400\"", "8670"},
       {"recordCount=\"3\"", "recordCount=\"NaN\"", "8670"},
+      {"recordCount=\"3\"", "recordCount=\"\"", "8670"},
+      {"recordCount=\"3\"", "recordCount=\"  \"", "8670"},
+      {"recordCount=\"3\"", "recordCount=\"three\"", "8670"},
   };
   int id = 1;
   for (const Case& c : cases) {

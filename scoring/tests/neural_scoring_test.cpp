@@ -5,7 +5,9 @@
 // messages of networks and rows that cannot be scored.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <map>
 #include <regex>
 #include <sstream>
@@ -164,6 +166,127 @@ TEST_F(NeuralScoringTest, NetworksAndRowsThatCannotBeScoredNameTheirReason) {
   std::vector<std::string> results =
       column(scoring_test::applyQuery("VEKMX.DM_getPredClass(VEKMX.DM_applyClasModel(M.MODEL, R.DATA))"));
   EXPECT_EQ(results.size(), 2u) << last.text;
+}
+
+// Every number of a network document that is no finite number is refused alike at import, whatever
+// its text: an overflowing bias or weight, infinite points of a normalisation, NaN.
+TEST_F(NeuralScoringTest, EveryNonFiniteNumberOfADocumentIsRefusedAlike) {
+  const std::string mixed = neuralFile("fixtures/neural_mixed_2_0.xml");
+  const std::string small = neural_test::smallNetwork();
+  struct Case {
+    const char* what;
+    const std::string& base;
+    const char* from;
+    const char* to;
+  } cases[] = {
+      {"bias 1e400", mixed, "bias=\"0.1\"", "bias=\"1e400\""},
+      {"bias -1e400", mixed, "bias=\"0.1\"", "bias=\"-1e400\""},
+      {"weight NaN", mixed, "<Con from=\"h1\" weight=\"1.5\"/>", "<Con from=\"h1\" weight=\"NaN\"/>"},
+      {"weight 1e999", mixed, "<Con from=\"h1\" weight=\"1.5\"/>", "<Con from=\"h1\" weight=\"1e999\"/>"},
+      {"orig INF", small, "<LinearNorm orig=\"10\"", "<LinearNorm orig=\"INF\""},
+      {"orig 1e400", small, "<LinearNorm orig=\"10\"", "<LinearNorm orig=\"1e400\""},
+      {"norm -inf", small, "orig=\"10\" norm=\"1\"", "orig=\"10\" norm=\"-inf\""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::string text = c.base;
+    const size_t at = text.find(c.from);
+    ASSERT_NE(at, std::string::npos);
+    text.replace(at, std::strlen(c.from), c.to);
+    SQLRETURN rc = SQL_SUCCESS;
+    column("VALUES VEKMX.DM_getModelKind(VEKMX.DM_impClasModel(" + literal(text) + "))", &rc);
+    EXPECT_EQ(rc, SQL_ERROR);
+    EXPECT_NE(last.text.find("2537"), std::string::npos) << last.state << " " << last.text;
+  }
+  // The documents as they were still import.
+  for (const std::string* text : {&mixed, &small}) {
+    SQLRETURN rc = SQL_SUCCESS;
+    EXPECT_EQ(column("VALUES VEKMX.DM_getModelKind(VEKMX.DM_impClasModel(" + literal(*text) + "))", &rc),
+              std::vector<std::string>{"7"})
+        << last.text;
+  }
+}
+
+// A network of one input X and two output neurons for the classes first and second with the net
+// inputs 40 + 0.1 X and 30 + 0.3 X, all of the activation given.
+std::string twoOutputNetwork(const std::string& activation) {
+  const std::string threshold = activation == "threshold" ? " threshold=\"0\"" : "";
+  return "<?xml version=\"1.0\" encoding=\"UTF-8\"?><PMML version=\"2.0\"><DataDictionary>"
+         "<DataField name=\"X\" optype=\"continuous\"/><DataField name=\"CLASS\" optype=\"categorical\">"
+         "<Value value=\"first\"/><Value value=\"second\"/></DataField></DataDictionary>"
+         "<NeuralNetwork functionName=\"classification\" activationFunction=\"" + activation + "\"" + threshold + ">"
+         "<MiningSchema><MiningField name=\"X\"/><MiningField name=\"CLASS\" usageType=\"predicted\"/></MiningSchema>"
+         "<NeuralInputs><NeuralInput id=\"0\"><DerivedField><NormContinuous field=\"X\"><LinearNorm orig=\"-1000\" "
+         "norm=\"-1000\"/><LinearNorm orig=\"1000\" norm=\"1000\"/></NormContinuous></DerivedField></NeuralInput></NeuralInputs>"
+         "<NeuralLayer><Neuron id=\"1\" bias=\"40\"><Con from=\"0\" weight=\"0.1\"/></Neuron>"
+         "<Neuron id=\"2\" bias=\"30\"><Con from=\"0\" weight=\"0.3\"/></Neuron></NeuralLayer>"
+         "<NeuralOutputs><NeuralOutput outputNeuron=\"1\"><DerivedField><NormDiscrete field=\"CLASS\" value=\"first\"/>"
+         "</DerivedField></NeuralOutput><NeuralOutput outputNeuron=\"2\"><DerivedField><NormDiscrete field=\"CLASS\" "
+         "value=\"second\"/></DerivedField></NeuralOutput></NeuralOutputs></NeuralNetwork></PMML>";
+}
+
+// Outputs of a strictly increasing activation that only rounding makes equal go to the larger net
+// input; equal net inputs, and outputs a threshold makes equal, keep the first. The confidence is the
+// outputs' own: with two equal outputs the larger one itself.
+TEST_F(NeuralScoringTest, OutputsEqualOnlyByRoundingAreOrderedByTheirNetInputs) {
+  struct Case {
+    const char* activation;
+    double x;
+    const char* expectedClass;
+  };
+  const Case cases[] = {
+      {"logistic", 60, "second"},   // 46 and 48: both 1.0
+      {"logistic", 80, "second"},   // 48 and 54
+      {"logistic", 20, "first"},    // 42 and 36: both 1.0, the first larger
+      {"logistic", 50, "first"},    // 45 and 45: equal net inputs
+      {"logistic", -150, "first"},  // 25 and -15: distinct outputs
+      {"tanh", 60, "second"},       // tanh of 46 and 48: both 1.0
+      {"tanh", 20, "first"},
+      {"threshold", 60, "first"},   // 1 and 1 by the threshold itself
+      {"threshold", -150, "first"}, // 25 above, -15 below the threshold: 1 and 0
+  };
+  int id = 0;
+  std::vector<std::pair<int, std::string>> rows;
+  for (const char* activation : {"logistic", "tanh", "threshold"})
+    import(++id, twoOutputNetwork(activation));
+  for (const Case& c : cases) {
+    const int model = std::string(c.activation) == "logistic" ? 1 : std::string(c.activation) == "tanh" ? 2 : 3;
+    std::ostringstream row;
+    row << "<row><column name=\"X\">" << c.x << "</column></row>";
+    rows.push_back({model, row.str()});
+  }
+  insertRows(rows);
+  // One model per statement, the rows in case order.
+  const std::string result = "VEKMX.DM_applyClasModel(M.MODEL, R.DATA)";
+  std::vector<std::string> scored;
+  for (int model = 1; model <= id; ++model) {
+    const std::vector<std::string> part = column(
+        "SELECT VEKMX.DM_getPredClass(" + result + ") || '|' || CAST(VEKMX.DM_getConfidence(" + result +
+        ") AS VARCHAR(40)) FROM ROWS R JOIN MODELS M ON M.ID = R.MODELID WHERE R.MODELID = " + std::to_string(model) +
+        " ORDER BY R.ID");
+    scored.insert(scored.end(), part.begin(), part.end());
+  }
+  ASSERT_EQ(scored.size(), std::size(cases)) << last.state << " " << last.text;
+  for (size_t i = 0; i < scored.size(); ++i) {
+    const Case& c = cases[i];
+    SCOPED_TRACE(std::string(c.activation) + " at " + std::to_string(c.x));
+    const std::string& s = scored[i];
+    EXPECT_EQ(s.substr(0, s.find('|')), c.expectedClass) << s;
+    // The outputs by the activation's definition, in double.
+    const double z1 = 40 + 0.1 * c.x, z2 = 30 + 0.3 * c.x;
+    auto f = [&](double z) {
+      const std::string a = c.activation;
+      if (a == "tanh")
+        return std::tanh(z);
+      if (a == "threshold")
+        return z > 0 ? 1.0 : 0.0;
+      return z > 23 ? 1.0 : z <= -23 ? 0.0 : 1.0 / (1.0 + std::exp(-z)); // the logistic cut at 23
+
+    };
+    const double best = std::max(f(z1), f(z2)), low = std::min(f(z1), f(z2));
+    const double confidence = best == low ? best : best - low * 2.0 / 3.0;
+    EXPECT_NEAR(std::stod(s.substr(s.find('|') + 1)), confidence, 1e-9) << s;
+  }
 }
 
 } // namespace

@@ -352,6 +352,10 @@ TEST_F(RegressionApplyTest, ModelsThatCannotBeScoredAreRefusedAtImport) {
       column("VALUES VEKMX.DM_getModelKind(" + import + ")", &rc);
       EXPECT_EQ(rc, SQL_ERROR) << import;
       EXPECT_NE(last.text.find("7506"), std::string::npos) << last.state << " " << last.text;
+      // The reader's own text comes first, so that its cause shows in the 70 characters.
+      EXPECT_NE(last.text.find("E 7506: The regression model document lacks"), std::string::npos)
+          << last.state << " " << last.text;
+      EXPECT_NE(last.text.find(c.detail), std::string::npos) << last.state << " " << last.text;
     }
   }
   // The intact model imports.

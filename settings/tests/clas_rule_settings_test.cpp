@@ -40,12 +40,12 @@ TEST_F(ClasSettingsTest, TreeParametersAreNamedByExactKeywordsAndDepthsAreTrunca
             {3, "$..DM_getTreeClasPar('MaxPur')", "90", "", ""},
             {3, "$..DM_getTreeClasPar('MaxDth')", "5", "", ""},
             {3, "$..DM_getTreeClasPar('MinRec')", "3", "", ""},
-            // Depth and record count are truncated toward zero: -0.9 gives 0, which is allowed.
+            // Depth and record count are truncated toward zero.
             {4, "$..DM_setTreeClasPar('MaxDth', 7.9)..DM_getTreeClasPar('MaxDth')", "7", "", ""},
             {4, "$..DM_setTreeClasPar('MaxDth', 7.9)",
              settings("<ClasSettings><TreeClasSettings maxTreeDepth=\"7\"></TreeClasSettings></ClasSettings>"), "",
              ""},
-            {4, "$..DM_setTreeClasPar('MinRec', -0.9)..DM_getTreeClasPar('MinRec')", "0", "", ""},
+
             {1, "$..DM_setTreeClasPar('MinRec', 3.99)..DM_getTreeClasPar('MinRec')", "3", "", ""},
             {4, "$..DM_setTreeClasPar('MaxPur', 99.5)..DM_getTreeClasPar('MaxPur')", "99.5", "", ""},
             // Values the tree build would refuse are refused at once.
@@ -271,6 +271,45 @@ TEST_F(SettingsTest, NumberArgumentsGivenAsTextConvertAsACastDoes) {
     EXPECT_EQ(o.state, c.value ? "" : "22018") << c.expression << ": " << o.text;
     if (c.value) {
       EXPECT_EQ(o.value, c.value) << c.expression;
+    }
+  }
+}
+
+// No number argument turns into "no limit" or "automatic" by rounding, and a negative zero is
+// written as 0: a depth or record count that truncates to 0 without being 0 is refused.
+TEST_F(SettingsTest, TinyAndSignedNumberArgumentsKeepTheirMeaning) {
+  const struct {
+    const char* expression;
+    const char* value;     // the text read back, or null: refused with 1236
+    const char* notInText; // a text the result must not hold (null: none)
+  } cases[] = {
+      {"VEKMX.DM_ClasSettings()..DM_setTreeClasPar('MaxDth', 4.9e-324)..DM_getTreeClasPar('MaxDth')", nullptr, nullptr},
+      {"VEKMX.DM_ClasSettings()..DM_setTreeClasPar('MaxDth', 0.5)..DM_getTreeClasPar('MaxDth')", nullptr, nullptr},
+      {"VEKMX.DM_ClasSettings()..DM_setTreeClasPar('MaxDth', -0.9)..DM_getTreeClasPar('MaxDth')", nullptr, nullptr},
+      {"VEKMX.DM_ClasSettings()..DM_setTreeClasPar('MinRec', 1e-300)..DM_getTreeClasPar('MinRec')", nullptr, nullptr},
+      {"VEKMX.DM_ClasSettings()..DM_setTreeClasPar('MinRec', '0.25')..DM_getTreeClasPar('MinRec')", nullptr, nullptr},
+      {"VEKMX.DM_ClasSettings()..DM_setTreeClasPar('MaxDth', 0)..DM_getTreeClasPar('MaxDth')", "0", nullptr},
+      {"VEKMX.DM_ClasSettings()..DM_setTreeClasPar('MaxDth', 1.5)..DM_getTreeClasPar('MaxDth')", "1", nullptr},
+      {"VEKMX.DM_ClasSettings()..DM_setTreeClasPar('MaxDth', '-0')", "", "\"-0\""},
+      {"VEKMX.DM_ClasSettings()..DM_setTreeClasPar('MaxPur', '-0')", "", "\"-0\""},
+      {"VEKMX.DM_RuleSettings()..DM_setMinSupport('-0')", "", "\"-0\""},
+      {"VEKMX.DM_RuleSettings()..DM_setMinConf(-0e0)", "", "\"-0\""},
+      {"VEKMX.DM_ClasSettings()..DM_setClasCostRate('-0')", "", "\"-0\""},
+  };
+  for (const auto& c : cases) {
+    Outcome o = eval(c.expression);
+    if (!c.value) {
+      EXPECT_EQ(o.state, "38M01") << c.expression << ": " << o.text;
+      EXPECT_NE(o.text.find("1236"), std::string::npos) << c.expression << ": " << o.text;
+      continue;
+    }
+    EXPECT_EQ(o.state, "") << c.expression << ": " << o.text;
+    if (*c.value) {
+      EXPECT_EQ(o.value, c.value) << c.expression;
+    }
+    if (c.notInText) {
+      EXPECT_EQ(o.value.find(c.notInText), std::string::npos) << c.expression << ": " << o.value;
+      EXPECT_NE(o.value.find("=\"0\""), std::string::npos) << c.expression << ": " << o.value;
     }
   }
 }

@@ -7,6 +7,7 @@
 #include <cmath>
 #include <algorithm>
 #include <memory>
+#include <numeric>
 #include <random>
 #include <set>
 #include <string>
@@ -385,6 +386,202 @@ TEST(SubsetSearch, ExhaustiveModeFallsBackToGreedyForManyCategories) {
   CountNode none(kernel, {many / 2, many / 2});
   evaluate(none, *colour, records);
   EXPECT_TRUE(none.sets.empty());
+}
+
+// The greedy subset search as its definition reads, over every category of the field: R starts as
+// categories 0 .. c-1, each step tries R from its last place to its first, the last improving
+// category moves to L (R's last category takes its place), the phases exchange L and R, and the best
+// set is offered once with its side first. Records the offered set in its order, the side counts and
+// the sums.
+struct GreedyOffer {
+  std::vector<int32_t> set;
+  std::vector<int32_t> p, q;
+  double sums[4] = {0, 0, 0, 0};
+  bool offered = false;
+};
+
+GreedyOffer referenceGreedy(SplitSearchNode& node, int32_t c, const std::vector<int32_t>& rows,
+                            const std::vector<double>& categorySums, const std::vector<double>& categorySquares,
+                            std::vector<int32_t> p, std::vector<int32_t> q, SideSums sums) {
+  const int32_t classes = node.splitClassCount();
+  const bool numeric = !categorySums.empty();
+  int32_t* side[2] = {p.data(), q.data()};
+  auto move = [&](int32_t k, int from) {
+    const int to = 1 - from;
+    for (int32_t j = 0; j < classes; ++j) {
+      side[to][j] += rows[size_t(k) * size_t(classes) + size_t(j)];
+      side[from][j] -= rows[size_t(k) * size_t(classes) + size_t(j)];
+    }
+    if (numeric) {
+      sums.sum[to] += categorySums[size_t(k)];
+      sums.sum[from] -= categorySums[size_t(k)];
+      sums.squareSum[to] += categorySquares[size_t(k)];
+      sums.squareSum[from] -= categorySquares[size_t(k)];
+    }
+  };
+  std::vector<int32_t> L, R(static_cast<size_t>(c));
+  std::iota(R.begin(), R.end(), 0);
+  int lSide = 0;
+  double best = -2147483648.0;
+  std::vector<int32_t> bestSet;
+  bool haveBest = false, swapped = false;
+  for (int phase = 1; phase <= 2; ++phase) {
+    int32_t moved = 0;
+    for (;;) {
+      int32_t improvedAt = -1;
+      for (int32_t pos = int32_t(R.size()) - 1; pos >= 0; --pos) {
+        const int32_t k = R[size_t(pos)];
+        move(k, 1 - lSide);
+        const double m = node.splitMeasure(p.data(), q.data(), sums);
+        if (m > best) {
+          best = m;
+          bestSet = L;
+          bestSet.push_back(k);
+          haveBest = true;
+          swapped = false;
+          improvedAt = pos;
+        }
+        move(k, lSide);
+      }
+      if (improvedAt < 0)
+        break;
+      move(R[size_t(improvedAt)], 1 - lSide);
+      L.push_back(R[size_t(improvedAt)]);
+      R[size_t(improvedAt)] = R.back();
+      R.pop_back();
+      ++moved;
+    }
+    std::swap(L, R);
+    lSide = 1 - lSide;
+    if (haveBest)
+      swapped = !swapped;
+    if (phase == 1 && moved <= 1)
+      break;
+  }
+  GreedyOffer offer;
+  if (!haveBest)
+    return offer;
+  const int first = swapped ? 1 - lSide : lSide;
+  offer.set = bestSet;
+  offer.p.assign(side[first], side[first] + classes);
+  offer.q.assign(side[1 - first], side[1 - first] + classes);
+  offer.sums[0] = sums.sum[first];
+  offer.sums[1] = sums.sum[1 - first];
+  offer.sums[2] = sums.squareSum[first];
+  offer.sums[3] = sums.squareSum[1 - first];
+  offer.offered = true;
+  return offer;
+}
+
+// A node that keeps the categorical offers as they come, set order included.
+class OfferNode : public CountNode {
+public:
+  using CountNode::CountNode;
+  bool offerCategoricalSplit(const VEKDTreeFeature& f, const VEKDTreeSet& set, const int32_t* p, const int32_t* q,
+                             const SideSums& s) override {
+    GreedyOffer offer;
+    for (int32_t i = 0; i < set.size(); ++i)
+      offer.set.push_back(set[i]);
+    offer.p.assign(p, p + splitClassCount());
+    offer.q.assign(q, q + splitClassCount());
+    offer.sums[0] = s.sum[0];
+    offer.sums[1] = s.sum[1];
+    offer.sums[2] = s.squareSum[0];
+    offer.sums[3] = s.squareSum[1];
+    offer.offered = true;
+    offers.push_back(offer);
+    return SplitSearchNode::offerCategoricalSplit(f, set, p, q, s);
+  }
+  std::vector<GreedyOffer> offers;
+};
+
+TEST(SubsetSearch, GreedyOverTheNodesCategoriesOffersWhatTheFullListWould) {
+  // A node holds a few of a field's many categories (some fields hold all): the search over the
+  // node's categories must offer the very set (in its order), sides and sums that the search over
+  // every category of the field gives. Numeric classes take values whose sums drift by rounding as
+  // categories go back and forth, and zeros of both signs.
+  struct Case {
+    const char* what;
+    int32_t fieldCategories;
+    int32_t held;      // categories with records in the node
+    int32_t classes;   // 0: a numeric class
+    int32_t measure;
+  };
+  const Case cases[] = {
+      {"few of many, 2 classes", 400, 30, 2, TREE_MEASURE_GINI},
+      {"few of many, 3 classes", 300, 12, 3, TREE_MEASURE_GINI},
+      {"all held", 40, 40, 2, TREE_MEASURE_GINI},
+      {"twoing", 200, 25, 3, TREE_MEASURE_TWOING},
+      {"gain ratio", 200, 25, 2, TREE_MEASURE_GAIN_RATIO},
+      {"numeric class, few of many", 300, 25, 0, TREE_MEASURE_GINI},
+      {"numeric class, all held", 50, 50, 0, TREE_MEASURE_GINI},
+      {"numeric class, high end held", 120, 20, 0, TREE_MEASURE_GINI},
+  };
+  for (const Case& c : cases) {
+    for (uint32_t seed = 1; seed <= 25; ++seed) {
+      SCOPED_TRACE(std::string(c.what) + ", seed " + std::to_string(seed));
+      std::mt19937 random(seed);
+      const bool numeric = c.classes == 0;
+      const int32_t classes = numeric ? 1 : c.classes;
+      std::vector<int32_t> held(size_t(c.fieldCategories));
+      std::iota(held.begin(), held.end(), 0);
+      std::shuffle(held.begin(), held.end(), random);
+      held.resize(size_t(c.held));
+      if (std::string(c.what).find("high end") != std::string::npos)
+        for (int32_t i = 0; i < c.held; ++i)
+          held[size_t(i)] = c.fieldCategories - 1 - i;
+      std::vector<std::pair<float, float>> records;
+      const float values[] = {0.1f, -0.0f, 1e7f, 0.3f, -2.7f, 123456.7f, 0.0f, 1e-3f};
+      for (int32_t k : held) {
+        const int n = 1 + int(random() % 6);
+        for (int i = 0; i < n; ++i) {
+          const float cls = numeric ? values[random() % 8] : float(random() % uint32_t(classes));
+          records.emplace_back(float(k), cls);
+        }
+      }
+      std::shuffle(records.begin(), records.end(), random);
+      std::vector<int32_t> counts(size_t(classes), 0), rows(size_t(c.fieldCategories) * size_t(classes), 0);
+      std::vector<double> catSums, catSquares;
+      if (numeric) {
+        catSums.assign(size_t(c.fieldCategories), 0.0);
+        catSquares.assign(size_t(c.fieldCategories), 0.0);
+      }
+      double sum = 0, squareSum = 0;
+      for (const auto& r : records) {
+        const size_t k = size_t(r.first);
+        if (numeric) {
+          ++counts[0];
+          ++rows[k];
+          catSums[k] += r.second;
+          catSquares[k] += double(r.second) * r.second;
+          sum += r.second;
+          squareSum += double(r.second) * r.second;
+        } else {
+          ++counts[size_t(r.second)];
+          ++rows[k * size_t(classes) + size_t(r.second)];
+        }
+      }
+      TreeKernelState kernel;
+      kernel.splitMeasure = c.measure;
+      const auto colour = categoricalFeature(0, c.fieldCategories);
+      OfferNode node(kernel, counts, numeric, sum, squareSum);
+      SideSums start;
+      start.sum[1] = sum;
+      start.squareSum[1] = squareSum;
+      std::vector<int32_t> empty(size_t(classes), 0);
+      const GreedyOffer expected = referenceGreedy(node, c.fieldCategories, rows, catSums, catSquares, empty, counts, start);
+      ASSERT_EQ(evaluate(node, *colour, records), 0);
+      ASSERT_EQ(node.offers.size(), expected.offered ? 1u : 0u);
+      if (!expected.offered)
+        continue;
+      const GreedyOffer& got = node.offers[0];
+      EXPECT_EQ(got.set, expected.set);
+      EXPECT_EQ(got.p, expected.p);
+      EXPECT_EQ(got.q, expected.q);
+      for (int i = 0; i < 4; ++i)
+        EXPECT_EQ(got.sums[i], expected.sums[i]) << i;
+    }
+  }
 }
 
 // A status check in place of the build's: counts its calls and says stop at call stopAt (0: never).

@@ -5,6 +5,7 @@
 #include "platform/orx/routine_function.h"
 
 #include "platform/appdata/row_columns_run.h"
+#include "platform/orx/c_boundary.h"
 #include "platform/orx/cli_handles.h"
 #include "platform/orx/connection.h"
 #include "platform/orx/routine_call.h"
@@ -117,7 +118,14 @@ class CallSite {
 
 public:
   explicit CallSite(Session* session) : session_(session) {}
-  ~CallSite() { finish(); }
+  // SQLite drops the call site (and makes this destructor run) from its C code: the final call's
+  // failure, a failed allocation too, stays here.
+  ~CallSite() {
+    try {
+      finish();
+    } catch (...) {
+    }
+  }
 
   RoutineInvocation invocation;
 
@@ -243,7 +251,9 @@ public:
     return invocation.endCall(sqlstate, message, status_, warning_);
   }
   //! The outcome of this routine's call in a run that ended with an exception: status() set.
-  [[gnu::cold, gnu::noinline]] void endRunCallThrown(const char* what) { invocation.endCallThrown(what, status_); }
+  [[gnu::cold, gnu::noinline]] void endRunCallThrown(const char* what, bool memory) {
+    invocation.endCallThrown(what, status_, memory);
+  }
 
   void call(sqlite3_context* ctx, int argc, sqlite3_value** argv) {
     if (static_cast<size_t>(argc) != argumentCount_)
@@ -565,6 +575,8 @@ private:
       run.columns(document, length, documentInd, run.steps.data(), end - run.first,
                   reinterpret_cast<sqludf_lob*>(result.resultBuffer()), result.resultIndicator(),
                   result.sqlstateBuffer(), result.messageBuffer(), &failedAt);
+    } catch (const std::bad_alloc&) {
+      return runFailed(ctx, run, failedAt, nullptr, true);
     } catch (const std::exception& e) {
       return runFailed(ctx, run, failedAt, e.what());
     } catch (...) {
@@ -626,10 +638,11 @@ private:
       steps_[s].site->calledInRun();
   }
 
-  [[gnu::cold, gnu::noinline]] bool runFailed(sqlite3_context* ctx, Run& run, size_t failedAt, const char* what) {
+  [[gnu::cold, gnu::noinline]] bool runFailed(sqlite3_context* ctx, Run& run, size_t failedAt, const char* what,
+                                              bool memory = false) {
     CallSite& site = *steps_[run.first + failedAt].site;
     markCalled(run.first, run.first + failedAt);
-    site.endRunCallThrown(what);
+    site.endRunCallThrown(what, memory);
     failed(ctx, site);
     return false;
   }
@@ -724,13 +737,15 @@ void routineChain(sqlite3_context* ctx, int argc, sqlite3_value** argv) {
 int registerRoutineFunction(Session& session) {
   const auto dropData = [](void* data) { delete static_cast<RoutineFunctionData*>(data); };
   int rc = sqlite3_create_function_v2(session.db(), kRoutineFunction, -1, SQLITE_UTF8,
-                                      new RoutineFunctionData(&session), routineFunction, nullptr, nullptr, dropData);
+                                      new RoutineFunctionData(&session), guardedFunction<routineFunction>, nullptr, nullptr,
+                                      dropData);
   if (rc == SQLITE_OK)
     rc = registerStoredLobFunction(session.db());
   if (rc != SQLITE_OK)
     return rc;
   return sqlite3_create_function_v2(session.db(), kRoutineChainFunction, -1, SQLITE_UTF8,
-                                    new RoutineFunctionData(&session), routineChain, nullptr, nullptr, dropData);
+                                    new RoutineFunctionData(&session), guardedFunction<routineChain>, nullptr, nullptr,
+                                    dropData);
 }
 
 } // namespace orx

@@ -52,6 +52,8 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <new>
+#include <system_error>
 #include <thread>
 
 #include "common/large_blocks.h"
@@ -911,11 +913,19 @@ public:
   }
 
 private:
+  // A helper the system will not start (no thread, no memory for one) leaves the work to those
+  // started and the calling thread: the same calls are made, on fewer threads.
   void start() {
     while (threads.size() < wanted) {
-      if (fault != nullptr)
-        fault(VEKDeflateStep::StartThread);
-      threads.emplace_back([this] { serve(); });
+      try {
+        if (fault != nullptr)
+          fault(VEKDeflateStep::StartThread);
+        threads.emplace_back([this] { serve(); });
+      } catch (const std::system_error&) {
+        wanted = static_cast<unsigned>(threads.size());
+      } catch (const std::bad_alloc&) {
+        wanted = static_cast<unsigned>(threads.size());
+      }
     }
   }
 
@@ -950,7 +960,7 @@ private:
     }
   }
 
-  const unsigned wanted;
+  unsigned wanted;
   const VEKDeflateFault fault;
   std::vector<std::thread> threads;
   std::mutex m;
@@ -985,12 +995,29 @@ public:
   BatchThread(const BatchThread&) = delete;
   BatchThread& operator=(const BatchThread&) = delete;
 
-  // Runs batch in the background; no batch may be running.
+  // Runs batch in the background; no batch may be running. Without a thread of its own (the system
+  // will not start one) the batch runs at once on the caller's thread.
   void start(std::function<void()> batch) {
-    if (!thread.joinable()) {
-      if (fault != nullptr)
-        fault(VEKDeflateStep::StartThread);
-      thread = std::thread([this] { serve(); });
+    if (!thread.joinable() && !inCaller) {
+      try {
+        if (fault != nullptr)
+          fault(VEKDeflateStep::StartThread);
+        thread = std::thread([this] { serve(); });
+      } catch (const std::system_error&) {
+        inCaller = true;
+      } catch (const std::bad_alloc&) {
+        inCaller = true;
+      }
+    }
+    if (inCaller) {
+      try {
+        if (fault != nullptr)
+          fault(VEKDeflateStep::Batch);
+        batch();
+      } catch (...) {
+        failure.keep(std::current_exception());
+      }
+      return;
     }
     {
       std::lock_guard<std::mutex> lock(m);
@@ -1045,6 +1072,7 @@ private:
   std::function<void()> task;
   bool running = false;
   bool stopping = false;
+  bool inCaller = false;  // no thread could be started: batches run on the caller's thread
   FirstFailure failure;
 };
 
@@ -1093,6 +1121,19 @@ public:
       VEKLargeBlockAllocator<uint8_t>().deallocate(bytes, room);
     bytes = fresh;
     room = n;
+  }
+  //! Room for n bytes in an empty text, when the system has them: false otherwise, without calling
+  //! the new-handler (the caller then makes do with less).
+  bool tryReserve(size_t n) noexcept {
+    if (n <= room)
+      return true;
+    if (used > 0 || bytes != nullptr || !vekIsLarge(n))
+      return false;
+    bytes = static_cast<uint8_t*>(vekTryLargeBlock(n));
+    if (bytes == nullptr)
+      return false;
+    room = n;
+    return true;
   }
   //! Adds n bytes at the end, making room when there is too little.
   void append(const uint8_t* from, size_t n) {
@@ -1182,16 +1223,29 @@ struct VEKParallelDeflate::State {
                  : chunkStart(nextChunk + chunks + 1) + shape.overlapBytes + lookahead <= have)
       ++chunks;
     std::vector<std::unique_ptr<LazyParse>> parses(chunks);
-    crew->forEach(chunks, [&](size_t i) {
+    const auto parse = [&](size_t i) {
       const size_t start = chunkStart(nextChunk + i);
       const size_t end = std::min(have, start + shape.chunkBytes);
       parses[i] = std::make_unique<LazyParse>(view, base, have, ended, start, start + shape.overlapBytes, end);
       parses[i]->runUntil(ended && end == have ? SIZE_MAX : end + shape.overlapBytes);
-    });
+    };
+    // The parses of a batch held at once may not find their memory: then each chunk is parsed
+    // alone and joined before the next one is (the parses read the text only, so nothing of the
+    // failed attempt stays but its memory, which goes first).
+    bool oneByOne = false;
+    try {
+      crew->forEach(chunks, parse);
+    } catch (const std::bad_alloc&) {
+      std::vector<std::unique_ptr<LazyParse>>(chunks).swap(parses);
+      oneByOne = true;
+    }
     if (now)
       now->see(view, base, have, ended);
-    for (size_t i = 0; i < chunks; ++i)
+    for (size_t i = 0; i < chunks; ++i) {
+      if (oneByOne)
+        parse(i);
       join(std::move(parses[i]), nextChunk + i);
+    }
     nextChunk += chunks;
     if (ended)
       now->runUntil(SIZE_MAX);
@@ -1251,7 +1305,7 @@ struct VEKParallelDeflate::State {
       bool storable = false; // stored if zlib's window still holds it
     };
     std::vector<CodedBlock> coded(blocks);
-    crew->forEach(blocks, [&](size_t b) {
+    const auto codeBlock = [&](size_t b) {
       BlockCoder coder;
       const uint32_t* first = pending.data() + starts[b];
       const size_t count = starts[b + 1] - starts[b];
@@ -1266,7 +1320,16 @@ struct VEKParallelDeflate::State {
       c.storable = !c.stored && coder.wouldStore();
       c.bitCount = c.bits.bits();
       c.bits.align();
-    });
+    };
+    try {
+      crew->forEach(blocks, codeBlock);
+    } catch (const std::bad_alloc&) {
+      // The blocks coded at once may not find their memory: then they are coded one after another
+      // on this thread (each block's code depends on its own symbols only).
+      std::vector<CodedBlock>(blocks).swap(coded);
+      for (size_t b = 0; b < blocks; ++b)
+        codeBlock(b);
+    }
     size_t at = pendingPos;
     for (size_t b = 0; b < blocks; ++b) {
       CodedBlock& c = coded[b];
@@ -1323,7 +1386,13 @@ VEKParallelDeflate::VEKParallelDeflate(const VEKParallelDeflateShape& shape) : s
   s->shape = shape;
   s->shape.threads = std::max(shape.threads, 1u);
   s->shape.chunkBytes = std::max<size_t>(shape.chunkBytes, 1);
-  s->text.reserve(2 * s->batchBytes());
+  // The text of two batches is kept: a caller short of it tries again with fewer threads.
+  const size_t keep = 2 * s->batchBytes();
+  if (!s->text.tryReserve(keep)) {
+    if (vekIsLarge(keep))
+      throw std::bad_alloc();
+    s->text.reserve(keep);
+  }
   s->crew = std::make_unique<DeflateCrew>(s->shape.threads - 1, shape.fault);
   s->batch = std::make_unique<BatchThread>(shape.fault);
 }

@@ -671,15 +671,36 @@ void VEKPMMLDeflater::feedText(const uint8_t* bytes, size_t n) {
     early.insert(early.end(), bytes, bytes + n);
     earlyPieces.push_back(n);
     if (length >= tuning.parallelFrom) {
-      // zlib is not needed any more: the parallel compressor takes the text from its start.
-      deflateEnd(&stream->z);
-      stream->open = false;
       VEKParallelDeflateShape shape;
       shape.threads = tuning.threads;
       shape.chunkBytes = tuning.chunkBytes;
       shape.overlapBytes = tuning.overlapBytes;
       shape.fault = tuning.fault;
-      parallel = std::make_unique<VEKParallelDeflate>(shape);
+      // Its buffers grow with its threads: when they cannot be had, fewer threads, and at last zlib
+      // alone, make the same bytes.
+      while (!parallel) {
+        try {
+          parallel = std::make_unique<VEKParallelDeflate>(shape);
+        } catch (const std::bad_alloc&) {
+          if (shape.threads <= 1)
+            break;
+          shape.threads /= 2;
+        }
+      }
+      if (!parallel) {
+        keeping = false;
+        size_t at = 0;
+        for (size_t piece : earlyPieces) {
+          deflatePiece(early.data() + at, piece);
+          at += piece;
+        }
+        std::vector<uint8_t>().swap(early);
+        std::vector<size_t>().swap(earlyPieces);
+        return;
+      }
+      // zlib is not needed any more: the parallel compressor takes the text from its start.
+      deflateEnd(&stream->z);
+      stream->open = false;
       // In the pieces zlib would have had: where zlib stores a long block depends on them.
       size_t at = 0;
       for (size_t piece : earlyPieces) {

@@ -134,7 +134,7 @@ while IFS='|' read -r name writes statement; do
       fail "$name under $limit MB ended with rc $rc and no SQLSTATE: $(tail -2 "$work/case.out")"
     fi
     [ "$rc" = 0 ] || [ -z "${VERBOSE:-}" ] || echo "$name $limit: $(tail -1 "$work/case.out")"
-    outcomes[$name]="${outcomes[$name]:-} $limit:$([ "$rc" = 0 ] && echo ok || grep -o -m1 "^SQLSTATE [0-9A-Z]*" "$work/case.out" | cut -c10-)"
+    outcomes[$name]="${outcomes[$name]:-} $limit:$([ "$rc" = 0 ] && echo ok || grep -o -m1 "^SQLSTATE [0-9A-Z]*" "$work/case.out" | cut -c10- || echo "rc$rc")"
     if [ "$rc" -ne 0 ] && [ "$writes" = 1 ]; then
       [ "$(rows)" = "$stored" ] || { fail "$name under $limit MB changed the stored rows"; stored=$(rows); }
     elif [ "$writes" = 1 ]; then

@@ -19,6 +19,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -75,6 +76,15 @@ bool databaseIsUtf8(sqlite3* db) {
   return utf8;
 }
 
+// The bytes SQLite gives for a value of size bytes: SQLite may have to make them (a terminated copy of a
+// text, a conversion), and gives none when it finds no memory for them. That failure is the statement's
+// (HY001 through the function's guard), never an argument read from address null.
+[[gnu::always_inline]] inline const char* madeBytes(const void* data, size_t size) {
+  if (data == nullptr && size > 0)
+    throw std::bad_alloc();
+  return static_cast<const char*>(data);
+}
+
 // value of SQLite type `type` as a RoutineValue; real is its value when it is a real.
 RoutineValue routineValue(sqlite3_value* value, int type, double real) {
   RoutineValue v;
@@ -85,11 +95,13 @@ RoutineValue routineValue(sqlite3_value* value, int type, double real) {
     v.type = RoutineValue::Text;
     v.data = reinterpret_cast<const char*>(sqlite3_value_text(value));
     v.size = static_cast<size_t>(sqlite3_value_bytes(value));
+    v.data = madeBytes(v.data, v.size);
     break;
   case SQLITE_BLOB:
     v.type = RoutineValue::Bytes;
     v.data = static_cast<const char*>(sqlite3_value_blob(value));
     v.size = static_cast<size_t>(sqlite3_value_bytes(value));
+    v.data = madeBytes(v.data, v.size);
     break;
   default: break;
   }
@@ -169,11 +181,14 @@ public:
       const char* data = utf8_ ? static_cast<const char*>(sqlite3_value_blob(argument))
                                : reinterpret_cast<const char*>(sqlite3_value_text(argument));
       size_t size = static_cast<size_t>(sqlite3_value_bytes(argument));
+      data = madeBytes(data, size);
       if (invocation.setText(index, data, size) || invocation.setBytes(index, data, size))
         return Bound::Set;
     } else if (type == SQLITE_BLOB) {
-      const char* data = static_cast<const char*>(sqlite3_value_blob(argument));
-      if (invocation.setBytes(index, data, static_cast<size_t>(sqlite3_value_bytes(argument))))
+      const void* blob = sqlite3_value_blob(argument);
+      const size_t size = static_cast<size_t>(sqlite3_value_bytes(argument));
+      const char* data = madeBytes(blob, size);
+      if (invocation.setBytes(index, data, size))
         return Bound::Set;
     } else if (const StoredLob* stored = storedLob(argument)) {
       // A large object read from its table row: the routine reads it where it was read.
@@ -195,8 +210,9 @@ public:
     const int type = sqlite3_value_type(argument);
     if (type != SQLITE_BLOB && (type != SQLITE_TEXT || !utf8_))
       return false;
-    const char* bytes = static_cast<const char*>(sqlite3_value_blob(argument));
+    const void* blob = sqlite3_value_blob(argument);
     const size_t n = static_cast<size_t>(sqlite3_value_bytes(argument));
+    const char* bytes = madeBytes(blob, n);
     if (!invocation.takesBytes(index, n))
       return false;
     data = bytes != nullptr ? bytes : "";

@@ -4,7 +4,8 @@
 # of many nodes, a clustering model built on many codes, a rule model imported from PMML, the test
 # result of the built tree), each statement in a fresh orxsql under each of LIMITS (ulimit -v, MB).
 # Every statement ends with rc 0 or with an SQLSTATE, never with a signal (a crash or an abort for an
-# exception nothing caught), and the rows it writes to keep what they held when it fails.
+# exception nothing caught), the rows it writes to keep what they held when it fails, and a test task
+# short of memory says so.
 # Usage: memory_limits.sh <source directory> <build directory> [limits in MB]
 set -euo pipefail
 source "$(dirname "${BASH_SOURCE[0]}")/routine_test_env.sh"
@@ -134,6 +135,12 @@ while IFS='|' read -r name writes statement; do
       fail "$name under $limit MB ended with rc $rc and no SQLSTATE: $(tail -2 "$work/case.out")"
     fi
     [ "$rc" = 0 ] || [ -z "${VERBOSE:-}" ] || echo "$name $limit: $(tail -1 "$work/case.out")"
+    # A test task short of memory says so (1003, or 1800 after the model's own 1802), not that it
+    # lacks its model.
+    if [ "$rc" -ne 0 ] && [ "$name" = "test task" ] && grep -q "^SQLSTATE 38M01" "$work/case.out" &&
+      ! grep -q "E 1003\|E 1800" "$work/case.out"; then
+      fail "$name under $limit MB: $(tail -1 "$work/case.out")"
+    fi
     outcomes[$name]="${outcomes[$name]:-} $limit:$([ "$rc" = 0 ] && echo ok || grep -o -m1 "^SQLSTATE [0-9A-Z]*" "$work/case.out" | cut -c10- || echo "rc$rc")"
     if [ "$rc" -ne 0 ] && [ "$writes" = 1 ]; then
       [ "$(rows)" = "$stored" ] || { fail "$name under $limit MB changed the stored rows"; stored=$(rows); }

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Large models under an address-space limit: import, export, apply, the model functions and the test
 # task over a large model of every kind (a tree built on many codes and one imported from a PMML file
-# of many nodes, a clustering model built on many codes, a rule model imported from PMML, the test
+# of many nodes, a clustering model built on many fields, a rule model imported from PMML, the test
 # result of the built tree), each statement in a fresh orxsql under each of LIMITS (ulimit -v, MB).
 # Every statement ends with rc 0 or with an SQLSTATE, never with a signal (a crash or an abort for an
 # exception nothing caught), the rows it writes to keep what they held when it fails, and a test task

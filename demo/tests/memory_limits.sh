@@ -2,7 +2,8 @@
 # Large models under an address-space limit: import, export, apply, the model functions and the test
 # task over a large model of every kind (a tree built on many codes and one imported from a PMML file
 # of many nodes, a clustering model built on many fields, a rule model imported from PMML, the test
-# result of the built tree), each statement in a fresh orxsql under each of LIMITS (ulimit -v, MB).
+# result of the built tree) and a rule build whose model is compressed on threads, each statement in a
+# fresh orxsql under each of LIMITS (ulimit -v, MB).
 # Every statement ends with rc 0 or with an SQLSTATE, never with a signal (a crash or an abort for an
 # exception nothing caught), the rows it writes to keep what they held when it fails, and a test task
 # short of memory says so.
@@ -32,6 +33,11 @@ awk -v dir="$work" 'BEGIN {
     for (v = 1; v <= 120; v++) row = row sprintf(",%.3f", k * v + rand() * 10)
     print row > dir "/wide.csv"
   }
+}'
+# 3,000 baskets of about 40 of 400 items: a rule build whose model text is compressed on threads.
+awk -v dir="$work" 'BEGIN {
+  srand(20261216)
+  for (t = 1; t <= 3000; t++) for (i = 1; i <= 400; i++) if (rand() < 0.1) printf "%06d,i%d\n", t, i > dir "/baskets.csv"
 }'
 # A tree of 2^15 leaves in PMML (about 8 MB), numeric splits on AGE and INCOME.
 awk 'function node(level, lo, hi, pred,   mid, n, low) {
@@ -79,7 +85,7 @@ sql "CREATE TABLE MINING.CODES (ID INTEGER, CODE VARCHAR(48), AGE INTEGER, INCOM
   "LOAD '$work/wide.csv' INTO MINING.WIDE" \
   "CREATE TABLE MINING.CLUSMODELS (ID VARCHAR(40) NOT NULL, MODEL VEKMX.DM_CLUSTERINGMODEL)" \
   "CREATE TABLE MINING.TESTRESULTS (ID VARCHAR(40) NOT NULL, RESULT VEKMX.DM_CLASTESTRESULT)" \
-  "LOAD '$work/codes.csv' INTO MINING.CODES"
+  "LOAD '$work/codes.csv' INTO MINING.CODES" "LOAD '$work/baskets.csv' INTO MINING.BASKETS"
 columns='<Column name="CODE" alias="CODE" sqlType="VARCHAR"/><Column name="AGE" alias="AGE" sqlType="INTEGER"/><Column name="INCOME" alias="INCOME" sqlType="DOUBLE"/>'
 control='<TaskControl errorTable="MINING.ERRTAB" progressTable="MINING.PROGTAB"/></MiningTask></DataMining>'
 tree_task="<DataMining type=\"DM_Task\" version=\"8.1\"><MiningTask name=\"codes\" trainData=\"codes\"><MiningData name=\"codes\" tableName=\"MINING.CODES\">$columns<Column name=\"RISK\" alias=\"RISK\" sqlType=\"VARCHAR\"/></MiningData><MiningSettings><LogicalDataSpec><MiningField name=\"CODE\" type=\"categorical\"/><MiningField name=\"AGE\" type=\"numerical\"/><MiningField name=\"INCOME\" type=\"numerical\"/><MiningField name=\"RISK\" type=\"categorical\"/></LogicalDataSpec><FieldUsageEntry field=\"RISK\" usageType=\"target\"/><ClasSettings><TreeClasSettings/></ClasSettings></MiningSettings>$control"
@@ -89,12 +95,14 @@ for v in $(seq 120); do
   wide_fields="$wide_fields<MiningField name=\"V$v\" type=\"numerical\"/>"
 done
 clus_task="<DataMining type=\"DM_Task\" version=\"8.1\"><MiningTask name=\"wide\" trainData=\"wide\"><MiningData name=\"wide\" tableName=\"MINING.WIDE\">$wide_columns</MiningData><MiningSettings><LogicalDataSpec>$wide_fields</LogicalDataSpec><ClusSettings maxNumberOfClusters=\"9\"/></MiningSettings>$control"
+rule_task="<DataMining type=\"DM_Task\" version=\"8.1\"><MiningTask name=\"baskets\" trainData=\"baskets\"><MiningData name=\"baskets\" tableName=\"MINING.BASKETS\"><Column name=\"TID\" alias=\"TID\" sqlType=\"CHAR\"/><Column name=\"ITEM\" alias=\"ITEM\" sqlType=\"VARCHAR\"/></MiningData><MiningSettings><LogicalDataSpec><MiningField name=\"TID\" type=\"categorical\"/><MiningField name=\"ITEM\" type=\"categorical\"/></LogicalDataSpec><FieldUsageEntry field=\"TID\" usageType=\"group\"/><FieldUsageEntry field=\"ITEM\" usageType=\"item\"/><RuleSettings minSupport=\"0.3\" minConfidence=\"1\" maxRuleLength=\"2\"/></MiningSettings>$control"
 test_data="<MiningData tableName=\"MINING.CODES\">$columns<Column name=\"RISK\" alias=\"RISK\" sqlType=\"VARCHAR\"/></MiningData>"
 test_call="CALL VEKMX.DM_TESTCLASMODELD('$test_data', 'MINING.MODELS', 'MODEL', 'ID', 'built', 'MINING.TESTRESULTS', 'RESULT', 'ID', 'test')"
 sql "CALL VEKMX.DM_BUILDCLASMODEL('$tree_task', NULL, 'MINING.MODELS', 'MODEL', 'ID', 'built')"
 sql "CALL VEKMX.DM_BUILDCLUSMODEL('$clus_task', NULL, 'MINING.CLUSMODELS', 'MODEL', 'ID', 'clus')"
 sql "INSERT INTO MINING.MODELS VALUES ('imported', VEKMX.DM_impClasFile('tree.pmml'))" \
-  "INSERT INTO MINING.RULEMODELS VALUES ('rules', VEKMX.DM_impRuleFile('rules.pmml'))" "$test_call"
+  "INSERT INTO MINING.RULEMODELS VALUES ('rules', VEKMX.DM_impRuleFile('rules.pmml'))" "$test_call" \
+  "INSERT INTO MINING.RULETASKS VALUES ('large', '$rule_task')"
 for table in MODELS CLUSMODELS RULEMODELS; do
   [ "$(value MEM "SELECT MIN(LENGTH(MODEL)) FROM MINING.$table")" -gt 100000 ] 2>/dev/null ||
     fail "the models of MINING.$table are small: $(value MEM "SELECT MIN(LENGTH(MODEL)) FROM MINING.$table")"
@@ -119,6 +127,7 @@ apply clustering|0|SELECT COUNT(*), MAX(VEKMX.DM_getClusterID($apply_clus)) FROM
 model functions|0|SELECT VEKMX.DM_getClasMdlName(MODEL), VEKMX.DM_getClasTarget(MODEL), LENGTH(VEKMX.DM_getClasMdlSpec(MODEL)), VEKMX.DM_getModelKind(MODEL) FROM MINING.MODELS
 other model functions|0|SELECT VEKMX.DM_getNOClusters(MODEL), LENGTH(VEKMX.DM_getClusMdlSpec(MODEL)) FROM MINING.CLUSMODELS UNION ALL SELECT VEKMX.DM_noRules(MODEL), LENGTH(VEKMX.DM_getRuleMdlName(MODEL)) FROM MINING.RULEMODELS
 test task|1|$test_call
+rule build|1|CALL VEKMX.DM_BUILDRULEMODELCMD('MINING.RULETASKS', 'TASK', 'ID', 'large', 'MINING.RULEMODELS', 'MODEL', 'ID', 'built')
 CASES
 )
 signals=0 ran=0

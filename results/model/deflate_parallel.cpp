@@ -46,6 +46,8 @@
 #include <algorithm>
 #include <atomic>
 #include <condition_variable>
+#include <cstdint>
+#include <cstdlib>
 #include <cstring>
 #include <deque>
 #include <exception>
@@ -81,7 +83,47 @@ constexpr size_t kBlockSymbols = 16383;
 
 // A symbol: a literal byte, or kMatchBit | (length - 3) << 16 | distance.
 constexpr uint32_t kMatchBit = 0x80000000u;
-using DeflateSymbols = std::vector<uint32_t, VEKLargeBlockAllocator<uint32_t>>;
+// The storage of a parse's symbols and positions: had without the system's new-handler, which would
+// report the shortage as the call's failure. A shortage is thrown as a plain std::bad_alloc, which the
+// compressor meets by parsing fewer chunks at once; only one it cannot meet fails the call.
+template <class T> struct QuietAllocator {
+  using value_type = T;
+  QuietAllocator() = default;
+  template <class U> QuietAllocator(const QuietAllocator<U>&) noexcept {}
+  T* allocate(size_t n) {
+    if (n > SIZE_MAX / sizeof(T))
+      throw std::bad_alloc();
+    const size_t bytes = n * sizeof(T);
+    void* p = vekIsLarge(bytes) ? vekTryLargeBlock(bytes) : std::malloc(bytes > 0 ? bytes : 1);
+    if (p == nullptr)
+      throw std::bad_alloc();
+    return static_cast<T*>(p);
+  }
+  void deallocate(T* p, size_t n) noexcept {
+    const size_t bytes = n * sizeof(T);
+    if (vekIsLarge(bytes))
+      vekFreeLargeBlock(p, bytes);
+    else
+      std::free(p);
+  }
+  template <class U> bool operator==(const QuietAllocator<U>&) const noexcept { return true; }
+  template <class U> bool operator!=(const QuietAllocator<U>&) const noexcept { return false; }
+};
+using DeflateSymbols = std::vector<uint32_t, QuietAllocator<uint32_t>>;
+
+// A zeroed array of n words had as QuietAllocator has it.
+struct QuietWords {
+  explicit QuietWords(size_t count) : n(count), words(QuietAllocator<uint32_t>().allocate(count)) {
+    std::memset(words, 0, n * sizeof(uint32_t));
+  }
+  ~QuietWords() { QuietAllocator<uint32_t>().deallocate(words, n); }
+  QuietWords(const QuietWords&) = delete;
+  QuietWords& operator=(const QuietWords&) = delete;
+  uint32_t& operator[](size_t i) { return words[i]; }
+  const uint32_t& operator[](size_t i) const { return words[i]; }
+  size_t n;
+  uint32_t* words;
+};
 
 inline uint32_t symbolBytes(uint32_t s) { return (s & kMatchBit) != 0 ? ((s >> 16) & 0xff) + kMinMatch : 1; }
 
@@ -121,7 +163,7 @@ public:
   LazyParse(const uint8_t* text, size_t textBase, size_t known, bool isFinal, size_t start, size_t headUntil,
         size_t tailStart)
       : d(text), base(textBase), n(known), ended(isFinal), pos(start), headEnd(headUntil), tailFrom(tailStart),
-        chainHead(new uint32_t[kHashMask + 1]()), chainPrev(new uint32_t[kWSize]()) {
+        chainHead(kHashMask + 1), chainPrev(kWSize) {
     for (size_t q = start > kWSize ? start - kWSize : 0; q < start && q + kMinMatch <= n; ++q)
       insert(q);
   }
@@ -171,8 +213,8 @@ public:
     return k;
   }
 
-  std::vector<CalmTop> head; // calm positions in [start, headEnd)
-  std::vector<CalmTop> tail; // calm positions at tailFrom or later
+  std::vector<CalmTop, QuietAllocator<CalmTop>> head; // calm positions in [start, headEnd)
+  std::vector<CalmTop, QuietAllocator<CalmTop>> tail; // calm positions at tailFrom or later
   bool done = false;
   bool finalLiteral = false; // the last symbol is the literal tallied at the finish
   size_t headEndPos() const { return headEnd; }
@@ -275,8 +317,8 @@ private:
   size_t pos;
   size_t headEnd;
   size_t tailFrom;
-  std::unique_ptr<uint32_t[]> chainHead; // newest position of each hash, 0 for none
-  std::unique_ptr<uint32_t[]> chainPrev; // the position before on its chain, by position mod 32K
+  QuietWords chainHead; // newest position of each hash, 0 for none
+  QuietWords chainPrev; // the position before on its chain, by position mod 32K
   uint32_t matchLength = kMinMatch - 1;
   size_t matchStart = 0;
   bool matchAvailable = false;
@@ -1077,7 +1119,8 @@ private:
 };
 
 // The first calm position at or after from in both lists; false if there is none.
-bool firstCommonCalm(const std::vector<CalmTop>& a, const std::vector<CalmTop>& b, size_t from, CalmTop& inA, CalmTop& inB) {
+using CalmTops = std::vector<CalmTop, QuietAllocator<CalmTop>>;
+bool firstCommonCalm(const CalmTops& a, const CalmTops& b, size_t from, CalmTop& inA, CalmTop& inB) {
   size_t i = 0, j = 0;
   while (i < a.size() && j < b.size()) {
     if (a[i].pos < from || a[i].pos < b[j].pos) {

@@ -233,6 +233,16 @@ short VEKDMClasTestTask::run() {
   return rc;
 }
 
+short VEKDMClasTestTask::modelUnreadable(short rc) {
+  VEKString table, column, idColumn, id;
+  getClasMdlTab(table, 0);
+  getClasMdlCol(column, 0);
+  getClasMdlIDCol(idColumn, 0);
+  getClasMdlID(id, 0);
+  exception(-2, kComponent, 1800, table, column, idColumn, id);
+  return rc;
+}
+
 short VEKDMClasTestTask::testLocatedModel() {
   short rc = 0;
   VEKXMLClasTestTask& task = firstTask(rc);
@@ -248,20 +258,21 @@ short VEKDMClasTestTask::testLocatedModel() {
   failWithoutStatus(rc, input);
   if (rc < 0) {
     traceStatus("could not create an Headedmodel from given input model...", rc);
-    VEKString table, column, idColumn, id;
-    getClasMdlTab(table, 0);
-    getClasMdlCol(column, 0);
-    getClasMdlIDCol(idColumn, 0);
-    getClasMdlID(id, 0);
-    exception(-2, kComponent, 1800, table, column, idColumn, id);
-    return rc;
+    return modelUnreadable(rc);
   }
   vekStpTrace(4, "input model was found...\n");
   VEKLangContext context;
   context.converter = getConverter();
   context.isUTF16BE = 1;
   VEKDMemData pmml;
-  input.getPMMLUTF16BEInBuffer(pmml);
+  // A model whose text cannot be restored (no memory for it, say: 1802) fails the test here, with its
+  // reason before it in the log; a test run without its text would only find a document missing.
+  rc = input.getPMMLUTF16BEInBuffer(pmml);
+  failWithoutStatus(rc, input);
+  if (rc < 0) {
+    traceStatus("could not restore the PMML of the input model...", rc);
+    return modelUnreadable(rc);
+  }
   VEKTreeRun test(&input, &pmml, &context);
   // A task made from mining data and a locator has its current document in the tree only.
   short built = 0;

@@ -66,4 +66,6 @@ private:
   short getLocatorText(int which, VEKString& value) const;
   //! The run's steps once messaging stands: input model, parameters, kernel.
   short testLocatedModel();
+  // Fails the test as unable to read its model (1800, after the reason the model gave): rc.
+  short modelUnreadable(short rc);
 };

@@ -472,8 +472,14 @@ void vekModelGenericExport(VEKLobArg model, VEKLobArg result, const short* model
                            char* message, const sqludf_dbinfo* dbinfo, const char* routineName) {
   *resultInd = -1;
   withStoredModel(model, modelInd, sqlstate, message, dbinfo, routineName, [&](VEKHeadedModel& headed) -> short {
+    // A value that is no model (text or bytes of something else) is refused as the attribute
+    // functions refuse it, not handed back as if it were the model's PMML.
+    VEK_ResultType type = VEK_RT_NONE;
+    short rc = headed.getType(type);
+    if (rc < 0)
+      return rc;
     VEKDMemData text;
-    const short rc = headed.getPMMLInBuffer(text);
+    rc = headed.getPMMLInBuffer(text);
     if (rc < 0)
       return rc;
     // A failed write has reported itself already.

@@ -3,6 +3,7 @@
 // registrations, index options, table spaces, schemas and remarks. Everything else is read live.
 #include "platform/orx/catalog.h"
 
+#include "platform/orx/c_boundary.h"
 #include <cstdlib>
 
 namespace orx {
@@ -416,13 +417,13 @@ std::string routineInUseTriggers() {
 
 int createCatalog(sqlite3* db, std::string& error) {
   const int flags = SQLITE_UTF8 | SQLITE_DETERMINISTIC | SQLITE_INNOCUOUS;
-  if (sqlite3_create_function_v2(db, "ORX_SCHEMA_OF", 1, flags, nullptr, fnOrxNameOf<true>, nullptr, nullptr,
+  if (sqlite3_create_function_v2(db, "ORX_SCHEMA_OF", 1, flags, nullptr, guardedFunction<fnOrxNameOf<true>>, nullptr, nullptr,
                                  nullptr) != SQLITE_OK ||
-      sqlite3_create_function_v2(db, "ORX_NAME_OF", 1, flags, nullptr, fnOrxNameOf<false>, nullptr, nullptr,
+      sqlite3_create_function_v2(db, "ORX_NAME_OF", 1, flags, nullptr, guardedFunction<fnOrxNameOf<false>>, nullptr, nullptr,
                                  nullptr) != SQLITE_OK ||
-      sqlite3_create_function_v2(db, "ORX_RAISE", 1, SQLITE_UTF8 | SQLITE_INNOCUOUS, nullptr, fnOrxRaise, nullptr,
+      sqlite3_create_function_v2(db, "ORX_RAISE", 1, SQLITE_UTF8 | SQLITE_INNOCUOUS, nullptr, guardedFunction<fnOrxRaise>, nullptr,
                                  nullptr, nullptr) != SQLITE_OK ||
-      sqlite3_create_function_v2(db, "ORX_READABLE", 2, SQLITE_UTF8 | SQLITE_INNOCUOUS, nullptr, fnOrxReadable,
+      sqlite3_create_function_v2(db, "ORX_READABLE", 2, SQLITE_UTF8 | SQLITE_INNOCUOUS, nullptr, guardedFunction<fnOrxReadable>,
                                  nullptr, nullptr, nullptr) != SQLITE_OK) {
     error = sqlite3_errmsg(db);
     return sqlite3_errcode(db);

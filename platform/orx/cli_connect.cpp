@@ -1,6 +1,7 @@
 // Environments, connections, units of work and SQLGetInfo. A connection owns (or, as the server's own
 // connection of a routine, shares) one session; its DBMS name and release are fixed at connect time,
 // overridable per process by ORX_DBMS_NAME and ORX_DBMS_RELEASE.
+#include "platform/orx/c_boundary.h"
 #include "platform/orx/cli_handles.h"
 #include "platform/orx/orx_admin.h"
 #include "platform/orx/server_connection.h"
@@ -139,160 +140,194 @@ SQLRETURN freeEnv(Environment* env) {
 } // namespace
 
 extern "C" SQLRETURN SQLAllocEnv(SQLHENV* phenv) {
-  if (!phenv)
-    return SQL_ERROR;
-  auto* env = new Environment();
-  registerHandle(env);
-  *phenv = env;
-  return SQL_SUCCESS;
+  return cliGuard(SQL_HANDLE_ENV, nullptr, [&]() -> SQLRETURN {
+    if (!phenv)
+      return SQL_ERROR;
+    auto* env = new Environment();
+    registerHandle(env);
+    *phenv = env;
+    return SQL_SUCCESS;
+  });
 }
 
 extern "C" SQLRETURN SQLAllocConnect(SQLHENV henv, SQLHDBC* phdbc) {
-  Environment* env = startCall(findEnvironment(henv));
-  if (!env)
-    return SQL_INVALID_HANDLE;
-  if (!phdbc)
-    return env->fail("HY009", "invalid argument: null output handle pointer");
-  return allocateChild(env, env->connections, phdbc);
+  return cliGuard(SQL_HANDLE_ENV, henv, [&]() -> SQLRETURN {
+    Environment* env = startCall(findEnvironment(henv));
+    if (!env)
+      return SQL_INVALID_HANDLE;
+    if (!phdbc)
+      return env->fail("HY009", "invalid argument: null output handle pointer");
+    return allocateChild(env, env->connections, phdbc);
+  });
 }
 
 extern "C" SQLRETURN SQLAllocHandle(SQLSMALLINT handleType, SQLHANDLE input, SQLHANDLE* output) {
-  switch (handleType) {
-  case SQL_HANDLE_ENV: return SQLAllocEnv(output);
-  case SQL_HANDLE_DBC: return SQLAllocConnect(input, output);
-  case SQL_HANDLE_STMT: return SQLAllocStmt(input, output);
-  default: return SQL_INVALID_HANDLE;
-  }
+  return cliGuard(handleType, input, [&]() -> SQLRETURN {
+    switch (handleType) {
+    case SQL_HANDLE_ENV: return SQLAllocEnv(output);
+    case SQL_HANDLE_DBC: return SQLAllocConnect(input, output);
+    case SQL_HANDLE_STMT: return SQLAllocStmt(input, output);
+    default: return SQL_INVALID_HANDLE;
+    }
+  });
 }
 
 extern "C" SQLRETURN SQLConnect(SQLHDBC hdbc, SQLCHAR* server, SQLSMALLINT serverLength, SQLCHAR* user,
                                 SQLSMALLINT userLength, SQLCHAR* authentication, SQLSMALLINT authenticationLength) {
-  Connection* dbc = startCall(findConnection(hdbc));
-  if (!dbc)
-    return SQL_INVALID_HANDLE;
-  if (dbc->session)
-    return dbc->fail("08002", "connection already open");
-  std::string database, userId, password; // the password is only tested for presence, never kept
-  bool hasServer = nameArgument(server, serverLength, database);
-  bool hasUser = nameArgument(user, userLength, userId);
-  bool hasPassword = nameArgument(authentication, authenticationLength, password);
-  password.assign(password.size(), '\0');
-  dbc->dbmsName = environmentText("ORX_DBMS_NAME", DEFAULT_DBMS_NAME);
-  dbc->dbmsRelease = environmentText("ORX_DBMS_RELEASE", DEFAULT_DBMS_RELEASE);
-  if (!hasServer && !hasUser && !hasPassword)
-    return attachToServer(*dbc);
-  if (!hasServer)
-    return dbc->fail("08001", "no database name given");
-  SessionError error;
-  std::string authorization = hasUser ? upperCased(userId) : operatingSystemUser();
-  dbc->session = Session::open(databasePath(database), authorization, error);
-  if (!dbc->session)
-    return dbc->fail(error);
-  dbc->attached = false;
-  dbc->autocommit = true;
-  dbc->session->setIsolation(dbc->isolation);
-  return SQL_SUCCESS;
+  return cliGuard(SQL_HANDLE_DBC, hdbc, [&]() -> SQLRETURN {
+    Connection* dbc = startCall(findConnection(hdbc));
+    if (!dbc)
+      return SQL_INVALID_HANDLE;
+    if (dbc->session)
+      return dbc->fail("08002", "connection already open");
+    std::string database, userId, password; // the password is only tested for presence, never kept
+    bool hasServer = nameArgument(server, serverLength, database);
+    bool hasUser = nameArgument(user, userLength, userId);
+    bool hasPassword = nameArgument(authentication, authenticationLength, password);
+    password.assign(password.size(), '\0');
+    dbc->dbmsName = environmentText("ORX_DBMS_NAME", DEFAULT_DBMS_NAME);
+    dbc->dbmsRelease = environmentText("ORX_DBMS_RELEASE", DEFAULT_DBMS_RELEASE);
+    if (!hasServer && !hasUser && !hasPassword)
+      return attachToServer(*dbc);
+    if (!hasServer)
+      return dbc->fail("08001", "no database name given");
+    SessionError error;
+    std::string authorization = hasUser ? upperCased(userId) : operatingSystemUser();
+    dbc->session = Session::open(databasePath(database), authorization, error);
+    if (!dbc->session)
+      return dbc->fail(error);
+    dbc->attached = false;
+    dbc->autocommit = true;
+    dbc->session->setIsolation(dbc->isolation);
+    return SQL_SUCCESS;
+  });
 }
 
 extern "C" SQLRETURN SQLSetConnectOption(SQLHDBC hdbc, SQLUSMALLINT option, SQLUINTEGER value) {
-  Connection* dbc = startCall(findConnection(hdbc));
-  if (!dbc)
-    return SQL_INVALID_HANDLE;
-  return setConnectOption(*dbc, option, value);
+  return cliGuard(SQL_HANDLE_DBC, hdbc, [&]() -> SQLRETURN {
+    Connection* dbc = startCall(findConnection(hdbc));
+    if (!dbc)
+      return SQL_INVALID_HANDLE;
+    return setConnectOption(*dbc, option, value);
+  });
 }
 
 extern "C" SQLRETURN SQLSetConnectAttr(SQLHDBC hdbc, SQLINTEGER attribute, SQLPOINTER value, SQLINTEGER) {
-  Connection* dbc = startCall(findConnection(hdbc));
-  if (!dbc)
-    return SQL_INVALID_HANDLE;
-  return setConnectOption(*dbc, attribute, reinterpret_cast<uintptr_t>(value));
+  return cliGuard(SQL_HANDLE_DBC, hdbc, [&]() -> SQLRETURN {
+    Connection* dbc = startCall(findConnection(hdbc));
+    if (!dbc)
+      return SQL_INVALID_HANDLE;
+    return setConnectOption(*dbc, attribute, reinterpret_cast<uintptr_t>(value));
+  });
 }
 
 extern "C" SQLRETURN SQLGetInfo(SQLHDBC hdbc, SQLUSMALLINT infoType, SQLPOINTER value, SQLSMALLINT bufferLength,
                                 SQLSMALLINT* length) {
-  Connection* dbc = startCall(findConnection(hdbc));
-  if (!dbc)
-    return SQL_INVALID_HANDLE;
-  if (!dbc->session)
-    return dbc->fail("08003", "connection not open");
-  if (bufferLength < 0)
-    return dbc->fail("HY090", "invalid buffer length");
-  const std::string* text = nullptr;
-  switch (infoType) {
-  case SQL_DBMS_NAME: text = &dbc->dbmsName; break;
-  case SQL_DBMS_VER: text = &dbc->dbmsRelease; break;
-  case SQL_USER_NAME: text = &dbc->session->user(); break;
-  default: return dbc->fail("HY096", "information type out of range: " + std::to_string(infoType));
-  }
-  if (!copyText(*text, static_cast<SQLCHAR*>(value), bufferLength, length))
-    return dbc->warn("01004", "data truncated: the information needs " + std::to_string(text->size() + 1) + " bytes");
-  return SQL_SUCCESS;
+  return cliGuard(SQL_HANDLE_DBC, hdbc, [&]() -> SQLRETURN {
+    Connection* dbc = startCall(findConnection(hdbc));
+    if (!dbc)
+      return SQL_INVALID_HANDLE;
+    if (!dbc->session)
+      return dbc->fail("08003", "connection not open");
+    if (bufferLength < 0)
+      return dbc->fail("HY090", "invalid buffer length");
+    const std::string* text = nullptr;
+    switch (infoType) {
+    case SQL_DBMS_NAME: text = &dbc->dbmsName; break;
+    case SQL_DBMS_VER: text = &dbc->dbmsRelease; break;
+    case SQL_USER_NAME: text = &dbc->session->user(); break;
+    default: return dbc->fail("HY096", "information type out of range: " + std::to_string(infoType));
+    }
+    if (!copyText(*text, static_cast<SQLCHAR*>(value), bufferLength, length))
+      return dbc->warn("01004", "data truncated: the information needs " + std::to_string(text->size() + 1) + " bytes");
+    return SQL_SUCCESS;
+  });
 }
 
 extern "C" SQLRETURN SQLTransact(SQLHENV henv, SQLHDBC hdbc, SQLUSMALLINT completion) {
-  return transact(henv, hdbc, completion);
+  return cliGuard(hdbc ? SQL_HANDLE_DBC : SQL_HANDLE_ENV, hdbc ? hdbc : henv, [&]() -> SQLRETURN {
+    return transact(henv, hdbc, completion);
+  });
 }
 
 extern "C" SQLRETURN SQLEndTran(SQLSMALLINT handleType, SQLHANDLE handle, SQLSMALLINT completion) {
-  SQLUSMALLINT code = completion < 0 ? 99 : static_cast<SQLUSMALLINT>(completion);
-  if (handleType == SQL_HANDLE_DBC)
-    return handle ? transact(nullptr, handle, code) : SQL_INVALID_HANDLE;
-  if (handleType == SQL_HANDLE_ENV)
-    return handle ? transact(handle, nullptr, code) : SQL_INVALID_HANDLE;
-  return SQL_INVALID_HANDLE;
+  return cliGuard(handleType, handle, [&]() -> SQLRETURN {
+    SQLUSMALLINT code = completion < 0 ? 99 : static_cast<SQLUSMALLINT>(completion);
+    if (handleType == SQL_HANDLE_DBC)
+      return handle ? transact(nullptr, handle, code) : SQL_INVALID_HANDLE;
+    if (handleType == SQL_HANDLE_ENV)
+      return handle ? transact(handle, nullptr, code) : SQL_INVALID_HANDLE;
+    return SQL_INVALID_HANDLE;
+  });
 }
 
 extern "C" SQLRETURN SQLDisconnect(SQLHDBC hdbc) {
-  Connection* dbc = startCall(findConnection(hdbc));
-  if (!dbc)
-    return SQL_INVALID_HANDLE;
-  if (!dbc->session)
-    return dbc->fail("08003", "connection not open");
-  while (!dbc->statements.empty())
-    dropStatement(*dbc->statements.begin());
-  if (!dbc->attached && dbc->session->inTransaction()) {
-    SessionError error;
-    dbc->session->rollback(error); // uncommitted work ends with the connection
-  }
-  clearStatementWatchOf(dbc);
-  dbc->session.reset();
-  dbc->attached = false;
-  return SQL_SUCCESS;
+  return cliGuard(SQL_HANDLE_DBC, hdbc, [&]() -> SQLRETURN {
+    Connection* dbc = startCall(findConnection(hdbc));
+    if (!dbc)
+      return SQL_INVALID_HANDLE;
+    if (!dbc->session)
+      return dbc->fail("08003", "connection not open");
+    while (!dbc->statements.empty())
+      dropStatement(*dbc->statements.begin());
+    if (!dbc->attached && dbc->session->inTransaction()) {
+      SessionError error;
+      dbc->session->rollback(error); // uncommitted work ends with the connection
+    }
+    clearStatementWatchOf(dbc);
+    dbc->session.reset();
+    dbc->attached = false;
+    return SQL_SUCCESS;
+  });
 }
 
 extern "C" SQLRETURN SQLFreeConnect(SQLHDBC hdbc) {
-  Connection* dbc = startCall(findConnection(hdbc));
-  if (!dbc)
-    return SQL_INVALID_HANDLE;
-  return freeConnect(dbc);
+  return cliGuard(SQL_HANDLE_DBC, hdbc, [&]() -> SQLRETURN {
+    Connection* dbc = startCall(findConnection(hdbc));
+    if (!dbc)
+      return SQL_INVALID_HANDLE;
+    return freeConnect(dbc);
+  });
 }
 
 extern "C" SQLRETURN SQLFreeEnv(SQLHENV henv) {
-  Environment* env = startCall(findEnvironment(henv));
-  if (!env)
-    return SQL_INVALID_HANDLE;
-  return freeEnv(env);
+  return cliGuard(SQL_HANDLE_ENV, henv, [&]() -> SQLRETURN {
+    Environment* env = startCall(findEnvironment(henv));
+    if (!env)
+      return SQL_INVALID_HANDLE;
+    return freeEnv(env);
+  });
 }
 
 extern "C" SQLRETURN SQLFreeHandle(SQLSMALLINT handleType, SQLHANDLE handle) {
-  switch (handleType) {
-  case SQL_HANDLE_ENV: return SQLFreeEnv(handle);
-  case SQL_HANDLE_DBC: return SQLFreeConnect(handle);
-  case SQL_HANDLE_STMT: return SQLFreeStmt(handle, SQL_DROP);
-  default: return SQL_INVALID_HANDLE;
-  }
+  return cliGuard(handleType, handle, [&]() -> SQLRETURN {
+    switch (handleType) {
+    case SQL_HANDLE_ENV: return SQLFreeEnv(handle);
+    case SQL_HANDLE_DBC: return SQLFreeConnect(handle);
+    case SQL_HANDLE_STMT: return SQLFreeStmt(handle, SQL_DROP);
+    default: return SQL_INVALID_HANDLE;
+    }
+  });
 }
 
 extern "C" int orxCreateDatabase(const char* name, char* message, int messageSize) {
-  SessionError error;
-  bool ok = false;
-  if (!name || !*name)
-    error = {"HY009", "no database name given", 0};
-  else
-    ok = Session::create(databasePath(name), error);
-  if (message && messageSize > 0)
-    copyText(ok ? std::string() : error.message, reinterpret_cast<SQLCHAR*>(message), messageSize, nullptr);
-  return ok ? 0 : -1;
+  try {
+    SessionError error;
+    bool ok = false;
+    if (!name || !*name)
+      error = {"HY009", "no database name given", 0};
+    else
+      ok = Session::create(databasePath(name), error);
+    if (message && messageSize > 0)
+      copyText(ok ? std::string() : error.message, reinterpret_cast<SQLCHAR*>(message), messageSize, nullptr);
+    return ok ? 0 : -1;
+  } catch (...) {
+    if (message && messageSize > 0) {
+      std::strncpy(message, "memory allocation failure", static_cast<size_t>(messageSize) - 1);
+      message[messageSize - 1] = 0;
+    }
+    return -1;
+  }
 }
 
 extern "C" void orxSetServerConnection(SQLHDBC caller) {

@@ -3,6 +3,7 @@
 // value cannot be converted gets status 5 in a row set; the others are still delivered.
 #include "platform/orx/catalog.h"
 #include "platform/orx/cli_convert.h"
+#include "platform/orx/c_boundary.h"
 #include "platform/orx/cli_handles.h"
 #include "platform/orx/dialect.h"
 #include "platform/orx/routine_function.h"
@@ -503,220 +504,236 @@ void takeRow(sqlite3_context* context, int argc, sqlite3_value** argv) {
 } // namespace orx
 
 extern "C" SQLRETURN SQLNumResultCols(SQLHSTMT hstmt, SQLSMALLINT* count) {
-  SQLRETURN rc;
-  Statement* stmt = usableStatement(hstmt, rc);
-  if (!stmt)
-    return rc;
-  if (!count)
-    return stmt->fail("HY009", "invalid argument: null count pointer");
-  int n = columnCount(*stmt, rc);
-  if (rc != SQL_SUCCESS)
-    return rc;
-  *count = static_cast<SQLSMALLINT>(n);
-  return SQL_SUCCESS;
+  return cliGuard(SQL_HANDLE_STMT, hstmt, [&]() -> SQLRETURN {
+    SQLRETURN rc;
+    Statement* stmt = usableStatement(hstmt, rc);
+    if (!stmt)
+      return rc;
+    if (!count)
+      return stmt->fail("HY009", "invalid argument: null count pointer");
+    int n = columnCount(*stmt, rc);
+    if (rc != SQL_SUCCESS)
+      return rc;
+    *count = static_cast<SQLSMALLINT>(n);
+    return SQL_SUCCESS;
+  });
 }
 
 extern "C" SQLRETURN SQLDescribeCol(SQLHSTMT hstmt, SQLUSMALLINT icol, SQLCHAR* name, SQLSMALLINT nameMax,
                                     SQLSMALLINT* nameLength, SQLSMALLINT* sqlType, SQLUINTEGER* precision,
                                     SQLSMALLINT* scale, SQLSMALLINT* nullable) {
-  SQLRETURN rc;
-  int n = 0;
-  Statement* stmt = describedStatement(hstmt, n, rc);
-  if (!stmt)
-    return rc;
-  if (icol < 1 || icol > n)
-    return stmt->fail("07009", "invalid column number " + std::to_string(icol));
-  if (nameMax < 0)
-    return stmt->fail("HY090", "invalid buffer length");
-  int index = icol - 1;
-  std::string columnName = resultColumnName(*stmt, index);
-  TypeInfo type = columnType(*stmt, index);
-  if (sqlType)
-    *sqlType = type.sqlType;
-  if (precision)
-    *precision = type.precision;
-  if (scale)
-    *scale = type.scale;
-  if (nullable)
-    *nullable = columnNullable(*stmt, index);
-  if (!copyText(columnName, name, nameMax, nameLength))
-    return stmt->warn("01004", "column name truncated");
-  return SQL_SUCCESS;
+  return cliGuard(SQL_HANDLE_STMT, hstmt, [&]() -> SQLRETURN {
+    SQLRETURN rc;
+    int n = 0;
+    Statement* stmt = describedStatement(hstmt, n, rc);
+    if (!stmt)
+      return rc;
+    if (icol < 1 || icol > n)
+      return stmt->fail("07009", "invalid column number " + std::to_string(icol));
+    if (nameMax < 0)
+      return stmt->fail("HY090", "invalid buffer length");
+    int index = icol - 1;
+    std::string columnName = resultColumnName(*stmt, index);
+    TypeInfo type = columnType(*stmt, index);
+    if (sqlType)
+      *sqlType = type.sqlType;
+    if (precision)
+      *precision = type.precision;
+    if (scale)
+      *scale = type.scale;
+    if (nullable)
+      *nullable = columnNullable(*stmt, index);
+    if (!copyText(columnName, name, nameMax, nameLength))
+      return stmt->warn("01004", "column name truncated");
+    return SQL_SUCCESS;
+  });
 }
 
 extern "C" SQLRETURN SQLColAttributes(SQLHSTMT hstmt, SQLUSMALLINT icol, SQLUSMALLINT descType, SQLPOINTER value,
                                       SQLSMALLINT valueMax, SQLSMALLINT* valueLength, SQLINTEGER* number) {
-  SQLRETURN rc;
-  int n = 0;
-  Statement* stmt = describedStatement(hstmt, n, rc);
-  if (!stmt)
-    return rc;
-  if (descType == SQL_COLUMN_COUNT) {
+  return cliGuard(SQL_HANDLE_STMT, hstmt, [&]() -> SQLRETURN {
+    SQLRETURN rc;
+    int n = 0;
+    Statement* stmt = describedStatement(hstmt, n, rc);
+    if (!stmt)
+      return rc;
+    if (descType == SQL_COLUMN_COUNT) {
+      if (number)
+        *number = n;
+      return SQL_SUCCESS;
+    }
+    if (icol < 1 || icol > n)
+      return stmt->fail("07009", "invalid column number " + std::to_string(icol));
+    int index = icol - 1;
+    TypeInfo type = columnType(*stmt, index);
+    std::string text;
+    SQLINTEGER numeric = 0;
+    switch (descType) {
+    case SQL_COLUMN_NAME:
+    case SQL_COLUMN_LABEL: text = resultColumnName(*stmt, index); break;
+    case SQL_COLUMN_TYPE: numeric = type.sqlType; break;
+    case SQL_COLUMN_LENGTH:
+    case SQL_COLUMN_PRECISION:
+    case SQL_COLUMN_DISPLAY_SIZE: numeric = static_cast<SQLINTEGER>(type.precision); break;
+    case SQL_COLUMN_SCALE: numeric = type.scale; break;
+    case SQL_COLUMN_NULLABLE: numeric = columnNullable(*stmt, index); break;
+    case SQL_COLUMN_TYPE_NAME: text = type.name; break;
+    case SQL_COLUMN_DISTINCT_TYPE: catalogDeclaration(*stmt, index, &text); break;
+    default: return stmt->fail("HY091", "descriptor type out of range: " + std::to_string(descType));
+    }
     if (number)
-      *number = n;
+      *number = numeric;
+    if (!copyText(text, static_cast<SQLCHAR*>(value), valueMax, valueLength))
+      return stmt->warn("01004", "attribute text truncated");
     return SQL_SUCCESS;
-  }
-  if (icol < 1 || icol > n)
-    return stmt->fail("07009", "invalid column number " + std::to_string(icol));
-  int index = icol - 1;
-  TypeInfo type = columnType(*stmt, index);
-  std::string text;
-  SQLINTEGER numeric = 0;
-  switch (descType) {
-  case SQL_COLUMN_NAME:
-  case SQL_COLUMN_LABEL: text = resultColumnName(*stmt, index); break;
-  case SQL_COLUMN_TYPE: numeric = type.sqlType; break;
-  case SQL_COLUMN_LENGTH:
-  case SQL_COLUMN_PRECISION:
-  case SQL_COLUMN_DISPLAY_SIZE: numeric = static_cast<SQLINTEGER>(type.precision); break;
-  case SQL_COLUMN_SCALE: numeric = type.scale; break;
-  case SQL_COLUMN_NULLABLE: numeric = columnNullable(*stmt, index); break;
-  case SQL_COLUMN_TYPE_NAME: text = type.name; break;
-  case SQL_COLUMN_DISTINCT_TYPE: catalogDeclaration(*stmt, index, &text); break;
-  default: return stmt->fail("HY091", "descriptor type out of range: " + std::to_string(descType));
-  }
-  if (number)
-    *number = numeric;
-  if (!copyText(text, static_cast<SQLCHAR*>(value), valueMax, valueLength))
-    return stmt->warn("01004", "attribute text truncated");
-  return SQL_SUCCESS;
+  });
 }
 
 extern "C" SQLRETURN SQLBindCol(SQLHSTMT hstmt, SQLUSMALLINT icol, SQLSMALLINT cType, SQLPOINTER value,
                                 SQLINTEGER bufferLength, SQLINTEGER* indicator) {
-  SQLRETURN rc;
-  Statement* stmt = usableStatement(hstmt, rc);
-  if (!stmt)
-    return rc;
-  if ((rc = checkTarget(*stmt, cType, bufferLength)) != SQL_SUCCESS)
-    return rc;
-  ColumnBinding* slot = freshBinding(stmt->columns, icol);
-  if (!slot)
-    return stmt->fail("07009", "invalid column number 0");
-  if (value || indicator) {
-    slot->cType = cType;
-    slot->value = value;
-    slot->bufferLength = bufferLength;
-    slot->indicator = indicator;
-  }
-  return SQL_SUCCESS;
+  return cliGuard(SQL_HANDLE_STMT, hstmt, [&]() -> SQLRETURN {
+    SQLRETURN rc;
+    Statement* stmt = usableStatement(hstmt, rc);
+    if (!stmt)
+      return rc;
+    if ((rc = checkTarget(*stmt, cType, bufferLength)) != SQL_SUCCESS)
+      return rc;
+    ColumnBinding* slot = freshBinding(stmt->columns, icol);
+    if (!slot)
+      return stmt->fail("07009", "invalid column number 0");
+    if (value || indicator) {
+      slot->cType = cType;
+      slot->value = value;
+      slot->bufferLength = bufferLength;
+      slot->indicator = indicator;
+    }
+    return SQL_SUCCESS;
+  });
 }
 
 extern "C" SQLRETURN SQLBindFileToCol(SQLHSTMT hstmt, SQLUSMALLINT icol, SQLCHAR* fileName,
                                       SQLSMALLINT* fileNameLength, SQLUINTEGER* fileOptions,
                                       SQLSMALLINT maxFileNameLength, SQLINTEGER* stringLength, SQLINTEGER* indicator) {
-  SQLRETURN rc;
-  Statement* stmt = usableStatement(hstmt, rc);
-  if (!stmt)
-    return rc;
-  if (!fileName)
-    return stmt->fail("HY009", "invalid argument: no file name");
-  if (fileOptions && *fileOptions != SQL_FILE_CREATE && *fileOptions != SQL_FILE_OVERWRITE && *fileOptions != SQL_FILE_APPEND)
-    return stmt->fail("HY024", "invalid file option: " + std::to_string(*fileOptions));
-  ColumnBinding* slot = freshBinding(stmt->columns, icol);
-  if (!slot)
-    return stmt->fail("07009", "invalid column number 0");
-  slot->toFile = true;
-  slot->bindFile(fileName, fileNameLength, fileOptions, maxFileNameLength);
-  slot->stringLength = stringLength;
-  slot->indicator = indicator;
-  return SQL_SUCCESS;
+  return cliGuard(SQL_HANDLE_STMT, hstmt, [&]() -> SQLRETURN {
+    SQLRETURN rc;
+    Statement* stmt = usableStatement(hstmt, rc);
+    if (!stmt)
+      return rc;
+    if (!fileName)
+      return stmt->fail("HY009", "invalid argument: no file name");
+    if (fileOptions && *fileOptions != SQL_FILE_CREATE && *fileOptions != SQL_FILE_OVERWRITE && *fileOptions != SQL_FILE_APPEND)
+      return stmt->fail("HY024", "invalid file option: " + std::to_string(*fileOptions));
+    ColumnBinding* slot = freshBinding(stmt->columns, icol);
+    if (!slot)
+      return stmt->fail("07009", "invalid column number 0");
+    slot->toFile = true;
+    slot->bindFile(fileName, fileNameLength, fileOptions, maxFileNameLength);
+    slot->stringLength = stringLength;
+    slot->indicator = indicator;
+    return SQL_SUCCESS;
+  });
 }
 
 extern "C" SQLRETURN SQLFetch(SQLHSTMT hstmt) {
-  SQLRETURN rc;
-  Statement* stmt = usableStatement(hstmt, rc);
-  if (!stmt)
-    return rc;
-  if (!stmt->cursorOpen)
-    return stmt->fail("24000", "invalid cursor state: no cursor is open");
-  RoutineWarnings warnings;
-  int got = nextRow(*stmt);
-  if (got <= 0)
-    return got == 0 ? SQL_NO_DATA_FOUND : SQL_ERROR;
-  startRow(*stmt);
-  Outcome outcome = deliverRow(*stmt, 0);
-  if (isFailure(outcome))
-    return SQL_ERROR;
-  return outcome == Outcome::Truncated ? SQL_SUCCESS_WITH_INFO : warnings.report(*stmt, SQL_SUCCESS);
+  return cliGuard(SQL_HANDLE_STMT, hstmt, [&]() -> SQLRETURN {
+    SQLRETURN rc;
+    Statement* stmt = usableStatement(hstmt, rc);
+    if (!stmt)
+      return rc;
+    if (!stmt->cursorOpen)
+      return stmt->fail("24000", "invalid cursor state: no cursor is open");
+    RoutineWarnings warnings;
+    int got = nextRow(*stmt);
+    if (got <= 0)
+      return got == 0 ? SQL_NO_DATA_FOUND : SQL_ERROR;
+    startRow(*stmt);
+    Outcome outcome = deliverRow(*stmt, 0);
+    if (isFailure(outcome))
+      return SQL_ERROR;
+    return outcome == Outcome::Truncated ? SQL_SUCCESS_WITH_INFO : warnings.report(*stmt, SQL_SUCCESS);
+  });
 }
 
 extern "C" SQLRETURN SQLExtendedFetch(SQLHSTMT hstmt, SQLUSMALLINT fetchType, SQLINTEGER, SQLUINTEGER* rowCount,
                                       SQLUSMALLINT* rowStatus) {
-  SQLRETURN rc;
-  Statement* stmt = usableStatement(hstmt, rc);
-  if (!stmt)
-    return rc;
-  if (fetchType != SQL_FETCH_NEXT)
-    return stmt->fail("HY106", "fetch type out of range: only the next row set can be fetched");
-  if (!stmt->cursorOpen)
-    return stmt->fail("24000", "invalid cursor state: no cursor is open");
-  SQLUINTEGER fetched = 0;
-  bool warned = false;
-  bool failed = false;
-  // The connection's mutex is held for the whole set: SQLite's own calls below take it again without
-  // waiting, instead of taking and giving it back for every step and every value. Between the steps
-  // only this function's own code runs, never anything that waits for another thread.
-  sqlite3_stmt* stepped = stmt->stepping ? stmt->cursorStatement() : nullptr;
-  RowSetLock lock(stepped ? sqlite3_db_handle(stepped) : nullptr);
-  for (; fetched < stmt->rowsetSize; ++fetched) {
-    // Past a row the cursor already stands on, a scan in table order fills the rest of the set itself.
-    if (stmt->inOrder && stmt->stepping && !stmt->peeked && stmt->buffered.empty()) {
-      RowSetFill fill{rowStatus, fetched, warned};
-      failed = fillInScan(*stmt, fill) < 0;
-      fetched = fill.fetched;
-      warned = fill.warned;
-      break;
+  return cliGuard(SQL_HANDLE_STMT, hstmt, [&]() -> SQLRETURN {
+    SQLRETURN rc;
+    Statement* stmt = usableStatement(hstmt, rc);
+    if (!stmt)
+      return rc;
+    if (fetchType != SQL_FETCH_NEXT)
+      return stmt->fail("HY106", "fetch type out of range: only the next row set can be fetched");
+    if (!stmt->cursorOpen)
+      return stmt->fail("24000", "invalid cursor state: no cursor is open");
+    SQLUINTEGER fetched = 0;
+    bool warned = false;
+    bool failed = false;
+    // The connection's mutex is held for the whole set: SQLite's own calls below take it again without
+    // waiting, instead of taking and giving it back for every step and every value. Between the steps
+    // only this function's own code runs, never anything that waits for another thread.
+    sqlite3_stmt* stepped = stmt->stepping ? stmt->cursorStatement() : nullptr;
+    RowSetLock lock(stepped ? sqlite3_db_handle(stepped) : nullptr);
+    for (; fetched < stmt->rowsetSize; ++fetched) {
+      // Past a row the cursor already stands on, a scan in table order fills the rest of the set itself.
+      if (stmt->inOrder && stmt->stepping && !stmt->peeked && stmt->buffered.empty()) {
+        RowSetFill fill{rowStatus, fetched, warned};
+        failed = fillInScan(*stmt, fill) < 0;
+        fetched = fill.fetched;
+        warned = fill.warned;
+        break;
+      }
+      int got = nextRow(*stmt);
+      if (got < 0)
+        failed = true;
+      if (got <= 0)
+        break;
+      Outcome outcome = deliverRow(*stmt, fetched);
+      warned = warned || outcome != Outcome::Ok;
+      if (rowStatus)
+        rowStatus[fetched] = isFailure(outcome) ? SQL_ROW_ERROR : SQL_ROW_SUCCESS;
     }
-    int got = nextRow(*stmt);
-    if (got < 0)
-      failed = true;
-    if (got <= 0)
-      break;
-    Outcome outcome = deliverRow(*stmt, fetched);
-    warned = warned || outcome != Outcome::Ok;
-    if (rowStatus)
-      rowStatus[fetched] = isFailure(outcome) ? SQL_ROW_ERROR : SQL_ROW_SUCCESS;
-  }
-  // SQLGetData reads the last row of the set: its piece offsets start afresh.
-  if (stmt->hasCurrent)
-    startRow(*stmt);
-  for (SQLUINTEGER r = fetched; rowStatus && r < stmt->rowsetSize; ++r)
-    rowStatus[r] = SQL_ROW_NOROW;
-  if (rowCount)
-    *rowCount = fetched;
-  if (failed)
-    return SQL_ERROR;
-  if (fetched == 0)
-    return SQL_NO_DATA_FOUND;
-  return warned ? SQL_SUCCESS_WITH_INFO : SQL_SUCCESS;
+    // SQLGetData reads the last row of the set: its piece offsets start afresh.
+    if (stmt->hasCurrent)
+      startRow(*stmt);
+    for (SQLUINTEGER r = fetched; rowStatus && r < stmt->rowsetSize; ++r)
+      rowStatus[r] = SQL_ROW_NOROW;
+    if (rowCount)
+      *rowCount = fetched;
+    if (failed)
+      return SQL_ERROR;
+    if (fetched == 0)
+      return SQL_NO_DATA_FOUND;
+    return warned ? SQL_SUCCESS_WITH_INFO : SQL_SUCCESS;
+  });
 }
 
 extern "C" SQLRETURN SQLGetData(SQLHSTMT hstmt, SQLUSMALLINT icol, SQLSMALLINT cType, SQLPOINTER value,
                                 SQLINTEGER bufferLength, SQLINTEGER* indicator) {
-  SQLRETURN rc;
-  Statement* stmt = usableStatement(hstmt, rc);
-  if (!stmt)
-    return rc;
-  if (!stmt->cursorOpen || !stmt->hasCurrent)
-    return stmt->fail("24000", "invalid cursor state: no row is fetched");
-  if (icol < 1 || icol > stmt->current.size())
-    return stmt->fail("07009", "invalid column number " + std::to_string(icol));
-  if ((rc = checkTarget(*stmt, cType, bufferLength)) != SQL_SUCCESS)
-    return rc;
-  size_t index = icol - 1;
-  if (stmt->getDataDone[index])
-    return SQL_NO_DATA_FOUND;
-  const Value& current = stmt->current[index];
-  if (current.type == SQLITE_NULL && !indicator)
-    return stmt->fail("22002", "indicator variable required but not supplied");
-  size_t offset = stmt->getDataOffset[index];
-  Outcome outcome = writeValue(current, cType, value, bufferLength, indicator, offset);
-  stmt->getDataOffset[index] = offset;
-  if (outcome == Outcome::Truncated)
-    return stmt->warn("01004", "data truncated: more data of column " + std::to_string(icol) + " follows");
-  if (outcome != Outcome::Ok)
-    return stmt->fail(outcomeSqlstate(outcome), "cannot convert the value of column " + std::to_string(icol));
-  stmt->getDataDone[index] = true;
-  return SQL_SUCCESS;
+  return cliGuard(SQL_HANDLE_STMT, hstmt, [&]() -> SQLRETURN {
+    SQLRETURN rc;
+    Statement* stmt = usableStatement(hstmt, rc);
+    if (!stmt)
+      return rc;
+    if (!stmt->cursorOpen || !stmt->hasCurrent)
+      return stmt->fail("24000", "invalid cursor state: no row is fetched");
+    if (icol < 1 || icol > stmt->current.size())
+      return stmt->fail("07009", "invalid column number " + std::to_string(icol));
+    if ((rc = checkTarget(*stmt, cType, bufferLength)) != SQL_SUCCESS)
+      return rc;
+    size_t index = icol - 1;
+    if (stmt->getDataDone[index])
+      return SQL_NO_DATA_FOUND;
+    const Value& current = stmt->current[index];
+    if (current.type == SQLITE_NULL && !indicator)
+      return stmt->fail("22002", "indicator variable required but not supplied");
+    size_t offset = stmt->getDataOffset[index];
+    Outcome outcome = writeValue(current, cType, value, bufferLength, indicator, offset);
+    stmt->getDataOffset[index] = offset;
+    if (outcome == Outcome::Truncated)
+      return stmt->warn("01004", "data truncated: more data of column " + std::to_string(icol) + " follows");
+    if (outcome != Outcome::Ok)
+      return stmt->fail(outcomeSqlstate(outcome), "cannot convert the value of column " + std::to_string(icol));
+    stmt->getDataDone[index] = true;
+    return SQL_SUCCESS;
+  });
 }

@@ -2,6 +2,7 @@
 // conversion of each bound C value into the SQLite value of the marker's SQL type. Arrays are
 // column-wise: element r of a marker sits at value + r * element size, its indicator at indicator[r].
 #include "platform/orx/cli_convert.h"
+#include "platform/orx/c_boundary.h"
 #include "platform/orx/cli_handles.h"
 #include "platform/orx/decimal.h"
 #include "platform/orx/dialect.h"
@@ -468,99 +469,109 @@ ParamBinding* markerSlot(Statement& stmt, SQLUSMALLINT ipar, SQLRETURN& rc) {
 extern "C" SQLRETURN SQLBindParameter(SQLHSTMT hstmt, SQLUSMALLINT ipar, SQLSMALLINT ioType, SQLSMALLINT cType,
                                       SQLSMALLINT sqlType, SQLUINTEGER, SQLSMALLINT, SQLPOINTER value,
                                       SQLINTEGER bufferLength, SQLINTEGER* indicator) {
-  SQLRETURN rc;
-  Statement* stmt = usableStatement(hstmt, rc);
-  if (!stmt)
-    return rc;
-  if (ioType != SQL_PARAM_INPUT && ioType != SQL_PARAM_OUTPUT && ioType != SQL_PARAM_INPUT_OUTPUT)
-    return stmt->fail("HY105", "invalid parameter type: " + std::to_string(ioType));
-  if (!knownCType(cType))
-    return stmt->fail("HY003", "invalid application buffer type: " + std::to_string(cType));
-  if (familyOf(sqlType) == SqlFamily::Unknown)
-    return stmt->fail("HY004", "invalid SQL data type: " + std::to_string(sqlType));
-  if (bufferLength < 0)
-    return stmt->fail("HY090", "invalid buffer length");
-  ParamBinding* slot = markerSlot(*stmt, ipar, rc);
-  if (!slot)
-    return rc;
-  slot->bound = true;
-  slot->ioType = ioType;
-  slot->cType = cType;
-  slot->sqlType = sqlType;
-  slot->value = value;
-  slot->bufferLength = bufferLength;
-  slot->indicator = indicator;
-  return SQL_SUCCESS;
+  return cliGuard(SQL_HANDLE_STMT, hstmt, [&]() -> SQLRETURN {
+    SQLRETURN rc;
+    Statement* stmt = usableStatement(hstmt, rc);
+    if (!stmt)
+      return rc;
+    if (ioType != SQL_PARAM_INPUT && ioType != SQL_PARAM_OUTPUT && ioType != SQL_PARAM_INPUT_OUTPUT)
+      return stmt->fail("HY105", "invalid parameter type: " + std::to_string(ioType));
+    if (!knownCType(cType))
+      return stmt->fail("HY003", "invalid application buffer type: " + std::to_string(cType));
+    if (familyOf(sqlType) == SqlFamily::Unknown)
+      return stmt->fail("HY004", "invalid SQL data type: " + std::to_string(sqlType));
+    if (bufferLength < 0)
+      return stmt->fail("HY090", "invalid buffer length");
+    ParamBinding* slot = markerSlot(*stmt, ipar, rc);
+    if (!slot)
+      return rc;
+    slot->bound = true;
+    slot->ioType = ioType;
+    slot->cType = cType;
+    slot->sqlType = sqlType;
+    slot->value = value;
+    slot->bufferLength = bufferLength;
+    slot->indicator = indicator;
+    return SQL_SUCCESS;
+  });
 }
 
 extern "C" SQLRETURN SQLBindFileToParam(SQLHSTMT hstmt, SQLUSMALLINT ipar, SQLSMALLINT sqlType, SQLCHAR* fileName,
                                         SQLSMALLINT* fileNameLength, SQLUINTEGER* fileOptions,
                                         SQLSMALLINT maxFileNameLength, SQLINTEGER* indicator) {
-  SQLRETURN rc;
-  Statement* stmt = usableStatement(hstmt, rc);
-  if (!stmt)
-    return rc;
-  if (!fileName)
-    return stmt->fail("HY009", "invalid argument: no file name");
-  if (fileOptions && *fileOptions != SQL_FILE_READ)
-    return stmt->fail("HY024", "invalid file option: a parameter file is read");
-  if (familyOf(sqlType) != SqlFamily::Binary && familyOf(sqlType) != SqlFamily::Character)
-    return stmt->fail("HY004", "invalid SQL data type for a file: " + std::to_string(sqlType));
-  ParamBinding* slot = markerSlot(*stmt, ipar, rc);
-  if (!slot)
-    return rc;
-  slot->bound = true;
-  slot->fromFile = true;
-  slot->cType = SQL_C_BINARY;
-  slot->sqlType = sqlType;
-  slot->bindFile(fileName, fileNameLength, fileOptions, maxFileNameLength);
-  slot->indicator = indicator;
-  return SQL_SUCCESS;
+  return cliGuard(SQL_HANDLE_STMT, hstmt, [&]() -> SQLRETURN {
+    SQLRETURN rc;
+    Statement* stmt = usableStatement(hstmt, rc);
+    if (!stmt)
+      return rc;
+    if (!fileName)
+      return stmt->fail("HY009", "invalid argument: no file name");
+    if (fileOptions && *fileOptions != SQL_FILE_READ)
+      return stmt->fail("HY024", "invalid file option: a parameter file is read");
+    if (familyOf(sqlType) != SqlFamily::Binary && familyOf(sqlType) != SqlFamily::Character)
+      return stmt->fail("HY004", "invalid SQL data type for a file: " + std::to_string(sqlType));
+    ParamBinding* slot = markerSlot(*stmt, ipar, rc);
+    if (!slot)
+      return rc;
+    slot->bound = true;
+    slot->fromFile = true;
+    slot->cType = SQL_C_BINARY;
+    slot->sqlType = sqlType;
+    slot->bindFile(fileName, fileNameLength, fileOptions, maxFileNameLength);
+    slot->indicator = indicator;
+    return SQL_SUCCESS;
+  });
 }
 
 extern "C" SQLRETURN SQLParamOptions(SQLHSTMT hstmt, SQLUINTEGER rows, SQLUINTEGER* currentRow) {
-  SQLRETURN rc;
-  Statement* stmt = usableStatement(hstmt, rc);
-  if (!stmt)
-    return rc;
-  if (rows == 0)
-    return stmt->fail("HY107", "row value out of range: 0 parameter rows");
-  stmt->paramsetSize = rows;
-  stmt->currentParamRow = currentRow;
-  return SQL_SUCCESS;
+  return cliGuard(SQL_HANDLE_STMT, hstmt, [&]() -> SQLRETURN {
+    SQLRETURN rc;
+    Statement* stmt = usableStatement(hstmt, rc);
+    if (!stmt)
+      return rc;
+    if (rows == 0)
+      return stmt->fail("HY107", "row value out of range: 0 parameter rows");
+    stmt->paramsetSize = rows;
+    stmt->currentParamRow = currentRow;
+    return SQL_SUCCESS;
+  });
 }
 
 extern "C" SQLRETURN SQLPutData(SQLHSTMT hstmt, SQLPOINTER data, SQLINTEGER length) {
-  Statement* stmt = startCall(findStatement(hstmt));
-  if (!stmt)
-    return SQL_INVALID_HANDLE;
-  if (!stmt->needData || stmt->currentDataParam < 0)
-    return stmt->fail("HY010", "function sequence error: no data-at-execution marker is current");
-  ParamBinding& p = stmt->params[stmt->currentDataParam];
-  if (length == SQL_NULL_DATA) {
-    p.nullReceived = true;
+  return cliGuard(SQL_HANDLE_STMT, hstmt, [&]() -> SQLRETURN {
+    Statement* stmt = startCall(findStatement(hstmt));
+    if (!stmt)
+      return SQL_INVALID_HANDLE;
+    if (!stmt->needData || stmt->currentDataParam < 0)
+      return stmt->fail("HY010", "function sequence error: no data-at-execution marker is current");
+    ParamBinding& p = stmt->params[stmt->currentDataParam];
+    if (length == SQL_NULL_DATA) {
+      p.nullReceived = true;
+      return SQL_SUCCESS;
+    }
+    if (length == SQL_NTS)
+      length = data ? static_cast<SQLINTEGER>(std::strlen(static_cast<const char*>(data))) : 0;
+    if (length < 0)
+      return stmt->fail("HY090", "invalid string or buffer length: " + std::to_string(length));
+    if (length > 0 && !data)
+      return stmt->fail("HY009", "invalid argument: no data");
+    if (!p.pieces.append(static_cast<const char*>(data), static_cast<size_t>(length)))
+      return stmt->fail("HY001", "memory allocation failure: the value has " + std::to_string(p.pieces.size()) + " bytes");
     return SQL_SUCCESS;
-  }
-  if (length == SQL_NTS)
-    length = data ? static_cast<SQLINTEGER>(std::strlen(static_cast<const char*>(data))) : 0;
-  if (length < 0)
-    return stmt->fail("HY090", "invalid string or buffer length: " + std::to_string(length));
-  if (length > 0 && !data)
-    return stmt->fail("HY009", "invalid argument: no data");
-  if (!p.pieces.append(static_cast<const char*>(data), static_cast<size_t>(length)))
-    return stmt->fail("HY001", "memory allocation failure: the value has " + std::to_string(p.pieces.size()) + " bytes");
-  return SQL_SUCCESS;
+  });
 }
 
 extern "C" SQLRETURN SQLNumParams(SQLHSTMT hstmt, SQLSMALLINT* count) {
-  SQLRETURN rc;
-  Statement* stmt = usableStatement(hstmt, rc);
-  if (!stmt)
-    return rc;
-  if (!count)
-    return stmt->fail("HY009", "invalid argument: null count pointer");
-  if (!stmt->prepared)
-    return stmt->fail("HY010", "function sequence error: no statement prepared");
-  *count = static_cast<SQLSMALLINT>(stmt->parameterCount);
-  return SQL_SUCCESS;
+  return cliGuard(SQL_HANDLE_STMT, hstmt, [&]() -> SQLRETURN {
+    SQLRETURN rc;
+    Statement* stmt = usableStatement(hstmt, rc);
+    if (!stmt)
+      return rc;
+    if (!count)
+      return stmt->fail("HY009", "invalid argument: null count pointer");
+    if (!stmt->prepared)
+      return stmt->fail("HY010", "function sequence error: no statement prepared");
+    *count = static_cast<SQLSMALLINT>(stmt->parameterCount);
+    return SQL_SUCCESS;
+  });
 }

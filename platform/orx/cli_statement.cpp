@@ -1,6 +1,7 @@
 // Statement handles: translation of a text into SQLite statements (compiled once, reused by every
 // SQLExecute), execution with parameter arrays and data at execution, and the unit-of-work rules.
 // An execution that runs more than one SQLite statement is wrapped in a savepoint: all or nothing.
+#include "platform/orx/c_boundary.h"
 #include "platform/orx/cli_handles.h"
 #include "platform/orx/dialect.h"
 #include "platform/orx/procedure_call.h"
@@ -643,130 +644,148 @@ void* boundPointer(sqlite3_context* context, sqlite3_value* argument, const char
 
 int registerScanFunctions(sqlite3* db) {
   const int flags = SQLITE_UTF8 | SQLITE_DIRECTONLY;
-  int rc = sqlite3_create_function_v2(db, "ORX_KEY_FALLS", 2, flags, nullptr, keyFalls, nullptr, nullptr, nullptr);
+  int rc = sqlite3_create_function_v2(db, "ORX_KEY_FALLS", 2, flags, nullptr, guardedFunction<keyFalls>, nullptr, nullptr, nullptr);
   if (rc == SQLITE_OK)
-    rc = sqlite3_create_function_v2(db, "ORX_TAKE_ROW", -1, flags, nullptr, takeRow, nullptr, nullptr, nullptr);
+    rc = sqlite3_create_function_v2(db, "ORX_TAKE_ROW", -1, flags, nullptr, guardedFunction<takeRow>, nullptr, nullptr, nullptr);
   return rc;
 }
 
 } // namespace orx
 
 extern "C" SQLRETURN SQLAllocStmt(SQLHDBC hdbc, SQLHSTMT* phstmt) {
-  Connection* dbc = startCall(findConnection(hdbc));
-  if (!dbc)
-    return SQL_INVALID_HANDLE;
-  if (!phstmt)
-    return dbc->fail("HY009", "invalid argument: null output handle pointer");
-  if (!dbc->session)
-    return dbc->fail("08003", "connection not open");
-  return allocateChild(dbc, dbc->statements, phstmt);
+  return cliGuard(SQL_HANDLE_DBC, hdbc, [&]() -> SQLRETURN {
+    Connection* dbc = startCall(findConnection(hdbc));
+    if (!dbc)
+      return SQL_INVALID_HANDLE;
+    if (!phstmt)
+      return dbc->fail("HY009", "invalid argument: null output handle pointer");
+    if (!dbc->session)
+      return dbc->fail("08003", "connection not open");
+    return allocateChild(dbc, dbc->statements, phstmt);
+  });
 }
 
 extern "C" SQLRETURN SQLFreeStmt(SQLHSTMT hstmt, SQLUSMALLINT option) {
-  Statement* stmt = startCall(findStatement(hstmt));
-  if (!stmt)
-    return SQL_INVALID_HANDLE;
-  switch (option) {
-  case SQL_CLOSE:
-    stmt->close();
-    stmt->needData = false;
-    return SQL_SUCCESS;
-  case SQL_DROP: dropStatement(stmt); return SQL_SUCCESS;
-  case SQL_UNBIND: stmt->columns.clear(); return SQL_SUCCESS;
-  case SQL_RESET_PARAMS:
-    if (stmt->needData)
-      return stmt->fail("HY010", "function sequence error: data at execution is pending");
-    stmt->params.clear();
-    return SQL_SUCCESS;
-  default: return stmt->fail("HY092", "option type out of range: " + std::to_string(option));
-  }
+  return cliGuard(SQL_HANDLE_STMT, hstmt, [&]() -> SQLRETURN {
+    Statement* stmt = startCall(findStatement(hstmt));
+    if (!stmt)
+      return SQL_INVALID_HANDLE;
+    switch (option) {
+    case SQL_CLOSE:
+      stmt->close();
+      stmt->needData = false;
+      return SQL_SUCCESS;
+    case SQL_DROP: dropStatement(stmt); return SQL_SUCCESS;
+    case SQL_UNBIND: stmt->columns.clear(); return SQL_SUCCESS;
+    case SQL_RESET_PARAMS:
+      if (stmt->needData)
+        return stmt->fail("HY010", "function sequence error: data at execution is pending");
+      stmt->params.clear();
+      return SQL_SUCCESS;
+    default: return stmt->fail("HY092", "option type out of range: " + std::to_string(option));
+    }
+  });
 }
 
 extern "C" SQLRETURN SQLCloseCursor(SQLHSTMT hstmt) {
-  SQLRETURN rc;
-  Statement* stmt = usableStatement(hstmt, rc);
-  if (!stmt)
-    return rc;
-  if (!stmt->cursorOpen)
-    return stmt->fail("24000", "invalid cursor state: no cursor is open");
-  stmt->close();
-  return SQL_SUCCESS;
+  return cliGuard(SQL_HANDLE_STMT, hstmt, [&]() -> SQLRETURN {
+    SQLRETURN rc;
+    Statement* stmt = usableStatement(hstmt, rc);
+    if (!stmt)
+      return rc;
+    if (!stmt->cursorOpen)
+      return stmt->fail("24000", "invalid cursor state: no cursor is open");
+    stmt->close();
+    return SQL_SUCCESS;
+  });
 }
 
 extern "C" SQLRETURN SQLSetStmtOption(SQLHSTMT hstmt, SQLUSMALLINT option, SQLUINTEGER value) {
-  SQLRETURN rc;
-  Statement* stmt = usableStatement(hstmt, rc);
-  if (!stmt)
-    return rc;
-  switch (option) {
-  case SQL_ROWSET_SIZE:
-    if (value == 0)
-      return stmt->fail("HY024", "invalid attribute value: row-set size 0");
-    stmt->rowsetSize = value;
-    return SQL_SUCCESS;
-  case SQL_BIND_TYPE: stmt->bindType = value; return SQL_SUCCESS;
-  case SQL_CURSOR_HOLD:
-    if (value > 1)
-      return stmt->fail("HY024", "invalid cursor hold value");
-    stmt->cursorHold = value;
-    return SQL_SUCCESS;
-  default: return stmt->fail("HY092", "option type out of range: " + std::to_string(option));
-  }
+  return cliGuard(SQL_HANDLE_STMT, hstmt, [&]() -> SQLRETURN {
+    SQLRETURN rc;
+    Statement* stmt = usableStatement(hstmt, rc);
+    if (!stmt)
+      return rc;
+    switch (option) {
+    case SQL_ROWSET_SIZE:
+      if (value == 0)
+        return stmt->fail("HY024", "invalid attribute value: row-set size 0");
+      stmt->rowsetSize = value;
+      return SQL_SUCCESS;
+    case SQL_BIND_TYPE: stmt->bindType = value; return SQL_SUCCESS;
+    case SQL_CURSOR_HOLD:
+      if (value > 1)
+        return stmt->fail("HY024", "invalid cursor hold value");
+      stmt->cursorHold = value;
+      return SQL_SUCCESS;
+    default: return stmt->fail("HY092", "option type out of range: " + std::to_string(option));
+    }
+  });
 }
 
 extern "C" SQLRETURN SQLPrepare(SQLHSTMT hstmt, SQLCHAR* text, SQLINTEGER length) {
-  SQLRETURN rc;
-  Statement* stmt = usableStatement(hstmt, rc);
-  if (!stmt)
-    return rc;
-  return prepareText(*stmt, text, length);
+  return cliGuard(SQL_HANDLE_STMT, hstmt, [&]() -> SQLRETURN {
+    SQLRETURN rc;
+    Statement* stmt = usableStatement(hstmt, rc);
+    if (!stmt)
+      return rc;
+    return prepareText(*stmt, text, length);
+  });
 }
 
 extern "C" SQLRETURN SQLExecDirect(SQLHSTMT hstmt, SQLCHAR* text, SQLINTEGER length) {
-  SQLRETURN rc;
-  Statement* stmt = usableStatement(hstmt, rc);
-  if (!stmt)
-    return rc;
-  rc = prepareText(*stmt, text, length);
-  return rc == SQL_SUCCESS ? execute(*stmt) : rc;
+  return cliGuard(SQL_HANDLE_STMT, hstmt, [&]() -> SQLRETURN {
+    SQLRETURN rc;
+    Statement* stmt = usableStatement(hstmt, rc);
+    if (!stmt)
+      return rc;
+    rc = prepareText(*stmt, text, length);
+    return rc == SQL_SUCCESS ? execute(*stmt) : rc;
+  });
 }
 
 extern "C" SQLRETURN SQLExecute(SQLHSTMT hstmt) {
-  SQLRETURN rc;
-  Statement* stmt = usableStatement(hstmt, rc);
-  if (!stmt)
-    return rc;
-  return execute(*stmt);
+  return cliGuard(SQL_HANDLE_STMT, hstmt, [&]() -> SQLRETURN {
+    SQLRETURN rc;
+    Statement* stmt = usableStatement(hstmt, rc);
+    if (!stmt)
+      return rc;
+    return execute(*stmt);
+  });
 }
 
 extern "C" SQLRETURN SQLParamData(SQLHSTMT hstmt, SQLPOINTER* token) {
-  Statement* stmt = startCall(findStatement(hstmt));
-  if (!stmt)
-    return SQL_INVALID_HANDLE;
-  if (!stmt->needData)
-    return stmt->fail("HY010", "function sequence error: no data at execution is pending");
-  if (stmt->currentDataParam >= 0)
-    stmt->params[stmt->currentDataParam].received = true;
-  for (size_t i = stmt->currentDataParam + 1; i < stmt->params.size(); ++i) {
-    if (stmt->params[i].atExecution) {
-      stmt->currentDataParam = static_cast<int>(i);
-      if (token)
-        *token = stmt->params[i].value;
-      return SQL_NEED_DATA;
+  return cliGuard(SQL_HANDLE_STMT, hstmt, [&]() -> SQLRETURN {
+    Statement* stmt = startCall(findStatement(hstmt));
+    if (!stmt)
+      return SQL_INVALID_HANDLE;
+    if (!stmt->needData)
+      return stmt->fail("HY010", "function sequence error: no data at execution is pending");
+    if (stmt->currentDataParam >= 0)
+      stmt->params[stmt->currentDataParam].received = true;
+    for (size_t i = stmt->currentDataParam + 1; i < stmt->params.size(); ++i) {
+      if (stmt->params[i].atExecution) {
+        stmt->currentDataParam = static_cast<int>(i);
+        if (token)
+          *token = stmt->params[i].value;
+        return SQL_NEED_DATA;
+      }
     }
-  }
-  stmt->needData = false;
-  stmt->currentDataParam = -1;
-  return run(*stmt);
+    stmt->needData = false;
+    stmt->currentDataParam = -1;
+    return run(*stmt);
+  });
 }
 
 extern "C" SQLRETURN SQLRowCount(SQLHSTMT hstmt, SQLINTEGER* rows) {
-  SQLRETURN rc;
-  Statement* stmt = usableStatement(hstmt, rc);
-  if (!stmt)
-    return rc;
-  if (!rows)
-    return stmt->fail("HY009", "invalid argument: null row count pointer");
-  *rows = stmt->rowCount;
-  return SQL_SUCCESS;
+  return cliGuard(SQL_HANDLE_STMT, hstmt, [&]() -> SQLRETURN {
+    SQLRETURN rc;
+    Statement* stmt = usableStatement(hstmt, rc);
+    if (!stmt)
+      return rc;
+    if (!rows)
+      return stmt->fail("HY009", "invalid argument: null row count pointer");
+    *rows = stmt->rowCount;
+    return SQL_SUCCESS;
+  });
 }

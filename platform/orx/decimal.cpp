@@ -3,6 +3,8 @@
 // bounded by the exponent limit), so plain schoolbook arithmetic is all that is needed.
 #include "platform/orx/decimal.h"
 
+#include "platform/orx/c_boundary.h"
+
 #include <cctype>
 #include <cfloat>
 #include <charconv>
@@ -11,6 +13,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <limits>
+#include <memory>
 #include <string>
 
 namespace orx {
@@ -232,14 +235,15 @@ void sumFinal(sqlite3_context* ctx) {
   auto** slot = static_cast<SumState**>(sqlite3_aggregate_context(ctx, 0));
   SumState* s = slot ? *slot : nullptr;
   if (!s) return sqlite3_result_null(ctx);
+  // The state goes whatever the result's text costs.
+  std::unique_ptr<SumState> owned(s);
+  *slot = nullptr;
   switch (s->kind) {
     case SumState::Integer: sqlite3_result_int64(ctx, s->integer); break;
     case SumState::Exact: resultText(ctx, formatDecimal(s->exact, s->exact.scale())); break;
     case SumState::Real: sqlite3_result_double(ctx, s->real); break;
     default: sqlite3_result_null(ctx); break;
   }
-  delete s;
-  *slot = nullptr;
 }
 
 }  // namespace
@@ -437,10 +441,10 @@ bool needsExactLiteral(const std::string& literal) {
 
 int registerDecimalFunctions(sqlite3* db) {
   const int flags = SQLITE_UTF8 | SQLITE_DETERMINISTIC | SQLITE_INNOCUOUS;
-  int rc = sqlite3_create_collation_v2(db, "ORX_DECIMAL", SQLITE_UTF8, nullptr, collateDecimal, nullptr);
-  if (rc == SQLITE_OK) rc = sqlite3_create_function_v2(db, "ORX_DECIMAL", 3, flags, nullptr, fnDecimal, nullptr, nullptr, nullptr);
-  if (rc == SQLITE_OK) rc = sqlite3_create_function_v2(db, "ORX_NUMBER", 2, flags, nullptr, fnNumber, nullptr, nullptr, nullptr);
-  if (rc == SQLITE_OK) rc = sqlite3_create_function_v2(db, "ORX_SUM", 1, flags, nullptr, nullptr, sumStep, sumFinal, nullptr);
+  int rc = sqlite3_create_collation_v2(db, "ORX_DECIMAL", SQLITE_UTF8, nullptr, guardedCollation<collateDecimal>, nullptr);
+  if (rc == SQLITE_OK) rc = sqlite3_create_function_v2(db, "ORX_DECIMAL", 3, flags, nullptr, guardedFunction<fnDecimal>, nullptr, nullptr, nullptr);
+  if (rc == SQLITE_OK) rc = sqlite3_create_function_v2(db, "ORX_NUMBER", 2, flags, nullptr, guardedFunction<fnNumber>, nullptr, nullptr, nullptr);
+  if (rc == SQLITE_OK) rc = sqlite3_create_function_v2(db, "ORX_SUM", 1, flags, nullptr, nullptr, guardedFunction<sumStep>, guardedFinal<sumFinal>, nullptr);
   return rc;
 }
 

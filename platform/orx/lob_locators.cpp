@@ -94,7 +94,11 @@ extern "C" int sqludf_create_locator(int type, sqludf_locator* locator) {
     return SQLUDF_NO_ROUTINE_CALL;
   if (!locator || (type != SQLUDF_LOCATOR_BLOB && type != SQLUDF_LOCATOR_CLOB))
     return SQLUDF_BAD_ARGUMENT;
-  *locator = orx::currentLocatorStore->add(std::string(), type);
+  try {
+    *locator = orx::currentLocatorStore->add(std::string(), type);
+  } catch (const std::bad_alloc&) {
+    return SQLUDF_NO_STORAGE;
+  }
   return SQLUDF_LOCATOR_OK;
 }
 

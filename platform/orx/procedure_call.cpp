@@ -202,15 +202,26 @@ SQLRETURN executeCall(Statement& stmt) {
     invocation.releaseCallLocators();
     return stmt.fail(status.sqlstate, status.message);
   }
-  if (!releaseCall(stmt, lostBefore)) {
+  bool released = false;
+  try {
+    if (!releaseCall(stmt, lostBefore)) {
+      invocation.releaseCallLocators();
+      return SQL_ERROR;
+    }
+    released = true;
+    SQLRETURN rc = writeOutputs(stmt, call, invocation);
     invocation.releaseCallLocators();
-    return SQL_ERROR;
+    if (rc == SQL_SUCCESS && !warning.sqlstate.empty())
+      rc = stmt.warn(warning.sqlstate, warning.message);
+    return rc;
+  } catch (...) {
+    // Memory ran out while the call ended: what it changed goes unless its release was done (the
+    // caller then learns of the failure of writing its outputs).
+    if (!released)
+      undoCall(stmt);
+    invocation.releaseCallLocators();
+    throw;
   }
-  SQLRETURN rc = writeOutputs(stmt, call, invocation);
-  invocation.releaseCallLocators();
-  if (rc == SQL_SUCCESS && !warning.sqlstate.empty())
-    rc = stmt.warn(warning.sqlstate, warning.message);
-  return rc;
 }
 
 } // namespace orx

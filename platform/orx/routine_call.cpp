@@ -419,9 +419,17 @@ void RoutineInvocation::invokeInTurn() {
   invoke();
 }
 
-bool RoutineInvocation::thrown(const char* what, RoutineStatus& status) {
-  status = {"38503",
-            "The routine \"" + routineName_ + "\" ended with an exception" + (what ? std::string(": ") + what : "")};
+bool RoutineInvocation::thrown(const char* what, RoutineStatus& status, bool memory) noexcept {
+  const char* state = memory ? "HY001" : "38503";
+  try {
+    status = {state, memory ? "Memory is exhausted in the call of routine \"" + routineName_ + "\""
+                            : "The routine \"" + routineName_ + "\" ended with an exception" +
+                                  (what ? std::string(": ") + what : "")};
+  } catch (...) {
+    // Five characters fit the string's own room: no allocation.
+    status.message.clear();
+    status.sqlstate.assign(state, 5);
+  }
   return false;
 }
 

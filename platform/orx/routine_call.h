@@ -46,7 +46,7 @@ struct RoutineValue {
 class ResultBuffers {
 public:
   //! A pool of buffers of bytes each, owned by the caller until drop().
-  explicit ResultBuffers(size_t bytes) : bytes_(bytes) {}
+  explicit ResultBuffers(size_t bytes) : bytes_(bytes) { free_.reserve(kKeep); }
   ResultBuffers(const ResultBuffers&) = delete;
   ResultBuffers& operator=(const ResultBuffers&) = delete;
   //! A buffer for the owner (null when memory is short).
@@ -249,6 +249,8 @@ public:
         invoke();
       else
         invokeInTurn();
+    } catch (const std::bad_alloc&) {
+      return thrown(nullptr, status, true);
     } catch (const std::exception& e) {
       return thrown(e.what(), status);
     } catch (...) {
@@ -361,8 +363,11 @@ public:
     std::memcpy(message_, message, SQLUDF_MESSAGE_SIZE);
     return routineState(status, warning);
   }
-  //! The outcome of a call of this routine that ended with an exception (what: its text, if any).
-  [[gnu::cold, gnu::noinline]] bool endCallThrown(const char* what, RoutineStatus& status) { return thrown(what, status); }
+  //! The outcome of a call of this routine that ended with an exception (what: its text, if any;
+  //! memory: a failed allocation).
+  [[gnu::cold, gnu::noinline]] bool endCallThrown(const char* what, RoutineStatus& status, bool memory = false) {
+    return thrown(what, status, memory);
+  }
   //! Frees the locators made for arguments and results of the last call.
   void releaseCallLocators() {
     if (usesLocators_)
@@ -489,7 +494,9 @@ private:
   void releaseLocators();
   void invokeInTurn();
   // The outcomes other than success, kept out of the path of a call that succeeds.
-  [[gnu::cold, gnu::noinline]] bool thrown(const char* what, RoutineStatus& status);
+  // False with the status of a call that ended with an exception: HY001 for a failed allocation.
+  // Making the status may itself run out of memory: the SQLSTATE is set all the same.
+  [[gnu::cold, gnu::noinline]] bool thrown(const char* what, RoutineStatus& status, bool memory = false) noexcept;
   [[gnu::cold, gnu::noinline]] bool routineState(RoutineStatus& status, RoutineStatus& warning);
   bool readSlot(Slot& slot, RoutineValue& value, RoutineStatus& status);
   void resetOutput(Slot& slot);

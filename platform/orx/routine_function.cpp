@@ -5,6 +5,7 @@
 #include "platform/orx/routine_function.h"
 
 #include "platform/appdata/row_columns_run.h"
+#include "platform/orx/c_boundary.h"
 #include "platform/orx/cli_handles.h"
 #include "platform/orx/connection.h"
 #include "platform/orx/routine_call.h"
@@ -18,6 +19,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -74,6 +76,15 @@ bool databaseIsUtf8(sqlite3* db) {
   return utf8;
 }
 
+// The bytes SQLite gives for a value of size bytes: SQLite may have to make them (a terminated copy of a
+// text, a conversion), and gives none when it finds no memory for them. That failure is the statement's
+// (HY001 through the function's guard), never an argument read from address null.
+[[gnu::always_inline]] inline const char* madeBytes(const void* data, size_t size) {
+  if (data == nullptr && size > 0)
+    throw std::bad_alloc();
+  return static_cast<const char*>(data);
+}
+
 // value of SQLite type `type` as a RoutineValue; real is its value when it is a real.
 RoutineValue routineValue(sqlite3_value* value, int type, double real) {
   RoutineValue v;
@@ -84,11 +95,13 @@ RoutineValue routineValue(sqlite3_value* value, int type, double real) {
     v.type = RoutineValue::Text;
     v.data = reinterpret_cast<const char*>(sqlite3_value_text(value));
     v.size = static_cast<size_t>(sqlite3_value_bytes(value));
+    v.data = madeBytes(v.data, v.size);
     break;
   case SQLITE_BLOB:
     v.type = RoutineValue::Bytes;
     v.data = static_cast<const char*>(sqlite3_value_blob(value));
     v.size = static_cast<size_t>(sqlite3_value_bytes(value));
+    v.data = madeBytes(v.data, v.size);
     break;
   default: break;
   }
@@ -117,7 +130,14 @@ class CallSite {
 
 public:
   explicit CallSite(Session* session) : session_(session) {}
-  ~CallSite() { finish(); }
+  // SQLite drops the call site (and makes this destructor run) from its C code: the final call's
+  // failure, a failed allocation too, stays here.
+  ~CallSite() {
+    try {
+      finish();
+    } catch (...) {
+    }
+  }
 
   RoutineInvocation invocation;
 
@@ -161,11 +181,14 @@ public:
       const char* data = utf8_ ? static_cast<const char*>(sqlite3_value_blob(argument))
                                : reinterpret_cast<const char*>(sqlite3_value_text(argument));
       size_t size = static_cast<size_t>(sqlite3_value_bytes(argument));
+      data = madeBytes(data, size);
       if (invocation.setText(index, data, size) || invocation.setBytes(index, data, size))
         return Bound::Set;
     } else if (type == SQLITE_BLOB) {
-      const char* data = static_cast<const char*>(sqlite3_value_blob(argument));
-      if (invocation.setBytes(index, data, static_cast<size_t>(sqlite3_value_bytes(argument))))
+      const void* blob = sqlite3_value_blob(argument);
+      const size_t size = static_cast<size_t>(sqlite3_value_bytes(argument));
+      const char* data = madeBytes(blob, size);
+      if (invocation.setBytes(index, data, size))
         return Bound::Set;
     } else if (const StoredLob* stored = storedLob(argument)) {
       // A large object read from its table row: the routine reads it where it was read.
@@ -187,8 +210,9 @@ public:
     const int type = sqlite3_value_type(argument);
     if (type != SQLITE_BLOB && (type != SQLITE_TEXT || !utf8_))
       return false;
-    const char* bytes = static_cast<const char*>(sqlite3_value_blob(argument));
+    const void* blob = sqlite3_value_blob(argument);
     const size_t n = static_cast<size_t>(sqlite3_value_bytes(argument));
+    const char* bytes = madeBytes(blob, n);
     if (!invocation.takesBytes(index, n))
       return false;
     data = bytes != nullptr ? bytes : "";
@@ -243,7 +267,9 @@ public:
     return invocation.endCall(sqlstate, message, status_, warning_);
   }
   //! The outcome of this routine's call in a run that ended with an exception: status() set.
-  [[gnu::cold, gnu::noinline]] void endRunCallThrown(const char* what) { invocation.endCallThrown(what, status_); }
+  [[gnu::cold, gnu::noinline]] void endRunCallThrown(const char* what, bool memory) {
+    invocation.endCallThrown(what, status_, memory);
+  }
 
   void call(sqlite3_context* ctx, int argc, sqlite3_value** argv) {
     if (static_cast<size_t>(argc) != argumentCount_)
@@ -565,6 +591,8 @@ private:
       run.columns(document, length, documentInd, run.steps.data(), end - run.first,
                   reinterpret_cast<sqludf_lob*>(result.resultBuffer()), result.resultIndicator(),
                   result.sqlstateBuffer(), result.messageBuffer(), &failedAt);
+    } catch (const std::bad_alloc&) {
+      return runFailed(ctx, run, failedAt, nullptr, true);
     } catch (const std::exception& e) {
       return runFailed(ctx, run, failedAt, e.what());
     } catch (...) {
@@ -626,10 +654,11 @@ private:
       steps_[s].site->calledInRun();
   }
 
-  [[gnu::cold, gnu::noinline]] bool runFailed(sqlite3_context* ctx, Run& run, size_t failedAt, const char* what) {
+  [[gnu::cold, gnu::noinline]] bool runFailed(sqlite3_context* ctx, Run& run, size_t failedAt, const char* what,
+                                              bool memory = false) {
     CallSite& site = *steps_[run.first + failedAt].site;
     markCalled(run.first, run.first + failedAt);
-    site.endRunCallThrown(what);
+    site.endRunCallThrown(what, memory);
     failed(ctx, site);
     return false;
   }
@@ -724,13 +753,15 @@ void routineChain(sqlite3_context* ctx, int argc, sqlite3_value** argv) {
 int registerRoutineFunction(Session& session) {
   const auto dropData = [](void* data) { delete static_cast<RoutineFunctionData*>(data); };
   int rc = sqlite3_create_function_v2(session.db(), kRoutineFunction, -1, SQLITE_UTF8,
-                                      new RoutineFunctionData(&session), routineFunction, nullptr, nullptr, dropData);
+                                      new RoutineFunctionData(&session), guardedFunction<routineFunction>, nullptr, nullptr,
+                                      dropData);
   if (rc == SQLITE_OK)
     rc = registerStoredLobFunction(session.db());
   if (rc != SQLITE_OK)
     return rc;
   return sqlite3_create_function_v2(session.db(), kRoutineChainFunction, -1, SQLITE_UTF8,
-                                    new RoutineFunctionData(&session), routineChain, nullptr, nullptr, dropData);
+                                    new RoutineFunctionData(&session), guardedFunction<routineChain>, nullptr, nullptr,
+                                    dropData);
 }
 
 } // namespace orx

@@ -2,6 +2,7 @@
 // of the statement (the function sets an error, SQLite stops the statement).
 #include "platform/orx/sql_functions.h"
 
+#include "platform/orx/c_boundary.h"
 #include "platform/orx/cli_handles.h"
 #include "platform/orx/decimal.h"
 #include "platform/orx/dialect.h"
@@ -281,7 +282,7 @@ const char* sqliteFunctionName(const std::string& orxName) {
 int registerFunctions(sqlite3* db) {
   for (const FunctionEntry& f : kFunctions) {
     int flags = SQLITE_UTF8 | SQLITE_INNOCUOUS | (f.deterministic ? SQLITE_DETERMINISTIC : 0);
-    int rc = sqlite3_create_function_v2(db, f.sqliteName, f.argc, flags, nullptr, f.fn, nullptr, nullptr, nullptr);
+    int rc = createGuardedFunction(db, f.sqliteName, f.argc, flags, f.fn);
     if (rc != SQLITE_OK) return rc;
   }
   int rc = registerDecimalFunctions(db);

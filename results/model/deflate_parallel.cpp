@@ -46,12 +46,16 @@
 #include <algorithm>
 #include <atomic>
 #include <condition_variable>
+#include <cstdint>
+#include <cstdlib>
 #include <cstring>
 #include <deque>
 #include <exception>
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <new>
+#include <system_error>
 #include <thread>
 
 #include "common/large_blocks.h"
@@ -79,7 +83,47 @@ constexpr size_t kBlockSymbols = 16383;
 
 // A symbol: a literal byte, or kMatchBit | (length - 3) << 16 | distance.
 constexpr uint32_t kMatchBit = 0x80000000u;
-using DeflateSymbols = std::vector<uint32_t, VEKLargeBlockAllocator<uint32_t>>;
+// The storage of a parse's symbols and positions: had without the system's new-handler, which would
+// report the shortage as the call's failure. A shortage is thrown as a plain std::bad_alloc, which the
+// compressor meets by parsing fewer chunks at once; only one it cannot meet fails the call.
+template <class T> struct QuietAllocator {
+  using value_type = T;
+  QuietAllocator() = default;
+  template <class U> QuietAllocator(const QuietAllocator<U>&) noexcept {}
+  T* allocate(size_t n) {
+    if (n > SIZE_MAX / sizeof(T))
+      throw std::bad_alloc();
+    const size_t bytes = n * sizeof(T);
+    void* p = vekIsLarge(bytes) ? vekTryLargeBlock(bytes) : std::malloc(bytes > 0 ? bytes : 1);
+    if (p == nullptr)
+      throw std::bad_alloc();
+    return static_cast<T*>(p);
+  }
+  void deallocate(T* p, size_t n) noexcept {
+    const size_t bytes = n * sizeof(T);
+    if (vekIsLarge(bytes))
+      vekFreeLargeBlock(p, bytes);
+    else
+      std::free(p);
+  }
+  template <class U> bool operator==(const QuietAllocator<U>&) const noexcept { return true; }
+  template <class U> bool operator!=(const QuietAllocator<U>&) const noexcept { return false; }
+};
+using DeflateSymbols = std::vector<uint32_t, QuietAllocator<uint32_t>>;
+
+// A zeroed array of n words had as QuietAllocator has it.
+struct QuietWords {
+  explicit QuietWords(size_t count) : n(count), words(QuietAllocator<uint32_t>().allocate(count)) {
+    std::memset(words, 0, n * sizeof(uint32_t));
+  }
+  ~QuietWords() { QuietAllocator<uint32_t>().deallocate(words, n); }
+  QuietWords(const QuietWords&) = delete;
+  QuietWords& operator=(const QuietWords&) = delete;
+  uint32_t& operator[](size_t i) { return words[i]; }
+  const uint32_t& operator[](size_t i) const { return words[i]; }
+  size_t n;
+  uint32_t* words;
+};
 
 inline uint32_t symbolBytes(uint32_t s) { return (s & kMatchBit) != 0 ? ((s >> 16) & 0xff) + kMinMatch : 1; }
 
@@ -119,7 +163,7 @@ public:
   LazyParse(const uint8_t* text, size_t textBase, size_t known, bool isFinal, size_t start, size_t headUntil,
         size_t tailStart)
       : d(text), base(textBase), n(known), ended(isFinal), pos(start), headEnd(headUntil), tailFrom(tailStart),
-        chainHead(new uint32_t[kHashMask + 1]()), chainPrev(new uint32_t[kWSize]()) {
+        chainHead(kHashMask + 1), chainPrev(kWSize) {
     for (size_t q = start > kWSize ? start - kWSize : 0; q < start && q + kMinMatch <= n; ++q)
       insert(q);
   }
@@ -169,8 +213,8 @@ public:
     return k;
   }
 
-  std::vector<CalmTop> head; // calm positions in [start, headEnd)
-  std::vector<CalmTop> tail; // calm positions at tailFrom or later
+  std::vector<CalmTop, QuietAllocator<CalmTop>> head; // calm positions in [start, headEnd)
+  std::vector<CalmTop, QuietAllocator<CalmTop>> tail; // calm positions at tailFrom or later
   bool done = false;
   bool finalLiteral = false; // the last symbol is the literal tallied at the finish
   size_t headEndPos() const { return headEnd; }
@@ -273,8 +317,8 @@ private:
   size_t pos;
   size_t headEnd;
   size_t tailFrom;
-  std::unique_ptr<uint32_t[]> chainHead; // newest position of each hash, 0 for none
-  std::unique_ptr<uint32_t[]> chainPrev; // the position before on its chain, by position mod 32K
+  QuietWords chainHead; // newest position of each hash, 0 for none
+  QuietWords chainPrev; // the position before on its chain, by position mod 32K
   uint32_t matchLength = kMinMatch - 1;
   size_t matchStart = 0;
   bool matchAvailable = false;
@@ -911,11 +955,19 @@ public:
   }
 
 private:
+  // A helper the system will not start (no thread, no memory for one) leaves the work to those
+  // started and the calling thread: the same calls are made, on fewer threads.
   void start() {
     while (threads.size() < wanted) {
-      if (fault != nullptr)
-        fault(VEKDeflateStep::StartThread);
-      threads.emplace_back([this] { serve(); });
+      try {
+        if (fault != nullptr)
+          fault(VEKDeflateStep::StartThread);
+        threads.emplace_back([this] { serve(); });
+      } catch (const std::system_error&) {
+        wanted = static_cast<unsigned>(threads.size());
+      } catch (const std::bad_alloc&) {
+        wanted = static_cast<unsigned>(threads.size());
+      }
     }
   }
 
@@ -950,7 +1002,7 @@ private:
     }
   }
 
-  const unsigned wanted;
+  unsigned wanted;
   const VEKDeflateFault fault;
   std::vector<std::thread> threads;
   std::mutex m;
@@ -985,12 +1037,29 @@ public:
   BatchThread(const BatchThread&) = delete;
   BatchThread& operator=(const BatchThread&) = delete;
 
-  // Runs batch in the background; no batch may be running.
+  // Runs batch in the background; no batch may be running. Without a thread of its own (the system
+  // will not start one) the batch runs at once on the caller's thread.
   void start(std::function<void()> batch) {
-    if (!thread.joinable()) {
-      if (fault != nullptr)
-        fault(VEKDeflateStep::StartThread);
-      thread = std::thread([this] { serve(); });
+    if (!thread.joinable() && !inCaller) {
+      try {
+        if (fault != nullptr)
+          fault(VEKDeflateStep::StartThread);
+        thread = std::thread([this] { serve(); });
+      } catch (const std::system_error&) {
+        inCaller = true;
+      } catch (const std::bad_alloc&) {
+        inCaller = true;
+      }
+    }
+    if (inCaller) {
+      try {
+        if (fault != nullptr)
+          fault(VEKDeflateStep::Batch);
+        batch();
+      } catch (...) {
+        failure.keep(std::current_exception());
+      }
+      return;
     }
     {
       std::lock_guard<std::mutex> lock(m);
@@ -1045,11 +1114,13 @@ private:
   std::function<void()> task;
   bool running = false;
   bool stopping = false;
+  bool inCaller = false;  // no thread could be started: batches run on the caller's thread
   FirstFailure failure;
 };
 
 // The first calm position at or after from in both lists; false if there is none.
-bool firstCommonCalm(const std::vector<CalmTop>& a, const std::vector<CalmTop>& b, size_t from, CalmTop& inA, CalmTop& inB) {
+using CalmTops = std::vector<CalmTop, QuietAllocator<CalmTop>>;
+bool firstCommonCalm(const CalmTops& a, const CalmTops& b, size_t from, CalmTop& inA, CalmTop& inB) {
   size_t i = 0, j = 0;
   while (i < a.size() && j < b.size()) {
     if (a[i].pos < from || a[i].pos < b[j].pos) {
@@ -1093,6 +1164,19 @@ public:
       VEKLargeBlockAllocator<uint8_t>().deallocate(bytes, room);
     bytes = fresh;
     room = n;
+  }
+  //! Room for n bytes in an empty text, when the system has them: false otherwise, without calling
+  //! the new-handler (the caller then makes do with less).
+  bool tryReserve(size_t n) noexcept {
+    if (n <= room)
+      return true;
+    if (used > 0 || bytes != nullptr || !vekIsLarge(n))
+      return false;
+    bytes = static_cast<uint8_t*>(vekTryLargeBlock(n));
+    if (bytes == nullptr)
+      return false;
+    room = n;
+    return true;
   }
   //! Adds n bytes at the end, making room when there is too little.
   void append(const uint8_t* from, size_t n) {
@@ -1182,16 +1266,29 @@ struct VEKParallelDeflate::State {
                  : chunkStart(nextChunk + chunks + 1) + shape.overlapBytes + lookahead <= have)
       ++chunks;
     std::vector<std::unique_ptr<LazyParse>> parses(chunks);
-    crew->forEach(chunks, [&](size_t i) {
+    const auto parse = [&](size_t i) {
       const size_t start = chunkStart(nextChunk + i);
       const size_t end = std::min(have, start + shape.chunkBytes);
       parses[i] = std::make_unique<LazyParse>(view, base, have, ended, start, start + shape.overlapBytes, end);
       parses[i]->runUntil(ended && end == have ? SIZE_MAX : end + shape.overlapBytes);
-    });
+    };
+    // The parses of a batch held at once may not find their memory: then each chunk is parsed
+    // alone and joined before the next one is (the parses read the text only, so nothing of the
+    // failed attempt stays but its memory, which goes first).
+    bool oneByOne = false;
+    try {
+      crew->forEach(chunks, parse);
+    } catch (const std::bad_alloc&) {
+      std::vector<std::unique_ptr<LazyParse>>(chunks).swap(parses);
+      oneByOne = true;
+    }
     if (now)
       now->see(view, base, have, ended);
-    for (size_t i = 0; i < chunks; ++i)
+    for (size_t i = 0; i < chunks; ++i) {
+      if (oneByOne)
+        parse(i);
       join(std::move(parses[i]), nextChunk + i);
+    }
     nextChunk += chunks;
     if (ended)
       now->runUntil(SIZE_MAX);
@@ -1251,7 +1348,7 @@ struct VEKParallelDeflate::State {
       bool storable = false; // stored if zlib's window still holds it
     };
     std::vector<CodedBlock> coded(blocks);
-    crew->forEach(blocks, [&](size_t b) {
+    const auto codeBlock = [&](size_t b) {
       BlockCoder coder;
       const uint32_t* first = pending.data() + starts[b];
       const size_t count = starts[b + 1] - starts[b];
@@ -1266,7 +1363,16 @@ struct VEKParallelDeflate::State {
       c.storable = !c.stored && coder.wouldStore();
       c.bitCount = c.bits.bits();
       c.bits.align();
-    });
+    };
+    try {
+      crew->forEach(blocks, codeBlock);
+    } catch (const std::bad_alloc&) {
+      // The blocks coded at once may not find their memory: then they are coded one after another
+      // on this thread (each block's code depends on its own symbols only).
+      std::vector<CodedBlock>(blocks).swap(coded);
+      for (size_t b = 0; b < blocks; ++b)
+        codeBlock(b);
+    }
     size_t at = pendingPos;
     for (size_t b = 0; b < blocks; ++b) {
       CodedBlock& c = coded[b];
@@ -1323,7 +1429,13 @@ VEKParallelDeflate::VEKParallelDeflate(const VEKParallelDeflateShape& shape) : s
   s->shape = shape;
   s->shape.threads = std::max(shape.threads, 1u);
   s->shape.chunkBytes = std::max<size_t>(shape.chunkBytes, 1);
-  s->text.reserve(2 * s->batchBytes());
+  // The text of two batches is kept: a caller short of it tries again with fewer threads.
+  const size_t keep = 2 * s->batchBytes();
+  if (!s->text.tryReserve(keep)) {
+    if (vekIsLarge(keep))
+      throw std::bad_alloc();
+    s->text.reserve(keep);
+  }
   s->crew = std::make_unique<DeflateCrew>(s->shape.threads - 1, shape.fault);
   s->batch = std::make_unique<BatchThread>(shape.fault);
 }

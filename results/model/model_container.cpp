@@ -4,6 +4,8 @@
 // moves into the inner block, so that reading can rebuild a zlib stream with the fixed header 78 9C.
 #include "results/model/model_container.h"
 
+#include <sys/resource.h>
+#include <unistd.h>
 #include <zlib.h>
 
 #include <algorithm>
@@ -596,6 +598,28 @@ constexpr size_t kLargestFeed = size_t(1) << 30;
 std::mutex tuningMutex;
 VEKDeflateTuning deflateTuning;
 
+// The address space a thread of the parallel compressor takes beyond the text: its stack, the heap
+// arena the system reserves for it, its chunk's symbols and its share of the text kept.
+constexpr int64_t kAddressSpacePerThread = int64_t(96) << 20;
+
+// How many threads fit in the address space the process may still map (RLIMIT_AS less what it maps
+// now): wanted when there is no limit, else as many as half of what is left takes, at least 1.
+unsigned threadsInAddressSpace(unsigned wanted) {
+  struct rlimit limit;
+  if (getrlimit(RLIMIT_AS, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY)
+    return wanted;
+  long long pages = 0;
+  if (FILE* f = std::fopen("/proc/self/statm", "r")) {
+    if (std::fscanf(f, "%lld", &pages) != 1)
+      pages = 0;
+    std::fclose(f);
+  }
+  const int64_t mapped = static_cast<int64_t>(pages) * sysconf(_SC_PAGESIZE);
+  const int64_t left = static_cast<int64_t>(limit.rlim_cur) - mapped;
+  const int64_t fit = left > 0 ? left / 2 / kAddressSpacePerThread : 0;
+  return static_cast<unsigned>(std::max<int64_t>(1, std::min<int64_t>(wanted, fit)));
+}
+
 } // namespace
 
 VEKDeflateTuning vekSetDeflateTuning(const VEKDeflateTuning& tuning) {
@@ -627,8 +651,10 @@ VEKPMMLDeflater::VEKPMMLDeflater(size_t frontRoom) : stream(new Stream()), front
   }
   // Each thread keeps two chunks of text: more than eight would take memory for little time. On one
   // processor zlib's own deflate is the faster.
+  // Under a limit on the address space, only the threads that fit in it: those that do not would
+  // fail for want of it (the same bytes come out of fewer threads, or of zlib alone).
   if (tuning.threads == 0) {
-    tuning.threads = std::min(vekUsableProcessors(), 8u);
+    tuning.threads = threadsInAddressSpace(std::min(vekUsableProcessors(), 8u));
     if (tuning.threads < 2)
       tuning.threads = 0;
   }
@@ -671,15 +697,36 @@ void VEKPMMLDeflater::feedText(const uint8_t* bytes, size_t n) {
     early.insert(early.end(), bytes, bytes + n);
     earlyPieces.push_back(n);
     if (length >= tuning.parallelFrom) {
-      // zlib is not needed any more: the parallel compressor takes the text from its start.
-      deflateEnd(&stream->z);
-      stream->open = false;
       VEKParallelDeflateShape shape;
       shape.threads = tuning.threads;
       shape.chunkBytes = tuning.chunkBytes;
       shape.overlapBytes = tuning.overlapBytes;
       shape.fault = tuning.fault;
-      parallel = std::make_unique<VEKParallelDeflate>(shape);
+      // Its buffers grow with its threads: when they cannot be had, fewer threads, and at last zlib
+      // alone, make the same bytes.
+      while (!parallel) {
+        try {
+          parallel = std::make_unique<VEKParallelDeflate>(shape);
+        } catch (const std::bad_alloc&) {
+          if (shape.threads <= 1)
+            break;
+          shape.threads /= 2;
+        }
+      }
+      if (!parallel) {
+        keeping = false;
+        size_t at = 0;
+        for (size_t piece : earlyPieces) {
+          deflatePiece(early.data() + at, piece);
+          at += piece;
+        }
+        std::vector<uint8_t>().swap(early);
+        std::vector<size_t>().swap(earlyPieces);
+        return;
+      }
+      // zlib is not needed any more: the parallel compressor takes the text from its start.
+      deflateEnd(&stream->z);
+      stream->open = false;
       // In the pieces zlib would have had: where zlib stores a long block depends on them.
       size_t at = 0;
       for (size_t piece : earlyPieces) {

@@ -204,11 +204,11 @@ TEST_F(AssociationResultTest, WrittenTextBeyondTheBoundIsRefused) {
     unsetenv("VEK_MAX_PMML_MIB");
 }
 
-// A model text whose compression fails on the compressor's threads makes no model: memory that ran
-// out (in a worker, in the batch in the background, starting a thread) is thrown out of the model's
-// construction as every failed allocation is, and a thread that cannot be started fails it with 1806;
-// nothing of the text written before the failure is kept as a model.
-TEST_F(AssociationResultTest, ACompressionThatFailsMakesNoModel) {
+// A model text whose compression meets a shortage on the compressor's threads: a worker short of
+// memory or a thread that cannot be started leaves the work to fewer threads, and the model is made,
+// its text whole; memory that runs out in the batch in the background is thrown out of the model's
+// construction as every failed allocation is, and nothing written before it is kept as a model.
+TEST_F(AssociationResultTest, ACompressionGoesOnWithFewerThreadsOrMakesNoModel) {
   VEKDAssociationResult result(&item, &transaction);
   fill(result);
   setPairItemsets(result, 10000);
@@ -220,21 +220,32 @@ TEST_F(AssociationResultTest, ACompressionThatFailsMakesNoModel) {
       {VEKDeflateStep::StartThread, 1, Failure::NoThread}, {VEKDeflateStep::StartThread, 3, Failure::NoThread},
   };
   VEKLocale english(new icu::Locale("en", "US"));
+  // The text of the model made without a failure.
+  deflate_faults::plan({});
+  std::string expected;
+  {
+    short rc = 0;
+    VEKHeadedModel model(rc, VEK_CALLTYPE_ROUTINE, "proc", english, "", &result);
+    ASSERT_EQ(rc, 0);
+    VEKDMemData text;
+    ASSERT_EQ(model.getPMMLUTF16BEInBuffer(text), 0);
+    expected.assign(text.data, static_cast<size_t>(text.length));
+  }
   for (const deflate_faults::Plan& c : cases) {
     deflate_faults::plan(c);
     const std::string what = deflate_faults::describe(c);
     short rc = 0;
-    if (c.failure == Failure::Memory) {
+    if (c.step == VEKDeflateStep::Batch) {
       EXPECT_THROW({ VEKHeadedModel model(rc, VEK_CALLTYPE_ROUTINE, "proc", english, "", &result); }, std::bad_alloc)
           << what;
-    } else {
-      VEKMsg::resetMessage();
-      VEKHeadedModel model(rc, VEK_CALLTYPE_ROUTINE, "proc", english, "", &result);
-      EXPECT_LT(rc, 0) << what;
-      EXPECT_EQ(model.getErrorMsgId(), 1806) << what;
-      VEKDMemData text;
-      EXPECT_NE(model.getPMMLUTF16BEInBuffer(text), 0) << what;
+      continue;
     }
+    VEKMsg::resetMessage();
+    VEKHeadedModel model(rc, VEK_CALLTYPE_ROUTINE, "proc", english, "", &result);
+    EXPECT_EQ(rc, 0) << what;
+    VEKDMemData text;
+    ASSERT_EQ(model.getPMMLUTF16BEInBuffer(text), 0) << what;
+    EXPECT_TRUE(std::string(text.data, static_cast<size_t>(text.length)) == expected) << what;
   }
   // The same result then makes its model on the same threads' tuning.
   deflate_faults::plan({});

@@ -11,6 +11,7 @@
 #include "scoring/kernel_table.h"
 #include "scoring/model_io.h"
 #include "scoring/result_string.h"
+#include "scoring/sql_error.h"
 
 #define VEK_ENTRY extern "C" __attribute__((visibility("default")))
 
@@ -33,16 +34,43 @@ VEK_APPLY_ENTRY(udf_applyClassifMdl, "DM_applyClasModel", VEK_MF_CLASSIFICATION)
 VEK_APPLY_ENTRY(udf_applyClusterMdl, "DM_applyClusModel", VEK_MF_CLUSTERING)
 VEK_APPLY_ENTRY(udf_applyRegressMdl, "DM_applyRegModel", VEK_MF_REGRESSION)
 
+namespace {
+
+// Runs the body of a result or XML function. They find a value in the text they are given and set no
+// SQLSTATE of their own; should even that run out of memory (a copy of a long number or tag), the row
+// fails as out of memory (8920) instead of an exception leaving through the entry.
+template <class Body>
+void resultEntry(short* resultInd, char* sqlstate, const char* routine, char* message, Body&& body) noexcept {
+  try {
+    body();
+  } catch (...) {
+    *resultInd = -1;
+    try {
+      vekGenerateSQLError(-2, 8920, sqlstate, message, 0, routine, nullptr);
+    } catch (...) {
+      // Not even the message could be made: its SQLSTATE and number without the catalog.
+      std::memcpy(sqlstate, "38M01", 6);
+      std::strcpy(message, "E 8920");
+    }
+  }
+}
+
+} // namespace
+
 // Result functions: one tagged value of a result string; they never set the SQLSTATE.
 #define VEK_RESULT_DOUBLE(entry, tag)                                                                           \
-  VEK_ENTRY void entry(char* text, double* result, short* textInd, short* resultInd, char*, char*, char*, char*) { \
-    vekModelGenericResultElemDouble(tag, text, *textInd == -1 ? 0 : kVEKTextToNul, result, \
-                                    textInd, resultInd);                                                        \
+  VEK_ENTRY void entry(char* text, double* result, short* textInd, short* resultInd, char* sqlstate,             \
+                       char* routine, char*, char* message) {                                                    \
+    resultEntry(resultInd, sqlstate, routine, message, [&] {                                                     \
+      vekModelGenericResultElemDouble(tag, text, *textInd == -1 ? 0 : kVEKTextToNul, result, textInd, resultInd); \
+    });                                                                                                          \
   }
 #define VEK_RESULT_INT(entry, tag)                                                                               \
-  VEK_ENTRY void entry(char* text, int32_t* result, short* textInd, short* resultInd, char*, char*, char*, char*) { \
-    vekModelGenericResultElemInt(tag, text, *textInd == -1 ? 0 : kVEKTextToNul, result,    \
-                                 textInd, resultInd);                                                           \
+  VEK_ENTRY void entry(char* text, int32_t* result, short* textInd, short* resultInd, char* sqlstate,            \
+                       char* routine, char*, char* message) {                                                    \
+    resultEntry(resultInd, sqlstate, routine, message, [&] {                                                     \
+      vekModelGenericResultElemInt(tag, text, *textInd == -1 ? 0 : kVEKTextToNul, result, textInd, resultInd);    \
+    });                                                                                                          \
   }
 
 VEK_RESULT_DOUBLE(udf_getClassifConf, "Confidence")
@@ -57,49 +85,55 @@ VEK_RESULT_DOUBLE(udf_getClusterScore2, "Score2")
 VEK_RESULT_DOUBLE(udf_getClusterConf, "Conf")
 VEK_RESULT_DOUBLE(udf_getClusterQual, "Q1")
 
-VEK_ENTRY void udf_getPredClass(char* text, char* result, short* textInd, short* resultInd, char*, char*, char*,
-                                char*) {
-  vekModelGenericResultElemStr("ClassId", text, *textInd == -1 ? 0 : kVEKTextToNul, result,
-                               kVEKResultTextLength, textInd, resultInd);
+VEK_ENTRY void udf_getPredClass(char* text, char* result, short* textInd, short* resultInd, char* sqlstate,
+                                char* routine, char*, char* message) {
+  resultEntry(resultInd, sqlstate, routine, message, [&] {
+    vekModelGenericResultElemStr("ClassId", text, *textInd == -1 ? 0 : kVEKTextToNul, result, kVEKResultTextLength,
+                                 textInd, resultInd);
+  });
 }
 
 VEK_ENTRY void udf_getClusterQualn(char* text, int32_t* id, double* result, short* textInd, short* idInd,
-                                   short* resultInd, char*, char*, char*, char*) {
+                                   short* resultInd, char* sqlstate, char* routine, char*, char* message) {
   *result = 0;
   *resultInd = -1;
   if (*idInd == -1 || *textInd == -1)
     return;
-  std::string tag = "Qn ID=\"" + std::to_string(*id) + "\"";
-  vekModelGenericResultElemDouble(tag.c_str(), text, kVEKTextToNul, result, textInd, resultInd,
-                                  "Qn");
+  resultEntry(resultInd, sqlstate, routine, message, [&] {
+    std::string tag = "Qn ID=\"" + std::to_string(*id) + "\"";
+    vekModelGenericResultElemDouble(tag.c_str(), text, kVEKTextToNul, result, textInd, resultInd, "Qn");
+  });
 }
 
 // The two general XML functions: the start tag of an element as written, and its content.
 VEK_ENTRY void xmlelemUDF(char* text, char* tag, char* result, short* textInd, short* tagInd, short* resultInd,
-                          char*, char*, char*, char*) {
+                          char* sqlstate, char* routine, char*, char* message) {
   result[0] = 0;
   *resultInd = -1;
   if (*textInd == -1 || *tagInd == -1)
     return;
-  long count = 0;
-  const char* element = vekXmlFindElem(text, kVEKTextToNul, tag, count);
-  if (element == nullptr)
-    return;
-  size_t n = std::min<size_t>(static_cast<size_t>(count), static_cast<size_t>(kVEKResultTextLength));
-  std::memcpy(result, element, n);
-  result[n] = 0;
-  *resultInd = 0;
+  resultEntry(resultInd, sqlstate, routine, message, [&] {
+    long count = 0;
+    const char* element = vekXmlFindElem(text, kVEKTextToNul, tag, count);
+    if (element == nullptr)
+      return;
+    size_t n = std::min<size_t>(static_cast<size_t>(count), static_cast<size_t>(kVEKResultTextLength));
+    std::memcpy(result, element, n);
+    result[n] = 0;
+    *resultInd = 0;
+  });
 }
 
 VEK_ENTRY void vekXmlFindContentUDF(char* text, char* tag, char* result, short* textInd, short* tagInd,
-                                    short* resultInd, char*, char*, char*, char*) {
+                                    short* resultInd, char* sqlstate, char* routine, char*, char* message) {
   result[0] = 0;
   *resultInd = -1;
   if (*textInd == -1 || *tagInd == -1)
     return;
-  short present = 0;
-  vekModelGenericResultElemStr(tag, text, kVEKTextToNul, result, kVEKResultTextLength,
-                               &present, resultInd);
+  resultEntry(resultInd, sqlstate, routine, message, [&] {
+    short present = 0;
+    vekModelGenericResultElemStr(tag, text, kVEKTextToNul, result, kVEKResultTextLength, &present, resultInd);
+  });
 }
 
 // Import entries: a model file on the server (plain form, and the E form with an encoding) or a PMML text,

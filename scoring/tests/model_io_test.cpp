@@ -156,6 +156,25 @@ TEST_F(ModelIoTest, AModelNameIsCutTo255CharactersAndAClusteringModelIsNoClassif
   EXPECT_NE(last.text.find("8902"), std::string::npos) << last.text;
 }
 
+// A value of a model type that holds no model (a text, bytes of nothing in particular) is refused by
+// the exports as by the attribute functions: message 1830, never handed back as its PMML.
+TEST_F(ModelIoTest, ExportsRefuseValuesThatAreNoModels) {
+  const char* exports[][2] = {{"DM_expClasModel", "DM_CLASMODEL"},
+                              {"DM_expClusModel", "DM_CLUSTERINGMODEL"},
+                              {"DM_expRuleModel", "DM_RULEMODEL"},
+                              {"DM_expClasTestRes", "DM_CLASTESTRESULT"}};
+  for (const auto& e : exports) {
+    for (const char* bytes : {"x'68656c6c6f20776f726c64'", "x'00ff13a7b2c4d5e6f70102'"}) {
+      const std::string call = std::string("VALUES VEKMX.") + e[0] + "(VEKMX." + e[1] + "(CAST(" + bytes + " AS BLOB)))";
+      EXPECT_EQ(value(call), "ERROR") << call;
+      EXPECT_EQ(last.state, "38M01") << call;
+      EXPECT_NE(last.text.find("1830"), std::string::npos) << call << ": " << last.text;
+    }
+  }
+  EXPECT_EQ(value("VALUES VEKMX.DM_getModelKind(VEKMX.DM_CLASMODEL(CAST(x'68656c6c6f20776f726c64' AS BLOB)))"), "ERROR");
+  EXPECT_NE(last.text.find("1830"), std::string::npos) << last.text;
+}
+
 TEST_F(ModelIoTest, RefusedImportsNameTheirReason) {
   const std::string tree = fixture("tree_2_0_confusion.xml");
   write("v201.xml", replaced(tree, "version=\"2.0\">", "version=\"2.01\">"));

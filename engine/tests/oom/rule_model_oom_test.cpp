@@ -42,7 +42,9 @@ protected:
   }
 };
 
-TEST_F(RuleModelOutOfMemoryTest, AFailureOnACompressorThreadFailsTheCallAndKeepsTheModelBefore) {
+// Memory a worker of the compressor cannot have is met with fewer threads (the build stores its model);
+// memory the compressor cannot do without fails the call with 1003 and keeps the model before.
+TEST_F(RuleModelOutOfMemoryTest, AFailureOnACompressorThreadIsMetWithFewerThreadsOrKeepsTheModelBefore) {
   ASSERT_EQ(build(), SQL_SUCCESS) << last.text;
   // The allocations of a build on threads other than the call's: the compressor's.
   countEngineAllocationsOnOtherThreads(0);
@@ -51,7 +53,7 @@ TEST_F(RuleModelOutOfMemoryTest, AFailureOnACompressorThreadFailsTheCallAndKeeps
   if (total == 0 && vekUsableProcessors() < 2)
     GTEST_SKIP() << "on one processor the text is compressed on the call's thread";
   ASSERT_GT(total, 0) << "the text was not compressed on threads of its own";
-  const std::string before = storedModel();
+  std::string before = storedModel();
   ASSERT_GT(before.size(), 2000u);
   // The first allocation on another thread is the batch's; which of the later ones a run comes to
   // depends on how the threads share the work, so a later one may not be met.
@@ -62,6 +64,12 @@ TEST_F(RuleModelOutOfMemoryTest, AFailureOnACompressorThreadFailsTheCallAndKeeps
     if (!engineAllocationFailed()) {
       ASSERT_GT(failAt, 1) << "the batch on a thread of its own made no allocation";
       EXPECT_EQ(rc, SQL_SUCCESS) << last.text;
+      continue;
+    }
+    EXPECT_EQ(std::get_new_handler(), nullptr);
+    if (rc == SQL_SUCCESS) {
+      before = storedModel();
+      EXPECT_GT(before.size(), 2000u) << failAt;
       continue;
     }
     EXPECT_EQ(rc, SQL_ERROR) << failAt;

@@ -198,16 +198,19 @@ TEST(DeflateParallelTest, ThreadsAreStartedOncePerText) {
   }
 }
 
-// What fails on a thread of the compressor (memory in a worker or in the batch in the background, a
-// thread that cannot be started) is thrown by the add or finish that meets it, on the caller's
-// thread, whichever call of the step fails; the process goes on and the compressor can be destroyed
-// with its threads (a failure on a thread used to end the process).
-TEST(DeflateParallelTest, FailuresOnItsThreadsComeBackToTheCaller) {
+// A thread the system will not start (no thread, no memory for one) leaves its work to the threads
+// there are, and memory that a batch's workers cannot have makes the batch's chunks and blocks go one
+// at a time on the caller's thread: either way the stream is zlib's, byte for byte. Memory that runs
+// out in the batch itself is thrown by the add or finish that meets it, on the caller's thread; the
+// process goes on and the compressor can be destroyed with its threads.
+TEST(DeflateParallelTest, FewerThreadsMakeTheSameStreamAndOtherFailuresComeBackToTheCaller) {
   const std::vector<uint8_t> text = vekRuleModelLikeText(size_t(2) << 20, 19);
+  const std::vector<uint8_t> expected = zlibDeflate(text);
   const VEKParallelDeflateShape shape{3, 150000, 5000, deflate_faults::inject};
   const auto compress = [&] {
     std::vector<uint8_t> out;
     vekDeflateInPieces(text.data(), text.size(), 65536, shape, out);
+    return out;
   };
   // How often the text comes to each step: the chunks and blocks are the text's, and so are the
   // threads; how many batches there are depends on how the threads keep pace, but never fewer than
@@ -220,55 +223,84 @@ TEST(DeflateParallelTest, FailuresOnItsThreadsComeBackToTheCaller) {
   ASSERT_EQ(deflate_faults::steps(VEKDeflateStep::StartThread), 3);
   const struct {
     VEKDeflateStep step;
-    std::vector<int> calls;
-  } points[] = {
-      {VEKDeflateStep::Work, {1, work / 2, work}},
-      {VEKDeflateStep::Batch, {1, 2}},
-      {VEKDeflateStep::StartThread, {1, 2, 3}},
+    int at;
+    Failure failure;
+    bool goesOn;
+  } cases[] = {
+      {VEKDeflateStep::Work, 1, Failure::Memory, true},
+      {VEKDeflateStep::Work, work / 2, Failure::Memory, true},
+      {VEKDeflateStep::Work, work, Failure::Memory, true},
+      {VEKDeflateStep::StartThread, 1, Failure::NoThread, true},
+      {VEKDeflateStep::StartThread, 2, Failure::NoThread, true},
+      {VEKDeflateStep::StartThread, 3, Failure::NoThread, true},
+      {VEKDeflateStep::StartThread, 1, Failure::Memory, true},
+      {VEKDeflateStep::StartThread, 3, Failure::Memory, true},
+      {VEKDeflateStep::Batch, 1, Failure::Memory, false},
+      {VEKDeflateStep::Batch, 2, Failure::Memory, false},
   };
-  for (const auto& [step, calls] : points) {
-    for (int at : calls) {
-      for (Failure failure : {Failure::Memory, Failure::NoThread}) {
-        deflate_faults::plan({step, at, failure});
-        const std::string what = deflate_faults::describe({step, at, failure});
-        if (failure == Failure::Memory)
-          EXPECT_THROW(compress(), std::bad_alloc) << what;
-        else
-          EXPECT_THROW(compress(), std::system_error) << what;
-      }
-    }
+  for (const auto& c : cases) {
+    deflate_faults::plan({c.step, c.at, c.failure});
+    const std::string what = deflate_faults::describe({c.step, c.at, c.failure});
+    if (c.goesOn)
+      EXPECT_TRUE(compress() == expected) << what;
+    else
+      EXPECT_THROW(compress(), std::bad_alloc) << what;
   }
   // Nothing of a failed text stays behind.
   std::vector<uint8_t> got;
   vekDeflateParallel(text.data(), text.size(), {3, 150000, 5000}, got);
-  EXPECT_TRUE(got == zlibDeflate(text));
+  EXPECT_TRUE(got == expected);
 }
 
-// The model writer's deflater: memory that runs out on a thread is thrown by its feed or finish, and a
-// thread that cannot be started ends the stream with Z_MEM_ERROR (the model's "not enough memory to
-// compress"); either way the deflater takes no more text and makes no member.
-TEST(DeflateParallelTest, TheModelDeflaterEndsItsStreamWhenAThreadFails) {
+// The model writer's deflater: a thread that cannot be started or memory its workers cannot have
+// leaves the member as zlib makes it; memory that runs out in a batch is thrown by its feed or finish,
+// and the deflater then takes no more text and makes no member ("not enough memory to compress").
+TEST(DeflateParallelTest, TheModelDeflaterGoesOnWithFewerThreadsAndEndsItsStreamWhenABatchFails) {
   const std::vector<uint8_t> text = vekRuleModelLikeText(size_t(1) << 20, 21);
   using deflate_faults::Failure;
-  const deflate_faults::Plan cases[] = {
-      {VEKDeflateStep::Work, 1, Failure::Memory},       {VEKDeflateStep::Work, 9, Failure::Memory},
-      {VEKDeflateStep::Batch, 2, Failure::Memory},      {VEKDeflateStep::StartThread, 1, Failure::NoThread},
-      {VEKDeflateStep::StartThread, 2, Failure::NoThread}, {VEKDeflateStep::StartThread, 2, Failure::Memory},
+  const struct {
+    deflate_faults::Plan plan;
+    bool goesOn;
+  } cases[] = {
+      {{VEKDeflateStep::Work, 1, Failure::Memory}, true},       {{VEKDeflateStep::Work, 9, Failure::Memory}, true},
+      {{VEKDeflateStep::StartThread, 1, Failure::NoThread}, true}, {{VEKDeflateStep::StartThread, 2, Failure::NoThread}, true},
+      {{VEKDeflateStep::StartThread, 2, Failure::Memory}, true},  {{VEKDeflateStep::Batch, 2, Failure::Memory}, false},
   };
+  // The member of the same text made by zlib alone.
+  std::vector<uint8_t> plain;
+  {
+    VEKDeflateTuning tuning;
+    tuning.parallelFrom = 0;
+    const VEKDeflateTuning before = vekSetDeflateTuning(tuning);
+    VEKPMMLDeflater deflater(64);
+    for (size_t at = 0; at < text.size(); at += 4099)
+      deflater.feed(text.data() + at, std::min<size_t>(4099, text.size() - at));
+    EXPECT_EQ(deflater.finish(), Z_OK);
+    plain.resize(deflater.memberLength());
+    deflater.copyMember(plain.data());
+    vekSetDeflateTuning(before);
+  }
   const deflate_faults::TuningWithFaults tuning(3, 50000, 2000);
-  for (const deflate_faults::Plan& c : cases) {
-    deflate_faults::plan(c);
-    const std::string what = deflate_faults::describe(c);
+  for (const auto& c : cases) {
+    deflate_faults::plan(c.plan);
+    const std::string what = deflate_faults::describe(c.plan);
     VEKPMMLDeflater deflater(64);
     bool thrown = false;
     try {
       for (size_t at = 0; at < text.size(); at += 4099)
         deflater.feed(text.data() + at, std::min<size_t>(4099, text.size() - at));
-      EXPECT_EQ(deflater.finish(), Z_MEM_ERROR) << what;
+      const int zrc = deflater.finish();
+      EXPECT_EQ(zrc, c.goesOn ? Z_OK : Z_MEM_ERROR) << what;
     } catch (const std::bad_alloc&) {
       thrown = true;
     }
-    EXPECT_EQ(thrown, c.failure == Failure::Memory) << what;
+    EXPECT_EQ(thrown, !c.goesOn) << what;
+    if (c.goesOn) {
+      std::vector<uint8_t> member(deflater.memberLength());
+      deflater.copyMember(member.data());
+      EXPECT_TRUE(member == plain) << what;
+      continue;
+    }
     EXPECT_EQ(deflater.status(), Z_MEM_ERROR) << what;
     // Text fed after a failure changes nothing.
     const int64_t length = deflater.textLength();

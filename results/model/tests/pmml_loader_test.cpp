@@ -253,7 +253,10 @@ TEST(PMMLTextSink, KeepsTheFailureOfTheCompressorThreads) {
   UErrorCode status = U_ZERO_ERROR;
   UConverter* converter = ucnv_open("UTF-8", &status);
   const deflate_faults::TuningWithFaults tuning(3, 40000, 1000);
+  // Memory a worker cannot have is met with fewer threads (the text is compressed all the same); memory
+  // that runs out in a batch is the sink's failure.
   for (VEKDeflateStep step : {VEKDeflateStep::Work, VEKDeflateStep::Batch}) {
+    const bool fails = step == VEKDeflateStep::Batch;
     deflate_faults::plan({step, 2, deflate_faults::Failure::Memory});
     VEKPMMLDeflater deflater(64);
     VEKPMMLTextSink sink(converter, size_t(1) << 30,
@@ -263,6 +266,12 @@ TEST(PMMLTextSink, KeepsTheFailureOfTheCompressorThreads) {
       out << "<Itemset id=\"" << id << "\" support=\"0." << id * 7919 % 100000 << "\"><ItemRef itemRef=\""
           << id % 119 << "\"/></Itemset>\n";
     sink.finish();
+    if (!fails) {
+      EXPECT_FALSE(out.bad());
+      EXPECT_FALSE(sink.writeFailure());
+      EXPECT_EQ(deflater.finish(), Z_OK);
+      continue;
+    }
     EXPECT_TRUE(out.bad());
     ASSERT_TRUE(sink.writeFailure());
     EXPECT_THROW(std::rethrow_exception(sink.writeFailure()), std::bad_alloc);

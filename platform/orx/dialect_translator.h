@@ -217,6 +217,7 @@ class Translator {
 
   void add(std::string sql) { result_.statements.push_back(std::move(sql)); }
   void noOperation();
+  void checkIntegerArithmetic();
 
   sqlite3* db_;
   CatalogReader catalog_;

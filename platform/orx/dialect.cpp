@@ -204,12 +204,24 @@ void Translator::noOperation() { add("SELECT 0 WHERE 0"); }
 // (the reads of training data) are not typed at all.
 void Translator::checkIntegerArithmetic() {
   const Token& first = tokens_.front();
-  if (!(first.is("SELECT") || first.is("WITH") || first.isSymbol("(") || first.is("VALUES") || first.is("INSERT") ||
-        first.is("UPDATE") || first.is("DELETE"))) {
+  // A view's query: the tokens after the AS of CREATE VIEW name [(columns)].
+  size_t queryStart = 0;
+  if (first.is("CREATE") && tokens_.size() > 3 && tokens_[1].is("VIEW")) {
+    for (size_t i = 2, depth = 0; i < tokens_.size() && tokens_[i].kind != TokenKind::End; ++i) {
+      if (tokens_[i].isSymbol("(")) ++depth;
+      else if (tokens_[i].isSymbol(")") && depth > 0) --depth;
+      else if (depth == 0 && tokens_[i].is("AS")) {
+        queryStart = i + 1;
+        break;
+      }
+    }
+    if (queryStart == 0 || queryStart >= tokens_.size()) return;
+  } else if (!(first.is("SELECT") || first.is("WITH") || first.isSymbol("(") || first.is("VALUES") ||
+               first.is("INSERT") || first.is("UPDATE") || first.is("DELETE"))) {
     return;
   }
   bool arithmetic = false;
-  for (size_t i = 1; i + 1 < tokens_.size() && !arithmetic; ++i) {
+  for (size_t i = queryStart + 1; i + 1 < tokens_.size() && !arithmetic; ++i) {
     const Token& t = tokens_[i];
     const Token& before = tokens_[i - 1];
     if (t.isSymbol("+") || t.isSymbol("-") || t.isSymbol("/")) arithmetic = true;
@@ -230,9 +242,16 @@ void Translator::checkIntegerArithmetic() {
       return std::nullopt;
     }
   };
-  const std::vector<IntegerOperation> operations =
-      integerOperations(tokens_, catalog_, session_.currentSchema, readType);
+  std::vector<IntegerOperation> operations = integerOperations(
+      std::vector<Token>(tokens_.begin() + static_cast<long>(queryStart), tokens_.end()), catalog_,
+      session_.currentSchema, readType);
   if (operations.empty()) return;
+  for (IntegerOperation& o : operations) {
+    o.begin += queryStart;
+    o.op += queryStart;
+    o.end += queryStart;
+  }
+  if (queryStart) untypedTokens_ = tokens_;
   // Per token: the calls opened before it (the widest first), what replaces it, the calls closed after it
   // (the narrowest first).
   struct Edit {

@@ -223,6 +223,8 @@ class Translator {
   CatalogReader catalog_;
   SessionInfo session_;
   std::vector<Token> tokens_;
+  //! A view's tokens before its integer operations became checking calls (empty: none did).
+  std::vector<Token> untypedTokens_;
   std::string text_;
   OrxType pendingType_;  //!< the structured type being created (its methods may name it)
   //! Columns of the table being defined or written whose values are normalized on every write: the

@@ -166,5 +166,25 @@ TEST_F(IntegerArithmeticTest, InsertFromAQueryAndUpdateWriteNothingOnOverflow) {
   for (const Case& c : cases) EXPECT_EQ(outcome(c.sql), c.expected) << c.sql;
 }
 
+TEST_F(IntegerArithmeticTest, AViewComputesItsIntegerColumnsWithTheSameChecks) {
+  run("CREATE VIEW NV AS SELECT K, B + 1 AS B1, B - 1 AS B0, I * 2 AS I2, S * S AS S2 FROM N");
+  run("CREATE VIEW NW AS SELECT K, B0 + 2 AS B2 FROM NV WHERE K + 0 > 0");
+  const std::vector<Case> cases = {
+      {"SELECT B1 FROM NV WHERE K = 1", "22003"},
+      {"SELECT B0 FROM NV WHERE K = 1", "9223372036854775806"},
+      {"SELECT B0 FROM NV WHERE K = 2", "22003"},
+      {"SELECT I2 FROM NV WHERE K = 1", "22003"},
+      {"SELECT S2 FROM NV WHERE K = 2", "1073741824"},
+      {"SELECT B0 + 1 FROM NV WHERE K = 1", "9223372036854775807"},
+      {"SELECT B0 + 2 FROM NV WHERE K = 1", "22003"},
+      {"SELECT B2 FROM NW", "22003"},
+      // The catalog types the columns as before.
+      {"SELECT TYPENAME FROM SYSCAT.COLUMNS WHERE TABNAME = 'NV' AND COLNAME = 'B1'", "BIGINT"},
+      {"SELECT TYPENAME FROM SYSCAT.COLUMNS WHERE TABNAME = 'NV' AND COLNAME = 'I2'", "INTEGER"},
+      {"SELECT TYPENAME FROM SYSCAT.COLUMNS WHERE TABNAME = 'NW' AND COLNAME = 'B2'", "BIGINT"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(outcome(c.sql), c.expected) << c.sql;
+}
+
 }  // namespace
 }  // namespace orx::testing

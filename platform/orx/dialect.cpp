@@ -8,7 +8,9 @@
 #include "platform/orx/dialect_translator.h"
 #include "platform/orx/sql_functions.h"
 #include "platform/orx/temporal.h"
+#include "platform/orx/view_types.h"
 
+#include <algorithm>
 #include <cstring>
 #include <set>
 
@@ -196,7 +198,103 @@ std::string Translator::table(const QualifiedName& name) const {
 
 void Translator::noOperation() { add("SELECT 0 WHERE 0"); }
 
+// Integer arithmetic that leaves its type's range is refused (22003) where SQLite would go on in
+// floating point: each operation whose operands are plainly integers becomes a call of a checking
+// function, "a + b" ORX_BIGINT_ADD(a, b) and "-a" ORX_BIGINT_SUB(0, a). Statements without arithmetic
+// (the reads of training data) are not typed at all.
+void Translator::checkIntegerArithmetic() {
+  const Token& first = tokens_.front();
+  // A view's query: the tokens after the AS of CREATE VIEW name [(columns)].
+  size_t queryStart = 0;
+  if (first.is("CREATE") && tokens_.size() > 3 && tokens_[1].is("VIEW")) {
+    for (size_t i = 2, depth = 0; i < tokens_.size() && tokens_[i].kind != TokenKind::End; ++i) {
+      if (tokens_[i].isSymbol("(")) ++depth;
+      else if (tokens_[i].isSymbol(")") && depth > 0) --depth;
+      else if (depth == 0 && tokens_[i].is("AS")) {
+        queryStart = i + 1;
+        break;
+      }
+    }
+    if (queryStart == 0 || queryStart >= tokens_.size()) return;
+  } else if (!(first.is("SELECT") || first.is("WITH") || first.isSymbol("(") || first.is("VALUES") ||
+               first.is("INSERT") || first.is("UPDATE") || first.is("DELETE"))) {
+    return;
+  }
+  bool arithmetic = false;
+  for (size_t i = queryStart + 1; i + 1 < tokens_.size() && !arithmetic; ++i) {
+    const Token& t = tokens_[i];
+    const Token& before = tokens_[i - 1];
+    if (t.isSymbol("+") || t.isSymbol("-") || t.isSymbol("/")) arithmetic = true;
+    // "*" multiplies after an operand; after SELECT, ',', '(' or '.' it stands for the columns.
+    if (t.isSymbol("*") && !before.is("SELECT") && !before.is("DISTINCT") && !before.is("ALL") &&
+        !before.isSymbol(",") && !before.isSymbol("(") && !before.isSymbol(".")) {
+      arithmetic = true;
+    }
+  }
+  if (!arithmetic) return;
+  const TypeReader readType = [this](std::vector<Token> typeTokens) -> std::optional<OrxType> {
+    try {
+      Translator target(db_, session_, std::move(typeTokens));
+      OrxType type = target.takeType();
+      target.expectEnd();
+      return type;
+    } catch (const TranslationError&) {
+      return std::nullopt;
+    }
+  };
+  std::vector<IntegerOperation> operations = integerOperations(
+      std::vector<Token>(tokens_.begin() + static_cast<long>(queryStart), tokens_.end()), catalog_,
+      session_.currentSchema, readType);
+  if (operations.empty()) return;
+  for (IntegerOperation& o : operations) {
+    o.begin += queryStart;
+    o.op += queryStart;
+    o.end += queryStart;
+  }
+  if (queryStart) untypedTokens_ = tokens_;
+  // Per token: the calls opened before it (the widest first), what replaces it, the calls closed after it
+  // (the narrowest first).
+  struct Edit {
+    std::vector<const IntegerOperation*> open, close;
+    const IntegerOperation* replace = nullptr;
+  };
+  std::vector<Edit> edits(tokens_.size());
+  for (const IntegerOperation& o : operations) {
+    edits[o.begin].open.push_back(&o);
+    edits[o.op].replace = &o;
+    edits[o.end - 1].close.push_back(&o);
+  }
+  const auto internal = [](std::string text, size_t offset) {
+    Token t;
+    t.kind = TokenKind::Internal;
+    t.text = std::move(text);
+    t.offset = offset;
+    return t;
+  };
+  std::vector<Token> rewritten;
+  rewritten.reserve(tokens_.size() + 3 * operations.size());
+  for (size_t i = 0; i < tokens_.size(); ++i) {
+    Edit& edit = edits[i];
+    std::sort(edit.open.begin(), edit.open.end(), [](auto a, auto b) { return a->end > b->end; });
+    std::sort(edit.close.begin(), edit.close.end(), [](auto a, auto b) { return a->begin > b->begin; });
+    for (const IntegerOperation* o : edit.open) {
+      const char op = o->op == o->begin ? '-' : tokens_[o->op].text[0];
+      const char* name = op == '+' ? "ADD" : op == '-' ? "SUB" : op == '*' ? "MUL" : "DIV";
+      rewritten.push_back(
+          internal(std::string(o->type == 'I' ? " ORX_INTEGER_" : " ORX_BIGINT_") + name + " (", tokens_[i].offset));
+    }
+    if (edit.replace) {
+      rewritten.push_back(internal(edit.replace->op == edit.replace->begin ? " 0," : ",", tokens_[i].offset));
+    } else {
+      rewritten.push_back(tokens_[i]);
+    }
+    for (size_t k = 0; k < edit.close.size(); ++k) rewritten.push_back(internal(" )", tokens_[i].offset));
+  }
+  tokens_ = std::move(rewritten);
+}
+
 Translation Translator::run() {
+  checkIntegerArithmetic();
   const Token& first = peek();
   if (first.is("SELECT") || first.isSymbol("(")) {
     translateQuery();
@@ -662,7 +760,8 @@ void Translator::emitRest(std::string& out, SelectListNamer* namer) {
     const Token& t = peek();
     const size_t at = pos_;
     const size_t depth = inFrom.size();
-    const bool endsOperand = t.kind == TokenKind::Number || t.kind == TokenKind::String ||
+    const bool endsOperand = (t.kind == TokenKind::Internal && t.text.back() == ')') ||
+                             t.kind == TokenKind::Number || t.kind == TokenKind::String ||
                              t.kind == TokenKind::Hex || t.kind == TokenKind::Parameter || t.isSymbol(")") ||
                              (t.isName() && !(t.kind == TokenKind::Word && isSqlKeyword(t.text))) ||
                              t.is("NULL") || t.is("END");
@@ -776,6 +875,9 @@ void Translator::emitRest(std::string& out, SelectListNamer* namer) {
       // A number a double cannot hold goes to SQLite as its text, so DECIMAL columns receive it exactly.
       out += " " + (needsExactLiteral(t.text) ? quoteLiteral(t.text) : t.text);
       take();
+    } else if (t.kind == TokenKind::Internal) {
+      out += take().text;
+      unit = endsOperand ? Unit::Operand : Unit::Operator;
     } else if (t.kind == TokenKind::Parameter) {
       take();
       out += " ?";

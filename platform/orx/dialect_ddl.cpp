@@ -448,6 +448,24 @@ void Translator::createView(const QualifiedName& name) {
   expect("AS");
   sql += " AS";
   const size_t selectStart = pos_;
+  if (columns.empty() && !untypedTokens_.empty()) {
+    // The query's integer operations are checking calls, which SQLite would take for the names of
+    // unnamed columns: the view keeps the names its query has without them.
+    Translator plain(db_, session_, untypedTokens_);
+    plain.pos_ = selectStart;
+    std::string query;
+    plain.emitRest(query);
+    sqlite3_stmt* stmt = nullptr;
+    if (sqlite3_prepare_v2(db_, query.c_str(), static_cast<int>(query.size()), &stmt, nullptr) == SQLITE_OK && stmt) {
+      std::string emitted;
+      for (int i = 0; i < sqlite3_column_count(stmt); ++i) {
+        columns.emplace_back(sqlite3_column_name(stmt, i) ? sqlite3_column_name(stmt, i) : "");
+        emitted += (i ? ", " : "") + quoteIdentifier(columns.back());
+      }
+      sql.insert(sql.size() - 3, " (" + emitted + ")");  // before " AS"
+    }
+    sqlite3_finalize(stmt);
+  }
   const size_t queryStart = sql.size();
   emitRest(sql);
   expectEnd();
@@ -489,7 +507,8 @@ std::vector<std::string> Translator::viewColumnRows(const QualifiedName& view, c
       return std::nullopt;
     }
   };
-  const std::vector<QueryColumn> typed = queryColumns(tokens_, selectStart, catalog_, session_.currentSchema, readType);
+  const std::vector<QueryColumn> typed = queryColumns(untypedTokens_.empty() ? tokens_ : untypedTokens_, selectStart,
+                                                      catalog_, session_.currentSchema, readType);
   const int n = sqlite3_column_count(stmt);
   const bool byPosition = typed.size() == static_cast<size_t>(n);
   for (int i = 0; i < n; ++i) {

@@ -10,7 +10,8 @@
 namespace orx {
 
 //! Kinds of tokens of the dialect.
-enum class TokenKind { Word, Delimited, String, Hex, Number, Parameter, Symbol, End };
+//! Internal tokens are never lexed: the translator inserts them, and writes their text as it stands.
+enum class TokenKind { Word, Delimited, String, Hex, Number, Parameter, Symbol, End, Internal };
 
 //! One token with its folded or unescaped text.
 struct Token {

@@ -220,11 +220,14 @@ class Translator {
 
   void add(std::string sql) { result_.statements.push_back(std::move(sql)); }
   void noOperation();
+  void checkIntegerArithmetic();
 
   sqlite3* db_;
   CatalogReader catalog_;
   SessionInfo session_;
   std::vector<Token> tokens_;
+  //! A view's tokens before its integer operations became checking calls (empty: none did).
+  std::vector<Token> untypedTokens_;
   std::string text_;
   OrxType pendingType_;  //!< the structured type being created (its methods may name it)
   //! Columns of the table being defined or written whose values are normalized on every write: the

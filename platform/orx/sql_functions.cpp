@@ -145,6 +145,57 @@ void fnAbs(sqlite3_context* ctx, int, sqlite3_value** argv) {
   sqlite3_result_error(ctx, "22018: ABS needs a number", -1);
 }
 
+// Arithmetic of two integer operands, written by the dialect where both are integers: the exact result,
+// refused (22003) beyond the range of its type (INTEGER, or BIGINT when either operand is one), where
+// SQLite would go on in floating point. Division by zero gives NULL, as SQLite's own division does. An
+// operand that is no integer after all (an average typed as its argument) is computed as SQLite would.
+struct CheckedOperation {
+  const char* name;
+  char op;    // '+', '-', '*', '/'
+  char type;  // 'I' INTEGER, 'B' BIGINT
+};
+
+const CheckedOperation kCheckedOperations[] = {
+    {"ORX_INTEGER_ADD", '+', 'I'}, {"ORX_INTEGER_SUB", '-', 'I'}, {"ORX_INTEGER_MUL", '*', 'I'},
+    {"ORX_INTEGER_DIV", '/', 'I'}, {"ORX_BIGINT_ADD", '+', 'B'},  {"ORX_BIGINT_SUB", '-', 'B'},
+    {"ORX_BIGINT_MUL", '*', 'B'},  {"ORX_BIGINT_DIV", '/', 'B'},
+};
+
+void fnIntegerOperation(sqlite3_context* ctx, int, sqlite3_value** argv) {
+  ORX_NULL_GUARD
+  if (sqlite3_value_type(argv[1]) == SQLITE_NULL) return sqlite3_result_null(ctx);
+  const auto* operation = static_cast<const CheckedOperation*>(sqlite3_user_data(ctx));
+  const char op = operation->op;
+  if (sqlite3_value_numeric_type(argv[0]) != SQLITE_INTEGER || sqlite3_value_numeric_type(argv[1]) != SQLITE_INTEGER) {
+    const double a = sqlite3_value_double(argv[0]), b = sqlite3_value_double(argv[1]);
+    if (op == '/' && b == 0) return sqlite3_result_null(ctx);
+    return sqlite3_result_double(ctx, op == '+' ? a + b : op == '-' ? a - b : op == '*' ? a * b : a / b);
+  }
+  const sqlite3_int64 a = sqlite3_value_int64(argv[0]), b = sqlite3_value_int64(argv[1]);
+  sqlite3_int64 r = 0;
+  bool overflow = false;
+  if (op == '+') {
+    overflow = __builtin_add_overflow(a, b, &r);
+  } else if (op == '-') {
+    overflow = __builtin_sub_overflow(a, b, &r);
+  } else if (op == '*') {
+    overflow = __builtin_mul_overflow(a, b, &r);
+  } else {
+    if (b == 0) return sqlite3_result_null(ctx);
+    overflow = a == std::numeric_limits<sqlite3_int64>::min() && b == -1;
+    if (!overflow) r = a / b;
+  }
+  if (operation->type == 'I' && (r < std::numeric_limits<int>::min() || r > std::numeric_limits<int>::max())) {
+    overflow = true;
+  }
+  if (overflow) {
+    return sqlite3_result_error(ctx, operation->type == 'I' ? "22003: The result is out of range for type INTEGER"
+                                                            : "22003: The result is out of range for type BIGINT",
+                                -1);
+  }
+  sqlite3_result_int64(ctx, r);
+}
+
 void fnChar(sqlite3_context* ctx, int, sqlite3_value** argv) {
   ORX_NULL_GUARD
   const unsigned char* text = sqlite3_value_text(argv[0]);
@@ -283,6 +334,12 @@ int registerFunctions(sqlite3* db) {
   for (const FunctionEntry& f : kFunctions) {
     int flags = SQLITE_UTF8 | SQLITE_INNOCUOUS | (f.deterministic ? SQLITE_DETERMINISTIC : 0);
     int rc = createGuardedFunction(db, f.sqliteName, f.argc, flags, f.fn);
+    if (rc != SQLITE_OK) return rc;
+  }
+  for (const CheckedOperation& operation : kCheckedOperations) {
+    int rc = sqlite3_create_function_v2(db, operation.name, 2, SQLITE_UTF8 | SQLITE_INNOCUOUS | SQLITE_DETERMINISTIC,
+                                        const_cast<CheckedOperation*>(&operation), fnIntegerOperation, nullptr,
+                                        nullptr, nullptr);
     if (rc != SQLITE_OK) return rc;
   }
   int rc = registerDecimalFunctions(db);

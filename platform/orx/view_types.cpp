@@ -144,8 +144,8 @@ bool isDurationWord(const Token& t) {
 class Typer {
  public:
   Typer(const std::vector<Token>& tokens, const CatalogReader& catalog, const std::string& schema,
-        const TypeReader& readType, int depth)
-      : t_(tokens), catalog_(catalog), schema_(schema), readType_(readType), depth_(depth) {}
+        const TypeReader& readType, int depth, std::vector<IntegerOperation>* operations = nullptr)
+      : t_(tokens), catalog_(catalog), schema_(schema), readType_(readType), depth_(depth), operations_(operations) {}
 
   // The columns of the query in [begin, end): its SELECT parts joined by set operators.
   std::vector<QueryColumn> query(size_t begin, size_t end) {
@@ -193,6 +193,7 @@ class Typer {
   const std::string& schema_;
   const TypeReader& readType_;
   int depth_;
+  std::vector<IntegerOperation>* operations_;  // where integer operations are noted, null: nowhere
   int nesting_ = 0;
   std::vector<Source> sources_;
 
@@ -213,7 +214,7 @@ class Typer {
   // One SELECT (possibly parenthesised) in [begin, end).
   std::vector<QueryColumn> simple(size_t begin, size_t end) {
     if (begin < end && t_[begin].isSymbol("(") && closing(begin, end) == end - 1) {
-      return Typer(t_, catalog_, schema_, readType_, depth_ + 1).query(begin + 1, end - 1);
+      return Typer(t_, catalog_, schema_, readType_, depth_ + 1, operations_).query(begin + 1, end - 1);
     }
     size_t i = begin;
     for (int depth = 0; !stop(i, end); ++i) {
@@ -247,7 +248,68 @@ class Typer {
       if (e - b >= 3 && t_[e - 1].isSymbol("*") && t_[e - 2].isSymbol(".")) continue;
       columns.push_back(item(b, e));
     }
+    if (operations_ && from != end) expressions(from + 1, end);
     return columns;
+  }
+
+ public:
+  // The table an UPDATE or DELETE names in [b, e), with its correlation name; false when unknown.
+  bool target(size_t b, size_t e) { return readFrom(b, e) && !sources_.empty() && sources_.back().resolved; }
+
+  // Notes the integer operations of the expressions in [b, e), a part of a statement outside a select
+  // list: conditions, assignments, VALUES rows, ORDER BY. Its comparisons, predicates, clauses and
+  // commas part it into expressions, each typed on its own; one that cannot be typed is passed over.
+  void expressions(size_t b, size_t e) {
+    static const char* const kWords[] = {
+        "AND",   "OR",     "NOT",    "IS",     "BETWEEN", "IN",    "LIKE",   "ESCAPE", "EXISTS", "WHERE",
+        "GROUP", "BY",     "HAVING", "ORDER",  "ASC",     "DESC",  "FETCH",  "FIRST",  "ROWS",   "ROW",
+        "ONLY",  "ON",     "JOIN",   "INNER",  "LEFT",    "RIGHT", "FULL",   "OUTER",  "CROSS",  "UNION",
+        "EXCEPT", "INTERSECT", "ALL", "DISTINCT", "FROM", "SET",   "VALUES", "SELECT", "AS",     "LIMIT",
+        "OFFSET", "FOR",   "UPDATE", "READ",   "OPTIMIZE", "WITH", "USING"};
+    static const char* const kSymbols[] = {",", "=", "<", ">", "<=", ">=", "<>", "!=", "^=", ";"};
+    auto separates = [](const Token& t) {
+      for (const char* s : kSymbols) {
+        if (t.isSymbol(s)) return true;
+      }
+      for (const char* w : kWords) {
+        if (t.is(w)) return true;
+      }
+      return false;
+    };
+    size_t segment = b;
+    for (size_t i = b, depth = 0; i <= e; ++i) {
+      const bool last = i == e || stop(i, e);
+      if (!last && t_[i].isSymbol("(")) ++depth;
+      else if (!last && t_[i].isSymbol(")")) --depth;
+      if (!last && (depth != 0 || !separates(t_[i]))) continue;
+      if (segment < i) typeSegment(segment, i);
+      segment = i + 1;
+      if (last) break;
+    }
+  }
+
+ private:
+  void typeSegment(size_t b, size_t e) {
+    try {
+      whole(b, e);
+    } catch (const Unreadable&) {
+      // A parenthesised part that is no expression (a row, a condition): its own parts.
+      if (t_[b].isSymbol("(") && closing(b, e) == e - 1 && !(b + 1 < e && (t_[b + 1].is("SELECT") || t_[b + 1].is("WITH")))) {
+        if (nesting_ < kMaxNesting) {
+          ++nesting_;
+          expressions(b + 1, e - 1);
+          --nesting_;
+        }
+      }
+    }
+  }
+
+  // "a op b" over [begin, end) with op at op: noted when both operands are integers.
+  void noteInteger(size_t begin, size_t op, size_t end, const Ty& a, const Ty& b) {
+    if (!operations_ || a.kind != Ty::Known || b.kind != Ty::Known) return;
+    const int ra = numericRank(a.type), rb = numericRank(b.type);
+    if (ra < 1 || ra > 3 || rb < 1 || rb > 3) return;
+    operations_->push_back({begin, op, end, ra == 3 || rb == 3 ? 'B' : 'I'});
   }
 
   // '*' or 'Q.*': the columns of every source or of Q; false when a source's columns are unknown.
@@ -298,7 +360,7 @@ class Typer {
       if (t_[i].isSymbol("(")) {
         const size_t close = closing(i, end);
         if (close >= end) return false;
-        s.columns = Typer(t_, catalog_, schema_, readType_, depth_ + 1).query(i + 1, close);
+        s.columns = Typer(t_, catalog_, schema_, readType_, depth_ + 1, operations_).query(i + 1, close);
         s.resolved = !s.columns.empty();
         i = close + 1;
       } else if (t_[i].isName() && !(t_[i].is("TABLE") && !stop(i + 1, end) && t_[i + 1].isSymbol("("))) {
@@ -398,31 +460,51 @@ class Typer {
   // ---- expressions ---------------------------------------------------------------------------------
 
   Ty expression(size_t& p, size_t e) {
+    const size_t begin = p;
     Ty left = term(p, e);
     while (p < e && (t_[p].isSymbol("+") || t_[p].isSymbol("-") || t_[p].isSymbol("||") || t_[p].is("CONCAT"))) {
       const bool concat = !t_[p].isSymbol("+") && !t_[p].isSymbol("-");
+      const size_t op = p;
       ++p;
       Ty right = term(p, e);
+      if (!concat) noteInteger(begin, op, p, left, right);
       left = concat ? concatenation(left, right) : arithmetic('+', left, right);
     }
     return left;
   }
 
   Ty term(size_t& p, size_t e) {
+    const size_t begin = p;
     Ty left = unary(p, e);
     while (p < e && (t_[p].isSymbol("*") || t_[p].isSymbol("/"))) {
       const char op = t_[p].text[0];
+      const size_t at = p;
       ++p;
-      left = arithmetic(op, left, unary(p, e));
+      Ty right = unary(p, e);
+      noteInteger(begin, at, p, left, right);
+      left = arithmetic(op, left, right);
     }
     return left;
   }
 
   Ty unary(size_t& p, size_t e) {
+    const size_t begin = p;
     bool signed_ = false;
     for (; p < e && (t_[p].isSymbol("-") || t_[p].isSymbol("+")); ++p) signed_ = true;
+    const size_t signs = p - begin;
+    // A negative integer constant is one constant: -2147483648 is an INTEGER, -9223372036854775808 a BIGINT.
+    if (signs == 1 && t_[begin].isSymbol("-") && p < e && t_[p].kind == TokenKind::Number) {
+      const std::string text = t_[p].text;
+      Ty operand = primary(p, e);
+      return text.find_first_of(".eE") == std::string::npos ? Ty::of(numberConstant(text, true)) : operand;
+    }
     Ty operand = primary(p, e);
     if (!signed_) return operand;
+    // -a of an INTEGER or BIGINT: the negation of the smallest value is beyond the type.
+    if (signs == 1 && t_[begin].isSymbol("-") && operand.kind == Ty::Known) {
+      const int rank = numericRank(operand.type);
+      if (operations_ && (rank == 2 || rank == 3)) operations_->push_back({begin, begin, p, rank == 3 ? 'B' : 'I'});
+    }
     if (operand.kind != Ty::Known || !numericRank(operand.type)) return Ty();
     if (valueType(operand.type) == "SMALLINT") return Ty::of(builtinType("INTEGER"));
     return operand;
@@ -478,7 +560,7 @@ class Typer {
       if (close >= e) throw Unreadable();
       Ty ty;
       if (p + 1 < close && (t_[p + 1].is("SELECT") || t_[p + 1].is("WITH"))) {
-        std::vector<QueryColumn> columns = Typer(t_, catalog_, schema_, readType_, depth_ + 1).query(p + 1, close);
+        std::vector<QueryColumn> columns = Typer(t_, catalog_, schema_, readType_, depth_ + 1, operations_).query(p + 1, close);
         if (columns.size() == 1 && columns[0].type) ty = Ty::of(*columns[0].type);
       } else {
         ty = whole(p + 1, close);
@@ -672,13 +754,16 @@ class Typer {
     throw Unreadable();
   }
 
-  static OrxType numberConstant(const std::string& text) {
+  static OrxType numberConstant(const std::string& text, bool negative = false) {
     if (text.find_first_of("eE") != std::string::npos) return builtinType("DOUBLE");
     const size_t point = text.find('.');
     if (point == std::string::npos) {
       const std::string digits = text.substr(std::min(text.find_first_not_of('0'), text.size()));
-      if (digits.size() < 10 || (digits.size() == 10 && digits <= "2147483647")) return builtinType("INTEGER");
-      if (digits.size() < 19 || (digits.size() == 19 && digits <= "9223372036854775807")) return builtinType("BIGINT");
+      if (digits.size() < 10 || (digits.size() == 10 && digits <= (negative ? "2147483648" : "2147483647")))
+        return builtinType("INTEGER");
+      if (digits.size() < 19 ||
+          (digits.size() == 19 && digits <= (negative ? "9223372036854775808" : "9223372036854775807")))
+        return builtinType("BIGINT");
       return builtinType("DECIMAL", std::min<long long>(31, static_cast<long long>(digits.size())), 0);
     }
     const long long precision = static_cast<long long>(text.size()) - 1;
@@ -738,6 +823,66 @@ OrxType builtinType(const std::string& name, long long length, int scale) {
   type.scale = scale;
   if (name == "DECIMAL" && length <= 0) type.length = 5;
   return type;
+}
+
+std::vector<IntegerOperation> integerOperations(const std::vector<Token>& tokens, const CatalogReader& catalog,
+                                                const std::string& currentSchema, const TypeReader& readType) {
+  std::vector<IntegerOperation> operations;
+  size_t end = 0;
+  while (end < tokens.size() && tokens[end].kind != TokenKind::End && !tokens[end].isSymbol(";")) ++end;
+  if (end == 0) return operations;
+  auto depthZero = [&](size_t from, auto&& found) {
+    for (size_t i = from, depth = 0; i < end; ++i) {
+      if (depth == 0 && found(i)) return i;
+      if (tokens[i].isSymbol("(")) ++depth;
+      else if (tokens[i].isSymbol(")") && depth > 0) --depth;
+    }
+    return end;
+  };
+  const Token& first = tokens[0];
+  Typer typer(tokens, catalog, currentSchema, readType, 0, &operations);
+  if (first.is("SELECT") || first.is("WITH") || first.isSymbol("(")) {
+    typer.query(0, end);
+  } else if (first.is("VALUES")) {
+    typer.expressions(1, end);
+  } else if (first.is("INSERT")) {
+    const size_t body = depthZero(1, [&](size_t i) {
+      return tokens[i].is("VALUES") || tokens[i].is("SELECT") || tokens[i].is("WITH") ||
+             (tokens[i].isSymbol("(") && i + 1 < end && (tokens[i + 1].is("SELECT") || tokens[i + 1].is("WITH")));
+    });
+    if (body < end && tokens[body].is("VALUES")) typer.expressions(body + 1, end);
+    else if (body < end) typer.query(body, end);
+  } else if (first.is("UPDATE") || first.is("DELETE")) {
+    const size_t target = first.is("DELETE") ? 2 : 1;
+    const size_t rest = depthZero(target, [&](size_t i) { return tokens[i].is("SET") || tokens[i].is("WHERE"); });
+    if (typer.target(target, rest)) typer.expressions(rest, end);
+  }
+  // SQLite binds || and its other operators tighter than * and /: "a * b || c" is no product of a and b
+  // there, so an operation that such an operator borders is left as written.
+  auto tighter = [&](const Token& t) {
+    return t.is("CONCAT") || t.is("COLLATE") ||
+           (t.kind == TokenKind::Symbol && !t.isSymbol("+") && !t.isSymbol("-") && !t.isSymbol("*") &&
+            !t.isSymbol("/") && !t.isSymbol("(") && !t.isSymbol(")") && !t.isSymbol(",") && !t.isSymbol(";") &&
+            !t.isSymbol("=") && !t.isSymbol("<") && !t.isSymbol(">") && !t.isSymbol("<=") && !t.isSymbol(">=") &&
+            !t.isSymbol("<>") && !t.isSymbol("!=") && !t.isSymbol("^="));
+  };
+  operations.erase(std::remove_if(operations.begin(), operations.end(),
+                                  [&](const IntegerOperation& o) {
+                                    if (o.op == o.begin) return o.end < end && tighter(tokens[o.end]);
+                                    return (o.begin > 0 && tighter(tokens[o.begin - 1])) ||
+                                           (o.end < end && tighter(tokens[o.end]));
+                                  }),
+                   operations.end());
+  // An operation typed twice (a part read for two purposes) is written once.
+  std::sort(operations.begin(), operations.end(), [](const IntegerOperation& a, const IntegerOperation& b) {
+    return a.begin != b.begin ? a.begin < b.begin : a.op < b.op;
+  });
+  operations.erase(std::unique(operations.begin(), operations.end(),
+                               [](const IntegerOperation& a, const IntegerOperation& b) {
+                                 return a.begin == b.begin && a.op == b.op;
+                               }),
+                   operations.end());
+  return operations;
 }
 
 std::vector<QueryColumn> queryColumns(const std::vector<Token>& tokens, size_t start, const CatalogReader& catalog,

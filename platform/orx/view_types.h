@@ -30,6 +30,21 @@ using TypeReader = std::function<std::optional<OrxType>(std::vector<Token>)>;
 std::vector<QueryColumn> queryColumns(const std::vector<Token>& tokens, size_t start, const CatalogReader& catalog,
                                       const std::string& currentSchema, const TypeReader& readType);
 
+//! An integer operation of a statement, which the server refuses on overflow: tokens [begin, end) are
+//! "a op b" with op at tokens[op], or "-a" with op == begin; computed in type 'I' (INTEGER) or 'B' (BIGINT).
+struct IntegerOperation {
+  size_t begin = 0;
+  size_t op = 0;
+  size_t end = 0;
+  char type = 'B';
+};
+
+//! The integer operations of a query or DML statement (tokens, End last) whose operands are plainly
+//! integers: integer columns traced as queryColumns traces them, integer constants, integer expressions.
+//! Operations whose operands cannot be told are left out.
+std::vector<IntegerOperation> integerOperations(const std::vector<Token>& tokens, const CatalogReader& catalog,
+                                                const std::string& currentSchema, const TypeReader& readType);
+
 //! A built-in type of that name with a length (precision) and scale; length 0: the type's own.
 OrxType builtinType(const std::string& name, long long length = 0, int scale = 0);
 

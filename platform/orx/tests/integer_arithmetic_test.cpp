@@ -1,0 +1,190 @@
+// Integer arithmetic on a real database file: SMALLINT and INTEGER operations give an INTEGER, any
+// operation with a BIGINT a BIGINT, and a result beyond that type's range is refused with 22003 instead
+// of going on as a floating-point number. An operand of another numeric type leaves the operation as it
+// was.
+#include "platform/orx/dialect.h"
+#include "platform/orx/tests/dialect_fixture.h"
+
+namespace orx::testing {
+namespace {
+
+class IntegerArithmeticTest : public DialectDatabase {
+ protected:
+  void SetUp() override {
+    DialectDatabase::SetUp();
+    if (HasFatalFailure()) return;
+    run("CREATE TABLE N (K INTEGER, S SMALLINT, I INTEGER, B BIGINT, D DOUBLE, M DECIMAL(19,0))");
+    // Row 1 holds the largest value of each integer type, row 2 the smallest.
+    run("INSERT INTO N VALUES (1, 32767, 2147483647, 9223372036854775807, 2, 1)");
+    run("INSERT INTO N VALUES (2, -32768, -2147483648, -9223372036854775808, 2, 1)");
+    run("CREATE TABLE R (X BIGINT, Y INTEGER)");
+  }
+
+  // The first value of the statement's first row ("<none>" without rows), or the SQLSTATE it fails with.
+  std::string outcome(const std::string& sql) {
+    Translation t = translate(db_, session_, sql.c_str(), -1);
+    if (!t.ok) return "translation " + t.sqlstate;
+    std::string result = "<none>";
+    bool failed = false;
+    exec("SAVEPOINT o");
+    for (size_t i = 0; i < t.statements.size(); ++i) {
+      sqlite3_stmt* stmt = nullptr;
+      int rc = sqlite3_prepare_v2(db_, t.statements[i].c_str(), -1, &stmt, nullptr);
+      if (rc != SQLITE_OK) {
+        result = "prepare: " + std::string(sqlite3_errmsg(db_));
+        sqlite3_finalize(stmt);
+        break;
+      }
+      while ((rc = sqlite3_step(stmt)) == SQLITE_ROW) {
+        if (i == t.mainIndex && t.isQuery && result == "<none>") result = row(stmt)[0];
+      }
+      failed = rc != SQLITE_DONE;
+      if (failed) result = std::string(sqlite3_errmsg(db_)).substr(0, 5);
+      sqlite3_finalize(stmt);
+      if (failed) break;
+    }
+    if (failed) exec("ROLLBACK TO o");
+    exec("RELEASE o");
+    return result;
+  }
+};
+
+struct Case {
+  const char* sql;
+  const char* expected;  // the value, or the SQLSTATE
+};
+
+TEST_F(IntegerArithmeticTest, BigintOperationsAreRefusedBeyondTheirRange) {
+  const std::vector<Case> cases = {
+      {"SELECT B + 0 FROM N WHERE K = 1", "9223372036854775807"},
+      {"SELECT B + 1 FROM N WHERE K = 1", "22003"},
+      {"SELECT B - 1 FROM N WHERE K = 1", "9223372036854775806"},
+      {"SELECT B - 1 FROM N WHERE K = 2", "22003"},
+      {"SELECT B + -1 FROM N WHERE K = 2", "22003"},
+      {"SELECT 1 + B FROM N WHERE K = 1", "22003"},
+      {"SELECT B * 2 FROM N WHERE K = 1", "22003"},
+      {"SELECT B * -1 FROM N WHERE K = 1", "-9223372036854775807"},
+      {"SELECT B * -1 FROM N WHERE K = 2", "22003"},
+      {"SELECT B / -1 FROM N WHERE K = 2", "22003"},
+      {"SELECT B / 1 FROM N WHERE K = 2", "-9223372036854775808"},
+      {"SELECT B / 2 FROM N WHERE K = 2", "-4611686018427387904"},
+      {"SELECT -B FROM N WHERE K = 1", "-9223372036854775807"},
+      {"SELECT -B FROM N WHERE K = 2", "22003"},
+      {"SELECT B + I FROM N WHERE K = 1", "22003"},
+      {"SELECT B - I FROM N WHERE K = 1", "9223372034707292160"},
+      {"SELECT (B - 1) + 1 FROM N WHERE K = 1", "9223372036854775807"},
+      {"SELECT B - 1 + 2 FROM N WHERE K = 1", "22003"},
+      {"SELECT 2 * B / 2 FROM N WHERE K = 1", "22003"},
+      {"SELECT ABS(B + 1) FROM N WHERE K = 1", "22003"},
+      {"SELECT N.B + 1 FROM N WHERE K = 1", "22003"},
+      {"SELECT Q.V + 1 FROM (SELECT B AS V FROM N WHERE K = 1) Q", "22003"},
+      {"SELECT (SELECT B FROM N WHERE K = 1) + 1 FROM N WHERE K = 1", "22003"},
+      {"SELECT B FROM N WHERE K = 1 AND B + 1 > 0", "22003"},
+      {"SELECT COUNT(*) FROM N WHERE B - 1 < 0", "22003"},
+      {"SELECT COUNT(*) FROM N WHERE K IN (1, 2) AND (B * 2 = 0 OR K = 3)", "22003"},
+      {"SELECT COUNT(*) FROM N WHERE B / 2 > 0", "1"},
+      {"SELECT K FROM N ORDER BY B + 1", "22003"},
+      // Constants: an integer constant is an INTEGER or a BIGINT by its magnitude, its sign included.
+      {"VALUES -9223372036854775808 / -1", "22003"},
+      {"VALUES 9223372036854775807 + 1", "22003"},
+      {"VALUES -9223372036854775807 - 1", "-9223372036854775808"},
+      {"VALUES -9223372036854775807 - 2", "22003"},
+      {"VALUES 4611686018427387904 * 2", "22003"},
+      {"VALUES 4611686018427387904 * -2", "-9223372036854775808"},
+      {"VALUES (1, 9223372036854775807 + 1)", "22003"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(outcome(c.sql), c.expected) << c.sql;
+}
+
+TEST_F(IntegerArithmeticTest, IntegerAndSmallintOperationsAreRefusedBeyondTheIntegerRange) {
+  const std::vector<Case> cases = {
+      {"SELECT I + 0 FROM N WHERE K = 1", "2147483647"},
+      {"SELECT I + 1 FROM N WHERE K = 1", "22003"},
+      {"SELECT I - 1 FROM N WHERE K = 2", "22003"},
+      {"SELECT I - 1 FROM N WHERE K = 1", "2147483646"},
+      {"SELECT I * 2 FROM N WHERE K = 1", "22003"},
+      {"SELECT I * -1 FROM N WHERE K = 2", "22003"},
+      {"SELECT I / -1 FROM N WHERE K = 2", "22003"},
+      {"SELECT I / -1 FROM N WHERE K = 1", "-2147483647"},
+      {"SELECT -I FROM N WHERE K = 2", "22003"},
+      {"SELECT -I FROM N WHERE K = 1", "-2147483647"},
+      {"SELECT I + S FROM N WHERE K = 1", "22003"},
+      {"SELECT I * S FROM N WHERE K = 2", "22003"},
+      // SMALLINT with SMALLINT gives an INTEGER: beyond SMALLINT is no error, beyond INTEGER is.
+      {"SELECT S + S FROM N WHERE K = 1", "65534"},
+      {"SELECT S * S FROM N WHERE K = 2", "1073741824"},
+      {"SELECT S * S * 2 FROM N WHERE K = 2", "22003"},
+      {"SELECT -S FROM N WHERE K = 2", "32768"},
+      // With a BIGINT the result is a BIGINT.
+      {"SELECT I + CAST(1 AS BIGINT) FROM N WHERE K = 1", "2147483648"},
+      {"SELECT I * B FROM N WHERE K = 1", "22003"},
+      {"SELECT I + 2147483648 FROM N WHERE K = 1", "4294967295"},
+      {"SELECT COUNT(*) FROM N WHERE I + 1 > 0", "22003"},
+      {"SELECT COUNT(*) FROM N WHERE S + 1 > 0", "1"},
+      {"SELECT COUNT(*) FROM N WHERE K = 1 AND I + 1 - 1 = I", "22003"},
+      {"VALUES 2147483647 + 1", "22003"},
+      {"VALUES -2147483648 - 1", "22003"},
+      {"VALUES -2147483647 - 1", "-2147483648"},
+      {"VALUES 2147483648 + 1", "2147483649"},
+      {"VALUES 65536 * 32768", "22003"},
+      {"VALUES 65536 * 32767", "2147418112"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(outcome(c.sql), c.expected) << c.sql;
+}
+
+TEST_F(IntegerArithmeticTest, AnOperandOfAnotherTypeIsNoIntegerOperation) {
+  const std::vector<Case> cases = {
+      {"SELECT COUNT(*) FROM N WHERE K = 1 AND B + D > 9.2e18", "1"},
+      {"SELECT COUNT(*) FROM N WHERE K = 1 AND B * 2.5 > 9.2e18", "1"},
+      {"SELECT COUNT(*) FROM N WHERE K = 1 AND I * D = 4294967294", "1"},
+      {"SELECT COUNT(*) FROM N WHERE K = 1 AND I + 1.0 = 2147483648", "1"},
+      {"SELECT COUNT(*) FROM N WHERE K = 1 AND M + I = 2147483648", "1"},
+      {"SELECT COUNT(*) FROM N WHERE K = 1 AND I + CAST(1 AS DOUBLE) = 2147483648", "1"},
+      {"SELECT I || 'x' FROM N WHERE K = 1", "2147483647x"},
+      {"SELECT COUNT(*) FROM N WHERE K = 1 AND I + NULL IS NULL", "1"},
+      {"SELECT COUNT(*) FROM N WHERE K = 1 AND B / 0 IS NULL", "1"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(outcome(c.sql), c.expected) << c.sql;
+}
+
+TEST_F(IntegerArithmeticTest, InsertFromAQueryAndUpdateWriteNothingOnOverflow) {
+  const std::vector<Case> cases = {
+      {"INSERT INTO R (X) SELECT B + 1 FROM N WHERE K = 1", "22003"},
+      {"INSERT INTO R (X) SELECT I + 1 FROM N WHERE K = 1", "22003"},
+      {"INSERT INTO R (X, Y) SELECT -B, -I FROM N", "22003"},
+      {"INSERT INTO R (X, Y) VALUES (9223372036854775807 * 2, 1)", "22003"},
+      {"INSERT INTO R SELECT B - 1, I FROM N WHERE K = 1", "<none>"},
+      {"UPDATE R SET X = X + 2", "22003"},
+      {"UPDATE R SET Y = Y + 1", "22003"},
+      {"UPDATE R SET X = X + 1 WHERE Y * 2 > 0", "22003"},
+      {"DELETE FROM R WHERE X * 2 > 0", "22003"},
+      {"UPDATE R SET X = X + 1, Y = Y - 1", "<none>"},
+      {"SELECT X FROM R", "9223372036854775807"},
+      {"SELECT Y FROM R", "2147483646"},
+      {"SELECT COUNT(*) FROM R", "1"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(outcome(c.sql), c.expected) << c.sql;
+}
+
+TEST_F(IntegerArithmeticTest, AViewComputesItsIntegerColumnsWithTheSameChecks) {
+  run("CREATE VIEW NV AS SELECT K, B + 1 AS B1, B - 1 AS B0, I * 2 AS I2, S * S AS S2 FROM N");
+  run("CREATE VIEW NW AS SELECT K, B0 + 2 AS B2 FROM NV WHERE K + 0 > 0");
+  const std::vector<Case> cases = {
+      {"SELECT B1 FROM NV WHERE K = 1", "22003"},
+      {"SELECT B0 FROM NV WHERE K = 1", "9223372036854775806"},
+      {"SELECT B0 FROM NV WHERE K = 2", "22003"},
+      {"SELECT I2 FROM NV WHERE K = 1", "22003"},
+      {"SELECT S2 FROM NV WHERE K = 2", "1073741824"},
+      {"SELECT B0 + 1 FROM NV WHERE K = 1", "9223372036854775807"},
+      {"SELECT B0 + 2 FROM NV WHERE K = 1", "22003"},
+      {"SELECT B2 FROM NW", "22003"},
+      // The catalog types the columns as before.
+      {"SELECT TYPENAME FROM SYSCAT.COLUMNS WHERE TABNAME = 'NV' AND COLNAME = 'B1'", "BIGINT"},
+      {"SELECT TYPENAME FROM SYSCAT.COLUMNS WHERE TABNAME = 'NV' AND COLNAME = 'I2'", "INTEGER"},
+      {"SELECT TYPENAME FROM SYSCAT.COLUMNS WHERE TABNAME = 'NW' AND COLNAME = 'B2'", "BIGINT"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(outcome(c.sql), c.expected) << c.sql;
+}
+
+}  // namespace
+}  // namespace orx::testing

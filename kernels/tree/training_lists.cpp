@@ -15,6 +15,7 @@
 
 #include "common/message.h"
 #include "common/number_text.h"
+#include "common/xml_ostream.h"
 #include "kernels/tree/feature.h"
 #include "kernels/tree/tree_progress.h"
 #include "results/classification_result.h"
@@ -76,6 +77,13 @@ size_t keptCategoryLength(const char* raw, size_t length) {
     --kept;
   // Only a lead byte starts the sequence that was cut; anything else is not UTF-8, cut where it was.
   return kept < length && (static_cast<unsigned char>(raw[kept]) & 0xC0) == 0xC0 ? kept : length;
+}
+
+bool holdsForbiddenControl(const char* text) {
+  for (; *text != '\0'; ++text)
+    if (vekXMLForbiddenControl(*text))
+      return true;
+  return false;
 }
 
 // The first value of each categorical field that is longer than the tree keeps is reported with the
@@ -170,6 +178,14 @@ short vekTreeCheckMissingValues(float* values, int32_t count, int check, const V
         } else {
           text.assign(raw, length);
           vekRemoveTrailingBlanks(&text[0]);
+          category = text.c_str();
+        }
+        // A model applied or tested was read from its document, which holds each control no XML
+        // document may hold as '?': a row's value is read the same way to meet the value it knows.
+        if (tree.useMode != 0 && holdsForbiddenControl(category)) {
+          if (category != text.c_str())
+            text.assign(category);
+          vekXMLReplaceControls(text);
           category = text.c_str();
         }
         usable = usableCategory(*feature, category);

@@ -15,6 +15,7 @@
 
 #include "common/message.h"
 #include "common/number_text.h"
+#include "common/xml_ostream.h"
 #include "kernels/tree/feature.h"
 #include "kernels/tree/tree_progress.h"
 #include "results/classification_result.h"
@@ -47,17 +48,59 @@ bool usableCategory(const VEKDTreeFeature& feature, const char* text) {
 }
 
 constexpr long kMsgBeyondSinglePrecision = 8456;
+constexpr long kMsgCategoryCut = 8457;
 constexpr const char* kReadAsMissing = "missing";
+
+// Marks in the global's per-field report flags: which warning a field has had.
+constexpr char kRangeReported = 1;
+constexpr char kCutReported = 2;
+
+// Whether the warning mark of the field at position is still to be given; marks it given.
+bool firstReport(VEKDTreeGlobal& tree, int32_t position, char mark) {
+  if (tree.rangeReported.size() <= static_cast<size_t>(position))
+    tree.rangeReported.resize(static_cast<size_t>(position) + 1, 0);
+  char& flags = tree.rangeReported[static_cast<size_t>(position)];
+  if (flags & mark)
+    return false;
+  flags = static_cast<char>(flags | mark);
+  return true;
+}
+
+// The length of a category text the tree keeps: at most vekTreeMaxValueText bytes, and never the
+// first bytes of a character (a cut inside a UTF-8 sequence would leave a text that neither the
+// model document nor a row can hold).
+size_t keptCategoryLength(const char* raw, size_t length) {
+  if (length < size_t(vekTreeMaxValueText) || raw[length] == '\0')
+    return length;
+  size_t kept = length;
+  while (kept > 0 && length - kept < 4 && (static_cast<unsigned char>(raw[kept]) & 0xC0) == 0x80)
+    --kept;
+  // Only a lead byte starts the sequence that was cut; anything else is not UTF-8, cut where it was.
+  return kept < length && (static_cast<unsigned char>(raw[kept]) & 0xC0) == 0xC0 ? kept : length;
+}
+
+bool holdsForbiddenControl(const char* text) {
+  for (; *text != '\0'; ++text)
+    if (vekXMLForbiddenControl(*text))
+      return true;
+  return false;
+}
+
+// The first value of each categorical field that is longer than the tree keeps is reported with the
+// field's name, since the tree then takes values alike that differ only beyond the cut. Scoring cuts
+// a row's value the same way, so a row meets the category its value was trained into.
+void reportCategoryCut(int32_t position, VEKField* field, size_t length, VEKDTreeGlobal& tree) {
+  if (!firstReport(tree, position, kCutReported))
+    return;
+  VEKMsg::exception(1, VEK_COMP_KERNEL, kMsgCategoryCut, field->getAlias(), std::to_string(length).c_str());
+}
 
 // The first value of each field beyond the single-precision range is reported with the field's
 // name, since the tree can then no longer tell such values apart (read: what the tree takes instead).
 void reportBeyondSinglePrecision(double number, const char* read, int32_t position, VEKField* field,
                                  VEKDTreeGlobal& tree) {
-  if (tree.rangeReported.size() <= static_cast<size_t>(position))
-    tree.rangeReported.resize(static_cast<size_t>(position) + 1, 0);
-  if (tree.rangeReported[static_cast<size_t>(position)])
+  if (!firstReport(tree, position, kRangeReported))
     return;
-  tree.rangeReported[static_cast<size_t>(position)] = 1;
   VEKCNumericScope cForm;
   char value[32];
   std::snprintf(value, sizeof value, "%.17g", number);
@@ -127,12 +170,22 @@ short vekTreeCheckMissingValues(float* values, int32_t count, int check, const V
       const char* raw = nullptr;
       usable = field && field->getValueText(raw) && raw;
       if (usable) {
-        const size_t length = strnlen(raw, vekTreeMaxValueText);
-        if (length < size_t(vekTreeMaxValueText) && (length == 0 || raw[length - 1] != ' ')) {
+        const size_t length = keptCategoryLength(raw, strnlen(raw, vekTreeMaxValueText));
+        if (raw[length] != '\0' && tree.useMode == 0)
+          reportCategoryCut(i, field, length, tree);
+        if (raw[length] == '\0' && (length == 0 || raw[length - 1] != ' ')) {
           category = raw;
         } else {
           text.assign(raw, length);
           vekRemoveTrailingBlanks(&text[0]);
+          category = text.c_str();
+        }
+        // A model applied or tested was read from its document, which holds each control no XML
+        // document may hold as '?': a row's value is read the same way to meet the value it knows.
+        if (tree.useMode != 0 && holdsForbiddenControl(category)) {
+          if (category != text.c_str())
+            text.assign(category);
+          vekXMLReplaceControls(text);
           category = text.c_str();
         }
         usable = usableCategory(*feature, category);

@@ -134,7 +134,8 @@ public:
   int32_t validation = 0;
   //! Not used.
   int32_t spareWord = 0;
-  //! Per field of the field list: 1 once a value beyond the single-precision range was reported.
+  //! Per field of the field list: bit 1 once a value beyond the single-precision range was reported,
+  //! bit 2 once a categorical value longer than the tree keeps was.
   std::vector<char> rangeReported;
   //! 1 when the rows' numbers are compared in double (the predicates of a tree of another tool):
   //! a number beyond the single-precision range is then no reason for a warning.

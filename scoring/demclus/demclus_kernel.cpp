@@ -5,9 +5,11 @@
 
 #include <map>
 #include <memory>
+#include <string>
 
 #include "fields/categorical_field.h"
 #include "common/message.h"
+#include "common/xml_ostream.h"
 #include "fields/numeric_field.h"
 #include "db/records/single_record_feeder.h"
 #include "kernels/demclus/segmentation_model.h"
@@ -41,7 +43,29 @@ struct DemoClusApplyHandle {
   std::unique_ptr<VEKDSingleRecordFeeder> feeder;
   std::unique_ptr<VEKSSegmentationModel> model;
   std::unique_ptr<VEKModelAssignedCluster> record;
+  // The text of a row's value with its controls replaced; kept to be used again by the next row.
+  std::string replaced;
 };
+
+// A model document holds a value with controls no XML document may hold as the writer wrote it, each
+// control replaced; a row's value is read the same way, so that it meets the value the model knows.
+void readAsWritten(const VEKSSegmentationModel& model, std::string& replaced) {
+  const VEKArray<VEKCategoricalField*>& fields = model.getCategoricalFields();
+  for (long i = 0; i < fields.count; ++i) {
+    VEKCategoricalField* field = fields.items[i];
+    const char* text = nullptr;
+    if (field == nullptr || !field->getValueText(text) || text == nullptr)
+      continue;
+    const char* c = text;
+    while (*c != '\0' && !vekXMLForbiddenControl(*c))
+      ++c;
+    if (*c == '\0')
+      continue;
+    replaced.assign(text);
+    vekXMLReplaceControls(replaced);
+    field->setValue(replaced.c_str());
+  }
+}
 
 using DemoClusQualities = std::map<long, double>;
 
@@ -179,6 +203,7 @@ short vekDemoClusFetch(void* handle, const char* row, const void** record) {
   const short rc = h->feeder->setRecordValues(row);
   if (rc < 0)
     return rc;
+  readAsWritten(*h->model, h->replaced);
   const short scored = vekDemoClusScoreRecord(*h->model, h->record.get());
   *record = h->record.get();
   return vekMergeStatus(rc, scored);

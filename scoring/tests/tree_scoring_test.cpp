@@ -74,6 +74,57 @@ TEST_F(TreeScoringOnTablesTest, ATreeBuiltByCallScoresTheRowsOfAnotherTableInASe
           << classes[actual] << " predicted as " << classes[predicted];
 }
 
+// Category values longer than the tree keeps (1998 bytes): the build says so with warning 8457
+// naming the field, cuts them at a character's start, and scoring cuts a row's value the same way,
+// so every row of the training table meets the category it was trained into. Likewise a value with
+// a control, which the model document holds as '?'. The class follows the
+// colour only; the ages tell nothing.
+TEST_F(TreeScoringOnTablesTest, LongCategoryValuesAreCutAlikeInTheBuildAndInScoringWithAWarning) {
+  std::string umlauts;
+  for (int i = 0; i < 1500; ++i)
+    umlauts += "\xC3\xA4";
+  const struct {
+    const char* name;
+    std::string yes;  // the colour of the buyers
+    std::string no;   // the colour of the others
+    const char* warning;  // the build's warning, if any
+  } cases[] = {
+      {"short values", "red", "blue", nullptr},
+      {"exactly 1998 bytes", std::string(1998, 'y'), std::string(1998, 'n'), nullptr},
+      {"cut within an umlaut", "x" + umlauts, "blue", "W 8457: The field colour"},
+      {"cut between umlauts", umlauts + "y", "blue", "W 8457: The field colour"},
+      {"differing before the cut", "y" + umlauts, "n" + umlauts, "W 8457: The field colour"},
+      // The document holds a control as '?' (W 2226); a row's value is read the same way.
+      {"a control", "ctl\x07x", "blue", "W 2226"},
+      {"a control and another value's stand-in", "ctl\x07x", "ctl?y", "W 2226"},
+  };
+  run("CREATE TABLE MINING.LONGBUY (AGE DOUBLE, COLOUR VARCHAR(8000), CLASS VARCHAR(10))");
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    run("DELETE FROM MINING.LONGBUY");
+    run("DELETE FROM MINING.TREES");
+    std::string values;
+    for (int i = 0; i < 40; ++i)
+      values += std::string(i ? ", " : "") + "(" + std::to_string(20 + (i * 7) % 40) + ", '" + (i % 2 ? c.yes : c.no) +
+                "', '" + (i % 2 ? "yes" : "no") + "')";
+    run(("INSERT INTO MINING.LONGBUY VALUES " + values).c_str());
+    const SQLRETURN built = buildFromLob(engine_test::text(engine_test::treeTask("MINING.LONGBUY")), engine_test::kNull, "long");
+    ASSERT_TRUE(built == SQL_SUCCESS || built == SQL_SUCCESS_WITH_INFO) << last.state << " " << last.text;
+    EXPECT_EQ(built, c.warning ? SQL_SUCCESS_WITH_INFO : SQL_SUCCESS) << last.state << " " << last.text;
+    if (c.warning) {
+      EXPECT_NE(last.text.find(c.warning), std::string::npos) << last.text;
+    }
+    const std::vector<std::string> scored =
+        rows("SELECT T.CLASS, VEKMX.DM_getPredClass(VEKMX.DM_applyClasModel(M.MODEL, "
+             "VEKMX.DM_APPLDATA('COLOUR', T.COLOUR))) FROM MINING.LONGBUY T, MINING.TREES M WHERE M.ID = 'long'");
+    ASSERT_EQ(scored.size(), 40u) << last.state << " " << last.text;
+    for (const std::string& row : scored) {
+      const size_t bar = row.find('|');
+      EXPECT_EQ(row.substr(0, bar), row.substr(bar + 1)) << row;
+    }
+  }
+}
+
 // The tree kernel through the classification library, on stored PMML trees.
 class TreeKernelTest : public scoring_test::ScoringTest {
 protected:

@@ -75,6 +75,48 @@ TEST_F(DemoClusScoringTest, ValuesNearTheEndsOfTheDoubleRangeKeepTheModelSmall) 
     EXPECT_TRUE(a.has("ClusID1")) << a.result;
 }
 
+// A categorical value holding a control no XML document may hold is written to the model with each
+// control as '?'; the apply reads a row's value by the same replacement, so a row holding the value
+// scores as the model knows it: exactly as a row holding the written stand-in.
+TEST_F(DemoClusScoringTest, AValueWithControlsScoresAsTheModelWroteIt) {
+  const struct {
+    const char* name;
+    std::string value;     // group 1's value of a
+    std::string standIn;   // the value as the model writes it
+  } cases[] = {
+      {"a bell", "ctl\x07x", "ctl?x"},
+      {"controls at both ends", "\x01" "mid\x1f", "?mid?"},
+      {"a tab is kept", "t\tb", "t\tb"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    run("DELETE FROM MINING.CUSTOMERS");
+    run("DELETE FROM MINING.CLUSMODELS");
+    std::string values;
+    for (int i = 0; i < 120; ++i) {
+      const int g = i % 3;
+      // The group shows in a only, so the value decides the cluster.
+      values += std::string(values.empty() ? "" : ", ") + "(" + std::to_string(g) + ", '" +
+                (g == 1 ? c.value : "a" + std::to_string(g)) + "', 'b', " + std::to_string(i % 37) + ")";
+    }
+    run(("INSERT INTO MINING.CUSTOMERS VALUES " + values).c_str());
+    build("seg");
+    const std::vector<Applied> own = apply("seg");
+    const std::string standIn = "VEKMX.DM_APPLDATA(VEKMX.DM_APPLDATA(VEKMX.DM_APPLDATA('a', CASE WHEN C.G = 1 THEN '" +
+                                c.standIn + "' ELSE C.A END), 'b', C.B), 'x', C.X)";
+    const std::vector<Applied> written = apply("seg", "", standIn.c_str());
+    ASSERT_EQ(own.size(), 120u) << last.state << " " << last.text;
+    ASSERT_EQ(written.size(), own.size());
+    std::set<std::string> clusters;
+    for (size_t i = 0; i < own.size(); ++i) {
+      EXPECT_EQ(own[i].result, written[i].result) << i;
+      if (own[i].group == 1 && own[i].has("ClusID1"))
+        clusters.insert(own[i].values.at("ClusID1"));
+    }
+    EXPECT_EQ(clusters.size(), 1u);
+  }
+}
+
 TEST_F(DemoClusScoringTest, TheClusterAttributesOfABuiltModel) {
   insertCustomers(20);
   build("seg");

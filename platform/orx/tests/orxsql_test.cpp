@@ -12,6 +12,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <csignal>
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
@@ -636,6 +637,23 @@ TEST_F(OrxsqlTest, LoadEndsOnFilesItCannotReadOrHoldAndHoldsMemoryByBytes) {
     }
   }
 #endif
+}
+
+// A disk that fills (here: a file-size limit the database's files reach) ends the load with the file
+// and the line it stood at, also when the rows reach the disk only at the commit, as these few do.
+TEST_F(OrxsqlTest, LoadOnAFullDiskNamesTheFileAndTheLine) {
+  ASSERT_EQ(orxsql({"create", "FULL"}).exit, 0);
+  ASSERT_EQ(orxsql({"FULL", "CREATE TABLE G (ID INTEGER, C CLOB(20M))"}).exit, 0);
+  const std::string file = dir + "/big.csv";
+  writeFile(file, "1,a\n2,b\n3,c\n4," + std::string(600000, 'x') + "\n");
+  ShellRun full = orxsql({"FULL", "LOAD '" + file + "' INTO G"}, "", [](const std::string&) {
+    signal(SIGXFSZ, SIG_IGN); // a write past the limit fails with EFBIG instead of ending the process
+    struct rlimit limit = {size_t{256} << 10, size_t{256} << 10};
+    setrlimit(RLIMIT_FSIZE, &limit);
+  });
+  EXPECT_EQ(full.exit, 1) << full.err;
+  EXPECT_EQ(full.err.find(": " + file + ", line 4: "), std::string("SQLSTATE 12345").size()) << full.err;
+  EXPECT_NE(orxsql({"FULL", "SELECT COUNT(*) AS N FROM G"}).out.find("\n0\n"), std::string::npos);
 }
 
 #if !defined(__SANITIZE_ADDRESS__) && !defined(__SANITIZE_THREAD__)

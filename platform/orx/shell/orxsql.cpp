@@ -11,18 +11,23 @@
 #include "platform/orx/sqlcli.h"
 
 #include <algorithm>
-#include <cstddef>
 #include <cctype>
+#include <cstddef>
 #include <cstdio>
 #include <cstring>
+#include <exception>
 #include <fstream>
 #include <iostream>
 #include <iterator>
 #include <new>
 #include <sstream>
 #include <string>
-#include <strings.h>
+#include <typeinfo>
 #include <vector>
+
+#include <cxxabi.h>
+#include <strings.h>
+#include <unistd.h>
 
 namespace {
 
@@ -320,7 +325,7 @@ bool runGuarded(Session& session, const std::string& statement) {
   try {
     return runStatement(session, statement);
   } catch (const std::bad_alloc&) {
-    std::cerr << "SQLSTATE HY001: there is not memory enough for the statement\n";
+    std::cerr << "SQLSTATE HY001: there is not enough memory for the statement\n";
     return false;
   }
 }
@@ -402,13 +407,35 @@ int run(int argc, char** argv) {
 
 } // namespace
 
+namespace {
+
+// The end of a program that cannot go on: with too little memory the libraries' start-up (before
+// main) or the throwing of an exception (when not even the exception's room can be had) ends in
+// std::terminate. It says so and ends with 1 instead of an abort; no allocation, no stream.
+[[noreturn]] void cannotGoOn() {
+  const char* words = "SQLSTATE HY001: orxsql cannot go on: there is not enough memory\n";
+  // The exception's type, without rethrowing it (that could need memory too).
+  const std::type_info* type = abi::__cxa_current_exception_type();
+  if (type && *type != typeid(std::bad_alloc) && *type != typeid(std::bad_array_new_length))
+    words = "orxsql: cannot go on: an unexpected failure\n";
+  ssize_t written = ::write(2, words, std::strlen(words));
+  (void)written;
+  ::_exit(1);
+}
+
+// Runs before the start-up of every other part of the program (their static objects), so that a
+// failure there ends as cannotGoOn says.
+__attribute__((constructor(101))) void handleTermination() { std::set_terminate(cannotGoOn); }
+
+} // namespace
+
 int main(int argc, char** argv) {
   // No exception leaves the program: what was not committed is rolled back by the database when the
   // process ends without a commit.
   try {
     return run(argc, argv);
   } catch (const std::bad_alloc&) {
-    std::cerr << "SQLSTATE HY001: there is not memory enough\n";
+    std::cerr << "SQLSTATE HY001: there is not enough memory\n";
   } catch (const std::exception& e) {
     std::cerr << "orxsql: " << e.what() << "\n";
   }

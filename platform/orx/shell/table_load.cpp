@@ -309,11 +309,13 @@ public:
       return load();
     } catch (const std::bad_alloc&) {
       // What was gathered goes with the load object; the caller rolls the unit of work back.
+      // The record that asked for the memory: while the batch goes in, the batch's largest one (a
+      // flush may start on the record after it, or at the end of the file); else the one being read.
+      const long line = flushing_ ? largestLine_ : reader_ ? reader_->line() : 1;
       batch_.clear();
       values_.clear();
-      const long line = reader_ ? reader_->line() : 0;
-      return fail("HY001", command_.file + (line > 0 ? ", line " + std::to_string(line) : std::string()) +
-                               ": there is not memory enough to load the file");
+      return fail("HY001", command_.file + ", line " + std::to_string(line) +
+                               ": there is not enough memory to load the file");
     }
   }
 
@@ -336,7 +338,8 @@ private:
     std::vector<size_t> order; // for each bound column, its place in the table
     if (command_.header) {
       if (!reader.next(record))
-        return reader.fault() == ReadFault::None ? fail("42802", "the file has no header line") : readFault(reader);
+        return reader.fault() == ReadFault::None ? failAt(reader, "42802", "the file has no header line")
+                                                 : readFault(reader);
       if (!mapHeader(record, order))
         return result_;
     } else {
@@ -364,6 +367,14 @@ private:
           strides[c] = record[c].text.size() + 1;
       }
       strides_.swap(strides);
+      size_t textBytes = 0;
+      for (const Field& field : record)
+        textBytes += field.text.size();
+      if (batch_.empty() || textBytes > largestBytes_) {
+        largestBytes_ = textBytes;
+        largestLine_ = reader.line();
+      }
+      result_.lastLine = reader.line();
       batch_.push_back(std::move(record));
       record = std::vector<Field>();
       lines_.push_back(reader.line());
@@ -421,12 +432,14 @@ private:
     StatementHandle query;
     if (SQLAllocStmt(dbc_, &query.stmt) != SQL_SUCCESS) {
       takeDiagnostic(env_, dbc_, nullptr, result_);
+      result_.message = command_.file + ": " + result_.message;
       return false;
     }
     SQLSMALLINT count = 0;
     if (SQLPrepare(query.stmt, sqlText("SELECT * FROM " + tableName_), SQL_NTS) != SQL_SUCCESS ||
         SQLNumResultCols(query.stmt, &count) != SQL_SUCCESS) {
       takeDiagnostic(env_, dbc_, query.stmt, result_);
+      result_.message = command_.file + ": " + result_.message;
       return false;
     }
     for (SQLUSMALLINT c = 1; c <= count; ++c) {
@@ -435,6 +448,7 @@ private:
       if (SQLDescribeCol(query.stmt, c, name, sizeof name, nullptr, &column.sqlType, &column.precision,
                          &column.scale, nullptr) != SQL_SUCCESS) {
         takeDiagnostic(env_, dbc_, query.stmt, result_);
+        result_.message = command_.file + ": " + result_.message;
         return false;
       }
       column.name = reinterpret_cast<char*>(name);
@@ -475,11 +489,13 @@ private:
     }
     if (SQLAllocStmt(dbc_, &insert_.stmt) != SQL_SUCCESS) {
       takeDiagnostic(env_, dbc_, nullptr, result_);
+      result_.message = command_.file + ": " + result_.message;
       return false;
     }
     if (SQLPrepare(insert_.stmt, sqlText("INSERT INTO " + tableName_ + " (" + names + ") VALUES (" + markers + ")"),
                    SQL_NTS) != SQL_SUCCESS) {
       takeDiagnostic(env_, dbc_, insert_.stmt, result_);
+      result_.message = command_.file + ": " + result_.message;
       return false;
     }
     values_.resize(bound_.size());
@@ -491,6 +507,7 @@ private:
   // its column's stride. Every field is bound as the text it is, so the column makes of it what an
   // INSERT of that text makes: a number, a date or a text of its length, or the INSERT's own error.
   bool flush() {
+    flushing_ = true;
     const size_t rows = batch_.size();
     for (size_t c = 0; c < bound_.size(); ++c) {
       const size_t stride = strides_[c];
@@ -515,8 +532,10 @@ private:
       takeDiagnostic(env_, dbc_, insert_.stmt, result_);
       size_t row = current >= 1 && current <= rows ? current - 1 : 0;
       result_.message = command_.file + ", line " + std::to_string(lines_[row]) + ": " + result_.message;
+      flushing_ = false;
       return false;
     }
+    flushing_ = false;
     result_.rows += static_cast<long>(rows);
     batch_.clear();
     lines_.clear();
@@ -537,6 +556,9 @@ private:
   std::vector<std::vector<SQLINTEGER>> indicators_;
   std::vector<size_t> strides_; //!< per bound column: the batch's longest value and its terminator
   std::unique_ptr<DelimitedReader> reader_; //!< kept to the end: a failure names the line it was on
+  bool flushing_ = false;  //!< the batch is going into the table
+  size_t largestBytes_ = 0; //!< the bytes of the batch's largest record
+  long largestLine_ = 1;    //!< the line on which that record begins
   LoadResult result_;
 };
 
@@ -591,10 +613,12 @@ LoadResult loadTable(SQLHENV env, SQLHDBC dbc, const LoadCommand& command, bool 
   } catch (const std::bad_alloc&) {
     result.ok = false;
     result.sqlstate = "HY001";
-    result.message = command.file + ": there is not memory enough to load the file";
+    result.message = command.file + ", line 1: there is not enough memory to load the file";
   }
+  // The rows may first reach the disk here: a full disk is named with the file and its last line.
   if (result.ok && autocommit && SQLEndTran(SQL_HANDLE_DBC, dbc, SQL_COMMIT) != SQL_SUCCESS) {
     takeDiagnostic(env, dbc, nullptr, result);
+    result.message = command.file + ", line " + std::to_string(result.lastLine) + ": " + result.message;
     result.ok = false;
   }
   if (!result.ok) {

@@ -60,7 +60,7 @@ private:
   size_t end_ = 0;
   bool atEnd_ = false;
   long line_ = 1;
-  long recordLine_ = 0;
+  long recordLine_ = 1;
   ReadFault fault_ = ReadFault::None;
   std::string error_;
 };
@@ -85,6 +85,7 @@ struct LoadResult {
   long rows = 0;
   std::string sqlstate;
   std::string message;
+  long lastLine = 1; //!< the line on which the file's last record begins
 };
 
 //! Loads the file into the table on dbc. With autocommit on, the load is one unit of work of its own,

@@ -12,6 +12,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <csignal>
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
@@ -37,6 +38,15 @@ std::string readFile(const std::string& path) {
 }
 
 void writeFile(const std::string& path, const std::string& text) { std::ofstream(path, std::ios::binary) << text; }
+
+// The address space a child run is given (kilobytes), read by the child after the fork.
+long childAddressSpaceKilobytes = 0;
+
+void limitAddressSpace(const std::string&) {
+  const rlim_t bytes = static_cast<rlim_t>(childAddressSpaceKilobytes) * 1024;
+  struct rlimit limit = {bytes, bytes};
+  setrlimit(RLIMIT_AS, &limit);
+}
 
 } // namespace
 
@@ -436,6 +446,7 @@ TEST_F(OrxsqlTest, LoadStopsAtTheFirstBadRecordAndKeepsNoneOfTheFile) {
       {"a text too long, after a field over two lines", "T", "1,\"a\nb\",1\n2,\"abcdef\",1\n", "", "22001", 3},
       {"a wrong number of fields", "T", "1,a,1\n2,b\n", "", "42802", 2},
       {"a quote never closed", "T", "1,a,1\n2,\"b,1\n", "", "22000", 2},
+      {"an empty file with a header expected", "T", "", " HEADER", "42802", 1},
       {"text after a closing quote", "T", "1,\"a\"b,1\n", "", "22000", 1},
       {"a header naming no column", "T", "ID,NOPE\n1,2\n", " HEADER", "42703", 1},
       {"a bad record past the first batches", "T", many, "", "22018", 2300},
@@ -568,6 +579,15 @@ TEST_F(OrxsqlTest, LoadEndsOnFilesItCannotReadOrHoldAndHoldsMemoryByBytes) {
          setenv("ASAN_OPTIONS", (std::string(asan ? asan : "") + ":verify_asan_link_order=0").c_str(), 1);
        },
        "Input/output error"},
+      {"a read error on the first read", "LOAD '" + dir + "/failing.csv' INTO S", "428A1", 1, "S", 1,
+       [](const std::string& d) {
+         setenv("LD_PRELOAD", ORX_FAILING_READ_LIBRARY, 1);
+         setenv("ORX_TEST_FAILING_FILE", (d + "/failing.csv").c_str(), 1);
+         setenv("ORX_TEST_FAIL_AFTER", "0", 1);
+         const char* asan = getenv("ASAN_OPTIONS");
+         setenv("ASAN_OPTIONS", (std::string(asan ? asan : "") + ":verify_asan_link_order=0").c_str(), 1);
+       },
+       "Input/output error"},
       {"a file of NUL bytes without end", "LOAD '/dev/zero' INTO L", "22001", 1, "L", 1001, nullptr},
       {"delimiters without end", "LOAD '" + dir + "/commas.csv' INTO S", "42802", 1, "S", 1, nullptr},
       {"Latin-1 text", "LOAD '" + dir + "/latin1.csv' INTO S", "22021", 2, "S", 1, nullptr},
@@ -615,8 +635,70 @@ TEST_F(OrxsqlTest, LoadEndsOnFilesItCannotReadOrHoldAndHoldsMemoryByBytes) {
   EXPECT_EQ(starved.exit, 1) << starved.err;
   EXPECT_EQ(starved.err.rfind("SQLSTATE HY001: /dev/zero, line 1: ", 0), 0u) << starved.err;
   EXPECT_NE(orxsql({"FILES", "SELECT COUNT(*) AS N FROM G"}).out.find("\n0\n"), std::string::npos);
+
+  // Memory that runs out while a record of 10 MB is read or stored is blamed on the line where that
+  // record begins, not on the record read after it (nor the end of the file), whether it stands last
+  // or among others. Below some limit the program cannot even start: then it says so, without a line.
+  const std::string tenMegabytes(10000000, 'a');
+  std::string last, middle;
+  for (int line = 1; line <= 100; ++line)
+    last += std::to_string(line) + ",short\n";
+  last += "101," + tenMegabytes + "\n";
+  for (int line = 1; line <= 200; ++line)
+    middle += std::to_string(line) + "," + (line == 101 ? tenMegabytes : std::string("short")) + "\n";
+  writeFile(dir + "/last.csv", last);
+  writeFile(dir + "/middle.csv", middle);
+  for (const char* name : {"last.csv", "middle.csv"}) {
+    const std::string file = dir + "/" + name;
+    for (long kilobytes = 24000; kilobytes <= 48000; kilobytes += 3000) {
+      childAddressSpaceKilobytes = kilobytes;
+      ShellRun run = orxsql({"FILES", "LOAD '" + file + "' INTO G"}, "", limitAddressSpace);
+      const std::string what = std::string(name) + " in " + std::to_string(kilobytes) + " KB: " + run.err;
+      EXPECT_TRUE(run.exit == 0 || run.exit == 1) << what;
+      if (run.exit == 1 && run.err.find(", line ") != std::string::npos) {
+        EXPECT_EQ(run.err.rfind("SQLSTATE HY001: " + file + ", line 101: ", 0), 0u)
+            << what;
+      }
+    }
+  }
 #endif
 }
+
+// A disk that fills (here: a file-size limit the database's files reach) ends the load with the file
+// and the line it stood at, also when the rows reach the disk only at the commit, as these few do.
+TEST_F(OrxsqlTest, LoadOnAFullDiskNamesTheFileAndTheLine) {
+  ASSERT_EQ(orxsql({"create", "FULL"}).exit, 0);
+  ASSERT_EQ(orxsql({"FULL", "CREATE TABLE G (ID INTEGER, C CLOB(20M))"}).exit, 0);
+  const std::string file = dir + "/big.csv";
+  writeFile(file, "1,a\n2,b\n3,c\n4," + std::string(600000, 'x') + "\n");
+  ShellRun full = orxsql({"FULL", "LOAD '" + file + "' INTO G"}, "", [](const std::string&) {
+    signal(SIGXFSZ, SIG_IGN); // a write past the limit fails with EFBIG instead of ending the process
+    struct rlimit limit = {size_t{256} << 10, size_t{256} << 10};
+    setrlimit(RLIMIT_FSIZE, &limit);
+  });
+  EXPECT_EQ(full.exit, 1) << full.err;
+  EXPECT_EQ(full.err.find(": " + file + ", line 4: "), std::string("SQLSTATE 12345").size()) << full.err;
+  EXPECT_NE(orxsql({"FULL", "SELECT COUNT(*) AS N FROM G"}).out.find("\n0\n"), std::string::npos);
+}
+
+#if !defined(__SANITIZE_ADDRESS__) && !defined(__SANITIZE_THREAD__)
+// Too little memory to start (the libraries' own start-up before main, the database's catalog) ends
+// the program with a message and exit code 1 (127 when the loader cannot map a library), never with
+// an abort: every limit from where the loader fails to where the statement runs.
+TEST_F(OrxsqlTest, TooLittleMemoryToStartEndsWithAMessageNotAnAbort) {
+  ASSERT_EQ(orxsql({"create", "SMALL"}).exit, 0);
+  for (long kilobytes = 6000; kilobytes <= 12000; kilobytes += 200) {
+    childAddressSpaceKilobytes = kilobytes;
+    ShellRun run = orxsql({"SMALL", "VALUES 1"}, "", limitAddressSpace);
+    const std::string what = std::to_string(kilobytes) + " KB: " + run.err;
+    EXPECT_TRUE(run.exit == 0 || run.exit == 1 || run.exit == 127) << what;
+    if (run.exit != 0) {
+      EXPECT_FALSE(run.err.empty()) << what;
+      EXPECT_EQ(run.err.find("terminate called"), std::string::npos) << what;
+    }
+  }
+}
+#endif
 
 // Options stand where the usage shows them; a word written as an option anywhere else is refused with
 // the usage before anything runs, and help is an answer on standard output.

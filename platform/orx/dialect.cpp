@@ -312,6 +312,11 @@ void Translator::translateInsert() {
   expect("INTO");
   QualifiedName name = takeQualifiedName();
   std::string sql = "INSERT INTO " + table(name);
+  // The rows a query inserts are read as a query's: the model of a model table reaches a call by
+  // reference (a GROUP BY of a score would carry it with every row otherwise), unless the table written
+  // is the model table itself.
+  storedLobs_ = true;
+  writtenTable_ = sqliteName(name.schema, name.name);
   loadNormalizedColumns(name);
   if (normalizedColumns_.empty()) {
     emitRest(sql);

@@ -424,7 +424,7 @@ bool Translator::emitStoredLobArgument(std::string& out, size_t select) {
     if (named || table.table.empty()) return false;  // SQLite reports the name, or reads a derived table
     named = &table;
   }
-  if (!named || !takesLobByValue(openCalls_.back())) return false;
+  if (!named || named->table == writtenTable_ || !takesLobByValue(openCalls_.back())) return false;
   if (!storedLobTable(named->table) || catalog_.rows("SELECT 1 FROM pragma_table_info(?1, 'main') WHERE name = ?2 COLLATE NOCASE",
                                      {named->table, column.text}).empty()) {
     return false;

@@ -261,9 +261,11 @@ class Translator {
   };
   std::vector<OpenCall> openCalls_;
   OpenCall pendingCall_;  //!< the routine call whose '(' comes next
-  //! A query statement: a large-object argument of a routine call that names a column of a model table
+  //! A query or INSERT statement: a large-object argument of a routine call that names a column of a model table
   //! is read by the call itself (ORX_STORED_LOB), not by SQLite for every row.
   bool storedLobs_ = false;
+  //! The SQLite table an INSERT writes: its values go as written, never read by row id.
+  std::string writtenTable_;
   //! Per SELECT (its token's index): the tables of its FROM list; empty when they are not all known.
   std::map<size_t, std::vector<ScopeTable>> scopes_;
   //! Per SQLite table: whether routine calls may read its large objects themselves.

@@ -587,6 +587,26 @@ TEST_F(StoredModelTest, EveryPlanHandsTheModelOnByReference) {
       "SELECT COUNT(*) FROM TST.R R WHERE R.K IN (SELECT M.ID FROM TST.MODELS M WHERE TST.DIGEST({A}, NULL) <> '')",
       "SELECT TST.DIGEST({A}, NULL) AS D, COUNT(*) FROM TST.R R, TST.MODELS M WHERE M.ID = 1 GROUP BY 1 "
       "UNION ALL SELECT TST.DIGEST({A}, NULL), COUNT(*) FROM TST.MODELS M GROUP BY 1 ORDER BY 1, 2",
+      // The rows of a query inserted, into a table that takes them as they are and into one that puts
+      // them in its columns' form first.
+      "INSERT INTO TST.OUTP SELECT TST.DIGEST({A}, NULL) AS D, COUNT(*) FROM TST.R R, TST.MODELS M WHERE M.ID = 1 "
+      "GROUP BY 1",
+      "INSERT INTO TST.OUTP (N, D) SELECT COUNT(*), TST.DIGEST({A}, NULL) FROM TST.MODELS M, TST.R R "
+      "WHERE M.ID = R.K GROUP BY 2",
+      "INSERT INTO TST.OUTC SELECT TST.DIGEST({A}, NULL) AS D, COUNT(*) FROM TST.R R, TST.MODELS M GROUP BY 1",
+      "INSERT INTO TST.OUTC SELECT DISTINCT TST.DIGEST({A}, NULL), M.ID FROM TST.R R, TST.MODELS M WHERE M.ID = R.K",
+  };
+  run("CREATE TABLE TST.OUTP (D VARCHAR(100), N INTEGER)");
+  run("CREATE TABLE TST.OUTC (D CHAR(100), N DECIMAL(9, 0))");
+  // The rows of a query, or those an INSERT adds to the table it writes.
+  const auto outcome = [this](const std::string& statement) {
+    if (statement.rfind("INSERT", 0) != 0)
+      return rowsOf(statement);
+    const std::string written = statement.substr(12, 8);
+    run(("DELETE FROM " + written).c_str());
+    if (exec(statement.c_str()) != SQL_SUCCESS)
+      return Outcome{{}, last.state, last.text};
+    return rowsOf("SELECT * FROM " + written + " ORDER BY 1, 2");
   };
   for (int models : {1, 4, 5, 9}) {
     for (bool keyed : {false, true}) {
@@ -609,7 +629,7 @@ TEST_F(StoredModelTest, EveryPlanHandsTheModelOnByReference) {
         const std::string query = with(form, "M.MODEL");
         EXPECT_TRUE(readsTheModelColumn(with(form, "(M.MODEL)")));
         EXPECT_FALSE(readsTheModelColumn(query));
-        const Outcome byReference = rowsOf(query), byValue = rowsOf(with(form, "(M.MODEL)"));
+        const Outcome byReference = outcome(query), byValue = outcome(with(form, "(M.MODEL)"));
         EXPECT_EQ(byReference.rows, byValue.rows);
         EXPECT_EQ(byReference.state, "");
         EXPECT_FALSE(byReference.rows.empty());

@@ -353,10 +353,17 @@ TEST_F(DialectPlanTest, AModelColumnAsALargeObjectArgumentIsReadByTheCall) {
       ++calls;
     EXPECT_EQ(calls, c.readByTheCall) << c.query << "\n" << text;
   }
-  // Outside a query the column is read as it stands.
-  Translation insert = translate(db_, session_, ("INSERT INTO S.DATA SELECT S.APPLY(M.MODEL, 1), M.MODEL" + data).c_str(), -1);
-  ASSERT_TRUE(insert.ok) << insert.message;
-  EXPECT_EQ(insert.statements[insert.mainIndex].find("ORX_STORED_LOB"), std::string::npos);
+  // The query of an INSERT reads the model as a query does, unless the INSERT writes the model table.
+  const Case inserts[] = {
+      {"INSERT INTO S.DATA SELECT S.APPLY(M.MODEL, 1), M.MODEL" + data, 1},
+      {"INSERT INTO S.MODELS SELECT S.APPLY(M.MODEL, 1), M.MODEL" + data, 0},
+  };
+  for (const Case& c : inserts) {
+    Translation insert = translate(db_, session_, c.query.c_str(), -1);
+    ASSERT_TRUE(insert.ok) << insert.message;
+    EXPECT_EQ(insert.statements[insert.mainIndex].find("ORX_STORED_LOB") != std::string::npos, c.readByTheCall == 1)
+        << c.query;
+  }
 }
 
 }  // namespace

@@ -744,6 +744,9 @@ void Translator::emitRest(std::string& out, SelectListNamer* namer) {
         joinAt = other ? std::string::npos : out.size() - (inner ? 6 : 0);
         joinLength = (inner ? 6 : 0) + 5;
       }
+      if (t.text == "FROM" && derivedRowids_.count(levels.back().select)) {
+        for (size_t i = 0; i < 3; ++i) out += std::string(", ") + kRowidNames[i] + " AS " + quoteIdentifier(kDerivedRowids[i]);
+      }
       out += " " + t.text;
       if (t.text == "SELECT") levels.back().select = at;
       if (t.text == "FROM") {

@@ -595,6 +595,11 @@ TEST_F(StoredModelTest, EveryPlanHandsTheModelOnByReference) {
       "WHERE M.ID = R.K GROUP BY 2",
       "INSERT INTO TST.OUTC SELECT TST.DIGEST({A}, NULL) AS D, COUNT(*) FROM TST.R R, TST.MODELS M GROUP BY 1",
       "INSERT INTO TST.OUTC SELECT DISTINCT TST.DIGEST({A}, NULL), M.ID FROM TST.R R, TST.MODELS M WHERE M.ID = R.K",
+      // The model from a derived table of the model table's rows.
+      "SELECT TST.DIGEST({A}, NULL) AS D, COUNT(*) FROM TST.R R, (SELECT MODEL FROM TST.MODELS WHERE ID = 1) M "
+      "GROUP BY 1",
+      "SELECT TST.DIGEST({A}, NULL) AS D, COUNT(*) FROM TST.R R, (SELECT X.ID, X.MODEL FROM TST.MODELS X) M "
+      "WHERE M.ID = R.K GROUP BY 1 ORDER BY 1",
       // A view whose rows hold the score, grouped and ordered from outside (the view first).
       "CREATE VIEW TST.VS AS SELECT TST.DIGEST({A}, NULL) AS D, R.X FROM TST.R R, TST.MODELS M WHERE M.ID = R.K; "
       "SELECT D, COUNT(*) FROM TST.VS GROUP BY D ORDER BY 1",

@@ -411,6 +411,11 @@ void Translator::translateInsert() {
   expect("INTO");
   QualifiedName name = takeQualifiedName();
   std::string sql = "INSERT INTO " + table(name);
+  // The rows a query inserts are read as a query's: the model of a model table reaches a call by
+  // reference (a GROUP BY of a score would carry it with every row otherwise), unless the table written
+  // is the model table itself.
+  storedLobs_ = true;
+  writtenTable_ = sqliteName(name.schema, name.name);
   loadNormalizedColumns(name);
   if (normalizedColumns_.empty()) {
     emitRest(sql);
@@ -838,6 +843,9 @@ void Translator::emitRest(std::string& out, SelectListNamer* namer) {
         const bool other = after(" LEFT") || after(" RIGHT") || after(" FULL") || after(" OUTER") || after(" CROSS");
         joinAt = other ? std::string::npos : out.size() - (inner ? 6 : 0);
         joinLength = (inner ? 6 : 0) + 5;
+      }
+      if (t.text == "FROM" && derivedRowids_.count(levels.back().select)) {
+        for (size_t i = 0; i < 3; ++i) out += std::string(", ") + kRowidNames[i] + " AS " + quoteIdentifier(kDerivedRowids[i]);
       }
       out += " " + t.text;
       if (t.text == "SELECT") levels.back().select = at;

@@ -421,21 +421,91 @@ bool Translator::emitStoredLobArgument(std::string& out, size_t select) {
   const ScopeTable* named = nullptr;
   for (const ScopeTable& table : scopeTables(select)) {
     if (sqlite3_stricmp(table.alias.c_str(), qualifier.text.c_str()) != 0) continue;
-    if (named || table.table.empty()) return false;  // SQLite reports the name, or reads a derived table
+    if (named) return false;  // SQLite reports the name
     named = &table;
   }
   if (!named || !takesLobByValue(openCalls_.back())) return false;
-  if (!storedLobTable(named->table) || catalog_.rows("SELECT 1 FROM pragma_table_info(?1, 'main') WHERE name = ?2 COLLATE NOCASE",
-                                     {named->table, column.text}).empty()) {
+  std::string table = named->table, source = column.text;
+  const bool derived = table.empty();
+  if (derived && !derivedModelColumn(*named, select, column.text, table, source)) return false;
+  if (table == writtenTable_ || !storedLobTable(table) ||
+      catalog_.rows("SELECT 1 FROM pragma_table_info(?1, 'main') WHERE name = ?2 COLLATE NOCASE", {table, source}).empty()) {
     return false;
   }
   const std::string alias = quoteIdentifier(qualifier.text);
-  // Each of SQLite's names of the rowid: the call reads the one no column has taken when it runs.
-  out += std::string(" ") + kStoredLobFunction + " (" + quoteLiteral(named->table) + ", " + quoteLiteral(column.text);
-  for (const char* rowid : {"rowid", "_rowid_", "oid"}) out += ", " + alias + "." + quoteIdentifier(rowid);
+  // Each of SQLite's names of the rowid: the call reads the one no column has taken when it runs. A
+  // derived table hands them on as columns of its own (kDerivedRowids).
+  out += std::string(" ") + kStoredLobFunction + " (" + quoteLiteral(table) + ", " + quoteLiteral(source);
+  for (size_t i = 0; i < 3; ++i) {
+    out += ", " + alias + "." + quoteIdentifier(derived ? kDerivedRowids[i] : kRowidNames[i]);
+  }
   out += ", " + quoteLiteral(kStoredLobTypeUnknown) + " )";
+  if (derived) derivedRowids_.insert(named->select);
   pos_ += 3;
   return true;
+}
+
+// Whether column name of the derived table of the SELECT at token select is a column of one table taken
+// unchanged, in a derived table whose rows are that table's own: a SELECT of plain columns from one table,
+// without DISTINCT, grouping or a compound, not yet written out (its select list is to take the rowid
+// columns), and the SELECT around it names its columns without a * (which would show them). The table
+// and its column into table and source.
+bool Translator::derivedModelColumn(const ScopeTable& derived, size_t select, const std::string& name,
+                                    std::string& table, std::string& source) {
+  if (derived.select == std::string::npos || pos_ >= derived.select) return false;
+  const auto token = [this](size_t i) -> const Token& { return i < tokens_.size() ? tokens_[i] : tokens_.back(); };
+  for (size_t i = select + 1, depth = 0; !(depth == 0 && token(i).is("FROM")); ++i) {
+    const Token& t = token(i);
+    if (t.kind == TokenKind::End || (depth == 0 && t.isSymbol("*"))) return false;
+    if (t.isSymbol("(")) ++depth;
+    if (t.isSymbol(")") && depth-- == 0) return false;
+  }
+  const std::vector<ScopeTable>& inner = scopeTables(derived.select);
+  if (inner.size() != 1 || inner[0].table.empty()) return false;
+  // The select list, item by item: [Q.]COLUMN [[AS] NAME].
+  size_t i = derived.select + 1;
+  bool found = false;
+  while (true) {
+    const Token& first = token(i);
+    if (!first.isName() || (first.kind == TokenKind::Word && isSqlKeyword(first.text))) return false;
+    std::string column = first.text;
+    ++i;
+    if (token(i).isSymbol(".")) {
+      if (!token(i + 1).isName()) return false;
+      column = token(i + 1).text;
+      i += 2;
+    }
+    std::string shown = column;
+    if (token(i).is("AS")) ++i;
+    const Token& alias = token(i);
+    if (alias.kind == TokenKind::Delimited || (alias.kind == TokenKind::Word && !isSqlKeyword(alias.text))) {
+      shown = alias.text;
+      ++i;
+    } else if (token(i - 1).is("AS")) {
+      return false;
+    }
+    if (sqlite3_stricmp(shown.c_str(), name.c_str()) == 0) {
+      if (found) return false;
+      found = true;
+      source = column;
+    }
+    if (token(i).is("FROM")) break;
+    if (!token(i).isSymbol(",")) return false;
+    ++i;
+  }
+  // The rest of the derived table: its rows must be its table's rows.
+  for (size_t depth = 0;; ++i) {
+    const Token& t = token(i);
+    if (t.kind == TokenKind::End) return false;
+    if (t.isSymbol("(")) ++depth;
+    if (t.isSymbol(")") && depth-- == 0) break;
+    if (depth == 0 && (t.is("GROUP") || t.is("HAVING") || t.is("UNION") || t.is("INTERSECT") || t.is("EXCEPT") ||
+                       t.is("WINDOW") || t.is("DISTINCT"))) {
+      return false;
+    }
+  }
+  table = inner[0].table;
+  return found;
 }
 
 // Whether the argument of call being read is a large object passed by value (a BLOB, CLOB or DBCLOB, or

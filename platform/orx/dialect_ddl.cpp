@@ -467,6 +467,9 @@ void Translator::createView(const QualifiedName& name) {
     sqlite3_finalize(stmt);
   }
   const size_t queryStart = sql.size();
+  // A view is read as the query it stands for: a query that groups or orders its rows must not carry
+  // the model of a model table with every row.
+  storedLobs_ = true;
   emitRest(sql);
   expectEnd();
   if (result_.parameterCount != 0) fail("42601", "Unexpected token \"?\"");

@@ -121,6 +121,10 @@ class Translator {
   //! Bytes from which routine calls read a model table's values themselves: shorter values lie in the
   //! table's page, and SQLite hands them on without a copy.
   static constexpr long kStoredLobBytes = 1024;
+  //! SQLite's names of the rowid, and the columns a derived table hands them on as (no ORX name holds
+  //! two dots in a row).
+  static constexpr const char* kRowidNames[3] = {"rowid", "_rowid_", "oid"};
+  static constexpr const char* kDerivedRowids[3] = {"ORX..ROWID", "ORX.._ROWID_", "ORX..OID"};
   TableShape tableShape(const std::string& table, long largeValueBytes = kModelValueBytes) const;
   void hintFromList(std::string& out, const std::vector<FromItem>& items, bool bareStar) const;
   bool emitNameChain(std::string& out);
@@ -204,6 +208,9 @@ class Translator {
   // Large objects a routine call reads straight from the row of a model table (dialect_calls.cpp).
   bool emitStoredLobArgument(std::string& out, size_t select);
   bool takesLobByValue(const OpenCall& call) const;
+  struct ScopeTable;
+  bool derivedModelColumn(const ScopeTable& derived, size_t select, const std::string& name, std::string& table,
+                          std::string& source);
   //! A table reference of a FROM list: its alias (or its name) and, for a table named there, its
   //! SQLite name (empty for a derived table).
   struct ScopeTable {
@@ -263,9 +270,14 @@ class Translator {
   };
   std::vector<OpenCall> openCalls_;
   OpenCall pendingCall_;  //!< the routine call whose '(' comes next
-  //! A query statement: a large-object argument of a routine call that names a column of a model table
+  //! A query or INSERT statement: a large-object argument of a routine call that names a column of a model table
   //! is read by the call itself (ORX_STORED_LOB), not by SQLite for every row.
   bool storedLobs_ = false;
+  //! The SQLite table an INSERT writes: its values go as written, never read by row id.
+  std::string writtenTable_;
+  //! The SELECTs (their token's index) of derived tables that hand on the rowid of their table's rows
+  //! as columns kDerivedRowids, for calls that read a model of theirs by row id.
+  std::set<size_t> derivedRowids_;
   //! Per SELECT (its token's index): the tables of its FROM list; empty when they are not all known.
   std::map<size_t, std::vector<ScopeTable>> scopes_;
   //! Per SQLite table: whether routine calls may read its large objects themselves.

@@ -330,7 +330,20 @@ TEST_F(DialectPlanTest, AModelColumnAsALargeObjectArgumentIsReadByTheCall) {
       {"SELECT S.APPLY(M.NOSUCH, D.ID)" + data, 0},
       {"SELECT S.APPLY(X.MODEL, D.ID)" + data, 0},
       {"SELECT S.APPLY(M.MODEL, D.ID) FROM S.DATA D, S.MODELS M, S.DATA M", 0},
-      {"SELECT S.APPLY(M.MODEL, 1) FROM (SELECT MODEL FROM S.MODELS) M", 0},
+      // A derived table of a model table's rows, with the column as it stands: read by the call.
+      {"SELECT S.APPLY(M.MODEL, 1) FROM (SELECT MODEL FROM S.MODELS) M", 1},
+      {"SELECT S.APPLY(M.M, D.ID), COUNT(*) FROM S.DATA D, (SELECT X.ID, X.MODEL AS M FROM S.MODELS X WHERE X.ID = 1) M "
+       "GROUP BY 1", 1},
+      // Not rows of the table with the column as it stands, shown by a *, or written before the call.
+      {"SELECT S.APPLY(M.MODEL, 1), M.* FROM (SELECT MODEL FROM S.MODELS) M", 0},
+      {"SELECT *, S.APPLY(M.MODEL, 1) FROM (SELECT MODEL FROM S.MODELS) M", 0},
+      {"SELECT S.APPLY(M.MODEL, 1) FROM (SELECT DISTINCT MODEL FROM S.MODELS) M", 0},
+      {"SELECT S.APPLY(M.MODEL, 1) FROM (SELECT MODEL FROM S.MODELS GROUP BY MODEL) M", 0},
+      {"SELECT S.APPLY(M.MODEL, 1) FROM (SELECT MODEL || X'00' AS MODEL FROM S.MODELS) M", 0},
+      {"SELECT S.APPLY(M.MODEL, 1) FROM (SELECT MODEL FROM S.MODELS UNION ALL SELECT MODEL FROM S.MODELS) M", 0},
+      {"SELECT S.APPLY(M.MODEL, 1) FROM (SELECT MODEL FROM S.MODELS, S.DATA) M", 0},
+      {"SELECT S.APPLY(M.MODEL, 1) FROM (SELECT MODEL FROM S.MODELVIEW) M", 0},
+      {"SELECT COUNT(*) FROM (SELECT MODEL FROM S.MODELS) M GROUP BY S.APPLY(M.MODEL, 1)", 0},
       {"SELECT (SELECT S.APPLY(M.MODEL, D.ID) FROM S.DATA D) FROM S.MODELS M", 0},
       {"SELECT S.APPLY(M.MODEL, 1) FROM S.MODELVIEW M", 0},
       {"SELECT S.APPLY(W.MODEL, 1) FROM S.WITHOUT W", 0},
@@ -353,10 +366,17 @@ TEST_F(DialectPlanTest, AModelColumnAsALargeObjectArgumentIsReadByTheCall) {
       ++calls;
     EXPECT_EQ(calls, c.readByTheCall) << c.query << "\n" << text;
   }
-  // Outside a query the column is read as it stands.
-  Translation insert = translate(db_, session_, ("INSERT INTO S.DATA SELECT S.APPLY(M.MODEL, 1), M.MODEL" + data).c_str(), -1);
-  ASSERT_TRUE(insert.ok) << insert.message;
-  EXPECT_EQ(insert.statements[insert.mainIndex].find("ORX_STORED_LOB"), std::string::npos);
+  // The query of an INSERT reads the model as a query does, unless the INSERT writes the model table.
+  const Case inserts[] = {
+      {"INSERT INTO S.DATA SELECT S.APPLY(M.MODEL, 1), M.MODEL" + data, 1},
+      {"INSERT INTO S.MODELS SELECT S.APPLY(M.MODEL, 1), M.MODEL" + data, 0},
+  };
+  for (const Case& c : inserts) {
+    Translation insert = translate(db_, session_, c.query.c_str(), -1);
+    ASSERT_TRUE(insert.ok) << insert.message;
+    EXPECT_EQ(insert.statements[insert.mainIndex].find("ORX_STORED_LOB") != std::string::npos, c.readByTheCall == 1)
+        << c.query;
+  }
 }
 
 }  // namespace

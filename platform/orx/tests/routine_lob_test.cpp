@@ -587,10 +587,51 @@ TEST_F(StoredModelTest, EveryPlanHandsTheModelOnByReference) {
       "SELECT COUNT(*) FROM TST.R R WHERE R.K IN (SELECT M.ID FROM TST.MODELS M WHERE TST.DIGEST({A}, NULL) <> '')",
       "SELECT TST.DIGEST({A}, NULL) AS D, COUNT(*) FROM TST.R R, TST.MODELS M WHERE M.ID = 1 GROUP BY 1 "
       "UNION ALL SELECT TST.DIGEST({A}, NULL), COUNT(*) FROM TST.MODELS M GROUP BY 1 ORDER BY 1, 2",
+      // The rows of a query inserted, into a table that takes them as they are and into one that puts
+      // them in its columns' form first.
+      "INSERT INTO TST.OUTP SELECT TST.DIGEST({A}, NULL) AS D, COUNT(*) FROM TST.R R, TST.MODELS M WHERE M.ID = 1 "
+      "GROUP BY 1",
+      "INSERT INTO TST.OUTP (N, D) SELECT COUNT(*), TST.DIGEST({A}, NULL) FROM TST.MODELS M, TST.R R "
+      "WHERE M.ID = R.K GROUP BY 2",
+      "INSERT INTO TST.OUTC SELECT TST.DIGEST({A}, NULL) AS D, COUNT(*) FROM TST.R R, TST.MODELS M GROUP BY 1",
+      "INSERT INTO TST.OUTC SELECT DISTINCT TST.DIGEST({A}, NULL), M.ID FROM TST.R R, TST.MODELS M WHERE M.ID = R.K",
+      // The model from a derived table of the model table's rows.
+      "SELECT TST.DIGEST({A}, NULL) AS D, COUNT(*) FROM TST.R R, (SELECT MODEL FROM TST.MODELS WHERE ID = 1) M "
+      "GROUP BY 1",
+      "SELECT TST.DIGEST({A}, NULL) AS D, COUNT(*) FROM TST.R R, (SELECT X.ID, X.MODEL FROM TST.MODELS X) M "
+      "WHERE M.ID = R.K GROUP BY 1 ORDER BY 1",
+      // A view whose rows hold the score, grouped and ordered from outside (the view first).
+      "CREATE VIEW TST.VS AS SELECT TST.DIGEST({A}, NULL) AS D, R.X FROM TST.R R, TST.MODELS M WHERE M.ID = R.K; "
+      "SELECT D, COUNT(*) FROM TST.VS GROUP BY D ORDER BY 1",
+      "CREATE VIEW TST.VS AS SELECT TST.DIGEST({A}, NULL) AS D, R.X FROM TST.R R, TST.MODELS M WHERE M.ID = 1; "
+      "SELECT DISTINCT D FROM TST.VS V ORDER BY 1",
+  };
+  run("CREATE TABLE TST.OUTP (D VARCHAR(100), N INTEGER)");
+  run("CREATE TABLE TST.OUTC (D CHAR(100), N DECIMAL(9, 0))");
+  // The rows of a query, or those an INSERT adds to the table it writes.
+  const auto outcome = [this](const std::string& statement) {
+    if (statement.rfind("INSERT", 0) != 0)
+      return rowsOf(statement);
+    const std::string written = statement.substr(12, 8);
+    run(("DELETE FROM " + written).c_str());
+    if (exec(statement.c_str()) != SQL_SUCCESS)
+      return Outcome{{}, last.state, last.text};
+    return rowsOf("SELECT * FROM " + written + " ORDER BY 1, 2");
+  };
+  // The statement of form with argument, its view created anew first where it has one.
+  const auto statementWith = [this](const char* form, const char* argument) {
+    const std::string statement = with(form, argument);
+    const size_t end = statement.find("; ");
+    if (end == std::string::npos)
+      return statement;
+    exec("DROP VIEW TST.VS");
+    run(statement.substr(0, end).c_str());
+    return statement.substr(end + 2);
   };
   for (int models : {1, 4, 5, 9}) {
     for (bool keyed : {false, true}) {
       SCOPED_TRACE(std::to_string(models) + (keyed ? " models, keyed" : " models, no key"));
+      exec("DROP VIEW TST.VS");
       exec("DROP TABLE TST.MODELS");
       run("CREATE TABLE TST.MODELS (ID INTEGER, MODEL BLOB(1M))");
       if (keyed)
@@ -606,10 +647,12 @@ TEST_F(StoredModelTest, EveryPlanHandsTheModelOnByReference) {
       }
       for (const char* form : forms) {
         SCOPED_TRACE(form);
-        const std::string query = with(form, "M.MODEL");
-        EXPECT_TRUE(readsTheModelColumn(with(form, "(M.MODEL)")));
-        EXPECT_FALSE(readsTheModelColumn(query));
-        const Outcome byReference = rowsOf(query), byValue = rowsOf(with(form, "(M.MODEL)"));
+        Outcome byValue, byReference;
+        for (Outcome* argument : {&byValue, &byReference}) {
+          const std::string statement = statementWith(form, argument == &byValue ? "(M.MODEL)" : "M.MODEL");
+          EXPECT_EQ(readsTheModelColumn(statement), argument == &byValue) << statement;
+          *argument = outcome(statement);
+        }
         EXPECT_EQ(byReference.rows, byValue.rows);
         EXPECT_EQ(byReference.state, "");
         EXPECT_FALSE(byReference.rows.empty());

@@ -9,6 +9,7 @@
 #include <unicode/uchar.h>
 #include <unicode/ucnv.h>
 
+#include <algorithm>
 #include <cctype>
 #include <charconv>
 #include <cerrno>
@@ -249,6 +250,27 @@ int vekRealToString(double v, long precision, long width, char* dst) {
 int vekRealToStringC(double v, long precision, long width, char* dst) {
   VEKCNumericScope cForm; // the text is written with '.' directly, so no separator needs replacing
   return vekRealToString(v, precision, width, dst);
+}
+
+int vekRoundTripRealText(double v, int leastDigits, char* dst) {
+  if (!dst)
+    return 0;
+  dst[0] = '\0';
+  if (!std::isfinite(v))
+    return 0;
+  // to_chars and from_chars use the C form whatever the locale; 17 significant digits read back
+  // as the same double for every finite one.
+  for (int digits = std::clamp(leastDigits, 1, 17);; ++digits) {
+    const std::to_chars_result written =
+        std::to_chars(dst, dst + kVekRoundTripTextRoom - 1, v, std::chars_format::general, digits);
+    if (written.ec != std::errc())
+      return 0;
+    *written.ptr = '\0';
+    double back = 0.0;
+    const std::from_chars_result read = std::from_chars(dst, written.ptr, back);
+    if (digits >= 17 || (read.ec == std::errc() && back == v && std::signbit(back) == std::signbit(v)))
+      return static_cast<int>(written.ptr - dst);
+  }
 }
 
 unsigned vekCountWords(const char* s) {

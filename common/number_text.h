@@ -33,6 +33,13 @@ double vekStringToRealAnySep(char* s, int& ok);
 int vekRealToString(double v, long precision, long width, char* dst);
 //! vekRealToString in the C form: the decimal separator is always '.'.
 int vekRealToStringC(double v, long precision, long width, char* dst);
+//! The room a round-trip text needs: sign, 17 digits, point, exponent and the NUL.
+constexpr int kVekRoundTripTextRoom = 32;
+//! The C-form "%g" text of a finite v with the fewest significant digits, at least leastDigits
+//! (1 to 17), that reads back as v itself: a number that leastDigits show keeps that text, any
+//! other gets as many more digits as it needs (17 at most always do). dst holds
+//! kVekRoundTripTextRoom bytes; returns the length written, 0 for a value that is not finite.
+int vekRoundTripRealText(double v, int leastDigits, char* dst);
 //! Number of maximal runs of characters that are not white space (C isspace); 0 for null.
 unsigned vekCountWords(const char* s);
 

@@ -4,6 +4,7 @@
 // characters always come out before anything else.
 #include "common/xml_ostream.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstring>
@@ -13,6 +14,7 @@
 #include <sstream>
 
 #include "common/message.h"
+#include "common/number_text.h"
 #include "common/string.h"
 
 namespace {
@@ -413,6 +415,12 @@ void VEKUXMLostream::appendReal(std::string& to, double value) const {
   constexpr std::ios_base::fmtflags kNotDefault =
       std::ios_base::floatfield | std::ios_base::showpoint | std::ios_base::showpos | std::ios_base::uppercase;
   const std::streamsize precision = stream.precision();
+  if ((stream.flags() & kNotDefault) == 0 && exactReals) {
+    char digits[kVekRoundTripTextRoom];
+    const int n = vekRoundTripRealText(value, static_cast<int>(std::clamp<std::streamsize>(precision, 1, 17)), digits);
+    to.append(digits, static_cast<size_t>(n));
+    return;
+  }
   if ((stream.flags() & kNotDefault) == 0 && precision >= 0 && precision <= 64) {
     char digits[128];
     const std::to_chars_result written = std::to_chars(digits, digits + sizeof digits, value,

@@ -86,6 +86,15 @@ public:
   void writeLines(const char* text, size_t n);
   //! Appends the text writeAttr writes for a real.
   void appendReal(std::string& to, double value) const;
+  //! With exact reals on, a real in the stream's default notation is written with the stream's
+  //! precision where that text reads back as the same double, else with the fewest more digits
+  //! that do: a model whose numbers must be found again (values compared for equality, limits at
+  //! the ends of the double range) writes them so. Off by default. Returns the previous setting.
+  bool setExactReals(bool on) {
+    const bool was = exactReals;
+    exactReals = on;
+    return was;
+  }
   //! A processing instruction "<?vek name="value" ?>" on a line of its own.
   void writePI(const char* name, int value);
   //! "<prefix.name>" on a line of its own (nothing for a null or empty name).
@@ -143,6 +152,7 @@ private:
   std::vector<std::string> owners;        // per open element: the field its values belong to
   std::set<std::string> reportedOwners;   // fields whose values were reported changed
   int status = 0;
+  bool exactReals = false;
   CDATAGuard cdataGuard;
   std::ostream cdataOut;
 };

@@ -93,7 +93,14 @@ void writeFieldAttributes(VEKUXMLostream& out, const char* name, long active, co
 short VEKDClusteringResult::saveResultsXML(VEKUXMLostream& out) {
   int valid = 0;
   VEKString version = VEKString::fromRealC(getApplicationVersion(), valid, 15, 100);
-  return writePMMLDocument(out, {version.c_str(), 1, 1, 0}, [this](VEKUXMLostream& o) { return writeModel(o); });
+  // Every number of the model reads back as the double it was: a row's value is looked up in a
+  // field's value list by equality, and a statistic saturated at the largest double must not read
+  // back as infinite.
+  const bool wasExact = out.setExactReals(true);
+  const short rc =
+      writePMMLDocument(out, {version.c_str(), 1, 1, 0}, [this](VEKUXMLostream& o) { return writeModel(o); });
+  out.setExactReals(wasExact);
+  return rc;
 }
 
 short VEKDClusteringResult::saveResultsXMLToFile(const char* file) {

@@ -9,12 +9,22 @@
 #include <memory>
 
 #include "common/message.h"
+#include "common/number_text.h"
 #include "common/xml_ostream.h"
 #include "results/c_number.h"
 #include "results/pmml_array.h"
 #include "results/result.h"
 
 namespace {
+
+// A value of a field's value list: the row's value is looked up there by equality, so the text
+// reads back as the same double (15 digits where they do, as ever).
+std::string exactRealText(double value) {
+  if (const char* special = vekXMLSpecialReal(value))
+    return special;
+  char text[kVekRoundTripTextRoom];
+  return std::string(text, static_cast<size_t>(vekRoundTripRealText(value, 15, text)));
+}
 
 // A new array of new C texts as the fields hand them out, freed with its texts.
 struct TextsDeleter {
@@ -188,7 +198,7 @@ short VEKDResult::writeDataDictionary(VEKUXMLostream& out, int withValues) const
       if (isNumericField(field)) {
         std::unique_ptr<VEKArray<double>> reals(field.getAllRealValues());
         for (int32_t k = 0; reals && k < reals->count; ++k)
-          writeValue(k, vekReal15Text(reals->items[k]));
+          writeValue(k, exactRealText(reals->items[k]));
       } else {
         OwnedTextArray values(field.getAllValues());
         for (int32_t k = 0; values && k < values->count; ++k)

@@ -520,3 +520,36 @@ TEST_F(NumberTextScrambler, ScrambleBytesTwiceRestores) {
 }
 
 } // namespace
+
+// A round-trip text reads back as the same double, keeps the text of the least digits where that
+// one does, and the largest double is written so it reads back finite.
+TEST(NumberTextRoundTrip, TextsReadBackAsTheSameDouble) {
+  struct Case {
+    double value;
+    int leastDigits;
+    const char* text;
+  } const cases[] = {
+      {0.1, 15, "0.1"},
+      {1234.5, 15, "1234.5"},
+      {929.1142500200692, 15, "929.1142500200692"},
+      {1e15 + 0.125, 15, "1000000000000000.1"},
+      {0.1 + 0.2, 15, "0.30000000000000004"},
+      {DBL_MAX, 15, "1.7976931348623157e+308"},
+      {-DBL_MAX, 16, "-1.7976931348623157e+308"},
+      {DBL_MIN, 15, "2.2250738585072014e-308"},
+      {4.9406564584124654e-324, 15, "4.94065645841247e-324"},
+      {-0.0, 15, "-0"},
+      {100000.0, 15, "100000"},
+      {9e18 + 1024.0, 15, "9.000000000000001e+18"},
+  };
+  for (const Case& c : cases) {
+    char text[kVekRoundTripTextRoom];
+    const int n = vekRoundTripRealText(c.value, c.leastDigits, text);
+    EXPECT_STREQ(text, c.text);
+    EXPECT_EQ(n, static_cast<int>(std::strlen(c.text)));
+    EXPECT_EQ(std::strtod(text, nullptr), c.value) << text;
+  }
+  char text[kVekRoundTripTextRoom];
+  EXPECT_EQ(vekRoundTripRealText(HUGE_VAL, 15, text), 0);
+  EXPECT_EQ(vekRoundTripRealText(std::nan(""), 15, text), 0);
+}

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cfloat>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -79,6 +80,14 @@ ValueSet offsetBulk(const char* what, int n, double offset, double step, std::ve
   ValueSet set{what, {}, std::move(far)};
   for (int i = 0; i < n; ++i)
     set.bulk.push_back(offset + step * i);
+  return set;
+}
+
+//! 990 values in three groups far apart (0..200, 400..600, 800..1000), and the far values.
+ValueSet groups(const char* what, std::vector<double> far) {
+  ValueSet set{what, {}, std::move(far)};
+  for (int i = 0; i < 990; ++i)
+    set.bulk.push_back(400.0 * (i % 3) + 200.0 * (i / 3) / 329.0);
   return set;
 }
 
@@ -201,6 +210,14 @@ TEST_F(ClusRowOrderTest, FieldUsageAndRangeDoNotDependOnTheRowOrder) {
       offsetBulk("990 values 1e9 + 0..98.9 and +-1e200", 990, 1e9, 0.1,
                  {1e200, 1e200, 1e200, 1e200, 1e200, -1e200, -1e200, -1e200, -1e200, -1e200}),
       offsetBulk("990 values 1e9 + 0..98.9, 1e200 and -1e200", 990, 1e9, 0.1, {1e200, -1e200}),
+      // Far values of one side, each far beyond the next: the bulk shares its first bucket with
+      // the nearer ones, so each layout leaves the bulk in a bucket or two until the last is out.
+      groups("990 values in three groups and 1e12, 1e9, 1e6", {1e12, 1e9, 1e6}),
+      groups("990 values in three groups and 1e300, 1e200", {1e300, 1e200}),
+      groups("990 values in three groups and 1e60, 1e40, 1e20", {1e60, 1e40, 1e20}),
+      groups("990 values in three groups and 1e30, 1e20, 1e10, 1e5", {1e30, 1e20, 1e10, 1e5}),
+      groups("990 values in three groups and ten spread log-evenly over 1e3 to 1e12",
+             {1e3, 1e4, 1e5, 1e6, 1e7, 1e8, 1e9, 1e10, 1e11, 1e12}),
   };
   const Order orders[] = {Order::Ascending, Order::Descending, Order::Shuffled, Order::FarFirst, Order::FarLast};
   int model = 0;
@@ -275,6 +292,83 @@ TEST_F(ClusRowOrderTest, ATinyValueLeavesTheGroupsApart) {
       }
       EXPECT_GE(byCluster.size(), 3u);
       EXPECT_GE(static_cast<double>(pure), 0.95 * static_cast<double>(values.size()));
+    }
+  }
+}
+
+// A numeric field of few values keeps them as a value list in the model, where a row's value is
+// looked up by equality: every value must be written so it reads back as itself (values of 16 or
+// 17 digits, a bulk near 1e15 or 9e18 whose values differ in the last digits, the ends of the
+// double range), every row must then be scored, and no number of the model may read back infinite.
+TEST_F(ClusRowOrderTest, EveryValueOfAValueListReadsBackAsItself) {
+  struct Case {
+    const char* what;
+    std::vector<double> values;
+  };
+  std::vector<Case> cases;
+  {
+    Case c{"30 values of 16 and 17 digits", {}};
+    std::mt19937_64 random(119);
+    for (int i = 0; i < 30; ++i)
+      c.values.push_back(std::uniform_real_distribution<double>(0.0, 1000.0)(random));
+    c.values.push_back(929.1142500200692);
+    cases.push_back(c);
+  }
+  {
+    Case c{"51 values 1e15 + k/8, twenty rows each", {}};
+    for (int i = 0; i < 51 * 20; ++i)
+      c.values.push_back(1e15 + 0.125 * (i % 51));
+    cases.push_back(c);
+  }
+  {
+    Case c{"51 values 9e18 + 1024k (a BIGINT near its end), twenty rows each", {}};
+    for (int i = 0; i < 51 * 20; ++i)
+      c.values.push_back(9e18 + 1024.0 * (i % 51));
+    cases.push_back(c);
+  }
+  {
+    Case c{"60 values 0..59 and the two ends of the double range", {}};
+    for (int i = 0; i < 600; ++i)
+      c.values.push_back(static_cast<double>(i % 60));
+    c.values.push_back(DBL_MAX);
+    c.values.push_back(-DBL_MAX);
+    cases.push_back(c);
+  }
+  const Order orders[] = {Order::Ascending, Order::Shuffled};
+  int model = 0;
+  for (const Case& c : cases) {
+    for (Order order : orders) {
+      SCOPED_TRACE(std::string(c.what) + ", " + orderName(order));
+      const std::vector<double> values = inOrder(ValueSet{"", c.values, {}}, order);
+      fill(values, 1);
+      const std::string id = "v" + std::to_string(++model);
+      buildTask(id, seriesTask());
+      const std::string pmml = pmmlOf(id);
+      // The value list holds each value once, as a text that reads back as that value.
+      std::vector<double> listed;
+      const size_t field = pmml.find("<DataField name=\"V\"");
+      ASSERT_NE(field, std::string::npos) << pmml.substr(0, 2000);
+      const std::string list = pmml.substr(field, pmml.find("</DataField>", field) - field);
+      const std::regex value("<Value value=\"([^\"]*)\"");
+      for (std::sregex_iterator at(list.begin(), list.end(), value), end; at != end; ++at)
+        listed.push_back(std::strtod((*at)[1].str().c_str(), nullptr));
+      std::vector<double> distinct = c.values;
+      std::sort(distinct.begin(), distinct.end());
+      distinct.erase(std::unique(distinct.begin(), distinct.end()), distinct.end());
+      std::sort(listed.begin(), listed.end());
+      EXPECT_EQ(listed, distinct);
+      // No number of the model reads back beyond the double range.
+      const std::regex huge("[-+]?[0-9.]+[eE]\\+?30[0-9]");
+      for (std::sregex_iterator at(pmml.begin(), pmml.end(), huge), end; at != end; ++at)
+        EXPECT_TRUE(std::isfinite(std::strtod(at->str().c_str(), nullptr))) << at->str();
+      const std::vector<std::string> scored =
+          query("SELECT S.V, VEKMX.DM_applyClusModel(M.MODEL, VEKMX.DM_APPLDATA(VEKMX.DM_APPLDATA('V', S.V), "
+                "'C', S.C)) FROM MINING.SERIES S, MINING.CLUSMODELS M WHERE M.ID = '" + id + "'");
+      EXPECT_EQ(scored.size(), values.size());
+      long unscored = 0;
+      for (const std::string& row : scored)
+        unscored += row.find("<ClusID1>") == std::string::npos ? 1 : 0;
+      EXPECT_EQ(unscored, 0) << (scored.empty() ? "" : scored.front());
     }
   }
 }

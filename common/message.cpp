@@ -10,6 +10,7 @@
 #include <cerrno>
 #include <cstdint>
 #include <cstring>
+#include <cstdlib>
 #include <ctime>
 #include <map>
 #include <fcntl.h>
@@ -639,7 +640,13 @@ void VEKMsg::setCurrentTime() {
 
 VEKString VEKMsg::currentDateText(UConverter* out) {
   std::string text;
-  if (calendar != nullptr && out != nullptr) {
+  // ICU's date format does not survive an allocation that fails while it sets itself up (it goes on
+  // with a half-made number format), and the log is written above all when memory has run out: the
+  // format is used only while a megabyte can still be had, else the C library's text serves.
+  void* volatile headroom = std::malloc(1 << 20); // volatile: the compiler may not elide the probe
+  const bool roomForTheFormat = headroom != nullptr;
+  std::free(headroom);
+  if (calendar != nullptr && out != nullptr && roomForTheFormat) {
     std::unique_ptr<icu::DateFormat> format(
         icu::DateFormat::createDateTimeInstance(icu::DateFormat::kMedium, icu::DateFormat::kMedium, locale));
     if (format != nullptr) {

@@ -700,6 +700,8 @@ class Typer {
     if (name == "MIN" || name == "MAX" || name == "ABS") {
       OrxType a = arg(0);
       if (name == "ABS" && !numericRank(a)) throw Unreadable();
+      // ABS of the smallest INTEGER or SMALLINT leaves the type: it is checked as 0 + ABS(a).
+      if (name == "ABS" && operations_ && numericRank(a) <= 2) operations_->push_back({open - 1, open - 1, close + 1, 'I'});
       return Ty::of(a);
     }
     if (name == "COALESCE" || name == "VALUE") {

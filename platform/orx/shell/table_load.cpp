@@ -4,6 +4,8 @@
 // with the file's line and rolls back its unit of work.
 #include "platform/orx/shell/table_load.h"
 
+#include "platform/orx/temporal.h"
+
 #include <algorithm>
 #include <cctype>
 #include <cerrno>
@@ -219,53 +221,6 @@ bool isNumber(const std::string& text, NumberKind kind) {
   return at == text.size();
 }
 
-// The digits of text at [at, at + count) as a number, or -1 when one of them is no digit.
-int digitsAt(const std::string& text, size_t at, size_t count) {
-  if (text.size() < at + count)
-    return -1;
-  int value = 0;
-  for (size_t i = at; i < at + count; ++i) {
-    if (!std::isdigit(static_cast<unsigned char>(text[i])))
-      return -1;
-    value = value * 10 + (text[i] - '0');
-  }
-  return value;
-}
-
-// True when text at `at` is a date yyyy-mm-dd of the calendar.
-bool isDateAt(const std::string& text, size_t at) {
-  int year = digitsAt(text, at, 4), month = digitsAt(text, at + 5, 2), day = digitsAt(text, at + 8, 2);
-  if (year < 1 || month < 1 || month > 12 || day < 1 || text[at + 4] != '-' || text[at + 7] != '-')
-    return false;
-  static const int days[] = {31, 29, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
-  bool leap = (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
-  return day <= (month == 2 && !leap ? 28 : days[month - 1]);
-}
-
-// True when text at `at` is a time hh:mm:ss (or hh.mm.ss) of the clock.
-bool isTimeAt(const std::string& text, size_t at) {
-  int hour = digitsAt(text, at, 2), minute = digitsAt(text, at + 3, 2), second = digitsAt(text, at + 6, 2);
-  char separator = text.size() > at + 2 ? text[at + 2] : 0;
-  return hour >= 0 && hour <= 24 && minute >= 0 && minute <= 59 && second >= 0 && second <= 59 &&
-         (separator == ':' || separator == '.') && text[at + 5] == separator;
-}
-
-// True when text is a value of the date-time type: a date, a time, or a date and a time (after a
-// blank, 'T' or '-') with up to twelve digits of a second's fraction.
-bool isDateTime(const std::string& text, SQLSMALLINT sqlType) {
-  if (sqlType == SQL_DATE)
-    return text.size() == 10 && isDateAt(text, 0);
-  if (sqlType == SQL_TIME)
-    return text.size() == 8 && isTimeAt(text, 0);
-  if (text.size() < 19 || !isDateAt(text, 0) || (text[10] != ' ' && text[10] != 'T' && text[10] != '-') ||
-      !isTimeAt(text, 11))
-    return false;
-  if (text.size() == 19)
-    return true;
-  return text[19] == '.' && text.size() > 20 && text.size() <= 32 &&
-         std::all_of(text.begin() + 20, text.end(), [](char c) { return std::isdigit(static_cast<unsigned char>(c)); });
-}
-
 //! Why a field does not fit its column: the SQLSTATE and the words; no SQLSTATE when it fits.
 struct TypeFault {
   const char* sqlstate = nullptr;
@@ -286,10 +241,19 @@ TypeFault typeFault(const Field& field, SQLSMALLINT sqlType) {
     if (errno == ERANGE || (limit && (value > limit || value < -limit - 1)))
       return {"22003", "is out of the range of the column"};
   }
-  if ((sqlType == SQL_DATE || sqlType == SQL_TIME || sqlType == SQL_TIMESTAMP) && !isDateTime(field.text, sqlType))
-    return {"22007", sqlType == SQL_DATE   ? "is not a date (yyyy-mm-dd)"
-                     : sqlType == SQL_TIME ? "is not a time (hh:mm:ss)"
-                                           : "is not a timestamp (yyyy-mm-dd hh:mm:ss.ffffff)"};
+  // A date, time or timestamp is read by the reader of an INSERT's literal, so that a file takes
+  // exactly the spellings a statement takes and refuses the others with the same SQLSTATE.
+  if (sqlType == SQL_DATE || sqlType == SQL_TIME || sqlType == SQL_TIMESTAMP) {
+    std::string stored;
+    const char kind = sqlType == SQL_DATE ? 'D' : sqlType == SQL_TIME ? 'T' : 'S';
+    if (const char* sqlstate = orx::readTemporalText(kind, field.text.data(), field.text.size(), stored)) {
+      const bool range = std::strcmp(sqlstate, "22008") == 0;
+      return {sqlstate, sqlType == SQL_DATE   ? (range ? "is no day of the calendar" : "is not a date (yyyy-mm-dd)")
+                        : sqlType == SQL_TIME ? (range ? "is no time of the clock" : "is not a time (hh:mm:ss)")
+                        : range               ? "is no moment of the calendar"
+                                              : "is not a timestamp (yyyy-mm-dd hh:mm:ss.ffffff)"};
+    }
+  }
   return {};
 }
 

@@ -225,6 +225,7 @@ void Translator::checkIntegerArithmetic() {
     const Token& t = tokens_[i];
     const Token& before = tokens_[i - 1];
     if (t.isSymbol("+") || t.isSymbol("-") || t.isSymbol("/")) arithmetic = true;
+    if (t.is("ABS") && tokens_[i + 1].isSymbol("(")) arithmetic = true;  // ABS of the smallest INTEGER
     // "*" multiplies after an operand; after SELECT, ',', '(' or '.' it stands for the columns.
     if (t.isSymbol("*") && !before.is("SELECT") && !before.is("DISTINCT") && !before.is("ALL") &&
         !before.isSymbol(",") && !before.isSymbol("(") && !before.isSymbol(".")) {
@@ -278,12 +279,15 @@ void Translator::checkIntegerArithmetic() {
     std::sort(edit.open.begin(), edit.open.end(), [](auto a, auto b) { return a->end > b->end; });
     std::sort(edit.close.begin(), edit.close.end(), [](auto a, auto b) { return a->begin > b->begin; });
     for (const IntegerOperation* o : edit.open) {
-      const char op = o->op == o->begin ? '-' : tokens_[o->op].text[0];
+      const char op = o->op == o->begin ? (tokens_[o->begin].is("ABS") ? '+' : '-') : tokens_[o->op].text[0];
       const char* name = op == '+' ? "ADD" : op == '-' ? "SUB" : op == '*' ? "MUL" : "DIV";
       rewritten.push_back(
           internal(std::string(o->type == 'I' ? " ORX_INTEGER_" : " ORX_BIGINT_") + name + " (", tokens_[i].offset));
     }
-    if (edit.replace) {
+    if (edit.replace && edit.replace->op == edit.replace->begin && tokens_[i].is("ABS")) {
+      rewritten.push_back(internal(" 0,", tokens_[i].offset));  // 0 + ABS(a)
+      rewritten.push_back(tokens_[i]);
+    } else if (edit.replace) {
       rewritten.push_back(internal(edit.replace->op == edit.replace->begin ? " 0," : ",", tokens_[i].offset));
     } else {
       rewritten.push_back(tokens_[i]);

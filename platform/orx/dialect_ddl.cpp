@@ -497,7 +497,11 @@ std::vector<std::string> Translator::viewColumnRows(const QualifiedName& view, c
   if (!db_) return rows;
   sqlite3_stmt* stmt = nullptr;
   if (sqlite3_prepare_v2(db_, query.c_str(), static_cast<int>(query.size()), &stmt, nullptr) != SQLITE_OK || !stmt) {
+    // A view that calls a function nobody defined could never be read: it is refused, not catalogued
+    // without columns.
+    const std::string message = sqlite3_errmsg(db_);
     sqlite3_finalize(stmt);
+    if (message.find("no such function") != std::string::npos) fail("42884", message);
     return rows;
   }
   const TypeReader readType = [this](std::vector<Token> typeTokens) -> std::optional<OrxType> {

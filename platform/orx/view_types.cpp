@@ -700,6 +700,8 @@ class Typer {
     if (name == "MIN" || name == "MAX" || name == "ABS") {
       OrxType a = arg(0);
       if (name == "ABS" && !numericRank(a)) throw Unreadable();
+      // ABS of the smallest INTEGER or SMALLINT leaves the type: it is checked as 0 + ABS(a).
+      if (name == "ABS" && operations_ && numericRank(a) <= 2) operations_->push_back({open - 1, open - 1, close + 1, 'I'});
       return Ty::of(a);
     }
     if (name == "COALESCE" || name == "VALUE") {
@@ -729,6 +731,40 @@ class Typer {
       return valueType(a) == "CLOB" ? type("CLOB", length) : type("VARCHAR", length);
     }
     if (name == "LENGTH") return type("INTEGER");
+    if (name == "TRIM") {
+      if (args.size() != 1) throw Unreadable();
+      OrxType a = arg(0);
+      if (!isCharacter(a)) throw Unreadable();
+      return valueType(a) == "CLOB" ? type("CLOB", a.length) : type("VARCHAR", textLengthOf(a));
+    }
+    if (name == "REPLACE") {
+      // Each occurrence of the searched text (at least one character) becomes the replacement, so the
+      // result is at most the text's length times the replacement's.
+      OrxType a = arg(0);
+      arg(1);
+      OrxType c = arg(2);
+      if (!isCharacter(a)) throw Unreadable();
+      const long long length = textLengthOf(a) * std::max<long long>(1, textLengthOf(c));
+      if (valueType(a) == "CLOB" || length > 32672) return type("CLOB", std::max<long long>(length, a.length));
+      return type("VARCHAR", length);
+    }
+    if (name == "ROUND" || name == "CEILING" || name == "CEIL" || name == "FLOOR" || name == "SIGN") {
+      OrxType a = arg(0);
+      if (!numericRank(a)) throw Unreadable();
+      return Ty::of(a);
+    }
+    if (name == "MOD") {
+      OrxType a = arg(0), b = arg(1);
+      const int ra = numericRank(a), rb = numericRank(b);
+      if (!ra || !rb || ra > 3 || rb > 3) throw Unreadable();
+      return type(ra == 3 || rb == 3 ? "BIGINT" : "INTEGER");
+    }
+    if (name == "SQRT" || name == "POWER") {
+      for (size_t k = 0; k < args.size(); ++k) {
+        if (!numericRank(arg(k))) throw Unreadable();
+      }
+      return type("DOUBLE");
+    }
     if (name == "HEX") {
       OrxType a = arg(0);
       const long long bytes = numericRank(a) ? (valueType(a) == "SMALLINT" ? 2 : valueType(a) == "INTEGER" ? 4 : 8)

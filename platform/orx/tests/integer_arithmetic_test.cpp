@@ -108,6 +108,12 @@ TEST_F(IntegerArithmeticTest, IntegerAndSmallintOperationsAreRefusedBeyondTheInt
       {"SELECT I / -1 FROM N WHERE K = 1", "-2147483647"},
       {"SELECT -I FROM N WHERE K = 2", "22003"},
       {"SELECT -I FROM N WHERE K = 1", "-2147483647"},
+      {"SELECT ABS(I) FROM N WHERE K = 2", "22003"},
+      {"SELECT ABS(I) FROM N WHERE K = 1", "2147483647"},
+      {"SELECT ABS(I + 1) FROM N WHERE K = 2", "2147483647"},
+      {"VALUES ABS(-2147483648)", "22003"},
+      {"VALUES ABS(-2147483647)", "2147483647"},
+      {"SELECT ABS(B) FROM N WHERE K = 1", "9223372036854775807"},
       {"SELECT I + S FROM N WHERE K = 1", "22003"},
       {"SELECT I * S FROM N WHERE K = 2", "22003"},
       // SMALLINT with SMALLINT gives an INTEGER: beyond SMALLINT is no error, beyond INTEGER is.

@@ -424,7 +424,7 @@ TEST_F(OrxsqlTest, LoadStopsAtTheFirstBadRecordAndKeepsNoneOfTheFile) {
                 .exit,
             0);
   // Dates of the calendar, times of the clock and the range of the column are what a row may hold.
-  writeFile(dir + "/good.csv", "1,2024-02-29,2020-01-01 10:20:30.123456,-32768\n2,,2020-01-01 10:20:30,32767\n");
+  writeFile(dir + "/good.csv", "1,2024-02-29,2020-01-01 10:20:30.123456,-32768\n2, 2024-03-01 ,2020-01-01-10.20.30,32767\n");
   ShellRun good = orxsql({"LOADS", "LOAD '" + dir + "/good.csv' INTO U", "DELETE FROM U WHERE ID < 99"});
   EXPECT_EQ(good.exit, 0) << good.err;
   EXPECT_EQ(good.out, "2 row(s) loaded\n2 row(s) affected\n");
@@ -450,6 +450,9 @@ TEST_F(OrxsqlTest, LoadStopsAtTheFirstBadRecordAndKeepsNoneOfTheFile) {
       {"text after a closing quote", "T", "1,\"a\"b,1\n", "", "22000", 1},
       {"a header naming no column", "T", "ID,NOPE\n1,2\n", " HEADER", "42703", 1},
       {"a bad record past the first batches", "T", many, "", "22018", 2300},
+      {"a day the calendar lacks", "U", "1,2023-02-29,,\n", "", "22008", 1},
+      {"an hour the clock lacks", "U", "1,,2020-01-01 25:00:00,\n", "", "22008", 1},
+      {"a text that is no date", "U", "1,2023-02-2x,,\n", "", "22007", 1},
       {"a number beyond SMALLINT", "U", "1,,,32767\n2,,,32768\n", "", "22003", 2},
   };
   for (const Case& c : cases) {

@@ -73,6 +73,20 @@ TEST_F(ViewColumnTypesTest, EveryKindOfExpressionHasItsTypeAtEveryDepthOfViews) 
       {"LENGTH(C)", "INTEGER 4 0"},
       {"CHAR(A)", "CHARACTER 11 0"},
       {"DIGITS(SI)", "CHARACTER 5 0"},
+      {"TRIM(C)", "VARCHAR 10 0"},
+      {"TRIM(CH)", "VARCHAR 4 0"},
+      {"REPLACE(C, 'a', 'xyz')", "VARCHAR 30 0"},
+      // numeric functions
+      {"ROUND(B, 0)", "DOUBLE 8 0"},
+      {"ROUND(D, 1)", "DECIMAL 9 3"},
+      {"CEILING(A)", "INTEGER 4 0"},
+      {"FLOOR(D)", "DECIMAL 9 3"},
+      {"SIGN(SI)", "SMALLINT 2 0"},
+      {"ABS(BI)", "BIGINT 8 0"},
+      {"MOD(A, 7)", "INTEGER 4 0"},
+      {"MOD(BI, SI)", "BIGINT 8 0"},
+      {"SQRT(A)", "DOUBLE 8 0"},
+      {"POWER(D, 2)", "DOUBLE 8 0"},
       // CASE, COALESCE, NULLIF, VALUE
       {"CASE WHEN A > 0 THEN A ELSE BI END", "BIGINT 8 0"},
       {"CASE A WHEN 1 THEN 'one' WHEN 2 THEN 'three' END", "VARCHAR 5 0"},
@@ -138,6 +152,10 @@ TEST_F(ViewColumnTypesTest, AggregatesAndTheViewsOfTheIssue) {
       {"U", "X", "DECIMAL 13 2"},
   };
   for (const auto& c : cases) EXPECT_EQ(typeOf(c.view, c.column), c.type) << c.view << "." << c.column;
+  // A view calling a function that does not exist could never be read: it is refused.
+  EXPECT_EQ(exec("CREATE VIEW W AS SELECT A, NOSUCHFUNCTION(B) AS Z FROM S"), SQL_ERROR);
+  EXPECT_EQ(last.state, "42884");
+  EXPECT_EQ(count("SELECT COUNT(*) FROM SYSCAT.TABLES WHERE TABNAME = 'W'"), 0);
 }
 
 }  // namespace

@@ -17,6 +17,7 @@
 #include <string>
 
 #include "common/code_page.h"
+#include "common/message.h"
 #include "common/new_handler.h"
 #include "common/string.h"
 #include "results/res_type_check.h"
@@ -219,8 +220,11 @@ short openOnce(VEKHeadedModel& headed, VEKContextObject& context) {
   VEKOpenedModel opened(type, nullptr, 0, language, nullptr);
   opened.kernel = kernel;
   const short status = kernel.open(pmml, "<row/>", &opened.getLangContext(), &opened.handle);
-  if (status < 0)
-    return vekGenerateKernelMessage(&context, status, 0);
+  // Judged as an apply judges its open: an error the reading raised refuses the model even where the
+  // open went on past it (a bucket of a field's statistics given twice, a clustering field of no
+  // mining field), since every apply would refuse it with that message.
+  if (status < 0 || VEKMsg::getLastErrorType() < 0)
+    return vekGenerateKernelMessage(&context, status < 0 ? status : short(-2), 0);
   // A warning of the open belongs to the statements that apply the model, not to its import.
   vekResetCallErrors(&context);
   return 0;

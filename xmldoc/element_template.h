@@ -93,6 +93,7 @@ struct VEKXMLRealContent {
   int has = 0;                  //!< 1 once a text was received or a value set
   VEKXMLTextBuffer received;    //!< chunks of the text being parsed
   int pending = 0;              //!< 1 while received holds text not yet taken over
+  int seen = 0;                 //!< 1 once the parse met text in the element (an empty one is named)
 };
 
 //! Takes over a received text: one leading blank (the writer's separator) is dropped; true.

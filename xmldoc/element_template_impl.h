@@ -333,9 +333,16 @@ template <class D, VEK_XMLElementKind K>
 struct VEKXMLElementT<D, K>::EndV : VEKXMLSkipFields {
   VEKXMLParser* p;
   using VEKXMLSkipFields::child;
+  using VEKXMLSkipFields::content;
   template <class T>
   void child(const char*, int, const VEKXMLSingle<T>&) {
     p->removeKind(T::kKind);
+  }
+  // A number element without any text (<MatCell .../> or an empty pair of tags) holds no number, as
+  // a blank one does not: it is named alike.
+  void content(int, VEKXMLRealContent& c) {
+    if (!c.seen)
+      vekXMLReportBadNumber(D::tagName(), "content", VEKString());
   }
   // A list read is complete: much room left for growth is given back (the entries move, which is
   // cheap). Little room stays: giving it back holds the list twice for a moment, more than it saves.
@@ -368,6 +375,8 @@ struct VEKXMLElementT<D, K>::CommitV : VEKXMLSkipFields {
     found = true;
     if (!c.pending)
       return;
+    if constexpr (std::is_same_v<C, VEKXMLRealContent>)
+      c.seen = 1;
     // Text that is no number leaves the content unset and is named, as a number attribute is.
     if (!vekXMLTakeContent(c, c.received.text()))
       vekXMLReportBadNumber(D::tagName(), "content", c.received.text());

@@ -68,13 +68,23 @@ const char* numberOf(const RoutineValue& v, bool& integral, int64_t& integer, do
     real = v.real;
     return nullptr;
   }
-  return readRealText(v.data, v.size, real);
+  const char* failure = readRealText(v.data, v.size, real);
+  // A text such as "1e-400" reads as 0 though it names no zero: too small for a double, it is out of
+  // range for the parameter rather than passed as 0, which to a routine often means "none" or
+  // "automatic". Its digits before the exponent tell.
+  if (!failure && real == 0)
+    for (size_t i = 0; i < v.size && v.data[i] != 'e' && v.data[i] != 'E'; ++i)
+      if (v.data[i] >= '1' && v.data[i] <= '9')
+        return "22003";
+  return failure;
 }
 
 template <class T> bool storeIntegral(char* buffer, bool integral, int64_t integer, double real) {
   if (!integral) {
+    // A real other than zero that would be cut to 0 is refused: to a routine 0 often means "none" or
+    // "automatic", which nobody asked for with 0.5 or 4.9e-324.
     if (!std::isfinite(real) || real < static_cast<double>(std::numeric_limits<T>::min()) ||
-        real > static_cast<double>(std::numeric_limits<T>::max()))
+        real > static_cast<double>(std::numeric_limits<T>::max()) || (real != 0 && std::fabs(real) < 1))
       return false;
     integer = static_cast<int64_t>(real);
   }

@@ -16,6 +16,7 @@
 
 #include <atomic>
 #include <charconv>
+#include <cmath>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -476,7 +477,10 @@ private:
     std::memcpy(buffer(slot), &number, sizeof number);
   }
   // Whether a real passes to an INTEGER parameter (truncated); never for NaN.
-  static bool realFits(double real) { return real >= INT32_MIN && real <= INT32_MAX; }
+  //! Whether a real goes to an INTEGER parameter as is, cut toward zero. A real other than zero that
+  //! would become 0 does not (the conversion refuses it): to a routine 0 often means "none" or
+  //! "automatic", which nobody asked for with 0.5 or 4.9e-324.
+  static bool realFits(double real) { return real >= INT32_MIN && real <= INT32_MAX && (real == 0 || std::fabs(real) >= 1); }
   void reserve(Slot& slot, size_t bytes);
   void setIndicators(const Slot& slot, int16_t value) {
     indicators_[slot.firstIndicator] = value;

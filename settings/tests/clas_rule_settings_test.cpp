@@ -314,6 +314,45 @@ TEST_F(SettingsTest, TinyAndSignedNumberArgumentsKeepTheirMeaning) {
   }
 }
 
+// A number too small to keep its meaning on the way to the settings (an integer parameter cuts 0.5 and
+// 4.9e-324 to 0, a double cannot hold 1e-400) is refused with 22003 before any settings function sees
+// it, rather than passed as 0, which would ask for "automatic" or "no limit". A real zero, signed or
+// written with an exponent, still passes as 0; a denormal reaches a double parameter as it is.
+TEST_F(SettingsTest, NumbersTooSmallForTheirParameterAreRefusedNotPassedAsZero) {
+  const struct {
+    const char* expression;
+    const char* state;     // the SQLSTATE expected, "" when none
+    const char* inText;    // a text the result holds (null: not looked at)
+    const char* notInText; // a text the result must not hold (null: none)
+  } cases[] = {
+      {"VEKMX.DM_ClusSettings()..DM_setMaxNumClus(4.9e-324)", "22003", nullptr, nullptr},
+      {"VEKMX.DM_ClusSettings()..DM_setMaxNumClus(0.5)", "22003", nullptr, nullptr},
+      {"VEKMX.DM_ClusSettings()..DM_setMaxNumClus(-0.5)", "22003", nullptr, nullptr},
+      {"VEKMX.DM_ClusSettings()..DM_setMaxNumClus('0.25')", "22003", nullptr, nullptr},
+      {"VEKMX.DM_ClusSettings()..DM_setMaxNumClus('1e-400')", "22003", nullptr, nullptr},
+      {"VEKMX.DM_ClusSettings()..DM_setMaxNumClus(0)", "", "maxNumberOfClusters=\"0\"", nullptr},
+      {"VEKMX.DM_ClusSettings()..DM_setMaxNumClus(-0e0)", "", "maxNumberOfClusters=\"0\"", nullptr},
+      {"VEKMX.DM_ClusSettings()..DM_setMaxNumClus(2.5)", "", "maxNumberOfClusters=\"2\"", nullptr},
+      {"VEKMX.DM_RuleSettings()..DM_setMinSupport('1e-400')", "22003", nullptr, nullptr},
+      {"VEKMX.DM_RuleSettings()..DM_setMinSupport('-2.5e-999')", "22003", nullptr, nullptr},
+      {"VEKMX.DM_RuleSettings()..DM_setMinConf('1e-400')", "22003", nullptr, nullptr},
+      {"VEKMX.DM_ClasSettings()..DM_setTreeClasPar('MaxDth', '1e-400')", "22003", nullptr, nullptr},
+      {"VEKMX.DM_RuleSettings()..DM_setMinSupport(4.9e-324)", "", "minSupport=\"", "minSupport=\"0\""},
+      {"VEKMX.DM_RuleSettings()..DM_setMinSupport('0e-400')", "", "minSupport=\"0\"", nullptr},
+      {"VEKMX.DM_RuleSettings()..DM_setMinSupport('-0.0e-400')", "", "minSupport=\"0\"", nullptr},
+  };
+  for (const auto& c : cases) {
+    Outcome o = eval(c.expression);
+    EXPECT_EQ(o.state, c.state) << c.expression << ": " << o.text;
+    if (c.inText) {
+      EXPECT_NE(o.value.find(c.inText), std::string::npos) << c.expression << ": " << o.value;
+    }
+    if (c.notInText) {
+      EXPECT_EQ(o.value.find(c.notInText), std::string::npos) << c.expression << ": " << o.value;
+    }
+  }
+}
+
 TEST_F(SettingsTest, ClassificationAndRuleTasksBuiltBySettingsMethodsBuildModels) {
   run("CREATE TABLE MINING.APPLICANTS (AGE INTEGER, INCOME DOUBLE, REGION VARCHAR(10), RISK VARCHAR(10))");
   run("CREATE TABLE MINING.BASKETS (TID VARCHAR(10), ITEM VARCHAR(10))");

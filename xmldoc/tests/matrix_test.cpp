@@ -81,6 +81,10 @@ TEST_F(XmlDocTest, CellValueFromText) {
       {"<MatCell col=\"0\" row=\"0\">nan</MatCell>", nullptr},
       {"<MatCell col=\"0\" row=\"0\">INF</MatCell>", nullptr},
       {"<MatCell col=\"0\" row=\"0\">  </MatCell>", nullptr},
+      // An empty cell holds no number either, as a blank one does not.
+      {"<MatCell col=\"0\" row=\"0\"></MatCell>", nullptr},
+      {"<MatCell col=\"0\" row=\"0\"/>", nullptr},
+      {"<MatCell col=\"0\" row=\"0\"><b>1</b></MatCell>", nullptr},
   };
   for (const auto& c : cases) {
     VEKMsg::resetMessage();

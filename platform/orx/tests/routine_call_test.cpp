@@ -177,6 +177,17 @@ TEST_F(RoutineCallTest, ArgumentsAreConvertedOrRefusedAsTheirParameterSays) {
       {integer(1), text(longer.c_str()), "22001", 0},
       {integer(1), integer(42), "", 3},
       {integer(1), real(0.5), "", 4},
+      // A number other than zero that would be cut to 0 is refused: 0 is no value anybody gave.
+      {real(0.5), text(""), "22003", 0},
+      {real(-0.9), text(""), "22003", 0},
+      {real(4.9e-324), text(""), "22003", 0},
+      {text("0.25"), text(""), "22003", 0},
+      {text("1e-400"), text(""), "22003", 0},
+      {text("-7e-400"), text(""), "22003", 0},
+      {real(0.0), text("x"), "", 1},
+      {real(-0.0), text("x"), "", 1},
+      {text("0e-400"), text("x"), "", 1},
+      {text("-0.000"), text("x"), "", 1},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::to_string(&c - cases));
@@ -287,17 +298,20 @@ TEST_F(RoutineTest, WideFunctionsOnBothSidesOfTheCallTableRunFromSql) {
 }
 
 // Reals from a DOUBLE column reach an INTEGER parameter truncated toward zero, or are refused when they
-// do not fit: COUNTER warns for 0 and fails for a negative input.
+// do not fit or are other than zero and would be cut to 0: COUNTER warns for 0 and fails for a negative
+// input.
 TEST_F(RoutineTest, RealsReachIntegerParametersTruncatedOrRefused) {
   run("CREATE TABLE TST.R (K INTEGER, V DOUBLE)");
   struct Case {
     const char* value;
     SQLRETURN rc;
     const char* sqlstate;
-  } const cases[] = {{"2.5E0", SQL_NO_DATA_FOUND, "00000"},         {"-0.5E0", SQL_SUCCESS_WITH_INFO, "01T01"},
+  } const cases[] = {{"2.5E0", SQL_NO_DATA_FOUND, "00000"},         {"-0.5E0", SQL_ERROR, "22003"},
                      {"-1.5E0", SQL_ERROR, "38T01"},               {"2147483647E0", SQL_NO_DATA_FOUND, "00000"},
                      {"2147483648E0", SQL_ERROR, "22003"},         {"-2147483649E0", SQL_ERROR, "22003"},
-                     {"1E300", SQL_ERROR, "22003"}};
+                     {"1E300", SQL_ERROR, "22003"},               {"0E0", SQL_SUCCESS_WITH_INFO, "01T01"},
+                     {"-0E0", SQL_SUCCESS_WITH_INFO, "01T01"},     {"4.9E-324", SQL_ERROR, "22003"},
+                     {"0.999E0", SQL_ERROR, "22003"}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.value);
     size_t key = static_cast<size_t>(&c - cases);

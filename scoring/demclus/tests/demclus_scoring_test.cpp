@@ -296,6 +296,70 @@ TEST_F(DemoClusScoringTest, OlderStoredModelsAreAppliedWithAWarning) {
   }
 }
 
+// A document that every apply refuses is refused at import, with the message the apply would give:
+// the import makes every check the apply makes.
+TEST_F(DemoClusScoringTest, ADocumentEveryApplyRefusesIsRefusedAtImportWithTheApplysMessage) {
+  // Customers with distinct values of x, more than a numeric field keeps as discrete values: x has
+  // buckets (Interval elements).
+  std::string values;
+  for (int i = 0; i < 600; ++i)
+    values += std::string(values.empty() ? "" : ", ") + "(" + std::to_string(i % 3) + ", 'a" + std::to_string(i % 3) +
+              "', 'b" + std::to_string(i % 3) + "', " + std::to_string(30.0 * (i % 3) + 0.01 * i) + ")";
+  run(("INSERT INTO MINING.CUSTOMERS VALUES " + values).c_str());
+  build("seg");
+  const std::string pmml = query("SELECT VEKMX.DM_expClusModel(MODEL) FROM MINING.CLUSMODELS WHERE ID = 'seg'").at(0);
+  // The text with the first element that starts with open (up to and with close) written twice.
+  auto doubled = [](std::string text, const std::string& open, const std::string& close) {
+    const size_t at = text.find(open);
+    if (at == std::string::npos)
+      return std::string();
+    const size_t end = text.find(close, at) + close.size();
+    return text.insert(end, text.substr(at, end - at));
+  };
+  // The text with the value of the first attribute that follows after written as value.
+  auto attribute = [](std::string text, const std::string& after, const std::string& value) {
+    const size_t at = text.find(after);
+    if (at == std::string::npos)
+      return std::string();
+    const size_t begin = at + after.size();
+    return text.replace(begin, text.find('"', begin) - begin, value);
+  };
+  const struct {
+    const char* what;
+    std::string text;
+    const char* number;  // the message both give
+  } cases[] = {
+      {"a bucket written twice", doubled(pmml, "<Interval ", "/>"), "2540"},
+      {"counts of a cluster beyond its total", attribute(pmml, "<PartitionFieldStats field=\"A\"><Counts totalFreq=\"", "1"), "2083"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    ASSERT_FALSE(c.text.empty());
+    std::string literal = c.text;
+    for (size_t at = literal.find('\''); at != std::string::npos; at = literal.find('\'', at + 2))
+      literal.insert(at, "'");
+    // The same text stored without the import's checks: every apply refuses it.
+    std::string hex;
+    for (unsigned char ch : scoring_test::storedModelOf(c.text)) {
+      static const char digits[] = "0123456789ABCDEF";
+      hex += digits[ch >> 4];
+      hex += digits[ch & 15];
+    }
+    ASSERT_FALSE(hex.empty());
+    run(("INSERT INTO MINING.CLUSMODELS VALUES ('stored', X'" + hex + "')").c_str());
+    EXPECT_EQ(exec(("SELECT VEKMX.DM_applyClusModel(M.MODEL, " + std::string(kRow) +
+                    ") FROM MINING.CUSTOMERS C, MINING.CLUSMODELS M WHERE M.ID = 'stored'")
+                       .c_str()),
+              SQL_ERROR);
+    const std::string applied = last.text;
+    EXPECT_NE(applied.find(c.number), std::string::npos) << last.state << " " << applied;
+    run("DELETE FROM MINING.CLUSMODELS WHERE ID = 'stored'");
+    EXPECT_EQ(exec(("INSERT INTO MINING.CLUSMODELS VALUES ('bad', VEKMX.DM_impClusModel('" + literal + "'))").c_str()),
+              SQL_ERROR);
+    EXPECT_NE(last.text.find(c.number), std::string::npos) << last.state << " " << last.text;
+  }
+}
+
 TEST_F(DemoClusScoringTest, AModelThatCannotAssignAnyRowIsRefusedAtImportAndAtOpen) {
   insertCustomers(20);
   build("seg");

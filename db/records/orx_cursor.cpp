@@ -561,7 +561,9 @@ short VEKORXDataCursorCS::open2() {
   char* select = nullptr;
   if (!ivTableDescr->initPDbManager(ivDbDescr) ||
       !ivTableDescr->buildSelectStmt(&select, ivWhereClause.get(), ivOrderClause.get()) || !DbOpenCursor(select)) {
-    ivDbDescr->DbTerminate();
+    // The connection stays counted until the cursor is closed (close2 ends it once): ending it here
+    // too would close the connection that the call shares, with the end row of its progress still to
+    // be written (a cancel that ends the read before its first row comes this way).
     ivState = VEK_FAIL;
     return -2;
   }

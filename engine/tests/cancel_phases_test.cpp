@@ -513,6 +513,11 @@ TEST_F(CancelPhasesTest, ACancelAmidARunningReadEndsTheReadAndTheBuild) {
     EXPECT_EQ(count(("SELECT COUNT(*) FROM U.PROGTAB WHERE CANCELREQUEST > 0 AND CALLID = x'" + hexOf(x) + "'").c_str()),
               0)
         << b->what;
+    // The call shows as ended: its end row follows its start row.
+    EXPECT_EQ(count(("SELECT COUNT(*) FROM U.PROGTAB WHERE KERNELPHASE IS NULL AND KERNELINFO IS NULL AND "
+                     "CANCELREQUEST IS NULL AND CALLID = x'" + hexOf(x) + "'").c_str()),
+              2)
+        << b->what << ": a start row and an end row";
   }
 }
 

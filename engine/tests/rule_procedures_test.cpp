@@ -241,14 +241,25 @@ TEST_F(RuleProcedureTest, AValueNamedAsItsOwnParentInATaxonomyIsNoLink) {
     const char* mapType;
     const char* rows;
     bool noCategory; // the taxonomy adds nothing: the build warns with 8111
+    const char* parent; // a parent the model must hold once, or none
   };
   const Case cases[] = {
       {"non-recursive, bread under bread", "non-recursive", "('bread', 'bread'), ('jam', 'spread'), ('milk', 'dairy')",
-       false},
-      {"non-recursive, only the self-parent", "non-recursive", "('bread', 'bread')", true},
-      {"recursive, bread under bread", "recursive", "('bread', 'bread'), ('jam', 'spread'), ('milk', 'dairy')", false},
+       false, "spread"},
+      {"non-recursive, only the self-parent", "non-recursive", "('bread', 'bread')", true, nullptr},
+      {"recursive, bread under bread", "recursive", "('bread', 'bread'), ('jam', 'spread'), ('milk', 'dairy')", false,
+       "spread"},
       {"non-recursive, a category under itself", "non-recursive",
-       "('bread', 'food'), ('food', 'food'), ('jam', 'food')", false},
+       "('bread', 'food'), ('food', 'food'), ('jam', 'food')", false, "food"},
+      // The self-parent row must not part a value from its real parent, before it or after it.
+      {"recursive, bread under bakery and itself", "recursive",
+       "('bread', 'bakery'), ('bread', 'bread'), ('milk', 'dairy'), ('jam', 'dairy')", false, "bakery"},
+      {"recursive, bread under itself and bakery", "recursive",
+       "('bread', 'bread'), ('bread', 'bakery'), ('milk', 'dairy'), ('jam', 'dairy')", false, "bakery"},
+      {"non-recursive, bread under itself and bakery", "non-recursive",
+       "('bread', 'bread'), ('bread', 'bakery'), ('milk', 'dairy'), ('jam', 'dairy')", false, "bakery"},
+      {"recursive, a category under itself", "recursive", "('bread', 'food'), ('food', 'food'), ('jam', 'food')",
+       false, "food"},
   };
   run("CREATE TABLE MINING.MODELS (ID VARCHAR(40) NOT NULL, MODEL VEKMX.DM_RULEMODEL)");
   int n = 0;
@@ -276,6 +287,9 @@ TEST_F(RuleProcedureTest, AValueNamedAsItsOwnParentInATaxonomyIsNoLink) {
     const std::vector<std::string> rules = rulesAsRead(pmmlOfRow(dir, "MINING.MODELS", id), names);
     EXPECT_FALSE(rules.empty());
     EXPECT_EQ(std::count(names.begin(), names.end(), "bread"), 1);
+    if (c.parent != nullptr) {
+      EXPECT_EQ(std::count(names.begin(), names.end(), std::string(c.parent)), 1);
+    }
     const std::set<std::string> distinctNames(names.begin(), names.end());
     EXPECT_EQ(distinctNames.size(), names.size());
     const std::set<std::string> distinctRules(rules.begin(), rules.end());

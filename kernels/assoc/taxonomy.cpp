@@ -156,9 +156,15 @@ bool VEKATaxonomy::readPath(VEKAItemHash& hash, long itemLevel, short& status,
       status = -2;
       return false;
     }
-    while (vekInputGetNextRecord(source))
-      if (const char* value = presentText(parent))
+    // A row naming a value as its own parent makes it no parent: the row is no link (below), and
+    // taking the value to the parent level would part it from the value the data holds, and from
+    // the value's real parents with it.
+    while (vekInputGetNextRecord(source)) {
+      const char* value = presentText(parent);
+      const char* own = presentText(child);
+      if (value != nullptr && (own == nullptr || std::strcmp(own, value) != 0))
         parents->getItemNumber(value);
+    }
     if (source->getState() != VEK_END_OF_TABLE) {
       VEKMsg::exception(-2, VEK_COMP_KERNEL, 8075);
       status = -2;
@@ -176,10 +182,10 @@ bool VEKATaxonomy::readPath(VEKAItemHash& hash, long itemLevel, short& status,
     const char* parentText = presentText(parent);
     if (childText == nullptr || parentText == nullptr)
       continue;
-    // A value named as its own parent is no link: a recursive map makes both the same item, which
-    // the link then leaves alone; in a map whose parents lie a level up the row would make a second
-    // item of the same name, and rules that read alike.
-    if (!parents && std::strcmp(childText, parentText) == 0)
+    // A value named as its own parent is no link: in a recursive map it would be a one-item cycle,
+    // in a map whose parents lie a level up a second item of the same name, and rules that read
+    // alike.
+    if (std::strcmp(childText, parentText) == 0)
       continue;
     const long level = parents && parents->findItemNumber(childText) >= 0 ? parentLevel : childLevel;
     const std::string childKey = itemKey(level, childText);

@@ -210,6 +210,24 @@ short refuseCountsThatAreNone(const VEKDOMDocument& doc, bool costsGiven) {
                             " has the record count " + count.c_str() + ", which is not a number of records";
     return refuse(why.c_str());
   }
+  // A Node's own record count is refused by the same rule: a document whose counts are no numbers
+  // of records is no tree to be read, whichever element states them.
+  for (DOM_Node node : elementsNamed(doc, u"Node")) {
+    DOM_Node at = node;
+    while (vekTreeIsElement(at, u"Node"))
+      at = at->getParentNode();
+    const auto* element = static_cast<xercesc::DOMElement*>(node);
+    if (!vekTreeIsElement(at, u"TreeModel") || !element->hasAttribute(u"recordCount"))
+      continue;
+    const IString count = vekTreeDomToString(vekTreeElementAttribute(node, u"recordCount"), doc);
+    const std::string counted(count.c_str());
+    int32_t ignored = 0;
+    if (counted.find_first_not_of(" \t\r\n") != std::string::npos && countOf(count, ignored))
+      continue;
+    const std::string why = "the Node " + text(vekTreeElementAttribute(node, u"id"), doc) + " has the record count " +
+                            counted + ", which is not a number of records";
+    return refuse(why.c_str());
+  }
   return 0;
 }
 

@@ -53,10 +53,11 @@ private:
     if (defaultFunction == VEK_NEURAL_UNKNOWN_FUNCTION)
       return fail("unsupported activation function, exiting!", 4477);
     if (defaultFunction == VEK_NEURAL_THRESHOLD) {
-      if (!real(model, "threshold", defaultThreshold))
-        return absent("threshold attribute missing, exiting!", "threshold");
-      if (const short rc = refuseNonFinite(defaultThreshold, "threshold"))
+      bool present = false;
+      if (const short rc = number(model, "threshold", defaultThreshold, present))
         return rc;
+      if (!present)
+        return absent("threshold attribute missing, exiting!", "threshold");
       progress("found threshold limit: ", defaultThreshold);
     }
     return 0;
@@ -238,12 +239,13 @@ private:
     progress("found neuron with ID: ", id.c_str());
     neuron.setId(id);
     double value = 0.0;
+    bool present = false;
     if (text(node, "activationFunction", function)) {
       if (function == "threshold") {
-        if (!real(node, "threshold", value))
-          return absent("missing threshold attribute, exiting!", "threshold");
-        if (const short rc = refuseNonFinite(value, "threshold"))
+        if (const short rc = number(node, "threshold", value, present))
           return rc;
+        if (!present)
+          return absent("missing threshold attribute, exiting!", "threshold");
         neuron.setThreshold(value);
       } else {
         const int code = vekNeuralActivationCode(function);
@@ -257,16 +259,14 @@ private:
     } else {
       neuron.setActivationFunction(defaultFunction);
     }
-    if (real(node, "bias", value)) {
-      if (const short rc = refuseNonFinite(value, "bias"))
-        return rc;
+    if (const short rc = number(node, "bias", value, present))
+      return rc;
+    if (present)
       neuron.setBias(value);
-    }
-    if (real(node, "threshold", value)) {
-      if (const short rc = refuseNonFinite(value, "threshold"))
-        return rc;
+    if (const short rc = number(node, "threshold", value, present))
+      return rc;
+    if (present)
       neuron.setThreshold(value);
-    }
     return 0;
   }
 
@@ -313,10 +313,11 @@ private:
       double weight = 0.0;
       if (!text(con, "from", from))
         return fail("neuron " + id + " is missing the from attribute, exiting!", 4470, "from", kind);
-      if (!real(con, "weight", weight))
-        return fail("neuron " + id + " is missing the weight attribute, exiting!", 4470, "weight", kind);
-      if (const short rc = refuseNonFinite(weight, "weight"))
+      bool present = false;
+      if (const short rc = number(con, "weight", weight, present))
         return rc;
+      if (!present)
+        return fail("neuron " + id + " is missing the weight attribute, exiting!", 4470, "weight", kind);
       size_t sourceLayer = 0;
       int index = 0;
       if (!locate(from, k - 1, sourceLayer, index))

@@ -31,28 +31,70 @@ bool VEKNeuralPMMLWalk::text(DOM_Node node, const char* name, VEKString& out) co
   return doc.getAttributeValue(node, VEKString(name), out) == 0;
 }
 
-bool VEKNeuralPMMLWalk::real(DOM_Node node, const char* name, double& out) const {
-  VEKString text;
-  if (doc.getAttributeValue(node, VEKString(name), text) != 0 || text.length() == 0)
-    return false;
-  double value = 0.0;
-  if (doc.getAttributeValue(node, VEKString(name), value) == 0) {
-    out = value;
-    return true;
+namespace {
+// Whether text, less the blanks around it, is a decimal number: a sign, digits with at most one
+// point, an exponent. Hexadecimal, doubled signs or points, trailing letters are no number.
+bool decimalNumber(const char* begin, const char* end) {
+  while (begin < end && std::isspace(static_cast<unsigned char>(*begin)))
+    ++begin;
+  while (end > begin && std::isspace(static_cast<unsigned char>(end[-1])))
+    --end;
+  const auto digits = [&](const char*& at) {
+    const char* from = at;
+    while (at < end && std::isdigit(static_cast<unsigned char>(*at)))
+      ++at;
+    return at - from;
+  };
+  const char* at = begin;
+  if (at < end && (*at == '+' || *at == '-'))
+    ++at;
+  long mantissa = digits(at);
+  if (at < end && *at == '.') {
+    ++at;
+    mantissa += digits(at);
   }
-  // A number that is there but not finite (one that overflows, an infinity, NaN) reads as what it
-  // stands for, so that the caller refuses it like any other non-finite number rather than taking
-  // the attribute for absent; a text that is no number at all stays absent.
-  char* end = nullptr;
-  const double read = std::strtod(text.c_str(), &end);
-  const char* rest = end;
-  const bool number = rest != text.c_str() && std::all_of(rest, text.c_str() + text.length(), [](char c) {
-    return std::isspace(static_cast<unsigned char>(c)) != 0;
-  });
-  if (!number || std::isfinite(read))
+  if (mantissa == 0)
     return false;
+  if (at < end && (*at == 'e' || *at == 'E')) {
+    ++at;
+    if (at < end && (*at == '+' || *at == '-'))
+      ++at;
+    if (digits(at) == 0)
+      return false;
+  }
+  return at == end;
+}
+} // namespace
+
+short VEKNeuralPMMLWalk::number(DOM_Node node, const char* name, double& out, bool& present) const {
+  present = false;
+  VEKString text;
+  if (doc.getAttributeValue(node, VEKString(name), text) != 0)
+    return 0;
+  // Every number attribute is read by one rule: a decimal number is taken as the nearest double
+  // (one too small for a double reads as 0 or a denormal), one that overflows is refused like an
+  // infinity or NaN, and a text that is no number is refused with its value rather than taken for
+  // an absent attribute, which would silently score as 0.
+  if (!decimalNumber(text.c_str(), text.c_str() + text.length())) {
+    const std::string shown(text.c_str(), text.length());
+    const bool nonFinite = [&] {
+      char* stop = nullptr;
+      const double read = std::strtod(shown.c_str(), &stop);
+      return stop != shown.c_str() && !std::isfinite(read) &&
+             std::all_of(static_cast<const char*>(stop), shown.c_str() + shown.size(),
+                         [](char c) { return std::isspace(static_cast<unsigned char>(c)) != 0; });
+    }();
+    if (!nonFinite)
+      return fail(std::string(name) + " is not a number, exiting!", 2537, shown.c_str(), name);
+    char* stop = nullptr;
+    return refuseNonFinite(std::strtod(shown.c_str(), &stop), name);
+  }
+  const double read = std::strtod(text.c_str(), nullptr);
+  if (const short rc = refuseNonFinite(read, name))
+    return rc;
   out = read;
-  return true;
+  present = true;
+  return 0;
 }
 
 short VEKNeuralPMMLWalk::fail(const std::string& reason, long number, const char* a1, const char* a2) {
@@ -96,14 +138,15 @@ short VEKNeuralPMMLWalk::readLinearNorms(DOM_Node norm, VEKNeuralNormalization& 
     return absent(texts.noPoint, "LinearNorm");
   for (; point; point = next(point, "LinearNorm")) {
     double orig = 0.0, value = 0.0;
-    if (!real(point, "orig", orig))
+    bool present = false;
+    if (const short rc = number(point, "orig", orig, present))
+      return rc;
+    if (!present)
       return absent(texts.noOrig, "orig");
-    if (!real(point, "norm", value))
+    if (const short rc = number(point, "norm", value, present))
+      return rc;
+    if (!present)
       return absent(texts.noNorm, "norm");
-    if (const short rc = refuseNonFinite(orig, "orig"))
-      return rc;
-    if (const short rc = refuseNonFinite(value, "norm"))
-      return rc;
     if (n.addLinearNorm(orig, value) < 0)
       return fail(texts.refused, 4471);
   }
@@ -231,15 +274,16 @@ short vekNeuralReadMiningSchema(const VEKNeuralPMMLWalk& walk, DOM_Node model, s
     } else if (outliers == "asExtremeValues") {
       input->setOutlierTreatment(VEK_NEURAL_AS_EXTREME_VALUES);
       double bound = 0.0;
-      if (walk.real(field, "highValue", bound)) {
-        if (const short rc = walk.refuseNonFinite(bound, "highValue"))
-          return rc;
+      bool present = false;
+      if (const short rc = walk.number(field, "highValue", bound, present))
+        return rc;
+      if (present) {
         walk.progress("found upper missing value replacement: ", bound);
         input->setHighValue(bound);
       }
-      if (walk.real(field, "lowValue", bound)) {
-        if (const short rc = walk.refuseNonFinite(bound, "lowValue"))
-          return rc;
+      if (const short rc = walk.number(field, "lowValue", bound, present))
+        return rc;
+      if (present) {
         walk.progress("found lower missing value replacement: ", bound);
         input->setLowValue(bound);
       }

@@ -31,8 +31,10 @@ public:
   DOM_Node next(DOM_Node node, const char* name) const;
   //! The attribute's text into out: false when absent.
   bool text(DOM_Node node, const char* name, VEKString& out) const;
-  //! The attribute as a double into out (untouched when absent or no number): false then.
-  bool real(DOM_Node node, const char* name, double& out) const;
+  //! The attribute as a finite double into out, present set when it is there: 0, or for a text
+  //! that is no decimal number or a number that is not finite, message 2537 with the text and name
+  //! and its status (out untouched and present false then, and when the attribute is absent).
+  short number(DOM_Node node, const char* name, double& out, bool& present) const;
 
   //! A trace line of level 2 made of the streamed parts.
   template <class... Parts> static void progress(const Parts&... parts) {

@@ -292,6 +292,14 @@ TEST_F(ForeignTreeTest, ATreeThatCannotBeScoredIsRefusedAtImportWithTheMessageOf
       {"recordCount=\"3\"", "recordCount=\"\"", "8670"},
       {"recordCount=\"3\"", "recordCount=\"  \"", "8670"},
       {"recordCount=\"3\"", "recordCount=\"three\"", "8670"},
+      // A Node's own record count by the same rule.
+      {"<Node score=\"C\">", "<Node score=\"C\" recordCount=\"\">", "8670"},
+      {"<Node score=\"C\">", "<Node score=\"C\" recordCount=\"abc\">", "8670"},
+      {"<Node score=\"C\">", "<Node score=\"C\" recordCount=\"NaN\">", "8670"},
+      {"<Node score=\"C\">", "<Node score=\"C\" recordCount=\"INF\">", "8670"},
+      {"<Node score=\"C\">", "<Node score=\"C\" recordCount=\"1e400\">", "8670"},
+      {"<Node score=\"C\">", "<Node score=\"C\" recordCount=\"-1\">", "8670"},
+      {"<Node score=\"C\">", "<Node score=\"C\" recordCount=\"0x3\">", "8670"},
   };
   int id = 1;
   for (const Case& c : cases) {
@@ -319,6 +327,8 @@ TEST_F(ForeignTreeTest, ATreeThatCannotBeScoredIsRefusedAtImportWithTheMessageOf
   const std::string numeric = "field=\"size\" operator=\"lessThan\" value=\"20\"", three = "recordCount=\"3\"";
   categorical.replace(categorical.find(numeric), numeric.size(), "field=\"colour\" operator=\"equal\" value=\"1,5\"");
   categorical.replace(categorical.find(three), three.size(), "recordCount=\"3.0E0\"");
+  const std::string leaf = "<Node score=\"C\">";
+  categorical.replace(categorical.find(leaf), leaf.size(), "<Node score=\"C\" recordCount=\"6\">");
   EXPECT_EQ(value("VALUES VEKMX.DM_getModelKind(VEKMX.DM_impClasModel(" + literal(categorical) + "))"), "4")
       << last.text;
 }

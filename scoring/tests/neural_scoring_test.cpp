@@ -186,6 +186,14 @@ TEST_F(NeuralScoringTest, EveryNonFiniteNumberOfADocumentIsRefusedAlike) {
       {"orig INF", small, "<LinearNorm orig=\"10\"", "<LinearNorm orig=\"INF\""},
       {"orig 1e400", small, "<LinearNorm orig=\"10\"", "<LinearNorm orig=\"1e400\""},
       {"norm -inf", small, "orig=\"10\" norm=\"1\"", "orig=\"10\" norm=\"-inf\""},
+      // Texts that are no number are refused alike, not read as an absent bias (0).
+      {"bias 0x10", mixed, "bias=\"0.1\"", "bias=\"0x10\""},
+      {"bias 12abc", mixed, "bias=\"0.1\"", "bias=\"12abc\""},
+      {"bias 1.5.2", mixed, "bias=\"0.1\"", "bias=\"1.5.2\""},
+      {"bias --3", mixed, "bias=\"0.1\"", "bias=\"--3\""},
+      {"bias empty", mixed, "bias=\"0.1\"", "bias=\"\""},
+      {"weight 12abc", mixed, "<Con from=\"h1\" weight=\"1.5\"/>", "<Con from=\"h1\" weight=\"12abc\"/>"},
+      {"orig 0x3", small, "<LinearNorm orig=\"10\"", "<LinearNorm orig=\"0x3\""},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -198,8 +206,16 @@ TEST_F(NeuralScoringTest, EveryNonFiniteNumberOfADocumentIsRefusedAlike) {
     EXPECT_EQ(rc, SQL_ERROR);
     EXPECT_NE(last.text.find("2537"), std::string::npos) << last.state << " " << last.text;
   }
+  // A number too small for a double is a number: it reads as 0 (or a denormal), not as no number.
+  std::string tiny = mixed;
+  for (const auto& [from, to] : {std::pair<std::string, std::string>{"bias=\"0.1\"", "bias=\"1e-400\""},
+                                 {"<Con from=\"h1\" weight=\"1.5\"/>", "<Con from=\"h1\" weight=\"1e-400\"/>"}}) {
+    const size_t at = tiny.find(from);
+    ASSERT_NE(at, std::string::npos);
+    tiny.replace(at, from.size(), to);
+  }
   // The documents as they were still import.
-  for (const std::string* text : {&mixed, &small}) {
+  for (const std::string* text : {&mixed, &small, static_cast<const std::string*>(&tiny)}) {
     SQLRETURN rc = SQL_SUCCESS;
     EXPECT_EQ(column("VALUES VEKMX.DM_getModelKind(VEKMX.DM_impClasModel(" + literal(*text) + "))", &rc),
               std::vector<std::string>{"7"})

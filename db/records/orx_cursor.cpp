@@ -558,12 +558,15 @@ short VEKORXDataCursorCS::open2() {
     ivDbDescr->DbTerminate();
     return -2;
   }
+  ivOpenHoldsConnection = true;
   char* select = nullptr;
   if (!ivTableDescr->initPDbManager(ivDbDescr) ||
       !ivTableDescr->buildSelectStmt(&select, ivWhereClause.get(), ivOrderClause.get()) || !DbOpenCursor(select)) {
-    // The connection stays counted until the cursor is closed (close2 ends it once): ending it here
-    // too would close the connection that the call shares, with the end row of its progress still to
-    // be written (a cancel that ends the read before its first row comes this way).
+    // The connection is ended here, once: close2 must not end it again, or it would close the
+    // connection that the call shares, with the end row of its progress still to be written (a cancel
+    // that ends the read before its first row comes this way).
+    ivOpenHoldsConnection = false;
+    ivDbDescr->DbTerminate();
     ivState = VEK_FAIL;
     return -2;
   }
@@ -825,7 +828,10 @@ void VEKORXDataCursorCS::close2() {
   if (ivState == VEK_CLOSED)
     return;
   DbCloseCursor();
-  ivDbDescr->DbTerminate();
+  if (ivOpenHoldsConnection) {
+    ivOpenHoldsConnection = false;
+    ivDbDescr->DbTerminate();
+  }
 }
 
 void VEKORXDataCursorCS::DbCloseCursor() {

@@ -181,6 +181,7 @@ private:
 
   VEKORXDatabaseDescrCS* ivDbDescr = nullptr;
   int ivOwnsDbDescr = 0; // the descriptor was made for this cursor from its parameter stream
+  bool ivOpenHoldsConnection = false; // open2 counted a connection of ivDbDescr that close2 ends
   std::unique_ptr<VEKORXTableDescrCS> ivTableDescr;
   std::unique_ptr<char[]> ivWhereClause;
   std::unique_ptr<char[]> ivOrderClause;

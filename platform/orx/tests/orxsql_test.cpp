@@ -39,10 +39,11 @@ std::string readFile(const std::string& path) {
 
 void writeFile(const std::string& path, const std::string& text) { std::ofstream(path, std::ios::binary) << text; }
 
-// The address space a child run is given (kilobytes), read by the child after the fork.
+// The address space a child run is given (kilobytes), read by the child after the fork. The
+// sanitizer builds leave out the tests that use it (their shadow memory exceeds any such limit).
 long childAddressSpaceKilobytes = 0;
 
-void limitAddressSpace(const std::string&) {
+[[maybe_unused]] void limitAddressSpace(const std::string&) {
   const rlim_t bytes = static_cast<rlim_t>(childAddressSpaceKilobytes) * 1024;
   struct rlimit limit = {bytes, bytes};
   setrlimit(RLIMIT_AS, &limit);

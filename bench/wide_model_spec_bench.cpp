@@ -1,5 +1,5 @@
 // Models of many fields: the logical data specification of a stored tree of 5,000 to 50,000 DataFields
-// (what DM_getClasMdlSpec returns: the stored form opened, its header read, the specification built),
+// (what DM_getClasMdlSpec returns: the stored form opened, its header read, the data specification built),
 // and `vekmodel info` of the same tree as a PMML file, the program run as a user runs it. Both should
 // grow linearly with the fields: twice the fields, about twice the time.
 #include <benchmark/benchmark.h>

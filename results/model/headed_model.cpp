@@ -279,8 +279,8 @@ short VEKHeadedModel::getLogicalDataSpec(VEKString& xml) {
     long kind = f.fieldKind == VEK_PMML_FIELD_DISCRETE_NUMERIC ? 1 : f.fieldKind;
     fields.emplace_back(f.displayNameFlag == 1 ? f.displayName : f.name, kind);
   }
-  // A field the specification cannot take (a name twice, a kind of neither type) fails the question
-  // with the specification's message, not with an empty answer.
+  // A field the data specification cannot take (a name twice, a kind of neither type) fails the question
+  // with the data specification's message, not with an empty answer.
   if ((rc = spec.addDataSpecFields(fields)) < 0) {
     synchronizeWithKernelError();
     return rc;

@@ -616,8 +616,11 @@ TEST_F(OrxsqlTest, LoadEndsOnFilesItCannotReadOrHoldAndHoldsMemoryByBytes) {
               std::string::npos)
         << c.what;
     // Memory by bytes: the 2 MB field and 4 MB file cost a few times their size, not a batch's worth
-    // of copies (2 GB before); a field longer than every column stops there.
+    // of copies (2 GB before); a field longer than every column stops there. (The sanitizers' own
+    // shadow memory and quarantine are more than the bound, so only the plain builds check it.)
+#if !defined(__SANITIZE_ADDRESS__) && !defined(__SANITIZE_THREAD__)
     EXPECT_LT(load.peakKilobytes, 200 * 1024) << c.what;
+#endif
   }
   EXPECT_NE(orxsql({"FILES", "SELECT MAX(LENGTH(C)) AS M FROM L"}).out.find("\n2000000\n"), std::string::npos);
   EXPECT_NE(orxsql({"FILES", "SELECT A FROM S WHERE ID = 1"}).out.find("\na,b\n"), std::string::npos);

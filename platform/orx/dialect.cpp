@@ -200,8 +200,11 @@ void Translator::noOperation() { add("SELECT 0 WHERE 0"); }
 
 // Integer arithmetic that leaves its type's range is refused (22003) where SQLite would go on in
 // floating point: each operation whose operands are plainly integers becomes a call of a checking
-// function, "a + b" ORX_BIGINT_ADD(a, b) and "-a" ORX_BIGINT_SUB(0, a). Statements without arithmetic
-// (the reads of training data) are not typed at all.
+// function, "a + b" ORX_BIGINT_ADD(a, b) and "-a" ORX_BIGINT_SUB(0, a); a SUM of integers and an ABS
+// are checked as 0 + SUM(a). A text compared with a DATE, TIME or TIMESTAMP is read as that type, as the
+// server reads it: a literal once, here, into the stored form (one that is no such value fails the
+// statement as its INSERT would), any other text with ORX_DATETIME as it is computed. Statements
+// without arithmetic and comparisons (the reads of training data) are not typed at all.
 void Translator::checkIntegerArithmetic() {
   const Token& first = tokens_.front();
   // A view's query: the tokens after the AS of CREATE VIEW name [(columns)].
@@ -225,7 +228,12 @@ void Translator::checkIntegerArithmetic() {
     const Token& t = tokens_[i];
     const Token& before = tokens_[i - 1];
     if (t.isSymbol("+") || t.isSymbol("-") || t.isSymbol("/")) arithmetic = true;
-    if (t.is("ABS") && tokens_[i + 1].isSymbol("(")) arithmetic = true;  // ABS of the smallest INTEGER
+    // ABS of the smallest INTEGER, a SUM beyond the INTEGER range
+    if ((t.is("ABS") || t.is("SUM")) && tokens_[i + 1].isSymbol("(")) arithmetic = true;
+    if (t.isSymbol("=") || t.isSymbol("<") || t.isSymbol(">") || t.isSymbol("<=") || t.isSymbol(">=") ||
+        t.isSymbol("<>") || t.isSymbol("!=") || t.isSymbol("^=") || t.is("IN") || t.is("BETWEEN")) {
+      arithmetic = true;
+    }
     // "*" multiplies after an operand; after SELECT, ',', '(' or '.' it stands for the columns.
     if (t.isSymbol("*") && !before.is("SELECT") && !before.is("DISTINCT") && !before.is("ALL") &&
         !before.isSymbol(",") && !before.isSymbol("(") && !before.isSymbol(".")) {
@@ -243,27 +251,56 @@ void Translator::checkIntegerArithmetic() {
       return std::nullopt;
     }
   };
-  std::vector<IntegerOperation> operations = integerOperations(
+  StatementChecks checks = statementChecks(
       std::vector<Token>(tokens_.begin() + static_cast<long>(queryStart), tokens_.end()), catalog_,
       session_.currentSchema, readType);
-  if (operations.empty()) return;
+  std::vector<IntegerOperation>& operations = checks.operations;
+  if (operations.empty() && checks.temporal.empty()) return;
   for (IntegerOperation& o : operations) {
     o.begin += queryStart;
     o.op += queryStart;
     o.end += queryStart;
   }
-  if (queryStart) untypedTokens_ = tokens_;
   // Per token: the calls opened before it (the widest first), what replaces it, the calls closed after it
   // (the narrowest first).
+  struct Call {
+    size_t begin, end;
+    std::string open, close;
+  };
+  std::vector<Call> calls;
+  for (const IntegerOperation& o : operations) {
+    // "-a" is 0 - a; ABS(a) and SUM(a) are 0 + ABS(a) and 0 + SUM(a).
+    const char op = o.op == o.begin ? (tokens_[o.begin].isName() ? '+' : '-') : tokens_[o.op].text[0];
+    const char* name = op == '+' ? "ADD" : op == '-' ? "SUB" : op == '*' ? "MUL" : "DIV";
+    const char* type = o.type == 'S' ? " ORX_SMALLINT_" : o.type == 'I' ? " ORX_INTEGER_" : " ORX_BIGINT_";
+    calls.push_back({o.begin, o.end, std::string(type) + name + " (", " )"});
+  }
+  std::vector<Token> converted = tokens_;
+  for (TemporalOperand& o : checks.temporal) {
+    o.begin += queryStart;
+    o.end += queryStart;
+    if (!o.literal) {
+      calls.push_back({o.begin, o.end, " ORX_DATETIME (", std::string(", '") + o.kind + "' )"});
+      continue;
+    }
+    Token& literal = converted[o.begin];
+    std::string stored;
+    if (const char* failure = readTemporalText(o.kind, literal.text.data(), literal.text.size(), stored)) {
+      fail(failure, temporalFailureText(failure, shownTemporalText(literal.text.data(), literal.text.size()), o.kind));
+    }
+    literal.text = std::move(stored);
+  }
+  if (queryStart) untypedTokens_ = tokens_;
+  tokens_ = std::move(converted);
   struct Edit {
-    std::vector<const IntegerOperation*> open, close;
+    std::vector<const Call*> open, close;
     const IntegerOperation* replace = nullptr;
   };
   std::vector<Edit> edits(tokens_.size());
-  for (const IntegerOperation& o : operations) {
-    edits[o.begin].open.push_back(&o);
-    edits[o.op].replace = &o;
-    edits[o.end - 1].close.push_back(&o);
+  for (const IntegerOperation& o : operations) edits[o.op].replace = &o;
+  for (const Call& c : calls) {
+    edits[c.begin].open.push_back(&c);
+    edits[c.end - 1].close.push_back(&c);
   }
   const auto internal = [](std::string text, size_t offset) {
     Token t;
@@ -278,13 +315,8 @@ void Translator::checkIntegerArithmetic() {
     Edit& edit = edits[i];
     std::sort(edit.open.begin(), edit.open.end(), [](auto a, auto b) { return a->end > b->end; });
     std::sort(edit.close.begin(), edit.close.end(), [](auto a, auto b) { return a->begin > b->begin; });
-    for (const IntegerOperation* o : edit.open) {
-      const char op = o->op == o->begin ? (tokens_[o->begin].is("ABS") ? '+' : '-') : tokens_[o->op].text[0];
-      const char* name = op == '+' ? "ADD" : op == '-' ? "SUB" : op == '*' ? "MUL" : "DIV";
-      rewritten.push_back(
-          internal(std::string(o->type == 'I' ? " ORX_INTEGER_" : " ORX_BIGINT_") + name + " (", tokens_[i].offset));
-    }
-    if (edit.replace && edit.replace->op == edit.replace->begin && tokens_[i].is("ABS")) {
+    for (const Call* c : edit.open) rewritten.push_back(internal(c->open, tokens_[i].offset));
+    if (edit.replace && edit.replace->op == edit.replace->begin && tokens_[i].isName()) {
       rewritten.push_back(internal(" 0,", tokens_[i].offset));  // 0 + ABS(a)
       rewritten.push_back(tokens_[i]);
     } else if (edit.replace) {
@@ -292,7 +324,7 @@ void Translator::checkIntegerArithmetic() {
     } else {
       rewritten.push_back(tokens_[i]);
     }
-    for (size_t k = 0; k < edit.close.size(); ++k) rewritten.push_back(internal(" )", tokens_[i].offset));
+    for (const Call* c : edit.close) rewritten.push_back(internal(c->close, tokens_[i].offset));
   }
   tokens_ = std::move(rewritten);
 }

@@ -152,13 +152,13 @@ void fnAbs(sqlite3_context* ctx, int, sqlite3_value** argv) {
 struct CheckedOperation {
   const char* name;
   char op;    // '+', '-', '*', '/'
-  char type;  // 'I' INTEGER, 'B' BIGINT
+  char type;  // 'S' SMALLINT (the ABS of one), 'I' INTEGER, 'B' BIGINT
 };
 
 const CheckedOperation kCheckedOperations[] = {
     {"ORX_INTEGER_ADD", '+', 'I'}, {"ORX_INTEGER_SUB", '-', 'I'}, {"ORX_INTEGER_MUL", '*', 'I'},
     {"ORX_INTEGER_DIV", '/', 'I'}, {"ORX_BIGINT_ADD", '+', 'B'},  {"ORX_BIGINT_SUB", '-', 'B'},
-    {"ORX_BIGINT_MUL", '*', 'B'},  {"ORX_BIGINT_DIV", '/', 'B'},
+    {"ORX_BIGINT_MUL", '*', 'B'},  {"ORX_BIGINT_DIV", '/', 'B'},  {"ORX_SMALLINT_ADD", '+', 'S'},
 };
 
 void fnIntegerOperation(sqlite3_context* ctx, int, sqlite3_value** argv) {
@@ -188,9 +188,13 @@ void fnIntegerOperation(sqlite3_context* ctx, int, sqlite3_value** argv) {
   if (operation->type == 'I' && (r < std::numeric_limits<int>::min() || r > std::numeric_limits<int>::max())) {
     overflow = true;
   }
+  if (operation->type == 'S' && (r < std::numeric_limits<short>::min() || r > std::numeric_limits<short>::max())) {
+    overflow = true;
+  }
   if (overflow) {
-    return sqlite3_result_error(ctx, operation->type == 'I' ? "22003: The result is out of range for type INTEGER"
-                                                            : "22003: The result is out of range for type BIGINT",
+    return sqlite3_result_error(ctx, operation->type == 'S'   ? "22003: The result is out of range for type SMALLINT"
+                                     : operation->type == 'I' ? "22003: The result is out of range for type INTEGER"
+                                                              : "22003: The result is out of range for type BIGINT",
                                 -1);
   }
   sqlite3_result_int64(ctx, r);

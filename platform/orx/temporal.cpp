@@ -142,18 +142,25 @@ void temporalResult(sqlite3_context* ctx, sqlite3_value* value, char kind) {
     if (!text) return sqlite3_result_error_nomem(ctx);
     const size_t length = static_cast<size_t>(sqlite3_value_bytes(value));
     failure = readTemporalText(kind, text, length, stored);
-    shown = "\"" + std::string(text, length < 64 ? length : 64) + "\"";
+    shown = shownTemporalText(text, length);
   } else if (type == SQLITE_BLOB) {
     shown = "binary data";
   }
   if (!failure) {
     return sqlite3_result_text(ctx, stored.data(), static_cast<int>(stored.size()), SQLITE_TRANSIENT);
   }
-  const std::string message =
-      std::string(failure) + (std::strcmp(failure, "22008") == 0 ? ": The datetime value " : ": The value ") + shown +
-      (std::strcmp(failure, "22008") == 0 ? " is out of range for type " : " is not a valid string for type ") +
-      temporalTypeName(kind);
+  const std::string message = std::string(failure) + ": " + temporalFailureText(failure, shown, kind);
   sqlite3_result_error(ctx, message.c_str(), -1);
+}
+
+std::string temporalFailureText(const char* failure, const std::string& shown, char kind) {
+  const bool range = std::strcmp(failure, "22008") == 0;
+  return (range ? "The datetime value " : "The value ") + shown +
+         (range ? " is out of range for type " : " is not a valid string for type ") + temporalTypeName(kind);
+}
+
+std::string shownTemporalText(const char* text, size_t length) {
+  return "\"" + std::string(text, length < 64 ? length : 64) + "\"";
 }
 
 char temporalTypeCode(const std::string& builtinName) {

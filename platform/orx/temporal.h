@@ -34,6 +34,13 @@ struct TemporalFields {
 //! Reads text as a date, a time or a timestamp; null on success, else "22007" or "22008".
 const char* parseTemporal(const char* text, size_t length, TemporalFields& fields);
 
+//! The text of the error failure ("22007" or "22008" of readTemporalText) for a value shown as shown
+//! (a quoted text, "a number") read as the datetime type kind names; without the SQLSTATE.
+std::string temporalFailureText(const char* failure, const std::string& shown, char kind);
+
+//! A text as temporalFailureText shows it: quoted, cut after 64 bytes.
+std::string shownTemporalText(const char* text, size_t length);
+
 //! Sets the result of ctx to value in the stored form of the datetime type kind names (NULL stays
 //! NULL), or to the statement error "22007: ..."/"22008: ..." when it is no such value.
 void temporalResult(sqlite3_context* ctx, sqlite3_value* value, char kind);

@@ -3,6 +3,8 @@
 // values, so a shape this reader does not know costs a type, never a statement.
 #include "platform/orx/view_types.h"
 
+#include "platform/orx/temporal.h"
+
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
@@ -18,9 +20,10 @@ constexpr int kMaxNesting = 200;
 
 struct Unreadable {};  // thrown inside an item: the item has no known type
 
-// A typed expression: unknown, the NULL constant (no type of its own), or a type.
+// A typed expression: unknown, the NULL constant (no type of its own), a parameter marker (the type
+// of what it meets), or a type.
 struct Ty {
-  enum Kind { Unknown, Null, Known } kind = Unknown;
+  enum Kind { Unknown, Null, Marker, Known } kind = Unknown;
   OrxType type;
   static Ty of(OrxType t) { return Ty{Known, std::move(t)}; }
 };
@@ -144,8 +147,8 @@ bool isDurationWord(const Token& t) {
 class Typer {
  public:
   Typer(const std::vector<Token>& tokens, const CatalogReader& catalog, const std::string& schema,
-        const TypeReader& readType, int depth, std::vector<IntegerOperation>* operations = nullptr)
-      : t_(tokens), catalog_(catalog), schema_(schema), readType_(readType), depth_(depth), operations_(operations) {}
+        const TypeReader& readType, int depth, StatementChecks* checks = nullptr)
+      : t_(tokens), catalog_(catalog), schema_(schema), readType_(readType), depth_(depth), checks_(checks) {}
 
   // The columns of the query in [begin, end): its SELECT parts joined by set operators.
   std::vector<QueryColumn> query(size_t begin, size_t end) {
@@ -193,7 +196,7 @@ class Typer {
   const std::string& schema_;
   const TypeReader& readType_;
   int depth_;
-  std::vector<IntegerOperation>* operations_;  // where integer operations are noted, null: nowhere
+  StatementChecks* checks_;  // where integer operations and datetime comparisons are noted, null: nowhere
   int nesting_ = 0;
   std::vector<Source> sources_;
 
@@ -214,7 +217,7 @@ class Typer {
   // One SELECT (possibly parenthesised) in [begin, end).
   std::vector<QueryColumn> simple(size_t begin, size_t end) {
     if (begin < end && t_[begin].isSymbol("(") && closing(begin, end) == end - 1) {
-      return Typer(t_, catalog_, schema_, readType_, depth_ + 1, operations_).query(begin + 1, end - 1);
+      return Typer(t_, catalog_, schema_, readType_, depth_ + 1, checks_).query(begin + 1, end - 1);
     }
     size_t i = begin;
     for (int depth = 0; !stop(i, end); ++i) {
@@ -248,7 +251,7 @@ class Typer {
       if (e - b >= 3 && t_[e - 1].isSymbol("*") && t_[e - 2].isSymbol(".")) continue;
       columns.push_back(item(b, e));
     }
-    if (operations_ && from != end) expressions(from + 1, end);
+    if (checks_ && from != end) expressions(from + 1, end);
     return columns;
   }
 
@@ -276,22 +279,97 @@ class Typer {
       }
       return false;
     };
+    std::vector<Operand> operands;
+    std::vector<size_t> separators;
     size_t segment = b;
     for (size_t i = b, depth = 0; i <= e; ++i) {
       const bool last = i == e || stop(i, e);
       if (!last && t_[i].isSymbol("(")) ++depth;
       else if (!last && t_[i].isSymbol(")")) --depth;
       if (!last && (depth != 0 || !separates(t_[i]))) continue;
-      if (segment < i) typeSegment(segment, i);
+      if (segment < i) operands.push_back({segment, i, typeSegment(segment, i)});
       segment = i + 1;
       if (last) break;
+      separators.push_back(i);
     }
+    if (checks_) comparisons(operands, separators);
   }
 
  private:
-  void typeSegment(size_t b, size_t e) {
+  // An expression between two separators of a condition, with its type.
+  struct Operand {
+    size_t begin, end;
+    Ty ty;
+  };
+
+  // The comparisons among operands (their separators at separators): where one side is a DATE, TIME or
+  // TIMESTAMP and the other a text, the text is read as a value of that type. The '=' of the
+  // assignments of an UPDATE's SET compares nothing.
+  void comparisons(const std::vector<Operand>& operands, const std::vector<size_t>& separators) {
+    const auto endingAt = [&](size_t at) -> const Operand* {
+      for (const Operand& o : operands) {
+        if (o.end == at) return &o;
+      }
+      return nullptr;
+    };
+    const auto startingAt = [&](size_t at) -> const Operand* {
+      for (const Operand& o : operands) {
+        if (o.begin == at) return &o;
+      }
+      return nullptr;
+    };
+    bool assigning = false;
+    for (size_t s : separators) {
+      const Token& t = t_[s];
+      if (t.is("SET")) assigning = true;
+      if (t.is("WHERE")) assigning = false;
+      // The left operand of [NOT] BETWEEN or [NOT] IN.
+      const Operand* left = endingAt(s);
+      if (!left && s > 0 && t_[s - 1].is("NOT")) left = endingAt(s - 1);
+      if (t.kind == TokenKind::Symbol && !t.isSymbol(",") && !t.isSymbol(";")) {
+        if (!assigning) comparison(left, startingAt(s + 1));
+      } else if (t.is("BETWEEN")) {
+        const Operand* low = startingAt(s + 1);
+        comparison(left, low);
+        if (low && low->end < t_.size() && t_[low->end].is("AND")) comparison(left, startingAt(low->end + 1));
+      } else if (t.is("IN") && left && s + 1 < t_.size() && t_[s + 1].isSymbol("(") &&
+                 !(s + 2 < t_.size() && (t_[s + 2].is("SELECT") || t_[s + 2].is("WITH")))) {
+        const size_t close = closing(s + 1, t_.size());
+        if (close >= t_.size()) continue;
+        for (const auto& [b, e] : arguments(s + 1, close)) {
+          Operand item{b, e, Ty()};
+          try {
+            item.ty = whole(b, e);
+          } catch (const Unreadable&) {
+          }
+          comparison(left, &item);
+        }
+      }
+    }
+  }
+
+  // a compared with b: a text on the side of a datetime is noted for reading as the datetime's type.
+  void comparison(const Operand* a, const Operand* b) {
+    if (!a || !b) return;
+    const auto kindOf = [](const Ty& ty) {
+      return ty.kind == Ty::Known && ty.type.metatype == 'S' ? temporalTypeCode(valueType(ty.type)) : 0;
+    };
+    const char ka = kindOf(a->ty), kb = kindOf(b->ty);
+    if (ka && !kb) text(*b, ka);
+    if (kb && !ka) text(*a, kb);
+  }
+
+  void text(const Operand& o, char kind) {
+    if (o.end == o.begin + 1 && t_[o.begin].kind == TokenKind::String) {
+      checks_->temporal.push_back({o.begin, o.end, kind, true});
+    } else if (o.ty.kind == Ty::Known && isCharacter(o.ty.type) && o.ty.type.subtype != 'B') {
+      checks_->temporal.push_back({o.begin, o.end, kind, false});
+    }
+  }
+
+  Ty typeSegment(size_t b, size_t e) {
     try {
-      whole(b, e);
+      return whole(b, e);
     } catch (const Unreadable&) {
       // A parenthesised part that is no expression (a row, a condition): its own parts.
       if (t_[b].isSymbol("(") && closing(b, e) == e - 1 && !(b + 1 < e && (t_[b + 1].is("SELECT") || t_[b + 1].is("WITH")))) {
@@ -302,14 +380,19 @@ class Typer {
         }
       }
     }
+    return Ty();
   }
 
   // "a op b" over [begin, end) with op at op: noted when both operands are integers.
   void noteInteger(size_t begin, size_t op, size_t end, const Ty& a, const Ty& b) {
-    if (!operations_ || a.kind != Ty::Known || b.kind != Ty::Known) return;
-    const int ra = numericRank(a.type), rb = numericRank(b.type);
+    if (!checks_) return;
+    // A parameter marker takes the type of the other operand, as the server types it.
+    const Ty& x = a.kind == Ty::Marker ? b : a;
+    const Ty& y = b.kind == Ty::Marker ? a : b;
+    if (x.kind != Ty::Known || y.kind != Ty::Known) return;
+    const int ra = numericRank(x.type), rb = numericRank(y.type);
     if (ra < 1 || ra > 3 || rb < 1 || rb > 3) return;
-    operations_->push_back({begin, op, end, ra == 3 || rb == 3 ? 'B' : 'I'});
+    checks_->operations.push_back({begin, op, end, ra == 3 || rb == 3 ? 'B' : 'I'});
   }
 
   // '*' or 'Q.*': the columns of every source or of Q; false when a source's columns are unknown.
@@ -360,7 +443,7 @@ class Typer {
       if (t_[i].isSymbol("(")) {
         const size_t close = closing(i, end);
         if (close >= end) return false;
-        s.columns = Typer(t_, catalog_, schema_, readType_, depth_ + 1, operations_).query(i + 1, close);
+        s.columns = Typer(t_, catalog_, schema_, readType_, depth_ + 1, checks_).query(i + 1, close);
         s.resolved = !s.columns.empty();
         i = close + 1;
       } else if (t_[i].isName() && !(t_[i].is("TABLE") && !stop(i + 1, end) && t_[i + 1].isSymbol("("))) {
@@ -503,7 +586,7 @@ class Typer {
     // -a of an INTEGER or BIGINT: the negation of the smallest value is beyond the type.
     if (signs == 1 && t_[begin].isSymbol("-") && operand.kind == Ty::Known) {
       const int rank = numericRank(operand.type);
-      if (operations_ && (rank == 2 || rank == 3)) operations_->push_back({begin, begin, p, rank == 3 ? 'B' : 'I'});
+      if (checks_ && (rank == 2 || rank == 3)) checks_->operations.push_back({begin, begin, p, rank == 3 ? 'B' : 'I'});
     }
     if (operand.kind != Ty::Known || !numericRank(operand.type)) return Ty();
     if (valueType(operand.type) == "SMALLINT") return Ty::of(builtinType("INTEGER"));
@@ -551,6 +634,10 @@ class Typer {
       if (p < e && isDurationWord(t_[p])) throw Unreadable();
       return Ty::of(numberConstant(t.text));
     }
+    if (t.kind == TokenKind::Parameter) {
+      ++p;
+      return Ty{Ty::Marker, {}};
+    }
     if (t.kind == TokenKind::String) {
       ++p;
       return Ty::of(builtinType("VARCHAR", std::max<long long>(1, static_cast<long long>(t.text.size()))));
@@ -560,7 +647,7 @@ class Typer {
       if (close >= e) throw Unreadable();
       Ty ty;
       if (p + 1 < close && (t_[p + 1].is("SELECT") || t_[p + 1].is("WITH"))) {
-        std::vector<QueryColumn> columns = Typer(t_, catalog_, schema_, readType_, depth_ + 1, operations_).query(p + 1, close);
+        std::vector<QueryColumn> columns = Typer(t_, catalog_, schema_, readType_, depth_ + 1, checks_).query(p + 1, close);
         if (columns.size() == 1 && columns[0].type) ty = Ty::of(*columns[0].type);
       } else {
         ty = whole(p + 1, close);
@@ -690,6 +777,10 @@ class Typer {
     if (name == "SUM" || name == "AVG") {
       OrxType a = arg(0);
       const std::string& n = valueType(a);
+      // A sum of SMALLINT or INTEGER values is an INTEGER: it is checked as 0 + SUM(a).
+      if (name == "SUM" && checks_ && (n == "SMALLINT" || n == "INTEGER")) {
+        checks_->operations.push_back({open - 1, open - 1, close + 1, 'I'});
+      }
       if (n == "SMALLINT" || n == "INTEGER") return type("INTEGER");
       if (n == "BIGINT") return type("BIGINT");
       if (n == "DECIMAL") return name == "SUM" ? type("DECIMAL", 31, a.scale)
@@ -701,7 +792,9 @@ class Typer {
       OrxType a = arg(0);
       if (name == "ABS" && !numericRank(a)) throw Unreadable();
       // ABS of the smallest INTEGER or SMALLINT leaves the type: it is checked as 0 + ABS(a).
-      if (name == "ABS" && operations_ && numericRank(a) <= 2) operations_->push_back({open - 1, open - 1, close + 1, 'I'});
+      if (name == "ABS" && checks_ && numericRank(a) <= 2) {
+        checks_->operations.push_back({open - 1, open - 1, close + 1, numericRank(a) == 1 ? 'S' : 'I'});
+      }
       return Ty::of(a);
     }
     if (name == "COALESCE" || name == "VALUE") {
@@ -810,6 +903,8 @@ class Typer {
   // a op b for numbers: integers in binary (BIGINT when either is), decimals by the precision and
   // scale rules, anything with a floating-point operand as DOUBLE.
   static Ty arithmetic(char op, const Ty& a, const Ty& b) {
+    if (a.kind == Ty::Marker && b.kind == Ty::Known && numericRank(b.type)) return arithmetic(op, b, b);
+    if (b.kind == Ty::Marker && a.kind == Ty::Known && numericRank(a.type)) return arithmetic(op, a, a);
     if (a.kind != Ty::Known || b.kind != Ty::Known) return Ty();
     const int ra = numericRank(a.type), rb = numericRank(b.type);
     if (!ra || !rb) return Ty();
@@ -861,12 +956,13 @@ OrxType builtinType(const std::string& name, long long length, int scale) {
   return type;
 }
 
-std::vector<IntegerOperation> integerOperations(const std::vector<Token>& tokens, const CatalogReader& catalog,
-                                                const std::string& currentSchema, const TypeReader& readType) {
-  std::vector<IntegerOperation> operations;
+StatementChecks statementChecks(const std::vector<Token>& tokens, const CatalogReader& catalog,
+                                const std::string& currentSchema, const TypeReader& readType) {
+  StatementChecks checks;
+  std::vector<IntegerOperation>& operations = checks.operations;
   size_t end = 0;
   while (end < tokens.size() && tokens[end].kind != TokenKind::End && !tokens[end].isSymbol(";")) ++end;
-  if (end == 0) return operations;
+  if (end == 0) return checks;
   auto depthZero = [&](size_t from, auto&& found) {
     for (size_t i = from, depth = 0; i < end; ++i) {
       if (depth == 0 && found(i)) return i;
@@ -876,7 +972,7 @@ std::vector<IntegerOperation> integerOperations(const std::vector<Token>& tokens
     return end;
   };
   const Token& first = tokens[0];
-  Typer typer(tokens, catalog, currentSchema, readType, 0, &operations);
+  Typer typer(tokens, catalog, currentSchema, readType, 0, &checks);
   if (first.is("SELECT") || first.is("WITH") || first.isSymbol("(")) {
     typer.query(0, end);
   } else if (first.is("VALUES")) {
@@ -918,7 +1014,18 @@ std::vector<IntegerOperation> integerOperations(const std::vector<Token>& tokens
                                  return a.begin == b.begin && a.op == b.op;
                                }),
                    operations.end());
-  return operations;
+  // An operand compared twice (the operand of a BETWEEN, a part read for two purposes) is read once,
+  // as the type of its first comparison.
+  std::vector<TemporalOperand>& temporal = checks.temporal;
+  std::stable_sort(temporal.begin(), temporal.end(), [](const TemporalOperand& a, const TemporalOperand& b) {
+    return a.begin != b.begin ? a.begin < b.begin : a.end < b.end;
+  });
+  temporal.erase(std::unique(temporal.begin(), temporal.end(),
+                             [](const TemporalOperand& a, const TemporalOperand& b) {
+                               return a.begin == b.begin && a.end == b.end;
+                             }),
+                 temporal.end());
+  return checks;
 }
 
 std::vector<QueryColumn> queryColumns(const std::vector<Token>& tokens, size_t start, const CatalogReader& catalog,

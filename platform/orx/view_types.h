@@ -39,11 +39,29 @@ struct IntegerOperation {
   char type = 'B';
 };
 
-//! The integer operations of a query or DML statement (tokens, End last) whose operands are plainly
-//! integers: integer columns traced as queryColumns traces them, integer constants, integer expressions.
-//! Operations whose operands cannot be told are left out.
-std::vector<IntegerOperation> integerOperations(const std::vector<Token>& tokens, const CatalogReader& catalog,
-                                                const std::string& currentSchema, const TypeReader& readType);
+//! An operand of a comparison whose other operand is a DATE, TIME or TIMESTAMP: it is read as a value
+//! of that type ('D', 'T' or 'S'), as the server reads it. A text literal (the token at begin, end ==
+//! begin + 1, literal set) is converted once; a character expression [begin, end) as it is computed.
+struct TemporalOperand {
+  size_t begin = 0;
+  size_t end = 0;
+  char kind = 'S';
+  bool literal = false;
+};
+
+//! What a statement computes that the server checks where SQLite would not.
+struct StatementChecks {
+  //! Integer operations whose operands are plainly integers: integer columns traced as queryColumns
+  //! traces them, integer constants, integer expressions, and a parameter marker beside one of them.
+  //! Operations whose operands cannot be told are left out.
+  std::vector<IntegerOperation> operations;
+  //! Operands of comparisons (=, <>, <, >, <=, >=, IN, BETWEEN) with a datetime operand that are texts.
+  std::vector<TemporalOperand> temporal;
+};
+
+//! The checks of a query or DML statement (tokens, End last).
+StatementChecks statementChecks(const std::vector<Token>& tokens, const CatalogReader& catalog,
+                                const std::string& currentSchema, const TypeReader& readType);
 
 //! A built-in type of that name with a length (precision) and scale; length 0: the type's own.
 OrxType builtinType(const std::string& name, long long length = 0, int scale = 0);

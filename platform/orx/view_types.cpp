@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <limits>
+#include <unordered_map>
 
 namespace orx {
 namespace {
@@ -284,8 +285,9 @@ class Typer {
     size_t segment = b;
     for (size_t i = b, depth = 0; i <= e; ++i) {
       const bool last = i == e || stop(i, e);
-      if (!last && t_[i].isSymbol("(")) ++depth;
-      else if (!last && t_[i].isSymbol(")")) --depth;
+      // A CASE holds its own conditions: it is one operand, as a parenthesis is.
+      if (!last && (t_[i].isSymbol("(") || t_[i].is("CASE"))) ++depth;
+      else if (!last && (t_[i].isSymbol(")") || t_[i].is("END")) && depth > 0) --depth;
       if (!last && (depth != 0 || !separates(t_[i]))) continue;
       if (segment < i) operands.push_back({segment, i, typeSegment(segment, i)});
       segment = i + 1;
@@ -306,27 +308,29 @@ class Typer {
   // TIMESTAMP and the other a text, the text is read as a value of that type. The '=' of the
   // assignments of an UPDATE's SET compares nothing.
   void comparisons(const std::vector<Operand>& operands, const std::vector<size_t>& separators) {
+    std::unordered_map<size_t, const Operand*> byEnd, byBegin;
+    for (const Operand& o : operands) {
+      byEnd[o.end] = &o;
+      byBegin[o.begin] = &o;
+    }
     const auto endingAt = [&](size_t at) -> const Operand* {
-      for (const Operand& o : operands) {
-        if (o.end == at) return &o;
-      }
-      return nullptr;
+      auto found = byEnd.find(at);
+      return found == byEnd.end() ? nullptr : found->second;
     };
     const auto startingAt = [&](size_t at) -> const Operand* {
-      for (const Operand& o : operands) {
-        if (o.begin == at) return &o;
-      }
-      return nullptr;
+      auto found = byBegin.find(at);
+      return found == byBegin.end() ? nullptr : found->second;
     };
     bool assigning = false;
     for (size_t s : separators) {
       const Token& t = t_[s];
       if (t.is("SET")) assigning = true;
       if (t.is("WHERE")) assigning = false;
-      // The left operand of [NOT] BETWEEN or [NOT] IN.
+      if (t.isSymbol(",") || t.isSymbol(";")) continue;
+      // The left operand (of [NOT] BETWEEN or [NOT] IN too).
       const Operand* left = endingAt(s);
       if (!left && s > 0 && t_[s - 1].is("NOT")) left = endingAt(s - 1);
-      if (t.kind == TokenKind::Symbol && !t.isSymbol(",") && !t.isSymbol(";")) {
+      if (t.kind == TokenKind::Symbol) {
         if (!assigning) comparison(left, startingAt(s + 1));
       } else if (t.is("BETWEEN")) {
         const Operand* low = startingAt(s + 1);
@@ -348,7 +352,8 @@ class Typer {
     }
   }
 
-  // a compared with b: a text on the side of a datetime is noted for reading as the datetime's type.
+  // a compared with b: a text (or a parameter marker) on the side of a datetime is noted for reading as
+  // the datetime's type.
   void comparison(const Operand* a, const Operand* b) {
     if (!a || !b) return;
     const auto kindOf = [](const Ty& ty) {
@@ -362,7 +367,7 @@ class Typer {
   void text(const Operand& o, char kind) {
     if (o.end == o.begin + 1 && t_[o.begin].kind == TokenKind::String) {
       checks_->temporal.push_back({o.begin, o.end, kind, true});
-    } else if (o.ty.kind == Ty::Known && isCharacter(o.ty.type) && o.ty.type.subtype != 'B') {
+    } else if (o.ty.kind == Ty::Marker || (o.ty.kind == Ty::Known && isCharacter(o.ty.type) && o.ty.type.subtype != 'B')) {
       checks_->temporal.push_back({o.begin, o.end, kind, false});
     }
   }
@@ -732,7 +737,7 @@ class Typer {
     size_t i = p + 1;
     Ty result{Ty::Null, {}};
     bool any = false;
-    size_t resultBegin = 0;
+    size_t resultBegin = 0, conditionBegin = 0;
     auto finish = [&](size_t at) {
       if (resultBegin) {
         result = commonType(result, whole(resultBegin, at));
@@ -749,6 +754,12 @@ class Typer {
       else if (depth == 0 && t.is("END") && nested > 0) --nested;
       else if (depth == 0 && nested == 0) {
         if (t.is("WHEN") || t.is("END")) finish(i);
+        if (t.is("WHEN")) conditionBegin = i + 1;
+        if (t.is("THEN") && conditionBegin) {
+          // Its conditions compute and compare as any condition does.
+          if (checks_ && conditionBegin < i) expressions(conditionBegin, i);
+          conditionBegin = 0;
+        }
         if (t.is("THEN") || t.is("ELSE")) {
           finish(i);
           resultBegin = i + 1;

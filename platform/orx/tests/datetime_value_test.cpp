@@ -44,6 +44,18 @@ class DatetimeTest : public CliTest {
     return r.size() == 1 ? r[0] : "<" + std::to_string(r.size()) + " rows>";
   }
 
+  //! The diagnostic a statement (a query at its first row) fails with; an empty state when it succeeds.
+  Diag failure(const std::string& statement) {
+    SQLHSTMT stmt = nullptr;
+    EXPECT_EQ(SQLAllocStmt(dbc, &stmt), SQL_SUCCESS);
+    SQLRETURN rc = SQLExecDirect(stmt, sql(statement.c_str()), SQL_NTS);
+    SQLSMALLINT columns = 0;
+    if (rc == SQL_SUCCESS && SQLNumResultCols(stmt, &columns) == SQL_SUCCESS && columns > 0) rc = SQLFetch(stmt);
+    Diag d = rc == SQL_ERROR ? firstDiag(nullptr, nullptr, stmt) : Diag();
+    SQLFreeStmt(stmt, SQL_DROP);
+    return d;
+  }
+
   //! Runs statement with one bound value (text, or a date, time or timestamp structure); the result code.
   SQLRETURN execWith(const std::string& statement, SQLSMALLINT cType, const void* data, SQLINTEGER size) {
     SQLHSTMT stmt = nullptr;
@@ -268,6 +280,136 @@ TEST_F(DatetimeTest, ComparisonsOrderAndGroupsGoByValueWhateverTheSpelling) {
   EXPECT_EQ(count("SELECT COUNT(*) FROM TM WHERE TS < CURRENT TIMESTAMP AND D < CURRENT DATE"), 4);
   run("INSERT INTO TM (N, TS) VALUES (5, '9999-12-31 23:59:59')");
   EXPECT_EQ(count("SELECT COUNT(*) FROM TM WHERE TS > CURRENT TIMESTAMP"), 1);
+}
+
+// A datetime that is no bare column (a function's or a cast's result, COALESCE, CASE, an aggregate, a
+// scalar subquery, a view's computed column) compares with a text by value too, on either side and in
+// every kind of comparison: the text is read as the other side's type.
+TEST_F(DatetimeTest, ATextComparedWithADatetimeExpressionIsReadAsItsType) {
+  run("CREATE TABLE TM (N INTEGER, TS TIMESTAMP, T TIME, D DATE)");
+  run("INSERT INTO TM VALUES (1, '2024-02-29 11:00:00', '18:00:00', '2024-02-29')");
+  run("INSERT INTO TM VALUES (2, '2024-02-29-09.00.00', '09.00.00', '2024-03-01')");
+  run("INSERT INTO TM VALUES (3, '2024-02-29 10:20:30', '10:20:30', '2024-02-28')");
+  run("CREATE VIEW VT AS SELECT N, TIMESTAMP(TS) AS TS2, TIME(T) AS T2 FROM TM");
+  struct Comparison {
+    const char* query;
+    int rows;
+  } comparisons[] = {
+      {"SELECT COUNT(*) FROM TM WHERE TIMESTAMP(TS) = '2024-02-29 10:20:30'", 1},
+      {"SELECT COUNT(*) FROM TM WHERE TIMESTAMP(TS) <> '2024-02-29 10:20:30'", 2},
+      {"SELECT COUNT(*) FROM TM WHERE TIMESTAMP(TS) < '2024-02-29 10:20:30'", 1},
+      {"SELECT COUNT(*) FROM TM WHERE TIMESTAMP(TS) > '2024-02-29 10:20:30'", 1},
+      {"SELECT COUNT(*) FROM TM WHERE TIMESTAMP(TS) <= '2024-02-29 10:20:30'", 2},
+      {"SELECT COUNT(*) FROM TM WHERE TIMESTAMP(TS) >= '2024-02-29T10:20:30'", 2},
+      {"SELECT COUNT(*) FROM TM WHERE '2024-02-29 10:30:00' < TIMESTAMP(TS)", 1},
+      {"SELECT COUNT(*) FROM TM WHERE NOT '2024-02-29 10:30:00' >= TIMESTAMP(TS)", 1},
+      {"SELECT COUNT(*) FROM TM WHERE CAST(TS AS TIMESTAMP) > '2024-02-29 10:30:00'", 1},
+      {"SELECT COUNT(*) FROM TM WHERE COALESCE(TS, TS) = '2024-02-29 09:00:00'", 1},
+      {"SELECT COUNT(*) FROM TM WHERE CASE WHEN N > 0 THEN TS END <> '2024-02-29 09:00:00'", 2},
+      {"SELECT COUNT(*) FROM TM WHERE (SELECT MAX(TS) FROM TM) = '2024-02-29 11:00:00'", 3},
+      {"SELECT COUNT(*) FROM TM WHERE TIME(T) > '10:00:00'", 2},
+      {"SELECT COUNT(*) FROM TM WHERE TIMESTAMP(TS) IN ('2024-02-29 09:00:00', '2024-02-29 10:20:30')", 2},
+      {"SELECT COUNT(*) FROM TM WHERE TIMESTAMP(TS) NOT IN ('2024-02-29 09:00:00')", 2},
+      {"SELECT COUNT(*) FROM TM WHERE '2024-02-29 11:00:00' IN (TS)", 1},
+      {"SELECT COUNT(*) FROM TM WHERE '2024-02-29 11:00:00' IN (TIMESTAMP(TS), NULL)", 1},
+      {"SELECT COUNT(*) FROM TM WHERE TIMESTAMP(TS) BETWEEN '2024-02-29 09:00:00' AND '2024-02-29 10:20:30'", 2},
+      {"SELECT COUNT(*) FROM TM WHERE TIMESTAMP(TS) NOT BETWEEN '2024-02-29 09:00:00' AND '2024-02-29 10:20:30'", 1},
+      {"SELECT COUNT(*) FROM TM WHERE N > 0 AND (TIMESTAMP(TS) > '2024-02-29 10:30:00' OR N = 0)", 1},
+      {"SELECT COUNT(*) FROM VT WHERE TS2 > '2024-02-29 10:30:00'", 1},
+      {"SELECT COUNT(*) FROM VT WHERE T2 < '10:00:00'", 1},
+      {"SELECT COUNT(*) FROM (SELECT N FROM TM GROUP BY N HAVING MAX(TS) > '2024-02-29 10:30:00') Q", 1},
+      {"SELECT COUNT(*) FROM TM A JOIN TM B ON A.N = B.N AND TIMESTAMP(B.TS) > '2024-02-29 10:30:00'", 1},
+      {"SELECT SUM(CASE WHEN TIMESTAMP(TS) > '2024-02-29 10:30:00' THEN 1 ELSE 0 END) FROM TM", 1},
+  };
+  for (const Comparison& c : comparisons) EXPECT_EQ(count(c.query), c.rows) << c.query;
+  // A view keeps the comparison of its query, and an UPDATE and a DELETE find their rows by it.
+  run("CREATE VIEW LATE AS SELECT N FROM TM WHERE TIMESTAMP(TS) > '2024-02-29 10:30:00'");
+  EXPECT_EQ(rows("SELECT N FROM LATE"), std::vector<std::string>{"1"});
+  run("UPDATE TM SET N = 10 WHERE TIMESTAMP(TS) = '2024-02-29 09:00:00'");
+  run("DELETE FROM TM WHERE CAST(TS AS TIMESTAMP) > '2024-02-29 10:30:00'");
+  EXPECT_EQ(rows("SELECT N FROM TM ORDER BY N"), (std::vector<std::string>{"3", "10"}));
+  // A text bound to a marker is read as the type it meets too.
+  const char stamp[] = "2024-02-29 10:00:00";
+  SQLHSTMT stmt = nullptr;
+  ASSERT_EQ(SQLAllocStmt(dbc, &stmt), SQL_SUCCESS);
+  SQLINTEGER nts = SQL_NTS, counted = 0, indicator = 0;
+  SQLBindParameter(stmt, 1, SQL_PARAM_INPUT, SQL_C_CHAR, SQL_VARCHAR, 26, 0, const_cast<char*>(stamp), 0, &nts);
+  ASSERT_EQ(SQLExecDirect(stmt, sql("SELECT COUNT(*) FROM TM WHERE TIMESTAMP(TS) > ?"), SQL_NTS), SQL_SUCCESS);
+  SQLBindCol(stmt, 1, SQL_C_LONG, &counted, sizeof counted, &indicator);
+  ASSERT_EQ(SQLFetch(stmt), SQL_SUCCESS);
+  SQLFreeStmt(stmt, SQL_DROP);
+  EXPECT_EQ(counted, 1);
+}
+
+// A text compared with a datetime that is no date or time of that type fails the statement with the
+// SQLSTATE and message an INSERT of it into a column of that type gives, instead of matching nothing.
+TEST_F(DatetimeTest, AComparedTextThatIsNoDatetimeIsRefusedAsItsInsertIs) {
+  run("CREATE TABLE TM (N INTEGER, TS TIMESTAMP, T TIME, D DATE)");
+  run("INSERT INTO TM VALUES (1, '2024-02-29 11:00:00', '18:00:00', '2024-02-29')");
+  struct Bad {
+    const char* column;  // the column an INSERT of the text fails for
+    const char* text;
+    const char* condition;
+    const char* sqlstate;
+  } cases[] = {
+      {"TS", "2024-02-30 10:00:00", "TS > '2024-02-30 10:00:00'", "22008"},
+      {"TS", "hello", "TS = 'hello'", "22007"},
+      {"TS", "hello", "'hello' <> TS", "22007"},
+      {"TS", "18:00:00", "TS < '18:00:00'", "22007"},
+      {"TS", "hello", "TS IN ('2024-02-29 11:00:00', 'hello')", "22007"},
+      {"TS", "hello", "'hello' IN (TS)", "22007"},
+      {"TS", "", "TIMESTAMP(TS) <> ''", "22007"},
+      {"TS", "2024-02-30 10:00:00", "CURRENT TIMESTAMP > '2024-02-30 10:00:00'", "22008"},
+      {"TS", "2024-02-29 24:30:00", "CAST(TS AS TIMESTAMP) BETWEEN '2024-02-29' AND '2024-02-29 24:30:00'", "22008"},
+      {"T", "25:00:00", "T BETWEEN '10:00:00' AND '25:00:00'", "22008"},
+      {"T", "10:00", "CURRENT TIME = '10:00'", "22007"},
+      {"D", "2024-13-01", "D = '2024-13-01'", "22008"},
+      {"D", "2023-02-29", "DATE(TS) < '2023-02-29'", "22008"},
+  };
+  for (const Bad& b : cases) {
+    const Diag inserted =
+        failure(std::string("INSERT INTO TM (N, ") + b.column + ") VALUES (2, '" + b.text + "')");
+    EXPECT_EQ(inserted.state, b.sqlstate) << b.text;
+    const std::string query = std::string("SELECT COUNT(*) FROM TM WHERE ") + b.condition;
+    const Diag compared = failure(query);
+    EXPECT_EQ(compared.state, inserted.state) << query << ": " << compared.text;
+    EXPECT_EQ(compared.text, inserted.text) << query;
+    EXPECT_EQ(failure(std::string("DELETE FROM TM WHERE ") + b.condition).state, b.sqlstate) << b.condition;
+  }
+  EXPECT_EQ(count("SELECT COUNT(*) FROM TM"), 1);
+  // The '=' of an assignment is no comparison: it stores the value, as ever.
+  run("UPDATE TM SET TS = '2024-02-29 12:00:00' WHERE N = 1");
+  EXPECT_EQ(rows("SELECT TS FROM TM"), std::vector<std::string>{"2024-02-29-12.00.00.000000"});
+}
+
+// A datetime column joined with a text column compares by value with '=' and '<>' as with '<' and '>':
+// the text is read as the column's type, and a text that is no such value is refused.
+TEST_F(DatetimeTest, AJoinOfADatetimeWithATextColumnComparesValues) {
+  run("CREATE TABLE TM (N INTEGER, TS TIMESTAMP, T TIME)");
+  run("INSERT INTO TM VALUES (1, '2024-02-29 11:00:00', '18:00:00')");
+  run("INSERT INTO TM VALUES (2, '2024-02-29-09.00.00', '09.00.00')");
+  run("INSERT INTO TM VALUES (3, '2024-02-29 10:20:30', '10:20:30')");
+  run("CREATE TABLE X (K VARCHAR(30), C CHAR(12))");
+  run("INSERT INTO X VALUES ('2024-02-29 09:00:00', '09:00:00')");
+  run("INSERT INTO X VALUES (' 2024-02-29T11:00:00 ', '10.20.30')");
+  run("INSERT INTO X VALUES ('2024-02-28', '23:59:59')");
+  struct Join {
+    const char* query;
+    int rows;
+  } joins[] = {
+      {"SELECT COUNT(*) FROM TM JOIN X ON TM.TS = X.K", 2},
+      {"SELECT COUNT(*) FROM TM, X WHERE X.K = TM.TS", 2},
+      {"SELECT COUNT(*) FROM TM JOIN X ON TM.TS >= X.K AND TM.TS <= X.K", 2},
+      {"SELECT COUNT(*) FROM TM, X WHERE X.K <> TM.TS", 7},
+      {"SELECT COUNT(*) FROM TM, X WHERE TM.TS > X.K", 5},
+      {"SELECT COUNT(*) FROM TM, X WHERE TM.TS IN (X.K)", 2},
+      {"SELECT COUNT(*) FROM TM, X WHERE TM.T = X.C", 2},
+      {"SELECT COUNT(*) FROM TM, X WHERE TIMESTAMP(TM.TS) = UPPER(X.K)", 2},
+  };
+  for (const Join& j : joins) EXPECT_EQ(count(j.query), j.rows) << j.query;
+  run("INSERT INTO X VALUES ('soon', '')");
+  const Diag refused = failure("SELECT COUNT(*) FROM TM JOIN X ON TM.TS = X.K");
+  EXPECT_EQ(refused.state, "22007") << refused.text;
 }
 
 }  // namespace

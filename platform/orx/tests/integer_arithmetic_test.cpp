@@ -20,8 +20,9 @@ class IntegerArithmeticTest : public DialectDatabase {
     run("CREATE TABLE R (X BIGINT, Y INTEGER)");
   }
 
-  // The first value of the statement's first row ("<none>" without rows), or the SQLSTATE it fails with.
-  std::string outcome(const std::string& sql) {
+  // The first value of the statement's first row ("<none>" without rows), or the SQLSTATE it fails with;
+  // parameters (each an integer, or a double when it has a fraction) bound to its markers.
+  std::string outcome(const std::string& sql, const std::vector<double>& parameters = {}) {
     Translation t = translate(db_, session_, sql.c_str(), -1);
     if (!t.ok) return "translation " + t.sqlstate;
     std::string result = "<none>";
@@ -34,6 +35,11 @@ class IntegerArithmeticTest : public DialectDatabase {
         result = "prepare: " + std::string(sqlite3_errmsg(db_));
         sqlite3_finalize(stmt);
         break;
+      }
+      for (int p = 1; p <= sqlite3_bind_parameter_count(stmt) && p <= static_cast<int>(parameters.size()); ++p) {
+        const double v = parameters[static_cast<size_t>(p - 1)];
+        if (v == static_cast<double>(static_cast<long long>(v))) sqlite3_bind_int64(stmt, p, static_cast<long long>(v));
+        else sqlite3_bind_double(stmt, p, v);
       }
       while ((rc = sqlite3_step(stmt)) == SQLITE_ROW) {
         if (i == t.mainIndex && t.isQuery && result == "<none>") result = row(stmt)[0];
@@ -190,6 +196,69 @@ TEST_F(IntegerArithmeticTest, AViewComputesItsIntegerColumnsWithTheSameChecks) {
       {"SELECT TYPENAME FROM SYSCAT.COLUMNS WHERE TABNAME = 'NW' AND COLNAME = 'B2'", "BIGINT"},
   };
   for (const Case& c : cases) EXPECT_EQ(outcome(c.sql), c.expected) << c.sql;
+}
+
+// A SUM of SMALLINT or INTEGER values is an INTEGER and an ABS has its argument's type: beyond them is
+// refused with 22003 as any other integer operation.
+TEST_F(IntegerArithmeticTest, SumsAndAbsoluteValuesStayWithinTheirType) {
+  run("CREATE TABLE T (G INTEGER, S SMALLINT, I INTEGER, B BIGINT)");
+  run("INSERT INTO T VALUES (1, 32767, 2147483647, 9223372036854775807)");
+  run("INSERT INTO T VALUES (1, 32767, 1, 1)");
+  run("INSERT INTO T VALUES (2, -32768, -2147483647, -2)");
+  run("INSERT INTO T VALUES (2, -1, -2, -9223372036854775807)");
+  const std::vector<Case> cases = {
+      {"SELECT SUM(I) FROM T WHERE G = 1", "22003"},
+      {"SELECT SUM(I) FROM T WHERE G = 2", "22003"},
+      {"SELECT SUM(I) FROM T WHERE I < 2", "-2147483648"},
+      {"SELECT SUM(I) FROM T WHERE G = 3", "<null>"},
+      {"SELECT G, SUM(I) FROM T GROUP BY G ORDER BY G", "22003"},
+      {"SELECT COUNT(*) FROM T GROUP BY G HAVING SUM(I) > 0", "22003"},
+      {"SELECT SUM(CAST(I AS BIGINT)) FROM T WHERE G = 1", "2147483648"},
+      {"SELECT SUM(S) FROM T WHERE G = 1", "65534"},
+      {"SELECT SUM(S) FROM T", "32765"},
+      {"SELECT SUM(B) FROM T WHERE G = 1", "22003"},
+      {"SELECT SUM(B) FROM T WHERE G = 2", "22003"},
+      {"SELECT ABS(S) FROM T WHERE S = -32768", "22003"},
+      {"SELECT ABS(S) FROM T WHERE S = -1", "1"},
+      {"SELECT ABS(S) + 1 FROM T WHERE S = -1", "2"},
+      {"SELECT ABS(I) FROM T WHERE I = -2147483647", "2147483647"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(outcome(c.sql), c.expected) << c.sql;
+  EXPECT_EQ(outcome("SELECT TYPENAME FROM SYSCAT.COLUMNS WHERE TABNAME = 'T' AND COLNAME = 'S'"), "SMALLINT");
+}
+
+// A parameter marker takes the type of the integer it meets: an integer bound to it gives an integer
+// operation of that type, checked as any other; a value with a fraction leaves the operation as it was.
+// The conditions of a CASE are checked as any condition.
+TEST_F(IntegerArithmeticTest, AMarkerBesideAnIntegerAndTheConditionsOfACaseAreChecked) {
+  struct Bound {
+    const char* sql;
+    std::vector<double> parameters;
+    const char* expected;
+  };
+  const std::vector<Bound> cases = {
+      {"SELECT I + ? FROM N WHERE K = 1", {1}, "22003"},
+      {"SELECT I + ? FROM N WHERE K = 1", {-1}, "2147483646"},
+      {"SELECT ? - I FROM N WHERE K = 1", {-2}, "22003"},
+      {"SELECT S * ? FROM N WHERE K = 1", {65538}, "2147483646"},
+      {"SELECT S * ? FROM N WHERE K = 1", {65539}, "22003"},
+      {"SELECT B * ? FROM N WHERE K = 1", {2}, "22003"},
+      {"SELECT I + ? FROM N WHERE K = 1", {2147483648.0}, "22003"},
+      {"SELECT I + ? FROM N WHERE K = 1", {0.5}, "2147483647.5"},
+      {"SELECT COUNT(*) FROM N WHERE I + ? > 0", {1}, "22003"},
+      {"SELECT COUNT(*) FROM N WHERE K = ? AND I - ? < 0", {2, 1}, "22003"},
+      {"UPDATE R SET Y = ? + 1", {2147483647}, "<none>"},
+      {"INSERT INTO R (X, Y) SELECT 0, I + ? FROM N WHERE K = 1", {1}, "22003"},
+      {"SELECT COUNT(*) FROM R", {}, "0"},
+  };
+  for (const Bound& c : cases) EXPECT_EQ(outcome(c.sql, c.parameters), c.expected) << c.sql;
+  const std::vector<Case> conditions = {
+      {"SELECT CASE WHEN I + 1 > 0 THEN 1 ELSE 0 END FROM N WHERE K = 1", "22003"},
+      {"SELECT CASE WHEN K = 2 THEN 0 WHEN I * 2 > 0 THEN 1 END FROM N WHERE K = 1", "22003"},
+      {"SELECT CASE WHEN I - 1 > 0 THEN 1 ELSE 0 END FROM N WHERE K = 1", "1"},
+      {"SELECT COUNT(*) FROM N WHERE CASE WHEN I + 1 > 0 THEN 1 END = 1", "22003"},
+  };
+  for (const Case& c : conditions) EXPECT_EQ(outcome(c.sql), c.expected) << c.sql;
 }
 
 }  // namespace

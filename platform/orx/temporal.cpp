@@ -28,6 +28,12 @@ bool validDate(int y, int m, int d) {
   return !(m == 2 && d == 29 && !leap);
 }
 
+// A time of day that exists: the hour 24 only as 24.00.00.
+bool timeFieldsValid(const Fields& f) {
+  return f.hour <= 24 && f.minute <= 59 && f.second <= 59 &&
+         (f.hour < 24 || (f.minute == 0 && f.second == 0 && f.micros == 0));
+}
+
 // The fields of text; null or the SQLSTATE of readTemporalText.
 const char* parseFields(const char* text, size_t length, Fields& f) {
   size_t begin = 0;
@@ -73,10 +79,7 @@ const char* parseFields(const char* text, size_t length, Fields& f) {
   }
   if (!f.hasDate && !f.hasTime) return "22007";
   if (f.hasDate && !validDate(f.year, f.month, f.day)) return "22008";
-  if (f.hasTime && (f.hour > 24 || f.minute > 59 || f.second > 59 ||
-                    (f.hour == 24 && (f.minute != 0 || f.second != 0 || f.micros != 0)))) {
-    return "22008";
-  }
+  if (f.hasTime && !timeFieldsValid(f)) return "22008";
   return nullptr;
 }
 
@@ -102,15 +105,54 @@ void fnDatetime(sqlite3_context* ctx, int, sqlite3_value** argv) {
 }
 
 
+// The fields of a text in one of the stored forms (fixed positions, no blanks) that is a real value;
+// false for any other text, which parseFields reads.
+bool storedFields(const char* x, size_t n, Fields& f) {
+  const auto digits = [x](size_t at, size_t count, int& out) {
+    out = 0;
+    for (size_t i = at; i < at + count; ++i) {
+      if (x[i] < '0' || x[i] > '9') return false;
+      out = out * 10 + (x[i] - '0');
+    }
+    return true;
+  };
+  size_t time = 0;
+  if (n == 10 || n == 26) {
+    if (x[4] != '-' || x[7] != '-' || !digits(0, 4, f.year) || !digits(5, 2, f.month) || !digits(8, 2, f.day) ||
+        !validDate(f.year, f.month, f.day)) {
+      return false;
+    }
+    f.hasDate = true;
+    if (n == 10) return true;
+    if (x[10] != '-' || x[19] != '.') return false;
+    time = 11;
+  } else if (n != 8) {
+    return false;
+  }
+  int micros = 0;
+  if (x[time + 2] != '.' || x[time + 5] != '.' || !digits(time, 2, f.hour) || !digits(time + 3, 2, f.minute) ||
+      !digits(time + 6, 2, f.second) || (n == 26 && !digits(20, 6, micros))) {
+    return false;
+  }
+  f.micros = micros;
+  f.hasTime = true;
+  return timeFieldsValid(f);
+}
+
 // Collation of datetime columns: texts that read as datetimes by their value (a date alone is
-// midnight), in time order; any other text after them, by its bytes.
+// midnight), in time order; any other text after them, by its bytes. Two values in the stored form of
+// one type (the values of a column, a literal converted when its statement was prepared) compare as
+// their bytes do: their fields stand at the same places with the same number of digits.
 int collateDatetime(void*, int lengthA, const void* a, int lengthB, const void* b) {
   const char* x = static_cast<const char*>(a);
   const char* y = static_cast<const char*>(b);
   if (lengthA == lengthB && std::memcmp(x, y, static_cast<size_t>(lengthA)) == 0) return 0;
   Fields fx, fy;
-  const bool okX = !parseFields(x, static_cast<size_t>(lengthA), fx);
-  const bool okY = !parseFields(y, static_cast<size_t>(lengthB), fy);
+  bool okX = storedFields(x, static_cast<size_t>(lengthA), fx);
+  bool okY = okX && storedFields(y, static_cast<size_t>(lengthB), fy);
+  if (okY && lengthA == lengthB) return std::memcmp(x, y, static_cast<size_t>(lengthA)) < 0 ? -1 : 1;
+  if (!okX) fx = Fields(), okX = !parseFields(x, static_cast<size_t>(lengthA), fx);
+  if (!okY) fy = Fields(), okY = !parseFields(y, static_cast<size_t>(lengthB), fy);
   if (okX && okY) {
     const long long kx[] = {fx.year, fx.month, fx.day, fx.hour, fx.minute, fx.second, fx.micros};
     const long long ky[] = {fy.year, fy.month, fy.day, fy.hour, fy.minute, fy.second, fy.micros};

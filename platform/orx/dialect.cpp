@@ -205,7 +205,7 @@ void Translator::noOperation() { add("SELECT 0 WHERE 0"); }
 // server reads it: a literal once, here, into the stored form (one that is no such value fails the
 // statement as its INSERT would), any other text with ORX_DATETIME as it is computed. Statements
 // without arithmetic and comparisons (the reads of training data) are not typed at all.
-void Translator::checkIntegerArithmetic() {
+void Translator::checkTypedOperations() {
   const Token& first = tokens_.front();
   // A view's query: the tokens after the AS of CREATE VIEW name [(columns)].
   size_t queryStart = 0;
@@ -223,24 +223,24 @@ void Translator::checkIntegerArithmetic() {
                first.is("INSERT") || first.is("UPDATE") || first.is("DELETE"))) {
     return;
   }
-  bool arithmetic = false;
-  for (size_t i = queryStart + 1; i + 1 < tokens_.size() && !arithmetic; ++i) {
+  bool typed = false;
+  for (size_t i = queryStart + 1; i + 1 < tokens_.size() && !typed; ++i) {
     const Token& t = tokens_[i];
     const Token& before = tokens_[i - 1];
-    if (t.isSymbol("+") || t.isSymbol("-") || t.isSymbol("/")) arithmetic = true;
+    if (t.isSymbol("+") || t.isSymbol("-") || t.isSymbol("/")) typed = true;
     // ABS of the smallest INTEGER, a SUM beyond the INTEGER range
-    if ((t.is("ABS") || t.is("SUM")) && tokens_[i + 1].isSymbol("(")) arithmetic = true;
+    if ((t.is("ABS") || t.is("SUM")) && tokens_[i + 1].isSymbol("(")) typed = true;
     if (t.isSymbol("=") || t.isSymbol("<") || t.isSymbol(">") || t.isSymbol("<=") || t.isSymbol(">=") ||
         t.isSymbol("<>") || t.isSymbol("!=") || t.isSymbol("^=") || t.is("IN") || t.is("BETWEEN")) {
-      arithmetic = true;
+      typed = true;
     }
     // "*" multiplies after an operand; after SELECT, ',', '(' or '.' it stands for the columns.
     if (t.isSymbol("*") && !before.is("SELECT") && !before.is("DISTINCT") && !before.is("ALL") &&
         !before.isSymbol(",") && !before.isSymbol("(") && !before.isSymbol(".")) {
-      arithmetic = true;
+      typed = true;
     }
   }
-  if (!arithmetic) return;
+  if (!typed) return;
   const TypeReader readType = [this](std::vector<Token> typeTokens) -> std::optional<OrxType> {
     try {
       Translator target(db_, session_, std::move(typeTokens));
@@ -330,7 +330,7 @@ void Translator::checkIntegerArithmetic() {
 }
 
 Translation Translator::run() {
-  checkIntegerArithmetic();
+  checkTypedOperations();
   const Token& first = peek();
   if (first.is("SELECT") || first.isSymbol("(")) {
     translateQuery();

@@ -449,8 +449,8 @@ void Translator::createView(const QualifiedName& name) {
   sql += " AS";
   const size_t selectStart = pos_;
   if (columns.empty() && !untypedTokens_.empty()) {
-    // The query's integer operations are checking calls, which SQLite would take for the names of
-    // unnamed columns: the view keeps the names its query has without them.
+    // The query's integer operations and datetime comparisons are checking calls, which SQLite would
+    // take for the names of unnamed columns: the view keeps the names its query has without them.
     Translator plain(db_, session_, untypedTokens_);
     plain.pos_ = selectStart;
     std::string query;

@@ -227,7 +227,7 @@ class Translator {
 
   void add(std::string sql) { result_.statements.push_back(std::move(sql)); }
   void noOperation();
-  void checkIntegerArithmetic();
+  void checkTypedOperations();
 
   sqlite3* db_;
   CatalogReader catalog_;

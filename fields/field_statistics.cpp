@@ -960,24 +960,28 @@ int VEKContinuousStatistics::narrowToBulk(double outsideShare) {
   const double mean = sum / count;
   const double deviations = squares - sum * mean;
   double variance = deviations / (count - 1.0);
-  double L = 0.0, U = 0.0;
+  double L = 0.0, U = 0.0, sd = 0.0;
   // With fewer than six of the sixteen digits left the sums no longer tell a spread from rounding.
   if (std::isfinite(mean) && std::isfinite(variance) && deviations > squares * 1e-10 && lower < upper) {
-    const double sd = std::sqrt(variance);
+    sd = std::sqrt(variance);
     L = std::max(mean - 3.0 * sd, lower);
     U = std::min(mean + 3.0 * sd, upper);
   } else if (extremesKnown && std::isfinite(upper / 2 - lower / 2)) {
     L = smallest;
     U = largest;
     // The spread of values even over the bulk's range: what the distance units take until the
-    // sums of a narrower bulk tell more.
-    const double half = U / 2 - L / 2;
-    variance = half * half / 3.0;
+    // sums of a narrower bulk tell more. Its square may pass the double range (a bulk that still
+    // holds a value near 1e200) and is then kept at the largest double.
+    sd = (U / 2 - L / 2) / std::sqrt(3.0);
+    variance = std::min(sd * sd, DBL_MAX);
   } else {
     return 0;
   }
-  const double sd = std::sqrt(variance);
   if (!(L < U) || !std::isfinite(U - L) || !(sd > 0) || !std::isfinite(sd))
+    return 0;
+  // Each narrowing at least halves the range, so narrowing again and again (a far value that shared
+  // the bulk's bucket leaves the next layout too wide as well) ends.
+  if (!(U / 2 - L / 2 < (ivUpperLimit / 2 - ivLowerLimit / 2) / 2))
     return 0;
   clearHistogram();
   delete ivBucketLimits;

@@ -26,9 +26,11 @@ constexpr long kTableSlots = 100;
 constexpr double kTableLoadLimit = 0.6;
 // Share of the counted values that the two outer buckets may hold before another pass is needed.
 constexpr double kOutsideShareLimit = 0.02;
-// Passes that narrow the buckets to the bulk of the values: each narrows them at least fivefold and
-// the first normally reaches the bulk's own spread; the bound keeps the number of passes known.
-constexpr int kMaxNarrowings = 2;
+// Passes that narrow the buckets to the bulk of the values. Each at least halves the range; one
+// normally reaches the bulk's own spread, but far values of one side that share the bulk's bucket
+// of the first layout (1e12, 1e9 and 1e6 beside values up to 1000) leave each next layout wide
+// again until the last of them is out. The bound keeps the number of passes known.
+constexpr int kMaxNarrowings = 64;
 // Significant digits of the reals in the parameter and result formats, unless the stream asks for
 // more: enough that a written limit reads back as the limit the user gave.
 constexpr std::streamsize kTextDigits = 15;

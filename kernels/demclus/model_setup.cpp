@@ -26,9 +26,10 @@ namespace {
 
 const long kPhases[] = {VEK_PHASE_SETUP, VEK_PHASE_STATISTICS, VEK_PHASE_SEGMENTATION,
                         VEK_PHASE_FINAL_PASS, VEK_PHASE_END};
-// The counting pre-pass, the histogram pass, and two passes for histograms narrowed to the bulk of
-// their values (the numeric fields narrow at most twice).
-const int kMaxPrePasses = 4;
+// The counting pre-pass, the histogram pass, and one pass per narrowing of histograms to the bulk
+// of their values (the numeric fields narrow at most 64 times, and far values of one side, each far
+// beyond the next, take one narrowing each; a field that hardly varies takes none).
+const int kMaxPrePasses = 2 + 64;
 
 //! A copy of a name list (the names stay the owner's): same count, capacity at least 2.
 std::unique_ptr<VEKArray<char*>> copyNames(const VEKArray<char*>* names) {

@@ -83,6 +83,14 @@ ValueSet offsetBulk(const char* what, int n, double offset, double step, std::ve
   return set;
 }
 
+//! 990 values in three groups far apart (0..200, 400..600, 800..1000), and the far values.
+ValueSet groups(const char* what, std::vector<double> far) {
+  ValueSet set{what, {}, std::move(far)};
+  for (int i = 0; i < 990; ++i)
+    set.bulk.push_back(400.0 * (i % 3) + 200.0 * (i / 3) / 329.0);
+  return set;
+}
+
 //! The orders of the rows: every value once, the same values in each.
 enum class Order { Ascending, Descending, Shuffled, FarFirst, FarLast };
 const char* orderName(Order o) {
@@ -202,6 +210,14 @@ TEST_F(ClusRowOrderTest, FieldUsageAndRangeDoNotDependOnTheRowOrder) {
       offsetBulk("990 values 1e9 + 0..98.9 and +-1e200", 990, 1e9, 0.1,
                  {1e200, 1e200, 1e200, 1e200, 1e200, -1e200, -1e200, -1e200, -1e200, -1e200}),
       offsetBulk("990 values 1e9 + 0..98.9, 1e200 and -1e200", 990, 1e9, 0.1, {1e200, -1e200}),
+      // Far values of one side, each far beyond the next: the bulk shares its first bucket with
+      // the nearer ones, so each layout leaves the bulk in a bucket or two until the last is out.
+      groups("990 values in three groups and 1e12, 1e9, 1e6", {1e12, 1e9, 1e6}),
+      groups("990 values in three groups and 1e300, 1e200", {1e300, 1e200}),
+      groups("990 values in three groups and 1e60, 1e40, 1e20", {1e60, 1e40, 1e20}),
+      groups("990 values in three groups and 1e30, 1e20, 1e10, 1e5", {1e30, 1e20, 1e10, 1e5}),
+      groups("990 values in three groups and ten spread log-evenly over 1e3 to 1e12",
+             {1e3, 1e4, 1e5, 1e6, 1e7, 1e8, 1e9, 1e10, 1e11, 1e12}),
   };
   const Order orders[] = {Order::Ascending, Order::Descending, Order::Shuffled, Order::FarFirst, Order::FarLast};
   int model = 0;

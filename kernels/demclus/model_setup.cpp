@@ -327,11 +327,12 @@ short VEKSSegmentationModel::computeDistanceUnits() {
       continue;
     double u = activeUnits->get(j);
     long w = activeWidthTypes->get(j);
-    double variance = 0.0, range = 0.0;
+    double deviation = 0.0, range = 0.0;
     if (disc != nullptr) {
       long n = 0;
-      double mean = 0, minimum = 0, maximum = 0;
+      double mean = 0, variance = 0, minimum = 0, maximum = 0;
       disc->numericStats(n, mean, variance, minimum, maximum);
+      deviation = disc->numericDeviation();
       std::unique_ptr<VEKArray<double>> values(disc->getValueReals());
       if (values && values->count > 0) {
         double lo = values->items[0], hi = values->items[0];
@@ -344,11 +345,12 @@ short VEKSSegmentationModel::computeDistanceUnits() {
     } else if (cont != nullptr && cont->getContStatistics() != nullptr) {
       const VEKContinuousStatistics* c = cont->getContStatistics();
       // Far values that the histogram leaves to its outer buckets do not set the unit: with them
-      // every value of the bulk would look alike.
-      variance = c->getBulkVariance();
+      // every value of the bulk would look alike. The deviation is taken in the values' own units:
+      // values near 1e-250 or 1e200 have a variance beyond the double range.
+      deviation = c->getBulkStandardDeviation();
       range = c->getMaximum() - c->getMinimum();
     }
-    const short rc = vekComputeDistanceUnit(cat != nullptr, u, w, variance, range);
+    const short rc = vekComputeDistanceUnit(cat != nullptr, u, w, deviation, range);
     if (rc != 0)
       status = rc;
     if (cont != nullptr)

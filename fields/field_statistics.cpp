@@ -248,7 +248,7 @@ void VEKContinuousStatistics::initMembers() {
   ivCachedSumOfFrequencies = -1;
   ivOutsideShareTooHigh = 0;
   ivNarrowed = 0;
-  ivBulkVariance = 0.0;
+  ivBulkDeviation = 0.0;
   ivAbsoluteNumbering = 0;
 }
 
@@ -281,7 +281,7 @@ void VEKContinuousStatistics::copyMembers(const VEKContinuousStatistics& o) {
   ivValidCount = o.ivValidCount;
   ivOutsideShareTooHigh = o.ivOutsideShareTooHigh;
   ivNarrowed = o.ivNarrowed;
-  ivBulkVariance = o.ivBulkVariance;
+  ivBulkDeviation = o.ivBulkDeviation;
   ivSlotMinimum = o.ivSlotMinimum;
   ivSlotMaximum = o.ivSlotMaximum;
   ivAbsoluteNumbering = o.ivAbsoluteNumbering;
@@ -720,7 +720,7 @@ void VEKContinuousStatistics::reset() {
   ivBasicComplete = 0;
   ivCachedSumOfFrequencies = -1;
   ivNarrowed = 0;
-  ivBulkVariance = 0.0;
+  ivBulkDeviation = 0.0;
   recomputeHistogramActive();
 }
 
@@ -740,7 +740,9 @@ void VEKContinuousStatistics::relayHistogram(long numberOfBuckets, double bucket
 // ================================================================================================
 
 void VEKContinuousStatistics::initHistogram() {
-  const double sd = std::sqrt(getVariance());
+  // The deviation in the values' own units: values near 1e-250 or 1e200 have a variance beyond the
+  // double range, which would lay their buckets out as if they did not vary or varied without end.
+  const double sd = getStandardDeviation();
   const double range = ivMaximum - ivMinimum;
   const VEK_WidthUnit unit = ivWidthUnit;
   if (unit != VEK_WIDTH_ABSOLUTE)
@@ -959,25 +961,27 @@ int VEKContinuousStatistics::narrowToBulk(double outsideShare) {
   const double count = static_cast<double>(held);
   const double mean = sum / count;
   const double deviations = squares - sum * mean;
-  double variance = deviations / (count - 1.0);
-  double L = 0.0, U = 0.0;
+  const double variance = deviations / (count - 1.0);
+  double L = 0.0, U = 0.0, sd = 0.0;
   // With fewer than six of the sixteen digits left the sums no longer tell a spread from rounding.
   if (std::isfinite(mean) && std::isfinite(variance) && deviations > squares * 1e-10 && lower < upper) {
-    const double sd = std::sqrt(variance);
+    sd = std::sqrt(variance);
     L = std::max(mean - 3.0 * sd, lower);
     U = std::min(mean + 3.0 * sd, upper);
   } else if (extremesKnown && std::isfinite(upper / 2 - lower / 2)) {
     L = smallest;
     U = largest;
     // The spread of values even over the bulk's range: what the distance units take until the
-    // sums of a narrower bulk tell more.
-    const double half = U / 2 - L / 2;
-    variance = half * half / 3.0;
+    // sums of a narrower bulk tell more (its square may lie beyond the double range either way).
+    sd = (U / 2 - L / 2) / std::sqrt(3.0);
   } else {
     return 0;
   }
-  const double sd = std::sqrt(variance);
   if (!(L < U) || !std::isfinite(U - L) || !(sd > 0) || !std::isfinite(sd))
+    return 0;
+  // Each narrowing at least halves the range, so narrowing again and again (a far value that shared
+  // the bulk's bucket leaves the next layout too wide as well) ends.
+  if (!(U / 2 - L / 2 < (ivUpperLimit / 2 - ivLowerLimit / 2) / 2))
     return 0;
   clearHistogram();
   delete ivBucketLimits;
@@ -994,7 +998,7 @@ int VEKContinuousStatistics::narrowToBulk(double outsideShare) {
   ivHistogramReset = 0;
   ivHistogramComplete = 0;
   ivNarrowed = 1;
-  ivBulkVariance = variance;
+  ivBulkDeviation = sd;
   recomputeHistogramActive();
   return 1;
 }
@@ -1007,6 +1011,11 @@ double VEKContinuousStatistics::getMean() const {
   if (!ivBasicComplete && ivValidCount > 0)
     return ivMoments.mean();
   return ivMean;
+}
+
+double VEKContinuousStatistics::getStandardDeviation() const {
+  const double sd = ivValidCount >= 2 ? ivMoments.standardDeviation() : 0.0;
+  return sd >= 0 ? sd : 0.0;
 }
 
 double VEKContinuousStatistics::getVariance() const {

@@ -123,7 +123,13 @@ public:
   double getVariance() const;
   //! Variance of the bulk of the values: that of the values the buckets were narrowed to when far
   //! values were left to the outer buckets (narrowToBulk), else getVariance().
-  double getBulkVariance() const { return ivNarrowed ? ivBulkVariance : getVariance(); }
+  double getBulkVariance() const { return ivNarrowed ? ivBulkDeviation * ivBulkDeviation : getVariance(); }
+  //! Standard deviation of the values, worked out in their own units: a number also where the
+  //! variance is none (values near 1e-200, whose variance is below the smallest double, or near
+  //! 1e200, whose variance is beyond the largest).
+  double getStandardDeviation() const;
+  //! Standard deviation of the bulk of the values, as getBulkVariance() tells the variance.
+  double getBulkStandardDeviation() const { return ivNarrowed ? ivBulkDeviation : getStandardDeviation(); }
   //! Number of values counted, missing ones included.
   long getTotalFrequency() const { return ivTotalFrequency; }
   //! Number of valid values counted.
@@ -268,9 +274,9 @@ private:
   mutable long ivCachedSumOfFrequencies;
   long ivValidCount;
   int ivOutsideShareTooHigh;
-  // 1 once narrowToBulk laid the buckets over the bulk of the values, whose variance is kept.
+  // 1 once narrowToBulk laid the buckets over the bulk of the values, whose deviation is kept.
   int ivNarrowed;
-  double ivBulkVariance;
+  double ivBulkDeviation;
   // Per slot, the smallest and largest value the histogram pass counted there: where the bucket
   // sums of a bulk overflow or lose its spread to rounding, the bulk's extremes still show it.
   std::vector<double> ivSlotMinimum, ivSlotMaximum;

@@ -26,9 +26,11 @@ constexpr long kTableSlots = 100;
 constexpr double kTableLoadLimit = 0.6;
 // Share of the counted values that the two outer buckets may hold before another pass is needed.
 constexpr double kOutsideShareLimit = 0.02;
-// Passes that narrow the buckets to the bulk of the values: each narrows them at least fivefold and
-// the first normally reaches the bulk's own spread; the bound keeps the number of passes known.
-constexpr int kMaxNarrowings = 2;
+// Passes that narrow the buckets to the bulk of the values. Each at least halves the range; one
+// normally reaches the bulk's own spread, but far values of one side that share the bulk's bucket
+// of the first layout (1e12, 1e9 and 1e6 beside values up to 1000) leave each next layout wide
+// again until the last of them is out. The bound keeps the number of passes known.
+constexpr int kMaxNarrowings = 64;
 // Significant digits of the reals in the parameter and result formats, unless the stream asks for
 // more: enough that a written limit reads back as the limit the user gave.
 constexpr std::streamsize kTextDigits = 15;
@@ -782,8 +784,8 @@ int VEKNumericField::numericStats(long& n, double& mean, double& variance, doubl
 // Moments over the table's reals weighted by their discrete frequencies. On a cycle every value
 // farther than half a cycle from the most frequent one is taken one cycle nearer to it, so that
 // values on both sides of the cycle start average to a point near that start.
-int VEKNumericField::fillMomentsFromTable(long& n, double& mean, double& variance, double& min,
-                                          double& max) const {
+int VEKNumericField::momentsFromTable(long& n, VEKRunningMoments& moments, double& min,
+                                      double& max) const {
   const Settings& set = shown();
   const VEKArray<long>* counts = ivDiscrStatistics ? ivDiscrStatistics->getFrequencies() : nullptr;
   if (!ivHashTable || counts == nullptr)
@@ -798,7 +800,6 @@ int VEKNumericField::fillMomentsFromTable(long& n, double& mean, double& varianc
       best = counts->get(i);
       reference = *ivHashTable->originalReal(i);
     }
-  VEKRunningMoments moments;
   for (long i = 0; i < size; ++i) {
     const long f = counts->get(i);
     const double v = *ivHashTable->originalReal(i);
@@ -814,7 +815,25 @@ int VEKNumericField::fillMomentsFromTable(long& n, double& mean, double& varianc
     n += f;
     moments.add(x, static_cast<double>(f));
   }
+  return 1;
+}
+
+int VEKNumericField::fillMomentsFromTable(long& n, double& mean, double& variance, double& min,
+                                          double& max) const {
+  VEKRunningMoments moments;
+  if (!momentsFromTable(n, moments, min, max))
+    return 0;
   mean = moments.mean();
   variance = moments.variance();
   return 1;
+}
+
+double VEKNumericField::numericDeviation() const {
+  const Settings& set = shown();
+  if (set.contStatistics)
+    return set.cycleLength != 0 ? 0.0 : set.contStatistics->getStandardDeviation();
+  long n = 0;
+  double min = 0, max = 0;
+  VEKRunningMoments moments;
+  return momentsFromTable(n, moments, min, max) ? moments.standardDeviation() : 0.0;
 }

@@ -129,6 +129,10 @@ public:
   //! Count, mean, variance, minimum and maximum of the values seen: 1, or 0 (all 0) when they are
   //! not known (a cyclic field with continuous statistics, or no table or frequencies).
   int numericStats(long& n, double& mean, double& variance, double& min, double& max) const;
+  //! The standard deviation of the values numericStats() describes, worked out in the values' own
+  //! units: a number also where their variance lies beyond the double range (values near 1e-250
+  //! or 1e200); 0 where numericStats() knows none.
+  double numericDeviation() const;
 
   // ---- the field operations ------------------------------------------------------------------
   //! Reads the value of a record event through the description.
@@ -202,6 +206,7 @@ private:
   void moveSettingsIntoStatistics();
   void continuousFromDiscrete();
   void fillFromDiscreteStatistics(const VEKArray<double>& reals, const VEKArray<long>& counts);
+  int momentsFromTable(long& n, VEKRunningMoments& moments, double& min, double& max) const;
   int fillMomentsFromTable(long& n, double& mean, double& variance, double& min,
                            double& max) const;
 

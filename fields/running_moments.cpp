@@ -1,21 +1,78 @@
 // Shifted, compensated sums of values and squares. With the shift near the data the squared
 // deviations S2 - S1^2 / n lose at most a few digits to cancellation instead of all of them, and the
-// compensation keeps a million additions from adding rounding error of their own. Only the count and
-// the mean need a scale: values spread over more than the double range (1e308 and -1e308) are
-// counted in units of 2^64 so that their differences and the mean stay finite.
+// compensation keeps a million additions from adding rounding error of their own. The values are
+// counted in units of a power of two that follows their size: the squares of distances near 1e-250
+// would be below the smallest double and those of distances near 1e200 beyond the largest, so that
+// the spread of such values would read as none or as infinite; in their own units it is a number.
+// Multiplying by a power of two changes no digit.
 #include "fields/running_moments.h"
 
+#include <algorithm>
 #include <cmath>
 
 void VEKRunningMoments::clear() { *this = VEKRunningMoments(); }
 
-void VEKRunningMoments::scaleDown() {
-  ivScale = WIDE_SCALE;
-  ivShift *= WIDE_SCALE;
-  ivShiftedSum.high *= WIDE_SCALE;
-  ivShiftedSum.low *= WIDE_SCALE;
-  ivShiftedSquares.high *= WIDE_SCALE * WIDE_SCALE;
-  ivShiftedSquares.low *= WIDE_SCALE * WIDE_SCALE;
+namespace {
+
+// Units are powers of two within these exponents: 2^1000 and 2^-1000 are normal doubles.
+constexpr int kLargestScaleExponent = 1000;
+constexpr int kSmallestScaleExponent = -1000;
+// Exponent below which a magnitude counts as none (zero has no exponent).
+constexpr int kNoExponent = -100000;
+
+int exponentOf(double x) {
+  return x != 0 && std::isfinite(x) ? std::ilogb(x) : x == 0 ? kNoExponent : 1024;
+}
+
+} // namespace
+
+void VEKRunningMoments::start(double value) {
+  clear();
+  const int e = exponentOf(value);
+  if (e < -480 && e != kNoExponent)
+    ivScale = std::ldexp(1.0, std::min(kLargestScaleExponent, -e));
+  ivShift = value * ivScale; // the first value: later ones are summed as their distance to it
+}
+
+int VEKRunningMoments::largestExponent(double value) const {
+  const int k = std::ilogb(ivScale);
+  int e = exponentOf(value);
+  for (double held : {ivShift, ivShiftedSum.high}) {
+    const int h = exponentOf(held);
+    if (h != kNoExponent)
+      e = std::max(e, h - k);
+  }
+  const int squares = exponentOf(ivShiftedSquares.high);
+  if (squares != kNoExponent)
+    e = std::max(e, squares / 2 + 1 - k);
+  return e;
+}
+
+void VEKRunningMoments::widenUnits(double value) {
+  const int k = std::ilogb(ivScale);
+  const int wanted = std::max(kSmallestScaleExponent, std::min(k, 400 - largestExponent(value)));
+  if (wanted < k)
+    rescale(wanted);
+}
+
+bool VEKRunningMoments::narrowUnits(double value) {
+  const int k = std::ilogb(ivScale);
+  const int wanted = std::min(kLargestScaleExponent, 400 - largestExponent(value));
+  if (wanted < k + 32)
+    return false;
+  rescale(wanted);
+  return true;
+}
+
+void VEKRunningMoments::rescale(int k) {
+  const double f = std::ldexp(1.0, k - std::ilogb(ivScale));
+  ivScale = std::ldexp(1.0, k);
+  ivShift *= f;
+  ivShiftedSum.high *= f;
+  ivShiftedSum.low *= f;
+  // In two steps: the square of a factor of 2^-600 is no double.
+  ivShiftedSquares.high = ivShiftedSquares.high * f * f;
+  ivShiftedSquares.low = ivShiftedSquares.low * f * f;
 }
 
 // Chan's formula, with the difference of the two means taken as the difference of the shifts
@@ -29,11 +86,18 @@ void VEKRunningMoments::merge(const VEKRunningMoments& otherIn) {
     return;
   }
   VEKRunningMoments other = otherIn;
-  if (ivScale != other.ivScale || !std::isfinite(distanceOfMeans(other))) {
-    if (ivScale == 1.0) // both sets in the same units; wide ones when the means are too far apart
-      scaleDown();
-    if (other.ivScale == 1.0)
-      other.scaleDown();
+  // Both sets in the same units, the larger of theirs; larger ones still while the means are too
+  // far apart for their distance to be a number.
+  const int k = std::min(std::ilogb(ivScale), std::ilogb(other.ivScale));
+  if (std::ilogb(ivScale) != k)
+    rescale(k);
+  if (std::ilogb(other.ivScale) != k)
+    other.rescale(k);
+  for (int step = 0; step < 32 && !std::isfinite(distanceOfMeans(other)) &&
+                     std::ilogb(ivScale) - 64 >= kSmallestScaleExponent;
+       ++step) {
+    rescale(std::ilogb(ivScale) - 64);
+    other.rescale(std::ilogb(other.ivScale) - 64);
   }
   const double n = ivCount + other.ivCount;
   const double delta = distanceOfMeans(other);
@@ -87,11 +151,15 @@ double VEKRunningMoments::mean() const {
 }
 
 double VEKRunningMoments::squaredDeviations() const {
-  return scaledDeviations() / (ivScale * ivScale);
+  return scaledDeviations() / ivScale / ivScale;
 }
 
 double VEKRunningMoments::variance() const {
   return ivCount >= 2 ? squaredDeviations() / (ivCount - 1) : 0.0;
+}
+
+double VEKRunningMoments::standardDeviation() const {
+  return ivCount >= 2 ? std::sqrt(scaledDeviations() / (ivCount - 1)) / ivScale : 0.0;
 }
 
 double VEKRunningMoments::valuesSum() const {
@@ -100,5 +168,5 @@ double VEKRunningMoments::valuesSum() const {
 
 double VEKRunningMoments::squaresSum() const {
   const double s = ivShiftedSum.value();
-  return (ivShiftedSquares.value() + ivShift * (2 * s + ivCount * ivShift)) / (ivScale * ivScale);
+  return (ivShiftedSquares.value() + ivShift * (2 * s + ivCount * ivShift)) / ivScale / ivScale;
 }

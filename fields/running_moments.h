@@ -14,14 +14,16 @@ public:
   void add(double value, double count) {
     if (count == 0)
       return;
-    if (ivCount == 0) {
-      clear();
-      ivShift = value; // the first value: later ones are summed as their distance to it
-    }
+    if (ivCount == 0)
+      start(value);
     double d = value * ivScale - ivShift;
-    // Below 2^990 neither a distance nor a sum of 2^31 of them can overflow.
-    if (ivScale == 1.0 && !(std::fabs(d) < 0x1p990 && std::fabs(ivShiftedSum.high) < 0x1p990)) {
-      scaleDown();
+    // The distances and their squares stay within the double range, in units that follow the size
+    // of the values: larger ones when distances grow so large that their squares would overflow,
+    // smaller ones when they are so small that their squares would underflow.
+    if (!(std::fabs(d) < MOST_DISTANCE && std::fabs(ivShiftedSum.high) < MOST_SUM)) {
+      widenUnits(value);
+      d = value * ivScale - ivShift;
+    } else if (d != 0 && std::fabs(d) < LEAST_DISTANCE && narrowUnits(value)) {
       d = value * ivScale - ivShift;
     }
     // The rounding of each product is at most half a unit of that term and does not accumulate;
@@ -45,8 +47,12 @@ public:
   double mean() const;
   //! Sum of the squared deviations from the mean (never negative).
   double squaredDeviations() const;
-  //! Sample variance: squared deviations / (count - 1); 0 for fewer than two values.
+  //! Sample variance: squared deviations / (count - 1); 0 for fewer than two values. Values near
+  //! 1e-200 or 1e200 have a variance below or beyond the double range (0 or infinite).
   double variance() const;
+  //! Sample standard deviation, the root of variance(), worked out in the units of the values, so
+  //! that it is a number wherever the values' spread is one.
+  double standardDeviation() const;
   //! Sum of the values, derived.
   double valuesSum() const;
   //! Sum of the squares of the values, derived.
@@ -69,10 +75,23 @@ private:
     double value() const { return high + low; }
   };
 
-  // Once distances of values overflow, values are counted in units of 2^64.
-  static constexpr double WIDE_SCALE = 0x1p-64;
+  // Distances beyond this or below that change the units (their squares stay far from both ends of
+  // the double range, also summed over billions of values); so do sums beyond the third.
+  static constexpr double MOST_DISTANCE = 0x1p480;
+  static constexpr double LEAST_DISTANCE = 0x1p-480;
+  static constexpr double MOST_SUM = 0x1p990;
 
-  void scaleDown();
+  //! The first value: the shift, in units that bring a value below 2^-480 near 1.
+  void start(double value);
+  //! Larger units, in which value and every sum held lie near 2^400 or below.
+  void widenUnits(double value);
+  //! Smaller units, when value and every sum held are so small that they gain 32 binary digits or
+  //! more of headroom; returns whether the units changed.
+  bool narrowUnits(double value);
+  //! Units of 2^-k: ivScale becomes 2^k, the shift and sums follow.
+  void rescale(int k);
+  //! The binary exponent of the largest magnitude held or of value, in the values' own units.
+  int largestExponent(double value) const;
   //! The mean relative to the shift, in the units of ivScale.
   double shiftedMean() const;
   //! Squared deviations in the units of ivScale.
@@ -81,7 +100,7 @@ private:
   double distanceOfMeans(const VEKRunningMoments& other) const;
 
   double ivCount = 0.0;
-  // Values are multiplied by ivScale (1, or 2^-64 once differences of values overflowed) and taken
+  // Values are multiplied by ivScale (a power of two: 1 for values of ordinary size) and taken
   // relative to ivShift; the two sums hold the shifted values and their squares.
   double ivScale = 1.0;
   double ivShift = 0.0;

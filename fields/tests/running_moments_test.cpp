@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 TEST(RunningMoments, WeightedValuesAndRemoval) {
   VEKRunningMoments m;
   m.add(2.0, 3); // 2, 2, 2
@@ -50,4 +52,51 @@ TEST(RunningMoments, LoadedSumsComeBackUnchangedAndMerge) {
   none.load(0, 5.0, 25.0); // no values: nothing to hold
   EXPECT_EQ(0, none.count());
   EXPECT_EQ(0, none.valuesSum());
+}
+
+// The spread of values whose squares lie beyond the double range (below its smallest number or
+// beyond its largest) is still told: 1, 3 and 5 times a scale have the standard deviation 2 times
+// that scale, in any order, counted one by one or merged from two sets, and beside values of
+// ordinary size the tiny ones no longer matter.
+TEST(RunningMoments, StandardDeviationAtAnyScale) {
+  const double scales[] = {1.0, 1e-150, 1e-250, 1e-300, 1e-307, 1e150, 1e200, 1e300, 1e307};
+  for (double scale : scales) {
+    SCOPED_TRACE(scale);
+    const double orders[][3] = {{1, 3, 5}, {5, 1, 3}, {3, 5, 1}};
+    for (const auto& order : orders) {
+      VEKRunningMoments m;
+      for (double v : order)
+        m.add(v * scale, 1);
+      EXPECT_NEAR(3.0 * scale, m.mean(), 1e-14 * scale);
+      EXPECT_NEAR(2.0 * scale, m.standardDeviation(), 1e-14 * scale);
+      VEKRunningMoments first, rest;
+      first.add(order[0] * scale, 1);
+      rest.add(order[1] * scale, 1);
+      rest.add(order[2] * scale, 1);
+      first.merge(rest);
+      EXPECT_NEAR(2.0 * scale, first.standardDeviation(), 1e-14 * scale);
+    }
+  }
+  // A value of ordinary size after tiny ones, and tiny ones merged into ordinary ones.
+  VEKRunningMoments tinyFirst;
+  tinyFirst.add(1e-250, 1);
+  tinyFirst.add(3e-250, 1);
+  tinyFirst.add(1.0, 1);
+  tinyFirst.add(-1.0, 1);
+  EXPECT_NEAR(std::sqrt(2.0 / 3.0), tinyFirst.standardDeviation(), 1e-15);
+  EXPECT_NEAR(0.0, tinyFirst.mean(), 1e-15);
+  VEKRunningMoments ordinary, tiny;
+  ordinary.add(1.0, 1);
+  ordinary.add(-1.0, 1);
+  tiny.add(1e-250, 1);
+  tiny.add(3e-250, 1);
+  ordinary.merge(tiny);
+  EXPECT_NEAR(std::sqrt(2.0 / 3.0), ordinary.standardDeviation(), 1e-15);
+  EXPECT_EQ(4, ordinary.count());
+  // Values at both ends of the double range: a mean that is a number, a deviation beyond the range.
+  VEKRunningMoments ends;
+  ends.add(1.7e308, 1);
+  ends.add(-1.7e308, 1);
+  EXPECT_EQ(0.0, ends.mean());
+  EXPECT_FALSE(ends.standardDeviation() < 1.7e308);
 }

@@ -94,8 +94,8 @@ bool parseCount(const std::string& text, long limit, long& n) {
 }
 
 //! A derived distance unit: half the standard deviation, 0.001 (with a warning) when that is 0.
-double derivedUnit(double variance, const char* name, short& status) {
-  const double u = variance > 0.0 ? std::sqrt(variance) * 0.5 : 0.0;
+double derivedUnit(double deviation, const char* name, short& status) {
+  const double u = deviation > 0.0 ? deviation * 0.5 : 0.0;
   if (u > 0.0)
     return u;
   status = vekMergeStatus(status, VEKMsg::exception(1, VEK_COMP_KERNEL, kMsgZeroUnit, name));
@@ -292,10 +292,7 @@ short VEKSSegmentationModel::takeDistanceUnits(const VEKDClusteringResult& resul
     VEKNumericField* field = discFields.items[f];
     double u = storedDisc != nullptr ? storedDisc->get(f) : -1.0;
     if (u == -1.0) {
-      long n = 0;
-      double mean = 0, variance = 0, minimum = 0, maximum = 0;
-      field->numericStats(n, mean, variance, minimum, maximum);
-      u = derivedUnit(variance, field->getName(), status);
+      u = derivedUnit(field->numericDeviation(), field->getName(), status);
     }
     discUnits->add(u);
   }
@@ -308,7 +305,7 @@ short VEKSSegmentationModel::takeDistanceUnits(const VEKDClusteringResult& resul
     double u = storedCont != nullptr ? storedCont->get(activeBefore(result.getNumericIndicators(), at)) : -1.0;
     if (u == -1.0) {
       const VEKContinuousStatistics* stats = field->getContStatistics();
-      u = derivedUnit(stats != nullptr ? stats->getVariance() : 0.0, field->getName(), status);
+      u = derivedUnit(stats != nullptr ? stats->getStandardDeviation() : 0.0, field->getName(), status);
     }
     contUnits->add(u);
   }

@@ -26,9 +26,10 @@ namespace {
 
 const long kPhases[] = {VEK_PHASE_SETUP, VEK_PHASE_STATISTICS, VEK_PHASE_SEGMENTATION,
                         VEK_PHASE_FINAL_PASS, VEK_PHASE_END};
-// The counting pre-pass, the histogram pass, and two passes for histograms narrowed to the bulk of
-// their values (the numeric fields narrow at most twice).
-const int kMaxPrePasses = 4;
+// The counting pre-pass, the histogram pass, and one pass per narrowing of histograms to the bulk
+// of their values (the numeric fields narrow at most 64 times, and far values of one side, each far
+// beyond the next, take one narrowing each; a field that hardly varies takes none).
+const int kMaxPrePasses = 2 + 64;
 
 //! A copy of a name list (the names stay the owner's): same count, capacity at least 2.
 std::unique_ptr<VEKArray<char*>> copyNames(const VEKArray<char*>* names) {
@@ -326,11 +327,12 @@ short VEKSSegmentationModel::computeDistanceUnits() {
       continue;
     double u = activeUnits->get(j);
     long w = activeWidthTypes->get(j);
-    double variance = 0.0, range = 0.0;
+    double deviation = 0.0, range = 0.0;
     if (disc != nullptr) {
       long n = 0;
-      double mean = 0, minimum = 0, maximum = 0;
+      double mean = 0, variance = 0, minimum = 0, maximum = 0;
       disc->numericStats(n, mean, variance, minimum, maximum);
+      deviation = disc->numericDeviation();
       std::unique_ptr<VEKArray<double>> values(disc->getValueReals());
       if (values && values->count > 0) {
         double lo = values->items[0], hi = values->items[0];
@@ -343,11 +345,12 @@ short VEKSSegmentationModel::computeDistanceUnits() {
     } else if (cont != nullptr && cont->getContStatistics() != nullptr) {
       const VEKContinuousStatistics* c = cont->getContStatistics();
       // Far values that the histogram leaves to its outer buckets do not set the unit: with them
-      // every value of the bulk would look alike.
-      variance = c->getBulkVariance();
+      // every value of the bulk would look alike. The deviation is taken in the values' own units:
+      // values near 1e-250 or 1e200 have a variance beyond the double range.
+      deviation = c->getBulkStandardDeviation();
       range = c->getMaximum() - c->getMinimum();
     }
-    const short rc = vekComputeDistanceUnit(cat != nullptr, u, w, variance, range);
+    const short rc = vekComputeDistanceUnit(cat != nullptr, u, w, deviation, range);
     if (rc != 0)
       status = rc;
     if (cont != nullptr)

@@ -14,7 +14,7 @@ constexpr double kLargestUnit = DBL_MAX / 4;
 short warn(long number) { return VEKMsg::exception(1, VEK_COMP_KERNEL, number); }
 } // namespace
 
-short vekComputeDistanceUnit(bool categorical, double& u, long& widthType, double variance,
+short vekComputeDistanceUnit(bool categorical, double& u, long& widthType, double deviation,
                              double range) {
   short status = 0;
   // An infinite unit is no unit either: every value would agree with every other, and the
@@ -63,7 +63,7 @@ short vekComputeDistanceUnit(bool categorical, double& u, long& widthType, doubl
       status = warn(3107);
       u = 0.5;
     }
-    u *= std::sqrt(variance > 0 ? variance : 0.0);
+    u *= deviation > 0 ? deviation : 0.0;
     if (u == 0.0) {
       status = warn(3106);
       u = 0.001;

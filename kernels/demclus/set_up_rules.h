@@ -7,8 +7,9 @@
 //! The distance unit of a field (u = -1.0: not given; widthType 0 absolute, 1 multiple of the
 //! standard deviation, 2 multiple of the range). Raises warnings 3107 (unit not usable), 3108
 //! (unit given for a categorical field) and 3106 (the unit came out 0; 0.001 is used) with
-//! component 3. Returns the status of the last warning, or 0; u and widthType are updated.
-short vekComputeDistanceUnit(bool categorical, double& u, long& widthType, double variance,
+//! component 3. Returns the status of the last warning, or 0; u and widthType are updated. The
+//! deviation is the standard deviation itself: values near 1e-250 have one, but no variance.
+short vekComputeDistanceUnit(bool categorical, double& u, long& widthType, double deviation,
                              double range);
 //! The similarity of discrete values xi and xj for unit u; on a cycle of length c > 0 xj is taken
 //! at its copy nearest to xi.

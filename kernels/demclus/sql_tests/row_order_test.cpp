@@ -83,6 +83,14 @@ ValueSet offsetBulk(const char* what, int n, double offset, double step, std::ve
   return set;
 }
 
+//! 990 values in three groups far apart (0..200, 400..600, 800..1000), and the far values.
+ValueSet groups(const char* what, std::vector<double> far) {
+  ValueSet set{what, {}, std::move(far)};
+  for (int i = 0; i < 990; ++i)
+    set.bulk.push_back(400.0 * (i % 3) + 200.0 * (i / 3) / 329.0);
+  return set;
+}
+
 //! The orders of the rows: every value once, the same values in each.
 enum class Order { Ascending, Descending, Shuffled, FarFirst, FarLast };
 const char* orderName(Order o) {
@@ -178,6 +186,33 @@ protected:
       EXPECT_NE(row.find("<ClusID1>"), std::string::npos) << id << ": " << row;
     return b;
   }
+
+  //! Scores every row with model id and expects at least three clusters, each holding rows of one
+  //! group mostly (the groups lie at 0, 2, 4 times unit apart, each within a fifth of unit).
+  void expectGroupsApart(const std::string& id, size_t rows, double unit) {
+    std::map<std::string, std::map<int, long>> byCluster;
+    const std::vector<std::string> scored =
+        query("SELECT S.V, VEKMX.DM_applyClusModel(M.MODEL, VEKMX.DM_APPLDATA(VEKMX.DM_APPLDATA('V', S.V), "
+              "'C', S.C)) FROM MINING.SERIES S, MINING.CLUSMODELS M WHERE M.ID = '" + id + "'");
+    ASSERT_EQ(scored.size(), rows);
+    for (const std::string& row : scored) {
+      const size_t bar = row.find('|');
+      const int group = static_cast<int>(std::strtod(row.substr(0, bar).c_str(), nullptr) / unit + 0.5);
+      const std::map<std::string, std::string> result = demclus_scoring_test::elements(row.substr(bar + 1));
+      EXPECT_TRUE(result.count("ClusID1")) << row;
+      if (result.count("ClusID1"))
+        ++byCluster[result.at("ClusID1")][group];
+    }
+    long pure = 0;
+    for (const auto& cluster : byCluster) {
+      long most = 0;
+      for (const auto& group : cluster.second)
+        most = std::max(most, group.second);
+      pure += most;
+    }
+    EXPECT_GE(byCluster.size(), 3u);
+    EXPECT_GE(static_cast<double>(pure), 0.95 * static_cast<double>(rows));
+  }
 };
 
 // The same values in every order give one usage and one range, the range holds nearly all of the
@@ -202,6 +237,14 @@ TEST_F(ClusRowOrderTest, FieldUsageAndRangeDoNotDependOnTheRowOrder) {
       offsetBulk("990 values 1e9 + 0..98.9 and +-1e200", 990, 1e9, 0.1,
                  {1e200, 1e200, 1e200, 1e200, 1e200, -1e200, -1e200, -1e200, -1e200, -1e200}),
       offsetBulk("990 values 1e9 + 0..98.9, 1e200 and -1e200", 990, 1e9, 0.1, {1e200, -1e200}),
+      // Far values of one side, each far beyond the next: the bulk shares its first bucket with
+      // the nearer ones, so each layout leaves the bulk in a bucket or two until the last is out.
+      groups("990 values in three groups and 1e12, 1e9, 1e6", {1e12, 1e9, 1e6}),
+      groups("990 values in three groups and 1e300, 1e200", {1e300, 1e200}),
+      groups("990 values in three groups and 1e60, 1e40, 1e20", {1e60, 1e40, 1e20}),
+      groups("990 values in three groups and 1e30, 1e20, 1e10, 1e5", {1e30, 1e20, 1e10, 1e5}),
+      groups("990 values in three groups and ten spread log-evenly over 1e3 to 1e12",
+             {1e3, 1e4, 1e5, 1e6, 1e7, 1e8, 1e9, 1e10, 1e11, 1e12}),
   };
   const Order orders[] = {Order::Ascending, Order::Descending, Order::Shuffled, Order::FarFirst, Order::FarLast};
   int model = 0;
@@ -253,29 +296,39 @@ TEST_F(ClusRowOrderTest, ATinyValueLeavesTheGroupsApart) {
       std::smatch notFinite;
       EXPECT_FALSE(std::regex_search(b.pmml, notFinite, std::regex("[\\s\">]-?(INF|NaN|inf|nan)[\\s\"<]")))
           << notFinite.str();
-      // Purity: the rows of each cluster counted by group (the tiny value's row belongs to the first).
-      std::map<std::string, std::map<int, long>> byCluster;
-      const std::vector<std::string> scored =
-          query("SELECT S.V, VEKMX.DM_applyClusModel(M.MODEL, VEKMX.DM_APPLDATA(VEKMX.DM_APPLDATA('V', S.V), "
-                "'C', S.C)) FROM MINING.SERIES S, MINING.CLUSMODELS M WHERE M.ID = '" + id + "'");
-      ASSERT_EQ(scored.size(), values.size());
-      for (const std::string& row : scored) {
-        const size_t bar = row.find('|');
-        const int group = static_cast<int>(std::strtod(row.substr(0, bar).c_str(), nullptr) / 400.0 + 0.5);
-        const std::map<std::string, std::string> result = demclus_scoring_test::elements(row.substr(bar + 1));
-        EXPECT_TRUE(result.count("ClusID1")) << row;
-        if (result.count("ClusID1"))
-          ++byCluster[result.at("ClusID1")][group];
+      // The tiny value's row belongs to the first group.
+      expectGroupsApart(id, values.size(), 400.0);
+    }
+  }
+}
+
+// Three groups of values (around 1, 3 and 5 times a scale, or just those three values) stay an
+// active field and three clusters whatever the scale: the spread of a field is judged against the
+// size of its values, so groups near 1e-250, whose squares are below the smallest double, are no
+// field that hardly varies, and groups near 1e200, whose squares pass the largest double, are no
+// field whose values all look alike.
+TEST_F(ClusRowOrderTest, GroupsStayApartAtAnyScale) {
+  const double scales[] = {1e-250, 1e-300, 1e200, 1e300};
+  const double spreads[] = {0.4, 0.0};
+  const Order orders[] = {Order::Ascending, Order::Descending, Order::Shuffled};
+  int model = 0;
+  for (double scale : scales) {
+    for (double spread : spreads) {
+      std::vector<double> groups;
+      for (int i = 0; i < 990; ++i)
+        groups.push_back(scale * (1.0 + 2.0 * (i % 3) + spread * (i / 3) / 329.0));
+      for (Order order : orders) {
+        SCOPED_TRACE(real(scale) + " spread " + real(spread) + ", " + orderName(order));
+        const std::vector<double> values = inOrder(ValueSet{"", groups, {}}, order);
+        fill(values, 1);
+        const std::string id = "s" + std::to_string(++model);
+        const Built b = buildAndScore(id);
+        EXPECT_EQ(b.usage, "active");
+        std::smatch notFinite;
+        EXPECT_FALSE(std::regex_search(b.pmml, notFinite, std::regex("[\\s\">]-?(INF|NaN|inf|nan)[\\s\"<]")))
+            << notFinite.str();
+        expectGroupsApart(id, values.size(), 2.0 * scale);
       }
-      long pure = 0;
-      for (const auto& cluster : byCluster) {
-        long most = 0;
-        for (const auto& group : cluster.second)
-          most = std::max(most, group.second);
-        pure += most;
-      }
-      EXPECT_GE(byCluster.size(), 3u);
-      EXPECT_GE(static_cast<double>(pure), 0.95 * static_cast<double>(values.size()));
     }
   }
 }

@@ -141,26 +141,27 @@ TEST_F(SetUpRules, DistanceUnits) {
     bool categorical;
     double u;
     long width;
-    double variance, range, unit;
+    double deviation, range, unit;
     long warning;
   };
   const Case cases[] = {
-      {false, -1.0, 0, 16.0, 0, 2.0, 0},     // not given: half the standard deviation
+      {false, -1.0, 0, 4.0, 0, 2.0, 0},      // not given: half the standard deviation
       {false, -1.0, 0, 0.0, 0, 0.001, 3106}, // no spread
-      {false, 3.0, 0, 16.0, 0, 3.0, 0},      // absolute
-      {false, 2.0, 1, 9.0, 0, 6.0, 0},       // two standard deviations
-      {false, 0.1, 2, 9.0, 50, 5.0, 0},      // a tenth of the range
-      {false, 0.1, 2, 9.0, 0, 1.5, 3107},    // no range: half the standard deviation
-      {false, 0.0, 0, 4.0, 0, 1.0, 3107},    // not positive
-      {true, 2.0, 0, 4.0, 0, -1.0, 3108},    // categorical fields have none
-      {true, -1.0, 0, 4.0, 0, -1.0, 0},
+      {false, 3.0, 0, 4.0, 0, 3.0, 0},       // absolute
+      {false, 2.0, 1, 3.0, 0, 6.0, 0},       // two standard deviations
+      {false, 0.1, 2, 3.0, 50, 5.0, 0},      // a tenth of the range
+      {false, 0.1, 2, 3.0, 0, 1.5, 3107},    // no range: half the standard deviation
+      {false, 0.0, 0, 2.0, 0, 1.0, 3107},    // not positive
+      {false, -1.0, 0, 2e-250, 0, 1e-250, 0}, // a spread near 1e-250, whose square is no double, is one
+      {true, 2.0, 0, 2.0, 0, -1.0, 3108},    // categorical fields have none
+      {true, -1.0, 0, 2.0, 0, -1.0, 0},
   };
   for (const Case& c : cases) {
     double u = c.u;
     long w = c.width;
     VEKMsg::resetMessage();
-    const short st = vekComputeDistanceUnit(c.categorical, u, w, c.variance, c.range);
-    EXPECT_NEAR(u, c.unit, 1e-12) << c.u << " " << c.width;
+    const short st = vekComputeDistanceUnit(c.categorical, u, w, c.deviation, c.range);
+    EXPECT_NEAR(u, c.unit, 1e-12 * std::fabs(c.unit)) << c.u << " " << c.width;
     EXPECT_EQ(st, c.warning ? 1 : 0) << c.u;
     if (c.warning) {
       EXPECT_EQ(VEKMsg::getLastMessageNumber(), c.warning) << c.u;

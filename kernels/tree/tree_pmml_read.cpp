@@ -83,18 +83,20 @@ bool realAttribute(DOM_Node node, const char16_t* name, const VEKDOMDocument& do
 }
 
 // A record count: an integer, or a real as tools that write every number as a real give it ("30.0",
-// "1.2E7"), of which the whole part counts as the C integer conversion takes it from "30.5"; an
-// absent attribute counts 0. False for a count no node can hold: a negative number, a text that is
-// no finite number ("1e400", "NaN", "1,5"), which every confidence would be made of.
-bool countOf(const IString& s, int32_t& count) {
-  count = 0;
+// "1.2E7"), or a count that is not whole, as weighted records give it ("2.5"), taken as the document
+// states it; an absent attribute counts 0. False for a count no node can hold: a negative number, a
+// text that is no finite number ("1e400", "NaN", "1,5"), which every confidence would be made of.
+// Counts beyond 2^53 are held there: their sums stay finite and whole counts stay exact.
+bool countOf(const IString& s, double& count) {
+  count = 0.0;
   if (s.empty())
     return true;
   int ok = 0;
   const double v = VEKString(s.c_str()).asRealC(ok);
   if (!ok || !std::isfinite(v) || v < 0.0)
     return false;
-  count = v >= 2147483647.0 ? 2147483647 : static_cast<int32_t>(v);
+  constexpr double largest = 9007199254740992.0;
+  count = v > largest ? largest : v == 0.0 ? 0.0 : v;
   return true;
 }
 
@@ -203,7 +205,7 @@ short refuseCountsThatAreNone(const VEKDOMDocument& doc, bool costsGiven) {
     const bool stated = element->hasAttribute(u"recordCount") || element->hasAttribute(u"x-recordCount");
     const std::string counted(count.c_str());
     const bool blank = counted.find_first_not_of(" \t\r\n") == std::string::npos;
-    int32_t ignored = 0;
+    double ignored = 0.0;
     if (!(blank && stated) && countOf(count, ignored))
       continue;
     const std::string why = "the ScoreDistribution of the class " + text(vekTreeElementAttribute(sd, u"value"), doc) +
@@ -221,7 +223,7 @@ short refuseCountsThatAreNone(const VEKDOMDocument& doc, bool costsGiven) {
       continue;
     const IString count = vekTreeDomToString(vekTreeElementAttribute(node, u"recordCount"), doc);
     const std::string counted(count.c_str());
-    int32_t ignored = 0;
+    double ignored = 0.0;
     if (counted.find_first_not_of(" \t\r\n") != std::string::npos && countOf(count, ignored))
       continue;
     const std::string why = "the Node " + text(vekTreeElementAttribute(node, u"id"), doc) + " has the record count " +
@@ -701,7 +703,7 @@ short VEKDTreeNodeCl::readScoreDistributionXML(DOM_Node first, const VEKDTreeHas
   const bool costs = global->costsGiven != 0;
   for (int32_t i = 0; i < numberOfClasses; ++i) {
     classCounts[i] = 0;
-    secondClassCounts[i] = 0;
+    secondClassCounts[i] = 0.0;
     classPresent[i] = 1;
   }
   for (DOM_Node sd = first; sd; sd = nextSiblingNamed(sd, u"ScoreDistribution")) {
@@ -731,9 +733,7 @@ void VEKDTreeNodeCl::setDistributionFromParent(bool asParent) {
   const VEKDTreeNodeCl* first = parent && parent->_children && !asParent ? parent->_children[0] : nullptr;
   for (int32_t i = 0; i < numberOfClasses; ++i) {
     classCounts[i] = 0;
-    // Counts of a document can be anything: the difference is kept within the counts' range.
-    const int64_t rest = parent ? int64_t(parent->secondClassCounts[i]) - (first ? first->secondClassCounts[i] : 0) : 0;
-    secondClassCounts[i] = int32_t(std::min<int64_t>(std::max<int64_t>(rest, INT32_MIN), INT32_MAX));
+    secondClassCounts[i] = parent ? parent->secondClassCounts[i] - (first ? first->secondClassCounts[i] : 0.0) : 0.0;
     classPresent[i] = 1;
   }
 }

@@ -162,7 +162,10 @@ short refuseOversizedClassTables(const VEKDOMDocument& doc, int32_t classes) {
   xercesc::DOMDocument* tree = doc.getDOMDocument().get();
   xercesc::DOMNodeList* nodes = tree ? tree->getElementsByTagName(u"Node") : nullptr;
   const double c = classes > 0 ? classes : 0, nodeCount = nodes ? double(nodes->getLength()) : 0.0;
-  const double bytes = 16.0 * c * c + 4.0 * 9.0 * c * nodeCount;
+  // Per class a node holds a run count, a model count (a double: a document's counts need not be
+  // whole) and a presence flag.
+  const double perClass = double(sizeof(int32_t) + sizeof(double) + sizeof(char));
+  const double bytes = 16.0 * c * c + 4.0 * perClass * c * nodeCount;
   if (bytes <= maxClassTableBytes)
     return 0;
   const std::string why = "its " + std::to_string(classes) + " classes need " + std::to_string(int64_t(bytes)) +

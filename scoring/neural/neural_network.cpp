@@ -4,7 +4,6 @@
 #include "scoring/neural/neural_network.h"
 
 #include <algorithm>
-#include <cmath>
 #include <cstring>
 
 #include "fields/field.h"
@@ -95,19 +94,6 @@ double VEKNeuralNormalization::normalize(const double& value, double& side) cons
   }
   side = 0.0;
   return normValues[i - 1] + slopes[i - 1] * (value - origValues[i - 1]);
-}
-
-bool VEKNeuralNormalization::extrapolate(double value, double side, double& extrapolated) const {
-  const size_t n = origValues.size();
-  if (n < 2 || side == 0.0)
-    return false;
-  const size_t at = side < 0.0 ? 0 : n - 1;
-  const double slope = slopes[side < 0.0 ? 0 : n - 2];
-  const double result = normValues[at] + slope * (value - origValues[at]);
-  if (!std::isfinite(result))
-    return false;
-  extrapolated = result;
-  return true;
 }
 
 int VEKNeuralNormalization::findCategory(const char* value, int& found) const {

@@ -68,10 +68,6 @@ public:
   short addCategory(const VEKString& value);
   //! The normalised value; side receives -1, 0 or +1 (below, within, above the points). Continuous only.
   double normalize(const double& value, double& side) const;
-  //! The value of an outlier (side -1 below the first point, +1 above the last) on the line through
-  //! the two outermost points of its side: true with extrapolated set, false with fewer than two
-  //! points or when the line gives no finite number (a vertical end segment, an overflow).
-  bool extrapolate(double value, double side, double& extrapolated) const;
   //! For a value above the first of two points and not above the second (the common case of every
   //! scored row): true with normalized set to what normalize gives. False for any other value or
   //! number of points, which normalize handles.
@@ -178,9 +174,6 @@ private:
   // The activation of a missing value without (usable) replacement; -2 when the normalisation has
   // fewer than two points (the activation is then left as it was).
   short setDefaultMissingActivation();
-  // The activation of an outlier value (side -1 below the points, +1 above) as the input treats
-  // outliers as is or as extreme values.
-  void setOutlierActivation(double value, double side);
   // Keeps the normalised raw bound in bound when it lies within the points (continuous inputs only).
   void storeBound(double& bound, double value) const;
   // Every activation 0.0, a single one 0.5 (missing categorical value without replacement).

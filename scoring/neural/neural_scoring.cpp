@@ -38,23 +38,6 @@ short VEKNeuralInput::setDefaultMissingActivation() {
   return 0;
 }
 
-void VEKNeuralInput::setOutlierActivation(double value, double side) {
-  // As is: the value goes on along the line of the two outermost points of its side. Where there is
-  // no such line (a single point) or it gives no finite number, the outermost point's value stays.
-  if (outlierTreatment == VEK_NEURAL_AS_IS) {
-    double extrapolated = 0.0;
-    if (normalization->extrapolate(value, side, extrapolated))
-      *neurons[0] = extrapolated;
-    return;
-  }
-  // As extreme values (and any other treatment): the value becomes the bound of its side where the
-  // field has one, else the value of the outermost point, which normalize gave.
-  if (side > 0.0 && !vekNeuralIsUnset(highValue))
-    *neurons[0] = highValue;
-  else if (side < 0.0 && !vekNeuralIsUnset(lowValue))
-    *neurons[0] = lowValue;
-}
-
 short VEKNeuralInput::setNumericActivation(const double& value) {
   if (!normalization || !normalization->isContinuous() || neurons.empty())
     return -2;
@@ -62,21 +45,34 @@ short VEKNeuralInput::setNumericActivation(const double& value) {
   *neurons[0] = normalization->normalize(value, side);
   if (side == 0.0)
     return 0;
-  if (outlierTreatment != VEK_NEURAL_AS_MISSING_VALUES) {
-    setOutlierActivation(value, side);
-    return 1;
-  }
-  if (compatibilityMode == 1) {
-    *neurons[0] = 0.5;
-    return 1;
-  }
-  if (numericReplacement) {
-    double replacementSide = 0.0;
-    *neurons[0] = normalization->normalize(*numericReplacement, replacementSide);
-    if (replacementSide == 0.0)
+  switch (outlierTreatment) {
+  case VEK_NEURAL_AS_MISSING_VALUES:
+    if (compatibilityMode == 1) {
+      *neurons[0] = 0.5;
       return 1;
+    }
+    if (numericReplacement) {
+      double replacementSide = 0.0;
+      *neurons[0] = normalization->normalize(*numericReplacement, replacementSide);
+      if (replacementSide == 0.0)
+        return 1;
+    }
+    return setMissingActivation() == -2 ? -2 : 1;
+  case VEK_NEURAL_AS_EXTREME_VALUES:
+  case VEK_NEURAL_AS_IS: {
+    const bool highSet = !vekNeuralIsUnset(highValue);
+    const bool lowSet = !vekNeuralIsUnset(lowValue);
+    if (!highSet && !lowSet)
+      return setMissingActivation() == -2 ? -2 : 1;
+    if (side > 0.0 && highSet)
+      *neurons[0] = highValue;
+    else if (side < 0.0 && lowSet)
+      *neurons[0] = lowValue;
+    return 1;
   }
-  return setMissingActivation() == -2 ? -2 : 1;
+  default:
+    return 1;
+  }
 }
 
 short VEKNeuralInput::setCategoricalActivation(const char* value) {
@@ -104,11 +100,16 @@ short VEKNeuralInput::setMissingActivation() {
     *neurons[0] = normalization->normalize(*numericReplacement, side);
     if (side == 0.0)
       return 0;
-    // A replacement outside the points is itself an outlier, treated as the input treats outliers;
-    // treated as a missing value it would come back here, so it takes the default of a missing value
-    // instead (and keeps the clamped replacement when there is none).
-    if (outlierTreatment != VEK_NEURAL_AS_MISSING_VALUES) {
-      setOutlierActivation(*numericReplacement, side);
+    // A replacement outside the points is itself an outlier. With a bound on its side it takes the
+    // bound; otherwise its treatment would hand it back here as a missing value, so the input takes
+    // the default of a missing value instead (and keeps the clamped replacement when there is none).
+    const bool highSet = !vekNeuralIsUnset(highValue);
+    const bool lowSet = !vekNeuralIsUnset(lowValue);
+    if (outlierTreatment != VEK_NEURAL_AS_MISSING_VALUES && (highSet || lowSet)) {
+      if (side > 0.0 && highSet)
+        *neurons[0] = highValue;
+      else if (side < 0.0 && lowSet)
+        *neurons[0] = lowValue;
       return 1;
     }
     setDefaultMissingActivation();
@@ -281,13 +282,12 @@ short VEKNeuralNetwork::classify(VEKModelPredictedClass& result, const std::vect
     }
   }
   // Without an output below the best, second still holds the marker (a tiny positive number), which
-  // is no output: the confidence is the best output itself. Outputs of an activation that leaves
-  // [0, 1] (tanh, identity) can give a value outside it, which is no confidence: it is held to the
-  // nearest end.
-  double confidence = 0.0;
-  if (n != 1)
-    confidence = vekNeuralIsUnset(second) ? best : best - second * 0.6666666666666666;
-  result.confidence = confidence < 0.0 ? 0.0 : confidence > 1.0 ? 1.0 : confidence;
+  // is no output: the confidence is the best output itself (best minus two thirds of the marker would
+  // give a tiny negative confidence where every output is 0).
+  if (n == 1)
+    result.confidence = 0.0;
+  else
+    result.confidence = vekNeuralIsUnset(second) ? best : best - second * 0.6666666666666666;
   result.confidenceSet = 1;
   if ((best > 0.5 || compatibilityMode != 1) && winner < labels.size()) {
     result.classId = const_cast<char*>(labels[winner].c_str());

@@ -305,101 +305,10 @@ TEST_F(NeuralScoringTest, OutputsEqualOnlyByRoundingAreOrderedByTheirNetInputs) 
   }
 }
 
-
-namespace outliers {
-
-// A network of one continuous input X over the points given and two logistic outputs, first with the
-// net input a and second with -a, where a is X's activation; the mining field of X carries the
-// attributes given.
-std::string network(const std::string& points, const std::string& miningAttributes) {
-  return "<?xml version=\"1.0\" encoding=\"UTF-8\"?><PMML version=\"2.0\"><DataDictionary>"
-         "<DataField name=\"X\" optype=\"continuous\"/><DataField name=\"CLASS\" optype=\"categorical\">"
-         "<Value value=\"first\"/><Value value=\"second\"/></DataField></DataDictionary>"
-         "<NeuralNetwork functionName=\"classification\" activationFunction=\"logistic\">"
-         "<MiningSchema><MiningField name=\"X\"" + miningAttributes + "/>"
-         "<MiningField name=\"CLASS\" usageType=\"predicted\"/></MiningSchema>"
-         "<NeuralInputs><NeuralInput id=\"0\"><DerivedField><NormContinuous field=\"X\">" + points +
-         "</NormContinuous></DerivedField></NeuralInput></NeuralInputs>"
-         "<NeuralLayer><Neuron id=\"1\" bias=\"0\"><Con from=\"0\" weight=\"1\"/></Neuron>"
-         "<Neuron id=\"2\" bias=\"0\"><Con from=\"0\" weight=\"-1\"/></Neuron></NeuralLayer>"
-         "<NeuralOutputs><NeuralOutput outputNeuron=\"1\"><DerivedField><NormDiscrete field=\"CLASS\" value=\"first\"/>"
-         "</DerivedField></NeuralOutput><NeuralOutput outputNeuron=\"2\"><DerivedField><NormDiscrete field=\"CLASS\" "
-         "value=\"second\"/></DerivedField></NeuralOutput></NeuralOutputs></NeuralNetwork></PMML>";
-}
-
-const char* const kTwoPoints = "<LinearNorm orig=\"0\" norm=\"0\"/><LinearNorm orig=\"10\" norm=\"1\"/>";
-// Slopes 0.25 below 2 and 1/16 above.
-const char* const kThreePoints =
-    "<LinearNorm orig=\"0\" norm=\"0\"/><LinearNorm orig=\"2\" norm=\"0.5\"/><LinearNorm orig=\"10\" norm=\"1\"/>";
-
-} // namespace outliers
-
-// A value outside the points of its normalisation is treated as its mining field says: as is (also
-// when the field says nothing) it goes on along the line of the two outermost points of its side; as
-// an extreme value it becomes the field's bound on that side, or else the outermost point's value; as
-// a missing value it becomes the field's replacement, or else a missing value's default. A missing
-// value whose replacement lies outside the points is such an outlier too. The activations below come
-// from these rules by hand; the class and confidence from the two outputs by their definition.
-TEST_F(NeuralScoringTest, OutliersAreExtrapolatedClampedOrMissingAsTheirFieldSays) {
-  using namespace outliers;
-  struct Case {
-    const char* what;
-    const char* points;
-    const char* attributes;
-    const char* x;  // null: missing
-    double activation;
-  };
-  const Case cases[] = {
-      {"within the points", kTwoPoints, "", "5", 0.5},
-      {"above, as is by default", kTwoPoints, "", "15", 1.5},
-      {"below, as is", kTwoPoints, " outliers=\"asIs\"", "-5", -0.5},
-      {"far above, as is", kTwoPoints, " outliers=\"asIs\"", "1000", 100.0},
-      {"above three points, as is", kThreePoints, " outliers=\"asIs\"", "14", 1.25},
-      {"below three points, as is", kThreePoints, " outliers=\"asIs\"", "-2", -0.5},
-      {"above, extreme", kTwoPoints, " outliers=\"asExtremeValues\"", "15", 1.0},
-      {"below, extreme", kTwoPoints, " outliers=\"asExtremeValues\"", "-5", 0.0},
-      {"above, extreme with bounds", kTwoPoints, " outliers=\"asExtremeValues\" lowValue=\"2\" highValue=\"8\"", "15",
-       0.8},
-      {"below, extreme with bounds", kTwoPoints, " outliers=\"asExtremeValues\" lowValue=\"2\" highValue=\"8\"", "-5",
-       0.2},
-      {"below, extreme with an upper bound only", kTwoPoints, " outliers=\"asExtremeValues\" highValue=\"8\"", "-5",
-       0.0},
-      {"above, missing with a replacement", kTwoPoints, " outliers=\"asMissingValues\" missingValueReplacement=\"4\"",
-       "15", 0.4},
-      {"above, missing without a replacement", kTwoPoints, " outliers=\"asMissingValues\"", "15", 0.5},
-      {"missing, replacement above, as is", kTwoPoints, " missingValueReplacement=\"15\"", nullptr, 1.5},
-      {"missing, replacement below, extreme", kTwoPoints,
-       " outliers=\"asExtremeValues\" missingValueReplacement=\"-5\"", nullptr, 0.0},
-  };
-  std::vector<std::pair<int, std::string>> rows;
-  int id = 0;
-  for (const Case& c : cases) {
-    import(++id, network(c.points, c.attributes));
-    rows.push_back({id, c.x ? std::string("<row><column name=\"X\">") + c.x + "</column></row>" : "<row></row>"});
-  }
-  insertRows(rows);
-  const std::string result = "VEKMX.DM_applyClasModel(M.MODEL, R.DATA)";
-  for (int model = 1; model <= id; ++model) {
-    const Case& c = cases[model - 1];
-    SCOPED_TRACE(c.what);
-    const std::vector<std::string> scored = column(
-        "SELECT VEKMX.DM_getPredClass(" + result + ") || '|' || CAST(VEKMX.DM_getConfidence(" + result +
-        ") AS VARCHAR(40)) FROM ROWS R JOIN MODELS M ON M.ID = R.MODELID WHERE R.MODELID = " + std::to_string(model));
-    ASSERT_EQ(scored.size(), 1u) << last.state << " " << last.text;
-    const std::string& s = scored[0];
-    const double first = 1.0 / (1.0 + std::exp(-c.activation)), second = 1.0 / (1.0 + std::exp(c.activation));
-    const double best = std::max(first, second), low = std::min(first, second);
-    EXPECT_EQ(s.substr(0, s.find('|')), first >= second ? "first" : "second") << s;
-    // Two equal outputs leave none below the best: the confidence is the best itself.
-    EXPECT_NEAR(std::stod(s.substr(s.find('|') + 1)), best == low ? best : best - low * 2.0 / 3.0, 1e-12) << s;
-  }
-}
-
-// A confidence lies in [0, 1]. Outputs that are all equal leave no output below the best, and the
-// confidence is the best output itself: 0 where every logistic output is 0, not a tiny negative
-// number; outputs of tanh reach below 0, and with one far below the best the formula passes 1: such
-// values are held to the nearest end.
-TEST_F(NeuralScoringTest, ConfidencesLieWithinZeroAndOne) {
+// Outputs that are all equal leave no output below the best, and the confidence is the best output
+// itself: 0 where every logistic output is 0, not a tiny negative number. Outputs of tanh reach below
+// 0, and the confidence follows its formula there (it may pass 1 or be negative).
+TEST_F(NeuralScoringTest, EqualOutputsGiveTheBestAsConfidence) {
   struct Case {
     const char* activation;
     double x;
@@ -409,8 +318,8 @@ TEST_F(NeuralScoringTest, ConfidencesLieWithinZeroAndOne) {
   const Case cases[] = {
       {"logistic", -1000, "first", 0.0},  // net inputs -60 and -270: both outputs 0
       {"logistic", 60, "second", 1.0},    // both 1
-      {"tanh", -1000, "first", 0.0},      // both -1
-      {"tanh", -150, "first", 1.0},       // 1 and tanh(-15): 1 + 2/3 of nearly 1
+      {"tanh", -1000, "first", -1.0},     // both -1
+      {"tanh", -150, "first", 1.0 - std::tanh(-15.0) * 2.0 / 3.0},  // 1 and tanh(-15)
   };
   import(1, twoOutputNetwork("logistic"));
   import(2, twoOutputNetwork("tanh"));
@@ -435,8 +344,11 @@ TEST_F(NeuralScoringTest, ConfidencesLieWithinZeroAndOne) {
     SCOPED_TRACE(std::string(cases[i].activation) + " at " + std::to_string(cases[i].x));
     const std::string& s = scored[i];
     EXPECT_EQ(s.substr(0, s.find('|')), cases[i].expectedClass) << s;
-    // Exactly: the ends are where the confidence is held.
-    EXPECT_EQ(std::stod(s.substr(s.find('|') + 1)), cases[i].confidence) << s;
+    const double confidence = std::stod(s.substr(s.find('|') + 1));
+    EXPECT_NEAR(confidence, cases[i].confidence, 1e-12) << s;
+    if (cases[i].confidence == 0.0) {
+      EXPECT_GE(confidence, 0.0) << s;
+    }
   }
 }
 

@@ -239,8 +239,12 @@ class Input:
             acts[0], side = normalize(self.spec['points'], self.replacement)
             if side == 0:
                 return
-            if self.treatment != 'asMissingValues':
-                return self.outlier(acts, self.replacement, side)
+            if self.treatment != 'asMissingValues' and (self.high is not None or self.low is not None):
+                if side > 0 and self.high is not None:
+                    acts[0] = self.high
+                elif side < 0 and self.low is not None:
+                    acts[0] = self.low
+                return
             return self.default_missing(acts)  # a replacement outside the points: the default instead
         if self.compat or self.replacement is None:
             for k in range(len(acts)):
@@ -261,19 +265,8 @@ class Input:
                 if side2 == 0:
                     return
             return self.missing(acts)
-        self.outlier(acts, v, side)
-
-    def outlier(self, acts, v, side):
-        """An outlier as is: on the line through the two outermost points of its side; as an extreme
-        value: the bound of its side, else the outermost point's value (which acts[0] holds)."""
-        points = self.spec['points']
-        if self.treatment == 'asIs':
-            if len(points) >= 2:
-                (a0, b0), (a1, b1) = (points[0], points[1]) if side < 0 else (points[-1], points[-2])
-                value = b0 + (b1 - b0) / (a1 - a0) * (v - a0)
-                if math.isfinite(value):
-                    acts[0] = value
-            return
+        if self.high is None and self.low is None:
+            return self.missing(acts)
         if side > 0 and self.high is not None:
             acts[0] = self.high
         elif side < 0 and self.low is not None:
@@ -344,9 +337,8 @@ def score(net):
                 second, best, winner = best, a, k
             elif a < best and (a > second or second == UNSET):
                 second = a
-        # Without an output below the best the confidence is the best itself; a confidence lies in [0, 1].
+        # Without an output below the best the confidence is the best itself.
         confidence = 0.0 if len(outputs) == 1 else best if second == UNSET else best - second * 0.6666666666666666
-        confidence = min(max(confidence, 0.0), 1.0)
         label = net['outputs'][winner][1] if (best > 0.5 or not compat) else '-'
         results.append((act, label, confidence))
     return results

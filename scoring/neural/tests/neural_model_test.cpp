@@ -153,13 +153,11 @@ TEST(NeuralInputTest, ContinuousOutliersAndMissingValues) {
       {"within", VEK_NEURAL_AS_EXTREME_VALUES, kNone, nullptr, 0, 2.5, 0.25, 0},
       {"on the last point", VEK_NEURAL_AS_EXTREME_VALUES, kNone, nullptr, 0, 10, 1.0, 0},
       {"above, upper bound", VEK_NEURAL_AS_EXTREME_VALUES, kHigh8, nullptr, 0, 12, 0.8, 1},
-      {"above, no bound: the last point", VEK_NEURAL_AS_EXTREME_VALUES, kNone, nullptr, 0, 12, 1.0, 1},
-      {"above, asIs: extrapolated", VEK_NEURAL_AS_IS, kNone, nullptr, 0, 12, 1.2, 1},
-      {"above, asIs with bounds: extrapolated", VEK_NEURAL_AS_IS, kLow2AndHigh8, nullptr, 0, 12, 1.2, 1},
-      {"above, no bound, replacement: no missing value", VEK_NEURAL_AS_EXTREME_VALUES, kNone, "4", 0, 12, 1.0, 1},
+      {"above, no bound: missing", VEK_NEURAL_AS_EXTREME_VALUES, kNone, nullptr, 0, 12, 0.5, 1},
+      {"above, asIs: missing", VEK_NEURAL_AS_IS, kNone, nullptr, 0, 12, 0.5, 1},
+      {"above, no bound, replacement", VEK_NEURAL_AS_EXTREME_VALUES, kNone, "4", 0, 12, 0.4, 1},
       {"below, only an upper bound: clamped", VEK_NEURAL_AS_EXTREME_VALUES, kHigh8, nullptr, 0, -3, 0.0, 1},
-      {"below, lower bound", VEK_NEURAL_AS_EXTREME_VALUES, kLow2AndHigh8, nullptr, 0, -3, 0.2, 1},
-      {"below, asIs: extrapolated", VEK_NEURAL_AS_IS, kNone, nullptr, 0, -3, -0.3, 1},
+      {"below, lower bound", VEK_NEURAL_AS_IS, kLow2AndHigh8, nullptr, 0, -3, 0.2, 1},
       {"below, as missing, replacement", VEK_NEURAL_AS_MISSING_VALUES, kNone, "4", 0, -3, 0.4, 1},
       {"below, as missing, compatibility", VEK_NEURAL_AS_MISSING_VALUES, kNone, "4", 1, -3, 0.5, 1},
       {"below, as missing, no replacement", VEK_NEURAL_AS_MISSING_VALUES, kNone, nullptr, 0, -3, 0.5, 1},
@@ -168,9 +166,7 @@ TEST(NeuralInputTest, ContinuousOutliersAndMissingValues) {
       {"missing, compatibility ignores the replacement", VEK_NEURAL_AS_EXTREME_VALUES, kNone, "4", 1, NAN, 0.5, 0},
       // A replacement outside the points would hand itself back as a missing value: the default ends it.
       {"missing, replacement outside, as missing", VEK_NEURAL_AS_MISSING_VALUES, kNone, "15", 0, NAN, 0.5, 1},
-      // Otherwise it is an outlier like any other value.
-      {"missing, replacement outside, no bound", VEK_NEURAL_AS_EXTREME_VALUES, kNone, "15", 0, NAN, 1.0, 1},
-      {"missing, replacement outside, asIs", VEK_NEURAL_AS_IS, kNone, "15", 0, NAN, 1.5, 1},
+      {"missing, replacement outside, no bound", VEK_NEURAL_AS_EXTREME_VALUES, kNone, "15", 0, NAN, 0.5, 1},
       {"below, replacement outside, as missing", VEK_NEURAL_AS_MISSING_VALUES, kNone, "-1", 0, -3, 0.5, 1},
       {"missing, replacement outside, upper bound", VEK_NEURAL_AS_EXTREME_VALUES, kHigh8, "15", 0, NAN, 0.8, 1},
   };

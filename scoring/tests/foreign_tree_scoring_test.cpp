@@ -617,6 +617,9 @@ TEST_F(ForeignTreeTest, CountsThatAreNotWholeGiveTheSharesTheDocumentStates) {
       {"written with an exponent", "2.5E0", "5e-1", "0", "A", 2.5 / 3.0},
       {"below one record each", "0.125", "0.25", "0.125", "C", 0.125 / 0.5},
       {"whole counts written as reals", "3.0", "1.0", "0", "A", 0.75},
+      {"beyond 2^53", "3e16", "1e16", "0", "A", 0.75},
+      {"far beyond", "3e200", "1e200", "0", "A", 0.75},
+      {"too small for a double is 0", "1e-400", "1", "1", "B", 0.5},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);

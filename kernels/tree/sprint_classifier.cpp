@@ -41,13 +41,15 @@ short feedRecords(AttributeListIterator* walk, int32_t n, const char* text, Coun
 void takeCounts(TreeNode& child, int32_t records, const int32_t* counts, double sum, double squareSum) {
   child.recordCount = records;
   if (child.numericClass()) {
-    child.classCounts[0] = child.secondClassCounts[0] = records;
+    child.classCounts[0] = records;
+    child.secondClassCounts[0] = records;
     child.sumOfValues = sum;
     child.sumOfSquares = squareSum;
     return;
   }
   for (int32_t k = 0; k < child.numberOfClasses; ++k) {
-    child.classCounts[k] = child.secondClassCounts[k] = counts[k];
+    child.classCounts[k] = counts[k];
+    child.secondClassCounts[k] = counts[k];
     child.classPresent[k] = counts[k] > 0 ? 1 : 0;
   }
 }

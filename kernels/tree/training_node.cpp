@@ -510,9 +510,10 @@ void TreeNode::descend(const float* values, int32_t classIndex, double weight, b
     next->descend(values, classIndex, weight, usePredicate, features, names, updateCounts, valid, document, walk);
     return;
   }
-  const int32_t* counts = kernelGlobal->useMode == 0 ? classCounts : secondClassCounts;
-  for (int32_t i = 0; i < numberOfClasses && i < int32_t(walk.reached.size()); ++i)
-    walk.reached[size_t(i)] += counts[i];
+  // Whole counts add up exactly in a double, as they did in an integer.
+  const int32_t classes = std::min(numberOfClasses, int32_t(walk.reached.size()));
+  for (int32_t i = 0; i < classes; ++i)
+    walk.reached[size_t(i)] += kernelGlobal->useMode == 0 ? double(classCounts[i]) : secondClassCounts[i];
   walk.predicted = walk.predicted == 3.4028235e38f ? label : (walk.predicted + label) / 2;
 }
 
@@ -526,8 +527,8 @@ double TreeNode::classifyRecord(short& status, int32_t classIndex, const float* 
   // The counts borrow the result's storage for the descent and give it back however this returns:
   // a caller classifying row after row allocates them once.
   struct Borrow {
-    std::vector<int64_t>* owner;
-    std::vector<int64_t>& counts;
+    std::vector<double>* owner;
+    std::vector<double>& counts;
     ~Borrow() {
       if (owner)
         owner->swap(counts);
@@ -535,7 +536,7 @@ double TreeNode::classifyRecord(short& status, int32_t classIndex, const float* 
   } borrow{result ? &result->reachedCounts : nullptr, walk.reached};
   if (borrow.owner)
     borrow.owner->swap(walk.reached);
-  walk.reached.assign(size_t(numberOfClasses > 0 ? numberOfClasses : 0), 0);
+  walk.reached.assign(size_t(numberOfClasses > 0 ? numberOfClasses : 0), 0.0);
   if (kernelGlobal->distributions && features)
     walk.found.resize(size_t(classFieldIndex + 1));
   // Without the class in the record a node counts it in the row of its own label: no node can
@@ -544,7 +545,7 @@ double TreeNode::classifyRecord(short& status, int32_t classIndex, const float* 
   descend(values, classIndex, 1.0, usePredicate, features, names, updateCounts, valid, document, walk);
   if (walk.deepest)
     walk.deepest->updateDistributions(*features, values, walk.found.data());
-  const std::vector<int64_t>& reached = walk.reached;
+  const std::vector<double>& reached = walk.reached;
   const float predicted = walk.predicted;
   const bool classPresentInRecord = kernelGlobal->classLast != 0;
   if (numericClass()) {
@@ -578,7 +579,7 @@ double TreeNode::classifyRecord(short& status, int32_t classIndex, const float* 
       double c = 0.0;
       for (int32_t j = 0; j < numberOfClasses; ++j)
         if (j != i)
-          c += double(reached[size_t(j)]) * cost(j, i);
+          c += reached[size_t(j)] * cost(j, i);
       if (c < best) {
         best = c;
         predictedClass = i;
@@ -587,11 +588,11 @@ double TreeNode::classifyRecord(short& status, int32_t classIndex, const float* 
   }
   double confidence = 0.0;
   if (kernelGlobal->confidence) {
-    int64_t total = 0;
-    for (int64_t r : reached)
+    double total = 0.0;
+    for (double r : reached)
       total += r;
-    if (total > 0 && predictedClass >= 0 && predictedClass < numberOfClasses)
-      confidence = double(reached[size_t(predictedClass)]) / double(total);
+    if (total > 0.0 && predictedClass >= 0 && predictedClass < numberOfClasses)
+      confidence = reached[size_t(predictedClass)] / total;
   }
   const int32_t actual = classPresentInRecord ? treeCategoryIndex(values[classIndex]) : -1;
   if (classPresentInRecord && kernelGlobal->testResult)

@@ -28,7 +28,7 @@ struct TreeRecordResult {
   //! True when the tree predicts a value (numeric class): no confidence belongs to it.
   bool predictsValue = false;
   //! The class counts of the leaves the last row reached (scratch of the descent).
-  std::vector<int64_t> reachedCounts;
+  std::vector<double> reachedCounts;
 };
 
 //! The categorical split sets of a tree, per attribute (by feature number): every set object once.
@@ -189,7 +189,7 @@ private:
   // What a record's descent gathers: the class counts of the leaves reached, the prediction, the
   // buckets of its numeric values.
   struct Descent {
-    std::vector<int64_t> reached;
+    std::vector<double> reached;
     float predicted = 3.4028235e38f;
     std::vector<FoundBucket> found;
     // Whether only the deepest node with distributions that the record reaches with its full weight

@@ -3,6 +3,7 @@
 // tree text file, and the reader that lets a classification result hold a tree read from PMML.
 #include "kernels/tree/tree_classifier.h"
 
+#include <algorithm>
 #include <cstring>
 #include <memory>
 #include <ostream>
@@ -227,8 +228,10 @@ void VEKDTreeClassifier::takeModelCounts() {
     VEKDTreeNodeCl* node = pending.items[--pending.count];
     int64_t sum = 0;
     for (int32_t i = 0; i < node->numberOfClasses; ++i) {
-      node->classCounts[i] = node->secondClassCounts[i];
-      sum += node->secondClassCounts[i];
+      // The whole part of a count a document states as a real, within the integer's range.
+      const double count = std::min(std::max(node->secondClassCounts[i], 0.0), 2147483647.0);
+      node->classCounts[i] = static_cast<int32_t>(count);
+      sum += node->classCounts[i];
     }
     node->recordCount = static_cast<int32_t>(sum);
     for (int32_t i = 0; node->_children && i < node->_numChildren; ++i)

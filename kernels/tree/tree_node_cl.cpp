@@ -39,7 +39,7 @@ VEKDTreeNodeCl::VEKDTreeNodeCl(int numberOfClasses, int classFieldIndex, VEKDTre
   const int32_t n = this->numberOfClasses > 0 ? this->numberOfClasses : 1;
   // All three are had before any is kept: a constructor that throws runs no destructor.
   auto counts = std::make_unique<int32_t[]>(size_t(n));
-  auto secondCounts = std::make_unique<int32_t[]>(size_t(n));
+  auto secondCounts = std::make_unique<double[]>(size_t(n));
   auto present = std::make_unique<char[]>(size_t(n));
   classCounts = counts.release();
   secondClassCounts = secondCounts.release();

@@ -92,8 +92,9 @@ public:
   VEKDTreeNodeCl* parent = nullptr;
   //! Records of each class counted in the current run.
   int32_t* classCounts = nullptr;
-  //! The model's counts: counted while growing, or read from a document.
-  int32_t* secondClassCounts = nullptr;
+  //! The model's counts: counted while growing, or read from a document, which may state a count
+  //! that is not whole (a weighted one): the shares a confidence is made of come from these.
+  double* secondClassCounts = nullptr;
   //! Set for a class when a record of it was counted while growing or the class was read.
   char* classPresent = nullptr;
   //! The predicted class index (categorical class) or value (numeric class).

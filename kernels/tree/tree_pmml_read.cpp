@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cfloat>
 #include <cmath>
+#include <cerrno>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -82,19 +83,46 @@ bool realAttribute(DOM_Node node, const char16_t* name, const VEKDOMDocument& do
   return ok != 0 || vekXMLReadSpecialReal(std::string(text.c_str(), text.length()).c_str(), out);
 }
 
+// True for a decimal number in the C form (blanks around it allowed) whose magnitude is too small
+// for a double: strtod reports a range error and gives a zero or subnormal.
+bool underflowsToZero(const char* s) {
+  const char* p = s;
+  while (*p == ' ' || *p == '\t' || *p == '\r' || *p == '\n')
+    ++p;
+  for (const char* q = p; *q; ++q)
+    if (!std::strchr("0123456789+-.eE \t\r\n", *q))
+      return false;
+  char* end = nullptr;
+  errno = 0;
+  const double v = std::strtod(p, &end);
+  const bool range = errno == ERANGE;
+  errno = 0;
+  if (end == p || !range || std::fabs(v) >= DBL_MIN)
+    return false;
+  while (*end == ' ' || *end == '\t' || *end == '\r' || *end == '\n')
+    ++end;
+  return *end == '\0';
+}
+
 // A record count: an integer, or a real as tools that write every number as a real give it ("30.0",
-// "1.2E7"), of which the whole part counts as the C integer conversion takes it from "30.5"; an
-// absent attribute counts 0. False for a count no node can hold: a negative number, a text that is
-// no finite number ("1e400", "NaN", "1,5"), which every confidence would be made of.
-bool countOf(const IString& s, int32_t& count) {
-  count = 0;
+// "1.2E7"), or a count that is not whole, as weighted records give it ("2.5"), taken as the document
+// states it; an absent attribute counts 0. False for a count no node can hold: a negative number, a
+// text that is no finite number ("1e400", "NaN", "1,5"), which every confidence would be made of.
+// A decimal count too small for a double ("1e-400") is 0, as any such number reads. Counts beyond
+// 1e300 are held there, so that the sums of a node's counts stay finite; no document counts that many
+// records, and below it every count keeps its share.
+bool countOf(const IString& s, double& count) {
+  count = 0.0;
   if (s.empty())
     return true;
   int ok = 0;
   const double v = VEKString(s.c_str()).asRealC(ok);
+  if (!ok && underflowsToZero(s.c_str()))
+    return true;
   if (!ok || !std::isfinite(v) || v < 0.0)
     return false;
-  count = v >= 2147483647.0 ? 2147483647 : static_cast<int32_t>(v);
+  constexpr double largest = 1e300;
+  count = v > largest ? largest : v == 0.0 ? 0.0 : v;
   return true;
 }
 
@@ -160,7 +188,10 @@ short refuseOversizedClassTables(const VEKDOMDocument& doc, int32_t classes) {
   xercesc::DOMDocument* tree = doc.getDOMDocument().get();
   xercesc::DOMNodeList* nodes = tree ? tree->getElementsByTagName(u"Node") : nullptr;
   const double c = classes > 0 ? classes : 0, nodeCount = nodes ? double(nodes->getLength()) : 0.0;
-  const double bytes = 16.0 * c * c + 4.0 * 9.0 * c * nodeCount;
+  // Per class a node holds a run count, a model count (a double: a document's counts need not be
+  // whole) and a presence flag.
+  const double perClass = double(sizeof(int32_t) + sizeof(double) + sizeof(char));
+  const double bytes = 16.0 * c * c + 4.0 * perClass * c * nodeCount;
   if (bytes <= maxClassTableBytes)
     return 0;
   const std::string why = "its " + std::to_string(classes) + " classes need " + std::to_string(int64_t(bytes)) +
@@ -203,7 +234,7 @@ short refuseCountsThatAreNone(const VEKDOMDocument& doc, bool costsGiven) {
     const bool stated = element->hasAttribute(u"recordCount") || element->hasAttribute(u"x-recordCount");
     const std::string counted(count.c_str());
     const bool blank = counted.find_first_not_of(" \t\r\n") == std::string::npos;
-    int32_t ignored = 0;
+    double ignored = 0.0;
     if (!(blank && stated) && countOf(count, ignored))
       continue;
     const std::string why = "the ScoreDistribution of the class " + text(vekTreeElementAttribute(sd, u"value"), doc) +
@@ -221,7 +252,7 @@ short refuseCountsThatAreNone(const VEKDOMDocument& doc, bool costsGiven) {
       continue;
     const IString count = vekTreeDomToString(vekTreeElementAttribute(node, u"recordCount"), doc);
     const std::string counted(count.c_str());
-    int32_t ignored = 0;
+    double ignored = 0.0;
     if (counted.find_first_not_of(" \t\r\n") != std::string::npos && countOf(count, ignored))
       continue;
     const std::string why = "the Node " + text(vekTreeElementAttribute(node, u"id"), doc) + " has the record count " +
@@ -701,7 +732,7 @@ short VEKDTreeNodeCl::readScoreDistributionXML(DOM_Node first, const VEKDTreeHas
   const bool costs = global->costsGiven != 0;
   for (int32_t i = 0; i < numberOfClasses; ++i) {
     classCounts[i] = 0;
-    secondClassCounts[i] = 0;
+    secondClassCounts[i] = 0.0;
     classPresent[i] = 1;
   }
   for (DOM_Node sd = first; sd; sd = nextSiblingNamed(sd, u"ScoreDistribution")) {
@@ -731,9 +762,7 @@ void VEKDTreeNodeCl::setDistributionFromParent(bool asParent) {
   const VEKDTreeNodeCl* first = parent && parent->_children && !asParent ? parent->_children[0] : nullptr;
   for (int32_t i = 0; i < numberOfClasses; ++i) {
     classCounts[i] = 0;
-    // Counts of a document can be anything: the difference is kept within the counts' range.
-    const int64_t rest = parent ? int64_t(parent->secondClassCounts[i]) - (first ? first->secondClassCounts[i] : 0) : 0;
-    secondClassCounts[i] = int32_t(std::min<int64_t>(std::max<int64_t>(rest, INT32_MIN), INT32_MAX));
+    secondClassCounts[i] = parent ? parent->secondClassCounts[i] - (first ? first->secondClassCounts[i] : 0.0) : 0.0;
     classPresent[i] = 1;
   }
 }

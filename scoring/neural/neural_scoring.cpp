@@ -281,7 +281,13 @@ short VEKNeuralNetwork::classify(VEKModelPredictedClass& result, const std::vect
       second = a;
     }
   }
-  result.confidence = n == 1 ? 0.0 : best - second * 0.6666666666666666;
+  // Without an output below the best, second still holds the marker (a tiny positive number), which
+  // is no output: the confidence is the best output itself (best minus two thirds of the marker would
+  // give a tiny negative confidence where every output is 0).
+  if (n == 1)
+    result.confidence = 0.0;
+  else
+    result.confidence = vekNeuralIsUnset(second) ? best : best - second * 0.6666666666666666;
   result.confidenceSet = 1;
   if ((best > 0.5 || compatibilityMode != 1) && winner < labels.size()) {
     result.classId = const_cast<char*>(labels[winner].c_str());

@@ -253,6 +253,12 @@ short VEKRegressionModel::readPredictors(VEKDOMDocument& document, VEKRegression
       continue;
     }
     const double significance = getFieldSignificance(name, dataDictionary, document);
+    // A categorical field the dictionary does not define has no value a row could give it, as a
+    // numeric one has none.
+    if (significances->find(view(name)) < 0) {
+      vekRegressionTrace(1, "categorical predictor " + text(name) + " names no field of the data dictionary, exiting!");
+      return missing(("DataField " + text(name)).c_str());
+    }
     shareName(regressionTables, name);
     table.addCategoricalPredictor(name, value, coefficient, 1.0 - significance);
   }

@@ -602,4 +602,36 @@ TEST_F(ForeignTreeTest, RandomTreesScoreEveryRowAsPMMLDefinesIt) {
   }
 }
 
+// Record counts as another tool writes them for weighted records: a count that is not whole is the
+// number the document gives, and a node's confidence is its class's share of those numbers.
+TEST_F(ForeignTreeTest, CountsThatAreNotWholeGiveTheSharesTheDocumentStates) {
+  struct Case {
+    const char* what;
+    std::string a, b, c;  // the counts of the leaf the rows reach, as written
+    const char* score;
+    double confidence;
+  };
+  const Case cases[] = {
+      {"a half", "2.5", "3", "0", "B", 3.0 / 5.5},
+      {"the score's own count not whole", "1", "0.75", "0.25", "B", 0.75 / 2.0},
+      {"written with an exponent", "2.5E0", "5e-1", "0", "A", 2.5 / 3.0},
+      {"below one record each", "0.125", "0.25", "0.125", "C", 0.125 / 0.5},
+      {"whole counts written as reals", "3.0", "1.0", "0", "A", 0.75},
+      {"beyond 2^53", "3e16", "1e16", "0", "A", 0.75},
+      {"far beyond", "3e200", "1e200", "0", "A", 0.75},
+      {"too small for a double is 0", "1e-400", "1", "1", "B", 0.5},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::string leaf = std::string("<Node score=\"") + c.score + "\" recordCount=\"2.5\">" +
+                             "<SimplePredicate field=\"size\" operator=\"lessThan\" value=\"20\"/>" +
+                             "<ScoreDistribution value=\"A\" recordCount=\"" + c.a + "\"/>" +
+                             "<ScoreDistribution value=\"B\" recordCount=\"" + c.b + "\"/>" +
+                             "<ScoreDistribution value=\"C\" recordCount=\"" + c.c + "\"/></Node>";
+    const std::string nodes = "<Node score=\"A\" recordCount=\"10.5\"><True/>" + counts(5, 3, 2) + leaf +
+                              "<Node score=\"C\"><True/>" + counts(4, 0, 2) + "</Node></Node>";
+    expectScores(nodes, {{10, "0", {}}, {30, "0", {}}}, {{c.score, c.confidence}, {"C", 2.0 / 6.0}});
+  }
+}
+
 } // namespace foreign_tree_test

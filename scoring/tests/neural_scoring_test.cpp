@@ -305,4 +305,51 @@ TEST_F(NeuralScoringTest, OutputsEqualOnlyByRoundingAreOrderedByTheirNetInputs) 
   }
 }
 
+// Outputs that are all equal leave no output below the best, and the confidence is the best output
+// itself: 0 where every logistic output is 0, not a tiny negative number. Outputs of tanh reach below
+// 0, and the confidence follows its formula there (it may pass 1 or be negative).
+TEST_F(NeuralScoringTest, EqualOutputsGiveTheBestAsConfidence) {
+  struct Case {
+    const char* activation;
+    double x;
+    const char* expectedClass;
+    double confidence;
+  };
+  const Case cases[] = {
+      {"logistic", -1000, "first", 0.0},  // net inputs -60 and -270: both outputs 0
+      {"logistic", 60, "second", 1.0},    // both 1
+      {"tanh", -1000, "first", -1.0},     // both -1
+      {"tanh", -150, "first", 1.0 - std::tanh(-15.0) * 2.0 / 3.0},  // 1 and tanh(-15)
+  };
+  import(1, twoOutputNetwork("logistic"));
+  import(2, twoOutputNetwork("tanh"));
+  std::vector<std::pair<int, std::string>> rows;
+  for (const Case& c : cases) {
+    std::ostringstream row;
+    row << "<row><column name=\"X\">" << c.x << "</column></row>";
+    rows.push_back({std::string(c.activation) == "logistic" ? 1 : 2, row.str()});
+  }
+  insertRows(rows);
+  const std::string result = "VEKMX.DM_applyClasModel(M.MODEL, R.DATA)";
+  std::vector<std::string> scored;
+  for (int model = 1; model <= 2; ++model) {
+    const std::vector<std::string> part = column(
+        "SELECT VEKMX.DM_getPredClass(" + result + ") || '|' || CAST(VEKMX.DM_getConfidence(" + result +
+        ") AS VARCHAR(40)) FROM ROWS R JOIN MODELS M ON M.ID = R.MODELID WHERE R.MODELID = " + std::to_string(model) +
+        " ORDER BY R.ID");
+    scored.insert(scored.end(), part.begin(), part.end());
+  }
+  ASSERT_EQ(scored.size(), std::size(cases)) << last.state << " " << last.text;
+  for (size_t i = 0; i < scored.size(); ++i) {
+    SCOPED_TRACE(std::string(cases[i].activation) + " at " + std::to_string(cases[i].x));
+    const std::string& s = scored[i];
+    EXPECT_EQ(s.substr(0, s.find('|')), cases[i].expectedClass) << s;
+    const double confidence = std::stod(s.substr(s.find('|') + 1));
+    EXPECT_NEAR(confidence, cases[i].confidence, 1e-12) << s;
+    if (cases[i].confidence == 0.0) {
+      EXPECT_GE(confidence, 0.0) << s;
+    }
+  }
+}
+
 } // namespace

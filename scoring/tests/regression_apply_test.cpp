@@ -336,6 +336,10 @@ TEST_F(RegressionApplyTest, ModelsThatCannotBeScoredAreRefusedAtImport) {
   const Case cases[] = {
       {"a numeric predictor of a field the dictionary lacks",
        replaced(good, "<NumericPredictor name=\"Y\"", "<NumericPredictor name=\"Z\""), "DataField Z"},
+      {"a categorical predictor of a field the dictionary lacks",
+       replaced(good, "<CategoricalPredictor name=\"COLOR\" value=\"Red\"",
+                "<CategoricalPredictor name=\"SHADE\" value=\"Red\""),
+       "DataField SHADE"},
       {"two tables of one target category",
        replaced(good, "targetCategory=\"no\"", "targetCategory=\"yes\""), "targetCategory=\"yes\""},
       {"two tables without target category",
@@ -355,7 +359,8 @@ TEST_F(RegressionApplyTest, ModelsThatCannotBeScoredAreRefusedAtImport) {
       // The reader's own text comes first, so that its cause shows in the 70 characters.
       EXPECT_NE(last.text.find("E 7506: The regression model document lacks"), std::string::npos)
           << last.state << " " << last.text;
-      EXPECT_NE(last.text.find(c.detail), std::string::npos) << last.state << " " << last.text;
+      // The cause shows within the 70 characters of the SQL message.
+      EXPECT_LE(last.text.find(c.detail) + std::strlen(c.detail), 70u) << last.state << " " << last.text;
     }
   }
   // The intact model imports.

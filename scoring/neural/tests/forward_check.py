@@ -337,7 +337,8 @@ def score(net):
                 second, best, winner = best, a, k
             elif a < best and (a > second or second == UNSET):
                 second = a
-        confidence = 0.0 if len(outputs) == 1 else best - second * 0.6666666666666666
+        # Without an output below the best the confidence is the best itself.
+        confidence = 0.0 if len(outputs) == 1 else best if second == UNSET else best - second * 0.6666666666666666
         label = net['outputs'][winner][1] if (best > 0.5 or not compat) else '-'
         results.append((act, label, confidence))
     return results

@@ -199,16 +199,34 @@ TEST_F(RegressionReader, TablesPredictorsSignificancesAndReplacements) {
   EXPECT_EQ(model.fittingTable, nullptr);
 }
 
-TEST_F(RegressionReader, ADataDictionaryWithoutFieldsWarnsAndAModelOfCategoricalPredictorsLoads) {
-  VEKRegressionModel model;
+// A predictor of either kind names a field of the dictionary: a categorical one on a field the
+// dictionary lacks (or on a dictionary without fields) is refused like a numeric one.
+TEST_F(RegressionReader, APredictorOfAFieldTheDictionaryLacksIsRefusedWhateverItsKind) {
   const std::string categoricalOnly =
       replaced(kModel, "<NumericPredictor name=\"A\" exponent=\"1\" coefficient=\"2\" mean=\"1.5\"/>", "");
-  ASSERT_EQ(load(model, replaced(replaced(categoricalOnly, "<DataField name=\"A\" x-significance=\"0.9\"/>", ""),
-                                 "<DataField name=\"B\"/>", "")),
-            0);
-  EXPECT_EQ(VEKMsg::getLastMessageNumber(), 7500);
-  EXPECT_STREQ(VEKMsg::getLastMessageArg1().c_str(), "DataField");
-  EXPECT_EQ(model.regressionTables[0]->predictors[0].significanceComplement, 0.0);
+  struct Case {
+    const char* what;
+    std::string text;
+  };
+  const Case cases[] = {
+      {"a dictionary without fields",
+       replaced(replaced(categoricalOnly, "<DataField name=\"A\" x-significance=\"0.9\"/>", ""),
+                "<DataField name=\"B\"/>", "")},
+      {"a dictionary without the field", replaced(categoricalOnly, "<DataField name=\"B\"/>", "")},
+      {"a name that differs in case",
+       replaced(categoricalOnly, "<DataField name=\"B\"/>", "<DataField name=\"b\"/>")},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    VEKMsg::resetMessage();
+    VEKRegressionModel model;
+    EXPECT_EQ(load(model, c.text), -2);
+    EXPECT_EQ(VEKMsg::getLastMessageNumber(), 7500);
+    EXPECT_STREQ(VEKMsg::getLastMessageArg1().c_str(), "DataField B");
+  }
+  // With the field the model loads.
+  VEKRegressionModel model;
+  EXPECT_EQ(load(model, categoricalOnly), 0);
 }
 
 // A predictor's field is looked up in the dictionary in document order: the first DataField of the
@@ -234,9 +252,6 @@ TEST_F(RegressionReader, FieldSignificancesFollowTheDictionaryInDocumentOrder) {
       {"a nameless field between them", "<DataField name=\"A\" x-significance=\"0.75\"/><DataField/>"
        "<DataField name=\"B\" x-significance=\"0.5\"/>",
        0.25, 0.0, true},
-      {"a nameless field and no field B", "<DataField name=\"A\" x-significance=\"0.75\"/><DataField/>", 0.25,
-       0.0, true},
-      {"no field B", "<DataField name=\"A\" x-significance=\"0.75\"/>", 0.25, 0.0, false},
       {"a significance that is no number", "<DataField name=\"A\" x-significance=\"high\"/><DataField name=\"B\"/>",
        0.0, 0.0, false},
   };
@@ -297,7 +312,7 @@ TEST_F(RegressionReader, StatisticsExtensionsAreReadWhenTheyAreUnique) {
 TEST_F(RegressionReader, APmml11DocumentIsOneStepwisePolynomialTable) {
   VEKRegressionModel model;
   ASSERT_EQ(load(model, "<PMML version=\"1.1\"><DataDictionary><DataField name=\"A\" x-significance=\"0.5\"/>"
-                        "</DataDictionary><RegressionModel modelName=\"old\" targetVariableName=\"T\" "
+                        "<DataField name=\"B\"/></DataDictionary><RegressionModel modelName=\"old\" targetVariableName=\"T\" "
                         "normalizationMethod=\"softmax\"><RegressionTable intercept=\"1\" targetCategory=\"c\"/>"
                         "<NumericPredictor name=\"A\" exponent=\"2\" coefficient=\"3\"/>"
                         "<CategoricalPredictor name=\"B\" value=\"v\" coefficient=\"4\"/></RegressionModel></PMML>"),

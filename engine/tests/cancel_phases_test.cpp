@@ -193,8 +193,12 @@ public:
     std::lock_guard<std::mutex> lock(cvMutex);
     cvCallThread = id;
   }
-  bool held() {
-    std::lock_guard<std::mutex> lock(cvMutex);
+  //! Waits until the teardown began: true when it is held on a thread of its own, false when it ran
+  //! on the call's thread.
+  bool waitUntilBegun() {
+    std::unique_lock<std::mutex> lock(cvMutex);
+    // The cap only ends a test whose run never began a teardown, which fails it.
+    cvChanged.wait_for(lock, std::chrono::minutes(5), [] { return cvHeld || cvOnCallThread; });
     return cvHeld;
   }
   bool onCallThread() {
@@ -212,9 +216,11 @@ private:
     std::unique_lock<std::mutex> lock(cvMutex);
     if (std::this_thread::get_id() == cvCallThread) {
       cvOnCallThread = true;
+      cvChanged.notify_all();
       return;
     }
     cvHeld = true;
+    cvChanged.notify_all();
     cvChanged.wait(lock, [] { return cvReleased; });
   }
 
@@ -691,8 +697,8 @@ TEST_F(CancelPhasesTest, ATreeBuildEndsWithoutWaitingForItsTreeToBeDeleted) {
       hold->release();
     }
     const SQLRETURN rc = running.get();
-    // The call has ended while its tree's teardown is held on another thread.
-    EXPECT_TRUE(teardown.held()) << where;
+    // The call has ended, and its tree's teardown is held on another thread: the call did not wait for it.
+    EXPECT_TRUE(teardown.waitUntilBegun()) << where;
     EXPECT_FALSE(teardown.onCallThread()) << where;
     if (cancelled) {
       EXPECT_EQ(rc, SQL_ERROR);

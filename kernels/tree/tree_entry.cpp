@@ -51,6 +51,20 @@ size_t findTreeModelStart(const std::u16string& text) {
   return std::u16string::npos;
 }
 
+// Readies a run's global for the teardown beside the call: the pool goes whole, the parameters and
+// the record source are not its own, and what it may share with the call's objects (texts whose
+// counts are not atomic, the test result with its labels) goes now, on the call's thread.
+void detachForTeardown(TreeKernelGlobal& global) {
+  global.poolDiscarded = true;
+  global.parameters = nullptr;
+  global.dataInput = nullptr;
+  global.confidenceClassLabel = VEKString();
+  global.classColumnTitle = VEKString();
+  global.spaceDirectory = VEKString();
+  global.secondText = VEKString();
+  global.setTestResult(nullptr);
+}
+
 // One build or test run: the global, the view of the parameters it reads them through, and the
 // classifier. Handing the classifier to the result hands the global with it: the classifier's
 // nodes report to the global until they are deleted, which is when the result goes.
@@ -106,9 +120,7 @@ struct TreeRun {
   void tearDownLater() {
     if (!classifier || !global)
       return;
-    global->poolDiscarded = true;
-    global->parameters = nullptr;
-    global->dataInput = nullptr;
+    detachForTeardown(*global);
     classifier->ownGlobal = std::move(global);
     vekTreeTearDownLater(std::move(classifier));
   }
@@ -247,7 +259,7 @@ void vekTreeReleaseResultTree(VEKDClassificationResult* result) {
   auto* global = classifier ? dynamic_cast<TreeKernelGlobal*>(classifier->ownGlobal.get()) : nullptr;
   // The count of the pruning is of the grown tree, before anything was pruned: a bound of the nodes.
   if (global && global->nodeCount >= vekTreeTeardownNodes()) {
-    global->poolDiscarded = true;
+    detachForTeardown(*global);
     vekTreeTearDownLater(std::move(tree));
   }
 }

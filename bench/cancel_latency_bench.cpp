@@ -1,5 +1,5 @@
 // How soon a cancel stops a build: a tree (2.4 million rows growing deep levels, in memory and on
-// disk lists), clustering or rule build (three million basket rows) runs through CALL on one
+// disk lists; 1.5 million rows of noisy labels growing past level 130), clustering or rule build (three million basket rows) runs through CALL on one
 // connection and thread; once its progress rows show it inside the phase asked for (at or past a
 // share of it, for the writing of the model after the last phase is done), and a moment later, so that
 // the request falls amid the phase's work, DM_CANCELTASK is called from a second connection. The time

@@ -1,5 +1,5 @@
 // How soon a cancel stops a build: a tree (2.4 million rows growing deep levels, in memory and on
-// disk lists), clustering or rule build (three million basket rows) runs through CALL on one
+// disk lists; 1.5 million rows of noisy labels growing past level 130), clustering or rule build (three million basket rows) runs through CALL on one
 // connection and thread; once its progress rows show it inside the phase asked for (at or past a
 // share of it, for the writing of the model after the last phase is done), and a moment later, so that
 // the request falls amid the phase's work, DM_CANCELTASK is called from a second connection. The time
@@ -63,6 +63,15 @@ const long kStoreRows = 100000;
 const long kStores = 20000;
 const long kApplicants = 800;
 const long kVariants = 3000;
+const long kNoisyRows = 1500000;
+
+// A well mixed 64-bit number of i: the noise of the deep noisy tree's data.
+unsigned long long mixed(unsigned long long i) {
+  i += 0x9E3779B97F4A7C15ULL;
+  i = (i ^ (i >> 30)) * 0xBF58476D1CE4E5B9ULL;
+  i = (i ^ (i >> 27)) * 0x94D049BB133111EBULL;
+  return i ^ (i >> 31);
+}
 
 // A database with the engine's script, a million buyers whose labels are noisy (the tree grows many
 // levels), sales in twenty thousand stores (a tree whose growing is mostly the subset search over
@@ -74,6 +83,7 @@ struct Database : BenchEngineConnections {
     benchRun(build, "CREATE TABLE B.SALES (STORE VARCHAR(10), CLASS VARCHAR(10))");
     benchRun(build, "CREATE TABLE B.CUSTOMERS (A VARCHAR(10), X DOUBLE)");
     benchRun(build, "CREATE TABLE B.BASKETS (TID INTEGER, ITEM VARCHAR(10))");
+    benchRun(build, "CREATE TABLE B.NOISY (X1 DOUBLE, X2 INTEGER, C1 VARCHAR(10), C2 VARCHAR(10), CLASS VARCHAR(10))");
     benchRun(build, "CREATE TABLE B.APPLICANTS (AGE INTEGER, INCOME DOUBLE, REGION VARCHAR(10), RISK VARCHAR(10))");
     benchRun(build, "CREATE TABLE B.TREES (ID VARCHAR(40) NOT NULL, MODEL VEKMX.DM_CLASMODEL)");
     benchRun(build, "CREATE TABLE B.CLUSTERS (ID VARCHAR(40) NOT NULL, MODEL VEKMX.DM_CLUSTERINGMODEL)");
@@ -120,6 +130,21 @@ struct Database : BenchEngineConnections {
                ((risky != flipped) ? "high" : "low") + "'";
       });
     }
+    if (table == "B.NOISY") {
+      // A class that two numeric and two categorical inputs decide, with a quarter of the labels
+      // drawn at random: the tree fits the noise and grows past its fortieth level, with many nodes.
+      fill(build, "B.NOISY", kNoisyRows, [](long i) {
+        const unsigned long long r = mixed(static_cast<unsigned long long>(i));
+        const double x1 = static_cast<double>(r % 100000) / 1000.0;
+        const long x2 = static_cast<long>((r >> 20) % 1000), c1 = static_cast<long>((r >> 32) % 12),
+                   c2 = static_cast<long>((r >> 40) % 4);
+        bool yes = (x1 < 40.0 && c1 < 6) || (x2 > 700 && c2 == 1) || (x1 > 85.0 && x2 < 200);
+        if ((r >> 48) % 4 == 0)
+          yes = (r >> 56) % 2 == 0;
+        return std::to_string(x1) + ", " + std::to_string(x2) + ", 'c" + std::to_string(c1) + "', 'k" +
+               std::to_string(c2) + "', '" + (yes ? "yes" : "no") + "'";
+      });
+    }
     if (table == "B.BASKETS") {
       fill(build, "B.BASKETS", kBaskets * 4, [](long row) {
         const long t = row / 4, k = row % 4;
@@ -161,6 +186,17 @@ const std::string kNoisyTreeTask =
     "<MiningField name=\"age\" type=\"numerical\"/><MiningField name=\"income\" type=\"numerical\"/>"
     "<MiningField name=\"region\" type=\"categorical\"/><MiningField name=\"risk\" type=\"categorical\"/>"
     "</LogicalDataSpec><FieldUsageEntry field=\"risk\" usageType=\"target\"/><ClasSettings><TreeClasSettings/>"
+    "</ClasSettings></MiningSettings><TaskControl progressTable=\"B.PROGTAB\"/></MiningTask></DataMining>";
+
+const std::string kDeepNoisyTreeTask =
+    "<DataMining type=\"DM_Task\"><MiningTask name=\"deep\" trainData=\"d\">"
+    "<MiningData name=\"d\" tableName=\"B.NOISY\"><Column name=\"X1\" alias=\"x1\" sqlType=\"DOUBLE\"/>"
+    "<Column name=\"X2\" alias=\"x2\" sqlType=\"INTEGER\"/><Column name=\"C1\" alias=\"c1\" sqlType=\"VARCHAR\"/>"
+    "<Column name=\"C2\" alias=\"c2\" sqlType=\"VARCHAR\"/><Column name=\"CLASS\" alias=\"class\" sqlType=\"VARCHAR\"/>"
+    "</MiningData><MiningSettings><LogicalDataSpec><MiningField name=\"x1\" type=\"numerical\"/>"
+    "<MiningField name=\"x2\" type=\"numerical\"/><MiningField name=\"c1\" type=\"categorical\"/>"
+    "<MiningField name=\"c2\" type=\"categorical\"/><MiningField name=\"class\" type=\"categorical\"/>"
+    "</LogicalDataSpec><FieldUsageEntry field=\"class\" usageType=\"target\"/><ClasSettings><TreeClasSettings/>"
     "</ClasSettings></MiningSettings><TaskControl progressTable=\"B.PROGTAB\"/></MiningTask></DataMining>";
 
 // The same tree with its attribute lists on disk, eight megabytes of list buffer: every node's lists
@@ -223,7 +259,7 @@ Ending callEnding(SQLHDBC dbc, const std::string& call) {
 // the seconds from the cancel procedure's return to the build's (0 when the build stopped first),
 // or -1 when the build ended before the cancel was asked. ended_right: the CALL ended with
 // cancelMessage alone.
-double cancelOnce(Database& db, const std::string& call, long phase, long delayMs, double minProgress,
+double cancelOnce(Database& db, const std::string& call, const std::string& inPhase, long delayMs,
                   const std::string& cancelMessage, bool& endedRight) {
   benchRun(db.build, "DELETE FROM B.PROGTAB");
   benchRun(db.build, "DELETE FROM B.TREES");
@@ -239,9 +275,6 @@ double cancelOnce(Database& db, const std::string& call, long phase, long delayM
   });
   // Polling the other connection's view of the progress table: this is the canceller, not the
   // build, so a sleep between looks changes nothing measured.
-  std::string inPhase = "SELECT COUNT(*) FROM B.PROGTAB WHERE KERNELPHASEID = " + std::to_string(phase);
-  if (minProgress >= 0)
-    inPhase += " AND PROGRESS >= " + std::to_string(minProgress);
   while (!ended && number(db.other, inPhase) < 1)
     std::this_thread::sleep_for(std::chrono::milliseconds(5));
   std::this_thread::sleep_for(std::chrono::milliseconds(delayMs));
@@ -253,14 +286,13 @@ double cancelOnce(Database& db, const std::string& call, long phase, long delayM
   return endedBefore ? -1.0 : std::max(0.0, std::chrono::duration<double>(returned - asked).count());
 }
 
-// Arguments: the phase, the milliseconds from its first row to the cancel, and the percent of the
-// phase that row shows at least (absent or negative: any).
-void cancelIn(benchmark::State& state, const std::string& table, const std::string& call,
-              const std::string& cancelMessage) {
+// Cancels the build of call delayMs after its first progress row that where (a condition on the rows of
+// B.PROGTAB) finds, once per iteration.
+void cancelWhere(benchmark::State& state, const std::string& table, const std::string& call, const std::string& where,
+                 long delayMs, const std::string& cancelMessage) {
   Database& db = database();
   db.need(table);
-  const long phase = state.range(0), delayMs = state.range(1);
-  const double minProgress = state.range(2) >= 0 ? static_cast<double>(state.range(2)) / 100.0 : -1.0;
+  const std::string inPhase = "SELECT COUNT(*) FROM B.PROGTAB WHERE " + where;
   long lastPhase = 0;
   long wrongEnds = 0;
   for (auto _ : state) {
@@ -269,7 +301,7 @@ void cancelIn(benchmark::State& state, const std::string& table, const std::stri
     double seconds = -1.0;
     bool endedRight = false;
     for (int attempt = 0; attempt < 5 && seconds < 0; ++attempt)
-      seconds = cancelOnce(db, call, phase, delayMs, minProgress, cancelMessage, endedRight);
+      seconds = cancelOnce(db, call, inPhase, delayMs, cancelMessage, endedRight);
     if (seconds < 0) {
       state.SkipWithError("the build ended before the cancel: make its data larger");
       break;
@@ -282,6 +314,16 @@ void cancelIn(benchmark::State& state, const std::string& table, const std::stri
   state.counters["wrong_end"] = static_cast<double>(wrongEnds);
 }
 
+// Arguments: the phase, the milliseconds from its first row to the cancel, and the percent of the
+// phase that row shows at least (absent or negative: any).
+void cancelIn(benchmark::State& state, const std::string& table, const std::string& call,
+              const std::string& cancelMessage) {
+  std::string where = "KERNELPHASEID = " + std::to_string(state.range(0));
+  if (state.range(2) >= 0)
+    where += " AND PROGRESS >= " + std::to_string(static_cast<double>(state.range(2)) / 100.0);
+  cancelWhere(state, table, call, where, state.range(1), cancelMessage);
+}
+
 const std::string kTreeCancel = " 8667:", kClusteringCancel = " 3180:", kRuleCancel = " 8114:";
 
 void BM_CancelTree(benchmark::State& state) {
@@ -292,6 +334,12 @@ void BM_CancelTreeOfManyCategories(benchmark::State& state) {
 }
 void BM_CancelLargeNoisyTree(benchmark::State& state) {
   cancelIn(state, "B.APPLICANTS", buildCall("DM_BUILDCLASMODEL", kNoisyTreeTask, "B.TREES"), kTreeCancel);
+}
+// Arguments: the level (the iteration of the growing's rows) at which the cancel is asked, and the
+// milliseconds from its first row to the cancel.
+void BM_CancelDeepNoisyTree(benchmark::State& state) {
+  cancelWhere(state, "B.NOISY", buildCall("DM_BUILDCLASMODEL", kDeepNoisyTreeTask, "B.TREES"),
+              "KERNELPHASEID = 8631 AND ITERATIONNO >= " + std::to_string(state.range(0)), state.range(1), kTreeCancel);
 }
 void BM_CancelLargeNoisyTreeOnDiskLists(benchmark::State& state) {
   cancelIn(state, "B.APPLICANTS", buildCall("DM_BUILDCLASMODEL", kNoisyTreeOnDiskTask, "B.TREES"), kTreeCancel);
@@ -318,6 +366,9 @@ VEK_CANCEL_BENCH(BM_CancelTreeOfManyCategories)->Args({8631, 300, -1});
 // its deep levels, and the writing of its model (after its records are classified, 8634 done).
 VEK_CANCEL_BENCH(BM_CancelLargeNoisyTree)->Args({8630, 250, -1})->Args({8631, 0, -1})->Args({8631, 1500, -1})
     ->Args({8631, 6000, -1})->Args({8634, 0, 100});
+// The deep noisy tree (1.5 million rows, a quarter of the labels at random): amid its deep levels,
+// where the tree it has grown so far holds most of its nodes.
+VEK_CANCEL_BENCH(BM_CancelDeepNoisyTree)->Args({24, 0})->Args({32, 100})->Args({40, 100});
 VEK_CANCEL_BENCH(BM_CancelLargeNoisyTreeOnDiskLists)->Args({8631, 1500, -1})->Args({8631, 6000, -1});
 // Clustering's statistics, passes, final pass and the writing of its model.
 VEK_CANCEL_BENCH(BM_CancelClustering)->Args({3051, 100, -1})->Args({3052, 100, -1})->Args({3056, 100, -1})

@@ -27,7 +27,12 @@ public:
     return input != nullptr ? vekTreeClassTest(parameters.get(), *built, callType, input)
                             : vekTreeClassBuild(parameters.get(), *built, callType);
   }
-  void release() override { parameters.reset(); }
+  void release() override {
+    // The model is made: a large tree goes beside the call instead of before its end.
+    if (parameters)
+      vekTreeReleaseResultTree(parameters->getResult());
+    parameters.reset();
+  }
 
 private:
   VEKHeadedModel* input;

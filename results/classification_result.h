@@ -101,6 +101,8 @@ public:
   VEKDClassifierModel* getClassifier() { return classifier.get(); }
   //! Takes the model over; a model held before is deleted.
   void setClassifier(std::unique_ptr<VEKDClassifierModel> model) { classifier = std::move(model); }
+  //! Hands the classifier over (null when there is none); the result keeps everything else.
+  std::unique_ptr<VEKDClassifierModel> takeClassifier() { return std::move(classifier); }
 
   // ---- text form -----------------------------------------------------------------------------------
   //! Reads the text (version 2.0, or 1.0 of a test result): 0 or a negative status.

@@ -7,6 +7,7 @@
 #include <condition_variable>
 #include <functional>
 #include <mutex>
+#include <thread>
 #include <utility>
 
 #include "engine/tests/clas_fixture.h"
@@ -24,6 +25,8 @@ struct EngineHooks {
   SetClock setClock = nullptr;
   GetStatus getStatus = nullptr;
   SetHook setReadWatchHook = nullptr;
+  void (*setTreeTeardown)(void (*)(), long) = nullptr;
+  void (*waitForTreeTeardown)() = nullptr;
 
   EngineHooks() {
     // The database loads the same library: dlopen gives this instance of it.
@@ -34,6 +37,8 @@ struct EngineHooks {
     setClock = reinterpret_cast<SetClock>(dlsym(library, "vek_setTimerClock"));
     getStatus = reinterpret_cast<GetStatus>(dlsym(library, "vek_getStatus"));
     setReadWatchHook = reinterpret_cast<SetHook>(dlsym(library, "vek_setReadWatchHook"));
+    setTreeTeardown = reinterpret_cast<void (*)(void (*)(), long)>(dlsym(library, "vek_setTreeTeardown"));
+    waitForTreeTeardown = reinterpret_cast<void (*)()>(dlsym(library, "vek_waitForTreeTeardown"));
     if (setClock != nullptr)
       setClock(&tick);
   }
@@ -42,6 +47,8 @@ struct EngineHooks {
       setHook(nullptr);
     if (setReadWatchHook != nullptr)
       setReadWatchHook(nullptr);
+    if (setTreeTeardown != nullptr)
+      setTreeTeardown(nullptr, 0);
     if (setClock != nullptr)
       setClock(nullptr);
     if (library != nullptr)
@@ -163,6 +170,67 @@ private:
   static inline std::condition_variable cvChanged;
   static inline bool cvHeld = false;
   static inline bool cvReleased = false;
+};
+
+// Holds the teardown of a tree that runs beside its call until the test lets it go; a teardown on the
+// building thread itself (the call waiting for it) is only noted, never held.
+class TeardownHold {
+public:
+  explicit TeardownHold(EngineHooks& hooks, long nodes) : hooks(hooks) {
+    std::lock_guard<std::mutex> lock(cvMutex);
+    cvHeld = cvReleased = cvOnCallThread = false;
+    hooks.setTreeTeardown(&reached, nodes);
+  }
+  ~TeardownHold() {
+    release();
+    hooks.waitForTreeTeardown();
+    hooks.setTreeTeardown(nullptr, 0);
+  }
+  TeardownHold(const TeardownHold&) = delete;
+  TeardownHold& operator=(const TeardownHold&) = delete;
+  //! The thread of the call whose teardown is watched.
+  void callOn(std::thread::id id) {
+    std::lock_guard<std::mutex> lock(cvMutex);
+    cvCallThread = id;
+  }
+  //! Waits until the teardown began: true when it is held on a thread of its own, false when it ran
+  //! on the call's thread.
+  bool waitUntilBegun() {
+    std::unique_lock<std::mutex> lock(cvMutex);
+    // The cap only ends a test whose run never began a teardown, which fails it.
+    cvChanged.wait_for(lock, std::chrono::minutes(5), [] { return cvHeld || cvOnCallThread; });
+    return cvHeld;
+  }
+  bool onCallThread() {
+    std::lock_guard<std::mutex> lock(cvMutex);
+    return cvOnCallThread;
+  }
+  void release() {
+    std::lock_guard<std::mutex> lock(cvMutex);
+    cvReleased = true;
+    cvChanged.notify_all();
+  }
+
+private:
+  static void reached() {
+    std::unique_lock<std::mutex> lock(cvMutex);
+    if (std::this_thread::get_id() == cvCallThread) {
+      cvOnCallThread = true;
+      cvChanged.notify_all();
+      return;
+    }
+    cvHeld = true;
+    cvChanged.notify_all();
+    cvChanged.wait(lock, [] { return cvReleased; });
+  }
+
+  EngineHooks& hooks;
+  static inline std::mutex cvMutex;
+  static inline std::condition_variable cvChanged;
+  static inline std::thread::id cvCallThread;
+  static inline bool cvHeld = false;
+  static inline bool cvReleased = false;
+  static inline bool cvOnCallThread = false;
 };
 
 //! A clustering task over MINING.BUY (age and colour).
@@ -590,6 +658,65 @@ TEST_F(CancelPhasesTest, ACancelWhileATreeIsWrittenStopsItAndRulesShowRowsWhileW
   for (const auto& row : progressRows(x))
     done += row.first == 8102 && row.second == 1.0 ? 1 : 0;
   EXPECT_GE(done, 2) << "the rule making's last report and rows while its model was written";
+}
+
+} // namespace
+} // namespace engine_test
+
+namespace engine_test {
+namespace {
+
+// A cancelled tree build and a build whose tree is large end without waiting for their tree to be
+// deleted: the teardown runs on a thread of its own, held here until both calls have ended (a deep
+// tree of a large build takes a second and more to delete on a busy machine).
+TEST_F(CancelPhasesTest, ATreeBuildEndsWithoutWaitingForItsTreeToBeDeleted) {
+  EngineHooks hooks;
+  ASSERT_TRUE(hooks.ready()) << dlerror();
+  ASSERT_NE(hooks.setTreeTeardown, nullptr) << dlerror();
+  ASSERT_NE(hooks.waitForTreeTeardown, nullptr) << dlerror();
+  for (const bool cancelled : {true, false}) {
+    const std::string where = cancelled ? "cancelled" : "built";
+    const std::string x = callIdOf(cancelled ? 0xA0 : 0xA1);
+    run("DELETE FROM MINING.TREES");
+    // Every tree counts as large: the build's small tree goes beside its call too.
+    TeardownHold teardown(hooks, 1);
+    SQLHDBC building = connect();
+    std::atomic<bool> ended{false};
+    std::unique_ptr<PhaseHold> hold;
+    if (cancelled)
+      hold = std::make_unique<PhaseHold>(hooks, 8631, true, 0.5);
+    std::future<SQLRETURN> running = std::async(std::launch::async, [&] {
+      teardown.callOn(std::this_thread::get_id());
+      const SQLRETURN rc = build(kTree, x, building);
+      ended = true;
+      return rc;
+    });
+    if (cancelled) {
+      ASSERT_TRUE(hold->waitUntilHeld([&] { return ended.load(); })) << "never amid the growing";
+      EXPECT_EQ(call("DM_CANCELTASK", {text("U.PROGTAB"), callIdArg(x)}), SQL_SUCCESS) << last.text;
+      hold->release();
+    }
+    const SQLRETURN rc = running.get();
+    // The call has ended, and its tree's teardown is held on another thread: the call did not wait for it.
+    EXPECT_TRUE(teardown.waitUntilBegun()) << where;
+    EXPECT_FALSE(teardown.onCallThread()) << where;
+    if (cancelled) {
+      EXPECT_EQ(rc, SQL_ERROR);
+      EXPECT_NE(other.text.find(kTree.cancelMessage), std::string::npos) << other.text;
+      const std::vector<std::string> noted = messages(x);
+      ASSERT_FALSE(noted.empty());
+      EXPECT_EQ(noted.back(), "E" + std::string(kTree.cancelMessage));
+      EXPECT_EQ(count("SELECT COUNT(*) FROM MINING.TREES"), 0);
+    } else {
+      EXPECT_TRUE(rc == SQL_SUCCESS || rc == SQL_SUCCESS_WITH_INFO) << other.state << " " << other.text;
+      EXPECT_EQ(count("SELECT COUNT(*) FROM MINING.TREES"), 1);
+    }
+  }
+  // A later build runs and stores its model once the teardowns are done.
+  run("DELETE FROM MINING.TREES");
+  const SQLRETURN again = build(kTree, callIdOf(0xA2));
+  EXPECT_TRUE(again == SQL_SUCCESS || again == SQL_SUCCESS_WITH_INFO) << last.state << " " << last.text;
+  EXPECT_EQ(count("SELECT COUNT(*) FROM MINING.TREES"), 1);
 }
 
 } // namespace

@@ -113,14 +113,20 @@ short BaseClassifier::build() {
   trainingRoot->label = trainingRoot->computeLabel();
   if (rc >= 0 && numberOfInputFeatures > 0)
     rc = growTree();
+  // A tree whose growing failed is not a model: the failure has raised its message, and storing
+  // the part grown so far would report the call as a success. What only makes the grown tree a model
+  // is not done then; a cancelled run's lists and pool go with its teardown.
+  if (rc < 0) {
+    if (!vekTreeCancelled())
+      kernelGlobal->freeRecordBlocks();
+    return rc;
+  }
   kernelGlobal->freeRecordBlocks();
   trainingRoot->collapseTrivialSplits();
   trainingRoot->invertLargeSetSplits(*features);
   trainingRoot->setTestsFromSplits();
   kernelGlobal->buildState = TREE_BUILD_GROWN;
-  // A tree whose growing failed is not a model: the failure has raised its message, and storing
-  // the part grown so far would report the call as a success.
-  return rc < 0 ? rc : 0;
+  return 0;
 }
 
 short BaseClassifier::pruneTree() {

@@ -160,8 +160,9 @@ short SPRINTClassifier::setUpLists() {
 short SPRINTClassifier::growTree() {
   const short rc = depthFirst ? growDepthFirst() : ListSplitClassifier::growTree();
   // A failed growth leaves nodes holding lists; they go now, while the pooled blocks under memory
-  // lists still exist (the build frees the pool next).
-  if (rc < 0 && trainingRoot)
+  // lists still exist (the build frees the pool next). A cancelled one leaves them to the teardown of
+  // the whole run, which the call does not wait for.
+  if (rc < 0 && trainingRoot && !vekTreeCancelled())
     releaseNodeData(trainingRoot);
   deleteSharedLists();
   return rc;

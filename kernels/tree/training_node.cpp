@@ -38,10 +38,8 @@ void valueText(float value, std::string& out) {
 // Level-4 lines of the node's life cycle, written when the kernel component is traced that deep.
 class NodeTrace {
 public:
-  NodeTrace() : trace(VEKTrace::getInstance()) {
-    if (trace && !(trace->getTraceLevel() > 3 && trace->isComponentActive(VEK_COMP_KERNEL)))
-      trace.reset();
-  }
+  // Made for every node deleted: without a trace that deep it costs a load, not the process lock.
+  NodeTrace() : trace(VEKTrace::activeFor(4, VEK_COMP_KERNEL)) {}
   // Tracing is best effort: a line that cannot be made (no memory for its text) is left out, never
   // thrown, as lines are written from destructors too.
   template <class... Parts>

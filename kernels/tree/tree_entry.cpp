@@ -8,6 +8,7 @@
 #include "common/mem_data.h"
 #include "kernels/tree/sprint_classifier.h"
 #include "kernels/tree/tree_progress.h"
+#include "kernels/tree/tree_teardown.h"
 #include "params/tree_classif_parameters.h"
 #include "results/model/headed_model.h"
 #include "results/model/lang_context.h"
@@ -48,6 +49,20 @@ size_t findTreeModelStart(const std::u16string& text) {
     }
   }
   return std::u16string::npos;
+}
+
+// Readies a run's global for the teardown beside the call: the pool goes whole, the parameters and
+// the record source are not its own, and what it may share with the call's objects (texts whose
+// counts are not atomic, the test result with its labels) goes now, on the call's thread.
+void detachForTeardown(TreeKernelGlobal& global) {
+  global.poolDiscarded = true;
+  global.parameters = nullptr;
+  global.dataInput = nullptr;
+  global.confidenceClassLabel = VEKString();
+  global.classColumnTitle = VEKString();
+  global.spaceDirectory = VEKString();
+  global.secondText = VEKString();
+  global.setTestResult(nullptr);
 }
 
 // One build or test run: the global, the view of the parameters it reads them through, and the
@@ -98,6 +113,16 @@ struct TreeRun {
       return nullptr;
     }
     return model;
+  }
+
+  // A cancelled run's tree, lists and pool are deleted beside the call, which returns at once: the
+  // call needs none of it, and deleting a deep tree takes a second and more.
+  void tearDownLater() {
+    if (!classifier || !global)
+      return;
+    detachForTeardown(*global);
+    classifier->ownGlobal = std::move(global);
+    vekTreeTearDownLater(std::move(classifier));
   }
 };
 
@@ -220,8 +245,23 @@ short vekTreeClassBuild(VEKTreeClassifParameters* parameters, VEKHeadedModel*& m
   // A read ended for a cancel request (a rewind, say) fails without a word of its own.
   if (rc < 0)
     VEKMsg::stopForCancelledRead(VEK_COMP_KERNEL, 8667);
+  if (rc < 0 && vekTreeCancelled())
+    run.tearDownLater();
   vekTreeTrace("vekTreeClassBuild end");
   return rc;
+}
+
+void vekTreeReleaseResultTree(VEKDClassificationResult* result) {
+  if (!result)
+    return;
+  std::unique_ptr<VEKDClassifierModel> tree = result->takeClassifier();
+  auto* classifier = dynamic_cast<VEKDTreeClassifier*>(tree.get());
+  auto* global = classifier ? dynamic_cast<TreeKernelGlobal*>(classifier->ownGlobal.get()) : nullptr;
+  // The count of the pruning is of the grown tree, before anything was pruned: a bound of the nodes.
+  if (global && global->nodeCount >= vekTreeTeardownNodes()) {
+    detachForTeardown(*global);
+    vekTreeTearDownLater(std::move(tree));
+  }
 }
 
 short vekTreeClassTest(VEKTreeClassifParameters* parameters, VEKHeadedModel*& testModel, VEKCallType callType,

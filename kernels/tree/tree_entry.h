@@ -8,6 +8,7 @@
 #include "common/call_type.h"
 
 class TreeKernelGlobal;
+class VEKDClassificationResult;
 class VEKHeadedModel;
 class VEKTreeClassifParameters;
 
@@ -28,4 +29,8 @@ short vekTreeClassTest(VEKTreeClassifParameters* parameters, VEKHeadedModel*& te
 //! of test inside an "<Extension>" just before the training "</TreeModel>". 0; the status of a
 //! failed step (training unchanged, also when the new model cannot be made); or -2 after 8519 when
 //! either document has no TreeModel.
+//! Deletes the tree that a build or test run left in result once its model is made: a tree of
+//! vekTreeTeardownNodes() nodes or more beside the call (which needs none of it), a smaller one at once.
+void vekTreeReleaseResultTree(VEKDClassificationResult* result);
+
 short vekTreeClassCombineTrainingAndTest(VEKHeadedModel* test, VEKHeadedModel*& training);

@@ -214,7 +214,7 @@ ListRecord* TreeKernelState::allocateRecordBlock(short& status, int32_t n) {
 }
 
 void TreeKernelState::releaseRecordBlock(int32_t n, ListRecord* block) {
-  if (n <= 0 || !block)
+  if (n <= 0 || !block || poolDiscarded)
     return;
   const ListRecord* origin = nullptr;
   for (const RecordBlock& b : allBlocks)

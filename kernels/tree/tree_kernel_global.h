@@ -59,8 +59,13 @@ public:
   //! message 8505 when no memory could be had.
   ListRecord* allocateRecordBlock(short& status, int32_t n);
   //! Gives n records back to the free blocks, merged with every free neighbour of the same
-  //! allocation; nothing for n <= 0 or a null block. The memory in use is unchanged.
+  //! allocation; nothing for n <= 0 or a null block, or once the pool is discarded. The memory in use
+  //! is unchanged.
   void releaseRecordBlock(int32_t n, ListRecord* block);
+  //! Set when the run's tree and lists are deleted with the pool: a list deleted then gives nothing
+  //! back (the search for its free neighbours, repeated for every list of a large tree, is work
+  //! that the freeing of the whole pool makes void).
+  bool poolDiscarded = false;
   //! Frees every block ever allocated, subtracting their charge from the memory in use; both the
   //! free blocks and the allocated blocks end empty. Lists still holding records must not be used.
   void freeRecordBlocks();

@@ -12,13 +12,9 @@
 
 namespace {
 
-// The trace of the node's life cycle goes out at level 4 when the kernel component is traced.
-std::shared_ptr<VEKTrace> nodeTrace() {
-  std::shared_ptr<VEKTrace> trace = VEKTrace::getInstance();
-  if (trace && trace->getTraceLevel() > 3 && trace->isComponentActive(VEK_COMP_KERNEL))
-    return trace;
-  return nullptr;
-}
+// The trace of the node's life cycle goes out at level 4 when the kernel component is traced. Asked
+// for every node deleted: without a trace that deep it costs a load, not the process lock.
+std::shared_ptr<VEKTrace> nodeTrace() { return VEKTrace::activeFor(4, VEK_COMP_KERNEL); }
 
 // Tracing is best effort: a line that cannot be made (no memory for its text) is left out, never
 // thrown, as lines are written from destructors too.

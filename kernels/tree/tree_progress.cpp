@@ -35,6 +35,11 @@ short vekTreeStepFailed(long number) {
   return VEKMsg::exception(-2, VEK_COMP_KERNEL, number);
 }
 
+bool vekTreeCancelled() {
+  return VEKMsg::instanceExists() &&
+         (VEKMsg::getLastMessageNumber() == kTreeCancelMessage || VEKMsg::readCancelled());
+}
+
 short vekTreeReportPhase(long phase) { return vekTreeStatusAnswer(VEKMsg::updateStatusPhase(phase, 0, 0.0)); }
 
 short vekTreeReportProgress(double progress) {

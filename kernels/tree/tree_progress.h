@@ -18,6 +18,10 @@ short vekTreeStatusAnswer(VEKCancelState answer);
 //! stopped for a cancel, whose message 8667 was raised already and stays the run's last word. -2.
 short vekTreeStepFailed(long number);
 
+//! True when the run stopped for a cancel request: its cancel message is the last one, or a read of
+//! its data was ended for the request. What only builds a result is not done then.
+bool vekTreeCancelled();
+
 //! A phase report (iteration 0, progress 0) through vekTreeStatusAnswer.
 short vekTreeReportPhase(long phase);
 //! A progress report through vekTreeStatusAnswer.

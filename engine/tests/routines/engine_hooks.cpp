@@ -6,6 +6,7 @@
 #include "common/message.h"
 #include "common/timer.h"
 #include "engine/stp_frame.h"
+#include "kernels/tree/tree_teardown.h"
 #include "results/model/model_container.h"
 
 //! Makes every status update of the library's runs call hook first (null: none).
@@ -18,6 +19,17 @@ VEK_STP_EXPORT void vek_setTimerClock(VEKTimer::Clock clock) { VEKTimer::setCloc
 //! Makes every look for a cancel request amid a watched data read of the library's runs call hook
 //! first (null: none), so that a test holds a run inside the statement that reads its data.
 VEK_STP_EXPORT void vek_setReadWatchHook(VEKMsg::StatusHook hook) { VEKMsg::setReadWatchHook(hook); }
+
+//! Makes every teardown of a tree beside its call run hook first on the teardown's thread (null: none),
+//! and trees of nodes nodes or more go there (0: the default number), so that a test holds a teardown
+//! and sees the call end without it.
+VEK_STP_EXPORT void vek_setTreeTeardown(void (*hook)(), long nodes) {
+  vekTreeSetTeardownHook(hook);
+  vekTreeSetTeardownNodes(nodes);
+}
+
+//! Waits until no tree teardown of the library runs.
+VEK_STP_EXPORT void vek_waitForTreeTeardown() { vekTreeWaitForTeardown(); }
 
 //! The phase and progress of the calling thread's status record in the library (unchanged without a
 //! message facility): a status hook asks it to know where the run stands.

@@ -19,6 +19,7 @@
 #include "kernels/demclus/model_trace.h"
 #include "kernels/demclus/set_up_rules.h"
 #include "kernels/demclus/value_weights.h"
+#include "kernels/demclus/written_values.h"
 #include "results/clustering_result.h"
 #include "results/similarity_matrix.h"
 
@@ -110,7 +111,12 @@ short VEKSSegmentationModel::setUp(const VEKSModelSettings& s) {
   short rc = controlTime(nullptr);
   if (rc < 0)
     return rc;
-  // 11. The statistics filter on top of the input.
+  // 11. The statistics filter on top of the input, which reads a build's categorical values as
+  // the model's document will hold them: values that become one text there are one category here.
+  if (useMode == 0) {
+    writtenValues = std::make_unique<VEKDemoClusWrittenValues>(input);
+    input = writtenValues.get();
+  }
   statisticsFilter = std::make_unique<VEKInStatisticsFilter>(input, 0);
   statisticsFilter->initStatistics(*statNames);
   input = statisticsFilter.get();

@@ -12,7 +12,7 @@
 #include "fields/numeric_field.h"
 #include "db/records/single_record_feeder.h"
 #include "kernels/demclus/segmentation_model.h"
-#include "kernels/demclus/written_values.h"
+#include "db/records/written_values.h"
 #include "results/clustering_result.h"
 #include "scoring/result_string.h"
 
@@ -55,7 +55,7 @@ void readAsWritten(const VEKSSegmentationModel& model, std::string& replaced) {
   const VEKArray<VEKCategoricalField*>& fields = model.getCategoricalFields();
   for (long i = 0; i < fields.count; ++i)
     if (VEKCategoricalField* field = fields.items[i])
-      vekDemoClusReadAsWritten(*field, replaced, true);
+      vekReadAsWritten(*field, replaced, true);
 }
 
 using DemoClusQualities = std::map<long, double>;

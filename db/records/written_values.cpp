@@ -1,37 +1,70 @@
 // Categorical values read as a model's document writes them.
 #include "db/records/written_values.h"
 
+#include <cstring>
+
 #include "common/hash_table.h"
 #include "common/xml_ostream.h"
 #include "fields/categorical_field.h"
 
-VEKUnwrittenChars vekValueAsWritten(const char* text, std::string& written) {
-  if (text == nullptr)
-    return VEKUnwrittenChars::none;
+namespace {
+
+VEKUnwrittenChars held(const char* text) {
   bool lineFeed = false, control = false;
   for (const char* c = text; *c != '\0'; ++c) {
     lineFeed = lineFeed || *c == '\n';
     control = control || vekXMLForbiddenControl(*c);
   }
-  if (!lineFeed && !control)
+  return control ? VEKUnwrittenChars::control : lineFeed ? VEKUnwrittenChars::lineFeed : VEKUnwrittenChars::none;
+}
+
+} // namespace
+
+VEKUnwrittenChars vekValueAsWritten(const char* text, std::string& written) {
+  if (text == nullptr)
     return VEKUnwrittenChars::none;
+  const VEKUnwrittenChars kind = held(text);
+  if (kind != VEKUnwrittenChars::none) {
+    written.assign(text);
+    vekXMLReplaceValueControls(written);
+  }
+  return kind;
+}
+
+bool vekRowValueAsWritten(const char* text, std::string& written, const std::function<bool(const char*)>& known) {
+  if (text == nullptr)
+    return false;
+  const VEKUnwrittenChars kind = held(text);
+  if (kind == VEKUnwrittenChars::none)
+    return false;
+  if (std::strchr(text, '\n') != nullptr) {
+    if (kind == VEKUnwrittenChars::lineFeed) {
+      if (known(text))
+        return false;
+    } else {
+      written.assign(text);
+      vekXMLReplaceControls(written);
+      if (known(written.c_str()))
+        return true;
+    }
+  }
   written.assign(text);
   vekXMLReplaceValueControls(written);
-  return control ? VEKUnwrittenChars::control : VEKUnwrittenChars::lineFeed;
+  return true;
 }
 
 bool vekReadAsWritten(VEKCategoricalField& field, std::string& replaced, bool keepKnown) {
   const char* text = nullptr;
   if (!field.getValueText(text) || text == nullptr)
     return false;
-  const VEKUnwrittenChars held = vekValueAsWritten(text, replaced);
-  if (held == VEKUnwrittenChars::none)
-    return false;
-  if (keepKnown && held == VEKUnwrittenChars::lineFeed && field.getHashTable() != nullptr &&
-      field.getHashTable()->lookup(text) >= 0)
-    return false;
-  field.setValue(replaced.c_str());
-  return true;
+  const VEKHashTable* values = field.getHashTable();
+  const bool changed =
+      keepKnown ? vekRowValueAsWritten(text, replaced,
+                                       [values](const char* value) { return values != nullptr && values->lookup(value) >= 0; })
+                : vekValueAsWritten(text, replaced) != VEKUnwrittenChars::none;
+  if (changed)
+    field.setValue(replaced.c_str());
+  return changed;
 }
 
 VEKWrittenValues::VEKWrittenValues(VEKDataInput* lower) : VEKInputFilter(lower, 0) {}

@@ -5,6 +5,7 @@
 // the category its value was built into.
 #pragma once
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -20,15 +21,19 @@ enum class VEKUnwrittenChars {
 };
 
 //! Reads text as a model document writes it: where it holds a character vekXMLValueControl names,
-//! written is the text with each such character as '?'; what it held is returned. A line feed alone
-//! is told apart because a document of another tool may hold it in a value: an apply keeps such a
-//! value as it is where its model knows it so.
+//! written is the text with each such character as '?'; what it held is returned.
 VEKUnwrittenChars vekValueAsWritten(const char* text, std::string& written);
 
+//! Reads a row's value for an apply as vekValueAsWritten does, except that a value with line feeds
+//! stays with them where the model knows it so (known tells; its controls still read as '?'): a
+//! document of another tool may hold a line feed in a value. True when written is the value to take
+//! instead of text.
+bool vekRowValueAsWritten(const char* text, std::string& written, const std::function<bool(const char*)>& known);
+
 //! Makes the current value of field the text a model document holds for it (vekValueAsWritten;
-//! replaced is the buffer for the new text, kept between rows). A value holding only line feeds
-//! stays as it is where keepKnown is set and the field's value table holds it so. True when the
-//! value was changed.
+//! replaced is the buffer for the new text, kept between rows). Where keepKnown is set, a value is
+//! read as vekRowValueAsWritten reads it, the field's value table telling which values the model
+//! knows. True when the value was changed.
 bool vekReadAsWritten(VEKCategoricalField& field, std::string& replaced, bool keepKnown);
 
 //! The filter in front of a build's reading: every record's categorical values are read as written

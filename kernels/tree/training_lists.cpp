@@ -85,18 +85,19 @@ size_t keptCategoryLength(const char* raw, size_t length) {
 // with each such character as '?'. The build reads the value as that text, so values that become
 // one text are one category, and the first such value of each field is reported with the field's
 // name. A model applied or tested reads a row's value the same way to meet the category it knows,
-// except a value with line feeds only that the model holds as it is (a document of another tool may
-// hold one). True when text is the category to take instead.
+// except a line feed of a value that the model holds with it (a document of another tool may hold
+// one). True when text is the category to take instead.
 bool readAsWritten(const char* category, std::string& text, std::string& written, int32_t position, VEKField* field,
-                   VEKDTreeFeature& feature, VEKDTreeGlobal& tree) {
-  const VEKUnwrittenChars held = vekValueAsWritten(category, written);
-  if (held == VEKUnwrittenChars::none)
+                   const VEKDTreeFeature& feature, VEKDTreeGlobal& tree) {
+  if (tree.useMode != 0) {
+    const VEKDTreeHashTable& table = static_cast<const VEKDTreeCategFtr&>(feature).categoryTable();
+    if (!vekRowValueAsWritten(category, written, [&table](const char* value) { return table.lookup(value) >= 0; }))
+      return false;
+  } else if (vekValueAsWritten(category, written) == VEKUnwrittenChars::none) {
     return false;
-  if (tree.useMode != 0 && held == VEKUnwrittenChars::lineFeed &&
-      static_cast<VEKDTreeCategFtr&>(feature).categoryTable().lookup(category) >= 0)
-    return false;
-  if (tree.useMode == 0 && firstReport(tree, position, kControlReported))
+  } else if (firstReport(tree, position, kControlReported)) {
     vekXMLReportControls(field->getAlias(), written.c_str());
+  }
   text.swap(written);
   return true;
 }

@@ -163,38 +163,40 @@ TEST_F(TreeWrittenValuesTest, AValueTheDocumentCannotHoldIsBuiltAndScoredAsWritt
 }
 
 // A document of another tool may hold a line feed in a value (as a character reference): a row
-// holding that value meets it as it is, and one holding the text with '?' is a value the tree does
-// not know.
+// holding that value meets it as it is, also where a control of the row reads as a '?' the value
+// holds, and one holding the text with '?' for the line feed is a value the tree does not know.
 TEST_F(TreeWrittenValuesTest, ALineFeedOfAnImportedDocumentsValueIsKept) {
   // The last group's value is the one the tree tests for.
   std::string values;
   for (int i = 0; i < 90; ++i) {
     const int g = i % 3;
     values += std::string(values.empty() ? "" : ", ") + "(" + std::to_string(g) + ", " +
-              literal(g == 2 ? "line\nfeed" : "a" + std::to_string(g)) + ", 'k" + std::to_string(g) + "')";
+              literal(g == 2 ? "line\nfeed?" : "a" + std::to_string(g)) + ", 'k" + std::to_string(g) + "')";
   }
   run(("INSERT INTO MINING.CT VALUES " + values).c_str());
   build("t");
   std::string pmml = exported("t");
-  // The input's value and the tests on it hold the line feed again; the class keeps its text.
+  // The input's value and the tests on it hold the line feed again.
   const size_t v = pmml.find("<DataField name=\"V\"");
   ASSERT_NE(v, std::string::npos) << pmml;
-  const std::string listed = "<Value value=\"line?feed\"";
+  const std::string listed = "<Value value=\"line?feed?\"";
   const size_t value = pmml.find(listed, v);
   ASSERT_NE(value, std::string::npos) << pmml;
-  pmml.replace(value, listed.size(), "<Value value=\"line&#10;feed\"");
-  const std::string test = "field=\"V\" operator=\"equal\" value=\"line?feed\"";
+  pmml.replace(value, listed.size(), "<Value value=\"line&#10;feed?\"");
+  const std::string test = "field=\"V\" operator=\"equal\" value=\"line?feed?\"";
   size_t tests = 0;
   for (size_t at = pmml.find(test); at != std::string::npos; at = pmml.find(test, at), ++tests)
-    pmml.replace(at, test.size(), "field=\"V\" operator=\"equal\" value=\"line&#10;feed\"");
+    pmml.replace(at, test.size(), "field=\"V\" operator=\"equal\" value=\"line&#10;feed?\"");
   ASSERT_GE(tests, 1u) << pmml;
   run(("INSERT INTO MINING.TREES VALUES ('foreign', VEKMX.DM_impClasModel(" + literal(pmml) + "))").c_str());
 
-  const std::vector<std::string> foreign = predicted("foreign");
-  ASSERT_EQ(foreign.size(), 90u);
-  for (const std::string& row : foreign)
-    EXPECT_EQ(row.substr(row.find('|') + 1), "k" + row.substr(0, row.find('|')));
-  const std::vector<std::string> standIn = predicted("foreign", "CASE WHEN C.G = 2 THEN 'line?feed' ELSE C.V END");
+  for (const std::string& read : {std::string("C.V"), std::string("CASE WHEN C.G = 2 THEN 'line\nfeed\x07' ELSE C.V END")}) {
+    const std::vector<std::string> foreign = predicted("foreign", read);
+    ASSERT_EQ(foreign.size(), 90u);
+    for (const std::string& row : foreign)
+      EXPECT_EQ(row.substr(row.find('|') + 1), "k" + row.substr(0, row.find('|'))) << read;
+  }
+  const std::vector<std::string> standIn = predicted("foreign", "CASE WHEN C.G = 2 THEN 'line?feed?' ELSE C.V END");
   ASSERT_EQ(standIn.size(), 90u);
   for (const std::string& row : standIn) {
     if (row.substr(0, row.find('|')) == "2") {

@@ -86,4 +86,34 @@ TEST_F(RuleWrittenItemsTest, AnItemTheDocumentCannotHoldIsBuiltAsWritten) {
   }
 }
 
+// A taxonomy's values are read as the data's items: a child with a control meets the item it reads
+// as, and its parent with a control is listed as written.
+TEST_F(RuleWrittenItemsTest, ATaxonomyValueIsReadAsTheItemsAre) {
+  std::string values;
+  for (int t = 0; t < 10; ++t) {
+    const std::string tid = literal(std::to_string(t));
+    values += std::string(values.empty() ? "" : ", ") + "(" + tid + ", 'bread'), (" + tid + ", " +
+              literal(t % 2 == 0 ? "ctl\x07x" : "ctl?x") + ")";
+  }
+  run(("INSERT INTO MINING.BASKETS VALUES " + values).c_str());
+  run("CREATE TABLE MINING.GROUPS (CHILD VARCHAR(10), PARENT VARCHAR(10))");
+  run("INSERT INTO MINING.GROUPS VALUES ('ctl\x07x', 'grp\x01')");
+  const std::string task = scoring_test::replaced(
+      engine_test::ruleTask(), "<MiningField name=\"ITEM\" type=\"categorical\"/>",
+      "<MiningField name=\"ITEM\" type=\"categorical\"><CategoricalProperties taxonomy=\"shop\"/></MiningField>"
+      "<Taxonomy name=\"shop\"><CategoryMap name=\"groups\" tableName=\"MINING.GROUPS\" childCol=\"CHILD\" "
+      "parentCol=\"PARENT\" mapType=\"non-recursive\"/></Taxonomy>");
+  const std::vector<CallArg> args{engine_test::text(task), engine_test::kNull, engine_test::text("MINING.RULEMODELS"),
+                                  engine_test::text("MODEL"), engine_test::text("ID"), engine_test::text("r")};
+  const SQLRETURN rc = call("DM_BUILDRULEMODEL", args);
+  ASSERT_TRUE(rc == SQL_SUCCESS || rc == SQL_SUCCESS_WITH_INFO) << last.state << " " << last.text;
+  EXPECT_EQ(last.text.find("8111"), std::string::npos) << last.text;
+
+  const std::vector<std::string> pmml = rows("SELECT VEKMX.DM_expRuleModel(MODEL) FROM MINING.RULEMODELS");
+  ASSERT_EQ(pmml.size(), 1u);
+  EXPECT_EQ(occurrences(pmml[0], "<Item "), 3u) << pmml[0];
+  EXPECT_EQ(occurrences(pmml[0], "value=\"ctl?x\""), 1u) << pmml[0];
+  EXPECT_EQ(occurrences(pmml[0], "value=\"grp?\""), 1u) << pmml[0];
+}
+
 } // namespace

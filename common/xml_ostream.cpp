@@ -76,6 +76,19 @@ bool vekXMLReplaceControls(std::string& text) {
   return replaced;
 }
 
+bool vekXMLValueControl(char c) { return c == '\n' || vekXMLForbiddenControl(c); }
+
+bool vekXMLReplaceValueControls(std::string& text) {
+  bool replaced = false;
+  for (char& c : text) {
+    if (vekXMLValueControl(c)) {
+      c = kControlReplacement;
+      replaced = true;
+    }
+  }
+  return replaced;
+}
+
 void vekXMLReportControls(const char* owner, const char* written) {
   VEKMsg::exception(1, VEK_COMP_DACC, kMsgControlReplaced, orEmpty(owner), orEmpty(written));
 }

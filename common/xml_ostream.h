@@ -25,6 +25,11 @@ bool vekXMLReadSpecialReal(const char* text, double& value);
 bool vekXMLForbiddenControl(char c);
 //! Writes every such control of text as '?' in place; true when there was one.
 bool vekXMLReplaceControls(std::string& text);
+//! True for a character that a field's value text does not keep in a model document: a control
+//! vekXMLForbiddenControl names, and a line feed, which the value lists hold no more than names.
+bool vekXMLValueControl(char c);
+//! Writes every such character of a value text as '?' in place; true when there was one.
+bool vekXMLReplaceValueControls(std::string& text);
 //! Warning 2226 (severity 1): a value of owner was written with its controls as '?' (written: the
 //! value as written).
 void vekXMLReportControls(const char* owner, const char* written);

@@ -2,11 +2,15 @@
 // model needs it: the common sections, the model attributes, the comparison measure, the clustering
 // fields (weights, distance units, weighting types, qualities, value comparison matrices) and the
 // clusters with their statistics, qualities and, in the system's own documents, their final-pass
-// twins and per-field qualities. Cluster similarities, centre fields and centres are not read.
+// twins and per-field qualities. Cluster similarities, centre fields and centres are not read, but
+// the numbers of centre fields and centres are held to the rule of every number of the document: a
+// text that is no decimal number or a number that is not finite refuses it (2537), whether an apply
+// uses the number at once, late or never.
 #include <algorithm>
 #include <cstring>
 #include <memory>
 #include <string>
+#include <utility>
 
 #include "common/message.h"
 #include "fields/numeric_field.h"
@@ -76,6 +80,8 @@ short VEKDClusteringResult::loadResults(VEKDOMDocument document) {
   clusterSimilarities = VEKMatrix<double>();
   nbOfPasses = 0;
   setAndManageCenterFields(nullptr);
+  // A clustering document's numbers are read by the one rule, whichever of them an apply uses.
+  ivStrictNumbers = true;
 
   vekPMMLUseLocalNames(document);
   VEKPMMLStatus step;
@@ -107,7 +113,10 @@ short VEKDClusteringResult::loadResults(VEKDOMDocument document) {
   else
     return vekPMMLRaise(-2, 2531, "modelClass", "ClusteringModel");
   long numberOfClusters = 0;
-  if (!vekPMMLLong(document, model, "numberOfClusters", numberOfClusters))
+  bool present = false;
+  if (short rc = vekPMMLWholeNumber(document, model, "numberOfClusters", numberOfClusters, &present); rc < 0)
+    return rc;
+  if (!present)
     return vekPMMLRaise(-2, 2531, "numberOfClusters", "ClusteringModel");
   std::optional<std::string> modelName = vekPMMLText(document, model, "modelName");
   updateName(modelName ? modelName->c_str() : nullptr);
@@ -118,7 +127,8 @@ short VEKDClusteringResult::loadResults(VEKDOMDocument document) {
     if (*function != "clustering")
       return vekPMMLRaise(-2, 2537, function->c_str(), "functionName");
   }
-  vekPMMLReal(document, model, "x-quality", quality);
+  if (short rc = vekPMMLNumber(document, model, "x-quality", quality); rc < 0)
+    return rc;
   DOM_Node schema = vekPMMLChild(document, model, "MiningSchema");
   if (!schema)
     return vekReportMissingElement(-2, nullptr, "MiningSchema");
@@ -129,6 +139,12 @@ short VEKDClusteringResult::loadResults(VEKDOMDocument document) {
     return status;
   if (!step(readComparisonMeasure(document, model)) || !step(readClusteringFields(document, model)))
     return status;
+  // The centre fields are not read, but their numbers are numbers of the model all the same.
+  for (DOM_Node point : vekPMMLDescendants(document, model, "LinearNorm")) {
+    double unused = 0;
+    if (!step(vekPMMLNumber(document, point, "orig", unused)) || !step(vekPMMLNumber(document, point, "norm", unused)))
+      return status;
+  }
   step(readClusters(document, model));
   return status;
 }
@@ -190,9 +206,14 @@ short VEKDClusteringResult::readClusteringFields(VEKDOMDocument document, PMMLNo
       continue;
     }
     double weight = -1.0, scale = -1.0, fieldQuality = -1.0;
-    vekPMMLReal(document, clusteringField, "fieldWeight", weight);
-    vekPMMLReal(document, clusteringField, "similarityScale", scale);
-    vekPMMLReal(document, clusteringField, "x-quality", fieldQuality);
+    for (auto [attribute, value] : {std::pair<const char*, double*>{"fieldWeight", &weight},
+                                     {"similarityScale", &scale},
+                                     {"x-quality", &fieldQuality}})
+      if (short rc = vekPMMLNumber(document, clusteringField, attribute, *value); rc < 0)
+        return rc;
+    // A weight of 0 or below leaves no row a cluster to join: it is refused as the settings refuse it.
+    if (std::optional<std::string> text = vekPMMLText(document, clusteringField, "fieldWeight"); text && !(weight > 0))
+      return vekPMMLRaise(-2, 2537, text->c_str(), "fieldWeight");
     std::optional<std::string> function = vekPMMLText(document, clusteringField, "compareFunction");
     if (!function)
       function = defaultCompareFunction;
@@ -312,11 +333,14 @@ short VEKDClusteringResult::readCluster(VEKDOMDocument document, PMMLNode elemen
     const std::string ownName = cluster->getName() ? cluster->getName() : "";
     for (DOM_Node extension : vekPMMLChildren(document, element, "Extension")) {
       if (DOM_Node twin = vekPMMLChild(document, extension, "Cluster"))
-        readCluster(document, twin, index, VEK_CU_FINAL_PASS, ownName.c_str());
+        if (short twinRc = readCluster(document, twin, index, VEK_CU_FINAL_PASS, ownName.c_str()); twinRc < 0)
+          return twinRc;
       DOM_Node qualities = vekPMMLChild(document, extension, "X-FieldQuality");
       DOM_Node array = qualities ? vekPMMLChild(document, qualities, "Array") : nullptr;
       VEKArray<double>* values = nullptr;
-      if (array && document.getContentArray(array, values, 0.0) >= 0 && values) {
+      if (short arrayRc = array ? vekPMMLNumberArray(document, array, values) : 1; arrayRc < 0)
+        return arrayRc;
+      if (values) {
         const long D = getCategoricalFields() ? getCategoricalFields()->count : 0;
         VEKArray<double> discrete(0.0, D), continuous(0.0, 2);
         for (int32_t i = 0; i < values->count; ++i)
@@ -327,6 +351,13 @@ short VEKDClusteringResult::readCluster(VEKDOMDocument document, PMMLNode elemen
       delete values;
     }
   }
-  vekPMMLReal(document, element, "x-quality", cluster->quality);
-  return 0;
+  // The centre is not read here, but its numbers are numbers of the model all the same.
+  for (DOM_Node array : vekPMMLChildren(document, element, "Array")) {
+    VEKArray<double>* centre = nullptr;
+    const short arrayRc = vekPMMLNumberArray(document, array, centre);
+    delete centre;
+    if (arrayRc < 0)
+      return arrayRc;
+  }
+  return vekPMMLNumber(document, element, "x-quality", cluster->quality);
 }

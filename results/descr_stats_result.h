@@ -223,8 +223,11 @@ public:
   //! New continuous statistics of a UnivariateStats element (the caller deletes them).
   VEKContinuousStatistics* readContinuousStatisticsXML(VEKDOMDocument& doc, PMMLNode univariateStats,
                                                        const VEKField* field);
-  //! The margins of an Interval (an absent one: the smallest positive normal double).
-  static short readIntervalXML(VEKDOMDocument& doc, PMMLNode interval, double& left, double& right);
+  //! The margins of an Interval (an absent one: the smallest positive normal double). With strict,
+  //! a margin is read by vekPMMLNumber (a margin that is no finite number refused with its status),
+  //! else one that is no number counts as absent.
+  static short readIntervalXML(VEKDOMDocument& doc, PMMLNode interval, double& left, double& right,
+                               bool strict = false);
   //! The usage indicator of a usageType text (null: active).
   static long usageIndicatorFromString(const char* usage);
   //! The outlier treatment of an outliers text (null: 0).
@@ -247,6 +250,9 @@ public:
   static short load(const char* file, VEKDBasicDescrStatsResult*& result, VEK_ResultType& type);
 
 protected:
+  //! Whether the PMML readers hold every number of the document to the rule of vekPMMLNumber (a
+  //! clustering document), rather than taking a number that is none for an absent one.
+  bool ivStrictNumbers = false;
   //! The start of a derived result's text: header, type line ("keyword version") and body with the
   //! result-level value; -2 when the stream failed after the type line, else the body's status.
   short writeTextStart(std::ostream& out, const char* keyword, const char* version, double value);

@@ -6,7 +6,10 @@
 #include "results/pmml_import.h"
 
 #include <algorithm>
+#include <cctype>
 #include <charconv>
+#include <cmath>
+#include <cstdlib>
 #include <cstring>
 #include <limits>
 #include <memory>
@@ -15,7 +18,9 @@
 
 #include "fields/categorical_field.h"
 #include "common/message.h"
+#include "common/number_text.h"
 #include "fields/numeric_field.h"
+#include "results/model/dom_number_text.h"
 #include "results/descr_stats_result.h"
 
 using namespace xercesc;
@@ -76,6 +81,153 @@ bool vekPMMLReal(const VEKDOMDocument& doc, DOM_Node node, const char* name, dou
 
 bool vekPMMLLong(const VEKDOMDocument& doc, DOM_Node node, const char* name, long& out) {
   return doc.getAttributeValue(node, name, out) == 0;
+}
+
+bool vekPMMLDecimalNumber(const std::string& text, double& value) {
+  auto blank = [](char c) { return std::isspace(static_cast<unsigned char>(c)) != 0; };
+  size_t begin = 0, end = text.size();
+  while (begin < end && blank(text[begin]))
+    ++begin;
+  while (end > begin && blank(text[end - 1]))
+    --end;
+  // A sign, digits with at most one point (at least one digit), an exponent with digits: nothing
+  // else, so that hexadecimal, "inf", "nan", doubled signs and trailing letters are no number.
+  size_t at = begin;
+  auto digits = [&] {
+    const size_t from = at;
+    while (at < end && std::isdigit(static_cast<unsigned char>(text[at])))
+      ++at;
+    return at - from;
+  };
+  if (at < end && (text[at] == '+' || text[at] == '-'))
+    ++at;
+  size_t mantissa = digits();
+  if (at < end && text[at] == '.') {
+    ++at;
+    mantissa += digits();
+  }
+  if (mantissa == 0)
+    return false;
+  if (at < end && (text[at] == 'e' || text[at] == 'E')) {
+    ++at;
+    if (at < end && (text[at] == '+' || text[at] == '-'))
+      ++at;
+    if (digits() == 0)
+      return false;
+  }
+  if (at != end)
+    return false;
+  // from_chars takes no plus sign; it reads in the C form whatever the thread's locale.
+  const char* first = text.data() + begin + (text[begin] == '+' ? 1 : 0);
+  const char* last = text.data() + end;
+  double read = 0;
+  const std::from_chars_result r = std::from_chars(first, last, read);
+  if (r.ec == std::errc() && r.ptr == last && std::isfinite(read)) {
+    value = read;
+    return true;
+  }
+  // Out of range: an overflow is refused, but for the largest double as 16 digits write it, which
+  // stands for it; an underflow is a number, 0 or a denormal with its sign, as the C library reads it.
+  if (vekCRealText(first, last, read)) {
+    value = read;
+    return std::isfinite(read);
+  }
+  const std::string copy(first, last);
+  VEKCNumericScope cForm;
+  read = std::strtod(copy.c_str(), nullptr);
+  if (!std::isfinite(read))
+    return false;
+  value = read;
+  return true;
+}
+
+short vekPMMLNumberArray(const VEKDOMDocument& doc, DOM_Node array, VEKArray<double>*& out) {
+  out = nullptr;
+  // The common case, every entry a finite number the fast reader takes, is read as it is; the
+  // entries of any other Array are looked at one by one, so that the one that is no number (the
+  // fast reader takes "inf" and "nan" too) is named and a number too small for a double is 0.
+  if (doc.getContentArray(array, out, 0.0) >= 0 && out &&
+      std::all_of(out->items, out->items + out->count, [](double v) { return std::isfinite(v); }))
+    return 0;
+  delete out;
+  out = nullptr;
+  VEKArray<VEKString>* words = nullptr;
+  const short rc = doc.getContentArray(array, words, VEKString());
+  std::unique_ptr<VEKArray<VEKString>> owned(words);
+  if (rc < 0 || !words)
+    return 1;
+  auto numbers = std::make_unique<VEKArray<double>>(0.0, words->count > 0 ? words->count : 2);
+  for (int32_t i = 0; i < words->count; ++i) {
+    const std::string word(words->items[i].c_str(), words->items[i].length());
+    double value = 0;
+    if (!vekPMMLDecimalNumber(word, value))
+      return vekPMMLRaise(-2, 2537, word.c_str(), "Array");
+    numbers->add(value);
+  }
+  out = numbers.release();
+  return 0;
+}
+
+short vekPMMLNumber(const VEKDOMDocument& doc, DOM_Node node, const char* name, double& out, bool* present) {
+  if (present)
+    *present = false;
+  std::optional<std::string> text = vekPMMLText(doc, node, name);
+  if (!text)
+    return 0;
+  double value = 0;
+  if (!vekPMMLDecimalNumber(*text, value))
+    return vekPMMLRaise(-2, 2537, text->c_str(), name);
+  out = value;
+  if (present)
+    *present = true;
+  return 0;
+}
+
+short vekPMMLWholeNumber(const VEKDOMDocument& doc, DOM_Node node, const char* name, long& out, bool* present) {
+  if (present)
+    *present = false;
+  std::optional<std::string> text = vekPMMLText(doc, node, name);
+  if (!text)
+    return 0;
+  double value = 0;
+  // Every long up to 2^53 is a double; a whole number beyond is no count a document can mean.
+  if (!vekPMMLDecimalNumber(*text, value) || value != std::floor(value) || std::fabs(value) > 9007199254740992.0)
+    return vekPMMLRaise(-2, 2537, text->c_str(), name);
+  out = static_cast<long>(value);
+  if (present)
+    *present = true;
+  return 0;
+}
+
+short vekPMMLNumberIf(bool strict, const VEKDOMDocument& doc, DOM_Node node, const char* name, double& out,
+                      bool* present) {
+  if (strict)
+    return vekPMMLNumber(doc, node, name, out, present);
+  const bool read = vekPMMLReal(doc, node, name, out);
+  if (present)
+    *present = read;
+  return 0;
+}
+
+short vekPMMLWholeNumberIf(bool strict, const VEKDOMDocument& doc, DOM_Node node, const char* name, long& out,
+                           bool* present) {
+  if (strict)
+    return vekPMMLWholeNumber(doc, node, name, out, present);
+  const bool read = vekPMMLLong(doc, node, name, out);
+  if (present)
+    *present = read;
+  return 0;
+}
+
+short vekPMMLNumberArrayIf(bool strict, const VEKDOMDocument& doc, DOM_Node array, VEKArray<double>*& out) {
+  if (strict)
+    return vekPMMLNumberArray(doc, array, out);
+  out = nullptr;
+  if (doc.getContentArray(array, out, 0.0) >= 0 && out)
+    return 0;
+  delete out;
+  out = nullptr;
+  return 1;
 }
 
 std::vector<DOM_Node> vekPMMLChildren(const VEKDOMDocument& doc, DOM_Node node, const char* name) {
@@ -326,8 +478,10 @@ short VEKDBasicDescrStatsResult::readDataDictionaryXML(VEKDOMDocument& doc, PMML
     if (!optype)
       return vekPMMLRaise(-2, 2310, name->c_str());
     long cyclic = 0, numeric = 0;
-    vekPMMLLong(doc, dataField, "isCyclic", cyclic);
-    vekPMMLLong(doc, dataField, "x-isNumeric", numeric);
+    if (short rc = vekPMMLWholeNumberIf(ivStrictNumbers, doc, dataField, "isCyclic", cyclic); rc < 0)
+      return rc;
+    if (short rc = vekPMMLWholeNumberIf(ivStrictNumbers, doc, dataField, "x-isNumeric", numeric); rc < 0)
+      return rc;
     std::optional<std::string> taxonomy = vekPMMLText(doc, dataField, "taxonomy");
     if (taxonomy && !taxonomy->empty())
       vekPMMLRaise(1, 2549, name->c_str(), taxonomy->c_str());
@@ -359,8 +513,14 @@ short VEKDBasicDescrStatsResult::readDataDictionaryXML(VEKDOMDocument& doc, PMML
         field = withCycleFromValues(std::move(field));
     } else if (std::vector<DOM_Node> intervals = vekPMMLChildren(doc, dataField, "Interval"); !intervals.empty()) {
       double left = 0, right = 0;
-      if (cyclic && intervals.size() == 1 && vekPMMLReal(doc, intervals[0], "leftMargin", left) &&
-          vekPMMLReal(doc, intervals[0], "rightMargin", right)) {
+      bool hasLeft = false, hasRight = false;
+      for (DOM_Node interval : intervals) {
+        if (short rc = vekPMMLNumberIf(ivStrictNumbers, doc, interval, "leftMargin", left, &hasLeft); rc < 0)
+          return rc;
+        if (short rc = vekPMMLNumberIf(ivStrictNumbers, doc, interval, "rightMargin", right, &hasRight); rc < 0)
+          return rc;
+      }
+      if (cyclic && intervals.size() == 1 && hasLeft && hasRight) {
         if (right > left) {
           std::unique_ptr<VEKField> withCycle(newNumericField(name->c_str(), VEK_FT_CONTINUOUS, left, right - left));
           if (displayName && !displayName->empty())
@@ -564,6 +724,12 @@ short VEKDBasicDescrStatsResult::readMiningSchemaXML(VEKDOMDocument& doc, PMMLNo
     std::optional<std::string> usage = vekPMMLText(doc, miningField, "usageType");
     long indicator = usageIndicatorFromString(usage ? usage->c_str() : nullptr);
     (vekPMMLIsDiscreteKind(field->getFieldType()) ? ivCategoricalIndicators : ivNumericIndicators)->add(indicator);
+    // The limits are numbers of the document whatever the field: read (and checked) for every field.
+    double low = 0, high = 0;
+    if (short rc = vekPMMLNumberIf(ivStrictNumbers, doc, miningField, "lowValue", low); rc < 0)
+      return rc;
+    if (short rc = vekPMMLNumberIf(ivStrictNumbers, doc, miningField, "highValue", high); rc < 0)
+      return rc;
     if (vekPMMLIsNumericKind(field->getFieldType())) {
       VEKNumericField* n = field->castNumeric();
       if (indicator == VEK_USAGE_ACTIVE) {
@@ -575,9 +741,6 @@ short VEKDBasicDescrStatsResult::readMiningSchemaXML(VEKDOMDocument& doc, PMMLNo
           resultTreatmentSet = true;
         }
       }
-      double low = 0, high = 0;
-      vekPMMLReal(doc, miningField, "lowValue", low);
-      vekPMMLReal(doc, miningField, "highValue", high);
       if (low < high)
         n->setLimits(low, high);
     }

@@ -43,6 +43,33 @@ std::optional<std::string> vekPMMLText(const VEKDOMDocument& doc, DOM_Node node,
 bool vekPMMLReal(const VEKDOMDocument& doc, DOM_Node node, const char* name, double& out);
 //! The attribute as a whole number: true when present and one.
 bool vekPMMLLong(const VEKDOMDocument& doc, DOM_Node node, const char* name, long& out);
+//! A number attribute read by the one rule for every number of a model document: absent gives 0
+//! with out untouched (present false); a decimal number (blanks around it allowed) gives the nearest
+//! double, one too small for a double 0 or a denormal; a text that is no decimal number (empty,
+//! hexadecimal, trailing letters) and a number beyond the double range, an infinity or NaN raise
+//! error 2537 with the text and the attribute name, and its status is returned.
+short vekPMMLNumber(const VEKDOMDocument& doc, DOM_Node node, const char* name, double& out,
+                    bool* present = nullptr);
+//! vekPMMLNumber for a number that must be whole ("12" or "12.0"); a fraction or a number beyond
+//! the long range is refused alike.
+short vekPMMLWholeNumber(const VEKDOMDocument& doc, DOM_Node node, const char* name, long& out,
+                         bool* present = nullptr);
+//! vekPMMLNumber with strict, else vekPMMLReal (0; present tells whether it read a number).
+short vekPMMLNumberIf(bool strict, const VEKDOMDocument& doc, DOM_Node node, const char* name, double& out,
+                      bool* present = nullptr);
+//! vekPMMLWholeNumber with strict, else vekPMMLLong (0; present tells whether it read a number).
+short vekPMMLWholeNumberIf(bool strict, const VEKDOMDocument& doc, DOM_Node node, const char* name, long& out,
+                           bool* present = nullptr);
+//! vekPMMLNumberArray with strict, else the Array's reals as the document layer reads them (0, or 1
+//! with out null when they do not read).
+short vekPMMLNumberArrayIf(bool strict, const VEKDOMDocument& doc, DOM_Node array, VEKArray<double>*& out);
+//! The text as vekPMMLNumber reads it: true with value set, false (value untouched) when refused.
+bool vekPMMLDecimalNumber(const std::string& text, double& value);
+//! The entries of an Array element read by the rule of vekPMMLNumber into a new array (the caller
+//! deletes it): 0. 1 with out null and no message for an Array without content or whose count "n"
+//! its entries do not make; for an entry that is no decimal number or not finite, error 2537 with
+//! the entry and "Array", and its status (out null).
+short vekPMMLNumberArray(const VEKDOMDocument& doc, DOM_Node array, VEKArray<double>*& out);
 //! The child elements of that name, in document order.
 std::vector<DOM_Node> vekPMMLChildren(const VEKDOMDocument& doc, DOM_Node node, const char* name);
 //! The first child element of that name; null when there is none.

@@ -6,6 +6,7 @@
 #include <cfloat>
 #include <cmath>
 #include <memory>
+#include <utility>
 
 #include "common/message.h"
 #include "fields/categorical_field.h"
@@ -29,15 +30,20 @@ struct Counts {
   long invalid = 0;
   long missing = 0;
 
-  void read(const VEKDOMDocument& doc, DOM_Node parent, const char* fieldName) {
+  // 0, or the status of a count that is no whole number.
+  short read(const VEKDOMDocument& doc, DOM_Node parent, const char* fieldName, bool strict) {
     DOM_Node counts = vekPMMLChild(doc, parent, "Counts");
     if (!counts)
-      return;
+      return 0;
     present = true;
-    if (!vekPMMLLong(doc, counts, "totalFreq", total))
+    bool hasTotal = false;
+    if (short rc = vekPMMLWholeNumberIf(strict, doc, counts, "totalFreq", total, &hasTotal); rc < 0)
+      return rc;
+    if (!hasTotal)
       vekPMMLRaise(1, 2531, "totalFreq", "Counts", fieldName);
-    vekPMMLLong(doc, counts, "invalidFreq", invalid);
-    vekPMMLLong(doc, counts, "missingFreq", missing);
+    if (short rc = vekPMMLWholeNumberIf(strict, doc, counts, "invalidFreq", invalid); rc < 0)
+      return rc;
+    return vekPMMLWholeNumberIf(strict, doc, counts, "missingFreq", missing);
   }
   // The total of the document, or what the counts add up to.
   long totalWith(const VEKArray<long>* frequencies) const {
@@ -52,34 +58,40 @@ struct Counts {
 };
 
 // An Array of frequencies: whole numbers, or reals that are whole numbers (some tools write "5.0").
-std::unique_ptr<VEKArray<long>> readFrequencies(const VEKDOMDocument& doc, DOM_Node array) {
+// An entry that is no whole number gives none, with the status of its message in status.
+std::unique_ptr<VEKArray<long>> readFrequencies(const VEKDOMDocument& doc, DOM_Node array, bool strict,
+                                                short& status) {
   VEKArray<long>* whole = nullptr;
   if (doc.getContentArray(array, whole, 0L) >= 0 && whole)
     return std::unique_ptr<VEKArray<long>>(whole);
   delete whole;
   VEKArray<double>* reals = nullptr;
-  std::unique_ptr<VEKArray<double>> owned;
-  if (doc.getContentArray(array, reals, 0.0) < 0 || !reals) {
+  if (short rc = vekPMMLNumberArrayIf(strict, doc, array, reals); rc != 0 || !reals) {
+    if (rc < 0)
+      status = rc;
     delete reals;
     return nullptr;
   }
-  owned.reset(reals);
+  std::unique_ptr<VEKArray<double>> owned(reals);
   auto frequencies = std::make_unique<VEKArray<long>>(0L, reals->count);
   for (int32_t i = 0; i < reals->count; ++i) {
     double r = reals->items[i];
-    if (!(std::fabs(r) < 1e15) || r != std::floor(r))
+    if (!(std::fabs(r) < 1e15) || r != std::floor(r)) {
+      if (strict)
+        status = vekPMMLRaise(-2, 2537, vekPMMLNumberText(r).c_str(), "Array");
       return nullptr;
+    }
     frequencies->add(static_cast<long>(r));
   }
   return frequencies;
 }
 
-std::unique_ptr<VEKArray<double>> readReals(const VEKDOMDocument& doc, DOM_Node array) {
+// An Array of reals; an entry that is no number gives none, with the status of its message in status.
+std::unique_ptr<VEKArray<double>> readReals(const VEKDOMDocument& doc, DOM_Node array, bool strict,
+                                            short& status) {
   VEKArray<double>* reals = nullptr;
-  if (doc.getContentArray(array, reals, 0.0) < 0) {
-    delete reals;
-    return nullptr;
-  }
+  if (const short rc = vekPMMLNumberArrayIf(strict, doc, array, reals); rc < 0)
+    status = rc;
   return std::unique_ptr<VEKArray<double>>(reals);
 }
 
@@ -96,24 +108,43 @@ struct BucketArrays {
   std::unique_ptr<VEKArray<double>> sums;
   std::unique_ptr<VEKArray<double>> squares;
 
-  void read(const VEKDOMDocument& doc, const std::vector<DOM_Node>& arrays) {
+  // 0, or the status of an entry that is no number.
+  short read(const VEKDOMDocument& doc, const std::vector<DOM_Node>& arrays, bool strict) {
+    short status = 0;
     if (arrays.size() > 0)
-      frequencies = readFrequencies(doc, arrays[0]);
-    if (arrays.size() > 1)
-      sums = readReals(doc, arrays[1]);
-    if (arrays.size() > 2)
-      squares = readReals(doc, arrays[2]);
+      frequencies = readFrequencies(doc, arrays[0], strict, status);
+    if (arrays.size() > 1 && status >= 0)
+      sums = readReals(doc, arrays[1], strict, status);
+    if (arrays.size() > 2 && status >= 0)
+      squares = readReals(doc, arrays[2], strict, status);
+    return status;
   }
 };
 
-// The minimum and maximum of a NumericInfo child: true when there is one.
-bool readExtremes(const VEKDOMDocument& doc, DOM_Node parent, double& minimum, double& maximum) {
+// The minimum and maximum of a NumericInfo child (found set when there is one): 0, or the status of
+// a number of it that is none. The other figures are not used, but they are numbers of the model
+// and are held to the same rule.
+short readExtremes(const VEKDOMDocument& doc, DOM_Node parent, double& minimum, double& maximum, bool& found,
+                   bool strict) {
   DOM_Node info = vekPMMLChild(doc, parent, "NumericInfo");
-  if (info) {
+  found = info != nullptr;
+  if (!info)
+    return 0;
+  if (!strict) {
     vekPMMLReal(doc, info, "minimum", minimum);
     vekPMMLReal(doc, info, "maximum", maximum);
+    return 0;
   }
-  return info != nullptr;
+  double unused = 0;
+  for (auto [name, value] : {std::pair<const char*, double*>{"minimum", &minimum},
+                             {"maximum", &maximum},
+                             {"mean", &unused},
+                             {"standardDeviation", &unused},
+                             {"median", &unused},
+                             {"interQuartileRange", &unused}})
+    if (short rc = vekPMMLNumber(doc, info, name, *value); rc < 0)
+      return rc;
+  return 0;
 }
 
 std::string marginText(double margin, const char* infinity) {
@@ -121,14 +152,19 @@ std::string marginText(double margin, const char* infinity) {
 }
 
 // The bucket limits of the Interval margins; an inconsistent sequence is reported (2539, 2540) and
-// gives no limits.
+// gives no limits. A margin that is no number gives none either, with its status in marginStatus.
 std::unique_ptr<VEKArray<double>> bucketLimits(VEKDOMDocument& doc, const std::vector<DOM_Node>& intervals,
-                                               double minimum, const char* fieldName) {
+                                               double minimum, const char* fieldName, bool strict,
+                                               short& marginStatus) {
   auto limits = std::make_unique<VEKArray<double>>(0.0, static_cast<long>(intervals.size()) + 1);
   double previousRight = kNoMargin;
   for (size_t i = 0; i < intervals.size(); ++i) {
     double left = kNoMargin, right = kNoMargin;
-    VEKDBasicDescrStatsResult::readIntervalXML(doc, intervals[i], left, right);
+    if (short rc = VEKDBasicDescrStatsResult::readIntervalXML(doc, intervals[i], left, right, strict);
+        rc < 0) {
+      marginStatus = rc;
+      return nullptr;
+    }
     const bool noLeft = left == kNoMargin, noRight = right == kNoMargin;
     short rc = 0;
     if (!noLeft && !noRight && left > right) {
@@ -200,10 +236,12 @@ VEKContinuousStatistics* continuousStatistics(std::unique_ptr<VEKContinuousStati
 } // namespace
 
 short VEKDBasicDescrStatsResult::readIntervalXML(VEKDOMDocument& doc, PMMLNode interval, double& left,
-                                                 double& right) {
+                                                 double& right, bool strict) {
   left = right = kNoMargin;
-  vekPMMLReal(doc, interval, "leftMargin", left);
-  vekPMMLReal(doc, interval, "rightMargin", right);
+  if (short rc = vekPMMLNumberIf(strict, doc, interval, "leftMargin", left); rc < 0)
+    return rc;
+  if (short rc = vekPMMLNumberIf(strict, doc, interval, "rightMargin", right); rc < 0)
+    return rc;
   if (!vekPMMLText(doc, interval, "closure"))
     return vekPMMLRaise(1, 2531, "closure", "Interval");
   return 0;
@@ -214,16 +252,18 @@ VEKDiscreteStatistics* VEKDBasicDescrStatsResult::readDiscreteStatisticsXML(VEKD
                                                                            const VEKField* field) {
   const char* name = field->getName();
   Counts counts;
-  counts.read(doc, univariateStats, name);
+  if (counts.read(doc, univariateStats, name, ivStrictNumbers) < 0)
+    return nullptr;
   std::vector<DOM_Node> arrays = vekPMMLDescendants(doc, vekPMMLChild(doc, univariateStats, "DiscrStats"), "Array");
   std::unique_ptr<VEKArray<long>> frequencies;
+  short status = 0;
   if (arrays.size() == 1) {
-    frequencies = readFrequencies(doc, arrays[0]);
+    frequencies = readFrequencies(doc, arrays[0], ivStrictNumbers, status);
   } else if (arrays.size() == 2) {
     VEKArray<VEKString>* values = nullptr;
     doc.getContentArray(arrays[0], values, VEKString());
     std::unique_ptr<VEKArray<VEKString>> ownedValues(values);
-    std::unique_ptr<VEKArray<long>> counted = readFrequencies(doc, arrays[1]);
+    std::unique_ptr<VEKArray<long>> counted = readFrequencies(doc, arrays[1], ivStrictNumbers, status);
     if (values && counted && values->count == counted->count) {
       // Each value's frequency goes to the value's index in the field's table.
       VEKField* target = const_cast<VEKField*>(field);
@@ -258,6 +298,8 @@ VEKDiscreteStatistics* VEKDBasicDescrStatsResult::readDiscreteStatisticsXML(VEKD
       frequencies = std::move(counted);
     }
   }
+  if (status < 0)
+    return nullptr; // a frequency that is no whole number: its message says which
   if (!frequencies) {
     vekPMMLRaise(1, 2110, name);
     frequencies = std::make_unique<VEKArray<long>>(0L, 2);
@@ -271,17 +313,25 @@ VEKContinuousStatistics* VEKDBasicDescrStatsResult::readContinuousStatisticsXML(
                                                                                const VEKField* field) {
   const char* name = field->getName();
   Counts counts;
-  counts.read(doc, univariateStats, name);
+  if (counts.read(doc, univariateStats, name, ivStrictNumbers) < 0)
+    return nullptr;
   double minimum = 0, maximum = 0;
-  const bool withExtremes = readExtremes(doc, univariateStats, minimum, maximum);
+  bool withExtremes = false;
+  if (readExtremes(doc, univariateStats, minimum, maximum, withExtremes, ivStrictNumbers) < 0)
+    return nullptr;
   DOM_Node contStats = vekPMMLChild(doc, univariateStats, "ContStats");
   double sum = 0, squares = 0;
-  vekPMMLReal(doc, contStats, "totalValuesSum", sum);
-  vekPMMLReal(doc, contStats, "totalSquaresSum", squares);
-  std::unique_ptr<VEKArray<double>> limits =
-      bucketLimits(doc, vekPMMLDescendants(doc, contStats, "Interval"), minimum, name);
+  if (vekPMMLNumberIf(ivStrictNumbers, doc, contStats, "totalValuesSum", sum) < 0 ||
+      vekPMMLNumberIf(ivStrictNumbers, doc, contStats, "totalSquaresSum", squares) < 0)
+    return nullptr;
+  short marginStatus = 0;
+  std::unique_ptr<VEKArray<double>> limits = bucketLimits(doc, vekPMMLDescendants(doc, contStats, "Interval"),
+                                                          minimum, name, ivStrictNumbers, marginStatus);
+  if (marginStatus < 0)
+    return nullptr;
   BucketArrays buckets;
-  buckets.read(doc, vekPMMLDescendants(doc, contStats, "Array"));
+  if (buckets.read(doc, vekPMMLDescendants(doc, contStats, "Array"), ivStrictNumbers) < 0)
+    return nullptr;
   auto s = std::make_unique<VEKContinuousStatistics>(limits && limits->count > 0 ? limits.get() : nullptr,
                                                      VEK_WIDTH_ABSOLUTE);
   return continuousStatistics(std::move(s), name, counts, withExtremes, minimum, maximum, sum, squares, buckets);
@@ -303,11 +353,16 @@ short VEKDBasicDescrStatsResult::readModelStatsXML(VEKDOMDocument& doc, PMMLNode
       return vekPMMLRaise(-2, 2541, std::to_string(position).c_str());
     }
     ++position;
+    // No statistics: a number of them was none, and its message says which.
     if (vekPMMLIsDiscreteKind(field->getFieldType())) {
       std::unique_ptr<VEKDiscreteStatistics> s(readDiscreteStatisticsXML(doc, child, field));
+      if (!s)
+        return -2;
       field->setStatistics(*s);
     } else {
       std::unique_ptr<VEKContinuousStatistics> s(readContinuousStatisticsXML(doc, child, field));
+      if (!s)
+        return -2;
       field->castNumeric()->setStatistics(*s);
     }
   }
@@ -320,6 +375,10 @@ short VEKDBasicDescrStatsResult::readPartitionXML(VEKDOMDocument& doc, PMMLNode 
   name = nullptr;
   if (short rc = vekPMMLExpect(doc, partition, "Partition"); rc < 0)
     return rc;
+  // The size is not used (the counts give it), but it is a number of the model all the same.
+  long size = 0;
+  if (short rc = vekPMMLWholeNumberIf(ivStrictNumbers, doc, partition, "size", size); rc < 0)
+    return rc;
   if (std::optional<std::string> text = vekPMMLText(doc, partition, "name"))
     name = vekNewStr(text->c_str());
   for (DOM_Node child : vekPMMLChildrenWarned(doc, partition, "PartitionFieldStats")) {
@@ -330,9 +389,11 @@ short VEKDBasicDescrStatsResult::readPartitionXML(VEKDOMDocument& doc, PMMLNode 
     if (!field)
       return vekPMMLRaise(-2, 2534, fieldName->c_str());
     Counts counts;
-    counts.read(doc, child, field->getName());
+    if (short rc = counts.read(doc, child, field->getName(), ivStrictNumbers); rc < 0)
+      return rc;
     BucketArrays buckets;
-    buckets.read(doc, vekPMMLChildren(doc, child, "Array"));
+    if (short rc = buckets.read(doc, vekPMMLChildren(doc, child, "Array"), ivStrictNumbers); rc < 0)
+      return rc;
     // Each statistics goes to its field's place, so that the lists follow the field arrays whatever
     // order the document lists the fields in; a field listed twice keeps its last statistics.
     if (vekPMMLIsDiscreteKind(field->getFieldType())) {
@@ -351,7 +412,9 @@ short VEKDBasicDescrStatsResult::readPartitionXML(VEKDOMDocument& doc, PMMLNode 
       auto fresh = own ? std::make_unique<VEKContinuousStatistics>(*own) : std::make_unique<VEKContinuousStatistics>();
       fresh->reset();
       double minimum = 0, maximum = 0;
-      const bool withExtremes = readExtremes(doc, child, minimum, maximum);
+      bool withExtremes = false;
+      if (short rc = readExtremes(doc, child, minimum, maximum, withExtremes, ivStrictNumbers); rc < 0)
+        return rc;
       std::unique_ptr<VEKContinuousStatistics> s(continuousStatistics(
           std::move(fresh), field->getName(), counts, withExtremes, minimum, maximum, 0, 0, buckets));
       long at = indexOfField(ivNumericFields.get(), field->getName());

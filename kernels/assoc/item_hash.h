@@ -58,6 +58,8 @@ public:
   //! Items 1 to dataItemCount are items of the data (higher numbers were added by a taxonomy);
   //! -1 until the reader or the first-pass statistics set it.
   int32_t dataItemCount = -1;
+  //! Whether an item value of the build was read with its controls as '?' and so reported.
+  bool controlsReported = false;
 
 private:
   // A slot: the key (null while empty), its hashKey and its number. The three lie together, so

@@ -11,6 +11,7 @@
 #include "common/message.h"
 #include "common/number_text.h"
 #include "common/trace.h"
+#include "common/xml_ostream.h"
 #include "kernels/assoc/kernel_utils.h"
 
 VEKANumName::VEKANumName(const VEKAItemHash& hash)
@@ -101,7 +102,9 @@ void VEKAMappedNumName::readNameMapping(short& status, const VEKDNameMapping* ma
     if (!valueField->getValueText(value) || value == nullptr ||
         !descriptionField->getValueText(description) || description == nullptr)
       continue;
-    const std::string key = std::to_string(level) + "@" + value;
+    // A value is looked up as the data's items were read: as the model's document writes it.
+    std::string key = std::to_string(level) + "@" + value;
+    vekXMLReplaceControls(key);
     const int32_t item = hash.findItemNumber(key.c_str());
     if (item < 0 || item >= count || names[item] != nullptr || *description == '\0')
       continue;

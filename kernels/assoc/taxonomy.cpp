@@ -11,6 +11,7 @@
 #include "common/component.h"
 #include "common/message.h"
 #include "common/trace.h"
+#include "common/xml_ostream.h"
 #include "db/records/taxonomy.h"
 #include "kernels/assoc/item_hash.h"
 #include "kernels/assoc/kernel_utils.h"
@@ -23,11 +24,19 @@ constexpr long kInitialStackCapacity = 256;
 
 std::string itemKey(long level, const char* value) { return std::to_string(level) + "@" + value; }
 
-// The text of a field on the current record when it is present and not empty, else null.
-const char* presentText(const VEKField* field) {
+// The text of a field on the current record when it is present and not empty, else null. A text
+// with a control no XML document may hold is read as the model's document writes it, each such
+// control as '?' (in written), as the data's items are.
+const char* presentText(const VEKField* field, std::string& written) {
   const char* text = nullptr;
   if (field == nullptr || !field->getValueText(text) || text == nullptr || *text == '\0')
     return nullptr;
+  for (const char* c = text; *c != '\0'; ++c)
+    if (vekXMLForbiddenControl(*c)) {
+      written.assign(text);
+      vekXMLReplaceControls(written);
+      return written.c_str();
+    }
   return text;
 }
 
@@ -146,6 +155,7 @@ bool VEKATaxonomy::readPath(VEKAItemHash& hash, long itemLevel, short& status,
   const long childLevel = path.getLevels().get(0);
   const long parentLevel = path.getLevels().get(1);
   source->allValuesAreValid(0);
+  std::string childWritten, parentWritten; // values read as the model's document writes them
 
   // In a recursive map a value that stands somewhere as a parent is a category of the parent
   // level in every role, so that it has one item number.
@@ -160,8 +170,8 @@ bool VEKATaxonomy::readPath(VEKAItemHash& hash, long itemLevel, short& status,
     // taking the value to the parent level would part it from the value the data holds, and from
     // the value's real parents with it.
     while (vekInputGetNextRecord(source)) {
-      const char* value = presentText(parent);
-      const char* own = presentText(child);
+      const char* value = presentText(parent, parentWritten);
+      const char* own = presentText(child, childWritten);
       if (value != nullptr && (own == nullptr || std::strcmp(own, value) != 0))
         parents->getItemNumber(value);
     }
@@ -178,8 +188,8 @@ bool VEKATaxonomy::readPath(VEKAItemHash& hash, long itemLevel, short& status,
     return false;
   }
   while (vekInputGetNextRecord(source)) {
-    const char* childText = presentText(child);
-    const char* parentText = presentText(parent);
+    const char* childText = presentText(child, childWritten);
+    const char* parentText = presentText(parent, parentWritten);
     if (childText == nullptr || parentText == nullptr)
       continue;
     // A value named as its own parent is no link: in a recursive map it would be a one-item cycle,

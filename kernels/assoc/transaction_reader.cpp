@@ -17,6 +17,7 @@
 #include "common/large_blocks.h"
 #include "common/message.h"
 #include "common/record_state.h"
+#include "common/xml_ostream.h"
 #include "db/records/data_source_input.h"
 #include "db/records/taxonomy.h"
 #include "kernels/assoc/kernel_settings.h"
@@ -207,14 +208,30 @@ void VEKATransactionScanner::appendItem(VEKATransaction& transaction, const char
   uint32_t itemHash = prefixHash;
   uint32_t power = prefixPower;
   size_t at = keyPrefix;
+  bool control = false;
   for (const char* c = value; *c != '\0'; ++c, ++at) {
     if (at + 1 >= key.size())
       key.resize(2 * key.size());
     key[at] = *c;
+    control = control || vekXMLForbiddenControl(*c);
     itemHash += static_cast<uint32_t>(static_cast<int32_t>(static_cast<signed char>(*c))) * power;
     power *= 13u;
   }
   key[at] = '\0';
+  // The model's document holds an item with a control no XML document may hold with each such
+  // control as '?': the item is read as that text, so a value and a real text that read alike are
+  // one item. The first such value of a build is reported with the field's name.
+  if (control) {
+    written.assign(value);
+    vekXMLReplaceControls(written);
+    if (!hash.controlsReported) {
+      hash.controlsReported = true;
+      vekXMLReportControls(itemField->getName(), written.c_str());
+    }
+    appendItem(transaction, written.c_str()); // holds no control now: no deeper call
+
+    return;
+  }
   const long number = hash.getItemNumber(key.data(), itemHash);
   // Room left: the number goes straight behind the items, as adding it would put it.
   VEKArray<long>& items = *transaction.items;

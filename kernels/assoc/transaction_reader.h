@@ -216,6 +216,7 @@ private:
   // The room of the item key being built (terminated within it); its first keyPrefix characters
   // are the level and "@".
   std::string key;
+  std::string written; // an item value read as the model's document writes it
   size_t keyPrefix;
   // The item hash of the prefix and the power of 13 its next byte takes.
   uint32_t prefixHash = 0;

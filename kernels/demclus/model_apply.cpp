@@ -176,8 +176,15 @@ short VEKSSegmentationModel::loadClusteringResult(VEKDClusteringResult*& out) {
     if (status >= 0)
       boundedLine(file, rest, 1 << 20);
   } else {
+    const bool messages = VEKMsg::instanceExists() != 0;
+    const VEKString before = messages ? VEKMsg::getLastMessage() : VEKString();
     out = new VEKDClusteringResult();
     status = out->loadResults(applyPmml, applyContext);
+    // The document's reader names the cause in an error of its own (a number that is none, an
+    // unknown field): an SQL message shows only its first characters, so that error stays the
+    // last one rather than being hidden behind this one.
+    if (status < 0 && messages && VEKMsg::getLastErrorType() < 0 && VEKMsg::getLastMessage() != before.c_str())
+      return status;
   }
   if (status < 0) {
     VEKMsg::exception(-2, VEK_COMP_KERNEL, kMsgResultUnreadable);

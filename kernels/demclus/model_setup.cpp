@@ -16,6 +16,7 @@
 #include "db/records/lookaside_buffer.h"
 #include "db/records/sample_filter.h"
 #include "db/records/statistics_filter.h"
+#include "db/records/written_values.h"
 #include "kernels/demclus/model_trace.h"
 #include "kernels/demclus/set_up_rules.h"
 #include "kernels/demclus/value_weights.h"
@@ -111,7 +112,12 @@ short VEKSSegmentationModel::setUp(const VEKSModelSettings& s) {
   short rc = controlTime(nullptr);
   if (rc < 0)
     return rc;
-  // 11. The statistics filter on top of the input.
+  // 11. The statistics filter on top of the input, which reads a build's categorical values as
+  // the model's document will hold them: values that become one text there are one category here.
+  if (useMode == 0) {
+    writtenValues = std::make_unique<VEKWrittenValues>(input);
+    input = writtenValues.get();
+  }
   statisticsFilter = std::make_unique<VEKInStatisticsFilter>(input, 0);
   statisticsFilter->initStatistics(*statNames);
   input = statisticsFilter.get();

@@ -26,6 +26,7 @@ class VEKDValueMapping;
 class VEKField;
 class VEKInStatisticsFilter;
 class VEKInSampleFilter;
+class VEKInputFilter;
 class VEKLangContext;
 class VEKLookasideBuffer;
 class VEKNumericField;
@@ -313,8 +314,10 @@ private:
   int fieldWeightsGiven = 0;
   int valueWeightingGiven = 0;
 
-  // The inputs: the base (the settings'), a sample filter over it, the statistics filter on top.
+  // The inputs: the base (the settings'), the values read as the model writes them, a sample
+  // filter over it, the statistics filter on top.
   VEKDataInput* input = nullptr;
+  std::unique_ptr<VEKInputFilter> writtenValues;
   std::unique_ptr<VEKInSampleFilter> sampleFilter;
   std::unique_ptr<VEKInStatisticsFilter> statisticsFilter;
   int statisticsComplete = 0;

@@ -16,6 +16,7 @@
 #include "common/message.h"
 #include "common/number_text.h"
 #include "common/xml_ostream.h"
+#include "db/records/written_values.h"
 #include "kernels/tree/feature.h"
 #include "kernels/tree/tree_progress.h"
 #include "results/classification_result.h"
@@ -54,6 +55,7 @@ constexpr const char* kReadAsMissing = "missing";
 // Marks in the global's per-field report flags: which warning a field has had.
 constexpr char kRangeReported = 1;
 constexpr char kCutReported = 2;
+constexpr char kControlReported = 4;
 
 // Whether the warning mark of the field at position is still to be given; marks it given.
 bool firstReport(VEKDTreeGlobal& tree, int32_t position, char mark) {
@@ -79,11 +81,25 @@ size_t keptCategoryLength(const char* raw, size_t length) {
   return kept < length && (static_cast<unsigned char>(raw[kept]) & 0xC0) == 0xC0 ? kept : length;
 }
 
-bool holdsForbiddenControl(const char* text) {
-  for (; *text != '\0'; ++text)
-    if (vekXMLForbiddenControl(*text))
-      return true;
-  return false;
+// The model's document holds a category with a control no XML document may hold, or a line feed,
+// with each such character as '?'. The build reads the value as that text, so values that become
+// one text are one category, and the first such value of each field is reported with the field's
+// name. A model applied or tested reads a row's value the same way to meet the category it knows,
+// except a line feed of a value that the model holds with it (a document of another tool may hold
+// one). True when text is the category to take instead.
+bool readAsWritten(const char* category, std::string& text, std::string& written, int32_t position, VEKField* field,
+                   const VEKDTreeFeature& feature, VEKDTreeGlobal& tree) {
+  if (tree.useMode != 0) {
+    const VEKDTreeHashTable& table = static_cast<const VEKDTreeCategFtr&>(feature).categoryTable();
+    if (!vekRowValueAsWritten(category, written, [&table](const char* value) { return table.lookup(value) >= 0; }))
+      return false;
+  } else if (vekValueAsWritten(category, written) == VEKUnwrittenChars::none) {
+    return false;
+  } else if (firstReport(tree, position, kControlReported)) {
+    vekXMLReportControls(field->getAlias(), written.c_str());
+  }
+  text.swap(written);
+  return true;
 }
 
 // The first value of each categorical field that is longer than the tree keeps is reported with the
@@ -148,7 +164,7 @@ short vekTreeCheckMissingValues(float* values, int32_t count, int check, const V
   if (!check)
     return 0;
   const bool readingTraining = tree.useMode == 0 && kernel.buildState == TREE_BUILD_NONE;
-  std::string text;
+  std::string text, written;
   for (int32_t i = 0; i < count && i < features.size() && i < fields.count; ++i) {
     VEKDTreeFeature* feature = features[i];
     VEKField* field = fields.items[i];
@@ -180,14 +196,8 @@ short vekTreeCheckMissingValues(float* values, int32_t count, int check, const V
           vekRemoveTrailingBlanks(&text[0]);
           category = text.c_str();
         }
-        // A model applied or tested was read from its document, which holds each control no XML
-        // document may hold as '?': a row's value is read the same way to meet the value it knows.
-        if (tree.useMode != 0 && holdsForbiddenControl(category)) {
-          if (category != text.c_str())
-            text.assign(category);
-          vekXMLReplaceControls(text);
+        if (readAsWritten(category, text, written, i, field, *feature, tree))
           category = text.c_str();
-        }
         usable = usableCategory(*feature, category);
       }
     }

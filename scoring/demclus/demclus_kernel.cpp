@@ -9,10 +9,10 @@
 
 #include "fields/categorical_field.h"
 #include "common/message.h"
-#include "common/xml_ostream.h"
 #include "fields/numeric_field.h"
 #include "db/records/single_record_feeder.h"
 #include "kernels/demclus/segmentation_model.h"
+#include "db/records/written_values.h"
 #include "results/clustering_result.h"
 #include "scoring/result_string.h"
 
@@ -47,24 +47,15 @@ struct DemoClusApplyHandle {
   std::string replaced;
 };
 
-// A model document holds a value with controls no XML document may hold as the writer wrote it, each
-// control replaced; a row's value is read the same way, so that it meets the value the model knows.
+// A model document holds a value with characters it cannot hold as they are (controls, line feeds)
+// as the writer wrote it, each replaced; a row's value is read the same way, so that it meets the
+// value the model knows. A line feed of a value the model holds as it is (a document of another
+// tool) stays.
 void readAsWritten(const VEKSSegmentationModel& model, std::string& replaced) {
   const VEKArray<VEKCategoricalField*>& fields = model.getCategoricalFields();
-  for (long i = 0; i < fields.count; ++i) {
-    VEKCategoricalField* field = fields.items[i];
-    const char* text = nullptr;
-    if (field == nullptr || !field->getValueText(text) || text == nullptr)
-      continue;
-    const char* c = text;
-    while (*c != '\0' && !vekXMLForbiddenControl(*c))
-      ++c;
-    if (*c == '\0')
-      continue;
-    replaced.assign(text);
-    vekXMLReplaceControls(replaced);
-    field->setValue(replaced.c_str());
-  }
+  for (long i = 0; i < fields.count; ++i)
+    if (VEKCategoricalField* field = fields.items[i])
+      vekReadAsWritten(*field, replaced, true);
 }
 
 using DemoClusQualities = std::map<long, double>;

@@ -376,7 +376,9 @@ const std::map<std::string, const char*>& builtinFunctions() {
       {"MAX", "max"},       {"COALESCE", "coalesce"}, {"VALUE", "coalesce"},
       {"NULLIF", "nullif"}, {"UPPER", "upper"}, {"UCASE", "upper"},       {"LOWER", "lower"},
       {"LCASE", "lower"}, {"SUBSTR", "substr"}, {"LENGTH", "length"},     {"RTRIM", "rtrim"},
-      {"LTRIM", "ltrim"}, {"HEX", "hex"}};
+      {"LTRIM", "ltrim"}, {"HEX", "hex"},
+      // LOG is the natural logarithm, where SQLite's log of one argument is the common one.
+      {"LOG", "ln"}};
   return names;
 }
 

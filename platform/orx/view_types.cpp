@@ -799,6 +799,13 @@ class Typer {
       if (n == "REAL" || n == "DOUBLE") return type("DOUBLE");
       throw Unreadable();
     }
+    if ((name == "MIN" || name == "MAX") && args.size() > 1) {
+      // The scalar form: the common type of its arguments.
+      Ty result{Ty::Null, {}};
+      for (size_t k = 0; k < args.size(); ++k) result = commonType(result, whole(args[k].first, args[k].second));
+      if (result.kind != Ty::Known) throw Unreadable();
+      return result;
+    }
     if (name == "MIN" || name == "MAX" || name == "ABS") {
       OrxType a = arg(0);
       if (name == "ABS" && !numericRank(a)) throw Unreadable();
@@ -825,7 +832,7 @@ class Typer {
       if (!isCharacter(a)) throw Unreadable();
       return valueType(a) == "CHARACTER" ? type("VARCHAR", a.length) : Ty::of(builtinType(valueType(a), a.length));
     }
-    if (name == "SUBSTR") {
+    if (name == "SUBSTR" || name == "SUBSTRING") {
       OrxType a = arg(0);
       if (!isCharacter(a)) throw Unreadable();
       long long length = a.length;
@@ -863,7 +870,11 @@ class Typer {
       if (!ra || !rb || ra > 3 || rb > 3) throw Unreadable();
       return type(ra == 3 || rb == 3 ? "BIGINT" : "INTEGER");
     }
-    if (name == "SQRT" || name == "POWER") {
+    if (name == "PI" && args.empty()) return type("DOUBLE");
+    if (name == "SQRT" || name == "POWER" || name == "LN" || name == "LOG" || name == "LOG10" || name == "EXP" ||
+        name == "SIN" || name == "COS" || name == "TAN" || name == "ASIN" || name == "ACOS" || name == "ATAN" ||
+        name == "ATAN2" || name == "DEGREES" || name == "RADIANS") {
+      if (args.empty()) throw Unreadable();
       for (size_t k = 0; k < args.size(); ++k) {
         if (!numericRank(arg(k))) throw Unreadable();
       }

@@ -1103,7 +1103,8 @@ bool Translator::emitNameChain(std::string& out) {
 }
 
 // CAST(expression AS type): to the value an ORX column of that type stores (DECIMAL exact with the
-// type's scale, CHAR blank-padded), to the type's storage class otherwise.
+// type's scale and compared as a DECIMAL column, CHAR blank-padded), to the type's storage class
+// otherwise.
 void Translator::emitCast(std::string& out) {
   take();
   const Token& open = take();
@@ -1129,7 +1130,10 @@ void Translator::emitCast(std::string& out) {
   OrxType type = target.takeType();
   target.expectEnd();
   if (type.builtinName == "DECIMAL") {
-    out += " ORX_DECIMAL (" + text + ", " + std::to_string(type.length) + ", " + std::to_string(type.scale) + " )";
+    // The text a DECIMAL column stores, with that column's affinity and collation, so that it orders and
+    // compares by value (a number beside it read as text, two decimals by their values) wherever it goes.
+    out += " ( CAST ( ORX_DECIMAL (" + text + ", " + std::to_string(type.length) + ", " + std::to_string(type.scale) +
+           " ) AS TEXT ) COLLATE ORX_DECIMAL )";
   } else if (isBlankPadded(type)) {
     out += " ORX_PAD ( CAST (" + text + " AS TEXT ), " + std::to_string(type.length) + " )";
   } else if (char code = numberTypeCode(type)) {

@@ -6,6 +6,7 @@
 #include "platform/orx/temporal.h"
 
 #include <algorithm>
+#include <iterator>
 #include <cstdlib>
 #include <cstring>
 #include <limits>
@@ -173,6 +174,7 @@ class Typer {
     }
     parts.emplace_back(partBegin, end);
     std::vector<QueryColumn> columns;
+    std::vector<std::vector<QueryColumn>> arms;  // the columns of the parts after the first
     for (size_t k = 0; k < parts.size(); ++k) {
       std::vector<QueryColumn> part = simple(parts[k].first, parts[k].second);
       if (part.empty()) return {};
@@ -181,12 +183,19 @@ class Typer {
         continue;
       }
       if (part.size() != columns.size()) return {};
-      for (size_t c = 0; c < columns.size(); ++c) {
-        Ty a = columns[c].type ? Ty::of(*columns[c].type) : Ty();
-        Ty b = part[c].type ? Ty::of(*part[c].type) : Ty();
-        Ty u = commonType(a, b);
-        columns[c].type = u.kind == Ty::Known ? std::optional<OrxType>(u.type) : std::nullopt;
+      arms.push_back(part);
+    }
+    for (size_t c = 0; c < columns.size(); ++c) {
+      const auto typeOf = [](const QueryColumn& q) { return q.type ? Ty::of(*q.type) : Ty(); };
+      std::vector<Branch> branches{{columns[c].literal, typeOf(columns[c])}};
+      for (const std::vector<QueryColumn>& arm : arms) branches.push_back({arm[c].literal, typeOf(arm[c])});
+      Ty u;
+      if (!temporalBranches(branches, u)) {
+        u = branches[0].ty;
+        for (size_t k = 1; k < branches.size(); ++k) u = commonType(u, branches[k].ty);
       }
+      columns[c].type = u.kind == Ty::Known ? std::optional<OrxType>(u.type) : std::nullopt;
+      if (!arms.empty()) columns[c].literal = SIZE_MAX;
     }
     return columns;
   }
@@ -200,6 +209,55 @@ class Typer {
   StatementChecks* checks_;  // where integer operations and datetime comparisons are noted, null: nowhere
   int nesting_ = 0;
   std::vector<Source> sources_;
+
+  // A result of a CASE, an argument of COALESCE, a column of one part of a compound query: the token
+  // of a text literal (SIZE_MAX for anything else) and its type.
+  struct Branch {
+    size_t literal;
+    Ty ty;
+  };
+
+  size_t literalAt(size_t b, size_t e) const {
+    return e == b + 1 && t_[b].kind == TokenKind::String ? b : SIZE_MAX;
+  }
+
+  // Branches of which one is a DATE, TIME or TIMESTAMP and the others that type, NULL or text literals:
+  // the literals are read as that type, as the server reads them, and so is the whole (result).
+  bool temporalBranches(const std::vector<Branch>& branches, Ty& result) {
+    char kind = 0;
+    for (const Branch& b : branches) {
+      const char k = b.ty.kind == Ty::Known && b.ty.type.metatype == 'S' ? temporalTypeCode(valueType(b.ty.type)) : 0;
+      if (!k) continue;
+      if (kind && k != kind) return false;
+      kind = k;
+      result = b.ty;
+    }
+    if (!kind) return false;
+    bool literals = false;
+    for (const Branch& b : branches) {
+      if (b.literal != SIZE_MAX) literals = true;
+      else if (b.ty.kind != Ty::Null && !(b.ty.kind == Ty::Known && b.ty.type.metatype == 'S' &&
+                                          temporalTypeCode(valueType(b.ty.type)) == kind)) {
+        return false;
+      }
+    }
+    if (!literals) return false;
+    for (const Branch& b : branches) {
+      if (checks_ && b.literal != SIZE_MAX) checks_->temporal.push_back({b.literal, b.literal + 1, kind, true});
+    }
+    return true;
+  }
+
+  // The type of the branches together (Unreadable when they have none).
+  Ty commonOf(const std::vector<Branch>& branches) {
+    Ty result{Ty::Null, {}};
+    if (temporalBranches(branches, result)) return result;
+    for (const Branch& b : branches) {
+      result = commonType(result, b.ty);
+      if (result.kind == Ty::Unknown) throw Unreadable();
+    }
+    return result;
+  }
 
   bool stop(size_t i, size_t end) const {
     return i >= end || t_[i].kind == TokenKind::End || t_[i].isSymbol(";");
@@ -536,6 +594,7 @@ class Typer {
     if (column.name.empty() && t_[e - 1].isName() && (e - b == 1 || t_[e - 2].isSymbol("."))) {
       column.name = t_[e - 1].text;
     }
+    column.literal = literalAt(b, e);
     try {
       size_t p = b;
       Ty ty = expression(p, e);
@@ -735,15 +794,10 @@ class Typer {
   // CASE ... END: the common type of its THEN and ELSE results.
   Ty caseExpression(size_t& p, size_t e) {
     size_t i = p + 1;
-    Ty result{Ty::Null, {}};
-    bool any = false;
+    std::vector<Branch> results;
     size_t resultBegin = 0, conditionBegin = 0;
     auto finish = [&](size_t at) {
-      if (resultBegin) {
-        result = commonType(result, whole(resultBegin, at));
-        if (result.kind == Ty::Unknown) throw Unreadable();
-        any = true;
-      }
+      if (resultBegin) results.push_back({literalAt(resultBegin, at), whole(resultBegin, at)});
       resultBegin = 0;
     };
     for (int depth = 0, nested = 0; i < e; ++i) {
@@ -767,9 +821,9 @@ class Typer {
         if (t.is("END")) break;
       }
     }
-    if (i >= e || !any) throw Unreadable();
+    if (i >= e || results.empty()) throw Unreadable();
     p = i + 1;
-    return result;
+    return commonOf(results);
   }
 
   Ty function(const std::string& name, size_t open, size_t close) {
@@ -783,6 +837,22 @@ class Typer {
       return ty.type;
     };
     auto type = [](const char* n, long long length = 0, int scale = 0) { return Ty::of(builtinType(n, length, scale)); };
+    // Functions whose type does not depend on their arguments still compute them: their operations and
+    // comparisons are checked as anywhere else.
+    static const char* const kUntyped[] = {"COUNT", "COUNT_BIG", "LENGTH", "NULLIF", "CHAR", "DAYS",
+                                           "MIDNIGHT_SECONDS", "HOUR", "MINUTE", "SECOND", "FLOAT", "DOUBLE",
+                                           "INTEGER", "INT", "TIMESTAMP", "DATE", "TIME"};
+    if (checks_ && std::any_of(std::begin(kUntyped), std::end(kUntyped), [&](const char* n) { return name == n; })) {
+      for (size_t k = 0; k < args.size(); ++k) {
+        size_t b = args[k].first;
+        if (k == 0 && b < args[k].second && (t_[b].is("DISTINCT") || t_[b].is("ALL"))) ++b;
+        if (args[k].second == b + 1 && t_[b].isSymbol("*")) continue;
+        try {
+          whole(b, args[k].second);
+        } catch (const Unreadable&) {
+        }
+      }
+    }
     if (name == "COUNT") return type("INTEGER");
     if (name == "COUNT_BIG") return type("BIGINT");
     if (name == "SUM" || name == "AVG") {
@@ -816,8 +886,9 @@ class Typer {
       return Ty::of(a);
     }
     if (name == "COALESCE" || name == "VALUE") {
-      Ty result{Ty::Null, {}};
-      for (size_t k = 0; k < args.size(); ++k) result = commonType(result, whole(args[k].first, args[k].second));
+      std::vector<Branch> values;
+      for (const auto& [b, e] : args) values.push_back({literalAt(b, e), whole(b, e)});
+      Ty result = commonOf(values);
       if (result.kind != Ty::Known) throw Unreadable();
       return result;
     }

@@ -134,7 +134,8 @@ TEST_F(DatetimeTest, TheStructuresOfTheCallLevelInterfaceAreStoredAndRefusedAsTh
   ASSERT_EQ(execWith("INSERT INTO TM (T) VALUES (?)", SQL_C_TIME, &time, sizeof time), SQL_SUCCESS) << last.text;
   ASSERT_EQ(execWith("INSERT INTO TM (S) VALUES (?)", SQL_C_TIMESTAMP, &stamp, sizeof stamp), SQL_SUCCESS)
       << last.text;
-  EXPECT_EQ(rows("SELECT COALESCE(D, ''), COALESCE(T, ''), COALESCE(S, '') FROM TM"),
+  EXPECT_EQ(rows("SELECT COALESCE(CAST(D AS VARCHAR(10)), ''), COALESCE(CAST(T AS VARCHAR(8)), ''), "
+                 "COALESCE(CAST(S AS VARCHAR(26)), '') FROM TM"),
             (std::vector<std::string>{"2024-02-29||", "|18.05.01|", "||2024-02-29-18.05.01.123456"}));
   // A structure compared with a column reads as the column's value.
   EXPECT_EQ(execWith("DELETE FROM TM WHERE S = ?", SQL_C_TIMESTAMP, &stamp, sizeof stamp), SQL_SUCCESS);
@@ -217,7 +218,8 @@ TEST_F(DatetimeTest, WhatIsNoRealDateOrTimeOfDayIsRefusedOnEveryPath) {
     EXPECT_EQ(execWith("INSERT INTO TM (N, " + column + ") VALUES (3, ?)", SQL_C_CHAR, b.written, 0), SQL_ERROR);
     EXPECT_EQ(last.state, b.sqlstate) << b.written << ": " << last.text;
   }
-  EXPECT_EQ(rows("SELECT N, COALESCE(D, '-'), COALESCE(T, '-'), COALESCE(S, '-') FROM TM"),
+  EXPECT_EQ(rows("SELECT N, COALESCE(CAST(D AS VARCHAR(10)), '-'), COALESCE(CAST(T AS VARCHAR(8)), '-'), "
+                 "COALESCE(CAST(S AS VARCHAR(26)), '-') FROM TM"),
             std::vector<std::string>{"1|-|-|-"});
   // A DEFAULT is a value of its column too.
   run("CREATE TABLE DEF (N INTEGER, S TIMESTAMP DEFAULT '2024-02-29 10:00:00', T TIME WITH DEFAULT '18:00:00')");
@@ -320,6 +322,15 @@ TEST_F(DatetimeTest, ATextComparedWithADatetimeExpressionIsReadAsItsType) {
       {"SELECT COUNT(*) FROM (SELECT N FROM TM GROUP BY N HAVING MAX(TS) > '2024-02-29 10:30:00') Q", 1},
       {"SELECT COUNT(*) FROM TM A JOIN TM B ON A.N = B.N AND TIMESTAMP(B.TS) > '2024-02-29 10:30:00'", 1},
       {"SELECT SUM(CASE WHEN TIMESTAMP(TS) > '2024-02-29 10:30:00' THEN 1 ELSE 0 END) FROM TM", 1},
+      // a text literal among the results of a CASE, the arguments of a COALESCE or the parts of a UNION
+      // with a datetime is read as that type
+      {"SELECT COUNT(*) FROM TM WHERE CASE WHEN N = 1 THEN '2024-02-29 23:30:00' ELSE TS END > "
+       "'2024-02-29 20:00:00'", 1},
+      {"SELECT COUNT(*) FROM TM WHERE COALESCE(CASE WHEN N = 2 THEN NULL ELSE TS END, '2024-02-29 11:00:00') = "
+       "'2024-02-29T11:00:00'", 2},
+      {"SELECT COUNT(DISTINCT COALESCE(CASE WHEN N = 2 THEN NULL ELSE TS END, '2024-02-29 11:00:00')) FROM TM", 2},
+      {"SELECT COUNT(*) FROM (SELECT TS FROM TM UNION SELECT '2024-02-29 09:00:00' FROM TM) Q", 3},
+      {"SELECT COUNT(*) FROM (SELECT D FROM TM UNION SELECT '2024-03-01' FROM TM) Q WHERE D > '2024-02-28'", 2},
   };
   for (const Comparison& c : comparisons) EXPECT_EQ(count(c.query), c.rows) << c.query;
   // A view keeps the comparison of its query, and an UPDATE and a DELETE find their rows by it.
@@ -365,6 +376,8 @@ TEST_F(DatetimeTest, AComparedTextThatIsNoDatetimeIsRefusedAsItsInsertIs) {
       {"T", "10:00", "CURRENT TIME = '10:00'", "22007"},
       {"D", "2024-13-01", "D = '2024-13-01'", "22008"},
       {"D", "2023-02-29", "DATE(TS) < '2023-02-29'", "22008"},
+      {"TS", "2024-02-30 10:00:00", "COALESCE(TS, '2024-02-30 10:00:00') IS NOT NULL", "22008"},
+      {"TS", "hello", "CASE WHEN N = 1 THEN TS ELSE 'hello' END IS NULL", "22007"},
   };
   for (const Bad& b : cases) {
     const Diag inserted =

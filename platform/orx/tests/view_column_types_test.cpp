@@ -116,6 +116,9 @@ TEST_F(ViewColumnTypesTest, EveryKindOfExpressionHasItsTypeAtEveryDepthOfViews) 
       {"HOUR(TM)", "INTEGER 4 0"},
       {"DATE(TS)", "DATE 4 0"},
       {"TIMESTAMP(DT)", "TIMESTAMP 10 0"},
+      {"CASE WHEN A > 0 THEN TS ELSE '2024-02-29 10:00:00' END", "TIMESTAMP 10 0"},
+      {"COALESCE(DT, '2024-03-01')", "DATE 4 0"},
+      {"VALUE(NULL, '10:00:00', TM)", "TIME 3 0"},
       {"CURRENT TIMESTAMP", "TIMESTAMP 10 0"},
       {"TS", "TIMESTAMP 10 0"},
       {"FLOAT(A)", "DOUBLE 8 0"},
@@ -154,6 +157,7 @@ TEST_F(ViewColumnTypesTest, AggregatesAndTheViewsOfTheIssue) {
   run("CREATE VIEW G AS SELECT C, COUNT(*) AS K, SUM(N) AS SN, SUM(D) AS SD, AVG(B) AS AB, MIN(TS) AS MT, "
       "MAX(CH) AS MC FROM S GROUP BY C");
   run("CREATE VIEW U AS SELECT N AS X FROM S UNION ALL SELECT D FROM S");
+  run("CREATE VIEW UT AS SELECT TS AS X FROM S UNION ALL SELECT '2024-02-29 10:00:00' FROM S");
   const struct {
     const char* view;
     const char* column;
@@ -165,7 +169,7 @@ TEST_F(ViewColumnTypesTest, AggregatesAndTheViewsOfTheIssue) {
       {"V3", "AB", "DOUBLE 8 0"},  {"V3", "L", "INTEGER 4 0"},  {"G", "C", "VARCHAR 10 0"},
       {"G", "K", "INTEGER 4 0"},   {"G", "SN", "INTEGER 4 0"},  {"G", "SD", "DECIMAL 31 2"},
       {"G", "AB", "DOUBLE 8 0"},   {"G", "MT", "TIMESTAMP 10 0"}, {"G", "MC", "CHARACTER 3 0"},
-      {"U", "X", "DECIMAL 13 2"},
+      {"U", "X", "DECIMAL 13 2"},   {"UT", "X", "TIMESTAMP 10 0"},
   };
   for (const auto& c : cases) EXPECT_EQ(typeOf(c.view, c.column), c.type) << c.view << "." << c.column;
   // A view calling a function that does not exist could never be read: it is refused.

@@ -1144,6 +1144,11 @@ void Translator::emitCast(std::string& out) {
     out += std::string(" ORX_NUMBER (") + text + ", '" + code + "' )";
   } else if (char kind = type.affinity == "BLOB" ? 0 : temporalTypeCode(type.builtinName)) {
     out += std::string(" ORX_DATETIME (") + text + ", '" + kind + "' )";
+  } else if (type.affinity == "TEXT" && (type.builtinName == "VARCHAR" || type.builtinName == "LONG VARCHAR" ||
+                                         type.builtinName == "CLOB")) {
+    // A text compares as a text, blank-padded, whatever column it came from (a datetime column's
+    // collation would read it as a datetime).
+    out += " ( CAST (" + text + " AS TEXT ) COLLATE RTRIM )";
   } else {
     out += " CAST (" + text + " AS " + type.affinity + " )";
   }

@@ -149,8 +149,14 @@ bool isDurationWord(const Token& t) {
 class Typer {
  public:
   Typer(const std::vector<Token>& tokens, const CatalogReader& catalog, const std::string& schema,
-        const TypeReader& readType, int depth, StatementChecks* checks = nullptr)
-      : t_(tokens), catalog_(catalog), schema_(schema), readType_(readType), depth_(depth), checks_(checks) {}
+        const TypeReader& readType, int depth, StatementChecks* checks = nullptr, Typer* outer = nullptr)
+      : t_(tokens),
+        catalog_(catalog),
+        schema_(schema),
+        readType_(readType),
+        depth_(depth),
+        checks_(checks),
+        outer_(outer) {}
 
   // The columns of the query in [begin, end): its SELECT parts joined by set operators.
   std::vector<QueryColumn> query(size_t begin, size_t end) {
@@ -207,6 +213,7 @@ class Typer {
   const TypeReader& readType_;
   int depth_;
   StatementChecks* checks_;  // where integer operations and datetime comparisons are noted, null: nowhere
+  Typer* outer_;             // the query a subquery stands in, whose columns it may name
   int nesting_ = 0;
   std::vector<Source> sources_;
 
@@ -276,7 +283,7 @@ class Typer {
   // One SELECT (possibly parenthesised) in [begin, end).
   std::vector<QueryColumn> simple(size_t begin, size_t end) {
     if (begin < end && t_[begin].isSymbol("(") && closing(begin, end) == end - 1) {
-      return Typer(t_, catalog_, schema_, readType_, depth_ + 1, checks_).query(begin + 1, end - 1);
+      return Typer(t_, catalog_, schema_, readType_, depth_ + 1, checks_, outer_).query(begin + 1, end - 1);
     }
     size_t i = begin;
     for (int depth = 0; !stop(i, end); ++i) {
@@ -393,9 +400,25 @@ class Typer {
       } else if (t.is("BETWEEN")) {
         const Operand* low = startingAt(s + 1);
         comparison(left, low);
-        if (low && low->end < t_.size() && t_[low->end].is("AND")) comparison(left, startingAt(low->end + 1));
-      } else if (t.is("IN") && left && s + 1 < t_.size() && t_[s + 1].isSymbol("(") &&
-                 !(s + 2 < t_.size() && (t_[s + 2].is("SELECT") || t_[s + 2].is("WITH")))) {
+        if (low && low->end < t_.size() && t_[low->end].is("AND")) {
+          // The three are of one type: a datetime bound makes texts of the other two its type.
+          const Operand* high = startingAt(low->end + 1);
+          comparison(left, high);
+          comparison(low, high);
+          comparison(high, left);
+          comparison(low, left);
+        }
+      } else if (t.is("IN") && left && s + 2 < t_.size() && t_[s + 1].isSymbol("(") &&
+                 (t_[s + 2].is("SELECT") || t_[s + 2].is("WITH"))) {
+        // A text in the values of a subquery of datetimes is read as their type.
+        const size_t close = closing(s + 1, t_.size());
+        if (close >= t_.size()) continue;
+        std::vector<QueryColumn> columns = Typer(t_, catalog_, schema_, readType_, depth_ + 1, nullptr, this).query(s + 2, close);
+        if (columns.size() != 1 || !columns[0].type) continue;
+        const Operand values{s + 1, close + 1, Ty::of(*columns[0].type)};
+        const char kind = values.ty.type.metatype == 'S' ? temporalTypeCode(valueType(values.ty.type)) : 0;
+        if (kind) comparison(left, &values);
+      } else if (t.is("IN") && left && s + 1 < t_.size() && t_[s + 1].isSymbol("(")) {
         const size_t close = closing(s + 1, t_.size());
         if (close >= t_.size()) continue;
         for (const auto& [b, e] : arguments(s + 1, close)) {
@@ -711,7 +734,8 @@ class Typer {
       if (close >= e) throw Unreadable();
       Ty ty;
       if (p + 1 < close && (t_[p + 1].is("SELECT") || t_[p + 1].is("WITH"))) {
-        std::vector<QueryColumn> columns = Typer(t_, catalog_, schema_, readType_, depth_ + 1, checks_).query(p + 1, close);
+        std::vector<QueryColumn> columns =
+            Typer(t_, catalog_, schema_, readType_, depth_ + 1, checks_, this).query(p + 1, close);
         if (columns.size() == 1 && columns[0].type) ty = Ty::of(*columns[0].type);
       } else {
         ty = whole(p + 1, close);
@@ -768,6 +792,8 @@ class Typer {
         if (c.name == name) return c.type ? Ty::of(*c.type) : Ty();
       }
     }
+    // A correlated subquery names a column of the query around it.
+    if (outer_) return outer_->column(parts);
     throw Unreadable();
   }
 

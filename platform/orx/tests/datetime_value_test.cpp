@@ -331,6 +331,13 @@ TEST_F(DatetimeTest, ATextComparedWithADatetimeExpressionIsReadAsItsType) {
       {"SELECT COUNT(DISTINCT COALESCE(CASE WHEN N = 2 THEN NULL ELSE TS END, '2024-02-29 11:00:00')) FROM TM", 2},
       {"SELECT COUNT(*) FROM (SELECT TS FROM TM UNION SELECT '2024-02-29 09:00:00' FROM TM) Q", 3},
       {"SELECT COUNT(*) FROM (SELECT D FROM TM UNION SELECT '2024-03-01' FROM TM) Q WHERE D > '2024-02-28'", 2},
+      // a datetime bound of a BETWEEN makes both texts its type
+      {"SELECT COUNT(*) FROM TM WHERE '2024-02-29 10:30:00' BETWEEN TS AND '2024-02-29 23:00:00'", 2},
+      {"SELECT COUNT(*) FROM TM WHERE '2024-02-29 10:00:00' BETWEEN '2024-02-29 08:00:00' AND TS", 2},
+      // a datetime cast to a text is a text
+      {"SELECT COUNT(*) FROM TM WHERE CAST(TS AS VARCHAR(30)) = '2024-02-29 11:00:00'", 0},
+      {"SELECT COUNT(*) FROM TM WHERE CAST(TS AS VARCHAR(30)) = '2024-02-29-11.00.00.000000'", 1},
+      {"SELECT COUNT(*) FROM TM WHERE CAST(T AS VARCHAR(8)) < '10:00:00'", 2},
   };
   for (const Comparison& c : comparisons) EXPECT_EQ(count(c.query), c.rows) << c.query;
   // A view keeps the comparison of its query, and an UPDATE and a DELETE find their rows by it.
@@ -377,6 +384,7 @@ TEST_F(DatetimeTest, AComparedTextThatIsNoDatetimeIsRefusedAsItsInsertIs) {
       {"D", "2024-13-01", "D = '2024-13-01'", "22008"},
       {"D", "2023-02-29", "DATE(TS) < '2023-02-29'", "22008"},
       {"TS", "2024-02-30 10:00:00", "COALESCE(TS, '2024-02-30 10:00:00') IS NOT NULL", "22008"},
+      {"TS", "hello", "EXISTS (SELECT 1 FROM TM T2 WHERE TM.TS = 'hello')", "22007"},
       {"TS", "hello", "CASE WHEN N = 1 THEN TS ELSE 'hello' END IS NULL", "22007"},
   };
   for (const Bad& b : cases) {
@@ -418,6 +426,10 @@ TEST_F(DatetimeTest, AJoinOfADatetimeWithATextColumnComparesValues) {
       {"SELECT COUNT(*) FROM TM, X WHERE TM.TS IN (X.K)", 2},
       {"SELECT COUNT(*) FROM TM, X WHERE TM.T = X.C", 2},
       {"SELECT COUNT(*) FROM TM, X WHERE TIMESTAMP(TM.TS) = UPPER(X.K)", 2},
+      {"SELECT COUNT(*) FROM X WHERE K IN (SELECT TS FROM TM)", 2},
+      {"SELECT COUNT(*) FROM X WHERE K NOT IN (SELECT TS FROM TM WHERE N < 3)", 1},
+      {"SELECT COUNT(*) FROM TM T1 WHERE EXISTS (SELECT 1 FROM X WHERE X.K = T1.TS)", 2},
+      {"SELECT COUNT(*) FROM TM WHERE EXISTS (SELECT 1 FROM X WHERE X.K = TM.TS AND X.C = TM.T)", 1},
   };
   for (const Join& j : joins) EXPECT_EQ(count(j.query), j.rows) << j.query;
   run("INSERT INTO X VALUES ('soon', '')");

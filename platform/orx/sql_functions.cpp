@@ -146,6 +146,26 @@ void fnAbs(sqlite3_context* ctx, int, sqlite3_value** argv) {
   sqlite3_result_error(ctx, "22018: ABS needs a number", -1);
 }
 
+// MOD(a, b): the remainder of a / b with the sign of a, exact for integers of any size (a double
+// cannot hold every BIGINT); a remainder by zero is NULL, as SQLite's own; other numbers as fmod.
+void fnMod(sqlite3_context* ctx, int, sqlite3_value** argv) {
+  ORX_NULL_GUARD
+  if (sqlite3_value_type(argv[1]) == SQLITE_NULL) return sqlite3_result_null(ctx);
+  const int ta = sqlite3_value_numeric_type(argv[0]), tb = sqlite3_value_numeric_type(argv[1]);
+  if ((ta != SQLITE_INTEGER && ta != SQLITE_FLOAT) || (tb != SQLITE_INTEGER && tb != SQLITE_FLOAT)) {
+    return sqlite3_result_error(ctx, "22018: MOD needs numbers", -1);
+  }
+  if (ta == SQLITE_INTEGER && tb == SQLITE_INTEGER) {
+    const sqlite3_int64 a = sqlite3_value_int64(argv[0]), b = sqlite3_value_int64(argv[1]);
+    if (b == 0) return sqlite3_result_null(ctx);
+    return sqlite3_result_int64(ctx, b == -1 ? 0 : a % b);
+  }
+  const double a = sqlite3_value_double(argv[0]), b = sqlite3_value_double(argv[1]);
+  if (b == 0) return sqlite3_result_null(ctx);
+  const double r = std::fmod(a, b);
+  sqlite3_result_double(ctx, r == 0 ? 0.0 : r);  // no -0
+}
+
 // Arithmetic of two integer operands, written by the dialect where both are integers: the exact result,
 // refused (22003) beyond the range of its type (INTEGER, or BIGINT when either operand is one), where
 // SQLite would go on in floating point. Division by zero gives NULL, as SQLite's own division does. An
@@ -366,6 +386,7 @@ const FunctionEntry kFunctions[] = {
     {"DIGITS", "ORX_DIGITS", 1, true, fnDigits},
     {"NODENUMBER", "ORX_NODENUMBER", 1, true, fnNodeNumber},
     {"ABS", "ORX_ABS", 1, true, fnAbs},
+    {"MOD", "ORX_MOD", 2, true, fnMod},
     {nullptr, "ORX_PAD", 2, true, fnPad},  // internal: the dialect's padding of fixed-length values
 };
 

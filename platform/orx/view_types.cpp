@@ -659,19 +659,27 @@ class Typer {
 
   Ty unary(size_t& p, size_t e) {
     const size_t begin = p;
-    bool signed_ = false;
-    for (; p < e && (t_[p].isSymbol("-") || t_[p].isSymbol("+")); ++p) signed_ = true;
-    const size_t signs = p - begin;
+    if (p >= e || !(t_[p].isSymbol("-") || t_[p].isSymbol("+"))) return primary(p, e);
+    const bool minus = t_[p].isSymbol("-");
+    ++p;
     // A negative integer constant is one constant: -2147483648 is an INTEGER, -9223372036854775808 a BIGINT.
-    if (signs == 1 && t_[begin].isSymbol("-") && p < e && t_[p].kind == TokenKind::Number) {
+    if (minus && p < e && t_[p].kind == TokenKind::Number) {
       const std::string text = t_[p].text;
       Ty operand = primary(p, e);
       return text.find_first_of(".eE") == std::string::npos ? Ty::of(numberConstant(text, true)) : operand;
     }
-    Ty operand = primary(p, e);
-    if (!signed_) return operand;
+    if (nesting_ >= kMaxNesting) throw Unreadable();
+    ++nesting_;
+    Ty operand;
+    try {
+      operand = unary(p, e);  // the signs before it, one at a time
+    } catch (const Unreadable&) {
+      --nesting_;
+      throw;
+    }
+    --nesting_;
     // -a of an INTEGER or BIGINT: the negation of the smallest value is beyond the type.
-    if (signs == 1 && t_[begin].isSymbol("-") && operand.kind == Ty::Known) {
+    if (minus && operand.kind == Ty::Known) {
       const int rank = numericRank(operand.type);
       if (checks_ && (rank == 2 || rank == 3)) checks_->operations.push_back({begin, begin, p, rank == 3 ? 'B' : 'I'});
     }

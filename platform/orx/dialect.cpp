@@ -12,6 +12,8 @@
 
 #include <algorithm>
 #include <cstring>
+#include <map>
+#include <optional>
 #include <set>
 
 namespace orx {
@@ -198,10 +200,126 @@ std::string Translator::table(const QualifiedName& name) const {
 
 void Translator::noOperation() { add("SELECT 0 WHERE 0"); }
 
+namespace {
+
+// A call that the rewriting of a statement wraps around tokens [begin, end).
+struct WrappingCall {
+  size_t begin, end;
+  std::string open, close;
+};
+
+// The most values one checked call takes: SQLite refuses a function of more than 127 arguments.
+constexpr size_t kArithmeticValues = 100;
+
+// The integer operations of a statement become calls of ORX_INTEGER_ARITHMETIC, each over a whole
+// expression of such operations: its first argument the operations in postfix order ("v" a value, then
+// per operation its symbol and its type, S I or B; "n" negates, "c" only checks the value's range), the
+// values after it as written. "(A + 1) * B - 2" is ORX_INTEGER_ARITHMETIC('vvI+vI*vI-', A, 1, B, 2). The
+// rewritten text nests no deeper than the written one, so a long sum or deep brackets stay within the
+// parser's depth; an expression of more values is split into nested calls of at most
+// kArithmeticValues each. Brackets inside an expression are dropped, its operators become commas.
+void arithmeticCalls(const std::vector<Token>& tokens, const std::vector<IntegerOperation>& operations,
+                     std::vector<WrappingCall>& calls, std::vector<std::optional<std::string>>& replacements) {
+  if (operations.empty()) return;
+  std::vector<size_t> match(tokens.size(), 0);
+  std::vector<size_t> open;
+  for (size_t i = 0; i < tokens.size(); ++i) {
+    if (tokens[i].isSymbol("(")) {
+      open.push_back(i);
+    } else if (tokens[i].isSymbol(")") && !open.empty()) {
+      match[open.back()] = i;
+      open.pop_back();
+    }
+  }
+  std::map<std::pair<size_t, size_t>, size_t> bySpan;
+  for (size_t k = 0; k < operations.size(); ++k) bySpan[{operations[k].begin, operations[k].end}] = k;
+  // An operand is another operation (children[k] its index, the brackets around it dropped) or a value.
+  struct Node {
+    std::vector<std::optional<size_t>> operands;
+    std::vector<size_t> brackets;
+    bool claimed = false, ownCall = false;
+    size_t values = 0;
+  };
+  std::vector<Node> nodes(operations.size());
+  for (size_t k = 0; k < operations.size(); ++k) {
+    const IntegerOperation& o = operations[k];
+    const bool named = o.op == o.begin && tokens[o.begin].isName();  // ABS(a), SUM(a): checked as they are
+    std::vector<std::pair<size_t, size_t>> spans;
+    if (named) spans.push_back({o.begin, o.end});
+    else if (o.op == o.begin) spans.push_back({o.op + 1, o.end});
+    else spans = {{o.begin, o.op}, {o.op + 1, o.end}};
+    for (const auto& [from, to] : spans) {
+      std::optional<size_t> child;
+      std::vector<size_t> brackets;
+      for (size_t a = from, b = to; !named && a < b;) {
+        auto it = bySpan.find({a, b});
+        if (it != bySpan.end() && it->second != k && !nodes[it->second].claimed) {
+          child = it->second;
+          break;
+        }
+        if (b - a < 2 || !tokens[a].isSymbol("(") || match[a] != b - 1) break;
+        brackets.push_back(a);
+        brackets.push_back(b - 1);
+        ++a;
+        --b;
+      }
+      if (child) {
+        nodes[*child].claimed = true;
+        for (size_t t : brackets) nodes[k].brackets.push_back(t);
+      }
+      nodes[k].operands.push_back(child);
+    }
+  }
+  // Children come before their parents when ordered by span length.
+  std::vector<size_t> order(operations.size());
+  for (size_t k = 0; k < order.size(); ++k) order[k] = k;
+  std::stable_sort(order.begin(), order.end(), [&](size_t a, size_t b) {
+    return operations[a].end - operations[a].begin < operations[b].end - operations[b].begin;
+  });
+  for (size_t k : order) {
+    Node& node = nodes[k];
+    const auto counted = [&](const std::optional<size_t>& c) {
+      return !c || nodes[*c].ownCall ? size_t{1} : nodes[*c].values;
+    };
+    for (;;) {
+      node.values = 0;
+      for (const auto& c : node.operands) node.values += counted(c);
+      if (node.values <= kArithmeticValues) break;
+      std::optional<size_t> widest;
+      for (const auto& c : node.operands) {
+        if (c && !nodes[*c].ownCall && (!widest || nodes[*c].values > nodes[*widest].values)) widest = c;
+      }
+      if (!widest) break;
+      nodes[*widest].ownCall = true;
+    }
+  }
+  const auto program = [&](auto&& self, size_t k, std::string& text) -> void {
+    const IntegerOperation& o = operations[k];
+    for (const auto& c : nodes[k].operands) {
+      if (c && !nodes[*c].ownCall) self(self, *c, text);
+      else text += 'v';
+    }
+    const bool named = o.op == o.begin && tokens[o.begin].isName();
+    text += named ? 'c' : o.op == o.begin ? 'n' : tokens[o.op].text[0];
+    text += o.type == 'S' || o.type == 'I' ? o.type : 'B';
+  };
+  for (size_t k = 0; k < operations.size(); ++k) {
+    const IntegerOperation& o = operations[k];
+    if (o.op != o.begin) replacements[o.op] = ",";
+    else if (!tokens[o.begin].isName()) replacements[o.op] = "";
+    for (size_t t : nodes[k].brackets) replacements[t] = "";
+    if (nodes[k].claimed && !nodes[k].ownCall) continue;
+    std::string text;
+    program(program, k, text);
+    calls.push_back({o.begin, o.end, " ORX_INTEGER_ARITHMETIC ( '" + text + "' ,", " )"});
+  }
+}
+
+}  // namespace
+
 // Integer arithmetic that leaves its type's range is refused (22003) where SQLite would go on in
-// floating point: each operation whose operands are plainly integers becomes a call of a checking
-// function, "a + b" ORX_BIGINT_ADD(a, b) and "-a" ORX_BIGINT_SUB(0, a); a SUM of integers and an ABS
-// are checked as 0 + SUM(a). A text compared with a DATE, TIME or TIMESTAMP is read as that type, as the
+// floating point: each expression of operations whose operands are plainly integers becomes a call of
+// a checking function (arithmeticCalls); a SUM of integers and an ABS are checked as 0 + SUM(a). A text compared with a DATE, TIME or TIMESTAMP is read as that type, as the
 // server reads it: a literal once, here, into the stored form (one that is no such value fails the
 // statement as its INSERT would), any other text with ORX_DATETIME as it is computed. Statements
 // without arithmetic and comparisons (the reads of training data) are not typed at all.
@@ -234,6 +352,10 @@ void Translator::checkTypedOperations() {
         t.isSymbol("<>") || t.isSymbol("!=") || t.isSymbol("^=") || t.is("IN") || t.is("BETWEEN")) {
       typed = true;
     }
+    // a text beside a datetime among the results of a CASE, the arguments of COALESCE, the parts of a UNION
+    if (t.is("CASE") || t.is("COALESCE") || t.is("VALUE") || t.is("UNION") || t.is("EXCEPT") || t.is("INTERSECT")) {
+      typed = true;
+    }
     // "*" multiplies after an operand; after SELECT, ',', '(' or '.' it stands for the columns.
     if (t.isSymbol("*") && !before.is("SELECT") && !before.is("DISTINCT") && !before.is("ALL") &&
         !before.isSymbol(",") && !before.isSymbol("(") && !before.isSymbol(".")) {
@@ -263,18 +385,10 @@ void Translator::checkTypedOperations() {
   }
   // Per token: the calls opened before it (the widest first), what replaces it, the calls closed after it
   // (the narrowest first).
-  struct Call {
-    size_t begin, end;
-    std::string open, close;
-  };
+  using Call = WrappingCall;
   std::vector<Call> calls;
-  for (const IntegerOperation& o : operations) {
-    // "-a" is 0 - a; ABS(a) and SUM(a) are 0 + ABS(a) and 0 + SUM(a).
-    const char op = o.op == o.begin ? (tokens_[o.begin].isName() ? '+' : '-') : tokens_[o.op].text[0];
-    const char* name = op == '+' ? "ADD" : op == '-' ? "SUB" : op == '*' ? "MUL" : "DIV";
-    const char* type = o.type == 'S' ? " ORX_SMALLINT_" : o.type == 'I' ? " ORX_INTEGER_" : " ORX_BIGINT_";
-    calls.push_back({o.begin, o.end, std::string(type) + name + " (", " )"});
-  }
+  std::vector<std::optional<std::string>> replacements(tokens_.size());
+  arithmeticCalls(tokens_, operations, calls, replacements);
   std::vector<Token> converted = tokens_;
   for (TemporalOperand& o : checks.temporal) {
     o.begin += queryStart;
@@ -294,10 +408,8 @@ void Translator::checkTypedOperations() {
   tokens_ = std::move(converted);
   struct Edit {
     std::vector<const Call*> open, close;
-    const IntegerOperation* replace = nullptr;
   };
   std::vector<Edit> edits(tokens_.size());
-  for (const IntegerOperation& o : operations) edits[o.op].replace = &o;
   for (const Call& c : calls) {
     edits[c.begin].open.push_back(&c);
     edits[c.end - 1].close.push_back(&c);
@@ -310,20 +422,14 @@ void Translator::checkTypedOperations() {
     return t;
   };
   std::vector<Token> rewritten;
-  rewritten.reserve(tokens_.size() + 3 * operations.size());
+  rewritten.reserve(tokens_.size() + 2 * calls.size());
   for (size_t i = 0; i < tokens_.size(); ++i) {
     Edit& edit = edits[i];
     std::sort(edit.open.begin(), edit.open.end(), [](auto a, auto b) { return a->end > b->end; });
     std::sort(edit.close.begin(), edit.close.end(), [](auto a, auto b) { return a->begin > b->begin; });
     for (const Call* c : edit.open) rewritten.push_back(internal(c->open, tokens_[i].offset));
-    if (edit.replace && edit.replace->op == edit.replace->begin && tokens_[i].isName()) {
-      rewritten.push_back(internal(" 0,", tokens_[i].offset));  // 0 + ABS(a)
-      rewritten.push_back(tokens_[i]);
-    } else if (edit.replace) {
-      rewritten.push_back(internal(edit.replace->op == edit.replace->begin ? " 0," : ",", tokens_[i].offset));
-    } else {
-      rewritten.push_back(tokens_[i]);
-    }
+    if (!replacements[i]) rewritten.push_back(tokens_[i]);
+    else if (!replacements[i]->empty()) rewritten.push_back(internal(*replacements[i], tokens_[i].offset));
     for (const Call* c : edit.close) rewritten.push_back(internal(c->close, tokens_[i].offset));
   }
   tokens_ = std::move(rewritten);
@@ -1001,7 +1107,8 @@ bool Translator::emitNameChain(std::string& out) {
 }
 
 // CAST(expression AS type): to the value an ORX column of that type stores (DECIMAL exact with the
-// type's scale, CHAR blank-padded), to the type's storage class otherwise.
+// type's scale and compared as a DECIMAL column, CHAR blank-padded), to the type's storage class
+// otherwise.
 void Translator::emitCast(std::string& out) {
   take();
   const Token& open = take();
@@ -1027,13 +1134,21 @@ void Translator::emitCast(std::string& out) {
   OrxType type = target.takeType();
   target.expectEnd();
   if (type.builtinName == "DECIMAL") {
-    out += " ORX_DECIMAL (" + text + ", " + std::to_string(type.length) + ", " + std::to_string(type.scale) + " )";
+    // The text a DECIMAL column stores, with that column's affinity and collation, so that it orders and
+    // compares by value (a number beside it read as text, two decimals by their values) wherever it goes.
+    out += " ( CAST ( ORX_DECIMAL (" + text + ", " + std::to_string(type.length) + ", " + std::to_string(type.scale) +
+           " ) AS TEXT ) COLLATE ORX_DECIMAL )";
   } else if (isBlankPadded(type)) {
     out += " ORX_PAD ( CAST (" + text + " AS TEXT ), " + std::to_string(type.length) + " )";
   } else if (char code = numberTypeCode(type)) {
     out += std::string(" ORX_NUMBER (") + text + ", '" + code + "' )";
   } else if (char kind = type.affinity == "BLOB" ? 0 : temporalTypeCode(type.builtinName)) {
     out += std::string(" ORX_DATETIME (") + text + ", '" + kind + "' )";
+  } else if (type.affinity == "TEXT" && (type.builtinName == "VARCHAR" || type.builtinName == "LONG VARCHAR" ||
+                                         type.builtinName == "CLOB")) {
+    // A text compares as a text, blank-padded, whatever column it came from (a datetime column's
+    // collation would read it as a datetime).
+    out += " ( CAST (" + text + " AS TEXT ) COLLATE RTRIM )";
   } else {
     out += " CAST (" + text + " AS " + type.affinity + " )";
   }

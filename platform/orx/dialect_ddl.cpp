@@ -497,11 +497,13 @@ std::vector<std::string> Translator::viewColumnRows(const QualifiedName& view, c
   if (!db_) return rows;
   sqlite3_stmt* stmt = nullptr;
   if (sqlite3_prepare_v2(db_, query.c_str(), static_cast<int>(query.size()), &stmt, nullptr) != SQLITE_OK || !stmt) {
-    // A view that calls a function nobody defined could never be read: it is refused, not catalogued
-    // without columns.
+    // A view that calls a function nobody defined or names no column or table could never be read: it
+    // is refused as its query would be, not catalogued without columns.
     const std::string message = sqlite3_errmsg(db_);
     sqlite3_finalize(stmt);
     if (message.find("no such function") != std::string::npos) fail("42884", message);
+    if (message.find("no such column") != std::string::npos) fail("42703", message);
+    if (message.find("no such table") != std::string::npos) fail("42704", message);
     return rows;
   }
   const TypeReader readType = [this](std::vector<Token> typeTokens) -> std::optional<OrxType> {

@@ -15,6 +15,7 @@
 #include <ctime>
 #include <limits>
 #include <map>
+#include <vector>
 
 namespace orx {
 namespace {
@@ -145,6 +146,26 @@ void fnAbs(sqlite3_context* ctx, int, sqlite3_value** argv) {
   sqlite3_result_error(ctx, "22018: ABS needs a number", -1);
 }
 
+// MOD(a, b): the remainder of a / b with the sign of a, exact for integers of any size (a double
+// cannot hold every BIGINT); a remainder by zero is NULL, as SQLite's own; other numbers as fmod.
+void fnMod(sqlite3_context* ctx, int, sqlite3_value** argv) {
+  ORX_NULL_GUARD
+  if (sqlite3_value_type(argv[1]) == SQLITE_NULL) return sqlite3_result_null(ctx);
+  const int ta = sqlite3_value_numeric_type(argv[0]), tb = sqlite3_value_numeric_type(argv[1]);
+  if ((ta != SQLITE_INTEGER && ta != SQLITE_FLOAT) || (tb != SQLITE_INTEGER && tb != SQLITE_FLOAT)) {
+    return sqlite3_result_error(ctx, "22018: MOD needs numbers", -1);
+  }
+  if (ta == SQLITE_INTEGER && tb == SQLITE_INTEGER) {
+    const sqlite3_int64 a = sqlite3_value_int64(argv[0]), b = sqlite3_value_int64(argv[1]);
+    if (b == 0) return sqlite3_result_null(ctx);
+    return sqlite3_result_int64(ctx, b == -1 ? 0 : a % b);
+  }
+  const double a = sqlite3_value_double(argv[0]), b = sqlite3_value_double(argv[1]);
+  if (b == 0) return sqlite3_result_null(ctx);
+  const double r = std::fmod(a, b);
+  sqlite3_result_double(ctx, r == 0 ? 0.0 : r);  // no -0
+}
+
 // Arithmetic of two integer operands, written by the dialect where both are integers: the exact result,
 // refused (22003) beyond the range of its type (INTEGER, or BIGINT when either operand is one), where
 // SQLite would go on in floating point. Division by zero gives NULL, as SQLite's own division does. An
@@ -161,43 +182,125 @@ const CheckedOperation kCheckedOperations[] = {
     {"ORX_BIGINT_MUL", '*', 'B'},  {"ORX_BIGINT_DIV", '/', 'B'},  {"ORX_SMALLINT_ADD", '+', 'S'},
 };
 
-void fnIntegerOperation(sqlite3_context* ctx, int, sqlite3_value** argv) {
-  ORX_NULL_GUARD
-  if (sqlite3_value_type(argv[1]) == SQLITE_NULL) return sqlite3_result_null(ctx);
-  const auto* operation = static_cast<const CheckedOperation*>(sqlite3_user_data(ctx));
-  const char op = operation->op;
-  if (sqlite3_value_numeric_type(argv[0]) != SQLITE_INTEGER || sqlite3_value_numeric_type(argv[1]) != SQLITE_INTEGER) {
-    const double a = sqlite3_value_double(argv[0]), b = sqlite3_value_double(argv[1]);
-    if (op == '/' && b == 0) return sqlite3_result_null(ctx);
-    return sqlite3_result_double(ctx, op == '+' ? a + b : op == '-' ? a - b : op == '*' ? a * b : a / b);
+// A value of checked arithmetic: NULL, an integer, or a number SQLite computes in floating point.
+struct ArithmeticValue {
+  enum Kind { Null, Integer, Real } kind = Null;
+  sqlite3_int64 i = 0;
+  double d = 0;
+};
+
+ArithmeticValue arithmeticValue(sqlite3_value* v) {
+  ArithmeticValue a;
+  if (sqlite3_value_type(v) == SQLITE_NULL) return a;
+  if (sqlite3_value_numeric_type(v) == SQLITE_INTEGER) {
+    a.kind = ArithmeticValue::Integer;
+    a.i = sqlite3_value_int64(v);
+  } else {
+    a.kind = ArithmeticValue::Real;
+    a.d = sqlite3_value_double(v);
   }
-  const sqlite3_int64 a = sqlite3_value_int64(argv[0]), b = sqlite3_value_int64(argv[1]);
-  sqlite3_int64 r = 0;
+  return a;
+}
+
+// a op b in type 'S', 'I' or 'B' into r; the message of its failure, or nullptr.
+const char* arithmeticStep(const ArithmeticValue& a, const ArithmeticValue& b, char op, char type,
+                           ArithmeticValue& r) {
+  r = ArithmeticValue();
+  if (a.kind == ArithmeticValue::Null || b.kind == ArithmeticValue::Null) return nullptr;
+  if (a.kind != ArithmeticValue::Integer || b.kind != ArithmeticValue::Integer) {
+    const double x = a.kind == ArithmeticValue::Integer ? static_cast<double>(a.i) : a.d;
+    const double y = b.kind == ArithmeticValue::Integer ? static_cast<double>(b.i) : b.d;
+    if (op == '/' && y == 0) return nullptr;
+    r.kind = ArithmeticValue::Real;
+    r.d = op == '+' ? x + y : op == '-' ? x - y : op == '*' ? x * y : x / y;
+    return nullptr;
+  }
+  sqlite3_int64 v = 0;
   bool overflow = false;
   if (op == '+') {
-    overflow = __builtin_add_overflow(a, b, &r);
+    overflow = __builtin_add_overflow(a.i, b.i, &v);
   } else if (op == '-') {
-    overflow = __builtin_sub_overflow(a, b, &r);
+    overflow = __builtin_sub_overflow(a.i, b.i, &v);
   } else if (op == '*') {
-    overflow = __builtin_mul_overflow(a, b, &r);
+    overflow = __builtin_mul_overflow(a.i, b.i, &v);
   } else {
-    if (b == 0) return sqlite3_result_null(ctx);
-    overflow = a == std::numeric_limits<sqlite3_int64>::min() && b == -1;
-    if (!overflow) r = a / b;
+    if (b.i == 0) return nullptr;
+    overflow = a.i == std::numeric_limits<sqlite3_int64>::min() && b.i == -1;
+    if (!overflow) v = a.i / b.i;
   }
-  if (operation->type == 'I' && (r < std::numeric_limits<int>::min() || r > std::numeric_limits<int>::max())) {
-    overflow = true;
-  }
-  if (operation->type == 'S' && (r < std::numeric_limits<short>::min() || r > std::numeric_limits<short>::max())) {
-    overflow = true;
-  }
+  if (type == 'I' && (v < std::numeric_limits<int>::min() || v > std::numeric_limits<int>::max())) overflow = true;
+  if (type == 'S' && (v < std::numeric_limits<short>::min() || v > std::numeric_limits<short>::max())) overflow = true;
   if (overflow) {
-    return sqlite3_result_error(ctx, operation->type == 'S'   ? "22003: The result is out of range for type SMALLINT"
-                                     : operation->type == 'I' ? "22003: The result is out of range for type INTEGER"
-                                                              : "22003: The result is out of range for type BIGINT",
-                                -1);
+    return type == 'S'   ? "22003: The result is out of range for type SMALLINT"
+           : type == 'I' ? "22003: The result is out of range for type INTEGER"
+                         : "22003: The result is out of range for type BIGINT";
   }
-  sqlite3_result_int64(ctx, r);
+  r.kind = ArithmeticValue::Integer;
+  r.i = v;
+  return nullptr;
+}
+
+void arithmeticResult(sqlite3_context* ctx, const ArithmeticValue& r) {
+  if (r.kind == ArithmeticValue::Integer) sqlite3_result_int64(ctx, r.i);
+  else if (r.kind == ArithmeticValue::Real) sqlite3_result_double(ctx, r.d);
+  else sqlite3_result_null(ctx);
+}
+
+void fnIntegerOperation(sqlite3_context* ctx, int, sqlite3_value** argv) {
+  const auto* operation = static_cast<const CheckedOperation*>(sqlite3_user_data(ctx));
+  ArithmeticValue r;
+  if (const char* failure =
+          arithmeticStep(arithmeticValue(argv[0]), arithmeticValue(argv[1]), operation->op, operation->type, r)) {
+    return sqlite3_result_error(ctx, failure, -1);
+  }
+  arithmeticResult(ctx, r);
+}
+
+// ORX_INTEGER_ARITHMETIC(program, values...): a whole expression of checked operations in one call, so
+// that its text nests no deeper than the expression as written. The program is postfix: "v" takes the
+// next value; an operator (+ - * /) followed by its type (S, I, B) combines the last two; "n" with a
+// type negates the last (0 - a), "c" with a type checks it (0 + a).
+void fnIntegerArithmetic(sqlite3_context* ctx, int argc, sqlite3_value** argv) {
+  if (argc < 1 || sqlite3_value_type(argv[0]) != SQLITE_TEXT) {
+    return sqlite3_result_error(ctx, "ORX_INTEGER_ARITHMETIC needs its program", -1);
+  }
+  const char* program = reinterpret_cast<const char*>(sqlite3_value_text(argv[0]));
+  const int length = sqlite3_value_bytes(argv[0]);
+  std::vector<ArithmeticValue> stack;
+  int next = 1;
+  for (int p = 0; p < length; ++p) {
+    const char step = program[p];
+    if (step == 'v') {
+      if (next >= argc) break;
+      stack.push_back(arithmeticValue(argv[next++]));
+      continue;
+    }
+    if (p + 1 >= length) break;
+    const char type = program[++p];
+    const bool unary = step == 'n' || step == 'c';
+    if (stack.size() < (unary ? 1u : 2u) || std::strchr("+-*/nc", step) == nullptr ||
+        std::strchr("SIB", type) == nullptr) {
+      return sqlite3_result_error(ctx, "ORX_INTEGER_ARITHMETIC: a malformed program", -1);
+    }
+    ArithmeticValue zero;
+    zero.kind = ArithmeticValue::Integer;
+    const ArithmeticValue b = stack.back();
+    stack.pop_back();
+    ArithmeticValue a = zero;
+    if (!unary) {
+      a = stack.back();
+      stack.pop_back();
+    }
+    ArithmeticValue r;
+    if (const char* failure = arithmeticStep(a, b, step == 'n' ? '-' : step == 'c' ? '+' : step, type, r)) {
+      return sqlite3_result_error(ctx, failure, -1);
+    }
+    stack.push_back(r);
+  }
+  if (stack.size() != 1 || next != argc) {
+    return sqlite3_result_error(ctx, "ORX_INTEGER_ARITHMETIC: a malformed program", -1);
+  }
+  arithmeticResult(ctx, stack.back());
 }
 
 void fnChar(sqlite3_context* ctx, int, sqlite3_value** argv) {
@@ -283,6 +386,7 @@ const FunctionEntry kFunctions[] = {
     {"DIGITS", "ORX_DIGITS", 1, true, fnDigits},
     {"NODENUMBER", "ORX_NODENUMBER", 1, true, fnNodeNumber},
     {"ABS", "ORX_ABS", 1, true, fnAbs},
+    {"MOD", "ORX_MOD", 2, true, fnMod},
     {nullptr, "ORX_PAD", 2, true, fnPad},  // internal: the dialect's padding of fixed-length values
 };
 
@@ -293,7 +397,9 @@ const std::map<std::string, const char*>& builtinFunctions() {
       {"MAX", "max"},       {"COALESCE", "coalesce"}, {"VALUE", "coalesce"},
       {"NULLIF", "nullif"}, {"UPPER", "upper"}, {"UCASE", "upper"},       {"LOWER", "lower"},
       {"LCASE", "lower"}, {"SUBSTR", "substr"}, {"LENGTH", "length"},     {"RTRIM", "rtrim"},
-      {"LTRIM", "ltrim"}, {"HEX", "hex"}};
+      {"LTRIM", "ltrim"}, {"HEX", "hex"},
+      // LOG is the natural logarithm, where SQLite's log of one argument is the common one.
+      {"LOG", "ln"}};
   return names;
 }
 
@@ -345,6 +451,11 @@ int registerFunctions(sqlite3* db) {
                                         const_cast<CheckedOperation*>(&operation), fnIntegerOperation, nullptr,
                                         nullptr, nullptr);
     if (rc != SQLITE_OK) return rc;
+  }
+  if (int rc = createGuardedFunction(db, "ORX_INTEGER_ARITHMETIC", -1,
+                                     SQLITE_UTF8 | SQLITE_INNOCUOUS | SQLITE_DETERMINISTIC, fnIntegerArithmetic);
+      rc != SQLITE_OK) {
+    return rc;
   }
   int rc = registerDecimalFunctions(db);
   if (rc == SQLITE_OK) rc = registerTemporalFunctions(db);

@@ -6,6 +6,7 @@
 #include "platform/orx/temporal.h"
 
 #include <algorithm>
+#include <iterator>
 #include <cstdlib>
 #include <cstring>
 #include <limits>
@@ -148,8 +149,14 @@ bool isDurationWord(const Token& t) {
 class Typer {
  public:
   Typer(const std::vector<Token>& tokens, const CatalogReader& catalog, const std::string& schema,
-        const TypeReader& readType, int depth, StatementChecks* checks = nullptr)
-      : t_(tokens), catalog_(catalog), schema_(schema), readType_(readType), depth_(depth), checks_(checks) {}
+        const TypeReader& readType, int depth, StatementChecks* checks = nullptr, Typer* outer = nullptr)
+      : t_(tokens),
+        catalog_(catalog),
+        schema_(schema),
+        readType_(readType),
+        depth_(depth),
+        checks_(checks),
+        outer_(outer) {}
 
   // The columns of the query in [begin, end): its SELECT parts joined by set operators.
   std::vector<QueryColumn> query(size_t begin, size_t end) {
@@ -173,6 +180,7 @@ class Typer {
     }
     parts.emplace_back(partBegin, end);
     std::vector<QueryColumn> columns;
+    std::vector<std::vector<QueryColumn>> arms;  // the columns of the parts after the first
     for (size_t k = 0; k < parts.size(); ++k) {
       std::vector<QueryColumn> part = simple(parts[k].first, parts[k].second);
       if (part.empty()) return {};
@@ -181,12 +189,19 @@ class Typer {
         continue;
       }
       if (part.size() != columns.size()) return {};
-      for (size_t c = 0; c < columns.size(); ++c) {
-        Ty a = columns[c].type ? Ty::of(*columns[c].type) : Ty();
-        Ty b = part[c].type ? Ty::of(*part[c].type) : Ty();
-        Ty u = commonType(a, b);
-        columns[c].type = u.kind == Ty::Known ? std::optional<OrxType>(u.type) : std::nullopt;
+      arms.push_back(part);
+    }
+    for (size_t c = 0; c < columns.size(); ++c) {
+      const auto typeOf = [](const QueryColumn& q) { return q.type ? Ty::of(*q.type) : Ty(); };
+      std::vector<Branch> branches{{columns[c].literal, typeOf(columns[c])}};
+      for (const std::vector<QueryColumn>& arm : arms) branches.push_back({arm[c].literal, typeOf(arm[c])});
+      Ty u;
+      if (!temporalBranches(branches, u)) {
+        u = branches[0].ty;
+        for (size_t k = 1; k < branches.size(); ++k) u = commonType(u, branches[k].ty);
       }
+      columns[c].type = u.kind == Ty::Known ? std::optional<OrxType>(u.type) : std::nullopt;
+      if (!arms.empty()) columns[c].literal = SIZE_MAX;
     }
     return columns;
   }
@@ -198,8 +213,58 @@ class Typer {
   const TypeReader& readType_;
   int depth_;
   StatementChecks* checks_;  // where integer operations and datetime comparisons are noted, null: nowhere
+  Typer* outer_;             // the query a subquery stands in, whose columns it may name
   int nesting_ = 0;
   std::vector<Source> sources_;
+
+  // A result of a CASE, an argument of COALESCE, a column of one part of a compound query: the token
+  // of a text literal (SIZE_MAX for anything else) and its type.
+  struct Branch {
+    size_t literal;
+    Ty ty;
+  };
+
+  size_t literalAt(size_t b, size_t e) const {
+    return e == b + 1 && t_[b].kind == TokenKind::String ? b : SIZE_MAX;
+  }
+
+  // Branches of which one is a DATE, TIME or TIMESTAMP and the others that type, NULL or text literals:
+  // the literals are read as that type, as the server reads them, and so is the whole (result).
+  bool temporalBranches(const std::vector<Branch>& branches, Ty& result) {
+    char kind = 0;
+    for (const Branch& b : branches) {
+      const char k = b.ty.kind == Ty::Known && b.ty.type.metatype == 'S' ? temporalTypeCode(valueType(b.ty.type)) : 0;
+      if (!k) continue;
+      if (kind && k != kind) return false;
+      kind = k;
+      result = b.ty;
+    }
+    if (!kind) return false;
+    bool literals = false;
+    for (const Branch& b : branches) {
+      if (b.literal != SIZE_MAX) literals = true;
+      else if (b.ty.kind != Ty::Null && !(b.ty.kind == Ty::Known && b.ty.type.metatype == 'S' &&
+                                          temporalTypeCode(valueType(b.ty.type)) == kind)) {
+        return false;
+      }
+    }
+    if (!literals) return false;
+    for (const Branch& b : branches) {
+      if (checks_ && b.literal != SIZE_MAX) checks_->temporal.push_back({b.literal, b.literal + 1, kind, true});
+    }
+    return true;
+  }
+
+  // The type of the branches together (Unreadable when they have none).
+  Ty commonOf(const std::vector<Branch>& branches) {
+    Ty result{Ty::Null, {}};
+    if (temporalBranches(branches, result)) return result;
+    for (const Branch& b : branches) {
+      result = commonType(result, b.ty);
+      if (result.kind == Ty::Unknown) throw Unreadable();
+    }
+    return result;
+  }
 
   bool stop(size_t i, size_t end) const {
     return i >= end || t_[i].kind == TokenKind::End || t_[i].isSymbol(";");
@@ -218,7 +283,7 @@ class Typer {
   // One SELECT (possibly parenthesised) in [begin, end).
   std::vector<QueryColumn> simple(size_t begin, size_t end) {
     if (begin < end && t_[begin].isSymbol("(") && closing(begin, end) == end - 1) {
-      return Typer(t_, catalog_, schema_, readType_, depth_ + 1, checks_).query(begin + 1, end - 1);
+      return Typer(t_, catalog_, schema_, readType_, depth_ + 1, checks_, outer_).query(begin + 1, end - 1);
     }
     size_t i = begin;
     for (int depth = 0; !stop(i, end); ++i) {
@@ -335,9 +400,25 @@ class Typer {
       } else if (t.is("BETWEEN")) {
         const Operand* low = startingAt(s + 1);
         comparison(left, low);
-        if (low && low->end < t_.size() && t_[low->end].is("AND")) comparison(left, startingAt(low->end + 1));
-      } else if (t.is("IN") && left && s + 1 < t_.size() && t_[s + 1].isSymbol("(") &&
-                 !(s + 2 < t_.size() && (t_[s + 2].is("SELECT") || t_[s + 2].is("WITH")))) {
+        if (low && low->end < t_.size() && t_[low->end].is("AND")) {
+          // The three are of one type: a datetime bound makes texts of the other two its type.
+          const Operand* high = startingAt(low->end + 1);
+          comparison(left, high);
+          comparison(low, high);
+          comparison(high, left);
+          comparison(low, left);
+        }
+      } else if (t.is("IN") && left && s + 2 < t_.size() && t_[s + 1].isSymbol("(") &&
+                 (t_[s + 2].is("SELECT") || t_[s + 2].is("WITH"))) {
+        // A text in the values of a subquery of datetimes is read as their type.
+        const size_t close = closing(s + 1, t_.size());
+        if (close >= t_.size()) continue;
+        std::vector<QueryColumn> columns = Typer(t_, catalog_, schema_, readType_, depth_ + 1, nullptr, this).query(s + 2, close);
+        if (columns.size() != 1 || !columns[0].type) continue;
+        const Operand values{s + 1, close + 1, Ty::of(*columns[0].type)};
+        const char kind = values.ty.type.metatype == 'S' ? temporalTypeCode(valueType(values.ty.type)) : 0;
+        if (kind) comparison(left, &values);
+      } else if (t.is("IN") && left && s + 1 < t_.size() && t_[s + 1].isSymbol("(")) {
         const size_t close = closing(s + 1, t_.size());
         if (close >= t_.size()) continue;
         for (const auto& [b, e] : arguments(s + 1, close)) {
@@ -536,6 +617,7 @@ class Typer {
     if (column.name.empty() && t_[e - 1].isName() && (e - b == 1 || t_[e - 2].isSymbol("."))) {
       column.name = t_[e - 1].text;
     }
+    column.literal = literalAt(b, e);
     try {
       size_t p = b;
       Ty ty = expression(p, e);
@@ -577,19 +659,27 @@ class Typer {
 
   Ty unary(size_t& p, size_t e) {
     const size_t begin = p;
-    bool signed_ = false;
-    for (; p < e && (t_[p].isSymbol("-") || t_[p].isSymbol("+")); ++p) signed_ = true;
-    const size_t signs = p - begin;
+    if (p >= e || !(t_[p].isSymbol("-") || t_[p].isSymbol("+"))) return primary(p, e);
+    const bool minus = t_[p].isSymbol("-");
+    ++p;
     // A negative integer constant is one constant: -2147483648 is an INTEGER, -9223372036854775808 a BIGINT.
-    if (signs == 1 && t_[begin].isSymbol("-") && p < e && t_[p].kind == TokenKind::Number) {
+    if (minus && p < e && t_[p].kind == TokenKind::Number) {
       const std::string text = t_[p].text;
       Ty operand = primary(p, e);
       return text.find_first_of(".eE") == std::string::npos ? Ty::of(numberConstant(text, true)) : operand;
     }
-    Ty operand = primary(p, e);
-    if (!signed_) return operand;
+    if (nesting_ >= kMaxNesting) throw Unreadable();
+    ++nesting_;
+    Ty operand;
+    try {
+      operand = unary(p, e);  // the signs before it, one at a time
+    } catch (const Unreadable&) {
+      --nesting_;
+      throw;
+    }
+    --nesting_;
     // -a of an INTEGER or BIGINT: the negation of the smallest value is beyond the type.
-    if (signs == 1 && t_[begin].isSymbol("-") && operand.kind == Ty::Known) {
+    if (minus && operand.kind == Ty::Known) {
       const int rank = numericRank(operand.type);
       if (checks_ && (rank == 2 || rank == 3)) checks_->operations.push_back({begin, begin, p, rank == 3 ? 'B' : 'I'});
     }
@@ -652,7 +742,8 @@ class Typer {
       if (close >= e) throw Unreadable();
       Ty ty;
       if (p + 1 < close && (t_[p + 1].is("SELECT") || t_[p + 1].is("WITH"))) {
-        std::vector<QueryColumn> columns = Typer(t_, catalog_, schema_, readType_, depth_ + 1, checks_).query(p + 1, close);
+        std::vector<QueryColumn> columns =
+            Typer(t_, catalog_, schema_, readType_, depth_ + 1, checks_, this).query(p + 1, close);
         if (columns.size() == 1 && columns[0].type) ty = Ty::of(*columns[0].type);
       } else {
         ty = whole(p + 1, close);
@@ -709,6 +800,8 @@ class Typer {
         if (c.name == name) return c.type ? Ty::of(*c.type) : Ty();
       }
     }
+    // A correlated subquery names a column of the query around it.
+    if (outer_) return outer_->column(parts);
     throw Unreadable();
   }
 
@@ -735,15 +828,10 @@ class Typer {
   // CASE ... END: the common type of its THEN and ELSE results.
   Ty caseExpression(size_t& p, size_t e) {
     size_t i = p + 1;
-    Ty result{Ty::Null, {}};
-    bool any = false;
+    std::vector<Branch> results;
     size_t resultBegin = 0, conditionBegin = 0;
     auto finish = [&](size_t at) {
-      if (resultBegin) {
-        result = commonType(result, whole(resultBegin, at));
-        if (result.kind == Ty::Unknown) throw Unreadable();
-        any = true;
-      }
+      if (resultBegin) results.push_back({literalAt(resultBegin, at), whole(resultBegin, at)});
       resultBegin = 0;
     };
     for (int depth = 0, nested = 0; i < e; ++i) {
@@ -767,9 +855,9 @@ class Typer {
         if (t.is("END")) break;
       }
     }
-    if (i >= e || !any) throw Unreadable();
+    if (i >= e || results.empty()) throw Unreadable();
     p = i + 1;
-    return result;
+    return commonOf(results);
   }
 
   Ty function(const std::string& name, size_t open, size_t close) {
@@ -783,6 +871,22 @@ class Typer {
       return ty.type;
     };
     auto type = [](const char* n, long long length = 0, int scale = 0) { return Ty::of(builtinType(n, length, scale)); };
+    // Functions whose type does not depend on their arguments still compute them: their operations and
+    // comparisons are checked as anywhere else.
+    static const char* const kUntyped[] = {"COUNT", "COUNT_BIG", "LENGTH", "NULLIF", "CHAR", "DAYS",
+                                           "MIDNIGHT_SECONDS", "HOUR", "MINUTE", "SECOND", "FLOAT", "DOUBLE",
+                                           "INTEGER", "INT", "TIMESTAMP", "DATE", "TIME"};
+    if (checks_ && std::any_of(std::begin(kUntyped), std::end(kUntyped), [&](const char* n) { return name == n; })) {
+      for (size_t k = 0; k < args.size(); ++k) {
+        size_t b = args[k].first;
+        if (k == 0 && b < args[k].second && (t_[b].is("DISTINCT") || t_[b].is("ALL"))) ++b;
+        if (args[k].second == b + 1 && t_[b].isSymbol("*")) continue;
+        try {
+          whole(b, args[k].second);
+        } catch (const Unreadable&) {
+        }
+      }
+    }
     if (name == "COUNT") return type("INTEGER");
     if (name == "COUNT_BIG") return type("BIGINT");
     if (name == "SUM" || name == "AVG") {
@@ -799,6 +903,13 @@ class Typer {
       if (n == "REAL" || n == "DOUBLE") return type("DOUBLE");
       throw Unreadable();
     }
+    if ((name == "MIN" || name == "MAX") && args.size() > 1) {
+      // The scalar form: the common type of its arguments.
+      Ty result{Ty::Null, {}};
+      for (size_t k = 0; k < args.size(); ++k) result = commonType(result, whole(args[k].first, args[k].second));
+      if (result.kind != Ty::Known) throw Unreadable();
+      return result;
+    }
     if (name == "MIN" || name == "MAX" || name == "ABS") {
       OrxType a = arg(0);
       if (name == "ABS" && !numericRank(a)) throw Unreadable();
@@ -809,8 +920,9 @@ class Typer {
       return Ty::of(a);
     }
     if (name == "COALESCE" || name == "VALUE") {
-      Ty result{Ty::Null, {}};
-      for (size_t k = 0; k < args.size(); ++k) result = commonType(result, whole(args[k].first, args[k].second));
+      std::vector<Branch> values;
+      for (const auto& [b, e] : args) values.push_back({literalAt(b, e), whole(b, e)});
+      Ty result = commonOf(values);
       if (result.kind != Ty::Known) throw Unreadable();
       return result;
     }
@@ -825,7 +937,7 @@ class Typer {
       if (!isCharacter(a)) throw Unreadable();
       return valueType(a) == "CHARACTER" ? type("VARCHAR", a.length) : Ty::of(builtinType(valueType(a), a.length));
     }
-    if (name == "SUBSTR") {
+    if (name == "SUBSTR" || name == "SUBSTRING") {
       OrxType a = arg(0);
       if (!isCharacter(a)) throw Unreadable();
       long long length = a.length;
@@ -863,7 +975,11 @@ class Typer {
       if (!ra || !rb || ra > 3 || rb > 3) throw Unreadable();
       return type(ra == 3 || rb == 3 ? "BIGINT" : "INTEGER");
     }
-    if (name == "SQRT" || name == "POWER") {
+    if (name == "PI" && args.empty()) return type("DOUBLE");
+    if (name == "SQRT" || name == "POWER" || name == "LN" || name == "LOG" || name == "LOG10" || name == "EXP" ||
+        name == "SIN" || name == "COS" || name == "TAN" || name == "ASIN" || name == "ACOS" || name == "ATAN" ||
+        name == "ATAN2" || name == "DEGREES" || name == "RADIANS") {
+      if (args.empty()) throw Unreadable();
       for (size_t k = 0; k < args.size(); ++k) {
         if (!numericRank(arg(k))) throw Unreadable();
       }

@@ -7,6 +7,7 @@
 #include "platform/orx/catalog.h"
 #include "platform/orx/dialect_lexer.h"
 
+#include <cstdint>
 #include <functional>
 #include <optional>
 #include <string>
@@ -18,6 +19,9 @@ namespace orx {
 struct QueryColumn {
   std::string name;
   std::optional<OrxType> type;
+  //! The token of an item that is a text literal, else SIZE_MAX: beside a datetime of another part of a
+  //! compound query it is read as that type.
+  size_t literal = SIZE_MAX;
 };
 
 //! Reads the ORX type written in tokens (End last); nullopt when they are no type.

@@ -84,7 +84,10 @@ const Spelling kSpellings[] = {
     {"S", "2024-02-29T09:05:01.123456789", "2024-02-29-09.05.01.123456"},
     {"S", "  2024-02-29 09.05.01  ", "2024-02-29-09.05.01.000000"},
     {"S", "2024-02-29", "2024-02-29-00.00.00.000000"},
-    {"S", "2024-02-29-24.00.00", "2024-02-29-24.00.00.000000"},
+    {"S", "2024-02-29-24.00.00", "2024-03-01-00.00.00.000000"},
+    {"S", "2023-12-31 24:00:00", "2024-01-01-00.00.00.000000"},
+    {"S", "2023-02-28T24:00:00.000", "2023-03-01-00.00.00.000000"},
+    {"S", "2024-04-30 24.00.00", "2024-05-01-00.00.00.000000"},
     {"D", "2024-02-29", "2024-02-29"},
     {"D", "2024-02-29-09.05.01.000001", "2024-02-29"},
     {"T", "18:00:00", "18.00.00"},
@@ -134,7 +137,8 @@ TEST_F(DatetimeTest, TheStructuresOfTheCallLevelInterfaceAreStoredAndRefusedAsTh
   ASSERT_EQ(execWith("INSERT INTO TM (T) VALUES (?)", SQL_C_TIME, &time, sizeof time), SQL_SUCCESS) << last.text;
   ASSERT_EQ(execWith("INSERT INTO TM (S) VALUES (?)", SQL_C_TIMESTAMP, &stamp, sizeof stamp), SQL_SUCCESS)
       << last.text;
-  EXPECT_EQ(rows("SELECT COALESCE(D, ''), COALESCE(T, ''), COALESCE(S, '') FROM TM"),
+  EXPECT_EQ(rows("SELECT COALESCE(CAST(D AS VARCHAR(10)), ''), COALESCE(CAST(T AS VARCHAR(8)), ''), "
+                 "COALESCE(CAST(S AS VARCHAR(26)), '') FROM TM"),
             (std::vector<std::string>{"2024-02-29||", "|18.05.01|", "||2024-02-29-18.05.01.123456"}));
   // A structure compared with a column reads as the column's value.
   EXPECT_EQ(execWith("DELETE FROM TM WHERE S = ?", SQL_C_TIMESTAMP, &stamp, sizeof stamp), SQL_SUCCESS);
@@ -190,6 +194,7 @@ TEST_F(DatetimeTest, WhatIsNoRealDateOrTimeOfDayIsRefusedOnEveryPath) {
       {"S", "2024-02-29 10:00:00.1234567890123", "22007"},
       {"S", "2024-02-29x10:00:00", "22007"}, {"S", "garbage", "22007"},
       {"S", "", "22007"},                    {"S", "18:00:00", "22007"},
+      {"S", "9999-12-31-24.00.00", "22008"},
   };
   for (const Bad& b : cases) {
     const std::string column = b.column;
@@ -217,7 +222,8 @@ TEST_F(DatetimeTest, WhatIsNoRealDateOrTimeOfDayIsRefusedOnEveryPath) {
     EXPECT_EQ(execWith("INSERT INTO TM (N, " + column + ") VALUES (3, ?)", SQL_C_CHAR, b.written, 0), SQL_ERROR);
     EXPECT_EQ(last.state, b.sqlstate) << b.written << ": " << last.text;
   }
-  EXPECT_EQ(rows("SELECT N, COALESCE(D, '-'), COALESCE(T, '-'), COALESCE(S, '-') FROM TM"),
+  EXPECT_EQ(rows("SELECT N, COALESCE(CAST(D AS VARCHAR(10)), '-'), COALESCE(CAST(T AS VARCHAR(8)), '-'), "
+                 "COALESCE(CAST(S AS VARCHAR(26)), '-') FROM TM"),
             std::vector<std::string>{"1|-|-|-"});
   // A DEFAULT is a value of its column too.
   run("CREATE TABLE DEF (N INTEGER, S TIMESTAMP DEFAULT '2024-02-29 10:00:00', T TIME WITH DEFAULT '18:00:00')");
@@ -320,6 +326,22 @@ TEST_F(DatetimeTest, ATextComparedWithADatetimeExpressionIsReadAsItsType) {
       {"SELECT COUNT(*) FROM (SELECT N FROM TM GROUP BY N HAVING MAX(TS) > '2024-02-29 10:30:00') Q", 1},
       {"SELECT COUNT(*) FROM TM A JOIN TM B ON A.N = B.N AND TIMESTAMP(B.TS) > '2024-02-29 10:30:00'", 1},
       {"SELECT SUM(CASE WHEN TIMESTAMP(TS) > '2024-02-29 10:30:00' THEN 1 ELSE 0 END) FROM TM", 1},
+      // a text literal among the results of a CASE, the arguments of a COALESCE or the parts of a UNION
+      // with a datetime is read as that type
+      {"SELECT COUNT(*) FROM TM WHERE CASE WHEN N = 1 THEN '2024-02-29 23:30:00' ELSE TS END > "
+       "'2024-02-29 20:00:00'", 1},
+      {"SELECT COUNT(*) FROM TM WHERE COALESCE(CASE WHEN N = 2 THEN NULL ELSE TS END, '2024-02-29 11:00:00') = "
+       "'2024-02-29T11:00:00'", 2},
+      {"SELECT COUNT(DISTINCT COALESCE(CASE WHEN N = 2 THEN NULL ELSE TS END, '2024-02-29 11:00:00')) FROM TM", 2},
+      {"SELECT COUNT(*) FROM (SELECT TS FROM TM UNION SELECT '2024-02-29 09:00:00' FROM TM) Q", 3},
+      {"SELECT COUNT(*) FROM (SELECT D FROM TM UNION SELECT '2024-03-01' FROM TM) Q WHERE D > '2024-02-28'", 2},
+      // a datetime bound of a BETWEEN makes both texts its type
+      {"SELECT COUNT(*) FROM TM WHERE '2024-02-29 10:30:00' BETWEEN TS AND '2024-02-29 23:00:00'", 2},
+      {"SELECT COUNT(*) FROM TM WHERE '2024-02-29 10:00:00' BETWEEN '2024-02-29 08:00:00' AND TS", 2},
+      // a datetime cast to a text is a text
+      {"SELECT COUNT(*) FROM TM WHERE CAST(TS AS VARCHAR(30)) = '2024-02-29 11:00:00'", 0},
+      {"SELECT COUNT(*) FROM TM WHERE CAST(TS AS VARCHAR(30)) = '2024-02-29-11.00.00.000000'", 1},
+      {"SELECT COUNT(*) FROM TM WHERE CAST(T AS VARCHAR(8)) < '10:00:00'", 2},
   };
   for (const Comparison& c : comparisons) EXPECT_EQ(count(c.query), c.rows) << c.query;
   // A view keeps the comparison of its query, and an UPDATE and a DELETE find their rows by it.
@@ -365,6 +387,9 @@ TEST_F(DatetimeTest, AComparedTextThatIsNoDatetimeIsRefusedAsItsInsertIs) {
       {"T", "10:00", "CURRENT TIME = '10:00'", "22007"},
       {"D", "2024-13-01", "D = '2024-13-01'", "22008"},
       {"D", "2023-02-29", "DATE(TS) < '2023-02-29'", "22008"},
+      {"TS", "2024-02-30 10:00:00", "COALESCE(TS, '2024-02-30 10:00:00') IS NOT NULL", "22008"},
+      {"TS", "hello", "EXISTS (SELECT 1 FROM TM T2 WHERE TM.TS = 'hello')", "22007"},
+      {"TS", "hello", "CASE WHEN N = 1 THEN TS ELSE 'hello' END IS NULL", "22007"},
   };
   for (const Bad& b : cases) {
     const Diag inserted =
@@ -405,6 +430,10 @@ TEST_F(DatetimeTest, AJoinOfADatetimeWithATextColumnComparesValues) {
       {"SELECT COUNT(*) FROM TM, X WHERE TM.TS IN (X.K)", 2},
       {"SELECT COUNT(*) FROM TM, X WHERE TM.T = X.C", 2},
       {"SELECT COUNT(*) FROM TM, X WHERE TIMESTAMP(TM.TS) = UPPER(X.K)", 2},
+      {"SELECT COUNT(*) FROM X WHERE K IN (SELECT TS FROM TM)", 2},
+      {"SELECT COUNT(*) FROM X WHERE K NOT IN (SELECT TS FROM TM WHERE N < 3)", 1},
+      {"SELECT COUNT(*) FROM TM T1 WHERE EXISTS (SELECT 1 FROM X WHERE X.K = T1.TS)", 2},
+      {"SELECT COUNT(*) FROM TM WHERE EXISTS (SELECT 1 FROM X WHERE X.K = TM.TS AND X.C = TM.T)", 1},
   };
   for (const Join& j : joins) EXPECT_EQ(count(j.query), j.rows) << j.query;
   run("INSERT INTO X VALUES ('soon', '')");

@@ -381,6 +381,25 @@ TEST_F(DialectTest, CastsGiveTheStoredFormOfTheirType) {
                           "SELECT CAST(D AS NOSUCHTYPE) FROM C", "SELECT CAST(D AS INTEGER FROM C"}) {
     EXPECT_FALSE(translate(db_, session_, bad, -1).ok) << bad;
   }
+  // A decimal cast orders and compares by value as a DECIMAL column does, also through a view.
+  run("CREATE TABLE DV (A INTEGER)");
+  run("INSERT INTO DV VALUES (9), (10), (-1), (100)");
+  run("CREATE VIEW DVV AS SELECT CAST(A AS DECIMAL(9, 3)) AS A FROM DV");
+  const struct {
+    const char* query;
+    Rows rows;
+  } ordered[] = {
+      {"SELECT A FROM DVV ORDER BY A", {{"-1.000"}, {"9.000"}, {"10.000"}, {"100.000"}}},
+      {"SELECT MAX(A), MIN(A) FROM DVV", {{"100.000", "-1.000"}}},
+      {"SELECT COUNT(*) FROM DVV WHERE A > 50", {{"1"}}},
+      {"SELECT COUNT(*) FROM DVV WHERE 50 < A", {{"1"}}},
+      {"SELECT COUNT(*) FROM DVV WHERE A = 10", {{"1"}}},
+      {"SELECT COUNT(*) FROM DVV WHERE A IN (10, 9.0)", {{"2"}}},
+      {"SELECT COUNT(*) FROM DVV WHERE A BETWEEN 9.5 AND 100", {{"2"}}},
+      {"SELECT A FROM DV ORDER BY CAST(A AS DECIMAL(9, 3)) DESC", {{"100"}, {"10"}, {"9"}, {"-1"}}},
+      {"SELECT COUNT(*) FROM DV WHERE CAST(A AS DECIMAL(9, 3)) = 10", {{"1"}}},
+  };
+  for (const auto& c : ordered) EXPECT_EQ(run(c.query), c.rows) << c.query;
 }
 
 // Text becomes a number only when it is one: blanks around an integer, decimal or exponent form, cut

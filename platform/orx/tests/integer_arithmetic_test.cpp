@@ -76,6 +76,21 @@ TEST_F(IntegerArithmeticTest, BigintOperationsAreRefusedBeyondTheirRange) {
       {"SELECT B / 2 FROM N WHERE K = 2", "-4611686018427387904"},
       {"SELECT -B FROM N WHERE K = 1", "-9223372036854775807"},
       {"SELECT -B FROM N WHERE K = 2", "22003"},
+      {"SELECT - -B FROM N WHERE K = 2", "22003"},
+      {"SELECT - -B FROM N WHERE K = 1", "9223372036854775807"},
+      {"VALUES - -9223372036854775808", "22003"},
+      {"VALUES - - 9223372036854775807", "9223372036854775807"},
+      {"VALUES -(-9223372036854775808)", "22003"},
+      {"SELECT COUNT(B + 1) FROM N", "22003"},
+      {"SELECT COUNT(DISTINCT B * 2) FROM N", "22003"},
+      {"SELECT COUNT(B - 1) FROM N WHERE K = 1", "1"},
+      {"VALUES MOD(9223372036854775807, 10)", "7"},
+      {"VALUES MOD(-9223372036854775807, 10)", "-7"},
+      {"SELECT MOD(B, 1000) FROM N WHERE K = 2", "-808"},
+      {"SELECT MOD(B, -1) FROM N WHERE K = 2", "0"},
+      {"VALUES MOD(-6, 3)", "0"},
+      {"VALUES MOD(-7, 3)", "-1"},
+      {"VALUES MOD(7, -3)", "1"},
       {"SELECT B + I FROM N WHERE K = 1", "22003"},
       {"SELECT B - I FROM N WHERE K = 1", "9223372034707292160"},
       {"SELECT (B - 1) + 1 FROM N WHERE K = 1", "9223372036854775807"},
@@ -259,6 +274,47 @@ TEST_F(IntegerArithmeticTest, AMarkerBesideAnIntegerAndTheConditionsOfACaseAreCh
       {"SELECT COUNT(*) FROM N WHERE CASE WHEN I + 1 > 0 THEN 1 END = 1", "22003"},
   };
   for (const Case& c : conditions) EXPECT_EQ(outcome(c.sql), c.expected) << c.sql;
+}
+
+// Long sums and deep brackets are rewritten no deeper than they are written: SQLite's parser has a
+// fixed depth, and each operation a nested call of its own would exhaust it after a few dozen terms.
+TEST_F(IntegerArithmeticTest, LongSumsAndDeepBracketsAreComputedAndChecked) {
+  std::string table = "CREATE TABLE W48 (M1 INTEGER", row = "INSERT INTO W48 VALUES (1", sum48 = "M1";
+  for (int m = 2; m <= 48; ++m) {
+    table += ", M" + std::to_string(m) + " INTEGER";
+    row += ", " + std::to_string(m);
+    sum48 += " + M" + std::to_string(m);
+  }
+  run(table + ")");
+  run(row + ")");
+  std::string ones = "K", twoHundredUp = "I", backAgain = "I + 1", nested = "K", rightNested = "K", mixed = "K";
+  for (int t = 1; t < 500; ++t) ones += " + 1";
+  for (int t = 1; t < 200; ++t) twoHundredUp += " - 1";
+  for (int t = 1; t < 200; ++t) twoHundredUp += " + 1";
+  for (int t = 1; t < 300; ++t) backAgain += " - 1";  // over the top at the first step
+  for (int t = 0; t < 100; ++t) nested = "(" + nested + " + 1)";
+  for (int t = 0; t < 25; ++t) rightNested = "1 - (" + rightNested + ")";
+  for (int t = 0; t < 150; ++t) mixed += " * 2 / 2 + (1 - 1)";
+  struct Long {
+    std::string sql, expected;
+  };
+  const std::vector<Long> cases = {
+      {("SELECT " + sum48 + " FROM W48"), "1176"},
+      {("SELECT " + ones + " FROM N WHERE K = 1"), "500"},
+      {("SELECT " + ones + " FROM N WHERE K = 2"), "501"},
+      {("SELECT " + twoHundredUp + " FROM N WHERE K = 1"), "2147483647"},
+      {("SELECT " + twoHundredUp + " + 1 FROM N WHERE K = 1"), "22003"},
+      {("SELECT " + backAgain + " FROM N WHERE K = 1"), "22003"},
+      {("SELECT " + nested + " FROM N WHERE K = 1"), "101"},
+      {("SELECT " + rightNested + " FROM N WHERE K = 1"), "0"},
+      {("SELECT " + mixed + " FROM N WHERE K = 2"), "2"},
+      {("SELECT COUNT(*) FROM N WHERE " + nested + " = 101"), "1"},
+      {("SELECT I * (" + ones + ") FROM N WHERE K = 1"), "22003"},
+      {("SELECT B + NULL + " + ones + " FROM N WHERE K = 1"), "<null>"},
+  };
+  for (const Long& c : cases) EXPECT_EQ(outcome(c.sql), c.expected) << c.sql;
+  run("CREATE VIEW WV AS SELECT " + sum48 + " AS T, " + nested + " AS U FROM W48, N WHERE K = 1");
+  EXPECT_EQ(outcome("SELECT T + U FROM WV"), "1277");
 }
 
 }  // namespace

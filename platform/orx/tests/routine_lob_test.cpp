@@ -405,6 +405,7 @@ private:
 };
 
 TEST_F(StoredModelTest, TheRoutineSeesWhatTheColumnHolds) {
+  storeModels();  // a view needs its table
   run("CREATE VIEW TST.MODELVIEW AS SELECT ID, MODEL FROM TST.MODELS");
   struct Case {
     const char* what;

@@ -70,6 +70,9 @@ TEST_F(ViewColumnTypesTest, EveryKindOfExpressionHasItsTypeAtEveryDepthOfViews) 
       {"C || 'xy'", "VARCHAR 12 0"},
       {"CH || CH", "CHARACTER 8 0"},
       {"SUBSTR(C, 2, 3)", "VARCHAR 3 0"},
+      {"SUBSTR(C, 2)", "VARCHAR 10 0"},
+      {"SUBSTRING(C, 2)", "VARCHAR 10 0"},
+      {"SUBSTRING(CH, 1, 2)", "VARCHAR 2 0"},
       {"LENGTH(C)", "INTEGER 4 0"},
       {"CHAR(A)", "CHARACTER 11 0"},
       {"DIGITS(SI)", "CHARACTER 5 0"},
@@ -87,6 +90,19 @@ TEST_F(ViewColumnTypesTest, EveryKindOfExpressionHasItsTypeAtEveryDepthOfViews) 
       {"MOD(BI, SI)", "BIGINT 8 0"},
       {"SQRT(A)", "DOUBLE 8 0"},
       {"POWER(D, 2)", "DOUBLE 8 0"},
+      {"LN(B)", "DOUBLE 8 0"},
+      {"EXP(A)", "DOUBLE 8 0"},
+      {"LOG(D)", "DOUBLE 8 0"},
+      {"LOG10(B)", "DOUBLE 8 0"},
+      {"SIN(A) + COS(B) + TAN(R)", "DOUBLE 8 0"},
+      {"ASIN(0) + ACOS(0) + ATAN(SI)", "DOUBLE 8 0"},
+      {"ATAN2(B, A)", "DOUBLE 8 0"},
+      {"DEGREES(PI())", "DOUBLE 8 0"},
+      {"RADIANS(A)", "DOUBLE 8 0"},
+      {"PI()", "DOUBLE 8 0"},
+      {"MAX(A, BI)", "BIGINT 8 0"},
+      {"MIN(SI, A)", "INTEGER 4 0"},
+      {"MAX(D, A)", "DECIMAL 14 3"},
       // CASE, COALESCE, NULLIF, VALUE
       {"CASE WHEN A > 0 THEN A ELSE BI END", "BIGINT 8 0"},
       {"CASE A WHEN 1 THEN 'one' WHEN 2 THEN 'three' END", "VARCHAR 5 0"},
@@ -100,6 +116,9 @@ TEST_F(ViewColumnTypesTest, EveryKindOfExpressionHasItsTypeAtEveryDepthOfViews) 
       {"HOUR(TM)", "INTEGER 4 0"},
       {"DATE(TS)", "DATE 4 0"},
       {"TIMESTAMP(DT)", "TIMESTAMP 10 0"},
+      {"CASE WHEN A > 0 THEN TS ELSE '2024-02-29 10:00:00' END", "TIMESTAMP 10 0"},
+      {"COALESCE(DT, '2024-03-01')", "DATE 4 0"},
+      {"VALUE(NULL, '10:00:00', TM)", "TIME 3 0"},
       {"CURRENT TIMESTAMP", "TIMESTAMP 10 0"},
       {"TS", "TIMESTAMP 10 0"},
       {"FLOAT(A)", "DOUBLE 8 0"},
@@ -138,6 +157,7 @@ TEST_F(ViewColumnTypesTest, AggregatesAndTheViewsOfTheIssue) {
   run("CREATE VIEW G AS SELECT C, COUNT(*) AS K, SUM(N) AS SN, SUM(D) AS SD, AVG(B) AS AB, MIN(TS) AS MT, "
       "MAX(CH) AS MC FROM S GROUP BY C");
   run("CREATE VIEW U AS SELECT N AS X FROM S UNION ALL SELECT D FROM S");
+  run("CREATE VIEW UT AS SELECT TS AS X FROM S UNION ALL SELECT '2024-02-29 10:00:00' FROM S");
   const struct {
     const char* view;
     const char* column;
@@ -149,13 +169,31 @@ TEST_F(ViewColumnTypesTest, AggregatesAndTheViewsOfTheIssue) {
       {"V3", "AB", "DOUBLE 8 0"},  {"V3", "L", "INTEGER 4 0"},  {"G", "C", "VARCHAR 10 0"},
       {"G", "K", "INTEGER 4 0"},   {"G", "SN", "INTEGER 4 0"},  {"G", "SD", "DECIMAL 31 2"},
       {"G", "AB", "DOUBLE 8 0"},   {"G", "MT", "TIMESTAMP 10 0"}, {"G", "MC", "CHARACTER 3 0"},
-      {"U", "X", "DECIMAL 13 2"},
+      {"U", "X", "DECIMAL 13 2"},   {"UT", "X", "TIMESTAMP 10 0"},
   };
   for (const auto& c : cases) EXPECT_EQ(typeOf(c.view, c.column), c.type) << c.view << "." << c.column;
   // A view calling a function that does not exist could never be read: it is refused.
   EXPECT_EQ(exec("CREATE VIEW W AS SELECT A, NOSUCHFUNCTION(B) AS Z FROM S"), SQL_ERROR);
   EXPECT_EQ(last.state, "42884");
   EXPECT_EQ(count("SELECT COUNT(*) FROM SYSCAT.TABLES WHERE TABNAME = 'W'"), 0);
+  // Nor is one that names no column or no table: it fails as a query of it would.
+  const struct {
+    const char* view;
+    const char* state;
+  } refused[] = {
+      {"CREATE VIEW W AS SELECT A, NOSUCHCOL AS X FROM S", "42703"},
+      {"CREATE VIEW W AS SELECT A FROM NOSUCHTABLE", "42704"},
+      {"CREATE VIEW W AS SELECT X.A FROM S, NOSUCHTABLE X", "42704"},
+  };
+  for (const auto& r : refused) {
+    EXPECT_EQ(exec(r.view), SQL_ERROR) << r.view;
+    EXPECT_EQ(last.state, r.state) << r.view;
+    EXPECT_EQ(count("SELECT COUNT(*) FROM SYSCAT.TABLES WHERE TABNAME = 'W'"), 0) << r.view;
+  }
+  // A view over a table's logarithm trains as the table would: LOG is the natural logarithm.
+  run("INSERT INTO S (A, B) VALUES (1, 2.718281828459045)");
+  run("CREATE VIEW L AS SELECT LN(B) AS LB, LOG(B) AS GB FROM S");
+  EXPECT_EQ(count("SELECT COUNT(*) FROM L WHERE LB > 0.999999 AND LB < 1.000001 AND GB = LB"), 1);
 }
 
 }  // namespace

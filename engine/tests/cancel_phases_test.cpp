@@ -179,6 +179,8 @@ public:
   explicit TeardownHold(EngineHooks& hooks, long nodes) : hooks(hooks) {
     std::lock_guard<std::mutex> lock(cvMutex);
     cvHeld = cvReleased = cvOnCallThread = false;
+    // A thread of an earlier test may have had the id a new thread gets.
+    cvCallThread = std::thread::id();
     hooks.setTreeTeardown(&reached, nodes);
   }
   ~TeardownHold() {
@@ -717,6 +719,40 @@ TEST_F(CancelPhasesTest, ATreeBuildEndsWithoutWaitingForItsTreeToBeDeleted) {
   const SQLRETURN again = build(kTree, callIdOf(0xA2));
   EXPECT_TRUE(again == SQL_SUCCESS || again == SQL_SUCCESS_WITH_INFO) << last.state << " " << last.text;
   EXPECT_EQ(count("SELECT COUNT(*) FROM MINING.TREES"), 1);
+}
+
+// Two tree builds cancelled one after the other both end at once: the second hands its tree over
+// while the first one's is still being deleted (held here), rather than waiting for it.
+TEST_F(CancelPhasesTest, ACancelledTreeBuildDoesNotWaitForTheTeardownBeforeIt) {
+  EngineHooks hooks;
+  ASSERT_TRUE(hooks.ready()) << dlerror();
+  ASSERT_NE(hooks.setTreeTeardown, nullptr) << dlerror();
+  TeardownHold teardown(hooks, 1);
+  for (int k = 0; k < 2; ++k) {
+    SCOPED_TRACE(k);
+    const std::string x = callIdOf(0xA8 + k);
+    SQLHDBC building = connect();
+    std::atomic<bool> ended{false};
+    PhaseHold hold(hooks, 8631, true, 0.5);
+    std::future<SQLRETURN> running = std::async(std::launch::async, [&] {
+      const SQLRETURN rc = build(kTree, x, building);
+      ended = true;
+      return rc;
+    });
+    ASSERT_TRUE(hold.waitUntilHeld([&] { return ended.load(); })) << "never amid the growing";
+    EXPECT_EQ(call("DM_CANCELTASK", {text("U.PROGTAB"), callIdArg(x)}), SQL_SUCCESS) << last.text;
+    hold.release();
+    // The first teardown stays held: a call that waited for it would never end. The cap only ends
+    // such a call (releasing the teardown), which fails the test.
+    if (running.wait_for(std::chrono::minutes(2)) != std::future_status::ready) {
+      teardown.release();
+      running.wait();
+      FAIL() << "the cancelled call waited for the teardown of the tree before it";
+    }
+    EXPECT_EQ(running.get(), SQL_ERROR);
+    EXPECT_NE(other.text.find(kTree.cancelMessage), std::string::npos) << other.text;
+    EXPECT_TRUE(teardown.waitUntilBegun());
+  }
 }
 
 } // namespace

@@ -1,9 +1,10 @@
 // The teardown of a run's tree that the call does not wait for. Deleting a deep tree of a large
 // build (hundreds of thousands of nodes, each with its counts, split and lists) takes a second or more
 // on a busy machine; a cancelled build, and the tree of a stored model, need none of it before the
-// call returns. The teardown runs on a thread of its own: at most one at a time (a second waits for
-// the first, so memory stays bounded by one tree besides the runs), and the process waits for it
-// before it exits or unloads the library, so nothing is left allocated.
+// call returns. The teardown runs on a thread of its own, one tree after the other; a call hands its
+// tree over without waiting for an earlier one unless two already wait (so memory stays bounded by a
+// few trees besides the runs), and the process waits for them before it exits or unloads the library,
+// so nothing is left allocated.
 #pragma once
 
 #include <cstddef>
@@ -14,7 +15,7 @@
 long vekTreeTeardownNodes();
 void vekTreeSetTeardownNodes(long nodes);
 
-//! Deletes object with destroy, on the teardown thread (after any teardown before it), or at once when
+//! Deletes object with destroy, on the teardown thread (after the teardowns before it), or at once when
 //! no thread can be had or every thread of the process reports one id (the message facility would be
 //! shared with the call's thread).
 void vekTreeTearDownLater(void* object, void (*destroy)(void*));
@@ -25,7 +26,7 @@ template <class T> void vekTreeTearDownLater(std::unique_ptr<T> owned) {
     vekTreeTearDownLater(owned.release(), [](void* object) { delete static_cast<T*>(object); });
 }
 
-//! Waits until no teardown runs.
+//! Waits until no teardown runs or waits.
 void vekTreeWaitForTeardown();
 
 //! A function run at the start of every teardown on its thread (null: none): a test holds a teardown

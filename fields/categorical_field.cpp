@@ -211,6 +211,17 @@ void VEKCategoricalField::setValueN(const char* v, long n, int trimTrailing) {
   afterNewText();
 }
 
+void VEKCategoricalField::takeWhiteSpaceAsValue() {
+  if (ivValid || ivCurrentText == nullptr)
+    return;
+  for (const char* c = ivCurrentText; *c != '\0'; ++c)
+    if (*c != ' ') {
+      clearCachedIndexes();
+      ivValid = 1;
+      return;
+    }
+}
+
 void VEKCategoricalField::setIndex(long i) {
   ivCurrentText = nullptr;
   ivLocalIndexSet = 0;

@@ -505,6 +505,17 @@ short VEKDBasicDescrStatsResult::readDataDictionaryXML(VEKDOMDocument& doc, PMML
     if (displayName && !displayName->empty())
       field->setAlias(displayName->c_str());
     if (field->getFieldType() != VEK_FT_CONTINUOUS) {
+      // A value of a numeric field that is no finite number would be a value no row can have, and
+      // the statistics of the field would hold it.
+      if (ivStrictNumbers && withValues && vekPMMLIsNumericKind(field->getFieldType()))
+        for (DOM_Node value : vekPMMLChildren(doc, dataField, "Value")) {
+          std::optional<std::string> property = vekPMMLText(doc, value, "property");
+          if (property && (*property == "invalid" || *property == "missing"))
+            continue;
+          double real = 0;
+          if (short rc = vekPMMLNumber(doc, value, "value", real); rc < 0)
+            return rc;
+        }
       if (withValues)
         readValuesXML(doc, dataField, field.get());
       else

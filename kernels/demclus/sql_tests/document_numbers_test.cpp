@@ -118,6 +118,13 @@ TEST_F(DocumentNumbersTest, ANumberThatIsNoFiniteNumberIsRefusedAtImport) {
       {"missingFreq of a cluster abc", withAttribute(pmml, "<PartitionFieldStats field=\"A\"><Counts ", "missingFreq",
                                                      "abc"),
        "abc"},
+      // The values a continuous field's dictionary entry lists.
+      {"a value NaN", withContent(pmml, "<DataField name=\"X\"", "/>", "><Value value=\"NaN\"/></DataField>"),
+       "NaN"},
+      {"a value -INF among numbers",
+       withContent(pmml, "<DataField name=\"X\"", "/>",
+                   "><Value value=\"1\"/><Value value=\"-INF\"/><Value value=\"3\"/></DataField>"),
+       "-INF"},
       {"lowValue NaN", withAttribute(pmml, "<MiningField name=\"X\"", "lowValue", "NaN"), "NaN"},
       {"partition size 1e3x", withAttribute(pmml, "<Partition ", "size", "1e3x"), "1e3x"},
       // Numbers of the centres, which a demographic model does not use.

@@ -274,6 +274,19 @@ private:
     for (DOM_Node c = cluster; c; c = next(c, "Cluster"))
       ++count;
     progress("units in output layer: ", count);
+    // The functions on a stored model answer the number of clusters from numberOfClusters: it is
+    // the number of Cluster elements.
+    double declared = 0;
+    bool present = false;
+    if (const short rc = number(model, "numberOfClusters", declared, present))
+      return rc;
+    if (present && (declared < 1 || declared != std::floor(declared))) {
+      VEKString shown;
+      text(model, "numberOfClusters", shown);
+      return fail("the number of clusters is no count, exiting!", 2537, shown.c_str(), "numberOfClusters");
+    }
+    if (present && declared != static_cast<double>(count))
+      return fail("the number of clusters differs from the clusters, exiting!", 1827);
     try {
       net.clusters.resize(static_cast<size_t>(count));
     } catch (const std::bad_alloc&) {

@@ -90,6 +90,7 @@ TEST_F(DocumentNumbersTest, ANumberThatIsNoFiniteNumberIsRefusedAtImport) {
     const char* what;
     std::string text;
     const char* shown;  // the text the message names
+    const char* message = "2537";
   } cases[] = {
       // Numbers of the clustering fields and clusters, which the apply reads late or not at all.
       {"similarityScale NaN", withAttribute(pmml, "<ClusteringField field=\"X\"", "similarityScale", "NaN"), "NaN"},
@@ -106,6 +107,14 @@ TEST_F(DocumentNumbersTest, ANumberThatIsNoFiniteNumberIsRefusedAtImport) {
       {"model quality -inf", withAttribute(pmml, "<ClusteringModel ", "x-quality", "-inf"), "-inf"},
       {"cluster quality NaN", withAttribute(pmml, "<Cluster name=", "x-quality", "NaN"), "NaN"},
       {"numberOfClusters 2.5", withAttribute(pmml, "<ClusteringModel ", "numberOfClusters", "2.5"), "2.5"},
+      // The number of clusters is the number of Cluster elements.
+      {"numberOfClusters 0", withAttribute(pmml, "<ClusteringModel ", "numberOfClusters", "0"), "0"},
+      {"numberOfClusters -1", withAttribute(pmml, "<ClusteringModel ", "numberOfClusters", "-1"), "-1"},
+      {"numberOfClusters 1e-400", withAttribute(pmml, "<ClusteringModel ", "numberOfClusters", "1e-400"), "1e-400"},
+      {"numberOfClusters 2, fewer than the clusters", withAttribute(pmml, "<ClusteringModel ", "numberOfClusters", "2"),
+       "number of clusters", "1827"},
+      {"numberOfClusters 100, more than the clusters", withAttribute(pmml, "<ClusteringModel ", "numberOfClusters", "100"),
+       "number of clusters", "1827"},
       // Numbers of the statistics.
       {"leftMargin 1e400", withAttribute(pmml, margined, "leftMargin", "1e400"), "1e400"},
       {"rightMargin NaN", withAttribute(pmml, "<Interval closure=\"openOpen\"", "rightMargin", "NaN"), "NaN"},
@@ -142,7 +151,7 @@ TEST_F(DocumentNumbersTest, ANumberThatIsNoFiniteNumberIsRefusedAtImport) {
     SCOPED_TRACE(c.what);
     ASSERT_FALSE(c.text.empty());
     EXPECT_EQ(import("bad" + std::to_string(++n), c.text), SQL_ERROR);
-    EXPECT_NE(last.text.find("2537"), std::string::npos) << last.state << " " << last.text;
+    EXPECT_NE(last.text.find(std::string("E ") + c.message), std::string::npos) << last.state << " " << last.text;
     EXPECT_NE(last.text.find(c.shown), std::string::npos) << last.text;
   }
   EXPECT_EQ(query("SELECT COUNT(*) FROM MINING.CLUSMODELS"), std::vector<std::string>{"1"});

@@ -132,6 +132,13 @@ TEST_F(NeuralClusSqlTest, ANumberThatIsNoFiniteNumberOrACentreOfTheWrongLengthRe
       {"similarityScale empty",
        [](Model& m) { m.clusteringFields = replaced(m.clusteringFields, "field=\"X\"", "field=\"X\" similarityScale=\"\""); },
        "2537", "\"\""},
+      // The number of clusters is the number of Cluster elements.
+      {"numberOfClusters 0", [](Model& m) { m.numberOfClusters = "0"; }, "2537", "0"},
+      {"numberOfClusters -1", [](Model& m) { m.numberOfClusters = "-1"; }, "2537", "-1"},
+      {"numberOfClusters 1e-400", [](Model& m) { m.numberOfClusters = "1e-400"; }, "2537", "1e-400"},
+      {"numberOfClusters 1.5", [](Model& m) { m.numberOfClusters = "1.5"; }, "2537", "1.5"},
+      {"numberOfClusters 3 of 2 clusters", [](Model& m) { m.numberOfClusters = "3"; }, "1827", "number of clusters"},
+      {"numberOfClusters 1 of 2 clusters", [](Model& m) { m.numberOfClusters = "1"; }, "1827", "number of clusters"},
       {"a LinearNorm orig 1e400",
        [](Model& m) { m.centerFields = replaced(m.centerFields, "orig=\"10\"", "orig=\"1e400\""); }, "2537", "1e400"},
   };

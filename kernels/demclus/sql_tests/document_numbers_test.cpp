@@ -136,6 +136,22 @@ TEST_F(DocumentNumbersTest, ANumberThatIsNoFiniteNumberIsRefusedAtImport) {
        "-INF"},
       {"lowValue NaN", withAttribute(pmml, "<MiningField name=\"X\"", "lowValue", "NaN"), "NaN"},
       {"partition size 1e3x", withAttribute(pmml, "<Partition ", "size", "1e3x"), "1e3x"},
+      {"partition size -1", withAttribute(pmml, "<Partition ", "size", "-1"), "-1"},
+      {"partition size empty", withAttribute(pmml, "<Partition ", "size", ""), "\"\" is not valid for size"},
+      // Counts of the wrong number, and an Array count n that is no count or differs from the entries.
+      {"a cluster's counts one short", withContent(pmml, "<PartitionFieldStats field=\"A\">", "> 200 0 0<", "> 200 0<"),
+       "2 entries where 3", "2542"},
+      {"a cluster's counts one short with their n",
+       withContent(withContent(pmml, "<PartitionFieldStats field=\"A\">", "> 200 0 0<", "> 200 0<"),
+                   "<PartitionFieldStats field=\"A\">", "n=\"3\"", "n=\"2\""),
+       "2 entries where 3", "2542"},
+      {"an Array n abc", withContent(pmml, "<PartitionFieldStats field=\"A\">", "n=\"3\"", "n=\"abc\""), "abc"},
+      {"an Array n -3", withContent(pmml, "<PartitionFieldStats field=\"A\">", "n=\"3\"", "n=\"-3\""), "-3"},
+      {"an Array n 5 of 3 entries", withContent(pmml, "<PartitionFieldStats field=\"A\">", "n=\"3\"", "n=\"5\""),
+       "where 5", "2542"},
+      {"numberOfFields abc", withAttribute(pmml, "<DataDictionary ", "numberOfFields", "abc"), "abc"},
+      {"numberOfFields 2 of 3 fields", withAttribute(pmml, "<DataDictionary ", "numberOfFields", "2"), "where 2",
+       "2542"},
       // Numbers of the centres, which a demographic model does not use.
       {"centre norm INF", withAttribute(pmml, "<LinearNorm ", "norm", "INF"), "INF"},
       // Entries of Arrays.
@@ -145,6 +161,8 @@ TEST_F(DocumentNumbersTest, ANumberThatIsNoFiniteNumberIsRefusedAtImport) {
       {"a bucket sum INF", withContent(pmml, "<UnivariateStats field=\"X\">", " 597.0000000000001 ", " INF "), "INF"},
       {"a field quality 1e400", withContent(pmml, "<X-FieldQuality>", " 1 1 ", " 1e400 1 "), "1e400"},
       {"a centre abc", withContent(pmml, "<Array n=\"7\"", " 2.985 ", " abc "), "abc"},
+      {"an entry named with its element", withContent(pmml, "<PartitionFieldStats field=\"A\">", " 200 0 0", " x 0 0"),
+       "Array of PartitionFieldStats A"},
   };
   int n = 0;
   for (const auto& c : cases) {

@@ -214,12 +214,21 @@ void VEKCategoricalField::setValueN(const char* v, long n, int trimTrailing) {
 void VEKCategoricalField::takeWhiteSpaceAsValue() {
   if (ivValid || ivCurrentText == nullptr)
     return;
-  for (const char* c = ivCurrentText; *c != '\0'; ++c)
-    if (*c != ' ') {
-      clearCachedIndexes();
-      ivValid = 1;
-      return;
-    }
+  const char* c = ivCurrentText;
+  while (*c == ' ')
+    ++c;
+  if (*c != '\0') {
+    clearCachedIndexes();
+    ivValid = 1;
+    return;
+  }
+  // Spaces only: a column's text of spaces is read as the empty text, a value where the value
+  // table holds it.
+  if (ivHashTable && ivHashTable->lookup("") >= 0) {
+    storeText("", 0);
+    clearCachedIndexes();
+    ivValid = 1;
+  }
 }
 
 void VEKCategoricalField::setIndex(long i) {

@@ -52,6 +52,7 @@ TEST_F(WrittenValuesTest, AValueTheDocumentCannotHoldIsBuiltAndScoredAsWritten) 
       {"a tab is kept", "t\tb", "t\tb", "t&#9;b", "t\tb", false},
       {"a carriage return is kept", "t\rb", "t\rb", "t&#13;b", "t\rb", false},
       // A value of white space other than spaces only is a value of its own, to the apply too.
+      {"spaces alone, which the build reads as the empty text", "  ", "   ", "", "", false},
       {"a tab alone", "\t", "\t", "&#9;", "\t", false},
       {"two tabs", "\t\t", "\t\t", "&#9;&#9;", "\t\t", false},
       {"a carriage return alone", "\r", "\r", "&#13;", "\r", false},

@@ -211,6 +211,26 @@ void VEKCategoricalField::setValueN(const char* v, long n, int trimTrailing) {
   afterNewText();
 }
 
+void VEKCategoricalField::takeWhiteSpaceAsValue() {
+  if (ivValid || ivCurrentText == nullptr)
+    return;
+  const char* c = ivCurrentText;
+  while (*c == ' ')
+    ++c;
+  if (*c != '\0') {
+    clearCachedIndexes();
+    ivValid = 1;
+    return;
+  }
+  // Spaces only: a column's text of spaces is read as the empty text, a value where the value
+  // table holds it.
+  if (ivHashTable && ivHashTable->lookup("") >= 0) {
+    storeText("", 0);
+    clearCachedIndexes();
+    ivValid = 1;
+  }
+}
+
 void VEKCategoricalField::setIndex(long i) {
   ivCurrentText = nullptr;
   ivLocalIndexSet = 0;

@@ -42,6 +42,11 @@ public:
   //! setValue for exactly n bytes of v; a larger n widens the field to n; trimTrailing cuts
   //! trailing blanks.
   void setValueN(const char* v, long n, int trimTrailing);
+  //! Takes the current text as a value when it holds anything but spaces, where setValue took a
+  //! text of other white space only (a tab, a line feed, U+3000) as missing: a database column's
+  //! text is read so when a model is built, so a row's text must be read so when it is applied. A
+  //! text of spaces only is the empty text, a value where the value table holds it.
+  void takeWhiteSpaceAsValue();
   //! Makes value-table index i current (valid when i >= 0).
   void setIndex(long i);
   //! Makes local-table index j current (from getLocalIndex); outside the local table: missing.

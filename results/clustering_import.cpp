@@ -118,6 +118,12 @@ short VEKDClusteringResult::loadResults(VEKDOMDocument document) {
     return rc;
   if (!present)
     return vekPMMLRaise(-2, 2531, "numberOfClusters", "ClusteringModel");
+  // The number of Cluster elements, which the functions on a stored model answer from this one.
+  if (numberOfClusters < 1)
+    return vekPMMLRaise(-2, 2537, vekPMMLText(document, model, "numberOfClusters")->c_str(), "numberOfClusters");
+  if (const size_t held = vekPMMLChildren(document, model, "Cluster").size();
+      held > 0 && held != static_cast<size_t>(numberOfClusters))
+    return vekPMMLRaise(-2, 1827);
   std::optional<std::string> modelName = vekPMMLText(document, model, "modelName");
   updateName(modelName ? modelName->c_str() : nullptr);
   if (ivPMMLVersion >= 2.0) {

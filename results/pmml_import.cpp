@@ -141,8 +141,55 @@ bool vekPMMLDecimalNumber(const std::string& text, double& value) {
   return true;
 }
 
+std::string vekPMMLShownText(const std::string& text) {
+  const bool blank = std::all_of(text.begin(), text.end(), [](char c) { return std::isspace(static_cast<unsigned char>(c)) != 0; });
+  return blank ? "\"" + text + "\"" : text;
+}
+
+std::string vekPMMLArrayName(const VEKDOMDocument& doc, DOM_Node array) {
+  std::string name = "Array";
+  DOM_Node parent = array ? array->getParentNode() : nullptr;
+  if (!parent || parent->getNodeType() != DOMNode::ELEMENT_NODE)
+    return name;
+  name += " of " + vekPMMLTagName(doc, parent);
+  if (std::optional<std::string> field = vekPMMLText(doc, parent, "field"))
+    name += " " + *field;
+  return name;
+}
+
+short vekPMMLArrayCount(const VEKDOMDocument& doc, DOM_Node array) {
+  if (!array)
+    return 0;
+  long n = 0;
+  bool present = false;
+  if (short rc = vekPMMLWholeNumber(doc, array, "n", n, &present); rc < 0 || !present)
+    return rc;
+  // The entries of a number Array are the words of its text content: its text and CDATA sections
+  // joined, without the comments between them.
+  long entries = 0;
+  bool inWord = false;
+  for (DOM_Node part = array->getFirstChild(); part; part = part->getNextSibling()) {
+    const auto type = part->getNodeType();
+    if (type != DOMNode::TEXT_NODE && type != DOMNode::CDATA_SECTION_NODE)
+      continue;
+    for (const XMLCh* c = part->getNodeValue(); c && *c != 0; ++c) {
+      const bool blank = *c == u' ' || *c == u'\t' || *c == u'\n' || *c == u'\r';
+      entries += !blank && !inWord ? 1 : 0;
+      inWord = !blank;
+    }
+  }
+  if (n < 0)
+    return vekPMMLRaise(-2, 2537, vekPMMLText(doc, array, "n")->c_str(), "n");
+  if (entries != n)
+    return vekPMMLRaise(-2, 2542, vekPMMLArrayName(doc, array).c_str(), std::to_string(entries).c_str(),
+                        std::to_string(n).c_str());
+  return 0;
+}
+
 short vekPMMLNumberArray(const VEKDOMDocument& doc, DOM_Node array, VEKArray<double>*& out) {
   out = nullptr;
+  if (short rc = vekPMMLArrayCount(doc, array); rc < 0)
+    return rc;
   // The common case, every entry a finite number the fast reader takes, is read as it is; the
   // entries of any other Array are looked at one by one, so that the one that is no number (the
   // fast reader takes "inf" and "nan" too) is named and a number too small for a double is 0.
@@ -161,7 +208,7 @@ short vekPMMLNumberArray(const VEKDOMDocument& doc, DOM_Node array, VEKArray<dou
     const std::string word(words->items[i].c_str(), words->items[i].length());
     double value = 0;
     if (!vekPMMLDecimalNumber(word, value))
-      return vekPMMLRaise(-2, 2537, word.c_str(), "Array");
+      return vekPMMLRaise(-2, 2537, vekPMMLShownText(word).c_str(), vekPMMLArrayName(doc, array).c_str());
     numbers->add(value);
   }
   out = numbers.release();
@@ -176,7 +223,7 @@ short vekPMMLNumber(const VEKDOMDocument& doc, DOM_Node node, const char* name, 
     return 0;
   double value = 0;
   if (!vekPMMLDecimalNumber(*text, value))
-    return vekPMMLRaise(-2, 2537, text->c_str(), name);
+    return vekPMMLRaise(-2, 2537, vekPMMLShownText(*text).c_str(), name);
   out = value;
   if (present)
     *present = true;
@@ -192,7 +239,7 @@ short vekPMMLWholeNumber(const VEKDOMDocument& doc, DOM_Node node, const char* n
   double value = 0;
   // Every long up to 2^53 is a double; a whole number beyond is no count a document can mean.
   if (!vekPMMLDecimalNumber(*text, value) || value != std::floor(value) || std::fabs(value) > 9007199254740992.0)
-    return vekPMMLRaise(-2, 2537, text->c_str(), name);
+    return vekPMMLRaise(-2, 2537, vekPMMLShownText(*text).c_str(), name);
   out = static_cast<long>(value);
   if (present)
     *present = true;
@@ -469,6 +516,17 @@ short VEKDBasicDescrStatsResult::readMiningBuildTaskXML(VEKDOMDocument& doc, PMM
 short VEKDBasicDescrStatsResult::readDataDictionaryXML(VEKDOMDocument& doc, PMMLNode dictionary) {
   if (short rc = vekPMMLExpect(doc, dictionary, "DataDictionary"); rc < 0)
     return rc;
+  if (ivStrictNumbers) {
+    long declared = 0;
+    bool present = false;
+    if (short rc = vekPMMLWholeNumber(doc, dictionary, "numberOfFields", declared, &present); rc < 0)
+      return rc;
+    const size_t fields = vekPMMLDescendants(doc, dictionary, "DataField").size();
+    if (present && declared < 0)
+      return vekPMMLRaise(-2, 2537, vekPMMLText(doc, dictionary, "numberOfFields")->c_str(), "numberOfFields");
+    if (present && static_cast<size_t>(declared) != fields)
+      return vekPMMLRaise(-2, 2542, "DataDictionary", std::to_string(fields).c_str(), std::to_string(declared).c_str());
+  }
   for (DOM_Node dataField : vekPMMLDescendants(doc, dictionary, "DataField")) {
     std::optional<std::string> name = vekPMMLText(doc, dataField, "name");
     if (!name)
@@ -505,6 +563,17 @@ short VEKDBasicDescrStatsResult::readDataDictionaryXML(VEKDOMDocument& doc, PMML
     if (displayName && !displayName->empty())
       field->setAlias(displayName->c_str());
     if (field->getFieldType() != VEK_FT_CONTINUOUS) {
+      // A value of a numeric field that is no finite number would be a value no row can have, and
+      // the statistics of the field would hold it.
+      if (ivStrictNumbers && withValues && vekPMMLIsNumericKind(field->getFieldType()))
+        for (DOM_Node value : vekPMMLChildren(doc, dataField, "Value")) {
+          std::optional<std::string> property = vekPMMLText(doc, value, "property");
+          if (property && (*property == "invalid" || *property == "missing"))
+            continue;
+          double real = 0;
+          if (short rc = vekPMMLNumber(doc, value, "value", real); rc < 0)
+            return rc;
+        }
       if (withValues)
         readValuesXML(doc, dataField, field.get());
       else

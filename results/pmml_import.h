@@ -70,6 +70,13 @@ bool vekPMMLDecimalNumber(const std::string& text, double& value);
 //! its entries do not make; for an entry that is no decimal number or not finite, error 2537 with
 //! the entry and "Array", and its status (out null).
 short vekPMMLNumberArray(const VEKDOMDocument& doc, DOM_Node array, VEKArray<double>*& out);
+//! The count "n" of a number Array, when given, read by the rule of vekPMMLWholeNumber: 0, or error
+//! 2537 for one that is no whole number of at least 0, or 2542 when it differs from the entries.
+short vekPMMLArrayCount(const VEKDOMDocument& doc, DOM_Node array);
+//! "Array of " the element that holds array and its field, as messages name it.
+std::string vekPMMLArrayName(const VEKDOMDocument& doc, DOM_Node array);
+//! text as a message shows it: quoted when it is empty or blank, so that the message shows it at all.
+std::string vekPMMLShownText(const std::string& text);
 //! The child elements of that name, in document order.
 std::vector<DOM_Node> vekPMMLChildren(const VEKDOMDocument& doc, DOM_Node node, const char* name);
 //! The first child element of that name; null when there is none.

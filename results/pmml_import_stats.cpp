@@ -61,6 +61,11 @@ struct Counts {
 // An entry that is no whole number gives none, with the status of its message in status.
 std::unique_ptr<VEKArray<long>> readFrequencies(const VEKDOMDocument& doc, DOM_Node array, bool strict,
                                                 short& status) {
+  if (strict)
+    if (const short rc = vekPMMLArrayCount(doc, array); rc < 0) {
+      status = rc;
+      return nullptr;
+    }
   VEKArray<long>* whole = nullptr;
   if (doc.getContentArray(array, whole, 0L) >= 0 && whole)
     return std::unique_ptr<VEKArray<long>>(whole);
@@ -78,7 +83,7 @@ std::unique_ptr<VEKArray<long>> readFrequencies(const VEKDOMDocument& doc, DOM_N
     double r = reals->items[i];
     if (!(std::fabs(r) < 1e15) || r != std::floor(r)) {
       if (strict)
-        status = vekPMMLRaise(-2, 2537, vekPMMLNumberText(r).c_str(), "Array");
+        status = vekPMMLRaise(-2, 2537, vekPMMLNumberText(r).c_str(), vekPMMLArrayName(doc, array).c_str());
       return nullptr;
     }
     frequencies->add(static_cast<long>(r));
@@ -377,8 +382,11 @@ short VEKDBasicDescrStatsResult::readPartitionXML(VEKDOMDocument& doc, PMMLNode 
     return rc;
   // The size is not used (the counts give it), but it is a number of the model all the same.
   long size = 0;
-  if (short rc = vekPMMLWholeNumberIf(ivStrictNumbers, doc, partition, "size", size); rc < 0)
+  bool sized = false;
+  if (short rc = vekPMMLWholeNumberIf(ivStrictNumbers, doc, partition, "size", size, &sized); rc < 0)
     return rc;
+  if (ivStrictNumbers && sized && size < 0)
+    return vekPMMLRaise(-2, 2537, vekPMMLText(doc, partition, "size")->c_str(), "size");
   if (std::optional<std::string> text = vekPMMLText(doc, partition, "name"))
     name = vekNewStr(text->c_str());
   for (DOM_Node child : vekPMMLChildrenWarned(doc, partition, "PartitionFieldStats")) {
@@ -399,6 +407,11 @@ short VEKDBasicDescrStatsResult::readPartitionXML(VEKDOMDocument& doc, PMMLNode 
     if (vekPMMLIsDiscreteKind(field->getFieldType())) {
       if (!buckets.frequencies)
         vekPMMLRaise(1, 2110, field->getName());
+      // A count for each value of the field: counts of another number would be given to other values.
+      const long values = field->getHashTable() ? field->getNbValues() : -1;
+      if (ivStrictNumbers && buckets.frequencies && values >= 0 && buckets.frequencies->count != values)
+        return vekPMMLRaise(-2, 2542, vekPMMLArrayName(doc, vekPMMLChildren(doc, child, "Array").front()).c_str(),
+                            std::to_string(buckets.frequencies->count).c_str(), std::to_string(values).c_str());
       VEKArray<long> none(0L, 2);
       const VEKArray<long>* frequencies = buckets.frequencies ? buckets.frequencies.get() : &none;
       short rc = 0;

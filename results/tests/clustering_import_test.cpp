@@ -341,11 +341,12 @@ TEST_F(ClusteringImportTest, PrefixedDistributionModelOfAnotherToolLoadsWithoutT
   EXPECT_EQ(young.getContinuousStatistics()->items[0]->getFrequency(2), 1);
 }
 
-TEST_F(ClusteringImportTest, UnnamedClustersAreNumberedAndExtraClustersKept) {
+TEST_F(ClusteringImportTest, UnnamedClustersAreNumberedAndACountOtherThanTheClustersIsRefused) {
   VEKDClusteringResult loaded;
-  // numberOfClusters says 2; the three Cluster elements count. The euclidean measure is a warning.
-  EXPECT_EQ(load(loaded, foreignDocument("kmeans_pmml30_unnamed.pmml")), 1);
-  EXPECT_EQ(clusterNames(loaded.getClusters()), (std::vector<std::string>{"<none>", "<none>", "<none>"}));
+  // numberOfClusters says 2 of three Cluster elements: a stored model would answer 2 clusters and
+  // assign rows to three.
+  EXPECT_EQ(load(loaded, foreignDocument("kmeans_pmml30_unnamed.pmml")), -2);
+  EXPECT_EQ(VEKMsg::getLastMessageNumber(), 1827);
   SmallDocument d;
   d.stats = "<ModelStats><UnivariateStats field=\"A\"><DiscrStats><Array type=\"int\">1 2</Array></DiscrStats>"
             "</UnivariateStats><UnivariateStats field=\"B\"><ContStats><Interval closure=\"openOpen\" "
@@ -354,6 +355,7 @@ TEST_F(ClusteringImportTest, UnnamedClustersAreNumberedAndExtraClustersKept) {
             "<Interval closure=\"closedOpen\" leftMargin=\"1\"/></ContStats></UnivariateStats></ModelStats>";
   d.clusters = "<Cluster><Partition><PartitionFieldStats field=\"A\"><Array type=\"int\">1 0</Array>"
                "</PartitionFieldStats></Partition></Cluster><Cluster><Partition name=\"p\"/></Cluster>";
+  d.model = "modelClass=\"distributionBased\" functionName=\"clustering\" numberOfClusters=\"2\"";
   VEKDClusteringResult numbered;
   EXPECT_GE(load(numbered, d.text()), 0) << VEKMsg::getLastMessage().c_str();
   EXPECT_EQ(clusterNames(numbered.getClusters()), (std::vector<std::string>{"0", "p"}));

@@ -50,12 +50,14 @@ struct DemoClusApplyHandle {
 // A model document holds a value with characters it cannot hold as they are (controls, line feeds)
 // as the writer wrote it, each replaced; a row's value is read the same way, so that it meets the
 // value the model knows. A line feed of a value the model holds as it is (a document of another
-// tool) stays.
+// tool) stays. A value of white space other than spaces only is a value, as the build read it.
 void readAsWritten(const VEKSSegmentationModel& model, std::string& replaced) {
   const VEKArray<VEKCategoricalField*>& fields = model.getCategoricalFields();
   for (long i = 0; i < fields.count; ++i)
-    if (VEKCategoricalField* field = fields.items[i])
+    if (VEKCategoricalField* field = fields.items[i]) {
+      field->takeWhiteSpaceAsValue();
       vekReadAsWritten(*field, replaced, true);
+    }
 }
 
 using DemoClusQualities = std::map<long, double>;

@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <limits>
+#include <string>
 
 #include "common/component.h"
 #include "common/message.h"
@@ -71,29 +72,36 @@ short VEKNeuralPMMLWalk::number(DOM_Node node, const char* name, double& out, bo
   VEKString text;
   if (doc.getAttributeValue(node, VEKString(name), text) != 0)
     return 0;
-  // Every number attribute is read by one rule: a decimal number is taken as the nearest double
-  // (one too small for a double reads as 0 or a denormal), one that overflows is refused like an
-  // infinity or NaN, and a text that is no number is refused with its value rather than taken for
-  // an absent attribute, which would silently score as 0.
-  if (!decimalNumber(text.c_str(), text.c_str() + text.length())) {
-    const std::string shown(text.c_str(), text.length());
-    const bool nonFinite = [&] {
-      char* stop = nullptr;
-      const double read = std::strtod(shown.c_str(), &stop);
-      return stop != shown.c_str() && !std::isfinite(read) &&
-             std::all_of(static_cast<const char*>(stop), shown.c_str() + shown.size(),
-                         [](char c) { return std::isspace(static_cast<unsigned char>(c)) != 0; });
-    }();
-    if (!nonFinite)
-      return fail(std::string(name) + " is not a number, exiting!", 2537, shown.c_str(), name);
+  if (const short rc = numberOfText(std::string(text.c_str(), text.length()), name, out))
+    return rc;
+  present = true;
+  return 0;
+}
+
+std::string vekNeuralShownText(const std::string& text) {
+  const bool blank = std::all_of(text.begin(), text.end(), [](char c) { return std::isspace(static_cast<unsigned char>(c)) != 0; });
+  return blank ? "\"" + text + "\"" : text;
+}
+
+short VEKNeuralPMMLWalk::numberOfText(const std::string& text, const char* name, double& out) {
+  // Every number is read by one rule: a decimal number is taken as the nearest double (one too
+  // small for a double reads as 0 or a denormal), one that overflows is refused like an infinity
+  // or NaN, and a text that is no number is refused with its value rather than taken for an absent
+  // one, which would silently score as 0. The message shows the text as written.
+  const std::string shown = vekNeuralShownText(text);
+  if (!decimalNumber(text.c_str(), text.c_str() + text.size())) {
     char* stop = nullptr;
-    return refuseNonFinite(std::strtod(shown.c_str(), &stop), name);
+    const double read = std::strtod(text.c_str(), &stop);
+    const bool nonFinite = stop != text.c_str() && !std::isfinite(read) &&
+                           std::all_of(static_cast<const char*>(stop), text.c_str() + text.size(),
+                                       [](char c) { return std::isspace(static_cast<unsigned char>(c)) != 0; });
+    return fail(std::string(name) + (nonFinite ? " is not a finite number, exiting!" : " is not a number, exiting!"),
+                2537, shown.c_str(), name);
   }
   const double read = std::strtod(text.c_str(), nullptr);
-  if (const short rc = refuseNonFinite(read, name))
-    return rc;
+  if (!std::isfinite(read))
+    return fail(std::string(name) + " is not a finite number, exiting!", 2537, shown.c_str(), name);
   out = read;
-  present = true;
   return 0;
 }
 

@@ -17,6 +17,9 @@
 #include "scoring/neural/neural_network.h"
 #include "scoring/neural/neural_trace.h"
 
+//! text as a message shows it: quoted when it is empty or blank, so that the message shows it at all.
+std::string vekNeuralShownText(const std::string& text);
+
 //! Element and attribute access on one parsed document; every lookup gives null or false when absent.
 class VEKNeuralPMMLWalk {
 public:
@@ -35,6 +38,9 @@ public:
   //! that is no decimal number or a number that is not finite, message 2537 with the text and name
   //! and its status (out untouched and present false then, and when the attribute is absent).
   short number(DOM_Node node, const char* name, double& out, bool& present) const;
+  //! A number's text (an attribute's or an Array entry's) as a finite double into out by the rule of
+  //! number: 0, or message 2537 with the text and name and its status (out untouched then).
+  static short numberOfText(const std::string& text, const char* name, double& out);
 
   //! A trace line of level 2 made of the streamed parts.
   template <class... Parts> static void progress(const Parts&... parts) {

@@ -4,10 +4,13 @@
 // refused check section of "1.1"). The first problem ends the reading with a trace line and a numbered
 // message. Nothing is allocated from a count the document declares: the inputs, activations and
 // clusters are sized by the elements actually present, and every centre must match the neuron count.
+#include <cmath>
+#include <memory>
 #include <new>
 #include <sstream>
 #include <string>
 #include <unordered_map>
+#include <vector>
 
 #include "scoring/neural/neural_pmml_walk.h"
 #include "scoring/neuralclus/kohonen_network.h"
@@ -230,6 +233,19 @@ private:
       if (!text(field, "field", name))
         return absent("could not find fieldname, exiting!", "field");
       progress("found field name: ", name.c_str());
+      // The weight and scale are not used by the scoring, but they are numbers of the model all the
+      // same: a weight of 0 or below is refused as the settings refuse it.
+      double weight = 1.0, scale = 0.0;
+      bool weighted = false, scaled = false;
+      if (const short rc = number(field, "fieldWeight", weight, weighted))
+        return rc;
+      if (weighted && !(weight > 0)) {
+        VEKString shown;
+        text(field, "fieldWeight", shown);
+        return fail("field weight is not positive, exiting!", 2537, shown.c_str(), "fieldWeight");
+      }
+      if (const short rc = number(field, "similarityScale", scale, scaled))
+        return rc;
       int code = VEK_KOHONEN_UNSUPPORTED;
       if (text(field, "compareFunction", function)) {
         progress("found compare function ", function.c_str());
@@ -258,6 +274,19 @@ private:
     for (DOM_Node c = cluster; c; c = next(c, "Cluster"))
       ++count;
     progress("units in output layer: ", count);
+    // The functions on a stored model answer the number of clusters from numberOfClusters: it is
+    // the number of Cluster elements.
+    double declared = 0;
+    bool present = false;
+    if (const short rc = number(model, "numberOfClusters", declared, present))
+      return rc;
+    if (present && (declared < 1 || declared != std::floor(declared))) {
+      VEKString shown;
+      text(model, "numberOfClusters", shown);
+      return fail("the number of clusters is no count, exiting!", 2537, shown.c_str(), "numberOfClusters");
+    }
+    if (present && declared != static_cast<double>(count))
+      return fail("the number of clusters differs from the clusters, exiting!", 1827);
     try {
       net.clusters.resize(static_cast<size_t>(count));
     } catch (const std::bad_alloc&) {
@@ -275,16 +304,13 @@ private:
       DOM_Node array = child(cluster, "Array");
       if (!array)
         return absent("could not find center vector, exiting!", "Array");
-      VEKArray<double>* values = nullptr;
-      if (doc.getContentArray(array, values, 0.0) < 0 || values == nullptr) {
-        delete values;
-        return fail("could not analyze center vector, exiting!", 4471);
-      }
-      const std::unique_ptr<VEKArray<double>> owned(values);
-      if (values->getCount() != net.neuronCount) {
+      std::vector<double> values;
+      if (const short rc = readCentre(array, values))
+        return rc;
+      if (static_cast<long>(values.size()) != net.neuronCount) {
         vekNeuralTrace(1, "the number of elements between center vector and input nodes differ:");
         traceAt(1, "input layer has ", net.neuronCount);
-        traceAt(1, "cluster has ", values->getCount());
+        traceAt(1, "cluster has ", values.size());
         return fail("", 4475);
       }
       // Every cluster compares activation k by the code of neuron k (a code 3 by the model-wide
@@ -304,13 +330,43 @@ private:
         return fail("", 4472);
       }
       for (long k = 0; k < net.neuronCount; ++k) {
-        const double value = values->get(k);
-        if (const short rc = refuseNonFinite(value, "Array"))
-          return rc;
+        const double value = values[static_cast<size_t>(k)];
         if (first != nullptr)
           c.center.push_back(value);
         else
           c.addCoordinate(&net.activations[static_cast<size_t>(k)], value, codes[static_cast<size_t>(k)]);
+      }
+    }
+    return 0;
+  }
+
+  // The entries of a centre's Array, each a finite decimal number (one too small for a double is
+  // 0): 0, or 2537 naming the first entry that is not, or a count "n" that is no whole number or
+  // differs from the number of entries.
+  short readCentre(DOM_Node array, std::vector<double>& out) {
+    VEKString declared;
+    const bool counted = text(array, "n", declared);
+    VEKArray<VEKString>* words = nullptr;
+    // The count is checked here, so that a wrong one is named: the entries are read without it.
+    const short rc = doc.getContentArray(array, words, VEKString());
+    const std::unique_ptr<VEKArray<VEKString>> owned(words);
+    if (rc < 0 && words != nullptr)
+      return fail("could not analyze center vector, exiting!", 4471); // an unclosed quote (2497 raised)
+    for (int32_t k = 0; words != nullptr && k < words->getCount(); ++k) {
+      double value = 0;
+      const VEKString& word = words->items[k];
+      if (const short bad = numberOfText(std::string(word.c_str(), word.length()), "Array of Cluster", value))
+        return bad;
+      out.push_back(value);
+    }
+    if (counted) {
+      const std::string n(declared.c_str(), declared.length());
+      double count = 0;
+      if (numberOfText(n, "n of Array", count) != 0)
+        return -2;
+      if (count != std::floor(count) || count != static_cast<double>(out.size())) {
+        traceAt(1, "the Array declares ", n, " entries and holds ", out.size());
+        return fail("", 4475);
       }
     }
     return 0;

@@ -90,6 +90,7 @@ TEST_F(DocumentNumbersTest, ANumberThatIsNoFiniteNumberIsRefusedAtImport) {
     const char* what;
     std::string text;
     const char* shown;  // the text the message names
+    const char* message = "2537";
   } cases[] = {
       // Numbers of the clustering fields and clusters, which the apply reads late or not at all.
       {"similarityScale NaN", withAttribute(pmml, "<ClusteringField field=\"X\"", "similarityScale", "NaN"), "NaN"},
@@ -106,6 +107,14 @@ TEST_F(DocumentNumbersTest, ANumberThatIsNoFiniteNumberIsRefusedAtImport) {
       {"model quality -inf", withAttribute(pmml, "<ClusteringModel ", "x-quality", "-inf"), "-inf"},
       {"cluster quality NaN", withAttribute(pmml, "<Cluster name=", "x-quality", "NaN"), "NaN"},
       {"numberOfClusters 2.5", withAttribute(pmml, "<ClusteringModel ", "numberOfClusters", "2.5"), "2.5"},
+      // The number of clusters is the number of Cluster elements.
+      {"numberOfClusters 0", withAttribute(pmml, "<ClusteringModel ", "numberOfClusters", "0"), "0"},
+      {"numberOfClusters -1", withAttribute(pmml, "<ClusteringModel ", "numberOfClusters", "-1"), "-1"},
+      {"numberOfClusters 1e-400", withAttribute(pmml, "<ClusteringModel ", "numberOfClusters", "1e-400"), "1e-400"},
+      {"numberOfClusters 2, fewer than the clusters", withAttribute(pmml, "<ClusteringModel ", "numberOfClusters", "2"),
+       "number of clusters", "1827"},
+      {"numberOfClusters 100, more than the clusters", withAttribute(pmml, "<ClusteringModel ", "numberOfClusters", "100"),
+       "number of clusters", "1827"},
       // Numbers of the statistics.
       {"leftMargin 1e400", withAttribute(pmml, margined, "leftMargin", "1e400"), "1e400"},
       {"rightMargin NaN", withAttribute(pmml, "<Interval closure=\"openOpen\"", "rightMargin", "NaN"), "NaN"},
@@ -118,8 +127,31 @@ TEST_F(DocumentNumbersTest, ANumberThatIsNoFiniteNumberIsRefusedAtImport) {
       {"missingFreq of a cluster abc", withAttribute(pmml, "<PartitionFieldStats field=\"A\"><Counts ", "missingFreq",
                                                      "abc"),
        "abc"},
+      // The values a continuous field's dictionary entry lists.
+      {"a value NaN", withContent(pmml, "<DataField name=\"X\"", "/>", "><Value value=\"NaN\"/></DataField>"),
+       "NaN"},
+      {"a value -INF among numbers",
+       withContent(pmml, "<DataField name=\"X\"", "/>",
+                   "><Value value=\"1\"/><Value value=\"-INF\"/><Value value=\"3\"/></DataField>"),
+       "-INF"},
       {"lowValue NaN", withAttribute(pmml, "<MiningField name=\"X\"", "lowValue", "NaN"), "NaN"},
       {"partition size 1e3x", withAttribute(pmml, "<Partition ", "size", "1e3x"), "1e3x"},
+      {"partition size -1", withAttribute(pmml, "<Partition ", "size", "-1"), "-1"},
+      {"partition size empty", withAttribute(pmml, "<Partition ", "size", ""), "\"\" is not valid for size"},
+      // Counts of the wrong number, and an Array count n that is no count or differs from the entries.
+      {"a cluster's counts one short", withContent(pmml, "<PartitionFieldStats field=\"A\">", "> 200 0 0<", "> 200 0<"),
+       "2 entries where 3", "2542"},
+      {"a cluster's counts one short with their n",
+       withContent(withContent(pmml, "<PartitionFieldStats field=\"A\">", "> 200 0 0<", "> 200 0<"),
+                   "<PartitionFieldStats field=\"A\">", "n=\"3\"", "n=\"2\""),
+       "2 entries where 3", "2542"},
+      {"an Array n abc", withContent(pmml, "<PartitionFieldStats field=\"A\">", "n=\"3\"", "n=\"abc\""), "abc"},
+      {"an Array n -3", withContent(pmml, "<PartitionFieldStats field=\"A\">", "n=\"3\"", "n=\"-3\""), "-3"},
+      {"an Array n 5 of 3 entries", withContent(pmml, "<PartitionFieldStats field=\"A\">", "n=\"3\"", "n=\"5\""),
+       "where 5", "2542"},
+      {"numberOfFields abc", withAttribute(pmml, "<DataDictionary ", "numberOfFields", "abc"), "abc"},
+      {"numberOfFields 2 of 3 fields", withAttribute(pmml, "<DataDictionary ", "numberOfFields", "2"), "where 2",
+       "2542"},
       // Numbers of the centres, which a demographic model does not use.
       {"centre norm INF", withAttribute(pmml, "<LinearNorm ", "norm", "INF"), "INF"},
       // Entries of Arrays.
@@ -129,13 +161,15 @@ TEST_F(DocumentNumbersTest, ANumberThatIsNoFiniteNumberIsRefusedAtImport) {
       {"a bucket sum INF", withContent(pmml, "<UnivariateStats field=\"X\">", " 597.0000000000001 ", " INF "), "INF"},
       {"a field quality 1e400", withContent(pmml, "<X-FieldQuality>", " 1 1 ", " 1e400 1 "), "1e400"},
       {"a centre abc", withContent(pmml, "<Array n=\"7\"", " 2.985 ", " abc "), "abc"},
+      {"an entry named with its element", withContent(pmml, "<PartitionFieldStats field=\"A\">", " 200 0 0", " x 0 0"),
+       "Array of PartitionFieldStats A"},
   };
   int n = 0;
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
     ASSERT_FALSE(c.text.empty());
     EXPECT_EQ(import("bad" + std::to_string(++n), c.text), SQL_ERROR);
-    EXPECT_NE(last.text.find("2537"), std::string::npos) << last.state << " " << last.text;
+    EXPECT_NE(last.text.find(std::string("E ") + c.message), std::string::npos) << last.state << " " << last.text;
     EXPECT_NE(last.text.find(c.shown), std::string::npos) << last.text;
   }
   EXPECT_EQ(query("SELECT COUNT(*) FROM MINING.CLUSMODELS"), std::vector<std::string>{"1"});

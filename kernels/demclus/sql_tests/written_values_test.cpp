@@ -51,6 +51,17 @@ TEST_F(WrittenValuesTest, AValueTheDocumentCannotHoldIsBuiltAndScoredAsWritten) 
       {"controls at both ends and a line feed", "\x01" "m\n", "?m?", "?m?", "?m?", true},
       {"a tab is kept", "t\tb", "t\tb", "t&#9;b", "t\tb", false},
       {"a carriage return is kept", "t\rb", "t\rb", "t&#13;b", "t\rb", false},
+      // A value of white space other than spaces only is a value of its own, to the apply too.
+      {"spaces alone, which the build reads as the empty text", "  ", "   ", "", "", false},
+      {"a tab alone", "\t", "\t", "&#9;", "\t", false},
+      {"two tabs", "\t\t", "\t\t", "&#9;&#9;", "\t\t", false},
+      {"a carriage return alone", "\r", "\r", "&#13;", "\r", false},
+      {"a line feed alone", "\n", "\n", "?", "?", true},
+      {"a vertical tab after a space", " \x0b", " \x0b", " ?", " ?", true},
+      {"a form feed alone", "\x0c", "\x0c", "?", "?", true},
+      {"a separator control alone", "\x1c", "\x1f", "?", "?", true},
+      {"a line separator alone", "\xe2\x80\xa8", "\xe2\x80\xa8", "\xe2\x80\xa8", "\xe2\x80\xa8", false},
+      {"an ideographic space alone", "\xe3\x80\x80", "\xe3\x80\x80", "\xe3\x80\x80", "\xe3\x80\x80", false},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -91,6 +102,20 @@ TEST_F(WrittenValuesTest, AValueTheDocumentCannotHoldIsBuiltAndScoredAsWritten) 
     ASSERT_EQ(written.size(), own.size());
     for (size_t i = 0; i < own.size(); ++i)
       EXPECT_EQ(own[i].result, written[i].result) << i;
+    // A value the build knows is no unknown value to the apply: group 1's rows score otherwise
+    // with a value no row had.
+    const std::string unknown = "VEKMX.DM_APPLDATA(VEKMX.DM_APPLDATA(VEKMX.DM_APPLDATA('a', CASE WHEN C.G = 1 THEN "
+                                "'zzz' ELSE C.A END), 'b', C.B), 'x', C.X)";
+    const std::vector<Applied> other = apply("seg", " AND C.G = 1", unknown.c_str());
+    size_t same = 0, groupOne = 0;
+    for (const Applied& applied : own) {
+      if (applied.group != 1)
+        continue;
+      ASSERT_LT(groupOne, other.size());
+      same += applied.result == other[groupOne++].result ? 1 : 0;
+    }
+    EXPECT_EQ(groupOne, other.size());
+    EXPECT_EQ(same, 0u);
     std::map<int, std::set<std::string>> clustersOfGroup;
     for (const Applied& applied : own)
       clustersOfGroup[applied.group].insert(applied.has("ClusID1") ? applied.values.at("ClusID1") : "-");

@@ -108,7 +108,7 @@ TEST_F(KohonenReaderTest, EveryFaultStopsTheReadingWithItsMessage) {
       {"Cluster without name", [](Model& m) { m.clusters += "<Cluster><Array n=\"4\">0 0 0 0</Array></Cluster>"; },
        4470, "name"},
       {"Cluster without Array", [](Model& m) { m.clusters += "<Cluster name=\"c\"/>"; }, 4470, "Array"},
-      {"Array of words", [](Model& m) { m.clusters += cluster("c", "0 zero 0 0"); }, 4471, ""},
+      {"Array of words", [](Model& m) { m.clusters += cluster("c", "0 zero 0 0"); }, 2537, "zero"},
       {"Array with a real less", [](Model& m) { m.clusters += cluster("c", "0 0 0", 3); }, 4475, ""},
       {"Array with a real more", [](Model& m) { m.clusters += cluster("c", "0 0 0 0 0", 5); }, 4475, ""},
       {"own model without DataDictionary", [](Model& m) { m.header = kZel; }, 4470, "DataDictionary"},

@@ -80,14 +80,77 @@ TEST_F(NeuralClusSqlTest, TheTwoClusterExampleIsAppliedInASelect) {
             (std::vector<std::string>{"1", "2"}));
 }
 
-TEST_F(NeuralClusSqlTest, ACentreThatIsNoFiniteNumberRefusesTheModelAtImport) {
-  for (const char* bad : {"NaN", "inf", "-INF"}) {
+TEST_F(NeuralClusSqlTest, ANumberThatIsNoFiniteNumberOrACentreOfTheWrongLengthRefusesTheModelAtImport) {
+  using neuralclus_test::replaced;
+  struct Case {
+    const char* what;
+    std::function<void(Model&)> edit;
+    const char* message;  // the message number and the text it shows
+    const char* shown;
+  };
+  const Case cases[] = {
+      {"a centre NaN", [](Model& m) { m.clusters = cluster("first", "0.5 0 0.5 0.5") + cluster("second", "1 NaN 0 0"); },
+       "2537", "NaN"},
+      {"a centre inf", [](Model& m) { m.clusters = cluster("first", "0.5 0 0.5 0.5") + cluster("second", "1 inf 0 0"); },
+       "2537", "inf"},
+      {"a centre -INF", [](Model& m) { m.clusters = cluster("first", "-INF 0 0.5 0.5") + cluster("second", "1 1 0 0"); },
+       "2537", "-INF"},
+      {"a centre abc", [](Model& m) { m.clusters = cluster("first", "0.5 abc 0.5 0.5") + cluster("second", "1 1 0 0"); },
+       "2537", "abc"},
+      {"a centre 1e400", [](Model& m) { m.clusters = cluster("first", "0.5 0 1e400 0.5") + cluster("second", "1 1 0 0"); },
+       "2537", "1e400"},
+      {"a centre quoted empty",
+       [](Model& m) { m.clusters = cluster("first", "0.5 0 \"\" 0.5") + cluster("second", "1 1 0 0"); }, "2537",
+       "\"\""},
+      {"an empty centre", [&](Model& m) { m.clusters = replaced(m.clusters, "1 1 0 0", ""); }, "4475", "cluster centre"},
+      {"a centre short of an entry", [&](Model& m) { m.clusters = replaced(m.clusters, "1 1 0 0", "1 1 0"); }, "4475",
+       "cluster centre"},
+      {"a count that is no number", [&](Model& m) { m.clusters = replaced(m.clusters, "n=\"4\"", "n=\"four\""); },
+       "2537", "four"},
+      {"a count that differs from the entries",
+       [&](Model& m) { m.clusters = replaced(m.clusters, "n=\"4\"", "n=\"5\""); }, "4475", "cluster centre"},
+      {"fieldWeight NaN",
+       [](Model& m) { m.clusteringFields = replaced(m.clusteringFields, "field=\"X\"", "field=\"X\" fieldWeight=\"NaN\""); },
+       "2537", "NaN"},
+      {"fieldWeight 1e400",
+       [](Model& m) { m.clusteringFields = replaced(m.clusteringFields, "field=\"X\"", "field=\"X\" fieldWeight=\"1e400\""); },
+       "2537", "1e400"},
+      {"fieldWeight abc",
+       [](Model& m) { m.clusteringFields = replaced(m.clusteringFields, "field=\"C\"", "field=\"C\" fieldWeight=\"abc\""); },
+       "2537", "abc"},
+      {"fieldWeight 0",
+       [](Model& m) { m.clusteringFields = replaced(m.clusteringFields, "field=\"X\"", "field=\"X\" fieldWeight=\"0\""); },
+       "2537", "fieldWeight"},
+      {"fieldWeight -1",
+       [](Model& m) { m.clusteringFields = replaced(m.clusteringFields, "field=\"X\"", "field=\"X\" fieldWeight=\"-1\""); },
+       "2537", "-1"},
+      {"similarityScale INF",
+       [](Model& m) {
+         m.clusteringFields = replaced(m.clusteringFields, "field=\"X\"", "field=\"X\" similarityScale=\"INF\"");
+       },
+       "2537", "INF"},
+      {"similarityScale empty",
+       [](Model& m) { m.clusteringFields = replaced(m.clusteringFields, "field=\"X\"", "field=\"X\" similarityScale=\"\""); },
+       "2537", "\"\""},
+      // The number of clusters is the number of Cluster elements.
+      {"numberOfClusters 0", [](Model& m) { m.numberOfClusters = "0"; }, "2537", "0"},
+      {"numberOfClusters -1", [](Model& m) { m.numberOfClusters = "-1"; }, "2537", "-1"},
+      {"numberOfClusters 1e-400", [](Model& m) { m.numberOfClusters = "1e-400"; }, "2537", "1e-400"},
+      {"numberOfClusters 1.5", [](Model& m) { m.numberOfClusters = "1.5"; }, "2537", "1.5"},
+      {"numberOfClusters 3 of 2 clusters", [](Model& m) { m.numberOfClusters = "3"; }, "1827", "number of clusters"},
+      {"numberOfClusters 1 of 2 clusters", [](Model& m) { m.numberOfClusters = "1"; }, "1827", "number of clusters"},
+      {"a LinearNorm orig 1e400",
+       [](Model& m) { m.centerFields = replaced(m.centerFields, "orig=\"10\"", "orig=\"1e400\""); }, "2537", "1e400"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
     Model model;
-    model.clusters = cluster("first", "0.5 0 0.5 0.5") + cluster("second", std::string("1 ") + bad + " 0 0");
+    c.edit(model);
     SQLRETURN rc = SQL_SUCCESS;
     column("VALUES VEKMX.DM_getNOClusters(VEKMX.DM_impClusModel('" + model.text() + "'))", &rc);
-    EXPECT_EQ(rc, SQL_ERROR) << bad;
-    EXPECT_NE(last.text.find("2537"), std::string::npos) << last.state << " " << last.text;
+    EXPECT_EQ(rc, SQL_ERROR);
+    EXPECT_NE(last.text.find(std::string("E ") + c.message), std::string::npos) << last.state << " " << last.text;
+    EXPECT_NE(last.text.find(c.shown), std::string::npos) << last.text;
   }
 }
 
@@ -130,6 +193,7 @@ TEST_F(NeuralClusSqlTest, CentresAreTheTextContentOfTheirArraysAcrossCommentsAnd
   const Case cases[] = {
       {"a comment between entries", "0.5 0 <!-- the categories -->0.5 0.5", "1 1<!-- c -->\n0 0"},
       {"CDATA sections", "<![CDATA[0.5 0]]> 0.5 0.5", "1 <![CDATA[1 0]]> 0"},
+      {"an entry too small for a double", "0.5 1e-400 0.5 0.5", "1 1 0 -1e-400"},
       {"a number made of pieces", "0.<![CDATA[5]]> 0 0.5 0<!-- half -->.5", "1 1 0 <?note zero?>0"},
   };
   run("CREATE TABLE POINTS (ID INTEGER, X DOUBLE, C VARCHAR(10))");

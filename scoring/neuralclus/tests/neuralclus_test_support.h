@@ -72,10 +72,19 @@ struct Model {
   std::string clusters = cluster("first", "0.5 0 0.5 0.5") + cluster("second", "1 1 0 0");
   // The tags of the model element and of two of its sections (renamed, a section is absent).
   std::string modelTag = "ClusteringModel", centerTag = "CenterFields", schemaTag = "MiningSchema";
+  // The numberOfClusters attribute; empty: the number of Cluster elements in clusters.
+  std::string numberOfClusters;
 
   std::string text() const {
+    std::string count = numberOfClusters;
+    if (count.empty()) {
+      size_t n = 0;
+      for (size_t at = clusters.find("<Cluster"); at != std::string::npos; at = clusters.find("<Cluster", at + 1))
+        ++n;
+      count = std::to_string(n);
+    }
     return "<?xml version=\"1.0\" encoding=\"UTF-8\"?><PMML version=\"" + version + "\">" + header + dictionary +
-           "<" + modelTag + " modelName=\"centres\" modelClass=\"centerBased\" numberOfClusters=\"2\">"
+           "<" + modelTag + " modelName=\"centres\" modelClass=\"centerBased\" numberOfClusters=\"" + count + "\">"
            "<" + schemaTag + ">" + schema + "</" + schemaTag + ">" + measure + "<" + centerTag + ">" + centerFields +
            "</" + centerTag + ">" + clusteringFields + clusters + "</" + modelTag + "></PMML>";
   }

@@ -142,13 +142,16 @@ bool hasItems(const VEKArray<double>* a) { return a && a->count > 0; }
 
 // The upper limit of equal-width bucket index k (1 <= k <= n) between L and U: L + k * width,
 // and U itself for the last bucket (or wherever L + k * width would pass it). Over a range wider
-// than the largest double (limits near both ends of it) k * width overflows; the limit is then
-// counted back from U, which stays finite.
+// than half the largest double (limits near both ends of it) k * width may overflow: every limit
+// of such a layout is then counted in halves, which stay finite, so that the limits rise with k
+// and none lies outside L to U.
 inline double widthLimit(double L, double U, double width, long n, long k) {
   if (k >= n)
     return U;
-  const double limit = L + static_cast<double>(k) * width;
-  return std::isfinite(limit) ? std::min(limit, U) : U - static_cast<double>(n - k) * width;
+  const double kd = static_cast<double>(k);
+  const double limit =
+      U / 2 - L / 2 < DBL_MAX / 4 ? L + kd * width : 2.0 * (L / 2 + kd * (width / 2));
+  return std::min(std::max(limit, L), U);
 }
 
 const char* const kWidthUnitKeywords[] = {"absolute",      "stand-dev",      "range",
@@ -770,9 +773,18 @@ void VEKContinuousStatistics::initHistogram() {
   if (ivBucketWidth > 0 && isNiceUnit(unit))
     roundToNiceBuckets(sd);
   // Limits counted from the mean over values near the ends of the double range may pass them; the
-  // buckets end at the largest doubles instead, so that every limit is a number.
+  // buckets end at the largest doubles instead, so that every limit is a number. Buckets that
+  // would then lie beyond that end (empty intervals, which no stored model may hold) are dropped.
+  const bool clamped = !(ivLowerLimit >= -DBL_MAX) || !(ivUpperLimit <= DBL_MAX);
   ivLowerLimit = std::max(ivLowerLimit, -DBL_MAX);
   ivUpperLimit = std::min(ivUpperLimit, DBL_MAX);
+  if (ivBucketWidth > 0 && ivNumberOfBuckets > 1 && !hasItems(ivBucketLimits)) {
+    const double w = ivBucketWidth, L = ivLowerLimit, U = ivUpperLimit;
+    long n = clamped ? clampTrunc(std::ceil(U / w - L / w), 1, ivNumberOfBuckets) : ivNumberOfBuckets;
+    while (n > 1 && !(widthLimit(L, U, w, n, n - 1) < U))
+      --n;
+    ivNumberOfBuckets = n;
+  }
   ivWidthUnit = VEK_WIDTH_ABSOLUTE;
   recomputeHistogramActive();
 }

@@ -4,6 +4,7 @@
 #include "kernels/demclus/segmentation_model.h"
 
 #include <algorithm>
+#include <cfloat>
 #include <cmath>
 #include <cstring>
 #include <sstream>
@@ -251,6 +252,10 @@ short VEKSSegmentationModel::dropLowVariabilityFields() {
         largest = c->getLargestFrequency();
         held = c->getSumOfFrequencies(1);
         total = c->getValidCount();
+        // Values that all lie below the normal doubles in magnitude differ by less than the
+        // finest bucket or distance unit a model can hold: no model could tell them apart.
+        if (std::fabs(c->getMinimum()) < DBL_MIN && std::fabs(c->getMaximum()) < DBL_MIN)
+          largest = held;
       }
     }
     if (discrete != nullptr) {

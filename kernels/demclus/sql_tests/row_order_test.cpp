@@ -409,3 +409,65 @@ TEST_F(ClusRowOrderTest, EveryValueOfAValueListReadsBackAsItself) {
     }
   }
 }
+
+// Values that push the histogram to the ends of the double range or below the normal doubles: a
+// build that succeeds must store a model whose every interval is ordered and finite, so that SELECT
+// scores every row with it (a field it cannot lay out is left out of the clustering instead).
+TEST_F(ClusRowOrderTest, ABuildThatSucceedsGivesAModelThatScoresEveryRow) {
+  struct Case {
+    const char* what;
+    std::vector<double> values;
+    const char* usage; // of V in the model
+  };
+  const double top = DBL_MAX;
+  auto bulkAnd = [](int n, int copies, std::vector<double> far) {
+    std::vector<double> values;
+    for (int i = 0; i < n; ++i)
+      values.push_back(static_cast<double>(i));
+    for (int c = 0; c < copies; ++c)
+      values.insert(values.end(), far.begin(), far.end());
+    return values;
+  };
+  std::vector<Case> cases = {
+      {"1000 values and 16 rows at each end of the double range (3 %)", bulkAnd(1000, 16, {top, -top}), "active"},
+      {"1000 values and 25 rows at each end of the double range (4.8 %)", bulkAnd(1000, 25, {top, -top}), "active"},
+      {"1000 values and 50 rows at each of +-1e308 (10 %)", bulkAnd(1000, 50, {1e308, -1e308}), "active"},
+  };
+  {
+    // Too fine for any bucket or distance unit: the field is left out (C, which varies, stays).
+    Case c{"1000 values k * 1e-312, all below the normal doubles", {}, "supplementary"};
+    for (int k = 0; k < 1000; ++k)
+      c.values.push_back(k * 1e-312);
+    cases.push_back(c);
+  }
+  const Order orders[] = {Order::Ascending, Order::Shuffled};
+  int model = 0;
+  for (const Case& c : cases) {
+    for (Order order : orders) {
+      SCOPED_TRACE(std::string(c.what) + ", " + orderName(order));
+      const std::vector<double> values = inOrder(ValueSet{"", c.values, {}}, order);
+      fill(values, c.usage == std::string("active") ? 1 : 3);
+      const std::string id = "w" + std::to_string(++model);
+      buildTask(id, seriesTask());
+      const std::string pmml = pmmlOf(id);
+      const std::string usage = attribute(pmml, "<MiningField name=\"V\"", "usageType");
+      EXPECT_EQ(usage.empty() ? "active" : usage, c.usage);
+      std::smatch notFinite;
+      EXPECT_FALSE(std::regex_search(pmml, notFinite, std::regex("[\\s\">]-?(INF|NaN|inf|nan)[\\s\"<]")))
+          << notFinite.str();
+      // Every interval of the model runs from its left end up to its right end.
+      const std::regex interval("<Interval[^>]*leftMargin=\"([^\"]*)\"[^>]*rightMargin=\"([^\"]*)\"");
+      for (std::sregex_iterator at(pmml.begin(), pmml.end(), interval), end; at != end; ++at)
+        EXPECT_LE(std::strtod((*at)[1].str().c_str(), nullptr), std::strtod((*at)[2].str().c_str(), nullptr))
+            << at->str();
+      const std::vector<std::string> scored =
+          query("SELECT S.V, VEKMX.DM_applyClusModel(M.MODEL, VEKMX.DM_APPLDATA(VEKMX.DM_APPLDATA('V', S.V), "
+                "'C', S.C)) FROM MINING.SERIES S, MINING.CLUSMODELS M WHERE M.ID = '" + id + "'");
+      EXPECT_EQ(scored.size(), values.size());
+      long unscored = 0;
+      for (const std::string& row : scored)
+        unscored += row.find("<ClusID1>") == std::string::npos ? 1 : 0;
+      EXPECT_EQ(unscored, 0) << (scored.empty() ? "" : scored.front());
+    }
+  }
+}

@@ -432,6 +432,9 @@ TEST_F(ClusRowOrderTest, ABuildThatSucceedsGivesAModelThatScoresEveryRow) {
       {"1000 values and 16 rows at each end of the double range (3 %)", bulkAnd(1000, 16, {top, -top}), "active"},
       {"1000 values and 25 rows at each end of the double range (4.8 %)", bulkAnd(1000, 25, {top, -top}), "active"},
       {"1000 values and 50 rows at each of +-1e308 (10 %)", bulkAnd(1000, 50, {1e308, -1e308}), "active"},
+      // Clusters whose values all lie at an end of the double range: their centres are those ends.
+      {"500 rows at each end of the double range", bulkAnd(0, 500, {top, -top}), "active"},
+      {"300 rows each at -1.797e308, 0 and 1.797e308", bulkAnd(0, 300, {-top, 0.0, top}), "active"},
   };
   {
     // Too fine for any bucket or distance unit: the field is left out (C, which varies, stays).

@@ -799,10 +799,12 @@ void VEKContinuousStatistics::alignBucketsOnMean(double range, double sd) {
   if (!(ivBucketWidth > 0) || std::isinf(ivBucketWidth))
     ivBucketWidth = 1.0;
   // The quotients stay finite: the extremes may lie near the ends of the double range. A width
-  // below a 2^-40 part of the values' magnitude would be lost in the limits' rounding.
+  // below a 2^-46 part of the values' magnitude (64 steps of their rounding) would be lost in the
+  // limits' rounding; a wider floor would hide a spread the digits still hold (groups 400 apart
+  // near 1e15).
   const double divisions = static_cast<double>(kMaxDataBuckets);
   const double span = ivMaximum / divisions - ivMinimum / divisions;
-  const double magnitude = std::ldexp(std::max(std::fabs(ivMinimum), std::fabs(ivMaximum)), -40);
+  const double magnitude = std::ldexp(std::max(std::fabs(ivMinimum), std::fabs(ivMaximum)), -46);
   ivBucketWidth = std::max(ivBucketWidth, std::max(span, magnitude));
   // The differences are taken between quotients: between values near both ends of the double
   // range a difference overflows, and an infinite quotient would ask for a billion buckets.

@@ -189,7 +189,7 @@ protected:
 
   //! Scores every row with model id and expects at least three clusters, each holding rows of one
   //! group mostly (the groups lie at 0, 2, 4 times unit apart, each within a fifth of unit).
-  void expectGroupsApart(const std::string& id, size_t rows, double unit) {
+  void expectGroupsApart(const std::string& id, size_t rows, double unit, double offset = 0.0) {
     std::map<std::string, std::map<int, long>> byCluster;
     const std::vector<std::string> scored =
         query("SELECT S.V, VEKMX.DM_applyClusModel(M.MODEL, VEKMX.DM_APPLDATA(VEKMX.DM_APPLDATA('V', S.V), "
@@ -197,7 +197,7 @@ protected:
     ASSERT_EQ(scored.size(), rows);
     for (const std::string& row : scored) {
       const size_t bar = row.find('|');
-      const int group = static_cast<int>(std::strtod(row.substr(0, bar).c_str(), nullptr) / unit + 0.5);
+      const int group = static_cast<int>((std::strtod(row.substr(0, bar).c_str(), nullptr) - offset) / unit + 0.5);
       const std::map<std::string, std::string> result = demclus_scoring_test::elements(row.substr(bar + 1));
       EXPECT_TRUE(result.count("ClusID1")) << row;
       if (result.count("ClusID1"))
@@ -330,6 +330,27 @@ TEST_F(ClusRowOrderTest, GroupsStayApartAtAnyScale) {
         expectGroupsApart(id, values.size(), 2.0 * scale);
       }
     }
+  }
+}
+
+// Groups whose spread is tiny beside their offset (groups 400 apart near 1e15, 0.4 apart near 1e12,
+// well within the digits of a double) stay apart: the buckets are as narrow as the spread asks.
+TEST_F(ClusRowOrderTest, GroupsNearALargeOffsetStayApart) {
+  const struct {
+    double offset, gap;
+  } cases[] = {{1e15, 400.0}, {1e12, 0.4}};
+  int model = 0;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(real(c.offset) + " + groups " + real(c.gap) + " apart");
+    std::vector<double> values;
+    for (int i = 0; i < 1000; ++i)
+      values.push_back(c.offset + c.gap * (i % 3) + c.gap / 200.0 * ((i / 3) % 100));
+    fill(values, 1);
+    const std::string id = "o" + std::to_string(++model);
+    const Built b = buildAndScore(id);
+    EXPECT_EQ(b.usage, "active");
+    // Group g's values lie within a quarter gap of offset + g * gap + gap / 4.
+    expectGroupsApart(id, values.size(), c.gap, c.offset + c.gap / 4.0);
   }
 }
 

@@ -9,6 +9,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <iterator>
 #include <limits>
 #include <ostream>
 #include <string>
@@ -1469,7 +1470,7 @@ VEKDiscreteStatistics::VEKDiscreteStatistics(short& rc, const VEKArray<long>* fr
 VEKDiscreteStatistics::VEKDiscreteStatistics(const VEKDiscreteStatistics& o)
     : ivComplete(o.ivComplete), ivFrequencies(copyOf(o.ivFrequencies)),
       ivOutOfRangeFrequency(o.ivOutOfRangeFrequency), ivTotalFrequency(o.ivTotalFrequency),
-      ivCachedSumOfFrequencies(o.ivCachedSumOfFrequencies) {}
+      ivCachedSumOfFrequencies(o.ivCachedSumOfFrequencies), ivOutOfRangeValues(o.ivOutOfRangeValues) {}
 
 VEKDiscreteStatistics& VEKDiscreteStatistics::operator=(const VEKDiscreteStatistics& o) {
   if (this != &o) {
@@ -1480,8 +1481,48 @@ VEKDiscreteStatistics& VEKDiscreteStatistics::operator=(const VEKDiscreteStatist
     ivOutOfRangeFrequency = o.ivOutOfRangeFrequency;
     ivTotalFrequency = o.ivTotalFrequency;
     ivCachedSumOfFrequencies = o.ivCachedSumOfFrequencies;
+    ivOutOfRangeValues = o.ivOutOfRangeValues;
   }
   return *this;
+}
+
+namespace {
+// Values beyond the value table whose counts are kept. A value holding more than a part of
+// 1 / (kOutOfRangeValues + 1) of those rows is always among them; each count kept is below the
+// true one by at most that part of the rows of the other values.
+constexpr size_t kOutOfRangeValues = 100;
+} // namespace
+
+void VEKDiscreteStatistics::countOutOfRangeValue(const char* text, long count) {
+  if (text == nullptr || count <= 0)
+    return;
+  ivOutOfRangeValues[text] += count;
+  trimOutOfRangeValues();
+}
+
+void VEKDiscreteStatistics::mergeOutOfRangeValues(const VEKDiscreteStatistics& other) {
+  for (const auto& value : other.ivOutOfRangeValues)
+    ivOutOfRangeValues[value.first] += value.second;
+  trimOutOfRangeValues();
+}
+
+void VEKDiscreteStatistics::trimOutOfRangeValues() {
+  while (ivOutOfRangeValues.size() > kOutOfRangeValues) {
+    long least = -1;
+    for (const auto& value : ivOutOfRangeValues)
+      least = least < 0 ? value.second : std::min(least, value.second);
+    for (auto at = ivOutOfRangeValues.begin(); at != ivOutOfRangeValues.end();) {
+      at->second -= least;
+      at = at->second <= 0 ? ivOutOfRangeValues.erase(at) : std::next(at);
+    }
+  }
+}
+
+long VEKDiscreteStatistics::getLargestOutOfRangeFrequency() const {
+  long largest = 0;
+  for (const auto& value : ivOutOfRangeValues)
+    largest = std::max(largest, value.second);
+  return largest;
 }
 
 VEKDiscreteStatistics::~VEKDiscreteStatistics() { delete ivFrequencies; }
@@ -1528,6 +1569,7 @@ void VEKDiscreteStatistics::setComplete(int complete) {
 
 void VEKDiscreteStatistics::reset() {
   ivTotalFrequency = ivOutOfRangeFrequency = 0;
+  ivOutOfRangeValues.clear();
   ivCachedSumOfFrequencies = -1;
   ivComplete = 0;
   if (ivFrequencies) {

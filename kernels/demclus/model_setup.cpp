@@ -262,8 +262,10 @@ short VEKSSegmentationModel::dropLowVariabilityFields() {
       const VEKArray<long>* f = discrete->getFrequencies();
       for (long j = 0; f != nullptr && j < f->count; ++j)
         walk(f->items[j]);
-      // Values beyond the field's value list hold other values too.
+      // Values beyond the field's value list hold other values too, and perhaps the most frequent
+      // one (rows of a value that came after the list was full), whatever the order of the rows.
       held += discrete->getOutOfRangeFrequency();
+      largest = std::max(largest, discrete->getLargestOutOfRangeFrequency());
       total = discrete->getTotalFrequency();
     }
     // Missing values are no other value: only rows with a value count as varying.

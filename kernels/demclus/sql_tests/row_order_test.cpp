@@ -354,6 +354,36 @@ TEST_F(ClusRowOrderTest, GroupsNearALargeOffsetStayApart) {
   }
 }
 
+// A categorical field whose one value holds 99 % of the rows hardly varies whether that value comes
+// first or after more rare values than the field's value table holds.
+TEST_F(ClusRowOrderTest, ACategoricalFieldOfOneFrequentValueHardlyVariesInAnyOrder) {
+  std::vector<std::string> rare, frequent(9899, "z");
+  for (int i = 0; i < 101; ++i)
+    rare.push_back("r" + std::to_string(i));
+  const struct {
+    const char* what;
+    bool rareFirst;
+  } orders[] = {{"rare values first", true}, {"the frequent value first", false}};
+  int model = 0;
+  for (const auto& order : orders) {
+    SCOPED_TRACE(order.what);
+    std::vector<std::string> texts = order.rareFirst ? rare : frequent;
+    const std::vector<std::string>& rest = order.rareFirst ? frequent : rare;
+    texts.insert(texts.end(), rest.begin(), rest.end());
+    run("DELETE FROM MINING.SERIES");
+    for (size_t at = 0; at < texts.size(); at += 500) {
+      std::string rows;
+      for (size_t i = at; i < std::min(texts.size(), at + 500); ++i)
+        rows += std::string(rows.empty() ? "" : ", ") + "(" + std::to_string(i) + ", " + std::to_string(i % 997) +
+                ", '" + texts[i] + "')";
+      run(("INSERT INTO MINING.SERIES VALUES " + rows).c_str());
+    }
+    const std::string id = "c" + std::to_string(++model);
+    buildTask(id, seriesTask());
+    EXPECT_EQ(attribute(pmmlOf(id), "<MiningField name=\"C\"", "usageType"), "supplementary");
+  }
+}
+
 // A numeric field of few values keeps them as a value list in the model, where a row's value is
 // looked up by equality: every value must be written so it reads back as itself (values of 16 or
 // 17 digits, a bulk near 1e15 or 9e18 whose values differ in the last digits, the ends of the

@@ -195,6 +195,8 @@ void VEKField::updateDiscrStatistics(int& becameContinuous) {
   const int valid = isValidValue();
   if (i < ivMaxNbOfDiscreteValues) {
     ivDiscrStatistics->update(i, valid, 1);
+    if (i == -1 && valid && ivStatisticsIncomplete && isCategorical())
+      ivDiscrStatistics->countOutOfRangeValue(getValueText(), 1); // a value the full table lacks
   } else if (ivFieldType == VEK_FT_NUMERIC) {
     ivDiscrStatistics->update(i, valid, 1);
     forceContinuous();
@@ -203,6 +205,8 @@ void VEKField::updateDiscrStatistics(int& becameContinuous) {
     if (!ivStatisticsIncomplete)
       raiseOverflowWarning();
     ivDiscrStatistics->update(-1, valid, 1);
+    if (valid)
+      ivDiscrStatistics->countOutOfRangeValue(getValueText(), 1);
   }
 }
 
@@ -291,9 +295,12 @@ short VEKField::mergeWith(const VEKField& other) {
       e = mergeIndexOf(other.ivHashTable->original(i), warned);
     }
     ivDiscrStatistics->update(e, 1, theirs != nullptr ? theirs->getFrequency(i) : 0);
+    if (e == -1 && theirs != nullptr && !other.ivHashTable->isRealTable())
+      ivDiscrStatistics->countOutOfRangeValue(other.ivHashTable->original(i), theirs->getFrequency(i));
   }
   if (theirs != nullptr) {
     ivDiscrStatistics->update(-1, 1, theirs->getOutOfRangeFrequency());
+    ivDiscrStatistics->mergeOutOfRangeValues(*theirs);
     long invalid = theirs->getTotalFrequency() - theirs->getOutOfRangeFrequency() -
                    theirs->getSumOfFrequencies();
     ivDiscrStatistics->update(-1, 0, invalid);

@@ -9,6 +9,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <iterator>
 #include <limits>
 #include <ostream>
 #include <string>
@@ -142,13 +143,16 @@ bool hasItems(const VEKArray<double>* a) { return a && a->count > 0; }
 
 // The upper limit of equal-width bucket index k (1 <= k <= n) between L and U: L + k * width,
 // and U itself for the last bucket (or wherever L + k * width would pass it). Over a range wider
-// than the largest double (limits near both ends of it) k * width overflows; the limit is then
-// counted back from U, which stays finite.
+// than half the largest double (limits near both ends of it) k * width may overflow: every limit
+// of such a layout is then counted in halves, which stay finite, so that the limits rise with k
+// and none lies outside L to U.
 inline double widthLimit(double L, double U, double width, long n, long k) {
   if (k >= n)
     return U;
-  const double limit = L + static_cast<double>(k) * width;
-  return std::isfinite(limit) ? std::min(limit, U) : U - static_cast<double>(n - k) * width;
+  const double kd = static_cast<double>(k);
+  const double limit =
+      U / 2 - L / 2 < DBL_MAX / 4 ? L + kd * width : 2.0 * (L / 2 + kd * (width / 2));
+  return std::min(std::max(limit, L), U);
 }
 
 const char* const kWidthUnitKeywords[] = {"absolute",      "stand-dev",      "range",
@@ -770,9 +774,18 @@ void VEKContinuousStatistics::initHistogram() {
   if (ivBucketWidth > 0 && isNiceUnit(unit))
     roundToNiceBuckets(sd);
   // Limits counted from the mean over values near the ends of the double range may pass them; the
-  // buckets end at the largest doubles instead, so that every limit is a number.
+  // buckets end at the largest doubles instead, so that every limit is a number. Buckets that
+  // would then lie beyond that end (empty intervals, which no stored model may hold) are dropped.
+  const bool clamped = !(ivLowerLimit >= -DBL_MAX) || !(ivUpperLimit <= DBL_MAX);
   ivLowerLimit = std::max(ivLowerLimit, -DBL_MAX);
   ivUpperLimit = std::min(ivUpperLimit, DBL_MAX);
+  if (ivBucketWidth > 0 && ivNumberOfBuckets > 1 && !hasItems(ivBucketLimits)) {
+    const double w = ivBucketWidth, L = ivLowerLimit, U = ivUpperLimit;
+    long n = clamped ? clampTrunc(std::ceil(U / w - L / w), 1, ivNumberOfBuckets) : ivNumberOfBuckets;
+    while (n > 1 && !(widthLimit(L, U, w, n, n - 1) < U))
+      --n;
+    ivNumberOfBuckets = n;
+  }
   ivWidthUnit = VEK_WIDTH_ABSOLUTE;
   recomputeHistogramActive();
 }
@@ -787,10 +800,12 @@ void VEKContinuousStatistics::alignBucketsOnMean(double range, double sd) {
   if (!(ivBucketWidth > 0) || std::isinf(ivBucketWidth))
     ivBucketWidth = 1.0;
   // The quotients stay finite: the extremes may lie near the ends of the double range. A width
-  // below a 2^-40 part of the values' magnitude would be lost in the limits' rounding.
+  // below a 2^-46 part of the values' magnitude (64 steps of their rounding) would be lost in the
+  // limits' rounding; a wider floor would hide a spread the digits still hold (groups 400 apart
+  // near 1e15).
   const double divisions = static_cast<double>(kMaxDataBuckets);
   const double span = ivMaximum / divisions - ivMinimum / divisions;
-  const double magnitude = std::ldexp(std::max(std::fabs(ivMinimum), std::fabs(ivMaximum)), -40);
+  const double magnitude = std::ldexp(std::max(std::fabs(ivMinimum), std::fabs(ivMaximum)), -46);
   ivBucketWidth = std::max(ivBucketWidth, std::max(span, magnitude));
   // The differences are taken between quotients: between values near both ends of the double
   // range a difference overflows, and an infinite quotient would ask for a billion buckets.
@@ -1455,7 +1470,7 @@ VEKDiscreteStatistics::VEKDiscreteStatistics(short& rc, const VEKArray<long>* fr
 VEKDiscreteStatistics::VEKDiscreteStatistics(const VEKDiscreteStatistics& o)
     : ivComplete(o.ivComplete), ivFrequencies(copyOf(o.ivFrequencies)),
       ivOutOfRangeFrequency(o.ivOutOfRangeFrequency), ivTotalFrequency(o.ivTotalFrequency),
-      ivCachedSumOfFrequencies(o.ivCachedSumOfFrequencies) {}
+      ivCachedSumOfFrequencies(o.ivCachedSumOfFrequencies), ivOutOfRangeValues(o.ivOutOfRangeValues) {}
 
 VEKDiscreteStatistics& VEKDiscreteStatistics::operator=(const VEKDiscreteStatistics& o) {
   if (this != &o) {
@@ -1466,8 +1481,48 @@ VEKDiscreteStatistics& VEKDiscreteStatistics::operator=(const VEKDiscreteStatist
     ivOutOfRangeFrequency = o.ivOutOfRangeFrequency;
     ivTotalFrequency = o.ivTotalFrequency;
     ivCachedSumOfFrequencies = o.ivCachedSumOfFrequencies;
+    ivOutOfRangeValues = o.ivOutOfRangeValues;
   }
   return *this;
+}
+
+namespace {
+// Values beyond the value table whose counts are kept. A value holding more than a part of
+// 1 / (kOutOfRangeValues + 1) of those rows is always among them; each count kept is below the
+// true one by at most that part of the rows of the other values.
+constexpr size_t kOutOfRangeValues = 100;
+} // namespace
+
+void VEKDiscreteStatistics::countOutOfRangeValue(const char* text, long count) {
+  if (text == nullptr || count <= 0)
+    return;
+  ivOutOfRangeValues[text] += count;
+  trimOutOfRangeValues();
+}
+
+void VEKDiscreteStatistics::mergeOutOfRangeValues(const VEKDiscreteStatistics& other) {
+  for (const auto& value : other.ivOutOfRangeValues)
+    ivOutOfRangeValues[value.first] += value.second;
+  trimOutOfRangeValues();
+}
+
+void VEKDiscreteStatistics::trimOutOfRangeValues() {
+  while (ivOutOfRangeValues.size() > kOutOfRangeValues) {
+    long least = -1;
+    for (const auto& value : ivOutOfRangeValues)
+      least = least < 0 ? value.second : std::min(least, value.second);
+    for (auto at = ivOutOfRangeValues.begin(); at != ivOutOfRangeValues.end();) {
+      at->second -= least;
+      at = at->second <= 0 ? ivOutOfRangeValues.erase(at) : std::next(at);
+    }
+  }
+}
+
+long VEKDiscreteStatistics::getLargestOutOfRangeFrequency() const {
+  long largest = 0;
+  for (const auto& value : ivOutOfRangeValues)
+    largest = std::max(largest, value.second);
+  return largest;
 }
 
 VEKDiscreteStatistics::~VEKDiscreteStatistics() { delete ivFrequencies; }
@@ -1514,6 +1569,7 @@ void VEKDiscreteStatistics::setComplete(int complete) {
 
 void VEKDiscreteStatistics::reset() {
   ivTotalFrequency = ivOutOfRangeFrequency = 0;
+  ivOutOfRangeValues.clear();
   ivCachedSumOfFrequencies = -1;
   ivComplete = 0;
   if (ivFrequencies) {

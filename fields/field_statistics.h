@@ -10,6 +10,8 @@
 #pragma once
 
 #include <iosfwd>
+#include <map>
+#include <string>
 #include <vector>
 
 #include "common/array.h"
@@ -327,14 +329,27 @@ public:
   long getOutOfRangeFrequency() const { return ivOutOfRangeFrequency; }
   //! All values counted, missing ones included.
   long getTotalFrequency() const { return ivTotalFrequency; }
+  //! Counts count rows of a valid value beyond the value table (after update(-1, 1, count)).
+  void countOutOfRangeValue(const char* text, long count);
+  //! Takes in the counts of values beyond other's value table.
+  void mergeOutOfRangeValues(const VEKDiscreteStatistics& other);
+  //! The count of the most frequent value beyond the value table, as far as it is known: exact
+  //! for a value that holds most of those rows, never above the true count.
+  long getLargestOutOfRangeFrequency() const;
 
   //! Writes the totals and one line per value index.
   friend std::ostream& operator<<(std::ostream& out, const VEKDiscreteStatistics& s);
 
 private:
+  //! Keeps at most kOutOfRangeValues counts, each the least by the same amount.
+  void trimOutOfRangeValues();
+
   int ivComplete;
   VEKArray<long>* ivFrequencies;
   long ivOutOfRangeFrequency;
   long ivTotalFrequency;
   mutable long ivCachedSumOfFrequencies;
+  // Counts of values beyond the value table, for the most frequent of them whatever the order of
+  // the rows; bounded, so a field of a million values holds no more than these.
+  std::map<std::string, long> ivOutOfRangeValues;
 };

@@ -106,12 +106,18 @@ short VEKHeadedModel::savePMMLFromResult(VEKDResult* result) try {
     text.precision(16);
     VEKUXMLostream out(text);
     vekModelTrace(4, "save VEKResult to stream");
+    const long numberBefore = VEKMsg::getLastMessageNumber();
+    const short severityBefore = VEKMsg::getLastErrorType();
     const short written = result->writeResultXML(out);
     if (stopped < 0)
       return stopped;
     throwWriteFailure();
+    // A writer that refused the result with an error of its own (a number that is not finite,
+    // say) has said why: that message is the call's. Only a failure without a word gets 1818.
+    const bool toldWhy = VEKMsg::getLastErrorType() < 0 &&
+                         (VEKMsg::getLastMessageNumber() != numberBefore || severityBefore >= 0);
     if (written < 0)
-      return vekModelRaise(this, 1818);
+      return toldWhy ? written : vekModelRaise(this, 1818);
     out.flushPendingStuff(0);
   }
   sink.finish();

@@ -3,6 +3,8 @@
 // per non-empty segment with its statistics, qualities and centre, and the model-wide values.
 #include "kernels/demclus/segmentation_model.h"
 
+#include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <string>
 
@@ -178,13 +180,29 @@ VEKArray<double>* VEKSSegmentationModel::segmentFieldMeans(const VEKSSegment& se
     means->add(cont != nullptr && f < cont->count ? cont->items[f]->getStatistics().getMean() : 0.0);
   for (long f = 0; f < discFields.count; ++f) {
     std::unique_ptr<VEKArray<double>> values(discFields.items[f]->getValueReals());
+    const long known = values && disc != nullptr && f < disc->count ? values->count : 0;
     double sum = 0.0, count = 0.0;
-    for (long j = 0; values && disc != nullptr && f < disc->count && j < values->count; ++j) {
+    for (long j = 0; j < known; ++j) {
       const double c = static_cast<double>(disc->items[f]->getFrequency(j));
       sum += values->items[j] * c;
       count += c;
     }
-    means->add(count < 1.0 ? 0.0 : sum / count);
+    double mean = count < 1.0 ? 0.0 : sum / count;
+    if (!std::isfinite(mean) && count >= 1.0) {
+      // Values near the ends of the double range pass it in their sum: the mean is then taken as
+      // the values' shares of half their size, each share, and so their sum, within their range.
+      double half = 0.0, smallest = HUGE_VAL, largest = -HUGE_VAL;
+      for (long j = 0; j < known; ++j) {
+        const double c = static_cast<double>(disc->items[f]->getFrequency(j));
+        if (c <= 0)
+          continue;
+        half += (c / count) * (values->items[j] / 2);
+        smallest = std::min(smallest, values->items[j]);
+        largest = std::max(largest, values->items[j]);
+      }
+      mean = std::min(std::max(2 * half, smallest), largest);
+    }
+    means->add(mean);
   }
   for (long f = 0; f < catFields.count; ++f) {
     const VEKSSegmentCategoricalField* part = cat != nullptr && f < cat->count ? cat->items[f] : nullptr;

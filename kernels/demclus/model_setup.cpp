@@ -4,6 +4,7 @@
 #include "kernels/demclus/segmentation_model.h"
 
 #include <algorithm>
+#include <cfloat>
 #include <cmath>
 #include <cstring>
 #include <sstream>
@@ -257,14 +258,20 @@ short VEKSSegmentationModel::dropLowVariabilityFields() {
         largest = c->getLargestFrequency();
         held = c->getSumOfFrequencies(1);
         total = c->getValidCount();
+        // Values that all lie below the normal doubles in magnitude differ by less than the
+        // finest bucket or distance unit a model can hold: no model could tell them apart.
+        if (std::fabs(c->getMinimum()) < DBL_MIN && std::fabs(c->getMaximum()) < DBL_MIN)
+          largest = held;
       }
     }
     if (discrete != nullptr) {
       const VEKArray<long>* f = discrete->getFrequencies();
       for (long j = 0; f != nullptr && j < f->count; ++j)
         walk(f->items[j]);
-      // Values beyond the field's value list hold other values too.
+      // Values beyond the field's value list hold other values too, and perhaps the most frequent
+      // one (rows of a value that came after the list was full), whatever the order of the rows.
       held += discrete->getOutOfRangeFrequency();
+      largest = std::max(largest, discrete->getLargestOutOfRangeFrequency());
       total = discrete->getTotalFrequency();
     }
     // Missing values are no other value: only rows with a value count as varying.

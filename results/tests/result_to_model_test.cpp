@@ -1,6 +1,7 @@
 // Tests of headed models made from results: the clustering model of a kernel-like result goes into
 // a DM_CLUSTERINGMODEL column of a fresh database file and is read back with its kind, class and
 // clusters; the header information of a new model comes from the result, not from a scan.
+#include <cmath>
 #include <cstdio>
 #include <memory>
 
@@ -104,6 +105,22 @@ TEST_F(ClusteringModelRowTest, CenterBasedResultGivesItsClass) {
   long number = -1;
   EXPECT_EQ(model->getNumberOfClusters(number, missing), 0);
   EXPECT_EQ(number, 0);
+}
+
+// A result that cannot be written as a model (a centre that is no number) fails the model with the
+// writer's own message, which names what is wrong, and not with a message that says nothing of it.
+TEST_F(ClusteringModelRowTest, AResultThatCannotBeWrittenKeepsItsMessage) {
+  short rc = 0;
+  VEKDClusteringResult result(rc, "clusters", "r.txt");
+  fixture.fill(result);
+  VEKArray<double> centre(0.0, 2);
+  centre.add(1.0);
+  centre.add(HUGE_VAL);
+  result.getClusters()->items[0]->setCenterVector(&centre);
+  auto model = modelOf(rc, result);
+  EXPECT_LT(rc, 0);
+  EXPECT_EQ(VEKMsg::getLastMessageNumber(), 2084);
+  EXPECT_STREQ(VEKMsg::getLastMessageArg2().c_str(), "cluster centers");
 }
 
 }  // namespace

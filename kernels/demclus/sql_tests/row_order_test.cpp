@@ -189,7 +189,7 @@ protected:
 
   //! Scores every row with model id and expects at least three clusters, each holding rows of one
   //! group mostly (the groups lie at 0, 2, 4 times unit apart, each within a fifth of unit).
-  void expectGroupsApart(const std::string& id, size_t rows, double unit) {
+  void expectGroupsApart(const std::string& id, size_t rows, double unit, double offset = 0.0) {
     std::map<std::string, std::map<int, long>> byCluster;
     const std::vector<std::string> scored =
         query("SELECT S.V, VEKMX.DM_applyClusModel(M.MODEL, VEKMX.DM_APPLDATA(VEKMX.DM_APPLDATA('V', S.V), "
@@ -197,7 +197,7 @@ protected:
     ASSERT_EQ(scored.size(), rows);
     for (const std::string& row : scored) {
       const size_t bar = row.find('|');
-      const int group = static_cast<int>(std::strtod(row.substr(0, bar).c_str(), nullptr) / unit + 0.5);
+      const int group = static_cast<int>((std::strtod(row.substr(0, bar).c_str(), nullptr) - offset) / unit + 0.5);
       const std::map<std::string, std::string> result = demclus_scoring_test::elements(row.substr(bar + 1));
       EXPECT_TRUE(result.count("ClusID1")) << row;
       if (result.count("ClusID1"))
@@ -333,6 +333,57 @@ TEST_F(ClusRowOrderTest, GroupsStayApartAtAnyScale) {
   }
 }
 
+// Groups whose spread is tiny beside their offset (groups 400 apart near 1e15, 0.4 apart near 1e12,
+// well within the digits of a double) stay apart: the buckets are as narrow as the spread asks.
+TEST_F(ClusRowOrderTest, GroupsNearALargeOffsetStayApart) {
+  const struct {
+    double offset, gap;
+  } cases[] = {{1e15, 400.0}, {1e12, 0.4}};
+  int model = 0;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(real(c.offset) + " + groups " + real(c.gap) + " apart");
+    std::vector<double> values;
+    for (int i = 0; i < 1000; ++i)
+      values.push_back(c.offset + c.gap * (i % 3) + c.gap / 200.0 * ((i / 3) % 100));
+    fill(values, 1);
+    const std::string id = "o" + std::to_string(++model);
+    const Built b = buildAndScore(id);
+    EXPECT_EQ(b.usage, "active");
+    // Group g's values lie within a quarter gap of offset + g * gap + gap / 4.
+    expectGroupsApart(id, values.size(), c.gap, c.offset + c.gap / 4.0);
+  }
+}
+
+// A categorical field whose one value holds 99 % of the rows hardly varies whether that value comes
+// first or after more rare values than the field's value table holds.
+TEST_F(ClusRowOrderTest, ACategoricalFieldOfOneFrequentValueHardlyVariesInAnyOrder) {
+  std::vector<std::string> rare, frequent(9899, "z");
+  for (int i = 0; i < 101; ++i)
+    rare.push_back("r" + std::to_string(i));
+  const struct {
+    const char* what;
+    bool rareFirst;
+  } orders[] = {{"rare values first", true}, {"the frequent value first", false}};
+  int model = 0;
+  for (const auto& order : orders) {
+    SCOPED_TRACE(order.what);
+    std::vector<std::string> texts = order.rareFirst ? rare : frequent;
+    const std::vector<std::string>& rest = order.rareFirst ? frequent : rare;
+    texts.insert(texts.end(), rest.begin(), rest.end());
+    run("DELETE FROM MINING.SERIES");
+    for (size_t at = 0; at < texts.size(); at += 500) {
+      std::string rows;
+      for (size_t i = at; i < std::min(texts.size(), at + 500); ++i)
+        rows += std::string(rows.empty() ? "" : ", ") + "(" + std::to_string(i) + ", " + std::to_string(i % 997) +
+                ", '" + texts[i] + "')";
+      run(("INSERT INTO MINING.SERIES VALUES " + rows).c_str());
+    }
+    const std::string id = "c" + std::to_string(++model);
+    buildTask(id, seriesTask());
+    EXPECT_EQ(attribute(pmmlOf(id), "<MiningField name=\"C\"", "usageType"), "supplementary");
+  }
+}
+
 // A numeric field of few values keeps them as a value list in the model, where a row's value is
 // looked up by equality: every value must be written so it reads back as itself (values of 16 or
 // 17 digits, a bulk near 1e15 or 9e18 whose values differ in the last digits, the ends of the
@@ -398,6 +449,71 @@ TEST_F(ClusRowOrderTest, EveryValueOfAValueListReadsBackAsItself) {
       const std::regex huge("[-+]?[0-9.]+[eE]\\+?30[0-9]");
       for (std::sregex_iterator at(pmml.begin(), pmml.end(), huge), end; at != end; ++at)
         EXPECT_TRUE(std::isfinite(std::strtod(at->str().c_str(), nullptr))) << at->str();
+      const std::vector<std::string> scored =
+          query("SELECT S.V, VEKMX.DM_applyClusModel(M.MODEL, VEKMX.DM_APPLDATA(VEKMX.DM_APPLDATA('V', S.V), "
+                "'C', S.C)) FROM MINING.SERIES S, MINING.CLUSMODELS M WHERE M.ID = '" + id + "'");
+      EXPECT_EQ(scored.size(), values.size());
+      long unscored = 0;
+      for (const std::string& row : scored)
+        unscored += row.find("<ClusID1>") == std::string::npos ? 1 : 0;
+      EXPECT_EQ(unscored, 0) << (scored.empty() ? "" : scored.front());
+    }
+  }
+}
+
+// Values that push the histogram to the ends of the double range or below the normal doubles: a
+// build that succeeds must store a model whose every interval is ordered and finite, so that SELECT
+// scores every row with it (a field it cannot lay out is left out of the clustering instead).
+TEST_F(ClusRowOrderTest, ABuildThatSucceedsGivesAModelThatScoresEveryRow) {
+  struct Case {
+    const char* what;
+    std::vector<double> values;
+    const char* usage; // of V in the model
+  };
+  const double top = DBL_MAX;
+  auto bulkAnd = [](int n, int copies, std::vector<double> far) {
+    std::vector<double> values;
+    for (int i = 0; i < n; ++i)
+      values.push_back(static_cast<double>(i));
+    for (int c = 0; c < copies; ++c)
+      values.insert(values.end(), far.begin(), far.end());
+    return values;
+  };
+  std::vector<Case> cases = {
+      {"1000 values and 16 rows at each end of the double range (3 %)", bulkAnd(1000, 16, {top, -top}), "active"},
+      {"1000 values and 25 rows at each end of the double range (4.8 %)", bulkAnd(1000, 25, {top, -top}), "active"},
+      {"1000 values and 50 rows at each of +-1e308 (10 %)", bulkAnd(1000, 50, {1e308, -1e308}), "active"},
+      // Clusters whose values all lie at an end of the double range: their centres are those ends.
+      {"500 rows at each end of the double range", bulkAnd(0, 500, {top, -top}), "active"},
+      {"300 rows each at -1.797e308, 0 and 1.797e308", bulkAnd(0, 300, {-top, 0.0, top}), "active"},
+  };
+  {
+    // Too fine for any bucket or distance unit: the field is left out (C, which varies, stays).
+    Case c{"1000 values k * 1e-312, all below the normal doubles", {}, "supplementary"};
+    for (int k = 0; k < 1000; ++k)
+      c.values.push_back(k * 1e-312);
+    cases.push_back(c);
+  }
+  const Order orders[] = {Order::Ascending, Order::Shuffled};
+  int model = 0;
+  for (const Case& c : cases) {
+    for (Order order : orders) {
+      SCOPED_TRACE(std::string(c.what) + ", " + orderName(order));
+      const std::vector<double> values = inOrder(ValueSet{"", c.values, {}}, order);
+      fill(values, c.usage == std::string("active") ? 1 : 3);
+      const std::string id = "w" + std::to_string(++model);
+      buildTask(id, seriesTask());
+      const std::string pmml = pmmlOf(id);
+      const std::string usage = attribute(pmml, "<MiningField name=\"V\"", "usageType");
+      EXPECT_EQ(usage.empty() ? "active" : usage, c.usage);
+      std::smatch notFinite;
+      EXPECT_FALSE(std::regex_search(pmml, notFinite, std::regex("[\\s\">]-?(INF|NaN|inf|nan)[\\s\"<]")))
+          << notFinite.str();
+      // Every interval of the model runs from its left end up to its right end.
+      const std::regex interval("<Interval[^>]*leftMargin=\"([^\"]*)\"[^>]*rightMargin=\"([^\"]*)\"");
+      for (std::sregex_iterator at(pmml.begin(), pmml.end(), interval), end; at != end; ++at)
+        EXPECT_LE(std::strtod((*at)[1].str().c_str(), nullptr), std::strtod((*at)[2].str().c_str(), nullptr))
+            << at->str();
       const std::vector<std::string> scored =
           query("SELECT S.V, VEKMX.DM_applyClusModel(M.MODEL, VEKMX.DM_APPLDATA(VEKMX.DM_APPLDATA('V', S.V), "
                 "'C', S.C)) FROM MINING.SERIES S, MINING.CLUSMODELS M WHERE M.ID = '" + id + "'");

@@ -8,7 +8,6 @@
 #include <algorithm>
 #include <cfloat>
 #include <cmath>
-#include <cerrno>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -83,27 +82,6 @@ bool realAttribute(DOM_Node node, const char16_t* name, const VEKDOMDocument& do
   return ok != 0 || vekXMLReadSpecialReal(std::string(text.c_str(), text.length()).c_str(), out);
 }
 
-// True for a decimal number in the C form (blanks around it allowed) whose magnitude is too small
-// for a double: strtod reports a range error and gives a zero or subnormal.
-bool underflowsToZero(const char* s) {
-  const char* p = s;
-  while (*p == ' ' || *p == '\t' || *p == '\r' || *p == '\n')
-    ++p;
-  for (const char* q = p; *q; ++q)
-    if (!std::strchr("0123456789+-.eE \t\r\n", *q))
-      return false;
-  char* end = nullptr;
-  errno = 0;
-  const double v = std::strtod(p, &end);
-  const bool range = errno == ERANGE;
-  errno = 0;
-  if (end == p || !range || std::fabs(v) >= DBL_MIN)
-    return false;
-  while (*end == ' ' || *end == '\t' || *end == '\r' || *end == '\n')
-    ++end;
-  return *end == '\0';
-}
-
 // A record count: an integer, or a real as tools that write every number as a real give it ("30.0",
 // "1.2E7"), or a count that is not whole, as weighted records give it ("2.5"), taken as the document
 // states it; an absent attribute counts 0. False for a count no node can hold: a negative number, a
@@ -115,11 +93,8 @@ bool countOf(const IString& s, double& count) {
   count = 0.0;
   if (s.empty())
     return true;
-  int ok = 0;
-  const double v = VEKString(s.c_str()).asRealC(ok);
-  if (!ok && underflowsToZero(s.c_str()))
-    return true;
-  if (!ok || !std::isfinite(v) || v < 0.0)
+  double v = 0.0;
+  if (!vekPMMLDecimalNumber(s.c_str(), v) || v < 0.0)
     return false;
   constexpr double largest = 1e300;
   count = v > largest ? largest : v == 0.0 ? 0.0 : v;

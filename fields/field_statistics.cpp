@@ -45,6 +45,22 @@ constexpr long kMaxDataBuckets = 500;
 // Widening a dense histogram never moves its lower limit by more buckets than this.
 constexpr long kMaxDenseShift = 1L << 20;
 const char* const kRealTableTag = "use hashtable of VEKREAL";
+// The binary exponents frexp gives a finite nonzero double: from that of the smallest subnormal to
+// that of the largest double.
+constexpr int kLeastExponent = -1073;
+constexpr int kMostExponent = 1024;
+constexpr long kExponents = kMostExponent - kLeastExponent + 1;
+// The magnitude classes: each exponent of the negative values, zero, each exponent of the positive.
+constexpr long kMagnitudeClasses = 2 * kExponents + 1;
+
+// The magnitude class of a finite value, numbered in the order of the values.
+long magnitudeClass(double value) {
+  if (value == 0.0)
+    return kExponents;
+  int e = 0;
+  std::frexp(value, &e);
+  return value < 0 ? kMostExponent - e : kExponents + 1 + (e - kLeastExponent);
+}
 
 // trunc(q) as a long within [lo, hi]; NaN gives lo.
 long clampTrunc(double q, long lo, long hi) {
@@ -253,6 +269,9 @@ void VEKContinuousStatistics::initMembers() {
   ivOutsideShareTooHigh = 0;
   ivNarrowed = 0;
   ivBulkDeviation = 0.0;
+  ivBulkMoments.clear();
+  ivMagnitudes.clear();
+  ivMagnitudeShare = 0.0;
   ivAbsoluteNumbering = 0;
 }
 
@@ -286,6 +305,9 @@ void VEKContinuousStatistics::copyMembers(const VEKContinuousStatistics& o) {
   ivOutsideShareTooHigh = o.ivOutsideShareTooHigh;
   ivNarrowed = o.ivNarrowed;
   ivBulkDeviation = o.ivBulkDeviation;
+  ivBulkMoments = o.ivBulkMoments;
+  ivMagnitudes = o.ivMagnitudes;
+  ivMagnitudeShare = o.ivMagnitudeShare;
   ivSlotMinimum = o.ivSlotMinimum;
   ivSlotMaximum = o.ivSlotMaximum;
   ivAbsoluteNumbering = o.ivAbsoluteNumbering;
@@ -589,8 +611,21 @@ void VEKContinuousStatistics::update(double value, int valid, long count) {
   }
   ivMoments.add(value, static_cast<double>(count));
   ivValidCount += count;
+  if (!ivMagnitudes.empty())
+    countMagnitude(value, count);
   if (ivHistogramActive)
     updateFrequency(value, count, 0.0);
+}
+
+void VEKContinuousStatistics::countMagnitude(double value, long count) {
+  Magnitude& m = ivMagnitudes[static_cast<size_t>(magnitudeClass(value))];
+  if (m.count == 0) {
+    m.least = m.most = value;
+  } else {
+    m.least = std::min(m.least, value);
+    m.most = std::max(m.most, value);
+  }
+  m.count += count;
 }
 
 void VEKContinuousStatistics::updateRemove(double value, int valid) {
@@ -636,6 +671,8 @@ void VEKContinuousStatistics::updateHistogram(double value, int valid, long coun
   }
   ivSlotMinimum[at] = std::min(ivSlotMinimum[at], value);
   ivSlotMaximum[at] = std::max(ivSlotMaximum[at], value);
+  if (ivNarrowed && value >= ivLowerLimit && value <= ivUpperLimit)
+    ivBulkMoments.add(value, static_cast<double>(count));
 }
 
 void VEKContinuousStatistics::completeStatistics() {
@@ -697,6 +734,7 @@ int VEKContinuousStatistics::completeHistogram() {
 
 void VEKContinuousStatistics::clearHistogram() {
   ivHistogramCount = 0;
+  ivBulkMoments.clear();
   ivSlotMinimum.clear();
   ivSlotMaximum.clear();
   if (ivFrequencies) {
@@ -725,6 +763,7 @@ void VEKContinuousStatistics::reset() {
   ivCachedSumOfFrequencies = -1;
   ivNarrowed = 0;
   ivBulkDeviation = 0.0;
+  std::fill(ivMagnitudes.begin(), ivMagnitudes.end(), Magnitude());
   recomputeHistogramActive();
 }
 
@@ -773,10 +812,17 @@ void VEKContinuousStatistics::initHistogram() {
   }
   if (ivBucketWidth > 0 && isNiceUnit(unit))
     roundToNiceBuckets(sd);
-  // Limits counted from the mean over values near the ends of the double range may pass them; the
-  // buckets end at the largest doubles instead, so that every limit is a number. Buckets that
-  // would then lie beyond that end (empty intervals, which no stored model may hold) are dropped.
-  const bool clamped = !(ivLowerLimit >= -DBL_MAX) || !(ivUpperLimit <= DBL_MAX);
+  fitToDoubleRange(!(ivLowerLimit >= -DBL_MAX) || !(ivUpperLimit <= DBL_MAX));
+  ivWidthUnit = VEK_WIDTH_ABSOLUTE;
+  recomputeHistogramActive();
+  if (!ivMagnitudes.empty() && isStandDevUnit(unit))
+    layOverBulk();
+}
+
+// Limits counted from the mean over values near the ends of the double range may pass them; the
+// buckets end at the largest doubles instead, so that every limit is a number. Buckets that would
+// then lie beyond that end (empty intervals, which no stored model may hold) are dropped.
+void VEKContinuousStatistics::fitToDoubleRange(bool clamped) {
   ivLowerLimit = std::max(ivLowerLimit, -DBL_MAX);
   ivUpperLimit = std::min(ivUpperLimit, DBL_MAX);
   if (ivBucketWidth > 0 && ivNumberOfBuckets > 1 && !hasItems(ivBucketLimits)) {
@@ -786,7 +832,88 @@ void VEKContinuousStatistics::initHistogram() {
       --n;
     ivNumberOfBuckets = n;
   }
+}
+
+void VEKContinuousStatistics::countMagnitudes(double outsideShare) {
+  ivMagnitudeShare = outsideShare;
+  ivMagnitudes.assign(static_cast<size_t>(kMagnitudeClasses), Magnitude());
+}
+
+void VEKContinuousStatistics::releaseMagnitudes() { std::vector<Magnitude>().swap(ivMagnitudes); }
+
+// The bulk is the run of neighbouring magnitude classes that holds all but the outside share of the
+// values and whose values span the least; its smallest and largest value are known exactly. 0 when
+// every value belongs to it (no value lies far out) or nothing was counted.
+int VEKContinuousStatistics::bulkOfMagnitudes(double& lowest, double& highest) const {
+  std::vector<long> held; // the classes that hold values, in the order of the values
+  long total = 0;
+  for (size_t c = 0; c < ivMagnitudes.size(); ++c)
+    if (ivMagnitudes[c].count > 0) {
+      held.push_back(static_cast<long>(c));
+      total += ivMagnitudes[c].count;
+    }
+  if (held.empty())
+    return 0;
+  const double enough = (1.0 - ivMagnitudeShare) * static_cast<double>(total);
+  auto at = [&](size_t k) -> const Magnitude& { return ivMagnitudes[static_cast<size_t>(held[k])]; };
+  // Halves: a span between values near both ends of the double range stays finite.
+  auto span = [&](size_t first, size_t last) { return at(last).most / 2 - at(first).least / 2; };
+  size_t first = 0, bestFirst = 0, bestLast = held.size() - 1;
+  long inside = 0, bestInside = total;
+  for (size_t last = 0; last < held.size(); ++last) {
+    inside += at(last).count;
+    while (first < last && static_cast<double>(inside - at(first).count) >= enough)
+      inside -= at(first++).count;
+    if (static_cast<double>(inside) >= enough && span(first, last) < span(bestFirst, bestLast)) {
+      bestFirst = first;
+      bestLast = last;
+      bestInside = inside;
+    }
+  }
+  if (bestInside == total)
+    return 0;
+  lowest = at(bestFirst).least;
+  highest = at(bestLast).most;
+  return 1;
+}
+
+// Far values beyond the bulk make the deviation of all values, and so the buckets laid over it, so
+// wide that the bulk shares one or two buckets, and the field would look as if it hardly varied.
+// The buckets are then laid over the bulk itself, and the far values fall into the outer buckets;
+// a bulk of one value is left alone (the field hardly varies, and the layout shows that).
+void VEKContinuousStatistics::layOverBulk() {
+  double lowest = 0.0, highest = 0.0;
+  if (hasItems(ivBucketLimits) || !(ivBucketWidth > 0) || !bulkOfMagnitudes(lowest, highest))
+    return;
+  if (!(lowest < highest) || !std::isfinite(highest - lowest))
+    return;
+  const long a = getBucketNumber(lowest, 0), b = getBucketNumber(highest, 0);
+  if (a == kNoBucket || b == kNoBucket || b - a > 1)
+    return; // the buckets show the spread of the bulk
+  // The spread of values even over the bulk's range, until the pass tells the bulk's own.
+  layBucketsOver(lowest, highest, (highest - lowest) / std::sqrt(12.0));
+  fitToDoubleRange(!(ivLowerLimit >= -DBL_MAX) || !(ivUpperLimit <= DBL_MAX));
+}
+
+// Ten buckets of a nice width over lower to upper, counted anew by the next histogram pass; the
+// deviation stands for the bulk's until that pass counts the values within.
+void VEKContinuousStatistics::layBucketsOver(double lower, double upper, double deviation) {
+  clearHistogram();
+  delete ivBucketLimits;
+  ivBucketLimits = nullptr;
+  ivAbsoluteNumbering = 0;
+  ivBucketOffset = 1;
+  ivLowerLimit = lower;
+  ivUpperLimit = upper;
+  ivNumberOfBuckets = 10;
+  ivBucketWidth = (upper - lower) / 10.0;
+  ivWidthUnit = VEK_WIDTH_NICE_ABSOLUTE;
+  roundToNiceBuckets(deviation);
   ivWidthUnit = VEK_WIDTH_ABSOLUTE;
+  ivHistogramReset = 0;
+  ivHistogramComplete = 0;
+  ivNarrowed = 1;
+  ivBulkDeviation = deviation;
   recomputeHistogramActive();
 }
 
@@ -998,23 +1125,7 @@ int VEKContinuousStatistics::narrowToBulk(double outsideShare) {
   // the bulk's bucket leaves the next layout too wide as well) ends.
   if (!(U / 2 - L / 2 < (ivUpperLimit / 2 - ivLowerLimit / 2) / 2))
     return 0;
-  clearHistogram();
-  delete ivBucketLimits;
-  ivBucketLimits = nullptr;
-  ivAbsoluteNumbering = 0;
-  ivBucketOffset = 1;
-  ivLowerLimit = L;
-  ivUpperLimit = U;
-  ivNumberOfBuckets = 10;
-  ivBucketWidth = (U - L) / 10.0;
-  ivWidthUnit = VEK_WIDTH_NICE_ABSOLUTE;
-  roundToNiceBuckets(sd);
-  ivWidthUnit = VEK_WIDTH_ABSOLUTE;
-  ivHistogramReset = 0;
-  ivHistogramComplete = 0;
-  ivNarrowed = 1;
-  ivBulkDeviation = sd;
-  recomputeHistogramActive();
+  layBucketsOver(L, U, sd);
   return 1;
 }
 
@@ -1026,6 +1137,13 @@ double VEKContinuousStatistics::getMean() const {
   if (!ivBasicComplete && ivValidCount > 0)
     return ivMoments.mean();
   return ivMean;
+}
+
+double VEKContinuousStatistics::getBulkStandardDeviation() const {
+  if (!ivNarrowed)
+    return getStandardDeviation();
+  const double sd = ivBulkMoments.count() >= 2 ? ivBulkMoments.standardDeviation() : ivBulkDeviation;
+  return sd > 0 && std::isfinite(sd) ? sd : ivBulkDeviation;
 }
 
 double VEKContinuousStatistics::getStandardDeviation() const {
@@ -1315,6 +1433,19 @@ short VEKContinuousStatistics::mergeWith(const VEKContinuousStatistics& otherIn,
   if (!histogramOnly) {
     ivHistogramComplete = bothComplete ? 1 : 0;
     ivMoments.merge(other.ivMoments);
+    // Magnitudes are known only where both counted them.
+    if (ivMagnitudes.size() == other.ivMagnitudes.size()) {
+      for (size_t c = 0; c < ivMagnitudes.size(); ++c)
+        if (other.ivMagnitudes[c].count > 0) {
+          const Magnitude& o = other.ivMagnitudes[c];
+          Magnitude& m = ivMagnitudes[c];
+          m.least = m.count > 0 ? std::min(m.least, o.least) : o.least;
+          m.most = m.count > 0 ? std::max(m.most, o.most) : o.most;
+          m.count += o.count;
+        }
+    } else {
+      releaseMagnitudes();
+    }
     ivTotalFrequency += other.ivTotalFrequency;
     ivValidCount += other.ivValidCount;
     recomputeMeanAndVariance();

@@ -91,6 +91,14 @@ public:
   //! share of at most outsideShare, the buckets are laid anew over the spread of those values (the
   //! rest go to the outer buckets), the histogram is emptied and 1 is returned: another pass counts.
   int narrowToBulk(double outsideShare);
+  //! From now on the counting also tallies the valid values by sign and binary exponent (a table of
+  //! fixed size, one step per value). The histogram pass then finds the bulk of the values, the
+  //! narrowest run of magnitudes that holds all but outsideShare of them, and lays its buckets over
+  //! that bulk at once where the layout from the deviation of all values would squeeze it into one
+  //! or two buckets (far values go to the outer buckets), however many decades the far values span.
+  void countMagnitudes(double outsideShare);
+  //! Frees the table of countMagnitudes once the histogram no longer needs it.
+  void releaseMagnitudes();
   //! Back to empty: histogram cleared, scalars 0, geometry kept.
   void reset();
 
@@ -123,15 +131,18 @@ public:
   double getMean() const;
   //! Variance (never negative): the running one until completed, then the stored one.
   double getVariance() const;
-  //! Variance of the bulk of the values: that of the values the buckets were narrowed to when far
-  //! values were left to the outer buckets (narrowToBulk), else getVariance().
-  double getBulkVariance() const { return ivNarrowed ? ivBulkDeviation * ivBulkDeviation : getVariance(); }
+  //! Variance of the bulk of the values: that of the values within the inner buckets when the
+  //! buckets were laid over the bulk and far values left to the outer buckets, else getVariance().
+  double getBulkVariance() const {
+    const double sd = getBulkStandardDeviation();
+    return ivNarrowed ? sd * sd : getVariance();
+  }
   //! Standard deviation of the values, worked out in their own units: a number also where the
   //! variance is none (values near 1e-200, whose variance is below the smallest double, or near
   //! 1e200, whose variance is beyond the largest).
   double getStandardDeviation() const;
   //! Standard deviation of the bulk of the values, as getBulkVariance() tells the variance.
-  double getBulkStandardDeviation() const { return ivNarrowed ? ivBulkDeviation : getStandardDeviation(); }
+  double getBulkStandardDeviation() const;
   //! Number of values counted, missing ones included.
   long getTotalFrequency() const { return ivTotalFrequency; }
   //! Number of valid values counted.
@@ -248,6 +259,11 @@ private:
   void shiftDenseArrays(long k);
   void mergeHistogramOf(const VEKContinuousStatistics& other);
   void recomputeMeanAndVariance();
+  void countMagnitude(double value, long count);
+  int bulkOfMagnitudes(double& lowest, double& highest) const;
+  void layOverBulk();
+  void layBucketsOver(double lower, double upper, double deviation);
+  void fitToDoubleRange(bool clamped);
 
   int ivHistogramComplete;
   VEKHashTable* ivBucketIndex;
@@ -279,6 +295,18 @@ private:
   // 1 once narrowToBulk laid the buckets over the bulk of the values, whose deviation is kept.
   int ivNarrowed;
   double ivBulkDeviation;
+  // The moments of the values the histogram pass counted within the inner buckets of a layout over
+  // the bulk: the bulk's own spread, whatever the far values in the outer buckets.
+  VEKRunningMoments ivBulkMoments;
+  // With countMagnitudes, per sign and binary exponent of the valid values (negative ones from the
+  // largest magnitude down, zero, positive ones up: the order of the values), their count and
+  // their smallest and largest value; empty otherwise.
+  struct Magnitude {
+    long count = 0;
+    double least = 0.0, most = 0.0;
+  };
+  std::vector<Magnitude> ivMagnitudes;
+  double ivMagnitudeShare;
   // Per slot, the smallest and largest value the histogram pass counted there: where the bucket
   // sums of a bulk overflow or lose its spread to rounding, the bulk's extremes still show it.
   std::vector<double> ivSlotMinimum, ivSlotMaximum;

@@ -26,11 +26,11 @@ constexpr long kTableSlots = 100;
 constexpr double kTableLoadLimit = 0.6;
 // Share of the counted values that the two outer buckets may hold before another pass is needed.
 constexpr double kOutsideShareLimit = 0.02;
-// Passes that narrow the buckets to the bulk of the values. Each at least halves the range; one
-// normally reaches the bulk's own spread, but far values of one side that share the bulk's bucket
-// of the first layout (1e12, 1e9 and 1e6 beside values up to 1000) leave each next layout wide
-// again until the last of them is out. The bound keeps the number of passes known.
-constexpr int kMaxNarrowings = 64;
+// Passes that narrow the buckets to the bulk of the values after the histogram pass. The histogram
+// pass itself lays its buckets over the bulk that the magnitudes of the counting pass show, however
+// many decades far values span; one narrowing more serves a bulk that shares its magnitudes with
+// values far from it (a spread of 100 near 1e9 beside 6e8), so the passes stay at three at most.
+constexpr int kMaxNarrowings = 1;
 // Significant digits of the reals in the parameter and result formats, unless the stream asks for
 // more: enough that a written limit reads back as the limit the user gave.
 constexpr std::streamsize kTextDigits = 15;
@@ -547,6 +547,9 @@ void VEKNumericField::initContStatistics() {
   else
     set.contStatistics = std::make_unique<VEKContinuousStatistics>(
         set.nbBuckets, set.bucketWidth, set.lowestLimit, set.highestLimit, set.widthUnit);
+  // Nice-stand-dev buckets are laid over the bulk of the values when far values would squeeze it.
+  if (set.widthUnit == VEK_WIDTH_NICE_STAND_DEV && !set.bucketLimits)
+    set.contStatistics->countMagnitudes(kOutsideShareLimit);
 }
 
 void VEKNumericField::updateContStatistics() {
@@ -607,6 +610,8 @@ int VEKNumericField::getContStatisticsState() {
     ++set.narrowings;
     return 0;
   }
+  if (state == 1)
+    set.contStatistics->releaseMagnitudes(); // the layout is final
   return state;
 }
 

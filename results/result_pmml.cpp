@@ -366,7 +366,12 @@ void VEKDResult::writeNumericInfo(VEKUXMLostream& out, const VEKContinuousStatis
     out.writeAttr("minimum", finiteStatistic(s.getMinimum()));
     out.writeAttr("maximum", finiteStatistic(s.getMaximum()));
     out.writeAttr("mean", finiteStatistic(s.getMean()));
-    out.writeAttr("standardDeviation", finiteStatistic(std::sqrt(s.getVariance()), DBL_MAX));
+    // Values near 1e-300 or 1e300 have a variance beyond the double range: their deviation is then
+    // taken in their own units, where it is a number.
+    const double variance = s.getVariance();
+    const double deviation =
+        variance >= DBL_MIN && variance <= DBL_MAX ? std::sqrt(variance) : s.getStandardDeviation();
+    out.writeAttr("standardDeviation", finiteStatistic(deviation, DBL_MAX));
   });
 }
 

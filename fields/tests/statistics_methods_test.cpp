@@ -373,9 +373,9 @@ TEST_F(StatisticsMethodsTest, KindFourHistogramDoesNotDependOnTheRowOrder) {
   }
 }
 
-// Nice-stand-dev buckets over values with a few far ones are narrowed to the bulk when the bulk
-// spreads (its variance then sets the field's spread), and left alone when the bulk is one value,
-// which no layout spreads.
+// Nice-stand-dev buckets over values with a few far ones are laid over the bulk by the histogram pass
+// itself when the bulk spreads (its variance then sets the field's spread), and left alone when the
+// bulk is one value, which no layout spreads: two passes either way.
 TEST_F(StatisticsMethodsTest, NarrowsOnlyABulkThatSpreads) {
   std::vector<double> spread, single;
   for (int i = 0; i < 200; ++i) {
@@ -401,7 +401,7 @@ TEST_F(StatisticsMethodsTest, NarrowsOnlyABulkThatSpreads) {
     for (; passes < 6 && !s.isFinal(); ++passes)
       runPass<double>(s, values, [&field](const double& v) { field->setValue(v); });
     const VEKContinuousStatistics& h = *field->getContStatistics();
-    EXPECT_EQ(c.narrowed ? 3 : 2, passes);
+    EXPECT_EQ(2, passes);
     long largest = 0;
     for (long i = 0; i <= h.getNumberOfBuckets() + 1; ++i)
       largest = std::max(largest, h.getFrequency(i));

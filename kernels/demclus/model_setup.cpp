@@ -28,10 +28,10 @@ namespace {
 
 const long kPhases[] = {VEK_PHASE_SETUP, VEK_PHASE_STATISTICS, VEK_PHASE_SEGMENTATION,
                         VEK_PHASE_FINAL_PASS, VEK_PHASE_END};
-// The counting pre-pass, the histogram pass, and one pass per narrowing of histograms to the bulk
-// of their values (the numeric fields narrow at most 64 times, and far values of one side, each far
-// beyond the next, take one narrowing each; a field that hardly varies takes none).
-const int kMaxPrePasses = 2 + 64;
+// The counting pre-pass and the histogram pass, which lays the buckets of a numeric field over the
+// bulk of its values however far others lie; a bulk that shares its magnitudes with values far from
+// it takes one more pass.
+const int kMaxPrePasses = 3;
 
 //! A copy of a name list (the names stay the owner's): same count, capacity at least 2.
 std::unique_ptr<VEKArray<char*>> copyNames(const VEKArray<char*>* names) {
@@ -135,7 +135,7 @@ short VEKSSegmentationModel::setUp(const VEKSModelSettings& s) {
   if ((rc = controlTime(nullptr)) < 0)
     return rc;
   // A histogram pass may narrow buckets that far values squeezed the others into; the narrowed
-  // histogram takes one more pass, and the statistics bound the number of narrowings.
+  // histogram takes one more pass.
   for (int n = 2; n <= kMaxPrePasses && (n == 2 ? !statisticsComplete : !histogramsComplete()); ++n) {
     if ((rc = doPrePass(n)) < 0)
       return rc;

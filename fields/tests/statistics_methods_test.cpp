@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cfloat>
+#include <cmath>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -414,6 +415,76 @@ TEST_F(StatisticsMethodsTest, NarrowsOnlyABulkThatSpreads) {
       EXPECT_EQ(200, largest);
       EXPECT_EQ(h.getVariance(), h.getBulkVariance());
     }
+  }
+}
+
+// Far values in a chain, each far beyond the next, however many decades it spans: the histogram pass
+// lays the buckets over the bulk at once, the far values go to the outer buckets, and the bulk's
+// own deviation is the field's spread. A bulk that shares its binary magnitudes with a value far
+// from it (a spread of 100 near 1e9 beside 6e8) takes one pass more, never more than that.
+TEST_F(StatisticsMethodsTest, LaysTheBucketsOverTheBulkWhateverTheChainOfFarValues) {
+  auto groups = [](int n) {
+    std::vector<double> v;
+    for (int i = 0; i < n; ++i)
+      v.push_back(400.0 * (i % 3) + 200.0 * (i / 3) / (n / 3 - 1));
+    return v;
+  };
+  auto chain = [](int count, double first, double factor) {
+    std::vector<double> v;
+    for (int k = 1; k <= count; ++k)
+      v.push_back(first * std::pow(factor, k - 1));
+    return v;
+  };
+  std::vector<double> nearOffset;
+  for (int i = 0; i < 1000; ++i)
+    nearOffset.push_back(1e9 + 0.1 * i);
+  const struct {
+    const char* what;
+    std::vector<double> bulk, far;
+    int passes;
+  } cases[] = {
+      {"66 values 10^(4.5 j) up to 1e297", groups(5000), chain(66, std::pow(10.0, 4.5), std::pow(10.0, 4.5)), 2},
+      {"300 values 1000 * 8^n", groups(30000), chain(300, 8000.0, 8.0), 2},
+      {"1 % of the rows 1000 * 8^n", groups(5000), chain(50, 8000.0, 8.0), 2},
+      {"12 values over 60 decades beside 20000", groups(20000), chain(12, 1e8, 1e5), 2},
+      {"far values below and above", groups(3000), {-1e300, -1e100, -1e10, 1e10, 1e100, 1e300}, 2},
+      {"a bulk near 1e9, 6e8 and +-1e200", nearOffset, {6e8, 6e8, -1e200, 1e200}, 3},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    auto field = numeric("N", " nb-buckets 10 lowest-highest-limits -3 3 width-unit nice-stand-dev");
+    std::vector<double> values = c.far;
+    values.insert(values.end(), c.bulk.begin(), c.bulk.end());
+    TestStatistics s;
+    s.setFields(continuousOf({field.get()}), nullptr);
+    s.startPass();
+    int passes = 0;
+    for (; passes < 8 && !s.isFinal(); ++passes)
+      runPass<double>(s, values, [&field](const double& v) { field->setValue(v); });
+    EXPECT_EQ(c.passes, passes);
+    const VEKContinuousStatistics& h = *field->getContStatistics();
+    const double low = *std::min_element(c.bulk.begin(), c.bulk.end());
+    const double high = *std::max_element(c.bulk.begin(), c.bulk.end());
+    long inner = 0, largest = 0, outer = h.getFrequency(0) + h.getFrequency(h.getNumberOfBuckets() + 1);
+    for (long i = 1; i <= h.getNumberOfBuckets(); ++i) {
+      inner += h.getFrequency(i);
+      largest = std::max(largest, h.getFrequency(i));
+    }
+    // Every bulk value lies within the buckets but the largest, which may be their upper limit.
+    EXPECT_GE(inner, static_cast<long>(c.bulk.size()) - 1);
+    EXPECT_EQ(static_cast<long>(c.bulk.size() + c.far.size()) - inner, outer);
+    EXPECT_LE(h.getLowerLimit(), low);
+    EXPECT_GE(h.getUpperLimit(), high);
+    EXPECT_LE(h.getUpperLimit() - h.getLowerLimit(), 4 * (high - low));
+    EXPECT_LT(largest, static_cast<long>(c.bulk.size()) / 2) << "the bulk spreads over the buckets";
+    // The bulk's own deviation (the mean square around its mean, computed here directly).
+    double mean = 0, squares = 0;
+    for (double v : c.bulk)
+      mean += v / static_cast<double>(c.bulk.size());
+    for (double v : c.bulk)
+      squares += (v - mean) * (v - mean);
+    const double sd = std::sqrt(squares / static_cast<double>(c.bulk.size() - 1));
+    EXPECT_NEAR(sd, h.getBulkStandardDeviation(), 1e-6 * sd);
   }
 }
 

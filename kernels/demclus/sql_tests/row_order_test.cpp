@@ -189,11 +189,14 @@ protected:
 
   //! Scores every row with model id and expects at least three clusters, each holding rows of one
   //! group mostly (the groups lie at 0, 2, 4 times unit apart, each within a fifth of unit).
-  void expectGroupsApart(const std::string& id, size_t rows, double unit, double offset = 0.0) {
+  //! Only the rows that also meet the condition where (on S) are scored when one is given.
+  void expectGroupsApart(const std::string& id, size_t rows, double unit, double offset = 0.0,
+                         const std::string& where = "") {
     std::map<std::string, std::map<int, long>> byCluster;
     const std::vector<std::string> scored =
         query("SELECT S.V, VEKMX.DM_applyClusModel(M.MODEL, VEKMX.DM_APPLDATA(VEKMX.DM_APPLDATA('V', S.V), "
-              "'C', S.C)) FROM MINING.SERIES S, MINING.CLUSMODELS M WHERE M.ID = '" + id + "'");
+              "'C', S.C)) FROM MINING.SERIES S, MINING.CLUSMODELS M WHERE M.ID = '" + id + "'" +
+              (where.empty() ? "" : " AND " + where));
     ASSERT_EQ(scored.size(), rows);
     for (const std::string& row : scored) {
       const size_t bar = row.find('|');
@@ -271,6 +274,59 @@ TEST_F(ClusRowOrderTest, FieldUsageAndRangeDoNotDependOnTheRowOrder) {
       EXPECT_EQ(b.usage, builds.front().usage);
       EXPECT_EQ(b.low, builds.front().low);
       EXPECT_EQ(b.high, builds.front().high);
+    }
+  }
+}
+
+// A long chain of far values, each far beyond the next, beside three groups in 0..1000: the buckets
+// lie over the groups and the far values in the outer buckets in every order, also where the chain
+// spans hundreds of decades (up to 1e297) or holds hundreds of values, and the groups end in clusters
+// of their own, also with 1 % of the rows spread geometrically beyond them.
+TEST_F(ClusRowOrderTest, AChainOfFarValuesLeavesTheGroupsApart) {
+  auto groupsOf = [](const char* what, int n, std::vector<double> far) {
+    ValueSet set{what, {}, std::move(far)};
+    for (int i = 0; i < n; ++i)
+      set.bulk.push_back(400.0 * (i % 3) + 200.0 * (i / 3) / (n / 3 - 1));
+    return set;
+  };
+  std::vector<double> decades, eights300, eights50, sparse;
+  for (int j = 1; j <= 66; ++j)
+    decades.push_back(std::pow(10.0, 4.5 * j));
+  for (int n = 1; n <= 300; ++n)
+    eights300.push_back(1000.0 * std::pow(8.0, n));
+  for (int n = 1; n <= 50; ++n)
+    eights50.push_back(1000.0 * std::pow(8.0, n));
+  // A million rows with 610 far values over 60 decades, scaled down: 0.06 % of the rows.
+  for (int k = 1; k <= 12; ++k)
+    sparse.push_back(1000.0 * std::pow(10.0, 5.0 * k));
+  const ValueSet sets[] = {
+      groupsOf("5000 values in three groups and 66 values 10^(4.5 j)", 5000, decades),
+      groupsOf("30000 values in three groups and 300 values 1000 * 8^n", 30000, eights300),
+      groupsOf("5000 values in three groups and 50 values 1000 * 8^n", 5000, eights50),
+      groupsOf("20000 values in three groups and 12 values 1000 * 10^(5 k)", 20000, sparse),
+  };
+  const Order orders[] = {Order::Ascending, Order::Descending, Order::Shuffled, Order::FarFirst, Order::FarLast};
+  int model = 0;
+  for (const ValueSet& set : sets) {
+    std::vector<Built> builds;
+    for (Order order : orders) {
+      SCOPED_TRACE(std::string(set.what) + ", " + orderName(order));
+      fill(inOrder(set, order), 1);
+      const std::string id = "f" + std::to_string(++model);
+      builds.push_back(buildAndScore(id));
+      const Built& b = builds.back();
+      EXPECT_EQ(b.usage, "active");
+      ASSERT_FALSE(b.low.empty()) << b.pmml.substr(0, 2000);
+      const double low = std::stod(b.low), high = std::stod(b.high);
+      EXPECT_LE(low, 10.0);
+      EXPECT_GE(high, 990.0);
+      EXPECT_LE(high - low, 4000.0);
+      std::smatch notFinite;
+      EXPECT_FALSE(std::regex_search(b.pmml, notFinite, std::regex("[\\s\">]-?(INF|NaN|inf|nan)[\\s\"<]")))
+          << notFinite.str();
+      EXPECT_EQ(b.low, builds.front().low);
+      EXPECT_EQ(b.high, builds.front().high);
+      expectGroupsApart(id, set.bulk.size(), 400.0, 0.0, "S.V < 2000");
     }
   }
 }

@@ -316,7 +316,9 @@ TEST_F(ClusRowOrderTest, AChainOfFarValuesLeavesTheGroupsApart) {
       builds.push_back(buildAndScore(id));
       const Built& b = builds.back();
       EXPECT_EQ(b.usage, "active");
-      ASSERT_FALSE(b.low.empty()) << b.pmml.substr(0, 2000);
+      EXPECT_FALSE(b.low.empty()) << b.pmml.substr(0, 2000);
+      if (b.low.empty())
+        continue;
       const double low = std::stod(b.low), high = std::stod(b.high);
       EXPECT_LE(low, 10.0);
       EXPECT_GE(high, 990.0);

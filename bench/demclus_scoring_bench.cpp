@@ -16,12 +16,17 @@
 //   (at most 4 or 9 clusters), and the same for 4 groups that no field alone tells apart.
 // - BM_BuildWithFarValues: a build by CALL over 990 values with and without a few values near the
 //   ends of the double range (their time should be alike).
+// - BM_BuildWithFarChain: a build by CALL over N rows of three groups in 0..1000 (200,000 by default,
+//   DEMCLUS_CHAIN_ROWS sets the count), and over the same rows with 600 of them far values
+//   1000 * 10^(k / 10), k = 1..600 (0.3 % of the rows over 60 decades): the far values should cost
+//   about nothing (goal: at most 1.5 times the time without them).
 #include <benchmark/benchmark.h>
 
 #include <sys/resource.h>
 #include <unicode/locid.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <map>
@@ -494,5 +499,43 @@ void BM_BuildWithFarValues(benchmark::State& state) {
   state.SetLabel(labels[kind]);
 }
 BENCHMARK(BM_BuildWithFarValues)->DenseRange(0, 2)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_BuildWithFarChain(benchmark::State& state) {
+  const char* given = std::getenv("DEMCLUS_CHAIN_ROWS");
+  const long rows = given != nullptr && std::atol(given) > 1000 ? std::atol(given) : 200000;
+  const int far = static_cast<int>(state.range(0));
+  Table t;
+  t.names = {"C0", "N0"};
+  t.columns = {"C0 VARCHAR(8)", "N0 DOUBLE"};
+  std::mt19937 random(11);
+  std::uniform_real_distribution<double> within(0.0, 200.0);
+  for (long i = 0; i < rows; ++i) {
+    const long k = i - (rows - far) + 1; // the last far rows hold the chain
+    const double v = k >= 1 ? 1000.0 * std::pow(10.0, static_cast<double>(k) / 10.0)
+                            : 400.0 * static_cast<double>(i % 3) + within(random);
+    char number[40];
+    std::snprintf(number, sizeof number, "%.17g", v);
+    t.values.push_back({"'c" + std::to_string(i % 3) + "'", number});
+    t.groups.push_back(static_cast<int>(i % 3));
+  }
+  // Far values spread among the rows, as a table gathered over time holds them.
+  std::vector<size_t> order(t.values.size());
+  for (size_t i = 0; i < order.size(); ++i)
+    order[i] = i;
+  std::shuffle(order.begin(), order.end(), random);
+  Table shuffled = t;
+  for (size_t i = 0; i < order.size(); ++i) {
+    shuffled.values[i] = t.values[order[i]];
+    shuffled.groups[i] = t.groups[order[i]];
+  }
+  ScoringDatabase& db = buildDatabase();
+  const std::string table = "BENCH.CHAIN" + std::to_string(far);
+  writeOnce(db, table, shuffled);
+  static long built = 0;
+  for (auto _ : state)
+    db.build(table, shuffled, 5, "chain" + std::to_string(far) + "_" + std::to_string(++built));
+  state.SetLabel(std::to_string(rows) + " rows, " + std::to_string(far) + " far values");
+}
+BENCHMARK(BM_BuildWithFarChain)->Arg(0)->Arg(600)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 } // namespace

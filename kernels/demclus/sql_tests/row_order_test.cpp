@@ -386,6 +386,15 @@ TEST_F(ClusRowOrderTest, GroupsStayApartAtAnyScale) {
         EXPECT_FALSE(std::regex_search(b.pmml, notFinite, std::regex("[\\s\">]-?(INF|NaN|inf|nan)[\\s\"<]")))
             << notFinite.str();
         expectGroupsApart(id, values.size(), 2.0 * scale);
+        // The deviation of a continuous field (spread values; three values stay a discrete field)
+        // in the model is a number of the values' size (about 1.63 times the scale), also where its
+        // square lies beyond the double range.
+        if (spread > 0) {
+          const std::string deviation = attribute(b.pmml, "<NumericInfo", "standardDeviation");
+          ASSERT_FALSE(deviation.empty());
+          EXPECT_GT(std::stod(deviation), 1.5 * scale);
+          EXPECT_LT(std::stod(deviation), 1.8 * scale);
+        }
       }
     }
   }

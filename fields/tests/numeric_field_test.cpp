@@ -538,6 +538,48 @@ TEST_F(NumericFieldTest, MergeStatisticsOfEqualNamesOnly) {
   EXPECT_EQ(1, empty.getContStatistics()->getValidCount());
 }
 
+// Statistics counted in two parts and merged lay the buckets over the bulk as the statistics of all
+// values do: the magnitudes of both parts count, so a far value of either part goes to an outer bucket.
+TEST_F(NumericFieldTest, MergedStatisticsLayTheBucketsOverTheBulkOfBoth) {
+  const std::string settings = " nb-buckets 10 lowest-highest-limits -3 3 width-unit nice-stand-dev";
+  std::vector<double> values;
+  for (int i = 0; i < 600; ++i)
+    values.push_back(400.0 * (i % 3) + i / 3);
+  for (int k = 1; k <= 5; ++k)
+    values.push_back(std::pow(10.0, 20.0 * k));
+  auto counted = [&](size_t from, size_t to) {
+    auto field = read(settings, VEK_FT_CONTINUOUS);
+    field->initContStatistics();
+    for (size_t i = from; i < to; ++i) {
+      field->setValue(values[i]);
+      field->updateContStatistics();
+    }
+    return field;
+  };
+  auto histogram = [&](VEKNumericField& field) {
+    field.completeContStatistics();
+    for (double v : values) {
+      field.setValue(v);
+      field.updateStatistics();
+    }
+    EXPECT_EQ(1, field.getContStatisticsState());
+    const VEKContinuousStatistics* c = field.getContStatistics();
+    return std::vector<double>{c->getLowerLimit(), c->getUpperLimit(), static_cast<double>(c->getNumberOfBuckets()),
+                               static_cast<double>(c->getFrequency(c->getNumberOfBuckets() + 1))};
+  };
+  auto whole = counted(0, values.size());
+  const std::vector<double> expected = histogram(*whole);
+  EXPECT_EQ(0.0, expected[0]);
+  EXPECT_GE(expected[1], 999.0);
+  EXPECT_LE(expected[1], 1100.0);
+  EXPECT_EQ(5.0, expected[3]);
+  // One part holds the far values and a third of the bulk, the other the rest.
+  auto part = counted(400, values.size());
+  auto rest = counted(0, 400);
+  ASSERT_EQ(0, part->mergeStatistics(*rest));
+  EXPECT_EQ(expected, histogram(*part));
+}
+
 TEST_F(NumericFieldTest, StoredStatisticsGiveTheFieldTheirBuckets) {
   VEKNumericField field("F", 0, VEK_FT_CONTINUOUS);
   VEKArray<long> frequencies(0, 2);

@@ -270,6 +270,7 @@ void VEKContinuousStatistics::initMembers() {
   ivNarrowed = 0;
   ivBulkDeviation = 0.0;
   ivBulkMoments.clear();
+  ivMagnitudeSlots.clear();
   ivMagnitudes.clear();
   ivMagnitudeShare = 0.0;
   ivAbsoluteNumbering = 0;
@@ -306,6 +307,7 @@ void VEKContinuousStatistics::copyMembers(const VEKContinuousStatistics& o) {
   ivNarrowed = o.ivNarrowed;
   ivBulkDeviation = o.ivBulkDeviation;
   ivBulkMoments = o.ivBulkMoments;
+  ivMagnitudeSlots = o.ivMagnitudeSlots;
   ivMagnitudes = o.ivMagnitudes;
   ivMagnitudeShare = o.ivMagnitudeShare;
   ivSlotMinimum = o.ivSlotMinimum;
@@ -611,20 +613,22 @@ void VEKContinuousStatistics::update(double value, int valid, long count) {
   }
   ivMoments.add(value, static_cast<double>(count));
   ivValidCount += count;
-  if (!ivMagnitudes.empty())
-    countMagnitude(value, count);
+  if (!ivMagnitudeSlots.empty())
+    countMagnitude(magnitudeClass(value), count, value, value);
   if (ivHistogramActive)
     updateFrequency(value, count, 0.0);
 }
 
-void VEKContinuousStatistics::countMagnitude(double value, long count) {
-  Magnitude& m = ivMagnitudes[static_cast<size_t>(magnitudeClass(value))];
-  if (m.count == 0) {
-    m.least = m.most = value;
-  } else {
-    m.least = std::min(m.least, value);
-    m.most = std::max(m.most, value);
+void VEKContinuousStatistics::countMagnitude(long magnitudeClass, long count, double least, double most) {
+  int16_t& slot = ivMagnitudeSlots[static_cast<size_t>(magnitudeClass)];
+  if (slot < 0) {
+    slot = static_cast<int16_t>(ivMagnitudes.size());
+    ivMagnitudes.push_back(Magnitude{magnitudeClass, count, least, most});
+    return;
   }
+  Magnitude& m = ivMagnitudes[static_cast<size_t>(slot)];
+  m.least = std::min(m.least, least);
+  m.most = std::max(m.most, most);
   m.count += count;
 }
 
@@ -763,7 +767,8 @@ void VEKContinuousStatistics::reset() {
   ivCachedSumOfFrequencies = -1;
   ivNarrowed = 0;
   ivBulkDeviation = 0.0;
-  std::fill(ivMagnitudes.begin(), ivMagnitudes.end(), Magnitude());
+  std::fill(ivMagnitudeSlots.begin(), ivMagnitudeSlots.end(), static_cast<int16_t>(-1));
+  ivMagnitudes.clear();
   recomputeHistogramActive();
 }
 
@@ -815,7 +820,7 @@ void VEKContinuousStatistics::initHistogram() {
   fitToDoubleRange(!(ivLowerLimit >= -DBL_MAX) || !(ivUpperLimit <= DBL_MAX));
   ivWidthUnit = VEK_WIDTH_ABSOLUTE;
   recomputeHistogramActive();
-  if (!ivMagnitudes.empty() && isStandDevUnit(unit))
+  if (!ivMagnitudeSlots.empty() && isStandDevUnit(unit))
     layOverBulk();
 }
 
@@ -836,26 +841,32 @@ void VEKContinuousStatistics::fitToDoubleRange(bool clamped) {
 
 void VEKContinuousStatistics::countMagnitudes(double outsideShare) {
   ivMagnitudeShare = outsideShare;
-  ivMagnitudes.assign(static_cast<size_t>(kMagnitudeClasses), Magnitude());
+  ivMagnitudeSlots.assign(static_cast<size_t>(kMagnitudeClasses), static_cast<int16_t>(-1));
+  ivMagnitudes.clear();
 }
 
-void VEKContinuousStatistics::releaseMagnitudes() { std::vector<Magnitude>().swap(ivMagnitudes); }
+void VEKContinuousStatistics::releaseMagnitudes() {
+  std::vector<int16_t>().swap(ivMagnitudeSlots);
+  std::vector<Magnitude>().swap(ivMagnitudes);
+}
 
 // The bulk is the run of neighbouring magnitude classes that holds all but the outside share of the
 // values and whose values span the least; its smallest and largest value are known exactly. 0 when
 // every value belongs to it (no value lies far out) or nothing was counted.
 int VEKContinuousStatistics::bulkOfMagnitudes(double& lowest, double& highest) const {
-  std::vector<long> held; // the classes that hold values, in the order of the values
+  std::vector<Magnitude> held; // the classes that hold values, in the order of the values
   long total = 0;
-  for (size_t c = 0; c < ivMagnitudes.size(); ++c)
-    if (ivMagnitudes[c].count > 0) {
-      held.push_back(static_cast<long>(c));
-      total += ivMagnitudes[c].count;
+  for (const Magnitude& m : ivMagnitudes)
+    if (m.count > 0) {
+      held.push_back(m);
+      total += m.count;
     }
   if (held.empty())
     return 0;
+  std::sort(held.begin(), held.end(),
+            [](const Magnitude& a, const Magnitude& b) { return a.magnitudeClass < b.magnitudeClass; });
   const double enough = (1.0 - ivMagnitudeShare) * static_cast<double>(total);
-  auto at = [&](size_t k) -> const Magnitude& { return ivMagnitudes[static_cast<size_t>(held[k])]; };
+  auto at = [&](size_t k) -> const Magnitude& { return held[k]; };
   // Halves: a span between values near both ends of the double range stays finite.
   auto span = [&](size_t first, size_t last) { return at(last).most / 2 - at(first).least / 2; };
   size_t first = 0, bestFirst = 0, bestLast = held.size() - 1;
@@ -1434,15 +1445,10 @@ short VEKContinuousStatistics::mergeWith(const VEKContinuousStatistics& otherIn,
     ivHistogramComplete = bothComplete ? 1 : 0;
     ivMoments.merge(other.ivMoments);
     // Magnitudes are known only where both counted them.
-    if (ivMagnitudes.size() == other.ivMagnitudes.size()) {
-      for (size_t c = 0; c < ivMagnitudes.size(); ++c)
-        if (other.ivMagnitudes[c].count > 0) {
-          const Magnitude& o = other.ivMagnitudes[c];
-          Magnitude& m = ivMagnitudes[c];
-          m.least = m.count > 0 ? std::min(m.least, o.least) : o.least;
-          m.most = m.count > 0 ? std::max(m.most, o.most) : o.most;
-          m.count += o.count;
-        }
+    if (!ivMagnitudeSlots.empty() && !other.ivMagnitudeSlots.empty()) {
+      for (const Magnitude& o : other.ivMagnitudes)
+        if (o.count > 0)
+          countMagnitude(o.magnitudeClass, o.count, o.least, o.most);
     } else {
       releaseMagnitudes();
     }

@@ -9,6 +9,7 @@
 // between threads.
 #pragma once
 
+#include <cstdint>
 #include <iosfwd>
 #include <map>
 #include <string>
@@ -259,7 +260,7 @@ private:
   void shiftDenseArrays(long k);
   void mergeHistogramOf(const VEKContinuousStatistics& other);
   void recomputeMeanAndVariance();
-  void countMagnitude(double value, long count);
+  void countMagnitude(long magnitudeClass, long count, double least, double most);
   int bulkOfMagnitudes(double& lowest, double& highest) const;
   void layOverBulk();
   void layBucketsOver(double lower, double upper, double deviation);
@@ -298,13 +299,16 @@ private:
   // The moments of the values the histogram pass counted within the inner buckets of a layout over
   // the bulk: the bulk's own spread, whatever the far values in the outer buckets.
   VEKRunningMoments ivBulkMoments;
-  // With countMagnitudes, per sign and binary exponent of the valid values (negative ones from the
-  // largest magnitude down, zero, positive ones up: the order of the values), their count and
-  // their smallest and largest value; empty otherwise.
+  // With countMagnitudes, per class of sign and binary exponent that the valid values met (classes
+  // numbered in the order of the values: negative ones from the largest magnitude down, zero,
+  // positive ones up), their count and their smallest and largest value; the slot table gives each
+  // class its entry (-1 for none met), and is empty when the magnitudes are not counted.
   struct Magnitude {
+    long magnitudeClass = 0;
     long count = 0;
     double least = 0.0, most = 0.0;
   };
+  std::vector<int16_t> ivMagnitudeSlots;
   std::vector<Magnitude> ivMagnitudes;
   double ivMagnitudeShare;
   // Per slot, the smallest and largest value the histogram pass counted there: where the bucket

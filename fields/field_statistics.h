@@ -92,8 +92,8 @@ public:
   //! share of at most outsideShare, the buckets are laid anew over the spread of those values (the
   //! rest go to the outer buckets), the histogram is emptied and 1 is returned: another pass counts.
   int narrowToBulk(double outsideShare);
-  //! From now on the counting also tallies the valid values by sign and binary exponent (a table of
-  //! fixed size, one step per value). The histogram pass then finds the bulk of the values, the
+  //! From now on the counting also tallies the valid values by sign and binary exponent (room for
+  //! the magnitudes met, at most about 4,200, and one step per value). The histogram pass then finds the bulk of the values, the
   //! narrowest run of magnitudes that holds all but outsideShare of them, and lays its buckets over
   //! that bulk at once where the layout from the deviation of all values would squeeze it into one
   //! or two buckets (far values go to the outer buckets), however many decades the far values span.
@@ -293,7 +293,9 @@ private:
   mutable long ivCachedSumOfFrequencies;
   long ivValidCount;
   int ivOutsideShareTooHigh;
-  // 1 once narrowToBulk laid the buckets over the bulk of the values, whose deviation is kept.
+  // 1 once the buckets were laid over the bulk of the values (by its magnitudes at the start of the
+  // histogram pass, or by narrowToBulk after it), with a deviation that stands for the bulk's until
+  // the next histogram pass counts the values within.
   int ivNarrowed;
   double ivBulkDeviation;
   // The moments of the values the histogram pass counted within the inner buckets of a layout over

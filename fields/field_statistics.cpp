@@ -901,8 +901,13 @@ void VEKContinuousStatistics::layOverBulk() {
   const long a = getBucketNumber(lowest, 0), b = getBucketNumber(highest, 0);
   if (a == kNoBucket || b == kNoBucket || b - a > 1)
     return; // the buckets show the spread of the bulk
-  // The spread of values even over the bulk's range, until the pass tells the bulk's own.
-  layBucketsOver(lowest, highest, (highest - lowest) / std::sqrt(12.0));
+  // The spread of values even over the bulk's range, until the pass tells the bulk's own. A bulk
+  // too fine for buckets of a normal double's width (values below about 1e-308) keeps the layout,
+  // as a field of only such values does: no model could tell its values apart.
+  const double deviation = (highest - lowest) / std::sqrt(12.0);
+  if (!((highest - lowest) / 10.0 >= DBL_MIN))
+    return;
+  layBucketsOver(lowest, highest, deviation);
   fitToDoubleRange(!(ivLowerLimit >= -DBL_MAX) || !(ivUpperLimit <= DBL_MAX));
 }
 
@@ -1132,6 +1137,8 @@ int VEKContinuousStatistics::narrowToBulk(double outsideShare) {
   }
   if (!(L < U) || !std::isfinite(U - L) || !(sd > 0) || !std::isfinite(sd))
     return 0;
+  if (!((U - L) / 10.0 >= DBL_MIN))
+    return 0; // too fine for buckets, as in layOverBulk
   // Each narrowing at least halves the range, so narrowing again and again (a far value that shared
   // the bulk's bucket leaves the next layout too wide as well) ends.
   if (!(U / 2 - L / 2 < (ivUpperLimit / 2 - ivLowerLimit / 2) / 2))

@@ -561,6 +561,15 @@ TEST_F(ClusRowOrderTest, ABuildThatSucceedsGivesAModelThatScoresEveryRow) {
       c.values.push_back(k * 1e-312);
     cases.push_back(c);
   }
+  {
+    // A bulk of such values beside a far one is as fine: no buckets are laid over it (buckets as
+    // narrow as its spread gave a model that could not score).
+    Case c{"1000 values k * 1e-312 and 1e300", {}, "supplementary"};
+    for (int k = 0; k < 1000; ++k)
+      c.values.push_back(k * 1e-312);
+    c.values.push_back(1e300);
+    cases.push_back(c);
+  }
   const Order orders[] = {Order::Ascending, Order::Shuffled};
   int model = 0;
   for (const Case& c : cases) {

@@ -223,14 +223,46 @@ std::atomic<VEKMsg::StatusHook> cvStatusHook{nullptr};
 
 void VEKMsg::setStatusHook(StatusHook hook) { cvStatusHook = hook; }
 
+bool VEKMsg::roomForRow() {
+  return recentRowCount < kRowsPerSecond || rowClock.getElapsedTime() - recentRows[0] >= 1.0;
+}
+
+void VEKMsg::noteRow() {
+  const double now = rowClock.getElapsedTime();
+  if (recentRowCount == kRowsPerSecond) {
+    for (int i = 1; i < kRowsPerSecond; ++i)
+      recentRows[i - 1] = recentRows[i];
+    --recentRowCount;
+  }
+  recentRows[recentRowCount++] = now;
+}
+
+VEKCancelState VEKMsg::writeStatusRow() {
+  VEKCancelState state = VEK_CANCEL_NONE;
+  if (writeProgressTable(VEK_STATUS_PROGRESS, state) != 0) {
+    iexception(-2, VEK_COMP_DACC, 2756, progressTableName.c_str());
+    dropProgressTable(); // no further progress rows for this instance
+    return VEK_CANCEL_NONE;
+  }
+  statusPending = false;
+  return state;
+}
+
 VEKCancelState VEKMsg::writeCurrentStatus() {
   if (const StatusHook hook = cvStatusHook)
     hook();
   VEKCancelState state = VEK_CANCEL_NONE;
-  if (progressTableDescr != nullptr && writeProgressTable(VEK_STATUS_PROGRESS, state) != 0) {
-    state = VEK_CANCEL_NONE;
-    iexception(-2, VEK_COMP_DACC, 2756, progressTableName.c_str());
-    dropProgressTable(); // no further progress rows for this instance
+  if (progressTableDescr != nullptr) {
+    if (roomForRow()) {
+      state = writeStatusRow();
+    } else {
+      // Rows enough this second: the update waits for the next row there is room for, but the request
+      // is looked for as a row would, and a stop shows where it stopped.
+      statusPending = true;
+      state = lookForCancelRequest();
+      if (state == VEK_CANCEL_REQUESTED)
+        writeStatusRow();
+    }
   }
   if (pendingCancel) {
     pendingCancel = false;
@@ -247,7 +279,7 @@ VEKCancelState VEKMsg::writeCurrentStatus() {
 VEKCancelState VEKMsg::ipollStatus(double prog) {
   if (prog >= 0)
     progress = clampProgress(prog);
-  if (sinceStatusRow.getElapsedTime() >= kProgressRowSeconds)
+  if (sinceStatusRow.getElapsedTime() >= kProgressRowSeconds || (statusPending && roomForRow()))
     return writeCurrentStatus();
   if (pendingCancel) {
     pendingCancel = false;

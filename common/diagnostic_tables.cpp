@@ -716,6 +716,10 @@ short VEKMsg::writeProgressTable(VEKStatusType kind, VEKCancelState& state) {
     return -2; // rolled back: the row is not there and a cancel request stays for the next row
   state = found;
   noteRow();
+  if (kind == VEK_STATUS_PROGRESS) {
+    rowPhase = phaseId;
+    rowProgress = progress;
+  }
   return 0;
 }
 
@@ -757,6 +761,8 @@ void VEKMsg::writeStatusRowBeside() {
   }
   statusPending = false;
   noteRow();
+  rowPhase = phaseId;
+  rowProgress = progress;
   traceLine("[End  ] Writing record to progress table beside a running read", 4);
 }
 

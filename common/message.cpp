@@ -277,6 +277,9 @@ void VEKMsg::takeOverProgressSide(VEKMsg& from, VEKMsg& to) {
   from.readWatchSet = false;
   to.readInterrupted = from.readInterrupted;
   to.statusPending = from.statusPending;
+  to.rowPhase = from.rowPhase;
+  to.rowProgress = from.rowProgress;
+  to.lastKernelPhase = from.lastKernelPhase;
   from.statusPending = false;
   to.closeWatchWriter();
   to.watchWriter = from.watchWriter;

@@ -290,15 +290,19 @@ public:
   //! and no commit, so that work the unit holds (a model just written) is not committed early; the
   //! request's reset commits with the unit. VEK_CANCEL_NONE without an instance or progress table.
   static VEKCancelState takeCancelRequest();
+  //! Writes the status record as a row when a burst of updates left it without one (the end of a
+  //! kernel's run: its last status shows before what the call does next).
+  static void flushStatus();
   //! Seconds between two looks for a cancel request by pollStatus: a query without a row, far cheaper
   //! than a progress row, and short enough that a cancel stops a build well within half a second.
   static constexpr double kCancelCheckSeconds = 0.1;
   //! Seconds between two progress rows written by pollStatus: a long phase shows a row at least every
   //! two seconds, however its loops look, and never more than a few a second.
   static constexpr double kProgressRowSeconds = 1.0;
-  //! Status rows written within any second at most: a burst of updates (phases that end and begin at
-  //! once) leaves the latest status for the next row there is room for, which comes at the next poll
-  //! with room, amid a running read, at a cancel and at the call's end row.
+  //! Progress rows written within any second at most, besides the first row of each phase and the
+  //! first that shows the kernel's last phase done (which come at once): a burst of updates within a phase (levels or passes that end and begin at once)
+  //! leaves the latest status for the next row there is room for, which comes at the next poll with
+  //! room, amid a running read, at a cancel, at the next phase and before the call's end row.
   static constexpr int kRowsPerSecond = 3;  //! A function run at the start of every status update, before its row is written and the cancel
   //! request is read.
   using StatusHook = void (*)();
@@ -468,6 +472,8 @@ private:
   void noteRow();
   //! Writes the status record as a row, dropping the table on failure; the cancel state it read.
   VEKCancelState writeStatusRow();
+  //! Throws the memory exception a look of a running read met, once.
+  void raiseLookOutOfMemory();
   VEKString qualifiedProgressTable() const;
   VEKString callIdCondition() const;
   //! Resets this call's cancel requests (uncommitted: the caller commits with its row).
@@ -561,6 +567,11 @@ private:
   double recentRows[kRowsPerSecond] = {};
   int recentRowCount = 0;
   bool statusPending = false;
+  long rowPhase = 0;        // the phase and progress of the last status row written
+  double rowProgress = 0;
+  long lastKernelPhase = 0; // the last phase of the kernel's list (0: none written)
+  // Memory ran out amid a look of a running read, which cannot throw: raised at the next update.
+  bool lookOutOfMemory = false;
   // The connection beside the call's through which a running read's look writes rows (opened at its
   // first such row; a failed opening is not tried again for the table).
   void* watchWriter = nullptr;

@@ -13,6 +13,7 @@
 #include <unistd.h>
 
 #include "common/message_internal.h"
+#include "common/new_handler.h"
 #include "common/number_text.h"
 
 namespace {
@@ -117,6 +118,8 @@ short VEKMsg::iwriteKernelInfo(const VEKKernelInfo& info) {
   if (progressTableDescr == nullptr)
     return 0;
   kernelInfo = &info;
+  if (info.phaseIds != nullptr && info.phaseCount > 0)
+    lastKernelPhase = info.phaseIds[info.phaseCount - 1];
   VEKCancelState seen = VEK_CANCEL_NONE;
   short rc = writeProgressTable(VEK_STATUS_KERNELINFO, seen);
   kernelInfo = nullptr; // the caller's object is read only while its row is written
@@ -248,12 +251,24 @@ VEKCancelState VEKMsg::writeStatusRow() {
   return state;
 }
 
+void VEKMsg::raiseLookOutOfMemory() {
+  if (!lookOutOfMemory)
+    return;
+  lookOutOfMemory = false;
+  throw VEKMemoryException();
+}
+
 VEKCancelState VEKMsg::writeCurrentStatus() {
+  raiseLookOutOfMemory();
   if (const StatusHook hook = cvStatusHook)
     hook();
   VEKCancelState state = VEK_CANCEL_NONE;
   if (progressTableDescr != nullptr) {
-    if (roomForRow()) {
+    // A phase's first row comes at once (a phase shows even when it lasts less than a second), and
+    // so does the first that shows the kernel's last phase done; the other rows within a phase share
+    // the room of the second.
+    const bool lastPhaseDone = phaseId == lastKernelPhase && progress >= 1.0 && rowProgress < 1.0;
+    if (phaseId != rowPhase || lastPhaseDone || roomForRow()) {
       state = writeStatusRow();
     } else {
       // Rows enough this second: the update waits for the next row there is room for, but the request
@@ -277,6 +292,7 @@ VEKCancelState VEKMsg::writeCurrentStatus() {
 }
 
 VEKCancelState VEKMsg::ipollStatus(double prog) {
+  raiseLookOutOfMemory();
   if (prog >= 0)
     progress = clampProgress(prog);
   if (sinceStatusRow.getElapsedTime() >= kProgressRowSeconds || (statusPending && roomForRow()))
@@ -450,6 +466,10 @@ VEKCancelState VEKMsg::takeCancelRequest() {
   VEKMsg* m = findInstance();
   if (m == nullptr || m->progressTableDescr == nullptr || m->database == nullptr)
     return VEK_CANCEL_NONE;
+  if (m->pendingCancel) {
+    m->pendingCancel = false;
+    return VEK_CANCEL_REQUESTED;
+  }
   return m->checkAndResetCancelRequest();
 }
 
@@ -462,6 +482,15 @@ VEKCancelState VEKMsg::pollStatusStep(long iter, double prog, long message, cons
   const char* texts[9] = {t1};
   m->setStatusTexts(texts);
   return m->ipollStatus(clampProgress(prog));
+}
+
+void VEKMsg::flushStatus() {
+  VEKMsg* m = findInstance();
+  if (m == nullptr || !m->statusPending || m->progressTableDescr == nullptr)
+    return;
+  // A request read with the row stays for the next look, which decides what it means after the run.
+  if (m->writeStatusRow() == VEK_CANCEL_REQUESTED)
+    m->pendingCancel = true;
 }
 
 VEKCancelState VEKMsg::pollStatus(double prog) {

@@ -6,6 +6,7 @@
 #include "common/message.h"
 
 #include <atomic>
+#include <new>
 
 #include "common/database_descr.h"
 #include "common/message_internal.h"
@@ -97,6 +98,11 @@ int VEKMsg::readWatchLook(void*) {
     if (vekMsgTraceActive(VEK_COMP_DACC, 3))
       vekMsgTrace("CancelRequest found amid a read: the read ends", VEK_COMP_DACC, 3);
     return 1;
+  } catch (const std::bad_alloc&) {
+    // Memory ran out amid the look: the kernel meets it at its next status update, as if there.
+    if (VEKMsg* m = findInstance())
+      m->lookOutOfMemory = true;
+    return 0;
   } catch (...) {
     return 0;
   }

@@ -7,6 +7,7 @@
 #include <condition_variable>
 #include <functional>
 #include <mutex>
+#include <set>
 #include <thread>
 #include <utility>
 
@@ -860,10 +861,10 @@ TEST_F(CancelPhasesTest, ARuleBuildsFirstReadShowsRowsWhileItRuns) {
   EXPECT_EQ(count("SELECT COUNT(*) FROM MINING.RULEMODELS"), 1);
 }
 
-// Phases that end and begin within one second write no more than a few rows in it: with a clock that
-// moves a tenth of a microsecond at every reading, a whole build is one second, and it writes a few
-// status rows in it, the last status among them (the finished build, or where a cancel stopped it),
-// and its end row.
+// Phases whose levels or passes end and begin within one second write no more than a few rows in it
+// besides the first row of each phase: with a clock that moves a tenth of a microsecond at every
+// reading, a whole build is one second, and it writes a row per phase, the last status (the finished
+// build, or where a cancel stopped it) and its end row.
 TEST_F(CancelPhasesTest, PhasesOfOneSecondWriteAFewRowsInIt) {
   EngineHooks hooks;
   ASSERT_TRUE(hooks.ready()) << dlerror();
@@ -904,8 +905,12 @@ TEST_F(CancelPhasesTest, PhasesOfOneSecondWriteAFewRowsInIt) {
     const std::vector<std::string> status =
         rows("SELECT KERNELPHASEID, PROGRESS FROM U.PROGTAB WHERE KERNELPHASE IS NOT NULL" + ofCall);
     ASSERT_FALSE(status.empty()) << where;
-    // Three a second with the start and kernel-information rows, and the last status before the end.
-    EXPECT_LE(status.size(), 3u) << where;
+    // The first row of each phase, no other in the second (three a second with the start and
+    // kernel-information rows), and the last status before the end.
+    std::set<std::string> phases;
+    for (const std::string& r : status)
+      phases.insert(r.substr(0, r.find('|')));
+    EXPECT_LE(status.size(), phases.size() + 2) << where;
     const std::string& lastRow = status.back();
     if (c.cancelIn != 0) {
       EXPECT_EQ(lastRow.substr(0, lastRow.find('|')), std::to_string(c.cancelIn)) << where << ": " << lastRow;

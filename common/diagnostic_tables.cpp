@@ -24,10 +24,11 @@
 #include "platform/orx/orx_admin.h"
 
 // Why the rows are committed on the call's own connection: progress rows and the reset of a cancel
-// request must be visible to the cancel procedure's connection while the call runs. A second,
-// autonomous connection cannot do that here: a routine's connection joins its caller's, which
-// carries no database name to connect again with, and the database takes one writer at a time, so
-// an autonomous INSERT would wait for the caller's own open unit of work, held by the same thread.
+// request must be visible to the cancel procedure's connection while the call runs, and the database
+// takes one writer at a time, so an autonomous INSERT would wait for the caller's own open unit of
+// work, held by the same thread. Only while that connection is inside a long read does a row go
+// through a connection beside it (writeStatusRowBeside), one that never waits: a locked database
+// leaves that row out.
 
 const VEKMsg::VEKColumnDefinition VEKMsg::cvEmtColumnDef[] = {
     {"CALLID", "CHAR", 19, SQL_C_BINARY, SQL_BINARY},
@@ -531,6 +532,21 @@ VEKString VEKMsg::constructInsert(int errorTable) {
   return text;
 }
 
+short VEKMsg::bindRow(void* stmt, BoundRow& row, long& column) {
+  for (size_t i = 0; i < row.slots.size(); ++i) {
+    BoundRow::Slot& s = row.slots[i];
+    SQLINTEGER bufferLength = 0;
+    void* buffer = row.buffer(s, bufferLength);
+    column = static_cast<long>(i + 1);
+    SQLRETURN rc = SQLBindParameter(stmt, static_cast<SQLUSMALLINT>(i + 1), SQL_PARAM_INPUT, s.column->cType,
+                                    s.column->sqlType, static_cast<SQLUINTEGER>(s.column->length), 0, buffer,
+                                    bufferLength, &s.indicator);
+    if (!succeeded(rc))
+      return rc;
+  }
+  return SQL_SUCCESS;
+}
+
 short VEKMsg::writeTableRow(int errorTable, BoundRow& row, bool commitRow) {
   VEKString statement = constructInsert(errorTable);
   traceLine(VEKString("Insert Stmt: ") + statement, 4);
@@ -550,18 +566,11 @@ short VEKMsg::writeTableRow(int errorTable, BoundRow& row, bool commitRow) {
     db->discardStatement(stmt);
     return static_cast<short>(-2);
   };
-  for (size_t i = 0; i < row.slots.size(); ++i) {
-    BoundRow::Slot& s = row.slots[i];
-    SQLINTEGER bufferLength = 0;
-    void* buffer = row.buffer(s, bufferLength);
-    SQLRETURN rc = SQLBindParameter(stmt, static_cast<SQLUSMALLINT>(i + 1), SQL_PARAM_INPUT, s.column->cType,
-                                    s.column->sqlType, static_cast<SQLUINTEGER>(s.column->length), 0, buffer,
-                                    bufferLength, &s.indicator);
-    if (!succeeded(rc))
-      return failed(rc, VEKString("Binding of parameter ") + VEKString::fromInt(static_cast<long>(i + 1)) +
-                    " to INSERT statement");
-  }
-  SQLRETURN rc = SQLExecute(stmt);
+  long column = 0;
+  SQLRETURN rc = bindRow(stmt, row, column);
+  if (!succeeded(rc))
+    return failed(rc, VEKString("Binding of parameter ") + VEKString::fromInt(column) + " to INSERT statement");
+  rc = SQLExecute(stmt);
   if (!succeeded(rc))
     return failed(rc, "Execution of INSERT statement");
   // The row's buffers go out of scope with the row: nothing stays bound to them.
@@ -628,50 +637,59 @@ short VEKMsg::writeErrorTable(short sev, VEK_Component component, long number, c
   return rc;
 }
 
+void VEKMsg::fillRowHead(BoundRow& row) {
+  UConverter& c = converter != nullptr ? *converter : VEKString::getDefaultConverter();
+  row.setCallId(callId);
+  VEKString procName = vekCutToBytes(callName, 100, c);
+  row.setText("PROCNAME", procName);
+  traceLine(VEKString("PROCNAME: ") + procName, 4);
+  row.setStamp(stampOf(calendar));
+}
+
+void VEKMsg::fillStatusRow(BoundRow& row) {
+  UConverter& c = converter != nullptr ? *converter : VEKString::getDefaultConverter();
+  ProgressRowValues v = iprogressRowValues();
+  if (!v.phaseIdIsNull)
+    row.setInteger("KERNELPHASEID", v.phaseId);
+  row.setText("KERNELPHASE", v.phaseText);
+  row.setInteger("ITERATIONNO", v.iteration);
+  row.setReal("PROGRESS", v.progress);
+  row.setInteger("QUALITYID", v.qualityId);
+  row.setText("QUALITYMEASURE", v.qualityText);
+  row.setReal("QUALITYVALUE", v.qualityValue);
+  row.setInteger("MESSAGEID", v.messageId);
+  row.setText("MESSAGE", v.messageText);
+  if (traceOn(4)) {
+    traceLine(VEKString("KERNELPHASEID: ") + VEKString::fromInt(v.phaseId), 4);
+    traceLine(VEKString("KERNELPHASE: ") + v.phaseText, 4);
+    traceLine(VEKString("ITERATION: ") + VEKString::fromInt(v.iteration), 4);
+    traceLine(VEKString("PROGRESS: ") + std::to_string(v.progress).c_str(), 4);
+    traceLine(VEKString("QUALITYID: ") + VEKString::fromInt(v.qualityId), 4);
+    traceLine(VEKString("QUALITYMEASURE: ") + v.qualityText, 4);
+    traceLine(VEKString("QUALITYVALUE: ") + std::to_string(v.qualityValue).c_str(), 4);
+    traceLine(VEKString("MESSAGEID: ") + VEKString::fromInt(v.messageId), 4);
+    traceLine(VEKString("MESSAGE: ") + v.messageText, 4);
+  }
+  for (int i = 0; i < 9; ++i) {
+    if (statusTexts[i] != nullptr)
+      row.setText(cvOptPitColumnDef[i].name, vekCutToBytes(statusTexts[i], 100, c));
+    traceLine(VEKString("PARAMETER ") + VEKString::fromInt(i + 1) + ": " +
+                  (statusTexts[i] != nullptr ? statusTexts[i] : "NULL"),
+              4);
+  }
+}
+
 short VEKMsg::writeProgressTable(VEKStatusType kind, VEKCancelState& state) {
   state = VEK_CANCEL_NONE;
   traceLine(VEKString("[Start] Writing record to progress table (type = ") + VEKString::fromInt(kind) + ")", 4);
   if (kind < VEK_STATUS_PROGRESS || kind > VEK_STATUS_CANCEL || progressTableDescr == nullptr)
     return -2;
   setCurrentTime();
-  UConverter& c = converter != nullptr ? *converter : VEKString::getDefaultConverter();
   BoundRow row(cvPitColumnDef, cvPitColumnDefCount, cvOptPitColumnDef,
                optionalProgressColumns ? cvOptPitColumnDefCount : 0);
-  row.setCallId(callId);
-  VEKString procName = vekCutToBytes(callName, 100, c);
-  row.setText("PROCNAME", procName);
-  traceLine(VEKString("PROCNAME: ") + procName, 4);
-  row.setStamp(stampOf(calendar));
+  fillRowHead(row);
   if (kind == VEK_STATUS_PROGRESS) {
-    ProgressRowValues v = iprogressRowValues();
-    if (!v.phaseIdIsNull)
-      row.setInteger("KERNELPHASEID", v.phaseId);
-    row.setText("KERNELPHASE", v.phaseText);
-    row.setInteger("ITERATIONNO", v.iteration);
-    row.setReal("PROGRESS", v.progress);
-    row.setInteger("QUALITYID", v.qualityId);
-    row.setText("QUALITYMEASURE", v.qualityText);
-    row.setReal("QUALITYVALUE", v.qualityValue);
-    row.setInteger("MESSAGEID", v.messageId);
-    row.setText("MESSAGE", v.messageText);
-    if (traceOn(4)) {
-      traceLine(VEKString("KERNELPHASEID: ") + VEKString::fromInt(v.phaseId), 4);
-      traceLine(VEKString("KERNELPHASE: ") + v.phaseText, 4);
-      traceLine(VEKString("ITERATION: ") + VEKString::fromInt(v.iteration), 4);
-      traceLine(VEKString("PROGRESS: ") + std::to_string(v.progress).c_str(), 4);
-      traceLine(VEKString("QUALITYID: ") + VEKString::fromInt(v.qualityId), 4);
-      traceLine(VEKString("QUALITYMEASURE: ") + v.qualityText, 4);
-      traceLine(VEKString("QUALITYVALUE: ") + std::to_string(v.qualityValue).c_str(), 4);
-      traceLine(VEKString("MESSAGEID: ") + VEKString::fromInt(v.messageId), 4);
-      traceLine(VEKString("MESSAGE: ") + v.messageText, 4);
-    }
-    for (int i = 0; i < 9; ++i) {
-      if (statusTexts[i] != nullptr)
-        row.setText(cvOptPitColumnDef[i].name, vekCutToBytes(statusTexts[i], 100, c));
-      traceLine(VEKString("PARAMETER ") + VEKString::fromInt(i + 1) + ": " +
-                    (statusTexts[i] != nullptr ? statusTexts[i] : "NULL"),
-                4);
-    }
+    fillStatusRow(row);
   } else if (kind == VEK_STATUS_KERNELINFO) {
     char* document = nullptr;
     if (kernelInfoAsXML(&document) != 0 || document == nullptr)
@@ -697,7 +715,62 @@ short VEKMsg::writeProgressTable(VEKStatusType kind, VEKCancelState& state) {
   if (db->commit(1) == 0)
     return -2; // rolled back: the row is not there and a cancel request stays for the next row
   state = found;
+  noteRow();
+  if (kind == VEK_STATUS_PROGRESS) {
+    rowPhase = phaseId;
+    rowProgress = progress;
+  }
   return 0;
+}
+
+void VEKMsg::writeStatusRowBeside() {
+  // The call's connection is inside a statement: the row goes through a connection of its own, which
+  // never waits for a lock. The call's own unit of work, when it holds the database for writing, makes
+  // the row fail at once; any failure only leaves this row out, and the next is tried a pacing
+  // interval later. The kernel's own rows keep their pacing: a look's row only adds to them.
+  sinceRowBeside.reset();
+  if (progressTableDescr == nullptr || watchWriterFailed)
+    return;
+  traceLine("[Start] Writing record to progress table beside a running read", 4);
+  if (watchWriter == nullptr && orxOpenWatchWriter(databaseDescr()->getHdbc(), &watchWriter) != 0) {
+    watchWriter = nullptr;
+    watchWriterFailed = true;
+    traceLine("No connection beside the call's to write progress rows through", 1);
+    return;
+  }
+  setCurrentTime();
+  BoundRow row(cvPitColumnDef, cvPitColumnDefCount, cvOptPitColumnDef,
+               optionalProgressColumns ? cvOptPitColumnDefCount : 0);
+  fillRowHead(row);
+  fillStatusRow(row);
+  const VEKString statement = constructInsert(0);
+  std::string text(statement.c_str(), statement.length());
+  Statement stmt;
+  long column = 0;
+  SQLRETURN rc = SQLAllocHandle(SQL_HANDLE_STMT, watchWriter, stmt.out());
+  if (succeeded(rc))
+    rc = SQLPrepare(stmt.get(), reinterpret_cast<SQLCHAR*>(&text[0]), SQL_NTS);
+  if (succeeded(rc))
+    rc = bindRow(stmt.get(), row, column);
+  if (succeeded(rc))
+    rc = SQLExecute(stmt.get());
+  if (!succeeded(rc)) {
+    traceLine(VEKString("Progress record beside a running read left out (sqlrc = ") + VEKString::fromInt(rc) + ")",
+              3);
+    return;
+  }
+  statusPending = false;
+  noteRow();
+  rowPhase = phaseId;
+  rowProgress = progress;
+  traceLine("[End  ] Writing record to progress table beside a running read", 4);
+}
+
+void VEKMsg::closeWatchWriter() {
+  if (watchWriter != nullptr)
+    orxCloseWatchWriter(watchWriter);
+  watchWriter = nullptr;
+  watchWriterFailed = false;
 }
 
 // ---------------------------------------------------------------------------------------------------
@@ -834,6 +907,7 @@ short VEKMsg::iwriteCancelRequest() {
 
 void VEKMsg::dropProgressTable() {
   setReadWatch(false);
+  closeWatchWriter();
   delete progressTableDescr;
   progressTableDescr = nullptr;
   optionalProgressColumns = 0;

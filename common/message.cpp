@@ -194,6 +194,9 @@ VEKMsg::~VEKMsg() {
     // cannot pass on: the row is then missing, as after any failed write, and the rest is freed.
     try {
       VEKCancelState ignored = VEK_CANCEL_NONE;
+      // The last status goes in before the end row, also when a burst of updates left it without one.
+      if (statusPending)
+        writeProgressTable(VEK_STATUS_PROGRESS, ignored);
       if (writeProgressTable(VEK_STATUS_END, ignored) != 0)
         iexception(-2, VEK_COMP_DACC, 2756, progressTableName.c_str());
     } catch (...) {
@@ -205,6 +208,7 @@ VEKMsg::~VEKMsg() {
   // connection may be gone, and ending it clears its watch by itself.
   if (owner && progressTableDescr != nullptr)
     setReadWatch(false);
+  closeWatchWriter();
   delete progressTableDescr;
   progressTableDescr = nullptr;
   if (newHandlerSet)
@@ -272,6 +276,15 @@ void VEKMsg::takeOverProgressSide(VEKMsg& from, VEKMsg& to) {
   to.readWatchSet = from.readWatchSet;
   from.readWatchSet = false;
   to.readInterrupted = from.readInterrupted;
+  to.statusPending = from.statusPending;
+  to.rowPhase = from.rowPhase;
+  to.rowProgress = from.rowProgress;
+  to.lastKernelPhase = from.lastKernelPhase;
+  from.statusPending = false;
+  to.closeWatchWriter();
+  to.watchWriter = from.watchWriter;
+  from.watchWriter = nullptr;
+  to.watchWriterFailed = from.watchWriterFailed;
 }
 
 namespace {

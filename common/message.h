@@ -290,13 +290,20 @@ public:
   //! and no commit, so that work the unit holds (a model just written) is not committed early; the
   //! request's reset commits with the unit. VEK_CANCEL_NONE without an instance or progress table.
   static VEKCancelState takeCancelRequest();
+  //! Writes the status record as a row when a burst of updates left it without one (the end of a
+  //! kernel's run: its last status shows before what the call does next).
+  static void flushStatus();
   //! Seconds between two looks for a cancel request by pollStatus: a query without a row, far cheaper
   //! than a progress row, and short enough that a cancel stops a build well within half a second.
   static constexpr double kCancelCheckSeconds = 0.1;
   //! Seconds between two progress rows written by pollStatus: a long phase shows a row at least every
   //! two seconds, however its loops look, and never more than a few a second.
   static constexpr double kProgressRowSeconds = 1.0;
-  //! A function run at the start of every status update, before its row is written and the cancel
+  //! Progress rows written within any second at most, besides the first row of each phase and the
+  //! first that shows the kernel's last phase done (which come at once): a burst of updates within a phase (levels or passes that end and begin at once)
+  //! leaves the latest status for the next row there is room for, which comes at the next poll with
+  //! room, amid a running read, at a cancel, at the next phase and before the call's end row.
+  static constexpr int kRowsPerSecond = 3;  //! A function run at the start of every status update, before its row is written and the cancel
   //! request is read.
   using StatusHook = void (*)();
   //! Makes every status update of the process run hook first (null: none). A test holds a run at a
@@ -448,6 +455,25 @@ private:
   struct BoundRow;
   //! Inserts row through the connection's kept INSERT; commits it when commitRow is set.
   short writeTableRow(int errorTable, BoundRow& row, bool commitRow);
+  //! Binds the slots of row to stmt in order: SQL_SUCCESS, or the failed call's result with column the
+  //! number of the parameter it bound.
+  static short bindRow(void* stmt, BoundRow& row, long& column);
+  //! Call id, procedure name and time stamp of a progress row.
+  void fillRowHead(BoundRow& row);
+  //! The columns of a status row: the status record's values.
+  void fillStatusRow(BoundRow& row);
+  //! Writes and commits the status row through a connection beside the call's (the look of a running
+  //! read, while the call's connection is inside the statement); a failure leaves the row out.
+  void writeStatusRowBeside();
+  void closeWatchWriter();
+  //! True when a status row may be written now (fewer than kRowsPerSecond in the last second).
+  bool roomForRow();
+  //! Notes a progress row just committed.
+  void noteRow();
+  //! Writes the status record as a row, dropping the table on failure; the cancel state it read.
+  VEKCancelState writeStatusRow();
+  //! Throws the memory exception a look of a running read met, once.
+  void raiseLookOutOfMemory();
   VEKString qualifiedProgressTable() const;
   VEKString callIdCondition() const;
   //! Resets this call's cancel requests (uncommitted: the caller commits with its row).
@@ -533,6 +559,23 @@ private:
   // Time since the last progress row and since the last look for a cancel request (pollStatus).
   VEKTimer sinceStatusRow;
   VEKTimer sinceCancelCheck;
+  // Time since the last row written beside a running read (or the last try).
+  VEKTimer sinceRowBeside;
+  // The times (on rowClock) of the latest rows, oldest first, and whether the status record changed
+  // since the last status row without a row of its own.
+  VEKTimer rowClock;
+  double recentRows[kRowsPerSecond] = {};
+  int recentRowCount = 0;
+  bool statusPending = false;
+  long rowPhase = 0;        // the phase and progress of the last status row written
+  double rowProgress = 0;
+  long lastKernelPhase = 0; // the last phase of the kernel's list (0: none written)
+  // Memory ran out amid a look of a running read, which cannot throw: raised at the next update.
+  bool lookOutOfMemory = false;
+  // The connection beside the call's through which a running read's look writes rows (opened at its
+  // first such row; a failed opening is not tried again for the table).
+  void* watchWriter = nullptr;
+  bool watchWriterFailed = false;
 
   static const VEKColumnDefinition cvEmtColumnDef[];
   static const int cvEmtColumnDefCount;

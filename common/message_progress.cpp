@@ -13,6 +13,7 @@
 #include <unistd.h>
 
 #include "common/message_internal.h"
+#include "common/new_handler.h"
 #include "common/number_text.h"
 
 namespace {
@@ -117,6 +118,8 @@ short VEKMsg::iwriteKernelInfo(const VEKKernelInfo& info) {
   if (progressTableDescr == nullptr)
     return 0;
   kernelInfo = &info;
+  if (info.phaseIds != nullptr && info.phaseCount > 0)
+    lastKernelPhase = info.phaseIds[info.phaseCount - 1];
   VEKCancelState seen = VEK_CANCEL_NONE;
   short rc = writeProgressTable(VEK_STATUS_KERNELINFO, seen);
   kernelInfo = nullptr; // the caller's object is read only while its row is written
@@ -223,14 +226,58 @@ std::atomic<VEKMsg::StatusHook> cvStatusHook{nullptr};
 
 void VEKMsg::setStatusHook(StatusHook hook) { cvStatusHook = hook; }
 
+bool VEKMsg::roomForRow() {
+  return recentRowCount < kRowsPerSecond || rowClock.getElapsedTime() - recentRows[0] >= 1.0;
+}
+
+void VEKMsg::noteRow() {
+  const double now = rowClock.getElapsedTime();
+  if (recentRowCount == kRowsPerSecond) {
+    for (int i = 1; i < kRowsPerSecond; ++i)
+      recentRows[i - 1] = recentRows[i];
+    --recentRowCount;
+  }
+  recentRows[recentRowCount++] = now;
+}
+
+VEKCancelState VEKMsg::writeStatusRow() {
+  VEKCancelState state = VEK_CANCEL_NONE;
+  if (writeProgressTable(VEK_STATUS_PROGRESS, state) != 0) {
+    iexception(-2, VEK_COMP_DACC, 2756, progressTableName.c_str());
+    dropProgressTable(); // no further progress rows for this instance
+    return VEK_CANCEL_NONE;
+  }
+  statusPending = false;
+  return state;
+}
+
+void VEKMsg::raiseLookOutOfMemory() {
+  if (!lookOutOfMemory)
+    return;
+  lookOutOfMemory = false;
+  throw VEKMemoryException();
+}
+
 VEKCancelState VEKMsg::writeCurrentStatus() {
+  raiseLookOutOfMemory();
   if (const StatusHook hook = cvStatusHook)
     hook();
   VEKCancelState state = VEK_CANCEL_NONE;
-  if (progressTableDescr != nullptr && writeProgressTable(VEK_STATUS_PROGRESS, state) != 0) {
-    state = VEK_CANCEL_NONE;
-    iexception(-2, VEK_COMP_DACC, 2756, progressTableName.c_str());
-    dropProgressTable(); // no further progress rows for this instance
+  if (progressTableDescr != nullptr) {
+    // A phase's first row comes at once (a phase shows even when it lasts less than a second), and
+    // so does the first that shows the kernel's last phase done; the other rows within a phase share
+    // the room of the second.
+    const bool lastPhaseDone = phaseId == lastKernelPhase && progress >= 1.0 && rowProgress < 1.0;
+    if (phaseId != rowPhase || lastPhaseDone || roomForRow()) {
+      state = writeStatusRow();
+    } else {
+      // Rows enough this second: the update waits for the next row there is room for, but the request
+      // is looked for as a row would, and a stop shows where it stopped.
+      statusPending = true;
+      state = lookForCancelRequest();
+      if (state == VEK_CANCEL_REQUESTED)
+        writeStatusRow();
+    }
   }
   if (pendingCancel) {
     pendingCancel = false;
@@ -245,9 +292,10 @@ VEKCancelState VEKMsg::writeCurrentStatus() {
 }
 
 VEKCancelState VEKMsg::ipollStatus(double prog) {
+  raiseLookOutOfMemory();
   if (prog >= 0)
     progress = clampProgress(prog);
-  if (sinceStatusRow.getElapsedTime() >= kProgressRowSeconds)
+  if (sinceStatusRow.getElapsedTime() >= kProgressRowSeconds || (statusPending && roomForRow()))
     return writeCurrentStatus();
   if (pendingCancel) {
     pendingCancel = false;
@@ -418,6 +466,10 @@ VEKCancelState VEKMsg::takeCancelRequest() {
   VEKMsg* m = findInstance();
   if (m == nullptr || m->progressTableDescr == nullptr || m->database == nullptr)
     return VEK_CANCEL_NONE;
+  if (m->pendingCancel) {
+    m->pendingCancel = false;
+    return VEK_CANCEL_REQUESTED;
+  }
   return m->checkAndResetCancelRequest();
 }
 
@@ -430,6 +482,15 @@ VEKCancelState VEKMsg::pollStatusStep(long iter, double prog, long message, cons
   const char* texts[9] = {t1};
   m->setStatusTexts(texts);
   return m->ipollStatus(clampProgress(prog));
+}
+
+void VEKMsg::flushStatus() {
+  VEKMsg* m = findInstance();
+  if (m == nullptr || !m->statusPending || m->progressTableDescr == nullptr)
+    return;
+  // A request read with the row stays for the next look, which decides what it means after the run.
+  if (m->writeStatusRow() == VEK_CANCEL_REQUESTED)
+    m->pendingCancel = true;
 }
 
 VEKCancelState VEKMsg::pollStatus(double prog) {

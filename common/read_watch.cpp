@@ -6,6 +6,7 @@
 #include "common/message.h"
 
 #include <atomic>
+#include <new>
 
 #include "common/database_descr.h"
 #include "common/message_internal.h"
@@ -85,12 +86,23 @@ int VEKMsg::readWatchLook(void*) {
     const VEKString statement = VEKString("SELECT COUNT(*) FROM ") + m->qualifiedProgressTable() +
                                 " WHERE (CANCELREQUEST > 0 AND " + m->callIdCondition() + ")";
     long long count = 0;
-    if (orxWatchQuery(m->databaseDescr()->getHdbc(), statement.c_str(), &count) != 0 || count <= 0)
+    if (orxWatchQuery(m->databaseDescr()->getHdbc(), statement.c_str(), &count) != 0 || count <= 0) {
+      // A long read shows its rows as the kernel's loops would: the status the kernel last set, paced
+      // alike. The cost is the look's: once a second at most.
+      if ((m->sinceStatusRow.getElapsedTime() >= kProgressRowSeconds || m->statusPending) &&
+          m->sinceRowBeside.getElapsedTime() >= kProgressRowSeconds && m->roomForRow())
+        m->writeStatusRowBeside();
       return 0;
+    }
     m->readInterrupted = true;
     if (vekMsgTraceActive(VEK_COMP_DACC, 3))
       vekMsgTrace("CancelRequest found amid a read: the read ends", VEK_COMP_DACC, 3);
     return 1;
+  } catch (const std::bad_alloc&) {
+    // Memory ran out amid the look: the kernel meets it at its next status update, as if there.
+    if (VEKMsg* m = findInstance())
+      m->lookOutOfMemory = true;
+    return 0;
   } catch (...) {
     return 0;
   }

@@ -3,6 +3,7 @@
 #include "engine/build_task.h"
 
 #include "common/dm_base.h"
+#include "common/message.h"
 #include "engine/stp_trace.h"
 #include "results/result.h"
 
@@ -57,6 +58,8 @@ short vekRunParametersAndKernel(VEKDMBase& task, const VEKBuildTaskTexts& texts,
     result->updateName(modelName.c_str());
   vekStpTrace(4, texts.calling);
   rc = run.kernel(model, task.getCallType());
+  if (rc >= 0)
+    VEKMsg::flushStatus();
   task.synchronizeWithKernelError();
   if (rc < 0)
     failed("The mining run was not successful...", rc, false);

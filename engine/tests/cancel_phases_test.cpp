@@ -7,6 +7,7 @@
 #include <condition_variable>
 #include <functional>
 #include <mutex>
+#include <set>
 #include <thread>
 #include <utility>
 
@@ -529,12 +530,13 @@ TEST_F(CancelPhasesTest, TheRowsOfAGrowingTreeShowItsLevelAndTheLevelsShareDone)
 }
 
 // A rule build whose passes each write a row per step of their progress writes its rows at most every
-// two seconds between the rows of its phases and levels: with a clock that moves a millisecond at every
-// reading, the counting passes over three thousand baskets write far fewer rows than their steps.
+// two seconds between the rows of its phases and levels: with a clock that moves ten milliseconds at
+// every reading (the build lasts seconds on it, so a few rows a second leave each phase its rows), the
+// counting passes over three thousand baskets write far fewer rows than their steps.
 TEST_F(CancelPhasesTest, RuleCountingPassesWriteARowAtMostEveryTwoSeconds) {
   EngineHooks hooks;
   ASSERT_TRUE(hooks.ready()) << dlerror();
-  hooks.setClock(+[] { return 1000.0 + 0.001 * static_cast<double>(++EngineHooks::cvTicks); });
+  hooks.setClock(+[] { return 1000.0 + 0.01 * static_cast<double>(++EngineHooks::cvTicks); });
   const std::string x = callIdOf(0x71);
   const SQLRETURN built = build(kRules, x);
   ASSERT_TRUE(built == SQL_SUCCESS || built == SQL_SUCCESS_WITH_INFO) << last.state << " " << last.text;
@@ -592,12 +594,12 @@ TEST_F(CancelPhasesTest, ACancelAmidARunningReadEndsTheReadAndTheBuild) {
 }
 
 // The phases that read and classify a tree's records write a row when one is due, not one per
-// percent: with a clock that moves a millisecond at every reading, a hundred rows of a phase would be
-// a row per percent.
+// percent: with a clock that moves ten milliseconds at every reading, a hundred rows of a phase would
+// be a row per percent.
 TEST_F(CancelPhasesTest, TreeReadingAndClassifyingWriteAFewRowsNotOnePerPercent) {
   EngineHooks hooks;
   ASSERT_TRUE(hooks.ready()) << dlerror();
-  hooks.setClock(+[] { return 1000.0 + 0.001 * static_cast<double>(++EngineHooks::cvTicks); });
+  hooks.setClock(+[] { return 1000.0 + 0.01 * static_cast<double>(++EngineHooks::cvTicks); });
   const std::string x = callIdOf(0x90);
   const SQLRETURN built = build(kTree, x);
   ASSERT_TRUE(built == SQL_SUCCESS || built == SQL_SUCCESS_WITH_INFO) << last.state << " " << last.text;
@@ -752,6 +754,173 @@ TEST_F(CancelPhasesTest, ACancelledTreeBuildDoesNotWaitForTheTeardownBeforeIt) {
     EXPECT_EQ(running.get(), SQL_ERROR);
     EXPECT_NE(other.text.find(kTree.cancelMessage), std::string::npos) << other.text;
     EXPECT_TRUE(teardown.waitUntilBegun());
+  }
+}
+
+} // namespace
+} // namespace engine_test
+
+namespace engine_test {
+namespace {
+
+// Holds a run at the looks for a cancel request amid a running read that it makes in one phase, until
+// the test lets each go: the test sees what was committed between two looks while the read runs.
+class LookHold {
+public:
+  LookHold(EngineHooks& hooks, long phase) : hooks(hooks) {
+    std::lock_guard<std::mutex> lock(cvMutex);
+    cvHooks = &hooks;
+    cvPhase = phase;
+    cvLooks = 0;
+    cvReleasedThrough = 0;
+    hooks.setReadWatchHook(&reached);
+  }
+  ~LookHold() {
+    releaseThrough(1L << 40);
+    hooks.setReadWatchHook(nullptr);
+  }
+  LookHold(const LookHold&) = delete;
+  LookHold& operator=(const LookHold&) = delete;
+  //! True once the run waits at its look number n (from 1) of the phase; false when it ended before.
+  template <class Done> bool waitUntilHeldAt(long n, Done&& done) {
+    std::unique_lock<std::mutex> lock(cvMutex);
+    while (cvLooks < n && !done())
+      cvChanged.wait_for(lock, std::chrono::milliseconds(100));
+    return cvLooks >= n;
+  }
+  //! The progress of the status record at the look held last.
+  double progressHeld() {
+    std::lock_guard<std::mutex> lock(cvMutex);
+    return cvProgress;
+  }
+  //! Lets the looks up to number n go on.
+  void releaseThrough(long n) {
+    std::lock_guard<std::mutex> lock(cvMutex);
+    cvReleasedThrough = n;
+    cvChanged.notify_all();
+  }
+
+private:
+  static void reached() {
+    long phase = 0;
+    double progress = 0;
+    cvHooks->getStatus(&phase, &progress);
+    std::unique_lock<std::mutex> lock(cvMutex);
+    if (phase != cvPhase)
+      return;
+    cvProgress = progress;
+    const long look = ++cvLooks;
+    cvChanged.notify_all();
+    cvChanged.wait(lock, [look] { return cvReleasedThrough >= look; });
+  }
+
+  EngineHooks& hooks;
+  static inline std::mutex cvMutex;
+  static inline std::condition_variable cvChanged;
+  static inline EngineHooks* cvHooks = nullptr;
+  static inline long cvPhase = 0;
+  static inline double cvProgress = 0;
+  static inline long cvLooks = 0;
+  static inline long cvReleasedThrough = 0;
+};
+
+// The sorted read with which a rule build reads its items is one statement on the call's connection:
+// rows that show it running are written beside it and committed, so another connection sees them
+// while the read is held, with the status the kernel set (its phase and progress).
+TEST_F(CancelPhasesTest, ARuleBuildsFirstReadShowsRowsWhileItRuns) {
+  EngineHooks hooks;
+  ASSERT_TRUE(hooks.ready()) << dlerror();
+  ASSERT_NE(hooks.setReadWatchHook, nullptr) << dlerror();
+  const std::string x = callIdOf(0xB0);
+  const std::string ofCall = " AND CALLID = x'" + hexOf(x) + "'";
+  const std::string readRows = "SELECT COUNT(*) FROM U.PROGTAB WHERE KERNELPHASEID = 8100" + ofCall;
+  SQLHDBC building = connect();
+  std::atomic<bool> ended{false};
+  LookHold hold(hooks, 8100);
+  std::future<SQLRETURN> running = std::async(std::launch::async, [&] {
+    const SQLRETURN rc = build(kRules, x, building);
+    ended = true;
+    return rc;
+  });
+  ASSERT_TRUE(hold.waitUntilHeldAt(1, [&] { return ended.load(); })) << "never inside the read";
+  const long before = count(readRows.c_str());
+  // Two looks go on (the clock moves a quarter second at every reading: a row is due at once).
+  hold.releaseThrough(2);
+  ASSERT_TRUE(hold.waitUntilHeldAt(3, [&] { return ended.load(); })) << "the read ended before its third look";
+  const double progress = hold.progressHeld();
+  EXPECT_GT(count(readRows.c_str()), before) << "a row committed while the read runs";
+  const std::vector<std::string> written =
+      rows("SELECT PROGRESS, TIMESTMP FROM U.PROGTAB WHERE KERNELPHASEID = 8100" + ofCall);
+  ASSERT_FALSE(written.empty());
+  const std::string& newest = written.back();
+  EXPECT_EQ(std::stod(newest.substr(0, newest.find('|'))), progress) << newest;
+  EXPECT_NE(newest.substr(newest.find('|') + 1), "-") << "a time stamp";
+  hold.releaseThrough(1L << 40);
+  const SQLRETURN built = running.get();
+  EXPECT_TRUE(built == SQL_SUCCESS || built == SQL_SUCCESS_WITH_INFO) << other.state << " " << other.text;
+  EXPECT_EQ(count("SELECT COUNT(*) FROM MINING.RULEMODELS"), 1);
+}
+
+// Phases whose levels or passes end and begin within one second write no more than a few rows in it
+// besides the first row of each phase: with a clock that moves a tenth of a microsecond at every
+// reading, a whole build is one second, and it writes a row per phase, the last status (the finished
+// build, or where a cancel stopped it) and its end row.
+TEST_F(CancelPhasesTest, PhasesOfOneSecondWriteAFewRowsInIt) {
+  EngineHooks hooks;
+  ASSERT_TRUE(hooks.ready()) << dlerror();
+  hooks.setClock(+[] { return 1000.0 + 1e-7 * static_cast<double>(++EngineHooks::cvTicks); });
+  struct Case {
+    const Build& build;
+    long cancelIn; // the phase at whose first update a cancel is written (0: none)
+  };
+  const Case cases[] = {{kRules, 0}, {kTree, 0}, {kClustering, 0}, {kRules, 8101}, {kTree, 8631}};
+  unsigned char id = 0xB8;
+  for (const Case& c : cases) {
+    const std::string x = callIdOf(++id);
+    const std::string ofCall = " AND CALLID = x'" + hexOf(x) + "'";
+    const std::string where = std::string(c.build.what) + (c.cancelIn != 0 ? " cancelled" : "");
+    SQLHDBC building = connect();
+    std::atomic<bool> ended{false};
+    std::unique_ptr<PhaseHold> hold;
+    if (c.cancelIn != 0)
+      hold = std::make_unique<PhaseHold>(hooks, [phase = c.cancelIn](long p, double) { return p == phase; }, 1);
+    std::future<SQLRETURN> running = std::async(std::launch::async, [&] {
+      const SQLRETURN rc = build(c.build, x, building);
+      ended = true;
+      return rc;
+    });
+    if (hold != nullptr) {
+      ASSERT_TRUE(hold->waitUntilHeld([&] { return ended.load(); })) << where << ": never in the phase";
+      EXPECT_EQ(call("DM_CANCELTASK", {text("U.PROGTAB"), callIdArg(x)}), SQL_SUCCESS) << where << ": " << last.text;
+      hold->release();
+    }
+    const SQLRETURN built = running.get();
+    if (c.cancelIn != 0) {
+      EXPECT_EQ(built, SQL_ERROR) << where;
+      EXPECT_NE(other.text.find(c.build.cancelMessage), std::string::npos) << where << ": " << other.text;
+    } else {
+      ASSERT_TRUE(built == SQL_SUCCESS || built == SQL_SUCCESS_WITH_INFO) << where << ": " << other.state << " "
+                                                                          << other.text;
+    }
+    const std::vector<std::string> status =
+        rows("SELECT KERNELPHASEID, PROGRESS FROM U.PROGTAB WHERE KERNELPHASE IS NOT NULL" + ofCall);
+    ASSERT_FALSE(status.empty()) << where;
+    // The first row of each phase, no other in the second (three a second with the start and
+    // kernel-information rows), and the last status before the end.
+    std::set<std::string> phases;
+    for (const std::string& r : status)
+      phases.insert(r.substr(0, r.find('|')));
+    EXPECT_LE(status.size(), phases.size() + 2) << where;
+    const std::string& lastRow = status.back();
+    if (c.cancelIn != 0) {
+      EXPECT_EQ(lastRow.substr(0, lastRow.find('|')), std::to_string(c.cancelIn)) << where << ": " << lastRow;
+    } else {
+      EXPECT_EQ(std::stod(lastRow.substr(lastRow.find('|') + 1)), 1.0) << where << ": " << lastRow;
+    }
+    EXPECT_EQ(count(("SELECT COUNT(*) FROM U.PROGTAB WHERE KERNELPHASE IS NULL AND KERNELINFO IS NULL AND "
+                     "CANCELREQUEST IS NULL" + ofCall).c_str()),
+              2)
+        << where << ": a start row and an end row";
   }
 }
 

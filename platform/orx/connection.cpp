@@ -403,7 +403,14 @@ StatementScope::StatementScope() {
 
 StatementScope::~StatementScope() { --tlStatementDepth; }
 
+void Session::neverWaitForLocks() {
+  neverWaits_ = true;
+  sqlite3_busy_handler(db_, nullptr, nullptr);
+}
+
 bool Session::waitForWriteLock(int count) {
+  if (neverWaits_)
+    return false;
   return waitForLock(reinterpret_cast<void*>(static_cast<intptr_t>(busyTimeoutMs_)), count) != 0;
 }
 

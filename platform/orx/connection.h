@@ -82,6 +82,11 @@ public:
   sqlite3* db() const { return db_; }
   //! The authorization id (upper case): the schema of unqualified names.
   const std::string& user() const { return user_; }
+  //! The path of the database file.
+  const std::string& path() const { return path_; }
+  //! From now on a statement that meets the database locked by another connection fails at once: no
+  //! wait, and no share of the running statement's busy budget spent.
+  void neverWaitForLocks();
   //! The schema of unqualified names: the authorization id until SET SCHEMA changes it.
   const std::string& currentSchema() const { return schema_; }
   //! Changes the schema of unqualified names.
@@ -190,6 +195,7 @@ private:
   bool deferredCommits_ = false; //!< commits happened while syncs were deferred and are not synced yet
   bool rollingBack_ = false;     //!< a rollback asked for is running: the rollback hook does not count it
   int busyTimeoutMs_ = 10000;     //!< how long a write waits for another connection's write lock
+  bool neverWaits_ = false;      //!< a locked database is met at once (neverWaitForLocks)
   long isolation_ = 2;           //!< committed reads until the connection asks for another level
   bool unitRead_ = false;        //!< a query of the open unit of work read through db_
   unsigned long lostUnits_ = 0;

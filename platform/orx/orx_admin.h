@@ -34,6 +34,15 @@ int orxSetStatementWatch(SQLHDBC hdbc, int (*due)(void* context), int (*look)(vo
 //! connection's statements run: value is the first column of the first row (0 without a row). 0, or -1
 //! when the query cannot run.
 int orxWatchQuery(SQLHDBC hdbc, const char* query, long long* value);
+//! Opens a connection of its own to the database of hdbc's session (its user and schema), through
+//! which a watch may write rows while the session's statements run: each statement commits at once,
+//! its commits are not synced one by one, and a write that meets the database locked by another unit
+//! of work fails at once instead of waiting (that unit may be the caller's own, held by this very
+//! thread). 0 with *writer set, or -1. Close it with orxCloseWatchWriter, before the environment of
+//! hdbc is freed; it is no connection of that environment's.
+int orxOpenWatchWriter(SQLHDBC hdbc, SQLHDBC* writer);
+//! Closes a connection opened by orxOpenWatchWriter with its statements: 0, or -1 for none.
+int orxCloseWatchWriter(SQLHDBC writer);
 
 #ifdef __cplusplus
 }

@@ -7,6 +7,8 @@
 #include "platform/orx/dialect.h"
 #include "platform/orx/orx_admin.h"
 
+#include <memory>
+
 namespace orx {
 
 namespace {
@@ -131,3 +133,48 @@ void clearStatementWatchOf(Connection* dbc) {
 }
 
 } // namespace orx
+
+extern "C" int orxOpenWatchWriter(SQLHDBC hdbc, SQLHDBC* writer) {
+  try {
+    if (writer == nullptr)
+      return -1;
+    *writer = nullptr;
+    Connection* dbc = findConnection(hdbc);
+    if (dbc == nullptr || !dbc->session)
+      return -1;
+    SessionError error;
+    std::shared_ptr<Session> session = Session::open(dbc->session->path(), dbc->session->user(), error);
+    if (!session)
+      return -1;
+    session->setCurrentSchema(dbc->session->currentSchema());
+    session->neverWaitForLocks();
+    session->deferSync(true);
+    // Listed in no environment: the caller's environment is freed by its owner, who knows nothing of it.
+    auto side = std::make_unique<Connection>(dbc->env);
+    side->session = std::move(session);
+    side->autocommit = true;
+    side->dbmsName = dbc->dbmsName;
+    side->dbmsRelease = dbc->dbmsRelease;
+    registerHandle(side.get());
+    *writer = side.release();
+    return 0;
+  } catch (...) {
+    return -1;
+  }
+}
+
+extern "C" int orxCloseWatchWriter(SQLHDBC writer) {
+  try {
+    Connection* side = findConnection(writer);
+    if (side == nullptr)
+      return -1;
+    while (!side->statements.empty())
+      dropStatement(*side->statements.begin());
+    side->session.reset(); // its deferred commits are synced as it closes
+    unregisterHandle(side);
+    delete side;
+    return 0;
+  } catch (...) {
+    return -1;
+  }
+}

@@ -2,6 +2,9 @@
 // thread, a yes from its look ends the query with HY008, a statement that writes is never ended, and
 // the look's own query sees what another connection committed meanwhile.
 #include "platform/orx/tests/cli_fixture.h"
+#include "platform/orx/connection.h"
+
+#include <cstdlib>
 
 namespace orx_test {
 namespace {
@@ -128,6 +131,72 @@ TEST_F(StatementWatchTest, OnlyTheConnectionThatSetAWatchClearsItAndDisconnectin
   watch.asked = 0;
   EXPECT_EQ(count("SELECT COUNT(*) FROM T WHERE V LIKE 'v%'", watcher), 10000);
   EXPECT_EQ(watch.asked, 0);
+}
+
+// The connection a watch writes through beside a running query: its row is committed at once, so
+// another connection sees it while the query still runs, in the schema the watched connection had set;
+// while another unit of work holds the database for writing it fails at once, without waiting out the
+// busy timeout (whose holder may be the watched connection's own thread), and writes once the lock is
+// gone.
+struct WriterWatch {
+  SQLHDBC writer = nullptr;
+  SQLHDBC reader = nullptr;
+  int looked = 0;
+  SQLRETURN wrote = SQL_ERROR;
+  SQLINTEGER seenBeside = -1;
+};
+
+TEST_F(StatementWatchTest, AWatchWriterCommitsBesideARunningQueryAndNeverWaitsForALock) {
+  setenv("ORX_BUSY_TIMEOUT", "50", 1); // a wait, were there one, would not hold the test up
+  other = connect();
+  char user[129] = {0};
+  ASSERT_EQ(SQLGetInfo(dbc, SQL_USER_NAME, user, sizeof user, nullptr), SQL_SUCCESS);
+  run("CREATE TABLE APP.W (K INTEGER, S TIMESTAMP)");
+  run("SET SCHEMA APP");
+  SQLHDBC writer = nullptr;
+  ASSERT_EQ(orxOpenWatchWriter(dbc, &writer), 0);
+  ASSERT_NE(writer, nullptr);
+  static WriterWatch w;
+  w = WriterWatch{writer, other};
+  const auto look = +[](void*) -> int {
+    if (w.looked++ == 0) {
+      SQLHSTMT stmt = nullptr;
+      SQLAllocStmt(w.writer, &stmt);
+      w.wrote = SQLExecDirect(stmt, sql("INSERT INTO W VALUES (1, CURRENT TIMESTAMP)"), SQL_NTS);
+      SQLFreeStmt(stmt, SQL_DROP);
+      SQLHSTMT seen = nullptr;
+      SQLAllocStmt(w.reader, &seen);
+      SQLINTEGER value = -1, indicator = 0;
+      if (SQLExecDirect(seen, sql("SELECT COUNT(*) FROM APP.W WHERE S IS NOT NULL"), SQL_NTS) == SQL_SUCCESS &&
+          SQLBindCol(seen, 1, SQL_C_LONG, &value, sizeof value, &indicator) == SQL_SUCCESS &&
+          SQLFetch(seen) == SQL_SUCCESS)
+        w.seenBeside = value;
+      SQLFreeStmt(seen, SQL_DROP);
+    }
+    return 0;
+  };
+  ASSERT_EQ(orxSetStatementWatch(dbc, +[](void*) { return 1; }, look, nullptr), 0);
+  EXPECT_EQ(count(("SELECT COUNT(*) FROM (SELECT K, V FROM \"" + std::string(user) + "\".T ORDER BY V) X").c_str()),
+            10000);
+  ASSERT_EQ(orxSetStatementWatch(dbc, nullptr, nullptr, nullptr), 0);
+  EXPECT_GE(w.looked, 1);
+  EXPECT_EQ(w.wrote, SQL_SUCCESS);
+  EXPECT_EQ(w.seenBeside, 1) << "committed while the query ran";
+
+  SQLHDBC holder = connect();
+  ASSERT_EQ(SQLSetConnectOption(holder, SQL_AUTOCOMMIT, SQL_AUTOCOMMIT_OFF), SQL_SUCCESS);
+  run("INSERT INTO FLAGS VALUES (1)", holder);
+  const unsigned long waitedOut = orx::busyTimeoutsWaitedOut();
+  EXPECT_EQ(exec("INSERT INTO W VALUES (2, CURRENT TIMESTAMP)", writer), SQL_ERROR);
+  EXPECT_EQ(orx::busyTimeoutsWaitedOut(), waitedOut) << "no wait for the lock";
+  EXPECT_EQ(SQLTransact(env, holder, SQL_ROLLBACK), SQL_SUCCESS);
+  EXPECT_EQ(exec("INSERT INTO W VALUES (3, CURRENT TIMESTAMP)", writer), SQL_SUCCESS) << last.text;
+  EXPECT_EQ(count("SELECT COUNT(*) FROM APP.W WHERE K IN (1, 3)", other), 2);
+  EXPECT_EQ(count("SELECT COUNT(*) FROM FLAGS", other), 0);
+
+  EXPECT_EQ(orxCloseWatchWriter(writer), 0);
+  EXPECT_EQ(orxCloseWatchWriter(writer), -1);
+  unsetenv("ORX_BUSY_TIMEOUT");
 }
 
 } // namespace

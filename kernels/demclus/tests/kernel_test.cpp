@@ -14,6 +14,7 @@
 
 #include "common/message.h"
 #include "common/tests/status_hold.h"
+#include "common/timer.h"
 #include "db/records/tests/orx_fixture.h"
 #include "db/records/lookaside_buffer.h"
 #include "kernels/demclus/demographic_kernel.h"
@@ -133,6 +134,17 @@ protected:
 };
 
 TEST_F(DemographicKernelTest, ThreeGroupsOfATableBecomeAHeadedModelWithThreeClusters) {
+  // Rows come at most a few a second: on a clock that moves half a second at every reading, every
+  // status update of this short build has room for its row, as those of a long build would.
+  struct SlowClock {
+    SlowClock() {
+      VEKTimer::setClock(+[] {
+        static double now = 1000.0;
+        return now += 0.5;
+      });
+    }
+    ~SlowClock() { VEKTimer::setClock(nullptr); }
+  } slowClock;
   startMessaging();
   ASSERT_EQ(0, runKernel("      <ClusSettings maxNumberOfClusters=\"5\"/>\n"));
   ASSERT_NE(nullptr, model);

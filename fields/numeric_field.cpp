@@ -28,9 +28,11 @@ constexpr double kTableLoadLimit = 0.6;
 constexpr double kOutsideShareLimit = 0.02;
 // Passes that narrow the buckets to the bulk of the values after the histogram pass. The histogram
 // pass itself lays its buckets over the bulk that the magnitudes of the counting pass show, however
-// many decades far values span; one narrowing more serves a bulk that shares its magnitudes with
-// values far from it (a spread of 100 near 1e9 beside 6e8), so the passes stay at three at most.
-constexpr int kMaxNarrowings = 1;
+// many decades far values span. Far values that share the bulk's sign and binary exponent (1e9 + 1e7
+// and 1e9 + 1e5 beside values within 1e9 + 0..100) are not told apart by magnitude: each narrowing
+// at least halves the range, and a far value that shared the bulk's bucket leaves the next layout too
+// wide again until the last of them is out. The bound keeps the number of passes known.
+constexpr int kMaxNarrowings = 64;
 // Significant digits of the reals in the parameter and result formats, unless the stream asks for
 // more: enough that a written limit reads back as the limit the user gave.
 constexpr std::streamsize kTextDigits = 15;

@@ -333,6 +333,53 @@ TEST_F(ClusRowOrderTest, AChainOfFarValuesLeavesTheGroupsApart) {
   }
 }
 
+// Far values that share the sign and binary exponent of the groups' values (1e9 + 1e5 beside groups
+// within 1e9 + 0..100) lie in the bulk's own magnitudes: they stay apart from the groups however
+// many of them each layout still leaves beside the bulk, in every order and mirrored to negative
+// values, and the groups end in clusters of their own.
+TEST_F(ClusRowOrderTest, FarValuesOfTheBulksMagnitudeLeaveTheGroupsApart) {
+  struct Case {
+    std::string what;
+    int rows;
+    double offset, gap; // groups of rows / 3 values at offset + g * gap + [0, gap / 2], g = 0..2
+    std::vector<double> far; // added to offset
+    std::vector<Order> orders;
+  };
+  const std::vector<Order> every = {Order::Ascending, Order::Descending, Order::Shuffled, Order::FarFirst,
+                                    Order::FarLast};
+  std::vector<Case> cases = {
+      {"990 values in groups near 1e9 and 1e9 + 1e5, 1e9 + 1e7", 990, 1e9, 40.0, {1e5, 1e7}, every},
+      {"990 values in groups near -1e9 and -1e9 - 1e5, -1e9 - 1e7", 990, -1e9 - 100.0, 40.0, {-1e5, -1e7}, every},
+      {"990 values in groups near 1e15 and 1e15 +- 1e6, 1e9, 1e12", 990, 1e15, 400.0,
+       {1e6, -1e6, 1e9, -1e9, 1e12, -1e12}, every},
+  };
+  for (int rows : {990, 3000, 10000})
+    for (double a : {1e3, 1e4, 1e5})
+      for (double b : {1e6, 1e7, 5e7})
+        cases.push_back({std::to_string(rows) + " values in groups near 1e9 and 1e9 + " + real(a) + ", 1e9 + " +
+                             real(b),
+                         rows, 1e9, 40.0, {a, b}, {Order::Shuffled}});
+  int model = 0;
+  for (const Case& c : cases) {
+    ValueSet set{"", {}, {}};
+    const int perGroup = c.rows / 3;
+    for (int i = 0; i < 3 * perGroup; ++i)
+      set.bulk.push_back(c.offset + c.gap * (i % 3) + c.gap / 2.0 * (i / 3) / (perGroup - 1));
+    for (double f : c.far)
+      set.far.push_back(c.offset + f);
+    for (Order order : c.orders) {
+      SCOPED_TRACE(c.what + ", " + orderName(order));
+      fill(inOrder(set, order), 1);
+      const std::string id = "g" + std::to_string(++model);
+      const Built b = buildAndScore(id);
+      EXPECT_EQ(b.usage, "active");
+      // Group g's values lie within a quarter gap of offset + g * gap + gap / 4.
+      expectGroupsApart(id, set.bulk.size(), c.gap, c.offset + c.gap / 4.0,
+                        "ABS(S.V - " + real(c.offset) + ") <= " + real(3.0 * c.gap));
+    }
+  }
+}
+
 // Three groups of values far apart and one row of a tiny number: the model keeps the groups apart in
 // every order, whatever the tiny number (the smallest negative double used to turn the similarities
 // of the clusters into no number and put every row into one cluster), and stores finite numbers only.

@@ -552,6 +552,24 @@ void VEKNumericField::initContStatistics() {
   // Nice-stand-dev buckets are laid over the bulk of the values when far values would squeeze it.
   if (set.widthUnit == VEK_WIDTH_NICE_STAND_DEV && !set.bucketLimits)
     set.contStatistics->countMagnitudes(kOutsideShareLimit);
+  passTreatmentToStatistics();
+}
+
+void VEKNumericField::setOutlierTreatment(long code) {
+  settings().outlierTreatment = code;
+  passTreatmentToStatistics();
+}
+
+// Buckets between limits the user gave (not laid out from the values' deviation) are the limits the
+// outlier treatment applies: the values it leaves out or sets to a limit must not give the field's
+// spread, or one far value outside them would make every value within look alike.
+void VEKNumericField::passTreatmentToStatistics() {
+  Settings& set = settings();
+  if (!set.contStatistics)
+    return;
+  const bool userLimits =
+      set.widthUnit != VEK_WIDTH_NICE_STAND_DEV && (set.bucketLimits || set.lowestLimit < set.highestLimit);
+  set.contStatistics->treatValuesOutsideLimits(userLimits ? static_cast<int>(set.outlierTreatment) : 0);
 }
 
 void VEKNumericField::updateContStatistics() {

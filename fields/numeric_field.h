@@ -62,7 +62,7 @@ public:
   //! Upper limit of the values.
   double getHighestLimit() const { return shown().highestLimit; }
   //! Sets the outlier treatment code (see the top of this file).
-  void setOutlierTreatment(long code) { settings().outlierTreatment = code; }
+  void setOutlierTreatment(long code);
   //! The outlier treatment code.
   long getOutlierTreatment() const { return shown().outlierTreatment; }
   //! Precision of number texts.
@@ -204,6 +204,7 @@ private:
   short readReal(std::istream& in, const char* keyword, double& out);
   short readCount(std::istream& in, const char* keyword, long& out);
   void moveSettingsIntoStatistics();
+  void passTreatmentToStatistics();
   void continuousFromDiscrete();
   void fillFromDiscreteStatistics(const VEKArray<double>& reals, const VEKArray<long>& counts);
   int momentsFromTable(long& n, VEKRunningMoments& moments, double& min, double& max) const;

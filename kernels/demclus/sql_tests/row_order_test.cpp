@@ -380,6 +380,50 @@ TEST_F(ClusRowOrderTest, FarValuesOfTheBulksMagnitudeLeaveTheGroupsApart) {
   }
 }
 
+// Bounds the user gives a numeric field, with values outside them treated as missing or set to the
+// bound: a far value outside the bounds does not set the field's distance unit, so the groups within
+// the bounds end in clusters of their own, and the model scores every row that holds a value.
+TEST_F(ClusRowOrderTest, AFarValueOutsideTheUsersBoundsLeavesTheGroupsApart) {
+  auto boundedTask = [](const std::string& treatment) {
+    std::string task = seriesTask();
+    const std::string field = "<MiningField name=\"V\" type=\"numerical\"/>";
+    task.replace(task.find(field), field.size(),
+                 "<MiningField name=\"V\" type=\"numerical\">"
+                 "<NumericalProperties lowerBound=\"0\" upperBound=\"1000\"/></MiningField>");
+    const std::string settings = "<ClusSettings";
+    task.insert(task.find(settings),
+                "<FieldUsageEntry field=\"V\" outlierTreatment=\"" + treatment + "\"/>\n      ");
+    return task;
+  };
+  std::vector<double> bulk;
+  for (int g = 0; g < 3; ++g)
+    for (int k = 0; k < 1000; ++k)
+      bulk.push_back(400.0 * g + k / 5.0);
+  const Order orders[] = {Order::Shuffled, Order::FarFirst, Order::FarLast};
+  int model = 0;
+  for (const char* treatment : {"asMissing", "asExtreme"}) {
+    for (double far : {1e12, 1e6}) {
+      for (Order order : orders) {
+        SCOPED_TRACE(std::string(treatment) + ", " + real(far) + ", " + orderName(order));
+        const std::vector<double> values = inOrder(ValueSet{"", bulk, {far}}, order);
+        fill(values, 1);
+        const std::string id = "b" + std::to_string(++model);
+        buildTask(id, boundedTask(treatment));
+        const std::vector<std::string> scored =
+            query("SELECT S.V, VEKMX.DM_applyClusModel(M.MODEL, VEKMX.DM_APPLDATA(VEKMX.DM_APPLDATA('V', S.V), "
+                  "'C', S.C)) FROM MINING.SERIES S, MINING.CLUSMODELS M WHERE M.ID = '" + id + "'");
+        EXPECT_EQ(scored.size(), values.size());
+        long unscored = 0;
+        for (const std::string& row : scored)
+          unscored += row.find("<ClusID1>") == std::string::npos ? 1 : 0;
+        // Treated as missing, the far value leaves its row without a value to score.
+        EXPECT_EQ(unscored, treatment == std::string("asMissing") ? 1 : 0) << (scored.empty() ? "" : scored.front());
+        expectGroupsApart(id, bulk.size(), 400.0, 0.0, "S.V <= 1000");
+      }
+    }
+  }
+}
+
 // Three groups of values far apart and one row of a tiny number: the model keeps the groups apart in
 // every order, whatever the tiny number (the smallest negative double used to turn the similarities
 // of the clusters into no number and put every row into one cluster), and stores finite numbers only.

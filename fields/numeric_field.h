@@ -133,6 +133,10 @@ public:
   //! units: a number also where their variance lies beyond the double range (values near 1e-250
   //! or 1e200); 0 where numericStats() knows none.
   double numericDeviation() const;
+  //! The deviation of the bulk of a discrete field's values: where a few far values (at most the
+  //! outer share of the rows, of other signs or binary exponents than the bulk) make numericDeviation()
+  //! larger than the whole spread of the others, that of the others; numericDeviation() otherwise.
+  double bulkDeviation() const;
 
   // ---- the field operations ------------------------------------------------------------------
   //! Reads the value of a record event through the description.

@@ -345,7 +345,8 @@ short VEKSSegmentationModel::computeDistanceUnits() {
       long n = 0;
       double mean = 0, variance = 0, minimum = 0, maximum = 0;
       disc->numericStats(n, mean, variance, minimum, maximum);
-      deviation = disc->numericDeviation();
+      // A few far values do not set the unit of a field of few values either.
+      deviation = disc->bulkDeviation();
       std::unique_ptr<VEKArray<double>> values(disc->getValueReals());
       if (values && values->count > 0) {
         double lo = values->items[0], hi = values->items[0];

@@ -15,6 +15,7 @@
 #include <map>
 #include <random>
 #include <regex>
+#include <set>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -420,6 +421,61 @@ TEST_F(ClusRowOrderTest, AFarValueOutsideTheUsersBoundsLeavesTheGroupsApart) {
         EXPECT_EQ(unscored, treatment == std::string("asMissing") ? 1 : 0) << (scored.empty() ? "" : scored.front());
         expectGroupsApart(id, bulk.size(), 400.0, 0.0, "S.V <= 1000");
       }
+    }
+  }
+}
+
+// A field of few distinct values beside one far value: the far value does not set the field's
+// distance unit, so the groups of values still end in clusters of their own, in every order.
+TEST_F(ClusRowOrderTest, AFarValueBesideFewDistinctValuesLeavesTheGroupsApart) {
+  struct Case {
+    const char* what;
+    std::vector<double> bulk;
+    double far;
+    double gap; // group g holds the values within gap / 4 of start + g * gap
+    double start;
+  };
+  std::vector<Case> cases;
+  {
+    Case c{"900 rows 1000 + 4g + b and 2000", {}, 2000.0, 4.0, 1001.0};
+    for (int i = 0; i < 900; ++i)
+      c.bulk.push_back(1000.0 + 4.0 * (i % 3) + (i / 3) % 3);
+    cases.push_back(c);
+  }
+  {
+    Case c{"900 rows of 5 or 6 and 1e6", {}, 1e6, 1.0, 5.0};
+    for (int i = 0; i < 900; ++i)
+      c.bulk.push_back(5.0 + i % 2);
+    cases.push_back(c);
+  }
+  const Order orders[] = {Order::Ascending, Order::Shuffled, Order::FarFirst};
+  int model = 0;
+  for (const Case& c : cases) {
+    for (Order order : orders) {
+      SCOPED_TRACE(std::string(c.what) + ", " + orderName(order));
+      fill(inOrder(ValueSet{"", c.bulk, {c.far}}, order), 1);
+      const std::string id = "d" + std::to_string(++model);
+      const Built b = buildAndScore(id);
+      EXPECT_EQ(b.usage, "active");
+      const std::vector<std::string> scored =
+          query("SELECT S.V, VEKMX.DM_applyClusModel(M.MODEL, VEKMX.DM_APPLDATA(VEKMX.DM_APPLDATA('V', S.V), "
+                "'C', S.C)) FROM MINING.SERIES S, MINING.CLUSMODELS M WHERE M.ID = '" + id + "' AND S.V < " +
+                real(c.far));
+      ASSERT_EQ(scored.size(), c.bulk.size());
+      // No cluster holds rows of two groups (a group may take more than one cluster).
+      std::map<std::string, std::set<int>> groupsOf;
+      std::set<int> groups;
+      for (const std::string& row : scored) {
+        const size_t bar = row.find('|');
+        const double v = std::strtod(row.substr(0, bar).c_str(), nullptr);
+        const int group = static_cast<int>(std::floor((v - c.start) / c.gap + 0.5));
+        const std::map<std::string, std::string> result = demclus_scoring_test::elements(row.substr(bar + 1));
+        groupsOf[result.count("ClusID1") ? result.at("ClusID1") : "-"].insert(group);
+        groups.insert(group);
+      }
+      for (const auto& cluster : groupsOf)
+        EXPECT_EQ(cluster.second.size(), 1u) << "cluster " << cluster.first;
+      EXPECT_GE(groupsOf.size(), groups.size());
     }
   }
 }

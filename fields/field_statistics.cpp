@@ -270,6 +270,7 @@ void VEKContinuousStatistics::initMembers() {
   ivNarrowed = 0;
   ivBulkDeviation = 0.0;
   ivBulkMoments.clear();
+  ivLimitTreatment = 0;
   ivMagnitudeSlots.clear();
   ivMagnitudes.clear();
   ivMagnitudeShare = 0.0;
@@ -307,6 +308,7 @@ void VEKContinuousStatistics::copyMembers(const VEKContinuousStatistics& o) {
   ivNarrowed = o.ivNarrowed;
   ivBulkDeviation = o.ivBulkDeviation;
   ivBulkMoments = o.ivBulkMoments;
+  ivLimitTreatment = o.ivLimitTreatment;
   ivMagnitudeSlots = o.ivMagnitudeSlots;
   ivMagnitudes = o.ivMagnitudes;
   ivMagnitudeShare = o.ivMagnitudeShare;
@@ -615,8 +617,10 @@ void VEKContinuousStatistics::update(double value, int valid, long count) {
   ivValidCount += count;
   if (!ivMagnitudeSlots.empty())
     countMagnitude(magnitudeClass(value), count, value, value);
-  if (ivHistogramActive)
+  if (ivHistogramActive) {
     updateFrequency(value, count, 0.0);
+    countBulkMoments(value, count);
+  }
 }
 
 void VEKContinuousStatistics::countMagnitude(long magnitudeClass, long count, double least, double most) {
@@ -675,8 +679,18 @@ void VEKContinuousStatistics::updateHistogram(double value, int valid, long coun
   }
   ivSlotMinimum[at] = std::min(ivSlotMinimum[at], value);
   ivSlotMaximum[at] = std::max(ivSlotMaximum[at], value);
-  if (ivNarrowed && value >= ivLowerLimit && value <= ivUpperLimit)
-    ivBulkMoments.add(value, static_cast<double>(count));
+  countBulkMoments(value, count);
+}
+
+// The moments of the bulk, counted with the histogram: the values within the inner buckets of a
+// layout over the bulk, or the values as the user's treatment of values outside the limits has them.
+void VEKContinuousStatistics::countBulkMoments(double value, long count) {
+  if (ivNarrowed || (ivLimitTreatment && ivLowerLimit < ivUpperLimit)) {
+    if (value >= ivLowerLimit && value <= ivUpperLimit)
+      ivBulkMoments.add(value, static_cast<double>(count));
+    else if (!ivNarrowed && ivLimitTreatment == kLimitsClip)
+      ivBulkMoments.add(value < ivLowerLimit ? ivLowerLimit : ivUpperLimit, static_cast<double>(count));
+  }
 }
 
 void VEKContinuousStatistics::completeStatistics() {
@@ -1158,6 +1172,11 @@ double VEKContinuousStatistics::getMean() const {
 }
 
 double VEKContinuousStatistics::getBulkStandardDeviation() const {
+  if (!ivNarrowed && ivLimitTreatment && ivBulkMoments.count() >= 2) {
+    const double sd = ivBulkMoments.standardDeviation();
+    if (sd > 0 && std::isfinite(sd))
+      return sd;
+  }
   if (!ivNarrowed)
     return getStandardDeviation();
   const double sd = ivBulkMoments.count() >= 2 ? ivBulkMoments.standardDeviation() : ivBulkDeviation;

@@ -100,6 +100,15 @@ public:
   void countMagnitudes(double outsideShare);
   //! Frees the table of countMagnitudes once the histogram no longer needs it.
   void releaseMagnitudes();
+  //! How the user's field treats values outside the histogram's limits, which the user gave:
+  //! kLimitsMissing (left out) or kLimitsClip (set to the nearer limit); 0 keeps them. The
+  //! histogram pass then also counts the moments of the values as treated, so that a far value
+  //! outside the limits does not set the bulk's deviation (getBulkStandardDeviation).
+  static constexpr int kLimitsMissing = 2;
+  static constexpr int kLimitsClip = 3;
+  void treatValuesOutsideLimits(int treatment) {
+    ivLimitTreatment = treatment == kLimitsMissing || treatment == kLimitsClip ? treatment : 0;
+  }
   //! Back to empty: histogram cleared, scalars 0, geometry kept.
   void reset();
 
@@ -133,10 +142,11 @@ public:
   //! Variance (never negative): the running one until completed, then the stored one.
   double getVariance() const;
   //! Variance of the bulk of the values: that of the values within the inner buckets when the
-  //! buckets were laid over the bulk and far values left to the outer buckets, else getVariance().
+  //! buckets were laid over the bulk and far values left to the outer buckets, that of the values
+  //! as treated where values outside the user's limits are treated, else getVariance().
   double getBulkVariance() const {
     const double sd = getBulkStandardDeviation();
-    return ivNarrowed ? sd * sd : getVariance();
+    return ivNarrowed || ivLimitTreatment ? sd * sd : getVariance();
   }
   //! Standard deviation of the values, worked out in their own units: a number also where the
   //! variance is none (values near 1e-200, whose variance is below the smallest double, or near
@@ -260,6 +270,7 @@ private:
   void shiftDenseArrays(long k);
   void mergeHistogramOf(const VEKContinuousStatistics& other);
   void recomputeMeanAndVariance();
+  void countBulkMoments(double value, long count);
   void countMagnitude(long magnitudeClass, long count, double least, double most);
   int bulkOfMagnitudes(double& lowest, double& highest) const;
   void layOverBulk();
@@ -300,7 +311,9 @@ private:
   double ivBulkDeviation;
   // The moments of the values the histogram pass counted within the inner buckets of a layout over
   // the bulk: the bulk's own spread, whatever the far values in the outer buckets.
+  // With treatValuesOutsideLimits, these are the moments of the values as treated instead.
   VEKRunningMoments ivBulkMoments;
+  int ivLimitTreatment;
   // With countMagnitudes, per class of sign and binary exponent that the valid values met (classes
   // numbered in the order of the values: negative ones from the largest magnitude down, zero,
   // positive ones up), their count and their smallest and largest value; the slot table gives each

@@ -11,6 +11,7 @@
 #include <cstring>
 #include <ostream>
 #include <string>
+#include <vector>
 
 #include "common/buffer.h"
 #include "common/hash_table.h"
@@ -28,9 +29,11 @@ constexpr double kTableLoadLimit = 0.6;
 constexpr double kOutsideShareLimit = 0.02;
 // Passes that narrow the buckets to the bulk of the values after the histogram pass. The histogram
 // pass itself lays its buckets over the bulk that the magnitudes of the counting pass show, however
-// many decades far values span; one narrowing more serves a bulk that shares its magnitudes with
-// values far from it (a spread of 100 near 1e9 beside 6e8), so the passes stay at three at most.
-constexpr int kMaxNarrowings = 1;
+// many decades far values span. Far values that share the bulk's sign and binary exponent (1e9 + 1e7
+// and 1e9 + 1e5 beside values within 1e9 + 0..100) are not told apart by magnitude: each narrowing
+// at least halves the range, and a far value that shared the bulk's bucket leaves the next layout too
+// wide again until the last of them is out. The bound keeps the number of passes known.
+constexpr int kMaxNarrowings = 64;
 // Significant digits of the reals in the parameter and result formats, unless the stream asks for
 // more: enough that a written limit reads back as the limit the user gave.
 constexpr std::streamsize kTextDigits = 15;
@@ -550,6 +553,24 @@ void VEKNumericField::initContStatistics() {
   // Nice-stand-dev buckets are laid over the bulk of the values when far values would squeeze it.
   if (set.widthUnit == VEK_WIDTH_NICE_STAND_DEV && !set.bucketLimits)
     set.contStatistics->countMagnitudes(kOutsideShareLimit);
+  passTreatmentToStatistics();
+}
+
+void VEKNumericField::setOutlierTreatment(long code) {
+  settings().outlierTreatment = code;
+  passTreatmentToStatistics();
+}
+
+// Buckets between limits the user gave (not laid out from the values' deviation) are the limits the
+// outlier treatment applies: the values it leaves out or sets to a limit must not give the field's
+// spread, or one far value outside them would make every value within look alike.
+void VEKNumericField::passTreatmentToStatistics() {
+  Settings& set = settings();
+  if (!set.contStatistics)
+    return;
+  const bool userLimits =
+      set.widthUnit != VEK_WIDTH_NICE_STAND_DEV && (set.bucketLimits || set.lowestLimit < set.highestLimit);
+  set.contStatistics->treatValuesOutsideLimits(userLimits ? static_cast<int>(set.outlierTreatment) : 0);
 }
 
 void VEKNumericField::updateContStatistics() {
@@ -831,6 +852,80 @@ int VEKNumericField::fillMomentsFromTable(long& n, double& mean, double& varianc
   mean = moments.mean();
   variance = moments.variance();
   return 1;
+}
+
+double VEKNumericField::bulkDeviation() const {
+  const double all = numericDeviation();
+  const Settings& set = shown();
+  const VEKArray<long>* counts = ivDiscrStatistics ? ivDiscrStatistics->getFrequencies() : nullptr;
+  if (set.contStatistics || set.cycleLength != 0 || !ivHashTable || counts == nullptr || !(all > 0))
+    return all;
+  // The values by class of sign and binary exponent, in the order of the values.
+  struct Magnitude {
+    int sign, exponent;
+    long count;
+    double least, most;
+  };
+  std::vector<Magnitude> classes;
+  long total = 0;
+  for (long i = 0; i < ivHashTable->size(); ++i) {
+    const long f = counts->get(i);
+    const double v = *ivHashTable->originalReal(i);
+    if (f <= 0 || !std::isfinite(v))
+      continue;
+    int e = 0;
+    std::frexp(v, &e);
+    const int sign = v < 0 ? -1 : v > 0 ? 1 : 0;
+    classes.push_back(Magnitude{sign, sign * e, f, v, v});
+    total += f;
+  }
+  auto before = [](const Magnitude& a, const Magnitude& b) {
+    return a.sign != b.sign ? a.sign < b.sign : a.exponent < b.exponent;
+  };
+  std::sort(classes.begin(), classes.end(), [&](const Magnitude& a, const Magnitude& b) {
+    return before(a, b) || (!before(b, a) && a.least < b.least);
+  });
+  std::vector<Magnitude> merged;
+  for (const Magnitude& m : classes) {
+    if (!merged.empty() && merged.back().sign == m.sign && merged.back().exponent == m.exponent) {
+      merged.back().count += m.count;
+      merged.back().most = std::max(merged.back().most, m.most);
+      merged.back().least = std::min(merged.back().least, m.least);
+    } else {
+      merged.push_back(m);
+    }
+  }
+  // The narrowest run of neighbouring classes that holds all but the outer share of the rows.
+  const double enough = (1.0 - kOutsideShareLimit) * static_cast<double>(total);
+  auto span = [&](size_t a, size_t b) { return merged[b].most / 2 - merged[a].least / 2; };
+  size_t first = 0, bestFirst = 0, bestLast = merged.empty() ? 0 : merged.size() - 1;
+  long inside = 0, bestInside = total;
+  for (size_t last = 0; last < merged.size(); ++last) {
+    inside += merged[last].count;
+    while (first < last && static_cast<double>(inside - merged[first].count) >= enough)
+      inside -= merged[first++].count;
+    if (static_cast<double>(inside) >= enough && span(first, last) < span(bestFirst, bestLast)) {
+      bestFirst = first;
+      bestLast = last;
+      bestInside = inside;
+    }
+  }
+  if (merged.empty() || bestInside == total)
+    return all;
+  const double lowest = merged[bestFirst].least, highest = merged[bestLast].most;
+  // The deviation of values within a range is at most half the range: a larger one comes from the
+  // values beyond it. Ordinary data keeps the deviation of all its values.
+  if (!(all > highest / 2 - lowest / 2) || !(lowest < highest))
+    return all;
+  VEKRunningMoments moments;
+  for (long i = 0; i < ivHashTable->size(); ++i) {
+    const long f = counts->get(i);
+    const double v = *ivHashTable->originalReal(i);
+    if (f > 0 && v >= lowest && v <= highest)
+      moments.add(v, static_cast<double>(f));
+  }
+  const double bulk = moments.count() >= 2 ? moments.standardDeviation() : 0.0;
+  return bulk > 0 && std::isfinite(bulk) ? bulk : all;
 }
 
 double VEKNumericField::numericDeviation() const {

@@ -62,7 +62,7 @@ public:
   //! Upper limit of the values.
   double getHighestLimit() const { return shown().highestLimit; }
   //! Sets the outlier treatment code (see the top of this file).
-  void setOutlierTreatment(long code) { settings().outlierTreatment = code; }
+  void setOutlierTreatment(long code);
   //! The outlier treatment code.
   long getOutlierTreatment() const { return shown().outlierTreatment; }
   //! Precision of number texts.
@@ -133,6 +133,10 @@ public:
   //! units: a number also where their variance lies beyond the double range (values near 1e-250
   //! or 1e200); 0 where numericStats() knows none.
   double numericDeviation() const;
+  //! The deviation of the bulk of a discrete field's values: where a few far values (at most the
+  //! outer share of the rows, of other signs or binary exponents than the bulk) make numericDeviation()
+  //! larger than the whole spread of the others, that of the others; numericDeviation() otherwise.
+  double bulkDeviation() const;
 
   // ---- the field operations ------------------------------------------------------------------
   //! Reads the value of a record event through the description.
@@ -204,6 +208,7 @@ private:
   short readReal(std::istream& in, const char* keyword, double& out);
   short readCount(std::istream& in, const char* keyword, long& out);
   void moveSettingsIntoStatistics();
+  void passTreatmentToStatistics();
   void continuousFromDiscrete();
   void fillFromDiscreteStatistics(const VEKArray<double>& reals, const VEKArray<long>& counts);
   int momentsFromTable(long& n, VEKRunningMoments& moments, double& min, double& max) const;

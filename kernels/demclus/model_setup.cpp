@@ -29,9 +29,9 @@ namespace {
 const long kPhases[] = {VEK_PHASE_SETUP, VEK_PHASE_STATISTICS, VEK_PHASE_SEGMENTATION,
                         VEK_PHASE_FINAL_PASS, VEK_PHASE_END};
 // The counting pre-pass and the histogram pass, which lays the buckets of a numeric field over the
-// bulk of its values however far others lie; a bulk that shares its magnitudes with values far from
-// it takes one more pass.
-const int kMaxPrePasses = 3;
+// bulk of its values however far others of other magnitudes lie, and one pass per narrowing to the
+// bulk where far values share its magnitudes (the numeric fields narrow at most 64 times).
+const int kMaxPrePasses = 2 + 64;
 
 //! A copy of a name list (the names stay the owner's): same count, capacity at least 2.
 std::unique_ptr<VEKArray<char*>> copyNames(const VEKArray<char*>* names) {
@@ -345,7 +345,8 @@ short VEKSSegmentationModel::computeDistanceUnits() {
       long n = 0;
       double mean = 0, variance = 0, minimum = 0, maximum = 0;
       disc->numericStats(n, mean, variance, minimum, maximum);
-      deviation = disc->numericDeviation();
+      // A few far values do not set the unit of a field of few values either.
+      deviation = disc->bulkDeviation();
       std::unique_ptr<VEKArray<double>> values(disc->getValueReals());
       if (values && values->count > 0) {
         double lo = values->items[0], hi = values->items[0];

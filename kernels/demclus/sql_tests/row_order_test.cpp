@@ -15,6 +15,7 @@
 #include <map>
 #include <random>
 #include <regex>
+#include <set>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -329,6 +330,152 @@ TEST_F(ClusRowOrderTest, AChainOfFarValuesLeavesTheGroupsApart) {
       EXPECT_EQ(b.low, builds.front().low);
       EXPECT_EQ(b.high, builds.front().high);
       expectGroupsApart(id, set.bulk.size(), 400.0, 0.0, "S.V < 2000");
+    }
+  }
+}
+
+// Far values that share the sign and binary exponent of the groups' values (1e9 + 1e5 beside groups
+// within 1e9 + 0..100) lie in the bulk's own magnitudes: they stay apart from the groups however
+// many of them each layout still leaves beside the bulk, in every order and mirrored to negative
+// values, and the groups end in clusters of their own.
+TEST_F(ClusRowOrderTest, FarValuesOfTheBulksMagnitudeLeaveTheGroupsApart) {
+  struct Case {
+    std::string what;
+    int rows;
+    double offset, gap; // groups of rows / 3 values at offset + g * gap + [0, gap / 2], g = 0..2
+    std::vector<double> far; // added to offset
+    std::vector<Order> orders;
+  };
+  const std::vector<Order> every = {Order::Ascending, Order::Descending, Order::Shuffled, Order::FarFirst,
+                                    Order::FarLast};
+  std::vector<Case> cases = {
+      {"990 values in groups near 1e9 and 1e9 + 1e5, 1e9 + 1e7", 990, 1e9, 40.0, {1e5, 1e7}, every},
+      {"990 values in groups near -1e9 and -1e9 - 1e5, -1e9 - 1e7", 990, -1e9 - 100.0, 40.0, {-1e5, -1e7}, every},
+      {"990 values in groups near 1e15 and 1e15 +- 1e6, 1e9, 1e12", 990, 1e15, 400.0,
+       {1e6, -1e6, 1e9, -1e9, 1e12, -1e12}, every},
+  };
+  for (int rows : {990, 3000, 10000})
+    for (double a : {1e3, 1e4, 1e5})
+      for (double b : {1e6, 1e7, 5e7})
+        cases.push_back({std::to_string(rows) + " values in groups near 1e9 and 1e9 + " + real(a) + ", 1e9 + " +
+                             real(b),
+                         rows, 1e9, 40.0, {a, b}, {Order::Shuffled}});
+  int model = 0;
+  for (const Case& c : cases) {
+    ValueSet set{"", {}, {}};
+    const int perGroup = c.rows / 3;
+    for (int i = 0; i < 3 * perGroup; ++i)
+      set.bulk.push_back(c.offset + c.gap * (i % 3) + c.gap / 2.0 * (i / 3) / (perGroup - 1));
+    for (double f : c.far)
+      set.far.push_back(c.offset + f);
+    for (Order order : c.orders) {
+      SCOPED_TRACE(c.what + ", " + orderName(order));
+      fill(inOrder(set, order), 1);
+      const std::string id = "g" + std::to_string(++model);
+      const Built b = buildAndScore(id);
+      EXPECT_EQ(b.usage, "active");
+      // Group g's values lie within a quarter gap of offset + g * gap + gap / 4.
+      expectGroupsApart(id, set.bulk.size(), c.gap, c.offset + c.gap / 4.0,
+                        "ABS(S.V - " + real(c.offset) + ") <= " + real(3.0 * c.gap));
+    }
+  }
+}
+
+// Bounds the user gives a numeric field, with values outside them treated as missing or set to the
+// bound: a far value outside the bounds does not set the field's distance unit, so the groups within
+// the bounds end in clusters of their own, and the model scores every row that holds a value.
+TEST_F(ClusRowOrderTest, AFarValueOutsideTheUsersBoundsLeavesTheGroupsApart) {
+  auto boundedTask = [](const std::string& treatment) {
+    std::string task = seriesTask();
+    const std::string field = "<MiningField name=\"V\" type=\"numerical\"/>";
+    task.replace(task.find(field), field.size(),
+                 "<MiningField name=\"V\" type=\"numerical\">"
+                 "<NumericalProperties lowerBound=\"0\" upperBound=\"1000\"/></MiningField>");
+    const std::string settings = "<ClusSettings";
+    task.insert(task.find(settings),
+                "<FieldUsageEntry field=\"V\" outlierTreatment=\"" + treatment + "\"/>\n      ");
+    return task;
+  };
+  std::vector<double> bulk;
+  for (int g = 0; g < 3; ++g)
+    for (int k = 0; k < 1000; ++k)
+      bulk.push_back(400.0 * g + k / 5.0);
+  const Order orders[] = {Order::Shuffled, Order::FarFirst, Order::FarLast};
+  int model = 0;
+  for (const char* treatment : {"asMissing", "asExtreme"}) {
+    for (double far : {1e12, 1e6}) {
+      for (Order order : orders) {
+        SCOPED_TRACE(std::string(treatment) + ", " + real(far) + ", " + orderName(order));
+        const std::vector<double> values = inOrder(ValueSet{"", bulk, {far}}, order);
+        fill(values, 1);
+        const std::string id = "b" + std::to_string(++model);
+        buildTask(id, boundedTask(treatment));
+        const std::vector<std::string> scored =
+            query("SELECT S.V, VEKMX.DM_applyClusModel(M.MODEL, VEKMX.DM_APPLDATA(VEKMX.DM_APPLDATA('V', S.V), "
+                  "'C', S.C)) FROM MINING.SERIES S, MINING.CLUSMODELS M WHERE M.ID = '" + id + "'");
+        EXPECT_EQ(scored.size(), values.size());
+        long unscored = 0;
+        for (const std::string& row : scored)
+          unscored += row.find("<ClusID1>") == std::string::npos ? 1 : 0;
+        // Treated as missing, the far value leaves its row without a value to score.
+        EXPECT_EQ(unscored, treatment == std::string("asMissing") ? 1 : 0) << (scored.empty() ? "" : scored.front());
+        expectGroupsApart(id, bulk.size(), 400.0, 0.0, "S.V <= 1000");
+      }
+    }
+  }
+}
+
+// A field of few distinct values beside one far value: the far value does not set the field's
+// distance unit, so the groups of values still end in clusters of their own, in every order.
+TEST_F(ClusRowOrderTest, AFarValueBesideFewDistinctValuesLeavesTheGroupsApart) {
+  struct Case {
+    const char* what;
+    std::vector<double> bulk;
+    double far;
+    double gap; // group g holds the values within gap / 4 of start + g * gap
+    double start;
+  };
+  std::vector<Case> cases;
+  {
+    Case c{"900 rows 1000 + 4g + b and 2000", {}, 2000.0, 4.0, 1001.0};
+    for (int i = 0; i < 900; ++i)
+      c.bulk.push_back(1000.0 + 4.0 * (i % 3) + (i / 3) % 3);
+    cases.push_back(c);
+  }
+  {
+    Case c{"900 rows of 5 or 6 and 1e6", {}, 1e6, 1.0, 5.0};
+    for (int i = 0; i < 900; ++i)
+      c.bulk.push_back(5.0 + i % 2);
+    cases.push_back(c);
+  }
+  const Order orders[] = {Order::Ascending, Order::Shuffled, Order::FarFirst};
+  int model = 0;
+  for (const Case& c : cases) {
+    for (Order order : orders) {
+      SCOPED_TRACE(std::string(c.what) + ", " + orderName(order));
+      fill(inOrder(ValueSet{"", c.bulk, {c.far}}, order), 1);
+      const std::string id = "d" + std::to_string(++model);
+      const Built b = buildAndScore(id);
+      EXPECT_EQ(b.usage, "active");
+      const std::vector<std::string> scored =
+          query("SELECT S.V, VEKMX.DM_applyClusModel(M.MODEL, VEKMX.DM_APPLDATA(VEKMX.DM_APPLDATA('V', S.V), "
+                "'C', S.C)) FROM MINING.SERIES S, MINING.CLUSMODELS M WHERE M.ID = '" + id + "' AND S.V < " +
+                real(c.far));
+      ASSERT_EQ(scored.size(), c.bulk.size());
+      // No cluster holds rows of two groups (a group may take more than one cluster).
+      std::map<std::string, std::set<int>> groupsOf;
+      std::set<int> groups;
+      for (const std::string& row : scored) {
+        const size_t bar = row.find('|');
+        const double v = std::strtod(row.substr(0, bar).c_str(), nullptr);
+        const int group = static_cast<int>(std::floor((v - c.start) / c.gap + 0.5));
+        const std::map<std::string, std::string> result = demclus_scoring_test::elements(row.substr(bar + 1));
+        groupsOf[result.count("ClusID1") ? result.at("ClusID1") : "-"].insert(group);
+        groups.insert(group);
+      }
+      for (const auto& cluster : groupsOf)
+        EXPECT_EQ(cluster.second.size(), 1u) << "cluster " << cluster.first;
+      EXPECT_GE(groupsOf.size(), groups.size());
     }
   }
 }

@@ -188,16 +188,29 @@ protected:
     return b;
   }
 
+  //! The rows of the series (those that meet the condition where on S, when one is given) as "V|result"
+  //! of model id's apply.
+  std::vector<std::string> scoredRows(const std::string& id, const std::string& where = "") {
+    return query("SELECT S.V, VEKMX.DM_applyClusModel(M.MODEL, VEKMX.DM_APPLDATA(VEKMX.DM_APPLDATA('V', S.V), "
+                 "'C', S.C)) FROM MINING.SERIES S, MINING.CLUSMODELS M WHERE M.ID = '" + id + "'" +
+                 (where.empty() ? "" : " AND " + where));
+  }
+  //! Expects every one of rows scored, but for unscoredExpected of them (scored by scoredRows).
+  void expectScored(const std::vector<std::string>& rows, size_t count, long unscoredExpected = 0) {
+    EXPECT_EQ(rows.size(), count);
+    long unscored = 0;
+    for (const std::string& row : rows)
+      unscored += row.find("<ClusID1>") == std::string::npos ? 1 : 0;
+    EXPECT_EQ(unscored, unscoredExpected) << (rows.empty() ? "" : rows.front());
+  }
+
   //! Scores every row with model id and expects at least three clusters, each holding rows of one
   //! group mostly (the groups lie at 0, 2, 4 times unit apart, each within a fifth of unit).
   //! Only the rows that also meet the condition where (on S) are scored when one is given.
   void expectGroupsApart(const std::string& id, size_t rows, double unit, double offset = 0.0,
                          const std::string& where = "") {
     std::map<std::string, std::map<int, long>> byCluster;
-    const std::vector<std::string> scored =
-        query("SELECT S.V, VEKMX.DM_applyClusModel(M.MODEL, VEKMX.DM_APPLDATA(VEKMX.DM_APPLDATA('V', S.V), "
-              "'C', S.C)) FROM MINING.SERIES S, MINING.CLUSMODELS M WHERE M.ID = '" + id + "'" +
-              (where.empty() ? "" : " AND " + where));
+    const std::vector<std::string> scored = scoredRows(id, where);
     ASSERT_EQ(scored.size(), rows);
     for (const std::string& row : scored) {
       const size_t bar = row.find('|');
@@ -410,15 +423,8 @@ TEST_F(ClusRowOrderTest, AFarValueOutsideTheUsersBoundsLeavesTheGroupsApart) {
         fill(values, 1);
         const std::string id = "b" + std::to_string(++model);
         buildTask(id, boundedTask(treatment));
-        const std::vector<std::string> scored =
-            query("SELECT S.V, VEKMX.DM_applyClusModel(M.MODEL, VEKMX.DM_APPLDATA(VEKMX.DM_APPLDATA('V', S.V), "
-                  "'C', S.C)) FROM MINING.SERIES S, MINING.CLUSMODELS M WHERE M.ID = '" + id + "'");
-        EXPECT_EQ(scored.size(), values.size());
-        long unscored = 0;
-        for (const std::string& row : scored)
-          unscored += row.find("<ClusID1>") == std::string::npos ? 1 : 0;
         // Treated as missing, the far value leaves its row without a value to score.
-        EXPECT_EQ(unscored, treatment == std::string("asMissing") ? 1 : 0) << (scored.empty() ? "" : scored.front());
+        expectScored(scoredRows(id), values.size(), treatment == std::string("asMissing") ? 1 : 0);
         expectGroupsApart(id, bulk.size(), 400.0, 0.0, "S.V <= 1000");
       }
     }
@@ -458,9 +464,7 @@ TEST_F(ClusRowOrderTest, AFarValueBesideFewDistinctValuesLeavesTheGroupsApart) {
       const Built b = buildAndScore(id);
       EXPECT_EQ(b.usage, "active");
       const std::vector<std::string> scored =
-          query("SELECT S.V, VEKMX.DM_applyClusModel(M.MODEL, VEKMX.DM_APPLDATA(VEKMX.DM_APPLDATA('V', S.V), "
-                "'C', S.C)) FROM MINING.SERIES S, MINING.CLUSMODELS M WHERE M.ID = '" + id + "' AND S.V < " +
-                real(c.far));
+          scoredRows(id, "S.V < " + real(c.far));
       ASSERT_EQ(scored.size(), c.bulk.size());
       // No cluster holds rows of two groups (a group may take more than one cluster).
       std::map<std::string, std::set<int>> groupsOf;
@@ -663,14 +667,7 @@ TEST_F(ClusRowOrderTest, EveryValueOfAValueListReadsBackAsItself) {
       const std::regex huge("[-+]?[0-9.]+[eE]\\+?30[0-9]");
       for (std::sregex_iterator at(pmml.begin(), pmml.end(), huge), end; at != end; ++at)
         EXPECT_TRUE(std::isfinite(std::strtod(at->str().c_str(), nullptr))) << at->str();
-      const std::vector<std::string> scored =
-          query("SELECT S.V, VEKMX.DM_applyClusModel(M.MODEL, VEKMX.DM_APPLDATA(VEKMX.DM_APPLDATA('V', S.V), "
-                "'C', S.C)) FROM MINING.SERIES S, MINING.CLUSMODELS M WHERE M.ID = '" + id + "'");
-      EXPECT_EQ(scored.size(), values.size());
-      long unscored = 0;
-      for (const std::string& row : scored)
-        unscored += row.find("<ClusID1>") == std::string::npos ? 1 : 0;
-      EXPECT_EQ(unscored, 0) << (scored.empty() ? "" : scored.front());
+      expectScored(scoredRows(id), values.size());
     }
   }
 }
@@ -737,14 +734,7 @@ TEST_F(ClusRowOrderTest, ABuildThatSucceedsGivesAModelThatScoresEveryRow) {
       for (std::sregex_iterator at(pmml.begin(), pmml.end(), interval), end; at != end; ++at)
         EXPECT_LE(std::strtod((*at)[1].str().c_str(), nullptr), std::strtod((*at)[2].str().c_str(), nullptr))
             << at->str();
-      const std::vector<std::string> scored =
-          query("SELECT S.V, VEKMX.DM_applyClusModel(M.MODEL, VEKMX.DM_APPLDATA(VEKMX.DM_APPLDATA('V', S.V), "
-                "'C', S.C)) FROM MINING.SERIES S, MINING.CLUSMODELS M WHERE M.ID = '" + id + "'");
-      EXPECT_EQ(scored.size(), values.size());
-      long unscored = 0;
-      for (const std::string& row : scored)
-        unscored += row.find("<ClusID1>") == std::string::npos ? 1 : 0;
-      EXPECT_EQ(unscored, 0) << (scored.empty() ? "" : scored.front());
+      expectScored(scoredRows(id), values.size());
     }
   }
 }

@@ -73,6 +73,10 @@ short VEKHeadedModel::savePMMLFromResult(VEKDResult* result) try {
   const VEKModelWriteWatch::Check check = VEKModelWriteWatch::check();
   short stopped = 0;
   struct WriteStopped {};
+  // The compressor's threads may be a second and more behind the text on a busy machine: the check
+  // is also made while the text waits for them.
+  if (check != nullptr)
+    deflater.watch([&stopped, check] { return (stopped = check()) < 0; });
   VEKPMMLTextSink sink(modelConverter, static_cast<size_t>(limit), [&](const uint8_t* bytes, size_t n) {
     deflater.feed(bytes, n);
     if (check != nullptr && (stopped = check()) < 0)
@@ -142,7 +146,11 @@ short VEKHeadedModel::savePMMLFromResult(VEKDResult* result) try {
   // The header takes the name from the header information, which must be complete by now: the
   // text is not there to be scanned.
   headerInfoComplete = 1;
-  deflater.finish();
+  try {
+    deflater.finish();
+  } catch (const VEKDeflateStopped&) {
+    return stopped;
+  }
   if (createHeadedModel(deflater) < 0)
     return -13;
   pivPMMLEncoded.reset();

@@ -4,6 +4,7 @@
 // the rows between the kernels' own reports come at fixed points of the work, whatever the
 // machine's speed; the run is held at a chosen status update while the cancel is written.
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <functional>
 #include <mutex>
@@ -12,6 +13,7 @@
 #include <utility>
 
 #include "engine/tests/clas_fixture.h"
+#include "results/model/model_container.h"
 
 namespace engine_test {
 namespace {
@@ -922,6 +924,105 @@ TEST_F(CancelPhasesTest, PhasesOfOneSecondWriteAFewRowsInIt) {
               2)
         << where << ": a start row and an end row";
   }
+}
+
+} // namespace
+} // namespace engine_test
+
+namespace engine_test {
+namespace {
+
+// Holds the compressor's batch in the background at its start until the test lets it go: the writing
+// of the model then waits for it, as it waits on a busy machine for threads far behind its text.
+class CompressionHold {
+public:
+  CompressionHold() {
+    std::lock_guard<std::mutex> lock(cvMutex);
+    cvHeld = cvReleased = false;
+  }
+  ~CompressionHold() { release(); }
+  CompressionHold(const CompressionHold&) = delete;
+  CompressionHold& operator=(const CompressionHold&) = delete;
+  static void reached(VEKDeflateStep step) {
+    if (step != VEKDeflateStep::Batch)
+      return;
+    std::unique_lock<std::mutex> lock(cvMutex);
+    if (cvHeld)
+      return;
+    cvHeld = true;
+    cvChanged.notify_all();
+    cvChanged.wait(lock, [] { return cvReleased; });
+  }
+  template <class Done> bool waitUntilHeld(Done&& done) {
+    std::unique_lock<std::mutex> lock(cvMutex);
+    while (!cvHeld && !done())
+      cvChanged.wait_for(lock, std::chrono::milliseconds(100));
+    return cvHeld;
+  }
+  void release() {
+    std::lock_guard<std::mutex> lock(cvMutex);
+    cvReleased = true;
+    cvChanged.notify_all();
+  }
+
+private:
+  static inline std::mutex cvMutex;
+  static inline std::condition_variable cvChanged;
+  static inline bool cvHeld = false;
+  static inline bool cvReleased = false;
+};
+
+// A cancel while the model's text waits for the compressor's threads is taken while they still work:
+// the build stops with its cancel message alone and stores no model.
+TEST_F(CancelPhasesTest, ACancelWhileTheModelWaitsForItsCompressionStopsTheTreeBuild) {
+  EngineHooks hooks;
+  ASSERT_TRUE(hooks.ready()) << dlerror();
+  using SetTuning = void (*)(const VEKDeflateTuning*);
+  const auto setTuning = reinterpret_cast<SetTuning>(dlsym(hooks.library, "vek_setDeflateTuning"));
+  ASSERT_NE(setTuning, nullptr) << dlerror();
+  // Small chunks on two threads: the model's text goes through batches in the background.
+  VEKDeflateTuning tuning;
+  tuning.parallelFrom = 1;
+  tuning.threads = 2;
+  tuning.chunkBytes = 1024;
+  tuning.overlapBytes = 16;
+  tuning.fault = &CompressionHold::reached;
+  setTuning(&tuning);
+  struct Untune {
+    SetTuning set;
+    ~Untune() { set(nullptr); }
+  } untune{setTuning};
+
+  const std::string x = callIdOf(0xB0);
+  const std::string requested =
+      "SELECT COUNT(*) FROM U.PROGTAB WHERE CANCELREQUEST > 0 AND CALLID = x'" + hexOf(x) + "'";
+  SQLHDBC building = connect();
+  std::atomic<bool> ended{false};
+  CompressionHold hold;
+  std::future<SQLRETURN> running = std::async(std::launch::async, [&] {
+    const SQLRETURN rc = build(kTree, x, building);
+    ended = true;
+    return rc;
+  });
+  ASSERT_TRUE(hold.waitUntilHeld([&] { return ended.load(); })) << "the model's text never reached the threads";
+  EXPECT_EQ(call("DM_CANCELTASK", {text("U.PROGTAB"), callIdArg(x)}), SQL_SUCCESS) << last.text;
+  // The request is taken while the compression is still held. The cap only ends a run that never
+  // looks for it, which fails the test.
+  bool taken = false;
+  for (const auto cap = std::chrono::steady_clock::now() + std::chrono::minutes(1);
+       !(taken = count(requested.c_str()) == 0) && std::chrono::steady_clock::now() < cap;)
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  EXPECT_TRUE(taken) << "the cancel waited for the compression";
+  hold.release();
+  EXPECT_EQ(running.get(), SQL_ERROR);
+  EXPECT_EQ(other.state, "38M00") << other.text;
+  EXPECT_NE(other.text.find(kTree.cancelMessage), std::string::npos) << other.text;
+  const std::vector<std::string> noted = messages(x);
+  ASSERT_FALSE(noted.empty());
+  EXPECT_EQ(noted.back(), "E" + std::string(kTree.cancelMessage));
+  for (size_t i = 0; i + 1 < noted.size(); ++i)
+    EXPECT_NE(noted[i][0], 'E') << noted[i];
+  EXPECT_EQ(count("SELECT COUNT(*) FROM MINING.TREES"), 0);
 }
 
 } // namespace

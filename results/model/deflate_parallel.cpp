@@ -45,6 +45,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <cstdint>
 #include <cstdlib>
@@ -70,6 +71,8 @@ constexpr uint32_t kWSize = 32768;
 constexpr uint32_t kWMask = kWSize - 1;
 constexpr uint32_t kMaxDist = kWSize - (kMaxMatch + kMinMatch + 1);
 constexpr uint32_t kHashMask = 32767;
+// Text a parse runs between two looks whether its text was given up.
+constexpr size_t kParseSlice = size_t(256) << 10;
 // Level 6: good, lazy, nice, chain; matches of 3 farther than kTooFar are dropped.
 constexpr uint32_t kGoodLength = 8;
 constexpr uint32_t kMaxLazy = 16;
@@ -219,6 +222,8 @@ public:
   bool finalLiteral = false; // the last symbol is the literal tallied at the finish
   size_t headEndPos() const { return headEnd; }
   size_t position() const { return pos; }
+  //! Whether the parse reached the end of the text.
+  bool over() const { return done; }
 
 private:
   static constexpr size_t kMinLookahead = kMaxMatch + kMinMatch + 1;
@@ -1074,10 +1079,19 @@ public:
     return running;
   }
 
-  // Waits for the batch running, if any, and throws what it threw.
-  void wait() {
+  // Waits for the batch running, if any, and throws what it threw. With stop, asks it every few
+  // hundredths of a second while it waits: true ends the wait (the batch is left to end), and
+  // VEKDeflateStopped is thrown.
+  void wait(const std::function<bool()>& stop = nullptr) {
     {
       std::unique_lock<std::mutex> lock(m);
+      while (stop && !done.wait_for(lock, std::chrono::milliseconds(20), [this] { return !running; })) {
+        lock.unlock();
+        const bool quit = stop();
+        lock.lock();
+        if (quit)
+          throw VEKDeflateStopped();
+      }
       done.wait(lock, [this] { return !running; });
     }
     failure.rethrow();
@@ -1234,9 +1248,27 @@ struct VEKParallelDeflate::State {
     return chunkStart(k + shape.threads) + shape.overlapBytes + kMaxMatch + kMinMatch + 1;
   }
 
+  // Set once the caller gave the text up: parses end at their next slice, and the batch with them.
+  std::atomic<bool> stopped{false};
+  std::function<bool()> stop;
+  std::thread::id caller = std::this_thread::get_id();
+
+  // Whether the text was given up; the caller's thread asks its stop now and then as it parses.
+  bool givenUp() {
+    if (!stopped.load(std::memory_order_relaxed) && stop && std::this_thread::get_id() == caller &&
+        stop())
+      stopped.store(true);
+    return stopped.load(std::memory_order_relaxed);
+  }
+
   // Waits for the batch in the background (throwing what it threw) and hands on its bytes.
   void settle() {
-    batch->wait();
+    try {
+      batch->wait(stop);
+    } catch (const VEKDeflateStopped&) {
+      stopped.store(true);
+      throw;
+    }
     ready.insert(ready.end(), stream.bytes.begin(), stream.bytes.end());
     stream.bytes.clear();
   }
@@ -1270,7 +1302,16 @@ struct VEKParallelDeflate::State {
       const size_t start = chunkStart(nextChunk + i);
       const size_t end = std::min(have, start + shape.chunkBytes);
       parses[i] = std::make_unique<LazyParse>(view, base, have, ended, start, start + shape.overlapBytes, end);
-      parses[i]->runUntil(ended && end == have ? SIZE_MAX : end + shape.overlapBytes);
+      // In slices, so that a text given up ends the parse soon: a slice is a few milliseconds.
+      const size_t until = ended && end == have ? SIZE_MAX : end + shape.overlapBytes;
+      LazyParse& p = *parses[i];
+      for (;;) {
+        const size_t from = p.position();
+        const size_t to = until - from > kParseSlice ? from + kParseSlice : until;
+        p.runUntil(to);
+        if (p.over() || p.position() < to || p.position() >= until || givenUp())
+          return;
+      }
     };
     // The parses of a batch held at once may not find their memory: then each chunk is parsed
     // alone and joined before the next one is (the parses read the text only, so nothing of the
@@ -1282,11 +1323,15 @@ struct VEKParallelDeflate::State {
       std::vector<std::unique_ptr<LazyParse>>(chunks).swap(parses);
       oneByOne = true;
     }
+    if (stopped.load())
+      throw VEKDeflateStopped();
     if (now)
       now->see(view, base, have, ended);
     for (size_t i = 0; i < chunks; ++i) {
       if (oneByOne)
         parse(i);
+      if (stopped.load())
+        throw VEKDeflateStopped();
       join(std::move(parses[i]), nextChunk + i);
     }
     nextChunk += chunks;
@@ -1479,6 +1524,8 @@ void VEKParallelDeflate::finish() {
   s->run(true);
   s->settle();
 }
+
+void VEKParallelDeflate::watch(std::function<bool()> stop) { s->stop = std::move(stop); }
 
 void VEKParallelDeflate::takeOutput(std::vector<uint8_t>& out) {
   out.insert(out.end(), s->ready.begin(), s->ready.end());

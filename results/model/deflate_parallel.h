@@ -11,6 +11,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -31,6 +32,10 @@ struct VEKParallelDeflateShape {
   VEKDeflateFault fault = nullptr;   //!< a test's failures (null: none)
 };
 
+//! Thrown by an add or finish whose caller gave the text up (see VEKParallelDeflate::watch); the
+//! compressor can then only be destroyed, which ends its threads' work within a short slice of text.
+struct VEKDeflateStopped {};
+
 //! The compressor of a text handed over in pieces: the text is parsed a batch of chunks at a time
 //! as it comes, and only what is still needed is kept (a batch, the 32K before, and the text of the
 //! symbols not yet coded). Its threads (threads - 1 helpers and the one a batch runs on in the
@@ -49,6 +54,11 @@ public:
   void add(const uint8_t* bytes, size_t n);
   //! Ends the text; the stream is then complete.
   void finish();
+  //! stop is asked on the caller's thread now and then while it waits for the threads or parses
+  //! beside them (null: never): true gives the text up, and the add or finish at work throws
+  //! VEKDeflateStopped. A large text takes a second and more to compress on a busy machine; a
+  //! cancel need not wait for it.
+  void watch(std::function<bool()> stop);
   //! Moves the bytes of the stream made so far to the end of out.
   void takeOutput(std::vector<uint8_t>& out);
   //! Bytes of text kept at the moment.

@@ -707,6 +707,7 @@ void VEKPMMLDeflater::feedText(const uint8_t* bytes, size_t n) {
       while (!parallel) {
         try {
           parallel = std::make_unique<VEKParallelDeflate>(shape);
+          parallel->watch(stopCheck);
         } catch (const std::bad_alloc&) {
           if (shape.threads <= 1)
             break;

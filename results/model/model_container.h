@@ -7,6 +7,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -99,6 +100,9 @@ public:
   VEKPMMLDeflater(const VEKPMMLDeflater&) = delete;
   VEKPMMLDeflater& operator=(const VEKPMMLDeflater&) = delete;
 
+  //! Asked on this thread now and then while the text is compressed on threads (null: never): true
+  //! gives the text up, and the feed or finish at work throws VEKDeflateStopped.
+  void watch(std::function<bool()> stop) { stopCheck = std::move(stop); }
   //! Compresses the next n bytes of the text. Memory that runs out (here or on a thread of the
   //! compressor) is thrown; threads that cannot be started end the stream with Z_MEM_ERROR. After
   //! either, the deflater takes no more text.
@@ -156,6 +160,7 @@ private:
   // if it stays small) until it reaches the tuning's size; from then on it goes to the parallel
   // compressor, which makes zlib's bytes.
   VEKDeflateTuning tuning;
+  std::function<bool()> stopCheck;
   bool keeping = false;
   std::vector<uint8_t> early;
   std::vector<size_t> earlyPieces;

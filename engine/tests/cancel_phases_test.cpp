@@ -131,13 +131,48 @@ private:
   static inline bool cvReleased = false;
 };
 
+// The meeting point of a held run and its test: the run waits in hold() until the test releases it;
+// a hold met again after the first passes at once.
+class HoldGate {
+public:
+  void reset() {
+    std::lock_guard<std::mutex> lock(mutex);
+    held = released = false;
+  }
+  void hold() {
+    std::unique_lock<std::mutex> lock(mutex);
+    if (held)
+      return;
+    held = true;
+    changed.notify_all();
+    changed.wait(lock, [this] { return released; });
+  }
+  //! True once the run waits at the gate; false when it ended without getting there.
+  template <class Done> bool waitUntilHeld(Done&& done) {
+    std::unique_lock<std::mutex> lock(mutex);
+    while (!held && !done())
+      changed.wait_for(lock, std::chrono::milliseconds(100));
+    return held;
+  }
+  void release() {
+    std::lock_guard<std::mutex> lock(mutex);
+    released = true;
+    changed.notify_all();
+  }
+
+private:
+  std::mutex mutex;
+  std::condition_variable changed;
+  bool held = false;
+  bool released = false;
+};
+
 // Holds a run at its first look for a cancel request amid a statement that reads its data (the
 // database's watch over a running read) until the test lets it go.
 class ReadHold {
 public:
   explicit ReadHold(EngineHooks& hooks) : hooks(hooks) {
-    std::lock_guard<std::mutex> lock(cvMutex);
-    cvHeld = cvReleased = false;
+    cvGate.reset();
     hooks.setReadWatchHook(&reached);
   }
   ~ReadHold() {
@@ -146,33 +181,14 @@ public:
   }
   ReadHold(const ReadHold&) = delete;
   ReadHold& operator=(const ReadHold&) = delete;
-  template <class Done> bool waitUntilHeld(Done&& done) {
-    std::unique_lock<std::mutex> lock(cvMutex);
-    while (!cvHeld && !done())
-      cvChanged.wait_for(lock, std::chrono::milliseconds(100));
-    return cvHeld;
-  }
-  void release() {
-    std::lock_guard<std::mutex> lock(cvMutex);
-    cvReleased = true;
-    cvChanged.notify_all();
-  }
+  template <class Done> bool waitUntilHeld(Done&& done) { return cvGate.waitUntilHeld(done); }
+  void release() { cvGate.release(); }
 
 private:
-  static void reached() {
-    std::unique_lock<std::mutex> lock(cvMutex);
-    if (cvHeld)
-      return;
-    cvHeld = true;
-    cvChanged.notify_all();
-    cvChanged.wait(lock, [] { return cvReleased; });
-  }
+  static void reached() { cvGate.hold(); }
 
   EngineHooks& hooks;
-  static inline std::mutex cvMutex;
-  static inline std::condition_variable cvChanged;
-  static inline bool cvHeld = false;
-  static inline bool cvReleased = false;
+  static inline HoldGate cvGate;
 };
 
 // Holds the teardown of a tree that runs beside its call until the test lets it go; a teardown on the
@@ -936,40 +952,19 @@ namespace {
 // of the model then waits for it, as it waits on a busy machine for threads far behind its text.
 class CompressionHold {
 public:
-  CompressionHold() {
-    std::lock_guard<std::mutex> lock(cvMutex);
-    cvHeld = cvReleased = false;
-  }
+  CompressionHold() { cvGate.reset(); }
   ~CompressionHold() { release(); }
   CompressionHold(const CompressionHold&) = delete;
   CompressionHold& operator=(const CompressionHold&) = delete;
   static void reached(VEKDeflateStep step) {
-    if (step != VEKDeflateStep::Batch)
-      return;
-    std::unique_lock<std::mutex> lock(cvMutex);
-    if (cvHeld)
-      return;
-    cvHeld = true;
-    cvChanged.notify_all();
-    cvChanged.wait(lock, [] { return cvReleased; });
+    if (step == VEKDeflateStep::Batch)
+      cvGate.hold();
   }
-  template <class Done> bool waitUntilHeld(Done&& done) {
-    std::unique_lock<std::mutex> lock(cvMutex);
-    while (!cvHeld && !done())
-      cvChanged.wait_for(lock, std::chrono::milliseconds(100));
-    return cvHeld;
-  }
-  void release() {
-    std::lock_guard<std::mutex> lock(cvMutex);
-    cvReleased = true;
-    cvChanged.notify_all();
-  }
+  template <class Done> bool waitUntilHeld(Done&& done) { return cvGate.waitUntilHeld(done); }
+  void release() { cvGate.release(); }
 
 private:
-  static inline std::mutex cvMutex;
-  static inline std::condition_variable cvChanged;
-  static inline bool cvHeld = false;
-  static inline bool cvReleased = false;
+  static inline HoldGate cvGate;
 };
 
 // A cancel while the model's text waits for the compressor's threads is taken while they still work:

@@ -7,14 +7,17 @@
 // the repetitions give its median and worst ("max"). Counters: phase_seen, the phase of the build's
 // last progress row (the phase the cancel stopped it in); wrong_end, the builds that did not end with
 // their cancel message alone (SQLSTATE 38M00 and the kernel's cancel message as the CALL's only
-// diagnostic). Run pinned to two processors, quiet and beside a busy loop on each: see
-// bench/cancel_latency.sh.
+// diagnostic). A rule build asked to stop once its passes are over is not stopped: it notes 8115 and
+// stores its model, and its point counts not_stored_with_8115, the builds that ended otherwise (a
+// failed CALL, no model row, no 8115 or an 8114). Run pinned to two processors, quiet and beside a busy
+// loop on each: see bench/cancel_latency.sh.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdlib>
+#include <functional>
 #include <string>
 #include <set>
 #include <thread>
@@ -88,6 +91,9 @@ struct Database : BenchEngineConnections {
     benchRun(build, "CREATE TABLE B.TREES (ID VARCHAR(40) NOT NULL, MODEL VEKMX.DM_CLASMODEL)");
     benchRun(build, "CREATE TABLE B.CLUSTERS (ID VARCHAR(40) NOT NULL, MODEL VEKMX.DM_CLUSTERINGMODEL)");
     benchRun(build, "CREATE TABLE B.RULES (ID VARCHAR(40) NOT NULL, MODEL VEKMX.DM_RULEMODEL)");
+    benchRun(build, "CREATE TABLE B.ERRTAB (CALLID CHAR(19) FOR BIT DATA, RC CHAR(1) NOT NULL, "
+                    "SQLSTATE CHAR(5) NOT NULL, EXCID INTEGER NOT NULL, PROCNAME VARCHAR(100) NOT NULL, "
+                    "COMPNAME VARCHAR(100) NOT NULL, TIMESTMP TIMESTAMP NOT NULL, MESSAGE VARCHAR(1000) NOT NULL)");
   }
 
   // Fills the table on first use only: a run of some of the benchmarks makes only their data.
@@ -229,6 +235,7 @@ std::string buildCall(const char* procedure, const std::string& task, const char
 // What a cancelled build's CALL said: SQLSTATE and text of its first diagnostic, and how many
 // diagnostics it left.
 struct Ending {
+  SQLRETURN rc = SQL_ERROR;
   std::string state;
   std::string text;
   int count = 0;
@@ -237,8 +244,8 @@ struct Ending {
 Ending callEnding(SQLHDBC dbc, const std::string& call) {
   SQLHSTMT stmt = nullptr;
   SQLAllocStmt(dbc, &stmt);
-  SQLExecDirect(stmt, benchText(call), SQL_NTS);
   Ending ending;
+  ending.rc = SQLExecDirect(stmt, benchText(call), SQL_NTS);
   for (SQLSMALLINT record = 1;; ++record) {
     SQLCHAR state[6] = {0}, text[1024] = {0};
     SQLINTEGER native = 0;
@@ -257,11 +264,14 @@ Ending callEnding(SQLHDBC dbc, const std::string& call) {
 
 // One build cancelled delayMs after the first row of the phase at or past minProgress (negative: any):
 // the seconds from the cancel procedure's return to the build's (0 when the build stopped first),
-// or -1 when the build ended before the cancel was asked. ended_right: the CALL ended with
-// cancelMessage alone.
+// or -1 when the build ended before the cancel was asked or its kernel never saw it. endedRight: what
+// rightEnd says of the CALL's ending.
+enum class End { Right, Wrong, Unseen };
+using RightEnd = std::function<End(Database&, const Ending&)>;
 double cancelOnce(Database& db, const std::string& call, const std::string& inPhase, long delayMs,
-                  const std::string& cancelMessage, bool& endedRight) {
+                  const RightEnd& rightEnd, bool& endedRight) {
   benchRun(db.build, "DELETE FROM B.PROGTAB");
+  benchRun(db.build, "DELETE FROM B.ERRTAB");
   benchRun(db.build, "DELETE FROM B.TREES");
   benchRun(db.build, "DELETE FROM B.CLUSTERS");
   benchRun(db.build, "DELETE FROM B.RULES");
@@ -282,14 +292,24 @@ double cancelOnce(Database& db, const std::string& call, const std::string& inPh
   benchRun(db.other, "CALL VEKMX.DM_CANCELTASK('B.PROGTAB', " + kCallId + ")");
   const Clock::time_point asked = Clock::now();
   building.join();
-  endedRight = ending.state == "38M00" && ending.text.find(cancelMessage) != std::string::npos && ending.count == 1;
-  return endedBefore ? -1.0 : std::max(0.0, std::chrono::duration<double>(returned - asked).count());
+  const End end = rightEnd(db, ending);
+  endedRight = end == End::Right;
+  return endedBefore || end == End::Unseen ? -1.0 : std::max(0.0, std::chrono::duration<double>(returned - asked).count());
+}
+
+// The CALL ended with its cancel message alone.
+RightEnd stoppedWith(const std::string& cancelMessage) {
+  return [cancelMessage](Database&, const Ending& ending) {
+    return ending.state == "38M00" && ending.text.find(cancelMessage) != std::string::npos && ending.count == 1
+               ? End::Right
+               : End::Wrong;
+  };
 }
 
 // Cancels the build of call delayMs after its first progress row that where (a condition on the rows of
-// B.PROGTAB) finds, once per iteration.
+// B.PROGTAB) finds, once per iteration; wrongName counts the builds whose ending rightEnd refuses.
 void cancelWhere(benchmark::State& state, const std::string& table, const std::string& call, const std::string& where,
-                 long delayMs, const std::string& cancelMessage) {
+                 long delayMs, const RightEnd& rightEnd, const char* wrongName = "wrong_end") {
   Database& db = database();
   db.need(table);
   const std::string inPhase = "SELECT COUNT(*) FROM B.PROGTAB WHERE " + where;
@@ -301,9 +321,9 @@ void cancelWhere(benchmark::State& state, const std::string& table, const std::s
     double seconds = -1.0;
     bool endedRight = false;
     for (int attempt = 0; attempt < 5 && seconds < 0; ++attempt)
-      seconds = cancelOnce(db, call, inPhase, delayMs, cancelMessage, endedRight);
+      seconds = cancelOnce(db, call, inPhase, delayMs, rightEnd, endedRight);
     if (seconds < 0) {
-      state.SkipWithError("the build ended before the cancel: make its data larger");
+      state.SkipWithError("the build ended before its kernel saw the cancel: make its data larger");
       break;
     }
     wrongEnds += endedRight ? 0 : 1;
@@ -311,7 +331,7 @@ void cancelWhere(benchmark::State& state, const std::string& table, const std::s
     lastPhase = number(db.other, "SELECT KERNELPHASEID FROM B.PROGTAB WHERE KERNELPHASEID IS NOT NULL", true);
   }
   state.counters["phase_seen"] = static_cast<double>(lastPhase);
-  state.counters["wrong_end"] = static_cast<double>(wrongEnds);
+  state.counters[wrongName] = static_cast<double>(wrongEnds);
 }
 
 // Arguments: the phase, the milliseconds from its first row to the cancel, and the percent of the
@@ -321,7 +341,7 @@ void cancelIn(benchmark::State& state, const std::string& table, const std::stri
   std::string where = "KERNELPHASEID = " + std::to_string(state.range(0));
   if (state.range(2) >= 0)
     where += " AND PROGRESS >= " + std::to_string(static_cast<double>(state.range(2)) / 100.0);
-  cancelWhere(state, table, call, where, state.range(1), cancelMessage);
+  cancelWhere(state, table, call, where, state.range(1), stoppedWith(cancelMessage));
 }
 
 const std::string kTreeCancel = " 8667:", kClusteringCancel = " 3180:", kRuleCancel = " 8114:";
@@ -335,11 +355,17 @@ void BM_CancelTreeOfManyCategories(benchmark::State& state) {
 void BM_CancelLargeNoisyTree(benchmark::State& state) {
   cancelIn(state, "B.APPLICANTS", buildCall("DM_BUILDCLASMODEL", kNoisyTreeTask, "B.TREES"), kTreeCancel);
 }
-// Arguments: the level (the iteration of the growing's rows) at which the cancel is asked, and the
-// milliseconds from its first row to the cancel.
+// Arguments: the phase; for the growing (8631) the level (the iteration of its rows) at which the
+// cancel is asked, for the classifying of the records (8634) the least percent of it the row shows
+// (100: the records are classified and the model is being made and written); the milliseconds from
+// that row to the cancel.
 void BM_CancelDeepNoisyTree(benchmark::State& state) {
-  cancelWhere(state, "B.NOISY", buildCall("DM_BUILDCLASMODEL", kDeepNoisyTreeTask, "B.TREES"),
-              "KERNELPHASEID = 8631 AND ITERATIONNO >= " + std::to_string(state.range(0)), state.range(1), kTreeCancel);
+  const std::string where = state.range(0) == 8631
+                                ? "KERNELPHASEID = 8631 AND ITERATIONNO >= " + std::to_string(state.range(1))
+                                : "KERNELPHASEID = " + std::to_string(state.range(0)) + " AND PROGRESS >= " +
+                                      std::to_string(static_cast<double>(state.range(1)) / 100.0);
+  cancelWhere(state, "B.NOISY", buildCall("DM_BUILDCLASMODEL", kDeepNoisyTreeTask, "B.TREES"), where, state.range(2),
+              stoppedWith(kTreeCancel));
 }
 void BM_CancelLargeNoisyTreeOnDiskLists(benchmark::State& state) {
   cancelIn(state, "B.APPLICANTS", buildCall("DM_BUILDCLASMODEL", kNoisyTreeOnDiskTask, "B.TREES"), kTreeCancel);
@@ -349,6 +375,24 @@ void BM_CancelClustering(benchmark::State& state) {
 }
 void BM_CancelRules(benchmark::State& state) {
   cancelIn(state, "B.BASKETS", buildCall("DM_BUILDRULEMODEL", kRuleTask, "B.RULES"), kRuleCancel);
+}
+// A cancel once the rule making is done (8102 at 100 %): the model is being made and written, which
+// a cancel no longer stops. The time is what the cancelled CALL still takes; its right ending is the
+// stored model with note 8115 (and no 8114) among the call's messages. A build that stored its model
+// without either had made it before the request came (its kernel never saw it): it runs again.
+void BM_CancelRulesModelWrite(benchmark::State& state) {
+  std::string task = kRuleTask;
+  const std::string control = "<TaskControl ";
+  task.replace(task.find(control), control.size(), "<TaskControl errorTable=\"B.ERRTAB\" ");
+  const RightEnd stored = [](Database& db, const Ending& ending) {
+    const bool storedAlone = (ending.rc == SQL_SUCCESS || ending.rc == SQL_SUCCESS_WITH_INFO) &&
+                             number(db.other, "SELECT COUNT(*) FROM B.RULES") == 1 &&
+                             number(db.other, "SELECT COUNT(*) FROM B.ERRTAB WHERE EXCID = 8114") == 0;
+    const long noted = number(db.other, "SELECT COUNT(*) FROM B.ERRTAB WHERE EXCID = 8115");
+    return !storedAlone || noted > 1 ? End::Wrong : noted == 1 ? End::Right : End::Unseen;
+  };
+  cancelWhere(state, "B.BASKETS", buildCall("DM_BUILDRULEMODEL", task, "B.RULES"),
+              "KERNELPHASEID = 8102 AND PROGRESS >= 1.0", state.range(0), stored, "not_stored_with_8115");
 }
 
 double worst(const std::vector<double>& v) { return *std::max_element(v.begin(), v.end()); }
@@ -367,8 +411,11 @@ VEK_CANCEL_BENCH(BM_CancelTreeOfManyCategories)->Args({8631, 300, -1});
 VEK_CANCEL_BENCH(BM_CancelLargeNoisyTree)->Args({8630, 250, -1})->Args({8631, 0, -1})->Args({8631, 1500, -1})
     ->Args({8631, 6000, -1})->Args({8634, 0, 100});
 // The deep noisy tree (1.5 million rows, a quarter of the labels at random): amid its deep levels,
-// where the tree it has grown so far holds most of its nodes.
-VEK_CANCEL_BENCH(BM_CancelDeepNoisyTree)->Args({24, 0})->Args({32, 100})->Args({40, 100});
+// where the tree it has grown so far holds most of its nodes; once its records are classified, as
+// its model (a text of MODELMB megabytes, compressed on threads) is made and written, and 150 ms later,
+// amid the compression and the storing of the value.
+VEK_CANCEL_BENCH(BM_CancelDeepNoisyTree)->Args({8631, 24, 0})->Args({8631, 32, 100})->Args({8631, 40, 100})
+    ->Args({8634, 100, 0})->Args({8634, 100, 150});
 VEK_CANCEL_BENCH(BM_CancelLargeNoisyTreeOnDiskLists)->Args({8631, 1500, -1})->Args({8631, 6000, -1});
 // Clustering's statistics, passes, final pass and the writing of its model.
 VEK_CANCEL_BENCH(BM_CancelClustering)->Args({3051, 100, -1})->Args({3052, 100, -1})->Args({3056, 100, -1})
@@ -377,5 +424,7 @@ VEK_CANCEL_BENCH(BM_CancelClustering)->Args({3051, 100, -1})->Args({3052, 100, -
 // read and amid the counting passes. Once the passes are over a cancel no longer stops a rule build.
 VEK_CANCEL_BENCH(BM_CancelRules)->Args({8100, 0, -1})->Args({8100, 100, -1})->Args({8100, 400, -1})
     ->Args({8101, 50, -1});
+// Argument: the milliseconds from the rule making's last row (8102 at 100 %) to the cancel.
+VEK_CANCEL_BENCH(BM_CancelRulesModelWrite)->Arg(0);
 
 } // namespace

@@ -4,6 +4,7 @@
 // the one place where the results build a stored model.
 #include <algorithm>
 #include <exception>
+#include <ios>
 #include <ostream>
 #include <string>
 
@@ -68,19 +69,32 @@ short VEKHeadedModel::savePMMLFromResult(VEKDResult* result) try {
   // A model this system builds is held to no bound but the largest text of a stored model (and the
   // bound an administrator sets): its text is never held whole while it is written.
   const int64_t limit = vekMaxPMMLBytes() / 2;
-  // The kernel's status check between pieces; a stop breaks the sink, so that the rest of the text
-  // is only walked over, not converted or compressed.
+  // The kernel's status check between pieces. A stop breaks the sink and makes the text's stream
+  // throw at its next write, so that the writer is left where it stands: walking the rest of a large
+  // tree's nodes, even without converting or compressing them, takes a second on a busy machine.
   const VEKModelWriteWatch::Check check = VEKModelWriteWatch::check();
   short stopped = 0;
   struct WriteStopped {};
+  std::ostream* textStream = nullptr;
+  const auto stopWriting = [&textStream] {
+    if (textStream != nullptr)
+      textStream->exceptions(std::ios::badbit);
+  };
   // The compressor's threads may be a second and more behind the text on a busy machine: the check
   // is also made while the text waits for them.
   if (check != nullptr)
     deflater.watch([&stopped, check] { return (stopped = check()) < 0; });
   VEKPMMLTextSink sink(modelConverter, static_cast<size_t>(limit), [&](const uint8_t* bytes, size_t n) {
-    deflater.feed(bytes, n);
-    if (check != nullptr && (stopped = check()) < 0)
+    try {
+      deflater.feed(bytes, n);
+    } catch (const VEKDeflateStopped&) {
+      stopWriting();
+      throw;
+    }
+    if (check != nullptr && (stopped = check()) < 0) {
+      stopWriting();
       throw WriteStopped();
+    }
   });
   // The sink takes out every line break and blank before a tag: the association result's itemsets
   // and rules, most of the text, need not write them in the first place where the code page reads
@@ -109,10 +123,30 @@ short VEKHeadedModel::savePMMLFromResult(VEKDResult* result) try {
     std::ostream text(&sink);
     text.precision(16);
     VEKUXMLostream out(text);
+    // Gone before the writer is, whose destructor may still write: from then on no stop makes the
+    // stream throw.
+    struct Forget {
+      std::ostream& text;
+      std::ostream*& stream;
+      ~Forget() {
+        stream = nullptr;
+        text.exceptions(std::ios::goodbit);
+      }
+    } forget{text, textStream};
+    textStream = &text;
     vekModelTrace(4, "save VEKResult to stream");
     const long numberBefore = VEKMsg::getLastMessageNumber();
     const short severityBefore = VEKMsg::getLastErrorType();
-    const short written = result->writeResultXML(out);
+    short written = 0;
+    try {
+      written = result->writeResultXML(out);
+    } catch (const std::ios_base::failure&) {
+      // Only a stop makes the stream throw.
+      if (stopped >= 0)
+        throw;
+    }
+    textStream = nullptr;
+    text.exceptions(std::ios::goodbit);
     if (stopped < 0)
       return stopped;
     throwWriteFailure();

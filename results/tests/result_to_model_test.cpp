@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdio>
 #include <memory>
+#include <string>
 
 #include "db/records/tests/orx_fixture.h"
 #include "results/model/headed_model.h"
@@ -121,6 +122,47 @@ TEST_F(ClusteringModelRowTest, AResultThatCannotBeWrittenKeepsItsMessage) {
   EXPECT_LT(rc, 0);
   EXPECT_EQ(VEKMsg::getLastMessageNumber(), 2084);
   EXPECT_STREQ(VEKMsg::getLastMessageArg2().c_str(), "cluster centers");
+}
+
+// A result whose text is 20,000 elements of about a hundred bytes, counting the elements it wrote.
+class LongResult : public VEKDClusteringResult {
+public:
+  using VEKDClusteringResult::VEKDClusteringResult;
+  short writeResultXML(VEKUXMLostream& out) override {
+    out.startElem("PMML");
+    for (written = 0; written < kElements; ++written) {
+      out.startElem("Element");
+      out.writeAttr("text", std::string(90, 'a' + written % 26).c_str());
+      out.closeElemEmpty("Element");
+    }
+    out.endElem("PMML");
+    return static_cast<short>(out.getStatus());
+  }
+  static constexpr long kElements = 20000;
+  long written = 0;
+};
+
+// A check that stops the writing at its first look, as a cancelled build's does.
+short stopAtOnce() { return -7; }
+
+// A stop while the text is written leaves the writer where it stands instead of letting it walk the
+// rest of the result (a large tree's nodes took a second more): the model is not made, its status is
+// the check's answer, and the writer wrote little more than the first piece of text.
+TEST_F(ClusteringModelRowTest, AStopWhileTheTextIsWrittenEndsTheWriter) {
+  short rc = 0;
+  LongResult result(rc, "clusters", "r.txt");
+  ASSERT_GE(rc, 0);
+  {
+    VEKModelWriteWatch watch(&stopAtOnce);
+    auto model = modelOf(rc, result);
+    EXPECT_EQ(rc, -7);
+  }
+  EXPECT_GT(result.written, 0);
+  EXPECT_LT(result.written, LongResult::kElements / 4) << "the writer went on after the stop";
+  // Without a check the same text is written whole.
+  rc = 0;
+  auto model = modelOf(rc, result);
+  EXPECT_EQ(result.written, LongResult::kElements);
 }
 
 }  // namespace

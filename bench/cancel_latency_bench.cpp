@@ -412,8 +412,8 @@ VEK_CANCEL_BENCH(BM_CancelLargeNoisyTree)->Args({8630, 250, -1})->Args({8631, 0,
     ->Args({8631, 6000, -1})->Args({8634, 0, 100});
 // The deep noisy tree (1.5 million rows, a quarter of the labels at random): amid its deep levels,
 // where the tree it has grown so far holds most of its nodes; once its records are classified, as
-// its model (a text of MODELMB megabytes, compressed on threads) is made and written, and 150 ms later,
-// amid the compression and the storing of the value.
+// its model (5.8 MB stored: a text far over the 4 MB from which it is compressed on threads) is made
+// and written, and 150 ms later, amid the writing and compression of its text.
 VEK_CANCEL_BENCH(BM_CancelDeepNoisyTree)->Args({8631, 24, 0})->Args({8631, 32, 100})->Args({8631, 40, 100})
     ->Args({8634, 100, 0})->Args({8634, 100, 150});
 VEK_CANCEL_BENCH(BM_CancelLargeNoisyTreeOnDiskLists)->Args({8631, 1500, -1})->Args({8631, 6000, -1});

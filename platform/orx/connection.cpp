@@ -114,17 +114,35 @@ bool configure(sqlite3* db, SessionError& error) {
 }
 
 // True when the file starts with the header of an SQLite database in WAL mode, as every ORX database is
-// from its creation on. Read with plain file reads: a file that is no ORX database is never opened by
-// SQLite, so no journal, no WAL file and no change of its journal mode can reach it.
+// from its creation on. Read as a plain file: a file that is no ORX database is never opened as a
+// database, so no journal, no WAL file and no change of its journal mode can reach it. The read goes
+// through SQLite's file layer, not open() and close(): closing any descriptor of a file drops every
+// lock the process holds on it, and the connections this process already has open on the database
+// would lose the shared locks that tell other processes the log is in use (another process closing
+// its last connection would then copy the log into the file and delete it under this one's writes).
+// SQLite keeps the descriptor of a file its connections hold locked open until their locks are gone.
 bool hasWalDatabaseHeader(const std::string& path) {
-  unsigned char header[100];
-  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0)
+  sqlite3_vfs* vfs = sqlite3_vfs_find(nullptr);
+  if (vfs == nullptr)
     return false;
-  ssize_t n = ::read(fd, header, sizeof header);
-  ::close(fd);
-  return n == static_cast<ssize_t>(sizeof header) && std::memcmp(header, "SQLite format 3", 16) == 0 &&
-         header[18] == 2 && header[19] == 2;
+  sqlite3_filename name = sqlite3_create_filename(path.c_str(), "", "", 0, nullptr);
+  auto* file = static_cast<sqlite3_file*>(sqlite3_malloc(vfs->szOsFile));
+  if (name == nullptr || file == nullptr) {
+    sqlite3_free(file);
+    sqlite3_free_filename(name);
+    return false;
+  }
+  std::memset(file, 0, static_cast<size_t>(vfs->szOsFile));
+  unsigned char header[100];
+  int flags = 0;
+  int rc = vfs->xOpen(vfs, name, file, SQLITE_OPEN_READONLY | SQLITE_OPEN_MAIN_DB, &flags);
+  if (rc == SQLITE_OK)
+    rc = file->pMethods->xRead(file, header, sizeof header, 0); // a shorter file: SQLITE_IOERR_SHORT_READ
+  if (file->pMethods != nullptr)
+    file->pMethods->xClose(file);
+  sqlite3_free(file);
+  sqlite3_free_filename(name);
+  return rc == SQLITE_OK && std::memcmp(header, "SQLite format 3", 16) == 0 && header[18] == 2 && header[19] == 2;
 }
 
 // SQLITE_ROW when the open database holds the ORX catalog, SQLITE_DONE when it does not, else the

@@ -276,6 +276,43 @@ TEST_F(CliTest, OpeningWaitsForABusyFileInsteadOfRefusingIt) {
 
 namespace {
 
+// What orxsql prints (standard output and error) for its arguments, run as a process of its own on the
+// test's databases.
+std::string orxsqlOutput(const std::string& arguments) {
+  std::string output;
+  FILE* pipe = popen((std::string(ORXSQL_PATH) + " " + arguments + " 2>&1").c_str(), "r");
+  if (pipe == nullptr)
+    return "cannot start orxsql";
+  char buffer[512];
+  for (size_t n; (n = fread(buffer, 1, sizeof buffer, pipe)) > 0;)
+    output.append(buffer, n);
+  pclose(pipe);
+  return output;
+}
+
+} // namespace
+
+// While a process has the database open, its connections hold a shared lock on the file; a process
+// closing its last connection copies the log into the file and deletes it only when it can lock the
+// file alone. Opening one more connection (a build opens one for its rows of progress) must leave the
+// locks of the open ones in place: else another process that opens and closes the database deletes
+// the log under them, and the commits that follow are never seen outside this process.
+TEST_F(CliTest, OpeningAnotherConnectionKeepsTheLogOfTheOpenOnesForOtherProcesses) {
+  run("CREATE TABLE T (X INTEGER)");
+  run("INSERT INTO T VALUES (1)");
+  connect();
+  const std::string log = dir + "/TESTDB.db-wal";
+  ASSERT_EQ(access(log.c_str(), F_OK), 0);
+  const std::string once = orxsqlOutput("TESTDB \"SELECT COUNT(*) FROM T\"");
+  EXPECT_EQ(access(log.c_str(), F_OK), 0) << "another process deleted the log of open connections";
+  run("INSERT INTO T VALUES (2)");
+  const std::string twice = orxsqlOutput("TESTDB \"SELECT COUNT(*) FROM T\"");
+  EXPECT_EQ(once, "1\n-\n1\n1 row(s) selected\n");
+  EXPECT_EQ(twice, "1\n-\n2\n1 row(s) selected\n");
+}
+
+namespace {
+
 // The sync level (PRAGMA synchronous) of a connection's own SQLite database.
 int syncLevel(sqlite3* db) {
   sqlite3_stmt* stmt = nullptr;

@@ -128,6 +128,8 @@ VEKUXMLostream::~VEKUXMLostream() { flushPendingStuff(0); }
 
 int VEKUXMLostream::getStatus() const { return status; }
 
+void VEKUXMLostream::stop() { status = -2; }
+
 void VEKUXMLostream::emit() {
   if (out.empty())
     return;

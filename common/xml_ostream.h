@@ -106,8 +106,11 @@ public:
   void startElemQualified(const char* prefix, const char* name);
   //! "</prefix.name>" on a line of its own (nothing for a null or empty name).
   void endElemQualified(const char* prefix, const char* name);
-  //! 0, or -2 once an element was opened deeper than MaxDepth (its name was not kept).
+  //! 0, or -2 once an element was opened deeper than MaxDepth (its name was not kept) or stop() was called.
   int getStatus() const;
+  //! Gives the text up: getStatus() is -2 from now on, so that a writer that looks at it between parts
+  //! stops there instead of walking on over what is no longer wanted.
+  void stop();
 
 private:
   // Passes characters to the writer's stream, splitting a CDATA section wherever "]]>" would end it.

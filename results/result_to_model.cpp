@@ -4,7 +4,6 @@
 // the one place where the results build a stored model.
 #include <algorithm>
 #include <exception>
-#include <ios>
 #include <ostream>
 #include <string>
 
@@ -69,16 +68,16 @@ short VEKHeadedModel::savePMMLFromResult(VEKDResult* result) try {
   // A model this system builds is held to no bound but the largest text of a stored model (and the
   // bound an administrator sets): its text is never held whole while it is written.
   const int64_t limit = vekMaxPMMLBytes() / 2;
-  // The kernel's status check between pieces. A stop breaks the sink and makes the text's stream
-  // throw at its next write, so that the writer is left where it stands: walking the rest of a large
-  // tree's nodes, even without converting or compressing them, takes a second on a busy machine.
+  // The kernel's status check between pieces; a stop breaks the sink, so that nothing more is
+  // converted or compressed, and gives the text up, so that the writers, which look at its status
+  // between parts, stop (walking the rest of a large tree's nodes took a second on a busy machine).
   const VEKModelWriteWatch::Check check = VEKModelWriteWatch::check();
   short stopped = 0;
   struct WriteStopped {};
-  std::ostream* textStream = nullptr;
-  const auto stopWriting = [&textStream] {
-    if (textStream != nullptr)
-      textStream->exceptions(std::ios::badbit);
+  VEKUXMLostream* writer = nullptr; // while the result writes its text
+  const auto giveUp = [&writer] {
+    if (writer != nullptr)
+      writer->stop();
   };
   // The compressor's threads may be a second and more behind the text on a busy machine: the check
   // is also made while the text waits for them.
@@ -88,11 +87,11 @@ short VEKHeadedModel::savePMMLFromResult(VEKDResult* result) try {
     try {
       deflater.feed(bytes, n);
     } catch (const VEKDeflateStopped&) {
-      stopWriting();
+      giveUp();
       throw;
     }
     if (check != nullptr && (stopped = check()) < 0) {
-      stopWriting();
+      giveUp();
       throw WriteStopped();
     }
   });
@@ -123,30 +122,12 @@ short VEKHeadedModel::savePMMLFromResult(VEKDResult* result) try {
     std::ostream text(&sink);
     text.precision(16);
     VEKUXMLostream out(text);
-    // Gone before the writer is, whose destructor may still write: from then on no stop makes the
-    // stream throw.
-    struct Forget {
-      std::ostream& text;
-      std::ostream*& stream;
-      ~Forget() {
-        stream = nullptr;
-        text.exceptions(std::ios::goodbit);
-      }
-    } forget{text, textStream};
-    textStream = &text;
     vekModelTrace(4, "save VEKResult to stream");
     const long numberBefore = VEKMsg::getLastMessageNumber();
     const short severityBefore = VEKMsg::getLastErrorType();
-    short written = 0;
-    try {
-      written = result->writeResultXML(out);
-    } catch (const std::ios_base::failure&) {
-      // Only a stop makes the stream throw.
-      if (stopped >= 0)
-        throw;
-    }
-    textStream = nullptr;
-    text.exceptions(std::ios::goodbit);
+    writer = &out;
+    const short written = result->writeResultXML(out);
+    writer = nullptr;
     if (stopped < 0)
       return stopped;
     throwWriteFailure();

@@ -130,7 +130,8 @@ public:
   using VEKDClusteringResult::VEKDClusteringResult;
   short writeResultXML(VEKUXMLostream& out) override {
     out.startElem("PMML");
-    for (written = 0; written < kElements; ++written) {
+    // As the writers do between parts: a failed stream ends the text.
+    for (written = 0; written < kElements && out.getStatus() >= 0; ++written) {
       out.startElem("Element");
       out.writeAttr("text", std::string(90, 'a' + written % 26).c_str());
       out.closeElemEmpty("Element");

@@ -301,14 +301,14 @@ public:
   //! two seconds, however its loops look, and never more than a few a second.
   static constexpr double kProgressRowSeconds = 1.0;
   //! Progress rows of a call within any one second at most, its start, kernel-information and end rows
-  //! included (a cancel row written by another call is not the call's own). The rows of the status a
-  //! build reaches take two of them: a status update, a poll and a look amid a running read write a
-  //! row only while the last second holds fewer than two rows, so that the row that shows where a
-  //! cancel stopped the build and the end row always find room, written at once. An update without
-  //! room stays pending (the latest status replaces it) and is written at the next row there is room
-  //! for, at a cancel, or, when the last second leaves room for it beside the end row, before the end
-  //! row; otherwise the end row, the call's last word, comes without it. Levels, passes or phases
-  //! that end and begin within a second thus show as the latest of them.
+  //! included (a cancel row written by another call is not the call's own). Status rows take two of
+  //! them at most: a status update, a poll and a look amid a running read write a row only while the
+  //! last second holds fewer than two rows of the call, which keeps room for the row that shows where
+  //! a cancel stopped the build and for the end row, both written at once. An update without room
+  //! stays pending (a later one replaces it) and is written at the next row there is room for, or
+  //! before the end row where the last second has room for it beside the end row or it shows where a
+  //! cancel stopped the build; otherwise the end row, the call's last word, comes without it. Levels,
+  //! passes or phases that end and begin within a second thus show as the latest of them.
   static constexpr int kRowsPerSecond = 4;
   //! A function run at the start of every status update, before its row is written and the cancel
   //! request is read.

@@ -194,8 +194,10 @@ VEKMsg::~VEKMsg() {
     // cannot pass on: the row is then missing, as after any failed write, and the rest is freed.
     try {
       VEKCancelState ignored = VEK_CANCEL_NONE;
-      // The last status goes in before the end row, also when a burst of updates left it without one.
-      if (statusPending)
+      // The last status goes in before the end row, also when a burst of updates left it without one,
+      // where the last second has room for both or it shows where a cancel stopped the call; else the
+      // end row, the call's last word, comes without it.
+      if (statusPending && roomForLastStatus())
         writeProgressTable(VEK_STATUS_PROGRESS, ignored);
       if (writeProgressTable(VEK_STATUS_END, ignored) != 0)
         iexception(-2, VEK_COMP_DACC, 2756, progressTableName.c_str());
@@ -279,8 +281,20 @@ void VEKMsg::takeOverProgressSide(VEKMsg& from, VEKMsg& to) {
   to.statusPending = from.statusPending;
   to.rowPhase = from.rowPhase;
   to.rowProgress = from.rowProgress;
-  to.lastKernelPhase = from.lastKernelPhase;
   from.statusPending = false;
+  // The pacing of the rows goes on as one: the rows of the last second keep their room.
+  to.sinceStatusRow = from.sinceStatusRow;
+  to.sinceCancelCheck = from.sinceCancelCheck;
+  to.sinceRowBeside = from.sinceRowBeside;
+  to.rowClock = from.rowClock;
+  for (int i = 0; i < kRowsPerSecond; ++i)
+    to.recentRows[i] = from.recentRows[i];
+  to.recentRowCount = from.recentRowCount;
+  to.cancelSeen = from.cancelSeen;
+  to.stopShown = from.stopShown;
+  // A request already taken from the table is the call's: it must not go with the old instance.
+  to.pendingCancel = from.pendingCancel;
+  from.pendingCancel = false;
   to.closeWatchWriter();
   to.watchWriter = from.watchWriter;
   from.watchWriter = nullptr;

@@ -290,8 +290,9 @@ public:
   //! and no commit, so that work the unit holds (a model just written) is not committed early; the
   //! request's reset commits with the unit. VEK_CANCEL_NONE without an instance or progress table.
   static VEKCancelState takeCancelRequest();
-  //! Writes the status record as a row when a burst of updates left it without one (the end of a
-  //! kernel's run: its last status shows before what the call does next).
+  //! Writes the status record as a row when a burst of updates left it without one and the last
+  //! second has room for it (the end of a kernel's run: its last status shows before what the call
+  //! does next); without room it stays pending for the next row there is room for.
   static void flushStatus();
   //! Seconds between two looks for a cancel request by pollStatus: a query without a row, far cheaper
   //! than a progress row, and short enough that a cancel stops a build well within half a second.
@@ -299,17 +300,26 @@ public:
   //! Seconds between two progress rows written by pollStatus: a long phase shows a row at least every
   //! two seconds, however its loops look, and never more than a few a second.
   static constexpr double kProgressRowSeconds = 1.0;
-  //! Progress rows written within any second at most, besides the first row of each phase and the
-  //! first that shows the kernel's last phase done (which come at once): a burst of updates within a phase (levels or passes that end and begin at once)
-  //! leaves the latest status for the next row there is room for, which comes at the next poll with
-  //! room, amid a running read, at a cancel, at the next phase and before the call's end row.
-  static constexpr int kRowsPerSecond = 3;  //! A function run at the start of every status update, before its row is written and the cancel
+  //! Progress rows of a call within any one second at most, its start, kernel-information and end rows
+  //! included (a cancel row written by another call is not the call's own). Status rows take two of
+  //! them at most: a status update, a poll and a look amid a running read write a row only while the
+  //! last second holds fewer than two rows of the call, which keeps room for the row that shows where
+  //! a cancel stopped the build and for the end row, both written at once. An update without room
+  //! stays pending (a later one replaces it) and is written at the next row there is room for, or
+  //! before the end row where the last second has room for it beside the end row or it shows where a
+  //! cancel stopped the build; otherwise the end row, the call's last word, comes without it. Levels,
+  //! passes or phases that end and begin within a second thus show as the latest of them.
+  static constexpr int kRowsPerSecond = 4;
+  //! A function run at the start of every status update, before its row is written and the cancel
   //! request is read.
   using StatusHook = void (*)();
   //! Makes every status update of the process run hook first (null: none). A test holds a run at a
   //! known point with it, so that what the run sees (a cancel request written meanwhile) does not
   //! depend on the machine's speed or load.
   static void setStatusHook(StatusHook hook);
+  //! Makes every progress row the process's calls commit (not a cancel row) run hook just after it
+  //! (null: none): a test notes on its own clock when each row came.
+  static void setRowHook(StatusHook hook);
   //! While one lives on a thread, the statement with which a kernel reads its data (a cursor's open
   //! and fetches) is watched while it runs: a cancel request of the call, looked for as often as
   //! pollStatus looks, ends it at once (a sorted read's first fetch takes seconds over millions of
@@ -466,8 +476,17 @@ private:
   //! read, while the call's connection is inside the statement); a failure leaves the row out.
   void writeStatusRowBeside();
   void closeWatchWriter();
-  //! True when a status row may be written now (fewer than kRowsPerSecond in the last second).
+  //! The call's progress rows within the last second (on rowClock).
+  int rowsInLastSecond();
+  //! True when a status row may be written now: fewer than kRowsPerSecond - 2 rows in the last
+  //! second, which leaves room for a cancel's stop row and the end row.
   bool roomForRow();
+  //! True when the pending status may go in before the end row: room for both, or the status shows
+  //! where a cancel stopped the build and no row has shown that yet.
+  bool roomForLastStatus();
+  //! Writes the status record as the row that shows where a cancel stopped the build, whatever the
+  //! room, once per call (a later request waits for room as any update).
+  void writeStopRow();
   //! Notes a progress row just committed.
   void noteRow();
   //! Writes the status record as a row, dropping the table on failure; the cancel state it read.
@@ -569,7 +588,8 @@ private:
   bool statusPending = false;
   long rowPhase = 0;        // the phase and progress of the last status row written
   double rowProgress = 0;
-  long lastKernelPhase = 0; // the last phase of the kernel's list (0: none written)
+  bool cancelSeen = false;  // a look of the call found a cancel request
+  bool stopShown = false;   // a status row was written with or after that request
   // Memory ran out amid a look of a running read, which cannot throw: raised at the next update.
   bool lookOutOfMemory = false;
   // The connection beside the call's through which a running read's look writes rows (opened at its

@@ -71,6 +71,7 @@ short VEKMsg::iinitStatus(const char* progressTable, const VEKCallId&, int owner
   setReadWatch(true);
   if (!owner)
     return 0;
+  cancelSeen = stopShown = false; // a new call
   failure = deleteOldRecords(0, first, second);
   if (failure != 0) {
     iexception(-2, VEK_COMP_DACC, failure, first.c_str(), second.c_str());
@@ -118,8 +119,6 @@ short VEKMsg::iwriteKernelInfo(const VEKKernelInfo& info) {
   if (progressTableDescr == nullptr)
     return 0;
   kernelInfo = &info;
-  if (info.phaseIds != nullptr && info.phaseCount > 0)
-    lastKernelPhase = info.phaseIds[info.phaseCount - 1];
   VEKCancelState seen = VEK_CANCEL_NONE;
   short rc = writeProgressTable(VEK_STATUS_KERNELINFO, seen);
   kernelInfo = nullptr; // the caller's object is read only while its row is written
@@ -222,12 +221,25 @@ void VEKMsg::freeStatusTexts() {
 
 namespace {
 std::atomic<VEKMsg::StatusHook> cvStatusHook{nullptr};
+std::atomic<VEKMsg::StatusHook> cvRowHook{nullptr};
 } // namespace
 
 void VEKMsg::setStatusHook(StatusHook hook) { cvStatusHook = hook; }
 
-bool VEKMsg::roomForRow() {
-  return recentRowCount < kRowsPerSecond || rowClock.getElapsedTime() - recentRows[0] >= 1.0;
+void VEKMsg::setRowHook(StatusHook hook) { cvRowHook = hook; }
+
+int VEKMsg::rowsInLastSecond() {
+  const double now = rowClock.getElapsedTime();
+  int rows = 0;
+  for (int i = 0; i < recentRowCount; ++i)
+    rows += now - recentRows[i] < 1.0 ? 1 : 0;
+  return rows;
+}
+
+bool VEKMsg::roomForRow() { return rowsInLastSecond() < kRowsPerSecond - 2; }
+
+bool VEKMsg::roomForLastStatus() {
+  return (cancelSeen && !stopShown) || rowsInLastSecond() < kRowsPerSecond - 1;
 }
 
 void VEKMsg::noteRow() {
@@ -238,6 +250,8 @@ void VEKMsg::noteRow() {
     --recentRowCount;
   }
   recentRows[recentRowCount++] = now;
+  if (const StatusHook hook = cvRowHook)
+    hook();
 }
 
 VEKCancelState VEKMsg::writeStatusRow() {
@@ -248,7 +262,17 @@ VEKCancelState VEKMsg::writeStatusRow() {
     return VEK_CANCEL_NONE;
   }
   statusPending = false;
+  if (cancelSeen || state == VEK_CANCEL_REQUESTED) {
+    cancelSeen = true;
+    stopShown = true;
+  }
   return state;
+}
+
+void VEKMsg::writeStopRow() {
+  cancelSeen = true;
+  if (!stopShown)
+    writeStatusRow();
 }
 
 void VEKMsg::raiseLookOutOfMemory() {
@@ -264,24 +288,26 @@ VEKCancelState VEKMsg::writeCurrentStatus() {
     hook();
   VEKCancelState state = VEK_CANCEL_NONE;
   if (progressTableDescr != nullptr) {
-    // A phase's first row comes at once (a phase shows even when it lasts less than a second), and
-    // so does the first that shows the kernel's last phase done; the other rows within a phase share
-    // the room of the second.
-    const bool lastPhaseDone = phaseId == lastKernelPhase && progress >= 1.0 && rowProgress < 1.0;
-    if (phaseId != rowPhase || lastPhaseDone || roomForRow()) {
+    if (roomForRow()) {
       state = writeStatusRow();
     } else {
-      // Rows enough this second: the update waits for the next row there is room for, but the request
-      // is looked for as a row would, and a stop shows where it stopped.
+      // Rows enough this second, a new phase's first among them: the update waits for the next row
+      // there is room for, but the request is looked for as a row would, and a stop shows where it
+      // stopped (the room kept for it).
       statusPending = true;
       state = lookForCancelRequest();
       if (state == VEK_CANCEL_REQUESTED)
-        writeStatusRow();
+        writeStopRow();
     }
   }
   if (pendingCancel) {
     pendingCancel = false;
     state = VEK_CANCEL_REQUESTED;
+  }
+  if (state == VEK_CANCEL_REQUESTED && !cancelSeen) {
+    // The run stops here: a row written now shows it, else the pending status does before the end.
+    cancelSeen = true;
+    stopShown = !statusPending;
   }
   if (progressFile != nullptr)
     writeProgressFile();
@@ -297,14 +323,21 @@ VEKCancelState VEKMsg::ipollStatus(double prog) {
     progress = clampProgress(prog);
   if (sinceStatusRow.getElapsedTime() >= kProgressRowSeconds || (statusPending && roomForRow()))
     return writeCurrentStatus();
+  VEKCancelState state = VEK_CANCEL_NONE;
   if (pendingCancel) {
     pendingCancel = false;
-    return VEK_CANCEL_REQUESTED;
+    state = VEK_CANCEL_REQUESTED;
+  } else if (progressTableDescr != nullptr && sinceCancelCheck.getElapsedTime() >= kCancelCheckSeconds) {
+    sinceCancelCheck.reset();
+    state = lookForCancelRequest();
   }
-  if (progressTableDescr == nullptr || sinceCancelCheck.getElapsedTime() < kCancelCheckSeconds)
-    return VEK_CANCEL_NONE;
-  sinceCancelCheck.reset();
-  return lookForCancelRequest();
+  // The run stops here: where, shows before the end row, whatever the room (no row is due now, and
+  // one written at once would cost the stop a commit).
+  if (state == VEK_CANCEL_REQUESTED && !cancelSeen) {
+    cancelSeen = true;
+    statusPending = true;
+  }
+  return state;
 }
 
 void VEKMsg::writeProgressFile() {
@@ -486,7 +519,7 @@ VEKCancelState VEKMsg::pollStatusStep(long iter, double prog, long message, cons
 
 void VEKMsg::flushStatus() {
   VEKMsg* m = findInstance();
-  if (m == nullptr || !m->statusPending || m->progressTableDescr == nullptr)
+  if (m == nullptr || !m->statusPending || m->progressTableDescr == nullptr || !m->roomForRow())
     return;
   // A request read with the row stays for the next look, which decides what it means after the run.
   if (m->writeStatusRow() == VEK_CANCEL_REQUESTED)

@@ -376,7 +376,15 @@ TEST_F(DiagnosticTablesTest, OldRowsThatCannotBeDeletedForALockSayWhy) {
 // ---------------------------------------------------------------------------------------------------
 // Progress rows
 
+// The time of the clock that the tests below move themselves.
+double cvPollNow = 0;
+
 TEST_F(DiagnosticTablesTest, TheFiveKindsOfProgressRowsSetExactlyTheirColumns) {
+  // A clock that moves a second at every reading leaves every status update room for its row.
+  VEKTimer::setClock([] { return cvPollNow += 1.0; });
+  struct ClockBack {
+    ~ClockBack() { VEKTimer::setClock(nullptr); }
+  } clockBack;
   createProgressTable();
   auto descr = connectDescr();
   VEKCallId id = callIdOf('a');
@@ -595,7 +603,6 @@ TEST_F(DiagnosticTablesTest, ACancelBeforeTheKernelInformationReachesTheFirstSta
 // The cheap status check of a kernel's inner loop, on a clock the test moves: a cancel request is
 // looked for only once its interval has passed, without a row; a row comes only after its longer
 // interval, with the progress the loop gave.
-double cvPollNow = 0;
 
 TEST_F(DiagnosticTablesTest, ThePollLooksForACancelAndWritesARowOnlyWhenEachIsDue) {
   // At least every two seconds, no more than a few a second.

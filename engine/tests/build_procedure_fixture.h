@@ -5,6 +5,7 @@
 #pragma once
 
 #include <algorithm>
+#include <atomic>
 #include <cstdlib>
 #include <dlfcn.h>
 #include <fstream>
@@ -58,6 +59,37 @@ inline const char kErrorColumns[] =
     "CALLID CHAR(19) FOR BIT DATA, RC CHAR(1) NOT NULL, SQLSTATE CHAR(5) NOT NULL, EXCID INTEGER NOT NULL, "
     "PROCNAME VARCHAR(100) NOT NULL, COMPNAME VARCHAR(100) NOT NULL, TIMESTMP TIMESTAMP NOT NULL, "
     "MESSAGE VARCHAR(1000) NOT NULL";
+
+//! While it lives, the timers of the engine library that the database loads read a clock that moves a
+//! second at every reading: every status update of a short build has room for its progress row, as
+//! those of a long build would, whatever the machine's speed.
+class SteppedEngineClock {
+public:
+  SteppedEngineClock() {
+    library = dlopen(VEK_ENGINE_LIBRARY_DIR "/vekengine.so", RTLD_NOW | RTLD_LOCAL);
+    setClock = library != nullptr ? reinterpret_cast<SetClock>(dlsym(library, "vek_setTimerClock")) : nullptr;
+    if (setClock != nullptr)
+      setClock(&reading);
+  }
+  ~SteppedEngineClock() {
+    if (setClock != nullptr)
+      setClock(nullptr);
+    if (library != nullptr)
+      dlclose(library);
+  }
+  SteppedEngineClock(const SteppedEngineClock&) = delete;
+  SteppedEngineClock& operator=(const SteppedEngineClock&) = delete;
+  bool ready() const { return setClock != nullptr; }
+
+private:
+  using SetClock = void (*)(double (*)());
+  static double reading() {
+    static std::atomic<long> readings{0};
+    return static_cast<double>(++readings);
+  }
+  void* library = nullptr;
+  SetClock setClock = nullptr;
+};
 
 class BuildProcedureTest : public ProcedureTest {
 protected:

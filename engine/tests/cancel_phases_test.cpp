@@ -7,6 +7,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <functional>
+#include <future>
 #include <mutex>
 #include <set>
 #include <thread>
@@ -879,34 +880,101 @@ TEST_F(CancelPhasesTest, ARuleBuildsFirstReadShowsRowsWhileItRuns) {
   EXPECT_EQ(count("SELECT COUNT(*) FROM MINING.RULEMODELS"), 1);
 }
 
-// Phases whose levels or passes end and begin within one second write no more than a few rows in it
-// besides the first row of each phase: with a clock that moves a tenth of a microsecond at every
-// reading, a whole build is one second, and it writes a row per phase, the last status (the finished
-// build, or where a cancel stopped it) and its end row.
-TEST_F(CancelPhasesTest, PhasesOfOneSecondWriteAFewRowsInIt) {
+// Notes, on the test's clock, when each progress row of the building thread came: the clock gives each
+// thread the time it read last, and a row is committed on the thread that read the time of its row.
+class RowTimes {
+public:
+  explicit RowTimes(EngineHooks& hooks) : hooks(hooks) {
+    setRowHook = reinterpret_cast<EngineHooks::SetHook>(dlsym(hooks.library, "vek_setRowHook"));
+    if (setRowHook != nullptr)
+      setRowHook(&noted);
+  }
+  ~RowTimes() {
+    if (setRowHook != nullptr)
+      setRowHook(nullptr);
+    hooks.setClock(&EngineHooks::tick);
+  }
+  RowTimes(const RowTimes&) = delete;
+  RowTimes& operator=(const RowTimes&) = delete;
+  bool ready() const { return setRowHook != nullptr; }
+
+  //! Every reading moves the clock by step seconds.
+  void startClock(double step) {
+    cvStep = step;
+    hooks.setClock(&reading);
+  }
+  //! Forgets the rows noted so far and notes those of thread only.
+  void follow(std::thread::id thread) {
+    std::lock_guard<std::mutex> lock(cvMutex);
+    cvThread = thread;
+    cvTimes.clear();
+  }
+  std::vector<double> times() {
+    std::lock_guard<std::mutex> lock(cvMutex);
+    return cvTimes;
+  }
+
+private:
+  static double reading() {
+    tlLast = 1000.0 + cvStep.load() * static_cast<double>(++EngineHooks::cvTicks);
+    return tlLast;
+  }
+  static void noted() {
+    std::lock_guard<std::mutex> lock(cvMutex);
+    if (std::this_thread::get_id() == cvThread)
+      cvTimes.push_back(tlLast);
+  }
+
+  EngineHooks& hooks;
+  EngineHooks::SetHook setRowHook = nullptr;
+  static inline std::atomic<double> cvStep{0.25};
+  static inline thread_local double tlLast = 0;
+  static inline std::mutex cvMutex;
+  static inline std::thread::id cvThread;
+  static inline std::vector<double> cvTimes;
+};
+
+// However fast phases, levels and passes end and begin, no second of a build holds more than four of its
+// progress rows, its start, kernel-information and end rows included, and a row comes at least every
+// two seconds; the last status row shows the finished build, or the phase where a cancel stopped it.
+// On a clock that moves a tenth of a microsecond at every reading a whole build is one second; on the
+// others it lasts seconds, with phases that begin and end within one.
+TEST_F(CancelPhasesTest, NoSecondOfABuildHoldsMoreThanFourRows) {
   EngineHooks hooks;
   ASSERT_TRUE(hooks.ready()) << dlerror();
-  hooks.setClock(+[] { return 1000.0 + 1e-7 * static_cast<double>(++EngineHooks::cvTicks); });
+  RowTimes rowTimes(hooks);
+  ASSERT_TRUE(rowTimes.ready()) << dlerror();
   struct Case {
     const Build& build;
     long cancelIn; // the phase at whose first update a cancel is written (0: none)
+    double step;   // seconds the clock moves at every reading
   };
-  const Case cases[] = {{kRules, 0}, {kTree, 0}, {kClustering, 0}, {kRules, 8101}, {kTree, 8631}};
+  const Case cases[] = {
+      {kRules, 0, 1e-7},  {kTree, 0, 1e-7},  {kClustering, 0, 1e-7}, {kRules, 8101, 1e-7}, {kTree, 8631, 1e-7},
+      {kRules, 0, 1e-2},  {kTree, 0, 1e-3},  {kClustering, 0, 2e-5}, {kRules, 8101, 1e-2}, {kTree, 8631, 1e-3},
+      {kClustering, 0, 2e-4},
+  };
   unsigned char id = 0xB8;
   for (const Case& c : cases) {
     const std::string x = callIdOf(++id);
     const std::string ofCall = " AND CALLID = x'" + hexOf(x) + "'";
-    const std::string where = std::string(c.build.what) + (c.cancelIn != 0 ? " cancelled" : "");
+    const std::string where =
+        std::string(c.build.what) + (c.cancelIn != 0 ? " cancelled" : "") + ", step " + std::to_string(c.step);
     SQLHDBC building = connect();
     std::atomic<bool> ended{false};
     std::unique_ptr<PhaseHold> hold;
     if (c.cancelIn != 0)
       hold = std::make_unique<PhaseHold>(hooks, [phase = c.cancelIn](long p, double) { return p == phase; }, 1);
+    rowTimes.startClock(c.step);
+    std::promise<void> following;
     std::future<SQLRETURN> running = std::async(std::launch::async, [&] {
+      rowTimes.follow(std::this_thread::get_id());
+      following.set_value();
       const SQLRETURN rc = build(c.build, x, building);
       ended = true;
       return rc;
     });
+    following.get_future().wait();
     if (hold != nullptr) {
       ASSERT_TRUE(hold->waitUntilHeld([&] { return ended.load(); })) << where << ": never in the phase";
       EXPECT_EQ(call("DM_CANCELTASK", {text("U.PROGTAB"), callIdArg(x)}), SQL_SUCCESS) << where << ": " << last.text;
@@ -920,15 +988,19 @@ TEST_F(CancelPhasesTest, PhasesOfOneSecondWriteAFewRowsInIt) {
       ASSERT_TRUE(built == SQL_SUCCESS || built == SQL_SUCCESS_WITH_INFO) << where << ": " << other.state << " "
                                                                           << other.text;
     }
+    // Every row of the call but the cancel request was noted, in the order written.
+    const std::vector<double> times = rowTimes.times();
+    EXPECT_EQ(static_cast<long>(times.size()),
+              count(("SELECT COUNT(*) FROM U.PROGTAB WHERE CANCELREQUEST IS NULL" + ofCall).c_str()))
+        << where;
+    ASSERT_GE(times.size(), 3u) << where;
+    for (size_t i = 0; i + 4 < times.size(); ++i)
+      EXPECT_GE(times[i + 4] - times[i], 1.0) << where << ": rows " << i << " to " << i + 4 << " within a second";
+    for (size_t i = 0; i + 1 < times.size(); ++i)
+      EXPECT_LE(times[i + 1] - times[i], 2.0) << where << ": no row between rows " << i << " and " << i + 1;
     const std::vector<std::string> status =
         rows("SELECT KERNELPHASEID, PROGRESS FROM U.PROGTAB WHERE KERNELPHASE IS NOT NULL" + ofCall);
     ASSERT_FALSE(status.empty()) << where;
-    // The first row of each phase, no other in the second (three a second with the start and
-    // kernel-information rows), and the last status before the end.
-    std::set<std::string> phases;
-    for (const std::string& r : status)
-      phases.insert(r.substr(0, r.find('|')));
-    EXPECT_LE(status.size(), phases.size() + 2) << where;
     const std::string& lastRow = status.back();
     if (c.cancelIn != 0) {
       EXPECT_EQ(lastRow.substr(0, lastRow.find('|')), std::to_string(c.cancelIn)) << where << ": " << lastRow;

@@ -9,6 +9,8 @@ namespace engine_test {
 namespace {
 
 TEST_F(ClasProcedureTest, TheTaskAsLargeObjectBuildsTheTreeIntoItsRow) {
+  SteppedEngineClock clock; // every phase of the short build shows its rows
+  ASSERT_TRUE(clock.ready()) << dlerror();
   const std::string x = callIdOf(0x71);
   ASSERT_EQ(buildFromLob(text(treeTask()), callIdArg(x), "tree1"), SQL_SUCCESS) << last.state << " " << last.text;
   EXPECT_EQ(last.state, "");

@@ -51,6 +51,8 @@ protected:
 };
 
 TEST_F(ClusProcedureTest, TheTaskAsLargeObjectBuildsTheModelIntoItsRow) {
+  SteppedEngineClock clock; // every phase of the short build shows its rows
+  ASSERT_TRUE(clock.ready()) << dlerror();
   const std::string x = callIdOf(0x21);
   ASSERT_EQ(fromLob(text(clusTask()), callIdArg(x), "seg1"), SQL_SUCCESS) << last.state << " " << last.text;
   EXPECT_EQ(rows("SELECT ID FROM MINING.CLUSMODELS WHERE MODEL IS NOT NULL"), std::vector<std::string>{"seg1"});

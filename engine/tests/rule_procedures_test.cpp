@@ -86,6 +86,8 @@ TEST_F(RuleProcedureTest, TheRulesOfTheBasketsGoIntoTheirRow) {
 // in row r1, a successful call, and the progress of the three kernel phases in order between the start
 // and end rows, announced by the kernel information.
 TEST_F(RuleProcedureTest, TheFiveBasketsOfThreeItemsGiveNineRulesThroughCall) {
+  SteppedEngineClock clock; // every phase of the short build shows its rows
+  ASSERT_TRUE(clock.ready()) << dlerror();
   run("CREATE TABLE MINING.MODELS (ID VARCHAR(40) NOT NULL, MODEL VEKMX.DM_RULEMODEL)");
   const std::string task = fiveBasketsTask();
   std::vector<CallArg> args{text(task), kNull, text("MINING.MODELS"), text("MODEL"), text("ID"), text("r1")};

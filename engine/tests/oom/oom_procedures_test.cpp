@@ -137,7 +137,9 @@ TEST_F(OutOfMemoryTest, AFailureAnywhereInACallLeavesNoModelAndTheNextCallWorks)
     const long total = allocationsOf(procedure, argsOf("counted"));
     ASSERT_GT(total, kPoints) << procedure;
     for (long point = 0; point < kPoints; ++point) {
-      const long failAt = 1 + point * (total * 9 / 10) / (kPoints - 1);
+      // The last tenths of the allocations are those of the call's last progress rows, which the
+      // message facility writes as the call ends, best effort.
+      const long failAt = 1 + point * (total * 8 / 10) / (kPoints - 1);
       const std::string id = "m" + std::to_string(failAt);
       SQLRETURN rc = SQL_SUCCESS;
       ASSERT_TRUE(callFailingAt(failAt, procedure, argsOf(id), rc)) << procedure << " " << failAt << " of " << total;

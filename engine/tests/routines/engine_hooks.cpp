@@ -12,6 +12,10 @@
 //! Makes every status update of the library's runs call hook first (null: none).
 VEK_STP_EXPORT void vek_setStatusHook(VEKMsg::StatusHook hook) { VEKMsg::setStatusHook(hook); }
 
+//! Makes every progress row the library's runs commit call hook just after it (null: none), so that a
+//! test notes on its own clock when each row came.
+VEK_STP_EXPORT void vek_setRowHook(VEKMsg::StatusHook hook) { VEKMsg::setRowHook(hook); }
+
 //! Makes every timer of the library's runs read clock (null: the monotonic clock again), so that a
 //! test decides when the runs' time-gated status checks and rows fall due.
 VEK_STP_EXPORT void vek_setTimerClock(VEKTimer::Clock clock) { VEKTimer::setClock(clock); }

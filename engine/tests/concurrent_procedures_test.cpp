@@ -10,6 +10,7 @@
 #include "platform/orx/connection.h"
 
 #include "common/tests/thread_wait.h"
+#include "engine/tests/build_tasks.h"
 #include "engine/tests/clas_fixture.h"
 
 namespace engine_test {
@@ -173,34 +174,42 @@ TEST_F(ConcurrentProcedureTest, ABlockedCallWaitsOneBusyTimeoutInAll) {
 }
 
 // Another connection holds the database past the busy timeout (short here) while a build writes one
-// of its progress or error rows, and lets it go before the build writes its model: a build that then
-// ended as a success would report a call whose progress table has no end row or whose error table
-// lacks a message it raised. It fails instead, naming the lock and the lost row, and stores no model;
-// its error table, free again, holds that failure.
+// of its progress or error rows (a rule build's: the row that says how many baskets its first read
+// read), and lets it go before the build writes its model: a build that then ended as a success would
+// report a call whose progress table has no end row or whose error table lacks a message it raised.
+// It fails instead, naming the lock and the lost row, and stores no model; its error table, free
+// again, holds that failure.
 TEST_F(ConcurrentProcedureTest, ABuildThatLostARowOfItsTablesFails) {
   run((std::string("CREATE TABLE U.ERRTAB (") + kErrorColumns + ")").c_str());
-  const std::string progress = "<TaskControl progressTable=\"U.PROGTAB\"/>";
+  createBaskets("('1', 'bread'), ('1', 'jam'), ('2', 'bread'), ('2', 'milk'), ('3', 'jam')");
+  run("CREATE TABLE MINING.RULEMODELS (ID VARCHAR(40) NOT NULL, MODEL VEKMX.DM_RULEMODEL)");
   const struct {
+    bool rules;
     const char* control;
     const char* lostIn; // the table of the first row lost, when the call has an error table to say so
   } cases[] = {
-      {"<TaskControl progressTable=\"U.PROGTAB\"/>", nullptr},
-      {"<TaskControl errorTable=\"U.ERRTAB\"/>", "U.ERRTAB"},
-      {"<TaskControl errorTable=\"U.ERRTAB\" progressTable=\"U.PROGTAB\"/>", "U.PROGTAB"},
+      {false, "<TaskControl progressTable=\"U.PROGTAB\"/>", nullptr},
+      {false, "<TaskControl errorTable=\"U.ERRTAB\"/>", "U.ERRTAB"},
+      {false, "<TaskControl errorTable=\"U.ERRTAB\" progressTable=\"U.PROGTAB\"/>", "U.PROGTAB"},
+      {true, "<TaskControl errorTable=\"U.ERRTAB\"/>", "U.ERRTAB"},
+      {true, "<TaskControl errorTable=\"U.ERRTAB\" progressTable=\"U.PROGTAB\"/>", "U.PROGTAB"},
   };
   setenv("ORX_BUSY_TIMEOUT", "100", 1);
   SQLHDBC building = connect();
   unsetenv("ORX_BUSY_TIMEOUT");
   unsigned char first = 0x70;
   for (const auto& c : cases) {
-    SCOPED_TRACE(c.control);
-    std::string task = treeTask();
+    SCOPED_TRACE(std::string(c.rules ? "rules " : "tree ") + c.control);
+    std::string task = c.rules ? ruleTask() : treeTask();
+    const std::string progress = "<TaskControl progressTable=\"U.PROGTAB\"/>";
     task.replace(task.find(progress), progress.size(), c.control);
+    const std::string models = c.rules ? "MINING.RULEMODELS" : "MINING.TREES";
     const std::string callId = callIdOf(first++);
     LockAmidBuild gate;
     ASSERT_TRUE(gate.ready()) << "the engine library has no status hook: " << dlerror();
     std::future<SQLRETURN> built = std::async(std::launch::async, [&] {
-      const SQLRETURN rc = buildFromLob(text(task), callIdArg(callId), "lost", building);
+      const SQLRETURN rc = call(c.rules ? "DM_BUILDRULEMODEL" : "DM_BUILDCLASMODEL",
+                                withTarget({text(task), callIdArg(callId)}, target("lost", models)), building);
       gate.done();
       return rc;
     });
@@ -212,7 +221,7 @@ TEST_F(ConcurrentProcedureTest, ABuildThatLostARowOfItsTablesFails) {
     gate.moveTo(LockAmidBuild::kReleased);
     EXPECT_EQ(built.get(), SQL_ERROR) << other.state << " " << other.text;
     EXPECT_NE(other.text.find("57033 database is locked: E 2756"), std::string::npos) << other.text;
-    EXPECT_EQ(modelRows("lost"), 0);
+    EXPECT_EQ(modelRows("lost", nullptr, models), 0);
     if (c.lostIn != nullptr) {
       EXPECT_EQ(count(("SELECT COUNT(*) FROM U.ERRTAB WHERE EXCID = 2756 AND MESSAGE = 'E 2756: A row cannot be "
                        "written into the table " + std::string(c.lostIn) + ".' AND CALLID = x'" + hexOf(callId) + "'")
